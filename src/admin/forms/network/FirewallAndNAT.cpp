@@ -669,38 +669,8 @@ void TfrmFirewallandnat::actServiceLeftExecute() {
 }
 
 bool TfrmFirewallandnat::eventFilter(QObject* o, QEvent* e) {
-  if (o == sgFirewall->viewport()) {
-    if (e->type() == QEvent::MouseButtonPress) {
-      auto* m = static_cast<QMouseEvent*>(e);
-      FClickedCol = FClickedRow = -1;
-      if (m->button() == Qt::LeftButton) {
-        const QPoint p = m->position().toPoint();
-        const int col = sgFirewall->columnAt(p.x());
-        const int row = sgFirewall->rowAt(p.y());
-        if (col >= 0 && row >= 0) {
-          const int left = sgFirewall->columnViewportPosition(col);
-          const int mid = left + sgFirewall->columnWidth(col) / 2;
-          if (p.x() >= mid - fwandnat::kPictureSize / 2 && p.x() < mid + fwandnat::kPictureSize / 2) {
-            FClickedCol = col;
-            FClickedRow = row;
-          }
-        }
-      }
-    } else if (e->type() == QEvent::MouseButtonDblClick) {
-      FClickedCol = FClickedRow = -1;
-    } else if (e->type() == QEvent::MouseButtonRelease) {
-      auto* m = static_cast<QMouseEvent*>(e);
-      const QPoint p = m->position().toPoint();
-      if (m->button() == Qt::LeftButton && FClickedCol >= 0 && sgFirewall->columnAt(p.x()) == FClickedCol &&
-          sgFirewall->rowAt(p.y()) == FClickedRow)
-        ChangeState(FClickedCol, FClickedRow);
-      FClickedCol = FClickedRow = -1;
-    }
-  } else if (o == sgFirewall && e->type() == QEvent::KeyPress) {
-    if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Space) {
-      ChangeState(sgFirewall->currentColumn(), sgFirewall->currentRow());
-      return true;
-    }
+  if (o == sgFirewall || o == sgFirewall->viewport()) {
+    if (FPictureClicks.Filter(sgFirewall, o, e, fwandnat::kPictureSize, [this](int col, int row) { ChangeState(col, row); })) return true;
   } else if (e->type() == QEvent::FocusIn || e->type() == QEvent::MouseButtonPress) {
     for (int kind = 0; kind < 3; ++kind)
       if (o == FListBoxes[kind]) SetCurrentTableType(SWR::FwTableType(kind));

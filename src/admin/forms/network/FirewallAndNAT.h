@@ -6,6 +6,7 @@
 #pragma once
 
 #include "forms/network/FirewallTables.h"
+#include "forms/network/PictureCellClicks.h"
 
 #include <QString>
 #include <QWidget>
@@ -145,8 +146,7 @@ private:
   QListWidget* FListBoxes[3] = {};
   bool FIsModified = false;
   TCircuitsStateManager* FCircuitsStateMngr = nullptr;
-  int FClickedCol = -1;
-  int FClickedRow = -1;
+  TPictureCellClicks FPictureClicks;
   SWR::FwTableType FCurrentTableType = SWR::FT_FILTER;
   QString FOriginalCaption;
   int FTimerCounter = 0;

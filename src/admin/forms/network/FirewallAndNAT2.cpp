@@ -1200,34 +1200,8 @@ void TfrmFirewallandnat2::showEvent(QShowEvent* e) {
 }
 
 bool TfrmFirewallandnat2::eventFilter(QObject* o, QEvent* e) {
-  if (o == sgFirewall->viewport()) {
-    if (e->type() == QEvent::MouseButtonPress) {
-      auto* m = static_cast<QMouseEvent*>(e);
-      FClickedCol = FClickedRow = -1;
-      if (m->button() == Qt::LeftButton) {
-        const QPoint p = m->position().toPoint();
-        const int col = sgFirewall->columnAt(p.x()), row = sgFirewall->rowAt(p.y());
-        if (col >= 0 && row >= 0) {
-          const int mid = sgFirewall->columnViewportPosition(col) + sgFirewall->columnWidth(col) / 2;
-          if (p.x() >= mid - netsec::kPicture / 2 && p.x() < mid + netsec::kPicture / 2) {
-            FClickedCol = col;
-            FClickedRow = row;
-          }
-        }
-      }
-    } else if (e->type() == QEvent::MouseButtonDblClick) {
-      FClickedCol = FClickedRow = -1;
-    } else if (e->type() == QEvent::MouseButtonRelease) {
-      auto* m = static_cast<QMouseEvent*>(e);
-      const QPoint p = m->position().toPoint();
-      if (m->button() == Qt::LeftButton && FClickedCol >= 0 && sgFirewall->columnAt(p.x()) == FClickedCol &&
-          sgFirewall->rowAt(p.y()) == FClickedRow)
-        ChangeState(FClickedCol, FClickedRow);
-      FClickedCol = FClickedRow = -1;
-    }
-  } else if (o == sgFirewall && e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Space) {
-    ChangeState(sgFirewall->currentColumn(), sgFirewall->currentRow());
-    return true;
+  if (o == sgFirewall || o == sgFirewall->viewport()) {
+    if (FPictureClicks.Filter(sgFirewall, o, e, netsec::kPicture, [this](int col, int row) { ChangeState(col, row); })) return true;
   }
   return QWidget::eventFilter(o, e);
 }

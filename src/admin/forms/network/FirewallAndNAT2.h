@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/MessageDlg.h"
+#include "forms/network/PictureCellClicks.h"
 
 #include <QString>
 #include <QStringList>
@@ -206,8 +207,7 @@ private:
   std::vector<ListItem> FWhite;
   std::vector<ListItem> FBlack;
   std::vector<BanItem> FBans;
-  int FClickedCol = -1;
-  int FClickedRow = -1;
+  TPictureCellClicks FPictureClicks;
   QString FOriginalCaption;
   int FTimerCounter = 0;
   bool FTimerEnabled = true;
