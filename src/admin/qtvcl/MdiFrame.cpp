@@ -1,6 +1,7 @@
 #include "MdiFrame.h"
 
 #include "DialogRunner.h"
+#include "MessageBus.h"
 
 #include <QDialog>
 #include <QMdiArea>
@@ -63,6 +64,8 @@ QMdiSubWindow* MdiFrame::AddChild(QWidget* form, bool show) {
   if (!frame() || !form) return nullptr;
   QMdiSubWindow* sub = frame()->addSubWindow(form);
   sub->setAttribute(Qt::WA_DeleteOnClose);
+  // A child is no top-level window: the bus reaches it only when it is listed.
+  MessageBus::RegisterWindow(form);
   if (show) {
     form->show();
     sub->show();

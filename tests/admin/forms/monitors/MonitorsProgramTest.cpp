@@ -89,6 +89,9 @@ TEST_F(MonitorsProgram, ActiveSessionsReadTheSystemAndDisconnectAllButTheEmergen
   ASSERT_TRUE(utc->find(again, " Session #", "42"));
   EXPECT_EQ(utc->command(again, "Disconnect"), 0);  // an emergency call alone: only a warning
   EXPECT_EQ(utc->command(again, "SelectSession", "0"), 0);
+  // The open window follows the system: a call started now shows without reopening.
+  q.add_session({44, false, now, "Erik", "103", "Fay", "202"});
+  EXPECT_TRUE(wait_for([&] { return utc->get(again, "Count") == "3"; }, 20000)) << utc->get(again, "Count");
   EXPECT_EQ(utc->command(again, "Close"), 0);
   EXPECT_EQ(q.closed_sessions(), (std::vector<std::int32_t>{41}));
 }
