@@ -514,13 +514,7 @@ TfrmNotifyRules::TfrmNotifyRules(QWidget* parent) : QWidget(parent) {
   auto* rl = new QVBoxLayout(FRight);
   rl->setContentsMargins(0, 0, 0, 0);
   auto make = [this, rl](QAction*& a, const char* name, const char* text, const char* button) {
-    a = new QAction(QLatin1String(text), this);
-    a->setObjectName(QLatin1String(name));
-    auto* b = new QPushButton(QLatin1String(text), FRight);
-    b->setObjectName(QLatin1String(button));
-    connect(b, &QPushButton::clicked, a, &QAction::trigger);
-    connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
-    rl->addWidget(b);
+    a = AddRuleListCommand(this, FRight, rl, name, text, button);
   };
   make(aNew, "aNew", "&New...", "btNew");
   make(aModify, "aModify", "&Modify...", "btEdit");

@@ -1,7 +1,10 @@
 #include "forms/callrules/RuleRowDelegate.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QPainter>
+#include <QPushButton>
 
 void TRuleRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   if (!index.data(rrName).isValid()) {
@@ -42,4 +45,15 @@ QSize TRuleRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
   QSize s = QStyledItemDelegate::sizeHint(option, index);
   s.setHeight(18);
   return s;
+}
+
+QAction* AddRuleListCommand(QWidget* owner, QWidget* panel, QBoxLayout* layout, const char* name, const char* text, const char* button) {
+  auto* a = new QAction(QLatin1String(text), owner);
+  a->setObjectName(QLatin1String(name));
+  auto* b = new QPushButton(QLatin1String(text), panel);
+  b->setObjectName(QLatin1String(button));
+  QObject::connect(b, &QPushButton::clicked, a, &QAction::trigger);
+  QObject::connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
+  layout->addWidget(b);
+  return a;
 }

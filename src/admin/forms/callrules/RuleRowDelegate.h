@@ -4,6 +4,9 @@
 
 #include <QStyledItemDelegate>
 
+class QAction;
+class QBoxLayout;
+
 // Item data the rows carry besides their text.
 enum TRuleRowRole { rrNumber = Qt::UserRole + 1, rrName, rrSentence, rrLocation };
 
@@ -14,3 +17,7 @@ public:
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
+
+// A rule list's command: an action of `owner` and its button on `panel`, added to `layout`; the
+// button runs the action and follows its enabling.
+QAction* AddRuleListCommand(QWidget* owner, QWidget* panel, QBoxLayout* layout, const char* name, const char* text, const char* button);
