@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -641,12 +642,11 @@ qint32 TNotifyRuleList::Velm_GetRules() {
   return OK_DB;
 }
 
-qint32 TNotifyRuleList::DeleteDBRule(TNotifyRule& rule) {
-  TVMNotificationRuleChangeArg arg;
-  std::memset(static_cast<void*>(&arg), 0, sizeof arg);
-  arg.Type = utDelete;
-  arg.DeletedVMNotificationRule.User_ID = Rec(FUserID);
-  arg.DeletedVMNotificationRule.Rule_ID = Rec(rule.FRuleID);
+namespace {
+
+// Sends one change of the rule list; -2 when the call failed (the error shown), else what `read`
+// takes from the answer.
+qint32 RunNotifyRuleChange(TVMNotificationRuleChangeArg& arg, const std::function<qint32(const TVMNotificationRuleChangeResult&)>& read) {
   TVMNotificationRuleChangeResult res;
   std::memset(static_cast<void*>(&res), 0, sizeof res);
   try {
@@ -655,9 +655,20 @@ qint32 TNotifyRuleList::DeleteDBRule(TNotifyRule& rule) {
     ShowDLLException(e);
     return -2;
   }
-  const qint32 e = res.DeleteResult;
+  const qint32 e = read(res);
   TVMNotificationRuleChangeResult_Free(&res);
   return e;
+}
+
+}  // namespace
+
+qint32 TNotifyRuleList::DeleteDBRule(TNotifyRule& rule) {
+  TVMNotificationRuleChangeArg arg;
+  std::memset(static_cast<void*>(&arg), 0, sizeof arg);
+  arg.Type = utDelete;
+  arg.DeletedVMNotificationRule.User_ID = Rec(FUserID);
+  arg.DeletedVMNotificationRule.Rule_ID = Rec(rule.FRuleID);
+  return RunNotifyRuleChange(arg, [](const TVMNotificationRuleChangeResult& res) { return qint32(res.DeleteResult); });
 }
 
 qint32 TNotifyRuleList::AddDBRule(TNotifyRule& rule) {
@@ -673,23 +684,12 @@ qint32 TNotifyRuleList::AddDBRule(TNotifyRule& rule) {
   info.Number = rule.FNumber;
   info.Rule_Name = const_cast<char*>(name.constData());
   info.Rule_Body = body.data();
-  TVMNotificationRuleChangeResult res;
-  std::memset(static_cast<void*>(&res), 0, sizeof res);
-  try {
-    DMC_RunVMNotificationRuleChange(&res, &arg);
-  } catch (const EVelmDllException& e) {
-    ShowDLLException(e);
-    return -2;
-  }
-  qint32 e = OK_DB;
-  if (res.AddResult.Type != 0) {
-    e = res.AddResult.Error;
-  } else {
+  return RunNotifyRuleChange(arg, [&rule](const TVMNotificationRuleChangeResult& res) {
+    if (res.AddResult.Type != 0) return qint32(res.AddResult.Error);
     rule.FRuleID = Id(res.AddResult.ID);
     rule.FNew = rule.FModified = false;
-  }
-  TVMNotificationRuleChangeResult_Free(&res);
-  return e;
+    return qint32(OK_DB);
+  });
 }
 
 qint32 TNotifyRuleList::UpdateDBRule(TNotifyRule& rule) {
@@ -706,18 +706,11 @@ qint32 TNotifyRuleList::UpdateDBRule(TNotifyRule& rule) {
   r.Rule_Name = const_cast<char*>(name.constData());
   r.Rule_Body = body.data();
   r.Rule_ID = Rec(rule.FRuleID);
-  TVMNotificationRuleChangeResult res;
-  std::memset(static_cast<void*>(&res), 0, sizeof res);
-  try {
-    DMC_RunVMNotificationRuleChange(&res, &arg);
-  } catch (const EVelmDllException& e) {
-    ShowDLLException(e);
-    return -2;
-  }
-  const qint32 e = res.UpdateResult;
-  if (e == OK_DB) rule.FModified = false;
-  TVMNotificationRuleChangeResult_Free(&res);
-  return e;
+  return RunNotifyRuleChange(arg, [&rule](const TVMNotificationRuleChangeResult& res) {
+    const qint32 e = res.UpdateResult;
+    if (e == OK_DB) rule.FModified = false;
+    return e;
+  });
 }
 
 qint32 TNotifyRuleList::Velm_SetRules() {
