@@ -176,6 +176,7 @@ const ActionDef kActions[] = {
     {"Support", "aLogFilesDownload", "Download Log &Files", "TfrmLogFilesUpload"},
     {"Support", "aDebugLog", "Internal Log", ""},
     {"Support", "aAdminConsole", "Admin Console", "TfrmAdminConsole"},
+    {"Support", "aDetailsReport", "System &Details Report...", "TVelmDetailsReport"},
     {"&Window", "aWindowCascade", "&Cascade", ""},
     {"&Window", "aWindowTileHorizontal", "Tile &Horizontally", ""},
     {"&Window", "aWindowTileVertical", "Tile &Vertically", ""},

@@ -2,6 +2,7 @@
 // program-wide system-monitor client installed for the main window's menu.
 #include "ArchiveConfig.h"
 #include "CDRSessionMonitor.h"
+#include "VelmDetailsReport.h"
 #include "ClustHardwareMonitor.h"
 #include "core/ModelFeatures.h"
 #include "SIPCallMonitoring.h"
@@ -89,6 +90,11 @@ const bool kMonitorsRegistered = [] {
     auto* w = new TdlgSystemServiceStatus(owner);
     w->setAttribute(Qt::WA_DeleteOnClose);
     return w;
+  });
+  // The details report is a command: it asks for a file and writes it; no window stays open.
+  TWindowRegistry::Register(QStringLiteral("TVelmDetailsReport"), [](QWidget* owner) -> QWidget* {
+    TVelmDetailsReport::Generate(owner);
+    return nullptr;
   });
   MainFormServices().DebugLogOn = &DebugLogOn;
   MainFormServices().XRPCMonOn = &XRPCMonOn;

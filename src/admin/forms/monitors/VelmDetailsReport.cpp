@@ -5,11 +5,14 @@
 #include "IPC_SC_Boards.h"
 #include "MonitorsControlCalls.h"
 #include "core/DllErrors.h"
+#include "core/MessageDlg.h"
 #include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
+#include "qtvcl/DialogRunner.h"
 
 #include <QDate>
 #include <QFile>
+#include <QFileDialog>
 #include <QSaveFile>
 
 namespace {
@@ -333,4 +336,29 @@ bool TVelmDetailsReport::Save(const QString& path, QString* error) {
     return false;
   }
   return true;
+}
+
+QString TVelmDetailsReport::Generate(QWidget* parent) {
+  TVelmDetailsReport report = FromSystem();
+  std::vector<TBoardInfo> boards;
+  try {
+    boards = TVelmHardwareInfo::GetBoardList();
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+  QFileDialog dlg(parent, QStringLiteral("Save System Details"));
+  dlg.setObjectName(QStringLiteral("dlgSaveDetails"));
+  dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setNameFilter(QStringLiteral("Excel XML files (*.xml)"));
+  dlg.setDefaultSuffix(QStringLiteral("xml"));
+  dlg.selectFile(ProposedFileName(boards, QDate::currentDate()));
+  if (qtvcl::DialogRunner::ExecModal(&dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+  const QString path = dlg.selectedFiles().first();
+  QString error;
+  if (!report.Save(path, &error)) {
+    ShowErrorDlg(QStringLiteral("Could not save the report to \"%1\".\r\n%2").arg(path, error));
+    return {};
+  }
+  return path;
 }

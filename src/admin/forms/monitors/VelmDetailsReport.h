@@ -77,6 +77,8 @@ private:
 // "#name#" (any case) in a row text replaced by the value as XML character data.
 QString ReportSetValue(const QString& row, const QString& name, const QString& value);
 
+class QWidget;
+
 class TVelmDetailsReport {
 public:
   TVelmDetailsReport(const TContactInfo& contact, const std::vector<TModuleInfo>& modules, const QString& product);
@@ -88,6 +90,10 @@ public:
   static QString ProposedFileName(const std::vector<TBoardInfo>& boards, const QDate& date);
   // Writes the report in UTF-8; false with the reason.
   bool Save(const QString& path, QString* error);
+  // The whole command: reads the system, asks where to save under the proposed name (asking
+  // before overwriting) and writes the file; the path written, or empty when cancelled or failed
+  // (the failure shown).
+  static QString Generate(QWidget* parent);
 
 private:
   void GenerateHardwareSection(const std::vector<TModuleInfo>& modules);

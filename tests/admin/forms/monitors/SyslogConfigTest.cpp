@@ -2,6 +2,7 @@
 // sound checks, the defaults dialog, discarding back to the log server's severities, a picture.
 #include <gtest/gtest.h>
 
+#include "qtvcl/DialogRunner.h"
 #include "SyslogConfig.h"
 #include "RAIDManager.h"
 #include "ArchiveConfig.h"
@@ -43,6 +44,9 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileInfo>
 #include <QProcess>
 #include <QFile>
 
@@ -542,6 +546,24 @@ TEST_F(SyslogConfigSim, DetailsReportFromTheSystem) {
   lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
   ASSERT_TRUE(lint.waitForFinished(30000));
   EXPECT_EQ(lint.exitCode(), 0);
+
+  // The command offers the proposed name, writes where the user chose, and a cancel writes nothing.
+  QString offered;
+  const QString chosen = dir.filePath(QStringLiteral("chosen.xml"));
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* f = qobject_cast<QFileDialog*>(d);
+    if (!f) return int(QDialog::Rejected);
+    offered = f->selectedFiles().value(0);
+    f->selectFile(chosen);
+    return int(QDialog::Accepted);
+  });
+  EXPECT_EQ(TVelmDetailsReport::Generate(nullptr), chosen);
+  EXPECT_TRUE(QFileInfo(offered).fileName().startsWith(QStringLiteral("Velm_Details_"))) << offered.toStdString();
+  EXPECT_TRUE(QFileInfo(offered).fileName().endsWith(QStringLiteral(".xml")));
+  EXPECT_TRUE(QFile::exists(chosen));
+  qtvcl::DialogRunner::PushAnswer(QDialog::Rejected);
+  EXPECT_EQ(TVelmDetailsReport::Generate(nullptr), QString());
+  EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
 }
 
 TEST_F(SyslogConfigSim, SystemServiceStatusesShowTheArchiveAndLdapServers) {
