@@ -36,7 +36,8 @@ public:
   bool MarkObjectDeletedOrDeleteIfNew(const DB_ID& id) override;
   // A deleted device becomes visible again before it is updated.
   TResidentDevice* SetupDevice(const DB_ID& id, const Managed_Device& record);
-  // A copy of the source; the visible list follows the last keyword.
+  // A copy of the source, linked to this list's own profiles when it has them; the visible list
+  // follows the last keyword.
   void CloneFrom(const TResidentDeviceList& source);
 
 private:

@@ -124,7 +124,14 @@ TResidentDevice* TResidentDeviceListEx::SetupDevice(const DB_ID& id, const Manag
 
 void TResidentDeviceListEx::CloneFrom(const TResidentDeviceList& source) {
   FList.clear();
+  // The copy stays linked to its own profile list (the working copy of the profiles), not to the
+  // source's: a device of a profile not applied yet must still find it.
+  TDeviceProfileList* own = Profiles;
   source.Clone(*this);
+  if (own && own != Profiles) {
+    Profiles = own;
+    ReBuildIndexes();
+  }
   ApplyFilter(FKeyword);
 }
 

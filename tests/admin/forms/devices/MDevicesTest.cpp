@@ -1062,6 +1062,34 @@ TEST_F(MDevices, DevicesOfAMacListAreValidatedByTheirPlugin) {
       EXPECT_NE(profiles.Profiles(i)->InternalConflict.Details(), QStringLiteral("stale")) << i;
 }
 
+// A MAC list on a profile that is not applied yet (a new default profile): the plug-in checks the
+// devices against that profile without an error box, and the rows are made.
+TEST_F(MDevices, AMacListOnAnUnappliedProfileIsValidatedWithoutAnError) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::No);  // the default profiles stay unstored
+  TfrmMDevices w;
+  w.Open();
+  ASSERT_TRUE(w.Model().Changed());
+  std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));
+    utcCall(*wz, utc_set, "DeviceType", QStringLiteral("TarnM Birch"));
+    EXPECT_EQ(utcCall(*wz, utc_set, "Mode", QStringLiteral("multiple")), 0);
+    EXPECT_EQ(utcCall(*wz, utc_command, "Next"), 0);
+    EXPECT_EQ(utcCall(*wz, utc_set, "MACs", QStringLiteral("02-4F-1D-00-00-A1\nAA-BB-CC-00-00-A2")), 0);
+    EXPECT_EQ(utcCall(*wz, utc_command, "Finish"), 0);
+    return d->result();
+  });
+  const qsizetype before = qtvcl::DialogRunner::Asked().size();
+  utcCall(*window, utc_command, "Insert");
+  for (const QString& asked : qtvcl::DialogRunner::Asked().mid(before))
+    EXPECT_FALSE(asked.startsWith(QLatin1String("Error:"))) << asked.toStdString();
+  ASSERT_EQ(w.VisibleRows().size(), 2u);
+  for (const TMDeviceRow& r : w.VisibleRows()) {
+    const auto [type, details] = w.Model().DeviceInternalConflict(r.Id);
+    EXPECT_EQ(r.Conflict, r.UniqueID == QLatin1String("AABBCC0000A2") ? 0 : 2) << details.toStdString();
+  }
+}
+
 // Cancel in the window's progress box stops a MAC list after the device being made.
 TEST_F(MDevices, CancelInTheProgressBoxStopsTheMacList) {
   qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
