@@ -41,53 +41,6 @@
 
 using namespace VelmGrid;
 
-class TMDevicesGridMediator : public TVedavoGridMediator {
-public:
-  explicit TMDevicesGridMediator(const std::vector<TMDeviceRow>& rows) : R(rows) {}
-  const std::vector<TMDeviceRow>& R;
-  int GetRootChildrenCount(TVedavoGrid*) override { return int(R.size()); }
-  void GetRootChild(TVedavoGrid*, int i, TVedavoGridRowInfo& info) override {
-    info.Data = TVedavoGridMediator::IntToRowData(i, -1);
-  }
-  QVariant GetCellValue(TVedavoGrid*, int col, TRowData data, TGetCellValuePurpose purpose) override {
-    const int i = TVedavoGridMediator::RowDataToInt(data, -1);
-    if (i < 0 || i >= int(R.size())) return QString();
-    const TMDeviceRow& r = R[std::size_t(i)];
-    switch (col) {
-      // The conflict column sorts 0 (none), 1 (warnings), 2 (errors) and shows a glyph.
-      case 0: return purpose == TGetCellValuePurpose::gvForDisplay ? QString() : QString::number(2 - r.Conflict);
-      case 1: return r.UniqueID;
-      case 2: return r.DeviceType;
-      case 3: return r.ProfileName;
-      case 4: return r.MAC;
-      case 5: return r.Address;
-      case 6: return r.Location;
-      case 7: return r.Greeting;
-      case 8: return r.DHCPStart;
-      case 9: return r.DHCPEnd;
-      default: return QString();
-    }
-  }
-  void CustomDrawDataCell(TVedavoGrid* grid, int col, TRowData data, TVedavoGridCellDrawState, QRect& rect) override {
-    const int i = TVedavoGridMediator::RowDataToInt(data, -1);
-    QPainter* canvas = grid->Canvas();
-    if (col != 0 || !canvas || i < 0 || i >= int(R.size()) || R[std::size_t(i)].Conflict > 1) return;
-    QImage glyph;
-    GetCommonGlyph(R[std::size_t(i)].Conflict == 0 ? cgkError : cgkWarning, glyph);
-    if (glyph.isNull()) return;
-    const QRect at = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, glyph.size(), rect);
-    canvas->drawImage(at.topLeft(), glyph);
-  }
-  // A device with an error is drawn bold red, one with a warning bold maroon.
-  void SetDataCellDrawAttributes(TVedavoGrid*, int, TRowData data, TVedavoGridCellDrawState, TFont& font, TBrush&,
-                                 TCellDrawAttributes&) override {
-    const int i = TVedavoGridMediator::RowDataToInt(data, -1);
-    if (i < 0 || i >= int(R.size()) || R[std::size_t(i)].Conflict > 1) return;
-    font.Color = R[std::size_t(i)].Conflict == 0 ? qRgb(0xFF, 0, 0) : qRgb(0x80, 0, 0);
-    font.Font.setBold(true);
-  }
-};
-
 namespace {
 const bool kRegistered = (TWindowRegistry::Register(QStringLiteral("TfrmMDevices"),
                                                     [](QWidget* owner) -> QWidget* {
@@ -144,7 +97,7 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
     col->SetHeaderCaption(QString::fromLatin1(c.caption));
     col->SetWidth(c.width);
   }
-  FMediator = std::make_unique<TMDevicesGridMediator>(FRows);
+  FMediator = CreateDevicesMediator(this, FModel);
   pvgDevices->SetMediator(FMediator.get());
   layout->addWidget(pvgDevices, 1);
   frameConflictLine = new TframeConflictLine(this);

@@ -14,10 +14,10 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TMDevicesGridMediator;
 class TframeConflictLine;
 namespace VelmGrid {
 class TVedavoGrid;
+class TVedavoGridMediator;
 class TVelmSpinEdit;
 }
 
@@ -74,7 +74,7 @@ private:
   TMDevicesModel FModel;
   std::vector<TMDeviceRow> FRows;
   std::vector<int> FSelection;
-  std::unique_ptr<TMDevicesGridMediator> FMediator;
+  std::unique_ptr<VelmGrid::TVedavoGridMediator> FMediator;
   int FLoadedStagger = -1;
   bool bInitLoad = false;
 

@@ -18,10 +18,15 @@
 #include "forms/devices/DevicePluginTreeUtils.h"
 #include "forms/devices/MDevicesSettings.h"
 #include "forms/devices/MultipleDevices.h"
+#include "common/AdminGlyphs.h"
 #include "grid/SmallDialogs.h"
+#include "grid/VedavoGrid.h"
 
 #include <QHash>
+#include <QImage>
+#include <QPainter>
 #include <QRandomGenerator>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -124,16 +129,75 @@ TResidentDevice* TResidentDeviceListEx::SetupDevice(const DB_ID& id, const Manag
 
 void TResidentDeviceListEx::CloneFrom(const TResidentDeviceList& source) {
   FList.clear();
-  // The copy stays linked to its own profile list (the working copy of the profiles), not to the
-  // source's: a device of a profile not applied yet must still find it.
-  TDeviceProfileList* own = Profiles;
   source.Clone(*this);
-  if (own && own != Profiles) {
-    Profiles = own;
-    ReBuildIndexes();
-  }
   ApplyFilter(FKeyword);
 }
+
+// ---- the devices grid's mediator
+
+namespace DevicesMediator {
+
+TDevicesMediator::TDevicesMediator(QWidget* form, TResidentDeviceListEx& devices)
+    : FForm(form), FResidentDevices(devices), FLocations(mdevLocationNames()) {}
+
+void TDevicesMediator::RefreshLocations() { FLocations = mdevLocationNames(); }
+
+TResidentDevice* TDevicesMediator::DeviceOf(VelmGrid::TRowData row) const {
+  const int i = RowDataToInt(row, -1);
+  return i >= 0 && i < FResidentDevices.VisibleCount() ? FResidentDevices.VisbleItem(i) : nullptr;
+}
+
+int TDevicesMediator::GetRootChildrenCount(VelmGrid::TVedavoGrid*) { return FResidentDevices.VisibleCount(); }
+
+void TDevicesMediator::GetRootChild(VelmGrid::TVedavoGrid*, int childIndex, VelmGrid::TVedavoGridRowInfo& info) {
+  info.Data = IntToRowData(childIndex, -1);
+}
+
+QVariant TDevicesMediator::GetCellValue(VelmGrid::TVedavoGrid*, int colTag, VelmGrid::TRowData row,
+                                        VelmGrid::TGetCellValuePurpose purpose) {
+  const TResidentDevice* dev = DeviceOf(row);
+  if (!dev) return QString();
+  const TDeviceProfile* p = dev->Profile();
+  const bool dhcp = p && p->IsDHCPServer() && dev->AssignedIP();
+  switch (colTag) {
+    case 0:
+      return purpose == VelmGrid::TGetCellValuePurpose::gvForDisplay ? QString()
+                                                                       : QString::number(2 - dev->StateNumber());
+    case 1: return dev->UniqueId();
+    case 2: return dev->DeviceType();
+    case 3: return p ? p->Name() : QString();
+    case 4: return dev->MACAddress();
+    case 5: return GetDeviceAddress(*dev);
+    case 6: return FLocations.value(key(dev->LocationId()));
+    case 7: return dev->Greeting();
+    case 8: return dhcp && dev->DHCPStart() ? dotted(dev->DHCPStart()) : QString();
+    case 9: return dhcp && dev->DHCPEnd() ? dotted(dev->DHCPEnd()) : QString();
+    default: return QString();
+  }
+}
+
+void TDevicesMediator::SetDataCellDrawAttributes(VelmGrid::TVedavoGrid*, int, VelmGrid::TRowData row,
+                                                 VelmGrid::TVedavoGridCellDrawState, VelmGrid::TFont& font,
+                                                 VelmGrid::TBrush&, VelmGrid::TCellDrawAttributes&) {
+  const TResidentDevice* dev = DeviceOf(row);
+  const int state = dev ? dev->StateNumber() : 2;
+  if (state > 1) return;
+  font.Color = state == 0 ? qRgb(0xFF, 0, 0) : qRgb(0x80, 0, 0);
+  font.Font.setBold(true);
+}
+
+void TDevicesMediator::CustomDrawDataCell(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row,
+                                          VelmGrid::TVedavoGridCellDrawState, QRect& rect) {
+  const TResidentDevice* dev = DeviceOf(row);
+  QPainter* canvas = grid ? grid->Canvas() : nullptr;
+  if (colTag != 0 || !canvas || !dev || dev->StateNumber() > 1) return;
+  QImage glyph;
+  GetCommonGlyph(dev->StateNumber() == 0 ? cgkError : cgkWarning, glyph);
+  if (glyph.isNull()) return;
+  canvas->drawImage(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, glyph.size(), rect).topLeft(), glyph);
+}
+
+}  // namespace DevicesMediator
 
 struct TMDevicesModel::Impl {
   TDeviceProfileList profiles;
@@ -149,6 +213,11 @@ TMDevicesModel::~TMDevicesModel() = default;
 
 TDeviceProfileList& TMDevicesModel::Profiles() { return d->profiles; }
 TResidentDeviceList& TMDevicesModel::Devices() { return d->devices; }
+TResidentDeviceListEx& TMDevicesModel::VisibleDevices() { return d->devices; }
+
+std::unique_ptr<VelmGrid::TVedavoGridMediator> CreateDevicesMediator(QWidget* form, TMDevicesModel& model) {
+  return std::make_unique<DevicesMediator::TDevicesMediator>(form, model.VisibleDevices());
+}
 
 void TMDevicesModel::Load(bool clearGlobal) {
   TCentralLists& g = CentralLists();

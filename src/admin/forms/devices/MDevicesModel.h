@@ -20,6 +20,11 @@ class TConflictDetails;
 struct TPedProfile;
 class TDeviceProfileList;
 class TResidentDeviceList;
+class TResidentDeviceListEx;
+class QWidget;
+namespace VelmGrid {
+class TVedavoGridMediator;
+}
 class TDeviceProfilesModel;
 
 struct TMDeviceRow {
@@ -155,12 +160,18 @@ public:
 
   TDeviceProfileList& Profiles();
   TResidentDeviceList& Devices();
+  // The same list with its visible subset (what the devices grid shows).
+  TResidentDeviceListEx& VisibleDevices();
 
 private:
   struct Impl;
   std::unique_ptr<Impl> d;
   bool FChanged = false;
 };
+
+// The devices grid's data source (DevicesMediator::TDevicesMediator) over the model's visible
+// devices.
+std::unique_ptr<VelmGrid::TVedavoGridMediator> CreateDevicesMediator(QWidget* form, TMDevicesModel& model);
 
 // The plug-in sweeps (built with the device editor): the plug-ins' verdicts on the devices whose
 // type has no profiles, and on every profile not marked deleted; each answers how many.

@@ -32,6 +32,7 @@
 #include "core/Globals.h"
 #include "core/Limits.h"
 #include "grid/VedavoGrid.h"
+#include "grid/VedavoGridMediator.h"
 #include "grid/SmallDialogs.h"
 #include <QTimer>
 #include "core/MessageDlg.h"
@@ -684,6 +685,69 @@ TEST(MDevicesVisibleList, AddressText) {
   EXPECT_EQ(GetDeviceLocation(*d), QString());
   EXPECT_FALSE(TResidentDeviceListEx::DeviceMatchsFilter(*d, QStringLiteral("dynamic")));
   EXPECT_TRUE(TResidentDeviceListEx::DeviceMatchsFilter(*d, QString()));
+}
+
+// The devices grid's mediator reads the visible devices: cell values by column tag (the DHCP range
+// only for a device of a DHCP-server profile), the conflict column's sort value, and the rows of
+// devices with errors drawn bold red.
+TEST_F(MDevices, TheDevicesMediatorGivesCellsByTagAndColoursConflicts) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  const std::int64_t birch = birchProfile(w);
+  ASSERT_NE(birch, 0);
+  w.InsertDevice(birch, QStringLiteral("lobby"), QStringLiteral("024F1D000051"));
+  w.InsertDevice(birch, QStringLiteral("Dup1"), QString());
+  w.InsertDevice(birch, QStringLiteral("Dup1"), QString());
+  TResidentDeviceListEx& list = w.Model().VisibleDevices();
+  ASSERT_EQ(list.VisibleCount(), 3);
+  TResidentDevice* lobby = list.VisbleItem(0);
+  lobby->SetGreeting(QStringLiteral("Lobby phone"));
+  lobby->SetAssignedIP(0x0A000105);
+  lobby->SetDHCPRange(0x0A000164, 0x0A0001C8);
+  DevicesMediator::TDevicesMediator m(&w, list);
+  EXPECT_EQ(m.GetRootChildrenCount(nullptr), 3);
+  VelmGrid::TVedavoGridRowInfo info;
+  m.GetRootChild(nullptr, 0, info);
+  EXPECT_EQ(m.DeviceOf(info.Data), lobby);
+  const auto cell = [&](int tag, VelmGrid::TGetCellValuePurpose purpose = VelmGrid::TGetCellValuePurpose::gvForDisplay) {
+    return m.GetCellValue(nullptr, tag, info.Data, purpose).toString();
+  };
+  const struct {
+    int tag;
+    const char* text;
+  } cells[] = {{0, ""}, {1, "lobby"}, {2, "TarnM Birch"}, {4, "024F1D000051"}, {5, "Dynamic IP"},
+               {7, "Lobby phone"}, {8, ""}, {9, ""}, {10, ""}};
+  for (const auto& c : cells) EXPECT_EQ(cell(c.tag), QLatin1String(c.text)) << c.tag;
+  EXPECT_FALSE(cell(3).isEmpty());  // the default profile's name
+  EXPECT_EQ(cell(0, VelmGrid::TGetCellValuePurpose::gvForSort), QStringLiteral("0"));  // no conflicts
+  // A DHCP server profile shows the range of a device with an address.
+  lobby->Profile()->EditRecord().Is_DHCP_Srv = true;
+  EXPECT_EQ(cell(8), QStringLiteral("10.0.1.100"));
+  EXPECT_EQ(cell(9), QStringLiteral("10.0.1.200"));
+  lobby->SetAssignedIP(0);
+  EXPECT_EQ(cell(8), QString());
+  lobby->Profile()->EditRecord().Is_DHCP_Srv = false;
+
+  // The two devices sharing an id are errors: sorted last, drawn bold red; the other is plain.
+  VelmGrid::TVedavoGridRowInfo dup;
+  m.GetRootChild(nullptr, 1, dup);
+  EXPECT_EQ(m.GetCellValue(nullptr, 0, dup.Data, VelmGrid::TGetCellValuePurpose::gvForSort).toString(),
+            QStringLiteral("2"));
+  VelmGrid::TFont font;
+  VelmGrid::TBrush brush;
+  VelmGrid::TCellDrawAttributes attr;
+  m.SetDataCellDrawAttributes(nullptr, 1, dup.Data, {}, font, brush, attr);
+  EXPECT_EQ(font.Color, VelmGrid::TColor(qRgb(0xFF, 0, 0)));
+  EXPECT_TRUE(font.Font.bold());
+  VelmGrid::TFont plain;
+  m.SetDataCellDrawAttributes(nullptr, 1, info.Data, {}, plain, brush, attr);
+  EXPECT_FALSE(plain.Font.bold());
+  // A row past the list gives nothing.
+  VelmGrid::TVedavoGridRowInfo past;
+  m.GetRootChild(nullptr, 7, past);
+  EXPECT_EQ(m.DeviceOf(past.Data), nullptr);
+  EXPECT_EQ(m.GetCellValue(nullptr, 1, past.Data, VelmGrid::TGetCellValuePurpose::gvForDisplay).toString(), QString());
 }
 
 TEST_F(MDevices, QuickFilterNarrowsTheGrid) {
