@@ -440,7 +440,8 @@ bool TfrmDeviceStatus::LocateResident(std::int64_t residentId) {
 
 int TfrmDeviceStatus::CurrentModelRow() const {
   if (sgDispDevices->DataRow() < 0) return -1;
-  const int row = TVedavoGridMediator::RowDataToInt(sgDispDevices->CurrentRowData(), -1);
+  const TRowData data = sgDispDevices->CurrentRowData();
+  const int row = data ? TVedavoGridMediator::RowDataToInt(data, -1) : -1;
   return row >= 0 && row < FModel.RowCount() ? row : -1;
 }
 

@@ -36,12 +36,23 @@
 #include "grid/VedavoGridColumns.h"
 #include "grid/VedavoGridMediator.h"
 #include "grid/VelmSpin.h"
+#include "core/InternMessages.h"
 #include "qtvcl/DialogRunner.h"
+#include "qtvcl/MessageBus.h"
 #include "uilib/UTC_Mode.h"
 
 using namespace VelmGrid;
 
 namespace {
+// Another window asks for the row of a managed device (wParam: its DB_ID); the locations and the
+// DHCP configuration changed.
+constexpr quint32 kMDevDeviceLocate = 2315;
+constexpr quint32 kMDevLocationsChanged = 2255;
+constexpr quint32 kMDevDHCPConfigChanged = 2353;
+
+std::int64_t mdevKey(const DB_ID& id) { return std::int64_t((std::uint64_t(id.boxID) << 32) | std::uint32_t(id.dbID)); }
+DB_ID mdevUnkey(std::int64_t k) { return DB_ID{quint32(std::uint64_t(k) >> 32), qint32(std::uint32_t(k))}; }
+
 const bool kRegistered = (TWindowRegistry::Register(QStringLiteral("TfrmMDevices"),
                                                     [](QWidget* owner) -> QWidget* {
                                                       auto* w = new TfrmMDevices(owner);
@@ -100,6 +111,17 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
   FMediator = CreateDevicesMediator(this, FModel);
   pvgDevices->SetMediator(FMediator.get());
   layout->addWidget(pvgDevices, 1);
+  // The grid's pop-up: the current device in the assignment or the device status window.
+  aShowAssignment = new QAction(QStringLiteral("Show Assignment..."), this);
+  aShowAssignment->setObjectName(QStringLiteral("aShowAssignment"));
+  aShowDeviceStatus = new QAction(QStringLiteral("Show Device Status..."), this);
+  aShowDeviceStatus->setObjectName(QStringLiteral("aShowDeviceStatus"));
+  pvgDevices->setContextMenuPolicy(Qt::ActionsContextMenu);
+  pvgDevices->addAction(aShowAssignment);
+  pvgDevices->addAction(aShowDeviceStatus);
+  connect(aShowAssignment, &QAction::triggered, this, [this] { ShowInWindow(QStringLiteral("TfrmUserDevAssign")); });
+  connect(aShowDeviceStatus, &QAction::triggered, this, [this] { ShowInWindow(QStringLiteral("TfrmDeviceStatus")); });
+  pvgDevices->OnCurrentCellChanged = [this](TVedavoGrid*) { EnDisableEditControls(); };
   frameConflictLine = new TframeConflictLine(this);
   frameConflictLine->SetComposeConflictMessage(false);  // the window composes its own status
   layout->addWidget(frameConflictLine);
@@ -140,6 +162,7 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
       close();
     }
   });
+  qtvcl::MessageBus::RegisterWindow(this);
   velmseStagger->OnChange = [this](QObject*) {
     if (bInitLoad) return;
     FModel.SetChanged(true);
@@ -198,6 +221,11 @@ void TfrmMDevices::EnDisableEditControls() {
   for (int r : SelectedRows())
     if (!FRows[std::size_t(r)].SupportsUpdate || FRows[std::size_t(r)].Conflict == 0) updatable = false;
   aUpdate->setEnabled(updatable);
+  // Only a stored device is known to the other windows; analog ports have no registration.
+  const int cur = CurrentRowIndex();
+  const TMDeviceRow* row = cur >= 0 && cur < int(FRows.size()) ? &FRows[std::size_t(cur)] : nullptr;
+  aShowAssignment->setEnabled(row && row->Stored);
+  aShowDeviceStatus->setEnabled(row && row->Stored && !FModel.IsAnalogType(row->DeviceType));
   btnApply->setEnabled(FModel.Changed() && modify && !FModel.HasErrors());
   btnClose->setText(FModel.Changed() ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
 }
@@ -206,6 +234,95 @@ void TfrmMDevices::SelectRows(const std::vector<int>& rows) {
   FSelection = rows;
   if (!rows.empty()) pvgDevices->SetDataRow(rows.front());
   EnDisableEditControls();
+}
+
+int TfrmMDevices::CurrentRowIndex() const {
+  if (pvgDevices->DataRow() < 0) return -1;
+  const TRowData data = pvgDevices->CurrentRowData();
+  return data ? TVedavoGridMediator::RowDataToInt(data, -1) : -1;
+}
+
+bool TfrmMDevices::LocateDevice(std::int64_t id) {
+  for (std::size_t i = 0; i < FRows.size(); ++i) {
+    if (FRows[i].Id != id) continue;
+    // The grid may be sorted: its row of that device.
+    const int shown = pvgDevices->FindDataRow(TVedavoGridMediator::IntToRowData(int(i), -1));
+    FSelection.clear();
+    pvgDevices->SetDataRow(shown >= 0 ? shown : int(i));
+    FSelection = {int(i)};
+    EnDisableEditControls();
+    return true;
+  }
+  return false;
+}
+
+bool TfrmMDevices::ShowInWindow(const QString& windowClass) {
+  const int cur = CurrentRowIndex();
+  if (cur < 0 || cur >= int(FRows.size()) || !FRows[std::size_t(cur)].Stored) return false;
+  const DB_ID id = mdevUnkey(FRows[std::size_t(cur)].Id);
+  QWidget* w = TWindowRegistry::Invoke(windowClass, window());
+  if (!w) return false;
+  NotifyOneFormWithID(w, kMDevDeviceLocate, 0, id);
+  return true;
+}
+
+void TfrmMDevices::ProcessExternalChanges(const TAdminUINotification* notice) {
+  if (!notice) return;
+  const TMDevicesExternalChange change = FModel.ProcessExternalChanges(notice);
+  const bool devicesOrProfiles = change.Devices || change.Profiles;
+  if (devicesOrProfiles) {
+    // The plug-ins' verdicts again: profiles, devices with profiles, devices without.
+    try {
+      UpdateProfilesInternalConflicts(FModel);
+      UpdateDevicesInternalConflicts(FModel, FModel.DeviceIds());
+      UpdateSimpleDevicesInternalConflicts(FModel);
+    } catch (const std::exception& e) {
+      qtvcl::DialogRunner::MessageBox(this, QMessageBox::Critical, QStringLiteral("Error"), QString::fromLocal8Bit(e.what()),
+                                      QMessageBox::Ok);
+    }
+  }
+  Refresh();
+  if (!devicesOrProfiles) return;
+  QString message = TMDevicesModel::ComposeExternalChangesMessage(change);
+  if (message.isEmpty()) return;
+  if (change.StillChanged)
+    message += QStringLiteral("\r\nPlease review your %1changes in order to maintain configuration consistency or rollback them all.")
+                   .arg(change.DeviceResult.NonEmpty() || change.ProfileResult.NonEmpty() ? QStringLiteral("residuary ")
+                                                                                          : QString());
+  // Without unapplied changes the grid follows silently.
+  if (FModel.Changed())
+    qtvcl::DialogRunner::MessageBox(this, QMessageBox::Information, QStringLiteral("Information"), message, QMessageBox::Ok);
+}
+
+bool TfrmMDevices::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+    const qtvcl::BusMessage& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
+    switch (m.Msg) {
+      case kMDevDeviceLocate:
+        if (m.WParam) LocateDevice(mdevKey(*reinterpret_cast<const DB_ID*>(m.WParam)));
+        return true;
+      case VELM_EXT_CHANGE_NOTIFICATION:
+        ProcessExternalChanges(reinterpret_cast<const TAdminUINotification*>(m.WParam));
+        return true;
+      case VELM_ADMIN_DISPATH_RECONNECT:
+        // A reconnect discards unapplied changes.
+        FModel.Load(true);
+        Refresh();
+        return true;
+      case kMDevLocationsChanged:
+        pvgDevices->SetMediator(nullptr);
+        FMediator = CreateDevicesMediator(this, FModel);
+        pvgDevices->SetMediator(FMediator.get());
+        Refresh();
+        return true;
+      case kMDevDHCPConfigChanged:
+        Refresh();
+        return true;
+      default:
+        break;
+    }
+  }
+  return QWidget::event(e);
 }
 
 std::vector<int> TfrmMDevices::SelectedRows() const {

@@ -496,6 +496,99 @@ void TMDevicesModel::MarkForRegeneration(const std::vector<std::int64_t>& ids) {
   }
 }
 
+TMDevicesExternalChange TMDevicesModel::ProcessExternalChanges(const TAdminUINotification* notice) {
+  TMDevicesExternalChange c;
+  if (!notice) return c;
+  const TExternalChangeDescr descr = GetExternalChangeTypeSet(notice);
+  c.Devices = descr.Has(echkDevice);
+  c.Profiles = descr.Has(echkDeviceProfile);
+  c.DevicesAdded = int(notice->add_ResidentDevices.List.len);
+  c.DevicesUpdated = int(notice->upd_ResidentDevices.List.len);
+  c.DevicesDeleted = int(notice->del_ResidentDevices.List.len);
+  c.ProfilesAdded = int(notice->add_SIPDevice_Profiles.List.len);
+  c.ProfilesUpdated = int(notice->upd_SIPDevice_Profiles.List.len);
+  c.ProfilesDeleted = int(notice->del_SIPDevice_Profiles.List.len);
+  const auto take = [](const TExternalChangeResult& r, TMDevicesExternalChange::TResult& out) {
+    out.Changed = r.Changed;
+    out.Deleted = r.Deleted;
+    out.DelChanged = r.DelChanged;
+    out.CascadeDeleted = r.CascadeDeleted;
+  };
+  if (c.Profiles) {
+    TExternalChangeResult r;
+    d->profiles.ProcessExternalChanges(&descr, r);
+    take(r, c.ProfileResult);
+    c.StillChanged = d->profiles.Changed();
+  }
+  if (c.Devices || c.Profiles) {
+    TExternalChangeResult r;
+    d->devices.ProcessExternalChanges(&descr, r);
+    take(r, c.DeviceResult);
+    c.StillChanged = c.StillChanged || d->devices.Changed();
+    d->devices.ReBuildIndexes();
+    d->devices.ApplyFilter(d->devices.Keyword());
+  }
+  return c;
+}
+
+namespace {
+// "updated 2 devices (including 1 that you modified and 1 that you deleted)"; empty for 0.
+QString mdevChangeItem(const char* verb, int count, const QString& name, int modified, int deleted) {
+  if (count <= 0) return QString();
+  QString item = QStringLiteral("%1 %2 %3").arg(QLatin1String(verb)).arg(count).arg(count == 1 ? name : name + QLatin1Char('s'));
+  QStringList own;
+  if (modified > 0) own << QStringLiteral("%1 that you modified").arg(modified);
+  if (deleted > 0) own << QStringLiteral("%1 that you deleted").arg(deleted);
+  if (!own.isEmpty()) item += QStringLiteral(" (including %1)").arg(own.join(QLatin1String(" and ")));
+  return item;
+}
+
+QString mdevChangePart(const QString& name, int added, int updated, int deleted,
+                       const TMDevicesExternalChange::TResult& r) {
+  QStringList items;
+  for (const QString& item : {mdevChangeItem("added", added, name, 0, 0),
+                              mdevChangeItem("updated", updated, name, r.Changed, r.DelChanged),
+                              mdevChangeItem("deleted", deleted, name, r.Deleted, 0)})
+    if (!item.isEmpty()) items << item;
+  return items.join(QLatin1String(", "));
+}
+}  // namespace
+
+QString TMDevicesModel::ComposeExternalChangesMessage(const TMDevicesExternalChange& c) {
+  QStringList parts;
+  if (c.Devices) {
+    const QString part = mdevChangePart(QStringLiteral("device"), c.DevicesAdded, c.DevicesUpdated, c.DevicesDeleted,
+                                        c.DeviceResult);
+    if (!part.isEmpty()) parts << part;
+  }
+  if (c.Profiles) {
+    const QString part = mdevChangePart(QStringLiteral("device profile"), c.ProfilesAdded, c.ProfilesUpdated,
+                                        c.ProfilesDeleted, c.ProfileResult);
+    if (!part.isEmpty()) parts << part;
+  }
+  if (parts.isEmpty()) return QString();
+  QString message = QStringLiteral("Another administrator of the Velm has %1.").arg(parts.join(QLatin1String(", ")));
+  const int cascade = c.DeviceResult.CascadeDeleted;
+  if (cascade > 0) {
+    const bool one = cascade == 1;
+    message += QStringLiteral("\r\nAdditionally, because of profile%1 deletion, %2 device%3 you created %4 deleted too.")
+                   .arg(one ? QString() : QStringLiteral("s"))
+                   .arg(cascade)
+                   .arg(one ? QString() : QStringLiteral("s"))
+                   .arg(one ? QStringLiteral("is") : QStringLiteral("are"));
+  }
+  if (c.DeviceResult.NonEmpty() || c.ProfileResult.NonEmpty()) message += QStringLiteral("\r\nYour intersecting changes are ignored.");
+  return message;
+}
+
+std::vector<std::int64_t> TMDevicesModel::DeviceIds() const {
+  std::vector<std::int64_t> ids;
+  ids.reserve(std::size_t(d->devices.Count()));
+  for (int i = 0; i < d->devices.Count(); ++i)
+    if (d->devices.Devices(i)->InternalObjectState() != iosDeleted) ids.push_back(key(d->devices.Devices(i)->DeviceId()));
+  return ids;
+}
+
 void TMDevicesModel::CheckConflicts() {
   d->profileConflicts.Clear();
   d->profileConflicts.CheckListConflicts(d->profiles);

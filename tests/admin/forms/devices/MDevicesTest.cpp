@@ -750,6 +750,147 @@ TEST_F(MDevices, TheDevicesMediatorGivesCellsByTagAndColoursConflicts) {
   EXPECT_EQ(m.GetCellValue(nullptr, 1, past.Data, VelmGrid::TGetCellValuePurpose::gvForDisplay).toString(), QString());
 }
 
+namespace {
+// A notice of another administrator's device changes, over records the caller keeps.
+TAdminUINotification mdevNotice(std::vector<Managed_Device>& added, std::vector<Managed_Device>& updated,
+                                std::vector<RecDB_ID>& deleted) {
+  TAdminUINotification n;
+  std::memset(static_cast<void*>(&n), 0, sizeof n);
+  n.add_ResidentDevices.List.len = xrpc_uint32_t(added.size());
+  n.add_ResidentDevices.List.val = added.data();
+  n.upd_ResidentDevices.List.len = xrpc_uint32_t(updated.size());
+  n.upd_ResidentDevices.List.val = updated.data();
+  n.del_ResidentDevices.List.len = xrpc_uint32_t(deleted.size());
+  n.del_ResidentDevices.List.val = deleted.data();
+  return n;
+}
+}  // namespace
+
+// Another administrator adds one device and updates two, one of which this window modified: the
+// working copy takes them, the plug-ins check both lists again, and the message names what
+// happened; without unapplied changes the grid follows silently.
+TEST_F(MDevices, ExternalChangesReachTheWorkingCopyAndAreReported) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  const std::int64_t birch = birchProfile(w);
+  for (const char* id : {"ext1", "ext2"}) w.InsertDevice(birch, QLatin1String(id), QString());
+  ASSERT_TRUE(w.ApplyChanges(false));
+  ASSERT_FALSE(w.Model().Changed());
+  TResidentDeviceList& central = *CentralLists().ResidentDevices;
+  ASSERT_EQ(central.Count(), 2);
+  std::vector<Managed_Device> updated, added;
+  std::vector<RecDB_ID> deleted;
+  // The records' texts belong to these devices, which outlive the notices.
+  std::vector<std::unique_ptr<TResidentDevice>> keep;
+  for (int i = 0; i < central.Count(); ++i) {
+    keep.push_back(std::make_unique<TResidentDevice>(central.Devices(i)->Record()));
+    keep.back()->SetGreeting(QStringLiteral("from elsewhere"));
+    updated.push_back(keep.back()->Record());
+  }
+  const auto fresh = [&](qint32 id, const char* uniqueId) {
+    keep.push_back(std::make_unique<TResidentDevice>(central.Devices(0)->Record()));
+    keep.back()->SetDeviceId(DB_ID{0, id});
+    keep.back()->SetUniqueId(QLatin1String(uniqueId));
+    return keep.back()->Record();
+  };
+  added.push_back(fresh(7001, "ext3"));
+  TAdminUINotification n = mdevNotice(added, updated, deleted);
+
+  // Without changes: taken silently, every profile's plug-in verdict renewed.
+  TDeviceProfileList& profiles = w.Model().Profiles();
+  for (int i = 0; i < profiles.Count(); ++i) profiles.Profiles(i)->InternalConflict.SetDetails(QStringLiteral("stale"));
+  const qsizetype before = qtvcl::DialogRunner::Asked().size();
+  qtvcl::MessageBus::Send(&w, VELM_EXT_CHANGE_NOTIFICATION, reinterpret_cast<qintptr>(&n), 0);
+  EXPECT_EQ(qtvcl::DialogRunner::Asked().size(), before);
+  ASSERT_EQ(w.VisibleRows().size(), 3u);
+  for (const TMDeviceRow& r : w.VisibleRows())
+    if (r.UniqueID != QLatin1String("ext3")) EXPECT_EQ(r.Greeting, QStringLiteral("from elsewhere")) << r.UniqueID.toStdString();
+  for (int i = 0; i < profiles.Count(); ++i) EXPECT_NE(profiles.Profiles(i)->InternalConflict.Details(), QStringLiteral("stale"));
+
+  // With an edit of ext1 and a new device of this window: the message names the change.
+  TResidentDeviceListEx& mine = w.Model().VisibleDevices();
+  for (int i = 0; i < mine.Count(); ++i)
+    if (mine.Devices(i)->UniqueId() == QLatin1String("ext1")) {
+      mine.Devices(i)->SetGreeting(QStringLiteral("mine"));
+      mine.Devices(i)->SetStateModifiedIfNotNew();
+    }
+  w.InsertDevice(birch, QStringLiteral("local1"), QString());
+  ASSERT_TRUE(w.Model().Changed());
+  added = {fresh(7002, "ext4")};
+  n = mdevNotice(added, updated, deleted);
+  qtvcl::MessageBus::Send(&w, VELM_EXT_CHANGE_NOTIFICATION, reinterpret_cast<qintptr>(&n), 0);
+  ASSERT_EQ(qtvcl::DialogRunner::Asked().size(), before + 1);
+  EXPECT_EQ(qtvcl::DialogRunner::Asked().back(),
+            QStringLiteral("Information: Another administrator of the Velm has added 1 device, updated 2 devices "
+                           "(including 1 that you modified).\r\nYour intersecting changes are ignored.\r\nPlease review "
+                           "your residuary changes in order to maintain configuration consistency or rollback them all."));
+  EXPECT_EQ(w.VisibleRows().size(), 5u);  // ext1..ext4 and the window's own new device
+
+  // Deleted elsewhere: the row goes; the message says so.
+  deleted = {central.Devices(1)->Record().Device_ID};
+  added.clear();
+  updated.clear();
+  n = mdevNotice(added, updated, deleted);
+  qtvcl::MessageBus::Send(&w, VELM_EXT_CHANGE_NOTIFICATION, reinterpret_cast<qintptr>(&n), 0);
+  EXPECT_EQ(w.VisibleRows().size(), 4u);
+  EXPECT_TRUE(qtvcl::DialogRunner::Asked().back().contains(QLatin1String("has deleted 1 device.")))
+      << qtvcl::DialogRunner::Asked().back().toStdString();
+}
+
+// The message's parts: counts with their plurals, the window's own edits involved, profiles, and
+// the devices dropped with a deleted profile.
+TEST(MDevicesExternalMessage, PartsByKindAndOwnEdits) {
+  TMDevicesExternalChange c;
+  EXPECT_EQ(TMDevicesModel::ComposeExternalChangesMessage(c), QString());
+  c.Devices = true;
+  EXPECT_EQ(TMDevicesModel::ComposeExternalChangesMessage(c), QString());  // nothing counted
+  c.DevicesUpdated = 3;
+  c.DeviceResult.Changed = 1;
+  c.DeviceResult.DelChanged = 2;
+  c.DevicesDeleted = 1;
+  c.DeviceResult.Deleted = 1;
+  c.Profiles = true;
+  c.ProfilesDeleted = 2;
+  c.DeviceResult.CascadeDeleted = 2;
+  EXPECT_EQ(TMDevicesModel::ComposeExternalChangesMessage(c),
+            QStringLiteral("Another administrator of the Velm has updated 3 devices (including 1 that you modified and 2 "
+                           "that you deleted), deleted 1 device (including 1 that you modified), deleted 2 device "
+                           "profiles.\r\nAdditionally, because of profiles deletion, 2 devices you created are deleted "
+                           "too.\r\nYour intersecting changes are ignored."));
+  TMDevicesExternalChange one;
+  one.Profiles = true;
+  one.ProfilesAdded = 1;
+  EXPECT_EQ(TMDevicesModel::ComposeExternalChangesMessage(one),
+            QStringLiteral("Another administrator of the Velm has added 1 device profile."));
+  one.DeviceResult.CascadeDeleted = 1;
+  EXPECT_TRUE(TMDevicesModel::ComposeExternalChangesMessage(one).contains(
+      QLatin1String("because of profile deletion, 1 device you created is deleted too.")));
+}
+
+// Another window's locate message selects the device's row; the pop-up's commands need a stored
+// current device (and no analog port for the device status).
+TEST_F(MDevices, LocateSelectsTheDeviceAndThePopupNeedsAStoredOne) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  const std::int64_t birch = birchProfile(w);
+  for (const char* id : {"loc1", "loc2", "loc3"}) w.InsertDevice(birch, QLatin1String(id), QString());
+  ASSERT_TRUE(w.ApplyChanges(false));
+  w.InsertDevice(birch, QStringLiteral("loc4"), QString());
+  ASSERT_EQ(w.VisibleRows().size(), 4u);
+  const TMDeviceRow target = w.VisibleRows()[2];
+  const DB_ID id{quint32(std::uint64_t(target.Id) >> 32), qint32(std::uint32_t(target.Id))};
+  qtvcl::MessageBus::Send(&w, 2315, reinterpret_cast<qintptr>(&id), 0);
+  ASSERT_EQ(w.pvgDevices->DataRow(), 2);
+  EXPECT_TRUE(w.aShowAssignment->isEnabled());
+  EXPECT_TRUE(w.aShowDeviceStatus->isEnabled());
+  EXPECT_TRUE(w.LocateDevice(w.VisibleRows()[3].Id));  // not applied yet: nothing to show elsewhere
+  EXPECT_FALSE(w.aShowAssignment->isEnabled());
+  EXPECT_FALSE(w.ShowInWindow(QStringLiteral("TfrmDeviceStatus")));
+  EXPECT_FALSE(w.LocateDevice(987654));
+}
+
 TEST_F(MDevices, QuickFilterNarrowsTheGrid) {
   qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
