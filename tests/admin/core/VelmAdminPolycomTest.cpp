@@ -1,6 +1,7 @@
 // The real VelmAdmin binary against velmsim (127.0.0.200) with the Polycom plug-in beside it: a
 // Polycom profile made in the profiles dialog and a device added by its MAC are applied, and the
-// provisioning area then holds the master file and every file it lists.
+// provisioning area then holds the master file and every file it lists; the device status window
+// and the managed devices window show each other the phone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -135,6 +136,14 @@ TEST(VelmAdminPolycom, AProfileAndADeviceAppliedLeaveTheirFiles) {
   const auto storedProfiles = system.sim->datamanager().list("", Sim_DataManager::kDeviceProfile);
   EXPECT_TRUE(std::any_of(storedProfiles.begin(), storedProfiles.end(), [](const auto& r) { return r.key1 == "Desks"; }));
   EXPECT_EQ(system.sim->datamanager().list("", Sim_DataManager::kDevice).size(), 1u);
+
+  // The stored phone in the device status window and back: each window selects it.
+  ASSERT_TRUE(utc.find(devices, "Devices", "Device ID", "0004F2A1B2C3"));
+  const int status = utc.command(devices, "ShowDeviceStatus");
+  ASSERT_GT(status, 0) << admin.output();
+  EXPECT_EQ(utc.get(status, "CurrentDevice"), "0004F2A1B2C3");
+  EXPECT_EQ(utc.command(status, "ShowManagedDevices"), devices);
+  EXPECT_EQ(utc.get(devices, "CurrentDevice"), "0004F2A1B2C3");
   EXPECT_EQ(utc.command(0, "Exit"), 0);
   EXPECT_EQ(admin.wait_exit(30000), 0) << admin.output();
 }

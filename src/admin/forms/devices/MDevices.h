@@ -58,6 +58,8 @@ public:
   // again, and with unapplied changes the administrator is told what happened.
   void ProcessExternalChanges(const TAdminUINotification* notice);
   std::vector<TMDeviceRow> VisibleRows() const { return FRows; }
+  // The index into the visible rows of the grid's current row, -1 when none.
+  int CurrentRowIndex() const;
 
   QLineEdit* edQuickFilter;
   VelmGrid::TVedavoGrid* pvgDevices;
@@ -80,8 +82,6 @@ private:
   void Refresh();
   void EnDisableEditControls();
   std::vector<int> SelectedRows() const;
-  // The index into the visible rows of the grid's current row, -1 when none.
-  int CurrentRowIndex() const;
   bool CanModifyDevices() const;
 
   TMDevicesModel FModel;
