@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "common/AdminGlyphs.h"
+#include "common/VelmIni.h"
 #include "core/DPServants.h"
 #include "core/Globals.h"
 #include "core/WindowRegistry.h"
@@ -108,6 +109,10 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
     col->SetHeaderCaption(QString::fromLatin1(c.caption));
     col->SetWidth(c.width);
   }
+  // Sorted by device ID unless the saved grid state says otherwise.
+  for (int i = 0; i < pvgDevices->Columns()->Count(); ++i)
+    if (pvgDevices->Columns()->AllItems(i)->Tag() == 1) pvgDevices->Columns()->AllItems(i)->SortOrder = 0;
+  ReadGridState(pvgDevices);
   FMediator = CreateDevicesMediator(this, FModel);
   pvgDevices->SetMediator(FMediator.get());
   layout->addWidget(pvgDevices, 1);
@@ -171,7 +176,14 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
   (void)kRegistered;
 }
 
-TfrmMDevices::~TfrmMDevices() { pvgDevices->SetMediator(nullptr); }
+TfrmMDevices::~TfrmMDevices() {
+  // Widths and sort state for the next session; a settings file that refuses them changes nothing.
+  try {
+    SaveGridState(pvgDevices);
+  } catch (const std::exception&) {
+  }
+  pvgDevices->SetMediator(nullptr);
+}
 
 bool TfrmMDevices::CanModifyDevices() const { return HasEditRight(7); }
 
@@ -192,6 +204,7 @@ void TfrmMDevices::Open() {
   }
   bInitLoad = false;
   Refresh();
+  pvgDevices->Sort();
 }
 
 void TfrmMDevices::Refresh() {
@@ -232,7 +245,7 @@ void TfrmMDevices::EnDisableEditControls() {
 
 void TfrmMDevices::SelectRows(const std::vector<int>& rows) {
   FSelection = rows;
-  if (!rows.empty()) pvgDevices->SetDataRow(rows.front());
+  if (!rows.empty()) GoToRow(rows.front());
   EnDisableEditControls();
 }
 
@@ -245,10 +258,8 @@ int TfrmMDevices::CurrentRowIndex() const {
 bool TfrmMDevices::LocateDevice(std::int64_t id) {
   for (std::size_t i = 0; i < FRows.size(); ++i) {
     if (FRows[i].Id != id) continue;
-    // The grid may be sorted: its row of that device.
-    const int shown = pvgDevices->FindDataRow(TVedavoGridMediator::IntToRowData(int(i), -1));
     FSelection.clear();
-    pvgDevices->SetDataRow(shown >= 0 ? shown : int(i));
+    GoToRow(int(i));
     FSelection = {int(i)};
     EnDisableEditControls();
     return true;
@@ -327,9 +338,15 @@ bool TfrmMDevices::event(QEvent* e) {
 
 std::vector<int> TfrmMDevices::SelectedRows() const {
   if (!FSelection.empty()) return FSelection;
-  const int row = pvgDevices->DataRow();
+  const int row = CurrentRowIndex();
   if (row >= 0 && row < int(FRows.size())) return {row};
   return {};
+}
+
+void TfrmMDevices::GoToRow(int index) {
+  // The grid may be sorted: its row of that device.
+  const int shown = pvgDevices->FindDataRow(TVedavoGridMediator::IntToRowData(index, -1));
+  pvgDevices->SetDataRow(shown >= 0 ? shown : index);
 }
 
 bool TfrmMDevices::ApplyChanges(bool force) {
@@ -371,7 +388,7 @@ int TfrmMDevices::SetScreenName(int rule) {
                                     QMessageBox::Ok);
   }
   // The same devices stay selected.
-  const int current = pvgDevices->DataRow();
+  const int current = CurrentRowIndex();
   const std::int64_t currentId = current >= 0 && current < int(FRows.size()) ? FRows[std::size_t(current)].Id : 0;
   Refresh();
   std::vector<int> keep;
@@ -379,7 +396,7 @@ int TfrmMDevices::SetScreenName(int rule) {
     if (std::find(ids.begin(), ids.end(), FRows[std::size_t(r)].Id) != ids.end()) keep.push_back(r);
   FSelection = keep;
   for (int r = 0; r < int(FRows.size()); ++r)
-    if (FRows[std::size_t(r)].Id == currentId) pvgDevices->SetDataRow(r);
+    if (FRows[std::size_t(r)].Id == currentId) GoToRow(r);
   EnDisableEditControls();
   return changed;
 }

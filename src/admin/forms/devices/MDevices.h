@@ -82,6 +82,8 @@ private:
   void Refresh();
   void EnDisableEditControls();
   std::vector<int> SelectedRows() const;
+  // Makes the grid row of a visible row (an index into the rows) current.
+  void GoToRow(int index);
   bool CanModifyDevices() const;
 
   TMDevicesModel FModel;

@@ -32,6 +32,7 @@
 #include "core/Globals.h"
 #include "core/Limits.h"
 #include "grid/VedavoGrid.h"
+#include "grid/VedavoGridColumns.h"
 #include "grid/VedavoGridMediator.h"
 #include "grid/SmallDialogs.h"
 #include <QTimer>
@@ -585,6 +586,22 @@ TEST_F(MDevices, DeviceSelectionFiltersAndReturnsTheCurrentRow) {
   EXPECT_EQ(utcCall(*wrapper, utc_command, "OK"), 0);
   ASSERT_NE(d.SelectedDevice(), nullptr);
   EXPECT_EQ(d.SelectedDevice()->UniqueId, QStringLiteral("ph11"));
+
+  // Sorted the other way, the current row still gives its own device; Enter in the grid is OK.
+  TDeviceSelectionDialog sorted;
+  sorted.SetDevices(&w.Model().Devices());
+  sorted.show();
+  VelmGrid::TVedavoGridColumn* first = sorted.Grid->Columns()->AllItems(0);
+  first->SortOrder = 0;
+  first->SortDescending = true;
+  sorted.Grid->Sort();
+  sorted.Grid->SetDataRow(0);
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(sorted.Grid, 0, 0), QStringLiteral("ph11"));
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(sorted.Grid, &enter);
+  EXPECT_EQ(sorted.result(), int(QDialog::Accepted));
+  ASSERT_NE(sorted.SelectedDevice(), nullptr);
+  EXPECT_EQ(sorted.SelectedDevice()->UniqueId, QStringLiteral("ph11"));
 }
 
 TEST(MDevicesFilter, KeywordMatchesAnyShownText) {
@@ -878,11 +895,14 @@ TEST_F(MDevices, LocateSelectsTheDeviceAndThePopupNeedsAStoredOne) {
   for (const char* id : {"loc1", "loc2", "loc3"}) w.InsertDevice(birch, QLatin1String(id), QString());
   ASSERT_TRUE(w.ApplyChanges(false));
   w.InsertDevice(birch, QStringLiteral("loc4"), QString());
-  ASSERT_EQ(w.VisibleRows().size(), 4u);
+  w.InsertDevice(birch, QStringLiteral("aa0"), QString());  // listed last, shown first (sorted by id)
+  ASSERT_EQ(w.VisibleRows().size(), 5u);
   const TMDeviceRow target = w.VisibleRows()[2];
+  ASSERT_EQ(target.UniqueID, QStringLiteral("loc3"));
   const DB_ID id{quint32(std::uint64_t(target.Id) >> 32), qint32(std::uint32_t(target.Id))};
   qtvcl::MessageBus::Send(&w, 2315, reinterpret_cast<qintptr>(&id), 0);
-  ASSERT_EQ(w.pvgDevices->DataRow(), 2);
+  EXPECT_EQ(w.pvgDevices->DataRow(), 3);
+  ASSERT_EQ(w.CurrentRowIndex(), 2);
   EXPECT_TRUE(w.aShowAssignment->isEnabled());
   EXPECT_TRUE(w.aShowDeviceStatus->isEnabled());
   EXPECT_TRUE(w.LocateDevice(w.VisibleRows()[3].Id));  // not applied yet: nothing to show elsewhere
