@@ -38,6 +38,10 @@
 #include "grid/VedavoGridMediator.h"
 #include "grid/VelmSpin.h"
 #include "core/InternMessages.h"
+#include <QCloseEvent>
+#include "core/MessageDlg.h"
+#include "core/CentralServices.h"
+#include "core/VelmConnection.h"
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
 #include "uilib/UTC_Mode.h"
@@ -50,6 +54,9 @@ namespace {
 constexpr quint32 kMDevDeviceLocate = 2315;
 constexpr quint32 kMDevLocationsChanged = 2255;
 constexpr quint32 kMDevDHCPConfigChanged = 2353;
+constexpr quint32 kMDevUserListUpdated = 2233;
+// The profiles dialog on a device type (wParam: the type, a QString; lParam: open its add step).
+constexpr quint32 kMDevProfilesShow = 2360;
 
 std::int64_t mdevKey(const DB_ID& id) { return std::int64_t((std::uint64_t(id.boxID) << 32) | std::uint32_t(id.dbID)); }
 DB_ID mdevUnkey(std::int64_t k) { return DB_ID{quint32(std::uint64_t(k) >> 32), qint32(std::uint32_t(k))}; }
@@ -288,8 +295,7 @@ void TfrmMDevices::ProcessExternalChanges(const TAdminUINotification* notice) {
       UpdateDevicesInternalConflicts(FModel, FModel.DeviceIds());
       UpdateSimpleDevicesInternalConflicts(FModel);
     } catch (const std::exception& e) {
-      qtvcl::DialogRunner::MessageBox(this, QMessageBox::Critical, QStringLiteral("Error"), QString::fromLocal8Bit(e.what()),
-                                      QMessageBox::Ok);
+      ShowErrorDlg(QString::fromLocal8Bit(e.what()));
     }
   }
   Refresh();
@@ -302,7 +308,23 @@ void TfrmMDevices::ProcessExternalChanges(const TAdminUINotification* notice) {
                                                                                           : QString());
   // Without unapplied changes the grid follows silently.
   if (FModel.Changed())
-    qtvcl::DialogRunner::MessageBox(this, QMessageBox::Information, QStringLiteral("Information"), message, QMessageBox::Ok);
+    ShowInfoDlg(message);
+}
+
+void TfrmMDevices::closeEvent(QCloseEvent* e) {
+  // Unapplied changes are given up only when the administrator agrees (a broken connection lets
+  // the window close at once).
+  if (FModel.Changed() && !ConnectionBroken()) {
+    if (qtvcl::DialogRunner::MessageBox(this, QMessageBox::Question, QStringLiteral("Confirm"),
+                                        QStringLiteral("Discard Changes?"), QMessageBox::Yes | QMessageBox::No) !=
+        QMessageBox::Yes) {
+      e->ignore();
+      return;
+    }
+    FModel.Load(true);
+    Refresh();
+  }
+  QWidget::closeEvent(e);
 }
 
 bool TfrmMDevices::event(QEvent* e) {
@@ -327,7 +349,11 @@ bool TfrmMDevices::event(QEvent* e) {
         Refresh();
         return true;
       case kMDevDHCPConfigChanged:
+      case kMDevUserListUpdated:
         Refresh();
+        return true;
+      case kMDevProfilesShow:
+        ShowProfiles(m.WParam ? *reinterpret_cast<const QString*>(m.WParam) : QString(), m.LParam != 0);
         return true;
       default:
         break;
@@ -356,12 +382,11 @@ bool TfrmMDevices::ApplyChanges(bool force) {
   try {
     ok = FModel.Apply(force, stagger, &error);
   } catch (const std::exception& e) {
-    qtvcl::DialogRunner::MessageBox(this, QMessageBox::Critical, QStringLiteral("Error"), QString::fromLocal8Bit(e.what()),
-                                    QMessageBox::Ok);
+    ShowErrorDlg(QString::fromLocal8Bit(e.what()));
     return false;
   }
   if (!error.isEmpty())
-    qtvcl::DialogRunner::MessageBox(this, QMessageBox::Critical, QStringLiteral("Error"), error, QMessageBox::Ok);
+    ShowErrorDlg(error);
   if (!bInitLoad) Refresh();
   return ok;
 }
@@ -384,8 +409,7 @@ int TfrmMDevices::SetScreenName(int rule) {
   try {
     changed = FModel.SetScreenNames(ids, rule);
   } catch (const std::exception& e) {
-    qtvcl::DialogRunner::MessageBox(this, QMessageBox::Critical, QStringLiteral("Error"), QString::fromLocal8Bit(e.what()),
-                                    QMessageBox::Ok);
+    ShowErrorDlg(QString::fromLocal8Bit(e.what()));
   }
   // The same devices stay selected.
   const int current = CurrentRowIndex();
@@ -422,11 +446,8 @@ void TfrmMDevices::UpdateSelected(std::uint32_t delaySeconds, bool askWhen) {
   if (rows.empty()) return;
   if (FModel.Changed()) {
     if (FModel.HasErrors()) {
-      qtvcl::DialogRunner::MessageBox(
-          this, QMessageBox::Critical, QStringLiteral("Error"),
-          QStringLiteral("You should apply the changes you made before resetting the phones, but they cannot be applied "
-                         "due to pending errors.\r\nPlease fix all errors before updating the phones."),
-          QMessageBox::Ok);
+      ShowErrorDlg(QStringLiteral("You should apply the changes you made before resetting the phones, but they cannot be applied "
+                                  "due to pending errors.\r\nPlease fix all errors before updating the phones."));
       return;
     }
     if (qtvcl::DialogRunner::MessageBox(this, QMessageBox::Question, QStringLiteral("Confirm"),
@@ -458,10 +479,9 @@ void TfrmMDevices::UpdateSelected(std::uint32_t delaySeconds, bool askWhen) {
                              ? QStringLiteral("The command to update the devices will be sent on %1 (local PC time)")
                                    .arg(QDateTime::currentDateTime().addSecs(delaySeconds).toString())
                              : QStringLiteral("The command to update the devices has been sent");
-    qtvcl::DialogRunner::MessageBox(this, QMessageBox::Information, QStringLiteral("Information"), info, QMessageBox::Ok);
+    ShowInfoDlg(info);
   } catch (const std::exception&) {
-    qtvcl::DialogRunner::MessageBox(this, QMessageBox::Critical, QStringLiteral("Error"),
-                                    QStringLiteral("Device configurations update failed"), QMessageBox::Ok);
+    ShowErrorDlg(QStringLiteral("Device configurations update failed"));
   }
 }
 
@@ -481,8 +501,7 @@ void TfrmMDevices::RegenerateSelected() {
   for (int r : FSelection) ids.push_back(FRows[std::size_t(r)].Id);
   FModel.MarkForRegeneration(ids);
   if (!ApplyChanges(false)) return;
-  qtvcl::DialogRunner::MessageBox(this, QMessageBox::Information, QStringLiteral("Information"),
-                                  QStringLiteral("Operation completed successfully."), QMessageBox::Ok);
+  ShowInfoDlg(QStringLiteral("Operation completed successfully."));
 }
 
 bool TfrmMDevices::eventFilter(QObject* watched, QEvent* event) {
@@ -507,6 +526,10 @@ bool TfrmMDevices::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TfrmMDevices::InsertDevices() {
+  if (LoadedPedModules().isEmpty()) {
+    ShowErrorDlg(QStringLiteral("No device plugin modules are loaded"));
+    return false;
+  }
   const std::vector<int> rows = SelectedRows();
   TdlgAddEditDevice dlg(FModel, this);
   dlg.OnCreateProfile = [this](const QString& type) { ShowProfiles(type, true); };
@@ -548,8 +571,7 @@ bool TfrmMDevices::InsertDevices() {
       try {
         UpdateDevicesInternalConflicts(FModel, made);
       } catch (const std::exception& e) {
-        qtvcl::DialogRunner::MessageBox(this, QMessageBox::Critical, QStringLiteral("Error"),
-                                        QString::fromLocal8Bit(e.what()), QMessageBox::Ok);
+        ShowErrorDlg(QString::fromLocal8Bit(e.what()));
       }
     }
     FModel.SetChanged(true);
@@ -562,6 +584,16 @@ bool TfrmMDevices::EditSelected() {
   const std::vector<int> rows = SelectedRows();
   if (rows.empty()) return false;
   const std::int64_t id = FRows[std::size_t(rows[0])].Id;
+  const QString type = FRows[std::size_t(rows[0])].DeviceType;
+  if (!DP_Available(type)) {
+    ShowErrorDlg(QStringLiteral("There is no loaded device plugin to support editing of %1 device").arg(type));
+    return false;
+  }
+  if (DP_HasProfile(type) && FModel.ProfilesOfType(type).empty()) {
+    ShowWarningDlg(QStringLiteral("You need to create %1 profiles first!").arg(type));
+    ShowProfiles(type);
+    return false;
+  }
   std::unique_ptr<TDeviceEditSession> session = FModel.EditSession(id);
   if (!session) return false;
   TdlgEditDevice dlg(this);
@@ -576,6 +608,12 @@ bool TfrmMDevices::EditSelected() {
 }
 
 void TfrmMDevices::ShowProfiles(const QString& deviceType, bool addAtOnce) {
+  const QList<TPedModule> modules = LoadedPedModules();
+  if (FModel.PedProfiles().isEmpty() &&
+      std::none_of(modules.begin(), modules.end(), [](const TPedModule& m) { return m.HasProfiles; })) {
+    ShowErrorDlg(QStringLiteral("There are no profiles created and no device plugin modules with profiles are loaded"));
+    return;
+  }
   std::unique_ptr<TDeviceProfilesModel> model = FModel.ProfilesForDialog();
   bool accepted = false;
   {

@@ -237,10 +237,11 @@ TEST_F(MDevices, TheManagedDeviceLimitStopsApply) {
   w.Open();
   TLimitChecker::GetInstance().ReadLimit = [](const QString&, int) { return 0; };
   w.InsertDevice(birchProfile(w), QStringLiteral("024F1D0ABC01"), QStringLiteral("024F1D0ABC01"));
-  qtvcl::DialogRunner::ClearScript();
+  const qsizetype shown = SuppressedMessages().size();
   EXPECT_FALSE(w.ApplyChanges(false));
-  ASSERT_FALSE(qtvcl::DialogRunner::Asked().isEmpty());
-  EXPECT_TRUE(qtvcl::DialogRunner::Asked().last().contains(QStringLiteral("delete 1 devices")));
+  // Error boxes are answered without showing under the UI-test controller.
+  ASSERT_GT(SuppressedMessages().size(), shown);
+  EXPECT_TRUE(SuppressedMessages().last().contains(QStringLiteral("delete 1 devices")));
   EXPECT_FALSE(w.VisibleRows()[0].Stored);
 }
 
@@ -817,9 +818,9 @@ TEST_F(MDevices, ExternalChangesReachTheWorkingCopyAndAreReported) {
   // Without changes: taken silently, every profile's plug-in verdict renewed.
   TDeviceProfileList& profiles = w.Model().Profiles();
   for (int i = 0; i < profiles.Count(); ++i) profiles.Profiles(i)->InternalConflict.SetDetails(QStringLiteral("stale"));
-  const qsizetype before = qtvcl::DialogRunner::Asked().size();
+  const qsizetype before = SuppressedMessages().size();
   qtvcl::MessageBus::Send(&w, VELM_EXT_CHANGE_NOTIFICATION, reinterpret_cast<qintptr>(&n), 0);
-  EXPECT_EQ(qtvcl::DialogRunner::Asked().size(), before);
+  EXPECT_EQ(SuppressedMessages().size(), before);
   ASSERT_EQ(w.VisibleRows().size(), 3u);
   for (const TMDeviceRow& r : w.VisibleRows())
     if (r.UniqueID != QLatin1String("ext3")) EXPECT_EQ(r.Greeting, QStringLiteral("from elsewhere")) << r.UniqueID.toStdString();
@@ -837,9 +838,9 @@ TEST_F(MDevices, ExternalChangesReachTheWorkingCopyAndAreReported) {
   added = {fresh(7002, "ext4")};
   n = mdevNotice(added, updated, deleted);
   qtvcl::MessageBus::Send(&w, VELM_EXT_CHANGE_NOTIFICATION, reinterpret_cast<qintptr>(&n), 0);
-  ASSERT_EQ(qtvcl::DialogRunner::Asked().size(), before + 1);
-  EXPECT_EQ(qtvcl::DialogRunner::Asked().back(),
-            QStringLiteral("Information: Another administrator of the Velm has added 1 device, updated 2 devices "
+  ASSERT_EQ(SuppressedMessages().size(), before + 1);
+  EXPECT_EQ(SuppressedMessages().back(),
+            QStringLiteral("Another administrator of the Velm has added 1 device, updated 2 devices "
                            "(including 1 that you modified).\r\nYour intersecting changes are ignored.\r\nPlease review "
                            "your residuary changes in order to maintain configuration consistency or rollback them all."));
   EXPECT_EQ(w.VisibleRows().size(), 5u);  // ext1..ext4 and the window's own new device
@@ -851,8 +852,8 @@ TEST_F(MDevices, ExternalChangesReachTheWorkingCopyAndAreReported) {
   n = mdevNotice(added, updated, deleted);
   qtvcl::MessageBus::Send(&w, VELM_EXT_CHANGE_NOTIFICATION, reinterpret_cast<qintptr>(&n), 0);
   EXPECT_EQ(w.VisibleRows().size(), 4u);
-  EXPECT_TRUE(qtvcl::DialogRunner::Asked().back().contains(QLatin1String("has deleted 1 device.")))
-      << qtvcl::DialogRunner::Asked().back().toStdString();
+  EXPECT_TRUE(SuppressedMessages().back().contains(QLatin1String("has deleted 1 device.")))
+      << SuppressedMessages().back().toStdString();
 }
 
 // The message's parts: counts with their plurals, the window's own edits involved, profiles, and
@@ -909,6 +910,58 @@ TEST_F(MDevices, LocateSelectsTheDeviceAndThePopupNeedsAStoredOne) {
   EXPECT_FALSE(w.aShowAssignment->isEnabled());
   EXPECT_FALSE(w.ShowInWindow(QStringLiteral("TfrmDeviceStatus")));
   EXPECT_FALSE(w.LocateDevice(987654));
+}
+
+// Edit refuses a device whose plug-in is not loaded (it can still be deleted) and one whose type
+// has no live profile (the profiles dialog opens instead); closing with unapplied changes asks
+// first and stays open on No.
+TEST_F(MDevices, EditNeedsThePluginAndAProfileAndClosingAsksFirst) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  auto* w = new TfrmMDevices;
+  w->Open();
+  TDeviceProfileList& profiles = w->Model().Profiles();
+  auto* foreign = new TDeviceProfile(SIPDevice_Profile{});
+  foreign->SetProfileId(profiles.GetUniqFakeId());
+  foreign->SetDeviceType(QStringLiteral("Foreign Phone"));
+  foreign->SetName(QStringLiteral("Elsewhere"));
+  foreign->SetInternalObjectState(iosNew);
+  profiles.Add(foreign);
+  const DB_ID fid = foreign->GetObjectId();
+  w->InsertDevice(std::int64_t((std::uint64_t(fid.boxID) << 32) | std::uint32_t(fid.dbID)), QStringLiteral("alien"), QString());
+  w->InsertDevice(birchProfile(*w), QStringLiteral("birch1"), QString());
+  ASSERT_TRUE(w->ApplyChanges(false));
+  ASSERT_EQ(w->VisibleRows().size(), 2u);
+  const int alien = w->VisibleRows()[0].UniqueID == QLatin1String("alien") ? 0 : 1;
+  w->SelectRows({alien});
+  EXPECT_FALSE(w->EditSelected());
+  ASSERT_FALSE(SuppressedMessages().isEmpty());
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("There is no loaded device plugin to support editing of Foreign Phone device"));
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  w->DeleteSelected();
+  ASSERT_EQ(w->VisibleRows().size(), 1u);
+
+  // The Birch profile marked deleted: Edit sends the administrator to the profiles first.
+  for (int i = 0; i < profiles.Count(); ++i)
+    if (profiles.Profiles(i)->DeviceType() == QLatin1String("TarnM Birch")) profiles.Profiles(i)->SetInternalObjectState(iosDeleted);
+  w->SelectRows({0});
+  const qsizetype before = qtvcl::DialogRunner::Asked().size();
+  EXPECT_FALSE(w->EditSelected());
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("You need to create TarnM Birch profiles first!"));
+  const QStringList asked = qtvcl::DialogRunner::Asked().mid(before);
+  ASSERT_FALSE(asked.isEmpty());
+  EXPECT_TRUE(asked.front().startsWith(QLatin1String("Device Profiles"))) << asked.join('|').toStdString();
+
+  // Unapplied changes: No keeps the window open with them, Yes closes it.
+  ASSERT_TRUE(w->Model().Changed());
+  w->show();
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::No);
+  EXPECT_FALSE(w->close());
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(w->Model().Changed());
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  EXPECT_TRUE(w->close());
+  EXPECT_FALSE(w->Model().Changed());
+  delete w;
 }
 
 TEST_F(MDevices, QuickFilterNarrowsTheGrid) {
@@ -1304,10 +1357,11 @@ TEST_F(MDevices, AMacListOnAnUnappliedProfileIsValidatedWithoutAnError) {
     EXPECT_EQ(utcCall(*wz, utc_command, "Finish"), 0);
     return d->result();
   });
-  const qsizetype before = qtvcl::DialogRunner::Asked().size();
+  const qsizetype before = qtvcl::DialogRunner::Asked().size(), errors = SuppressedMessages().size();
   utcCall(*window, utc_command, "Insert");
   for (const QString& asked : qtvcl::DialogRunner::Asked().mid(before))
     EXPECT_FALSE(asked.startsWith(QLatin1String("Error:"))) << asked.toStdString();
+  EXPECT_EQ(SuppressedMessages().size(), errors) << SuppressedMessages().join('|').toStdString();
   ASSERT_EQ(w.VisibleRows().size(), 2u);
   for (const TMDeviceRow& r : w.VisibleRows()) {
     const auto [type, details] = w.Model().DeviceInternalConflict(r.Id);

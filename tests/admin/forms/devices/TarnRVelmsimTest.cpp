@@ -18,6 +18,7 @@
 #include "core/DPProgramFacts.h"
 #include "core/DeviceTypeFeatures.h"
 #include "core/Globals.h"
+#include "core/MessageDlg.h"
 #include "core/ResidentDevices.h"
 #include "forms/devices/MDevices.h"
 #include "TarnRGatewayDialog.h"
@@ -158,11 +159,12 @@ TEST_F(TarnRVelmsim, ADeviceOnAnUnappliedNewProfileIsMadeAndApplied) {
   qtvcl::DialogRunner::PushScript(&TarnBaseVlanProfileScript);
   w.ShowProfiles();
   ASSERT_TRUE(w.Model().Changed());
-  const qsizetype asked = qtvcl::DialogRunner::Asked().size();
+  const qsizetype asked = qtvcl::DialogRunner::Asked().size(), errors = SuppressedMessages().size();
   qtvcl::DialogRunner::PushScript(&TarnBaseVlanDeviceScript);
   ASSERT_TRUE(w.InsertDevices());
   for (const QString& a : qtvcl::DialogRunner::Asked().mid(asked))
     EXPECT_FALSE(a.startsWith(QLatin1String("Error:"))) << a.toStdString();
+  EXPECT_EQ(SuppressedMessages().size(), errors) << SuppressedMessages().join('|').toStdString();
   ASSERT_EQ(w.VisibleRows().size(), 1u);
   EXPECT_EQ(w.VisibleRows()[0].DeviceType, QStringLiteral("TarnR Beech"));
   EXPECT_EQ(w.VisibleRows()[0].ProfileName, QStringLiteral("VLAN phones"));
