@@ -919,7 +919,9 @@ void TResidentDeviceList::SetModifiedByProfile(const DB_ID& profileId) {
 TResidentDeviceList& TResidentDeviceList::Clone(TResidentDeviceList& target) const {
   target.Clear();
   target.FLastFakeId = FLastFakeId;
-  target.Profiles = Profiles;
+  // A target linked to profiles of its own (a working copy) keeps them: its devices look their
+  // profiles up there, and a list merged back keeps the central profiles.
+  if (!target.Profiles) target.Profiles = Profiles;
   for (int i = 0; i < Count(); ++i) {
     auto* d = new TResidentDevice(*Devices(i));
     d->SetInternalObjectState(Devices(i)->InternalObjectState());

@@ -290,6 +290,7 @@ public:
   void ClearIndexes();
   void CollectIndexes();
   void ReBuildIndexes();
+  // A copy of the devices; the target takes this list's profile link only when it has none.
   TResidentDeviceList& Clone(TResidentDeviceList& target) const;
   // Stores the edited copy's new, changed and deleted devices (inside the caller's transaction),
   // then lets the plug-ins regenerate or delete their provisioning files: only after every

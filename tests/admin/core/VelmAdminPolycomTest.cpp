@@ -1,6 +1,7 @@
-// The real VelmAdmin binary against velmsim (127.0.0.191) with the Polycom plug-in beside it: a
+// The real VelmAdmin binary against velmsim (127.0.0.200) with the Polycom plug-in beside it: a
 // Polycom profile made in the profiles dialog and a device added by its MAC are applied, and the
-// provisioning area then holds the master file and every file it lists.
+// provisioning area then holds the master file and every file it lists; the device status window
+// and the managed devices window show each other the phone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,7 +66,7 @@ struct ProgramFolder {
 
 TEST(VelmAdminPolycom, AProfileAndADeviceAppliedLeaveTheirFiles) {
   Velmsim_Options o;
-  o.address = loopback(191u);
+  o.address = loopback(200u);
   o.admin_password = kPolycomPassword;
   o.system_type = 1;
   Sim_Fixture system(o);
@@ -109,13 +110,10 @@ TEST(VelmAdminPolycom, AProfileAndADeviceAppliedLeaveTheirFiles) {
   EXPECT_EQ(utc.set(wizard, "MACs", "00-04-F2-A1-B2-C3"), 1);
   EXPECT_EQ(utc.command(wizard, "Finish"), 0) << utc.get(wizard, "Conflict");
   // The devices of a MAC list are made behind a progress box: the row appears once it closes.
-  // Since the wizard's range and MAC-list rework the controller's "Finish" makes no row in the
-  // real program (the in-process wizard tests do); until that is found, the rest is skipped.
-  if (!wait_for([&] {
-        return utc.find(devices, "Devices", "MAC Address", "0004F2A1B2C3") ||
-               utc.find(devices, "Devices", "MAC Address", "00-04-F2-A1-B2-C3");
-      }, 20000))
-    GTEST_SKIP() << "no device row after the wizard's Finish under the controller";
+  ASSERT_TRUE(wait_for([&] {
+    return utc.find(devices, "Devices", "MAC Address", "0004F2A1B2C3") ||
+           utc.find(devices, "Devices", "MAC Address", "00-04-F2-A1-B2-C3");
+  }, 20000)) << admin.output();
   EXPECT_EQ(utc.command(devices, "Apply"), 0) << admin.output();
 
   // The phone's master file names its files; each is in the area.
@@ -138,6 +136,14 @@ TEST(VelmAdminPolycom, AProfileAndADeviceAppliedLeaveTheirFiles) {
   const auto storedProfiles = system.sim->datamanager().list("", Sim_DataManager::kDeviceProfile);
   EXPECT_TRUE(std::any_of(storedProfiles.begin(), storedProfiles.end(), [](const auto& r) { return r.key1 == "Desks"; }));
   EXPECT_EQ(system.sim->datamanager().list("", Sim_DataManager::kDevice).size(), 1u);
+
+  // The stored phone in the device status window and back: each window selects it.
+  ASSERT_TRUE(utc.find(devices, "Devices", "Device ID", "0004F2A1B2C3"));
+  const int status = utc.command(devices, "ShowDeviceStatus");
+  ASSERT_GT(status, 0) << admin.output();
+  EXPECT_EQ(utc.get(status, "CurrentDevice"), "0004F2A1B2C3");
+  EXPECT_EQ(utc.command(status, "ShowManagedDevices"), devices);
+  EXPECT_EQ(utc.get(devices, "CurrentDevice"), "0004F2A1B2C3");
   EXPECT_EQ(utc.command(0, "Exit"), 0);
   EXPECT_EQ(admin.wait_exit(30000), 0) << admin.output();
 }

@@ -101,6 +101,7 @@ TBaseSelectionDialog::TBaseSelectionDialog(QWidget* parent) : TVelmDialog(parent
   });
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   edSearch->installEventFilter(this);
+  Grid->installEventFilter(this);
   Grid->OnCurrentCellChanged = [this](TVedavoGrid*) { btnOK->setEnabled(Grid->DataRow() >= 0); };
   Grid->OnDblClickDataCell = [this](TVedavoGrid*, int, TRowData, int, int) {
     if (btnOK->isEnabled()) accept();
@@ -118,6 +119,14 @@ bool TBaseSelectionDialog::eventFilter(QObject* watched, QEvent* event) {
     if (key == Qt::Key_Down || key == Qt::Key_Up) {
       const int row = Grid->DataRow() + (key == Qt::Key_Down ? 1 : -1);
       if (row >= 0 && row < Grid->DataRowCount()) Grid->SetDataRow(row);
+      return true;
+    }
+  }
+  // Enter in the grid with a current row closes with OK.
+  if (watched == Grid && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && Grid->DataRow() >= 0 && btnOK->isEnabled()) {
+      accept();
       return true;
     }
   }
@@ -190,8 +199,16 @@ void TDeviceSelectionDialog::showEvent(QShowEvent* event) {
 
 void TDeviceSelectionDialog::done(int result) {
   // The row whose unique ID the current row shows.
+  // The grid may be sorted: the row is found by the unique ID its first column shows.
   FSelected.reset();
-  const int row = Grid->DataRow();
-  if (row >= 0 && row < int(FRows.Shown().size())) FSelected = std::make_unique<TDeviceInfo>(*FRows.Shown()[std::size_t(row)]);
+  const TRowData data = Grid->DataRow() >= 0 ? Grid->CurrentRowData() : nullptr;
+  const QString uniqueId =
+      data && FMediator ? FMediator->GetCellValue(Grid, 0, data, TGetCellValuePurpose::gvForDisplay).toString() : QString();
+  if (!uniqueId.isEmpty())
+    for (const TDeviceInfo& r : FRows.All())
+      if (r.UniqueId == uniqueId) {
+        FSelected = std::make_unique<TDeviceInfo>(r);
+        break;
+      }
   TBaseSelectionDialog::done(result);
 }

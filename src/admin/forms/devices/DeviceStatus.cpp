@@ -7,7 +7,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAction>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -44,6 +46,8 @@ public:
 
 namespace {
 constexpr quint32 kLocationsChanged = 2255;
+// Another window asks for the row of a managed device (wParam: its DB_ID).
+constexpr quint32 kDevStatDeviceLocate = 2315;
 const bool kRegistered = (TWindowRegistry::Register(QStringLiteral("TfrmDeviceStatus"),
                                                     [](QWidget* owner) -> QWidget* {
                                                       auto* w = new TfrmDeviceStatus(owner);
@@ -272,6 +276,38 @@ TfrmDeviceStatus::TfrmDeviceStatus(QWidget* parent)
   BuildColumns();
   sgDispDevices->SetMediator(FMediator.get());
   layout->addWidget(sgDispDevices, 1);
+  // The pop-up: the row's managed device in the assignment or the managed devices window.
+  aShowAssignment = new QAction(QStringLiteral("Show Assignment"), this);
+  aShowAssignment->setObjectName(QStringLiteral("aShowAssignment"));
+  aShowManagedDevices = new QAction(QStringLiteral("Show Managed Devices"), this);
+  aShowManagedDevices->setObjectName(QStringLiteral("aShowManagedDevices"));
+  sgDispDevices->setContextMenuPolicy(Qt::ActionsContextMenu);
+  sgDispDevices->addAction(aShowAssignment);
+  sgDispDevices->addAction(aShowManagedDevices);
+  connect(aShowAssignment, &QAction::triggered, this, [this] { ShowInWindow(QStringLiteral("TfrmUserDevAssign")); });
+  connect(aShowManagedDevices, &QAction::triggered, this, [this] { ShowInWindow(QStringLiteral("TfrmMDevices")); });
+  sgDispDevices->OnCurrentCellChanged = [this](TVedavoGrid*) { EnDisableActions(); };
+  // Widths and sort state of the last session.
+  ReadGridState(sgDispDevices);
+  auto* progressRow = new QHBoxLayout;
+  progressRow->addWidget(new QLabel(QStringLiteral("Progress:"), this));
+  pbProgress = new QProgressBar(this);
+  pbProgress->setObjectName(QStringLiteral("pbProgress"));
+  pbProgress->setTextVisible(false);
+  pbProgress->setRange(0, 1);
+  pbProgress->setValue(0);
+  progressRow->addWidget(pbProgress, 1);
+  layout->addLayout(progressRow);
+  // Lists of 100 entries or more count on the bar.
+  FModel.Progress = [this](int done, int total) {
+    if (total <= 0) {
+      pbProgress->setRange(0, 1);
+      pbProgress->setValue(0);
+      return;
+    }
+    if (pbProgress->maximum() != total) pbProgress->setRange(0, total);
+    pbProgress->setValue(done);
+  };
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(new QLabel(QStringLiteral("Current Filter :"), this));
   stFilter = new QLabel(QStringLiteral("No Filter"), this);
@@ -316,6 +352,7 @@ void TfrmDeviceStatus::LoadInitData() {
   }
   sgDispDevices->UpdateRowCount();
   sgDispDevices->viewport()->update();
+  EnDisableActions();
 }
 
 void TfrmDeviceStatus::UpdateGrid() {
@@ -330,6 +367,7 @@ void TfrmDeviceStatus::UpdateGrid() {
   }
   sgDispDevices->UpdateRowCount();
   sgDispDevices->viewport()->update();
+  EnDisableActions();
 }
 
 void TfrmDeviceStatus::SetFilter(const TDeviceStatusFilter& filter) {
@@ -384,6 +422,7 @@ void TfrmDeviceStatus::closeEvent(QCloseEvent* e) {
   try {
     qtvcl::IniFile(FullIniFileName()).WriteString(kDeviceStatusSection, kColMapKey, DevStatColMapText(FColMap));
     StoreDeviceStatusFilter(FModel.Filter);
+    SaveGridState(sgDispDevices);
   } catch (const std::exception&) {
   }
   QWidget::closeEvent(e);
@@ -392,7 +431,35 @@ void TfrmDeviceStatus::closeEvent(QCloseEvent* e) {
 bool TfrmDeviceStatus::LocateResident(std::int64_t residentId) {
   const int row = FModel.RowOfResident(residentId);
   if (row < 0) return false;
-  sgDispDevices->SetDataRow(row);
+  // The grid may be sorted: its row of that data.
+  const int shown = sgDispDevices->FindDataRow(TVedavoGridMediator::IntToRowData(row, -1));
+  sgDispDevices->SetDataRow(shown >= 0 ? shown : row);
+  EnDisableActions();
+  return true;
+}
+
+int TfrmDeviceStatus::CurrentModelRow() const {
+  if (sgDispDevices->DataRow() < 0) return -1;
+  const TRowData data = sgDispDevices->CurrentRowData();
+  const int row = data ? TVedavoGridMediator::RowDataToInt(data, -1) : -1;
+  return row >= 0 && row < FModel.RowCount() ? row : -1;
+}
+
+void TfrmDeviceStatus::EnDisableActions() {
+  const int row = CurrentModelRow();
+  const bool managed = row >= 0 && TDeviceStatusModel::HasResident(FModel.Row(row));
+  aShowAssignment->setEnabled(managed);
+  aShowManagedDevices->setEnabled(managed);
+}
+
+bool TfrmDeviceStatus::ShowInWindow(const QString& windowClass) {
+  const int row = CurrentModelRow();
+  if (row < 0 || !TDeviceStatusModel::HasResident(FModel.Row(row))) return false;
+  const std::int64_t resident = FModel.Row(row).ResidentID;
+  const DB_ID id{quint32(std::uint64_t(resident) >> 32), qint32(std::uint32_t(resident))};
+  QWidget* w = TWindowRegistry::Invoke(windowClass, window());
+  if (!w) return false;
+  NotifyOneFormWithID(w, kDevStatDeviceLocate, 0, id);
   return true;
 }
 
@@ -409,6 +476,12 @@ bool TfrmDeviceStatus::event(QEvent* e) {
     const qtvcl::BusMessage& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
     switch (m.Msg) {
       case VELM_MONITOR_TIMER: UpdateGrid(); return true;
+      case kDevStatDeviceLocate:
+        if (m.WParam) {
+          const DB_ID& id = *reinterpret_cast<const DB_ID*>(m.WParam);
+          LocateResident(std::int64_t((std::uint64_t(id.boxID) << 32) | std::uint32_t(id.dbID)));
+        }
+        return true;
       case VELM_ADMIN_DISPATH_RECONNECT:
       case VELM_USER_LIST_UPDATED:
       case kLocationsChanged: LoadInitData(); return true;

@@ -8,7 +8,9 @@
 
 #include "forms/devices/DeviceStatusModel.h"
 
+class QAction;
 class QCheckBox;
+class QProgressBar;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -90,6 +92,12 @@ public:
   void SetColMap(const TDevStatColMap& map);
   // Selects the row of a managed device (by its resident id); false when none.
   bool LocateResident(std::int64_t residentId);
+  // The model row of the grid's current row, -1 when none.
+  int CurrentModelRow() const;
+  // "Show Assignment" / "Show Managed Devices": the window of the class opened or brought to the
+  // front and asked to locate the current row's managed device; false when there is none.
+  bool ShowInWindow(const QString& windowClass);
+  void EnDisableActions();
 
   VelmGrid::TVedavoGrid* sgDispDevices;
   QLabel* stFilter;
@@ -97,6 +105,9 @@ public:
   QPushButton* btnClearFilter;
   QPushButton* btnColumns;
   QPushButton* btnClose;
+  QAction* aShowAssignment;
+  QAction* aShowManagedDevices;
+  QProgressBar* pbProgress;
 
 protected:
   bool event(QEvent* e) override;

@@ -99,17 +99,43 @@ void TDeviceStatusModel::Reindex() {
   for (std::size_t i = 0; i < FRows.size(); ++i) FIndex.insert(FRows[i].DeviceID, int(i));
 }
 
+namespace {
+// Steps the model's progress for lists of 100 entries or more; ends it when destroyed.
+struct TDevStatProgress {
+  const std::function<void(int, int)>& Report;
+  int Total;
+  int Done = 0;
+  TDevStatProgress(const std::function<void(int, int)>& report, std::size_t total)
+      : Report(report), Total(total >= 100 && report ? int(total) : 0) {
+    if (Total) Report(0, Total);
+  }
+  void Step() {
+    if (Total) Report(++Done, Total);
+  }
+  ~TDevStatProgress() {
+    if (Total) Report(0, 0);
+  }
+};
+}  // namespace
+
+bool TDeviceStatusModel::HasResident(const TDeviceStatus& d) { return d.ResidentID != kDevStatNullResident; }
+
 void TDeviceStatusModel::Load(const std::vector<TDeviceStatus>& devices) {
+  TDevStatProgress progress(Progress, devices.size());
   FRows.clear();
-  for (const TDeviceStatus& d : devices)
+  for (const TDeviceStatus& d : devices) {
     if (Filter.DoesMatch(d, DebugMode)) FRows.push_back(d);
+    progress.Step();
+  }
   Reindex();
 }
 
 bool TDeviceStatusModel::Merge(const std::vector<std::pair<int, TDeviceStatus>>& changes) {
+  TDevStatProgress progress(Progress, changes.size());
   bool structure = false;
   std::vector<int> gone;
   for (const auto& [type, d] : changes) {
+    progress.Step();
     const int row = RowOf(d.DeviceID);
     if (type != 2 && Filter.DoesMatch(d, DebugMode)) {
       if (row >= 0) {

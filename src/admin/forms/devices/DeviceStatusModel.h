@@ -19,6 +19,9 @@ enum TDevStatCol {
 };
 QString DevStatColCaption(int col);
 
+// The resident id of a row without a managed device (the null id {0, -1} as a key).
+inline constexpr std::int64_t kDevStatNullResident = 0xFFFFFFFF;
+
 // One device as the system reports it.
 struct TDeviceStatus {
   std::int64_t DeviceID = 0, ResidentID = 0;
@@ -95,8 +98,14 @@ public:
   // The cell text of a column; names resolve through the given look-ups.
   QString Text(int row, int col) const;
 
+  // A row's managed device (its resident id), or none (an unmanaged registration).
+  static bool HasResident(const TDeviceStatus& d);
+
   TDeviceStatusFilter Filter;
   bool DebugMode = false;
+  // Called for each entry of a load or merge of at least 100 entries (done, total), and with
+  // (0, 0) when it ends.
+  std::function<void(int done, int total)> Progress;
   std::function<QString(const QString& uniqueId)> GreetingOf;
   std::function<QString(std::int64_t locationId)> LocationName;
   std::function<QString(int member)> MemberName;

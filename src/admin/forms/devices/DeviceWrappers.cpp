@@ -1,5 +1,6 @@
 // UI-test wrappers of the device windows, registered at start-up.
 #include <QAction>
+#include <utility>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
@@ -60,7 +61,18 @@ public:
                                                                     : QStringLiteral("TdlgExternalTFTP"));
     if (c == QLatin1String("Apply")) return SimpleButton(f->btnApply);
     if (c == QLatin1String("Close")) return SimpleButton(f->btnClose);
+    // The pop-up's commands answer the window they opened.
+    for (const auto& [name, window] : {std::pair{"ShowAssignment", "TfrmUserDevAssign"}, std::pair{"ShowDeviceStatus", "TfrmDeviceStatus"}})
+      if (c == QLatin1String(name))
+        return f->ShowInWindow(QLatin1String(window)) ? FindWindowByClassName(QLatin1String(window)) : -1;
     return -1;
+  }
+  // "CurrentDevice": the device ID of the grid's current row.
+  QString UTCGet() override {
+    TfrmMDevices* f = Form();
+    if (!f || CmdName() != QLatin1String("CurrentDevice")) return TUTCFormWrapper::UTCGet();
+    const int row = f->CurrentRowIndex();
+    return row >= 0 ? f->VisibleRows()[std::size_t(row)].UniqueID : QString();
   }
   bool UTCTableFind() override {
     TfrmMDevices* f = Form();
@@ -109,7 +121,16 @@ public:
     if (!f) return -1;
     if (CmdName() == QLatin1String("ClearFilter")) return SimpleButton(f->btnClearFilter);
     if (CmdName() == QLatin1String("Close")) return SimpleButton(f->btnClose);
+    for (const auto& [name, window] : {std::pair{"ShowAssignment", "TfrmUserDevAssign"}, std::pair{"ShowManagedDevices", "TfrmMDevices"}})
+      if (CmdName() == QLatin1String(name))
+        return f->ShowInWindow(QLatin1String(window)) ? FindWindowByClassName(QLatin1String(window)) : -1;
     return -1;
+  }
+  QString UTCGet() override {
+    TfrmDeviceStatus* f = Form();
+    if (!f || CmdName() != QLatin1String("CurrentDevice")) return TUTCFormWrapper::UTCGet();
+    const int row = f->CurrentModelRow();
+    return row >= 0 ? f->Model().Row(row).UniqueID : QString();
   }
   bool UTCTableFind() override {
     TfrmDeviceStatus* f = Form();

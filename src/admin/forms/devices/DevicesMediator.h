@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "core/ResidentDevices.h"
+#include "grid/VedavoGridMediator.h"
+
+class QWidget;
 
 // The address text: "FXS Port #n" / "Debug Port #n" for analog and debug devices, else empty
 // without a profile, the assigned address with static addresses, or "Dynamic IP".
@@ -36,7 +39,8 @@ public:
   bool MarkObjectDeletedOrDeleteIfNew(const DB_ID& id) override;
   // A deleted device becomes visible again before it is updated.
   TResidentDevice* SetupDevice(const DB_ID& id, const Managed_Device& record);
-  // A copy of the source; the visible list follows the last keyword.
+  // A copy of the source, linked to this list's own profiles when it has them; the visible list
+  // follows the last keyword.
   void CloneFrom(const TResidentDeviceList& source);
 
 private:
@@ -44,3 +48,38 @@ private:
   std::vector<TResidentDevice*> FList;
   QString FKeyword;
 };
+
+namespace DevicesMediator {
+
+// The devices grid's data source over the visible devices of a list. Cell values by column tag:
+// 0 the conflict severity (sorting only: 0 none, 1 warnings, 2 errors), 1 unique id, 2 type,
+// 3 profile name, 4 MAC, 5 address text, 6 location, 7 greeting, 8 and 9 the DHCP range of a
+// device whose profile makes it a DHCP server (with its address set); other tags give nothing.
+// Column 0 draws the error or warning glyph; a row with an error is bold red, one with a warning
+// bold maroon.
+class TDevicesMediator : public VelmGrid::TVedavoGridMediator {
+public:
+  TDevicesMediator(QWidget* form, TResidentDeviceListEx& devices);
+  // The location names are read once here; call after the locations changed.
+  void RefreshLocations();
+  QWidget* Form() const { return FForm; }
+  // The device of a grid row (null when the row is out of range).
+  TResidentDevice* DeviceOf(VelmGrid::TRowData row) const;
+
+  int GetRootChildrenCount(VelmGrid::TVedavoGrid* grid) override;
+  void GetRootChild(VelmGrid::TVedavoGrid* grid, int childIndex, VelmGrid::TVedavoGridRowInfo& info) override;
+  QVariant GetCellValue(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row,
+                        VelmGrid::TGetCellValuePurpose purpose) override;
+  void SetDataCellDrawAttributes(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row,
+                                 VelmGrid::TVedavoGridCellDrawState state, VelmGrid::TFont& font,
+                                 VelmGrid::TBrush& brush, VelmGrid::TCellDrawAttributes& attr) override;
+  void CustomDrawDataCell(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row,
+                          VelmGrid::TVedavoGridCellDrawState state, QRect& rect) override;
+
+private:
+  QWidget* FForm;
+  TResidentDeviceListEx& FResidentDevices;
+  QHash<qint64, QString> FLocations;
+};
+
+}  // namespace DevicesMediator

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "common/AdminGlyphs.h"
+#include "common/VelmIni.h"
 #include "core/DPServants.h"
 #include "core/Globals.h"
 #include "core/WindowRegistry.h"
@@ -36,59 +37,30 @@
 #include "grid/VedavoGridColumns.h"
 #include "grid/VedavoGridMediator.h"
 #include "grid/VelmSpin.h"
+#include "core/InternMessages.h"
+#include <QCloseEvent>
+#include "core/MessageDlg.h"
+#include "core/CentralServices.h"
+#include "core/VelmConnection.h"
 #include "qtvcl/DialogRunner.h"
+#include "qtvcl/MessageBus.h"
 #include "uilib/UTC_Mode.h"
 
 using namespace VelmGrid;
 
-class TMDevicesGridMediator : public TVedavoGridMediator {
-public:
-  explicit TMDevicesGridMediator(const std::vector<TMDeviceRow>& rows) : R(rows) {}
-  const std::vector<TMDeviceRow>& R;
-  int GetRootChildrenCount(TVedavoGrid*) override { return int(R.size()); }
-  void GetRootChild(TVedavoGrid*, int i, TVedavoGridRowInfo& info) override {
-    info.Data = TVedavoGridMediator::IntToRowData(i, -1);
-  }
-  QVariant GetCellValue(TVedavoGrid*, int col, TRowData data, TGetCellValuePurpose purpose) override {
-    const int i = TVedavoGridMediator::RowDataToInt(data, -1);
-    if (i < 0 || i >= int(R.size())) return QString();
-    const TMDeviceRow& r = R[std::size_t(i)];
-    switch (col) {
-      // The conflict column sorts 0 (none), 1 (warnings), 2 (errors) and shows a glyph.
-      case 0: return purpose == TGetCellValuePurpose::gvForDisplay ? QString() : QString::number(2 - r.Conflict);
-      case 1: return r.UniqueID;
-      case 2: return r.DeviceType;
-      case 3: return r.ProfileName;
-      case 4: return r.MAC;
-      case 5: return r.Address;
-      case 6: return r.Location;
-      case 7: return r.Greeting;
-      case 8: return r.DHCPStart;
-      case 9: return r.DHCPEnd;
-      default: return QString();
-    }
-  }
-  void CustomDrawDataCell(TVedavoGrid* grid, int col, TRowData data, TVedavoGridCellDrawState, QRect& rect) override {
-    const int i = TVedavoGridMediator::RowDataToInt(data, -1);
-    QPainter* canvas = grid->Canvas();
-    if (col != 0 || !canvas || i < 0 || i >= int(R.size()) || R[std::size_t(i)].Conflict > 1) return;
-    QImage glyph;
-    GetCommonGlyph(R[std::size_t(i)].Conflict == 0 ? cgkError : cgkWarning, glyph);
-    if (glyph.isNull()) return;
-    const QRect at = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, glyph.size(), rect);
-    canvas->drawImage(at.topLeft(), glyph);
-  }
-  // A device with an error is drawn bold red, one with a warning bold maroon.
-  void SetDataCellDrawAttributes(TVedavoGrid*, int, TRowData data, TVedavoGridCellDrawState, TFont& font, TBrush&,
-                                 TCellDrawAttributes&) override {
-    const int i = TVedavoGridMediator::RowDataToInt(data, -1);
-    if (i < 0 || i >= int(R.size()) || R[std::size_t(i)].Conflict > 1) return;
-    font.Color = R[std::size_t(i)].Conflict == 0 ? qRgb(0xFF, 0, 0) : qRgb(0x80, 0, 0);
-    font.Font.setBold(true);
-  }
-};
-
 namespace {
+// Another window asks for the row of a managed device (wParam: its DB_ID); the locations and the
+// DHCP configuration changed.
+constexpr quint32 kMDevDeviceLocate = 2315;
+constexpr quint32 kMDevLocationsChanged = 2255;
+constexpr quint32 kMDevDHCPConfigChanged = 2353;
+constexpr quint32 kMDevUserListUpdated = 2233;
+// The profiles dialog on a device type (wParam: the type, a QString; lParam: open its add step).
+constexpr quint32 kMDevProfilesShow = 2360;
+
+std::int64_t mdevKey(const DB_ID& id) { return std::int64_t((std::uint64_t(id.boxID) << 32) | std::uint32_t(id.dbID)); }
+DB_ID mdevUnkey(std::int64_t k) { return DB_ID{quint32(std::uint64_t(k) >> 32), qint32(std::uint32_t(k))}; }
+
 const bool kRegistered = (TWindowRegistry::Register(QStringLiteral("TfrmMDevices"),
                                                     [](QWidget* owner) -> QWidget* {
                                                       auto* w = new TfrmMDevices(owner);
@@ -144,9 +116,24 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
     col->SetHeaderCaption(QString::fromLatin1(c.caption));
     col->SetWidth(c.width);
   }
-  FMediator = std::make_unique<TMDevicesGridMediator>(FRows);
+  // Sorted by device ID unless the saved grid state says otherwise.
+  for (int i = 0; i < pvgDevices->Columns()->Count(); ++i)
+    if (pvgDevices->Columns()->AllItems(i)->Tag() == 1) pvgDevices->Columns()->AllItems(i)->SortOrder = 0;
+  ReadGridState(pvgDevices);
+  FMediator = CreateDevicesMediator(this, FModel);
   pvgDevices->SetMediator(FMediator.get());
   layout->addWidget(pvgDevices, 1);
+  // The grid's pop-up: the current device in the assignment or the device status window.
+  aShowAssignment = new QAction(QStringLiteral("Show Assignment..."), this);
+  aShowAssignment->setObjectName(QStringLiteral("aShowAssignment"));
+  aShowDeviceStatus = new QAction(QStringLiteral("Show Device Status..."), this);
+  aShowDeviceStatus->setObjectName(QStringLiteral("aShowDeviceStatus"));
+  pvgDevices->setContextMenuPolicy(Qt::ActionsContextMenu);
+  pvgDevices->addAction(aShowAssignment);
+  pvgDevices->addAction(aShowDeviceStatus);
+  connect(aShowAssignment, &QAction::triggered, this, [this] { ShowInWindow(QStringLiteral("TfrmUserDevAssign")); });
+  connect(aShowDeviceStatus, &QAction::triggered, this, [this] { ShowInWindow(QStringLiteral("TfrmDeviceStatus")); });
+  pvgDevices->OnCurrentCellChanged = [this](TVedavoGrid*) { EnDisableEditControls(); };
   frameConflictLine = new TframeConflictLine(this);
   frameConflictLine->SetComposeConflictMessage(false);  // the window composes its own status
   layout->addWidget(frameConflictLine);
@@ -187,6 +174,7 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
       close();
     }
   });
+  qtvcl::MessageBus::RegisterWindow(this);
   velmseStagger->OnChange = [this](QObject*) {
     if (bInitLoad) return;
     FModel.SetChanged(true);
@@ -195,7 +183,14 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
   (void)kRegistered;
 }
 
-TfrmMDevices::~TfrmMDevices() { pvgDevices->SetMediator(nullptr); }
+TfrmMDevices::~TfrmMDevices() {
+  // Widths and sort state for the next session; a settings file that refuses them changes nothing.
+  try {
+    SaveGridState(pvgDevices);
+  } catch (const std::exception&) {
+  }
+  pvgDevices->SetMediator(nullptr);
+}
 
 bool TfrmMDevices::CanModifyDevices() const { return HasEditRight(7); }
 
@@ -216,6 +211,7 @@ void TfrmMDevices::Open() {
   }
   bInitLoad = false;
   Refresh();
+  pvgDevices->Sort();
 }
 
 void TfrmMDevices::Refresh() {
@@ -245,21 +241,138 @@ void TfrmMDevices::EnDisableEditControls() {
   for (int r : SelectedRows())
     if (!FRows[std::size_t(r)].SupportsUpdate || FRows[std::size_t(r)].Conflict == 0) updatable = false;
   aUpdate->setEnabled(updatable);
+  // Only a stored device is known to the other windows; analog ports have no registration.
+  const int cur = CurrentRowIndex();
+  const TMDeviceRow* row = cur >= 0 && cur < int(FRows.size()) ? &FRows[std::size_t(cur)] : nullptr;
+  aShowAssignment->setEnabled(row && row->Stored);
+  aShowDeviceStatus->setEnabled(row && row->Stored && !FModel.IsAnalogType(row->DeviceType));
   btnApply->setEnabled(FModel.Changed() && modify && !FModel.HasErrors());
   btnClose->setText(FModel.Changed() ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
 }
 
 void TfrmMDevices::SelectRows(const std::vector<int>& rows) {
   FSelection = rows;
-  if (!rows.empty()) pvgDevices->SetDataRow(rows.front());
+  if (!rows.empty()) GoToRow(rows.front());
   EnDisableEditControls();
+}
+
+int TfrmMDevices::CurrentRowIndex() const {
+  if (pvgDevices->DataRow() < 0) return -1;
+  const TRowData data = pvgDevices->CurrentRowData();
+  return data ? TVedavoGridMediator::RowDataToInt(data, -1) : -1;
+}
+
+bool TfrmMDevices::LocateDevice(std::int64_t id) {
+  for (std::size_t i = 0; i < FRows.size(); ++i) {
+    if (FRows[i].Id != id) continue;
+    FSelection.clear();
+    GoToRow(int(i));
+    FSelection = {int(i)};
+    EnDisableEditControls();
+    return true;
+  }
+  return false;
+}
+
+bool TfrmMDevices::ShowInWindow(const QString& windowClass) {
+  const int cur = CurrentRowIndex();
+  if (cur < 0 || cur >= int(FRows.size()) || !FRows[std::size_t(cur)].Stored) return false;
+  const DB_ID id = mdevUnkey(FRows[std::size_t(cur)].Id);
+  QWidget* w = TWindowRegistry::Invoke(windowClass, window());
+  if (!w) return false;
+  NotifyOneFormWithID(w, kMDevDeviceLocate, 0, id);
+  return true;
+}
+
+void TfrmMDevices::ProcessExternalChanges(const TAdminUINotification* notice) {
+  if (!notice) return;
+  const TMDevicesExternalChange change = FModel.ProcessExternalChanges(notice);
+  const bool devicesOrProfiles = change.Devices || change.Profiles;
+  if (devicesOrProfiles) {
+    // The plug-ins' verdicts again: profiles, devices with profiles, devices without.
+    try {
+      UpdateProfilesInternalConflicts(FModel);
+      UpdateDevicesInternalConflicts(FModel, FModel.DeviceIds());
+      UpdateSimpleDevicesInternalConflicts(FModel);
+    } catch (const std::exception& e) {
+      ShowErrorDlg(QString::fromLocal8Bit(e.what()));
+    }
+  }
+  Refresh();
+  if (!devicesOrProfiles) return;
+  QString message = TMDevicesModel::ComposeExternalChangesMessage(change);
+  if (message.isEmpty()) return;
+  if (change.StillChanged)
+    message += QStringLiteral("\r\nPlease review your %1changes in order to maintain configuration consistency or rollback them all.")
+                   .arg(change.DeviceResult.NonEmpty() || change.ProfileResult.NonEmpty() ? QStringLiteral("residuary ")
+                                                                                          : QString());
+  // Without unapplied changes the grid follows silently.
+  if (FModel.Changed())
+    ShowInfoDlg(message);
+}
+
+void TfrmMDevices::closeEvent(QCloseEvent* e) {
+  // Unapplied changes are given up only when the administrator agrees (a broken connection lets
+  // the window close at once).
+  if (FModel.Changed() && !ConnectionBroken()) {
+    if (qtvcl::DialogRunner::MessageBox(this, QMessageBox::Question, QStringLiteral("Confirm"),
+                                        QStringLiteral("Discard Changes?"), QMessageBox::Yes | QMessageBox::No) !=
+        QMessageBox::Yes) {
+      e->ignore();
+      return;
+    }
+    FModel.Load(true);
+    Refresh();
+  }
+  QWidget::closeEvent(e);
+}
+
+bool TfrmMDevices::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+    const qtvcl::BusMessage& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
+    switch (m.Msg) {
+      case kMDevDeviceLocate:
+        if (m.WParam) LocateDevice(mdevKey(*reinterpret_cast<const DB_ID*>(m.WParam)));
+        return true;
+      case VELM_EXT_CHANGE_NOTIFICATION:
+        ProcessExternalChanges(reinterpret_cast<const TAdminUINotification*>(m.WParam));
+        return true;
+      case VELM_ADMIN_DISPATH_RECONNECT:
+        // A reconnect discards unapplied changes.
+        FModel.Load(true);
+        Refresh();
+        return true;
+      case kMDevLocationsChanged:
+        pvgDevices->SetMediator(nullptr);
+        FMediator = CreateDevicesMediator(this, FModel);
+        pvgDevices->SetMediator(FMediator.get());
+        Refresh();
+        return true;
+      case kMDevDHCPConfigChanged:
+      case kMDevUserListUpdated:
+        Refresh();
+        return true;
+      case kMDevProfilesShow:
+        ShowProfiles(m.WParam ? *reinterpret_cast<const QString*>(m.WParam) : QString(), m.LParam != 0);
+        return true;
+      default:
+        break;
+    }
+  }
+  return QWidget::event(e);
 }
 
 std::vector<int> TfrmMDevices::SelectedRows() const {
   if (!FSelection.empty()) return FSelection;
-  const int row = pvgDevices->DataRow();
+  const int row = CurrentRowIndex();
   if (row >= 0 && row < int(FRows.size())) return {row};
   return {};
+}
+
+void TfrmMDevices::GoToRow(int index) {
+  // The grid may be sorted: its row of that device.
+  const int shown = pvgDevices->FindDataRow(TVedavoGridMediator::IntToRowData(index, -1));
+  pvgDevices->SetDataRow(shown >= 0 ? shown : index);
 }
 
 bool TfrmMDevices::ApplyChanges(bool force) {
@@ -269,12 +382,11 @@ bool TfrmMDevices::ApplyChanges(bool force) {
   try {
     ok = FModel.Apply(force, stagger, &error);
   } catch (const std::exception& e) {
-    qtvcl::DialogRunner::MessageBox(this, QMessageBox::Critical, QStringLiteral("Error"), QString::fromLocal8Bit(e.what()),
-                                    QMessageBox::Ok);
+    ShowErrorDlg(QString::fromLocal8Bit(e.what()));
     return false;
   }
   if (!error.isEmpty())
-    qtvcl::DialogRunner::MessageBox(this, QMessageBox::Critical, QStringLiteral("Error"), error, QMessageBox::Ok);
+    ShowErrorDlg(error);
   if (!bInitLoad) Refresh();
   return ok;
 }
@@ -297,11 +409,10 @@ int TfrmMDevices::SetScreenName(int rule) {
   try {
     changed = FModel.SetScreenNames(ids, rule);
   } catch (const std::exception& e) {
-    qtvcl::DialogRunner::MessageBox(this, QMessageBox::Critical, QStringLiteral("Error"), QString::fromLocal8Bit(e.what()),
-                                    QMessageBox::Ok);
+    ShowErrorDlg(QString::fromLocal8Bit(e.what()));
   }
   // The same devices stay selected.
-  const int current = pvgDevices->DataRow();
+  const int current = CurrentRowIndex();
   const std::int64_t currentId = current >= 0 && current < int(FRows.size()) ? FRows[std::size_t(current)].Id : 0;
   Refresh();
   std::vector<int> keep;
@@ -309,7 +420,7 @@ int TfrmMDevices::SetScreenName(int rule) {
     if (std::find(ids.begin(), ids.end(), FRows[std::size_t(r)].Id) != ids.end()) keep.push_back(r);
   FSelection = keep;
   for (int r = 0; r < int(FRows.size()); ++r)
-    if (FRows[std::size_t(r)].Id == currentId) pvgDevices->SetDataRow(r);
+    if (FRows[std::size_t(r)].Id == currentId) GoToRow(r);
   EnDisableEditControls();
   return changed;
 }
@@ -335,11 +446,8 @@ void TfrmMDevices::UpdateSelected(std::uint32_t delaySeconds, bool askWhen) {
   if (rows.empty()) return;
   if (FModel.Changed()) {
     if (FModel.HasErrors()) {
-      qtvcl::DialogRunner::MessageBox(
-          this, QMessageBox::Critical, QStringLiteral("Error"),
-          QStringLiteral("You should apply the changes you made before resetting the phones, but they cannot be applied "
-                         "due to pending errors.\r\nPlease fix all errors before updating the phones."),
-          QMessageBox::Ok);
+      ShowErrorDlg(QStringLiteral("You should apply the changes you made before resetting the phones, but they cannot be applied "
+                                  "due to pending errors.\r\nPlease fix all errors before updating the phones."));
       return;
     }
     if (qtvcl::DialogRunner::MessageBox(this, QMessageBox::Question, QStringLiteral("Confirm"),
@@ -371,10 +479,9 @@ void TfrmMDevices::UpdateSelected(std::uint32_t delaySeconds, bool askWhen) {
                              ? QStringLiteral("The command to update the devices will be sent on %1 (local PC time)")
                                    .arg(QDateTime::currentDateTime().addSecs(delaySeconds).toString())
                              : QStringLiteral("The command to update the devices has been sent");
-    qtvcl::DialogRunner::MessageBox(this, QMessageBox::Information, QStringLiteral("Information"), info, QMessageBox::Ok);
+    ShowInfoDlg(info);
   } catch (const std::exception&) {
-    qtvcl::DialogRunner::MessageBox(this, QMessageBox::Critical, QStringLiteral("Error"),
-                                    QStringLiteral("Device configurations update failed"), QMessageBox::Ok);
+    ShowErrorDlg(QStringLiteral("Device configurations update failed"));
   }
 }
 
@@ -394,8 +501,7 @@ void TfrmMDevices::RegenerateSelected() {
   for (int r : FSelection) ids.push_back(FRows[std::size_t(r)].Id);
   FModel.MarkForRegeneration(ids);
   if (!ApplyChanges(false)) return;
-  qtvcl::DialogRunner::MessageBox(this, QMessageBox::Information, QStringLiteral("Information"),
-                                  QStringLiteral("Operation completed successfully."), QMessageBox::Ok);
+  ShowInfoDlg(QStringLiteral("Operation completed successfully."));
 }
 
 bool TfrmMDevices::eventFilter(QObject* watched, QEvent* event) {
@@ -420,6 +526,10 @@ bool TfrmMDevices::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TfrmMDevices::InsertDevices() {
+  if (LoadedPedModules().isEmpty()) {
+    ShowErrorDlg(QStringLiteral("No device plugin modules are loaded"));
+    return false;
+  }
   const std::vector<int> rows = SelectedRows();
   TdlgAddEditDevice dlg(FModel, this);
   dlg.OnCreateProfile = [this](const QString& type) { ShowProfiles(type, true); };
@@ -461,8 +571,7 @@ bool TfrmMDevices::InsertDevices() {
       try {
         UpdateDevicesInternalConflicts(FModel, made);
       } catch (const std::exception& e) {
-        qtvcl::DialogRunner::MessageBox(this, QMessageBox::Critical, QStringLiteral("Error"),
-                                        QString::fromLocal8Bit(e.what()), QMessageBox::Ok);
+        ShowErrorDlg(QString::fromLocal8Bit(e.what()));
       }
     }
     FModel.SetChanged(true);
@@ -475,6 +584,16 @@ bool TfrmMDevices::EditSelected() {
   const std::vector<int> rows = SelectedRows();
   if (rows.empty()) return false;
   const std::int64_t id = FRows[std::size_t(rows[0])].Id;
+  const QString type = FRows[std::size_t(rows[0])].DeviceType;
+  if (!DP_Available(type)) {
+    ShowErrorDlg(QStringLiteral("There is no loaded device plugin to support editing of %1 device").arg(type));
+    return false;
+  }
+  if (DP_HasProfile(type) && FModel.ProfilesOfType(type).empty()) {
+    ShowWarningDlg(QStringLiteral("You need to create %1 profiles first!").arg(type));
+    ShowProfiles(type);
+    return false;
+  }
   std::unique_ptr<TDeviceEditSession> session = FModel.EditSession(id);
   if (!session) return false;
   TdlgEditDevice dlg(this);
@@ -489,6 +608,12 @@ bool TfrmMDevices::EditSelected() {
 }
 
 void TfrmMDevices::ShowProfiles(const QString& deviceType, bool addAtOnce) {
+  const QList<TPedModule> modules = LoadedPedModules();
+  if (FModel.PedProfiles().isEmpty() &&
+      std::none_of(modules.begin(), modules.end(), [](const TPedModule& m) { return m.HasProfiles; })) {
+    ShowErrorDlg(QStringLiteral("There are no profiles created and no device plugin modules with profiles are loaded"));
+    return;
+  }
   std::unique_ptr<TDeviceProfilesModel> model = FModel.ProfilesForDialog();
   bool accepted = false;
   {

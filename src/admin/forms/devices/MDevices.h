@@ -14,10 +14,10 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TMDevicesGridMediator;
 class TframeConflictLine;
 namespace VelmGrid {
 class TVedavoGrid;
+class TVedavoGridMediator;
 class TVelmSpinEdit;
 }
 
@@ -48,7 +48,18 @@ public:
   // plug-ins; answers how many changed.
   int SetScreenName(int rule);
   void SelectRows(const std::vector<int>& rows);
+  // Selects the row of a device of the working copy (what another window's locate message asks);
+  // false when it is not shown.
+  bool LocateDevice(std::int64_t id);
+  // "Show Assignment..." / "Show Device Status...": the window of the class opened or brought to
+  // the front and asked to locate the current device; false without a stored current device.
+  bool ShowInWindow(const QString& windowClass);
+  // Another administrator's change: the working copies take it, the plug-ins check both lists
+  // again, and with unapplied changes the administrator is told what happened.
+  void ProcessExternalChanges(const TAdminUINotification* notice);
   std::vector<TMDeviceRow> VisibleRows() const { return FRows; }
+  // The index into the visible rows of the grid's current row, -1 when none.
+  int CurrentRowIndex() const;
 
   QLineEdit* edQuickFilter;
   VelmGrid::TVedavoGrid* pvgDevices;
@@ -62,6 +73,8 @@ public:
   QAction* aRegenerate;
   QAction* aProvisioning;
   QAction* aSetScreenName;  // the submenu "Set Screen Name to...", one item a rule
+  QAction* aShowAssignment;    // the grid's pop-up
+  QAction* aShowDeviceStatus;
   QPushButton* btnApply;
   QPushButton* btnClose;
 
@@ -69,16 +82,20 @@ private:
   void Refresh();
   void EnDisableEditControls();
   std::vector<int> SelectedRows() const;
+  // Makes the grid row of a visible row (an index into the rows) current.
+  void GoToRow(int index);
   bool CanModifyDevices() const;
 
   TMDevicesModel FModel;
   std::vector<TMDeviceRow> FRows;
   std::vector<int> FSelection;
-  std::unique_ptr<TMDevicesGridMediator> FMediator;
+  std::unique_ptr<VelmGrid::TVedavoGridMediator> FMediator;
   int FLoadedStagger = -1;
   bool bInitLoad = false;
 
 protected:
+  bool event(QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
   // A letter or digit typed in the grid goes to the quick filter; Up and Down in the filter go
   // back to the grid.
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -18,10 +18,15 @@
 #include "forms/devices/DevicePluginTreeUtils.h"
 #include "forms/devices/MDevicesSettings.h"
 #include "forms/devices/MultipleDevices.h"
+#include "common/AdminGlyphs.h"
 #include "grid/SmallDialogs.h"
+#include "grid/VedavoGrid.h"
 
 #include <QHash>
+#include <QImage>
+#include <QPainter>
 #include <QRandomGenerator>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -128,6 +133,72 @@ void TResidentDeviceListEx::CloneFrom(const TResidentDeviceList& source) {
   ApplyFilter(FKeyword);
 }
 
+// ---- the devices grid's mediator
+
+namespace DevicesMediator {
+
+TDevicesMediator::TDevicesMediator(QWidget* form, TResidentDeviceListEx& devices)
+    : FForm(form), FResidentDevices(devices), FLocations(mdevLocationNames()) {}
+
+void TDevicesMediator::RefreshLocations() { FLocations = mdevLocationNames(); }
+
+TResidentDevice* TDevicesMediator::DeviceOf(VelmGrid::TRowData row) const {
+  const int i = RowDataToInt(row, -1);
+  return i >= 0 && i < FResidentDevices.VisibleCount() ? FResidentDevices.VisbleItem(i) : nullptr;
+}
+
+int TDevicesMediator::GetRootChildrenCount(VelmGrid::TVedavoGrid*) { return FResidentDevices.VisibleCount(); }
+
+void TDevicesMediator::GetRootChild(VelmGrid::TVedavoGrid*, int childIndex, VelmGrid::TVedavoGridRowInfo& info) {
+  info.Data = IntToRowData(childIndex, -1);
+}
+
+QVariant TDevicesMediator::GetCellValue(VelmGrid::TVedavoGrid*, int colTag, VelmGrid::TRowData row,
+                                        VelmGrid::TGetCellValuePurpose purpose) {
+  const TResidentDevice* dev = DeviceOf(row);
+  if (!dev) return QString();
+  const TDeviceProfile* p = dev->Profile();
+  const bool dhcp = p && p->IsDHCPServer() && dev->AssignedIP();
+  switch (colTag) {
+    case 0:
+      return purpose == VelmGrid::TGetCellValuePurpose::gvForDisplay ? QString()
+                                                                       : QString::number(2 - dev->StateNumber());
+    case 1: return dev->UniqueId();
+    case 2: return dev->DeviceType();
+    case 3: return p ? p->Name() : QString();
+    case 4: return dev->MACAddress();
+    case 5: return GetDeviceAddress(*dev);
+    case 6: return FLocations.value(key(dev->LocationId()));
+    case 7: return dev->Greeting();
+    case 8: return dhcp && dev->DHCPStart() ? dotted(dev->DHCPStart()) : QString();
+    case 9: return dhcp && dev->DHCPEnd() ? dotted(dev->DHCPEnd()) : QString();
+    default: return QString();
+  }
+}
+
+void TDevicesMediator::SetDataCellDrawAttributes(VelmGrid::TVedavoGrid*, int, VelmGrid::TRowData row,
+                                                 VelmGrid::TVedavoGridCellDrawState, VelmGrid::TFont& font,
+                                                 VelmGrid::TBrush&, VelmGrid::TCellDrawAttributes&) {
+  const TResidentDevice* dev = DeviceOf(row);
+  const int state = dev ? dev->StateNumber() : 2;
+  if (state > 1) return;
+  font.Color = state == 0 ? qRgb(0xFF, 0, 0) : qRgb(0x80, 0, 0);
+  font.Font.setBold(true);
+}
+
+void TDevicesMediator::CustomDrawDataCell(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row,
+                                          VelmGrid::TVedavoGridCellDrawState, QRect& rect) {
+  const TResidentDevice* dev = DeviceOf(row);
+  QPainter* canvas = grid ? grid->Canvas() : nullptr;
+  if (colTag != 0 || !canvas || !dev || dev->StateNumber() > 1) return;
+  QImage glyph;
+  GetCommonGlyph(dev->StateNumber() == 0 ? cgkError : cgkWarning, glyph);
+  if (glyph.isNull()) return;
+  canvas->drawImage(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, glyph.size(), rect).topLeft(), glyph);
+}
+
+}  // namespace DevicesMediator
+
 struct TMDevicesModel::Impl {
   TDeviceProfileList profiles;
   TResidentDeviceListEx devices;
@@ -142,6 +213,11 @@ TMDevicesModel::~TMDevicesModel() = default;
 
 TDeviceProfileList& TMDevicesModel::Profiles() { return d->profiles; }
 TResidentDeviceList& TMDevicesModel::Devices() { return d->devices; }
+TResidentDeviceListEx& TMDevicesModel::VisibleDevices() { return d->devices; }
+
+std::unique_ptr<VelmGrid::TVedavoGridMediator> CreateDevicesMediator(QWidget* form, TMDevicesModel& model) {
+  return std::make_unique<DevicesMediator::TDevicesMediator>(form, model.VisibleDevices());
+}
 
 void TMDevicesModel::Load(bool clearGlobal) {
   TCentralLists& g = CentralLists();
@@ -418,6 +494,99 @@ void TMDevicesModel::MarkForRegeneration(const std::vector<std::int64_t>& ids) {
     if (TDeviceProfile* p = dev->Profile()) p->SetStateModifiedIfNotNew();
     FChanged = true;
   }
+}
+
+TMDevicesExternalChange TMDevicesModel::ProcessExternalChanges(const TAdminUINotification* notice) {
+  TMDevicesExternalChange c;
+  if (!notice) return c;
+  const TExternalChangeDescr descr = GetExternalChangeTypeSet(notice);
+  c.Devices = descr.Has(echkDevice);
+  c.Profiles = descr.Has(echkDeviceProfile);
+  c.DevicesAdded = int(notice->add_ResidentDevices.List.len);
+  c.DevicesUpdated = int(notice->upd_ResidentDevices.List.len);
+  c.DevicesDeleted = int(notice->del_ResidentDevices.List.len);
+  c.ProfilesAdded = int(notice->add_SIPDevice_Profiles.List.len);
+  c.ProfilesUpdated = int(notice->upd_SIPDevice_Profiles.List.len);
+  c.ProfilesDeleted = int(notice->del_SIPDevice_Profiles.List.len);
+  const auto take = [](const TExternalChangeResult& r, TMDevicesExternalChange::TResult& out) {
+    out.Changed = r.Changed;
+    out.Deleted = r.Deleted;
+    out.DelChanged = r.DelChanged;
+    out.CascadeDeleted = r.CascadeDeleted;
+  };
+  if (c.Profiles) {
+    TExternalChangeResult r;
+    d->profiles.ProcessExternalChanges(&descr, r);
+    take(r, c.ProfileResult);
+    c.StillChanged = d->profiles.Changed();
+  }
+  if (c.Devices || c.Profiles) {
+    TExternalChangeResult r;
+    d->devices.ProcessExternalChanges(&descr, r);
+    take(r, c.DeviceResult);
+    c.StillChanged = c.StillChanged || d->devices.Changed();
+    d->devices.ReBuildIndexes();
+    d->devices.ApplyFilter(d->devices.Keyword());
+  }
+  return c;
+}
+
+namespace {
+// "updated 2 devices (including 1 that you modified and 1 that you deleted)"; empty for 0.
+QString mdevChangeItem(const char* verb, int count, const QString& name, int modified, int deleted) {
+  if (count <= 0) return QString();
+  QString item = QStringLiteral("%1 %2 %3").arg(QLatin1String(verb)).arg(count).arg(count == 1 ? name : name + QLatin1Char('s'));
+  QStringList own;
+  if (modified > 0) own << QStringLiteral("%1 that you modified").arg(modified);
+  if (deleted > 0) own << QStringLiteral("%1 that you deleted").arg(deleted);
+  if (!own.isEmpty()) item += QStringLiteral(" (including %1)").arg(own.join(QLatin1String(" and ")));
+  return item;
+}
+
+QString mdevChangePart(const QString& name, int added, int updated, int deleted,
+                       const TMDevicesExternalChange::TResult& r) {
+  QStringList items;
+  for (const QString& item : {mdevChangeItem("added", added, name, 0, 0),
+                              mdevChangeItem("updated", updated, name, r.Changed, r.DelChanged),
+                              mdevChangeItem("deleted", deleted, name, r.Deleted, 0)})
+    if (!item.isEmpty()) items << item;
+  return items.join(QLatin1String(", "));
+}
+}  // namespace
+
+QString TMDevicesModel::ComposeExternalChangesMessage(const TMDevicesExternalChange& c) {
+  QStringList parts;
+  if (c.Devices) {
+    const QString part = mdevChangePart(QStringLiteral("device"), c.DevicesAdded, c.DevicesUpdated, c.DevicesDeleted,
+                                        c.DeviceResult);
+    if (!part.isEmpty()) parts << part;
+  }
+  if (c.Profiles) {
+    const QString part = mdevChangePart(QStringLiteral("device profile"), c.ProfilesAdded, c.ProfilesUpdated,
+                                        c.ProfilesDeleted, c.ProfileResult);
+    if (!part.isEmpty()) parts << part;
+  }
+  if (parts.isEmpty()) return QString();
+  QString message = QStringLiteral("Another administrator of the Velm has %1.").arg(parts.join(QLatin1String(", ")));
+  const int cascade = c.DeviceResult.CascadeDeleted;
+  if (cascade > 0) {
+    const bool one = cascade == 1;
+    message += QStringLiteral("\r\nAdditionally, because of profile%1 deletion, %2 device%3 you created %4 deleted too.")
+                   .arg(one ? QString() : QStringLiteral("s"))
+                   .arg(cascade)
+                   .arg(one ? QString() : QStringLiteral("s"))
+                   .arg(one ? QStringLiteral("is") : QStringLiteral("are"));
+  }
+  if (c.DeviceResult.NonEmpty() || c.ProfileResult.NonEmpty()) message += QStringLiteral("\r\nYour intersecting changes are ignored.");
+  return message;
+}
+
+std::vector<std::int64_t> TMDevicesModel::DeviceIds() const {
+  std::vector<std::int64_t> ids;
+  ids.reserve(std::size_t(d->devices.Count()));
+  for (int i = 0; i < d->devices.Count(); ++i)
+    if (d->devices.Devices(i)->InternalObjectState() != iosDeleted) ids.push_back(key(d->devices.Devices(i)->DeviceId()));
+  return ids;
 }
 
 void TMDevicesModel::CheckConflicts() {

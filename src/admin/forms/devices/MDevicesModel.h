@@ -20,6 +20,12 @@ class TConflictDetails;
 struct TPedProfile;
 class TDeviceProfileList;
 class TResidentDeviceList;
+class TResidentDeviceListEx;
+struct TAdminUINotification;
+class QWidget;
+namespace VelmGrid {
+class TVedavoGridMediator;
+}
 class TDeviceProfilesModel;
 
 struct TMDeviceRow {
@@ -42,6 +48,21 @@ struct TDeviceEditSession {
   std::unique_ptr<TDPDeviceObject> Device;
   TDPServantLists Lists;
   ~TDeviceEditSession();
+};
+
+// What another administrator's change did to the working copies: which kinds the notice holds,
+// its counts (added, updated, deleted) per kind, what it did to this window's own edits (devices,
+// profiles: modified, deleted, deleted while modified, new devices dropped with their profile) and
+// whether the working copies still hold changes.
+struct TMDevicesExternalChange {
+  bool Devices = false, Profiles = false;
+  int DevicesAdded = 0, DevicesUpdated = 0, DevicesDeleted = 0;
+  int ProfilesAdded = 0, ProfilesUpdated = 0, ProfilesDeleted = 0;
+  struct TResult {
+    int Changed = 0, Deleted = 0, DelChanged = 0, CascadeDeleted = 0;
+    bool NonEmpty() const { return Changed + Deleted + DelChanged + CascadeDeleted > 0; }
+  } DeviceResult, ProfileResult;
+  bool StillChanged = false;
 };
 
 class TMDevicesModel {
@@ -144,6 +165,15 @@ public:
   // After the editor's OK: the device counts as changed.
   void DeviceEdited(std::int64_t id);
 
+  // Another administrator's change: the profile working copy takes it when the notice holds
+  // profiles, the device working copy when it holds devices or profiles.
+  TMDevicesExternalChange ProcessExternalChanges(const TAdminUINotification* notice);
+  // "Another administrator of the Velm has ..." with the window's own edits involved; empty when
+  // the notice holds no device or profile change.
+  static QString ComposeExternalChangesMessage(const TMDevicesExternalChange& change);
+  // The devices not marked deleted, in list order.
+  std::vector<std::int64_t> DeviceIds() const;
+
   // Writes both working copies in one transaction (after the limit check); false with a message
   // when refused. stagger < 0: the setting is not written.
   bool Apply(bool force, int stagger, QString* error);
@@ -155,12 +185,18 @@ public:
 
   TDeviceProfileList& Profiles();
   TResidentDeviceList& Devices();
+  // The same list with its visible subset (what the devices grid shows).
+  TResidentDeviceListEx& VisibleDevices();
 
 private:
   struct Impl;
   std::unique_ptr<Impl> d;
   bool FChanged = false;
 };
+
+// The devices grid's data source (DevicesMediator::TDevicesMediator) over the model's visible
+// devices.
+std::unique_ptr<VelmGrid::TVedavoGridMediator> CreateDevicesMediator(QWidget* form, TMDevicesModel& model);
 
 // The plug-in sweeps (built with the device editor): the plug-ins' verdicts on the devices whose
 // type has no profiles, and on every profile not marked deleted; each answers how many.

@@ -5,6 +5,8 @@
 #include "core/ServerRecords.h"
 
 #include "core/CentralLists.h"
+#include "core/WindowRegistry.h"
+#include "grid/VedavoGridMediator.h"
 #include "forms/devices/DeviceStatus.h"
 #include "forms/devices/DeviceStatusModel.h"
 #include "qtvcl/MessageBus.h"
@@ -13,6 +15,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -147,6 +150,88 @@ TEST_F(DeviceStatus, TheWindowFollowsTheTimerAndHasAPicture) {
   EXPECT_LE(off, qint64(ref.width()) * ref.height() / 200);
 }
 
+// A window that stands for another one opened by "Show Assignment" / "Show Managed Devices": it
+// keeps the ids it is asked to locate.
+class DevStatLocateTarget : public QWidget {
+ public:
+  std::vector<DB_ID> located;
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+      const qtvcl::BusMessage& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
+      if (m.Msg == 2315 && m.WParam) located.push_back(*reinterpret_cast<const DB_ID*>(m.WParam));
+      return true;
+    }
+    return QWidget::event(e);
+  }
+};
+
+// The pop-up's two commands open the other window on the row's managed device (none for an
+// unmanaged registration); another window's locate message selects the row of its device; lists
+// of 100 entries count on the progress bar, which rests afterwards.
+TEST_F(DeviceStatus, RowsAreLocatedAndShowTheirManagedDeviceElsewhere) {
+  const std::int32_t profile = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile,
+                                           device_profile_row("P"));
+  const std::int32_t managed = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row("301", profile));
+  dm().set_registration(reg("301", 0x0A000071, "TarnM Birch 65.1"));
+  dm().set_registration(reg("guest", 0x0A000072, "Softphone 2.0"));
+  // The assignment window is not linked here: a stand-in takes its place.
+  static DevStatLocateTarget* opened = nullptr;
+  TWindowRegistry::Register(QStringLiteral("TfrmUserDevAssign"), [](QWidget*) -> QWidget* {
+    opened = new DevStatLocateTarget;
+    return opened;
+  });
+
+  TfrmDeviceStatus w;
+  w.LoadInitData();
+  ASSERT_EQ(w.Model().RowCount(), 2);
+  const int guest = w.Model().Row(0).UniqueID == QLatin1String("guest") ? 0 : 1;
+  EXPECT_FALSE(TDeviceStatusModel::HasResident(w.Model().Row(guest)));
+  EXPECT_TRUE(TDeviceStatusModel::HasResident(w.Model().Row(1 - guest)));
+
+  // Located by the managed device's id; the commands follow the current row.
+  const DB_ID id{0, managed};
+  qtvcl::MessageBus::Send(&w, 2315, reinterpret_cast<qintptr>(&id), 0);
+  ASSERT_EQ(w.CurrentModelRow(), 1 - guest);
+  EXPECT_TRUE(w.aShowAssignment->isEnabled());
+  EXPECT_TRUE(w.aShowManagedDevices->isEnabled());
+  w.aShowAssignment->trigger();
+  ASSERT_NE(opened, nullptr);
+  ASSERT_EQ(opened->located.size(), 1u);
+  EXPECT_EQ(opened->located[0].dbID, managed);
+  EXPECT_EQ(opened->located[0].boxID, 0u);
+  delete opened;
+  opened = nullptr;
+  // An unknown device moves nothing; an unmanaged row has nothing to show.
+  const DB_ID unknown{0, 9999};
+  qtvcl::MessageBus::Send(&w, 2315, reinterpret_cast<qintptr>(&unknown), 0);
+  EXPECT_EQ(w.CurrentModelRow(), 1 - guest);
+  w.sgDispDevices->SetDataRow(w.sgDispDevices->FindDataRow(VelmGrid::TVedavoGridMediator::IntToRowData(guest, -1)));
+  w.EnDisableActions();
+  EXPECT_FALSE(w.aShowAssignment->isEnabled());
+  EXPECT_FALSE(w.aShowManagedDevices->isEnabled());
+  EXPECT_FALSE(w.ShowInWindow(QStringLiteral("TfrmUserDevAssign")));
+  EXPECT_EQ(opened, nullptr);
+
+  // The progress of a long list: counted up to its end, then at rest.
+  TDeviceStatusModel model;
+  std::vector<std::pair<int, int>> steps;
+  model.Progress = [&steps](int done, int total) { steps.emplace_back(done, total); };
+  std::vector<TDeviceStatus> many(150);
+  for (std::size_t i = 0; i < many.size(); ++i) many[i].DeviceID = std::int64_t(i + 1);
+  model.Load(many);
+  ASSERT_EQ(steps.size(), 152u);
+  EXPECT_EQ(steps.front(), std::make_pair(0, 150));
+  EXPECT_EQ(steps[150], std::make_pair(150, 150));
+  EXPECT_EQ(steps.back(), std::make_pair(0, 0));
+  steps.clear();
+  model.Merge({{1, many[0]}});
+  EXPECT_TRUE(steps.empty());  // short lists show no progress
+  model.Load(many);
+  EXPECT_EQ(w.pbProgress->value(), 0);
+}
+
 TEST(DeviceStatusFilter, MasksTransportsAndAddresses) {
   struct {
     const char* agent;
@@ -274,9 +359,11 @@ TEST_F(DeviceStatus, FilterAndColumnsAreChosenAndKept) {
     EXPECT_EQ(w.ColMap()[col_Contact], -1);
     EXPECT_EQ(w.ColMap()[col_UserAgent], 8);  // moved before the duration
     EXPECT_EQ(w.ColMap()[col_RegDuration], 9);
+    w.sgDispDevices->Columns()->AllItems(0)->SetWidth(77);  // the grid's state stays too
     w.close();
   }
   TfrmDeviceStatus again;
+  EXPECT_EQ(again.sgDispDevices->Columns()->AllItems(0)->Width(), 77);
   EXPECT_EQ(again.stFilter->text(), QStringLiteral("User agent is \"Phone*\""));
   EXPECT_EQ(again.ColMap()[col_Contact], -1);
   EXPECT_EQ(again.sgDispDevices->Columns()->VisibleCount(), 13);

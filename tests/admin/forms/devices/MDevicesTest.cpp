@@ -32,6 +32,8 @@
 #include "core/Globals.h"
 #include "core/Limits.h"
 #include "grid/VedavoGrid.h"
+#include "grid/VedavoGridColumns.h"
+#include "grid/VedavoGridMediator.h"
 #include "grid/SmallDialogs.h"
 #include <QTimer>
 #include "core/MessageDlg.h"
@@ -235,10 +237,11 @@ TEST_F(MDevices, TheManagedDeviceLimitStopsApply) {
   w.Open();
   TLimitChecker::GetInstance().ReadLimit = [](const QString&, int) { return 0; };
   w.InsertDevice(birchProfile(w), QStringLiteral("024F1D0ABC01"), QStringLiteral("024F1D0ABC01"));
-  qtvcl::DialogRunner::ClearScript();
+  const qsizetype shown = SuppressedMessages().size();
   EXPECT_FALSE(w.ApplyChanges(false));
-  ASSERT_FALSE(qtvcl::DialogRunner::Asked().isEmpty());
-  EXPECT_TRUE(qtvcl::DialogRunner::Asked().last().contains(QStringLiteral("delete 1 devices")));
+  // Error boxes are answered without showing under the UI-test controller.
+  ASSERT_GT(SuppressedMessages().size(), shown);
+  EXPECT_TRUE(SuppressedMessages().last().contains(QStringLiteral("delete 1 devices")));
   EXPECT_FALSE(w.VisibleRows()[0].Stored);
 }
 
@@ -584,6 +587,22 @@ TEST_F(MDevices, DeviceSelectionFiltersAndReturnsTheCurrentRow) {
   EXPECT_EQ(utcCall(*wrapper, utc_command, "OK"), 0);
   ASSERT_NE(d.SelectedDevice(), nullptr);
   EXPECT_EQ(d.SelectedDevice()->UniqueId, QStringLiteral("ph11"));
+
+  // Sorted the other way, the current row still gives its own device; Enter in the grid is OK.
+  TDeviceSelectionDialog sorted;
+  sorted.SetDevices(&w.Model().Devices());
+  sorted.show();
+  VelmGrid::TVedavoGridColumn* first = sorted.Grid->Columns()->AllItems(0);
+  first->SortOrder = 0;
+  first->SortDescending = true;
+  sorted.Grid->Sort();
+  sorted.Grid->SetDataRow(0);
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(sorted.Grid, 0, 0), QStringLiteral("ph11"));
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(sorted.Grid, &enter);
+  EXPECT_EQ(sorted.result(), int(QDialog::Accepted));
+  ASSERT_NE(sorted.SelectedDevice(), nullptr);
+  EXPECT_EQ(sorted.SelectedDevice()->UniqueId, QStringLiteral("ph11"));
 }
 
 TEST(MDevicesFilter, KeywordMatchesAnyShownText) {
@@ -684,6 +703,265 @@ TEST(MDevicesVisibleList, AddressText) {
   EXPECT_EQ(GetDeviceLocation(*d), QString());
   EXPECT_FALSE(TResidentDeviceListEx::DeviceMatchsFilter(*d, QStringLiteral("dynamic")));
   EXPECT_TRUE(TResidentDeviceListEx::DeviceMatchsFilter(*d, QString()));
+}
+
+// The devices grid's mediator reads the visible devices: cell values by column tag (the DHCP range
+// only for a device of a DHCP-server profile), the conflict column's sort value, and the rows of
+// devices with errors drawn bold red.
+TEST_F(MDevices, TheDevicesMediatorGivesCellsByTagAndColoursConflicts) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  const std::int64_t birch = birchProfile(w);
+  ASSERT_NE(birch, 0);
+  w.InsertDevice(birch, QStringLiteral("lobby"), QStringLiteral("024F1D000051"));
+  w.InsertDevice(birch, QStringLiteral("Dup1"), QString());
+  w.InsertDevice(birch, QStringLiteral("Dup1"), QString());
+  TResidentDeviceListEx& list = w.Model().VisibleDevices();
+  ASSERT_EQ(list.VisibleCount(), 3);
+  TResidentDevice* lobby = list.VisbleItem(0);
+  lobby->SetGreeting(QStringLiteral("Lobby phone"));
+  lobby->SetAssignedIP(0x0A000105);
+  lobby->SetDHCPRange(0x0A000164, 0x0A0001C8);
+  DevicesMediator::TDevicesMediator m(&w, list);
+  EXPECT_EQ(m.GetRootChildrenCount(nullptr), 3);
+  VelmGrid::TVedavoGridRowInfo info;
+  m.GetRootChild(nullptr, 0, info);
+  EXPECT_EQ(m.DeviceOf(info.Data), lobby);
+  const auto cell = [&](int tag, VelmGrid::TGetCellValuePurpose purpose = VelmGrid::TGetCellValuePurpose::gvForDisplay) {
+    return m.GetCellValue(nullptr, tag, info.Data, purpose).toString();
+  };
+  const struct {
+    int tag;
+    const char* text;
+  } cells[] = {{0, ""}, {1, "lobby"}, {2, "TarnM Birch"}, {4, "024F1D000051"}, {5, "Dynamic IP"},
+               {7, "Lobby phone"}, {8, ""}, {9, ""}, {10, ""}};
+  for (const auto& c : cells) EXPECT_EQ(cell(c.tag), QLatin1String(c.text)) << c.tag;
+  EXPECT_FALSE(cell(3).isEmpty());  // the default profile's name
+  EXPECT_EQ(cell(0, VelmGrid::TGetCellValuePurpose::gvForSort), QStringLiteral("0"));  // no conflicts
+  // A DHCP server profile shows the range of a device with an address.
+  lobby->Profile()->EditRecord().Is_DHCP_Srv = true;
+  EXPECT_EQ(cell(8), QStringLiteral("10.0.1.100"));
+  EXPECT_EQ(cell(9), QStringLiteral("10.0.1.200"));
+  lobby->SetAssignedIP(0);
+  EXPECT_EQ(cell(8), QString());
+  lobby->Profile()->EditRecord().Is_DHCP_Srv = false;
+
+  // The two devices sharing an id are errors: sorted last, drawn bold red; the other is plain.
+  VelmGrid::TVedavoGridRowInfo dup;
+  m.GetRootChild(nullptr, 1, dup);
+  EXPECT_EQ(m.GetCellValue(nullptr, 0, dup.Data, VelmGrid::TGetCellValuePurpose::gvForSort).toString(),
+            QStringLiteral("2"));
+  VelmGrid::TFont font;
+  VelmGrid::TBrush brush;
+  VelmGrid::TCellDrawAttributes attr;
+  m.SetDataCellDrawAttributes(nullptr, 1, dup.Data, {}, font, brush, attr);
+  EXPECT_EQ(font.Color, VelmGrid::TColor(qRgb(0xFF, 0, 0)));
+  EXPECT_TRUE(font.Font.bold());
+  VelmGrid::TFont plain;
+  m.SetDataCellDrawAttributes(nullptr, 1, info.Data, {}, plain, brush, attr);
+  EXPECT_FALSE(plain.Font.bold());
+  // A row past the list gives nothing.
+  VelmGrid::TVedavoGridRowInfo past;
+  m.GetRootChild(nullptr, 7, past);
+  EXPECT_EQ(m.DeviceOf(past.Data), nullptr);
+  EXPECT_EQ(m.GetCellValue(nullptr, 1, past.Data, VelmGrid::TGetCellValuePurpose::gvForDisplay).toString(), QString());
+}
+
+namespace {
+// A notice of another administrator's device changes, over records the caller keeps.
+TAdminUINotification mdevNotice(std::vector<Managed_Device>& added, std::vector<Managed_Device>& updated,
+                                std::vector<RecDB_ID>& deleted) {
+  TAdminUINotification n;
+  std::memset(static_cast<void*>(&n), 0, sizeof n);
+  n.add_ResidentDevices.List.len = xrpc_uint32_t(added.size());
+  n.add_ResidentDevices.List.val = added.data();
+  n.upd_ResidentDevices.List.len = xrpc_uint32_t(updated.size());
+  n.upd_ResidentDevices.List.val = updated.data();
+  n.del_ResidentDevices.List.len = xrpc_uint32_t(deleted.size());
+  n.del_ResidentDevices.List.val = deleted.data();
+  return n;
+}
+}  // namespace
+
+// Another administrator adds one device and updates two, one of which this window modified: the
+// working copy takes them, the plug-ins check both lists again, and the message names what
+// happened; without unapplied changes the grid follows silently.
+TEST_F(MDevices, ExternalChangesReachTheWorkingCopyAndAreReported) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  const std::int64_t birch = birchProfile(w);
+  for (const char* id : {"ext1", "ext2"}) w.InsertDevice(birch, QLatin1String(id), QString());
+  ASSERT_TRUE(w.ApplyChanges(false));
+  ASSERT_FALSE(w.Model().Changed());
+  TResidentDeviceList& central = *CentralLists().ResidentDevices;
+  ASSERT_EQ(central.Count(), 2);
+  std::vector<Managed_Device> updated, added;
+  std::vector<RecDB_ID> deleted;
+  // The records' texts belong to these devices, which outlive the notices.
+  std::vector<std::unique_ptr<TResidentDevice>> keep;
+  for (int i = 0; i < central.Count(); ++i) {
+    keep.push_back(std::make_unique<TResidentDevice>(central.Devices(i)->Record()));
+    keep.back()->SetGreeting(QStringLiteral("from elsewhere"));
+    updated.push_back(keep.back()->Record());
+  }
+  const auto fresh = [&](qint32 id, const char* uniqueId) {
+    keep.push_back(std::make_unique<TResidentDevice>(central.Devices(0)->Record()));
+    keep.back()->SetDeviceId(DB_ID{0, id});
+    keep.back()->SetUniqueId(QLatin1String(uniqueId));
+    return keep.back()->Record();
+  };
+  added.push_back(fresh(7001, "ext3"));
+  TAdminUINotification n = mdevNotice(added, updated, deleted);
+
+  // Without changes: taken silently, every profile's plug-in verdict renewed.
+  TDeviceProfileList& profiles = w.Model().Profiles();
+  for (int i = 0; i < profiles.Count(); ++i) profiles.Profiles(i)->InternalConflict.SetDetails(QStringLiteral("stale"));
+  const qsizetype before = SuppressedMessages().size();
+  qtvcl::MessageBus::Send(&w, VELM_EXT_CHANGE_NOTIFICATION, reinterpret_cast<qintptr>(&n), 0);
+  EXPECT_EQ(SuppressedMessages().size(), before);
+  ASSERT_EQ(w.VisibleRows().size(), 3u);
+  for (const TMDeviceRow& r : w.VisibleRows())
+    if (r.UniqueID != QLatin1String("ext3")) EXPECT_EQ(r.Greeting, QStringLiteral("from elsewhere")) << r.UniqueID.toStdString();
+  for (int i = 0; i < profiles.Count(); ++i) EXPECT_NE(profiles.Profiles(i)->InternalConflict.Details(), QStringLiteral("stale"));
+
+  // With an edit of ext1 and a new device of this window: the message names the change.
+  TResidentDeviceListEx& mine = w.Model().VisibleDevices();
+  for (int i = 0; i < mine.Count(); ++i)
+    if (mine.Devices(i)->UniqueId() == QLatin1String("ext1")) {
+      mine.Devices(i)->SetGreeting(QStringLiteral("mine"));
+      mine.Devices(i)->SetStateModifiedIfNotNew();
+    }
+  w.InsertDevice(birch, QStringLiteral("local1"), QString());
+  ASSERT_TRUE(w.Model().Changed());
+  added = {fresh(7002, "ext4")};
+  n = mdevNotice(added, updated, deleted);
+  qtvcl::MessageBus::Send(&w, VELM_EXT_CHANGE_NOTIFICATION, reinterpret_cast<qintptr>(&n), 0);
+  ASSERT_EQ(SuppressedMessages().size(), before + 1);
+  EXPECT_EQ(SuppressedMessages().back(),
+            QStringLiteral("Another administrator of the Velm has added 1 device, updated 2 devices "
+                           "(including 1 that you modified).\r\nYour intersecting changes are ignored.\r\nPlease review "
+                           "your residuary changes in order to maintain configuration consistency or rollback them all."));
+  EXPECT_EQ(w.VisibleRows().size(), 5u);  // ext1..ext4 and the window's own new device
+
+  // Deleted elsewhere: the row goes; the message says so.
+  deleted = {central.Devices(1)->Record().Device_ID};
+  added.clear();
+  updated.clear();
+  n = mdevNotice(added, updated, deleted);
+  qtvcl::MessageBus::Send(&w, VELM_EXT_CHANGE_NOTIFICATION, reinterpret_cast<qintptr>(&n), 0);
+  EXPECT_EQ(w.VisibleRows().size(), 4u);
+  EXPECT_TRUE(SuppressedMessages().back().contains(QLatin1String("has deleted 1 device.")))
+      << SuppressedMessages().back().toStdString();
+}
+
+// The message's parts: counts with their plurals, the window's own edits involved, profiles, and
+// the devices dropped with a deleted profile.
+TEST(MDevicesExternalMessage, PartsByKindAndOwnEdits) {
+  TMDevicesExternalChange c;
+  EXPECT_EQ(TMDevicesModel::ComposeExternalChangesMessage(c), QString());
+  c.Devices = true;
+  EXPECT_EQ(TMDevicesModel::ComposeExternalChangesMessage(c), QString());  // nothing counted
+  c.DevicesUpdated = 3;
+  c.DeviceResult.Changed = 1;
+  c.DeviceResult.DelChanged = 2;
+  c.DevicesDeleted = 1;
+  c.DeviceResult.Deleted = 1;
+  c.Profiles = true;
+  c.ProfilesDeleted = 2;
+  c.DeviceResult.CascadeDeleted = 2;
+  EXPECT_EQ(TMDevicesModel::ComposeExternalChangesMessage(c),
+            QStringLiteral("Another administrator of the Velm has updated 3 devices (including 1 that you modified and 2 "
+                           "that you deleted), deleted 1 device (including 1 that you modified), deleted 2 device "
+                           "profiles.\r\nAdditionally, because of profiles deletion, 2 devices you created are deleted "
+                           "too.\r\nYour intersecting changes are ignored."));
+  TMDevicesExternalChange one;
+  one.Profiles = true;
+  one.ProfilesAdded = 1;
+  EXPECT_EQ(TMDevicesModel::ComposeExternalChangesMessage(one),
+            QStringLiteral("Another administrator of the Velm has added 1 device profile."));
+  one.DeviceResult.CascadeDeleted = 1;
+  EXPECT_TRUE(TMDevicesModel::ComposeExternalChangesMessage(one).contains(
+      QLatin1String("because of profile deletion, 1 device you created is deleted too.")));
+}
+
+// Another window's locate message selects the device's row; the pop-up's commands need a stored
+// current device (and no analog port for the device status).
+TEST_F(MDevices, LocateSelectsTheDeviceAndThePopupNeedsAStoredOne) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  const std::int64_t birch = birchProfile(w);
+  for (const char* id : {"loc1", "loc2", "loc3"}) w.InsertDevice(birch, QLatin1String(id), QString());
+  ASSERT_TRUE(w.ApplyChanges(false));
+  w.InsertDevice(birch, QStringLiteral("loc4"), QString());
+  w.InsertDevice(birch, QStringLiteral("aa0"), QString());  // listed last, shown first (sorted by id)
+  ASSERT_EQ(w.VisibleRows().size(), 5u);
+  const TMDeviceRow target = w.VisibleRows()[2];
+  ASSERT_EQ(target.UniqueID, QStringLiteral("loc3"));
+  const DB_ID id{quint32(std::uint64_t(target.Id) >> 32), qint32(std::uint32_t(target.Id))};
+  qtvcl::MessageBus::Send(&w, 2315, reinterpret_cast<qintptr>(&id), 0);
+  EXPECT_EQ(w.pvgDevices->DataRow(), 3);
+  ASSERT_EQ(w.CurrentRowIndex(), 2);
+  EXPECT_TRUE(w.aShowAssignment->isEnabled());
+  EXPECT_TRUE(w.aShowDeviceStatus->isEnabled());
+  EXPECT_TRUE(w.LocateDevice(w.VisibleRows()[3].Id));  // not applied yet: nothing to show elsewhere
+  EXPECT_FALSE(w.aShowAssignment->isEnabled());
+  EXPECT_FALSE(w.ShowInWindow(QStringLiteral("TfrmDeviceStatus")));
+  EXPECT_FALSE(w.LocateDevice(987654));
+}
+
+// Edit refuses a device whose plug-in is not loaded (it can still be deleted) and one whose type
+// has no live profile (the profiles dialog opens instead); closing with unapplied changes asks
+// first and stays open on No.
+TEST_F(MDevices, EditNeedsThePluginAndAProfileAndClosingAsksFirst) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  auto* w = new TfrmMDevices;
+  w->Open();
+  TDeviceProfileList& profiles = w->Model().Profiles();
+  auto* foreign = new TDeviceProfile(SIPDevice_Profile{});
+  foreign->SetProfileId(profiles.GetUniqFakeId());
+  foreign->SetDeviceType(QStringLiteral("Foreign Phone"));
+  foreign->SetName(QStringLiteral("Elsewhere"));
+  foreign->SetInternalObjectState(iosNew);
+  profiles.Add(foreign);
+  const DB_ID fid = foreign->GetObjectId();
+  w->InsertDevice(std::int64_t((std::uint64_t(fid.boxID) << 32) | std::uint32_t(fid.dbID)), QStringLiteral("alien"), QString());
+  w->InsertDevice(birchProfile(*w), QStringLiteral("birch1"), QString());
+  ASSERT_TRUE(w->ApplyChanges(false));
+  ASSERT_EQ(w->VisibleRows().size(), 2u);
+  const int alien = w->VisibleRows()[0].UniqueID == QLatin1String("alien") ? 0 : 1;
+  w->SelectRows({alien});
+  EXPECT_FALSE(w->EditSelected());
+  ASSERT_FALSE(SuppressedMessages().isEmpty());
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("There is no loaded device plugin to support editing of Foreign Phone device"));
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  w->DeleteSelected();
+  ASSERT_EQ(w->VisibleRows().size(), 1u);
+
+  // The Birch profile marked deleted: Edit sends the administrator to the profiles first.
+  for (int i = 0; i < profiles.Count(); ++i)
+    if (profiles.Profiles(i)->DeviceType() == QLatin1String("TarnM Birch")) profiles.Profiles(i)->SetInternalObjectState(iosDeleted);
+  w->SelectRows({0});
+  const qsizetype before = qtvcl::DialogRunner::Asked().size();
+  EXPECT_FALSE(w->EditSelected());
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("You need to create TarnM Birch profiles first!"));
+  const QStringList asked = qtvcl::DialogRunner::Asked().mid(before);
+  ASSERT_FALSE(asked.isEmpty());
+  EXPECT_TRUE(asked.front().startsWith(QLatin1String("Device Profiles"))) << asked.join('|').toStdString();
+
+  // Unapplied changes: No keeps the window open with them, Yes closes it.
+  ASSERT_TRUE(w->Model().Changed());
+  w->show();
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::No);
+  EXPECT_FALSE(w->close());
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(w->Model().Changed());
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  EXPECT_TRUE(w->close());
+  EXPECT_FALSE(w->Model().Changed());
+  delete w;
 }
 
 TEST_F(MDevices, QuickFilterNarrowsTheGrid) {
@@ -1060,6 +1338,35 @@ TEST_F(MDevices, DevicesOfAMacListAreValidatedByTheirPlugin) {
   for (int i = 0; i < profiles.Count(); ++i)
     if (profiles.Profiles(i)->InternalObjectState() != iosDeleted)
       EXPECT_NE(profiles.Profiles(i)->InternalConflict.Details(), QStringLiteral("stale")) << i;
+}
+
+// A MAC list on a profile that is not applied yet (a new default profile): the plug-in checks the
+// devices against that profile without an error box, and the rows are made.
+TEST_F(MDevices, AMacListOnAnUnappliedProfileIsValidatedWithoutAnError) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::No);  // the default profiles stay unstored
+  TfrmMDevices w;
+  w.Open();
+  ASSERT_TRUE(w.Model().Changed());
+  std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));
+    utcCall(*wz, utc_set, "DeviceType", QStringLiteral("TarnM Birch"));
+    EXPECT_EQ(utcCall(*wz, utc_set, "Mode", QStringLiteral("multiple")), 0);
+    EXPECT_EQ(utcCall(*wz, utc_command, "Next"), 0);
+    EXPECT_EQ(utcCall(*wz, utc_set, "MACs", QStringLiteral("02-4F-1D-00-00-A1\nAA-BB-CC-00-00-A2")), 0);
+    EXPECT_EQ(utcCall(*wz, utc_command, "Finish"), 0);
+    return d->result();
+  });
+  const qsizetype before = qtvcl::DialogRunner::Asked().size(), errors = SuppressedMessages().size();
+  utcCall(*window, utc_command, "Insert");
+  for (const QString& asked : qtvcl::DialogRunner::Asked().mid(before))
+    EXPECT_FALSE(asked.startsWith(QLatin1String("Error:"))) << asked.toStdString();
+  EXPECT_EQ(SuppressedMessages().size(), errors) << SuppressedMessages().join('|').toStdString();
+  ASSERT_EQ(w.VisibleRows().size(), 2u);
+  for (const TMDeviceRow& r : w.VisibleRows()) {
+    const auto [type, details] = w.Model().DeviceInternalConflict(r.Id);
+    EXPECT_EQ(r.Conflict, r.UniqueID == QLatin1String("AABBCC0000A2") ? 0 : 2) << details.toStdString();
+  }
 }
 
 // Cancel in the window's progress box stops a MAC list after the device being made.

@@ -18,6 +18,7 @@
 #include "core/DPProgramFacts.h"
 #include "core/DeviceTypeFeatures.h"
 #include "core/Globals.h"
+#include "core/MessageDlg.h"
 #include "core/ResidentDevices.h"
 #include "forms/devices/MDevices.h"
 #include "TarnRGatewayDialog.h"
@@ -146,6 +147,42 @@ TEST_F(TarnRVelmsim, TarnBaseDeviceWithVlansIsAppliedAndReadBack) {
   g.ResidentDevices->Clone(devices);
   EXPECT_EQ(TarnBaseVlanCells(profiles, devices, QStringLiteral("VLAN phones")),
             (QStringList{"on", "100", "U", "U", "200", "T", "T"}));
+}
+
+// A Beech device added on a profile made in the same session and not applied yet: the wizard's
+// frame finds the profile (no assertion, no error box), the row names it, and one Apply stores
+// both with the device on the profile's new id.
+TEST_F(TarnRVelmsim, ADeviceOnAnUnappliedNewProfileIsMadeAndApplied) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  qtvcl::DialogRunner::PushScript(&TarnBaseVlanProfileScript);
+  w.ShowProfiles();
+  ASSERT_TRUE(w.Model().Changed());
+  const qsizetype asked = qtvcl::DialogRunner::Asked().size(), errors = SuppressedMessages().size();
+  qtvcl::DialogRunner::PushScript(&TarnBaseVlanDeviceScript);
+  ASSERT_TRUE(w.InsertDevices());
+  for (const QString& a : qtvcl::DialogRunner::Asked().mid(asked))
+    EXPECT_FALSE(a.startsWith(QLatin1String("Error:"))) << a.toStdString();
+  EXPECT_EQ(SuppressedMessages().size(), errors) << SuppressedMessages().join('|').toStdString();
+  ASSERT_EQ(w.VisibleRows().size(), 1u);
+  EXPECT_EQ(w.VisibleRows()[0].DeviceType, QStringLiteral("TarnR Beech"));
+  EXPECT_EQ(w.VisibleRows()[0].ProfileName, QStringLiteral("VLAN phones"));
+  EXPECT_EQ(w.VisibleRows()[0].Greeting, QStringLiteral("VLAN lobby"));
+  ASSERT_TRUE(w.ApplyChanges(false));
+
+  TDeviceProfileList server;
+  server.Velm_GetDeviceProfileList();
+  DB_ID stored{0, -1};
+  for (int i = 0; i < server.Count(); ++i)
+    if (server.Profiles(i)->Name() == QLatin1String("VLAN phones")) stored = server.Profiles(i)->GetObjectId();
+  ASSERT_FALSE(IsFakeDB_ID(stored));
+  ASSERT_GE(stored.dbID, 0);
+  TResidentDeviceList devices;
+  devices.Velm_GetResidentDeviceList();
+  ASSERT_EQ(devices.Count(), 1);
+  EXPECT_EQ(devices.Devices(0)->ProfileId().dbID, stored.dbID);
+  EXPECT_EQ(devices.Devices(0)->ProfileId().boxID, stored.boxID);
 }
 
 }  // namespace
