@@ -264,6 +264,20 @@ void TKDBModulesList::RefreshAll(bool createdOnly) {
     if (!createdOnly || c->Created()) c->Instance().RefreshAll();
 }
 
+QStringList TKDBModulesList::ReloadCreatedAnew() {
+  ListLock lock(*this);
+  QStringList failed;
+  for (const TKDBModuleClass* c : std::vector<const TKDBModuleClass*>(FModulesList)) {
+    if (!c->Created()) continue;
+    try {
+      c->Instance().ReloadAnew();
+    } catch (const std::exception& e) {
+      failed << QStringLiteral("%1: %2").arg(QLatin1String(c->ModuleName), QString::fromLocal8Bit(e.what()));
+    }
+  }
+  return failed;
+}
+
 void TKDBModulesList::RefreshChanged() {
   ListLock lock(*this);
   for (const TKDBModuleClass* c : std::vector<const TKDBModuleClass*>(FModulesList)) {

@@ -7,6 +7,7 @@
 #include "common/Singleton.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <stdexcept>
@@ -272,6 +273,9 @@ void KDBNotifyAllForms(std::uint32_t message);
 class TKDBModule : public TSingleton {
 public:
   virtual void RefreshAll() = 0;
+  // Every variable back to a new one's values, then loaded: nothing of what was loaded before
+  // stays where the system sends no value (a login to another system). The live objects stay.
+  virtual void ReloadAnew() { RefreshAll(); }
   virtual void RefreshChanged() = 0;
   // Reloads one variable (its number in the module's instance order), as RefreshSet does.
   virtual void RefreshVariable(int var) = 0;
@@ -308,6 +312,9 @@ public:
   void AddNewModule();
   // createdOnly: reload only the modules that exist already.
   void RefreshAll(bool createdOnly);
+  // Reloads the modules that exist from scratch (ReloadAnew), for the system now connected; a
+  // module that cannot be read keeps a new one's values. The failures' texts, one per module.
+  QStringList ReloadCreatedAnew();
   // Reloads what each module sent; creates (and so loads) modules that do not exist yet.
   void RefreshChanged();
   // Reloads variable var (every variable when var < 0) of the registered modules of that module
