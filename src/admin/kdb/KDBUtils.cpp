@@ -264,15 +264,35 @@ void TKDBModulesList::RefreshAll(bool createdOnly) {
     if (!createdOnly || c->Created()) c->Instance().RefreshAll();
 }
 
+namespace {
+std::vector<std::function<void()>>& ReloadedAnewListeners() {
+  static std::vector<std::function<void()>> listeners;
+  return listeners;
+}
+}  // namespace
+
+void TKDBModulesList::OnReloadedAnew(std::function<void()> listener) {
+  ReloadedAnewListeners().push_back(std::move(listener));
+}
+
 QStringList TKDBModulesList::ReloadCreatedAnew() {
-  ListLock lock(*this);
   QStringList failed;
-  for (const TKDBModuleClass* c : std::vector<const TKDBModuleClass*>(FModulesList)) {
-    if (!c->Created()) continue;
+  {
+    ListLock lock(*this);
+    for (const TKDBModuleClass* c : std::vector<const TKDBModuleClass*>(FModulesList)) {
+      if (!c->Created()) continue;
+      try {
+        c->Instance().ReloadAnew();
+      } catch (const std::exception& e) {
+        failed << QStringLiteral("%1: %2").arg(QLatin1String(c->ModuleName), QString::fromLocal8Bit(e.what()));
+      }
+    }
+  }
+  for (const auto& listener : std::vector<std::function<void()>>(ReloadedAnewListeners())) {
     try {
-      c->Instance().ReloadAnew();
+      listener();
     } catch (const std::exception& e) {
-      failed << QStringLiteral("%1: %2").arg(QLatin1String(c->ModuleName), QString::fromLocal8Bit(e.what()));
+      failed << QString::fromLocal8Bit(e.what());
     }
   }
   return failed;

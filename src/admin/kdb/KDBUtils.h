@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -313,8 +314,12 @@ public:
   // createdOnly: reload only the modules that exist already.
   void RefreshAll(bool createdOnly);
   // Reloads the modules that exist from scratch (ReloadAnew), for the system now connected; a
-  // module that cannot be read keeps a new one's values. The failures' texts, one per module.
+  // module that cannot be read keeps a new one's values. Then runs the listeners of
+  // OnReloadedAnew. The failures' texts, one per module or listener.
   QStringList ReloadCreatedAnew();
+  // What keeps its own copies of module data (lists built from several modules) reads them
+  // again after ReloadCreatedAnew; listeners run in the order added.
+  static void OnReloadedAnew(std::function<void()> listener);
   // Reloads what each module sent; creates (and so loads) modules that do not exist yet.
   void RefreshChanged();
   // Reloads variable var (every variable when var < 0) of the registered modules of that module
