@@ -37,6 +37,7 @@ void Farewell() {
 void reconnect() {
   Log(2, QStringLiteral("Reconnect"));
   TConnection* c = VelmConnection();
+  const QString system = LoadedSystemKey();
   bool ok = false;
   if (c) {
     bool was = false;
@@ -56,8 +57,11 @@ void reconnect() {
   LoadAdminProfile();
   Globals().VelmConnected = true;
   Log(2, QStringLiteral("Reconnect notification"));
-  NotifyAllForms(VELM_ADMIN_DISPATH_RECONNECT, 0, 0);
-  NotifyAllForms(VELM_ADMIN_LOGIN, 0, 0);
+  // A login to another system through the dialog has told the windows already.
+  if (LoadedSystemKey() == system) {
+    NotifyAllForms(VELM_ADMIN_DISPATH_RECONNECT, 0, 0);
+    NotifyAllForms(VELM_ADMIN_LOGIN, 0, 0);
+  }
   // The library's UI-test server belongs to the connection: the controller learns the new one.
   ConnectToUTC();
 }

@@ -3,6 +3,9 @@
 #include "core/ClusterStatus.h"
 #include "core/CredentialHandOver.h"
 #include "core/Globals.h"
+#include "core/InternMessages.h"
+#include "core/StartupHooks.h"
+#include "core/VelmGroupsAll.h"
 #include "core/SingleInstance.h"
 #include "core/SysNotReady.h"
 #include "core/SystemController.h"
@@ -12,6 +15,7 @@
 #include "common/VelmGraphicRes.h"
 #include "common/MRUList.h"
 #include "common/VelmIni.h"
+#include "kdb/KDBUtils.h"
 #include "qtvcl/IniFile.h"
 #include "qtvcl/DialogRunner.h"
 
@@ -36,6 +40,7 @@ namespace {
 
 bool g_recoveryConfirmed = true;
 QString g_utcUserName;
+QString g_loadedSystem;  // the system whose data the program holds
 
 void Log(int level, const QString& text) { __DP(QStringLiteral("Login"), level, text); }
 
@@ -206,7 +211,33 @@ bool login_user(const QString& user, const QString& password, QString& errorMess
     errorMessage = QStringLiteral("The user name or password you have entered is incorrect");
     problemCause = pc_LogonId;
   }
+  if (result) SwitchSystemDataIfAnother();
   return result;
+}
+
+QString LoadedSystemKey() { return g_loadedSystem; }
+
+bool SwitchSystemDataIfAnother() {
+  const TConnection* c = VelmConnection();
+  if (!c) return false;
+  const QString address = c->IP() != 0 ? QString::number(c->IP()) : c->Host().trimmed().toLower();
+  const QString key = address + QLatin1Char('/') + QString::number(c->SystemType());
+  const bool another = !g_loadedSystem.isEmpty() && g_loadedSystem != key;
+  g_loadedSystem = key;
+  if (!another) return false;
+  Log(1, QStringLiteral("Logged in to another system (%1): its data replaces the previous one's").arg(c->Host()));
+  ResetGroupRoleCache();
+  ResetTimeDifference();
+  ResetSimulatorCache();
+  // The central lists empty and load again on demand; the loaded configuration modules start
+  // from new values and read this system's, each posting its change message where it has one.
+  ClearGlobalClasses();
+  for (const QString& failure : TKDBModulesList::Get().ReloadCreatedAnew())
+    Log(1, QStringLiteral("Configuration not read from the new system: ") + failure);
+  // As after a re-login: dialogs of the previous system close, windows reload what they show.
+  NotifyAllForms(VELM_ADMIN_DISPATH_RECONNECT, 0, 0);
+  NotifyAllForms(VELM_ADMIN_LOGIN, 0, 0);
+  return true;
 }
 
 void LoadAdminProfile() {

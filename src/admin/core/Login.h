@@ -23,6 +23,15 @@ bool login_user(const QString& user, const QString& password, QString& errorMess
                 TProblemCause& problemCause);
 bool default_connection(const QString& defUsr, const QString& defPwd, const QString& defURL,
                         bool& versionCompatible, bool& recoveryMode);
+// After a login: when the system now connected is another one than the one whose data the
+// program holds (another address or system type), the configuration modules already loaded are
+// read anew from it, the central lists emptied and the cached group role and time difference
+// dropped; then every window is told, as after a re-login, so it reloads what it shows. A login
+// to the same system again changes nothing, so what windows hold stays valid. login_user calls
+// it; true when the data was switched to another system.
+bool SwitchSystemDataIfAnother();
+// The system whose data the program holds (empty before the first login).
+QString LoadedSystemKey();
 // Reads the logged-in administrator's profile and rights from the server.
 void LoadAdminProfile();
 // Starts a further copy for another system, handing the credentials over through the record.

@@ -33,6 +33,8 @@ public:
   std::uint32_t ApplicationIP(std::int32_t app);
 
   const QString& Host() const { return m_host; }
+  // The system's IPv4 address as the library reached it (0 when it gave none).
+  std::uint32_t IP() const { return m_ip; }
   bool IgnoreVersion() const { return m_ignoreVersion; }
   std::int32_t SystemType() const { return m_systemType; }
   std::int32_t SystemMode() const { return m_systemMode; }

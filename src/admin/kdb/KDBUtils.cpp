@@ -264,6 +264,40 @@ void TKDBModulesList::RefreshAll(bool createdOnly) {
     if (!createdOnly || c->Created()) c->Instance().RefreshAll();
 }
 
+namespace {
+std::vector<std::function<void()>>& ReloadedAnewListeners() {
+  static std::vector<std::function<void()>> listeners;
+  return listeners;
+}
+}  // namespace
+
+void TKDBModulesList::OnReloadedAnew(std::function<void()> listener) {
+  ReloadedAnewListeners().push_back(std::move(listener));
+}
+
+QStringList TKDBModulesList::ReloadCreatedAnew() {
+  QStringList failed;
+  {
+    ListLock lock(*this);
+    for (const TKDBModuleClass* c : std::vector<const TKDBModuleClass*>(FModulesList)) {
+      if (!c->Created()) continue;
+      try {
+        c->Instance().ReloadAnew();
+      } catch (const std::exception& e) {
+        failed << QStringLiteral("%1: %2").arg(QLatin1String(c->ModuleName), QString::fromLocal8Bit(e.what()));
+      }
+    }
+  }
+  for (const auto& listener : std::vector<std::function<void()>>(ReloadedAnewListeners())) {
+    try {
+      listener();
+    } catch (const std::exception& e) {
+      failed << QString::fromLocal8Bit(e.what());
+    }
+  }
+  return failed;
+}
+
 void TKDBModulesList::RefreshChanged() {
   ListLock lock(*this);
   for (const TKDBModuleClass* c : std::vector<const TKDBModuleClass*>(FModulesList)) {

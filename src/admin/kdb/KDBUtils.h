@@ -7,8 +7,10 @@
 #include "common/Singleton.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -272,6 +274,9 @@ void KDBNotifyAllForms(std::uint32_t message);
 class TKDBModule : public TSingleton {
 public:
   virtual void RefreshAll() = 0;
+  // Every variable back to a new one's values, then loaded: nothing of what was loaded before
+  // stays where the system sends no value (a login to another system). The live objects stay.
+  virtual void ReloadAnew() { RefreshAll(); }
   virtual void RefreshChanged() = 0;
   // Reloads one variable (its number in the module's instance order), as RefreshSet does.
   virtual void RefreshVariable(int var) = 0;
@@ -308,6 +313,13 @@ public:
   void AddNewModule();
   // createdOnly: reload only the modules that exist already.
   void RefreshAll(bool createdOnly);
+  // Reloads the modules that exist from scratch (ReloadAnew), for the system now connected; a
+  // module that cannot be read keeps a new one's values. Then runs the listeners of
+  // OnReloadedAnew. The failures' texts, one per module or listener.
+  QStringList ReloadCreatedAnew();
+  // What keeps its own copies of module data (lists built from several modules) reads them
+  // again after ReloadCreatedAnew; listeners run in the order added.
+  static void OnReloadedAnew(std::function<void()> listener);
   // Reloads what each module sent; creates (and so loads) modules that do not exist yet.
   void RefreshChanged();
   // Reloads variable var (every variable when var < 0) of the registered modules of that module

@@ -598,6 +598,8 @@ void TfrmGroupVelmWren::SynchSystemTime(int index) {
     f->dtLocalTimeChange();
   }
   try {
+    if (f->IsTimeZoneChanged() && !f->SendTimeZone())
+      ShowErrorDlg(QStringLiteral("The time zone %1 was not accepted by %2.").arg(f->TimeZone(), s->name));
     if (f->IsLocalTimeInEditMode() || f->IsUTCTimeInEditMode()) {
       f->SetNTPServerModified(false);
       if (VelmGrid::IsRebootConfirmed(QStringLiteral("system time"), s->name, [] {})) f->SetSystemClock(kind, s->slave_id);

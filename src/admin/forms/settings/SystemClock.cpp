@@ -140,6 +140,8 @@ void TFrameSystemTime::SetVelmnode_id(int id) {
 }
 
 void TFrameSystemTime::InitSystemTimeFrame() {
+  FZoneChanged = false;
+  FNewZone.clear();
   FLocalChanged = FUTCChanged = false;
   FLocalEdit = FUTCEdit = false;
   for (QWidget* w : {static_cast<QWidget*>(dtLocalDate), static_cast<QWidget*>(dtLocalTime), static_cast<QWidget*>(dtUTCDate),
@@ -168,12 +170,12 @@ bool TFrameSystemTime::GetVelmTime() {
   FReading = {local, utc, when, roundTrip};
   const QTimeZone pc = QTimeZone::systemTimeZone();
   lblPCTimeZone->setText(pc.displayName(QDateTime::currentDateTime(), QTimeZone::LongName));
-  QString zone;
   try {
-    zone = Velm_GetTimeZone(FNode);
+    FVelmZone = Velm_GetTimeZone(FNode);
   } catch (const EVelmDllException&) {
+    FVelmZone.clear();
   }
-  lblVelmTimeZone->setText(zone.isEmpty() ? QStringLiteral("Unknown") : zone);
+  ShowVelmZone();
   FCorrectedLocal = local;
   FCorrectedUTC = utc;
   FWhenCorrected = Now();
@@ -186,6 +188,32 @@ bool TFrameSystemTime::GetVelmTime() {
   FFilling = false;
   Tick();
   return true;
+}
+
+void TFrameSystemTime::ShowVelmZone() {
+  const QString zone = TimeZone();
+  lblVelmTimeZone->setText(zone.isEmpty() ? QStringLiteral("Unknown") : zone);
+}
+
+void TFrameSystemTime::SetTimeZone(const QString& zone) {
+  const QString z = zone.trimmed();
+  if (z.isEmpty()) return;
+  const bool changed = z != FVelmZone;
+  if (changed == FZoneChanged && z == TimeZone()) return;
+  FZoneChanged = changed;
+  FNewZone = changed ? z : QString();
+  ShowVelmZone();
+  if (FZoneChanged && OnModified) OnModified();
+}
+
+bool TFrameSystemTime::SendTimeZone() {
+  if (!FZoneChanged) return true;
+  Velm_SetTimeZone(FNewZone, FNode);
+  FVelmZone = Velm_GetTimeZone(FNode);
+  FZoneChanged = FVelmZone != FNewZone;
+  if (!FZoneChanged) FNewZone.clear();
+  ShowVelmZone();
+  return !FZoneChanged;
 }
 
 void TFrameSystemTime::Tick() {

@@ -34,6 +34,14 @@ public:
   bool GetVelmTime();
   bool SetSystemClock(TTypeOfTimeCorrection kind, int node);
   bool SetNTPServers();
+  // A new time zone for the node (its name as the system lists it); shown at once and sent by
+  // SendTimeZone. The zone the node has already changes nothing.
+  void SetTimeZone(const QString& zone);
+  // Sends a changed time zone to the frame's node and shows the zone the node then reports;
+  // false when the node did not take it (the change stays pending).
+  bool SendTimeZone();
+  bool IsTimeZoneChanged() const { return FZoneChanged; }
+  QString TimeZone() const { return FZoneChanged ? FNewZone : FVelmZone; }
   void dtLocalTimeChange();
   void dtUTCTimeChange();
   void btSyncWithPCClick();
@@ -60,7 +68,10 @@ private:
   void SetNTPButtons();
   void SetTimeButtons();
   void SetTimeButtonsEnabled(bool on);
+  void ShowVelmZone();
   int FNode = -1;
+  QString FVelmZone, FNewZone;  // as the node reported it; the one to send
+  bool FZoneChanged = false;
   bool FReadOK = false;
   bool FNTPChanged = false, FLocalChanged = false, FUTCChanged = false;
   bool FLocalEdit = false, FUTCEdit = false;

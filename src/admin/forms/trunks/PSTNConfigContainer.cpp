@@ -5,6 +5,7 @@
 #include "AdapterPSTN.h"
 #include "PSTN_Protocols.h"
 #include "core/StartupHooks.h"
+#include "kdb/KDBUtils.h"
 #include "forms/callrules/RouteList.h"
 
 #pragma push_macro("slots")
@@ -83,6 +84,11 @@ const bool kRouteAdaptersSet = [] {
   // After a commit the modules have reloaded (the protocol modules before the circuits module):
   // the protocol lists and the shared adapters follow.
   KDB_Circuits::SetCircuitsRefreshHook([] {
+    ReloadPSTNProtocols();
+    if (container()) container()->LoadConfig();
+  });
+  // Likewise after a login to another system has read every loaded module anew.
+  TKDBModulesList::OnReloadedAnew([] {
     ReloadPSTNProtocols();
     if (container()) container()->LoadConfig();
   });

@@ -1,11 +1,14 @@
 // The administration switch of a group master on velmsim: one entry per member, the program's own
 // published name, bringing a running member program to the front, starting one through the
-// hand-over otherwise, and the tool bar's overflow menu.
+// hand-over otherwise, and the tool bar's overflow menu; a login to another system (another member
+// of the group, another address) replaces what the program holds of the previous one, while a
+// login to the same system again leaves it, and what windows point at, in place.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QMainWindow>
 #include <QMenu>
 #include <QToolBar>
@@ -19,6 +22,9 @@
 #include "core/SystemController.h"
 #include "core/VelmGroupsAll.h"
 #include "forms/cluster/GroupAdminSwitch.h"
+#include "forms/cluster/GroupForm.h"
+#include "grid/VedavoGrid.h"
+#include "kdb/modules/CallRouting.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
 #include "../../../sim/SimTestSupport.h"
@@ -130,6 +136,113 @@ TEST_F(AdminSwitch, OneEntryPerMemberAndSwitching) {
   EXPECT_EQ(sw.OldLastVisible(), -1);
   EXPECT_EQ(sw.Buttons()[0]->menu(), nullptr);
   for (QToolButton* b : sw.Buttons()) EXPECT_TRUE(b->isVisibleTo(&bar));
+}
+
+// ---- logging in to another system ---------------------------------------------------------------
+
+// Three systems (127.0.0.170-172): West and East each the master of a group of their own, the
+// third in no group. The group window stays open across the logins.
+class AnotherSystem : public ::testing::Test {
+ protected:
+  static std::unique_ptr<Sim_Fixture> Make(std::uint32_t last) {
+    Velmsim_Options o;
+    o.address = loopback(last);
+    o.admin_password = kPassword;
+    o.system_type = 1;
+    return std::make_unique<Sim_Fixture>(o);
+  }
+  static void Login(const char* address) {
+    disconnect_from_velm();
+    ASSERT_TRUE(CoreLogin(QLatin1String(address), QStringLiteral("admin"), QLatin1String(kPassword)));
+  }
+  static void FormGroup(const char* address, const QString& group, const QString& me, const QString& remote) {
+    Login(address);
+    auto g = TVelmGroupsAll::Create();
+    g->MakeNewMaster(group, QStringLiteral("Pw"), me);
+    g->Group->AddMember(2, 2, remote, QStringLiteral("Remote"));
+    g->Save();
+    ASSERT_TRUE(WaitUntil([&] { return GlobalVelmGroup().Group->name == group; }));
+  }
+  void SetUp() override {
+    InstallLibrarySystemControllerCalls();
+    KDB_CallRouting::RegisterCallRoutingClasses();
+    FormGroup("127.0.0.170", QStringLiteral("West"), QStringLiteral("Depot"), QStringLiteral("10.7.0.2"));
+    FormGroup("127.0.0.171", QStringLiteral("East"), QStringLiteral("Office"), QStringLiteral("10.8.0.2"));
+  }
+  void TearDown() override {
+    delete window.data();
+    disconnect_from_velm();
+  }
+  // The window's member cell (tag 3: the address) of a row.
+  QString Cell(int row, int tag) {
+    auto* f = static_cast<TVelmGroupForm*>(window.data());
+    return f->pvgGroup->Mediator()
+        ->GetCellValue(f->pvgGroup, tag, f->Group().Group->Members()->GetItem(row), VelmGrid::TGetCellValuePurpose::gvForDisplay)
+        .toString();
+  }
+  QString Title() const { return window ? window->windowTitle() : QString(); }
+  std::unique_ptr<Sim_Fixture> west = Make(170u), east = Make(171u), alone = Make(172u);
+  QPointer<QWidget> window;
+};
+
+TEST_F(AnotherSystem, TheMirrorAndAnOpenWindowShowTheSystemLoggedIntoLast) {
+  Login("127.0.0.170");
+  ResetGroupRoleCache();
+  window = OpenVelmGroupsForm(nullptr);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(Title(), QStringLiteral("Velmnetwork - West"));
+  EXPECT_EQ(Cell(1, 3), QStringLiteral("10.7.0.2"));
+  auto& m = VelmGroupsModule();
+  KDB_VelmGroups::TVelmGroup* const live = m.group();
+  const KDB_VelmGroups::TVelmGroupMember* const member = live->Members()->GetItem(1);
+  const std::unique_ptr<TKDBObject> copy(KDB_CallRouting::CallRoutingModule().Clone_special_dial_plan());
+  BusProbe probe;
+
+  // The same system again: nothing is read anew and nobody is told; the windows and whoever
+  // holds the mirror's rows go on with them.
+  Login("127.0.0.170");
+  EXPECT_FALSE(SwitchSystemDataIfAnother());
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(probe.seen.contains(VELM_ADMIN_DISPATH_RECONNECT));
+  ASSERT_EQ(m.group(), live);
+  ASSERT_EQ(live->Members()->GetItem(1), member);
+  EXPECT_EQ(member->address, QStringLiteral("10.7.0.2"));
+  EXPECT_EQ(Cell(1, 3), QStringLiteral("10.7.0.2"));
+
+  // Another system: the mirror holds its group in the same objects, the window reloads, and
+  // nothing of the first system's group is left anywhere.
+  Login("127.0.0.171");
+  EXPECT_EQ(m.group(), live);
+  EXPECT_EQ(GlobalVelmGroup().Group->name, QStringLiteral("East"));
+  EXPECT_EQ(GlobalVelmGroup().MyName(), QStringLiteral("Office"));
+  EXPECT_EQ(GetGroupRole(), 1);
+  ASSERT_TRUE(WaitUntil([&] { return Title() == QStringLiteral("Velmnetwork - East"); })) << Title().toStdString();
+  EXPECT_TRUE(probe.seen.contains(VELM_ADMIN_DISPATH_RECONNECT));
+  EXPECT_TRUE(probe.seen.contains(VELM_ADMIN_LOGIN));
+  EXPECT_EQ(Cell(1, 3), QStringLiteral("10.8.0.2"));
+  EXPECT_EQ(Cell(0, 3), QStringLiteral("Self"));
+  // A copy of a variable made before the switch, and one made after it, still name the
+  // variable they were copied from (the special dial plan, not the first plan of its class).
+  const std::unique_ptr<TKDBObject> after(KDB_CallRouting::CallRoutingModule().Clone_special_dial_plan());
+  EXPECT_EQ(int(KDB_CallRouting::CallRoutingModule().GetVariableID(copy.get())), int(KDB_CallRouting::var_special_dial_plan));
+  EXPECT_EQ(int(KDB_CallRouting::CallRoutingModule().GetVariableID(after.get())), int(KDB_CallRouting::var_special_dial_plan));
+
+  // A system in no group: the previous group is gone from the mirror, the role and the window.
+  Login("127.0.0.172");
+  EXPECT_TRUE(GlobalVelmGroup().Group->name.isEmpty());
+  EXPECT_EQ(GlobalVelmGroup().Group->Members()->Count(), 0);
+  EXPECT_EQ(GetGroupRole(), 0);
+  EXPECT_FALSE(GlobalVelmGroup().IsMaster());
+  ASSERT_TRUE(WaitUntil([&] { return static_cast<TVelmGroupForm*>(window.data())->Group().Group->Members()->Count() == 0; }));
+  EXPECT_TRUE(Title().startsWith(QStringLiteral("Velmnetwork - ")));
+  EXPECT_FALSE(Title().contains(QStringLiteral("East"))) << Title().toStdString();
+
+  // Back on the first: its group again.
+  Login("127.0.0.170");
+  EXPECT_EQ(GlobalVelmGroup().Group->name, QStringLiteral("West"));
+  EXPECT_EQ(GlobalVelmGroup().MyName(), QStringLiteral("Depot"));
+  ASSERT_TRUE(WaitUntil([&] { return Title() == QStringLiteral("Velmnetwork - West"); })) << Title().toStdString();
+  EXPECT_EQ(Cell(1, 3), QStringLiteral("10.7.0.2"));
 }
 
 }  // namespace

@@ -525,6 +525,40 @@ TEST(ExpansionUnitLinks, StatusesHardwareAndUnitTools) {
   EXPECT_FALSE(w.btnSynchVelm->isVisibleTo(&w));
   EXPECT_FALSE(w.SynchToVelm());
 
+  // A new time zone for the unit: shown at once, sent by "&Synch to Velm" to that unit only and
+  // read back from it; a zone the unit does not know is reported and stays pending.
+  w.pcVelmWrenSlaves->setCurrentIndex(2);
+  w.lbSelector[1]->setCurrentRow(0);
+  ASSERT_EQ(w.frSystemTime->Velmnode_id(), 1);
+  EXPECT_EQ(w.frSystemTime->lblVelmTimeZone->text(), QStringLiteral("UTC"));
+  w.frSystemTime->SetTimeZone(QStringLiteral("UTC"));  // the zone it has: nothing to send
+  EXPECT_FALSE(w.frSystemTime->IsTimeZoneChanged());
+  EXPECT_FALSE(w.SynchToVelm());
+  w.frSystemTime->SetTimeZone(QStringLiteral("Europe/Berlin"));
+  EXPECT_TRUE(w.frSystemTime->IsTimeZoneChanged());
+  EXPECT_EQ(w.frSystemTime->lblVelmTimeZone->text(), QStringLiteral("Europe/Berlin"));
+  EXPECT_TRUE(w.btnSynchVelm->isEnabled());
+  const qsizetype boxes = SuppressedMessages().size();
+  w.btnSynchVelm->click();
+  EXPECT_EQ(system->sim->sysmgmt().time_zone(1), "Europe/Berlin");
+  EXPECT_EQ(system->sim->sysmgmt().time_zone(-1), "UTC");
+  EXPECT_NEAR(double(system->sim->sysmgmt().clock_offset(1)), 3600.0, 5.0);  // the clock is left alone
+  EXPECT_FALSE(w.frSystemTime->IsTimeZoneChanged());
+  EXPECT_EQ(SuppressedMessages().size(), boxes);
+  w.frSystemTime->InitSystemTimeFrame();  // read again from the unit
+  EXPECT_EQ(w.frSystemTime->lblVelmTimeZone->text(), QStringLiteral("Europe/Berlin"));
+  EXPECT_EQ(w.frSystemTime->TimeZone(), QStringLiteral("Europe/Berlin"));
+  w.frSystemTime->SetTimeZone(QStringLiteral("Mars/Olympus"));
+  w.btnSynchVelm->click();
+  ASSERT_GT(SuppressedMessages().size(), boxes);
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("The time zone Mars/Olympus was not accepted by Branch 1."));
+  EXPECT_TRUE(w.frSystemTime->IsTimeZoneChanged());
+  EXPECT_EQ(system->sim->sysmgmt().time_zone(1), "Europe/Berlin");
+  w.frSystemTime->InitSystemTimeFrame();  // a reload drops what was not taken
+  EXPECT_FALSE(w.frSystemTime->IsTimeZoneChanged());
+  EXPECT_EQ(w.frSystemTime->lblVelmTimeZone->text(), QStringLiteral("Europe/Berlin"));
+  w.pcVelmWrenSlaves->setCurrentIndex(0);
+
   // The circuit states of the connected unit: the unit model's view over that node's states.
   w.pcVelmWrenSlaves->setCurrentIndex(3);
   w.lbSelector[2]->setCurrentRow(0);
