@@ -735,6 +735,45 @@ void TfrmPhoneServices::LoadConfig() {
   if (FSuperDialPlan && FPickupSettings) SetChanged(false);
 }
 
+// The system's list as it is now with this window's changes since its load: services it added,
+// changed or removed; every other service stays as the system holds it, so that what another
+// window stored meanwhile is not overwritten with this window's old copy.
+void TfrmPhoneServices::StoreServiceChanges() {
+  TVelmSystemServiceList current;
+  current.Velm_GetSystemServiceList();
+  for (int i = 0; i < FLoadedServices->Count(); ++i) {
+    const DB_ID id = FLoadedServices->SystemServices(i)->PlanID;
+    if (FVelmSystemServices->GetServiceById(id)) continue;
+    const int at = current.GetServiceIdxById(id);
+    if (at >= 0) current.Delete(at);  // removed here
+  }
+  for (int i = 0; i < FVelmSystemServices->Count(); ++i) {
+    const TVelmSystemService* mine = FVelmSystemServices->SystemServices(i);
+    if (mine->InternalObjectState() == iosDeleted) continue;
+    const TVelmSystemService* loaded = FLoadedServices->GetServiceById(mine->PlanID);
+    if (loaded && loaded->IsEqual(*mine)) continue;  // unchanged here
+    const int at = loaded ? current.GetServiceIdxById(mine->PlanID) : -1;
+    if (at >= 0 && loaded->IsDefault != mine->IsDefault) {
+      // Apply's default rule touches every service: only that flag is this window's change.
+      TVelmSystemService flagOnly;
+      flagOnly.Assign(*loaded);
+      flagOnly.IsDefault = mine->IsDefault;
+      if (flagOnly.IsEqual(*mine)) {
+        current.SystemServices(at)->IsDefault = mine->IsDefault;
+        continue;
+      }
+    }
+    if (at >= 0) {
+      current.SystemServices(at)->Assign(*mine);
+    } else {
+      auto copy = std::make_unique<TVelmSystemService>();
+      copy->Assign(*mine);
+      current.Add(copy.release());
+    }
+  }
+  current.Velm_SetSystemServiceList();
+}
+
 bool TfrmPhoneServices::CentralServicesDiffer() const {
   const TVelmSystemServiceList* central = CentralLists().SystemServices;
   if (!central || central->Count() != FLoadedServices->Count()) return true;
@@ -1055,7 +1094,7 @@ bool TfrmPhoneServices::DoApply() {
     if (FVelmPagingGroups->Changed() && g.PagingGroups) g.PagingGroups->MergeWithClone(*FVelmPagingGroups);
     if (!routingObjects.empty()) routing.QueueForUpdate(t, routingObjects);
     if (!settingsObjects.empty()) settings.QueueForUpdate(t, settingsObjects);
-    if (storeServices) FVelmSystemServices->Velm_SetSystemServiceList();
+    if (storeServices) StoreServiceChanges();
     CommitTransaction();
   } catch (const EVelmDllException& e) {
     AbandonTransaction();

@@ -181,6 +181,7 @@ private:
   bool PickupDiffers() const;
   // The central service list holds other services than this window loaded.
   bool CentralServicesDiffer() const;
+  void StoreServiceChanges();
 
   std::unique_ptr<TVelmSystemServiceList> FVelmSystemServices;
   std::unique_ptr<TVelmSystemServiceList> FLoadedServices;  // as last read from the system

@@ -66,6 +66,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <tuple>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -1319,6 +1320,67 @@ TEST_F(PhoneServicesWindows, ConferencePictures) {
   w.pvgConfServSlots->SetSelectionAndCurrentCell(phs_conf::scExtension, 1);
   comparePicture(&w, "phone-services-voice-mixer");
   w.hide();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PhoneServicesWindows, ApplySendsItsServiceChangesAndKeepsWhatOthersStoredMeanwhile) {
+  {
+    TVelmSystemServiceList services;
+    for (const auto& [name, type, ext] : {std::tuple{"Reception", stOperator, "100"}, std::tuple{"AA.Old", stAA, "121"}}) {
+      auto* s = new TVelmSystemService;
+      s->ServiceType = type;
+      s->PlanName = QLatin1String(name);
+      s->Extension = QLatin1String(ext);
+      s->Enabled = true;
+      services.Add(s);
+    }
+    services.Velm_SetSystemServiceList();
+    CentralLists().SystemServices->Velm_GetSystemServiceList();
+  }
+  QCoreApplication::processEvents();
+  TfrmPhoneServices w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  QCoreApplication::processEvents();
+  fillServers(w);
+  // The window deletes the stored auto attendant and adds one.
+  w.pcPhoneServices->setCurrentWidget(w.tsAutoAttendants);
+  ASSERT_EQ(w.AutoAttendantRows().size(), 1u);
+  w.pvgAutoAttendants->SetSelectionAndCurrentCell(1, 0);
+  DialogRunner::PushAnswer(QMessageBox::Yes);
+  w.DeleteClick();
+  w.NewClick();
+  setCell(w, 0, kAAName, QStringLiteral("AA.New"));
+  setCell(w, 0, kAAExt, QStringLiteral("122"));
+  // Meanwhile another administrator changes the operator's extension and adds a hunt group.
+  {
+    TVelmSystemServiceList other;
+    other.Velm_GetSystemServiceList();
+    other.SystemServices(other.GetServiceByPlanName(QStringLiteral("Reception")))->Extension = QStringLiteral("101");
+    auto* hunt = new TVelmSystemService;
+    hunt->ServiceType = stHuntGroup;
+    hunt->PlanName = QStringLiteral("Support");
+    hunt->Extension = QStringLiteral("610");
+    hunt->Enabled = true;
+    other.Add(hunt);
+    other.Velm_SetSystemServiceList();
+  }
+  DialogRunner::ClearScript();
+  DialogRunner::PushAnswer(QMessageBox::Ok);
+  DialogRunner::PushAnswer(QMessageBox::Ok);
+  ASSERT_TRUE(w.Apply()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+
+  TVelmSystemServiceList stored;
+  stored.Velm_GetSystemServiceList();
+  EXPECT_LT(stored.GetServiceByPlanName(QStringLiteral("AA.Old")), 0);
+  ASSERT_GE(stored.GetServiceByPlanName(QStringLiteral("AA.New")), 0);
+  EXPECT_EQ(stored.SystemServices(stored.GetServiceByPlanName(QStringLiteral("AA.New")))->Extension, QStringLiteral("122"));
+  ASSERT_GE(stored.GetServiceByPlanName(QStringLiteral("Reception")), 0);
+  EXPECT_EQ(stored.SystemServices(stored.GetServiceByPlanName(QStringLiteral("Reception")))->Extension, QStringLiteral("101"));
+  EXPECT_GE(stored.GetServiceByPlanName(QStringLiteral("Support")), 0);
+  EXPECT_EQ(serviceExtension(stored, stVM), QStringLiteral("150"));
 }
 
 }  // namespace
