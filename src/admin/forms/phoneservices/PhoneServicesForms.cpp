@@ -3,6 +3,7 @@
 #include "PhoneServicesForm.h"
 #include "ShutdownDlg.h"
 #include "SystemSounds.h"
+#include "Timeouts.h"
 
 #include "core/WindowRegistry.h"
 
@@ -17,6 +18,7 @@ const bool kPhoneServicesRegistered = [] {
   RegisterPhoneServicesForm();
   RegisterSystemSounds();
   RegisterLogSettings();
+  RegisterTimeouts();
   return true;
 }();
 
