@@ -4,6 +4,7 @@
 #include "ShutdownDlg.h"
 #include "SystemSounds.h"
 #include "Timeouts.h"
+#include "VMNotification.h"
 
 #include "core/WindowRegistry.h"
 
@@ -19,6 +20,7 @@ const bool kPhoneServicesRegistered = [] {
   RegisterSystemSounds();
   RegisterLogSettings();
   RegisterTimeouts();
+  RegisterVMNotification();
   return true;
 }();
 
