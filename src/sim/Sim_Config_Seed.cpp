@@ -109,8 +109,22 @@ std::string conf_defaults() {
   c.NewState = sau_Changed;
   set_text(c.val_.InviteSubject, "Conference invitation");
   set_text(c.val_.InviteBody, "You are invited to a conference.");
+  set_text(c.val_.InviteZidazerizoz, "Dial %Extension% or %DID% and enter %ID%.");
   set(c.val_.ConfID_Length, 6);
   return encode_owned(c, xdr_X_ConfServerSettings_TDefConfServerParams);
+}
+
+// ---- ConfServerSettings: the conference server's limits (four voice-mixer slots) ----
+std::string conf_constants() {
+  return build<X_ConfServerSettings_ConfServerConstants>(
+      xdr_X_ConfServerSettings_ConfServerConstants, [](ConfServerSettings_ConfServerConstants& c) {
+        set(c.Orrin_Max_Conferences_On_Vintry, 4);
+        set(c.Orrin_Max_Scheduled_Confs_Count, 32);
+        set(c.Orrin_On_Hold_Count, 8);
+        set(c.Orrin_Conf_Duration_Granularity, 15);
+        set(c.Orrin_Min_Conf_Duration, 15);
+        set(c.Orrin_Min_Participants_Count, 2);
+      });
 }
 
 // ---- Network: the border controller relays RTP from 20000 for 240 sessions; every address
@@ -147,6 +161,7 @@ const std::map<std::pair<std::int32_t, std::int32_t>, std::string (*)()>& specif
         {{SipProfiles_config_module, 0}, &def_sip_profiles},
         {{Webchat_config_module, 0}, &webchat_sys},
         {{ConfServerSettings_config_module, 0}, &conf_defaults},
+        {{ConfServerSettings_config_module, inst_ConfServerSettings_conf_constants}, &conf_constants},
         {{Network_config_module, inst_Network_sbc}, &sbc_config},
     };
     for (const auto& t : sim_settings_seeds()) r.emplace(std::make_pair(Settings_config_module, t.first), t.second);

@@ -11,10 +11,13 @@
 #include "IPC_DBMgr.h"
 #include "KDB_Acd.h"
 #include "KDB_CallRouting.h"
+#include "KDB_ConfServerSettings.h"
 #include "sim/Sim_Config_Seed_Build.h"
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_DataManager.h"
 #include "sim/Sim_Files.h"
+#include "sim/Sim_Model.h"
+#include "sim/Sim_System_Store.h"
 #include "sim/Velmsim.h"
 #include "xrpc/XRPC_Free.h"
 
@@ -78,7 +81,9 @@ const Group kGroups[] = {
     {"Sales", stACD, "600", 0},
     {"Support", stHuntGroup, "610", 1},
     {"MainMenu", stAA, "700", -1},
-    {"Voice mail", stVM, "800", -1},
+    {"Voice.Mail", stVM, "800", -1},
+    {"Park.Server", stParkServer, "5", -1},
+    {"Bind.Server", stBindServer, "85", -1},
 };
 
 struct Day {
@@ -216,6 +221,63 @@ std::int32_t add_group(Writer& w, const Group& g) {
   r.key2 = g.extension;
   r.value = encoded(reinterpret_cast<xdrproc_t>(&xdr_SystemService), s);
   return w.add(Sim_DataManager::kSystemService, r, "a call group");
+}
+
+// The voice-mail limits of a user profile (users: how many it has) or of a call group.
+std::int32_t add_vm_settings(Writer& w, const char* name, std::int32_t profile, int users) {
+  VmSettings v;
+  std::memset(static_cast<void*>(&v), 0, sizeof v);
+  v.boxSettingsId = db_id(-1);
+  v.Name = const_cast<char*>(name);
+  v.nUsers = users;
+  v.isUserProfile = profile >= 0;
+  v.userProfileID = db_id(profile);
+  v.messageCountLimit = profile >= 0 ? 100 : 200;
+  v.singleMessageTimeLimitSec = 180;
+  v.totalDurationLimitSec = 3600;
+  v.Fax_Limit = 50;
+  v.Max_Pages_Per_Fax = 20;
+  v.Max_Pages_Total = 500;
+  v.MessageSaved_MaxAgeDays = 30;
+  v.FaxSaved_MaxAgeDays = 90;
+  v.Mirroring = profile < 0;
+  Row r;
+  if (profile >= 0) {
+    r.ref1 = profile;
+    r.key1 = "profile:" + std::to_string(profile);
+  }
+  r.value = encoded(reinterpret_cast<xdrproc_t>(&xdr_VmSettings), v);
+  return w.add(Sim_DataManager::kVmSettings, r, "voice-mail limits");
+}
+
+// The conference server: its main number and one number per voice-mixer slot.
+std::string conference_servers() {
+  return build<X_ConfServerSettings_ConfServers>(xdr_X_ConfServerSettings_ConfServers, [](ConfServerSettings_ConfServers& c) {
+    auto* servers = set_array(c.servers, 1);
+    ConfServerSettings_TConfServerConfig& s = changed(servers[0]);
+    set_text(s.name, "velm.conference");
+    set_text(s.address, "");
+    set(s.box_id, 0);
+    ConfServerSettings_TDID_ExtensionPair& main = changed(s.main_num);
+    set_text(main.extension, "750");
+    set_text(main.DID, "");
+    auto* slots = set_array(s.slots, 4);
+    for (int i = 0; i < 4; ++i) {
+      ConfServerSettings_TSlotRecord& r = changed(slots[i]);
+      set(r.port_id, i + 1);
+      ConfServerSettings_TDID_ExtensionPair& pair = changed(r.pair);
+      set_text(pair.extension, std::to_string(751 + i).c_str());
+      set_text(pair.DID, "");
+    }
+    set_text(s.InviteSubject, "Conference invitation");
+    set_text(s.InviteBody, "You are invited to a conference.");
+    set_text(s.InviteZidazerizoz, "Dial %Extension% or %DID% and enter %ID%.");
+    set(s.ConfID_Length, 6);
+    set(s.beep_on_enter, true);
+    set(s.beep_on_leave, true);
+    set(s.music_for_single, true);
+    set(s.exit_on_host_leave, false);
+  });
 }
 
 std::int32_t add_agent(Writer& w, std::int32_t user, std::int32_t service, int priority) {
@@ -568,6 +630,26 @@ Sim_Demo_Result sim_seed_demo(Velmsim& sim) {
       w.error = e.what();
     }
   }
+  for (size_t i = 0; i < userProfiles.size() && w.error.empty(); ++i) {
+    int members = 0;
+    for (const Person& p : kPeople) members += p.profile == int(i) ? 1 : 0;
+    add_vm_settings(w, kUserProfiles[i], userProfiles[i], members);
+  }
+  for (const auto& [service, group] : callGroups)
+    if (w.error.empty()) add_vm_settings(w, group->name, -1, 0);
+  if (w.error.empty()) {
+    try {
+      sim.config().replace(ConfServerSettings_config_module,
+                           {{inst_ConfServerSettings_conf_servers, conference_servers()}});
+    } catch (const std::exception& e) {
+      w.error = e.what();
+    }
+  }
+  // The hardware limits the Phone Services window reads: park slots and voice-mail escalation.
+  Sim_System_Store& store = sim.system_store();
+  const std::int32_t model = sim.model().system_type.load();
+  if (!store.hardware_limit(model, "PARK.MaxLinesTotal")) store.set_hardware_limit(model, "PARK.MaxLinesTotal", 20);
+  if (!store.hardware_limit(model, "VmEscMaxSimultCalls")) store.set_hardware_limit(model, "VmEscMaxSimultCalls", 4);
   for (const Day& d : kHolidays) add_holiday(w, d);
   const std::string area = sim.files().area_folder(Sim_Files::kFileManager, kAutoAttendantArea);
   for (const char* name : kProjects) {

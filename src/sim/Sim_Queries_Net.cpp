@@ -2,7 +2,11 @@
 
 #include <ldap.h>
 #include <netdb.h>
+#include <arpa/inet.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,7 +28,49 @@ class Smtp_Session {
  public:
   explicit Smtp_Session(int timeout_ms) : timeout_ms_(timeout_ms) {}
   ~Smtp_Session() {
+    if (ssl_) SSL_free(ssl_);
+    if (ctx_) SSL_CTX_free(ctx_);
     if (fd_ >= 0) ::close(fd_);
+  }
+
+  // TLS over the connection, the server's certificate checked against the system's trusted
+  // certificates (SSL_CERT_FILE / SSL_CERT_DIR) and the server's name or address. False with
+  // `error` set when the handshake or the check failed.
+  bool start_tls(const std::string& host, std::string& error) {
+    buffer_.clear();  // nothing sent in the clear before the handshake counts after it
+    ctx_ = SSL_CTX_new(TLS_client_method());
+    if (!ctx_) {
+      error = "TLS is not available";
+      return false;
+    }
+    SSL_CTX_set_min_proto_version(ctx_, TLS1_2_VERSION);
+    SSL_CTX_set_default_verify_paths(ctx_);
+    SSL_CTX_set_verify(ctx_, SSL_VERIFY_PEER, nullptr);
+    ssl_ = SSL_new(ctx_);
+    if (!ssl_ || SSL_set_fd(ssl_, fd_) != 1) {
+      error = "TLS is not available";
+      return false;
+    }
+    in_addr ip{};
+    if (::inet_pton(AF_INET, host.c_str(), &ip) == 1) {
+      X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), host.c_str());
+    } else {
+      SSL_set1_host(ssl_, host.c_str());
+      SSL_set_tlsext_host_name(ssl_, host.c_str());
+    }
+    for (;;) {
+      ERR_clear_error();
+      const int r = SSL_connect(ssl_);
+      if (r == 1) return true;
+      const int e = SSL_get_error(ssl_, r);
+      if ((e == SSL_ERROR_WANT_READ && wait(POLLIN)) || (e == SSL_ERROR_WANT_WRITE && wait(POLLOUT))) continue;
+      const long verify = SSL_get_verify_result(ssl_);
+      if (verify != X509_V_OK)
+        error = std::string("The mail server's certificate is not trusted: ") + X509_verify_cert_error_string(verify);
+      else
+        error = "TLS handshake with the mail server failed";
+      return false;
+    }
   }
 
   // False with `error` set when no connection could be made.
@@ -76,10 +122,8 @@ class Smtp_Session {
         continue;
       }
       if (buffer_.size() > 65536) return -1;
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, timeout_ms_) != 1) return -1;
       char chunk[4096];
-      ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+      ssize_t n = receive(chunk, sizeof chunk);
       if (n <= 0) return -1;
       buffer_.append(chunk, static_cast<std::size_t>(n));
     }
@@ -89,9 +133,7 @@ class Smtp_Session {
     std::string out = line + "\r\n";
     std::size_t done = 0;
     while (done < out.size()) {
-      pollfd p{fd_, POLLOUT, 0};
-      if (::poll(&p, 1, timeout_ms_) != 1) return false;
-      ssize_t n = ::send(fd_, out.data() + done, out.size() - done, MSG_NOSIGNAL);
+      ssize_t n = transmit(out.data() + done, out.size() - done);
       if (n <= 0) return false;
       done += static_cast<std::size_t>(n);
     }
@@ -102,6 +144,33 @@ class Smtp_Session {
   int command(const std::string& line, std::string& text) { return send(line) ? reply(text) : -1; }
 
  private:
+  bool wait(short events) {
+    pollfd p{fd_, events, 0};
+    return ::poll(&p, 1, timeout_ms_) == 1;
+  }
+  ssize_t receive(char* data, std::size_t size) {
+    if (!ssl_) return wait(POLLIN) ? ::recv(fd_, data, size, 0) : -1;
+    for (;;) {
+      const int r = SSL_read(ssl_, data, static_cast<int>(size));
+      if (r > 0) return r;
+      const int e = SSL_get_error(ssl_, r);
+      if ((e == SSL_ERROR_WANT_READ && wait(POLLIN)) || (e == SSL_ERROR_WANT_WRITE && wait(POLLOUT))) continue;
+      return -1;
+    }
+  }
+  ssize_t transmit(const char* data, std::size_t size) {
+    if (!ssl_) return wait(POLLOUT) ? ::send(fd_, data, size, MSG_NOSIGNAL) : -1;
+    for (;;) {
+      const int r = SSL_write(ssl_, data, static_cast<int>(size));
+      if (r > 0) return r;
+      const int e = SSL_get_error(ssl_, r);
+      if ((e == SSL_ERROR_WANT_READ && wait(POLLIN)) || (e == SSL_ERROR_WANT_WRITE && wait(POLLOUT))) continue;
+      return -1;
+    }
+  }
+
+  SSL_CTX* ctx_ = nullptr;
+  SSL* ssl_ = nullptr;
   int fd_ = -1;
   int timeout_ms_;
   std::string buffer_;
@@ -124,18 +193,29 @@ Sim_Smtp_Result sim_smtp_test(const Sim_Smtp_Test& t) {
     return {kErcProtocol, "Line breaks are not allowed in the mail server settings"};
   if (t.address.empty()) return {kErcNetwork, "No mail server address"};
   if (t.port <= 0 || t.port > 65535) return {kErcNetwork, "Invalid mail server port"};
-  if (t.protocol != 0) return {kErcProtocol, "Encrypted mail server connections are not offered"};
+  if (t.protocol < 0 || t.protocol > 2) return {kErcProtocol, "Unknown mail server protocol"};
 
   Smtp_Session s(t.timeout_ms > 0 ? t.timeout_ms : 5000);
   std::string error;
   if (!s.connect(t.address, t.port, error)) return {kErcNetwork, error};
+  // SMTP over SSL/TLS: the handshake comes first.
+  if (t.protocol == 1 && !s.start_tls(t.address, error)) return {kErcProtocol, error};
   std::string text;
   int code = s.reply(text);
   if (code != 220) return {code < 0 ? kErcNetwork : kErcProtocol, "Unexpected greeting: " + first_line(text)};
   code = s.command("EHLO velmsim.localdomain", text);
   if (code != 250) {
+    if (t.protocol == 2) return {code < 0 ? kErcNetwork : kErcProtocol, "EHLO refused: " + first_line(text)};
     code = s.command("HELO velmsim.localdomain", text);
     if (code != 250) return {code < 0 ? kErcNetwork : kErcProtocol, "HELO refused: " + first_line(text)};
+  }
+  if (t.protocol == 2) {
+    // SMTP with STARTTLS: the server must offer it; the session starts anew over TLS.
+    code = s.command("STARTTLS", text);
+    if (code != 220) return {code < 0 ? kErcNetwork : kErcProtocol, "STARTTLS refused: " + first_line(text)};
+    if (!s.start_tls(t.address, error)) return {kErcProtocol, error};
+    code = s.command("EHLO velmsim.localdomain", text);
+    if (code != 250) return {code < 0 ? kErcNetwork : kErcProtocol, "EHLO refused: " + first_line(text)};
   }
   if (t.need_login) {
     std::string plain = std::string(1, '\0') + t.username + std::string(1, '\0') + t.password;

@@ -8,7 +8,7 @@
 struct Sim_Smtp_Test {
   std::string address;  // host name or IPv4 address
   int port = 25;
-  int protocol = 0;     // 0: plain SMTP; other values (TLS) are not offered
+  int protocol = 0;     // 0 plain SMTP, 1 SMTP over SSL/TLS, 2 SMTP with STARTTLS
   bool need_login = false;
   std::string username;
   std::string password;
@@ -20,8 +20,9 @@ struct Sim_Smtp_Result {
   std::string text;
 };
 
-// Greeting, EHLO, AUTH (when asked), MAIL FROM, RSET and QUIT. A text with CR or LF in any field
-// is refused before connecting.
+// Greeting, EHLO, STARTTLS (protocol 2; protocol 1 starts with the TLS handshake), AUTH (when
+// asked), MAIL FROM, RSET and QUIT. TLS checks the server's certificate and name. A text with CR or
+// LF in any field is refused before connecting.
 Sim_Smtp_Result sim_smtp_test(const Sim_Smtp_Test& t);
 
 struct Sim_Ldap_Test {

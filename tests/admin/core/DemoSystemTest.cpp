@@ -101,7 +101,7 @@ TEST(DemoSystem, SeededOnceAndReadByTheCentralLists) {
   LoadDevicePlugins(QFileInfo(QStringLiteral(VELMADMIN)).absolutePath() + QStringLiteral("/DevicePlugins"));
   {
     auto sim = run(state);
-    EXPECT_NE(sim->output().find("demonstration system: 36 users, 38 phones, 5 call groups, 3 sites, 4 holidays, "
+    EXPECT_NE(sim->output().find("demonstration system: 36 users, 38 phones, 7 call groups, 3 sites, 4 holidays, "
                                  "3 auto-attendant projects"),
               std::string::npos)
         << sim->output();

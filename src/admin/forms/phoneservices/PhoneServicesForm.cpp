@@ -1,5 +1,6 @@
 #include "PhoneServicesForm.h"
 
+#include "PhoneServicesConference.h"
 #include "PhoneServicesPlan.h"
 
 #include "common/VelmAdminStr.h"
@@ -50,6 +51,9 @@ namespace phs_form {
 constexpr int kRightPhoneServices = 69;  // artPhoneServices
 constexpr std::uint32_t kMsgDialPlanChanged = 2236;      // VELM_DP_CHANGED
 constexpr std::uint32_t kMsgUseVoiceDIDChanged = 2258;  // VELM_PCM_USE_VOICE_DID_CHANGE
+constexpr std::uint32_t kMsgConfServersChanged = 2375;  // VELM_CONF_SERVERS_CHANGE
+constexpr int kKindConfServer = 16;                      // dbdk_ConfServer
+constexpr int kKindDialPlan = 7;                         // dbdk_Dial_Plan
 
 QLineEdit* DigitsEdit(QWidget* parent, const char* name, const char* pattern, int maxLength) {
   auto* e = new QLineEdit(parent);
@@ -403,8 +407,12 @@ TfrmPhoneServices::TfrmPhoneServices(QWidget* parent) : QWidget(parent) {
   gp->addLayout(links);
   gp->addStretch(1);
   pcPhoneServices->addTab(tsGroupPickup, QStringLiteral("Call Parking "));
+  FVelmSystemServices = std::make_unique<TVelmSystemServiceList>();
+  FLoadedServices = std::make_unique<TVelmSystemServiceList>();
+  CreateConferencePages();
 
   auto* bottom = new QHBoxLayout;
+  bottom->addWidget(btnResetTemplate);
   bottom->addStretch(1);
   btnApply = new QPushButton(QStringLiteral("&Apply"), this);
   btnApply->setObjectName(QStringLiteral("btnApply"));
@@ -418,7 +426,6 @@ TfrmPhoneServices::TfrmPhoneServices(QWidget* parent) : QWidget(parent) {
   bottom->addWidget(btnHelp);
   root->addLayout(bottom);
 
-  FVelmSystemServices = std::make_unique<TVelmSystemServiceList>();
   FOrigSystemServices = std::make_unique<phone_services::TServerNumbers>();
 
   for (QLineEdit* e : {edVMExtension, edVMDID, edVMOnZero, edParkExtension, edBindExtension, edVMCallerID})
@@ -452,6 +459,8 @@ TfrmPhoneServices::TfrmPhoneServices(QWidget* parent) : QWidget(parent) {
 TfrmPhoneServices::~TfrmPhoneServices() {
   pvgAutoAttendants->SetMediator(nullptr);
   pvgPagingGroups->SetMediator(nullptr);
+  pvgConfServSlots->SetMediator(nullptr);
+  FVelmSystemServices->SetEditingConfServer(nullptr);
   SaveFormPlacement(this);
 }
 
@@ -470,6 +479,7 @@ void TfrmPhoneServices::UpdateActions() {
   aNew->setEnabled(FCanEdit);
   aDelete->setEnabled(FCanEdit && ((page == tsAutoAttendants && pvgAutoAttendants->CurrentRowData() != nullptr) ||
                                    (page == tsPagingGroups && pvgPagingGroups->CurrentRowData() != nullptr)));
+  UpdateResetTemplate();
 }
 
 void TfrmPhoneServices::FillPagingGroupRows() {
@@ -634,6 +644,13 @@ void TfrmPhoneServices::ApplyRights() {
   pvgPagingGroups->SetOptionOn(VelmGrid::pvgEditing, FCanEdit);
   tsServers->setEnabled(FCanEdit);
   tsGroupPickup->setEnabled(FCanEdit);
+  pvgConfServSlots->SetOptionOn(VelmGrid::pvgEditing, FCanEdit);
+  for (QWidget* w : std::initializer_list<QWidget*>{edMainExtension, edMainDID, seConfIDLength, chbEnter, cbPlayMusic,
+                                                    cbLeaveConference})
+    w->setEnabled(FCanEdit);
+  mSubject->setReadOnly(!FCanEdit);
+  mTemplate->setReadOnly(!FCanEdit);
+  mZidazerizoz->setReadOnly(!FCanEdit);
   setWindowTitle(GetFormCaption(QStringLiteral("Phone Services"), FCanEdit));
   UpdateButtons();
 }
@@ -664,6 +681,7 @@ void TfrmPhoneServices::LoadConfig() {
     // Read straight into the local copy: a reload of the central list would announce a change
     // to every window, this one included.
     FVelmSystemServices->Velm_GetSystemServiceList();
+    FLoadedServices->Assign(*FVelmSystemServices);
     TCentralLists& g = CentralLists();
     if (g.PagingGroups && g.PagingGroups->Count() == 0) g.PagingGroups->Velm_GetPagingGroupList();
     if (g.VelmPagingProfiles && g.VelmPagingProfiles->Count() == 0) g.VelmPagingProfiles->Velm_GetPagingProfileList();
@@ -705,6 +723,7 @@ void TfrmPhoneServices::LoadConfig() {
     edVMCallerID->setText(FVMEscalation->caller_ID);
     edVMCallLimit->setRange(0, std::max(0, TLimitChecker::GetInstance().GetVmEscMaxCallLimit()));
     edVMCallLimit->setValue(FVMEscalation->max_simult_calls);
+    ReloadConfServer();
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
   }
@@ -716,6 +735,56 @@ void TfrmPhoneServices::LoadConfig() {
   if (FSuperDialPlan && FPickupSettings) SetChanged(false);
 }
 
+// The system's list as it is now with this window's changes since its load: services it added,
+// changed or removed; every other service stays as the system holds it, so that what another
+// window stored meanwhile is not overwritten with this window's old copy.
+void TfrmPhoneServices::StoreServiceChanges() {
+  TVelmSystemServiceList current;
+  current.Velm_GetSystemServiceList();
+  for (int i = 0; i < FLoadedServices->Count(); ++i) {
+    const DB_ID id = FLoadedServices->SystemServices(i)->PlanID;
+    if (FVelmSystemServices->GetServiceById(id)) continue;
+    const int at = current.GetServiceIdxById(id);
+    if (at >= 0) current.Delete(at);  // removed here
+  }
+  for (int i = 0; i < FVelmSystemServices->Count(); ++i) {
+    const TVelmSystemService* mine = FVelmSystemServices->SystemServices(i);
+    if (mine->InternalObjectState() == iosDeleted) continue;
+    const TVelmSystemService* loaded = FLoadedServices->GetServiceById(mine->PlanID);
+    if (loaded && loaded->IsEqual(*mine)) continue;  // unchanged here
+    const int at = loaded ? current.GetServiceIdxById(mine->PlanID) : -1;
+    if (at >= 0 && loaded->IsDefault != mine->IsDefault) {
+      // Apply's default rule touches every service: only that flag is this window's change.
+      TVelmSystemService flagOnly;
+      flagOnly.Assign(*loaded);
+      flagOnly.IsDefault = mine->IsDefault;
+      if (flagOnly.IsEqual(*mine)) {
+        current.SystemServices(at)->IsDefault = mine->IsDefault;
+        continue;
+      }
+    }
+    if (at >= 0) {
+      current.SystemServices(at)->Assign(*mine);
+    } else {
+      auto copy = std::make_unique<TVelmSystemService>();
+      copy->Assign(*mine);
+      current.Add(copy.release());
+    }
+  }
+  current.Velm_SetSystemServiceList();
+}
+
+bool TfrmPhoneServices::CentralServicesDiffer() const {
+  const TVelmSystemServiceList* central = CentralLists().SystemServices;
+  if (!central || central->Count() != FLoadedServices->Count()) return true;
+  for (int i = 0; i < central->Count(); ++i) {
+    const TVelmSystemService* c = central->SystemServices(i);
+    const TVelmSystemService* mine = FLoadedServices->GetServiceById(c->PlanID);
+    if (!mine || !mine->IsEqual(*c)) return true;
+  }
+  return false;
+}
+
 bool TfrmPhoneServices::PickupDiffers() const {
   const KDB_Settings::TGroupPickupSettings* stored = KDB_Settings::SettingsModule().group_pickup();
   return FPickupSettings && stored && !FPickupSettings->Equals(*stored);
@@ -723,14 +792,17 @@ bool TfrmPhoneServices::PickupDiffers() const {
 
 void TfrmPhoneServices::SetChanged(bool value) {
   FConfigChanges = value;
-  FChanged = FConfigChanges || PickupDiffers();
+  CheckSlots();
+  CheckConfMainNum();
+  FChanged = FConfigChanges || PickupDiffers() || IsConfServerSettingsChanged();
   RefreshServerConflicts();
   ShowRowConflict();
   UpdateButtons();
+  ShowSlotError();
 }
 
 void TfrmPhoneServices::UpdateButtons() {
-  btnApply->setEnabled(FChanged && FCanEdit && !FPagingErrors);
+  btnApply->setEnabled(FChanged && FCanEdit && !FPagingErrors && !EditingConfServers().HasAnyError());
   btnCloseCancel->setText(FChanged ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
   UpdateActions();
 }
@@ -889,6 +961,15 @@ bool TfrmPhoneServices::CheckBeforeApply() {
     return false;
   }
   if (!d.text.isEmpty()) VelmMessageDlg(d.text, mtWarning, mbOK, 0);
+  if (!CheckSlots()) {
+    pcPhoneServices->setCurrentWidget(tsVoiceMixer);
+    return false;
+  }
+  if (!CheckConfMainNum()) {
+    pcPhoneServices->setCurrentWidget(tsConference);
+    edMainExtension->setFocus();
+    return false;
+  }
   if (!edVMOnZero->text().isEmpty()) {
     QString error;
     if (!CheckExtension(edVMOnZero->text(), nullptr, FVelmSystemServices.get(), error)) {
@@ -928,6 +1009,7 @@ void TfrmPhoneServices::RestoreCopies(std::unique_ptr<TVelmSystemServiceList> se
   const int col = pvgAutoAttendants->Col();
   FVelmSystemServices = std::move(services);
   FSuperDialPlan = std::move(plan);
+  LinkConferenceChecks();
   pvgAutoAttendants->SetMediator(nullptr);
   pvgAutoAttendants->SetMediator(FAAMediator.get());
   FillAutoAttendantRows();
@@ -977,6 +1059,7 @@ void TfrmPhoneServices::ReloadAfterOutsideChange() {
 bool TfrmPhoneServices::DoApply() {
   pvgAutoAttendants->HideEditor();  // an open cell edit is taken
   pvgPagingGroups->HideEditor();
+  pvgConfServSlots->HideEditor();
   // The local copies as they were, so that a failed store leaves them unchanged.
   auto services = std::make_unique<TVelmSystemServiceList>();
   services->Assign(*FVelmSystemServices);
@@ -998,8 +1081,10 @@ bool TfrmPhoneServices::DoApply() {
   KDB_CallRouting::TCallRoutingModule& routing = KDB_CallRouting::CallRoutingModule();
   KDB_Settings::_TSettingsModule& settings = KDB_Settings::SettingsModule();
   const bool storeServices = FVelmSystemServices->Changed() || FDeletedServices;
+  const bool storeConference = IsConfServerSettingsChanged();
   try {
     TransactionDescription t = StartTransaction();
+    if (storeConference) ConfServerSettingsModule().QueueForUpdate(t, {FConfMediator->Edit()});
     std::vector<TKDBObject*> routingObjects, settingsObjects;
     if (!FSuperDialPlan->Equals(*routing.special_dial_plan())) routingObjects.push_back(FSuperDialPlan.get());
     if (!FRoutingMisc->Equals(*routing.dial_misc())) routingObjects.push_back(FRoutingMisc.get());
@@ -1009,7 +1094,7 @@ bool TfrmPhoneServices::DoApply() {
     if (FVelmPagingGroups->Changed() && g.PagingGroups) g.PagingGroups->MergeWithClone(*FVelmPagingGroups);
     if (!routingObjects.empty()) routing.QueueForUpdate(t, routingObjects);
     if (!settingsObjects.empty()) settings.QueueForUpdate(t, settingsObjects);
-    if (storeServices) FVelmSystemServices->Velm_SetSystemServiceList();
+    if (storeServices) StoreServiceChanges();
     CommitTransaction();
   } catch (const EVelmDllException& e) {
     AbandonTransaction();
@@ -1025,6 +1110,7 @@ bool TfrmPhoneServices::DoApply() {
   }
   UpdateDeviceProfiles();
   LoadConfig();  // remembers the numbers anew
+  if (storeConference) NotifyAllForms(phs_form::kMsgConfServersChanged, 0, 0);
   return true;
 }
 
@@ -1046,8 +1132,21 @@ void TfrmPhoneServices::closeEvent(QCloseEvent* e) {
 
 bool TfrmPhoneServices::event(QEvent* e) {
   if (e->type() != qtvcl::BusMessageEvent::EventType()) return QWidget::event(e);
-  const std::uint32_t msg = static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg;
+  const qtvcl::BusMessage& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
+  const std::uint32_t msg = m.Msg;
   switch (msg) {
+    case VELM_EXT_CHANGE_NOTIFICATION: {
+      TExternalChangeDescr d;
+      if (m.LParam)
+        d = *reinterpret_cast<const TExternalChangeDescr*>(m.LParam);
+      else if (m.WParam)
+        d = GetExternalChangeTypeSet(reinterpret_cast<const TAdminUINotification*>(m.WParam));
+      if ((d.KDBChanges & (1u << phs_form::kKindDialPlan)) != 0)
+        ShowVoiceDIDs();
+      else if ((d.KDBChanges & (1u << phs_form::kKindConfServer)) != 0 && !FApplying)
+        ConfServerExternalChange();
+      break;
+    }
     case VELM_ADMIN_DISPATH_RECONNECT:
       if (FApplying)
         FReloadPending = true;
@@ -1055,6 +1154,8 @@ bool TfrmPhoneServices::event(QEvent* e) {
         LoadConfig();
       break;
     case VELM_SYSTEM_SERVICE_CHANGE:
+      // A read of the central list that found what this window loaded changes nothing here.
+      if (!CentralServicesDiffer()) break;
       if (FApplying)
         FReloadPending = true;
       else
@@ -1070,6 +1171,10 @@ bool TfrmPhoneServices::event(QEvent* e) {
       if (!FApplying && FPickupSettings) {
         CheckPagingConflicts();
         PickupChanged();
+        EditingConfServers().RebuildIndex();
+        CheckSlots();
+        CheckConfMainNum();
+        ShowSlotError();
       }
       break;
     case VELM_ADMIN_RELOGIN: ApplyRights(); break;
@@ -1118,7 +1223,9 @@ public:
     } tabs[] = {{"AutoAttendants", F->tsAutoAttendants},
                 {"PagingGroups", F->tsPagingGroups},
                 {"Servers", F->tsServers},
-                {"GroupPickup", F->tsGroupPickup}};
+                {"GroupPickup", F->tsGroupPickup},
+                {"Conference", F->tsConference},
+                {"VoiceMixer", F->tsVoiceMixer}};
     for (const auto& t : tabs)
       if (c == QLatin1String(t.name)) return ChangeTab(F->pcPhoneServices, F->pcPhoneServices->indexOf(t.page));
     if (c == QLatin1String("SelectRange")) {
@@ -1142,7 +1249,8 @@ public:
     const std::pair<const char*, QLineEdit*> fields[] = {
         {"VMExtension", F->edVMExtension},     {"ParkExtension", F->edParkExtension},
         {"BindExtension", F->edBindExtension}, {"PageExtension", F->edPageExtension},
-        {"VMDID", F->edVMDID},                 {"CallerId", F->edVMCallerID}};
+        {"VMDID", F->edVMDID},                 {"CallerId", F->edVMCallerID},
+        {"ConfMainExtension", F->edMainExtension}, {"ConfMainDID", F->edMainDID}};
     const QString n = CmdName();
     for (const auto& [name, edit] : fields)
       if (n == QLatin1String(name)) return edit;
@@ -1159,7 +1267,7 @@ public:
       return true;
     }
     QLineEdit* e = Field();
-    if (!e) return false;  // "NumberOfDID" and the conference fields have no control here
+    if (!e) return false;  // "NumberOfDID" has no control
     const bool ok = SetText(e, P2());
     emit e->textEdited(e->text());
     return ok;
@@ -1182,6 +1290,10 @@ public:
     if (F && page == F->tsPagingGroups) {
       columns = {QStringLiteral("Name"), QStringLiteral("Group"), QStringLiteral("Prompt"), QStringLiteral("AnalogPort")};
       return F->pvgPagingGroups;
+    }
+    if (F && page == F->tsVoiceMixer) {
+      columns = {QString(), QStringLiteral("Entry #"), QStringLiteral("Extension"), QStringLiteral("DID")};
+      return F->pvgConfServSlots;
     }
     return nullptr;
   }

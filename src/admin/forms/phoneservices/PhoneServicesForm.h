@@ -19,7 +19,14 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QAction;
+class QCheckBox;
+class QMenu;
+class QPlainTextEdit;
 class QTabWidget;
+class QTextEdit;
+class QToolButton;
+class TCofServMediator;
+class TVelmConfServers;
 class TAutoAttendantsMediator;
 class TPagingGroupsMediator;
 class TVelmPagingGroup;
@@ -38,6 +45,10 @@ class TMiscSettings;
 namespace phone_services {
 struct TServerNumbers;
 }  // namespace phone_services
+namespace KDB_ConfServerSettings {
+class TConfServerConfig;
+class ConfServers;
+}  // namespace KDB_ConfServerSettings
 namespace KDB_Settings {
 class TGroupPickupSettings;
 class TVMEscalationSettings;
@@ -67,6 +78,23 @@ public:
   QButtonGroup *rgPark, *rgAssignment;
   QPushButton *btnDialPlan, *btnLocations;
   QPushButton *btnApply, *btnCloseCancel, *btnHelp;
+  // The Conference and Voice.Mixer pages.
+  QWidget *tsConference, *tsVoiceMixer;
+  QLineEdit *edMainExtension, *edMainDID;
+  QSpinBox* seConfIDLength;  // hidden
+  QCheckBox *chbEnter, *cbPlayMusic, *cbLeaveConference;
+  QToolButton* sbExpandCollapse;
+  QWidget* pnlConferenceTabClient;
+  QTextEdit* mInvitationTemplateRequirements;
+  QLineEdit* mSubject;
+  QPlainTextEdit *mTemplate, *mZidazerizoz;
+  QMenu* pmTemplate;
+  QWidget* pnlConfError;
+  QLabel* lblConfError;
+  QPushButton* btnResetTemplate;
+  VelmGrid::TVedavoGrid* pvgConfServSlots;
+  QWidget* pnlErrDescription;
+  QLabel* lblErrDescription;
 
   // Reads the services and the settings afresh and fills the controls; clears the changed state.
   void LoadConfig();
@@ -91,6 +119,22 @@ public:
   // Whether the voice DID controls are shown (voice DIDs in use).
   bool VoiceDIDsShown() const;
 
+  // The conference server: the edited copy of the first server record, its checks and reload.
+  TVelmConfServers& EditingConfServers() const;
+  KDB_ConfServerSettings::TConfServerConfig* CurrentConfServ() const;
+  bool IsConfServerSettingsChanged() const;
+  void ReloadConfServer();
+  // The slots and the main number pass (no error conflict); the tab glyphs and panels follow.
+  bool CheckSlots();
+  bool CheckConfMainNum();
+  void ResetTemplateClick();
+  bool TemplateExpanded() const;
+  void SetTemplateExpanded(bool expanded);
+  // The popup of the template editors acts on this editor (the focused one, else the body).
+  QWidget* CurrentTemplateEditor() const;
+  void InsertTemplateVariable(const QString& variable);
+  void ResetCurrentTemplateEditor();
+
 protected:
   void closeEvent(QCloseEvent* e) override;
   bool event(QEvent* e) override;
@@ -98,6 +142,16 @@ protected:
 private:
   friend class TAutoAttendantsMediator;
   friend class TPagingGroupsMediator;
+  friend class TCofServMediator;
+  void CreateConferencePages();
+  void FillConferenceControls();
+  void ConferenceNumbersChanged();
+  void ShowSlotError();
+  void UpdateResetTemplate();
+  void TemplateEdited(QWidget* editor);
+  void LinkConferenceChecks();
+  void ConfServerExternalChange();
+  bool LocalSettingsDiffer() const;
   void FillPagingGroupRows();
   void CheckPagingConflicts();
   void ShowPagingConflicts();
@@ -125,8 +179,12 @@ private:
   void ReloadAfterOutsideChange();
   void RestoreCopies(std::unique_ptr<TVelmSystemServiceList> services, std::unique_ptr<KDB_CallRouting::TDialPlan> plan);
   bool PickupDiffers() const;
+  // The central service list holds other services than this window loaded.
+  bool CentralServicesDiffer() const;
+  void StoreServiceChanges();
 
   std::unique_ptr<TVelmSystemServiceList> FVelmSystemServices;
+  std::unique_ptr<TVelmSystemServiceList> FLoadedServices;  // as last read from the system
   std::unique_ptr<KDB_CallRouting::TDialPlan> FSuperDialPlan;
   std::unique_ptr<KDB_CallRouting::TMiscSettings> FRoutingMisc;
   std::unique_ptr<KDB_Settings::TGroupPickupSettings> FPickupSettings;
@@ -146,6 +204,8 @@ private:
   bool FDeletedServices = false;  // a stored service left the list since the load
   bool FApplying = false;
   bool FReloadPending = false;
+  std::unique_ptr<TCofServMediator> FConfMediator;
+  bool FTemplateExpanded = false;
 };
 
 void RegisterPhoneServicesForm();

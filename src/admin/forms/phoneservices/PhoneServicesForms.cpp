@@ -3,6 +3,8 @@
 #include "PhoneServicesForm.h"
 #include "ShutdownDlg.h"
 #include "SystemSounds.h"
+#include "Timeouts.h"
+#include "VMNotification.h"
 
 #include "core/WindowRegistry.h"
 
@@ -17,6 +19,8 @@ const bool kPhoneServicesRegistered = [] {
   RegisterPhoneServicesForm();
   RegisterSystemSounds();
   RegisterLogSettings();
+  RegisterTimeouts();
+  RegisterVMNotification();
   return true;
 }();
 

@@ -26,6 +26,8 @@
 #include "GlobalSettings.h"
 #include "PhoneServicesForm.h"
 #include "PhoneServicesPlan.h"
+#include "core/ConfServers.h"
+#include "core/DBMgrConnection.h"
 #include "ShutdownDlg.h"
 #include "LogSettings.h"
 #include "sim/Sim_Debugging.h"
@@ -64,6 +66,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <tuple>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -127,6 +130,22 @@ class PhoneServicesWindows : public ::testing::Test {
     // The slaves module outlives the system: a test's branch nodes leave with it.
     if (KDB_VelmSlaves::GlobalVelmMaster()->slaves()->Count() > 0 && sim_seed_expansion_units(*system.sim, 0))
       EXPECT_TRUE(WaitUntil([] { return KDB_VelmSlaves::GlobalVelmMaster()->slaves()->Count() == 0; }));
+    // The conference module keeps what a test's system stored when the next system has nothing
+    // stored: a test that stored conference numbers leaves them empty.
+    {
+      auto& conference = ConfServerSettingsModule();
+      const auto* stored = conference.conf_servers();
+      if (stored && stored->servers && stored->servers->Count() > 0) {
+        std::unique_ptr<KDB_ConfServerSettings::ConfServers> empty(conference.Clone_conf_servers());
+        empty->servers->Clear();
+        try {
+          TransactionDescription t = StartTransaction();
+          conference.QueueForUpdate(t, {empty.get()});
+          CommitTransaction();
+        } catch (...) {
+        }
+      }
+    }
     disconnect_from_velm();
     FreeGlobalClasses();
   }
@@ -461,7 +480,7 @@ TEST_P(BadServers, RefusedWithTheMessageAndNothingStored) {
       << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
   // The edits stay, the window can still apply, and nothing reached the system.
   EXPECT_TRUE(w->Changed());
-  EXPECT_TRUE(w->btnApply->isEnabled());
+  EXPECT_TRUE(w->btnApply->isEnabled()) ;
   EXPECT_EQ(w->findChild<QLineEdit*>(QLatin1String(c.control))->text(), QLatin1String(c.text));
   KDB_CallRouting::CallRoutingModule().RefreshAll();
   CentralLists().SystemServices->Velm_GetSystemServiceList();
@@ -1077,6 +1096,291 @@ TEST_F(PhoneServicesWindows, LogSettingsPicture) {
   w.setFixedSize(348, 300);
   w.show();
   comparePicture(&w, "log-settings");
+}
+
+}  // namespace
+
+// ---- Phone Services window: conference server and voice mixer ---------------------------------------
+
+#include "PhoneServicesConference.h"
+#include "core/ConfServers.h"
+#include "kdb/modules/ConfigurationModules.h"
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+
+#undef slots
+
+namespace {
+
+// Stores the first conference server's main number and slots as another administrator would.
+void storeConference(const QString& ext, const QString& did, const std::vector<std::pair<QString, QString>>& slots) {
+  namespace K = KDB_ConfServerSettings;
+  auto& m = ConfServerSettingsModule();
+  m.RefreshAll();
+  std::unique_ptr<K::ConfServers> c(m.Clone_conf_servers());
+  if (c->servers->Count() == 0) c->servers->Add(K::TConfServerConfig::CreateInstance(c.get()));
+  K::TConfServerConfig* server = c->servers->GetItem(0);
+  server->main_num->extension = ext;
+  server->main_num->DID = did;
+  server->ConfID_Length = 4;
+  server->slots->Clear();
+  int port = 0;
+  for (const auto& [e, d] : slots) {
+    auto* slot = K::TSlotRecord::CreateInstance(server);
+    slot->port_id = ++port;
+    slot->pair->extension = e;
+    slot->pair->DID = d;
+    server->slots->Add(slot);
+  }
+  TransactionDescription t = StartTransaction();
+  m.QueueForUpdate(t, {c.get()});
+  CommitTransaction();
+}
+
+// The servers a Phone Services Apply needs besides what a test edits.
+void fillServers(TfrmPhoneServices& w) {
+  typeInto(w.edVMExtension, QStringLiteral("150"));
+  typeInto(w.edPageExtension, QStringLiteral("18"));
+  typeInto(w.edBindExtension, QStringLiteral("17"));
+  typeInto(w.edVMOnZero, QString());
+}
+
+void setSlot(TfrmPhoneServices& w, int row, int tag, const QString& value) {
+  VelmGrid::TVedavoGrid* g = w.pvgConfServSlots;
+  g->SetSelectionAndCurrentCell(tag, row);
+  g->Mediator()->SetCellValue(g, tag, g->CurrentRowData(), value);
+}
+
+const KDB_CallRouting::TDialPlanEntry* conferenceEntry(const KDB_CallRouting::TDialPlan& plan, const QString& name) {
+  for (int i = 0; i < plan.Plans()->Count(); ++i) {
+    const KDB_CallRouting::TDialPlanEntry* e = plan.Plans()->GetItem(i);
+    if (e->FirstRouteType() == KDB_CallRouting::TRouteType::rtConference && e->name == name) return e;
+  }
+  return nullptr;
+}
+
+TEST_F(PhoneServicesWindows, ConferenceIsEditedAppliedAndReadBack) {
+  storeConference(QStringLiteral("40"), QString(), {{QStringLiteral("41"), QString()}});
+  QCoreApplication::processEvents();
+  auto* w = new TfrmPhoneServices;
+  w->setAttribute(Qt::WA_DeleteOnClose, false);
+  EXPECT_EQ(w->edMainExtension->text(), QStringLiteral("40"));
+  EXPECT_EQ(w->pvgConfServSlots->DataRowCount(), 4);  // the constants' slot count
+  EXPECT_FALSE(w->Changed());
+  fillServers(*w);
+  w->pcPhoneServices->setCurrentWidget(w->tsConference);
+  w->edMainExtension->setText(QStringLiteral("12"));
+  // The two conference entries follow the main extension and the access ID length (4).
+  const KDB_CallRouting::TDialPlanEntry* conf = conferenceEntry(w->SuperDialPlan(), QStringLiteral("Conference"));
+  const KDB_CallRouting::TDialPlanEntry* fresh = conferenceEntry(w->SuperDialPlan(), QStringLiteral("New Conference"));
+  ASSERT_TRUE(conf && fresh);
+  EXPECT_EQ(conf->Pattern(), QStringLiteral("12XXXX"));
+  EXPECT_EQ(fresh->Pattern(), QStringLiteral("12"));
+  // Clearing the edit leaves the number and the entries as they were.
+  w->edMainExtension->clear();
+  EXPECT_EQ(w->CurrentConfServ()->main_num->extension, QStringLiteral("12"));
+  EXPECT_EQ(conferenceEntry(w->SuperDialPlan(), QStringLiteral("Conference"))->Pattern(), QStringLiteral("12XXXX"));
+  w->edMainExtension->setText(QStringLiteral("12"));
+  w->edMainDID->setText(QStringLiteral("5550100"));
+  w->cbPlayMusic->setChecked(true);
+  w->chbEnter->setChecked(true);
+  w->SetTemplateExpanded(true);
+  w->mSubject->setText(QStringLiteral("Weekly %Subject%"));
+  setSlot(*w, 1, phs_conf::scExtension, QStringLiteral("43"));
+  EXPECT_TRUE(w->Changed());
+  EXPECT_TRUE(w->btnApply->isEnabled());
+  DialogRunner::PushAnswer(QMessageBox::Ok);  // no default auto attendant
+  ASSERT_TRUE(w->Apply()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_FALSE(w->Changed());
+  delete w;
+
+  // Read back afresh, as another administrator would.
+  auto& m = ConfServerSettingsModule();
+  m.RefreshAll();
+  const KDB_ConfServerSettings::TConfServerConfig* s = m.conf_servers()->servers->GetItem(0);
+  EXPECT_EQ(s->main_num->extension, QStringLiteral("12"));
+  EXPECT_EQ(s->main_num->DID, QStringLiteral("5550100"));
+  EXPECT_TRUE(s->music_for_single);
+  EXPECT_TRUE(s->beep_on_enter);
+  EXPECT_TRUE(s->beep_on_leave);
+  EXPECT_EQ(s->InviteSubject, QStringLiteral("Weekly %Subject%"));
+  ASSERT_EQ(s->slots->Count(), 2);
+  EXPECT_EQ(s->slots->GetItem(0)->pair->extension, QStringLiteral("41"));
+  EXPECT_EQ(s->slots->GetItem(1)->pair->extension, QStringLiteral("43"));
+  KDB_CallRouting::CallRoutingModule().RefreshAll();
+  const KDB_CallRouting::TDialPlan* plan = KDB_CallRouting::CallRoutingModule().special_dial_plan();
+  ASSERT_NE(conferenceEntry(*plan, QStringLiteral("Conference")), nullptr);
+  EXPECT_EQ(conferenceEntry(*plan, QStringLiteral("Conference"))->Pattern(), QStringLiteral("12XXXX"));
+}
+
+TEST_F(PhoneServicesWindows, VoiceMixerDuplicateBlocksApply) {
+  storeConference(QStringLiteral("40"), QString(), {{QStringLiteral("41"), QString()}, {QStringLiteral("42"), QString()}});
+  QCoreApplication::processEvents();
+  TfrmPhoneServices w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  fillServers(w);
+  w.pcPhoneServices->setCurrentWidget(w.tsVoiceMixer);
+  setSlot(w, 1, phs_conf::scExtension, QStringLiteral("41"));
+  EXPECT_FALSE(w.CheckSlots());
+  EXPECT_FALSE(w.btnApply->isEnabled());
+  EXPECT_FALSE(w.pcPhoneServices->tabIcon(w.pcPhoneServices->indexOf(w.tsVoiceMixer)).isNull());
+  EXPECT_TRUE(w.pnlErrDescription->isVisibleTo(&w));
+  EXPECT_EQ(w.lblErrDescription->text(), QStringLiteral("Duplicate Voice Mixer extension"));
+  EXPECT_FALSE(w.Apply());
+  // Nothing was stored.
+  ConfServerSettingsModule().RefreshAll();
+  EXPECT_EQ(ConfServerSettingsModule().conf_servers()->servers->GetItem(0)->slots->GetItem(1)->pair->extension,
+            QStringLiteral("42"));
+  setSlot(w, 1, phs_conf::scExtension, QStringLiteral("44"));
+  EXPECT_TRUE(w.CheckSlots());
+  EXPECT_TRUE(w.btnApply->isEnabled());
+  EXPECT_FALSE(w.pnlErrDescription->isVisibleTo(&w));
+}
+
+TEST_F(PhoneServicesWindows, ResetTemplateRestoresTheDefaults) {
+  storeConference(QStringLiteral("40"), QString(), {});
+  QCoreApplication::processEvents();
+  TfrmPhoneServices w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.show();
+  w.pcPhoneServices->setCurrentWidget(w.tsConference);
+  EXPECT_FALSE(w.btnResetTemplate->isVisible());  // collapsed
+  w.SetTemplateExpanded(true);
+  EXPECT_TRUE(w.btnResetTemplate->isVisible());
+  w.mSubject->setText(QStringLiteral("mine"));
+  w.mTemplate->setPlainText(QStringLiteral("my body"));
+  EXPECT_TRUE(w.btnResetTemplate->isEnabled());
+  // "Reset" of the subject editor's popup resets the subject only.
+  w.mSubject->setFocus();
+  w.ResetCurrentTemplateEditor();
+  const KDB_ConfServerSettings::TDefConfServerParams* d = ConfServerSettingsModule().def_conf_server_param();
+  EXPECT_EQ(w.mSubject->text(), d->InviteSubject);
+  EXPECT_EQ(w.mTemplate->toPlainText(), QStringLiteral("my body"));
+  w.btnResetTemplate->click();
+  EXPECT_EQ(w.mTemplate->toPlainText(), d->InviteBody);
+  EXPECT_EQ(w.mZidazerizoz->toPlainText(), d->InviteZidazerizoz);
+  EXPECT_FALSE(w.btnResetTemplate->isEnabled());
+  EXPECT_EQ(w.CurrentConfServ()->InviteBody, d->InviteBody);
+  // Undoable: the body's edit comes back.
+  w.mTemplate->undo();
+  EXPECT_EQ(w.mTemplate->toPlainText(), QStringLiteral("my body"));
+  w.pcPhoneServices->setCurrentWidget(w.tsServers);
+  EXPECT_FALSE(w.btnResetTemplate->isVisible());
+  w.hide();
+}
+
+TEST_F(PhoneServicesWindows, OtherAdministratorsConferenceChangeWarnsAndKeepsOtherEdits) {
+  storeConference(QStringLiteral("40"), QString(), {});
+  {
+    // A system with a service: the central list is not read again (and announced) at each lookup.
+    TVelmSystemServiceList services;
+    auto* vm = new TVelmSystemService;
+    vm->ServiceType = stVM;
+    vm->PlanName = QStringLiteral("Voice.Mail");
+    vm->Extension = QStringLiteral("150");
+    vm->Enabled = true;
+    services.Add(vm);
+    services.Velm_SetSystemServiceList();
+    CentralLists().SystemServices->Velm_GetSystemServiceList();
+  }
+  QCoreApplication::processEvents();
+  TfrmPhoneServices w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  QCoreApplication::processEvents();
+  typeInto(w.edPageExtension, QStringLiteral("19"));  // a local special dial plan edit
+  w.edMainDID->setText(QStringLiteral("5550199"));
+  storeConference(QStringLiteral("45"), QString(), {});
+  DialogRunner::PushAnswer(QMessageBox::Ok);
+  TExternalChangeDescr d;
+  d.KDBChanges = 1u << 16;  // the conference server's kind
+  qtvcl::BusMessage m{2326, 0, qintptr(&d)};  // VELM_EXT_CHANGE_NOTIFICATION
+  qtvcl::BusMessageEvent e(m, false);
+  QCoreApplication::sendEvent(&w, &e);
+  ASSERT_EQ(DialogRunner::Asked().size(), 1) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(DialogRunner::Asked()[0].contains(QLatin1String("Conference Server settings has been updated by other Administrator.")));
+  EXPECT_EQ(w.edMainExtension->text(), QStringLiteral("45"));
+  EXPECT_EQ(w.edMainDID->text(), QString());
+  EXPECT_EQ(w.edPageExtension->text(), QStringLiteral("19"));
+  EXPECT_TRUE(w.Changed());  // the page edit stays
+}
+
+TEST_F(PhoneServicesWindows, ConferencePictures) {
+  storeConference(QStringLiteral("750"), QString(), {{QStringLiteral("751"), QString()}, {QStringLiteral("751"), QString()}});
+  QCoreApplication::processEvents();
+  TfrmPhoneServices w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.setFixedSize(620, 560);
+  w.show();
+  w.pcPhoneServices->setCurrentWidget(w.tsConference);
+  w.SetTemplateExpanded(true);
+  comparePicture(&w, "phone-services-conference");
+  w.pcPhoneServices->setCurrentWidget(w.tsVoiceMixer);
+  w.pvgConfServSlots->SetSelectionAndCurrentCell(phs_conf::scExtension, 1);
+  comparePicture(&w, "phone-services-voice-mixer");
+  w.hide();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PhoneServicesWindows, ApplySendsItsServiceChangesAndKeepsWhatOthersStoredMeanwhile) {
+  {
+    TVelmSystemServiceList services;
+    for (const auto& [name, type, ext] : {std::tuple{"Reception", stOperator, "100"}, std::tuple{"AA.Old", stAA, "121"}}) {
+      auto* s = new TVelmSystemService;
+      s->ServiceType = type;
+      s->PlanName = QLatin1String(name);
+      s->Extension = QLatin1String(ext);
+      s->Enabled = true;
+      services.Add(s);
+    }
+    services.Velm_SetSystemServiceList();
+    CentralLists().SystemServices->Velm_GetSystemServiceList();
+  }
+  QCoreApplication::processEvents();
+  TfrmPhoneServices w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  QCoreApplication::processEvents();
+  fillServers(w);
+  // The window deletes the stored auto attendant and adds one.
+  w.pcPhoneServices->setCurrentWidget(w.tsAutoAttendants);
+  ASSERT_EQ(w.AutoAttendantRows().size(), 1u);
+  w.pvgAutoAttendants->SetSelectionAndCurrentCell(1, 0);
+  DialogRunner::PushAnswer(QMessageBox::Yes);
+  w.DeleteClick();
+  w.NewClick();
+  setCell(w, 0, kAAName, QStringLiteral("AA.New"));
+  setCell(w, 0, kAAExt, QStringLiteral("122"));
+  // Meanwhile another administrator changes the operator's extension and adds a hunt group.
+  {
+    TVelmSystemServiceList other;
+    other.Velm_GetSystemServiceList();
+    other.SystemServices(other.GetServiceByPlanName(QStringLiteral("Reception")))->Extension = QStringLiteral("101");
+    auto* hunt = new TVelmSystemService;
+    hunt->ServiceType = stHuntGroup;
+    hunt->PlanName = QStringLiteral("Support");
+    hunt->Extension = QStringLiteral("610");
+    hunt->Enabled = true;
+    other.Add(hunt);
+    other.Velm_SetSystemServiceList();
+  }
+  DialogRunner::ClearScript();
+  DialogRunner::PushAnswer(QMessageBox::Ok);
+  DialogRunner::PushAnswer(QMessageBox::Ok);
+  ASSERT_TRUE(w.Apply()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+
+  TVelmSystemServiceList stored;
+  stored.Velm_GetSystemServiceList();
+  EXPECT_LT(stored.GetServiceByPlanName(QStringLiteral("AA.Old")), 0);
+  ASSERT_GE(stored.GetServiceByPlanName(QStringLiteral("AA.New")), 0);
+  EXPECT_EQ(stored.SystemServices(stored.GetServiceByPlanName(QStringLiteral("AA.New")))->Extension, QStringLiteral("122"));
+  ASSERT_GE(stored.GetServiceByPlanName(QStringLiteral("Reception")), 0);
+  EXPECT_EQ(stored.SystemServices(stored.GetServiceByPlanName(QStringLiteral("Reception")))->Extension, QStringLiteral("101"));
+  EXPECT_GE(stored.GetServiceByPlanName(QStringLiteral("Support")), 0);
+  EXPECT_EQ(serviceExtension(stored, stVM), QStringLiteral("150"));
 }
 
 }  // namespace

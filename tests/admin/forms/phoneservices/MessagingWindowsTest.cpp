@@ -1,0 +1,434 @@
+// The timeouts, e-mail notification, voice-mail usage and limits, external messaging and web chat
+// windows offscreen against velmsim (127.0.0.231; the program's set-up is the windows test's):
+// edited, applied and read back, their bad inputs and their UI-test wrappers.
+#include <gtest/gtest.h>
+
+#include "core/ServerRecords.h"
+
+#include "central/CentralTestSupport.h"
+#include "core/CentralLists.h"
+#include "core/DBMgrConnection.h"
+#include "core/Globals.h"
+#include "kdb/modules/ConfigurationModules.h"
+#include "qtvcl/DialogRunner.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Velmsim.h"
+#include "utc/UTCWrapper.h"
+
+#include "GlobalSettings.h"
+#include "ScreenPicture.h"
+#include "Timeouts.h"
+#include "VMNotification.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QProcess>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <memory>
+
+namespace {
+
+using qtvcl::DialogRunner;
+constexpr const char* kMessagingPassword = "Messaging-Windows-Pw1";
+
+class MessagingWindows : public ::testing::Test {
+protected:
+  void SetUp() override {
+    DialogRunner::ClearScript();
+    ASSERT_TRUE(central_test::login_and_load(QStringLiteral("127.0.0.231"), QLatin1String(kMessagingPassword)));
+    RegisterConfigurationModules();
+    KDB_Settings::SettingsModule().RefreshAll();
+    QCoreApplication::processEvents();
+  }
+  void TearDown() override {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    DialogRunner::ClearScript();
+    disconnect_from_velm();
+    FreeGlobalClasses();
+  }
+  Sim_Fixture system{central_test::sim_options(0, 231, kMessagingPassword)};
+};
+
+// A UI-test request on an open window, as a remote controller sends it.
+struct Remote {
+  explicit Remote(QWidget* window) : wrapper(WrapperManager()->GetWrapper(window)) {}
+  TUTCRequest make(int kind, const char* name, const QString& p2, const QString& p3) {
+    TUTCRequest r;
+    r.command = kind;
+    r.name = name;
+    r.p2 = p2.toUtf8();
+    r.p3 = p3.toUtf8();
+    return r;
+  }
+  int command(const char* name, const QString& p2 = QString()) {
+    TUTCRequest r = make(utc_command, name, p2, QString());
+    wrapper->SetParams(&r);
+    return wrapper->UTCCommand();
+  }
+  bool set(const char* name, const QString& p2) {
+    TUTCRequest r = make(utc_set, name, p2, QString());
+    wrapper->SetParams(&r);
+    return wrapper->UTCSet();
+  }
+  QString get(const char* name) {
+    TUTCRequest r = make(utc_get, name, QString(), QString());
+    wrapper->SetParams(&r);
+    return wrapper->UTCGet();
+  }
+  bool table(int kind, const char* table, const char* column, const QString& text) {
+    TUTCRequest r = make(kind, table, QLatin1String(column), text);
+    wrapper->SetParams(&r);
+    return kind == utc_table_find ? wrapper->UTCTableFind() : wrapper->UTCTableSet();
+  }
+  std::unique_ptr<TUTCGenericWrapper> wrapper;
+};
+
+void comparePicture(QWidget* w, const char* name) {
+  screenpicture::Settle(300);
+  const QImage shot = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  screenpicture::Compare(shot, QStringLiteral(VELM_SCREENS_DIR), QLatin1String(name));
+}
+
+// Stores the timeouts as another administrator would.
+void storeTimeouts(int parking, int holdTimeout, int count) {
+  auto& m = KDB_Settings::SettingsModule();
+  std::unique_ptr<KDB_Settings::TTimeouts> t(m.Clone_timeouts());
+  t->parking = parking;
+  t->hold->timeout = holdTimeout;
+  t->hold->count = count;
+  t->no_answer = 30;
+  t->no_answer_no_vm = 600;
+  t->automatic_ringing = 30;
+  t->third_party_ringing = 30;
+  TransactionDescription tr = StartTransaction();
+  m.QueueForUpdate(tr, {t.get()});
+  CommitTransaction();
+}
+
+// ---- Timeouts ----------------------------------------------------------------------------------------
+
+TEST_F(MessagingWindows, TimeoutsKeepUneditedRoundedValuesAndStoreTheEdited) {
+  storeTimeouts(150, 150, 3);
+  TfrmTimeouts w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Timeouts"));
+  EXPECT_EQ(w.edParkedCalls->text(), QStringLiteral("2"));  // whole minutes shown
+  EXPECT_EQ(w.velmsedReturn->value(), 2);
+  EXPECT_FALSE(w.btnApply->isEnabled());
+  w.ed3rdPartyCallTimeout->setText(QStringLiteral("45"));
+  EXPECT_TRUE(w.btnApply->isEnabled());
+  EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Cancel"));
+  ASSERT_TRUE(w.Apply());
+  EXPECT_FALSE(w.btnApply->isEnabled());
+  auto& m = KDB_Settings::SettingsModule();
+  m.RefreshAll();
+  EXPECT_EQ(m.timeouts()->third_party_ringing, 45);
+  EXPECT_EQ(m.timeouts()->parking, 150);       // not edited: not rounded
+  EXPECT_EQ(m.timeouts()->hold->timeout, 150);  // the hidden value stays
+  EXPECT_EQ(m.timeouts()->hold->count, 3);
+  // Edited, the parking minutes are stored.
+  w.edParkedCalls->setText(QStringLiteral("3"));
+  ASSERT_TRUE(w.Apply());
+  m.RefreshAll();
+  EXPECT_EQ(m.timeouts()->parking, 180);
+}
+
+struct ClampCase {
+  const char* text;
+  int low, high;
+  const char* result;
+};
+
+TEST(TimeoutsRules, ClampingTable) {
+  const ClampCase cases[] = {{"500", 1, 120, "120"}, {"0", 1, 120, "1"},   {"3", 5, 1000, "5"},
+                             {"2000", 0, 1000, "1000"}, {"", 5, 1000, ""}, {"77", 5, 1000, "77"}};
+  for (const ClampCase& c : cases)
+    EXPECT_EQ(TfrmTimeouts::ClampText(QLatin1String(c.text), c.low, c.high), QLatin1String(c.result)) << c.text;
+}
+
+TEST_F(MessagingWindows, TimeoutsClampWhileTypingAndOnLeaving) {
+  TfrmTimeouts w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.edAutomaticCallTimeout->setText(QStringLiteral("500"));
+  EXPECT_EQ(w.edAutomaticCallTimeout->text(), QStringLiteral("120"));  // at once
+  w.edRingTime->setText(QStringLiteral("3"));
+  emit w.edRingTime->editingFinished();
+  EXPECT_EQ(w.edRingTime->text(), QStringLiteral("5"));
+  w.edRingTimeDisabled->setText(QStringLiteral("2000"));
+  emit w.edRingTimeDisabled->editingFinished();
+  EXPECT_EQ(w.edRingTimeDisabled->text(), QStringLiteral("1000"));
+  w.edParkedCalls->setText(QStringLiteral("0"));
+  emit w.edParkedCalls->editingFinished();
+  EXPECT_EQ(w.edParkedCalls->text(), QStringLiteral("1"));
+  // An empty edit that was changed is refused at Apply and nothing is stored.
+  const int before = KDB_Settings::SettingsModule().timeouts()->no_answer;
+  w.edRingTime->clear();
+  DialogRunner::PushAnswer(QMessageBox::Ok);
+  EXPECT_FALSE(w.Apply());
+  ASSERT_EQ(DialogRunner::Asked().size(), 1);
+  KDB_Settings::SettingsModule().RefreshAll();
+  EXPECT_EQ(KDB_Settings::SettingsModule().timeouts()->no_answer, before);
+  EXPECT_TRUE(w.Changed());
+}
+
+TEST_F(MessagingWindows, TimeoutsCancelAsksAndReloads) {
+  TfrmTimeouts w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  const QString before = w.ed3rdPartyCallTimeout->text();
+  w.ed3rdPartyCallTimeout->setText(QStringLiteral("44"));
+  DialogRunner::PushAnswer(QMessageBox::No);
+  w.CloseCancelClick();
+  EXPECT_EQ(w.ed3rdPartyCallTimeout->text(), QStringLiteral("44"));
+  DialogRunner::PushAnswer(QMessageBox::Yes);
+  w.CloseCancelClick();
+  EXPECT_EQ(w.ed3rdPartyCallTimeout->text(), before);
+  EXPECT_FALSE(w.Changed());
+}
+
+TEST_F(MessagingWindows, TimeoutsWrapperSetsAppliesAndReadsBack) {
+  auto* w = new TfrmTimeouts;
+  w->setAttribute(Qt::WA_DeleteOnClose, false);
+  Remote r(w);
+  ASSERT_TRUE(r.wrapper);
+  EXPECT_TRUE(r.set("DefaultTimeout", QStringLiteral("3")));
+  EXPECT_EQ(r.get("DefaultTimeout"), QStringLiteral("5"));  // clamped on leaving
+  EXPECT_TRUE(r.set("ParkedCalls", QStringLiteral("4")));
+  EXPECT_TRUE(r.set("AutomaticCallsTimeout", QStringLiteral("90")));
+  EXPECT_FALSE(r.set("Nothing", QStringLiteral("1")));
+  EXPECT_EQ(r.command("Apply"), 0);
+  EXPECT_FALSE(w->Changed());
+  delete w;
+  auto& m = KDB_Settings::SettingsModule();
+  m.RefreshAll();
+  EXPECT_EQ(m.timeouts()->no_answer, 5);
+  EXPECT_EQ(m.timeouts()->parking, 240);
+  EXPECT_EQ(m.timeouts()->automatic_ringing, 90);
+}
+
+TEST_F(MessagingWindows, TimeoutsPicture) {
+  TfrmTimeouts w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.setFixedSize(440, 420);
+  w.show();
+  comparePicture(&w, "timeouts");
+}
+
+// ---- E-mail Notification ------------------------------------------------------------------------------
+
+// A real SMTP server on loopback (aiosmtpd): STARTTLS with AUTH only after it on one port, the
+// TLS handshake first on the other; a certificate made for the run that the system trusts
+// through SSL_CERT_FILE.
+class MailServer {
+public:
+  static constexpr int kStartTlsPort = 2525, kTlsPort = 2465, kClosedPort = 2599;
+  bool Start() {
+    if (server_.state() == QProcess::Running) return true;
+    const QString cert = dir_.filePath(QStringLiteral("cert.pem")), key = dir_.filePath(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                   QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
+                   QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.232"),
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.232")});
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) return false;
+    certificate_ = cert;
+    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                             : QStringLiteral("python3");
+    server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server_.start(python, {QStringLiteral(VELM_SCREENS_DIR "/../smtp_server.py"), QStringLiteral("127.0.0.232"),
+                           QString::number(kStartTlsPort), QString::number(kTlsPort), cert, key,
+                           QStringLiteral("mailer"), QStringLiteral("Mail-Pw-9")});
+    if (!server_.waitForStarted(10000)) return false;
+    while (server_.waitForReadyRead(15000))
+      if (server_.readAll().contains("ready")) return true;
+    return false;
+  }
+  ~MailServer() {
+    if (server_.state() == QProcess::Running) {
+      server_.closeWriteChannel();
+      if (!server_.waitForFinished(5000)) server_.kill();
+      server_.waitForFinished(2000);
+    }
+  }
+  const QString& Certificate() const { return certificate_; }
+
+private:
+  QTemporaryDir dir_;
+  QProcess server_;
+  QString certificate_;
+};
+
+MailServer& mailServer() {
+  static MailServer server;
+  return server;
+}
+
+void fillMail(TfrmVMNotification& w, int protocol, int port, bool auth, const QString& password) {
+  w.cbEnabled->setChecked(true);
+  w.edEMail->setText(QStringLiteral("pbx@example.com"));
+  w.edSMTPAddr->setText(QStringLiteral("127.0.0.232"));
+  w.edSMTPPort->setText(QString::number(port));
+  w.cbProtocol->setCurrentIndex(protocol);
+  emit w.cbProtocol->activated(protocol);
+  w.chkAuth->setChecked(auth);
+  w.edUserName->setText(QStringLiteral("mailer"));
+  w.edPassword->setText(password);
+}
+
+struct MailTestCase {
+  const char* what;
+  int protocol, port;
+  bool auth;
+  const char* password;
+  bool trusted;
+  const char* shown;  // the start of the message shown
+};
+
+const MailTestCase kMailTests[] = {
+    {"STARTTLS and a login", 2, MailServer::kStartTlsPort, true, "Mail-Pw-9", true,
+     "Information: You successfully logged in to the server!"},
+    {"STARTTLS without a login", 2, MailServer::kStartTlsPort, false, "x", true,
+     "Information: You successfully connected to the server!"},
+    {"SSL/TLS and a login", 1, MailServer::kTlsPort, true, "Mail-Pw-9", true,
+     "Information: You successfully logged in to the server!"},
+    {"a wrong password", 2, MailServer::kStartTlsPort, true, "wrong", true, "Error: Login refused: 535"},
+    {"a login in the clear", 0, MailServer::kStartTlsPort, true, "Mail-Pw-9", true, "Error: Login refused: 5"},
+    {"a certificate the system does not trust", 2, MailServer::kStartTlsPort, true, "Mail-Pw-9", false,
+     "Error: The mail server's certificate is not trusted"},
+    {"TLS first on the STARTTLS port", 1, MailServer::kStartTlsPort, false, "x", true,
+     "Error: TLS handshake with the mail server failed"},
+    {"no server listening", 0, MailServer::kClosedPort, false, "x", true, "Error: Cannot connect to mail server"},
+};
+
+TEST_F(MessagingWindows, EMailTestAgainstARealServerShowsSuccessAndEachRefusal) {
+  ASSERT_TRUE(mailServer().Start());
+  TfrmVMNotification w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  for (const MailTestCase& c : kMailTests) {
+    SCOPED_TRACE(c.what);
+    qputenv("SSL_CERT_FILE", c.trusted ? mailServer().Certificate().toLocal8Bit() : QByteArray("/dev/null"));
+    fillMail(w, c.protocol, c.port, c.auth, QLatin1String(c.password));
+    DialogRunner::ClearScript();
+    DialogRunner::PushAnswer(QMessageBox::Ok);
+    w.TestClick();
+    ASSERT_EQ(DialogRunner::Asked().size(), 1);
+    EXPECT_TRUE(DialogRunner::Asked()[0].startsWith(QLatin1String(c.shown))) << DialogRunner::Asked()[0].toStdString();
+    // The status follows the last test; the test stores nothing.
+    EXPECT_TRUE(w.StatusBar->currentMessage().startsWith(QStringLiteral("Status: ")));
+  }
+  qunsetenv("SSL_CERT_FILE");
+  KDB_Settings::SettingsModule().RefreshAll();
+  EXPECT_NE(KDB_Settings::SettingsModule().vmnotification()->email->smtp_server, QStringLiteral("127.0.0.232"));
+}
+
+struct MailInputCase {
+  const char* what;
+  const char* address;
+  const char* server;
+  bool auth;
+  const char* user;
+  const char* password;
+  const char* error;
+};
+
+const MailInputCase kMailInputs[] = {
+    {"no address", " ", "relay.example.org", false, "", "", "Please, specify System E-mail address."},
+    {"no server", "pbx@example.com", "  ", false, "", "", "Please, specify SMTP server address."},
+    {"a login without password", "pbx@example.com", "relay.example.org", true, "u", " ",
+     "SMTP User Name and Password fields can not be empty."},
+    {"a login without user", "pbx@example.com", "relay.example.org", true, "", "p",
+     "SMTP User Name and Password fields can not be empty."},
+};
+
+TEST_F(MessagingWindows, EMailBadInputIsRefusedAndNothingStored) {
+  TfrmVMNotification w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  for (const MailInputCase& c : kMailInputs) {
+    SCOPED_TRACE(c.what);
+    w.cbEnabled->setChecked(true);
+    w.edEMail->setText(QLatin1String(c.address));
+    w.edSMTPAddr->setText(QLatin1String(c.server));
+    w.chkAuth->setChecked(c.auth);
+    w.edUserName->setText(QLatin1String(c.user));
+    w.edPassword->setText(QLatin1String(c.password));
+    DialogRunner::ClearScript();
+    DialogRunner::PushAnswer(QMessageBox::Ok);
+    EXPECT_FALSE(w.Apply());
+    ASSERT_EQ(DialogRunner::Asked().size(), 1);
+    EXPECT_EQ(DialogRunner::Asked()[0], QStringLiteral("Error: ") + QLatin1String(c.error));
+    EXPECT_TRUE(w.Modified());
+  }
+  // A malformed address gets the address check's own text.
+  w.edEMail->setText(QStringLiteral("not an address"));
+  w.chkAuth->setChecked(false);
+  EXPECT_FALSE(w.Validate().isEmpty());
+  KDB_Settings::SettingsModule().RefreshAll();
+  EXPECT_NE(KDB_Settings::SettingsModule().vmnotification()->email->smtp_server, QStringLiteral("relay.example.org"));
+}
+
+TEST_F(MessagingWindows, EMailSettingsAreAppliedAndReadBack) {
+  auto* w = new TfrmVMNotification;
+  w->setAttribute(Qt::WA_DeleteOnClose, false);
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("E-mail Notification"));
+  EXPECT_FALSE(w->btOK->isEnabled());
+  EXPECT_EQ(w->btCancel->text(), QStringLiteral("&Close"));
+  // Changing a field and back leaves nothing to apply.
+  const QString server = w->edSMTPAddr->text();
+  w->edSMTPAddr->setText(QStringLiteral("x"));
+  EXPECT_TRUE(w->btOK->isEnabled());
+  w->edSMTPAddr->setText(server);
+  EXPECT_FALSE(w->btOK->isEnabled());
+  // A cleared port stores 25 and shows it after leaving the edit; a pasted negative number is
+  // taken as its absolute value.
+  fillMail(*w, 2, 587, true, QStringLiteral("Pw"));
+  w->edSMTPPort->clear();
+  EXPECT_EQ(w->Copy().email->smtp_port, 25);
+  emit w->edSMTPPort->editingFinished();
+  EXPECT_EQ(w->edSMTPPort->text(), QStringLiteral("25"));
+  w->edSMTPPort->setValidator(nullptr);  // as a paste past the key filter
+  w->edSMTPPort->setText(QStringLiteral("-587"));
+  EXPECT_EQ(w->Copy().email->smtp_port, 587);
+  w->edAttSize->setValue(2048);
+  ASSERT_TRUE(w->Apply());
+  EXPECT_FALSE(w->btOK->isEnabled());
+  delete w;
+  auto& m = KDB_Settings::SettingsModule();
+  m.RefreshAll();
+  const KDB_Settings::TVMNotificationSettings* s = m.vmnotification();
+  EXPECT_TRUE(s->enabled);
+  EXPECT_EQ(s->email->smtp_server, QStringLiteral("127.0.0.232"));
+  EXPECT_EQ(s->email->smtp_port, 587);
+  EXPECT_EQ(int(s->email->protocol), 2);
+  EXPECT_TRUE(s->email->require_auth);
+  EXPECT_EQ(s->email->user_name, QStringLiteral("mailer"));
+  EXPECT_EQ(s->email->password, QStringLiteral("Pw"));
+  EXPECT_EQ(s->email->max_attach_size, 2048);
+  // With "Enabled" off nothing is checked and the settings are stored.
+  TfrmVMNotification again;
+  again.setAttribute(Qt::WA_DeleteOnClose, false);
+  again.edEMail->clear();
+  again.cbEnabled->setChecked(false);
+  EXPECT_TRUE(again.Apply());
+  m.RefreshAll();
+  EXPECT_FALSE(m.vmnotification()->enabled);
+}
+
+TEST_F(MessagingWindows, EMailNotificationPicture) {
+  TfrmVMNotification w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  fillMail(w, 2, 587, true, QStringLiteral("secret"));
+  w.setFixedSize(460, 400);
+  w.show();
+  comparePicture(&w, "e-mail-notification");
+}
+
+}  // namespace
