@@ -1,0 +1,365 @@
+// The area's small tool windows and their non-visual halves: the phone number ranges (with the
+// library's own dial-pattern parser) and the Phone Numbers window offscreen against velmsim
+// (127.0.0.233).
+#include <gtest/gtest.h>
+
+#include "core/ServerRecords.h"
+
+#include "central/CentralTestSupport.h"
+#include "common/VelmIni.h"
+#include "core/CentralLists.h"
+#include "core/CoreTestEnvironment.h"
+#include "core/SystemServices.h"
+#include "core/VelmUsers.h"
+#include "grid/StrictVelmControls.h"
+#include "kdb/modules/CallRouting.h"
+#include "kdb/modules/ConfigurationModules.h"
+#include "kdb/modules/GlobalSettings.h"
+#include "qtvcl/DialogRunner.h"
+#include "qtvcl/MessageBus.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Velmsim.h"
+
+#include "PhoneLists.h"
+#include "PhoneLookup.h"
+#include "ScreenPicture.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ToolsEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static QTemporaryDir home;
+    for (const char* v : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"})
+      qputenv(v, home.filePath(QLatin1String(v)).toLocal8Bit());
+    static int argc = 1;
+    static char name[] = "admin_forms_phoneservices_tools";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) app_ = new QApplication(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(12);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    QApplication::setFont(font);
+    ADLL_Init();
+    InitExceptionCallback();
+    RegisterMainWrapper();
+    TConnection::SetUTCAttempts(1);
+  }
+  void TearDown() override {
+    Disconnect();
+    FreeExceptionCallback();
+    ADLL_Fini();
+    delete app_;
+  }
+
+ private:
+  QApplication* app_ = nullptr;
+};
+::testing::Environment* const tools_env = ::testing::AddGlobalTestEnvironment(new ToolsEnvironment);
+
+QStringList rangesOf(const TPhoneList& list, bool used) {
+  QStringList lines;
+  list.GetRanges(lines, used);
+  return lines;
+}
+QStringList rangesOf(const TRangeList& list, bool used) {
+  QStringList lines;
+  list.GetRanges(lines, used);
+  return lines;
+}
+QStringList L(std::initializer_list<const char*> items) {
+  QStringList out;
+  for (const char* i : items) out.append(QString::fromUtf8(i));
+  return out;
+}
+
+// ---- range lists -------------------------------------------------------------------------------
+
+TEST(PhoneRanges, NumbersSplitAndMergeTheirStretches) {
+  TRangeList r(100, 199, QStringLiteral("%3.3d"));
+  r.AddPhone(150);
+  EXPECT_EQ(rangesOf(r, false), L({"100 ... 149", "151 ... 199"}));
+  EXPECT_EQ(rangesOf(r, true), L({"150"}));
+  r.AddPhone(149);
+  r.AddPhone(151);
+  EXPECT_EQ(rangesOf(r, true), L({"149 ... 151"}));
+  r.AddPhone(100);
+  EXPECT_EQ(rangesOf(r, true), L({"100", "149 ... 151"}));
+  EXPECT_EQ(rangesOf(r, false), L({"101 ... 148", "152 ... 199"}));
+  r.AddPhone(199);
+  r.AddPhone(198);
+  EXPECT_EQ(rangesOf(r, true), L({"100", "149 ... 151", "198 ... 199"}));
+  // A number twice changes nothing; the last free number of a stretch joins both neighbours.
+  r.AddPhone(198);
+  for (int v = 152; v <= 197; ++v) r.AddPhone(v);
+  EXPECT_EQ(rangesOf(r, true), L({"100", "149 ... 199"}));
+  for (int v = 101; v <= 148; ++v) r.AddPhone(v);
+  EXPECT_EQ(rangesOf(r, true), L({"100 ... 199"}));
+  EXPECT_TRUE(rangesOf(r, false).isEmpty());
+  EXPECT_EQ(r.Ranges().size(), 1u);
+  EXPECT_THROW(r.AddPhone(200), std::logic_error);
+}
+
+TEST(PhoneRanges, RangesMergeWithUsedNeighboursAndKeepFreeRemainders) {
+  struct Case {
+    std::vector<std::pair<int, int>> add;  // single numbers as {v, v}
+    QStringList used, unused;
+  };
+  const Case cases[] = {
+      {{{10, 19}}, L({"10 ... 19"}), L({"0 ... 9", "20 ... 99"})},
+      {{{5, 5}, {6, 9}, {10, 10}}, L({"5 ... 10"}), L({"0 ... 4", "11 ... 99"})},
+      {{{0, 99}}, L({"0 ... 99"}), {}},
+      {{{20, 30}, {25, 40}, {41, 41}, {0, 0}}, L({"0", "20 ... 41"}), L({"1 ... 19", "42 ... 99"})},
+      {{{90, 120}}, L({"90 ... 99"}), L({"0 ... 89"})},
+      {{{50, 49}}, {}, L({"0 ... 99"})},
+  };
+  for (const Case& c : cases) {
+    TRangeList r(0, 99, QStringLiteral("%d"));
+    for (auto [a, b] : c.add) {
+      if (a == b) r.AddPhone(a);
+      else r.AddRange(a, b);
+    }
+    EXPECT_EQ(rangesOf(r, true), c.used);
+    EXPECT_EQ(rangesOf(r, false), c.unused);
+  }
+}
+
+// ---- phone lists through the parser ------------------------------------------------------------
+
+TEST(PhoneLists, StatesOfThePattern) {
+  TPhoneList list;
+  list.Update(QStringLiteral("1XX"), 3);
+  ASSERT_EQ(list.State(), plsOK);
+  list.AddPhone(QStringLiteral("150"));
+  list.AddPhone(QStringLiteral("250"));  // outside the pattern
+  list.AddPhone(QStringLiteral("15"));
+  EXPECT_EQ(rangesOf(list, true), L({"150"}));
+  EXPECT_EQ(rangesOf(list, false), L({"100 ... 149", "151 ... 199"}));
+
+  list.Update(QStringLiteral("1[X"), 3);
+  EXPECT_EQ(list.State(), plsSyntaxError);
+  list.AddPhone(QStringLiteral("150"));
+  EXPECT_TRUE(rangesOf(list, true).isEmpty());
+  EXPECT_TRUE(rangesOf(list, false).isEmpty());
+  EXPECT_EQ(PatternLength(QStringLiteral("1[X")), -1);
+  EXPECT_EQ(PatternLength(QStringLiteral("1XX")), 3);
+}
+
+TEST(PhoneLists, APatternOfTooManyRangesListsTheNumbersAsAdded) {
+  // Four free digits between fixed ones: 10,000 simple ranges.
+  const QString pattern = QStringLiteral("X1X1X1X1X");
+  TPhoneList list;
+  list.Update(pattern, 9);
+  ASSERT_EQ(list.State(), plsTooManyRanges);
+  for (const char* n : {"919191919", "010101010", "222222222", "313131313"}) list.AddPhone(QLatin1String(n));
+  EXPECT_EQ(rangesOf(list, true), L({"919191919", "010101010", "313131313"}));
+  EXPECT_EQ(rangesOf(list, false),
+            L({"This pattern splits to more then 1000 independent phone ranges. Please choose a simpler pattern."}));
+}
+
+struct BlockCase {
+  const char* pattern;
+  const char* prefix;
+  int digits, count;
+  QStringList used;
+};
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.pattern << " " << c.prefix << "/" << c.digits << "/" << c.count; }
+
+class PatternRanges : public ::testing::TestWithParam<BlockCase> {};
+
+TEST_P(PatternRanges, AddThePaddedNumbers) {
+  const BlockCase& c = GetParam();
+  TPhoneList list;
+  list.Update(QLatin1String(c.pattern), 0);
+  ASSERT_EQ(list.State(), plsOK);
+  list.AddParrernRange(QLatin1String(c.prefix), c.digits, c.count);
+  EXPECT_EQ(rangesOf(list, true), c.used);
+}
+
+const BlockCase kBlockCases[] = {
+    {"XXXX", "55", 2, 0, L({"5500 ... 5599"})},
+    {"XXXXX", "55", 3, 12, L({"55000 ... 55011"})},
+    {"XXX", "55", 0, 12, L({"550 ... 559"})},
+    {"XXXX", "55", 0, 12, L({"5510 ... 5511"})},
+    // Count 0: the whole block, clipped to what the pattern holds.
+    {"5[0-4]XX", "5", 3, 0, L({"5000 ... 5499"})},
+    {"5[0-4]XX", "57", 2, 0, {}},
+    {"1XX", "70", 1, 0, {}},
+    {"7XXX", "70", 2, 0, L({"7000 ... 7099"})},
+    {"7XXX", "70", 3, 0, {}},
+    {"XXX", "12", 1, 0, L({"120 ... 129"})},
+    {"XXXXXXXXXXXX", "4420", 8, 0, L({"442000000000 ... 442099999999"})},
+};
+INSTANTIATE_TEST_SUITE_P(Table, PatternRanges, ::testing::ValuesIn(kBlockCases));
+
+// A block added as one range marks exactly the numbers that adding them one by one marks.
+TEST(PhoneLists, ABlockIsTheSameAsItsNumbers) {
+  const char* patterns[] = {"XXXX", "5XXX", "1XX", "55[2-7]X", "[1-3]XX", "2[05]X", "XX", "6[0-2]X5"};
+  const char* prefixes[] = {"5", "55", "1", "2", "62", "9", "551"};
+  for (const char* p : patterns)
+    for (const char* prefix : prefixes)
+      for (int digits = 1; digits <= 3; ++digits) {
+        SCOPED_TRACE(std::string(p) + " " + prefix + " " + std::to_string(digits));
+        TPhoneList block, single;
+        block.Update(QLatin1String(p), 0);
+        single.Update(QLatin1String(p), 0);
+        ASSERT_EQ(block.State(), plsOK);
+        block.AddParrernRange(QLatin1String(prefix), digits, 0);
+        int n = 1;
+        for (int i = 0; i < digits; ++i) n *= 10;
+        single.AddParrernRange(QLatin1String(prefix), digits, n);
+        EXPECT_EQ(rangesOf(block, true), rangesOf(single, true));
+        EXPECT_EQ(rangesOf(block, false), rangesOf(single, false));
+      }
+}
+
+TEST(PhoneLists, ParkServerSlots) {
+  TNumbersInUse inUse;
+  AddParkServerBlocks(inUse, QStringLiteral("70"), 15, 2);
+  TPhoneList three, four;
+  three.Update(QStringLiteral("XXX"), 3);
+  four.Update(QStringLiteral("XXXX"), 4);
+  AddNumbersInUse(three, inUse);
+  AddNumbersInUse(four, inUse);
+  EXPECT_EQ(rangesOf(three, true), L({"700 ... 709"}));
+  EXPECT_EQ(rangesOf(four, true), L({"7000 ... 7015"}));
+  // Up to 9 only the one-digit slots; the kind of any length is not padded.
+  TNumbersInUse small, free;
+  AddParkServerBlocks(small, QStringLiteral("70"), 9, 2);
+  EXPECT_EQ(small.blocks.size(), 1u);
+  AddParkServerBlocks(free, QStringLiteral("8"), 12, 4);
+  TPhoneList two;
+  two.Update(QStringLiteral("8X"), 2);
+  three.Update(QStringLiteral("8XX"), 3);
+  AddNumbersInUse(two, free);
+  AddNumbersInUse(three, free);
+  EXPECT_EQ(rangesOf(two, true), L({"80 ... 89"}));
+  EXPECT_EQ(rangesOf(three, true), L({"810 ... 812"}));
+}
+
+// ---- the Phone Numbers window against velmsim --------------------------------------------------
+
+constexpr const char* kToolsPassword = "Phone-Tools-Pw1";
+using qtvcl::DialogRunner;
+
+class ToolWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DialogRunner::ClearScript();
+    for (const char* ext : {"100", "101", "102", "150", "199", "2000"})
+      central_test::other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kUser,
+                                central_test::user_row(ext, std::string("u") + ext));
+    ASSERT_TRUE(central_test::login_and_load(QStringLiteral("127.0.0.233"), QLatin1String(kToolsPassword)));
+    RegisterConfigurationModules();
+    KDB_CallRouting::CallRoutingModule().RefreshAll();
+    KDB_Settings::SettingsModule().RefreshAll();
+    QCoreApplication::processEvents();
+    SafeWriteStringSetting(QStringLiteral("Options"), QStringLiteral("PhoneLookupExtPattern"), QStringLiteral("1XX"));
+  }
+  void TearDown() override {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    DialogRunner::ClearScript();
+    disconnect_from_velm();
+    FreeGlobalClasses();
+  }
+  Sim_DataManager& dm() { return system.sim->datamanager(); }
+  Sim_Fixture system{central_test::sim_options(0, 233, kToolsPassword)};
+};
+
+QStringList resultsOf(const TfrmPhoneLookup& w) {
+  return w.memResults->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+TEST_F(ToolWindows, PhoneNumbersShowsFreeAndUsedExtensions) {
+  TfrmPhoneLookup w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  EXPECT_EQ(w.Mode(), plmExtNotUsed);
+  EXPECT_TRUE(w.rbExtNotUsed->isChecked());
+  EXPECT_EQ(w.cbPattern->currentText(), QStringLiteral("1XX"));
+  EXPECT_FALSE(w.PanelPhoneLength->isVisibleTo(&w));
+  EXPECT_EQ(resultsOf(w), L({"103 ... 149", "151 ... 198"}));
+  w.rbExtUsed->click();
+  EXPECT_EQ(w.Mode(), plmExtUsed);
+  EXPECT_FALSE(w.rbExtNotUsed->isChecked());
+  EXPECT_EQ(resultsOf(w), L({"100 ... 102", "150", "199"}));
+  // The pattern is kept in the options of the extension modes.
+  w.cbPattern->setEditText(QStringLiteral("2XXX"));
+  EXPECT_EQ(resultsOf(w), L({"2000"}));
+  EXPECT_EQ(SafeReadStringSetting(QStringLiteral("Options"), QStringLiteral("PhoneLookupExtPattern")),
+            QStringLiteral("2XXX"));
+  // An empty pattern clears the results; a pattern that does not parse shows nothing.
+  w.cbPattern->setEditText(QString());
+  EXPECT_TRUE(resultsOf(w).isEmpty());
+  w.cbPattern->setEditText(QStringLiteral("1[X"));
+  EXPECT_TRUE(resultsOf(w).isEmpty());
+}
+
+TEST_F(ToolWindows, PhoneNumbersReadsTheUsersOnlyAfterTheListChanged) {
+  TfrmPhoneLookup w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  const int reads = w.UserListReads();
+  EXPECT_EQ(reads, 1);
+  w.cbPattern->setEditText(QStringLiteral("1X"));
+  w.cbPattern->setEditText(QStringLiteral("1XX"));
+  w.rbExtUsed->click();
+  EXPECT_EQ(w.UserListReads(), reads);
+  // Another administrator adds a user: the user-list message recomputes with a fresh list.
+  central_test::other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kUser, central_test::user_row("120", "u120"));
+  qtvcl::MessageBus::Send(&w, VELM_USER_LIST_UPDATED, 0, 0);
+  EXPECT_EQ(w.UserListReads(), reads + 1);
+  EXPECT_EQ(resultsOf(w), L({"100 ... 102", "120", "150", "199"}));
+}
+
+TEST_F(ToolWindows, PhoneNumbersPatternAndLength) {
+  TfrmPhoneLookup w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  // The DID modes are offered exactly when the outside dial plan uses DIDs for voice.
+  const bool did = KDB_CallRouting::GlobalOutside()->use_DID_for_voice;
+  EXPECT_EQ(w.rbDIDUsed->isVisibleTo(&w), did);
+  EXPECT_EQ(w.rbDIDNotUsed->isVisibleTo(&w), did);
+  // "+" is no pattern character here.
+  w.cbPattern->setEditText(QStringLiteral("+1XX"));
+  EXPECT_EQ(w.cbPattern->currentText(), QStringLiteral("1XX"));
+  // An at sign shows the length panel and raises the length to the pattern's own.
+  w.edLength->setValue(1);
+  w.cbPattern->setEditText(QStringLiteral("10@"));
+  EXPECT_TRUE(w.PanelPhoneLength->isVisibleTo(&w));
+  EXPECT_GE(w.edLength->value(), PatternLength(QStringLiteral("10@")));
+  w.cbPattern->setEditText(QStringLiteral("10X"));
+  EXPECT_FALSE(w.PanelPhoneLength->isVisibleTo(&w));
+  // The DID modes keep their own pattern and length.
+  SafeWriteStringSetting(QStringLiteral("Options"), QStringLiteral("PhoneLookupDIDPattern"), QStringLiteral("5551XXX"));
+  w.SetMode(plmDIDNotUsed);
+  EXPECT_EQ(w.cbPattern->currentText(), QStringLiteral("5551XXX"));
+  EXPECT_EQ(w.edLength->value(), 7);
+  EXPECT_EQ(w.cbPattern->count(), 0);
+  EXPECT_EQ(resultsOf(w), L({"5551000 ... 5551999"}));
+  w.SetMode(plmExtNotUsed);
+  EXPECT_EQ(w.cbPattern->currentText(), QStringLiteral("10X"));
+  EXPECT_EQ(w.cbPattern->count(), w.InsidePatterns().size());
+}
+
+TEST_F(ToolWindows, Pictures) {
+  TfrmPhoneLookup w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.setFixedSize(460, 360);
+  w.show();
+  screenpicture::Settle(300);
+  screenpicture::Compare(w.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("phone-numbers"));
+  w.hide();
+}
+
+}  // namespace
