@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QTimer>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include "core/DllErrors.h"
 #include "core/InternMessages.h"
 #include "core/VelmExceptions.h"
+#include "grid/SmallDialogs.h"
 #include "qtvcl/MessageBus.h"
 #include "core/MessageDlg.h"
 #include "core/WindowRegistry.h"
@@ -375,9 +377,37 @@ bool TfrmSecurityPolicyManager::Load() {
 }
 
 bool TfrmSecurityPolicyManager::Save() {
+  // The save's progress and its timing lines.
+  VelmGrid::TdlgProgress progress(this);
+  progress.StartProgress(10, QStringLiteral("Saving Data into the Database ..."), false);
+  QElapsedTimer clock;
+  clock.start();
+  SPMDebugLine(QStringLiteral("---------------- PitStart ----------------"));
+  auto point = [&](const QString& text) {
+    const qint64 ms = clock.elapsed();
+    SPMDebugLine(QString::asprintf("PitPoint - %2d:%2d:%2d:%3d - \"%s\" ", int(ms / 3600000), int(ms / 60000 % 60),
+                                   int(ms / 1000 % 60), int(ms % 1000), qPrintable(text)));
+  };
+  auto step = [&](const QString& text) {
+    point(text);
+    progress.StepIt();
+  };
+  struct Leave {
+    std::function<void()> done;
+    ~Leave() { done(); }
+  } leave{[&] {
+    progress.StopProgress();
+    point(QStringLiteral("TfrmSecurityPolicyManager.Save leave"));
+    SPMDebugLine(QStringLiteral("---------------- PitStop ----------------"));
+  }};
+  point(QStringLiteral("TfrmSecurityPolicyManager.Save enter"));
+  step(QStringLiteral("FdlgProgress.StartProgress"));
+
   TSPMFile& file = SPMDb().Files(TSPMFileId::spmfiSPMTree);
   // A policy another administrator saved meanwhile is read instead, when the user agrees.
-  if (file.TryLoadNew([this] { Load(); }, Modified())) return false;
+  const bool reloaded = file.TryLoadNew([this] { Load(); }, Modified());
+  point(QStringLiteral("if not TryLoadNew then"));
+  if (reloaded) return false;
   TSPMNodeTree& entire = *FEasy->Trees(TSPMTreeId::spmtiEntire);
   const bool configModified = FConfigModified;
   bool ok = false;
@@ -385,13 +415,16 @@ bool TfrmSecurityPolicyManager::Save() {
     ok = file.Save(
         [&] {
           SaveConfig();
+          step(QStringLiteral("SaveConfig"));
           FFwServices->Save();
+          step(QStringLiteral("FwServices.Save"));
           const QStringList problems = entire.Save();
           if (!problems.isEmpty())
             throw TSPMException(QStringLiteral("Some nodes of the security policy could not be saved:\r\n") +
                                 problems.join(QStringLiteral("\r\n")));
+          step(QStringLiteral("FSPMGardens[spmgiEasy].Save"));
         },
-        true);
+        true, step);
   } catch (const TSPMException& e) {
     ShowErrorDlg(e.Message());
     ok = false;
@@ -400,6 +433,7 @@ bool TfrmSecurityPolicyManager::Save() {
     FEasy->SetModified(false);
     FEnhanced->SetModified(false);
     SPMDb().UpdateSPMDbStatus();
+    point(QStringLiteral("SPMDb.UpdateSPMDbStatus"));
   } else {
     // What the system refused stays as edited.
     FConfigModified = configModified;

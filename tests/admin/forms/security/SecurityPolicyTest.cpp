@@ -1457,8 +1457,21 @@ TEST_F(SecurityPolicy, TheWindowLoadsEditsAndSavesThePolicy) {
   w->SyntaxCheck();
   EXPECT_EQ(grid->rowCount(), 0);
 
-  // Apply writes the policy; another reading sees it.
+  // Apply writes the policy (its steps timed in the debug output); another reading sees it.
+  ClearSPMDebugLines();
   ok->click();
+  QStringList points;
+  for (const QString& line : SPMDebugLines())
+    if (line.startsWith(QStringLiteral("PitPoint"))) points << line.section(QLatin1Char('"'), 1, 1);
+  EXPECT_EQ(points, QStringList({QStringLiteral("TfrmSecurityPolicyManager.Save enter"), QStringLiteral("FdlgProgress.StartProgress"),
+                                 QStringLiteral("if not TryLoadNew then"),
+                                 QStringLiteral("AFile.InsistentQueryOperation(spmfoiWrite, spmfopiBegin)"),
+                                 QStringLiteral("AFile.BeginWork"), QStringLiteral("SaveConfig"), QStringLiteral("FwServices.Save"),
+                                 QStringLiteral("FSPMGardens[spmgiEasy].Save"), QStringLiteral("AFile.Submit"),
+                                 QStringLiteral("AFile.Wait"), QStringLiteral("AFile.QueryOperation(spmfoiWrite, spmfopiEnd)"),
+                                 QStringLiteral("AFile.EndWork"), QStringLiteral("SPMDb.UpdateSPMDbStatus"),
+                                 QStringLiteral("TfrmSecurityPolicyManager.Save leave")}));
+  EXPECT_TRUE(SPMDebugLines().contains(QStringLiteral("---------------- PitStop ----------------")));
   EXPECT_FALSE(ok->isEnabled());
   EXPECT_EQ(close->text(), QStringLiteral("&Close"));
   {
