@@ -36,7 +36,8 @@ const TSPMFileRec kSPMFileRecs[kSPMFileCount] = {
      {SpmFileTI::spmtiStatistics, SpmFileTI::spmtiFwService, SpmFileTI::spmtiNode, SpmFileTI::spmtiNodeInfo, SpmFileTI::spmtiService, SpmFileTI::spmtiProtocol,
       SpmFileTI::spmtiIface, SpmFileTI::spmtiNetwork, SpmFileTI::spmtiHostGroup, SpmFileTI::spmtiHost, SpmFileTI::spmtiXBound},
      var_SPMTreeFileInfo},
-    {4, "IDS", {}, {SpmFileTI::spmtiIntrusion}, var_IDSFileInfo},
+    // The IDS settings are written with the file they belong to.
+    {4, "IDS", {SpmFileSI::spmsiIDSConfig}, {SpmFileTI::spmtiIntrusion}, var_IDSFileInfo},
     {5, "SPM Stat", {}, {SpmFileTI::spmtiStatistics}, var_SPMStatFileInfo},
 };
 

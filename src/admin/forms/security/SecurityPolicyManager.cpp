@@ -217,12 +217,15 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
   btClose->setObjectName(QStringLiteral("btClose"));
   btStatistics = new QPushButton(QStringLiteral("&Statistics"), this);
   btStatistics->setObjectName(QStringLiteral("btStatistics"));
+  btIntrusions = new QPushButton(QStringLiteral("&Intrusions"), this);
+  btIntrusions->setObjectName(QStringLiteral("btIntrusions"));
+  btIntrusions->hide();
   btIPTables = new QPushButton(QStringLiteral("IP&Tables"), this);
   btIPTables->setObjectName(QStringLiteral("btIPTables"));
   btFirewall = new QPushButton(QStringLiteral("&Firewall and NAT"), this);
   btFirewall->setObjectName(QStringLiteral("btFirewall"));
   btHelp = new QPushButton(QStringLiteral("Help"), this);
-  for (QPushButton* b : {btOK, btClose, btStatistics, btIPTables}) bottom->addWidget(b);
+  for (QPushButton* b : {btOK, btClose, btIntrusions, btStatistics, btIPTables}) bottom->addWidget(b);
   bottom->addStretch();
   bottom->addWidget(btFirewall);
   bottom->addWidget(btHelp);
@@ -231,6 +234,8 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
   connect(btOK, &QPushButton::clicked, this, [this] { Save(); });
   connect(btClose, &QPushButton::clicked, this, &QWidget::close);
   connect(btFirewall, &QPushButton::clicked, this, [this] { SPMOpenFirewallAndNAT(this); });
+  connect(btIntrusions, &QPushButton::clicked, this,
+          [this] { TWindowRegistry::Invoke(QStringLiteral("TfrmSPMIntrusions"), this); });
   connect(btIPTables, &QPushButton::clicked, this,
           [this] { TWindowRegistry::Invoke(QStringLiteral("TfrmSPMIPTables"), this); });
   for (QCheckBox* c : {chkSPMEnabled, chkFirewallEnabled})

@@ -137,6 +137,7 @@ private:
   QPushButton* btOK = nullptr;
   QPushButton* btClose = nullptr;
   QPushButton* btStatistics = nullptr;
+  QPushButton* btIntrusions = nullptr;
   QPushButton* btIPTables = nullptr;
   QPushButton* btFirewall = nullptr;
   QPushButton* btHelp = nullptr;

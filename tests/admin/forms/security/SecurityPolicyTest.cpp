@@ -38,6 +38,7 @@
 #include "forms/security/SPMBoundDialog.h"
 #include "forms/security/SPMProtocolDialogs.h"
 #include "forms/security/SPMStatistics.h"
+#include "forms/security/SPMIntrusions.h"
 #include "grid/DisplayControls.h"
 #include "grid/IPAddressEditors.h"
 #include "grid/VelmSpin.h"
@@ -2406,6 +2407,118 @@ TEST_F(SecurityPolicy, ALargePolicyIsEditedInTheWindowAndReadBackByASecondAdmini
   EXPECT_EQ(out->BoundData()->ServiceSPMNode()->Name(), QStringLiteral("Voice"));
 }
 
+
+// ---- the intrusions view --------------------------------------------------------------------------
+
+TEST_F(SecurityPolicy, TheIntrusionsViewFiltersEditsAndSavesTheIDSSettings) {
+  auto* w = new TfrmSPMIntrusions;
+  w->show();
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Intrusion Detection System (Demo)"));
+  EXPECT_TRUE(w->chkEnableIDS->isChecked());
+  EXPECT_EQ(w->cbAction[0]->currentText(), QStringLiteral("Permit"));
+  EXPECT_EQ(w->cbAction[2]->currentText(), QStringLiteral("Deny"));
+  EXPECT_TRUE(w->chkLog[1]->isChecked());
+  EXPECT_FALSE(w->btApply->isEnabled());
+
+  // Filters: every intrusion in table order, then by priority and class.
+  struct Row {
+    int priority, cls;
+    QStringList names;
+  } rows[] = {
+      {0, 0, {"SIP INVITE flood", "SSH login attempts", "TCP port sweep", "Unknown protocol on port 5060"}},
+      {3, 0, {"SIP INVITE flood", "SSH login attempts"}},
+      {3, 8, {}},
+      {2, 8, {"TCP port sweep"}},
+      {0, 1, {"SSH login attempts"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.names.join(QLatin1Char(',')).toStdString());
+    w->SetIntrusionPriorityFilter(r.priority);
+    w->SetIntrusionClassFilter(r.cls);
+    QStringList shown;
+    for (int i = 0; i < w->RowCount(); ++i) shown << w->CellText(i, 0);
+    shown.sort();
+    EXPECT_EQ(shown, r.names);
+  }
+  w->SetIntrusionClassFilter(0);
+  // "Details >" of the medium group: the rules page filtered to medium.
+  w->pcPages->setCurrentIndex(0);
+  w->btDetails[1]->click();
+  EXPECT_EQ(w->pcPages->currentIndex(), 1);
+  EXPECT_EQ(w->IntrusionPriorityFilter(), 2);
+  ASSERT_EQ(w->RowCount(), 1);
+  EXPECT_EQ(w->CellText(0, 1), QStringLiteral("Network Scan"));
+  EXPECT_EQ(w->CellText(0, 2), QStringLiteral("Medium"));
+  // Only the log page shows "Clear Log", only the statistics page "Reset Statistics".
+  EXPECT_FALSE(w->btClearLog->isVisible());
+  EXPECT_FALSE(w->btResetStatistics->isVisible());
+  w->pcPages->setCurrentIndex(2);
+  EXPECT_TRUE(w->btClearLog->isVisible());
+  EXPECT_FALSE(w->btResetStatistics->isVisible());
+  w->pcPages->setCurrentIndex(1);
+
+  // A text that is no action is refused and changes nothing; "permit" is taken.
+  NewMessages();
+  EXPECT_FALSE(w->SetCellText(0, 3, QStringLiteral("Maybe")));
+  EXPECT_EQ(NewMessages(), QStringLiteral("'Maybe' is not a valid action value"));
+  EXPECT_FALSE(w->Modified());
+  EXPECT_FALSE(w->SetCellText(0, 4, QStringLiteral("Sometimes")));
+  EXPECT_EQ(NewMessages(), QStringLiteral("'Sometimes' is not a valid log value"));
+  EXPECT_TRUE(w->SetCellText(0, 3, QStringLiteral("permit")));
+  EXPECT_TRUE(w->SetCellText(0, 4, QStringLiteral("Disabled")));
+  EXPECT_EQ(w->CellText(0, 3), QStringLiteral("Permit"));
+  EXPECT_TRUE(w->btApply->isEnabled());
+  EXPECT_EQ(w->btClose->text(), QStringLiteral("&Cancel"));
+  w->cbAction[2]->setCurrentIndex(1);  // high: permit
+  w->chkLogPortScan->setChecked(false);
+  w->btApply->click();
+  EXPECT_FALSE(w->Modified());
+  EXPECT_EQ(w->RowCount(), 1);  // the filter holds over the new editor
+  w->close();
+  screenpicture::Settle(20);
+  EXPECT_EQ(frmSPMIntrusions(), nullptr);
+
+  // Read again: what was applied.
+  SPMDbModule().RefreshAll();
+  auto* again = new TfrmSPMIntrusions;
+  EXPECT_EQ(again->cbAction[2]->currentText(), QStringLiteral("Permit"));
+  EXPECT_FALSE(again->chkLogPortScan->isChecked());
+  again->SetIntrusionPriorityFilter(2);
+  ASSERT_EQ(again->RowCount(), 1);
+  EXPECT_EQ(again->CellText(0, 3), QStringLiteral("Permit"));
+  EXPECT_EQ(again->CellText(0, 4), QStringLiteral("Disabled"));
+  // A logout closes it without asking, changes or not.
+  again->chkEnableIDS->setChecked(false);
+  NewMessages();
+  qtvcl::MessageBus::Send(again, VELM_ADMIN_LOGOUT);
+  screenpicture::Settle(20);
+  EXPECT_EQ(NewMessages(), QString());
+  EXPECT_EQ(frmSPMIntrusions(), nullptr);
+}
+
+TEST_F(SecurityPolicy, TheIntrusionsAndStatisticsPictures) {
+  {
+    TfrmSPMIntrusions w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.resize(640, 460);
+    w.show();
+    screenpicture::Settle(150);
+    screenpicture::Compare(w.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SPMIntrusions"));
+    w.pcPages->setCurrentIndex(1);
+    screenpicture::Settle(150);
+    screenpicture::Compare(w.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SPMIntrusionRules"));
+  }
+  auto* m = new TfrmSecurityPolicyManager;
+  m->show();
+  auto* s = new TfrmSPMStatistics;
+  s->resize(620, 300);
+  s->AddNode(m->SPMGarden().FindNode(QString::fromLatin1(kSeedInbound)));
+  s->show();
+  screenpicture::Settle(150);
+  screenpicture::Compare(s->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SPMStatistics"));
+  m->close();
+  screenpicture::Settle(20);
+}
 
 // ---- the iptables view ----------------------------------------------------------------------------
 
