@@ -2290,6 +2290,49 @@ TEST_F(SecurityPolicy, TheStatisticsWindowListsTheChosenConnectionsAndResetsTheC
   EXPECT_EQ(frmSPMStatistics(), nullptr);
 }
 
+TEST_F(SecurityPolicy, AViewerSeesThePolicyReadOnly) {
+  ASSERT_TRUE(system->sim->login().set_profile(3, "Viewers", std::string(80, '2')));
+  ASSERT_TRUE(system->sim->login().add_admin("viewer", kPassword, 3));
+  SPMDb().Reset();
+  disconnect_from_velm();
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.250"), QStringLiteral("viewer"), QLatin1String(kPassword)));
+  SPMDbModule().RefreshAll();
+  auto* w = new TfrmSecurityPolicyManager;
+  w->show();
+  EXPECT_FALSE(w->EditAllowed());
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Security Policy Manager (Read Only)"));
+  EXPECT_FALSE(Child<QCheckBox>(w, "chkSPMEnabled")->isEnabled());
+  EXPECT_FALSE(Child<QCheckBox>(w, "chkFirewallEnabled")->isEnabled());
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\Office")));
+  EXPECT_FALSE(Child<QAction>(w, "cmdAddLANHostGroup")->isVisible());
+  EXPECT_FALSE(Child<QAction>(w, "cmdRename")->isEnabled());
+  EXPECT_FALSE(Child<QAction>(w, "cmdDelete")->isEnabled());
+  EXPECT_TRUE(Child<QAction>(w, "cmdEdit")->isEnabled());
+  // The context menu still lists its actions, the changing ones disabled.
+  EXPECT_FALSE(w->ContextMenuActions(TSPMNodeId::spmniNetwork).isEmpty());
+  EXPECT_FALSE(Child<QAction>(w, "aAddHostGroup")->isEnabled());
+  EXPECT_TRUE(Child<QAction>(w, "aEdit")->isEnabled());
+  // The node's dialog opens read-only and changes nothing.
+  QString caption;
+  bool okEnabled = true;
+  AnswerModal([&](QDialog* d) {
+    caption = d->windowTitle();
+    okEnabled = static_cast<TSPMDialog*>(d)->btnOk->isEnabled();
+    d->reject();
+  });
+  Child<QAction>(w, "cmdEdit")->trigger();
+  EXPECT_EQ(caption, QStringLiteral("Network (Read Only)"));
+  EXPECT_FALSE(okEnabled);
+  ASSERT_TRUE(w->SelectPath(QString::fromLatin1(kSeedInbound)));
+  EXPECT_FALSE(Child<QAction>(w, "cmdDisable")->isVisible());
+  w->AddNode(TSPMNodeId::spmniHost);
+  w->RenameNode(QStringLiteral("Other"));
+  EXPECT_FALSE(w->Modified());
+  w->close();
+  screenpicture::Settle(20);
+  EXPECT_EQ(frmSecurityPolicyManager(), nullptr);
+}
+
 TEST_F(SecurityPolicy, TheConnectionAndProtocolDialogPictures) {
   auto* w = new TfrmSecurityPolicyManager;
   w->show();
