@@ -1,7 +1,8 @@
 // The security policy a new simulated system starts with: firewall on in firewall-and-NAT mode,
 // the filter and nat tables with their built-in chains, one rule passing RTP, three services, a
 // small policy tree (services, LAN and WAN sides with their private and public parts, an office
-// network with the system's own host, an inbound bound from the Internet) and one intrusion signature.
+// network with the system's own host, an inbound bound from the Internet) and four intrusion
+// signatures of the three priorities.
 #include "IPC_KDBClient.h"
 #include "KDB_SPMDb.h"
 #include "sim/Sim_Config_Seed.h"
@@ -328,15 +329,29 @@ std::string bounds() {
 }
 
 std::string intrusions() {
-  return table<SPMDb_TIntrusion_changes_>(xdr_SPMDb_TIntrusion_changes_, 1, [](SPMDb_TIntrusion& r, std::uint32_t) {
+  struct Signature {
+    const char* name;
+    SPMDb_TIntrusionClass cls;
+    SPMDb_TIntrusionPriority priority;
+    SPMDb_TIntrusionAction action;
+    const char* url;
+  };
+  static const Signature signatures[] = {
+      {"SIP INVITE flood", xicAttempted_Dos, xipHigh, xiaDeny, ""},
+      {"SSH login attempts", xicAttempted_Admin, xipHigh, xiaDeny, "http://ids.example/ssh"},
+      {"TCP port sweep", xicNetwork_Scan, xipMedium, xiaDeny, ""},
+      {"Unknown protocol on port 5060", xicNon_Standard_Protocol, xipLow, xiaPermit, ""},
+  };
+  return table<SPMDb_TIntrusion_changes_>(xdr_SPMDb_TIntrusion_changes_, 4, [](SPMDb_TIntrusion& r, std::uint32_t i) {
+    const Signature& s = signatures[i];
     set(r.StatRecId, 1);
-    set(r.RegId, 1000001);
-    set_text(r.Name, "SIP INVITE flood");
-    set(r.Cls, xicAttempted_Dos);
-    set_text(r.URL, "");
-    set(r.Priority, xipHigh);
+    set(r.RegId, std::int32_t(1000001 + i));
+    set_text(r.Name, s.name);
+    set(r.Cls, s.cls);
+    set_text(r.URL, s.url);
+    set(r.Priority, s.priority);
     SPMDb_TIntrusionMode& m = changed(r.Mode);
-    set(m.Action, xiaDeny);
+    set(m.Action, s.action);
     set(m.Log, xilEnabled);
     obj_refs(r.Products, xspmoiRule, {});
   });

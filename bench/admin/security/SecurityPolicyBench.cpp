@@ -141,6 +141,26 @@ void BM_Policy2000Stored(benchmark::State& state) {
 }
 BENCHMARK(BM_Policy2000Stored)->ArgName("save")->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The ids a first save of the 2,000-node policy asks for (a Node and an info record per node),
+// asked alone: the part of the first save the system's one-id-per-call answer costs.
+void BM_Policy2000Ids(benchmark::State& state) {
+  Velmsim_Options o;
+  o.address = 0x7F0000FDu;  // 127.0.0.253
+  o.admin_password = kPassword;
+  o.system_type = 1;
+  Sim_Fixture fixture(o);
+  if (!CoreLogin(QString::fromStdString(fixture.address()), QStringLiteral("admin"), QLatin1String(kPassword))) {
+    state.SkipWithError("login failed");
+    return;
+  }
+  for (auto _ : state)
+    for (int i = 0; i < 4000; ++i)
+      if (SPMDb().NewPrimaryRecId() == 0) state.SkipWithError("no id");
+  state.counters["ids"] = 4000;
+  disconnect_from_velm();
+}
+BENCHMARK(BM_Policy2000Ids)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Copies of a 2,000-node policy with 100 connections between the window's two gardens: the
 // easy one into the enhanced one (after loading) and back (a style change).
 void BM_Policy2000Copy(benchmark::State& state) {

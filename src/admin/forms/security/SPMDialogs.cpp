@@ -1,6 +1,11 @@
 #include "forms/security/SPMDialogs.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTableWidget>
+#include <QTreeWidget>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,7 +13,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/IPDomainUtils.h"
 #include "common/VelmAdminStr.h"
+#include "core/DllErrors.h"
+#include "core/VelmExceptions.h"
+#include "forms/security/SPMBoundDialog.h"
+#include "forms/security/SPMGarden.h"
+#include "forms/security/SPMProtocolDialogs.h"
+#include "uilib/router/SWR_Exports.h"
 #include "grid/IPAddressEditors.h"
 #include "grid/VelmSpin.h"
 
@@ -162,6 +174,216 @@ void TdlgSPMHost::Validate() {
   if (cbRange->isChecked() && edIP->IP() > edHighIP->IP()) throw TSPMException(QStringLiteral("Invalid address range."));
 }
 
+// ---- select dialog ---------------------------------------------------------------------------
+
+namespace {
+bool g_spmdlg_select_preview = false;
+constexpr int kSpmDlgPathRole = Qt::UserRole;
+constexpr int kSpmDlgKindRole = Qt::UserRole + 1;
+constexpr int kSpmDlgTextRole = Qt::UserRole + 2;
+constexpr int kSpmDlgPreviewRole = Qt::UserRole + 3;
+}  // namespace
+
+QString SPMSelectCaption(TSPMSelectId id) {
+  switch (id) {
+    case TSPMSelectId::spmsiEntity: return QStringLiteral("Select Entity");
+    case TSPMSelectId::spmsiService: return QStringLiteral("Select Service");
+    default: return QString();
+  }
+}
+
+TdlgSPMSelect::TdlgSPMSelect(QWidget* parent) : TVelmDialog(parent) {
+  setObjectName(QStringLiteral("dlgSPMSelect"));
+  setWindowTitle(QStringLiteral("Select"));
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(6, 6, 6, 6);
+  FTree = new QTreeWidget(this);
+  FTree->setObjectName(QStringLiteral("SPMTreeView"));
+  FTree->setHeaderHidden(true);
+  FTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  FTree->setContextMenuPolicy(Qt::CustomContextMenu);
+  v->addWidget(FTree);
+  aPreview = new QAction(QStringLiteral("Pre&view"), this);
+  aPreview->setObjectName(QStringLiteral("aPreview"));
+  aPreview->setCheckable(true);
+  connect(FTree, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QMenu m;
+    m.addAction(aPreview);
+    m.exec(FTree->viewport()->mapToGlobal(at));
+  });
+  connect(aPreview, &QAction::toggled, this, [this](bool on) { SetPreview(on); });
+  auto* bottom = new QHBoxLayout;
+  bottom->addStretch();
+  btnOk = new QPushButton(QStringLiteral("OK"), this);
+  btnOk->setObjectName(QStringLiteral("btnOk"));
+  btnOk->setDefault(true);
+  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  bottom->addWidget(btnOk);
+  bottom->addWidget(btnCancel);
+  bottom->addWidget(new QPushButton(QStringLiteral("Help"), this));
+  v->addLayout(bottom);
+  connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(FTree, &QTreeWidget::currentItemChanged, this, [this] { UpdateCommands(); });
+  connect(FTree, &QTreeWidget::itemDoubleClicked, this, [this] {
+    if (btnOk->isEnabled()) accept();
+  });
+  resize(300, 380);
+  SetPreview(g_spmdlg_select_preview);
+  UpdateCommands();
+}
+
+void TdlgSPMSelect::SetSPMSelectId(TSPMSelectId id) {
+  SPMAssert(FSPMSelectId == TSPMSelectId::spmsiNil, "UI\\AdminUI\\Forms\\SPMSelect: select id set twice");
+  FSPMSelectId = id;
+  setWindowTitle(SPMSelectCaption(id));
+  UpdateCommands();
+}
+
+bool TdlgSPMSelect::Preview() const { return aPreview->isChecked(); }
+
+void TdlgSPMSelect::SetPreview(bool v) {
+  g_spmdlg_select_preview = v;
+  if (aPreview->isChecked() != v) aPreview->setChecked(v);
+  ShowTexts();
+}
+
+void TdlgSPMSelect::ShowTexts() {
+  const bool preview = aPreview->isChecked();
+  std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* it) {
+    it->setText(0, it->data(0, preview ? kSpmDlgPreviewRole : kSpmDlgTextRole).toString());
+    for (int i = 0; i < it->childCount(); ++i) walk(it->child(i));
+  };
+  for (int i = 0; i < FTree->topLevelItemCount(); ++i) walk(FTree->topLevelItem(i));
+}
+
+void TdlgSPMSelect::CopyFrom(const TSPMGarden& garden, TRootSPMNodeKind root, TSPMAccess access) {
+  FTree->clear();
+  const TSPMNodeFlag flag = FSPMSelectId == TSPMSelectId::spmsiService ? spmnfSelectService : spmnfSelectEntity;
+  std::function<void(const TSPMNode*, QTreeWidgetItem*)> copy = [&](const TSPMNode* n, QTreeWidgetItem* parent) {
+    if (access != TSPMAccess::spmaNil && n->SPMAccess() != TSPMAccess::spmaNil && n->SPMAccess() != access) return;
+    auto* it = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(FTree);
+    it->setData(0, kSpmDlgPathRole, n->Path());
+    it->setData(0, kSpmDlgKindRole, int(n->SPMNodeId()));
+    it->setData(0, kSpmDlgTextRole, n->MakeText());
+    it->setData(0, kSpmDlgPreviewRole, n->MakePreviewText());
+    QFont f = it->font(0);
+    f.setBold(HasFlag(n->Flags(), spmnfBoldFont));
+    it->setFont(0, f);
+    for (const auto& c : n->Children())
+      if (HasFlag(c->Flags(), flag)) copy(c.get(), it);
+  };
+  for (TSPMTreeId id : {TSPMTreeId::spmtiEntire, TSPMTreeId::spmtiServices, TSPMTreeId::spmtiLAN, TSPMTreeId::spmtiWAN})
+    if (TSPMNodeTree* t = garden.Trees(id))
+      for (const auto& n : t->Nodes())
+        if (n->RootSPMNodeKind() == root) copy(n.get(), nullptr);
+  FTree->expandAll();
+  ShowTexts();
+  UpdateCommands();
+}
+
+bool TdlgSPMSelect::SelectPath(const QString& path) {
+  if (path.isEmpty()) return false;
+  QTreeWidgetItemIterator it(FTree);
+  for (; *it; ++it)
+    if ((*it)->data(0, kSpmDlgPathRole).toString().compare(path, Qt::CaseInsensitive) == 0) {
+      FTree->setCurrentItem(*it);
+      FTree->scrollToItem(*it);
+      return true;
+    }
+  return false;
+}
+
+QString TdlgSPMSelect::SelectedPath() const {
+  const QTreeWidgetItem* it = FTree->currentItem();
+  return it ? it->data(0, kSpmDlgPathRole).toString() : QString();
+}
+
+bool TdlgSPMSelect::InternalAcceptNode(TSPMNodeId kind) const {
+  switch (FSPMSelectId) {
+    case TSPMSelectId::spmsiEntity:
+      return kind == TSPMNodeId::spmniNetwork || kind == TSPMNodeId::spmniHostGroup || kind == TSPMNodeId::spmniHost ||
+             kind == TSPMNodeId::spmniIPRange;
+    case TSPMSelectId::spmsiService: return kind == TSPMNodeId::spmniService;
+    default: return false;
+  }
+}
+
+void TdlgSPMSelect::UpdateCommands() {
+  const QTreeWidgetItem* it = FTree->currentItem();
+  btnOk->setEnabled(it && InternalAcceptNode(TSPMNodeId(it->data(0, kSpmDlgKindRole).toInt())));
+}
+
+// ---- interface addresses ----------------------------------------------------------------------
+
+TdlgSPMSelectIPAddress::TdlgSPMSelectIPAddress(QWidget* parent)
+    : TVelmDialog(parent), FIfIpInfo(std::make_unique<SWR::IfIpInfo>()) {
+  setObjectName(QStringLiteral("dlgSPMSelectIPAddress"));
+  setWindowTitle(QStringLiteral("Select IP Address"));
+  auto* v = new QVBoxLayout(this);
+  VedavoGrid = new QTableWidget(0, 2, this);
+  VedavoGrid->setObjectName(QStringLiteral("VedavoGrid"));
+  VedavoGrid->setHorizontalHeaderLabels({QString(), QStringLiteral("IP")});
+  VedavoGrid->verticalHeader()->hide();
+  VedavoGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  VedavoGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  VedavoGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+  VedavoGrid->horizontalHeader()->setStretchLastSection(true);
+  v->addWidget(VedavoGrid);
+  auto* bottom = new QHBoxLayout;
+  bottom->addStretch();
+  btnOk = new QPushButton(QStringLiteral("OK"), this);
+  btnOk->setObjectName(QStringLiteral("btnOk"));
+  btnOk->setDefault(true);
+  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  bottom->addWidget(btnOk);
+  bottom->addWidget(btnCancel);
+  bottom->addWidget(new QPushButton(QStringLiteral("Help"), this));
+  v->addLayout(bottom);
+  connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  resize(280, 240);
+}
+
+TdlgSPMSelectIPAddress::~TdlgSPMSelectIPAddress() { FreeInfo(); }
+
+void TdlgSPMSelectIPAddress::FreeInfo() {
+  SWR::IfIpInfo_Free(FIfIpInfo.get());
+  *FIfIpInfo = SWR::IfIpInfo{};
+}
+
+int TdlgSPMSelectIPAddress::AddressCount() const { return int(FIfIpInfo->addrs.len); }
+
+void TdlgSPMSelectIPAddress::SetIfName(const QString& name) {
+  if (name == FIfName) return;
+  FIfName = name;
+  FreeInfo();
+  if (!name.isEmpty()) {
+    try {
+      const QByteArray n = name.toLocal8Bit();
+      SWR_Get_If_IP_Info(FIfIpInfo.get(), n.constData());
+    } catch (const EVelmDllException& e) {
+      FreeInfo();
+      ShowDLLException(e);
+    }
+  }
+  static const char* const kNames[] = {"Primary", "Secondary", "Tertiary"};
+  const int count = AddressCount();
+  VedavoGrid->setRowCount(count);
+  for (int r = 0; r < count; ++r) {
+    VedavoGrid->setItem(r, 0, new QTableWidgetItem(r < 3 ? QString::fromLatin1(kNames[r]) : QString::number(r + 1)));
+    VedavoGrid->setItem(r, 1, new QTableWidgetItem(NumIpAddrToString(FIfIpInfo->addrs.val[r].addr)));
+  }
+  if (count > 0) VedavoGrid->setCurrentCell(0, 1);
+}
+
+std::uint32_t TdlgSPMSelectIPAddress::IP() const {
+  const int r = VedavoGrid->currentRow();
+  return r >= 0 && r < AddressCount() ? FIfIpInfo->addrs.val[r].addr : 0;
+}
+
 TSPMDialog* CreateSPMDialog(TSPMNode* node, QWidget* owner) {
   if (!node) return nullptr;
   switch (node->SPMNodeId()) {
@@ -170,6 +392,10 @@ TSPMDialog* CreateSPMDialog(TSPMNode* node, QWidget* owner) {
     case TSPMNodeId::spmniNetwork: return new TdlgSPMNetwork(owner);
     case TSPMNodeId::spmniHost:
     case TSPMNodeId::spmniIPRange: return new TdlgSPMHost(owner);
+    case TSPMNodeId::spmniInbound:
+    case TSPMNodeId::spmniOutbound:
+    case TSPMNodeId::spmniTunnel: return new TdlgSPMBound(owner);
+    case TSPMNodeId::spmniProtocol: return new TdlgSPMProtocol(owner);
     default: return nullptr;
   }
 }

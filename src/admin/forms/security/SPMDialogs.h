@@ -3,11 +3,17 @@
 // IP range's order) and keeps the dialog open with the rule's message when it fails.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
 #include "core/MessageDlg.h"
 #include "forms/security/SPMNodes.h"
 
+class QAction;
 class QCheckBox;
 class QLabel;
+class QTableWidget;
+class QTreeWidget;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -18,7 +24,13 @@ class TIPAddressEdit;
 class TVelmSpinEdit;
 }  // namespace VelmGrid
 
+namespace SWR {
+struct IfIpInfo;
+}
+
 namespace SPM {
+
+class TSPMGarden;
 
 class TSPMDialog : public TVelmDialog {
   Q_OBJECT
@@ -101,6 +113,76 @@ protected:
 
 private:
   void UpdateRange();
+};
+
+enum class TSPMSelectId : std::uint8_t { spmsiNil = 0, spmsiEntity = 1, spmsiService = 2 };
+QString SPMSelectCaption(TSPMSelectId id);
+
+// Picks an address object or a service from a read-only copy of part of the policy; OK only on a
+// node of the kind asked for.
+class TdlgSPMSelect : public TVelmDialog {
+  Q_OBJECT
+public:
+  explicit TdlgSPMSelect(QWidget* parent = nullptr);
+  TSPMSelectId SPMSelectId() const { return FSPMSelectId; }
+  // Set once.
+  void SetSPMSelectId(TSPMSelectId id);
+  QTreeWidget* SPMTreeView() const { return FTree; }
+  bool Preview() const;
+  void SetPreview(bool v);
+  // The roots of that kind from the garden's trees; with an access, only nodes without one or of it.
+  void CopyFrom(const TSPMGarden& garden, TRootSPMNodeKind root, TSPMAccess access);
+  bool SelectPath(const QString& path);
+  // The selected node's path, empty without one.
+  QString SelectedPath() const;
+  void UpdateCommands();
+
+  QPushButton* btnOk = nullptr;
+  QPushButton* btnCancel = nullptr;
+  QAction* aPreview = nullptr;
+
+protected:
+  virtual bool InternalAcceptNode(TSPMNodeId kind) const;
+
+private:
+  void ShowTexts();
+  QTreeWidget* FTree = nullptr;
+  TSPMSelectId FSPMSelectId = TSPMSelectId::spmsiNil;
+};
+
+class TdlgSPMSelectEntity : public TdlgSPMSelect {
+  Q_OBJECT
+public:
+  using TdlgSPMSelect::TdlgSPMSelect;
+};
+
+class TdlgSPMSelectService : public TdlgSPMSelect {
+  Q_OBJECT
+public:
+  using TdlgSPMSelect::TdlgSPMSelect;
+};
+
+// The IP addresses of one interface of the system.
+class TdlgSPMSelectIPAddress : public TVelmDialog {
+  Q_OBJECT
+public:
+  explicit TdlgSPMSelectIPAddress(QWidget* parent = nullptr);
+  ~TdlgSPMSelectIPAddress() override;
+  const QString& IfName() const { return FIfName; }
+  // A different name reads that interface's addresses (none for the empty name).
+  void SetIfName(const QString& name);
+  // The current row's address, 0 without one.
+  std::uint32_t IP() const;
+  int AddressCount() const;
+
+  QTableWidget* VedavoGrid = nullptr;
+  QPushButton* btnOk = nullptr;
+  QPushButton* btnCancel = nullptr;
+
+private:
+  void FreeInfo();
+  QString FIfName;
+  std::unique_ptr<SWR::IfIpInfo> FIfIpInfo;
 };
 
 // The dialog of the node's kind (null for kinds without one of these dialogs).

@@ -36,7 +36,8 @@ const TSPMFileRec kSPMFileRecs[kSPMFileCount] = {
      {SpmFileTI::spmtiStatistics, SpmFileTI::spmtiFwService, SpmFileTI::spmtiNode, SpmFileTI::spmtiNodeInfo, SpmFileTI::spmtiService, SpmFileTI::spmtiProtocol,
       SpmFileTI::spmtiIface, SpmFileTI::spmtiNetwork, SpmFileTI::spmtiHostGroup, SpmFileTI::spmtiHost, SpmFileTI::spmtiXBound},
      var_SPMTreeFileInfo},
-    {4, "IDS", {}, {SpmFileTI::spmtiIntrusion}, var_IDSFileInfo},
+    // The IDS settings are written with the file they belong to.
+    {4, "IDS", {SpmFileSI::spmsiIDSConfig}, {SpmFileTI::spmtiIntrusion}, var_IDSFileInfo},
     {5, "SPM Stat", {}, {SpmFileTI::spmtiStatistics}, var_SPMStatFileInfo},
 };
 
@@ -257,21 +258,35 @@ bool TSPMFile::Load(const std::function<void()>& load) {
   return true;
 }
 
-bool TSPMFile::Save(const std::function<void()>& save, bool insistent) {
-  if (!QueryOperation_Write_Begin(insistent)) return false;
+bool TSPMFile::Save(const std::function<void()>& save, bool insistent,
+                    const std::function<void(const QString&)>& onPoint) {
+  auto point = [&](const char* name) {
+    if (onPoint) onPoint(QLatin1String(name));
+  };
+  const bool begun = QueryOperation_Write_Begin(insistent);
+  point("AFile.InsistentQueryOperation(spmfoiWrite, spmfopiBegin)");
+  if (!begun) return false;
   bool submitted = false;
   try {
     struct End {
       TSPMFile& f;
-      ~End() { f.EndWork(); }
-    } end{*this};
+      const std::function<void(const QString&)>& onPoint;
+      ~End() {
+        f.EndWork();
+        if (onPoint) onPoint(QStringLiteral("AFile.EndWork"));
+      }
+    } end{*this, onPoint};
     BeginWork(true);
+    point("AFile.BeginWork");
     save();
     SaveRecordCounts();
     submitted = Submit();
+    point("AFile.Submit");
     if (submitted) {
       Wait();
+      point("AFile.Wait");
       QueryOperation(SWR::spmfoiWrite, SWR::spmfopiEnd);
+      point("AFile.QueryOperation(spmfoiWrite, spmfopiEnd)");
     }
   } catch (...) {
     try {

@@ -58,7 +58,9 @@ public:
   // A complete read or write of the file around the caller's routine; false when the file could
   // not be held or (a write) when the content could not be submitted.
   bool Load(const std::function<void()>& load);
-  bool Save(const std::function<void()>& save, bool insistent = false);
+  // onPoint, when given, hears each step of the write by name (for progress and timing).
+  bool Save(const std::function<void()>& save, bool insistent = false,
+            const std::function<void(const QString&)>& onPoint = {});
 
   // The steps Load and Save are made of.
   void BeginWork(bool verify);

@@ -5,6 +5,8 @@
 #include "core/WindowRegistry.h"
 #include "forms/security/SPMDb.h"
 #include "forms/security/SPMIPTables.h"
+#include "forms/security/SPMIntrusions.h"
+#include "forms/security/SPMStatistics.h"
 #include "forms/security/SecurityPolicyManager.h"
 
 namespace SPM {
@@ -22,6 +24,10 @@ const bool kSecurityRegistered = [] {
   TWindowRegistry::Register(QStringLiteral("TfrmSecurityPolicyManager"),
                             [](QWidget*) -> QWidget* { return new SPM::TfrmSecurityPolicyManager; });
   TWindowRegistry::Register(QStringLiteral("TfrmSPMIPTables"), [](QWidget*) -> QWidget* { return new SPM::TfrmSPMIPTables; });
+  TWindowRegistry::Register(QStringLiteral("TfrmSPMIntrusions"),
+                            [](QWidget*) -> QWidget* { return new SPM::TfrmSPMIntrusions; });
+  TWindowRegistry::Register(QStringLiteral("TfrmSPMStatistics"),
+                            [](QWidget*) -> QWidget* { return new SPM::TfrmSPMStatistics; });
   return true;
 }();
 

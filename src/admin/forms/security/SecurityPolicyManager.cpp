@@ -1,10 +1,15 @@
 #include "forms/security/SecurityPolicyManager.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QTimer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
@@ -14,6 +19,11 @@
 
 #include "common/VelmAdminStr.h"
 #include "core/Globals.h"
+#include "core/DllErrors.h"
+#include "core/InternMessages.h"
+#include "core/VelmExceptions.h"
+#include "grid/SmallDialogs.h"
+#include "qtvcl/MessageBus.h"
 #include "core/MessageDlg.h"
 #include "core/WindowRegistry.h"
 #include "forms/security/SPMBounds.h"
@@ -22,6 +32,7 @@
 #include "forms/security/SPMGarden.h"
 #include "forms/security/SPMMessages.h"
 #include "forms/security/SPMProtocols.h"
+#include "forms/security/SPMStatistics.h"
 #include "forms/security/SecurityForms.h"
 
 namespace SPM {
@@ -31,6 +42,8 @@ namespace {
 TfrmSecurityPolicyManager* g_spmwin_window = nullptr;
 constexpr int kSpmWinArtSPM = 65;
 constexpr int kSpmWinArtFirewallAndNAT = 25;
+// Posted by the window to itself when it is activated.
+constexpr quint32 kSpmWinFormActivated = 2025;
 
 TSPMNode* spmwin_node_of(const QTreeWidgetItem* item) {
   return item ? reinterpret_cast<TSPMNode*>(item->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
@@ -92,6 +105,9 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
   aConnections->setCheckable(true);
   aConnections->setChecked(true);
   cmdSyntaxCheck = MakeAction("cmdSyntaxCheck", QStringLiteral("Syntax Check"));
+  cmdShowStats = MakeAction("cmdShowStats", QStringLiteral("Show Stats"));
+  cmdDisabled = MakeAction("cmdDisabled", QStringLiteral("Disable"));
+  cmdDisabled->setCheckable(true);
   ToolBar->addSeparator();
   cmdRename = MakeAction("cmdRename", QStringLiteral("Rename"));
   cmdDelete = MakeAction("cmdDelete", QStringLiteral("&Delete"));
@@ -99,6 +115,10 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
   cmdAddLANInbound = MakeAction("cmdAddLANInbound", QStringLiteral("Add &Inbound"));
   cmdAddLANOutbound = MakeAction("cmdAddLANOutbound", QStringLiteral("Add &Outbound"));
   cmdAddLANTunnel = MakeAction("cmdAddLANTunnel", QStringLiteral("Add Tunnel"));
+  cmdAddWANInbound = MakeAction("cmdAddWANInbound", QStringLiteral("Add &Inbound"));
+  cmdAddWANOutbound = MakeAction("cmdAddWANOutbound", QStringLiteral("Add &Outbound"));
+  cmdAddWANTunnel = MakeAction("cmdAddWANTunnel", QStringLiteral("Add Tunnel"));
+  for (QAction* a : {cmdAddWANInbound, cmdAddWANOutbound, cmdAddWANTunnel}) a->setVisible(false);
   ToolBar->addSeparator();
   cmdAddService = MakeAction("cmdAddService", QStringLiteral("Add &Service"));
   cmdAddProtocol = MakeAction("cmdAddProtocol", QStringLiteral("Add &Protocol"));
@@ -113,6 +133,30 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
   cmdAddWANHost = MakeAction("cmdAddWANHost", QStringLiteral("Add &Host"));
   cmdAddWANIPRange = MakeAction("cmdAddWANIPRange", QStringLiteral("Add IP &Range"));
   v->addWidget(ToolBar);
+  cmdEnabled = MakeMenuAction("cmdEnabled", QStringLiteral("Enabled"));
+  cmdEnabled->setCheckable(true);
+  cmdEnable = MakeMenuAction("cmdEnable", QStringLiteral("Enable"));
+  cmdDisable = MakeMenuAction("cmdDisable", QStringLiteral("Disable"));
+  cmdPeer = MakeMenuAction("cmdPeer", QStringLiteral("&Peer"));
+  cmdPeer->setVisible(false);
+  aEdit = MakeMenuAction("aEdit", QStringLiteral("&Edit"));
+  aRename = MakeMenuAction("aRename", QStringLiteral("&Rename"));
+  aDelete = MakeMenuAction("aDelete", QStringLiteral("&Delete"));
+  aEnable = MakeMenuAction("aEnable", QStringLiteral("Enable"));
+  aDisable = MakeMenuAction("aDisable", QStringLiteral("Disable"));
+  aPeer = MakeMenuAction("aPeer", QStringLiteral("&Peer"));
+  aPeer->setVisible(false);
+  aShowStats = MakeMenuAction("aShowStats", QStringLiteral("Show &Stats"));
+  aAddService = MakeMenuAction("aAddService", QStringLiteral("Add &Service"));
+  aAddProtocol = MakeMenuAction("aAddProtocol", QStringLiteral("Add &Protocol"));
+  aAddNetwork = MakeMenuAction("aAddNetwork", QStringLiteral("Add &Network"));
+  aAddSubnet = MakeMenuAction("aAddSubnet", QStringLiteral("Add &Subnet"));
+  aAddHostGroup = MakeMenuAction("aAddHostGroup", QStringLiteral("Add Host &Group"));
+  aAddHost = MakeMenuAction("aAddHost", QStringLiteral("Add &Host"));
+  aAddIPRange = MakeMenuAction("aAddIPRange", QStringLiteral("Add IP &Range"));
+  aAddInbound = MakeMenuAction("aAddInbound", QStringLiteral("Add &Inbound"));
+  aAddOutbound = MakeMenuAction("aAddOutbound", QStringLiteral("Add &Outbound"));
+  aAddTunnel = MakeMenuAction("aAddTunnel", QStringLiteral("Add &Tunnel"));
 
   auto* body = new QSplitter(Qt::Vertical, this);
   pnEasyStyle = new QWidget(body);
@@ -128,6 +172,15 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
     FTreeWidgets[std::size_t(id)] = t;
     connect(t, &QTreeWidget::itemSelectionChanged, this, [this, id] { TreeSelectionChanged(id); });
     connect(t, &QTreeWidget::itemChanged, this, [this, id](QTreeWidgetItem* it) { ItemRenamed(id, it); });
+    t->setContextMenuPolicy(Qt::CustomContextMenu);
+    t->setDragEnabled(true);
+    t->setDragDropMode(QAbstractItemView::DragOnly);
+    connect(t, &QWidget::customContextMenuRequested, this, [this, id](const QPoint& at) { TreeContextMenu(id, at); });
+    connect(t, &QTreeWidget::itemDoubleClicked, this, [this, id](QTreeWidgetItem* it) {
+      TSPMNode* n = spmwin_node_of(it);
+      FActiveTree = id;
+      if (n && n->HaveSPMDialog()) OpenNode(n);
+    });
   }
   FTreeWidgets[1]->setObjectName(QStringLiteral("trEntire"));
   FTreeWidgets[2]->setObjectName(QStringLiteral("trServices"));
@@ -153,10 +206,7 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
   grMessages->setColumnHidden(2, true);
   grMessages->horizontalHeader()->setStretchLastSection(true);
   grMessages->hide();
-  connect(grMessages, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
-    if (row < 0 || row >= int(FMessages.size())) return;
-    if (!FMessages[std::size_t(row)].NodeFileName.isEmpty()) SelectPath(FMessages[std::size_t(row)].NodeFileName);
-  });
+  connect(grMessages, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { MessageDoubleClicked(row); });
   v->addWidget(body, 1);
 
   auto* bottom = new QHBoxLayout;
@@ -167,12 +217,15 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
   btClose->setObjectName(QStringLiteral("btClose"));
   btStatistics = new QPushButton(QStringLiteral("&Statistics"), this);
   btStatistics->setObjectName(QStringLiteral("btStatistics"));
+  btIntrusions = new QPushButton(QStringLiteral("&Intrusions"), this);
+  btIntrusions->setObjectName(QStringLiteral("btIntrusions"));
+  btIntrusions->hide();
   btIPTables = new QPushButton(QStringLiteral("IP&Tables"), this);
   btIPTables->setObjectName(QStringLiteral("btIPTables"));
   btFirewall = new QPushButton(QStringLiteral("&Firewall and NAT"), this);
   btFirewall->setObjectName(QStringLiteral("btFirewall"));
   btHelp = new QPushButton(QStringLiteral("Help"), this);
-  for (QPushButton* b : {btOK, btClose, btStatistics, btIPTables}) bottom->addWidget(b);
+  for (QPushButton* b : {btOK, btClose, btIntrusions, btStatistics, btIPTables}) bottom->addWidget(b);
   bottom->addStretch();
   bottom->addWidget(btFirewall);
   bottom->addWidget(btHelp);
@@ -181,6 +234,8 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
   connect(btOK, &QPushButton::clicked, this, [this] { Save(); });
   connect(btClose, &QPushButton::clicked, this, &QWidget::close);
   connect(btFirewall, &QPushButton::clicked, this, [this] { SPMOpenFirewallAndNAT(this); });
+  connect(btIntrusions, &QPushButton::clicked, this,
+          [this] { TWindowRegistry::Invoke(QStringLiteral("TfrmSPMIntrusions"), this); });
   connect(btIPTables, &QPushButton::clicked, this,
           [this] { TWindowRegistry::Invoke(QStringLiteral("TfrmSPMIPTables"), this); });
   for (QCheckBox* c : {chkSPMEnabled, chkFirewallEnabled})
@@ -191,18 +246,38 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
   connect(cmdSyntaxCheck, &QAction::triggered, this, [this] { SyntaxCheck(); });
   connect(aPreview, &QAction::toggled, this, [this](bool on) { SetPreview(on); });
   connect(aConnections, &QAction::toggled, this, [this](bool on) { SetConnectionsVisible(on); });
-  connect(cmdRename, &QAction::triggered, this, [this] {
-    QTreeWidget* t = FTreeWidgets[std::size_t(FActiveTree)];
-    if (t && t->currentItem()) t->editItem(t->currentItem(), 0);
-  });
+  for (QAction* a : {cmdRename, aRename})
+    connect(a, &QAction::triggered, this, [this] {
+      QTreeWidget* t = FTreeWidgets[std::size_t(FActiveTree)];
+      if (t && t->currentItem() && EditAllowed()) t->editItem(t->currentItem(), 0);
+    });
   connect(cmdDelete, &QAction::triggered, this, [this] { DeleteNode(); });
-  connect(cmdEdit, &QAction::triggered, this, [this] {
-    TSPMNode* n = NodeForAction();
-    if (!n || SPMDialogShowModal(n, this, EditAllowed()) != mrOk) return;
-    RefreshTrees();
-    SyntaxCheck();
-    ModifiedChanged();
-  });
+  for (QAction* a : {cmdEdit, aEdit})
+    connect(a, &QAction::triggered, this, [this] {
+      if (TSPMNode* n = NodeForAction(); n && n->HaveSPMDialog()) OpenNode(n);
+    });
+  connect(aDelete, &QAction::triggered, this, [this] { DeleteNode(); });
+  for (QAction* a : {cmdEnable, aEnable}) connect(a, &QAction::triggered, this, [this] { SetBoundEnabled(true); });
+  for (QAction* a : {cmdDisable, aDisable}) connect(a, &QAction::triggered, this, [this] { SetBoundEnabled(false); });
+  connect(cmdEnabled, &QAction::triggered, this, [this](bool on) { SetBoundEnabled(on); });
+  connect(cmdDisabled, &QAction::triggered, this, [this](bool on) { SetBoundEnabled(!on); });
+  for (QAction* a : {cmdPeer, aPeer}) connect(a, &QAction::triggered, this, [this] { SelectPeer(); });
+  for (QAction* a : {cmdShowStats, aShowStats})
+    connect(a, &QAction::triggered, this, [this] {
+      TSPMNode* n = NodeForAction();
+      TWindowRegistry::Invoke(QStringLiteral("TfrmSPMStatistics"), this);
+      if (TfrmSPMStatistics* s = frmSPMStatistics()) s->AddNode(n);
+    });
+  connect(btStatistics, &QPushButton::clicked, this,
+          [this] { TWindowRegistry::Invoke(QStringLiteral("TfrmSPMStatistics"), this); });
+  const std::pair<QAction*, TSPMNodeId> menuAdds[] = {
+      {aAddService, TSPMNodeId::spmniService},     {aAddProtocol, TSPMNodeId::spmniProtocol},
+      {aAddNetwork, TSPMNodeId::spmniNetwork},     {aAddSubnet, TSPMNodeId::spmniNetwork},
+      {aAddHostGroup, TSPMNodeId::spmniHostGroup}, {aAddHost, TSPMNodeId::spmniHost},
+      {aAddIPRange, TSPMNodeId::spmniIPRange},     {aAddInbound, TSPMNodeId::spmniInbound},
+      {aAddOutbound, TSPMNodeId::spmniOutbound},
+  };
+  for (const auto& [a, kind] : menuAdds) connect(a, &QAction::triggered, this, [this, kind = kind] { AddNode(kind); });
   const std::pair<QAction*, TSPMNodeId> adds[] = {
       {cmdAddService, TSPMNodeId::spmniService},       {cmdAddProtocol, TSPMNodeId::spmniProtocol},
       {cmdAddLANNetwork, TSPMNodeId::spmniNetwork},    {cmdAddLANSubnet, TSPMNodeId::spmniNetwork},
@@ -213,15 +288,21 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
       {cmdAddLANInbound, TSPMNodeId::spmniInbound},    {cmdAddLANOutbound, TSPMNodeId::spmniOutbound},
   };
   for (const auto& [a, kind] : adds) connect(a, &QAction::triggered, this, [this, kind = kind] { AddNode(kind); });
-  connect(cmdAddLANTunnel, &QAction::triggered, this,
-          [] { ShowInfoDlg(QStringLiteral("Please go to VPN configuration screen and configure there")); });
+  for (QAction* a : {cmdAddLANTunnel, cmdAddWANTunnel, aAddTunnel})
+    connect(a, &QAction::triggered, this,
+            [] { ShowInfoDlg(QStringLiteral("Please go to VPN configuration screen and configure there")); });
+  qtvcl::MessageBus::RegisterWindow(this);
 
   Load();
   UpdateCommands();
+  // The statistics timer runs from the start; the first counters are read at once.
+  FStatisticsTimer = 0;
+  TryLoadStat();
 }
 
 TfrmSecurityPolicyManager::~TfrmSecurityPolicyManager() {
   FFwServices->OnModifiedChange = nullptr;
+  if (TfrmSPMStatistics* s = frmSPMStatistics()) delete s;
   // The trees go before the services their protocols link.
   FEnhanced.reset();
   FEasy.reset();
@@ -233,6 +314,13 @@ QAction* TfrmSecurityPolicyManager::MakeAction(const char* name, const QString& 
   auto* a = new QAction(caption, this);
   a->setObjectName(QLatin1String(name));
   ToolBar->addAction(a);
+  return a;
+}
+
+QAction* TfrmSecurityPolicyManager::MakeMenuAction(const char* name, const QString& caption) {
+  auto* a = new QAction(caption, this);
+  a->setObjectName(QLatin1String(name));
+  addAction(a);
   return a;
 }
 
@@ -294,9 +382,37 @@ bool TfrmSecurityPolicyManager::Load() {
 }
 
 bool TfrmSecurityPolicyManager::Save() {
+  // The save's progress and its timing lines.
+  VelmGrid::TdlgProgress progress(this);
+  progress.StartProgress(10, QStringLiteral("Saving Data into the Database ..."), false);
+  QElapsedTimer clock;
+  clock.start();
+  SPMDebugLine(QStringLiteral("---------------- PitStart ----------------"));
+  auto point = [&](const QString& text) {
+    const qint64 ms = clock.elapsed();
+    SPMDebugLine(QString::asprintf("PitPoint - %2d:%2d:%2d:%3d - \"%s\" ", int(ms / 3600000), int(ms / 60000 % 60),
+                                   int(ms / 1000 % 60), int(ms % 1000), qPrintable(text)));
+  };
+  auto step = [&](const QString& text) {
+    point(text);
+    progress.StepIt();
+  };
+  struct Leave {
+    std::function<void()> done;
+    ~Leave() { done(); }
+  } leave{[&] {
+    progress.StopProgress();
+    point(QStringLiteral("TfrmSecurityPolicyManager.Save leave"));
+    SPMDebugLine(QStringLiteral("---------------- PitStop ----------------"));
+  }};
+  point(QStringLiteral("TfrmSecurityPolicyManager.Save enter"));
+  step(QStringLiteral("FdlgProgress.StartProgress"));
+
   TSPMFile& file = SPMDb().Files(TSPMFileId::spmfiSPMTree);
   // A policy another administrator saved meanwhile is read instead, when the user agrees.
-  if (file.TryLoadNew([this] { Load(); }, Modified())) return false;
+  const bool reloaded = file.TryLoadNew([this] { Load(); }, Modified());
+  point(QStringLiteral("if not TryLoadNew then"));
+  if (reloaded) return false;
   TSPMNodeTree& entire = *FEasy->Trees(TSPMTreeId::spmtiEntire);
   const bool configModified = FConfigModified;
   bool ok = false;
@@ -304,13 +420,16 @@ bool TfrmSecurityPolicyManager::Save() {
     ok = file.Save(
         [&] {
           SaveConfig();
+          step(QStringLiteral("SaveConfig"));
           FFwServices->Save();
+          step(QStringLiteral("FwServices.Save"));
           const QStringList problems = entire.Save();
           if (!problems.isEmpty())
             throw TSPMException(QStringLiteral("Some nodes of the security policy could not be saved:\r\n") +
                                 problems.join(QStringLiteral("\r\n")));
+          step(QStringLiteral("FSPMGardens[spmgiEasy].Save"));
         },
-        true);
+        true, step);
   } catch (const TSPMException& e) {
     ShowErrorDlg(e.Message());
     ok = false;
@@ -319,6 +438,7 @@ bool TfrmSecurityPolicyManager::Save() {
     FEasy->SetModified(false);
     FEnhanced->SetModified(false);
     SPMDb().UpdateSPMDbStatus();
+    point(QStringLiteral("SPMDb.UpdateSPMDbStatus"));
   } else {
     // What the system refused stays as edited.
     FConfigModified = configModified;
@@ -351,6 +471,7 @@ void TfrmSecurityPolicyManager::TreeSelectionChanged(int treeId) {
   TSPMNodeTree* tree = (treeId == 1 ? *FEasy : *FEnhanced).Trees(TSPMTreeId(treeId));
   if (tree) tree->SetSelected(spmwin_node_of(FTreeWidgets[std::size_t(treeId)]->currentItem()));
   UpdateCommands();
+  MakeBoundVisible();
 }
 
 void TfrmSecurityPolicyManager::ItemRenamed(int treeId, QTreeWidgetItem* item) {
@@ -417,6 +538,7 @@ bool TfrmSecurityPolicyManager::SelectPath(const QString& path) {
       FActiveTree = id;
       RefreshTrees();
       FTreeWidgets[std::size_t(id)]->setFocus();
+      MakeBoundVisible();
       return true;
     }
   return false;
@@ -425,6 +547,7 @@ bool TfrmSecurityPolicyManager::SelectPath(const QString& path) {
 void TfrmSecurityPolicyManager::AddNode(TSPMNodeId kind) {
   TSPMNode* n = NodeForAction();
   if (!n || !EditAllowed()) return;
+  const bool wasModified = FEnhanced->Modified(), easyWasModified = FEasy->Modified();
   TSPMNode* added = n->AddChildNode(kind, true, true);
   if (auto* b = dynamic_cast<TBoundSPMNode*>(added)) {
     // The other end and the service come from the other trees' selections.
@@ -441,6 +564,17 @@ void TfrmSecurityPolicyManager::AddNode(TSPMNodeId kind) {
   }
   if (added->Tree()) added->Tree()->SetSelected(added);
   RefreshTrees();
+  // A node with properties is added through its dialog: Cancel takes it away again.
+  if (added->HaveSPMDialog()) {
+    if (SPMDialogShowModal(added, this, EditAllowed()) != mrOk) {
+      TSPMNodeTree* tree = added->Tree();
+      tree->SetSelected(n);
+      tree->DeleteFromUI(added);
+      FEnhanced->SetModified(wasModified);
+      FEasy->SetModified(easyWasModified);
+    }
+    RefreshTrees();
+  }
   SyntaxCheck();
   ModifiedChanged();
 }
@@ -450,11 +584,25 @@ void TfrmSecurityPolicyManager::DeleteNode() {
   if (!n || !EditAllowed() || !n->CanDelete()) return;
   if (ShowQuestionDlg(QStringLiteral("Are you sure you want to delete the %1?").arg(n->Name())) != mrYes) return;
   TSPMNodeTree* tree = n->Tree();
+  if (TfrmSPMStatistics* s = frmSPMStatistics()) s->NodeDeletion(n);
   if (n->Parent()) tree->SetSelected(n->Parent());
   tree->DeleteFromUI(n);
   RefreshTrees();
   SyntaxCheck();
   ModifiedChanged();
+}
+
+bool TfrmSecurityPolicyManager::TrySelect(QWidget* owner, TRootSPMNodeKind root, TSPMSelectId selectId,
+                                          const QString& currentPath, QString& path, TSPMAccess access) {
+  std::unique_ptr<TdlgSPMSelect> d(selectId == TSPMSelectId::spmsiService
+                                       ? static_cast<TdlgSPMSelect*>(new TdlgSPMSelectService(owner))
+                                       : static_cast<TdlgSPMSelect*>(new TdlgSPMSelectEntity(owner)));
+  d->SetSPMSelectId(selectId);
+  d->CopyFrom(SPMGarden(), root, access);
+  d->SelectPath(currentPath.trimmed());
+  if (d->exec() != QDialog::Accepted) return false;
+  path = d->SelectedPath();
+  return true;
 }
 
 void TfrmSecurityPolicyManager::SetPreview(bool v) {
@@ -482,11 +630,23 @@ void TfrmSecurityPolicyManager::UpdateCommands() {
   const TSPMNodeId kind = n ? n->SPMNodeId() : TSPMNodeId::spmniNil;
   const TRootSPMNodeKind root = n ? n->RootSPMNodeKind() : TRootSPMNodeKind::rspmnkNil;
   const bool lan = root == TRootSPMNodeKind::rspmnkLAN, wan = root == TRootSPMNodeKind::rspmnkWAN;
-  cmdEdit->setEnabled(n && (kind == TSPMNodeId::spmniService || kind == TSPMNodeId::spmniHostGroup ||
-                            kind == TSPMNodeId::spmniNetwork || kind == TSPMNodeId::spmniHost ||
-                            kind == TSPMNodeId::spmniIPRange));
+  cmdEdit->setEnabled(n && n->HaveSPMDialog());
   cmdRename->setEnabled(e && n && n->CanRename());
   cmdDelete->setEnabled(e && n && n->CanDelete());
+  auto* bound = dynamic_cast<TBoundSPMNode*>(n);
+  TBoundData* data = bound && bound->HasBoundData() ? bound->BoundData() : nullptr;
+  cmdShowStats->setEnabled(bound != nullptr);
+  cmdPeer->setEnabled(false);
+  const bool on = data && data->Enabled();
+  cmdEnabled->setEnabled(e && data);
+  cmdEnabled->setChecked(e && on);
+  cmdDisabled->setEnabled(e && data);
+  cmdDisabled->setChecked(e && data && !on);
+  cmdEnable->setVisible(e && data && !on);
+  cmdDisable->setVisible(e && data && on);
+  for (QAction* a : {aRename, aDelete, aEnable, aDisable, aAddService, aAddProtocol, aAddNetwork, aAddSubnet, aAddHostGroup,
+                     aAddHost, aAddIPRange, aAddInbound, aAddOutbound, aAddTunnel})
+    a->setEnabled(e);
   auto show = [&](QAction* a, bool on) {
     a->setVisible(e && n && on);
     a->setEnabled(e && n && on);
@@ -512,6 +672,207 @@ void TfrmSecurityPolicyManager::UpdateCommands() {
   show(cmdAddLANInbound, allows(TSPMBoundKind::spmbkInbound));
   show(cmdAddLANOutbound, allows(TSPMBoundKind::spmbkOutbound));
   show(cmdAddLANTunnel, allows(TSPMBoundKind::spmbkTunnel));
+}
+
+int TfrmSecurityPolicyManager::OpenNode(TSPMNode* node) {
+  if (!node) return mrCancel;
+  const int r = SPMDialogShowModal(node, this, EditAllowed());
+  if (frmSecurityPolicyManager() != this) return r;
+  RefreshTrees();
+  if (r == mrOk) SyntaxCheck();
+  ModifiedChanged();
+  return r;
+}
+
+void TfrmSecurityPolicyManager::SetBoundEnabled(bool v) {
+  auto* b = dynamic_cast<TBoundSPMNode*>(NodeForAction());
+  SPMAssert(b != nullptr, "UI\\AdminUI\\Forms\\SecurityPolicyManager: no connection selected");
+  if (!EditAllowed()) return;
+  b->BoundData()->SetEnabled(v);
+  RefreshTrees();
+  ModifiedChanged();
+}
+
+void TfrmSecurityPolicyManager::SelectPeer() {
+  auto* b = dynamic_cast<TBoundSPMNode*>(NodeForAction());
+  TBoundSPMNode* twin = b ? b->TwinNode() : nullptr;
+  SPMAssert(twin != nullptr, "UI\\AdminUI\\Forms\\SecurityPolicyManager: connection without its twin");
+  SelectPath(twin->Path());
+}
+
+void TfrmSecurityPolicyManager::MakeBoundVisible() {
+  if (FInMakeBoundVisible) return;
+  auto* b = dynamic_cast<TBoundSPMNode*>(NodeForAction());
+  if (!b || !b->HasBoundData()) return;
+  FInMakeBoundVisible = true;
+  const int active = FActiveTree;
+  // The same connection at its other end, and its service.
+  auto show = [this](TSPMNode* n) {
+    if (!n || !n->Tree()) return;
+    for (int id = 2; id <= 4; ++id)
+      if (FEnhanced->Trees(TSPMTreeId(id)) == n->Tree()) {
+        n->Tree()->SetSelected(n);
+        QTreeWidget* w = FTreeWidgets[std::size_t(id)];
+        QTreeWidgetItemIterator it(w);
+        for (; *it; ++it)
+          if (spmwin_node_of(*it) == n) {
+            const bool was = FRefreshing;
+            FRefreshing = true;
+            w->setCurrentItem(*it);
+            w->scrollToItem(*it);
+            FRefreshing = was;
+            break;
+          }
+      }
+  };
+  show(b->TwinNode());
+  show(b->BoundData()->ServiceSPMNode());
+  FActiveTree = active;
+  FInMakeBoundVisible = false;
+}
+
+QList<QAction*> TfrmSecurityPolicyManager::ContextMenuActions(TSPMNodeId kind) const {
+  using K = TSPMNodeId;
+  QAction* const sep = nullptr;
+  switch (kind) {
+    case K::spmniServices: return {aAddService, sep, aPreview};
+    case K::spmniService: return {aEdit, aRename, aAddProtocol, sep, aPreview, sep, aDelete};
+    case K::spmniProtocol: return {aEdit, aRename, sep, aPreview, sep, aDelete};
+    case K::spmniLAN:
+    case K::spmniWAN: return {aPreview};
+    case K::spmniPrivate:
+    case K::spmniPublic: return {aAddNetwork, sep, aPreview};
+    case K::spmniNetwork:
+      return {aAddInbound, aAddOutbound, aAddTunnel, sep,          aEdit, aRename, aAddSubnet, aAddHostGroup,
+              aAddHost,    aAddIPRange,  sep,        aPreview, sep, aDelete};
+    case K::spmniHostGroup:
+      return {aAddInbound, aAddOutbound, aAddTunnel, sep, aEdit, aRename, aAddHost, sep, aPreview, sep, aDelete};
+    case K::spmniHost:
+    case K::spmniIPRange:
+      return {aAddInbound, aAddOutbound, aAddTunnel, sep, aEdit, aRename, sep, aPreview, sep, aDelete};
+    case K::spmniInbound:
+    case K::spmniOutbound:
+      return {aEdit, aRename, aPeer, aEnable, aDisable, sep, aShowStats, aPreview, sep, aDelete};
+    case K::spmniTunnel: return {};
+    default: return {aPreview};
+  }
+}
+
+void TfrmSecurityPolicyManager::TreeContextMenu(int treeId, const QPoint& at) {
+  QTreeWidget* w = FTreeWidgets[std::size_t(treeId)];
+  if (QTreeWidgetItem* it = w->itemAt(at)) w->setCurrentItem(it);
+  FActiveTree = treeId;
+  UpdateCommands();
+  TSPMNode* n = NodeForAction();
+  const QList<QAction*> actions = ContextMenuActions(n ? n->SPMNodeId() : TSPMNodeId::spmniNil);
+  if (actions.isEmpty()) return;
+  QMenu menu(this);
+  for (QAction* a : actions) {
+    if (a)
+      menu.addAction(a);
+    else
+      menu.addSeparator();
+  }
+  menu.exec(w->viewport()->mapToGlobal(at));
+}
+
+void TfrmSecurityPolicyManager::MessageDoubleClicked(int row) {
+  if (row < 0 || row >= int(FMessages.size())) return;
+  const TSPMMessage m = FMessages[std::size_t(row)];
+  if (m.NodeFileName.isEmpty() || !SelectPath(m.NodeFileName)) return;
+  TSPMNode* n = NodeForAction();
+  if (n && SPMMessageRecs(m.MessageId).OpenNode && n->HaveSPMDialog()) OpenNode(n);
+}
+
+void TfrmSecurityPolicyManager::MonitorTick() {
+  if (FStatisticsTimer == -1) return;
+  if (++FStatisticsTimer < FStatisticsTimer_Interval) return;
+  FStatisticsTimer = 0;
+  if (!FStatisticsRefreshEnabled) return;
+  try {
+    SPMDb().Files(TSPMFileId::spmfiSPMStat).QueryOperation(SWR::spmfoiInfo, SWR::spmfopiNil);
+  } catch (...) {
+    // The statistics are refreshed again at the next round.
+  }
+  if (FStatisticsTimer_Tag > 0) {
+    --FStatisticsTimer_Tag;
+    return;
+  }
+  if (!Modified()) TryLoadStat();
+}
+
+bool TfrmSecurityPolicyManager::TryLoadStat() {
+  if (!FStatisticsRefreshEnabled) return false;
+  LoadStat();
+  return true;
+}
+
+void TfrmSecurityPolicyManager::LoadStat() {
+  TSPMDbModuleEx& m = SPMDbModule();
+  try {
+    TSPMDbVarSet a, b;
+    a.Include(var_SPMDbInfoEx);
+    m.RefreshSet(a);
+    b.Include(SPMTableVar(TSPMTableId::spmtiStatistics));
+    m.RefreshSet(b);
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+    return;
+  }
+  std::vector<TBoundData*> seen;
+  auto load = [&](TSPMNode* n) {
+    auto* b = dynamic_cast<TBoundSPMNode*>(n);
+    if (!b || !b->HasBoundData()) return;
+    TBoundData* d = b->BoundData();
+    if (std::find(seen.begin(), seen.end(), d) != seen.end()) return;
+    seen.push_back(d);
+    d->LoadStat();
+  };
+  FEasy->ForEachNode(load);
+  FEnhanced->ForEachNode(load);
+  ++FStatisticsLoads;
+  RefreshTrees();
+  if (TfrmSPMStatistics* s = frmSPMStatistics()) s->LoadStat();
+}
+
+void TfrmSecurityPolicyManager::ClearStat() {
+  FStatisticsTimer = -1;
+  std::vector<TBoundData*> seen;
+  auto clear = [&](TSPMNode* n) {
+    if (auto* b = dynamic_cast<TBoundSPMNode*>(n); b && b->HasBoundData()) b->BoundData()->ClearStat();
+  };
+  FEasy->ForEachNode(clear);
+  FEnhanced->ForEachNode(clear);
+  FStatisticsTimer_Tag = 1;
+  FStatisticsTimer = 0;
+  RefreshTrees();
+  if (TfrmSPMStatistics* s = frmSPMStatistics()) s->ClearStat();
+}
+
+void TfrmSecurityPolicyManager::FormActivated() {
+  TSPMFile& file = SPMDb().Files(TSPMFileId::spmfiSPMTree);
+  file.TryLoadNew([this] { Load(); }, Modified());
+}
+
+bool TfrmSecurityPolicyManager::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+    const quint32 msg = static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg;
+    if (msg == VELM_MONITOR_TIMER) {
+      MonitorTick();
+    } else if (msg == VELM_ADMIN_LOGOUT) {
+      FForceClose = true;
+      close();
+    } else if (msg == VELM_ADMIN_DISPATH_RECONNECT) {
+      Load();
+    } else if (msg == VELM_ADMIN_RELOGIN) {
+      UpdateCommands();
+    } else if (msg == kSpmWinFormActivated) {
+      FormActivated();
+    }
+    return true;
+  }
+  if (e->type() == QEvent::WindowActivate) qtvcl::MessageBus::Post(this, kSpmWinFormActivated);
+  return QWidget::event(e);
 }
 
 void TfrmSecurityPolicyManager::closeEvent(QCloseEvent* e) {

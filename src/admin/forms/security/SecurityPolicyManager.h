@@ -4,6 +4,7 @@
 // Apply writing the policy file under the system's lock.
 #pragma once
 
+#include <QList>
 #include <QWidget>
 
 #include <array>
@@ -12,6 +13,7 @@
 #include "forms/security/SPMNodes.h"
 
 class QAction;
+class QMenu;
 class QCheckBox;
 class QPushButton;
 class QSplitter;
@@ -22,6 +24,7 @@ class QTreeWidgetItem;
 
 namespace SPM {
 
+enum class TSPMSelectId : std::uint8_t;
 class TFwServiceCollection;
 class TSPMGarden;
 class TSPMGardener;
@@ -46,6 +49,7 @@ public:
   void SetPreview(bool v);
   TSPMGarden& SPMGarden() const;
   TSPMGarden& EasyGarden() const;
+  TSPMGardener& SPMGardener() const { return *FGardener; }
   TFwServiceCollection& FwServices() const { return *FFwServices; }
   const TSPMMessages& SPMMessages() const { return FMessages; }
   // The selected node of the tree that last had the focus.
@@ -53,15 +57,43 @@ public:
   // Selects the node at the path in its tree; false when there is none.
   bool SelectPath(const QString& path);
 
+  // The select dialog over the current garden's part of that root (and access); on OK the path
+  // of the chosen node.
+  bool TrySelect(QWidget* owner, TRootSPMNodeKind root, TSPMSelectId selectId, const QString& currentPath, QString& path,
+                 TSPMAccess access);
+
   // The node commands.
   void AddNode(TSPMNodeId kind);
   void DeleteNode();
   void RenameNode(const QString& name);
 
+  // The node's dialog; on OK the trees and the check follow. The modal result.
+  int OpenNode(TSPMNode* node);
+  // The selected connection's enabled flag.
+  void SetBoundEnabled(bool v);
+  // Selects the selected connection's twin at its other end.
+  void SelectPeer();
+  // The context menu's actions of a node kind (null entries are separators).
+  QList<QAction*> ContextMenuActions(TSPMNodeId kind) const;
+  // Double-click on a message row.
+  void MessageDoubleClicked(int row);
+
+  // Statistics: the main window's tick counts towards a refresh every ten ticks.
+  void MonitorTick();
+  bool TryLoadStat();
+  void ClearStat();
+  bool StatisticsRefreshEnabled() const { return FStatisticsRefreshEnabled; }
+  void SetStatisticsRefreshEnabled(bool v) { FStatisticsRefreshEnabled = v; }
+  int StatisticsTimer() const { return FStatisticsTimer; }
+  int StatisticsLoads() const { return FStatisticsLoads; }
+  // Runs after the window is activated (the outside-change check).
+  void FormActivated();
+
   QTreeWidget* TreeWidget(int treeId) const { return FTreeWidgets[std::size_t(treeId)]; }
 
 protected:
   void closeEvent(QCloseEvent* e) override;
+  bool event(QEvent* e) override;
 
 private:
   void BuildTree(int treeId);
@@ -72,6 +104,11 @@ private:
   void SaveConfig();
   void ModifiedChanged();
   QAction* MakeAction(const char* name, const QString& caption);
+  QAction* MakeMenuAction(const char* name, const QString& caption);
+  void AddNodeFromMenu(TSPMNodeId kind);
+  void TreeContextMenu(int treeId, const QPoint& at);
+  void MakeBoundVisible();
+  void LoadStat();
 
   std::unique_ptr<TFwServiceCollection> FFwServices;
   std::unique_ptr<TSPMGardener> FGardener;
@@ -83,6 +120,12 @@ private:
   bool FRefreshing = false;
   bool FForceClose = false;
   int FActiveTree = 2;
+  bool FStatisticsRefreshEnabled = true;
+  bool FInMakeBoundVisible = false;
+  int FStatisticsTimer = -1;
+  int FStatisticsTimer_Interval = 10;
+  int FStatisticsTimer_Tag = 0;
+  int FStatisticsLoads = 0;
 
   QToolBar* ToolBar = nullptr;
   QCheckBox* chkSPMEnabled = nullptr;
@@ -94,6 +137,7 @@ private:
   QPushButton* btOK = nullptr;
   QPushButton* btClose = nullptr;
   QPushButton* btStatistics = nullptr;
+  QPushButton* btIntrusions = nullptr;
   QPushButton* btIPTables = nullptr;
   QPushButton* btFirewall = nullptr;
   QPushButton* btHelp = nullptr;
@@ -119,6 +163,34 @@ private:
   QAction* cmdAddLANInbound = nullptr;
   QAction* cmdAddLANOutbound = nullptr;
   QAction* cmdAddLANTunnel = nullptr;
+  QAction* cmdAddWANInbound = nullptr;
+  QAction* cmdAddWANOutbound = nullptr;
+  QAction* cmdAddWANTunnel = nullptr;
+  QAction* cmdShowStats = nullptr;
+  QAction* cmdEnabled = nullptr;
+  QAction* cmdDisabled = nullptr;
+  QAction* cmdEnable = nullptr;
+  QAction* cmdDisable = nullptr;
+  QAction* cmdPeer = nullptr;
+
+  // The context menus' twins.
+  QAction* aEdit = nullptr;
+  QAction* aRename = nullptr;
+  QAction* aDelete = nullptr;
+  QAction* aEnable = nullptr;
+  QAction* aDisable = nullptr;
+  QAction* aPeer = nullptr;
+  QAction* aShowStats = nullptr;
+  QAction* aAddService = nullptr;
+  QAction* aAddProtocol = nullptr;
+  QAction* aAddNetwork = nullptr;
+  QAction* aAddSubnet = nullptr;
+  QAction* aAddHostGroup = nullptr;
+  QAction* aAddHost = nullptr;
+  QAction* aAddIPRange = nullptr;
+  QAction* aAddInbound = nullptr;
+  QAction* aAddOutbound = nullptr;
+  QAction* aAddTunnel = nullptr;
 };
 
 // The one window while it is open, else null.

@@ -14,10 +14,15 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +35,11 @@
 #include "forms/security/SPMDb.h"
 #include "forms/security/SPMFile.h"
 #include "forms/security/SPMDialogs.h"
+#include "forms/security/SPMBoundDialog.h"
+#include "forms/security/SPMProtocolDialogs.h"
+#include "forms/security/SPMStatistics.h"
+#include "forms/security/SPMIntrusions.h"
+#include "grid/DisplayControls.h"
 #include "grid/IPAddressEditors.h"
 #include "grid/VelmSpin.h"
 #include "forms/security/SPMGarden.h"
@@ -40,6 +50,9 @@
 #include "forms/security/SecurityForms.h"
 #include "forms/security/SecurityPolicyManager.h"
 #include "core/WindowRegistry.h"
+#include "core/InternMessages.h"
+#include "forms/network/FWCommon.h"
+#include "qtvcl/MessageBus.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Login.h"
 #include "sim/Sim_Swr.h"
@@ -79,6 +92,33 @@ QString NewMessages() {
   seen = int(all.size());
   return s;
 }
+
+// Answers the next modal dialog (one that is not `outer`) with fn, which must close it.
+void AnswerModal(std::function<void(QDialog*)> fn, QWidget* outer = nullptr, int tries = 1000) {
+  QTimer::singleShot(5, [fn = std::move(fn), outer, tries]() mutable {
+    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if ((!d || d == outer) && tries > 0) {
+      AnswerModal(std::move(fn), outer, tries - 1);
+      return;
+    }
+    if (d && d != outer) fn(d);
+  });
+}
+
+// While it lives, every node dialog that opens modally is answered OK (Cancel when OK is refused).
+struct AutoAccept {
+  AutoAccept() {
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [] {
+      if (auto* d = qobject_cast<TSPMDialog*>(QApplication::activeModalWidget())) {
+        d->accept();
+        if (d->isVisible()) d->reject();
+      }
+    });
+    timer.start();
+  }
+  QTimer timer;
+};
 
 class SecurityPolicy : public ::testing::Test {
  protected:
@@ -1344,6 +1384,7 @@ T* Child(QWidget* w, const char* name) {
 }
 
 TEST_F(SecurityPolicy, TheWindowLoadsEditsAndSavesThePolicy) {
+  AutoAccept accept;  // the added nodes' dialogs
   auto* w = new TfrmSecurityPolicyManager;
   w->resize(760, 520);
   w->show();
@@ -1417,8 +1458,21 @@ TEST_F(SecurityPolicy, TheWindowLoadsEditsAndSavesThePolicy) {
   w->SyntaxCheck();
   EXPECT_EQ(grid->rowCount(), 0);
 
-  // Apply writes the policy; another reading sees it.
+  // Apply writes the policy (its steps timed in the debug output); another reading sees it.
+  ClearSPMDebugLines();
   ok->click();
+  QStringList points;
+  for (const QString& line : SPMDebugLines())
+    if (line.startsWith(QStringLiteral("PitPoint"))) points << line.section(QLatin1Char('"'), 1, 1);
+  EXPECT_EQ(points, QStringList({QStringLiteral("TfrmSecurityPolicyManager.Save enter"), QStringLiteral("FdlgProgress.StartProgress"),
+                                 QStringLiteral("if not TryLoadNew then"),
+                                 QStringLiteral("AFile.InsistentQueryOperation(spmfoiWrite, spmfopiBegin)"),
+                                 QStringLiteral("AFile.BeginWork"), QStringLiteral("SaveConfig"), QStringLiteral("FwServices.Save"),
+                                 QStringLiteral("FSPMGardens[spmgiEasy].Save"), QStringLiteral("AFile.Submit"),
+                                 QStringLiteral("AFile.Wait"), QStringLiteral("AFile.QueryOperation(spmfoiWrite, spmfopiEnd)"),
+                                 QStringLiteral("AFile.EndWork"), QStringLiteral("SPMDb.UpdateSPMDbStatus"),
+                                 QStringLiteral("TfrmSecurityPolicyManager.Save leave")}));
+  EXPECT_TRUE(SPMDebugLines().contains(QStringLiteral("---------------- PitStop ----------------")));
   EXPECT_FALSE(ok->isEnabled());
   EXPECT_EQ(close->text(), QStringLiteral("&Close"));
   {
@@ -1445,6 +1499,7 @@ TEST_F(SecurityPolicy, TheWindowLoadsEditsAndSavesThePolicy) {
 }
 
 TEST_F(SecurityPolicy, TheWindowPicture) {
+  AutoAccept accept;  // the added nodes' dialogs
   auto* w = new TfrmSecurityPolicyManager;
   w->resize(760, 520);
   w->show();
@@ -1460,6 +1515,7 @@ TEST_F(SecurityPolicy, TheWindowPicture) {
 
 
 TEST_F(SecurityPolicy, TheWindowKeepsItsEditsWhileAnotherAdministratorHoldsThePolicy) {
+  AutoAccept accept;  // the added nodes' dialogs
   auto* w = new TfrmSecurityPolicyManager;
   w->show();
   ASSERT_TRUE(w->SelectPath(QStringLiteral("Services")));
@@ -1611,9 +1667,732 @@ TEST_F(SecurityPolicy, TheNodeDialogPictures) {
 }
 
 
+// ---- the select, address, connection and protocol dialogs -----------------------------------------
+
+TEST_F(SecurityPolicy, TheSelectDialogsOfferOnlyWhatTheyMayReturn) {
+  auto* w = new TfrmSecurityPolicyManager;
+  w->show();
+  QString path;
+  AnswerModal([](QDialog* d) {
+    auto* s = qobject_cast<TdlgSPMSelect*>(d);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->windowTitle(), QStringLiteral("Select Entity"));
+    EXPECT_EQ(s->SelectedPath(), QStringLiteral("LAN\\Private\\Office"));  // the current path
+    ASSERT_EQ(s->SPMTreeView()->topLevelItemCount(), 1);                   // the LAN root only
+    const struct {
+      const char* path;
+      bool ok;
+    } rows[] = {{"LAN", false},
+                {"LAN\\Private", false},
+                {"LAN\\Private\\Office", true},
+                {"LAN\\Private\\Office\\Servers", true},
+                {"LAN\\Private\\Office\\Servers\\Velm system", true}};
+    for (const auto& r : rows) {
+      SCOPED_TRACE(r.path);
+      EXPECT_TRUE(s->SelectPath(QString::fromLatin1(r.path)));
+      EXPECT_EQ(s->btnOk->isEnabled(), r.ok);
+    }
+    // Only the asked access, and no connections.
+    EXPECT_FALSE(s->SelectPath(QStringLiteral("LAN\\Public")));
+    EXPECT_FALSE(s->SelectPath(QStringLiteral("LAN\\Private\\Office\\Servers\\Velm system\\SIP from WAN")));
+    s->SelectPath(QStringLiteral("LAN\\Private\\Office\\Servers"));
+    s->btnOk->click();
+  });
+  EXPECT_TRUE(w->TrySelect(w, TRootSPMNodeKind::rspmnkLAN, TSPMSelectId::spmsiEntity, QStringLiteral("LAN\\Private\\Office"),
+                           path, TSPMAccess::spmaPrivate));
+  EXPECT_EQ(path, QStringLiteral("LAN\\Private\\Office\\Servers"));
+
+  // Without an access both parts are offered; Cancel returns nothing.
+  AnswerModal([](QDialog* d) {
+    auto* s = qobject_cast<TdlgSPMSelect*>(d);
+    EXPECT_EQ(s->SelectedPath(), QStringLiteral("WAN\\Public\\Internet"));
+    EXPECT_TRUE(s->SelectPath(QStringLiteral("WAN\\Private")));
+    d->reject();
+  });
+  path.clear();
+  EXPECT_FALSE(w->TrySelect(w, TRootSPMNodeKind::rspmnkWAN, TSPMSelectId::spmsiEntity,
+                            QStringLiteral(" WAN\\Public\\Internet "), path, TSPMAccess::spmaNil));
+  EXPECT_TRUE(path.isEmpty());
+
+  AnswerModal([](QDialog* d) {
+    auto* s = qobject_cast<TdlgSPMSelect*>(d);
+    EXPECT_EQ(s->windowTitle(), QStringLiteral("Select Service"));
+    EXPECT_TRUE(s->SelectPath(QStringLiteral("Services")));
+    EXPECT_FALSE(s->btnOk->isEnabled());
+    EXPECT_FALSE(s->SelectPath(QStringLiteral("Services\\SIP\\SIP over UDP")));  // protocols are not offered
+    EXPECT_TRUE(s->SelectPath(QStringLiteral("Services\\SIP")));
+    EXPECT_TRUE(s->btnOk->isEnabled());
+    s->aPreview->setChecked(true);
+    s->btnOk->click();
+  });
+  EXPECT_TRUE(w->TrySelect(w, TRootSPMNodeKind::rspmnkServices, TSPMSelectId::spmsiService, QString(), path,
+                           TSPMAccess::spmaNil));
+  EXPECT_EQ(path, QStringLiteral("Services\\SIP"));
+  {
+    // The preview setting is remembered for the next select dialog of the run.
+    TdlgSPMSelect next;
+    EXPECT_TRUE(next.Preview());
+    next.SetPreview(false);
+  }
+  w->close();
+  screenpicture::Settle(20);
+
+  // The addresses of an interface, named by their place.
+  std::vector<SWR::IfIpAddress> addrs(5);
+  for (std::size_t i = 0; i < addrs.size(); ++i) {
+    addrs[i].addr = ip("203.0.113.1") + std::uint32_t(i);
+    addrs[i].nml = 24;
+    addrs[i].editable = true;
+  }
+  SWR::a_if_ip_addr_set set{};
+  set.ifname = const_cast<char*>("eth1");
+  set.addrs.len = std::uint32_t(addrs.size());
+  set.addrs.val = addrs.data();
+  SWR_If_IP_Addr_Set(&set);
+  TdlgSPMSelectIPAddress d;
+  EXPECT_EQ(d.IP(), 0u);
+  d.SetIfName(QStringLiteral("eth1"));
+  ASSERT_EQ(d.VedavoGrid->rowCount(), 5);
+  const char* names[] = {"Primary", "Secondary", "Tertiary", "4", "5"};
+  QStringList shown;
+  for (int r = 0; r < 5; ++r) {
+    EXPECT_EQ(d.VedavoGrid->item(r, 0)->text(), QLatin1String(names[r]));
+    shown << d.VedavoGrid->item(r, 1)->text();
+  }
+  shown.sort();
+  EXPECT_EQ(shown.first(), QStringLiteral("203.0.113.1"));
+  EXPECT_EQ(shown.last(), QStringLiteral("203.0.113.5"));
+  d.VedavoGrid->setCurrentCell(2, 1);
+  EXPECT_EQ(d.IP(), ip(d.VedavoGrid->item(2, 1)->text().toLatin1().constData()));
+  d.SetIfName(QString());
+  EXPECT_EQ(d.VedavoGrid->rowCount(), 0);
+  EXPECT_EQ(d.IP(), 0u);
+}
+
+TEST_F(SecurityPolicy, TheConnectionDialogChecksItsEntriesAndStoresNothingUntilOK) {
+  auto* w = new TfrmSecurityPolicyManager;
+  w->show();
+  TSPMGarden& g = w->SPMGarden();
+  // A public LAN network for the access check.
+  auto* dmz = static_cast<TNetworkSPMNode*>(g.FindNode(QStringLiteral("LAN\\Public"))->AddChildNode(TSPMNodeId::spmniNetwork));
+  dmz->SetName(QStringLiteral("DMZ"));
+  auto* inbound = dynamic_cast<TBoundSPMNode*>(g.FindNode(QString::fromLatin1(kSeedInbound)));
+  ASSERT_NE(inbound, nullptr);
+  TBoundData* b = inbound->BoundData();
+  const QString host = QStringLiteral("LAN\\Private\\Office\\Servers\\Velm system");
+  const QString inboundMessage = QStringLiteral(
+      "An Inbound service could be specified only on one LAN host - not on the network/group of hosts or address range.");
+  struct Row {
+    const char* what;
+    const char* destination;  // null: as read
+    const char* service;      // null: as read
+    int action;               // -1: as read
+    bool usePorts;
+    const char* lowPort;      // null: as read
+    bool ok;                  // OK enabled
+    bool destinationValid, serviceValid, portValid;
+    QString message;          // on OK; empty: accepted
+  } rows[] = {
+      {"as read", nullptr, nullptr, -1, false, nullptr, true, true, true, true, QString()},
+      {"destination with blanks around", "  LAN\\Private\\Office\\Servers\\Velm system ", nullptr, -1, false, nullptr, true,
+       true, true, true, QString()},
+      {"destination a network", "LAN\\Private\\Office", nullptr, -1, false, nullptr, true, true, true, true, inboundMessage},
+      {"destination a host group", "LAN\\Private\\Office\\Servers", nullptr, -1, false, nullptr, true, true, true, true,
+       inboundMessage},
+      {"destination of the other access", "LAN\\Public\\DMZ", nullptr, -1, false, nullptr, false, false, true, true, QString()},
+      {"destination on the WAN side", "WAN\\Public\\Internet", nullptr, -1, false, nullptr, false, false, true, true, QString()},
+      {"destination not a node", "LAN\\Nowhere", nullptr, -1, false, nullptr, false, false, true, true, QString()},
+      {"no service", nullptr, "", -1, false, nullptr, true, true, true, true, QString()},
+      {"a service that is not one", nullptr, "Services\\SIP\\SIP over UDP", -1, false, nullptr, false, true, false, true,
+       QString()},
+      {"port 65536", nullptr, nullptr, 0, true, "65536", false, true, true, false, QString()},
+      {"port -1", nullptr, nullptr, 0, true, "-1", false, true, true, false, QString()},
+      {"port 8080", nullptr, nullptr, 0, true, "8080", true, true, true, true, QString()},
+      {"denied with a bad port", nullptr, nullptr, 1, true, "65536", true, true, true, true, QString()},
+  };
+  const std::uint16_t port = b->nat_port_l();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::unique_ptr<TSPMDialog> base(CreateSPMDialog(inbound, w));
+    auto* d = dynamic_cast<TdlgSPMBound*>(base.get());
+    ASSERT_NE(d, nullptr);
+    d->SetSPMNode(inbound);
+    d->ReadNodeRec();
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Inbound"));
+    if (r.destination) d->edDestinationEntity->setText(QString::fromLatin1(r.destination));
+    if (r.service) d->edService->setText(QString::fromLatin1(r.service));
+    if (r.action >= 0) d->cbAction->setCurrentIndex(r.action);
+    d->chkUsePorts->setChecked(r.usePorts);
+    if (r.lowPort) d->edLowPort->setText(QString::fromLatin1(r.lowPort));
+    EXPECT_EQ(d->btnOk->isEnabled(), r.ok);
+    EXPECT_EQ(TdlgSPMBound::LabelValid(d->lbDestinationEntity), r.destinationValid);
+    EXPECT_EQ(TdlgSPMBound::LabelValid(d->lbService), r.serviceValid);
+    EXPECT_EQ(TdlgSPMBound::LabelValid(d->LowPortLabel), r.portValid);
+    if (r.ok) {
+      NewMessages();
+      d->accept();
+      EXPECT_EQ(NewMessages(), r.message);
+      EXPECT_EQ(d->result() == QDialog::Accepted, r.message.isEmpty());
+    }
+    // Nothing is stored before OK writes the dialog.
+    EXPECT_EQ(b->EntitySPMNode(TSPMBoundPoint::spmbpDestination)->Path(), host);
+    EXPECT_EQ(b->SPMBoundActionId(), KDB_SPMDb::TSPMBoundActionId::spmbaiPermit);
+    EXPECT_EQ(b->nat_port_l(), port);
+  }
+
+  // The inbound mapping: one address with its "..." button, no masquerade or ports box; a Deny
+  // connection shows no mapping.
+  {
+    TdlgSPMBound d(w);
+    d.SetSPMNode(inbound);
+    d.ReadNodeRec();
+    d.show();
+    EXPECT_TRUE(d.MappingVisible());
+    EXPECT_EQ(d.VelmDivider_Mapping->Caption(), QStringLiteral("Map Destination IP Address From:"));
+    EXPECT_EQ(d.VelmDivider_LANAddress->Caption(), QStringLiteral("To:"));
+    EXPECT_TRUE(d.SingleAddressVisible());
+    EXPECT_TRUE(d.btnSelectIPAddress->isVisible());
+    EXPECT_EQ(d.LowIPLabel->text(), QStringLiteral("IP Address"));
+    EXPECT_FALSE(d.MasqueradeVisible());
+    EXPECT_FALSE(d.UsePortsVisible());
+    EXPECT_EQ(d.PortsVisible(), b->UsePorts());
+    EXPECT_EQ(d.edLANAddress->IP(), ip("192.168.1.10"));
+    d.cbAction->setCurrentIndex(1);
+    EXPECT_FALSE(d.MappingVisible());
+    // Written: a port that is not a number keeps the stored one, the rest is taken.
+    d.edDestinationEntity->setText(QStringLiteral(" ") + host + QStringLiteral(" "));
+    d.edLowPort->setText(QStringLiteral("x"));
+    d.accept();
+    ASSERT_EQ(d.result(), QDialog::Accepted);
+    d.WriteNodeRec();
+    EXPECT_EQ(b->SPMBoundActionId(), KDB_SPMDb::TSPMBoundActionId::spmbaiDeny);
+    EXPECT_EQ(b->nat_port_l(), port);
+    EXPECT_EQ(b->EntitySPMNode(TSPMBoundPoint::spmbpDestination)->Path(), host);
+  }
+
+  // An outbound connection is added through its dialog: masquerade hides the addresses; Cancel
+  // takes a second one away again.
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("WAN\\Public\\Internet")));
+  ASSERT_TRUE(w->SelectPath(host));
+  AnswerModal([](QDialog* dlg) {
+    auto* d = qobject_cast<TdlgSPMBound*>(dlg);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Outbound"));
+    EXPECT_EQ(d->VelmDivider_Mapping->Caption(), QStringLiteral("Map Source IP address To:"));
+    EXPECT_TRUE(d->MasqueradeVisible());
+    EXPECT_TRUE(d->UsePortsVisible());
+    d->chkMasquerade->setChecked(false);
+    EXPECT_TRUE(d->AddressesVisible());
+    d->chkMasquerade->setChecked(true);
+    EXPECT_FALSE(d->AddressesVisible());
+    d->edName->setText(QStringLiteral("Out"));
+    d->btnOk->click();
+  });
+  Child<QAction>(w, "cmdAddLANOutbound")->trigger();
+  auto* out = dynamic_cast<TBoundSPMNode*>(g.FindNode(host + QStringLiteral("\\Out")));
+  ASSERT_NE(out, nullptr);
+  EXPECT_TRUE(out->BoundData()->Masquerade());
+  EXPECT_NE(w->EasyGarden().FindNode(QStringLiteral("WAN\\Public\\Internet\\Out")), nullptr);
+  const int children = g.FindNode(host)->ChildCount();
+  ASSERT_TRUE(w->SelectPath(host));
+  bool cancelled = false;
+  AnswerModal([&](QDialog* dlg) {
+    cancelled = qobject_cast<TdlgSPMBound*>(dlg) != nullptr;
+    dlg->reject();
+  });
+  Child<QAction>(w, "cmdAddLANOutbound")->trigger();
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(g.FindNode(host)->ChildCount(), children);
+  EXPECT_EQ(w->EasyGarden().FindNode(QStringLiteral("WAN\\Public\\Internet\\New Outbound 1")), nullptr);
+
+  // "..." of an end takes the node chosen in the select dialog; ">" opens the node.
+  {
+    TdlgSPMBound d(w);
+    d.SetSPMNode(out);
+    d.ReadNodeRec();
+    AnswerModal([](QDialog* dlg) {
+      auto* s = qobject_cast<TdlgSPMSelect*>(dlg);
+      ASSERT_NE(s, nullptr);
+      EXPECT_FALSE(s->SelectPath(QStringLiteral("WAN\\Private")));  // the end was public
+      EXPECT_TRUE(s->SelectPath(QStringLiteral("WAN\\Public\\Internet")));
+      s->btnOk->click();
+    });
+    d.edDestinationEntity->clear();
+    EXPECT_FALSE(d.btnOk->isEnabled());
+    d.btnSelectDestinationEntity->click();
+    EXPECT_EQ(d.edDestinationEntity->text(), QStringLiteral("WAN\\Public\\Internet"));
+    EXPECT_TRUE(d.btnOk->isEnabled());
+    QString opened;
+    AnswerModal([&](QDialog* dlg) {
+      opened = dlg->objectName();
+      dlg->reject();
+    }, &d);
+    d.btnOpenDestinationEntity->click();
+    EXPECT_EQ(opened, QStringLiteral("dlgSPMNetwork"));
+  }
+
+  // A tunnel between two private entities is refused.
+  auto* wanNet = g.FindNode(QStringLiteral("WAN\\Private"))->AddChildNode(TSPMNodeId::spmniNetwork);
+  auto* tunnel = static_cast<TBoundSPMNode*>(g.FindNode(host)->AddChildNode(TSPMNodeId::spmniTunnel));
+  tunnel->BoundData()->SetEntitySPMNode(TSPMBoundPoint::spmbpDestination, wanNet);
+  {
+    TdlgSPMBound d(w);
+    d.SetSPMNode(tunnel);
+    d.ReadNodeRec();
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Bidirectional"));
+    EXPECT_FALSE(d.ServiceVisible());
+    ASSERT_TRUE(d.btnOk->isEnabled());
+    NewMessages();
+    d.accept();
+    EXPECT_EQ(NewMessages(), QStringLiteral("VPN Tunnels (\"Private\" to \"Private\") are not supported yet."));
+  }
+  w->SPMGarden().SetModified(false);
+  w->close();
+  screenpicture::Settle(20);
+}
+
+TEST_F(SecurityPolicy, TheProtocolDialogChecksItsEntriesAndStoresNothingUntilOK) {
+  TFwServiceCollection services;
+  LoadServices(services);
+  SetSPMFwServices(&services);
+  TFwServiceItem* web = services.Add();
+  web->SetName(QStringLiteral("Web"));
+  web->SetProtocol(6);
+  web->Ports().SetPortsText(QStringLiteral("400-500"));
+  services.Sort();
+  TFwServiceItem* https = nullptr;
+  for (int i = 0; i < services.Count(); ++i)
+    if (services.Item(i)->Name() == QStringLiteral("HTTPS")) https = services.Item(i);
+  ASSERT_NE(https, nullptr);
+
+  TSPMNodeTree t;
+  LoadTree(t);
+  auto* sip = dynamic_cast<TProtocolSPMNode*>(t.FindNode(QStringLiteral("Services\\SIP\\SIP over UDP")));
+  ASSERT_NE(sip, nullptr);
+  t.FindNode(QStringLiteral("Services\\SIP"))->AddChildNode(TSPMNodeId::spmniProtocol)->SetName(QStringLiteral("Other"));
+  const QString badChars = QStringLiteral("A node name cannot contain any of the following characters:\r\n\\ / : * ? \" < > |");
+  const std::uint8_t icmpType = sip->icmp_type();
+  struct Row {
+    const char* what;
+    const char* name;
+    const char* protocol;  // typed into the number field; null: as read
+    const char* low;
+    const char* high;
+    const char* icmpType;
+    bool overlap;  // HTTPS and Web linked
+    QString message;
+  } rows[] = {
+      {"protocol 300", "SIP over UDP", "300", nullptr, nullptr, nullptr, false, QStringLiteral("Error: Protocol number is out of range!")},
+      {"low port not a number", "SIP over UDP", nullptr, "", nullptr, nullptr, false, QStringLiteral("Error: Invalid value for Service port low!")},
+      {"high port 70000", "SIP over UDP", nullptr, nullptr, "70000", nullptr, false, QStringLiteral("Error: Service: Port High is out of bound!")},
+      {"low above high", "SIP over UDP", nullptr, "6000", "5000", nullptr, false,
+       QStringLiteral("Error: Service: Port Low can not be greater than Port High!")},
+      {"overlapping services", "SIP over UDP", "6", nullptr, nullptr, nullptr, true,
+       QStringLiteral("Error: UDP/TCP ports overlap for the same service.")},
+      {"ICMP without a type", "SIP over UDP", "1", nullptr, nullptr, "", false,
+       QStringLiteral("Error: Please specify ICMP packet type and code!")},
+      {"ICMP type 256", "SIP over UDP", "1", nullptr, nullptr, "256", false, QStringLiteral("Error: ICMP packet Type is out of range!")},
+      {"name with a colon", "SIP:UDP", nullptr, nullptr, nullptr, nullptr, false, QStringLiteral("Cannot rename SIP over UDP:\r\n") + badChars},
+      {"name of a sibling", "other", nullptr, nullptr, nullptr, nullptr, false,
+       QStringLiteral("Cannot rename SIP over UDP:\r\nA node with the name you specified already exists.\r\nSpecify a different node name.")},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::unique_ptr<TSPMDialog> base(CreateSPMDialog(sip, nullptr));
+    auto* d = dynamic_cast<TdlgSPMProtocol*>(base.get());
+    ASSERT_NE(d, nullptr);
+    d->SetSPMNode(sip);
+    d->ReadNodeRec();
+    d->edName->setText(QString::fromLatin1(r.name));
+    if (r.protocol) {
+      d->edProtocolNum->setText(QString::fromLatin1(r.protocol));
+      emit d->edProtocolNum->textEdited(d->edProtocolNum->text());
+    }
+    if (r.low) d->edDestPortLow->setText(QString::fromLatin1(r.low));
+    if (r.high) d->edDestPortHigh->setText(QString::fromLatin1(r.high));
+    if (r.icmpType) d->edICMPTypeNum->setText(QString::fromLatin1(r.icmpType));
+    if (r.overlap) {
+      d->Ports().Clear();
+      d->Ports().Add(https);
+      d->Ports().Add(web);
+    }
+    NewMessages();
+    d->accept();
+    EXPECT_EQ(NewMessages(), r.message);
+    EXPECT_NE(d->result(), QDialog::Accepted);
+    // The node is as it was.
+    EXPECT_EQ(sip->Name(), QStringLiteral("SIP over UDP"));
+    EXPECT_EQ(sip->proto(), 17);
+    EXPECT_EQ(sip->dport_l(), 5060);
+    EXPECT_EQ(sip->dport_h(), 5060);
+    EXPECT_EQ(sip->icmp_type(), icmpType);
+    ASSERT_EQ(sip->FwServiceLinks().Count(), 1);
+  }
+
+  // Protocol 300 selects no item; 200 is taken although no item shows it; "Any" hides the ports.
+  TdlgSPMProtocol d;
+  d.SetSPMNode(sip);
+  d.ReadNodeRec();
+  d.show();
+  EXPECT_EQ(d.cbProtocol->currentText(), QStringLiteral("UDP (17)"));
+  EXPECT_TRUE(d.ServicePortsVisible());
+  EXPECT_FALSE(d.pnICMP->isVisible());
+  EXPECT_EQ(d.gPorts->rowCount(), 1);
+  d.edProtocolNum->setText(QStringLiteral("300"));
+  emit d.edProtocolNum->textEdited(d.edProtocolNum->text());
+  EXPECT_EQ(d.cbProtocol->currentIndex(), -1);
+  d.edProtocolNum->setText(QStringLiteral("1"));
+  emit d.edProtocolNum->textEdited(d.edProtocolNum->text());
+  EXPECT_EQ(d.cbProtocol->currentText(), QStringLiteral("ICMP (1)"));
+  EXPECT_TRUE(d.pnICMP->isVisible());
+  EXPECT_FALSE(d.ServicePortsVisible());
+  // Any type lists every code; a type with codes of its own lists those and the common ones.
+  d.edICMPTypeNum->setText(QStringLiteral("255"));
+  d.UpdateControls();
+  EXPECT_EQ(d.cbICMPPacketType->currentIndex(), 0);
+  EXPECT_EQ(d.cbICMPPacketCode->count(), 24);
+  d.cbICMPPacketType->setCurrentIndex(2);  // DEST_UNREACH
+  emit d.cbICMPPacketType->activated(2);
+  EXPECT_EQ(d.edICMPTypeNum->text(), QStringLiteral("3"));
+  int unreach = 0;
+  for (const TICMPType2CodeRec& c : constICMPType2CodeRecs) unreach += c.ICMPCodeKind == icmpAny || c.ICMPCodeKind == icmpUnreach;
+  EXPECT_EQ(d.cbICMPPacketCode->count(), unreach);
+  d.cbProtocol->setCurrentIndex(0);
+  EXPECT_TRUE(d.edProtocolNum->text().isEmpty());
+  EXPECT_FALSE(d.ServicePortsVisible());
+  EXPECT_FALSE(d.pnICMP->isVisible());
+  d.edProtocolNum->setText(QStringLiteral("200"));
+  emit d.edProtocolNum->textEdited(d.edProtocolNum->text());
+  d.edRateLimit->clear();
+  d.edRateBurst->setText(QStringLiteral("7"));
+  NewMessages();
+  d.accept();
+  ASSERT_EQ(d.result(), QDialog::Accepted);
+  d.WriteNodeRec();
+  EXPECT_EQ(NewMessages(), QStringLiteral("Illegal Rate Limit value! Set to 0"));
+  EXPECT_EQ(sip->proto(), 200);
+  EXPECT_EQ(sip->proto_mode(), KDB_SPMDb::TFwMatchMode::fwmmPositive);
+  EXPECT_EQ(sip->limit(), 0u);
+  EXPECT_EQ(sip->burst(), 7u);
+
+  // "Any" is written as protocol 0, matched by nothing.
+  {
+    TdlgSPMProtocol any;
+    any.SetSPMNode(sip);
+    any.ReadNodeRec();
+    any.cbProtocol->setCurrentIndex(0);
+    any.accept();
+    any.WriteNodeRec();
+    EXPECT_EQ(sip->proto(), 0);
+    EXPECT_EQ(sip->proto_mode(), KDB_SPMDb::TFwMatchMode::fwmmDontCare);
+  }
+  SetSPMFwServices(nullptr);
+}
+
+TEST_F(SecurityPolicy, TheProtocolDialogLinksAndEditsTheFirewallServices) {
+  TFwServiceCollection services;
+  LoadServices(services);
+  SetSPMFwServices(&services);
+  TSPMNodeTree t;
+  LoadTree(t);
+  auto* sip = dynamic_cast<TProtocolSPMNode*>(t.FindNode(QStringLiteral("Services\\SIP\\SIP over UDP")));
+  ASSERT_NE(sip, nullptr);
+  TdlgSPMProtocol d;
+  d.SetSPMNode(sip);
+  d.ReadNodeRec();
+  d.edProtocolNum->setText(QStringLiteral("6"));
+  emit d.edProtocolNum->textEdited(d.edProtocolNum->text());
+
+  // New: the select dialog offers the TCP services; choosing one links it, choosing it again
+  // only selects it.
+  for (int round = 0; round < 2; ++round) {
+    AnswerModal([](QDialog* dlg) {
+      auto* s = qobject_cast<TdlgSPMSelectFwService*>(dlg);
+      ASSERT_NE(s, nullptr);
+      EXPECT_EQ(s->RowCount(), 2);  // HTTPS, SSH
+      EXPECT_FALSE(s->btnOk->isEnabled());
+      s->VedavoGrid->setCurrentCell(1, 0);
+      EXPECT_EQ(s->Port()->Name(), QStringLiteral("SSH"));
+      s->btnOk->click();
+    });
+    d.btNew->click();
+    EXPECT_EQ(d.Ports().Count(), 2);
+    EXPECT_EQ(d.gPorts->item(d.gPorts->currentRow(), 0)->text(), QStringLiteral("SSH"));
+  }
+  EXPECT_EQ(d.gPorts->item(d.gPorts->currentRow(), 1)->text(), QStringLiteral("22"));
+  d.btDelete->click();
+  EXPECT_EQ(d.Ports().Count(), 1);
+
+  // Services: a new TCP service named and given ports, SSH deleted; the window's list takes it
+  // over when the dialog is confirmed.
+  AnswerModal([](QDialog* dlg) {
+    auto* s = qobject_cast<TdlgSPMFwServices*>(dlg);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->windowTitle(), QStringLiteral("Protocol Services"));
+    ASSERT_EQ(s->VedavoGrid->rowCount(), 2);
+    s->btnNew->click();
+    ASSERT_EQ(s->VedavoGrid->rowCount(), 3);
+    EXPECT_EQ(s->VedavoGrid->item(2, 0)->text(), QStringLiteral("New Protocol Service"));
+    s->VedavoGrid->item(2, 0)->setText(QStringLiteral("Alt web"));
+    s->VedavoGrid->item(2, 1)->setText(QStringLiteral("8080-8081"));
+    s->VedavoGrid->item(2, 1)->setText(QStringLiteral("http"));  // does not parse: the ports stay
+    EXPECT_EQ(s->VedavoGrid->item(2, 1)->text(), QStringLiteral("8080-8081"));
+    for (int r = 0; r < s->VedavoGrid->rowCount(); ++r)
+      if (s->VedavoGrid->item(r, 0)->text() == QStringLiteral("SSH")) s->VedavoGrid->setCurrentCell(r, 0);
+    s->btnDelete->click();
+    EXPECT_EQ(s->VedavoGrid->rowCount(), 2);
+    s->btnOk->click();
+  });
+  d.btServices->click();
+  EXPECT_TRUE(services.Modified());
+  QStringList names;
+  for (int i = 0; i < services.Count(); ++i) names << services.Item(i)->Name();
+  EXPECT_EQ(names, QStringList({QStringLiteral("Alt web"), QStringLiteral("HTTPS"), QStringLiteral("SIP")}));
+  EXPECT_EQ(d.Ports().Count(), 1);
+  SetSPMFwServices(nullptr);
+}
+
+TEST_F(SecurityPolicy, TheWindowsMenusSwitchesAndMessagesFollowTheSelectedNode) {
+  auto* w = new TfrmSecurityPolicyManager;
+  w->show();
+  // Context menus per kind: a tunnel has none.
+  EXPECT_TRUE(w->ContextMenuActions(TSPMNodeId::spmniTunnel).isEmpty());
+  auto names = [&](TSPMNodeId kind) {
+    QStringList out;
+    for (QAction* a : w->ContextMenuActions(kind)) out << (a ? a->objectName() : QStringLiteral("-"));
+    return out.join(QLatin1Char(' '));
+  };
+  EXPECT_EQ(names(TSPMNodeId::spmniInbound), QStringLiteral("aEdit aRename aPeer aEnable aDisable - aShowStats aPreview - aDelete"));
+  EXPECT_EQ(names(TSPMNodeId::spmniHostGroup),
+            QStringLiteral("aAddInbound aAddOutbound aAddTunnel - aEdit aRename aAddHost - aPreview - aDelete"));
+  EXPECT_EQ(names(TSPMNodeId::spmniNil), QStringLiteral("aPreview"));
+
+  // Selecting a connection shows its other end and its service; disabling it is a change.
+  ASSERT_TRUE(w->SelectPath(QString::fromLatin1(kSeedInbound)));
+  EXPECT_EQ(Child<QTreeWidget>(w, "trLAN")->currentItem()->text(0), QStringLiteral("SIP from WAN"));
+  EXPECT_EQ(Child<QTreeWidget>(w, "trServices")->currentItem()->text(0), QStringLiteral("SIP"));
+  EXPECT_EQ(w->NodeForAction()->Path(), QString::fromLatin1(kSeedInbound));
+  auto* disable = Child<QAction>(w, "cmdDisable");
+  auto* enable = Child<QAction>(w, "cmdEnable");
+  EXPECT_TRUE(disable->isVisible());
+  EXPECT_FALSE(enable->isVisible());
+  EXPECT_TRUE(Child<QAction>(w, "cmdShowStats")->isEnabled());
+  disable->trigger();
+  auto* b = static_cast<TBoundSPMNode*>(w->NodeForAction());
+  EXPECT_FALSE(b->BoundData()->Enabled());
+  EXPECT_FALSE(static_cast<TBoundSPMNode*>(w->EasyGarden().FindNode(QString::fromLatin1(kSeedInbound)))->BoundData()->Enabled());
+  EXPECT_TRUE(enable->isVisible());
+  EXPECT_TRUE(Child<QAction>(w, "cmdDisabled")->isChecked());
+  EXPECT_TRUE(Child<QPushButton>(w, "btOK")->isEnabled());
+  EXPECT_FALSE(Child<QAction>(w, "cmdPeer")->isEnabled());
+  w->SelectPeer();
+  EXPECT_EQ(w->NodeForAction()->Path(), QString::fromLatin1(kSeedInboundLAN));
+  Child<QAction>(w, "cmdEnabled")->trigger();  // checked: enabled again
+  EXPECT_TRUE(b->BoundData()->Enabled());
+
+  // A message that opens its node: double-clicking it selects the node and opens its dialog.
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\Office")));
+  AutoAccept* accept = new AutoAccept;
+  Child<QAction>(w, "cmdAddLANSubnet")->trigger();
+  delete accept;
+  w->SyntaxCheck();
+  ASSERT_EQ(w->SPMMessages().size(), 1u);
+  QString opened;
+  AnswerModal([&](QDialog* d) {
+    opened = d->objectName();
+    d->reject();
+  });
+  w->MessageDoubleClicked(0);
+  EXPECT_EQ(opened, QStringLiteral("dlgSPMNetwork"));
+  EXPECT_EQ(w->NodeForAction()->Path(), QStringLiteral("LAN\\Private\\Office\\New Network 1"));
+
+  // Statistics: every tenth tick of the main window refreshes them unless the policy is being
+  // edited; after a clear the next round refreshes nothing.
+  w->SPMGarden().SetModified(false);
+  w->EasyGarden().SetModified(false);
+  const int loads = w->StatisticsLoads();
+  for (int i = 0; i < 9; ++i) w->MonitorTick();
+  EXPECT_EQ(w->StatisticsLoads(), loads);
+  w->MonitorTick();
+  EXPECT_EQ(w->StatisticsLoads(), loads + 1);
+  EXPECT_TRUE(static_cast<TBoundSPMNode*>(w->SPMGarden().FindNode(QString::fromLatin1(kSeedInbound)))->BoundData()->StatLoaded());
+  w->ClearStat();
+  for (int i = 0; i < 10; ++i) w->MonitorTick();
+  EXPECT_EQ(w->StatisticsLoads(), loads + 1);
+  for (int i = 0; i < 10; ++i) w->MonitorTick();
+  EXPECT_EQ(w->StatisticsLoads(), loads + 2);
+
+  // A logout closes the window without asking.
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("Services")));
+  {
+    AutoAccept added;
+    Child<QAction>(w, "cmdAddService")->trigger();
+  }
+  NewMessages();
+  qtvcl::MessageBus::Send(w, VELM_ADMIN_LOGOUT);
+  screenpicture::Settle(20);
+  EXPECT_EQ(NewMessages(), QString());
+  EXPECT_EQ(frmSecurityPolicyManager(), nullptr);
+}
+
+TEST_F(SecurityPolicy, TheStatisticsWindowListsTheChosenConnectionsAndResetsTheCounters) {
+  auto* w = new TfrmSecurityPolicyManager;
+  w->show();
+  ASSERT_TRUE(w->SelectPath(QString::fromLatin1(kSeedInbound)));
+  Child<QAction>(w, "cmdShowStats")->trigger();
+  TfrmSPMStatistics* s = frmSPMStatistics();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->windowTitle(), QStringLiteral("SPM Statistics"));
+  ASSERT_EQ(s->RowCount(), 1);
+  EXPECT_EQ(s->grStatistics->item(0, 1)->text(),
+            QStringLiteral("SIP from WAN : LAN\\Private\\Office\\Servers\\Velm system <- WAN\\Public\\Internet"));
+  // The same connection from its other end, or again, is listed once; other nodes are refused.
+  EXPECT_TRUE(s->AddNode(w->SPMGarden().FindNode(QString::fromLatin1(kSeedInboundLAN))));
+  EXPECT_FALSE(s->AddNode(w->SPMGarden().FindNode(QStringLiteral("WAN\\Public\\Internet"))));
+  EXPECT_EQ(s->RowCount(), 1);
+  EXPECT_TRUE(s->CanDrop(w->TreeWidget(4)));
+  EXPECT_FALSE(s->CanDrop(s->grStatistics));
+
+  // The counters come from the manager's statistics; a reset zeroes them on the system too.
+  SPMDbModule().RefreshAll();
+  ASSERT_TRUE(w->TryLoadStat());
+  const QString packets = s->grStatistics->item(0, 2)->text();
+  s->btnReset->click();
+  EXPECT_EQ(s->grStatistics->item(0, 2)->text(), QStringLiteral("0"));
+  ASSERT_TRUE(w->TryLoadStat());
+  EXPECT_EQ(s->grStatistics->item(0, 2)->text(), QStringLiteral("0"));
+  (void)packets;
+
+  // All connections, then Clear: the chosen list again, now empty.
+  {
+    AutoAccept accept;
+    ASSERT_TRUE(w->SelectPath(QStringLiteral("WAN\\Public\\Internet")));
+    ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\Office\\Servers\\Velm system")));
+    Child<QAction>(w, "cmdAddLANOutbound")->trigger();
+  }
+  s->SetAllConnectionsVisible(true);
+  EXPECT_EQ(s->RowCount(), 2);
+  s->Clear();
+  EXPECT_FALSE(s->AllConnectionsVisible());
+  EXPECT_EQ(s->RowCount(), 0);
+  s->btnAll->click();
+  EXPECT_EQ(s->RowCount(), 2);
+  // A connection deleted in the manager leaves the list.
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\Office\\Servers\\Velm system\\New Outbound 1")));
+  w->DeleteNode();
+  EXPECT_EQ(s->RowCount(), 1);
+  s->grStatistics->setCurrentCell(0, 1);
+  s->DeleteCurrent();
+  EXPECT_EQ(s->RowCount(), 0);
+  w->SPMGarden().SetModified(false);
+  w->close();
+  screenpicture::Settle(20);
+  EXPECT_EQ(frmSPMStatistics(), nullptr);
+}
+
+TEST_F(SecurityPolicy, AViewerSeesThePolicyReadOnly) {
+  ASSERT_TRUE(system->sim->login().set_profile(3, "Viewers", std::string(80, '2')));
+  ASSERT_TRUE(system->sim->login().add_admin("viewer", kPassword, 3));
+  SPMDb().Reset();
+  disconnect_from_velm();
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.250"), QStringLiteral("viewer"), QLatin1String(kPassword)));
+  SPMDbModule().RefreshAll();
+  auto* w = new TfrmSecurityPolicyManager;
+  w->show();
+  EXPECT_FALSE(w->EditAllowed());
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Security Policy Manager (Read Only)"));
+  EXPECT_FALSE(Child<QCheckBox>(w, "chkSPMEnabled")->isEnabled());
+  EXPECT_FALSE(Child<QCheckBox>(w, "chkFirewallEnabled")->isEnabled());
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\Office")));
+  EXPECT_FALSE(Child<QAction>(w, "cmdAddLANHostGroup")->isVisible());
+  EXPECT_FALSE(Child<QAction>(w, "cmdRename")->isEnabled());
+  EXPECT_FALSE(Child<QAction>(w, "cmdDelete")->isEnabled());
+  EXPECT_TRUE(Child<QAction>(w, "cmdEdit")->isEnabled());
+  // The context menu still lists its actions, the changing ones disabled.
+  EXPECT_FALSE(w->ContextMenuActions(TSPMNodeId::spmniNetwork).isEmpty());
+  EXPECT_FALSE(Child<QAction>(w, "aAddHostGroup")->isEnabled());
+  EXPECT_TRUE(Child<QAction>(w, "aEdit")->isEnabled());
+  // The node's dialog opens read-only and changes nothing.
+  QString caption;
+  bool okEnabled = true;
+  AnswerModal([&](QDialog* d) {
+    caption = d->windowTitle();
+    okEnabled = static_cast<TSPMDialog*>(d)->btnOk->isEnabled();
+    d->reject();
+  });
+  Child<QAction>(w, "cmdEdit")->trigger();
+  EXPECT_EQ(caption, QStringLiteral("Network (Read Only)"));
+  EXPECT_FALSE(okEnabled);
+  ASSERT_TRUE(w->SelectPath(QString::fromLatin1(kSeedInbound)));
+  EXPECT_FALSE(Child<QAction>(w, "cmdDisable")->isVisible());
+  w->AddNode(TSPMNodeId::spmniHost);
+  w->RenameNode(QStringLiteral("Other"));
+  EXPECT_FALSE(w->Modified());
+  w->close();
+  screenpicture::Settle(20);
+  EXPECT_EQ(frmSecurityPolicyManager(), nullptr);
+}
+
+TEST_F(SecurityPolicy, TheConnectionAndProtocolDialogPictures) {
+  auto* w = new TfrmSecurityPolicyManager;
+  w->show();
+  struct Row {
+    const char* path;
+    const char* picture;
+  } rows[] = {
+      {kSeedInbound, "SPMBoundDialog"},
+      {"Services\\SIP\\SIP over UDP", "SPMProtocolDialog"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.path);
+    TSPMNode* n = w->SPMGarden().FindNode(QString::fromLatin1(r.path));
+    ASSERT_NE(n, nullptr);
+    std::unique_ptr<TSPMDialog> d(CreateSPMDialog(n, nullptr));
+    d->SetSPMNode(n);
+    d->ReadNodeRec();
+    d->show();
+    screenpicture::Settle(150);
+    screenpicture::Compare(d->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QString::fromLatin1(r.picture));
+  }
+  {
+    TdlgSPMSelectEntity s;
+    s.SetSPMSelectId(TSPMSelectId::spmsiEntity);
+    s.CopyFrom(w->SPMGarden(), TRootSPMNodeKind::rspmnkLAN, TSPMAccess::spmaPrivate);
+    s.SelectPath(QStringLiteral("LAN\\Private\\Office\\Servers"));
+    s.show();
+    screenpicture::Settle(150);
+    screenpicture::Compare(s.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SPMSelectDialog"));
+  }
+  {
+    TdlgSPMSelectIPAddress s;
+    s.SetIfName(QStringLiteral("eth0"));
+    s.show();
+    screenpicture::Settle(150);
+    screenpicture::Compare(s.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SPMSelectIPAddressDialog"));
+  }
+  {
+    TdlgSPMSelectFwService s;
+    s.SetProtocol(6);
+    s.show();
+    screenpicture::Settle(150);
+    screenpicture::Compare(s.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SPMSelectFwServiceDialog"));
+  }
+  {
+    TdlgSPMFwServices s;
+    s.SetProtocol(6);
+    s.show();
+    screenpicture::Settle(150);
+    screenpicture::Compare(s.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SPMFwServicesDialog"));
+  }
+  w->close();
+  screenpicture::Settle(20);
+}
+
+
 // ---- a policy of 2,000 nodes ----------------------------------------------------------------------
 
 TEST_F(SecurityPolicy, ALargePolicyIsEditedInTheWindowAndReadBackByASecondAdministrator) {
+  AutoAccept accept;  // the added nodes' dialogs
   ASSERT_TRUE(system->sim->login().add_admin("operator", kPassword, 1));
   {
     // 20 networks of 49 hosts on each side's private part, with the seeded nodes about 2,000.
@@ -1671,6 +2450,118 @@ TEST_F(SecurityPolicy, ALargePolicyIsEditedInTheWindowAndReadBackByASecondAdmini
   EXPECT_EQ(out->BoundData()->ServiceSPMNode()->Name(), QStringLiteral("Voice"));
 }
 
+
+// ---- the intrusions view --------------------------------------------------------------------------
+
+TEST_F(SecurityPolicy, TheIntrusionsViewFiltersEditsAndSavesTheIDSSettings) {
+  auto* w = new TfrmSPMIntrusions;
+  w->show();
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Intrusion Detection System (Demo)"));
+  EXPECT_TRUE(w->chkEnableIDS->isChecked());
+  EXPECT_EQ(w->cbAction[0]->currentText(), QStringLiteral("Permit"));
+  EXPECT_EQ(w->cbAction[2]->currentText(), QStringLiteral("Deny"));
+  EXPECT_TRUE(w->chkLog[1]->isChecked());
+  EXPECT_FALSE(w->btApply->isEnabled());
+
+  // Filters: every intrusion in table order, then by priority and class.
+  struct Row {
+    int priority, cls;
+    QStringList names;
+  } rows[] = {
+      {0, 0, {"SIP INVITE flood", "SSH login attempts", "TCP port sweep", "Unknown protocol on port 5060"}},
+      {3, 0, {"SIP INVITE flood", "SSH login attempts"}},
+      {3, 8, {}},
+      {2, 8, {"TCP port sweep"}},
+      {0, 1, {"SSH login attempts"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.names.join(QLatin1Char(',')).toStdString());
+    w->SetIntrusionPriorityFilter(r.priority);
+    w->SetIntrusionClassFilter(r.cls);
+    QStringList shown;
+    for (int i = 0; i < w->RowCount(); ++i) shown << w->CellText(i, 0);
+    shown.sort();
+    EXPECT_EQ(shown, r.names);
+  }
+  w->SetIntrusionClassFilter(0);
+  // "Details >" of the medium group: the rules page filtered to medium.
+  w->pcPages->setCurrentIndex(0);
+  w->btDetails[1]->click();
+  EXPECT_EQ(w->pcPages->currentIndex(), 1);
+  EXPECT_EQ(w->IntrusionPriorityFilter(), 2);
+  ASSERT_EQ(w->RowCount(), 1);
+  EXPECT_EQ(w->CellText(0, 1), QStringLiteral("Network Scan"));
+  EXPECT_EQ(w->CellText(0, 2), QStringLiteral("Medium"));
+  // Only the log page shows "Clear Log", only the statistics page "Reset Statistics".
+  EXPECT_FALSE(w->btClearLog->isVisible());
+  EXPECT_FALSE(w->btResetStatistics->isVisible());
+  w->pcPages->setCurrentIndex(2);
+  EXPECT_TRUE(w->btClearLog->isVisible());
+  EXPECT_FALSE(w->btResetStatistics->isVisible());
+  w->pcPages->setCurrentIndex(1);
+
+  // A text that is no action is refused and changes nothing; "permit" is taken.
+  NewMessages();
+  EXPECT_FALSE(w->SetCellText(0, 3, QStringLiteral("Maybe")));
+  EXPECT_EQ(NewMessages(), QStringLiteral("'Maybe' is not a valid action value"));
+  EXPECT_FALSE(w->Modified());
+  EXPECT_FALSE(w->SetCellText(0, 4, QStringLiteral("Sometimes")));
+  EXPECT_EQ(NewMessages(), QStringLiteral("'Sometimes' is not a valid log value"));
+  EXPECT_TRUE(w->SetCellText(0, 3, QStringLiteral("permit")));
+  EXPECT_TRUE(w->SetCellText(0, 4, QStringLiteral("Disabled")));
+  EXPECT_EQ(w->CellText(0, 3), QStringLiteral("Permit"));
+  EXPECT_TRUE(w->btApply->isEnabled());
+  EXPECT_EQ(w->btClose->text(), QStringLiteral("&Cancel"));
+  w->cbAction[2]->setCurrentIndex(1);  // high: permit
+  w->chkLogPortScan->setChecked(false);
+  w->btApply->click();
+  EXPECT_FALSE(w->Modified());
+  EXPECT_EQ(w->RowCount(), 1);  // the filter holds over the new editor
+  w->close();
+  screenpicture::Settle(20);
+  EXPECT_EQ(frmSPMIntrusions(), nullptr);
+
+  // Read again: what was applied.
+  SPMDbModule().RefreshAll();
+  auto* again = new TfrmSPMIntrusions;
+  EXPECT_EQ(again->cbAction[2]->currentText(), QStringLiteral("Permit"));
+  EXPECT_FALSE(again->chkLogPortScan->isChecked());
+  again->SetIntrusionPriorityFilter(2);
+  ASSERT_EQ(again->RowCount(), 1);
+  EXPECT_EQ(again->CellText(0, 3), QStringLiteral("Permit"));
+  EXPECT_EQ(again->CellText(0, 4), QStringLiteral("Disabled"));
+  // A logout closes it without asking, changes or not.
+  again->chkEnableIDS->setChecked(false);
+  NewMessages();
+  qtvcl::MessageBus::Send(again, VELM_ADMIN_LOGOUT);
+  screenpicture::Settle(20);
+  EXPECT_EQ(NewMessages(), QString());
+  EXPECT_EQ(frmSPMIntrusions(), nullptr);
+}
+
+TEST_F(SecurityPolicy, TheIntrusionsAndStatisticsPictures) {
+  {
+    TfrmSPMIntrusions w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.resize(640, 460);
+    w.show();
+    screenpicture::Settle(150);
+    screenpicture::Compare(w.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SPMIntrusions"));
+    w.pcPages->setCurrentIndex(1);
+    screenpicture::Settle(150);
+    screenpicture::Compare(w.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SPMIntrusionRules"));
+  }
+  auto* m = new TfrmSecurityPolicyManager;
+  m->show();
+  auto* s = new TfrmSPMStatistics;
+  s->resize(620, 300);
+  s->AddNode(m->SPMGarden().FindNode(QString::fromLatin1(kSeedInbound)));
+  s->show();
+  screenpicture::Settle(150);
+  screenpicture::Compare(s->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SPMStatistics"));
+  m->close();
+  screenpicture::Settle(20);
+}
 
 // ---- the iptables view ----------------------------------------------------------------------------
 

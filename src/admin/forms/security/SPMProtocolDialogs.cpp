@@ -1,0 +1,655 @@
+#include "forms/security/SPMProtocolDialogs.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "common/VelmAdminStr.h"
+#include "forms/network/FWCommon.h"
+#include "forms/network/FirewallRulesDef.h"
+#include "forms/security/SecurityPolicyManager.h"
+
+namespace SPM {
+
+namespace {
+
+QLineEdit* spmproto_digits(QWidget* parent, const char* name, const QString& text, int maxLength) {
+  auto* e = new QLineEdit(text, parent);
+  e->setObjectName(QLatin1String(name));
+  e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+  if (maxLength > 0) e->setMaxLength(maxLength);
+  return e;
+}
+
+QTableWidget* spmproto_grid(QWidget* parent, const char* name) {
+  auto* g = new QTableWidget(0, 2, parent);
+  g->setObjectName(QLatin1String(name));
+  g->setHorizontalHeaderLabels({QStringLiteral("Service"), QStringLiteral("Ports")});
+  g->verticalHeader()->hide();
+  g->setSelectionBehavior(QAbstractItemView::SelectRows);
+  g->setSelectionMode(QAbstractItemView::SingleSelection);
+  g->horizontalHeader()->setStretchLastSection(true);
+  g->setColumnWidth(0, 170);
+  return g;
+}
+
+QHBoxLayout* spmproto_buttons(QWidget* parent, QPushButton*& ok, QPushButton*& cancel) {
+  auto* bottom = new QHBoxLayout;
+  bottom->addStretch();
+  ok = new QPushButton(QStringLiteral("OK"), parent);
+  ok->setObjectName(QStringLiteral("btnOk"));
+  ok->setDefault(true);
+  cancel = new QPushButton(QStringLiteral("Cancel"), parent);
+  cancel->setObjectName(QStringLiteral("btnCancel"));
+  bottom->addWidget(ok);
+  bottom->addWidget(cancel);
+  bottom->addWidget(new QPushButton(QStringLiteral("Help"), parent));
+  return bottom;
+}
+
+// The whole text as an integer.
+bool spmproto_int(const QString& text, qlonglong& v) {
+  bool ok = false;
+  v = text.trimmed().toLongLong(&ok);
+  return ok;
+}
+
+int spmproto_item_of(const QComboBox* c, int number) {
+  for (int i = 0; i < c->count(); ++i)
+    if (c->itemData(i).toInt() == number) return i;
+  return -1;
+}
+
+bool spmproto_service_offered(const TFirewallServiceRecord& s, int protocol) {
+  switch (s.Protocol) {
+    case ipAny: return true;
+    case ipTCPorUDP: return protocol == constTCPProtocolIndex || protocol == constUDPProtocolIndex;
+    case ipTCP: return protocol == constTCPProtocolIndex;
+    case ipUDP: return protocol == constUDPProtocolIndex;
+    default: return false;
+  }
+}
+
+void spmproto_link_rows(QTableWidget* g, const TFwServiceLinkCollection& links) {
+  g->setRowCount(links.Count());
+  for (int r = 0; r < links.Count(); ++r) {
+    const TFwServiceItem* s = links.Item(r);
+    g->setItem(r, 0, new QTableWidgetItem(s ? s->Name() : QString()));
+    g->setItem(r, 1, new QTableWidgetItem(s ? s->Ports().PortsText() : QString()));
+    for (int c = 0; c < 2; ++c) g->item(r, c)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+  }
+}
+
+}  // namespace
+
+// ---- protocol dialog ----------------------------------------------------------------------------
+
+TdlgSPMProtocol::TdlgSPMProtocol(QWidget* parent)
+    : TSPMDialog(parent), FPorts(std::make_unique<TFwServiceLinkCollection>()) {
+  setObjectName(QStringLiteral("dlgSPMProtocol"));
+  setWindowTitle(QStringLiteral("Protocol"));
+  FPorts->OnModifiedChange = [this] { PortsUpdate(); };
+
+  auto* proto = new QHBoxLayout;
+  proto->addWidget(new QLabel(QStringLiteral("Name"), this));
+  cbProtocol = new QComboBox(this);
+  cbProtocol->setObjectName(QStringLiteral("cbProtocol"));
+  cbProtocol->setMinimumWidth(150);
+  proto->addWidget(cbProtocol, 1);
+  proto->addWidget(new QLabel(QStringLiteral("Number"), this));
+  edProtocolNum = spmproto_digits(this, "edProtocolNum", QString(), 3);
+  edProtocolNum->setFixedWidth(44);
+  proto->addWidget(edProtocolNum);
+  btServices = new QPushButton(QStringLiteral("&Services"), this);
+  btServices->setObjectName(QStringLiteral("btServices"));
+  proto->addWidget(btServices);
+  FClient->addLayout(proto);
+
+  DestIPDivider = new QWidget(this);
+  DestIPDivider->setObjectName(QStringLiteral("DestIPDivider"));
+  auto* ports = new QVBoxLayout(DestIPDivider);
+  ports->setContentsMargins(0, 4, 0, 0);
+  ports->addWidget(new QLabel(QStringLiteral("Service Ports"), DestIPDivider));
+  auto* portsRow = new QHBoxLayout;
+  gPorts = spmproto_grid(DestIPDivider, "gPorts");
+  gPorts->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  gPorts->setFixedHeight(110);
+  portsRow->addWidget(gPorts, 1);
+  auto* cmds = new QVBoxLayout;
+  btNew = new QPushButton(QStringLiteral("&New"), DestIPDivider);
+  btNew->setObjectName(QStringLiteral("btNew"));
+  btModify = new QPushButton(QStringLiteral("&Edit"), DestIPDivider);
+  btModify->setObjectName(QStringLiteral("btModify"));
+  btDelete = new QPushButton(QStringLiteral("&Delete"), DestIPDivider);
+  btDelete->setObjectName(QStringLiteral("btDelete"));
+  BitBtn1 = new QPushButton(QStringLiteral("Clear"), DestIPDivider);
+  BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+  for (QPushButton* b : {btNew, btModify, btDelete, BitBtn1}) cmds->addWidget(b);
+  cmds->addStretch();
+  portsRow->addLayout(cmds);
+  ports->addLayout(portsRow);
+  // The node's own destination port range, kept but not shown.
+  auto* hidden = new QWidget(DestIPDivider);
+  auto* hl = new QHBoxLayout(hidden);
+  cbDestService = new QComboBox(hidden);
+  cbDestService->setObjectName(QStringLiteral("cbDestService"));
+  edDestPortLow = spmproto_digits(hidden, "edDestPortLow", QStringLiteral("0"), 0);
+  edDestPortHigh = spmproto_digits(hidden, "edDestPortHigh", QStringLiteral("65535"), 0);
+  hl->addWidget(cbDestService);
+  hl->addWidget(edDestPortLow);
+  hl->addWidget(edDestPortHigh);
+  hidden->hide();
+  FClient->addWidget(DestIPDivider);
+
+  pnICMP = new QWidget(this);
+  pnICMP->setObjectName(QStringLiteral("pnICMP"));
+  auto* icmp = new QGridLayout(pnICMP);
+  icmp->setContentsMargins(0, 4, 0, 0);
+  cbICMPPacketType = new QComboBox(pnICMP);
+  cbICMPPacketType->setObjectName(QStringLiteral("cbICMPPacketType"));
+  edICMPTypeNum = spmproto_digits(pnICMP, "edICMPTypeNum", QString(), 3);
+  cbICMPPacketCode = new QComboBox(pnICMP);
+  cbICMPPacketCode->setObjectName(QStringLiteral("cbICMPPacketCode"));
+  edICMPCodeNum = spmproto_digits(pnICMP, "edICMPCodeNum", QString(), 3);
+  edICMPTypeNum->setFixedWidth(44);
+  edICMPCodeNum->setFixedWidth(44);
+  icmp->addWidget(new QLabel(QStringLiteral("ICMP Pkt Type"), pnICMP), 0, 0);
+  icmp->addWidget(cbICMPPacketType, 0, 1);
+  icmp->addWidget(edICMPTypeNum, 0, 2);
+  icmp->addWidget(new QLabel(QStringLiteral("Code"), pnICMP), 1, 0);
+  icmp->addWidget(cbICMPPacketCode, 1, 1);
+  icmp->addWidget(edICMPCodeNum, 1, 2);
+  icmp->setColumnStretch(1, 1);
+  FClient->addWidget(pnICMP);
+
+  auto* rate = new QHBoxLayout;
+  rate->addWidget(new QLabel(QStringLiteral("Rate Limited to"), this));
+  edRateLimit = spmproto_digits(this, "edRateLimit", QStringLiteral("0"), 0);
+  edRateLimit->setFixedWidth(60);
+  rate->addWidget(edRateLimit);
+  rate->addWidget(new QLabel(QStringLiteral("per second with Allowable Burst up to"), this));
+  edRateBurst = spmproto_digits(this, "edRateBurst", QStringLiteral("0"), 0);
+  edRateBurst->setFixedWidth(60);
+  rate->addWidget(edRateBurst);
+  rate->addStretch();
+  FClient->addLayout(rate);
+
+  connect(cbProtocol, &QComboBox::currentIndexChanged, this, [this] {
+    if (FUpdating) return;
+    FillServiceCombo();
+    UpdateControls();
+  });
+  connect(edProtocolNum, &QLineEdit::textEdited, this, [this] { ProtocolNumberTyped(); });
+  connect(cbICMPPacketType, &QComboBox::activated, this, [this](int i) {
+    edICMPTypeNum->setText(QString::number(cbICMPPacketType->itemData(i).toInt()));
+    UpdateControls();
+  });
+  connect(cbICMPPacketCode, &QComboBox::activated, this, [this](int i) {
+    edICMPCodeNum->setText(QString::number(cbICMPPacketCode->itemData(i).toInt()));
+    UpdateControls();
+  });
+  connect(edICMPTypeNum, &QLineEdit::textEdited, this, [this] { UpdateControls(); });
+  connect(edICMPCodeNum, &QLineEdit::textEdited, this, [this] { UpdateControls(); });
+  connect(cbDestService, &QComboBox::activated, this, [this](int i) {
+    if (i <= 0) {
+      edDestPortLow->setText(QStringLiteral("0"));
+      edDestPortHigh->setText(QStringLiteral("65535"));
+      return;
+    }
+    const TFirewallServiceRecord& s = constDefinedServices[std::size_t(cbDestService->itemData(i).toInt())];
+    if (s.PortLow >= 0) edDestPortLow->setText(QString::number(s.PortLow));
+    if (s.PortHigh >= 0) edDestPortHigh->setText(QString::number(s.PortHigh));
+  });
+  connect(gPorts, &QTableWidget::currentCellChanged, this, [this] { UpdateControls(); });
+  connect(btNew, &QPushButton::clicked, this, [this] { PortNew(); });
+  connect(btDelete, &QPushButton::clicked, this, [this] { PortDelete(); });
+  connect(BitBtn1, &QPushButton::clicked, this, [this] { PortsClear(); });
+  connect(btServices, &QPushButton::clicked, this, [this] { EditServices(); });
+  setFixedWidth(500);
+}
+
+TdlgSPMProtocol::~TdlgSPMProtocol() { FPorts->OnModifiedChange = nullptr; }
+
+bool TdlgSPMProtocol::PortsAreRelevant() const {
+  const int p = ProtocolNumber();
+  return p == constTCPProtocolIndex || p == constUDPProtocolIndex;
+}
+
+bool TdlgSPMProtocol::ServicePortsVisible() const { return !DestIPDivider->isHidden(); }
+
+int TdlgSPMProtocol::ProtocolNumber() const {
+  qlonglong v = 0;
+  return spmproto_int(edProtocolNum->text(), v) && v >= 0 && v <= 0xFFFF ? int(v) : 0;
+}
+
+void TdlgSPMProtocol::FillProtocols() {
+  cbProtocol->clear();
+  cbProtocol->addItem(QStringLiteral("Any"), 0);
+  for (int n = 1; n < constAssignedIPProtocolsCount; ++n) {
+    const QString name = QLatin1String(constIPProtocolNames[std::size_t(n)]);
+    cbProtocol->addItem(name.isEmpty() ? QString::number(n) : QStringLiteral("%1 (%2)").arg(name).arg(n), n);
+  }
+}
+
+void TdlgSPMProtocol::FillServiceCombo() {
+  if (cbProtocol->currentIndex() < 0) return;
+  const QString remembered = cbDestService->currentText();
+  const int p = cbProtocol->currentData().toInt();
+  cbDestService->clear();
+  for (int i = 0; i < constDefinedServicesCount; ++i) {
+    const TFirewallServiceRecord& s = constDefinedServices[std::size_t(i)];
+    if (s.Name && *s.Name && spmproto_service_offered(s, p))
+      cbDestService->addItem(QStringLiteral("%1 (%2)").arg(QLatin1String(s.Name), QLatin1String(s.Ports)), i);
+  }
+  const int again = cbDestService->findText(remembered);
+  cbDestService->setCurrentIndex(again >= 0 ? again : (cbDestService->count() ? 0 : -1));
+}
+
+void TdlgSPMProtocol::FillICMP() {
+  qlonglong type = 255, code = 0;
+  const bool typeNum = spmproto_int(edICMPTypeNum->text(), type);
+  const bool codeNum = spmproto_int(edICMPCodeNum->text(), code);
+  cbICMPPacketType->clear();
+  for (const TICMPTypeRec& r : constICMPTypeRecords)
+    cbICMPPacketType->addItem(QString::asprintf("%3d %s", r.TypeID, r.Name), r.TypeID);
+  int typeItem = !typeNum || type == 255 ? 0 : spmproto_item_of(cbICMPPacketType, int(type));
+  cbICMPPacketType->setCurrentIndex(typeItem);
+  const TICMPCodeListKind kind = typeNum ? FW_ICMPType2CodeListKind(std::uint8_t(type & 0xFF)) : icmpAny;
+  const TICMPCodeListKind shown = !typeNum || type == 255 ? icmpAny : (type > 255 ? icmpNoCodes : kind);
+  cbICMPPacketCode->clear();
+  for (const TICMPType2CodeRec& r : constICMPType2CodeRecs)
+    if (r.ICMPCodeKind == icmpAny || shown == icmpAny || r.ICMPCodeKind == shown)
+      cbICMPPacketCode->addItem(QString::asprintf("%3d %s", r.CodeID, r.Name), r.CodeID);
+  cbICMPPacketCode->setCurrentIndex(codeNum ? spmproto_item_of(cbICMPPacketCode, int(code)) : -1);
+}
+
+void TdlgSPMProtocol::UpdateControls() {
+  if (FUpdating) return;
+  FUpdating = true;
+  const bool e = EditAllowed();
+  setWindowTitle(GetFormCaption(QStringLiteral("Protocol"), e));
+  edName->setEnabled(e);
+  cbProtocol->setEnabled(e);
+  edProtocolNum->setEnabled(e);
+  if (cbProtocol->currentIndex() == 0)
+    edProtocolNum->clear();
+  else if (cbProtocol->currentIndex() > 0)
+    edProtocolNum->setText(QString::number(cbProtocol->currentData().toInt()));
+  const int p = ProtocolNumber();
+  const bool icmp = p == constICMPProtocolIndex;
+  for (QWidget* w : std::initializer_list<QWidget*>{cbICMPPacketType, cbICMPPacketCode, edICMPTypeNum, edICMPCodeNum})
+    w->setEnabled(e && icmp);
+  pnICMP->setVisible(icmp);
+  const bool relevant = PortsAreRelevant();
+  for (QWidget* w : std::initializer_list<QWidget*>{cbDestService, edDestPortLow, edDestPortHigh}) w->setEnabled(e && relevant);
+  FillICMP();
+  DestIPDivider->setVisible(relevant);
+  btServices->setVisible(relevant);
+  btServices->setEnabled(relevant);
+  const bool row = gPorts->currentRow() >= 0 && gPorts->currentRow() < FPorts->Count();
+  btNew->setEnabled(e && relevant);
+  btModify->setEnabled(e && relevant && row);
+  btDelete->setEnabled(e && relevant && row);
+  BitBtn1->setEnabled(e && relevant && FPorts->Count() > 0);
+  edRateLimit->setEnabled(e);
+  edRateBurst->setEnabled(e);
+  FUpdating = false;
+  layout()->activate();
+  setFixedHeight(sizeHint().height());
+}
+
+void TdlgSPMProtocol::ProtocolNumberTyped() {
+  qlonglong v = 0;
+  const int item = spmproto_int(edProtocolNum->text(), v) && v >= 0 ? spmproto_item_of(cbProtocol, int(v)) : -1;
+  FUpdating = true;
+  cbProtocol->setCurrentIndex(item);
+  FUpdating = false;
+  FillServiceCombo();
+  UpdateControls();
+}
+
+void TdlgSPMProtocol::InternalReadNodeRec() {
+  auto* n = dynamic_cast<TProtocolSPMNode*>(SPMNode());
+  SPMAssert(n != nullptr, "UI\\AdminUI\\Forms\\SPMProtocol: not a protocol node");
+  edName->setText(n->Name());
+  FPorts->Assign(n->FwServiceLinks());
+  btnOk->setEnabled(EditAllowed());
+  FUpdating = true;
+  FillProtocols();
+  cbProtocol->setCurrentIndex(spmproto_item_of(cbProtocol, n->proto()));
+  edProtocolNum->setText(QString::number(n->proto()));
+  edDestPortLow->setText(QString::number(n->dport_l()));
+  edDestPortHigh->setText(QString::number(n->dport_h()));
+  edICMPTypeNum->setText(QString::number(n->icmp_type()));
+  edICMPCodeNum->setText(QString::number(n->icmp_code()));
+  FUpdating = false;
+  FillServiceCombo();
+  if (cbDestService->count()) cbDestService->setCurrentIndex(0);
+  qlonglong lo = 0, hi = 0;
+  if (!spmproto_int(edDestPortLow->text(), lo)) lo = 0;
+  if (!spmproto_int(edDestPortHigh->text(), hi)) hi = 0;
+  for (int i = 0; i < cbDestService->count(); ++i) {
+    const TFirewallServiceRecord& s = constDefinedServices[std::size_t(cbDestService->itemData(i).toInt())];
+    if (s.PortLow == lo && s.PortHigh == hi) {
+      cbDestService->setCurrentIndex(i);
+      break;
+    }
+  }
+  edRateLimit->setText(QString::number(n->limit()));
+  edRateBurst->setText(QString::number(n->burst()));
+  PortsUpdate();
+  UpdateControls();
+}
+
+void TdlgSPMProtocol::PortsUpdate() {
+  const int row = gPorts->currentRow();
+  spmproto_link_rows(gPorts, *FPorts);
+  if (row >= 0 && row < FPorts->Count()) gPorts->setCurrentCell(row, 0);
+  UpdateControls();
+}
+
+void TdlgSPMProtocol::PortNew() {
+  TdlgSPMSelectFwService d(this);
+  d.SetProtocol(ProtocolNumber());
+  if (d.exec() != QDialog::Accepted || d.Ports().Count() == 0) return;
+  TFwServiceItem* s = d.Ports().Item(0);
+  if (!FPorts->Contains(s)) {
+    FPorts->Add(s);
+    FPorts->Sort();
+  }
+  PortsUpdate();
+  for (int i = 0; i < FPorts->Count(); ++i)
+    if (FPorts->Item(i) == s) gPorts->setCurrentCell(i, 0);
+  gPorts->setFocus();
+}
+
+void TdlgSPMProtocol::PortDelete() {
+  const int row = gPorts->currentRow();
+  if (row < 0 || row >= FPorts->Count()) return;
+  FPorts->Remove(FPorts->Item(row));
+  PortsUpdate();
+  gPorts->setFocus();
+}
+
+void TdlgSPMProtocol::PortsClear() {
+  FPorts->Clear();
+  PortsUpdate();
+  gPorts->setFocus();
+}
+
+void TdlgSPMProtocol::EditServices() {
+  TFwServiceCollection* window = SPMFwServices();
+  if (!window) return;
+  TdlgSPMFwServices d(this);
+  d.SetEditAllowed(EditAllowed());
+  d.SetProtocol(ProtocolNumber());
+  if (d.exec() != QDialog::Accepted) return;
+  // The dialog's copy holds every service of the protocol with what became of it.
+  TfrmSecurityPolicyManager* w = frmSecurityPolicyManager();
+  window->ApplyUpdates(d.FwServices(), w ? &w->SPMGardener().DeletedNodes() : nullptr);
+  PortsUpdate();
+}
+
+void TdlgSPMProtocol::ValidateData() {
+  if (ProtocolNumber() >= 256) throw TSPMException(QStringLiteral("Protocol number is out of range!"));
+  const QString what = QStringLiteral("Service");
+  qlonglong lo = 0, hi = 0;
+  if (!spmproto_int(edDestPortLow->text(), lo)) throw TSPMException(QStringLiteral("Invalid value for %1 port low!").arg(what));
+  if (!spmproto_int(edDestPortHigh->text(), hi)) throw TSPMException(QStringLiteral("Invalid value for %1 port high!").arg(what));
+  if (lo < 0 || lo > 65535) throw TSPMException(QStringLiteral("%1: Port Low is out of bound!").arg(what));
+  if (hi < 0 || hi > 65535) throw TSPMException(QStringLiteral("%1: Port High is out of bound!").arg(what));
+  if (lo > hi) throw TSPMException(QStringLiteral("%1: Port Low can not be greater than Port High!").arg(what));
+  if (FPorts->PortsOverlapped()) throw TSPMException(QStringLiteral("UDP/TCP ports overlap for the same service."));
+  if (edICMPTypeNum->text().isEmpty() || edICMPCodeNum->text().isEmpty())
+    throw TSPMException(QStringLiteral("Please specify ICMP packet type and code!"));
+  qlonglong type = 0, code = 0;
+  if (spmproto_int(edICMPTypeNum->text(), type) && type > 255)
+    throw TSPMException(QStringLiteral("ICMP packet Type is out of range!"));
+  if (spmproto_int(edICMPCodeNum->text(), code) && code > 255)
+    throw TSPMException(QStringLiteral("ICMP packet Code is out of range!"));
+}
+
+void TdlgSPMProtocol::accept() {
+  // Every check runs before anything is stored: a refused OK leaves the node as it was.
+  try {
+    ValidateData();
+  } catch (const TSPMException& e) {
+    ShowErrorDlg(QStringLiteral("Error: %1").arg(e.Message()));
+    return;
+  }
+  TSPMDialog::accept();
+}
+
+void TdlgSPMProtocol::WriteNumbers() {
+  auto* n = static_cast<TProtocolSPMNode*>(SPMNode());
+  qlonglong v = 0;
+  const int proto = ProtocolNumber();
+  n->set_proto(std::uint8_t(proto));
+  n->set_proto_mode(proto != 0 ? TFwMatchMode::fwmmPositive : TFwMatchMode::fwmmDontCare);
+  n->set_dport_l(std::uint16_t(spmproto_int(edDestPortLow->text(), v) ? v : 0));
+  n->set_dport_h(std::uint16_t(spmproto_int(edDestPortHigh->text(), v) ? v : 0));
+  n->set_icmp_type(std::uint8_t(spmproto_int(edICMPTypeNum->text(), v) ? v : 255));
+  n->set_icmp_code(std::uint8_t(spmproto_int(edICMPCodeNum->text(), v) ? v : 255));
+  if (spmproto_int(edRateLimit->text(), v) && v >= 0 && v <= 0xFFFFFFFFLL) {
+    n->set_limit(std::uint32_t(v));
+  } else {
+    ShowWarningDlg(QStringLiteral("Illegal Rate Limit value! Set to 0"));
+    n->set_limit(0);
+  }
+  if (spmproto_int(edRateBurst->text(), v) && v >= 0 && v <= 0xFFFFFFFFLL) {
+    n->set_burst(std::uint32_t(v));
+  } else {
+    ShowWarningDlg(QStringLiteral("Illegal Rate Burst value! Set to 0"));
+    n->set_burst(0);
+  }
+}
+
+void TdlgSPMProtocol::InternalWriteNodeRec() {
+  auto* n = dynamic_cast<TProtocolSPMNode*>(SPMNode());
+  SPMAssert(n != nullptr, "UI\\AdminUI\\Forms\\SPMProtocol: not a protocol node");
+  WriteNumbers();
+  n->SetName(edName->text());
+  n->FwServiceLinks().Assign(*FPorts);
+}
+
+// ---- one firewall service -----------------------------------------------------------------------
+
+TdlgSPMSelectFwService::TdlgSPMSelectFwService(QWidget* parent)
+    : TVelmDialog(parent),
+      FServices(std::make_unique<TFwServiceLinkCollection>()),
+      FPorts(std::make_unique<TFwServiceLinkCollection>()) {
+  setObjectName(QStringLiteral("dlgSPMSelectFwService"));
+  setWindowTitle(QStringLiteral("Select Protocol Service"));
+  auto* v = new QVBoxLayout(this);
+  VedavoGrid = spmproto_grid(this, "VedavoGrid");
+  VedavoGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  v->addWidget(VedavoGrid);
+  v->addLayout(spmproto_buttons(this, btnOk, btnCancel));
+  connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(VedavoGrid, &QTableWidget::currentCellChanged, this, [this](int row) {
+    if (FUpdating) return;
+    FPort = row >= 0 && row < FServices->Count() ? FServices->Item(row) : nullptr;
+    btnOk->setEnabled(FPort != nullptr);
+  });
+  connect(VedavoGrid, &QTableWidget::cellDoubleClicked, this, [this] { accept(); });
+  btnOk->setEnabled(false);
+  resize(340, 300);
+}
+
+TdlgSPMSelectFwService::~TdlgSPMSelectFwService() = default;
+
+int TdlgSPMSelectFwService::RowCount() const { return VedavoGrid->rowCount(); }
+
+void TdlgSPMSelectFwService::SetProtocol(int protocol) {
+  if (protocol == FProtocol) return;
+  FProtocol = protocol;
+  FServices->Clear();
+  if (TFwServiceCollection* all = SPMFwServices())
+    for (int i = 0; i < all->Count(); ++i) {
+      TFwServiceItem* s = all->Item(i);
+      if (s->Name().isEmpty()) continue;
+      const bool any = s->Mode() == TFwMatchMode::fwmmDontCare || s->ProtocolMode() == TFwMatchMode::fwmmDontCare ||
+                       s->Protocol() == 0;
+      if (protocol == 0 || any || s->Protocol() == protocol) FServices->Add(s);
+    }
+  FServices->Sort();
+  UpdateRows();
+}
+
+void TdlgSPMSelectFwService::UpdateRows() {
+  FUpdating = true;
+  spmproto_link_rows(VedavoGrid, *FServices);
+  VedavoGrid->setCurrentCell(-1, -1);
+  for (int i = 0; i < FServices->Count(); ++i)
+    if (FServices->Item(i) == FPort) VedavoGrid->setCurrentCell(i, 0);
+  FUpdating = false;
+  btnOk->setEnabled(FPort != nullptr && FServices->Contains(FPort));
+}
+
+void TdlgSPMSelectFwService::SetPort(TFwServiceItem* service) {
+  FPort = service;
+  UpdateRows();
+}
+
+void TdlgSPMSelectFwService::accept() {
+  // Nothing is returned without a chosen service.
+  if (!FPort) return;
+  FPorts->Clear();
+  FPorts->Add(FPort);
+  TVelmDialog::accept();
+}
+
+// ---- the services of a protocol -----------------------------------------------------------------
+
+TdlgSPMFwServices::TdlgSPMFwServices(QWidget* parent)
+    : TVelmDialog(parent), FFwServices(std::make_unique<TFwServiceCollection>()) {
+  setObjectName(QStringLiteral("dlgSPMFwServices"));
+  setWindowTitle(QStringLiteral("Protocol Services"));
+  auto* v = new QVBoxLayout(this);
+  auto* row = new QHBoxLayout;
+  VedavoGrid = spmproto_grid(this, "VedavoGrid");
+  row->addWidget(VedavoGrid, 1);
+  auto* cmds = new QVBoxLayout;
+  btnNew = new QPushButton(QStringLiteral("&New"), this);
+  btnNew->setObjectName(QStringLiteral("btnNew"));
+  btnDelete = new QPushButton(QStringLiteral("&Delete"), this);
+  btnDelete->setObjectName(QStringLiteral("btnDelete"));
+  cmds->addWidget(btnNew);
+  cmds->addWidget(btnDelete);
+  cmds->addStretch();
+  row->addLayout(cmds);
+  v->addLayout(row);
+  v->addLayout(spmproto_buttons(this, btnOk, btnCancel));
+  connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(btnNew, &QPushButton::clicked, this, [this] { New(); });
+  connect(btnDelete, &QPushButton::clicked, this, [this] { Delete(); });
+  connect(VedavoGrid, &QTableWidget::currentCellChanged, this, [this] { UpdateCommands(); });
+  connect(VedavoGrid, &QTableWidget::cellChanged, this, [this](int r, int c) { CellChanged(r, c); });
+  resize(420, 300);
+  UpdateCommands();
+}
+
+TdlgSPMFwServices::~TdlgSPMFwServices() = default;
+
+void TdlgSPMFwServices::SetEditAllowed(bool v) {
+  FEditAllowed = v;
+  UpdateRows();
+}
+
+void TdlgSPMFwServices::SetProtocol(int protocol) {
+  if (protocol == FProtocol) return;
+  FProtocol = protocol;
+  if (TFwServiceCollection* all = SPMFwServices())
+    FFwServices->CloneFrom(*all);
+  else
+    FFwServices->Clear();
+  FFwServices->DeleteProtocol(std::uint8_t(protocol), true);
+  UpdateRows();
+}
+
+TFwServiceItem* TdlgSPMFwServices::RowService(int row) const {
+  return row >= 0 && row < FFwServices->VisibleCount() ? FFwServices->VisibleItem(row) : nullptr;
+}
+
+void TdlgSPMFwServices::UpdateRows() {
+  FUpdating = true;
+  const int n = FFwServices->VisibleCount();
+  VedavoGrid->setRowCount(n);
+  for (int r = 0; r < n; ++r) {
+    const TFwServiceItem* s = FFwServices->VisibleItem(r);
+    VedavoGrid->setItem(r, 0, new QTableWidgetItem(s->Name()));
+    VedavoGrid->setItem(r, 1, new QTableWidgetItem(s->Ports().PortsText()));
+    for (int c = 0; c < 2; ++c) {
+      Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+      if (FEditAllowed) f |= Qt::ItemIsEditable;
+      VedavoGrid->item(r, c)->setFlags(f);
+    }
+  }
+  FUpdating = false;
+  UpdateCommands();
+}
+
+void TdlgSPMFwServices::CellChanged(int row, int column) {
+  if (FUpdating) return;
+  TFwServiceItem* s = RowService(row);
+  if (!s) return;
+  const QString text = VedavoGrid->item(row, column)->text();
+  if (column == 0) {
+    s->SetName(text);
+  } else {
+    // A text that does not parse leaves the ports as they were.
+    TFwIPPortCollection parsed;
+    try {
+      parsed.SetPortsText(text);
+      s->Ports().Assign(parsed);
+      s->PortsChanged();
+    } catch (const TSPMException&) {
+    }
+  }
+  // The cell shows what was taken (its own item is still being changed: no rebuild here).
+  FUpdating = true;
+  VedavoGrid->item(row, column)->setText(column == 0 ? s->Name() : s->Ports().PortsText());
+  FUpdating = false;
+}
+
+void TdlgSPMFwServices::New() {
+  if (!FEditAllowed) return;
+  TFwServiceItem* s = FFwServices->Add();
+  s->SetName(FFwServices->MakeNewName());
+  s->SetMode(TFwMatchMode::fwmmPositive);
+  s->SetProtocol(std::uint8_t(FProtocol < 0 ? 0 : FProtocol));
+  s->SetProtocolMode(TFwMatchMode::fwmmPositive);
+  s->SetUpdateStatus(TSPMUpdateStatus::usInserted);
+  UpdateRows();
+  VedavoGrid->setCurrentCell(VedavoGrid->rowCount() - 1, 0);
+}
+
+void TdlgSPMFwServices::Delete() {
+  TFwServiceItem* s = RowService(VedavoGrid->currentRow());
+  if (!FEditAllowed || !s) return;
+  s->SetUpdateStatus(TSPMUpdateStatus::usDeleted);
+  UpdateRows();
+}
+
+void TdlgSPMFwServices::UpdateCommands() {
+  setWindowTitle(GetFormCaption(QStringLiteral("Protocol Services"), FEditAllowed));
+  const bool row = RowService(VedavoGrid->currentRow()) != nullptr;
+  btnNew->setEnabled(FEditAllowed);
+  btnDelete->setEnabled(FEditAllowed && row);
+  btnOk->setEnabled(FEditAllowed);
+  VedavoGrid->setEditTriggers(FEditAllowed ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                                 QAbstractItemView::SelectedClicked
+                                           : QAbstractItemView::NoEditTriggers);
+}
+
+}  // namespace SPM
