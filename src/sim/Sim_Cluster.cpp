@@ -19,6 +19,7 @@
 #include "sim/Velmsim.h"
 #include "KDB_VelmGroups.h"
 #include "sim/Sim_Objects.h"
+#include "sim/Sim_Packages.h"
 #include "sim/Sim_Slaves.h"
 #include "sim/Sim_System_Store.h"
 #include "xrpc/XRPC_Error.h"
@@ -511,9 +512,21 @@ class Group_Servant : public IPC_VelmGroups::VelmGroup_servant {
     copy.systems.val = nullptr;
     XDR_Free(&copy, IPC_VelmGroups::xdr_t_fwupdate_order);
   }
-  void Update_Start() override { bump("group_update_starts"); }
+  void Update_Start() override {
+    bump("group_update_starts");
+    Sim_System_Store& s = sim_system_store();
+    IPC_VelmGroups::t_fwupdate_order order;
+    zero(order);
+    if (!s.record("group_update_order", IPC_VelmGroups::xdr_t_fwupdate_order, &order)) {
+      sim_fwupdate_start(false, true, 0);  // without an order this system alone
+      return;
+    }
+    start_run(false, order.boxs.val, order.boxs.len);
+    XDR_Free(&order, IPC_VelmGroups::xdr_t_fwupdate_order);
+  }
   void Rollback_Start(IPC_VelmGroups::t_rollback_order* o) override {
     sim_system_store().set_record("group_rollback", IPC_VelmGroups::xdr_t_rollback_order, o);
+    start_run(true, o->boxs.val, o->boxs.len);
   }
   void Resync_Group_Member(xrpc_uint32_t id) override { sim_system_store().set_number("group_resynced", id); }
   bool Start_Download(IPC_VelmGroups::t_download_order* o) override {
@@ -533,6 +546,20 @@ class Group_Servant : public IPC_VelmGroups::VelmGroup_servant {
   void release() override { delete this; }
 
  private:
+  // Box 0 and this system's member id stand for this system; the others are forwarded to.
+  static void start_run(bool rollback, const IPC_VelmGroups::t_fwupdate_box_info* boxes, std::uint32_t n) {
+    Group_Config g;
+    const std::int32_t me = g.read ? g.my_id() : 0;
+    bool local = false;
+    int others = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      if (boxes[i].box_uid == 0 || (me != 0 && boxes[i].box_uid == me))
+        local = true;
+      else
+        ++others;
+    }
+    sim_fwupdate_start(rollback, local || n == 0, others);
+  }
   static void bump(const char* key) {
     Sim_System_Store& s = sim_system_store();
     s.set_number(key, s.number(key, 0) + 1);

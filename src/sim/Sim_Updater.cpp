@@ -7,6 +7,7 @@
 #include "esl/ESL_String.h"
 #include "sim/Sim_Model.h"
 #include "sim/Sim_Objects.h"
+#include "sim/Sim_Packages.h"
 #include "sim/Sim_Sqlite.h"
 #include "sim/Sim_System_Store.h"
 #include "xrpc/XRPC_Error.h"
@@ -42,7 +43,10 @@ void bump(Sim_Objects& o, const char* key) {
 
 class Agent_Servant : public IPC_UpdateAgent::UpdateAgentServer_servant {
  public:
-  void UpdateUI_Ready() override { bump(store()->objects(), "ui_ready"); }
+  void UpdateUI_Ready() override {
+    bump(store()->objects(), "ui_ready");
+    sim_fwupdate_ui_ready();
+  }
 };
 
 class Wren_System_Servant : public IPC_UpdateWren::ISystem_servant {
