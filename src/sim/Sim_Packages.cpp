@@ -330,8 +330,29 @@ IPC_RPM_Extract_Manager::RPM_Extract_Manager_Module_factories sim_rpm_extract_fa
 }
 
 void sim_fwupdate_start(bool rollback, bool local, int others) {
+  sim_fwupdate_start(sim_system_store(), rollback, local, others);
+}
+
+std::vector<std::string> sim_fwupdate_needed_files(Sim_System_Store& s) {
+  std::vector<std::string> out;
+  for (const sim_fwu::Needed& n : sim_fwu::needed_files(s)) out.push_back(n.file);
+  return out;
+}
+
+void sim_fwupdate_downloading(Sim_System_Store& s) {
+  std::lock_guard<std::mutex> g(sim_fwu::run_lock());
+  s.set_number("fwu_running", 1);
+  s.set_number("fwu_rollback", 0);
+  s.set_number("fwu_state", IPC_SC::FUS_DOWNLOAD_IN_PROGRESS);
+}
+
+void sim_fwupdate_failed(Sim_System_Store& s, const std::string& error) {
+  std::lock_guard<std::mutex> g(sim_fwu::run_lock());
+  sim_fwu::finish(s, IPC_SC::ESL_FWU_FAILED, error);
+}
+
+void sim_fwupdate_start(Sim_System_Store& s, bool rollback, bool local, int others) {
   using namespace sim_fwu;
-  Sim_System_Store& s = sim_system_store();
   std::lock_guard<std::mutex> g(run_lock());
   s.set_number("fwu_running", 1);
   s.set_number("fwu_rollback", rollback ? 1 : 0);
@@ -340,6 +361,10 @@ void sim_fwupdate_start(bool rollback, bool local, int others) {
   s.set_text("fwu_error", "");
   if (rollback) {
     s.set_number("fwu_state", IPC_SC::FUS_ROLLBACK);
+    return;
+  }
+  if (!local && others == 0) {  // the members fetched their files themselves
+    finish(s, IPC_SC::ESC_FWU_SUCCESS, "");
     return;
   }
   std::int64_t bytes = 0;
@@ -395,6 +420,9 @@ bool sim_fwupdate_status(IPC_SC::t_rt_status_info* rt) {
       break;
     case IPC_SC::FUS_UPDATE_UI_READY:
       rt->fwupdate.dummy6 = true;
+      break;
+    case IPC_SC::FUS_DOWNLOAD_IN_PROGRESS:
+      rt->fwupdate.dummy9 = true;
       break;
     case IPC_SC::FUS_UPDATE:
       rt->fwupdate.dummy7 = true;

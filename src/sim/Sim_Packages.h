@@ -13,6 +13,10 @@ IPC_File_Transfer_io::File_Transfer_io_Module_factories sim_packages_factories(
 IPC_RPM_Extract_Manager::RPM_Extract_Manager_Module_factories sim_rpm_extract_factories(
     IPC_RPM_Extract_Manager::RPM_Extract_Manager_Module_factories base);
 
+#include <string>
+#include <vector>
+
+class Sim_System_Store;
 namespace IPC_SC {
 struct t_rt_status_info;
 }
@@ -23,6 +27,12 @@ struct t_rt_status_info;
 // rollback returns every package to its previous version. Every status read advances the run
 // one step. `local`: this system is in the order; `others`: how many other systems are.
 void sim_fwupdate_start(bool rollback, bool local, int others);
+void sim_fwupdate_start(Sim_System_Store& s, bool rollback, bool local, int others);
+// The run waits for the component files the system fetches; a failed fetch ends it.
+void sim_fwupdate_downloading(Sim_System_Store& s);
+void sim_fwupdate_failed(Sim_System_Store& s, const std::string& error);
+// The component files of the last update order that this system needs (plain names).
+std::vector<std::string> sim_fwupdate_needed_files(Sim_System_Store& s);
 // The run's state; false when none was started here (the caller answers on its own).
 bool sim_fwupdate_status(IPC_SC::t_rt_status_info* rt);
 // The update agent heard that the user interface is ready: the installation goes on.

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -149,6 +152,39 @@ TEST(DownloadBars, FilledPartAndLabel) {
 }
 
 // ---- the wizard on velmsim ----
+
+// The FTP server of a test: Python's pyftpdlib on 127.0.0.245, one user.
+class FtpServer {
+ public:
+  FtpServer(const QString& root, quint16 port) : port_(port) {
+    proc_.setProgram(QStringLiteral("/usr/bin/python3"));
+    proc_.setArguments({QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"), QStringLiteral("127.0.0.245"),
+                        QStringLiteral("-p"), QString::number(port), QStringLiteral("-d"), root, QStringLiteral("-u"),
+                        QStringLiteral("upd"), QStringLiteral("-P"), QStringLiteral("ftp-secret")});
+    proc_.setProcessChannelMode(QProcess::MergedChannels);
+    proc_.start();
+  }
+  ~FtpServer() {
+    proc_.kill();
+    proc_.waitForFinished(5000);
+  }
+  bool Up() {
+    if (!proc_.waitForStarted(5000)) return false;
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+      QTcpSocket s;
+      s.connectToHost(QStringLiteral("127.0.0.245"), port_);
+      if (s.waitForConnected(200)) return true;
+      QThread::msleep(50);
+    }
+    return false;
+  }
+
+ private:
+  QProcess proc_;
+  quint16 port_;
+};
+
 
 class UpdateWizard : public ::testing::Test {
  protected:
@@ -482,6 +518,79 @@ TEST_F(UpdateWizard, OnlyTheMemberIsUpdated) {
   EXPECT_EQ(w->lblDone->text(), QStringLiteral("Firmware Update successfully finished"));
   EXPECT_TRUE(w->bSuccessFinish);
   EXPECT_TRUE(Version(0).isEmpty());  // the master itself keeps its firmware
+}
+
+TEST_F(UpdateWizard, PackagesFetchedFromAnFtpServer) {
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("ftp/rel")));
+  Pack();
+  for (const char* f : {"velm.pack", "apps.rpm", "fs.rpm", "kernel.rpm"})
+    ASSERT_TRUE(QFile::copy(dir.filePath(QLatin1String(f)), dir.filePath(QStringLiteral("ftp/rel/%1").arg(QLatin1String(f)))));
+  FtpServer ftp(dir.filePath(QStringLiteral("ftp")), 2121);
+  ASSERT_TRUE(ftp.Up());
+  Open(uwmUpdate);
+  w->show();
+  TPackHolder* h = w->Packs().Items(0);
+  h->FTPUpdate.Host = QStringLiteral("127.0.0.245");
+  h->FTPUpdate.Port = 2121;
+  h->FTPUpdate.Login = QStringLiteral("upd");
+  h->FTPUpdate.Password = QStringLiteral("ftp-secret");
+  h->FTPUpdate.SetPath(QStringLiteral("/rel/velm.pack"));
+  w->rbFTP->setChecked(true);
+  ASSERT_TRUE(w->bNext->isEnabled());
+  w->bNext->click();
+  ASSERT_EQ(Page(), QStringLiteral("wpRemoteDownload")) << NewMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(w->lblDownloading->text(), QStringLiteral("Downloading package file:"));
+  EXPECT_FALSE(w->bNext->isEnabled());
+  ASSERT_TRUE(WaitFor([&] { return Page() == QStringLiteral("wpUpDownLoad") || w->RemoteDownload()->State == TRemoteDownloadPage::dsFailed; }))
+      << w->RemoteDownload()->State << " " << (w->dgDownloading->item(0, 2) ? w->dgDownloading->item(0, 2)->text().toStdString() : "")
+      << " " << NewMessages().join(QLatin1Char('|')).toStdString() << " " << Page().toStdString();
+  ASSERT_EQ(Page(), QStringLiteral("wpUpDownLoad")) << NewMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(w->dgDownloading->item(0, 2)->text(), QStringLiteral("finished"));
+  ASSERT_TRUE(WaitFor([&] { return w->bFinished; })) << w->lblDone->text().toStdString();
+  EXPECT_EQ(w->lblDone->text(), QStringLiteral("Upload has completed successfully.")) << w->lblDone->text().toStdString();
+  // The system fetched the components itself; the program sent none.
+  EXPECT_EQ(Uploaded(), (QStringList{QStringLiteral("apps.rpm"), QStringLiteral("fs.rpm"), QStringLiteral("kernel.rpm")}));
+  EXPECT_EQ(w->Packs().UploadCounter(), 0);
+  // The password reached the server but is kept nowhere.
+  std::string stored;
+  if (auto t = Store().text("group_download_order")) stored = *t;
+  EXPECT_EQ(stored.find("ftp-secret"), std::string::npos);
+  w->bNext->click();
+  EXPECT_EQ(RunToIdle(), int(IPC_SC::ESC_FWU_SUCCESS));
+  EXPECT_EQ(Version(0), QStringLiteral("99.1-1"));
+}
+
+TEST_F(UpdateWizard, AFetchErrorStaysInItsRow) {
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("ftp/rel")));
+  FtpServer ftp(dir.filePath(QStringLiteral("ftp")), 2121);
+  ASSERT_TRUE(ftp.Up());
+  Open(uwmUpdate);
+  w->show();
+  TPackHolder* h = w->Packs().Items(0);
+  h->FTPUpdate.Host = QStringLiteral("127.0.0.245");
+  h->FTPUpdate.Port = 2121;
+  h->FTPUpdate.Login = QStringLiteral("upd");
+  h->FTPUpdate.Password = QStringLiteral("ftp-secret");
+  h->FTPUpdate.SetPath(QStringLiteral("/rel/missing.pack"));
+  w->rbFTP->setChecked(true);
+  w->bNext->click();
+  ASSERT_EQ(Page(), QStringLiteral("wpRemoteDownload"));
+  ASSERT_TRUE(WaitFor([&] { return w->RemoteDownload()->State == TRemoteDownloadPage::dsReceivePack; }));
+  screenpicture::Settle(100);
+  EXPECT_EQ(Page(), QStringLiteral("wpRemoteDownload"));
+  ASSERT_TRUE(w->dgDownloading->item(0, 2));
+  EXPECT_FALSE(w->dgDownloading->item(0, 2)->text().isEmpty());
+  EXPECT_NE(w->dgDownloading->item(0, 2)->text(), QStringLiteral("finished"));
+  EXPECT_EQ(w->dgDownloading->item(0, 0)->text(), QStringLiteral("\u2716"));
+  EXPECT_TRUE(w->bBack->isEnabled());
+  EXPECT_FALSE(w->bNext->isEnabled());
+  // A location that could fetch something else is refused before anything starts.
+  w->bBack->click();
+  h->FTPUpdate.SetPath(QStringLiteral("/rel/../../etc/passwd"));
+  messages = int(SuppressedMessages().size());
+  w->bNext->click();
+  EXPECT_EQ(Page(), QStringLiteral("wpUpgradeLocation"));
+  EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("Cannot start download")});
 }
 
 TEST_F(UpdateWizard, Pictures) {
