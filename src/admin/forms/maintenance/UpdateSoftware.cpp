@@ -8,6 +8,7 @@
 #include "core/Globals.h"
 #include "core/InternMessages.h"
 #include "core/MainForm.h"
+#include "kdb/modules/CallRouting.h"
 #include "core/StartupHooks.h"
 #include "core/WindowRegistry.h"
 #include "core/VelmExceptions.h"
@@ -211,6 +212,40 @@ TDownloadBar DownloadBar(const TDownloadItem& item, int width, int position) {
 }
 
 // ---- the wizard ----
+
+namespace {
+
+// Column 2 of the download grid: each system's bar drawn from the page's last progress.
+class TusDownloadBarDelegate : public QStyledItemDelegate {
+ public:
+  TusDownloadBarDelegate(TUpdateSoft* form, QObject* parent) : QStyledItemDelegate(parent), FForm(form) {}
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    TRemoteDownloadPage* page = FForm->RemoteDownload();
+    const int i = page ? page->GetBoxIndex(index.row()) : -1;
+    if (index.column() != 2 || i < 0 || page->ProgressState <= IPC_VelmGroups::DS_STARTING) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    const QRect r = option.rect.adjusted(4, 4, -4, -4);
+    const TDownloadBar bar = DownloadBar(page->Progress[size_t(i)], r.width(), page->Position);
+    const QRect filled(r.left() + bar.FilledLeft, r.top(), bar.FilledWidth, r.height());
+    painter->save();
+    painter->fillRect(option.rect, option.palette.base());
+    painter->fillRect(r, option.palette.color(QPalette::Mid));
+    painter->fillRect(filled, QColor(0, 0, 128));
+    painter->setPen(QColor(0, 0, 128));
+    painter->drawText(r, Qt::AlignCenter, bar.Label);
+    painter->setClipRect(filled);
+    painter->setPen(Qt::white);
+    painter->drawText(r, Qt::AlignCenter, bar.Label);
+    painter->restore();
+  }
+
+ private:
+  TUpdateSoft* FForm;
+};
+
+}  // namespace
 
 std::unique_ptr<TUpdateSoft> TUpdateSoft::CreateWizard(QWidget* owner, TUpdateWizardMode mode) {
   return std::unique_ptr<TUpdateSoft>(new TUpdateSoft(owner, mode));
@@ -501,6 +536,7 @@ void TUpdateSoft::BuildPages() {
     dgDownloading->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dgDownloading->setColumnWidth(0, dgDownloading->verticalHeader()->defaultSectionSize());
     dgDownloading->setColumnWidth(1, 160);
+    dgDownloading->setItemDelegateForColumn(2, new TusDownloadBarDelegate(this, dgDownloading));
     v->addWidget(dgDownloading, 1);
   }
   {  // wpLocationType
@@ -595,8 +631,9 @@ int TUpdateSoft::MyGroupId() const { return GlobalVelmGroup().Local ? GlobalVelm
 
 QString TUpdateSoft::GroupMemberName(int index) const {
   const int id = FGroupMembersIds.at(size_t(index));
-  if (id == 0) return GetSystemNameByID(0, true);
-  return GetSystemNameByID(id, false);
+  if (FWizardMode != uwmCleanInstall && IsGroupMaster()) return GetSystemNameByID(id, true);
+  KDB_CallRouting::TLocations* locations = KDB_CallRouting::GlobalLocations();
+  return locations ? locations->DefaultLocationName() : QString();
 }
 
 bool TUpdateSoft::LoadGroupInformation() {

@@ -28,6 +28,8 @@
 #include "core/MessageDlg.h"
 #include "core/VelmGroupsAll.h"
 #include "sim/Sim_Fixture.h"
+#include "sim/Sim_Installer.h"
+#include "utc/UTCWrapper.h"
 #include "sim/Sim_System_Store.h"
 #include "sim/Sim_Updater.h"
 #include "sim/Velmsim.h"
@@ -36,6 +38,7 @@
 #include "../../../sim/SimTestSupport.h"
 #include "CoreLogin.h"
 #include "IPC_SC_Applications.h"
+#include "IPC_Update.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -152,6 +155,37 @@ TEST(DownloadBars, FilledPartAndLabel) {
 }
 
 // ---- the wizard on velmsim ----
+
+// One request to the wizard's UI-test wrapper.
+struct UpdRemote {
+  explicit UpdRemote(QWidget* window) : wrapper(WrapperManager()->GetWrapper(window)) {}
+  ~UpdRemote() { delete wrapper; }
+  UpdRemote(const UpdRemote&) = delete;
+  UpdRemote& operator=(const UpdRemote&) = delete;
+  TUTCRequest Make(int kind, const char* name, const QString& p2 = {}) {
+    TUTCRequest r;
+    r.command = kind;
+    r.name = name;
+    r.p2 = p2.toUtf8();
+    return r;
+  }
+  int Command(const char* name) {
+    TUTCRequest r = Make(utc_command, name);
+    wrapper->SetParams(&r);
+    return wrapper->UTCCommand();
+  }
+  bool Set(const char* name, const QString& value) {
+    TUTCRequest r = Make(utc_set, name, value);
+    wrapper->SetParams(&r);
+    return wrapper->UTCSet();
+  }
+  QString Get(const char* name) {
+    TUTCRequest r = Make(utc_get, name);
+    wrapper->SetParams(&r);
+    return wrapper->UTCGet();
+  }
+  TUTCGenericWrapper* wrapper;
+};
 
 // The FTP server of a test: Python's pyftpdlib on 127.0.0.245, one user.
 class FtpServer {
@@ -440,6 +474,9 @@ TEST_F(UpdateWizard, RollbackReturnsToThePreviousFirmware) {
   EXPECT_EQ(w->bNext->text(), QStringLiteral("&Finish"));
   ASSERT_TRUE(WaitFor([&] { return w->stRollbackProgress->text() != QStringLiteral("Rollback Started ..."); }));
   EXPECT_EQ(w->stRollbackProgress->text(), QStringLiteral("Rollback finished successfully."));
+  w->resize(520, 360);
+  screenpicture::Settle(150);
+  screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("update-wizard-rollback"));
   for (int t = 0; t < 3; ++t) EXPECT_EQ(Version(t), QStringLiteral("99.0-1")) << t;
   EXPECT_TRUE(w->bNext->isEnabled());
   EXPECT_TRUE(TAdminDLLMessageReciever::Instance().IgnorantMode());  // the restart is no surprise
@@ -472,6 +509,9 @@ TEST_F(UpdateWizard, AGroupOfTwoIsUpdated) {
   EXPECT_EQ(w->pvgUpdateGroup->item(0, 3)->text(), QStringLiteral("Self"));
   EXPECT_EQ(w->pvgUpdateGroup->item(1, 1)->text(), QStringLiteral("Branch"));
   EXPECT_EQ(w->pvgUpdateGroup->item(1, 0)->checkState(), Qt::Checked);
+  w->resize(520, 360);
+  screenpicture::Settle(150);
+  screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("update-wizard-group"));
   // With nobody chosen Next is off.
   w->pvgUpdateGroup->item(0, 0)->setCheckState(Qt::Unchecked);
   w->pvgUpdateGroup->item(1, 0)->setCheckState(Qt::Unchecked);
@@ -584,6 +624,9 @@ TEST_F(UpdateWizard, AFetchErrorStaysInItsRow) {
   EXPECT_EQ(w->dgDownloading->item(0, 0)->text(), QStringLiteral("\u2716"));
   EXPECT_TRUE(w->bBack->isEnabled());
   EXPECT_FALSE(w->bNext->isEnabled());
+  w->resize(520, 360);
+  screenpicture::Settle(150);
+  screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("update-wizard-download-error"));
   // A location that could fetch something else is refused before anything starts.
   w->bBack->click();
   h->FTPUpdate.SetPath(QStringLiteral("/rel/../../etc/passwd"));
@@ -591,6 +634,56 @@ TEST_F(UpdateWizard, AFetchErrorStaysInItsRow) {
   w->bNext->click();
   EXPECT_EQ(Page(), QStringLiteral("wpUpgradeLocation"));
   EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("Cannot start download")});
+}
+
+TEST_F(UpdateWizard, CleanInstallThroughItsTestWrapper) {
+  RegisterUpdateSoftware();
+  Open(uwmCleanInstall);
+  ASSERT_TRUE(w->CanProcess());
+  w->show();
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Velm Clean Install"));
+  UpdRemote r(w.get());
+  ASSERT_NE(r.wrapper, nullptr);
+  EXPECT_EQ(r.Get("GetActivePage"), QStringLiteral("wpCleanInstStart"));
+  EXPECT_EQ(r.Get("GetBtnNextStatus"), QStringLiteral("False"));
+  EXPECT_TRUE(r.Set("Location", Pack()));
+  EXPECT_EQ(r.Get("Location"), QString());
+  EXPECT_EQ(r.Get("GetBtnNextStatus"), QStringLiteral("True"));
+  EXPECT_EQ(r.Get("GetBtnNextCaption"), QStringLiteral("Next   >>"));
+  EXPECT_EQ(r.Command("Next"), 0);
+  EXPECT_EQ(r.Get("GetActivePage"), QStringLiteral("wpUpDownLoad"));
+  ASSERT_TRUE(WaitFor([&] { return Page() == QStringLiteral("wpRebootConfirmation") || w->bFinished; }))
+      << w->lblDone->text().toStdString();
+  ASSERT_EQ(Page(), QStringLiteral("wpRebootConfirmation")) << w->lblDone->text().toStdString();
+  EXPECT_EQ(r.Get("IsYesVisible"), QStringLiteral("True"));
+  w->resize(520, 360);
+  screenpicture::Settle(150);
+  screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("update-wizard-reboot"));
+  EXPECT_EQ(r.Get("GetBtnNextStatus"), QStringLiteral("False"));
+  EXPECT_EQ(r.Command("Yes"), 0);
+  EXPECT_EQ(r.Get("GetBtnNextStatus"), QStringLiteral("True"));
+  EXPECT_EQ(r.Command("Next"), 0);
+  ASSERT_TRUE(WaitFor([&] { return w->bFinished; }));
+  EXPECT_EQ(w->lblDone->text(), QStringLiteral("Installation has completed successfully.")) << w->lblDone->text().toStdString();
+  EXPECT_EQ(r.Get("GetBtnNextCaption"), QStringLiteral("Finish"));
+  EXPECT_EQ(system->sim->installer().count("reboot"), 1u);
+  // Installed kernel first, one by one or as one task.
+  auto& inst = system->sim->installer();
+  if (inst.count("clean_install") == 1) {
+    EXPECT_EQ(inst.last("clean_install"), "kernel.rpm fs.rpm apps.rpm");
+  } else {
+    EXPECT_EQ(inst.count("install"), 3u);
+    EXPECT_EQ(inst.last("install"), "apps.rpm");
+  }
+  TAdminDLLMessageReciever::Instance().SetIgnorantMode(false);
+  // Commands and fields the wrapper does not serve.
+  EXPECT_EQ(r.Command("Back"), -1);
+  EXPECT_EQ(r.Command("RollbackToArchive"), -1);
+  EXPECT_EQ(r.Command("Unknown"), -1);
+  EXPECT_FALSE(r.Set("Unknown", QStringLiteral("x")));
+  EXPECT_EQ(r.Get("Unknown"), QStringLiteral("Error!!!"));
+  EXPECT_EQ(r.Command("Finish"), 0);
+  EXPECT_FALSE(w->isVisible());
 }
 
 TEST_F(UpdateWizard, Pictures) {
