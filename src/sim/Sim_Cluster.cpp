@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <ctime>
 #include <cstdio>
@@ -19,6 +20,9 @@
 #include "sim/Velmsim.h"
 #include "KDB_VelmGroups.h"
 #include "sim/Sim_Objects.h"
+#include "sim/Sim_Files.h"
+#include "sim/Sim_Packages.h"
+#include "sim/Sim_Updater.h"
 #include "sim/Sim_Slaves.h"
 #include "sim/Sim_System_Store.h"
 #include "xrpc/XRPC_Error.h"
@@ -480,6 +484,13 @@ class Group_Servant : public IPC_VelmGroups::VelmGroup_servant {
   void Update_Order_Request(IPC_VelmGroups::t_fwupdate_order* order,
                             IPC_VelmGroups::t_fwupdate_order_rsp* r) override {
     Sim_System_Store& s = sim_system_store();
+    // The password of an FTP location stays in memory for the fetch that Update_Start begins.
+    if (Sim_Updater* u = sim_current_updater())
+      for (std::uint32_t i = 0; i < order->systems.len; ++i) {
+        const auto& sys = order->systems.val[i];
+        if (sys.protocol && std::strcmp(sys.protocol, "ftp") == 0)
+          u->remember_ftp_password(std::int32_t(sys.type), sys.password ? sys.password : "");
+      }
     forget_passwords(order->systems);
     s.set_record("group_update_order", IPC_VelmGroups::xdr_t_fwupdate_order, order);
     // The answer names the systems of the order with only the components whose version
@@ -511,20 +522,54 @@ class Group_Servant : public IPC_VelmGroups::VelmGroup_servant {
     copy.systems.val = nullptr;
     XDR_Free(&copy, IPC_VelmGroups::xdr_t_fwupdate_order);
   }
-  void Update_Start() override { bump("group_update_starts"); }
+  void Update_Start() override {
+    bump("group_update_starts");
+    Sim_System_Store& s = sim_system_store();
+    IPC_VelmGroups::t_fwupdate_order order;
+    zero(order);
+    if (!s.record("group_update_order", IPC_VelmGroups::xdr_t_fwupdate_order, &order)) {
+      sim_fwupdate_start(false, true, 0);  // without an order this system alone
+      return;
+    }
+    if (!fetch_components(s, order)) start_run(false, order.boxs.val, order.boxs.len);
+    XDR_Free(&order, IPC_VelmGroups::xdr_t_fwupdate_order);
+  }
   void Rollback_Start(IPC_VelmGroups::t_rollback_order* o) override {
     sim_system_store().set_record("group_rollback", IPC_VelmGroups::xdr_t_rollback_order, o);
+    start_run(true, o->boxs.val, o->boxs.len);
   }
   void Resync_Group_Member(xrpc_uint32_t id) override { sim_system_store().set_number("group_resynced", id); }
   bool Start_Download(IPC_VelmGroups::t_download_order* o) override {
     Sim_System_Store& s = sim_system_store();
     if (s.number("group_download_refuse", 0) != 0) return false;
+    // Every system of the order fetches its package files from the FTP server: this one into
+    // the area the program reads them from, a member into a folder of its own.
+    Sim_Updater* u = sim_current_updater();
+    Sim_Files* files = sim_current_files();
+    if (!u || !files) return false;
+    Group_Config g;
+    const std::int32_t me = g.read ? g.my_id() : 0;
+    std::vector<Sim_Updater::Fetch_Item> items;
+    for (std::uint32_t i = 0; i < o->boxs_order.len; ++i) {
+      const auto& b = o->boxs_order.val[i];
+      const bool mine = b.box.box_uid == 0 || b.box.box_uid == me;
+      for (std::uint32_t f = 0; f < b.files.len; ++f) {
+        const char* local = b.files.val[f].local_file;
+        std::string url;
+        if (!local || !sim_plain_file_name(local) || !ftp_url(b.host, b.port, "", b.files.val[f].remote_file, url))
+          return false;
+        const std::string dest = mine ? files->area_folder(Sim_Files::kFileManager, IO_UI) + "/" + local
+                                      : s.package_dir() + "/member-" + std::to_string(b.box.box_uid) + "/" + local;
+        bool dup = false;
+        for (const auto& x : items) dup = dup || x.dest == dest;
+        if (!dup)
+          items.push_back(Sim_Updater::Fetch_Item{b.box.box_uid, url, b.username ? b.username : "",
+                                                  b.password ? b.password : "", dest});
+      }
+    }
     forget_passwords(o->boxs_order);
     s.set_record("group_download_order", IPC_VelmGroups::xdr_t_download_order, o);
-    IPC_VelmGroups::t_download_progress p;
-    zero(p);
-    p.state = IPC_VelmGroups::DS_STARTING;
-    s.set_record("group_download_progress", IPC_VelmGroups::xdr_t_download_progress, &p);
+    u->start_fetch(&s, std::move(items), {});
     return true;
   }
   void Get_Download_Progress(IPC_VelmGroups::t_download_progress* r) override {
@@ -533,6 +578,80 @@ class Group_Servant : public IPC_VelmGroups::VelmGroup_servant {
   void release() override { delete this; }
 
  private:
+  // An FTP order: this system fetches the components it needs, each member its own; the run
+  // starts when all have arrived. False for an order without an FTP location.
+  static bool fetch_components(Sim_System_Store& s, const IPC_VelmGroups::t_fwupdate_order& order) {
+    Sim_Updater* u = sim_current_updater();
+    if (!u) return false;
+    const std::int32_t mine = s.model()->system_type.load();
+    Group_Config g;
+    const std::int32_t me = g.read ? g.my_id() : 0;
+    bool ftp = false, local = false;
+    std::vector<Sim_Updater::Fetch_Item> items;
+    const std::vector<std::string> needed = sim_fwupdate_needed_files(s);
+    for (std::uint32_t i = 0; i < order.systems.len; ++i) {
+      const auto& sys = order.systems.val[i];
+      if (!sys.protocol || std::strcmp(sys.protocol, "ftp") != 0) continue;
+      ftp = true;
+      const std::string password = u->ftp_password(std::int32_t(sys.type));
+      for (std::uint32_t k = 0; k < order.boxs.len; ++k) {
+        const std::int32_t box = order.boxs.val[k].box_uid;
+        const bool isMe = box == 0 || box == me;
+        if (isMe) local = true;
+        if (isMe && std::int32_t(sys.type) != mine) continue;
+        for (std::uint32_t f = 0; f < sys.files.len; ++f) {
+          const char* name = sys.files.val[f].filename;
+          std::string url;
+          if (!name || !sim_plain_file_name(name) || !ftp_url(sys.host, sys.port, sys.path, name, url)) {
+            sim_fwupdate_failed(s, "Invalid file location in the update order");
+            return true;
+          }
+          if (isMe && std::find(needed.begin(), needed.end(), name) == needed.end()) continue;
+          items.push_back(Sim_Updater::Fetch_Item{
+              box, url, sys.username ? sys.username : "", password,
+              isMe ? s.package_dir() + "/" + name : s.package_dir() + "/member-" + std::to_string(box) + "/" + name});
+        }
+      }
+    }
+    if (!ftp) return false;
+    sim_fwupdate_downloading(s);
+    Sim_System_Store* store = &s;
+    u->start_fetch(store, std::move(items), [store, local](bool ok) {
+      if (ok) sim_fwupdate_start(*store, false, local, 0);
+      else sim_fwupdate_failed(*store, "The update files could not be fetched");
+    });
+    return true;
+  }
+  // ftp://host:port/ with the folder and the file; false for a host or path that could change
+  // what is fetched (no "..", no blanks, query or fragment marks).
+  static bool ftp_url(const char* host, std::int32_t port, const char* folder, const char* file, std::string& out) {
+    const std::string h = host ? host : "";
+    if (h.empty()) return false;
+    for (char c : h)
+      if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-')) return false;
+    std::string path = std::string(folder ? folder : "") + (file ? file : "");
+    if (path.empty() || path.back() == '/') return false;
+    if (path.front() != '/') path.insert(path.begin(), '/');
+    for (char c : path)
+      if (static_cast<unsigned char>(c) <= 32 || c == '?' || c == '#' || c == '%' || c == '\\') return false;
+    if (("/" + path + "/").find("/../") != std::string::npos) return false;
+    out = "ftp://" + h + ":" + std::to_string(port > 0 ? port : 21) + path;
+    return true;
+  }
+  // Box 0 and this system's member id stand for this system; the others are forwarded to.
+  static void start_run(bool rollback, const IPC_VelmGroups::t_fwupdate_box_info* boxes, std::uint32_t n) {
+    Group_Config g;
+    const std::int32_t me = g.read ? g.my_id() : 0;
+    bool local = false;
+    int others = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      if (boxes[i].box_uid == 0 || (me != 0 && boxes[i].box_uid == me))
+        local = true;
+      else
+        ++others;
+    }
+    sim_fwupdate_start(rollback, local || n == 0, others);
+  }
   static void bump(const char* key) {
     Sim_System_Store& s = sim_system_store();
     s.set_number(key, s.number(key, 0) + 1);

@@ -18,6 +18,7 @@
 #include "esl/ESL_String.h"
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_Model.h"
+#include "sim/Sim_Packages.h"
 #include "sim/Sim_Sqlite.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Free.h"
@@ -518,6 +519,8 @@ class SC_System : public IPC_SC::System_servant {
   void GetRtSysStatus(IPC_SC::t_rt_sys_status* r) override {
     Sim_Control& c = control();
     r->cond = static_cast<IPC_SC::t_app_status>(c.model()->app_status.load());
+    r->reboot_requested = c.number("reboot_requested", 0) != 0;
+    if (sim_fwupdate_status(&r->rt)) return;
     // "rt_state": 1 while a firmware upgrade runs (its progress record stays empty).
     r->rt.state = static_cast<IPC_SC::e_rt_state>(c.number("rt_state", IPC_SC::RTS_IDLE));
     if (r->rt.state == IPC_SC::RTS_IDLE) r->rt.last_result = static_cast<IPC_SC::e_success_code>(0);

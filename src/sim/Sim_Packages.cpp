@@ -2,16 +2,23 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <vector>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "IPC_SC_Applications.h"
+#include "IPC_VelmGroups_Types.h"
 #include "RpmReader.h"
+#include "sim/Sim_Model.h"
 #include "sim/Sim_Files.h"
 #include "sim/Sim_System_Store.h"
 #include "xrpc/XRPC_Error.h"
+#include "xrpc/XRPC_Free.h"
 
 namespace {
 
@@ -89,6 +96,79 @@ bool extract(t_rpm_type type, const t_path* path) {
   s.set_number("rpm_last_type", type);
   return true;
 }
+
+// ---- the firmware update run -------------------------------------------------------------------
+
+namespace sim_fwu {
+
+std::mutex& run_lock() {
+  static std::mutex m;
+  return m;
+}
+
+struct Needed {
+  std::int32_t type = 0;
+  std::string file, version;
+};
+
+// The files of this system's type in the last update order whose version differs from the one
+// installed.
+std::vector<Needed> needed_files(Sim_System_Store& s) {
+  std::vector<Needed> out;
+  IPC_VelmGroups::t_fwupdate_order order;
+  std::memset(static_cast<void*>(&order), 0, sizeof order);
+  if (!s.record("group_update_order", IPC_VelmGroups::xdr_t_fwupdate_order, &order)) return out;
+  const std::int32_t mine = s.model()->system_type.load();
+  for (std::uint32_t i = 0; i < order.systems.len; ++i) {
+    const auto& sys = order.systems.val[i];
+    if (std::int32_t(sys.type) != mine) continue;
+    for (std::uint32_t f = 0; f < sys.files.len; ++f) {
+      const auto& d = sys.files.val[f];
+      const std::string ver = d.ver ? d.ver : "";
+      auto installed = s.package(d.type);
+      if (installed && installed->version == ver) continue;
+      out.push_back(Needed{std::int32_t(d.type), d.filename ? d.filename : "", ver});
+    }
+  }
+  XDR_Free(&order, IPC_VelmGroups::xdr_t_fwupdate_order);
+  return out;
+}
+
+std::int64_t file_size(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? std::int64_t(st.st_size) : -1;
+}
+
+void finish(Sim_System_Store& s, IPC_SC::e_success_code result, const std::string& error) {
+  s.set_number("fwu_running", 0);
+  s.set_number("fwu_last_result", result);
+  s.set_text("fwu_error", error);
+}
+
+// Every needed file must be in the package area and read as a package.
+bool check_needed(Sim_System_Store& s, std::string& error) {
+  for (const Needed& n : needed_files(s)) {
+    Checked c = check_package(s, n.file.c_str());
+    if (!c.ok) {
+      error = c.error;
+      return false;
+    }
+  }
+  return true;
+}
+
+// Kernel first, applications last (the rollback information follows the last one installed).
+void install_needed(Sim_System_Store& s) {
+  std::vector<Needed> list = needed_files(s);
+  std::stable_sort(list.begin(), list.end(), [](const Needed& a, const Needed& b) { return a.type > b.type; });
+  for (const Needed& n : list) {
+    Checked c = check_package(s, n.file.c_str());
+    s.install_package(n.type, c.ok ? c.info.name : n.file, n.version);
+    s.set_number("rpm_last_type", n.type);
+  }
+}
+
+}  // namespace sim_fwu
 
 // The upload of one package on one channel: a part file renamed into place when it is closed.
 class Firmware_Servant : public IPC_File_Transfer_io::IFileFirmwareUpdate_servant {
@@ -247,4 +327,132 @@ IPC_RPM_Extract_Manager::RPM_Extract_Manager_Module_factories sim_rpm_extract_fa
     IPC_RPM_Extract_Manager::RPM_Extract_Manager_Module_factories base) {
   base.IRPMAsyncProcessing = make<Rpm_Async_Servant>;
   return base;
+}
+
+void sim_fwupdate_start(bool rollback, bool local, int others) {
+  sim_fwupdate_start(sim_system_store(), rollback, local, others);
+}
+
+std::vector<std::string> sim_fwupdate_needed_files(Sim_System_Store& s) {
+  std::vector<std::string> out;
+  for (const sim_fwu::Needed& n : sim_fwu::needed_files(s)) out.push_back(n.file);
+  return out;
+}
+
+void sim_fwupdate_downloading(Sim_System_Store& s) {
+  std::lock_guard<std::mutex> g(sim_fwu::run_lock());
+  s.set_number("fwu_running", 1);
+  s.set_number("fwu_rollback", 0);
+  s.set_number("fwu_state", IPC_SC::FUS_DOWNLOAD_IN_PROGRESS);
+}
+
+void sim_fwupdate_failed(Sim_System_Store& s, const std::string& error) {
+  std::lock_guard<std::mutex> g(sim_fwu::run_lock());
+  sim_fwu::finish(s, IPC_SC::ESL_FWU_FAILED, error);
+}
+
+void sim_fwupdate_start(Sim_System_Store& s, bool rollback, bool local, int others) {
+  using namespace sim_fwu;
+  std::lock_guard<std::mutex> g(run_lock());
+  s.set_number("fwu_running", 1);
+  s.set_number("fwu_rollback", rollback ? 1 : 0);
+  s.set_number("fwu_local", local ? 1 : 0);
+  s.set_number("fwu_steps", 0);
+  s.set_text("fwu_error", "");
+  if (rollback) {
+    s.set_number("fwu_state", IPC_SC::FUS_ROLLBACK);
+    return;
+  }
+  if (!local && others == 0) {  // the members fetched their files themselves
+    finish(s, IPC_SC::ESC_FWU_SUCCESS, "");
+    return;
+  }
+  std::int64_t bytes = 0;
+  for (const Needed& n : needed_files(s)) bytes += std::max<std::int64_t>(file_size(area_path(s, n.file)), 0);
+  s.set_number("fwu_ff_num", 0);
+  s.set_number("fwu_ff_den", others > 0 ? std::max<std::int64_t>(bytes, 1) * others : 0);
+  s.set_number("fwu_others", others);
+  s.set_number("fwu_state", others > 0 ? IPC_SC::FUS_FILE_FORWARDING : IPC_SC::FUS_EXTRACT);
+}
+
+bool sim_fwupdate_status(IPC_SC::t_rt_status_info* rt) {
+  using namespace sim_fwu;
+  Sim_System_Store& s = sim_system_store();
+  std::lock_guard<std::mutex> g(run_lock());
+  if (!s.text("fwu_running")) return false;
+  if (s.number("fwu_running", 0) == 0) {
+    rt->state = IPC_SC::RTS_IDLE;
+    rt->last_result = static_cast<IPC_SC::e_success_code>(s.number("fwu_last_result", IPC_SC::ESC_NONE));
+    return true;
+  }
+  const auto state = static_cast<IPC_SC::e_fwu_state>(s.number("fwu_state", IPC_SC::FUS_NONE));
+  const std::int64_t steps = s.number("fwu_steps", 0) + 1;
+  s.set_number("fwu_steps", steps);
+  rt->state = IPC_SC::RTS_FWUPDATE;
+  rt->fwupdate.state = state;
+  std::string error;
+  switch (state) {
+    case IPC_SC::FUS_FILE_FORWARDING: {
+      // Five reads carry the files to the other systems.
+      const std::int64_t den = s.number("fwu_ff_den", 1);
+      const std::int64_t num = std::min(den, s.number("fwu_ff_num", 0) + std::max<std::int64_t>(den / 5, 1));
+      s.set_number("fwu_ff_num", num);
+      rt->fwupdate.ff_info.progress_numerator = std::int32_t(num * 1000 / std::max<std::int64_t>(den, 1));
+      rt->fwupdate.ff_info.progress_denominator = 1000;
+      if (num < den) break;
+      s.set_number("fwu_forwarded", s.number("fwu_forwarded", 0) + s.number("fwu_others", 0));
+      if (s.number("fwu_local", 0) != 0) {
+        s.set_number("fwu_state", IPC_SC::FUS_EXTRACT);
+        s.set_number("fwu_steps", 0);
+      } else {
+        finish(s, IPC_SC::ESC_FWU_SUCCESS, "");
+      }
+      break;
+    }
+    case IPC_SC::FUS_EXTRACT:
+      rt->fwupdate.dummy5 = true;
+      if (steps < 3) break;
+      if (!check_needed(s, error)) {
+        finish(s, IPC_SC::ESL_FWU_FAILED, error);
+        break;
+      }
+      s.set_number("fwu_state", IPC_SC::FUS_UPDATE_UI_READY);
+      break;
+    case IPC_SC::FUS_UPDATE_UI_READY:
+      rt->fwupdate.dummy6 = true;
+      break;
+    case IPC_SC::FUS_DOWNLOAD_IN_PROGRESS:
+      rt->fwupdate.dummy9 = true;
+      break;
+    case IPC_SC::FUS_UPDATE:
+      rt->fwupdate.dummy7 = true;
+      if (!check_needed(s, error)) {
+        finish(s, IPC_SC::ESL_FWU_FAILED, error);
+        break;
+      }
+      install_needed(s);
+      s.set_number("fwu_installs", s.number("fwu_installs", 0) + 1);
+      finish(s, IPC_SC::ESC_FWU_SUCCESS, "");
+      break;
+    case IPC_SC::FUS_ROLLBACK: {
+      rt->fwupdate.dummy8 = true;
+      if (steps < 3) break;
+      bool any = false;
+      for (const auto& p : s.packages()) any = s.roll_back(p.type) || any;
+      finish(s, any ? IPC_SC::ESC_ROLLBACK_SUCCESS : IPC_SC::ESL_ROLLBACK_FAILED,
+             any ? "" : "No previous firmware to roll back to");
+      break;
+    }
+    default:
+      finish(s, IPC_SC::ESL_FWU_FAILED, "Unknown update state");
+      break;
+  }
+  return true;
+}
+
+void sim_fwupdate_ui_ready() {
+  Sim_System_Store& s = sim_system_store();
+  std::lock_guard<std::mutex> g(sim_fwu::run_lock());
+  if (s.number("fwu_running", 0) != 0 && s.number("fwu_state", 0) == IPC_SC::FUS_UPDATE_UI_READY)
+    s.set_number("fwu_state", IPC_SC::FUS_UPDATE);
 }

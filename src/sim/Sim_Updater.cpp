@@ -1,12 +1,17 @@
 #include "sim/Sim_Updater.h"
 
+#include <curl/curl.h>
+
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "esl/ESL_String.h"
 #include "sim/Sim_Model.h"
+#include "IPC_VelmGroups_Types.h"
 #include "sim/Sim_Objects.h"
+#include "sim/Sim_Packages.h"
 #include "sim/Sim_Sqlite.h"
 #include "sim/Sim_System_Store.h"
 #include "xrpc/XRPC_Error.h"
@@ -42,7 +47,10 @@ void bump(Sim_Objects& o, const char* key) {
 
 class Agent_Servant : public IPC_UpdateAgent::UpdateAgentServer_servant {
  public:
-  void UpdateUI_Ready() override { bump(store()->objects(), "ui_ready"); }
+  void UpdateUI_Ready() override {
+    bump(store()->objects(), "ui_ready");
+    sim_fwupdate_ui_ready();
+  }
 };
 
 class Wren_System_Servant : public IPC_UpdateWren::ISystem_servant {
@@ -187,7 +195,155 @@ Sim_Updater::Sim_Updater(const std::string& path, Sim_Model* model)
   registry().add(model_, this);
 }
 
-Sim_Updater::~Sim_Updater() { registry().remove(model_, this); }
+Sim_Updater::~Sim_Updater() {
+  stop_fetch_ = true;
+  if (fetcher_.joinable()) fetcher_.join();
+  registry().remove(model_, this);
+}
+
+Sim_Updater* sim_current_updater() {
+  Sim_Model* m = sim_current_model();
+  return m ? registry().find(m) : nullptr;
+}
+
+void Sim_Updater::remember_ftp_password(std::int32_t system_type, const std::string& password) {
+  std::lock_guard<std::mutex> g(ftp_lock_);
+  ftp_passwords_[system_type] = password;
+}
+
+std::string Sim_Updater::ftp_password(std::int32_t system_type) {
+  std::lock_guard<std::mutex> g(ftp_lock_);
+  auto it = ftp_passwords_.find(system_type);
+  return it == ftp_passwords_.end() ? std::string() : it->second;
+}
+
+namespace {
+
+// The download progress of one box, written whole on every change.
+struct Fetch_Progress {
+  std::int32_t box = 0;
+  std::int64_t size = 0, pos = 0;
+  bool finished = false, error = false;
+  std::string message;
+};
+
+void write_fetch_progress(Sim_System_Store* store, IPC_VelmGroups::DownloadState state,
+                          const std::vector<Fetch_Progress>& boxes) {
+  std::vector<IPC_VelmGroups::t_download_progress_item> items(boxes.size());
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    std::memset(static_cast<void*>(&items[i]), 0, sizeof items[i]);
+    items[i].box.box_uid = boxes[i].box;
+    items[i].size = std::int32_t(std::min<std::int64_t>(boxes[i].size, INT32_MAX));
+    items[i].pos = std::int32_t(std::min<std::int64_t>(boxes[i].pos, INT32_MAX));
+    items[i].is_finished = boxes[i].finished;
+    items[i].is_error = boxes[i].error;
+    items[i].error_message = const_cast<char*>(boxes[i].message.c_str());
+  }
+  IPC_VelmGroups::t_download_progress p;
+  std::memset(static_cast<void*>(&p), 0, sizeof p);
+  p.state = state;
+  p.boxs_progress.len = xrpc_uint32_t(items.size());
+  p.boxs_progress.val = items.empty() ? nullptr : items.data();
+  store->set_record("group_download_progress", IPC_VelmGroups::xdr_t_download_progress, &p);
+}
+
+struct Fetch_Call {
+  std::vector<Fetch_Progress>* boxes;
+  std::size_t box_index;
+  std::int64_t base;  // bytes of the box's earlier files
+  std::int64_t earlier_size;
+  Sim_System_Store* store;
+  const std::atomic<bool>* stop;
+  std::int64_t last_written = -1;
+};
+
+int fetch_progress(void* data, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+  auto* c = static_cast<Fetch_Call*>(data);
+  Fetch_Progress& b = (*c->boxes)[c->box_index];
+  b.size = total > 0 ? c->earlier_size + total : 0;
+  b.pos = c->base + now;
+  if (b.pos != c->last_written) {
+    c->last_written = b.pos;
+    write_fetch_progress(c->store, IPC_VelmGroups::DS_IN_PROGRESS, *c->boxes);
+  }
+  return c->stop->load() ? 1 : 0;
+}
+
+std::size_t fetch_write(char* p, std::size_t size, std::size_t n, void* f) {
+  return std::fwrite(p, size, n, static_cast<std::FILE*>(f)) * size;
+}
+
+}  // namespace
+
+void Sim_Updater::start_fetch(Sim_System_Store* store, std::vector<Fetch_Item> items, std::function<void(bool)> done) {
+  if (fetcher_.joinable()) fetcher_.join();
+  stop_fetch_ = false;
+  std::vector<Fetch_Progress> boxes;
+  for (const Fetch_Item& it : items) {
+    bool known = false;
+    for (const Fetch_Progress& b : boxes) known = known || b.box == it.box;
+    if (!known) boxes.push_back(Fetch_Progress{it.box});
+  }
+  write_fetch_progress(store, IPC_VelmGroups::DS_STARTING, boxes);
+  fetcher_ = std::thread([this, store, items = std::move(items), boxes, done = std::move(done)]() mutable {
+    bool all = true;
+    std::vector<std::int64_t> sizes(boxes.size(), 0);
+    for (const Fetch_Item& it : items) {
+      std::size_t bi = 0;
+      while (boxes[bi].box != it.box) ++bi;
+      Fetch_Progress& b = boxes[bi];
+      if (b.error) continue;
+      std::error_code ec;
+      fs::create_directories(fs::path(it.dest).parent_path(), ec);
+      const std::string part = it.dest + ".part";
+      std::FILE* f = std::fopen(part.c_str(), "wb");
+      CURLcode rc = CURLE_WRITE_ERROR;
+      char error[CURL_ERROR_SIZE] = "";
+      if (f) {
+        CURL* c = curl_easy_init();
+        Fetch_Call call{&boxes, bi, b.pos, sizes[bi], store, &stop_fetch_};
+        curl_easy_setopt(c, CURLOPT_URL, it.url.c_str());
+        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp,ftps");
+        curl_easy_setopt(c, CURLOPT_USERNAME, it.user.c_str());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, it.password.c_str());
+        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 10L);
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 30L);
+        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &fetch_progress);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &call);
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &fetch_write);
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, f);
+        rc = curl_easy_perform(c);
+        curl_off_t got = 0;
+        curl_easy_getinfo(c, CURLINFO_SIZE_DOWNLOAD_T, &got);
+        curl_easy_cleanup(c);
+        if (std::fclose(f) != 0 && rc == CURLE_OK) rc = CURLE_WRITE_ERROR;
+        sizes[bi] += got;
+        b.pos = sizes[bi];
+      }
+      if (rc == CURLE_OK) {
+        fs::rename(part, it.dest, ec);
+        if (ec) rc = CURLE_WRITE_ERROR;
+      }
+      if (rc != CURLE_OK) {
+        fs::remove(part, ec);
+        all = false;
+        b.error = true;
+        b.message = *error ? error : curl_easy_strerror(rc);
+      }
+      write_fetch_progress(store, IPC_VelmGroups::DS_IN_PROGRESS, boxes);
+    }
+    for (Fetch_Progress& b : boxes) {
+      b.finished = !b.error;
+      b.size = sizes[std::size_t(&b - boxes.data())];
+    }
+    if (done) done(all);
+    write_fetch_progress(store, IPC_VelmGroups::DS_FINISHED, boxes);
+  });
+}
 
 std::uint32_t Sim_Updater::ui_ready_count() {
   std::lock_guard<std::mutex> g(objects_->lock());

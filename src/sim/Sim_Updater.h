@@ -4,10 +4,15 @@
 // file; tests set the storage card's state.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "IPC_CompactFlash_Interfaces.h"
 #include "IPC_SystemInfo_Interfaces.h"
@@ -16,6 +21,7 @@
 
 class Sim_Model;
 class Sim_Objects;
+class Sim_System_Store;
 
 class Sim_Updater {
  public:
@@ -43,6 +49,21 @@ class Sim_Updater {
   Upload& upload() { return upload_; }
   std::int32_t write_limit() const { return write_limit_; }
 
+  // One file a system fetches from an FTP server for a firmware update.
+  struct Fetch_Item {
+    std::int32_t box = 0;  // the group member it is for
+    std::string url;       // ftp://host:port/path
+    std::string user, password;
+    std::string dest;      // full local path
+  };
+  // Fetches the items one after another on a worker of its own (a previous fetch is waited
+  // for). Every box's progress is kept in `store`'s "group_download_progress"; `done` runs on
+  // the worker with true when every item arrived, before the progress reads finished.
+  void start_fetch(Sim_System_Store* store, std::vector<Fetch_Item> items, std::function<void(bool)> done);
+  // The password of the FTP location of an update order, by system type; kept in memory only.
+  void remember_ftp_password(std::int32_t system_type, const std::string& password);
+  std::string ftp_password(std::int32_t system_type);
+
  private:
   Sim_Model* model_;
   std::unique_ptr<Sim_Objects> objects_;
@@ -50,7 +71,14 @@ class Sim_Updater {
   std::mutex upload_lock_;
   Upload upload_;
   std::int32_t write_limit_ = -1;
+  std::thread fetcher_;
+  std::atomic<bool> stop_fetch_{false};
+  std::mutex ftp_lock_;
+  std::map<std::int32_t, std::string> ftp_passwords_;
 };
+
+// The updater of the system that serves the current call; null when there is none.
+Sim_Updater* sim_current_updater();
 
 IPC_UpdateAgent::UpdateAgent_Module_factories sim_update_agent_factories();
 IPC_UpdateWren::UpdateWren_Module_factories sim_update_wren_factories();

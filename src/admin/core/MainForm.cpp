@@ -1,4 +1,5 @@
 #include "core/MainForm.h"
+#include "core/StartupHooks.h"
 
 
 #include "core/ClusterStatus.h"
@@ -402,6 +403,18 @@ void TMainForm::CreateActions() {
   }
   m_actions.value(QStringLiteral("aExit"))->setStatusTip(QStringLiteral("Exit application"));
   m_handlers.insert(QStringLiteral("aExit"), [this] { close(); });
+  const struct {
+    const char* action;
+    int mode;
+  } updateModes[] = {{"aUpdateSystem", 0}, {"aRollbackFirmware", 1}, {"aCleanInstall", 2}};
+  for (const auto& u : updateModes) {
+    const int mode = u.mode;
+    const QString action = QLatin1String(u.action);
+    m_handlers.insert(action, [this, mode, action] {
+      if (StartupHooks().UpdateSystem) StartupHooks().UpdateSystem(RPMIsReverting(), mode);
+      else TWindowRegistry::Invoke(m_windowOf.value(action), this);
+    });
+  }
   m_handlers.insert(QStringLiteral("aWindowCascade"), [this] { m_mdi->cascadeSubWindows(); });
   m_handlers.insert(QStringLiteral("aWindowTileHorizontal"), [this] { m_mdi->tileSubWindows(); });
   m_handlers.insert(QStringLiteral("aWindowTileVertical"), [this] { m_mdi->tileSubWindows(); });

@@ -28,6 +28,9 @@ struct TStartupHooks {
   // The system-recovery loader, run before the login with the program's arguments; false ends
   // the program. Not installed: the start goes on to the login.
   std::function<bool(const QStringList&)> SystemRecovery;
+  // The firmware update wizard in its mode (0 update, 1 rollback, 2 clean install), told whether
+  // a package revert is running. Not installed: the actions open the registered window.
+  std::function<void(bool rpmIsReverting, int mode)> UpdateSystem;
 };
 
 TStartupHooks& StartupHooks();

@@ -6,6 +6,7 @@
 #include "InstallWiz.h"
 #include "Patches.h"
 #include "RecoveryMode.h"
+#include "UpdateSoftware.h"
 
 #include "core/StartupHooks.h"
 #include "core/SystemController.h"
@@ -26,6 +27,7 @@ const bool kMaintenanceRegistered = [] {
   StartupHooks().SystemRecovery = &SystemRecovery;
   StartupHooks().StartRevertRpm = &StartRevertRpmThread;
   InstallRecoveryModeDialog();
+  RegisterUpdateSoftware();
   TWindowRegistry::Register(QStringLiteral("TfrmPatches"), [](QWidget*) { return new TfrmPatches; });
   // The backup window runs modally on the page of the action that opened it.
   const struct {

@@ -1,0 +1,1836 @@
+#include "UpdateSoftware.h"
+
+#include "AdminThreads.h"
+#include "common/FileVersionInfo.h"
+#include "common/VelmIni.h"
+#include "core/DllErrors.h"
+#include "core/DllMessageReceiver.h"
+#include "core/Globals.h"
+#include "core/InternMessages.h"
+#include "core/MainForm.h"
+#include "kdb/modules/CallRouting.h"
+#include "core/StartupHooks.h"
+#include "core/WindowRegistry.h"
+#include "core/VelmExceptions.h"
+#include "core/VelmGroupsAll.h"
+#include "qtvcl/MessageBus.h"
+#include "uilib/control/ControlExports.h"
+#include "uilib/system/SystemExports.h"
+#include "uilib/updater/Update_Exports.h"
+#include "utc/UTCWrapper.h"
+
+#include "IPC_File_Transfer_io.h"
+#include "IPC_SC_Applications.h"
+#include "IPC_VelmGroups_Types.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLockFile>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstring>
+#include <vector>
+
+using namespace UpdateInstall;
+
+namespace {
+
+constexpr int kCmStartRollback = 4372;
+
+TWizardHelper::PageSet usPages(std::initializer_list<int> pages) {
+  TWizardHelper::PageSet s;
+  for (int p : pages) s.set(size_t(p));
+  return s;
+}
+
+// The system's run-time status as the update pages read it.
+struct TUsStatus {
+  int RunTimeState = 0;  // e_rt_state
+  int FwuState = 0;      // e_fwu_state while updating
+  int LastResult = 0;    // e_success_code while idle
+  int Numerator = 0;
+  int Denominator = 0;
+};
+
+TUsStatus usReadStatus() {
+  IPC_SC::t_rt_sys_status s;
+  std::memset(static_cast<void*>(&s), 0, sizeof s);
+  SCAPPM_GetSystemStatus(&s);
+  TUsStatus r;
+  r.RunTimeState = int(s.rt.state);
+  if (s.rt.state == IPC_SC::RTS_IDLE) {
+    r.LastResult = int(s.rt.last_result);
+  } else if (s.rt.state == IPC_SC::RTS_FWUPDATE) {
+    r.FwuState = int(s.rt.fwupdate.state);
+    if (s.rt.fwupdate.state == IPC_SC::FUS_FILE_FORWARDING) {
+      r.Numerator = s.rt.fwupdate.ff_info.progress_numerator;
+      r.Denominator = s.rt.fwupdate.ff_info.progress_denominator;
+    }
+  }
+  IPC_SC::t_rt_sys_status_Free(&s);
+  return r;
+}
+
+bool usUpdateInProgress() {
+  try {
+    return usReadStatus().RunTimeState == IPC_SC::RTS_FWUPDATE;
+  } catch (const EVelmDllException&) {
+    return false;
+  }
+}
+
+const QString kUpdateInProgress = QStringLiteral(
+    "Firmware update on this Velm is in progress. It was probably started from other Velm Administrator.You can not "
+    "run several update processes at the same time");
+
+void usSetColor(QWidget* w, const QColor& c) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::WindowText, c);
+  w->setPalette(p);
+}
+
+}  // namespace
+
+QString WizardPageName(int page) {
+  static const char* const names[kWizardPageCount] = {
+      "wpUpgradeLocation", "wpUpDownLoad",       "wpRollback",    "wpCleanInstAdvanced", "wpDependencies",
+      "wpRebootConfirmation", "wpCleanInstStart", "wpGroupUpdate", "wpVelmLarkStartPage", "wpRemoteDownload",
+      "wpLocationType",    "wpPackLocations",    "wpWarnWindow"};
+  return page >= 0 && page < kWizardPageCount ? QLatin1String(names[page]) : QString();
+}
+
+// ---- the workstation's lock ----
+
+TSingleMutex::TSingleMutex() = default;
+TSingleMutex::~TSingleMutex() = default;
+
+QString TSingleMutex::LockName() {
+  QString name = (QDir::tempPath() + QStringLiteral("/velmadmin.exe.updatelock")).toLower();
+  for (QChar c : {QLatin1Char('/'), QLatin1Char(':'), QLatin1Char('\\')}) name.replace(c, QLatin1Char('_'));
+  return QDir::tempPath() + QLatin1Char('/') + name;
+}
+
+bool TSingleMutex::Acquire() {
+  FLock = std::make_unique<QLockFile>(LockName());
+  FLock->setStaleLockTime(0);  // held for the wizard's whole life
+  if (FLock->tryLock(0)) return true;
+  // A lock file that cannot be made at all counts as taken (no lock is held then).
+  const bool taken = FLock->error() != QLockFile::LockFailedError;
+  FLock.reset();
+  return taken;
+}
+
+// ---- the warning text ----
+
+void FormatTextToReachEdit(const QString& text, QTextEdit* edit) {
+  std::vector<QTextCharFormat> saved;
+  QTextCursor cursor = edit->textCursor();
+  cursor.movePosition(QTextCursor::End);
+  QTextCharFormat current = cursor.charFormat();
+  const auto add = [&](const QString& t) {
+    if (!t.isEmpty()) cursor.insertText(t, current);
+  };
+  QString rest = text;
+  for (;;) {
+    const qsizetype open = rest.indexOf(QLatin1Char('<'));
+    if (open < 0) break;
+    add(rest.left(open));
+    const qsizetype close = rest.indexOf(QLatin1Char('>'), open);
+    if (close < 0) throw EVelmUpdateError(QStringLiteral("Closing bracket \">\" expected"));
+    const QString tag = rest.mid(open + 1, close - open - 1);
+    if (tag.startsWith(QLatin1Char('/'))) {
+      // A closing tag without saved attributes changes nothing.
+      if (!saved.empty()) {
+        current = saved.back();
+        saved.pop_back();
+      }
+    } else {
+      const QString t = tag.toLower();
+      if (t == QLatin1String("b")) {
+        saved.push_back(current);
+        current.setFontWeight(QFont::Bold);
+      } else if (t == QLatin1String("i")) {
+        saved.push_back(current);
+        current.setFontItalic(true);
+      } else if (t == QLatin1String("u")) {
+        saved.push_back(current);
+        current.setFontUnderline(true);
+      } else if (t == QLatin1String("p")) {
+        cursor.insertText(QStringLiteral("\n"), current);
+      } else if (t.startsWith(QLatin1String("color"))) {
+        saved.push_back(current);
+        const qsizetype hash = tag.indexOf(QLatin1Char('#'));
+        bool ok = false;
+        const uint v = hash >= 0 ? tag.mid(hash + 1, 6).toUInt(&ok, 16) : 0;
+        const uint bgr = ok && tag.mid(hash + 1, 6).size() == 6 ? v : 255u;
+        current.setForeground(QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)));
+      }
+    }
+    rest = rest.mid(close + 1);
+  }
+  add(rest);
+}
+
+// ---- the download bar ----
+
+TDownloadBar DownloadBar(const TDownloadItem& item, int width, int position) {
+  TDownloadBar b;
+  b.FilledWidth = width;
+  if (item.Size > 4095) b.FilledWidth = int(item.Pos * width / item.Size);
+  if (item.Size > 0) {
+    b.Label = QStringLiteral("%1 %").arg(item.Pos * 100 / item.Size);
+  } else if (!item.IsFinished && !item.IsError) {
+    b.FilledLeft = position * width / 16;
+    b.FilledWidth = std::min(3 * width / 16, width - b.FilledLeft);
+    b.Label = QString::number(double(item.Pos) / 1024.0, 'f', 2) + QStringLiteral(" KB");
+    if (item.Pos < 1024) b.Label = QString::number(double(item.Pos), 'f', 2) + QStringLiteral(" B");
+    else if (item.Pos >= 1024 * 1024)
+      b.Label = QString::number(double(item.Pos) / (1024.0 * 1024.0), 'f', 2) + QStringLiteral(" MB");
+  }
+  if (item.IsError) b.Label = item.ErrorMessage.isEmpty() ? QStringLiteral("failed") : item.ErrorMessage;
+  else if (item.IsFinished) b.Label = QStringLiteral("finished");
+  return b;
+}
+
+// ---- the wizard ----
+
+namespace {
+
+// Column 2 of the download grid: each system's bar drawn from the page's last progress.
+class TusDownloadBarDelegate : public QStyledItemDelegate {
+ public:
+  TusDownloadBarDelegate(TUpdateSoft* form, QObject* parent) : QStyledItemDelegate(parent), FForm(form) {}
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    TRemoteDownloadPage* page = FForm->RemoteDownload();
+    const int i = page ? page->GetBoxIndex(index.row()) : -1;
+    if (index.column() != 2 || i < 0 || page->ProgressState <= IPC_VelmGroups::DS_STARTING) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    const QRect r = option.rect.adjusted(4, 4, -4, -4);
+    const TDownloadBar bar = DownloadBar(page->Progress[size_t(i)], r.width(), page->Position);
+    const QRect filled(r.left() + bar.FilledLeft, r.top(), bar.FilledWidth, r.height());
+    painter->save();
+    painter->fillRect(option.rect, option.palette.base());
+    painter->fillRect(r, option.palette.color(QPalette::Mid));
+    painter->fillRect(filled, QColor(0, 0, 128));
+    painter->setPen(QColor(0, 0, 128));
+    painter->drawText(r, Qt::AlignCenter, bar.Label);
+    painter->setClipRect(filled);
+    painter->setPen(Qt::white);
+    painter->drawText(r, Qt::AlignCenter, bar.Label);
+    painter->restore();
+  }
+
+ private:
+  TUpdateSoft* FForm;
+};
+
+}  // namespace
+
+std::unique_ptr<TUpdateSoft> TUpdateSoft::CreateWizard(QWidget* owner, TUpdateWizardMode mode) {
+  return std::unique_ptr<TUpdateSoft>(new TUpdateSoft(owner, mode));
+}
+
+TUpdateSoft::TUpdateSoft(QWidget* owner, TUpdateWizardMode mode)
+    : TVelmDialog(owner), FWizardMode(mode), FHelper(usPages({wpUpDownLoad, wpRollback}), usPages({})) {
+  setObjectName(QStringLiteral("UpdateSoft"));
+  if (mode != uwmCleanInstall) {
+    FUpdateLock = std::make_unique<TSingleMutex>();
+    FHasLock = FUpdateLock->Acquire();
+    if (!FHasLock) FUpdateLock.reset();
+  }
+  static const char* const modeTexts[] = {" Update", " Rollback to Old Firmware", " Clean Install"};
+  setWindowTitle(QStringLiteral("Velm") + QLatin1String(modeTexts[mode]));
+  FPacks = std::make_unique<TPacks>(mode);
+  BuildPages();
+  FRollbackTimer = new QTimer(this);
+  connect(FRollbackTimer, &QTimer::timeout, this, &TUpdateSoft::PollRollback);
+
+  int first = wpUpgradeLocation;
+  if (mode == uwmUpdate) {
+    lblVersion->setText(GetProductVersion2());
+    GetRollbackVersion();
+    FCanProcess = LoadGroupInformation();
+    if (FCanProcess && IsGroupMaster()) {
+      first = wpGroupUpdate;
+    } else {
+      SetInvalidGroupMemberId();
+    }
+  } else if (mode == uwmRollback) {
+    lblVersion->setText(GetProductVersion2());
+    GetRollbackVersion();
+    first = wpRollback;
+    FCanProcess = FHasLock && LoadGroupInformation() && FRollback_possible;
+    if (FCanProcess) {
+      const QString q = QStringLiteral(
+          "You are about to initiate a firmware rollback to version %1 which will restore the system to its state "
+          "before the firmware update.\r\nThis means that all new voice mail, call recordings, and fax messages "
+          "received since the upgrade will be lost.\r\n\r\nDo you wish to proceed?")
+                            .arg(FRollbackVersion);
+      if (ShowQuestionDlg(q) != mrYes) FCanProcess = false;
+    }
+    if (FCanProcess && IsGroupMaster()) first = wpGroupUpdate;
+    else SetInvalidGroupMemberId();
+  } else {
+    FPacks->UpdateIds();
+    first = wpCleanInstStart;
+    try {
+      RPM_Start(Globals().optVelmBoxIPAddress.toLocal8Bit().constData());
+    } catch (const EVelmDllException& e) {
+      ShowDLLException(e);
+    }
+    lblVersion->setText(QStringLiteral("Unknown"));
+  }
+  FHelper.SetCurrentPage(first);
+  FHelper.ClearBackHistory();
+  FHelper.OnPageChanging = [this](TWizardHelper*, int newPage, bool& allow) {
+    if (FPageChangingConnected) OnWizardPageChanging(newPage, allow);
+  };
+  FHelper.OnPageChanged = [this](TWizardHelper*) { CheckState(); };
+  bSuccessFinish = bNeedsReconnect = bManualMode = bLostConnection = false;
+  PageHandlers[wpUpDownLoad] = std::make_unique<TInstallProcess>(this);
+  PageHandlers[wpRemoteDownload] = std::make_unique<TRemoteDownloadPage>(this);
+  PageHandlers[wpLocationType] = std::make_unique<TLocationTypePage>(this);
+  PageHandlers[wpPackLocations] = std::make_unique<TPackLocationsPage>(this);
+  qtvcl::MessageBus::RegisterWindow(this);
+}
+
+TUpdateSoft::~TUpdateSoft() {
+  if (auto* p = InstallProcess()) p->StopAll();
+  if (auto* r = RemoteDownload()) r->StopTimer();
+  for (auto& h : PageHandlers) h.reset();
+  if (FWizardMode == uwmCleanInstall) {
+    try {
+      VelmLark_DestroyUpdater();
+    } catch (...) {
+    }
+  }
+}
+
+TInstallProcess* TUpdateSoft::InstallProcess() const { return static_cast<TInstallProcess*>(PageHandlers[wpUpDownLoad].get()); }
+TRemoteDownloadPage* TUpdateSoft::RemoteDownload() const {
+  return static_cast<TRemoteDownloadPage*>(PageHandlers[wpRemoteDownload].get());
+}
+
+void TUpdateSoft::BuildPages() {
+  auto* top = new QVBoxLayout(this);
+  auto* head = new QHBoxLayout;
+  head->addWidget(new QLabel(QStringLiteral("Current version:")));
+  lblVersion = new QLabel;
+  lblVersion->setObjectName(QStringLiteral("lblVersion"));
+  head->addWidget(lblVersion, 1);
+  top->addLayout(head);
+  Notebook = new QStackedWidget(this);
+  Notebook->setObjectName(QStringLiteral("Notebook"));
+  top->addWidget(Notebook, 1);
+  std::array<QWidget*, kWizardPageCount> pages{};
+  for (int i = 0; i < kWizardPageCount; ++i) {
+    pages[size_t(i)] = new QWidget;
+    pages[size_t(i)]->setObjectName(WizardPageName(i));
+    Notebook->addWidget(pages[size_t(i)]);
+  }
+  const auto named = [](QWidget* w, const char* name) {
+    w->setObjectName(QLatin1String(name));
+    return w;
+  };
+
+  {  // wpUpgradeLocation
+    auto* v = new QVBoxLayout(pages[wpUpgradeLocation]);
+    stSpecifyLocation = new QLabel;
+    v->addWidget(stSpecifyLocation);
+    rbLocal = new QRadioButton(QStringLiteral("Local or Network Drive"));
+    named(rbLocal, "rbLocal");
+    rbLocal->setChecked(true);
+    v->addWidget(rbLocal);
+    auto* row = new QHBoxLayout;
+    edLocalRPMName = new QLineEdit;
+    named(edLocalRPMName, "edLocalRPMName");
+    btnULBrowse = new QPushButton(QStringLiteral("Browse ..."));
+    row->addWidget(edLocalRPMName, 1);
+    row->addWidget(btnULBrowse);
+    v->addLayout(row);
+    rbFTP = new QRadioButton(QStringLiteral("FTP Server"));
+    named(rbFTP, "rbFTP");
+    v->addWidget(rbFTP);
+    auto* row2 = new QHBoxLayout;
+    edFTP = new QLineEdit;
+    edFTP->setReadOnly(true);
+    btnFTP = new QPushButton(QStringLiteral("Setup ..."));
+    row2->addWidget(edFTP, 1);
+    row2->addWidget(btnFTP);
+    v->addLayout(row2);
+    v->addStretch(1);
+    connect(edLocalRPMName, &QLineEdit::textChanged, this, [this](const QString& t) {
+      if (FPacks->Count() > 0 && FPacks->Items(0)->PackFileName != t) {
+        FPacks->Items(0)->PackFileName = t;
+        CheckState();
+      }
+    });
+    connect(rbLocal, &QRadioButton::toggled, this, [this] { CheckState(); });
+    connect(btnULBrowse, &QPushButton::clicked, this, [this] {
+      QString start = FPacks->Count() > 0 ? FPacks->Items(0)->PackFileName : QString();
+      const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("Open Velm Update Package"), start,
+                                                     QStringLiteral("Velm Distribution Package (*.pack)"));
+      if (!f.isEmpty()) edLocalRPMName->setText(QDir::toNativeSeparators(f));
+    });
+  }
+  {  // wpUpDownLoad
+    auto* g = new QGridLayout(pages[wpUpDownLoad]);
+    lblUpdateSteps = new QLabel(QStringLiteral("Upload Steps:"));
+    g->addWidget(lblUpdateSteps, 0, 0, 1, 2);
+    const auto step = [&](int r, const QString& text, QLabel*& label, QLabel*& image, const char* ln, const char* in) {
+      image = new QLabel;
+      image->setObjectName(QLatin1String(in));
+      image->setFixedWidth(18);
+      label = new QLabel(text);
+      label->setObjectName(QLatin1String(ln));
+      g->addWidget(image, r, 0);
+      g->addWidget(label, r, 1);
+    };
+    step(1, QStringLiteral("Uploading software update to the Velm"), lblUploadUpgrade, imgChckUploadUpgrade,
+         "lblUploadUpgrade", "imgChckUploadUpgrade");
+    step(2, QStringLiteral("Distributing update to group members"), lblDistribRPMs, imgChckDistribRPMs,
+         "lblDistribRPMs", "imgChckDistribRPMs");
+    step(3, QStringLiteral("Unpacking software update"), lblExtractRPM, imgChckExtractRPM, "lblExtractRPM",
+         "imgChckExtractRPM");
+    // The system installs the unpacked update once the administrator confirms it here.
+    step(4, QStringLiteral("Installing software update"), lblDownloadUpdateUI, imgChckDownloadUpdateUI,
+         "lblDownloadUpdateUI", "imgChckDownloadUpdateUI");
+    lblDone = new QLabel;
+    named(lblDone, "lblDone");
+    lblDone->setWordWrap(true);
+    g->addWidget(lblDone, 5, 0, 1, 2);
+    pbUpDownloadProgress = new QProgressBar;
+    named(pbUpDownloadProgress, "pbUpDownloadProgress");
+    pbUpDownloadProgress->setRange(0, 100);
+    g->addWidget(pbUpDownloadProgress, 6, 0, 1, 2);
+    g->setRowStretch(7, 1);
+    g->setColumnStretch(1, 1);
+  }
+  {  // wpRollback
+    auto* v = new QVBoxLayout(pages[wpRollback]);
+    stRollbackProgress = new QLabel(QStringLiteral("Rollback Started ..."));
+    named(stRollbackProgress, "stRollbackProgress");
+    v->addWidget(stRollbackProgress);
+    aniRollback = new QProgressBar;
+    aniRollback->setRange(0, 0);
+    aniRollback->setVisible(false);
+    v->addWidget(aniRollback);
+    v->addStretch(1);
+  }
+  {  // wpCleanInstAdvanced
+    auto* v = new QVBoxLayout(pages[wpCleanInstAdvanced]);
+    v->addWidget(new QLabel(QStringLiteral("Component file:")));
+    edCleanPackageName = new QLineEdit;
+    v->addWidget(edCleanPackageName);
+    v->addStretch(1);
+  }
+  {  // wpDependencies
+    auto* v = new QVBoxLayout(pages[wpDependencies]);
+    v->addWidget(new QLabel(QStringLiteral("Dependencies")));
+    v->addStretch(1);
+  }
+  {  // wpRebootConfirmation
+    auto* v = new QVBoxLayout(pages[wpRebootConfirmation]);
+    auto* caption = new QLabel(QStringLiteral("The Clean Install process requires that the Velm restart."));
+    caption->setObjectName(QStringLiteral("stCleanRestCaption"));
+    v->addWidget(caption);
+    v->addWidget(new QLabel(QStringLiteral("Do you wish to proceed?")));
+    rbAgreeToReboot = new QRadioButton(QStringLiteral("&Yes"));
+    named(rbAgreeToReboot, "rbAgreeToReboot");
+    rbNotAgreeToReboot = new QRadioButton(QStringLiteral("&No"));
+    named(rbNotAgreeToReboot, "rbNotAgreeToReboot");
+    rbNotAgreeToReboot->setChecked(true);
+    v->addWidget(rbAgreeToReboot);
+    v->addWidget(rbNotAgreeToReboot);
+    v->addStretch(1);
+    connect(rbAgreeToReboot, &QRadioButton::toggled, this, [this] { CheckState(); });
+  }
+  {  // wpCleanInstStart
+    auto* v = new QVBoxLayout(pages[wpCleanInstStart]);
+    stInstallLocation = new QLabel;
+    v->addWidget(stInstallLocation);
+    auto* row = new QHBoxLayout;
+    edCleanPackFileName = new QLineEdit;
+    named(edCleanPackFileName, "edCleanPackFileName");
+    btnCISBrowse = new QPushButton(QStringLiteral("Browse ..."));
+    row->addWidget(edCleanPackFileName, 1);
+    row->addWidget(btnCISBrowse);
+    v->addLayout(row);
+    v->addStretch(1);
+    connect(edCleanPackFileName, &QLineEdit::textChanged, this, [this](const QString& t) {
+      if (FPacks->Count() > 0 && FPacks->Items(0)->PackFileName != t) {
+        FPacks->Items(0)->PackFileName = t;
+        CheckState();
+      }
+    });
+    connect(btnCISBrowse, &QPushButton::clicked, this, [this] {
+      const QString cur = FPacks->Count() > 0 ? FPacks->Items(0)->PackFileName : QString();
+      const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("Open Velm Update Package"),
+                                                     QFileInfo(cur).path(),
+                                                     QStringLiteral("Velm Distribution Package (*.pack)"));
+      if (!f.isEmpty()) edCleanPackFileName->setText(QDir::toNativeSeparators(f));
+    });
+  }
+  {  // wpGroupUpdate
+    auto* v = new QVBoxLayout(pages[wpGroupUpdate]);
+    stVelmGUpdRoll = new QLabel;
+    stVelmGUpdRollSelect = new QLabel;
+    v->addWidget(stVelmGUpdRoll);
+    v->addWidget(stVelmGUpdRollSelect);
+    pvgUpdateGroup = new QTableWidget(0, 4);
+    named(pvgUpdateGroup, "pvgUpdateGroup");
+    pvgUpdateGroup->setHorizontalHeaderLabels(
+        {QStringLiteral("Update"), QStringLiteral("Location"), QStringLiteral("Type"), QStringLiteral("Status")});
+    pvgUpdateGroup->verticalHeader()->hide();
+    pvgUpdateGroup->horizontalHeader()->setStretchLastSection(true);
+    pvgUpdateGroup->setSelectionBehavior(QAbstractItemView::SelectRows);
+    v->addWidget(pvgUpdateGroup, 1);
+    connect(pvgUpdateGroup, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+      if (item->column() != 0 || item->row() >= int(FGroupRowIds.size())) return;
+      auto* group = GlobalVelmGroup().Group;
+      auto* m = group ? group->MemberByID(FGroupRowIds[size_t(item->row())]) : nullptr;
+      if (!m) return;
+      const bool on = item->checkState() == Qt::Checked;
+      if (m->UpdSelected == on) return;
+      m->UpdSelected = on;
+      CheckState();
+    });
+  }
+  {  // wpVelmLarkStartPage
+    auto* v = new QVBoxLayout(pages[wpVelmLarkStartPage]);
+    stCFStatus = new QLabel;
+    v->addWidget(stCFStatus);
+    v->addStretch(1);
+  }
+  {  // wpRemoteDownload
+    auto* v = new QVBoxLayout(pages[wpRemoteDownload]);
+    lblDownloading = new QLabel(QStringLiteral("Downloading package file:"));
+    named(lblDownloading, "lblDownloading");
+    v->addWidget(lblDownloading);
+    dgDownloading = new QTableWidget(0, 3);
+    named(dgDownloading, "dgDownloading");
+    dgDownloading->horizontalHeader()->hide();
+    dgDownloading->verticalHeader()->hide();
+    dgDownloading->horizontalHeader()->setStretchLastSection(true);
+    dgDownloading->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dgDownloading->setColumnWidth(0, dgDownloading->verticalHeader()->defaultSectionSize());
+    dgDownloading->setColumnWidth(1, 160);
+    dgDownloading->setItemDelegateForColumn(2, new TusDownloadBarDelegate(this, dgDownloading));
+    v->addWidget(dgDownloading, 1);
+  }
+  {  // wpLocationType
+    auto* v = new QVBoxLayout(pages[wpLocationType]);
+    v->addWidget(new QLabel(QStringLiteral("Where are the update packages?")));
+    rbTypeLocal = new QRadioButton(QStringLiteral("Local or Network Drive"));
+    rbTypeFTP = new QRadioButton(QStringLiteral("FTP Server"));
+    named(rbTypeFTP, "rbTypeFTP");
+    rbTypeLocal->setChecked(true);
+    v->addWidget(rbTypeLocal);
+    v->addWidget(rbTypeFTP);
+    v->addStretch(1);
+  }
+  {  // wpPackLocations
+    auto* v = new QVBoxLayout(pages[wpPackLocations]);
+    pvgPackLocations = new QTableWidget(0, 2);
+    named(pvgPackLocations, "pvgPackLocations");
+    pvgPackLocations->setHorizontalHeaderLabels({QStringLiteral("System"), QStringLiteral("Location")});
+    pvgPackLocations->verticalHeader()->hide();
+    pvgPackLocations->horizontalHeader()->setStretchLastSection(true);
+    v->addWidget(pvgPackLocations, 1);
+    connect(pvgPackLocations, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+      if (item->column() != 1 || item->row() >= FPacks->Count()) return;
+      TPackHolder* h = FPacks->Items(item->row());
+      if (FLocationMode == lmLocal) h->PackFileName = item->text();
+      else h->FTPUpdate.SetPath(item->text());
+    });
+  }
+  {  // wpWarnWindow
+    auto* v = new QVBoxLayout(pages[wpWarnWindow]);
+    reWarn = new QTextEdit;
+    named(reWarn, "reWarn");
+    reWarn->setReadOnly(true);
+    v->addWidget(reWarn, 1);
+  }
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  bBack = new QPushButton(QStringLiteral("<<   &Back"));
+  named(bBack, "bBack");
+  bNext = new QPushButton(QStringLiteral("N&ext   >>"));
+  named(bNext, "bNext");
+  bClose = new QPushButton(QStringLiteral("&Close"));
+  named(bClose, "bClose");
+  bNext->setDefault(true);
+  for (QPushButton* b : {bBack, bNext, bClose}) buttons->addWidget(b);
+  top->addLayout(buttons);
+  connect(bNext, &QPushButton::clicked, this, &TUpdateSoft::bNextClick);
+  connect(bBack, &QPushButton::clicked, this, &TUpdateSoft::bBackClick);
+  connect(bClose, &QPushButton::clicked, this, &TUpdateSoft::bCloseClick);
+  resize(520, 360);
+}
+
+bool TUpdateSoft::CanProcess() {
+  if (FWizardMode == uwmCleanInstall) return true;
+  if (!FHasLock) {
+    ShowError(QStringLiteral("Another update is running on this PC."));
+    return false;
+  }
+  if (FWizardMode == uwmRollback && !FRollback_possible) {
+    ShowError(FRollbackVersion.isEmpty() || FRollbackVersion == QLatin1String("Unknown")
+                  ? QStringLiteral("Velm does not have old firmware version for rollback.")
+                  : QStringLiteral("Unable to start Rollback"));
+    return false;
+  }
+  return FCanProcess;
+}
+
+void TUpdateSoft::GetRollbackVersion() {
+  IPC_File_Transfer_io::t_rollback_info info;
+  std::memset(static_cast<void*>(&info), 0, sizeof info);
+  try {
+    FM_GetRpmRollbackInfo(&info);
+    const QString ver = QString::fromUtf8(info.ver ? info.ver : "").trimmed();
+    FRollback_possible = info.rollback_possible;
+    FRollbackVersion = ver.isEmpty() ? QStringLiteral("Unknown") : ver;
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+  IPC_File_Transfer_io::t_rollback_info_Free(&info);
+}
+
+bool TUpdateSoft::IsGroupMaster() const {
+  try {
+    return GetGroupRole() == 1 && !FPacks->Env().EmergencyRecovery;
+  } catch (const EVelmDllException&) {
+    return false;
+  }
+}
+
+int TUpdateSoft::MyGroupId() const { return GlobalVelmGroup().Local ? GlobalVelmGroup().MyID() : 0; }
+
+QString TUpdateSoft::GroupMemberName(int index) const {
+  const int id = FGroupMembersIds.at(size_t(index));
+  if (FWizardMode != uwmCleanInstall && IsGroupMaster()) return GetSystemNameByID(id, true);
+  KDB_CallRouting::TLocations* locations = KDB_CallRouting::GlobalLocations();
+  return locations ? locations->DefaultLocationName() : QString();
+}
+
+bool TUpdateSoft::LoadGroupInformation() {
+  if (!IsGroupMaster()) return true;
+  if (auto* group = GlobalVelmGroup().Group)
+    for (int i = 0; i < group->Members()->Count(); ++i) group->Members()->GetItem(i)->UpdSelected = true;
+  return UpdateStatuses();
+}
+
+bool TUpdateSoft::UpdateStatuses() {
+  if (!IsGroupMaster()) return false;
+  try {
+    auto* group = GlobalVelmGroup().Group;
+    if (!group) return false;
+    group->UpdateStatus();
+    group->UpdateFWUpgradeSelection();
+    FillGroupGrid();
+    return true;
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+    return false;
+  }
+}
+
+void TUpdateSoft::FillGroupGrid() {
+  auto* group = GlobalVelmGroup().Group;
+  const QSignalBlocker block(pvgUpdateGroup);
+  FGroupRowIds.clear();
+  const int n = group ? group->Members()->Count() : 0;
+  pvgUpdateGroup->setRowCount(n);
+  const int me = MyGroupId();
+  for (int i = 0; i < n; ++i) {
+    auto* m = group->Members()->GetItem(i);
+    FGroupRowIds.push_back(m->member_id);
+    auto* check = new QTableWidgetItem;
+    check->setCheckState(m->UpdSelected ? Qt::Checked : Qt::Unchecked);
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (m->SoftwareCanBeUpdated()) flags |= Qt::ItemIsUserCheckable;
+    check->setFlags(flags);
+    const QString texts[] = {m->name, ModelName(m->system_type),
+                             m->member_id == me ? QStringLiteral("Self") : m->CombinedStatus()};
+    pvgUpdateGroup->setItem(i, 0, check);
+    for (int c = 0; c < 3; ++c) {
+      auto* it = new QTableWidgetItem(texts[c]);
+      it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+      pvgUpdateGroup->setItem(i, c + 1, it);
+    }
+    if (!m->SoftwareCanBeUpdated())
+      for (int c = 0; c < 4; ++c) pvgUpdateGroup->item(i, c)->setBackground(palette().base().color().darker(125));
+  }
+}
+
+void TUpdateSoft::SetInvalidGroupMemberId() {
+  FGroupMembersIds = {0};
+  FPacks->UpdateIds();
+}
+
+void TUpdateSoft::showEvent(QShowEvent* e) {
+  TVelmDialog::showEvent(e);
+  if (FShown) return;
+  FShown = true;
+  bool allow = true;
+  OnWizardPageChanging(CurrentPage(), allow);
+  CheckState();
+}
+
+void TUpdateSoft::SwitchPage(int page) {
+  if (page == CurrentPage()) {
+    CheckState();
+    return;
+  }
+  FHelper.SetCurrentPage(page);
+}
+
+void TUpdateSoft::OnWizardPageChanging(int newPage, bool& allow) {
+  const QString model = FPacks->Count() > 0 ? ModelName(FPacks->Items(0)->SystemType) : ModelName(-1);
+  switch (newPage) {
+    case wpUpgradeLocation:
+      stSpecifyLocation->setText(QStringLiteral("Specify the location of the new %1 firmware version:").arg(model));
+      break;
+    case wpRollback:
+      QTimer::singleShot(0, this, &TUpdateSoft::StartRollback);
+      break;
+    case wpCleanInstStart:
+      stInstallLocation->setText(QStringLiteral("Specify the location of the %1 firmware:").arg(model));
+      break;
+    case wpGroupUpdate: {
+      const bool upd = FWizardMode == uwmUpdate;
+      stVelmGUpdRoll->setText(QStringLiteral("Velmnetwork %1").arg(upd ? QStringLiteral("Update") : QStringLiteral("Rollback")));
+      stVelmGUpdRollSelect->setText(QStringLiteral("Select systems from the group you want to %1: ")
+                                        .arg(upd ? QStringLiteral("update") : QStringLiteral("rollback")));
+      FillGroupGrid();
+      break;
+    }
+    default:
+      if (auto& h = PageHandlers[size_t(newPage)]) h->StartPage(allow);
+      break;
+  }
+}
+
+void TUpdateSoft::SetNextButtonState(TNextButtonState s) {
+  bNext->setText(s == nbsFinish ? QStringLiteral("&Finish") : QStringLiteral("N&ext   >>"));
+  bNext->setObjectName(s == nbsFinish ? QStringLiteral("bFinish") : QStringLiteral("bNext"));
+}
+
+void TUpdateSoft::CheckState() {
+  const int page = CurrentPage();
+  Notebook->setCurrentIndex(page);
+  bBack->setEnabled(FHelper.BackPossible());
+  const bool upd = FWizardMode == uwmUpdate;
+  switch (page) {
+    case wpUpgradeLocation: {
+      CurrentOperation = QStringLiteral("installation of new software");
+      TPackHolder* h = FPacks->Count() > 0 ? FPacks->Items(0) : nullptr;
+      if (h && edLocalRPMName->text() != h->PackFileName) {
+        const QSignalBlocker b(edLocalRPMName);
+        edLocalRPMName->setText(h->PackFileName);
+      }
+      if (h)
+        edFTP->setText(h->FTPUpdate.IsBlank() ? QString()
+                                              : QStringLiteral("ftp://%1:%2%3").arg(h->FTPUpdate.Host).arg(h->FTPUpdate.Port).arg(h->FTPUpdate.Path));
+      bNext->setEnabled(h && (rbLocal->isChecked() ? !h->PackFileName.trimmed().isEmpty() : !h->FTPUpdate.IsBlank()));
+      break;
+    }
+    case wpRollback:
+      bBack->setEnabled(false);
+      CurrentOperation = QStringLiteral("rollback operation");
+      break;
+    case wpCleanInstAdvanced:
+      bNext->setEnabled(!edCleanPackageName->text().isEmpty());
+      bBack->setEnabled(false);
+      CurrentOperation = QStringLiteral("clean installation");
+      break;
+    case wpDependencies:
+      bBack->setEnabled(false);
+      CurrentOperation = QStringLiteral("clean installation");
+      break;
+    case wpRebootConfirmation:
+      bNext->setEnabled(rbAgreeToReboot->isChecked());
+      bBack->setEnabled(false);
+      CurrentOperation = QStringLiteral("clean installation");
+      break;
+    case wpCleanInstStart: {
+      CurrentOperation = QStringLiteral("clean installation");
+      TPackHolder* h = FPacks->Count() > 0 ? FPacks->Items(0) : nullptr;
+      if (h && edCleanPackFileName->text() != h->PackFileName) {
+        const QSignalBlocker b(edCleanPackFileName);
+        edCleanPackFileName->setText(h->PackFileName);
+      }
+      bNext->setEnabled(h && !h->PackFileName.trimmed().isEmpty());
+      bBack->setEnabled(false);
+      break;
+    }
+    case wpGroupUpdate: {
+      CurrentOperation = QStringLiteral("%1 operation").arg(upd ? QStringLiteral("update") : QStringLiteral("rollback"));
+      auto* group = GlobalVelmGroup().Group;
+      bNext->setEnabled(group && group->Selected4UpgradeCount() > 0);
+      break;
+    }
+    case wpVelmLarkStartPage:
+      CurrentOperation = QStringLiteral("clean installation");
+      break;
+    default:
+      if (auto& h = PageHandlers[size_t(page)]) h->CheckState();
+      else bNext->setEnabled(true);
+      break;
+  }
+  const bool finish = page == wpRollback || (page == wpUpDownLoad && FWizardMode == uwmCleanInstall) || bFinished;
+  SetNextButtonState(finish ? nbsFinish : nbsNext);
+}
+
+bool TUpdateSoft::ShowWarnPage(int page) {
+  QStringList warnings;
+  if (FPacks->Count() == 0 || FPacks->Parsers(0).GetWarnMessages(warnings, FPacks->Env().ProgramVersion) == 0) return false;
+  FWarnReturnPage = page;
+  reWarn->clear();
+  reWarn->setCurrentCharFormat(QTextCharFormat());
+  try {
+    for (const QString& w : warnings) FormatTextToReachEdit(w, reWarn);
+  } catch (const EVelmUPdateInstallError& e) {
+    ShowError(e.Message());
+  }
+  SwitchPage(wpWarnWindow);
+  return true;
+}
+
+void TUpdateSoft::bNextClick() {
+  FWizardButtonPressed = wbNext;
+  const int page = CurrentPage();
+  ShowPage(page, page != wpWarnWindow);
+}
+
+void TUpdateSoft::ShowPage(int page, bool showWarnings) {
+  switch (page) {
+    case wpUpgradeLocation: {
+      if (FPacks->Count() == 0) return;
+      TPackHolder* h = FPacks->Items(0);
+      if (rbLocal->isChecked()) {
+        FLocationMode = lmLocal;
+        bool go = !showWarnings || h->IsPackageKosher(true);
+        bool warned = false;
+        if (go && showWarnings && ShowWarnPage(wpUpgradeLocation)) {
+          go = false;
+          warned = true;
+        }
+        if (go) {
+          if (usUpdateInProgress()) ShowErrorDlg(kUpdateInProgress);
+          else SwitchPage(wpUpDownLoad);
+        }
+        if (!warned) FPacks->SavePaths(FLocationMode);
+      } else {
+        FLocationMode = lmFTP;
+        FPacks->SavePaths(FLocationMode);
+        SwitchPage(wpRemoteDownload);
+      }
+      break;
+    }
+    case wpRollback:
+      bSuccessFinish = true;
+      close();
+      break;
+    case wpRebootConfirmation:
+    case wpVelmLarkStartPage:
+      SwitchPage(wpUpDownLoad);
+      break;
+    case wpCleanInstStart: {
+      if (FPacks->Count() == 0) return;
+      FLocationMode = lmLocal;
+      TPackHolder* h = FPacks->Items(0);
+      if (showWarnings) {
+        if (!h->IsPackageKosher(true)) return;
+        if (ShowWarnPage(wpCleanInstStart)) return;
+      }
+      FPacks->SavePaths(FLocationMode);
+      bCleanInstallFromPackage = true;
+      SwitchPage(wpUpDownLoad);
+      break;
+    }
+    case wpGroupUpdate: {
+      auto* group = GlobalVelmGroup().Group;
+      std::vector<int> ids;
+      if (group)
+        for (int i = 0; i < group->Members()->Count(); ++i)
+          if (group->Members()->GetItem(i)->UpdSelected) ids.push_back(group->Members()->GetItem(i)->member_id);
+      FGroupMembersIds = ids;
+      FPacks->UpdateIds(ids);
+      if (group && !group->AreAllSelected4Upgrade() &&
+          ShowQuestionDlg(QStringLiteral("At least one of the locations will not be updated at this time. Make sure "
+                                         "that you will update it later.\r\n\r\nDo you want to proceed?")) != mrYes)
+        return;
+      if (FWizardMode == uwmRollback) SwitchPage(wpRollback);
+      else SwitchPage(FPacks->Count() > 1 ? wpLocationType : wpUpgradeLocation);
+      break;
+    }
+    case wpWarnWindow: {
+      // Back to the page that showed the warnings, without entering it again; its step goes on.
+      const int back = FWarnReturnPage;
+      FPageChangingConnected = false;
+      FHelper.GoBack();
+      FPageChangingConnected = true;
+      CheckState();
+      if (back != wpUpDownLoad) ShowPage(back, false);
+      break;
+    }
+    default:
+      if (auto& h = PageHandlers[size_t(page)]) h->NextPage();
+      break;
+  }
+}
+
+void TUpdateSoft::bBackClick() {
+  if (CurrentPage() == wpUpDownLoad) InstallProcess()->StopAll();
+  FWizardButtonPressed = wbBack;
+  RemoteDownload()->StopTimer();
+  bSuccessFinish = false;
+  const bool fromWarnings = CurrentPage() == wpWarnWindow;
+  if (fromWarnings) RemoteDownload()->WarningsRefused();
+  FPageChangingConnected = !fromWarnings;
+  FHelper.GoBack();
+  FPageChangingConnected = true;
+  CheckState();
+}
+
+void TUpdateSoft::bCloseClick() {
+  FWizardButtonPressed = wbClose;
+  close();
+}
+
+void TUpdateSoft::ShowFMOperationFailure(const QString& message) {
+  if (bManualMode && CurrentPage() != wpUpDownLoad) SwitchPage(wpUpDownLoad);
+  lblDone->setText(QStringLiteral("Error: %1").arg(message));
+  usSetColor(lblDone, QColor(255, 0, 0));
+  pbUpDownloadProgress->setVisible(false);
+  bSuccessFinish = true;
+  bFinished = true;
+  bClose->setEnabled(true);
+  CheckState();
+  bNext->setEnabled(true);
+  bBack->setEnabled(false);
+}
+
+void TUpdateSoft::SetProgressCaption(const QString& text) {
+  const QFontMetrics fm(lblDone->font());
+  const int width = std::max(lblDone->width(), 200);
+  const QString cut = fm.elidedText(text, Qt::ElideRight, width);
+  lblDone->setText(cut);
+  lblDone->setToolTip(cut != text ? text : QString());
+}
+
+void TUpdateSoft::MarkStep(QLabel* label, QLabel* image, bool running, bool done) {
+  QFont f = label->font();
+  f.setBold(running);
+  label->setFont(f);
+  image->setText(done ? QString(QChar(0x2714)) : QString());
+}
+
+void TUpdateSoft::CompleteUpdate() {
+  bNeedsReconnect = true;
+  bSuccessFinish = true;
+  close();
+}
+
+// ---- rollback ----
+
+void TUpdateSoft::StartRollback() {
+  IPC_VelmGroups::t_rollback_order order;
+  std::memset(static_cast<void*>(&order), 0, sizeof order);
+  std::vector<IPC_VelmGroups::t_fwupdate_box_info> boxes(FGroupMembersIds.size());
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    boxes[i].box_uid = FGroupMembersIds[i];
+    boxes[i].starttime = 0;
+    boxes[i].upgtype = UpgradeType(0);
+  }
+  order.boxs.len = xrpc_uint32_t(boxes.size());
+  order.boxs.val = boxes.data();
+  try {
+    VelmG_Rollback_Start(&order);
+  } catch (const EVelmDllException&) {
+    stRollbackProgress->setText(QStringLiteral("Unable to start Rollback"));
+    usSetColor(stRollbackProgress, QColor(255, 0, 0));
+    ShowError(QStringLiteral("Unable to start Rollback"));
+    bSuccessFinish = true;
+    bNext->setEnabled(true);
+    return;
+  }
+  stRollbackProgress->setText(QStringLiteral("Rollback Started ..."));
+  bClose->setEnabled(false);
+  bNext->setEnabled(false);
+  bBack->setEnabled(false);
+  aniRollback->setVisible(true);
+  TAdminDLLMessageReciever::Instance().SetIgnorantMode(true);
+  bNeedsReconnect = true;
+  FRollbackTimer->start(std::max(PollInterval, 1));
+}
+
+void TUpdateSoft::PollRollback() {
+  try {
+    const TUsStatus s = usReadStatus();
+    if (s.RunTimeState == IPC_SC::RTS_FWUPDATE && s.FwuState == IPC_SC::FUS_UPDATE_UI_READY) {
+      const int type = FPacks->Env().ConnectedSystemType;
+      if (type != 8 && type != 9) UA_UpdateUI_Ready();
+      return;
+    }
+    if (s.RunTimeState != IPC_SC::RTS_IDLE) return;
+    FRollbackTimer->stop();
+    OnVersionUpdate(FRollbackVersion);
+    RollbackFinished(s.LastResult == IPC_SC::ESC_ROLLBACK_SUCCESS);
+  } catch (const EVelmDllException&) {
+    FRollbackTimer->stop();
+    RollbackFinished(bSuccessFinish);
+  }
+}
+
+void TUpdateSoft::RollbackFinished(bool success) {
+  FRollbackTimer->stop();
+  bNext->setEnabled(true);
+  bClose->setEnabled(true);
+  bSuccessFinish = true;
+  aniRollback->setVisible(false);
+  stRollbackProgress->setText(success ? QStringLiteral("Rollback finished successfully.") : QStringLiteral("Rollback failed."));
+  usSetColor(stRollbackProgress, success ? QColor(0, 0, 0) : QColor(255, 0, 0));
+}
+
+void TUpdateSoft::ConnectionLost() {
+  if (CurrentPage() == wpRollback && FRollbackTimer->isActive()) RollbackFinished(bSuccessFinish);
+  if (FWizardMode == uwmCleanInstall) {
+    try {
+      RPM_Finish();
+    } catch (...) {
+    }
+  }
+  bLostConnection = true;
+  bNeedsReconnect = true;
+}
+
+// ---- closing ----
+
+bool TUpdateSoft::ConfirmClose() {
+  if (bSuccessFinish || bLostConnection || bForceClose) return true;
+  if (!bClose->isEnabled()) return false;
+  if (ShowQuestionDlg(QStringLiteral("Do you want to terminate %1?").arg(CurrentOperation)) != mrYes) return false;
+  InstallProcess()->StopAll();
+  return true;
+}
+
+void TUpdateSoft::reject() {
+  if (FClosing) return;
+  if (!ConfirmClose()) return;
+  FClosing = true;
+  FinishClose();
+  TVelmDialog::reject();
+}
+
+void TUpdateSoft::closeEvent(QCloseEvent* e) {
+  if (FClosing || !isVisible()) {
+    TVelmDialog::closeEvent(e);
+    return;
+  }
+  e->ignore();
+  reject();
+}
+
+void TUpdateSoft::FinishClose() {
+  FRollbackTimer->stop();
+  RemoteDownload()->StopTimer();
+  InstallProcess()->StopAll();
+  if (!bLostConnection && FWizardMode == uwmCleanInstall) {
+    const QString packVersion = FPacks->Count() > 0 ? FPacks->Parsers(0).PackageVersion() : QString();
+    if (!bSuccessFinish && GetProductVersion2() != packVersion) {
+      try {
+        RPM_Cancel();
+      } catch (...) {
+      }
+    }
+    try {
+      RPM_Finish();
+    } catch (const EVelmDllException& e) {
+      ShowDLLException(e);
+    }
+  }
+  TAdminDLLMessageReciever& receiver = TAdminDLLMessageReciever::Instance();
+  if (bNeedsReconnect && receiver.Started())
+    QMetaObject::invokeMethod(
+        &receiver, [&receiver] { receiver.Dispatch(VELM_U2A_UPGRADE_FINISHED, 0, 0); }, Qt::QueuedConnection);
+}
+
+bool TUpdateSoft::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+    const auto& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
+    switch (m.Msg) {
+      case VELM_FILE_OP_PROGRESS_STEP:
+        pbUpDownloadProgress->setValue(int(m.WParam));
+        return true;
+      case VELM_MONITOR_TIMER:
+        if (++FTimerCounter % 3 == 0 && CurrentPage() == wpGroupUpdate) UpdateStatuses();
+        return true;
+      case VELM_ROLLBACK_FINISHED:
+        RollbackFinished(m.LParam != 0);
+        return true;
+      case VELM_ADMIN_LOGOUT:
+        ConnectionLost();
+        return true;
+      case kCmStartRollback:
+        StartRollback();
+        return true;
+      default:
+        break;
+    }
+  }
+  return TVelmDialog::event(e);
+}
+
+// ---- the progress page ----
+
+TInstallProcess::~TInstallProcess() { StopAll(); }
+
+bool TInstallProcess::Busy() const { return (FThread && FThread->isRunning()) || (FTimer && FTimer->isActive()); }
+
+void TInstallProcess::StopAll() {
+  if (FTimer) FTimer->stop();
+  if (FThread) {
+    bTerminateFileOp = true;
+    FThread->requestInterruption();
+    FThread->wait();
+    FThread.reset();
+    bTerminateFileOp = false;
+  }
+}
+
+bool TInstallProcess::AmISelected() const {
+  if (!FForm->IsGroupMaster()) return true;
+  const int me = FForm->MyGroupId();
+  for (int id : FForm->GroupMembersIds())
+    if (id == me || id == 0) return true;
+  return false;
+}
+
+bool TInstallProcess::AreForeginBoxesSelected() const {
+  if (FForm->Packs().Env().EmergencyRecovery || !FForm->IsGroupMaster()) return false;
+  const int me = FForm->MyGroupId();
+  for (int id : FForm->GroupMembersIds())
+    if (id != 0 && id != me) return true;
+  return false;
+}
+
+void TInstallProcess::PlaceAndShowHideStepCaptions() {
+  TUpdateSoft& f = *FForm;
+  if (f.WizardMode() != uwmCleanInstall) f.Packs().AskWhatToUpload();
+  const bool me = f.WizardMode() != uwmCleanInstall && AmISelected();
+  const bool others = f.WizardMode() != uwmCleanInstall && AreForeginBoxesSelected();
+  const bool distribute = others || (f.WizardMode() != uwmCleanInstall && !me);
+  const bool extract = f.WizardMode() == uwmCleanInstall || me;
+  const bool install = f.WizardMode() != uwmCleanInstall && me;
+  f.lblDistribRPMs->setVisible(distribute);
+  f.imgChckDistribRPMs->setVisible(distribute);
+  f.lblExtractRPM->setVisible(extract);
+  f.imgChckExtractRPM->setVisible(extract);
+  f.lblDownloadUpdateUI->setVisible(install);
+  f.imgChckDownloadUpdateUI->setVisible(install);
+  for (auto [l, i] : {std::pair{f.lblUploadUpgrade, f.imgChckUploadUpgrade}, std::pair{f.lblDistribRPMs, f.imgChckDistribRPMs},
+                      std::pair{f.lblExtractRPM, f.imgChckExtractRPM},
+                      std::pair{f.lblDownloadUpdateUI, f.imgChckDownloadUpdateUI}})
+    f.MarkStep(l, i, false, false);
+  usSetColor(f.lblDone, f.palette().color(QPalette::WindowText));
+  f.lblDone->clear();
+}
+
+void TInstallProcess::StartPage(bool& allow) {
+  allow = true;
+  if (FForm->bManualMode) return;
+  if (!FTimer) {
+    FTimer = new QTimer(FForm);
+    QObject::connect(FTimer, &QTimer::timeout, FForm, [this] {
+      if (FPass >= 0) PollExtraction();
+    });
+  }
+  FForm->bFinished = false;
+  FForm->bSuccessFinish = false;
+  PlaceAndShowHideStepCaptions();
+  if (FForm->WizardMode() == uwmCleanInstall) {
+    if (FForm->rbAgreeToReboot->isChecked()) QTimer::singleShot(0, FForm, [this] { ExtractCleanInstall(); });
+    else QTimer::singleShot(0, FForm, [this] { UploadCleanInstall(); });
+    return;
+  }
+  if (FForm->LocationMode() == lmFTP) {
+    QTimer::singleShot(0, FForm, [this] { ProcessUpdate(false); });
+    return;
+  }
+  TUpdateSoft& f = *FForm;
+  f.bClose->setEnabled(false);
+  f.Packs().CleanRpms();
+  f.Packs().StartCounter();
+  for (int i = 0; i < f.Packs().Count(); ++i)
+    for (auto& c : f.Packs().Parsers(i).PackageComponents) c.State = cidsInitial;
+  f.SetProgressCaption(QStringLiteral("Upload progress"));
+  f.MarkStep(f.lblUploadUpgrade, f.imgChckUploadUpgrade, true, false);
+  f.pbUpDownloadProgress->setValue(0);
+  f.pbUpDownloadProgress->setVisible(true);
+  UploadNext();
+}
+
+void TInstallProcess::UploadNext() {
+  TUpdateSoft& f = *FForm;
+  TPacks& packs = f.Packs();
+  for (int i = 0; i < packs.Count(); ++i) {
+    TPackageParser& p = packs.Parsers(i);
+    for (int type : UpdateOrder) {
+      TDistribComponent& c = p.PackageComponents[size_t(type)];
+      if (!c.Needed || c.State != cidsInitial) continue;
+      packs.IncCounter();
+      c.State = cidsUploaded;
+      auto t = std::make_unique<TSendRPMThread>();
+      t->RPMFileName = c.FileName;
+      t->RPMType = type;
+      t->OnRPMStateChanged = [this](const QString& file, std::int32_t ty, TRPMState s) { OnRPMStateChanged(file, ty, int(s)); };
+      t->OnTerminate = [this] { QTimer::singleShot(0, FForm, [this] { UploadFinished(); }); };
+      FThread = std::move(t);
+      FThread->start(QThread::LowPriority);
+      return;
+    }
+  }
+  if (packs.UploadCounter() == 0) {
+    f.SetProgressCaption(QStringLiteral("System already has a current firmware version"));
+    f.pbUpDownloadProgress->setVisible(false);
+    f.bSuccessFinish = true;
+    f.bClose->setEnabled(true);
+    f.CheckState();
+    f.bBack->setEnabled(false);
+    f.bNext->setEnabled(false);
+    return;
+  }
+  ProcessUpdate(true);
+}
+
+void TInstallProcess::UploadFinished() {
+  if (!FThread) return;
+  FThread->wait();
+  const bool ok = FThread->OperationResult();
+  const QString error = FThread->OperationError();
+  FThread.reset();
+  if (bTerminateFileOp) return;
+  if (!ok) {
+    FForm->ShowFMOperationFailure(error);
+    return;
+  }
+  UploadNext();
+}
+
+void TInstallProcess::OnRPMStateChanged(const QString& file, int type, int state) {
+  TUpdateSoft& f = *FForm;
+  f.pbUpDownloadProgress->setVisible(state != rpmCheck);
+  static const char* const captions[] = {"Upload progress", "", "Extract progress"};
+  f.SetProgressCaption(QLatin1String(captions[std::clamp(state, 0, 2)]));
+  f.pbUpDownloadProgress->setValue(0);
+  if (f.WizardMode() != uwmCleanInstall) {
+    f.lblUploadUpgrade->setText(
+        QStringLiteral("%1 RPM(s) (%2 %3 of %4)")
+            .arg(state == rpmCheck ? QStringLiteral("Checking") : QStringLiteral("Uploading"), QFileInfo(file).fileName())
+            .arg(f.Packs().UploadCounter())
+            .arg(f.Packs().TotalRPMsToUpload()));
+  } else if (state == rpmUpload) {
+    f.lblUploadUpgrade->setText(QStringLiteral("Uploading %1 to Velm").arg(GetComponentNameByType(type)));
+  } else if (state == rpmCheck) {
+    f.lblUploadUpgrade->setText(QStringLiteral("Checking %1 signature").arg(GetComponentNameByType(type)));
+  } else {
+    f.lblExtractRPM->setText(QStringLiteral("Extracting %1").arg(GetComponentNameByType(type)));
+  }
+}
+
+void TInstallProcess::ProcessUpdate(bool start) {
+  TUpdateSoft& f = *FForm;
+  try {
+    if (start) VelmG_Update_Start();
+  } catch (const EVelmDllException& e) {
+    f.ShowFMOperationFailure(e.Message());
+    return;
+  }
+  if (AreForeginBoxesSelected()) {
+    f.pbUpDownloadProgress->setValue(0);
+    f.pbUpDownloadProgress->setVisible(true);
+    f.SetProgressCaption(QStringLiteral("Distribution progress"));
+    f.MarkStep(f.lblUploadUpgrade, f.imgChckUploadUpgrade, false, true);
+    f.bClose->setEnabled(false);
+    f.bBack->setEnabled(false);
+    f.MarkStep(f.lblDistribRPMs, f.imgChckDistribRPMs, true, false);
+    FPass = -1;
+    QObject::disconnect(FTimer, nullptr, nullptr, nullptr);
+    QObject::connect(FTimer, &QTimer::timeout, FForm, [this] { PollDistribution(); });
+    FTimer->start(std::max(f.PollInterval, 1));
+    return;
+  }
+  if (AmISelected()) StartExtraction();
+  else FinishForeignBoxesUpdate();
+}
+
+void TInstallProcess::PollDistribution() {
+  TUpdateSoft& f = *FForm;
+  TUsStatus s;
+  try {
+    s = usReadStatus();
+  } catch (const EVelmDllException&) {
+    FTimer->stop();
+    f.ShowFMOperationFailure(QStringLiteral("Communication error with Velm box. Check Syslog for details"));
+    return;
+  }
+  if (s.RunTimeState == IPC_SC::RTS_FWUPDATE && s.FwuState == IPC_SC::FUS_FILE_FORWARDING) {
+    f.pbUpDownloadProgress->setValue(s.Denominator == 0 ? 0 : int(qint64(s.Numerator) * 100 / s.Denominator));
+    return;
+  }
+  FTimer->stop();
+  if (s.RunTimeState == IPC_SC::RTS_IDLE && s.LastResult == IPC_SC::ESL_FWU_FAILED) {
+    f.ShowFMOperationFailure(QStringLiteral("Update failed."));
+    return;
+  }
+  f.pbUpDownloadProgress->setValue(100);
+  if (AmISelected()) StartExtraction();
+  else FinishForeignBoxesUpdate();
+}
+
+void TInstallProcess::StartExtraction() {
+  TUpdateSoft& f = *FForm;
+  f.bClose->setEnabled(false);
+  f.pbUpDownloadProgress->setVisible(false);
+  f.SetProgressCaption(QString());
+  if (AreForeginBoxesSelected()) f.MarkStep(f.lblDistribRPMs, f.imgChckDistribRPMs, false, true);
+  else f.MarkStep(f.lblUploadUpgrade, f.imgChckUploadUpgrade, false, true);
+  f.bBack->setEnabled(false);
+  f.MarkStep(f.lblExtractRPM, f.imgChckExtractRPM, true, false);
+  FPass = 0;
+  QObject::disconnect(FTimer, nullptr, nullptr, nullptr);
+  QObject::connect(FTimer, &QTimer::timeout, FForm, [this] { PollExtraction(); });
+  FTimer->start(std::max(f.PollInterval, 1));
+  PollExtraction();
+}
+
+void TInstallProcess::PollExtraction() {
+  TUpdateSoft& f = *FForm;
+  TUsStatus s;
+  try {
+    s = usReadStatus();
+  } catch (const EVelmDllException&) {
+    FTimer->stop();
+    f.ShowFMOperationFailure(QStringLiteral("Communication error with Velm box. Check Syslog for details"));
+    return;
+  }
+  if (s.RunTimeState == IPC_SC::RTS_FWUPDATE && s.FwuState == IPC_SC::FUS_UPDATE_UI_READY) {
+    FTimer->stop();
+    f.MarkStep(f.lblExtractRPM, f.imgChckExtractRPM, false, true);
+    ShowCompletionStep();
+    return;
+  }
+  if (s.RunTimeState != IPC_SC::RTS_IDLE) return;
+  FTimer->stop();
+  f.ShowFMOperationFailure(s.LastResult == IPC_SC::ESL_FWU_FAILED
+                               ? QStringLiteral("Update failed.")
+                               : QStringLiteral("Communication error with Velm box. Check Syslog for details"));
+}
+
+void TInstallProcess::FinishForeignBoxesUpdate() {
+  TUpdateSoft& f = *FForm;
+  f.pbUpDownloadProgress->setVisible(false);
+  f.SetProgressCaption(QStringLiteral("Firmware Update successfully finished"));
+  if (AreForeginBoxesSelected())
+    f.MarkStep(f.lblDistribRPMs, f.imgChckDistribRPMs, false, !f.lblDistribRPMs->isHidden());
+  f.bSuccessFinish = true;
+  f.bFinished = true;
+  f.CheckState();
+  f.bBack->setEnabled(false);
+  f.bNext->setEnabled(true);
+  f.bClose->setEnabled(false);
+}
+
+// The system has unpacked the update and waits for the confirmation to install it: Next (now
+// "&Finish") tells its update agent to go on.
+void TInstallProcess::ShowCompletionStep() {
+  TUpdateSoft& f = *FForm;
+  f.MarkStep(f.lblDownloadUpdateUI, f.imgChckDownloadUpdateUI, true, false);
+  f.SetProgressCaption(QStringLiteral("Upload has completed successfully."));
+  f.lblDone->setToolTip(QStringLiteral("Press Finish to install the update; the Velm restarts."));
+  f.bFinished = true;
+  f.bClose->setEnabled(true);
+  f.CheckState();
+  f.bBack->setEnabled(false);
+  f.bNext->setEnabled(true);
+  f.bNext->setFocus();
+  FPass = -2;  // waiting for the confirmation
+}
+
+void TInstallProcess::CheckState() {
+  FForm->bNext->setEnabled(FForm->bFinished);
+  FForm->bBack->setEnabled(false);
+}
+
+void TInstallProcess::NextPage() {
+  TUpdateSoft& f = *FForm;
+  if (FPass == -2 && f.WizardMode() != uwmCleanInstall) {
+    try {
+      UA_UpdateUI_Ready();
+    } catch (const EVelmDllException&) {
+      f.ShowFMOperationFailure(QStringLiteral("Update UI can not Connect to UpdateAgent"));
+      FPass = -3;
+      return;
+    }
+    f.MarkStep(f.lblDownloadUpdateUI, f.imgChckDownloadUpdateUI, false, true);
+    f.CompleteUpdate();
+    return;
+  }
+  if (f.WizardMode() != uwmCleanInstall) f.bSuccessFinish = true;
+  f.close();
+}
+
+// ---- clean install from a package ----
+
+void TInstallProcess::UploadCleanInstall() {
+  TUpdateSoft& f = *FForm;
+  f.lblUpdateSteps->setText(QStringLiteral("Setup Steps:"));
+  f.lblExtractRPM->setText(QStringLiteral("Extracting package"));
+  f.lblDownloadUpdateUI->setVisible(false);
+  f.imgChckDownloadUpdateUI->setVisible(false);
+  f.lblDistribRPMs->setVisible(false);
+  f.imgChckDistribRPMs->setVisible(false);
+  f.bClose->setEnabled(false);
+  f.SetProgressCaption(QStringLiteral("Upload progress"));
+  f.MarkStep(f.lblUploadUpgrade, f.imgChckUploadUpgrade, true, false);
+  f.pbUpDownloadProgress->setValue(0);
+  f.pbUpDownloadProgress->setVisible(true);
+  f.bNeedsReconnect = false;
+  f.Packs().CleanRpms();
+  auto t = std::make_unique<TUploadCleanInstallPackageThread>(TCleanInstallTarget::FromProgram());
+  t->Parser = &f.Packs().Parsers(0);
+  t->OnRPMStateChanged = [this](const QString& file, std::int32_t ty, TRPMState s) { OnRPMStateChanged(file, ty, int(s)); };
+  t->OnTerminate = [this] { QTimer::singleShot(0, FForm, [this] { CleanInstallThreadFinished(false); }); };
+  FThread = std::move(t);
+  FThread->start(QThread::LowPriority);
+}
+
+void TInstallProcess::ExtractCleanInstall() {
+  TUpdateSoft& f = *FForm;
+  f.bClose->setEnabled(false);
+  f.pbUpDownloadProgress->setVisible(true);
+  f.SetProgressCaption(QString());
+  f.MarkStep(f.lblUploadUpgrade, f.imgChckUploadUpgrade, false, true);
+  f.MarkStep(f.lblExtractRPM, f.imgChckExtractRPM, true, false);
+  f.bBack->setEnabled(false);
+  if (!f.Packs().Env().EmergencyRecovery) {
+    try {
+      SCAPPM_PrepareForCleanInstall();
+    } catch (const EVelmDllException& e) {
+      f.ShowFMOperationFailure(e.Message());
+      return;
+    }
+  }
+  auto t = std::make_unique<TExtractCleanInstallPackageThread>(TCleanInstallTarget::FromProgram());
+  t->Parser = &f.Packs().Parsers(0);
+  t->OnRPMStateChanged = [this](const QString& file, std::int32_t ty, TRPMState s) { OnRPMStateChanged(file, ty, int(s)); };
+  t->OnTerminate = [this] { QTimer::singleShot(0, FForm, [this] { CleanInstallThreadFinished(true); }); };
+  FThread = std::move(t);
+  FThread->start(QThread::LowPriority);
+}
+
+void TInstallProcess::CleanInstallThreadFinished(bool extract) {
+  if (!FThread) return;
+  FThread->wait();
+  const bool ok = FThread->OperationResult();
+  const QString error = FThread->OperationError();
+  FThread.reset();
+  if (bTerminateFileOp) return;
+  TUpdateSoft& f = *FForm;
+  if (!ok) {
+    f.ShowFMOperationFailure(error);
+    return;
+  }
+  if (!extract) {
+    f.bClose->setEnabled(true);
+    f.SwitchPage(wpRebootConfirmation);
+    return;
+  }
+  f.MarkStep(f.lblExtractRPM, f.imgChckExtractRPM, false, true);
+  TAdminDLLMessageReciever::Instance().SetIgnorantMode(true);
+  try {
+    RPM_Reboot();
+  } catch (const EVelmDllException& e) {
+    TAdminDLLMessageReciever::Instance().SetIgnorantMode(false);
+    f.ShowFMOperationFailure(e.Message());
+    return;
+  }
+  f.bNeedsReconnect = true;
+  f.pbUpDownloadProgress->setVisible(false);
+  f.SetProgressCaption(QStringLiteral("Installation has completed successfully."));
+  f.bClose->setEnabled(true);
+  f.bSuccessFinish = true;
+  f.bFinished = true;
+  f.CheckState();
+  f.bNext->setEnabled(true);
+  f.bNext->setFocus();
+}
+
+// ---- the remote download page ----
+
+TRemoteDownloadPage::~TRemoteDownloadPage() {
+  StopTimer();
+  if (FThread) FThread->wait();
+}
+
+void TRemoteDownloadPage::StopTimer() {
+  if (FTimer) FTimer->stop();
+}
+
+void TRemoteDownloadPage::StartPage(bool& allow) {
+  TUpdateSoft& f = *FForm;
+  State = dsIdle;
+  Names.clear();
+  for (int i = 0; i < int(f.GroupMembersIds().size()); ++i) Names << f.GroupMemberName(i);
+  f.dgDownloading->setRowCount(int(f.GroupMembersIds().size()));
+  f.lblDownloading->setText(QStringLiteral("Downloading package file:"));
+  FAwaitingWarnings = false;
+  allow = f.Packs().StartDownloadPacks();
+  if (!allow) return;
+  State = dsPack;
+  if (!FTimer) {
+    FTimer = new QTimer(FForm);
+    FTimer->setInterval(250);
+    QObject::connect(FTimer, &QTimer::timeout, FForm, [this] { TimerTick(); });
+  }
+  UpdateProgress();
+  Repaint();
+  FTimer->start();
+}
+
+void TRemoteDownloadPage::CheckState() {
+  FForm->bBack->setEnabled(ProgressState != IPC_VelmGroups::DS_IN_PROGRESS);
+  FForm->bNext->setEnabled(false);
+}
+
+void TRemoteDownloadPage::UpdateProgress() {
+  IPC_VelmGroups::t_download_progress p;
+  std::memset(static_cast<void*>(&p), 0, sizeof p);
+  try {
+    VelmG_Get_Download_Progress(&p);
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+    IPC_VelmGroups::t_download_progress_Free(&p);
+    return;
+  }
+  ProgressState = int(p.state);
+  Progress.clear();
+  for (std::uint32_t i = 0; i < p.boxs_progress.len; ++i) {
+    const auto& b = p.boxs_progress.val[i];
+    Progress.push_back(TDownloadItem{b.box.box_uid, b.size, b.pos, b.is_finished, b.is_error,
+                                     QString::fromUtf8(b.error_message ? b.error_message : "")});
+  }
+  IPC_VelmGroups::t_download_progress_Free(&p);
+}
+
+int TRemoteDownloadPage::GetBoxIndex(int row) const {
+  const auto& ids = FForm->GroupMembersIds();
+  if (row < 0 || row >= int(ids.size())) return -1;
+  int id = ids[size_t(row)];
+  const bool home = id == 0;
+  if (home && FForm->IsGroupMaster()) id = FForm->MyGroupId();
+  for (int i = 0; i < int(Progress.size()); ++i)
+    if (Progress[size_t(i)].BoxUid == id || (home && Progress[size_t(i)].BoxUid == 0)) return i;
+  return -1;
+}
+
+bool TRemoteDownloadPage::HasErrors() const {
+  for (const auto& p : Progress)
+    if (p.IsError) return true;
+  return false;
+}
+
+void TRemoteDownloadPage::Repaint() {
+  TUpdateSoft& f = *FForm;
+  for (int row = 0; row < f.dgDownloading->rowCount(); ++row) {
+    const int i = GetBoxIndex(row);
+    QString glyph;
+    if (i >= 0 && ProgressState >= IPC_VelmGroups::DS_IN_PROGRESS) {
+      const TDownloadItem& it = Progress[size_t(i)];
+      glyph = it.IsError ? QStringLiteral("\u2716") : it.IsFinished ? QStringLiteral("\u2714") : QStringLiteral("\u2610");
+    }
+    const QString texts[] = {glyph, row < Names.size() ? Names[row] : QString(),
+                             i >= 0 && ProgressState > IPC_VelmGroups::DS_STARTING
+                                 ? DownloadBar(Progress[size_t(i)], std::max(f.dgDownloading->columnWidth(2) - 8, 1), Position).Label
+                                 : QString()};
+    for (int c = 0; c < 3; ++c) {
+      auto* item = f.dgDownloading->item(row, c);
+      if (!item) f.dgDownloading->setItem(row, c, item = new QTableWidgetItem);
+      item->setText(texts[c]);
+    }
+    if (i >= 0 && ProgressState > IPC_VelmGroups::DS_STARTING)
+      f.dgDownloading->item(row, 2)->setData(Qt::UserRole, int(i));
+  }
+}
+
+void TRemoteDownloadPage::TimerTick() {
+  Position = (Position + 1) % 16;
+  if (State != dsPack && State != dsRpm) return;
+  UpdateProgress();
+  CheckState();
+  Repaint();
+  if (ProgressState != IPC_VelmGroups::DS_FINISHED) return;
+  if (State == dsPack) {
+    FTimer->stop();
+    State = dsReceivePack;
+    if (!HasErrors()) {
+      PackFlags = 0;
+      PackIndex = 0;
+      StartPackReceiving(0);
+    }
+  } else if (!HasErrors()) {
+    FTimer->stop();
+    FForm->SwitchPage(wpUpDownLoad);
+  }
+}
+
+void TRemoteDownloadPage::StartPackReceiving(int index) {
+  TPackHolder* h = FForm->Packs().Items(index);
+  auto t = std::make_unique<TReceiveFileThread>();
+  t->SrcFileName = h->LocalPack();
+  t->DestFileName = h->FullLocalPack();
+  t->OnTerminate = [this] { QTimer::singleShot(0, FForm, [this] { PackDownloadFinished(); }); };
+  FThread = std::move(t);
+  FThread->start(QThread::LowPriority);
+}
+
+void TRemoteDownloadPage::PackDownloadFinished() {
+  if (!FThread) return;
+  FThread->wait();
+  const bool ok = FThread->OperationResult();
+  const QString error = FThread->OperationError();
+  FThread.reset();
+  if (!ok) {
+    Failed(error);
+    return;
+  }
+  TUpdateSoft& f = *FForm;
+  TPackHolder* h = f.Packs().Items(PackIndex);
+  h->PackFileName = h->FullLocalPack();
+  if (!h->IsPackageKosher(false, &PackFlags)) {
+    Failed(QString());
+    return;
+  }
+  if (++PackIndex < f.Packs().Count()) {
+    StartPackReceiving(PackIndex);
+    return;
+  }
+  if (!f.Packs().ShowQuestions(PackFlags)) {
+    Failed(QString());
+    return;
+  }
+  // Warnings wait on their page for a button: Next comes back through NextPage, Back refuses.
+  f.FWizardButtonPressed = wbNone;
+  if (f.ShowWarnPage(wpRemoteDownload)) {
+    FAwaitingWarnings = true;
+    f.bNext->setEnabled(true);
+    return;
+  }
+  OrderComponents();
+}
+
+void TRemoteDownloadPage::OrderComponents() {
+  TUpdateSoft& f = *FForm;
+  State = dsRpm;
+  FTimer->start();
+  f.lblDownloading->setText(QStringLiteral("Downloading %1:").arg(QStringLiteral("RPM files")));
+  f.Packs().SendRemoteDownloadRequest();
+  UpdateProgress();
+  Repaint();
+}
+
+void TRemoteDownloadPage::NextPage() {
+  if (!FAwaitingWarnings) return;
+  FAwaitingWarnings = false;
+  OrderComponents();
+}
+
+void TRemoteDownloadPage::WarningsRefused() {
+  if (!FAwaitingWarnings) return;
+  FAwaitingWarnings = false;
+  Failed(QString());
+}
+
+void TRemoteDownloadPage::Failed(const QString& message) {
+  if (!message.isEmpty()) ShowError(message);
+  State = dsFailed;
+  StopTimer();
+}
+
+// ---- several system types ----
+
+void TLocationTypePage::CheckState() {
+  FForm->bBack->setEnabled(true);
+  FForm->bNext->setEnabled(true);
+}
+
+void TLocationTypePage::NextPage() {
+  FForm->FLocationMode = FForm->rbTypeFTP->isChecked() ? lmFTP : lmLocal;
+  FForm->SwitchPage(wpPackLocations);
+}
+
+void TPackLocationsPage::StartPage(bool& allow) {
+  allow = true;
+  TUpdateSoft& f = *FForm;
+  const QSignalBlocker b(f.pvgPackLocations);
+  f.pvgPackLocations->setRowCount(f.Packs().Count());
+  for (int i = 0; i < f.Packs().Count(); ++i) {
+    TPackHolder* h = f.Packs().Items(i);
+    auto* model = new QTableWidgetItem(ModelName(h->SystemType));
+    model->setFlags(Qt::ItemIsEnabled);
+    f.pvgPackLocations->setItem(i, 0, model);
+    f.pvgPackLocations->setItem(i, 1, new QTableWidgetItem(f.LocationMode() == lmLocal ? h->PackFileName : h->FTPUpdate.Path));
+  }
+}
+
+void TPackLocationsPage::CheckState() {
+  FForm->bBack->setEnabled(true);
+  FForm->bNext->setEnabled(true);
+}
+
+bool TPackLocationsPage::CanNext() {
+  TPacks& packs = FForm->Packs();
+  if (FForm->LocationMode() == lmLocal) {
+    unsigned flags = 0;
+    for (int i = 0; i < packs.Count(); ++i) {
+      TPackHolder* h = packs.Items(i);
+      if (h->PackFileName.trimmed().isEmpty()) {
+        ShowErrorDlg(QStringLiteral("Please specify pack file location for: %1.").arg(ModelName(h->SystemType)));
+        return false;
+      }
+      if (!h->IsPackageKosher(true, &flags)) return false;
+    }
+    for (int i = 1; i < packs.Count(); ++i) {
+      TPackHolder* a = packs.Items(0);
+      TPackHolder* h = packs.Items(i);
+      if (h->Parser().RealVersion() != a->Parser().RealVersion()) {
+        ShowErrorDlg(QStringLiteral("Packages for %1 and %2 contain different versions: \r\n%1 - %3\r\n%2 - %4")
+                         .arg(ModelName(a->SystemType), ModelName(h->SystemType), a->Parser().RealVersion(),
+                              h->Parser().RealVersion()));
+        return false;
+      }
+    }
+    return packs.ShowQuestions(flags);
+  }
+  for (int i = 0; i < packs.Count(); ++i) {
+    TPackHolder* h = packs.Items(i);
+    if (h->FTPUpdate.IsBlank()) {
+      ShowErrorDlg(QStringLiteral("Please specify pack file location for: %1.").arg(ModelName(h->SystemType)));
+      return false;
+    }
+    const TPackFtpLocation& a = packs.Items(0)->FTPUpdate;
+    if (h->FTPUpdate.Host != a.Host || h->FTPUpdate.Port != a.Port || h->FTPUpdate.Login != a.Login) {
+      ShowErrorDlg(QStringLiteral("Hosts or login data for %1 and %2 are different.")
+                       .arg(ModelName(packs.Items(0)->SystemType), ModelName(h->SystemType)));
+      return false;
+    }
+  }
+  return true;
+}
+
+void TPackLocationsPage::NextPage() {
+  FForm->pvgPackLocations->setCurrentItem(nullptr);
+  if (!CanNext()) return;
+  FForm->Packs().SavePaths(FForm->LocationMode());
+  FForm->SwitchPage(FForm->LocationMode() == lmLocal ? wpUpDownLoad : wpRemoteDownload);
+}
+
+void UpdateSystem(bool rpmIsReverting, TUpdateWizardMode mode) {
+  if (mode == uwmUpdate && usUpdateInProgress()) {
+    ShowInfoDlg(kUpdateInProgress);
+    return;
+  }
+  if (rpmIsReverting) {
+    ShowInfoDlg(QStringLiteral("Velm is rolling back the previous installation attempt, which can take a few "
+                               "minutes.\r\nPlease, try again later."));
+    return;
+  }
+  std::unique_ptr<TUpdateSoft> w = TUpdateSoft::CreateWizard(MainForm(), mode);
+  if (w->CanProcess()) w->MDISafeShowModal(MainForm());
+}
+
+// ---- UI-test wrapper ----
+
+namespace {
+
+class TUTCUpdateWrapper : public TUTCFormWrapper {
+ public:
+  explicit TUTCUpdateWrapper(QWidget* control) : TUTCFormWrapper(control), F(qobject_cast<TUpdateSoft*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCUpdateWrapper(control); }
+
+  int UTCCommand() override {
+    if (!F) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("Close")) {
+      F->close();
+      return 0;
+    }
+    if (c == QLatin1String("Next") || c == QLatin1String("Finish")) return SimpleButton(F->bNext);
+    if (c == QLatin1String("InstallNew") || c == QLatin1String("RollbackToBackup")) {
+      UpdateSystem(false, c == QLatin1String("InstallNew") ? uwmUpdate : uwmRollback);
+      return 0;
+    }
+    if (c == QLatin1String("Yes")) return SelectRadioButton(F->rbAgreeToReboot);
+    if (c == QLatin1String("No")) return SelectRadioButton(F->rbNotAgreeToReboot);
+    return -1;  // "Back", "RollbackToArchive" and unknown commands
+  }
+
+  bool UTCSet() override {
+    if (!F) return false;
+    const QString n = CmdName();
+    if (n == QLatin1String("Local Drive")) return SetText(F->edLocalRPMName, P2());
+    if (n == QLatin1String("Location")) return SetText(F->edCleanPackFileName, P2());
+    return false;
+  }
+
+  QString UTCGet() override {
+    if (!F) return QStringLiteral("Error!!!");
+    const QString n = CmdName();
+    const auto b = [](bool v) { return v ? QStringLiteral("True") : QStringLiteral("False"); };
+    if (n == QLatin1String("GetBtnNextStatus")) return b(F->bNext->isEnabled());
+    if (n == QLatin1String("GetBtnNextCaption")) return F->bNext->text().remove(QLatin1Char('&'));
+    if (n == QLatin1String("IsYesVisible")) return b(F->rbAgreeToReboot->isVisible());
+    if (n == QLatin1String("GetActivePage")) return F->Notebook->currentWidget()->objectName();
+    if (n == QLatin1String("Local Drive") || n == QLatin1String("Location")) return {};
+    return QStringLiteral("Error!!!");
+  }
+
+ private:
+  TUpdateSoft* F;
+};
+
+}  // namespace
+
+void RegisterUpdateSoftware() {
+  RegisterFormWrapper(&TUpdateSoft::staticMetaObject, &TUTCUpdateWrapper::Create);
+  StartupHooks().UpdateSystem = [](bool reverting, int mode) { UpdateSystem(reverting, TUpdateWizardMode(mode)); };
+  TWindowRegistry::Register(QStringLiteral("TUpdateSoft"), [](QWidget*) -> QWidget* {
+    UpdateSystem(false, uwmUpdate);
+    return nullptr;
+  });
+}

@@ -1,0 +1,354 @@
+// The firmware update wizard: an update of the connected system (or of the chosen systems of its
+// group) from a local package or an FTP server, a rollback to the previous firmware, or a clean
+// install. One update or rollback wizard runs per workstation. The progress page uploads the
+// components the systems need, follows the distribution and the extraction by the system's status
+// on a timer, and ends on the program's own completion step, which hands the installation to the
+// system's update agent.
+#pragma once
+
+#include "UpdateInstallClasses.h"
+#include "common/WizardHelper.h"
+#include "core/MessageDlg.h"
+
+#include <QPointer>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QTableWidget;
+class QTextEdit;
+class QTimer;
+class QThread;
+class QLockFile;
+class TFMThread;
+class TdlgUpdateSoftCtl;
+
+enum TWizardPages {
+  wpUpgradeLocation = 0,
+  wpUpDownLoad = 1,
+  wpRollback = 2,
+  wpCleanInstAdvanced = 3,
+  wpDependencies = 4,
+  wpRebootConfirmation = 5,
+  wpCleanInstStart = 6,
+  wpGroupUpdate = 7,
+  wpVelmLarkStartPage = 8,
+  wpRemoteDownload = 9,
+  wpLocationType = 10,
+  wpPackLocations = 11,
+  wpWarnWindow = 12,
+};
+constexpr int kWizardPageCount = 13;
+QString WizardPageName(int page);
+
+enum TWizardButtons { wbNone = 0, wbBack = 1, wbNext = 2, wbClose = 3 };
+enum TNextButtonState { nbsNext = 0, nbsFinish = 1 };
+
+// One update or rollback wizard per workstation: a lock file in the user's temporary folder held
+// while the wizard lives. A lock that cannot be created at all counts as taken.
+class TSingleMutex {
+ public:
+  TSingleMutex();
+  ~TSingleMutex();
+  bool Acquire();
+  static QString LockName();
+
+ private:
+  std::unique_ptr<QLockFile> FLock;
+};
+
+// Appends the tagged text to the rich edit: <b>, <i>, <u> and <color#RRGGBB> (the six hex digits
+// read in blue-green-red order) save the attributes and change them, </...> restores the last
+// saved ones (nothing when none is saved), <p> breaks the line, other tags are ignored. A tag
+// without its ">" raises EVelmUpdateError("Closing bracket \">\" expected").
+void FormatTextToReachEdit(const QString& text, QTextEdit* edit);
+
+class TUpdateSoft;
+
+// The work of one page that the wizard does not do itself.
+class TPageHandler {
+ public:
+  explicit TPageHandler(TUpdateSoft* form) : FForm(form) {}
+  virtual ~TPageHandler() = default;
+  virtual void StartPage(bool& allow) = 0;
+  virtual void CheckState() = 0;
+  virtual void NextPage() = 0;
+
+ protected:
+  TUpdateSoft* FForm;
+};
+
+class TInstallProcess;
+class TRemoteDownloadPage;
+class TLocationTypePage;
+class TPackLocationsPage;
+
+// What the remote download page reads of the systems' download, one entry per system.
+struct TDownloadItem {
+  int BoxUid = 0;
+  qint64 Size = 0;
+  qint64 Pos = 0;
+  bool IsFinished = false;
+  bool IsError = false;
+  QString ErrorMessage;
+};
+
+// The bar of one system's download: the filled width and the label (4 pixels are taken off every
+// side of the cell before). `position` is the animation step 0..15 of a download without size.
+struct TDownloadBar {
+  int FilledLeft = 0;
+  int FilledWidth = 0;
+  QString Label;
+};
+TDownloadBar DownloadBar(const TDownloadItem& item, int width, int position);
+
+class TUpdateSoft : public TVelmDialog {
+  Q_OBJECT
+ public:
+  // The wizard in its mode; the update and rollback take the workstation's lock.
+  static std::unique_ptr<TUpdateSoft> CreateWizard(QWidget* owner, UpdateInstall::TUpdateWizardMode mode);
+  ~TUpdateSoft() override;
+
+  bool CanProcess();
+  UpdateInstall::TUpdateWizardMode WizardMode() const { return FWizardMode; }
+  int CurrentPage() const { return FHelper.CurrentPage(); }
+  void SwitchPage(int page);
+  UpdateInstall::TPacks& Packs() const { return *FPacks; }
+  const std::vector<int>& GroupMembersIds() const { return FGroupMembersIds; }
+  QString GroupMemberName(int index) const;
+  bool IsGroupMaster() const;
+  int MyGroupId() const;
+  UpdateInstall::TLocationMode LocationMode() const { return FLocationMode; }
+
+  // Controls (names as the UI tests and pictures know them).
+  QStackedWidget* Notebook = nullptr;
+  QPushButton* bBack = nullptr;
+  QPushButton* bNext = nullptr;
+  QPushButton* bClose = nullptr;
+  QLabel* lblVersion = nullptr;
+  // wpUpgradeLocation
+  QLabel* stSpecifyLocation = nullptr;
+  QRadioButton* rbLocal = nullptr;
+  QRadioButton* rbFTP = nullptr;
+  QLineEdit* edLocalRPMName = nullptr;
+  QPushButton* btnULBrowse = nullptr;
+  QLineEdit* edFTP = nullptr;
+  QPushButton* btnFTP = nullptr;
+  // wpUpDownLoad
+  QLabel* lblUpdateSteps = nullptr;
+  QLabel* lblUploadUpgrade = nullptr;
+  QLabel* imgChckUploadUpgrade = nullptr;
+  QLabel* lblDistribRPMs = nullptr;
+  QLabel* imgChckDistribRPMs = nullptr;
+  QLabel* lblExtractRPM = nullptr;
+  QLabel* imgChckExtractRPM = nullptr;
+  QLabel* lblDownloadUpdateUI = nullptr;
+  QLabel* imgChckDownloadUpdateUI = nullptr;
+  QLabel* lblDone = nullptr;
+  QProgressBar* pbUpDownloadProgress = nullptr;
+  // wpRollback
+  QLabel* stRollbackProgress = nullptr;
+  QProgressBar* aniRollback = nullptr;
+  // wpRebootConfirmation
+  QRadioButton* rbAgreeToReboot = nullptr;
+  QRadioButton* rbNotAgreeToReboot = nullptr;
+  // wpCleanInstStart
+  QLabel* stInstallLocation = nullptr;
+  QLineEdit* edCleanPackFileName = nullptr;
+  QPushButton* btnCISBrowse = nullptr;
+  // wpCleanInstAdvanced
+  QLineEdit* edCleanPackageName = nullptr;
+  // wpGroupUpdate
+  QLabel* stVelmGUpdRoll = nullptr;
+  QLabel* stVelmGUpdRollSelect = nullptr;
+  QTableWidget* pvgUpdateGroup = nullptr;
+  // wpVelmLarkStartPage
+  QLabel* stCFStatus = nullptr;
+  // wpRemoteDownload
+  QLabel* lblDownloading = nullptr;
+  QTableWidget* dgDownloading = nullptr;
+  // wpLocationType
+  QRadioButton* rbTypeLocal = nullptr;
+  QRadioButton* rbTypeFTP = nullptr;
+  // wpPackLocations
+  QTableWidget* pvgPackLocations = nullptr;
+  // wpWarnWindow
+  QTextEdit* reWarn = nullptr;
+
+  // State the page handlers share.
+  bool bSuccessFinish = false;
+  bool bNeedsReconnect = false;
+  bool bLostConnection = false;
+  bool bManualMode = false;
+  bool bCleanInstallFromPackage = false;
+  bool bFinished = false;
+  bool bForceClose = false;
+  bool FRollback_possible = false;
+  QString FRollbackVersion;
+  QString CurrentOperation;
+  TWizardButtons FWizardButtonPressed = wbNone;
+  // Milliseconds between status reads of the progress and rollback pages (tests shorten them).
+  int PollInterval = 200;
+
+  void CheckState();
+  void bNextClick();
+  void bBackClick();
+  void bCloseClick();
+  void SetNextButtonState(TNextButtonState s);
+  // Shows the first package's warnings on the warning page; false when it has none.
+  bool ShowWarnPage(int page);
+  void ShowFMOperationFailure(const QString& message);
+  void SetProgressCaption(const QString& text);
+  // Bold while running; done shows the check image.
+  void MarkStep(QLabel* label, QLabel* image, bool running, bool done);
+  TInstallProcess* InstallProcess() const;
+  TRemoteDownloadPage* RemoteDownload() const;
+  // Called when the update agent has been told to go on; the wizard then closes.
+  void CompleteUpdate();
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void reject() override;
+  bool event(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  TUpdateSoft(QWidget* owner, UpdateInstall::TUpdateWizardMode mode);
+  void BuildPages();
+  void OnWizardPageChanging(int newPage, bool& allow);
+  void ShowPage(int page, bool showWarnings);
+  bool LoadGroupInformation();
+  bool UpdateStatuses();
+  void FillGroupGrid();
+  void SetInvalidGroupMemberId();
+  void GetRollbackVersion();
+  void StartRollback();
+  void PollRollback();
+  void RollbackFinished(bool success);
+  void ConnectionLost();
+  bool ConfirmClose();
+  void FinishClose();
+
+  UpdateInstall::TUpdateWizardMode FWizardMode;
+  TWizardHelper FHelper;
+  std::unique_ptr<UpdateInstall::TPacks> FPacks;
+  std::unique_ptr<TSingleMutex> FUpdateLock;
+  bool FHasLock = false;
+  bool FCanProcess = true;
+  bool FShown = false;
+  bool FClosing = false;
+  UpdateInstall::TLocationMode FLocationMode = UpdateInstall::lmLocal;
+  std::vector<int> FGroupMembersIds{0};
+  std::vector<int> FGroupRowIds;
+  int FWarnReturnPage = wpUpgradeLocation;
+  int FTimerCounter = 0;
+  std::array<std::unique_ptr<TPageHandler>, kWizardPageCount> PageHandlers;
+  QTimer* FRollbackTimer = nullptr;
+  bool FPageChangingConnected = true;
+  friend class TInstallProcess;
+  friend class TRemoteDownloadPage;
+  friend class TLocationTypePage;
+  friend class TPackLocationsPage;
+};
+
+// The progress page: upload of the needed components, distribution to the group, extraction and
+// the completion step, each followed on a timer.
+class TInstallProcess : public TPageHandler {
+ public:
+  using TPageHandler::TPageHandler;
+  ~TInstallProcess() override;
+  void StartPage(bool& allow) override;
+  void CheckState() override;
+  void NextPage() override;
+  void StopAll();
+  bool Busy() const;
+  // The steps laid out for the chosen systems.
+  bool AmISelected() const;
+  bool AreForeginBoxesSelected() const;
+
+ private:
+  void PlaceAndShowHideStepCaptions();
+  void UploadNext();
+  void UploadFinished();
+  void ProcessUpdate(bool start);
+  void PollDistribution();
+  void StartExtraction();
+  void PollExtraction();
+  void FinishForeignBoxesUpdate();
+  void ShowCompletionStep();
+  void UploadCleanInstall();
+  void ExtractCleanInstall();
+  void CleanInstallThreadFinished(bool extract);
+  void OnRPMStateChanged(const QString& file, int type, int state);
+
+  std::unique_ptr<TFMThread> FThread;
+  QTimer* FTimer = nullptr;
+  int FPass = 0;
+};
+
+// Systems fetch the packages from an FTP server; the page follows their download, checks the
+// fetched package files and orders the components.
+class TRemoteDownloadPage : public TPageHandler {
+ public:
+  enum DownloadState { dsFailed = 0, dsIdle = 1, dsPack = 2, dsReceivePack = 3, dsRpm = 4 };
+  using TPageHandler::TPageHandler;
+  ~TRemoteDownloadPage() override;
+  void StartPage(bool& allow) override;
+  void CheckState() override;
+  // Next on the warning page of the fetched packages: the components are ordered.
+  void NextPage() override;
+  void WarningsRefused();
+  void TimerTick();
+  void StopTimer();
+  DownloadState State = dsIdle;
+  int ProgressState = 0;  // DS_NONE .. DS_FINISHED
+  std::vector<TDownloadItem> Progress;
+  QStringList Names;
+  int Position = 0;
+  int GetBoxIndex(int row) const;
+  bool HasErrors() const;
+
+ private:
+  void UpdateProgress();
+  void Repaint();
+  void StartPackReceiving(int index);
+  void PackDownloadFinished();
+  void Failed(const QString& message);
+  void OrderComponents();
+  bool FAwaitingWarnings = false;
+  std::unique_ptr<TFMThread> FThread;
+  QTimer* FTimer = nullptr;
+  int PackIndex = 0;
+  unsigned PackFlags = 0;
+};
+
+class TLocationTypePage : public TPageHandler {
+ public:
+  using TPageHandler::TPageHandler;
+  void StartPage(bool&) override {}
+  void CheckState() override;
+  void NextPage() override;
+};
+
+class TPackLocationsPage : public TPageHandler {
+ public:
+  using TPageHandler::TPageHandler;
+  void StartPage(bool& allow) override;
+  void CheckState() override;
+  void NextPage() override;
+  bool CanNext();
+};
+
+// The main window's update entry: refuses while an update runs on the system or a package is
+// being reverted, otherwise runs the wizard of the mode modally.
+void UpdateSystem(bool rpmIsReverting, UpdateInstall::TUpdateWizardMode mode);
+// Registers the wizard's UI-test wrapper, window class and the main window's update entry.
+void RegisterUpdateSoftware();

@@ -1,0 +1,706 @@
+// The firmware update wizard against velmsim (127.0.0.245, a group member on 127.0.0.246) with
+// component packages built by rpmbuild: the warning text, the download bars, the workstation's
+// lock, an update of one system and of a group of two to the end, a rollback, and pictures.
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QThread>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextEdit>
+
+#include "ScreenPicture.h"
+#include "UpdateSoftware.h"
+#include "common/VelmIni.h"
+#include "core/DllMessageReceiver.h"
+#include "core/Login.h"
+#include "core/MessageDlg.h"
+#include "core/VelmGroupsAll.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Sim_Installer.h"
+#include "utc/UTCWrapper.h"
+#include "sim/Sim_System_Store.h"
+#include "sim/Sim_Updater.h"
+#include "sim/Velmsim.h"
+#include "uilib/control/ControlExports.h"
+#include "uilib/system/SystemExports.h"
+#include "../../../sim/SimTestSupport.h"
+#include "CoreLogin.h"
+#include "IPC_SC_Applications.h"
+#include "IPC_Update.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+void InstallLibrarySystemControllerCalls();
+
+namespace {
+
+using namespace UpdateInstall;
+
+constexpr const char* kUpdPassword = "UpdateSoft-Test-Pw1";
+
+// ---- the warning text ----
+
+struct Run {
+  QString text;
+  bool bold = false, italic = false, underline = false;
+  QColor color = QColor();
+};
+
+// The text of the edit cut into runs of one format.
+std::vector<Run> Runs(QTextEdit& e) {
+  std::vector<Run> out;
+  for (QTextBlock b = e.document()->begin(); b.isValid(); b = b.next()) {
+    if (b != e.document()->begin()) out.push_back(Run{QStringLiteral("\n")});
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const QTextFragment f = it.fragment();
+      const QTextCharFormat c = f.charFormat();
+      out.push_back(Run{f.text(), c.fontWeight() >= QFont::Bold, c.fontItalic(), c.fontUnderline(),
+                        c.hasProperty(QTextFormat::ForegroundBrush) ? c.foreground().color() : QColor()});
+    }
+  }
+  return out;
+}
+
+TEST(WarningText, TagsChangeTheAttributesOfTheText) {
+  QTextEdit e;
+  FormatTextToReachEdit(QStringLiteral("<b>Note</b>: <color#0000FF>red<p>text"), &e);
+  EXPECT_EQ(e.toPlainText(), QStringLiteral("Note: red\ntext"));
+  const auto r = Runs(e);
+  ASSERT_GE(r.size(), 4u);
+  EXPECT_EQ(r[0].text, QStringLiteral("Note"));
+  EXPECT_TRUE(r[0].bold);
+  EXPECT_EQ(r[1].text, QStringLiteral(": "));
+  EXPECT_FALSE(r[1].bold);
+  EXPECT_EQ(r[2].text, QStringLiteral("red"));
+  EXPECT_EQ(r[2].color, QColor(255, 0, 0));  // 0000FF read blue-green-red
+  EXPECT_EQ(r.back().text, QStringLiteral("text"));
+  EXPECT_EQ(r.back().color, QColor(255, 0, 0));
+}
+
+TEST(WarningText, SavedAttributesAndOddTags) {
+  struct Case {
+    const char* text;
+    const char* plain;
+    const char* lastRun;
+    bool lastItalic, lastBold;
+  } cases[] = {
+      // <p> saves nothing: the closing tag after it undoes <i>.
+      {"<i>x<p>y</p>z", "x\nyz", "z", false, false},
+      {"<b><i>a</i>b</b>c", "abc", "c", false, false},
+      {"</b>plain", "plain", "plain", false, false},  // nothing saved: nothing undone
+      {"<B>x<zz>y", "xy", "xy", false, true},          // unknown tags are dropped
+  };
+  for (const Case& c : cases) {
+    QTextEdit e;
+    FormatTextToReachEdit(QLatin1String(c.text), &e);
+    EXPECT_EQ(e.toPlainText(), QLatin1String(c.plain)) << c.text;
+    const auto r = Runs(e);
+    ASSERT_FALSE(r.empty()) << c.text;
+    EXPECT_EQ(r.back().text, QLatin1String(c.lastRun)) << c.text;
+    EXPECT_EQ(r.back().italic, c.lastItalic) << c.text;
+    EXPECT_EQ(r.back().bold, c.lastBold) << c.text;
+  }
+  QTextEdit e;
+  try {
+    FormatTextToReachEdit(QStringLiteral("a<b"), &e);
+    ADD_FAILURE() << "no error";
+  } catch (const EVelmUpdateError& x) {
+    EXPECT_EQ(x.Message(), QStringLiteral("Closing bracket \">\" expected"));
+  }
+  QTextEdit bad;
+  FormatTextToReachEdit(QStringLiteral("<color#zz>x"), &bad);
+  EXPECT_EQ(Runs(bad).back().color, QColor(255, 0, 0));  // not a number: 255
+}
+
+// ---- the download bars ----
+
+TEST(DownloadBars, FilledPartAndLabel) {
+  struct Case {
+    const char* name;
+    TDownloadItem item;
+    int position;
+    int left, width;
+    const char* label;
+  } cases[] = {
+      {"half of a large file", {1, 100000, 50000, false, false, {}}, 0, 0, 80, "50 %"},
+      {"small file drawn full", {1, 4000, 1000, false, false, {}}, 0, 0, 160, "25 %"},
+      {"no size: a moving block", {1, 0, 2048, false, false, {}}, 4, 40, 30, "2.00 KB"},
+      {"no size near the end", {1, 0, 10, false, false, {}}, 15, 150, 10, "10.00 B"},
+      {"failed", {1, 0, 0, false, true, QStringLiteral("No such file")}, 0, 0, 160, "No such file"},
+      {"failed without text", {1, 100000, 10, false, true, {}}, 0, 0, 0, "failed"},
+      {"finished", {1, 100000, 100000, true, false, {}}, 0, 0, 160, "finished"},
+  };
+  for (const Case& c : cases) {
+    const TDownloadBar b = DownloadBar(c.item, 160, c.position);
+    EXPECT_EQ(b.FilledLeft, c.left) << c.name;
+    EXPECT_EQ(b.FilledWidth, c.width) << c.name;
+    EXPECT_EQ(b.Label, QLatin1String(c.label)) << c.name;
+  }
+}
+
+// ---- the wizard on velmsim ----
+
+// One request to the wizard's UI-test wrapper.
+struct UpdRemote {
+  explicit UpdRemote(QWidget* window) : wrapper(WrapperManager()->GetWrapper(window)) {}
+  ~UpdRemote() { delete wrapper; }
+  UpdRemote(const UpdRemote&) = delete;
+  UpdRemote& operator=(const UpdRemote&) = delete;
+  TUTCRequest Make(int kind, const char* name, const QString& p2 = {}) {
+    TUTCRequest r;
+    r.command = kind;
+    r.name = name;
+    r.p2 = p2.toUtf8();
+    return r;
+  }
+  int Command(const char* name) {
+    TUTCRequest r = Make(utc_command, name);
+    wrapper->SetParams(&r);
+    return wrapper->UTCCommand();
+  }
+  bool Set(const char* name, const QString& value) {
+    TUTCRequest r = Make(utc_set, name, value);
+    wrapper->SetParams(&r);
+    return wrapper->UTCSet();
+  }
+  QString Get(const char* name) {
+    TUTCRequest r = Make(utc_get, name);
+    wrapper->SetParams(&r);
+    return wrapper->UTCGet();
+  }
+  TUTCGenericWrapper* wrapper;
+};
+
+// The FTP server of a test: Python's pyftpdlib on 127.0.0.245, one user.
+class FtpServer {
+ public:
+  FtpServer(const QString& root, quint16 port) : port_(port) {
+    proc_.setProgram(QStringLiteral("/usr/bin/python3"));
+    proc_.setArguments({QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"), QStringLiteral("127.0.0.245"),
+                        QStringLiteral("-p"), QString::number(port), QStringLiteral("-d"), root, QStringLiteral("-u"),
+                        QStringLiteral("upd"), QStringLiteral("-P"), QStringLiteral("ftp-secret")});
+    proc_.setProcessChannelMode(QProcess::MergedChannels);
+    proc_.start();
+  }
+  ~FtpServer() {
+    proc_.kill();
+    proc_.waitForFinished(5000);
+  }
+  bool Up() {
+    if (!proc_.waitForStarted(5000)) return false;
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+      QTcpSocket s;
+      s.connectToHost(QStringLiteral("127.0.0.245"), port_);
+      if (s.waitForConnected(200)) return true;
+      QThread::msleep(50);
+    }
+    return false;
+  }
+
+ private:
+  QProcess proc_;
+  quint16 port_;
+};
+
+
+class UpdateWizard : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    built = new QTemporaryDir;
+    const QString d = built->path();
+    for (const char* comp : {"apps", "fs", "kernel"}) {
+      QFile f(d + QStringLiteral("/%1.spec").arg(QLatin1String(comp)));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(QStringLiteral("Name: velm-%1\nVersion: 99.1\nRelease: 1\nSummary: Component\nLicense: Proprietary\n"
+                             "BuildArch: noarch\n%description\nComponent.\n%files\n")
+                  .arg(QLatin1String(comp))
+                  .toUtf8());
+      f.close();
+      const std::string cmd = "rpmbuild -bb --quiet --define '_topdir " + d.toStdString() + "/rpm' --define '_dbpath " +
+                              d.toStdString() + "/rpm' --define '_build_id_links none' " + f.fileName().toStdString() +
+                              " >/dev/null 2>&1";
+      ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+  }
+  static void TearDownTestSuite() { delete built; }
+
+  void SetUp() override {
+    InstallLibrarySystemControllerCalls();
+    Velmsim_Options o;
+    o.address = loopback(245u);
+    o.admin_password = kUpdPassword;
+    o.system_type = 1;
+    system = std::make_unique<Sim_Fixture>(o);
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.245"), QStringLiteral("admin"), QLatin1String(kUpdPassword)));
+    ResetGroupRoleCache();
+    // Locations stored by earlier tests are forgotten.
+    TPackFtpLocation().Save(QStringLiteral("UpdateVELM_HERON"));
+    SafeWriteStringSetting(QStringLiteral("UpdateVELM_HERON"), QStringLiteral("Path"), QString());
+    messages = int(SuppressedMessages().size());
+    for (const char* comp : {"apps", "fs", "kernel"})
+      QFile::copy(built->filePath(QStringLiteral("rpm/RPMS/noarch/velm-%1-99.1-1.noarch.rpm").arg(QLatin1String(comp))),
+                  dir.filePath(QStringLiteral("%1.rpm").arg(QLatin1String(comp))));
+  }
+  void TearDown() override {
+    w.reset();
+    disconnect_from_velm();
+    member.reset();
+    system.reset();
+  }
+  Sim_System_Store& Store() { return system->sim->system_store(); }
+  // This system becomes the master of a group whose member is a second system on 127.0.0.246.
+  void FormGroup() {
+    disconnect_from_velm();
+    Velmsim_Options o;
+    o.address = loopback(246u);
+    o.admin_password = kUpdPassword;
+    o.system_type = 1;
+    member = std::make_unique<Sim_Fixture>(o);
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.246"), QStringLiteral("admin"), QLatin1String(kUpdPassword)));
+    {
+      auto g = TVelmGroupsAll::Create();
+      g->MakeNewSlave(QStringLiteral("HQ"), QStringLiteral("Grp-Pw"), QStringLiteral("Branch"), QStringLiteral("127.0.0.245"));
+      g->Save();
+    }
+    disconnect_from_velm();
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.245"), QStringLiteral("admin"), QLatin1String(kUpdPassword)));
+    {
+      auto g = TVelmGroupsAll::Create();
+      g->MakeNewMaster(QStringLiteral("HQ"), QStringLiteral("Grp-Pw"), QStringLiteral("Head office"));
+      g->Group->AddMember(2, 2, QStringLiteral("127.0.0.246"), QStringLiteral("Branch"));
+      g->Save();
+    }
+    Store().set_number("group_member_type_2", 1);
+    ASSERT_TRUE(WaitFor([] { return GlobalVelmGroup().Group->Members()->Count() == 2; }));
+    ResetGroupRoleCache();
+    messages = int(SuppressedMessages().size());
+  }
+  // The package of version 99.1 whose components are the built packages; `extra` adds sections.
+  QString Pack(const QByteArray& extra = {}) {
+    QFile f(dir.filePath(QStringLiteral("velm.pack")));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[General]\nPackageVersion=99.1\nFormatVersion=1\nLangDistribVersion=0\n"
+            "[Applications]\nFile=apps.rpm\nVersion=99.1-1\nInternalVersion=99.1.100\n"
+            "[FileSystem]\nFile=fs.rpm\nVersion=99.1-1\n[Kernel]\nFile=kernel.rpm\nVersion=99.1-1\n" +
+            extra);
+    return f.fileName();
+  }
+  void Open(TUpdateWizardMode mode) {
+    w = TUpdateSoft::CreateWizard(nullptr, mode);
+    w->PollInterval = 10;
+  }
+  bool WaitFor(const std::function<bool()>& done, int ms = 30000) {
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+  }
+  // The system's run read until it is idle: its last result.
+  int RunToIdle() {
+    int result = -1;
+    WaitFor([&] {
+      IPC_SC::t_rt_sys_status s;
+      std::memset(static_cast<void*>(&s), 0, sizeof s);
+      SCAPPM_GetSystemStatus(&s);
+      const bool idle = s.rt.state == IPC_SC::RTS_IDLE;
+      if (idle) result = int(s.rt.last_result);
+      IPC_SC::t_rt_sys_status_Free(&s);
+      return idle;
+    });
+    return result;
+  }
+  QString Version(int type) {
+    auto p = Store().package(type);
+    return p ? QString::fromStdString(p->version) : QString();
+  }
+  QStringList Uploaded() const {
+    return QDir(QString::fromStdString(system->sim->system_store().package_dir())).entryList({QStringLiteral("*.rpm")}, QDir::Files);
+  }
+  QStringList NewMessages() const { return SuppressedMessages().mid(messages); }
+  QString Page() const { return w->Notebook->currentWidget()->objectName(); }
+
+  static inline QTemporaryDir* built = nullptr;
+  QTemporaryDir dir;
+  std::unique_ptr<Sim_Fixture> system;
+  std::unique_ptr<Sim_Fixture> member;
+  std::unique_ptr<TUpdateSoft> w;
+  int messages = 0;
+};
+
+TEST_F(UpdateWizard, OneSystemIsUpdatedToTheEnd) {
+  Open(uwmUpdate);
+  ASSERT_TRUE(w->CanProcess());
+  w->show();
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Velm Update"));
+  EXPECT_EQ(Page(), QStringLiteral("wpUpgradeLocation"));
+  EXPECT_FALSE(w->bNext->isEnabled());
+  w->edLocalRPMName->setText(Pack());
+  EXPECT_TRUE(w->bNext->isEnabled());
+  w->bNext->click();
+  ASSERT_EQ(Page(), QStringLiteral("wpUpDownLoad")) << NewMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_FALSE(w->lblDistribRPMs->isVisible());  // no other system chosen
+  ASSERT_TRUE(WaitFor([&] { return w->bFinished; })) << w->lblDone->text().toStdString();
+  EXPECT_EQ(w->lblDone->text(), QStringLiteral("Upload has completed successfully.")) << w->lblDone->text().toStdString();
+  EXPECT_EQ(w->bNext->text(), QStringLiteral("&Finish"));
+  EXPECT_TRUE(w->bNext->isEnabled());
+  EXPECT_EQ(Uploaded(), (QStringList{QStringLiteral("apps.rpm"), QStringLiteral("fs.rpm"), QStringLiteral("kernel.rpm")}));
+  EXPECT_EQ(w->Packs().UploadCounter(), 3);
+  EXPECT_TRUE(Version(0).isEmpty());  // nothing installed before the confirmation
+
+  w->bNext->click();  // the update agent goes on
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_TRUE(w->bNeedsReconnect);
+  EXPECT_EQ(RunToIdle(), int(IPC_SC::ESC_FWU_SUCCESS));
+  for (int t = 0; t < 3; ++t) EXPECT_EQ(Version(t), QStringLiteral("99.1-1")) << t;
+  EXPECT_EQ(system->sim->updater().ui_ready_count(), 1u);
+}
+
+TEST_F(UpdateWizard, NothingNeededAndUpdateInProgress) {
+  for (int t = 0; t < 3; ++t) Store().install_package(t, "velm", "99.1-1");
+  Open(uwmUpdate);
+  w->show();
+  w->edLocalRPMName->setText(Pack());
+  w->bNext->click();
+  ASSERT_EQ(Page(), QStringLiteral("wpUpDownLoad"));
+  EXPECT_EQ(w->lblDone->text(), QStringLiteral("System already has a current firmware version"));
+  EXPECT_TRUE(w->bSuccessFinish);
+  EXPECT_TRUE(Uploaded().isEmpty());
+  w->close();  // no question
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_TRUE(NewMessages().filter(QStringLiteral("terminate")).isEmpty());
+
+  // While the system runs an update, neither the entry nor the location page starts another.
+  VelmG_Update_Start();
+  ASSERT_TRUE(WaitFor([&] {
+    IPC_SC::t_rt_sys_status st;
+    std::memset(static_cast<void*>(&st), 0, sizeof st);
+    SCAPPM_GetSystemStatus(&st);
+    const bool ready = st.rt.state == IPC_SC::RTS_FWUPDATE && st.rt.fwupdate.state == IPC_SC::FUS_UPDATE_UI_READY;
+    IPC_SC::t_rt_sys_status_Free(&st);
+    return ready;
+  }));
+  const QString inProgress = QStringLiteral(
+      "Firmware update on this Velm is in progress. It was probably started from other Velm Administrator.You can not "
+      "run several update processes at the same time");
+  w.reset();
+  messages = int(SuppressedMessages().size());
+  UpdateSystem(false, uwmUpdate);
+  EXPECT_EQ(NewMessages(), QStringList{inProgress});
+  messages = int(SuppressedMessages().size());
+  UpdateSystem(true, uwmRollback);
+  EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("Velm is rolling back the previous installation attempt, which "
+                                                      "can take a few minutes.\r\nPlease, try again later.")});
+  Open(uwmUpdate);
+  w->show();
+  Store().install_package(0, "velm", "1.0-1");
+  w->edLocalRPMName->setText(Pack());
+  messages = int(SuppressedMessages().size());
+  w->bNext->click();
+  EXPECT_EQ(Page(), QStringLiteral("wpUpgradeLocation"));
+  EXPECT_EQ(NewMessages(), QStringList{inProgress});
+}
+
+TEST_F(UpdateWizard, OneUpdateWizardPerWorkstation) {
+  Open(uwmUpdate);
+  auto second = TUpdateSoft::CreateWizard(nullptr, uwmUpdate);
+  EXPECT_FALSE(second->CanProcess());
+  EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("Another update is running on this PC.")});
+  auto rollback = TUpdateSoft::CreateWizard(nullptr, uwmRollback);
+  EXPECT_FALSE(rollback->CanProcess());
+  second.reset();
+  rollback.reset();
+  auto clean = TUpdateSoft::CreateWizard(nullptr, uwmCleanInstall);
+  EXPECT_TRUE(clean->CanProcess());  // not locked
+  clean.reset();
+  w.reset();  // the lock goes with the wizard
+  auto again = TUpdateSoft::CreateWizard(nullptr, uwmUpdate);
+  messages = int(SuppressedMessages().size());
+  EXPECT_TRUE(again->CanProcess());
+  EXPECT_TRUE(NewMessages().isEmpty());
+}
+
+TEST_F(UpdateWizard, WarningsWaitForNext) {
+  Open(uwmUpdate);
+  w->show();
+  w->edLocalRPMName->setText(Pack("[WarnMessage1]\nMessage=<b>Note</b>: read this first\n"));
+  w->bNext->click();
+  ASSERT_EQ(Page(), QStringLiteral("wpWarnWindow"));
+  EXPECT_EQ(w->reWarn->toPlainText(), QStringLiteral("Note: read this first"));
+  EXPECT_TRUE(Uploaded().isEmpty());
+  w->bNext->click();  // the interrupted step goes on without asking again
+  ASSERT_EQ(Page(), QStringLiteral("wpUpDownLoad"));
+  ASSERT_TRUE(WaitFor([&] { return w->bFinished; }));
+  EXPECT_EQ(Uploaded().size(), 3);
+  w->bBack->click();  // disabled: nothing happens
+  EXPECT_EQ(Page(), QStringLiteral("wpUpDownLoad"));
+}
+
+TEST_F(UpdateWizard, RollbackReturnsToThePreviousFirmware) {
+  for (int t = 0; t < 3; ++t) Store().install_package(t, "velm", "99.0-1");
+  Open(uwmUpdate);
+  w->show();
+  w->edLocalRPMName->setText(Pack());
+  w->bNext->click();
+  ASSERT_TRUE(WaitFor([&] { return w->bFinished; }));
+  w->bNext->click();
+  ASSERT_EQ(RunToIdle(), int(IPC_SC::ESC_FWU_SUCCESS));
+  ASSERT_EQ(Version(0), QStringLiteral("99.1-1"));
+  w.reset();
+
+  messages = int(SuppressedMessages().size());
+  Open(uwmRollback);
+  ASSERT_TRUE(w->CanProcess()) << NewMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(w->FRollbackVersion, QStringLiteral("99.0-1"));
+  ASSERT_EQ(NewMessages().size(), 1);
+  EXPECT_TRUE(NewMessages()[0].startsWith(QStringLiteral("You are about to initiate a firmware rollback to version 99.0-1")));
+  w->show();
+  EXPECT_EQ(Page(), QStringLiteral("wpRollback"));
+  EXPECT_EQ(w->bNext->text(), QStringLiteral("&Finish"));
+  ASSERT_TRUE(WaitFor([&] { return w->stRollbackProgress->text() != QStringLiteral("Rollback Started ..."); }));
+  EXPECT_EQ(w->stRollbackProgress->text(), QStringLiteral("Rollback finished successfully."));
+  w->resize(520, 360);
+  screenpicture::Settle(150);
+  screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("update-wizard-rollback"));
+  for (int t = 0; t < 3; ++t) EXPECT_EQ(Version(t), QStringLiteral("99.0-1")) << t;
+  EXPECT_TRUE(w->bNext->isEnabled());
+  EXPECT_TRUE(TAdminDLLMessageReciever::Instance().IgnorantMode());  // the restart is no surprise
+  w->bNext->click();
+  EXPECT_FALSE(w->isVisible());
+  // The end of the upgrade reaches the program's receiver: it stops ignoring, drops the connection
+  // and reconnects.
+  if (TAdminDLLMessageReciever::Instance().Started()) {
+    EXPECT_TRUE(WaitFor([] { return !TAdminDLLMessageReciever::Instance().IgnorantMode(); }, 5000));
+    disconnect_from_velm();
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.245"), QStringLiteral("admin"), QLatin1String(kUpdPassword)));
+  }
+  TAdminDLLMessageReciever::Instance().SetIgnorantMode(false);
+
+  // Nothing left to go back to.
+  w.reset();
+  messages = int(SuppressedMessages().size());
+  Open(uwmRollback);
+  EXPECT_FALSE(w->CanProcess());
+  EXPECT_EQ(NewMessages().last(), QStringLiteral("Velm does not have old firmware version for rollback."));
+}
+
+TEST_F(UpdateWizard, AGroupOfTwoIsUpdated) {
+  FormGroup();
+  Open(uwmUpdate);
+  ASSERT_TRUE(w->CanProcess());
+  w->show();
+  ASSERT_EQ(Page(), QStringLiteral("wpGroupUpdate"));
+  ASSERT_EQ(w->pvgUpdateGroup->rowCount(), 2);
+  EXPECT_EQ(w->pvgUpdateGroup->item(0, 3)->text(), QStringLiteral("Self"));
+  EXPECT_EQ(w->pvgUpdateGroup->item(1, 1)->text(), QStringLiteral("Branch"));
+  EXPECT_EQ(w->pvgUpdateGroup->item(1, 0)->checkState(), Qt::Checked);
+  w->resize(520, 360);
+  screenpicture::Settle(150);
+  screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("update-wizard-group"));
+  // With nobody chosen Next is off.
+  w->pvgUpdateGroup->item(0, 0)->setCheckState(Qt::Unchecked);
+  w->pvgUpdateGroup->item(1, 0)->setCheckState(Qt::Unchecked);
+  EXPECT_FALSE(w->bNext->isEnabled());
+  w->pvgUpdateGroup->item(0, 0)->setCheckState(Qt::Checked);
+  w->pvgUpdateGroup->item(1, 0)->setCheckState(Qt::Checked);
+  ASSERT_TRUE(w->bNext->isEnabled());
+  w->bNext->click();
+  ASSERT_EQ(Page(), QStringLiteral("wpUpgradeLocation"));
+  EXPECT_EQ(w->GroupMembersIds(), (std::vector<int>{1, 2}));
+  w->edLocalRPMName->setText(Pack());
+  w->bNext->click();
+  ASSERT_EQ(Page(), QStringLiteral("wpUpDownLoad"));
+  EXPECT_TRUE(w->lblDistribRPMs->isVisible());
+  std::vector<int> progress;
+  QObject::connect(w->pbUpDownloadProgress, &QProgressBar::valueChanged, [&](int v) {
+    if (w->lblDone->text() == QStringLiteral("Distribution progress")) progress.push_back(v);
+  });
+  ASSERT_TRUE(WaitFor([&] { return w->bFinished; })) << w->lblDone->text().toStdString();
+  EXPECT_EQ(w->lblDone->text(), QStringLiteral("Upload has completed successfully.")) << w->lblDone->text().toStdString();
+  ASSERT_GE(progress.size(), 3u);  // the forwarding reported step by step
+  EXPECT_EQ(progress.back(), 100);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  EXPECT_EQ(Store().number("fwu_forwarded", 0), 1);
+  w->bNext->click();
+  EXPECT_EQ(RunToIdle(), int(IPC_SC::ESC_FWU_SUCCESS));
+  EXPECT_EQ(Version(0), QStringLiteral("99.1-1"));
+}
+
+TEST_F(UpdateWizard, OnlyTheMemberIsUpdated) {
+  FormGroup();
+  Open(uwmUpdate);
+  w->show();
+  ASSERT_EQ(Page(), QStringLiteral("wpGroupUpdate"));
+  w->pvgUpdateGroup->item(0, 0)->setCheckState(Qt::Unchecked);
+  w->bNext->click();  // "At least one of the locations will not be updated" answered Yes
+  EXPECT_EQ(w->GroupMembersIds(), (std::vector<int>{2}));
+  w->edLocalRPMName->setText(Pack());
+  w->bNext->click();
+  ASSERT_EQ(Page(), QStringLiteral("wpUpDownLoad"));
+  EXPECT_FALSE(w->lblExtractRPM->isVisible());
+  EXPECT_FALSE(w->lblDownloadUpdateUI->isVisible());
+  ASSERT_TRUE(WaitFor([&] { return w->bFinished; })) << w->lblDone->text().toStdString();
+  EXPECT_EQ(w->lblDone->text(), QStringLiteral("Firmware Update successfully finished"));
+  EXPECT_TRUE(w->bSuccessFinish);
+  EXPECT_TRUE(Version(0).isEmpty());  // the master itself keeps its firmware
+}
+
+TEST_F(UpdateWizard, PackagesFetchedFromAnFtpServer) {
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("ftp/rel")));
+  Pack();
+  for (const char* f : {"velm.pack", "apps.rpm", "fs.rpm", "kernel.rpm"})
+    ASSERT_TRUE(QFile::copy(dir.filePath(QLatin1String(f)), dir.filePath(QStringLiteral("ftp/rel/%1").arg(QLatin1String(f)))));
+  FtpServer ftp(dir.filePath(QStringLiteral("ftp")), 2121);
+  ASSERT_TRUE(ftp.Up());
+  Open(uwmUpdate);
+  w->show();
+  TPackHolder* h = w->Packs().Items(0);
+  h->FTPUpdate.Host = QStringLiteral("127.0.0.245");
+  h->FTPUpdate.Port = 2121;
+  h->FTPUpdate.Login = QStringLiteral("upd");
+  h->FTPUpdate.Password = QStringLiteral("ftp-secret");
+  h->FTPUpdate.SetPath(QStringLiteral("/rel/velm.pack"));
+  w->rbFTP->setChecked(true);
+  ASSERT_TRUE(w->bNext->isEnabled());
+  w->bNext->click();
+  ASSERT_EQ(Page(), QStringLiteral("wpRemoteDownload")) << NewMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(w->lblDownloading->text(), QStringLiteral("Downloading package file:"));
+  EXPECT_FALSE(w->bNext->isEnabled());
+  ASSERT_TRUE(WaitFor([&] { return Page() == QStringLiteral("wpUpDownLoad") || w->RemoteDownload()->State == TRemoteDownloadPage::dsFailed; }))
+      << w->RemoteDownload()->State << " " << (w->dgDownloading->item(0, 2) ? w->dgDownloading->item(0, 2)->text().toStdString() : "")
+      << " " << NewMessages().join(QLatin1Char('|')).toStdString() << " " << Page().toStdString();
+  ASSERT_EQ(Page(), QStringLiteral("wpUpDownLoad")) << NewMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(w->dgDownloading->item(0, 2)->text(), QStringLiteral("finished"));
+  ASSERT_TRUE(WaitFor([&] { return w->bFinished; })) << w->lblDone->text().toStdString();
+  EXPECT_EQ(w->lblDone->text(), QStringLiteral("Upload has completed successfully.")) << w->lblDone->text().toStdString();
+  // The system fetched the components itself; the program sent none.
+  EXPECT_EQ(Uploaded(), (QStringList{QStringLiteral("apps.rpm"), QStringLiteral("fs.rpm"), QStringLiteral("kernel.rpm")}));
+  EXPECT_EQ(w->Packs().UploadCounter(), 0);
+  // The password reached the server but is kept nowhere.
+  std::string stored;
+  if (auto t = Store().text("group_download_order")) stored = *t;
+  EXPECT_EQ(stored.find("ftp-secret"), std::string::npos);
+  w->bNext->click();
+  EXPECT_EQ(RunToIdle(), int(IPC_SC::ESC_FWU_SUCCESS));
+  EXPECT_EQ(Version(0), QStringLiteral("99.1-1"));
+}
+
+TEST_F(UpdateWizard, AFetchErrorStaysInItsRow) {
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("ftp/rel")));
+  FtpServer ftp(dir.filePath(QStringLiteral("ftp")), 2121);
+  ASSERT_TRUE(ftp.Up());
+  Open(uwmUpdate);
+  w->show();
+  TPackHolder* h = w->Packs().Items(0);
+  h->FTPUpdate.Host = QStringLiteral("127.0.0.245");
+  h->FTPUpdate.Port = 2121;
+  h->FTPUpdate.Login = QStringLiteral("upd");
+  h->FTPUpdate.Password = QStringLiteral("ftp-secret");
+  h->FTPUpdate.SetPath(QStringLiteral("/rel/missing.pack"));
+  w->rbFTP->setChecked(true);
+  w->bNext->click();
+  ASSERT_EQ(Page(), QStringLiteral("wpRemoteDownload"));
+  ASSERT_TRUE(WaitFor([&] { return w->RemoteDownload()->State == TRemoteDownloadPage::dsReceivePack; }));
+  screenpicture::Settle(100);
+  EXPECT_EQ(Page(), QStringLiteral("wpRemoteDownload"));
+  ASSERT_TRUE(w->dgDownloading->item(0, 2));
+  EXPECT_FALSE(w->dgDownloading->item(0, 2)->text().isEmpty());
+  EXPECT_NE(w->dgDownloading->item(0, 2)->text(), QStringLiteral("finished"));
+  EXPECT_EQ(w->dgDownloading->item(0, 0)->text(), QStringLiteral("\u2716"));
+  EXPECT_TRUE(w->bBack->isEnabled());
+  EXPECT_FALSE(w->bNext->isEnabled());
+  w->resize(520, 360);
+  screenpicture::Settle(150);
+  screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("update-wizard-download-error"));
+  // A location that could fetch something else is refused before anything starts.
+  w->bBack->click();
+  h->FTPUpdate.SetPath(QStringLiteral("/rel/../../etc/passwd"));
+  messages = int(SuppressedMessages().size());
+  w->bNext->click();
+  EXPECT_EQ(Page(), QStringLiteral("wpUpgradeLocation"));
+  EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("Cannot start download")});
+}
+
+TEST_F(UpdateWizard, CleanInstallThroughItsTestWrapper) {
+  RegisterUpdateSoftware();
+  Open(uwmCleanInstall);
+  ASSERT_TRUE(w->CanProcess());
+  w->show();
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Velm Clean Install"));
+  UpdRemote r(w.get());
+  ASSERT_NE(r.wrapper, nullptr);
+  EXPECT_EQ(r.Get("GetActivePage"), QStringLiteral("wpCleanInstStart"));
+  EXPECT_EQ(r.Get("GetBtnNextStatus"), QStringLiteral("False"));
+  EXPECT_TRUE(r.Set("Location", Pack()));
+  EXPECT_EQ(r.Get("Location"), QString());
+  EXPECT_EQ(r.Get("GetBtnNextStatus"), QStringLiteral("True"));
+  EXPECT_EQ(r.Get("GetBtnNextCaption"), QStringLiteral("Next   >>"));
+  EXPECT_EQ(r.Command("Next"), 0);
+  EXPECT_EQ(r.Get("GetActivePage"), QStringLiteral("wpUpDownLoad"));
+  ASSERT_TRUE(WaitFor([&] { return Page() == QStringLiteral("wpRebootConfirmation") || w->bFinished; }))
+      << w->lblDone->text().toStdString();
+  ASSERT_EQ(Page(), QStringLiteral("wpRebootConfirmation")) << w->lblDone->text().toStdString();
+  EXPECT_EQ(r.Get("IsYesVisible"), QStringLiteral("True"));
+  w->resize(520, 360);
+  screenpicture::Settle(150);
+  screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("update-wizard-reboot"));
+  EXPECT_EQ(r.Get("GetBtnNextStatus"), QStringLiteral("False"));
+  EXPECT_EQ(r.Command("Yes"), 0);
+  EXPECT_EQ(r.Get("GetBtnNextStatus"), QStringLiteral("True"));
+  EXPECT_EQ(r.Command("Next"), 0);
+  ASSERT_TRUE(WaitFor([&] { return w->bFinished; }));
+  EXPECT_EQ(w->lblDone->text(), QStringLiteral("Installation has completed successfully.")) << w->lblDone->text().toStdString();
+  EXPECT_EQ(r.Get("GetBtnNextCaption"), QStringLiteral("Finish"));
+  EXPECT_EQ(system->sim->installer().count("reboot"), 1u);
+  // Installed kernel first, one by one or as one task.
+  auto& inst = system->sim->installer();
+  if (inst.count("clean_install") == 1) {
+    EXPECT_EQ(inst.last("clean_install"), "kernel.rpm fs.rpm apps.rpm");
+  } else {
+    EXPECT_EQ(inst.count("install"), 3u);
+    EXPECT_EQ(inst.last("install"), "apps.rpm");
+  }
+  TAdminDLLMessageReciever::Instance().SetIgnorantMode(false);
+  // Commands and fields the wrapper does not serve.
+  EXPECT_EQ(r.Command("Back"), -1);
+  EXPECT_EQ(r.Command("RollbackToArchive"), -1);
+  EXPECT_EQ(r.Command("Unknown"), -1);
+  EXPECT_FALSE(r.Set("Unknown", QStringLiteral("x")));
+  EXPECT_EQ(r.Get("Unknown"), QStringLiteral("Error!!!"));
+  EXPECT_EQ(r.Command("Finish"), 0);
+  EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(UpdateWizard, Pictures) {
+  Open(uwmUpdate);
+  w->show();
+  w->resize(520, 360);
+  w->edLocalRPMName->setText(QStringLiteral("/packs/velm-99.1.pack"));
+  screenpicture::Settle(150);
+  screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("update-wizard-location"));
+  w->edLocalRPMName->setText(Pack("[WarnMessage1]\nMessage=<b>Note</b>: <color#0000FF>the voice mail<p>moves\n"));
+  w->bNext->click();
+  screenpicture::Settle(150);
+  screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("update-wizard-warnings"));
+  w->bNext->click();
+  ASSERT_TRUE(WaitFor([&] { return w->bFinished; }));
+  screenpicture::Settle(150);
+  screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("update-wizard-ready"));
+}
+
+}  // namespace
