@@ -2842,3 +2842,42 @@ TEST_F(UsersForm, DIDColumnsFollowTheDialPlanAndAssignmentsArriveFromElsewhere) 
   qtvcl::MessageBus::Send(&w, VELM_USER_DEV_ASSOC_CHANGE, reinterpret_cast<qintptr>(w.Lists().EditedUserDevAssoc), 0);
   EXPECT_TRUE(w.Lists().EditedUserDevAssoc->IsAssociationExists(id(ids[0]), id(dev)));
 }
+
+// The quick filter finds users by the texts of columns that are not their own fields: the
+// assigned devices (a type, or how many), the default role, the user profile's name.
+TEST_F(UsersForm, QuickFilterMatchesLookedUpColumns) {
+  const int desk = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, device_profile_row("Desk"));
+  std::vector<int> devices;
+  for (const char* d : {"q-1", "q-2", "q-3"})
+    devices.push_back(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row(d, desk)));
+  for (const auto& [user, device] : {std::pair{ids[0], devices[0]}, {ids[0], devices[1]}, {ids[1], devices[2]}})
+    ASSERT_GT(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kAssignment, link_row(user, device)), 0);
+  CentralLists().ResidentDeviceProfiles->Velm_GetDeviceProfileList();
+  CentralLists().ResidentDevices->Velm_GetResidentDeviceList();
+  CentralLists().UserDevAssocs->Velm_GetUserDevAssList();
+  TfrmUsers w;
+  w.Open();
+  auto shown = [&w](const QString& filter) {
+    w.edQuickFilter->setText(filter);
+    std::vector<int> out;
+    for (int i = 0; i < w.EditedVelmUsers()->VisibleCount(); ++i) out.push_back(w.EditedVelmUsers()->VisbleItem(i)->UserId.dbID);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const QString type = CentralLists().ResidentDevices->DevicesById(id(devices[2]))->DeviceType();
+  ASSERT_FALSE(type.isEmpty());
+  const QString profile = w.EditedVelmUsers()->VelmUsers(0)->GetMandatoryFieldByName(QStringLiteral("User Profile"));
+  std::vector<int> all(ids.begin(), ids.end());
+  std::sort(all.begin(), all.end());
+  const struct {
+    QString filter;
+    std::vector<int> users;
+  } cases[] = {
+      {QStringLiteral("MULTIPLE: 2"), {ids[0]}},
+      {type.toUpper(), {ids[1]}},
+      {QStringLiteral("uSeR"), all},  // the default role of everyone, and the logins
+      {profile.left(4).toLower(), all},
+      {QStringLiteral("no such text"), {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shown(c.filter), c.users) << c.filter.toStdString();
+}
