@@ -273,6 +273,11 @@ TfrmUsers::TfrmUsers(QWidget* parent)
 TfrmUsers::~TfrmUsers() {
   StoreGridState();
   VelmnetworkFilter->Save();
+  try {
+    SaveFormPlacement(this);
+  } catch (const std::exception&) {
+    // A settings file that cannot be written keeps the placement of this session only.
+  }
   pvgUsers->SetMediator(nullptr);
 }
 
@@ -297,6 +302,7 @@ void TfrmUsers::Open() {
   const bool profiles = HasViewRight(artCMNonAdminProfiles) || HasViewRight(artCMAdminAccounts);
   aProfiles->setEnabled(profiles);
   btnProfiles->setEnabled(profiles);
+  ReadFormPlacement(this, false);
   if (pvgUsers->DataRowCount() > 0) pvgUsers->SetDataRow(0);
   EnDisableControls();
   QApplication::restoreOverrideCursor();

@@ -2843,6 +2843,18 @@ TEST_F(UsersForm, DIDColumnsFollowTheDialPlanAndAssignmentsArriveFromElsewhere) 
   EXPECT_TRUE(w.Lists().EditedUserDevAssoc->IsAssociationExists(id(ids[0]), id(dev)));
 }
 
+// The users window opens where and as large as it was left.
+TEST_F(UsersForm, WindowKeepsItsPlacement) {
+  {
+    TfrmUsers w;
+    w.Open();
+    w.resize(830, 410);
+  }
+  TfrmUsers again;
+  again.Open();
+  EXPECT_EQ(again.size(), QSize(830, 410));
+}
+
 // The quick filter finds users by the texts of columns that are not their own fields: the
 // assigned devices (a type, or how many), the default role, the user profile's name.
 TEST_F(UsersForm, QuickFilterMatchesLookedUpColumns) {
