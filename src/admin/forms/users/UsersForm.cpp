@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "common/VelmIni.h"
 #include "core/ACDDef.h"
 #include "core/CallRuleList.h"
@@ -30,6 +32,7 @@
 #include "core/MessageDlg.h"
 #include "core/ModelFeatures.h"
 #include "core/UTCResident.h"
+#include "core/ResidentDevices.h"
 #include "core/UserDevAssocs.h"
 #include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
@@ -1220,6 +1223,15 @@ bool TfrmUsers::event(QEvent* e) {
   if (e->type() == qtvcl::BusMessageEvent::EventType()) {
     const qtvcl::BusMessage& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
     if (TVelmUserListEx* users = EditedVelmUsers()) users->InvalidateMatchTexts();
+    if (FHoldMessages && (m.Msg == VELM_USER_DEV_ASSOC_CHANGE || m.Msg == VELM_DEVICE_PROFILE_CHANGE)) {
+      // Their lists live only during the send: held, they come back without them (the copy is
+      // then checked or taken again whole), and this window's own list is not news.
+      if (m.Msg == VELM_USER_DEV_ASSOC_CHANGE &&
+          reinterpret_cast<const TVelmUserDevAssList*>(m.WParam) == Lists().EditedUserDevAssoc)
+        return true;
+      FHeldMessages.push_back({qintptr(m.Msg), 0, 0});
+      return true;
+    }
     if (FHoldMessages && (m.Msg == VELM_USER_CHANGE || m.Msg == VELM_USER_LIST_UPDATED ||
                           m.Msg == VELM_ADMIN_DISPATH_RECONNECT || m.Msg == VELM_EXT_CHANGE_NOTIFICATION)) {
       // A change notice lives only during the send: the copies are rebuilt from the central
@@ -1304,6 +1316,32 @@ bool TfrmUsers::event(QEvent* e) {
         RebuildCheckRefresh();
         return true;
       case kUsersConfServersChange: RebuildCheckRefresh(); return true;
+      case VELM_DEVICE_PROFILE_CHANGE: {
+        // The users of devices of the changed profiles are checked again.
+        const auto* profiles = reinterpret_cast<const std::vector<DB_ID>*>(m.LParam);
+        TVelmUserListEx* users = EditedVelmUsers();
+        const TVelmUserDevAssList* links = Lists().EditedUserDevAssoc;
+        const TResidentDeviceList* devices = CentralLists().ResidentDevices;
+        if (!profiles) {
+          RebuildCheckRefresh();
+          return true;
+        }
+        if (!users || !links || !devices) return true;
+        for (int i = 0; i < devices->Count(); ++i) {
+          const TResidentDevice* d = devices->Devices(i);
+          const DB_ID profile = d->ProfileId();
+          if (std::none_of(profiles->begin(), profiles->end(), [&](const DB_ID& p) { return DB_IDCmp(p, profile) == 0; }))
+            continue;
+          for (const DB_ID& userId : links->GetUserIdsByDevID(d->GetObjectId()))
+            if (TVelmUser* u = users->GetVelmUserByUserId(userId)) {
+              FUserConflictList.ClearObjectConflicts(u);
+              u->CheckForConflicts(*users, FUserConflictList, QVariant());
+            }
+        }
+        pvgUsers->viewport()->update();
+        EnDisableControls();
+        return true;
+      }
       case VELM_USER_DEV_ASSOC_CHANGE: {
         TVelmUserDevAssList* links = Lists().EditedUserDevAssoc;
         const auto* applied = reinterpret_cast<const TVelmUserDevAssList*>(m.WParam);

@@ -2841,6 +2841,19 @@ TEST_F(UsersForm, DIDColumnsFollowTheDialPlanAndAssignmentsArriveFromElsewhere) 
   // Its own list is ignored.
   qtvcl::MessageBus::Send(&w, VELM_USER_DEV_ASSOC_CHANGE, reinterpret_cast<qintptr>(w.Lists().EditedUserDevAssoc), 0);
   EXPECT_TRUE(w.Lists().EditedUserDevAssoc->IsAssociationExists(id(ids[0]), id(dev)));
+  // A changed device profile checks the users of its devices again: a user whose conflict was
+  // cleared by hand has it back.
+  TVelmUser* alpha = w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[0]));
+  alpha->Pseudonym.clear();
+  alpha->LastName.clear();  // an empty last name is an error of the user
+  qtvcl::MessageBus::Send(&w, 2375, 0, 0);  // conference servers changed: everything is checked
+  ASSERT_FALSE(alpha->ConflictList.Count() == 0);
+  const int conflicts = alpha->ConflictList.Count();
+  const_cast<TConflictList&>(w.UserConflicts()).ClearObjectConflicts(alpha);
+  ASSERT_EQ(alpha->ConflictList.Count(), 0);
+  const std::vector<DB_ID> changed{id(desk)};
+  qtvcl::MessageBus::Send(&w, VELM_DEVICE_PROFILE_CHANGE, 0, reinterpret_cast<qintptr>(&changed));
+  EXPECT_EQ(alpha->ConflictList.Count(), conflicts);
 }
 
 // The users window opens where and as large as it was left.
