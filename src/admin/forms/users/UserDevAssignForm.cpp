@@ -34,7 +34,10 @@
 #include "core/WindowRegistry.h"
 #include "common/ColumnOrder.h"
 #include "common/VelmIni.h"
+#include "core/CallRecProfiles.h"
 #include "core/CustomProperties.h"
+#include "core/PagingGroups.h"
+#include "core/VelmProfiles.h"
 #include "core/DllErrors.h"
 #include "core/VelmGroupsAll.h"
 #include "forms/users/UserDialogs.h"
@@ -117,6 +120,11 @@ void LoadAssignCentralLists() {
   try {
     if (g.ResidentDeviceProfiles && g.ResidentDeviceProfiles->Count() == 0) g.ResidentDeviceProfiles->Velm_GetDeviceProfileList();
     if (g.ResidentDevices && g.ResidentDevices->Count() == 0) g.ResidentDevices->Velm_GetResidentDeviceList();
+    // The profile names of the user columns.
+    if (g.VelmUserProfiles && g.VelmUserProfiles->Count() == 0) g.VelmUserProfiles->Velm_GetUserProfileList();
+    if (g.VelmAdminProfiles && g.VelmAdminProfiles->Count() == 0) g.VelmAdminProfiles->Velm_GetAdminProfileList();
+    if (g.VelmPagingProfiles && g.VelmPagingProfiles->Count() == 0) g.VelmPagingProfiles->Velm_GetPagingProfileList();
+    if (g.VelmCallRecProfiles && g.VelmCallRecProfiles->Count() == 0) g.VelmCallRecProfiles->Velm_GetCallRecProfileList();
     if (g.CustomPropNames && g.CustomPropNames->Count() == 0) g.CustomPropNames->Velm_GetCustomPropNames();
     if (g.VelmUsers && g.VelmUsers->Count() == 0) g.VelmUsers->Velm_GetUserList();
     if (g.UserDevAssocs && g.UserDevAssocs->Count() == 0) g.UserDevAssocs->Velm_GetUserDevAssList();
