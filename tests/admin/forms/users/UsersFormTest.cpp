@@ -27,6 +27,7 @@
 
 #include "core/ACDDef.h"
 #include "core/CentralLists.h"
+#include "core/CentralServices.h"
 #include "core/SystemServices.h"
 #include "sim/Sim_Config_Store.h"
 #include <cstring>
@@ -2219,10 +2220,47 @@ TEST_F(UsersForm, Pictures) {
   for (const auto& [page, name] : {std::pair<QWidget*, const char*>{pages.tsGeneral, "users_profiles_user_general"},
                                    {pages.tsClientSettings, "users_profiles_user_client"},
                                    {pages.tsMisc, "users_profiles_user_misc"},
-                                   {pages.tsConferencing, "users_profiles_user_conferencing"}}) {
+                                   {pages.tsConferencing, "users_profiles_user_conferencing"},
+                                   {pages.tsCallRestriction, "users_profiles_user_restrictions"},
+                                   {pages.tsExternalMessaging, "users_profiles_user_messaging"},
+                                   {pages.tsVelmnetwork, "users_profiles_user_network"}}) {
     pages.setCurrentWidget(page);
     Compare(&profilesDlg, QString::fromLatin1(name));
   }
+  profilesDlg.pcProfiles->setCurrentWidget(profilesDlg.tshPagingGroups);
+  Compare(&profilesDlg, QStringLiteral("users_profiles_paging"));
+  profilesDlg.hide();
+  // The editor on a template of several users.
+  TVelmUser multiple(nullptr);
+  multiple.UserId = w.EditedVelmUsers()->GetUniqFakeId();
+  multiple.SetInternalObjectState(iosNew);
+  multiple.ProfileID = w.EditedVelmUsers()->VelmUsers(0)->ProfileID;
+  TdlgEditUser several;
+  several.setWindowTitle(QStringLiteral("Edit Users - Multiple"));
+  several.SetMultipleEdit(true);
+  several.CustomizeDlg(&multiple, w.Lists().EditedCustomProps, QIcon(), QIcon(), w.EditedVelmUsers(),
+                       w.Lists().EditedUserDevAssoc, &w.AgentAssignments(), nullptr, w.Lists().EditedCallRecProfiles,
+                       w.Lists().EditedPagingProfiles, w.Lists().EditedAdminProfiles, w.Lists().EditedUserProfiles);
+  several.ShowUser();
+  several.setFixedSize(760, 560);
+  several.show();
+  several.btnOk->setFocus();
+  Compare(&several, QStringLiteral("users_edit_users_multiple"));
+  several.hide();
+  // The import's duplicate IDs and its result.
+  TdlgDuplicates duplicates({{QStringLiteral("jdoe"), 3}, {QStringLiteral("asmith"), 7}});
+  duplicates.resize(460, 300);
+  duplicates.show();
+  duplicates.btnCancel->setFocus();
+  Compare(&duplicates, QStringLiteral("users_import_duplicates"));
+  TImportStatistics stats;
+  stats.SetStatistic(TImportStatistics::Impotrted, 12);
+  stats.SetStatistic(TImportStatistics::Updated, 3);
+  stats.SetStatistic(TImportStatistics::RecordCount, 15);
+  TdlgImportStats result(stats);
+  result.resize(320, 150);
+  result.show();
+  Compare(&result, QStringLiteral("users_import_result"));
   TDeviceAutoAssignmentFrorm autoAssign;
   autoAssign.SetUsers({w.EditedVelmUsers()->VelmUsers(0), w.EditedVelmUsers()->VelmUsers(1)});
   autoAssign.setFixedSize(460, 360);
