@@ -29,6 +29,7 @@
 #include "core/MessageDlg.h"
 #include "core/ResidentDevices.h"
 #include "core/UserDevAssocs.h"
+#include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
 #include "core/VelmUsers.h"
 #include "core/WindowRegistry.h"
@@ -943,7 +944,9 @@ void TfrmUserDevAssign::CloseClicked() {
 }
 
 void TfrmUserDevAssign::closeEvent(QCloseEvent* e) {
-  if (FModel.AssocsChanged() && !DiscardConfirmed()) {
+  // A broken connection closes without the question.
+  const bool broken = VelmConnection() && VelmConnection()->ConnectionBroken();
+  if (FModel.AssocsChanged() && !broken && !DiscardConfirmed()) {
     e->ignore();
     return;
   }
