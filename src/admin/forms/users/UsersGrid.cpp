@@ -176,9 +176,36 @@ bool TUsersEditCopies::NonAdminProfilesChanged() const {
 
 const QStringList& UsersBuiltInColumns() { return constMandatoryProperties; }
 
+namespace users_grid_detail {
+// The built-in columns that show one of the user's own texts, by caption: sorting reads them in
+// place instead of looking the caption up field by field.
+using TUserTextField = const QString& (*)(const TVelmUser&);
+TUserTextField UserTextField(const QString& caption) {
+  static const QHash<QString, TUserTextField> fields = {
+      {QStringLiteral("First Name"), [](const TVelmUser& u) -> const QString& { return u.FirstName; }},
+      {QStringLiteral("Last Name"), [](const TVelmUser& u) -> const QString& { return u.LastName; }},
+      {QStringLiteral("Extension"), [](const TVelmUser& u) -> const QString& { return u.Extension(); }},
+      {QStringLiteral("Voice DID"), [](const TVelmUser& u) -> const QString& { return u.DID; }},
+      {QStringLiteral("Fax DID"), [](const TVelmUser& u) -> const QString& { return u.FaxDID; }},
+      {QStringLiteral("Caller ID"), [](const TVelmUser& u) -> const QString& { return u.CallerID; }},
+      {QStringLiteral("ID for MS Exchange"), [](const TVelmUser& u) -> const QString& { return u.MSExchangeID; }},
+      {QStringLiteral("Home Phone"), [](const TVelmUser& u) -> const QString& { return u.HomePhone; }},
+      {QStringLiteral("Cell Phone"), [](const TVelmUser& u) -> const QString& { return u.CellPhone; }},
+      {QStringLiteral("Fax Number"), [](const TVelmUser& u) -> const QString& { return u.FaxNumber; }},
+      {QStringLiteral("E-mail"), [](const TVelmUser& u) -> const QString& { return u.EMail; }},
+      {QStringLiteral("Alternate E-mail"), [](const TVelmUser& u) -> const QString& { return u.EMail2; }},
+      {QStringLiteral("User Name"), [](const TVelmUser& u) -> const QString& { return u.Login; }},
+      {QStringLiteral("Pseudonym"), [](const TVelmUser& u) -> const QString& { return u.Pseudonym; }},
+      {QStringLiteral("ID"), [](const TVelmUser& u) -> const QString& { return u.UniqueID; }},
+  };
+  return fields.value(caption, nullptr);
+}
+}  // namespace users_grid_detail
+
 QString UserCellValue(const TVelmUser& user, const TUserColRec& rec, const TEditedLists& lists) {
   if (rec.RecType == TUserColRecType::ucrtCustProp) return user.GetCustomFieldById(rec.PropertyID);
   const QString& n = rec.Name;
+  if (const users_grid_detail::TUserTextField field = users_grid_detail::UserTextField(n)) return field(user);
   if (n == QLatin1String("User Profile"))
     return lists.EditedUserProfiles ? lists.EditedUserProfiles->GetProfileName(user.ProfileID) : QString();
   if (n == QLatin1String("Admin Profile"))
@@ -198,6 +225,9 @@ int CompareUsersByColumn(const TVelmUser& a, const TVelmUser& b, const TUserColR
     if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
     return x.compare(y, Qt::CaseInsensitive);
   }
+  if (rec->RecType == TUserColRecType::ucrtManProp)
+    if (const users_grid_detail::TUserTextField field = users_grid_detail::UserTextField(rec->Name))
+      return field(a).compare(field(b), Qt::CaseInsensitive);
   return UserCellValue(a, *rec, lists).compare(UserCellValue(b, *rec, lists), Qt::CaseInsensitive);
 }
 
