@@ -5,6 +5,7 @@
 #include "core/MessageDlg.h"
 #include "core/VelmProfiles.h"
 #include "core/VelmUsers.h"
+#include "core/WindowRegistry.h"
 #include "forms/callrules/RuleRowDelegate.h"
 #include "kdb/VelmGroups.h"
 
@@ -19,6 +20,12 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+// Other windows open the rule editor through the window registry.
+const bool kCallRulesHostRegistered =
+    (TWindowRegistry::Register(QStringLiteral("TCallRulesMotherForm"),
+                               [](QWidget* owner) -> QWidget* { return new TCallRulesMotherForm(owner); }),
+     true);
 
 namespace {
 const DB_ID kNullId = {0, -1};
@@ -74,6 +81,7 @@ TfrmCallRulesEditor::TfrmCallRulesEditor(QWidget* parent) : TUTCDialog(parent) {
   UpdateOk();
   adjustSize();  // the size a first show gives, unless the settings file holds another
   ReadFormPlacement(this, false);
+  (void)kCallRulesHostRegistered;
 }
 
 TfrmCallRulesEditor::~TfrmCallRulesEditor() { SaveFormPlacement(this); }
@@ -478,26 +486,27 @@ void TCallRulesMotherForm::showEvent(QShowEvent* e) {
   TUTCDialog::showEvent(e);
 }
 
-bool EditCallRules(QWidget* owner, TVelmUser* user, TVelmUserProfile* profile, bool editable, bool ownerIsUser) {
+bool TCallRulesMotherForm::Edit(void* ownerUser, void* ownerProfile, bool editable, bool ownerIsUser) {
+  auto* user = static_cast<TVelmUser*>(ownerUser);
+  auto* profile = static_cast<TVelmUserProfile*>(ownerProfile);
   if (!profile) return false;
   const DB_ID userId = user ? user->UserId : kNullId;
   auto list = std::make_unique<TVelmAdminCallRuleList>(userId, profile->AllowCallForwardingControll, profile->ProfileId());
   const QString ownerName = ownerIsUser && user ? user->UniqueID : profile->ProfileName();
-  TCallRulesMotherForm host(owner);
-  host.setWindowTitle(GetFormCaption(QStringLiteral("Call Handling Rules (%1)").arg(ownerName), editable));
+  setWindowTitle(GetFormCaption(QStringLiteral("Call Handling Rules (%1)").arg(ownerName), editable));
   TVelmAdminCallRuleList* existing = ownerIsUser && user ? user->CallRules() : profile->CallRules();
   if (existing) {
     list->CopyFrom(*existing);
     list->FDoNotLoad = existing->FDoNotLoad;
   }
-  TfrmCallRules* rules = host.CallRulesForm();
+  TfrmCallRules* rules = CallRulesForm();
   rules->SetList(std::move(list));
   rules->OwnerID = ownerIsUser && user ? user->UserId : profile->ProfileId();
   rules->OwnerUser = ownerIsUser && user;
   rules->OwnerName = ownerIsUser && user ? user->FullName() : profile->ProfileName();
   rules->HasDIDorCallerID = ownerIsUser && user && (!user->DID.isEmpty() || !user->CallerID.isEmpty());
   rules->SetReadOnly(!editable);
-  if (host.exec() != QDialog::Accepted) return false;
+  if (exec() != QDialog::Accepted) return false;
   TVelmStatedObject* object = ownerIsUser && user ? static_cast<TVelmStatedObject*>(user) : profile;
   if (ownerIsUser && user) {
     if (!user->CallRules()) user->ReadCallRules();
@@ -509,6 +518,11 @@ bool EditCallRules(QWidget* owner, TVelmUser* user, TVelmUserProfile* profile, b
   target->CopyFrom(*rules->List());
   target->FDoNotLoad = true;
   return true;
+}
+
+bool EditCallRules(QWidget* owner, TVelmUser* user, TVelmUserProfile* profile, bool editable, bool ownerIsUser) {
+  TCallRulesMotherForm host(owner);
+  return host.Edit(user, profile, editable, ownerIsUser);
 }
 
 void CopyCallRules(TVelmUserProfile* from, TVelmUserProfile* to) {

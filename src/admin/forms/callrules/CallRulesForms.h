@@ -114,6 +114,10 @@ public:
   ~TCallRulesMotherForm() override;
   TfrmCallRules* CallRulesForm() const { return FCallRules; }
   bool IsChanged() const { return FCallRules->IsChanged(); }
+  // Shows the rules of a user (TVelmUser*, or null for the profile's own) of a profile
+  // (TVelmUserProfile*) modally; on OK they become the owner's, stored when its changes are
+  // applied. Invokable so that other windows open it through the window registry.
+  Q_INVOKABLE bool Edit(void* user, void* profile, bool editable, bool ownerIsUser);
 
 protected:
   void showEvent(QShowEvent* e) override;

@@ -2,6 +2,7 @@
 
 #include "common/IPDomainUtils.h"
 #include "core/MessageDlg.h"
+#include "core/WindowRegistry.h"
 #include "forms/callrules/CallRuleDialogs.h"
 #include "forms/callrules/NotifyDialogs.h"
 #include "forms/callrules/RuleRowDelegate.h"
@@ -17,6 +18,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+// Other windows open the notification rules through the window registry.
+const bool kNotifyHostRegistered =
+    (TWindowRegistry::Register(QStringLiteral("TfrmVMNotificationBase"),
+                               [](QWidget* owner) -> QWidget* { return new TfrmVMNotificationBase(owner); }),
+     true);
 
 namespace {
 
@@ -702,27 +709,44 @@ void TfrmNotifyRules::Move(int step) {
 
 // ---- host --------------------------------------------------------------------------------------
 
-TfrmVMNotificationBase::TfrmVMNotificationBase(QWidget* parent, const DB_ID& ownerId, qint32 ownerType, bool editable)
-    : TUTCDialog(parent) {
+TfrmVMNotificationBase::TfrmVMNotificationBase(QWidget* parent) : TUTCDialog(parent) {
   setObjectName(QStringLiteral("frmVMNotificationBase"));
   setWindowTitle(QStringLiteral("VM Notifications"));
   setMinimumSize(520, 440);
   auto* layout = new QVBoxLayout(this);
   FVMRules = new TfrmNotifyRules(this);
-  FVMRules->ReadOnly = !editable;
-  FVMRules->AUserID = ownerId;
-  FVMRules->ARuleOwner = ownerType;
   layout->addWidget(FVMRules, 1);
   auto* box = new QDialogButtonBox(this);
-  auto* ok = box->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-  ok->setObjectName(QStringLiteral("btOK"));
-  ok->setDefault(true);
-  ok->setEnabled(editable);
+  FOk = box->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+  FOk->setObjectName(QStringLiteral("btOK"));
+  FOk->setDefault(true);
   box->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("btCancel"));
   connect(box, &QDialogButtonBox::accepted, this, &TfrmVMNotificationBase::btOKClick);
   connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(box);
+  (void)kNotifyHostRegistered;
+}
+
+TfrmVMNotificationBase::TfrmVMNotificationBase(QWidget* parent, const DB_ID& ownerId, qint32 ownerType, bool editable)
+    : TfrmVMNotificationBase(parent) {
+  SetOwner(ownerId, ownerType, editable);
+}
+
+void TfrmVMNotificationBase::SetOwner(const DB_ID& ownerId, qint32 ownerType, bool editable) {
+  FVMRules->ReadOnly = !editable;
+  FVMRules->AUserID = ownerId;
+  FVMRules->ARuleOwner = ownerType;
+  FOk->setEnabled(editable);
   FVMRules->Velm_ReadData();
+}
+
+void TfrmVMNotificationBase::Edit(int ownerBoxId, int ownerDbId, int ownerType, const QString& caption, bool editable) {
+  DB_ID id{};
+  id.boxID = static_cast<decltype(id.boxID)>(ownerBoxId);
+  id.dbID = static_cast<decltype(id.dbID)>(ownerDbId);
+  SetOwner(id, ownerType, editable);
+  setWindowTitle(caption);
+  exec();
 }
 
 void TfrmVMNotificationBase::btOKClick() {

@@ -115,11 +115,17 @@ class TfrmVMNotificationBase : public TUTCDialog {
   Q_OBJECT
 public:
   TfrmVMNotificationBase(QWidget* parent, const DB_ID& ownerId, qint32 ownerType, bool editable);
+  // Without an owner yet: Edit names it (the window registry makes it so).
+  explicit TfrmVMNotificationBase(QWidget* parent);
   TfrmNotifyRules* VMRulesForm() const { return FVMRules; }
   void btOKClick();
+  // Reads the rules of the owner and shows them modally under the caption.
+  Q_INVOKABLE void Edit(int ownerBoxId, int ownerDbId, int ownerType, const QString& caption, bool editable);
 
 private:
+  void SetOwner(const DB_ID& ownerId, qint32 ownerType, bool editable);
   TfrmNotifyRules* FVMRules;
+  QPushButton* FOk;
 };
 
 void EditVMNotifications(QWidget* owner, const DB_ID& ownerId, qint32 ownerType, const QString& caption, bool editable);

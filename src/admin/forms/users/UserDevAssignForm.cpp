@@ -8,11 +8,17 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QDrag>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdlib>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -23,10 +29,20 @@
 #include "core/MessageDlg.h"
 #include "core/ResidentDevices.h"
 #include "core/UserDevAssocs.h"
+#include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
 #include "core/VelmUsers.h"
 #include "core/WindowRegistry.h"
+#include "common/ColumnOrder.h"
 #include "common/VelmIni.h"
+#include "core/CallRecProfiles.h"
+#include "core/CustomProperties.h"
+#include "core/PagingGroups.h"
+#include "core/VelmProfiles.h"
+#include "core/DllErrors.h"
+#include "core/VelmGroupsAll.h"
+#include "forms/users/UserDialogs.h"
+#include "forms/users/UsersGrid.h"
 #include "forms/users/UserFrames.h"
 #include "grid/VelmSortedGrid.h"
 #include "qtvcl/DialogRunner.h"
@@ -36,9 +52,23 @@ namespace user_dev_assign_detail {
 
 constexpr quint32 kDeviceLocate = 2315;
 constexpr quint32 kUserLocate = 2319;
-// The columns shown when the lists are first made.
-const char* const kUserColumns[] = {"First Name", "Last Name", "Fax Number", "Recording Profile"};
-const int kDeviceColumns[] = {1, 2};
+constexpr quint32 kUseVoiceDIDChange = 2258;      // VELM_PCM_USE_VOICE_DID_CHANGE
+constexpr quint32 kUseFaxDIDChange = 2337;        // VELM_PCM_USE_FAX_DID_CHANGE
+constexpr quint32 kCustomPropListUpdated = 2354;  // VELM_CUSTOM_PROP_LIST_UPDATED
+const char* const kDeviceDragMime = "application/x-velm-device-id";
+// The user columns shown when first added; the device ids (1-4) shown when first added.
+const char* const kUserColumnsShown[] = {"First Name", "Last Name", "Fax Number", "Recording Profile"};
+constexpr int kDeviceColumnCount = 4;
+constexpr int kDeviceColumnsShown[] = {1, 2};
+// The widths a column gets when first added.
+constexpr int kUserColumnWidth = 110, kDeviceColumnWidth = 140;
+// A press this far from where the button went down starts dragging the device.
+constexpr int kDragDistance = 5;
+
+bool IsGroupColumn(const QString& name) {
+  return name == QLatin1String("Home Velm") || name == QLatin1String("Current Velm");
+}
+bool IsNullPropertyId(const DB_ID& id) { return id.dbID == -1 || (id.boxID == 0 && id.dbID == 0); }
 
 const bool kAssignFormRegistered = (TWindowRegistry::Register(QStringLiteral("TfrmUserDevAssign"),
                                                               [](QWidget* owner) -> QWidget* {
@@ -84,6 +114,25 @@ struct TLinkSets {
 };
 
 bool SameId(const DB_ID& a, const DB_ID& b) { return DB_IDCmp(a, b) == 0; }
+
+// The central lists the window shows, read when empty; a server-library error is shown.
+void LoadAssignCentralLists() {
+  TCentralLists& g = CentralLists();
+  try {
+    if (g.ResidentDeviceProfiles && g.ResidentDeviceProfiles->Count() == 0) g.ResidentDeviceProfiles->Velm_GetDeviceProfileList();
+    if (g.ResidentDevices && g.ResidentDevices->Count() == 0) g.ResidentDevices->Velm_GetResidentDeviceList();
+    // The profile names of the user columns.
+    if (g.VelmUserProfiles && g.VelmUserProfiles->Count() == 0) g.VelmUserProfiles->Velm_GetUserProfileList();
+    if (g.VelmAdminProfiles && g.VelmAdminProfiles->Count() == 0) g.VelmAdminProfiles->Velm_GetAdminProfileList();
+    if (g.VelmPagingProfiles && g.VelmPagingProfiles->Count() == 0) g.VelmPagingProfiles->Velm_GetPagingProfileList();
+    if (g.VelmCallRecProfiles && g.VelmCallRecProfiles->Count() == 0) g.VelmCallRecProfiles->Velm_GetCallRecProfileList();
+    if (g.CustomPropNames && g.CustomPropNames->Count() == 0) g.CustomPropNames->Velm_GetCustomPropNames();
+    if (g.VelmUsers && g.VelmUsers->Count() == 0) g.VelmUsers->Velm_GetUserList();
+    if (g.UserDevAssocs && g.UserDevAssocs->Count() == 0) g.UserDevAssocs->Velm_GetUserDevAssList();
+  } catch (const EVelmDllException& e) {
+    ShowError(e.Message());
+  }
+}
 bool NullId(const DB_ID& a) { return a.dbID == -1; }
 
 }  // namespace user_dev_assign_detail
@@ -153,6 +202,7 @@ TfrmUserDevAssign::TfrmUserDevAssign(QWidget* parent) : QWidget(parent) {
   btnAssign = button("btnAssign", "&Assign");
   btnFree = button("btnFree", "&Free");
   buttons->addStretch(1);
+  btnColumns = button("btnColumns", "C&olumns");
   btnSave = button("btnSave", "A&pply");
   btnCloseCancel = button("btnCloseCancel", "&Close");
   outer->addLayout(buttons);
@@ -165,6 +215,7 @@ TfrmUserDevAssign::TfrmUserDevAssign(QWidget* parent) : QWidget(parent) {
   connect(btnAssign, &QPushButton::clicked, aAssign, &QAction::trigger);
   connect(btnFree, &QPushButton::clicked, aFree, &QAction::trigger);
   connect(btnSave, &QPushButton::clicked, this, [this] { Apply(); });
+  connect(btnColumns, &QPushButton::clicked, this, [this] { ColumnsDialog(); });
   connect(btnCloseCancel, &QPushButton::clicked, this, [this] { CloseClicked(); });
   connect(chbTrackDevices, &QCheckBox::clicked, this, [this](bool on) { TrackChanged(on ? aftDevices : aftNothing); });
   connect(chbTrackUsers, &QCheckBox::clicked, this, [this](bool on) { TrackChanged(on ? aftUsers : aftNothing); });
@@ -176,14 +227,14 @@ TfrmUserDevAssign::TfrmUserDevAssign(QWidget* parent) : QWidget(parent) {
   sgUsers->OnSelectCell = [this](QObject*, int, int row, bool&) {
     if (FFilling) return;
     QMetaObject::invokeMethod(this, [this, row] {
-      if (TrackKind() == aftDevices && row >= 0 && row < int(FUserIds.size())) DevicesTrack(FUserIds[size_t(row)]);
+      if (TrackKind() == aftDevices && row >= 0 && row < sgUsers->RowCount()) DevicesTrack(UserIdOfRow(row));
       RefreshActions();
     }, Qt::QueuedConnection);
   };
   sgDevices->OnSelectCell = [this](QObject*, int, int row, bool&) {
     if (FFilling) return;
     QMetaObject::invokeMethod(this, [this, row] {
-      if (TrackKind() == aftUsers && row >= 0 && row < int(FDeviceIds.size())) UsersTrack(FDeviceIds[size_t(row)]);
+      if (TrackKind() == aftUsers && row >= 0 && row < sgDevices->RowCount()) UsersTrack(DeviceIdOfRow(row));
       RefreshActions();
     }, Qt::QueuedConnection);
   };
@@ -194,6 +245,45 @@ TfrmUserDevAssign::TfrmUserDevAssign(QWidget* parent) : QWidget(parent) {
     choice = dlg.ChoiceIndex();
     return true;
   };
+  EditColumns = [this](TColList& users, TColList& devices) {
+    TfrmUsersDevicesCols dlg(this);
+    return dlg.Execute(users, devices);
+  };
+  StartDrag = [this](const DB_ID& device) {
+    auto* drag = new QDrag(sgDevices);
+    auto* data = new QMimeData;
+    data->setData(QLatin1String(D::kDeviceDragMime), DB_IDToStr(device).toLatin1());
+    drag->setMimeData(data);
+    drag->exec(Qt::LinkAction);
+  };
+  // The jumps to the windows of devices and users.
+  pmDevices = new QMenu(this);
+  pmDevices->setObjectName(QStringLiteral("pmDevices"));
+  aShowDeviceStatus = pmDevices->addAction(QStringLiteral("Show Device Status"));
+  aShowDeviceStatus->setObjectName(QStringLiteral("aShowDeviceStatus"));
+  aShowManagedDevices = pmDevices->addAction(QStringLiteral("Show Managed Devices"));
+  aShowManagedDevices->setObjectName(QStringLiteral("aShowManagedDevices"));
+  pmUsers = new QMenu(this);
+  pmUsers->setObjectName(QStringLiteral("pmUsers"));
+  aShowUsers = pmUsers->addAction(QStringLiteral("Show Users"));
+  aShowUsers->setObjectName(QStringLiteral("aShowUsers"));
+  connect(aShowDeviceStatus, &QAction::triggered, this, [this] { ShowDeviceStatus(); });
+  connect(aShowManagedDevices, &QAction::triggered, this, [this] { ShowManagedDevices(); });
+  connect(aShowUsers, &QAction::triggered, this, [this] { ShowUsersWindow(); });
+  sgDevices->OnContextPopup = [this](QObject*, int x, int y) {
+    RefreshActions();
+    pmDevices->popup(QPoint(x, y));
+  };
+  sgUsers->OnContextPopup = [this](QObject*, int x, int y) {
+    RefreshActions();
+    pmUsers->popup(QPoint(x, y));
+  };
+  // A device row dragged onto a user row assigns it.
+  sgDevices->viewport()->installEventFilter(this);
+  sgUsers->viewport()->installEventFilter(this);
+  sgUsers->viewport()->setAcceptDrops(true);
+  FUsrColList = std::make_unique<TColList>(true);
+  FDevColList = std::make_unique<TColList>(true);
   BuildColumns();
   qtvcl::MessageBus::RegisterWindow(this);
   (void)D::kAssignFormRegistered;
@@ -201,45 +291,182 @@ TfrmUserDevAssign::TfrmUserDevAssign(QWidget* parent) : QWidget(parent) {
 
 TfrmUserDevAssign::~TfrmUserDevAssign() {
   try {
+    StoreGridsIntoLists();
+    WriteOrderedVelmGridState(sgUsers, *FUsrColList, false);
+    WriteOrderedVelmGridState(sgDevices, *FDevColList, false);
+    SaveFormPlacement(this);
     SafeWriteIntegerSetting(QStringLiteral("frmUserDevAssign"), QStringLiteral("UserPanelWidth"), Splitter->sizes().value(0));
   } catch (const std::exception&) {
   }
 }
 
-void TfrmUserDevAssign::BuildColumns() {
+bool TfrmUserDevAssign::GroupMember() const {
+  try {
+    return GetGroupRole() != 0;
+  } catch (...) {
+    return false;
+  }
+}
+
+void TfrmUserDevAssign::MergeUserColListWithWholeData() {
   namespace D = user_dev_assign_detail;
-  for (VelmGrid::TVelmStringGrid* g : {sgUsers, sgDevices}) {
-    g->Columns()->Clear();
-    VelmGrid::TKGridColumn* pic = g->Columns()->Add();
-    pic->SetName(QStringLiteral("pic"));
-    pic->SetWidth(30);
+  TColList& l = *FUsrColList;
+  const QStringList& builtIn = UsersBuiltInColumns();
+  const TVelmCustomProperties* props = CentralLists().CustomPropNames;
+  for (int i = l.Count() - 1; i >= 0; --i) {
+    const TColRec* r = l.GetCol(i);
+    const bool custom = !D::IsNullPropertyId(r->PropertyID);
+    if (custom ? !(props && props->GetCustomPropById(r->PropertyID)) : !builtIn.contains(r->Name)) l.Delete(i);
   }
-  for (const char* name : D::kUserColumns) {
-    VelmGrid::TKGridColumn* c = sgUsers->Columns()->Add();
-    c->SetName(QString::fromLatin1(name));
-    c->SetCaption(QString::fromLatin1(name));
-    c->SetWidth(110);
+  for (const QString& name : builtIn) {
+    bool present = false;
+    for (int i = 0; i < l.Count() && !present; ++i)
+      present = D::IsNullPropertyId(l.GetCol(i)->PropertyID) && l.GetCol(i)->Name == name;
+    if (present) continue;
+    bool shown = false;
+    for (const char* s : D::kUserColumnsShown) shown = shown || name == QLatin1String(s);
+    l.GetCol(l.AddColumn(name, shown, DB_ID{0, -1}))->Width = D::kUserColumnWidth;
   }
-  for (int id : D::kDeviceColumns) {
-    VelmGrid::TKGridColumn* c = sgDevices->Columns()->Add();
-    c->SetName(TResidentDevice::GetDisplayPropertyNameById(id));
-    c->SetCaption(c->Name());
-    c->SetWidth(140);
+  for (int k = 0; props && k < props->Count(); ++k) {
+    const TVelmCustomProperty* p = props->CustomPropObjects(k);
+    const int at = l.IndexById(p->PropertyId);
+    if (at < 0) l.GetCol(l.AddColumn(p->PropertyName(), false, p->PropertyId))->Width = D::kUserColumnWidth;
+    else l.GetCol(at)->Name = p->PropertyName();
   }
+}
+
+void TfrmUserDevAssign::MergeDevColListWithWholeData() {
+  namespace D = user_dev_assign_detail;
+  TColList& l = *FDevColList;
+  for (int i = l.Count() - 1; i >= 0; --i) {
+    const DB_ID id = l.GetCol(i)->PropertyID;
+    if (D::IsNullPropertyId(id) || id.dbID < 1 || id.dbID > D::kDeviceColumnCount) l.Delete(i);
+  }
+  for (int id = 1; id <= D::kDeviceColumnCount; ++id) {
+    const int at = l.IndexById(DB_ID{0, id});
+    const QString name = TResidentDevice::GetDisplayPropertyNameById(id);
+    if (at >= 0) {
+      l.GetCol(at)->Name = name;
+      continue;
+    }
+    bool shown = false;
+    for (int s : D::kDeviceColumnsShown) shown = shown || s == id;
+    l.GetCol(l.AddColumn(name, shown, DB_ID{0, id}))->Width = D::kDeviceColumnWidth;
+  }
+}
+
+// One grid's columns: the picture column, then each visible record in list order (the network
+// columns only in a group); the sort sequence is kept by record.
+void TfrmUserDevAssign::BuildGridColumns(VelmGrid::TVelmStringGrid* grid, TColList& list, bool users) {
+  namespace D = user_dev_assign_detail;
+  std::vector<const TColRec*> sequence;
+  for (int i = 0; i < grid->SortedColumns().Count(); ++i)
+    if (const auto* r = static_cast<const TColRec*>(grid->SortedColumns().Items(i)->Data)) sequence.push_back(r);
+  const bool autoSort = grid->AutoSort();
+  grid->SetAutoSort(false);
+  grid->SortedColumnsRef().Clear();
+  grid->SetRowCount(0);
+  grid->Columns()->Clear();
+  VelmGrid::TKGridColumn* pic = grid->Columns()->Add();
+  pic->SetName(QStringLiteral("pic"));
+  pic->SetWidth(30);
+  const bool member = GroupMember();
+  for (int i = 0; i < list.Count(); ++i) {
+    TColRec* r = list.GetCol(i);
+    if (!r->Visible() || (users && !member && D::IsGroupColumn(r->Name))) continue;
+    VelmGrid::TKGridColumn* c = grid->Columns()->Add();
+    c->SetName(r->Name);
+    c->SetCaption(r->Name);
+    c->SetWidth(r->Width);
+    c->Data = r;
+    c->SetSortOrder(r->SortOrder);
+  }
+  for (const TColRec* r : sequence)
+    for (int i = 1; i < grid->Columns()->Count(); ++i)
+      if (grid->Columns()->Items(i)->Data == r && grid->Columns()->Items(i)->SortOrder() != VelmGrid::TColumnSorting::csNone)
+        grid->SortedColumnsRef().Append(grid->Columns()->Items(i));
+  if (grid->SortedColumns().Count() == 0)
+    for (int i = 1; i < grid->Columns()->Count(); ++i)
+      if (grid->Columns()->Items(i)->SortOrder() != VelmGrid::TColumnSorting::csNone)
+        grid->SortedColumnsRef().Append(grid->Columns()->Items(i));
+  FFilling = true;
+  grid->SetAutoSort(autoSort);
+  FFilling = false;
+}
+
+void TfrmUserDevAssign::BuildColumns() {
+  FFilling = true;
+  BuildGridColumns(sgUsers, *FUsrColList, true);
+  BuildGridColumns(sgDevices, *FDevColList, false);
+  FFilling = false;
+}
+
+void TfrmUserDevAssign::StoreGridsIntoLists() {
+  for (VelmGrid::TVelmStringGrid* g : {sgUsers, sgDevices})
+    for (int i = 1; i < g->Columns()->Count(); ++i) {
+      VelmGrid::TKGridColumn* c = g->Columns()->Items(i);
+      if (auto* r = static_cast<TColRec*>(c->Data)) {
+        r->Width = c->Width();
+        r->SortOrder = c->SortOrder();
+      }
+    }
+}
+
+void TfrmUserDevAssign::RefreshAllGridsAndData() {
+  const DB_ID user = CurrentUserId(), device = CurrentDeviceId();
+  StoreGridsIntoLists();
+  FFilling = true;
+  FUserIds.clear();
+  FDeviceIds.clear();
+  BuildColumns();
+  FFilling = false;
+  ShowUsers(user, device);
+  ShowDevices(user, device);
+}
+
+void TfrmUserDevAssign::ColumnsDialog() {
+  namespace D = user_dev_assign_detail;
+  StoreGridsIntoLists();
+  // Outside a group the network columns stay out of the dialog and keep their places.
+  TColList users(false), devices(false);
+  std::vector<std::pair<int, TColRec*>> kept;
+  const bool member = GroupMember();
+  for (int i = 0; i < FUsrColList->Count(); ++i) {
+    TColRec* r = FUsrColList->GetCol(i);
+    if (!member && D::IsGroupColumn(r->Name)) kept.emplace_back(i, r);
+    else users.Add(r);
+  }
+  for (int i = 0; i < FDevColList->Count(); ++i) devices.Add(FDevColList->GetCol(i));
+  const bool accepted = EditColumns && EditColumns(users, devices);
+  // The records go back to their own lists, in the order chosen (the kept ones in their places).
+  auto restore = [](TColList& target, const std::vector<TColRec*>& records) {
+    for (size_t i = 0; i < records.size(); ++i) {
+      target.SetOwnsObjects(false);
+      target.SetCol(int(i), records[i]);
+      target.SetOwnsObjects(true);
+      records[i]->FList = &target;
+    }
+    target.RefreshVisibleItems();
+  };
+  std::vector<TColRec*> userOrder, deviceOrder;
+  size_t next = 0;
+  for (int i = 0; i < FUsrColList->Count(); ++i) {
+    auto k = std::find_if(kept.begin(), kept.end(), [i](const auto& p) { return p.first == i; });
+    userOrder.push_back(k != kept.end() ? k->second
+                        : accepted     ? users.GetCol(int(next++))
+                                       : FUsrColList->GetCol(i));
+  }
+  for (int i = 0; i < FDevColList->Count(); ++i) deviceOrder.push_back(accepted ? devices.GetCol(i) : FDevColList->GetCol(i));
+  restore(*FUsrColList, userOrder);
+  restore(*FDevColList, deviceOrder);
+  if (!accepted) return;
+  RefreshAllGridsAndData();
 }
 
 void TfrmUserDevAssign::Open() {
   namespace D = user_dev_assign_detail;
-  TCentralLists& g = CentralLists();
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  try {
-    if (g.ResidentDeviceProfiles && g.ResidentDeviceProfiles->Count() == 0) g.ResidentDeviceProfiles->Velm_GetDeviceProfileList();
-    if (g.ResidentDevices && g.ResidentDevices->Count() == 0) g.ResidentDevices->Velm_GetResidentDeviceList();
-    if (g.VelmUsers && g.VelmUsers->Count() == 0) g.VelmUsers->Velm_GetUserList();
-    if (g.UserDevAssocs && g.UserDevAssocs->Count() == 0) g.UserDevAssocs->Velm_GetUserDevAssList();
-  } catch (const EVelmDllException& e) {
-    ShowError(e.Message());
-  }
+  D::LoadAssignCentralLists();
   QApplication::restoreOverrideCursor();
   {
     FFilling = true;
@@ -251,9 +478,23 @@ void TfrmUserDevAssign::Open() {
     TabsForTracking();
     const int width = SafeReadIntegerSetting(QStringLiteral("frmUserDevAssign"), QStringLiteral("UserPanelWidth"));
     Splitter->setSizes({width > 0 ? width : 317, 400});
+    // The column lists as last left, brought up to the properties there are now.
+    try {
+      ReadOrderedVelmGridState(sgUsers, *FUsrColList);
+      ReadOrderedVelmGridState(sgDevices, *FDevColList);
+    } catch (const std::exception&) {
+      FUsrColList->Clear();
+      FDevColList->Clear();
+    }
+    MergeUserColListWithWholeData();
+    MergeDevColListWithWholeData();
+    BuildColumns();
+    ReadVelmGridSortSeq(sgUsers);
+    ReadVelmGridSortSeq(sgDevices);
     FFilling = false;
   }
   InitDataLoad();
+  ReadFormPlacement(this, false);
 }
 
 void TfrmUserDevAssign::InitDataLoad() {
@@ -274,11 +515,47 @@ TAssignFormTracking TfrmUserDevAssign::TrackKind() const {
   return chbTrackDevices->isChecked() ? aftDevices : chbTrackUsers->isChecked() ? aftUsers : aftNothing;
 }
 
-void TfrmUserDevAssign::FillUserRow(int row, const TVelmUser* u, int state) {
-  sgUsers->SetCell(0, row, state == 0 ? QStringLiteral("\u260E") : state == 1 ? QStringLiteral("\u2706") : QString());
-  int col = 1;
-  for (const char* name : user_dev_assign_detail::kUserColumns)
-    sgUsers->SetCell(col++, row, u->GetMandatoryFieldByName(QString::fromLatin1(name)));
+// The texts of a user's visible columns; the assigned devices as the working copy has them.
+QStringList TfrmUserDevAssign::UserCells(const TVelmUser* u, const std::vector<const TColRec*>& columns,
+                                         const std::vector<QString>* assigned) const {
+  QStringList cells;
+  cells.reserve(qsizetype(columns.size()));
+  for (const TColRec* r : columns) {
+    if (!user_dev_assign_detail::IsNullPropertyId(r->PropertyID)) cells << u->GetCustomFieldById(r->PropertyID);
+    else if (r->Name == QLatin1String("Assigned Device(s)")) cells << (assigned ? assigned->front() : QString());
+    else cells << u->GetMandatoryFieldByName(r->Name);
+  }
+  return cells;
+}
+
+namespace user_dev_assign_detail {
+// The records of a grid's columns after the picture column.
+std::vector<const TColRec*> ShownRecords(const VelmGrid::TVelmStringGrid* grid) {
+  std::vector<const TColRec*> records;
+  for (int i = 1; i < grid->Columns()->Count(); ++i)
+    records.push_back(static_cast<const TColRec*>(grid->Columns()->Items(i)->Data));
+  return records;
+}
+bool AnyCellContains(const QStringList& cells, const QString& text) {
+  for (const QString& c : cells)
+    if (c.contains(text, Qt::CaseInsensitive)) return true;
+  return false;
+}
+}  // namespace user_dev_assign_detail
+
+// The k-th object associated with the tracked one (working copy order) to row k, when listed.
+void TfrmUserDevAssign::BringTrackedToTop(VelmGrid::TVelmStringGrid* grid, const std::vector<DB_ID>& associated) {
+  if (grid->SortedColumns().Count() > 0) grid->Sort();
+  int k = 0;
+  for (const DB_ID& id : associated) {
+    for (int row = 0; row < grid->RowCount(); ++row) {
+      const DB_ID at = grid == sgUsers ? UserIdOfRow(row) : DeviceIdOfRow(row);
+      if (!user_dev_assign_detail::SameId(at, id)) continue;
+      if (row != k) grid->ExchangeRows(row, k);
+      ++k;
+      break;
+    }
+  }
 }
 
 void TfrmUserDevAssign::ShowUsers(const DB_ID& user, const DB_ID& device) {
@@ -291,40 +568,55 @@ void TfrmUserDevAssign::ShowUsers(const DB_ID& user, const DB_ID& device) {
   const QString quick = edUserFilter->text();
   const DB_ID pictureDevice = CurrentDeviceId();
   const D::TLinkSets links(FModel.Edited(), nullptr, &pictureDevice);
-  std::vector<const TVelmUser*> shown;
+  const std::vector<const TColRec*> columns = D::ShownRecords(sgUsers);
+  bool wantsAssigned = false;
+  for (const TColRec* r : columns) wantsAssigned = wantsAssigned || r->Name == QLatin1String("Assigned Device(s)");
+  // "Assigned Device(s)" as the working copy has them: the device type, or how many.
+  std::unordered_map<quint64, std::vector<QString>> assigned;
+  if (wantsAssigned) {
+    std::unordered_map<quint64, int> count;
+    std::unordered_map<quint64, DB_ID> first;
+    const TVelmUserDevAssList& l = FModel.Edited();
+    for (int i = 0; i < l.Count(); ++i) {
+      const quint64 key = D::IdKey(l[i].UserId);
+      if (count[key]++ == 0) first[key] = l[i].DeviceID;
+    }
+    const TResidentDeviceList* devices = CentralLists().ResidentDevices;
+    for (const auto& [key, n] : count) {
+      const TResidentDevice* d = n == 1 && devices ? devices->DevicesById(first[key]) : nullptr;
+      assigned[key] = {n > 1 ? QStringLiteral("Multiple: %1").arg(n) : d ? d->DeviceType() : QStringLiteral("<unkown>")};
+    }
+  }
+  static const std::vector<QString> kNone{QString()};
+  std::vector<std::pair<const TVelmUser*, QStringList>> shown;
   for (int i = 0; users && i < users->Count(); ++i) {
     const TVelmUser* u = users->VelmUsers(i);
     if (u->InternalObjectState() == iosDeleted) continue;
     if (home != TVelmnetworkFilter::kAllSystems && u->HomeSystem != home) continue;
     if (!D::TLinkSets::Passes(links.Users, u->UserId, UserFilter())) continue;
-    if (!quick.isEmpty()) {
-      bool found = false;
-      for (const char* name : D::kUserColumns)
-        if (u->GetMandatoryFieldByName(QString::fromLatin1(name)).contains(quick, Qt::CaseInsensitive)) found = true;
-      if (!found) continue;
-    }
-    shown.push_back(u);
-  }
-  if (TrackKind() == aftUsers && !D::NullId(device)) {
-    std::vector<DB_ID> ids;
-    for (const TVelmUser* u : shown) ids.push_back(u->UserId);
-    TUserDevAssignModel::BringToTop(ids, FModel.Edited().GetUserIdsByDevID(device));
-    std::unordered_map<quint64, const TVelmUser*> byId;
-    for (const TVelmUser* u : shown) byId.emplace(D::IdKey(u->UserId), u);
-    for (size_t i = 0; i < ids.size(); ++i) shown[i] = byId.at(D::IdKey(ids[i]));
+    auto a = assigned.find(D::IdKey(u->UserId));
+    QStringList cells = UserCells(u, columns, a != assigned.end() ? &a->second : &kNone);
+    if (!quick.isEmpty() && !D::AnyCellContains(cells, quick)) continue;
+    shown.emplace_back(u, std::move(cells));
   }
   sgUsers->BeginUpdate();
   sgUsers->SetRowCount(int(shown.size()));
   FUserIds.reserve(shown.size());
   for (size_t r = 0; r < shown.size(); ++r) {
-    FUserIds.push_back(shown[r]->UserId);
-    const quint64 key = D::IdKey(shown[r]->UserId);
+    const TVelmUser* u = shown[r].first;
+    FUserIds.push_back(u->UserId);
+    sgUsers->SetRowData(int(r), reinterpret_cast<void*>(quintptr(r + 1)));
+    const quint64 key = D::IdKey(u->UserId);
     const int state = TrackKind() == aftUsers && links.Tracked.count(key) ? 0 : links.Users.count(key) ? 1 : 2;
-    FillUserRow(int(r), shown[r], state);
+    sgUsers->SetCell(0, int(r), state == 0 ? QStringLiteral("\u260E") : state == 1 ? QStringLiteral("\u2706") : QString());
+    for (qsizetype c = 0; c < shown[r].second.size(); ++c) sgUsers->SetCell(int(c) + 1, int(r), shown[r].second[c]);
   }
   sgUsers->EndUpdate();
+  if (sgUsers->SortedColumns().Count() > 0) sgUsers->Sort();
+  const bool trackedToTop = TrackKind() == aftUsers && !D::NullId(device);
+  if (trackedToTop) BringTrackedToTop(sgUsers, FModel.Edited().GetUserIdsByDevID(device));
   FFilling = false;
-  if (!shown.empty()) SelectRowOf(sgUsers, TrackKind() == aftUsers ? FUserIds.front() : user);
+  if (!shown.empty()) SelectRowOf(sgUsers, trackedToTop ? UserIdOfRow(0) : user);
   if (TrackKind() == aftDevices && !FDeviceIds.empty()) ShowDevices(CurrentUserId(), DB_ID{0, -1});
   RefreshActions();
 }
@@ -338,63 +630,63 @@ void TfrmUserDevAssign::ShowDevices(const DB_ID& user, const DB_ID& device) {
   const QString quick = edDeviceFilter->text();
   const DB_ID pictureUser = CurrentUserId();
   const D::TLinkSets links(FModel.Edited(), &pictureUser, nullptr);
-  std::vector<const TResidentDevice*> shown;
+  const std::vector<const TColRec*> columns = D::ShownRecords(sgDevices);
+  std::vector<std::pair<const TResidentDevice*, QStringList>> shown;
   for (int i = 0; devices && i < devices->Count(); ++i) {
     const TResidentDevice* d = devices->Devices(i);
     if (d->InternalObjectState() == iosDeleted) continue;
     if (!D::TLinkSets::Passes(links.Devices, d->GetObjectId(), DeviceFilter())) continue;
-    if (!quick.isEmpty()) {
-      bool found = false;
-      for (int id : D::kDeviceColumns)
-        if (d->GetDisplayPropertyValueById(DB_ID{0, id}).contains(quick, Qt::CaseInsensitive)) found = true;
-      if (!found) continue;
-    }
-    shown.push_back(d);
-  }
-  if (TrackKind() == aftDevices && !D::NullId(user)) {
-    std::vector<DB_ID> ids;
-    for (const TResidentDevice* d : shown) ids.push_back(d->GetObjectId());
-    TUserDevAssignModel::BringToTop(ids, FModel.Edited().GetDevIdsByUserID(user));
-    std::unordered_map<quint64, const TResidentDevice*> byId;
-    for (const TResidentDevice* d : shown) byId.emplace(D::IdKey(d->GetObjectId()), d);
-    for (size_t i = 0; i < ids.size(); ++i) shown[i] = byId.at(D::IdKey(ids[i]));
+    QStringList cells;
+    for (const TColRec* r : columns) cells << d->GetDisplayPropertyValueById(r->PropertyID);
+    if (!quick.isEmpty() && !D::AnyCellContains(cells, quick)) continue;
+    shown.emplace_back(d, std::move(cells));
   }
   sgDevices->BeginUpdate();
   sgDevices->SetRowCount(int(shown.size()));
   for (size_t r = 0; r < shown.size(); ++r) {
-    const TResidentDevice* d = shown[r];
+    const TResidentDevice* d = shown[r].first;
     FDeviceIds.push_back(d->GetObjectId());
+    sgDevices->SetRowData(int(r), reinterpret_cast<void*>(quintptr(r + 1)));
     const quint64 key = D::IdKey(d->GetObjectId());
     const int state = TrackKind() == aftDevices && links.Tracked.count(key) ? 0 : links.Devices.count(key) ? 1 : 2;
     sgDevices->SetCell(0, int(r), state == 0 ? QStringLiteral("\u263A") : state == 1 ? QStringLiteral("\u263B") : QString());
-    int col = 1;
-    for (int id : D::kDeviceColumns) sgDevices->SetCell(col++, int(r), d->GetDisplayPropertyValueById(DB_ID{0, id}));
+    for (qsizetype c = 0; c < shown[r].second.size(); ++c) sgDevices->SetCell(int(c) + 1, int(r), shown[r].second[c]);
   }
   sgDevices->EndUpdate();
+  if (sgDevices->SortedColumns().Count() > 0) sgDevices->Sort();
+  const bool trackedToTop = TrackKind() == aftDevices && !D::NullId(user);
+  if (trackedToTop) BringTrackedToTop(sgDevices, FModel.Edited().GetDevIdsByUserID(user));
   FFilling = false;
-  if (!shown.empty()) SelectRowOf(sgDevices, TrackKind() == aftDevices ? FDeviceIds.front() : device);
+  if (!shown.empty()) SelectRowOf(sgDevices, trackedToTop ? DeviceIdOfRow(0) : device);
   RefreshActions();
 }
 
+DB_ID TfrmUserDevAssign::UserIdOfRow(int row) const {
+  if (FUserIds.empty() || row < 0 || row >= sgUsers->RowCount()) return DB_ID{0, -1};
+  const quintptr k = quintptr(sgUsers->RowData(row));
+  return k >= 1 && k <= FUserIds.size() ? FUserIds[k - 1] : DB_ID{0, -1};
+}
+
+DB_ID TfrmUserDevAssign::DeviceIdOfRow(int row) const {
+  if (FDeviceIds.empty() || row < 0 || row >= sgDevices->RowCount()) return DB_ID{0, -1};
+  const quintptr k = quintptr(sgDevices->RowData(row));
+  return k >= 1 && k <= FDeviceIds.size() ? FDeviceIds[k - 1] : DB_ID{0, -1};
+}
+
 void TfrmUserDevAssign::SelectRowOf(VelmGrid::TVelmStringGrid* grid, const DB_ID& id) {
-  const std::vector<DB_ID>& ids = grid == sgUsers ? FUserIds : FDeviceIds;
+  const bool users = grid == sgUsers;
   int row = 0;
-  for (size_t i = 0; i < ids.size(); ++i)
-    if (user_dev_assign_detail::SameId(ids[i], id)) row = int(i);
+  for (int r = 0; r < grid->RowCount(); ++r)
+    if (user_dev_assign_detail::SameId(users ? UserIdOfRow(r) : DeviceIdOfRow(r), id)) row = r;
+  const bool filling = FFilling;
   FFilling = true;
-  if (!ids.empty()) grid->SetRow(row);
-  FFilling = false;
+  if ((users ? FUserIds : FDeviceIds).size() > 0) grid->SetRow(row);
+  FFilling = filling;
 }
 
-DB_ID TfrmUserDevAssign::CurrentUserId() const {
-  const int row = FUserIds.empty() ? -1 : sgUsers->Row();
-  return row >= 0 && row < int(FUserIds.size()) ? FUserIds[size_t(row)] : DB_ID{0, -1};
-}
+DB_ID TfrmUserDevAssign::CurrentUserId() const { return UserIdOfRow(FUserIds.empty() ? -1 : sgUsers->Row()); }
 
-DB_ID TfrmUserDevAssign::CurrentDeviceId() const {
-  const int row = FDeviceIds.empty() ? -1 : sgDevices->Row();
-  return row >= 0 && row < int(FDeviceIds.size()) ? FDeviceIds[size_t(row)] : DB_ID{0, -1};
-}
+DB_ID TfrmUserDevAssign::CurrentDeviceId() const { return DeviceIdOfRow(FDeviceIds.empty() ? -1 : sgDevices->Row()); }
 
 void TfrmUserDevAssign::LocateUser(const DB_ID& user) {
   SelectRowOf(sgUsers, user);
@@ -497,6 +789,120 @@ void TfrmUserDevAssign::RefreshActions() {
   btnFree->setEnabled(aFree->isEnabled());
   btnSave->setEnabled(right && FModel.AssocsChanged());
   btnCloseCancel->setText(FModel.AssocsChanged() ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
+  const TResidentDevice* d = !user_dev_assign_detail::NullId(device) && CentralLists().ResidentDevices
+                                 ? CentralLists().ResidentDevices->DevicesById(device)
+                                 : nullptr;
+  aShowManagedDevices->setEnabled(d && TWindowRegistry::IsRegistered(QStringLiteral("TfrmMDevices")));
+  aShowDeviceStatus->setEnabled(d && !d->IsAnalog() && TWindowRegistry::IsRegistered(QStringLiteral("TfrmDeviceStatus")));
+  aShowUsers->setEnabled(!user_dev_assign_detail::NullId(user) && TWindowRegistry::IsRegistered(QStringLiteral("TfrmUsers")));
+}
+
+void TfrmUserDevAssign::ShowDeviceStatus() {
+  RefreshActions();
+  if (!aShowDeviceStatus->isEnabled()) return;
+  const DB_ID device = CurrentDeviceId();
+  if (QWidget* w = TWindowRegistry::Invoke(QStringLiteral("TfrmDeviceStatus"), window()))
+    NotifyOneFormWithID(w, user_dev_assign_detail::kDeviceLocate, 0, device);
+}
+
+void TfrmUserDevAssign::ShowManagedDevices() {
+  RefreshActions();
+  if (!aShowManagedDevices->isEnabled()) return;
+  const DB_ID device = CurrentDeviceId();
+  if (QWidget* w = TWindowRegistry::Invoke(QStringLiteral("TfrmMDevices"), window()))
+    NotifyOneFormWithID(w, user_dev_assign_detail::kDeviceLocate, 0, device);
+}
+
+void TfrmUserDevAssign::ShowUsersWindow() {
+  RefreshActions();
+  if (!aShowUsers->isEnabled()) return;
+  const DB_ID user = CurrentUserId();
+  if (QWidget* w = TWindowRegistry::Invoke(QStringLiteral("TfrmUsers"), window()))
+    NotifyOneFormWithID(w, user_dev_assign_detail::kUserLocate, 0, user);
+}
+
+bool TfrmUserDevAssign::CanDropOnUserRow(int row, const DB_ID& device) const {
+  const DB_ID user = UserIdOfRow(row);
+  return HasEditRight(IPC_DBMgr::artDevUserAssign) && !user_dev_assign_detail::NullId(user) &&
+         !user_dev_assign_detail::NullId(device) && !FModel.Edited().IsAssociationExists(user, device);
+}
+
+bool TfrmUserDevAssign::DropOnUserRow(int row, const DB_ID& device) {
+  if (!CanDropOnUserRow(row, device)) return false;
+  const DB_ID user = UserIdOfRow(row);
+  SelectRowOf(sgUsers, user);
+  if (TrackKind() == aftDevices) DevicesTrack(user);
+  SelectRowOf(sgDevices, device);
+  RefreshActions();
+  if (!user_dev_assign_detail::SameId(CurrentDeviceId(), device)) {
+    // The device is not listed here (a filter hides it): assign it all the same.
+    const int users = CentralLists().VelmUsers ? CentralLists().VelmUsers->Count() : 0;
+    const QString error = FModel.Assign(user, device, users, Confirm);
+    if (!error.isEmpty()) ShowErrorDlg(error);
+    ShowUsers(user, device);
+    ShowDevices(user, device);
+    return error.isEmpty();
+  }
+  const bool before = FModel.Edited().IsAssociationExists(user, device);
+  Assign();
+  return !before && FModel.Edited().IsAssociationExists(user, device);
+}
+
+bool TfrmUserDevAssign::eventFilter(QObject* watched, QEvent* e) {
+  namespace D = user_dev_assign_detail;
+  if (watched == sgDevices->viewport()) {
+    if (e->type() == QEvent::MouseButtonPress) {
+      const auto* m = static_cast<QMouseEvent*>(e);
+      const QPoint p = m->position().toPoint();
+      FDevDragPoint = m->button() == Qt::LeftButton && sgDevices->MouseCoord(p.x(), p.y()).Y >= 0 ? p : QPoint(-1, -1);
+    } else if (e->type() == QEvent::MouseButtonDblClick) {
+      FDevDragPoint = QPoint(-1, -1);
+    } else if (e->type() == QEvent::MouseMove && FDevDragPoint.x() >= 0) {
+      const auto* m = static_cast<QMouseEvent*>(e);
+      const QPoint p = m->position().toPoint();
+      if ((m->buttons() & Qt::LeftButton) && !(m->modifiers() & Qt::ShiftModifier) &&
+          (std::abs(p.x() - FDevDragPoint.x()) >= D::kDragDistance || std::abs(p.y() - FDevDragPoint.y()) >= D::kDragDistance)) {
+        const DB_ID device = DeviceIdOfRow(sgDevices->MouseCoord(FDevDragPoint.x(), FDevDragPoint.y()).Y);
+        FDevDragPoint = QPoint(-1, -1);
+        if (!D::NullId(device) && HasEditRight(IPC_DBMgr::artDevUserAssign)) {
+          DragDevId = device;
+          if (StartDrag) StartDrag(device);
+          DragDevId = DB_ID{0, -1};
+          return true;
+        }
+      }
+    } else if (e->type() == QEvent::MouseButtonRelease) {
+      FDevDragPoint = QPoint(-1, -1);
+    }
+  } else if (watched == sgUsers->viewport()) {
+    auto draggedDevice = [](const QMimeData* data) {
+      return data && data->hasFormat(QLatin1String(D::kDeviceDragMime))
+                 ? StrToDB_ID(QString::fromLatin1(data->data(QLatin1String(D::kDeviceDragMime))))
+                 : DB_ID{0, -1};
+    };
+    if (e->type() == QEvent::DragEnter) {
+      auto* d = static_cast<QDragEnterEvent*>(e);
+      if (d->mimeData() && d->mimeData()->hasFormat(QLatin1String(D::kDeviceDragMime))) d->acceptProposedAction();
+      else d->ignore();
+      return true;
+    }
+    if (e->type() == QEvent::DragMove) {
+      // Only a user row whose user does not have the device yet takes it.
+      auto* d = static_cast<QDragMoveEvent*>(e);
+      const QPoint p = d->position().toPoint();
+      if (CanDropOnUserRow(sgUsers->MouseCoord(p.x(), p.y()).Y, draggedDevice(d->mimeData()))) d->acceptProposedAction();
+      else d->ignore();
+      return true;
+    }
+    if (e->type() == QEvent::Drop) {
+      auto* d = static_cast<QDropEvent*>(e);
+      const QPoint p = d->position().toPoint();
+      if (DropOnUserRow(sgUsers->MouseCoord(p.x(), p.y()).Y, draggedDevice(d->mimeData()))) d->acceptProposedAction();
+      else d->ignore();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, e);
 }
 
 void TfrmUserDevAssign::Assign() {
@@ -538,7 +944,9 @@ void TfrmUserDevAssign::CloseClicked() {
 }
 
 void TfrmUserDevAssign::closeEvent(QCloseEvent* e) {
-  if (FModel.AssocsChanged() && !DiscardConfirmed()) {
+  // A broken connection closes without the question.
+  const bool broken = VelmConnection() && VelmConnection()->ConnectionBroken();
+  if (FModel.AssocsChanged() && !broken && !DiscardConfirmed()) {
     e->ignore();
     return;
   }
@@ -603,8 +1011,36 @@ bool TfrmUserDevAssign::event(QEvent* e) {
         return true;
       }
       case VELM_ADMIN_DISPATH_RECONNECT:
-        Open();
+        D::LoadAssignCentralLists();
+        InitDataLoad();
         return true;
+      case VELM_ADMIN_RELOGIN:
+        RefreshActions();
+        return true;
+      case D::kCustomPropListUpdated:
+        StoreGridsIntoLists();
+        MergeUserColListWithWholeData();
+        RefreshAllGridsAndData();
+        return true;
+      case VELM_GROUP_CHANGE:
+        try {
+          frameNetworkFilter->Load(0);
+          RefreshAllGridsAndData();
+        } catch (const EVelmDllException& ex) {
+          ShowDLLException(ex);
+        }
+        return true;
+      case D::kUseVoiceDIDChange:
+      case D::kUseFaxDIDChange: {
+        // A DID the dial plan no longer uses loses its column.
+        const bool voice = m.Msg == D::kUseVoiceDIDChange;
+        if (UsersDialPlanUsesDIDs(voice)) return true;
+        StoreGridsIntoLists();
+        if (TColRec* r = FUsrColList->ColByName(voice ? QStringLiteral("Voice DID") : QStringLiteral("Fax DID")))
+          r->SetVisible(false);
+        RefreshAllGridsAndData();
+        return true;
+      }
       default:
         break;
     }

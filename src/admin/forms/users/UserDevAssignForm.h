@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,8 @@
 
 class QAction;
 class QCheckBox;
+class QMenu;
+class TColList;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -52,6 +55,29 @@ public:
   void RefreshActions();
   // Replaceable for tests: the confirmation when the device has other users.
   std::function<bool(int& choice)> Confirm;
+  // Replaceable for tests: the column dialog over both lists (true after OK).
+  std::function<bool(TColList& users, TColList& devices)> EditColumns;
+  // Replaceable for tests: runs the drag of a device (the drop lands through the users grid).
+  std::function<void(const DB_ID& device)> StartDrag;
+
+  // The column lists (records in display order) and the grids rebuilt from them.
+  TColList& UsrColList() const { return *FUsrColList; }
+  TColList& DevColList() const { return *FDevColList; }
+  void MergeUserColListWithWholeData();
+  void MergeDevColListWithWholeData();
+  void RefreshAllGridsAndData();
+  // "C&olumns": the grids' widths and sorts into the lists, the dialog, both grids rebuilt.
+  void ColumnsDialog();
+  // Whether the users grid takes a dragged device on a row, and the drop.
+  bool CanDropOnUserRow(int row, const DB_ID& device) const;
+  bool DropOnUserRow(int row, const DB_ID& device);
+  DB_ID DragDevId{0, -1};
+  // The jumps to the other windows.
+  void ShowDeviceStatus();
+  void ShowManagedDevices();
+  void ShowUsersWindow();
+  DB_ID UserIdOfRow(int row) const;
+  DB_ID DeviceIdOfRow(int row) const;
 
   QLabel *lblUsers, *lblDevices;
   QCheckBox *chbTrackDevices, *chbTrackUsers;
@@ -60,16 +86,26 @@ public:
   VelmGrid::TVelmStringGrid *sgUsers, *sgDevices;
   TVelmnetworkFilter* frameNetworkFilter;
   QSplitter* Splitter;
-  QPushButton *btnAssign, *btnFree, *btnSave, *btnCloseCancel;
+  QPushButton *btnAssign, *btnFree, *btnColumns, *btnSave, *btnCloseCancel;
   QAction *aAssign, *aFree;
+  QMenu *pmDevices, *pmUsers;
+  QAction *aShowDeviceStatus, *aShowManagedDevices, *aShowUsers;
 
 protected:
   bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
 private:
   void BuildColumns();
-  void FillUserRow(int row, const class TVelmUser* u, int state);
+  void BuildGridColumns(VelmGrid::TVelmStringGrid* grid, TColList& list, bool users);
+  void StoreGridsIntoLists();
+  QStringList UserCells(const class TVelmUser* u, const std::vector<const class TColRec*>& columns,
+                        const std::vector<QString>* assigned) const;
+  void BringTrackedToTop(VelmGrid::TVelmStringGrid* grid, const std::vector<DB_ID>& associated);
+  bool GroupMember() const;
+  std::unique_ptr<TColList> FUsrColList, FDevColList;
+  QPoint FDevDragPoint{-1, -1};
   void TrackChanged(TAssignFormTracking kind);
   void TabsForTracking();
   void FilterChanged(bool usersSide);

@@ -8,6 +8,8 @@
 #include "grid/VedavoGrid.h"
 #include "qtvcl/DialogRunner.h"
 #include "grid/VedavoGridColumns.h"
+#include "forms/users/UserFrames.h"
+#include "grid/FrameColumns.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +20,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QHeaderView>
+#include <QStandardItemModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -255,6 +260,11 @@ void TdlgCustomProps::Fill(int select) {
     TUserColRec* r = FColumns->ColumnRecs(i);
     if (r->Deleted) continue;
     if (!FGroupMember && (r->Name == QLatin1String("Home Velm") || r->Name == QLatin1String("Current Velm"))) continue;
+    // DID columns the dial plan does not use keep their settings out of sight.
+    if (r->RecType == TUserColRecType::ucrtManProp &&
+        ((r->Name == QLatin1String("Voice DID") && !UsersDialPlanUsesDIDs(true)) ||
+         (r->Name == QLatin1String("Fax DID") && !UsersDialPlanUsesDIDs(false))))
+      continue;
     auto* item = new QListWidgetItem(r->Name, lbColumns);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable |
                    (r->RecType == TUserColRecType::ucrtCustProp ? Qt::ItemIsEditable : Qt::NoItemFlags));
@@ -346,4 +356,112 @@ int UserGetNumberOfUnreadMessagesOf(int boxId, int dbId) {
   owner.User._ID.boxID = xrpc_uint32_t(boxId);
   owner.User._ID.dbID = dbId;
   return VM_GetNumberOfUnreadMessages(&owner);
+}
+
+// ---- the user and device column chooser --------------------------------------------------------
+
+TfrmUsersDevicesCols::TfrmUsersDevicesCols(QWidget* parent) : TVelmDialog(parent) {
+  setObjectName(QStringLiteral("frmUsersDevicesCols"));
+  setWindowTitle(QStringLiteral("Columns"));
+  auto* outer = new QVBoxLayout(this);
+  auto* lists = new QHBoxLayout;
+  auto frame = [&](const char* caption, const char* name) {
+    auto* box = new QGroupBox(QString::fromLatin1(caption), this);
+    auto* l = new QVBoxLayout(box);
+    auto* f = new TFrameColumns(box);
+    f->setObjectName(QString::fromLatin1(name));
+    // The header keeps its own height: the check column and the names.
+    if (auto* model = qobject_cast<QStandardItemModel*>(f->Header->model()))
+      model->setHorizontalHeaderLabels({QString(), QStringLiteral("Name")});
+    f->Header->setFixedHeight(f->Header->sizeHint().height());
+    f->lbColumns->setObjectName(QString::fromLatin1(name) + QStringLiteral("List"));
+    l->addWidget(f);
+    lists->addWidget(box);
+    f->lbColumns->installEventFilter(this);
+    f->lbColumns->viewport()->installEventFilter(this);
+    return f;
+  };
+  frUsers = frame("Users", "frUsers");
+  frDevices = frame("Devices", "frDevices");
+  outer->addLayout(lists, 1);
+  auto* buttons = new QHBoxLayout;
+  btnUp = new QPushButton(QStringLiteral("&Up"), this);
+  btnUp->setObjectName(QStringLiteral("btnUp"));
+  btnDown = new QPushButton(QStringLiteral("&Down"), this);
+  btnDown->setObjectName(QStringLiteral("btnDown"));
+  buttons->addWidget(btnUp);
+  buttons->addWidget(btnDown);
+  buttons->addStretch(1);
+  btnOK = new QPushButton(QStringLiteral("OK"), this);
+  btnOK->setObjectName(QStringLiteral("btnOK"));
+  btnOK->setDefault(true);
+  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  buttons->addWidget(btnOK);
+  buttons->addWidget(btnCancel);
+  outer->addLayout(buttons);
+  connect(btnUp, &QPushButton::clicked, this, [this] {
+    if (FActive) FActive->aMoveUp->trigger();
+    UpdateButtons();
+  });
+  connect(btnDown, &QPushButton::clicked, this, [this] {
+    if (FActive) FActive->aMoveDown->trigger();
+    UpdateButtons();
+  });
+  for (TFrameColumns* f : {frUsers, frDevices})
+    connect(f->lbColumns, &QListWidget::currentRowChanged, this, [this] { UpdateButtons(); });
+  connect(btnOK, &QPushButton::clicked, this, [this] {
+    frUsers->SaveFrame();
+    frDevices->SaveFrame();
+    accept();
+  });
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  resize(460, 360);
+}
+
+bool TfrmUsersDevicesCols::Execute(TColList& users, TColList& devices) {
+  frUsers->SetColList(&users);
+  frDevices->SetColList(&devices);
+  FActive = nullptr;
+  FRemembered[0] = FRemembered[1] = -1;
+  EnterList(users.Count() > 0 ? frUsers : frDevices);
+  (users.Count() > 0 ? frUsers : frDevices)->lbColumns->setFocus();
+  return qtvcl::DialogRunner::ExecModal(this) == QDialog::Accepted;
+}
+
+void TfrmUsersDevicesCols::EnterList(TFrameColumns* frame) {
+  if (frame == FActive) return;
+  TFrameColumns* other = frame == frUsers ? frDevices : frUsers;
+  // The list left keeps its selection in mind and shows none; the list entered gets its own back.
+  FRemembered[other == frUsers ? 0 : 1] = other->lbColumns->currentRow();
+  {
+    const QSignalBlocker block(other->lbColumns);
+    other->lbColumns->setCurrentRow(-1);
+    other->lbColumns->clearSelection();
+  }
+  FActive = frame;
+  const int keep = FRemembered[frame == frUsers ? 0 : 1];
+  if (frame->lbColumns->count() > 0) frame->lbColumns->setCurrentRow(keep >= 0 ? keep : 0);
+  UpdateButtons();
+}
+
+void TfrmUsersDevicesCols::UpdateButtons() {
+  if (FActive) FActive->UpdateButtons();
+  btnUp->setEnabled(FActive && FActive->aMoveUp->isEnabled());
+  btnDown->setEnabled(FActive && FActive->aMoveDown->isEnabled());
+}
+
+bool TfrmUsersDevicesCols::eventFilter(QObject* watched, QEvent* e) {
+  for (TFrameColumns* f : {frUsers, frDevices}) {
+    if (watched != f->lbColumns && watched != f->lbColumns->viewport()) continue;
+    if (e->type() == QEvent::FocusIn) EnterList(f);
+    if (e->type() == QEvent::MouseButtonPress) {
+      EnterList(f);
+      // The right button selects the item under the pointer before the menu opens.
+      const auto* m = static_cast<QMouseEvent*>(e);
+      if (m->button() == Qt::RightButton)
+        if (QListWidgetItem* item = f->lbColumns->itemAt(m->position().toPoint())) f->lbColumns->setCurrentItem(item);
+    }
+  }
+  return TVelmDialog::eventFilter(watched, e);
 }

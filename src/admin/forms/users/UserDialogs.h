@@ -114,6 +114,35 @@ private:
   std::vector<int> FShown;  // record index of each list row
 };
 
+class TColList;
+class TFrameColumns;
+
+// "Columns" of the assignment window: the user and the device column lists side by side, shared
+// Up and Down buttons working on the list entered last.
+class TfrmUsersDevicesCols : public TVelmDialog {
+  Q_OBJECT
+public:
+  explicit TfrmUsersDevicesCols(QWidget* parent = nullptr);
+  // Shows both lists; OK stores their order and checks into them (true).
+  bool Execute(TColList& users, TColList& devices);
+  void EnterList(TFrameColumns* frame);
+  TFrameColumns* ActiveFrame() const { return FActive; }
+  TFrameColumns* frUsers;
+  TFrameColumns* frDevices;
+  QPushButton* btnUp;
+  QPushButton* btnDown;
+  QPushButton* btnOK;
+  QPushButton* btnCancel;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+  void UpdateButtons();
+  TFrameColumns* FActive = nullptr;
+  int FRemembered[2] = {-1, -1};
+};
+
 // Unread voice-mail, instant and fax messages of the user (a library error passes on).
 template <class TId>
 int UserGetNumberOfUnreadMessages(const TId& userId);

@@ -268,3 +268,20 @@ int TVelmnetworkFilter::HomeSystem() const {
   if (!FGroupMember || cbSystemFilter->currentIndex() <= 0) return kAllSystems;
   return cbSystemFilter->currentData().toInt();
 }
+
+std::function<bool(bool voice)> UsersDialPlanUsesDIDs = [](bool voice) {
+  try {
+    const KDB_CallRouting::TOutsideDialPlan* outside = KDB_CallRouting::GlobalOutside();
+    return outside && (voice ? outside->use_DID_for_voice : outside->use_DID_for_fax);
+  } catch (...) {
+    return false;
+  }
+};
+
+bool UserColumnShown(const QString& name, bool recordVisible, bool groupMember) {
+  if (!recordVisible) return false;
+  if (name == QLatin1String("Voice DID")) return UsersDialPlanUsesDIDs(true);
+  if (name == QLatin1String("Fax DID")) return UsersDialPlanUsesDIDs(false);
+  if (name == QLatin1String("Home Velm") || name == QLatin1String("Current Velm")) return groupMember;
+  return true;
+}

@@ -79,3 +79,10 @@ private:
   QString Section() const;
   bool FGroupMember = false;
 };
+
+// Whether the outside dial plan uses DIDs for voice calls (or for faxes); false when it cannot be
+// read. Replaceable for tests.
+extern std::function<bool(bool voice)> UsersDialPlanUsesDIDs;
+// Whether a user column of a record is shown: "Voice DID" and "Fax DID" only while the dial plan
+// uses those DIDs, "Home Velm" and "Current Velm" only while the system is in a network group.
+bool UserColumnShown(const QString& name, bool recordVisible, bool groupMember);

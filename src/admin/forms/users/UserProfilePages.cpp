@@ -19,6 +19,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <stdexcept>
 
 #include "core/CADTemplates.h"
@@ -31,6 +32,7 @@
 #include "core/ServiceConfigLookups.h"
 #include "core/VelmGroupsAll.h"
 #include "core/VelmProfiles.h"
+#include "core/WindowRegistry.h"
 #include "forms/users/EMPSService.h"
 #include "forms/users/UserFrames.h"
 #include "kdb/modules/GlobalSettings.h"
@@ -116,7 +118,24 @@ void TUserProfilePages::CheckUserProfilesForErrors(const TVelmUserProfileList& p
 
 // ---- the pages -----------------------------------------------------------------------------------
 
+bool CallRulesEditorRegistered() { return TWindowRegistry::IsRegistered(QStringLiteral("TCallRulesMotherForm")); }
+
+bool EditCallRulesThroughRegistry(QWidget* owner, TVelmUser* user, TVelmUserProfile* profile, bool editable,
+                                  bool ownerIsUser) {
+  if (!profile) return false;
+  std::unique_ptr<QWidget> host(TWindowRegistry::Create(QStringLiteral("TCallRulesMotherForm"), owner));
+  bool accepted = false;
+  if (host && !QMetaObject::invokeMethod(host.get(), "Edit", Qt::DirectConnection, Q_RETURN_ARG(bool, accepted),
+                                         Q_ARG(void*, user), Q_ARG(void*, profile), Q_ARG(bool, editable),
+                                         Q_ARG(bool, ownerIsUser)))
+    accepted = false;
+  return accepted;
+}
+
 TUserProfilePages::TUserProfilePages(QWidget* parent) : QTabWidget(parent) {
+  EditRules = [this](TVelmUserProfile& profile, bool editable) {
+    return EditCallRulesThroughRegistry(this, nullptr, &profile, editable, false);
+  };
   setObjectName(QStringLiteral("pcUserSettings"));
   ListClientFiles = [](int area) {
     QStringList names;

@@ -22,6 +22,15 @@ class TVelmUserProfile;
 class TVelmUserProfileList;
 class TframeUsrProfileRestrictions;
 
+class TVelmUser;
+
+// The call handling rules editor, reached through the window registry (the call-rules area
+// registers it): the rules of a user, or of the profile itself without one; true when closed with
+// OK, the edited rules then being the owner's. False, opening nothing, when it is not registered.
+bool CallRulesEditorRegistered();
+bool EditCallRulesThroughRegistry(QWidget* owner, TVelmUser* user, TVelmUserProfile* profile, bool editable,
+                                  bool ownerIsUser);
+
 // The conference lengths, index = TMaxConfLenId.
 struct TMaxConfLenRec {
   const char* Text;

@@ -18,8 +18,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "common/VelmIni.h"
 #include "core/ACDDef.h"
+#include "core/CallRuleList.h"
 #include "core/CentralLists.h"
 #include "core/CustomProperties.h"
 #include "core/DBMgrConnection.h"
@@ -29,6 +32,7 @@
 #include "core/MessageDlg.h"
 #include "core/ModelFeatures.h"
 #include "core/UTCResident.h"
+#include "core/ResidentDevices.h"
 #include "core/UserDevAssocs.h"
 #include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
@@ -40,7 +44,9 @@
 #include "forms/users/ProfilesDialog.h"
 #include "forms/users/UserFrames.h"
 #include "forms/users/UserDialogs.h"
+#include "forms/users/UserProfilePages.h"
 #include "grid/StrictVelmControls.h"
+#include "kdb/modules/CallRouting.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
 #include "grid/VedavoGridMediator.h"
@@ -50,6 +56,22 @@ namespace {
 
 constexpr quint32 kUsersUserLocate = 2319;
 constexpr quint32 kUsersSystemServiceChange = 2316;
+constexpr quint32 kUsersDialPlanChanged = 2236;        // VELM_DP_CHANGED
+constexpr quint32 kUsersUseVoiceDIDChange = 2258;      // VELM_PCM_USE_VOICE_DID_CHANGE
+constexpr quint32 kUsersUseFaxDIDChange = 2337;        // VELM_PCM_USE_FAX_DID_CHANGE
+constexpr quint32 kUsersConfServersChange = 2375;      // VELM_CONF_SERVERS_CHANGE
+
+// Whether the system's dial plan still has the route (a plan that cannot be read keeps them all).
+bool UserProfileRouteExists(qint32 id) {
+  try {
+    const KDB_CallRouting::TDialPlan* plan = KDB_CallRouting::GlobalDialPlan();
+    KDB_CallRouting::TDialPlanEntry* entry = nullptr;
+    KDB_CallRouting::TDialPlanRoute* route = nullptr;
+    return !plan || plan->GetRouteById(id, entry, route);
+  } catch (...) {
+    return true;
+  }
+}
 constexpr int kQuickFilterMax = 16;
 
 const bool kUsersFormRegistered = (TWindowRegistry::Register(QStringLiteral("TfrmUsers"),
@@ -232,8 +254,8 @@ TfrmUsers::TfrmUsers(QWidget* parent)
   edQuickFilter->installEventFilter(this);
   pvgUsers->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) { EnDisableControls(); };
   pvgUsers->OnSelectionChanged = [this](VelmGrid::TVedavoGrid*) { EnDisableControls(); };
-  // Not built here: the rule editors; their actions stay disabled.
-  for (QAction* a : {aCallRules, aVMNotifications}) a->setEnabled(false);
+  connect(aCallRules, &QAction::triggered, this, [this] { CallRules(); });
+  connect(aVMNotifications, &QAction::triggered, this, [this] { VMNotifications(); });
   connect(aAutoAssign, &QAction::triggered, this, [this] { AutoAssign(); });
   btnHelp->setEnabled(false);
   connect(aProfiles, &QAction::triggered, this, [this] { ProfilesDialog(); });
@@ -254,6 +276,11 @@ TfrmUsers::TfrmUsers(QWidget* parent)
 TfrmUsers::~TfrmUsers() {
   StoreGridState();
   VelmnetworkFilter->Save();
+  try {
+    SaveFormPlacement(this);
+  } catch (const std::exception&) {
+    // A settings file that cannot be written keeps the placement of this session only.
+  }
   pvgUsers->SetMediator(nullptr);
 }
 
@@ -278,6 +305,7 @@ void TfrmUsers::Open() {
   const bool profiles = HasViewRight(artCMNonAdminProfiles) || HasViewRight(artCMAdminAccounts);
   aProfiles->setEnabled(profiles);
   btnProfiles->setEnabled(profiles);
+  ReadFormPlacement(this, false);
   if (pvgUsers->DataRowCount() > 0) pvgUsers->SetDataRow(0);
   EnDisableControls();
   QApplication::restoreOverrideCursor();
@@ -341,7 +369,9 @@ void TfrmUsers::FillGrid() {
     c->PersistentTag = r->Name;
     c->SetWidth(r->Width);
     c->SetSortable(true);
-    c->SetVisible(r->Visible());
+    c->SetVisible(r->RecType == TUserColRecType::ucrtCustProp
+                      ? r->Visible()
+                      : UserColumnShown(r->Name, r->Visible(), VelmnetworkFilter->GroupMember()));
     if (r->SortOrder != VelmGrid::TColumnSorting::csNone) {
       c->SortOrder = 0;
       c->SortDescending = r->SortOrder == VelmGrid::TColumnSorting::csDsc;
@@ -385,6 +415,18 @@ void TfrmUsers::FillGrid() {
   QApplication::restoreOverrideCursor();
 }
 
+void TfrmUsers::ShowColumnsByRules() {
+  const bool member = VelmnetworkFilter->GroupMember();
+  for (const char* name : {"Voice DID", "Fax DID", "Home Velm", "Current Velm"}) {
+    const QString caption = QString::fromLatin1(name);
+    const int at = ColumnOrderList.GetIndexByName(caption, TUserColRecType::ucrtManProp);
+    VelmGrid::TVedavoGridColumn* c = pvgUsers->Columns()->FindByPersistentTag(caption);
+    if (at < 0 || !c) continue;
+    c->SetVisible(UserColumnShown(caption, ColumnOrderList.ColumnRecs(at)->Visible(), member));
+  }
+  pvgUsers->viewport()->update();
+}
+
 void TfrmUsers::StoreGridState() {
   ColumnOrderList.GetUsersGridWidthSort(pvgUsers);
   WriteOrderedGridState(pvgUsers, ColumnOrderList);
@@ -397,8 +439,11 @@ void TfrmUsers::Refill(bool keepPosition) {
   }
   if (TVelmUserListEx* users = EditedVelmUsers())
     users->ApplyFilter(edQuickFilter->text(), VelmnetworkFilter->HomeSystem());
+  // A sorted grid sorts the rows it takes in (and keeps the order of those it had); only an
+  // unsorted one is sorted here.
+  const bool sorted = pvgUsers->IsSorted();
   pvgUsers->UpdateRowCount();
-  pvgUsers->Sort();
+  if (!sorted) pvgUsers->Sort();
   if (DB_IDCmp(Fuid, NullDB_ID) != 0) LocateUser(Fuid);
   pvgUsers->viewport()->update();
   EnDisableControls();
@@ -455,6 +500,11 @@ void TfrmUsers::EnDisableControls() {
   aResetUser->setEnabled(u && u->InternalObjectState() != iosNew && !u->IsAlien() && edit);
   aGoAssignment->setEnabled(u && u->InternalObjectState() != iosNew && !u->IsAlien() &&
                             HasViewRight(artDevUserAssign) && TWindowRegistry::IsRegistered(QStringLiteral("TfrmUserDevAssign")));
+  const TVelmUserProfile* profile =
+      u && Lists().EditedUserProfiles ? Lists().EditedUserProfiles->ById(u->ProfileID) : nullptr;
+  aCallRules->setEnabled(u && (u->InternalObjectState() == iosInitial || u->InternalObjectState() == iosModified) &&
+                         profile && profile->PersonalCHRAllow && CallRulesEditorRegistered());
+  aVMNotifications->setEnabled(u && TWindowRegistry::IsRegistered(QStringLiteral("TfrmVMNotificationBase")));
   const bool apply = CanApply();
   aApply->setEnabled(apply);
   btnApply->setEnabled(apply);
@@ -800,6 +850,17 @@ bool TfrmUsers::Apply() {
     const TOtherProfileCopies others{Lists().EditedAdminProfiles, Lists().EditedPagingProfiles,
                                      Lists().EditedCallRecProfiles};
     saved = CommitUserEdits(Lists().EditedUserProfiles, *users, Lists().EditedUserDevAssoc, conflicts, &others);
+    // The rules of profiles that were new until now, handed over when they were stored.
+    if (saved && DeferredCallRulesCount() > 0) {
+      StartTransaction();
+      try {
+        ApplyDeferredCallRules();
+        CommitTransaction();
+      } catch (...) {
+        AbandonTransaction();
+        throw;
+      }
+    }
   } catch (const ECommunicationError&) {
     return false;
   } catch (const EVelmDllException& e) {
@@ -902,6 +963,44 @@ void TfrmUsers::closeEvent(QCloseEvent* e) {
     }
   }
   e->accept();
+}
+
+void TfrmUsers::CallRules() {
+  TVelmUser* u = CurrentUser();
+  if (!u || !aCallRules->isEnabled() || !Lists().EditedUserProfiles) return;
+  TVelmUserProfile* profile = Lists().EditedUserProfiles->ById(u->ProfileID);
+  if (!profile) return;
+  FHoldMessages = true;
+  bool changed = false;
+  try {
+    profile->ReadCallRules();
+    changed = EditCallRulesThroughRegistry(this, u, profile, CanEditUsers(), true);
+  } catch (const ECommunicationError&) {
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+  ReleaseHeldMessages();
+  if (changed) EnDisableControls();
+}
+
+void TfrmUsers::VMNotifications() {
+  const TVelmUser* u = CurrentUser();
+  if (!u || !aVMNotifications->isEnabled()) return;
+  const bool editable = CanEditUsers();
+  QString caption = QStringLiteral("Notification Rules (%1)").arg(u->UniqueID);
+  if (!editable) caption += QStringLiteral(" (Read Only)");
+  const DB_ID id = u->UserId;
+  std::unique_ptr<QWidget> host(TWindowRegistry::Create(QStringLiteral("TfrmVMNotificationBase"), this));
+  if (!host) return;
+  FHoldMessages = true;
+  try {
+    QMetaObject::invokeMethod(host.get(), "Edit", Qt::DirectConnection, Q_ARG(int, int(id.boxID)), Q_ARG(int, int(id.dbID)),
+                              Q_ARG(int, int(vmnrot_User)), Q_ARG(QString, caption), Q_ARG(bool, editable));
+  } catch (const ECommunicationError&) {
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+  ReleaseHeldMessages();
 }
 
 void TfrmUsers::GoAssignment() {
@@ -1124,6 +1223,15 @@ bool TfrmUsers::event(QEvent* e) {
   if (e->type() == qtvcl::BusMessageEvent::EventType()) {
     const qtvcl::BusMessage& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
     if (TVelmUserListEx* users = EditedVelmUsers()) users->InvalidateMatchTexts();
+    if (FHoldMessages && (m.Msg == VELM_USER_DEV_ASSOC_CHANGE || m.Msg == VELM_DEVICE_PROFILE_CHANGE)) {
+      // Their lists live only during the send: held, they come back without them (the copy is
+      // then checked or taken again whole), and this window's own list is not news.
+      if (m.Msg == VELM_USER_DEV_ASSOC_CHANGE &&
+          reinterpret_cast<const TVelmUserDevAssList*>(m.WParam) == Lists().EditedUserDevAssoc)
+        return true;
+      FHeldMessages.push_back({qintptr(m.Msg), 0, 0});
+      return true;
+    }
     if (FHoldMessages && (m.Msg == VELM_USER_CHANGE || m.Msg == VELM_USER_LIST_UPDATED ||
                           m.Msg == VELM_ADMIN_DISPATH_RECONNECT || m.Msg == VELM_EXT_CHANGE_NOTIFICATION)) {
       // A change notice lives only during the send: the copies are rebuilt from the central
@@ -1183,6 +1291,72 @@ bool TfrmUsers::event(QEvent* e) {
         if (m.WParam) LocateUser(*reinterpret_cast<const DB_ID*>(m.WParam));
         return true;
       case VELM_ADMIN_RELOGIN: EnDisableControls(); return true;
+      case kUsersUseVoiceDIDChange:
+      case kUsersUseFaxDIDChange:
+        ShowColumnsByRules();
+        RebuildCheckRefresh();
+        return true;
+      case VELM_LOCATIONS_CHANGED:
+        VelmnetworkFilter->Load(TVelmnetworkFilter::kAllSystems);
+        RebuildCheckRefresh();
+        return true;
+      case VELM_GROUP_CHANGE:
+        try {
+          VelmnetworkFilter->Load(TVelmnetworkFilter::kAllSystems);
+          ShowColumnsByRules();
+          Refill(true);
+        } catch (const EVelmDllException& ex) {
+          ShowDLLException(ex);
+        }
+        return true;
+      case kUsersDialPlanChanged:
+        // Restrictions of routes that no longer exist leave the profiles.
+        if (TVelmUserProfileList* profiles = Lists().EditedUserProfiles)
+          profiles->CleanUpRestrictions(UserProfileRouteExists);
+        RebuildCheckRefresh();
+        return true;
+      case kUsersConfServersChange: RebuildCheckRefresh(); return true;
+      case VELM_DEVICE_PROFILE_CHANGE: {
+        // The users of devices of the changed profiles are checked again.
+        const auto* profiles = reinterpret_cast<const std::vector<DB_ID>*>(m.LParam);
+        TVelmUserListEx* users = EditedVelmUsers();
+        const TVelmUserDevAssList* links = Lists().EditedUserDevAssoc;
+        const TResidentDeviceList* devices = CentralLists().ResidentDevices;
+        if (!profiles) {
+          RebuildCheckRefresh();
+          return true;
+        }
+        if (!users || !links || !devices) return true;
+        for (int i = 0; i < devices->Count(); ++i) {
+          const TResidentDevice* d = devices->Devices(i);
+          const DB_ID profile = d->ProfileId();
+          if (std::none_of(profiles->begin(), profiles->end(), [&](const DB_ID& p) { return DB_IDCmp(p, profile) == 0; }))
+            continue;
+          for (const DB_ID& userId : links->GetUserIdsByDevID(d->GetObjectId()))
+            if (TVelmUser* u = users->GetVelmUserByUserId(userId)) {
+              FUserConflictList.ClearObjectConflicts(u);
+              u->CheckForConflicts(*users, FUserConflictList, QVariant());
+            }
+        }
+        pvgUsers->viewport()->update();
+        EnDisableControls();
+        return true;
+      }
+      case VELM_USER_DEV_ASSOC_CHANGE: {
+        TVelmUserDevAssList* links = Lists().EditedUserDevAssoc;
+        const auto* applied = reinterpret_cast<const TVelmUserDevAssList*>(m.WParam);
+        if (!links || applied == links || !CentralLists().UserDevAssocs) return true;
+        if (links->ChangesCount() == 0) {
+          CentralLists().UserDevAssocs->Clone(*links);
+        } else if (!applied || !links->MergeWithActionList(applied->SubmittedActions())) {
+          ShowWarningDlg(QStringLiteral("External changes detected. All unsaved changes in Device Assignment will be lost."));
+          CentralLists().UserDevAssocs->Clone(*links);
+        }
+        if (TVelmUserListEx* users = EditedVelmUsers()) users->InvalidateMatchTexts();
+        EnDisableControls();
+        pvgUsers->viewport()->update();
+        return true;
+      }
       case VELM_EXT_CHANGE_NOTIFICATION:
         ExternalChange(reinterpret_cast<const TAdminUINotification*>(m.WParam));
         return true;

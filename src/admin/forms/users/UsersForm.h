@@ -59,6 +59,10 @@ public:
   // Writes the grid as CSV; false with the reason.
   bool ExportUsers(const QString& fileName, QString* error);
   void GoAssignment();
+  // The current user's call handling rules and notification rules, in the call-rules area's
+  // windows (through the window registry).
+  void CallRules();
+  void VMNotifications();
   // The sort dialog preset from the grid; on OK the grid is sorted as chosen.
   void SortDialog();
   // The column dialog; on OK the custom-property copy takes its new, renamed and deleted
@@ -133,6 +137,8 @@ private:
   void CustomizeEditor(class TdlgEditUser& dlg, TVelmUser* user, TVelmUserList* users, TConflictList* conflicts);
   void CheckConflicts();
   void StoreGridState();
+  // Voice and fax DID columns by the dial plan, the network columns by group membership.
+  void ShowColumnsByRules();
   void ReadGridUsersState();
   void PopupMenu(const QPoint& at);
 

@@ -17,38 +17,72 @@
 
 // Every built-in column's value and every custom value, case-folded, apart by a character no
 // filter holds: a keyword is found in the text when it is found in one of the values. The
-// assigned devices are read from one pass over the links (the same text as the user's own).
+// assigned devices come from one pass over the links and one over the devices (the same text as
+// the user's own); the plain fields are read directly, the rest by their column names.
 void TVelmUserListEx::BuildMatchTexts() {
   FMatchTexts.clear();
   FMatchTexts.reserve(Count());
-  QHash<quint64, std::vector<DB_ID>> devices;
+  auto key = [](const DB_ID& id) { return (quint64(id.boxID) << 32) | quint32(id.dbID); };
+  struct TLinked {
+    int Count = 0;
+    DB_ID First{};
+  };
+  QHash<quint64, TLinked> linked;
   if (const TVelmUserDevAssList* links = Links())
     for (int i = 0; i < links->Count(); ++i) {
       const TVelmUserDevAssociation& a = (*links)[i];
-      devices[(quint64(a.UserId.boxID) << 32) | quint32(a.UserId.dbID)].push_back(a.DeviceID);
+      TLinked& l = linked[key(a.UserId)];
+      if (l.Count++ == 0) l.First = a.DeviceID;
     }
-  const TResidentDeviceList* list = Devices();
+  QHash<quint64, QString> deviceTypes;
+  if (!linked.isEmpty())
+    if (const TResidentDeviceList* list = Devices()) {
+      deviceTypes.reserve(list->Count());
+      for (int i = 0; i < list->Count(); ++i) {
+        const TResidentDevice* d = list->Devices(i);
+        deviceTypes.insert(key(d->GetObjectId()), d->DeviceType());
+      }
+    }
+  // Columns whose value is a name looked up by one of the user's ids: each id is looked up once.
+  struct TNamed {
+    QString Column;
+    quint64 (*Id)(const TVelmUser&);
+    QHash<quint64, QString> Names;
+  };
+  TNamed named[] = {
+      {QStringLiteral("User Profile"), [](const TVelmUser& u) { return (quint64(u.ProfileID.boxID) << 32) | quint32(u.ProfileID.dbID); }, {}},
+      {QStringLiteral("Admin Profile"), [](const TVelmUser& u) { return (quint64(u.AdminProfileID.boxID) << 32) | quint32(u.AdminProfileID.dbID); }, {}},
+      {QStringLiteral("Paging Profile"), [](const TVelmUser& u) { return (quint64(u.PagingProfileID.boxID) << 32) | quint32(u.PagingProfileID.dbID); }, {}},
+      {QStringLiteral("Recording Profile"), [](const TVelmUser& u) { return (quint64(u.CallRecProfileID.boxID) << 32) | quint32(u.CallRecProfileID.dbID); }, {}},
+      {QStringLiteral("Home Velm"), [](const TVelmUser& u) { return quint64(quint32(u.HomeSystem)); }, {}},
+      {QStringLiteral("Current Velm"), [](const TVelmUser& u) { return quint64(quint32(u.CurrentSystem)); }, {}},
+      {QStringLiteral("Default Role"), [](const TVelmUser& u) { return (quint64(u.DefaultRoleID.boxID) << 32) | quint32(u.DefaultRoleID.dbID); }, {}},
+  };
   const QChar apart(QChar::Null);
+  QString text;
   for (int k = 0; k < Count(); ++k) {
     const TVelmUser* u = VelmUsers(k);
-    QString text;
-    for (const QString& name : constMandatoryProperties) {
-      QString value;
-      if (name == QLatin1String("Assigned Device(s)")) {
-        auto it = devices.constFind((quint64(u->UserId.boxID) << 32) | quint32(u->UserId.dbID));
-        if (it != devices.cend() && it->size() > 1) {
-          value = QStringLiteral("Multiple: %1").arg(it->size());
-        } else if (it != devices.cend()) {
-          const TResidentDevice* d = list ? list->DevicesById(it->front()) : nullptr;
-          value = d ? d->DeviceType() : QStringLiteral("<unkown>");
-        }
-      } else {
-        value = u->GetMandatoryFieldByName(name);
-      }
-      text += value.toCaseFolded() + apart;
+    text.clear();
+    for (const QString* field : {&u->FirstName, &u->LastName, &u->Extension(), &u->DID, &u->FaxDID, &u->CallerID,
+                                 &u->MSExchangeID, &u->HomePhone, &u->CellPhone, &u->FaxNumber, &u->EMail, &u->EMail2,
+                                 &u->Login, &u->Pseudonym, &u->UniqueID})
+      text += *field + apart;
+    for (TNamed& n : named) {
+      const quint64 id = n.Id(*u);
+      auto at = n.Names.constFind(id);
+      if (at == n.Names.cend()) at = n.Names.insert(id, u->GetMandatoryFieldByName(n.Column));
+      text += *at + apart;
     }
-    for (int i = 0; i < u->CustomFieldCount(); ++i) text += u->CustomField(i).toCaseFolded() + apart;
-    FMatchTexts.insert(u, text);
+    auto it = linked.constFind(key(u->UserId));
+    if (it != linked.cend() && it->Count > 1) {
+      text += QStringLiteral("Multiple: %1").arg(it->Count);
+    } else if (it != linked.cend()) {
+      auto type = deviceTypes.constFind(key(it->First));
+      text += type != deviceTypes.cend() ? *type : QStringLiteral("<unkown>");
+    }
+    text += apart;
+    for (int i = 0; i < u->CustomFieldCount(); ++i) text += u->CustomField(i) + apart;
+    FMatchTexts.insert(u, text.toCaseFolded());
   }
 }
 
@@ -142,9 +176,36 @@ bool TUsersEditCopies::NonAdminProfilesChanged() const {
 
 const QStringList& UsersBuiltInColumns() { return constMandatoryProperties; }
 
+namespace users_grid_detail {
+// The built-in columns that show one of the user's own texts, by caption: sorting reads them in
+// place instead of looking the caption up field by field.
+using TUserTextField = const QString& (*)(const TVelmUser&);
+TUserTextField UserTextField(const QString& caption) {
+  static const QHash<QString, TUserTextField> fields = {
+      {QStringLiteral("First Name"), [](const TVelmUser& u) -> const QString& { return u.FirstName; }},
+      {QStringLiteral("Last Name"), [](const TVelmUser& u) -> const QString& { return u.LastName; }},
+      {QStringLiteral("Extension"), [](const TVelmUser& u) -> const QString& { return u.Extension(); }},
+      {QStringLiteral("Voice DID"), [](const TVelmUser& u) -> const QString& { return u.DID; }},
+      {QStringLiteral("Fax DID"), [](const TVelmUser& u) -> const QString& { return u.FaxDID; }},
+      {QStringLiteral("Caller ID"), [](const TVelmUser& u) -> const QString& { return u.CallerID; }},
+      {QStringLiteral("ID for MS Exchange"), [](const TVelmUser& u) -> const QString& { return u.MSExchangeID; }},
+      {QStringLiteral("Home Phone"), [](const TVelmUser& u) -> const QString& { return u.HomePhone; }},
+      {QStringLiteral("Cell Phone"), [](const TVelmUser& u) -> const QString& { return u.CellPhone; }},
+      {QStringLiteral("Fax Number"), [](const TVelmUser& u) -> const QString& { return u.FaxNumber; }},
+      {QStringLiteral("E-mail"), [](const TVelmUser& u) -> const QString& { return u.EMail; }},
+      {QStringLiteral("Alternate E-mail"), [](const TVelmUser& u) -> const QString& { return u.EMail2; }},
+      {QStringLiteral("User Name"), [](const TVelmUser& u) -> const QString& { return u.Login; }},
+      {QStringLiteral("Pseudonym"), [](const TVelmUser& u) -> const QString& { return u.Pseudonym; }},
+      {QStringLiteral("ID"), [](const TVelmUser& u) -> const QString& { return u.UniqueID; }},
+  };
+  return fields.value(caption, nullptr);
+}
+}  // namespace users_grid_detail
+
 QString UserCellValue(const TVelmUser& user, const TUserColRec& rec, const TEditedLists& lists) {
   if (rec.RecType == TUserColRecType::ucrtCustProp) return user.GetCustomFieldById(rec.PropertyID);
   const QString& n = rec.Name;
+  if (const users_grid_detail::TUserTextField field = users_grid_detail::UserTextField(n)) return field(user);
   if (n == QLatin1String("User Profile"))
     return lists.EditedUserProfiles ? lists.EditedUserProfiles->GetProfileName(user.ProfileID) : QString();
   if (n == QLatin1String("Admin Profile"))
@@ -164,6 +225,9 @@ int CompareUsersByColumn(const TVelmUser& a, const TVelmUser& b, const TUserColR
     if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
     return x.compare(y, Qt::CaseInsensitive);
   }
+  if (rec->RecType == TUserColRecType::ucrtManProp)
+    if (const users_grid_detail::TUserTextField field = users_grid_detail::UserTextField(rec->Name))
+      return field(a).compare(field(b), Qt::CaseInsensitive);
   return UserCellValue(a, *rec, lists).compare(UserCellValue(b, *rec, lists), Qt::CaseInsensitive);
 }
 

@@ -27,6 +27,7 @@
 
 #include "core/ACDDef.h"
 #include "core/CentralLists.h"
+#include "core/CentralServices.h"
 #include "core/SystemServices.h"
 #include "sim/Sim_Config_Store.h"
 #include <cstring>
@@ -74,6 +75,16 @@
 #include <QTableWidget>
 #include <QDialog>
 #include "forms/users/UsersForm.h"
+#include "core/CallRuleList.h"
+#include "forms/callrules/CallRulesForms.h"
+#include "forms/callrules/NotifyForms.h"
+#include <QTimer>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QDropEvent>
+#include "common/ColumnOrder.h"
+#include "forms/users/UsersGrid.h"
+#include "grid/FrameColumns.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
 #include "qtvcl/DialogRunner.h"
@@ -442,6 +453,124 @@ TEST_F(UsersForm, ShowAssignmentLocatesTheUserInTheAssignmentWindow) {
   NotifyOneFormWithID(&w, 2319, 0, charlie);
   EXPECT_EQ(w.CurrentUser()->Login, QStringLiteral("charlie"));
   delete assign;
+}
+
+// Runs `fn` once a modal window of the class shows.
+void WhenModalOfClass(const char* cls, std::function<void(QWidget*)> fn) {
+  auto* timer = new QTimer;
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, cls, fn] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w || !w->isVisible() || qstrcmp(w->metaObject()->className(), cls) != 0) return;
+    timer->stop();
+    timer->deleteLater();
+    fn(w);
+  });
+  timer->start();
+}
+
+// The rule editors of the call-rules area open through the window registry: the user's call
+// handling rules (when the profile allows personal rules), stored by Apply; its notification
+// rules, read only without the edit right; a profile's rules from the profile pages.
+TEST_F(UsersForm, RuleEditorsOpenThroughTheWindowRegistry) {
+  ASSERT_TRUE(TWindowRegistry::IsRegistered(QStringLiteral("TCallRulesMotherForm")));
+  TfrmUsers w;
+  w.Open();
+  sortBy(w, QStringLiteral("User Name"), false);
+  selectRows(w, {0});
+  TVelmUser* alpha = w.CurrentUser();
+  ASSERT_NE(alpha, nullptr);
+  TVelmUserProfile* profile = w.Lists().EditedUserProfiles->ById(alpha->ProfileID);
+  ASSERT_NE(profile, nullptr);
+  profile->PersonalCHRAllow = false;
+  w.EnDisableControls();
+  EXPECT_FALSE(w.aCallRules->isEnabled());
+  profile->PersonalCHRAllow = true;
+  w.EnDisableControls();
+  ASSERT_TRUE(w.aCallRules->isEnabled());
+
+  const DB_ID profileId = profile->ProfileId();
+  const QString alphaId = alpha->UniqueID;
+  QString title;
+  WhenModalOfClass("TCallRulesMotherForm", [&](QWidget* host) {
+    title = host->windowTitle();
+    auto* rules = static_cast<TCallRulesMotherForm*>(host)->CallRulesForm();
+    auto rule = CreateUnconditionalRule(rules->OwnerID);
+    rule->FName = QStringLiteral("Through the registry");
+    rule->SetNumber(rules->List()->Count());
+    rule->FNew = true;
+    rules->List()->Add(std::move(rule));
+    rules->SetModified(true);
+    host->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+  });
+  w.aCallRules->trigger();
+  EXPECT_EQ(title, QStringLiteral("Call Handling Rules (%1)").arg(alphaId));
+  EXPECT_EQ(alpha->InternalObjectState(), iosModified);
+  ASSERT_NE(alpha->CallRules(), nullptr);
+  EXPECT_EQ(alpha->CallRules()->Rules(alpha->CallRules()->Count() - 1).FName, QStringLiteral("Through the registry"));
+  ASSERT_TRUE(w.aApply->isEnabled());
+  ASSERT_TRUE(w.Apply());
+  QApplication::processEvents();  // the broadcasts of Apply rebuild the copies
+  TVelmAdminCallRuleList stored(id(ids[0]), false, profileId);
+  stored.GetCallRuleList(true);
+  QStringList names;
+  for (int i = 0; i < stored.Count(); ++i) names << stored.Rules(i).FName;
+  EXPECT_TRUE(names.contains(QStringLiteral("Through the registry"))) << names.join(QLatin1Char(',')).toStdString();
+
+  // Cancel changes nothing.
+  selectRows(w, {0});
+  w.Lists().EditedUserProfiles->ById(profileId)->PersonalCHRAllow = true;
+  w.EnDisableControls();
+  ASSERT_TRUE(w.aCallRules->isEnabled());
+  WhenModalOfClass("TCallRulesMotherForm", [](QWidget* host) { static_cast<QDialog*>(host)->reject(); });
+  w.aCallRules->trigger();
+  EXPECT_EQ(w.CurrentUser()->InternalObjectState(), iosInitial);
+  EXPECT_FALSE(w.aApply->isEnabled());
+
+  // Notification rules of the current user; read only without the right to edit users.
+  struct Seen {
+    QString title;
+    DB_ID owner{};
+    bool ok = false;
+  };
+  auto notifications = [&w] {
+    Seen seen;
+    WhenModalOfClass("TfrmVMNotificationBase", [&seen](QWidget* host) {
+      seen.title = host->windowTitle();
+      seen.owner = static_cast<TfrmVMNotificationBase*>(host)->VMRulesForm()->AUserID;
+      seen.ok = host->findChild<QPushButton*>(QStringLiteral("btOK"))->isEnabled();
+      static_cast<QDialog*>(host)->reject();
+    });
+    w.aVMNotifications->trigger();
+    return seen;
+  };
+  Seen seen = notifications();
+  EXPECT_EQ(seen.title, QStringLiteral("Notification Rules (%1)").arg(alphaId));
+  EXPECT_EQ(seen.owner.dbID, ids[0]);
+  EXPECT_TRUE(seen.ok);
+  Globals().CurrLogUsrAdminProfile.Access[size_t(IPC_DBMgr::artCMUserAccounts)] = aatView;
+  w.EnDisableControls();
+  seen = notifications();
+  EXPECT_EQ(seen.title, QStringLiteral("Notification Rules (%1) (Read Only)").arg(alphaId));
+  EXPECT_FALSE(seen.ok);
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+
+  // The profile pages' "Edit Rules..." opens the profile's own rules.
+  TVelmUserProfile* copy = w.Lists().EditedUserProfiles->ById(profileId);
+  ASSERT_NE(copy, nullptr);
+  TUserProfilePages pages;
+  WhenModalOfClass("TCallRulesMotherForm", [&](QWidget* host) {
+    title = host->windowTitle();
+    auto* rules = static_cast<TCallRulesMotherForm*>(host)->CallRulesForm();
+    EXPECT_FALSE(rules->OwnerUser);
+    rules->SetModified(true);
+    host->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+  });
+  ASSERT_TRUE(pages.EditRules(*copy, true));
+  EXPECT_EQ(title, QStringLiteral("Call Handling Rules (%1)").arg(copy->ProfileName()));
+  EXPECT_EQ(copy->InternalObjectState(), iosModified);
+  ASSERT_NE(copy->CallRules(), nullptr);
+  EXPECT_TRUE(copy->CallRules()->FDoNotLoad);
 }
 
 TEST_F(UsersForm, AnotherAdministratorsCommitReloadsTheWindow) {
@@ -2091,10 +2220,47 @@ TEST_F(UsersForm, Pictures) {
   for (const auto& [page, name] : {std::pair<QWidget*, const char*>{pages.tsGeneral, "users_profiles_user_general"},
                                    {pages.tsClientSettings, "users_profiles_user_client"},
                                    {pages.tsMisc, "users_profiles_user_misc"},
-                                   {pages.tsConferencing, "users_profiles_user_conferencing"}}) {
+                                   {pages.tsConferencing, "users_profiles_user_conferencing"},
+                                   {pages.tsCallRestriction, "users_profiles_user_restrictions"},
+                                   {pages.tsExternalMessaging, "users_profiles_user_messaging"},
+                                   {pages.tsVelmnetwork, "users_profiles_user_network"}}) {
     pages.setCurrentWidget(page);
     Compare(&profilesDlg, QString::fromLatin1(name));
   }
+  profilesDlg.pcProfiles->setCurrentWidget(profilesDlg.tshPagingGroups);
+  Compare(&profilesDlg, QStringLiteral("users_profiles_paging"));
+  profilesDlg.hide();
+  // The editor on a template of several users.
+  TVelmUser multiple(nullptr);
+  multiple.UserId = w.EditedVelmUsers()->GetUniqFakeId();
+  multiple.SetInternalObjectState(iosNew);
+  multiple.ProfileID = w.EditedVelmUsers()->VelmUsers(0)->ProfileID;
+  TdlgEditUser several;
+  several.setWindowTitle(QStringLiteral("Edit Users - Multiple"));
+  several.SetMultipleEdit(true);
+  several.CustomizeDlg(&multiple, w.Lists().EditedCustomProps, QIcon(), QIcon(), w.EditedVelmUsers(),
+                       w.Lists().EditedUserDevAssoc, &w.AgentAssignments(), nullptr, w.Lists().EditedCallRecProfiles,
+                       w.Lists().EditedPagingProfiles, w.Lists().EditedAdminProfiles, w.Lists().EditedUserProfiles);
+  several.ShowUser();
+  several.setFixedSize(760, 560);
+  several.show();
+  several.btnOk->setFocus();
+  Compare(&several, QStringLiteral("users_edit_users_multiple"));
+  several.hide();
+  // The import's duplicate IDs and its result.
+  TdlgDuplicates duplicates({{QStringLiteral("jdoe"), 3}, {QStringLiteral("asmith"), 7}});
+  duplicates.resize(460, 300);
+  duplicates.show();
+  duplicates.btnCancel->setFocus();
+  Compare(&duplicates, QStringLiteral("users_import_duplicates"));
+  TImportStatistics stats;
+  stats.SetStatistic(TImportStatistics::Impotrted, 12);
+  stats.SetStatistic(TImportStatistics::Updated, 3);
+  stats.SetStatistic(TImportStatistics::RecordCount, 15);
+  TdlgImportStats result(stats);
+  result.resize(320, 150);
+  result.show();
+  Compare(&result, QStringLiteral("users_import_result"));
   TDeviceAutoAssignmentFrorm autoAssign;
   autoAssign.SetUsers({w.EditedVelmUsers()->VelmUsers(0), w.EditedVelmUsers()->VelmUsers(1)});
   autoAssign.setFixedSize(460, 360);
@@ -2410,4 +2576,371 @@ TEST_F(UsersForm, AssignmentWrappers) {
   { auto r = request(*wrapper, "Apply"); EXPECT_EQ(wrapper->UTCCommand(), 0); }
   EXPECT_EQ(get("GetApplyStatus"), QStringLiteral("False"));
   EXPECT_TRUE(CentralLists().UserDevAssocs->IsAssociationExists(id(ids[0]), id(dev)));
+}
+
+namespace {
+QStringList GridCaptions(const VelmGrid::TVelmStringGrid* g) {
+  QStringList out;
+  for (int i = 1; i < g->Columns()->Count(); ++i) out << g->Columns()->Items(i)->Caption();
+  return out;
+}
+std::vector<int> UserRows(const TfrmUserDevAssign& w) {
+  std::vector<int> out;
+  for (int r = 0; r < w.sgUsers->RowCount(); ++r) out.push_back(w.UserIdOfRow(r).dbID);
+  return out;
+}
+void SendMouse(QWidget* to, QEvent::Type type, const QPoint& at, Qt::MouseButton button, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QMouseEvent e(type, QPointF(at), to->mapToGlobal(QPointF(at)), button, buttons, modifiers);
+  QApplication::sendEvent(to, &e);
+}
+}  // namespace
+
+// The column lists: first-added columns, the column dialog (order, shown, the network columns
+// kept out outside a group), sorting with tracked rows on top, what a second window reads back,
+// the messages that hide columns and add custom properties.
+TEST_F(UsersForm, AssignmentColumnsSortingAndStoredState) {
+  const int desk = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, device_profile_row("Desk"));
+  const int dev = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row("c-1", desk));
+  ASSERT_GT(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kAssignment, link_row(ids[0], dev)), 0);
+  CentralLists().ResidentDeviceProfiles->Velm_GetDeviceProfileList();
+  CentralLists().ResidentDevices->Velm_GetResidentDeviceList();
+  CentralLists().UserDevAssocs->Velm_GetUserDevAssList();
+  auto window = std::make_unique<TfrmUserDevAssign>();
+  TfrmUserDevAssign* w = window.get();
+  w->Open();
+  w->SetTrackKind(aftNothing);
+  w->tcUsers->setCurrentIndex(afAll);
+  w->tcDevices->setCurrentIndex(afAll);
+  EXPECT_EQ(GridCaptions(w->sgUsers), (QStringList{QStringLiteral("First Name"), QStringLiteral("Last Name"),
+                                                   QStringLiteral("Fax Number"), QStringLiteral("Recording Profile")}));
+  EXPECT_EQ(GridCaptions(w->sgDevices), (QStringList{QStringLiteral("ID"), QStringLiteral("Profile")}));
+  EXPECT_EQ(w->UsrColList().Count(), UsersBuiltInColumns().size());
+  EXPECT_EQ(w->DevColList().Count(), 4);
+
+  // The dialog: Extension shown first, Fax Number hidden, the device type shown; outside a group
+  // the network columns are not offered and keep their places.
+  const int homeAt = w->UsrColList().IndexByName(QStringLiteral("Home Velm"));
+  int offered = -1;
+  w->EditColumns = [&](TColList& users, TColList& devices) {
+    offered = users.Count();
+    const int ext = users.IndexByName(QStringLiteral("Extension"));
+    TColRec* extension = users.GetCol(ext);
+    extension->SetVisible(true);
+    for (int i = ext; i > 0; --i) {
+      TColRec* before = users.GetCol(i - 1);
+      users.SetCol(i - 1, extension);
+      users.SetCol(i, before);
+    }
+    users.GetCol(users.IndexByName(QStringLiteral("Fax Number")))->SetVisible(false);
+    devices.GetCol(devices.IndexById(DB_ID{0, 3}))->SetVisible(true);
+    return true;
+  };
+  w->ColumnsDialog();
+  EXPECT_EQ(offered, w->UsrColList().Count() - 2);
+  EXPECT_EQ(w->UsrColList().IndexByName(QStringLiteral("Home Velm")), homeAt);
+  EXPECT_EQ(GridCaptions(w->sgUsers), (QStringList{QStringLiteral("Extension"), QStringLiteral("First Name"),
+                                                   QStringLiteral("Last Name"), QStringLiteral("Recording Profile")}));
+  EXPECT_EQ(GridCaptions(w->sgDevices),
+            (QStringList{QStringLiteral("ID"), QStringLiteral("Profile"), QStringLiteral("Type")}));
+  EXPECT_EQ(w->sgUsers->RowCount(), 3);
+  // Cancel changes nothing.
+  w->EditColumns = [](TColList&, TColList&) { return false; };
+  w->ColumnsDialog();
+  EXPECT_EQ(GridCaptions(w->sgUsers).first(), QStringLiteral("Extension"));
+
+  // Sorting by extension, descending text; a refill keeps it; tracking puts the device's user
+  // first whatever the order.
+  w->sgUsers->Columns()->Items(1)->SetSortOrder(VelmGrid::TColumnSorting::csDsc);
+  EXPECT_EQ(UserRows(*w), (std::vector<int>{ids[1], ids[0], ids[2]}));  // 9, 100, 10
+  w->edUserFilter->setText(QStringLiteral("a"));
+  w->edUserFilter->clear();
+  EXPECT_EQ(UserRows(*w), (std::vector<int>{ids[1], ids[0], ids[2]}));
+  w->SetCurrentDevice(id(dev));
+  w->SetTrackKind(aftUsers);
+  EXPECT_EQ(UserRows(*w).front(), ids[0]);
+  EXPECT_EQ(w->CurrentUserId().dbID, ids[0]);
+  w->SetTrackKind(aftNothing);
+
+  // A network column made visible stays out of the grid outside a group.
+  w->UsrColList().ColByName(QStringLiteral("Home Velm"))->SetVisible(true);
+  qtvcl::MessageBus::Send(w, VELM_GROUP_CHANGE, 0, 0);
+  EXPECT_FALSE(GridCaptions(w->sgUsers).contains(QStringLiteral("Home Velm")));
+  // A DID the dial plan stops using loses its column; one still used keeps it.
+  const auto usesDIDs = UsersDialPlanUsesDIDs;
+  w->UsrColList().ColByName(QStringLiteral("Voice DID"))->SetVisible(true);
+  w->UsrColList().ColByName(QStringLiteral("Fax DID"))->SetVisible(true);
+  w->RefreshAllGridsAndData();
+  UsersDialPlanUsesDIDs = [](bool voice) { return !voice; };
+  qtvcl::MessageBus::Send(w, 2258, 0, 0);
+  qtvcl::MessageBus::Send(w, 2337, 0, 0);
+  UsersDialPlanUsesDIDs = usesDIDs;
+  EXPECT_FALSE(GridCaptions(w->sgUsers).contains(QStringLiteral("Voice DID")));
+  EXPECT_TRUE(GridCaptions(w->sgUsers).contains(QStringLiteral("Fax DID")));
+  EXPECT_FALSE(w->UsrColList().ColByName(QStringLiteral("Voice DID"))->Visible());
+  // A new custom property joins the list, hidden.
+  const int propsBefore = w->UsrColList().Count();
+  CentralLists().CustomPropNames->Add(DB_ID{0, 7777}, QStringLiteral("Building"));
+  qtvcl::MessageBus::Send(w, 2354, 0, 0);
+  ASSERT_EQ(w->UsrColList().Count(), propsBefore + 1);
+  EXPECT_FALSE(w->UsrColList().ColByName(QStringLiteral("Building"))->Visible());
+
+  // A second window reads the lists, the sort and the placement back.
+  w->resize(720, 380);
+  window.reset();
+  TfrmUserDevAssign second;
+  second.Open();
+  second.SetTrackKind(aftNothing);
+  EXPECT_EQ(GridCaptions(second.sgUsers).first(), QStringLiteral("Extension"));
+  EXPECT_FALSE(GridCaptions(second.sgUsers).contains(QStringLiteral("Fax Number")));
+  EXPECT_TRUE(GridCaptions(second.sgDevices).contains(QStringLiteral("Type")));
+  EXPECT_EQ(second.sgUsers->Columns()->Items(1)->SortOrder(), VelmGrid::TColumnSorting::csDsc);
+  EXPECT_EQ(UserRows(second), (std::vector<int>{ids[1], ids[0], ids[2]}));
+  EXPECT_EQ(second.size(), QSize(720, 380));
+}
+
+// The column chooser: the list entered last owns Up and Down; OK stores both lists.
+TEST_F(UsersForm, AssignmentColumnChooser) {
+  TColList users(true), devices(true);
+  for (const char* n : {"First Name", "Last Name", "Extension"}) users.AddColumn(QString::fromLatin1(n), true, DB_ID{0, -1});
+  for (int id = 1; id <= 4; ++id) devices.AddColumn(TResidentDevice::GetDisplayPropertyNameById(id), id < 3, DB_ID{0, id});
+  bool pictured = false;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* dlg = qobject_cast<TfrmUsersDevicesCols*>(d);
+    EXPECT_NE(dlg, nullptr);
+    if (!dlg) return int(QDialog::Rejected);
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Columns"));
+    EXPECT_EQ(dlg->ActiveFrame(), dlg->frUsers);
+    EXPECT_EQ(dlg->frUsers->lbColumns->currentRow(), 0);
+    EXPECT_FALSE(dlg->btnUp->isEnabled());
+    dlg->frUsers->lbColumns->setCurrentRow(2);
+    EXPECT_TRUE(dlg->btnUp->isEnabled());
+    dlg->btnUp->click();  // Extension before Last Name
+    // Entering the devices list clears the users' selection and remembers it.
+    dlg->EnterList(dlg->frDevices);
+    EXPECT_EQ(dlg->frUsers->lbColumns->currentRow(), -1);
+    EXPECT_EQ(dlg->frDevices->lbColumns->currentRow(), 0);
+    dlg->btnDown->click();  // Profile before ID
+    dlg->frDevices->lbColumns->item(3)->setCheckState(Qt::Checked);
+    dlg->EnterList(dlg->frUsers);
+    EXPECT_EQ(dlg->frUsers->lbColumns->currentRow(), 1);
+    dlg->setFixedSize(460, 300);
+    dlg->show();
+    Compare(dlg, QStringLiteral("users_assign_columns"));
+    pictured = true;
+    dlg->btnOK->click();
+    return dlg->result();
+  });
+  TfrmUsersDevicesCols dlg;
+  ASSERT_TRUE(dlg.Execute(users, devices));
+  EXPECT_TRUE(pictured);
+  EXPECT_EQ(users.GetCol(1)->Name, QStringLiteral("Extension"));
+  EXPECT_EQ(devices.GetCol(0)->PropertyID.dbID, 2);
+  EXPECT_TRUE(devices.GetCol(3)->Visible());
+  // Cancel keeps the lists.
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    auto* dlg = static_cast<TfrmUsersDevicesCols*>(d);
+    dlg->frUsers->lbColumns->item(0)->setCheckState(Qt::Unchecked);
+    dlg->btnCancel->click();
+    return d->result();
+  });
+  TfrmUsersDevicesCols again;
+  EXPECT_FALSE(again.Execute(users, devices));
+  EXPECT_TRUE(users.GetCol(0)->Visible());
+}
+
+// A device row dragged onto a user row assigns it; a user that has it takes no drop. The jumps
+// to the users window and the device windows.
+TEST_F(UsersForm, AssignmentDragAndDropAndJumps) {
+  const int desk = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, device_profile_row("Desk"));
+  const int dev = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row("d-1", desk));
+  CentralLists().ResidentDeviceProfiles->Velm_GetDeviceProfileList();
+  CentralLists().ResidentDevices->Velm_GetResidentDeviceList();
+  CentralLists().UserDevAssocs->Velm_GetUserDevAssList();
+  TfrmUserDevAssign w;
+  w.Open();
+  w.SetTrackKind(aftNothing);
+  w.tcUsers->setCurrentIndex(afAll);
+  w.tcDevices->setCurrentIndex(afAll);
+  w.resize(760, 360);
+  w.show();
+  screenpicture::Settle(50);
+  ASSERT_EQ(w.sgDevices->RowCount(), 1);
+  std::vector<DB_ID> dragged;
+  w.StartDrag = [&](const DB_ID& d) { dragged.push_back(d); };
+  QWidget* devices = w.sgDevices->viewport();
+  const QPoint at = w.sgDevices->CellRect(1, 0).center();
+  // A move under five pixels, a move with Shift and a right-button press start nothing.
+  SendMouse(devices, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+  SendMouse(devices, QEvent::MouseMove, at + QPoint(3, 0), Qt::NoButton, Qt::LeftButton);
+  SendMouse(devices, QEvent::MouseMove, at + QPoint(8, 0), Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
+  EXPECT_TRUE(dragged.empty());
+  SendMouse(devices, QEvent::MouseMove, at + QPoint(0, 6), Qt::NoButton, Qt::LeftButton);
+  ASSERT_EQ(dragged.size(), 1u);
+  EXPECT_EQ(dragged[0].dbID, dev);
+  SendMouse(devices, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+  SendMouse(devices, QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+  SendMouse(devices, QEvent::MouseMove, at + QPoint(10, 0), Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(dragged.size(), 1u);
+
+  // The drop onto a user row.
+  QMimeData data;
+  data.setData(QStringLiteral("application/x-velm-device-id"), DB_IDToStr(id(dev)).toLatin1());
+  QWidget* users = w.sgUsers->viewport();
+  int row = -1;
+  for (int r = 0; r < w.sgUsers->RowCount(); ++r)
+    if (w.UserIdOfRow(r).dbID == ids[1]) row = r;
+  ASSERT_GE(row, 0);
+  const QPoint onUser = w.sgUsers->CellRect(1, row).center();
+  EXPECT_EQ(w.sgUsers->MouseCoord(onUser.x(), onUser.y()).Y, row);
+  EXPECT_TRUE(w.CanDropOnUserRow(row, id(dev)));
+  EXPECT_EQ(StrToDB_ID(DB_IDToStr(id(dev))).dbID, dev);
+  // The drag enters the users grid (which makes it the target), moves over a user row, drops.
+  QDragEnterEvent enter(onUser, Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(users, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDragMoveEvent move(onUser, Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(users, &move);
+  EXPECT_TRUE(move.isAccepted());
+  QDropEvent drop(QPointF(onUser), Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(users, &drop);
+  EXPECT_TRUE(w.Model().Edited().IsAssociationExists(id(ids[1]), id(dev)));
+  EXPECT_TRUE(w.Model().AssocsChanged());
+  // That user has the device now: no second drop there.
+  row = -1;
+  for (int r = 0; r < w.sgUsers->RowCount(); ++r)
+    if (w.UserIdOfRow(r).dbID == ids[1]) row = r;
+  QDragMoveEvent again(w.sgUsers->CellRect(1, row).center(), Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(users, &again);
+  EXPECT_FALSE(again.isAccepted());
+  // Without the assign right nothing drags.
+  Globals().CurrLogUsrAdminProfile.Access[size_t(IPC_DBMgr::artDevUserAssign)] = aatView;
+  SendMouse(devices, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+  SendMouse(devices, QEvent::MouseMove, at + QPoint(0, 9), Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(dragged.size(), 1u);
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+
+  // "Show Users" opens the users window on the current user.
+  w.SetCurrentUser(id(ids[2]));
+  w.RefreshActions();
+  ASSERT_TRUE(w.aShowUsers->isEnabled());
+  w.aShowUsers->trigger();
+  auto* usersWindow = w.findChild<TfrmUsers*>();
+  ASSERT_NE(usersWindow, nullptr);
+  EXPECT_EQ(usersWindow->CurrentUser()->UserId.dbID, ids[2]);
+  delete usersWindow;
+  EXPECT_EQ(w.aShowDeviceStatus->isEnabled(), TWindowRegistry::IsRegistered(QStringLiteral("TfrmDeviceStatus")));
+  EXPECT_EQ(w.aShowManagedDevices->isEnabled(), TWindowRegistry::IsRegistered(QStringLiteral("TfrmMDevices")));
+}
+
+// The users window follows the dial plan's use of DIDs and the group membership with its
+// columns; an assignment applied elsewhere reaches its association copy.
+TEST_F(UsersForm, DIDColumnsFollowTheDialPlanAndAssignmentsArriveFromElsewhere) {
+  const auto usesDIDs = UsersDialPlanUsesDIDs;
+  bool voice = false, fax = true;
+  UsersDialPlanUsesDIDs = [&](bool v) { return v ? voice : fax; };
+  TfrmUsers w;
+  w.Open();
+  auto shown = [&w](const char* caption) {
+    return w.pvgUsers->Columns()->FindByPersistentTag(QString::fromLatin1(caption))->Visible();
+  };
+  EXPECT_FALSE(shown("Voice DID"));
+  EXPECT_TRUE(shown("Fax DID"));
+  EXPECT_FALSE(shown("Home Velm"));  // not in a group
+  voice = true;
+  fax = false;
+  qtvcl::MessageBus::Send(&w, 2258, 0, 0);
+  qtvcl::MessageBus::Send(&w, 2337, 0, 0);
+  EXPECT_TRUE(shown("Voice DID"));
+  EXPECT_FALSE(shown("Fax DID"));
+  qtvcl::MessageBus::Send(&w, VELM_GROUP_CHANGE, 0, 0);
+  EXPECT_FALSE(shown("Home Velm"));
+  EXPECT_EQ(w.EditedVelmUsers()->VisibleCount(), 3);
+  // The column dialog does not offer the fax DID the plan does not use.
+  TdlgCustomProps props;
+  props.InitPropDialog(w.Columns(), w.Lists().EditedCustomProps, false);
+  EXPECT_TRUE(Items(props.lbColumns).contains(QStringLiteral("Voice DID")));
+  EXPECT_FALSE(Items(props.lbColumns).contains(QStringLiteral("Fax DID")));
+  UsersDialPlanUsesDIDs = usesDIDs;
+
+  // An assignment applied in another window: the copy without queued actions takes the central list.
+  const int desk = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, device_profile_row("Desk"));
+  const int dev = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row("u-1", desk));
+  CentralLists().ResidentDevices->Velm_GetResidentDeviceList();
+  TVelmUserDevAssList applied;
+  CentralLists().UserDevAssocs->Clone(applied);
+  applied.AddAssociation(id(ids[0]), id(dev), true);
+  StartTransaction();
+  applied.Velm_SubmittChanges();
+  CommitTransaction();
+  applied.Clone(*CentralLists().UserDevAssocs);
+  qtvcl::MessageBus::Send(&w, VELM_USER_DEV_ASSOC_CHANGE, reinterpret_cast<qintptr>(&applied), 0);
+  EXPECT_TRUE(w.Lists().EditedUserDevAssoc->IsAssociationExists(id(ids[0]), id(dev)));
+  // Its own list is ignored.
+  qtvcl::MessageBus::Send(&w, VELM_USER_DEV_ASSOC_CHANGE, reinterpret_cast<qintptr>(w.Lists().EditedUserDevAssoc), 0);
+  EXPECT_TRUE(w.Lists().EditedUserDevAssoc->IsAssociationExists(id(ids[0]), id(dev)));
+  // A changed device profile checks the users of its devices again: a user whose conflict was
+  // cleared by hand has it back.
+  TVelmUser* alpha = w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[0]));
+  alpha->Pseudonym.clear();
+  alpha->LastName.clear();  // an empty last name is an error of the user
+  qtvcl::MessageBus::Send(&w, 2375, 0, 0);  // conference servers changed: everything is checked
+  ASSERT_FALSE(alpha->ConflictList.Count() == 0);
+  const int conflicts = alpha->ConflictList.Count();
+  const_cast<TConflictList&>(w.UserConflicts()).ClearObjectConflicts(alpha);
+  ASSERT_EQ(alpha->ConflictList.Count(), 0);
+  const std::vector<DB_ID> changed{id(desk)};
+  qtvcl::MessageBus::Send(&w, VELM_DEVICE_PROFILE_CHANGE, 0, reinterpret_cast<qintptr>(&changed));
+  EXPECT_EQ(alpha->ConflictList.Count(), conflicts);
+}
+
+// The users window opens where and as large as it was left.
+TEST_F(UsersForm, WindowKeepsItsPlacement) {
+  {
+    TfrmUsers w;
+    w.Open();
+    w.resize(830, 410);
+  }
+  TfrmUsers again;
+  again.Open();
+  EXPECT_EQ(again.size(), QSize(830, 410));
+}
+
+// The quick filter finds users by the texts of columns that are not their own fields: the
+// assigned devices (a type, or how many), the default role, the user profile's name.
+TEST_F(UsersForm, QuickFilterMatchesLookedUpColumns) {
+  const int desk = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, device_profile_row("Desk"));
+  std::vector<int> devices;
+  for (const char* d : {"q-1", "q-2", "q-3"})
+    devices.push_back(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row(d, desk)));
+  for (const auto& [user, device] : {std::pair{ids[0], devices[0]}, {ids[0], devices[1]}, {ids[1], devices[2]}})
+    ASSERT_GT(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kAssignment, link_row(user, device)), 0);
+  CentralLists().ResidentDeviceProfiles->Velm_GetDeviceProfileList();
+  CentralLists().ResidentDevices->Velm_GetResidentDeviceList();
+  CentralLists().UserDevAssocs->Velm_GetUserDevAssList();
+  TfrmUsers w;
+  w.Open();
+  auto shown = [&w](const QString& filter) {
+    w.edQuickFilter->setText(filter);
+    std::vector<int> out;
+    for (int i = 0; i < w.EditedVelmUsers()->VisibleCount(); ++i) out.push_back(w.EditedVelmUsers()->VisbleItem(i)->UserId.dbID);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const QString type = CentralLists().ResidentDevices->DevicesById(id(devices[2]))->DeviceType();
+  ASSERT_FALSE(type.isEmpty());
+  const QString profile = w.EditedVelmUsers()->VelmUsers(0)->GetMandatoryFieldByName(QStringLiteral("User Profile"));
+  std::vector<int> all(ids.begin(), ids.end());
+  std::sort(all.begin(), all.end());
+  const struct {
+    QString filter;
+    std::vector<int> users;
+  } cases[] = {
+      {QStringLiteral("MULTIPLE: 2"), {ids[0]}},
+      {type.toUpper(), {ids[1]}},
+      {QStringLiteral("uSeR"), all},  // the default role of everyone, and the logins
+      {profile.left(4).toLower(), all},
+      {QStringLiteral("no such text"), {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shown(c.filter), c.users) << c.filter.toStdString();
 }
