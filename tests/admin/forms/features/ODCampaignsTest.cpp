@@ -16,12 +16,15 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QPushButton>
 #include "core/CentralLists.h"
 #include "core/Globals.h"
+#include "core/InternMessages.h"
+#include "qtvcl/MessageBus.h"
 #include "core/SystemServices.h"
 #include "core/VelmUsers.h"
 #include "sim/Sim_Fixture.h"
@@ -259,6 +262,30 @@ TEST_F(Campaigns, DialerWindowCreatesNamesAssignsAndStoresACampaign) {
   TVelmSystemServiceList services;
   services.Velm_GetSystemServiceList();
   EXPECT_LT(services.GetServiceByPlanName(QStringLiteral("Winter")), 0);
+}
+
+TEST_F(Campaigns, TheDialerKeepsItsTablesColumnsAndSorting) {
+  {
+    TfrmOutboundDialer w;
+    w.resize(960, 640);
+    w.show();
+    w.pvgCampaigns->setColumnWidth(2, 177);
+    w.pvgUsers->setColumnWidth(0, 133);
+    w.pvgUsers->sortByColumn(1, Qt::DescendingOrder);
+    w.close();  // closing keeps the states
+  }
+  TfrmOutboundDialer back;
+  back.resize(960, 640);
+  back.show();
+  EXPECT_EQ(back.pvgCampaigns->columnWidth(2), 177);
+  EXPECT_EQ(back.pvgUsers->columnWidth(0), 133);
+  EXPECT_EQ(back.pvgUsers->horizontalHeader()->sortIndicatorSection(), 1);
+  EXPECT_EQ(back.pvgUsers->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+  // A reload after a change of the system services keeps what the administrator set since.
+  back.pvgManagers->setColumnWidth(0, 150);
+  qtvcl::MessageBus::Send(&back, VELM_ADMIN_DISPATH_RECONNECT);
+  EXPECT_EQ(back.pvgManagers->columnWidth(0), 150);
+  EXPECT_EQ(back.pvgCampaigns->columnWidth(2), 177);
 }
 
 TEST_F(Campaigns, CommonPropertiesStoreOnlyNamedCallResults) {
