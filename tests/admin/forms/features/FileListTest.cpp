@@ -6,12 +6,14 @@
 
 #include "core/ServerRecords.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -377,6 +379,12 @@ TEST_F(FileList, CommandRulesDeleteAndExport) {
 
 TEST_F(FileList, TheFileNameDialogDropsForbiddenCharacters) {
   TdlgInputFileName d;
+  d.edFilename->setText(QStringLiteral("Copy of cover.html"));
+  d.resize(320, 110);
+  d.show();
+  screenpicture::Settle(100);
+  screenpicture::Compare(d.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("InputFileName"));
+  EXPECT_TRUE(d.edFilename->hasFocus() || !QApplication::focusWindow()) << "the edit takes the focus on show";
   d.edFilename->setText(QStringLiteral("a<b>:c\"d/e\\f|g?h*i.html"));
   EXPECT_EQ(d.edFilename->text(), QStringLiteral("abcdefghi.html"));
   d.edFilename->setText(QStringLiteral("caf\u00e9\t"));
@@ -532,6 +540,21 @@ TEST_F(FileList, FaxCoverTemplatesPreviewAndUploadFromThePreview) {
   TfrmFaxCoverPreview* p = w->Previews().front();
   ASSERT_TRUE(p->WaitForPreview());
   EXPECT_EQ(p->Picture().size(), QSize(1734, 2156));
+  {
+    // The page as saved: its size and fax resolution as ImageMagick's identify reads them.
+    const QString page = dir.filePath(QStringLiteral("page.png"));
+    ASSERT_TRUE(p->Picture().save(page));
+    QProcess id;
+    id.start(QStringLiteral("identify"), {QStringLiteral("-units"), QStringLiteral("PixelsPerInch"), QStringLiteral("-format"),
+                                          QStringLiteral("%w %h %x %y"), page});
+    ASSERT_TRUE(id.waitForFinished(30000));
+    const QStringList v = QString::fromUtf8(id.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+    ASSERT_EQ(v.size(), 4) << v.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(v[0], QStringLiteral("1734"));
+    EXPECT_EQ(v[1], QStringLiteral("2156"));
+    EXPECT_NEAR(v[2].toDouble(), 204, 0.1);
+    EXPECT_NEAR(v[3].toDouble(), 196, 0.1);
+  }
   EXPECT_EQ(p->Job().SenderName, QStringLiteral("Velm Administrator"));
   EXPECT_FALSE(p->ReadOnly);
   // An edit accepted in the preview is uploaded; the list reloads and counts as modified.
