@@ -157,6 +157,29 @@ TEST_F(Campaigns, ChecksOfEveryCampaign) {
   EXPECT_TRUE(ed.Validate(kScripts));
 }
 
+TEST_F(Campaigns, FileTransferURLsHoldNoPassword) {
+  const struct {
+    const char* url;
+    bool password;
+  } urls[] = {{"ftp://user:secret@host/in", true}, {"ftp://user@host/in", false},  {"ftp://host/a:b@c", false},
+              {"ftp://host/in", false},            {"user:pw@host", true},         {"", false},
+              {"ftp://us:er@ho@st/in", true}};
+  for (const auto& u : urls) EXPECT_EQ(TODCampaignsEditor::URLHoldsPassword(QLatin1String(u.url)), u.password) << u.url;
+  TVelmSystemService* a = ed.AddCampaign();
+  Valid(ed, a, QStringLiteral("Spring"));
+  KDB_Occ::TCampaign* c = ed.CampaignOf(a);
+  ASSERT_TRUE(ed.Validate(kScripts));
+  c->autoImport->url = QStringLiteral("ftp://dialer:secret@files.example.com/in");
+  EXPECT_FALSE(ed.Validate(kScripts)) << "checked also while auto import is off";
+  EXPECT_EQ(ed.ProblemsOf(a).value(0), QStringLiteral("Auto import URL to input directory must not contain a password"));
+  c->autoImport->url = QStringLiteral("ftp://dialer@files.example.com/in");
+  c->autoExportProcFinish->exportPath = QStringLiteral("ftp://dialer:secret@files.example.com/out");
+  EXPECT_FALSE(ed.Validate(kScripts));
+  EXPECT_EQ(ed.ProblemsOf(a).value(0), QStringLiteral("Auto export URL to output directory must not contain a password"));
+  c->autoExportProcFinish->exportPath = QStringLiteral("ftp://dialer@files.example.com/out");
+  EXPECT_TRUE(ed.Validate(kScripts));
+}
+
 TEST_F(Campaigns, StoredInOneTransactionWithTheNewIds) {
   TVelmSystemService* a = ed.AddCampaign();
   Valid(ed, a, QStringLiteral("Renewals"));
