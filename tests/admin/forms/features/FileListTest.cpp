@@ -585,6 +585,25 @@ TEST_F(FileList, FaxCoverTemplatesPreviewAndUploadFromThePreview) {
   EXPECT_TRUE(last.isNull());
 }
 
+TEST_F(FileList, FaxCoverImageAreaErrorsReachTheAdministrator) {
+  const QString stamp = dir.filePath(QStringLiteral("stamp.png"));
+  ASSERT_TRUE(Picture(10, 10, Qt::red).save(stamp));
+  TfrmFaxCoverPage w;
+  FaxPagesRequest q(&w);
+  ASSERT_TRUE(q("AddImages", stamp)->UTCSet());
+  EXPECT_EQ(q("Apply")->UTCCommand(), 0);
+  ASSERT_EQ(Listed(kAreaFaxCovImages), (QStringList{"stamp.png"}));
+  // Someone else removes the file; the deletion from this window then fails and says so.
+  ASSERT_TRUE(QFile::remove(QDir(AreaFolder("IO_FAX_COV_IMAGE")).filePath(QStringLiteral("stamp.png"))));
+  ASSERT_TRUE(q("Find", QStringLiteral("Images"), QStringLiteral("stamp.png"))->UTCTableFind());
+  EXPECT_EQ(q("DeleteImage")->UTCCommand(), 0);
+  const int before = SuppressedMessages().size();
+  EXPECT_EQ(q("Apply")->UTCCommand(), 0);
+  ASSERT_GT(SuppressedMessages().size(), before);
+  EXPECT_FALSE(SuppressedMessages().last().isEmpty());
+  EXPECT_TRUE(q("Images")->UTCGet().isEmpty()) << "the reload shows what the system holds";
+}
+
 TEST_F(FileList, FaxCoverRightsAndAMissingRenderer) {
   Globals().CurrLogUsrAdminProfile.Access.fill(aatView);
   SetFaxCoverFactory({});
