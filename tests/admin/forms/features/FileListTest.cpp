@@ -150,6 +150,16 @@ TEST_F(FileList, PendingChangesAreAppliedInOneSave) {
   ASSERT_EQ(Names(list), (QStringList{"standard.html"}));
   EXPECT_TRUE(list.FileInfo(0)->ReadOnly());
   EXPECT_FALSE(list.FileInfo(0)->DeleteFromVelm());
+  // The system's own area refuses changes whoever asks.
+  QStringList roErrors;
+  ro.OnFileError = [&](const QString& m) { roErrors << m; };
+  EXPECT_FALSE(ro.DeleteFile(QStringLiteral("standard.html")));
+  EXPECT_FALSE(ro.RenameFile(QStringLiteral("standard.html"), QStringLiteral("mine.html")));
+  ro.AddFileToUploadQueue(WriteFile(dir, QStringLiteral("standard.html"), "x"), QString());
+  ro.StartUpload();
+  EXPECT_EQ(roErrors.size(), 3);
+  EXPECT_EQ(Listed(kAreaFaxCovTemplatesRO), (QStringList{"standard.html"}));
+  ro.Dir();
   list.FileInfo(0)->Rename(QStringLiteral("x.html"));  // ignored for a read-only entry
   EXPECT_EQ(list.FileInfo(0)->Status(), fsExisting);
 
