@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -282,9 +284,15 @@ void import_campaign(Velmsim& sim, const Occ_TCampaign& c, std::vector<Sim_Campa
   if (!receiptName.empty() && plain_name(receiptName) && !receipt.empty()) put(folder + receiptName, receipt);
 }
 
-}  // namespace sim_campaign_import
+// One import at a time, whether the timer or a caller runs it.
+std::mutex& import_lock() {
+  static std::mutex m;
+  return m;
+}
 
-std::vector<Sim_Campaign_Import_Result> sim_poll_campaign_imports(Velmsim& sim) {
+// Imports the campaigns `due` accepts (its argument: the service id and the polling period).
+std::vector<Sim_Campaign_Import_Result> poll(Velmsim& sim, const std::function<bool(std::int32_t, std::int32_t)>& due) {
+  std::lock_guard<std::mutex> g(import_lock());
   std::vector<Sim_Campaign_Import_Result> out;
   X_Occ_TCampaignVector v;
   std::memset(static_cast<void*>(&v), 0, sizeof v);
@@ -292,8 +300,44 @@ std::vector<Sim_Campaign_Import_Result> sim_poll_campaign_imports(Velmsim& sim) 
   const auto& list = v.val_.campaigns.dynamic_array;
   for (std::uint32_t i = 0; i < list.len; ++i) {
     const Occ_TCampaign& c = list.val[i].val_;
-    if (c.autoImport.val_.enabled.val_) sim_campaign_import::import_campaign(sim, c, out);
+    if (c.autoImport.val_.enabled.val_ && (!due || due(c.sys_service_id.val_.dbID, c.autoImport.val_.pollingPeriodSec.val_)))
+      import_campaign(sim, c, out);
   }
   XDR_Free(&v, xdr_X_Occ_TCampaignVector);
   return out;
+}
+
+}  // namespace sim_campaign_import
+
+std::vector<Sim_Campaign_Import_Result> sim_poll_campaign_imports(Velmsim& sim) { return sim_campaign_import::poll(sim, {}); }
+
+Sim_Campaign_Import_Timer::Sim_Campaign_Import_Timer(Velmsim& sim) : sim_(sim), thread_([this] { run(); }) {}
+
+Sim_Campaign_Import_Timer::~Sim_Campaign_Import_Timer() {
+  {
+    std::lock_guard<std::mutex> g(m_);
+    stop_ = true;
+  }
+  cv_.notify_all();
+  thread_.join();
+}
+
+void Sim_Campaign_Import_Timer::run() {
+  std::unique_lock<std::mutex> g(m_);
+  while (!cv_.wait_for(g, std::chrono::seconds(1), [this] { return stop_; })) {
+    g.unlock();
+    const auto now = std::chrono::steady_clock::now();
+    try {
+      sim_campaign_import::poll(sim_, [&](std::int32_t id, std::int32_t periodSec) {
+        const auto period = std::chrono::seconds(std::max(periodSec, 10));
+        auto it = last_.find(id);
+        if (it != last_.end() && now - it->second < period) return false;
+        last_[id] = now;
+        return true;
+      });
+    } catch (...) {
+      // A state that cannot be read now is read at the next tick.
+    }
+    g.lock();
+  }
 }

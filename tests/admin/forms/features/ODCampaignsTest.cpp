@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -447,6 +448,21 @@ TEST_F(Campaigns, AnImportedContactListRunsAsAnInstanceShownInTheViewer) {
   receipt.close();
   ASSERT_TRUE(receipt.open(QIODevice::ReadOnly));
   EXPECT_EQ(receipt.readAll(), QByteArray("other.csv: not imported: no column named \"Phone\"\r\n"));
+
+  // The service's own timer takes a new file by itself.
+  {
+    QFile f(root.filePath(QStringLiteral("in/more.csv")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Name,Phone\r\nDee,4085550103\r\n");
+  }
+  {
+    Sim_Campaign_Import_Timer timer(*system.sim);
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(root.filePath(QStringLiteral("in/more.csv.bak"))) && t.elapsed() < 20000) QThread::msleep(50);
+  }
+  EXPECT_TRUE(QFile::exists(root.filePath(QStringLiteral("in/more.csv.bak"))));
+  EXPECT_TRUE(QFile::exists(root.filePath(QStringLiteral("in/other.csv")))) << "the refused file is left alone";
 
   // The viewer shows the instance running, under the campaign's name (the system's change notice
   // has reloaded the central list of services).
