@@ -260,12 +260,14 @@ Sim_Fd Sim_Files::open_parent(int app, int area, const std::string& name, std::s
 }
 
 bool Sim_Files::create_dir(int app, int area, const std::string& name) {
+  if (read_only(app, area)) return false;
   std::vector<std::string> parts;
   if (!split_name(name, parts, area)) return false;
   return static_cast<bool>(open_dir(app, area, parts, parts.size(), true));
 }
 
 bool Sim_Files::delete_dir(int app, int area, const std::string& name) {
+  if (read_only(app, area)) return false;
   std::string leaf;
   Sim_Fd parent = open_parent(app, area, name, leaf);
   if (!parent) return false;
@@ -276,6 +278,7 @@ bool Sim_Files::delete_dir(int app, int area, const std::string& name) {
 }
 
 bool Sim_Files::clean_dir(int app, int area, const std::string& name) {
+  if (read_only(app, area)) return false;
   std::vector<std::string> parts;
   if (!split_name(name, parts, area)) return false;
   Sim_Fd dir = open_dir(app, area, parts, parts.size(), false);
@@ -292,6 +295,7 @@ bool Sim_Files::clean_dir(int app, int area, const std::string& name) {
 }
 
 bool Sim_Files::delete_file(int app, int area, const std::string& name) {
+  if (read_only(app, area)) return false;
   std::string leaf;
   Sim_Fd parent = open_parent(app, area, name, leaf);
   if (!parent) return false;
@@ -301,6 +305,7 @@ bool Sim_Files::delete_file(int app, int area, const std::string& name) {
 }
 
 bool Sim_Files::rename(int app, int from_area, const std::string& from, int to_area, const std::string& to) {
+  if (read_only(app, from_area) || read_only(app, to_area)) return false;
   std::string from_leaf, to_leaf;
   Sim_Fd a = open_parent(app, from_area, from, from_leaf);
   Sim_Fd b = open_parent(app, to_area, to, to_leaf);
@@ -352,6 +357,7 @@ bool Sim_Files::read_file(int app, int area, const std::string& name, std::strin
 }
 
 bool Sim_Files::begin_upload(int app, int area, const std::string& name, Upload& out) {
+  if (read_only(app, area)) return false;
   Sim_Fd parent = open_parent(app, area, name, out.leaf);
   if (!parent) return false;
   struct stat st;

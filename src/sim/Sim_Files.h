@@ -68,6 +68,8 @@ class Sim_Files {
   // unknown application or area.
   std::string area_folder(int app, int area) const;
   static bool known_app(int app) { return app == kFileManager || app == kStreamer; }
+  // Areas the system's own files fill: nothing is written, renamed or deleted there.
+  static bool read_only(int app, int area) { return app == kStreamer && area == kAreaFaxCoverTemplatesRO; }
 
   // A name split into its components ("/" alone is the area); false when it is absolute or
   // holds "..".

@@ -99,6 +99,8 @@ Sim_Queries::Sim_Queries(const std::string& path, Velmsim* sim) : sim_(sim) {
   exec("CREATE TABLE IF NOT EXISTS q_campaigns (numeric_id TEXT PRIMARY KEY, template_db INTEGER NOT NULL, "
        "note TEXT NOT NULL, state INTEGER NOT NULL, initiator_db INTEGER NOT NULL DEFAULT -1, "
        "silent INTEGER NOT NULL DEFAULT 0)");
+  exec("CREATE TABLE IF NOT EXISTS q_campaign_records (numeric_id TEXT NOT NULL, seq INTEGER NOT NULL, "
+       "number TEXT NOT NULL, PRIMARY KEY (numeric_id, seq))");
   exec("CREATE TABLE IF NOT EXISTS q_emps_services (seq INTEGER PRIMARY KEY AUTOINCREMENT, "
        "type TEXT NOT NULL, name TEXT NOT NULL, category TEXT NOT NULL)");
   exec("CREATE TABLE IF NOT EXISTS q_emps_users (login TEXT PRIMARY KEY, digest TEXT NOT NULL)");
@@ -289,6 +291,42 @@ std::int32_t Sim_Queries::campaign_state(const std::string& numeric_id) {
   prepare(db_, st, "SELECT state FROM q_campaigns WHERE numeric_id = ?");
   bind_text(st, 1, numeric_id);
   return sqlite3_step(st.s) == SQLITE_ROW ? sqlite3_column_int(st.s, 0) : -1;
+}
+
+std::string Sim_Queries::next_campaign_id() {
+  std::lock_guard<std::mutex> g(lock_);
+  Sim_Stmt st;
+  prepare(db_, st, "SELECT COALESCE(MAX(CAST(numeric_id AS INTEGER)), 0) + 1 FROM q_campaigns");
+  return std::to_string(sqlite3_step(st.s) == SQLITE_ROW ? sqlite3_column_int64(st.s, 0) : 1);
+}
+
+void Sim_Queries::add_campaign_records(const std::string& numeric_id, const std::vector<std::string>& numbers) {
+  std::lock_guard<std::mutex> g(lock_);
+  exec("BEGIN");
+  try {
+    Sim_Stmt st;
+    prepare(db_, st, "INSERT INTO q_campaign_records VALUES (?1, (SELECT COALESCE(MAX(seq), 0) + 1 FROM q_campaign_records WHERE numeric_id = ?1), ?2)");
+    for (const std::string& n : numbers) {
+      sqlite3_reset(st.s);
+      bind_text(st, 1, numeric_id);
+      bind_text(st, 2, n);
+      step_done(db_, st);
+    }
+    exec("COMMIT");
+  } catch (...) {
+    exec("ROLLBACK");
+    throw;
+  }
+}
+
+std::vector<std::string> Sim_Queries::campaign_records(const std::string& numeric_id) {
+  std::lock_guard<std::mutex> g(lock_);
+  Sim_Stmt st;
+  prepare(db_, st, "SELECT number FROM q_campaign_records WHERE numeric_id = ? ORDER BY seq");
+  bind_text(st, 1, numeric_id);
+  std::vector<std::string> out;
+  while (sqlite3_step(st.s) == SQLITE_ROW) out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st.s, 0)));
+  return out;
 }
 
 std::pair<std::uint32_t, std::int32_t> Sim_Queries::last_info_template() {

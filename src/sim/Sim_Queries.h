@@ -87,6 +87,11 @@ class Sim_Queries {
   void add_campaign(const Campaign& c);
   // The campaign's state, or -1 when there is none.
   std::int32_t campaign_state(const std::string& numeric_id);
+  // An instance id not in use (one above the largest numeric one).
+  std::string next_campaign_id();
+  // The contact records of an instance (main numbers), appended in one transaction.
+  void add_campaign_records(const std::string& numeric_id, const std::vector<std::string>& numbers);
+  std::vector<std::string> campaign_records(const std::string& numeric_id);
   // The template id of the last information request: {box id, database id}.
   std::pair<std::uint32_t, std::int32_t> last_info_template();
 

@@ -35,6 +35,7 @@
 #include "sim/Sim_Debugging.h"
 #include "sim/Sim_Login_Upcalls.h"
 #include "sim/Sim_UTC.h"
+#include "sim/Sim_CampaignImport.h"
 #include "sim/Sim_Update_Service.h"
 #include "sim/Sim_Login.h"
 #include "velmnet/SSL_Socket.h"
@@ -554,6 +555,7 @@ void Velmsim::start() {
     tunnel_ = std::make_unique<Sim_Tunnel_Server>(router_.get(), &model_.tunnel_silent);
     tunnel_->set_bind_address(a);
     acceptor_ = std::make_unique<Sim_Tls_Acceptor>(a, VELMSIM_TUNNEL_PORT, tunnel_.get(), SIM_TUNNEL_TIMEOUT_MS, l);
+    if (options_.campaign_import_timer) campaign_timer_ = std::make_unique<Sim_Campaign_Import_Timer>(*this);
   } catch (...) {
     running_ = true;
     stop();
@@ -565,6 +567,7 @@ void Velmsim::start() {
 void Velmsim::stop() {
   if (!running_) return;
   running_ = false;
+  campaign_timer_.reset();
   model_.stop();  // held requests fail now
   ports_.clear();
   acceptor_.reset();  // no tunnel is handed over from here on

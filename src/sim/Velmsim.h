@@ -32,6 +32,7 @@ class Sim_SysMgmt;
 class Sim_Monitor;
 class Sim_Swr;
 class Sim_Updater;
+class Sim_Campaign_Import_Timer;
 
 struct Velmsim_Options {
   std::uint32_t address = 0x7F000002u;  // 127.0.0.2, host order
@@ -54,6 +55,9 @@ struct Velmsim_Options {
   // Telephone-network boards, their circuits configuration and a branch slave, written once into
   // a new state. The program sets it; tests that want it ask for it.
   bool seed_pstn = false;
+  // The outbound campaign service looks at the campaigns' input folders on its own (the program
+  // sets it; tests run the import themselves).
+  bool campaign_import_timer = false;
 };
 
 inline constexpr std::uint16_t VELMSIM_SC_PORT = 7100;
@@ -137,6 +141,7 @@ class Velmsim {
   std::unique_ptr<Sim_Monitor> monitor_;
   std::unique_ptr<Sim_Swr> swr_;
   std::unique_ptr<Sim_Updater> updater_;
+  std::unique_ptr<Sim_Campaign_Import_Timer> campaign_timer_;
   std::string db_endpoint_;
   std::mutex lock_;
   bool running_ = false;

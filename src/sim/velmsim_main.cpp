@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
   Velmsim_Options o;
   o.seed_auto_attendant = true;
   o.seed_pstn = true;
+  o.campaign_import_timer = true;
   bool show_state = false;
   bool demo = false;
   bool traffic = false;

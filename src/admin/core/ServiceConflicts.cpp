@@ -23,7 +23,7 @@ using qtvcl::TextRules;
 
 namespace {
 
-const char* const kTexts[101] = {
+const char* const kTexts[102] = {
     "System Service %s and %s have duplicate DID.",
     "Voice DID matches the last digits of other System Service Voice DID",
     "Other System Service Voice DID matches the last digits of this Voice DID",
@@ -125,6 +125,7 @@ const char* const kTexts[101] = {
     "%s can not be empty",
     "Auto import file pattern is not allowed as it contains \"%s\" extension that is already used in \"After uploading\" option",
     "Park Server can't be reached. Please configure Park Server extension or add rules to Dial Plan",
+    "%s must not contain a password",
 };
 
 // ---- matching ----------------------------------------------------------------------------------
@@ -510,7 +511,7 @@ bool indexedInbDIDwithUserDID(const TServiceCheckIndex* ix, const TGroup& g, boo
 }  // namespace
 
 QString SystemServiceConflictText(int subType) {
-  if (subType < 0 || subType > 100) return QString();
+  if (subType < 0 || subType > velmssctURLWithPasswordFmt) return QString();
   const QString text = QString::fromUtf8(kTexts[subType]);
   switch (subType) {
     case velmssctInvalidRingTimeout:
@@ -675,7 +676,7 @@ int TVelmSystemService::GetSymmetricConflictSubType(int s) const {
 }
 
 QString TVelmSystemService::GetConflictSubTypeName(int s) const {
-  if (s >= 0 && s <= 100) return SystemServiceConflictText(s);
+  if (s >= 0 && s <= velmssctURLWithPasswordFmt) return SystemServiceConflictText(s);
   return TVelmCustomDialPlan::GetConflictSubTypeName(s);
 }
 

@@ -106,8 +106,9 @@ enum TVelmSystemServiceConflictType : int {
   velmssctEmptyFieldFmt = 98,
   velmssctDupAutoImportFilePatternExtFmt = 99,
   velmssctParkServerExtension = 100,
+  velmssctURLWithPasswordFmt = 101,
 };
 
-// The text of a conflict kind (0 to 100), with its fixed figures filled in; "%s" stays for the
+// The text of a conflict kind (0 to 101), with its fixed figures filled in; "%s" stays for the
 // conflict's details.
 QString SystemServiceConflictText(int subType);

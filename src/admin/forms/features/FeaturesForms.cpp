@@ -3,6 +3,7 @@
 #include "CDRLoginForm.h"
 #include "ClockSourceForm.h"
 #include "ExchangeForms.h"
+#include "FaxCoverPages.h"
 #include "MusicOnHoldForm.h"
 #include "ODCampaignViewer.h"
 #include "ODDialerForm.h"
@@ -391,6 +392,76 @@ private:
   TfrmCDRLoginData* FForm;
 };
 
+// Fax cover pages: "AddTemplates" and "AddImages" add the files ("|" between paths), "Logo" sets
+// the logo file ("" clears it), "CompanyAddress" the address; "Apply", "Cancel", "Close",
+// "DeleteTemplate" and "PreviewTemplate" press; rows are found by "Templates" or "Images";
+// "Templates" and "Images" read the names listed ("|" between them).
+class TUTCFaxCoverPagesWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCFaxCoverPagesWrapper(QWidget* control) : TUTCFormWrapper(control), FForm(qobject_cast<TfrmFaxCoverPage*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCFaxCoverPagesWrapper(control); }
+
+  int UTCCommand() override {
+    if (!FForm) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("Apply")) return SimpleButton(FForm->btnApply);
+    if (c == QLatin1String("Cancel") || c == QLatin1String("Close")) return SimpleButton(FForm->btnCloseCancel);
+    if (c == QLatin1String("DeleteTemplate")) return Trigger(FForm->TemplatesFrame->actDelete);
+    if (c == QLatin1String("DeleteImage")) return Trigger(FForm->ImagesFrame->actDelete);
+    if (c == QLatin1String("PreviewTemplate")) return Trigger(FForm->TemplatesFrame->actView);
+    if (c == QLatin1String("ModifyTemplate")) return Trigger(FForm->TemplatesFrame->actModify);
+    return -1;
+  }
+  bool UTCSet() override {
+    if (!FForm) return false;
+    const QString c = CmdName();
+    if (c == QLatin1String("AddTemplates") || c == QLatin1String("AddImages")) {
+      TframeFileList* f = c == QLatin1String("AddTemplates") ? FForm->TemplatesFrame : FForm->ImagesFrame;
+      if (!f->actAdd->isEnabled()) return false;
+      f->AddFiles(P2().split(QLatin1Char('|'), Qt::SkipEmptyParts));
+      return true;
+    }
+    if (c == QLatin1String("Logo")) {
+      if (P2().isEmpty()) FForm->ClearLogo();
+      else FForm->SelectNewLogo(P2());
+      return true;
+    }
+    if (c == QLatin1String("CompanyAddress")) {
+      if (!FForm->CompanyAddressMemo->isEnabled()) return false;
+      FForm->CompanyAddressMemo->setPlainText(P2());
+      return true;
+    }
+    return false;
+  }
+  QString UTCGet() override {
+    if (!FForm) return QString();
+    const QString c = CmdName();
+    if (c == QLatin1String("Templates") || c == QLatin1String("Images")) {
+      TVelmFilesList* l = c == QLatin1String("Templates") ? FForm->HTMLFilesList() : FForm->ImageFilesList();
+      QStringList names;
+      for (int i = 0; i < l->FileCount(); ++i) names << l->FileInfo(i)->NewVelmFileName();
+      return names.join(QLatin1Char('|'));
+    }
+    if (c == QLatin1String("Caption")) return FForm->windowTitle();
+    return QString();
+  }
+  bool UTCTableFind() override {
+    if (!FForm) return false;
+    TframeFileList* f = P2() == QLatin1String("Templates") ? FForm->TemplatesFrame
+                        : P2() == QLatin1String("Images")  ? FForm->ImagesFrame
+                                                           : nullptr;
+    if (!f) return false;
+    TVelmFileInfo* e = f->FindVelmFile(P3());
+    if (!e) return false;
+    f->SelectEntry(e);
+    return true;
+  }
+
+private:
+  static int Trigger(QAction* a) { return a->isEnabled() ? (a->trigger(), 0) : -1; }
+  TfrmFaxCoverPage* FForm;
+};
+
 const bool kFeaturesRegistered = [] {
   RegisterFormWrapper(&TfrmSpeedDial::staticMetaObject, &TUTCSpeedDialWrapper::Create);
   RegisterFormWrapper(&TfrmSystemServices::staticMetaObject, &TUTCSystemServicesWrapper::Create);
@@ -409,6 +480,8 @@ const bool kFeaturesRegistered = [] {
   TWindowRegistry::Register(QStringLiteral("TMusicOnHoldForm"), [](QWidget*) { return new TMusicOnHoldForm; });
   RegisterFormWrapper(&TfrmCDRLoginData::staticMetaObject, &TUTCCDRLoginDataWrapper::Create);
   TWindowRegistry::Register(QStringLiteral("TfrmCDRLoginData"), [](QWidget*) { return new TfrmCDRLoginData; });
+  RegisterFormWrapper(&TfrmFaxCoverPage::staticMetaObject, &TUTCFaxCoverPagesWrapper::Create);
+  TWindowRegistry::Register(QStringLiteral("TfrmFaxCoverPage"), [](QWidget*) { return new TfrmFaxCoverPage; });
   TWindowRegistry::Register(QStringLiteral("TfrmSpeedDial"), [](QWidget*) { return new TfrmSpeedDial; });
   TWindowRegistry::Register(QStringLiteral("TfrmSystemServices"), [](QWidget*) { return new TfrmSystemServices; });
   return true;

@@ -216,7 +216,7 @@ void TODCampaignPages::BuildContacts() {
   rl->addRow(chbRemoveTotalNumber, count);
   layout->addWidget(removeBox);
 
-  const QString urlHint = QStringLiteral("ftp://user:password@host/path");
+  const QString urlHint = QStringLiteral("ftp://user@host/path");  // never a password: URLs are stored as typed
   grpAutoExport = new QGroupBox(QStringLiteral("Auto export"), pageContacts);
   auto* el = new QFormLayout(grpAutoExport);
   chbAutoExport = new QCheckBox(QStringLiteral("Auto export results when finished with all records"), grpAutoExport);

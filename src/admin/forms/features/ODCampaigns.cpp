@@ -251,6 +251,13 @@ void TODCampaignsEditor::DeleteCampaign(TVelmSystemService* service) {
 
 // ---- validation -----------------------------------------------------------------------------
 
+bool TODCampaignsEditor::URLHoldsPassword(const QString& url) {
+  const int scheme = url.indexOf(QLatin1String("://"));
+  const QString rest = scheme < 0 ? url : url.mid(scheme + 3);
+  const int at = rest.lastIndexOf(QLatin1Char('@'), rest.indexOf(QLatin1Char('/')) < 0 ? -1 : rest.indexOf(QLatin1Char('/')));
+  return at > 0 && rest.left(at).contains(QLatin1Char(':'));  // "user:password@host"
+}
+
 void TODCampaignsEditor::AddConflict(TVelmSystemService* s, int subType, const QString& detail) {
   FConflicts.AddIfNotInTheList(s, TConflictDetails(octError, subType, detail), false);
 }
@@ -293,7 +300,11 @@ bool TODCampaignsEditor::Validate(const QStringList& scripts) {
     }
     if (c->autoExportProcFinish->enabled && c->autoExportProcFinish->exportPath.isEmpty())
       AddConflict(s, velmssctEmptyFieldFmt, QStringLiteral("Auto export URL to output directory"));
+    // The URLs are stored in the configuration as they stand: a password has no place in them.
+    if (URLHoldsPassword(c->autoExportProcFinish->exportPath))
+      AddConflict(s, velmssctURLWithPasswordFmt, QStringLiteral("Auto export URL to output directory"));
     const TAutoImport* ai = c->autoImport;
+    if (URLHoldsPassword(ai->url)) AddConflict(s, velmssctURLWithPasswordFmt, QStringLiteral("Auto import URL to input directory"));
     if (ai->enabled) {
       if (ai->url.isEmpty()) AddConflict(s, velmssctEmptyFieldFmt, QStringLiteral("Auto import URL to input directory"));
       if (ai->filePattern.isEmpty()) AddConflict(s, velmssctEmptyFieldFmt, QStringLiteral("Auto import File pattern"));

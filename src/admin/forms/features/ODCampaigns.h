@@ -69,6 +69,8 @@ public:
   // Stores the services, the manager changes and the campaign data in one transaction; false
   // (the error shown, everything reloaded) on a refusal.
   bool Apply();
+  // "scheme://user:password@host/...": a password in the user part.
+  static bool URLHoldsPassword(const QString& url);
 
 private:
   TVelmSystemService* NewCampaignService();

@@ -21,6 +21,7 @@
 #include "ODCampaignPages.h"
 #include "ODCampaigns.h"
 #include "ODCommonProps.h"
+#include "common/VelmIni.h"
 #include "core/DBMgrConnection.h"
 #include "core/FileIO.h"
 #include "core/Globals.h"
@@ -60,6 +61,36 @@ void FillManagers(QTableWidget* g, const TManagerList& list) {
   }
   g->setSortingEnabled(true);
 }
+// Column widths and the sort column of a table under the owning window's section, keyed by the
+// table's name: "<name>_ColumnWidths" (one width per column, hidden ones too) and
+// "<name>_ColumnSort" (the sort column, or -1, and 0 ascending / 1 descending).
+void SaveTableState(QTableWidget* g) {
+  QStringList widths;
+  for (int c = 0; c < g->columnCount(); ++c) widths << QString::number(g->columnWidth(c));
+  const QString section = OwnerSection(g);
+  SafeWriteStringSetting(section, g->objectName() + QStringLiteral("_ColumnWidths"), widths.join(QLatin1Char(',')));
+  const QHeaderView* h = g->horizontalHeader();
+  const int col = g->isSortingEnabled() && h->isSortIndicatorShown() ? h->sortIndicatorSection() : -1;
+  SafeWriteStringSetting(section, g->objectName() + QStringLiteral("_ColumnSort"),
+                         QStringLiteral("%1,%2").arg(col).arg(h->sortIndicatorOrder() == Qt::DescendingOrder ? 1 : 0));
+}
+void ReadTableState(QTableWidget* g) {
+  const QString section = OwnerSection(g);
+  const QStringList widths = SafeReadStringSetting(section, g->objectName() + QStringLiteral("_ColumnWidths")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+  // The last column stretches over the rest of the table; widths out of reason are ignored.
+  for (int c = 0; c < std::min<int>(int(widths.size()), g->columnCount() - 1); ++c) {
+    bool ok = false;
+    const int w = widths[c].trimmed().toInt(&ok);
+    if (ok && w > 0 && w <= 4000 && !g->isColumnHidden(c)) g->setColumnWidth(c, w);
+  }
+  const QStringList sort = SafeReadStringSetting(section, g->objectName() + QStringLiteral("_ColumnSort")).split(QLatin1Char(','));
+  bool okCol = false, okOrder = false;
+  const int col = sort.value(0).trimmed().toInt(&okCol);
+  const int order = sort.value(1).trimmed().toInt(&okOrder);
+  if (g->isSortingEnabled() && okCol && okOrder && col >= 0 && col < g->columnCount() && (order == 0 || order == 1))
+    g->sortByColumn(col, order == 1 ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
 // The campaign type is chosen from its two names.
 class TypeDelegate : public QStyledItemDelegate {
 public:
@@ -92,6 +123,7 @@ TfrmOutboundDialer::TfrmOutboundDialer(QWidget* parent) : QWidget(parent), FEdit
   setObjectName(QStringLiteral("TfrmOutboundDialer"));
   setWindowTitle(QStringLiteral("Outbound Dialer"));
   pvgCampaigns = new QTableWidget(0, 5, this);
+  pvgCampaigns->setObjectName(QStringLiteral("pvgCampaigns"));
   pvgCampaigns->setHorizontalHeaderLabels(
       {QString(), QStringLiteral("Enabled"), QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Caller ID")});
   pvgCampaigns->setColumnHidden(oddialer::kColEnabled, true);
@@ -109,7 +141,9 @@ TfrmOutboundDialer::TfrmOutboundDialer(QWidget* parent) : QWidget(parent), FEdit
   Pages = new TODCampaignPages(this);
   auto* managers = new QWidget;
   pvgManagers = oddialer::ManagersGrid(managers);
+  pvgManagers->setObjectName(QStringLiteral("pvgManagers"));
   pvgUsers = oddialer::ManagersGrid(managers);
+  pvgUsers->setObjectName(QStringLiteral("pvgUsers"));
   btnAddManager = new QPushButton(QStringLiteral("&<"), managers);
   btnRemoveManager = new QPushButton(QStringLiteral("&>"), managers);
   auto* ml = new QHBoxLayout(managers);
@@ -232,6 +266,15 @@ void TfrmOutboundDialer::LoadData(bool reloadServices) {
   FillCampaigns();
   UpdateErrorPanel();
   EnDisableControls();
+  ReadGridStates();
+}
+
+void TfrmOutboundDialer::SaveGridStates() {
+  for (QTableWidget* g : {pvgCampaigns, pvgManagers, pvgUsers}) oddialer::SaveTableState(g);
+}
+
+void TfrmOutboundDialer::ReadGridStates() {
+  for (QTableWidget* g : {pvgCampaigns, pvgUsers, pvgManagers}) oddialer::ReadTableState(g);
 }
 
 QStringList TfrmOutboundDialer::ScriptNames() const {
@@ -468,6 +511,7 @@ void TfrmOutboundDialer::closeEvent(QCloseEvent* e) {
     e->ignore();
     return;
   }
+  SaveGridStates();
   QWidget::closeEvent(e);
 }
 
@@ -475,6 +519,7 @@ bool TfrmOutboundDialer::event(QEvent* e) {
   if (e->type() != qtvcl::BusMessageEvent::EventType()) return QWidget::event(e);
   const auto& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
   const auto reload = [this](bool services) {
+    SaveGridStates();
     try {
       LoadData(services);
     } catch (const std::exception& x) {

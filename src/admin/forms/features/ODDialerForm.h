@@ -45,6 +45,9 @@ public:
   void RemoveManagers();
   void FillScriptsCombo();
   void EnDisableControls();
+  // Column widths and sorting of the campaigns, managers and users tables, kept in the settings.
+  void SaveGridStates();
+  void ReadGridStates();
 
 protected:
   void closeEvent(QCloseEvent* e) override;

@@ -3,6 +3,11 @@
 // in one transaction with the new services' ids carried into the campaigns and the managers.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "core/ServerRecords.h"
 
 #include "KDBMirror_Occ.h"
@@ -16,20 +21,47 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QPushButton>
 #include "core/CentralLists.h"
 #include "core/Globals.h"
+#include "core/InternMessages.h"
+#include "qtvcl/MessageBus.h"
 #include "core/SystemServices.h"
 #include "core/VelmUsers.h"
+#include "ODCampaignViewer.h"
+#include "sim/Sim_CampaignImport.h"
 #include "sim/Sim_Fixture.h"
+#include "sim/Sim_Queries.h"
+#include "utc/UTCWrapper.h"
 #include "../../central/CentralTestSupport.h"
 
 using namespace central_test;
 
 namespace {
+
+struct DialerRequest {
+  explicit DialerRequest(QWidget* w) : wr(WrapperManager()->GetWrapper(w)) {}
+  TUTCGenericWrapper* operator()(const char* cmd, const QString& p2 = QString(), const QString& p3 = QString()) {
+    r = TUTCRequest{};
+    r.name = cmd;
+    r.p2 = p2.toUtf8();
+    r.p3 = p3.toUtf8();
+    wr->SetParams(&r);
+    return wr.get();
+  }
+  std::unique_ptr<TUTCGenericWrapper> wr;
+  TUTCRequest r;
+};
 
 constexpr const char* kCampaignsPassword = "OD-Campaigns-Pw-241";
 const QStringList kScripts{QStringLiteral("welcome"), QStringLiteral("survey")};
@@ -154,6 +186,29 @@ TEST_F(Campaigns, ChecksOfEveryCampaign) {
   EXPECT_TRUE(ed.Validate(kScripts));
 }
 
+TEST_F(Campaigns, FileTransferURLsHoldNoPassword) {
+  const struct {
+    const char* url;
+    bool password;
+  } urls[] = {{"ftp://user:secret@host/in", true}, {"ftp://user@host/in", false},  {"ftp://host/a:b@c", false},
+              {"ftp://host/in", false},            {"user:pw@host", true},         {"", false},
+              {"ftp://us:er@ho@st/in", true}};
+  for (const auto& u : urls) EXPECT_EQ(TODCampaignsEditor::URLHoldsPassword(QLatin1String(u.url)), u.password) << u.url;
+  TVelmSystemService* a = ed.AddCampaign();
+  Valid(ed, a, QStringLiteral("Spring"));
+  KDB_Occ::TCampaign* c = ed.CampaignOf(a);
+  ASSERT_TRUE(ed.Validate(kScripts));
+  c->autoImport->url = QStringLiteral("ftp://dialer:secret@files.example.com/in");
+  EXPECT_FALSE(ed.Validate(kScripts)) << "checked also while auto import is off";
+  EXPECT_EQ(ed.ProblemsOf(a).value(0), QStringLiteral("Auto import URL to input directory must not contain a password"));
+  c->autoImport->url = QStringLiteral("ftp://dialer@files.example.com/in");
+  c->autoExportProcFinish->exportPath = QStringLiteral("ftp://dialer:secret@files.example.com/out");
+  EXPECT_FALSE(ed.Validate(kScripts));
+  EXPECT_EQ(ed.ProblemsOf(a).value(0), QStringLiteral("Auto export URL to output directory must not contain a password"));
+  c->autoExportProcFinish->exportPath = QStringLiteral("ftp://dialer@files.example.com/out");
+  EXPECT_TRUE(ed.Validate(kScripts));
+}
+
 TEST_F(Campaigns, StoredInOneTransactionWithTheNewIds) {
   TVelmSystemService* a = ed.AddCampaign();
   Valid(ed, a, QStringLiteral("Renewals"));
@@ -259,6 +314,168 @@ TEST_F(Campaigns, DialerWindowCreatesNamesAssignsAndStoresACampaign) {
   TVelmSystemServiceList services;
   services.Velm_GetSystemServiceList();
   EXPECT_LT(services.GetServiceByPlanName(QStringLiteral("Winter")), 0);
+}
+
+TEST_F(Campaigns, TheDialerKeepsItsTablesColumnsAndSorting) {
+  {
+    TfrmOutboundDialer w;
+    w.resize(960, 640);
+    w.show();
+    w.pvgCampaigns->setColumnWidth(2, 177);
+    w.pvgUsers->setColumnWidth(0, 133);
+    w.pvgUsers->sortByColumn(1, Qt::DescendingOrder);
+    w.close();  // closing keeps the states
+  }
+  TfrmOutboundDialer back;
+  back.resize(960, 640);
+  back.show();
+  EXPECT_EQ(back.pvgCampaigns->columnWidth(2), 177);
+  EXPECT_EQ(back.pvgUsers->columnWidth(0), 133);
+  EXPECT_EQ(back.pvgUsers->horizontalHeader()->sortIndicatorSection(), 1);
+  EXPECT_EQ(back.pvgUsers->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+  // A reload after a change of the system services keeps what the administrator set since.
+  back.pvgManagers->setColumnWidth(0, 150);
+  qtvcl::MessageBus::Send(&back, VELM_ADMIN_DISPATH_RECONNECT);
+  EXPECT_EQ(back.pvgManagers->columnWidth(0), 150);
+  EXPECT_EQ(back.pvgCampaigns->columnWidth(2), 177);
+}
+
+// The FTP server of the campaign service's input folder: Python's pyftpdlib, anonymous, writable.
+class CampaignFtpServer {
+public:
+  CampaignFtpServer(const QString& root, int port) : port_(port) {
+    p_.setProgram(QStringLiteral("/usr/bin/python3"));
+    p_.setArguments({QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"), QStringLiteral("127.0.0.241"),
+                     QStringLiteral("-p"), QString::number(port), QStringLiteral("-w"), QStringLiteral("-d"), root});
+    p_.setProcessChannelMode(QProcess::MergedChannels);
+    p_.start();
+  }
+  ~CampaignFtpServer() {
+    p_.kill();
+    p_.waitForFinished(5000);
+  }
+  bool Up() {
+    for (int i = 0; i < 200; ++i) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(quint16(port_));
+      ::inet_pton(AF_INET, "127.0.0.241", &a.sin_addr);
+      const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+      ::close(fd);
+      if (ok) return true;
+      QThread::msleep(50);
+    }
+    return false;
+  }
+
+private:
+  QProcess p_;
+  int port_;
+};
+
+TEST_F(Campaigns, AnImportedContactListRunsAsAnInstanceShownInTheViewer) {
+  QTemporaryDir root;
+  ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("in")));
+  {
+    QFile f(root.filePath(QStringLiteral("in/contacts.csv")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Name,Phone\r\n\"Lee, Ann\",4085550100\r\nBob,4085550101\r\nShort,12\r\n");
+  }
+  CampaignFtpServer ftp(root.path(), 2141);
+  ASSERT_TRUE(ftp.Up());
+
+  TfrmOutboundDialer w;
+  w.resize(960, 640);
+  w.show();
+  DialerRequest q(&w);
+  EXPECT_EQ(q("AddCampaign")->UTCCommand(), 0);
+  TVelmSystemService* s = w.GetCurSystemService();
+  ASSERT_NE(s, nullptr);
+  w.pvgCampaigns->item(w.pvgCampaigns->currentRow(), 2)->setText(QStringLiteral("Contacts"));
+  KDB_Occ::TCampaign* c = w.Editor().CampaignOf(s);
+  c->callProcessing->onAnswered->scriptName = QStringLiteral("welcome");
+  auto* schema = new KDB_Occ::TImportConversion(c);
+  schema->name = QStringLiteral("csv");
+  schema->coltype = KDB_Occ::EColumnMatchType::cmt_occ_name;
+  schema->mincnrlen = 3;
+  auto* main = new KDB_Occ::TContactNumberImportMatchRule(schema);
+  main->num = 0;
+  ASSERT_NE(main->rule, nullptr);
+  main->rule->coltype = KDB_Occ::EColumnMatchType::cmt_occ_name;
+  main->rule->colid = QStringLiteral("Phone");
+  main->rule->mandatory = true;
+  schema->cnr->Add(main);
+  c->imports->Add(schema);
+  c->defaultImportSchemaName = QStringLiteral("csv");
+  c->autoImport->enabled = true;
+  c->autoImport->url = QStringLiteral("ftp://127.0.0.241:2141/in");
+  c->autoImport->filePattern = QStringLiteral("*.csv");
+  c->autoImport->skipExt = QStringLiteral(".bak");
+  c->autoImport->actionAfterUpload = KDB_Occ::EAutoImportAfterUploadAction::aiaua_rename;
+  c->autoImport->renameAfterUploadExt = QStringLiteral(".bak");
+  c->autoImport->receipt = true;
+  c->autoImport->receiptFile = QStringLiteral("receipt.txt");
+  w.Pages->SetScripts({QStringLiteral("welcome")}, {});
+  ASSERT_TRUE(w.Validate()) << w.pnlError->text().toStdString();
+  EXPECT_EQ(q("Apply")->UTCCommand(), 0);
+  EXPECT_FALSE(w.Modified());
+
+  // The campaign service's timer: the file becomes a running instance with its records.
+  const std::vector<Sim_Campaign_Import_Result> done = sim_poll_campaign_imports(*system.sim);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].error, "");
+  EXPECT_EQ(done[0].records, 2);
+  EXPECT_EQ(done[0].refused, 1);
+  EXPECT_EQ(system.sim->queries().campaign_records(done[0].instance), (std::vector<std::string>{"4085550100", "4085550101"}));
+  EXPECT_TRUE(QFile::exists(root.filePath(QStringLiteral("in/contacts.csv.bak"))));
+  EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("in/contacts.csv"))));
+  QFile receipt(root.filePath(QStringLiteral("in/receipt.txt")));
+  ASSERT_TRUE(receipt.open(QIODevice::ReadOnly));
+  EXPECT_EQ(receipt.readAll(), QByteArray("contacts.csv: 2 records imported, 1 refused\r\n"));
+  EXPECT_TRUE(sim_poll_campaign_imports(*system.sim).empty()) << "a file is imported once";
+  // A file without the schema's column is refused and stays for the administrator to mend.
+  {
+    QFile f(root.filePath(QStringLiteral("in/other.csv")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Name,Number\r\nCy,4085550102\r\n");
+  }
+  const std::vector<Sim_Campaign_Import_Result> refused = sim_poll_campaign_imports(*system.sim);
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0].error, "no column named \"Phone\"");
+  EXPECT_TRUE(refused[0].instance.empty());
+  EXPECT_TRUE(QFile::exists(root.filePath(QStringLiteral("in/other.csv"))));
+  receipt.close();
+  ASSERT_TRUE(receipt.open(QIODevice::ReadOnly));
+  EXPECT_EQ(receipt.readAll(), QByteArray("other.csv: not imported: no column named \"Phone\"\r\n"));
+
+  // The service's own timer takes a new file by itself.
+  {
+    QFile f(root.filePath(QStringLiteral("in/more.csv")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Name,Phone\r\nDee,4085550103\r\n");
+  }
+  {
+    Sim_Campaign_Import_Timer timer(*system.sim);
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(root.filePath(QStringLiteral("in/more.csv.bak"))) && t.elapsed() < 20000) QThread::msleep(50);
+  }
+  EXPECT_TRUE(QFile::exists(root.filePath(QStringLiteral("in/more.csv.bak"))));
+  EXPECT_TRUE(QFile::exists(root.filePath(QStringLiteral("in/other.csv")))) << "the refused file is left alone";
+
+  // The viewer shows the instance running, under the campaign's name (the system's change notice
+  // has reloaded the central list of services).
+  ASSERT_NE(CentralLists().SystemServices, nullptr);
+  CentralLists().SystemServices->Velm_GetSystemServiceList();
+  TfrmOutbCampaignViewer v;
+  v.show();
+  DialerRequest vq(&v);
+  ASSERT_TRUE(vq("Find", QStringLiteral("Instance ID"), QString::fromStdString(done[0].instance))->UTCTableFind());
+  EXPECT_EQ(vq("Get", QStringLiteral("Campaign"))->UTCTableGet(), QStringLiteral("Contacts"));
+  EXPECT_EQ(vq("Get", QStringLiteral("State"))->UTCTableGet(), QStringLiteral("Active"));
+  EXPECT_EQ(vq("Pause")->UTCCommand(), 0);
+  EXPECT_EQ(system.sim->queries().campaign_state(done[0].instance), 2);
 }
 
 TEST_F(Campaigns, CommonPropertiesStoreOnlyNamedCallResults) {
