@@ -2524,8 +2524,9 @@ bool WithVmSettings(const QString& name, F&& f) {
   } release{&list};
   DMC_AdminGetVmSettingsList(&list);
   const QByteArray wanted = name.toUtf8();
+  // A user profile may bear a group's name: its settings are not the group's.
   for (xrpc_uint32_t i = 0; i < list.List.len; ++i)
-    if (list.List.val[i].Name && wanted == list.List.val[i].Name) {
+    if (list.List.val[i].Name && wanted == list.List.val[i].Name && !list.List.val[i].isUserProfile) {
       f(list.List.val[i]);
       return true;
     }

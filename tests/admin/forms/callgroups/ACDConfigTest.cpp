@@ -478,13 +478,28 @@ TEST_F(ACDConfigWindow, VisibilityFailoverAndCallbackRules) {
 
 TEST_F(ACDConfigWindow, TheMirroringFlagComesFromAndGoesToTheGroupsVoiceMailSettings) {
   {
+    // The demonstration keeps a row per group (and one per user profile, two of them named as
+    // groups): the group's row is changed, or a new one made.
+    VmSettingsList list{};
+    DMC_AdminGetVmSettingsList(&list);
     VmSettings vm{};
     QByteArray name("Sales");
     vm.Name = name.data();
     vm.boxSettingsId = Rec(DB_ID{0, 0});
     vm.userProfileID = Rec(DB_ID{0, -1});
+    for (xrpc_uint32_t i = 0; i < list.List.len; ++i) {
+      VmSettings& e = list.List.val[i];
+      if (!e.Name || name != e.Name) continue;
+      if (!e.isUserProfile) {
+        vm = e;
+        continue;
+      }
+      e.Mirroring = true;  // the profile's flag, which the window must leave alone
+      DMC_AdminSetVmSettings(&e);
+    }
     vm.Mirroring = true;
     DMC_AdminSetVmSettings(&vm);
+    VmSettingsList_Free(&list);
   }
   ASSERT_EQ(TfrmACDConfig::StoredMirroring(QStringLiteral("Sales")), std::optional<bool>(true));
   {
@@ -496,7 +511,12 @@ TEST_F(ACDConfigWindow, TheMirroringFlagComesFromAndGoesToTheGroupsVoiceMailSett
     ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
   }
   EXPECT_EQ(TfrmACDConfig::StoredMirroring(QStringLiteral("Sales")), std::optional<bool>(false));
-  EXPECT_EQ(TfrmACDConfig::StoredMirroring(QStringLiteral("Support")), std::nullopt);
+  VmSettingsList after{};
+  DMC_AdminGetVmSettingsList(&after);
+  for (xrpc_uint32_t i = 0; i < after.List.len; ++i)
+    if (after.List.val[i].Name && QByteArray("Sales") == after.List.val[i].Name && after.List.val[i].isUserProfile)
+      EXPECT_TRUE(after.List.val[i].Mirroring) << "the user profile \"Sales\" kept its own flag";
+  VmSettingsList_Free(&after);
 }
 
 TEST_F(ACDConfigWindow, ACallGroupsVoiceMailSettingsFollowItsService) {
@@ -509,7 +529,7 @@ TEST_F(ACDConfigWindow, ACallGroupsVoiceMailSettingsFollowItsService) {
     w.AddGroup();
     const int r = w.GroupGrid->currentRow();
     w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Mirrored"));
-    w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("750"));
+    w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("770"));
   });
   EXPECT_EQ(TfrmACDConfig::StoredMirroring(QStringLiteral("Mirrored")), std::optional<bool>(true));
   applyIn([](TfrmACDConfig& w) {
