@@ -335,8 +335,9 @@ TEST(ServiceConflictTexts, FixedFiguresAreFilledAndOtherKindsFallBack) {
       {91, "You cannot create more than 8 single instance campaigns"},
       {94, "Custom field name can not be empty"},
       {100, "Park Server can't be reached. Please configure Park Server extension or add rules to Dial Plan"},
+      {101, "%s must not contain a password"},
       {-1, "No errors"},
-      {101, "Unknown error"},
+      {102, "Unknown error"},
   };
   for (const Case& c : cases) EXPECT_EQ(s.GetConflictSubTypeName(c.subType), QString::fromUtf8(c.text)) << c.subType;
 }
