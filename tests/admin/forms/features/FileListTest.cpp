@@ -254,13 +254,29 @@ struct FrameFixture {
   TframeFileList frame;
 };
 
-// Answers the next file-name dialog with the text, recording what it proposed.
+struct FaxPagesRequest {
+  explicit FaxPagesRequest(QWidget* w) : wr(WrapperManager()->GetWrapper(w)) {}
+  TUTCGenericWrapper* operator()(const char* cmd, const QString& p2 = QString(), const QString& p3 = QString()) {
+    r = TUTCRequest{};
+    r.name = cmd;
+    r.p2 = p2.toUtf8();
+    r.p3 = p3.toUtf8();
+    wr->SetParams(&r);
+    return wr.get();
+  }
+  std::unique_ptr<TUTCGenericWrapper> wr;
+  TUTCRequest r;
+};
+
+// Answers the next file-name dialog with the text through its UI-test wrapper, recording what it
+// proposed.
 void AnswerFileName(const QString& text, QString* proposed = nullptr) {
   qtvcl::DialogRunner::PushScript([text, proposed](QDialog* d) {
     auto* dlg = static_cast<TdlgInputFileName*>(d);
-    if (proposed) *proposed = dlg->edFilename->text();
-    dlg->edFilename->setText(text);
-    dlg->btnOK->click();
+    FaxPagesRequest q(dlg);
+    if (proposed) *proposed = q("FileName")->UTCGet();
+    EXPECT_TRUE(q("FileName", text)->UTCSet());
+    EXPECT_EQ(q("OK")->UTCCommand(), 0);
     if (dlg->result() != QDialog::Accepted) dlg->reject();  // refused by the check
     return dlg->result();
   });
@@ -421,19 +437,6 @@ QImage Picture(int w, int h, QColor c) {
   return i;
 }
 
-struct FaxPagesRequest {
-  explicit FaxPagesRequest(QWidget* w) : wr(WrapperManager()->GetWrapper(w)) {}
-  TUTCGenericWrapper* operator()(const char* cmd, const QString& p2 = QString(), const QString& p3 = QString()) {
-    r = TUTCRequest{};
-    r.name = cmd;
-    r.p2 = p2.toUtf8();
-    r.p3 = p3.toUtf8();
-    wr->SetParams(&r);
-    return wr.get();
-  }
-  std::unique_ptr<TUTCGenericWrapper> wr;
-  TUTCRequest r;
-};
 
 const KDB_Settings::TFaxCoverSettings* StoredFaxCover() {
   KDB_Settings::SettingsModule().RefreshAll();
