@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -643,6 +644,13 @@ TEST_F(FileList, FaxCoverRightsAndAMissingRenderer) {
     ASSERT_TRUE(q("Find", QStringLiteral("Templates"), QStringLiteral("t.html"))->UTCTableFind());
     EXPECT_FALSE(w.TemplatesFrame->actView->isEnabled());
     EXPECT_TRUE(w.TemplatesFrame->actModify->isEnabled()) << "the HTML code still opens";
+    EXPECT_EQ(q("ModifyTemplate")->UTCCommand(), 0);
+    ASSERT_EQ(w.Previews().size(), 1u);
+    TfrmFaxCoverPreview* p = w.Previews().front();
+    EXPECT_EQ(p->pcMain->currentWidget(), p->tsCode);
+    p->WaitForPreview();
+    EXPECT_FALSE(p->ImageVisible()) << "nothing rendered without the renderer";
+    EXPECT_EQ(p->mCode->toPlainText(), QStringLiteral("<p>t</p>"));
   }
   SetFaxCoverFactory([] { return std::make_unique<TFaxCoverRenderer>(); });
 }
