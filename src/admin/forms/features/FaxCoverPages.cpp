@@ -403,12 +403,17 @@ bool TfrmFaxCoverPage::SaveFormData() {
     TransactionDescription t = StartTransaction();
     try {
       std::unique_ptr<KDB_Settings::TFaxCoverSettings> fc(KDB_Settings::SettingsModule().Clone_fax_cover());
+      // A logo given by URL (which this window never writes) stays as it is unless a file was chosen.
+      const bool keepURL = fc && fc->logo_type == TFaxCoverLogoType::fclURL && logo->Status() == fsExisting &&
+                           logo->NewVelmFileName().isEmpty();
       if (fc) {
-        fc->logo_type = logo->CurrentLogoType();
-        if (fc->logo_type == TFaxCoverLogoType::fclNone)
-          fc->logo_url.clear();
-        else if (logo->Status() == fsNew || logo->Status() == fsReplaced)
-          fc->logo_url = logo->NewVelmFileName();
+        if (!keepURL) {
+          fc->logo_type = logo->CurrentLogoType();
+          if (fc->logo_type == TFaxCoverLogoType::fclNone)
+            fc->logo_url.clear();
+          else if (logo->Status() == fsNew || logo->Status() == fsReplaced)
+            fc->logo_url = logo->NewVelmFileName();
+        }
         fc->company_addr = MemoText();
         KDB_Settings::SettingsModule().QueueForUpdate(t, {fc.get()});
       }

@@ -527,13 +527,32 @@ TEST_F(FileList, FaxCoverLogoFilesFollowTheStoredLogoType) {
     CommitTransaction();
     KDB_Settings::SettingsModule().RefreshAll();
   }
+  {
+    TfrmFaxCoverPage w;
+    EXPECT_EQ(Names(*w.ImageFilesList()), (QStringList{"dot.png"}));
+    EXPECT_EQ(w.LogoFileInfo()->NewVelmFileName(), name);
+    EXPECT_EQ(w.LogoPicture().size(), QSize(30, 20));
+    const QString saved = dir.filePath(QStringLiteral("Logo.png"));
+    EXPECT_TRUE(w.SaveLogo(saved));
+    EXPECT_EQ(QImage(saved).size(), QSize(30, 20));
+  }
+  // A logo given by URL is shown as none and kept when only the address changes.
+  {
+    TransactionDescription t = StartTransaction();
+    std::unique_ptr<KDB_Settings::TFaxCoverSettings> fc(KDB_Settings::SettingsModule().Clone_fax_cover());
+    fc->logo_type = KDB_Settings::TFaxCoverLogoType::fclURL;
+    fc->logo_url = QStringLiteral("http://www.example.com/logo.png");
+    KDB_Settings::SettingsModule().QueueForUpdate(t, {fc.get()});
+    CommitTransaction();
+    KDB_Settings::SettingsModule().RefreshAll();
+  }
   TfrmFaxCoverPage w;
-  EXPECT_EQ(Names(*w.ImageFilesList()), (QStringList{"dot.png"}));
-  EXPECT_EQ(w.LogoFileInfo()->NewVelmFileName(), name);
-  EXPECT_EQ(w.LogoPicture().size(), QSize(30, 20));
-  const QString saved = dir.filePath(QStringLiteral("Logo.png"));
-  EXPECT_TRUE(w.SaveLogo(saved));
-  EXPECT_EQ(QImage(saved).size(), QSize(30, 20));
+  EXPECT_EQ(w.LogoFileInfo()->CurrentLogoType(), KDB_Settings::TFaxCoverLogoType::fclNone);
+  w.CompanyAddressMemo->setPlainText(QStringLiteral("Elsewhere 2"));
+  w.Apply();
+  EXPECT_EQ(StoredFaxCover()->logo_type, KDB_Settings::TFaxCoverLogoType::fclURL);
+  EXPECT_EQ(StoredFaxCover()->logo_url, QStringLiteral("http://www.example.com/logo.png"));
+  EXPECT_EQ(StoredFaxCover()->company_addr, QStringLiteral("Elsewhere 2"));
 }
 
 TEST_F(FileList, FaxCoverTemplatesPreviewAndUploadFromThePreview) {
