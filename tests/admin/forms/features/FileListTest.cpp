@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -398,6 +399,21 @@ TEST_F(FileList, CommandRulesDeleteAndExport) {
   for (int i = 0; i < f.list.FileCount(); ++i) all.push_back(f.list.FileInfo(i));
   EXPECT_TRUE(f.frame.ExportFiles(all, out.path()));
   EXPECT_EQ(QDir(out.path()).entryList(QDir::Files, QDir::Name), (QStringList{"c.html", "standard.html"}));
+  // Through the command's own dialog: Add takes the chosen files.
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* fd = qobject_cast<QFileDialog*>(d);
+    EXPECT_NE(fd, nullptr);
+    if (!fd) return int(QDialog::Rejected);
+    fd->setDirectory(dir.path());
+    fd->selectFile(QStringLiteral("\"x.html\" \"y.html\""));
+    d->accept();
+    return int(QDialog::Accepted);
+  });
+  WriteFile(dir, QStringLiteral("x.html"), "x");
+  WriteFile(dir, QStringLiteral("y.html"), "y");
+  f.frame.actAdd->trigger();
+  EXPECT_NE(f.frame.FindVelmFile(QStringLiteral("x.html")), nullptr);
+  EXPECT_NE(f.frame.FindVelmFile(QStringLiteral("y.html")), nullptr);
   // One entry goes to the chosen file, a new one from its local file.
   const QString one = QDir(out.path()).filePath(QStringLiteral("one.html"));
   EXPECT_TRUE(f.frame.ExportFiles({f.frame.FindVelmFile(QStringLiteral("n.html"))}, one));
