@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "FaxCoverInterface.h"
@@ -462,21 +463,21 @@ bool TfrmFaxCoverPage::event(QEvent* e) {
 
 std::vector<TfrmFaxCoverPreview*> TfrmFaxCoverPage::Previews() const {
   std::vector<TfrmFaxCoverPreview*> out;
-  for (const OpenPreview& p : FPreviews)
-    if (p.Window && p.Window->isVisible()) out.push_back(p.Window);  // a closed one waits for its deletion
+  for (const QPointer<TfrmFaxCoverPreview>& p : FPreviews)
+    if (p && p->isVisible()) out.push_back(p);  // a closed one waits for its deletion
   return out;
 }
 
 void TfrmFaxCoverPage::ClosePreviews() {
-  for (OpenPreview& p : FPreviews)
-    if (p.Window) p.Window->close();
+  for (QPointer<TfrmFaxCoverPreview>& p : FPreviews)
+    if (p) p->close();
   FPreviews.clear();
 }
 
 void TfrmFaxCoverPage::DeletingTemplate(TVelmFileInfo* entry) {
   if (!entry) return;
-  for (OpenPreview& p : FPreviews)
-    if (p.Window && p.TemplateName == entry->NewVelmFileName() && p.ReadOnly == entry->ReadOnly()) p.Window->close();
+  for (QPointer<TfrmFaxCoverPreview>& p : FPreviews)
+    if (p) p->DeletingTemplate(entry->NewVelmFileName(), entry->ReadOnly());
 }
 
 namespace faxcoverpages {
@@ -542,6 +543,8 @@ void TfrmFaxCoverPage::PreviewFile(TVelmFileInfo* entry, bool modifyTab) {
     self->FRWTemplatesWrapper->StartUpload();  // the template list reloads after it
     self->ReportFileErrors();
   };
-  FPreviews.push_back({preview, job.TemplateName, entry->ReadOnly()});
+  FPreviews.erase(std::remove_if(FPreviews.begin(), FPreviews.end(), [](const QPointer<TfrmFaxCoverPreview>& p) { return p.isNull(); }),
+                  FPreviews.end());
+  FPreviews.push_back(preview);
   preview->ShowAndRun(job, modifyTab);
 }

@@ -208,6 +208,10 @@ void TfrmFaxCoverPreview::ShowAndRun(const TFaxCoverPreviewJob& job, bool modify
   EnDisableControls();
 }
 
+void TfrmFaxCoverPreview::DeletingTemplate(const QString& templateName, bool readOnly) {
+  if (templateName == FJob.TemplateName && readOnly == ReadOnly) close();
+}
+
 void TfrmFaxCoverPreview::StopProducer() {
   if (!FRunningProducer) return;
   FRunningProducer->requestInterruption();
