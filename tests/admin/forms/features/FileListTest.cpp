@@ -667,6 +667,20 @@ TEST_F(FileList, FaxCoverRightsAndAMissingRenderer) {
     EXPECT_FALSE(q("CompanyAddress", QStringLiteral("x"))->UTCSet());
     ASSERT_TRUE(q("Find", QStringLiteral("Templates"), QStringLiteral("standard.html"))->UTCTableFind());
     EXPECT_TRUE(w.TemplatesFrame->actDownload->isEnabled());
+    // Export through the save dialog, which proposes the stored name.
+    const QString exported = dir.filePath(QStringLiteral("exported.html"));
+    QString proposed;
+    qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+      auto* fd = qobject_cast<QFileDialog*>(d);
+      if (!fd) return int(QDialog::Rejected);
+      proposed = fd->selectedFiles().value(0);
+      fd->selectFile(exported);
+      d->accept();
+      return int(QDialog::Accepted);
+    });
+    w.TemplatesFrame->actDownload->trigger();
+    EXPECT_TRUE(proposed.endsWith(QLatin1String("standard.html"))) << proposed.toStdString();
+    EXPECT_TRUE(ReadFile(exported).startsWith("<html>"));
     EXPECT_FALSE(w.TemplatesFrame->actView->isEnabled()) << "no renderer";
     EXPECT_FALSE(w.TemplatesFrame->actModify->isEnabled()) << "read-only";
   }
