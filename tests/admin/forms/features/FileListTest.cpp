@@ -693,6 +693,23 @@ TEST_F(FileList, FaxCoverRightsAndAMissingRenderer) {
     ASSERT_TRUE(q("Find", QStringLiteral("Templates"), QStringLiteral("t.html"))->UTCTableFind());
     EXPECT_FALSE(w.TemplatesFrame->actView->isEnabled());
     EXPECT_TRUE(w.TemplatesFrame->actModify->isEnabled()) << "the HTML code still opens";
+    // Several templates go to a chosen folder under their stored names.
+    QTemporaryDir folder;
+    w.TemplatesFrame->FilesGrid->SelectAll();
+    w.TemplatesFrame->EnDisableControls();
+    ASSERT_EQ(w.TemplatesFrame->GetSelection().size(), 2u);
+    qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+      auto* fd = qobject_cast<QFileDialog*>(d);
+      if (!fd) return int(QDialog::Rejected);
+      EXPECT_EQ(fd->windowTitle(), QStringLiteral("Select Destination Folder..."));
+      fd->setDirectory(folder.path());
+      fd->selectFile(folder.path());
+      d->accept();
+      return int(QDialog::Accepted);
+    });
+    w.TemplatesFrame->actDownload->trigger();
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files, QDir::Name), (QStringList{"standard.html", "t.html"}));
+    ASSERT_TRUE(q("Find", QStringLiteral("Templates"), QStringLiteral("t.html"))->UTCTableFind());
     EXPECT_EQ(q("ModifyTemplate")->UTCCommand(), 0);
     ASSERT_EQ(w.Previews().size(), 1u);
     TfrmFaxCoverPreview* p = w.Previews().front();
