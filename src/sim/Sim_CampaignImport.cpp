@@ -177,16 +177,22 @@ bool read_contacts(const std::string& data, const Occ_TImportConversion& schema,
   }
   Occ_EColumnMatchType type = rule->coltype.val_;
   if (type == xcmt_occ_undefined) type = schema.coltype.val_;
+  // Records end at a line break outside double quotes (a quoted field may hold line breaks).
   std::vector<std::string> lines;
-  std::size_t i = 0;
-  while (i < data.size()) {
-    std::size_t j = data.find('\n', i);
-    if (j == std::string::npos) j = data.size();
-    std::string l = data.substr(i, j - i);
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    if (!l.empty()) lines.push_back(l);
-    i = j + 1;
+  std::string cur;
+  bool quoted = false;
+  for (char ch : data) {
+    if (ch == '"') quoted = !quoted;
+    if (ch == '\n' && !quoted) {
+      if (!cur.empty() && cur.back() == '\r') cur.pop_back();
+      if (!cur.empty()) lines.push_back(cur);
+      cur.clear();
+    } else {
+      cur += ch;
+    }
   }
+  if (!cur.empty() && cur.back() == '\r') cur.pop_back();
+  if (!cur.empty()) lines.push_back(cur);
   if (lines.empty()) {
     error = "the file holds no records";
     return false;

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "FaxCoverInterface.h"
@@ -403,12 +404,17 @@ bool TfrmFaxCoverPage::SaveFormData() {
     TransactionDescription t = StartTransaction();
     try {
       std::unique_ptr<KDB_Settings::TFaxCoverSettings> fc(KDB_Settings::SettingsModule().Clone_fax_cover());
+      // A logo given by URL (which this window never writes) stays as it is unless a file was chosen.
+      const bool keepURL = fc && fc->logo_type == TFaxCoverLogoType::fclURL && logo->Status() == fsExisting &&
+                           logo->NewVelmFileName().isEmpty();
       if (fc) {
-        fc->logo_type = logo->CurrentLogoType();
-        if (fc->logo_type == TFaxCoverLogoType::fclNone)
-          fc->logo_url.clear();
-        else if (logo->Status() == fsNew || logo->Status() == fsReplaced)
-          fc->logo_url = logo->NewVelmFileName();
+        if (!keepURL) {
+          fc->logo_type = logo->CurrentLogoType();
+          if (fc->logo_type == TFaxCoverLogoType::fclNone)
+            fc->logo_url.clear();
+          else if (logo->Status() == fsNew || logo->Status() == fsReplaced)
+            fc->logo_url = logo->NewVelmFileName();
+        }
         fc->company_addr = MemoText();
         KDB_Settings::SettingsModule().QueueForUpdate(t, {fc.get()});
       }
@@ -457,21 +463,21 @@ bool TfrmFaxCoverPage::event(QEvent* e) {
 
 std::vector<TfrmFaxCoverPreview*> TfrmFaxCoverPage::Previews() const {
   std::vector<TfrmFaxCoverPreview*> out;
-  for (const OpenPreview& p : FPreviews)
-    if (p.Window && p.Window->isVisible()) out.push_back(p.Window);  // a closed one waits for its deletion
+  for (const QPointer<TfrmFaxCoverPreview>& p : FPreviews)
+    if (p && p->isVisible()) out.push_back(p);  // a closed one waits for its deletion
   return out;
 }
 
 void TfrmFaxCoverPage::ClosePreviews() {
-  for (OpenPreview& p : FPreviews)
-    if (p.Window) p.Window->close();
+  for (QPointer<TfrmFaxCoverPreview>& p : FPreviews)
+    if (p) p->close();
   FPreviews.clear();
 }
 
 void TfrmFaxCoverPage::DeletingTemplate(TVelmFileInfo* entry) {
   if (!entry) return;
-  for (OpenPreview& p : FPreviews)
-    if (p.Window && p.TemplateName == entry->NewVelmFileName() && p.ReadOnly == entry->ReadOnly()) p.Window->close();
+  for (QPointer<TfrmFaxCoverPreview>& p : FPreviews)
+    if (p) p->DeletingTemplate(entry->NewVelmFileName(), entry->ReadOnly());
 }
 
 namespace faxcoverpages {
@@ -537,6 +543,8 @@ void TfrmFaxCoverPage::PreviewFile(TVelmFileInfo* entry, bool modifyTab) {
     self->FRWTemplatesWrapper->StartUpload();  // the template list reloads after it
     self->ReportFileErrors();
   };
-  FPreviews.push_back({preview, job.TemplateName, entry->ReadOnly()});
+  FPreviews.erase(std::remove_if(FPreviews.begin(), FPreviews.end(), [](const QPointer<TfrmFaxCoverPreview>& p) { return p.isNull(); }),
+                  FPreviews.end());
+  FPreviews.push_back(preview);
   preview->ShowAndRun(job, modifyTab);
 }

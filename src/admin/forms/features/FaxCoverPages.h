@@ -121,10 +121,5 @@ private:
   bool FLoadingData = false;
   bool FFaxDLLAvailable = false;
   QImage FLogoPicture;
-  struct OpenPreview {
-    QPointer<TfrmFaxCoverPreview> Window;
-    QString TemplateName;
-    bool ReadOnly = false;
-  };
-  std::vector<OpenPreview> FPreviews;
+  std::vector<QPointer<TfrmFaxCoverPreview>> FPreviews;
 };

@@ -208,6 +208,10 @@ void TfrmFaxCoverPreview::ShowAndRun(const TFaxCoverPreviewJob& job, bool modify
   EnDisableControls();
 }
 
+void TfrmFaxCoverPreview::DeletingTemplate(const QString& templateName, bool readOnly) {
+  if (templateName == FJob.TemplateName && readOnly == ReadOnly) close();
+}
+
 void TfrmFaxCoverPreview::StopProducer() {
   if (!FRunningProducer) return;
   FRunningProducer->requestInterruption();
@@ -247,16 +251,19 @@ void TfrmFaxCoverPreview::ShowFaxPreview(TFaxCoverProducer* producer) {
     PreviewImage->setPixmap(QPixmap::fromImage(FPicture));
     SetImageVisible(true);
     Rescale();
-    QFile f(FJob.TemplateLocalPath);
-    if (!FSomethingChanged && f.open(QIODevice::ReadOnly)) {
-      ++FSilent;
-      mCode->setPlainText(QString::fromUtf8(f.readAll()));
-      --FSilent;
-    }
-    mCode->setReadOnly(ReadOnly);
   } else {
     ShowPreviewError(QStringLiteral("Cannot show fax cover preview due to the following error: \n\n%1").arg(producer->ErrorMess()));
-    if (!FSomethingChanged) mCode->setReadOnly(ReadOnly);
+  }
+  // The code is shown whether or not the page could be rendered (without a renderer the window
+  // is still the template's editor); the loading text is never left to be edited and stored.
+  QFile f(FJob.TemplateLocalPath);
+  if (!FSomethingChanged && f.open(QIODevice::ReadOnly)) {
+    ++FSilent;
+    mCode->setPlainText(QString::fromUtf8(f.readAll()));
+    --FSilent;
+    mCode->setReadOnly(ReadOnly);
+  } else if (FSomethingChanged) {
+    mCode->setReadOnly(ReadOnly);
   }
   FRunningProducer = nullptr;
   producer->deleteLater();

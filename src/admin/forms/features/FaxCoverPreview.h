@@ -57,6 +57,8 @@ public:
   void SetScaleMode(TScaleMode mode);
 
   void ShowAndRun(const TFaxCoverPreviewJob& job, bool modifyTab);
+  // A template is going away: the window closes when it is this window's template.
+  void DeletingTemplate(const QString& templateName, bool readOnly);
   void StartPreviewProducer();
   // Waits until the running rendering has been shown (tests, closing).
   bool WaitForPreview(int ms = 30000);

@@ -462,6 +462,24 @@ private:
   TfrmFaxCoverPage* FForm;
 };
 
+// The file-name dialog: "FileName" sets the name; "OK" and "Cancel" press.
+class TUTCInputFileNameWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCInputFileNameWrapper(QWidget* control) : TUTCFormWrapper(control), FForm(qobject_cast<TdlgInputFileName*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCInputFileNameWrapper(control); }
+  int UTCCommand() override {
+    if (!FForm) return -1;
+    if (CmdName() == QLatin1String("OK")) return SimpleButton(FForm->btnOK);
+    if (CmdName() == QLatin1String("Cancel")) return SimpleButton(FForm->btnCancel);
+    return -1;
+  }
+  bool UTCSet() override { return FForm && CmdName() == QLatin1String("FileName") && SetText(FForm->edFilename, P2()); }
+  QString UTCGet() override { return FForm && CmdName() == QLatin1String("FileName") ? FForm->edFilename->text() : QString(); }
+
+private:
+  TdlgInputFileName* FForm;
+};
+
 const bool kFeaturesRegistered = [] {
   RegisterFormWrapper(&TfrmSpeedDial::staticMetaObject, &TUTCSpeedDialWrapper::Create);
   RegisterFormWrapper(&TfrmSystemServices::staticMetaObject, &TUTCSystemServicesWrapper::Create);
@@ -481,6 +499,7 @@ const bool kFeaturesRegistered = [] {
   RegisterFormWrapper(&TfrmCDRLoginData::staticMetaObject, &TUTCCDRLoginDataWrapper::Create);
   TWindowRegistry::Register(QStringLiteral("TfrmCDRLoginData"), [](QWidget*) { return new TfrmCDRLoginData; });
   RegisterFormWrapper(&TfrmFaxCoverPage::staticMetaObject, &TUTCFaxCoverPagesWrapper::Create);
+  RegisterFormWrapper(&TdlgInputFileName::staticMetaObject, &TUTCInputFileNameWrapper::Create);
   TWindowRegistry::Register(QStringLiteral("TfrmFaxCoverPage"), [](QWidget*) { return new TfrmFaxCoverPage; });
   TWindowRegistry::Register(QStringLiteral("TfrmSpeedDial"), [](QWidget*) { return new TfrmSpeedDial; });
   TWindowRegistry::Register(QStringLiteral("TfrmSystemServices"), [](QWidget*) { return new TfrmSystemServices; });

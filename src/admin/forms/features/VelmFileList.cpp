@@ -46,8 +46,9 @@ QString TFlatDirectoryWrapper::DoubleQuoteFile(const QString& s) {
 }
 
 QString TFlatDirectoryWrapper::EncodeSrcAndDst(const QString& source, const QString& destination) {
-  if (destination.isEmpty() || QFileInfo(destination).fileName() == QFileInfo(source).fileName() && !destination.contains(QLatin1Char('/')))
-    return source;
+  // A destination holding "/" always differs from the source's file part.
+  const bool same = !destination.contains(QLatin1Char('/')) && destination == QFileInfo(source).fileName();
+  if (destination.isEmpty() || same) return source;
   return source + QLatin1Char('\t') + destination;
 }
 

@@ -10,10 +10,12 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -254,13 +256,29 @@ struct FrameFixture {
   TframeFileList frame;
 };
 
-// Answers the next file-name dialog with the text, recording what it proposed.
+struct FaxPagesRequest {
+  explicit FaxPagesRequest(QWidget* w) : wr(WrapperManager()->GetWrapper(w)) {}
+  TUTCGenericWrapper* operator()(const char* cmd, const QString& p2 = QString(), const QString& p3 = QString()) {
+    r = TUTCRequest{};
+    r.name = cmd;
+    r.p2 = p2.toUtf8();
+    r.p3 = p3.toUtf8();
+    wr->SetParams(&r);
+    return wr.get();
+  }
+  std::unique_ptr<TUTCGenericWrapper> wr;
+  TUTCRequest r;
+};
+
+// Answers the next file-name dialog with the text through its UI-test wrapper, recording what it
+// proposed.
 void AnswerFileName(const QString& text, QString* proposed = nullptr) {
   qtvcl::DialogRunner::PushScript([text, proposed](QDialog* d) {
     auto* dlg = static_cast<TdlgInputFileName*>(d);
-    if (proposed) *proposed = dlg->edFilename->text();
-    dlg->edFilename->setText(text);
-    dlg->btnOK->click();
+    FaxPagesRequest q(dlg);
+    if (proposed) *proposed = q("FileName")->UTCGet();
+    EXPECT_TRUE(q("FileName", text)->UTCSet());
+    EXPECT_EQ(q("OK")->UTCCommand(), 0);
     if (dlg->result() != QDialog::Accepted) dlg->reject();  // refused by the check
     return dlg->result();
   });
@@ -381,6 +399,21 @@ TEST_F(FileList, CommandRulesDeleteAndExport) {
   for (int i = 0; i < f.list.FileCount(); ++i) all.push_back(f.list.FileInfo(i));
   EXPECT_TRUE(f.frame.ExportFiles(all, out.path()));
   EXPECT_EQ(QDir(out.path()).entryList(QDir::Files, QDir::Name), (QStringList{"c.html", "standard.html"}));
+  // Through the command's own dialog: Add takes the chosen files.
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* fd = qobject_cast<QFileDialog*>(d);
+    EXPECT_NE(fd, nullptr);
+    if (!fd) return int(QDialog::Rejected);
+    fd->setDirectory(dir.path());
+    fd->selectFile(QStringLiteral("\"x.html\" \"y.html\""));
+    d->accept();
+    return int(QDialog::Accepted);
+  });
+  WriteFile(dir, QStringLiteral("x.html"), "x");
+  WriteFile(dir, QStringLiteral("y.html"), "y");
+  f.frame.actAdd->trigger();
+  EXPECT_NE(f.frame.FindVelmFile(QStringLiteral("x.html")), nullptr);
+  EXPECT_NE(f.frame.FindVelmFile(QStringLiteral("y.html")), nullptr);
   // One entry goes to the chosen file, a new one from its local file.
   const QString one = QDir(out.path()).filePath(QStringLiteral("one.html"));
   EXPECT_TRUE(f.frame.ExportFiles({f.frame.FindVelmFile(QStringLiteral("n.html"))}, one));
@@ -421,19 +454,6 @@ QImage Picture(int w, int h, QColor c) {
   return i;
 }
 
-struct FaxPagesRequest {
-  explicit FaxPagesRequest(QWidget* w) : wr(WrapperManager()->GetWrapper(w)) {}
-  TUTCGenericWrapper* operator()(const char* cmd, const QString& p2 = QString(), const QString& p3 = QString()) {
-    r = TUTCRequest{};
-    r.name = cmd;
-    r.p2 = p2.toUtf8();
-    r.p3 = p3.toUtf8();
-    wr->SetParams(&r);
-    return wr.get();
-  }
-  std::unique_ptr<TUTCGenericWrapper> wr;
-  TUTCRequest r;
-};
 
 const KDB_Settings::TFaxCoverSettings* StoredFaxCover() {
   KDB_Settings::SettingsModule().RefreshAll();
@@ -523,13 +543,32 @@ TEST_F(FileList, FaxCoverLogoFilesFollowTheStoredLogoType) {
     CommitTransaction();
     KDB_Settings::SettingsModule().RefreshAll();
   }
+  {
+    TfrmFaxCoverPage w;
+    EXPECT_EQ(Names(*w.ImageFilesList()), (QStringList{"dot.png"}));
+    EXPECT_EQ(w.LogoFileInfo()->NewVelmFileName(), name);
+    EXPECT_EQ(w.LogoPicture().size(), QSize(30, 20));
+    const QString saved = dir.filePath(QStringLiteral("Logo.png"));
+    EXPECT_TRUE(w.SaveLogo(saved));
+    EXPECT_EQ(QImage(saved).size(), QSize(30, 20));
+  }
+  // A logo given by URL is shown as none and kept when only the address changes.
+  {
+    TransactionDescription t = StartTransaction();
+    std::unique_ptr<KDB_Settings::TFaxCoverSettings> fc(KDB_Settings::SettingsModule().Clone_fax_cover());
+    fc->logo_type = KDB_Settings::TFaxCoverLogoType::fclURL;
+    fc->logo_url = QStringLiteral("http://www.example.com/logo.png");
+    KDB_Settings::SettingsModule().QueueForUpdate(t, {fc.get()});
+    CommitTransaction();
+    KDB_Settings::SettingsModule().RefreshAll();
+  }
   TfrmFaxCoverPage w;
-  EXPECT_EQ(Names(*w.ImageFilesList()), (QStringList{"dot.png"}));
-  EXPECT_EQ(w.LogoFileInfo()->NewVelmFileName(), name);
-  EXPECT_EQ(w.LogoPicture().size(), QSize(30, 20));
-  const QString saved = dir.filePath(QStringLiteral("Logo.png"));
-  EXPECT_TRUE(w.SaveLogo(saved));
-  EXPECT_EQ(QImage(saved).size(), QSize(30, 20));
+  EXPECT_EQ(w.LogoFileInfo()->CurrentLogoType(), KDB_Settings::TFaxCoverLogoType::fclNone);
+  w.CompanyAddressMemo->setPlainText(QStringLiteral("Elsewhere 2"));
+  w.Apply();
+  EXPECT_EQ(StoredFaxCover()->logo_type, KDB_Settings::TFaxCoverLogoType::fclURL);
+  EXPECT_EQ(StoredFaxCover()->logo_url, QStringLiteral("http://www.example.com/logo.png"));
+  EXPECT_EQ(StoredFaxCover()->company_addr, QStringLiteral("Elsewhere 2"));
 }
 
 TEST_F(FileList, FaxCoverTemplatesPreviewAndUploadFromThePreview) {
@@ -628,6 +667,20 @@ TEST_F(FileList, FaxCoverRightsAndAMissingRenderer) {
     EXPECT_FALSE(q("CompanyAddress", QStringLiteral("x"))->UTCSet());
     ASSERT_TRUE(q("Find", QStringLiteral("Templates"), QStringLiteral("standard.html"))->UTCTableFind());
     EXPECT_TRUE(w.TemplatesFrame->actDownload->isEnabled());
+    // Export through the save dialog, which proposes the stored name.
+    const QString exported = dir.filePath(QStringLiteral("exported.html"));
+    QString proposed;
+    qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+      auto* fd = qobject_cast<QFileDialog*>(d);
+      if (!fd) return int(QDialog::Rejected);
+      proposed = fd->selectedFiles().value(0);
+      fd->selectFile(exported);
+      d->accept();
+      return int(QDialog::Accepted);
+    });
+    w.TemplatesFrame->actDownload->trigger();
+    EXPECT_TRUE(proposed.endsWith(QLatin1String("standard.html"))) << proposed.toStdString();
+    EXPECT_TRUE(ReadFile(exported).startsWith("<html>"));
     EXPECT_FALSE(w.TemplatesFrame->actView->isEnabled()) << "no renderer";
     EXPECT_FALSE(w.TemplatesFrame->actModify->isEnabled()) << "read-only";
   }
@@ -640,6 +693,30 @@ TEST_F(FileList, FaxCoverRightsAndAMissingRenderer) {
     ASSERT_TRUE(q("Find", QStringLiteral("Templates"), QStringLiteral("t.html"))->UTCTableFind());
     EXPECT_FALSE(w.TemplatesFrame->actView->isEnabled());
     EXPECT_TRUE(w.TemplatesFrame->actModify->isEnabled()) << "the HTML code still opens";
+    // Several templates go to a chosen folder under their stored names.
+    QTemporaryDir folder;
+    w.TemplatesFrame->FilesGrid->SelectAll();
+    w.TemplatesFrame->EnDisableControls();
+    ASSERT_EQ(w.TemplatesFrame->GetSelection().size(), 2u);
+    qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+      auto* fd = qobject_cast<QFileDialog*>(d);
+      if (!fd) return int(QDialog::Rejected);
+      EXPECT_EQ(fd->windowTitle(), QStringLiteral("Select Destination Folder..."));
+      fd->setDirectory(folder.path());
+      fd->selectFile(folder.path());
+      d->accept();
+      return int(QDialog::Accepted);
+    });
+    w.TemplatesFrame->actDownload->trigger();
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files, QDir::Name), (QStringList{"standard.html", "t.html"}));
+    ASSERT_TRUE(q("Find", QStringLiteral("Templates"), QStringLiteral("t.html"))->UTCTableFind());
+    EXPECT_EQ(q("ModifyTemplate")->UTCCommand(), 0);
+    ASSERT_EQ(w.Previews().size(), 1u);
+    TfrmFaxCoverPreview* p = w.Previews().front();
+    EXPECT_EQ(p->pcMain->currentWidget(), p->tsCode);
+    p->WaitForPreview();
+    EXPECT_FALSE(p->ImageVisible()) << "nothing rendered without the renderer";
+    EXPECT_EQ(p->mCode->toPlainText(), QStringLiteral("<p>t</p>"));
   }
   SetFaxCoverFactory([] { return std::make_unique<TFaxCoverRenderer>(); });
 }

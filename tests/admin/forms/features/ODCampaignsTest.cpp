@@ -380,7 +380,7 @@ TEST_F(Campaigns, AnImportedContactListRunsAsAnInstanceShownInTheViewer) {
   {
     QFile f(root.filePath(QStringLiteral("in/contacts.csv")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("Name,Phone\r\n\"Lee, Ann\",4085550100\r\nBob,4085550101\r\nShort,12\r\n");
+    f.write("Name,Phone\r\n\"Lee,\r\nAnn\",4085550100\r\nBob,4085550101\r\nShort,12\r\n");  // a quoted line break
   }
   CampaignFtpServer ftp(root.path(), 2141);
   ASSERT_TRUE(ftp.Up());
