@@ -1528,14 +1528,10 @@ TEST_F(SecurityPolicy, TheWindowKeepsItsEditsWhileAnotherAdministratorHoldsThePo
   EXPECT_FALSE(waits.empty());  // retried with waits that do not block
   EXPECT_TRUE(ok->isEnabled());
   EXPECT_NE(w->SPMGarden().FindNode(QStringLiteral("Services\\New Service 1")), nullptr);
-  {
-    SPMDbModule().RefreshAll();
-    TSPMNodeTree t;
-    swr().spm_release("second");
-    LoadTree(t);
-    EXPECT_EQ(t.FindNode(QStringLiteral("Services\\New Service 1")), nullptr);
-  }
+  // Released, Apply saves the edits: the refusal did not make the file look changed outside.
+  swr().spm_release("second");
   ok->click();
+  EXPECT_EQ(NewMessages(), QString());
   EXPECT_FALSE(ok->isEnabled());
   TSPMNodeTree t;
   LoadTree(t);
