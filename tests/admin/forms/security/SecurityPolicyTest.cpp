@@ -2329,6 +2329,33 @@ TEST_F(SecurityPolicy, AViewerSeesThePolicyReadOnly) {
   EXPECT_EQ(frmSecurityPolicyManager(), nullptr);
 }
 
+TEST_F(SecurityPolicy, APolicyChangedOutsideIsReloadedInsteadOfSaved) {
+  AutoAccept accept;  // the added nodes' dialogs
+  auto* w = new TfrmSecurityPolicyManager;
+  w->show();
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("Services")));
+  Child<QAction>(w, "cmdAddService")->trigger();
+  ASSERT_TRUE(w->Modified());
+  const std::uint32_t version = swr().spm_file_version(kTreeFile);
+  // The system made the file anew: Apply asks, and (answered Yes) reads it instead of saving.
+  swr().spm_recreate_file(kTreeFile);
+  NewMessages();
+  EXPECT_FALSE(w->Save());
+  EXPECT_EQ(NewMessages(), QStringLiteral("This file has been modified outside of the Velm Admin.\r\nDo you want to reload it "
+                                          "and lose the changes made in the Velm Admin?"));
+  EXPECT_FALSE(w->Modified());
+  EXPECT_EQ(w->SPMGarden().FindNode(QStringLiteral("Services\\New Service 1")), nullptr);
+  EXPECT_LE(swr().spm_file_version(kTreeFile), version);
+  // Unchanged since: activating the window asks nothing.
+  w->FormActivated();
+  EXPECT_EQ(NewMessages(), QString());
+  swr().spm_recreate_file(kTreeFile);
+  w->FormActivated();
+  EXPECT_EQ(NewMessages(), QStringLiteral("This file has been modified outside of the Velm Admin.\r\nDo you want to reload it?"));
+  w->close();
+  screenpicture::Settle(20);
+}
+
 TEST_F(SecurityPolicy, TheConnectionAndProtocolDialogPictures) {
   auto* w = new TfrmSecurityPolicyManager;
   w->show();
