@@ -876,7 +876,8 @@ bool TfrmSecurityPolicyManager::event(QEvent* e) {
 }
 
 void TfrmSecurityPolicyManager::closeEvent(QCloseEvent* e) {
-  if (!FForceClose && FEnhanced->Modified()) {
+  // Changes to the switches or the firewall services are asked about too: closing would lose them.
+  if (!FForceClose && Modified()) {
     const int r = VelmMessageDlg(QStringLiteral("Save changes?"), mtConfirmation, mbYes | mbNo | mbCancel, 0);
     if (r == mrCancel || (r == mrYes && !Save())) {
       e->ignore();

@@ -2356,6 +2356,45 @@ TEST_F(SecurityPolicy, APolicyChangedOutsideIsReloadedInsteadOfSaved) {
   screenpicture::Settle(20);
 }
 
+TEST_F(SecurityPolicy, ClosingWithSwitchOrServiceChangesAsksToSaveThem) {
+  struct Row {
+    const char* what;
+    std::function<void(TfrmSecurityPolicyManager*)> change;
+  } rows[] = {
+      {"firewall switch", [](TfrmSecurityPolicyManager* w) { Child<QCheckBox>(w, "chkFirewallEnabled")->click(); }},
+      {"firewall services",
+       [](TfrmSecurityPolicyManager* w) {
+         TFwServiceCollection copy;
+         copy.CloneFrom(w->FwServices());
+         copy.Item(0)->SetName(QStringLiteral("Secure web"));
+         w->FwServices().ApplyUpdates(copy, &w->SPMGardener().DeletedNodes());
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    auto* w = new TfrmSecurityPolicyManager;
+    w->show();
+    const bool firewall = Child<QCheckBox>(w, "chkFirewallEnabled")->isChecked();
+    r.change(w);
+    EXPECT_TRUE(w->Modified());
+    EXPECT_EQ(Child<QPushButton>(w, "btClose")->text(), QStringLiteral("&Cancel"));
+    NewMessages();
+    w->close();  // answered Yes: saved
+    EXPECT_EQ(NewMessages(), QStringLiteral("Save changes?"));
+    screenpicture::Settle(20);
+    ASSERT_EQ(frmSecurityPolicyManager(), nullptr);
+    SPMDbModule().RefreshAll();
+    if (std::string(r.what) == "firewall switch") {
+      EXPECT_EQ(SPMDbModule().SPMConfig()->FirewallEnabled, !firewall);
+    } else {
+      TFwServiceCollection again;
+      LoadServices(again);
+      EXPECT_NE(again.FindByRecId(2), nullptr);
+      EXPECT_EQ(again.FindByRecId(2)->Name(), QStringLiteral("Secure web"));
+    }
+  }
+}
+
 TEST_F(SecurityPolicy, TheConnectionAndProtocolDialogPictures) {
   auto* w = new TfrmSecurityPolicyManager;
   w->show();
