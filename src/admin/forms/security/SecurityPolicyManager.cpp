@@ -295,8 +295,18 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
 
   Load();
   UpdateCommands();
-  // The statistics timer runs from the start; the first counters are read at once.
+  // The statistics timer runs from the start; the system is asked for fresh counters (without
+  // waiting for them) and the first ones are read at once.
   FStatisticsTimer = 0;
+  if (FStatisticsRefreshEnabled) {
+    try {
+      TSPMFile& stat = SPMDb().Files(TSPMFileId::spmfiSPMStat);
+      stat.QueryOperation(SWR::spmfoiInfo, SWR::spmfopiWait);
+      stat.QueryOperation(SWR::spmfoiInfo, SWR::spmfopiNil);
+    } catch (...) {
+      // Fresh counters come with the next round.
+    }
+  }
   TryLoadStat();
 }
 

@@ -1927,6 +1927,32 @@ TEST_F(SecurityPolicy, TheConnectionDialogChecksItsEntriesAndStoresNothingUntilO
     EXPECT_EQ(opened, QStringLiteral("dlgSPMNetwork"));
   }
 
+  // "..." of the address: one of the WAN interface's addresses.
+  {
+    SWR::IfIpAddress a{};
+    a.addr = ip("203.0.113.7");
+    a.nml = 24;
+    SWR::a_if_ip_addr_set set{};
+    set.ifname = const_cast<char*>("eth1");
+    set.addrs.len = 1;
+    set.addrs.val = &a;
+    SWR_If_IP_Addr_Set(&set);
+    TdlgSPMBound d(w);
+    d.SetSPMNode(inbound);
+    d.ReadNodeRec();
+    d.cbAction->setCurrentIndex(0);
+    ASSERT_TRUE(d.SingleAddressVisible());
+    AnswerModal([](QDialog* dlg) {
+      auto* s = qobject_cast<TdlgSPMSelectIPAddress*>(dlg);
+      ASSERT_NE(s, nullptr);
+      EXPECT_EQ(s->IfName(), QStringLiteral("eth1"));
+      ASSERT_EQ(s->AddressCount(), 1);
+      s->btnOk->click();
+    }, &d);
+    d.btnSelectIPAddress->click();
+    EXPECT_EQ(d.edLowIP->IP(), ip("203.0.113.7"));
+  }
+
   // A tunnel between two private entities is refused.
   auto* wanNet = g.FindNode(QStringLiteral("WAN\\Private"))->AddChildNode(TSPMNodeId::spmniNetwork);
   auto* tunnel = static_cast<TBoundSPMNode*>(g.FindNode(host)->AddChildNode(TSPMNodeId::spmniTunnel));
