@@ -539,6 +539,19 @@ void TfrmSecurityPolicyManager::RefreshTrees() {
   UpdateCommands();
 }
 
+void TfrmSecurityPolicyManager::RefreshTexts() {
+  // The items stay as they are (expansion, scrolling); only what they show follows the nodes.
+  const bool was = FRefreshing;
+  FRefreshing = true;
+  const bool editable = EditAllowed();
+  for (QTreeWidget* w : FTreeWidgets) {
+    if (!w) continue;
+    for (QTreeWidgetItemIterator it(w); *it; ++it)
+      if (TSPMNode* n = spmwin_node_of(*it)) spmwin_fill(*it, n, editable);
+  }
+  FRefreshing = was;
+}
+
 bool TfrmSecurityPolicyManager::SelectPath(const QString& path) {
   TSPMNode* n = FEnhanced->FindNode(path);
   if (!n || !n->Tree()) return false;
@@ -841,7 +854,7 @@ void TfrmSecurityPolicyManager::LoadStat() {
   FEasy->ForEachNode(load);
   FEnhanced->ForEachNode(load);
   ++FStatisticsLoads;
-  RefreshTrees();
+  RefreshTexts();
   if (TfrmSPMStatistics* s = frmSPMStatistics()) s->LoadStat();
 }
 
@@ -855,7 +868,7 @@ void TfrmSecurityPolicyManager::ClearStat() {
   FEnhanced->ForEachNode(clear);
   FStatisticsTimer_Tag = 1;
   FStatisticsTimer = 0;
-  RefreshTrees();
+  RefreshTexts();
   if (TfrmSPMStatistics* s = frmSPMStatistics()) s->ClearStat();
 }
 

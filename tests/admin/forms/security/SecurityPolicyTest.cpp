@@ -2233,10 +2233,13 @@ TEST_F(SecurityPolicy, TheWindowsMenusSwitchesAndMessagesFollowTheSelectedNode) 
   w->SPMGarden().SetModified(false);
   w->EasyGarden().SetModified(false);
   const int loads = w->StatisticsLoads();
+  auto* lanTree = Child<QTreeWidget>(w, "trLAN");
+  lanTree->topLevelItem(0)->setExpanded(false);  // the user's view survives a refresh
   for (int i = 0; i < 9; ++i) w->MonitorTick();
   EXPECT_EQ(w->StatisticsLoads(), loads);
   w->MonitorTick();
   EXPECT_EQ(w->StatisticsLoads(), loads + 1);
+  EXPECT_FALSE(lanTree->topLevelItem(0)->isExpanded());
   EXPECT_TRUE(static_cast<TBoundSPMNode*>(w->SPMGarden().FindNode(QString::fromLatin1(kSeedInbound)))->BoundData()->StatLoaded());
   w->ClearStat();
   for (int i = 0; i < 10; ++i) w->MonitorTick();
