@@ -176,10 +176,16 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
     t->setDragEnabled(true);
     t->setDragDropMode(QAbstractItemView::DragOnly);
     connect(t, &QWidget::customContextMenuRequested, this, [this, id](const QPoint& at) { TreeContextMenu(id, at); });
+    // A double-click opens a node that has a dialog (and leaves it expanded or collapsed as it
+    // was); other nodes expand or collapse.
+    t->setExpandsOnDoubleClick(false);
     connect(t, &QTreeWidget::itemDoubleClicked, this, [this, id](QTreeWidgetItem* it) {
       TSPMNode* n = spmwin_node_of(it);
       FActiveTree = id;
-      if (n && n->HaveSPMDialog()) OpenNode(n);
+      if (n && n->HaveSPMDialog())
+        OpenNode(n);
+      else if (it)
+        it->setExpanded(!it->isExpanded());
     });
   }
   FTreeWidgets[1]->setObjectName(QStringLiteral("trEntire"));
@@ -701,8 +707,13 @@ int TfrmSecurityPolicyManager::OpenNode(TSPMNode* node) {
   if (!node) return mrCancel;
   const int r = SPMDialogShowModal(node, this, EditAllowed());
   if (frmSecurityPolicyManager() != this) return r;
-  RefreshTrees();
-  if (r == mrOk) SyntaxCheck();
+  // A cancelled dialog changed nothing: the trees stay as they are.
+  if (r == mrOk) {
+    RefreshTrees();
+    SyntaxCheck();
+  } else {
+    RefreshTexts();
+  }
   ModifiedChanged();
   return r;
 }

@@ -2228,6 +2228,28 @@ TEST_F(SecurityPolicy, TheWindowsMenusSwitchesAndMessagesFollowTheSelectedNode) 
   EXPECT_EQ(opened, QStringLiteral("dlgSPMNetwork"));
   EXPECT_EQ(w->NodeForAction()->Path(), QStringLiteral("LAN\\Private\\Office\\New Network 1"));
 
+  // A double-click opens a node's dialog without folding it; a node without one folds.
+  {
+    auto* lan = Child<QTreeWidget>(w, "trLAN");
+    QTreeWidgetItem* office = nullptr;
+    for (QTreeWidgetItemIterator it(lan); *it; ++it)
+      if ((*it)->text(0) == QStringLiteral("Office")) office = *it;
+    ASSERT_NE(office, nullptr);
+    ASSERT_TRUE(office->isExpanded());
+    QString dialog;
+    AnswerModal([&](QDialog* d) {
+      dialog = d->objectName();
+      d->reject();
+    });
+    emit lan->itemDoubleClicked(office, 0);
+    EXPECT_EQ(dialog, QStringLiteral("dlgSPMNetwork"));
+    EXPECT_TRUE(office->isExpanded());
+    QTreeWidgetItem* root = lan->topLevelItem(0);
+    emit lan->itemDoubleClicked(root, 0);
+    EXPECT_FALSE(root->isExpanded());
+    root->setExpanded(true);
+  }
+
   // Statistics: every tenth tick of the main window refreshes them unless the policy is being
   // edited; after a clear the next round refreshes nothing.
   w->SPMGarden().SetModified(false);
