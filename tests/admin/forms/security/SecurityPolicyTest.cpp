@@ -2142,7 +2142,11 @@ TEST_F(SecurityPolicy, TheProtocolDialogLinksAndEditsTheFirewallServices) {
     EXPECT_EQ(d.gPorts->item(d.gPorts->currentRow(), 0)->text(), QStringLiteral("SSH"));
   }
   EXPECT_EQ(d.gPorts->item(d.gPorts->currentRow(), 1)->text(), QStringLiteral("22"));
-  d.btDelete->click();
+  // The grid's Delete key (its menu's action) removes the current link as the button does.
+  auto* del = d.gPorts->findChild<QAction*>(QStringLiteral("aPortDelete"));
+  ASSERT_NE(del, nullptr);
+  EXPECT_EQ(del->shortcut(), QKeySequence(Qt::Key_Delete));
+  del->trigger();
   EXPECT_EQ(d.Ports().Count(), 1);
 
   // Services: a new TCP service named and given ports, SSH deleted; the window's list takes it
