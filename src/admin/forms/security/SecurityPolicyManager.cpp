@@ -565,8 +565,23 @@ bool TfrmSecurityPolicyManager::SelectPath(const QString& path) {
     if (FEnhanced->Trees(TSPMTreeId(id)) == n->Tree()) {
       n->Tree()->SetSelected(n);
       FActiveTree = id;
-      RefreshTrees();
-      FTreeWidgets[std::size_t(id)]->setFocus();
+      // The node's item is made current where it stands; the trees are rebuilt only when it has
+      // none yet.
+      QTreeWidget* w = FTreeWidgets[std::size_t(id)];
+      QTreeWidgetItem* item = nullptr;
+      for (QTreeWidgetItemIterator it(w); *it && !item; ++it)
+        if (spmwin_node_of(*it) == n) item = *it;
+      if (item) {
+        FRefreshing = true;
+        for (QTreeWidgetItem* p = item->parent(); p; p = p->parent()) p->setExpanded(true);
+        w->setCurrentItem(item);
+        w->scrollToItem(item);
+        FRefreshing = false;
+        UpdateCommands();
+      } else {
+        RefreshTrees();
+      }
+      w->setFocus();
       MakeBoundVisible();
       return true;
     }
