@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -433,7 +434,10 @@ void spmlock_operate(Sim_Objects& o, const std::string& owner, const std::string
                      const TSPMFileOperation& op, TSPMFileOperationResult* r) {
   r->Operation = op;
   r->Operation.UserRId = 0;
+  // A refusal describes the file too, as every answer does.
+  std::function<void()> describe;
   auto fail = [&](const std::string& text) {
+    if (describe) describe();
     r->ResultId = spmfoeiError;
     r->ResultMessage = XRPC_Strdup(text.substr(0, 255).c_str());
   };
@@ -456,6 +460,7 @@ void spmlock_operate(Sim_Objects& o, const std::string& owner, const std::string
     for (const SpmHolder& h : spmlock_holders(o, file))
       r->FileInfo.FileStateId = h.write ? spmfsiWriting : (r->FileInfo.FileStateId == spmfsiNil ? spmfsiReading : r->FileInfo.FileStateId);
   };
+  describe = fill_info;
   auto succeed = [&] {
     fill_info();
     r->ResultId = spmfoeiSuccess;

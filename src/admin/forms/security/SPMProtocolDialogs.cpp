@@ -1,5 +1,6 @@
 #include "forms/security/SPMProtocolDialogs.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -11,6 +12,8 @@
 #include <QRegularExpressionValidator>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 #include "common/VelmAdminStr.h"
 #include "forms/network/FWCommon.h"
@@ -209,6 +212,33 @@ TdlgSPMProtocol::TdlgSPMProtocol(QWidget* parent)
     if (s.PortHigh >= 0) edDestPortHigh->setText(QString::number(s.PortHigh));
   });
   connect(gPorts, &QTableWidget::currentCellChanged, this, [this] { UpdateControls(); });
+  // The grid's menu and keys: Insert, Enter, Delete and Clear as the buttons.
+  gPorts->setContextMenuPolicy(Qt::ActionsContextMenu);
+  const struct {
+    const char* name;
+    const char* caption;
+    QKeySequence key;
+    QPushButton* button;
+  } portActions[] = {{"aPortNew", "&New", QKeySequence(Qt::Key_Insert), btNew},
+                     {"aPortEdit", "&Edit", QKeySequence(Qt::Key_Return), btModify},
+                     {"aPortDelete", "&Delete", QKeySequence(Qt::Key_Delete), btDelete},
+                     {nullptr, nullptr, QKeySequence(), nullptr},
+                     {"aPortsClear", "Clear", QKeySequence(), BitBtn1}};
+  for (const auto& a : portActions) {
+    auto* act = new QAction(a.caption ? QString::fromLatin1(a.caption) : QString(), gPorts);
+    if (!a.name) {
+      act->setSeparator(true);
+    } else {
+      act->setObjectName(QLatin1String(a.name));
+      act->setShortcut(a.key);
+      act->setShortcutContext(Qt::WidgetShortcut);
+      QPushButton* b = a.button;
+      connect(act, &QAction::triggered, b, [b] {
+        if (b->isEnabled()) b->click();
+      });
+    }
+    gPorts->addAction(act);
+  }
   connect(btNew, &QPushButton::clicked, this, [this] { PortNew(); });
   connect(btDelete, &QPushButton::clicked, this, [this] { PortDelete(); });
   connect(BitBtn1, &QPushButton::clicked, this, [this] { PortsClear(); });
@@ -555,6 +585,19 @@ TdlgSPMFwServices::TdlgSPMFwServices(QWidget* parent)
   connect(btnDelete, &QPushButton::clicked, this, [this] { Delete(); });
   connect(VedavoGrid, &QTableWidget::currentCellChanged, this, [this] { UpdateCommands(); });
   connect(VedavoGrid, &QTableWidget::cellChanged, this, [this](int r, int c) { CellChanged(r, c); });
+  VedavoGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
+  for (auto [name, caption, key, button] : {std::tuple{"aNew", "&New", QKeySequence(Qt::Key_Insert), btnNew},
+                                            std::tuple{"aDelete", "&Delete", QKeySequence(Qt::Key_Delete), btnDelete}}) {
+    auto* act = new QAction(QString::fromLatin1(caption), VedavoGrid);
+    act->setObjectName(QLatin1String(name));
+    act->setShortcut(key);
+    act->setShortcutContext(Qt::WidgetShortcut);
+    QPushButton* b = button;
+    connect(act, &QAction::triggered, b, [b] {
+      if (b->isEnabled()) b->click();
+    });
+    VedavoGrid->addAction(act);
+  }
   resize(420, 300);
   UpdateCommands();
 }

@@ -7,6 +7,7 @@
 #include "forms/security/SPMIPTables.h"
 #include "forms/security/SPMIntrusions.h"
 #include "forms/security/SPMStatistics.h"
+#include "forms/security/SPMWrappers.h"
 #include "forms/security/SecurityPolicyManager.h"
 
 namespace SPM {
@@ -21,6 +22,7 @@ namespace {
 
 const bool kSecurityRegistered = [] {
   SPM::RegisterSPMDbModule();
+  SPM::RegisterSPMWrappers();
   TWindowRegistry::Register(QStringLiteral("TfrmSecurityPolicyManager"),
                             [](QWidget*) -> QWidget* { return new SPM::TfrmSecurityPolicyManager; });
   TWindowRegistry::Register(QStringLiteral("TfrmSPMIPTables"), [](QWidget*) -> QWidget* { return new SPM::TfrmSPMIPTables; });

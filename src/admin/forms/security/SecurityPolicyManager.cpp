@@ -176,10 +176,16 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
     t->setDragEnabled(true);
     t->setDragDropMode(QAbstractItemView::DragOnly);
     connect(t, &QWidget::customContextMenuRequested, this, [this, id](const QPoint& at) { TreeContextMenu(id, at); });
+    // A double-click opens a node that has a dialog (and leaves it expanded or collapsed as it
+    // was); other nodes expand or collapse.
+    t->setExpandsOnDoubleClick(false);
     connect(t, &QTreeWidget::itemDoubleClicked, this, [this, id](QTreeWidgetItem* it) {
       TSPMNode* n = spmwin_node_of(it);
       FActiveTree = id;
-      if (n && n->HaveSPMDialog()) OpenNode(n);
+      if (n && n->HaveSPMDialog())
+        OpenNode(n);
+      else if (it)
+        it->setExpanded(!it->isExpanded());
     });
   }
   FTreeWidgets[1]->setObjectName(QStringLiteral("trEntire"));
@@ -295,8 +301,18 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
 
   Load();
   UpdateCommands();
-  // The statistics timer runs from the start; the first counters are read at once.
+  // The statistics timer runs from the start; the system is asked for fresh counters (without
+  // waiting for them) and the first ones are read at once.
   FStatisticsTimer = 0;
+  if (FStatisticsRefreshEnabled) {
+    try {
+      TSPMFile& stat = SPMDb().Files(TSPMFileId::spmfiSPMStat);
+      stat.QueryOperation(SWR::spmfoiInfo, SWR::spmfopiWait);
+      stat.QueryOperation(SWR::spmfoiInfo, SWR::spmfopiNil);
+    } catch (...) {
+      // Fresh counters come with the next round.
+    }
+  }
   TryLoadStat();
 }
 
@@ -529,6 +545,19 @@ void TfrmSecurityPolicyManager::RefreshTrees() {
   UpdateCommands();
 }
 
+void TfrmSecurityPolicyManager::RefreshTexts() {
+  // The items stay as they are (expansion, scrolling); only what they show follows the nodes.
+  const bool was = FRefreshing;
+  FRefreshing = true;
+  const bool editable = EditAllowed();
+  for (QTreeWidget* w : FTreeWidgets) {
+    if (!w) continue;
+    for (QTreeWidgetItemIterator it(w); *it; ++it)
+      if (TSPMNode* n = spmwin_node_of(*it)) spmwin_fill(*it, n, editable);
+  }
+  FRefreshing = was;
+}
+
 bool TfrmSecurityPolicyManager::SelectPath(const QString& path) {
   TSPMNode* n = FEnhanced->FindNode(path);
   if (!n || !n->Tree()) return false;
@@ -536,8 +565,23 @@ bool TfrmSecurityPolicyManager::SelectPath(const QString& path) {
     if (FEnhanced->Trees(TSPMTreeId(id)) == n->Tree()) {
       n->Tree()->SetSelected(n);
       FActiveTree = id;
-      RefreshTrees();
-      FTreeWidgets[std::size_t(id)]->setFocus();
+      // The node's item is made current where it stands; the trees are rebuilt only when it has
+      // none yet.
+      QTreeWidget* w = FTreeWidgets[std::size_t(id)];
+      QTreeWidgetItem* item = nullptr;
+      for (QTreeWidgetItemIterator it(w); *it && !item; ++it)
+        if (spmwin_node_of(*it) == n) item = *it;
+      if (item) {
+        FRefreshing = true;
+        for (QTreeWidgetItem* p = item->parent(); p; p = p->parent()) p->setExpanded(true);
+        w->setCurrentItem(item);
+        w->scrollToItem(item);
+        FRefreshing = false;
+        UpdateCommands();
+      } else {
+        RefreshTrees();
+      }
+      w->setFocus();
       MakeBoundVisible();
       return true;
     }
@@ -678,8 +722,13 @@ int TfrmSecurityPolicyManager::OpenNode(TSPMNode* node) {
   if (!node) return mrCancel;
   const int r = SPMDialogShowModal(node, this, EditAllowed());
   if (frmSecurityPolicyManager() != this) return r;
-  RefreshTrees();
-  if (r == mrOk) SyntaxCheck();
+  // A cancelled dialog changed nothing: the trees stay as they are.
+  if (r == mrOk) {
+    RefreshTrees();
+    SyntaxCheck();
+  } else {
+    RefreshTexts();
+  }
   ModifiedChanged();
   return r;
 }
@@ -831,7 +880,7 @@ void TfrmSecurityPolicyManager::LoadStat() {
   FEasy->ForEachNode(load);
   FEnhanced->ForEachNode(load);
   ++FStatisticsLoads;
-  RefreshTrees();
+  RefreshTexts();
   if (TfrmSPMStatistics* s = frmSPMStatistics()) s->LoadStat();
 }
 
@@ -845,7 +894,7 @@ void TfrmSecurityPolicyManager::ClearStat() {
   FEnhanced->ForEachNode(clear);
   FStatisticsTimer_Tag = 1;
   FStatisticsTimer = 0;
-  RefreshTrees();
+  RefreshTexts();
   if (TfrmSPMStatistics* s = frmSPMStatistics()) s->ClearStat();
 }
 
@@ -876,7 +925,8 @@ bool TfrmSecurityPolicyManager::event(QEvent* e) {
 }
 
 void TfrmSecurityPolicyManager::closeEvent(QCloseEvent* e) {
-  if (!FForceClose && FEnhanced->Modified()) {
+  // Changes to the switches or the firewall services are asked about too: closing would lose them.
+  if (!FForceClose && Modified()) {
     const int r = VelmMessageDlg(QStringLiteral("Save changes?"), mtConfirmation, mbYes | mbNo | mbCancel, 0);
     if (r == mrCancel || (r == mrYes && !Save())) {
       e->ignore();

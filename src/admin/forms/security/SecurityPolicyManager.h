@@ -98,6 +98,8 @@ protected:
 private:
   void BuildTree(int treeId);
   void RefreshTrees();
+  // The texts and fonts of the items shown (after the counters changed).
+  void RefreshTexts();
   void TreeSelectionChanged(int treeId);
   void ItemRenamed(int treeId, QTreeWidgetItem* item);
   void LoadConfig();

@@ -1528,14 +1528,10 @@ TEST_F(SecurityPolicy, TheWindowKeepsItsEditsWhileAnotherAdministratorHoldsThePo
   EXPECT_FALSE(waits.empty());  // retried with waits that do not block
   EXPECT_TRUE(ok->isEnabled());
   EXPECT_NE(w->SPMGarden().FindNode(QStringLiteral("Services\\New Service 1")), nullptr);
-  {
-    SPMDbModule().RefreshAll();
-    TSPMNodeTree t;
-    swr().spm_release("second");
-    LoadTree(t);
-    EXPECT_EQ(t.FindNode(QStringLiteral("Services\\New Service 1")), nullptr);
-  }
+  // Released, Apply saves the edits: the refusal did not make the file look changed outside.
+  swr().spm_release("second");
   ok->click();
+  EXPECT_EQ(NewMessages(), QString());
   EXPECT_FALSE(ok->isEnabled());
   TSPMNodeTree t;
   LoadTree(t);
@@ -1931,6 +1927,32 @@ TEST_F(SecurityPolicy, TheConnectionDialogChecksItsEntriesAndStoresNothingUntilO
     EXPECT_EQ(opened, QStringLiteral("dlgSPMNetwork"));
   }
 
+  // "..." of the address: one of the WAN interface's addresses.
+  {
+    SWR::IfIpAddress a{};
+    a.addr = ip("203.0.113.7");
+    a.nml = 24;
+    SWR::a_if_ip_addr_set set{};
+    set.ifname = const_cast<char*>("eth1");
+    set.addrs.len = 1;
+    set.addrs.val = &a;
+    SWR_If_IP_Addr_Set(&set);
+    TdlgSPMBound d(w);
+    d.SetSPMNode(inbound);
+    d.ReadNodeRec();
+    d.cbAction->setCurrentIndex(0);
+    ASSERT_TRUE(d.SingleAddressVisible());
+    AnswerModal([](QDialog* dlg) {
+      auto* s = qobject_cast<TdlgSPMSelectIPAddress*>(dlg);
+      ASSERT_NE(s, nullptr);
+      EXPECT_EQ(s->IfName(), QStringLiteral("eth1"));
+      ASSERT_EQ(s->AddressCount(), 1);
+      s->btnOk->click();
+    }, &d);
+    d.btnSelectIPAddress->click();
+    EXPECT_EQ(d.edLowIP->IP(), ip("203.0.113.7"));
+  }
+
   // A tunnel between two private entities is refused.
   auto* wanNet = g.FindNode(QStringLiteral("WAN\\Private"))->AddChildNode(TSPMNodeId::spmniNetwork);
   auto* tunnel = static_cast<TBoundSPMNode*>(g.FindNode(host)->AddChildNode(TSPMNodeId::spmniTunnel));
@@ -2120,7 +2142,11 @@ TEST_F(SecurityPolicy, TheProtocolDialogLinksAndEditsTheFirewallServices) {
     EXPECT_EQ(d.gPorts->item(d.gPorts->currentRow(), 0)->text(), QStringLiteral("SSH"));
   }
   EXPECT_EQ(d.gPorts->item(d.gPorts->currentRow(), 1)->text(), QStringLiteral("22"));
-  d.btDelete->click();
+  // The grid's Delete key (its menu's action) removes the current link as the button does.
+  auto* del = d.gPorts->findChild<QAction*>(QStringLiteral("aPortDelete"));
+  ASSERT_NE(del, nullptr);
+  EXPECT_EQ(del->shortcut(), QKeySequence(Qt::Key_Delete));
+  del->trigger();
   EXPECT_EQ(d.Ports().Count(), 1);
 
   // Services: a new TCP service named and given ports, SSH deleted; the window's list takes it
@@ -2206,15 +2232,40 @@ TEST_F(SecurityPolicy, TheWindowsMenusSwitchesAndMessagesFollowTheSelectedNode) 
   EXPECT_EQ(opened, QStringLiteral("dlgSPMNetwork"));
   EXPECT_EQ(w->NodeForAction()->Path(), QStringLiteral("LAN\\Private\\Office\\New Network 1"));
 
+  // A double-click opens a node's dialog without folding it; a node without one folds.
+  {
+    auto* lan = Child<QTreeWidget>(w, "trLAN");
+    QTreeWidgetItem* office = nullptr;
+    for (QTreeWidgetItemIterator it(lan); *it; ++it)
+      if ((*it)->text(0) == QStringLiteral("Office")) office = *it;
+    ASSERT_NE(office, nullptr);
+    ASSERT_TRUE(office->isExpanded());
+    QString dialog;
+    AnswerModal([&](QDialog* d) {
+      dialog = d->objectName();
+      d->reject();
+    });
+    emit lan->itemDoubleClicked(office, 0);
+    EXPECT_EQ(dialog, QStringLiteral("dlgSPMNetwork"));
+    EXPECT_TRUE(office->isExpanded());
+    QTreeWidgetItem* root = lan->topLevelItem(0);
+    emit lan->itemDoubleClicked(root, 0);
+    EXPECT_FALSE(root->isExpanded());
+    root->setExpanded(true);
+  }
+
   // Statistics: every tenth tick of the main window refreshes them unless the policy is being
   // edited; after a clear the next round refreshes nothing.
   w->SPMGarden().SetModified(false);
   w->EasyGarden().SetModified(false);
   const int loads = w->StatisticsLoads();
+  auto* lanTree = Child<QTreeWidget>(w, "trLAN");
+  lanTree->topLevelItem(0)->setExpanded(false);  // the user's view survives a refresh
   for (int i = 0; i < 9; ++i) w->MonitorTick();
   EXPECT_EQ(w->StatisticsLoads(), loads);
   w->MonitorTick();
   EXPECT_EQ(w->StatisticsLoads(), loads + 1);
+  EXPECT_FALSE(lanTree->topLevelItem(0)->isExpanded());
   EXPECT_TRUE(static_cast<TBoundSPMNode*>(w->SPMGarden().FindNode(QString::fromLatin1(kSeedInbound)))->BoundData()->StatLoaded());
   w->ClearStat();
   for (int i = 0; i < 10; ++i) w->MonitorTick();
@@ -2331,6 +2382,72 @@ TEST_F(SecurityPolicy, AViewerSeesThePolicyReadOnly) {
   w->close();
   screenpicture::Settle(20);
   EXPECT_EQ(frmSecurityPolicyManager(), nullptr);
+}
+
+TEST_F(SecurityPolicy, APolicyChangedOutsideIsReloadedInsteadOfSaved) {
+  AutoAccept accept;  // the added nodes' dialogs
+  auto* w = new TfrmSecurityPolicyManager;
+  w->show();
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("Services")));
+  Child<QAction>(w, "cmdAddService")->trigger();
+  ASSERT_TRUE(w->Modified());
+  const std::uint32_t version = swr().spm_file_version(kTreeFile);
+  // The system made the file anew: Apply asks, and (answered Yes) reads it instead of saving.
+  swr().spm_recreate_file(kTreeFile);
+  NewMessages();
+  EXPECT_FALSE(w->Save());
+  EXPECT_EQ(NewMessages(), QStringLiteral("This file has been modified outside of the Velm Admin.\r\nDo you want to reload it "
+                                          "and lose the changes made in the Velm Admin?"));
+  EXPECT_FALSE(w->Modified());
+  EXPECT_EQ(w->SPMGarden().FindNode(QStringLiteral("Services\\New Service 1")), nullptr);
+  EXPECT_LE(swr().spm_file_version(kTreeFile), version);
+  // Unchanged since: activating the window asks nothing.
+  w->FormActivated();
+  EXPECT_EQ(NewMessages(), QString());
+  swr().spm_recreate_file(kTreeFile);
+  w->FormActivated();
+  EXPECT_EQ(NewMessages(), QStringLiteral("This file has been modified outside of the Velm Admin.\r\nDo you want to reload it?"));
+  w->close();
+  screenpicture::Settle(20);
+}
+
+TEST_F(SecurityPolicy, ClosingWithSwitchOrServiceChangesAsksToSaveThem) {
+  struct Row {
+    const char* what;
+    std::function<void(TfrmSecurityPolicyManager*)> change;
+  } rows[] = {
+      {"firewall switch", [](TfrmSecurityPolicyManager* w) { Child<QCheckBox>(w, "chkFirewallEnabled")->click(); }},
+      {"firewall services",
+       [](TfrmSecurityPolicyManager* w) {
+         TFwServiceCollection copy;
+         copy.CloneFrom(w->FwServices());
+         copy.Item(0)->SetName(QStringLiteral("Secure web"));
+         w->FwServices().ApplyUpdates(copy, &w->SPMGardener().DeletedNodes());
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    auto* w = new TfrmSecurityPolicyManager;
+    w->show();
+    const bool firewall = Child<QCheckBox>(w, "chkFirewallEnabled")->isChecked();
+    r.change(w);
+    EXPECT_TRUE(w->Modified());
+    EXPECT_EQ(Child<QPushButton>(w, "btClose")->text(), QStringLiteral("&Cancel"));
+    NewMessages();
+    w->close();  // answered Yes: saved
+    EXPECT_EQ(NewMessages(), QStringLiteral("Save changes?"));
+    screenpicture::Settle(20);
+    ASSERT_EQ(frmSecurityPolicyManager(), nullptr);
+    SPMDbModule().RefreshAll();
+    if (std::string(r.what) == "firewall switch") {
+      EXPECT_EQ(SPMDbModule().SPMConfig()->FirewallEnabled, !firewall);
+    } else {
+      TFwServiceCollection again;
+      LoadServices(again);
+      EXPECT_NE(again.FindByRecId(2), nullptr);
+      EXPECT_EQ(again.FindByRecId(2)->Name(), QStringLiteral("Secure web"));
+    }
+  }
 }
 
 TEST_F(SecurityPolicy, TheConnectionAndProtocolDialogPictures) {
