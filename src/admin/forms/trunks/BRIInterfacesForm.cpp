@@ -593,7 +593,9 @@ void TfrmBRIInterfaces::InitLoad() {
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
   }
-  if (FAdapter->circuit_count() == 0 && !FAdapter->Filtered()) {
+  // No circuit at all: counted over every node (a system without branch nodes is always
+  // "filtered" to itself).
+  if (FAdapter->circuit_count() == 0 && (!FAdapter->Filtered() || FAdapter->NodeCount() == 0)) {
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     return;
   }
