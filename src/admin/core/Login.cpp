@@ -228,7 +228,7 @@ bool SwitchSystemDataIfAnother() {
   Log(1, QStringLiteral("Logged in to another system (%1): its data replaces the previous one's").arg(c->Host()));
   ResetGroupRoleCache();
   ResetTimeDifference();
-  ResetSimulatorCache();
+  ResetSystemControllerState();  // the simulator flag and the clock read of the previous system
   // The central lists empty and load again on demand; the loaded configuration modules start
   // from new values and read this system's, each posting its change message where it has one.
   ClearGlobalClasses();

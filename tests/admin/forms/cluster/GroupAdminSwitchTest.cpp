@@ -17,6 +17,8 @@
 #include <thread>
 
 #include "common/FileVersionInfo.h"
+#include "core/ConnectionLost.h"
+#include "core/Globals.h"
 #include "core/InternMessages.h"
 #include "core/Login.h"
 #include "core/SystemController.h"
@@ -24,6 +26,11 @@
 #include "forms/cluster/GroupAdminSwitch.h"
 #include "forms/cluster/GroupForm.h"
 #include "grid/VedavoGrid.h"
+#include "qtvcl/DialogRunner.h"
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include "kdb/KDBUtils.h"
 #include "kdb/modules/CallRouting.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
@@ -166,6 +173,12 @@ class AnotherSystem : public ::testing::Test {
   void SetUp() override {
     InstallLibrarySystemControllerCalls();
     KDB_CallRouting::RegisterCallRoutingClasses();
+    // The loaded modules outlive the systems of earlier tests at these addresses (the same
+    // address counts as the same system): start them anew from this one's (a plain reload keeps
+    // what the new system does not send, such as the earlier system's group).
+    Login("127.0.0.170");
+    EXPECT_TRUE(TKDBModulesList::Get().ReloadCreatedAnew().isEmpty());
+    ResetGroupRoleCache();
     FormGroup("127.0.0.170", QStringLiteral("West"), QStringLiteral("Depot"), QStringLiteral("10.7.0.2"));
     FormGroup("127.0.0.171", QStringLiteral("East"), QStringLiteral("Office"), QStringLiteral("10.8.0.2"));
   }
@@ -243,6 +256,45 @@ TEST_F(AnotherSystem, TheMirrorAndAnOpenWindowShowTheSystemLoggedIntoLast) {
   EXPECT_EQ(GlobalVelmGroup().MyName(), QStringLiteral("Depot"));
   ASSERT_TRUE(WaitUntil([&] { return Title() == QStringLiteral("Velmnetwork - West"); })) << Title().toStdString();
   EXPECT_EQ(Cell(1, 3), QStringLiteral("10.7.0.2"));
+}
+
+// The link to the first system is lost for good; when the silent re-login fails, the
+// administrator logs in to another system through the login dialog. The windows are told once,
+// and they and the mirror show the new system.
+TEST_F(AnotherSystem, AReloginAfterALostLinkThroughTheDialogToAnotherSystem) {
+  Login("127.0.0.170");
+  window = OpenVelmGroupsForm(nullptr);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(Title(), QStringLiteral("Velmnetwork - West"));
+  // The system is gone; the loss report is let pass without its window (the test plays the
+  // restoration itself).
+  SetIgnoreLostConnection(true);
+  west.reset();
+  WaitUntil([] { return false; }, 1500);
+  BusProbe probe;
+  QStringList asked;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* dlg = qobject_cast<TLoginDlg*>(d);
+    if (!dlg) return int(mrCancel);
+    asked << dlg->cbURL->currentText() + QLatin1Char('/') + dlg->cbLogin->currentText();
+    dlg->cbURL->setEditText(QStringLiteral("127.0.0.171"));
+    dlg->ePassword->setText(QLatin1String(kPassword));
+    dlg->bOK->click();
+    return dlg->result();
+  });
+  Globals().optVelmBoxIPAddress = QStringLiteral("127.0.0.170");
+  DoConnectionRestored();
+  qtvcl::DialogRunner::ClearScript();
+  // The dialog came with the previous system and name filled in.
+  EXPECT_EQ(asked, QStringList{QStringLiteral("127.0.0.170/admin")});
+  ASSERT_NE(VelmConnection(), nullptr);
+  EXPECT_EQ(VelmConnection()->Host(), QStringLiteral("127.0.0.171"));
+  EXPECT_EQ(GlobalVelmGroup().Group->name, QStringLiteral("East"));
+  ASSERT_TRUE(WaitUntil([&] { return Title() == QStringLiteral("Velmnetwork - East"); })) << Title().toStdString();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(probe.seen.count(VELM_ADMIN_DISPATH_RECONNECT), 1);
+  EXPECT_EQ(probe.seen.count(VELM_ADMIN_LOGIN), 1);
+  EXPECT_EQ(Cell(1, 3), QStringLiteral("10.8.0.2"));
 }
 
 }  // namespace
