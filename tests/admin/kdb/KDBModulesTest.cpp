@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -91,6 +92,40 @@ TEST(KDBModules, EveryModuleLoadsWhatTheSystemHolds) {
     }
     EXPECT_GT(vars, 0);
   }
+}
+
+// A login to another system starts every loaded module anew: the live objects that windows
+// point at stay, and each holds what the system holds; then the registry's listeners run, in
+// the order added, and a listener's failure is reported, not thrown.
+TEST(KDBModules, AReloadAnewKeepsTheLiveObjectsAndReadsWhatTheSystemHolds) {
+  const auto tables = config_test::all_tables();
+  for (const Module_Ops& m : all_modules()) {
+    SCOPED_TRACE(m.name);
+    m.instance();
+    std::vector<TKDBObject*> live;
+    for (int v = 0; v < m.var_count; ++v) live.push_back(m.current(v));
+    m.instance().ReloadAnew();
+    for (int v = 0; v < m.var_count; ++v) {
+      EXPECT_EQ(m.current(v), live[std::size_t(v)]) << v;
+      if (!m.current(v)) continue;  // a table of rows
+      const auto* t = table_of(tables, m.name, v);
+      ASSERT_NE(t, nullptr);
+      std::unique_ptr<TKDBObject> sys = from_system(m, *t, v);
+      EXPECT_TRUE(m.current(v)->Equals(*sys)) << t->table;
+      EXPECT_FALSE(m.updated(v));
+    }
+  }
+  static std::vector<std::string> ran;  // the listeners stay registered
+  TKDBModulesList::OnReloadedAnew([] { ran.push_back("first"); });
+  TKDBModulesList::OnReloadedAnew([] {
+    ran.push_back("second");
+    throw std::runtime_error("lists not rebuilt");
+  });
+  TKDBModulesList::OnReloadedAnew([] { ran.push_back("third"); });
+  const QStringList failed = TKDBModulesList::Get().ReloadCreatedAnew();
+  EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "third"}));
+  EXPECT_EQ(failed, QStringList{QStringLiteral("lists not rebuilt")});
+  ran.clear();
 }
 
 // Edited copies of every variable, sent and read back through the classes the program uses:
