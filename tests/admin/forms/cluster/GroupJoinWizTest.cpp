@@ -16,6 +16,7 @@
 #include "forms/cluster/GroupJoinWiz.h"
 #include "forms/cluster/ClusterWrappers.h"
 #include "utc/UTCWrapper.h"
+#include "kdb/KDBUtils.h"
 #include "kdb/modules/GlobalSettings.h"
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_Fixture.h"
@@ -69,6 +70,9 @@ class GroupJoin : public ::testing::Test {
     disconnect_from_velm();
     const bool ok = CoreLogin(Address(host), QStringLiteral("admin"), QLatin1String(kPassword));
     ResetGroupRoleCache();
+    // Each test runs new systems on the same addresses: the program takes them for the systems
+    // it knew, so their configuration is read anew here.
+    if (ok) TKDBModulesList::Get().ReloadCreatedAnew();
     return ok;
   }
   // Walks the wizard to the waiting page as a slave of `masterHost` with `password`.
