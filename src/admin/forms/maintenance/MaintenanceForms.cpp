@@ -2,12 +2,14 @@
 // controller's header cannot share a unit with the control exports'.
 #include "AdminThreads.h"
 #include "BackupFrm.h"
+#include "CSSOffer.h"
 #include "FirmwareLoader.h"
 #include "InstallWiz.h"
 #include "Patches.h"
 #include "RecoveryMode.h"
 #include "UpdateSoftware.h"
 
+#include "core/MainForm.h"
 #include "core/StartupHooks.h"
 #include "core/SystemController.h"
 #include "core/WindowRegistry.h"
@@ -28,6 +30,7 @@ const bool kMaintenanceRegistered = [] {
   StartupHooks().StartRevertRpm = &StartRevertRpmThread;
   InstallRecoveryModeDialog();
   RegisterUpdateSoftware();
+  MainFormServices().ShowCSSConnectOffer = [](QWidget* owner) { return ShowCSSConnectOffer(owner, true); };
   TWindowRegistry::Register(QStringLiteral("TfrmPatches"), [](QWidget*) { return new TfrmPatches; });
   // The backup window runs modally on the page of the action that opened it.
   const struct {
