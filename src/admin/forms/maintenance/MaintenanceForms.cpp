@@ -15,6 +15,11 @@
 #include "core/WindowRegistry.h"
 
 void InstallRecoveryModeDialog() {
+  // "Install new firmware": the update wizard in clean-install mode.
+  RecoveryWindows().ShowCleanInstallWizard = [] {
+    std::unique_ptr<TUpdateSoft> w = TUpdateSoft::CreateWizard(nullptr, UpdateInstall::uwmCleanInstall);
+    if (w->CanProcess()) w->MDISafeShowModal(nullptr);
+  };
   RecoveryWindows().ShowRecoveryDialog = [](bool& reinstall) {
     TdlgRecoveryMode d;
     const int result = d.exec() == QDialog::Accepted ? mrOk : mrCancel;

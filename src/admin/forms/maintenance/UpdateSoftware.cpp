@@ -2,6 +2,8 @@
 
 #include "AdminThreads.h"
 #include "common/FileVersionInfo.h"
+#include "common/Tools.h"
+#include "core/FileIO.h"
 #include "common/VelmIni.h"
 #include "core/DllErrors.h"
 #include "core/DllMessageReceiver.h"
@@ -19,7 +21,9 @@
 #include "uilib/updater/Update_Exports.h"
 #include "utc/UTCWrapper.h"
 
+#include "IPC_CompactFlash.h"
 #include "IPC_File_Transfer_io.h"
+#include "IPC_Update.h"
 #include "IPC_SC_Applications.h"
 #include "IPC_VelmGroups_Types.h"
 
@@ -265,6 +269,17 @@ TUpdateSoft::TUpdateSoft(QWidget* owner, TUpdateWizardMode mode)
   BuildPages();
   FRollbackTimer = new QTimer(this);
   connect(FRollbackTimer, &QTimer::timeout, this, &TUpdateSoft::PollRollback);
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(1000);
+  connect(Timer1, &QTimer::timeout, this, [this] {
+    auto* t = static_cast<TFormatCFThread*>(CFFormatThread.get());
+    const bool running = t && t->isRunning();
+    if (running)
+      stFormatProgress->setText(QStringLiteral("Format is in progress. ") +
+                                DurationAsStr(t->StartDate, QDateTime::currentDateTime(), QLatin1Char(':'), false));
+    stFormatProgress->setVisible(running);
+  });
+  Timer1->start();
 
   int first = wpUpgradeLocation;
   if (mode == uwmUpdate) {
@@ -299,7 +314,20 @@ TUpdateSoft::TUpdateSoft(QWidget* owner, TUpdateWizardMode mode)
     } catch (const EVelmDllException& e) {
       ShowDLLException(e);
     }
-    lblVersion->setText(QStringLiteral("Unknown"));
+    // The installed version of every component; the applications' is shown.
+    for (int type = 0; type < 3; ++type) {
+      CleanInstallVersions[size_t(type)] = QStringLiteral("Unknown");
+      if (FPacks->Env().EmergencyRecovery) continue;
+      IPC_Update::t_version_rsp v;
+      IPC_Update::t_version_rsp_Construct(&v);
+      try {
+        RPM_GetPackageVersion(&v, IPC_Update::t_install_type(type));
+        if (v.ok && v.ver.version) CleanInstallVersions[size_t(type)] = QString::fromLocal8Bit(v.ver.version);
+      } catch (const EVelmDllException&) {
+      }
+      IPC_Update::t_version_rsp_Free(&v);
+    }
+    lblVersion->setText(CleanInstallVersions[0]);
   }
   FHelper.SetCurrentPage(first);
   FHelper.ClearBackHistory();
@@ -316,6 +344,7 @@ TUpdateSoft::TUpdateSoft(QWidget* owner, TUpdateWizardMode mode)
 }
 
 TUpdateSoft::~TUpdateSoft() {
+  if (CFFormatThread) CFFormatThread->wait();
   if (auto* p = InstallProcess()) p->StopAll();
   if (auto* r = RemoteDownload()) r->StopTimer();
   for (auto& h : PageHandlers) h.reset();
@@ -519,9 +548,37 @@ void TUpdateSoft::BuildPages() {
   }
   {  // wpVelmLarkStartPage
     auto* v = new QVBoxLayout(pages[wpVelmLarkStartPage]);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Removable Disk status:")));
     stCFStatus = new QLabel;
-    v->addWidget(stCFStatus);
+    named(stCFStatus, "stCFStatus");
+    row->addWidget(stCFStatus, 1);
+    sbCFStatusDetails = new QPushButton(QStringLiteral("Status Details..."));
+    sbCFStatusDetails->hide();
+    row->addWidget(sbCFStatusDetails);
+    v->addLayout(row);
+    btnFormatCF = new QPushButton(QStringLiteral("Format"));
+    named(btnFormatCF, "btnFormatCF");
+    v->addWidget(btnFormatCF, 0, Qt::AlignLeft);
+    stFormatProgress = new QLabel;
+    stFormatProgress->hide();
+    v->addWidget(stFormatProgress);
+    auto* res = new QHBoxLayout;
+    stFormatResCap = new QLabel(QStringLiteral("Format result:"));
+    stFormatRes = new QLabel;
+    named(stFormatRes, "stFormatRes");
+    sbFormResDetails = new QPushButton(QStringLiteral("Format Details..."));
+    for (QWidget* x : {static_cast<QWidget*>(stFormatResCap), static_cast<QWidget*>(stFormatRes),
+                       static_cast<QWidget*>(sbFormResDetails)})
+      x->hide();
+    res->addWidget(stFormatResCap);
+    res->addWidget(stFormatRes, 1);
+    res->addWidget(sbFormResDetails);
+    v->addLayout(res);
     v->addStretch(1);
+    connect(sbCFStatusDetails, &QPushButton::clicked, this, [this] { ShowInfoDlg(CFStatusDetails); });
+    connect(sbFormResDetails, &QPushButton::clicked, this, [this] { ShowInfoDlg(CF_Format_StatusDetails); });
+    connect(btnFormatCF, &QPushButton::clicked, this, &TUpdateSoft::btnFormatCFClick);
   }
   {  // wpRemoteDownload
     auto* v = new QVBoxLayout(pages[wpRemoteDownload]);
@@ -795,6 +852,7 @@ void TUpdateSoft::CheckState() {
     }
     case wpVelmLarkStartPage:
       CurrentOperation = QStringLiteral("clean installation");
+      bNext->setEnabled(CFStatus == 0);  // CF_OK
       break;
     default:
       if (auto& h = PageHandlers[size_t(page)]) h->CheckState();
@@ -869,6 +927,16 @@ void TUpdateSoft::ShowPage(int page, bool showWarnings) {
       }
       FPacks->SavePaths(FLocationMode);
       bCleanInstallFromPackage = true;
+      // The VelmLark family installs onto its storage card: its state decides the next page.
+      const std::int32_t type = UPD_GetSystemType(Globals().optVelmBoxIPAddress.toLocal8Bit().constData());
+      if (type == 3 || type == 6 || type == 7) {
+        if (!TryToInitVelmLarkUpdater()) return;
+        GetAndShowCFStatus();
+        if (CFStatus != 7) {  // CF_CF_Active
+          SwitchPage(wpVelmLarkStartPage);
+          return;
+        }
+      }
       SwitchPage(wpUpDownLoad);
       break;
     }
@@ -954,6 +1022,82 @@ void TUpdateSoft::CompleteUpdate() {
   bNeedsReconnect = true;
   bSuccessFinish = true;
   close();
+}
+
+// ---- the storage card ----
+
+QString TUpdateSoft::GetVelmLarkCF_StatusStr(int status) {
+  switch (status) {
+    case 0: return QStringLiteral("OK");
+    case 1: return QStringLiteral("No CompactFlash");
+    case 2: return QStringLiteral("No Partition");
+    case 3: return QStringLiteral("Not Formatted");
+    case 4: return QStringLiteral("No Velm Build");
+    case 5: return QStringLiteral("Can't Switch Root To CompactFlash");
+    case 6: return QStringLiteral("Previous system start failed");
+    case 7: return QStringLiteral("CompactFlash is active");
+    case 100: return QStringLiteral("System Error 100");
+    default: return QStringLiteral("Unknown Status");
+  }
+}
+
+void TUpdateSoft::GetAndShowCFStatus() {
+  IPC_CompactFlash::t_CF_status st;
+  std::memset(static_cast<void*>(&st), 0, sizeof st);
+  CFStatus = 100;
+  CFStatusDetails.clear();
+  try {
+    UPDLark_CF_GetStatus(&st);
+    CFStatus = int(st.status);
+    CFStatusDetails = QString::fromLocal8Bit(st.str ? st.str : "");
+  } catch (...) {
+    CFStatus = 100;
+  }
+  IPC_CompactFlash::t_CF_status_Free(&st);
+  stCFStatus->setText(GetVelmLarkCF_StatusStr(CFStatus));
+  usSetColor(stCFStatus, CFStatus == 0 ? QColor(0, 128, 0) : QColor(255, 0, 0));
+  sbCFStatusDetails->setVisible(!CFStatusDetails.isEmpty());
+}
+
+bool TUpdateSoft::FormatRunning() const { return CFFormatThread && CFFormatThread->isRunning(); }
+
+void TUpdateSoft::btnFormatCFClick() {
+  if (FormatRunning()) {
+    ShowErrorDlg(QStringLiteral("CompactFlash format has already been started"));
+    return;
+  }
+  if (CFFormatThread) CFFormatThread->wait();
+  CF_Format_StatusDetails.clear();
+  stFormatResCap->hide();
+  stFormatRes->hide();
+  sbFormResDetails->hide();
+  auto t = std::make_unique<TFormatCFThread>();
+  auto finished = std::make_shared<std::pair<int, QString>>(-1, QString());
+  t->OnFormatFinish = [this, finished](int ret, const QString& text) {
+    *finished = {ret, text};
+    stFormatProgress->setText(QStringLiteral("Format Finished"));
+  };
+  TFormatCFThread* raw = t.get();
+  connect(raw, &QThread::finished, this, [this, raw, finished] {
+    // The finishing report is queued after the format's own result.
+    QTimer::singleShot(0, this, [this, raw, finished] {
+      CFFormatThreadTerminated(raw->Status != cff_FailedToStart && raw->Status != cff_NotStarted, finished->first,
+                               finished->second);
+    });
+  });
+  CFFormatThread = std::move(t);
+  CFFormatThread->start();
+}
+
+void TUpdateSoft::CFFormatThreadTerminated(bool started, int ret, const QString& details) {
+  CF_Format_StatusDetails = details;
+  stFormatRes->setText(started ? GetVelmLarkRunCmdStatusStr(ret) : QStringLiteral("Falied to Start Format Procedure"));
+  stFormatResCap->show();
+  stFormatRes->show();
+  sbFormResDetails->setVisible(!details.isEmpty());
+  stFormatProgress->hide();
+  GetAndShowCFStatus();
+  CheckState();
 }
 
 // ---- rollback ----

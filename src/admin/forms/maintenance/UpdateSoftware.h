@@ -172,6 +172,20 @@ class TUpdateSoft : public TVelmDialog {
   QTableWidget* pvgUpdateGroup = nullptr;
   // wpVelmLarkStartPage
   QLabel* stCFStatus = nullptr;
+  QPushButton* sbCFStatusDetails = nullptr;
+  QPushButton* btnFormatCF = nullptr;
+  QLabel* stFormatProgress = nullptr;
+  QLabel* stFormatResCap = nullptr;
+  QLabel* stFormatRes = nullptr;
+  QPushButton* sbFormResDetails = nullptr;
+  int CFStatus = 100;
+  QString CFStatusDetails;
+  QString CF_Format_StatusDetails;
+  // The storage card's status, read and shown (any library error gives 100).
+  void GetAndShowCFStatus();
+  static QString GetVelmLarkCF_StatusStr(int status);
+  void btnFormatCFClick();
+  bool FormatRunning() const;
   // wpRemoteDownload
   QLabel* lblDownloading = nullptr;
   QTableWidget* dgDownloading = nullptr;
@@ -194,6 +208,8 @@ class TUpdateSoft : public TVelmDialog {
   bool FRollback_possible = false;
   QString FRollbackVersion;
   QString CurrentOperation;
+  // Installed component versions by install type (clean install).
+  std::array<QString, 3> CleanInstallVersions;
   TWizardButtons FWizardButtonPressed = wbNone;
   // Milliseconds between status reads of the progress and rollback pages (tests shorten them).
   int PollInterval = 200;
@@ -252,6 +268,9 @@ class TUpdateSoft : public TVelmDialog {
   int FTimerCounter = 0;
   std::array<std::unique_ptr<TPageHandler>, kWizardPageCount> PageHandlers;
   QTimer* FRollbackTimer = nullptr;
+  QTimer* Timer1 = nullptr;
+  std::unique_ptr<QThread> CFFormatThread;
+  void CFFormatThreadTerminated(bool started, int ret, const QString& details);
   bool FPageChangingConnected = true;
   friend class TInstallProcess;
   friend class TRemoteDownloadPage;

@@ -37,6 +37,7 @@
 #include "uilib/system/SystemExports.h"
 #include "../../../sim/SimTestSupport.h"
 #include "CoreLogin.h"
+#include "IPC_CompactFlash.h"
 #include "IPC_SC_Applications.h"
 #include "IPC_Update.h"
 
@@ -684,6 +685,54 @@ TEST_F(UpdateWizard, CleanInstallThroughItsTestWrapper) {
   EXPECT_EQ(r.Get("Unknown"), QStringLiteral("Error!!!"));
   EXPECT_EQ(r.Command("Finish"), 0);
   EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(UpdateWizard, TheStorageCardOfALarkDecidesTheCleanInstall) {
+  disconnect_from_velm();
+  system.reset();
+  Velmsim_Options o;
+  o.address = loopback(247u);
+  o.admin_password = kUpdPassword;
+  o.system_type = 3;
+  system = std::make_unique<Sim_Fixture>(o);
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.247"), QStringLiteral("admin"), QLatin1String(kUpdPassword)));
+  system->sim->updater().set_card_status(IPC_CompactFlash::CF_PartitionNotFormatted);
+  Open(uwmCleanInstall);
+  w->show();
+  w->edCleanPackFileName->setText(Pack());
+  w->bNext->click();
+  ASSERT_EQ(Page(), QStringLiteral("wpVelmLarkStartPage")) << NewMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(w->stCFStatus->text(), QStringLiteral("Not Formatted"));
+  EXPECT_FALSE(w->bNext->isEnabled());
+  w->btnFormatCF->click();
+  ASSERT_TRUE(WaitFor([&] { return !w->stFormatRes->isHidden(); }));
+  EXPECT_FALSE(w->stFormatRes->text().isEmpty());
+  EXPECT_EQ(w->stCFStatus->text(), QStringLiteral("No Velm Build"));  // read again after the format
+  EXPECT_FALSE(w->bNext->isEnabled());
+  w->resize(520, 360);
+  screenpicture::Settle(150);
+  screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("update-wizard-storage-card"));
+  w.reset();
+
+  // A card ready for the build lets the install go on; an active card skips the page.
+  for (auto [status, page] : {std::pair{IPC_CompactFlash::CF_OK, "wpVelmLarkStartPage"},
+                              std::pair{IPC_CompactFlash::CF_CF_Active, "wpUpDownLoad"}}) {
+    system->sim->updater().set_card_status(status);
+    Open(uwmCleanInstall);
+    w->show();
+    w->edCleanPackFileName->setText(Pack());
+    w->bNext->click();
+    EXPECT_EQ(Page(), QLatin1String(page)) << int(status);
+    if (Page() == QStringLiteral("wpVelmLarkStartPage")) {
+      EXPECT_EQ(w->stCFStatus->text(), QStringLiteral("OK"));
+      ASSERT_TRUE(w->bNext->isEnabled());
+      w->bNext->click();
+      EXPECT_EQ(Page(), QStringLiteral("wpUpDownLoad"));
+    }
+    ASSERT_TRUE(WaitFor([&] { return Page() == QStringLiteral("wpRebootConfirmation") || w->bFinished; }));
+    w->bCloseClick();  // the clean install is given up: no question once it failed or waits
+    w.reset();
+  }
 }
 
 TEST_F(UpdateWizard, Pictures) {
