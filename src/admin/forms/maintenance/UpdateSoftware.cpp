@@ -15,6 +15,7 @@
 #include "core/WindowRegistry.h"
 #include "core/VelmExceptions.h"
 #include "core/VelmGroupsAll.h"
+#include "forms/monitors/MaintenanceTools.h"
 #include "qtvcl/MessageBus.h"
 #include "uilib/control/ControlExports.h"
 #include "uilib/system/SystemExports.h"
@@ -110,6 +111,24 @@ void usSetColor(QWidget* w, const QColor& c) {
   QPalette p = w->palette();
   p.setColor(QPalette::WindowText, c);
   w->setPalette(p);
+}
+
+TFTPUpdateInfo usFtpInfo(const TPackFtpLocation& l) {
+  TFTPUpdateInfo i;
+  i.Host = l.Host;
+  i.Port = l.Port;
+  i.Login = l.Login;
+  i.Password = l.Password;
+  i.SetPath(l.Path);
+  return i;
+}
+
+void usAssignFtp(TPackFtpLocation& l, const TFTPUpdateInfo& i) {
+  l.Host = i.Host;
+  l.Port = i.Port;
+  l.Login = i.Login;
+  l.Password = i.Password;
+  l.SetPath(i.Path());
 }
 
 }  // namespace
@@ -416,6 +435,18 @@ void TUpdateSoft::BuildPages() {
       }
     });
     connect(rbLocal, &QRadioButton::toggled, this, [this] { CheckState(); });
+    // The package's FTP location in the FTP settings dialog; the password stays in memory.
+    connect(btnFTP, &QPushButton::clicked, this, [this] {
+      if (FPacks->Count() == 0) return;
+      TPackHolder* h = FPacks->Items(0);
+      TFTPUpdateInfo info = usFtpInfo(h->FTPUpdate);
+      // Not a child of the wizard: the wizard is disabled while the dialog runs.
+      TdlgFTPUpdate d(nullptr);
+      d.SetUpdateInfo(&info);
+      if (d.MDISafeShowModal(this) != QDialog::Accepted) return;
+      usAssignFtp(h->FTPUpdate, info);
+      CheckState();
+    });
     connect(btnULBrowse, &QPushButton::clicked, this, [this] {
       QString start = FPacks->Count() > 0 ? FPacks->Items(0)->PackFileName : QString();
       const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("Open Velm Update Package"), start,
@@ -809,9 +840,7 @@ void TUpdateSoft::CheckState() {
         const QSignalBlocker b(edLocalRPMName);
         edLocalRPMName->setText(h->PackFileName);
       }
-      if (h)
-        edFTP->setText(h->FTPUpdate.IsBlank() ? QString()
-                                              : QStringLiteral("ftp://%1:%2%3").arg(h->FTPUpdate.Host).arg(h->FTPUpdate.Port).arg(h->FTPUpdate.Path));
+      if (h) edFTP->setText(usFtpInfo(h->FTPUpdate).CreateUrl());
       bNext->setEnabled(h && (rbLocal->isChecked() ? !h->PackFileName.trimmed().isEmpty() : !h->FTPUpdate.IsBlank()));
       break;
     }

@@ -6,6 +6,9 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QTcpSocket>
+#include <QSpinBox>
+#include <QListWidget>
+#include <QTimer>
 #include <QThread>
 #include <QDir>
 #include <QFile>
@@ -22,6 +25,8 @@
 
 #include "ScreenPicture.h"
 #include "UpdateSoftware.h"
+#include "qtvcl/DialogRunner.h"
+#include "forms/monitors/MaintenanceTools.h"
 #include "common/VelmIni.h"
 #include "core/DllMessageReceiver.h"
 #include "core/Login.h"
@@ -570,13 +575,26 @@ TEST_F(UpdateWizard, PackagesFetchedFromAnFtpServer) {
   ASSERT_TRUE(ftp.Up());
   Open(uwmUpdate);
   w->show();
-  TPackHolder* h = w->Packs().Items(0);
-  h->FTPUpdate.Host = QStringLiteral("127.0.0.245");
-  h->FTPUpdate.Port = 2121;
-  h->FTPUpdate.Login = QStringLiteral("upd");
-  h->FTPUpdate.Password = QStringLiteral("ftp-secret");
-  h->FTPUpdate.SetPath(QStringLiteral("/rel/velm.pack"));
+  // "Setup ..." edits the location in the FTP settings dialog (which takes no loopback host, so
+  // the test's server is set directly afterwards); the password shows as stars.
+  qtvcl::DialogRunner::PushScript([](QDialog* dialog) {
+    if (dialog->objectName() != QStringLiteral("dlgFTPUpdate")) return int(QDialog::Rejected);
+    auto* d = static_cast<TdlgFTPUpdate*>(dialog);
+    d->edLogin->setText(QStringLiteral("upd"));
+    d->edPassword->setText(QStringLiteral("ftp-secret"));
+    d->velmsePort->setValue(2121);
+    d->edHost->setText(QStringLiteral("192.0.2.10"));
+    d->edPath->setText(QStringLiteral("/rel/velm.pack"));
+    EXPECT_EQ(d->elConflicts->count(), 0);
+    d->btOK->click();
+    return d->result();
+  });
+  w->btnFTP->click();
   w->rbFTP->setChecked(true);
+  EXPECT_EQ(w->edFTP->text(), QStringLiteral("ftp://upd:**********@192.0.2.10:2121//rel/velm.pack"));
+  TPackHolder* h = w->Packs().Items(0);
+  EXPECT_EQ(h->FTPUpdate.Password, QStringLiteral("ftp-secret"));
+  h->FTPUpdate.Host = QStringLiteral("127.0.0.245");
   ASSERT_TRUE(w->bNext->isEnabled());
   w->bNext->click();
   ASSERT_EQ(Page(), QStringLiteral("wpRemoteDownload")) << NewMessages().join(QLatin1Char('|')).toStdString();
