@@ -178,3 +178,6 @@ bool ShowCSSConnectOffer(QWidget* owner, bool isStartUp) {
   f.SetIsStartUp(isStartUp);
   return f.MDISafeShowModal(owner) == QDialog::Accepted;
 }
+
+// The meta-objects of the two dialogs stay in this unit (see CMakeLists.txt).
+#include "moc_CSSOffer.cpp"
