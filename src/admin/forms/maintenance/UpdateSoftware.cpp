@@ -327,6 +327,7 @@ TUpdateSoft::TUpdateSoft(QWidget* owner, TUpdateWizardMode mode)
     else SetInvalidGroupMemberId();
   } else {
     FPacks->UpdateIds();
+    CleanInstallDependencyHolder = std::make_unique<TCleanInstallDependencyHolder>();
     first = wpCleanInstStart;
     try {
       RPM_Start(Globals().optVelmBoxIPAddress.toLocal8Bit().constData());
@@ -500,15 +501,73 @@ void TUpdateSoft::BuildPages() {
   }
   {  // wpCleanInstAdvanced
     auto* v = new QVBoxLayout(pages[wpCleanInstAdvanced]);
+    rbCleanSoft = new QRadioButton(QStringLiteral("Applications"));
+    named(rbCleanSoft, "rbCleanSoft");
+    rbCleanFileSystem = new QRadioButton(QStringLiteral("File system"));
+    named(rbCleanFileSystem, "rbCleanFileSystem");
+    rbCleanKernel = new QRadioButton(QStringLiteral("Kernel"));
+    named(rbCleanKernel, "rbCleanKernel");
+    rbCleanSoft->setChecked(true);
+    for (QRadioButton* r : {rbCleanSoft, rbCleanFileSystem, rbCleanKernel}) {
+      v->addWidget(r);
+      connect(r, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) lblVersion->setText(CleanInstallVersions[size_t(GetCleanInstallType())]);
+      });
+    }
     v->addWidget(new QLabel(QStringLiteral("Component file:")));
+    auto* row = new QHBoxLayout;
     edCleanPackageName = new QLineEdit;
-    v->addWidget(edCleanPackageName);
+    named(edCleanPackageName, "edCleanPackageName");
+    btnCIABrowse = new QPushButton(QStringLiteral("Browse ..."));
+    row->addWidget(edCleanPackageName, 1);
+    row->addWidget(btnCIABrowse);
+    v->addLayout(row);
+    btnSimple = new QPushButton(QStringLiteral("Simple"));
+    v->addWidget(btnSimple, 0, Qt::AlignLeft);
     v->addStretch(1);
+    connect(edCleanPackageName, &QLineEdit::textChanged, this, [this](const QString& t) {
+      FRPMFileName = t;
+      CheckState();
+    });
+    connect(btnCIABrowse, &QPushButton::clicked, this, [this] {
+      const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("Open Velm Update Package"),
+                                                     QCoreApplication::applicationDirPath(),
+                                                     QStringLiteral("Linux RPM Files (*.rpm)"));
+      if (!f.isEmpty()) edCleanPackageName->setText(f);
+    });
+    connect(btnSimple, &QPushButton::clicked, this, [this] { SwitchPage(wpCleanInstStart); });
   }
   {  // wpDependencies
-    auto* v = new QVBoxLayout(pages[wpDependencies]);
-    v->addWidget(new QLabel(QStringLiteral("Dependencies")));
-    v->addStretch(1);
+    auto* g = new QGridLayout(pages[wpDependencies]);
+    for (int i = 0; i < 2; ++i) {
+      stDependency[size_t(i)] = new QLabel;
+      edDepFileName[size_t(i)] = new QLineEdit;
+      edDepFileName[size_t(i)]->setObjectName(QStringLiteral("edDepFileName%1").arg(i));
+      btnDepFileName[size_t(i)] = new QPushButton(QStringLiteral("Browse ..."));
+      g->addWidget(stDependency[size_t(i)], 2 * i, 0, 1, 2);
+      g->addWidget(edDepFileName[size_t(i)], 2 * i + 1, 0);
+      g->addWidget(btnDepFileName[size_t(i)], 2 * i + 1, 1);
+      connect(edDepFileName[size_t(i)], &QLineEdit::textChanged, this, [this, i](const QString& t) {
+        if (CleanInstallDependencyHolder && i < CleanInstallDependencyHolder->Count())
+          CleanInstallDependencyHolder->Dependencies(i)->FileName = t;
+        CheckState();
+      });
+      connect(btnDepFileName[size_t(i)], &QPushButton::clicked, this, [this, i] {
+        const QString cur = edDepFileName[size_t(i)]->text();
+        const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("Open Velm Update Package"),
+                                                       cur.isEmpty() ? QFileInfo(FRPMFileName).path() : cur,
+                                                       QStringLiteral("Linux RPM Files (*.rpm)"));
+        if (!f.isEmpty()) edDepFileName[size_t(i)]->setText(f);
+      });
+    }
+    stCIDependencyUpload = new QLabel;
+    stCIDependencyUpload->hide();
+    g->addWidget(stCIDependencyUpload, 4, 0, 1, 2);
+    pbCIDependencyProgress = new QProgressBar;
+    pbCIDependencyProgress->setRange(0, 100);
+    pbCIDependencyProgress->hide();
+    g->addWidget(pbCIDependencyProgress, 5, 0, 1, 2);
+    g->setRowStretch(6, 1);
   }
   {  // wpRebootConfirmation
     auto* v = new QVBoxLayout(pages[wpRebootConfirmation]);
@@ -537,7 +596,12 @@ void TUpdateSoft::BuildPages() {
     row->addWidget(edCleanPackFileName, 1);
     row->addWidget(btnCISBrowse);
     v->addLayout(row);
+    btnAdvanced = new QPushButton(QStringLiteral("Advanced"));
+    named(btnAdvanced, "btnAdvanced");
+    btnAdvanced->setVisible(Globals().optDebugMode);
+    v->addWidget(btnAdvanced, 0, Qt::AlignLeft);
     v->addStretch(1);
+    connect(btnAdvanced, &QPushButton::clicked, this, [this] { SwitchPage(wpCleanInstAdvanced); });
     connect(edCleanPackFileName, &QLineEdit::textChanged, this, [this](const QString& t) {
       if (FPacks->Count() > 0 && FPacks->Items(0)->PackFileName != t) {
         FPacks->Items(0)->PackFileName = t;
@@ -808,6 +872,9 @@ void TUpdateSoft::OnWizardPageChanging(int newPage, bool& allow) {
     case wpCleanInstStart:
       stInstallLocation->setText(QStringLiteral("Specify the location of the %1 firmware:").arg(model));
       break;
+    case wpDependencies:
+      ShowDependencies();
+      break;
     case wpGroupUpdate: {
       const bool upd = FWizardMode == uwmUpdate;
       stVelmGUpdRoll->setText(QStringLiteral("Velmnetwork %1").arg(upd ? QStringLiteral("Update") : QStringLiteral("Rollback")));
@@ -853,10 +920,24 @@ void TUpdateSoft::CheckState() {
       bBack->setEnabled(false);
       CurrentOperation = QStringLiteral("clean installation");
       break;
-    case wpDependencies:
+    case wpDependencies: {
       bBack->setEnabled(false);
       CurrentOperation = QStringLiteral("clean installation");
+      const auto* d = CleanInstallDependencyHolder.get();
+      bNext->setEnabled(d && (d->IsReadyForExtract() || (d->HasItemsReadyForUpload() && !d->HasItemsNotReadyForUpload())) &&
+                        !InstallProcess()->Busy());
+      for (int i = 0; i < 2; ++i) {
+        const bool shown = d && i < d->Count();
+        stDependency[size_t(i)]->setVisible(shown);
+        edDepFileName[size_t(i)]->setVisible(shown);
+        btnDepFileName[size_t(i)]->setVisible(shown);
+        if (!shown) continue;
+        const bool initial = d->Dependencies(i)->State == cidsInitial;
+        edDepFileName[size_t(i)]->setEnabled(initial);
+        btnDepFileName[size_t(i)]->setEnabled(initial);
+      }
       break;
+    }
     case wpRebootConfirmation:
       bNext->setEnabled(rbAgreeToReboot->isChecked());
       bBack->setEnabled(false);
@@ -945,6 +1026,20 @@ void TUpdateSoft::ShowPage(int page, bool showWarnings) {
     case wpRebootConfirmation:
     case wpVelmLarkStartPage:
       SwitchPage(wpUpDownLoad);
+      break;
+    case wpCleanInstAdvanced:
+      if (!QFileInfo(FRPMFileName).isFile()) {
+        ShowWarningDlg(QStringLiteral("File \"%1\" does not exist! Select other file.").arg(FRPMFileName));
+        return;
+      }
+      bCleanInstallFromPackage = false;
+      SwitchPage(wpUpDownLoad);
+      break;
+    case wpDependencies:
+      if (CleanInstallDependencyHolder && CleanInstallDependencyHolder->IsReadyForExtract())
+        SwitchPage(wpRebootConfirmation);
+      else if (CleanInstallDependencyHolder && CleanInstallDependencyHolder->HasItemsReadyForUpload())
+        InstallProcess()->UploadDependencies();
       break;
     case wpCleanInstStart: {
       if (FPacks->Count() == 0) return;
@@ -1051,6 +1146,24 @@ void TUpdateSoft::CompleteUpdate() {
   bNeedsReconnect = true;
   bSuccessFinish = true;
   close();
+}
+
+// ---- single-component clean install ----
+
+int TUpdateSoft::GetCleanInstallType() const {
+  if (rbCleanKernel->isChecked()) return 2;
+  if (rbCleanFileSystem->isChecked()) return 1;
+  return 0;
+}
+
+void TUpdateSoft::ShowDependencies() {
+  const auto* d = CleanInstallDependencyHolder.get();
+  for (int i = 0; i < 2 && d && i < d->Count(); ++i) {
+    const TCleanInstallDependency* dep = d->Dependencies(i);
+    stDependency[size_t(i)]->setText(dep->Caption());
+    const QSignalBlocker b(edDepFileName[size_t(i)]);
+    edDepFileName[size_t(i)]->setText(dep->FileName);
+  }
 }
 
 // ---- the storage card ----
@@ -1347,8 +1460,14 @@ void TInstallProcess::StartPage(bool& allow) {
   FForm->bSuccessFinish = false;
   PlaceAndShowHideStepCaptions();
   if (FForm->WizardMode() == uwmCleanInstall) {
-    if (FForm->rbAgreeToReboot->isChecked()) QTimer::singleShot(0, FForm, [this] { ExtractCleanInstall(); });
-    else QTimer::singleShot(0, FForm, [this] { UploadCleanInstall(); });
+    const bool extract = FForm->rbAgreeToReboot->isChecked();
+    if (FForm->bCleanInstallFromPackage) {
+      if (extract) QTimer::singleShot(0, FForm, [this] { ExtractCleanInstall(); });
+      else QTimer::singleShot(0, FForm, [this] { UploadCleanInstall(); });
+    } else {
+      if (extract) QTimer::singleShot(0, FForm, [this] { ExtractNextOrMain(); });
+      else QTimer::singleShot(0, FForm, [this] { UploadInstallRPM(); });
+    }
     return;
   }
   if (FForm->LocationMode() == lmFTP) {
@@ -1655,6 +1774,189 @@ void TInstallProcess::CleanInstallThreadFinished(bool extract) {
   }
   f.bNeedsReconnect = true;
   f.pbUpDownloadProgress->setVisible(false);
+  f.SetProgressCaption(QStringLiteral("Installation has completed successfully."));
+  f.bClose->setEnabled(true);
+  f.bSuccessFinish = true;
+  f.bFinished = true;
+  f.CheckState();
+  f.bNext->setEnabled(true);
+  f.bNext->setFocus();
+}
+
+// ---- clean install of one component ----
+
+void TInstallProcess::UploadInstallRPM() {
+  TUpdateSoft& f = *FForm;
+  const QString component = GetComponentNameByType(f.GetCleanInstallType());
+  f.lblUploadUpgrade->setText(QStringLiteral("Uploading %1 package to %2").arg(component, QStringLiteral("Velm")));
+  f.lblUpdateSteps->setText(QStringLiteral("Setup Steps:"));
+  f.lblExtractRPM->setText(QStringLiteral("Extracting %1").arg(component));
+  for (QWidget* x : {static_cast<QWidget*>(f.lblDownloadUpdateUI), static_cast<QWidget*>(f.imgChckDownloadUpdateUI),
+                     static_cast<QWidget*>(f.lblDistribRPMs), static_cast<QWidget*>(f.imgChckDistribRPMs)})
+    x->hide();
+  f.bClose->setEnabled(false);
+  f.SetProgressCaption(QStringLiteral("Upload progress"));
+  f.MarkStep(f.lblUploadUpgrade, f.imgChckUploadUpgrade, true, false);
+  f.pbUpDownloadProgress->setValue(0);
+  f.pbUpDownloadProgress->setVisible(true);
+  f.Packs().CleanRpms();
+  auto t = std::make_unique<TInstallSendRPMThread>(TCleanInstallTarget::FromProgram());
+  t->RPMFileName = f.FRPMFileName;
+  t->SetInstallType(f.GetCleanInstallType());
+  t->OnRPMStateChanged = [this](const QString& file, std::int32_t ty, TRPMState st) { OnRPMStateChanged(file, ty, int(st)); };
+  t->OnTerminate = [this] { QTimer::singleShot(0, FForm, [this] { InstallSendRPMFinished(); }); };
+  FThread = std::move(t);
+  FThread->start(QThread::LowPriority);
+}
+
+void TInstallProcess::InstallSendRPMFinished() {
+  if (!FThread) return;
+  FThread->wait();
+  const bool ok = FThread->OperationResult();
+  const QString error = FThread->OperationError();
+  FThread.reset();
+  if (bTerminateFileOp) return;
+  TUpdateSoft& f = *FForm;
+  if (!ok) {
+    f.ShowFMOperationFailure(error);
+    return;
+  }
+  f.MarkStep(f.lblUploadUpgrade, f.imgChckUploadUpgrade, false, true);
+  try {
+    f.CleanInstallDependencyHolder->CheckForFileDependencies(QFileInfo(f.FRPMFileName).fileName());
+  } catch (const EVelmInstallError& e) {
+    f.ShowFMOperationFailure(e.Message());
+    return;
+  }
+  f.bClose->setEnabled(true);
+  f.SwitchPage(f.CleanInstallDependencyHolder->IsEmpty() ? wpRebootConfirmation : wpDependencies);
+}
+
+void TInstallProcess::UploadDependencies() {
+  TUpdateSoft& f = *FForm;
+  TCleanInstallDependencyHolder& d = *f.CleanInstallDependencyHolder;
+  int index = -1;
+  for (int i = 0; i < d.Count() && index < 0; ++i)
+    if (d.Dependencies(i)->State == cidsInitial && !d.Dependencies(i)->FileName.trimmed().isEmpty()) index = i;
+  if (index < 0) return;
+  TCleanInstallDependency* dep = d.Dependencies(index);
+  try {
+    dep->CheckFile();
+  } catch (const EVelmInstallError& e) {
+    ShowError(e.Message());
+    return;
+  }
+  f.pbCIDependencyProgress->setValue(0);
+  f.pbCIDependencyProgress->show();
+  f.stCIDependencyUpload->setText(QStringLiteral("Uploading %1 ...").arg(GetComponentNameByType(dep->InstallType)));
+  f.stCIDependencyUpload->show();
+  auto t = std::make_unique<TInstallSendRPMThread>(TCleanInstallTarget::FromProgram());
+  t->RPMFileName = dep->FileName;
+  t->SetInstallType(dep->InstallType);
+  t->DependencyIndex = index;
+  t->OnTerminate = [this, index] { QTimer::singleShot(0, FForm, [this, index] { SendDependencyFinished(index); }); };
+  FThread = std::move(t);
+  FThread->start(QThread::LowPriority);
+  f.CheckState();
+}
+
+void TInstallProcess::SendDependencyFinished(int index) {
+  if (!FThread) return;
+  FThread->wait();
+  const bool ok = FThread->OperationResult();
+  const QString error = FThread->OperationError();
+  FThread.reset();
+  TUpdateSoft& f = *FForm;
+  f.pbCIDependencyProgress->hide();
+  f.stCIDependencyUpload->hide();
+  if (bTerminateFileOp) return;
+  TCleanInstallDependencyHolder& d = *f.CleanInstallDependencyHolder;
+  if (!ok) {
+    f.bManualMode = true;
+    f.ShowFMOperationFailure(error);
+    return;
+  }
+  TCleanInstallDependency* dep = d.Dependencies(index);
+  dep->State = cidsUploaded;
+  try {
+    d.CheckForFileDependencies(QFileInfo(dep->FileName).fileName());
+  } catch (const EVelmInstallError& e) {
+    f.bManualMode = true;
+    f.ShowFMOperationFailure(e.Message());
+    return;
+  }
+  if (d.HasItemsReadyForUpload()) {
+    UploadDependencies();
+  } else if (d.IsReadyForExtract()) {
+    f.SwitchPage(wpRebootConfirmation);
+  } else {
+    f.ShowDependencies();
+    f.CheckState();
+  }
+}
+
+// Dependencies first, the last uploaded one first, then the component itself.
+void TInstallProcess::ExtractNextOrMain() {
+  TUpdateSoft& f = *FForm;
+  TCleanInstallDependencyHolder& d = *f.CleanInstallDependencyHolder;
+  f.bClose->setEnabled(false);
+  f.bBack->setEnabled(false);
+  f.MarkStep(f.lblUploadUpgrade, f.imgChckUploadUpgrade, false, true);
+  int index = -1;
+  for (int i = d.Count() - 1; i >= 0 && index < 0; --i)
+    if (d.Dependencies(i)->State == cidsUploaded) index = i;
+  auto t = std::make_unique<TInstallExtractRPMThread>(TCleanInstallTarget::FromProgram());
+  if (index >= 0) {
+    const TCleanInstallDependency* dep = d.Dependencies(index);
+    f.lblExtractRPM->setText(QStringLiteral("Extracting %1").arg(GetComponentNameByType(dep->InstallType)));
+    PerformReboot = f.Packs().Env().ConnectedSystemType != 9;
+    t->RPMFileName = QFileInfo(dep->FileName).fileName();
+    t->SetInstallType(dep->InstallType);
+    t->DependencyIndex = index;
+  } else {
+    f.lblExtractRPM->setText(QStringLiteral("Extracting %1").arg(GetComponentNameByType(f.GetCleanInstallType())));
+    t->RPMFileName = QFileInfo(f.FRPMFileName).fileName();
+    t->SetInstallType(f.GetCleanInstallType());
+  }
+  f.MarkStep(f.lblExtractRPM, f.imgChckExtractRPM, true, false);
+  f.pbUpDownloadProgress->setVisible(false);
+  t->OnTerminate = [this, index] { QTimer::singleShot(0, FForm, [this, index] { InstallExtractFinished(index); }); };
+  FThread = std::move(t);
+  FThread->start(QThread::LowPriority);
+}
+
+void TInstallProcess::InstallExtractFinished(int dependency) {
+  if (!FThread) return;
+  FThread->wait();
+  const bool ok = FThread->OperationResult();
+  const QString error = FThread->OperationError();
+  FThread.reset();
+  if (bTerminateFileOp) return;
+  TUpdateSoft& f = *FForm;
+  if (!ok) {
+    f.ShowFMOperationFailure(error);
+    return;
+  }
+  if (dependency >= 0) {
+    f.CleanInstallDependencyHolder->Dependencies(dependency)->State = cidsExtracted;
+    ExtractNextOrMain();
+    return;
+  }
+  ShowCleanInstallFinished();
+}
+
+void TInstallProcess::ShowCleanInstallFinished() {
+  TUpdateSoft& f = *FForm;
+  f.MarkStep(f.lblExtractRPM, f.imgChckExtractRPM, false, true);
+  TAdminDLLMessageReciever::Instance().SetIgnorantMode(true);
+  try {
+    if (PerformReboot) RPM_Reboot();
+  } catch (const EVelmDllException& e) {
+    TAdminDLLMessageReciever::Instance().SetIgnorantMode(false);
+    f.ShowFMOperationFailure(e.Message());
+    return;
+  }
+  f.bNeedsReconnect = true;
   f.SetProgressCaption(QStringLiteral("Installation has completed successfully."));
   f.bClose->setEnabled(true);
   f.bSuccessFinish = true;

@@ -164,8 +164,26 @@ class TUpdateSoft : public TVelmDialog {
   QLabel* stInstallLocation = nullptr;
   QLineEdit* edCleanPackFileName = nullptr;
   QPushButton* btnCISBrowse = nullptr;
+  QPushButton* btnAdvanced = nullptr;
   // wpCleanInstAdvanced
   QLineEdit* edCleanPackageName = nullptr;
+  QPushButton* btnCIABrowse = nullptr;
+  QPushButton* btnSimple = nullptr;
+  QRadioButton* rbCleanSoft = nullptr;
+  QRadioButton* rbCleanFileSystem = nullptr;
+  QRadioButton* rbCleanKernel = nullptr;
+  // wpDependencies
+  std::array<QLabel*, 2> stDependency{};
+  std::array<QLineEdit*, 2> edDepFileName{};
+  std::array<QPushButton*, 2> btnDepFileName{};
+  QProgressBar* pbCIDependencyProgress = nullptr;
+  QLabel* stCIDependencyUpload = nullptr;
+  // The component file of a single-component clean install and what it needs first.
+  QString FRPMFileName;
+  std::unique_ptr<UpdateInstall::TCleanInstallDependencyHolder> CleanInstallDependencyHolder;
+  // The install type chosen on the advanced page (0 applications, 1 file system, 2 kernel).
+  int GetCleanInstallType() const;
+  void ShowDependencies();
   // wpGroupUpdate
   QLabel* stVelmGUpdRoll = nullptr;
   QLabel* stVelmGUpdRollSelect = nullptr;
@@ -306,6 +324,17 @@ class TInstallProcess : public TPageHandler {
   void UploadCleanInstall();
   void ExtractCleanInstall();
   void CleanInstallThreadFinished(bool extract);
+  void UploadInstallRPM();
+  void InstallSendRPMFinished();
+  void ExtractNextOrMain();
+  void InstallExtractFinished(int dependency);
+  void ShowCleanInstallFinished();
+ public:
+  // Uploads the first dependency not yet uploaded (Next on the dependencies page).
+  void UploadDependencies();
+ private:
+  void SendDependencyFinished(int index);
+  bool PerformReboot = true;
   void OnRPMStateChanged(const QString& file, int type, int state);
 
   std::unique_ptr<TFMThread> FThread;

@@ -29,6 +29,7 @@
 #include "forms/monitors/MaintenanceTools.h"
 #include "common/VelmIni.h"
 #include "core/DllMessageReceiver.h"
+#include "core/Globals.h"
 #include "core/Login.h"
 #include "core/MessageDlg.h"
 #include "core/VelmGroupsAll.h"
@@ -751,6 +752,56 @@ TEST_F(UpdateWizard, TheStorageCardOfALarkDecidesTheCleanInstall) {
     w->bCloseClick();  // the clean install is given up: no question once it failed or waits
     w.reset();
   }
+}
+
+TEST_F(UpdateWizard, OneComponentWithItsDependency) {
+  Globals().optDebugMode = true;  // the advanced page is offered in debug mode only
+  system->sim->installer().set_requires("apps.rpm", {{1, "99.1-1"}});
+  Open(uwmCleanInstall);
+  Globals().optDebugMode = false;
+  w->show();
+  ASSERT_FALSE(w->btnAdvanced->isHidden());
+  w->btnAdvanced->click();
+  ASSERT_EQ(Page(), QStringLiteral("wpCleanInstAdvanced"));
+  EXPECT_FALSE(w->bNext->isEnabled());
+  w->resize(520, 360);
+  screenpicture::Settle(150);
+  screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("update-wizard-advanced"));
+  messages = int(SuppressedMessages().size());
+  w->edCleanPackageName->setText(dir.filePath(QStringLiteral("none.rpm")));
+  w->bNext->click();
+  EXPECT_EQ(Page(), QStringLiteral("wpCleanInstAdvanced"));
+  EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("File \"%1\" does not exist! Select other file.").arg(dir.filePath(QStringLiteral("none.rpm")))});
+  w->edCleanPackageName->setText(dir.filePath(QStringLiteral("apps.rpm")));
+  w->bNext->click();
+  ASSERT_TRUE(WaitFor([&] { return Page() == QStringLiteral("wpDependencies") || w->bFinished; })) << w->lblDone->text().toStdString();
+  ASSERT_EQ(Page(), QStringLiteral("wpDependencies")) << w->lblDone->text().toStdString();
+  EXPECT_EQ(w->stDependency[0]->text(), QStringLiteral("File System version 99.1-1"));
+  EXPECT_TRUE(w->edDepFileName[1]->isHidden());
+  EXPECT_FALSE(w->bNext->isEnabled());
+  w->resize(520, 360);
+  screenpicture::Settle(150);
+  screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("update-wizard-dependencies"));
+  // A file that is not there is refused before anything is sent.
+  messages = int(SuppressedMessages().size());
+  w->edDepFileName[0]->setText(dir.filePath(QStringLiteral("gone.rpm")));
+  ASSERT_TRUE(w->bNext->isEnabled());
+  w->bNext->click();
+  EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("File \"%1\" does not exist!").arg(dir.filePath(QStringLiteral("gone.rpm")))});
+  EXPECT_EQ(Page(), QStringLiteral("wpDependencies"));
+  w->edDepFileName[0]->setText(dir.filePath(QStringLiteral("fs.rpm")));
+  w->bNext->click();
+  ASSERT_TRUE(WaitFor([&] { return Page() == QStringLiteral("wpRebootConfirmation") || w->bFinished; })) << w->lblDone->text().toStdString();
+  ASSERT_EQ(Page(), QStringLiteral("wpRebootConfirmation"));
+  w->rbAgreeToReboot->setChecked(true);
+  w->bNext->click();
+  ASSERT_TRUE(WaitFor([&] { return w->bFinished; }));
+  EXPECT_EQ(w->lblDone->text(), QStringLiteral("Installation has completed successfully.")) << w->lblDone->text().toStdString();
+  auto& inst = system->sim->installer();
+  EXPECT_EQ(inst.count("install"), 2u);  // the dependency, then the component
+  EXPECT_EQ(inst.last("install"), "apps.rpm");
+  EXPECT_EQ(inst.count("reboot"), 1u);
+  TAdminDLLMessageReciever::Instance().SetIgnorantMode(false);
 }
 
 TEST_F(UpdateWizard, Pictures) {
