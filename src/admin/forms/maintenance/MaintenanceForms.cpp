@@ -36,6 +36,7 @@ const bool kMaintenanceRegistered = [] {
   InstallRecoveryModeDialog();
   RegisterUpdateSoftware();
   MainFormServices().ShowCSSConnectOffer = [](QWidget* owner) { return ShowCSSConnectOffer(owner, true); };
+  MainFormServices().ShowCSSConnectOfferFromMenu = [](QWidget* owner) { return ShowCSSConnectOffer(owner, false); };
   TWindowRegistry::Register(QStringLiteral("TfrmPatches"), [](QWidget*) { return new TfrmPatches; });
   // The backup window runs modally on the page of the action that opened it.
   const struct {

@@ -2,6 +2,7 @@
 // start-up and menu modes, connect with contact data required, skip, remind and reject.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,7 +11,9 @@
 
 #include "CSSOffer.h"
 #include "ScreenPicture.h"
+#include "core/Globals.h"
 #include "core/Login.h"
+#include "core/MainForm.h"
 #include "core/MessageDlg.h"
 #include "forms/settings/FrameCSSContactInfo.h"
 #include "sim/Sim_Control.h"
@@ -157,6 +160,36 @@ TEST_F(CSSOffer, ContactDialogSavesOrSkips) {
   TCSSContactInfoForm again;  // the stored data come back
   EXPECT_EQ(again.CSSContactInfoFrame->Edits[0]->text(), QStringLiteral("Vedavo Ltd"));
   EXPECT_EQ(again.CSSContactInfoFrame->Edits[7]->text(), QStringLiteral("ana@example.com"));
+}
+
+TEST_F(CSSOffer, TheSupportMenuConnectsOrDisconnects) {
+  Globals().VelmConnected = true;
+  Globals().optTechSupport = QStringLiteral("support.example");
+  int offers = 0;
+  bool accept = false;
+  MainFormServices().ShowCSSConnectOfferFromMenu = [&](QWidget*) {
+    ++offers;
+    return accept;
+  };
+  {
+    TMainForm form;
+    QAction* a = form.Action(QStringLiteral("aCustomerService"));
+    ASSERT_NE(a, nullptr);
+    a->trigger();  // refused: nothing is connected
+    EXPECT_EQ(offers, 1);
+    EXPECT_EQ(Control().count("cs_connect"), 0);
+    accept = true;
+    a->trigger();
+    EXPECT_EQ(offers, 2);
+    EXPECT_EQ(Control().last("cs_connect"), "-1 support.example");
+    EXPECT_TRUE(a->isChecked());
+    a->trigger();  // connected: the menu disconnects without asking
+    EXPECT_EQ(offers, 2);
+    EXPECT_EQ(Control().count("cs_disconnect"), 1);
+    EXPECT_FALSE(a->isChecked());
+  }
+  MainFormServices().ShowCSSConnectOfferFromMenu = nullptr;
+  Globals().optTechSupport.clear();
 }
 
 TEST_F(CSSOffer, Pictures) {
