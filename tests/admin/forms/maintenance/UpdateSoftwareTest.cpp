@@ -804,6 +804,64 @@ TEST_F(UpdateWizard, OneComponentWithItsDependency) {
   TAdminDLLMessageReciever::Instance().SetIgnorantMode(false);
 }
 
+TEST_F(UpdateWizard, SeveralSystemTypesNeedAPackageEach) {
+  FormGroup();
+  Store().set_number("group_member_type_2", 2);  // the member is another model
+  Open(uwmUpdate);
+  w->show();
+  ASSERT_EQ(Page(), QStringLiteral("wpGroupUpdate"));
+  w->bNext->click();
+  ASSERT_EQ(Page(), QStringLiteral("wpLocationType"));
+  ASSERT_EQ(w->Packs().Count(), 2);
+  EXPECT_TRUE(w->bNext->isEnabled());
+  EXPECT_TRUE(w->bBack->isEnabled());
+  w->resize(520, 360);
+  screenpicture::Settle(150);
+  screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("update-wizard-location-type"));
+  w->bNext->click();
+  ASSERT_EQ(Page(), QStringLiteral("wpPackLocations"));
+  ASSERT_EQ(w->pvgPackLocations->rowCount(), 2);
+  EXPECT_EQ(w->pvgPackLocations->item(0, 0)->text(), ModelName(w->Packs().Items(0)->SystemType));
+  // A blank location is named; two packages of different versions cannot go on.
+  messages = int(SuppressedMessages().size());
+  w->pvgPackLocations->item(0, 1)->setText(QString());
+  w->pvgPackLocations->item(1, 1)->setText(QString());
+  w->bNext->click();
+  EXPECT_EQ(Page(), QStringLiteral("wpPackLocations"));
+  EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("Please specify pack file location for: %1.").arg(ModelName(w->Packs().Items(0)->SystemType))});
+  const QString a = Pack();
+  QFile::copy(a, dir.filePath(QStringLiteral("other.pack")));
+  QFile f(dir.filePath(QStringLiteral("other.pack")));
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  QByteArray text = f.readAll();
+  text.replace("InternalVersion=99.1.100", "InternalVersion=99.1.200");
+  f.resize(0);
+  f.write(text);
+  f.close();
+  w->pvgPackLocations->item(0, 1)->setText(a);
+  w->pvgPackLocations->item(1, 1)->setText(f.fileName());
+  messages = int(SuppressedMessages().size());
+  w->bNext->click();
+  EXPECT_EQ(Page(), QStringLiteral("wpPackLocations"));
+  ASSERT_EQ(NewMessages().size(), 1) << NewMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(NewMessages()[0].startsWith(QStringLiteral("Packages for %1 and %2 contain different versions: \r\n")
+                                              .arg(ModelName(w->Packs().Items(0)->SystemType), ModelName(w->Packs().Items(1)->SystemType))));
+  screenpicture::Settle(150);
+  w->pvgPackLocations->item(0, 1)->setText(QStringLiteral("/packs/heron.pack"));
+  w->pvgPackLocations->item(1, 1)->setText(QStringLiteral("/packs/wren.pack"));
+  screenpicture::Settle(150);
+  screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("update-wizard-pack-locations"));
+}
+
+TEST_F(UpdateWizard, CleanInstallStartPicture) {
+  Open(uwmCleanInstall);
+  w->show();
+  w->edCleanPackFileName->setText(QStringLiteral("/packs/velm-99.1.pack"));
+  w->resize(520, 360);
+  screenpicture::Settle(150);
+  screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("update-wizard-clean-start"));
+}
+
 TEST_F(UpdateWizard, Pictures) {
   Open(uwmUpdate);
   w->show();
