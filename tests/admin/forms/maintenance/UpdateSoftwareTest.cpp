@@ -9,6 +9,7 @@
 #include <QSpinBox>
 #include <QListWidget>
 #include <QTimer>
+#include <QMessageBox>
 #include <QThread>
 #include <QDir>
 #include <QFile>
@@ -860,6 +861,38 @@ TEST_F(UpdateWizard, CleanInstallStartPicture) {
   w->resize(520, 360);
   screenpicture::Settle(150);
   screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("update-wizard-clean-start"));
+}
+
+TEST_F(UpdateWizard, WarningsOfAFetchedPackageWaitForNext) {
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("ftp/rel")));
+  Pack("[WarnMessage1]\nMessage=<b>Read</b> first\n");
+  for (const char* f : {"velm.pack", "apps.rpm", "fs.rpm", "kernel.rpm"})
+    ASSERT_TRUE(QFile::copy(dir.filePath(QLatin1String(f)), dir.filePath(QStringLiteral("ftp/rel/%1").arg(QLatin1String(f)))));
+  FtpServer ftp(dir.filePath(QStringLiteral("ftp")), 2121);
+  ASSERT_TRUE(ftp.Up());
+  Open(uwmUpdate);
+  w->show();
+  TPackHolder* h = w->Packs().Items(0);
+  h->FTPUpdate.Host = QStringLiteral("127.0.0.245");
+  h->FTPUpdate.Port = 2121;
+  h->FTPUpdate.Login = QStringLiteral("upd");
+  h->FTPUpdate.Password = QStringLiteral("ftp-secret");
+  h->FTPUpdate.SetPath(QStringLiteral("/rel/velm.pack"));
+  w->rbFTP->setChecked(true);
+  w->bNext->click();
+  ASSERT_TRUE(WaitFor([&] { return Page() == QStringLiteral("wpWarnWindow"); })) << Page().toStdString();
+  EXPECT_EQ(w->reWarn->toPlainText(), QStringLiteral("Read first"));
+  EXPECT_TRUE(Uploaded().isEmpty());  // nothing ordered before the warnings are accepted
+  w->bNext->click();
+  ASSERT_TRUE(WaitFor([&] { return w->bFinished; })) << Page().toStdString() << " " << w->lblDone->text().toStdString();
+  EXPECT_EQ(w->lblDone->text(), QStringLiteral("Upload has completed successfully."));
+  EXPECT_EQ(Uploaded().size(), 3);
+  // Closing now asks about the operation under way.
+  w->bNext->setEnabled(true);
+  w->bSuccessFinish = false;
+  messages = int(SuppressedMessages().size());
+  w->bCloseClick();
+  EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("Do you want to terminate installation of new software?")});
 }
 
 TEST_F(UpdateWizard, Pictures) {
