@@ -716,6 +716,12 @@ void TUpdateSoft::BuildPages() {
       if (FLocationMode == lmLocal) h->PackFileName = item->text();
       else h->FTPUpdate.SetPath(item->text());
     });
+    // An FTP location is edited in the FTP settings dialog; its host, port and login go to every
+    // package (the systems fetch from one server).
+    connect(pvgPackLocations, &QTableWidget::itemDoubleClicked, this, [this](QTableWidgetItem* item) {
+      if (FLocationMode != lmFTP || item->column() != 1 || item->row() >= FPacks->Count()) return;
+      EditPackFtpLocation(item->row());
+    });
   }
   {  // wpWarnWindow
     auto* v = new QVBoxLayout(pages[wpWarnWindow]);
@@ -1146,6 +1152,25 @@ void TUpdateSoft::CompleteUpdate() {
   bNeedsReconnect = true;
   bSuccessFinish = true;
   close();
+}
+
+void TUpdateSoft::EditPackFtpLocation(int row) {
+  TPackHolder* h = FPacks->Items(row);
+  TFTPUpdateInfo info = usFtpInfo(h->FTPUpdate);
+  TdlgFTPUpdate d(nullptr);
+  d.SetUpdateInfo(&info);
+  if (d.MDISafeShowModal(this) != QDialog::Accepted) return;
+  usAssignFtp(h->FTPUpdate, info);
+  for (int i = 0; i < FPacks->Count(); ++i) {
+    TPackFtpLocation& other = FPacks->Items(i)->FTPUpdate;
+    other.Host = info.Host;
+    other.Port = info.Port;
+    other.Login = info.Login;
+    other.Password = info.Password;
+  }
+  const QSignalBlocker b(pvgPackLocations);
+  for (int i = 0; i < FPacks->Count(); ++i)
+    if (auto* cell = pvgPackLocations->item(i, 1)) cell->setText(usFtpInfo(FPacks->Items(i)->FTPUpdate).CreateUrl());
 }
 
 // ---- single-component clean install ----
@@ -2179,7 +2204,9 @@ void TPackLocationsPage::StartPage(bool& allow) {
     auto* model = new QTableWidgetItem(ModelName(h->SystemType));
     model->setFlags(Qt::ItemIsEnabled);
     f.pvgPackLocations->setItem(i, 0, model);
-    f.pvgPackLocations->setItem(i, 1, new QTableWidgetItem(f.LocationMode() == lmLocal ? h->PackFileName : h->FTPUpdate.Path));
+    auto* cell = new QTableWidgetItem(f.LocationMode() == lmLocal ? h->PackFileName : usFtpInfo(h->FTPUpdate).CreateUrl());
+    if (f.LocationMode() == lmFTP) cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);  // edited in the dialog
+    f.pvgPackLocations->setItem(i, 1, cell);
   }
 }
 

@@ -184,6 +184,8 @@ class TUpdateSoft : public TVelmDialog {
   // The install type chosen on the advanced page (0 applications, 1 file system, 2 kernel).
   int GetCleanInstallType() const;
   void ShowDependencies();
+  // The FTP location of the package of that row in the FTP settings dialog.
+  void EditPackFtpLocation(int row);
   // wpGroupUpdate
   QLabel* stVelmGUpdRoll = nullptr;
   QLabel* stVelmGUpdRollSelect = nullptr;

@@ -895,6 +895,64 @@ TEST_F(UpdateWizard, WarningsOfAFetchedPackageWaitForNext) {
   EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("Do you want to terminate installation of new software?")});
 }
 
+TEST_F(UpdateWizard, FtpLocationsOfSeveralTypesShareTheirServer) {
+  FormGroup();
+  Store().set_number("group_member_type_2", 2);
+  Open(uwmUpdate);
+  w->show();
+  w->bNext->click();
+  ASSERT_EQ(Page(), QStringLiteral("wpLocationType"));
+  w->rbTypeFTP->setChecked(true);
+  w->bNext->click();
+  ASSERT_EQ(Page(), QStringLiteral("wpPackLocations"));
+  ASSERT_EQ(w->Packs().Count(), 2);
+  const QString first = ModelName(w->Packs().Items(0)->SystemType);
+  const QString second = ModelName(w->Packs().Items(1)->SystemType);
+  messages = int(SuppressedMessages().size());
+  w->bNext->click();
+  EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("Please specify pack file location for: %1.").arg(first)});
+  // The dialog's server goes to every package; each keeps its own path.
+  const auto script = [](const char* path) {
+    return [path](QDialog* dialog) {
+      if (dialog->objectName() != QStringLiteral("dlgFTPUpdate")) return int(QDialog::Rejected);
+      auto* d = static_cast<TdlgFTPUpdate*>(dialog);
+      d->edLogin->setText(QStringLiteral("upd"));
+      d->edPassword->setText(QStringLiteral("pw"));
+      d->velmsePort->setValue(2129);
+      d->edHost->setText(QStringLiteral("192.0.2.10"));
+      d->edPath->setText(QLatin1String(path));
+      d->btOK->click();
+      return d->result();
+    };
+  };
+  qtvcl::DialogRunner::PushScript(script("/rel/heron.pack"));
+  w->EditPackFtpLocation(0);
+  EXPECT_EQ(w->Packs().Items(1)->FTPUpdate.Host, QStringLiteral("192.0.2.10"));
+  EXPECT_EQ(w->Packs().Items(1)->FTPUpdate.Port, 2129);
+  EXPECT_EQ(w->pvgPackLocations->item(0, 1)->text(), QStringLiteral("ftp://upd:**@192.0.2.10:2129//rel/heron.pack"));
+  messages = int(SuppressedMessages().size());
+  w->bNext->click();
+  EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("Please specify pack file location for: %1.").arg(second)});
+  qtvcl::DialogRunner::PushScript(script("/rel/wren.pack"));
+  w->EditPackFtpLocation(1);
+  // Another login on one package: refused.
+  w->Packs().Items(1)->FTPUpdate.Login = QStringLiteral("other");
+  messages = int(SuppressedMessages().size());
+  w->bNext->click();
+  EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("Hosts or login data for %1 and %2 are different.").arg(first, second)});
+  EXPECT_EQ(Page(), QStringLiteral("wpPackLocations"));
+  // One server for both (nothing listens there): the download page starts and shows the failures.
+  for (int i = 0; i < 2; ++i) {
+    w->Packs().Items(i)->FTPUpdate.Host = QStringLiteral("127.0.0.245");
+    w->Packs().Items(i)->FTPUpdate.Login = QStringLiteral("upd");
+  }
+  w->bNext->click();
+  ASSERT_EQ(Page(), QStringLiteral("wpRemoteDownload"));
+  EXPECT_EQ(w->dgDownloading->rowCount(), 2);
+  ASSERT_TRUE(WaitFor([&] { return w->RemoteDownload()->State == TRemoteDownloadPage::dsReceivePack; }));
+  EXPECT_TRUE(w->RemoteDownload()->HasErrors());
+}
+
 TEST_F(UpdateWizard, Pictures) {
   Open(uwmUpdate);
   w->show();
