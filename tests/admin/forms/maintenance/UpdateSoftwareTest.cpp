@@ -703,6 +703,10 @@ TEST_F(UpdateWizard, CleanInstallThroughItsTestWrapper) {
   EXPECT_EQ(r.Command("Unknown"), -1);
   EXPECT_FALSE(r.Set("Unknown", QStringLiteral("x")));
   EXPECT_EQ(r.Get("Unknown"), QStringLiteral("Error!!!"));
+  // A further wizard through the program's update entry: a rollback without old firmware refuses.
+  messages = int(SuppressedMessages().size());
+  EXPECT_EQ(r.Command("RollbackToBackup"), 0);
+  EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("Velm does not have old firmware version for rollback.")});
   EXPECT_EQ(r.Command("Finish"), 0);
   EXPECT_FALSE(w->isVisible());
 }
