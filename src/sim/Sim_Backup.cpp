@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -20,6 +21,7 @@
 #include "sim/Sim_Model.h"
 #include "sim/Sim_Sqlite.h"
 #include "xrpc/XRPC_Error.h"
+#include "xrpc/XRPC_Free.h"
 
 namespace fs = std::filesystem;
 using namespace IPC_BackupDaemon;
@@ -314,11 +316,27 @@ void Sim_Backup::post(Job job) {
   cond_.notify_all();
 }
 
+void Sim_Backup::set_logger(std::function<void(std::int32_t, const std::string&)> log) {
+  std::lock_guard<std::mutex> g(lock_);
+  log_ = std::move(log);
+}
+
 void Sim_Backup::run() {
   std::unique_lock<std::mutex> g(lock_);
+  last_minute_ = std::time(nullptr) / 60;
   while (true) {
-    cond_.wait(g, [&] { return stop_ || !jobs_.empty(); });
+    cond_.wait_for(g, std::chrono::seconds(1), [&] { return stop_ || !jobs_.empty(); });
     if (stop_) return;
+    // Once a minute the schedules due in it are queued.
+    const std::time_t now = std::time(nullptr);
+    if (now / 60 != last_minute_) {
+      last_minute_ = now / 60;
+      g.unlock();
+      run_due_schedules(now);
+      g.lock();
+      continue;
+    }
+    if (jobs_.empty()) continue;
     Job job = std::move(jobs_.front());
     jobs_.pop_front();
     busy_ = true;
@@ -672,7 +690,7 @@ bool ftp_get(const std::string& url, const std::string& user, const std::string&
 
 }  // namespace
 
-BKP_ErrCode Sim_Backup::ftp_task(const XItemListFTP& in, bool restore) {
+BKP_ErrCode Sim_Backup::ftp_task(const XItemListFTP& in, bool restore, const std::string& what) {
   std::vector<std::string> ids = item_ids(in.menu_.val, in.menu_.len);
   if (!known_items(ids)) return BKP_INVALID_PARAMETER;
   Account acc;
@@ -680,8 +698,9 @@ BKP_ErrCode Sim_Backup::ftp_task(const XItemListFTP& in, bool restore) {
   const std::string dir = text(in.ftpDir_);
   std::string probe;
   if (!ftp_url(acc.url, dir, kVersionFile, probe)) return BKP_INVALID_PARAMETER;
-  const std::int32_t task = add_task((restore ? "Restore from FTP " : "Backup to FTP ") + dir);
-  post([this, task, ids, acc, dir, restore] {
+  const std::string description = what.empty() ? (restore ? "Restore from FTP " : "Backup to FTP ") + dir : what;
+  const std::int32_t task = add_task(description);
+  post([this, task, ids, acc, dir, restore, description] {
     Task* t = nullptr;
     {
       std::lock_guard<std::mutex> g(lock_);
@@ -711,6 +730,15 @@ BKP_ErrCode Sim_Backup::ftp_task(const XItemListFTP& in, bool restore) {
              : t->cancel              ? BD_TASK_STATE_CANCELED
                                       : BD_TASK_STATE_FAILED,
              std::string(restore ? "Restore" : "Backup") + (rc == BKP_RESULT_SUCCESS ? " completed" : " failed"));
+    std::function<void(std::int32_t, const std::string&)> log;
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      log = log_;
+    }
+    if (log)
+      log(rc == BKP_RESULT_SUCCESS ? 6 : 3,
+          std::string(restore ? "Restore" : "Backup") + (rc == BKP_RESULT_SUCCESS ? " completed: " : " failed: ") +
+              description);
   });
   return BKP_RESULT_SUCCESS;
 }
@@ -925,4 +953,48 @@ BackupDaemon_Module_factories sim_backup_factories() {
   BackupDaemon_Module_factories f = BackupDaemon_Module_default_factories();
   f.BackupDaemon = &make_backup_servant;
   return f;
+}
+
+int Sim_Backup::run_due_schedules(std::time_t now) {
+  XBackupScheduleList list{};
+  schedules(&list);
+  std::tm local{};
+  localtime_r(&now, &local);
+  int started = 0;
+  for (xrpc_uint32_t i = 0; i < list.schedules_.len; ++i) {
+    const XBackupSchedule& x = list.schedules_.val[i];
+    if (x.timeHour_ != local.tm_hour || x.timeMin_ != local.tm_min) continue;
+    bool due = false;
+    switch (x.frequency_) {
+      case DAILY: due = true; break;
+      case WEEKLY: due = x.makeon_ % 7 == local.tm_wday; break;
+      case MONTHLY: due = x.makeon_ == local.tm_mday; break;
+      case ONCE: {
+        // The day is the local wall time written as seconds since 1970.
+        const std::time_t day = x.makeon_;
+        std::tm d{};
+        gmtime_r(&day, &d);
+        due = d.tm_year == local.tm_year && d.tm_mon == local.tm_mon && d.tm_mday == local.tm_mday;
+        break;
+      }
+      default: break;
+    }
+    if (!due) continue;
+    std::string dir = text(x.ftpDirectory_);
+    if (x.backupNameType_ == DB_BACKUP_NAME_AUTO_TIMESTAMP) {
+      char stamp[32];
+      std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+      dir += (dir.empty() || dir.back() == '/' ? "" : "/") + std::string(stamp);
+    }
+    XItemListFTP in{};
+    in.menu_.len = x.menu_.len;
+    in.menu_.val = x.menu_.val;
+    in.ftpAccountID_ = x.ftpAccountId_;
+    in.ftpDir_ = const_cast<char*>(dir.c_str());
+    const std::string desc = text(x.description_);
+    if (ftp_task(in, false, "Scheduled backup to FTP " + dir + (desc.empty() ? "" : " (" + desc + ")")) == BKP_RESULT_SUCCESS)
+      ++started;
+  }
+  XDR_Free(&list, xdr_XBackupScheduleList);
+  return started;
 }

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -58,6 +59,11 @@ class Sim_Backup {
 
   // Waits until the worker has nothing left to do (tests).
   void wait_idle();
+  // Every ended FTP task is reported here (severity, text) for the system log.
+  void set_logger(std::function<void(std::int32_t, const std::string&)> log);
+  // Queues the scheduled backups due in the local minute of `now` as FTP tasks; returns how
+  // many were queued. The worker calls it once a minute; tests call it for a chosen time.
+  int run_due_schedules(std::time_t now);
 
  private:
   struct Session;
@@ -76,7 +82,8 @@ class Sim_Backup {
   IPC_BackupDaemon::BKP_ErrCode apply_restore(const std::vector<std::string>& items, const std::string& folder);
   bool find_account(std::int32_t id, Account& out);
   // Queues a backup to or a restore from an FTP account as a task of the queue.
-  IPC_BackupDaemon::BKP_ErrCode ftp_task(const IPC_BackupDaemon::XItemListFTP& in, bool restore);
+  IPC_BackupDaemon::BKP_ErrCode ftp_task(const IPC_BackupDaemon::XItemListFTP& in, bool restore,
+                                         const std::string& what = {});
   std::int32_t add_task(const std::string& description);
   void set_task(std::int32_t id, IPC_BackupDaemon::BDTaskState state, const std::string& text);
   std::string session_folder(std::int32_t id) const;
@@ -98,6 +105,8 @@ class Sim_Backup {
   std::deque<Job> jobs_;
   bool busy_ = false;
   bool stop_ = false;
+  std::function<void(std::int32_t, const std::string&)> log_;
+  std::time_t last_minute_ = 0;
   std::thread worker_;
 };
 

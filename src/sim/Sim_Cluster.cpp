@@ -569,6 +569,13 @@ class Group_Servant : public IPC_VelmGroups::VelmGroup_servant {
     }
     forget_passwords(o->boxs_order);
     s.set_record("group_download_order", IPC_VelmGroups::xdr_t_download_order, o);
+    if (items.empty()) {  // nothing to fetch: the download stays at its start
+      IPC_VelmGroups::t_download_progress p;
+      zero(p);
+      p.state = IPC_VelmGroups::DS_STARTING;
+      s.set_record("group_download_progress", IPC_VelmGroups::xdr_t_download_progress, &p);
+      return true;
+    }
     u->start_fetch(&s, std::move(items), {});
     return true;
   }

@@ -167,10 +167,29 @@ class Update_Install : public IPC_Update::IInstall_servant {
 class Update_Rpm : public IPC_Update::IRpm_servant {
  public:
   // A package whose headers read has no unmet dependencies here.
+  // A package whose headers read; what it needs and is not installed yet is reported.
   void Dependency(IPC_Update::t_path* a, IPC_Update::t_rpm_dep* r) override {
     r->ok = package(a->filename).has_value();
     r->array.len = 0;
     r->array.val = nullptr;
+    if (!r->ok) return;
+    std::vector<std::pair<std::int32_t, std::string>> open;
+    for (const auto& need : installer().requires_of(a->filename)) {
+      auto inst = installer().installed(need.first);
+      const std::string tail = "-" + need.second;
+      if (inst && inst->first.size() >= tail.size() &&
+          inst->first.compare(inst->first.size() - tail.size(), tail.size(), tail) == 0)
+        continue;
+      open.push_back(need);
+    }
+    if (open.empty()) return;
+    r->array.len = xrpc_uint32_t(open.size());
+    r->array.val = static_cast<IPC_Update::t_rpm_ver*>(XRPC_Alloc(sizeof(IPC_Update::t_rpm_ver) * open.size()));
+    std::memset(static_cast<void*>(r->array.val), 0, sizeof(IPC_Update::t_rpm_ver) * open.size());
+    for (std::size_t i = 0; i < open.size(); ++i) {
+      r->array.val[i].type = static_cast<IPC_Update::t_install_type>(open[i].first);
+      r->array.val[i].ver = XRPC_Strdup(open[i].second.c_str());
+    }
   }
   void release() override { delete this; }
 };
@@ -405,6 +424,17 @@ std::optional<std::pair<std::string, std::string>> Sim_Installer::installed(std:
   if (sqlite3_step(st.s) != SQLITE_ROW) return std::nullopt;
   return std::make_pair(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st.s, 0))),
                         std::string(reinterpret_cast<const char*>(sqlite3_column_text(st.s, 1))));
+}
+
+void Sim_Installer::set_requires(const std::string& file, const std::vector<std::pair<std::int32_t, std::string>>& needs) {
+  std::lock_guard<std::mutex> g(lock_);
+  requires_[file] = needs;
+}
+
+std::vector<std::pair<std::int32_t, std::string>> Sim_Installer::requires_of(const std::string& file) {
+  std::lock_guard<std::mutex> g(lock_);
+  auto it = requires_.find(file);
+  return it == requires_.end() ? std::vector<std::pair<std::int32_t, std::string>>{} : it->second;
 }
 
 void Sim_Installer::set_emergency_ready(bool ready) {

@@ -47,6 +47,11 @@ class Sim_Installer {
   void set_installed(std::int32_t type, const std::string& package, const std::string& file);
   std::optional<std::pair<std::string, std::string>> installed(std::int32_t type);
 
+  // What a package file needs installed first (install type and "version-release"), as a test
+  // sets it; a requirement already installed is not reported.
+  void set_requires(const std::string& file, const std::vector<std::pair<std::int32_t, std::string>>& needs);
+  std::vector<std::pair<std::int32_t, std::string>> requires_of(const std::string& file);
+
   // The answer of the emergency-connection question (default true).
   void set_emergency_ready(bool ready);
   bool emergency_ready();
@@ -68,6 +73,7 @@ class Sim_Installer {
   Sim_Model* model_;
   Sim_Db db_;
   std::map<std::string, std::pair<std::uint64_t, std::string>> events_;
+  std::map<std::string, std::vector<std::pair<std::int32_t, std::string>>> requires_;
   bool emergency_ready_ = true;
   Async async_;
 };

@@ -1,4 +1,6 @@
 #include "sim/Velmsim.h"
+
+#include <ctime>
 #include "sim/Sim_Config_Seed_Pstn.h"
 
 #include <arpa/inet.h>
@@ -429,6 +431,11 @@ Velmsim::Velmsim(const Velmsim_Options& options) : options_(options), model_(opt
   files_ = std::make_unique<Sim_Files>(path, &model_);
   if (options.seed_auto_attendant) files_->seed_auto_attendant();
   backup_ = std::make_unique<Sim_Backup>(path, &model_, files_.get(), [this] { velmsim_post_backup_files_ready(*this); });
+  // The daemon's ended tasks go into the system log and to the administration programs.
+  backup_->set_logger([this](std::int32_t severity, const std::string& text) {
+    const std::int32_t id = log_server_->add_event(7, severity, std::uint32_t(std::time(nullptr)), text);
+    velmsim_post_log_event(*this, id, severity, text);
+  });
   system_store_ = std::make_unique<Sim_System_Store>(path, &model_);
   control_ = std::make_unique<Sim_Control>(path, &model_);
   installer_ = std::make_unique<Sim_Installer>(path, &model_);

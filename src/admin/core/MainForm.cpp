@@ -403,6 +403,19 @@ void TMainForm::CreateActions() {
   }
   m_actions.value(QStringLiteral("aExit"))->setStatusTip(QStringLiteral("Exit application"));
   m_handlers.insert(QStringLiteral("aExit"), [this] { close(); });
+  // "Customer Support Server": disconnects a connected system, else offers the connection.
+  m_handlers.insert(QStringLiteral("aCustomerService"), [this] {
+    const auto& calls = SystemControllerCalls();
+    QString text;
+    if (CS_GetStatus(m_disconnectedFromCS, text, -1) == CS_CONNECTED) {
+      if (calls.CSDisconnect) calls.CSDisconnect(-1);
+    } else {
+      const auto& offer = MainFormServices().ShowCSSConnectOfferFromMenu;
+      if ((offer ? offer(this) : ConfirmCSConnect()) && calls.CSConnect)
+        calls.CSConnect(Globals().optTechSupport.toLatin1(), -1);
+    }
+    CS_CheckStatus();
+  });
   const struct {
     const char* action;
     int mode;

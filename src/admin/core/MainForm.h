@@ -40,6 +40,8 @@ struct TMainFormServices {
   // Offers the support connection; true when the administrator accepts (default: the
   // confirmation box of the system-controller calls).
   std::function<bool(QWidget* owner)> ShowCSSConnectOffer;
+  // The same from the Support menu (default: the confirmation box).
+  std::function<bool(QWidget* owner)> ShowCSSConnectOfferFromMenu;
   // Writes the dump of an uncaught exception (at most one every ten minutes).
   std::function<void(const QString& message)> DumpAndNotify;
   // Shows the exception box (default: an error box captioned "Error - " and the title).

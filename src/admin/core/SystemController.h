@@ -73,6 +73,7 @@ struct TSystemControllerCalls {
   std::function<int(const QByteArray& address, int node)> CSStatusEmerg;
   std::function<bool()> CSIsConnectionRequired;
   std::function<void(const QByteArray& server, int node)> CSConnect;
+  std::function<void(int node)> CSDisconnect;
   std::function<void(const QByteArray& address, const QByteArray& server, int node)> CSConnectEmerg;
   std::function<QList<TPatchInfo>()> GetPatchList;
   std::function<TPatchResult(int id)> GetPatchInfo;

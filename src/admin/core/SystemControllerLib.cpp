@@ -121,6 +121,7 @@ void InstallLibrarySystemControllerCalls() {
   };
   c.CSIsConnectionRequired = [] { return SCCS_IsConnectionRequired(); };
   c.CSConnect = [](const QByteArray& server, int node) { SCCS_Connect(server.constData(), node); };
+  c.CSDisconnect = [](int node) { SCCS_Disconnect(node); };
   c.CSConnectEmerg = [](const QByteArray& address, const QByteArray& server, int node) {
     SCCS_Connect_Emerg(address.constData(), server.constData(), node);
   };

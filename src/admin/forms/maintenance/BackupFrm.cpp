@@ -10,6 +10,7 @@
 #include "core/Globals.h"
 #include "core/InternMessages.h"
 #include "qtvcl/MessageBus.h"
+#include "forms/monitors/SyslogModel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -165,10 +167,35 @@ TfrmBackup::TfrmBackup(QWidget* parent) : TVelmDialog(parent), FBackupMgr(std::m
   hypCancel = new QPushButton(QStringLiteral("Cancel"), tsLog);
   hypCancel->setObjectName(QStringLiteral("hypCancel"));
   hypCancel->setFlat(true);
+  hypShowQueue = new QPushButton(QStringLiteral("More tasks in queue..."), tsLog);
+  hypShowQueue->setObjectName(QStringLiteral("hypShowQueue"));
+  hypShowQueue->setFlat(true);
+  hypShowQueue->hide();
   tl->addWidget(stCurrentStatus, 1);
   tl->addWidget(hypCancel);
+  tl->addWidget(hypShowQueue);
   ll->addLayout(tl);
-  ll->addStretch(1);
+  auto* split = new QSplitter(Qt::Vertical, tsLog);
+  auto* logBox = new QWidget(split);
+  auto* lb = new QVBoxLayout(logBox);
+  lb->setContentsMargins(0, 0, 0, 0);
+  lvLog = new QTreeWidget(logBox);
+  lvLog->setObjectName(QStringLiteral("lvLog"));
+  lvLog->setRootIsDecorated(false);
+  lvLog->setHeaderLabels({QStringLiteral("Time"), QStringLiteral("Severity"), QStringLiteral("Message")});
+  lvLog->setColumnWidth(0, 120);
+  lvLog->setColumnWidth(1, 60);
+  lb->addWidget(lvLog, 1);
+  pnlLogProgress = new QWidget(logBox);
+  auto* lpl = new QHBoxLayout(pnlLogProgress);
+  lpl->setContentsMargins(0, 0, 0, 0);
+  lpl->addWidget(new QLabel(QStringLiteral("Loading Log..."), pnlLogProgress));
+  pgLoading = new QProgressBar(pnlLogProgress);
+  lpl->addWidget(pgLoading, 1);
+  pnlLogProgress->hide();
+  lb->addWidget(pnlLogProgress);
+  split->addWidget(logBox);
+  ll->addWidget(split, 1);
   pnlProgress->hide();
   PageControl->addWidget(tsLog);
   if (PageControl->count() != 5) throw std::logic_error("Assertion failure: the backup window has five pages");
@@ -180,7 +207,15 @@ TfrmBackup::TfrmBackup(QWidget* parent) : TVelmDialog(parent), FBackupMgr(std::m
   btnCloseCancel = new QPushButton(QStringLiteral("&Close"), this);
   btnCloseCancel->setObjectName(QStringLiteral("btnCloseCancel"));
   bottom->addWidget(btnCloseCancel);
+  btnApply = new QPushButton(QStringLiteral("&Apply"), this);
+  btnApply->setObjectName(QStringLiteral("btnApply"));
+  btnApply->hide();  // not part of the standard layout
+  bottom->addWidget(btnApply);
   top->addLayout(bottom);
+  FQueueForm = new TBackupTaskQueueMenu(FBackupMgr.get(), this);
+  connect(btnApply, &QPushButton::clicked, this, &TfrmBackup::ApplyClick);
+  connect(hypShowQueue, &QPushButton::clicked, this, &TfrmBackup::ShowQueue);
+  LogServerConnection().AttachObserver(this);
 
   connect(btnCloseCancel, &QPushButton::clicked, this, &QWidget::close);
   connect(lvNavigation, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -243,6 +278,9 @@ bool TfrmBackup::event(QEvent* e) {
         // Every third tick of the main window's display timer.
         if (FAutoRefreshStatus && ++FRefreshStatusTick % 3 == 0) RefreshStatus();
         return true;
+      case VELM_SYSLOG_EVENT:
+        LogServerConnection().ReadBufferedMessages();
+        return true;
       case VELM_BACKUP_DAEMON_EVENT:
         if (FWorkerThread && FWorkerIsBackup) static_cast<BackupThread::TBackupThread*>(FWorkerThread.data())->FilesReady();
         return true;
@@ -273,6 +311,7 @@ bool TfrmBackup::event(QEvent* e) {
 }
 
 TfrmBackup::~TfrmBackup() {
+  LogServerConnection().DetachObserver(this);
   if (FWorkerThread) {
     FWorkerThread->Terminate();
     FWorkerThread->wait();
@@ -302,12 +341,18 @@ void TfrmBackup::InitData() {
   BfCursor busy;
   ++FSilentMode;
   FBackupMgr->VelmBackupItems()->LoadFromVelm();
+  // The tree refers to the items just replaced: refilled before anything may look at it.
+  BackupTree->Fill(FBackupMgr->VelmBackupItems()->Root(), SafeReadStringSetting(kBfSection, QStringLiteral("BackupItems")));
   FBackupMgr->FTPAccounts()->LoadFromVelm();
   FBackupMgr->ScheduledTasks()->LoadFromVelm();
+  // The log: loaded on the first connection, else listed from what the connection holds.
+  TLogServerConnection& log = LogServerConnection();
+  if (log.NeedsConnection()) log.ConnectToLogServer();
+  if (log.ActiveLoad()) ShowProgressLoading();
+  else FillLogTable();
   RefreshStatus();
   FillFTP();
   FillScheduler();
-  BackupTree->Fill(FBackupMgr->VelmBackupItems()->Root(), SafeReadStringSetting(kBfSection, QStringLiteral("BackupItems")));
   FFTPChanged = FSchedChanged = FBackupTreeChanged = false;
   --FSilentMode;
   EnDisableControls();
@@ -531,6 +576,188 @@ void TfrmBackup::RefreshStatus() {
   if (wasEmpty != q->Empty()) EnDisableControls();
   hypCancel->setVisible(!q->Empty());
   hypCancel->setEnabled(!(FWorkerThread && FWorkerThread->isInterruptionRequested()));
+  hypShowQueue->setVisible(q->Count() > 1);
+  if (FQueueForm->isVisible()) FQueueForm->SetQueue(*q);
+}
+
+void TfrmBackup::ShowQueue() {
+  TBackupTaskQueue* q = FBackupMgr->TaskQueue();
+  if (q->Count() < 2) return;
+  FQueueForm->SetQueue(*q);
+  if (FQueueForm->Rows().empty()) return;
+  const QPoint right = hypShowQueue->mapTo(this, QPoint(hypShowQueue->width(), hypShowQueue->height()));
+  FQueueForm->move(std::max(0, right.x() - FQueueForm->width()), std::max(0, right.y() - 8));
+  FQueueForm->show();
+  FQueueForm->raise();
+}
+
+void TfrmBackup::ApplyClick() {
+  if (FBackupTreeChanged) {
+    SafeWriteStringSetting(kBfSection, QStringLiteral("BackupItems"), BackupTree->GetSelectedItems(true));
+    FBackupTreeChanged = false;
+  }
+  SaveAccounts();
+  SaveTasks();
+  EnDisableControls();
+}
+
+// ---- the log ----
+
+void TfrmBackup::AddLogMessage(const TLogServMessage& m) {
+  const QString text = m.FMessageText;
+  if (!text.startsWith(QLatin1String("Backup"), Qt::CaseInsensitive) &&
+      !text.startsWith(QLatin1String("Restore"), Qt::CaseInsensitive))
+    return;
+  auto* it = new QTreeWidgetItem({QLocale::system().toString(m.FEventTime, QLocale::ShortFormat), SyslogSeverityName(m.FSeverity), text});
+  it->setData(0, Qt::UserRole, m.FEventTime);
+  // Oldest first: a message older than the last row goes to its place.
+  int at = lvLog->topLevelItemCount();
+  while (at > 0 && lvLog->topLevelItem(at - 1)->data(0, Qt::UserRole).toDateTime() > m.FEventTime) --at;
+  lvLog->insertTopLevelItem(at, it);
+}
+
+void TfrmBackup::FillLogTable() {
+  lvLog->clear();
+  const TLogServerMessages& msgs = LogServerConnection().Messages();
+  for (int i = 0; i < msgs.Size(); ++i)
+    if (msgs.At(i).FIsRetrieved) AddLogMessage(msgs.At(i));
+  if (lvLog->topLevelItemCount() > 0) {
+    QTreeWidgetItem* last = lvLog->topLevelItem(lvLog->topLevelItemCount() - 1);
+    lvLog->setCurrentItem(last);
+    lvLog->scrollToItem(last);
+  }
+}
+
+void TfrmBackup::ShowProgressLoading() {
+  const TLogServerConnection& log = LogServerConnection();
+  pgLoading->setMaximum(int(std::min<std::int64_t>(log.Messages().LogDBMessageCount(), INT32_MAX)));
+  pgLoading->setValue(int(log.ProgressPosition()));
+  pnlLogProgress->setVisible(log.ActiveLoad());
+}
+
+void TfrmBackup::OnStartInitLoad() {
+  lvLog->clear();
+  ShowProgressLoading();
+  pnlLogProgress->show();
+}
+
+void TfrmBackup::OnProgressInitLoad(std::uint32_t position) {
+  pgLoading->setValue(int(std::min<std::uint32_t>(position, INT32_MAX)));
+}
+
+void TfrmBackup::OnFinishInitLoad() {
+  pnlLogProgress->hide();
+  FillLogTable();
+}
+
+void TfrmBackup::OnAfterMessagesReceived(const TMessagesReceivedEventArgs& args) {
+  const int n = lvLog->topLevelItemCount();
+  const bool lastSelected = n == 0 || lvLog->currentItem() == lvLog->topLevelItem(n - 1);
+  const TLogServerMessages& msgs = LogServerConnection().Messages();
+  for (int i = std::max(0, msgs.Size() - args.Count); i < msgs.Size(); ++i) AddLogMessage(msgs.At(i));
+  if (lastSelected && lvLog->topLevelItemCount() > 0) {
+    QTreeWidgetItem* last = lvLog->topLevelItem(lvLog->topLevelItemCount() - 1);
+    lvLog->setCurrentItem(last);
+    lvLog->scrollToItem(last);
+  }
+}
+
+// ---- the task queue popup ----
+
+TBackupTaskQueueMenu::TBackupTaskQueueMenu(TBackupManager* mgr, QWidget* owner) : QFrame(owner), FMgr(mgr) {
+  setObjectName(QStringLiteral("BackupTaskQueueMenu"));
+  setFrameShape(QFrame::Box);
+  setAutoFillBackground(true);
+  setWindowOpacity(232.0 / 255.0);
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(2, 2, 2, 2);
+  FList = new QWidget(this);
+  FListLayout = new QVBoxLayout(FList);
+  FListLayout->setContentsMargins(0, 0, 0, 0);
+  FListLayout->setSpacing(0);
+  v->addWidget(FList);
+  FBottom = new QWidget(this);
+  auto* b = new QHBoxLayout(FBottom);
+  b->setContentsMargins(4, 2, 4, 2);
+  btnHide = new QPushButton(QStringLiteral("Hide"), FBottom);
+  btnHide->setFlat(true);
+  btnCancelAll = new QPushButton(QStringLiteral("Cancel all tasks"), FBottom);
+  btnCancelAll->setFlat(true);
+  b->addWidget(btnHide);
+  b->addStretch(1);
+  b->addWidget(btnCancelAll);
+  v->addWidget(FBottom);
+  connect(btnHide, &QPushButton::clicked, this, &QWidget::hide);
+  connect(btnCancelAll, &QPushButton::clicked, this, &TBackupTaskQueueMenu::CancelAll);
+  resize(320, 120);
+  hide();
+}
+
+void TBackupTaskQueueMenu::SetCancelled(Row& r) {
+  r.CancelledTask = true;
+  r.Cancel->setEnabled(false);
+  r.Cancel->setText(QStringLiteral("Cancelled"));
+}
+
+void TBackupTaskQueueMenu::SetQueue(const TBackupTaskQueue& queue) {
+  for (auto it = FRows.rbegin(); it != FRows.rend(); ++it) {
+    TTaskStatus* t = queue.GetStatusById(it->TaskId);
+    it->Frame->setVisible(t != nullptr);
+    if (t) it->Status->setText(t->StatusText);
+  }
+  for (int i = 0; i < queue.Count(); ++i) {
+    TTaskStatus* t = queue.Items(i);
+    bool known = false;
+    for (const Row& r : FRows) known = known || r.TaskId == t->Id;
+    if (known) continue;
+    Row r;
+    r.TaskId = t->Id;
+    r.Frame = new QWidget(FList);
+    r.Frame->setObjectName(QStringLiteral("rameTaskQueueItem_%1").arg(t->Id));
+    auto* h = new QHBoxLayout(r.Frame);
+    h->setContentsMargins(4, 2, 4, 2);
+    r.Status = new QLabel(t->StatusText, r.Frame);
+    r.Cancel = new QPushButton(QStringLiteral("Cancel task"), r.Frame);
+    r.Cancel->setFlat(true);
+    h->addWidget(r.Status, 1);
+    h->addWidget(r.Cancel);
+    FListLayout->addWidget(r.Frame);
+    const int index = int(FRows.size());
+    connect(r.Cancel, &QPushButton::clicked, this, [this, index] { CancelRow(index); });
+    FRows.push_back(r);
+    if (t->Status == TaskState::Canceled) SetCancelled(FRows.back());
+  }
+  AdjustHeight();
+}
+
+void TBackupTaskQueueMenu::CancelRow(int index) {
+  Row& r = FRows.at(size_t(index));
+  if (r.CancelledTask) return;
+  {
+    BfCursor busy;
+    FMgr->CancelTask(r.TaskId);
+  }
+  SetCancelled(r);
+}
+
+void TBackupTaskQueueMenu::CancelAll() {
+  for (const Row& r : FRows) FMgr->CancelTask(r.TaskId);
+  hide();
+}
+
+void TBackupTaskQueueMenu::AdjustHeight() {
+  int h = 0;
+  bool any = false;
+  for (size_t i = 0; i < FRows.size() && i < 11; ++i)
+    if (!FRows[i].Frame->isHidden()) {
+      h += FRows[i].Frame->sizeHint().height();
+      any = true;
+    }
+  if (!any) {
+    hide();
+    return;
+  }
+  resize(width(), 2 * frameWidth() + FBottom->sizeHint().height() + 4 + h);
 }
 
 void TfrmBackup::CancelClick() {

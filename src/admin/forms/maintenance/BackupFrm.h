@@ -5,13 +5,19 @@
 
 #include "BackupThread.h"
 #include "core/MessageDlg.h"
+#include "forms/monitors/SyslogConnection.h"
 
 #include <QPointer>
 
-#include <memory>
+#include <QFrame>
 
+#include <memory>
+#include <vector>
+
+class QFrame;
 class QLabel;
 class QListWidget;
+class QVBoxLayout;
 class QMenu;
 class QProgressBar;
 class QPushButton;
@@ -24,9 +30,43 @@ class TRestoreWizFrame;
 namespace BackupDefs {
 class TBackupManager;
 class TBackupScheduledTask;
+class TBackupTaskQueue;
 }  // namespace BackupDefs
 
-class TfrmBackup : public TVelmDialog {
+class TfrmBackup;
+
+// The daemon's tasks in a borderless popup: one row per task with its status and "Cancel task",
+// "Hide" and "Cancel all tasks" below.
+class TBackupTaskQueueMenu : public QFrame {
+  Q_OBJECT
+ public:
+  TBackupTaskQueueMenu(BackupDefs::TBackupManager* mgr, QWidget* owner);
+  void SetQueue(const BackupDefs::TBackupTaskQueue& queue);
+  // Rows by task id, in the order they were added; hidden ones stay until the popup closes.
+  struct Row {
+    int TaskId = 0;
+    bool CancelledTask = false;
+    QWidget* Frame = nullptr;
+    QLabel* Status = nullptr;
+    QPushButton* Cancel = nullptr;
+  };
+  const std::vector<Row>& Rows() const { return FRows; }
+  void CancelRow(int index);
+  void CancelAll();
+  void AdjustHeight();
+  QPushButton* btnHide = nullptr;
+  QPushButton* btnCancelAll = nullptr;
+
+ private:
+  void SetCancelled(Row& r);
+  BackupDefs::TBackupManager* FMgr;
+  QWidget* FList = nullptr;
+  QVBoxLayout* FListLayout = nullptr;
+  QWidget* FBottom = nullptr;
+  std::vector<Row> FRows;
+};
+
+class TfrmBackup : public TVelmDialog, public ISysLogObserver {
   Q_OBJECT
  public:
   enum TBackupPages { bpBackup = 0, bpScheduler = 1, bpFTPAccounts = 2, bpRestore = 3, bpLog = 4 };
@@ -65,7 +105,22 @@ class TfrmBackup : public TVelmDialog {
   QProgressBar* primaryProgress;
   QProgressBar* secondaryProgress;
   QPushButton* hypCancel;
+  QPushButton* hypShowQueue;
+  QTreeWidget* lvLog;
+  QWidget* pnlLogProgress;
+  QProgressBar* pgLoading;
   QPushButton* btnCloseCancel;
+  QPushButton* btnApply;
+  TBackupTaskQueueMenu* QueueForm() const { return FQueueForm; }
+  void ShowQueue();
+  void ApplyClick();
+  void FillLogTable();
+
+  // The log of the system: backup and restore messages only.
+  void OnStartInitLoad() override;
+  void OnFinishInitLoad() override;
+  void OnProgressInitLoad(std::uint32_t position) override;
+  void OnAfterMessagesReceived(const TMessagesReceivedEventArgs& args) override;
   QLabel* stStatusText;
   QAction* aNewTask;
   QAction* aEditTask;
@@ -98,6 +153,8 @@ class TfrmBackup : public TVelmDialog {
   void OnWorkerThreadTerminate();
   bool CanClosePage(int page);
   void CancelClick();
+  void AddLogMessage(const TLogServMessage& m);
+  void ShowProgressLoading();
 
   std::unique_ptr<BackupDefs::TBackupManager> FBackupMgr;
   QPointer<BackupThread::TClientBackupRestoreThread> FWorkerThread;
@@ -110,4 +167,5 @@ class TfrmBackup : public TVelmDialog {
   bool FRestoreInProgress = false;
   int FCurrentPage = -1;
   int FRefreshStatusTick = 0;
+  TBackupTaskQueueMenu* FQueueForm = nullptr;
 };

@@ -2,17 +2,24 @@
 // controller's header cannot share a unit with the control exports'.
 #include "AdminThreads.h"
 #include "BackupFrm.h"
+#include "CSSOffer.h"
 #include "FirmwareLoader.h"
 #include "InstallWiz.h"
 #include "Patches.h"
 #include "RecoveryMode.h"
 #include "UpdateSoftware.h"
 
+#include "core/MainForm.h"
 #include "core/StartupHooks.h"
 #include "core/SystemController.h"
 #include "core/WindowRegistry.h"
 
 void InstallRecoveryModeDialog() {
+  // "Install new firmware": the update wizard in clean-install mode.
+  RecoveryWindows().ShowCleanInstallWizard = [] {
+    std::unique_ptr<TUpdateSoft> w = TUpdateSoft::CreateWizard(nullptr, UpdateInstall::uwmCleanInstall);
+    if (w->CanProcess()) w->MDISafeShowModal(nullptr);
+  };
   RecoveryWindows().ShowRecoveryDialog = [](bool& reinstall) {
     TdlgRecoveryMode d;
     const int result = d.exec() == QDialog::Accepted ? mrOk : mrCancel;
@@ -28,6 +35,8 @@ const bool kMaintenanceRegistered = [] {
   StartupHooks().StartRevertRpm = &StartRevertRpmThread;
   InstallRecoveryModeDialog();
   RegisterUpdateSoftware();
+  MainFormServices().ShowCSSConnectOffer = [](QWidget* owner) { return ShowCSSConnectOffer(owner, true); };
+  MainFormServices().ShowCSSConnectOfferFromMenu = [](QWidget* owner) { return ShowCSSConnectOffer(owner, false); };
   TWindowRegistry::Register(QStringLiteral("TfrmPatches"), [](QWidget*) { return new TfrmPatches; });
   // The backup window runs modally on the page of the action that opened it.
   const struct {

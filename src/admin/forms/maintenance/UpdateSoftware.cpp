@@ -2,6 +2,8 @@
 
 #include "AdminThreads.h"
 #include "common/FileVersionInfo.h"
+#include "common/Tools.h"
+#include "core/FileIO.h"
 #include "common/VelmIni.h"
 #include "core/DllErrors.h"
 #include "core/DllMessageReceiver.h"
@@ -13,13 +15,16 @@
 #include "core/WindowRegistry.h"
 #include "core/VelmExceptions.h"
 #include "core/VelmGroupsAll.h"
+#include "forms/monitors/MaintenanceTools.h"
 #include "qtvcl/MessageBus.h"
 #include "uilib/control/ControlExports.h"
 #include "uilib/system/SystemExports.h"
 #include "uilib/updater/Update_Exports.h"
 #include "utc/UTCWrapper.h"
 
+#include "IPC_CompactFlash.h"
 #include "IPC_File_Transfer_io.h"
+#include "IPC_Update.h"
 #include "IPC_SC_Applications.h"
 #include "IPC_VelmGroups_Types.h"
 
@@ -106,6 +111,24 @@ void usSetColor(QWidget* w, const QColor& c) {
   QPalette p = w->palette();
   p.setColor(QPalette::WindowText, c);
   w->setPalette(p);
+}
+
+TFTPUpdateInfo usFtpInfo(const TPackFtpLocation& l) {
+  TFTPUpdateInfo i;
+  i.Host = l.Host;
+  i.Port = l.Port;
+  i.Login = l.Login;
+  i.Password = l.Password;
+  i.SetPath(l.Path);
+  return i;
+}
+
+void usAssignFtp(TPackFtpLocation& l, const TFTPUpdateInfo& i) {
+  l.Host = i.Host;
+  l.Port = i.Port;
+  l.Login = i.Login;
+  l.Password = i.Password;
+  l.SetPath(i.Path());
 }
 
 }  // namespace
@@ -265,6 +288,17 @@ TUpdateSoft::TUpdateSoft(QWidget* owner, TUpdateWizardMode mode)
   BuildPages();
   FRollbackTimer = new QTimer(this);
   connect(FRollbackTimer, &QTimer::timeout, this, &TUpdateSoft::PollRollback);
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(1000);
+  connect(Timer1, &QTimer::timeout, this, [this] {
+    auto* t = static_cast<TFormatCFThread*>(CFFormatThread.get());
+    const bool running = t && t->isRunning();
+    if (running)
+      stFormatProgress->setText(QStringLiteral("Format is in progress. ") +
+                                DurationAsStr(t->StartDate, QDateTime::currentDateTime(), QLatin1Char(':'), false));
+    stFormatProgress->setVisible(running);
+  });
+  Timer1->start();
 
   int first = wpUpgradeLocation;
   if (mode == uwmUpdate) {
@@ -293,13 +327,27 @@ TUpdateSoft::TUpdateSoft(QWidget* owner, TUpdateWizardMode mode)
     else SetInvalidGroupMemberId();
   } else {
     FPacks->UpdateIds();
+    CleanInstallDependencyHolder = std::make_unique<TCleanInstallDependencyHolder>();
     first = wpCleanInstStart;
     try {
       RPM_Start(Globals().optVelmBoxIPAddress.toLocal8Bit().constData());
     } catch (const EVelmDllException& e) {
       ShowDLLException(e);
     }
-    lblVersion->setText(QStringLiteral("Unknown"));
+    // The installed version of every component; the applications' is shown.
+    for (int type = 0; type < 3; ++type) {
+      CleanInstallVersions[size_t(type)] = QStringLiteral("Unknown");
+      if (FPacks->Env().EmergencyRecovery) continue;
+      IPC_Update::t_version_rsp v;
+      IPC_Update::t_version_rsp_Construct(&v);
+      try {
+        RPM_GetPackageVersion(&v, IPC_Update::t_install_type(type));
+        if (v.ok && v.ver.version) CleanInstallVersions[size_t(type)] = QString::fromLocal8Bit(v.ver.version);
+      } catch (const EVelmDllException&) {
+      }
+      IPC_Update::t_version_rsp_Free(&v);
+    }
+    lblVersion->setText(CleanInstallVersions[0]);
   }
   FHelper.SetCurrentPage(first);
   FHelper.ClearBackHistory();
@@ -316,6 +364,7 @@ TUpdateSoft::TUpdateSoft(QWidget* owner, TUpdateWizardMode mode)
 }
 
 TUpdateSoft::~TUpdateSoft() {
+  if (CFFormatThread) CFFormatThread->wait();
   if (auto* p = InstallProcess()) p->StopAll();
   if (auto* r = RemoteDownload()) r->StopTimer();
   for (auto& h : PageHandlers) h.reset();
@@ -387,6 +436,18 @@ void TUpdateSoft::BuildPages() {
       }
     });
     connect(rbLocal, &QRadioButton::toggled, this, [this] { CheckState(); });
+    // The package's FTP location in the FTP settings dialog; the password stays in memory.
+    connect(btnFTP, &QPushButton::clicked, this, [this] {
+      if (FPacks->Count() == 0) return;
+      TPackHolder* h = FPacks->Items(0);
+      TFTPUpdateInfo info = usFtpInfo(h->FTPUpdate);
+      // Not a child of the wizard: the wizard is disabled while the dialog runs.
+      TdlgFTPUpdate d(nullptr);
+      d.SetUpdateInfo(&info);
+      if (d.MDISafeShowModal(this) != QDialog::Accepted) return;
+      usAssignFtp(h->FTPUpdate, info);
+      CheckState();
+    });
     connect(btnULBrowse, &QPushButton::clicked, this, [this] {
       QString start = FPacks->Count() > 0 ? FPacks->Items(0)->PackFileName : QString();
       const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("Open Velm Update Package"), start,
@@ -440,15 +501,73 @@ void TUpdateSoft::BuildPages() {
   }
   {  // wpCleanInstAdvanced
     auto* v = new QVBoxLayout(pages[wpCleanInstAdvanced]);
+    rbCleanSoft = new QRadioButton(QStringLiteral("Applications"));
+    named(rbCleanSoft, "rbCleanSoft");
+    rbCleanFileSystem = new QRadioButton(QStringLiteral("File system"));
+    named(rbCleanFileSystem, "rbCleanFileSystem");
+    rbCleanKernel = new QRadioButton(QStringLiteral("Kernel"));
+    named(rbCleanKernel, "rbCleanKernel");
+    rbCleanSoft->setChecked(true);
+    for (QRadioButton* r : {rbCleanSoft, rbCleanFileSystem, rbCleanKernel}) {
+      v->addWidget(r);
+      connect(r, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) lblVersion->setText(CleanInstallVersions[size_t(GetCleanInstallType())]);
+      });
+    }
     v->addWidget(new QLabel(QStringLiteral("Component file:")));
+    auto* row = new QHBoxLayout;
     edCleanPackageName = new QLineEdit;
-    v->addWidget(edCleanPackageName);
+    named(edCleanPackageName, "edCleanPackageName");
+    btnCIABrowse = new QPushButton(QStringLiteral("Browse ..."));
+    row->addWidget(edCleanPackageName, 1);
+    row->addWidget(btnCIABrowse);
+    v->addLayout(row);
+    btnSimple = new QPushButton(QStringLiteral("Simple"));
+    v->addWidget(btnSimple, 0, Qt::AlignLeft);
     v->addStretch(1);
+    connect(edCleanPackageName, &QLineEdit::textChanged, this, [this](const QString& t) {
+      FRPMFileName = t;
+      CheckState();
+    });
+    connect(btnCIABrowse, &QPushButton::clicked, this, [this] {
+      const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("Open Velm Update Package"),
+                                                     QCoreApplication::applicationDirPath(),
+                                                     QStringLiteral("Linux RPM Files (*.rpm)"));
+      if (!f.isEmpty()) edCleanPackageName->setText(f);
+    });
+    connect(btnSimple, &QPushButton::clicked, this, [this] { SwitchPage(wpCleanInstStart); });
   }
   {  // wpDependencies
-    auto* v = new QVBoxLayout(pages[wpDependencies]);
-    v->addWidget(new QLabel(QStringLiteral("Dependencies")));
-    v->addStretch(1);
+    auto* g = new QGridLayout(pages[wpDependencies]);
+    for (int i = 0; i < 2; ++i) {
+      stDependency[size_t(i)] = new QLabel;
+      edDepFileName[size_t(i)] = new QLineEdit;
+      edDepFileName[size_t(i)]->setObjectName(QStringLiteral("edDepFileName%1").arg(i));
+      btnDepFileName[size_t(i)] = new QPushButton(QStringLiteral("Browse ..."));
+      g->addWidget(stDependency[size_t(i)], 2 * i, 0, 1, 2);
+      g->addWidget(edDepFileName[size_t(i)], 2 * i + 1, 0);
+      g->addWidget(btnDepFileName[size_t(i)], 2 * i + 1, 1);
+      connect(edDepFileName[size_t(i)], &QLineEdit::textChanged, this, [this, i](const QString& t) {
+        if (CleanInstallDependencyHolder && i < CleanInstallDependencyHolder->Count())
+          CleanInstallDependencyHolder->Dependencies(i)->FileName = t;
+        CheckState();
+      });
+      connect(btnDepFileName[size_t(i)], &QPushButton::clicked, this, [this, i] {
+        const QString cur = edDepFileName[size_t(i)]->text();
+        const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("Open Velm Update Package"),
+                                                       cur.isEmpty() ? QFileInfo(FRPMFileName).path() : cur,
+                                                       QStringLiteral("Linux RPM Files (*.rpm)"));
+        if (!f.isEmpty()) edDepFileName[size_t(i)]->setText(f);
+      });
+    }
+    stCIDependencyUpload = new QLabel;
+    stCIDependencyUpload->hide();
+    g->addWidget(stCIDependencyUpload, 4, 0, 1, 2);
+    pbCIDependencyProgress = new QProgressBar;
+    pbCIDependencyProgress->setRange(0, 100);
+    pbCIDependencyProgress->hide();
+    g->addWidget(pbCIDependencyProgress, 5, 0, 1, 2);
+    g->setRowStretch(6, 1);
   }
   {  // wpRebootConfirmation
     auto* v = new QVBoxLayout(pages[wpRebootConfirmation]);
@@ -477,7 +596,12 @@ void TUpdateSoft::BuildPages() {
     row->addWidget(edCleanPackFileName, 1);
     row->addWidget(btnCISBrowse);
     v->addLayout(row);
+    btnAdvanced = new QPushButton(QStringLiteral("Advanced"));
+    named(btnAdvanced, "btnAdvanced");
+    btnAdvanced->setVisible(Globals().optDebugMode);
+    v->addWidget(btnAdvanced, 0, Qt::AlignLeft);
     v->addStretch(1);
+    connect(btnAdvanced, &QPushButton::clicked, this, [this] { SwitchPage(wpCleanInstAdvanced); });
     connect(edCleanPackFileName, &QLineEdit::textChanged, this, [this](const QString& t) {
       if (FPacks->Count() > 0 && FPacks->Items(0)->PackFileName != t) {
         FPacks->Items(0)->PackFileName = t;
@@ -519,9 +643,37 @@ void TUpdateSoft::BuildPages() {
   }
   {  // wpVelmLarkStartPage
     auto* v = new QVBoxLayout(pages[wpVelmLarkStartPage]);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Removable Disk status:")));
     stCFStatus = new QLabel;
-    v->addWidget(stCFStatus);
+    named(stCFStatus, "stCFStatus");
+    row->addWidget(stCFStatus, 1);
+    sbCFStatusDetails = new QPushButton(QStringLiteral("Status Details..."));
+    sbCFStatusDetails->hide();
+    row->addWidget(sbCFStatusDetails);
+    v->addLayout(row);
+    btnFormatCF = new QPushButton(QStringLiteral("Format"));
+    named(btnFormatCF, "btnFormatCF");
+    v->addWidget(btnFormatCF, 0, Qt::AlignLeft);
+    stFormatProgress = new QLabel;
+    stFormatProgress->hide();
+    v->addWidget(stFormatProgress);
+    auto* res = new QHBoxLayout;
+    stFormatResCap = new QLabel(QStringLiteral("Format result:"));
+    stFormatRes = new QLabel;
+    named(stFormatRes, "stFormatRes");
+    sbFormResDetails = new QPushButton(QStringLiteral("Format Details..."));
+    for (QWidget* x : {static_cast<QWidget*>(stFormatResCap), static_cast<QWidget*>(stFormatRes),
+                       static_cast<QWidget*>(sbFormResDetails)})
+      x->hide();
+    res->addWidget(stFormatResCap);
+    res->addWidget(stFormatRes, 1);
+    res->addWidget(sbFormResDetails);
+    v->addLayout(res);
     v->addStretch(1);
+    connect(sbCFStatusDetails, &QPushButton::clicked, this, [this] { ShowInfoDlg(CFStatusDetails); });
+    connect(sbFormResDetails, &QPushButton::clicked, this, [this] { ShowInfoDlg(CF_Format_StatusDetails); });
+    connect(btnFormatCF, &QPushButton::clicked, this, &TUpdateSoft::btnFormatCFClick);
   }
   {  // wpRemoteDownload
     auto* v = new QVBoxLayout(pages[wpRemoteDownload]);
@@ -563,6 +715,12 @@ void TUpdateSoft::BuildPages() {
       TPackHolder* h = FPacks->Items(item->row());
       if (FLocationMode == lmLocal) h->PackFileName = item->text();
       else h->FTPUpdate.SetPath(item->text());
+    });
+    // An FTP location is edited in the FTP settings dialog; its host, port and login go to every
+    // package (the systems fetch from one server).
+    connect(pvgPackLocations, &QTableWidget::itemDoubleClicked, this, [this](QTableWidgetItem* item) {
+      if (FLocationMode != lmFTP || item->column() != 1 || item->row() >= FPacks->Count()) return;
+      EditPackFtpLocation(item->row());
     });
   }
   {  // wpWarnWindow
@@ -720,6 +878,9 @@ void TUpdateSoft::OnWizardPageChanging(int newPage, bool& allow) {
     case wpCleanInstStart:
       stInstallLocation->setText(QStringLiteral("Specify the location of the %1 firmware:").arg(model));
       break;
+    case wpDependencies:
+      ShowDependencies();
+      break;
     case wpGroupUpdate: {
       const bool upd = FWizardMode == uwmUpdate;
       stVelmGUpdRoll->setText(QStringLiteral("Velmnetwork %1").arg(upd ? QStringLiteral("Update") : QStringLiteral("Rollback")));
@@ -752,9 +913,7 @@ void TUpdateSoft::CheckState() {
         const QSignalBlocker b(edLocalRPMName);
         edLocalRPMName->setText(h->PackFileName);
       }
-      if (h)
-        edFTP->setText(h->FTPUpdate.IsBlank() ? QString()
-                                              : QStringLiteral("ftp://%1:%2%3").arg(h->FTPUpdate.Host).arg(h->FTPUpdate.Port).arg(h->FTPUpdate.Path));
+      if (h) edFTP->setText(usFtpInfo(h->FTPUpdate).CreateUrl());
       bNext->setEnabled(h && (rbLocal->isChecked() ? !h->PackFileName.trimmed().isEmpty() : !h->FTPUpdate.IsBlank()));
       break;
     }
@@ -767,10 +926,24 @@ void TUpdateSoft::CheckState() {
       bBack->setEnabled(false);
       CurrentOperation = QStringLiteral("clean installation");
       break;
-    case wpDependencies:
+    case wpDependencies: {
       bBack->setEnabled(false);
       CurrentOperation = QStringLiteral("clean installation");
+      const auto* d = CleanInstallDependencyHolder.get();
+      bNext->setEnabled(d && (d->IsReadyForExtract() || (d->HasItemsReadyForUpload() && !d->HasItemsNotReadyForUpload())) &&
+                        !InstallProcess()->Busy());
+      for (int i = 0; i < 2; ++i) {
+        const bool shown = d && i < d->Count();
+        stDependency[size_t(i)]->setVisible(shown);
+        edDepFileName[size_t(i)]->setVisible(shown);
+        btnDepFileName[size_t(i)]->setVisible(shown);
+        if (!shown) continue;
+        const bool initial = d->Dependencies(i)->State == cidsInitial;
+        edDepFileName[size_t(i)]->setEnabled(initial);
+        btnDepFileName[size_t(i)]->setEnabled(initial);
+      }
       break;
+    }
     case wpRebootConfirmation:
       bNext->setEnabled(rbAgreeToReboot->isChecked());
       bBack->setEnabled(false);
@@ -795,6 +968,7 @@ void TUpdateSoft::CheckState() {
     }
     case wpVelmLarkStartPage:
       CurrentOperation = QStringLiteral("clean installation");
+      bNext->setEnabled(CFStatus == 0);  // CF_OK
       break;
     default:
       if (auto& h = PageHandlers[size_t(page)]) h->CheckState();
@@ -859,6 +1033,20 @@ void TUpdateSoft::ShowPage(int page, bool showWarnings) {
     case wpVelmLarkStartPage:
       SwitchPage(wpUpDownLoad);
       break;
+    case wpCleanInstAdvanced:
+      if (!QFileInfo(FRPMFileName).isFile()) {
+        ShowWarningDlg(QStringLiteral("File \"%1\" does not exist! Select other file.").arg(FRPMFileName));
+        return;
+      }
+      bCleanInstallFromPackage = false;
+      SwitchPage(wpUpDownLoad);
+      break;
+    case wpDependencies:
+      if (CleanInstallDependencyHolder && CleanInstallDependencyHolder->IsReadyForExtract())
+        SwitchPage(wpRebootConfirmation);
+      else if (CleanInstallDependencyHolder && CleanInstallDependencyHolder->HasItemsReadyForUpload())
+        InstallProcess()->UploadDependencies();
+      break;
     case wpCleanInstStart: {
       if (FPacks->Count() == 0) return;
       FLocationMode = lmLocal;
@@ -869,6 +1057,16 @@ void TUpdateSoft::ShowPage(int page, bool showWarnings) {
       }
       FPacks->SavePaths(FLocationMode);
       bCleanInstallFromPackage = true;
+      // The VelmLark family installs onto its storage card: its state decides the next page.
+      const std::int32_t type = UPD_GetSystemType(Globals().optVelmBoxIPAddress.toLocal8Bit().constData());
+      if (type == 3 || type == 6 || type == 7) {
+        if (!TryToInitVelmLarkUpdater()) return;
+        GetAndShowCFStatus();
+        if (CFStatus != 7) {  // CF_CF_Active
+          SwitchPage(wpVelmLarkStartPage);
+          return;
+        }
+      }
       SwitchPage(wpUpDownLoad);
       break;
     }
@@ -954,6 +1152,119 @@ void TUpdateSoft::CompleteUpdate() {
   bNeedsReconnect = true;
   bSuccessFinish = true;
   close();
+}
+
+void TUpdateSoft::EditPackFtpLocation(int row) {
+  TPackHolder* h = FPacks->Items(row);
+  TFTPUpdateInfo info = usFtpInfo(h->FTPUpdate);
+  TdlgFTPUpdate d(nullptr);
+  d.SetUpdateInfo(&info);
+  if (d.MDISafeShowModal(this) != QDialog::Accepted) return;
+  usAssignFtp(h->FTPUpdate, info);
+  for (int i = 0; i < FPacks->Count(); ++i) {
+    TPackFtpLocation& other = FPacks->Items(i)->FTPUpdate;
+    other.Host = info.Host;
+    other.Port = info.Port;
+    other.Login = info.Login;
+    other.Password = info.Password;
+  }
+  const QSignalBlocker b(pvgPackLocations);
+  for (int i = 0; i < FPacks->Count(); ++i)
+    if (auto* cell = pvgPackLocations->item(i, 1)) cell->setText(usFtpInfo(FPacks->Items(i)->FTPUpdate).CreateUrl());
+}
+
+// ---- single-component clean install ----
+
+int TUpdateSoft::GetCleanInstallType() const {
+  if (rbCleanKernel->isChecked()) return 2;
+  if (rbCleanFileSystem->isChecked()) return 1;
+  return 0;
+}
+
+void TUpdateSoft::ShowDependencies() {
+  const auto* d = CleanInstallDependencyHolder.get();
+  for (int i = 0; i < 2 && d && i < d->Count(); ++i) {
+    const TCleanInstallDependency* dep = d->Dependencies(i);
+    stDependency[size_t(i)]->setText(dep->Caption());
+    const QSignalBlocker b(edDepFileName[size_t(i)]);
+    edDepFileName[size_t(i)]->setText(dep->FileName);
+  }
+}
+
+// ---- the storage card ----
+
+QString TUpdateSoft::GetVelmLarkCF_StatusStr(int status) {
+  switch (status) {
+    case 0: return QStringLiteral("OK");
+    case 1: return QStringLiteral("No CompactFlash");
+    case 2: return QStringLiteral("No Partition");
+    case 3: return QStringLiteral("Not Formatted");
+    case 4: return QStringLiteral("No Velm Build");
+    case 5: return QStringLiteral("Can't Switch Root To CompactFlash");
+    case 6: return QStringLiteral("Previous system start failed");
+    case 7: return QStringLiteral("CompactFlash is active");
+    case 100: return QStringLiteral("System Error 100");
+    default: return QStringLiteral("Unknown Status");
+  }
+}
+
+void TUpdateSoft::GetAndShowCFStatus() {
+  IPC_CompactFlash::t_CF_status st;
+  std::memset(static_cast<void*>(&st), 0, sizeof st);
+  CFStatus = 100;
+  CFStatusDetails.clear();
+  try {
+    UPDLark_CF_GetStatus(&st);
+    CFStatus = int(st.status);
+    CFStatusDetails = QString::fromLocal8Bit(st.str ? st.str : "");
+  } catch (...) {
+    CFStatus = 100;
+  }
+  IPC_CompactFlash::t_CF_status_Free(&st);
+  stCFStatus->setText(GetVelmLarkCF_StatusStr(CFStatus));
+  usSetColor(stCFStatus, CFStatus == 0 ? QColor(0, 128, 0) : QColor(255, 0, 0));
+  sbCFStatusDetails->setVisible(!CFStatusDetails.isEmpty());
+}
+
+bool TUpdateSoft::FormatRunning() const { return CFFormatThread && CFFormatThread->isRunning(); }
+
+void TUpdateSoft::btnFormatCFClick() {
+  if (FormatRunning()) {
+    ShowErrorDlg(QStringLiteral("CompactFlash format has already been started"));
+    return;
+  }
+  if (CFFormatThread) CFFormatThread->wait();
+  CF_Format_StatusDetails.clear();
+  stFormatResCap->hide();
+  stFormatRes->hide();
+  sbFormResDetails->hide();
+  auto t = std::make_unique<TFormatCFThread>();
+  auto finished = std::make_shared<std::pair<int, QString>>(-1, QString());
+  t->OnFormatFinish = [this, finished](int ret, const QString& text) {
+    *finished = {ret, text};
+    stFormatProgress->setText(QStringLiteral("Format Finished"));
+  };
+  TFormatCFThread* raw = t.get();
+  connect(raw, &QThread::finished, this, [this, raw, finished] {
+    // The finishing report is queued after the format's own result.
+    QTimer::singleShot(0, this, [this, raw, finished] {
+      CFFormatThreadTerminated(raw->Status != cff_FailedToStart && raw->Status != cff_NotStarted, finished->first,
+                               finished->second);
+    });
+  });
+  CFFormatThread = std::move(t);
+  CFFormatThread->start();
+}
+
+void TUpdateSoft::CFFormatThreadTerminated(bool started, int ret, const QString& details) {
+  CF_Format_StatusDetails = details;
+  stFormatRes->setText(started ? GetVelmLarkRunCmdStatusStr(ret) : QStringLiteral("Falied to Start Format Procedure"));
+  stFormatResCap->show();
+  stFormatRes->show();
+  sbFormResDetails->setVisible(!details.isEmpty());
+  stFormatProgress->hide();
+  GetAndShowCFStatus();
+  CheckState();
 }
 
 // ---- rollback ----
@@ -1174,8 +1485,14 @@ void TInstallProcess::StartPage(bool& allow) {
   FForm->bSuccessFinish = false;
   PlaceAndShowHideStepCaptions();
   if (FForm->WizardMode() == uwmCleanInstall) {
-    if (FForm->rbAgreeToReboot->isChecked()) QTimer::singleShot(0, FForm, [this] { ExtractCleanInstall(); });
-    else QTimer::singleShot(0, FForm, [this] { UploadCleanInstall(); });
+    const bool extract = FForm->rbAgreeToReboot->isChecked();
+    if (FForm->bCleanInstallFromPackage) {
+      if (extract) QTimer::singleShot(0, FForm, [this] { ExtractCleanInstall(); });
+      else QTimer::singleShot(0, FForm, [this] { UploadCleanInstall(); });
+    } else {
+      if (extract) QTimer::singleShot(0, FForm, [this] { ExtractNextOrMain(); });
+      else QTimer::singleShot(0, FForm, [this] { UploadInstallRPM(); });
+    }
     return;
   }
   if (FForm->LocationMode() == lmFTP) {
@@ -1491,6 +1808,189 @@ void TInstallProcess::CleanInstallThreadFinished(bool extract) {
   f.bNext->setFocus();
 }
 
+// ---- clean install of one component ----
+
+void TInstallProcess::UploadInstallRPM() {
+  TUpdateSoft& f = *FForm;
+  const QString component = GetComponentNameByType(f.GetCleanInstallType());
+  f.lblUploadUpgrade->setText(QStringLiteral("Uploading %1 package to %2").arg(component, QStringLiteral("Velm")));
+  f.lblUpdateSteps->setText(QStringLiteral("Setup Steps:"));
+  f.lblExtractRPM->setText(QStringLiteral("Extracting %1").arg(component));
+  for (QWidget* x : {static_cast<QWidget*>(f.lblDownloadUpdateUI), static_cast<QWidget*>(f.imgChckDownloadUpdateUI),
+                     static_cast<QWidget*>(f.lblDistribRPMs), static_cast<QWidget*>(f.imgChckDistribRPMs)})
+    x->hide();
+  f.bClose->setEnabled(false);
+  f.SetProgressCaption(QStringLiteral("Upload progress"));
+  f.MarkStep(f.lblUploadUpgrade, f.imgChckUploadUpgrade, true, false);
+  f.pbUpDownloadProgress->setValue(0);
+  f.pbUpDownloadProgress->setVisible(true);
+  f.Packs().CleanRpms();
+  auto t = std::make_unique<TInstallSendRPMThread>(TCleanInstallTarget::FromProgram());
+  t->RPMFileName = f.FRPMFileName;
+  t->SetInstallType(f.GetCleanInstallType());
+  t->OnRPMStateChanged = [this](const QString& file, std::int32_t ty, TRPMState st) { OnRPMStateChanged(file, ty, int(st)); };
+  t->OnTerminate = [this] { QTimer::singleShot(0, FForm, [this] { InstallSendRPMFinished(); }); };
+  FThread = std::move(t);
+  FThread->start(QThread::LowPriority);
+}
+
+void TInstallProcess::InstallSendRPMFinished() {
+  if (!FThread) return;
+  FThread->wait();
+  const bool ok = FThread->OperationResult();
+  const QString error = FThread->OperationError();
+  FThread.reset();
+  if (bTerminateFileOp) return;
+  TUpdateSoft& f = *FForm;
+  if (!ok) {
+    f.ShowFMOperationFailure(error);
+    return;
+  }
+  f.MarkStep(f.lblUploadUpgrade, f.imgChckUploadUpgrade, false, true);
+  try {
+    f.CleanInstallDependencyHolder->CheckForFileDependencies(QFileInfo(f.FRPMFileName).fileName());
+  } catch (const EVelmInstallError& e) {
+    f.ShowFMOperationFailure(e.Message());
+    return;
+  }
+  f.bClose->setEnabled(true);
+  f.SwitchPage(f.CleanInstallDependencyHolder->IsEmpty() ? wpRebootConfirmation : wpDependencies);
+}
+
+void TInstallProcess::UploadDependencies() {
+  TUpdateSoft& f = *FForm;
+  TCleanInstallDependencyHolder& d = *f.CleanInstallDependencyHolder;
+  int index = -1;
+  for (int i = 0; i < d.Count() && index < 0; ++i)
+    if (d.Dependencies(i)->State == cidsInitial && !d.Dependencies(i)->FileName.trimmed().isEmpty()) index = i;
+  if (index < 0) return;
+  TCleanInstallDependency* dep = d.Dependencies(index);
+  try {
+    dep->CheckFile();
+  } catch (const EVelmInstallError& e) {
+    ShowError(e.Message());
+    return;
+  }
+  f.pbCIDependencyProgress->setValue(0);
+  f.pbCIDependencyProgress->show();
+  f.stCIDependencyUpload->setText(QStringLiteral("Uploading %1 ...").arg(GetComponentNameByType(dep->InstallType)));
+  f.stCIDependencyUpload->show();
+  auto t = std::make_unique<TInstallSendRPMThread>(TCleanInstallTarget::FromProgram());
+  t->RPMFileName = dep->FileName;
+  t->SetInstallType(dep->InstallType);
+  t->DependencyIndex = index;
+  t->OnTerminate = [this, index] { QTimer::singleShot(0, FForm, [this, index] { SendDependencyFinished(index); }); };
+  FThread = std::move(t);
+  FThread->start(QThread::LowPriority);
+  f.CheckState();
+}
+
+void TInstallProcess::SendDependencyFinished(int index) {
+  if (!FThread) return;
+  FThread->wait();
+  const bool ok = FThread->OperationResult();
+  const QString error = FThread->OperationError();
+  FThread.reset();
+  TUpdateSoft& f = *FForm;
+  f.pbCIDependencyProgress->hide();
+  f.stCIDependencyUpload->hide();
+  if (bTerminateFileOp) return;
+  TCleanInstallDependencyHolder& d = *f.CleanInstallDependencyHolder;
+  if (!ok) {
+    f.bManualMode = true;
+    f.ShowFMOperationFailure(error);
+    return;
+  }
+  TCleanInstallDependency* dep = d.Dependencies(index);
+  dep->State = cidsUploaded;
+  try {
+    d.CheckForFileDependencies(QFileInfo(dep->FileName).fileName());
+  } catch (const EVelmInstallError& e) {
+    f.bManualMode = true;
+    f.ShowFMOperationFailure(e.Message());
+    return;
+  }
+  if (d.HasItemsReadyForUpload()) {
+    UploadDependencies();
+  } else if (d.IsReadyForExtract()) {
+    f.SwitchPage(wpRebootConfirmation);
+  } else {
+    f.ShowDependencies();
+    f.CheckState();
+  }
+}
+
+// Dependencies first, the last uploaded one first, then the component itself.
+void TInstallProcess::ExtractNextOrMain() {
+  TUpdateSoft& f = *FForm;
+  TCleanInstallDependencyHolder& d = *f.CleanInstallDependencyHolder;
+  f.bClose->setEnabled(false);
+  f.bBack->setEnabled(false);
+  f.MarkStep(f.lblUploadUpgrade, f.imgChckUploadUpgrade, false, true);
+  int index = -1;
+  for (int i = d.Count() - 1; i >= 0 && index < 0; --i)
+    if (d.Dependencies(i)->State == cidsUploaded) index = i;
+  auto t = std::make_unique<TInstallExtractRPMThread>(TCleanInstallTarget::FromProgram());
+  if (index >= 0) {
+    const TCleanInstallDependency* dep = d.Dependencies(index);
+    f.lblExtractRPM->setText(QStringLiteral("Extracting %1").arg(GetComponentNameByType(dep->InstallType)));
+    PerformReboot = f.Packs().Env().ConnectedSystemType != 9;
+    t->RPMFileName = QFileInfo(dep->FileName).fileName();
+    t->SetInstallType(dep->InstallType);
+    t->DependencyIndex = index;
+  } else {
+    f.lblExtractRPM->setText(QStringLiteral("Extracting %1").arg(GetComponentNameByType(f.GetCleanInstallType())));
+    t->RPMFileName = QFileInfo(f.FRPMFileName).fileName();
+    t->SetInstallType(f.GetCleanInstallType());
+  }
+  f.MarkStep(f.lblExtractRPM, f.imgChckExtractRPM, true, false);
+  f.pbUpDownloadProgress->setVisible(false);
+  t->OnTerminate = [this, index] { QTimer::singleShot(0, FForm, [this, index] { InstallExtractFinished(index); }); };
+  FThread = std::move(t);
+  FThread->start(QThread::LowPriority);
+}
+
+void TInstallProcess::InstallExtractFinished(int dependency) {
+  if (!FThread) return;
+  FThread->wait();
+  const bool ok = FThread->OperationResult();
+  const QString error = FThread->OperationError();
+  FThread.reset();
+  if (bTerminateFileOp) return;
+  TUpdateSoft& f = *FForm;
+  if (!ok) {
+    f.ShowFMOperationFailure(error);
+    return;
+  }
+  if (dependency >= 0) {
+    f.CleanInstallDependencyHolder->Dependencies(dependency)->State = cidsExtracted;
+    ExtractNextOrMain();
+    return;
+  }
+  ShowCleanInstallFinished();
+}
+
+void TInstallProcess::ShowCleanInstallFinished() {
+  TUpdateSoft& f = *FForm;
+  f.MarkStep(f.lblExtractRPM, f.imgChckExtractRPM, false, true);
+  TAdminDLLMessageReciever::Instance().SetIgnorantMode(true);
+  try {
+    if (PerformReboot) RPM_Reboot();
+  } catch (const EVelmDllException& e) {
+    TAdminDLLMessageReciever::Instance().SetIgnorantMode(false);
+    f.ShowFMOperationFailure(e.Message());
+    return;
+  }
+  f.bNeedsReconnect = true;
+  f.SetProgressCaption(QStringLiteral("Installation has completed successfully."));
+  f.bClose->setEnabled(true);
+  f.bSuccessFinish = true;
+  f.bFinished = true;
+  f.CheckState();
+  f.bNext->setEnabled(true);
+  f.bNext->setFocus();
+}
+
 // ---- the remote download page ----
 
 TRemoteDownloadPage::~TRemoteDownloadPage() {
@@ -1704,7 +2204,9 @@ void TPackLocationsPage::StartPage(bool& allow) {
     auto* model = new QTableWidgetItem(ModelName(h->SystemType));
     model->setFlags(Qt::ItemIsEnabled);
     f.pvgPackLocations->setItem(i, 0, model);
-    f.pvgPackLocations->setItem(i, 1, new QTableWidgetItem(f.LocationMode() == lmLocal ? h->PackFileName : h->FTPUpdate.Path));
+    auto* cell = new QTableWidgetItem(f.LocationMode() == lmLocal ? h->PackFileName : usFtpInfo(h->FTPUpdate).CreateUrl());
+    if (f.LocationMode() == lmFTP) cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);  // edited in the dialog
+    f.pvgPackLocations->setItem(i, 1, cell);
   }
 }
 

@@ -164,14 +164,48 @@ class TUpdateSoft : public TVelmDialog {
   QLabel* stInstallLocation = nullptr;
   QLineEdit* edCleanPackFileName = nullptr;
   QPushButton* btnCISBrowse = nullptr;
+  QPushButton* btnAdvanced = nullptr;
   // wpCleanInstAdvanced
   QLineEdit* edCleanPackageName = nullptr;
+  QPushButton* btnCIABrowse = nullptr;
+  QPushButton* btnSimple = nullptr;
+  QRadioButton* rbCleanSoft = nullptr;
+  QRadioButton* rbCleanFileSystem = nullptr;
+  QRadioButton* rbCleanKernel = nullptr;
+  // wpDependencies
+  std::array<QLabel*, 2> stDependency{};
+  std::array<QLineEdit*, 2> edDepFileName{};
+  std::array<QPushButton*, 2> btnDepFileName{};
+  QProgressBar* pbCIDependencyProgress = nullptr;
+  QLabel* stCIDependencyUpload = nullptr;
+  // The component file of a single-component clean install and what it needs first.
+  QString FRPMFileName;
+  std::unique_ptr<UpdateInstall::TCleanInstallDependencyHolder> CleanInstallDependencyHolder;
+  // The install type chosen on the advanced page (0 applications, 1 file system, 2 kernel).
+  int GetCleanInstallType() const;
+  void ShowDependencies();
+  // The FTP location of the package of that row in the FTP settings dialog.
+  void EditPackFtpLocation(int row);
   // wpGroupUpdate
   QLabel* stVelmGUpdRoll = nullptr;
   QLabel* stVelmGUpdRollSelect = nullptr;
   QTableWidget* pvgUpdateGroup = nullptr;
   // wpVelmLarkStartPage
   QLabel* stCFStatus = nullptr;
+  QPushButton* sbCFStatusDetails = nullptr;
+  QPushButton* btnFormatCF = nullptr;
+  QLabel* stFormatProgress = nullptr;
+  QLabel* stFormatResCap = nullptr;
+  QLabel* stFormatRes = nullptr;
+  QPushButton* sbFormResDetails = nullptr;
+  int CFStatus = 100;
+  QString CFStatusDetails;
+  QString CF_Format_StatusDetails;
+  // The storage card's status, read and shown (any library error gives 100).
+  void GetAndShowCFStatus();
+  static QString GetVelmLarkCF_StatusStr(int status);
+  void btnFormatCFClick();
+  bool FormatRunning() const;
   // wpRemoteDownload
   QLabel* lblDownloading = nullptr;
   QTableWidget* dgDownloading = nullptr;
@@ -194,6 +228,8 @@ class TUpdateSoft : public TVelmDialog {
   bool FRollback_possible = false;
   QString FRollbackVersion;
   QString CurrentOperation;
+  // Installed component versions by install type (clean install).
+  std::array<QString, 3> CleanInstallVersions;
   TWizardButtons FWizardButtonPressed = wbNone;
   // Milliseconds between status reads of the progress and rollback pages (tests shorten them).
   int PollInterval = 200;
@@ -252,6 +288,9 @@ class TUpdateSoft : public TVelmDialog {
   int FTimerCounter = 0;
   std::array<std::unique_ptr<TPageHandler>, kWizardPageCount> PageHandlers;
   QTimer* FRollbackTimer = nullptr;
+  QTimer* Timer1 = nullptr;
+  std::unique_ptr<QThread> CFFormatThread;
+  void CFFormatThreadTerminated(bool started, int ret, const QString& details);
   bool FPageChangingConnected = true;
   friend class TInstallProcess;
   friend class TRemoteDownloadPage;
@@ -287,6 +326,17 @@ class TInstallProcess : public TPageHandler {
   void UploadCleanInstall();
   void ExtractCleanInstall();
   void CleanInstallThreadFinished(bool extract);
+  void UploadInstallRPM();
+  void InstallSendRPMFinished();
+  void ExtractNextOrMain();
+  void InstallExtractFinished(int dependency);
+  void ShowCleanInstallFinished();
+ public:
+  // Uploads the first dependency not yet uploaded (Next on the dependencies page).
+  void UploadDependencies();
+ private:
+  void SendDependencyFinished(int index);
+  bool PerformReboot = true;
   void OnRPMStateChanged(const QString& file, int type, int state);
 
   std::unique_ptr<TFMThread> FThread;

@@ -53,6 +53,12 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QValidator>
+#include <QProcess>
+#include <QDirIterator>
+#include <QTcpSocket>
+#include <QThread>
+#include <ctime>
+#include "common/VelmIni.h"
 #include "core/VelmExceptions.h"
 
 namespace {
@@ -1245,3 +1251,164 @@ TEST_F(BackupDaemonLists, BackupWindowKeepsAccountsAndRefusesDeletingAUsedOne) {
 }
 
 }  // namespace
+
+// ---- backups to an FTP server (pyftpdlib on 127.0.0.246) ----
+
+namespace {
+
+class BackupFtpServer {
+ public:
+  BackupFtpServer(const QString& root, quint16 port) : port_(port) {
+    proc_.setProgram(QStringLiteral("/usr/bin/python3"));
+    proc_.setArguments({QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"), QStringLiteral("127.0.0.246"),
+                        QStringLiteral("-p"), QString::number(port), QStringLiteral("-w"), QStringLiteral("-d"), root,
+                        QStringLiteral("-u"), QStringLiteral("backup"), QStringLiteral("-P"), QStringLiteral("ftp-secret")});
+    proc_.setProcessChannelMode(QProcess::MergedChannels);
+    proc_.start();
+  }
+  ~BackupFtpServer() {
+    if (qEnvironmentVariableIsSet("VELM_FTP_LOG")) fprintf(stderr, "%s\n", proc_.readAll().constData());
+    proc_.kill();
+    proc_.waitForFinished(5000);
+  }
+  bool Up() {
+    if (!proc_.waitForStarted(5000)) return false;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000) {
+      QTcpSocket s;
+      s.connectToHost(QStringLiteral("127.0.0.246"), port_);
+      if (s.waitForConnected(200)) return true;
+      QThread::msleep(50);
+    }
+    return false;
+  }
+
+ private:
+  QProcess proc_;
+  quint16 port_;
+};
+
+QStringList LogTexts(TfrmBackup& w) {
+  QStringList out;
+  for (int i = 0; i < w.lvLog->topLevelItemCount(); ++i) out << w.lvLog->topLevelItem(i)->text(2);
+  return out;
+}
+
+}  // namespace
+
+TEST_F(BackupDaemonLists, BackupWindowBacksUpToFtpOnOrderAndOnSchedule) {
+  QTemporaryDir root;
+  BackupFtpServer ftp(root.path(), 2122);
+  ASSERT_TRUE(ftp.Up());
+  TfrmBackup w;
+  w.resize(640, 480);
+  auto a = std::make_unique<TFTPAccount>();
+  a->AccountName = QStringLiteral("Store");
+  a->Host = QStringLiteral("127.0.0.246:2122");
+  a->UserName = QStringLiteral("backup");
+  a->Password = QStringLiteral("ftp-secret");
+  a->SetPath(QStringLiteral("/nightly"));
+  w.BackupMgr()->FTPAccounts()->Add(std::move(a));
+  w.BackupMgr()->FTPAccounts()->SaveToVelm();
+  w.InitData();
+  ASSERT_EQ(w.lvFTP->topLevelItemCount(), 1);
+  w.BackupTree->CheckAllClick();
+
+  // On order: the account's entry of the destination menu.
+  QMenu* menu = w.BuildDestinationMenu();
+  QAction* entry = nullptr;
+  for (QAction* x : menu->actions())
+    if (x->text().contains(QStringLiteral("Store"))) entry = x;
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+  delete menu;
+  EXPECT_EQ(w.ActivePage(), TfrmBackup::bpLog);
+  ASSERT_TRUE(RunUntil([&] { return QFile::exists(root.filePath(QStringLiteral("nightly/ver"))); })) << [&] {
+    w.RefreshStatus();
+    QStringList out;
+    QDirIterator it(root.path(), QDirIterator::Subdirectories);
+    while (it.hasNext()) out << it.next();
+    for (int i = 0; i < w.BackupMgr()->TaskQueue()->Count(); ++i) out << w.BackupMgr()->TaskQueue()->Items(i)->StatusText;
+    out << StoredUrl(w.BackupMgr()->FTPAccounts()->Items(0)->Id).c_str();
+    return out.join(QLatin1Char('|')).toStdString();
+  }();
+  ASSERT_TRUE(RunUntil([&] {
+    w.RefreshStatus();
+    return w.BackupMgr()->TaskQueue()->Empty() || w.BackupMgr()->TaskQueue()->Items(0)->Status == TaskState::Succeed;
+  }));
+  EXPECT_TRUE(QFile::exists(root.filePath(QStringLiteral("nightly/backup.vbk"))));
+  // The system logs the end of the task; the window lists backup and restore messages only.
+  ASSERT_TRUE(RunUntil([&] {
+    return LogTexts(w).filter(QStringLiteral("Backup completed: Backup to FTP")).size() == 1;
+  })) << LogTexts(w).join(QLatin1Char('|')).toStdString();
+  for (const QString& t : LogTexts(w))
+    EXPECT_TRUE(t.startsWith(QStringLiteral("Backup"), Qt::CaseInsensitive) || t.startsWith(QStringLiteral("Restore"), Qt::CaseInsensitive))
+        << t.toStdString();
+
+  // On schedule: the daemon runs the schedule due in its minute.
+  auto t = std::make_unique<TBackupScheduledTask>();
+  t->FtpAccountId = w.BackupMgr()->FTPAccounts()->Items(0)->Id;
+  t->Freq = Frequency::Daily;
+  t->Hour = 3;
+  t->Minute = 15;
+  t->FtpDir = QStringLiteral("/sched");
+  t->FilePolicy = NamePolicy::UserDefined;
+  t->Description = QStringLiteral("Nightly");
+  t->BackupItems = w.BackupTree->GetSelectedItems(false).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+  w.BackupMgr()->ScheduledTasks()->Add(std::move(t));
+  w.BackupMgr()->ScheduledTasks()->SaveToVelm();
+  const QDateTime due(QDate::currentDate(), QTime(3, 15, 30));
+  EXPECT_EQ(system->sim->backup().run_due_schedules(std::time_t(due.toSecsSinceEpoch()) - 3600), 0);
+  EXPECT_EQ(system->sim->backup().run_due_schedules(std::time_t(due.toSecsSinceEpoch())), 1);
+  ASSERT_TRUE(RunUntil([&] { return QFile::exists(root.filePath(QStringLiteral("nightly/sched/backup.vbk"))); }));
+  ASSERT_TRUE(RunUntil([&] { return LogTexts(w).filter(QStringLiteral("Scheduled backup to FTP /sched (Nightly)")).size() == 1; }))
+      << LogTexts(w).join(QLatin1Char('|')).toStdString();
+
+  // Apply stores the item selection.
+  w.SetActivePage(TfrmBackup::bpBackup);
+  w.BackupTree->UncheckAllClick();
+  w.ApplyClick();
+  EXPECT_EQ(SafeReadStringSetting(QStringLiteral("TfrmBackup"), QStringLiteral("BackupItems")), w.BackupTree->GetSelectedItems(true));
+}
+
+TEST_F(BackupDaemonLists, TheTaskQueuePopupCancelsTasks) {
+  TfrmBackup w;
+  w.resize(640, 480);
+  auto a = std::make_unique<TFTPAccount>();
+  a->AccountName = QStringLiteral("Far");
+  a->Host = QStringLiteral("127.0.0.246:2123");  // nothing answers: the tasks wait for the connection
+  a->UserName = QStringLiteral("backup");
+  a->Password = QStringLiteral("x");
+  w.BackupMgr()->FTPAccounts()->Add(std::move(a));
+  w.BackupMgr()->FTPAccounts()->SaveToVelm();
+  w.InitData();
+  w.BackupTree->CheckAllClick();
+  const int id = w.BackupMgr()->FTPAccounts()->Items(0)->Id;
+  w.StartFtpBackup(id);
+  w.StartFtpBackup(id);
+  w.StartFtpBackup(id);
+  w.RefreshStatus();
+  ASSERT_GE(w.BackupMgr()->TaskQueue()->Count(), 2);
+  w.show();
+  EXPECT_FALSE(w.hypShowQueue->isHidden());
+  w.ShowQueue();
+  ASSERT_TRUE(w.QueueForm()->isVisible());
+  const auto& rows = w.QueueForm()->Rows();
+  ASSERT_EQ(int(rows.size()), w.BackupMgr()->TaskQueue()->Count());
+  EXPECT_EQ(rows[1].Frame->objectName(), QStringLiteral("rameTaskQueueItem_%1").arg(rows[1].TaskId));
+  EXPECT_EQ(rows[1].Cancel->text(), QStringLiteral("Cancel task"));
+  w.QueueForm()->CancelRow(1);
+  EXPECT_EQ(rows[1].Cancel->text(), QStringLiteral("Cancelled"));
+  EXPECT_FALSE(rows[1].Cancel->isEnabled());
+  w.QueueForm()->btnCancelAll->click();
+  EXPECT_FALSE(w.QueueForm()->isVisible());
+  ASSERT_TRUE(RunUntil([&] {
+    w.RefreshStatus();
+    for (int i = 0; i < w.BackupMgr()->TaskQueue()->Count(); ++i)
+      if (w.BackupMgr()->TaskQueue()->Items(i)->Status == TaskState::ReadyToStart ||
+          w.BackupMgr()->TaskQueue()->Items(i)->Status == TaskState::Processing)
+        return false;
+    return true;
+  }));
+}

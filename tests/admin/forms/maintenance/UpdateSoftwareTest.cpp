@@ -6,6 +6,10 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QTcpSocket>
+#include <QSpinBox>
+#include <QListWidget>
+#include <QTimer>
+#include <QMessageBox>
 #include <QThread>
 #include <QDir>
 #include <QFile>
@@ -22,8 +26,11 @@
 
 #include "ScreenPicture.h"
 #include "UpdateSoftware.h"
+#include "qtvcl/DialogRunner.h"
+#include "forms/monitors/MaintenanceTools.h"
 #include "common/VelmIni.h"
 #include "core/DllMessageReceiver.h"
+#include "core/Globals.h"
 #include "core/Login.h"
 #include "core/MessageDlg.h"
 #include "core/VelmGroupsAll.h"
@@ -37,6 +44,7 @@
 #include "uilib/system/SystemExports.h"
 #include "../../../sim/SimTestSupport.h"
 #include "CoreLogin.h"
+#include "IPC_CompactFlash.h"
 #include "IPC_SC_Applications.h"
 #include "IPC_Update.h"
 
@@ -569,13 +577,26 @@ TEST_F(UpdateWizard, PackagesFetchedFromAnFtpServer) {
   ASSERT_TRUE(ftp.Up());
   Open(uwmUpdate);
   w->show();
-  TPackHolder* h = w->Packs().Items(0);
-  h->FTPUpdate.Host = QStringLiteral("127.0.0.245");
-  h->FTPUpdate.Port = 2121;
-  h->FTPUpdate.Login = QStringLiteral("upd");
-  h->FTPUpdate.Password = QStringLiteral("ftp-secret");
-  h->FTPUpdate.SetPath(QStringLiteral("/rel/velm.pack"));
+  // "Setup ..." edits the location in the FTP settings dialog (which takes no loopback host, so
+  // the test's server is set directly afterwards); the password shows as stars.
+  qtvcl::DialogRunner::PushScript([](QDialog* dialog) {
+    if (dialog->objectName() != QStringLiteral("dlgFTPUpdate")) return int(QDialog::Rejected);
+    auto* d = static_cast<TdlgFTPUpdate*>(dialog);
+    d->edLogin->setText(QStringLiteral("upd"));
+    d->edPassword->setText(QStringLiteral("ftp-secret"));
+    d->velmsePort->setValue(2121);
+    d->edHost->setText(QStringLiteral("192.0.2.10"));
+    d->edPath->setText(QStringLiteral("/rel/velm.pack"));
+    EXPECT_EQ(d->elConflicts->count(), 0);
+    d->btOK->click();
+    return d->result();
+  });
+  w->btnFTP->click();
   w->rbFTP->setChecked(true);
+  EXPECT_EQ(w->edFTP->text(), QStringLiteral("ftp://upd:**********@192.0.2.10:2121//rel/velm.pack"));
+  TPackHolder* h = w->Packs().Items(0);
+  EXPECT_EQ(h->FTPUpdate.Password, QStringLiteral("ftp-secret"));
+  h->FTPUpdate.Host = QStringLiteral("127.0.0.245");
   ASSERT_TRUE(w->bNext->isEnabled());
   w->bNext->click();
   ASSERT_EQ(Page(), QStringLiteral("wpRemoteDownload")) << NewMessages().join(QLatin1Char('|')).toStdString();
@@ -682,8 +703,258 @@ TEST_F(UpdateWizard, CleanInstallThroughItsTestWrapper) {
   EXPECT_EQ(r.Command("Unknown"), -1);
   EXPECT_FALSE(r.Set("Unknown", QStringLiteral("x")));
   EXPECT_EQ(r.Get("Unknown"), QStringLiteral("Error!!!"));
+  // A further wizard through the program's update entry: a rollback without old firmware refuses.
+  messages = int(SuppressedMessages().size());
+  EXPECT_EQ(r.Command("RollbackToBackup"), 0);
+  EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("Velm does not have old firmware version for rollback.")});
   EXPECT_EQ(r.Command("Finish"), 0);
   EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(UpdateWizard, TheStorageCardOfALarkDecidesTheCleanInstall) {
+  disconnect_from_velm();
+  system.reset();
+  Velmsim_Options o;
+  o.address = loopback(247u);
+  o.admin_password = kUpdPassword;
+  o.system_type = 3;
+  system = std::make_unique<Sim_Fixture>(o);
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.247"), QStringLiteral("admin"), QLatin1String(kUpdPassword)));
+  system->sim->updater().set_card_status(IPC_CompactFlash::CF_PartitionNotFormatted);
+  Open(uwmCleanInstall);
+  w->show();
+  w->edCleanPackFileName->setText(Pack());
+  w->bNext->click();
+  ASSERT_EQ(Page(), QStringLiteral("wpVelmLarkStartPage")) << NewMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(w->stCFStatus->text(), QStringLiteral("Not Formatted"));
+  EXPECT_FALSE(w->bNext->isEnabled());
+  w->btnFormatCF->click();
+  ASSERT_TRUE(WaitFor([&] { return !w->stFormatRes->isHidden(); }));
+  EXPECT_FALSE(w->stFormatRes->text().isEmpty());
+  EXPECT_EQ(w->stCFStatus->text(), QStringLiteral("No Velm Build"));  // read again after the format
+  EXPECT_FALSE(w->bNext->isEnabled());
+  w->resize(520, 360);
+  screenpicture::Settle(150);
+  screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("update-wizard-storage-card"));
+  w.reset();
+
+  // A card ready for the build lets the install go on; an active card skips the page.
+  for (auto [status, page] : {std::pair{IPC_CompactFlash::CF_OK, "wpVelmLarkStartPage"},
+                              std::pair{IPC_CompactFlash::CF_CF_Active, "wpUpDownLoad"}}) {
+    system->sim->updater().set_card_status(status);
+    Open(uwmCleanInstall);
+    w->show();
+    w->edCleanPackFileName->setText(Pack());
+    w->bNext->click();
+    EXPECT_EQ(Page(), QLatin1String(page)) << int(status);
+    if (Page() == QStringLiteral("wpVelmLarkStartPage")) {
+      EXPECT_EQ(w->stCFStatus->text(), QStringLiteral("OK"));
+      ASSERT_TRUE(w->bNext->isEnabled());
+      w->bNext->click();
+      EXPECT_EQ(Page(), QStringLiteral("wpUpDownLoad"));
+    }
+    ASSERT_TRUE(WaitFor([&] { return Page() == QStringLiteral("wpRebootConfirmation") || w->bFinished; }));
+    w->bCloseClick();  // the clean install is given up: no question once it failed or waits
+    w.reset();
+  }
+}
+
+TEST_F(UpdateWizard, OneComponentWithItsDependency) {
+  Globals().optDebugMode = true;  // the advanced page is offered in debug mode only
+  system->sim->installer().set_requires("apps.rpm", {{1, "99.1-1"}});
+  Open(uwmCleanInstall);
+  Globals().optDebugMode = false;
+  w->show();
+  ASSERT_FALSE(w->btnAdvanced->isHidden());
+  w->btnAdvanced->click();
+  ASSERT_EQ(Page(), QStringLiteral("wpCleanInstAdvanced"));
+  EXPECT_FALSE(w->bNext->isEnabled());
+  w->resize(520, 360);
+  screenpicture::Settle(150);
+  screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("update-wizard-advanced"));
+  messages = int(SuppressedMessages().size());
+  w->edCleanPackageName->setText(dir.filePath(QStringLiteral("none.rpm")));
+  w->bNext->click();
+  EXPECT_EQ(Page(), QStringLiteral("wpCleanInstAdvanced"));
+  EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("File \"%1\" does not exist! Select other file.").arg(dir.filePath(QStringLiteral("none.rpm")))});
+  w->edCleanPackageName->setText(dir.filePath(QStringLiteral("apps.rpm")));
+  w->bNext->click();
+  ASSERT_TRUE(WaitFor([&] { return Page() == QStringLiteral("wpDependencies") || w->bFinished; })) << w->lblDone->text().toStdString();
+  ASSERT_EQ(Page(), QStringLiteral("wpDependencies")) << w->lblDone->text().toStdString();
+  EXPECT_EQ(w->stDependency[0]->text(), QStringLiteral("File System version 99.1-1"));
+  EXPECT_TRUE(w->edDepFileName[1]->isHidden());
+  EXPECT_FALSE(w->bNext->isEnabled());
+  w->resize(520, 360);
+  screenpicture::Settle(150);
+  screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("update-wizard-dependencies"));
+  // A file that is not there is refused before anything is sent.
+  messages = int(SuppressedMessages().size());
+  w->edDepFileName[0]->setText(dir.filePath(QStringLiteral("gone.rpm")));
+  ASSERT_TRUE(w->bNext->isEnabled());
+  w->bNext->click();
+  EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("File \"%1\" does not exist!").arg(dir.filePath(QStringLiteral("gone.rpm")))});
+  EXPECT_EQ(Page(), QStringLiteral("wpDependencies"));
+  w->edDepFileName[0]->setText(dir.filePath(QStringLiteral("fs.rpm")));
+  w->bNext->click();
+  ASSERT_TRUE(WaitFor([&] { return Page() == QStringLiteral("wpRebootConfirmation") || w->bFinished; })) << w->lblDone->text().toStdString();
+  ASSERT_EQ(Page(), QStringLiteral("wpRebootConfirmation"));
+  w->rbAgreeToReboot->setChecked(true);
+  w->bNext->click();
+  ASSERT_TRUE(WaitFor([&] { return w->bFinished; }));
+  EXPECT_EQ(w->lblDone->text(), QStringLiteral("Installation has completed successfully.")) << w->lblDone->text().toStdString();
+  auto& inst = system->sim->installer();
+  EXPECT_EQ(inst.count("install"), 2u);  // the dependency, then the component
+  EXPECT_EQ(inst.last("install"), "apps.rpm");
+  EXPECT_EQ(inst.count("reboot"), 1u);
+  TAdminDLLMessageReciever::Instance().SetIgnorantMode(false);
+}
+
+TEST_F(UpdateWizard, SeveralSystemTypesNeedAPackageEach) {
+  FormGroup();
+  Store().set_number("group_member_type_2", 2);  // the member is another model
+  Open(uwmUpdate);
+  w->show();
+  ASSERT_EQ(Page(), QStringLiteral("wpGroupUpdate"));
+  w->bNext->click();
+  ASSERT_EQ(Page(), QStringLiteral("wpLocationType"));
+  ASSERT_EQ(w->Packs().Count(), 2);
+  EXPECT_TRUE(w->bNext->isEnabled());
+  EXPECT_TRUE(w->bBack->isEnabled());
+  w->resize(520, 360);
+  screenpicture::Settle(150);
+  screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("update-wizard-location-type"));
+  w->bNext->click();
+  ASSERT_EQ(Page(), QStringLiteral("wpPackLocations"));
+  ASSERT_EQ(w->pvgPackLocations->rowCount(), 2);
+  EXPECT_EQ(w->pvgPackLocations->item(0, 0)->text(), ModelName(w->Packs().Items(0)->SystemType));
+  // A blank location is named; two packages of different versions cannot go on.
+  messages = int(SuppressedMessages().size());
+  w->pvgPackLocations->item(0, 1)->setText(QString());
+  w->pvgPackLocations->item(1, 1)->setText(QString());
+  w->bNext->click();
+  EXPECT_EQ(Page(), QStringLiteral("wpPackLocations"));
+  EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("Please specify pack file location for: %1.").arg(ModelName(w->Packs().Items(0)->SystemType))});
+  const QString a = Pack();
+  QFile::copy(a, dir.filePath(QStringLiteral("other.pack")));
+  QFile f(dir.filePath(QStringLiteral("other.pack")));
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  QByteArray text = f.readAll();
+  text.replace("InternalVersion=99.1.100", "InternalVersion=99.1.200");
+  f.resize(0);
+  f.write(text);
+  f.close();
+  w->pvgPackLocations->item(0, 1)->setText(a);
+  w->pvgPackLocations->item(1, 1)->setText(f.fileName());
+  messages = int(SuppressedMessages().size());
+  w->bNext->click();
+  EXPECT_EQ(Page(), QStringLiteral("wpPackLocations"));
+  ASSERT_EQ(NewMessages().size(), 1) << NewMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(NewMessages()[0].startsWith(QStringLiteral("Packages for %1 and %2 contain different versions: \r\n")
+                                              .arg(ModelName(w->Packs().Items(0)->SystemType), ModelName(w->Packs().Items(1)->SystemType))));
+  screenpicture::Settle(150);
+  w->pvgPackLocations->item(0, 1)->setText(QStringLiteral("/packs/heron.pack"));
+  w->pvgPackLocations->item(1, 1)->setText(QStringLiteral("/packs/wren.pack"));
+  screenpicture::Settle(150);
+  screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("update-wizard-pack-locations"));
+}
+
+TEST_F(UpdateWizard, CleanInstallStartPicture) {
+  Open(uwmCleanInstall);
+  w->show();
+  w->edCleanPackFileName->setText(QStringLiteral("/packs/velm-99.1.pack"));
+  w->resize(520, 360);
+  screenpicture::Settle(150);
+  screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("update-wizard-clean-start"));
+}
+
+TEST_F(UpdateWizard, WarningsOfAFetchedPackageWaitForNext) {
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("ftp/rel")));
+  Pack("[WarnMessage1]\nMessage=<b>Read</b> first\n");
+  for (const char* f : {"velm.pack", "apps.rpm", "fs.rpm", "kernel.rpm"})
+    ASSERT_TRUE(QFile::copy(dir.filePath(QLatin1String(f)), dir.filePath(QStringLiteral("ftp/rel/%1").arg(QLatin1String(f)))));
+  FtpServer ftp(dir.filePath(QStringLiteral("ftp")), 2121);
+  ASSERT_TRUE(ftp.Up());
+  Open(uwmUpdate);
+  w->show();
+  TPackHolder* h = w->Packs().Items(0);
+  h->FTPUpdate.Host = QStringLiteral("127.0.0.245");
+  h->FTPUpdate.Port = 2121;
+  h->FTPUpdate.Login = QStringLiteral("upd");
+  h->FTPUpdate.Password = QStringLiteral("ftp-secret");
+  h->FTPUpdate.SetPath(QStringLiteral("/rel/velm.pack"));
+  w->rbFTP->setChecked(true);
+  w->bNext->click();
+  ASSERT_TRUE(WaitFor([&] { return Page() == QStringLiteral("wpWarnWindow"); })) << Page().toStdString();
+  EXPECT_EQ(w->reWarn->toPlainText(), QStringLiteral("Read first"));
+  EXPECT_TRUE(Uploaded().isEmpty());  // nothing ordered before the warnings are accepted
+  w->bNext->click();
+  ASSERT_TRUE(WaitFor([&] { return w->bFinished; })) << Page().toStdString() << " " << w->lblDone->text().toStdString();
+  EXPECT_EQ(w->lblDone->text(), QStringLiteral("Upload has completed successfully."));
+  EXPECT_EQ(Uploaded().size(), 3);
+  // Closing now asks about the operation under way.
+  w->bNext->setEnabled(true);
+  w->bSuccessFinish = false;
+  messages = int(SuppressedMessages().size());
+  w->bCloseClick();
+  EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("Do you want to terminate installation of new software?")});
+}
+
+TEST_F(UpdateWizard, FtpLocationsOfSeveralTypesShareTheirServer) {
+  FormGroup();
+  Store().set_number("group_member_type_2", 2);
+  Open(uwmUpdate);
+  w->show();
+  w->bNext->click();
+  ASSERT_EQ(Page(), QStringLiteral("wpLocationType"));
+  w->rbTypeFTP->setChecked(true);
+  w->bNext->click();
+  ASSERT_EQ(Page(), QStringLiteral("wpPackLocations"));
+  ASSERT_EQ(w->Packs().Count(), 2);
+  const QString first = ModelName(w->Packs().Items(0)->SystemType);
+  const QString second = ModelName(w->Packs().Items(1)->SystemType);
+  messages = int(SuppressedMessages().size());
+  w->bNext->click();
+  EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("Please specify pack file location for: %1.").arg(first)});
+  // The dialog's server goes to every package; each keeps its own path.
+  const auto script = [](const char* path) {
+    return [path](QDialog* dialog) {
+      if (dialog->objectName() != QStringLiteral("dlgFTPUpdate")) return int(QDialog::Rejected);
+      auto* d = static_cast<TdlgFTPUpdate*>(dialog);
+      d->edLogin->setText(QStringLiteral("upd"));
+      d->edPassword->setText(QStringLiteral("pw"));
+      d->velmsePort->setValue(2129);
+      d->edHost->setText(QStringLiteral("192.0.2.10"));
+      d->edPath->setText(QLatin1String(path));
+      d->btOK->click();
+      return d->result();
+    };
+  };
+  qtvcl::DialogRunner::PushScript(script("/rel/heron.pack"));
+  w->EditPackFtpLocation(0);
+  EXPECT_EQ(w->Packs().Items(1)->FTPUpdate.Host, QStringLiteral("192.0.2.10"));
+  EXPECT_EQ(w->Packs().Items(1)->FTPUpdate.Port, 2129);
+  EXPECT_EQ(w->pvgPackLocations->item(0, 1)->text(), QStringLiteral("ftp://upd:**@192.0.2.10:2129//rel/heron.pack"));
+  messages = int(SuppressedMessages().size());
+  w->bNext->click();
+  EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("Please specify pack file location for: %1.").arg(second)});
+  qtvcl::DialogRunner::PushScript(script("/rel/wren.pack"));
+  w->EditPackFtpLocation(1);
+  // Another login on one package: refused.
+  w->Packs().Items(1)->FTPUpdate.Login = QStringLiteral("other");
+  messages = int(SuppressedMessages().size());
+  w->bNext->click();
+  EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("Hosts or login data for %1 and %2 are different.").arg(first, second)});
+  EXPECT_EQ(Page(), QStringLiteral("wpPackLocations"));
+  // One server for both (nothing listens there): the download page starts and shows the failures.
+  for (int i = 0; i < 2; ++i) {
+    w->Packs().Items(i)->FTPUpdate.Host = QStringLiteral("127.0.0.245");
+    w->Packs().Items(i)->FTPUpdate.Login = QStringLiteral("upd");
+  }
+  w->bNext->click();
+  ASSERT_EQ(Page(), QStringLiteral("wpRemoteDownload"));
+  EXPECT_EQ(w->dgDownloading->rowCount(), 2);
+  ASSERT_TRUE(WaitFor([&] { return w->RemoteDownload()->State == TRemoteDownloadPage::dsReceivePack; }));
+  EXPECT_TRUE(w->RemoteDownload()->HasErrors());
 }
 
 TEST_F(UpdateWizard, Pictures) {
