@@ -224,17 +224,21 @@ TfrmUserDevAssign::TfrmUserDevAssign(QWidget* parent) : QWidget(parent) {
   connect(edUserFilter, &QLineEdit::textChanged, this, [this] { FilterChanged(true); });
   connect(edDeviceFilter, &QLineEdit::textChanged, this, [this] { FilterChanged(false); });
   frameNetworkFilter->OnChange = [this](QObject*) { FilterChanged(true); };
+  // The object of the selected row is taken now: the row may hold another one once the queued
+  // tracking runs.
   sgUsers->OnSelectCell = [this](QObject*, int, int row, bool&) {
     if (FFilling) return;
-    QMetaObject::invokeMethod(this, [this, row] {
-      if (TrackKind() == aftDevices && row >= 0 && row < sgUsers->RowCount()) DevicesTrack(UserIdOfRow(row));
+    const DB_ID user = UserIdOfRow(row);
+    QMetaObject::invokeMethod(this, [this, user] {
+      if (TrackKind() == aftDevices && !user_dev_assign_detail::NullId(user)) DevicesTrack(user);
       RefreshActions();
     }, Qt::QueuedConnection);
   };
   sgDevices->OnSelectCell = [this](QObject*, int, int row, bool&) {
     if (FFilling) return;
-    QMetaObject::invokeMethod(this, [this, row] {
-      if (TrackKind() == aftUsers && row >= 0 && row < sgDevices->RowCount()) UsersTrack(DeviceIdOfRow(row));
+    const DB_ID device = DeviceIdOfRow(row);
+    QMetaObject::invokeMethod(this, [this, device] {
+      if (TrackKind() == aftUsers && !user_dev_assign_detail::NullId(device)) UsersTrack(device);
       RefreshActions();
     }, Qt::QueuedConnection);
   };

@@ -2813,6 +2813,20 @@ TEST_F(UsersForm, AssignmentDragAndDropAndJumps) {
   QDragMoveEvent again(w.sgUsers->CellRect(1, row).center(), Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(users, &again);
   EXPECT_FALSE(again.isAccepted());
+  // Tracking devices, a click on a user row brings that user's devices to the top.
+  w.SetTrackKind(aftDevices);
+  w.SetCurrentUser(id(ids[2]));
+  row = -1;
+  for (int r = 0; r < w.sgUsers->RowCount(); ++r)
+    if (w.UserIdOfRow(r).dbID == ids[1]) row = r;
+  ASSERT_GE(row, 0);
+  const QPoint click = w.sgUsers->CellRect(1, row).center();
+  SendMouse(users, QEvent::MouseButtonPress, click, Qt::LeftButton, Qt::LeftButton);
+  SendMouse(users, QEvent::MouseButtonRelease, click, Qt::LeftButton, Qt::NoButton);
+  QApplication::processEvents();
+  EXPECT_EQ(w.CurrentUserId().dbID, ids[1]);
+  EXPECT_EQ(w.DeviceIdOfRow(0).dbID, dev);
+  w.SetTrackKind(aftNothing);
   // Without the assign right nothing drags.
   Globals().CurrLogUsrAdminProfile.Access[size_t(IPC_DBMgr::artDevUserAssign)] = aatView;
   SendMouse(devices, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
