@@ -282,6 +282,19 @@ TfrmUserDevAssign::TfrmUserDevAssign(QWidget* parent) : QWidget(parent) {
     RefreshActions();
     pmUsers->popup(QPoint(x, y));
   };
+  // Sorting by a header click keeps the current object (refills sort on their own).
+  sgUsers->OnBeforeSort = [this](QObject*) {
+    if (!FFilling) FSortKept = CurrentUserId();
+  };
+  sgUsers->AfterSort = [this](QObject*) {
+    if (!FFilling) AfterHeaderSort(sgUsers);
+  };
+  sgDevices->OnBeforeSort = [this](QObject*) {
+    if (!FFilling) FSortKept = CurrentDeviceId();
+  };
+  sgDevices->AfterSort = [this](QObject*) {
+    if (!FFilling) AfterHeaderSort(sgDevices);
+  };
   // A device row dragged onto a user row assigns it.
   sgDevices->viewport()->installEventFilter(this);
   sgUsers->viewport()->installEventFilter(this);
@@ -548,8 +561,9 @@ bool AnyCellContains(const QStringList& cells, const QString& text) {
 }  // namespace user_dev_assign_detail
 
 // The k-th object associated with the tracked one (working copy order) to row k, when listed.
-void TfrmUserDevAssign::BringTrackedToTop(VelmGrid::TVelmStringGrid* grid, const std::vector<DB_ID>& associated) {
-  if (grid->SortedColumns().Count() > 0) grid->Sort();
+void TfrmUserDevAssign::BringTrackedToTop(VelmGrid::TVelmStringGrid* grid, const std::vector<DB_ID>& associated,
+                                          bool sortFirst) {
+  if (sortFirst && grid->SortedColumns().Count() > 0) grid->Sort();
   int k = 0;
   for (const DB_ID& id : associated) {
     for (int row = 0; row < grid->RowCount(); ++row) {
@@ -618,7 +632,7 @@ void TfrmUserDevAssign::ShowUsers(const DB_ID& user, const DB_ID& device) {
   sgUsers->EndUpdate();
   if (sgUsers->SortedColumns().Count() > 0) sgUsers->Sort();
   const bool trackedToTop = TrackKind() == aftUsers && !D::NullId(device);
-  if (trackedToTop) BringTrackedToTop(sgUsers, FModel.Edited().GetUserIdsByDevID(device));
+  if (trackedToTop) BringTrackedToTop(sgUsers, FModel.Edited().GetUserIdsByDevID(device), false);
   FFilling = false;
   if (!shown.empty()) SelectRowOf(sgUsers, trackedToTop ? UserIdOfRow(0) : user);
   if (TrackKind() == aftDevices && !FDeviceIds.empty()) ShowDevices(CurrentUserId(), DB_ID{0, -1});
@@ -659,9 +673,23 @@ void TfrmUserDevAssign::ShowDevices(const DB_ID& user, const DB_ID& device) {
   sgDevices->EndUpdate();
   if (sgDevices->SortedColumns().Count() > 0) sgDevices->Sort();
   const bool trackedToTop = TrackKind() == aftDevices && !D::NullId(user);
-  if (trackedToTop) BringTrackedToTop(sgDevices, FModel.Edited().GetDevIdsByUserID(user));
+  if (trackedToTop) BringTrackedToTop(sgDevices, FModel.Edited().GetDevIdsByUserID(user), false);
   FFilling = false;
   if (!shown.empty()) SelectRowOf(sgDevices, trackedToTop ? DeviceIdOfRow(0) : device);
+  RefreshActions();
+}
+
+void TfrmUserDevAssign::AfterHeaderSort(VelmGrid::TVelmStringGrid* grid) {
+  const bool users = grid == sgUsers;
+  const DB_ID kept = FSortKept;
+  FSortKept = DB_ID{0, -1};
+  FFilling = true;
+  if (users && TrackKind() == aftUsers)
+    BringTrackedToTop(grid, FModel.Edited().GetUserIdsByDevID(CurrentDeviceId()), false);
+  else if (!users && TrackKind() == aftDevices)
+    BringTrackedToTop(grid, FModel.Edited().GetDevIdsByUserID(CurrentUserId()), false);
+  FFilling = false;
+  if (!user_dev_assign_detail::NullId(kept)) SelectRowOf(grid, kept);
   RefreshActions();
 }
 

@@ -102,7 +102,10 @@ private:
   void StoreGridsIntoLists();
   QStringList UserCells(const class TVelmUser* u, const std::vector<const class TColRec*>& columns,
                         const std::vector<QString>* assigned) const;
-  void BringTrackedToTop(VelmGrid::TVelmStringGrid* grid, const std::vector<DB_ID>& associated);
+  void BringTrackedToTop(VelmGrid::TVelmStringGrid* grid, const std::vector<DB_ID>& associated, bool sortFirst);
+  // A sort by a header click keeps the current object and, while tracking, the tracked rows on top.
+  void AfterHeaderSort(VelmGrid::TVelmStringGrid* grid);
+  DB_ID FSortKept{0, -1};
   bool GroupMember() const;
   std::unique_ptr<TColList> FUsrColList, FDevColList;
   QPoint FDevDragPoint{-1, -1};

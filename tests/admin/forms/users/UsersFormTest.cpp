@@ -2651,8 +2651,10 @@ TEST_F(UsersForm, AssignmentColumnsSortingAndStoredState) {
 
   // Sorting by extension, descending text; a refill keeps it; tracking puts the device's user
   // first whatever the order.
+  w->SetCurrentUser(id(ids[2]));
   w->sgUsers->Columns()->Items(1)->SetSortOrder(VelmGrid::TColumnSorting::csDsc);
   EXPECT_EQ(UserRows(*w), (std::vector<int>{ids[1], ids[0], ids[2]}));  // 9, 100, 10
+  EXPECT_EQ(w->CurrentUserId().dbID, ids[2]);  // the sort keeps the current user
   w->edUserFilter->setText(QStringLiteral("a"));
   w->edUserFilter->clear();
   EXPECT_EQ(UserRows(*w), (std::vector<int>{ids[1], ids[0], ids[2]}));
@@ -2660,6 +2662,11 @@ TEST_F(UsersForm, AssignmentColumnsSortingAndStoredState) {
   w->SetTrackKind(aftUsers);
   EXPECT_EQ(UserRows(*w).front(), ids[0]);
   EXPECT_EQ(w->CurrentUserId().dbID, ids[0]);
+  // A header sort while tracking keeps the tracked user on top, in either direction.
+  for (auto order : {VelmGrid::TColumnSorting::csAsc, VelmGrid::TColumnSorting::csDsc}) {
+    w->sgUsers->Columns()->Items(1)->SetSortOrder(order);
+    EXPECT_EQ(UserRows(*w).front(), ids[0]);
+  }
   w->SetTrackKind(aftNothing);
 
   // A network column made visible stays out of the grid outside a group.
