@@ -135,6 +135,13 @@ void LoadAssignCentralLists() {
 }
 bool NullId(const DB_ID& a) { return a.dbID == -1; }
 
+// The record a grid column stands for, while the list still holds it (compared, not read).
+TColRec* ListedRecord(const TColList& list, const void* data) {
+  for (int i = 0; data && i < list.Count(); ++i)
+    if (list.GetCol(i) == data) return list.GetCol(i);
+  return nullptr;
+}
+
 }  // namespace user_dev_assign_detail
 
 TfrmUserDevAssign::TfrmUserDevAssign(QWidget* parent) : QWidget(parent) {
@@ -419,10 +426,12 @@ void TfrmUserDevAssign::BuildColumns() {
 }
 
 void TfrmUserDevAssign::StoreGridsIntoLists() {
+  namespace D = user_dev_assign_detail;
   for (VelmGrid::TVelmStringGrid* g : {sgUsers, sgDevices})
     for (int i = 1; i < g->Columns()->Count(); ++i) {
       VelmGrid::TKGridColumn* c = g->Columns()->Items(i);
-      if (auto* r = static_cast<TColRec*>(c->Data)) {
+      // A record merged away since the grid was built is not written to.
+      if (auto* r = D::ListedRecord(g == sgUsers ? *FUsrColList : *FDevColList, c->Data)) {
         r->Width = c->Width();
         r->SortOrder = c->SortOrder();
       }
@@ -538,7 +547,8 @@ QStringList TfrmUserDevAssign::UserCells(const TVelmUser* u, const std::vector<c
   QStringList cells;
   cells.reserve(qsizetype(columns.size()));
   for (const TColRec* r : columns) {
-    if (!user_dev_assign_detail::IsNullPropertyId(r->PropertyID)) cells << u->GetCustomFieldById(r->PropertyID);
+    if (!r) cells << QString();
+    else if (!user_dev_assign_detail::IsNullPropertyId(r->PropertyID)) cells << u->GetCustomFieldById(r->PropertyID);
     else if (r->Name == QLatin1String("Assigned Device(s)")) cells << (assigned ? assigned->front() : QString());
     else cells << u->GetMandatoryFieldByName(r->Name);
   }
@@ -546,11 +556,10 @@ QStringList TfrmUserDevAssign::UserCells(const TVelmUser* u, const std::vector<c
 }
 
 namespace user_dev_assign_detail {
-// The records of a grid's columns after the picture column.
-std::vector<const TColRec*> ShownRecords(const VelmGrid::TVelmStringGrid* grid) {
+// The records of a grid's columns after the picture column (null for one merged away).
+std::vector<const TColRec*> ShownRecords(const VelmGrid::TVelmStringGrid* grid, const TColList& list) {
   std::vector<const TColRec*> records;
-  for (int i = 1; i < grid->Columns()->Count(); ++i)
-    records.push_back(static_cast<const TColRec*>(grid->Columns()->Items(i)->Data));
+  for (int i = 1; i < grid->Columns()->Count(); ++i) records.push_back(ListedRecord(list, grid->Columns()->Items(i)->Data));
   return records;
 }
 bool AnyCellContains(const QStringList& cells, const QString& text) {
@@ -586,9 +595,9 @@ void TfrmUserDevAssign::ShowUsers(const DB_ID& user, const DB_ID& device) {
   const QString quick = edUserFilter->text();
   const DB_ID pictureDevice = CurrentDeviceId();
   const D::TLinkSets links(FModel.Edited(), nullptr, &pictureDevice);
-  const std::vector<const TColRec*> columns = D::ShownRecords(sgUsers);
+  const std::vector<const TColRec*> columns = D::ShownRecords(sgUsers, *FUsrColList);
   bool wantsAssigned = false;
-  for (const TColRec* r : columns) wantsAssigned = wantsAssigned || r->Name == QLatin1String("Assigned Device(s)");
+  for (const TColRec* r : columns) wantsAssigned = wantsAssigned || (r && r->Name == QLatin1String("Assigned Device(s)"));
   // "Assigned Device(s)" as the working copy has them: the device type, or how many.
   std::unordered_map<quint64, std::vector<QString>> assigned;
   if (wantsAssigned) {
@@ -648,14 +657,14 @@ void TfrmUserDevAssign::ShowDevices(const DB_ID& user, const DB_ID& device) {
   const QString quick = edDeviceFilter->text();
   const DB_ID pictureUser = CurrentUserId();
   const D::TLinkSets links(FModel.Edited(), &pictureUser, nullptr);
-  const std::vector<const TColRec*> columns = D::ShownRecords(sgDevices);
+  const std::vector<const TColRec*> columns = D::ShownRecords(sgDevices, *FDevColList);
   std::vector<std::pair<const TResidentDevice*, QStringList>> shown;
   for (int i = 0; devices && i < devices->Count(); ++i) {
     const TResidentDevice* d = devices->Devices(i);
     if (d->InternalObjectState() == iosDeleted) continue;
     if (!D::TLinkSets::Passes(links.Devices, d->GetObjectId(), DeviceFilter())) continue;
     QStringList cells;
-    for (const TColRec* r : columns) cells << d->GetDisplayPropertyValueById(r->PropertyID);
+    for (const TColRec* r : columns) cells << (r ? d->GetDisplayPropertyValueById(r->PropertyID) : QString());
     if (!quick.isEmpty() && !D::AnyCellContains(cells, quick)) continue;
     shown.emplace_back(d, std::move(cells));
   }

@@ -2965,3 +2965,45 @@ TEST_F(UsersForm, QuickFilterMatchesLookedUpColumns) {
   };
   for (const auto& c : cases) EXPECT_EQ(shown(c.filter), c.users) << c.filter.toStdString();
 }
+
+// The column lists merged with what exists: records of no property go, missing ones come in
+// catalogue order (shown or not as when first added), custom records take the current names.
+TEST_F(UsersForm, AssignmentColumnListsMergeWithTheProperties) {
+  CentralLists().CustomPropNames->Add(DB_ID{0, 8801}, QStringLiteral("Floor"));
+  TfrmUserDevAssign w;
+  w.Open();
+  TColList& users = w.UsrColList();
+  TColList& devices = w.DevColList();
+  const int floorAt = users.IndexById(DB_ID{0, 8801});
+  ASSERT_GE(floorAt, 0);
+  EXPECT_FALSE(users.GetCol(floorAt)->Visible());  // custom columns come hidden
+  const int userCount = users.Count(), deviceCount = devices.Count();
+  // Stale records: a name that is no column, a property that is gone, a device column 7, a
+  // built-in column and a device column missing, a custom record under an old name.
+  users.AddColumn(QStringLiteral("Bogus"), true, DB_ID{0, -1});
+  users.AddColumn(QStringLiteral("Gone"), true, DB_ID{0, 9999});
+  users.Delete(users.IndexByName(QStringLiteral("Pseudonym")));
+  users.GetCol(users.IndexById(DB_ID{0, 8801}))->Name = QStringLiteral("Old name");
+  devices.AddColumn(QStringLiteral("Seven"), true, DB_ID{0, 7});
+  devices.Delete(devices.IndexById(DB_ID{0, 3}));
+  w.MergeUserColListWithWholeData();
+  w.MergeDevColListWithWholeData();
+  EXPECT_EQ(users.Count(), userCount);
+  EXPECT_EQ(devices.Count(), deviceCount);
+  EXPECT_LT(users.IndexByName(QStringLiteral("Bogus")), 0);
+  EXPECT_LT(users.IndexById(DB_ID{0, 9999}), 0);
+  EXPECT_FALSE(users.ColByName(QStringLiteral("Pseudonym"))->Visible());
+  EXPECT_EQ(users.GetCol(users.IndexById(DB_ID{0, 8801}))->Name, QStringLiteral("Floor"));
+  EXPECT_LT(devices.IndexById(DB_ID{0, 7}), 0);
+  EXPECT_EQ(devices.GetCol(devices.Count() - 1)->PropertyID.dbID, 3);  // appended at the end
+  // The grids still stand for the records merged away until they are rebuilt; a refill and the
+  // rebuild read only the records there are.
+  w.edUserFilter->setText(QStringLiteral("a"));
+  w.RefreshAllGridsAndData();
+  QStringList expected;  // outside a group the network columns stay out of the grid
+  for (int i = 0; i < users.Count(); ++i)
+    if (users.GetCol(i)->Visible() && users.GetCol(i)->Name != QLatin1String("Home Velm") &&
+        users.GetCol(i)->Name != QLatin1String("Current Velm"))
+      expected << users.GetCol(i)->Name;
+  EXPECT_EQ(GridCaptions(w.sgUsers), expected);
+}
