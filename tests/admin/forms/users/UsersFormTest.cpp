@@ -526,6 +526,17 @@ TEST_F(UsersForm, RuleEditorsOpenThroughTheWindowRegistry) {
   w.aCallRules->trigger();
   EXPECT_EQ(w.CurrentUser()->InternalObjectState(), iosInitial);
   EXPECT_FALSE(w.aApply->isEnabled());
+  // Without the right to edit users the rules are shown read only.
+  Globals().CurrLogUsrAdminProfile.Access[size_t(IPC_DBMgr::artCMUserAccounts)] = aatView;
+  w.EnDisableControls();
+  WhenModalOfClass("TCallRulesMotherForm", [&title](QWidget* host) {
+    title = host->windowTitle();
+    static_cast<QDialog*>(host)->reject();
+  });
+  w.aCallRules->trigger();
+  EXPECT_EQ(title, QStringLiteral("Call Handling Rules (%1) (Read Only)").arg(alphaId));
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  w.EnDisableControls();
 
   // Notification rules of the current user; read only without the right to edit users.
   struct Seen {
