@@ -415,15 +415,10 @@ void TfrmUsers::FillGrid() {
   QApplication::restoreOverrideCursor();
 }
 
-void TfrmUsers::ShowColumnsByRules() {
-  const bool member = VelmnetworkFilter->GroupMember();
-  for (const char* name : {"Voice DID", "Fax DID", "Home Velm", "Current Velm"}) {
-    const QString caption = QString::fromLatin1(name);
-    const int at = ColumnOrderList.GetIndexByName(caption, TUserColRecType::ucrtManProp);
-    VelmGrid::TVedavoGridColumn* c = pvgUsers->Columns()->FindByPersistentTag(caption);
-    if (at < 0 || !c) continue;
-    c->SetVisible(UserColumnShown(caption, ColumnOrderList.ColumnRecs(at)->Visible(), member));
-  }
+void TfrmUsers::ShowColumnByRule(const QString& caption, bool shown) {
+  const int at = ColumnOrderList.GetIndexByName(caption, TUserColRecType::ucrtManProp);
+  if (at >= 0) ColumnOrderList.ColumnRecs(at)->SetVisible(shown);
+  if (VelmGrid::TVedavoGridColumn* c = pvgUsers->Columns()->FindByPersistentTag(caption)) c->SetVisible(shown);
   pvgUsers->viewport()->update();
 }
 
@@ -1292,10 +1287,12 @@ bool TfrmUsers::event(QEvent* e) {
         return true;
       case VELM_ADMIN_RELOGIN: EnDisableControls(); return true;
       case kUsersUseVoiceDIDChange:
-      case kUsersUseFaxDIDChange:
-        ShowColumnsByRules();
+      case kUsersUseFaxDIDChange: {
+        const bool voice = m.Msg == kUsersUseVoiceDIDChange;
+        ShowColumnByRule(voice ? QStringLiteral("Voice DID") : QStringLiteral("Fax DID"), UsersDialPlanUsesDIDs(voice));
         RebuildCheckRefresh();
         return true;
+      }
       case VELM_LOCATIONS_CHANGED:
         VelmnetworkFilter->Load(TVelmnetworkFilter::kAllSystems);
         RebuildCheckRefresh();
@@ -1303,7 +1300,8 @@ bool TfrmUsers::event(QEvent* e) {
       case VELM_GROUP_CHANGE:
         try {
           VelmnetworkFilter->Load(TVelmnetworkFilter::kAllSystems);
-          ShowColumnsByRules();
+          for (const QString& caption : {QStringLiteral("Home Velm"), QStringLiteral("Current Velm")})
+            ShowColumnByRule(caption, VelmnetworkFilter->GroupMember());
           Refill(true);
         } catch (const EVelmDllException& ex) {
           ShowDLLException(ex);

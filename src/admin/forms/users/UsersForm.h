@@ -137,8 +137,8 @@ private:
   void CustomizeEditor(class TdlgEditUser& dlg, TVelmUser* user, TVelmUserList* users, TConflictList* conflicts);
   void CheckConflicts();
   void StoreGridState();
-  // Voice and fax DID columns by the dial plan, the network columns by group membership.
-  void ShowColumnsByRules();
+  // Shows or hides a DID or network column, record and grid column alike.
+  void ShowColumnByRule(const QString& caption, bool shown);
   void ReadGridUsersState();
   void PopupMenu(const QPoint& at);
 

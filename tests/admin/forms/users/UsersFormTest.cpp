@@ -2885,8 +2885,20 @@ TEST_F(UsersForm, DIDColumnsFollowTheDialPlanAndAssignmentsArriveFromElsewhere) 
   qtvcl::MessageBus::Send(&w, 2337, 0, 0);
   EXPECT_TRUE(shown("Voice DID"));
   EXPECT_FALSE(shown("Fax DID"));
+  auto recordShown = [&w](const char* caption) {
+    const int at = w.Columns().GetIndexByName(QString::fromLatin1(caption), TUserColRecType::ucrtManProp);
+    return at >= 0 && w.Columns().ColumnRecs(at)->Visible();
+  };
+  EXPECT_FALSE(recordShown("Fax DID"));  // the record follows the dial plan too
+  fax = true;
+  qtvcl::MessageBus::Send(&w, 2337, 0, 0);
+  EXPECT_TRUE(shown("Fax DID"));
+  EXPECT_TRUE(recordShown("Fax DID"));
+  fax = false;
+  qtvcl::MessageBus::Send(&w, 2337, 0, 0);
   qtvcl::MessageBus::Send(&w, VELM_GROUP_CHANGE, 0, 0);
   EXPECT_FALSE(shown("Home Velm"));
+  EXPECT_FALSE(recordShown("Current Velm"));
   EXPECT_EQ(w.EditedVelmUsers()->VisibleCount(), 3);
   // The column dialog does not offer the fax DID the plan does not use.
   TdlgCustomProps props;
