@@ -19,11 +19,14 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 #include "common/VelmIni.h"
 #include "core/ACDDef.h"
 #include "core/CallRuleList.h"
 #include "core/CentralLists.h"
+#include "core/CallRecProfiles.h"
+#include "core/PagingGroups.h"
 #include "core/CustomProperties.h"
 #include "core/DBMgrConnection.h"
 #include "core/DllErrors.h"
@@ -299,6 +302,23 @@ void TfrmUsers::Open() {
     LoadCentralLists();
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
+  }
+  // The lists the program does not read at login: each read when empty, a failure shown and the
+  // opening going on.
+  TCentralLists& g = CentralLists();
+  const std::function<void()> loads[] = {
+      [&g] { if (g.PagingGroups && g.PagingGroups->Count() == 0) g.PagingGroups->Velm_GetPagingGroupList(); },
+      [&g] { if (g.VelmPagingProfiles && g.VelmPagingProfiles->Count() == 0) g.VelmPagingProfiles->Velm_GetPagingProfileList(); },
+      [&g] { if (g.VelmCallRecProfiles && g.VelmCallRecProfiles->Count() == 0) g.VelmCallRecProfiles->Velm_GetCallRecProfileList(); },
+  };
+  for (const auto& load : loads) {
+    try {
+      load();
+    } catch (const ECommunicationError&) {
+      break;
+    } catch (const EVelmDllException& e) {
+      ShowDLLException(e);
+    }
   }
   VelmnetworkFilter->Load(TVelmnetworkFilter::kAllSystems);
   CreateLoad();

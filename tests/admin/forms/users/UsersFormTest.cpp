@@ -2938,6 +2938,24 @@ TEST_F(UsersForm, DIDColumnsFollowTheDialPlanAndAssignmentsArriveFromElsewhere) 
   EXPECT_EQ(alpha->ConflictList.Count(), conflicts);
 }
 
+// Opening reads the recording and paging profiles the login did not read.
+TEST_F(UsersForm, OpeningReadsTheProfileListsNotYetRead) {
+  CallRecProfile p;
+  std::memset(static_cast<void*>(&p), 0, sizeof p);
+  const std::string name = "Taped";
+  p.Profile_Name = const_cast<char*>(name.c_str());
+  p.Profile_ID = RecDB_ID{0, -1};
+  Sim_DataManager::Row row;
+  row.id = -1;
+  row.key1 = name;
+  row.value = sim_xdr_encode(&xdr_CallRecProfile, &p);
+  ASSERT_GT(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kCallRecProfile, row), 0);
+  CentralLists().VelmCallRecProfiles->Clear();
+  TfrmUsers w;
+  w.Open();
+  EXPECT_NE(w.Lists().EditedCallRecProfiles->GetVelmCallRecProfileByName(QStringLiteral("Taped")), nullptr);
+}
+
 // The users window opens where and as large as it was left.
 TEST_F(UsersForm, WindowKeepsItsPlacement) {
   {
