@@ -295,9 +295,9 @@ bool TfrmUsers::CanApply() const {
          (!FCopies.AdminProfilesChanged() || HasEditRight(artCMAdminAccounts));
 }
 
-void TfrmUsers::Open() {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  VelmnetworkFilter->OnChange = [this](QObject*) { Refill(true); };
+// The central lists the window works on, each read when empty; a failure is shown and the rest
+// are read all the same (the program does not read paging and recording lists at login).
+void TfrmUsers::LoadWindowLists() {
   try {
     LoadCentralLists();
   } catch (const EVelmDllException& e) {
@@ -320,6 +320,12 @@ void TfrmUsers::Open() {
       ShowDLLException(e);
     }
   }
+}
+
+void TfrmUsers::Open() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  VelmnetworkFilter->OnChange = [this](QObject*) { Refill(true); };
+  LoadWindowLists();
   VelmnetworkFilter->Load(TVelmnetworkFilter::kAllSystems);
   CreateLoad();
   const bool profiles = HasViewRight(artCMNonAdminProfiles) || HasViewRight(artCMAdminAccounts);
@@ -1295,11 +1301,7 @@ bool TfrmUsers::event(QEvent* e) {
         RebuildCheckRefresh();
         return true;
       case VELM_ADMIN_DISPATH_RECONNECT:
-        try {
-          LoadCentralLists();
-        } catch (const EVelmDllException& ex) {
-          ShowDLLException(ex);
-        }
+        LoadWindowLists();
         CreateLoad();
         return true;
       case kUsersUserLocate:

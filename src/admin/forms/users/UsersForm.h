@@ -86,6 +86,7 @@ public:
   // The users' call-group roles (the editor's default-role choice).
   const TAgentAssignmentList& AgentAssignments() const { return *FAgentAssignments; }
   void ReloadAgentAssignments();
+  void LoadWindowLists();
   const TConflictList& UserConflicts() const { return FUserConflictList; }
   // The answer (TVMUserAction) for a user with unread messages: in UI-test mode Delete, else the
   // confirmation dialog's.
