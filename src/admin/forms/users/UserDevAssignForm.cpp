@@ -222,7 +222,10 @@ TfrmUserDevAssign::TfrmUserDevAssign(QWidget* parent) : QWidget(parent) {
   connect(btnAssign, &QPushButton::clicked, aAssign, &QAction::trigger);
   connect(btnFree, &QPushButton::clicked, aFree, &QAction::trigger);
   connect(btnSave, &QPushButton::clicked, this, [this] { Apply(); });
-  connect(btnColumns, &QPushButton::clicked, this, [this] { ColumnsDialog(); });
+  aColumns = new QAction(QStringLiteral("C&olumns"), this);
+  aColumns->setObjectName(QStringLiteral("aColumns"));
+  connect(aColumns, &QAction::triggered, this, [this] { ColumnsDialog(); });
+  connect(btnColumns, &QPushButton::clicked, aColumns, &QAction::trigger);
   connect(btnCloseCancel, &QPushButton::clicked, this, [this] { CloseClicked(); });
   connect(chbTrackDevices, &QCheckBox::clicked, this, [this](bool on) { TrackChanged(on ? aftDevices : aftNothing); });
   connect(chbTrackUsers, &QCheckBox::clicked, this, [this](bool on) { TrackChanged(on ? aftUsers : aftNothing); });

@@ -87,7 +87,7 @@ public:
   TVelmnetworkFilter* frameNetworkFilter;
   QSplitter* Splitter;
   QPushButton *btnAssign, *btnFree, *btnColumns, *btnSave, *btnCloseCancel;
-  QAction *aAssign, *aFree;
+  QAction *aAssign, *aFree, *aColumns;
   QMenu *pmDevices, *pmUsers;
   QAction *aShowDeviceStatus, *aShowManagedDevices, *aShowUsers;
 

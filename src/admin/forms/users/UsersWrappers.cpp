@@ -19,6 +19,7 @@
 #include "forms/users/ProfilesDialog.h"
 #include "forms/users/UserDevAssign.h"
 #include "forms/users/UserDevAssignForm.h"
+#include "grid/FrameColumns.h"
 #include "core/UserDevAssocs.h"
 #include "grid/VelmSortedGrid.h"
 #include "forms/users/UserFrames.h"
@@ -373,6 +374,7 @@ public:
     if (c == QLatin1String("Assign")) return SimpleButton(f->btnAssign);
     if (c == QLatin1String("Free")) return SimpleButton(f->btnFree);
     if (c == QLatin1String("MultAssign")) return ModalAction(f->aAssign, QStringLiteral("TdlgUserDevAssignConfirm"));
+    if (c == QLatin1String("Columns")) return ModalAction(f->aColumns, QStringLiteral("TfrmUsersDevicesCols"));
     return -1;
   }
   bool UTCSet() override {
@@ -437,7 +439,48 @@ public:
   }
 };
 
+// The column chooser: OK and Close; the users' and the devices' check lists found and checked.
+class TUTCUserDevColsWrapper : public TUTCFormWrapper {
+public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  TfrmUsersDevicesCols* Form() const { return qobject_cast<TfrmUsersDevicesCols*>(FForm.data()); }
+  QListWidget* List() const {
+    TfrmUsersDevicesCols* f = Form();
+    if (!f) return nullptr;
+    if (CmdName() == QLatin1String("Users")) return f->FrameUsers->lbColumns;
+    if (CmdName() == QLatin1String("Devices")) return f->FrameDevices->lbColumns;
+    return nullptr;
+  }
+  int UTCCommand() override {
+    TfrmUsersDevicesCols* f = Form();
+    if (!f) return -1;
+    if (CmdName() == QLatin1String("OK")) return SimpleButton(f->btOk);
+    if (CmdName() == QLatin1String("Close")) return SimpleButton(f->btCancel);
+    return -1;
+  }
+  bool UTCTableFind() override {
+    QListWidget* l = List();
+    if (!l) return false;
+    l->setFocus();
+    Form()->EnterList(l == Form()->FrameUsers->lbColumns ? Form()->FrameUsers : Form()->FrameDevices);
+    const QList<QListWidgetItem*> found = l->findItems(P3(), Qt::MatchExactly);
+    l->setCurrentItem(found.isEmpty() ? nullptr : found.front());
+    if (found.isEmpty()) l->clearSelection();
+    return !found.isEmpty();
+  }
+  bool UTCTableSet() override {
+    QListWidget* l = List();
+    QListWidgetItem* item = l ? l->currentItem() : nullptr;
+    if (!item || !item->isSelected()) return false;
+    item->setCheckState(P3() == QLatin1String("Check") ? Qt::Checked : Qt::Unchecked);
+    Q_EMIT l->itemClicked(item);
+    return true;
+  }
+};
+
 const bool kUsersWrappersRegistered = [] {
+  RegisterFormWrapper(&TfrmUsersDevicesCols::staticMetaObject,
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCUserDevColsWrapper(c); });
   RegisterFormWrapper(&TfrmUsers::staticMetaObject, [](QWidget* c) -> TUTCFormWrapper* { return new TUTCUsersWrapper(c); });
   RegisterFormWrapper(&TfrmUserDevAssign::staticMetaObject,
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCUserDevAssignWrapper(c); });

@@ -2587,6 +2587,17 @@ TEST_F(UsersForm, AssignmentWrappers) {
   { auto r = request(*wrapper, "Apply"); EXPECT_EQ(wrapper->UTCCommand(), 0); }
   EXPECT_EQ(get("GetApplyStatus"), QStringLiteral("False"));
   EXPECT_TRUE(CentralLists().UserDevAssocs->IsAssociationExists(id(ids[0]), id(dev)));
+  // "C&olumns" (the action the wrapper's "Columns" runs) shows the chooser over both lists.
+  QStringList offered;
+  qtvcl::DialogRunner::PushScript([&offered](QDialog* d) {
+    auto* chooser = qobject_cast<TfrmUsersDevicesCols*>(d);
+    EXPECT_NE(chooser, nullptr);
+    if (chooser) offered = Items(chooser->FrameDevices->lbColumns);
+    return int(QDialog::Rejected);
+  });
+  ASSERT_TRUE(w.aColumns->isEnabled());
+  w.aColumns->trigger();
+  EXPECT_EQ(offered.size(), 4);
 }
 
 namespace {
@@ -2728,25 +2739,25 @@ TEST_F(UsersForm, AssignmentColumnChooser) {
     EXPECT_NE(dlg, nullptr);
     if (!dlg) return int(QDialog::Rejected);
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Columns"));
-    EXPECT_EQ(dlg->ActiveFrame(), dlg->frUsers);
-    EXPECT_EQ(dlg->frUsers->lbColumns->currentRow(), 0);
+    EXPECT_EQ(dlg->ActiveFrame(), dlg->FrameUsers);
+    EXPECT_EQ(dlg->FrameUsers->lbColumns->currentRow(), 0);
     EXPECT_FALSE(dlg->btnUp->isEnabled());
-    dlg->frUsers->lbColumns->setCurrentRow(2);
+    dlg->FrameUsers->lbColumns->setCurrentRow(2);
     EXPECT_TRUE(dlg->btnUp->isEnabled());
     dlg->btnUp->click();  // Extension before Last Name
     // Entering the devices list clears the users' selection and remembers it.
-    dlg->EnterList(dlg->frDevices);
-    EXPECT_EQ(dlg->frUsers->lbColumns->currentRow(), -1);
-    EXPECT_EQ(dlg->frDevices->lbColumns->currentRow(), 0);
+    dlg->EnterList(dlg->FrameDevices);
+    EXPECT_EQ(dlg->FrameUsers->lbColumns->currentRow(), -1);
+    EXPECT_EQ(dlg->FrameDevices->lbColumns->currentRow(), 0);
     dlg->btnDown->click();  // Profile before ID
-    dlg->frDevices->lbColumns->item(3)->setCheckState(Qt::Checked);
-    dlg->EnterList(dlg->frUsers);
-    EXPECT_EQ(dlg->frUsers->lbColumns->currentRow(), 1);
+    dlg->FrameDevices->lbColumns->item(3)->setCheckState(Qt::Checked);
+    dlg->EnterList(dlg->FrameUsers);
+    EXPECT_EQ(dlg->FrameUsers->lbColumns->currentRow(), 1);
     dlg->setFixedSize(460, 300);
     dlg->show();
     Compare(dlg, QStringLiteral("users_assign_columns"));
     pictured = true;
-    dlg->btnOK->click();
+    dlg->btOk->click();
     return dlg->result();
   });
   TfrmUsersDevicesCols dlg;
@@ -2758,13 +2769,41 @@ TEST_F(UsersForm, AssignmentColumnChooser) {
   // Cancel keeps the lists.
   qtvcl::DialogRunner::PushScript([](QDialog* d) {
     auto* dlg = static_cast<TfrmUsersDevicesCols*>(d);
-    dlg->frUsers->lbColumns->item(0)->setCheckState(Qt::Unchecked);
-    dlg->btnCancel->click();
+    dlg->FrameUsers->lbColumns->item(0)->setCheckState(Qt::Unchecked);
+    dlg->btCancel->click();
     return d->result();
   });
   TfrmUsersDevicesCols again;
   EXPECT_FALSE(again.Execute(users, devices));
   EXPECT_TRUE(users.GetCol(0)->Visible());
+  // Through its UI-test wrapper: a device column found and checked, a user column unchecked, OK.
+  auto request = [](TUTCGenericWrapper& wr, const char* name, const char* p3) {
+    auto* r = new TUTCRequest;
+    r->name = name;
+    r->p3 = p3;
+    wr.SetParams(r);
+    return std::unique_ptr<TUTCRequest>(r);
+  };
+  const int typeAt = devices.IndexById(DB_ID{0, 3});
+  devices.GetCol(typeAt)->SetVisible(false);
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    std::unique_ptr<TUTCGenericWrapper> wr(WrapperManager()->GetWrapper(d));
+    EXPECT_NE(wr, nullptr);
+    if (!wr) return int(QDialog::Rejected);
+    { auto r = request(*wr, "Devices", "Type"); EXPECT_TRUE(wr->UTCTableFind()); }
+    { auto r = request(*wr, "Devices", "Check"); EXPECT_TRUE(wr->UTCTableSet()); }
+    { auto r = request(*wr, "Users", "No such column"); EXPECT_FALSE(wr->UTCTableFind()); }
+    { auto r = request(*wr, "Users", "Check"); EXPECT_FALSE(wr->UTCTableSet()); }  // nothing selected
+    { auto r = request(*wr, "Users", "Extension"); EXPECT_TRUE(wr->UTCTableFind()); }
+    { auto r = request(*wr, "Users", "Uncheck"); EXPECT_TRUE(wr->UTCTableSet()); }
+    { auto r = request(*wr, "Nonsense", ""); EXPECT_EQ(wr->UTCCommand(), -1); }
+    { auto r = request(*wr, "OK", ""); EXPECT_EQ(wr->UTCCommand(), 0); }
+    return d->result();
+  });
+  TfrmUsersDevicesCols third;
+  EXPECT_TRUE(third.Execute(users, devices));
+  EXPECT_TRUE(devices.GetCol(devices.IndexById(DB_ID{0, 3}))->Visible());
+  EXPECT_FALSE(users.ColByName(QStringLiteral("Extension"))->Visible());
 }
 
 // A device row dragged onto a user row assigns it; a user that has it takes no drop. The jumps
