@@ -39,6 +39,11 @@ public:
 
   DB_ID CurrentUserId() const;
   DB_ID CurrentDeviceId() const;
+  // What the UI-test automation reads: the current rows' ids (null when none) and the working
+  // copy of the associations.
+  DB_ID GetCurrentUserId() const { return CurrentUserId(); }
+  DB_ID GetCurrentDeviceId() const { return CurrentDeviceId(); }
+  TVelmUserDevAssList* EditedUserDevAssocs() const { return &FModel.Edited(); }
   // Makes the row of that user (device) current when it is listed.
   void LocateUser(const DB_ID& user);
   void LocateDevice(const DB_ID& device);

@@ -40,8 +40,8 @@ TUserResetForm::TUserResetForm(QWidget* parent) : TVelmDialog(parent) {
     g->addWidget(c);
     return c;
   };
-  cbCallRules = box("cbCallRules", "Call &handling rules");
-  cbNotificationRules = box("cbNotificationRules", "&Notification rules");
+  cbCallHandRules = box("cbCallHandRules", "Call &handling rules");
+  cbNotifRules = box("cbNotifRules", "&Notification rules");
   cbPassword = box("cbPassword", "&Password");
   cbMailbox = box("cbMailbox", "&Mailbox");
   cbConferences = box("cbConferences", "Con&ferences");
@@ -58,8 +58,8 @@ TUserResetForm::TUserResetForm(QWidget* parent) : TVelmDialog(parent) {
   layout->addLayout(buttons);
   connect(btnReset, &QPushButton::clicked, this, [this] {
     ResetFlags = (cbPassword->isChecked() ? urfPassword : 0) | (cbMailbox->isChecked() ? urfMailbox : 0) |
-                 (cbNotificationRules->isChecked() ? urfNotificationRules : 0) |
-                 (cbCallRules->isChecked() ? urfCallRules : 0) | (cbConferences->isChecked() ? urfConferences : 0);
+                 (cbNotifRules->isChecked() ? urfNotificationRules : 0) |
+                 (cbCallHandRules->isChecked() ? urfCallRules : 0) | (cbConferences->isChecked() ? urfConferences : 0);
     accept();
   });
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -19,8 +19,8 @@ class TUserResetForm : public TVelmDialog {
 public:
   explicit TUserResetForm(QWidget* parent = nullptr);
   int ResetFlags = 0;
-  QCheckBox* cbCallRules;
-  QCheckBox* cbNotificationRules;
+  QCheckBox* cbCallHandRules;
+  QCheckBox* cbNotifRules;
   QCheckBox* cbPassword;
   QCheckBox* cbMailbox;
   QCheckBox* cbConferences;

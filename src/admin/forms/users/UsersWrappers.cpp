@@ -198,8 +198,8 @@ public:
       if (box == QLatin1String("VMandFaxes")) return 0;  // no box of its own on the dialog
       QCheckBox* b = box == QLatin1String("Mail")           ? f->cbMailbox
                      : box == QLatin1String("Password")     ? f->cbPassword
-                     : box == QLatin1String("Notification") ? f->cbNotificationRules
-                     : box == QLatin1String("CallHandling") ? f->cbCallRules
+                     : box == QLatin1String("Notification") ? f->cbNotifRules
+                     : box == QLatin1String("CallHandling") ? f->cbCallHandRules
                      : box == QLatin1String("Conference")   ? f->cbConferences
                                                             : nullptr;
       if (!b) return -1;
@@ -207,7 +207,7 @@ public:
       return 0;
     }
     if (c == QLatin1String("CheckAll") || c == QLatin1String("UncheckAll")) {
-      for (QCheckBox* b : {f->cbMailbox, f->cbPassword, f->cbNotificationRules, f->cbCallRules, f->cbConferences})
+      for (QCheckBox* b : {f->cbMailbox, f->cbPassword, f->cbNotifRules, f->cbCallHandRules, f->cbConferences})
         b->setChecked(c == QLatin1String("CheckAll"));
       return 0;
     }
@@ -395,13 +395,15 @@ public:
     TfrmUserDevAssign* f = Form();
     if (!f) return QString();
     const QString c = CmdName();
-    const TVelmUserDevAssList& l = f->Model().Edited();
+    const TVelmUserDevAssList* l = f->EditedUserDevAssocs();
     auto yes = [](bool on) { return on ? QStringLiteral("yes") : QStringLiteral("no"); };
-    if (c == QLatin1String("Device")) return yes(!l.GetUserIdsByDevID(f->CurrentDeviceId()).empty());
+    if (c == QLatin1String("Device")) return yes(l && !l->GetUserIdsByDevID(f->GetCurrentDeviceId()).empty());
     if (c == QLatin1String("GetTrackDevices")) return yes(f->chbTrackDevices->isChecked());
     if (c == QLatin1String("GetTrackUsers")) return yes(f->chbTrackUsers->isChecked());
-    if (c == QLatin1String("GetDevCount")) return QString::number(l.GetDevIdsByUserID(f->CurrentUserId()).size());
-    if (c == QLatin1String("GetUsersCount")) return QString::number(l.GetUserIdsByDevID(f->CurrentDeviceId()).size());
+    if (c == QLatin1String("GetDevCount"))
+      return QString::number(l ? l->GetDevIdsByUserID(f->GetCurrentUserId()).size() : 0);
+    if (c == QLatin1String("GetUsersCount"))
+      return QString::number(l ? l->GetUserIdsByDevID(f->GetCurrentDeviceId()).size() : 0);
     if (c == QLatin1String("GetApplyStatus")) return f->btnSave->isEnabled() ? QStringLiteral("True") : QStringLiteral("False");
     return QStringLiteral("Error!!!");
   }

@@ -1329,7 +1329,7 @@ TEST_F(UsersForm, WrappersOfTheWindowAndTheEditor) {
   { auto r = request(*rw, "Check", "VMandFaxes"); EXPECT_EQ(rw->UTCCommand(), 0); }
   { auto r = request(*rw, "Check", "Nothing"); EXPECT_EQ(rw->UTCCommand(), -1); }
   { auto r = request(*rw, "CheckAll"); EXPECT_EQ(rw->UTCCommand(), 0); }
-  for (QCheckBox* b : {reset.cbMailbox, reset.cbPassword, reset.cbNotificationRules, reset.cbCallRules, reset.cbConferences})
+  for (QCheckBox* b : {reset.cbMailbox, reset.cbPassword, reset.cbNotifRules, reset.cbCallHandRules, reset.cbConferences})
     EXPECT_TRUE(b->isChecked());
   VelmGrid::TdlgUserPassword pwd;
   std::unique_ptr<TUTCGenericWrapper> pw(WrapperManager()->GetWrapper(&pwd));
