@@ -2995,6 +2995,47 @@ TEST_F(UsersForm, OpeningReadsTheProfileListsNotYetRead) {
   EXPECT_NE(w.Lists().EditedCallRecProfiles->GetVelmCallRecProfileByName(QStringLiteral("Taped")), nullptr);
 }
 
+// The rules of a profile that was new until Apply are stored under the id the profile got.
+TEST_F(UsersForm, NewProfileRulesAreStoredAfterItsId) {
+  TfrmUsers w;
+  w.Open();
+  TVelmUserProfileList* profiles = w.Lists().EditedUserProfiles;
+  ASSERT_NE(profiles->GetDefaultProfile(), nullptr);
+  auto* ruled = new TVelmUserProfile;
+  profiles->GetDefaultProfile()->AssignTo(*ruled);
+  ruled->Restrictions.Clear();
+  ruled->VMSettings.reset();
+  ruled->SetProfileName(QStringLiteral("Ruled"));
+  ruled->SetHomeSystem(0);
+  ruled->SetProfileId(profiles->GetUniqFakeId());
+  ruled->SetInternalObjectState(iosNew);
+  profiles->Add(ruled);
+  WhenModalOfClass("TCallRulesMotherForm", [](QWidget* host) {
+    auto* rules = static_cast<TCallRulesMotherForm*>(host)->CallRulesForm();
+    auto rule = CreateUnconditionalRule(rules->OwnerID);
+    rule->FName = QStringLiteral("Profile rule");
+    rule->FOwnerUser = false;
+    rule->SetNumber(rules->List()->Count());
+    rule->FNew = true;
+    rules->List()->Add(std::move(rule));
+    rules->SetModified(true);
+    host->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+  });
+  ASSERT_TRUE(EditCallRulesThroughRegistry(nullptr, nullptr, ruled, true, false));
+  w.EnDisableControls();
+  ASSERT_TRUE(w.Apply());
+  QApplication::processEvents();
+  const TVelmUserProfile* stored = CentralLists().VelmUserProfiles->GetVelmUserProfileByName(QStringLiteral("Ruled"));
+  ASSERT_NE(stored, nullptr);
+  EXPECT_FALSE(stored->ProfileId().dbID < 0);
+  TVelmAdminCallRuleList read(DB_ID{0, -1}, false, stored->ProfileId());
+  read.GetCallRuleList(false);
+  QStringList names;
+  for (int i = 0; i < read.Count(); ++i) names << read.Rules(i).FName;
+  EXPECT_TRUE(names.contains(QStringLiteral("Profile rule"))) << names.join(QLatin1Char(',')).toStdString();
+  EXPECT_EQ(DeferredCallRulesCount(), 0);
+}
+
 // The users window opens where and as large as it was left.
 TEST_F(UsersForm, WindowKeepsItsPlacement) {
   {
