@@ -135,6 +135,13 @@ void LoadAssignCentralLists() {
 }
 bool NullId(const DB_ID& a) { return a.dbID == -1; }
 
+// The record a grid column stands for, while the list still holds it (compared, not read).
+TColRec* ListedRecord(const TColList& list, const void* data) {
+  for (int i = 0; data && i < list.Count(); ++i)
+    if (list.GetCol(i) == data) return list.GetCol(i);
+  return nullptr;
+}
+
 }  // namespace user_dev_assign_detail
 
 TfrmUserDevAssign::TfrmUserDevAssign(QWidget* parent) : QWidget(parent) {
@@ -215,7 +222,10 @@ TfrmUserDevAssign::TfrmUserDevAssign(QWidget* parent) : QWidget(parent) {
   connect(btnAssign, &QPushButton::clicked, aAssign, &QAction::trigger);
   connect(btnFree, &QPushButton::clicked, aFree, &QAction::trigger);
   connect(btnSave, &QPushButton::clicked, this, [this] { Apply(); });
-  connect(btnColumns, &QPushButton::clicked, this, [this] { ColumnsDialog(); });
+  aColumns = new QAction(QStringLiteral("C&olumns"), this);
+  aColumns->setObjectName(QStringLiteral("aColumns"));
+  connect(aColumns, &QAction::triggered, this, [this] { ColumnsDialog(); });
+  connect(btnColumns, &QPushButton::clicked, aColumns, &QAction::trigger);
   connect(btnCloseCancel, &QPushButton::clicked, this, [this] { CloseClicked(); });
   connect(chbTrackDevices, &QCheckBox::clicked, this, [this](bool on) { TrackChanged(on ? aftDevices : aftNothing); });
   connect(chbTrackUsers, &QCheckBox::clicked, this, [this](bool on) { TrackChanged(on ? aftUsers : aftNothing); });
@@ -224,17 +234,21 @@ TfrmUserDevAssign::TfrmUserDevAssign(QWidget* parent) : QWidget(parent) {
   connect(edUserFilter, &QLineEdit::textChanged, this, [this] { FilterChanged(true); });
   connect(edDeviceFilter, &QLineEdit::textChanged, this, [this] { FilterChanged(false); });
   frameNetworkFilter->OnChange = [this](QObject*) { FilterChanged(true); };
+  // The object of the selected row is taken now: the row may hold another one once the queued
+  // tracking runs.
   sgUsers->OnSelectCell = [this](QObject*, int, int row, bool&) {
     if (FFilling) return;
-    QMetaObject::invokeMethod(this, [this, row] {
-      if (TrackKind() == aftDevices && row >= 0 && row < sgUsers->RowCount()) DevicesTrack(UserIdOfRow(row));
+    const DB_ID user = UserIdOfRow(row);
+    QMetaObject::invokeMethod(this, [this, user] {
+      if (TrackKind() == aftDevices && !user_dev_assign_detail::NullId(user)) DevicesTrack(user);
       RefreshActions();
     }, Qt::QueuedConnection);
   };
   sgDevices->OnSelectCell = [this](QObject*, int, int row, bool&) {
     if (FFilling) return;
-    QMetaObject::invokeMethod(this, [this, row] {
-      if (TrackKind() == aftUsers && row >= 0 && row < sgDevices->RowCount()) UsersTrack(DeviceIdOfRow(row));
+    const DB_ID device = DeviceIdOfRow(row);
+    QMetaObject::invokeMethod(this, [this, device] {
+      if (TrackKind() == aftUsers && !user_dev_assign_detail::NullId(device)) UsersTrack(device);
       RefreshActions();
     }, Qt::QueuedConnection);
   };
@@ -277,6 +291,19 @@ TfrmUserDevAssign::TfrmUserDevAssign(QWidget* parent) : QWidget(parent) {
   sgUsers->OnContextPopup = [this](QObject*, int x, int y) {
     RefreshActions();
     pmUsers->popup(QPoint(x, y));
+  };
+  // Sorting by a header click keeps the current object (refills sort on their own).
+  sgUsers->OnBeforeSort = [this](QObject*) {
+    if (!FFilling) FSortKept = CurrentUserId();
+  };
+  sgUsers->AfterSort = [this](QObject*) {
+    if (!FFilling) AfterHeaderSort(sgUsers);
+  };
+  sgDevices->OnBeforeSort = [this](QObject*) {
+    if (!FFilling) FSortKept = CurrentDeviceId();
+  };
+  sgDevices->AfterSort = [this](QObject*) {
+    if (!FFilling) AfterHeaderSort(sgDevices);
   };
   // A device row dragged onto a user row assigns it.
   sgDevices->viewport()->installEventFilter(this);
@@ -402,10 +429,12 @@ void TfrmUserDevAssign::BuildColumns() {
 }
 
 void TfrmUserDevAssign::StoreGridsIntoLists() {
+  namespace D = user_dev_assign_detail;
   for (VelmGrid::TVelmStringGrid* g : {sgUsers, sgDevices})
     for (int i = 1; i < g->Columns()->Count(); ++i) {
       VelmGrid::TKGridColumn* c = g->Columns()->Items(i);
-      if (auto* r = static_cast<TColRec*>(c->Data)) {
+      // A record merged away since the grid was built is not written to.
+      if (auto* r = D::ListedRecord(g == sgUsers ? *FUsrColList : *FDevColList, c->Data)) {
         r->Width = c->Width();
         r->SortOrder = c->SortOrder();
       }
@@ -521,7 +550,8 @@ QStringList TfrmUserDevAssign::UserCells(const TVelmUser* u, const std::vector<c
   QStringList cells;
   cells.reserve(qsizetype(columns.size()));
   for (const TColRec* r : columns) {
-    if (!user_dev_assign_detail::IsNullPropertyId(r->PropertyID)) cells << u->GetCustomFieldById(r->PropertyID);
+    if (!r) cells << QString();
+    else if (!user_dev_assign_detail::IsNullPropertyId(r->PropertyID)) cells << u->GetCustomFieldById(r->PropertyID);
     else if (r->Name == QLatin1String("Assigned Device(s)")) cells << (assigned ? assigned->front() : QString());
     else cells << u->GetMandatoryFieldByName(r->Name);
   }
@@ -529,11 +559,10 @@ QStringList TfrmUserDevAssign::UserCells(const TVelmUser* u, const std::vector<c
 }
 
 namespace user_dev_assign_detail {
-// The records of a grid's columns after the picture column.
-std::vector<const TColRec*> ShownRecords(const VelmGrid::TVelmStringGrid* grid) {
+// The records of a grid's columns after the picture column (null for one merged away).
+std::vector<const TColRec*> ShownRecords(const VelmGrid::TVelmStringGrid* grid, const TColList& list) {
   std::vector<const TColRec*> records;
-  for (int i = 1; i < grid->Columns()->Count(); ++i)
-    records.push_back(static_cast<const TColRec*>(grid->Columns()->Items(i)->Data));
+  for (int i = 1; i < grid->Columns()->Count(); ++i) records.push_back(ListedRecord(list, grid->Columns()->Items(i)->Data));
   return records;
 }
 bool AnyCellContains(const QStringList& cells, const QString& text) {
@@ -544,8 +573,9 @@ bool AnyCellContains(const QStringList& cells, const QString& text) {
 }  // namespace user_dev_assign_detail
 
 // The k-th object associated with the tracked one (working copy order) to row k, when listed.
-void TfrmUserDevAssign::BringTrackedToTop(VelmGrid::TVelmStringGrid* grid, const std::vector<DB_ID>& associated) {
-  if (grid->SortedColumns().Count() > 0) grid->Sort();
+void TfrmUserDevAssign::BringTrackedToTop(VelmGrid::TVelmStringGrid* grid, const std::vector<DB_ID>& associated,
+                                          bool sortFirst) {
+  if (sortFirst && grid->SortedColumns().Count() > 0) grid->Sort();
   int k = 0;
   for (const DB_ID& id : associated) {
     for (int row = 0; row < grid->RowCount(); ++row) {
@@ -568,9 +598,9 @@ void TfrmUserDevAssign::ShowUsers(const DB_ID& user, const DB_ID& device) {
   const QString quick = edUserFilter->text();
   const DB_ID pictureDevice = CurrentDeviceId();
   const D::TLinkSets links(FModel.Edited(), nullptr, &pictureDevice);
-  const std::vector<const TColRec*> columns = D::ShownRecords(sgUsers);
+  const std::vector<const TColRec*> columns = D::ShownRecords(sgUsers, *FUsrColList);
   bool wantsAssigned = false;
-  for (const TColRec* r : columns) wantsAssigned = wantsAssigned || r->Name == QLatin1String("Assigned Device(s)");
+  for (const TColRec* r : columns) wantsAssigned = wantsAssigned || (r && r->Name == QLatin1String("Assigned Device(s)"));
   // "Assigned Device(s)" as the working copy has them: the device type, or how many.
   std::unordered_map<quint64, std::vector<QString>> assigned;
   if (wantsAssigned) {
@@ -614,7 +644,7 @@ void TfrmUserDevAssign::ShowUsers(const DB_ID& user, const DB_ID& device) {
   sgUsers->EndUpdate();
   if (sgUsers->SortedColumns().Count() > 0) sgUsers->Sort();
   const bool trackedToTop = TrackKind() == aftUsers && !D::NullId(device);
-  if (trackedToTop) BringTrackedToTop(sgUsers, FModel.Edited().GetUserIdsByDevID(device));
+  if (trackedToTop) BringTrackedToTop(sgUsers, FModel.Edited().GetUserIdsByDevID(device), false);
   FFilling = false;
   if (!shown.empty()) SelectRowOf(sgUsers, trackedToTop ? UserIdOfRow(0) : user);
   if (TrackKind() == aftDevices && !FDeviceIds.empty()) ShowDevices(CurrentUserId(), DB_ID{0, -1});
@@ -630,14 +660,14 @@ void TfrmUserDevAssign::ShowDevices(const DB_ID& user, const DB_ID& device) {
   const QString quick = edDeviceFilter->text();
   const DB_ID pictureUser = CurrentUserId();
   const D::TLinkSets links(FModel.Edited(), &pictureUser, nullptr);
-  const std::vector<const TColRec*> columns = D::ShownRecords(sgDevices);
+  const std::vector<const TColRec*> columns = D::ShownRecords(sgDevices, *FDevColList);
   std::vector<std::pair<const TResidentDevice*, QStringList>> shown;
   for (int i = 0; devices && i < devices->Count(); ++i) {
     const TResidentDevice* d = devices->Devices(i);
     if (d->InternalObjectState() == iosDeleted) continue;
     if (!D::TLinkSets::Passes(links.Devices, d->GetObjectId(), DeviceFilter())) continue;
     QStringList cells;
-    for (const TColRec* r : columns) cells << d->GetDisplayPropertyValueById(r->PropertyID);
+    for (const TColRec* r : columns) cells << (r ? d->GetDisplayPropertyValueById(r->PropertyID) : QString());
     if (!quick.isEmpty() && !D::AnyCellContains(cells, quick)) continue;
     shown.emplace_back(d, std::move(cells));
   }
@@ -655,9 +685,23 @@ void TfrmUserDevAssign::ShowDevices(const DB_ID& user, const DB_ID& device) {
   sgDevices->EndUpdate();
   if (sgDevices->SortedColumns().Count() > 0) sgDevices->Sort();
   const bool trackedToTop = TrackKind() == aftDevices && !D::NullId(user);
-  if (trackedToTop) BringTrackedToTop(sgDevices, FModel.Edited().GetDevIdsByUserID(user));
+  if (trackedToTop) BringTrackedToTop(sgDevices, FModel.Edited().GetDevIdsByUserID(user), false);
   FFilling = false;
   if (!shown.empty()) SelectRowOf(sgDevices, trackedToTop ? DeviceIdOfRow(0) : device);
+  RefreshActions();
+}
+
+void TfrmUserDevAssign::AfterHeaderSort(VelmGrid::TVelmStringGrid* grid) {
+  const bool users = grid == sgUsers;
+  const DB_ID kept = FSortKept;
+  FSortKept = DB_ID{0, -1};
+  FFilling = true;
+  if (users && TrackKind() == aftUsers)
+    BringTrackedToTop(grid, FModel.Edited().GetUserIdsByDevID(CurrentDeviceId()), false);
+  else if (!users && TrackKind() == aftDevices)
+    BringTrackedToTop(grid, FModel.Edited().GetDevIdsByUserID(CurrentUserId()), false);
+  FFilling = false;
+  if (!user_dev_assign_detail::NullId(kept)) SelectRowOf(grid, kept);
   RefreshActions();
 }
 

@@ -39,6 +39,11 @@ public:
 
   DB_ID CurrentUserId() const;
   DB_ID CurrentDeviceId() const;
+  // What the UI-test automation reads: the current rows' ids (null when none) and the working
+  // copy of the associations.
+  DB_ID GetCurrentUserId() const { return CurrentUserId(); }
+  DB_ID GetCurrentDeviceId() const { return CurrentDeviceId(); }
+  TVelmUserDevAssList* EditedUserDevAssocs() const { return &FModel.Edited(); }
   // Makes the row of that user (device) current when it is listed.
   void LocateUser(const DB_ID& user);
   void LocateDevice(const DB_ID& device);
@@ -87,7 +92,7 @@ public:
   TVelmnetworkFilter* frameNetworkFilter;
   QSplitter* Splitter;
   QPushButton *btnAssign, *btnFree, *btnColumns, *btnSave, *btnCloseCancel;
-  QAction *aAssign, *aFree;
+  QAction *aAssign, *aFree, *aColumns;
   QMenu *pmDevices, *pmUsers;
   QAction *aShowDeviceStatus, *aShowManagedDevices, *aShowUsers;
 
@@ -102,7 +107,10 @@ private:
   void StoreGridsIntoLists();
   QStringList UserCells(const class TVelmUser* u, const std::vector<const class TColRec*>& columns,
                         const std::vector<QString>* assigned) const;
-  void BringTrackedToTop(VelmGrid::TVelmStringGrid* grid, const std::vector<DB_ID>& associated);
+  void BringTrackedToTop(VelmGrid::TVelmStringGrid* grid, const std::vector<DB_ID>& associated, bool sortFirst);
+  // A sort by a header click keeps the current object and, while tracking, the tracked rows on top.
+  void AfterHeaderSort(VelmGrid::TVelmStringGrid* grid);
+  DB_ID FSortKept{0, -1};
   bool GroupMember() const;
   std::unique_ptr<TColList> FUsrColList, FDevColList;
   QPoint FDevDragPoint{-1, -1};

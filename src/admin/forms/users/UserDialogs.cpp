@@ -40,8 +40,8 @@ TUserResetForm::TUserResetForm(QWidget* parent) : TVelmDialog(parent) {
     g->addWidget(c);
     return c;
   };
-  cbCallRules = box("cbCallRules", "Call &handling rules");
-  cbNotificationRules = box("cbNotificationRules", "&Notification rules");
+  cbCallHandRules = box("cbCallHandRules", "Call &handling rules");
+  cbNotifRules = box("cbNotifRules", "&Notification rules");
   cbPassword = box("cbPassword", "&Password");
   cbMailbox = box("cbMailbox", "&Mailbox");
   cbConferences = box("cbConferences", "Con&ferences");
@@ -58,8 +58,8 @@ TUserResetForm::TUserResetForm(QWidget* parent) : TVelmDialog(parent) {
   layout->addLayout(buttons);
   connect(btnReset, &QPushButton::clicked, this, [this] {
     ResetFlags = (cbPassword->isChecked() ? urfPassword : 0) | (cbMailbox->isChecked() ? urfMailbox : 0) |
-                 (cbNotificationRules->isChecked() ? urfNotificationRules : 0) |
-                 (cbCallRules->isChecked() ? urfCallRules : 0) | (cbConferences->isChecked() ? urfConferences : 0);
+                 (cbNotifRules->isChecked() ? urfNotificationRules : 0) |
+                 (cbCallHandRules->isChecked() ? urfCallRules : 0) | (cbConferences->isChecked() ? urfConferences : 0);
     accept();
   });
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -374,15 +374,15 @@ TfrmUsersDevicesCols::TfrmUsersDevicesCols(QWidget* parent) : TVelmDialog(parent
     if (auto* model = qobject_cast<QStandardItemModel*>(f->Header->model()))
       model->setHorizontalHeaderLabels({QString(), QStringLiteral("Name")});
     f->Header->setFixedHeight(f->Header->sizeHint().height());
-    f->lbColumns->setObjectName(QString::fromLatin1(name) + QStringLiteral("List"));
+    f->lbColumns->setObjectName(QStringLiteral("lbColumns"));
     l->addWidget(f);
     lists->addWidget(box);
     f->lbColumns->installEventFilter(this);
     f->lbColumns->viewport()->installEventFilter(this);
     return f;
   };
-  frUsers = frame("Users", "frUsers");
-  frDevices = frame("Devices", "frDevices");
+  FrameUsers = frame("Users", "FrameUsers");
+  FrameDevices = frame("Devices", "FrameDevices");
   outer->addLayout(lists, 1);
   auto* buttons = new QHBoxLayout;
   btnUp = new QPushButton(QStringLiteral("&Up"), this);
@@ -392,13 +392,13 @@ TfrmUsersDevicesCols::TfrmUsersDevicesCols(QWidget* parent) : TVelmDialog(parent
   buttons->addWidget(btnUp);
   buttons->addWidget(btnDown);
   buttons->addStretch(1);
-  btnOK = new QPushButton(QStringLiteral("OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
+  btOk = new QPushButton(QStringLiteral("OK"), this);
+  btOk->setObjectName(QStringLiteral("btOk"));
+  btOk->setDefault(true);
+  btCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  btCancel->setObjectName(QStringLiteral("btCancel"));
+  buttons->addWidget(btOk);
+  buttons->addWidget(btCancel);
   outer->addLayout(buttons);
   connect(btnUp, &QPushButton::clicked, this, [this] {
     if (FActive) FActive->aMoveUp->trigger();
@@ -408,39 +408,39 @@ TfrmUsersDevicesCols::TfrmUsersDevicesCols(QWidget* parent) : TVelmDialog(parent
     if (FActive) FActive->aMoveDown->trigger();
     UpdateButtons();
   });
-  for (TFrameColumns* f : {frUsers, frDevices})
+  for (TFrameColumns* f : {FrameUsers, FrameDevices})
     connect(f->lbColumns, &QListWidget::currentRowChanged, this, [this] { UpdateButtons(); });
-  connect(btnOK, &QPushButton::clicked, this, [this] {
-    frUsers->SaveFrame();
-    frDevices->SaveFrame();
+  connect(btOk, &QPushButton::clicked, this, [this] {
+    FrameUsers->SaveFrame();
+    FrameDevices->SaveFrame();
     accept();
   });
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
   resize(460, 360);
 }
 
 bool TfrmUsersDevicesCols::Execute(TColList& users, TColList& devices) {
-  frUsers->SetColList(&users);
-  frDevices->SetColList(&devices);
+  FrameUsers->SetColList(&users);
+  FrameDevices->SetColList(&devices);
   FActive = nullptr;
   FRemembered[0] = FRemembered[1] = -1;
-  EnterList(users.Count() > 0 ? frUsers : frDevices);
-  (users.Count() > 0 ? frUsers : frDevices)->lbColumns->setFocus();
+  EnterList(users.Count() > 0 ? FrameUsers : FrameDevices);
+  (users.Count() > 0 ? FrameUsers : FrameDevices)->lbColumns->setFocus();
   return qtvcl::DialogRunner::ExecModal(this) == QDialog::Accepted;
 }
 
 void TfrmUsersDevicesCols::EnterList(TFrameColumns* frame) {
   if (frame == FActive) return;
-  TFrameColumns* other = frame == frUsers ? frDevices : frUsers;
+  TFrameColumns* other = frame == FrameUsers ? FrameDevices : FrameUsers;
   // The list left keeps its selection in mind and shows none; the list entered gets its own back.
-  FRemembered[other == frUsers ? 0 : 1] = other->lbColumns->currentRow();
+  FRemembered[other == FrameUsers ? 0 : 1] = other->lbColumns->currentRow();
   {
     const QSignalBlocker block(other->lbColumns);
     other->lbColumns->setCurrentRow(-1);
     other->lbColumns->clearSelection();
   }
   FActive = frame;
-  const int keep = FRemembered[frame == frUsers ? 0 : 1];
+  const int keep = FRemembered[frame == FrameUsers ? 0 : 1];
   if (frame->lbColumns->count() > 0) frame->lbColumns->setCurrentRow(keep >= 0 ? keep : 0);
   UpdateButtons();
 }
@@ -452,7 +452,7 @@ void TfrmUsersDevicesCols::UpdateButtons() {
 }
 
 bool TfrmUsersDevicesCols::eventFilter(QObject* watched, QEvent* e) {
-  for (TFrameColumns* f : {frUsers, frDevices}) {
+  for (TFrameColumns* f : {FrameUsers, FrameDevices}) {
     if (watched != f->lbColumns && watched != f->lbColumns->viewport()) continue;
     if (e->type() == QEvent::FocusIn) EnterList(f);
     if (e->type() == QEvent::MouseButtonPress) {

@@ -19,8 +19,8 @@ class TUserResetForm : public TVelmDialog {
 public:
   explicit TUserResetForm(QWidget* parent = nullptr);
   int ResetFlags = 0;
-  QCheckBox* cbCallRules;
-  QCheckBox* cbNotificationRules;
+  QCheckBox* cbCallHandRules;
+  QCheckBox* cbNotifRules;
   QCheckBox* cbPassword;
   QCheckBox* cbMailbox;
   QCheckBox* cbConferences;
@@ -127,12 +127,12 @@ public:
   bool Execute(TColList& users, TColList& devices);
   void EnterList(TFrameColumns* frame);
   TFrameColumns* ActiveFrame() const { return FActive; }
-  TFrameColumns* frUsers;
-  TFrameColumns* frDevices;
+  TFrameColumns* FrameUsers;
+  TFrameColumns* FrameDevices;
   QPushButton* btnUp;
   QPushButton* btnDown;
-  QPushButton* btnOK;
-  QPushButton* btnCancel;
+  QPushButton* btOk;
+  QPushButton* btCancel;
 
 protected:
   bool eventFilter(QObject* watched, QEvent* e) override;

@@ -19,11 +19,14 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 #include "common/VelmIni.h"
 #include "core/ACDDef.h"
 #include "core/CallRuleList.h"
 #include "core/CentralLists.h"
+#include "core/CallRecProfiles.h"
+#include "core/PagingGroups.h"
 #include "core/CustomProperties.h"
 #include "core/DBMgrConnection.h"
 #include "core/DllErrors.h"
@@ -292,14 +295,37 @@ bool TfrmUsers::CanApply() const {
          (!FCopies.AdminProfilesChanged() || HasEditRight(artCMAdminAccounts));
 }
 
-void TfrmUsers::Open() {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  VelmnetworkFilter->OnChange = [this](QObject*) { Refill(true); };
+// The central lists the window works on, each read when empty; a failure is shown and the rest
+// are read all the same (the program does not read paging and recording lists at login).
+void TfrmUsers::LoadWindowLists() {
   try {
     LoadCentralLists();
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
   }
+  // The lists the program does not read at login: each read when empty, a failure shown and the
+  // opening going on.
+  TCentralLists& g = CentralLists();
+  const std::function<void()> loads[] = {
+      [&g] { if (g.PagingGroups && g.PagingGroups->Count() == 0) g.PagingGroups->Velm_GetPagingGroupList(); },
+      [&g] { if (g.VelmPagingProfiles && g.VelmPagingProfiles->Count() == 0) g.VelmPagingProfiles->Velm_GetPagingProfileList(); },
+      [&g] { if (g.VelmCallRecProfiles && g.VelmCallRecProfiles->Count() == 0) g.VelmCallRecProfiles->Velm_GetCallRecProfileList(); },
+  };
+  for (const auto& load : loads) {
+    try {
+      load();
+    } catch (const ECommunicationError&) {
+      break;
+    } catch (const EVelmDllException& e) {
+      ShowDLLException(e);
+    }
+  }
+}
+
+void TfrmUsers::Open() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  VelmnetworkFilter->OnChange = [this](QObject*) { Refill(true); };
+  LoadWindowLists();
   VelmnetworkFilter->Load(TVelmnetworkFilter::kAllSystems);
   CreateLoad();
   const bool profiles = HasViewRight(artCMNonAdminProfiles) || HasViewRight(artCMAdminAccounts);
@@ -415,15 +441,10 @@ void TfrmUsers::FillGrid() {
   QApplication::restoreOverrideCursor();
 }
 
-void TfrmUsers::ShowColumnsByRules() {
-  const bool member = VelmnetworkFilter->GroupMember();
-  for (const char* name : {"Voice DID", "Fax DID", "Home Velm", "Current Velm"}) {
-    const QString caption = QString::fromLatin1(name);
-    const int at = ColumnOrderList.GetIndexByName(caption, TUserColRecType::ucrtManProp);
-    VelmGrid::TVedavoGridColumn* c = pvgUsers->Columns()->FindByPersistentTag(caption);
-    if (at < 0 || !c) continue;
-    c->SetVisible(UserColumnShown(caption, ColumnOrderList.ColumnRecs(at)->Visible(), member));
-  }
+void TfrmUsers::ShowColumnByRule(const QString& caption, bool shown) {
+  const int at = ColumnOrderList.GetIndexByName(caption, TUserColRecType::ucrtManProp);
+  if (at >= 0) ColumnOrderList.ColumnRecs(at)->SetVisible(shown);
+  if (VelmGrid::TVedavoGridColumn* c = pvgUsers->Columns()->FindByPersistentTag(caption)) c->SetVisible(shown);
   pvgUsers->viewport()->update();
 }
 
@@ -1280,11 +1301,7 @@ bool TfrmUsers::event(QEvent* e) {
         RebuildCheckRefresh();
         return true;
       case VELM_ADMIN_DISPATH_RECONNECT:
-        try {
-          LoadCentralLists();
-        } catch (const EVelmDllException& ex) {
-          ShowDLLException(ex);
-        }
+        LoadWindowLists();
         CreateLoad();
         return true;
       case kUsersUserLocate:
@@ -1292,10 +1309,12 @@ bool TfrmUsers::event(QEvent* e) {
         return true;
       case VELM_ADMIN_RELOGIN: EnDisableControls(); return true;
       case kUsersUseVoiceDIDChange:
-      case kUsersUseFaxDIDChange:
-        ShowColumnsByRules();
+      case kUsersUseFaxDIDChange: {
+        const bool voice = m.Msg == kUsersUseVoiceDIDChange;
+        ShowColumnByRule(voice ? QStringLiteral("Voice DID") : QStringLiteral("Fax DID"), UsersDialPlanUsesDIDs(voice));
         RebuildCheckRefresh();
         return true;
+      }
       case VELM_LOCATIONS_CHANGED:
         VelmnetworkFilter->Load(TVelmnetworkFilter::kAllSystems);
         RebuildCheckRefresh();
@@ -1303,7 +1322,8 @@ bool TfrmUsers::event(QEvent* e) {
       case VELM_GROUP_CHANGE:
         try {
           VelmnetworkFilter->Load(TVelmnetworkFilter::kAllSystems);
-          ShowColumnsByRules();
+          for (const QString& caption : {QStringLiteral("Home Velm"), QStringLiteral("Current Velm")})
+            ShowColumnByRule(caption, VelmnetworkFilter->GroupMember());
           Refill(true);
         } catch (const EVelmDllException& ex) {
           ShowDLLException(ex);

@@ -86,6 +86,7 @@ public:
   // The users' call-group roles (the editor's default-role choice).
   const TAgentAssignmentList& AgentAssignments() const { return *FAgentAssignments; }
   void ReloadAgentAssignments();
+  void LoadWindowLists();
   const TConflictList& UserConflicts() const { return FUserConflictList; }
   // The answer (TVMUserAction) for a user with unread messages: in UI-test mode Delete, else the
   // confirmation dialog's.
@@ -137,8 +138,8 @@ private:
   void CustomizeEditor(class TdlgEditUser& dlg, TVelmUser* user, TVelmUserList* users, TConflictList* conflicts);
   void CheckConflicts();
   void StoreGridState();
-  // Voice and fax DID columns by the dial plan, the network columns by group membership.
-  void ShowColumnsByRules();
+  // Shows or hides a DID or network column, record and grid column alike.
+  void ShowColumnByRule(const QString& caption, bool shown);
   void ReadGridUsersState();
   void PopupMenu(const QPoint& at);
 

@@ -19,6 +19,7 @@
 #include "forms/users/ProfilesDialog.h"
 #include "forms/users/UserDevAssign.h"
 #include "forms/users/UserDevAssignForm.h"
+#include "grid/FrameColumns.h"
 #include "core/UserDevAssocs.h"
 #include "grid/VelmSortedGrid.h"
 #include "forms/users/UserFrames.h"
@@ -197,8 +198,8 @@ public:
       if (box == QLatin1String("VMandFaxes")) return 0;  // no box of its own on the dialog
       QCheckBox* b = box == QLatin1String("Mail")           ? f->cbMailbox
                      : box == QLatin1String("Password")     ? f->cbPassword
-                     : box == QLatin1String("Notification") ? f->cbNotificationRules
-                     : box == QLatin1String("CallHandling") ? f->cbCallRules
+                     : box == QLatin1String("Notification") ? f->cbNotifRules
+                     : box == QLatin1String("CallHandling") ? f->cbCallHandRules
                      : box == QLatin1String("Conference")   ? f->cbConferences
                                                             : nullptr;
       if (!b) return -1;
@@ -206,7 +207,7 @@ public:
       return 0;
     }
     if (c == QLatin1String("CheckAll") || c == QLatin1String("UncheckAll")) {
-      for (QCheckBox* b : {f->cbMailbox, f->cbPassword, f->cbNotificationRules, f->cbCallRules, f->cbConferences})
+      for (QCheckBox* b : {f->cbMailbox, f->cbPassword, f->cbNotifRules, f->cbCallHandRules, f->cbConferences})
         b->setChecked(c == QLatin1String("CheckAll"));
       return 0;
     }
@@ -373,6 +374,7 @@ public:
     if (c == QLatin1String("Assign")) return SimpleButton(f->btnAssign);
     if (c == QLatin1String("Free")) return SimpleButton(f->btnFree);
     if (c == QLatin1String("MultAssign")) return ModalAction(f->aAssign, QStringLiteral("TdlgUserDevAssignConfirm"));
+    if (c == QLatin1String("Columns")) return ModalAction(f->aColumns, QStringLiteral("TfrmUsersDevicesCols"));
     return -1;
   }
   bool UTCSet() override {
@@ -393,13 +395,15 @@ public:
     TfrmUserDevAssign* f = Form();
     if (!f) return QString();
     const QString c = CmdName();
-    const TVelmUserDevAssList& l = f->Model().Edited();
+    const TVelmUserDevAssList* l = f->EditedUserDevAssocs();
     auto yes = [](bool on) { return on ? QStringLiteral("yes") : QStringLiteral("no"); };
-    if (c == QLatin1String("Device")) return yes(!l.GetUserIdsByDevID(f->CurrentDeviceId()).empty());
+    if (c == QLatin1String("Device")) return yes(l && !l->GetUserIdsByDevID(f->GetCurrentDeviceId()).empty());
     if (c == QLatin1String("GetTrackDevices")) return yes(f->chbTrackDevices->isChecked());
     if (c == QLatin1String("GetTrackUsers")) return yes(f->chbTrackUsers->isChecked());
-    if (c == QLatin1String("GetDevCount")) return QString::number(l.GetDevIdsByUserID(f->CurrentUserId()).size());
-    if (c == QLatin1String("GetUsersCount")) return QString::number(l.GetUserIdsByDevID(f->CurrentDeviceId()).size());
+    if (c == QLatin1String("GetDevCount"))
+      return QString::number(l ? l->GetDevIdsByUserID(f->GetCurrentUserId()).size() : 0);
+    if (c == QLatin1String("GetUsersCount"))
+      return QString::number(l ? l->GetUserIdsByDevID(f->GetCurrentDeviceId()).size() : 0);
     if (c == QLatin1String("GetApplyStatus")) return f->btnSave->isEnabled() ? QStringLiteral("True") : QStringLiteral("False");
     return QStringLiteral("Error!!!");
   }
@@ -437,7 +441,48 @@ public:
   }
 };
 
+// The column chooser: OK and Close; the users' and the devices' check lists found and checked.
+class TUTCUserDevColsWrapper : public TUTCFormWrapper {
+public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  TfrmUsersDevicesCols* Form() const { return qobject_cast<TfrmUsersDevicesCols*>(FForm.data()); }
+  QListWidget* List() const {
+    TfrmUsersDevicesCols* f = Form();
+    if (!f) return nullptr;
+    if (CmdName() == QLatin1String("Users")) return f->FrameUsers->lbColumns;
+    if (CmdName() == QLatin1String("Devices")) return f->FrameDevices->lbColumns;
+    return nullptr;
+  }
+  int UTCCommand() override {
+    TfrmUsersDevicesCols* f = Form();
+    if (!f) return -1;
+    if (CmdName() == QLatin1String("OK")) return SimpleButton(f->btOk);
+    if (CmdName() == QLatin1String("Close")) return SimpleButton(f->btCancel);
+    return -1;
+  }
+  bool UTCTableFind() override {
+    QListWidget* l = List();
+    if (!l) return false;
+    l->setFocus();
+    Form()->EnterList(l == Form()->FrameUsers->lbColumns ? Form()->FrameUsers : Form()->FrameDevices);
+    const QList<QListWidgetItem*> found = l->findItems(P3(), Qt::MatchExactly);
+    l->setCurrentItem(found.isEmpty() ? nullptr : found.front());
+    if (found.isEmpty()) l->clearSelection();
+    return !found.isEmpty();
+  }
+  bool UTCTableSet() override {
+    QListWidget* l = List();
+    QListWidgetItem* item = l ? l->currentItem() : nullptr;
+    if (!item || !item->isSelected()) return false;
+    item->setCheckState(P3() == QLatin1String("Check") ? Qt::Checked : Qt::Unchecked);
+    Q_EMIT l->itemClicked(item);
+    return true;
+  }
+};
+
 const bool kUsersWrappersRegistered = [] {
+  RegisterFormWrapper(&TfrmUsersDevicesCols::staticMetaObject,
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCUserDevColsWrapper(c); });
   RegisterFormWrapper(&TfrmUsers::staticMetaObject, [](QWidget* c) -> TUTCFormWrapper* { return new TUTCUsersWrapper(c); });
   RegisterFormWrapper(&TfrmUserDevAssign::staticMetaObject,
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCUserDevAssignWrapper(c); });

@@ -526,6 +526,17 @@ TEST_F(UsersForm, RuleEditorsOpenThroughTheWindowRegistry) {
   w.aCallRules->trigger();
   EXPECT_EQ(w.CurrentUser()->InternalObjectState(), iosInitial);
   EXPECT_FALSE(w.aApply->isEnabled());
+  // Without the right to edit users the rules are shown read only.
+  Globals().CurrLogUsrAdminProfile.Access[size_t(IPC_DBMgr::artCMUserAccounts)] = aatView;
+  w.EnDisableControls();
+  WhenModalOfClass("TCallRulesMotherForm", [&title](QWidget* host) {
+    title = host->windowTitle();
+    static_cast<QDialog*>(host)->reject();
+  });
+  w.aCallRules->trigger();
+  EXPECT_EQ(title, QStringLiteral("Call Handling Rules (%1) (Read Only)").arg(alphaId));
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  w.EnDisableControls();
 
   // Notification rules of the current user; read only without the right to edit users.
   struct Seen {
@@ -1318,7 +1329,7 @@ TEST_F(UsersForm, WrappersOfTheWindowAndTheEditor) {
   { auto r = request(*rw, "Check", "VMandFaxes"); EXPECT_EQ(rw->UTCCommand(), 0); }
   { auto r = request(*rw, "Check", "Nothing"); EXPECT_EQ(rw->UTCCommand(), -1); }
   { auto r = request(*rw, "CheckAll"); EXPECT_EQ(rw->UTCCommand(), 0); }
-  for (QCheckBox* b : {reset.cbMailbox, reset.cbPassword, reset.cbNotificationRules, reset.cbCallRules, reset.cbConferences})
+  for (QCheckBox* b : {reset.cbMailbox, reset.cbPassword, reset.cbNotifRules, reset.cbCallHandRules, reset.cbConferences})
     EXPECT_TRUE(b->isChecked());
   VelmGrid::TdlgUserPassword pwd;
   std::unique_ptr<TUTCGenericWrapper> pw(WrapperManager()->GetWrapper(&pwd));
@@ -2576,6 +2587,17 @@ TEST_F(UsersForm, AssignmentWrappers) {
   { auto r = request(*wrapper, "Apply"); EXPECT_EQ(wrapper->UTCCommand(), 0); }
   EXPECT_EQ(get("GetApplyStatus"), QStringLiteral("False"));
   EXPECT_TRUE(CentralLists().UserDevAssocs->IsAssociationExists(id(ids[0]), id(dev)));
+  // "C&olumns" (the action the wrapper's "Columns" runs) shows the chooser over both lists.
+  QStringList offered;
+  qtvcl::DialogRunner::PushScript([&offered](QDialog* d) {
+    auto* chooser = qobject_cast<TfrmUsersDevicesCols*>(d);
+    EXPECT_NE(chooser, nullptr);
+    if (chooser) offered = Items(chooser->FrameDevices->lbColumns);
+    return int(QDialog::Rejected);
+  });
+  ASSERT_TRUE(w.aColumns->isEnabled());
+  w.aColumns->trigger();
+  EXPECT_EQ(offered.size(), 4);
 }
 
 namespace {
@@ -2651,8 +2673,10 @@ TEST_F(UsersForm, AssignmentColumnsSortingAndStoredState) {
 
   // Sorting by extension, descending text; a refill keeps it; tracking puts the device's user
   // first whatever the order.
+  w->SetCurrentUser(id(ids[2]));
   w->sgUsers->Columns()->Items(1)->SetSortOrder(VelmGrid::TColumnSorting::csDsc);
   EXPECT_EQ(UserRows(*w), (std::vector<int>{ids[1], ids[0], ids[2]}));  // 9, 100, 10
+  EXPECT_EQ(w->CurrentUserId().dbID, ids[2]);  // the sort keeps the current user
   w->edUserFilter->setText(QStringLiteral("a"));
   w->edUserFilter->clear();
   EXPECT_EQ(UserRows(*w), (std::vector<int>{ids[1], ids[0], ids[2]}));
@@ -2660,6 +2684,11 @@ TEST_F(UsersForm, AssignmentColumnsSortingAndStoredState) {
   w->SetTrackKind(aftUsers);
   EXPECT_EQ(UserRows(*w).front(), ids[0]);
   EXPECT_EQ(w->CurrentUserId().dbID, ids[0]);
+  // A header sort while tracking keeps the tracked user on top, in either direction.
+  for (auto order : {VelmGrid::TColumnSorting::csAsc, VelmGrid::TColumnSorting::csDsc}) {
+    w->sgUsers->Columns()->Items(1)->SetSortOrder(order);
+    EXPECT_EQ(UserRows(*w).front(), ids[0]);
+  }
   w->SetTrackKind(aftNothing);
 
   // A network column made visible stays out of the grid outside a group.
@@ -2710,25 +2739,25 @@ TEST_F(UsersForm, AssignmentColumnChooser) {
     EXPECT_NE(dlg, nullptr);
     if (!dlg) return int(QDialog::Rejected);
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Columns"));
-    EXPECT_EQ(dlg->ActiveFrame(), dlg->frUsers);
-    EXPECT_EQ(dlg->frUsers->lbColumns->currentRow(), 0);
+    EXPECT_EQ(dlg->ActiveFrame(), dlg->FrameUsers);
+    EXPECT_EQ(dlg->FrameUsers->lbColumns->currentRow(), 0);
     EXPECT_FALSE(dlg->btnUp->isEnabled());
-    dlg->frUsers->lbColumns->setCurrentRow(2);
+    dlg->FrameUsers->lbColumns->setCurrentRow(2);
     EXPECT_TRUE(dlg->btnUp->isEnabled());
     dlg->btnUp->click();  // Extension before Last Name
     // Entering the devices list clears the users' selection and remembers it.
-    dlg->EnterList(dlg->frDevices);
-    EXPECT_EQ(dlg->frUsers->lbColumns->currentRow(), -1);
-    EXPECT_EQ(dlg->frDevices->lbColumns->currentRow(), 0);
+    dlg->EnterList(dlg->FrameDevices);
+    EXPECT_EQ(dlg->FrameUsers->lbColumns->currentRow(), -1);
+    EXPECT_EQ(dlg->FrameDevices->lbColumns->currentRow(), 0);
     dlg->btnDown->click();  // Profile before ID
-    dlg->frDevices->lbColumns->item(3)->setCheckState(Qt::Checked);
-    dlg->EnterList(dlg->frUsers);
-    EXPECT_EQ(dlg->frUsers->lbColumns->currentRow(), 1);
+    dlg->FrameDevices->lbColumns->item(3)->setCheckState(Qt::Checked);
+    dlg->EnterList(dlg->FrameUsers);
+    EXPECT_EQ(dlg->FrameUsers->lbColumns->currentRow(), 1);
     dlg->setFixedSize(460, 300);
     dlg->show();
     Compare(dlg, QStringLiteral("users_assign_columns"));
     pictured = true;
-    dlg->btnOK->click();
+    dlg->btOk->click();
     return dlg->result();
   });
   TfrmUsersDevicesCols dlg;
@@ -2740,13 +2769,41 @@ TEST_F(UsersForm, AssignmentColumnChooser) {
   // Cancel keeps the lists.
   qtvcl::DialogRunner::PushScript([](QDialog* d) {
     auto* dlg = static_cast<TfrmUsersDevicesCols*>(d);
-    dlg->frUsers->lbColumns->item(0)->setCheckState(Qt::Unchecked);
-    dlg->btnCancel->click();
+    dlg->FrameUsers->lbColumns->item(0)->setCheckState(Qt::Unchecked);
+    dlg->btCancel->click();
     return d->result();
   });
   TfrmUsersDevicesCols again;
   EXPECT_FALSE(again.Execute(users, devices));
   EXPECT_TRUE(users.GetCol(0)->Visible());
+  // Through its UI-test wrapper: a device column found and checked, a user column unchecked, OK.
+  auto request = [](TUTCGenericWrapper& wr, const char* name, const char* p3) {
+    auto* r = new TUTCRequest;
+    r->name = name;
+    r->p3 = p3;
+    wr.SetParams(r);
+    return std::unique_ptr<TUTCRequest>(r);
+  };
+  const int typeAt = devices.IndexById(DB_ID{0, 3});
+  devices.GetCol(typeAt)->SetVisible(false);
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    std::unique_ptr<TUTCGenericWrapper> wr(WrapperManager()->GetWrapper(d));
+    EXPECT_NE(wr, nullptr);
+    if (!wr) return int(QDialog::Rejected);
+    { auto r = request(*wr, "Devices", "Type"); EXPECT_TRUE(wr->UTCTableFind()); }
+    { auto r = request(*wr, "Devices", "Check"); EXPECT_TRUE(wr->UTCTableSet()); }
+    { auto r = request(*wr, "Users", "No such column"); EXPECT_FALSE(wr->UTCTableFind()); }
+    { auto r = request(*wr, "Users", "Check"); EXPECT_FALSE(wr->UTCTableSet()); }  // nothing selected
+    { auto r = request(*wr, "Users", "Extension"); EXPECT_TRUE(wr->UTCTableFind()); }
+    { auto r = request(*wr, "Users", "Uncheck"); EXPECT_TRUE(wr->UTCTableSet()); }
+    { auto r = request(*wr, "Nonsense", ""); EXPECT_EQ(wr->UTCCommand(), -1); }
+    { auto r = request(*wr, "OK", ""); EXPECT_EQ(wr->UTCCommand(), 0); }
+    return d->result();
+  });
+  TfrmUsersDevicesCols third;
+  EXPECT_TRUE(third.Execute(users, devices));
+  EXPECT_TRUE(devices.GetCol(devices.IndexById(DB_ID{0, 3}))->Visible());
+  EXPECT_FALSE(users.ColByName(QStringLiteral("Extension"))->Visible());
 }
 
 // A device row dragged onto a user row assigns it; a user that has it takes no drop. The jumps
@@ -2813,6 +2870,20 @@ TEST_F(UsersForm, AssignmentDragAndDropAndJumps) {
   QDragMoveEvent again(w.sgUsers->CellRect(1, row).center(), Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(users, &again);
   EXPECT_FALSE(again.isAccepted());
+  // Tracking devices, a click on a user row brings that user's devices to the top.
+  w.SetTrackKind(aftDevices);
+  w.SetCurrentUser(id(ids[2]));
+  row = -1;
+  for (int r = 0; r < w.sgUsers->RowCount(); ++r)
+    if (w.UserIdOfRow(r).dbID == ids[1]) row = r;
+  ASSERT_GE(row, 0);
+  const QPoint click = w.sgUsers->CellRect(1, row).center();
+  SendMouse(users, QEvent::MouseButtonPress, click, Qt::LeftButton, Qt::LeftButton);
+  SendMouse(users, QEvent::MouseButtonRelease, click, Qt::LeftButton, Qt::NoButton);
+  QApplication::processEvents();
+  EXPECT_EQ(w.CurrentUserId().dbID, ids[1]);
+  EXPECT_EQ(w.DeviceIdOfRow(0).dbID, dev);
+  w.SetTrackKind(aftNothing);
   // Without the assign right nothing drags.
   Globals().CurrLogUsrAdminProfile.Access[size_t(IPC_DBMgr::artDevUserAssign)] = aatView;
   SendMouse(devices, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
@@ -2853,8 +2924,20 @@ TEST_F(UsersForm, DIDColumnsFollowTheDialPlanAndAssignmentsArriveFromElsewhere) 
   qtvcl::MessageBus::Send(&w, 2337, 0, 0);
   EXPECT_TRUE(shown("Voice DID"));
   EXPECT_FALSE(shown("Fax DID"));
+  auto recordShown = [&w](const char* caption) {
+    const int at = w.Columns().GetIndexByName(QString::fromLatin1(caption), TUserColRecType::ucrtManProp);
+    return at >= 0 && w.Columns().ColumnRecs(at)->Visible();
+  };
+  EXPECT_FALSE(recordShown("Fax DID"));  // the record follows the dial plan too
+  fax = true;
+  qtvcl::MessageBus::Send(&w, 2337, 0, 0);
+  EXPECT_TRUE(shown("Fax DID"));
+  EXPECT_TRUE(recordShown("Fax DID"));
+  fax = false;
+  qtvcl::MessageBus::Send(&w, 2337, 0, 0);
   qtvcl::MessageBus::Send(&w, VELM_GROUP_CHANGE, 0, 0);
   EXPECT_FALSE(shown("Home Velm"));
+  EXPECT_FALSE(recordShown("Current Velm"));
   EXPECT_EQ(w.EditedVelmUsers()->VisibleCount(), 3);
   // The column dialog does not offer the fax DID the plan does not use.
   TdlgCustomProps props;
@@ -2892,6 +2975,65 @@ TEST_F(UsersForm, DIDColumnsFollowTheDialPlanAndAssignmentsArriveFromElsewhere) 
   const std::vector<DB_ID> changed{id(desk)};
   qtvcl::MessageBus::Send(&w, VELM_DEVICE_PROFILE_CHANGE, 0, reinterpret_cast<qintptr>(&changed));
   EXPECT_EQ(alpha->ConflictList.Count(), conflicts);
+}
+
+// Opening reads the recording and paging profiles the login did not read.
+TEST_F(UsersForm, OpeningReadsTheProfileListsNotYetRead) {
+  CallRecProfile p;
+  std::memset(static_cast<void*>(&p), 0, sizeof p);
+  const std::string name = "Taped";
+  p.Profile_Name = const_cast<char*>(name.c_str());
+  p.Profile_ID = RecDB_ID{0, -1};
+  Sim_DataManager::Row row;
+  row.id = -1;
+  row.key1 = name;
+  row.value = sim_xdr_encode(&xdr_CallRecProfile, &p);
+  ASSERT_GT(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kCallRecProfile, row), 0);
+  CentralLists().VelmCallRecProfiles->Clear();
+  TfrmUsers w;
+  w.Open();
+  EXPECT_NE(w.Lists().EditedCallRecProfiles->GetVelmCallRecProfileByName(QStringLiteral("Taped")), nullptr);
+}
+
+// The rules of a profile that was new until Apply are stored under the id the profile got.
+TEST_F(UsersForm, NewProfileRulesAreStoredAfterItsId) {
+  TfrmUsers w;
+  w.Open();
+  TVelmUserProfileList* profiles = w.Lists().EditedUserProfiles;
+  ASSERT_NE(profiles->GetDefaultProfile(), nullptr);
+  auto* ruled = new TVelmUserProfile;
+  profiles->GetDefaultProfile()->AssignTo(*ruled);
+  ruled->Restrictions.Clear();
+  ruled->VMSettings.reset();
+  ruled->SetProfileName(QStringLiteral("Ruled"));
+  ruled->SetHomeSystem(0);
+  ruled->SetProfileId(profiles->GetUniqFakeId());
+  ruled->SetInternalObjectState(iosNew);
+  profiles->Add(ruled);
+  WhenModalOfClass("TCallRulesMotherForm", [](QWidget* host) {
+    auto* rules = static_cast<TCallRulesMotherForm*>(host)->CallRulesForm();
+    auto rule = CreateUnconditionalRule(rules->OwnerID);
+    rule->FName = QStringLiteral("Profile rule");
+    rule->FOwnerUser = false;
+    rule->SetNumber(rules->List()->Count());
+    rule->FNew = true;
+    rules->List()->Add(std::move(rule));
+    rules->SetModified(true);
+    host->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+  });
+  ASSERT_TRUE(EditCallRulesThroughRegistry(nullptr, nullptr, ruled, true, false));
+  w.EnDisableControls();
+  ASSERT_TRUE(w.Apply());
+  QApplication::processEvents();
+  const TVelmUserProfile* stored = CentralLists().VelmUserProfiles->GetVelmUserProfileByName(QStringLiteral("Ruled"));
+  ASSERT_NE(stored, nullptr);
+  EXPECT_FALSE(stored->ProfileId().dbID < 0);
+  TVelmAdminCallRuleList read(DB_ID{0, -1}, false, stored->ProfileId());
+  read.GetCallRuleList(false);
+  QStringList names;
+  for (int i = 0; i < read.Count(); ++i) names << read.Rules(i).FName;
+  EXPECT_TRUE(names.contains(QStringLiteral("Profile rule"))) << names.join(QLatin1Char(',')).toStdString();
+  EXPECT_EQ(DeferredCallRulesCount(), 0);
 }
 
 // The users window opens where and as large as it was left.
@@ -2943,4 +3085,46 @@ TEST_F(UsersForm, QuickFilterMatchesLookedUpColumns) {
       {QStringLiteral("no such text"), {}},
   };
   for (const auto& c : cases) EXPECT_EQ(shown(c.filter), c.users) << c.filter.toStdString();
+}
+
+// The column lists merged with what exists: records of no property go, missing ones come in
+// catalogue order (shown or not as when first added), custom records take the current names.
+TEST_F(UsersForm, AssignmentColumnListsMergeWithTheProperties) {
+  CentralLists().CustomPropNames->Add(DB_ID{0, 8801}, QStringLiteral("Floor"));
+  TfrmUserDevAssign w;
+  w.Open();
+  TColList& users = w.UsrColList();
+  TColList& devices = w.DevColList();
+  const int floorAt = users.IndexById(DB_ID{0, 8801});
+  ASSERT_GE(floorAt, 0);
+  EXPECT_FALSE(users.GetCol(floorAt)->Visible());  // custom columns come hidden
+  const int userCount = users.Count(), deviceCount = devices.Count();
+  // Stale records: a name that is no column, a property that is gone, a device column 7, a
+  // built-in column and a device column missing, a custom record under an old name.
+  users.AddColumn(QStringLiteral("Bogus"), true, DB_ID{0, -1});
+  users.AddColumn(QStringLiteral("Gone"), true, DB_ID{0, 9999});
+  users.Delete(users.IndexByName(QStringLiteral("Pseudonym")));
+  users.GetCol(users.IndexById(DB_ID{0, 8801}))->Name = QStringLiteral("Old name");
+  devices.AddColumn(QStringLiteral("Seven"), true, DB_ID{0, 7});
+  devices.Delete(devices.IndexById(DB_ID{0, 3}));
+  w.MergeUserColListWithWholeData();
+  w.MergeDevColListWithWholeData();
+  EXPECT_EQ(users.Count(), userCount);
+  EXPECT_EQ(devices.Count(), deviceCount);
+  EXPECT_LT(users.IndexByName(QStringLiteral("Bogus")), 0);
+  EXPECT_LT(users.IndexById(DB_ID{0, 9999}), 0);
+  EXPECT_FALSE(users.ColByName(QStringLiteral("Pseudonym"))->Visible());
+  EXPECT_EQ(users.GetCol(users.IndexById(DB_ID{0, 8801}))->Name, QStringLiteral("Floor"));
+  EXPECT_LT(devices.IndexById(DB_ID{0, 7}), 0);
+  EXPECT_EQ(devices.GetCol(devices.Count() - 1)->PropertyID.dbID, 3);  // appended at the end
+  // The grids still stand for the records merged away until they are rebuilt; a refill and the
+  // rebuild read only the records there are.
+  w.edUserFilter->setText(QStringLiteral("a"));
+  w.RefreshAllGridsAndData();
+  QStringList expected;  // outside a group the network columns stay out of the grid
+  for (int i = 0; i < users.Count(); ++i)
+    if (users.GetCol(i)->Visible() && users.GetCol(i)->Name != QLatin1String("Home Velm") &&
+        users.GetCol(i)->Name != QLatin1String("Current Velm"))
+      expected << users.GetCol(i)->Name;
+  EXPECT_EQ(GridCaptions(w.sgUsers), expected);
 }
