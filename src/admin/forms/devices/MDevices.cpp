@@ -55,6 +55,7 @@ constexpr quint32 kMDevDeviceLocate = 2315;
 constexpr quint32 kMDevLocationsChanged = 2255;
 constexpr quint32 kMDevDHCPConfigChanged = 2353;
 constexpr quint32 kMDevUserListUpdated = 2233;
+constexpr quint32 kMDevStopProgress = 2235;
 // The profiles dialog on a device type (wParam: the type, a QString; lParam: open its add step).
 constexpr quint32 kMDevProfilesShow = 2360;
 
@@ -233,20 +234,24 @@ void TfrmMDevices::EnDisableEditControls() {
   const bool current = !SelectedRows().empty();
   aDelete->setEnabled(modify && current);
   aEdit->setEnabled(current);
-  aInsert->setEnabled(modify);
-  aProvisioning->setEnabled(modify);
+  aInsert->setEnabled(modify && !FMassOperation);
+  aProvisioning->setEnabled(modify && !FMassOperation);
+  aProfiles->setEnabled(!FMassOperation);
   aSetScreenName->setEnabled(modify);
   aRegenerate->setEnabled(modify && current && !FModel.HasErrors());
   bool updatable = modify && current;
   for (int r : SelectedRows())
     if (!FRows[std::size_t(r)].SupportsUpdate || FRows[std::size_t(r)].Conflict == 0) updatable = false;
-  aUpdate->setEnabled(updatable);
+  aUpdate->setEnabled(updatable && !FMassOperation);
   // Only a stored device is known to the other windows; analog ports have no registration.
   const int cur = CurrentRowIndex();
   const TMDeviceRow* row = cur >= 0 && cur < int(FRows.size()) ? &FRows[std::size_t(cur)] : nullptr;
   aShowAssignment->setEnabled(row && row->Stored);
   aShowDeviceStatus->setEnabled(row && row->Stored && !FModel.IsAnalogType(row->DeviceType));
-  btnApply->setEnabled(FModel.Changed() && modify && !FModel.HasErrors());
+  btnApply->setEnabled(FModel.Changed() && modify && !FModel.HasErrors() && !FMassOperation);
+  btnClose->setEnabled(!FMassOperation);
+  if (FMassOperation)
+    for (QAction* a : {aEdit, aDelete, aRegenerate}) a->setEnabled(false);
   btnClose->setText(FModel.Changed() ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
 }
 
@@ -351,6 +356,9 @@ bool TfrmMDevices::event(QEvent* e) {
       case kMDevDHCPConfigChanged:
       case kMDevUserListUpdated:
         Refresh();
+        return true;
+      case kMDevStopProgress:
+        FStopAdding = true;
         return true;
       case kMDevProfilesShow:
         ShowProfiles(m.WParam ? *reinterpret_cast<const QString*>(m.WParam) : QString(), m.LParam != 0);
@@ -537,18 +545,28 @@ bool TfrmMDevices::InsertDevices() {
   const bool ok = qtvcl::DialogRunner::ExecModal(&dlg) == QDialog::Accepted;
   std::vector<std::int64_t> made;
   if (ok) {
-    // Batches show their progress; Cancel stops them before the next device.
+    // Batches show their progress; Cancel (or the stop message) stops them before the next device.
+    // Meanwhile the actions that change the lists are disabled.
     VelmGrid::TdlgProgress progress(this);
     progress.setWindowModality(Qt::ApplicationModal);
-    bool stopAdding = false;
-    connect(progress.CancelButton(), &QPushButton::clicked, &progress, [&stopAdding] { stopAdding = true; });
+    FStopAdding = false;
+    FMassOperation = true;
+    struct EndBatch {
+      TfrmMDevices* W;
+      ~EndBatch() { W->FMassOperation = false; }
+    } endBatch{this};
+    EnDisableEditControls();
+    connect(progress.CancelButton(), &QPushButton::clicked, &progress, [this] { FStopAdding = true; });
     const auto step = [&] {
       progress.StepIt();
       QCoreApplication::processEvents();
-      return !stopAdding;
+      return !FStopAdding;
     };
     switch (dlg.Mode()) {
-      case admSingle: FModel.DeviceEdited(dlg.SingleDeviceId()); break;
+      case admSingle:
+        FModel.DeviceEdited(dlg.SingleDeviceId());
+        made = {dlg.SingleDeviceId()};
+        break;
       case admMultiple: {
         const QStringList macs = dlg.MacAddresses();
         progress.StartProgress(int(macs.size()), QStringLiteral("Creating Devices ..."), true);
@@ -566,8 +584,8 @@ bool TfrmMDevices::InsertDevices() {
         break;
     }
     progress.StopProgress();
-    // The plug-ins' verdicts on the new devices, each profile prepared once.
-    if (!made.empty()) {
+    // The plug-ins' verdicts on the new devices (of a batch), each profile prepared once.
+    if (dlg.Mode() != admSingle && !made.empty()) {
       try {
         UpdateDevicesInternalConflicts(FModel, made);
       } catch (const std::exception& e) {
@@ -577,6 +595,22 @@ bool TfrmMDevices::InsertDevices() {
     FModel.SetChanged(true);
   }
   Refresh();
+  // The new devices are selected; the first one's row becomes current, then the last one's.
+  if (!made.empty()) {
+    std::vector<int> keep;
+    int first = -1, last = -1;
+    for (int r = 0; r < int(FRows.size()); ++r) {
+      const std::int64_t id = FRows[std::size_t(r)].Id;
+      if (std::find(made.begin(), made.end(), id) == made.end()) continue;
+      keep.push_back(r);
+      if (id == made.front()) first = r;
+      if (id == made.back()) last = r;
+    }
+    if (first >= 0) GoToRow(first);
+    if (made.size() > 1 && last >= 0) GoToRow(last);
+    FSelection = keep;
+    EnDisableEditControls();
+  }
   return ok;
 }
 

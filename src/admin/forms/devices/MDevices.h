@@ -44,6 +44,7 @@ public:
   bool EditSelected();
   // The new-device wizard; the devices it describes join the working copy. True after its OK.
   bool InsertDevices();
+  bool MassOperation() const { return FMassOperation; }
   // Sets the screen names of the selected devices by the rule (TScreenNameFuncType) through their
   // plug-ins; answers how many changed.
   int SetScreenName(int rule);
@@ -92,6 +93,9 @@ private:
   std::unique_ptr<VelmGrid::TVedavoGridMediator> FMediator;
   int FLoadedStagger = -1;
   bool bInitLoad = false;
+  // A batch of new devices is being made (most actions wait); Cancel or the stop message ends it.
+  bool FMassOperation = false;
+  bool FStopAdding = false;
 
 protected:
   bool event(QEvent* e) override;

@@ -393,6 +393,9 @@ TEST_F(MDevices, TheWizardAddsOneDeviceAndAMacList) {
   });
   utcCall(*window, utc_command, "Insert");
   ASSERT_EQ(w.VisibleRows().size(), 3u);
+  // The last device of the list is current.
+  ASSERT_GE(w.CurrentRowIndex(), 0);
+  EXPECT_EQ(w.VisibleRows()[std::size_t(w.CurrentRowIndex())].MAC, QStringLiteral("024F1D000022"));
 
   // Cancel on the frame page leaves nothing behind.
   qtvcl::DialogRunner::PushScript([](QDialog* d) {
@@ -1375,7 +1378,8 @@ TEST_F(MDevices, CancelInTheProgressBoxStopsTheMacList) {
   TfrmMDevices w;
   w.Open();
   std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
-  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+  bool waited = false;
+  qtvcl::DialogRunner::PushScript([&w, &waited](QDialog* d) {
     std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));
     utcCall(*wz, utc_set, "DeviceType", QStringLiteral("TarnM Birch"));
     EXPECT_EQ(utcCall(*wz, utc_set, "Mode", QStringLiteral("multiple")), 0);
@@ -1384,13 +1388,21 @@ TEST_F(MDevices, CancelInTheProgressBoxStopsTheMacList) {
                       QStringLiteral("02-4F-1D-00-00-91\n02-4F-1D-00-00-92\n02-4F-1D-00-00-93\n02-4F-1D-00-00-94")),
               0);
     EXPECT_EQ(utcCall(*wz, utc_command, "Finish"), 0);
-    // Once the batch runs, its progress box is pressed Cancel.
-    QTimer::singleShot(0, [] {
+    // Once the batch runs, the actions that change the lists wait, and its progress box is
+    // pressed Cancel.
+    QTimer::singleShot(0, [&w, &waited] {
+      waited = w.MassOperation() && !w.aInsert->isEnabled() && !w.btnApply->isEnabled() && !w.btnClose->isEnabled() &&
+               !w.aProfiles->isEnabled();
       for (QWidget* top : QApplication::topLevelWidgets())
         if (auto* box = qobject_cast<VelmGrid::TdlgProgress*>(top); box && box->isVisible()) box->CancelButton()->click();
     });
     return d->result();
   });
   utcCall(*window, utc_command, "Insert");
+  EXPECT_TRUE(waited);
+  EXPECT_FALSE(w.MassOperation());
+  EXPECT_TRUE(w.aInsert->isEnabled());
+  EXPECT_TRUE(w.btnApply->isEnabled());
   EXPECT_EQ(w.VisibleRows().size(), 1u);
+  EXPECT_EQ(w.CurrentRowIndex(), 0);  // the device made is current
 }
