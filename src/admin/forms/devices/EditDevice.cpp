@@ -45,6 +45,12 @@ TdlgEditDevice::TdlgEditDevice(QWidget* parent) : TVelmDialog(parent) {
 
 TdlgEditDevice::~TdlgEditDevice() { PluginFrame_Free(FPluginFrame); }
 
+void TdlgEditDevice::ProcessExternalChanges() {
+  ShowInfoDlg(QStringLiteral("Another administrator of the Velm has changed the devices configuration. The dialog will now be closed."));
+  hide();
+  reject();
+}
+
 bool TdlgEditDevice::InitEditDialog(TDeviceEditSession& session) {
   FSession = &session;
   FServant = std::make_unique<TDPServant>(session.Lists);

@@ -27,6 +27,9 @@ public:
 
   // Shows the device's frame; false (after the error box) when the frame cannot be shown.
   bool InitEditDialog(TDeviceEditSession& session);
+  // Another administrator changed the devices or profiles: the administrator is told, and the
+  // dialog ends with Cancel.
+  void ProcessExternalChanges();
   QObject* CurrentFrame() const { return FPluginFrame; }
   bool Modified() const { return FModified; }
   // Saves the frame into the device; false while the frame refuses.

@@ -294,6 +294,9 @@ void TfrmMDevices::ProcessExternalChanges(const TAdminUINotification* notice) {
   const TMDevicesExternalChange change = FModel.ProcessExternalChanges(notice);
   const bool devicesOrProfiles = change.Devices || change.Profiles;
   if (devicesOrProfiles) {
+    // An open wizard or editor ends.
+    if (FAddEditDeviceDialog) FAddEditDeviceDialog->ProcessExternalChanges();
+    if (FEditDeviceDialog) FEditDeviceDialog->ProcessExternalChanges();
     // The plug-ins' verdicts again: profiles, devices with profiles, devices without.
     try {
       UpdateProfilesInternalConflicts(FModel);
@@ -542,7 +545,9 @@ bool TfrmMDevices::InsertDevices() {
   TdlgAddEditDevice dlg(FModel, this);
   dlg.OnCreateProfile = [this](const QString& type) { ShowProfiles(type, true); };
   dlg.InitAddDialog(rows.empty() ? QString() : FRows[std::size_t(rows[0])].DeviceType);
+  FAddEditDeviceDialog = &dlg;
   const bool ok = qtvcl::DialogRunner::ExecModal(&dlg) == QDialog::Accepted;
+  FAddEditDeviceDialog = nullptr;
   std::vector<std::int64_t> made;
   if (ok) {
     // Batches show their progress; Cancel (or the stop message) stops them before the next device.
@@ -635,7 +640,10 @@ bool TfrmMDevices::EditSelected() {
     if (TConflictDetails* c = FModel.DeviceConflictSlot(s.Id)) ValidateSessionDevice(s, servant, *c);
   };
   if (!dlg.InitEditDialog(*session)) return false;
-  if (qtvcl::DialogRunner::ExecModal(&dlg) != QDialog::Accepted) return false;
+  FEditDeviceDialog = &dlg;
+  const bool accepted = qtvcl::DialogRunner::ExecModal(&dlg) == QDialog::Accepted;
+  FEditDeviceDialog = nullptr;
+  if (!accepted) return false;
   FModel.DeviceEdited(id);
   Refresh();
   return true;

@@ -11,6 +11,8 @@
 #include "forms/devices/MDevicesModel.h"
 
 class QAction;
+class TdlgAddEditDevice;
+class TdlgEditDevice;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -95,6 +97,9 @@ private:
   bool bInitLoad = false;
   // A batch of new devices is being made (most actions wait); Cancel or the stop message ends it.
   bool FMassOperation = false;
+  // The wizard and the editor while one is open (another administrator's change closes them).
+  TdlgAddEditDevice* FAddEditDeviceDialog = nullptr;
+  TdlgEditDevice* FEditDeviceDialog = nullptr;
   bool FStopAdding = false;
 
 protected:

@@ -859,6 +859,40 @@ TEST_F(MDevices, ExternalChangesReachTheWorkingCopyAndAreReported) {
       << SuppressedMessages().back().toStdString();
 }
 
+// Another administrator's change while the wizard is open: the wizard tells so and ends with
+// Cancel (its device goes), and the window takes the change.
+TEST_F(MDevices, AnExternalChangeClosesTheOpenWizard) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  const std::int64_t birch = birchProfile(w);
+  TResidentDevice other;
+  other.SetDeviceId(DB_ID{0, 8001});
+  other.SetUniqueId(QStringLiteral("ext9"));
+  other.SetProfileId(DB_ID{quint32(std::uint64_t(birch) >> 32), qint32(std::uint32_t(birch))});
+  std::vector<Managed_Device> added{other.Record()}, updated;
+  std::vector<RecDB_ID> deleted;
+  TAdminUINotification n = mdevNotice(added, updated, deleted);
+  const qsizetype shown = SuppressedMessages().size();
+  bool closed = false;
+  qtvcl::DialogRunner::PushScript([&w, &n, &closed](QDialog* d) {
+    std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));
+    utcCall(*wz, utc_set, "DeviceType", QStringLiteral("TarnM Birch"));
+    EXPECT_EQ(utcCall(*wz, utc_command, "Next"), 0);
+    EXPECT_EQ(w.Model().Rows().size(), 1u);  // the wizard's device
+    qtvcl::MessageBus::Send(&w, VELM_EXT_CHANGE_NOTIFICATION, reinterpret_cast<qintptr>(&n), 0);
+    closed = !d->isVisible();
+    return d->result();
+  });
+  EXPECT_FALSE(w.InsertDevices());
+  EXPECT_TRUE(closed);
+  ASSERT_GT(SuppressedMessages().size(), shown);
+  EXPECT_TRUE(SuppressedMessages().contains(QStringLiteral(
+      "Another administrator of the Velm has changed the devices configuration. The dialog will now be closed.")));
+  ASSERT_EQ(w.VisibleRows().size(), 1u);
+  EXPECT_EQ(w.VisibleRows()[0].UniqueID, QStringLiteral("ext9"));
+}
+
 // The message's parts: counts with their plurals, the window's own edits involved, profiles, and
 // the devices dropped with a deleted profile.
 TEST(MDevicesExternalMessage, PartsByKindAndOwnEdits) {
