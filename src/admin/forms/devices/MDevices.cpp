@@ -291,7 +291,13 @@ bool TfrmMDevices::ShowInWindow(const QString& windowClass) {
 
 void TfrmMDevices::ProcessExternalChanges(const TAdminUINotification* notice) {
   if (!notice) return;
-  const TMDevicesExternalChange change = FModel.ProcessExternalChanges(notice);
+  TMDevicesExternalChange change = FModel.ProcessExternalChanges(notice);
+  // An open profiles dialog takes the change into its own list, which then speaks for the profiles.
+  if (FProfilesDialog && change.Profiles) {
+    const TDeviceProfilesModel::TExternalResult r = FProfilesDialog->ProcessExternalChanges(notice);
+    change.ProfileResult = {r.Changed, r.Deleted, r.DelChanged, 0};
+    change.StillChanged = r.StillChanged || FModel.DevicesChanged();
+  }
   const bool devicesOrProfiles = change.Devices || change.Profiles;
   if (devicesOrProfiles) {
     // An open wizard or editor ends.
@@ -666,7 +672,9 @@ void TfrmMDevices::ShowProfiles(const QString& deviceType, bool addAtOnce) {
                    : rows.empty()        ? QString()
                                          : FRows[std::size_t(rows[0])].DeviceType);
     if (addAtOnce) QTimer::singleShot(0, &dlg, [&dlg] { dlg.AddProfile(); });
+    FProfilesDialog = &dlg;
     accepted = qtvcl::DialogRunner::ExecModal(&dlg) == QDialog::Accepted;
+    FProfilesDialog = nullptr;
   }
   if (accepted && model->Changed()) {
     FModel.TakeProfilesFromDialog();

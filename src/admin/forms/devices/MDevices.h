@@ -12,6 +12,7 @@
 
 class QAction;
 class TdlgAddEditDevice;
+class TdlgDeviceProfiles;
 class TdlgEditDevice;
 class QLabel;
 class QLineEdit;
@@ -100,6 +101,7 @@ private:
   // The wizard and the editor while one is open (another administrator's change closes them).
   TdlgAddEditDevice* FAddEditDeviceDialog = nullptr;
   TdlgEditDevice* FEditDeviceDialog = nullptr;
+  TdlgDeviceProfiles* FProfilesDialog = nullptr;
   bool FStopAdding = false;
 
 protected:

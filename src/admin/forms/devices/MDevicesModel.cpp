@@ -581,6 +581,8 @@ QString TMDevicesModel::ComposeExternalChangesMessage(const TMDevicesExternalCha
   return message;
 }
 
+bool TMDevicesModel::DevicesChanged() const { return d->devices.Changed(); }
+
 std::vector<std::int64_t> TMDevicesModel::DeviceIds() const {
   std::vector<std::int64_t> ids;
   ids.reserve(std::size_t(d->devices.Count()));

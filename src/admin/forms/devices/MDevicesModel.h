@@ -173,6 +173,8 @@ public:
   static QString ComposeExternalChangesMessage(const TMDevicesExternalChange& change);
   // The devices not marked deleted, in list order.
   std::vector<std::int64_t> DeviceIds() const;
+  // Whether the device working copy holds new, changed or deleted devices.
+  bool DevicesChanged() const;
 
   // Writes both working copies in one transaction (after the limit check); false with a message
   // when refused. stagger < 0: the setting is not written.

@@ -48,6 +48,8 @@ void RegisterConfigurationModules();
 #include "forms/devices/DeviceSelectionDlg.h"
 #include "forms/devices/DeviceUpdateConfirm.h"
 #include "forms/devices/MDevices.h"
+#include <QTreeWidgetItemIterator>
+#include <QTreeWidget>
 #include "forms/devices/DeviceScreenNames.h"
 #include "forms/devices/DeviceVelmSystems.h"
 #include "forms/devices/DevicesMediator.h"
@@ -891,6 +893,61 @@ TEST_F(MDevices, AnExternalChangeClosesTheOpenWizard) {
       "Another administrator of the Velm has changed the devices configuration. The dialog will now be closed.")));
   ASSERT_EQ(w.VisibleRows().size(), 1u);
   EXPECT_EQ(w.VisibleRows()[0].UniqueID, QStringLiteral("ext9"));
+}
+
+// Another administrator's profile change while the profiles dialog is open: the dialog's list
+// takes it, the tree shows it and the node along the path selected before is selected again (the
+// deepest one found when the profile itself went).
+TEST_F(MDevices, AnExternalProfileChangeReachesTheOpenProfilesDialog) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  TDeviceProfileList& profiles = w.Model().Profiles();
+  DB_ID birch{0, -1};
+  for (int i = 0; i < profiles.Count(); ++i)
+    if (profiles.Profiles(i)->DeviceType() == QLatin1String("TarnM Birch")) birch = profiles.Profiles(i)->GetObjectId();
+  ASSERT_FALSE(birch.dbID < 0);
+  TDeviceProfile remote(SIPDevice_Profile{});
+  remote.SetProfileId(DB_ID{0, 9001});
+  remote.SetDeviceType(QStringLiteral("TarnM Birch"));
+  remote.SetName(QStringLiteral("Remote"));
+  std::vector<SIPDevice_Profile> added{*remote.Record};
+  std::vector<RecDB_ID> gone{Rec(birch)};
+  TAdminUINotification n;
+  std::memset(static_cast<void*>(&n), 0, sizeof n);
+  n.add_SIPDevice_Profiles.List.len = 1;
+  n.add_SIPDevice_Profiles.List.val = added.data();
+  n.del_SIPDevice_Profiles.List.len = 1;
+  n.del_SIPDevice_Profiles.List.val = gone.data();
+  QString birchName;
+  for (int i = 0; i < profiles.Count(); ++i)
+    if (profiles.Profiles(i)->GetObjectId().dbID == birch.dbID) birchName = profiles.Profiles(i)->Name();
+  const auto pathOf = [](const QTreeWidgetItem* node) {
+    QStringList path;
+    for (; node; node = node->parent()) path.prepend(node->text(0));
+    return path;
+  };
+  QStringList before, after, names;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* tree = d->findChild<QTreeWidget*>(QStringLiteral("tvProfiles"));
+    EXPECT_NE(tree, nullptr);
+    if (!tree) return int(QDialog::Rejected);
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+      if ((*it)->text(0) == birchName) tree->setCurrentItem(*it);
+    before = pathOf(tree->currentItem());
+    qtvcl::MessageBus::Send(&w, VELM_EXT_CHANGE_NOTIFICATION, reinterpret_cast<qintptr>(&n), 0);
+    after = pathOf(tree->currentItem());
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) names << (*it)->text(0);
+    return int(QDialog::Rejected);
+  });
+  w.ShowProfiles(QStringLiteral("TarnM Birch"));
+  ASSERT_GE(before.size(), 2);
+  EXPECT_TRUE(names.contains(QStringLiteral("Remote"))) << names.join('|').toStdString();
+  EXPECT_FALSE(names.contains(before.back())) << names.join('|').toStdString();
+  EXPECT_EQ(after, before.mid(0, before.size() - 1));  // the type's node
+  // The window's own copy took it too.
+  EXPECT_FALSE(w.Model().ProfilesOfType(QStringLiteral("TarnM Birch")).empty());
+  EXPECT_EQ(w.Model().ProfilesOfType(QStringLiteral("TarnM Birch")).front().second, QStringLiteral("Remote"));
 }
 
 // The message's parts: counts with their plurals, the window's own edits involved, profiles, and
