@@ -341,6 +341,7 @@ TfrmDeviceStatus::TfrmDeviceStatus(QWidget* parent)
 TfrmDeviceStatus::~TfrmDeviceStatus() { sgDispDevices->SetMediator(nullptr); }
 
 void TfrmDeviceStatus::LoadInitData() {
+  const std::int64_t selected = SelectedDeviceId();
   FUpdateInProgress = true;
   try {
     FModel.Load(ReadDisplayDevices());
@@ -351,21 +352,41 @@ void TfrmDeviceStatus::LoadInitData() {
                                     QMessageBox::Ok);
   }
   sgDispDevices->UpdateRowCount();
+  SelectDeviceId(selected);
   sgDispDevices->viewport()->update();
   EnDisableActions();
 }
 
+std::int64_t TfrmDeviceStatus::SelectedDeviceId() const {
+  const int row = CurrentModelRow();
+  return row >= 0 ? FModel.Row(row).DeviceID : 0;
+}
+
+void TfrmDeviceStatus::SelectDeviceId(std::int64_t deviceId) {
+  // The device selected before, else the first row.
+  const int row = deviceId ? FModel.RowOf(deviceId) : -1;
+  const int shown = row >= 0 ? sgDispDevices->FindDataRow(TVedavoGridMediator::IntToRowData(row, -1)) : -1;
+  if (shown >= 0)
+    sgDispDevices->SetDataRow(shown);
+  else if (FModel.RowCount() > 0)
+    sgDispDevices->SetDataRow(0);
+}
+
 void TfrmDeviceStatus::UpdateGrid() {
   if (FUpdateInProgress) return;
+  const std::int64_t selected = SelectedDeviceId();
   FUpdateInProgress = true;
+  bool rowsMoved = false;
   try {
-    FModel.Merge(ReadDisplayDeviceChanges());
+    rowsMoved = FModel.Merge(ReadDisplayDeviceChanges());
     FUpdateInProgress = false;
   } catch (const std::exception& e) {
     qtvcl::DialogRunner::MessageBox(this, QMessageBox::Critical, QStringLiteral("Error"), QString::fromLocal8Bit(e.what()),
                                     QMessageBox::Ok);
   }
   sgDispDevices->UpdateRowCount();
+  // Rows added or removed renumber the others: the selected device stays selected.
+  if (rowsMoved) SelectDeviceId(selected);
   sgDispDevices->viewport()->update();
   EnDisableActions();
 }

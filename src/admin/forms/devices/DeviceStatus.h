@@ -116,6 +116,9 @@ protected:
 
 private:
   void BuildColumns();
+  // The device id of the current row (0 when none) and selecting it again after a refill.
+  std::int64_t SelectedDeviceId() const;
+  void SelectDeviceId(std::int64_t deviceId);
   TDevStatColMap FColMap;
   TDeviceStatusModel FModel;
   std::unique_ptr<TDeviceStatusMediator> FMediator;
