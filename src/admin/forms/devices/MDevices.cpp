@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "common/AdminGlyphs.h"
+#include "common/DebugOutput.h"
 #include "common/VelmIni.h"
 #include "core/DPServants.h"
 #include "core/Globals.h"
@@ -393,9 +394,17 @@ void TfrmMDevices::GoToRow(int index) {
 }
 
 bool TfrmMDevices::ApplyChanges(bool force) {
+  __DP(QStringLiteral("DevicePlugins"), 2, QStringLiteral("TfrmMDevices.ApplyChanges() BEGIN"));
   QString error;
   const int stagger = bInitLoad ? -1 : velmseStagger->GetValue();
   bool ok = false;
+  struct EndTrace {
+    const bool& Ok;
+    ~EndTrace() {
+      __DP(QStringLiteral("DevicePlugins"), 2,
+           QStringLiteral("TfrmMDevices.ApplyChanges() END - Result is %1").arg(Ok ? QStringLiteral("Yes") : QStringLiteral("No")));
+    }
+  } endTrace{ok};
   try {
     ok = FModel.Apply(force, stagger, &error);
   } catch (const std::exception& e) {

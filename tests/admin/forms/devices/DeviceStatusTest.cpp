@@ -1,4 +1,4 @@
-// The device status rows against velmsim (127.0.177.1): registrations that tests add, change and
+// The device status rows against velmsim (127.0.0.176): registrations that tests add, change and
 // let expire reach the rows through the session's change journal; the filter and the texts.
 #include <gtest/gtest.h>
 
@@ -43,14 +43,14 @@ class DeviceStatus : public ::testing::Test {
  protected:
   void SetUp() override {
     InstallCentralLists();
-    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.177.1"), QLatin1String(kPassword)));
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.0.176"), QLatin1String(kPassword)));
   }
   void TearDown() override {
     FreeGlobalClasses();
     disconnect_from_velm();
   }
   Sim_DataManager& dm() { return system.sim->datamanager(); }
-  Sim_Fixture system{sim_options(177, 1, kPassword)};
+  Sim_Fixture system{sim_options(0, 176, kPassword)};
 };
 
 Sim_DataManager::Registration reg(const char* uid, std::uint32_t ip, const char* agent) {
@@ -230,6 +230,28 @@ TEST_F(DeviceStatus, RowsAreLocatedAndShowTheirManagedDeviceElsewhere) {
   EXPECT_TRUE(steps.empty());  // short lists show no progress
   model.Load(many);
   EXPECT_EQ(w.pbProgress->value(), 0);
+}
+
+// The selected device stays selected when rows before it go or the list is read again.
+TEST_F(DeviceStatus, TheSelectedDeviceStaysSelectedAcrossUpdates) {
+  for (const char* uid : {"sel-a", "sel-b", "sel-c"}) dm().set_registration(reg(uid, 0x0A000080, "Softphone"));
+  TfrmDeviceStatus w;
+  w.LoadInitData();
+  ASSERT_EQ(w.Model().RowCount(), 3);
+  EXPECT_EQ(w.CurrentModelRow(), 0);  // the first row at first
+  int c = -1;
+  for (int i = 0; i < 3; ++i)
+    if (w.Model().Row(i).UniqueID == QLatin1String("sel-c")) c = i;
+  ASSERT_GE(c, 0);
+  w.sgDispDevices->SetDataRow(w.sgDispDevices->FindDataRow(VelmGrid::TVedavoGridMediator::IntToRowData(c, -1)));
+  const auto current = [&w] { return w.CurrentModelRow() >= 0 ? w.Model().Row(w.CurrentModelRow()).UniqueID : QString(); };
+  ASSERT_EQ(current(), QStringLiteral("sel-c"));
+  dm().expire_registration("sel-a");  // an unmanaged registration goes: the rows renumber
+  qtvcl::MessageBus::Send(&w, 2228);
+  ASSERT_EQ(w.Model().RowCount(), 2);
+  EXPECT_EQ(current(), QStringLiteral("sel-c"));
+  w.LoadInitData();
+  EXPECT_EQ(current(), QStringLiteral("sel-c"));
 }
 
 TEST(DeviceStatusFilter, MasksTransportsAndAddresses) {

@@ -1,4 +1,4 @@
-// The managed devices window against velmsim (127.0.176.1) with DP_TarnM loaded: opening writes
+// The managed devices window against velmsim (127.0.0.175) with DP_TarnM loaded: opening writes
 // nothing unless the administrator agrees to store the default profiles, a device added and
 // applied gets its phone file in the TFTP area, the update command reaches the system, and the
 // managed-device limit stops an Apply.
@@ -105,7 +105,7 @@ class MDevices : public ::testing::Test {
  protected:
   void SetUp() override {
     InstallCentralLists();
-    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.176.1"), QLatin1String(kPassword)));
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.0.175"), QLatin1String(kPassword)));
     Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
     qtvcl::DialogRunner::ClearScript();
   }
@@ -134,7 +134,7 @@ class MDevices : public ::testing::Test {
     return files;
   }
 
-  Sim_Fixture system{sim_options(176, 1, kPassword)};
+  Sim_Fixture system{sim_options(0, 175, kPassword)};
 };
 
 TEST_F(MDevices, OpeningWritesNothingUntilTheAdministratorAgrees) {
@@ -1114,7 +1114,7 @@ TEST_F(MDevices, GroupFactsComeFromTheSystemsNetworkGroup) {
 
   auto edit = TVelmGroupsAll::Create();
   edit->MakeNewMaster(QStringLiteral("HQ"), QStringLiteral("group-secret-176"), QStringLiteral("Head office"));
-  edit->Group->AddMember(2, 2, QStringLiteral("127.0.176.3"), QStringLiteral("Branch"));
+  edit->Group->AddMember(2, 2, QStringLiteral("127.0.0.178"), QStringLiteral("Branch"));
   edit->Local->my_failover = 2;
   edit->Save();
   for (int i = 0; i < 200 && GlobalVelmGroup().Group->Members()->Count() != 2; ++i) {
@@ -1132,7 +1132,7 @@ TEST_F(MDevices, GroupFactsComeFromTheSystemsNetworkGroup) {
   EXPECT_EQ(g->Nodes[0].Name, QStringLiteral("Head office"));
   EXPECT_EQ(g->Nodes[1].MemberId, 2);
   EXPECT_EQ(g->Nodes[1].Name, QStringLiteral("Branch"));
-  EXPECT_EQ(g->Nodes[1].Address, QStringLiteral("127.0.176.3"));
+  EXPECT_EQ(g->Nodes[1].Address, QStringLiteral("127.0.0.178"));
   ResetGroupRoleCache();
 }
 
