@@ -124,6 +124,9 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
   ReadGridState(pvgDevices);
   FMediator = CreateDevicesMediator(this, FModel);
   pvgDevices->SetMediator(FMediator.get());
+  // Several rows may be selected; the actions follow the selection.
+  pvgDevices->SetSelectionType(TSelectionType::stMultRows);
+  pvgDevices->OnSelectionChanged = [this](TVedavoGrid*) { EnDisableEditControls(); };
   layout->addWidget(pvgDevices, 1);
   // The grid's pop-up: the current device in the assignment or the device status window.
   aShowAssignment = new QAction(QStringLiteral("Show Assignment..."), this);
@@ -221,7 +224,9 @@ void TfrmMDevices::Refresh() {
   FRows.clear();
   FModel.ApplyFilter(edQuickFilter->text());
   FRows = FModel.VisibleRows();
+  // Rows may have moved: no row stays selected.
   FSelection.clear();
+  pvgDevices->ClearSelection();
   pvgDevices->UpdateRowCount();
   pvgDevices->viewport()->update();
   EnDisableEditControls();
@@ -380,8 +385,21 @@ bool TfrmMDevices::event(QEvent* e) {
   return QWidget::event(e);
 }
 
+std::vector<int> TfrmMDevices::GridSelectedRows() const {
+  std::vector<TRowData> data;
+  pvgDevices->GetSelectedRowsData(&data);
+  std::vector<int> rows;
+  for (TRowData d : data) {
+    const int i = d ? TVedavoGridMediator::RowDataToInt(d, -1) : -1;
+    if (i >= 0 && i < int(FRows.size())) rows.push_back(i);
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
 std::vector<int> TfrmMDevices::SelectedRows() const {
   if (!FSelection.empty()) return FSelection;
+  if (std::vector<int> rows = GridSelectedRows(); !rows.empty()) return rows;
   const int row = CurrentRowIndex();
   if (row >= 0 && row < int(FRows.size())) return {row};
   return {};
@@ -512,7 +530,8 @@ void TfrmMDevices::UpdateSelected(std::uint32_t delaySeconds, bool askWhen) {
 }
 
 void TfrmMDevices::RegenerateSelected() {
-  if (FSelection.empty()) return;  // the selected rows only
+  const std::vector<int> selected = !FSelection.empty() ? FSelection : GridSelectedRows();
+  if (selected.empty()) return;  // the selected rows only
   if (FModel.HasErrors()) {
     qtvcl::DialogRunner::MessageBox(this, QMessageBox::Warning, aRegenerate->text(),
                                     QStringLiteral("Please fix errors before continuing."), QMessageBox::Ok);
@@ -524,7 +543,7 @@ void TfrmMDevices::RegenerateSelected() {
                                       QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
     return;
   std::vector<std::int64_t> ids;
-  for (int r : FSelection) ids.push_back(FRows[std::size_t(r)].Id);
+  for (int r : selected) ids.push_back(FRows[std::size_t(r)].Id);
   FModel.MarkForRegeneration(ids);
   if (!ApplyChanges(false)) return;
   ShowInfoDlg(QStringLiteral("Operation completed successfully."));

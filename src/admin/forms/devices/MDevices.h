@@ -64,6 +64,8 @@ public:
   std::vector<TMDeviceRow> VisibleRows() const { return FRows; }
   // The index into the visible rows of the grid's current row, -1 when none.
   int CurrentRowIndex() const;
+  // The rows the administrator selected in the grid (indexes into the visible rows).
+  std::vector<int> GridSelectedRows() const;
 
   QLineEdit* edQuickFilter;
   VelmGrid::TVedavoGrid* pvgDevices;

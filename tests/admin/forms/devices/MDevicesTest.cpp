@@ -1058,6 +1058,28 @@ TEST_F(MDevices, EditNeedsThePluginAndAProfileAndClosingAsksFirst) {
   delete w;
 }
 
+// Rows selected in the grid are what Delete works on; a new filter lets go of them.
+TEST_F(MDevices, RowsSelectedInTheGridAreDeletedTogether) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  for (const char* id : {"m1", "m2", "m3"}) w.InsertDevice(birchProfile(w), QLatin1String(id), QString());
+  ASSERT_EQ(w.VisibleRows().size(), 3u);
+  const auto dataOf = [](int i) { return VelmGrid::TVedavoGridMediator::IntToRowData(i, -1); };
+  std::vector<VelmGrid::TRowData> picked{dataOf(0), dataOf(2)};
+  w.pvgDevices->SetSelectedRowsData(&picked, true);
+  EXPECT_EQ(w.GridSelectedRows(), (std::vector<int>{0, 2}));
+  const qsizetype before = qtvcl::DialogRunner::Asked().size();
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  w.DeleteSelected();
+  ASSERT_GT(qtvcl::DialogRunner::Asked().size(), before);
+  EXPECT_TRUE(qtvcl::DialogRunner::Asked().back().endsWith(QLatin1String("Delete 2 selected devices?")))
+      << qtvcl::DialogRunner::Asked().back().toStdString();
+  ASSERT_EQ(w.VisibleRows().size(), 1u);
+  EXPECT_EQ(w.VisibleRows()[0].UniqueID, QStringLiteral("m2"));
+  EXPECT_TRUE(w.GridSelectedRows().empty());
+}
+
 TEST_F(MDevices, QuickFilterNarrowsTheGrid) {
   qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
