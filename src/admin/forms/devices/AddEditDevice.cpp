@@ -414,6 +414,11 @@ void TdlgAddEditDevice::ProcessExternalChanges() {
   reject();
 }
 
+void TdlgAddEditDevice::moveEvent(QMoveEvent* event) {
+  TVelmDialog::moveEvent(event);
+  frameConflictLine->RefreshHints();
+}
+
 void TdlgAddEditDevice::done(int result) {
   if (result != QDialog::Accepted) DropSingleDevice();
   TVelmDialog::done(result);

@@ -138,6 +138,8 @@ public:
 
 protected:
   void done(int result) override;
+  // The conflict line's hint follows the window.
+  void moveEvent(QMoveEvent* event) override;
 
 private:
   void UpdatePage();

@@ -46,6 +46,11 @@ TdlgEditDevice::TdlgEditDevice(QWidget* parent) : TVelmDialog(parent) {
 
 TdlgEditDevice::~TdlgEditDevice() { PluginFrame_Free(FPluginFrame); }
 
+void TdlgEditDevice::moveEvent(QMoveEvent* event) {
+  TVelmDialog::moveEvent(event);
+  frameConflictLine->RefreshHints();
+}
+
 void TdlgEditDevice::ProcessExternalChanges() {
   ShowInfoDlg(QStringLiteral("Another administrator of the Velm has changed the devices configuration. The dialog will now be closed."));
   hide();

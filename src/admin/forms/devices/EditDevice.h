@@ -53,6 +53,10 @@ public:
   void SetModified(bool modified) override;
   void SetConflict(TConflictLevel level, TConflictKind kind, const char* message) override;
 
+protected:
+  // The conflict line's hint follows the window.
+  void moveEvent(QMoveEvent* event) override;
+
 private:
   void UpdateButtons();
 

@@ -331,6 +331,11 @@ void TfrmMDevices::ProcessExternalChanges(const TAdminUINotification* notice) {
     ShowInfoDlg(message);
 }
 
+void TfrmMDevices::moveEvent(QMoveEvent* e) {
+  QWidget::moveEvent(e);
+  frameConflictLine->RefreshHints();
+}
+
 void TfrmMDevices::closeEvent(QCloseEvent* e) {
   // Unapplied changes are given up only when the administrator agrees (a broken connection lets
   // the window close at once).

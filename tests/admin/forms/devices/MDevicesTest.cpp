@@ -47,6 +47,7 @@ void RegisterConfigurationModules();
 #include "core/WindowRegistry.h"
 #include "forms/devices/DeviceSelectionDlg.h"
 #include "forms/devices/DeviceUpdateConfirm.h"
+#include "forms/devices/DeviceConflictLine.h"
 #include "forms/devices/MDevices.h"
 #include <QTreeWidgetItemIterator>
 #include <QTreeWidget>
@@ -1078,6 +1079,28 @@ TEST_F(MDevices, RowsSelectedInTheGridAreDeletedTogether) {
   ASSERT_EQ(w.VisibleRows().size(), 1u);
   EXPECT_EQ(w.VisibleRows()[0].UniqueID, QStringLiteral("m2"));
   EXPECT_TRUE(w.GridSelectedRows().empty());
+}
+
+// The conflict line's open hint follows the window when it moves.
+TEST_F(MDevices, TheConflictHintFollowsTheWindow) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  w.setFixedSize(500, 300);
+  w.move(100, 100);
+  w.show();
+  w.frameConflictLine->UpdateConflict(2, 0, QString(), QString(40, QLatin1Char('x')).append(QStringLiteral(" too long ")).repeated(6));
+  w.frameConflictLine->SetPersistentHint(true);
+  ASSERT_TRUE(w.frameConflictLine->ConflictHintVisible());
+  QWidget* hint = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top != &w && top->isVisible() && !qobject_cast<QDialog*>(top)) hint = top;
+  ASSERT_NE(hint, nullptr);
+  const QPoint before = hint->pos();
+  w.move(160, 140);
+  QApplication::processEvents();
+  EXPECT_EQ(hint->pos() - before, QPoint(60, 40));
+  w.frameConflictLine->SetPersistentHint(false);
 }
 
 TEST_F(MDevices, QuickFilterNarrowsTheGrid) {
