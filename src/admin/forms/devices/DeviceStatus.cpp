@@ -21,6 +21,9 @@
 #include "qtvcl/IniFile.h"
 
 #include "core/Globals.h"
+#include <QHash>
+#include "core/DPSystemFacts.h"
+#include "core/DPModuleFacts.h"
 #include "core/CentralLists.h"
 #include "core/InternMessages.h"
 #include "core/WindowRegistry.h"
@@ -340,8 +343,30 @@ TfrmDeviceStatus::TfrmDeviceStatus(QWidget* parent)
 
 TfrmDeviceStatus::~TfrmDeviceStatus() { sgDispDevices->SetMediator(nullptr); }
 
+void TfrmDeviceStatus::InstallLookups() {
+  // Names read once a load: locations (0: the default one) and the members of the network group.
+  QHash<std::int64_t, QString> locations;
+  for (const TDPSystemFacts::TLocation& l : DPModuleFacts::Locations()) locations.insert(l.ID, l.Name);
+  const QString defaultLocation = DPModuleFacts::DefaultLocationName().value_or(QString());
+  FModel.LocationName = [locations, defaultLocation](std::int64_t id) {
+    return id == 0 ? defaultLocation : locations.value(id);
+  };
+  QHash<int, QString> members;
+  if (const std::shared_ptr<TDPSystemFacts> facts = DPSystemFacts()) {
+    try {
+      if (const std::optional<TDPSystemFacts::TGroup> group = facts->Group())
+        for (const TDPSystemFacts::TNode& n : group->Nodes) members.insert(n.MemberId, n.Name);
+    } catch (const std::exception&) {
+      // Without the group the members show by their ids.
+    }
+  }
+  FModel.MemberName = [members](int member) { return members.value(member); };
+  FModel.GreetingOf = DeviceStatusGreetings();
+}
+
 void TfrmDeviceStatus::LoadInitData() {
   const std::int64_t selected = SelectedDeviceId();
+  InstallLookups();
   FUpdateInProgress = true;
   try {
     FModel.Load(ReadDisplayDevices());

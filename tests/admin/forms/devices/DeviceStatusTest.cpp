@@ -12,6 +12,7 @@
 #include "qtvcl/MessageBus.h"
 
 #include <QApplication>
+#include <cstring>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -252,6 +253,31 @@ TEST_F(DeviceStatus, TheSelectedDeviceStaysSelectedAcrossUpdates) {
   EXPECT_EQ(current(), QStringLiteral("sel-c"));
   w.LoadInitData();
   EXPECT_EQ(current(), QStringLiteral("sel-c"));
+}
+
+// A registration without a display name shows the greeting of the managed device of that unique
+// id; a device configured on this system names the default location (none here: empty).
+TEST_F(DeviceStatus, AnEmptyDisplayNameShowsTheManagedDevicesGreeting) {
+  const std::int32_t profile = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile,
+                                           device_profile_row("P"));
+  Sim_DataManager::Row row = device_row("greet1", profile);
+  Managed_Device d;
+  std::memset(static_cast<void*>(&d), 0, sizeof d);
+  std::strncpy(d.Unique_ID, "greet1", sizeof d.Unique_ID - 1);
+  d.Device_Profile_ID = RecDB_ID{0, profile};
+  d.Normal_Location_ID = RecDB_ID{0, -1};
+  d.Enabled = true;
+  char greeting[] = "Front desk";
+  d.Greeting = greeting;
+  row.value = sim_xdr_encode(&xdr_Managed_Device, &d);
+  other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, row);
+  Sim_DataManager::Registration r = reg("greet1", 0x0A000090, "TarnM Birch");
+  r.display = "\"\"";
+  dm().set_registration(r);
+  TfrmDeviceStatus w;
+  w.LoadInitData();
+  ASSERT_EQ(w.Model().RowCount(), 1);
+  EXPECT_EQ(w.Model().Text(0, col_Display), QStringLiteral("Front desk"));
 }
 
 TEST(DeviceStatusFilter, MasksTransportsAndAddresses) {
