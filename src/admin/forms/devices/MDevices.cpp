@@ -201,7 +201,14 @@ bool TfrmMDevices::CanModifyDevices() const { return HasEditRight(7); }
 
 void TfrmMDevices::Open() {
   bInitLoad = true;
-  FModel.Load(false);
+  try {
+    FModel.Load(false);
+  } catch (const std::exception& e) {
+    // The window cannot work without the lists: it closes once it is shown.
+    ShowErrorDlg(QString::fromLocal8Bit(e.what()));
+    if (isVisible()) QTimer::singleShot(0, this, &QWidget::close);
+    return;
+  }
   FLoadedStagger = PhoneUpdateStaggering();
   velmseStagger->SetValue(FLoadedStagger);
   TVelmIPAddressCollection::GetInstance().ForceRefresh();
@@ -336,10 +343,16 @@ void TfrmMDevices::moveEvent(QMoveEvent* e) {
   frameConflictLine->RefreshHints();
 }
 
+void TfrmMDevices::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  // Opening failed: the window goes again.
+  if (bInitLoad) QTimer::singleShot(0, this, &QWidget::close);
+}
+
 void TfrmMDevices::closeEvent(QCloseEvent* e) {
   // Unapplied changes are given up only when the administrator agrees (a broken connection lets
   // the window close at once).
-  if (FModel.Changed() && !ConnectionBroken()) {
+  if (!bInitLoad && FModel.Changed() && !ConnectionBroken()) {
     if (qtvcl::DialogRunner::MessageBox(this, QMessageBox::Question, QStringLiteral("Confirm"),
                                         QStringLiteral("Discard Changes?"), QMessageBox::Yes | QMessageBox::No) !=
         QMessageBox::Yes) {
@@ -606,26 +619,31 @@ bool TfrmMDevices::InsertDevices() {
       QCoreApplication::processEvents();
       return !FStopAdding;
     };
-    switch (dlg.Mode()) {
-      case admSingle:
-        FModel.DeviceEdited(dlg.SingleDeviceId());
-        made = {dlg.SingleDeviceId()};
-        break;
-      case admMultiple: {
-        const QStringList macs = dlg.MacAddresses();
-        progress.StartProgress(int(macs.size()), QStringLiteral("Creating Devices ..."), true);
-        // Each device of the list lets its plug-in's frame, run unseen, write what it derives.
-        made = FModel.CreateMultipleDevices(dlg.RangeProfile(), macs, dlg.AutoFill(), step);
-        for (std::int64_t id : made)
-          if (std::unique_ptr<TDeviceEditSession> session = FModel.EditSession(id)) TDummyEditDevice::ForceSave(*session);
-        break;
+    try {
+      switch (dlg.Mode()) {
+        case admSingle:
+          FModel.DeviceEdited(dlg.SingleDeviceId());
+          made = {dlg.SingleDeviceId()};
+          break;
+        case admMultiple: {
+          const QStringList macs = dlg.MacAddresses();
+          progress.StartProgress(int(macs.size()), QStringLiteral("Creating Devices ..."), true);
+          // Each device of the list lets its plug-in's frame, run unseen, write what it derives.
+          made = FModel.CreateMultipleDevices(dlg.RangeProfile(), macs, dlg.AutoFill(), step);
+          for (std::int64_t id : made)
+            if (std::unique_ptr<TDeviceEditSession> session = FModel.EditSession(id)) TDummyEditDevice::ForceSave(*session);
+          break;
+        }
+        case admRange:
+          progress.StartProgress(dlg.RangeCount(), QStringLiteral("Creating Devices ..."), true);
+          // The wizard's device is the template; its unique id is the prefix.
+          made = FModel.CreateDeviceRangeFromTemplate(dlg.SingleDeviceId(), dlg.RangeStart(), dlg.RangeCount(),
+                                                      dlg.GetVelmSlave_id(), step);
+          break;
       }
-      case admRange:
-        progress.StartProgress(dlg.RangeCount(), QStringLiteral("Creating Devices ..."), true);
-        // The wizard's device is the template; its unique id is the prefix.
-        made = FModel.CreateDeviceRangeFromTemplate(dlg.SingleDeviceId(), dlg.RangeStart(), dlg.RangeCount(),
-                                                    dlg.GetVelmSlave_id(), step);
-        break;
+    } catch (const std::exception& e) {
+      // The batch ends; the devices made so far stay.
+      ShowErrorDlg(QString::fromLocal8Bit(e.what()));
     }
     progress.StopProgress();
     // The plug-ins' verdicts on the new devices (of a batch), each profile prepared once.

@@ -109,6 +109,7 @@ private:
 protected:
   bool event(QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   // The conflict line's hint follows the window.
   void moveEvent(QMoveEvent* e) override;
   // A letter or digit typed in the grid goes to the quick filter; Up and Down in the filter go

@@ -1103,6 +1103,21 @@ TEST_F(MDevices, TheConflictHintFollowsTheWindow) {
   w.frameConflictLine->SetPersistentHint(false);
 }
 
+// A window that cannot read the lists says why and closes once it is shown.
+TEST_F(MDevices, AWindowThatCannotLoadClosesWhenShown) {
+  CentralLists().ResidentDeviceProfiles->Clear();
+  CentralLists().ResidentDevices->Clear();
+  disconnect_from_velm();
+  const qsizetype shown = SuppressedMessages().size();
+  auto* w = new TfrmMDevices;
+  w->Open();
+  EXPECT_GT(SuppressedMessages().size(), shown);
+  w->show();
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  EXPECT_FALSE(w->isVisible());
+  delete w;
+}
+
 TEST_F(MDevices, QuickFilterNarrowsTheGrid) {
   qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
