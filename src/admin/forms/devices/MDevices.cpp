@@ -57,6 +57,7 @@ constexpr quint32 kMDevLocationsChanged = 2255;
 constexpr quint32 kMDevDHCPConfigChanged = 2353;
 constexpr quint32 kMDevUserListUpdated = 2233;
 constexpr quint32 kMDevStopProgress = 2235;
+constexpr quint32 kMDevRelogin = 2321;
 // The profiles dialog on a device type (wParam: the type, a QString; lParam: open its add step).
 constexpr quint32 kMDevProfilesShow = 2360;
 
@@ -127,6 +128,10 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
   // Several rows may be selected; the actions follow the selection.
   pvgDevices->SetSelectionType(TSelectionType::stMultRows);
   pvgDevices->OnSelectionChanged = [this](TVedavoGrid*) { EnDisableEditControls(); };
+  // A double click on a device (or Enter in the grid) edits it.
+  pvgDevices->OnDblClickDataCell = [this](TVedavoGrid*, int, TRowData, int, int) {
+    if (aEdit->isEnabled()) EditSelected();
+  };
   layout->addWidget(pvgDevices, 1);
   // The grid's pop-up: the current device in the assignment or the device status window.
   aShowAssignment = new QAction(QStringLiteral("Show Assignment..."), this);
@@ -390,6 +395,9 @@ bool TfrmMDevices::event(QEvent* e) {
       case kMDevUserListUpdated:
         Refresh();
         return true;
+      case kMDevRelogin:
+        EnDisableEditControls();
+        return true;
       case kMDevStopProgress:
         FStopAdding = true;
         return true;
@@ -579,6 +587,10 @@ bool TfrmMDevices::eventFilter(QObject* watched, QEvent* event) {
         edQuickFilter->setCursorPosition(int(edQuickFilter->text().size()));
         return true;
       }
+    }
+    if (watched == pvgDevices && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && aEdit->isEnabled()) {
+      EditSelected();
+      return true;
     }
     if (watched == edQuickFilter && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
       pvgDevices->setFocus();

@@ -66,6 +66,8 @@ public:
   int CurrentRowIndex() const;
   // The rows the administrator selected in the grid (indexes into the visible rows).
   std::vector<int> GridSelectedRows() const;
+  // Makes the grid row of a visible row (an index into the rows) current.
+  void GoToRow(int index);
 
   QLineEdit* edQuickFilter;
   VelmGrid::TVedavoGrid* pvgDevices;
@@ -88,8 +90,6 @@ private:
   void Refresh();
   void EnDisableEditControls();
   std::vector<int> SelectedRows() const;
-  // Makes the grid row of a visible row (an index into the rows) current.
-  void GoToRow(int index);
   bool CanModifyDevices() const;
 
   TMDevicesModel FModel;

@@ -1118,6 +1118,22 @@ TEST_F(MDevices, AWindowThatCannotLoadClosesWhenShown) {
   delete w;
 }
 
+// Enter in the grid edits the current device.
+TEST_F(MDevices, EnterInTheGridEditsTheDevice) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  w.InsertDevice(birchProfile(w), QStringLiteral("enter1"), QString());
+  w.GoToRow(0);
+  const qsizetype before = qtvcl::DialogRunner::Asked().size();
+  qtvcl::DialogRunner::PushAnswer(QDialog::Rejected);
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(w.pvgDevices, &enter);
+  ASSERT_GT(qtvcl::DialogRunner::Asked().size(), before);  // the editor was shown
+  EXPECT_TRUE(qtvcl::DialogRunner::Asked().back().startsWith(QLatin1String("Edit TarnM Birch Device")))
+      << qtvcl::DialogRunner::Asked().back().toStdString();
+}
+
 TEST_F(MDevices, QuickFilterNarrowsTheGrid) {
   qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
