@@ -828,7 +828,12 @@ std::pair<int, QString> TMDevicesModel::DeviceInternalConflict(std::int64_t id) 
 }
 
 void TMDevicesModel::DeviceEdited(std::int64_t id) {
-  if (auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(id)))) dev->SetStateModifiedIfNotNew();
+  if (auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(id)))) {
+    dev->SetStateModifiedIfNotNew();
+    // The plug-in asked for the profile to be sent again with the device.
+    if (dev->UpdateProfileRequired)
+      if (TDeviceProfile* p = dev->Profile()) p->SetStateModifiedIfNotNew();
+  }
   // The plug-in's frame wrote the device's ids and addresses past the list's indexes.
   d->devices.ReBuildIndexes();
   FChanged = true;

@@ -162,7 +162,8 @@ public:
   std::vector<TProfileDevices> DevicesByProfile(const std::vector<std::int64_t>& ids) const;
   // The session of a device of the working copy; null for an unknown or deleted device.
   std::unique_ptr<TDeviceEditSession> EditSession(std::int64_t id);
-  // After the editor's OK: the device counts as changed.
+  // After the editor's OK: the device counts as changed, and its profile too when the plug-in
+  // asked for the profile to be updated.
   void DeviceEdited(std::int64_t id);
 
   // Another administrator's change: the profile working copy takes it when the notice holds

@@ -1134,6 +1134,26 @@ TEST_F(MDevices, EnterInTheGridEditsTheDevice) {
       << qtvcl::DialogRunner::Asked().back().toStdString();
 }
 
+// A device whose plug-in asks for its profile to be updated takes the profile along after the
+// editor's OK.
+TEST_F(MDevices, AnEditedDeviceTakesItsProfileAlongWhenThePluginAsks) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  w.InsertDevice(birchProfile(w), QStringLiteral("upd1"), QString());
+  ASSERT_TRUE(w.ApplyChanges(false));
+  TResidentDevice* dev = w.Model().VisibleDevices().VisbleItem(0);
+  ASSERT_NE(dev->Profile(), nullptr);
+  ASSERT_EQ(dev->Profile()->InternalObjectState(), iosInitial);
+  const std::int64_t id = w.VisibleRows()[0].Id;
+  w.Model().DeviceEdited(id);
+  EXPECT_EQ(dev->InternalObjectState(), iosModified);
+  EXPECT_EQ(dev->Profile()->InternalObjectState(), iosInitial);  // not asked
+  dev->UpdateProfileRequired = true;
+  w.Model().DeviceEdited(id);
+  EXPECT_EQ(dev->Profile()->InternalObjectState(), iosModified);
+}
+
 TEST_F(MDevices, QuickFilterNarrowsTheGrid) {
   qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
