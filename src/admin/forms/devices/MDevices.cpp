@@ -740,7 +740,15 @@ void TfrmMDevices::ShowProfiles(const QString& deviceType, bool addAtOnce) {
     FProfilesDialog = nullptr;
   }
   if (accepted && model->Changed()) {
-    FModel.TakeProfilesFromDialog();
+    // The devices of changed profiles get their plug-ins' verdicts again, each profile prepared once.
+    const std::vector<std::int64_t> recheck = FModel.TakeProfilesFromDialog();
+    if (!recheck.empty()) {
+      try {
+        UpdateDevicesInternalConflicts(FModel, recheck);
+      } catch (const std::exception& e) {
+        ShowErrorDlg(QString::fromLocal8Bit(e.what()));
+      }
+    }
     Refresh();
   }
 }

@@ -845,8 +845,14 @@ std::unique_ptr<TDeviceProfilesModel> TMDevicesModel::ProfilesForDialog() {
   return std::make_unique<TDeviceProfilesModel>(*d->dialogProfiles, &d->devices);
 }
 
-void TMDevicesModel::TakeProfilesFromDialog() {
-  if (!d->dialogProfiles) return;
+std::vector<std::int64_t> TMDevicesModel::TakeProfilesFromDialog() {
+  std::vector<std::int64_t> recheck;
+  if (!d->dialogProfiles) return recheck;
+  // The profiles the dialog changed: their devices get their plug-ins' verdicts again.
+  QSet<std::int64_t> changed;
+  for (int i = 0; i < d->dialogProfiles->Count(); ++i)
+    if (d->dialogProfiles->Profiles(i)->InternalObjectState() == iosModified)
+      changed.insert(key(d->dialogProfiles->Profiles(i)->GetObjectId()));
   d->profiles.MergeWithGhost(*d->dialogProfiles);
   for (int i = 0; i < d->profiles.Count(); ++i) {
     TDeviceProfile* p = d->profiles.Profiles(i);
@@ -857,4 +863,10 @@ void TMDevicesModel::TakeProfilesFromDialog() {
   }
   d->dialogProfiles.reset();
   FChanged = true;
+  for (int i = 0; i < d->devices.Count(); ++i) {
+    const TResidentDevice* dev = d->devices.Devices(i);
+    if (dev->InternalObjectState() != iosDeleted && changed.contains(key(dev->ProfileId())))
+      recheck.push_back(key(dev->DeviceId()));
+  }
+  return recheck;
 }

@@ -184,7 +184,9 @@ public:
 
   // The profiles dialog's list: a clone of the working copy and, after OK, taking it back.
   std::unique_ptr<TDeviceProfilesModel> ProfilesForDialog();
-  void TakeProfilesFromDialog();
+  // Takes the dialog's list back; answers the devices (not marked deleted) of the profiles the
+  // dialog changed.
+  std::vector<std::int64_t> TakeProfilesFromDialog();
 
   TDeviceProfileList& Profiles();
   TResidentDeviceList& Devices();

@@ -1154,6 +1154,58 @@ TEST_F(MDevices, AnEditedDeviceTakesItsProfileAlongWhenThePluginAsks) {
   EXPECT_EQ(dev->Profile()->InternalObjectState(), iosModified);
 }
 
+// Profiles changed in the profiles dialog: their devices get their plug-ins' verdicts again, the
+// devices of other profiles keep theirs.
+TEST_F(MDevices, DevicesOfProfilesChangedInTheDialogAreCheckedAgain) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  // A profile of our own, stored.
+  qtvcl::DialogRunner::PushScript([](QDialog* p) {
+    std::unique_ptr<TUTCGenericWrapper> pw(WrapperManager()->GetWrapper(p));
+    qtvcl::DialogRunner::PushScript([](QDialog* a) {
+      std::unique_ptr<TUTCGenericWrapper> add(WrapperManager()->GetWrapper(a));
+      EXPECT_EQ(utcCall(*add, utc_set, "PhoneType", QStringLiteral("TarnM Birch")), 0);
+      EXPECT_EQ(utcCall(*add, utc_set, "ProfileName", QStringLiteral("Desk")), 0);
+      EXPECT_EQ(utcCall(*add, utc_command, "OK"), 0);
+      return a->result();
+    });
+    utcCall(*pw, utc_command, "New");
+    EXPECT_EQ(utcCall(*pw, utc_command, "OK"), 0);
+    return p->result();
+  });
+  w.ShowProfiles(QStringLiteral("TarnM Birch"));
+  std::int64_t desk = 0;
+  for (const auto& [id, name] : w.Model().ProfilesOfType(QStringLiteral("TarnM Birch")))
+    if (name == QLatin1String("Desk")) desk = id;
+  ASSERT_NE(desk, 0);
+  w.InsertDevice(desk, QStringLiteral("chk1"), QString());
+  w.InsertDevice(birchProfile(w), QStringLiteral("chk2"), QString());
+  ASSERT_TRUE(w.ApplyChanges(false));
+  ASSERT_EQ(w.VisibleRows().size(), 2u);
+  for (const TMDeviceRow& r : w.VisibleRows()) w.Model().DeviceConflictSlot(r.Id)->SetDetails(QStringLiteral("stale"));
+  // Renamed in the dialog: the profile is modified.
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    auto* tree = d->findChild<QTreeWidget*>(QStringLiteral("tvProfiles"));
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+      if ((*it)->text(0) == QLatin1String("Desk")) tree->setCurrentItem(*it);
+    std::unique_ptr<TUTCGenericWrapper> pw(WrapperManager()->GetWrapper(d));
+    EXPECT_EQ(utcCall(*pw, utc_set, "Rename", QStringLiteral("Desk 2")), 0);
+    EXPECT_EQ(utcCall(*pw, utc_command, "OK"), 0);
+    return d->result();
+  });
+  w.ShowProfiles();
+  for (const TMDeviceRow& r : w.VisibleRows()) {
+    const auto [type, details] = w.Model().DeviceInternalConflict(r.Id);
+    if (r.UniqueID == QLatin1String("chk1")) {
+      EXPECT_EQ(r.ProfileName, QStringLiteral("Desk 2"));
+      EXPECT_NE(details, QStringLiteral("stale"));
+    } else {
+      EXPECT_EQ(details, QStringLiteral("stale")) << r.UniqueID.toStdString();
+    }
+  }
+}
+
 TEST_F(MDevices, QuickFilterNarrowsTheGrid) {
   qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
