@@ -730,10 +730,13 @@ void TfrmMDevices::ShowProfiles(const QString& deviceType, bool addAtOnce) {
   {
     // The dialog lets go of the profile it edits before the profiles move to this window.
     TdlgDeviceProfiles dlg(*model, LoadedPedModules(), CanModifyDevices(), this);
+    // On the given type, else on the current device's profile, else on its type.
     const std::vector<int> rows = SelectedRows();
-    dlg.InitDialog(!deviceType.isEmpty() ? deviceType
-                   : rows.empty()        ? QString()
-                                         : FRows[std::size_t(rows[0])].DeviceType);
+    const TMDeviceRow* current = rows.empty() ? nullptr : &FRows[std::size_t(rows[0])];
+    if (deviceType.isEmpty() && current && current->ProfileId != 0)
+      dlg.InitDialog(current->ProfileId);
+    else
+      dlg.InitDialog(!deviceType.isEmpty() ? deviceType : current ? current->DeviceType : QString());
     if (addAtOnce) QTimer::singleShot(0, &dlg, [&dlg] { dlg.AddProfile(); });
     FProfilesDialog = &dlg;
     accepted = qtvcl::DialogRunner::ExecModal(&dlg) == QDialog::Accepted;

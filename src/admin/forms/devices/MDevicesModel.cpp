@@ -243,6 +243,7 @@ TMDeviceRow mdevRow(const TResidentDevice& dev, const QHash<qint64, QString>& lo
   r.UniqueID = dev.UniqueId();
   r.DeviceType = dev.DeviceType();
   const TDeviceProfile* p = dev.Profile();
+  r.ProfileId = p ? key(p->GetObjectId()) : 0;
   r.ProfileName = p ? p->Name() : QString();
   r.SupportsUpdate = p && p->SupportsSIPBasedUpdate();
   r.MAC = dev.MACAddress();

@@ -30,6 +30,7 @@ class TDeviceProfilesModel;
 
 struct TMDeviceRow {
   std::int64_t Id = 0;
+  std::int64_t ProfileId = 0;  // 0 without a profile
   bool Stored = false;  // not a fake id
   QString UniqueID, DeviceType, ProfileName, MAC, Address, Greeting;
   QString Location, DHCPStart, DHCPEnd, AssignedContact;

@@ -1195,6 +1195,30 @@ TEST_F(MDevices, DevicesOfProfilesChangedInTheDialogAreCheckedAgain) {
     return d->result();
   });
   w.ShowProfiles();
+  // The dialog opens on the current device's profile.
+  QString chk2Profile;
+  for (int i = 0; i < int(w.VisibleRows().size()); ++i)
+    if (w.VisibleRows()[std::size_t(i)].UniqueID == QLatin1String("chk2")) {
+      w.SelectRows({i});
+      chk2Profile = w.VisibleRows()[std::size_t(i)].ProfileName;
+    }
+  QString opened;
+  qtvcl::DialogRunner::PushScript([&opened](QDialog* d) {
+    auto* tree = d->findChild<QTreeWidget*>(QStringLiteral("tvProfiles"));
+    opened = tree && tree->currentItem() ? tree->currentItem()->text(0) : QString();
+    return int(QDialog::Rejected);
+  });
+  w.ShowProfiles();
+  EXPECT_EQ(opened, chk2Profile);
+  for (int i = 0; i < int(w.VisibleRows().size()); ++i)
+    if (w.VisibleRows()[std::size_t(i)].UniqueID == QLatin1String("chk1")) w.SelectRows({i});
+  qtvcl::DialogRunner::PushScript([&opened](QDialog* d) {
+    auto* tree = d->findChild<QTreeWidget*>(QStringLiteral("tvProfiles"));
+    opened = tree && tree->currentItem() ? tree->currentItem()->text(0) : QString();
+    return int(QDialog::Rejected);
+  });
+  w.ShowProfiles();
+  EXPECT_EQ(opened, QStringLiteral("Desk 2"));
   for (const TMDeviceRow& r : w.VisibleRows()) {
     const auto [type, details] = w.Model().DeviceInternalConflict(r.Id);
     if (r.UniqueID == QLatin1String("chk1")) {
