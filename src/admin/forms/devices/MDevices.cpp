@@ -247,7 +247,15 @@ void TfrmMDevices::Refresh() {
 void TfrmMDevices::EnDisableEditControls() {
   int level = 0;
   const QString status = FModel.ConflictStatus(&level);
-  frameConflictLine->UpdateConflict(level, 0, QString(), status);
+  // The current device's first conflict beside the status; the status alone without one.
+  const int cur = CurrentRowIndex();
+  const QString device = cur >= 0 && cur < int(FRows.size()) ? FModel.DeviceConflictText(FRows[std::size_t(cur)].Id) : QString();
+  frameConflictLine->lbConflictDescription->setVisible(!device.isEmpty());
+  if (!device.isEmpty()) {
+    frameConflictLine->lbConflictDescription->setText(status);
+    if (frameConflictLine->layout()) frameConflictLine->layout()->activate();
+  }
+  frameConflictLine->UpdateConflict(level, 0, device, status);
   const bool modify = CanModifyDevices();
   const bool current = !SelectedRows().empty();
   aDelete->setEnabled(modify && current);
@@ -262,7 +270,6 @@ void TfrmMDevices::EnDisableEditControls() {
     if (!FRows[std::size_t(r)].SupportsUpdate || FRows[std::size_t(r)].Conflict == 0) updatable = false;
   aUpdate->setEnabled(updatable && !FMassOperation);
   // Only a stored device is known to the other windows; analog ports have no registration.
-  const int cur = CurrentRowIndex();
   const TMDeviceRow* row = cur >= 0 && cur < int(FRows.size()) ? &FRows[std::size_t(cur)] : nullptr;
   aShowAssignment->setEnabled(row && row->Stored);
   aShowDeviceStatus->setEnabled(row && row->Stored && !FModel.IsAnalogType(row->DeviceType));

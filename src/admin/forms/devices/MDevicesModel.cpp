@@ -817,6 +817,16 @@ int TMDevicesModel::ForEachProfile(
   return n;
 }
 
+QString TMDevicesModel::DeviceConflictText(std::int64_t id) const {
+  const auto* dev = static_cast<const TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(id)));
+  if (!dev || dev->ConflictList.Count() == 0) return QString();
+  const TConflictDetails& c = dev->ConflictList.ConflictContainers(0).ConflictDetails;
+  QStringList parts;
+  for (const QString& part : {dev->GetConflictSubTypeName(c.SubType()), c.Details()})
+    if (!part.isEmpty()) parts << part;
+  return parts.join(QLatin1String(": "));
+}
+
 TConflictDetails* TMDevicesModel::DeviceConflictSlot(std::int64_t id) {
   auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(id)));
   return dev ? &dev->InternalConflict : nullptr;

@@ -148,6 +148,9 @@ public:
   int ForEachProfile(const std::function<void(const QString& type, IDeviceProfile* profile, TConflictDetails& conflict)>& fn);
   // The servant's device-list questions over the working copies.
   TDPServantLists ServantLists();
+  // The device's first conflict as its kind's name and details joined by ": " (an empty part
+  // left out); empty without conflicts.
+  QString DeviceConflictText(std::int64_t id) const;
   // Where the device keeps its plug-in's verdict (null for an unknown device).
   TConflictDetails* DeviceConflictSlot(std::int64_t id);
   // The device's internal conflict: its type (octNone when none) and details.

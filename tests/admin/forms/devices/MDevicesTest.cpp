@@ -1230,6 +1230,35 @@ TEST_F(MDevices, DevicesOfProfilesChangedInTheDialogAreCheckedAgain) {
   }
 }
 
+// The conflict line shows the current device's first conflict beside the status line; a device
+// without conflicts leaves the status alone.
+TEST_F(MDevices, TheConflictLineNamesTheCurrentDevicesConflict) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  w.setFixedSize(900, 300);
+  w.show();
+  w.InsertDevice(birchProfile(w), QStringLiteral("Dup1"), QString());
+  w.InsertDevice(birchProfile(w), QStringLiteral("Dup1"), QString());
+  w.InsertDevice(birchProfile(w), QStringLiteral("fine"), QString());
+  auto* description = w.frameConflictLine->lbConflictDescription;
+  auto* message = w.frameConflictLine->lbConflictMessage;
+  for (int i = 0; i < 3; ++i) {
+    w.GoToRow(i);
+    QApplication::processEvents();
+    if (w.VisibleRows()[std::size_t(i)].UniqueID == QLatin1String("fine")) {
+      EXPECT_FALSE(description->isVisible());
+      EXPECT_TRUE(message->text().startsWith(QLatin1String("Apply and Update functions are blocked"))) << message->text().toStdString();
+    } else {
+      const QString text = w.Model().DeviceConflictText(w.VisibleRows()[std::size_t(i)].Id);
+      EXPECT_FALSE(text.isEmpty());
+      EXPECT_TRUE(description->isVisible());
+      EXPECT_TRUE(description->text().startsWith(QLatin1String("Apply and Update functions are blocked")));
+      EXPECT_TRUE(text.startsWith(message->text().left(10))) << message->text().toStdString() << " / " << text.toStdString();
+    }
+  }
+}
+
 TEST_F(MDevices, QuickFilterNarrowsTheGrid) {
   qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
