@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QDialog>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -85,6 +87,7 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
   aUpdate = tools->addAction(QStringLiteral("&Update"));
   aRegenerate = tools->addAction(QStringLiteral("Regenerate configuration files"));
   aProvisioning = tools->addAction(QStringLiteral("Provisioning &Server..."));
+  aHTTPSSettings = tools->addAction(QStringLiteral("&HTTPS Settings..."));
   auto* screenNames = new QMenu(this);
   screenNames->setObjectName(QStringLiteral("mnuSetScreenName"));
   for (TScreenNameFuncType rule : ScreenNameFuncTypes()) {
@@ -172,6 +175,7 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
   connect(aUpdate, &QAction::triggered, this, [this] { UpdateSelected(0, true); });
   connect(aRegenerate, &QAction::triggered, this, [this] { RegenerateSelected(); });
   connect(aProvisioning, &QAction::triggered, this, [this] { ShowProvisioningServerDialog(this); });
+  connect(aHTTPSSettings, &QAction::triggered, this, [this] { ShowHTTPSSettings(); });
   connect(btnApply, &QPushButton::clicked, this, [this] { ApplyChanges(false); });
   connect(btnClose, &QPushButton::clicked, this, [this] {
     if (FModel.Changed() &&
@@ -290,6 +294,18 @@ int TfrmMDevices::CurrentRowIndex() const {
   if (pvgDevices->DataRow() < 0) return -1;
   const TRowData data = pvgDevices->CurrentRowData();
   return data ? TVedavoGridMediator::RowDataToInt(data, -1) : -1;
+}
+
+bool TfrmMDevices::ShowHTTPSSettings() {
+  // The certificate management window on its HTTPS page, modal.
+  std::unique_ptr<QWidget> w(TWindowRegistry::Create(QStringLiteral("TfrmCertManagement"), this));
+  auto* dlg = qobject_cast<QDialog*>(w.get());
+  if (!dlg) return false;
+  if (auto* pages = dlg->findChild<QTabWidget*>(QStringLiteral("pcCertificates")))
+    for (int i = 0; i < pages->count(); ++i)
+      if (pages->tabText(i) == QLatin1String("HTTPS Server Settings")) pages->setCurrentIndex(i);
+  qtvcl::DialogRunner::ExecModal(dlg);
+  return true;
 }
 
 bool TfrmMDevices::LocateDevice(std::int64_t id) {

@@ -58,6 +58,9 @@ public:
   // "Show Assignment..." / "Show Device Status...": the window of the class opened or brought to
   // the front and asked to locate the current device; false without a stored current device.
   bool ShowInWindow(const QString& windowClass);
+  // "&HTTPS Settings...": the certificate management window on its HTTPS page; false when that
+  // window is not part of the program.
+  bool ShowHTTPSSettings();
   // Another administrator's change: the working copies take it, the plug-ins check both lists
   // again, and with unapplied changes the administrator is told what happened.
   void ProcessExternalChanges(const TAdminUINotification* notice);
@@ -80,6 +83,7 @@ public:
   QAction* aUpdate;
   QAction* aRegenerate;
   QAction* aProvisioning;
+  QAction* aHTTPSSettings;  // the certificate management window on its HTTPS page
   QAction* aSetScreenName;  // the submenu "Set Screen Name to...", one item a rule
   QAction* aShowAssignment;    // the grid's pop-up
   QAction* aShowDeviceStatus;

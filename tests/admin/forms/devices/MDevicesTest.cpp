@@ -35,6 +35,7 @@
 #include "grid/VedavoGridColumns.h"
 #include "grid/VedavoGridMediator.h"
 #include "grid/SmallDialogs.h"
+#include <QTabWidget>
 #include <QTimer>
 #include "core/MessageDlg.h"
 #include "core/ResidentDevices.h"
@@ -1257,6 +1258,31 @@ TEST_F(MDevices, TheConflictLineNamesTheCurrentDevicesConflict) {
       EXPECT_TRUE(text.startsWith(message->text().left(10))) << message->text().toStdString() << " / " << text.toStdString();
     }
   }
+}
+
+// "&HTTPS Settings..." opens the certificate management window (a stand-in here) on its HTTPS
+// page, modal.
+TEST_F(MDevices, HttpsSettingsOpenTheCertificateWindowOnItsHttpsPage) {
+  TWindowRegistry::Register(QStringLiteral("TfrmCertManagement"), [](QWidget* owner) -> QWidget* {
+    auto* d = new QDialog(owner);
+    auto* pages = new QTabWidget(d);
+    pages->setObjectName(QStringLiteral("pcCertificates"));
+    for (const char* t : {"Certificate", "Certificate Chain", "HTTPS Server Settings"})
+      pages->addTab(new QWidget(pages), QLatin1String(t));
+    return d;
+  });
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  QString page;
+  qtvcl::DialogRunner::PushScript([&page](QDialog* d) {
+    auto* pages = d->findChild<QTabWidget*>(QStringLiteral("pcCertificates"));
+    page = pages ? pages->tabText(pages->currentIndex()) : QString();
+    return int(QDialog::Rejected);
+  });
+  EXPECT_TRUE(w.aHTTPSSettings->isEnabled());
+  w.aHTTPSSettings->trigger();
+  EXPECT_EQ(page, QStringLiteral("HTTPS Server Settings"));
 }
 
 TEST_F(MDevices, QuickFilterNarrowsTheGrid) {
