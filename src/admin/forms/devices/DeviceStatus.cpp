@@ -401,17 +401,30 @@ void TfrmDeviceStatus::UpdateGrid() {
   if (FUpdateInProgress) return;
   const std::int64_t selected = SelectedDeviceId();
   FUpdateInProgress = true;
-  bool rowsMoved = false;
+  bool rowsMoved = false, resort = false;
   try {
-    rowsMoved = FModel.Merge(ReadDisplayDeviceChanges());
+    const std::vector<std::pair<int, TDeviceStatus>> changes = ReadDisplayDeviceChanges();
+    // The text of the first sorted column, before and after, for the rows the changes update.
+    int sortTag = -1;
+    for (int i = 0; i < sgDispDevices->Columns()->Count() && sgDispDevices->IsSorted(); ++i)
+      if (sgDispDevices->Columns()->AllItems(i)->SortOrder == 0) sortTag = sgDispDevices->Columns()->AllItems(i)->Tag();
+    QHash<std::int64_t, QString> sortedBefore;
+    if (sortTag >= 0 && sortTag < kDevStatColCount)
+      for (const auto& change : changes)
+        if (const int row = FModel.RowOf(change.second.DeviceID); row >= 0) sortedBefore.insert(change.second.DeviceID, FModel.Text(row, sortTag));
+    rowsMoved = FModel.Merge(changes);
+    for (auto it = sortedBefore.cbegin(); it != sortedBefore.cend() && !resort; ++it)
+      if (const int row = FModel.RowOf(it.key()); row >= 0 && FModel.Text(row, sortTag) != it.value()) resort = true;
     FUpdateInProgress = false;
   } catch (const std::exception& e) {
     qtvcl::DialogRunner::MessageBox(this, QMessageBox::Critical, QStringLiteral("Error"), QString::fromLocal8Bit(e.what()),
                                     QMessageBox::Ok);
   }
   sgDispDevices->UpdateRowCount();
-  // Rows added or removed renumber the others: the selected device stays selected.
-  if (rowsMoved) SelectDeviceId(selected);
+  // A changed text of the sorted column sorts the rows again; rows added or removed renumber the
+  // others: the selected device stays selected.
+  if (resort) sgDispDevices->Sort();
+  if (rowsMoved || resort) SelectDeviceId(selected);
   sgDispDevices->viewport()->update();
   EnDisableActions();
 }

@@ -10,6 +10,7 @@
 #include "forms/devices/DeviceStatus.h"
 #include "forms/devices/DeviceStatusModel.h"
 #include "qtvcl/MessageBus.h"
+#include "utc/UTCWrapper.h"
 
 #include <QApplication>
 #include <cstring>
@@ -253,6 +254,27 @@ TEST_F(DeviceStatus, TheSelectedDeviceStaysSelectedAcrossUpdates) {
   EXPECT_EQ(current(), QStringLiteral("sel-c"));
   w.LoadInitData();
   EXPECT_EQ(current(), QStringLiteral("sel-c"));
+}
+
+// Sorted by address, a device whose address changes moves to its new place on the next tick.
+TEST_F(DeviceStatus, AChangedSortedTextSortsTheRowsAgain) {
+  dm().set_registration(reg("sort-a", 0x0A000001, "Softphone"));
+  dm().set_registration(reg("sort-b", 0x0A000002, "Softphone"));
+  TfrmDeviceStatus w;
+  w.LoadInitData();
+  ASSERT_EQ(w.Model().RowCount(), 2);
+  for (int i = 0; i < w.sgDispDevices->Columns()->Count(); ++i) {
+    VelmGrid::TVedavoGridColumn* c = w.sgDispDevices->Columns()->AllItems(i);
+    c->SortOrder = c->Tag() == col_IP ? 0 : -1;
+    c->SortDescending = false;
+  }
+  w.sgDispDevices->Sort();
+  const int idCol = w.ColMap()[col_DevId];
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(w.sgDispDevices, idCol, 0), QStringLiteral("sort-a"));
+  dm().set_registration(reg("sort-a", 0x0A000009, "Softphone"));
+  qtvcl::MessageBus::Send(&w, 2228);
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(w.sgDispDevices, idCol, 0), QStringLiteral("sort-b"));
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(w.sgDispDevices, idCol, 1), QStringLiteral("sort-a"));
 }
 
 // A registration without a display name shows the greeting of the managed device of that unique
