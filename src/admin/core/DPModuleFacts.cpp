@@ -67,6 +67,14 @@ std::optional<QString> DefaultLocationTimeZone() {
   return std::nullopt;
 }
 
+std::optional<QString> DefaultLocationName() {
+  const KDB_CallRouting::TLocations* ls = KDB_CallRouting::CallRoutingModule().locations();
+  const KDB_CallRouting::TLocationList* list = ls ? ls->Locations() : nullptr;
+  for (int i = 0; list && i < list->Count(); ++i)
+    if (list->GetItem(i)->is_default) return list->GetItem(i)->name;
+  return std::nullopt;
+}
+
 std::optional<QString> PageServerExtension() {
   return PageServerExtensionOf(KDB_CallRouting::CallRoutingModule().special_dial_plan());
 }

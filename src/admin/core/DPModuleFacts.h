@@ -14,6 +14,7 @@ std::optional<std::int32_t> CallParkRange();
 std::optional<bool> PhoneCertificateIsDefault();
 QList<TDPSystemFacts::TLocation> Locations();
 std::optional<QString> DefaultLocationTimeZone();
+std::optional<QString> DefaultLocationName();
 // The first page-server entry of the special dial plan.
 std::optional<QString> PageServerExtension();
 }  // namespace DPModuleFacts

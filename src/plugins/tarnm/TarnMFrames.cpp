@@ -482,7 +482,12 @@ void TTarnMBaseProfileFrame::UpdateAudioAndRTPTab() {
   CodecsFrame->cbSRTP->setChecked(st->Srtp);
 }
 
-void TTarnMBaseProfileFrame::DoneControls() { CodecsFrame->SetCodecs(nullptr); }
+void TTarnMBaseProfileFrame::DoneControls() {
+  CodecsFrame->SetCodecs(nullptr);
+  // The profile's settings go with its proxy: the key frame must not read them when the frame
+  // shows the next profile.
+  KeysFrame->Release();
+}
 
 void TTarnMBaseProfileFrame::EnDisableControls() {
   TPluginProfileFrame::EnDisableControls();

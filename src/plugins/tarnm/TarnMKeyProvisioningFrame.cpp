@@ -291,6 +291,13 @@ void TTarnMKeyProvisioningFrm::SetKeys(TTarnMKeySettings* keys) {
   UpdateControls();
 }
 
+void TTarnMKeyProvisioningFrm::Release() {
+  FKeys = nullptr;
+  FProfileSettings = nullptr;
+  FGroup = kgPhone;
+  FModule = 0;
+}
+
 void TTarnMKeyProvisioningFrm::RebuildTabs() {
   ++FSilentMode;
   while (tcKeys->count() > 0) tcKeys->removeTab(0);

@@ -37,6 +37,9 @@ class TTarnMKeyProvisioningFrm : public QFrame {
   void SetProfileSettings(const TTarnMProfileSettings* settings);
   // Edits these keys (the profile's own, or the device dialog's copy); the phone keys show first.
   void SetKeys(TTarnMKeySettings* keys);
+  // Forgets the profile's settings and keys (the profile is no longer shown); until the next
+  // SetProfileSettings / SetKeys nothing is read from them.
+  void Release();
   void UpdateControls();
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool on);

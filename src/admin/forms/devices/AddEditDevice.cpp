@@ -408,6 +408,17 @@ bool TdlgAddEditDevice::ValidateAndClose() {
   return false;
 }
 
+void TdlgAddEditDevice::ProcessExternalChanges() {
+  ShowInfoDlg(QStringLiteral("Another administrator of the Velm has changed the devices configuration. The dialog will now be closed."));
+  hide();
+  reject();
+}
+
+void TdlgAddEditDevice::moveEvent(QMoveEvent* event) {
+  TVelmDialog::moveEvent(event);
+  frameConflictLine->RefreshHints();
+}
+
 void TdlgAddEditDevice::done(int result) {
   if (result != QDialog::Accepted) DropSingleDevice();
   TVelmDialog::done(result);

@@ -81,6 +81,9 @@ public:
   ~TdlgAddEditDevice() override;
 
   void InitAddDialog(const QString& defaultDeviceType);
+  // Another administrator changed the devices or profiles: the administrator is told, and the
+  // dialog ends with Cancel.
+  void ProcessExternalChanges();
   const QString& DeviceType() const { return FDeviceType; }
   bool HideOrphanedTypes() const { return FHideOrphanedTypes; }
   TAddDeviceMode Mode() const;
@@ -135,6 +138,8 @@ public:
 
 protected:
   void done(int result) override;
+  // The conflict line's hint follows the window.
+  void moveEvent(QMoveEvent* event) override;
 
 private:
   void UpdatePage();

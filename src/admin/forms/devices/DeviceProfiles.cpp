@@ -182,6 +182,22 @@ void TdlgDeviceProfiles::InitDialog(std::int64_t id) {
   UpdateControls();
 }
 
+TDeviceProfilesModel::TExternalResult TdlgDeviceProfiles::ProcessExternalChanges(const TAdminUINotification* notice) {
+  ValidateAndSave();
+  HideProfileDetails();
+  const QStringList path = TreeGetNodePath(tvProfiles->currentItem());
+  FTreeOperation = true;
+  tvProfiles->setCurrentItem(nullptr);
+  FTreeOperation = false;
+  const TDeviceProfilesModel::TExternalResult result = FModel.ProcessExternalChanges(notice);
+  Rebuild();
+  const TTreeFindPathResult found = TreeFindPath(tvProfiles, path, false);
+  QTreeWidgetItem* node = found.Node ? found.Node : found.LastFoundNode;
+  Select(node ? node : tvProfiles->topLevelItem(0));
+  UpdateControls();
+  return result;
+}
+
 void TdlgDeviceProfiles::SelectProfile(std::int64_t id) { Select(TreeFindProfile(tvProfiles, id)); }
 
 void TdlgDeviceProfiles::Select(QTreeWidgetItem* node) {

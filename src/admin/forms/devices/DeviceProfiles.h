@@ -64,6 +64,10 @@ public:
   void DeleteProfile();
   void RenameProfile(const QString& name);
   void SelectProfile(std::int64_t id);
+  // Another administrator's change: the profile being edited is saved when it can be, the list
+  // takes the change, the tree is built again and the node along the path selected before (or the
+  // deepest one found) is selected again.
+  TDeviceProfilesModel::TExternalResult ProcessExternalChanges(const TAdminUINotification* notice);
 
   QTreeWidget* tvProfiles;
   QAction* aProfNew;

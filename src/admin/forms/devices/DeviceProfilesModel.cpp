@@ -2,6 +2,7 @@
 
 #include "forms/devices/DeviceProfilesModel.h"
 
+#include "core/DBMgrConnection.h"
 #include "core/ResidentDevices.h"
 
 struct TDeviceProfilesModel::Impl {
@@ -151,4 +152,18 @@ int TDeviceProfilesModel::ProfileConflict(TProfileHandle_ p, QString* text) cons
     if (t < level) level = t;
   }
   return level;
+}
+
+TDeviceProfilesModel::TExternalResult TDeviceProfilesModel::ProcessExternalChanges(const TAdminUINotification* notice) {
+  TExternalResult out;
+  if (!notice) return out;
+  const TExternalChangeDescr descr = GetExternalChangeTypeSet(notice);
+  TExternalChangeResult r;
+  FProfiles.ProcessExternalChanges(&descr, r);
+  out.Changed = r.Changed;
+  out.Deleted = r.Deleted;
+  out.DelChanged = r.DelChanged;
+  out.StillChanged = FProfiles.Changed();
+  CheckListConflicts();
+  return out;
 }

@@ -10,6 +10,7 @@
 #include "forms/devices/DevicePluginTreeUtils.h"
 
 class TDeviceProfileList;
+struct TAdminUINotification;
 class TResidentDeviceList;
 
 using TProfileHandle_ = void*;  // a TDeviceProfile of the list
@@ -51,6 +52,15 @@ public:
   // 0 error, 1 warning, 2 none (the most severe conflict of the profile) and its line text.
   int ProfileConflict(TProfileHandle_ p, QString* text) const;
   bool Changed() const { return FChanged; }
+
+  // Another administrator's change taken into the list: what it did to the list's own edits
+  // (profiles modified, deleted, deleted while modified here) and whether the list still holds
+  // changes.
+  struct TExternalResult {
+    int Changed = 0, Deleted = 0, DelChanged = 0;
+    bool StillChanged = false;
+  };
+  TExternalResult ProcessExternalChanges(const TAdminUINotification* notice);
 
 private:
   TDeviceProfileList& FProfiles;

@@ -21,6 +21,9 @@
 #include "qtvcl/IniFile.h"
 
 #include "core/Globals.h"
+#include <QHash>
+#include "core/DPSystemFacts.h"
+#include "core/DPModuleFacts.h"
 #include "core/CentralLists.h"
 #include "core/InternMessages.h"
 #include "core/WindowRegistry.h"
@@ -340,7 +343,30 @@ TfrmDeviceStatus::TfrmDeviceStatus(QWidget* parent)
 
 TfrmDeviceStatus::~TfrmDeviceStatus() { sgDispDevices->SetMediator(nullptr); }
 
+void TfrmDeviceStatus::InstallLookups() {
+  // Names read once a load: locations (0: the default one) and the members of the network group.
+  QHash<std::int64_t, QString> locations;
+  for (const TDPSystemFacts::TLocation& l : DPModuleFacts::Locations()) locations.insert(l.ID, l.Name);
+  const QString defaultLocation = DPModuleFacts::DefaultLocationName().value_or(QString());
+  FModel.LocationName = [locations, defaultLocation](std::int64_t id) {
+    return id == 0 ? defaultLocation : locations.value(id);
+  };
+  QHash<int, QString> members;
+  if (const std::shared_ptr<TDPSystemFacts> facts = DPSystemFacts()) {
+    try {
+      if (const std::optional<TDPSystemFacts::TGroup> group = facts->Group())
+        for (const TDPSystemFacts::TNode& n : group->Nodes) members.insert(n.MemberId, n.Name);
+    } catch (const std::exception&) {
+      // Without the group the members show by their ids.
+    }
+  }
+  FModel.MemberName = [members](int member) { return members.value(member); };
+  FModel.GreetingOf = DeviceStatusGreetings();
+}
+
 void TfrmDeviceStatus::LoadInitData() {
+  const std::int64_t selected = SelectedDeviceId();
+  InstallLookups();
   FUpdateInProgress = true;
   try {
     FModel.Load(ReadDisplayDevices());
@@ -351,21 +377,54 @@ void TfrmDeviceStatus::LoadInitData() {
                                     QMessageBox::Ok);
   }
   sgDispDevices->UpdateRowCount();
+  SelectDeviceId(selected);
   sgDispDevices->viewport()->update();
   EnDisableActions();
 }
 
+std::int64_t TfrmDeviceStatus::SelectedDeviceId() const {
+  const int row = CurrentModelRow();
+  return row >= 0 ? FModel.Row(row).DeviceID : 0;
+}
+
+void TfrmDeviceStatus::SelectDeviceId(std::int64_t deviceId) {
+  // The device selected before, else the first row.
+  const int row = deviceId ? FModel.RowOf(deviceId) : -1;
+  const int shown = row >= 0 ? sgDispDevices->FindDataRow(TVedavoGridMediator::IntToRowData(row, -1)) : -1;
+  if (shown >= 0)
+    sgDispDevices->SetDataRow(shown);
+  else if (FModel.RowCount() > 0)
+    sgDispDevices->SetDataRow(0);
+}
+
 void TfrmDeviceStatus::UpdateGrid() {
   if (FUpdateInProgress) return;
+  const std::int64_t selected = SelectedDeviceId();
   FUpdateInProgress = true;
+  bool rowsMoved = false, resort = false;
   try {
-    FModel.Merge(ReadDisplayDeviceChanges());
+    const std::vector<std::pair<int, TDeviceStatus>> changes = ReadDisplayDeviceChanges();
+    // The text of the first sorted column, before and after, for the rows the changes update.
+    int sortTag = -1;
+    for (int i = 0; i < sgDispDevices->Columns()->Count() && sgDispDevices->IsSorted(); ++i)
+      if (sgDispDevices->Columns()->AllItems(i)->SortOrder == 0) sortTag = sgDispDevices->Columns()->AllItems(i)->Tag();
+    QHash<std::int64_t, QString> sortedBefore;
+    if (sortTag >= 0 && sortTag < kDevStatColCount)
+      for (const auto& change : changes)
+        if (const int row = FModel.RowOf(change.second.DeviceID); row >= 0) sortedBefore.insert(change.second.DeviceID, FModel.Text(row, sortTag));
+    rowsMoved = FModel.Merge(changes);
+    for (auto it = sortedBefore.cbegin(); it != sortedBefore.cend() && !resort; ++it)
+      if (const int row = FModel.RowOf(it.key()); row >= 0 && FModel.Text(row, sortTag) != it.value()) resort = true;
     FUpdateInProgress = false;
   } catch (const std::exception& e) {
     qtvcl::DialogRunner::MessageBox(this, QMessageBox::Critical, QStringLiteral("Error"), QString::fromLocal8Bit(e.what()),
                                     QMessageBox::Ok);
   }
   sgDispDevices->UpdateRowCount();
+  // A changed text of the sorted column sorts the rows again; rows added or removed renumber the
+  // others: the selected device stays selected.
+  if (resort) sgDispDevices->Sort();
+  if (rowsMoved || resort) SelectDeviceId(selected);
   sgDispDevices->viewport()->update();
   EnDisableActions();
 }

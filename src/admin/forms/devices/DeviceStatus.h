@@ -116,6 +116,11 @@ protected:
 
 private:
   void BuildColumns();
+  // The model's look-ups of greetings, location and member names.
+  void InstallLookups();
+  // The device id of the current row (0 when none) and selecting it again after a refill.
+  std::int64_t SelectedDeviceId() const;
+  void SelectDeviceId(std::int64_t deviceId);
   TDevStatColMap FColMap;
   TDeviceStatusModel FModel;
   std::unique_ptr<TDeviceStatusMediator> FMediator;

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 
 #include "core/DBMgrConnection.h"
+#include "core/ResidentDevices.h"
+#include "core/CentralLists.h"
 #include "common/VelmIni.h"
 #include "qtvcl/IniFile.h"
 #include <QFile>
@@ -206,6 +208,26 @@ QString TDeviceStatusModel::Text(int row, int col) const {
       }
     default: return QString();
   }
+}
+
+std::function<QString(const QString&)> DeviceStatusGreetings() {
+  TCentralLists& g = CentralLists();
+  if (g.ResidentDevices && g.ResidentDevices->Count() == 0) {
+    try {
+      g.ResidentDevices->Velm_GetResidentDeviceList();
+    } catch (const std::exception&) {
+      // Without the list the display names stay as the system gives them.
+    }
+  }
+  // Taken once (a hash, not a walk of the list for every cell); the window reads it again with
+  // every load.
+  QHash<QString, QString> greetings;
+  if (const TResidentDeviceList* list = g.ResidentDevices) {
+    greetings.reserve(list->Count());
+    for (int i = 0; i < list->Count(); ++i)
+      if (list->Devices(i)->InternalObjectState() != iosDeleted) greetings.insert(list->Devices(i)->UniqueId(), list->Devices(i)->Greeting());
+  }
+  return [greetings](const QString& uniqueId) { return greetings.value(uniqueId); };
 }
 
 std::vector<TDeviceStatus> ReadDisplayDevices() {

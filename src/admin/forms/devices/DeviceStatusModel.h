@@ -116,6 +116,10 @@ private:
   QHash<std::int64_t, int> FIndex;
 };
 
+// The display name's fallback: the greetings of the central managed devices by unique id, taken
+// now (the central devices read first when the list is empty).
+std::function<QString(const QString& uniqueId)> DeviceStatusGreetings();
+
 // The system's current device list and its change list (server calls).
 std::vector<TDeviceStatus> ReadDisplayDevices();
 std::vector<std::pair<int, TDeviceStatus>> ReadDisplayDeviceChanges();

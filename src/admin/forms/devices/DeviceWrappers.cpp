@@ -48,6 +48,7 @@ public:
     if (c == QLatin1String("Insert")) return ModalAction(f->aInsert, QStringLiteral("TdlgAddEditDevice"));
     if (c == QLatin1String("Profiles")) return ModalAction(f->aProfiles, QStringLiteral("TdlgDeviceProfiles"));
     if (c == QLatin1String("Update")) return SimpleAction(f->aUpdate);
+    if (c == QLatin1String("HTTPSSettings")) return ModalAction(f->aHTTPSSettings, QStringLiteral("TfrmCertManagement"));
     if (c == QLatin1String("Regenerate")) return SimpleAction(f->aRegenerate);
     // The screen-name item named by the parameter (its caption).
     if (c == QLatin1String("SetScreenName")) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "common/DebugOutput.h"
 #include "core/DevicePluginCalls.h"
 #include "core/Globals.h"
 #include "dphost/DevicePluginUtils.h"
@@ -45,6 +46,17 @@ TdlgEditDevice::TdlgEditDevice(QWidget* parent) : TVelmDialog(parent) {
 
 TdlgEditDevice::~TdlgEditDevice() { PluginFrame_Free(FPluginFrame); }
 
+void TdlgEditDevice::moveEvent(QMoveEvent* event) {
+  TVelmDialog::moveEvent(event);
+  frameConflictLine->RefreshHints();
+}
+
+void TdlgEditDevice::ProcessExternalChanges() {
+  ShowInfoDlg(QStringLiteral("Another administrator of the Velm has changed the devices configuration. The dialog will now be closed."));
+  hide();
+  reject();
+}
+
 bool TdlgEditDevice::InitEditDialog(TDeviceEditSession& session) {
   FSession = &session;
   FServant = std::make_unique<TDPServant>(session.Lists);
@@ -78,7 +90,16 @@ void ValidateSessionDevice(TDeviceEditSession& s, IDevicePluginServant* servant,
 }
 
 int UpdateDevicesInternalConflicts(TMDevicesModel& model, const std::vector<std::int64_t>& ids) {
+  __DP(QStringLiteral("DevicePlugins"), 2,
+       QStringLiteral("UpdateDevicesInternalConflicts() BEGIN - %1 devices").arg(qulonglong(ids.size())));
   int validated = 0;
+  struct EndTrace {
+    const int& Count;
+    ~EndTrace() {
+      __DP(QStringLiteral("DevicePlugins"), 2,
+           QStringLiteral("UpdateDevicesInternalConflicts() END - %1 devices updated").arg(Count));
+    }
+  } endTrace{validated};
   for (const TMDevicesModel::TProfileDevices& group : model.DevicesByProfile(ids)) {
     std::unique_ptr<TDeviceEditSession> first = model.EditSession(group.Devices.front());
     if (!first) continue;
@@ -118,14 +139,19 @@ int UpdateSimpleDevicesInternalConflicts(TMDevicesModel& model) {
                          servant.Intf(), *conflict);
     ++validated;
   }
+  __DP(QStringLiteral("DevicePlugins"), 2,
+       QStringLiteral("UpdateSimpleDevicesInternalConflicts() END - %1 devices updated").arg(validated));
   return validated;
 }
 
 int UpdateProfilesInternalConflicts(TMDevicesModel& model) {
   TDPServant servant(model.ServantLists());
-  return model.ForEachProfile([&](const QString& type, IDeviceProfile* profile, TConflictDetails& conflict) {
+  const int validated = model.ForEachProfile([&](const QString& type, IDeviceProfile* profile, TConflictDetails& conflict) {
     DPMod_ValidateProfile(ModuleForDeviceType(type), profile, servant.Intf(), conflict);
   });
+  __DP(QStringLiteral("DevicePlugins"), 2,
+       QStringLiteral("UpdateProfilesInternalConflicts() END - %1 profiles updated").arg(validated));
+  return validated;
 }
 
 bool TdlgEditDevice::ValidateAndClose() {

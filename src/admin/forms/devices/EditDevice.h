@@ -27,6 +27,9 @@ public:
 
   // Shows the device's frame; false (after the error box) when the frame cannot be shown.
   bool InitEditDialog(TDeviceEditSession& session);
+  // Another administrator changed the devices or profiles: the administrator is told, and the
+  // dialog ends with Cancel.
+  void ProcessExternalChanges();
   QObject* CurrentFrame() const { return FPluginFrame; }
   bool Modified() const { return FModified; }
   // Saves the frame into the device; false while the frame refuses.
@@ -49,6 +52,10 @@ public:
   bool PerformMessage(std::uint32_t message, std::uintptr_t params, std::uintptr_t* output) override;
   void SetModified(bool modified) override;
   void SetConflict(TConflictLevel level, TConflictKind kind, const char* message) override;
+
+protected:
+  // The conflict line's hint follows the window.
+  void moveEvent(QMoveEvent* event) override;
 
 private:
   void UpdateButtons();

@@ -15,11 +15,14 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QDialog>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include "common/AdminGlyphs.h"
+#include "common/DebugOutput.h"
 #include "common/VelmIni.h"
 #include "core/DPServants.h"
 #include "core/Globals.h"
@@ -55,6 +58,8 @@ constexpr quint32 kMDevDeviceLocate = 2315;
 constexpr quint32 kMDevLocationsChanged = 2255;
 constexpr quint32 kMDevDHCPConfigChanged = 2353;
 constexpr quint32 kMDevUserListUpdated = 2233;
+constexpr quint32 kMDevStopProgress = 2235;
+constexpr quint32 kMDevRelogin = 2321;
 // The profiles dialog on a device type (wParam: the type, a QString; lParam: open its add step).
 constexpr quint32 kMDevProfilesShow = 2360;
 
@@ -82,6 +87,7 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
   aUpdate = tools->addAction(QStringLiteral("&Update"));
   aRegenerate = tools->addAction(QStringLiteral("Regenerate configuration files"));
   aProvisioning = tools->addAction(QStringLiteral("Provisioning &Server..."));
+  aHTTPSSettings = tools->addAction(QStringLiteral("&HTTPS Settings..."));
   auto* screenNames = new QMenu(this);
   screenNames->setObjectName(QStringLiteral("mnuSetScreenName"));
   for (TScreenNameFuncType rule : ScreenNameFuncTypes()) {
@@ -122,6 +128,13 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
   ReadGridState(pvgDevices);
   FMediator = CreateDevicesMediator(this, FModel);
   pvgDevices->SetMediator(FMediator.get());
+  // Several rows may be selected; the actions follow the selection.
+  pvgDevices->SetSelectionType(TSelectionType::stMultRows);
+  pvgDevices->OnSelectionChanged = [this](TVedavoGrid*) { EnDisableEditControls(); };
+  // A double click on a device (or Enter in the grid) edits it.
+  pvgDevices->OnDblClickDataCell = [this](TVedavoGrid*, int, TRowData, int, int) {
+    if (aEdit->isEnabled()) EditSelected();
+  };
   layout->addWidget(pvgDevices, 1);
   // The grid's pop-up: the current device in the assignment or the device status window.
   aShowAssignment = new QAction(QStringLiteral("Show Assignment..."), this);
@@ -162,6 +175,7 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
   connect(aUpdate, &QAction::triggered, this, [this] { UpdateSelected(0, true); });
   connect(aRegenerate, &QAction::triggered, this, [this] { RegenerateSelected(); });
   connect(aProvisioning, &QAction::triggered, this, [this] { ShowProvisioningServerDialog(this); });
+  connect(aHTTPSSettings, &QAction::triggered, this, [this] { ShowHTTPSSettings(); });
   connect(btnApply, &QPushButton::clicked, this, [this] { ApplyChanges(false); });
   connect(btnClose, &QPushButton::clicked, this, [this] {
     if (FModel.Changed() &&
@@ -196,7 +210,14 @@ bool TfrmMDevices::CanModifyDevices() const { return HasEditRight(7); }
 
 void TfrmMDevices::Open() {
   bInitLoad = true;
-  FModel.Load(false);
+  try {
+    FModel.Load(false);
+  } catch (const std::exception& e) {
+    // The window cannot work without the lists: it closes once it is shown.
+    ShowErrorDlg(QString::fromLocal8Bit(e.what()));
+    if (isVisible()) QTimer::singleShot(0, this, &QWidget::close);
+    return;
+  }
   FLoadedStagger = PhoneUpdateStaggering();
   velmseStagger->SetValue(FLoadedStagger);
   TVelmIPAddressCollection::GetInstance().ForceRefresh();
@@ -219,7 +240,9 @@ void TfrmMDevices::Refresh() {
   FRows.clear();
   FModel.ApplyFilter(edQuickFilter->text());
   FRows = FModel.VisibleRows();
+  // Rows may have moved: no row stays selected.
   FSelection.clear();
+  pvgDevices->ClearSelection();
   pvgDevices->UpdateRowCount();
   pvgDevices->viewport()->update();
   EnDisableEditControls();
@@ -228,25 +251,36 @@ void TfrmMDevices::Refresh() {
 void TfrmMDevices::EnDisableEditControls() {
   int level = 0;
   const QString status = FModel.ConflictStatus(&level);
-  frameConflictLine->UpdateConflict(level, 0, QString(), status);
+  // The current device's first conflict beside the status; the status alone without one.
+  const int cur = CurrentRowIndex();
+  const QString device = cur >= 0 && cur < int(FRows.size()) ? FModel.DeviceConflictText(FRows[std::size_t(cur)].Id) : QString();
+  frameConflictLine->lbConflictDescription->setVisible(!device.isEmpty());
+  if (!device.isEmpty()) {
+    frameConflictLine->lbConflictDescription->setText(status);
+    if (frameConflictLine->layout()) frameConflictLine->layout()->activate();
+  }
+  frameConflictLine->UpdateConflict(level, 0, device, status);
   const bool modify = CanModifyDevices();
   const bool current = !SelectedRows().empty();
   aDelete->setEnabled(modify && current);
   aEdit->setEnabled(current);
-  aInsert->setEnabled(modify);
-  aProvisioning->setEnabled(modify);
+  aInsert->setEnabled(modify && !FMassOperation);
+  aProvisioning->setEnabled(modify && !FMassOperation);
+  aProfiles->setEnabled(!FMassOperation);
   aSetScreenName->setEnabled(modify);
   aRegenerate->setEnabled(modify && current && !FModel.HasErrors());
   bool updatable = modify && current;
   for (int r : SelectedRows())
     if (!FRows[std::size_t(r)].SupportsUpdate || FRows[std::size_t(r)].Conflict == 0) updatable = false;
-  aUpdate->setEnabled(updatable);
+  aUpdate->setEnabled(updatable && !FMassOperation);
   // Only a stored device is known to the other windows; analog ports have no registration.
-  const int cur = CurrentRowIndex();
   const TMDeviceRow* row = cur >= 0 && cur < int(FRows.size()) ? &FRows[std::size_t(cur)] : nullptr;
   aShowAssignment->setEnabled(row && row->Stored);
   aShowDeviceStatus->setEnabled(row && row->Stored && !FModel.IsAnalogType(row->DeviceType));
-  btnApply->setEnabled(FModel.Changed() && modify && !FModel.HasErrors());
+  btnApply->setEnabled(FModel.Changed() && modify && !FModel.HasErrors() && !FMassOperation);
+  btnClose->setEnabled(!FMassOperation);
+  if (FMassOperation)
+    for (QAction* a : {aEdit, aDelete, aRegenerate}) a->setEnabled(false);
   btnClose->setText(FModel.Changed() ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
 }
 
@@ -260,6 +294,18 @@ int TfrmMDevices::CurrentRowIndex() const {
   if (pvgDevices->DataRow() < 0) return -1;
   const TRowData data = pvgDevices->CurrentRowData();
   return data ? TVedavoGridMediator::RowDataToInt(data, -1) : -1;
+}
+
+bool TfrmMDevices::ShowHTTPSSettings() {
+  // The certificate management window on its HTTPS page, modal.
+  std::unique_ptr<QWidget> w(TWindowRegistry::Create(QStringLiteral("TfrmCertManagement"), this));
+  auto* dlg = qobject_cast<QDialog*>(w.get());
+  if (!dlg) return false;
+  if (auto* pages = dlg->findChild<QTabWidget*>(QStringLiteral("pcCertificates")))
+    for (int i = 0; i < pages->count(); ++i)
+      if (pages->tabText(i) == QLatin1String("HTTPS Server Settings")) pages->setCurrentIndex(i);
+  qtvcl::DialogRunner::ExecModal(dlg);
+  return true;
 }
 
 bool TfrmMDevices::LocateDevice(std::int64_t id) {
@@ -286,9 +332,18 @@ bool TfrmMDevices::ShowInWindow(const QString& windowClass) {
 
 void TfrmMDevices::ProcessExternalChanges(const TAdminUINotification* notice) {
   if (!notice) return;
-  const TMDevicesExternalChange change = FModel.ProcessExternalChanges(notice);
+  TMDevicesExternalChange change = FModel.ProcessExternalChanges(notice);
+  // An open profiles dialog takes the change into its own list, which then speaks for the profiles.
+  if (FProfilesDialog && change.Profiles) {
+    const TDeviceProfilesModel::TExternalResult r = FProfilesDialog->ProcessExternalChanges(notice);
+    change.ProfileResult = {r.Changed, r.Deleted, r.DelChanged, 0};
+    change.StillChanged = r.StillChanged || FModel.DevicesChanged();
+  }
   const bool devicesOrProfiles = change.Devices || change.Profiles;
   if (devicesOrProfiles) {
+    // An open wizard or editor ends.
+    if (FAddEditDeviceDialog) FAddEditDeviceDialog->ProcessExternalChanges();
+    if (FEditDeviceDialog) FEditDeviceDialog->ProcessExternalChanges();
     // The plug-ins' verdicts again: profiles, devices with profiles, devices without.
     try {
       UpdateProfilesInternalConflicts(FModel);
@@ -311,10 +366,21 @@ void TfrmMDevices::ProcessExternalChanges(const TAdminUINotification* notice) {
     ShowInfoDlg(message);
 }
 
+void TfrmMDevices::moveEvent(QMoveEvent* e) {
+  QWidget::moveEvent(e);
+  frameConflictLine->RefreshHints();
+}
+
+void TfrmMDevices::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  // Opening failed: the window goes again.
+  if (bInitLoad) QTimer::singleShot(0, this, &QWidget::close);
+}
+
 void TfrmMDevices::closeEvent(QCloseEvent* e) {
   // Unapplied changes are given up only when the administrator agrees (a broken connection lets
   // the window close at once).
-  if (FModel.Changed() && !ConnectionBroken()) {
+  if (!bInitLoad && FModel.Changed() && !ConnectionBroken()) {
     if (qtvcl::DialogRunner::MessageBox(this, QMessageBox::Question, QStringLiteral("Confirm"),
                                         QStringLiteral("Discard Changes?"), QMessageBox::Yes | QMessageBox::No) !=
         QMessageBox::Yes) {
@@ -352,6 +418,12 @@ bool TfrmMDevices::event(QEvent* e) {
       case kMDevUserListUpdated:
         Refresh();
         return true;
+      case kMDevRelogin:
+        EnDisableEditControls();
+        return true;
+      case kMDevStopProgress:
+        FStopAdding = true;
+        return true;
       case kMDevProfilesShow:
         ShowProfiles(m.WParam ? *reinterpret_cast<const QString*>(m.WParam) : QString(), m.LParam != 0);
         return true;
@@ -362,8 +434,21 @@ bool TfrmMDevices::event(QEvent* e) {
   return QWidget::event(e);
 }
 
+std::vector<int> TfrmMDevices::GridSelectedRows() const {
+  std::vector<TRowData> data;
+  pvgDevices->GetSelectedRowsData(&data);
+  std::vector<int> rows;
+  for (TRowData d : data) {
+    const int i = d ? TVedavoGridMediator::RowDataToInt(d, -1) : -1;
+    if (i >= 0 && i < int(FRows.size())) rows.push_back(i);
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
 std::vector<int> TfrmMDevices::SelectedRows() const {
   if (!FSelection.empty()) return FSelection;
+  if (std::vector<int> rows = GridSelectedRows(); !rows.empty()) return rows;
   const int row = CurrentRowIndex();
   if (row >= 0 && row < int(FRows.size())) return {row};
   return {};
@@ -376,9 +461,17 @@ void TfrmMDevices::GoToRow(int index) {
 }
 
 bool TfrmMDevices::ApplyChanges(bool force) {
+  __DP(QStringLiteral("DevicePlugins"), 2, QStringLiteral("TfrmMDevices.ApplyChanges() BEGIN"));
   QString error;
   const int stagger = bInitLoad ? -1 : velmseStagger->GetValue();
   bool ok = false;
+  struct EndTrace {
+    const bool& Ok;
+    ~EndTrace() {
+      __DP(QStringLiteral("DevicePlugins"), 2,
+           QStringLiteral("TfrmMDevices.ApplyChanges() END - Result is %1").arg(Ok ? QStringLiteral("Yes") : QStringLiteral("No")));
+    }
+  } endTrace{ok};
   try {
     ok = FModel.Apply(force, stagger, &error);
   } catch (const std::exception& e) {
@@ -486,7 +579,8 @@ void TfrmMDevices::UpdateSelected(std::uint32_t delaySeconds, bool askWhen) {
 }
 
 void TfrmMDevices::RegenerateSelected() {
-  if (FSelection.empty()) return;  // the selected rows only
+  const std::vector<int> selected = !FSelection.empty() ? FSelection : GridSelectedRows();
+  if (selected.empty()) return;  // the selected rows only
   if (FModel.HasErrors()) {
     qtvcl::DialogRunner::MessageBox(this, QMessageBox::Warning, aRegenerate->text(),
                                     QStringLiteral("Please fix errors before continuing."), QMessageBox::Ok);
@@ -498,7 +592,7 @@ void TfrmMDevices::RegenerateSelected() {
                                       QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
     return;
   std::vector<std::int64_t> ids;
-  for (int r : FSelection) ids.push_back(FRows[std::size_t(r)].Id);
+  for (int r : selected) ids.push_back(FRows[std::size_t(r)].Id);
   FModel.MarkForRegeneration(ids);
   if (!ApplyChanges(false)) return;
   ShowInfoDlg(QStringLiteral("Operation completed successfully."));
@@ -517,6 +611,10 @@ bool TfrmMDevices::eventFilter(QObject* watched, QEvent* event) {
         return true;
       }
     }
+    if (watched == pvgDevices && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && aEdit->isEnabled()) {
+      EditSelected();
+      return true;
+    }
     if (watched == edQuickFilter && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
       pvgDevices->setFocus();
       return true;
@@ -534,40 +632,57 @@ bool TfrmMDevices::InsertDevices() {
   TdlgAddEditDevice dlg(FModel, this);
   dlg.OnCreateProfile = [this](const QString& type) { ShowProfiles(type, true); };
   dlg.InitAddDialog(rows.empty() ? QString() : FRows[std::size_t(rows[0])].DeviceType);
+  FAddEditDeviceDialog = &dlg;
   const bool ok = qtvcl::DialogRunner::ExecModal(&dlg) == QDialog::Accepted;
+  FAddEditDeviceDialog = nullptr;
   std::vector<std::int64_t> made;
   if (ok) {
-    // Batches show their progress; Cancel stops them before the next device.
+    // Batches show their progress; Cancel (or the stop message) stops them before the next device.
+    // Meanwhile the actions that change the lists are disabled.
     VelmGrid::TdlgProgress progress(this);
     progress.setWindowModality(Qt::ApplicationModal);
-    bool stopAdding = false;
-    connect(progress.CancelButton(), &QPushButton::clicked, &progress, [&stopAdding] { stopAdding = true; });
+    FStopAdding = false;
+    FMassOperation = true;
+    struct EndBatch {
+      TfrmMDevices* W;
+      ~EndBatch() { W->FMassOperation = false; }
+    } endBatch{this};
+    EnDisableEditControls();
+    connect(progress.CancelButton(), &QPushButton::clicked, &progress, [this] { FStopAdding = true; });
     const auto step = [&] {
       progress.StepIt();
       QCoreApplication::processEvents();
-      return !stopAdding;
+      return !FStopAdding;
     };
-    switch (dlg.Mode()) {
-      case admSingle: FModel.DeviceEdited(dlg.SingleDeviceId()); break;
-      case admMultiple: {
-        const QStringList macs = dlg.MacAddresses();
-        progress.StartProgress(int(macs.size()), QStringLiteral("Creating Devices ..."), true);
-        // Each device of the list lets its plug-in's frame, run unseen, write what it derives.
-        made = FModel.CreateMultipleDevices(dlg.RangeProfile(), macs, dlg.AutoFill(), step);
-        for (std::int64_t id : made)
-          if (std::unique_ptr<TDeviceEditSession> session = FModel.EditSession(id)) TDummyEditDevice::ForceSave(*session);
-        break;
+    try {
+      switch (dlg.Mode()) {
+        case admSingle:
+          FModel.DeviceEdited(dlg.SingleDeviceId());
+          made = {dlg.SingleDeviceId()};
+          break;
+        case admMultiple: {
+          const QStringList macs = dlg.MacAddresses();
+          progress.StartProgress(int(macs.size()), QStringLiteral("Creating Devices ..."), true);
+          // Each device of the list lets its plug-in's frame, run unseen, write what it derives.
+          made = FModel.CreateMultipleDevices(dlg.RangeProfile(), macs, dlg.AutoFill(), step);
+          for (std::int64_t id : made)
+            if (std::unique_ptr<TDeviceEditSession> session = FModel.EditSession(id)) TDummyEditDevice::ForceSave(*session);
+          break;
+        }
+        case admRange:
+          progress.StartProgress(dlg.RangeCount(), QStringLiteral("Creating Devices ..."), true);
+          // The wizard's device is the template; its unique id is the prefix.
+          made = FModel.CreateDeviceRangeFromTemplate(dlg.SingleDeviceId(), dlg.RangeStart(), dlg.RangeCount(),
+                                                      dlg.GetVelmSlave_id(), step);
+          break;
       }
-      case admRange:
-        progress.StartProgress(dlg.RangeCount(), QStringLiteral("Creating Devices ..."), true);
-        // The wizard's device is the template; its unique id is the prefix.
-        made = FModel.CreateDeviceRangeFromTemplate(dlg.SingleDeviceId(), dlg.RangeStart(), dlg.RangeCount(),
-                                                    dlg.GetVelmSlave_id(), step);
-        break;
+    } catch (const std::exception& e) {
+      // The batch ends; the devices made so far stay.
+      ShowErrorDlg(QString::fromLocal8Bit(e.what()));
     }
     progress.StopProgress();
-    // The plug-ins' verdicts on the new devices, each profile prepared once.
-    if (!made.empty()) {
+    // The plug-ins' verdicts on the new devices (of a batch), each profile prepared once.
+    if (dlg.Mode() != admSingle && !made.empty()) {
       try {
         UpdateDevicesInternalConflicts(FModel, made);
       } catch (const std::exception& e) {
@@ -577,6 +692,22 @@ bool TfrmMDevices::InsertDevices() {
     FModel.SetChanged(true);
   }
   Refresh();
+  // The new devices are selected; the first one's row becomes current, then the last one's.
+  if (!made.empty()) {
+    std::vector<int> keep;
+    int first = -1, last = -1;
+    for (int r = 0; r < int(FRows.size()); ++r) {
+      const std::int64_t id = FRows[std::size_t(r)].Id;
+      if (std::find(made.begin(), made.end(), id) == made.end()) continue;
+      keep.push_back(r);
+      if (id == made.front()) first = r;
+      if (id == made.back()) last = r;
+    }
+    if (first >= 0) GoToRow(first);
+    if (made.size() > 1 && last >= 0) GoToRow(last);
+    FSelection = keep;
+    EnDisableEditControls();
+  }
   return ok;
 }
 
@@ -601,7 +732,10 @@ bool TfrmMDevices::EditSelected() {
     if (TConflictDetails* c = FModel.DeviceConflictSlot(s.Id)) ValidateSessionDevice(s, servant, *c);
   };
   if (!dlg.InitEditDialog(*session)) return false;
-  if (qtvcl::DialogRunner::ExecModal(&dlg) != QDialog::Accepted) return false;
+  FEditDeviceDialog = &dlg;
+  const bool accepted = qtvcl::DialogRunner::ExecModal(&dlg) == QDialog::Accepted;
+  FEditDeviceDialog = nullptr;
+  if (!accepted) return false;
   FModel.DeviceEdited(id);
   Refresh();
   return true;
@@ -619,15 +753,28 @@ void TfrmMDevices::ShowProfiles(const QString& deviceType, bool addAtOnce) {
   {
     // The dialog lets go of the profile it edits before the profiles move to this window.
     TdlgDeviceProfiles dlg(*model, LoadedPedModules(), CanModifyDevices(), this);
+    // On the given type, else on the current device's profile, else on its type.
     const std::vector<int> rows = SelectedRows();
-    dlg.InitDialog(!deviceType.isEmpty() ? deviceType
-                   : rows.empty()        ? QString()
-                                         : FRows[std::size_t(rows[0])].DeviceType);
+    const TMDeviceRow* current = rows.empty() ? nullptr : &FRows[std::size_t(rows[0])];
+    if (deviceType.isEmpty() && current && current->ProfileId != 0)
+      dlg.InitDialog(current->ProfileId);
+    else
+      dlg.InitDialog(!deviceType.isEmpty() ? deviceType : current ? current->DeviceType : QString());
     if (addAtOnce) QTimer::singleShot(0, &dlg, [&dlg] { dlg.AddProfile(); });
+    FProfilesDialog = &dlg;
     accepted = qtvcl::DialogRunner::ExecModal(&dlg) == QDialog::Accepted;
+    FProfilesDialog = nullptr;
   }
   if (accepted && model->Changed()) {
-    FModel.TakeProfilesFromDialog();
+    // The devices of changed profiles get their plug-ins' verdicts again, each profile prepared once.
+    const std::vector<std::int64_t> recheck = FModel.TakeProfilesFromDialog();
+    if (!recheck.empty()) {
+      try {
+        UpdateDevicesInternalConflicts(FModel, recheck);
+      } catch (const std::exception& e) {
+        ShowErrorDlg(QString::fromLocal8Bit(e.what()));
+      }
+    }
     Refresh();
   }
 }

@@ -11,6 +11,9 @@
 #include "forms/devices/MDevicesModel.h"
 
 class QAction;
+class TdlgAddEditDevice;
+class TdlgDeviceProfiles;
+class TdlgEditDevice;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -44,6 +47,7 @@ public:
   bool EditSelected();
   // The new-device wizard; the devices it describes join the working copy. True after its OK.
   bool InsertDevices();
+  bool MassOperation() const { return FMassOperation; }
   // Sets the screen names of the selected devices by the rule (TScreenNameFuncType) through their
   // plug-ins; answers how many changed.
   int SetScreenName(int rule);
@@ -54,12 +58,19 @@ public:
   // "Show Assignment..." / "Show Device Status...": the window of the class opened or brought to
   // the front and asked to locate the current device; false without a stored current device.
   bool ShowInWindow(const QString& windowClass);
+  // "&HTTPS Settings...": the certificate management window on its HTTPS page; false when that
+  // window is not part of the program.
+  bool ShowHTTPSSettings();
   // Another administrator's change: the working copies take it, the plug-ins check both lists
   // again, and with unapplied changes the administrator is told what happened.
   void ProcessExternalChanges(const TAdminUINotification* notice);
   std::vector<TMDeviceRow> VisibleRows() const { return FRows; }
   // The index into the visible rows of the grid's current row, -1 when none.
   int CurrentRowIndex() const;
+  // The rows the administrator selected in the grid (indexes into the visible rows).
+  std::vector<int> GridSelectedRows() const;
+  // Makes the grid row of a visible row (an index into the rows) current.
+  void GoToRow(int index);
 
   QLineEdit* edQuickFilter;
   VelmGrid::TVedavoGrid* pvgDevices;
@@ -72,6 +83,7 @@ public:
   QAction* aUpdate;
   QAction* aRegenerate;
   QAction* aProvisioning;
+  QAction* aHTTPSSettings;  // the certificate management window on its HTTPS page
   QAction* aSetScreenName;  // the submenu "Set Screen Name to...", one item a rule
   QAction* aShowAssignment;    // the grid's pop-up
   QAction* aShowDeviceStatus;
@@ -82,8 +94,6 @@ private:
   void Refresh();
   void EnDisableEditControls();
   std::vector<int> SelectedRows() const;
-  // Makes the grid row of a visible row (an index into the rows) current.
-  void GoToRow(int index);
   bool CanModifyDevices() const;
 
   TMDevicesModel FModel;
@@ -92,10 +102,20 @@ private:
   std::unique_ptr<VelmGrid::TVedavoGridMediator> FMediator;
   int FLoadedStagger = -1;
   bool bInitLoad = false;
+  // A batch of new devices is being made (most actions wait); Cancel or the stop message ends it.
+  bool FMassOperation = false;
+  // The wizard and the editor while one is open (another administrator's change closes them).
+  TdlgAddEditDevice* FAddEditDeviceDialog = nullptr;
+  TdlgEditDevice* FEditDeviceDialog = nullptr;
+  TdlgDeviceProfiles* FProfilesDialog = nullptr;
+  bool FStopAdding = false;
 
 protected:
   bool event(QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  // The conflict line's hint follows the window.
+  void moveEvent(QMoveEvent* e) override;
   // A letter or digit typed in the grid goes to the quick filter; Up and Down in the filter go
   // back to the grid.
   bool eventFilter(QObject* watched, QEvent* event) override;

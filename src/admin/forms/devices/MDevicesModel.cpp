@@ -243,6 +243,7 @@ TMDeviceRow mdevRow(const TResidentDevice& dev, const QHash<qint64, QString>& lo
   r.UniqueID = dev.UniqueId();
   r.DeviceType = dev.DeviceType();
   const TDeviceProfile* p = dev.Profile();
+  r.ProfileId = p ? key(p->GetObjectId()) : 0;
   r.ProfileName = p ? p->Name() : QString();
   r.SupportsUpdate = p && p->SupportsSIPBasedUpdate();
   r.MAC = dev.MACAddress();
@@ -581,6 +582,8 @@ QString TMDevicesModel::ComposeExternalChangesMessage(const TMDevicesExternalCha
   return message;
 }
 
+bool TMDevicesModel::DevicesChanged() const { return d->devices.Changed(); }
+
 std::vector<std::int64_t> TMDevicesModel::DeviceIds() const {
   std::vector<std::int64_t> ids;
   ids.reserve(std::size_t(d->devices.Count()));
@@ -814,6 +817,16 @@ int TMDevicesModel::ForEachProfile(
   return n;
 }
 
+QString TMDevicesModel::DeviceConflictText(std::int64_t id) const {
+  const auto* dev = static_cast<const TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(id)));
+  if (!dev || dev->ConflictList.Count() == 0) return QString();
+  const TConflictDetails& c = dev->ConflictList.ConflictContainers(0).ConflictDetails;
+  QStringList parts;
+  for (const QString& part : {dev->GetConflictSubTypeName(c.SubType()), c.Details()})
+    if (!part.isEmpty()) parts << part;
+  return parts.join(QLatin1String(": "));
+}
+
 TConflictDetails* TMDevicesModel::DeviceConflictSlot(std::int64_t id) {
   auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(id)));
   return dev ? &dev->InternalConflict : nullptr;
@@ -826,7 +839,12 @@ std::pair<int, QString> TMDevicesModel::DeviceInternalConflict(std::int64_t id) 
 }
 
 void TMDevicesModel::DeviceEdited(std::int64_t id) {
-  if (auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(id)))) dev->SetStateModifiedIfNotNew();
+  if (auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(id)))) {
+    dev->SetStateModifiedIfNotNew();
+    // The plug-in asked for the profile to be sent again with the device.
+    if (dev->UpdateProfileRequired)
+      if (TDeviceProfile* p = dev->Profile()) p->SetStateModifiedIfNotNew();
+  }
   // The plug-in's frame wrote the device's ids and addresses past the list's indexes.
   d->devices.ReBuildIndexes();
   FChanged = true;
@@ -838,8 +856,14 @@ std::unique_ptr<TDeviceProfilesModel> TMDevicesModel::ProfilesForDialog() {
   return std::make_unique<TDeviceProfilesModel>(*d->dialogProfiles, &d->devices);
 }
 
-void TMDevicesModel::TakeProfilesFromDialog() {
-  if (!d->dialogProfiles) return;
+std::vector<std::int64_t> TMDevicesModel::TakeProfilesFromDialog() {
+  std::vector<std::int64_t> recheck;
+  if (!d->dialogProfiles) return recheck;
+  // The profiles the dialog changed: their devices get their plug-ins' verdicts again.
+  QSet<std::int64_t> changed;
+  for (int i = 0; i < d->dialogProfiles->Count(); ++i)
+    if (d->dialogProfiles->Profiles(i)->InternalObjectState() == iosModified)
+      changed.insert(key(d->dialogProfiles->Profiles(i)->GetObjectId()));
   d->profiles.MergeWithGhost(*d->dialogProfiles);
   for (int i = 0; i < d->profiles.Count(); ++i) {
     TDeviceProfile* p = d->profiles.Profiles(i);
@@ -850,4 +874,10 @@ void TMDevicesModel::TakeProfilesFromDialog() {
   }
   d->dialogProfiles.reset();
   FChanged = true;
+  for (int i = 0; i < d->devices.Count(); ++i) {
+    const TResidentDevice* dev = d->devices.Devices(i);
+    if (dev->InternalObjectState() != iosDeleted && changed.contains(key(dev->ProfileId())))
+      recheck.push_back(key(dev->DeviceId()));
+  }
+  return recheck;
 }

@@ -30,6 +30,7 @@ class TDeviceProfilesModel;
 
 struct TMDeviceRow {
   std::int64_t Id = 0;
+  std::int64_t ProfileId = 0;  // 0 without a profile
   bool Stored = false;  // not a fake id
   QString UniqueID, DeviceType, ProfileName, MAC, Address, Greeting;
   QString Location, DHCPStart, DHCPEnd, AssignedContact;
@@ -147,6 +148,9 @@ public:
   int ForEachProfile(const std::function<void(const QString& type, IDeviceProfile* profile, TConflictDetails& conflict)>& fn);
   // The servant's device-list questions over the working copies.
   TDPServantLists ServantLists();
+  // The device's first conflict as its kind's name and details joined by ": " (an empty part
+  // left out); empty without conflicts.
+  QString DeviceConflictText(std::int64_t id) const;
   // Where the device keeps its plug-in's verdict (null for an unknown device).
   TConflictDetails* DeviceConflictSlot(std::int64_t id);
   // The device's internal conflict: its type (octNone when none) and details.
@@ -162,7 +166,8 @@ public:
   std::vector<TProfileDevices> DevicesByProfile(const std::vector<std::int64_t>& ids) const;
   // The session of a device of the working copy; null for an unknown or deleted device.
   std::unique_ptr<TDeviceEditSession> EditSession(std::int64_t id);
-  // After the editor's OK: the device counts as changed.
+  // After the editor's OK: the device counts as changed, and its profile too when the plug-in
+  // asked for the profile to be updated.
   void DeviceEdited(std::int64_t id);
 
   // Another administrator's change: the profile working copy takes it when the notice holds
@@ -173,6 +178,8 @@ public:
   static QString ComposeExternalChangesMessage(const TMDevicesExternalChange& change);
   // The devices not marked deleted, in list order.
   std::vector<std::int64_t> DeviceIds() const;
+  // Whether the device working copy holds new, changed or deleted devices.
+  bool DevicesChanged() const;
 
   // Writes both working copies in one transaction (after the limit check); false with a message
   // when refused. stagger < 0: the setting is not written.
@@ -181,7 +188,9 @@ public:
 
   // The profiles dialog's list: a clone of the working copy and, after OK, taking it back.
   std::unique_ptr<TDeviceProfilesModel> ProfilesForDialog();
-  void TakeProfilesFromDialog();
+  // Takes the dialog's list back; answers the devices (not marked deleted) of the profiles the
+  // dialog changed.
+  std::vector<std::int64_t> TakeProfilesFromDialog();
 
   TDeviceProfileList& Profiles();
   TResidentDeviceList& Devices();

@@ -1,4 +1,4 @@
-// The device status rows against velmsim (127.0.177.1): registrations that tests add, change and
+// The device status rows against velmsim (127.0.0.176): registrations that tests add, change and
 // let expire reach the rows through the session's change journal; the filter and the texts.
 #include <gtest/gtest.h>
 
@@ -10,8 +10,10 @@
 #include "forms/devices/DeviceStatus.h"
 #include "forms/devices/DeviceStatusModel.h"
 #include "qtvcl/MessageBus.h"
+#include "utc/UTCWrapper.h"
 
 #include <QApplication>
+#include <cstring>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -43,14 +45,14 @@ class DeviceStatus : public ::testing::Test {
  protected:
   void SetUp() override {
     InstallCentralLists();
-    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.177.1"), QLatin1String(kPassword)));
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.0.176"), QLatin1String(kPassword)));
   }
   void TearDown() override {
     FreeGlobalClasses();
     disconnect_from_velm();
   }
   Sim_DataManager& dm() { return system.sim->datamanager(); }
-  Sim_Fixture system{sim_options(177, 1, kPassword)};
+  Sim_Fixture system{sim_options(0, 176, kPassword)};
 };
 
 Sim_DataManager::Registration reg(const char* uid, std::uint32_t ip, const char* agent) {
@@ -230,6 +232,74 @@ TEST_F(DeviceStatus, RowsAreLocatedAndShowTheirManagedDeviceElsewhere) {
   EXPECT_TRUE(steps.empty());  // short lists show no progress
   model.Load(many);
   EXPECT_EQ(w.pbProgress->value(), 0);
+}
+
+// The selected device stays selected when rows before it go or the list is read again.
+TEST_F(DeviceStatus, TheSelectedDeviceStaysSelectedAcrossUpdates) {
+  for (const char* uid : {"sel-a", "sel-b", "sel-c"}) dm().set_registration(reg(uid, 0x0A000080, "Softphone"));
+  TfrmDeviceStatus w;
+  w.LoadInitData();
+  ASSERT_EQ(w.Model().RowCount(), 3);
+  EXPECT_EQ(w.CurrentModelRow(), 0);  // the first row at first
+  int c = -1;
+  for (int i = 0; i < 3; ++i)
+    if (w.Model().Row(i).UniqueID == QLatin1String("sel-c")) c = i;
+  ASSERT_GE(c, 0);
+  w.sgDispDevices->SetDataRow(w.sgDispDevices->FindDataRow(VelmGrid::TVedavoGridMediator::IntToRowData(c, -1)));
+  const auto current = [&w] { return w.CurrentModelRow() >= 0 ? w.Model().Row(w.CurrentModelRow()).UniqueID : QString(); };
+  ASSERT_EQ(current(), QStringLiteral("sel-c"));
+  dm().expire_registration("sel-a");  // an unmanaged registration goes: the rows renumber
+  qtvcl::MessageBus::Send(&w, 2228);
+  ASSERT_EQ(w.Model().RowCount(), 2);
+  EXPECT_EQ(current(), QStringLiteral("sel-c"));
+  w.LoadInitData();
+  EXPECT_EQ(current(), QStringLiteral("sel-c"));
+}
+
+// Sorted by address, a device whose address changes moves to its new place on the next tick.
+TEST_F(DeviceStatus, AChangedSortedTextSortsTheRowsAgain) {
+  dm().set_registration(reg("sort-a", 0x0A000001, "Softphone"));
+  dm().set_registration(reg("sort-b", 0x0A000002, "Softphone"));
+  TfrmDeviceStatus w;
+  w.LoadInitData();
+  ASSERT_EQ(w.Model().RowCount(), 2);
+  for (int i = 0; i < w.sgDispDevices->Columns()->Count(); ++i) {
+    VelmGrid::TVedavoGridColumn* c = w.sgDispDevices->Columns()->AllItems(i);
+    c->SortOrder = c->Tag() == col_IP ? 0 : -1;
+    c->SortDescending = false;
+  }
+  w.sgDispDevices->Sort();
+  const int idCol = w.ColMap()[col_DevId];
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(w.sgDispDevices, idCol, 0), QStringLiteral("sort-a"));
+  dm().set_registration(reg("sort-a", 0x0A000009, "Softphone"));
+  qtvcl::MessageBus::Send(&w, 2228);
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(w.sgDispDevices, idCol, 0), QStringLiteral("sort-b"));
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(w.sgDispDevices, idCol, 1), QStringLiteral("sort-a"));
+}
+
+// A registration without a display name shows the greeting of the managed device of that unique
+// id; a device configured on this system names the default location (none here: empty).
+TEST_F(DeviceStatus, AnEmptyDisplayNameShowsTheManagedDevicesGreeting) {
+  const std::int32_t profile = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile,
+                                           device_profile_row("P"));
+  Sim_DataManager::Row row = device_row("greet1", profile);
+  Managed_Device d;
+  std::memset(static_cast<void*>(&d), 0, sizeof d);
+  std::strncpy(d.Unique_ID, "greet1", sizeof d.Unique_ID - 1);
+  d.Device_Profile_ID = RecDB_ID{0, profile};
+  d.Normal_Location_ID = RecDB_ID{0, -1};
+  d.Enabled = true;
+  char greeting[] = "Front desk";
+  d.Greeting = greeting;
+  row.value = sim_xdr_encode(&xdr_Managed_Device, &d);
+  other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, row);
+  Sim_DataManager::Registration r = reg("greet1", 0x0A000090, "TarnM Birch");
+  r.display = "\"\"";
+  dm().set_registration(r);
+  TfrmDeviceStatus w;
+  w.LoadInitData();
+  ASSERT_EQ(w.Model().RowCount(), 1);
+  EXPECT_EQ(w.Model().Text(0, col_Display), QStringLiteral("Front desk"));
 }
 
 TEST(DeviceStatusFilter, MasksTransportsAndAddresses) {

@@ -1,4 +1,4 @@
-// The managed devices window against velmsim (127.0.176.1) with DP_TarnM loaded: opening writes
+// The managed devices window against velmsim (127.0.0.175) with DP_TarnM loaded: opening writes
 // nothing unless the administrator agrees to store the default profiles, a device added and
 // applied gets its phone file in the TFTP area, the update command reaches the system, and the
 // managed-device limit stops an Apply.
@@ -35,6 +35,7 @@
 #include "grid/VedavoGridColumns.h"
 #include "grid/VedavoGridMediator.h"
 #include "grid/SmallDialogs.h"
+#include <QTabWidget>
 #include <QTimer>
 #include "core/MessageDlg.h"
 #include "core/ResidentDevices.h"
@@ -47,7 +48,10 @@ void RegisterConfigurationModules();
 #include "core/WindowRegistry.h"
 #include "forms/devices/DeviceSelectionDlg.h"
 #include "forms/devices/DeviceUpdateConfirm.h"
+#include "forms/devices/DeviceConflictLine.h"
 #include "forms/devices/MDevices.h"
+#include <QTreeWidgetItemIterator>
+#include <QTreeWidget>
 #include "forms/devices/DeviceScreenNames.h"
 #include "forms/devices/DeviceVelmSystems.h"
 #include "forms/devices/DevicesMediator.h"
@@ -103,7 +107,7 @@ class MDevices : public ::testing::Test {
  protected:
   void SetUp() override {
     InstallCentralLists();
-    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.176.1"), QLatin1String(kPassword)));
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.0.175"), QLatin1String(kPassword)));
     Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
     qtvcl::DialogRunner::ClearScript();
   }
@@ -132,7 +136,7 @@ class MDevices : public ::testing::Test {
     return files;
   }
 
-  Sim_Fixture system{sim_options(176, 1, kPassword)};
+  Sim_Fixture system{sim_options(0, 175, kPassword)};
 };
 
 TEST_F(MDevices, OpeningWritesNothingUntilTheAdministratorAgrees) {
@@ -393,6 +397,9 @@ TEST_F(MDevices, TheWizardAddsOneDeviceAndAMacList) {
   });
   utcCall(*window, utc_command, "Insert");
   ASSERT_EQ(w.VisibleRows().size(), 3u);
+  // The last device of the list is current.
+  ASSERT_GE(w.CurrentRowIndex(), 0);
+  EXPECT_EQ(w.VisibleRows()[std::size_t(w.CurrentRowIndex())].MAC, QStringLiteral("024F1D000022"));
 
   // Cancel on the frame page leaves nothing behind.
   qtvcl::DialogRunner::PushScript([](QDialog* d) {
@@ -856,6 +863,95 @@ TEST_F(MDevices, ExternalChangesReachTheWorkingCopyAndAreReported) {
       << SuppressedMessages().back().toStdString();
 }
 
+// Another administrator's change while the wizard is open: the wizard tells so and ends with
+// Cancel (its device goes), and the window takes the change.
+TEST_F(MDevices, AnExternalChangeClosesTheOpenWizard) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  const std::int64_t birch = birchProfile(w);
+  TResidentDevice other;
+  other.SetDeviceId(DB_ID{0, 8001});
+  other.SetUniqueId(QStringLiteral("ext9"));
+  other.SetProfileId(DB_ID{quint32(std::uint64_t(birch) >> 32), qint32(std::uint32_t(birch))});
+  std::vector<Managed_Device> added{other.Record()}, updated;
+  std::vector<RecDB_ID> deleted;
+  TAdminUINotification n = mdevNotice(added, updated, deleted);
+  const qsizetype shown = SuppressedMessages().size();
+  bool closed = false;
+  qtvcl::DialogRunner::PushScript([&w, &n, &closed](QDialog* d) {
+    std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));
+    utcCall(*wz, utc_set, "DeviceType", QStringLiteral("TarnM Birch"));
+    EXPECT_EQ(utcCall(*wz, utc_command, "Next"), 0);
+    EXPECT_EQ(w.Model().Rows().size(), 1u);  // the wizard's device
+    qtvcl::MessageBus::Send(&w, VELM_EXT_CHANGE_NOTIFICATION, reinterpret_cast<qintptr>(&n), 0);
+    closed = !d->isVisible();
+    return d->result();
+  });
+  EXPECT_FALSE(w.InsertDevices());
+  EXPECT_TRUE(closed);
+  ASSERT_GT(SuppressedMessages().size(), shown);
+  EXPECT_TRUE(SuppressedMessages().contains(QStringLiteral(
+      "Another administrator of the Velm has changed the devices configuration. The dialog will now be closed.")));
+  ASSERT_EQ(w.VisibleRows().size(), 1u);
+  EXPECT_EQ(w.VisibleRows()[0].UniqueID, QStringLiteral("ext9"));
+}
+
+// Another administrator's profile change while the profiles dialog is open: the dialog's list
+// takes it, the tree shows it and the node along the path selected before is selected again (the
+// deepest one found when the profile itself went).
+TEST_F(MDevices, AnExternalProfileChangeReachesTheOpenProfilesDialog) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  TDeviceProfileList& profiles = w.Model().Profiles();
+  DB_ID birch{0, -1};
+  for (int i = 0; i < profiles.Count(); ++i)
+    if (profiles.Profiles(i)->DeviceType() == QLatin1String("TarnM Birch")) birch = profiles.Profiles(i)->GetObjectId();
+  ASSERT_FALSE(birch.dbID < 0);
+  TDeviceProfile remote(SIPDevice_Profile{});
+  remote.SetProfileId(DB_ID{0, 9001});
+  remote.SetDeviceType(QStringLiteral("TarnM Birch"));
+  remote.SetName(QStringLiteral("Remote"));
+  std::vector<SIPDevice_Profile> added{*remote.Record};
+  std::vector<RecDB_ID> gone{Rec(birch)};
+  TAdminUINotification n;
+  std::memset(static_cast<void*>(&n), 0, sizeof n);
+  n.add_SIPDevice_Profiles.List.len = 1;
+  n.add_SIPDevice_Profiles.List.val = added.data();
+  n.del_SIPDevice_Profiles.List.len = 1;
+  n.del_SIPDevice_Profiles.List.val = gone.data();
+  QString birchName;
+  for (int i = 0; i < profiles.Count(); ++i)
+    if (profiles.Profiles(i)->GetObjectId().dbID == birch.dbID) birchName = profiles.Profiles(i)->Name();
+  const auto pathOf = [](const QTreeWidgetItem* node) {
+    QStringList path;
+    for (; node; node = node->parent()) path.prepend(node->text(0));
+    return path;
+  };
+  QStringList before, after, names;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* tree = d->findChild<QTreeWidget*>(QStringLiteral("tvProfiles"));
+    EXPECT_NE(tree, nullptr);
+    if (!tree) return int(QDialog::Rejected);
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+      if ((*it)->text(0) == birchName) tree->setCurrentItem(*it);
+    before = pathOf(tree->currentItem());
+    qtvcl::MessageBus::Send(&w, VELM_EXT_CHANGE_NOTIFICATION, reinterpret_cast<qintptr>(&n), 0);
+    after = pathOf(tree->currentItem());
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) names << (*it)->text(0);
+    return int(QDialog::Rejected);
+  });
+  w.ShowProfiles(QStringLiteral("TarnM Birch"));
+  ASSERT_GE(before.size(), 2);
+  EXPECT_TRUE(names.contains(QStringLiteral("Remote"))) << names.join('|').toStdString();
+  EXPECT_FALSE(names.contains(before.back())) << names.join('|').toStdString();
+  EXPECT_EQ(after, before.mid(0, before.size() - 1));  // the type's node
+  // The window's own copy took it too.
+  EXPECT_FALSE(w.Model().ProfilesOfType(QStringLiteral("TarnM Birch")).empty());
+  EXPECT_EQ(w.Model().ProfilesOfType(QStringLiteral("TarnM Birch")).front().second, QStringLiteral("Remote"));
+}
+
 // The message's parts: counts with their plurals, the window's own edits involved, profiles, and
 // the devices dropped with a deleted profile.
 TEST(MDevicesExternalMessage, PartsByKindAndOwnEdits) {
@@ -964,6 +1060,231 @@ TEST_F(MDevices, EditNeedsThePluginAndAProfileAndClosingAsksFirst) {
   delete w;
 }
 
+// Rows selected in the grid are what Delete works on; a new filter lets go of them.
+TEST_F(MDevices, RowsSelectedInTheGridAreDeletedTogether) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  for (const char* id : {"m1", "m2", "m3"}) w.InsertDevice(birchProfile(w), QLatin1String(id), QString());
+  ASSERT_EQ(w.VisibleRows().size(), 3u);
+  const auto dataOf = [](int i) { return VelmGrid::TVedavoGridMediator::IntToRowData(i, -1); };
+  std::vector<VelmGrid::TRowData> picked{dataOf(0), dataOf(2)};
+  w.pvgDevices->SetSelectedRowsData(&picked, true);
+  EXPECT_EQ(w.GridSelectedRows(), (std::vector<int>{0, 2}));
+  const qsizetype before = qtvcl::DialogRunner::Asked().size();
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  w.DeleteSelected();
+  ASSERT_GT(qtvcl::DialogRunner::Asked().size(), before);
+  EXPECT_TRUE(qtvcl::DialogRunner::Asked().back().endsWith(QLatin1String("Delete 2 selected devices?")))
+      << qtvcl::DialogRunner::Asked().back().toStdString();
+  ASSERT_EQ(w.VisibleRows().size(), 1u);
+  EXPECT_EQ(w.VisibleRows()[0].UniqueID, QStringLiteral("m2"));
+  EXPECT_TRUE(w.GridSelectedRows().empty());
+}
+
+// The conflict line's open hint follows the window when it moves.
+TEST_F(MDevices, TheConflictHintFollowsTheWindow) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  w.setFixedSize(500, 300);
+  w.move(100, 100);
+  w.show();
+  w.frameConflictLine->UpdateConflict(2, 0, QString(), QString(40, QLatin1Char('x')).append(QStringLiteral(" too long ")).repeated(6));
+  w.frameConflictLine->SetPersistentHint(true);
+  ASSERT_TRUE(w.frameConflictLine->ConflictHintVisible());
+  QWidget* hint = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top != &w && top->isVisible() && !qobject_cast<QDialog*>(top)) hint = top;
+  ASSERT_NE(hint, nullptr);
+  const QPoint before = hint->pos();
+  w.move(160, 140);
+  QApplication::processEvents();
+  EXPECT_EQ(hint->pos() - before, QPoint(60, 40));
+  w.frameConflictLine->SetPersistentHint(false);
+}
+
+// A window that cannot read the lists says why and closes once it is shown.
+TEST_F(MDevices, AWindowThatCannotLoadClosesWhenShown) {
+  CentralLists().ResidentDeviceProfiles->Clear();
+  CentralLists().ResidentDevices->Clear();
+  disconnect_from_velm();
+  const qsizetype shown = SuppressedMessages().size();
+  auto* w = new TfrmMDevices;
+  w->Open();
+  EXPECT_GT(SuppressedMessages().size(), shown);
+  w->show();
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  EXPECT_FALSE(w->isVisible());
+  delete w;
+}
+
+// Enter in the grid edits the current device.
+TEST_F(MDevices, EnterInTheGridEditsTheDevice) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  w.InsertDevice(birchProfile(w), QStringLiteral("enter1"), QString());
+  w.GoToRow(0);
+  const qsizetype before = qtvcl::DialogRunner::Asked().size();
+  qtvcl::DialogRunner::PushAnswer(QDialog::Rejected);
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(w.pvgDevices, &enter);
+  ASSERT_GT(qtvcl::DialogRunner::Asked().size(), before);  // the editor was shown
+  EXPECT_TRUE(qtvcl::DialogRunner::Asked().back().startsWith(QLatin1String("Edit TarnM Birch Device")))
+      << qtvcl::DialogRunner::Asked().back().toStdString();
+}
+
+// A device whose plug-in asks for its profile to be updated takes the profile along after the
+// editor's OK.
+TEST_F(MDevices, AnEditedDeviceTakesItsProfileAlongWhenThePluginAsks) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  w.InsertDevice(birchProfile(w), QStringLiteral("upd1"), QString());
+  ASSERT_TRUE(w.ApplyChanges(false));
+  TResidentDevice* dev = w.Model().VisibleDevices().VisbleItem(0);
+  ASSERT_NE(dev->Profile(), nullptr);
+  ASSERT_EQ(dev->Profile()->InternalObjectState(), iosInitial);
+  const std::int64_t id = w.VisibleRows()[0].Id;
+  w.Model().DeviceEdited(id);
+  EXPECT_EQ(dev->InternalObjectState(), iosModified);
+  EXPECT_EQ(dev->Profile()->InternalObjectState(), iosInitial);  // not asked
+  dev->UpdateProfileRequired = true;
+  w.Model().DeviceEdited(id);
+  EXPECT_EQ(dev->Profile()->InternalObjectState(), iosModified);
+}
+
+// Profiles changed in the profiles dialog: their devices get their plug-ins' verdicts again, the
+// devices of other profiles keep theirs.
+TEST_F(MDevices, DevicesOfProfilesChangedInTheDialogAreCheckedAgain) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  // A profile of our own, stored.
+  qtvcl::DialogRunner::PushScript([](QDialog* p) {
+    std::unique_ptr<TUTCGenericWrapper> pw(WrapperManager()->GetWrapper(p));
+    qtvcl::DialogRunner::PushScript([](QDialog* a) {
+      std::unique_ptr<TUTCGenericWrapper> add(WrapperManager()->GetWrapper(a));
+      EXPECT_EQ(utcCall(*add, utc_set, "PhoneType", QStringLiteral("TarnM Birch")), 0);
+      EXPECT_EQ(utcCall(*add, utc_set, "ProfileName", QStringLiteral("Desk")), 0);
+      EXPECT_EQ(utcCall(*add, utc_command, "OK"), 0);
+      return a->result();
+    });
+    utcCall(*pw, utc_command, "New");
+    EXPECT_EQ(utcCall(*pw, utc_command, "OK"), 0);
+    return p->result();
+  });
+  w.ShowProfiles(QStringLiteral("TarnM Birch"));
+  std::int64_t desk = 0;
+  for (const auto& [id, name] : w.Model().ProfilesOfType(QStringLiteral("TarnM Birch")))
+    if (name == QLatin1String("Desk")) desk = id;
+  ASSERT_NE(desk, 0);
+  w.InsertDevice(desk, QStringLiteral("chk1"), QString());
+  w.InsertDevice(birchProfile(w), QStringLiteral("chk2"), QString());
+  ASSERT_TRUE(w.ApplyChanges(false));
+  ASSERT_EQ(w.VisibleRows().size(), 2u);
+  for (const TMDeviceRow& r : w.VisibleRows()) w.Model().DeviceConflictSlot(r.Id)->SetDetails(QStringLiteral("stale"));
+  // Renamed in the dialog: the profile is modified.
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    auto* tree = d->findChild<QTreeWidget*>(QStringLiteral("tvProfiles"));
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+      if ((*it)->text(0) == QLatin1String("Desk")) tree->setCurrentItem(*it);
+    std::unique_ptr<TUTCGenericWrapper> pw(WrapperManager()->GetWrapper(d));
+    EXPECT_EQ(utcCall(*pw, utc_set, "Rename", QStringLiteral("Desk 2")), 0);
+    EXPECT_EQ(utcCall(*pw, utc_command, "OK"), 0);
+    return d->result();
+  });
+  w.ShowProfiles();
+  // The dialog opens on the current device's profile.
+  QString chk2Profile;
+  for (int i = 0; i < int(w.VisibleRows().size()); ++i)
+    if (w.VisibleRows()[std::size_t(i)].UniqueID == QLatin1String("chk2")) {
+      w.SelectRows({i});
+      chk2Profile = w.VisibleRows()[std::size_t(i)].ProfileName;
+    }
+  QString opened;
+  qtvcl::DialogRunner::PushScript([&opened](QDialog* d) {
+    auto* tree = d->findChild<QTreeWidget*>(QStringLiteral("tvProfiles"));
+    opened = tree && tree->currentItem() ? tree->currentItem()->text(0) : QString();
+    return int(QDialog::Rejected);
+  });
+  w.ShowProfiles();
+  EXPECT_EQ(opened, chk2Profile);
+  for (int i = 0; i < int(w.VisibleRows().size()); ++i)
+    if (w.VisibleRows()[std::size_t(i)].UniqueID == QLatin1String("chk1")) w.SelectRows({i});
+  qtvcl::DialogRunner::PushScript([&opened](QDialog* d) {
+    auto* tree = d->findChild<QTreeWidget*>(QStringLiteral("tvProfiles"));
+    opened = tree && tree->currentItem() ? tree->currentItem()->text(0) : QString();
+    return int(QDialog::Rejected);
+  });
+  w.ShowProfiles();
+  EXPECT_EQ(opened, QStringLiteral("Desk 2"));
+  for (const TMDeviceRow& r : w.VisibleRows()) {
+    const auto [type, details] = w.Model().DeviceInternalConflict(r.Id);
+    if (r.UniqueID == QLatin1String("chk1")) {
+      EXPECT_EQ(r.ProfileName, QStringLiteral("Desk 2"));
+      EXPECT_NE(details, QStringLiteral("stale"));
+    } else {
+      EXPECT_EQ(details, QStringLiteral("stale")) << r.UniqueID.toStdString();
+    }
+  }
+}
+
+// The conflict line shows the current device's first conflict beside the status line; a device
+// without conflicts leaves the status alone.
+TEST_F(MDevices, TheConflictLineNamesTheCurrentDevicesConflict) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  w.setFixedSize(900, 300);
+  w.show();
+  w.InsertDevice(birchProfile(w), QStringLiteral("Dup1"), QString());
+  w.InsertDevice(birchProfile(w), QStringLiteral("Dup1"), QString());
+  w.InsertDevice(birchProfile(w), QStringLiteral("fine"), QString());
+  auto* description = w.frameConflictLine->lbConflictDescription;
+  auto* message = w.frameConflictLine->lbConflictMessage;
+  for (int i = 0; i < 3; ++i) {
+    w.GoToRow(i);
+    QApplication::processEvents();
+    if (w.VisibleRows()[std::size_t(i)].UniqueID == QLatin1String("fine")) {
+      EXPECT_FALSE(description->isVisible());
+      EXPECT_TRUE(message->text().startsWith(QLatin1String("Apply and Update functions are blocked"))) << message->text().toStdString();
+    } else {
+      const QString text = w.Model().DeviceConflictText(w.VisibleRows()[std::size_t(i)].Id);
+      EXPECT_FALSE(text.isEmpty());
+      EXPECT_TRUE(description->isVisible());
+      EXPECT_TRUE(description->text().startsWith(QLatin1String("Apply and Update functions are blocked")));
+      EXPECT_TRUE(text.startsWith(message->text().left(10))) << message->text().toStdString() << " / " << text.toStdString();
+    }
+  }
+}
+
+// "&HTTPS Settings..." opens the certificate management window (a stand-in here) on its HTTPS
+// page, modal.
+TEST_F(MDevices, HttpsSettingsOpenTheCertificateWindowOnItsHttpsPage) {
+  TWindowRegistry::Register(QStringLiteral("TfrmCertManagement"), [](QWidget* owner) -> QWidget* {
+    auto* d = new QDialog(owner);
+    auto* pages = new QTabWidget(d);
+    pages->setObjectName(QStringLiteral("pcCertificates"));
+    for (const char* t : {"Certificate", "Certificate Chain", "HTTPS Server Settings"})
+      pages->addTab(new QWidget(pages), QLatin1String(t));
+    return d;
+  });
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  QString page;
+  qtvcl::DialogRunner::PushScript([&page](QDialog* d) {
+    auto* pages = d->findChild<QTabWidget*>(QStringLiteral("pcCertificates"));
+    page = pages ? pages->tabText(pages->currentIndex()) : QString();
+    return int(QDialog::Rejected);
+  });
+  EXPECT_TRUE(w.aHTTPSSettings->isEnabled());
+  w.aHTTPSSettings->trigger();
+  EXPECT_EQ(page, QStringLiteral("HTTPS Server Settings"));
+}
+
 TEST_F(MDevices, QuickFilterNarrowsTheGrid) {
   qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
@@ -1020,7 +1341,7 @@ TEST_F(MDevices, GroupFactsComeFromTheSystemsNetworkGroup) {
 
   auto edit = TVelmGroupsAll::Create();
   edit->MakeNewMaster(QStringLiteral("HQ"), QStringLiteral("group-secret-176"), QStringLiteral("Head office"));
-  edit->Group->AddMember(2, 2, QStringLiteral("127.0.176.3"), QStringLiteral("Branch"));
+  edit->Group->AddMember(2, 2, QStringLiteral("127.0.0.178"), QStringLiteral("Branch"));
   edit->Local->my_failover = 2;
   edit->Save();
   for (int i = 0; i < 200 && GlobalVelmGroup().Group->Members()->Count() != 2; ++i) {
@@ -1038,7 +1359,7 @@ TEST_F(MDevices, GroupFactsComeFromTheSystemsNetworkGroup) {
   EXPECT_EQ(g->Nodes[0].Name, QStringLiteral("Head office"));
   EXPECT_EQ(g->Nodes[1].MemberId, 2);
   EXPECT_EQ(g->Nodes[1].Name, QStringLiteral("Branch"));
-  EXPECT_EQ(g->Nodes[1].Address, QStringLiteral("127.0.176.3"));
+  EXPECT_EQ(g->Nodes[1].Address, QStringLiteral("127.0.0.178"));
   ResetGroupRoleCache();
 }
 
@@ -1375,7 +1696,8 @@ TEST_F(MDevices, CancelInTheProgressBoxStopsTheMacList) {
   TfrmMDevices w;
   w.Open();
   std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
-  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+  bool waited = false;
+  qtvcl::DialogRunner::PushScript([&w, &waited](QDialog* d) {
     std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));
     utcCall(*wz, utc_set, "DeviceType", QStringLiteral("TarnM Birch"));
     EXPECT_EQ(utcCall(*wz, utc_set, "Mode", QStringLiteral("multiple")), 0);
@@ -1384,13 +1706,21 @@ TEST_F(MDevices, CancelInTheProgressBoxStopsTheMacList) {
                       QStringLiteral("02-4F-1D-00-00-91\n02-4F-1D-00-00-92\n02-4F-1D-00-00-93\n02-4F-1D-00-00-94")),
               0);
     EXPECT_EQ(utcCall(*wz, utc_command, "Finish"), 0);
-    // Once the batch runs, its progress box is pressed Cancel.
-    QTimer::singleShot(0, [] {
+    // Once the batch runs, the actions that change the lists wait, and its progress box is
+    // pressed Cancel.
+    QTimer::singleShot(0, [&w, &waited] {
+      waited = w.MassOperation() && !w.aInsert->isEnabled() && !w.btnApply->isEnabled() && !w.btnClose->isEnabled() &&
+               !w.aProfiles->isEnabled();
       for (QWidget* top : QApplication::topLevelWidgets())
         if (auto* box = qobject_cast<VelmGrid::TdlgProgress*>(top); box && box->isVisible()) box->CancelButton()->click();
     });
     return d->result();
   });
   utcCall(*window, utc_command, "Insert");
+  EXPECT_TRUE(waited);
+  EXPECT_FALSE(w.MassOperation());
+  EXPECT_TRUE(w.aInsert->isEnabled());
+  EXPECT_TRUE(w.btnApply->isEnabled());
   EXPECT_EQ(w.VisibleRows().size(), 1u);
+  EXPECT_EQ(w.CurrentRowIndex(), 0);  // the device made is current
 }

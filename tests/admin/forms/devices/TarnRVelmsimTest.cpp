@@ -1,5 +1,5 @@
 // A TarnR Maple gateway profile made in VelmAdmin's device profiles dialog with the real DP_TarnR
-// plug-in, committed to velmsim (127.0.190.1) and read back from the system: WAN address, DHCP
+// plug-in, committed to velmsim (127.0.0.177) and read back from the system: WAN address, DHCP
 // server, two filter rules, a static route and the VPN. A TarnBase profile with VLANs and a device
 // of it added in the managed devices window, applied and read back.
 #include <gtest/gtest.h>
@@ -54,7 +54,7 @@ class TarnRVelmsim : public ::testing::Test {
  protected:
   void SetUp() override {
     InstallCentralLists();
-    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.190.1"), QLatin1String(kPassword)));
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.0.177"), QLatin1String(kPassword)));
     Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
     qtvcl::DialogRunner::ClearScript();
   }
@@ -62,7 +62,7 @@ class TarnRVelmsim : public ::testing::Test {
     FreeGlobalClasses();
     disconnect_from_velm();
   }
-  Sim_Fixture system{sim_options(190, 1, kPassword)};
+  Sim_Fixture system{sim_options(0, 177, kPassword)};
 };
 
 TEST_F(TarnRVelmsim, GatewayProfileIsAppliedAndReadBack) {
