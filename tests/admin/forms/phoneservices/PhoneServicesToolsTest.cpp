@@ -18,13 +18,27 @@
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
 #include "sim/Sim_Fixture.h"
+#include "sim/Sim_Login.h"
+#include "core/Globals.h"
+#include "core/Holidays.h"
+#include "core/InternMessages.h"
+#include "core/Login.h"
+#include "core/VelmConnection.h"
+#include "forms/autoattendant/frmHolidaysListU.h"
 #include "sim/Velmsim.h"
 
+#include "ChangeLogin.h"
+#include "HolidaysForm.h"
 #include "PhoneLists.h"
 #include "PhoneLookup.h"
 #include "ScreenPicture.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QTreeWidget>
 #include <QFont>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -352,6 +366,151 @@ TEST_F(ToolWindows, PhoneNumbersPatternAndLength) {
   EXPECT_EQ(w.cbPattern->count(), w.InsidePatterns().size());
 }
 
+// ---- Change Login ----------------------------------------------------------------------------------
+
+bool askedContains(const QString& text) {
+  for (const QString& a : DialogRunner::Asked())
+    if (a.contains(text)) return true;
+  return false;
+}
+
+TEST_F(ToolWindows, ChangeLoginRefusesTheLoggedInAdministratorBeforeAnyCall) {
+  // Any login call would fail: none is made.
+  ASSERT_TRUE(system.sim->configure("faults", "error:0x10010001=3"));
+  TdlgChangeLogin dlg;
+  EXPECT_EQ(dlg.cbUserName->currentText(), QStringLiteral("admin"));
+  dlg.edPassword->setText(QStringLiteral("whatever"));
+  dlg.btnOKClick();
+  EXPECT_TRUE(askedContains(QStringLiteral("User admin is already logged in")));
+  EXPECT_EQ(DialogRunner::Asked().size(), 1);
+  EXPECT_NE(dlg.result(), QDialog::Accepted);
+  ASSERT_TRUE(system.sim->configure("faults", ""));
+}
+
+TEST_F(ToolWindows, ChangeLoginErrorsKeepTheCurrentAdministrator) {
+  ASSERT_TRUE(system.sim->login().add_admin("second", "Second-Pw1"));
+  const QString before = Globals().CurrLogUsrAdminProfile.Name;
+  struct Case {
+    const char* user;
+    const char* password;
+    const char* fault;
+    const char* message;
+  } cases[] = {
+      {"second", "wrong", "", "The user name or password you have entered is incorrect"},
+      {"nobody", "Second-Pw1", "", "The user name or password you have entered is incorrect"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user);
+    DialogRunner::ClearScript();
+    ASSERT_TRUE(system.sim->configure("faults", c.fault));
+    TdlgChangeLogin dlg;
+    dlg.cbUserName->setEditText(QLatin1String(c.user));
+    dlg.edPassword->setText(QLatin1String(c.password));
+    dlg.btnOKClick();
+    EXPECT_TRUE(askedContains(QLatin1String(c.message))) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(Globals().CurrAdminLogin, QStringLiteral("admin"));
+    EXPECT_EQ(VelmConnection()->LoginName(), QStringLiteral("admin"));
+    EXPECT_EQ(Globals().CurrLogUsrAdminProfile.Name, before);
+  }
+}
+
+TEST_F(ToolWindows, ChangeLoginToAnotherAdministratorLoadsItsProfile) {
+  // A profile that may only look at holidays.
+  std::string access(80, '1');
+  access[IPC_DBMgr::artHolidays] = '2';
+  ASSERT_TRUE(system.sim->login().set_profile(2, "Holiday Viewers", access));
+  ASSERT_TRUE(system.sim->login().add_admin("second", "Second-Pw1", 2));
+  TdlgChangeLogin dlg;
+  dlg.cbUserName->setEditText(QStringLiteral("second"));
+  dlg.edPassword->setText(QStringLiteral("Second-Pw1"));
+  dlg.btnOKClick();
+  ASSERT_EQ(dlg.result(), QDialog::Accepted) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(VelmConnection()->LoginName(), QStringLiteral("second"));
+  EXPECT_EQ(Globals().CurrLogUsrAdminProfile.Name, QStringLiteral("Holiday Viewers"));
+  EXPECT_FALSE(Globals().CurrLogUsrAdminProfile.CanModify(IPC_DBMgr::artHolidays));
+  EXPECT_TRUE(Globals().CurrLogUsrAdminProfile.CanView(IPC_DBMgr::artHolidays));
+  EXPECT_EQ(LoadLoginHistory(QStringLiteral("name")).value(0), QStringLiteral("second"));
+  // The next dialog offers the name from its history.
+  TdlgChangeLogin next;
+  EXPECT_GE(next.cbUserName->findText(QStringLiteral("second")), 0);
+  EXPECT_EQ(next.cbUserName->currentText(), QStringLiteral("second"));
+}
+
+// ---- Holidays ----------------------------------------------------------------------------------
+
+// Answers the holiday dialog opened by Add with a name and a day.
+void scriptHoliday(const QString& name, const QDate& day) {
+  DialogRunner::PushScript([name, day](QDialog* d) {
+    auto* r = qobject_cast<TfrmHolidayRecord*>(d);
+    if (!r) return int(QDialog::Rejected);
+    r->edName->setText(name);
+    r->edDateFrom->setDate(day);
+    r->btOkClick();
+    return r->result();
+  });
+}
+
+QStringList storedHolidayNames() {
+  THolidayList list;
+  list.GetHolidayList();
+  QStringList names;
+  for (int i = 0; i < list.Count(); ++i) names.append(list[i]->Name);
+  return names;
+}
+
+TEST_F(ToolWindows, HolidaysAppliedAndReadBack) {
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  TfrmHolidays w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Holidays"));
+  EXPECT_FALSE(w.btnApply->isEnabled());
+  EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Close"));
+  scriptHoliday(QStringLiteral("Founders Day"), QDate(2027, 3, 14));
+  w.FrameHolidays->aAdd->trigger();
+  ASSERT_TRUE(w.FrameHolidays->HolidaysModified()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(w.btnApply->isEnabled());
+  EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Cancel"));
+  w.btnApply->click();
+  EXPECT_FALSE(w.btnApply->isEnabled());
+  EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Close"));
+  // Read back as a second administrator would: from the system.
+  EXPECT_TRUE(storedHolidayNames().contains(QStringLiteral("Founders Day")));
+
+  // Cancel with changes asks; Yes drops them and the window stays.
+  scriptHoliday(QStringLiteral("Harvest Day"), QDate(2027, 9, 20));
+  w.FrameHolidays->aAdd->trigger();
+  ASSERT_TRUE(w.FrameHolidays->HolidaysModified());
+  DialogRunner::ClearScript();
+  DialogRunner::PushAnswer(QMessageBox::Yes);
+  w.btnCloseCancel->click();
+  EXPECT_TRUE(askedContains(QStringLiteral("Discard Changes?")));
+  EXPECT_FALSE(w.FrameHolidays->HolidaysModified());
+  EXPECT_EQ(w.FrameHolidays->lvHolidays->topLevelItemCount(), 1);
+  EXPECT_FALSE(storedHolidayNames().contains(QStringLiteral("Harvest Day")));
+}
+
+TEST_F(ToolWindows, HolidaysReadOnlyAdministrator) {
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Access[IPC_DBMgr::artHolidays] = aatView;
+  TfrmHolidays w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Holidays (Read Only)"));
+  EXPECT_FALSE(w.FrameHolidays->aAdd->isEnabled());
+  EXPECT_FALSE(w.FrameHolidays->aEdit->isEnabled());
+  EXPECT_FALSE(w.FrameHolidays->aDelete->isEnabled());
+  EXPECT_FALSE(w.btnApply->isEnabled());
+  w.show();
+  w.btnCloseCancel->click();
+  EXPECT_TRUE(DialogRunner::Asked().isEmpty());
+  EXPECT_FALSE(w.isVisible());
+  // Rights come back on a re-login.
+  Globals().CurrLogUsrAdminProfile.Access[IPC_DBMgr::artHolidays] = aatYes;
+  qtvcl::MessageBus::Send(&w, VELM_ADMIN_RELOGIN, 0, 0);
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Holidays"));
+  EXPECT_TRUE(w.FrameHolidays->aAdd->isEnabled());
+}
+
 TEST_F(ToolWindows, Pictures) {
   TfrmPhoneLookup w;
   w.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -360,6 +519,46 @@ TEST_F(ToolWindows, Pictures) {
   screenpicture::Settle(300);
   screenpicture::Compare(w.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("phone-numbers"));
   w.hide();
+  {
+    Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+    TfrmHolidays h;
+    h.setAttribute(Qt::WA_DeleteOnClose, false);
+    scriptHoliday(QStringLiteral("Founders Day"), QDate(2027, 3, 14));
+    h.FrameHolidays->aAdd->trigger();
+    h.setFixedSize(460, 320);
+    h.show();
+    screenpicture::Settle(300);
+    screenpicture::Compare(h.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("holidays"));
+    h.hide();
+    DialogRunner::PushAnswer(QMessageBox::Yes);
+  }
+  {
+    TdlgChangeLogin d;
+    d.setFixedSize(360, 130);
+    d.show();
+    screenpicture::Settle(300);
+    screenpicture::Compare(d.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("change-login"));
+    d.hide();
+  }
+}
+
+// ---- last: a lost link leaves the program's connection-lost handling behind -----------------
+
+class ToolWindowsLinkLost : public ToolWindows {};
+
+TEST_F(ToolWindowsLinkLost, ChangeLoginWithTheSystemUnreachable) {
+  ASSERT_TRUE(system.sim->login().add_admin("second", "Second-Pw1"));
+  ASSERT_TRUE(system.sim->configure("faults", "reset:0x10010001"));
+  TdlgChangeLogin dlg;
+  dlg.cbUserName->setEditText(QStringLiteral("second"));
+  dlg.edPassword->setText(QStringLiteral("Second-Pw1"));
+  dlg.btnOKClick();
+  EXPECT_TRUE(askedContains(QStringLiteral("Unable to establish communication with the Velm system.")))
+      << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_NE(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(Globals().CurrAdminLogin, QStringLiteral("admin"));
+  EXPECT_TRUE(Globals().CurrLogUsrAdminProfile.Valid);
+  ASSERT_TRUE(system.sim->configure("faults", ""));
 }
 
 }  // namespace
