@@ -1,12 +1,46 @@
-// The area's small tool windows, registered with the window registry by class name at start-up.
+// The area's small tool windows, registered with the window registry by class name at start-up,
+// and the program's own dump files.
 #include "ChangeLogin.h"
+#include "ExceptionDumps.h"
 #include "HolidaysForm.h"
 #include "PhoneLookup.h"
+#include "SIPMonitor.h"
 
+#include "core/InternMessages.h"
+#include "core/MainForm.h"
 #include "core/WindowRegistry.h"
+#include "qtvcl/MessageBus.h"
 #include "utc/UTCWrapper.h"
 
+#include <QCoreApplication>
+
 namespace {
+
+// Once the main window ticks (connected, the crash reporter's agent set up), the dumps learn the
+// system's serial number and their signal handler goes in front; again after each login.
+class TDumpInstaller : public QObject {
+ public:
+  using QObject::QObject;
+  bool event(QEvent* e) override {
+    if (e->type() != qtvcl::BusMessageEvent::EventType()) return QObject::event(e);
+    const quint32 msg = static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg;
+    if ((msg == VELM_MONITOR_TIMER && !FDone) || msg == VELM_ADMIN_RELOGIN || msg == VELM_ADMIN_LOGIN) {
+      FDone = true;
+      exception_dumps::RefreshSystemInfo(true);
+      exception_dumps::InstallSignalDumps();
+    }
+    return true;
+  }
+
+ private:
+  bool FDone = false;
+};
+
+void StartExceptionDumps() {
+  exception_dumps::InstallSignalDumps();
+  auto* installer = new TDumpInstaller(QCoreApplication::instance());
+  qtvcl::MessageBus::RegisterWindow(installer);
+}
 
 const bool kPhoneServicesToolsRegistered = [] {
   RegisterPhoneLookup();
@@ -18,6 +52,12 @@ const bool kPhoneServicesToolsRegistered = [] {
   TWindowRegistry::Register(QStringLiteral("TfrmHolidays"), [](QWidget*) { return new TfrmHolidays; });
   RegisterFormWrapper(&TfrmHolidays::staticMetaObject,
                       [](QWidget* control) -> TUTCFormWrapper* { return new TUTCFormWrapper(control); });
+  TWindowRegistry::Register(QStringLiteral("TfrmSIPMonitor"), [](QWidget*) { return new TfrmSIPMonitor; });
+  RegisterFormWrapper(&TfrmSIPMonitor::staticMetaObject,
+                      [](QWidget* control) -> TUTCFormWrapper* { return new TUTCFormWrapper(control); });
+  MainFormServices().DumpAndNotify = &exception_dumps::DumpAndNotify;
+  // The signal dumps start with the application object.
+  qAddPreRoutine(StartExceptionDumps);
   return true;
 }();
 

@@ -19,6 +19,8 @@
 #include "qtvcl/MessageBus.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Login.h"
+#include "sim/Sim_Log_Server.h"
+#include "IPC_LogServer_SIP.h"
 #include "core/Globals.h"
 #include "core/Holidays.h"
 #include "core/InternMessages.h"
@@ -28,9 +30,11 @@
 #include "sim/Velmsim.h"
 
 #include "ChangeLogin.h"
+#include "ExceptionDumps.h"
 #include "HolidaysForm.h"
 #include "PhoneLists.h"
 #include "PhoneLookup.h"
+#include "SIPMonitor.h"
 #include "ScreenPicture.h"
 
 #include <QAction>
@@ -39,12 +43,19 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <QLabel>
+#include <QTableWidget>
 #include <QFont>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
 
 #include <ostream>
 #include <string>
@@ -262,6 +273,89 @@ TEST(PhoneLists, ParkServerSlots) {
   AddNumbersInUse(three, free);
   EXPECT_EQ(rangesOf(two, true), L({"80 ... 89"}));
   EXPECT_EQ(rangesOf(three, true), L({"810 ... 812"}));
+}
+
+// ---- the program's own dump files --------------------------------------------------------------
+
+using namespace exception_dumps;
+
+TEST(ExceptionDumps, NamesAndThrottle) {
+  const QDateTime t(QDate(2026, 12, 15), QTime(7, 5, 9));
+  EXPECT_EQ(DumpFileName(QStringLiteral("/x"), t), QStringLiteral("/x/aui.20261215.070509.dump"));
+  struct {
+    const char* name;
+    bool dump;
+  } names[] = {{"aui.20261215.070509.dump", true},  {"aui.20261215.0705.dump", false},
+               {"aui.20261215.070509.dmp", false},  {"VelmAdmin.1234.cr.core", false},
+               {"xaui.20261215.070509.dump", false}, {"aui.2026121a.070509.dump", false}};
+  for (const auto& n : names) EXPECT_EQ(IsDumpFileName(QLatin1String(n.name)), n.dump) << n.name;
+  EXPECT_TRUE(DumpDue(QDateTime(), t));
+  EXPECT_FALSE(DumpDue(t, t.addSecs(9 * 60 + 59)));
+  EXPECT_TRUE(DumpDue(t, t.addSecs(10 * 60)));
+}
+
+TEST(ExceptionDumps, PruningKeepsTheNewestOfTheProgramsOwnDumps) {
+  QTemporaryDir dir;
+  auto touch = [&](const QString& name) {
+    QFile f(dir.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  };
+  for (int i = 0; i < 25; ++i) touch(QStringLiteral("aui.20260101.0000%1.dump").arg(i, 2, 10, QLatin1Char('0')));
+  for (const char* other : {"VelmAdmin.1234.cr.core", "notes.txt", "aui.old.dump", "hang.log"}) touch(QLatin1String(other));
+  PruneDumps(dir.path());
+  QStringList dumps, others;
+  for (const QString& n : QDir(dir.path()).entryList(QDir::Files)) (IsDumpFileName(n) ? dumps : others).append(n);
+  ASSERT_EQ(dumps.size(), 19);
+  EXPECT_EQ(dumps.first(), QStringLiteral("aui.20260101.000006.dump"));
+  EXPECT_EQ(dumps.last(), QStringLiteral("aui.20260101.000024.dump"));
+  EXPECT_EQ(others.size(), 4);
+}
+
+TEST(ExceptionDumps, CallStackTextOfNestedErrors) {
+  EXPECT_EQ(CallStackText({{QStringLiteral("Outer failed"), QStringLiteral("a\r\nb")},
+                           {QStringLiteral("Inner (disk)"), QStringLiteral("c")}}),
+            QStringLiteral("Outer failed.\r\n\r\na\r\nb\r\n\r\nInner (disk)\r\n\r\nc\r\n"));
+  EXPECT_EQ(CallStackText({{QStringLiteral("Stop!"), QString()}}), QStringLiteral("Stop!"));
+  EXPECT_EQ(CallStackText({{QStringLiteral("done."), QString()}, {QStringLiteral("x9"), QString()}}),
+            QStringLiteral("done.\r\nx9."));
+}
+
+TEST(ExceptionDumps, DumpLayoutModeAndThrottle) {
+  const QString folder = DumpFolder();
+  ASSERT_FALSE(folder.isEmpty());
+  for (const QString& n : QDir(folder).entryList(QDir::Files)) QFile::remove(QDir(folder).filePath(n));
+  RefreshSystemInfo(false);
+  SystemInfo().Serial.clear();
+  ResetLastDumpTime();
+  DumpAndNotify(QStringLiteral("Access violation"));
+  DumpAndNotify(QStringLiteral("A second error at once"));
+  const QStringList files = QDir(folder).entryList(QDir::Files);
+  ASSERT_EQ(files.size(), 1) << files.join(QLatin1Char(' ')).toStdString();
+  const QString path = QDir(folder).filePath(files.first());
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray text = f.readAll();
+  EXPECT_TRUE(text.endsWith("\r\n"));
+  const QList<QByteArray> lines = text.split('\n');
+  ASSERT_GT(lines.size(), 13);
+  const QByteArray divider = QByteArray(70, '-') + '\r';
+  EXPECT_EQ(lines[0], divider);
+  EXPECT_EQ(lines[1], "Error: Access violation\r");
+  EXPECT_TRUE(lines[2].startsWith("Time: "));
+  EXPECT_EQ(lines[3], divider);
+  EXPECT_TRUE(lines[4].startsWith("Velm version: "));
+  EXPECT_EQ(lines[5], "Serial No: Unknown\r");
+  EXPECT_EQ(lines[6], divider);
+  EXPECT_TRUE(lines[7].startsWith("OS: "));
+  EXPECT_TRUE(lines[8].startsWith("CPU: "));
+  EXPECT_EQ(lines[9], divider);
+  EXPECT_EQ(lines[10], "Access violation.\r");
+  EXPECT_EQ(lines[11], "\r");
+  EXPECT_TRUE(lines[12].contains(" + 0x")) << lines[12].toStdString();
+  ResetLastDumpTime();
 }
 
 // ---- the Phone Numbers window against velmsim --------------------------------------------------
@@ -511,6 +605,73 @@ TEST_F(ToolWindows, HolidaysReadOnlyAdministrator) {
   EXPECT_TRUE(w.FrameHolidays->aAdd->isEnabled());
 }
 
+// ---- SIP Monitor -------------------------------------------------------------------------------
+
+TEST(SIPMonitorText, Elapsed) {
+  EXPECT_EQ(SIPMonitorElapsedText(86400 + 2 * 3600 + 3 * 60 + 4), QStringLiteral("1 day  2 h 3 m 4 s"));
+  EXPECT_EQ(SIPMonitorElapsedText(59), QStringLiteral("0 day  0 h 0 m 59 s"));
+  EXPECT_EQ(SIPMonitorElapsedText(3 * 86400), QStringLiteral("3 day  0 h 0 m 0 s"));
+}
+
+SIPStatisticsRecord sipStats(int failed, int base, std::uint32_t resetTime) {
+  SIPStatisticsRecord s{};
+  s.failedRegAtt = failed;
+  for (int i = 0; i < 6; ++i) {
+    s.responcesTNxx[i] = base + i;
+    s.responcesRNxx[i] = 10 * base + i;
+  }
+  s.reset_time = resetTime;
+  return s;
+}
+
+TEST_F(ToolWindows, SIPMonitorShowsRefreshesAndClearsTheCounters) {
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  const std::uint32_t cleared = std::uint32_t(QDateTime::currentSecsSinceEpoch() - 3 * 3600 - 7 * 60);
+  system.sim->log_server().set_sip_statistics(sipStats(4, 1, cleared));
+  TfrmSIPMonitor w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("SIP Monitor"));
+  EXPECT_EQ(w.lbFailedRegValue->text(), QStringLiteral("4"));
+  EXPECT_EQ(w.dgStatistics->item(0, 3)->text(), QStringLiteral("3xx"));
+  EXPECT_EQ(w.dgStatistics->item(1, 0)->text(), QStringLiteral("Responses Tx"));
+  EXPECT_EQ(w.dgStatistics->item(1, 1)->text(), QStringLiteral("1"));
+  EXPECT_EQ(w.dgStatistics->item(1, 6)->text(), QStringLiteral("6"));
+  EXPECT_EQ(w.dgStatistics->item(2, 6)->text(), QStringLiteral("15"));
+  // Less than a day: 0 day, then hours, minutes and seconds (the clocks agree here within seconds).
+  EXPECT_TRUE(w.lbElapsed->text().startsWith(QStringLiteral("0 day  3 h 7 m "))) << w.lbElapsed->text().toStdString();
+  // The periodic tick refreshes.
+  system.sim->log_server().set_sip_statistics(sipStats(9, 2, cleared));
+  qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
+  EXPECT_EQ(w.lbFailedRegValue->text(), QStringLiteral("9"));
+  EXPECT_EQ(w.dgStatistics->item(1, 1)->text(), QStringLiteral("2"));
+  // Clear asks; No keeps the counters, Yes clears them on the system.
+  DialogRunner::PushAnswer(QMessageBox::No);
+  w.btnClear->click();
+  EXPECT_EQ(w.lbFailedRegValue->text(), QStringLiteral("9"));
+  DialogRunner::PushAnswer(QMessageBox::Yes);
+  w.btnClear->click();
+  EXPECT_TRUE(askedContains(QStringLiteral("Do you want to clear counters?")));
+  EXPECT_EQ(w.lbFailedRegValue->text(), QStringLiteral("0"));
+  EXPECT_EQ(w.dgStatistics->item(2, 6)->text(), QStringLiteral("0"));
+  EXPECT_LT(w.LastCleared().secsTo(QDateTime::currentDateTime()), 120);
+}
+
+TEST_F(ToolWindows, SIPMonitorWithoutTheRight) {
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Access[IPC_DBMgr::artSIPStatus] = aatView;
+  system.sim->log_server().set_sip_statistics(sipStats(4, 1, 1700000000u));
+  TfrmSIPMonitor w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("SIP Monitor (Read Only)"));
+  EXPECT_FALSE(w.btnClear->isEnabled());
+  system.sim->log_server().set_sip_statistics(sipStats(5, 1, 1700000000u));
+  qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
+  EXPECT_EQ(w.lbFailedRegValue->text(), QStringLiteral("5"));
+  Globals().CurrLogUsrAdminProfile.Access[IPC_DBMgr::artSIPStatus] = aatYes;
+  qtvcl::MessageBus::Send(&w, VELM_ADMIN_RELOGIN, 0, 0);
+  EXPECT_TRUE(w.btnClear->isEnabled());
+}
+
 TEST_F(ToolWindows, Pictures) {
   TfrmPhoneLookup w;
   w.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -531,6 +692,17 @@ TEST_F(ToolWindows, Pictures) {
     screenpicture::Compare(h.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("holidays"));
     h.hide();
     DialogRunner::PushAnswer(QMessageBox::Yes);
+  }
+  {
+    system.sim->log_server().set_sip_statistics(sipStats(4, 1, 1700000000u));
+    TfrmSIPMonitor m;
+    m.setAttribute(Qt::WA_DeleteOnClose, false);
+    m.lbLastCleared->setText(QStringLiteral("11/14/23 10:13 PM"));  // a fixed text for the picture
+    m.lbElapsed->setText(SIPMonitorElapsedText(86400 + 7384));
+    m.show();
+    screenpicture::Settle(300);
+    screenpicture::Compare(m.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("sip-monitor"));
+    m.hide();
   }
   {
     TdlgChangeLogin d;
