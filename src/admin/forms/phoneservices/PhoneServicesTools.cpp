@@ -5,6 +5,7 @@
 #include "HolidaysForm.h"
 #include "PhoneLookup.h"
 #include "SIPMonitor.h"
+#include "ToolServices.h"
 
 #include "core/InternMessages.h"
 #include "core/MainForm.h"
@@ -25,6 +26,8 @@ class TDumpInstaller : public QObject {
     if (e->type() != qtvcl::BusMessageEvent::EventType()) return QObject::event(e);
     const quint32 msg = static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg;
     if ((msg == VELM_MONITOR_TIMER && !FDone) || msg == VELM_ADMIN_RELOGIN || msg == VELM_ADMIN_LOGIN) {
+      // The main window is up: the reports library is loaded once.
+      if (!FDone) TVelmCDRLibWrapper::Instance().LoadCDRLib();
       FDone = true;
       exception_dumps::RefreshSystemInfo(true);
       exception_dumps::InstallSignalDumps();

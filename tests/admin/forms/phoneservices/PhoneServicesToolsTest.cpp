@@ -35,6 +35,9 @@
 #include "PhoneLists.h"
 #include "PhoneLookup.h"
 #include "SIPMonitor.h"
+#include "ToolServices.h"
+#include "sim/Sim_Files.h"
+#include "IPC_FileArea_Types.h"
 #include "ScreenPicture.h"
 
 #include <QAction>
@@ -94,6 +97,8 @@ class ToolsEnvironment : public ::testing::Environment {
   QApplication* app_ = nullptr;
 };
 ::testing::Environment* const tools_env = ::testing::AddGlobalTestEnvironment(new ToolsEnvironment);
+
+using qtvcl::DialogRunner;
 
 QStringList rangesOf(const TPhoneList& list, bool used) {
   QStringList lines;
@@ -358,11 +363,125 @@ TEST(ExceptionDumps, DumpLayoutModeAndThrottle) {
   ResetLastDumpTime();
 }
 
+// ---- small services ----------------------------------------------------------------------------
+
+TEST(ToolServicesTest, WithoutTheReportsLibraryEveryCallDoesNothing) {
+  QTemporaryDir folder;
+  SetProgramFolder(folder.path());
+  TVelmCDRLibWrapper lib;
+  EXPECT_FALSE(lib.LoadCDRLib());
+  EXPECT_FALSE(lib.IsLoaded());
+  EXPECT_TRUE(lib.LoadError().contains(QStringLiteral("is not installed"))) << lib.LoadError().toStdString();
+  lib.SetConnectionString(QStringLiteral("DSN=cdr"));
+  lib.CloseReportsWindow();
+  lib.UnLoadCDRLib();
+  // A file of that name that is no library is refused and said so.
+  QFile bad(TVelmCDRLibWrapper::LibName());
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("not a library");
+  bad.close();
+  EXPECT_FALSE(lib.LoadCDRLib());
+  EXPECT_TRUE(lib.LoadError().contains(QStringLiteral("cannot be loaded"))) << lib.LoadError().toStdString();
+  SetProgramFolder(QString());
+}
+
+TEST(ToolServicesTest, DocumentsOpenOnlyWithAnInstalledApplication) {
+  QTemporaryDir data, config;
+  const QByteArray oldData = qgetenv("XDG_DATA_HOME"), oldDirs = qgetenv("XDG_DATA_DIRS"),
+                   oldConfig = qgetenv("XDG_CONFIG_HOME"), oldConfigDirs = qgetenv("XDG_CONFIG_DIRS");
+  qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+  qputenv("XDG_DATA_DIRS", data.filePath(QStringLiteral("none")).toLocal8Bit());
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  qputenv("XDG_CONFIG_DIRS", config.filePath(QStringLiteral("none")).toLocal8Bit());
+  QDir(data.path()).mkpath(QStringLiteral("applications"));
+  const QString doc = data.filePath(QStringLiteral("manual.pdf"));
+  {
+    QFile f(doc);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("%PDF-1.4\n");
+  }
+  EXPECT_THROW(IsAcrobatNeeded(data.filePath(QStringLiteral("missing.pdf"))), EPDFViewError);
+  EXPECT_TRUE(IsAcrobatNeeded(doc));
+  auto write = [](const QString& path, const char* text) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  };
+  // An association to a program that is not installed still needs a reader.
+  write(data.filePath(QStringLiteral("applications/gone.desktop")),
+        "[Desktop Entry]\nType=Application\nName=Gone\nExec=/nonexistent/reader %f\n");
+  write(config.filePath(QStringLiteral("mimeapps.list")), "[Default Applications]\napplication/pdf=gone.desktop;\n");
+  EXPECT_TRUE(IsAcrobatNeeded(doc));
+  write(data.filePath(QStringLiteral("applications/reader.desktop")),
+        "[Desktop Entry]\nType=Application\nName=Reader\nExec=true %f\n");
+  write(config.filePath(QStringLiteral("mimeapps.list")),
+        "[Default Applications]\napplication/pdf=gone.desktop;reader.desktop;\n");
+  EXPECT_FALSE(IsAcrobatNeeded(doc));
+  EXPECT_EQ(DocumentApplication(doc), QStringLiteral("reader.desktop"));
+  qputenv("XDG_DATA_HOME", oldData);
+  qputenv("XDG_DATA_DIRS", oldDirs);
+  qputenv("XDG_CONFIG_HOME", oldConfig);
+  qputenv("XDG_CONFIG_DIRS", oldConfigDirs);
+}
+
+// Receives the posted result of the reader check.
+class ResultSink : public QObject {
+ public:
+  bool event(QEvent* e) override {
+    if (e->type() != qtvcl::BusMessageEvent::EventType()) return QObject::event(e);
+    const auto& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
+    msg = m.Msg;
+    result = int(m.WParam);
+    return true;
+  }
+  quint32 msg = 0;
+  int result = -1;
+};
+
+TEST(ToolServicesTest, WithoutAReaderNothingIsDownloadedAndTheCheckSaysCancel) {
+  QTemporaryDir data;
+  const QByteArray oldData = qgetenv("XDG_DATA_HOME"), oldDirs = qgetenv("XDG_DATA_DIRS");
+  qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+  qputenv("XDG_DATA_DIRS", data.filePath(QStringLiteral("none")).toLocal8Bit());
+  const QString doc = data.filePath(QStringLiteral("manual.pdf"));
+  {
+    QFile f(doc);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  DialogRunner::ClearScript();
+  ResultSink sink;
+  CheckForAcrobat(doc, &sink, VELM_ACROBAT_INSTALL_NOTIFY);
+  QCoreApplication::sendPostedEvents(&sink);
+  EXPECT_EQ(sink.msg, quint32(VELM_ACROBAT_INSTALL_NOTIFY));
+  EXPECT_EQ(sink.result, int(dsr_Cancel));
+  ASSERT_EQ(DialogRunner::Asked().size(), 1);
+  EXPECT_TRUE(DialogRunner::Asked()[0].contains(
+      QStringLiteral("There is no application associated with Portable Document Format files on your computer.")));
+  EXPECT_FALSE(ShowDocument(doc));
+  qputenv("XDG_DATA_HOME", oldData);
+  qputenv("XDG_DATA_DIRS", oldDirs);
+}
+
+TEST(ToolServicesTest, DriverUpgradeQuestion) {
+  DialogRunner::ClearScript();
+  TdlgPSQLUpgradeConfirm dlg;
+  dlg.SetCurrentVersion(QStringLiteral("3.51.12"));
+  dlg.SetNewVersion(QStringLiteral("5.3.14"));
+  dlg.DriverFileName = QStringLiteral("/opt/drivers/odbc-setup.run");
+  EXPECT_EQ(dlg.windowTitle(), QStringLiteral("MySQL Upgrade Confirmation"));
+  EXPECT_TRUE(dlg.btnYes->isDefault());
+  dlg.btnIgnore->click();
+  EXPECT_EQ(dlg.result(), int(mrIgnore));
+  ASSERT_EQ(DialogRunner::Asked().size(), 1);
+  EXPECT_TRUE(DialogRunner::Asked()[0].contains(
+      QStringLiteral("You can always upgrade the driver by running odbc-setup.run from /opt/drivers")));
+  dlg.btnNo->click();
+  EXPECT_EQ(dlg.result(), int(mrNo));
+}
+
 // ---- the Phone Numbers window against velmsim --------------------------------------------------
 
 constexpr const char* kToolsPassword = "Phone-Tools-Pw1";
-using qtvcl::DialogRunner;
-
 class ToolWindows : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -670,6 +789,23 @@ TEST_F(ToolWindows, SIPMonitorWithoutTheRight) {
   Globals().CurrLogUsrAdminProfile.Access[IPC_DBMgr::artSIPStatus] = aatYes;
   qtvcl::MessageBus::Send(&w, VELM_ADMIN_RELOGIN, 0, 0);
   EXPECT_TRUE(w.btnClear->isEnabled());
+}
+
+TEST_F(ToolWindows, MobileClientVersion) {
+  const std::string area = system.sim->files().area_folder(Sim_Files::kFileManager, IO_UI);
+  ASSERT_FALSE(area.empty());
+  const QString jad = QString::fromStdString(area) + QStringLiteral("/velmmobile/bb/velmmobile.jad");
+  EXPECT_EQ(GetVelmmobileVersion(), QStringLiteral("unknown"));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(jad).path()));
+  auto write = [&](const char* text) {
+    QFile f(jad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  };
+  write("MIDlet-Name: Velmmobile\r\nMIDlet-Version:  4.2.17 \r\nMIDlet-Vendor: Vedavo\r\n");
+  EXPECT_EQ(GetVelmmobileVersion(), QStringLiteral("4.2.17"));
+  write("MIDlet-Name: Velmmobile\n");
+  EXPECT_EQ(GetVelmmobileVersion(), QString());
 }
 
 TEST_F(ToolWindows, Pictures) {
