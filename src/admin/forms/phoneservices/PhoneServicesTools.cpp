@@ -1,5 +1,6 @@
 // The area's small tool windows, registered with the window registry by class name at start-up,
 // and the program's own dump files.
+#include "AboutBox.h"
 #include "ChangeLogin.h"
 #include "ExceptionDumps.h"
 #include "HolidaysForm.h"
@@ -50,6 +51,11 @@ const bool kPhoneServicesToolsRegistered = [] {
   // A modal dialog: it runs inside the factory; nothing stays open.
   TWindowRegistry::Register(QStringLiteral("TdlgChangeLogin"), [](QWidget* owner) -> QWidget* {
     TdlgChangeLogin::CreateAndShow(owner);
+    return nullptr;
+  });
+  TWindowRegistry::Register(QStringLiteral("TfrmAboutBox"), [](QWidget* owner) -> QWidget* {
+    TfrmAboutBox dlg(owner);
+    dlg.MDISafeShowModal(owner);
     return nullptr;
   });
   TWindowRegistry::Register(QStringLiteral("TfrmHolidays"), [](QWidget*) { return new TfrmHolidays; });

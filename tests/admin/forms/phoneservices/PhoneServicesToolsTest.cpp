@@ -24,11 +24,13 @@
 #include "core/Globals.h"
 #include "core/Holidays.h"
 #include "core/InternMessages.h"
+#include "core/ModelFeatures.h"
 #include "core/Login.h"
 #include "core/VelmConnection.h"
 #include "forms/autoattendant/frmHolidaysListU.h"
 #include "sim/Velmsim.h"
 
+#include "AboutBox.h"
 #include "ChangeLogin.h"
 #include "ExceptionDumps.h"
 #include "HolidaysForm.h"
@@ -46,6 +48,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <QTabWidget>
 #include <QLabel>
 #include <QTableWidget>
 #include <QFont>
@@ -808,6 +811,53 @@ TEST_F(ToolWindows, MobileClientVersion) {
   EXPECT_EQ(GetVelmmobileVersion(), QString());
 }
 
+// ---- About -------------------------------------------------------------------------------------
+
+QStringList tabTexts(const QTabWidget* t) {
+  QStringList out;
+  for (int i = 0; i < t->count(); ++i) out << t->tabText(i);
+  return out;
+}
+
+TEST_F(ToolWindows, AboutShowsVersionSerialAndDetailsOnRequest) {
+  TfrmAboutBox w;
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("About"));
+  EXPECT_TRUE(w.lbVersion->text().startsWith(QStringLiteral("Version ")));
+  EXPECT_TRUE(w.lbSerial->text().startsWith(QStringLiteral("Serial Number ")));
+  EXPECT_GT(w.lbSerial->text().size(), QStringLiteral("Serial Number ").size()) << "the system controller board";
+  EXPECT_FALSE(w.DetailsShown());
+  EXPECT_EQ(w.btnDetails->text(), QStringLiteral("More Details"));
+  QStringList tabs{QStringLiteral("&Hardware"), QStringLiteral("&Software")};
+  if (ThisModelSupportsLanguagePacks()) tabs << QStringLiteral("&Language");
+  tabs << QStringLiteral("Legal Notices");
+  EXPECT_EQ(tabTexts(w.pcDetails), tabs);
+  w.btnDetails->click();
+  EXPECT_TRUE(w.DetailsShown());
+  EXPECT_EQ(w.btnDetails->text(), QStringLiteral("Less Details"));
+  // The program's own files first, then the system's components.
+  ASSERT_GE(w.sgSoftware->rowCount(), 4);
+  EXPECT_EQ(w.sgSoftware->item(1, 0)->text(), QStringLiteral("libVelmUILibA.so"));
+  EXPECT_EQ(w.sgSoftware->item(2, 0)->text(), QStringLiteral("libVelmCDRLib.so"));
+  bool system = false;
+  for (int r = 0; r < w.sgSoftware->rowCount(); ++r)
+    if (w.sgSoftware->item(r, 0)->text() == QLatin1String("velmsim")) {
+      system = true;
+      EXPECT_EQ(w.sgSoftware->item(r, 4)->text(), QStringLiteral("velmsim"));
+    }
+  EXPECT_TRUE(system);
+  EXPECT_GT(w.tvHardware->topLevelItemCount(), 0);
+  // The build host column shows with Ctrl+I only.
+  EXPECT_TRUE(w.sgSoftware->isColumnHidden(4));
+  w.ToggleBuildHost();
+  EXPECT_FALSE(w.sgSoftware->isColumnHidden(4));
+  w.btnDetails->click();
+  EXPECT_EQ(w.btnDetails->text(), QStringLiteral("More Details"));
+  // A reconnection loads again with the details hidden.
+  w.btnDetails->click();
+  qtvcl::MessageBus::Send(&w, VELM_ADMIN_DISPATH_RECONNECT, 0, 0);
+  EXPECT_FALSE(w.DetailsShown());
+}
+
 TEST_F(ToolWindows, Pictures) {
   TfrmPhoneLookup w;
   w.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -839,6 +889,29 @@ TEST_F(ToolWindows, Pictures) {
     screenpicture::Settle(300);
     screenpicture::Compare(m.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("sip-monitor"));
     m.hide();
+  }
+  {
+    TfrmAboutBox a;
+    a.lbVersion->setText(QStringLiteral("Version 2.5.31"));  // fixed texts for the picture
+    a.btnDetails->click();
+    for (int r = 0; r < a.sgSoftware->rowCount(); ++r)
+      for (int c = 1; c < 5; ++c) a.sgSoftware->item(r, c)->setText(QStringLiteral("-"));
+    a.pcDetails->setCurrentWidget(a.tsSoftware);
+    a.setFixedSize(760, 360);
+    a.show();
+    screenpicture::Settle(300);
+    screenpicture::Compare(a.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("about"));
+    a.hide();
+  }
+  {
+    TdlgPSQLUpgradeConfirm u;
+    u.SetCurrentVersion(QStringLiteral("3.51.12"));
+    u.SetNewVersion(QStringLiteral("5.3.14"));
+    u.setFixedSize(520, 150);
+    u.show();
+    screenpicture::Settle(300);
+    screenpicture::Compare(u.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("driver-upgrade"));
+    u.hide();
   }
   {
     TdlgChangeLogin d;
