@@ -37,6 +37,8 @@
 #include "PhoneLists.h"
 #include "PhoneLookup.h"
 #include "SIPMonitor.h"
+#include "SyslogView.h"
+#include "forms/monitors/SyslogModel.h"
 #include "ToolServices.h"
 #include "sim/Sim_Files.h"
 #include "IPC_FileArea_Types.h"
@@ -59,6 +61,7 @@
 #include <QTemporaryDir>
 
 #include <QDir>
+#include <QProcess>
 #include <QFile>
 
 #include <sys/stat.h>
@@ -480,6 +483,102 @@ TEST(ToolServicesTest, DriverUpgradeQuestion) {
       QStringLiteral("You can always upgrade the driver by running odbc-setup.run from /opt/drivers")));
   dlg.btnNo->click();
   EXPECT_EQ(dlg.result(), int(mrNo));
+}
+
+// ---- syslog view -------------------------------------------------------------------------------
+
+struct SyslogFixture {
+  TLogServerMessages messages;
+  TViewFilter filter;
+  SyslogFixture(const std::vector<std::pair<int, QString>>& events, const QDateTime& start) {
+    messages.Reset(1, 0);
+    for (size_t i = 0; i < events.size(); ++i) {
+      TLogServMessage m;
+      m.FSeverity = events[i].first;
+      m.FMessageText = events[i].second;
+      m.FEventTime = start.addSecs(qint64(i) * 61);
+      messages.AppendRetrieved(m);
+    }
+    filter.Ids = {1, std::uint32_t(events.size())};
+    filter.StartTimeStamp = start.addDays(-1);
+    filter.EndTimeStamp = start.addDays(30);
+    filter.PrepareIndexList(messages);
+  }
+};
+
+TEST(SyslogViewTest, SeverityTexts) {
+  EXPECT_EQ(SyslogSeverityText(0), QStringLiteral("Emergency"));
+  EXPECT_EQ(SyslogSeverityText(6), QStringLiteral("Information"));
+  EXPECT_EQ(SyslogSeverityText(7), QStringLiteral("Debug"));
+  EXPECT_EQ(SyslogSeverityText(9), QStringLiteral("Unknown Severity"));
+  EXPECT_EQ(SyslogSeverityText(-1), QStringLiteral("Unknown Severity"));
+}
+
+TEST(SyslogViewTest, SortingAndIncomingEvents) {
+  const QDateTime start(QDate(2026, 12, 1), QTime(8, 0, 0));
+  SyslogFixture f({{3, QStringLiteral("b disk")}, {6, QStringLiteral("a link up")}, {0, QStringLiteral("c power")}}, start);
+  TSyslogViewModel m(&f.messages, &f.filter);
+  m.Fill();
+  ASSERT_EQ(m.rowCount(), 3);
+  EXPECT_EQ(m.data(m.index(0, 0), Qt::DisplayRole).toString(), QStringLiteral("1"));
+  EXPECT_EQ(m.data(m.index(2, 3), Qt::DisplayRole).toString(), QStringLiteral("Emergency"));
+  EXPECT_FALSE(m.NeedsResort());
+  m.SetSortKeys({{3, false}});
+  EXPECT_TRUE(m.NeedsResort());
+  EXPECT_EQ(m.EventOfRow(0), 2);
+  EXPECT_EQ(m.EventOfRow(2), 1);
+  m.SetSortKeys({{1, true}});
+  EXPECT_EQ(m.EventOfRow(0), 2);
+  EXPECT_EQ(m.RowOfEvent(0), 2);
+  EXPECT_EQ(m.RowOfEvent(7), -1);
+  // New events are merged where the keys put them.
+  m.SetSortKeys({{3, false}});
+  TLogServMessage n;
+  n.FSeverity = 4;
+  n.FMessageText = QStringLiteral("d fan");
+  n.FEventTime = start.addSecs(600);
+  f.messages.AppendRetrieved(n);
+  const auto [added, at] = f.filter.FilterNewMessages(f.messages, 3, 1);
+  ASSERT_EQ(added, 1);
+  m.AppendEvents(added);
+  ASSERT_EQ(m.rowCount(), 4);
+  EXPECT_EQ(m.EventOfRow(2), 3);  // Emergency, Error, Warning, Information
+  m.SetLocalTimeHeaders(true);
+  EXPECT_EQ(m.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Velm Date"));
+  EXPECT_EQ(m.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Velm Time"));
+}
+
+TEST(SyslogViewTest, ExportsCsvThatPythonReadsBackAndPaddedText) {
+  const QDateTime start(QDate(2026, 12, 1), QTime(8, 0, 0));
+  const QString tricky = QStringLiteral("Quote \"q\", comma, caf\u00e9 \u2014 line\r\nnext");
+  SyslogFixture f({{3, tricky}, {9, QStringLiteral("plain")}}, start);
+  TSyslogViewModel m(&f.messages, &f.filter);
+  m.Fill();
+  QTemporaryDir dir;
+  const QString csv = dir.filePath(QStringLiteral("LOG.CSV"));
+  ASSERT_TRUE(m.Export(csv).isEmpty());
+  QProcess py;
+  py.start(QStringLiteral("python3"),
+           {QStringLiteral("-c"),
+            QStringLiteral("import csv,json,sys\nwith open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                           "  print(json.dumps(list(csv.reader(f))))"),
+            csv});
+  ASSERT_TRUE(py.waitForFinished(20000));
+  ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+  const QString expected = QStringLiteral("[[\"2026-12-01\", \"08:00:00\", \"Error\", \"Quote \\\"q\\\", comma, caf\\u00e9 "
+                                          "\\u2014 line\\r\\nnext\"], [\"2026-12-01\", \"08:01:01\", \"Unknown Severity\", "
+                                          "\"plain\"]]");
+  EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), expected);
+  // Any other name: padded text.
+  const QString txt = dir.filePath(QStringLiteral("log.txt"));
+  ASSERT_TRUE(m.Export(txt).isEmpty());
+  QFile t(txt);
+  ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(t.readAll());
+  EXPECT_TRUE(text.contains(QStringLiteral("2026-12-01     08:01:01     Unknown Severity     plain\r\n"))) << text.toStdString();
+  EXPECT_TRUE(text.startsWith(QStringLiteral("2026-12-01     08:00:00     Error                Quote")));
+  // A folder that does not exist: the error, nothing else.
+  EXPECT_FALSE(m.Export(dir.filePath(QStringLiteral("none/x.csv"))).isEmpty());
 }
 
 // ---- the Phone Numbers window against velmsim --------------------------------------------------
