@@ -6,6 +6,7 @@
 #include "HolidaysForm.h"
 #include "PhoneLookup.h"
 #include "SIPMonitor.h"
+#include "SyslogForm.h"
 #include "ToolServices.h"
 
 #include "core/InternMessages.h"
@@ -63,6 +64,9 @@ const bool kPhoneServicesToolsRegistered = [] {
                       [](QWidget* control) -> TUTCFormWrapper* { return new TUTCFormWrapper(control); });
   TWindowRegistry::Register(QStringLiteral("TfrmSIPMonitor"), [](QWidget*) { return new TfrmSIPMonitor; });
   RegisterFormWrapper(&TfrmSIPMonitor::staticMetaObject,
+                      [](QWidget* control) -> TUTCFormWrapper* { return new TUTCFormWrapper(control); });
+  TWindowRegistry::Register(QStringLiteral("TfrmSyslog"), [](QWidget*) { return new TfrmSyslog; });
+  RegisterFormWrapper(&TfrmSyslog::staticMetaObject,
                       [](QWidget* control) -> TUTCFormWrapper* { return new TUTCFormWrapper(control); });
   MainFormServices().DumpAndNotify = &exception_dumps::DumpAndNotify;
   // The signal dumps start with the application object.

@@ -32,6 +32,12 @@ void TSyslogViewModel::SetShift(qint64 seconds) {
   if (!FRows.empty()) emit dataChanged(index(0, 1), index(rowCount() - 1, 2));
 }
 
+void TSyslogViewModel::SetColors(const unsigned (&foreground)[8], const unsigned (&background)[8]) {
+  std::copy(std::begin(foreground), std::end(foreground), FForeground);
+  std::copy(std::begin(background), std::end(background), FBackground);
+  if (!FRows.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, 4));
+}
+
 void TSyslogViewModel::SetLocalTimeHeaders(bool velmTime) {
   FVelmTime = velmTime;
   emit headerDataChanged(Qt::Horizontal, 1, 2);
@@ -191,6 +197,10 @@ QVariant TSyslogViewModel::data(const QModelIndex& index, int role) const {
     }
   }
   if (role == Qt::TextAlignmentRole && index.column() == 0) return int(Qt::AlignCenter);
+  if (role == Qt::ForegroundRole || role == Qt::BackgroundRole) {
+    const int severity = std::clamp(Message(event).FSeverity, 0, 7);
+    return QColor::fromRgb(role == Qt::ForegroundRole ? FForeground[severity] : FBackground[severity]);
+  }
   if (role == Qt::UserRole) return event;
   return {};
 }

@@ -36,6 +36,8 @@ public:
   // The shift added to event times (the system's local clock when shown in its time).
   void SetShift(qint64 seconds);
   void SetLocalTimeHeaders(bool velmTime);
+  // Text and background colours by severity (0xRRGGBB); severities above 7 use 7.
+  void SetColors(const unsigned (&foreground)[8], const unsigned (&background)[8]);
   // All rows anew from the filter's index list, sorted.
   void Fill();
   // `count` new events at the end of the filter's index list; sorted again when the keys need it.
@@ -73,6 +75,8 @@ private:
   std::vector<int> FRows;  // event numbers, in shown order
   std::vector<TSyslogSortKey> FKeys{{1, false}};
   qint64 FShift = 0;
+  unsigned FForeground[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  unsigned FBackground[8] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
   bool FVelmTime = false;
 };
 

@@ -38,6 +38,7 @@
 #include "PhoneLookup.h"
 #include "SIPMonitor.h"
 #include "SyslogView.h"
+#include "SyslogForm.h"
 #include "forms/monitors/SyslogModel.h"
 #include "ToolServices.h"
 #include "sim/Sim_Files.h"
@@ -50,6 +51,10 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <QTableView>
+#include <QDateEdit>
+#include <QTimeEdit>
+#include <QElapsedTimer>
 #include <QTabWidget>
 #include <QLabel>
 #include <QTableWidget>
@@ -957,6 +962,103 @@ TEST_F(ToolWindows, AboutShowsVersionSerialAndDetailsOnRequest) {
   EXPECT_FALSE(w.DetailsShown());
 }
 
+// ---- Syslog window -----------------------------------------------------------------------------
+
+bool waitFor(const std::function<bool()>& done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+TEST_F(ToolWindows, SyslogShowsTheIntervalFollowsNewEventsAndExports) {
+  const std::uint32_t now = std::uint32_t(QDateTime::currentSecsSinceEpoch());
+  std::vector<Sim_Log_Server::Event> ev;
+  for (int i = 0; i < 300; ++i) ev.push_back({7, i % 10 == 9 ? 9 : i % 8, now - 3600 + std::uint32_t(i), "event " + std::to_string(i)});
+  ev.push_back({7, 3, now - 30 * 86400, "a month ago"});  // outside the last 5 days
+  system.sim->log_server().add_events(ev);
+  TLogServerConnection& c = LogServerConnection();
+  c.CurrentInterval().FIntervalType = tstLastDays;
+  c.CurrentInterval().FLastDays = 5;
+  ASSERT_TRUE(c.ConnectToLogServer());
+  ASSERT_TRUE(waitFor([&] { return !c.ActiveLoad(); }, 20000));
+  TfrmSyslog w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  ASSERT_TRUE(waitFor([&] { return !c.ActiveLoad() && w.Model()->rowCount() > 0; }, 20000));
+  EXPECT_EQ(w.Model()->rowCount(), 300);
+  EXPECT_TRUE(w.lbInterval->text().startsWith(QStringLiteral("From ")));
+  EXPECT_TRUE(w.lbInterval->text().endsWith(QStringLiteral(" to present")));
+  EXPECT_TRUE(w.btnCopy->isEnabled());
+  EXPECT_EQ(w.Model()->data(w.Model()->index(9, 3), Qt::DisplayRole).toString(), QStringLiteral("Unknown Severity"));
+  // The newest row is selected: new events move the selection along.
+  w.resize(640, 420);
+  w.show();
+  screenpicture::Settle(100);
+  EXPECT_EQ(w.sgSyslog->currentIndex().row(), 299);
+  std::vector<TLogServMessage> pushed(3);
+  for (int i = 0; i < 3; ++i) {
+    pushed[size_t(i)].FSeverity = 4;
+    pushed[size_t(i)].FMessageText = QStringLiteral("pushed %1").arg(i);
+    pushed[size_t(i)].FEventTime = QDateTime::currentDateTime().addSecs(-1);
+  }
+  c.AppendPushedMessages(pushed);
+  EXPECT_EQ(w.Model()->rowCount(), 303);
+  EXPECT_EQ(w.NewEventCount(), 3);
+  EXPECT_EQ(w.sgSyslog->currentIndex().row(), 302);
+  // An older row stays selected.
+  w.sgSyslog->setCurrentIndex(w.Model()->index(5, 0));
+  c.AppendPushedMessages({pushed[0]});
+  EXPECT_EQ(w.Model()->EventOfRow(w.sgSyslog->currentIndex().row()), 5);
+  // Events outside the interval leave the count alone.
+  TLogServMessage old = pushed[0];
+  old.FEventTime = QDateTime::currentDateTime().addDays(-40);
+  c.AppendPushedMessages({old});
+  EXPECT_EQ(w.NewEventCount(), 4);
+  QTemporaryDir dir;
+  ASSERT_TRUE(w.ExportTo(dir.filePath(QStringLiteral("LOG.CSV"))));
+  QFile f(dir.filePath(QStringLiteral("LOG.CSV")));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f.readLine().endsWith("\"event 0\"\r\n"));
+  w.btnClearLED->click();
+  EXPECT_TRUE(DialogRunner::Asked().isEmpty());
+  w.hide();
+  w.close();
+}
+
+TEST(SyslogFilterDialog, RulesOfTheTimeFrame) {
+  TdlgSyslogFilter dlg;
+  TSyslogInterval i;
+  i.FIntervalType = tstLastDays;
+  i.FLastDays = 5;
+  i.FStartDate = QDateTime::currentDateTime().addDays(-2);
+  i.FEndDate = QDateTime::currentDateTime().addDays(-1);
+  dlg.SetFilter(i);
+  EXPECT_FALSE(dlg.btnOK->isEnabled());  // nothing changed
+  dlg.rbTimeFrame->setChecked(true);
+  EXPECT_TRUE(dlg.Hint().isEmpty());
+  EXPECT_TRUE(dlg.btnOK->isEnabled());
+  // An end in the future: only the To pickers are marked.
+  dlg.dtToDate->setDate(QDate::currentDate().addDays(2));
+  EXPECT_EQ(dlg.Hint(), QStringLiteral("\"To\" date is in the future"));
+  EXPECT_FALSE(dlg.btnOK->isEnabled());
+  EXPECT_FALSE(dlg.dtToDate->styleSheet().isEmpty());
+  EXPECT_TRUE(dlg.dtFromDate->styleSheet().isEmpty());
+  // From after To: all four.
+  dlg.dtToDate->setDate(QDate::currentDate().addDays(-3));
+  EXPECT_EQ(dlg.Hint(), QStringLiteral("\"To\" date is earlier than \"From\" date"));
+  EXPECT_FALSE(dlg.dtFromDate->styleSheet().isEmpty());
+  // A days text that is no number reads as 5.
+  dlg.rbLastDays->setChecked(true);
+  dlg.edDays->setText(QStringLiteral("abc"));
+  TSyslogInterval out;
+  dlg.GetFilter(out);
+  EXPECT_EQ(out.FIntervalType, tstLastDays);
+  EXPECT_EQ(out.FLastDays, 5);
+}
+
 TEST_F(ToolWindows, Pictures) {
   TfrmPhoneLookup w;
   w.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -1011,6 +1113,18 @@ TEST_F(ToolWindows, Pictures) {
     screenpicture::Settle(300);
     screenpicture::Compare(u.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("driver-upgrade"));
     u.hide();
+  }
+  {
+    TdlgSyslogFilter f;
+    TSyslogInterval i;
+    i.FStartDate = QDateTime(QDate(2026, 12, 1), QTime(8, 0, 0));
+    i.FEndDate = QDateTime(QDate(2026, 12, 2), QTime(17, 30, 0));
+    f.SetFilter(i);
+    f.setFixedSize(420, 210);
+    f.show();
+    screenpicture::Settle(300);
+    screenpicture::Compare(f.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("syslog-filter"));
+    f.hide();
   }
   {
     TdlgChangeLogin d;
