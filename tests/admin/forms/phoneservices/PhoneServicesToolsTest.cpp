@@ -903,6 +903,9 @@ TEST_F(ToolWindows, MobileClientVersion) {
   ASSERT_FALSE(area.empty());
   const QString jad = QString::fromStdString(area) + QStringLiteral("/velmmobile/bb/velmmobile.jad");
   EXPECT_EQ(GetVelmmobileVersion(), QStringLiteral("unknown"));
+  // The package a system ships with.
+  system.sim->files().seed_mobile_client();
+  EXPECT_EQ(GetVelmmobileVersion(), QStringLiteral("3.1.4"));
   ASSERT_TRUE(QDir().mkpath(QFileInfo(jad).path()));
   auto write = [&](const char* text) {
     QFile f(jad);
@@ -912,6 +915,9 @@ TEST_F(ToolWindows, MobileClientVersion) {
   write("MIDlet-Name: Velmmobile\r\nMIDlet-Version:  4.2.17 \r\nMIDlet-Vendor: Vedavo\r\n");
   EXPECT_EQ(GetVelmmobileVersion(), QStringLiteral("4.2.17"));
   write("MIDlet-Name: Velmmobile\n");
+  EXPECT_EQ(GetVelmmobileVersion(), QString());
+  // Seeding again keeps what is there.
+  system.sim->files().seed_mobile_client();
   EXPECT_EQ(GetVelmmobileVersion(), QString());
 }
 
