@@ -985,6 +985,12 @@ TEST_F(ToolWindows, SyslogShowsTheIntervalFollowsNewEventsAndExports) {
   std::vector<Sim_Log_Server::Event> ev;
   for (int i = 0; i < 300; ++i) ev.push_back({7, i % 10 == 9 ? 9 : i % 8, now - 3600 + std::uint32_t(i), "event " + std::to_string(i)});
   ev.push_back({7, 3, now - 30 * 86400, "a month ago"});  // outside the last 5 days
+  // A fixed day for the picture.
+  const std::uint32_t day = std::uint32_t(QDateTime(QDate(2026, 11, 2), QTime(10, 0, 0)).toSecsSinceEpoch());
+  const char* texts[] = {"System started", "SIP trunk registered", "Disk usage above 80%", "Fan speed low",
+                         "Power supply failure", "User 100 logged in", "Backup finished", "Unknown module event"};
+  const int severities[] = {5, 6, 4, 4, 0, 6, 6, 9};
+  for (int i = 0; i < 8; ++i) ev.push_back({7, severities[i], day + std::uint32_t(i * 37), texts[i]});
   system.sim->log_server().add_events(ev);
   TLogServerConnection& c = LogServerConnection();
   c.CurrentInterval().FIntervalType = tstLastDays;
@@ -1032,6 +1038,23 @@ TEST_F(ToolWindows, SyslogShowsTheIntervalFollowsNewEventsAndExports) {
   EXPECT_TRUE(DialogRunner::Asked().isEmpty());
   w.hide();
   w.close();
+
+  // Another interval: a time frame on one day; its picture.
+  c.CurrentInterval().FIntervalType = tstTimeStamps;
+  c.CurrentInterval().FStartDate = QDateTime(QDate(2026, 11, 2), QTime(0, 0, 0));
+  c.CurrentInterval().FEndDate = QDateTime(QDate(2026, 11, 3), QTime(0, 0, 0));
+  c.RequestIntervalEx();
+  ASSERT_TRUE(waitFor([&] { return !c.ActiveLoad(); }, 20000));
+  TfrmSyslog oneDay;
+  oneDay.setAttribute(Qt::WA_DeleteOnClose, false);
+  EXPECT_EQ(oneDay.Model()->rowCount(), 8);
+  EXPECT_EQ(oneDay.lbInterval->text(), QStringLiteral("From 2026-11-02 00:00:00 to 2026-11-03 00:00:00"));
+  oneDay.setFixedSize(640, 300);
+  oneDay.show();
+  screenpicture::Settle(300);
+  screenpicture::Compare(oneDay.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("syslog"));
+  oneDay.close();
+  c.CurrentInterval().FIntervalType = tstLastDays;
 }
 
 TEST(SyslogFilterDialog, RulesOfTheTimeFrame) {
