@@ -71,7 +71,9 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <ostream>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -655,6 +657,42 @@ TEST_F(ToolWindows, PhoneNumbersReadsTheUsersOnlyAfterTheListChanged) {
   qtvcl::MessageBus::Send(&w, VELM_USER_LIST_UPDATED, 0, 0);
   EXPECT_EQ(w.UserListReads(), reads + 1);
   EXPECT_EQ(resultsOf(w), L({"100 ... 102", "120", "150", "199"}));
+}
+
+TEST_F(ToolWindows, PhoneNumbersCountServersSlotsAndDIDs) {
+  for (const auto& [name, type, ext] : {std::tuple{"Bind.Server", stBindServer, "31"}, std::tuple{"Park.Server", stParkServer, "32"}}) {
+    SystemService rec;
+    std::memset(static_cast<void*>(&rec), 0, sizeof rec);
+    rec.Name = const_cast<char*>(name);
+    rec.ServiceType = type;
+    rec.Extension = const_cast<char*>(ext);
+    rec.ServiceID = Rec(NullDB_ID);
+    Sim_DataManager::Row row;
+    row.key1 = name;
+    row.key2 = ext;
+    row.value = sim_xdr_encode(reinterpret_cast<xdrproc_t>(&xdr_SystemService), &rec);
+    ASSERT_GT(central_test::other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kSystemService, row), 0);
+  }
+  central_test::other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kUser,
+                            central_test::user_row("140", "u140", -1, Sim_DataManager::kDefaultUserProfile, "5551234"));
+  CentralLists().SystemServices->Velm_GetSystemServiceList();
+  CentralLists().VelmUsers->Velm_GetUserList();
+  TfrmPhoneLookup w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.rbExtUsed->click();
+  // The bind server's thousand numbers as one range; the park server's slots.
+  w.cbPattern->setEditText(QStringLiteral("31XXX"));
+  EXPECT_EQ(resultsOf(w), L({"31000 ... 31999"}));
+  w.cbPattern->setEditText(QStringLiteral("3XX"));
+  EXPECT_TRUE(resultsOf(w).contains(QStringLiteral("320 ... 329"))) << resultsOf(w).join(QLatin1Char('|')).toStdString();
+  w.cbPattern->setEditText(QStringLiteral("3X"));
+  EXPECT_EQ(resultsOf(w), L({"31 ... 32"}));
+  if (!KDB_CallRouting::GlobalOutside()->use_DID_for_voice) GTEST_SKIP() << "no DID use for voice";
+  SafeWriteStringSetting(QStringLiteral("Options"), QStringLiteral("PhoneLookupDIDPattern"), QStringLiteral("5551XXX"));
+  w.rbDIDUsed->click();
+  EXPECT_EQ(resultsOf(w), L({"5551234"}));
+  w.rbDIDNotUsed->click();
+  EXPECT_EQ(resultsOf(w), L({"5551000 ... 5551233", "5551235 ... 5551999"}));
 }
 
 TEST_F(ToolWindows, PhoneNumbersPatternAndLength) {
