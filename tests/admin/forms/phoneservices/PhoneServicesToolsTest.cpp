@@ -19,6 +19,7 @@
 #include "qtvcl/MessageBus.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Login.h"
+#include "sim/Sim_Queries.h"
 #include "sim/Sim_Log_Server.h"
 #include "IPC_LogServer_SIP.h"
 #include "core/Globals.h"
@@ -1124,6 +1125,36 @@ TEST(SyslogFilterDialog, RulesOfTheTimeFrame) {
   dlg.GetFilter(out);
   EXPECT_EQ(out.FIntervalType, tstLastDays);
   EXPECT_EQ(out.FLastDays, 5);
+}
+
+TEST_F(ToolWindows, AboutLanguagePacksAndTheVirtualModel) {
+  system.sim->queries().add_tts_language(666, "xx-XX", "Internal voice");
+  system.sim->queries().add_tts_language(7, "fr-FR", "French");
+  {
+    TfrmAboutBox w;
+    w.btnDetails->click();
+    if (ThisModelSupportsLanguagePacks()) {
+      ASSERT_GT(w.sgLanguage->rowCount(), 0);
+      bool french = false;
+      for (int r = 0; r < w.sgLanguage->rowCount(); ++r) {
+        EXPECT_NE(w.sgLanguage->item(r, 0)->text(), QStringLiteral("Internal voice"));
+        french = french || w.sgLanguage->item(r, 0)->text() == QLatin1String("French");
+        // A pack built for another version than the library's is red.
+        const bool other = w.sgLanguage->item(r, 0)->data(Qt::UserRole).toInt() != ADLL_Get_TTS_LangPack_Version();
+        EXPECT_EQ(w.sgLanguage->item(r, 0)->foreground().color() == QColor(Qt::red), other);
+      }
+      EXPECT_TRUE(french);
+    }
+  }
+  // The virtual model has no hardware of its own: no Hardware tab.
+  disconnect_from_velm();
+  FreeGlobalClasses();
+  ASSERT_TRUE(system.sim->configure("system_type", "8"));
+  ASSERT_TRUE(central_test::login_and_load(QStringLiteral("127.0.0.233"), QLatin1String(kToolsPassword)));
+  ASSERT_EQ(GetSystemType(), 8);
+  TfrmAboutBox v;
+  EXPECT_FALSE(tabTexts(v.pcDetails).contains(QStringLiteral("&Hardware")));
+  EXPECT_EQ(tabTexts(v.pcDetails).value(0), QStringLiteral("&Software"));
 }
 
 TEST_F(ToolWindows, Pictures) {
