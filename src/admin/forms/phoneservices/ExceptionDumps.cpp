@@ -34,7 +34,9 @@ namespace exception_dumps {
 namespace {
 
 const QString kDivider(70, QLatin1Char('-'));
-QDateTime g_lastDump;  // null: no dump yet
+// The time of the last dump, one for the whole program (exceptions and signals): seconds since
+// the epoch, 0 before the first.
+std::atomic<long> g_lastDumpSecs{0};
 
 }  // namespace
 
@@ -190,13 +192,14 @@ QString DumpDebugInfoToFile(const QString& error, const QString& callStack, cons
 
 void DumpAndNotify(const QString& message) {
   const QDateTime now = QDateTime::currentDateTime();
-  if (!DumpDue(g_lastDump, now)) return;
-  g_lastDump = now;
+  const long last = g_lastDumpSecs.load();
+  if (!DumpDue(last ? QDateTime::fromSecsSinceEpoch(last) : QDateTime(), now)) return;
+  g_lastDumpSecs.store(long(now.toSecsSinceEpoch()));
   if (SystemInfo().Version.isEmpty()) RefreshSystemInfo(false);
   DumpDebugInfoToFile(message, CallStackText({{message, CurrentStack(1)}}), now);
 }
 
-void ResetLastDumpTime() { g_lastDump = QDateTime(); }
+void ResetLastDumpTime() { g_lastDumpSecs.store(0); }
 
 // ---- fatal signals ---------------------------------------------------------------------------------
 
@@ -214,7 +217,6 @@ struct TSignalDumpState {
   bool installed = false;
 };
 TSignalDumpState g_signalState;
-std::atomic<long> g_lastSignalDump{0};  // seconds since the epoch; 0: none
 volatile sig_atomic_t g_inSignalDump = 0;
 
 void AppendText(char* buf, std::size_t size, std::size_t& len, const char* text) {
@@ -307,9 +309,9 @@ const char* SignalName(int sig) {
 void WriteSignalDump(int sig, siginfo_t* info) {
   TSignalDumpState& s = g_signalState;
   const long now = long(::time(nullptr));
-  const long last = g_lastSignalDump.load();
+  const long last = g_lastDumpSecs.load();
   if (last != 0 && (now - last) / 60 < kMinMinutesBetweenDumps) return;
-  g_lastSignalDump.store(now);
+  g_lastDumpSecs.store(now);
   const int dirfd = ::open(s.folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirfd < 0) return;
   PruneDumpsInHandler(dirfd);
