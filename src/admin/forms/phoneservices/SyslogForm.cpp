@@ -36,6 +36,9 @@
 namespace syslog_form {
 
 const QString kSection = QStringLiteral("TfrmSyslog");
+// Announced by the settings module when its syslog variables reload.
+constexpr quint32 VELM_SYSLOG_GUI_CHANGED = 2254;
+constexpr quint32 VELM_SYSLOG_CONFIG_CHANGED = 2352;
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
 void SaveInterval(const TSyslogInterval& i) {
@@ -485,6 +488,11 @@ bool TfrmSyslog::event(QEvent* e) {
         ComputeShift();
         break;
       case VELM_LOCATIONS_CHANGED: ComputeShift(); break;
+      case syslog_form::VELM_SYSLOG_GUI_CHANGED:
+        ApplySettings();
+        GetAndDisplayFilteredEvents();
+        break;
+      case syslog_form::VELM_SYSLOG_CONFIG_CHANGED: ComputeShift(); break;
       default: break;
     }
     return true;

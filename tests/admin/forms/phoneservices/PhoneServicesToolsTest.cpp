@@ -1075,6 +1075,12 @@ TEST_F(ToolWindows, SyslogShowsTheIntervalFollowsNewEventsAndExports) {
   EXPECT_TRUE(f.readLine().endsWith("\"event 0\"\r\n"));
   w.btnClearLED->click();
   EXPECT_TRUE(DialogRunner::Asked().isEmpty());
+  // Colours and the time setting come again with the settings' messages.
+  qtvcl::MessageBus::Send(&w, 2254, 0, 0);
+  EXPECT_EQ(w.Model()->rowCount(), 304);
+  qtvcl::MessageBus::Send(&w, 2352, 0, 0);
+  EXPECT_EQ(w.Model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+            KDB_Settings::SettingsModule().syslog()->local_time ? QStringLiteral("Velm Date") : QStringLiteral("Date"));
   w.hide();
   w.close();
 
