@@ -12,12 +12,52 @@
 #include "core/InternMessages.h"
 #include "core/MainForm.h"
 #include "core/WindowRegistry.h"
+#include "forms/autoattendant/frmHolidaysListU.h"
 #include "qtvcl/MessageBus.h"
 #include "utc/UTCWrapper.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QTreeWidget>
 
 namespace {
+
+// "Holidays" driven remotely: Get "Count" (holidays listed), "Caption", "Modified"; TableFind on
+// column "Holiday" selects a row; commands "Apply", "Delete" (the selected rows) and "Close".
+class TUTCHolidaysWrapper : public TUTCFormWrapper {
+ public:
+  explicit TUTCHolidaysWrapper(QWidget* control)
+      : TUTCFormWrapper(control), F(qobject_cast<TfrmHolidays*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCHolidaysWrapper(control); }
+  int UTCCommand() override {
+    if (!F) return -1;
+    if (CmdName() == QLatin1String("Apply")) return SimpleButton(F->btnApply);
+    if (CmdName() == QLatin1String("Delete")) return SimpleAction(F->FrameHolidays->aDelete);
+    return TUTCFormWrapper::UTCCommand();
+  }
+  QString UTCGet() override {
+    if (!F) return QStringLiteral("Error!!!");
+    if (CmdName() == QLatin1String("Count")) return QString::number(F->FrameHolidays->lvHolidays->topLevelItemCount());
+    if (CmdName() == QLatin1String("Caption")) return F->windowTitle();
+    if (CmdName() == QLatin1String("Modified")) return F->FrameHolidays->HolidaysModified() ? QStringLiteral("1") : QStringLiteral("0");
+    return QStringLiteral("Error!!!");
+  }
+  bool UTCTableFind() override {
+    if (!F || P2() != QLatin1String("Holiday")) return false;
+    QTreeWidget* list = F->FrameHolidays->lvHolidays;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+      if (list->topLevelItem(i)->text(0) == P3()) {
+        list->setCurrentItem(list->topLevelItem(i));
+        return true;
+      }
+    return false;
+  }
+
+ private:
+  QPointer<TfrmHolidays> F;
+};
 
 // Once the main window ticks (connected, the crash reporter's agent set up), the dumps learn the
 // system's serial number and their signal handler goes in front; again after each login.
@@ -60,8 +100,7 @@ const bool kPhoneServicesToolsRegistered = [] {
     return nullptr;
   });
   TWindowRegistry::Register(QStringLiteral("TfrmHolidays"), [](QWidget*) { return new TfrmHolidays; });
-  RegisterFormWrapper(&TfrmHolidays::staticMetaObject,
-                      [](QWidget* control) -> TUTCFormWrapper* { return new TUTCFormWrapper(control); });
+  RegisterFormWrapper(&TfrmHolidays::staticMetaObject, &TUTCHolidaysWrapper::Create);
   TWindowRegistry::Register(QStringLiteral("TfrmSIPMonitor"), [](QWidget*) { return new TfrmSIPMonitor; });
   RegisterFormWrapper(&TfrmSIPMonitor::staticMetaObject,
                       [](QWidget* control) -> TUTCFormWrapper* { return new TUTCFormWrapper(control); });

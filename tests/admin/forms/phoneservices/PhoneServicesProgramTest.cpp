@@ -15,6 +15,9 @@
 #include "AdminProcess.h"
 #include "UTCController.h"
 #include "sim/Sim_Fixture.h"
+#include "sim/Sim_DataManager.h"
+#include "sim/Sim_Config_Store.h"
+#include "IPC_Holidays.h"
 #include "sim/Sim_UTC.h"
 #include "sim/Velmsim.h"
 #include "../../../sim/SimTestSupport.h"
@@ -107,6 +110,57 @@ TEST(PhoneServicesProgram, AFaultLeavesADumpFileWithAStack) {
   EXPECT_GE(frames, 5) << text;
   EXPECT_TRUE(program) << text;
   EXPECT_TRUE(qt) << text;
+}
+
+// The Holidays window through its UI-test wrapper: the system's holiday listed, deleted and applied;
+// the system holds none afterwards.
+TEST(PhoneServicesProgram, HolidaysThroughTheWrapper) {
+  Velmsim_Options o;
+  o.address = loopback(234u);
+  o.admin_password = kDumpProgPassword;
+  Sim_Fixture system(o);
+  Holiday h{};
+  h.Holiday_ID.boxID = 0;
+  h.Holiday_ID.dbID = -1;
+  h.DayStart = 14;
+  h.MonthStart = 3;
+  h.YearStart = 2027;
+  h.DayEnd = 14;
+  h.MonthEnd = 3;
+  h.YearEnd = 2027;
+  std::string name = "Founders Day";
+  h.Name = name.data();
+  h.Enabled = true;
+  Sim_DataManager::Row row;
+  row.key1 = name;
+  row.value = sim_xdr_encode(reinterpret_cast<xdrproc_t>(&xdr_Holiday), &h);
+  Sim_DataManager::Op op{Sim_DataManager::kAdd, Sim_DataManager::kHoliday, row};
+  ASSERT_EQ(system.sim->datamanager().change("other-administrator", op), 0);
+  AdminHome home;
+  std::vector<std::string> args = hand_over(home, system.address(), "admin", kDumpProgPassword);
+  ASSERT_FALSE(args.empty());
+  args.push_back("utc1");
+  AdminProcess admin(home, VELMADMIN, args);
+  Sim_UTC_Registration reg;
+  ASSERT_TRUE(wait_utc_registration(system.sim->model(), reg)) << admin.output();
+  UTCController utc(reg);
+  const int wid = utc.command(0, "Holidays");
+  ASSERT_GT(wid, 0) << admin.output();
+  EXPECT_EQ(utc.get(wid, "Caption"), "Holidays");
+  EXPECT_EQ(utc.get(wid, "Count"), "1");
+  ASSERT_TRUE(utc.find(wid, "Holiday", "Founders Day"));
+  EXPECT_EQ(utc.command(wid, "Delete"), 0);  // the question is answered in UI-test mode
+  EXPECT_EQ(utc.get(wid, "Modified"), "1");
+  EXPECT_EQ(utc.command(wid, "Apply"), 0);
+  EXPECT_EQ(utc.get(wid, "Modified"), "0");
+  EXPECT_EQ(utc.command(wid, "Close"), 0);
+  // Opened again, the window reads the system's list: empty.
+  const int again = utc.command(0, "Holidays");
+  ASSERT_GT(again, 0) << admin.output();
+  EXPECT_EQ(utc.get(again, "Count"), "0");
+  EXPECT_EQ(utc.command(again, "Close"), 0);
+  EXPECT_EQ(utc.command(0, "Exit"), 0);
+  EXPECT_EQ(admin.wait_exit(30000), 0) << admin.output();
 }
 
 }  // namespace
