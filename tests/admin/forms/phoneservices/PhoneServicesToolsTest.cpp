@@ -796,6 +796,31 @@ TEST_F(ToolWindows, ChangeLoginToAnotherAdministratorLoadsItsProfile) {
   EXPECT_EQ(next.cbUserName->currentText(), QStringLiteral("second"));
 }
 
+TEST_F(ToolWindows, ChangeLoginFromTheMenuReappliesEveryWindowsRights) {
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  std::string access(80, '1');
+  access[IPC_DBMgr::artHolidays] = '2';
+  ASSERT_TRUE(system.sim->login().set_profile(2, "Holiday Viewers", access));
+  ASSERT_TRUE(system.sim->login().add_admin("viewer", "Viewer-Pw1", 2));
+  TfrmHolidays holidays;
+  holidays.setAttribute(Qt::WA_DeleteOnClose, false);
+  holidays.show();
+  EXPECT_EQ(holidays.windowTitle(), QStringLiteral("Holidays"));
+  DialogRunner::PushScript([](QDialog* d) {
+    auto* dlg = qobject_cast<TdlgChangeLogin*>(d);
+    if (!dlg) return int(QDialog::Rejected);
+    dlg->cbUserName->setEditText(QStringLiteral("viewer"));
+    dlg->edPassword->setText(QStringLiteral("Viewer-Pw1"));
+    dlg->btnOKClick();
+    return dlg->result();
+  });
+  EXPECT_TRUE(TdlgChangeLogin::CreateAndShow(nullptr)) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(holidays.windowTitle(), QStringLiteral("Holidays (Read Only)"));
+  EXPECT_FALSE(holidays.FrameHolidays->aAdd->isEnabled());
+  holidays.hide();
+}
+
 // ---- Holidays ----------------------------------------------------------------------------------
 
 // Answers the holiday dialog opened by Add with a name and a day.
