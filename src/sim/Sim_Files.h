@@ -64,6 +64,10 @@ class Sim_Files {
   // The preinstalled auto-attendant project and the per-language stock and example prompts,
   // written when the system project area does not exist yet (Velmsim_Options::seed_auto_attendant).
   void seed_auto_attendant();
+  // The descriptor of the mobile client package the system offers for download
+  // ("velmmobile/bb/velmmobile.jad" in the user-interface area), written when it is missing
+  // (Velmsim_Options::seed_mobile_client).
+  void seed_mobile_client();
   // The folder of an area of an application ("<root>/FileManager/IO_AA_USER"); empty for an
   // unknown application or area.
   std::string area_folder(int app, int area) const;

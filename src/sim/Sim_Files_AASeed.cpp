@@ -107,3 +107,17 @@ void Sim_Files::seed_auto_attendant() {
     write_file(app, IO_ACD_USER, "agents_busy.desc", kQueueDesc, sizeof kQueueDesc - 1);
   }
 }
+
+void Sim_Files::seed_mobile_client() {
+  std::string existing;
+  if (read_file(kFileManager, IO_UI, "velmmobile/bb/velmmobile.jad", existing)) return;
+  create_dir(kFileManager, IO_UI, "velmmobile");
+  create_dir(kFileManager, IO_UI, "velmmobile/bb");
+  static const char kDescriptor[] =
+      "MIDlet-1: Velmmobile,,com.vedavo.velmmobile.Main\r\n"
+      "MIDlet-Name: Velmmobile\r\n"
+      "MIDlet-Vendor: Vedavo\r\n"
+      "MIDlet-Version: 3.1.4\r\n"
+      "MIDlet-Jar-URL: velmmobile.jar\r\n";
+  write_file(kFileManager, IO_UI, "velmmobile/bb/velmmobile.jad", kDescriptor, sizeof kDescriptor - 1);
+}

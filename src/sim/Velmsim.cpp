@@ -430,6 +430,7 @@ Velmsim::Velmsim(const Velmsim_Options& options) : options_(options), model_(opt
   queries_ = std::make_unique<Sim_Queries>(path, this);
   files_ = std::make_unique<Sim_Files>(path, &model_);
   if (options.seed_auto_attendant) files_->seed_auto_attendant();
+  if (options.seed_mobile_client) files_->seed_mobile_client();
   backup_ = std::make_unique<Sim_Backup>(path, &model_, files_.get(), [this] { velmsim_post_backup_files_ready(*this); });
   // The daemon's ended tasks go into the system log and to the administration programs.
   backup_->set_logger([this](std::int32_t severity, const std::string& text) {

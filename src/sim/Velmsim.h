@@ -52,6 +52,9 @@ struct Velmsim_Options {
   // prompts per language), written into a new state's file areas. The program sets it; tests
   // that want it ask for it.
   bool seed_auto_attendant = false;
+  // The mobile client package's descriptor in the user-interface file area, written into a new
+  // state. The program sets it; tests that want it ask for it.
+  bool seed_mobile_client = false;
   // Telephone-network boards, their circuits configuration and a branch slave, written once into
   // a new state. The program sets it; tests that want it ask for it.
   bool seed_pstn = false;

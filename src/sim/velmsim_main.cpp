@@ -71,6 +71,7 @@ bool parse_int_arg(const char* s, long lo, long hi, std::int32_t& out) {
 int main(int argc, char** argv) {
   Velmsim_Options o;
   o.seed_auto_attendant = true;
+  o.seed_mobile_client = true;
   o.seed_pstn = true;
   o.campaign_import_timer = true;
   bool show_state = false;

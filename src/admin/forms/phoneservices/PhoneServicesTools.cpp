@@ -1,10 +1,115 @@
-// The area's small tool windows, registered with the window registry by class name at start-up.
+// The area's small tool windows, registered with the window registry by class name at start-up,
+// and the program's own dump files.
+#include "AboutBox.h"
+#include "ChangeLogin.h"
+#include "ExceptionDumps.h"
+#include "HolidaysForm.h"
 #include "PhoneLookup.h"
+#include "SIPMonitor.h"
+#include "SyslogForm.h"
+#include "ToolServices.h"
+
+#include "core/InternMessages.h"
+#include "core/MainForm.h"
+#include "core/WindowRegistry.h"
+#include "forms/autoattendant/frmHolidaysListU.h"
+#include "qtvcl/MessageBus.h"
+#include "utc/UTCWrapper.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QTreeWidget>
 
 namespace {
 
+// "Holidays" driven remotely: Get "Count" (holidays listed), "Caption", "Modified"; TableFind on
+// column "Holiday" selects a row; commands "Apply", "Delete" (the selected rows) and "Close".
+class TUTCHolidaysWrapper : public TUTCFormWrapper {
+ public:
+  explicit TUTCHolidaysWrapper(QWidget* control)
+      : TUTCFormWrapper(control), F(qobject_cast<TfrmHolidays*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCHolidaysWrapper(control); }
+  int UTCCommand() override {
+    if (!F) return -1;
+    if (CmdName() == QLatin1String("Apply")) return SimpleButton(F->btnApply);
+    if (CmdName() == QLatin1String("Delete")) return SimpleAction(F->FrameHolidays->aDelete);
+    return TUTCFormWrapper::UTCCommand();
+  }
+  QString UTCGet() override {
+    if (!F) return QStringLiteral("Error!!!");
+    if (CmdName() == QLatin1String("Count")) return QString::number(F->FrameHolidays->lvHolidays->topLevelItemCount());
+    if (CmdName() == QLatin1String("Caption")) return F->windowTitle();
+    if (CmdName() == QLatin1String("Modified")) return F->FrameHolidays->HolidaysModified() ? QStringLiteral("1") : QStringLiteral("0");
+    return QStringLiteral("Error!!!");
+  }
+  bool UTCTableFind() override {
+    if (!F || P2() != QLatin1String("Holiday")) return false;
+    QTreeWidget* list = F->FrameHolidays->lvHolidays;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+      if (list->topLevelItem(i)->text(0) == P3()) {
+        list->setCurrentItem(list->topLevelItem(i));
+        return true;
+      }
+    return false;
+  }
+
+ private:
+  QPointer<TfrmHolidays> F;
+};
+
+// Once the main window ticks (connected, the crash reporter's agent set up), the dumps learn the
+// system's serial number and their signal handler goes in front; again after each login.
+class TDumpInstaller : public QObject {
+ public:
+  using QObject::QObject;
+  bool event(QEvent* e) override {
+    if (e->type() != qtvcl::BusMessageEvent::EventType()) return QObject::event(e);
+    const quint32 msg = static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg;
+    if ((msg == VELM_MONITOR_TIMER && !FDone) || msg == VELM_ADMIN_RELOGIN || msg == VELM_ADMIN_LOGIN) {
+      // The main window is up: the reports library is loaded once.
+      if (!FDone) TVelmCDRLibWrapper::Instance().LoadCDRLib();
+      FDone = true;
+      exception_dumps::RefreshSystemInfo(true);
+      exception_dumps::InstallSignalDumps();
+    }
+    return true;
+  }
+
+ private:
+  bool FDone = false;
+};
+
+void StartExceptionDumps() {
+  exception_dumps::InstallSignalDumps();
+  auto* installer = new TDumpInstaller(QCoreApplication::instance());
+  qtvcl::MessageBus::RegisterWindow(installer);
+}
+
 const bool kPhoneServicesToolsRegistered = [] {
   RegisterPhoneLookup();
+  // A modal dialog: it runs inside the factory; nothing stays open.
+  TWindowRegistry::Register(QStringLiteral("TdlgChangeLogin"), [](QWidget* owner) -> QWidget* {
+    TdlgChangeLogin::CreateAndShow(owner);
+    return nullptr;
+  });
+  TWindowRegistry::Register(QStringLiteral("TfrmAboutBox"), [](QWidget* owner) -> QWidget* {
+    TfrmAboutBox dlg(owner);
+    dlg.MDISafeShowModal(owner);
+    return nullptr;
+  });
+  TWindowRegistry::Register(QStringLiteral("TfrmHolidays"), [](QWidget*) { return new TfrmHolidays; });
+  RegisterFormWrapper(&TfrmHolidays::staticMetaObject, &TUTCHolidaysWrapper::Create);
+  TWindowRegistry::Register(QStringLiteral("TfrmSIPMonitor"), [](QWidget*) { return new TfrmSIPMonitor; });
+  RegisterFormWrapper(&TfrmSIPMonitor::staticMetaObject,
+                      [](QWidget* control) -> TUTCFormWrapper* { return new TUTCFormWrapper(control); });
+  TWindowRegistry::Register(QStringLiteral("TfrmSyslog"), [](QWidget*) { return new TfrmSyslog; });
+  RegisterFormWrapper(&TfrmSyslog::staticMetaObject,
+                      [](QWidget* control) -> TUTCFormWrapper* { return new TUTCFormWrapper(control); });
+  MainFormServices().DumpAndNotify = &exception_dumps::DumpAndNotify;
+  // The signal dumps start with the application object.
+  qAddPreRoutine(StartExceptionDumps);
   return true;
 }();
 

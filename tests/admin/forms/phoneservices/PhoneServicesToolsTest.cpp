@@ -18,13 +18,47 @@
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
 #include "sim/Sim_Fixture.h"
+#include "sim/Sim_Login.h"
+#include "sim/Sim_Queries.h"
+#include "sim/Sim_Log_Server.h"
+#include "IPC_LogServer_SIP.h"
+#include "core/Globals.h"
+#include "core/Holidays.h"
+#include "core/InternMessages.h"
+#include "core/ModelFeatures.h"
+#include "core/Login.h"
+#include "core/VelmConnection.h"
+#include "forms/autoattendant/frmHolidaysListU.h"
 #include "sim/Velmsim.h"
 
+#include "AboutBox.h"
+#include "ChangeLogin.h"
+#include "ExceptionDumps.h"
+#include "HolidaysForm.h"
 #include "PhoneLists.h"
 #include "PhoneLookup.h"
+#include "SIPMonitor.h"
+#include "SyslogView.h"
+#include "SyslogForm.h"
+#include "forms/monitors/SyslogModel.h"
+#include "ToolServices.h"
+#include "sim/Sim_Files.h"
+#include "IPC_FileArea_Types.h"
 #include "ScreenPicture.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QTreeWidget>
+#include <QTableView>
+#include <QDateEdit>
+#include <QTimeEdit>
+#include <QElapsedTimer>
+#include <QTabWidget>
+#include <QLabel>
+#include <QTableWidget>
 #include <QFont>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -32,7 +66,15 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 
+#include <QDir>
+#include <QProcess>
+#include <QFile>
+
+#include <sys/stat.h>
+
+#include <cstring>
 #include <ostream>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -69,6 +111,8 @@ class ToolsEnvironment : public ::testing::Environment {
   QApplication* app_ = nullptr;
 };
 ::testing::Environment* const tools_env = ::testing::AddGlobalTestEnvironment(new ToolsEnvironment);
+
+using qtvcl::DialogRunner;
 
 QStringList rangesOf(const TPhoneList& list, bool used) {
   QStringList lines;
@@ -250,11 +294,304 @@ TEST(PhoneLists, ParkServerSlots) {
   EXPECT_EQ(rangesOf(three, true), L({"810 ... 812"}));
 }
 
+// ---- the program's own dump files --------------------------------------------------------------
+
+using namespace exception_dumps;
+
+TEST(ExceptionDumps, NamesAndThrottle) {
+  const QDateTime t(QDate(2026, 12, 15), QTime(7, 5, 9));
+  EXPECT_EQ(DumpFileName(QStringLiteral("/x"), t), QStringLiteral("/x/aui.20261215.070509.dump"));
+  struct {
+    const char* name;
+    bool dump;
+  } names[] = {{"aui.20261215.070509.dump", true},  {"aui.20261215.0705.dump", false},
+               {"aui.20261215.070509.dmp", false},  {"VelmAdmin.1234.cr.core", false},
+               {"xaui.20261215.070509.dump", false}, {"aui.2026121a.070509.dump", false}};
+  for (const auto& n : names) EXPECT_EQ(IsDumpFileName(QLatin1String(n.name)), n.dump) << n.name;
+  EXPECT_TRUE(DumpDue(QDateTime(), t));
+  EXPECT_FALSE(DumpDue(t, t.addSecs(9 * 60 + 59)));
+  EXPECT_TRUE(DumpDue(t, t.addSecs(10 * 60)));
+}
+
+TEST(ExceptionDumps, PruningKeepsTheNewestOfTheProgramsOwnDumps) {
+  QTemporaryDir dir;
+  auto touch = [&](const QString& name) {
+    QFile f(dir.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  };
+  for (int i = 0; i < 25; ++i) touch(QStringLiteral("aui.20260101.0000%1.dump").arg(i, 2, 10, QLatin1Char('0')));
+  for (const char* other : {"VelmAdmin.1234.cr.core", "notes.txt", "aui.old.dump", "hang.log"}) touch(QLatin1String(other));
+  PruneDumps(dir.path());
+  QStringList dumps, others;
+  for (const QString& n : QDir(dir.path()).entryList(QDir::Files)) (IsDumpFileName(n) ? dumps : others).append(n);
+  ASSERT_EQ(dumps.size(), 19);
+  EXPECT_EQ(dumps.first(), QStringLiteral("aui.20260101.000006.dump"));
+  EXPECT_EQ(dumps.last(), QStringLiteral("aui.20260101.000024.dump"));
+  EXPECT_EQ(others.size(), 4);
+}
+
+TEST(ExceptionDumps, CallStackTextOfNestedErrors) {
+  EXPECT_EQ(CallStackText({{QStringLiteral("Outer failed"), QStringLiteral("a\r\nb")},
+                           {QStringLiteral("Inner (disk)"), QStringLiteral("c")}}),
+            QStringLiteral("Outer failed.\r\n\r\na\r\nb\r\n\r\nInner (disk)\r\n\r\nc\r\n"));
+  EXPECT_EQ(CallStackText({{QStringLiteral("Stop!"), QString()}}), QStringLiteral("Stop!"));
+  EXPECT_EQ(CallStackText({{QStringLiteral("done."), QString()}, {QStringLiteral("x9"), QString()}}),
+            QStringLiteral("done.\r\nx9."));
+}
+
+TEST(ExceptionDumps, DumpLayoutModeAndThrottle) {
+  const QString folder = DumpFolder();
+  ASSERT_FALSE(folder.isEmpty());
+  for (const QString& n : QDir(folder).entryList(QDir::Files)) QFile::remove(QDir(folder).filePath(n));
+  RefreshSystemInfo(false);
+  SystemInfo().Serial.clear();
+  ResetLastDumpTime();
+  DumpAndNotify(QStringLiteral("Access violation"));
+  DumpAndNotify(QStringLiteral("A second error at once"));
+  const QStringList files = QDir(folder).entryList(QDir::Files);
+  ASSERT_EQ(files.size(), 1) << files.join(QLatin1Char(' ')).toStdString();
+  const QString path = QDir(folder).filePath(files.first());
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray text = f.readAll();
+  EXPECT_TRUE(text.endsWith("\r\n"));
+  const QList<QByteArray> lines = text.split('\n');
+  ASSERT_GT(lines.size(), 13);
+  const QByteArray divider = QByteArray(70, '-') + '\r';
+  EXPECT_EQ(lines[0], divider);
+  EXPECT_EQ(lines[1], "Error: Access violation\r");
+  EXPECT_TRUE(lines[2].startsWith("Time: "));
+  EXPECT_EQ(lines[3], divider);
+  EXPECT_TRUE(lines[4].startsWith("Velm version: "));
+  EXPECT_EQ(lines[5], "Serial No: Unknown\r");
+  EXPECT_EQ(lines[6], divider);
+  EXPECT_TRUE(lines[7].startsWith("OS: "));
+  EXPECT_TRUE(lines[8].startsWith("CPU: "));
+  EXPECT_EQ(lines[9], divider);
+  EXPECT_EQ(lines[10], "Access violation.\r");
+  EXPECT_EQ(lines[11], "\r");
+  EXPECT_TRUE(lines[12].contains(" + 0x")) << lines[12].toStdString();
+  ResetLastDumpTime();
+}
+
+// ---- small services ----------------------------------------------------------------------------
+
+TEST(ToolServicesTest, WithoutTheReportsLibraryEveryCallDoesNothing) {
+  QTemporaryDir folder;
+  SetProgramFolder(folder.path());
+  TVelmCDRLibWrapper lib;
+  EXPECT_FALSE(lib.LoadCDRLib());
+  EXPECT_FALSE(lib.IsLoaded());
+  EXPECT_TRUE(lib.LoadError().contains(QStringLiteral("is not installed"))) << lib.LoadError().toStdString();
+  lib.SetConnectionString(QStringLiteral("DSN=cdr"));
+  lib.CloseReportsWindow();
+  lib.UnLoadCDRLib();
+  // A file of that name that is no library is refused and said so.
+  QFile bad(TVelmCDRLibWrapper::LibName());
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("not a library");
+  bad.close();
+  EXPECT_FALSE(lib.LoadCDRLib());
+  EXPECT_TRUE(lib.LoadError().contains(QStringLiteral("cannot be loaded"))) << lib.LoadError().toStdString();
+  SetProgramFolder(QString());
+}
+
+TEST(ToolServicesTest, DocumentsOpenOnlyWithAnInstalledApplication) {
+  QTemporaryDir data, config;
+  const QByteArray oldData = qgetenv("XDG_DATA_HOME"), oldDirs = qgetenv("XDG_DATA_DIRS"),
+                   oldConfig = qgetenv("XDG_CONFIG_HOME"), oldConfigDirs = qgetenv("XDG_CONFIG_DIRS");
+  qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+  qputenv("XDG_DATA_DIRS", data.filePath(QStringLiteral("none")).toLocal8Bit());
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  qputenv("XDG_CONFIG_DIRS", config.filePath(QStringLiteral("none")).toLocal8Bit());
+  QDir(data.path()).mkpath(QStringLiteral("applications"));
+  const QString doc = data.filePath(QStringLiteral("manual.pdf"));
+  {
+    QFile f(doc);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("%PDF-1.4\n");
+  }
+  EXPECT_THROW(IsAcrobatNeeded(data.filePath(QStringLiteral("missing.pdf"))), EPDFViewError);
+  EXPECT_TRUE(IsAcrobatNeeded(doc));
+  auto write = [](const QString& path, const char* text) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  };
+  // An association to a program that is not installed still needs a reader.
+  write(data.filePath(QStringLiteral("applications/gone.desktop")),
+        "[Desktop Entry]\nType=Application\nName=Gone\nExec=/nonexistent/reader %f\n");
+  write(config.filePath(QStringLiteral("mimeapps.list")), "[Default Applications]\napplication/pdf=gone.desktop;\n");
+  EXPECT_TRUE(IsAcrobatNeeded(doc));
+  write(data.filePath(QStringLiteral("applications/reader.desktop")),
+        "[Desktop Entry]\nType=Application\nName=Reader\nExec=true %f\n");
+  write(config.filePath(QStringLiteral("mimeapps.list")),
+        "[Default Applications]\napplication/pdf=gone.desktop;reader.desktop;\n");
+  EXPECT_FALSE(IsAcrobatNeeded(doc));
+  EXPECT_EQ(DocumentApplication(doc), QStringLiteral("reader.desktop"));
+  qputenv("XDG_DATA_HOME", oldData);
+  qputenv("XDG_DATA_DIRS", oldDirs);
+  qputenv("XDG_CONFIG_HOME", oldConfig);
+  qputenv("XDG_CONFIG_DIRS", oldConfigDirs);
+}
+
+// Receives the posted result of the reader check.
+class ResultSink : public QObject {
+ public:
+  bool event(QEvent* e) override {
+    if (e->type() != qtvcl::BusMessageEvent::EventType()) return QObject::event(e);
+    const auto& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
+    msg = m.Msg;
+    result = int(m.WParam);
+    return true;
+  }
+  quint32 msg = 0;
+  int result = -1;
+};
+
+TEST(ToolServicesTest, WithoutAReaderNothingIsDownloadedAndTheCheckSaysCancel) {
+  QTemporaryDir data;
+  const QByteArray oldData = qgetenv("XDG_DATA_HOME"), oldDirs = qgetenv("XDG_DATA_DIRS");
+  qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+  qputenv("XDG_DATA_DIRS", data.filePath(QStringLiteral("none")).toLocal8Bit());
+  const QString doc = data.filePath(QStringLiteral("manual.pdf"));
+  {
+    QFile f(doc);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  DialogRunner::ClearScript();
+  ResultSink sink;
+  CheckForAcrobat(doc, &sink, VELM_ACROBAT_INSTALL_NOTIFY);
+  QCoreApplication::sendPostedEvents(&sink);
+  EXPECT_EQ(sink.msg, quint32(VELM_ACROBAT_INSTALL_NOTIFY));
+  EXPECT_EQ(sink.result, int(dsr_Cancel));
+  ASSERT_EQ(DialogRunner::Asked().size(), 1);
+  EXPECT_TRUE(DialogRunner::Asked()[0].contains(
+      QStringLiteral("There is no application associated with Portable Document Format files on your computer.")));
+  EXPECT_FALSE(ShowDocument(doc));
+  qputenv("XDG_DATA_HOME", oldData);
+  qputenv("XDG_DATA_DIRS", oldDirs);
+}
+
+TEST(ToolServicesTest, DriverUpgradeQuestion) {
+  DialogRunner::ClearScript();
+  TdlgPSQLUpgradeConfirm dlg;
+  dlg.SetCurrentVersion(QStringLiteral("3.51.12"));
+  dlg.SetNewVersion(QStringLiteral("5.3.14"));
+  dlg.DriverFileName = QStringLiteral("/opt/drivers/odbc-setup.run");
+  EXPECT_EQ(dlg.windowTitle(), QStringLiteral("MySQL Upgrade Confirmation"));
+  EXPECT_TRUE(dlg.btnYes->isDefault());
+  dlg.btnIgnore->click();
+  EXPECT_EQ(dlg.result(), int(mrIgnore));
+  ASSERT_EQ(DialogRunner::Asked().size(), 1);
+  EXPECT_TRUE(DialogRunner::Asked()[0].contains(
+      QStringLiteral("You can always upgrade the driver by running odbc-setup.run from /opt/drivers")));
+  dlg.btnNo->click();
+  EXPECT_EQ(dlg.result(), int(mrNo));
+}
+
+// ---- syslog view -------------------------------------------------------------------------------
+
+struct SyslogFixture {
+  TLogServerMessages messages;
+  TViewFilter filter;
+  SyslogFixture(const std::vector<std::pair<int, QString>>& events, const QDateTime& start) {
+    messages.Reset(1, 0);
+    for (size_t i = 0; i < events.size(); ++i) {
+      TLogServMessage m;
+      m.FSeverity = events[i].first;
+      m.FMessageText = events[i].second;
+      m.FEventTime = start.addSecs(qint64(i) * 61);
+      messages.AppendRetrieved(m);
+    }
+    filter.Ids = {1, std::uint32_t(events.size())};
+    filter.StartTimeStamp = start.addDays(-1);
+    filter.EndTimeStamp = start.addDays(30);
+    filter.PrepareIndexList(messages);
+  }
+};
+
+TEST(SyslogViewTest, SeverityTexts) {
+  EXPECT_EQ(SyslogSeverityText(0), QStringLiteral("Emergency"));
+  EXPECT_EQ(SyslogSeverityText(6), QStringLiteral("Information"));
+  EXPECT_EQ(SyslogSeverityText(7), QStringLiteral("Debug"));
+  EXPECT_EQ(SyslogSeverityText(9), QStringLiteral("Unknown Severity"));
+  EXPECT_EQ(SyslogSeverityText(-1), QStringLiteral("Unknown Severity"));
+}
+
+TEST(SyslogViewTest, SortingAndIncomingEvents) {
+  const QDateTime start(QDate(2026, 12, 1), QTime(8, 0, 0));
+  SyslogFixture f({{3, QStringLiteral("b disk")}, {6, QStringLiteral("a link up")}, {0, QStringLiteral("c power")}}, start);
+  TSyslogViewModel m(&f.messages, &f.filter);
+  m.Fill();
+  ASSERT_EQ(m.rowCount(), 3);
+  EXPECT_EQ(m.data(m.index(0, 0), Qt::DisplayRole).toString(), QStringLiteral("1"));
+  EXPECT_EQ(m.data(m.index(2, 3), Qt::DisplayRole).toString(), QStringLiteral("Emergency"));
+  EXPECT_FALSE(m.NeedsResort());
+  m.SetSortKeys({{3, false}});
+  EXPECT_TRUE(m.NeedsResort());
+  EXPECT_EQ(m.EventOfRow(0), 2);
+  EXPECT_EQ(m.EventOfRow(2), 1);
+  m.SetSortKeys({{1, true}});
+  EXPECT_EQ(m.EventOfRow(0), 2);
+  EXPECT_EQ(m.RowOfEvent(0), 2);
+  EXPECT_EQ(m.RowOfEvent(7), -1);
+  // New events are merged where the keys put them.
+  m.SetSortKeys({{3, false}});
+  TLogServMessage n;
+  n.FSeverity = 4;
+  n.FMessageText = QStringLiteral("d fan");
+  n.FEventTime = start.addSecs(600);
+  f.messages.AppendRetrieved(n);
+  const auto [added, at] = f.filter.FilterNewMessages(f.messages, 3, 1);
+  ASSERT_EQ(added, 1);
+  m.AppendEvents(added);
+  ASSERT_EQ(m.rowCount(), 4);
+  EXPECT_EQ(m.EventOfRow(2), 3);  // Emergency, Error, Warning, Information
+  m.SetLocalTimeHeaders(true);
+  EXPECT_EQ(m.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Velm Date"));
+  EXPECT_EQ(m.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Velm Time"));
+}
+
+TEST(SyslogViewTest, ExportsCsvThatPythonReadsBackAndPaddedText) {
+  const QDateTime start(QDate(2026, 12, 1), QTime(8, 0, 0));
+  const QString tricky = QStringLiteral("Quote \"q\", comma, caf\u00e9 \u2014 line\r\nnext");
+  SyslogFixture f({{3, tricky}, {9, QStringLiteral("plain")}}, start);
+  TSyslogViewModel m(&f.messages, &f.filter);
+  m.Fill();
+  QTemporaryDir dir;
+  const QString csv = dir.filePath(QStringLiteral("LOG.CSV"));
+  ASSERT_TRUE(m.Export(csv).isEmpty());
+  QProcess py;
+  py.start(QStringLiteral("python3"),
+           {QStringLiteral("-c"),
+            QStringLiteral("import csv,json,sys\nwith open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                           "  print(json.dumps(list(csv.reader(f))))"),
+            csv});
+  ASSERT_TRUE(py.waitForFinished(20000));
+  ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+  const QString expected = QStringLiteral("[[\"2026-12-01\", \"08:00:00\", \"Error\", \"Quote \\\"q\\\", comma, caf\\u00e9 "
+                                          "\\u2014 line\\r\\nnext\"], [\"2026-12-01\", \"08:01:01\", \"Unknown Severity\", "
+                                          "\"plain\"]]");
+  EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), expected);
+  // Any other name: padded text.
+  const QString txt = dir.filePath(QStringLiteral("log.txt"));
+  ASSERT_TRUE(m.Export(txt).isEmpty());
+  QFile t(txt);
+  ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(t.readAll());
+  EXPECT_TRUE(text.contains(QStringLiteral("2026-12-01     08:01:01     Unknown Severity     plain\r\n"))) << text.toStdString();
+  EXPECT_TRUE(text.startsWith(QStringLiteral("2026-12-01     08:00:00     Error                Quote")));
+  // A folder that does not exist: the error, nothing else.
+  EXPECT_FALSE(m.Export(dir.filePath(QStringLiteral("none/x.csv"))).isEmpty());
+}
+
 // ---- the Phone Numbers window against velmsim --------------------------------------------------
 
 constexpr const char* kToolsPassword = "Phone-Tools-Pw1";
-using qtvcl::DialogRunner;
-
 class ToolWindows : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -323,6 +660,42 @@ TEST_F(ToolWindows, PhoneNumbersReadsTheUsersOnlyAfterTheListChanged) {
   EXPECT_EQ(resultsOf(w), L({"100 ... 102", "120", "150", "199"}));
 }
 
+TEST_F(ToolWindows, PhoneNumbersCountServersSlotsAndDIDs) {
+  for (const auto& [name, type, ext] : {std::tuple{"Bind.Server", stBindServer, "31"}, std::tuple{"Park.Server", stParkServer, "32"}}) {
+    SystemService rec;
+    std::memset(static_cast<void*>(&rec), 0, sizeof rec);
+    rec.Name = const_cast<char*>(name);
+    rec.ServiceType = type;
+    rec.Extension = const_cast<char*>(ext);
+    rec.ServiceID = Rec(NullDB_ID);
+    Sim_DataManager::Row row;
+    row.key1 = name;
+    row.key2 = ext;
+    row.value = sim_xdr_encode(reinterpret_cast<xdrproc_t>(&xdr_SystemService), &rec);
+    ASSERT_GT(central_test::other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kSystemService, row), 0);
+  }
+  central_test::other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kUser,
+                            central_test::user_row("140", "u140", -1, Sim_DataManager::kDefaultUserProfile, "5551234"));
+  CentralLists().SystemServices->Velm_GetSystemServiceList();
+  CentralLists().VelmUsers->Velm_GetUserList();
+  TfrmPhoneLookup w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.rbExtUsed->click();
+  // The bind server's thousand numbers as one range; the park server's slots.
+  w.cbPattern->setEditText(QStringLiteral("31XXX"));
+  EXPECT_EQ(resultsOf(w), L({"31000 ... 31999"}));
+  w.cbPattern->setEditText(QStringLiteral("3XX"));
+  EXPECT_TRUE(resultsOf(w).contains(QStringLiteral("320 ... 329"))) << resultsOf(w).join(QLatin1Char('|')).toStdString();
+  w.cbPattern->setEditText(QStringLiteral("3X"));
+  EXPECT_EQ(resultsOf(w), L({"31 ... 32"}));
+  if (!KDB_CallRouting::GlobalOutside()->use_DID_for_voice) GTEST_SKIP() << "no DID use for voice";
+  SafeWriteStringSetting(QStringLiteral("Options"), QStringLiteral("PhoneLookupDIDPattern"), QStringLiteral("5551XXX"));
+  w.rbDIDUsed->click();
+  EXPECT_EQ(resultsOf(w), L({"5551234"}));
+  w.rbDIDNotUsed->click();
+  EXPECT_EQ(resultsOf(w), L({"5551000 ... 5551233", "5551235 ... 5551999"}));
+}
+
 TEST_F(ToolWindows, PhoneNumbersPatternAndLength) {
   TfrmPhoneLookup w;
   w.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -352,6 +725,469 @@ TEST_F(ToolWindows, PhoneNumbersPatternAndLength) {
   EXPECT_EQ(w.cbPattern->count(), w.InsidePatterns().size());
 }
 
+// ---- Change Login ----------------------------------------------------------------------------------
+
+bool askedContains(const QString& text) {
+  for (const QString& a : DialogRunner::Asked())
+    if (a.contains(text)) return true;
+  return false;
+}
+
+TEST_F(ToolWindows, ChangeLoginRefusesTheLoggedInAdministratorBeforeAnyCall) {
+  // Any login call would fail: none is made.
+  ASSERT_TRUE(system.sim->configure("faults", "error:0x10010001=3"));
+  TdlgChangeLogin dlg;
+  EXPECT_EQ(dlg.cbUserName->currentText(), QStringLiteral("admin"));
+  dlg.edPassword->setText(QStringLiteral("whatever"));
+  dlg.btnOKClick();
+  EXPECT_TRUE(askedContains(QStringLiteral("User admin is already logged in")));
+  EXPECT_EQ(DialogRunner::Asked().size(), 1);
+  EXPECT_NE(dlg.result(), QDialog::Accepted);
+  ASSERT_TRUE(system.sim->configure("faults", ""));
+}
+
+TEST_F(ToolWindows, ChangeLoginErrorsKeepTheCurrentAdministrator) {
+  ASSERT_TRUE(system.sim->login().add_admin("second", "Second-Pw1"));
+  const QString before = Globals().CurrLogUsrAdminProfile.Name;
+  struct Case {
+    const char* user;
+    const char* password;
+    const char* fault;
+    const char* message;
+  } cases[] = {
+      {"second", "wrong", "", "The user name or password you have entered is incorrect"},
+      {"nobody", "Second-Pw1", "", "The user name or password you have entered is incorrect"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user);
+    DialogRunner::ClearScript();
+    ASSERT_TRUE(system.sim->configure("faults", c.fault));
+    TdlgChangeLogin dlg;
+    dlg.cbUserName->setEditText(QLatin1String(c.user));
+    dlg.edPassword->setText(QLatin1String(c.password));
+    dlg.btnOKClick();
+    EXPECT_TRUE(askedContains(QLatin1String(c.message))) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(Globals().CurrAdminLogin, QStringLiteral("admin"));
+    EXPECT_EQ(VelmConnection()->LoginName(), QStringLiteral("admin"));
+    EXPECT_EQ(Globals().CurrLogUsrAdminProfile.Name, before);
+  }
+}
+
+TEST_F(ToolWindows, ChangeLoginToAnotherAdministratorLoadsItsProfile) {
+  // A profile that may only look at holidays.
+  std::string access(80, '1');
+  access[IPC_DBMgr::artHolidays] = '2';
+  ASSERT_TRUE(system.sim->login().set_profile(2, "Holiday Viewers", access));
+  ASSERT_TRUE(system.sim->login().add_admin("second", "Second-Pw1", 2));
+  TdlgChangeLogin dlg;
+  dlg.cbUserName->setEditText(QStringLiteral("second"));
+  dlg.edPassword->setText(QStringLiteral("Second-Pw1"));
+  dlg.btnOKClick();
+  ASSERT_EQ(dlg.result(), QDialog::Accepted) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(VelmConnection()->LoginName(), QStringLiteral("second"));
+  EXPECT_EQ(Globals().CurrLogUsrAdminProfile.Name, QStringLiteral("Holiday Viewers"));
+  EXPECT_FALSE(Globals().CurrLogUsrAdminProfile.CanModify(IPC_DBMgr::artHolidays));
+  EXPECT_TRUE(Globals().CurrLogUsrAdminProfile.CanView(IPC_DBMgr::artHolidays));
+  EXPECT_EQ(LoadLoginHistory(QStringLiteral("name")).value(0), QStringLiteral("second"));
+  // The next dialog offers the name from its history.
+  TdlgChangeLogin next;
+  EXPECT_GE(next.cbUserName->findText(QStringLiteral("second")), 0);
+  EXPECT_EQ(next.cbUserName->currentText(), QStringLiteral("second"));
+}
+
+TEST_F(ToolWindows, ChangeLoginFromTheMenuReappliesEveryWindowsRights) {
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  std::string access(80, '1');
+  access[IPC_DBMgr::artHolidays] = '2';
+  ASSERT_TRUE(system.sim->login().set_profile(2, "Holiday Viewers", access));
+  ASSERT_TRUE(system.sim->login().add_admin("viewer", "Viewer-Pw1", 2));
+  TfrmHolidays holidays;
+  holidays.setAttribute(Qt::WA_DeleteOnClose, false);
+  holidays.show();
+  EXPECT_EQ(holidays.windowTitle(), QStringLiteral("Holidays"));
+  DialogRunner::PushScript([](QDialog* d) {
+    auto* dlg = qobject_cast<TdlgChangeLogin*>(d);
+    if (!dlg) return int(QDialog::Rejected);
+    dlg->cbUserName->setEditText(QStringLiteral("viewer"));
+    dlg->edPassword->setText(QStringLiteral("Viewer-Pw1"));
+    dlg->btnOKClick();
+    return dlg->result();
+  });
+  EXPECT_TRUE(TdlgChangeLogin::CreateAndShow(nullptr)) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(holidays.windowTitle(), QStringLiteral("Holidays (Read Only)"));
+  EXPECT_FALSE(holidays.FrameHolidays->aAdd->isEnabled());
+  holidays.hide();
+}
+
+// ---- Holidays ----------------------------------------------------------------------------------
+
+// Answers the holiday dialog opened by Add with a name and a day.
+void scriptHoliday(const QString& name, const QDate& day) {
+  DialogRunner::PushScript([name, day](QDialog* d) {
+    auto* r = qobject_cast<TfrmHolidayRecord*>(d);
+    if (!r) return int(QDialog::Rejected);
+    r->edName->setText(name);
+    r->edDateFrom->setDate(day);
+    r->btOkClick();
+    return r->result();
+  });
+}
+
+QStringList storedHolidayNames() {
+  THolidayList list;
+  list.GetHolidayList();
+  QStringList names;
+  for (int i = 0; i < list.Count(); ++i) names.append(list[i]->Name);
+  return names;
+}
+
+TEST_F(ToolWindows, HolidaysAppliedAndReadBack) {
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  TfrmHolidays w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Holidays"));
+  EXPECT_FALSE(w.btnApply->isEnabled());
+  EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Close"));
+  scriptHoliday(QStringLiteral("Founders Day"), QDate(2027, 3, 14));
+  w.FrameHolidays->aAdd->trigger();
+  ASSERT_TRUE(w.FrameHolidays->HolidaysModified()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(w.btnApply->isEnabled());
+  EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Cancel"));
+  w.btnApply->click();
+  EXPECT_FALSE(w.btnApply->isEnabled());
+  EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Close"));
+  // Read back as a second administrator would: from the system.
+  EXPECT_TRUE(storedHolidayNames().contains(QStringLiteral("Founders Day")));
+
+  // Cancel with changes asks; Yes drops them and the window stays.
+  scriptHoliday(QStringLiteral("Harvest Day"), QDate(2027, 9, 20));
+  w.FrameHolidays->aAdd->trigger();
+  ASSERT_TRUE(w.FrameHolidays->HolidaysModified());
+  DialogRunner::ClearScript();
+  DialogRunner::PushAnswer(QMessageBox::Yes);
+  w.btnCloseCancel->click();
+  EXPECT_TRUE(askedContains(QStringLiteral("Discard Changes?")));
+  EXPECT_FALSE(w.FrameHolidays->HolidaysModified());
+  EXPECT_EQ(w.FrameHolidays->lvHolidays->topLevelItemCount(), 1);
+  EXPECT_FALSE(storedHolidayNames().contains(QStringLiteral("Harvest Day")));
+}
+
+TEST_F(ToolWindows, HolidaysReadOnlyAdministrator) {
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Access[IPC_DBMgr::artHolidays] = aatView;
+  TfrmHolidays w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Holidays (Read Only)"));
+  EXPECT_FALSE(w.FrameHolidays->aAdd->isEnabled());
+  EXPECT_FALSE(w.FrameHolidays->aEdit->isEnabled());
+  EXPECT_FALSE(w.FrameHolidays->aDelete->isEnabled());
+  EXPECT_FALSE(w.btnApply->isEnabled());
+  w.show();
+  w.btnCloseCancel->click();
+  EXPECT_TRUE(DialogRunner::Asked().isEmpty());
+  EXPECT_FALSE(w.isVisible());
+  // Rights come back on a re-login.
+  Globals().CurrLogUsrAdminProfile.Access[IPC_DBMgr::artHolidays] = aatYes;
+  qtvcl::MessageBus::Send(&w, VELM_ADMIN_RELOGIN, 0, 0);
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Holidays"));
+  EXPECT_TRUE(w.FrameHolidays->aAdd->isEnabled());
+}
+
+// ---- SIP Monitor -------------------------------------------------------------------------------
+
+TEST(SIPMonitorText, Elapsed) {
+  EXPECT_EQ(SIPMonitorElapsedText(86400 + 2 * 3600 + 3 * 60 + 4), QStringLiteral("1 day  2 h 3 m 4 s"));
+  EXPECT_EQ(SIPMonitorElapsedText(59), QStringLiteral("0 day  0 h 0 m 59 s"));
+  EXPECT_EQ(SIPMonitorElapsedText(3 * 86400), QStringLiteral("3 day  0 h 0 m 0 s"));
+}
+
+SIPStatisticsRecord sipStats(int failed, int base, std::uint32_t resetTime) {
+  SIPStatisticsRecord s{};
+  s.failedRegAtt = failed;
+  for (int i = 0; i < 6; ++i) {
+    s.responcesTNxx[i] = base + i;
+    s.responcesRNxx[i] = 10 * base + i;
+  }
+  s.reset_time = resetTime;
+  return s;
+}
+
+TEST_F(ToolWindows, SIPMonitorShowsRefreshesAndClearsTheCounters) {
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  const std::uint32_t cleared = std::uint32_t(QDateTime::currentSecsSinceEpoch() - 3 * 3600 - 7 * 60);
+  system.sim->log_server().set_sip_statistics(sipStats(4, 1, cleared));
+  TfrmSIPMonitor w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("SIP Monitor"));
+  EXPECT_EQ(w.lbFailedRegValue->text(), QStringLiteral("4"));
+  EXPECT_EQ(w.dgStatistics->item(0, 3)->text(), QStringLiteral("3xx"));
+  EXPECT_EQ(w.dgStatistics->item(1, 0)->text(), QStringLiteral("Responses Tx"));
+  EXPECT_EQ(w.dgStatistics->item(1, 1)->text(), QStringLiteral("1"));
+  EXPECT_EQ(w.dgStatistics->item(1, 6)->text(), QStringLiteral("6"));
+  EXPECT_EQ(w.dgStatistics->item(2, 6)->text(), QStringLiteral("15"));
+  // Less than a day: 0 day, then hours, minutes and seconds (the clocks agree here within seconds).
+  EXPECT_TRUE(w.lbElapsed->text().startsWith(QStringLiteral("0 day  3 h 7 m "))) << w.lbElapsed->text().toStdString();
+  // The periodic tick refreshes.
+  system.sim->log_server().set_sip_statistics(sipStats(9, 2, cleared));
+  qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
+  EXPECT_EQ(w.lbFailedRegValue->text(), QStringLiteral("9"));
+  EXPECT_EQ(w.dgStatistics->item(1, 1)->text(), QStringLiteral("2"));
+  // Clear asks; No keeps the counters, Yes clears them on the system.
+  DialogRunner::PushAnswer(QMessageBox::No);
+  w.btnClear->click();
+  EXPECT_EQ(w.lbFailedRegValue->text(), QStringLiteral("9"));
+  DialogRunner::PushAnswer(QMessageBox::Yes);
+  w.btnClear->click();
+  EXPECT_TRUE(askedContains(QStringLiteral("Do you want to clear counters?")));
+  EXPECT_EQ(w.lbFailedRegValue->text(), QStringLiteral("0"));
+  EXPECT_EQ(w.dgStatistics->item(2, 6)->text(), QStringLiteral("0"));
+  EXPECT_LT(w.LastCleared().secsTo(QDateTime::currentDateTime()), 120);
+}
+
+TEST_F(ToolWindows, SIPMonitorWithoutTheRight) {
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Access[IPC_DBMgr::artSIPStatus] = aatView;
+  system.sim->log_server().set_sip_statistics(sipStats(4, 1, 1700000000u));
+  TfrmSIPMonitor w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("SIP Monitor (Read Only)"));
+  EXPECT_FALSE(w.btnClear->isEnabled());
+  system.sim->log_server().set_sip_statistics(sipStats(5, 1, 1700000000u));
+  qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
+  EXPECT_EQ(w.lbFailedRegValue->text(), QStringLiteral("5"));
+  Globals().CurrLogUsrAdminProfile.Access[IPC_DBMgr::artSIPStatus] = aatYes;
+  qtvcl::MessageBus::Send(&w, VELM_ADMIN_RELOGIN, 0, 0);
+  EXPECT_TRUE(w.btnClear->isEnabled());
+}
+
+TEST_F(ToolWindows, MobileClientVersion) {
+  const std::string area = system.sim->files().area_folder(Sim_Files::kFileManager, IO_UI);
+  ASSERT_FALSE(area.empty());
+  const QString jad = QString::fromStdString(area) + QStringLiteral("/velmmobile/bb/velmmobile.jad");
+  EXPECT_EQ(GetVelmmobileVersion(), QStringLiteral("unknown"));
+  // The package a system ships with.
+  system.sim->files().seed_mobile_client();
+  EXPECT_EQ(GetVelmmobileVersion(), QStringLiteral("3.1.4"));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(jad).path()));
+  auto write = [&](const char* text) {
+    QFile f(jad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  };
+  write("MIDlet-Name: Velmmobile\r\nMIDlet-Version:  4.2.17 \r\nMIDlet-Vendor: Vedavo\r\n");
+  EXPECT_EQ(GetVelmmobileVersion(), QStringLiteral("4.2.17"));
+  write("MIDlet-Name: Velmmobile\n");
+  EXPECT_EQ(GetVelmmobileVersion(), QString());
+  // Seeding again keeps what is there.
+  system.sim->files().seed_mobile_client();
+  EXPECT_EQ(GetVelmmobileVersion(), QString());
+}
+
+// ---- About -------------------------------------------------------------------------------------
+
+QStringList tabTexts(const QTabWidget* t) {
+  QStringList out;
+  for (int i = 0; i < t->count(); ++i) out << t->tabText(i);
+  return out;
+}
+
+TEST_F(ToolWindows, AboutShowsVersionSerialAndDetailsOnRequest) {
+  TfrmAboutBox w;
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("About"));
+  EXPECT_TRUE(w.lbVersion->text().startsWith(QStringLiteral("Version ")));
+  EXPECT_TRUE(w.lbSerial->text().startsWith(QStringLiteral("Serial Number ")));
+  EXPECT_GT(w.lbSerial->text().size(), QStringLiteral("Serial Number ").size()) << "the system controller board";
+  EXPECT_FALSE(w.DetailsShown());
+  EXPECT_EQ(w.btnDetails->text(), QStringLiteral("More Details"));
+  QStringList tabs{QStringLiteral("&Hardware"), QStringLiteral("&Software")};
+  if (ThisModelSupportsLanguagePacks()) tabs << QStringLiteral("&Language");
+  tabs << QStringLiteral("Legal Notices");
+  EXPECT_EQ(tabTexts(w.pcDetails), tabs);
+  w.btnDetails->click();
+  EXPECT_TRUE(w.DetailsShown());
+  EXPECT_EQ(w.btnDetails->text(), QStringLiteral("Less Details"));
+  // The program's own files first, then the system's components.
+  ASSERT_GE(w.sgSoftware->rowCount(), 4);
+  EXPECT_EQ(w.sgSoftware->item(1, 0)->text(), QStringLiteral("libVelmUILibA.so"));
+  EXPECT_EQ(w.sgSoftware->item(2, 0)->text(), QStringLiteral("libVelmCDRLib.so"));
+  bool system = false;
+  for (int r = 0; r < w.sgSoftware->rowCount(); ++r)
+    if (w.sgSoftware->item(r, 0)->text() == QLatin1String("velmsim")) {
+      system = true;
+      EXPECT_EQ(w.sgSoftware->item(r, 4)->text(), QStringLiteral("velmsim"));
+    }
+  EXPECT_TRUE(system);
+  EXPECT_GT(w.tvHardware->topLevelItemCount(), 0);
+  // The build host column shows with Ctrl+I only.
+  EXPECT_TRUE(w.sgSoftware->isColumnHidden(4));
+  w.ToggleBuildHost();
+  EXPECT_FALSE(w.sgSoftware->isColumnHidden(4));
+  w.btnDetails->click();
+  EXPECT_EQ(w.btnDetails->text(), QStringLiteral("More Details"));
+  // A reconnection loads again with the details hidden.
+  w.btnDetails->click();
+  qtvcl::MessageBus::Send(&w, VELM_ADMIN_DISPATH_RECONNECT, 0, 0);
+  EXPECT_FALSE(w.DetailsShown());
+}
+
+// ---- Syslog window -----------------------------------------------------------------------------
+
+bool waitFor(const std::function<bool()>& done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+TEST_F(ToolWindows, SyslogShowsTheIntervalFollowsNewEventsAndExports) {
+  const std::uint32_t now = std::uint32_t(QDateTime::currentSecsSinceEpoch());
+  std::vector<Sim_Log_Server::Event> ev;
+  for (int i = 0; i < 300; ++i) ev.push_back({7, i % 10 == 9 ? 9 : i % 8, now - 3600 + std::uint32_t(i), "event " + std::to_string(i)});
+  ev.push_back({7, 3, now - 30 * 86400, "a month ago"});  // outside the last 5 days
+  // A fixed day for the picture.
+  const std::uint32_t day = std::uint32_t(QDateTime(QDate(2026, 11, 2), QTime(10, 0, 0)).toSecsSinceEpoch());
+  const char* texts[] = {"System started", "SIP trunk registered", "Disk usage above 80%", "Fan speed low",
+                         "Power supply failure", "User 100 logged in", "Backup finished", "Unknown module event"};
+  const int severities[] = {5, 6, 4, 4, 0, 6, 6, 9};
+  for (int i = 0; i < 8; ++i) ev.push_back({7, severities[i], day + std::uint32_t(i * 37), texts[i]});
+  system.sim->log_server().add_events(ev);
+  TLogServerConnection& c = LogServerConnection();
+  c.CurrentInterval().FIntervalType = tstLastDays;
+  c.CurrentInterval().FLastDays = 5;
+  ASSERT_TRUE(c.ConnectToLogServer());
+  ASSERT_TRUE(waitFor([&] { return !c.ActiveLoad(); }, 20000));
+  TfrmSyslog w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  ASSERT_TRUE(waitFor([&] { return !c.ActiveLoad() && w.Model()->rowCount() > 0; }, 20000));
+  EXPECT_EQ(w.Model()->rowCount(), 300);
+  EXPECT_TRUE(w.lbInterval->text().startsWith(QStringLiteral("From ")));
+  EXPECT_TRUE(w.lbInterval->text().endsWith(QStringLiteral(" to present")));
+  EXPECT_TRUE(w.btnCopy->isEnabled());
+  EXPECT_EQ(w.Model()->data(w.Model()->index(9, 3), Qt::DisplayRole).toString(), QStringLiteral("Unknown Severity"));
+  // The newest row is selected: new events move the selection along.
+  w.resize(640, 420);
+  w.show();
+  screenpicture::Settle(100);
+  EXPECT_EQ(w.sgSyslog->currentIndex().row(), 299);
+  std::vector<TLogServMessage> pushed(3);
+  for (int i = 0; i < 3; ++i) {
+    pushed[size_t(i)].FSeverity = 4;
+    pushed[size_t(i)].FMessageText = QStringLiteral("pushed %1").arg(i);
+    pushed[size_t(i)].FEventTime = QDateTime::currentDateTime().addSecs(-1);
+  }
+  c.AppendPushedMessages(pushed);
+  EXPECT_EQ(w.Model()->rowCount(), 303);
+  EXPECT_EQ(w.NewEventCount(), 3);
+  EXPECT_EQ(w.sgSyslog->currentIndex().row(), 302);
+  // An older row stays selected.
+  w.sgSyslog->setCurrentIndex(w.Model()->index(5, 0));
+  c.AppendPushedMessages({pushed[0]});
+  EXPECT_EQ(w.Model()->EventOfRow(w.sgSyslog->currentIndex().row()), 5);
+  // Events outside the interval leave the count alone.
+  TLogServMessage old = pushed[0];
+  old.FEventTime = QDateTime::currentDateTime().addDays(-40);
+  c.AppendPushedMessages({old});
+  EXPECT_EQ(w.NewEventCount(), 4);
+  QTemporaryDir dir;
+  ASSERT_TRUE(w.ExportTo(dir.filePath(QStringLiteral("LOG.CSV"))));
+  QFile f(dir.filePath(QStringLiteral("LOG.CSV")));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f.readLine().endsWith("\"event 0\"\r\n"));
+  w.btnClearLED->click();
+  EXPECT_TRUE(DialogRunner::Asked().isEmpty());
+  // Colours and the time setting come again with the settings' messages.
+  qtvcl::MessageBus::Send(&w, 2254, 0, 0);
+  EXPECT_EQ(w.Model()->rowCount(), 304);
+  qtvcl::MessageBus::Send(&w, 2352, 0, 0);
+  EXPECT_EQ(w.Model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+            KDB_Settings::SettingsModule().syslog()->local_time ? QStringLiteral("Velm Date") : QStringLiteral("Date"));
+  w.hide();
+  w.close();
+
+  // Another interval: a time frame on one day; its picture.
+  c.CurrentInterval().FIntervalType = tstTimeStamps;
+  c.CurrentInterval().FStartDate = QDateTime(QDate(2026, 11, 2), QTime(0, 0, 0));
+  c.CurrentInterval().FEndDate = QDateTime(QDate(2026, 11, 3), QTime(0, 0, 0));
+  c.RequestIntervalEx();
+  ASSERT_TRUE(waitFor([&] { return !c.ActiveLoad(); }, 20000));
+  TfrmSyslog oneDay;
+  oneDay.setAttribute(Qt::WA_DeleteOnClose, false);
+  EXPECT_EQ(oneDay.Model()->rowCount(), 8);
+  EXPECT_EQ(oneDay.lbInterval->text(), QStringLiteral("From 2026-11-02 00:00:00 to 2026-11-03 00:00:00"));
+  oneDay.setFixedSize(640, 300);
+  oneDay.show();
+  screenpicture::Settle(300);
+  screenpicture::Compare(oneDay.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("syslog"));
+  oneDay.close();
+  c.CurrentInterval().FIntervalType = tstLastDays;
+}
+
+TEST(SyslogFilterDialog, RulesOfTheTimeFrame) {
+  TdlgSyslogFilter dlg;
+  TSyslogInterval i;
+  i.FIntervalType = tstLastDays;
+  i.FLastDays = 5;
+  i.FStartDate = QDateTime::currentDateTime().addDays(-2);
+  i.FEndDate = QDateTime::currentDateTime().addDays(-1);
+  dlg.SetFilter(i);
+  EXPECT_FALSE(dlg.btnOK->isEnabled());  // nothing changed
+  dlg.rbTimeFrame->setChecked(true);
+  EXPECT_TRUE(dlg.Hint().isEmpty());
+  EXPECT_TRUE(dlg.btnOK->isEnabled());
+  // An end in the future: only the To pickers are marked.
+  dlg.dtToDate->setDate(QDate::currentDate().addDays(2));
+  EXPECT_EQ(dlg.Hint(), QStringLiteral("\"To\" date is in the future"));
+  EXPECT_FALSE(dlg.btnOK->isEnabled());
+  EXPECT_FALSE(dlg.dtToDate->styleSheet().isEmpty());
+  EXPECT_TRUE(dlg.dtFromDate->styleSheet().isEmpty());
+  // From after To: all four.
+  dlg.dtToDate->setDate(QDate::currentDate().addDays(-3));
+  EXPECT_EQ(dlg.Hint(), QStringLiteral("\"To\" date is earlier than \"From\" date"));
+  EXPECT_FALSE(dlg.dtFromDate->styleSheet().isEmpty());
+  // A days text that is no number reads as 5.
+  dlg.rbLastDays->setChecked(true);
+  dlg.edDays->setText(QStringLiteral("abc"));
+  TSyslogInterval out;
+  dlg.GetFilter(out);
+  EXPECT_EQ(out.FIntervalType, tstLastDays);
+  EXPECT_EQ(out.FLastDays, 5);
+}
+
+TEST_F(ToolWindows, AboutLanguagePacksAndTheVirtualModel) {
+  system.sim->queries().add_tts_language(666, "xx-XX", "Internal voice");
+  system.sim->queries().add_tts_language(7, "fr-FR", "French");
+  {
+    TfrmAboutBox w;
+    w.btnDetails->click();
+    if (ThisModelSupportsLanguagePacks()) {
+      ASSERT_GT(w.sgLanguage->rowCount(), 0);
+      bool french = false;
+      for (int r = 0; r < w.sgLanguage->rowCount(); ++r) {
+        EXPECT_NE(w.sgLanguage->item(r, 0)->text(), QStringLiteral("Internal voice"));
+        french = french || w.sgLanguage->item(r, 0)->text() == QLatin1String("French");
+        // A pack built for another version than the library's is red.
+        const bool other = w.sgLanguage->item(r, 0)->data(Qt::UserRole).toInt() != ADLL_Get_TTS_LangPack_Version();
+        EXPECT_EQ(w.sgLanguage->item(r, 0)->foreground().color() == QColor(Qt::red), other);
+      }
+      EXPECT_TRUE(french);
+    }
+  }
+  // The virtual model has no hardware of its own: no Hardware tab.
+  disconnect_from_velm();
+  FreeGlobalClasses();
+  ASSERT_TRUE(system.sim->configure("system_type", "8"));
+  ASSERT_TRUE(central_test::login_and_load(QStringLiteral("127.0.0.233"), QLatin1String(kToolsPassword)));
+  ASSERT_EQ(GetSystemType(), 8);
+  TfrmAboutBox v;
+  EXPECT_FALSE(tabTexts(v.pcDetails).contains(QStringLiteral("&Hardware")));
+  EXPECT_EQ(tabTexts(v.pcDetails).value(0), QStringLiteral("&Software"));
+}
+
 TEST_F(ToolWindows, Pictures) {
   TfrmPhoneLookup w;
   w.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -360,6 +1196,92 @@ TEST_F(ToolWindows, Pictures) {
   screenpicture::Settle(300);
   screenpicture::Compare(w.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("phone-numbers"));
   w.hide();
+  {
+    Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+    TfrmHolidays h;
+    h.setAttribute(Qt::WA_DeleteOnClose, false);
+    scriptHoliday(QStringLiteral("Founders Day"), QDate(2027, 3, 14));
+    h.FrameHolidays->aAdd->trigger();
+    h.setFixedSize(460, 320);
+    h.show();
+    screenpicture::Settle(300);
+    screenpicture::Compare(h.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("holidays"));
+    h.hide();
+    DialogRunner::PushAnswer(QMessageBox::Yes);
+  }
+  {
+    system.sim->log_server().set_sip_statistics(sipStats(4, 1, 1700000000u));
+    TfrmSIPMonitor m;
+    m.setAttribute(Qt::WA_DeleteOnClose, false);
+    m.lbLastCleared->setText(QStringLiteral("11/14/23 10:13 PM"));  // a fixed text for the picture
+    m.lbElapsed->setText(SIPMonitorElapsedText(86400 + 7384));
+    m.show();
+    screenpicture::Settle(300);
+    screenpicture::Compare(m.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("sip-monitor"));
+    m.hide();
+  }
+  {
+    TfrmAboutBox a;
+    a.lbVersion->setText(QStringLiteral("Version 2.5.31"));  // fixed texts for the picture
+    a.btnDetails->click();
+    for (int r = 0; r < a.sgSoftware->rowCount(); ++r)
+      for (int c = 1; c < 5; ++c) a.sgSoftware->item(r, c)->setText(QStringLiteral("-"));
+    a.pcDetails->setCurrentWidget(a.tsSoftware);
+    a.setFixedSize(760, 360);
+    a.show();
+    screenpicture::Settle(300);
+    screenpicture::Compare(a.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("about"));
+    a.hide();
+  }
+  {
+    TdlgPSQLUpgradeConfirm u;
+    u.SetCurrentVersion(QStringLiteral("3.51.12"));
+    u.SetNewVersion(QStringLiteral("5.3.14"));
+    u.setFixedSize(520, 150);
+    u.show();
+    screenpicture::Settle(300);
+    screenpicture::Compare(u.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("driver-upgrade"));
+    u.hide();
+  }
+  {
+    TdlgSyslogFilter f;
+    TSyslogInterval i;
+    i.FStartDate = QDateTime(QDate(2026, 12, 1), QTime(8, 0, 0));
+    i.FEndDate = QDateTime(QDate(2026, 12, 2), QTime(17, 30, 0));
+    f.SetFilter(i);
+    f.setFixedSize(420, 210);
+    f.show();
+    screenpicture::Settle(300);
+    screenpicture::Compare(f.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("syslog-filter"));
+    f.hide();
+  }
+  {
+    TdlgChangeLogin d;
+    d.setFixedSize(360, 130);
+    d.show();
+    screenpicture::Settle(300);
+    screenpicture::Compare(d.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("change-login"));
+    d.hide();
+  }
+}
+
+// ---- last: a lost link leaves the program's connection-lost handling behind -----------------
+
+class ToolWindowsLinkLost : public ToolWindows {};
+
+TEST_F(ToolWindowsLinkLost, ChangeLoginWithTheSystemUnreachable) {
+  ASSERT_TRUE(system.sim->login().add_admin("second", "Second-Pw1"));
+  ASSERT_TRUE(system.sim->configure("faults", "reset:0x10010001"));
+  TdlgChangeLogin dlg;
+  dlg.cbUserName->setEditText(QStringLiteral("second"));
+  dlg.edPassword->setText(QStringLiteral("Second-Pw1"));
+  dlg.btnOKClick();
+  EXPECT_TRUE(askedContains(QStringLiteral("Unable to establish communication with the Velm system.")))
+      << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_NE(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(Globals().CurrAdminLogin, QStringLiteral("admin"));
+  EXPECT_TRUE(Globals().CurrLogUsrAdminProfile.Valid);
+  ASSERT_TRUE(system.sim->configure("faults", ""));
 }
 
 }  // namespace
