@@ -5,6 +5,7 @@
 #include "SystemSounds.h"
 #include "Timeouts.h"
 #include "VMNotification.h"
+#include "VMandFaxUsage.h"
 
 #include "core/WindowRegistry.h"
 
@@ -21,6 +22,7 @@ const bool kPhoneServicesRegistered = [] {
   RegisterLogSettings();
   RegisterTimeouts();
   RegisterVMNotification();
+  RegisterVMandFaxUsage();
   return true;
 }();
 

@@ -19,6 +19,15 @@
 #include "ScreenPicture.h"
 #include "Timeouts.h"
 #include "VMNotification.h"
+#include "VMSimpleServer.h"
+#include "VMandFaxUsage.h"
+#include "core/SystemServices.h"
+#include "core/VelmUsers.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridMediator.h"
+#include "sim/Sim_DataManager.h"
+#include "sim/Sim_Queries.h"
+#include "sim/Sim_Config_Store.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -429,6 +438,213 @@ TEST_F(MessagingWindows, EMailNotificationPicture) {
   w.setFixedSize(460, 400);
   w.show();
   comparePicture(&w, "e-mail-notification");
+}
+
+// ---- Voice Mail and Fax Usage -------------------------------------------------------------------------
+
+TEST(UsageRules, QuotaTextsAndLimitZero) {
+  EXPECT_EQ(QuotaText(TMailboxInfo::Quota(90, 100)), QLocale().toString(90.0, 'f', 2));
+  EXPECT_EQ(QuotaText(TMailboxInfo::Quota(5, 0)), QStringLiteral("---"));
+  EXPECT_FALSE(TMailboxInfo::Quota(0, 0).has_value());
+  EXPECT_DOUBLE_EQ(*TMailboxInfo::Quota(7999, 10000), 79.99);
+}
+
+TEST(UsageRules, ResetRecordClearsMessagesOfTheOwner) {
+  const vm_simple_server_reset u = MailboxResetRecord(OT_USER, DB_ID{0, 42}, SystemServiceType(0));
+  EXPECT_EQ(u.type_, vmssrt_messages);  // never greetings
+  EXPECT_EQ(u.id_._Type, OT_USER);
+  EXPECT_EQ(u.id_.User._ID.dbID, 42);
+  const vm_simple_server_reset g = MailboxResetRecord(OT_GROUP, DB_ID{0, 7}, stHuntGroup);
+  EXPECT_EQ(g.id_.Group._Type, stHuntGroup);
+  EXPECT_EQ(g.id_.Group._ID.dbID, 7);
+  EXPECT_EQ(sizeof(vm_simple_server_reset), 20u);
+  EXPECT_THROW(MailboxResetRecord(OT_UNDEFINED, DB_ID{0, 1}, SystemServiceType(0)), std::logic_error);
+}
+
+TEST(UsageRules, ListKeepsAnsweredOwnersInOrderAndFilters) {
+  vm_simple_server_usage_info_entry entries[4];
+  std::memset(static_cast<void*>(entries), 0, sizeof entries);
+  entries[0].owner_._Type = OT_USER;
+  entries[0].owner_.User._ID = DB_ID{0, 1};
+  entries[0].body_.res_ = vmssuir_ok;
+  entries[1].owner_._Type = OT_GROUP;
+  entries[1].owner_.Group._ID = DB_ID{0, 2};
+  entries[1].body_.res_ = vmssuir_ok;
+  entries[2].owner_._Type = OT_USER;
+  entries[2].owner_.User._ID = DB_ID{0, 3};
+  entries[2].body_.res_ = vmssuir_error;  // not shown
+  entries[3].owner_._Type = OT_UNDEFINED;
+  entries[3].body_.res_ = vmssuir_ok;  // not shown
+  vm_simple_server_usage_info_response r;
+  r.infos_.len = 4;
+  r.infos_.val = entries;
+  TUsageList list;
+  list.Fill(r, [](TOwnerType t, const DB_ID& id) -> std::optional<TMailboxOwner> {
+    if (t == OT_USER) return TMailboxOwner{QStringLiteral("Ann"), true, SystemServiceType(0)};
+    return std::nullopt;  // an owner the lists do not know
+  });
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.Item(0)->FName, QStringLiteral("Ann"));
+  EXPECT_EQ(list.Item(1)->FName, QStringLiteral("<unknown>"));
+  list.ApplyFilter({false, true});
+  ASSERT_EQ(list.VisibleCount(), 1);
+  EXPECT_EQ(list.Visible(0)->FObjectType, OT_GROUP);
+  list.ApplyFilter({false, false});
+  EXPECT_EQ(list.VisibleCount(), 0);
+}
+
+// Users (one of another system) and a hunt group with mailboxes in velmsim.
+struct UsageSystem {
+  std::int32_t home = -1, alien = -1, group = -1;
+};
+
+UsageSystem seedUsage(Velmsim& sim) {
+  UsageSystem u;
+  Sim_DataManager& dm = sim.datamanager();
+  u.home = central_test::other_admin(dm, Sim_DataManager::kAdd, Sim_DataManager::kUser, central_test::user_row("301", "ann"));
+  {
+    Sim_DataManager::Row r = central_test::user_row("302", "bob");
+    VelmUser v;
+    VelmUser_Construct(&v);
+    sim_xdr_decode(&xdr_VelmUser, r.value, &v);
+    v.HomeSystem = 2;  // another system's user
+    r.value = sim_xdr_encode(&xdr_VelmUser, &v);
+    VelmUser_Free(&v);
+    u.alien = central_test::other_admin(dm, Sim_DataManager::kAdd, Sim_DataManager::kUser, r);
+  }
+  TVelmSystemServiceList services;
+  auto* hunt = new TVelmSystemService;
+  hunt->ServiceType = stHuntGroup;
+  hunt->PlanName = QStringLiteral("Support");
+  hunt->Extension = QStringLiteral("610");
+  hunt->Enabled = true;
+  services.Add(hunt);
+  services.Velm_SetSystemServiceList();
+  services.Velm_GetSystemServiceList();
+  u.group = services.GetFirstServiceByType(stHuntGroup)->PlanID.dbID;
+  Sim_Queries::Mailbox full;
+  full.messages = 90;
+  full.messages_max = 100;
+  full.seconds = 80;
+  full.seconds_max = 100;
+  full.faxes = 3;
+  full.faxes_max = 0;  // no quota
+  full.fax_pages = 10;
+  full.fax_pages_max = 50;
+  full.greetings = 2;
+  TOwnerID o;
+  std::memset(static_cast<void*>(&o), 0, sizeof o);
+  o._Type = OT_USER;
+  o.User._ID = DB_ID{0, u.home};
+  sim.queries().set_mailbox(Sim_Queries::owner_key(o), full);
+  o.User._ID = DB_ID{0, u.alien};
+  sim.queries().set_mailbox(Sim_Queries::owner_key(o), full);
+  Sim_Queries::Mailbox group;
+  group.messages = 1;
+  group.messages_max = 200;
+  o._Type = OT_GROUP;
+  o.Group._Type = stHuntGroup;
+  o.Group._ID = DB_ID{0, u.group};
+  sim.queries().set_mailbox(Sim_Queries::owner_key(o), group);
+  CentralLists().VelmUsers->Velm_GetUserList();
+  CentralLists().SystemServices->Velm_GetSystemServiceList();
+  QCoreApplication::processEvents();
+  return u;
+}
+
+QString usageCell(TfrmVMandFaxUsage& w, int row, int tag) {
+  VelmGrid::TVedavoGrid* g = w.pvgVMUsage;
+  return g->Mediator()->GetCellValue(g, tag, w.List().Visible(row), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString();
+}
+
+TEST_F(MessagingWindows, UsageShowsQuotasFiltersAndClearsHomeMailboxes) {
+  const UsageSystem seeded = seedUsage(*system.sim);
+  TfrmVMandFaxUsage w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.show();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(w.List().VisibleCount(), 2);  // the alien user is not asked for
+  EXPECT_EQ(usageCell(w, 0, 1), QStringLiteral("First User 301"));
+  EXPECT_EQ(usageCell(w, 0, 0), QStringLiteral("User"));
+  EXPECT_EQ(usageCell(w, 0, 4), QLocale().toString(90.0, 'f', 2));
+  EXPECT_EQ(usageCell(w, 0, 10), QStringLiteral("---"));
+  EXPECT_EQ(usageCell(w, 1, 1), QStringLiteral("Support"));
+  EXPECT_EQ(usageCell(w, 1, 0), QStringLiteral("Group"));
+  // The filter works on the rows held, without asking the server.
+  w.chbUsers->setChecked(false);
+  ASSERT_EQ(w.List().VisibleCount(), 1);
+  w.chbGroups->setChecked(false);
+  EXPECT_EQ(w.List().VisibleCount(), 0);
+  w.chbUsers->setChecked(true);
+  w.chbGroups->setChecked(true);
+  // Clearing the user's mailbox: messages and faxes go, greetings stay.
+  w.pvgVMUsage->ClearSelection();
+  w.pvgVMUsage->SetSelectionAndCurrentCell(0, 0);
+  ASSERT_TRUE(w.aClearMailbox->isEnabled());
+  DialogRunner::PushAnswer(QMessageBox::Yes);
+  w.ClearMailboxes();
+  TOwnerID o;
+  std::memset(static_cast<void*>(&o), 0, sizeof o);
+  o._Type = OT_USER;
+  o.User._ID = DB_ID{0, seeded.home};
+  Sim_Queries::Mailbox after;
+  ASSERT_TRUE(system.sim->queries().mailbox(Sim_Queries::owner_key(o), after));
+  EXPECT_EQ(after.messages, 0);
+  EXPECT_EQ(after.faxes, 0);
+  EXPECT_EQ(after.fax_pages, 0);
+  EXPECT_EQ(after.greetings, 2);
+  EXPECT_EQ(usageCell(w, 0, 2), QStringLiteral("0"));  // read again
+  // Declined: nothing is cleared.
+  o._Type = OT_GROUP;
+  o.Group._Type = stHuntGroup;
+  o.Group._ID = DB_ID{0, seeded.group};
+  w.pvgVMUsage->ClearSelection();
+  w.pvgVMUsage->SetSelectionAndCurrentCell(0, 1);
+  DialogRunner::PushAnswer(QMessageBox::No);
+  w.ClearMailboxes();
+  ASSERT_TRUE(system.sim->queries().mailbox(Sim_Queries::owner_key(o), after));
+  EXPECT_EQ(after.messages, 1);
+}
+
+TEST_F(MessagingWindows, UsageRefusesMailboxesOfOtherSystems) {
+  seedUsage(*system.sim);
+  TfrmVMandFaxUsage w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.show();
+  QCoreApplication::processEvents();
+  ASSERT_GE(w.List().VisibleCount(), 1);
+  // A mailbox the list shows as another system's (its home flag off) cannot be cleared.
+  const_cast<TMailboxInfo*>(w.List().Visible(0))->FIsHomeNode = false;
+  w.pvgVMUsage->ClearSelection();
+  w.pvgVMUsage->SetSelectionAndCurrentCell(0, 0);
+  DialogRunner::PushAnswer(QMessageBox::Ok);
+  w.ClearMailboxes();
+  ASSERT_EQ(DialogRunner::Asked().size(), 1);
+  EXPECT_TRUE(DialogRunner::Asked()[0].contains(
+      QLatin1String("The selected mailbox resides on a different Velm system and can be deleted only from that system.")));
+}
+
+TEST_F(MessagingWindows, UsageWrapperFindsAndClears) {
+  seedUsage(*system.sim);
+  auto* w = new TfrmVMandFaxUsage;
+  w->setAttribute(Qt::WA_DeleteOnClose, false);
+  w->show();
+  QCoreApplication::processEvents();
+  Remote r(w);
+  ASSERT_TRUE(r.wrapper);
+  EXPECT_TRUE(r.table(utc_table_find, "usage", "Name", QStringLiteral("Support")));
+  EXPECT_FALSE(r.table(utc_table_find, "Usage", "Type", QStringLiteral("Group")));
+  EXPECT_FALSE(r.table(utc_table_find, "Other", "Name", QStringLiteral("Support")));
+  delete w;
+}
+
+TEST_F(MessagingWindows, UsagePicture) {
+  seedUsage(*system.sim);
+  TfrmVMandFaxUsage w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.setFixedSize(900, 300);
+  w.show();
+  comparePicture(&w, "voice-mail-and-fax-usage");
 }
 
 }  // namespace
