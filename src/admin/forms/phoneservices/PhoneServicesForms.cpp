@@ -6,6 +6,7 @@
 #include "Timeouts.h"
 #include "VMNotification.h"
 #include "VMandFaxUsage.h"
+#include "VMLimits.h"
 
 #include "core/WindowRegistry.h"
 
@@ -23,6 +24,7 @@ const bool kPhoneServicesRegistered = [] {
   RegisterTimeouts();
   RegisterVMNotification();
   RegisterVMandFaxUsage();
+  RegisterVMLimits();
   return true;
 }();
 

@@ -16,11 +16,17 @@
 #include "utc/UTCWrapper.h"
 
 #include "GlobalSettings.h"
+#include "common/Tools.h"
 #include "ScreenPicture.h"
 #include "Timeouts.h"
 #include "VMNotification.h"
 #include "VMSimpleServer.h"
 #include "VMandFaxUsage.h"
+#include "VMLimits.h"
+#include "core/VoiceMailLimits.h"
+#include "grid/DialogPanel.h"
+#include <QListWidget>
+#include <QTabWidget>
 #include "core/SystemServices.h"
 #include "core/VelmUsers.h"
 #include "grid/VedavoGrid.h"
@@ -645,6 +651,163 @@ TEST_F(MessagingWindows, UsagePicture) {
   w.setFixedSize(900, 300);
   w.show();
   comparePicture(&w, "voice-mail-and-fax-usage");
+}
+
+// ---- Fax and Voice Mail Limits ------------------------------------------------------------------------
+
+std::int32_t addLimits(Velmsim& sim, const char* name, bool profile, int users, int messages, int perMessage,
+                       int total, int faxes = 10, int deleteDays = 0) {
+  VmSettings v;
+  std::memset(static_cast<void*>(&v), 0, sizeof v);
+  std::string keep = name;
+  v.boxSettingsId = RecDB_ID{0, -1};
+  v.Name = keep.data();
+  v.nUsers = users;
+  v.isUserProfile = profile;
+  v.userProfileID = RecDB_ID{0, profile ? Sim_DataManager::kDefaultUserProfile : -1};
+  v.messageCountLimit = messages;
+  v.singleMessageTimeLimitSec = perMessage;
+  v.totalDurationLimitSec = total;
+  v.Fax_Limit = faxes;
+  v.Max_Pages_Per_Fax = 20;
+  v.Max_Pages_Total = 500;
+  v.MessageSaved_MaxAgeDays = deleteDays;
+  v.Returns_Calls_From_VM = true;  // a field the window sends back as read
+  Sim_DataManager::Row r;
+  if (profile) {
+    r.ref1 = v.userProfileID.dbID;
+    r.key1 = "profile:" + std::to_string(v.userProfileID.dbID);
+  }
+  r.value = sim_xdr_encode(reinterpret_cast<xdrproc_t>(&xdr_VmSettings), &v);
+  const std::int32_t id = central_test::other_admin(sim.datamanager(), Sim_DataManager::kAdd, Sim_DataManager::kVmSettings, r);
+  EXPECT_GT(id, 0) << name;
+  return id;
+}
+
+TVoiceMailLimits* limitsRow(TfrmVMLimits& w, const char* name) {
+  for (TVoiceMailLimits* l : w.Filtered())
+    if (l->Name() == QLatin1String(name)) return l;
+  return nullptr;
+}
+
+QString limitsCell(TfrmVMLimits& w, VelmGrid::TVedavoGrid* g, int tag, const char* name) {
+  return g->Mediator()->GetCellValue(g, tag, limitsRow(w, name), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString();
+}
+
+TEST(LimitsRules, DeleteChoicesAndTimeEditor) {
+  EXPECT_EQ(vm_limits::DeleteChoiceText(45), QStringLiteral("45 days"));
+  EXPECT_EQ(vm_limits::DeleteChoiceText(7), QStringLiteral("1 week"));
+  EXPECT_EQ(vm_limits::DeleteChoiceText(0), QStringLiteral("Never"));
+  EXPECT_EQ(vm_limits::DeleteChoiceDays(QStringLiteral("3 years")), 1092);
+  EXPECT_EQ(vm_limits::DeleteChoiceDays(QStringLiteral("45 days")), 45);
+  EXPECT_FALSE(vm_limits::DeleteChoiceDays(QStringLiteral("soon")).has_value());
+  EXPECT_EQ(vm_limits::EditorSeconds(0, 0, 5), 10);  // raised to 10
+  EXPECT_EQ(vm_limits::EditorSeconds(1, 30, 0), 5400);
+}
+
+TEST_F(MessagingWindows, LimitsShowMaximaCheckTheCombinedLimitAndApply) {
+  addLimits(*system.sim, "Sales", true, 10, 100, 120, 3600, 10, 45);
+  addLimits(*system.sim, "Support", false, 0, 200, 180, 3600);
+  auto* w = new TfrmVMLimits;
+  w->setAttribute(Qt::WA_DeleteOnClose, false);
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Fax and Voice Mail Limits"));
+  ASSERT_NE(limitsRow(*w, "Sales"), nullptr);
+  // The total time is the smaller bound: 10 users × 3600 s.
+  EXPECT_EQ(limitsCell(*w, w->pvgMailLimits, TfrmVMLimits::vcMaxTime, "Sales"), SmartSecondsToStrHMS(36000));
+  EXPECT_EQ(limitsCell(*w, w->pvgMailLimits, TfrmVMLimits::vcDelete, "Sales"), QStringLiteral("45 days"));
+  // A listed choice replaces it.
+  EXPECT_TRUE(w->SetCell(w->pvgMailLimits, TfrmVMLimits::vcDelete, limitsRow(*w, "Sales"), QStringLiteral("1 week")));
+  EXPECT_EQ(limitsRow(*w, "Sales")->GetData(TVoiceMailLimits::DeleteMessagesInDays), 7);
+  // Total time below the per-message limit lowers it.
+  EXPECT_TRUE(w->SetCell(w->pvgMailLimits, TfrmVMLimits::vcTotalTime, limitsRow(*w, "Sales"), QStringLiteral("00:01:00")));
+  EXPECT_EQ(limitsRow(*w, "Sales")->GetData(TVoiceMailLimits::MessTimeLimit), 60);
+  // The combined messages and faxes limit.
+  EXPECT_TRUE(w->SetCell(w->pvgMailLimits, TfrmVMLimits::vcTotalMessages, limitsRow(*w, "Sales"), QStringLiteral("1000")));
+  EXPECT_TRUE(w->SetCell(w->pvgMailLimits2, TfrmVMLimits::fcTotalFaxes, limitsRow(*w, "Sales"), QStringLiteral("600")));
+  ASSERT_EQ(w->elConflicts->count(), 1);
+  EXPECT_EQ(w->elConflicts->item(0)->text(),
+            QStringLiteral("Values in \"Total Messages\" and \"Total Faxes\" fields combined should not exceed the 1500"));
+  EXPECT_FALSE(w->DialogPanel->CanApply());
+  EXPECT_FALSE(w->Apply());
+  EXPECT_TRUE(w->SetCell(w->pvgMailLimits2, TfrmVMLimits::fcTotalFaxes, limitsRow(*w, "Sales"), QStringLiteral("500")));
+  EXPECT_EQ(w->elConflicts->count(), 0);
+  EXPECT_TRUE(w->DialogPanel->CanApply());
+  // Out of range: clamped to the column's bounds.
+  EXPECT_TRUE(w->SetCell(w->pvgMailLimits2, TfrmVMLimits::fcPagesPerFax, limitsRow(*w, "Support"), QStringLiteral("500")));
+  EXPECT_EQ(limitsRow(*w, "Support")->GetData(TVoiceMailLimits::MaxPagesPerFax), 99);
+  ASSERT_TRUE(w->Apply());
+  EXPECT_FALSE(w->Changed());
+  delete w;
+
+  // Read back as another administrator would.
+  TVoiceMailList stored;
+  stored.ReadVMLimitsListFromDM();
+  const TVoiceMailLimits* sales = nullptr;
+  for (int i = 0; i < stored.Count(); ++i)
+    if (stored[i]->Name() == QStringLiteral("Sales")) sales = stored[i];
+  ASSERT_NE(sales, nullptr);
+  EXPECT_EQ(sales->GetData(TVoiceMailLimits::MgsCountLimit), 1000);
+  EXPECT_EQ(sales->GetData(TVoiceMailLimits::FaxLimit), 500);
+  EXPECT_EQ(sales->GetData(TVoiceMailLimits::DurationLimit), 60);
+  EXPECT_EQ(sales->GetData(TVoiceMailLimits::DeleteMessagesInDays), 7);
+}
+
+TEST_F(MessagingWindows, LimitsFilterKeepsTotalsAndZeroMessagesWarns) {
+  addLimits(*system.sim, "Sales", true, 2, 10, 60, 600);
+  addLimits(*system.sim, "Support", false, 3, 10, 60, 600);
+  TfrmVMLimits w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  const QString total = w.TotalText(false);
+  w.chbUsers->setChecked(false);
+  ASSERT_EQ(w.Filtered().size(), 1u);
+  EXPECT_EQ(w.Filtered()[0]->Name(), QStringLiteral("Support"));
+  EXPECT_EQ(w.TotalText(false), total);  // every row counts
+  EXPECT_TRUE(w.SetCell(w.pvgMailLimits, TfrmVMLimits::vcTotalMessages, limitsRow(w, "Support"), QStringLiteral("0")));
+  DialogRunner::PushAnswer(QMessageBox::Ok);
+  ASSERT_TRUE(w.Apply());
+  ASSERT_EQ(DialogRunner::Asked().size(), 1);
+  EXPECT_TRUE(DialogRunner::Asked()[0].contains(QLatin1String(
+      "Profile Support has Total messages set to zero. Voice mail and call back requestscannot be left")));
+}
+
+TEST_F(MessagingWindows, LimitsWrapperTypesTimesIntoTheTimeEditor) {
+  addLimits(*system.sim, "Sales", true, 1, 10, 60, 600);
+  auto* w = new TfrmVMLimits;
+  w->setAttribute(Qt::WA_DeleteOnClose, false);
+  Remote r(w);
+  ASSERT_TRUE(r.wrapper);
+  EXPECT_TRUE(r.table(utc_table_find, "VMLimits", "Name", QStringLiteral("Sales")));
+  EXPECT_FALSE(r.table(utc_table_find, "VMLimits", "Nom", QStringLiteral("Sales")));
+  EXPECT_FALSE(r.table(utc_table_find, "Other", "Name", QStringLiteral("Sales")));
+  EXPECT_TRUE(r.table(utc_table_set, "VMLimits", "TotalTime", QStringLiteral("01:30:00")));
+  EXPECT_EQ(w->seTEHour->value(), 1);
+  EXPECT_EQ(w->seTEMin->value(), 30);
+  EXPECT_EQ(limitsRow(*w, "Sales")->GetData(TVoiceMailLimits::DurationLimit), 5400);
+  EXPECT_TRUE(r.table(utc_table_set, "VMLimits", "TotalMessages", QStringLiteral("50")));
+  EXPECT_EQ(r.command("Faxes"), 0);
+  EXPECT_EQ(w->PageControl->currentWidget(), w->tsFaxes);
+  EXPECT_TRUE(r.table(utc_table_find, "FaxesLimits", "Name", QStringLiteral("Sales")));
+  EXPECT_TRUE(r.table(utc_table_set, "FaxesLimits", "TotalPages", QStringLiteral("800")));
+  EXPECT_EQ(r.command("Close"), -1);  // unsaved
+  EXPECT_EQ(r.command("Apply"), 0);
+  EXPECT_EQ(r.command("Apply"), -1);  // nothing left
+  delete w;
+  TVoiceMailList stored;
+  stored.ReadVMLimitsListFromDM();
+  ASSERT_EQ(stored.Count(), 1);
+  EXPECT_EQ(stored[0]->GetData(TVoiceMailLimits::DurationLimit), 5400);
+  EXPECT_EQ(stored[0]->GetData(TVoiceMailLimits::MgsCountLimit), 50);
+  EXPECT_EQ(stored[0]->GetData(TVoiceMailLimits::MaxFaxPagesTotal), 800);
+}
+
+TEST_F(MessagingWindows, LimitsPicture) {
+  addLimits(*system.sim, "Sales", true, 10, 1000, 120, 3600, 600);
+  addLimits(*system.sim, "Support", false, 3, 200, 180, 3600);
+  TfrmVMLimits w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.setFixedSize(860, 460);
+  w.show();
+  comparePicture(&w, "fax-and-voice-mail-limits");
 }
 
 }  // namespace
