@@ -1,5 +1,6 @@
 // The area's windows, registered with the window registry by class name at start-up.
 #include "LogSettings.h"
+#include "MessagingSettings.h"
 #include "PhoneServicesForm.h"
 #include "ShutdownDlg.h"
 #include "SystemSounds.h"
@@ -25,6 +26,7 @@ const bool kPhoneServicesRegistered = [] {
   RegisterVMNotification();
   RegisterVMandFaxUsage();
   RegisterVMLimits();
+  RegisterMessagingSettings();
   return true;
 }();
 

@@ -23,6 +23,7 @@
 #include "VMSimpleServer.h"
 #include "VMandFaxUsage.h"
 #include "VMLimits.h"
+#include "MessagingSettings.h"
 #include "core/VoiceMailLimits.h"
 #include "grid/DialogPanel.h"
 #include <QListWidget>
@@ -808,6 +809,193 @@ TEST_F(MessagingWindows, LimitsPicture) {
   w.setFixedSize(860, 460);
   w.show();
   comparePicture(&w, "fax-and-voice-mail-limits");
+}
+
+// ---- External Messaging Settings and Web Chat -----------------------------------------------------------
+
+// A user row with a messaging registration; `home` 0 is this system.
+std::int32_t addRegisteredUser(Velmsim& sim, const char* ext, const char* jid, int home) {
+  Sim_DataManager::Row r = central_test::user_row(ext, std::string("u") + ext);
+  VelmUser v;
+  VelmUser_Construct(&v);
+  sim_xdr_decode(&xdr_VelmUser, r.value, &v);
+  std::string keep = jid, pw = "jpw";
+  char* oldJid = v.JabberInfo.JID;
+  char* oldPw = v.JabberInfo.JPassword1;
+  v.JabberInfo.JID = keep.data();
+  v.JabberInfo.JPassword1 = pw.data();
+  v.HomeSystem = home;
+  r.value = sim_xdr_encode(&xdr_VelmUser, &v);
+  v.JabberInfo.JID = oldJid;
+  v.JabberInfo.JPassword1 = oldPw;
+  VelmUser_Free(&v);
+  return central_test::other_admin(sim.datamanager(), Sim_DataManager::kAdd, Sim_DataManager::kUser, r);
+}
+
+void fillEmps(TfrmEMPSSettings& w, const QString& server) {
+  w.cbEnabled->setChecked(true);
+  w.edServer->setText(server);
+  w.edResource->setText(QStringLiteral("velm"));
+}
+
+struct EmpsInputCase {
+  const char* what;
+  bool enabled;
+  const char* server;
+  const char* resource;
+  bool useAddress;
+  const char* address;
+  int errors;
+  const char* first;  // the first error's start, when any
+};
+
+const EmpsInputCase kEmpsInputs[] = {
+    {"disabled: nothing is checked", false, "", "", false, "", 0, ""},
+    {"no login server", true, "", "velm", false, "", 1, ""},
+    {"no resource", true, "im.example.com", "  ", false, "", 1, "Resource should not be blank"},
+    {"a bad host", true, "im.example.com", "velm", true, "bad host!", 1, ""},
+    {"all good", true, "im.example.com", "velm", true, "10.0.0.5", 0, ""},
+};
+
+TEST_F(MessagingWindows, EmpsChecksItsInput) {
+  TfrmEMPSSettings w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  for (const EmpsInputCase& c : kEmpsInputs) {
+    SCOPED_TRACE(c.what);
+    w.cbEnabled->setChecked(c.enabled);
+    w.edServer->setText(QLatin1String(c.server));
+    w.edResource->setText(QLatin1String(c.resource));
+    w.cbUseAddress->setChecked(c.useAddress);
+    w.edAddress->setText(QLatin1String(c.address));
+    ASSERT_EQ(w.Errors().size(), c.errors) << w.Errors().join(QLatin1Char('|')).toStdString();
+    if (c.errors) EXPECT_TRUE(w.Errors()[0].startsWith(QLatin1String(c.first)));
+    EXPECT_EQ(w.elConflicts->count(), c.errors);
+    EXPECT_EQ(w.DialogPanel->HasConflicts(), c.errors > 0);
+    EXPECT_EQ(w.edAddress->isEnabled(), c.enabled && c.useAddress);
+  }
+  // Blanks around the server are not kept, and blanks alone are no change.
+  w.edServer->setText(QStringLiteral("  im.example.com  "));
+  EXPECT_EQ(w.Copy().connection->server, QStringLiteral("im.example.com"));
+}
+
+TEST_F(MessagingWindows, EmpsServerChangeOffersToClearLocalRegistrationsOnly) {
+  addRegisteredUser(*system.sim, "401", "ann@old.example.com", 0);
+  addRegisteredUser(*system.sim, "402", "bob@old.example.com", 0);
+  addRegisteredUser(*system.sim, "403", "eve@old.example.com", 3);  // another system's user
+  CentralLists().VelmUsers->Velm_GetUserList();
+  QCoreApplication::processEvents();
+  {
+    TfrmEMPSSettings w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("External Messaging Settings"));
+    fillEmps(w, QStringLiteral("im.example.com"));
+    // Cancel stops Apply with nothing stored.
+    DialogRunner::PushAnswer(QMessageBox::Cancel);
+    EXPECT_FALSE(w.Apply());
+    ASSERT_EQ(DialogRunner::Asked().size(), 1);
+    EXPECT_TRUE(DialogRunner::Asked()[0].contains(QLatin1String("You have changed login server from \"\" to \"im.example.com\".")));
+    DialogRunner::ClearScript();
+    DialogRunner::PushAnswer(QMessageBox::Yes);
+    ASSERT_TRUE(w.Apply()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  }
+  TVelmUserList users;
+  users.Velm_GetUserList();
+  int local = 0, alien = 0;
+  for (int i = 0; i < users.Count(); ++i) {
+    const TVelmUser* u = users.VelmUsers(i);
+    if (u->IsAlien())
+      alien += u->JID.isEmpty() ? 0 : 1;
+    else
+      local += u->JID.isEmpty() ? 0 : 1;
+  }
+  EXPECT_EQ(local, 0);  // cleared
+  EXPECT_EQ(alien, 1);  // kept
+  auto& m = KDB_Settings::SettingsModule();
+  m.RefreshAll();
+  EXPECT_TRUE(m.emps()->enabled);
+  EXPECT_EQ(m.emps()->connection->server, QStringLiteral("im.example.com"));
+  EXPECT_TRUE(m.emps()->connection->use_ssl);  // not offered: sent back as loaded
+}
+
+TEST_F(MessagingWindows, EmpsWithoutRegistrationsStoresWithoutAsking) {
+  TfrmEMPSSettings w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  Remote r(&w);
+  ASSERT_TRUE(r.wrapper);
+  EXPECT_EQ(r.command("Enabled"), 0);
+  EXPECT_EQ(r.get("EnabledStatus"), QStringLiteral("Yes"));
+  EXPECT_TRUE(r.set("LoginServer", QStringLiteral("chat.example.org")));
+  EXPECT_TRUE(r.set("Resource", QStringLiteral("pbx")));
+  EXPECT_TRUE(r.set("Port", QStringLiteral("5223")));
+  EXPECT_TRUE(r.set("Timeout", QStringLiteral("60")));
+  EXPECT_FALSE(r.set("EnabledStatus", QStringLiteral("No")));
+  EXPECT_EQ(r.get("Port"), QString());  // only the enabled state is read back
+  EXPECT_EQ(r.get("Unknown"), QStringLiteral("Error!!!"));
+  EXPECT_EQ(r.command("Close"), -1);  // unsaved
+  EXPECT_EQ(r.command("Apply"), 0);
+  EXPECT_TRUE(DialogRunner::Asked().isEmpty());
+  auto& m = KDB_Settings::SettingsModule();
+  m.RefreshAll();
+  EXPECT_EQ(m.emps()->connection->server, QStringLiteral("chat.example.org"));
+  EXPECT_EQ(m.emps()->connection->port, 5223);
+  EXPECT_EQ(m.emps()->limits->timeout, 60);
+}
+
+TEST_F(MessagingWindows, WebChatStoresDisabledLimitsAndChecksItsRight) {
+  {
+    TfrmWebChat w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Web Chat"));
+    EXPECT_TRUE(w.CanEdit());
+    EXPECT_FALSE(w.btnApply->isEnabled());
+    w.velmsedMaxMsgLength->setValue(100);
+    EXPECT_EQ(w.velmsedMaxMsgLength->value(), 128);  // not below 128
+    w.velmsedMaxMsgLength->setValue(900);
+    EXPECT_EQ(w.velmsedMaxMsgLength->value(), 512);  // nor above 512
+    w.velmsedMaxChats->setValue(4);
+    w.cbEnableChat->setChecked(false);
+    EXPECT_FALSE(w.velmsedMaxChats->isEnabled());
+    EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Cancel"));
+    ASSERT_TRUE(w.Apply());
+    EXPECT_FALSE(w.btnApply->isEnabled());
+  }
+  auto& m = WebchatModule();
+  m.RefreshAll();
+  EXPECT_FALSE(m.Sys()->enabled);
+  EXPECT_EQ(m.Sys()->maxAgentLegs, 4);  // disabled, still stored
+  EXPECT_EQ(m.Sys()->maxMsgLen, 512);
+  // Through the wrapper, read back.
+  auto* w = new TfrmWebChat;
+  w->setAttribute(Qt::WA_DeleteOnClose, false);
+  Remote r(w);
+  EXPECT_EQ(r.get("EnabledChatStatus"), QStringLiteral("No"));
+  EXPECT_EQ(r.command("Enabled"), 0);
+  EXPECT_TRUE(r.set("MaxChats", QStringLiteral("6")));
+  EXPECT_TRUE(r.set("MaxSessionLength", QStringLiteral("2048")));
+  EXPECT_FALSE(r.set("EnabledChatStatus", QStringLiteral("Yes")));
+  EXPECT_EQ(r.command("Apply"), 0);
+  delete w;
+  m.RefreshAll();
+  EXPECT_TRUE(m.Sys()->enabled);
+  EXPECT_EQ(m.Sys()->maxAgentLegs, 6);
+  EXPECT_EQ(m.Sys()->maxChatLen, 2048);
+}
+
+TEST_F(MessagingWindows, MessagingPictures) {
+  {
+    TfrmEMPSSettings w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    fillEmps(w, QStringLiteral("im.example.com"));
+    w.edResource->clear();
+    w.setFixedSize(420, 440);
+    w.show();
+    comparePicture(&w, "external-messaging-settings");
+  }
+  TfrmWebChat w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.setFixedSize(380, 200);
+  w.show();
+  comparePicture(&w, "web-chat");
 }
 
 }  // namespace
