@@ -351,6 +351,13 @@ struct Provider {
 const Provider kProviders[] = {{"Telephone provider", "sip.provider.example", 30},
                                {"Backup provider", "sip.backup-carrier.example", 10}};
 
+// Voice mail's "0" goes to the reception operator.
+std::string demo_dial_misc() {
+  auto c = carried<X_CallRouting_TMiscSettings>();
+  set_text(c.val_.vm_on_zero_ext, "100");
+  return encode_owned(c, xdr_X_CallRouting_TMiscSettings);
+}
+
 std::string providers() {
   auto c = carried<X_CallRouting_TITSPConfig>();
   X_CallRouting_TITSP* p = set_array(c.val_.providers, 2);
@@ -590,7 +597,8 @@ Sim_Demo_Result sim_seed_demo(Velmsim& sim) {
   try {
     sim.config().replace(CallRouting_config_module, {{inst_CallRouting_itsp, providers()},
                                                      {inst_CallRouting_locations, locations()},
-                                                     {inst_CallRouting_dial_plan, dial_plan()}});
+                                                     {inst_CallRouting_dial_plan, dial_plan()},
+                                                     {inst_CallRouting_dial_misc, demo_dial_misc()}});
   } catch (const std::exception& e) {
     result.error = e.what();
     return result;

@@ -1,0 +1,147 @@
+// The real VelmAdmin binary against velmsim (127.0.0.230), driven through its UI-test interface:
+// the Phone Services (servers and conference), Timeouts, Fax and Voice Mail Limits, External
+// Messaging Settings and Web Chat windows are edited and applied through their wrappers, and a
+// second program (a second administrator) opens each window and reads the edits back; the Voice
+// Mail and Fax Usage window lists the mailboxes of the demonstration system.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "AdminProcess.h"
+#include "UTCController.h"
+#include "sim/Sim_Demo.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Sim_Model.h"
+#include "sim/Sim_UTC.h"
+#include "sim/Velmsim.h"
+#include "../../../sim/SimTestSupport.h"
+
+namespace {
+
+constexpr const char* kProgPassword = "PhoneServicesProg-Pw1";
+
+struct RunningAdmin {
+  RunningAdmin(Sim_Fixture& system, std::size_t registrationsBefore) {
+    std::vector<std::string> args = hand_over(home, system.address(), "admin", kProgPassword);
+    EXPECT_FALSE(args.empty());
+    args.push_back("utc1");
+    admin = std::make_unique<AdminProcess>(home, VELMADMIN, args);
+    Sim_UTC_Registration reg;
+    const bool up = wait_for(
+        [&] {
+          auto regs = sim_utc_registrations(&system.sim->model());
+          if (regs.size() <= registrationsBefore) return false;
+          reg = regs.back();
+          return true;
+        },
+        60000);
+    EXPECT_TRUE(up) << admin->output();
+    if (up) utc = std::make_unique<UTCController>(reg);
+  }
+  AdminHome home;
+  std::unique_ptr<AdminProcess> admin;
+  std::unique_ptr<UTCController> utc;
+};
+
+TEST(PhoneServicesProgram, EachWindowIsEditedAppliedAndReadBackByASecondAdministrator) {
+  Velmsim_Options o;
+  o.address = loopback(230u);
+  o.admin_password = kProgPassword;
+  o.system_type = 1;
+  Sim_Fixture system(o);
+  ASSERT_TRUE(sim_seed_demo(*system.sim).seeded);
+
+  RunningAdmin first(system, 0);
+  ASSERT_TRUE(first.utc);
+  UTCController& utc = *first.utc;
+
+  // Phone Services: the servers and the conference server.
+  const int phs = utc.command(0, "PhoneServices");
+  ASSERT_GT(phs, 0) << first.admin->output();
+  EXPECT_EQ(utc.get(phs, "VMExtension"), "800");  // seeded
+  EXPECT_EQ(utc.get(phs, "ConfMainExtension"), "750");
+  EXPECT_EQ(utc.command(phs, "Servers"), 0);
+  EXPECT_TRUE(utc.set(phs, "BindExtension", "86"));
+  EXPECT_TRUE(utc.set(phs, "PageExtension", "88"));
+  EXPECT_EQ(utc.command(phs, "Conference"), 0);
+  EXPECT_TRUE(utc.set(phs, "ConfMainExtension", "760"));
+  EXPECT_EQ(utc.command(phs, "VoiceMixer"), 0);
+  EXPECT_TRUE(utc.find(phs, "Extension", "752"));
+  EXPECT_TRUE(utc.table_set(phs, "", "Extension", "772"));
+  EXPECT_EQ(utc.command(phs, "Apply"), 0) << first.admin->output();
+  EXPECT_EQ(utc.command(phs, "Close"), 0);
+
+  // Timeouts.
+  const int tmo = utc.command(0, "Timeouts");
+  ASSERT_GT(tmo, 0) << first.admin->output();
+  EXPECT_TRUE(utc.set(tmo, "DefaultTimeout", "25"));
+  EXPECT_TRUE(utc.set(tmo, "AutomaticCallsTimeout", "45"));
+  EXPECT_EQ(utc.command(tmo, "Apply"), 0);
+  EXPECT_EQ(utc.command(tmo, "Close"), 0);
+
+  // Fax and Voice Mail Limits.
+  const int lim = utc.command(0, "VMLimits");
+  ASSERT_GT(lim, 0) << first.admin->output();
+  EXPECT_TRUE(utc.find(lim, "VMLimits", "Name", "Sales"));
+  EXPECT_TRUE(utc.table_set(lim, "VMLimits", "TotalMessages", "321"));
+  EXPECT_TRUE(utc.table_set(lim, "VMLimits", "TotalTime", "01:30:00"));
+  EXPECT_EQ(utc.command(lim, "Apply"), 0);
+  EXPECT_EQ(utc.command(lim, "Close"), 0);
+
+  // External Messaging Settings.
+  const int emps = utc.command(0, "EMPSSettings");
+  ASSERT_GT(emps, 0) << first.admin->output();
+  EXPECT_EQ(utc.get(emps, "EnabledStatus"), "No");
+  EXPECT_EQ(utc.command(emps, "Enabled"), 0);
+  EXPECT_TRUE(utc.set(emps, "LoginServer", "im.example.com"));
+  EXPECT_TRUE(utc.set(emps, "Resource", "velm"));
+  EXPECT_EQ(utc.command(emps, "Apply"), 0);
+  EXPECT_EQ(utc.command(emps, "Close"), 0);
+
+  // Web Chat.
+  const int chat = utc.command(0, "WebChat");
+  ASSERT_GT(chat, 0) << first.admin->output();
+  EXPECT_EQ(utc.get(chat, "EnabledChatStatus"), "Yes");
+  EXPECT_EQ(utc.command(chat, "Enabled"), 0);
+  EXPECT_TRUE(utc.set(chat, "MaxChats", "7"));
+  EXPECT_EQ(utc.command(chat, "Apply"), 0);
+
+  // Voice Mail and Fax Usage lists the mailboxes it is given.
+  const int usage = utc.command(0, "VMandFaxUsage");
+  ASSERT_GT(usage, 0) << first.admin->output();
+  EXPECT_FALSE(utc.find(usage, "usage", "Type", "User"));
+
+  // A second administrator reads everything back.
+  RunningAdmin second(system, sim_utc_registrations(&system.sim->model()).size());
+  ASSERT_TRUE(second.utc);
+  UTCController& back = *second.utc;
+  const int phs2 = back.command(0, "PhoneServices");
+  ASSERT_GT(phs2, 0) << second.admin->output();
+  EXPECT_EQ(back.get(phs2, "BindExtension"), "86") << first.admin->output();
+  EXPECT_EQ(back.get(phs2, "PageExtension"), "88");
+  EXPECT_EQ(back.get(phs2, "ConfMainExtension"), "760");
+  EXPECT_EQ(back.command(phs2, "VoiceMixer"), 0);
+  EXPECT_TRUE(back.find(phs2, "Extension", "772"));
+  const int tmo2 = back.command(0, "Timeouts");
+  ASSERT_GT(tmo2, 0) << second.admin->output();
+  EXPECT_EQ(back.get(tmo2, "DefaultTimeout"), "25");
+  EXPECT_EQ(back.get(tmo2, "AutomaticCallsTimeout"), "45");
+  const int lim2 = back.command(0, "VMLimits");
+  ASSERT_GT(lim2, 0) << second.admin->output();
+  EXPECT_TRUE(back.find(lim2, "VMLimits", "TotalMessages", "321"));
+  EXPECT_TRUE(back.find(lim2, "VMLimits", "TotalTime", "01:30:00"));
+  const int emps2 = back.command(0, "EMPSSettings");
+  ASSERT_GT(emps2, 0) << second.admin->output();
+  EXPECT_EQ(back.get(emps2, "EnabledStatus"), "Yes");
+  const int chat2 = back.command(0, "WebChat");
+  ASSERT_GT(chat2, 0) << second.admin->output();
+  EXPECT_EQ(back.get(chat2, "EnabledChatStatus"), "No");
+
+  EXPECT_EQ(back.command(0, "Exit"), 0);
+  EXPECT_EQ(second.admin->wait_exit(30000), 0) << second.admin->output();
+  EXPECT_EQ(utc.command(0, "Exit"), 0);
+  EXPECT_EQ(first.admin->wait_exit(30000), 0) << first.admin->output();
+}
+
+}  // namespace
