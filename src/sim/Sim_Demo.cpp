@@ -658,6 +658,7 @@ Sim_Demo_Result sim_seed_demo(Velmsim& sim) {
   const std::int32_t model = sim.model().system_type.load();
   if (!store.hardware_limit(model, "PARK.MaxLinesTotal")) store.set_hardware_limit(model, "PARK.MaxLinesTotal", 20);
   if (!store.hardware_limit(model, "VmEscMaxSimultCalls")) store.set_hardware_limit(model, "VmEscMaxSimultCalls", 4);
+  store.set_number("all_paging_group", 1);  // the system's all-groups paging group
   for (const Day& d : kHolidays) add_holiday(w, d);
   const std::string area = sim.files().area_folder(Sim_Files::kFileManager, kAutoAttendantArea);
   for (const char* name : kProjects) {

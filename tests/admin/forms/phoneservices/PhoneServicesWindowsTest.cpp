@@ -680,6 +680,8 @@ TEST_F(PhoneServicesWindows, PagingGroupsAreAddedCheckedAndMerged) {
 }
 
 TEST_F(PhoneServicesWindows, PagingGroupForAllGroupsCannotBeDeleted) {
+  system.sim->system_store().set_number("all_paging_group", 1);
+  CentralLists().PagingGroups->Velm_GetPagingGroupList();
   TfrmPhoneServices w;
   w.setAttribute(Qt::WA_DeleteOnClose, false);
   w.pcPhoneServices->setCurrentWidget(w.tsPagingGroups);
