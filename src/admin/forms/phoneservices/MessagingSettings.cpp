@@ -259,6 +259,14 @@ bool TfrmEMPSSettings::Apply() {
   return true;
 }
 
+void TfrmEMPSSettings::closeEvent(QCloseEvent* e) {
+  if (DialogPanel->DataChanged() && !DiscardConfirmed()) {
+    e->ignore();
+    return;
+  }
+  QWidget::closeEvent(e);
+}
+
 void TfrmEMPSSettings::CancelClick() {
   if (!DiscardConfirmed()) return;
   try {

@@ -46,6 +46,10 @@ public:
   QStringList Errors() const { return FErrors; }
   const KDB_Settings::TEMPSSettings& Copy() const { return *FEMPSSettings; }
 
+protected:
+  // Closing with unsaved edits asks first.
+  void closeEvent(QCloseEvent* e) override;
+
 private:
   void ControlsChanged();
   void TakeControls();

@@ -12,6 +12,8 @@
 #include "kdb/modules/ConfigurationModules.h"
 #include "qtvcl/DialogRunner.h"
 #include "sim/Sim_Fixture.h"
+#include "sim/Sim_Login.h"
+#include "core/CoreLogin.h"
 #include "sim/Velmsim.h"
 #include "utc/UTCWrapper.h"
 
@@ -996,6 +998,84 @@ TEST_F(MessagingWindows, MessagingPictures) {
   w.setFixedSize(380, 200);
   w.show();
   comparePicture(&w, "web-chat");
+}
+
+// ---- rights and closing ----------------------------------------------------------------------------
+
+TEST_F(MessagingWindows, AReadOnlyAdministratorOnlyLooks) {
+  Sim_Login_Store& l = system.sim->login();
+  ASSERT_TRUE(l.set_profile(3, "Viewers", std::string(80, '2')));  // may view, not change
+  ASSERT_TRUE(l.add_admin("viewer", kMessagingPassword, 3));
+  disconnect_from_velm();
+  FreeGlobalClasses();
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.231"), QStringLiteral("viewer"), QLatin1String(kMessagingPassword)));
+  InitGlobalClasses();
+  LoadCentralLists();
+  QCoreApplication::processEvents();
+  {
+    TfrmTimeouts w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Timeouts (Read Only)"));
+    EXPECT_FALSE(w.edRingTime->isEnabled());
+    w.ed3rdPartyCallTimeout->setText(QStringLiteral("44"));
+    EXPECT_FALSE(w.btnApply->isEnabled());
+    EXPECT_FALSE(w.Apply());
+  }
+  {
+    TfrmVMNotification w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("E-mail Notification (Read Only)"));
+    EXPECT_FALSE(w.cbEnabled->isEnabled());
+    EXPECT_FALSE(w.Apply());
+  }
+  {
+    TfrmVMLimits w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Fax and Voice Mail Limits (Read Only)"));
+    EXPECT_FALSE(w.CanEdit());
+  }
+  {
+    TfrmEMPSSettings w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("External Messaging Settings (Read Only)"));
+    EXPECT_FALSE(w.velmdConnection->isEnabled());
+    EXPECT_FALSE(w.DialogPanel->HasEditRights());
+  }
+  {
+    // Web chat settings are the system's: the window takes the system settings right.
+    TfrmWebChat w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Web Chat (Read Only)"));
+    EXPECT_FALSE(w.cbEnableChat->isEnabled());
+    w.velmsedMaxChats->setValue(2);
+    EXPECT_FALSE(w.btnApply->isEnabled());
+    EXPECT_FALSE(w.Apply());
+  }
+}
+
+TEST_F(MessagingWindows, ClosingWithUnsavedEditsAsks) {
+  TfrmTimeouts timeouts;
+  timeouts.setAttribute(Qt::WA_DeleteOnClose, false);
+  TfrmVMNotification mail;
+  mail.setAttribute(Qt::WA_DeleteOnClose, false);
+  TfrmEMPSSettings emps;
+  emps.setAttribute(Qt::WA_DeleteOnClose, false);
+  TfrmWebChat chat;
+  chat.setAttribute(Qt::WA_DeleteOnClose, false);
+  timeouts.ed3rdPartyCallTimeout->setText(QStringLiteral("44"));
+  mail.edSMTPAddr->setText(QStringLiteral("relay.example.org"));
+  emps.edResource->setText(QStringLiteral("another"));
+  chat.velmsedMaxChats->setValue(chat.velmsedMaxChats->value() == 2 ? 3 : 2);
+  for (QWidget* w : std::initializer_list<QWidget*>{&timeouts, &mail, &emps, &chat}) {
+    SCOPED_TRACE(w->objectName().toStdString());
+    w->show();
+    DialogRunner::ClearScript();
+    DialogRunner::PushAnswer(QMessageBox::No);
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(DialogRunner::Asked().size(), 1);
+    DialogRunner::PushAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(w->close());
+  }
 }
 
 }  // namespace
