@@ -1386,3 +1386,31 @@ TEST_F(PhoneServicesWindows, ApplySendsItsServiceChangesAndKeepsWhatOthersStored
 }
 
 }  // namespace
+
+namespace {
+
+// Another administrator's dial plan change that turns voice DIDs on shows the voice-mail DID.
+TEST_F(PhoneServicesWindows, DialPlanChangeShowsOrHidesTheVoiceDIDs) {
+  auto& routing = KDB_CallRouting::CallRoutingModule();
+  const bool before = routing.outside()->use_DID_for_voice;
+  TfrmPhoneServices w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  EXPECT_EQ(w.VoiceDIDsShown(), before);
+  {
+    std::unique_ptr<KDB_CallRouting::TOutsideDialPlan> outside(routing.Clone_outside());
+    outside->use_DID_for_voice = !before;
+    TransactionDescription t = StartTransaction();
+    routing.QueueForUpdate(t, {outside.get()});
+    CommitTransaction();
+  }
+  routing.RefreshAll();
+  TExternalChangeDescr d;
+  d.KDBChanges = 1u << 7;  // the dial plan's kind
+  qtvcl::BusMessage m{2326, 0, qintptr(&d)};  // VELM_EXT_CHANGE_NOTIFICATION
+  qtvcl::BusMessageEvent e(m, false);
+  QCoreApplication::sendEvent(&w, &e);
+  EXPECT_EQ(w.VoiceDIDsShown(), !before);
+  EXPECT_FALSE(w.Changed());
+}
+
+}  // namespace
