@@ -11,6 +11,7 @@
 #include "core/Globals.h"
 #include "kdb/modules/ConfigurationModules.h"
 #include "qtvcl/DialogRunner.h"
+#include "qtvcl/MessageBus.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Login.h"
 #include "core/CoreLogin.h"
@@ -1076,6 +1077,69 @@ TEST_F(MessagingWindows, ClosingWithUnsavedEditsAsks) {
     DialogRunner::PushAnswer(QMessageBox::Yes);
     EXPECT_TRUE(w->close());
   }
+}
+
+// ---- periodic refreshes ------------------------------------------------------------------------------
+
+void sendTicks(QWidget* w, int n) {
+  for (int i = 0; i < n; ++i) {
+    qtvcl::BusMessage m{2228, 0, 0};  // VELM_MONITOR_TIMER
+    qtvcl::BusMessageEvent e(m, false);
+    QCoreApplication::sendEvent(w, &e);
+  }
+}
+
+TEST_F(MessagingWindows, UsageReloadsEverySixtiethTickAndMailStatusEveryFifth) {
+  const UsageSystem seeded = seedUsage(*system.sim);
+  TfrmVMandFaxUsage usage;
+  usage.setAttribute(Qt::WA_DeleteOnClose, false);
+  usage.show();
+  QCoreApplication::processEvents();
+  ASSERT_GE(usage.List().VisibleCount(), 1);
+  EXPECT_EQ(usage.List().Visible(0)->FMsgCount, 90);
+  TOwnerID o;
+  std::memset(static_cast<void*>(&o), 0, sizeof o);
+  o._Type = OT_USER;
+  o.User._ID = DB_ID{0, seeded.home};
+  Sim_Queries::Mailbox m;
+  ASSERT_TRUE(system.sim->queries().mailbox(Sim_Queries::owner_key(o), m));
+  m.messages = 12;
+  system.sim->queries().set_mailbox(Sim_Queries::owner_key(o), m);
+  sendTicks(&usage, 59);
+  EXPECT_EQ(usage.List().Visible(0)->FMsgCount, 90);  // not yet
+  sendTicks(&usage, 1);
+  EXPECT_EQ(usage.List().Visible(0)->FMsgCount, 12);
+
+  TfrmVMNotification mail;
+  mail.setAttribute(Qt::WA_DeleteOnClose, false);
+  mail.StatusBar->clearMessage();
+  sendTicks(&mail, 1);  // the first tick asks
+  EXPECT_TRUE(mail.StatusBar->currentMessage().startsWith(QStringLiteral("Status: ")));
+  mail.StatusBar->clearMessage();
+  sendTicks(&mail, 4);
+  EXPECT_TRUE(mail.StatusBar->currentMessage().isEmpty());
+  sendTicks(&mail, 1);  // the fifth after the first
+  EXPECT_TRUE(mail.StatusBar->currentMessage().startsWith(QStringLiteral("Status: ")));
+}
+
+TEST_F(MessagingWindows, UsageRefusesASelectionWithAnotherSystemsMailbox) {
+  seedUsage(*system.sim);
+  TfrmVMandFaxUsage w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.show();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(w.List().VisibleCount(), 2);
+  const_cast<TMailboxInfo*>(w.List().Visible(1))->FIsHomeNode = false;
+  w.pvgVMUsage->ClearSelection();
+  w.pvgVMUsage->SelectDataRow(0, true);
+  w.pvgVMUsage->SelectDataRow(1, true);
+  ASSERT_EQ(w.SelectedMailboxes().size(), 2u);
+  DialogRunner::PushAnswer(QMessageBox::Ok);
+  w.ClearMailboxes();
+  ASSERT_EQ(DialogRunner::Asked().size(), 1);
+  EXPECT_TRUE(DialogRunner::Asked()[0].contains(QLatin1String(
+      "The selected mailboxes reside on other Velm system(s) and can be deleted only from their home system(s).")));
+  EXPECT_EQ(w.List().Visible(0)->FMsgCount, 90);  // nothing cleared
 }
 
 }  // namespace
