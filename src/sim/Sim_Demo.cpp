@@ -223,7 +223,7 @@ std::int32_t add_group(Writer& w, const Group& g) {
   return w.add(Sim_DataManager::kSystemService, r, "a call group");
 }
 
-// The voice-mail limits of a user profile (users: how many it has) or of a call group.
+// The voice-mail limits of a user profile (users: how many it has) or of a call group (profile -1).
 std::int32_t add_vm_settings(Writer& w, const char* name, std::int32_t profile, int users) {
   VmSettings v;
   std::memset(static_cast<void*>(&v), 0, sizeof v);
@@ -259,14 +259,14 @@ std::string conference_servers() {
     set_text(s.address, "");
     set(s.box_id, 0);
     ConfServerSettings_TDID_ExtensionPair& main = changed(s.main_num);
-    set_text(main.extension, "750");
+    set_text(main.extension, "7500");
     set_text(main.DID, "");
     auto* slots = set_array(s.slots, 4);
     for (int i = 0; i < 4; ++i) {
       ConfServerSettings_TSlotRecord& r = changed(slots[i]);
       set(r.port_id, i + 1);
       ConfServerSettings_TDID_ExtensionPair& pair = changed(r.pair);
-      set_text(pair.extension, std::to_string(751 + i).c_str());
+      set_text(pair.extension, std::to_string(7501 + i).c_str());
       set_text(pair.DID, "");
     }
     set_text(s.InviteSubject, "Conference invitation");
@@ -643,8 +643,6 @@ Sim_Demo_Result sim_seed_demo(Velmsim& sim) {
     for (const Person& p : kPeople) members += p.profile == int(i) ? 1 : 0;
     add_vm_settings(w, kUserProfiles[i], userProfiles[i], members);
   }
-  for (const auto& [service, group] : callGroups)
-    if (w.error.empty()) add_vm_settings(w, group->name, -1, 0);
   if (w.error.empty()) {
     try {
       sim.config().replace(ConfServerSettings_config_module,

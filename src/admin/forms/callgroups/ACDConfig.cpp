@@ -2525,7 +2525,8 @@ bool WithVmSettings(const QString& name, F&& f) {
   DMC_AdminGetVmSettingsList(&list);
   const QByteArray wanted = name.toUtf8();
   for (xrpc_uint32_t i = 0; i < list.List.len; ++i)
-    if (list.List.val[i].Name && wanted == list.List.val[i].Name) {
+    // A call group's entry, never a user profile's of the same name.
+    if (!list.List.val[i].isUserProfile && list.List.val[i].Name && wanted == list.List.val[i].Name) {
       f(list.List.val[i]);
       return true;
     }

@@ -60,15 +60,15 @@ TEST(PhoneServicesProgram, EachWindowIsEditedAppliedAndReadBackByASecondAdminist
   const int phs = utc.command(0, "PhoneServices");
   ASSERT_GT(phs, 0) << first.admin->output();
   EXPECT_EQ(utc.get(phs, "VMExtension"), "800");  // seeded
-  EXPECT_EQ(utc.get(phs, "ConfMainExtension"), "750");
+  EXPECT_EQ(utc.get(phs, "ConfMainExtension"), "7500");
   EXPECT_EQ(utc.command(phs, "Servers"), 0);
   EXPECT_TRUE(utc.set(phs, "BindExtension", "86"));
   EXPECT_TRUE(utc.set(phs, "PageExtension", "88"));
   EXPECT_EQ(utc.command(phs, "Conference"), 0);
-  EXPECT_TRUE(utc.set(phs, "ConfMainExtension", "760"));
+  EXPECT_TRUE(utc.set(phs, "ConfMainExtension", "7600"));
   EXPECT_EQ(utc.command(phs, "VoiceMixer"), 0);
-  EXPECT_TRUE(utc.find(phs, "Extension", "752"));
-  EXPECT_TRUE(utc.table_set(phs, "", "Extension", "772"));
+  EXPECT_TRUE(utc.find(phs, "Extension", "7502"));
+  EXPECT_TRUE(utc.table_set(phs, "", "Extension", "7702"));
   EXPECT_EQ(utc.command(phs, "Apply"), 0) << first.admin->output();
   EXPECT_EQ(utc.command(phs, "Close"), 0);
 
@@ -120,9 +120,9 @@ TEST(PhoneServicesProgram, EachWindowIsEditedAppliedAndReadBackByASecondAdminist
   ASSERT_GT(phs2, 0) << second.admin->output();
   EXPECT_EQ(back.get(phs2, "BindExtension"), "86") << first.admin->output();
   EXPECT_EQ(back.get(phs2, "PageExtension"), "88");
-  EXPECT_EQ(back.get(phs2, "ConfMainExtension"), "760");
+  EXPECT_EQ(back.get(phs2, "ConfMainExtension"), "7600");
   EXPECT_EQ(back.command(phs2, "VoiceMixer"), 0);
-  EXPECT_TRUE(back.find(phs2, "Extension", "772"));
+  EXPECT_TRUE(back.find(phs2, "Extension", "7702"));
   const int tmo2 = back.command(0, "Timeouts");
   ASSERT_GT(tmo2, 0) << second.admin->output();
   EXPECT_EQ(back.get(tmo2, "DefaultTimeout"), "25");
