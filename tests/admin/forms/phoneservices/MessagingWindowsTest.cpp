@@ -812,6 +812,8 @@ TEST_F(MessagingWindows, LimitsPicture) {
   w.setFixedSize(860, 460);
   w.show();
   comparePicture(&w, "fax-and-voice-mail-limits");
+  w.PageControl->setCurrentWidget(w.tsFaxes);
+  comparePicture(&w, "fax-and-voice-mail-limits-faxes");
 }
 
 // ---- External Messaging Settings and Web Chat -----------------------------------------------------------

@@ -1237,6 +1237,11 @@ TEST_F(PhoneServicesWindows, VoiceMixerDuplicateBlocksApply) {
             QStringLiteral("42"));
   setSlot(w, 1, phs_conf::scExtension, QStringLiteral("44"));
   EXPECT_TRUE(w.CheckSlots());
+  // A DID with other than digits is not taken.
+  setSlot(w, 1, phs_conf::scDID, QStringLiteral("555-12"));
+  EXPECT_EQ(w.EditingConfServers().Slots()[1].pair.DID, QString());
+  setSlot(w, 1, phs_conf::scDID, QStringLiteral("55512"));
+  EXPECT_EQ(w.EditingConfServers().Slots()[1].pair.DID, QStringLiteral("55512"));
   EXPECT_TRUE(w.btnApply->isEnabled());
   EXPECT_FALSE(w.pnlErrDescription->isVisibleTo(&w));
 }
