@@ -525,7 +525,29 @@ void Sim_DataManager_Records::AddPagingGroup(PagingGroupInfo* info, DB_Add_Resul
 }
 DBError Sim_DataManager_Records::DeletePagingGroup(DB_ID* id) { return remove(Sim_DataManager::kPagingGroup, id->dbID); }
 DBError Sim_DataManager_Records::SetPagingGroup(PagingGroup* value) { return update(*value); }
-void Sim_DataManager_Records::GetPagingGroupList(PagingGroupList* out) { get_list<PagingGroup>(out->List); }
+// The system's own group that stands for all paging groups (the null id), first, on a system that
+// has it (`all_paging_group` set, as the demonstration does); it is no stored row, so it can be
+// neither changed nor deleted.
+void Sim_DataManager_Records::GetPagingGroupList(PagingGroupList* out) {
+  const std::vector<Row> rows = dm()->list(sim_calling_session(), Sim_DataManager::kPagingGroup);
+  const bool all = sim_system_store().number("all_paging_group", 0) != 0;
+  const std::size_t n = rows.size() + (all ? 1 : 0);
+  out->List.len = 0;
+  out->List.val = nullptr;
+  if (n == 0) return;
+  out->List.val = static_cast<PagingGroup*>(XRPC_Alloc(sizeof(PagingGroup) * n));
+  std::memset(static_cast<void*>(out->List.val), 0, sizeof(PagingGroup) * n);
+  if (all) {
+    PagingGroup& g = out->List.val[out->List.len++];
+    g.GroupNum = 0;
+    g.GroupName = XRPC_Strdup("All Groups");
+    g.Prompt = false;
+    g.Analog_Port = false;
+    g.GroupId = db_id(-1);
+    g.Enabled = true;
+  }
+  for (const Row& r : rows) decode(r, &out->List.val[out->List.len++]);
+}
 
 void Sim_DataManager_Records::AddPagingProfile(PagingProfileInfo* info, DB_Add_Result* out) {
   add_info<PagingProfile>(info, reinterpret_cast<xdrproc_t>(&xdr_PagingProfileInfo), out);

@@ -223,7 +223,7 @@ std::int32_t add_group(Writer& w, const Group& g) {
   return w.add(Sim_DataManager::kSystemService, r, "a call group");
 }
 
-// The voice-mail limits of a user profile (users: how many it has) or of a call group.
+// The voice-mail limits of a user profile (users: how many it has) or of a call group (profile -1).
 std::int32_t add_vm_settings(Writer& w, const char* name, std::int32_t profile, int users) {
   VmSettings v;
   std::memset(static_cast<void*>(&v), 0, sizeof v);
@@ -259,14 +259,14 @@ std::string conference_servers() {
     set_text(s.address, "");
     set(s.box_id, 0);
     ConfServerSettings_TDID_ExtensionPair& main = changed(s.main_num);
-    set_text(main.extension, "750");
+    set_text(main.extension, "7500");
     set_text(main.DID, "");
     auto* slots = set_array(s.slots, 4);
     for (int i = 0; i < 4; ++i) {
       ConfServerSettings_TSlotRecord& r = changed(slots[i]);
       set(r.port_id, i + 1);
       ConfServerSettings_TDID_ExtensionPair& pair = changed(r.pair);
-      set_text(pair.extension, std::to_string(751 + i).c_str());
+      set_text(pair.extension, std::to_string(7501 + i).c_str());
       set_text(pair.DID, "");
     }
     set_text(s.InviteSubject, "Conference invitation");
@@ -350,6 +350,13 @@ struct Provider {
 };
 const Provider kProviders[] = {{"Telephone provider", "sip.provider.example", 30},
                                {"Backup provider", "sip.backup-carrier.example", 10}};
+
+// Voice mail's "0" goes to the reception operator.
+std::string demo_dial_misc() {
+  auto c = carried<X_CallRouting_TMiscSettings>();
+  set_text(c.val_.vm_on_zero_ext, "100");
+  return encode_owned(c, xdr_X_CallRouting_TMiscSettings);
+}
 
 std::string providers() {
   auto c = carried<X_CallRouting_TITSPConfig>();
@@ -590,7 +597,8 @@ Sim_Demo_Result sim_seed_demo(Velmsim& sim) {
   try {
     sim.config().replace(CallRouting_config_module, {{inst_CallRouting_itsp, providers()},
                                                      {inst_CallRouting_locations, locations()},
-                                                     {inst_CallRouting_dial_plan, dial_plan()}});
+                                                     {inst_CallRouting_dial_plan, dial_plan()},
+                                                     {inst_CallRouting_dial_misc, demo_dial_misc()}});
   } catch (const std::exception& e) {
     result.error = e.what();
     return result;
@@ -635,8 +643,6 @@ Sim_Demo_Result sim_seed_demo(Velmsim& sim) {
     for (const Person& p : kPeople) members += p.profile == int(i) ? 1 : 0;
     add_vm_settings(w, kUserProfiles[i], userProfiles[i], members);
   }
-  for (const auto& [service, group] : callGroups)
-    if (w.error.empty()) add_vm_settings(w, group->name, -1, 0);
   if (w.error.empty()) {
     try {
       sim.config().replace(ConfServerSettings_config_module,
@@ -650,6 +656,7 @@ Sim_Demo_Result sim_seed_demo(Velmsim& sim) {
   const std::int32_t model = sim.model().system_type.load();
   if (!store.hardware_limit(model, "PARK.MaxLinesTotal")) store.set_hardware_limit(model, "PARK.MaxLinesTotal", 20);
   if (!store.hardware_limit(model, "VmEscMaxSimultCalls")) store.set_hardware_limit(model, "VmEscMaxSimultCalls", 4);
+  store.set_number("all_paging_group", 1);  // the system's all-groups paging group
   for (const Day& d : kHolidays) add_holiday(w, d);
   const std::string area = sim.files().area_folder(Sim_Files::kFileManager, kAutoAttendantArea);
   for (const char* name : kProjects) {

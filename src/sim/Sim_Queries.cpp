@@ -86,6 +86,8 @@ Sim_Queries::Sim_Queries(const std::string& path, Velmsim* sim) : sim_(sim) {
   exec("CREATE TABLE IF NOT EXISTS q_mailboxes (owner TEXT PRIMARY KEY, unread INTEGER NOT NULL, "
        "messages INTEGER NOT NULL, messages_max INTEGER NOT NULL, seconds INTEGER NOT NULL, "
        "seconds_max INTEGER NOT NULL, greetings INTEGER NOT NULL)");
+  exec("CREATE TABLE IF NOT EXISTS q_mailbox_faxes (owner TEXT PRIMARY KEY, faxes INTEGER NOT NULL, "
+       "faxes_max INTEGER NOT NULL, pages INTEGER NOT NULL, pages_max INTEGER NOT NULL)");
   exec("CREATE TABLE IF NOT EXISTS q_tts_languages (id INTEGER PRIMARY KEY, code TEXT NOT NULL, "
        "description TEXT NOT NULL)");
   exec("CREATE TABLE IF NOT EXISTS q_sessions (id INTEGER PRIMARY KEY, emergency INTEGER NOT NULL, "
@@ -166,8 +168,34 @@ std::string Sim_Queries::owner_key(const TOwnerID& o) {
   return s.str();
 }
 
-void Sim_Queries::set_mailbox(const std::string& owner, const Mailbox& m) {
-  std::lock_guard<std::mutex> g(lock_);
+namespace {
+
+constexpr const char* kSimMailboxSelect =
+    "SELECT m.unread, m.messages, m.messages_max, m.seconds, m.seconds_max, m.greetings, "
+    "coalesce(f.faxes, 0), coalesce(f.faxes_max, 0), coalesce(f.pages, 0), coalesce(f.pages_max, 0) "
+    "FROM q_mailboxes m LEFT JOIN q_mailbox_faxes f ON f.owner = m.owner WHERE m.owner = ?";
+
+// One mailbox through a prepared select (reset for the next owner).
+bool sim_read_mailbox(Sim_Stmt& st, const std::string& owner, Sim_Queries::Mailbox& out) {
+  sqlite3_reset(st.s);
+  sqlite3_bind_text(st.s, 1, owner.c_str(), int(owner.size()), SQLITE_TRANSIENT);
+  if (sqlite3_step(st.s) != SQLITE_ROW) return false;
+  out.unread = sqlite3_column_int(st.s, 0);
+  out.messages = sqlite3_column_int(st.s, 1);
+  out.messages_max = sqlite3_column_int(st.s, 2);
+  out.seconds = sqlite3_column_int(st.s, 3);
+  out.seconds_max = sqlite3_column_int(st.s, 4);
+  out.greetings = sqlite3_column_int(st.s, 5);
+  out.faxes = sqlite3_column_int(st.s, 6);
+  out.faxes_max = sqlite3_column_int(st.s, 7);
+  out.fax_pages = sqlite3_column_int(st.s, 8);
+  out.fax_pages_max = sqlite3_column_int(st.s, 9);
+  return true;
+}
+
+}  // namespace
+
+void Sim_Queries::write_mailbox(const std::string& owner, const Mailbox& m) {
   Sim_Stmt st;
   prepare(db_, st, "INSERT OR REPLACE INTO q_mailboxes VALUES (?, ?, ?, ?, ?, ?, ?)");
   bind_text(st, 1, owner);
@@ -178,22 +206,45 @@ void Sim_Queries::set_mailbox(const std::string& owner, const Mailbox& m) {
   sqlite3_bind_int(st.s, 6, m.seconds_max);
   sqlite3_bind_int(st.s, 7, m.greetings);
   step_done(db_, st);
+  Sim_Stmt fax;
+  prepare(db_, fax, "INSERT OR REPLACE INTO q_mailbox_faxes VALUES (?, ?, ?, ?, ?)");
+  bind_text(fax, 1, owner);
+  sqlite3_bind_int(fax.s, 2, m.faxes);
+  sqlite3_bind_int(fax.s, 3, m.faxes_max);
+  sqlite3_bind_int(fax.s, 4, m.fax_pages);
+  sqlite3_bind_int(fax.s, 5, m.fax_pages_max);
+  step_done(db_, fax);
+}
+
+void Sim_Queries::set_mailbox(const std::string& owner, const Mailbox& m) {
+  std::lock_guard<std::mutex> g(lock_);
+  exec("BEGIN");
+  try {
+    write_mailbox(owner, m);
+  } catch (...) {
+    exec("ROLLBACK");
+    throw;
+  }
+  exec("COMMIT");
+}
+
+void Sim_Queries::set_mailboxes(const std::vector<std::pair<std::string, Mailbox>>& boxes) {
+  std::lock_guard<std::mutex> g(lock_);
+  exec("BEGIN");
+  try {
+    for (const auto& [owner, m] : boxes) write_mailbox(owner, m);
+  } catch (...) {
+    exec("ROLLBACK");
+    throw;
+  }
+  exec("COMMIT");
 }
 
 bool Sim_Queries::mailbox(const std::string& owner, Mailbox& out) {
   std::lock_guard<std::mutex> g(lock_);
   Sim_Stmt st;
-  prepare(db_, st,
-          "SELECT unread, messages, messages_max, seconds, seconds_max, greetings FROM q_mailboxes WHERE owner = ?");
-  bind_text(st, 1, owner);
-  if (sqlite3_step(st.s) != SQLITE_ROW) return false;
-  out.unread = sqlite3_column_int(st.s, 0);
-  out.messages = sqlite3_column_int(st.s, 1);
-  out.messages_max = sqlite3_column_int(st.s, 2);
-  out.seconds = sqlite3_column_int(st.s, 3);
-  out.seconds_max = sqlite3_column_int(st.s, 4);
-  out.greetings = sqlite3_column_int(st.s, 5);
-  return true;
+  prepare(db_, st, kSimMailboxSelect);
+  return sim_read_mailbox(st, owner, out);
 }
 
 void Sim_Queries::add_tts_language(std::int32_t id, const std::string& code, const std::string& description) {
@@ -429,7 +480,9 @@ std::int32_t Sim_Queries::reset_mailbox(vm_simple_server_reset* reset) {
   std::string key = owner_key(reset->id_);
   if (!mailbox(key, m)) return 0;
   if (reset->type_ == vmssrt_messages) {
+    // Messages, faxes and recordings go; greetings stay.
     m.unread = m.messages = m.seconds = 0;
+    m.faxes = m.fax_pages = 0;
   } else if (reset->type_ == vmssrt_greetings) {
     m.greetings = 0;
   } else {
@@ -443,11 +496,14 @@ void Sim_Queries::usage(vm_simple_server_usage_info_request* req, vm_simple_serv
   std::uint32_t n = req->owners_.len;
   rsp->infos_.len = n;
   rsp->infos_.val = alloc_array<vm_simple_server_usage_info_entry>(n);
+  std::lock_guard<std::mutex> g(lock_);
+  Sim_Stmt st;
+  prepare(db_, st, kSimMailboxSelect);
   for (std::uint32_t i = 0; i < n; ++i) {
     vm_simple_server_usage_info_entry& e = rsp->infos_.val[i];
     e.owner_ = req->owners_.val[i];
     Mailbox m;
-    if (!mailbox(owner_key(e.owner_), m)) {
+    if (!sim_read_mailbox(st, owner_key(e.owner_), m)) {
       e.body_.res_ = vmssuir_error;
       continue;
     }
@@ -457,6 +513,10 @@ void Sim_Queries::usage(vm_simple_server_usage_info_request* req, vm_simple_serv
     u.messages_max_ = m.messages_max;
     u.messages_time_ = m.seconds;
     u.messages_time_max_ = m.seconds_max;
+    u.faxes_count_ = m.faxes;
+    u.faxes_max_ = m.faxes_max;
+    u.fax_pages_count_ = m.fax_pages;
+    u.fax_pages_max_ = m.fax_pages_max;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "IPC_AUI2CG_Interfaces.h"
@@ -43,9 +44,12 @@ class Sim_Queries {
   struct Mailbox {
     std::int32_t unread = 0, messages = 0, messages_max = 100, seconds = 0, seconds_max = 3600;
     std::int32_t greetings = 0;
+    std::int32_t faxes = 0, faxes_max = 0, fax_pages = 0, fax_pages_max = 0;
   };
   static std::string owner_key(const TOwnerID& owner);
   void set_mailbox(const std::string& owner, const Mailbox& m);
+  // Many mailboxes in one transaction.
+  void set_mailboxes(const std::vector<std::pair<std::string, Mailbox>>& boxes);
   bool mailbox(const std::string& owner, Mailbox& out);
 
   void add_tts_language(std::int32_t id, const std::string& code, const std::string& description);
@@ -133,6 +137,7 @@ class Sim_Queries {
 
  private:
   void exec(const char* sql);
+  void write_mailbox(const std::string& owner, const Mailbox& m);  // lock held
   // Runs `post` on a thread of its own (joined with the store), so a servant never waits for
   // the answer channel it opens towards the administration program.
   template <class F>

@@ -13,6 +13,8 @@
 #include "sim/Sim_Demo.h"
 #include "sim/Sim_Login.h"
 #include "sim/Sim_Traffic.h"
+#include "sim/Sim_System_Store.h"
+#include "sim/Sim_Model.h"
 #include "sim/Velmsim.h"
 #include "velmnet/Sockets.h"
 
@@ -49,6 +51,8 @@ void usage(FILE* out) {
                "                     already holds users or the demonstration set\n"
                "  --traffic          a steady synthetic stream for the monitors (capture, traces, calls,\n"
                "                     syslog events, sensor samples, RAID progress); on with --demo\n"
+               "  --limit NAME=N     a hardware limit of the system's model (repeatable; stored), e.g.\n"
+               "                     PARK.MaxLinesTotal=40 or VmEscMaxSimultCalls=8\n"
                "  --show-state       print the stored settings and exit\n"
                "  -h, --help         this text\n"
                "\n"
@@ -79,6 +83,7 @@ int main(int argc, char** argv) {
   bool traffic = false;
   std::vector<Sim_Fault> faults;
   bool faults_given = false;
+  std::vector<std::pair<std::string, std::int32_t>> limits;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](const char* name) -> const char* {
@@ -137,6 +142,12 @@ int main(int argc, char** argv) {
       traffic = true;
     } else if (a == "--traffic") {
       traffic = true;
+    } else if (a == "--limit") {
+      const std::string v = value("--limit");
+      const std::size_t eq = v.find('=');
+      if (eq == 0 || eq == std::string::npos || !parse_int_arg(v.substr(eq + 1).c_str(), -1, 1000000000, n))
+        return std::fprintf(stderr, "velmsim: --limit wants NAME=N, not '%s'\n", v.c_str()), 2;
+      limits.emplace_back(v.substr(0, eq), n);
     } else if (a == "--show-state") {
       show_state = true;
     } else {
@@ -152,6 +163,8 @@ int main(int argc, char** argv) {
   int rc = 0;
   try {
     Velmsim sim(o);
+    for (const auto& [name, limit] : limits)
+      sim.system_store().set_hardware_limit(sim.model().system_type.load(), name, limit);
     if (show_state) {
       std::printf("state file %s\n", sim.state().path().c_str());
       for (auto& [k, v] : sim.state().all()) std::printf("%s=%s\n", k.c_str(), v.c_str());

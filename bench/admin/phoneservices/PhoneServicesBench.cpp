@@ -1,51 +1,125 @@
-// The number finder of the Phone Numbers window: 10,000 users' extensions, the bind, park and page
-// servers' blocks, matched against a pattern and listed as used and free ranges. Goal: under
-// 200 ms for the whole finder.
+// The Voice Mail and Fax Usage window reloading the usage of 10,000 mailboxes (users of this
+// system) from velmsim on loopback: the request, the answer, the rows and the grid (goal: under
+// 500 ms).
 #include <benchmark/benchmark.h>
 
-#include "PhoneLists.h"
+#include "core/ServerRecords.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "CentralTestSupport.h"
+#include "VMandFaxUsage.h"
+#include "core/CentralLists.h"
+#include "core/Login.h"
+#include "core/VelmConnection.h"
+#include "core/VelmUsers.h"
+#include "esl/ESL_Object_Manager.h"
+#include "sim/Sim_DataManager.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Sim_Queries.h"
+#include "sim/Velmsim.h"
+#include "uilib/UTC_Mode.h"
+#include "uilib/VelmUILibA.h"
+#include "velmnet/SSL_Socket.h"
+#include "velmnet/Sockets.h"
+#include "velmnet/VelmN_Tunnel.h"
+
+using namespace central_test;
 
 namespace {
 
-TNumbersInUse SystemOf10000Users() {
-  TNumbersInUse inUse;
-  // Extensions 10000 .. 29999, every second one taken.
-  for (int i = 0; i < 10000; ++i) inUse.numbers.append(QString::number(10000 + 2 * i));
-  inUse.blocks.push_back({QStringLiteral("31"), 3, 0});   // bind server
-  AddParkServerBlocks(inUse, QStringLiteral("32"), 99, 2);  // park server
-  inUse.blocks.push_back({QStringLiteral("330"), 2, 0});  // page server
-  for (int i = 0; i < 200; ++i) inUse.numbers.append(QString::number(34000 + i));  // services
-  return inUse;
+constexpr const char* kPassword = "Usage-Bench-Pw232";
+constexpr int kMailboxes = 10000;
+
+std::unique_ptr<Sim_Fixture> g_system;
+
+bool ready(benchmark::State& state) {
+  if (g_system) return true;
+  g_system = std::make_unique<Sim_Fixture>(sim_options(0, 232, kPassword));
+  Sim_DataManager& dm = g_system->sim->datamanager();
+  std::vector<Sim_DataManager::Op> ops;
+  ops.reserve(kMailboxes);
+  for (int i = 0; i < kMailboxes; ++i)
+    ops.push_back({Sim_DataManager::kAdd, Sim_DataManager::kUser,
+                   user_row(std::to_string(10000 + i), "user" + std::to_string(i))});
+  if (dm.change_all("bench-setup", ops) != 0) {
+    state.SkipWithError("users refused");
+    return false;
+  }
+  std::vector<std::pair<std::string, Sim_Queries::Mailbox>> boxes;
+  for (const Sim_DataManager::Row& r : dm.list("bench-setup", Sim_DataManager::kUser)) {
+    TOwnerID o;
+    std::memset(static_cast<void*>(&o), 0, sizeof o);
+    o._Type = OT_USER;
+    o.User._ID = DB_ID{0, r.id};
+    Sim_Queries::Mailbox m;
+    m.messages = r.id % 100;
+    m.seconds = r.id % 3600;
+    m.faxes = r.id % 7;
+    m.faxes_max = 50;
+    m.fax_pages = r.id % 50;
+    m.fax_pages_max = 500;
+    boxes.emplace_back(Sim_Queries::owner_key(o), m);
+  }
+  g_system->sim->queries().set_mailboxes(boxes);
+  if (!login_to(QStringLiteral("127.0.0.232"), QLatin1String(kPassword))) {
+    state.SkipWithError("login failed");
+    return false;
+  }
+  InitGlobalClasses();
+  CentralLists().VelmUsers->Velm_GetUserList();
+  return true;
 }
 
-void BM_Finder10000Users(benchmark::State& state) {
-  const TNumbersInUse inUse = SystemOf10000Users();
-  const QString pattern = state.range(0) == 0 ? QStringLiteral("XXXXX") : QStringLiteral("[1-3]XXXX");
+void BM_UsageReload10000(benchmark::State& state) {
+  if (!ready(state)) return;
+  TfrmVMandFaxUsage w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.resize(900, 480);
   for (auto _ : state) {
-    TPhoneList list;
-    list.Update(pattern, 5);
-    AddNumbersInUse(list, inUse);
-    QStringList used, unused;
-    list.GetRanges(used, true);
-    list.GetRanges(unused, false);
-    benchmark::DoNotOptimize(used.size() + unused.size());
+    w.Reload();
+    if (w.List().VisibleCount() < kMailboxes) state.SkipWithError("mailboxes missing");
   }
+  state.counters["mailboxes"] = w.List().VisibleCount();
 }
-BENCHMARK(BM_Finder10000Users)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-// A block of a million numbers (a 6-digit tail) is one range, not a million numbers.
-void BM_MillionNumberBlock(benchmark::State& state) {
-  for (auto _ : state) {
-    TPhoneList list;
-    list.Update(QStringLiteral("XXXXXXXX"), 8);
-    list.AddParrernRange(QStringLiteral("44"), 6, 0);
-    QStringList used;
-    list.GetRanges(used, true);
-    benchmark::DoNotOptimize(used.size());
-  }
-}
-BENCHMARK(BM_MillionNumberBlock)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UsageReload10000)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  QTemporaryDir home;
+  qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("cfg")).toLocal8Bit());
+  qputenv("XDG_RUNTIME_DIR", home.filePath(QStringLiteral("rt")).toLocal8Bit());
+  qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toLocal8Bit());
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  ESL_Object_Manager::startup();
+  winsock_startup();
+  ssl_socket_init();
+  (void)tcp_socket_tss_data();
+  int qargc = 1;
+  char name[] = "bench_admin_phoneservices";
+  char* qargv[] = {name, nullptr};
+  QApplication app(qargc, qargv);
+  ADLL_Init();
+  InitExceptionCallback();
+  CMN_Enforce_UTC_Mode(1);
+  TConnection::SetUTCAttempts(1);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  Disconnect();
+  FreeGlobalClasses();
+  g_system.reset();
+  FreeExceptionCallback();
+  ADLL_Fini();
+  velmn_notify_shutdown();
+  ssl_socket_fini();
+  winsock_shutdown();
+  ESL_Object_Manager::shutdown();
+  return 0;
+}

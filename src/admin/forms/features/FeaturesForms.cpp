@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableWidget>
+#include <QFileInfo>
 #include <QTreeWidget>
 
 #include "grid/VedavoGrid.h"
@@ -286,6 +287,23 @@ public:
     if (c == QLatin1String("Unassign")) return SimpleButton(FForm->btnUnassign);
     if (c == QLatin1String("Apply")) return SimpleButton(FForm->btnApply);
     if (c == QLatin1String("Cancel") || c == QLatin1String("Close")) return SimpleButton(FForm->btnCloseCancel);
+    // The audio window's commands: "Add" uploads the local file p2 at once (nothing for a path that
+    // does not exist; the window asks before it overrides a stored file), "Delete" deletes the
+    // selected files, "AudioInput" and "UploadedWaveFiles" choose the music source.
+    if (c == QLatin1String("Add")) {
+      if (!QFileInfo(P2()).isFile()) return 0;
+      FForm->AddFiles({P2()});
+      if (FForm->Storage().SomethingChanged()) FForm->Storage().Save();
+      FForm->ReloadData();
+      return 0;
+    }
+    if (c == QLatin1String("Delete")) return SimpleButton(FForm->btnDeleteFiles);
+    if (c == QLatin1String("AudioInput") || c == QLatin1String("UploadedWaveFiles")) {
+      QTreeWidgetItem* node = c == QLatin1String("AudioInput") ? FForm->AudioJackNode() : FForm->SystemFilesNode();
+      if (!node || !FForm->HasEditRights()) return -1;
+      FForm->ClickRadio(node);
+      return 0;
+    }
     return -1;
   }
   bool UTCSet() override {
@@ -303,7 +321,17 @@ public:
           FForm->tvPlayLists->topLevelItem(i)->setSelected(true);
           return true;
         }
+      return false;
     }
+    // The audio window's set: any other name selects the stored file named p2.
+    FForm->lvMusicStorage->setFocus();
+    for (int i = 0; i < FForm->lvMusicStorage->topLevelItemCount(); ++i)
+      if (FForm->lvMusicStorage->topLevelItem(i)->text(0) == P2()) {
+        FForm->lvMusicStorage->clearSelection();
+        FForm->lvMusicStorage->topLevelItem(i)->setSelected(true);
+        FForm->lvMusicStorage->setCurrentItem(FForm->lvMusicStorage->topLevelItem(i));
+        return true;
+      }
     return false;
   }
   bool UTCTableFind() override {

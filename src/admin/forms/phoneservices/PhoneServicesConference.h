@@ -12,6 +12,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -92,6 +93,10 @@ public:
   }
   void SetCellValue(VelmGrid::TVedavoGrid* grid, int tag, VelmGrid::TRowData row, const QVariant& value) override {
     if (tag != phs_conf::scExtension && tag != phs_conf::scDID) return;
+    // The DID editor takes digits only.
+    if (tag == phs_conf::scDID &&
+        !std::all_of(value.toString().cbegin(), value.toString().cend(), [](QChar c) { return c.isDigit(); }))
+      return;
     const int i = Index(row);
     KDB_ConfServerSettings::TSlotRecord* edited = EditedSlot(i, true);
     if (!edited || i >= int(FServers->Slots().size())) return;

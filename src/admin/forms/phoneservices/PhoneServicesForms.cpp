@@ -1,10 +1,13 @@
 // The area's windows, registered with the window registry by class name at start-up.
 #include "LogSettings.h"
+#include "MessagingSettings.h"
 #include "PhoneServicesForm.h"
 #include "ShutdownDlg.h"
 #include "SystemSounds.h"
 #include "Timeouts.h"
 #include "VMNotification.h"
+#include "VMandFaxUsage.h"
+#include "VMLimits.h"
 
 #include "core/WindowRegistry.h"
 
@@ -21,6 +24,9 @@ const bool kPhoneServicesRegistered = [] {
   RegisterLogSettings();
   RegisterTimeouts();
   RegisterVMNotification();
+  RegisterVMandFaxUsage();
+  RegisterVMLimits();
+  RegisterMessagingSettings();
   return true;
 }();
 

@@ -13,6 +13,7 @@
 #include "utc/UTCWrapper.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -187,6 +188,14 @@ void TfrmTimeouts::showEvent(QShowEvent* e) {
     FShrunk = true;
     resize(width(), height() - velmdParks->sizeHint().height());
   }
+}
+
+void TfrmTimeouts::closeEvent(QCloseEvent* e) {
+  if (FSettingsChanged && !DiscardConfirmed()) {
+    e->ignore();
+    return;
+  }
+  QWidget::closeEvent(e);
 }
 
 QString TfrmTimeouts::ClampText(const QString& text, int low, int high) {

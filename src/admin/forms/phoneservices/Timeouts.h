@@ -39,6 +39,8 @@ public:
 
 protected:
   void showEvent(QShowEvent* e) override;
+  // Closing with unsaved edits asks first.
+  void closeEvent(QCloseEvent* e) override;
 
 private:
   enum TField { tfParking, tfNoAnswer, tfNoAnswerNoVM, tfThirdParty, tfAutomatic, tfHoldEnabled, tfAlert, tfRepeat,

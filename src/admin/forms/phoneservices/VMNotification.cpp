@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -318,6 +319,14 @@ void TfrmVMNotification::UpdateStatus() {
   email_session_status_Free(&status);
   StatusBar->showMessage(text);
   StatusBar->setToolTip(text);
+}
+
+void TfrmVMNotification::closeEvent(QCloseEvent* e) {
+  if (FIsModified && !DiscardConfirmed()) {
+    e->ignore();
+    return;
+  }
+  QWidget::closeEvent(e);
 }
 
 bool TfrmVMNotification::event(QEvent* e) {

@@ -49,6 +49,8 @@ public:
 
 protected:
   bool event(QEvent* e) override;
+  // Closing with unsaved edits asks first.
+  void closeEvent(QCloseEvent* e) override;
 
 private:
   void EnableControls();

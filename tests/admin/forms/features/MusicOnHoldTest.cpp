@@ -288,4 +288,29 @@ TEST_F(MusicStorage, UITestOperationsBuildAndStoreAPlaylist) {
   EXPECT_EQ(Stored().count(QStringLiteral("b16.wav")), 0u);
 }
 
+// The audio window's wrapper operations on the same window.
+TEST_F(MusicStorage, AudioOperationsUploadAtOnceSelectAndChooseTheSource) {
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  const QString a = Make("tune.wav", 0.3);
+  TMusicOnHoldForm w;
+  std::unique_ptr<TUTCGenericWrapper> wr(WrapperManager()->GetWrapper(&w));
+  ASSERT_TRUE(wr);
+  TUTCRequest r;
+  const auto req = [&](const char* cmd, const QString& p2 = QString()) {
+    r = TUTCRequest{};
+    r.name = cmd;
+    r.p2 = p2.toUtf8();
+    wr->SetParams(&r);
+    return wr.get();
+  };
+  EXPECT_EQ(req("Add", dir.filePath(QStringLiteral("missing.wav")))->UTCCommand(), 0);  // nothing
+  EXPECT_EQ(Stored().count(QStringLiteral("missing.wav")), 0u);
+  EXPECT_EQ(req("Add", a)->UTCCommand(), 0);
+  EXPECT_EQ(Stored().count(QStringLiteral("tune.wav")), 1u);  // uploaded at once
+  EXPECT_TRUE(req("PlayList", QStringLiteral("tune.wav"))->UTCSet());
+  EXPECT_FALSE(req("PlayList", QStringLiteral("none.wav"))->UTCSet());
+  EXPECT_EQ(req("AudioInput")->UTCCommand(), 0);
+  EXPECT_EQ(req("UploadedWaveFiles")->UTCCommand(), 0);
+}
+
 }  // namespace

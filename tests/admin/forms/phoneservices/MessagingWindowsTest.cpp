@@ -11,14 +11,33 @@
 #include "core/Globals.h"
 #include "kdb/modules/ConfigurationModules.h"
 #include "qtvcl/DialogRunner.h"
+#include "qtvcl/MessageBus.h"
 #include "sim/Sim_Fixture.h"
+#include "sim/Sim_Login.h"
+#include "core/CoreLogin.h"
 #include "sim/Velmsim.h"
 #include "utc/UTCWrapper.h"
 
 #include "GlobalSettings.h"
+#include "common/Tools.h"
 #include "ScreenPicture.h"
 #include "Timeouts.h"
 #include "VMNotification.h"
+#include "VMSimpleServer.h"
+#include "VMandFaxUsage.h"
+#include "VMLimits.h"
+#include "MessagingSettings.h"
+#include "core/VoiceMailLimits.h"
+#include "grid/DialogPanel.h"
+#include <QListWidget>
+#include <QTabWidget>
+#include "core/SystemServices.h"
+#include "core/VelmUsers.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridMediator.h"
+#include "sim/Sim_DataManager.h"
+#include "sim/Sim_Queries.h"
+#include "sim/Sim_Config_Store.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -429,6 +448,700 @@ TEST_F(MessagingWindows, EMailNotificationPicture) {
   w.setFixedSize(460, 400);
   w.show();
   comparePicture(&w, "e-mail-notification");
+}
+
+// ---- Voice Mail and Fax Usage -------------------------------------------------------------------------
+
+TEST(UsageRules, QuotaTextsAndLimitZero) {
+  EXPECT_EQ(QuotaText(TMailboxInfo::Quota(90, 100)), QLocale().toString(90.0, 'f', 2));
+  EXPECT_EQ(QuotaText(TMailboxInfo::Quota(5, 0)), QStringLiteral("---"));
+  EXPECT_FALSE(TMailboxInfo::Quota(0, 0).has_value());
+  EXPECT_DOUBLE_EQ(*TMailboxInfo::Quota(7999, 10000), 79.99);
+}
+
+TEST(UsageRules, ResetRecordClearsMessagesOfTheOwner) {
+  const vm_simple_server_reset u = MailboxResetRecord(OT_USER, DB_ID{0, 42}, SystemServiceType(0));
+  EXPECT_EQ(u.type_, vmssrt_messages);  // never greetings
+  EXPECT_EQ(u.id_._Type, OT_USER);
+  EXPECT_EQ(u.id_.User._ID.dbID, 42);
+  const vm_simple_server_reset g = MailboxResetRecord(OT_GROUP, DB_ID{0, 7}, stHuntGroup);
+  EXPECT_EQ(g.id_.Group._Type, stHuntGroup);
+  EXPECT_EQ(g.id_.Group._ID.dbID, 7);
+  EXPECT_EQ(sizeof(vm_simple_server_reset), 20u);
+  EXPECT_THROW(MailboxResetRecord(OT_UNDEFINED, DB_ID{0, 1}, SystemServiceType(0)), std::logic_error);
+}
+
+TEST(UsageRules, ListKeepsAnsweredOwnersInOrderAndFilters) {
+  vm_simple_server_usage_info_entry entries[4];
+  std::memset(static_cast<void*>(entries), 0, sizeof entries);
+  entries[0].owner_._Type = OT_USER;
+  entries[0].owner_.User._ID = DB_ID{0, 1};
+  entries[0].body_.res_ = vmssuir_ok;
+  entries[1].owner_._Type = OT_GROUP;
+  entries[1].owner_.Group._ID = DB_ID{0, 2};
+  entries[1].body_.res_ = vmssuir_ok;
+  entries[2].owner_._Type = OT_USER;
+  entries[2].owner_.User._ID = DB_ID{0, 3};
+  entries[2].body_.res_ = vmssuir_error;  // not shown
+  entries[3].owner_._Type = OT_UNDEFINED;
+  entries[3].body_.res_ = vmssuir_ok;  // not shown
+  vm_simple_server_usage_info_response r;
+  r.infos_.len = 4;
+  r.infos_.val = entries;
+  TUsageList list;
+  list.Fill(r, [](TOwnerType t, const DB_ID& id) -> std::optional<TMailboxOwner> {
+    if (t == OT_USER) return TMailboxOwner{QStringLiteral("Ann"), true, SystemServiceType(0)};
+    return std::nullopt;  // an owner the lists do not know
+  });
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.Item(0)->FName, QStringLiteral("Ann"));
+  EXPECT_EQ(list.Item(1)->FName, QStringLiteral("<unknown>"));
+  list.ApplyFilter({false, true});
+  ASSERT_EQ(list.VisibleCount(), 1);
+  EXPECT_EQ(list.Visible(0)->FObjectType, OT_GROUP);
+  list.ApplyFilter({false, false});
+  EXPECT_EQ(list.VisibleCount(), 0);
+}
+
+// Users (one of another system) and a hunt group with mailboxes in velmsim.
+struct UsageSystem {
+  std::int32_t home = -1, alien = -1, group = -1;
+};
+
+UsageSystem seedUsage(Velmsim& sim) {
+  UsageSystem u;
+  Sim_DataManager& dm = sim.datamanager();
+  u.home = central_test::other_admin(dm, Sim_DataManager::kAdd, Sim_DataManager::kUser, central_test::user_row("301", "ann"));
+  {
+    Sim_DataManager::Row r = central_test::user_row("302", "bob");
+    VelmUser v;
+    VelmUser_Construct(&v);
+    sim_xdr_decode(&xdr_VelmUser, r.value, &v);
+    v.HomeSystem = 2;  // another system's user
+    r.value = sim_xdr_encode(&xdr_VelmUser, &v);
+    VelmUser_Free(&v);
+    u.alien = central_test::other_admin(dm, Sim_DataManager::kAdd, Sim_DataManager::kUser, r);
+  }
+  TVelmSystemServiceList services;
+  auto* hunt = new TVelmSystemService;
+  hunt->ServiceType = stHuntGroup;
+  hunt->PlanName = QStringLiteral("Support");
+  hunt->Extension = QStringLiteral("610");
+  hunt->Enabled = true;
+  services.Add(hunt);
+  services.Velm_SetSystemServiceList();
+  services.Velm_GetSystemServiceList();
+  u.group = services.GetFirstServiceByType(stHuntGroup)->PlanID.dbID;
+  Sim_Queries::Mailbox full;
+  full.messages = 90;
+  full.messages_max = 100;
+  full.seconds = 80;
+  full.seconds_max = 100;
+  full.faxes = 3;
+  full.faxes_max = 0;  // no quota
+  full.fax_pages = 10;
+  full.fax_pages_max = 50;
+  full.greetings = 2;
+  TOwnerID o;
+  std::memset(static_cast<void*>(&o), 0, sizeof o);
+  o._Type = OT_USER;
+  o.User._ID = DB_ID{0, u.home};
+  sim.queries().set_mailbox(Sim_Queries::owner_key(o), full);
+  o.User._ID = DB_ID{0, u.alien};
+  sim.queries().set_mailbox(Sim_Queries::owner_key(o), full);
+  Sim_Queries::Mailbox group;
+  group.messages = 1;
+  group.messages_max = 200;
+  o._Type = OT_GROUP;
+  o.Group._Type = stHuntGroup;
+  o.Group._ID = DB_ID{0, u.group};
+  sim.queries().set_mailbox(Sim_Queries::owner_key(o), group);
+  CentralLists().VelmUsers->Velm_GetUserList();
+  CentralLists().SystemServices->Velm_GetSystemServiceList();
+  QCoreApplication::processEvents();
+  return u;
+}
+
+QString usageCell(TfrmVMandFaxUsage& w, int row, int tag) {
+  VelmGrid::TVedavoGrid* g = w.pvgVMUsage;
+  return g->Mediator()->GetCellValue(g, tag, w.List().Visible(row), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString();
+}
+
+TEST_F(MessagingWindows, UsageShowsQuotasFiltersAndClearsHomeMailboxes) {
+  const UsageSystem seeded = seedUsage(*system.sim);
+  TfrmVMandFaxUsage w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.show();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(w.List().VisibleCount(), 2);  // the alien user is not asked for
+  EXPECT_EQ(usageCell(w, 0, 1), QStringLiteral("First User 301"));
+  EXPECT_EQ(usageCell(w, 0, 0), QStringLiteral("User"));
+  EXPECT_EQ(usageCell(w, 0, 4), QLocale().toString(90.0, 'f', 2));
+  EXPECT_EQ(usageCell(w, 0, 10), QStringLiteral("---"));
+  EXPECT_EQ(usageCell(w, 1, 1), QStringLiteral("Support"));
+  EXPECT_EQ(usageCell(w, 1, 0), QStringLiteral("Group"));
+  // The filter works on the rows held, without asking the server.
+  w.chbUsers->setChecked(false);
+  ASSERT_EQ(w.List().VisibleCount(), 1);
+  w.chbGroups->setChecked(false);
+  EXPECT_EQ(w.List().VisibleCount(), 0);
+  w.chbUsers->setChecked(true);
+  w.chbGroups->setChecked(true);
+  // Clearing the user's mailbox: messages and faxes go, greetings stay.
+  w.pvgVMUsage->ClearSelection();
+  w.pvgVMUsage->SetSelectionAndCurrentCell(0, 0);
+  ASSERT_TRUE(w.aClearMailbox->isEnabled());
+  DialogRunner::PushAnswer(QMessageBox::Yes);
+  w.ClearMailboxes();
+  TOwnerID o;
+  std::memset(static_cast<void*>(&o), 0, sizeof o);
+  o._Type = OT_USER;
+  o.User._ID = DB_ID{0, seeded.home};
+  Sim_Queries::Mailbox after;
+  ASSERT_TRUE(system.sim->queries().mailbox(Sim_Queries::owner_key(o), after));
+  EXPECT_EQ(after.messages, 0);
+  EXPECT_EQ(after.faxes, 0);
+  EXPECT_EQ(after.fax_pages, 0);
+  EXPECT_EQ(after.greetings, 2);
+  EXPECT_EQ(usageCell(w, 0, 2), QStringLiteral("0"));  // read again
+  // Declined: nothing is cleared.
+  o._Type = OT_GROUP;
+  o.Group._Type = stHuntGroup;
+  o.Group._ID = DB_ID{0, seeded.group};
+  w.pvgVMUsage->ClearSelection();
+  w.pvgVMUsage->SetSelectionAndCurrentCell(0, 1);
+  DialogRunner::PushAnswer(QMessageBox::No);
+  w.ClearMailboxes();
+  ASSERT_TRUE(system.sim->queries().mailbox(Sim_Queries::owner_key(o), after));
+  EXPECT_EQ(after.messages, 1);
+}
+
+TEST_F(MessagingWindows, UsageRefusesMailboxesOfOtherSystems) {
+  seedUsage(*system.sim);
+  TfrmVMandFaxUsage w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.show();
+  QCoreApplication::processEvents();
+  ASSERT_GE(w.List().VisibleCount(), 1);
+  // A mailbox the list shows as another system's (its home flag off) cannot be cleared.
+  const_cast<TMailboxInfo*>(w.List().Visible(0))->FIsHomeNode = false;
+  w.pvgVMUsage->ClearSelection();
+  w.pvgVMUsage->SetSelectionAndCurrentCell(0, 0);
+  DialogRunner::PushAnswer(QMessageBox::Ok);
+  w.ClearMailboxes();
+  ASSERT_EQ(DialogRunner::Asked().size(), 1);
+  EXPECT_TRUE(DialogRunner::Asked()[0].contains(
+      QLatin1String("The selected mailbox resides on a different Velm system and can be deleted only from that system.")));
+}
+
+TEST_F(MessagingWindows, UsageWrapperFindsAndClears) {
+  seedUsage(*system.sim);
+  auto* w = new TfrmVMandFaxUsage;
+  w->setAttribute(Qt::WA_DeleteOnClose, false);
+  w->show();
+  QCoreApplication::processEvents();
+  Remote r(w);
+  ASSERT_TRUE(r.wrapper);
+  EXPECT_TRUE(r.table(utc_table_find, "usage", "Name", QStringLiteral("Support")));
+  EXPECT_FALSE(r.table(utc_table_find, "Usage", "Type", QStringLiteral("Group")));
+  EXPECT_FALSE(r.table(utc_table_find, "Other", "Name", QStringLiteral("Support")));
+  delete w;
+}
+
+TEST_F(MessagingWindows, UsagePicture) {
+  seedUsage(*system.sim);
+  TfrmVMandFaxUsage w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.setFixedSize(900, 300);
+  w.show();
+  comparePicture(&w, "voice-mail-and-fax-usage");
+}
+
+// ---- Fax and Voice Mail Limits ------------------------------------------------------------------------
+
+std::int32_t addLimits(Velmsim& sim, const char* name, bool profile, int users, int messages, int perMessage,
+                       int total, int faxes = 10, int deleteDays = 0) {
+  VmSettings v;
+  std::memset(static_cast<void*>(&v), 0, sizeof v);
+  std::string keep = name;
+  v.boxSettingsId = RecDB_ID{0, -1};
+  v.Name = keep.data();
+  v.nUsers = users;
+  v.isUserProfile = profile;
+  v.userProfileID = RecDB_ID{0, profile ? Sim_DataManager::kDefaultUserProfile : -1};
+  v.messageCountLimit = messages;
+  v.singleMessageTimeLimitSec = perMessage;
+  v.totalDurationLimitSec = total;
+  v.Fax_Limit = faxes;
+  v.Max_Pages_Per_Fax = 20;
+  v.Max_Pages_Total = 500;
+  v.MessageSaved_MaxAgeDays = deleteDays;
+  v.Returns_Calls_From_VM = true;  // a field the window sends back as read
+  Sim_DataManager::Row r;
+  if (profile) {
+    r.ref1 = v.userProfileID.dbID;
+    r.key1 = "profile:" + std::to_string(v.userProfileID.dbID);
+  }
+  r.value = sim_xdr_encode(reinterpret_cast<xdrproc_t>(&xdr_VmSettings), &v);
+  const std::int32_t id = central_test::other_admin(sim.datamanager(), Sim_DataManager::kAdd, Sim_DataManager::kVmSettings, r);
+  EXPECT_GT(id, 0) << name;
+  return id;
+}
+
+TVoiceMailLimits* limitsRow(TfrmVMLimits& w, const char* name) {
+  for (TVoiceMailLimits* l : w.Filtered())
+    if (l->Name() == QLatin1String(name)) return l;
+  return nullptr;
+}
+
+QString limitsCell(TfrmVMLimits& w, VelmGrid::TVedavoGrid* g, int tag, const char* name) {
+  return g->Mediator()->GetCellValue(g, tag, limitsRow(w, name), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString();
+}
+
+TEST(LimitsRules, DeleteChoicesAndTimeEditor) {
+  EXPECT_EQ(vm_limits::DeleteChoiceText(45), QStringLiteral("45 days"));
+  EXPECT_EQ(vm_limits::DeleteChoiceText(7), QStringLiteral("1 week"));
+  EXPECT_EQ(vm_limits::DeleteChoiceText(0), QStringLiteral("Never"));
+  EXPECT_EQ(vm_limits::DeleteChoiceDays(QStringLiteral("3 years")), 1092);
+  EXPECT_EQ(vm_limits::DeleteChoiceDays(QStringLiteral("45 days")), 45);
+  EXPECT_FALSE(vm_limits::DeleteChoiceDays(QStringLiteral("soon")).has_value());
+  EXPECT_EQ(vm_limits::EditorSeconds(0, 0, 5), 10);  // raised to 10
+  EXPECT_EQ(vm_limits::EditorSeconds(1, 30, 0), 5400);
+}
+
+TEST_F(MessagingWindows, LimitsShowMaximaCheckTheCombinedLimitAndApply) {
+  addLimits(*system.sim, "Sales", true, 10, 100, 120, 3600, 10, 45);
+  addLimits(*system.sim, "Support", false, 0, 200, 180, 3600);
+  auto* w = new TfrmVMLimits;
+  w->setAttribute(Qt::WA_DeleteOnClose, false);
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Fax and Voice Mail Limits"));
+  ASSERT_NE(limitsRow(*w, "Sales"), nullptr);
+  // The total time is the smaller bound: 10 users × 3600 s.
+  EXPECT_EQ(limitsCell(*w, w->pvgMailLimits, TfrmVMLimits::vcMaxTime, "Sales"), SmartSecondsToStrHMS(36000));
+  EXPECT_EQ(limitsCell(*w, w->pvgMailLimits, TfrmVMLimits::vcDelete, "Sales"), QStringLiteral("45 days"));
+  // A listed choice replaces it.
+  EXPECT_TRUE(w->SetCell(w->pvgMailLimits, TfrmVMLimits::vcDelete, limitsRow(*w, "Sales"), QStringLiteral("1 week")));
+  EXPECT_EQ(limitsRow(*w, "Sales")->GetData(TVoiceMailLimits::DeleteMessagesInDays), 7);
+  // Total time below the per-message limit lowers it.
+  EXPECT_TRUE(w->SetCell(w->pvgMailLimits, TfrmVMLimits::vcTotalTime, limitsRow(*w, "Sales"), QStringLiteral("00:01:00")));
+  EXPECT_EQ(limitsRow(*w, "Sales")->GetData(TVoiceMailLimits::MessTimeLimit), 60);
+  // The combined messages and faxes limit.
+  EXPECT_TRUE(w->SetCell(w->pvgMailLimits, TfrmVMLimits::vcTotalMessages, limitsRow(*w, "Sales"), QStringLiteral("1000")));
+  EXPECT_TRUE(w->SetCell(w->pvgMailLimits2, TfrmVMLimits::fcTotalFaxes, limitsRow(*w, "Sales"), QStringLiteral("600")));
+  ASSERT_EQ(w->elConflicts->count(), 1);
+  EXPECT_EQ(w->elConflicts->item(0)->text(),
+            QStringLiteral("Values in \"Total Messages\" and \"Total Faxes\" fields combined should not exceed the 1500"));
+  EXPECT_FALSE(w->DialogPanel->CanApply());
+  EXPECT_FALSE(w->Apply());
+  EXPECT_TRUE(w->SetCell(w->pvgMailLimits2, TfrmVMLimits::fcTotalFaxes, limitsRow(*w, "Sales"), QStringLiteral("500")));
+  EXPECT_EQ(w->elConflicts->count(), 0);
+  EXPECT_TRUE(w->DialogPanel->CanApply());
+  // Out of range: clamped to the column's bounds.
+  EXPECT_TRUE(w->SetCell(w->pvgMailLimits2, TfrmVMLimits::fcPagesPerFax, limitsRow(*w, "Support"), QStringLiteral("500")));
+  EXPECT_EQ(limitsRow(*w, "Support")->GetData(TVoiceMailLimits::MaxPagesPerFax), 99);
+  ASSERT_TRUE(w->Apply());
+  EXPECT_FALSE(w->Changed());
+  delete w;
+
+  // Read back as another administrator would.
+  TVoiceMailList stored;
+  stored.ReadVMLimitsListFromDM();
+  const TVoiceMailLimits* sales = nullptr;
+  for (int i = 0; i < stored.Count(); ++i)
+    if (stored[i]->Name() == QStringLiteral("Sales")) sales = stored[i];
+  ASSERT_NE(sales, nullptr);
+  EXPECT_EQ(sales->GetData(TVoiceMailLimits::MgsCountLimit), 1000);
+  EXPECT_EQ(sales->GetData(TVoiceMailLimits::FaxLimit), 500);
+  EXPECT_EQ(sales->GetData(TVoiceMailLimits::DurationLimit), 60);
+  EXPECT_EQ(sales->GetData(TVoiceMailLimits::DeleteMessagesInDays), 7);
+}
+
+TEST_F(MessagingWindows, LimitsFilterKeepsTotalsAndZeroMessagesWarns) {
+  addLimits(*system.sim, "Sales", true, 2, 10, 60, 600);
+  addLimits(*system.sim, "Support", false, 3, 10, 60, 600);
+  TfrmVMLimits w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  const QString total = w.TotalText(false);
+  w.chbUsers->setChecked(false);
+  ASSERT_EQ(w.Filtered().size(), 1u);
+  EXPECT_EQ(w.Filtered()[0]->Name(), QStringLiteral("Support"));
+  EXPECT_EQ(w.TotalText(false), total);  // every row counts
+  EXPECT_TRUE(w.SetCell(w.pvgMailLimits, TfrmVMLimits::vcTotalMessages, limitsRow(w, "Support"), QStringLiteral("0")));
+  DialogRunner::PushAnswer(QMessageBox::Ok);
+  ASSERT_TRUE(w.Apply());
+  ASSERT_EQ(DialogRunner::Asked().size(), 1);
+  EXPECT_TRUE(DialogRunner::Asked()[0].contains(QLatin1String(
+      "Profile Support has Total messages set to zero. Voice mail and call back requestscannot be left")));
+}
+
+TEST_F(MessagingWindows, LimitsWrapperTypesTimesIntoTheTimeEditor) {
+  addLimits(*system.sim, "Sales", true, 1, 10, 60, 600);
+  auto* w = new TfrmVMLimits;
+  w->setAttribute(Qt::WA_DeleteOnClose, false);
+  Remote r(w);
+  ASSERT_TRUE(r.wrapper);
+  EXPECT_TRUE(r.table(utc_table_find, "VMLimits", "Name", QStringLiteral("Sales")));
+  EXPECT_FALSE(r.table(utc_table_find, "VMLimits", "Nom", QStringLiteral("Sales")));
+  EXPECT_FALSE(r.table(utc_table_find, "Other", "Name", QStringLiteral("Sales")));
+  EXPECT_TRUE(r.table(utc_table_set, "VMLimits", "TotalTime", QStringLiteral("01:30:00")));
+  EXPECT_EQ(w->seTEHour->value(), 1);
+  EXPECT_EQ(w->seTEMin->value(), 30);
+  EXPECT_EQ(limitsRow(*w, "Sales")->GetData(TVoiceMailLimits::DurationLimit), 5400);
+  EXPECT_TRUE(r.table(utc_table_set, "VMLimits", "TotalMessages", QStringLiteral("50")));
+  EXPECT_EQ(r.command("Faxes"), 0);
+  EXPECT_EQ(w->PageControl->currentWidget(), w->tsFaxes);
+  EXPECT_TRUE(r.table(utc_table_find, "FaxesLimits", "Name", QStringLiteral("Sales")));
+  EXPECT_TRUE(r.table(utc_table_set, "FaxesLimits", "TotalPages", QStringLiteral("800")));
+  EXPECT_EQ(r.command("Close"), -1);  // unsaved
+  EXPECT_EQ(r.command("Apply"), 0);
+  EXPECT_EQ(r.command("Apply"), -1);  // nothing left
+  delete w;
+  TVoiceMailList stored;
+  stored.ReadVMLimitsListFromDM();
+  ASSERT_EQ(stored.Count(), 1);
+  EXPECT_EQ(stored[0]->GetData(TVoiceMailLimits::DurationLimit), 5400);
+  EXPECT_EQ(stored[0]->GetData(TVoiceMailLimits::MgsCountLimit), 50);
+  EXPECT_EQ(stored[0]->GetData(TVoiceMailLimits::MaxFaxPagesTotal), 800);
+}
+
+TEST_F(MessagingWindows, LimitsPicture) {
+  addLimits(*system.sim, "Sales", true, 10, 1000, 120, 3600, 600);
+  addLimits(*system.sim, "Support", false, 3, 200, 180, 3600);
+  TfrmVMLimits w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.setFixedSize(860, 460);
+  w.show();
+  comparePicture(&w, "fax-and-voice-mail-limits");
+  w.PageControl->setCurrentWidget(w.tsFaxes);
+  comparePicture(&w, "fax-and-voice-mail-limits-faxes");
+}
+
+// ---- External Messaging Settings and Web Chat -----------------------------------------------------------
+
+// A user row with a messaging registration; `home` 0 is this system.
+std::int32_t addRegisteredUser(Velmsim& sim, const char* ext, const char* jid, int home) {
+  Sim_DataManager::Row r = central_test::user_row(ext, std::string("u") + ext);
+  VelmUser v;
+  VelmUser_Construct(&v);
+  sim_xdr_decode(&xdr_VelmUser, r.value, &v);
+  std::string keep = jid, pw = "jpw";
+  char* oldJid = v.JabberInfo.JID;
+  char* oldPw = v.JabberInfo.JPassword1;
+  v.JabberInfo.JID = keep.data();
+  v.JabberInfo.JPassword1 = pw.data();
+  v.HomeSystem = home;
+  r.value = sim_xdr_encode(&xdr_VelmUser, &v);
+  v.JabberInfo.JID = oldJid;
+  v.JabberInfo.JPassword1 = oldPw;
+  VelmUser_Free(&v);
+  return central_test::other_admin(sim.datamanager(), Sim_DataManager::kAdd, Sim_DataManager::kUser, r);
+}
+
+void fillEmps(TfrmEMPSSettings& w, const QString& server) {
+  w.cbEnabled->setChecked(true);
+  w.edServer->setText(server);
+  w.edResource->setText(QStringLiteral("velm"));
+}
+
+struct EmpsInputCase {
+  const char* what;
+  bool enabled;
+  const char* server;
+  const char* resource;
+  bool useAddress;
+  const char* address;
+  int errors;
+  const char* first;  // the first error's start, when any
+};
+
+const EmpsInputCase kEmpsInputs[] = {
+    {"disabled: nothing is checked", false, "", "", false, "", 0, ""},
+    {"no login server", true, "", "velm", false, "", 1, ""},
+    {"no resource", true, "im.example.com", "  ", false, "", 1, "Resource should not be blank"},
+    {"a bad host", true, "im.example.com", "velm", true, "bad host!", 1, ""},
+    {"all good", true, "im.example.com", "velm", true, "10.0.0.5", 0, ""},
+};
+
+TEST_F(MessagingWindows, EmpsChecksItsInput) {
+  TfrmEMPSSettings w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  for (const EmpsInputCase& c : kEmpsInputs) {
+    SCOPED_TRACE(c.what);
+    w.cbEnabled->setChecked(c.enabled);
+    w.edServer->setText(QLatin1String(c.server));
+    w.edResource->setText(QLatin1String(c.resource));
+    w.cbUseAddress->setChecked(c.useAddress);
+    w.edAddress->setText(QLatin1String(c.address));
+    ASSERT_EQ(w.Errors().size(), c.errors) << w.Errors().join(QLatin1Char('|')).toStdString();
+    if (c.errors) EXPECT_TRUE(w.Errors()[0].startsWith(QLatin1String(c.first)));
+    EXPECT_EQ(w.elConflicts->count(), c.errors);
+    EXPECT_EQ(w.DialogPanel->HasConflicts(), c.errors > 0);
+    EXPECT_EQ(w.edAddress->isEnabled(), c.enabled && c.useAddress);
+  }
+  // Blanks around the server are not kept, and blanks alone are no change.
+  w.edServer->setText(QStringLiteral("  im.example.com  "));
+  EXPECT_EQ(w.Copy().connection->server, QStringLiteral("im.example.com"));
+}
+
+TEST_F(MessagingWindows, EmpsServerChangeOffersToClearLocalRegistrationsOnly) {
+  addRegisteredUser(*system.sim, "401", "ann@old.example.com", 0);
+  addRegisteredUser(*system.sim, "402", "bob@old.example.com", 0);
+  addRegisteredUser(*system.sim, "403", "eve@old.example.com", 3);  // another system's user
+  CentralLists().VelmUsers->Velm_GetUserList();
+  QCoreApplication::processEvents();
+  {
+    TfrmEMPSSettings w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("External Messaging Settings"));
+    fillEmps(w, QStringLiteral("im.example.com"));
+    // Cancel stops Apply with nothing stored.
+    DialogRunner::PushAnswer(QMessageBox::Cancel);
+    EXPECT_FALSE(w.Apply());
+    ASSERT_EQ(DialogRunner::Asked().size(), 1);
+    EXPECT_TRUE(DialogRunner::Asked()[0].contains(QLatin1String("You have changed login server from \"\" to \"im.example.com\".")));
+    DialogRunner::ClearScript();
+    DialogRunner::PushAnswer(QMessageBox::Yes);
+    ASSERT_TRUE(w.Apply()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  }
+  TVelmUserList users;
+  users.Velm_GetUserList();
+  int local = 0, alien = 0;
+  for (int i = 0; i < users.Count(); ++i) {
+    const TVelmUser* u = users.VelmUsers(i);
+    if (u->IsAlien())
+      alien += u->JID.isEmpty() ? 0 : 1;
+    else
+      local += u->JID.isEmpty() ? 0 : 1;
+  }
+  EXPECT_EQ(local, 0);  // cleared
+  EXPECT_EQ(alien, 1);  // kept
+  auto& m = KDB_Settings::SettingsModule();
+  m.RefreshAll();
+  EXPECT_TRUE(m.emps()->enabled);
+  EXPECT_EQ(m.emps()->connection->server, QStringLiteral("im.example.com"));
+  EXPECT_TRUE(m.emps()->connection->use_ssl);  // not offered: sent back as loaded
+}
+
+TEST_F(MessagingWindows, EmpsWithoutRegistrationsStoresWithoutAsking) {
+  TfrmEMPSSettings w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  Remote r(&w);
+  ASSERT_TRUE(r.wrapper);
+  EXPECT_EQ(r.command("Enabled"), 0);
+  EXPECT_EQ(r.get("EnabledStatus"), QStringLiteral("Yes"));
+  EXPECT_TRUE(r.set("LoginServer", QStringLiteral("chat.example.org")));
+  EXPECT_TRUE(r.set("Resource", QStringLiteral("pbx")));
+  EXPECT_TRUE(r.set("Port", QStringLiteral("5223")));
+  EXPECT_TRUE(r.set("Timeout", QStringLiteral("60")));
+  EXPECT_FALSE(r.set("EnabledStatus", QStringLiteral("No")));
+  EXPECT_EQ(r.get("Port"), QString());  // only the enabled state is read back
+  EXPECT_EQ(r.get("Unknown"), QStringLiteral("Error!!!"));
+  EXPECT_EQ(r.command("Close"), -1);  // unsaved
+  EXPECT_EQ(r.command("Apply"), 0);
+  EXPECT_TRUE(DialogRunner::Asked().isEmpty());
+  auto& m = KDB_Settings::SettingsModule();
+  m.RefreshAll();
+  EXPECT_EQ(m.emps()->connection->server, QStringLiteral("chat.example.org"));
+  EXPECT_EQ(m.emps()->connection->port, 5223);
+  EXPECT_EQ(m.emps()->limits->timeout, 60);
+}
+
+TEST_F(MessagingWindows, WebChatStoresDisabledLimitsAndChecksItsRight) {
+  {
+    TfrmWebChat w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Web Chat"));
+    EXPECT_TRUE(w.CanEdit());
+    EXPECT_FALSE(w.btnApply->isEnabled());
+    w.velmsedMaxMsgLength->setValue(100);
+    EXPECT_EQ(w.velmsedMaxMsgLength->value(), 128);  // not below 128
+    w.velmsedMaxMsgLength->setValue(900);
+    EXPECT_EQ(w.velmsedMaxMsgLength->value(), 512);  // nor above 512
+    w.velmsedMaxChats->setValue(4);
+    w.cbEnableChat->setChecked(false);
+    EXPECT_FALSE(w.velmsedMaxChats->isEnabled());
+    EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Cancel"));
+    ASSERT_TRUE(w.Apply());
+    EXPECT_FALSE(w.btnApply->isEnabled());
+  }
+  auto& m = WebchatModule();
+  m.RefreshAll();
+  EXPECT_FALSE(m.Sys()->enabled);
+  EXPECT_EQ(m.Sys()->maxAgentLegs, 4);  // disabled, still stored
+  EXPECT_EQ(m.Sys()->maxMsgLen, 512);
+  // Through the wrapper, read back.
+  auto* w = new TfrmWebChat;
+  w->setAttribute(Qt::WA_DeleteOnClose, false);
+  Remote r(w);
+  EXPECT_EQ(r.get("EnabledChatStatus"), QStringLiteral("No"));
+  EXPECT_EQ(r.command("Enabled"), 0);
+  EXPECT_TRUE(r.set("MaxChats", QStringLiteral("6")));
+  EXPECT_TRUE(r.set("MaxSessionLength", QStringLiteral("2048")));
+  EXPECT_FALSE(r.set("EnabledChatStatus", QStringLiteral("Yes")));
+  EXPECT_EQ(r.command("Apply"), 0);
+  delete w;
+  m.RefreshAll();
+  EXPECT_TRUE(m.Sys()->enabled);
+  EXPECT_EQ(m.Sys()->maxAgentLegs, 6);
+  EXPECT_EQ(m.Sys()->maxChatLen, 2048);
+}
+
+TEST_F(MessagingWindows, MessagingPictures) {
+  {
+    TfrmEMPSSettings w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    fillEmps(w, QStringLiteral("im.example.com"));
+    w.edResource->clear();
+    w.setFixedSize(420, 440);
+    w.show();
+    comparePicture(&w, "external-messaging-settings");
+  }
+  TfrmWebChat w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.setFixedSize(380, 200);
+  w.show();
+  comparePicture(&w, "web-chat");
+}
+
+// ---- rights and closing ----------------------------------------------------------------------------
+
+TEST_F(MessagingWindows, AReadOnlyAdministratorOnlyLooks) {
+  Sim_Login_Store& l = system.sim->login();
+  ASSERT_TRUE(l.set_profile(3, "Viewers", std::string(80, '2')));  // may view, not change
+  ASSERT_TRUE(l.add_admin("viewer", kMessagingPassword, 3));
+  disconnect_from_velm();
+  FreeGlobalClasses();
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.231"), QStringLiteral("viewer"), QLatin1String(kMessagingPassword)));
+  InitGlobalClasses();
+  LoadCentralLists();
+  QCoreApplication::processEvents();
+  {
+    TfrmTimeouts w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Timeouts (Read Only)"));
+    EXPECT_FALSE(w.edRingTime->isEnabled());
+    w.ed3rdPartyCallTimeout->setText(QStringLiteral("44"));
+    EXPECT_FALSE(w.btnApply->isEnabled());
+    EXPECT_FALSE(w.Apply());
+  }
+  {
+    TfrmVMNotification w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("E-mail Notification (Read Only)"));
+    EXPECT_FALSE(w.cbEnabled->isEnabled());
+    EXPECT_FALSE(w.Apply());
+  }
+  {
+    TfrmVMLimits w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Fax and Voice Mail Limits (Read Only)"));
+    EXPECT_FALSE(w.CanEdit());
+  }
+  {
+    TfrmEMPSSettings w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("External Messaging Settings (Read Only)"));
+    EXPECT_FALSE(w.velmdConnection->isEnabled());
+    EXPECT_FALSE(w.DialogPanel->HasEditRights());
+  }
+  {
+    // Web chat settings are the system's: the window takes the system settings right.
+    TfrmWebChat w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Web Chat (Read Only)"));
+    EXPECT_FALSE(w.cbEnableChat->isEnabled());
+    w.velmsedMaxChats->setValue(2);
+    EXPECT_FALSE(w.btnApply->isEnabled());
+    EXPECT_FALSE(w.Apply());
+  }
+}
+
+TEST_F(MessagingWindows, ClosingWithUnsavedEditsAsks) {
+  TfrmTimeouts timeouts;
+  timeouts.setAttribute(Qt::WA_DeleteOnClose, false);
+  TfrmVMNotification mail;
+  mail.setAttribute(Qt::WA_DeleteOnClose, false);
+  TfrmEMPSSettings emps;
+  emps.setAttribute(Qt::WA_DeleteOnClose, false);
+  TfrmWebChat chat;
+  chat.setAttribute(Qt::WA_DeleteOnClose, false);
+  timeouts.ed3rdPartyCallTimeout->setText(QStringLiteral("44"));
+  mail.edSMTPAddr->setText(QStringLiteral("relay.example.org"));
+  emps.edResource->setText(QStringLiteral("another"));
+  chat.velmsedMaxChats->setValue(chat.velmsedMaxChats->value() == 2 ? 3 : 2);
+  for (QWidget* w : std::initializer_list<QWidget*>{&timeouts, &mail, &emps, &chat}) {
+    SCOPED_TRACE(w->objectName().toStdString());
+    w->show();
+    DialogRunner::ClearScript();
+    DialogRunner::PushAnswer(QMessageBox::No);
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(DialogRunner::Asked().size(), 1);
+    DialogRunner::PushAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(w->close());
+  }
+}
+
+// ---- periodic refreshes ------------------------------------------------------------------------------
+
+void sendTicks(QWidget* w, int n) {
+  for (int i = 0; i < n; ++i) {
+    qtvcl::BusMessage m{2228, 0, 0};  // VELM_MONITOR_TIMER
+    qtvcl::BusMessageEvent e(m, false);
+    QCoreApplication::sendEvent(w, &e);
+  }
+}
+
+TEST_F(MessagingWindows, UsageReloadsEverySixtiethTickAndMailStatusEveryFifth) {
+  const UsageSystem seeded = seedUsage(*system.sim);
+  TfrmVMandFaxUsage usage;
+  usage.setAttribute(Qt::WA_DeleteOnClose, false);
+  usage.show();
+  QCoreApplication::processEvents();
+  ASSERT_GE(usage.List().VisibleCount(), 1);
+  EXPECT_EQ(usage.List().Visible(0)->FMsgCount, 90);
+  TOwnerID o;
+  std::memset(static_cast<void*>(&o), 0, sizeof o);
+  o._Type = OT_USER;
+  o.User._ID = DB_ID{0, seeded.home};
+  Sim_Queries::Mailbox m;
+  ASSERT_TRUE(system.sim->queries().mailbox(Sim_Queries::owner_key(o), m));
+  m.messages = 12;
+  system.sim->queries().set_mailbox(Sim_Queries::owner_key(o), m);
+  sendTicks(&usage, 59);
+  EXPECT_EQ(usage.List().Visible(0)->FMsgCount, 90);  // not yet
+  sendTicks(&usage, 1);
+  EXPECT_EQ(usage.List().Visible(0)->FMsgCount, 12);
+
+  TfrmVMNotification mail;
+  mail.setAttribute(Qt::WA_DeleteOnClose, false);
+  mail.StatusBar->clearMessage();
+  sendTicks(&mail, 1);  // the first tick asks
+  EXPECT_TRUE(mail.StatusBar->currentMessage().startsWith(QStringLiteral("Status: ")));
+  mail.StatusBar->clearMessage();
+  sendTicks(&mail, 4);
+  EXPECT_TRUE(mail.StatusBar->currentMessage().isEmpty());
+  sendTicks(&mail, 1);  // the fifth after the first
+  EXPECT_TRUE(mail.StatusBar->currentMessage().startsWith(QStringLiteral("Status: ")));
+}
+
+TEST_F(MessagingWindows, UsageRefusesASelectionWithAnotherSystemsMailbox) {
+  seedUsage(*system.sim);
+  TfrmVMandFaxUsage w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.show();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(w.List().VisibleCount(), 2);
+  const_cast<TMailboxInfo*>(w.List().Visible(1))->FIsHomeNode = false;
+  w.pvgVMUsage->ClearSelection();
+  w.pvgVMUsage->SelectDataRow(0, true);
+  w.pvgVMUsage->SelectDataRow(1, true);
+  ASSERT_EQ(w.SelectedMailboxes().size(), 2u);
+  DialogRunner::PushAnswer(QMessageBox::Ok);
+  w.ClearMailboxes();
+  ASSERT_EQ(DialogRunner::Asked().size(), 1);
+  EXPECT_TRUE(DialogRunner::Asked()[0].contains(QLatin1String(
+      "The selected mailboxes reside on other Velm system(s) and can be deleted only from their home system(s).")));
+  EXPECT_EQ(w.List().Visible(0)->FMsgCount, 90);  // nothing cleared
 }
 
 }  // namespace

@@ -1,166 +1,147 @@
-// The real VelmAdmin binary against velmsim (127.0.0.234): a fault in the program (SIGSEGV sent to
-// it) leaves one of its own dump files, with the dump's layout and a stack from the unwinder.
+// The real VelmAdmin binary against velmsim (127.0.0.230), driven through its UI-test interface:
+// the Phone Services (servers and conference), Timeouts, Fax and Voice Mail Limits, External
+// Messaging Settings and Web Chat windows are edited and applied through their wrappers, and a
+// second program (a second administrator) opens each window and reads the edits back; the Voice
+// Mail and Fax Usage window lists the mailboxes of the demonstration system.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <regex>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "AdminProcess.h"
 #include "UTCController.h"
+#include "sim/Sim_Demo.h"
 #include "sim/Sim_Fixture.h"
-#include "sim/Sim_DataManager.h"
-#include "sim/Sim_Config_Store.h"
-#include "IPC_Holidays.h"
+#include "sim/Sim_Model.h"
 #include "sim/Sim_UTC.h"
 #include "sim/Velmsim.h"
 #include "../../../sim/SimTestSupport.h"
-#include "WaitFor.h"
 
 namespace {
 
-constexpr const char* kDumpProgPassword = "DumpProg-Pw1";
+constexpr const char* kProgPassword = "PhoneServicesProg-Pw1";
 
-std::vector<std::string> dumpFiles(const std::string& folder) {
-  std::vector<std::string> out;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(folder, ec))
-    if (std::regex_match(e.path().filename().string(), std::regex(R"(aui\.\d{8}\.\d{6}\.dump)")))
-      out.push_back(e.path().string());
-  return out;
-}
-
-TEST(PhoneServicesProgram, AFaultLeavesADumpFileWithAStack) {
-  Velmsim_Options o;
-  o.address = loopback(234u);
-  o.admin_password = kDumpProgPassword;
-  Sim_Fixture system(o);
+struct RunningAdmin {
+  RunningAdmin(Sim_Fixture& system, std::size_t registrationsBefore) {
+    std::vector<std::string> args = hand_over(home, system.address(), "admin", kProgPassword);
+    EXPECT_FALSE(args.empty());
+    args.push_back("utc1");
+    admin = std::make_unique<AdminProcess>(home, VELMADMIN, args);
+    Sim_UTC_Registration reg;
+    const bool up = wait_for(
+        [&] {
+          auto regs = sim_utc_registrations(&system.sim->model());
+          if (regs.size() <= registrationsBefore) return false;
+          reg = regs.back();
+          return true;
+        },
+        60000);
+    EXPECT_TRUE(up) << admin->output();
+    if (up) utc = std::make_unique<UTCController>(reg);
+  }
   AdminHome home;
-  // Another program's file in the same folder is never pruned.
-  const std::string logs = home.root + "/state/Vedavo/VelmAdmin/Logs";
-  std::filesystem::create_directories(logs);
-  { std::ofstream(logs + "/VelmAdmin.1.cr.core") << "core"; }
-  for (int i = 0; i < 22; ++i) {
-    char name[64];
-    std::snprintf(name, sizeof name, "/aui.20200101.0000%02d.dump", i);
-    std::ofstream(logs + name) << "old";
-  }
-  std::vector<std::string> args = hand_over(home, system.address(), "admin", kDumpProgPassword);
-  ASSERT_FALSE(args.empty());
-  args.push_back("utc1");
-  AdminProcess admin(home, VELMADMIN, args);
-  Sim_UTC_Registration reg;
-  ASSERT_TRUE(wait_utc_registration(system.sim->model(), reg)) << admin.output();
-  // Let the main window tick once (the dumps then know the system).
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-  ASSERT_EQ(::kill(admin.pid(), SIGSEGV), 0);
-  admin.wait_exit(30000);
-  EXPECT_FALSE(admin.running());
+  std::unique_ptr<AdminProcess> admin;
+  std::unique_ptr<UTCController> utc;
+};
 
-  const std::vector<std::string> dumps = dumpFiles(logs);
-  EXPECT_TRUE(std::filesystem::exists(logs + "/VelmAdmin.1.cr.core"));
-  ASSERT_EQ(dumps.size(), 20u) << admin.output();
-  std::string newest = *std::max_element(dumps.begin(), dumps.end());
-  EXPECT_EQ(newest.find("aui.2020"), std::string::npos);
-  struct stat st{};
-  ASSERT_EQ(::stat(newest.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
-  std::ifstream in(newest, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  const std::string text = ss.str();
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = text.find("\r\n", at);
-    ASSERT_NE(end, std::string::npos) << "every line ends in CR LF";
-    lines.push_back(text.substr(at, end - at));
-    at = end + 2;
-  }
-  ASSERT_GE(lines.size(), 13u) << text;
-  const std::string divider(70, '-');
-  EXPECT_EQ(lines[0], divider);
-  EXPECT_EQ(lines[1].rfind("Error: Fatal signal 11 (SIGSEGV)", 0), 0u) << lines[1];
-  EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(Time: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"))) << lines[2];
-  EXPECT_EQ(lines[3], divider);
-  EXPECT_EQ(lines[4].rfind("Velm version: ", 0), 0u);
-  EXPECT_EQ(lines[5].rfind("Serial No: ", 0), 0u);
-  EXPECT_NE(lines[5], "Serial No: Unknown") << "the system's first board";
-  EXPECT_EQ(lines[6], divider);
-  EXPECT_EQ(lines[7].rfind("OS: Linux", 0) == 0 || lines[7].rfind("OS: ", 0) == 0, true);
-  EXPECT_EQ(lines[8].rfind("CPU: ", 0), 0u);
-  EXPECT_EQ(lines[9], divider);
-  EXPECT_EQ(lines[10], "Fatal signal SIGSEGV.");
-  EXPECT_EQ(lines[11], "");
-  // Frames: address, module + offset, procedure + offset; the program's own and Qt's among them.
-  int frames = 0;
-  bool program = false, qt = false;
-  for (std::size_t i = 12; i < lines.size(); ++i) {
-    if (!std::regex_match(lines[i], std::regex(R"(\[[0-9a-f]{16}\] \S+ \+ 0x[0-9a-f]+ \(\S+ \+ 0x[0-9a-f]+\))")))
-      continue;
-    ++frames;
-    program = program || lines[i].find("] VelmAdmin + ") != std::string::npos;
-    qt = qt || lines[i].find("libQt6") != std::string::npos;
-  }
-  EXPECT_GE(frames, 5) << text;
-  EXPECT_TRUE(program) << text;
-  EXPECT_TRUE(qt) << text;
-}
-
-// The Holidays window through its UI-test wrapper: the system's holiday listed, deleted and applied;
-// the system holds none afterwards.
-TEST(PhoneServicesProgram, HolidaysThroughTheWrapper) {
+TEST(PhoneServicesProgram, EachWindowIsEditedAppliedAndReadBackByASecondAdministrator) {
   Velmsim_Options o;
-  o.address = loopback(234u);
-  o.admin_password = kDumpProgPassword;
+  o.address = loopback(230u);
+  o.admin_password = kProgPassword;
+  o.system_type = 1;
   Sim_Fixture system(o);
-  Holiday h{};
-  h.Holiday_ID.boxID = 0;
-  h.Holiday_ID.dbID = -1;
-  h.DayStart = 14;
-  h.MonthStart = 3;
-  h.YearStart = 2027;
-  h.DayEnd = 14;
-  h.MonthEnd = 3;
-  h.YearEnd = 2027;
-  std::string name = "Founders Day";
-  h.Name = name.data();
-  h.Enabled = true;
-  Sim_DataManager::Row row;
-  row.key1 = name;
-  row.value = sim_xdr_encode(reinterpret_cast<xdrproc_t>(&xdr_Holiday), &h);
-  Sim_DataManager::Op op{Sim_DataManager::kAdd, Sim_DataManager::kHoliday, row};
-  ASSERT_EQ(system.sim->datamanager().change("other-administrator", op), 0);
-  AdminHome home;
-  std::vector<std::string> args = hand_over(home, system.address(), "admin", kDumpProgPassword);
-  ASSERT_FALSE(args.empty());
-  args.push_back("utc1");
-  AdminProcess admin(home, VELMADMIN, args);
-  Sim_UTC_Registration reg;
-  ASSERT_TRUE(wait_utc_registration(system.sim->model(), reg)) << admin.output();
-  UTCController utc(reg);
-  const int wid = utc.command(0, "Holidays");
-  ASSERT_GT(wid, 0) << admin.output();
-  EXPECT_EQ(utc.get(wid, "Caption"), "Holidays");
-  EXPECT_EQ(utc.get(wid, "Count"), "1");
-  ASSERT_TRUE(utc.find(wid, "Holiday", "Founders Day"));
-  EXPECT_EQ(utc.command(wid, "Delete"), 0);  // the question is answered in UI-test mode
-  EXPECT_EQ(utc.get(wid, "Modified"), "1");
-  EXPECT_EQ(utc.command(wid, "Apply"), 0);
-  EXPECT_EQ(utc.get(wid, "Modified"), "0");
-  EXPECT_EQ(utc.command(wid, "Close"), 0);
-  // Opened again, the window reads the system's list: empty.
-  const int again = utc.command(0, "Holidays");
-  ASSERT_GT(again, 0) << admin.output();
-  EXPECT_EQ(utc.get(again, "Count"), "0");
-  EXPECT_EQ(utc.command(again, "Close"), 0);
+  ASSERT_TRUE(sim_seed_demo(*system.sim).seeded);
+
+  RunningAdmin first(system, 0);
+  ASSERT_TRUE(first.utc);
+  UTCController& utc = *first.utc;
+
+  // Phone Services: the servers and the conference server.
+  const int phs = utc.command(0, "PhoneServices");
+  ASSERT_GT(phs, 0) << first.admin->output();
+  EXPECT_EQ(utc.get(phs, "VMExtension"), "800");  // seeded
+  EXPECT_EQ(utc.get(phs, "ConfMainExtension"), "7500");
+  EXPECT_EQ(utc.command(phs, "Servers"), 0);
+  EXPECT_TRUE(utc.set(phs, "BindExtension", "86"));
+  EXPECT_TRUE(utc.set(phs, "PageExtension", "88"));
+  EXPECT_EQ(utc.command(phs, "Conference"), 0);
+  EXPECT_TRUE(utc.set(phs, "ConfMainExtension", "7600"));
+  EXPECT_EQ(utc.command(phs, "VoiceMixer"), 0);
+  EXPECT_TRUE(utc.find(phs, "Extension", "7502"));
+  EXPECT_TRUE(utc.table_set(phs, "", "Extension", "7702"));
+  EXPECT_EQ(utc.command(phs, "Apply"), 0) << first.admin->output();
+  EXPECT_EQ(utc.command(phs, "Close"), 0);
+
+  // Timeouts.
+  const int tmo = utc.command(0, "Timeouts");
+  ASSERT_GT(tmo, 0) << first.admin->output();
+  EXPECT_TRUE(utc.set(tmo, "DefaultTimeout", "25"));
+  EXPECT_TRUE(utc.set(tmo, "AutomaticCallsTimeout", "45"));
+  EXPECT_EQ(utc.command(tmo, "Apply"), 0);
+  EXPECT_EQ(utc.command(tmo, "Close"), 0);
+
+  // Fax and Voice Mail Limits.
+  const int lim = utc.command(0, "VMLimits");
+  ASSERT_GT(lim, 0) << first.admin->output();
+  EXPECT_TRUE(utc.find(lim, "VMLimits", "Name", "Sales"));
+  EXPECT_TRUE(utc.table_set(lim, "VMLimits", "TotalMessages", "321"));
+  EXPECT_TRUE(utc.table_set(lim, "VMLimits", "TotalTime", "01:30:00"));
+  EXPECT_EQ(utc.command(lim, "Apply"), 0);
+  EXPECT_EQ(utc.command(lim, "Close"), 0);
+
+  // External Messaging Settings.
+  const int emps = utc.command(0, "EMPSSettings");
+  ASSERT_GT(emps, 0) << first.admin->output();
+  EXPECT_EQ(utc.get(emps, "EnabledStatus"), "No");
+  EXPECT_EQ(utc.command(emps, "Enabled"), 0);
+  EXPECT_TRUE(utc.set(emps, "LoginServer", "im.example.com"));
+  EXPECT_TRUE(utc.set(emps, "Resource", "velm"));
+  EXPECT_EQ(utc.command(emps, "Apply"), 0);
+  EXPECT_EQ(utc.command(emps, "Close"), 0);
+
+  // Web Chat.
+  const int chat = utc.command(0, "WebChat");
+  ASSERT_GT(chat, 0) << first.admin->output();
+  EXPECT_EQ(utc.get(chat, "EnabledChatStatus"), "Yes");
+  EXPECT_EQ(utc.command(chat, "Enabled"), 0);
+  EXPECT_TRUE(utc.set(chat, "MaxChats", "7"));
+  EXPECT_EQ(utc.command(chat, "Apply"), 0);
+
+  // Voice Mail and Fax Usage lists the mailboxes it is given.
+  const int usage = utc.command(0, "VMandFaxUsage");
+  ASSERT_GT(usage, 0) << first.admin->output();
+  EXPECT_FALSE(utc.find(usage, "usage", "Type", "User"));
+
+  // A second administrator reads everything back.
+  RunningAdmin second(system, sim_utc_registrations(&system.sim->model()).size());
+  ASSERT_TRUE(second.utc);
+  UTCController& back = *second.utc;
+  const int phs2 = back.command(0, "PhoneServices");
+  ASSERT_GT(phs2, 0) << second.admin->output();
+  EXPECT_EQ(back.get(phs2, "BindExtension"), "86") << first.admin->output();
+  EXPECT_EQ(back.get(phs2, "PageExtension"), "88");
+  EXPECT_EQ(back.get(phs2, "ConfMainExtension"), "7600");
+  EXPECT_EQ(back.command(phs2, "VoiceMixer"), 0);
+  EXPECT_TRUE(back.find(phs2, "Extension", "7702"));
+  const int tmo2 = back.command(0, "Timeouts");
+  ASSERT_GT(tmo2, 0) << second.admin->output();
+  EXPECT_EQ(back.get(tmo2, "DefaultTimeout"), "25");
+  EXPECT_EQ(back.get(tmo2, "AutomaticCallsTimeout"), "45");
+  const int lim2 = back.command(0, "VMLimits");
+  ASSERT_GT(lim2, 0) << second.admin->output();
+  EXPECT_TRUE(back.find(lim2, "VMLimits", "TotalMessages", "321"));
+  EXPECT_TRUE(back.find(lim2, "VMLimits", "TotalTime", "01:30:00"));
+  const int emps2 = back.command(0, "EMPSSettings");
+  ASSERT_GT(emps2, 0) << second.admin->output();
+  EXPECT_EQ(back.get(emps2, "EnabledStatus"), "Yes");
+  const int chat2 = back.command(0, "WebChat");
+  ASSERT_GT(chat2, 0) << second.admin->output();
+  EXPECT_EQ(back.get(chat2, "EnabledChatStatus"), "No");
+
+  EXPECT_EQ(back.command(0, "Exit"), 0);
+  EXPECT_EQ(second.admin->wait_exit(30000), 0) << second.admin->output();
   EXPECT_EQ(utc.command(0, "Exit"), 0);
-  EXPECT_EQ(admin.wait_exit(30000), 0) << admin.output();
+  EXPECT_EQ(first.admin->wait_exit(30000), 0) << first.admin->output();
 }
 
 }  // namespace

@@ -680,6 +680,8 @@ TEST_F(PhoneServicesWindows, PagingGroupsAreAddedCheckedAndMerged) {
 }
 
 TEST_F(PhoneServicesWindows, PagingGroupForAllGroupsCannotBeDeleted) {
+  system.sim->system_store().set_number("all_paging_group", 1);
+  CentralLists().PagingGroups->Velm_GetPagingGroupList();
   TfrmPhoneServices w;
   w.setAttribute(Qt::WA_DeleteOnClose, false);
   w.pcPhoneServices->setCurrentWidget(w.tsPagingGroups);
@@ -1235,6 +1237,11 @@ TEST_F(PhoneServicesWindows, VoiceMixerDuplicateBlocksApply) {
             QStringLiteral("42"));
   setSlot(w, 1, phs_conf::scExtension, QStringLiteral("44"));
   EXPECT_TRUE(w.CheckSlots());
+  // A DID with other than digits is not taken.
+  setSlot(w, 1, phs_conf::scDID, QStringLiteral("555-12"));
+  EXPECT_EQ(w.EditingConfServers().Slots()[1].pair.DID, QString());
+  setSlot(w, 1, phs_conf::scDID, QStringLiteral("55512"));
+  EXPECT_EQ(w.EditingConfServers().Slots()[1].pair.DID, QStringLiteral("55512"));
   EXPECT_TRUE(w.btnApply->isEnabled());
   EXPECT_FALSE(w.pnlErrDescription->isVisibleTo(&w));
 }
@@ -1381,6 +1388,34 @@ TEST_F(PhoneServicesWindows, ApplySendsItsServiceChangesAndKeepsWhatOthersStored
   EXPECT_EQ(stored.SystemServices(stored.GetServiceByPlanName(QStringLiteral("Reception")))->Extension, QStringLiteral("101"));
   EXPECT_GE(stored.GetServiceByPlanName(QStringLiteral("Support")), 0);
   EXPECT_EQ(serviceExtension(stored, stVM), QStringLiteral("150"));
+}
+
+}  // namespace
+
+namespace {
+
+// Another administrator's dial plan change that turns voice DIDs on shows the voice-mail DID.
+TEST_F(PhoneServicesWindows, DialPlanChangeShowsOrHidesTheVoiceDIDs) {
+  auto& routing = KDB_CallRouting::CallRoutingModule();
+  const bool before = routing.outside()->use_DID_for_voice;
+  TfrmPhoneServices w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  EXPECT_EQ(w.VoiceDIDsShown(), before);
+  {
+    std::unique_ptr<KDB_CallRouting::TOutsideDialPlan> outside(routing.Clone_outside());
+    outside->use_DID_for_voice = !before;
+    TransactionDescription t = StartTransaction();
+    routing.QueueForUpdate(t, {outside.get()});
+    CommitTransaction();
+  }
+  routing.RefreshAll();
+  TExternalChangeDescr d;
+  d.KDBChanges = 1u << 7;  // the dial plan's kind
+  qtvcl::BusMessage m{2326, 0, qintptr(&d)};  // VELM_EXT_CHANGE_NOTIFICATION
+  qtvcl::BusMessageEvent e(m, false);
+  QCoreApplication::sendEvent(&w, &e);
+  EXPECT_EQ(w.VoiceDIDsShown(), !before);
+  EXPECT_FALSE(w.Changed());
 }
 
 }  // namespace

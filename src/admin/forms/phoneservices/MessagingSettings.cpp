@@ -1,0 +1,520 @@
+#include "MessagingSettings.h"
+
+#include "common/IPDomainUtils.h"
+#include "common/VelmAdminStr.h"
+#include "common/VelmIni.h"
+#include "core/CentralLists.h"
+#include "core/DBMgrConnection.h"
+#include "core/DllErrors.h"
+#include "core/Globals.h"
+#include "core/InternMessages.h"
+#include "core/MessageDlg.h"
+#include "core/UserDevAssocs.h"
+#include "core/VelmProfiles.h"
+#include "core/VelmExceptions.h"
+#include "core/VelmUsers.h"
+#include "core/WindowRegistry.h"
+#include "grid/DialogPanel.h"
+#include "kdb/modules/ConfigurationModules.h"
+#include "kdb/modules/GlobalSettings.h"
+#include "qtvcl/MessageBus.h"
+#include "utc/UTCWrapper.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace phs_messaging {
+
+constexpr int kRightEMPS = 56;            // artEMPS
+constexpr int kRightSystemSettings = 23;  // artSystemSettings: the web chat window's right
+
+QSpinBox* Spin(QWidget* parent, const char* name, int low, int high) {
+  auto* s = new QSpinBox(parent);
+  s->setObjectName(QLatin1String(name));
+  s->setRange(low, high);
+  return s;
+}
+
+}  // namespace phs_messaging
+
+// ---- External Messaging Settings ---------------------------------------------------------------
+
+TfrmEMPSSettings::TfrmEMPSSettings(QWidget* parent) : QWidget(parent) {
+  using phs_messaging::Spin;
+  setObjectName(QStringLiteral("frmEMPSSettings"));
+  setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+  auto* root = new QVBoxLayout(this);
+  pnlTurnOnOff = new QWidget(this);
+  pnlTurnOnOff->setObjectName(QStringLiteral("pnlTurnOnOff"));
+  auto* on = new QHBoxLayout(pnlTurnOnOff);
+  on->setContentsMargins(0, 0, 0, 0);
+  cbEnabled = new QCheckBox(QStringLiteral("Enabled"), pnlTurnOnOff);
+  cbEnabled->setObjectName(QStringLiteral("cbEnabled"));
+  on->addWidget(cbEnabled);
+  root->addWidget(pnlTurnOnOff);
+
+  velmdConnection = new QGroupBox(QStringLiteral("Connection"), this);
+  velmdConnection->setObjectName(QStringLiteral("velmdConnection"));
+  auto* cf = new QFormLayout(velmdConnection);
+  edServer = new QLineEdit(velmdConnection);
+  edServer->setObjectName(QStringLiteral("edServer"));
+  velmsePort = Spin(velmdConnection, "velmsePort", 1, 65535);
+  edResource = new QLineEdit(velmdConnection);
+  edResource->setObjectName(QStringLiteral("edResource"));
+  cbUseAddress = new QCheckBox(QStringLiteral("Use following host for connection"), velmdConnection);
+  cbUseAddress->setObjectName(QStringLiteral("cbUseAddress"));
+  edAddress = new QLineEdit(velmdConnection);
+  edAddress->setObjectName(QStringLiteral("edAddress"));
+  cf->addRow(QStringLiteral("Login server:"), edServer);
+  cf->addRow(QStringLiteral("Port:"), velmsePort);
+  cf->addRow(QStringLiteral("Resource:"), edResource);
+  cf->addRow(cbUseAddress);
+  cf->addRow(QStringLiteral("Host: "), edAddress);
+  root->addWidget(velmdConnection);
+
+  velmdLimits = new QGroupBox(QStringLiteral("Limits"), this);
+  velmdLimits->setObjectName(QStringLiteral("velmdLimits"));
+  auto* lf = new QFormLayout(velmdLimits);
+  velmseConnectInterval = Spin(velmdLimits, "velmseConnectInterval", 0, 120);
+  velmseSpeed = Spin(velmdLimits, "velmseSpeed", 1, 1024);
+  velmseTimeout = Spin(velmdLimits, "velmseTimeout", 1, 3600);
+  lf->addRow(QStringLiteral("Connect Interval:"), velmseConnectInterval);
+  lf->addRow(QStringLiteral("Speed (bytes/s):"), velmseSpeed);
+  lf->addRow(QStringLiteral("Timeout:"), velmseTimeout);
+  root->addWidget(velmdLimits);
+
+  elConflicts = new QListWidget(this);
+  elConflicts->setObjectName(QStringLiteral("elConflicts"));
+  elConflicts->setFixedHeight(48);
+  root->addWidget(elConflicts);
+  root->addStretch(1);
+  DialogPanel = new VelmGrid::TDialogPanel(this);
+  DialogPanel->setObjectName(QStringLiteral("DialogPanel"));
+  root->addWidget(DialogPanel);
+
+  for (QLineEdit* e : {edServer, edResource, edAddress})
+    connect(e, &QLineEdit::textChanged, this, [this] { ControlsChanged(); });
+  for (QCheckBox* b : {cbEnabled, cbUseAddress}) connect(b, &QCheckBox::toggled, this, [this] { ControlsChanged(); });
+  for (QSpinBox* s : {velmsePort, velmseConnectInterval, velmseSpeed, velmseTimeout})
+    connect(s, &QSpinBox::valueChanged, this, [this] { ControlsChanged(); });
+  DialogPanel->SetOnApply([this](QObject*) { Apply(); });
+  DialogPanel->OnCancel = [this](QObject*) { CancelClick(); };
+  DialogPanel->OnClose = [this](QObject*) { close(); };
+
+  setAttribute(Qt::WA_DeleteOnClose);
+  resize(420, 440);
+  ReadFormPlacement(this, true);
+  FCanEdit = HasEditRight(phs_messaging::kRightEMPS);
+  try {
+    Load();
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+  setWindowTitle(GetFormCaption(QStringLiteral("External Messaging Settings"), FCanEdit));
+  DialogPanel->SetHasEditRights(FCanEdit);
+  for (QWidget* w : std::initializer_list<QWidget*>{pnlTurnOnOff, velmdConnection, velmdLimits})
+    if (!FCanEdit) w->setEnabled(false);
+}
+
+TfrmEMPSSettings::~TfrmEMPSSettings() {
+  for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+  SaveFormPlacement(this);
+}
+
+void TfrmEMPSSettings::Load() {
+  FEMPSSettings.reset(KDB_Settings::SettingsModule().Clone_emps());
+  if (!FEMPSSettings || !FEMPSSettings->connection || !FEMPSSettings->limits) return;
+  FInternalChange = true;
+  const KDB_Settings::TEMPSSettings& s = *FEMPSSettings;
+  cbEnabled->setChecked(s.enabled);
+  edServer->setText(s.connection->server);
+  velmsePort->setValue(s.connection->port);
+  edResource->setText(s.connection->resource);
+  cbUseAddress->setChecked(s.connection->use_address);
+  edAddress->setText(s.connection->address);
+  velmseConnectInterval->setValue(s.limits->connect_pause);
+  velmseSpeed->setValue(s.limits->speed);
+  velmseTimeout->setValue(s.limits->timeout);
+  Test();
+  FInternalChange = false;
+  UpdateStates();
+}
+
+void TfrmEMPSSettings::TakeControls() {
+  KDB_Settings::TEMPSSettings& s = *FEMPSSettings;
+  s.enabled = cbEnabled->isChecked();
+  s.connection->server = edServer->text().trimmed();
+  s.connection->resource = edResource->text().trimmed();
+  s.connection->address = edAddress->text().trimmed();
+  s.connection->port = velmsePort->value();
+  s.connection->use_address = cbUseAddress->isChecked();
+  s.limits->timeout = velmseTimeout->value();
+  s.limits->speed = velmseSpeed->value();
+  s.limits->connect_pause = velmseConnectInterval->value();
+}
+
+void TfrmEMPSSettings::Test() {
+  FErrors.clear();
+  const KDB_Settings::TEMPSSettings& s = *FEMPSSettings;
+  if (!s.enabled) return;
+  QString error;
+  if (!IsValidHostName(s.connection->server, error, ipMandatory)) FErrors << error;
+  if (s.connection->resource.isEmpty()) FErrors << QStringLiteral("%1 should not be blank").arg(QStringLiteral("Resource"));
+  error.clear();
+  if (s.connection->use_address && !IsValidHostName(s.connection->address, error, ipMandatory)) FErrors << error;
+}
+
+void TfrmEMPSSettings::UpdateStates() {
+  elConflicts->clear();
+  elConflicts->addItems(FErrors);
+  const KDB_Settings::TEMPSSettings* stored = KDB_Settings::SettingsModule().emps();
+  DialogPanel->SetHasConflicts(!FErrors.isEmpty());
+  DialogPanel->SetDataChanged(FEMPSSettings && stored && !FEMPSSettings->Equals(*stored));
+  const bool on = cbEnabled->isChecked() && FCanEdit;
+  velmdConnection->setEnabled(on);
+  velmdLimits->setEnabled(on);
+  edAddress->setEnabled(on && cbUseAddress->isChecked());
+}
+
+void TfrmEMPSSettings::ControlsChanged() {
+  if (FInternalChange || !FEMPSSettings) return;
+  TakeControls();
+  Test();
+  UpdateStates();
+}
+
+bool TfrmEMPSSettings::ClearRegistrations() {
+  TCentralLists& g = CentralLists();
+  try {
+    TVelmUserList copy;
+    g.VelmUsers->Clone(copy);
+    for (int i = 0; i < copy.Count(); ++i) {
+      TVelmUser* u = copy.VelmUsers(i);
+      if (u->IsAlien() || u->JID.isEmpty()) continue;
+      u->JID.clear();
+      u->JPassword1.clear();
+      u->JPassword2.clear();
+      u->SetStateModifiedIfNotNew();
+    }
+    if (g.UserDevAssocs && g.UserDevAssocs->Count() == 0) g.UserDevAssocs->Velm_GetUserDevAssList();
+    StartTransaction();
+    g.VelmUsers->MergeWithClone(copy, g.UserDevAssocs);
+    CommitTransaction();
+  } catch (const EVelmDllException& e) {
+    AbandonTransaction();
+    ShowError(QString::fromUtf8(e.what()));
+    return false;
+  }
+  return true;
+}
+
+bool TfrmEMPSSettings::Apply() {
+  if (!FEMPSSettings) return false;
+  TakeControls();
+  Test();
+  UpdateStates();
+  if (!DialogPanel->CanApply()) return false;
+  try {
+    TCentralLists& g = CentralLists();
+    if (g.VelmUserProfiles && g.VelmUserProfiles->Count() == 0) g.VelmUserProfiles->Velm_GetUserProfileList();
+    if (g.VelmUsers && g.VelmUsers->Count() == 0) g.VelmUsers->Velm_GetUserList();
+    const QString current = KDB_Settings::SettingsModule().emps()->connection->server;
+    bool registered = false;
+    for (int i = 0; g.VelmUsers && i < g.VelmUsers->Count(); ++i) {
+      const TVelmUser* u = g.VelmUsers->VelmUsers(i);
+      if (!u->IsAlien() && !u->JID.isEmpty()) registered = true;
+    }
+    if (FEMPSSettings->connection->server != current && registered) {
+      const int answer = VelmMessageDlg(
+          QStringLiteral("You have changed login server from \"%1\" to \"%2\".\r\nBut some users have registration "
+                         "information for currently used server.\r\nDo you want to clear registration information for "
+                         "these users?")
+              .arg(current, FEMPSSettings->connection->server),
+          mtConfirmation, mbYes | mbNo | mbCancel, 0);
+      if (answer == mrCancel) return false;
+      if (answer == mrYes && !ClearRegistrations()) return false;
+    }
+    TransactionDescription t = StartTransaction();
+    KDB_Settings::SettingsModule().QueueForUpdate(t, {FEMPSSettings.get()});
+    CommitTransaction();
+  } catch (const EVelmDllException& e) {
+    AbandonTransaction();
+    ShowDLLException(e);
+    return false;
+  }
+  try {
+    Load();
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+  return true;
+}
+
+void TfrmEMPSSettings::closeEvent(QCloseEvent* e) {
+  if (DialogPanel->DataChanged() && !DiscardConfirmed()) {
+    e->ignore();
+    return;
+  }
+  QWidget::closeEvent(e);
+}
+
+void TfrmEMPSSettings::CancelClick() {
+  if (!DiscardConfirmed()) return;
+  try {
+    Load();
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+}
+
+// ---- Web Chat -------------------------------------------------------------------------------------
+
+TfrmWebChat::TfrmWebChat(QWidget* parent) : QWidget(parent) {
+  using phs_messaging::Spin;
+  setObjectName(QStringLiteral("frmWebChat"));
+  setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+  auto* root = new QVBoxLayout(this);
+  cbEnableChat = new QCheckBox(QStringLiteral("Enable chat"), this);
+  cbEnableChat->setObjectName(QStringLiteral("cbEnableChat"));
+  root->addWidget(cbEnableChat);
+  auto* form = new QFormLayout;
+  velmsedMaxChats = Spin(this, "velmsedMaxChats", 1, 10);
+  velmsedMaxMsgLength = Spin(this, "velmsedMaxMsgLength", 128, 512);
+  velmsedMaxMsgLength->setSuffix(QStringLiteral(" symbols"));
+  velmsedMaxSessionLength = Spin(this, "velmsedMaxSessionLength", 1024, 32768);
+  velmsedMaxSessionLength->setSuffix(QStringLiteral(" symbols"));
+  form->addRow(QStringLiteral("Max number of chats per agent"), velmsedMaxChats);
+  form->addRow(QStringLiteral("Max length of chat message"), velmsedMaxMsgLength);
+  form->addRow(QStringLiteral("Max length of chat session"), velmsedMaxSessionLength);
+  root->addLayout(form);
+  root->addStretch(1);
+  auto* bottom = new QHBoxLayout;
+  bottom->addStretch(1);
+  btnApply = new QPushButton(QStringLiteral("&Apply"), this);
+  btnApply->setObjectName(QStringLiteral("btnApply"));
+  btnApply->setEnabled(false);
+  btnCloseCancel = new QPushButton(QStringLiteral("&Close"), this);
+  btnCloseCancel->setObjectName(QStringLiteral("btnCloseCancel"));
+  btnHelp = new QPushButton(QStringLiteral("Help"), this);
+  btnHelp->setObjectName(QStringLiteral("btnHelp"));
+  bottom->addWidget(btnApply);
+  bottom->addWidget(btnCloseCancel);
+  bottom->addWidget(btnHelp);
+  root->addLayout(bottom);
+
+  connect(cbEnableChat, &QCheckBox::toggled, this, [this] {
+    if (!FLoading) SetChanged(true);
+  });
+  for (QSpinBox* s : {velmsedMaxChats, velmsedMaxMsgLength, velmsedMaxSessionLength})
+    connect(s, &QSpinBox::valueChanged, this, [this] {
+      if (!FLoading) SetChanged(true);
+    });
+  connect(btnApply, &QPushButton::clicked, this, [this] { Apply(); });
+  connect(btnCloseCancel, &QPushButton::clicked, this, [this] { CloseCancelClick(); });
+
+  setAttribute(Qt::WA_DeleteOnClose);
+  resize(380, 200);
+  try {
+    Load();
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+  ReadFormPlacement(this, true);
+  ApplyRights();
+  qtvcl::MessageBus::RegisterWindow(this);
+}
+
+TfrmWebChat::~TfrmWebChat() {
+  for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+  SaveFormPlacement(this);
+}
+
+void TfrmWebChat::Load() {
+  KDB_Webchat::TWebchatModule& m = WebchatModule();
+  m.RefreshAll();
+  FSys.reset(m.Clone_Sys());
+  if (!FSys) return;
+  FLoading = true;
+  cbEnableChat->setChecked(FSys->enabled);
+  velmsedMaxChats->setValue(FSys->maxAgentLegs);
+  velmsedMaxMsgLength->setValue(FSys->maxMsgLen);
+  velmsedMaxSessionLength->setValue(FSys->maxChatLen);
+  FLoading = false;
+  SetChanged(false);
+}
+
+void TfrmWebChat::ApplyRights() {
+  // The settings are the system's: without the right the window only shows them.
+  FCanEdit = HasEditRight(phs_messaging::kRightSystemSettings);
+  setWindowTitle(GetFormCaption(QStringLiteral("Web Chat"), FCanEdit));
+  cbEnableChat->setEnabled(FCanEdit);
+  SetChanged(FChanged);
+}
+
+void TfrmWebChat::SetChanged(bool value) {
+  FChanged = value;
+  const bool on = cbEnableChat->isChecked() && FCanEdit;
+  for (QSpinBox* s : {velmsedMaxChats, velmsedMaxMsgLength, velmsedMaxSessionLength}) s->setEnabled(on);
+  btnApply->setEnabled(FChanged && FCanEdit);
+  btnCloseCancel->setText(FChanged ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
+}
+
+bool TfrmWebChat::Apply() {
+  if (!FChanged || !FCanEdit || !FSys) return false;
+  // The values of disabled spin edits go too.
+  FSys->enabled = cbEnableChat->isChecked();
+  FSys->maxAgentLegs = velmsedMaxChats->value();
+  FSys->maxMsgLen = velmsedMaxMsgLength->value();
+  FSys->maxChatLen = velmsedMaxSessionLength->value();
+  try {
+    TransactionDescription t = StartTransaction();
+    WebchatModule().QueueForUpdate(t, {FSys.get()});
+    CommitTransaction();
+  } catch (const EVelmDllException& e) {
+    AbandonTransaction();
+    ShowDLLException(e);
+    return false;
+  }
+  SetChanged(false);
+  return true;
+}
+
+void TfrmWebChat::CloseCancelClick() {
+  if (!FChanged) {
+    close();
+    return;
+  }
+  if (!DiscardConfirmed()) return;
+  try {
+    Load();
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+}
+
+void TfrmWebChat::closeEvent(QCloseEvent* e) {
+  if (FChanged && !DiscardConfirmed()) {
+    e->ignore();
+    return;
+  }
+  QWidget::closeEvent(e);
+}
+
+bool TfrmWebChat::event(QEvent* e) {
+  if (e->type() != qtvcl::BusMessageEvent::EventType()) return QWidget::event(e);
+  if (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == VELM_ADMIN_RELOGIN) ApplyRights();
+  return true;
+}
+
+// ---- the UI-test wrappers -------------------------------------------------------------------------
+
+namespace phs_messaging {
+
+class TUTCEMPSWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCEMPSWrapper(QWidget* control) : TUTCFormWrapper(control), F(qobject_cast<TfrmEMPSSettings*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCEMPSWrapper(control); }
+  int UTCCommand() override {
+    if (!F) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("Apply")) return F->Apply() ? 0 : -1;
+    if (c == QLatin1String("Close")) {
+      if (F->DialogPanel->DataChanged()) return -1;
+      F->close();
+      return 0;
+    }
+    if (c == QLatin1String("UseHost")) return CheckBox(F->cbUseAddress) ? 0 : -1;
+    if (c == QLatin1String("Enabled")) return CheckBox(F->cbEnabled) ? 0 : -1;
+    return TUTCFormWrapper::UTCCommand();
+  }
+  QWidget* Field() const {
+    const QString n = CmdName();
+    const std::pair<const char*, QWidget*> fields[] = {
+        {"LoginServer", F->edServer}, {"Port", F->velmsePort},     {"Resource", F->edResource},
+        {"Host", F->edAddress},       {"Timeout", F->velmseTimeout}, {"Speed", F->velmseSpeed},
+        {"ConnectInterval", F->velmseConnectInterval}};
+    for (const auto& [name, w] : fields)
+      if (n == QLatin1String(name)) return w;
+    return nullptr;
+  }
+  bool UTCSet() override {
+    QWidget* w = F ? Field() : nullptr;
+    if (!w) return false;  // "EnabledStatus" too
+    if (auto* s = qobject_cast<QSpinBox*>(w)) {
+      bool ok = false;
+      const int v = P2().toInt(&ok);
+      if (!ok) return false;
+      s->setValue(v);
+      return true;
+    }
+    return SetText(w, P2());
+  }
+  QString UTCGet() override {
+    if (!F) return QStringLiteral("Error!!!");
+    if (CmdName() == QLatin1String("EnabledStatus"))
+      return F->cbEnabled->isChecked() ? QStringLiteral("Yes") : QStringLiteral("No");
+    return Field() ? QString() : QStringLiteral("Error!!!");
+  }
+
+private:
+  TfrmEMPSSettings* F;
+};
+
+class TUTCWebChatWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCWebChatWrapper(QWidget* control) : TUTCFormWrapper(control), F(qobject_cast<TfrmWebChat*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCWebChatWrapper(control); }
+  int UTCCommand() override {
+    if (!F) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("Apply")) return SimpleButton(F->btnApply);
+    if (c == QLatin1String("Close")) return SimpleButton(F->btnCloseCancel);
+    if (c == QLatin1String("Enabled")) return CheckBox(F->cbEnableChat) ? 0 : -1;
+    return TUTCFormWrapper::UTCCommand();
+  }
+  QSpinBox* Field() const {
+    const QString n = CmdName();
+    if (n == QLatin1String("MaxChats")) return F->velmsedMaxChats;
+    if (n == QLatin1String("MaxMsgLength")) return F->velmsedMaxMsgLength;
+    if (n == QLatin1String("MaxSessionLength")) return F->velmsedMaxSessionLength;
+    return nullptr;
+  }
+  bool UTCSet() override {
+    QSpinBox* s = F ? Field() : nullptr;
+    if (!s) return false;
+    bool ok = false;
+    const int v = P2().toInt(&ok);
+    if (!ok) return false;
+    s->setValue(v);
+    return true;
+  }
+  QString UTCGet() override {
+    if (!F) return QStringLiteral("Error!!!");
+    if (CmdName() == QLatin1String("EnabledChatStatus"))
+      return F->cbEnableChat->isChecked() ? QStringLiteral("Yes") : QStringLiteral("No");
+    return Field() ? QString() : QStringLiteral("Error!!!");
+  }
+
+private:
+  TfrmWebChat* F;
+};
+
+}  // namespace phs_messaging
+
+void RegisterMessagingSettings() {
+  // The web chat window's configuration module, registered once.
+  RegisterWebchatModule();
+  TWindowRegistry::Register(QStringLiteral("TfrmEMPSSettings"), [](QWidget*) { return new TfrmEMPSSettings; });
+  TWindowRegistry::Register(QStringLiteral("TfrmWebChat"), [](QWidget*) { return new TfrmWebChat; });
+  RegisterFormWrapper(&TfrmEMPSSettings::staticMetaObject, &phs_messaging::TUTCEMPSWrapper::Create);
+  RegisterFormWrapper(&TfrmWebChat::staticMetaObject, &phs_messaging::TUTCWebChatWrapper::Create);
+}

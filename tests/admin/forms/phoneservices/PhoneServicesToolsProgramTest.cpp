@@ -1,0 +1,166 @@
+// The real VelmAdmin binary against velmsim (127.0.0.234): a fault in the program (SIGSEGV sent to
+// it) leaves one of its own dump files, with the dump's layout and a stack from the unwinder.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AdminProcess.h"
+#include "UTCController.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Sim_DataManager.h"
+#include "sim/Sim_Config_Store.h"
+#include "IPC_Holidays.h"
+#include "sim/Sim_UTC.h"
+#include "sim/Velmsim.h"
+#include "../../../sim/SimTestSupport.h"
+#include "WaitFor.h"
+
+namespace {
+
+constexpr const char* kDumpProgPassword = "DumpProg-Pw1";
+
+std::vector<std::string> dumpFiles(const std::string& folder) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+    if (std::regex_match(e.path().filename().string(), std::regex(R"(aui\.\d{8}\.\d{6}\.dump)")))
+      out.push_back(e.path().string());
+  return out;
+}
+
+TEST(PhoneServicesProgram, AFaultLeavesADumpFileWithAStack) {
+  Velmsim_Options o;
+  o.address = loopback(234u);
+  o.admin_password = kDumpProgPassword;
+  Sim_Fixture system(o);
+  AdminHome home;
+  // Another program's file in the same folder is never pruned.
+  const std::string logs = home.root + "/state/Vedavo/VelmAdmin/Logs";
+  std::filesystem::create_directories(logs);
+  { std::ofstream(logs + "/VelmAdmin.1.cr.core") << "core"; }
+  for (int i = 0; i < 22; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/aui.20200101.0000%02d.dump", i);
+    std::ofstream(logs + name) << "old";
+  }
+  std::vector<std::string> args = hand_over(home, system.address(), "admin", kDumpProgPassword);
+  ASSERT_FALSE(args.empty());
+  args.push_back("utc1");
+  AdminProcess admin(home, VELMADMIN, args);
+  Sim_UTC_Registration reg;
+  ASSERT_TRUE(wait_utc_registration(system.sim->model(), reg)) << admin.output();
+  // Let the main window tick once (the dumps then know the system).
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  ASSERT_EQ(::kill(admin.pid(), SIGSEGV), 0);
+  admin.wait_exit(30000);
+  EXPECT_FALSE(admin.running());
+
+  const std::vector<std::string> dumps = dumpFiles(logs);
+  EXPECT_TRUE(std::filesystem::exists(logs + "/VelmAdmin.1.cr.core"));
+  ASSERT_EQ(dumps.size(), 20u) << admin.output();
+  std::string newest = *std::max_element(dumps.begin(), dumps.end());
+  EXPECT_EQ(newest.find("aui.2020"), std::string::npos);
+  struct stat st{};
+  ASSERT_EQ(::stat(newest.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::ifstream in(newest, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  const std::string text = ss.str();
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos) << "every line ends in CR LF";
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  ASSERT_GE(lines.size(), 13u) << text;
+  const std::string divider(70, '-');
+  EXPECT_EQ(lines[0], divider);
+  EXPECT_EQ(lines[1].rfind("Error: Fatal signal 11 (SIGSEGV)", 0), 0u) << lines[1];
+  EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(Time: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"))) << lines[2];
+  EXPECT_EQ(lines[3], divider);
+  EXPECT_EQ(lines[4].rfind("Velm version: ", 0), 0u);
+  EXPECT_EQ(lines[5].rfind("Serial No: ", 0), 0u);
+  EXPECT_NE(lines[5], "Serial No: Unknown") << "the system's first board";
+  EXPECT_EQ(lines[6], divider);
+  EXPECT_EQ(lines[7].rfind("OS: Linux", 0) == 0 || lines[7].rfind("OS: ", 0) == 0, true);
+  EXPECT_EQ(lines[8].rfind("CPU: ", 0), 0u);
+  EXPECT_EQ(lines[9], divider);
+  EXPECT_EQ(lines[10], "Fatal signal SIGSEGV.");
+  EXPECT_EQ(lines[11], "");
+  // Frames: address, module + offset, procedure + offset; the program's own and Qt's among them.
+  int frames = 0;
+  bool program = false, qt = false;
+  for (std::size_t i = 12; i < lines.size(); ++i) {
+    if (!std::regex_match(lines[i], std::regex(R"(\[[0-9a-f]{16}\] \S+ \+ 0x[0-9a-f]+ \(\S+ \+ 0x[0-9a-f]+\))")))
+      continue;
+    ++frames;
+    program = program || lines[i].find("] VelmAdmin + ") != std::string::npos;
+    qt = qt || lines[i].find("libQt6") != std::string::npos;
+  }
+  EXPECT_GE(frames, 5) << text;
+  EXPECT_TRUE(program) << text;
+  EXPECT_TRUE(qt) << text;
+}
+
+// The Holidays window through its UI-test wrapper: the system's holiday listed, deleted and applied;
+// the system holds none afterwards.
+TEST(PhoneServicesProgram, HolidaysThroughTheWrapper) {
+  Velmsim_Options o;
+  o.address = loopback(234u);
+  o.admin_password = kDumpProgPassword;
+  Sim_Fixture system(o);
+  Holiday h{};
+  h.Holiday_ID.boxID = 0;
+  h.Holiday_ID.dbID = -1;
+  h.DayStart = 14;
+  h.MonthStart = 3;
+  h.YearStart = 2027;
+  h.DayEnd = 14;
+  h.MonthEnd = 3;
+  h.YearEnd = 2027;
+  std::string name = "Founders Day";
+  h.Name = name.data();
+  h.Enabled = true;
+  Sim_DataManager::Row row;
+  row.key1 = name;
+  row.value = sim_xdr_encode(reinterpret_cast<xdrproc_t>(&xdr_Holiday), &h);
+  Sim_DataManager::Op op{Sim_DataManager::kAdd, Sim_DataManager::kHoliday, row};
+  ASSERT_EQ(system.sim->datamanager().change("other-administrator", op), 0);
+  AdminHome home;
+  std::vector<std::string> args = hand_over(home, system.address(), "admin", kDumpProgPassword);
+  ASSERT_FALSE(args.empty());
+  args.push_back("utc1");
+  AdminProcess admin(home, VELMADMIN, args);
+  Sim_UTC_Registration reg;
+  ASSERT_TRUE(wait_utc_registration(system.sim->model(), reg)) << admin.output();
+  UTCController utc(reg);
+  const int wid = utc.command(0, "Holidays");
+  ASSERT_GT(wid, 0) << admin.output();
+  EXPECT_EQ(utc.get(wid, "Caption"), "Holidays");
+  EXPECT_EQ(utc.get(wid, "Count"), "1");
+  ASSERT_TRUE(utc.find(wid, "Holiday", "Founders Day"));
+  EXPECT_EQ(utc.command(wid, "Delete"), 0);  // the question is answered in UI-test mode
+  EXPECT_EQ(utc.get(wid, "Modified"), "1");
+  EXPECT_EQ(utc.command(wid, "Apply"), 0);
+  EXPECT_EQ(utc.get(wid, "Modified"), "0");
+  EXPECT_EQ(utc.command(wid, "Close"), 0);
+  // Opened again, the window reads the system's list: empty.
+  const int again = utc.command(0, "Holidays");
+  ASSERT_GT(again, 0) << admin.output();
+  EXPECT_EQ(utc.get(again, "Count"), "0");
+  EXPECT_EQ(utc.command(again, "Close"), 0);
+  EXPECT_EQ(utc.command(0, "Exit"), 0);
+  EXPECT_EQ(admin.wait_exit(30000), 0) << admin.output();
+}
+
+}  // namespace
