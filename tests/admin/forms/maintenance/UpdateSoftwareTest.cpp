@@ -544,6 +544,12 @@ TEST_F(UpdateWizard, AGroupOfTwoIsUpdated) {
   EXPECT_EQ(progress.back(), 100);
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
   EXPECT_EQ(Store().number("fwu_forwarded", 0), 1);
+  // The member received the components and installed them.
+  for (int t = 0; t < 3; ++t) {
+    auto p = member->sim->system_store().package(t);
+    ASSERT_TRUE(p.has_value()) << t;
+    EXPECT_EQ(p->version, "99.1-1") << t;
+  }
   w->bNext->click();
   EXPECT_EQ(RunToIdle(), int(IPC_SC::ESC_FWU_SUCCESS));
   EXPECT_EQ(Version(0), QStringLiteral("99.1-1"));
@@ -566,6 +572,9 @@ TEST_F(UpdateWizard, OnlyTheMemberIsUpdated) {
   EXPECT_EQ(w->lblDone->text(), QStringLiteral("Firmware Update successfully finished"));
   EXPECT_TRUE(w->bSuccessFinish);
   EXPECT_TRUE(Version(0).isEmpty());  // the master itself keeps its firmware
+  auto p = member->sim->system_store().package(0);
+  ASSERT_TRUE(p.has_value());
+  EXPECT_EQ(p->version, "99.1-1");
 }
 
 TEST_F(UpdateWizard, PackagesFetchedFromAnFtpServer) {
