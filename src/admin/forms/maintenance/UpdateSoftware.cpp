@@ -441,8 +441,7 @@ void TUpdateSoft::BuildPages() {
       if (FPacks->Count() == 0) return;
       TPackHolder* h = FPacks->Items(0);
       TFTPUpdateInfo info = usFtpInfo(h->FTPUpdate);
-      // Not a child of the wizard: the wizard is disabled while the dialog runs.
-      TdlgFTPUpdate d(nullptr);
+      TdlgFTPUpdate d(this);
       d.SetUpdateInfo(&info);
       if (d.MDISafeShowModal(this) != QDialog::Accepted) return;
       usAssignFtp(h->FTPUpdate, info);
@@ -1157,7 +1156,7 @@ void TUpdateSoft::CompleteUpdate() {
 void TUpdateSoft::EditPackFtpLocation(int row) {
   TPackHolder* h = FPacks->Items(row);
   TFTPUpdateInfo info = usFtpInfo(h->FTPUpdate);
-  TdlgFTPUpdate d(nullptr);
+  TdlgFTPUpdate d(this);
   d.SetUpdateInfo(&info);
   if (d.MDISafeShowModal(this) != QDialog::Accepted) return;
   usAssignFtp(h->FTPUpdate, info);
