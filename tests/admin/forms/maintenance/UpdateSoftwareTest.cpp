@@ -31,7 +31,9 @@
 #include "common/VelmIni.h"
 #include "core/DllMessageReceiver.h"
 #include "core/Globals.h"
+#include "core/InternMessages.h"
 #include "core/Login.h"
+#include "qtvcl/MessageBus.h"
 #include "core/MessageDlg.h"
 #include "core/VelmGroupsAll.h"
 #include "sim/Sim_Fixture.h"
@@ -964,6 +966,23 @@ TEST_F(UpdateWizard, FtpLocationsOfSeveralTypesShareTheirServer) {
   EXPECT_EQ(w->dgDownloading->rowCount(), 2);
   ASSERT_TRUE(WaitFor([&] { return w->RemoteDownload()->State == TRemoteDownloadPage::dsReceivePack; }));
   EXPECT_TRUE(w->RemoteDownload()->HasErrors());
+}
+
+TEST_F(UpdateWizard, TheGroupPageFollowsEveryThirdTick) {
+  FormGroup();
+  Open(uwmUpdate);
+  w->show();
+  ASSERT_EQ(Page(), QStringLiteral("wpGroupUpdate"));
+  const QString before = w->pvgUpdateGroup->item(1, 3)->text();
+  EXPECT_TRUE(w->pvgUpdateGroup->item(1, 0)->flags() & Qt::ItemIsUserCheckable);
+  member.reset();  // the member goes away
+  qtvcl::MessageBus::Send(w.get(), VELM_MONITOR_TIMER);
+  qtvcl::MessageBus::Send(w.get(), VELM_MONITOR_TIMER);
+  EXPECT_EQ(w->pvgUpdateGroup->item(1, 3)->text(), before);
+  qtvcl::MessageBus::Send(w.get(), VELM_MONITOR_TIMER);
+  EXPECT_NE(w->pvgUpdateGroup->item(1, 3)->text(), before);
+  // A member that cannot be updated cannot be chosen.
+  EXPECT_FALSE(w->pvgUpdateGroup->item(1, 0)->flags() & Qt::ItemIsUserCheckable);
 }
 
 TEST_F(UpdateWizard, Pictures) {
