@@ -168,7 +168,9 @@ void FormatTextToReachEdit(const QString& text, QTextEdit* edit) {
   std::vector<QTextCharFormat> saved;
   QTextCursor cursor = edit->textCursor();
   cursor.movePosition(QTextCursor::End);
-  QTextCharFormat current = cursor.charFormat();
+  // The edit's current attributes, not those of the text before: every call ends with what it
+  // started with.
+  QTextCharFormat current = edit->currentCharFormat();
   const auto add = [&](const QString& t) {
     if (!t.isEmpty()) cursor.insertText(t, current);
   };
@@ -211,6 +213,7 @@ void FormatTextToReachEdit(const QString& text, QTextEdit* edit) {
     rest = rest.mid(close + 1);
   }
   add(rest);
+  edit->setCurrentCharFormat(saved.empty() ? current : saved.front());
 }
 
 // ---- the download bar ----

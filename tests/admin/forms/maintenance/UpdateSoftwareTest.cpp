@@ -136,6 +136,13 @@ TEST(WarningText, SavedAttributesAndOddTags) {
   QTextEdit bad;
   FormatTextToReachEdit(QStringLiteral("<color#zz>x"), &bad);
   EXPECT_EQ(Runs(bad).back().color, QColor(255, 0, 0));  // not a number: 255
+  // Attributes left open end with their message: the next one starts plain.
+  QTextEdit two;
+  FormatTextToReachEdit(QStringLiteral("<b>open"), &two);
+  FormatTextToReachEdit(QStringLiteral("next"), &two);
+  EXPECT_EQ(two.toPlainText(), QStringLiteral("opennext"));
+  EXPECT_EQ(Runs(two).back().text, QStringLiteral("next"));
+  EXPECT_FALSE(Runs(two).back().bold);
 }
 
 // ---- the download bars ----
