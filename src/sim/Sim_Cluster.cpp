@@ -651,12 +651,23 @@ class Group_Servant : public IPC_VelmGroups::VelmGroup_servant {
     const std::int32_t me = g.read ? g.my_id() : 0;
     bool local = false;
     int others = 0;
+    std::vector<std::uint32_t> addresses;
+    const auto& members = g.group.val_.members.dynamic_array;
     for (std::uint32_t i = 0; i < n; ++i) {
-      if (boxes[i].box_uid == 0 || (me != 0 && boxes[i].box_uid == me))
+      if (boxes[i].box_uid == 0 || (me != 0 && boxes[i].box_uid == me)) {
         local = true;
-      else
-        ++others;
+        continue;
+      }
+      ++others;
+      for (std::uint32_t k = 0; k < members.len; ++k) {
+        in_addr a{};
+        const char* text = members.val[k].val_.address.val_;
+        if (members.val[k].val_.member_id.val_ == boxes[i].box_uid && text && inet_pton(AF_INET, text, &a) == 1)
+          addresses.push_back(ntohl(a.s_addr));
+      }
     }
+    Sim_System_Store& s = sim_system_store();
+    sim_fwupdate_set_members(s, addresses);
     sim_fwupdate_start(rollback, local || n == 0, others);
   }
   static void bump(const char* key) {

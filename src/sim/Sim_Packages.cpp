@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <vector>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -155,6 +156,53 @@ bool check_needed(Sim_System_Store& s, std::string& error) {
     }
   }
   return true;
+}
+
+// The systems of this process among the run's members.
+std::vector<Sim_System_Store*> member_stores(Sim_System_Store& s) {
+  std::vector<Sim_System_Store*> out;
+  const std::string list = s.text("fwu_members").value_or("");
+  std::size_t i = 0;
+  while (i < list.size()) {
+    std::size_t j = list.find(',', i);
+    if (j == std::string::npos) j = list.size();
+    const std::uint32_t address = std::uint32_t(std::stoul(list.substr(i, j - i)));
+    if (Sim_System_Store* peer = sim_other_system_store(&s, [address](Sim_System_Store& o) { return o.model()->address() == address; }))
+      out.push_back(peer);
+    i = j + 1;
+  }
+  return out;
+}
+
+// A member gets the files of its type that it needs, checks and installs them.
+void deliver_to(Sim_System_Store& s, Sim_System_Store& peer) {
+  IPC_VelmGroups::t_fwupdate_order order;
+  std::memset(static_cast<void*>(&order), 0, sizeof order);
+  if (!s.record("group_update_order", IPC_VelmGroups::xdr_t_fwupdate_order, &order)) return;
+  const std::int32_t type = peer.model()->system_type.load();
+  std::vector<Needed> list;
+  for (std::uint32_t i = 0; i < order.systems.len; ++i) {
+    const auto& sys = order.systems.val[i];
+    if (std::int32_t(sys.type) != type) continue;
+    for (std::uint32_t f = 0; f < sys.files.len; ++f) {
+      const auto& d = sys.files.val[f];
+      const std::string ver = d.ver ? d.ver : "";
+      auto installed = peer.package(d.type);
+      if ((installed && installed->version == ver) || !d.filename || !sim_plain_file_name(d.filename)) continue;
+      list.push_back(Needed{std::int32_t(d.type), d.filename, ver});
+    }
+  }
+  XDR_Free(&order, IPC_VelmGroups::xdr_t_fwupdate_order);
+  std::stable_sort(list.begin(), list.end(), [](const Needed& a, const Needed& b) { return a.type > b.type; });
+  for (const Needed& n : list) {
+    std::error_code ec;
+    std::filesystem::copy_file(area_path(s, n.file), area_path(peer, n.file),
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    Checked c = check_package(peer, n.file.c_str());
+    if (ec || !c.ok) continue;
+    peer.install_package(n.type, c.info.name, n.version);
+    peer.set_number("rpm_last_type", n.type);
+  }
 }
 
 // Kernel first, applications last (the rollback information follows the last one installed).
@@ -339,6 +387,12 @@ std::vector<std::string> sim_fwupdate_needed_files(Sim_System_Store& s) {
   return out;
 }
 
+void sim_fwupdate_set_members(Sim_System_Store& s, const std::vector<std::uint32_t>& addresses) {
+  std::string list;
+  for (std::uint32_t a : addresses) list += (list.empty() ? "" : ",") + std::to_string(a);
+  s.set_text("fwu_members", list);
+}
+
 void sim_fwupdate_downloading(Sim_System_Store& s) {
   std::lock_guard<std::mutex> g(sim_fwu::run_lock());
   s.set_number("fwu_running", 1);
@@ -401,6 +455,7 @@ bool sim_fwupdate_status(IPC_SC::t_rt_status_info* rt) {
       rt->fwupdate.ff_info.progress_denominator = 1000;
       if (num < den) break;
       s.set_number("fwu_forwarded", s.number("fwu_forwarded", 0) + s.number("fwu_others", 0));
+      for (Sim_System_Store* peer : member_stores(s)) deliver_to(s, *peer);
       if (s.number("fwu_local", 0) != 0) {
         s.set_number("fwu_state", IPC_SC::FUS_EXTRACT);
         s.set_number("fwu_steps", 0);
@@ -438,7 +493,10 @@ bool sim_fwupdate_status(IPC_SC::t_rt_status_info* rt) {
       rt->fwupdate.dummy8 = true;
       if (steps < 3) break;
       bool any = false;
-      for (const auto& p : s.packages()) any = s.roll_back(p.type) || any;
+      if (s.number("fwu_local", 0) != 0)
+        for (const auto& p : s.packages()) any = s.roll_back(p.type) || any;
+      for (Sim_System_Store* peer : member_stores(s))
+        for (const auto& p : peer->packages()) any = peer->roll_back(p.type) || any;
       finish(s, any ? IPC_SC::ESC_ROLLBACK_SUCCESS : IPC_SC::ESL_ROLLBACK_FAILED,
              any ? "" : "No previous firmware to roll back to");
       break;

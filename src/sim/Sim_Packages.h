@@ -13,6 +13,7 @@ IPC_File_Transfer_io::File_Transfer_io_Module_factories sim_packages_factories(
 IPC_RPM_Extract_Manager::RPM_Extract_Manager_Module_factories sim_rpm_extract_factories(
     IPC_RPM_Extract_Manager::RPM_Extract_Manager_Module_factories base);
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct t_rt_status_info;
 // one step. `local`: this system is in the order; `others`: how many other systems are.
 void sim_fwupdate_start(bool rollback, bool local, int others);
 void sim_fwupdate_start(Sim_System_Store& s, bool rollback, bool local, int others);
+// The other systems of the order by address: those of this process receive the forwarded files
+// and install them (or roll back) when the run gets there.
+void sim_fwupdate_set_members(Sim_System_Store& s, const std::vector<std::uint32_t>& addresses);
 // The run waits for the component files the system fetches; a failed fetch ends it.
 void sim_fwupdate_downloading(Sim_System_Store& s);
 void sim_fwupdate_failed(Sim_System_Store& s, const std::string& error);

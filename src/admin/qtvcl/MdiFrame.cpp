@@ -104,6 +104,8 @@ int MdiFrame::SafeShowModal(QWidget* control, QDialog* dialog) {
   QPointer<QWidget> guard(form);
   const bool wasEnabled = !form->testAttribute(Qt::WA_ForceDisabled);
   form->setEnabled(false);
+  // A dialog owned by the form would be disabled with it; a window may be enabled on its own.
+  if (dialog->isWindow()) dialog->setEnabled(true);
   struct Restore {
     QPointer<QWidget>& g;
     bool enabled;

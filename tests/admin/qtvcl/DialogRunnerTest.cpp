@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -160,6 +161,18 @@ TEST_F(MdiFrameTest, SafeShowModalDisablesTheFormAndRestoresIt) {
 
   DialogRunner::PushAnswer(QDialog::Rejected);
   EXPECT_EQ(MdiFrame::SafeShowModal(nullptr, &dlg), QDialog::Rejected);
+
+  // A dialog owned by the form is usable while the form is disabled.
+  auto* owned = new QDialog(form);
+  auto* ok = new QPushButton(QStringLiteral("OK"), owned);
+  bool okUsable = false;
+  DialogRunner::PushScript([&](QDialog*) {
+    okUsable = ok->isEnabled() && !form->isEnabled();
+    return int(QDialog::Accepted);
+  });
+  EXPECT_EQ(MdiFrame::SafeShowModal(edit, owned), QDialog::Accepted);
+  EXPECT_TRUE(okUsable);
+  EXPECT_TRUE(form->isEnabled());
 }
 
 #include "DialogRunnerTest.moc"

@@ -168,7 +168,9 @@ void FormatTextToReachEdit(const QString& text, QTextEdit* edit) {
   std::vector<QTextCharFormat> saved;
   QTextCursor cursor = edit->textCursor();
   cursor.movePosition(QTextCursor::End);
-  QTextCharFormat current = cursor.charFormat();
+  // The edit's current attributes, not those of the text before: every call ends with what it
+  // started with.
+  QTextCharFormat current = edit->currentCharFormat();
   const auto add = [&](const QString& t) {
     if (!t.isEmpty()) cursor.insertText(t, current);
   };
@@ -211,6 +213,7 @@ void FormatTextToReachEdit(const QString& text, QTextEdit* edit) {
     rest = rest.mid(close + 1);
   }
   add(rest);
+  edit->setCurrentCharFormat(saved.empty() ? current : saved.front());
 }
 
 // ---- the download bar ----
@@ -441,8 +444,7 @@ void TUpdateSoft::BuildPages() {
       if (FPacks->Count() == 0) return;
       TPackHolder* h = FPacks->Items(0);
       TFTPUpdateInfo info = usFtpInfo(h->FTPUpdate);
-      // Not a child of the wizard: the wizard is disabled while the dialog runs.
-      TdlgFTPUpdate d(nullptr);
+      TdlgFTPUpdate d(this);
       d.SetUpdateInfo(&info);
       if (d.MDISafeShowModal(this) != QDialog::Accepted) return;
       usAssignFtp(h->FTPUpdate, info);
@@ -1157,7 +1159,7 @@ void TUpdateSoft::CompleteUpdate() {
 void TUpdateSoft::EditPackFtpLocation(int row) {
   TPackHolder* h = FPacks->Items(row);
   TFTPUpdateInfo info = usFtpInfo(h->FTPUpdate);
-  TdlgFTPUpdate d(nullptr);
+  TdlgFTPUpdate d(this);
   d.SetUpdateInfo(&info);
   if (d.MDISafeShowModal(this) != QDialog::Accepted) return;
   usAssignFtp(h->FTPUpdate, info);

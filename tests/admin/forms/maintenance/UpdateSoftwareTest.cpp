@@ -31,7 +31,9 @@
 #include "common/VelmIni.h"
 #include "core/DllMessageReceiver.h"
 #include "core/Globals.h"
+#include "core/InternMessages.h"
 #include "core/Login.h"
+#include "qtvcl/MessageBus.h"
 #include "core/MessageDlg.h"
 #include "core/VelmGroupsAll.h"
 #include "sim/Sim_Fixture.h"
@@ -134,6 +136,13 @@ TEST(WarningText, SavedAttributesAndOddTags) {
   QTextEdit bad;
   FormatTextToReachEdit(QStringLiteral("<color#zz>x"), &bad);
   EXPECT_EQ(Runs(bad).back().color, QColor(255, 0, 0));  // not a number: 255
+  // Attributes left open end with their message: the next one starts plain.
+  QTextEdit two;
+  FormatTextToReachEdit(QStringLiteral("<b>open"), &two);
+  FormatTextToReachEdit(QStringLiteral("next"), &two);
+  EXPECT_EQ(two.toPlainText(), QStringLiteral("opennext"));
+  EXPECT_EQ(Runs(two).back().text, QStringLiteral("next"));
+  EXPECT_FALSE(Runs(two).back().bold);
 }
 
 // ---- the download bars ----
@@ -544,6 +553,12 @@ TEST_F(UpdateWizard, AGroupOfTwoIsUpdated) {
   EXPECT_EQ(progress.back(), 100);
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
   EXPECT_EQ(Store().number("fwu_forwarded", 0), 1);
+  // The member received the components and installed them.
+  for (int t = 0; t < 3; ++t) {
+    auto p = member->sim->system_store().package(t);
+    ASSERT_TRUE(p.has_value()) << t;
+    EXPECT_EQ(p->version, "99.1-1") << t;
+  }
   w->bNext->click();
   EXPECT_EQ(RunToIdle(), int(IPC_SC::ESC_FWU_SUCCESS));
   EXPECT_EQ(Version(0), QStringLiteral("99.1-1"));
@@ -566,6 +581,9 @@ TEST_F(UpdateWizard, OnlyTheMemberIsUpdated) {
   EXPECT_EQ(w->lblDone->text(), QStringLiteral("Firmware Update successfully finished"));
   EXPECT_TRUE(w->bSuccessFinish);
   EXPECT_TRUE(Version(0).isEmpty());  // the master itself keeps its firmware
+  auto p = member->sim->system_store().package(0);
+  ASSERT_TRUE(p.has_value());
+  EXPECT_EQ(p->version, "99.1-1");
 }
 
 TEST_F(UpdateWizard, PackagesFetchedFromAnFtpServer) {
@@ -955,6 +973,23 @@ TEST_F(UpdateWizard, FtpLocationsOfSeveralTypesShareTheirServer) {
   EXPECT_EQ(w->dgDownloading->rowCount(), 2);
   ASSERT_TRUE(WaitFor([&] { return w->RemoteDownload()->State == TRemoteDownloadPage::dsReceivePack; }));
   EXPECT_TRUE(w->RemoteDownload()->HasErrors());
+}
+
+TEST_F(UpdateWizard, TheGroupPageFollowsEveryThirdTick) {
+  FormGroup();
+  Open(uwmUpdate);
+  w->show();
+  ASSERT_EQ(Page(), QStringLiteral("wpGroupUpdate"));
+  const QString before = w->pvgUpdateGroup->item(1, 3)->text();
+  EXPECT_TRUE(w->pvgUpdateGroup->item(1, 0)->flags() & Qt::ItemIsUserCheckable);
+  member.reset();  // the member goes away
+  qtvcl::MessageBus::Send(w.get(), VELM_MONITOR_TIMER);
+  qtvcl::MessageBus::Send(w.get(), VELM_MONITOR_TIMER);
+  EXPECT_EQ(w->pvgUpdateGroup->item(1, 3)->text(), before);
+  qtvcl::MessageBus::Send(w.get(), VELM_MONITOR_TIMER);
+  EXPECT_NE(w->pvgUpdateGroup->item(1, 3)->text(), before);
+  // A member that cannot be updated cannot be chosen.
+  EXPECT_FALSE(w->pvgUpdateGroup->item(1, 0)->flags() & Qt::ItemIsUserCheckable);
 }
 
 TEST_F(UpdateWizard, Pictures) {
