@@ -28,6 +28,7 @@
 #include "velmnet/SSL_Socket.h"
 #include "velmnet/Sockets.h"
 #include "velmnet/VelmN_Tunnel.h"
+#include "AdminBenchMain.h"
 
 using namespace central_test;
 
@@ -92,34 +93,9 @@ BENCHMARK(BM_UsageReload10000)->Iterations(5)->Unit(benchmark::kMillisecond)->Us
 }  // namespace
 
 int main(int argc, char** argv) {
-  QTemporaryDir home;
-  qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("cfg")).toLocal8Bit());
-  qputenv("XDG_RUNTIME_DIR", home.filePath(QStringLiteral("rt")).toLocal8Bit());
-  qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toLocal8Bit());
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  ESL_Object_Manager::startup();
-  winsock_startup();
-  ssl_socket_init();
-  (void)tcp_socket_tss_data();
-  int qargc = 1;
-  char name[] = "bench_admin_phoneservices";
-  char* qargv[] = {name, nullptr};
-  QApplication app(qargc, qargv);
-  ADLL_Init();
-  InitExceptionCallback();
-  CMN_Enforce_UTC_Mode(1);
-  TConnection::SetUTCAttempts(1);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  Disconnect();
-  FreeGlobalClasses();
-  g_system.reset();
-  FreeExceptionCallback();
-  ADLL_Fini();
-  velmn_notify_shutdown();
-  ssl_socket_fini();
-  winsock_shutdown();
-  ESL_Object_Manager::shutdown();
-  return 0;
+  return RunAdminBenchmarks(argc, argv, "bench_admin_phoneservices", [] {
+    Disconnect();
+    FreeGlobalClasses();
+    g_system.reset();
+  });
 }
