@@ -84,3 +84,14 @@ QDateTime SysMonCurrentValueTime(const QDateTime& now) {
   const qint64 s = t.toSecsSinceEpoch();
   return QDateTime::fromSecsSinceEpoch(s - (((s % 60) % 10) + 10) % 10, t.timeZone());
 }
+
+QRect SysMonPrintRect(const QRect& page, const QSize& chart) {
+  if (chart.width() <= 0 || chart.height() <= 0 || page.isEmpty()) return QRect(page.topLeft(), QSize(0, 0));
+  qint64 w = page.width();
+  qint64 h = qint64(chart.height()) * w / chart.width();
+  if (h > page.height()) {
+    h = page.height();
+    w = qint64(chart.width()) * h / chart.height();
+  }
+  return QRect(page.topLeft(), QSize(int(w), int(h)));
+}

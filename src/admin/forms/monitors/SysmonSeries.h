@@ -6,6 +6,7 @@
 #include "SysMonConnection.h"
 
 #include <QDateTime>
+#include <QRect>
 #include <QString>
 
 #include <deque>
@@ -61,3 +62,7 @@ unsigned SysMonSensorColor(int index);
 
 // The time the current-value timer asks: 11 s before now, seconds rounded down to a multiple of 10.
 QDateTime SysMonCurrentValueTime(const QDateTime& now);
+
+// The printed chart's rectangle: the full page width at the chart's proportions, or the full page
+// height when that would not fit; at the page's top left.
+QRect SysMonPrintRect(const QRect& page, const QSize& chart);

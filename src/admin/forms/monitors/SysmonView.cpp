@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,6 +22,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -104,9 +107,83 @@ QString TSysMonChart::StatusAt(const QPoint& p) const {
            QLocale().toString(v, 'f', 2));
 }
 
-void TSysMonChart::mouseMoveEvent(QMouseEvent* e) {
-  Foot = StatusAt(e->position().toPoint());
+void TSysMonChart::ZoomTo(const QRect& want) {
+  const QRect plot = PlotRect();
+  const QRect r = want.normalized().intersected(plot);
+  if (r.width() < 3 || r.height() < 3 || !XMin.isValid() || !XMax.isValid() || XMax <= XMin) return;
+  const qint64 span = XMin.secsTo(XMax);
+  const double ySpan = YMax - YMin;
+  const QDateTime x0 = XMin.addSecs(span * (r.left() - plot.left()) / std::max(1, plot.width()));
+  const QDateTime x1 = XMin.addSecs(span * (r.right() - plot.left()) / std::max(1, plot.width()));
+  const double y1 = YMax - ySpan * double(r.top() - plot.top()) / std::max(1, plot.height());
+  const double y0 = YMax - ySpan * double(r.bottom() - plot.top()) / std::max(1, plot.height());
+  if (x1 <= x0 || y1 <= y0) return;
+  XMin = x0;
+  XMax = x1;
+  YMin = y0;
+  YMax = y1;
+  Zoomed = true;
+  if (OnViewChanged) OnViewChanged();
   update();
+}
+
+void TSysMonChart::ScrollBy(const QPoint& delta) {
+  const QRect plot = PlotRect();
+  if (delta.isNull() || !XMin.isValid() || !XMax.isValid() || XMax <= XMin) return;
+  const qint64 dx = -XMin.secsTo(XMax) * delta.x() / std::max(1, plot.width());
+  const double dy = (YMax - YMin) * double(delta.y()) / std::max(1, plot.height());
+  XMin = XMin.addSecs(dx);
+  XMax = XMax.addSecs(dx);
+  YMin += dy;
+  YMax += dy;
+  Scrolled = true;
+  if (OnViewChanged) OnViewChanged();
+  update();
+}
+
+void TSysMonChart::UndoZoom() {
+  const bool was = Zoomed || Scrolled;
+  Zoomed = Scrolled = false;
+  if (was && OnViewChanged) OnViewChanged();
+  update();
+}
+
+void TSysMonChart::mousePressEvent(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  FDragStart = FDragLast = p;
+  if (e->button() == Qt::LeftButton) {
+    FZooming = true;
+    setCursor(Qt::PointingHandCursor);
+  } else if (e->button() == Qt::RightButton) {
+    FScrolling = true;
+    FScrolledInDrag = false;
+    setCursor(Qt::ClosedHandCursor);
+  }
+}
+
+void TSysMonChart::mouseMoveEvent(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  if (FScrolling && (e->buttons() & Qt::RightButton) && p != FDragLast) {
+    ScrollBy(p - FDragLast);
+    FScrolledInDrag = true;
+  }
+  FDragLast = p;
+  Foot = StatusAt(p);
+  update();
+}
+
+void TSysMonChart::mouseReleaseEvent(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  unsetCursor();
+  if (e->button() == Qt::LeftButton && FZooming) {
+    FZooming = false;
+    // Dragging down to the right zooms; dragging back to the left undoes the zoom.
+    if (p.x() > FDragStart.x() && p.y() > FDragStart.y()) ZoomTo(QRect(FDragStart, p));
+    else if (p.x() < FDragStart.x() - 3) UndoZoom();
+  } else if (e->button() == Qt::RightButton && FScrolling) {
+    FScrolling = false;
+    if (!FScrolledInDrag && OnPopup) OnPopup(p);
+  }
 }
 
 void TSysMonChart::paintEvent(QPaintEvent*) {
@@ -198,6 +275,10 @@ void TSysMonChart::paintEvent(QPaintEvent*) {
   // Status line.
   p.setPen(palette().text().color());
   p.drawText(QRect(4, height() - fm.height() - 2, width() - 8, fm.height()), Qt::AlignLeft | Qt::AlignVCenter, Foot);
+  if (FZooming && FDragLast.x() > FDragStart.x() && FDragLast.y() > FDragStart.y()) {
+    p.setPen(QPen(palette().text().color(), 1, Qt::DotLine));
+    p.drawRect(QRect(FDragStart, FDragLast));
+  }
 }
 
 // ---- TfrmSysmonView -------------------------------------------------------------------------
@@ -226,12 +307,22 @@ TfrmSysmonView::TfrmSysmonView(const QString& monitorId, QWidget* parent) : QWid
   top->addWidget(cbPeriod);
   top->addSpacing(8);
   top->addWidget(lbResolution);
+  aResetZoom = new QAction(QStringLiteral("Reset Zoom"), this);
+  aResetZoom->setEnabled(false);
+  btResetZoom = new QPushButton(QStringLiteral("Reset Zoom"), this);
+  btResetZoom->setObjectName(QStringLiteral("btResetZoom"));
+  btResetZoom->setEnabled(false);
+  connect(aResetZoom, &QAction::changed, btResetZoom, [this] { btResetZoom->setEnabled(aResetZoom->isEnabled()); });
+  connect(btResetZoom, &QPushButton::clicked, aResetZoom, &QAction::trigger);
+  connect(aResetZoom, &QAction::triggered, this, [this] { ResetZoom(); });
+  top->addSpacing(8);
+  top->addWidget(btResetZoom);
   top->addStretch(1);
   top->addWidget(btMore);
 
   ChartMonitor = new TSysMonChart(this);
   ChartMonitor->setObjectName(QStringLiteral("ChartMonitor"));
-  ChartMonitor->setContextMenuPolicy(Qt::CustomContextMenu);
+  ChartMonitor->setContextMenuPolicy(Qt::PreventContextMenu);
   lbLoading = new QLabel(QStringLiteral("Loading..."), this);
   lbLoading->setAlignment(Qt::AlignCenter);
   lbLoading->setVisible(false);
@@ -251,6 +342,21 @@ TfrmSysmonView::TfrmSysmonView(const QString& monitorId, QWidget* parent) : QWid
   PanelSettings = new QWidget(stack);
   PanelSettings->setObjectName(QStringLiteral("PanelSettings"));
   auto* set = new QHBoxLayout(PanelSettings);
+  auto swatchLabel = [this](const char* name) {
+    auto* l = new QLabel(PanelSettings);
+    l->setObjectName(QLatin1String(name));
+    l->setFixedSize(20, 14);
+    l->setAutoFillBackground(true);
+    return l;
+  };
+  shLineColor = swatchLabel("shLineColor");
+  btLineColor = new QPushButton(QStringLiteral("Change"), PanelSettings);
+  btLineColor->setObjectName(QStringLiteral("btLineColor"));
+  shGridColor = swatchLabel("shGridColor");
+  btGridColor = new QPushButton(QStringLiteral("Change"), PanelSettings);
+  btGridColor->setObjectName(QStringLiteral("btGridColor"));
+  btBackground = new QPushButton(QStringLiteral("Background"), PanelSettings);
+  btBackground->setObjectName(QStringLiteral("btBackground"));
   cbLines = new QComboBox(PanelSettings);
   cbLines->setObjectName(QStringLiteral("cbLines"));
   cbLineStyle = new QComboBox(PanelSettings);
@@ -267,15 +373,20 @@ TfrmSysmonView::TfrmSysmonView(const QString& monitorId, QWidget* parent) : QWid
   spinGridWidth->setObjectName(QStringLiteral("spinGridWidth"));
   spinGridWidth->setRange(1, 10);
   set->addWidget(cbLines);
+  set->addWidget(shLineColor);
+  set->addWidget(btLineColor);
   set->addWidget(new QLabel(QStringLiteral("Style:"), PanelSettings));
   set->addWidget(cbLineStyle);
   set->addWidget(new QLabel(QStringLiteral("Width:"), PanelSettings));
   set->addWidget(spinWidth);
   set->addSpacing(12);
   set->addWidget(cbGrid);
+  set->addWidget(shGridColor);
+  set->addWidget(btGridColor);
   set->addWidget(cbGridStyle);
   set->addWidget(spinGridWidth);
   set->addStretch(1);
+  set->addWidget(btBackground);
   stack->addWidget(PanelSettings);
   btSettings = new QPushButton(QStringLiteral("Show settings"), PanelStats);
   btSettings->setObjectName(QStringLiteral("btSettings"));
@@ -286,8 +397,11 @@ TfrmSysmonView::TfrmSysmonView(const QString& monitorId, QWidget* parent) : QWid
   auto* btHelp = new QPushButton(QStringLiteral("Help"), this);
   btClose = new QPushButton(QStringLiteral("&Close"), this);
   btClose->setObjectName(QStringLiteral("btClose"));
+  btPrint = new QPushButton(QStringLiteral("&Print"), this);
+  btPrint->setObjectName(QStringLiteral("btPrint"));
   bottom->addWidget(btHelp);
   bottom->addStretch(1);
+  bottom->addWidget(btPrint);
   bottom->addWidget(btClose);
 
   auto* main = new QVBoxLayout(this);
@@ -303,8 +417,18 @@ TfrmSysmonView::TfrmSysmonView(const QString& monitorId, QWidget* parent) : QWid
   connect(clear, &QAction::triggered, this, [this] { ClearSelectedSensor(); });
   connect(gridCT, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { GridPopup->popup(gridCT->viewport()->mapToGlobal(pos)); });
-  connect(ChartMonitor, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& pos) { ChartPopup->popup(ChartMonitor->mapToGlobal(pos)); });
+  ChartMonitor->OnPopup = [this](const QPoint& pos) { ChartPopup->popup(ChartMonitor->mapToGlobal(pos)); };
+  ChartMonitor->OnViewChanged = [this] { ViewChanged(); };
+  connect(btLineColor, &QPushButton::clicked, this, [this] { OpenColorDialog(ColorTarget::Sensor); });
+  connect(btGridColor, &QPushButton::clicked, this, [this] { OpenColorDialog(ColorTarget::Grid); });
+  connect(btBackground, &QPushButton::clicked, this, [this] { OpenColorDialog(ColorTarget::Background); });
+  connect(btPrint, &QPushButton::clicked, this, [this] {
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dlg(&printer, this);
+    if (dlg.exec() != QDialog::Accepted) return;
+    printer.setPageOrientation(QPageLayout::Landscape);
+    PrintChart(printer, QRect(QPoint(0, 0), printer.pageLayout().paintRectPixels(printer.resolution()).size()));
+  });
   connect(btClose, &QPushButton::clicked, this, &QWidget::close);
   connect(btMore, &QPushButton::clicked, this, [this] {
     const bool more = !PanelStats->isVisible();
@@ -328,6 +452,7 @@ TfrmSysmonView::TfrmSysmonView(const QString& monitorId, QWidget* parent) : QWid
     const int s = cbLines->currentIndex();
     if (FUpdatingControls || s < 0 || s >= SensorCount() || i < 0) return;
     FSensors[std::size_t(s)].Style = SysMonPenStyles[i].PenStyle;
+    FSettingsChanged = true;
     SyncChart();
   });
   connect(spinWidth, &QSpinBox::valueChanged, this, [this](int w) {
@@ -338,10 +463,12 @@ TfrmSysmonView::TfrmSysmonView(const QString& monitorId, QWidget* parent) : QWid
   });
   connect(cbGrid, &QCheckBox::toggled, this, [this](bool on) {
     ChartMonitor->ShowGrid = on;
+    FSettingsChanged = true;
     ChartMonitor->update();
   });
   connect(cbGridStyle, &QComboBox::currentIndexChanged, this, [this](int i) {
     if (i >= 0) ChartMonitor->GridStyle = SysMonPenStyles[i].PenStyle;
+    FSettingsChanged = true;
     ChartMonitor->update();
   });
   connect(spinGridWidth, &QSpinBox::valueChanged, this, [this](int w) {
@@ -366,6 +493,11 @@ TfrmSysmonView::TfrmSysmonView(const QString& monitorId, QWidget* parent) : QWid
   if (SysMonPeriodRecs[FCurrentSysMonPeriod].Resolution < 6) FTimerRefresh = 0;
   FTimerCurrent = 0;
   PanelStats->setVisible(false);
+  UpdateColorPreviews();
+  FSettingsChanged = false;
+  // The placement is restored once the window has been placed by its parent.
+  QMetaObject::invokeMethod(this, [this] { ReadFormPlacementFromSection(this, PlacementSection(), false); },
+                            Qt::QueuedConnection);
 }
 
 TfrmSysmonView::~TfrmSysmonView() = default;
@@ -390,6 +522,8 @@ void TfrmSysmonView::SetPeriod(int period) {
 void TfrmSysmonView::ChoosePeriod(int period) {
   FTimerRefresh = -1;
   SetPeriod(period);
+  ChartMonitor->Zoomed = ChartMonitor->Scrolled = false;
+  aResetZoom->setEnabled(false);
   const int idx = cbPeriod->findData(period);
   if (idx >= 0 && cbPeriod->currentIndex() != idx) cbPeriod->setCurrentIndex(idx);
   LoadChart(false);
@@ -474,6 +608,7 @@ void TfrmSysmonView::AddPoint(int index, const QDateTime& t, bool strict) {
 }
 
 void TfrmSysmonView::SetLeftAxisRange() {
+  if (ChartMonitor->Zoomed || ChartMonitor->Scrolled) return;
   std::vector<const TSysMonSeriesData*> lines;
   for (const Sensor& s : FSensors) lines.push_back(&s.Data);
   const auto [lo, hi] = SysMonValueAxisRange(lines);
@@ -485,8 +620,10 @@ void TfrmSysmonView::SyncChart() {
   ChartMonitor->Lines.clear();
   for (const Sensor& s : FSensors)
     ChartMonitor->Lines.push_back({&s.Data, s.Title, s.Color, s.Style, s.Width, s.Selected, FMonitor.GraphicType == 2});
-  ChartMonitor->XMax = FCurrentEndTime;
-  ChartMonitor->XMin = FCurrentEndTime.addSecs(-qint64(CurrentTimeStep()) * MaxNumberOfPoints());
+  if (!ChartMonitor->Zoomed && !ChartMonitor->Scrolled) {
+    ChartMonitor->XMax = FCurrentEndTime;
+    ChartMonitor->XMin = FCurrentEndTime.addSecs(-qint64(CurrentTimeStep()) * MaxNumberOfPoints());
+  }
   ChartMonitor->update();
 }
 
@@ -599,6 +736,7 @@ void TfrmSysmonView::ShowSensorSettings(int index) {
   cbLineStyle->setCurrentIndex(style < 0 ? 0 : style);
   spinWidth->setValue(FSensors[std::size_t(index)].Width);
   FUpdatingControls = false;
+  if (shLineColor) UpdateColorPreviews();
 }
 
 void TfrmSysmonView::ClearSelectedSensor() {
@@ -674,11 +812,17 @@ void TfrmSysmonView::ReadAppearance() {
   for (int i = 0; i < SensorCount(); ++i) {
     Sensor& s = FSensors[std::size_t(i)];
     const int c = ini.ReadInteger(kSysmonUI, s.Title + QStringLiteral("_color"), -1);
-    if (c != -1) s.Color = SysmonFromIniColor(c);
+    if (c != -1) {
+      s.Color = SysmonFromIniColor(c);
+      QPixmap swatch(12, 12);
+      swatch.fill(SysmonQColor(s.Color));
+      if (i < cbLines->count()) cbLines->setItemIcon(i, QIcon(swatch));
+    }
     const int st = ini.ReadInteger(kSysmonUI, s.Title + QStringLiteral("_style"), 0);
     s.Style = SysMonPenStyles[st >= 0 && st < kSysMonPenStyleCount ? st : 0].PenStyle;
     s.Width = std::clamp(ini.ReadInteger(kSysmonUI, s.Title + QStringLiteral("_width"), 2), 1, 10);
   }
+  UpdateColorPreviews();
   SyncChart();
 }
 
@@ -705,7 +849,94 @@ bool TfrmSysmonView::event(QEvent* e) {
 
 void TfrmSysmonView::closeEvent(QCloseEvent* e) {
   SaveAppearance();
+  if (!isMaximized()) SaveFormPlacementToSection(this, PlacementSection());
   QWidget::closeEvent(e);
+}
+
+void TfrmSysmonView::ViewChanged() {
+  const bool moved = ChartMonitor->Zoomed || ChartMonitor->Scrolled;
+  aResetZoom->setEnabled(moved);
+  ChartMonitor->AxisFormat = SysMonBottomAxis(FCurrentSysMonPeriod, ChartMonitor->Zoomed, SysmonLongTime());
+  if (!moved) {
+    SetLeftAxisRange();
+    SyncChart();
+  }
+}
+
+void TfrmSysmonView::ResetZoom() { ChartMonitor->UndoZoom(); }
+
+void TfrmSysmonView::UpdateColorPreviews() {
+  auto paint = [](QLabel* l, unsigned rgb) {
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::Window, SysmonQColor(rgb));
+    l->setPalette(pal);
+  };
+  const int s = cbLines->currentIndex();
+  if (s >= 0 && s < SensorCount()) paint(shLineColor, FSensors[std::size_t(s)].Color);
+  paint(shGridColor, ChartMonitor->GridColor);
+}
+
+void TfrmSysmonView::SetSensorColor(int index, unsigned rgb) {
+  if (index < 0 || index >= SensorCount()) return;
+  Sensor& s = FSensors[std::size_t(index)];
+  if (s.Color == (rgb & 0xFFFFFF)) return;
+  s.Color = rgb & 0xFFFFFF;
+  QPixmap swatch(12, 12);
+  swatch.fill(SysmonQColor(s.Color));
+  cbLines->setItemIcon(index, QIcon(swatch));
+  FSettingsChanged = true;
+  UpdateColorPreviews();
+  SyncChart();
+}
+
+void TfrmSysmonView::SetGridColor(unsigned rgb) {
+  ChartMonitor->GridColor = rgb & 0xFFFFFF;
+  FSettingsChanged = true;
+  UpdateColorPreviews();
+  ChartMonitor->update();
+}
+
+void TfrmSysmonView::SetBackColor(unsigned rgb) {
+  ChartMonitor->BackColor = rgb & 0xFFFFFF;
+  FSettingsChanged = true;
+  ChartMonitor->update();
+}
+
+QColorDialog* TfrmSysmonView::OpenColorDialog(ColorTarget target) {
+  const int sensor = cbLines->currentIndex();
+  unsigned current = ChartMonitor->BackColor;
+  if (target == ColorTarget::Grid) current = ChartMonitor->GridColor;
+  if (target == ColorTarget::Sensor) {
+    if (sensor < 0 || sensor >= SensorCount()) return nullptr;
+    current = FSensors[std::size_t(sensor)].Color;
+  }
+  auto* dlg = new QColorDialog(SysmonQColor(current), this);
+  dlg->setObjectName(QStringLiteral("dlgColor"));
+  dlg->setOption(QColorDialog::DontUseNativeDialog, true);
+  dlg->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dlg, &QColorDialog::colorSelected, this, [this, target, sensor](const QColor& c) {
+    const unsigned rgb = unsigned(c.rgb()) & 0xFFFFFF;
+    switch (target) {
+      case ColorTarget::Sensor: SetSensorColor(sensor, rgb); break;
+      case ColorTarget::Grid: SetGridColor(rgb); break;
+      case ColorTarget::Background: SetBackColor(rgb); break;
+    }
+  });
+  dlg->open();
+  return dlg;
+}
+
+void TfrmSysmonView::PrintChart(QPaintDevice& device, const QRect& page) {
+  const QRect target = SysMonPrintRect(page, ChartMonitor->size());
+  if (target.isEmpty()) return;
+  QPainter p(&device);
+  p.translate(target.topLeft());
+  p.scale(double(target.width()) / ChartMonitor->width(), double(target.height()) / ChartMonitor->height());
+  ChartMonitor->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+}
+
+QString TfrmSysmonView::PlacementSection() const {
+  return QStringLiteral("SysMon_") + QString(windowTitle()).replace(QLatin1Char(' '), QLatin1Char('_'));
 }
 
 QWidget* CreateSysmonView(int monitorIndex, QWidget* parent) {

@@ -9,13 +9,17 @@
 #include <QDateTime>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
+class QAction;
 class QCheckBox;
+class QColorDialog;
 class QComboBox;
 class QLabel;
 class QMenu;
+class QPaintDevice;
 class QPushButton;
 class QSpinBox;
 class QTreeWidget;
@@ -47,13 +51,32 @@ public:
   int GridWidth = 1;
   unsigned BackColor = 0xFFFFFF;
 
+  // While zoomed or scrolled the owner leaves the ranges as the user set them.
+  bool Zoomed = false;
+  bool Scrolled = false;
+  // Zoom, scroll or undo happened; the owner restores the ranges on undo.
+  std::function<void()> OnViewChanged;
+  // Right button released without scrolling: the pop-up menu at that point.
+  std::function<void(const QPoint&)> OnPopup;
+
   QRect PlotRect() const;
   // The status line for a point of the widget.
   QString StatusAt(const QPoint& p) const;
+  // Zooms to a rectangle of the widget (clipped to the plot); a rectangle under 3 pixels is ignored.
+  void ZoomTo(const QRect& r);
+  // Moves the view by a drag of the widget's pixels (content follows the pointer).
+  void ScrollBy(const QPoint& delta);
+  void UndoZoom();
 
 protected:
   void paintEvent(QPaintEvent*) override;
   void mouseMoveEvent(QMouseEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+  QPoint FDragStart, FDragLast;
+  bool FZooming = false, FScrolling = false, FScrolledInDrag = false;
 };
 
 class TfrmSysmonView : public QWidget {
@@ -66,6 +89,8 @@ public:
   QComboBox* cbPeriod = nullptr;
   QLabel* lbResolution = nullptr;
   QPushButton* btMore = nullptr;
+  QAction* aResetZoom = nullptr;
+  QPushButton* btResetZoom = nullptr;
   TSysMonChart* ChartMonitor = nullptr;
   QLabel* lbLoading = nullptr;
   QWidget* PanelStats = nullptr;
@@ -75,6 +100,12 @@ public:
   QComboBox* cbLines = nullptr;
   QComboBox* cbLineStyle = nullptr;
   QSpinBox* spinWidth = nullptr;
+  QLabel* shLineColor = nullptr;
+  QPushButton* btLineColor = nullptr;
+  QLabel* shGridColor = nullptr;
+  QPushButton* btGridColor = nullptr;
+  QPushButton* btBackground = nullptr;
+  QPushButton* btPrint = nullptr;
   QCheckBox* cbGrid = nullptr;
   QComboBox* cbGridStyle = nullptr;
   QSpinBox* spinGridWidth = nullptr;
@@ -111,6 +142,21 @@ public:
   void RefreshChart();
   void SaveAppearance();
   void ReadAppearance();
+  bool SettingsChanged() const { return FSettingsChanged; }
+
+  // Colours (0xRRGGBB) of the settings panel: the sensor of cbLines, the grid and the background.
+  void SetSensorColor(int index, unsigned rgb);
+  void SetGridColor(unsigned rgb);
+  void SetBackColor(unsigned rgb);
+  enum class ColorTarget { Sensor, Grid, Background };
+  // Opens the colour dialog (window-modal, returns at once); the chosen colour applies on OK.
+  QColorDialog* OpenColorDialog(ColorTarget target);
+  // Undoes zoom and scroll and follows the period again.
+  void ResetZoom();
+  // The chart scaled into the page rectangle of a device, proportionally.
+  void PrintChart(QPaintDevice& device, const QRect& page);
+  // The placement section: "SysMon_" + the caption with blanks as "_".
+  QString PlacementSection() const;
 
 protected:
   bool event(QEvent* e) override;
@@ -138,6 +184,8 @@ private:
   int SensorRow(const QString& title) const;
   void SetSensorValueText(int index, const TSensorDataEx& v);
   void UpdateResolutionLabel();
+  void ViewChanged();
+  void UpdateColorPreviews();
 
   TSysMonConnectionClient FSysMonClient;
   TSysMonMonitor FMonitor;
@@ -155,6 +203,7 @@ private:
   int FTimerReload = -1;
   bool FAllTicked = true;
   bool FUpdatingControls = false;
+  bool FSettingsChanged = false;
 };
 
 // The window of the program-wide client's monitor at that index (null when there is none).

@@ -27,8 +27,14 @@
 #include "CoreTestEnvironment.h"
 #include "ScreenPicture.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
+#include <QPdfWriter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QMouseEvent>
 #include <QFile>
 #include <QMenu>
 #include <QSpinBox>
@@ -164,6 +170,20 @@ TEST(SysmonSeries, ValueAxisAndTimeAxisByPeriod) {
   EXPECT_EQ(SysMonPenStyleIndex(6), -1);
 }
 
+TEST(SysmonSeries, PrintedChartFillsThePageWidthOrItsHeight) {
+  struct Case {
+    QRect page;
+    QSize chart;
+    QRect want;
+  } cases[] = {
+      {QRect(0, 0, 1000, 800), QSize(500, 200), QRect(0, 0, 1000, 400)},   // full width
+      {QRect(0, 0, 1000, 400), QSize(500, 400), QRect(0, 0, 500, 400)},    // too tall: full height
+      {QRect(10, 20, 600, 300), QSize(600, 300), QRect(10, 20, 600, 300)},  // exact, offset kept
+      {QRect(0, 0, 1000, 800), QSize(0, 200), QRect(0, 0, 0, 0)},          // nothing to print
+  };
+  for (const Case& c : cases) EXPECT_EQ(SysMonPrintRect(c.page, c.chart), c.want) << c.chart.width();
+}
+
 // ---- against velmsim ------------------------------------------------------------------------
 
 namespace {
@@ -292,6 +312,148 @@ TEST_F(SysmonSim, AppearanceKeepsOnlyColoursThatDifferFromThePalette) {
   again.cbLines->setCurrentIndex(1);
   EXPECT_EQ(again.cbLineStyle->currentText(), QStringLiteral("Dot"));
   EXPECT_EQ(again.ChartMonitor->Lines.at(1).Color, 0xFF0000u);
+}
+
+namespace {
+void SysmonMouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, const QPoint& at) {
+  QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
+void SysmonDrag(QWidget* w, Qt::MouseButton button, const QPoint& from, const QPoint& to) {
+  SysmonMouse(w, QEvent::MouseButtonPress, button, button, from);
+  SysmonMouse(w, QEvent::MouseMove, Qt::NoButton, button, to);
+  SysmonMouse(w, QEvent::MouseButtonRelease, button, Qt::NoButton, to);
+}
+}  // namespace
+
+TEST_F(SysmonSim, ZoomAndScrollHoldTheViewUntilReset) {
+  auto w = std::make_unique<TfrmSysmonView>(kMonitor);
+  FillHour(w->CurrentEndTime());
+  w->ChoosePeriod(smpiFourHours);
+  w->ChoosePeriod(smpiOneHour);
+  w->resize(760, 560);
+  w->show();
+  screenpicture::Settle(50);
+  TSysMonChart* c = w->ChartMonitor;
+  const QDateTime x0 = c->XMin, x1 = c->XMax;
+  const QRect plot = c->PlotRect();
+  EXPECT_FALSE(w->btResetZoom->isEnabled());
+
+  // A left drag down to the right zooms to the rectangle; the view stays through a refresh.
+  const QPoint from = plot.topLeft() + QPoint(plot.width() / 4, plot.height() / 4);
+  const QPoint to = plot.topLeft() + QPoint(plot.width() / 2, plot.height() / 2);
+  SysmonDrag(c, Qt::LeftButton, from, to);
+  ASSERT_TRUE(c->Zoomed);
+  EXPECT_TRUE(w->btResetZoom->isEnabled());
+  EXPECT_GT(c->XMin, x0);
+  EXPECT_LT(c->XMax, x1);
+  const QDateTime zx0 = c->XMin;
+  const double zy1 = c->YMax;
+  w->RefreshChart();
+  EXPECT_EQ(c->XMin, zx0);
+  EXPECT_DOUBLE_EQ(c->YMax, zy1);
+
+  // A right drag scrolls and opens no pop-up; a right click without a drag opens it.
+  bool popped = false;
+  const auto popup = c->OnPopup;
+  c->OnPopup = [&](const QPoint&) { popped = true; };
+  SysmonDrag(c, Qt::RightButton, to, to + QPoint(40, 0));
+  EXPECT_TRUE(c->Scrolled);
+  EXPECT_LT(c->XMin, zx0);  // content follows the pointer to the right: earlier times come in
+  EXPECT_FALSE(popped);
+  SysmonMouse(c, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, to);
+  SysmonMouse(c, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, to);
+  EXPECT_TRUE(popped);
+  c->OnPopup = popup;
+
+  // Reset Zoom follows the period again.
+  w->btResetZoom->click();
+  EXPECT_FALSE(c->Zoomed || c->Scrolled);
+  EXPECT_FALSE(w->btResetZoom->isEnabled());
+  EXPECT_EQ(c->XMax, w->CurrentEndTime());
+  // Zooming a week shows dates with the time; a period change undoes the zoom.
+  w->ChoosePeriod(smpiWeek);
+  c->ZoomTo(QRect(from, to));
+  EXPECT_TRUE(c->AxisFormat.Format.startsWith(QStringLiteral("MMM dd, ")));
+  w->ChoosePeriod(smpiOneHour);
+  EXPECT_FALSE(c->Zoomed);
+  // A drag back to the left undoes the zoom.
+  c->ZoomTo(QRect(from, to));
+  SysmonMouse(c, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, to);
+  SysmonMouse(c, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, from);
+  EXPECT_FALSE(c->Zoomed);
+}
+
+TEST_F(SysmonSim, ColourDialogsPrintingAndPlacementAreKept) {
+  const QTemporaryDir dir;
+  QString section;
+  {
+    TfrmSysmonView w(kMonitor);
+    w.resize(700, 540);
+    w.show();
+    section = w.PlacementSection();
+    EXPECT_EQ(section, QStringLiteral("SysMon_Calls"));
+    EXPECT_FALSE(w.SettingsChanged());
+    // Each "Change" and "Background" opens the colour dialog; OK applies its colour.
+    w.cbLines->setCurrentIndex(1);
+    QColorDialog* d = w.OpenColorDialog(TfrmSysmonView::ColorTarget::Sensor);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->currentColor(), QColor(128, 0, 0));  // "Failed": the palette's maroon
+    d->setCurrentColor(QColor(0x12, 0x34, 0x56));
+    d->accept();
+    EXPECT_EQ(w.ChartMonitor->Lines.at(1).Color, 0x123456u);
+    EXPECT_EQ(w.shLineColor->palette().color(QPalette::Window), QColor(0x12, 0x34, 0x56));
+    EXPECT_TRUE(w.SettingsChanged());
+    d = w.OpenColorDialog(TfrmSysmonView::ColorTarget::Grid);
+    d->setCurrentColor(QColor(0xAB, 0xCD, 0xEF));
+    d->accept();
+    d = w.OpenColorDialog(TfrmSysmonView::ColorTarget::Background);
+    d->setCurrentColor(QColor(0xFF, 0xFF, 0xE0));
+    d->reject();  // Cancel keeps the colour
+    EXPECT_EQ(w.ChartMonitor->BackColor, 0xFFFFFFu);
+    w.btBackground->click();
+    d = nullptr;
+    for (QColorDialog* open : w.findChildren<QColorDialog*>(QStringLiteral("dlgColor")))
+      if (open->isVisible()) d = open;
+    ASSERT_NE(d, nullptr);
+    d->setCurrentColor(QColor(0xFF, 0xFF, 0xE0));
+    d->accept();
+    EXPECT_EQ(w.ChartMonitor->BackColor, 0xFFFFE0u);
+
+    // Printing scales the chart into the page: a one-page PDF holding the picture.
+    const QString pdf = dir.filePath(QStringLiteral("chart.pdf"));
+    {
+      QPdfWriter writer(pdf);
+      writer.setPageOrientation(QPageLayout::Landscape);
+      w.PrintChart(writer, QRect(QPoint(0, 0), writer.pageLayout().paintRectPixels(writer.resolution()).size()));
+    }
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 1)
+        << "one page";
+
+    w.move(40, 30);
+    w.resize(720, 580);
+    w.close();
+  }
+  qtvcl::IniFile ini(FullIniFileName());
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("SysmonUI"), QStringLiteral("Failed_color"), -1), 0x563412);  // BGR
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("SysmonUI"), QStringLiteral("gridline_color"), -1), 0xEFCDAB);
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("SysmonUI"), QStringLiteral("bgcolor"), -1), 0xE0FFFF);
+  EXPECT_EQ(ini.ReadInteger(section, QStringLiteral("Width"), -1), 720);
+  EXPECT_EQ(ini.ReadInteger(section, QStringLiteral("Height"), -1), 580);
+
+  // The next window of the monitor comes back with the colours and, once shown, the size.
+  TfrmSysmonView again(kMonitor);
+  again.show();
+  QApplication::processEvents();
+  EXPECT_EQ(again.size(), QSize(720, 580));
+  EXPECT_EQ(again.ChartMonitor->GridColor, 0xABCDEFu);
+  EXPECT_EQ(again.ChartMonitor->BackColor, 0xFFFFE0u);
+  again.cbLines->setCurrentIndex(1);
+  EXPECT_EQ(again.shLineColor->palette().color(QPalette::Window), QColor(0x12, 0x34, 0x56));
 }
 
 TEST_F(SysmonSim, AChangedMonitorReloadsAndAMissingOneClosesTheWindow) {
