@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 // ---- TPacketGridModel -----------------------------------------------------------------------
@@ -338,25 +339,51 @@ void TfrmBaseMonitoring::ReloadPackets() {
   EnDisableControls();
 }
 
+TPacketTextMeasure::TPacketTextMeasure(const QFont& font) : FFont(font) {
+  const QFontMetricsF fm(font);
+  for (int c = 0; c < 256; ++c) FAdvance[std::size_t(c)] = fm.horizontalAdvance(QChar(c));
+  FLineSpacing = QFontMetrics(font).lineSpacing();
+}
+
+int TPacketTextMeasure::Height(QStringView text, int width) const {
+  // Room left for kerning and rounding before a line counts as fitting without a layout.
+  const double sure = width - 2.0 - width / 50.0;
+  std::optional<QFontMetrics> fm;
+  auto lineHeight = [&](QStringView line) {
+    double sum = 0.0;
+    bool quick = true;
+    for (const QChar ch : line) {
+      const char16_t u = ch.unicode();
+      if (u > 0xFF || u == u'\t' || (sum += FAdvance[u]) > sure) {
+        quick = false;
+        break;
+      }
+    }
+    if (quick) return FLineSpacing;
+    if (!fm) fm.emplace(FFont);
+    const QString s = line.toString();
+    if (fm->horizontalAdvance(s) <= width) return FLineSpacing;
+    return fm->boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, s).height();
+  };
+  int measured = 0;
+  qsizetype from = 0;
+  for (qsizetype end; (end = text.indexOf(QLatin1Char('\n'), from)) >= 0; from = end + 1)
+    measured += lineHeight(text.mid(from, end - from));
+  return measured + lineHeight(text.mid(from));
+}
+
 void TfrmBaseMonitoring::AdjustRowHeight(int row) {
   if (row < 0 || row >= Model->rowCount()) return;
   const TGeneralPacket* p = Model->Rows[std::size_t(row)];
   int height = sgReceivedPackets->verticalHeader()->defaultSectionSize();
   if (WordWrap || p->Expanded()) {
-    const QFontMetrics fm(sgReceivedPackets->font());
+    if (!FMeasure || FMeasure->Font() != sgReceivedPackets->font())
+      FMeasure = std::make_unique<TPacketTextMeasure>(sgReceivedPackets->font());
     for (int c = 0; c < Model->Columns.size(); ++c) {
       const bool expandable = Model->ExpandableColumns[std::size_t(c)];
       if (!expandable && !WordWrap) continue;
       const int width = std::max(10, sgReceivedPackets->columnWidth(c) - 4 - (expandable ? 20 : 0));
-      // Lines that fit take one line each; only longer ones are laid out word-wrapped.
-      int measured = 0;
-      const QString text = p->GetValue(Model->Columns[c], false);
-      for (const QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
-        if (fm.horizontalAdvance(line.toString()) <= width)
-          measured += fm.lineSpacing();
-        else
-          measured += fm.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, line.toString()).height();
-      }
+      const int measured = FMeasure->Height(p->GetValue(Model->Columns[c], false), width);
       if (measured + 4 > height) height = measured + 4;
     }
   }

@@ -7,8 +7,10 @@
 
 #include <QAbstractTableModel>
 #include <QFileDialog>
+#include <QFont>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -47,6 +49,21 @@ public:
   // 1 plain text, 2 CSV (by the chosen file type).
   int FilterIndex() const;
   QComboBox* FComboBox = nullptr;
+};
+
+// The height of a cell's text in a column: a line that fits takes one line, a longer one is
+// wrapped at words. Advances of Latin-1 characters are kept, so a line well inside the width is
+// decided without laying it out; lines near the edge or with other characters are laid out.
+class TPacketTextMeasure {
+public:
+  explicit TPacketTextMeasure(const QFont& font);
+  const QFont& Font() const { return FFont; }
+  int Height(QStringView text, int width) const;
+
+private:
+  QFont FFont;
+  std::array<double, 256> FAdvance{};
+  int FLineSpacing = 0;
 };
 
 class TfrmBaseMonitoring : public QWidget {
@@ -133,4 +150,5 @@ private:
   int FSilent = 0;
   int FTimerCount = 0;
   bool FDestroying = false;
+  std::unique_ptr<TPacketTextMeasure> FMeasure;
 };

@@ -10,6 +10,7 @@
 #include "qtvcl/IniFile.h"
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -74,6 +75,35 @@ struct MonitorFixture {
 };
 
 }  // namespace
+
+// The cached measure gives the heights that laying every line out gives.
+TEST(BaseMonitoring, TextMeasureAgreesWithLayingEveryLineOut) {
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(12);
+  const QFontMetrics fm(font);
+  auto exact = [&](const QString& text, int width) {
+    int h = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+      h += fm.horizontalAdvance(line) <= width ? fm.lineSpacing()
+                                                : fm.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, line).height();
+    return h;
+  };
+  const TPacketTextMeasure m(font);
+  const QString invite = QStringLiteral("INVITE sip:2001@velm SIP/2.0\r\nVia: SIP/2.0/UDP 10.0.0.1;branch=z9hG4bK776asdhds\r\n"
+                                        "Call-ID: a84b4c76e66710@pc33.example\r\nAVAVAVAV To: WAWAWA Ty\r\n\r\n");
+  const QStringList texts = {QString(), QStringLiteral("\n\n"), invite, QStringLiteral("tab\tseparated\tfields and more"),
+                             QStringLiteral("Ünïcödé ✓ 通话 and Latin"), QString(200, QLatin1Char('W')),
+                             QStringLiteral("word ").repeated(60)};
+  for (const QString& t : texts)
+    for (int width = 10; width <= 700; width += 7) {
+      // A line exactly as wide as the column too.
+      EXPECT_EQ(m.Height(t, width), exact(t, width)) << t.left(20).toStdString() << " at " << width;
+    }
+  for (const QString& line : invite.split(QLatin1Char('\n'))) {
+    const int w = fm.horizontalAdvance(line);
+    for (int width : {w - 1, w, w + 1}) EXPECT_EQ(m.Height(line, width), exact(line, width)) << width;
+  }
+}
 
 TEST(BaseMonitoring, FetchRunsEveryThirdTickWhileStartedAndFollowsTheLastRow) {
   MonitorFixture f;
