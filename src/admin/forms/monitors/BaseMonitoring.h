@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CapturedPackets.h"
+#include "core/MessageDlg.h"
 
 #include <QAbstractTableModel>
 #include <QFileDialog>
@@ -17,6 +18,7 @@
 class QAction;
 class QComboBox;
 class QLabel;
+class QListWidget;
 class QMenu;
 class QPushButton;
 class QTableView;
@@ -125,11 +127,19 @@ public:
     QString Name;
     bool Visible = true;
     int Width = 100;
+    int Sort = 0;  // 0 none, 1 ascending, 2 descending
   };
   const std::vector<TColState>& ColList() const { return FColList; }
   void SetColList(std::vector<TColState> list);
   void ReadGridState();
   void WriteGridState();
+  // A click on the header of a shown column: sorts by it ascending, or descending when it already
+  // sorted ascending; other columns lose their order.
+  void SortByColumn(int shownColumn);
+  // The sorted column's entry of ColList(), -1 while the rows keep their arrival order.
+  int SortedColumn() const;
+  // The columns dialog; on OK its order and visibility become the window's.
+  void ExecuteColumns();
   std::vector<int> SelectedRows() const;
 
 protected:
@@ -137,6 +147,10 @@ protected:
 
 private:
   void BuildColumns();
+  void SortRows(std::vector<TGeneralPacket*>& rows) const;
+  // Rows anew from the store in sorted order, keeping the current packet current.
+  void ResortRows(const TGeneralPacket* keep);
+  const TGeneralPacket* CurrentPacket() const;
   void WriteGridStateByDefault();
   int ColumnIndexInTable(const QString& name) const;
 
@@ -151,4 +165,25 @@ private:
   int FTimerCount = 0;
   bool FDestroying = false;
   std::unique_ptr<TPacketTextMeasure> FMeasure;
+};
+
+// "Columns": the order and visibility of a monitor's columns.
+class TdlgCallMonitoringColumns : public TVelmDialog {
+public:
+  explicit TdlgCallMonitoringColumns(QWidget* parent = nullptr);
+  void FillListView(const std::vector<TfrmBaseMonitoring::TColState>& list);
+  // The list in the view's order with the view's check marks (widths and sort kept).
+  std::vector<TfrmBaseMonitoring::TColState> FillColList() const;
+  // Swaps the selected item with its neighbour (-1 up, +1 down) and keeps it selected.
+  void MoveSelected(int delta);
+  void UpdateState();
+
+  QListWidget* lvColumns = nullptr;
+  QPushButton* btUp = nullptr;
+  QPushButton* btDown = nullptr;
+  QPushButton* btOK = nullptr;
+  QMenu* pmColumns = nullptr;
+
+private:
+  std::vector<TfrmBaseMonitoring::TColState> FList;
 };

@@ -11,6 +11,8 @@
 
 #include <QFile>
 #include <QFontMetrics>
+#include <QListWidget>
+#include <QPushButton>
 #include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -220,4 +222,106 @@ TEST(BaseMonitoring, AStoredColumnListThatNoLongerFitsIsReplacedByTheDefault) {
   MonitorFixture f;
   EXPECT_EQ(f.w->ShownColumns(), (QStringList{QStringLiteral("No"), QStringLiteral("Time"), QStringLiteral("Message")}));
   EXPECT_TRUE(ini.ReadString(section, key, QString()).startsWith(QStringLiteral("\"No\",1,0,50")));
+}
+
+namespace {
+QStringList BaseMonColumnValues(const TfrmBaseMonitoring& w, const QString& column) {
+  QStringList out;
+  for (const TGeneralPacket* p : w.Model->Rows) out << p->GetValue(column, false);
+  return out;
+}
+void BaseMonQueueTimes(TTestPackets& packets, const QStringList& times) {
+  for (const QString& t : times) packets.Queue.push_back(std::make_unique<TTestPacket>(t, QStringLiteral("m ") + t));
+}
+}  // namespace
+
+TEST(BaseMonitoring, HeaderClicksSortNewRowsTakeTheirPlacesAndTheOrderIsKept) {
+  qtvcl::IniFile ini(FullIniFileName());
+  ini.EraseSection(QStringLiteral("TfrmTestMonitoring"));
+  {
+    MonitorFixture f;
+    BaseMonQueueTimes(*f.packets, {QStringLiteral("12:00:03"), QStringLiteral("12:00:01"), QStringLiteral("12:00:02")});
+    f.w->FetchPackets();
+    EXPECT_EQ(f.w->SortedColumn(), -1);
+    f.w->SortByColumn(1);  // Time, ascending
+    EXPECT_EQ(BaseMonColumnValues(*f.w, QStringLiteral("Time")),
+              (QStringList{QStringLiteral("12:00:01"), QStringLiteral("12:00:02"), QStringLiteral("12:00:03")}));
+    f.w->SortByColumn(1);  // again: descending
+    EXPECT_EQ(BaseMonColumnValues(*f.w, QStringLiteral("No")), (QStringList{QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("2")}));
+
+    // The current packet stays current while new ones take their places.
+    f.w->sgReceivedPackets->setCurrentIndex(f.w->Model->index(1, 0));  // No 3
+    BaseMonQueueTimes(*f.packets, {QStringLiteral("12:00:00"), QStringLiteral("12:00:05")});
+    f.w->FetchPackets();
+    EXPECT_EQ(BaseMonColumnValues(*f.w, QStringLiteral("Time")),
+              (QStringList{QStringLiteral("12:00:05"), QStringLiteral("12:00:03"), QStringLiteral("12:00:02"),
+                           QStringLiteral("12:00:01"), QStringLiteral("12:00:00")}));
+    EXPECT_EQ(f.w->Model->Rows[std::size_t(f.w->sgReceivedPackets->currentIndex().row())]->Number(), 3);
+
+    // At the row limit the oldest packets go, wherever their rows stand.
+    f.w->SetMaxRows(4);
+    BaseMonQueueTimes(*f.packets, {QStringLiteral("12:00:04")});
+    f.w->FetchPackets();
+    EXPECT_EQ(BaseMonColumnValues(*f.w, QStringLiteral("No")),
+              (QStringList{QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("3"), QStringLiteral("4")}));
+    EXPECT_EQ(f.w->Model->Rows[std::size_t(f.w->sgReceivedPackets->currentIndex().row())]->Number(), 3);
+    f.w->SetMaxRows(2);
+    f.w->FetchPackets();  // nothing new, trimmed all the same
+    EXPECT_EQ(BaseMonColumnValues(*f.w, QStringLiteral("No")), (QStringList{QStringLiteral("5"), QStringLiteral("6")}));
+  }
+  // The order is stored with the column list and comes back.
+  EXPECT_TRUE(ini.ReadString(QStringLiteral("TfrmTestMonitoring"), QStringLiteral("sgReceivedPackets_ColumnOrder"), QString())
+                  .contains(QStringLiteral("\"Time\",1,2,")));
+  EXPECT_EQ(ini.ReadString(QStringLiteral("TfrmTestMonitoring"), QStringLiteral("sgReceivedPackets_ColumnSortSequence"), QString()),
+            QStringLiteral("1"));
+  {
+    MonitorFixture f;
+    EXPECT_EQ(f.w->SortedColumn(), 1);
+    BaseMonQueueTimes(*f.packets, {QStringLiteral("12:00:01"), QStringLiteral("12:00:09")});
+    f.w->FetchPackets();
+    EXPECT_EQ(BaseMonColumnValues(*f.w, QStringLiteral("Time")), (QStringList{QStringLiteral("12:00:09"), QStringLiteral("12:00:01")}));
+  }
+  // A sequence naming a column beyond the list is skipped: no column keeps an order but the one named.
+  ini.WriteString(QStringLiteral("TfrmTestMonitoring"), QStringLiteral("sgReceivedPackets_ColumnSortSequence"), QStringLiteral("9,0"));
+  MonitorFixture f;
+  EXPECT_EQ(f.w->SortedColumn(), -1);  // "No" has no order stored
+}
+
+TEST(BaseMonitoring, ColumnsDialogMovesAndHidesColumns) {
+  qtvcl::IniFile ini(FullIniFileName());
+  ini.EraseSection(QStringLiteral("TfrmTestMonitoring"));
+  MonitorFixture f;
+  f.packets->Queue_(2);
+  f.w->FetchPackets();
+  TdlgCallMonitoringColumns d;
+  d.FillListView(f.w->ColList());
+  ASSERT_EQ(d.lvColumns->count(), 4);
+  EXPECT_EQ(d.lvColumns->item(3)->checkState(), Qt::Unchecked);  // "Extra", hidden by default
+  EXPECT_FALSE(d.btUp->isEnabled());
+  EXPECT_TRUE(d.btDown->isEnabled());
+  d.lvColumns->setCurrentRow(2);  // Message
+  d.btUp->click();
+  d.btUp->click();
+  EXPECT_EQ(d.lvColumns->currentRow(), 0);
+  EXPECT_FALSE(d.btUp->isEnabled());
+  d.lvColumns->setCurrentRow(3);
+  EXPECT_FALSE(d.btDown->isEnabled());
+  d.lvColumns->item(3)->setCheckState(Qt::Checked);
+  d.lvColumns->item(2)->setCheckState(Qt::Unchecked);  // Time
+  // OK needs at least one ticked column.
+  for (int r = 0; r < 4; ++r) d.lvColumns->item(r)->setCheckState(Qt::Unchecked);
+  EXPECT_FALSE(d.btOK->isEnabled());
+  d.lvColumns->item(0)->setCheckState(Qt::Checked);
+  d.lvColumns->item(1)->setCheckState(Qt::Checked);
+  d.lvColumns->item(3)->setCheckState(Qt::Checked);
+  EXPECT_TRUE(d.btOK->isEnabled());
+  const auto list = d.FillColList();
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[0].Name, QStringLiteral("Message"));
+  EXPECT_EQ(list[0].Width, 300);  // widths travel with their columns
+  f.w->SetColList(list);
+  EXPECT_EQ(f.w->ShownColumns(), (QStringList{QStringLiteral("Message"), QStringLiteral("No"), QStringLiteral("Extra")}));
+  EXPECT_EQ(f.w->Model->rowCount(), 2);
+  EXPECT_TRUE(ini.ReadString(QStringLiteral("TfrmTestMonitoring"), QStringLiteral("sgReceivedPackets_ColumnOrder"), QString())
+                  .startsWith(QStringLiteral("\"Message\",1,0,300;\"No\",1,0,50;\"Time\",0,0,80;\"Extra\",1,0,60")));
 }
