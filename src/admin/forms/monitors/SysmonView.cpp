@@ -25,6 +25,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTimeZone>
@@ -32,6 +33,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -89,22 +92,35 @@ QRect TSysMonChart::PlotRect() const {
   return QRect(60, 10, std::max(50, width() - 60 - legend - 10), std::max(50, height() - 10 - 2 * fm.height() - 16));
 }
 
-QString TSysMonChart::StatusAt(const QPoint& p) const {
+QString TSysMonChart::StatusAt(const QPoint& p, int* onSeries) const {
   const QRect r = PlotRect();
-  const Line* line = nullptr;
-  for (const Line& l : Lines)
-    if (l.Active) {
-      line = &l;
-      break;
-    }
-  if (!line || !r.contains(p) || !XMin.isValid() || !XMax.isValid() || XMax <= XMin)
+  if (onSeries) *onSeries = -1;
+  bool any = false;
+  for (const Line& l : Lines) any = any || l.Active;
+  if (!any || !r.contains(p) || !XMin.isValid() || !XMax.isValid() || XMax <= XMin)
     return QStringLiteral("Move mouse cursor on to the chart for details.");
   const qint64 span = XMin.secsTo(XMax);
   const QDateTime t = XMin.addSecs(span * (p.x() - r.left()) / std::max(1, r.width()));
+  const double ySpan = std::max(1e-12, YMax - YMin);
   const double v = YMax - (YMax - YMin) * double(p.y() - r.top()) / std::max(1, r.height());
+  // A line is under the pointer when its point nearest in time lies within 5 pixels of it.
+  int hit = -1;
+  for (int i = 0; i < int(Lines.size()) && hit < 0; ++i) {
+    const Line& l = Lines[std::size_t(i)];
+    if (!l.Active || !l.Data || l.Data->Points.empty()) continue;
+    const auto& pts = l.Data->Points;
+    auto it = std::lower_bound(pts.begin(), pts.end(), t, [](const TSysMonPoint& a, const QDateTime& x) { return a.X < x; });
+    for (auto c : {it, it == pts.begin() ? it : std::prev(it)}) {
+      if (c == pts.end() || c->Gap) continue;
+      const int px = r.left() + int(double(XMin.secsTo(c->X)) / double(span) * r.width());
+      const int py = r.bottom() - int((c->Y - YMin) / ySpan * r.height());
+      if (std::abs(px - p.x()) <= 5 + r.width() / std::max<int>(1, int(pts.size())) && std::abs(py - p.y()) <= 5) hit = i;
+    }
+  }
+  if (onSeries) *onSeries = hit;
+  const QString sensor = hit >= 0 ? QStringLiteral("\"%1\"").arg(Lines[std::size_t(hit)].Title) : QStringLiteral("no sensor selected");
   return QStringLiteral("Sensor: %1; Time = %2; Value = %3")
-      .arg(QStringLiteral("\"%1\"").arg(line->Title), t.toString(QStringLiteral("MMM dd, ") + SysmonLongTime() + QLatin1Char(' ')),
-           QLocale().toString(v, 'f', 2));
+      .arg(sensor, t.toString(QStringLiteral("MMM dd, ") + SysmonLongTime() + QLatin1Char(' ')), QLocale().toString(v, 'f', 2));
 }
 
 void TSysMonChart::ZoomTo(const QRect& want) {
@@ -168,7 +184,10 @@ void TSysMonChart::mouseMoveEvent(QMouseEvent* e) {
     FScrolledInDrag = true;
   }
   FDragLast = p;
-  Foot = StatusAt(p);
+  int hit = -1;
+  Foot = StatusAt(p, &hit);
+  FootOnSeries = hit >= 0;
+  FootColor = hit >= 0 ? Lines[std::size_t(hit)].Color : 0;
   update();
 }
 
@@ -273,7 +292,7 @@ void TSysMonChart::paintEvent(QPaintEvent*) {
     y += fm.height() + 2;
   }
   // Status line.
-  p.setPen(palette().text().color());
+  p.setPen(FootOnSeries ? SysmonQColor(FootColor) : palette().text().color());
   p.drawText(QRect(4, height() - fm.height() - 2, width() - 8, fm.height()), Qt::AlignLeft | Qt::AlignVCenter, Foot);
   if (FZooming && FDragLast.x() > FDragStart.x() && FDragLast.y() > FDragStart.y()) {
     p.setPen(QPen(palette().text().color(), 1, Qt::DotLine));
@@ -336,6 +355,8 @@ TfrmSysmonView::TfrmSysmonView(const QString& monitorId, QWidget* parent) : QWid
   gridCT->setObjectName(QStringLiteral("gridCT"));
   gridCT->setRootIsDecorated(false);
   gridCT->setColumnCount(2);
+  gridCT->header()->setStretchLastSection(false);
+  gridCT->installEventFilter(this);
   gridCT->setContextMenuPolicy(Qt::CustomContextMenu);
   stack->addWidget(gridCT);
 
@@ -430,11 +451,7 @@ TfrmSysmonView::TfrmSysmonView(const QString& monitorId, QWidget* parent) : QWid
     PrintChart(printer, QRect(QPoint(0, 0), printer.pageLayout().paintRectPixels(printer.resolution()).size()));
   });
   connect(btClose, &QPushButton::clicked, this, &QWidget::close);
-  connect(btMore, &QPushButton::clicked, this, [this] {
-    const bool more = !PanelStats->isVisible();
-    PanelStats->setVisible(more);
-    btMore->setText(more ? QStringLiteral("Less") : QStringLiteral("More"));
-  });
+  connect(btMore, &QPushButton::clicked, this, [this] { ShowMore(!PanelStats->isVisible()); });
   connect(btSettings, &QPushButton::clicked, this, [this, stack] {
     const bool show = stack->currentWidget() == gridCT;
     stack->setCurrentWidget(show ? PanelSettings : static_cast<QWidget*>(gridCT));
@@ -864,6 +881,37 @@ void TfrmSysmonView::ViewChanged() {
 }
 
 void TfrmSysmonView::ResetZoom() { ChartMonitor->UndoZoom(); }
+
+void TfrmSysmonView::ShowMore(bool more) {
+  if (more == PanelStats->isVisible()) return;
+  // The frame that carries the window: its sub-window inside the main window, else itself.
+  QWidget* frame = parentWidget() && parentWidget()->inherits("QMdiSubWindow") ? parentWidget() : this;
+  const bool maximized = frame->isMaximized();
+  const int before = frame->height();
+  if (more) FMoreHeight = std::max(PanelStats->sizeHint().height(), 120);
+  const int h = more ? FMoreHeight : -FMoreHeight;
+  if (!maximized && more) setMinimumHeight(minimumHeight() + h);
+  PanelStats->setVisible(more);
+  btMore->setText(more ? QStringLiteral("Less") : QStringLiteral("More"));
+  if (!maximized) {
+    if (!more) setMinimumHeight(std::max(500, minimumHeight() + h));
+    frame->resize(frame->width(), before + h);
+  }
+  if (more) SizeGridColumns();
+}
+
+void TfrmSysmonView::SizeGridColumns() {
+  const int columns = std::max(1, gridCT->columnCount());
+  const int usable = gridCT->width() - gridCT->verticalScrollBar()->sizeHint().width() - 2 * gridCT->frameWidth();
+  const int u = std::max(10, usable / (columns + 2));
+  gridCT->setColumnWidth(0, 3 * u);
+  for (int c = 1; c < columns; ++c) gridCT->setColumnWidth(c, u);
+}
+
+bool TfrmSysmonView::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == gridCT && e->type() == QEvent::Resize) SizeGridColumns();
+  return QWidget::eventFilter(watched, e);
+}
 
 void TfrmSysmonView::UpdateColorPreviews() {
   auto paint = [](QLabel* l, unsigned rgb) {

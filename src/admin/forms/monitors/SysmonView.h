@@ -42,6 +42,8 @@ public:
   std::vector<Line> Lines;
   QString AxisTitle;
   QString Foot;
+  unsigned FootColor = 0;  // the series under the pointer, else the window text (0)
+  bool FootOnSeries = false;
   double YMin = 0.0, YMax = 0.1;
   QDateTime XMin, XMax;
   TSysMonAxisFormat AxisFormat;
@@ -60,8 +62,9 @@ public:
   std::function<void(const QPoint&)> OnPopup;
 
   QRect PlotRect() const;
-  // The status line for a point of the widget.
-  QString StatusAt(const QPoint& p) const;
+  // The status line for a point of the widget; onSeries: the index in Lines of the shown line
+  // passing within a few pixels of it, -1 when none does.
+  QString StatusAt(const QPoint& p, int* onSeries = nullptr) const;
   // Zooms to a rectangle of the widget (clipped to the plot); a rectangle under 3 pixels is ignored.
   void ZoomTo(const QRect& r);
   // Moves the view by a drag of the widget's pixels (content follows the pointer).
@@ -140,6 +143,10 @@ public:
   bool CheckMonitor(const QList<TSysMonMonitor>& programMonitors);
   // Adds the next point of every sensor (the refresh timer's work).
   void RefreshChart();
+  // "More" / "Less": shows or hides the lower panel, growing or shrinking the window by its height.
+  void ShowMore(bool more);
+  // Values-grid columns: u = the usable width / (columns + 2); the first 3u, the others u.
+  void SizeGridColumns();
   void SaveAppearance();
   void ReadAppearance();
   bool SettingsChanged() const { return FSettingsChanged; }
@@ -161,6 +168,8 @@ public:
 protected:
   bool event(QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  // The values grid sizes its columns whenever it is resized.
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
   struct Sensor {
@@ -204,6 +213,7 @@ private:
   bool FAllTicked = true;
   bool FUpdatingControls = false;
   bool FSettingsChanged = false;
+  int FMoreHeight = 0;
 };
 
 // The window of the program-wide client's monitor at that index (null when there is none).

@@ -384,6 +384,44 @@ TEST_F(SysmonSim, ZoomAndScrollHoldTheViewUntilReset) {
   EXPECT_FALSE(c->Zoomed);
 }
 
+TEST_F(SysmonSim, MoreLessValuesColumnsAndTheStatusLine) {
+  auto w = std::make_unique<TfrmSysmonView>(kMonitor);
+  FillHour(w->CurrentEndTime());
+  w->ChoosePeriod(smpiFourHours);
+  w->ChoosePeriod(smpiOneHour);
+  w->resize(700, 520);
+  w->show();
+  screenpicture::Settle(50);
+  // "More" grows the window by the panel's height, "Less" gives it back.
+  w->btMore->click();
+  EXPECT_TRUE(w->PanelStats->isVisible());
+  EXPECT_EQ(w->btMore->text(), QStringLiteral("Less"));
+  const int grown = w->height();
+  EXPECT_GT(grown, 520);
+  EXPECT_EQ(w->minimumHeight(), 500 + (grown - 520));
+  // The first values column three units, the unit column one.
+  screenpicture::Settle(20);
+  EXPECT_NEAR(w->gridCT->columnWidth(0), 3 * w->gridCT->columnWidth(1), 3);
+  w->btMore->click();
+  EXPECT_FALSE(w->PanelStats->isVisible());
+  EXPECT_EQ(w->height(), 520);
+  EXPECT_EQ(w->minimumHeight(), 500);
+
+  // The status line names the sensor under the pointer in its colour, else none.
+  TSysMonChart* c = w->ChartMonitor;
+  const QRect plot = c->PlotRect();
+  const TSysMonPoint& pt = w->SensorData(0).Points.at(w->SensorData(0).Points.size() / 2);
+  const qint64 span = c->XMin.secsTo(c->XMax);
+  const QPoint on(plot.left() + int(double(c->XMin.secsTo(pt.X)) / double(span) * plot.width()),
+                  plot.bottom() - int((pt.Y - c->YMin) / (c->YMax - c->YMin) * plot.height()));
+  int hit = -2;
+  EXPECT_TRUE(c->StatusAt(on, &hit).startsWith(QStringLiteral("Sensor: \"Active\"; Time = ")));
+  EXPECT_EQ(hit, 0);
+  EXPECT_TRUE(c->StatusAt(QPoint(on.x(), plot.top() + 1), &hit).startsWith(QStringLiteral("Sensor: no sensor selected; ")));
+  EXPECT_EQ(hit, -1);
+  EXPECT_EQ(c->StatusAt(QPoint(2, 2)), QStringLiteral("Move mouse cursor on to the chart for details."));
+}
+
 TEST_F(SysmonSim, ColourDialogsPrintingAndPlacementAreKept) {
   const QTemporaryDir dir;
   QString section;
@@ -477,8 +515,8 @@ TEST_F(SysmonSim, Picture) {
   FillHour(w->CurrentEndTime());
   w->ChoosePeriod(smpiFourHours);
   w->ChoosePeriod(smpiOneHour);
-  w->btMore->click();
   w->resize(760, 560);
+  w->btMore->click();
   w->show();
   // The time axis moves with the clock: the picture shows it from the first point, unlabelled.
   w->ChartMonitor->AxisFormat.Format = QStringLiteral("'hh:mm'");
