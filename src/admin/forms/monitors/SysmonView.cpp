@@ -84,6 +84,47 @@ TSysMonChart::TSysMonChart(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
   setMinimumSize(300, 200);
   Foot = QStringLiteral("Move mouse cursor on to the chart for details.");
+  sbLegend = new QScrollBar(Qt::Vertical, this);
+  sbLegend->setObjectName(QStringLiteral("sbLegend"));
+  sbLegend->setVisible(false);
+  connect(sbLegend, &QScrollBar::valueChanged, this, [this] { update(); });
+}
+
+int TSysMonChart::LegendTop() const { return sbLegend->isVisible() ? sbLegend->value() : 0; }
+
+int TSysMonChart::LegendRows() const {
+  const QFontMetrics fm(font());
+  return std::max(1, (PlotRect().height() - 8) / (fm.height() + 2));
+}
+
+void TSysMonChart::UpdateLegend() {
+  int shown = 0;
+  for (const Line& l : Lines) shown += l.Active ? 1 : 0;
+  const int rows = LegendRows();
+  const QRect r = PlotRect();
+  sbLegend->setGeometry(width() - sbLegend->sizeHint().width() - 2, r.top(), sbLegend->sizeHint().width(), r.height());
+  sbLegend->setRange(0, std::max(0, shown - rows));
+  sbLegend->setPageStep(rows);
+  sbLegend->setVisible(shown > rows);
+  update();
+}
+
+void TSysMonChart::ScrollLegendTo(int lineIndex) {
+  int position = 0;
+  bool found = false;
+  for (int i = 0; i < int(Lines.size()) && i <= lineIndex; ++i)
+    if (Lines[std::size_t(i)].Active) {
+      position += found ? 1 : 0;
+      found = true;
+    }
+  sbLegend->setValue(lineIndex < 0 ? 0 : position);
+  update();
+}
+
+void TSysMonChart::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  sbLegend->setValue(0);
+  UpdateLegend();
 }
 
 QRect TSysMonChart::PlotRect() const {
@@ -167,6 +208,11 @@ void TSysMonChart::UndoZoom() {
 void TSysMonChart::mousePressEvent(QMouseEvent* e) {
   const QPoint p = e->position().toPoint();
   FDragStart = FDragLast = p;
+  if (p.x() > PlotRect().right() + 4) {
+    // A click on the legend hands the keys to its scroll bar.
+    if (sbLegend->isVisible()) sbLegend->setFocus();
+    return;
+  }
   if (e->button() == Qt::LeftButton) {
     FZooming = true;
     setCursor(Qt::PointingHandCursor);
@@ -282,13 +328,18 @@ void TSysMonChart::paintEvent(QPaintEvent*) {
   }
   p.restore();
 
-  // Legend beside the plot.
-  int y = r.top() + 4;
-  for (const Line& l : Lines) {
-    if (!l.Active) continue;
+  // Legend beside the plot, centred vertically, from its first shown entry on.
+  std::vector<const Line*> legend;
+  for (const Line& l : Lines)
+    if (l.Active) legend.push_back(&l);
+  const int rows = std::min<int>(LegendRows(), int(legend.size()) - std::min<int>(LegendTop(), int(legend.size())));
+  const int textRight = sbLegend->isVisible() ? sbLegend->x() - 2 : width() - 4;
+  int y = r.center().y() - rows * (fm.height() + 2) / 2;
+  for (int i = LegendTop(); i < LegendTop() + rows; ++i) {
+    const Line& l = *legend[std::size_t(i)];
     p.fillRect(QRect(r.right() + 10, y + 3, 30, fm.height() - 6), SysmonQColor(l.Color));
     p.setPen(palette().text().color());
-    p.drawText(r.right() + 46, y + fm.ascent(), fm.elidedText(l.Title, Qt::ElideRight, width() - r.right() - 50));
+    p.drawText(r.right() + 46, y + fm.ascent(), fm.elidedText(l.Title, Qt::ElideRight, textRight - r.right() - 46));
     y += fm.height() + 2;
   }
   // Status line.
@@ -641,7 +692,7 @@ void TfrmSysmonView::SyncChart() {
     ChartMonitor->XMax = FCurrentEndTime;
     ChartMonitor->XMin = FCurrentEndTime.addSecs(-qint64(CurrentTimeStep()) * MaxNumberOfPoints());
   }
-  ChartMonitor->update();
+  ChartMonitor->UpdateLegend();
 }
 
 void TfrmSysmonView::RefreshChart() {
@@ -743,6 +794,7 @@ void TfrmSysmonView::ToggleSensor(int index) {
     if (i >= 0 && i < SensorCount()) FSensors[std::size_t(i)].Selected = FAllTicked || a->isChecked();
   }
   SyncChart();
+  ChartMonitor->ScrollLegendTo(FAllTicked ? -1 : index);
 }
 
 void TfrmSysmonView::ShowSensorSettings(int index) {

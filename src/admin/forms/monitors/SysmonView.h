@@ -21,6 +21,7 @@ class QLabel;
 class QMenu;
 class QPaintDevice;
 class QPushButton;
+class QScrollBar;
 class QSpinBox;
 class QTreeWidget;
 class QWidget;
@@ -71,8 +72,19 @@ public:
   void ScrollBy(const QPoint& delta);
   void UndoZoom();
 
+  // The legend: the shown lines from LegendTop on; sbLegend scrolls it when they do not all fit.
+  QScrollBar* sbLegend = nullptr;
+  int LegendTop() const;
+  int LegendRows() const;
+  // After the lines changed: the scroll bar's range and visibility.
+  void UpdateLegend();
+  // Scrolls so that the shown line with this index in Lines comes first (the one before it when
+  // it is not shown); -1 for the top.
+  void ScrollLegendTo(int lineIndex);
+
 protected:
   void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;

@@ -420,6 +420,33 @@ TEST_F(SysmonSim, MoreLessValuesColumnsAndTheStatusLine) {
   EXPECT_TRUE(c->StatusAt(QPoint(on.x(), plot.top() + 1), &hit).startsWith(QStringLiteral("Sensor: no sensor selected; ")));
   EXPECT_EQ(hit, -1);
   EXPECT_EQ(c->StatusAt(QPoint(2, 2)), QStringLiteral("Move mouse cursor on to the chart for details."));
+
+  // A legend longer than the plot scrolls; ticking a sensor brings it to the top of the legend.
+  system->sim->monitor().set_monitor(kMonitor.toStdString(), "Calls in progress", "Calls",
+                                     {"S01", "S02", "S03", "S04", "S05", "S06", "S07", "S08", "S09", "S10", "S11", "S12",
+                                      "S13", "S14", "S15", "S16", "S17", "S18", "S19", "S20", "S21", "S22", "S23", "S24"});
+  qtvcl::BusMessage m;
+  m.Msg = VELM_SYSMON_CHANGED;
+  qtvcl::BusMessageEvent e(m, false);
+  QApplication::sendEvent(w.get(), &e);
+  ASSERT_EQ(w->SensorCount(), 24);
+  w->resize(700, 500);
+  screenpicture::Settle(50);
+  ASSERT_LT(c->LegendRows(), 24);
+  EXPECT_TRUE(c->sbLegend->isVisible());
+  EXPECT_EQ(c->sbLegend->maximum(), 24 - c->LegendRows());
+  w->ToggleSensor(20);
+  EXPECT_FALSE(c->sbLegend->isVisible());  // one line shown
+  w->ToggleSensor(22);
+  w->ToggleSensor(10);
+  EXPECT_EQ(c->LegendTop(), 0);  // three lines fit
+  w->ToggleSensor(-1);  // "All"
+  EXPECT_TRUE(c->sbLegend->isVisible());
+  EXPECT_EQ(c->LegendTop(), 0);
+  c->ScrollLegendTo(23);
+  EXPECT_EQ(c->LegendTop(), c->sbLegend->maximum());
+  c->resize(c->width() + 10, c->height());  // a resize returns to the top
+  EXPECT_EQ(c->LegendTop(), 0);
 }
 
 TEST_F(SysmonSim, ColourDialogsPrintingAndPlacementAreKept) {
