@@ -42,7 +42,8 @@
 namespace {
 
 constexpr int kSyslogCfgRight = 18;  // artSyslog
-const QString kSyslogCfgSection = QStringLiteral("TfrmSyslogConfig");
+// The program's options, which the syslog pop-up reads too.
+const QString kSyslogCfgSection = QStringLiteral("Options");
 
 QColor SyslogCfgColor(unsigned rgb) { return QColor(int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF)); }
 // Settings keep colours with red in the low byte.
@@ -455,7 +456,7 @@ void TfrmSyslogConfig::Load() {
   FLoading = true;
   qtvcl::IniFile ini(FullIniFileName());
   edSoundFile->setText(ini.ReadString(kSyslogCfgSection, QStringLiteral("SyslogPopupSound"), QString()));
-  chbPlaySound->setChecked(ini.ReadBool(kSyslogCfgSection, QStringLiteral("PlaySound"), false));
+  chbPlaySound->setChecked(ini.ReadBool(kSyslogCfgSection, QStringLiteral("cbPopupSound"), false));
   auto& settings = KDB_Settings::SettingsModule();
   if (const auto* s = settings.syslog()) {
     seSysLogPort->setValue(s->receiver->Port);
@@ -588,7 +589,7 @@ bool TfrmSyslogConfig::Apply() {
   }
   qtvcl::IniFile ini(FullIniFileName());
   ini.WriteString(kSyslogCfgSection, QStringLiteral("SyslogPopupSound"), edSoundFile->text().trimmed());
-  ini.WriteBool(kSyslogCfgSection, QStringLiteral("PlaySound"), chbPlaySound->isChecked());
+  ini.WriteBool(kSyslogCfgSection, QStringLiteral("cbPopupSound"), chbPlaySound->isChecked());
   auto& settings = KDB_Settings::SettingsModule();
   try {
     FEvents.SaveToLogServer();

@@ -257,6 +257,10 @@ TEST_F(SyslogConfigSim, ColourDialogsAndTheSoundButtons) {
     ASSERT_TRUE(g);
     EXPECT_EQ(g->BackgroundColors->GetItem(3), 0x302010);
     EXPECT_TRUE(g->CustomColors.contains(QStringLiteral("ColorC=030201")));
+    // The sound goes to the program's options, where the syslog pop-up reads it.
+    qtvcl::IniFile ini(FullIniFileName());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Options"), QStringLiteral("SyslogPopupSound"), QString()), wav);
+    EXPECT_TRUE(ini.ReadBool(QStringLiteral("Options"), QStringLiteral("cbPopupSound"), false));
   }
   // Closing the window stops the sound.
   EXPECT_EQ(played.last(), QStringLiteral("stop"));
