@@ -1,5 +1,6 @@
 #include "SysmonSeries.h"
 
+#include <QLocale>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -94,4 +95,30 @@ QRect SysMonPrintRect(const QRect& page, const QSize& chart) {
     w = qint64(chart.width()) * h / chart.height();
   }
   return QRect(page.topLeft(), QSize(int(w), int(h)));
+}
+
+std::vector<QDateTime> SysMonTimeLabels(const QDateTime& from, const QDateTime& to, int incrementSeconds, int maxLabels) {
+  std::vector<QDateTime> out;
+  if (!from.isValid() || !to.isValid() || to <= from || maxLabels <= 0) return out;
+  const qint64 a = from.toSecsSinceEpoch(), b = to.toSecsSinceEpoch();
+  if (incrementSeconds <= 0) {
+    for (int i = 0; i <= maxLabels; ++i) out.push_back(from.addSecs((b - a) * i / maxLabels));
+    return out;
+  }
+  qint64 step = incrementSeconds;
+  while ((b - a) / step > maxLabels) step *= 2;
+  const qint64 offset = qint64(from.offsetFromUtc());
+  qint64 t = ((a + offset + step - 1) / step) * step - offset;  // the first multiple at or after from
+  for (; t <= b; t += step) out.push_back(from.addSecs(t - a));
+  return out;
+}
+
+QString SysMonValueText(double v) {
+  QString s = QLocale().toString(v, 'f', 2);
+  const QChar dot = QLocale().decimalPoint().at(0);
+  if (s.contains(dot)) {
+    while (s.endsWith(QLatin1Char('0'))) s.chop(1);
+    if (s.endsWith(dot)) s.chop(1);
+  }
+  return s;
 }

@@ -161,7 +161,7 @@ QString TSysMonChart::StatusAt(const QPoint& p, int* onSeries) const {
   if (onSeries) *onSeries = hit;
   const QString sensor = hit >= 0 ? QStringLiteral("\"%1\"").arg(Lines[std::size_t(hit)].Title) : QStringLiteral("no sensor selected");
   return QStringLiteral("Sensor: %1; Time = %2; Value = %3")
-      .arg(sensor, t.toString(QStringLiteral("MMM dd, ") + SysmonLongTime() + QLatin1Char(' ')), QLocale().toString(v, 'f', 2));
+      .arg(sensor, t.toString(QStringLiteral("MMM dd, ") + SysmonLongTime() + QLatin1Char(' ')), SysMonValueText(v));
 }
 
 void TSysMonChart::ZoomTo(const QRect& want) {
@@ -277,21 +277,28 @@ void TSysMonChart::paintEvent(QPaintEvent*) {
     p.drawText(QRect(0, y - fm.height() / 2, r.left() - 4, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
                QLocale().toString(v, 'g', 6));
   }
-  // Time axis: six labels.
-  if (xOk)
-    for (int i = 0; i <= 6; ++i) {
-      const QDateTime t = XMin.addSecs(xSpan * i / 6);
-      const int x = xOf(t);
-      if (ShowGrid && i > 0 && i < 6) {
+  // Time axis: labels by the period's increment (six when automatic), minor ticks between them.
+  if (xOk) {
+    const std::vector<QDateTime> labels = SysMonTimeLabels(XMin, XMax, AxisFormat.IncrementSeconds, 6);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      const int x = xOf(labels[i]);
+      if (ShowGrid && x > r.left() && x < r.right()) {
         p.save();
         p.setPen(QPen(SysmonQColor(GridColor), GridWidth, SysmonPen(GridStyle)));
         p.drawLine(x, r.top(), x, r.bottom());
         p.restore();
       }
-      const QString label = QLocale().toString(t, AxisFormat.Format);
+      if (i + 1 < labels.size())
+        for (int m = 1; m <= AxisFormat.MinorTicks; ++m) {
+          const int mx = x + (xOf(labels[i + 1]) - x) * m / (AxisFormat.MinorTicks + 1);
+          p.drawLine(mx, r.bottom(), mx, r.bottom() + 2);
+        }
+      p.drawLine(x, r.bottom(), x, r.bottom() + 4);
+      const QString label = QLocale().toString(labels[i], AxisFormat.Format);
       const int w = fm.horizontalAdvance(label);
-      p.drawText(x - w / 2, r.bottom() + fm.ascent() + 4, label);
+      p.drawText(x - w / 2, r.bottom() + fm.ascent() + 6, label);
     }
+  }
   p.drawRect(r.adjusted(0, 0, -1, -1));
   if (!AxisTitle.isEmpty()) {
     p.save();

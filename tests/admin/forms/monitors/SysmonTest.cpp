@@ -170,6 +170,28 @@ TEST(SysmonSeries, ValueAxisAndTimeAxisByPeriod) {
   EXPECT_EQ(SysMonPenStyleIndex(6), -1);
 }
 
+TEST(SysmonSeries, TimeLabelsAndValueTexts) {
+  const QDateTime from = At(1800000000 + 3600);  // 03:00 on a day
+  const QDateTime week = from.addDays(7);
+  const auto days = SysMonTimeLabels(from, week, 86400, 6);
+  // Midnights only, at most six labels: every second day.
+  ASSERT_FALSE(days.empty());
+  EXPECT_LE(days.size(), 7u);
+  for (const QDateTime& d : days) EXPECT_EQ(d.toSecsSinceEpoch() % (2 * 86400), 0) << d.toString().toStdString();
+  EXPECT_GE(days.front(), from);
+  const auto even = SysMonTimeLabels(from, from.addSecs(3600), 0, 6);
+  ASSERT_EQ(even.size(), 7u);
+  EXPECT_EQ(even[1], from.addSecs(600));
+  EXPECT_TRUE(SysMonTimeLabels(from, from, 0, 6).empty());
+  const QLocale saved;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  EXPECT_EQ(SysMonValueText(1234.5), QStringLiteral("1,234.5"));
+  EXPECT_EQ(SysMonValueText(2.0), QStringLiteral("2"));
+  EXPECT_EQ(SysMonValueText(0.126), QStringLiteral("0.13"));
+  EXPECT_EQ(SysMonValueText(-10), QStringLiteral("-10"));
+  QLocale::setDefault(saved);
+}
+
 TEST(SysmonSeries, PrintedChartFillsThePageWidthOrItsHeight) {
   struct Case {
     QRect page;
