@@ -15,6 +15,8 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -421,6 +423,7 @@ TfrmSysmonView::TfrmSysmonView(const QString& monitorId, QWidget* parent) : QWid
   PanelSettings = new QWidget(stack);
   PanelSettings->setObjectName(QStringLiteral("PanelSettings"));
   auto* set = new QHBoxLayout(PanelSettings);
+  auto* group = new QGroupBox(QStringLiteral("Monitor settings"), PanelSettings);
   auto swatchLabel = [this](const char* name) {
     auto* l = new QLabel(PanelSettings);
     l->setObjectName(QLatin1String(name));
@@ -451,21 +454,23 @@ TfrmSysmonView::TfrmSysmonView(const QString& monitorId, QWidget* parent) : QWid
   spinGridWidth = new QSpinBox(PanelSettings);
   spinGridWidth->setObjectName(QStringLiteral("spinGridWidth"));
   spinGridWidth->setRange(1, 10);
-  set->addWidget(cbLines);
-  set->addWidget(shLineColor);
-  set->addWidget(btLineColor);
-  set->addWidget(new QLabel(QStringLiteral("Style:"), PanelSettings));
-  set->addWidget(cbLineStyle);
-  set->addWidget(new QLabel(QStringLiteral("Width:"), PanelSettings));
-  set->addWidget(spinWidth);
-  set->addSpacing(12);
-  set->addWidget(cbGrid);
-  set->addWidget(shGridColor);
-  set->addWidget(btGridColor);
-  set->addWidget(cbGridStyle);
-  set->addWidget(spinGridWidth);
-  set->addStretch(1);
-  set->addWidget(btBackground);
+  // "Monitor settings": the chosen sensor's line on the first row, the grid on the second.
+  cbLines->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  cbLines->setMinimumWidth(140);
+  auto* rows = new QGridLayout(group);
+  int col = 0;
+  for (QWidget* wgt : {static_cast<QWidget*>(cbLines), static_cast<QWidget*>(shLineColor), static_cast<QWidget*>(btLineColor),
+                       static_cast<QWidget*>(new QLabel(QStringLiteral("Style:"), group)), static_cast<QWidget*>(cbLineStyle),
+                       static_cast<QWidget*>(new QLabel(QStringLiteral("Width:"), group)), static_cast<QWidget*>(spinWidth)})
+    rows->addWidget(wgt, 0, col++);
+  col = 0;
+  for (QWidget* wgt : {static_cast<QWidget*>(cbGrid), static_cast<QWidget*>(shGridColor), static_cast<QWidget*>(btGridColor),
+                       static_cast<QWidget*>(new QLabel(QStringLiteral("Style:"), group)), static_cast<QWidget*>(cbGridStyle),
+                       static_cast<QWidget*>(new QLabel(QStringLiteral("Width:"), group)), static_cast<QWidget*>(spinGridWidth)})
+    rows->addWidget(wgt, 1, col++);
+  rows->setColumnStretch(col, 1);
+  rows->addWidget(btBackground, 0, col + 1);
+  set->addWidget(group);
   stack->addWidget(PanelSettings);
   btSettings = new QPushButton(QStringLiteral("Show settings"), PanelStats);
   btSettings->setObjectName(QStringLiteral("btSettings"));

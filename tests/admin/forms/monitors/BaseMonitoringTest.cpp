@@ -8,6 +8,7 @@
 #include "common/VelmIni.h"
 #include "core/MessageDlg.h"
 #include "qtvcl/IniFile.h"
+#include "ScreenPicture.h"
 
 #include <QFile>
 #include <QFontMetrics>
@@ -319,6 +320,12 @@ TEST(BaseMonitoring, ColumnsDialogMovesAndHidesColumns) {
   ASSERT_EQ(list.size(), 4u);
   EXPECT_EQ(list[0].Name, QStringLiteral("Message"));
   EXPECT_EQ(list[0].Width, 300);  // widths travel with their columns
+  d.lvColumns->setCurrentRow(1);
+  d.resize(300, 320);
+  d.show();
+  screenpicture::Settle(100);
+  screenpicture::Compare(d.grab().toImage().convertToFormat(QImage::Format_RGB32), QStringLiteral(VELM_SCREENS_DIR),
+                         QStringLiteral("CallMonitoringColumns"));
   f.w->SetColList(list);
   EXPECT_EQ(f.w->ShownColumns(), (QStringList{QStringLiteral("Message"), QStringLiteral("No"), QStringLiteral("Extra")}));
   EXPECT_EQ(f.w->Model->rowCount(), 2);

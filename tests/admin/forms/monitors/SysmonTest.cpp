@@ -574,6 +574,11 @@ TEST_F(SysmonSim, Picture) {
   screenpicture::Settle(300);
   const QImage shot = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
   screenpicture::Compare(shot, QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SysmonView"));
+  // The settings panel in place of the values.
+  w->btSettings->click();
+  screenpicture::Settle(100);
+  const QImage settings = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  screenpicture::Compare(settings, QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SysmonViewSettings"));
 }
 
 // ---- the summary ----------------------------------------------------------------------------
