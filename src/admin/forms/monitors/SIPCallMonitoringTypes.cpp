@@ -105,9 +105,16 @@ int TPacket::CompareByColumn(const TGeneralPacket& otherPacket, const QString& c
   const auto* other = dynamic_cast<const TPacket*>(&otherPacket);
   if (!other) return TGeneralPacket::CompareByColumn(otherPacket, column);
   static const TColInfoArray kColumns = CallMonitoringColumns();
-  int type = -1;
-  for (int i = 0; i < int(kColumns.size()); ++i)
-    if (kColumns[std::size_t(i)].Name == column) type = i;
+  // A sort asks the same column again and again: the last name found is kept.
+  thread_local QString lastName;
+  thread_local int lastType = -1;
+  if (column != lastName) {
+    lastType = -1;
+    for (int i = 0; i < int(kColumns.size()); ++i)
+      if (kColumns[std::size_t(i)].Name == column) lastType = i;
+    lastName = column;
+  }
+  const int type = lastType;
   switch (type) {
     case cmcPacketNumber: return SipCompareValues(Number(), other->Number());
     case cmcTimeStamp: return SipCompareValues(FTimeStamp, other->FTimeStamp);
