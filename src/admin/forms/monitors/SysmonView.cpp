@@ -600,6 +600,7 @@ void TfrmSysmonView::SetPeriod(int period) {
 }
 
 void TfrmSysmonView::ChoosePeriod(int period) {
+  ChartMonitor->ScrollLegendTo(-1);
   FTimerRefresh = -1;
   SetPeriod(period);
   ChartMonitor->Zoomed = ChartMonitor->Scrolled = false;

@@ -469,6 +469,9 @@ TEST_F(SysmonSim, MoreLessValuesColumnsAndTheStatusLine) {
   EXPECT_EQ(c->LegendTop(), c->sbLegend->maximum());
   c->resize(c->width() + 10, c->height());  // a resize returns to the top
   EXPECT_EQ(c->LegendTop(), 0);
+  c->ScrollLegendTo(23);
+  w->ChoosePeriod(smpiFourHours);  // so does a period change
+  EXPECT_EQ(c->LegendTop(), 0);
 }
 
 TEST_F(SysmonSim, ColourDialogsPrintingAndPlacementAreKept) {
