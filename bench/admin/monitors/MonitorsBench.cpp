@@ -1,11 +1,12 @@
 // The captured-packet store and the monitor window at the 10,000-row cap, and the system log's
 // view filter. Goals: a tick that takes in a batch of 200 packets, trims the oldest and appends
-// the new rows under 50 ms (store alone and window); a find over 10,000 packets without a match
+// the new rows under 50 ms (store alone, window, and window sorted by a column); a find over 10,000 packets without a match
 // and the row heights of 10,000 rows under 100 ms; filtering 100,000 message ids under 100 ms.
 #include <benchmark/benchmark.h>
 
 #include "BaseMonitoring.h"
 #include "CapturedPackets.h"
+#include "SIPCallMonitoringTypes.h"
 #include "SyslogModel.h"
 
 #include <QApplication>
@@ -117,6 +118,42 @@ void BM_WindowRowHeights10000(benchmark::State& state) {
     w.AdjustRows(expand);
 }
 BENCHMARK(BM_WindowRowHeights10000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The SIP monitor's packets sorted by a column: each tick's batch takes its place among 10,000 rows.
+struct BenchSipStore : TGeneralPackets {
+  BenchSipStore() : TGeneralPackets(std::make_unique<BenchFilter>()) {}
+  int Batch = 0;
+  bool Velm_Start() override { return true; }
+  bool Velm_Stop() override { return true; }
+  int Velm_Receive() override {
+    for (int k = 0; k < Batch; ++k) {
+      const int i = LastPacketNumber() + 1;
+      auto p = std::make_unique<TSIPPacket>();
+      p->SourceIPAsInt = 0x0A000000u + std::uint32_t(i % 250);
+      p->SourcePort = std::uint16_t(5060 + i % 7);
+      p->FTimeStamp = QDateTime::fromSecsSinceEpoch(1700000000 + i);
+      p->FData = QStringLiteral("INVITE sip:%1@velm SIP/2.0\r\nVia: SIP/2.0/UDP 10.0.0.1\r\nCall-ID: %2").arg(2000 + i % 700).arg(i);
+      p->FSIPCId = QString::number(i * 7919 % 10007);
+      AddPacket(std::move(p));
+    }
+    return Batch;
+  }
+};
+
+void BM_WindowTickAtCapSorted(benchmark::State& state) {
+  static const char* const kColumns[] = {"#", "Packet Source", "Packet"};
+  auto store = std::make_unique<BenchSipStore>();
+  BenchSipStore* st = store.get();
+  TfrmBaseMonitoring w(std::move(store), CallMonitoringColumns(), QStringLiteral("TfrmBenchSipMonitoring"));
+  st->Batch = 10000;
+  w.FetchPackets();
+  w.SortByColumn(int(w.ShownColumns().indexOf(QLatin1String(kColumns[state.range(0)]))));
+  st->Batch = 200;
+  for (auto _ : state)
+    w.FetchPackets();
+  state.SetLabel(kColumns[state.range(0)]);
+}
+BENCHMARK(BM_WindowTickAtCapSorted)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 void BM_SyslogFilter100000(benchmark::State& state) {
   TLogServerMessages list;

@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 // ---- TPacketGridModel -----------------------------------------------------------------------
@@ -196,6 +198,9 @@ TfrmBaseMonitoring::TfrmBaseMonitoring(std::unique_ptr<TGeneralPackets> packets,
       if (at.x() <= r.left() + 22) ToggleRow(i.row());
     }
   });
+  connect(aColumns, &QAction::triggered, this, [this] { ExecuteColumns(); });
+  sgReceivedPackets->horizontalHeader()->setSectionsClickable(true);
+  connect(sgReceivedPackets->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { SortByColumn(c); });
   connect(sgReceivedPackets->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int) {
     if (WordWrap || (column < int(Model->ExpandableColumns.size()) && Model->ExpandableColumns[std::size_t(column)])) AdjustRows();
   });
@@ -248,10 +253,172 @@ void TfrmBaseMonitoring::BuildColumns() {
   Model->ExpandableColumns = expandable;
   std::vector<TGeneralPacket*> rows;
   for (int i = 0; i < FPackets->VisibleCount(); ++i) rows.push_back(FPackets->VisiblePackets(i));
+  SortRows(rows);
   Model->Reset(std::move(rows), shown);
   int col = 0;
+  QHeaderView* header = sgReceivedPackets->horizontalHeader();
+  header->setSortIndicatorShown(false);
   for (const TColState& c : FColList)
-    if (c.Visible) sgReceivedPackets->setColumnWidth(col++, c.Width);
+    if (c.Visible) {
+      if (c.Sort != 0) {
+        header->setSortIndicatorShown(true);
+        header->setSortIndicator(col, c.Sort == 2 ? Qt::DescendingOrder : Qt::AscendingOrder);
+      }
+      sgReceivedPackets->setColumnWidth(col++, c.Width);
+    }
+}
+
+int TfrmBaseMonitoring::SortedColumn() const {
+  for (int i = 0; i < int(FColList.size()); ++i)
+    if (FColList[std::size_t(i)].Sort != 0 && FColList[std::size_t(i)].Visible) return i;
+  return -1;
+}
+
+void TfrmBaseMonitoring::SortRows(std::vector<TGeneralPacket*>& rows) const {
+  const int sorted = SortedColumn();
+  if (sorted < 0) return;
+  const QString name = FColList[std::size_t(sorted)].Name;
+  const bool descending = FColList[std::size_t(sorted)].Sort == 2;
+  std::stable_sort(rows.begin(), rows.end(), [&](const TGeneralPacket* a, const TGeneralPacket* b) {
+    const int r = a->CompareByColumn(*b, name);
+    return descending ? r > 0 : r < 0;
+  });
+}
+
+const TGeneralPacket* TfrmBaseMonitoring::CurrentPacket() const {
+  const QModelIndex current = sgReceivedPackets->currentIndex();
+  return current.isValid() && current.row() < Model->rowCount() ? Model->Rows[std::size_t(current.row())] : nullptr;
+}
+
+void TfrmBaseMonitoring::ResortRows(const TGeneralPacket* keep) {
+  std::vector<TGeneralPacket*> rows;
+  for (int i = 0; i < FPackets->VisibleCount(); ++i) rows.push_back(FPackets->VisiblePackets(i));
+  SortRows(rows);
+  int row = -1;
+  for (int i = 0; keep && i < int(rows.size()); ++i)
+    if (rows[std::size_t(i)] == keep) row = i;
+  sgReceivedPackets->setUpdatesEnabled(false);
+  Model->Reset(std::move(rows), Model->Columns);
+  AdjustRows();
+  sgReceivedPackets->setUpdatesEnabled(true);
+  if (row >= 0) sgReceivedPackets->setCurrentIndex(Model->index(row, 0));
+}
+
+void TfrmBaseMonitoring::SortByColumn(int shownColumn) {
+  if (shownColumn < 0 || shownColumn >= Model->columnCount()) return;
+  WriteGridState();  // widths
+  const QString name = Model->Columns[shownColumn];
+  for (TColState& c : FColList) c.Sort = c.Name == name ? (c.Sort == 1 ? 2 : 1) : 0;
+  QHeaderView* header = sgReceivedPackets->horizontalHeader();
+  header->setSortIndicatorShown(true);
+  for (const TColState& c : FColList)
+    if (c.Name == name) header->setSortIndicator(shownColumn, c.Sort == 2 ? Qt::DescendingOrder : Qt::AscendingOrder);
+  ResortRows(CurrentPacket());
+  WriteGridState();
+}
+
+void TfrmBaseMonitoring::ExecuteColumns() {
+  WriteGridState();  // the grid's widths into the list
+  TdlgCallMonitoringColumns dlg(this);
+  dlg.FillListView(FColList);
+  if (dlg.exec() != QDialog::Accepted) return;
+  SetColList(dlg.FillColList());
+}
+
+// ---- TdlgCallMonitoringColumns --------------------------------------------------------------
+
+TdlgCallMonitoringColumns::TdlgCallMonitoringColumns(QWidget* parent) : TVelmDialog(parent) {
+  setObjectName(QStringLiteral("dlgCallMonitoringColumns"));
+  setWindowTitle(QStringLiteral("Columns"));
+  lvColumns = new QListWidget(this);
+  lvColumns->setObjectName(QStringLiteral("lvColumns"));
+  lvColumns->setContextMenuPolicy(Qt::CustomContextMenu);
+  btUp = new QPushButton(QStringLiteral("&Up"), this);
+  btUp->setObjectName(QStringLiteral("btUp"));
+  btDown = new QPushButton(QStringLiteral("&Down"), this);
+  btDown->setObjectName(QStringLiteral("btDown"));
+  btOK = new QPushButton(QStringLiteral("OK"), this);
+  btOK->setObjectName(QStringLiteral("btOK"));
+  btOK->setDefault(true);
+  auto* btCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  auto* btHelp = new QPushButton(QStringLiteral("Help"), this);
+  pmColumns = new QMenu(this);
+  QAction* up = pmColumns->addAction(QStringLiteral("&Up"));
+  QAction* down = pmColumns->addAction(QStringLiteral("&Down"));
+  auto* side = new QVBoxLayout;
+  side->addWidget(btUp);
+  side->addWidget(btDown);
+  side->addStretch(1);
+  auto* top = new QHBoxLayout;
+  top->addWidget(lvColumns, 1);
+  top->addLayout(side);
+  auto* bottom = new QHBoxLayout;
+  bottom->addStretch(1);
+  bottom->addWidget(btOK);
+  bottom->addWidget(btCancel);
+  bottom->addWidget(btHelp);
+  auto* main = new QVBoxLayout(this);
+  main->addLayout(top, 1);
+  main->addLayout(bottom);
+  connect(btUp, &QPushButton::clicked, this, [this] { MoveSelected(-1); });
+  connect(btDown, &QPushButton::clicked, this, [this] { MoveSelected(1); });
+  connect(up, &QAction::triggered, this, [this] { MoveSelected(-1); });
+  connect(down, &QAction::triggered, this, [this] { MoveSelected(1); });
+  connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(lvColumns, &QListWidget::itemChanged, this, [this] { UpdateState(); });
+  connect(lvColumns, &QListWidget::currentRowChanged, this, [this] { UpdateState(); });
+  connect(lvColumns, &QWidget::customContextMenuRequested, this, [this, up, down](const QPoint& pos) {
+    up->setEnabled(btUp->isEnabled());
+    down->setEnabled(btDown->isEnabled());
+    pmColumns->popup(lvColumns->viewport()->mapToGlobal(pos));
+  });
+  resize(300, 320);
+  UpdateState();
+}
+
+void TdlgCallMonitoringColumns::FillListView(const std::vector<TfrmBaseMonitoring::TColState>& list) {
+  FList = list;
+  lvColumns->clear();
+  for (int i = 0; i < int(list.size()); ++i) {
+    auto* item = new QListWidgetItem(list[std::size_t(i)].Name, lvColumns);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(list[std::size_t(i)].Visible ? Qt::Checked : Qt::Unchecked);
+    item->setData(Qt::UserRole, i);
+  }
+  if (lvColumns->count() > 0) lvColumns->setCurrentRow(0);
+  UpdateState();
+}
+
+std::vector<TfrmBaseMonitoring::TColState> TdlgCallMonitoringColumns::FillColList() const {
+  std::vector<TfrmBaseMonitoring::TColState> out;
+  for (int r = 0; r < lvColumns->count(); ++r) {
+    const QListWidgetItem* item = lvColumns->item(r);
+    TfrmBaseMonitoring::TColState c = FList.at(std::size_t(item->data(Qt::UserRole).toInt()));
+    c.Visible = item->checkState() == Qt::Checked;
+    if (!c.Visible) c.Sort = 0;
+    out.push_back(c);
+  }
+  return out;
+}
+
+void TdlgCallMonitoringColumns::MoveSelected(int delta) {
+  const int row = lvColumns->currentRow();
+  const int to = row + delta;
+  if (row < 0 || to < 0 || to >= lvColumns->count()) return;
+  QListWidgetItem* item = lvColumns->takeItem(row);
+  lvColumns->insertItem(to, item);
+  lvColumns->setCurrentRow(to);
+  UpdateState();
+}
+
+void TdlgCallMonitoringColumns::UpdateState() {
+  const int row = lvColumns->currentRow();
+  btUp->setEnabled(row > 0);
+  btDown->setEnabled(row >= 0 && row < lvColumns->count() - 1);
+  bool any = false;
+  for (int r = 0; r < lvColumns->count() && !any; ++r) any = lvColumns->item(r)->checkState() == Qt::Checked;
+  btOK->setEnabled(any);
 }
 
 void TfrmBaseMonitoring::WriteGridStateByDefault() {
@@ -272,7 +439,8 @@ void TfrmBaseMonitoring::ReadGridState() {
       if (!entry.startsWith(QLatin1Char('"')) || close <= 0) return false;
       const QStringList rest = entry.mid(close + 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
       if (rest.size() != 3) return false;
-      out.push_back({entry.mid(1, close - 1), rest[0] == QLatin1String("1"), std::max(10, rest[2].toInt())});
+      out.push_back({entry.mid(1, close - 1), rest[0] == QLatin1String("1"), std::max(10, rest[2].toInt()),
+                     std::clamp(rest[1].toInt(), 0, 2)});
     }
     // The stored list must name exactly the table's columns.
     if (out.size() != FColInfo.size()) return false;
@@ -286,6 +454,20 @@ void TfrmBaseMonitoring::ReadGridState() {
     WriteGridStateByDefault();
     return;
   }
+  // The sort sequence names the sorted column; an index beyond the list is skipped.
+  const QString seq = ini.ReadString(FSection, QStringLiteral("sgReceivedPackets_ColumnSortSequence"), QString());
+  int sorted = -1;
+  for (const QString& part : seq.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    bool ok = false;
+    const int i = part.trimmed().toInt(&ok);
+    if (ok && i >= 0 && i < int(list.size())) {
+      sorted = i;
+      break;
+    }
+  }
+  if (sorted >= 0)
+    for (int i = 0; i < int(list.size()); ++i)
+      if (i != sorted) list[std::size_t(i)].Sort = 0;
   FColList = list;
 }
 
@@ -295,9 +477,11 @@ void TfrmBaseMonitoring::WriteGridState() {
     if (c.Visible && col < Model->columnCount()) c.Width = sgReceivedPackets->columnWidth(col++);
   QStringList entries;
   for (const TColState& c : FColList)
-    entries << QStringLiteral("\"%1\",%2,0,%3").arg(c.Name).arg(c.Visible ? 1 : 0).arg(c.Width);
+    entries << QStringLiteral("\"%1\",%2,%3,%4").arg(c.Name).arg(c.Visible ? 1 : 0).arg(c.Sort).arg(c.Width);
   qtvcl::IniFile ini(FullIniFileName());
   ini.WriteString(FSection, QStringLiteral("sgReceivedPackets_ColumnOrder"), entries.join(QLatin1Char(';')));
+  const int sorted = SortedColumn();
+  ini.WriteString(FSection, QStringLiteral("sgReceivedPackets_ColumnSortSequence"), sorted < 0 ? QString() : QString::number(sorted));
 }
 
 void TfrmBaseMonitoring::SetColList(std::vector<TColState> list) {
@@ -338,25 +522,51 @@ void TfrmBaseMonitoring::ReloadPackets() {
   EnDisableControls();
 }
 
+TPacketTextMeasure::TPacketTextMeasure(const QFont& font) : FFont(font) {
+  const QFontMetricsF fm(font);
+  for (int c = 0; c < 256; ++c) FAdvance[std::size_t(c)] = fm.horizontalAdvance(QChar(c));
+  FLineSpacing = QFontMetrics(font).lineSpacing();
+}
+
+int TPacketTextMeasure::Height(QStringView text, int width) const {
+  // Room left for kerning and rounding before a line counts as fitting without a layout.
+  const double sure = width - 2.0 - width / 50.0;
+  std::optional<QFontMetrics> fm;
+  auto lineHeight = [&](QStringView line) {
+    double sum = 0.0;
+    bool quick = true;
+    for (const QChar ch : line) {
+      const char16_t u = ch.unicode();
+      if (u > 0xFF || u == u'\t' || (sum += FAdvance[u]) > sure) {
+        quick = false;
+        break;
+      }
+    }
+    if (quick) return FLineSpacing;
+    if (!fm) fm.emplace(FFont);
+    const QString s = line.toString();
+    if (fm->horizontalAdvance(s) <= width) return FLineSpacing;
+    return fm->boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, s).height();
+  };
+  int measured = 0;
+  qsizetype from = 0;
+  for (qsizetype end; (end = text.indexOf(QLatin1Char('\n'), from)) >= 0; from = end + 1)
+    measured += lineHeight(text.mid(from, end - from));
+  return measured + lineHeight(text.mid(from));
+}
+
 void TfrmBaseMonitoring::AdjustRowHeight(int row) {
   if (row < 0 || row >= Model->rowCount()) return;
   const TGeneralPacket* p = Model->Rows[std::size_t(row)];
   int height = sgReceivedPackets->verticalHeader()->defaultSectionSize();
   if (WordWrap || p->Expanded()) {
-    const QFontMetrics fm(sgReceivedPackets->font());
+    if (!FMeasure || FMeasure->Font() != sgReceivedPackets->font())
+      FMeasure = std::make_unique<TPacketTextMeasure>(sgReceivedPackets->font());
     for (int c = 0; c < Model->Columns.size(); ++c) {
       const bool expandable = Model->ExpandableColumns[std::size_t(c)];
       if (!expandable && !WordWrap) continue;
       const int width = std::max(10, sgReceivedPackets->columnWidth(c) - 4 - (expandable ? 20 : 0));
-      // Lines that fit take one line each; only longer ones are laid out word-wrapped.
-      int measured = 0;
-      const QString text = p->GetValue(Model->Columns[c], false);
-      for (const QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
-        if (fm.horizontalAdvance(line.toString()) <= width)
-          measured += fm.lineSpacing();
-        else
-          measured += fm.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, line.toString()).height();
-      }
+      const int measured = FMeasure->Height(p->GetValue(Model->Columns[c], false), width);
       if (measured + 4 > height) height = measured + 4;
     }
   }
@@ -393,6 +603,27 @@ void TfrmBaseMonitoring::ToggleRow(int row) {
 }
 
 void TfrmBaseMonitoring::FetchPackets() {
+  if (SortedColumn() >= 0) {
+    // Sorted rows: the new packets take their places, and the rows are laid out anew.
+    const TGeneralPacket* keep = CurrentPacket();
+    const int keepNumber = keep ? keep->Number() : 0;
+    const int lastNumber = FPackets->Count() ? FPackets->Packets(FPackets->Count() - 1)->Number() : 0;
+    FPackets->Velm_Receive();
+    bool changed = false;
+    for (int i = FPackets->Count() - 1; i >= 0 && FPackets->Packets(i)->Number() > lastNumber; --i) {
+      FPackets->Packets(i)->SetExpanded(FAddExpanded);
+      changed = true;
+    }
+    if (FPackets->Count() > FMaxRows) {
+      Model->Reset({}, Model->Columns);  // no row may show a packet about to go
+      FPackets->TrimToLimit(FMaxRows);
+      if (keep && (FPackets->Count() == 0 || keepNumber < FPackets->Packets(0)->Number())) keep = nullptr;
+      changed = true;
+    }
+    if (changed) ResortRows(keep);
+    EnDisableControls();
+    return;
+  }
   const TGeneralPacket* last = FPackets->VisibleCount() ? FPackets->VisiblePackets(FPackets->VisibleCount() - 1) : nullptr;
   const int lastNumber = last ? last->Number() : 0;
   FPackets->Velm_Receive();

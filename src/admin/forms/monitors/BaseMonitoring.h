@@ -4,17 +4,21 @@
 #pragma once
 
 #include "CapturedPackets.h"
+#include "core/MessageDlg.h"
 
 #include <QAbstractTableModel>
 #include <QFileDialog>
+#include <QFont>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 #include <vector>
 
 class QAction;
 class QComboBox;
 class QLabel;
+class QListWidget;
 class QMenu;
 class QPushButton;
 class QTableView;
@@ -47,6 +51,21 @@ public:
   // 1 plain text, 2 CSV (by the chosen file type).
   int FilterIndex() const;
   QComboBox* FComboBox = nullptr;
+};
+
+// The height of a cell's text in a column: a line that fits takes one line, a longer one is
+// wrapped at words. Advances of Latin-1 characters are kept, so a line well inside the width is
+// decided without laying it out; lines near the edge or with other characters are laid out.
+class TPacketTextMeasure {
+public:
+  explicit TPacketTextMeasure(const QFont& font);
+  const QFont& Font() const { return FFont; }
+  int Height(QStringView text, int width) const;
+
+private:
+  QFont FFont;
+  std::array<double, 256> FAdvance{};
+  int FLineSpacing = 0;
 };
 
 class TfrmBaseMonitoring : public QWidget {
@@ -108,11 +127,19 @@ public:
     QString Name;
     bool Visible = true;
     int Width = 100;
+    int Sort = 0;  // 0 none, 1 ascending, 2 descending
   };
   const std::vector<TColState>& ColList() const { return FColList; }
   void SetColList(std::vector<TColState> list);
   void ReadGridState();
   void WriteGridState();
+  // A click on the header of a shown column: sorts by it ascending, or descending when it already
+  // sorted ascending; other columns lose their order.
+  void SortByColumn(int shownColumn);
+  // The sorted column's entry of ColList(), -1 while the rows keep their arrival order.
+  int SortedColumn() const;
+  // The columns dialog; on OK its order and visibility become the window's.
+  void ExecuteColumns();
   std::vector<int> SelectedRows() const;
 
 protected:
@@ -120,6 +147,10 @@ protected:
 
 private:
   void BuildColumns();
+  void SortRows(std::vector<TGeneralPacket*>& rows) const;
+  // Rows anew from the store in sorted order, keeping the current packet current.
+  void ResortRows(const TGeneralPacket* keep);
+  const TGeneralPacket* CurrentPacket() const;
   void WriteGridStateByDefault();
   int ColumnIndexInTable(const QString& name) const;
 
@@ -133,4 +164,26 @@ private:
   int FSilent = 0;
   int FTimerCount = 0;
   bool FDestroying = false;
+  std::unique_ptr<TPacketTextMeasure> FMeasure;
+};
+
+// "Columns": the order and visibility of a monitor's columns.
+class TdlgCallMonitoringColumns : public TVelmDialog {
+public:
+  explicit TdlgCallMonitoringColumns(QWidget* parent = nullptr);
+  void FillListView(const std::vector<TfrmBaseMonitoring::TColState>& list);
+  // The list in the view's order with the view's check marks (widths and sort kept).
+  std::vector<TfrmBaseMonitoring::TColState> FillColList() const;
+  // Swaps the selected item with its neighbour (-1 up, +1 down) and keeps it selected.
+  void MoveSelected(int delta);
+  void UpdateState();
+
+  QListWidget* lvColumns = nullptr;
+  QPushButton* btUp = nullptr;
+  QPushButton* btDown = nullptr;
+  QPushButton* btOK = nullptr;
+  QMenu* pmColumns = nullptr;
+
+private:
+  std::vector<TfrmBaseMonitoring::TColState> FList;
 };

@@ -194,3 +194,7 @@ bool WritePacketLines(const QString& path, const QStringList& lines, QString* er
   }
   return true;
 }
+
+int TGeneralPacket::CompareByColumn(const TGeneralPacket& other, const QString& column) const {
+  return GetValue(column, true).compare(other.GetValue(column, true), Qt::CaseInsensitive);
+}

@@ -39,6 +39,9 @@ public:
   // The text of one column; with alwaysFullPacket false an expandable column gives what its row
   // shows (the first line while collapsed).
   virtual QString GetValue(const QString& column, bool alwaysFullPacket) const = 0;
+  // The order of two packets under a column (negative, 0 or positive, ascending); by default
+  // their whole texts ignoring case.
+  virtual int CompareByColumn(const TGeneralPacket& other, const QString& column) const;
 
   QString GetAsCSV(const QStringList& columns, QChar separator = QLatin1Char(',')) const;
   QString GetAsPlainText(const QStringList& columns) const;

@@ -94,6 +94,68 @@ QString TPacket::GetValue(const QString& column, bool full) const {
   return {};
 }
 
+namespace {
+template <typename T>
+int SipCompareValues(const T& a, const T& b) {
+  return a < b ? -1 : b < a ? 1 : 0;
+}
+}  // namespace
+
+int TPacket::CompareByColumn(const TGeneralPacket& otherPacket, const QString& column) const {
+  const auto* other = dynamic_cast<const TPacket*>(&otherPacket);
+  if (!other) return TGeneralPacket::CompareByColumn(otherPacket, column);
+  static const TColInfoArray kColumns = CallMonitoringColumns();
+  // A sort asks the same column again and again: the last name found is kept.
+  thread_local QString lastName;
+  thread_local int lastType = -1;
+  if (column != lastName) {
+    lastType = -1;
+    for (int i = 0; i < int(kColumns.size()); ++i)
+      if (kColumns[std::size_t(i)].Name == column) lastType = i;
+    lastName = column;
+  }
+  const int type = lastType;
+  switch (type) {
+    case cmcPacketNumber: return SipCompareValues(Number(), other->Number());
+    case cmcTimeStamp: return SipCompareValues(FTimeStamp, other->FTimeStamp);
+    case cmcPacket: return FData.compare(other->FData, Qt::CaseInsensitive);
+    case cmcGCID: return SipCompareValues(FGCID, other->FGCID);
+    case cmcSource:
+    case cmcDestination:
+    case cmcDirection:
+    case cmcSIPCID:
+      if (KindRank() != other->KindRank()) return KindRank() - other->KindRank();
+      return SipSameKindCompare(*other, TCallMonitoringColumns(type));
+    default: return 0;  // "Packet Type"
+  }
+}
+
+int TPacket::SipSameKindCompare(const TPacket& other, TCallMonitoringColumns column) const {
+  return GetValueByColumnType(column, true).compare(other.GetValueByColumnType(column, true), Qt::CaseInsensitive);
+}
+
+int TSIPPacket::SipSameKindCompare(const TPacket& otherPacket, TCallMonitoringColumns column) const {
+  const auto& other = static_cast<const TSIPPacket&>(otherPacket);
+  switch (column) {
+    case cmcSource: {
+      const int ip = SipCompareValues(SourceIPAsInt, other.SourceIPAsInt);
+      return ip ? ip : SipCompareValues(SourcePort, other.SourcePort);
+    }
+    case cmcDestination: {
+      const int ip = SipCompareValues(DestIPAsInt, other.DestIPAsInt);
+      return ip ? ip : SipCompareValues(DestinationPort, other.DestinationPort);
+    }
+    case cmcDirection: return SipCompareValues(Direction, other.Direction);
+    case cmcSIPCID: return FSIPCId.compare(other.FSIPCId, Qt::CaseInsensitive);
+    default: return TPacket::SipSameKindCompare(otherPacket, column);
+  }
+}
+
+int THttpPacket::SipSameKindCompare(const TPacket& otherPacket, TCallMonitoringColumns column) const {
+  if (column == cmcDirection) return SipCompareValues(Direction, static_cast<const THttpPacket&>(otherPacket).Direction);
+  return TPacket::SipSameKindCompare(otherPacket, column);
+}
+
 QString TPacket::GetFirstLineOfData() const {
   const QString t = FData.trimmed();
   const int cr = t.indexOf(QLatin1Char('\r')), lf = t.indexOf(QLatin1Char('\n'));

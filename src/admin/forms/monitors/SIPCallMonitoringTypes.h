@@ -41,6 +41,14 @@ public:
   QString GetValue(const QString& column, bool alwaysFullPacket) const override;
   virtual QString GetValueByColumnType(TCallMonitoringColumns column, bool alwaysFullPacket) const;
   virtual bool Matches(const TSIPPacketFilter& filter) const = 0;
+  // "#" by number, "Time Stamp" by time, "Packet" by the text ignoring case, "Global Call ID" by
+  // the signed id, "Packet Type" all equal; source, destination, direction and session within one
+  // kind of packet by that kind's own values (SipSameKindCompare), and SIP before ISDN before HTTP.
+  int CompareByColumn(const TGeneralPacket& other, const QString& column) const override;
+  // 0 SIP, 1 ISDN, 2 HTTP.
+  virtual int KindRank() const = 0;
+  // Two packets of this kind under a column that depends on the kind; by default the whole texts.
+  virtual int SipSameKindCompare(const TPacket& other, TCallMonitoringColumns column) const;
   QString GetFirstLineOfData() const;
   QString GCID() const { return GCIdToStr(FGCID); }
 };
@@ -54,6 +62,8 @@ public:
   QString DestinationAddress() const;
   QString GetValueByColumnType(TCallMonitoringColumns column, bool full) const override;
   bool Matches(const TSIPPacketFilter& filter) const override;
+  int KindRank() const override { return 0; }
+  int SipSameKindCompare(const TPacket& other, TCallMonitoringColumns column) const override;
 };
 
 class TISDNPacket : public TPacket {
@@ -68,6 +78,7 @@ public:
   int GetIg() const;
   QString GetValueByColumnType(TCallMonitoringColumns column, bool full) const override;
   bool Matches(const TSIPPacketFilter& filter) const override;
+  int KindRank() const override { return 1; }
 };
 
 class THttpPacket : public TPacket {
@@ -79,6 +90,8 @@ public:
   QString ServerText() const;  // host of the URL, ":port" when it names one
   QString GetValueByColumnType(TCallMonitoringColumns column, bool full) const override;
   bool Matches(const TSIPPacketFilter& filter) const override;
+  int KindRank() const override { return 2; }
+  int SipSameKindCompare(const TPacket& other, TCallMonitoringColumns column) const override;
 };
 
 enum TFilterItemType { pfiSourceIP, pfiSourcePort, pfiDestIP, pfiDestPort, pfiSIPCID, pfiGCID, pfiISDNIg, pfiISDNLCID };

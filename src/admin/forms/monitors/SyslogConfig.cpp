@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDateTime>
 #include <QFileDialog>
@@ -26,8 +27,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -38,7 +42,8 @@
 namespace {
 
 constexpr int kSyslogCfgRight = 18;  // artSyslog
-const QString kSyslogCfgSection = QStringLiteral("TfrmSyslogConfig");
+// The program's options, which the syslog pop-up reads too.
+const QString kSyslogCfgSection = QStringLiteral("Options");
 
 QColor SyslogCfgColor(unsigned rgb) { return QColor(int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF)); }
 // Settings keep colours with red in the low byte.
@@ -48,7 +53,74 @@ unsigned SyslogCfgFromStored(std::int32_t c) {
 }
 std::int32_t SyslogCfgToStored(unsigned rgb) { return std::int32_t(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF)); }
 
+class TSyslogToolPlayer : public ISyslogSoundPlayer {
+public:
+  ~TSyslogToolPlayer() override { Stop(); }
+  void Play(const QString& fileName) override {
+    Stop();
+    QString tool = QStandardPaths::findExecutable(QStringLiteral("paplay"));
+    if (tool.isEmpty()) tool = QStandardPaths::findExecutable(QStringLiteral("aplay"));
+    if (tool.isEmpty()) return;
+    FProcess = std::make_unique<QProcess>();
+    FProcess->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    FProcess->setStandardOutputFile(QProcess::nullDevice());
+    // An argument list, never a shell; the file name is absolute, so it cannot read as an option.
+    FProcess->start(tool, {fileName});
+  }
+  void Stop() override {
+    if (!FProcess) return;
+    if (FProcess->state() != QProcess::NotRunning) {
+      FProcess->kill();
+      FProcess->waitForFinished(1000);
+    }
+    FProcess.reset();
+  }
+  bool IsPlaying() const override { return FProcess && FProcess->state() != QProcess::NotRunning; }
+
+private:
+  std::unique_ptr<QProcess> FProcess;
+};
+
+std::unique_ptr<ISyslogSoundPlayer>& SyslogSoundPlayerSlot() {
+  static std::unique_ptr<ISyslogSoundPlayer> player = std::make_unique<TSyslogToolPlayer>();
+  return player;
+}
+
 }  // namespace
+
+ISyslogSoundPlayer& SyslogSoundPlayer() { return *SyslogSoundPlayerSlot(); }
+
+void SetSyslogSoundPlayer(std::unique_ptr<ISyslogSoundPlayer> player) {
+  SyslogSoundPlayerSlot()->Stop();
+  SyslogSoundPlayerSlot() = player ? std::move(player) : std::make_unique<TSyslogToolPlayer>();
+}
+
+std::array<QColor, 16> SyslogCustomColorsFromText(const QString& text) {
+  std::array<QColor, 16> out{};
+  for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    const QString entry = part.trimmed();
+    const int eq = entry.indexOf(QLatin1Char('='));
+    if (eq != 6 || !entry.startsWith(QStringLiteral("Color"), Qt::CaseInsensitive)) continue;
+    const int slot = entry.at(5).toUpper().unicode() - 'A';
+    if (slot < 0 || slot >= 16) continue;
+    bool ok = false;
+    const uint v = entry.mid(eq + 1).trimmed().toUInt(&ok, 16);
+    if (!ok || v > 0xFFFFFF) continue;  // "FFFFFFFF": unused
+    out[std::size_t(slot)] = SyslogCfgColor(SyslogCfgFromStored(std::int32_t(v)));
+  }
+  return out;
+}
+
+QString SyslogCustomColorsToText(const std::array<QColor, 16>& colors) {
+  QStringList parts;
+  for (int i = 0; i < 16; ++i) {
+    const QColor& c = colors[std::size_t(i)];
+    const QString value = c.isValid() ? QStringLiteral("%1").arg(SyslogCfgToStored(unsigned(c.rgb()) & 0xFFFFFF), 6, 16, QLatin1Char('0')).toUpper()
+                                      : QStringLiteral("FFFFFFFF");
+    parts << QStringLiteral("Color%1=%2").arg(QChar('A' + i), value);
+  }
+  return parts.join(QLatin1Char(','));
+}
 
 QStringList SyslogLevelItems() {
   return {QStringLiteral("Debug"), QStringLiteral("Information"), QStringLiteral("Notice"), QStringLiteral("Warning"),
@@ -172,10 +244,19 @@ TfrmSyslogConfig::TfrmSyslogConfig(QWidget* parent) : QWidget(parent) {
                                                    QStringLiteral("Wave files (*.wav)"));
     if (!f.isEmpty() && f.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive)) edSoundFile->setText(f);
   });
+  btPlay = new QPushButton(QStringLiteral("Play"), internal);
+  btPlay->setObjectName(QStringLiteral("btPlay"));
+  btStop = new QPushButton(QStringLiteral("Stop"), internal);
+  btStop->setObjectName(QStringLiteral("btStop"));
+  connect(btPlay, &QPushButton::clicked, this, [this] { PlaySound(); });
+  connect(btStop, &QPushButton::clicked, this, [this] { StopSound(); });
+  connect(edSoundFile, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
   auto* sound = new QHBoxLayout;
   sound->addWidget(chbPlaySound);
   sound->addWidget(edSoundFile, 1);
   sound->addWidget(btBrowse);
+  sound->addWidget(btPlay);
+  sound->addWidget(btStop);
   cbSkipLMS = check(QStringLiteral("Skip events with severity less than "), "cbSkipLMS");
   cbSyslogEventDisplayMinLevels = levelBox("cbSyslogEventDisplayMinLevels");
   auto* skip = new QHBoxLayout;
@@ -241,6 +322,20 @@ TfrmSyslogConfig::TfrmSyslogConfig(QWidget* parent) : QWidget(parent) {
   lbColors->setObjectName(QStringLiteral("lbColors"));
   lbColors->addItems(levels);
   connect(gridSample, &QTableWidget::currentCellChanged, this, [this](int row) { lbColors->setCurrentRow(row); });
+  btFontColor = new QPushButton(QStringLiteral("Font Color"), display);
+  btFontColor->setObjectName(QStringLiteral("btFontColor"));
+  btBackColor = new QPushButton(QStringLiteral("Background"), display);
+  btBackColor->setObjectName(QStringLiteral("btBackColor"));
+  connect(btFontColor, &QPushButton::clicked, this, [this] { OpenColorDialog(false); });
+  connect(btBackColor, &QPushButton::clicked, this, [this] { OpenColorDialog(true); });
+  ColorsPopup = new QMenu(this);
+  connect(ColorsPopup->addAction(QStringLiteral("Font Color")), &QAction::triggered, this, [this] { OpenColorDialog(false); });
+  connect(ColorsPopup->addAction(QStringLiteral("Background")), &QAction::triggered, this, [this] { OpenColorDialog(true); });
+  for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(lbColors), static_cast<QAbstractItemView*>(gridSample)}) {
+    v->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(v, &QWidget::customContextMenuRequested, this,
+            [this, v](const QPoint& pos) { ColorsPopup->popup(v->viewport()->mapToGlobal(pos)); });
+  }
   chbSummarizeMessages = check(QStringLiteral(" Summarize repeated messages every"), "chbSummarizeMessages");
   seSummarizeMessages = spin("seSummarizeMessages", 1, 9999);
   auto* summary = new QGroupBox(QStringLiteral("Repeated Events Aggregation"), display);
@@ -251,7 +346,12 @@ TfrmSyslogConfig::TfrmSyslogConfig(QWidget* parent) : QWidget(parent) {
   sl->addStretch(1);
   auto* colors = new QHBoxLayout;
   colors->addWidget(gridSample, 3);
-  colors->addWidget(lbColors, 1);
+  auto* severity = new QVBoxLayout;
+  severity->addWidget(new QLabel(QStringLiteral("Severity"), display));
+  severity->addWidget(lbColors, 1);
+  severity->addWidget(btFontColor);
+  severity->addWidget(btBackColor);
+  colors->addLayout(severity, 1);
   dl->addLayout(colors, 1);
   dl->addWidget(summary);
   pcSyslog->addTab(display, QStringLiteral("Display"));
@@ -283,7 +383,45 @@ TfrmSyslogConfig::TfrmSyslogConfig(QWidget* parent) : QWidget(parent) {
   Load();
 }
 
-TfrmSyslogConfig::~TfrmSyslogConfig() = default;
+TfrmSyslogConfig::~TfrmSyslogConfig() { SyslogSoundPlayer().Stop(); }
+
+bool TfrmSyslogConfig::PlaySound() {
+  const QString file = edSoundFile->text().trimmed();
+  const QString why = CheckSyslogSound(true, file);
+  if (!why.isEmpty()) {
+    ShowErrorDlg(why);
+    return false;
+  }
+  SyslogSoundPlayer().Play(file);
+  return true;
+}
+
+void TfrmSyslogConfig::StopSound() { SyslogSoundPlayer().Stop(); }
+
+QColorDialog* TfrmSyslogConfig::OpenColorDialog(bool background) {
+  const int row = lbColors->currentRow();
+  if (row < 0 || row >= 8) return nullptr;
+  const int severity = 7 - row;
+  const std::array<QColor, 16> custom = SyslogCustomColorsFromText(FCustomColors);
+  for (int i = 0; i < 16; ++i)
+    QColorDialog::setCustomColor(i, custom[std::size_t(i)].isValid() ? custom[std::size_t(i)] : QColor(Qt::white));
+  auto* dlg = new QColorDialog(SyslogCfgColor((background ? FBackground : FForeground)[std::size_t(severity)]), this);
+  dlg->setObjectName(QStringLiteral("dlgColor"));
+  dlg->setOption(QColorDialog::DontUseNativeDialog, true);
+  dlg->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dlg, &QColorDialog::colorSelected, this, [this, severity, background, custom](const QColor& c) {
+    // Custom colours the user defined in the dialog are kept; white stands for an unused slot.
+    std::array<QColor, 16> now = custom;
+    for (int i = 0; i < 16; ++i) {
+      const QColor k = QColorDialog::customColor(i);
+      if (k != QColor(Qt::white) || custom[std::size_t(i)].isValid()) now[std::size_t(i)] = k;
+    }
+    FCustomColors = SyslogCustomColorsToText(now);
+    SetColor(severity, background, unsigned(c.rgb()) & 0xFFFFFF);
+  });
+  dlg->open();
+  return dlg;
+}
 
 bool TfrmSyslogConfig::HasEditRights() const { return HasEditRight(kSyslogCfgRight); }
 
@@ -308,6 +446,9 @@ void TfrmSyslogConfig::UpdateButtons() {
   btApply->setEnabled(FSettingsChanged && HasEditRights());
   edSoundFile->setEnabled(chbPlaySound->isChecked());
   btBrowse->setEnabled(chbPlaySound->isChecked());
+  const bool sound = chbPlaySound->isChecked() && !edSoundFile->text().trimmed().isEmpty();
+  btPlay->setEnabled(sound);
+  btStop->setEnabled(sound);
   cbSyslogEventDisplayMinLevels->setEnabled(cbSkipLMS->isChecked());
 }
 
@@ -315,7 +456,7 @@ void TfrmSyslogConfig::Load() {
   FLoading = true;
   qtvcl::IniFile ini(FullIniFileName());
   edSoundFile->setText(ini.ReadString(kSyslogCfgSection, QStringLiteral("SyslogPopupSound"), QString()));
-  chbPlaySound->setChecked(ini.ReadBool(kSyslogCfgSection, QStringLiteral("PlaySound"), false));
+  chbPlaySound->setChecked(ini.ReadBool(kSyslogCfgSection, QStringLiteral("cbPopupSound"), false));
   auto& settings = KDB_Settings::SettingsModule();
   if (const auto* s = settings.syslog()) {
     seSysLogPort->setValue(s->receiver->Port);
@@ -448,7 +589,7 @@ bool TfrmSyslogConfig::Apply() {
   }
   qtvcl::IniFile ini(FullIniFileName());
   ini.WriteString(kSyslogCfgSection, QStringLiteral("SyslogPopupSound"), edSoundFile->text().trimmed());
-  ini.WriteBool(kSyslogCfgSection, QStringLiteral("PlaySound"), chbPlaySound->isChecked());
+  ini.WriteBool(kSyslogCfgSection, QStringLiteral("cbPopupSound"), chbPlaySound->isChecked());
   auto& settings = KDB_Settings::SettingsModule();
   try {
     FEvents.SaveToLogServer();

@@ -11,11 +11,15 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 class QCheckBox;
+class QColor;
+class QColorDialog;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
@@ -31,6 +35,24 @@ unsigned SyslogDefaultBackground(int severity);
 // The first failing check of the sound settings ("" when they pass; nothing is checked while
 // the sound is off).
 QString CheckSyslogSound(bool play, const QString& file);
+// The colour dialog's 16 custom colours kept as comma text "ColorA=BBGGRR,...,ColorP=..." (red in
+// the low byte; "FFFFFFFF" for an unused slot, given back as an invalid colour).
+std::array<QColor, 16> SyslogCustomColorsFromText(const QString& text);
+QString SyslogCustomColorsToText(const std::array<QColor, 16>& colors);
+
+// Plays the syslog pop-up sound. The default player hands a file to the desktop's sound tool
+// (paplay or aplay) and stays silent where there is none; tests install their own.
+class ISyslogSoundPlayer {
+public:
+  virtual ~ISyslogSoundPlayer() = default;
+  // Starts playing and returns at once.
+  virtual void Play(const QString& fileName) = 0;
+  virtual void Stop() = 0;
+  virtual bool IsPlaying() const = 0;
+};
+ISyslogSoundPlayer& SyslogSoundPlayer();
+void SetSyslogSoundPlayer(std::unique_ptr<ISyslogSoundPlayer> player);
+
 // The 32-bit IPv4 of the settings (first octet most significant) and its text.
 QString SyslogIPText(std::int32_t ip);
 bool SyslogIPFromText(const QString& text, std::int32_t& ip);
@@ -58,6 +80,8 @@ public:
   QCheckBox* chbPlaySound = nullptr;
   QLineEdit* edSoundFile = nullptr;
   QPushButton* btBrowse = nullptr;
+  QPushButton* btPlay = nullptr;
+  QPushButton* btStop = nullptr;
   QCheckBox* cbSkipLMS = nullptr;
   QComboBox* cbSyslogEventDisplayMinLevels = nullptr;
   QSpinBox* seRedIF = nullptr;
@@ -68,6 +92,9 @@ public:
   std::array<QTreeWidget*, 6> EventGrids{};
   QTableWidget* gridSample = nullptr;
   QListWidget* lbColors = nullptr;
+  QPushButton* btFontColor = nullptr;
+  QPushButton* btBackColor = nullptr;
+  QMenu* ColorsPopup = nullptr;
   QCheckBox* chbSummarizeMessages = nullptr;
   QSpinBox* seSummarizeMessages = nullptr;
   QPushButton* btApply = nullptr;
@@ -89,6 +116,13 @@ public:
   unsigned Foreground(int severity) const { return FForeground[std::size_t(severity)]; }
   unsigned Background(int severity) const { return FBackground[std::size_t(severity)]; }
   void SetColor(int severity, bool background, unsigned rgb);
+  // "Font Color" / "Background" for the severity row selected in lbColors: the colour dialog
+  // (window-modal, returns at once) preset with that severity's colour; OK applies it.
+  QColorDialog* OpenColorDialog(bool background);
+  const QString& CustomColors() const { return FCustomColors; }
+  // Checks the sound file and plays it; false with the message shown when the check fails.
+  bool PlaySound();
+  void StopSound();
 
 protected:
   void closeEvent(QCloseEvent* e) override;

@@ -1,5 +1,6 @@
 #include "SysmonSeries.h"
 
+#include <QLocale>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -83,4 +84,41 @@ QDateTime SysMonCurrentValueTime(const QDateTime& now) {
   QDateTime t = now.addSecs(-11);
   const qint64 s = t.toSecsSinceEpoch();
   return QDateTime::fromSecsSinceEpoch(s - (((s % 60) % 10) + 10) % 10, t.timeZone());
+}
+
+QRect SysMonPrintRect(const QRect& page, const QSize& chart) {
+  if (chart.width() <= 0 || chart.height() <= 0 || page.isEmpty()) return QRect(page.topLeft(), QSize(0, 0));
+  qint64 w = page.width();
+  qint64 h = qint64(chart.height()) * w / chart.width();
+  if (h > page.height()) {
+    h = page.height();
+    w = qint64(chart.width()) * h / chart.height();
+  }
+  return QRect(page.topLeft(), QSize(int(w), int(h)));
+}
+
+std::vector<QDateTime> SysMonTimeLabels(const QDateTime& from, const QDateTime& to, int incrementSeconds, int maxLabels) {
+  std::vector<QDateTime> out;
+  if (!from.isValid() || !to.isValid() || to <= from || maxLabels <= 0) return out;
+  const qint64 a = from.toSecsSinceEpoch(), b = to.toSecsSinceEpoch();
+  if (incrementSeconds <= 0) {
+    for (int i = 0; i <= maxLabels; ++i) out.push_back(from.addSecs((b - a) * i / maxLabels));
+    return out;
+  }
+  qint64 step = incrementSeconds;
+  while ((b - a) / step > maxLabels) step *= 2;
+  const qint64 offset = qint64(from.offsetFromUtc());
+  qint64 t = ((a + offset + step - 1) / step) * step - offset;  // the first multiple at or after from
+  for (; t <= b; t += step) out.push_back(from.addSecs(t - a));
+  return out;
+}
+
+QString SysMonValueText(double v) {
+  QString s = QLocale().toString(v, 'f', 2);
+  const QChar dot = QLocale().decimalPoint().at(0);
+  if (s.contains(dot)) {
+    while (s.endsWith(QLatin1Char('0'))) s.chop(1);
+    if (s.endsWith(dot)) s.chop(1);
+  }
+  return s;
 }

@@ -6,6 +6,7 @@
 #include "SysMonConnection.h"
 
 #include <QDateTime>
+#include <QRect>
 #include <QString>
 
 #include <deque>
@@ -56,8 +57,19 @@ extern const TSysMonPenStyle SysMonPenStyles[kSysMonPenStyleCount];
 // The list position of a pen style; -1 when none offers it.
 int SysMonPenStyleIndex(int penStyle);
 
+// The labelled times of the time axis from..to: with an increment, its multiples (counted from
+// the epoch of the times' own clock, so days start at midnight), doubled until at most maxLabels
+// remain; without one, maxLabels + 1 evenly spaced times from `from` on.
+std::vector<QDateTime> SysMonTimeLabels(const QDateTime& from, const QDateTime& to, int incrementSeconds, int maxLabels);
+// A value as "#,##0.##": thousands grouped, at most two decimals, no trailing zeros.
+QString SysMonValueText(double v);
+
 // The 12 sensor colours (by sensor index modulo 12) as 0xRRGGBB.
 unsigned SysMonSensorColor(int index);
 
 // The time the current-value timer asks: 11 s before now, seconds rounded down to a multiple of 10.
 QDateTime SysMonCurrentValueTime(const QDateTime& now);
+
+// The printed chart's rectangle: the full page width at the chart's proportions, or the full page
+// height when that would not fit; at the page's top left.
+QRect SysMonPrintRect(const QRect& page, const QSize& chart);

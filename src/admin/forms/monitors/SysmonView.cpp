@@ -13,7 +13,10 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QColorDialog>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -21,7 +24,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTimeZone>
@@ -29,6 +35,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -78,6 +86,47 @@ TSysMonChart::TSysMonChart(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
   setMinimumSize(300, 200);
   Foot = QStringLiteral("Move mouse cursor on to the chart for details.");
+  sbLegend = new QScrollBar(Qt::Vertical, this);
+  sbLegend->setObjectName(QStringLiteral("sbLegend"));
+  sbLegend->setVisible(false);
+  connect(sbLegend, &QScrollBar::valueChanged, this, [this] { update(); });
+}
+
+int TSysMonChart::LegendTop() const { return sbLegend->isVisible() ? sbLegend->value() : 0; }
+
+int TSysMonChart::LegendRows() const {
+  const QFontMetrics fm(font());
+  return std::max(1, (PlotRect().height() - 8) / (fm.height() + 2));
+}
+
+void TSysMonChart::UpdateLegend() {
+  int shown = 0;
+  for (const Line& l : Lines) shown += l.Active ? 1 : 0;
+  const int rows = LegendRows();
+  const QRect r = PlotRect();
+  sbLegend->setGeometry(width() - sbLegend->sizeHint().width() - 2, r.top(), sbLegend->sizeHint().width(), r.height());
+  sbLegend->setRange(0, std::max(0, shown - rows));
+  sbLegend->setPageStep(rows);
+  sbLegend->setVisible(shown > rows);
+  update();
+}
+
+void TSysMonChart::ScrollLegendTo(int lineIndex) {
+  int position = 0;
+  bool found = false;
+  for (int i = 0; i < int(Lines.size()) && i <= lineIndex; ++i)
+    if (Lines[std::size_t(i)].Active) {
+      position += found ? 1 : 0;
+      found = true;
+    }
+  sbLegend->setValue(lineIndex < 0 ? 0 : position);
+  update();
+}
+
+void TSysMonChart::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  sbLegend->setValue(0);
+  UpdateLegend();
 }
 
 QRect TSysMonChart::PlotRect() const {
@@ -86,27 +135,122 @@ QRect TSysMonChart::PlotRect() const {
   return QRect(60, 10, std::max(50, width() - 60 - legend - 10), std::max(50, height() - 10 - 2 * fm.height() - 16));
 }
 
-QString TSysMonChart::StatusAt(const QPoint& p) const {
+QString TSysMonChart::StatusAt(const QPoint& p, int* onSeries) const {
   const QRect r = PlotRect();
-  const Line* line = nullptr;
-  for (const Line& l : Lines)
-    if (l.Active) {
-      line = &l;
-      break;
-    }
-  if (!line || !r.contains(p) || !XMin.isValid() || !XMax.isValid() || XMax <= XMin)
+  if (onSeries) *onSeries = -1;
+  bool any = false;
+  for (const Line& l : Lines) any = any || l.Active;
+  if (!any || !r.contains(p) || !XMin.isValid() || !XMax.isValid() || XMax <= XMin)
     return QStringLiteral("Move mouse cursor on to the chart for details.");
   const qint64 span = XMin.secsTo(XMax);
   const QDateTime t = XMin.addSecs(span * (p.x() - r.left()) / std::max(1, r.width()));
+  const double ySpan = std::max(1e-12, YMax - YMin);
   const double v = YMax - (YMax - YMin) * double(p.y() - r.top()) / std::max(1, r.height());
+  // A line is under the pointer when its point nearest in time lies within 5 pixels of it.
+  int hit = -1;
+  for (int i = 0; i < int(Lines.size()) && hit < 0; ++i) {
+    const Line& l = Lines[std::size_t(i)];
+    if (!l.Active || !l.Data || l.Data->Points.empty()) continue;
+    const auto& pts = l.Data->Points;
+    auto it = std::lower_bound(pts.begin(), pts.end(), t, [](const TSysMonPoint& a, const QDateTime& x) { return a.X < x; });
+    for (auto c : {it, it == pts.begin() ? it : std::prev(it)}) {
+      if (c == pts.end() || c->Gap) continue;
+      const int px = r.left() + int(double(XMin.secsTo(c->X)) / double(span) * r.width());
+      const int py = r.bottom() - int((c->Y - YMin) / ySpan * r.height());
+      if (std::abs(px - p.x()) <= 5 + r.width() / std::max<int>(1, int(pts.size())) && std::abs(py - p.y()) <= 5) hit = i;
+    }
+  }
+  if (onSeries) *onSeries = hit;
+  const QString sensor = hit >= 0 ? QStringLiteral("\"%1\"").arg(Lines[std::size_t(hit)].Title) : QStringLiteral("no sensor selected");
   return QStringLiteral("Sensor: %1; Time = %2; Value = %3")
-      .arg(QStringLiteral("\"%1\"").arg(line->Title), t.toString(QStringLiteral("MMM dd, ") + SysmonLongTime() + QLatin1Char(' ')),
-           QLocale().toString(v, 'f', 2));
+      .arg(sensor, t.toString(QStringLiteral("MMM dd, ") + SysmonLongTime() + QLatin1Char(' ')), SysMonValueText(v));
+}
+
+void TSysMonChart::ZoomTo(const QRect& want) {
+  const QRect plot = PlotRect();
+  const QRect r = want.normalized().intersected(plot);
+  if (r.width() < 3 || r.height() < 3 || !XMin.isValid() || !XMax.isValid() || XMax <= XMin) return;
+  const qint64 span = XMin.secsTo(XMax);
+  const double ySpan = YMax - YMin;
+  const QDateTime x0 = XMin.addSecs(span * (r.left() - plot.left()) / std::max(1, plot.width()));
+  const QDateTime x1 = XMin.addSecs(span * (r.right() - plot.left()) / std::max(1, plot.width()));
+  const double y1 = YMax - ySpan * double(r.top() - plot.top()) / std::max(1, plot.height());
+  const double y0 = YMax - ySpan * double(r.bottom() - plot.top()) / std::max(1, plot.height());
+  if (x1 <= x0 || y1 <= y0) return;
+  XMin = x0;
+  XMax = x1;
+  YMin = y0;
+  YMax = y1;
+  Zoomed = true;
+  if (OnViewChanged) OnViewChanged();
+  update();
+}
+
+void TSysMonChart::ScrollBy(const QPoint& delta) {
+  const QRect plot = PlotRect();
+  if (delta.isNull() || !XMin.isValid() || !XMax.isValid() || XMax <= XMin) return;
+  const qint64 dx = -XMin.secsTo(XMax) * delta.x() / std::max(1, plot.width());
+  const double dy = (YMax - YMin) * double(delta.y()) / std::max(1, plot.height());
+  XMin = XMin.addSecs(dx);
+  XMax = XMax.addSecs(dx);
+  YMin += dy;
+  YMax += dy;
+  Scrolled = true;
+  if (OnViewChanged) OnViewChanged();
+  update();
+}
+
+void TSysMonChart::UndoZoom() {
+  const bool was = Zoomed || Scrolled;
+  Zoomed = Scrolled = false;
+  if (was && OnViewChanged) OnViewChanged();
+  update();
+}
+
+void TSysMonChart::mousePressEvent(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  FDragStart = FDragLast = p;
+  if (p.x() > PlotRect().right() + 4) {
+    // A click on the legend hands the keys to its scroll bar.
+    if (sbLegend->isVisible()) sbLegend->setFocus();
+    return;
+  }
+  if (e->button() == Qt::LeftButton) {
+    FZooming = true;
+    setCursor(Qt::PointingHandCursor);
+  } else if (e->button() == Qt::RightButton) {
+    FScrolling = true;
+    FScrolledInDrag = false;
+    setCursor(Qt::ClosedHandCursor);
+  }
 }
 
 void TSysMonChart::mouseMoveEvent(QMouseEvent* e) {
-  Foot = StatusAt(e->position().toPoint());
+  const QPoint p = e->position().toPoint();
+  if (FScrolling && (e->buttons() & Qt::RightButton) && p != FDragLast) {
+    ScrollBy(p - FDragLast);
+    FScrolledInDrag = true;
+  }
+  FDragLast = p;
+  int hit = -1;
+  Foot = StatusAt(p, &hit);
+  FootOnSeries = hit >= 0;
+  FootColor = hit >= 0 ? Lines[std::size_t(hit)].Color : 0;
   update();
+}
+
+void TSysMonChart::mouseReleaseEvent(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  unsetCursor();
+  if (e->button() == Qt::LeftButton && FZooming) {
+    FZooming = false;
+    // Dragging down to the right zooms; dragging back to the left undoes the zoom.
+    if (p.x() > FDragStart.x() && p.y() > FDragStart.y()) ZoomTo(QRect(FDragStart, p));
+    else if (p.x() < FDragStart.x() - 3) UndoZoom();
+  } else if (e->button() == Qt::RightButton && FScrolling) {
+    FScrolling = false;
+    if (!FScrolledInDrag && OnPopup) OnPopup(p);
+  }
 }
 
 void TSysMonChart::paintEvent(QPaintEvent*) {
@@ -135,21 +279,28 @@ void TSysMonChart::paintEvent(QPaintEvent*) {
     p.drawText(QRect(0, y - fm.height() / 2, r.left() - 4, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
                QLocale().toString(v, 'g', 6));
   }
-  // Time axis: six labels.
-  if (xOk)
-    for (int i = 0; i <= 6; ++i) {
-      const QDateTime t = XMin.addSecs(xSpan * i / 6);
-      const int x = xOf(t);
-      if (ShowGrid && i > 0 && i < 6) {
+  // Time axis: labels by the period's increment (six when automatic), minor ticks between them.
+  if (xOk) {
+    const std::vector<QDateTime> labels = SysMonTimeLabels(XMin, XMax, AxisFormat.IncrementSeconds, 6);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      const int x = xOf(labels[i]);
+      if (ShowGrid && x > r.left() && x < r.right()) {
         p.save();
         p.setPen(QPen(SysmonQColor(GridColor), GridWidth, SysmonPen(GridStyle)));
         p.drawLine(x, r.top(), x, r.bottom());
         p.restore();
       }
-      const QString label = QLocale().toString(t, AxisFormat.Format);
+      if (i + 1 < labels.size())
+        for (int m = 1; m <= AxisFormat.MinorTicks; ++m) {
+          const int mx = x + (xOf(labels[i + 1]) - x) * m / (AxisFormat.MinorTicks + 1);
+          p.drawLine(mx, r.bottom(), mx, r.bottom() + 2);
+        }
+      p.drawLine(x, r.bottom(), x, r.bottom() + 4);
+      const QString label = QLocale().toString(labels[i], AxisFormat.Format);
       const int w = fm.horizontalAdvance(label);
-      p.drawText(x - w / 2, r.bottom() + fm.ascent() + 4, label);
+      p.drawText(x - w / 2, r.bottom() + fm.ascent() + 6, label);
     }
+  }
   p.drawRect(r.adjusted(0, 0, -1, -1));
   if (!AxisTitle.isEmpty()) {
     p.save();
@@ -186,18 +337,27 @@ void TSysMonChart::paintEvent(QPaintEvent*) {
   }
   p.restore();
 
-  // Legend beside the plot.
-  int y = r.top() + 4;
-  for (const Line& l : Lines) {
-    if (!l.Active) continue;
+  // Legend beside the plot, centred vertically, from its first shown entry on.
+  std::vector<const Line*> legend;
+  for (const Line& l : Lines)
+    if (l.Active) legend.push_back(&l);
+  const int rows = std::min<int>(LegendRows(), int(legend.size()) - std::min<int>(LegendTop(), int(legend.size())));
+  const int textRight = sbLegend->isVisible() ? sbLegend->x() - 2 : width() - 4;
+  int y = r.center().y() - rows * (fm.height() + 2) / 2;
+  for (int i = LegendTop(); i < LegendTop() + rows; ++i) {
+    const Line& l = *legend[std::size_t(i)];
     p.fillRect(QRect(r.right() + 10, y + 3, 30, fm.height() - 6), SysmonQColor(l.Color));
     p.setPen(palette().text().color());
-    p.drawText(r.right() + 46, y + fm.ascent(), fm.elidedText(l.Title, Qt::ElideRight, width() - r.right() - 50));
+    p.drawText(r.right() + 46, y + fm.ascent(), fm.elidedText(l.Title, Qt::ElideRight, textRight - r.right() - 46));
     y += fm.height() + 2;
   }
   // Status line.
-  p.setPen(palette().text().color());
+  p.setPen(FootOnSeries ? SysmonQColor(FootColor) : palette().text().color());
   p.drawText(QRect(4, height() - fm.height() - 2, width() - 8, fm.height()), Qt::AlignLeft | Qt::AlignVCenter, Foot);
+  if (FZooming && FDragLast.x() > FDragStart.x() && FDragLast.y() > FDragStart.y()) {
+    p.setPen(QPen(palette().text().color(), 1, Qt::DotLine));
+    p.drawRect(QRect(FDragStart, FDragLast));
+  }
 }
 
 // ---- TfrmSysmonView -------------------------------------------------------------------------
@@ -226,12 +386,22 @@ TfrmSysmonView::TfrmSysmonView(const QString& monitorId, QWidget* parent) : QWid
   top->addWidget(cbPeriod);
   top->addSpacing(8);
   top->addWidget(lbResolution);
+  aResetZoom = new QAction(QStringLiteral("Reset Zoom"), this);
+  aResetZoom->setEnabled(false);
+  btResetZoom = new QPushButton(QStringLiteral("Reset Zoom"), this);
+  btResetZoom->setObjectName(QStringLiteral("btResetZoom"));
+  btResetZoom->setEnabled(false);
+  connect(aResetZoom, &QAction::changed, btResetZoom, [this] { btResetZoom->setEnabled(aResetZoom->isEnabled()); });
+  connect(btResetZoom, &QPushButton::clicked, aResetZoom, &QAction::trigger);
+  connect(aResetZoom, &QAction::triggered, this, [this] { ResetZoom(); });
+  top->addSpacing(8);
+  top->addWidget(btResetZoom);
   top->addStretch(1);
   top->addWidget(btMore);
 
   ChartMonitor = new TSysMonChart(this);
   ChartMonitor->setObjectName(QStringLiteral("ChartMonitor"));
-  ChartMonitor->setContextMenuPolicy(Qt::CustomContextMenu);
+  ChartMonitor->setContextMenuPolicy(Qt::PreventContextMenu);
   lbLoading = new QLabel(QStringLiteral("Loading..."), this);
   lbLoading->setAlignment(Qt::AlignCenter);
   lbLoading->setVisible(false);
@@ -245,12 +415,30 @@ TfrmSysmonView::TfrmSysmonView(const QString& monitorId, QWidget* parent) : QWid
   gridCT->setObjectName(QStringLiteral("gridCT"));
   gridCT->setRootIsDecorated(false);
   gridCT->setColumnCount(2);
+  gridCT->header()->setStretchLastSection(false);
+  gridCT->installEventFilter(this);
   gridCT->setContextMenuPolicy(Qt::CustomContextMenu);
   stack->addWidget(gridCT);
 
   PanelSettings = new QWidget(stack);
   PanelSettings->setObjectName(QStringLiteral("PanelSettings"));
   auto* set = new QHBoxLayout(PanelSettings);
+  auto* group = new QGroupBox(QStringLiteral("Monitor settings"), PanelSettings);
+  auto swatchLabel = [this](const char* name) {
+    auto* l = new QLabel(PanelSettings);
+    l->setObjectName(QLatin1String(name));
+    l->setFixedSize(20, 14);
+    l->setAutoFillBackground(true);
+    return l;
+  };
+  shLineColor = swatchLabel("shLineColor");
+  btLineColor = new QPushButton(QStringLiteral("Change"), PanelSettings);
+  btLineColor->setObjectName(QStringLiteral("btLineColor"));
+  shGridColor = swatchLabel("shGridColor");
+  btGridColor = new QPushButton(QStringLiteral("Change"), PanelSettings);
+  btGridColor->setObjectName(QStringLiteral("btGridColor"));
+  btBackground = new QPushButton(QStringLiteral("Background"), PanelSettings);
+  btBackground->setObjectName(QStringLiteral("btBackground"));
   cbLines = new QComboBox(PanelSettings);
   cbLines->setObjectName(QStringLiteral("cbLines"));
   cbLineStyle = new QComboBox(PanelSettings);
@@ -266,16 +454,23 @@ TfrmSysmonView::TfrmSysmonView(const QString& monitorId, QWidget* parent) : QWid
   spinGridWidth = new QSpinBox(PanelSettings);
   spinGridWidth->setObjectName(QStringLiteral("spinGridWidth"));
   spinGridWidth->setRange(1, 10);
-  set->addWidget(cbLines);
-  set->addWidget(new QLabel(QStringLiteral("Style:"), PanelSettings));
-  set->addWidget(cbLineStyle);
-  set->addWidget(new QLabel(QStringLiteral("Width:"), PanelSettings));
-  set->addWidget(spinWidth);
-  set->addSpacing(12);
-  set->addWidget(cbGrid);
-  set->addWidget(cbGridStyle);
-  set->addWidget(spinGridWidth);
-  set->addStretch(1);
+  // "Monitor settings": the chosen sensor's line on the first row, the grid on the second.
+  cbLines->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  cbLines->setMinimumWidth(140);
+  auto* rows = new QGridLayout(group);
+  int col = 0;
+  for (QWidget* wgt : {static_cast<QWidget*>(cbLines), static_cast<QWidget*>(shLineColor), static_cast<QWidget*>(btLineColor),
+                       static_cast<QWidget*>(new QLabel(QStringLiteral("Style:"), group)), static_cast<QWidget*>(cbLineStyle),
+                       static_cast<QWidget*>(new QLabel(QStringLiteral("Width:"), group)), static_cast<QWidget*>(spinWidth)})
+    rows->addWidget(wgt, 0, col++);
+  col = 0;
+  for (QWidget* wgt : {static_cast<QWidget*>(cbGrid), static_cast<QWidget*>(shGridColor), static_cast<QWidget*>(btGridColor),
+                       static_cast<QWidget*>(new QLabel(QStringLiteral("Style:"), group)), static_cast<QWidget*>(cbGridStyle),
+                       static_cast<QWidget*>(new QLabel(QStringLiteral("Width:"), group)), static_cast<QWidget*>(spinGridWidth)})
+    rows->addWidget(wgt, 1, col++);
+  rows->setColumnStretch(col, 1);
+  rows->addWidget(btBackground, 0, col + 1);
+  set->addWidget(group);
   stack->addWidget(PanelSettings);
   btSettings = new QPushButton(QStringLiteral("Show settings"), PanelStats);
   btSettings->setObjectName(QStringLiteral("btSettings"));
@@ -286,8 +481,11 @@ TfrmSysmonView::TfrmSysmonView(const QString& monitorId, QWidget* parent) : QWid
   auto* btHelp = new QPushButton(QStringLiteral("Help"), this);
   btClose = new QPushButton(QStringLiteral("&Close"), this);
   btClose->setObjectName(QStringLiteral("btClose"));
+  btPrint = new QPushButton(QStringLiteral("&Print"), this);
+  btPrint->setObjectName(QStringLiteral("btPrint"));
   bottom->addWidget(btHelp);
   bottom->addStretch(1);
+  bottom->addWidget(btPrint);
   bottom->addWidget(btClose);
 
   auto* main = new QVBoxLayout(this);
@@ -303,14 +501,20 @@ TfrmSysmonView::TfrmSysmonView(const QString& monitorId, QWidget* parent) : QWid
   connect(clear, &QAction::triggered, this, [this] { ClearSelectedSensor(); });
   connect(gridCT, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { GridPopup->popup(gridCT->viewport()->mapToGlobal(pos)); });
-  connect(ChartMonitor, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& pos) { ChartPopup->popup(ChartMonitor->mapToGlobal(pos)); });
-  connect(btClose, &QPushButton::clicked, this, &QWidget::close);
-  connect(btMore, &QPushButton::clicked, this, [this] {
-    const bool more = !PanelStats->isVisible();
-    PanelStats->setVisible(more);
-    btMore->setText(more ? QStringLiteral("Less") : QStringLiteral("More"));
+  ChartMonitor->OnPopup = [this](const QPoint& pos) { ChartPopup->popup(ChartMonitor->mapToGlobal(pos)); };
+  ChartMonitor->OnViewChanged = [this] { ViewChanged(); };
+  connect(btLineColor, &QPushButton::clicked, this, [this] { OpenColorDialog(ColorTarget::Sensor); });
+  connect(btGridColor, &QPushButton::clicked, this, [this] { OpenColorDialog(ColorTarget::Grid); });
+  connect(btBackground, &QPushButton::clicked, this, [this] { OpenColorDialog(ColorTarget::Background); });
+  connect(btPrint, &QPushButton::clicked, this, [this] {
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dlg(&printer, this);
+    if (dlg.exec() != QDialog::Accepted) return;
+    printer.setPageOrientation(QPageLayout::Landscape);
+    PrintChart(printer, QRect(QPoint(0, 0), printer.pageLayout().paintRectPixels(printer.resolution()).size()));
   });
+  connect(btClose, &QPushButton::clicked, this, &QWidget::close);
+  connect(btMore, &QPushButton::clicked, this, [this] { ShowMore(!PanelStats->isVisible()); });
   connect(btSettings, &QPushButton::clicked, this, [this, stack] {
     const bool show = stack->currentWidget() == gridCT;
     stack->setCurrentWidget(show ? PanelSettings : static_cast<QWidget*>(gridCT));
@@ -328,6 +532,7 @@ TfrmSysmonView::TfrmSysmonView(const QString& monitorId, QWidget* parent) : QWid
     const int s = cbLines->currentIndex();
     if (FUpdatingControls || s < 0 || s >= SensorCount() || i < 0) return;
     FSensors[std::size_t(s)].Style = SysMonPenStyles[i].PenStyle;
+    FSettingsChanged = true;
     SyncChart();
   });
   connect(spinWidth, &QSpinBox::valueChanged, this, [this](int w) {
@@ -338,10 +543,12 @@ TfrmSysmonView::TfrmSysmonView(const QString& monitorId, QWidget* parent) : QWid
   });
   connect(cbGrid, &QCheckBox::toggled, this, [this](bool on) {
     ChartMonitor->ShowGrid = on;
+    FSettingsChanged = true;
     ChartMonitor->update();
   });
   connect(cbGridStyle, &QComboBox::currentIndexChanged, this, [this](int i) {
     if (i >= 0) ChartMonitor->GridStyle = SysMonPenStyles[i].PenStyle;
+    FSettingsChanged = true;
     ChartMonitor->update();
   });
   connect(spinGridWidth, &QSpinBox::valueChanged, this, [this](int w) {
@@ -366,6 +573,11 @@ TfrmSysmonView::TfrmSysmonView(const QString& monitorId, QWidget* parent) : QWid
   if (SysMonPeriodRecs[FCurrentSysMonPeriod].Resolution < 6) FTimerRefresh = 0;
   FTimerCurrent = 0;
   PanelStats->setVisible(false);
+  UpdateColorPreviews();
+  FSettingsChanged = false;
+  // The placement is restored once the window has been placed by its parent.
+  QMetaObject::invokeMethod(this, [this] { ReadFormPlacementFromSection(this, PlacementSection(), false); },
+                            Qt::QueuedConnection);
 }
 
 TfrmSysmonView::~TfrmSysmonView() = default;
@@ -388,8 +600,11 @@ void TfrmSysmonView::SetPeriod(int period) {
 }
 
 void TfrmSysmonView::ChoosePeriod(int period) {
+  ChartMonitor->ScrollLegendTo(-1);
   FTimerRefresh = -1;
   SetPeriod(period);
+  ChartMonitor->Zoomed = ChartMonitor->Scrolled = false;
+  aResetZoom->setEnabled(false);
   const int idx = cbPeriod->findData(period);
   if (idx >= 0 && cbPeriod->currentIndex() != idx) cbPeriod->setCurrentIndex(idx);
   LoadChart(false);
@@ -474,6 +689,7 @@ void TfrmSysmonView::AddPoint(int index, const QDateTime& t, bool strict) {
 }
 
 void TfrmSysmonView::SetLeftAxisRange() {
+  if (ChartMonitor->Zoomed || ChartMonitor->Scrolled) return;
   std::vector<const TSysMonSeriesData*> lines;
   for (const Sensor& s : FSensors) lines.push_back(&s.Data);
   const auto [lo, hi] = SysMonValueAxisRange(lines);
@@ -485,9 +701,11 @@ void TfrmSysmonView::SyncChart() {
   ChartMonitor->Lines.clear();
   for (const Sensor& s : FSensors)
     ChartMonitor->Lines.push_back({&s.Data, s.Title, s.Color, s.Style, s.Width, s.Selected, FMonitor.GraphicType == 2});
-  ChartMonitor->XMax = FCurrentEndTime;
-  ChartMonitor->XMin = FCurrentEndTime.addSecs(-qint64(CurrentTimeStep()) * MaxNumberOfPoints());
-  ChartMonitor->update();
+  if (!ChartMonitor->Zoomed && !ChartMonitor->Scrolled) {
+    ChartMonitor->XMax = FCurrentEndTime;
+    ChartMonitor->XMin = FCurrentEndTime.addSecs(-qint64(CurrentTimeStep()) * MaxNumberOfPoints());
+  }
+  ChartMonitor->UpdateLegend();
 }
 
 void TfrmSysmonView::RefreshChart() {
@@ -589,6 +807,7 @@ void TfrmSysmonView::ToggleSensor(int index) {
     if (i >= 0 && i < SensorCount()) FSensors[std::size_t(i)].Selected = FAllTicked || a->isChecked();
   }
   SyncChart();
+  ChartMonitor->ScrollLegendTo(FAllTicked ? -1 : index);
 }
 
 void TfrmSysmonView::ShowSensorSettings(int index) {
@@ -599,6 +818,7 @@ void TfrmSysmonView::ShowSensorSettings(int index) {
   cbLineStyle->setCurrentIndex(style < 0 ? 0 : style);
   spinWidth->setValue(FSensors[std::size_t(index)].Width);
   FUpdatingControls = false;
+  if (shLineColor) UpdateColorPreviews();
 }
 
 void TfrmSysmonView::ClearSelectedSensor() {
@@ -674,11 +894,17 @@ void TfrmSysmonView::ReadAppearance() {
   for (int i = 0; i < SensorCount(); ++i) {
     Sensor& s = FSensors[std::size_t(i)];
     const int c = ini.ReadInteger(kSysmonUI, s.Title + QStringLiteral("_color"), -1);
-    if (c != -1) s.Color = SysmonFromIniColor(c);
+    if (c != -1) {
+      s.Color = SysmonFromIniColor(c);
+      QPixmap swatch(12, 12);
+      swatch.fill(SysmonQColor(s.Color));
+      if (i < cbLines->count()) cbLines->setItemIcon(i, QIcon(swatch));
+    }
     const int st = ini.ReadInteger(kSysmonUI, s.Title + QStringLiteral("_style"), 0);
     s.Style = SysMonPenStyles[st >= 0 && st < kSysMonPenStyleCount ? st : 0].PenStyle;
     s.Width = std::clamp(ini.ReadInteger(kSysmonUI, s.Title + QStringLiteral("_width"), 2), 1, 10);
   }
+  UpdateColorPreviews();
   SyncChart();
 }
 
@@ -705,7 +931,125 @@ bool TfrmSysmonView::event(QEvent* e) {
 
 void TfrmSysmonView::closeEvent(QCloseEvent* e) {
   SaveAppearance();
+  if (!isMaximized()) SaveFormPlacementToSection(this, PlacementSection());
   QWidget::closeEvent(e);
+}
+
+void TfrmSysmonView::ViewChanged() {
+  const bool moved = ChartMonitor->Zoomed || ChartMonitor->Scrolled;
+  aResetZoom->setEnabled(moved);
+  ChartMonitor->AxisFormat = SysMonBottomAxis(FCurrentSysMonPeriod, ChartMonitor->Zoomed, SysmonLongTime());
+  if (!moved) {
+    SetLeftAxisRange();
+    SyncChart();
+  }
+}
+
+void TfrmSysmonView::ResetZoom() { ChartMonitor->UndoZoom(); }
+
+void TfrmSysmonView::ShowMore(bool more) {
+  if (more == PanelStats->isVisible()) return;
+  // The frame that carries the window: its sub-window inside the main window, else itself.
+  QWidget* frame = parentWidget() && parentWidget()->inherits("QMdiSubWindow") ? parentWidget() : this;
+  const bool maximized = frame->isMaximized();
+  const int before = frame->height();
+  if (more) FMoreHeight = std::max(PanelStats->sizeHint().height(), 120);
+  const int h = more ? FMoreHeight : -FMoreHeight;
+  if (!maximized && more) setMinimumHeight(minimumHeight() + h);
+  PanelStats->setVisible(more);
+  btMore->setText(more ? QStringLiteral("Less") : QStringLiteral("More"));
+  if (!maximized) {
+    if (!more) setMinimumHeight(std::max(500, minimumHeight() + h));
+    frame->resize(frame->width(), before + h);
+  }
+  if (more) SizeGridColumns();
+}
+
+void TfrmSysmonView::SizeGridColumns() {
+  const int columns = std::max(1, gridCT->columnCount());
+  const int usable = gridCT->width() - gridCT->verticalScrollBar()->sizeHint().width() - 2 * gridCT->frameWidth();
+  const int u = std::max(10, usable / (columns + 2));
+  gridCT->setColumnWidth(0, 3 * u);
+  for (int c = 1; c < columns; ++c) gridCT->setColumnWidth(c, u);
+}
+
+bool TfrmSysmonView::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == gridCT && e->type() == QEvent::Resize) SizeGridColumns();
+  return QWidget::eventFilter(watched, e);
+}
+
+void TfrmSysmonView::UpdateColorPreviews() {
+  auto paint = [](QLabel* l, unsigned rgb) {
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::Window, SysmonQColor(rgb));
+    l->setPalette(pal);
+  };
+  const int s = cbLines->currentIndex();
+  if (s >= 0 && s < SensorCount()) paint(shLineColor, FSensors[std::size_t(s)].Color);
+  paint(shGridColor, ChartMonitor->GridColor);
+}
+
+void TfrmSysmonView::SetSensorColor(int index, unsigned rgb) {
+  if (index < 0 || index >= SensorCount()) return;
+  Sensor& s = FSensors[std::size_t(index)];
+  if (s.Color == (rgb & 0xFFFFFF)) return;
+  s.Color = rgb & 0xFFFFFF;
+  QPixmap swatch(12, 12);
+  swatch.fill(SysmonQColor(s.Color));
+  cbLines->setItemIcon(index, QIcon(swatch));
+  FSettingsChanged = true;
+  UpdateColorPreviews();
+  SyncChart();
+}
+
+void TfrmSysmonView::SetGridColor(unsigned rgb) {
+  ChartMonitor->GridColor = rgb & 0xFFFFFF;
+  FSettingsChanged = true;
+  UpdateColorPreviews();
+  ChartMonitor->update();
+}
+
+void TfrmSysmonView::SetBackColor(unsigned rgb) {
+  ChartMonitor->BackColor = rgb & 0xFFFFFF;
+  FSettingsChanged = true;
+  ChartMonitor->update();
+}
+
+QColorDialog* TfrmSysmonView::OpenColorDialog(ColorTarget target) {
+  const int sensor = cbLines->currentIndex();
+  unsigned current = ChartMonitor->BackColor;
+  if (target == ColorTarget::Grid) current = ChartMonitor->GridColor;
+  if (target == ColorTarget::Sensor) {
+    if (sensor < 0 || sensor >= SensorCount()) return nullptr;
+    current = FSensors[std::size_t(sensor)].Color;
+  }
+  auto* dlg = new QColorDialog(SysmonQColor(current), this);
+  dlg->setObjectName(QStringLiteral("dlgColor"));
+  dlg->setOption(QColorDialog::DontUseNativeDialog, true);
+  dlg->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dlg, &QColorDialog::colorSelected, this, [this, target, sensor](const QColor& c) {
+    const unsigned rgb = unsigned(c.rgb()) & 0xFFFFFF;
+    switch (target) {
+      case ColorTarget::Sensor: SetSensorColor(sensor, rgb); break;
+      case ColorTarget::Grid: SetGridColor(rgb); break;
+      case ColorTarget::Background: SetBackColor(rgb); break;
+    }
+  });
+  dlg->open();
+  return dlg;
+}
+
+void TfrmSysmonView::PrintChart(QPaintDevice& device, const QRect& page) {
+  const QRect target = SysMonPrintRect(page, ChartMonitor->size());
+  if (target.isEmpty()) return;
+  QPainter p(&device);
+  p.translate(target.topLeft());
+  p.scale(double(target.width()) / ChartMonitor->width(), double(target.height()) / ChartMonitor->height());
+  ChartMonitor->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+}
+
+QString TfrmSysmonView::PlacementSection() const {
+  return QStringLiteral("SysMon_") + QString(windowTitle()).replace(QLatin1Char(' '), QLatin1Char('_'));
 }
 
 QWidget* CreateSysmonView(int monitorIndex, QWidget* parent) {

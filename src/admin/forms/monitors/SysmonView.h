@@ -9,14 +9,19 @@
 #include <QDateTime>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
+class QAction;
 class QCheckBox;
+class QColorDialog;
 class QComboBox;
 class QLabel;
 class QMenu;
+class QPaintDevice;
 class QPushButton;
+class QScrollBar;
 class QSpinBox;
 class QTreeWidget;
 class QWidget;
@@ -38,6 +43,8 @@ public:
   std::vector<Line> Lines;
   QString AxisTitle;
   QString Foot;
+  unsigned FootColor = 0;  // the series under the pointer, else the window text (0)
+  bool FootOnSeries = false;
   double YMin = 0.0, YMax = 0.1;
   QDateTime XMin, XMax;
   TSysMonAxisFormat AxisFormat;
@@ -47,13 +54,44 @@ public:
   int GridWidth = 1;
   unsigned BackColor = 0xFFFFFF;
 
+  // While zoomed or scrolled the owner leaves the ranges as the user set them.
+  bool Zoomed = false;
+  bool Scrolled = false;
+  // Zoom, scroll or undo happened; the owner restores the ranges on undo.
+  std::function<void()> OnViewChanged;
+  // Right button released without scrolling: the pop-up menu at that point.
+  std::function<void(const QPoint&)> OnPopup;
+
   QRect PlotRect() const;
-  // The status line for a point of the widget.
-  QString StatusAt(const QPoint& p) const;
+  // The status line for a point of the widget; onSeries: the index in Lines of the shown line
+  // passing within a few pixels of it, -1 when none does.
+  QString StatusAt(const QPoint& p, int* onSeries = nullptr) const;
+  // Zooms to a rectangle of the widget (clipped to the plot); a rectangle under 3 pixels is ignored.
+  void ZoomTo(const QRect& r);
+  // Moves the view by a drag of the widget's pixels (content follows the pointer).
+  void ScrollBy(const QPoint& delta);
+  void UndoZoom();
+
+  // The legend: the shown lines from LegendTop on; sbLegend scrolls it when they do not all fit.
+  QScrollBar* sbLegend = nullptr;
+  int LegendTop() const;
+  int LegendRows() const;
+  // After the lines changed: the scroll bar's range and visibility.
+  void UpdateLegend();
+  // Scrolls so that the shown line with this index in Lines comes first (the one before it when
+  // it is not shown); -1 for the top.
+  void ScrollLegendTo(int lineIndex);
 
 protected:
   void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+  QPoint FDragStart, FDragLast;
+  bool FZooming = false, FScrolling = false, FScrolledInDrag = false;
 };
 
 class TfrmSysmonView : public QWidget {
@@ -66,6 +104,8 @@ public:
   QComboBox* cbPeriod = nullptr;
   QLabel* lbResolution = nullptr;
   QPushButton* btMore = nullptr;
+  QAction* aResetZoom = nullptr;
+  QPushButton* btResetZoom = nullptr;
   TSysMonChart* ChartMonitor = nullptr;
   QLabel* lbLoading = nullptr;
   QWidget* PanelStats = nullptr;
@@ -75,6 +115,12 @@ public:
   QComboBox* cbLines = nullptr;
   QComboBox* cbLineStyle = nullptr;
   QSpinBox* spinWidth = nullptr;
+  QLabel* shLineColor = nullptr;
+  QPushButton* btLineColor = nullptr;
+  QLabel* shGridColor = nullptr;
+  QPushButton* btGridColor = nullptr;
+  QPushButton* btBackground = nullptr;
+  QPushButton* btPrint = nullptr;
   QCheckBox* cbGrid = nullptr;
   QComboBox* cbGridStyle = nullptr;
   QSpinBox* spinGridWidth = nullptr;
@@ -109,12 +155,33 @@ public:
   bool CheckMonitor(const QList<TSysMonMonitor>& programMonitors);
   // Adds the next point of every sensor (the refresh timer's work).
   void RefreshChart();
+  // "More" / "Less": shows or hides the lower panel, growing or shrinking the window by its height.
+  void ShowMore(bool more);
+  // Values-grid columns: u = the usable width / (columns + 2); the first 3u, the others u.
+  void SizeGridColumns();
   void SaveAppearance();
   void ReadAppearance();
+  bool SettingsChanged() const { return FSettingsChanged; }
+
+  // Colours (0xRRGGBB) of the settings panel: the sensor of cbLines, the grid and the background.
+  void SetSensorColor(int index, unsigned rgb);
+  void SetGridColor(unsigned rgb);
+  void SetBackColor(unsigned rgb);
+  enum class ColorTarget { Sensor, Grid, Background };
+  // Opens the colour dialog (window-modal, returns at once); the chosen colour applies on OK.
+  QColorDialog* OpenColorDialog(ColorTarget target);
+  // Undoes zoom and scroll and follows the period again.
+  void ResetZoom();
+  // The chart scaled into the page rectangle of a device, proportionally.
+  void PrintChart(QPaintDevice& device, const QRect& page);
+  // The placement section: "SysMon_" + the caption with blanks as "_".
+  QString PlacementSection() const;
 
 protected:
   bool event(QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  // The values grid sizes its columns whenever it is resized.
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
   struct Sensor {
@@ -138,6 +205,8 @@ private:
   int SensorRow(const QString& title) const;
   void SetSensorValueText(int index, const TSensorDataEx& v);
   void UpdateResolutionLabel();
+  void ViewChanged();
+  void UpdateColorPreviews();
 
   TSysMonConnectionClient FSysMonClient;
   TSysMonMonitor FMonitor;
@@ -155,6 +224,8 @@ private:
   int FTimerReload = -1;
   bool FAllTicked = true;
   bool FUpdatingControls = false;
+  bool FSettingsChanged = false;
+  int FMoreHeight = 0;
 };
 
 // The window of the program-wide client's monitor at that index (null when there is none).

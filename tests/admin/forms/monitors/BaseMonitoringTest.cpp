@@ -8,8 +8,12 @@
 #include "common/VelmIni.h"
 #include "core/MessageDlg.h"
 #include "qtvcl/IniFile.h"
+#include "ScreenPicture.h"
 
 #include <QFile>
+#include <QFontMetrics>
+#include <QListWidget>
+#include <QPushButton>
 #include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -74,6 +78,35 @@ struct MonitorFixture {
 };
 
 }  // namespace
+
+// The cached measure gives the heights that laying every line out gives.
+TEST(BaseMonitoring, TextMeasureAgreesWithLayingEveryLineOut) {
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(12);
+  const QFontMetrics fm(font);
+  auto exact = [&](const QString& text, int width) {
+    int h = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+      h += fm.horizontalAdvance(line) <= width ? fm.lineSpacing()
+                                                : fm.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, line).height();
+    return h;
+  };
+  const TPacketTextMeasure m(font);
+  const QString invite = QStringLiteral("INVITE sip:2001@velm SIP/2.0\r\nVia: SIP/2.0/UDP 10.0.0.1;branch=z9hG4bK776asdhds\r\n"
+                                        "Call-ID: a84b4c76e66710@pc33.example\r\nAVAVAVAV To: WAWAWA Ty\r\n\r\n");
+  const QStringList texts = {QString(), QStringLiteral("\n\n"), invite, QStringLiteral("tab\tseparated\tfields and more"),
+                             QStringLiteral("Ünïcödé ✓ 通话 and Latin"), QString(200, QLatin1Char('W')),
+                             QStringLiteral("word ").repeated(60)};
+  for (const QString& t : texts)
+    for (int width = 10; width <= 700; width += 7) {
+      // A line exactly as wide as the column too.
+      EXPECT_EQ(m.Height(t, width), exact(t, width)) << t.left(20).toStdString() << " at " << width;
+    }
+  for (const QString& line : invite.split(QLatin1Char('\n'))) {
+    const int w = fm.horizontalAdvance(line);
+    for (int width : {w - 1, w, w + 1}) EXPECT_EQ(m.Height(line, width), exact(line, width)) << width;
+  }
+}
 
 TEST(BaseMonitoring, FetchRunsEveryThirdTickWhileStartedAndFollowsTheLastRow) {
   MonitorFixture f;
@@ -190,4 +223,112 @@ TEST(BaseMonitoring, AStoredColumnListThatNoLongerFitsIsReplacedByTheDefault) {
   MonitorFixture f;
   EXPECT_EQ(f.w->ShownColumns(), (QStringList{QStringLiteral("No"), QStringLiteral("Time"), QStringLiteral("Message")}));
   EXPECT_TRUE(ini.ReadString(section, key, QString()).startsWith(QStringLiteral("\"No\",1,0,50")));
+}
+
+namespace {
+QStringList BaseMonColumnValues(const TfrmBaseMonitoring& w, const QString& column) {
+  QStringList out;
+  for (const TGeneralPacket* p : w.Model->Rows) out << p->GetValue(column, false);
+  return out;
+}
+void BaseMonQueueTimes(TTestPackets& packets, const QStringList& times) {
+  for (const QString& t : times) packets.Queue.push_back(std::make_unique<TTestPacket>(t, QStringLiteral("m ") + t));
+}
+}  // namespace
+
+TEST(BaseMonitoring, HeaderClicksSortNewRowsTakeTheirPlacesAndTheOrderIsKept) {
+  qtvcl::IniFile ini(FullIniFileName());
+  ini.EraseSection(QStringLiteral("TfrmTestMonitoring"));
+  {
+    MonitorFixture f;
+    BaseMonQueueTimes(*f.packets, {QStringLiteral("12:00:03"), QStringLiteral("12:00:01"), QStringLiteral("12:00:02")});
+    f.w->FetchPackets();
+    EXPECT_EQ(f.w->SortedColumn(), -1);
+    f.w->SortByColumn(1);  // Time, ascending
+    EXPECT_EQ(BaseMonColumnValues(*f.w, QStringLiteral("Time")),
+              (QStringList{QStringLiteral("12:00:01"), QStringLiteral("12:00:02"), QStringLiteral("12:00:03")}));
+    f.w->SortByColumn(1);  // again: descending
+    EXPECT_EQ(BaseMonColumnValues(*f.w, QStringLiteral("No")), (QStringList{QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("2")}));
+
+    // The current packet stays current while new ones take their places.
+    f.w->sgReceivedPackets->setCurrentIndex(f.w->Model->index(1, 0));  // No 3
+    BaseMonQueueTimes(*f.packets, {QStringLiteral("12:00:00"), QStringLiteral("12:00:05")});
+    f.w->FetchPackets();
+    EXPECT_EQ(BaseMonColumnValues(*f.w, QStringLiteral("Time")),
+              (QStringList{QStringLiteral("12:00:05"), QStringLiteral("12:00:03"), QStringLiteral("12:00:02"),
+                           QStringLiteral("12:00:01"), QStringLiteral("12:00:00")}));
+    EXPECT_EQ(f.w->Model->Rows[std::size_t(f.w->sgReceivedPackets->currentIndex().row())]->Number(), 3);
+
+    // At the row limit the oldest packets go, wherever their rows stand.
+    f.w->SetMaxRows(4);
+    BaseMonQueueTimes(*f.packets, {QStringLiteral("12:00:04")});
+    f.w->FetchPackets();
+    EXPECT_EQ(BaseMonColumnValues(*f.w, QStringLiteral("No")),
+              (QStringList{QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("3"), QStringLiteral("4")}));
+    EXPECT_EQ(f.w->Model->Rows[std::size_t(f.w->sgReceivedPackets->currentIndex().row())]->Number(), 3);
+    f.w->SetMaxRows(2);
+    f.w->FetchPackets();  // nothing new, trimmed all the same
+    EXPECT_EQ(BaseMonColumnValues(*f.w, QStringLiteral("No")), (QStringList{QStringLiteral("5"), QStringLiteral("6")}));
+  }
+  // The order is stored with the column list and comes back.
+  EXPECT_TRUE(ini.ReadString(QStringLiteral("TfrmTestMonitoring"), QStringLiteral("sgReceivedPackets_ColumnOrder"), QString())
+                  .contains(QStringLiteral("\"Time\",1,2,")));
+  EXPECT_EQ(ini.ReadString(QStringLiteral("TfrmTestMonitoring"), QStringLiteral("sgReceivedPackets_ColumnSortSequence"), QString()),
+            QStringLiteral("1"));
+  {
+    MonitorFixture f;
+    EXPECT_EQ(f.w->SortedColumn(), 1);
+    BaseMonQueueTimes(*f.packets, {QStringLiteral("12:00:01"), QStringLiteral("12:00:09")});
+    f.w->FetchPackets();
+    EXPECT_EQ(BaseMonColumnValues(*f.w, QStringLiteral("Time")), (QStringList{QStringLiteral("12:00:09"), QStringLiteral("12:00:01")}));
+  }
+  // A sequence naming a column beyond the list is skipped: no column keeps an order but the one named.
+  ini.WriteString(QStringLiteral("TfrmTestMonitoring"), QStringLiteral("sgReceivedPackets_ColumnSortSequence"), QStringLiteral("9,0"));
+  MonitorFixture f;
+  EXPECT_EQ(f.w->SortedColumn(), -1);  // "No" has no order stored
+}
+
+TEST(BaseMonitoring, ColumnsDialogMovesAndHidesColumns) {
+  qtvcl::IniFile ini(FullIniFileName());
+  ini.EraseSection(QStringLiteral("TfrmTestMonitoring"));
+  MonitorFixture f;
+  f.packets->Queue_(2);
+  f.w->FetchPackets();
+  TdlgCallMonitoringColumns d;
+  d.FillListView(f.w->ColList());
+  ASSERT_EQ(d.lvColumns->count(), 4);
+  EXPECT_EQ(d.lvColumns->item(3)->checkState(), Qt::Unchecked);  // "Extra", hidden by default
+  EXPECT_FALSE(d.btUp->isEnabled());
+  EXPECT_TRUE(d.btDown->isEnabled());
+  d.lvColumns->setCurrentRow(2);  // Message
+  d.btUp->click();
+  d.btUp->click();
+  EXPECT_EQ(d.lvColumns->currentRow(), 0);
+  EXPECT_FALSE(d.btUp->isEnabled());
+  d.lvColumns->setCurrentRow(3);
+  EXPECT_FALSE(d.btDown->isEnabled());
+  d.lvColumns->item(3)->setCheckState(Qt::Checked);
+  d.lvColumns->item(2)->setCheckState(Qt::Unchecked);  // Time
+  // OK needs at least one ticked column.
+  for (int r = 0; r < 4; ++r) d.lvColumns->item(r)->setCheckState(Qt::Unchecked);
+  EXPECT_FALSE(d.btOK->isEnabled());
+  d.lvColumns->item(0)->setCheckState(Qt::Checked);
+  d.lvColumns->item(1)->setCheckState(Qt::Checked);
+  d.lvColumns->item(3)->setCheckState(Qt::Checked);
+  EXPECT_TRUE(d.btOK->isEnabled());
+  const auto list = d.FillColList();
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[0].Name, QStringLiteral("Message"));
+  EXPECT_EQ(list[0].Width, 300);  // widths travel with their columns
+  d.lvColumns->setCurrentRow(1);
+  d.resize(300, 320);
+  d.show();
+  screenpicture::Settle(100);
+  screenpicture::Compare(d.grab().toImage().convertToFormat(QImage::Format_RGB32), QStringLiteral(VELM_SCREENS_DIR),
+                         QStringLiteral("CallMonitoringColumns"));
+  f.w->SetColList(list);
+  EXPECT_EQ(f.w->ShownColumns(), (QStringList{QStringLiteral("Message"), QStringLiteral("No"), QStringLiteral("Extra")}));
+  EXPECT_EQ(f.w->Model->rowCount(), 2);
+  EXPECT_TRUE(ini.ReadString(QStringLiteral("TfrmTestMonitoring"), QStringLiteral("sgReceivedPackets_ColumnOrder"), QString())
+                  .startsWith(QStringLiteral("\"Message\",1,0,300;\"No\",1,0,50;\"Time\",0,0,80;\"Extra\",1,0,60")));
 }

@@ -171,6 +171,53 @@ TEST(SipCapture, PacketsColumnsAndTheLinkToGlobalCallIds) {
   EXPECT_EQ(store.Packets(3)->GetValue(QStringLiteral("Packet Destination"), false), QStringLiteral("apps.example"));
 }
 
+TEST(SipCapture, SortingComparesEachColumnByItsValuesAndKindsStayApart) {
+  TSIPPacket a, b;
+  a.SourceIPAsInt = 0x0A000002;  // 10.0.0.2
+  b.SourceIPAsInt = 0xC0A80001;  // 192.168.0.1: larger unsigned, though "10..." < "192..." holds too
+  a.SourcePort = 5070;
+  b.SourcePort = 5060;
+  a.DestIPAsInt = b.DestIPAsInt = 0x0A000001;
+  a.DestinationPort = 5062;
+  b.DestinationPort = 5061;
+  a.Direction = 1;
+  b.Direction = 0;
+  a.FTimeStamp = QDateTime(QDate(2026, 1, 2), QTime(10, 0));
+  b.FTimeStamp = QDateTime(QDate(2026, 1, 1), QTime(23, 0));
+  a.FData = QStringLiteral("invite");
+  b.FData = QStringLiteral("INVITE");
+  a.FGCID = -5;  // signed: before any positive id
+  b.FGCID = 7;
+  a.FSIPCId = QStringLiteral("abc");
+  b.FSIPCId = QStringLiteral("ABD");
+  const struct {
+    const char* column;
+    int sign;  // of a compared with b
+  } cases[] = {{"Packet Source", -1}, {"Packet Destination", 1}, {"Direction", 1},   {"Time Stamp", 1},
+               {"Packet", 0},         {"Global Call ID", -1},    {"Session ID", -1}, {"Packet Type", 0}};
+  auto sign = [](int v) { return (v > 0) - (v < 0); };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sign(a.CompareByColumn(b, QLatin1String(c.column))), c.sign) << c.column;
+    EXPECT_EQ(sign(b.CompareByColumn(a, QLatin1String(c.column))), -c.sign) << c.column;
+  }
+  // The port decides between equal addresses.
+  b.SourceIPAsInt = a.SourceIPAsInt;
+  EXPECT_GT(a.CompareByColumn(b, QStringLiteral("Packet Source")), 0);
+
+  // Other kinds never read SIP fields: SIP rows come before ISDN rows, ISDN before HTTP.
+  TISDNPacket isdn;
+  isdn.FSource = QStringLiteral("PRI ig:1");
+  THttpPacket http1, http2;
+  http1.Direction = 1;
+  http2.Direction = 0;
+  for (const char* column : {"Packet Source", "Direction", "Session ID"}) {
+    EXPECT_LT(a.CompareByColumn(isdn, QLatin1String(column)), 0) << column;
+    EXPECT_GT(http1.CompareByColumn(isdn, QLatin1String(column)), 0) << column;
+  }
+  EXPECT_GT(http1.CompareByColumn(http2, QStringLiteral("Direction")), 0);
+  EXPECT_EQ(isdn.CompareByColumn(isdn, QStringLiteral("Packet Source")), 0);
+}
+
 TEST(SipCapture, FilterItemsAndKinds) {
   TSIPPacketFilter f;
   TSIPPacket a, b;

@@ -36,7 +36,9 @@
 #include "ScreenPicture.h"
 
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
+#include <QListWidget>
 #include <QLabel>
 #include <QTableWidget>
 #include <QLineEdit>
@@ -165,6 +167,108 @@ TEST_F(SyslogConfigSim, SeveritiesGoToTheLogServerAndADiscardReloadsThem) {
   EXPECT_EQ(w.Background(0), SyslogDefaultBackground(0));
   EXPECT_EQ(w.Foreground(6), 0u);
   EXPECT_TRUE(w.SettingsChanged());
+}
+
+TEST(SyslogConfigChecks, CustomColoursKeepTheirSlotsAndRedInTheLowByte) {
+  const auto c = SyslogCustomColorsFromText(
+      QStringLiteral("ColorA=0000FF,ColorB=FFFFFFFF,colorc=FF8000,ColorQ=123456,ColorD=zz,ColorE"));
+  EXPECT_EQ(c[0], QColor(255, 0, 0));
+  EXPECT_FALSE(c[1].isValid());  // unused slot
+  EXPECT_EQ(c[2], QColor(0, 0x80, 0xFF));
+  EXPECT_FALSE(c[3].isValid());  // not a number
+  for (std::size_t i = 4; i < 16; ++i) EXPECT_FALSE(c[i].isValid()) << i;
+  const QString text = SyslogCustomColorsToText(c);
+  EXPECT_TRUE(text.startsWith(QStringLiteral("ColorA=0000FF,ColorB=FFFFFFFF,ColorC=FF8000,ColorD=FFFFFFFF,")));
+  EXPECT_TRUE(text.endsWith(QStringLiteral(",ColorP=FFFFFFFF")));
+  EXPECT_EQ(SyslogCustomColorsFromText(text), c);
+}
+
+namespace {
+struct SyslogRecordingPlayer : ISyslogSoundPlayer {
+  QStringList* played;
+  bool playing = false;
+  explicit SyslogRecordingPlayer(QStringList* log) : played(log) {}
+  void Play(const QString& f) override {
+    played->append(f);
+    playing = true;
+  }
+  void Stop() override {
+    if (playing) played->append(QStringLiteral("stop"));
+    playing = false;
+  }
+  bool IsPlaying() const override { return playing; }
+};
+}  // namespace
+
+TEST_F(SyslogConfigSim, ColourDialogsAndTheSoundButtons) {
+  QStringList played;
+  SetSyslogSoundPlayer(std::make_unique<SyslogRecordingPlayer>(&played));
+  QTemporaryDir dir;
+  const QString wav = dir.filePath(QStringLiteral("pop.wav"));
+  {
+    QFile f(wav);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  {
+    TfrmSyslogConfig w;
+    w.show();
+    // Play and stop need "Play sound" and a file name.
+    w.chbPlaySound->setChecked(false);
+    w.edSoundFile->setText(wav);
+    EXPECT_FALSE(w.btPlay->isEnabled());
+    w.chbPlaySound->setChecked(true);
+    EXPECT_TRUE(w.btPlay->isEnabled() && w.btStop->isEnabled());
+    w.edSoundFile->setText(QStringLiteral("  "));
+    EXPECT_FALSE(w.btPlay->isEnabled());
+    w.edSoundFile->setText(dir.filePath(QStringLiteral("gone.wav")));
+    EXPECT_FALSE(w.PlaySound());
+    EXPECT_TRUE(SuppressedMessages().last().contains(QStringLiteral("does not exist!")));
+    EXPECT_TRUE(played.isEmpty());
+    w.edSoundFile->setText(wav);
+    w.btPlay->click();
+    EXPECT_EQ(played, QStringList{wav});
+    w.btStop->click();
+    EXPECT_EQ(played.last(), QStringLiteral("stop"));
+    w.btPlay->click();
+
+    // Row i of the severity list is severity 7 - i; the dialog starts from its colour.
+    w.pcSyslog->setCurrentIndex(2);
+    w.lbColors->setCurrentRow(4);  // Error
+    QColorDialog* d = w.OpenColorDialog(true);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->currentColor(), QColor(QRgb(w.Background(3))));
+    QColorDialog::setCustomColor(2, QColor(1, 2, 3));
+    d->setCurrentColor(QColor(0x10, 0x20, 0x30));
+    d->accept();
+    EXPECT_EQ(w.Background(3), 0x102030u);
+    EXPECT_EQ(w.gridSample->item(4, 3)->background().color(), QColor(0x10, 0x20, 0x30));
+    EXPECT_TRUE(w.CustomColors().contains(QStringLiteral("ColorC=030201")));
+    w.lbColors->setCurrentRow(0);  // Debug
+    const unsigned debugText = w.Foreground(7);
+    w.btFontColor->click();
+    for (QColorDialog* open : w.findChildren<QColorDialog*>())
+      if (open->isVisible()) d = open;
+    d->setCurrentColor(QColor(0x80, 0, 0));
+    d->reject();  // Cancel changes nothing
+    EXPECT_EQ(w.Foreground(7), debugText);
+    EXPECT_TRUE(w.SettingsChanged());
+    ASSERT_TRUE(w.Apply());
+    const auto* g = KDB_Settings::SettingsModule().syslog_gui();
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->BackgroundColors->GetItem(3), 0x302010);
+    EXPECT_TRUE(g->CustomColors.contains(QStringLiteral("ColorC=030201")));
+    // The sound goes to the program's options, where the syslog pop-up reads it.
+    qtvcl::IniFile ini(FullIniFileName());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Options"), QStringLiteral("SyslogPopupSound"), QString()), wav);
+    EXPECT_TRUE(ini.ReadBool(QStringLiteral("Options"), QStringLiteral("cbPopupSound"), false));
+  }
+  // Closing the window stops the sound.
+  EXPECT_EQ(played.last(), QStringLiteral("stop"));
+  SetSyslogSoundPlayer(nullptr);
+  // Put the colours back for the picture.
+  TfrmSyslogConfig w;
+  w.RestoreDefaults(false, true);
+  w.Apply();
 }
 
 TEST_F(SyslogConfigSim, Picture) {

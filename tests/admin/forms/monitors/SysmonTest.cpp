@@ -27,8 +27,14 @@
 #include "CoreTestEnvironment.h"
 #include "ScreenPicture.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
+#include <QPdfWriter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QMouseEvent>
 #include <QFile>
 #include <QMenu>
 #include <QSpinBox>
@@ -164,6 +170,42 @@ TEST(SysmonSeries, ValueAxisAndTimeAxisByPeriod) {
   EXPECT_EQ(SysMonPenStyleIndex(6), -1);
 }
 
+TEST(SysmonSeries, TimeLabelsAndValueTexts) {
+  const QDateTime from = At(1800000000 + 3600);  // 03:00 on a day
+  const QDateTime week = from.addDays(7);
+  const auto days = SysMonTimeLabels(from, week, 86400, 6);
+  // Midnights only, at most six labels: every second day.
+  ASSERT_FALSE(days.empty());
+  EXPECT_LE(days.size(), 7u);
+  for (const QDateTime& d : days) EXPECT_EQ(d.toSecsSinceEpoch() % (2 * 86400), 0) << d.toString().toStdString();
+  EXPECT_GE(days.front(), from);
+  const auto even = SysMonTimeLabels(from, from.addSecs(3600), 0, 6);
+  ASSERT_EQ(even.size(), 7u);
+  EXPECT_EQ(even[1], from.addSecs(600));
+  EXPECT_TRUE(SysMonTimeLabels(from, from, 0, 6).empty());
+  const QLocale saved;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  EXPECT_EQ(SysMonValueText(1234.5), QStringLiteral("1,234.5"));
+  EXPECT_EQ(SysMonValueText(2.0), QStringLiteral("2"));
+  EXPECT_EQ(SysMonValueText(0.126), QStringLiteral("0.13"));
+  EXPECT_EQ(SysMonValueText(-10), QStringLiteral("-10"));
+  QLocale::setDefault(saved);
+}
+
+TEST(SysmonSeries, PrintedChartFillsThePageWidthOrItsHeight) {
+  struct Case {
+    QRect page;
+    QSize chart;
+    QRect want;
+  } cases[] = {
+      {QRect(0, 0, 1000, 800), QSize(500, 200), QRect(0, 0, 1000, 400)},   // full width
+      {QRect(0, 0, 1000, 400), QSize(500, 400), QRect(0, 0, 500, 400)},    // too tall: full height
+      {QRect(10, 20, 600, 300), QSize(600, 300), QRect(10, 20, 600, 300)},  // exact, offset kept
+      {QRect(0, 0, 1000, 800), QSize(0, 200), QRect(0, 0, 0, 0)},          // nothing to print
+  };
+  for (const Case& c : cases) EXPECT_EQ(SysMonPrintRect(c.page, c.chart), c.want) << c.chart.width();
+}
+
 // ---- against velmsim ------------------------------------------------------------------------
 
 namespace {
@@ -294,6 +336,216 @@ TEST_F(SysmonSim, AppearanceKeepsOnlyColoursThatDifferFromThePalette) {
   EXPECT_EQ(again.ChartMonitor->Lines.at(1).Color, 0xFF0000u);
 }
 
+namespace {
+void SysmonMouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, const QPoint& at) {
+  QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
+void SysmonDrag(QWidget* w, Qt::MouseButton button, const QPoint& from, const QPoint& to) {
+  SysmonMouse(w, QEvent::MouseButtonPress, button, button, from);
+  SysmonMouse(w, QEvent::MouseMove, Qt::NoButton, button, to);
+  SysmonMouse(w, QEvent::MouseButtonRelease, button, Qt::NoButton, to);
+}
+}  // namespace
+
+TEST_F(SysmonSim, ZoomAndScrollHoldTheViewUntilReset) {
+  auto w = std::make_unique<TfrmSysmonView>(kMonitor);
+  FillHour(w->CurrentEndTime());
+  w->ChoosePeriod(smpiFourHours);
+  w->ChoosePeriod(smpiOneHour);
+  w->resize(760, 560);
+  w->show();
+  screenpicture::Settle(50);
+  TSysMonChart* c = w->ChartMonitor;
+  const QDateTime x0 = c->XMin, x1 = c->XMax;
+  const QRect plot = c->PlotRect();
+  EXPECT_FALSE(w->btResetZoom->isEnabled());
+
+  // A left drag down to the right zooms to the rectangle; the view stays through a refresh.
+  const QPoint from = plot.topLeft() + QPoint(plot.width() / 4, plot.height() / 4);
+  const QPoint to = plot.topLeft() + QPoint(plot.width() / 2, plot.height() / 2);
+  SysmonDrag(c, Qt::LeftButton, from, to);
+  ASSERT_TRUE(c->Zoomed);
+  EXPECT_TRUE(w->btResetZoom->isEnabled());
+  EXPECT_GT(c->XMin, x0);
+  EXPECT_LT(c->XMax, x1);
+  const QDateTime zx0 = c->XMin;
+  const double zy1 = c->YMax;
+  w->RefreshChart();
+  EXPECT_EQ(c->XMin, zx0);
+  EXPECT_DOUBLE_EQ(c->YMax, zy1);
+
+  // A right drag scrolls and opens no pop-up; a right click without a drag opens it.
+  bool popped = false;
+  const auto popup = c->OnPopup;
+  c->OnPopup = [&](const QPoint&) { popped = true; };
+  SysmonDrag(c, Qt::RightButton, to, to + QPoint(40, 0));
+  EXPECT_TRUE(c->Scrolled);
+  EXPECT_LT(c->XMin, zx0);  // content follows the pointer to the right: earlier times come in
+  EXPECT_FALSE(popped);
+  SysmonMouse(c, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, to);
+  SysmonMouse(c, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, to);
+  EXPECT_TRUE(popped);
+  c->OnPopup = popup;
+
+  // Reset Zoom follows the period again.
+  w->btResetZoom->click();
+  EXPECT_FALSE(c->Zoomed || c->Scrolled);
+  EXPECT_FALSE(w->btResetZoom->isEnabled());
+  EXPECT_EQ(c->XMax, w->CurrentEndTime());
+  // Zooming a week shows dates with the time; a period change undoes the zoom.
+  w->ChoosePeriod(smpiWeek);
+  c->ZoomTo(QRect(from, to));
+  EXPECT_TRUE(c->AxisFormat.Format.startsWith(QStringLiteral("MMM dd, ")));
+  w->ChoosePeriod(smpiOneHour);
+  EXPECT_FALSE(c->Zoomed);
+  // A drag back to the left undoes the zoom.
+  c->ZoomTo(QRect(from, to));
+  SysmonMouse(c, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, to);
+  SysmonMouse(c, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, from);
+  EXPECT_FALSE(c->Zoomed);
+}
+
+TEST_F(SysmonSim, MoreLessValuesColumnsAndTheStatusLine) {
+  auto w = std::make_unique<TfrmSysmonView>(kMonitor);
+  FillHour(w->CurrentEndTime());
+  w->ChoosePeriod(smpiFourHours);
+  w->ChoosePeriod(smpiOneHour);
+  w->resize(700, 520);
+  w->show();
+  screenpicture::Settle(50);
+  // "More" grows the window by the panel's height, "Less" gives it back.
+  w->btMore->click();
+  EXPECT_TRUE(w->PanelStats->isVisible());
+  EXPECT_EQ(w->btMore->text(), QStringLiteral("Less"));
+  const int grown = w->height();
+  EXPECT_GT(grown, 520);
+  EXPECT_EQ(w->minimumHeight(), 500 + (grown - 520));
+  // The first values column three units, the unit column one.
+  screenpicture::Settle(20);
+  EXPECT_NEAR(w->gridCT->columnWidth(0), 3 * w->gridCT->columnWidth(1), 3);
+  w->btMore->click();
+  EXPECT_FALSE(w->PanelStats->isVisible());
+  EXPECT_EQ(w->height(), 520);
+  EXPECT_EQ(w->minimumHeight(), 500);
+
+  // The status line names the sensor under the pointer in its colour, else none.
+  TSysMonChart* c = w->ChartMonitor;
+  const QRect plot = c->PlotRect();
+  const TSysMonPoint& pt = w->SensorData(0).Points.at(w->SensorData(0).Points.size() / 2);
+  const qint64 span = c->XMin.secsTo(c->XMax);
+  const QPoint on(plot.left() + int(double(c->XMin.secsTo(pt.X)) / double(span) * plot.width()),
+                  plot.bottom() - int((pt.Y - c->YMin) / (c->YMax - c->YMin) * plot.height()));
+  int hit = -2;
+  EXPECT_TRUE(c->StatusAt(on, &hit).startsWith(QStringLiteral("Sensor: \"Active\"; Time = ")));
+  EXPECT_EQ(hit, 0);
+  EXPECT_TRUE(c->StatusAt(QPoint(on.x(), plot.top() + 1), &hit).startsWith(QStringLiteral("Sensor: no sensor selected; ")));
+  EXPECT_EQ(hit, -1);
+  EXPECT_EQ(c->StatusAt(QPoint(2, 2)), QStringLiteral("Move mouse cursor on to the chart for details."));
+
+  // A legend longer than the plot scrolls; ticking a sensor brings it to the top of the legend.
+  system->sim->monitor().set_monitor(kMonitor.toStdString(), "Calls in progress", "Calls",
+                                     {"S01", "S02", "S03", "S04", "S05", "S06", "S07", "S08", "S09", "S10", "S11", "S12",
+                                      "S13", "S14", "S15", "S16", "S17", "S18", "S19", "S20", "S21", "S22", "S23", "S24"});
+  qtvcl::BusMessage m;
+  m.Msg = VELM_SYSMON_CHANGED;
+  qtvcl::BusMessageEvent e(m, false);
+  QApplication::sendEvent(w.get(), &e);
+  ASSERT_EQ(w->SensorCount(), 24);
+  w->resize(700, 500);
+  screenpicture::Settle(50);
+  ASSERT_LT(c->LegendRows(), 24);
+  EXPECT_TRUE(c->sbLegend->isVisible());
+  EXPECT_EQ(c->sbLegend->maximum(), 24 - c->LegendRows());
+  w->ToggleSensor(20);
+  EXPECT_FALSE(c->sbLegend->isVisible());  // one line shown
+  w->ToggleSensor(22);
+  w->ToggleSensor(10);
+  EXPECT_EQ(c->LegendTop(), 0);  // three lines fit
+  w->ToggleSensor(-1);  // "All"
+  EXPECT_TRUE(c->sbLegend->isVisible());
+  EXPECT_EQ(c->LegendTop(), 0);
+  c->ScrollLegendTo(23);
+  EXPECT_EQ(c->LegendTop(), c->sbLegend->maximum());
+  c->resize(c->width() + 10, c->height());  // a resize returns to the top
+  EXPECT_EQ(c->LegendTop(), 0);
+  c->ScrollLegendTo(23);
+  w->ChoosePeriod(smpiFourHours);  // so does a period change
+  EXPECT_EQ(c->LegendTop(), 0);
+}
+
+TEST_F(SysmonSim, ColourDialogsPrintingAndPlacementAreKept) {
+  const QTemporaryDir dir;
+  QString section;
+  {
+    TfrmSysmonView w(kMonitor);
+    w.resize(700, 540);
+    w.show();
+    section = w.PlacementSection();
+    EXPECT_EQ(section, QStringLiteral("SysMon_Calls"));
+    EXPECT_FALSE(w.SettingsChanged());
+    // Each "Change" and "Background" opens the colour dialog; OK applies its colour.
+    w.cbLines->setCurrentIndex(1);
+    QColorDialog* d = w.OpenColorDialog(TfrmSysmonView::ColorTarget::Sensor);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->currentColor(), QColor(128, 0, 0));  // "Failed": the palette's maroon
+    d->setCurrentColor(QColor(0x12, 0x34, 0x56));
+    d->accept();
+    EXPECT_EQ(w.ChartMonitor->Lines.at(1).Color, 0x123456u);
+    EXPECT_EQ(w.shLineColor->palette().color(QPalette::Window), QColor(0x12, 0x34, 0x56));
+    EXPECT_TRUE(w.SettingsChanged());
+    d = w.OpenColorDialog(TfrmSysmonView::ColorTarget::Grid);
+    d->setCurrentColor(QColor(0xAB, 0xCD, 0xEF));
+    d->accept();
+    d = w.OpenColorDialog(TfrmSysmonView::ColorTarget::Background);
+    d->setCurrentColor(QColor(0xFF, 0xFF, 0xE0));
+    d->reject();  // Cancel keeps the colour
+    EXPECT_EQ(w.ChartMonitor->BackColor, 0xFFFFFFu);
+    w.btBackground->click();
+    d = nullptr;
+    for (QColorDialog* open : w.findChildren<QColorDialog*>(QStringLiteral("dlgColor")))
+      if (open->isVisible()) d = open;
+    ASSERT_NE(d, nullptr);
+    d->setCurrentColor(QColor(0xFF, 0xFF, 0xE0));
+    d->accept();
+    EXPECT_EQ(w.ChartMonitor->BackColor, 0xFFFFE0u);
+
+    // Printing scales the chart into the page: a one-page PDF holding the picture.
+    const QString pdf = dir.filePath(QStringLiteral("chart.pdf"));
+    {
+      QPdfWriter writer(pdf);
+      writer.setPageOrientation(QPageLayout::Landscape);
+      w.PrintChart(writer, QRect(QPoint(0, 0), writer.pageLayout().paintRectPixels(writer.resolution()).size()));
+    }
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 1)
+        << "one page";
+
+    w.move(40, 30);
+    w.resize(720, 580);
+    w.close();
+  }
+  qtvcl::IniFile ini(FullIniFileName());
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("SysmonUI"), QStringLiteral("Failed_color"), -1), 0x563412);  // BGR
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("SysmonUI"), QStringLiteral("gridline_color"), -1), 0xEFCDAB);
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("SysmonUI"), QStringLiteral("bgcolor"), -1), 0xE0FFFF);
+  EXPECT_EQ(ini.ReadInteger(section, QStringLiteral("Width"), -1), 720);
+  EXPECT_EQ(ini.ReadInteger(section, QStringLiteral("Height"), -1), 580);
+
+  // The next window of the monitor comes back with the colours and, once shown, the size.
+  TfrmSysmonView again(kMonitor);
+  again.show();
+  QApplication::processEvents();
+  EXPECT_EQ(again.size(), QSize(720, 580));
+  EXPECT_EQ(again.ChartMonitor->GridColor, 0xABCDEFu);
+  EXPECT_EQ(again.ChartMonitor->BackColor, 0xFFFFE0u);
+  again.cbLines->setCurrentIndex(1);
+  EXPECT_EQ(again.shLineColor->palette().color(QPalette::Window), QColor(0x12, 0x34, 0x56));
+}
+
 TEST_F(SysmonSim, AChangedMonitorReloadsAndAMissingOneClosesTheWindow) {
   auto w = std::make_unique<TfrmSysmonView>(kMonitor);
   system->sim->monitor().set_monitor(kMonitor.toStdString(), "Calls in progress", "Calls", {"Active", "Failed", "Held"});
@@ -315,8 +567,8 @@ TEST_F(SysmonSim, Picture) {
   FillHour(w->CurrentEndTime());
   w->ChoosePeriod(smpiFourHours);
   w->ChoosePeriod(smpiOneHour);
-  w->btMore->click();
   w->resize(760, 560);
+  w->btMore->click();
   w->show();
   // The time axis moves with the clock: the picture shows it from the first point, unlabelled.
   w->ChartMonitor->AxisFormat.Format = QStringLiteral("'hh:mm'");
@@ -325,6 +577,11 @@ TEST_F(SysmonSim, Picture) {
   screenpicture::Settle(300);
   const QImage shot = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
   screenpicture::Compare(shot, QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SysmonView"));
+  // The settings panel in place of the values.
+  w->btSettings->click();
+  screenpicture::Settle(100);
+  const QImage settings = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  screenpicture::Compare(settings, QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SysmonViewSettings"));
 }
 
 // ---- the summary ----------------------------------------------------------------------------
