@@ -994,7 +994,9 @@ void TMainForm::HandleMessage(std::uint32_t msg, qintptr wParam, qintptr lParam)
         }
       }
       break;
-    case VELM_SYSLOG_FORCE_POPUP: ForceSyslogMonitor(); break;
+    case VELM_SYSLOG_FORCE_POPUP:
+      if (ForceSyslogMonitor() && StartupHooks().SyslogPopupSound) StartupHooks().SyslogPopupSound();
+      break;
     case VELM_LOCATIONS_CHANGED: ConstructCaption(); break;
     case VELM_VALIDATE:
       ShowWarningDlg(QStringLiteral("Both Primary and Redundant nodes simultaneously attempted to become Cluster Master.\r\n"

@@ -25,6 +25,9 @@ struct TStartupHooks {
   // The pop-up severity of the syslog display settings: an event of this severity number or a
   // lower one opens the syslog window. Not installed: no event does.
   std::function<int()> SyslogPopupSeverity;
+  // Plays the syslog pop-up sound when the options ask for it, without cutting one already
+  // playing. Not installed: silence.
+  std::function<void()> SyslogPopupSound;
   // The system-recovery loader, run before the login with the program's arguments; false ends
   // the program. Not installed: the start goes on to the login.
   std::function<bool(const QStringList&)> SystemRecovery;

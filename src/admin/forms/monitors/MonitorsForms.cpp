@@ -17,6 +17,7 @@
 #include "SysmonView.h"
 
 #include "core/MainForm.h"
+#include "core/StartupHooks.h"
 #include "core/WindowRegistry.h"
 
 namespace {
@@ -96,6 +97,8 @@ const bool kMonitorsRegistered = [] {
     TVelmDetailsReport::Generate(owner);
     return nullptr;
   });
+  StartupHooks().SyslogPopupSeverity = &SyslogPopupSeverityOfSettings;
+  StartupHooks().SyslogPopupSound = &PlaySyslogPopupSound;
   MainFormServices().DebugLogOn = &DebugLogOn;
   MainFormServices().XRPCMonOn = &XRPCMonOn;
   return true;

@@ -95,6 +95,19 @@ void SetSyslogSoundPlayer(std::unique_ptr<ISyslogSoundPlayer> player) {
   SyslogSoundPlayerSlot() = player ? std::move(player) : std::make_unique<TSyslogToolPlayer>();
 }
 
+int SyslogPopupSeverityOfSettings() {
+  const auto* g = KDB_Settings::SettingsModule().syslog_gui();
+  return g ? int(g->PopupSeverity) : -1;
+}
+
+void PlaySyslogPopupSound() {
+  qtvcl::IniFile ini(FullIniFileName());
+  if (!ini.ReadBool(kSyslogCfgSection, QStringLiteral("cbPopupSound"), false)) return;
+  const QString file = ini.ReadString(kSyslogCfgSection, QStringLiteral("SyslogPopupSound"), QString()).trimmed();
+  if (file.isEmpty() || SyslogSoundPlayer().IsPlaying()) return;
+  SyslogSoundPlayer().Play(file);
+}
+
 std::array<QColor, 16> SyslogCustomColorsFromText(const QString& text) {
   std::array<QColor, 16> out{};
   for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {

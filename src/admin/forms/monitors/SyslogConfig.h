@@ -53,6 +53,13 @@ public:
 ISyslogSoundPlayer& SyslogSoundPlayer();
 void SetSyslogSoundPlayer(std::unique_ptr<ISyslogSoundPlayer> player);
 
+// The pop-up severity of the system's syslog display settings (-1, nothing pops up, when they
+// are not read).
+int SyslogPopupSeverityOfSettings();
+// The pop-up sound of the options ("cbPopupSound", "SyslogPopupSound"): played unless off, without
+// a file or while a sound plays.
+void PlaySyslogPopupSound();
+
 // The 32-bit IPv4 of the settings (first octet most significant) and its text.
 QString SyslogIPText(std::int32_t ip);
 bool SyslogIPFromText(const QString& text, std::int32_t& ip);

@@ -264,6 +264,22 @@ TEST_F(SyslogConfigSim, ColourDialogsAndTheSoundButtons) {
   }
   // Closing the window stops the sound.
   EXPECT_EQ(played.last(), QStringLiteral("stop"));
+  // The syslog pop-up plays the options' sound once, never over one already playing; the pop-up
+  // severity is the stored one.
+  played.clear();
+  PlaySyslogPopupSound();
+  EXPECT_EQ(played, QStringList{wav});
+  PlaySyslogPopupSound();
+  EXPECT_EQ(played, QStringList{wav});
+  SyslogSoundPlayer().Stop();
+  {
+    qtvcl::IniFile ini(FullIniFileName());
+    ini.WriteBool(QStringLiteral("Options"), QStringLiteral("cbPopupSound"), false);
+  }
+  played.clear();
+  PlaySyslogPopupSound();
+  EXPECT_TRUE(played.isEmpty());
+  EXPECT_EQ(SyslogPopupSeverityOfSettings(), int(KDB_Settings::SettingsModule().syslog_gui()->PopupSeverity));
   SetSyslogSoundPlayer(nullptr);
   // Put the colours back for the picture.
   TfrmSyslogConfig w;
