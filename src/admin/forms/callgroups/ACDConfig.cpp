@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QPointer>
+#include <QDropEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -21,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSet>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -36,6 +39,7 @@
 #include "common/VelmStatedObject.h"
 #include "core/CADTemplates.h"
 #include "core/CentralLists.h"
+#include "core/CentralServices.h"
 #include "core/WindowRegistry.h"
 #include "core/DBMgrConnection.h"
 #include "core/DllErrors.h"
@@ -48,7 +52,9 @@
 #include "core/VelmGroupsAll.h"
 #include "core/VoiceMailLimits.h"
 #include "core/VelmUsers.h"
+#include "kdb/modules/CallRouting.h"
 #include "qtvcl/MessageBus.h"
+#include "qtvcl/TextRules.h"
 
 #include "AACommon.h"
 #include "AAWav.h"
@@ -132,6 +138,116 @@ int RoundHalfEven(double v) { return int(std::nearbyint(v)); }
 
 bool SameId(const DB_ID& a, const DB_ID& b) { return a.boxID == b.boxID && a.dbID == b.dbID; }
 
+// The tags under which the grids' sort orders are kept, by column; empty: sortable, not kept.
+QString GroupGridSortTag(int column) {
+  switch (column) {
+    case gcType: return QStringLiteral("Type");
+    case gcName: return QStringLiteral("Name");
+    case gcExt: return QStringLiteral("Ext");
+    case gcDID: return QStringLiteral("DID");
+    default: return QString();
+  }
+}
+
+QString MembersGridSortTag(int column) {
+  static const char* const tags[] = {"colExt", "colName", "colPriority", "colMailbox", "colSuper", "colCanCall", "colCanChat"};
+  return column >= 0 && column < mcCount ? QLatin1String(tags[column]) : QString();
+}
+
+QString NonMembersGridSortTag(int column) {
+  return column == 0 ? QStringLiteral("colExt") : column == 1 ? QStringLiteral("colName") : QString();
+}
+
+// Stable sort of a grid's rows by the sort columns; the extension column compares as extensions.
+template <class T, class TextOf>
+void SortGridRows(std::vector<T*>& rows, const std::vector<TfrmACDConfig::TGridSortColumn>& sort, int extColumn,
+                  TextOf text) {
+  if (sort.empty()) return;
+  std::stable_sort(rows.begin(), rows.end(), [&](const T* a, const T* b) {
+    for (const auto& c : sort) {
+      const QString ta = text(a, c.Column), tb = text(b, c.Column);
+      const int r = c.Column == extColumn ? CompareExtension(ta, tb) : QString::compare(ta, tb, Qt::CaseInsensitive);
+      if (r != 0) return c.Ascending ? r < 0 : r > 0;
+    }
+    return false;
+  });
+}
+
+QString CheckText(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
+
+// The selected rows of a grid, in row order.
+std::vector<int> SelectedGridRows(const QTableWidget* grid) {
+  std::vector<int> out;
+  for (const QModelIndex& i : grid->selectionModel()->selectedRows()) out.push_back(i.row());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The member and non-member grids: rows are dragged from one to the other; the window says which
+// source a grid accepts and what a drop does.
+class AgentDragGrid : public QTableWidget {
+public:
+  using QTableWidget::QTableWidget;
+  std::function<bool(const QObject* source)> OnDragOver;
+  std::function<void(const QObject* source)> OnDrop;
+
+protected:
+  Qt::DropActions supportedDropActions() const override { return Qt::CopyAction; }
+  void dragEnterEvent(QDragEnterEvent* e) override { AcceptOrIgnore(e); }
+  void dragMoveEvent(QDragMoveEvent* e) override { AcceptOrIgnore(e); }
+  void dropEvent(QDropEvent* e) override {
+    if (!Accepts(e->source())) {
+      e->ignore();
+      return;
+    }
+    // Rows are never moved by the view itself: the drop runs the window's action after the drag.
+    e->setDropAction(Qt::CopyAction);
+    e->accept();
+    const QPointer<QObject> source = e->source();
+    QMetaObject::invokeMethod(
+        this, [this, source] { if (source && OnDrop) OnDrop(source); }, Qt::QueuedConnection);
+  }
+
+private:
+  bool Accepts(const QObject* source) const { return OnDragOver && OnDragOver(source); }
+  void AcceptOrIgnore(QDropEvent* e) {
+    if (Accepts(e->source())) {
+      e->setDropAction(Qt::CopyAction);
+      e->accept();
+    } else {
+      e->ignore();
+    }
+  }
+};
+
+AgentDragGrid* NewAgentDragGrid(int columns, QWidget* parent) {
+  auto* grid = new AgentDragGrid(0, columns, parent);
+  grid->setDragEnabled(true);
+  grid->setAcceptDrops(true);
+  grid->setDragDropMode(QAbstractItemView::DragDrop);
+  grid->setDefaultDropAction(Qt::CopyAction);
+  grid->setDropIndicatorShown(false);
+  return grid;
+}
+
+// The location filter's key in the program's settings file, under the window's class name.
+const char* const kFilterSection = "TfrmACDConfig";
+
+QWidget* LocationFilterPanel(QWidget* parent, const QString& name, QComboBox*& combo, const QString& comboName) {
+  auto* panel = new QWidget(parent);
+  panel->setObjectName(name);
+  panel->setToolTip(QStringLiteral("Show users at location"));
+  auto* l = new QHBoxLayout(panel);
+  l->setContentsMargins(0, 0, 0, 0);
+  combo = new QComboBox(panel);
+  combo->setObjectName(comboName);
+  combo->setMinimumWidth(145);
+  l->addWidget(combo);
+  l->addStretch();
+  panel->hide();
+  return panel;
+}
+
 }  // namespace acdconfigform
 
 using namespace acdconfigform;
@@ -156,13 +272,17 @@ TfrmACDConfig::TfrmACDConfig(QWidget* parent)
   ConnectRuleHandlers();
   OnShowPromptDialog = [](TfrmEditMessage& dialog) { return dialog.exec(); };
   ReadFormPlacement(this, false);
-  try {
-    FGroupMember = GlobalVelmGroup().MyRole() != 0;
-  } catch (const EVelmDllException&) {
-    FGroupMember = false;
+  {
+    const TNetworkGroupView group = NetworkGroupSource ? NetworkGroupSource() : TNetworkGroupView();
+    FGroupMember = group.Member;
+    FGroupMembers = group.Members;
   }
-  GroupGrid->setColumnHidden(gcHome, !FGroupMember);
-  GroupGrid->setColumnHidden(gcCurrent, !FGroupMember);
+  ShowHideGroupControls(false);
+  for (QTableWidget* grid : {GroupGrid, MembersGrid, NonMembersGrid}) {
+    RestoreGridSorting(grid, SafeReadStringSetting(QLatin1String(kSection), grid->objectName()));
+    grid->horizontalHeader()->setSectionsClickable(true);
+    connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this, grid](int c) { SortByColumn(grid, c); });
+  }
   ReadDataAndInitControls();
   ConnectChangeHandlers();
   qtvcl::MessageBus::RegisterWindow(this);
@@ -182,6 +302,9 @@ TfrmACDConfig::~TfrmACDConfig() {
 
 void TfrmACDConfig::WriteSettings() {
   SaveFormPlacement(this);
+  for (const QTableWidget* grid : {GroupGrid, MembersGrid, NonMembersGrid})
+    SafeWriteStringSetting(QLatin1String(kSection), grid->objectName(), GetGridSorting(grid));
+  SaveSystemFilterID();
   SafeWriteIntegerSetting(QLatin1String(kSection), QStringLiteral("ActivePage"), pcGroupDetails->currentIndex());
   const TVelmSystemService* s = GetCurSysService();
   SafeWriteStringSetting(QLatin1String(kSection), QStringLiteral("InitialGroupPos"), s ? s->PlanName : QString());
@@ -279,6 +402,10 @@ void TfrmACDConfig::CreateControls() {
   auto* left = new QVBoxLayout;
   left->addWidget(pnlErrors);
   left->addWidget(GroupGrid, 1);
+  pnlGroupFilter = LocationFilterPanel(this, QStringLiteral("pnlGroupFilter"), cbGroupSystemFilter,
+                                       QStringLiteral("cbGroupSystemFilter"));
+  left->addWidget(pnlGroupFilter);
+  connect(cbGroupSystemFilter, &QComboBox::currentIndexChanged, this, [this] { cbGroupSystemFilterChange(); });
   auto* top = new QHBoxLayout;
   top->addLayout(left, 2);
   top->addWidget(pcGroupDetails, 3);
@@ -321,6 +448,7 @@ QWidget* TfrmACDConfig::CreateGeneralPage() {
   vf->addRow(cbCallReturn);
   vf->addRow(cbPromptCallback);
   auto* misc = Divider(QStringLiteral("Miscellaneous"), page);
+  misc->setObjectName(QStringLiteral("velmdvdMisc"));
   edDescription = new QPlainTextEdit(misc);
   edDescription->setObjectName(QStringLiteral("edDescription"));
   edDescription->setMaximumHeight(60);
@@ -346,15 +474,56 @@ QWidget* TfrmACDConfig::CreateGeneralPage() {
   vml->addWidget(cbDistributeToList);
   vml->addWidget(cbRemoveAfterDistr);
   auto* stat = Divider(QStringLiteral("Statistics settings"), page);
+  stat->setObjectName(QStringLiteral("velmdvdStatistics"));
   dtResetTime = new QTimeEdit(stat);
   dtResetTime->setObjectName(QStringLiteral("dtResetTime"));
   dtResetTime->setDisplayFormat(QStringLiteral("HH:mm"));
   auto* sf = new QFormLayout(stat);
   sf->addRow(QStringLiteral("Reset at"), dtResetTime);
+  auto* level = Divider(QStringLiteral("Service Level"), stat);
+  level->setObjectName(QStringLiteral("gbServiceLevel"));
+  seStatTime = new QSpinBox(level);
+  seStatTime->setObjectName(QStringLiteral("seStatTime"));
+  seStatTime->setRange(0, 5000);
+  auto statBox = [level](const char* name, const char* caption) {
+    auto* b = new QCheckBox(QLatin1String(caption), level);
+    b->setObjectName(QLatin1String(name));
+    return b;
+  };
+  cbStatAnswered = statBox("cbStatAnswered", "answered");
+  cbStatAnswered->setEnabled(false);
+  cbStatAnswered->setChecked(true);
+  cbStatAbandoned = statBox("cbStatAbandoned", "abandoned");
+  cbStatRedirected = statBox("cbStatRedirected", "redirected");
+  cbStatDisconnected = statBox("cbStatDisconnected", "disconnected");
+  cbStatAll = statBox("cbStatAll", "all inbound calls");
+  auto* ll = new QGridLayout(level);
+  auto* within = new QHBoxLayout;
+  within->addWidget(new QLabel(QStringLiteral("Percentage of calls answered within"), level));
+  within->addWidget(seStatTime);
+  within->addWidget(new QLabel(QStringLiteral("seconds"), level));
+  within->addStretch();
+  ll->addLayout(within, 0, 0, 1, 3);
+  ll->addWidget(new QLabel(QStringLiteral("relative to"), level), 1, 0, 1, 3);
+  ll->addWidget(cbStatAnswered, 2, 0);
+  ll->addWidget(cbStatAbandoned, 2, 1);
+  ll->addWidget(cbStatRedirected, 2, 2);
+  ll->addWidget(cbStatDisconnected, 3, 0);
+  ll->addWidget(cbStatAll, 3, 1, 1, 2);
+  sf->addRow(level);
+  connect(cbStatAll, &QCheckBox::clicked, this, [this] { cbStatAllClick(); });
+  for (QCheckBox* b : {cbStatAbandoned, cbStatRedirected, cbStatDisconnected})
+    connect(b, &QCheckBox::clicked, this, [this] { cbStatOtherClick(); });
+  connect(seStatTime, &QSpinBox::valueChanged, this, [this] {
+    if (!FInternalChanges) SetIsModified(true);
+  });
   pnlGeneralTabWarning = new QLabel(page);
   pnlGeneralTabWarning->setObjectName(QStringLiteral("pnlGeneralTabWarning"));
   pnlGeneralTabWarning->hide();
-  auto* l = new QVBoxLayout(page);
+  // The ICC sections make the page taller than the tab: it scrolls.
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("pgGeneralContent"));
+  auto* l = new QVBoxLayout(content);
   l->addWidget(voice);
   l->addWidget(misc);
   l->addWidget(cad);
@@ -362,13 +531,24 @@ QWidget* TfrmACDConfig::CreateGeneralPage() {
   l->addWidget(stat);
   l->addWidget(pnlGeneralTabWarning);
   l->addStretch();
+  auto* scroll = new QScrollArea(page);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidget(content);
+  auto* pl = new QVBoxLayout(page);
+  pl->setContentsMargins(0, 0, 0, 0);
+  pl->addWidget(scroll);
   return page;
 }
 
 QWidget* TfrmACDConfig::CreateMembersPage() {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("pgACDMembers"));
-  MembersGrid = new QTableWidget(0, mcCount, page);
+  auto* members = NewAgentDragGrid(mcCount, page);
+  members->OnDragOver = [this](const QObject* source) { return MembersGridDragOver(source); };
+  members->OnDrop = [this](const QObject* source) { MembersGridDragDrop(source); };
+  MembersGrid = members;
   MembersGrid->setObjectName(QStringLiteral("MembersGrid"));
   MembersGrid->setHorizontalHeaderLabels({QStringLiteral("Ext."), QStringLiteral("Name"), QStringLiteral("Priority"),
                                           QStringLiteral("Access mailbox"), QStringLiteral("Super - visor"),
@@ -379,7 +559,10 @@ QWidget* TfrmACDConfig::CreateMembersPage() {
   MembersGrid->setColumnWidth(mcExt, 50);
   MembersGrid->setColumnWidth(mcName, 118);
   for (int c = mcPriority; c < mcCount; ++c) MembersGrid->setColumnWidth(c, 60);
-  NonMembersGrid = new QTableWidget(0, 3, page);
+  auto* others = NewAgentDragGrid(3, page);
+  others->OnDragOver = [this](const QObject* source) { return NonMembersGridDragOver(source); };
+  others->OnDrop = [this](const QObject* source) { NonMembersGridDragDrop(source); };
+  NonMembersGrid = others;
   NonMembersGrid->setObjectName(QStringLiteral("NonMembersGrid"));
   NonMembersGrid->setHorizontalHeaderLabels({QStringLiteral("Ext."), QStringLiteral("Name"), QStringLiteral("Home Node")});
   NonMembersGrid->verticalHeader()->hide();
@@ -409,7 +592,13 @@ QWidget* TfrmACDConfig::CreateMembersPage() {
   ml->addWidget(lblTotalAgents);
   auto* otherBox = Divider(QStringLiteral("Not member list"), page);
   auto* ol = new QVBoxLayout(otherBox);
+  pnlSystemFilter = LocationFilterPanel(otherBox, QStringLiteral("pnlSystemFilter"), cbSystemFilter,
+                                        QStringLiteral("cbSystemFilter"));
+  ol->addWidget(pnlSystemFilter);
   ol->addWidget(NonMembersGrid, 1);
+  connect(cbSystemFilter, &QComboBox::currentIndexChanged, this, [this] {
+    if (!FInternalChanges) FillMembers();
+  });
   auto* buttons = new QVBoxLayout;
   buttons->addStretch();
   buttons->addWidget(btAddAgent);
@@ -420,14 +609,8 @@ QWidget* TfrmACDConfig::CreateMembersPage() {
   l->addLayout(buttons);
   l->addWidget(otherBox, 2);
 
-  auto rows = [](QTableWidget* grid) {
-    std::vector<int> out;
-    for (const QModelIndex& i : grid->selectionModel()->selectedRows()) out.push_back(i.row());
-    std::sort(out.begin(), out.end());
-    return out;
-  };
-  connect(btAddAgent, &QPushButton::clicked, this, [this, rows] { AssignMembers(rows(NonMembersGrid)); });
-  connect(btRemoveAgent, &QPushButton::clicked, this, [this, rows] { RemoveMembers(rows(MembersGrid)); });
+  connect(btAddAgent, &QPushButton::clicked, this, [this] { AssignMembers(SelectedGridRows(NonMembersGrid)); });
+  connect(btRemoveAgent, &QPushButton::clicked, this, [this] { RemoveMembers(SelectedGridRows(MembersGrid)); });
   connect(MembersGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
     if (FInternalChanges) return;
     QString value = item->text();
@@ -970,16 +1153,7 @@ bool TfrmACDConfig::event(QEvent* e) {
       case 2373:  // VELM_ACD_WAV_RENAME_REQUEST
         static_cast<qtvcl::BusMessageEvent*>(e)->Message().Result = WavRenameRequest(int(m.WParam));
         return true;
-      case VELM_GROUP_CHANGE:
-        try {
-          FGroupMember = GlobalVelmGroup().MyRole() != 0;
-        } catch (const EVelmDllException& ex) {
-          ShowDLLException(ex);
-        }
-        GroupGrid->setColumnHidden(gcHome, !FGroupMember);
-        GroupGrid->setColumnHidden(gcCurrent, !FGroupMember);
-        UpdateControls();
-        return true;
+      case VELM_GROUP_CHANGE: LoadGroupInfo(); return true;
       default: break;
     }
   }
@@ -1111,8 +1285,21 @@ void TfrmACDConfig::FillGroupGrid() {
     TVelmSystemService* s = FEditedServices->SystemServices(i);
     if (s->InternalObjectState() == iosDeleted || !KDB_Acd::IsACDServiceKind(s->ServiceType)) continue;
     if (!profile.CanView(kRightACDFull) && !CanModifyByGroup(s)) continue;
+    if (!MatchesFilter(cbGroupSystemFilter, s->HomeSystem)) continue;
     FRows.push_back(s);
   }
+  SortGridRows(FRows, FGroupSort, gcExt, [](const TVelmSystemService* g, int column) {
+    switch (column) {
+      case gcWarn: return QString::number(g->StateNumber());
+      case gcType: return KDB_Acd::ACDServiceName(g->ServiceType);
+      case gcName: return g->PlanName;
+      case gcExt: return g->Extension;
+      case gcDID: return g->DID();
+      case gcHome: return GetSystemNameByID(g->HomeSystem, true);
+      case gcCurrent: return GetSystemNameByID(g->CurrentSystem, true);
+      default: return QString();
+    }
+  });
   const bool full = profile.CanModify(kRightACDFull);
   GroupGrid->setRowCount(RowCount());
   for (int r = 0; r < RowCount(); ++r) {
@@ -1164,6 +1351,194 @@ bool TfrmACDConfig::RestoreGridPos(const QString& name) {
 void TfrmACDConfig::SaveLastGridPos() {
   const TVelmSystemService* s = GetCurSysService();
   FOldGridPos = s ? s->PlanName : QString();
+}
+
+// ---- drag and drop between the member grids ----------------------------------------------------------
+
+bool TfrmACDConfig::MembersGridDragOver(const QObject* source) const { return source && source == NonMembersGrid; }
+
+bool TfrmACDConfig::NonMembersGridDragOver(const QObject* source) const { return source && source == MembersGrid; }
+
+void TfrmACDConfig::MembersGridDragDrop(const QObject* source) {
+  if (MembersGridDragOver(source)) AssignMembers(SelectedGridRows(NonMembersGrid));
+}
+
+void TfrmACDConfig::NonMembersGridDragDrop(const QObject* source) {
+  if (NonMembersGridDragOver(source)) RemoveMembers(SelectedGridRows(MembersGrid));
+}
+
+// ---- sort orders ---------------------------------------------------------------------------------
+
+std::vector<TfrmACDConfig::TGridSortColumn>* TfrmACDConfig::GridSort(const QTableWidget* grid) {
+  return const_cast<std::vector<TGridSortColumn>*>(std::as_const(*this).GridSort(grid));
+}
+
+const std::vector<TfrmACDConfig::TGridSortColumn>* TfrmACDConfig::GridSort(const QTableWidget* grid) const {
+  if (grid == GroupGrid) return &FGroupSort;
+  if (grid == MembersGrid) return &FMemberSort;
+  if (grid == NonMembersGrid) return &FNonMemberSort;
+  return nullptr;
+}
+
+static QString GridSortTag(const TfrmACDConfig& w, const QTableWidget* grid, int column) {
+  if (grid == w.GroupGrid) return GroupGridSortTag(column);
+  if (grid == w.MembersGrid) return MembersGridSortTag(column);
+  return NonMembersGridSortTag(column);
+}
+
+QString TfrmACDConfig::GetGridSorting(const QTableWidget* grid) const {
+  const std::vector<TGridSortColumn>* sort = GridSort(grid);
+  QStringList pairs;
+  for (const TGridSortColumn& c : sort ? *sort : std::vector<TGridSortColumn>()) {
+    const QString tag = GridSortTag(*this, grid, c.Column);
+    if (!tag.isEmpty()) pairs << tag + (c.Ascending ? QStringLiteral("=1") : QStringLiteral("=0"));
+  }
+  return qtvcl::TextRules::CommaText(pairs);
+}
+
+void TfrmACDConfig::RestoreGridSorting(QTableWidget* grid, const QString& order) {
+  std::vector<TGridSortColumn>* sort = GridSort(grid);
+  if (!sort) return;
+  sort->clear();
+  for (const QString& pair : qtvcl::TextRules::FromCommaText(order)) {
+    const qsizetype eq = pair.indexOf(QLatin1Char('='));
+    const QString tag = eq < 0 ? pair : pair.left(eq);
+    int value = 0;
+    const bool ascending = qtvcl::TextRules::TryStrToInt(eq < 0 ? QString() : pair.mid(eq + 1), value) && value != 0;
+    for (int c = 0; c < grid->columnCount(); ++c)
+      if (!tag.isEmpty() && GridSortTag(*this, grid, c) == tag &&
+          std::none_of(sort->begin(), sort->end(), [c](const TGridSortColumn& s) { return s.Column == c; }))
+        sort->push_back({c, ascending});
+  }
+  RefillSortedGrid(grid);
+}
+
+void TfrmACDConfig::SortByColumn(QTableWidget* grid, int column) {
+  std::vector<TGridSortColumn>* sort = GridSort(grid);
+  if (!sort || column < 0 || column >= grid->columnCount()) return;
+  if (grid == GroupGrid && column == gcChat) return;  // the web-chat flag does not sort
+  const bool ascending = sort->empty() || sort->front().Column != column || !sort->front().Ascending;
+  *sort = {{column, ascending}};
+  RefillSortedGrid(grid);
+}
+
+void TfrmACDConfig::RefillSortedGrid(QTableWidget* grid) {
+  const std::vector<TGridSortColumn>* sort = GridSort(grid);
+  if (!sort) return;
+  grid->horizontalHeader()->setSortIndicatorShown(!sort->empty());
+  if (!sort->empty())
+    grid->horizontalHeader()->setSortIndicator(sort->front().Column,
+                                               sort->front().Ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  if (grid == GroupGrid) {
+    SaveLastGridPos();
+    FillGroupGrid();
+    const bool was = FInternalChanges;
+    FInternalChanges = true;
+    for (int r = 0; r < RowCount(); ++r)
+      if (FRows[size_t(r)] == FLastGroup) GroupGrid->setCurrentCell(r, gcName);
+    FInternalChanges = was;
+  } else {
+    FillMembers();
+  }
+}
+
+// ---- location filters ------------------------------------------------------------------------------
+
+std::function<TfrmACDConfig::TNetworkGroupView()> TfrmACDConfig::NetworkGroupSource = [] {
+  TNetworkGroupView v;
+  try {
+    TVelmGroupsAll& g = GlobalVelmGroup();
+    v.Member = g.MyRole() != 0;
+    if (!v.Member) return v;
+    const int me = g.MyID();
+    KDB_VelmGroups::TVelmGroupMemberList* members = g.Group ? g.Group->Members() : nullptr;
+    for (int i = 0; members && i < members->Count(); ++i) {
+      const KDB_VelmGroups::TVelmGroupMember* m = members->GetItem(i);
+      if (m->member_id == me) {
+        const KDB_CallRouting::TLocations* locations = KDB_CallRouting::GlobalLocations();
+        v.Members.emplace_back(0, locations ? locations->DefaultLocationName() : QStringLiteral("Invalid location"));
+      } else {
+        v.Members.emplace_back(m->member_id, m->name);
+      }
+    }
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+    v = TNetworkGroupView();
+  }
+  return v;
+};
+
+void TfrmACDConfig::LoadGroupInfo() {
+  const TNetworkGroupView group = NetworkGroupSource ? NetworkGroupSource() : TNetworkGroupView();
+  FGroupMember = group.Member;
+  FGroupMembers = group.Members;
+  UpdateControls();
+  ShowHideGroupControls(true);
+  FillMembers();
+}
+
+void TfrmACDConfig::ShowHideGroupControls(bool applyFilter) {
+  GroupGrid->setColumnHidden(gcHome, !FGroupMember);
+  GroupGrid->setColumnHidden(gcCurrent, !FGroupMember);
+  NonMembersGrid->setColumnHidden(2, !FGroupMember);
+  pnlGroupFilter->setVisible(FGroupMember);
+  pnlSystemFilter->setVisible(FGroupMember);
+  {
+    const QSignalBlocker blockGroups(cbGroupSystemFilter);
+    const QSignalBlocker blockUsers(cbSystemFilter);
+    if (FGroupMember) {
+      FillGroupFilterCombo(cbSystemFilter, QStringLiteral("ACDSystemFilterID"));
+      FillGroupFilterCombo(cbGroupSystemFilter, QStringLiteral("ACDGroupSystemFilterID"));
+    }
+  }
+  if (applyFilter) cbGroupSystemFilterChange();
+}
+
+void TfrmACDConfig::FillGroupFilterCombo(QComboBox* combo, const QString& key) {
+  bool ok = false;
+  int previous = combo->currentIndex() >= 0 ? combo->currentData().toInt(&ok) : 0;
+  if (!ok) {
+    // Nothing chosen yet: the choice of the last run, -1 when there is none.
+    const QString stored = SafeReadStringSetting(QLatin1String(kFilterSection), key);
+    previous = stored.isEmpty() ? -1 : stored.toInt(&ok);
+    if (!ok) previous = -1;
+  }
+  combo->clear();
+  combo->addItem(QStringLiteral("All Locations"), kAllLocations);
+  for (const auto& [id, name] : FGroupMembers) combo->addItem(name, id);
+  const int at = combo->findData(previous);
+  combo->setCurrentIndex(at < 0 ? 0 : at);
+}
+
+void TfrmACDConfig::SaveSystemFilterID() {
+  if (!FGroupMember) return;
+  const std::pair<const QComboBox*, const char*> filters[] = {{cbSystemFilter, "ACDSystemFilterID"},
+                                                              {cbGroupSystemFilter, "ACDGroupSystemFilterID"}};
+  for (const auto& [combo, key] : filters)
+    if (combo->currentIndex() >= 0)
+      SafeWriteIntegerSetting(QLatin1String(kFilterSection), QLatin1String(key), combo->currentData().toInt());
+}
+
+int TfrmACDConfig::GetFilterHomeSystem(const QComboBox* combo) const {
+  if (!FGroupMember || !combo || combo->currentIndex() < 0) return 0;
+  return combo->currentData().toInt();
+}
+
+bool TfrmACDConfig::MatchesFilter(const QComboBox* combo, qint32 homeSystem) const {
+  if (!FGroupMember || !combo || combo->currentIndex() <= 0) return true;
+  return homeSystem == GetFilterHomeSystem(combo);
+}
+
+void TfrmACDConfig::cbGroupSystemFilterChange() {
+  // The shown group's edits go into it first: it may be hidden now.
+  if (FLastGroup && FIsModified && RowOfService(FLastGroup) >= 0) SaveTabs(FLastGroup);
+  SaveLastGridPos();
+  FillGroupGrid();
+  if (!RestoreGridPos(FOldGridPos)) {
+    SelectRow(0);
+    UpdateControls();
+  }
+  CheckConflicts();
 }
 
 void TfrmACDConfig::GroupGridCurrentCellChanged() {
@@ -1394,6 +1769,7 @@ void TfrmACDConfig::UpdateControls() {
       UpdateReturningCustomers(g);
     }
     UpdateVelmGroupTab(s, g);
+    UpdateStatisticsSettings(s, g);
   }
   FillMembers();
   FillInboundNumbers();
@@ -1415,6 +1791,7 @@ void TfrmACDConfig::SaveTabs(TVelmSystemService* service) {
   }
   SaveVelmGroupTabToConfig(service, g);
   SaveWebchatTabs(service, g);
+  SaveStatisticsSettings(service, g);
 }
 
 void TfrmACDConfig::UpdateGeneralTab(TVelmSystemService* s, TACDGroup* g) {
@@ -1456,6 +1833,51 @@ void TfrmACDConfig::UpdateGeneralTab(TVelmSystemService* s, TACDGroup* g) {
   chbAcceptACDCalls->setChecked(gs.accept_acd_when_busy);
   cbEnforceAgentTransfer->setChecked(gs.enforce_agent_transfer);
   velmseDropAgent->setValue(gs.drop_assignment_time);
+}
+
+// ---- statistics --------------------------------------------------------------------------------
+
+void TfrmACDConfig::UpdateStatisticsSettings(TVelmSystemService* s, TACDGroup* g) {
+  if (!s || !g || s->ServiceType != stAdvancedACD) return;
+  const auto& sla = *g->general->sla_settings;
+  seStatTime->setValue(int(std::min<quint32>(sla.timeToAnswer, 5000)));
+  cbStatAnswered->setChecked(sla.relativeToAnswered);
+  cbStatAbandoned->setChecked(sla.relativeToAbandoned);
+  cbStatRedirected->setChecked(sla.relativeToRedirected);
+  cbStatDisconnected->setChecked(sla.relativeToDisconnected);
+  const bool all = sla.relativeToAbandoned && sla.relativeToRedirected && sla.relativeToDisconnected;
+  cbStatAll->setChecked(all);
+  for (QCheckBox* b : {cbStatAbandoned, cbStatRedirected, cbStatDisconnected}) b->setEnabled(!all);
+}
+
+void TfrmACDConfig::SaveStatisticsSettings(TVelmSystemService* s, TACDGroup* g) {
+  if (!s || !g || s->ServiceType != stAdvancedACD) return;
+  auto& sla = *g->general->sla_settings;
+  sla.timeToAnswer = quint32(seStatTime->value());
+  sla.relativeToAnswered = true;
+  const bool all = cbStatAll->isChecked();
+  sla.relativeToAbandoned = all || cbStatAbandoned->isChecked();
+  sla.relativeToRedirected = all || cbStatRedirected->isChecked();
+  sla.relativeToDisconnected = all || cbStatDisconnected->isChecked();
+}
+
+void TfrmACDConfig::cbStatAllClick() {
+  if (FInternalChanges) return;
+  const bool all = cbStatAll->isChecked();
+  for (QCheckBox* b : {cbStatAbandoned, cbStatRedirected, cbStatDisconnected}) {
+    b->setEnabled(!all);
+    b->setChecked(all);
+  }
+  SetIsModified(true);
+}
+
+void TfrmACDConfig::cbStatOtherClick() {
+  if (FInternalChanges) return;
+  if (cbStatAbandoned->isChecked() && cbStatRedirected->isChecked() && cbStatDisconnected->isChecked()) {
+    cbStatAll->setChecked(true);
+    for (QCheckBox* b : {cbStatAbandoned, cbStatRedirected, cbStatDisconnected}) b->setEnabled(false);
+  }
+  SetIsModified(true);
 }
 
 void TfrmACDConfig::SaveGeneralTabToConfig(TVelmSystemService* s, TACDGroup* g) {
@@ -1820,9 +2242,14 @@ void TfrmACDConfig::ApplyEnablingRules() {
   const int chatTab = pcGroupDetails->indexOf(pgWebChat);
   pcGroupDetails->setTabVisible(chatTab, any && s->IsChat);
   pcGroupDetails->setTabVisible(pcGroupDetails->indexOf(pgReturningCustomers), icc);
+  // The description and the statistics belong to ICC groups only.
+  for (const char* divider : {"velmdvdMisc", "velmdvdStatistics"})
+    if (auto* d = pgGeneral->findChild<QWidget*>(QLatin1String(divider))) d->setVisible(icc);
   for (QWidget* page : {pgGeneral, pgCallHandling, pgNumAssociations, pgQueConfig, pgVoiceRecord, pgVelmGroup, pgWebChat,
                         pgReturningCustomers})
-    for (QWidget* w : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) w->setEnabled(edit && local);
+    for (QWidget* w : (page == pgGeneral ? pgGeneral->findChild<QWidget*>(QStringLiteral("pgGeneralContent")) : page)
+                          ->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+      w->setEnabled(edit && local);
   for (QWidget* w : pgMemberSettings->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) w->setEnabled(edit);
   chbAcceptACD->setEnabled(false);
   chbAcceptChat->setEnabled(false);
@@ -1864,6 +2291,22 @@ void TfrmACDConfig::FillMembers() {
                      [](const TAgentAssignment* a, const TAgentAssignment* b) { return a->Priority < b->Priority; });
     if (const TVelmUserList* users = CentralLists().VelmUsers)
       CollectNonMembers(*users, FAgentAssignments, s->PlanID, FNonMemberRows);
+    std::erase_if(FNonMemberRows, [this](const TVelmUser* u) { return !MatchesFilter(cbSystemFilter, u->HomeSystem); });
+    SortGridRows(FMemberRows, FMemberSort, mcExt, [](const TAgentAssignment* a, int column) {
+      switch (column) {
+        case mcExt: return a->User ? a->User->Extension() : QString();
+        case mcName: return a->GetFormattedName();
+        case mcPriority: return QString::number(a->Priority);
+        case mcMailbox: return CheckText(a->IsMailbox);
+        case mcSupervisor: return CheckText(a->IsSupervisor);
+        case mcCanCall: return CheckText(a->CanCall);
+        case mcCanChat: return CheckText(a->CanChat);
+        default: return QString();
+      }
+    });
+    SortGridRows(FNonMemberRows, FNonMemberSort, 0, [](const TVelmUser* u, int column) {
+      return column == 0 ? u->Extension() : column == 1 ? u->FullName() : u->HomeSystemName();
+    });
   }
   const bool edit = IsUserSupervisor();
   MembersGrid->setRowCount(MemberCount());

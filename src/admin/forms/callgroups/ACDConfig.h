@@ -113,6 +113,13 @@ public:
   // Edits a member cell by column tag (2 Priority, 3 Access mailbox, 4 Super - visor, 5 Calls,
   // 6 Chats); false when refused.
   bool SetMemberCell(int row, int tag, const QString& value);
+  // Drag and drop: the member grid takes rows dragged from the non-member grid and adds them, the
+  // non-member grid takes rows dragged from the member grid and removes them; other sources are
+  // refused.
+  bool MembersGridDragOver(const QObject* source) const;
+  bool NonMembersGridDragOver(const QObject* source) const;
+  void MembersGridDragDrop(const QObject* source);
+  void NonMembersGridDragDrop(const QObject* source);
   TAgentAssignmentList& AgentAssignments() { return FAgentAssignments; }
   TAgentAssignmentList& DeletedAssignments() { return FDeletedAssignments; }
   TVelmSystemServiceList& EditedServices() { return *FEditedServices; }
@@ -158,8 +165,38 @@ public:
   // The characters a description may hold; the others are dropped.
   static QString DescriptionText(const QString& text);
 
+  // ---- location filters (only while this system is a network-group member) ----
+  // The network group as the window sees it: membership and the members (id, name) in the
+  // group's order, this system with id 0 under its default location's name. Replaceable for tests.
+  struct TNetworkGroupView {
+    bool Member = false;
+    std::vector<std::pair<int, QString>> Members;
+  };
+  static std::function<TNetworkGroupView()> NetworkGroupSource;
+  // The id of "All Locations".
+  static constexpr int kAllLocations = 2147483647;
+  bool GroupMember() const { return FGroupMember; }
+  // The home system a filter selects: 0 outside a network group or without a selection.
+  int GetFilterHomeSystem(const QComboBox* combo) const;
+  // Reads the network group again: the filters, the home columns and the lists follow it.
+  void LoadGroupInfo();
+
+  // ---- sort orders of the grids (kept in the settings file) ----
+  struct TGridSortColumn {
+    int Column;
+    bool Ascending;
+  };
+  // The sort order of the group, member or non-member grid as text ("Name=1,Ext=0"); a column
+  // without a stored tag sorts but is not kept.
+  QString GetGridSorting(const QTableWidget* grid) const;
+  void RestoreGridSorting(QTableWidget* grid, const QString& order);
+  // A click on a column's header: sorts by it, or turns its direction when it sorts already.
+  void SortByColumn(QTableWidget* grid, int column);
+
   // ---- controls (names as the tests and the UI-test wrapper use them) ----
   QTableWidget* GroupGrid = nullptr;
+  QWidget *pnlGroupFilter = nullptr, *pnlSystemFilter = nullptr;
+  QComboBox *cbGroupSystemFilter = nullptr, *cbSystemFilter = nullptr;
   QLabel* pnlErrors = nullptr;
   QLabel* lblWarningInformation = nullptr;
   QAction *aAdd = nullptr, *aDelete = nullptr, *aVMNotification = nullptr;
@@ -176,6 +213,10 @@ public:
             *cbRemoveAfterDistr = nullptr, *cbSetLanguageToCalls = nullptr;
   QPlainTextEdit* edDescription = nullptr;
   QTimeEdit* dtResetTime = nullptr;
+  // "Service Level" of the statistics (ICC groups).
+  QSpinBox* seStatTime = nullptr;
+  QCheckBox *cbStatAnswered = nullptr, *cbStatAbandoned = nullptr, *cbStatRedirected = nullptr,
+            *cbStatDisconnected = nullptr, *cbStatAll = nullptr;
   QLabel* pnlGeneralTabWarning = nullptr;
   QCheckBox *chbUseClientSettings = nullptr, *chbUserBusyOnACDCall = nullptr, *chbUserBusyOnChat = nullptr,
             *chbAcceptPersonalCalls = nullptr, *chbAcceptACDCalls = nullptr, *cbEnforceAgentTransfer = nullptr;
@@ -306,6 +347,14 @@ public:
 private:
   void HandleExtSystemServiceNotification(const TAdminUINotification& n);
   void WriteSettings();
+  std::vector<TGridSortColumn>* GridSort(const QTableWidget* grid);
+  const std::vector<TGridSortColumn>* GridSort(const QTableWidget* grid) const;
+  void RefillSortedGrid(QTableWidget* grid);
+  void ShowHideGroupControls(bool applyFilter);
+  void FillGroupFilterCombo(QComboBox* combo, const QString& key);
+  void SaveSystemFilterID();
+  void cbGroupSystemFilterChange();
+  bool MatchesFilter(const QComboBox* combo, qint32 homeSystem) const;
 
   // Settings to controls and back.
   void UpdateGeneralTab(TVelmSystemService* s, KDB_Acd::TACDGroup* g);
@@ -324,6 +373,10 @@ private:
   void SaveVelmGroupTabToConfig(TVelmSystemService* s, KDB_Acd::TACDGroup* g);
   void SaveWebchatTabs(TVelmSystemService* s, KDB_Acd::TACDGroup* g);
   void SaveReturningCustomers(KDB_Acd::TACDGroup* g);
+  void UpdateStatisticsSettings(TVelmSystemService* s, KDB_Acd::TACDGroup* g);
+  void SaveStatisticsSettings(TVelmSystemService* s, KDB_Acd::TACDGroup* g);
+  void cbStatAllClick();
+  void cbStatOtherClick();
 
   // Validation (ACDConfigChecks.cpp).
   void CheckGroup(int row, TVelmSystemService* s, KDB_Acd::TACDGroup* g);
@@ -361,6 +414,8 @@ private:
   bool FIsModified = false;
   bool FInternalChanges = false;
   bool FGroupMember = false;
+  std::vector<std::pair<int, QString>> FGroupMembers;
+  std::vector<TGridSortColumn> FGroupSort, FMemberSort, FNonMemberSort;
   // What the returning-customer spins showed when filled: a duration is rewritten only when its
   // spin was changed.
   int FShownMemoryHours = -1;

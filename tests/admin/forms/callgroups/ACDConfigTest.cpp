@@ -16,6 +16,9 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QFile>
+#include <QScrollArea>
+#include <QMimeData>
+#include <QDropEvent>
 
 #include <functional>
 #include <memory>
@@ -38,6 +41,8 @@
 #include "IPC_AdminUI.h"
 #include "core/SystemServices.h"
 #include "core/VelmUsers.h"
+#include "core/CentralServices.h"
+#include "common/VelmIni.h"
 #include "sim/Sim_Demo.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Model.h"
@@ -687,6 +692,279 @@ TEST_F(ACDConfigWindow, MembersComeAndGoWithoutNeedlessDeletes) {
   EXPECT_EQ(int(w.MemberRow(w.MemberCount() - 1)->CallRecordMode) + int(w.MemberRow(0)->CallRecordMode) >= 2, true);
 }
 
+// Sort orders and location filters that the window keeps are cleared on leaving, so that no other
+// test (the pictures above all) starts with them.
+struct ForgetWindowSettings {
+  ~ForgetWindowSettings() { Clear(); }
+  static void Clear() {
+    for (const char* grid : {"GroupGrid", "MembersGrid", "NonMembersGrid"})
+      SafeWriteStringSetting(QStringLiteral("frmACDConfig"), QLatin1String(grid), QString());
+    for (const char* filter : {"ACDGroupSystemFilterID", "ACDSystemFilterID"})
+      SafeWriteStringSetting(QStringLiteral("TfrmACDConfig"), QLatin1String(filter), QString());
+  }
+};
+
+// This system in a network group of two: itself (id 0) and "Branch" (id 7).
+struct NetworkGroupOfTwo {
+  NetworkGroupOfTwo() {
+    saved = TfrmACDConfig::NetworkGroupSource;
+    TfrmACDConfig::NetworkGroupSource = [] {
+      TfrmACDConfig::TNetworkGroupView v;
+      v.Member = true;
+      v.Members = {{0, QStringLiteral("Main office")}, {7, QStringLiteral("Branch")}};
+      return v;
+    };
+  }
+  ~NetworkGroupOfTwo() { TfrmACDConfig::NetworkGroupSource = saved; }
+  std::function<TfrmACDConfig::TNetworkGroupView()> saved;
+};
+
+TEST_F(ACDConfigWindow, LocationFiltersShowGroupsAndUsersOfTheChosenLocationAndAreRemembered) {
+  {
+    // Outside a network group: no filters, no home columns, every group.
+    TfrmACDConfig w;
+    EXPECT_TRUE(w.pnlGroupFilter->isHidden());
+    EXPECT_TRUE(w.pnlSystemFilter->isHidden());
+    EXPECT_TRUE(w.GroupGrid->isColumnHidden(6));
+    EXPECT_EQ(w.RowCount(), 3);
+    EXPECT_EQ(w.GetFilterHomeSystem(w.cbGroupSystemFilter), 0);
+  }
+  ForgetWindowSettings::Clear();
+  const NetworkGroupOfTwo group;
+  {
+    TfrmACDConfig w;
+    EXPECT_FALSE(w.pnlGroupFilter->isHidden());
+    EXPECT_FALSE(w.pnlSystemFilter->isHidden());
+    EXPECT_FALSE(w.GroupGrid->isColumnHidden(6));
+    EXPECT_EQ(w.pnlGroupFilter->toolTip(), QStringLiteral("Show users at location"));
+    ASSERT_EQ(w.cbGroupSystemFilter->count(), 3);
+    EXPECT_EQ(w.cbGroupSystemFilter->itemText(0), QStringLiteral("All Locations"));
+    EXPECT_EQ(w.cbGroupSystemFilter->itemData(0).toInt(), 2147483647);
+    EXPECT_EQ(w.cbGroupSystemFilter->itemText(1), QStringLiteral("Main office"));
+    EXPECT_EQ(w.cbGroupSystemFilter->itemText(2), QStringLiteral("Branch"));
+    // Nothing remembered: "All Locations", every group.
+    EXPECT_EQ(w.cbGroupSystemFilter->currentIndex(), 0);
+    EXPECT_EQ(w.RowCount(), 3);
+
+    // "Sales" is homed at the branch.
+    TVelmSystemService* sales = w.RowService(Find(w, QStringLiteral("Sales")));
+    sales->HomeSystem = 7;
+    w.SelectRow(Find(w, QStringLiteral("Reception")));
+    w.cbGroupSystemFilter->setCurrentIndex(1);
+    EXPECT_EQ(w.GetFilterHomeSystem(w.cbGroupSystemFilter), 0);
+    EXPECT_EQ(w.RowCount(), 2);
+    EXPECT_EQ(Find(w, QStringLiteral("Sales")), -1);
+    EXPECT_EQ(w.GetCurSysService()->PlanName, QStringLiteral("Reception")) << "the shown group stays selected";
+
+    // An edit of a group that the filter then hides is kept.
+    w.edFaxDID->setText(QStringLiteral("5550100"));
+    Q_EMIT w.edFaxDID->textEdited(w.edFaxDID->text());
+    ASSERT_TRUE(w.IsModified());
+    w.cbGroupSystemFilter->setCurrentIndex(2);
+    EXPECT_EQ(w.GetFilterHomeSystem(w.cbGroupSystemFilter), 7);
+    ASSERT_EQ(w.RowCount(), 1);
+    EXPECT_EQ(w.GetCurSysService(), sales) << "the first row is selected when the group is no longer shown";
+    for (int i = 0; i < w.EditedServices().Count(); ++i)
+      if (w.EditedServices().SystemServices(i)->PlanName == QLatin1String("Reception"))
+        EXPECT_EQ(w.EditedServices().SystemServices(i)->FaxDID, QStringLiteral("5550100"));
+    w.cbGroupSystemFilter->setCurrentIndex(0);
+    EXPECT_EQ(w.RowCount(), 3);
+
+    // Non-members: only the users of the chosen location.
+    w.SelectRow(Find(w, QStringLiteral("Sales")));
+    ASSERT_GT(w.NonMemberCount(), 1);
+    TVelmUser* branchUser = w.NonMemberRow(0);
+    branchUser->HomeSystem = 7;
+    w.cbSystemFilter->setCurrentIndex(2);
+    ASSERT_EQ(w.NonMemberCount(), 1);
+    EXPECT_EQ(w.NonMemberRow(0), branchUser);
+    w.cbSystemFilter->setCurrentIndex(1);
+    for (int r = 0; r < w.NonMemberCount(); ++r) EXPECT_NE(w.NonMemberRow(r), branchUser);
+    w.cbSystemFilter->setCurrentIndex(2);
+    w.cbGroupSystemFilter->setCurrentIndex(2);
+    w.Cancel();
+  }
+  EXPECT_EQ(SafeReadIntegerSetting(QStringLiteral("TfrmACDConfig"), QStringLiteral("ACDGroupSystemFilterID")), 7);
+  EXPECT_EQ(SafeReadIntegerSetting(QStringLiteral("TfrmACDConfig"), QStringLiteral("ACDSystemFilterID")), 7);
+  ForgetWindowSettings forget;
+  {
+    // The next window starts with the choices of the last one.
+    TfrmACDConfig w;
+    EXPECT_EQ(w.cbGroupSystemFilter->currentText(), QStringLiteral("Branch"));
+    EXPECT_EQ(w.cbSystemFilter->currentText(), QStringLiteral("Branch"));
+    // No stored group is homed at the branch.
+    EXPECT_EQ(w.RowCount(), 0);
+    EXPECT_EQ(w.GetCurSysService(), nullptr);
+    w.cbGroupSystemFilter->setCurrentIndex(0);
+    EXPECT_EQ(w.RowCount(), 3);
+  }
+}
+
+TEST_F(ACDConfigWindow, SortOrdersOfTheGridsAreKeptInTheSettingsFile) {
+  ForgetWindowSettings::Clear();
+  const auto names = [](TfrmACDConfig& w) {
+    QStringList l;
+    for (int r = 0; r < w.RowCount(); ++r) l << w.RowService(r)->PlanName;
+    return l;
+  };
+  {
+    TfrmACDConfig w;
+    EXPECT_EQ(w.GetGridSorting(w.GroupGrid), QString());
+    w.SelectRow(Find(w, QStringLiteral("Sales")));
+    // A header click sorts by the column, a second one turns the direction; the group stays selected.
+    w.SortByColumn(w.GroupGrid, 2);
+    EXPECT_EQ(names(w), QStringList({"Reception", "Sales", "Support"}));
+    EXPECT_EQ(w.GetGridSorting(w.GroupGrid), QStringLiteral("Name=1"));
+    w.SortByColumn(w.GroupGrid, 2);
+    EXPECT_EQ(names(w), QStringList({"Support", "Sales", "Reception"}));
+    EXPECT_EQ(w.GetGridSorting(w.GroupGrid), QStringLiteral("Name=0"));
+    EXPECT_EQ(w.GetCurSysService()->PlanName, QStringLiteral("Sales"));
+    EXPECT_EQ(w.GroupGrid->item(w.GroupGrid->currentRow(), 2)->text(), QStringLiteral("Sales"));
+    // The web-chat flag does not sort.
+    w.SortByColumn(w.GroupGrid, 5);
+    EXPECT_EQ(w.GetGridSorting(w.GroupGrid), QStringLiteral("Name=0"));
+    // Extensions compare shorter first.
+    w.SortByColumn(w.GroupGrid, 3);
+    EXPECT_EQ(w.GetGridSorting(w.GroupGrid), QStringLiteral("Ext=1"));
+    // Members by name, descending.
+    ASSERT_GE(w.MemberCount(), 2);
+    w.SortByColumn(w.MembersGrid, 1);
+    w.SortByColumn(w.MembersGrid, 1);
+    for (int r = 1; r < w.MemberCount(); ++r)
+      EXPECT_GE(QString::compare(w.MemberRow(r - 1)->GetFormattedName(), w.MemberRow(r)->GetFormattedName(), Qt::CaseInsensitive), 0);
+    EXPECT_EQ(w.GetGridSorting(w.MembersGrid), QStringLiteral("colName=0"));
+    // "Home Node" sorts but is not kept.
+    w.SortByColumn(w.NonMembersGrid, 2);
+    EXPECT_EQ(w.GetGridSorting(w.NonMembersGrid), QString());
+    w.SortByColumn(w.NonMembersGrid, 0);
+  }
+  EXPECT_EQ(SafeReadStringSetting(QStringLiteral("frmACDConfig"), QStringLiteral("GroupGrid")), QStringLiteral("Ext=1"));
+  EXPECT_EQ(SafeReadStringSetting(QStringLiteral("frmACDConfig"), QStringLiteral("MembersGrid")), QStringLiteral("colName=0"));
+  EXPECT_EQ(SafeReadStringSetting(QStringLiteral("frmACDConfig"), QStringLiteral("NonMembersGrid")), QStringLiteral("colExt=1"));
+  ForgetWindowSettings forget;
+  TfrmACDConfig w;
+  EXPECT_EQ(w.GetGridSorting(w.GroupGrid), QStringLiteral("Ext=1"));
+  EXPECT_EQ(w.GetGridSorting(w.NonMembersGrid), QStringLiteral("colExt=1"));
+  for (int r = 1; r < w.RowCount(); ++r)
+    EXPECT_LE(CompareExtension(w.RowService(r - 1)->Extension, w.RowService(r)->Extension), 0);
+  for (int r = 1; r < w.NonMemberCount(); ++r)
+    EXPECT_LE(CompareExtension(w.NonMemberRow(r - 1)->Extension(), w.NonMemberRow(r)->Extension()), 0);
+  // Stored texts: an unknown tag is skipped, a direction that is no number is descending.
+  w.RestoreGridSorting(w.GroupGrid, QStringLiteral("Bogus=1,Name=x"));
+  EXPECT_EQ(w.GetGridSorting(w.GroupGrid), QStringLiteral("Name=0"));
+  EXPECT_EQ(names(w), QStringList({"Support", "Sales", "Reception"}));
+  w.RestoreGridSorting(w.GroupGrid, QStringLiteral("Type=1,Name=1"));
+  EXPECT_EQ(w.GetGridSorting(w.GroupGrid), QStringLiteral("Type=1,Name=1"));
+}
+
+TEST_F(ACDConfigWindow, MembersAreDraggedBetweenTheGridsOnlyFromTheOtherGrid) {
+  TfrmACDConfig w;
+  w.SelectRow(Find(w, QStringLiteral("Sales")));
+  const int members = w.MemberCount();
+  ASSERT_GT(w.NonMemberCount(), 0);
+  EXPECT_TRUE(w.MembersGridDragOver(w.NonMembersGrid));
+  EXPECT_TRUE(w.NonMembersGridDragOver(w.MembersGrid));
+  for (const QObject* other : {static_cast<const QObject*>(w.MembersGrid), static_cast<const QObject*>(w.GroupGrid),
+                               static_cast<const QObject*>(nullptr)})
+    EXPECT_FALSE(w.MembersGridDragOver(other));
+  EXPECT_FALSE(w.NonMembersGridDragOver(w.NonMembersGrid));
+  EXPECT_FALSE(w.NonMembersGridDragOver(w.pvgInboundNumbers));
+
+  TVelmUser* user = w.NonMemberRow(0);
+  w.NonMembersGrid->selectRow(0);
+  // A drop from elsewhere, or one that no drag of this program carries, adds nothing.
+  w.MembersGridDragDrop(w.GroupGrid);
+  EXPECT_EQ(w.MemberCount(), members);
+  QMimeData mime;
+  mime.setText(QStringLiteral("1001"));
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w.MembersGrid->viewport(), &drop);
+  QApplication::processEvents();
+  EXPECT_FALSE(drop.isAccepted());
+  EXPECT_EQ(w.MemberCount(), members);
+  EXPECT_FALSE(w.IsModified());
+
+  // From the non-member grid: the selected users become members.
+  w.MembersGridDragDrop(w.NonMembersGrid);
+  ASSERT_EQ(w.MemberCount(), members + 1);
+  EXPECT_TRUE(w.IsModified());
+  int added = -1;
+  for (int r = 0; r < w.MemberCount(); ++r)
+    if (w.MemberRow(r)->User == user) added = r;
+  ASSERT_GE(added, 0);
+  for (int r = 0; r < w.NonMemberCount(); ++r) EXPECT_NE(w.NonMemberRow(r), user);
+  // And back from the member grid.
+  w.MembersGrid->clearSelection();
+  w.MembersGrid->selectRow(added);
+  w.NonMembersGridDragDrop(w.NonMembersGrid);
+  EXPECT_EQ(w.MemberCount(), members + 1);
+  w.NonMembersGridDragDrop(w.MembersGrid);
+  EXPECT_EQ(w.MemberCount(), members);
+  EXPECT_EQ(w.DeletedAssignments().Count(), 0) << "a member added here and dragged back leaves no trace";
+}
+
+TEST_F(ACDConfigWindow, ServiceLevelSettingsOfAnICCGroupAreShownStoredAndReadBack) {
+  {
+    TfrmACDConfig w;
+    QWidget* statistics = w.pgGeneral->findChild<QWidget*>(QStringLiteral("velmdvdStatistics"));
+    ASSERT_NE(statistics, nullptr);
+    w.SelectRow(Find(w, QStringLiteral("Sales")));
+    if (w.GetCurSysService()->ServiceType != stAdvancedACD) EXPECT_TRUE(statistics->isHidden());
+    w.AddGroup();
+    const int row = w.GroupGrid->currentRow();
+    ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColType, QStringLiteral("ICC (Integrated Contact Center)")));
+    ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColName, QStringLiteral("Contact")));
+    ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColExt, QStringLiteral("705")));
+    EXPECT_FALSE(statistics->isHidden());
+    EXPECT_FALSE(w.cbStatAnswered->isEnabled());
+    EXPECT_EQ(w.seStatTime->maximum(), 5000);
+
+    // "all inbound calls" ticks and locks the three; clearing it frees and clears them.
+    w.cbStatAll->click();
+    for (QCheckBox* b : {w.cbStatAbandoned, w.cbStatRedirected, w.cbStatDisconnected}) {
+      EXPECT_TRUE(b->isChecked()) << b->text().toStdString();
+      EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+    }
+    w.cbStatAll->click();
+    for (QCheckBox* b : {w.cbStatAbandoned, w.cbStatRedirected, w.cbStatDisconnected}) {
+      EXPECT_FALSE(b->isChecked()) << b->text().toStdString();
+      EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
+    }
+    // Ticking the three one by one ticks "all inbound calls".
+    w.cbStatAbandoned->click();
+    w.cbStatRedirected->click();
+    EXPECT_FALSE(w.cbStatAll->isChecked());
+    w.cbStatDisconnected->click();
+    EXPECT_TRUE(w.cbStatAll->isChecked());
+    EXPECT_FALSE(w.cbStatAbandoned->isEnabled());
+    // A mixed choice is stored as it stands.
+    w.cbStatAll->click();
+    w.cbStatRedirected->click();
+    w.seStatTime->setValue(25);
+    EXPECT_TRUE(w.IsModified());
+    w.SaveTabs(w.GetCurSysService());
+    const auto& sla = *w.GetCurACDGroup()->general->sla_settings;
+    EXPECT_EQ(sla.timeToAnswer, 25u);
+    EXPECT_TRUE(sla.relativeToAnswered);
+    EXPECT_FALSE(sla.relativeToAbandoned);
+    EXPECT_TRUE(sla.relativeToRedirected);
+    EXPECT_FALSE(sla.relativeToDisconnected);
+    ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+  }
+  TfrmACDConfig second;
+  const int row = Find(second, QStringLiteral("Contact"));
+  ASSERT_GE(row, 0);
+  second.SelectRow(row);
+  EXPECT_EQ(second.seStatTime->value(), 25);
+  EXPECT_TRUE(second.cbStatAnswered->isChecked());
+  EXPECT_FALSE(second.cbStatAbandoned->isChecked());
+  EXPECT_TRUE(second.cbStatRedirected->isChecked());
+  EXPECT_FALSE(second.cbStatDisconnected->isChecked());
+  EXPECT_FALSE(second.cbStatAll->isChecked());
+  EXPECT_TRUE(second.cbStatAbandoned->isEnabled());
+  EXPECT_FALSE(second.IsModified());
+}
+
 TEST_F(ACDConfigWindow, AgentRecordingOptionsFollowTheSupervisorAndAccessRules) {
   TfrmACDConfig w;
   w.SelectRow(Find(w, QStringLiteral("Sales")));
@@ -788,7 +1066,9 @@ void UsePictureLook() {
 
 // Every tab of the window at a fixed size and font, on the demonstration's ACD group.
 TEST_F(ACDConfigWindow, Pictures) {
+  ForgetWindowSettings::Clear();
   UsePictureLook();
+  {
   TfrmACDConfig w;
   w.resize(1256, 660);
   w.SelectRow(Find(w, QStringLiteral("Sales")));
@@ -804,6 +1084,33 @@ TEST_F(ACDConfigWindow, Pictures) {
                            QStringLiteral("operator-and-call-groups-%1").arg(QLatin1String(names[i])));
   }
   w.close();
+  }
+  // An ICC group in a network group: the location filters, the home columns and the service level.
+  const NetworkGroupOfTwo group;
+  const ForgetWindowSettings forget;
+  TfrmACDConfig icc;
+  icc.resize(1256, 660);
+  icc.AddGroup();
+  const int row = icc.GroupGrid->currentRow();
+  ASSERT_TRUE(icc.SetGroupCell(row, TfrmACDConfig::constColType, QStringLiteral("ICC (Integrated Contact Center)")));
+  ASSERT_TRUE(icc.SetGroupCell(row, TfrmACDConfig::constColName, QStringLiteral("Contact")));
+  ASSERT_TRUE(icc.SetGroupCell(row, TfrmACDConfig::constColExt, QStringLiteral("705")));
+  icc.cbStatAll->click();
+  icc.show();
+  icc.pcGroupDetails->setCurrentWidget(icc.pgGeneral);
+  screenpicture::Settle(100);
+  // Scrolled down to the service level.
+  ASSERT_NE(icc.pgGeneral->findChild<QScrollArea*>(), nullptr);
+  icc.pgGeneral->findChild<QScrollArea*>()->ensureWidgetVisible(icc.cbStatAll);
+  screenpicture::Settle(100);
+  screenpicture::Compare(icc.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR),
+                         QStringLiteral("operator-and-call-groups-general-icc-network"));
+  icc.pcGroupDetails->setCurrentWidget(icc.pgACDMembers);
+  screenpicture::Settle(100);
+  screenpicture::Compare(icc.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR),
+                         QStringLiteral("operator-and-call-groups-members-network"));
+  icc.SetIsModified(false);
+  icc.close();
 }
 
 }  // namespace
