@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSet>
+#include <QStyledItemDelegate>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -53,6 +54,7 @@
 #include "core/VoiceMailLimits.h"
 #include "core/VelmUsers.h"
 #include "kdb/modules/CallRouting.h"
+#include "kdb/modules/GlobalSettings.h"
 #include "qtvcl/MessageBus.h"
 #include "qtvcl/TextRules.h"
 
@@ -174,6 +176,31 @@ void SortGridRows(std::vector<T*>& rows, const std::vector<TfrmACDConfig::TGridS
 }
 
 QString CheckText(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
+
+// The music-on-hold cell of the inbound numbers: a list of "Do not change" and the system's
+// playlists, read again for every edit.
+class MoHPlaylistDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
+    auto* combo = new QComboBox(parent);
+    QStringList items;
+    try {
+      KDB_Settings::GetMusicOnHoldPlaylists(items);
+    } catch (const EVelmDllException&) {
+      items = QStringList{QString::fromLatin1(KDB_Settings::kMoHNoChange)};
+    }
+    combo->addItems(items);
+    return combo;
+  }
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    auto* combo = static_cast<QComboBox*>(editor);
+    combo->setCurrentIndex(std::max(0, combo->findText(index.data().toString())));
+  }
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    model->setData(index, static_cast<QComboBox*>(editor)->currentText());
+  }
+};
 
 // The selected rows of a grid, in row order.
 std::vector<int> SelectedGridRows(const QTableWidget* grid) {
@@ -437,6 +464,8 @@ QWidget* TfrmACDConfig::CreateGeneralPage() {
   cbLanguage->addItem(QStringLiteral("SYSTEM LANGUAGE"), KDB_Acd::kACDSystemLanguage);
   cbLanguage->addItem(QStringLiteral("CALL LANGUAGE"), 999);
   cbSetLanguageToCalls = Check(voice, "cbSetLanguageToCalls", QStringLiteral("Keep Language on Transfers"));
+  cbMoHPlaylist = new QComboBox(voice);
+  cbMoHPlaylist->setObjectName(QStringLiteral("cbMoHPlaylist"));
   cbCallReturn = Check(voice, "cbCallReturn", QStringLiteral("Call return from VM"));
   cbPromptCallback = Check(voice, "cbPromptCallback", QStringLiteral("Prompt for callback number"));
   auto* vf = new QFormLayout(voice);
@@ -445,6 +474,7 @@ QWidget* TfrmACDConfig::CreateGeneralPage() {
   vf->addRow(QStringLiteral("Call distribution"), cbCallDistrib);
   vf->addRow(QStringLiteral("Language"), cbLanguage);
   vf->addRow(cbSetLanguageToCalls);
+  vf->addRow(QStringLiteral("Music on Hold"), cbMoHPlaylist);
   vf->addRow(cbCallReturn);
   vf->addRow(cbPromptCallback);
   auto* misc = Divider(QStringLiteral("Miscellaneous"), page);
@@ -763,6 +793,7 @@ QWidget* TfrmACDConfig::CreateNumAssociationsPage() {
   pvgInboundNumbers->addAction(aAddAssoc);
   pvgInboundNumbers->addAction(aDeleteAssoc);
   (new QVBoxLayout(in))->addWidget(pvgInboundNumbers);
+  pvgInboundNumbers->setItemDelegateForColumn(3, new MoHPlaylistDelegate(pvgInboundNumbers));
   connect(aAddAssoc, &QAction::triggered, this, [this] { AddAssociation(); });
   connect(aDeleteAssoc, &QAction::triggered, this, [this] { DeleteAssociation(); });
   connect(pvgInboundNumbers, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
@@ -1118,6 +1149,7 @@ void TfrmACDConfig::ReadDataAndInitControls() {
   FDeletedAssignments.Clear();
   DeleteUnreferencedAgents();
   FEditedServices->SetEditingACDConfig(FACDConfig->ACDConfig());
+  FillLanguages();
   FillGroupGrid();
 }
 
@@ -1147,6 +1179,10 @@ bool TfrmACDConfig::event(QEvent* e) {
       case VELM_USER_LIST_UPDATED: HandleUserChangeNotification(); return true;
       case VELM_ADMIN_DISPATH_RECONNECT: DispatchReconnect(); return true;
       case VELM_ADMIN_RELOGIN: UpdateControls(); return true;
+      case 2335: DoDispatchNewLangInstalled(); return true;  // VELM_LANGUAGE_INSTALLED
+      case 2379: DispatchMusicOnHoldUpdated(); return true;  // VELM_MUSIC_ON_HOLD_UPDATED
+      case 2236: DispatchDialPlanChanged(); return true;     // VELM_DP_CHANGED
+      case VELM_CAD_TEMPLATES_CHANGE: HandleTemplateChangeNotification(); return true;
       case 2345:  // VELM_ACD_WAV_DELETE_REQUEST
         static_cast<qtvcl::BusMessageEvent*>(e)->Message().Result = WavDeleteRequest(int(m.WParam));
         return true;
@@ -1185,6 +1221,99 @@ void TfrmACDConfig::DispatchExternalChanges(const TAdminUINotification* n) {
   const TExternalChangeDescr descr = GetExternalChangeTypeSet(&copy);
   if (descr.Has(echkUser)) HandleUserChangeNotification();
   if (descr.Has(echkSystemService)) HandleExtSystemServiceNotification(copy);
+  if (descr.Has(echkCADTemplate)) HandleTemplateChangeNotification();
+}
+
+// ---- music on hold, languages, dial plan and CAD templates -------------------------------------------
+
+void TfrmACDConfig::FillLanguages() {
+  const QSignalBlocker block(cbLanguage);
+  try {
+    FillComboLanguages(*cbLanguage, true, true);
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+    // Without the system's list the two choices that need none stay.
+    if (cbLanguage->findData(KDB_Acd::kACDSystemLanguage) < 0) {
+      cbLanguage->clear();
+      cbLanguage->addItem(QStringLiteral("SYSTEM LANGUAGE"), KDB_Acd::kACDSystemLanguage);
+      cbLanguage->addItem(QStringLiteral("CALL LANGUAGE"), 999);
+    }
+  }
+}
+
+void TfrmACDConfig::DoDispatchNewLangInstalled() {
+  const bool modified = FIsModified;
+  const QVariant code = cbLanguage->currentIndex() >= 0 ? cbLanguage->currentData() : QVariant();
+  const bool was = FInternalChanges;
+  FInternalChanges = true;
+  FillLanguages();
+  cbLanguage->setCurrentIndex(code.isValid() ? cbLanguage->findData(code) : -1);
+  FInternalChanges = was;
+  SetIsModifiedEx(modified, true);
+}
+
+void TfrmACDConfig::AssignMusicOnHoldPlaylist(const TVelmSystemService* s, const TACDGroup* g) {
+  const QSignalBlocker block(cbMoHPlaylist);
+  cbMoHPlaylist->clear();
+  if (!s || !g) return;
+  QStringList items;
+  try {
+    KDB_Settings::GetMusicOnHoldPlaylists(items);
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+    items = QStringList{QString::fromLatin1(KDB_Settings::kMoHNoChange)};
+  }
+  cbMoHPlaylist->addItems(items);
+  const QString& name = g->general->moh_playlist;
+  if (name.isEmpty()) {
+    cbMoHPlaylist->setCurrentIndex(0);
+    return;
+  }
+  int at = -1;
+  for (int i = 1; i < cbMoHPlaylist->count() && at < 0; ++i)
+    if (cbMoHPlaylist->itemText(i) == name) at = i;
+  // A group of another system keeps the playlist of its own system.
+  if (at < 0 && s->IsAlien()) {
+    cbMoHPlaylist->addItem(name);
+    at = cbMoHPlaylist->count() - 1;
+  }
+  cbMoHPlaylist->setCurrentIndex(at);
+}
+
+void TfrmACDConfig::DispatchMusicOnHoldUpdated() {
+  // An open cell editor of the inbound numbers is closed with its value first.
+  const QModelIndex current = pvgInboundNumbers->currentIndex();
+  pvgInboundNumbers->setCurrentIndex(QModelIndex());
+  const bool was = FInternalChanges;
+  FInternalChanges = true;
+  // An unsaved playlist choice stays when the playlist still exists.
+  const QString chosen = FIsModified && cbMoHPlaylist->currentIndex() >= 0 ? cbMoHPlaylist->currentText() : QString();
+  AssignMusicOnHoldPlaylist(GetCurSysService(), GetCurACDGroup());
+  if (!chosen.isEmpty())
+    for (int i = 0; i < cbMoHPlaylist->count(); ++i)
+      if (cbMoHPlaylist->itemText(i) == chosen) cbMoHPlaylist->setCurrentIndex(i);
+  FillInboundNumbers();
+  if (current.isValid() && current.row() < pvgInboundNumbers->rowCount()) pvgInboundNumbers->setCurrentIndex(current);
+  FInternalChanges = was;
+  CheckConflicts();
+}
+
+void TfrmACDConfig::DispatchDialPlanChanged() { ReopenConflictList(); }
+
+void TfrmACDConfig::HandleTemplateChangeNotification() {
+  const bool was = FInternalChanges;
+  FInternalChanges = true;
+  TCustomCADTemplateSet set{};
+  GetCADTemplateSetFromComboboxes(set, cbInboundTemplate, cbOutboundTemplate);
+  // A choice not yet stored stays a change after the refill.
+  const bool inChanged = cbInboundTemplate->currentIndex() != FShownCADInbound;
+  const bool outChanged = cbOutboundTemplate->currentIndex() != FShownCADOutbound;
+  FillCADTemplateCombobox(cbInboundTemplate);
+  FillCADTemplateCombobox(cbOutboundTemplate);
+  SetCADTemplateSetToComboboxes(set, cbInboundTemplate, cbOutboundTemplate);
+  FShownCADInbound = inChanged ? -2 : cbInboundTemplate->currentIndex();
+  FShownCADOutbound = outChanged ? -2 : cbOutboundTemplate->currentIndex();
+  FInternalChanges = was;
 }
 
 void TfrmACDConfig::HandleUserChangeNotification() {
@@ -1818,6 +1947,7 @@ void TfrmACDConfig::UpdateGeneralTab(TVelmSystemService* s, TACDGroup* g) {
   // What the combos show; the service's templates change only when the choice does.
   FShownCADInbound = cbInboundTemplate->currentIndex();
   FShownCADOutbound = cbOutboundTemplate->currentIndex();
+  AssignMusicOnHoldPlaylist(s, g);
   if (!g) return;
   const KDB_Acd::TGeneralSettings& gs = *g->general;
   edDescription->setPlainText(gs.description);
@@ -1918,6 +2048,11 @@ void TfrmACDConfig::SaveGeneralTabToConfig(TVelmSystemService* s, TACDGroup* g) 
   }
   gs.Language = cbLanguage->currentIndex() >= 0 ? cbLanguage->currentData().toInt() : KDB_Acd::kACDSystemLanguage;
   gs.SetLanguageToCall = cbSetLanguageToCalls->isChecked();
+  // "Do not change" stores no playlist; a list without a selection keeps the stored one.
+  if (cbMoHPlaylist->currentIndex() == 0)
+    gs.moh_playlist.clear();
+  else if (cbMoHPlaylist->currentIndex() > 0)
+    gs.moh_playlist = cbMoHPlaylist->currentText().left(32);
   gs.member_settings_use_client = chbUseClientSettings->isChecked();
   gs.user_busy_on_acd_call = chbUserBusyOnACDCall->isChecked();
   gs.user_busy_on_webchat = chbUserBusyOnChat->isChecked();
@@ -2516,8 +2651,16 @@ void TfrmACDConfig::FillInboundNumbers() {
   pvgInboundNumbers->setRowCount(n);
   for (int r = 0; r < n; ++r) {
     const KDB_Acd::TInboundDID* d = g->inbound_DIDs->GetItem(r);
+    // A playlist that no longer exists shows as an empty cell.
+    bool exists = false;
+    try {
+      exists = KDB_Settings::MoHPlaylistExists(d->moh_playlist);
+    } catch (const EVelmDllException&) {
+      exists = false;
+    }
     const QString texts[] = {d->number, d->extension, d->description,
-                             d->moh_playlist.isEmpty() ? QStringLiteral("Do not change") : d->moh_playlist};
+                             d->moh_playlist.isEmpty() ? QStringLiteral("Do not change")
+                                                       : exists ? d->moh_playlist : QString()};
     for (int c = 0; c < 4; ++c) {
       auto* item = new QTableWidgetItem(texts[c]);
       const bool editable = c == 0 ? CanModifyAlienNode() : IsUserSupervisor();
@@ -2538,7 +2681,22 @@ bool TfrmACDConfig::SetAssociationCell(int row, int column, const QString& value
     case 0: d->number = value.left(32); break;
     case 1: d->extension = value.left(8); break;
     case 2: d->description = DescriptionText(value).left(256); break;
-    case 3: d->moh_playlist = value == QLatin1String("Do not change") ? QString() : value.left(32); break;
+    case 3: {
+      // "Do not change" or the name of an existing playlist.
+      if (value == QLatin1String(KDB_Settings::kMoHNoChange)) {
+        d->moh_playlist.clear();
+        break;
+      }
+      bool exists = false;
+      try {
+        exists = !value.isEmpty() && KDB_Settings::MoHPlaylistExists(value);
+      } catch (const EVelmDllException& e) {
+        ShowDLLException(e);
+      }
+      if (!exists) return false;
+      d->moh_playlist = value.left(32);
+      break;
+    }
     default: return false;
   }
   FillInboundNumbers();

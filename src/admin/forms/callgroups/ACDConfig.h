@@ -193,6 +193,18 @@ public:
   // A click on a column's header: sorts by it, or turns its direction when it sorts already.
   void SortByColumn(QTableWidget* grid, int column);
 
+  // ---- music on hold, languages and the configuration messages ----
+  // Refills the playlist choice and selects the group's playlist ("Do not change" for none).
+  void AssignMusicOnHoldPlaylist(const TVelmSystemService* s, const KDB_Acd::TACDGroup* g);
+  // A language was installed: the list is refilled, the choice and the modified flag stay.
+  void DoDispatchNewLangInstalled();
+  // The playlists changed: the inbound-number edit ends, the playlist choice is refilled.
+  void DispatchMusicOnHoldUpdated();
+  // The dial plan changed: the conflicts are evaluated again.
+  void DispatchDialPlanChanged();
+  // The CAD templates changed: the template lists are refilled, the choices stay.
+  void HandleTemplateChangeNotification();
+
   // ---- controls (names as the tests and the UI-test wrapper use them) ----
   QTableWidget* GroupGrid = nullptr;
   QWidget *pnlGroupFilter = nullptr, *pnlSystemFilter = nullptr;
@@ -208,7 +220,7 @@ public:
 
   // General and member settings
   QLineEdit* edFaxDID = nullptr;
-  QComboBox *cbFaxGroup = nullptr, *cbCallDistrib = nullptr, *cbLanguage = nullptr;
+  QComboBox *cbFaxGroup = nullptr, *cbCallDistrib = nullptr, *cbLanguage = nullptr, *cbMoHPlaylist = nullptr;
   QCheckBox *cbCallReturn = nullptr, *cbPromptCallback = nullptr, *cbDistributeToList = nullptr,
             *cbRemoveAfterDistr = nullptr, *cbSetLanguageToCalls = nullptr;
   QPlainTextEdit* edDescription = nullptr;
@@ -347,6 +359,7 @@ public:
 private:
   void HandleExtSystemServiceNotification(const TAdminUINotification& n);
   void WriteSettings();
+  void FillLanguages();
   std::vector<TGridSortColumn>* GridSort(const QTableWidget* grid);
   const std::vector<TGridSortColumn>* GridSort(const QTableWidget* grid) const;
   void RefillSortedGrid(QTableWidget* grid);

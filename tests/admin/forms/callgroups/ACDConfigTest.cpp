@@ -41,6 +41,7 @@
 #include "IPC_AdminUI.h"
 #include "core/SystemServices.h"
 #include "core/VelmUsers.h"
+#include "core/InternMessages.h"
 #include "core/CentralServices.h"
 #include "common/VelmIni.h"
 #include "sim/Sim_Demo.h"
@@ -963,6 +964,94 @@ TEST_F(ACDConfigWindow, ServiceLevelSettingsOfAnICCGroupAreShownStoredAndReadBac
   EXPECT_FALSE(second.cbStatAll->isChecked());
   EXPECT_TRUE(second.cbStatAbandoned->isEnabled());
   EXPECT_FALSE(second.IsModified());
+}
+
+TEST_F(ACDConfigWindow, MusicOnHoldPlaylistsOfTheGroupAndItsInboundNumbers) {
+  TfrmACDConfig w;
+  w.SelectRow(Find(w, QStringLiteral("Sales")));
+  TACDGroup* g = w.GetCurACDGroup();
+  ASSERT_NE(g, nullptr);
+  // "Do not change" and the system's playlists; a group without a playlist shows "Do not change".
+  ASSERT_EQ(w.cbMoHPlaylist->count(), 2);
+  EXPECT_EQ(w.cbMoHPlaylist->itemText(0), QStringLiteral("Do not change"));
+  EXPECT_EQ(w.cbMoHPlaylist->itemText(1), QStringLiteral("Default"));
+  EXPECT_EQ(w.cbMoHPlaylist->currentIndex(), 0);
+  w.cbMoHPlaylist->setCurrentIndex(1);
+  Q_EMIT w.cbMoHPlaylist->activated(1);
+  EXPECT_TRUE(w.IsModified());
+  w.SaveTabs(w.GetCurSysService());
+  EXPECT_EQ(g->general->moh_playlist, QStringLiteral("Default"));
+  w.cbMoHPlaylist->setCurrentIndex(0);
+  w.SaveTabs(w.GetCurSysService());
+  EXPECT_EQ(g->general->moh_playlist, QString());
+
+  // A playlist that is gone: nothing selected, and the stored name stays.
+  g->general->moh_playlist = QStringLiteral("Gone");
+  w.UpdateControls();
+  EXPECT_EQ(w.cbMoHPlaylist->currentIndex(), -1);
+  w.SaveTabs(w.GetCurSysService());
+  EXPECT_EQ(g->general->moh_playlist, QStringLiteral("Gone"));
+  // A group of another system keeps the playlist of its own system.
+  w.GetCurSysService()->HomeSystem = 7;
+  w.UpdateControls();
+  EXPECT_EQ(w.cbMoHPlaylist->currentText(), QStringLiteral("Gone"));
+  EXPECT_EQ(w.cbMoHPlaylist->count(), 3);
+  w.GetCurSysService()->HomeSystem = 0;
+  w.UpdateControls();
+
+  // Inbound numbers: "Do not change" or an existing playlist; a vanished one shows empty.
+  w.AddAssociation();
+  const int row = w.pvgInboundNumbers->rowCount() - 1;
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(w.pvgInboundNumbers->item(row, 3)->text(), QStringLiteral("Do not change"));
+  EXPECT_FALSE(w.SetAssociationCell(row, 3, QStringLiteral("Bogus")));
+  EXPECT_TRUE(w.SetAssociationCell(row, 3, QStringLiteral("Default")));
+  EXPECT_EQ(g->inbound_DIDs->GetItem(row)->moh_playlist, QStringLiteral("Default"));
+  EXPECT_EQ(w.pvgInboundNumbers->item(row, 3)->text(), QStringLiteral("Default"));
+  EXPECT_TRUE(w.SetAssociationCell(row, 3, QStringLiteral("Do not change")));
+  EXPECT_EQ(g->inbound_DIDs->GetItem(row)->moh_playlist, QString());
+  g->inbound_DIDs->GetItem(row)->moh_playlist = QStringLiteral("Gone");
+  // The playlists changed: the cells and the choice follow, an unsaved choice stays.
+  w.cbMoHPlaylist->setCurrentIndex(1);
+  NotifyAllFormsSend(2379, 0, 0);
+  EXPECT_EQ(w.pvgInboundNumbers->item(row, 3)->text(), QString());
+  EXPECT_EQ(w.cbMoHPlaylist->currentText(), QStringLiteral("Default"));
+}
+
+TEST_F(ACDConfigWindow, TheLanguageListHoldsTheInstalledLanguagesAndKeepsTheChoiceWhenOneIsInstalled) {
+  TfrmACDConfig w;
+  w.SelectRow(Find(w, QStringLiteral("Sales")));
+  const int n = w.cbLanguage->count();
+  ASSERT_GE(n, 3) << "the system's languages, then the two fixed entries";
+  EXPECT_EQ(w.cbLanguage->itemText(n - 2), QStringLiteral("SYSTEM LANGUAGE"));
+  EXPECT_EQ(w.cbLanguage->itemData(n - 2).toInt(), 1000);
+  EXPECT_EQ(w.cbLanguage->itemText(n - 1), QStringLiteral("CALL LANGUAGE"));
+  EXPECT_EQ(w.cbLanguage->itemData(n - 1).toInt(), 999);
+  // An installed language is stored by its code.
+  const int code = w.cbLanguage->itemData(0).toInt();
+  w.cbLanguage->setCurrentIndex(0);
+  w.SaveTabs(w.GetCurSysService());
+  EXPECT_EQ(w.GetCurACDGroup()->general->Language, code);
+  // Another language installed: the list is filled again, the choice stays, nothing is modified.
+  ASSERT_FALSE(w.IsModified());
+  NotifyAllFormsSend(2335, 0, 0);
+  EXPECT_EQ(w.cbLanguage->count(), n);
+  EXPECT_EQ(w.cbLanguage->currentData().toInt(), code);
+  EXPECT_FALSE(w.IsModified());
+  // A modified window stays modified.
+  w.SetIsModified(true);
+  NotifyAllFormsSend(2335, 0, 0);
+  EXPECT_TRUE(w.IsModified());
+  // The dial plan changed: the conflicts are evaluated again without touching the edits.
+  NotifyAllFormsSend(2236, 0, 0);
+  EXPECT_TRUE(w.IsModified());
+  // The CAD templates changed: the lists are filled again and the choice stays.
+  if (w.cbInboundTemplate->count() > 1) {
+    w.cbInboundTemplate->setCurrentIndex(w.cbInboundTemplate->count() - 1);
+    const QString chosen = w.cbInboundTemplate->currentText();
+    NotifyAllFormsSend(2374, 0, 0);
+    EXPECT_EQ(w.cbInboundTemplate->currentText(), chosen);
+  }
 }
 
 TEST_F(ACDConfigWindow, AgentRecordingOptionsFollowTheSupervisorAndAccessRules) {
