@@ -55,6 +55,8 @@
 #include "core/VelmUsers.h"
 #include "kdb/modules/CallRouting.h"
 #include "kdb/modules/GlobalSettings.h"
+#include "kdb/modules/GlobalCircuits.h"
+#include "forms/trunks/AdapterPSTN.h"
 #include "qtvcl/MessageBus.h"
 #include "qtvcl/TextRules.h"
 
@@ -1150,6 +1152,7 @@ void TfrmACDConfig::ReadDataAndInitControls() {
   DeleteUnreferencedAgents();
   FEditedServices->SetEditingACDConfig(FACDConfig->ACDConfig());
   FillLanguages();
+  FillFaxGroups();
   FillGroupGrid();
 }
 
@@ -1181,6 +1184,7 @@ bool TfrmACDConfig::event(QEvent* e) {
       case VELM_ADMIN_RELOGIN: UpdateControls(); return true;
       case 2335: DoDispatchNewLangInstalled(); return true;  // VELM_LANGUAGE_INSTALLED
       case 2379: DispatchMusicOnHoldUpdated(); return true;  // VELM_MUSIC_ON_HOLD_UPDATED
+      case 2340: FillFaxGroups(); return true;               // VELM_FXO_CONFIGURATION_CHANGE
       case 2236: DispatchDialPlanChanged(); return true;     // VELM_DP_CHANGED
       case VELM_CAD_TEMPLATES_CHANGE: HandleTemplateChangeNotification(); return true;
       case 2345:  // VELM_ACD_WAV_DELETE_REQUEST
@@ -1222,6 +1226,40 @@ void TfrmACDConfig::DispatchExternalChanges(const TAdminUINotification* n) {
   if (descr.Has(echkUser)) HandleUserChangeNotification();
   if (descr.Has(echkSystemService)) HandleExtSystemServiceNotification(copy);
   if (descr.Has(echkCADTemplate)) HandleTemplateChangeNotification();
+}
+
+// ---- fax groups ----------------------------------------------------------------------------------
+
+std::function<std::vector<std::pair<QString, int>>()> TfrmACDConfig::ActiveInboundFaxGroups = [] {
+  std::vector<std::pair<QString, int>> out;
+  if (const KDB_Circuits::TFXOConfiguration* fxo = KDB_Circuits::CircuitsModule().fxo())
+    for (const auto& [name, number] : PSTNGroups::FXOGetActiveFaxGroupNames(*fxo, true)) out.emplace_back(name, number);
+  return out;
+};
+
+std::function<QString(int)> TfrmACDConfig::FaxGroupNameByNumber = [](int number) {
+  const KDB_Circuits::TFXOConfiguration* fxo = KDB_Circuits::CircuitsModule().fxo();
+  return fxo ? PSTNGroups::FXOGetVoiceGroupNameByNumber(*fxo, number) : QString();
+};
+
+std::function<int(const QString&)> TfrmACDConfig::FaxGroupNumberByName = [](const QString& name) {
+  const KDB_Circuits::TFXOConfiguration* fxo = KDB_Circuits::CircuitsModule().fxo();
+  return fxo ? PSTNGroups::FXOGetVoiceGroupNumberByName(*fxo, name) : 0;
+};
+
+void TfrmACDConfig::FillFaxGroups() {
+  const QSignalBlocker block(cbFaxGroup);
+  const int chosen = cbFaxGroup->currentIndex() >= 0 ? cbFaxGroup->currentData().toInt() : -1;
+  std::vector<std::pair<QString, int>> groups;
+  try {
+    groups = ActiveInboundFaxGroups();
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+  cbFaxGroup->clear();
+  cbFaxGroup->addItem(QStringLiteral(" "), 0);
+  for (const auto& [name, number] : groups) cbFaxGroup->addItem(name, number);
+  if (chosen >= 0) cbFaxGroup->setCurrentIndex(cbFaxGroup->findData(chosen));
 }
 
 // ---- music on hold, languages, dial plan and CAD templates -------------------------------------------
@@ -1925,13 +1963,18 @@ void TfrmACDConfig::SaveTabs(TVelmSystemService* service) {
 
 void TfrmACDConfig::UpdateGeneralTab(TVelmSystemService* s, TACDGroup* g) {
   edFaxDID->setText(s->FaxDID);
-  cbFaxGroup->clear();
-  cbFaxGroup->addItem(QStringLiteral(" "), 0);
-  if (s->OpDetails().AnalogFaxGroup != 0) {
-    cbFaxGroup->addItem(QString::number(s->OpDetails().AnalogFaxGroup), int(s->OpDetails().AnalogFaxGroup));
-    cbFaxGroup->setCurrentIndex(1);
-  } else {
-    cbFaxGroup->setCurrentIndex(0);
+  {
+    // The entry named as the group's FXO voice group; none when that group is gone.
+    QString name;
+    try {
+      name = s->OpDetails().AnalogFaxGroup != 0 ? FaxGroupNameByNumber(s->OpDetails().AnalogFaxGroup) : QString();
+    } catch (const EVelmDllException& e) {
+      ShowDLLException(e);
+    }
+    int at = -1;
+    for (int i = 1; i < cbFaxGroup->count() && at < 0 && !name.isEmpty(); ++i)
+      if (cbFaxGroup->itemText(i) == name) at = i;
+    cbFaxGroup->setCurrentIndex(at);
   }
   cbCallDistrib->setCurrentIndex(cbCallDistrib->findData(int(s->OpDetails().OperCallDistrib)));
   cbCallReturn->setChecked(s->OpDetails().ReturnsCallsFromVM);
@@ -2019,7 +2062,15 @@ void TfrmACDConfig::SaveGeneralTabToConfig(TVelmSystemService* s, TACDGroup* g) 
   if (s->HasDetails()) {
     TOperatorDetails& d = s->OpDetails();
     TOperatorDetails before = d;
-    d.AnalogFaxGroup = qint16(cbFaxGroup->currentIndex() > 0 ? cbFaxGroup->currentData().toInt() : 0);
+    int fax = 0;
+    if (cbFaxGroup->currentIndex() > 0) {
+      try {
+        fax = FaxGroupNumberByName(cbFaxGroup->currentText());
+      } catch (const EVelmDllException& e) {
+        ShowDLLException(e);
+      }
+    }
+    d.AnalogFaxGroup = qint16(fax);
     if (cbCallDistrib->currentIndex() >= 0) d.OperCallDistrib = CallDistribution(cbCallDistrib->currentData().toInt());
     d.ReturnsCallsFromVM = cbCallReturn->isChecked();
     d.PromptForCallbackNo = cbPromptCallback->isChecked();

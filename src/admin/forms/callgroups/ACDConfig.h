@@ -193,6 +193,16 @@ public:
   // A click on a column's header: sorts by it, or turns its direction when it sorts already.
   void SortByColumn(QTableWidget* grid, int column);
 
+  // ---- fax groups of the FXO configuration ----
+  // The active inbound fax groups (name, number); replaceable for tests.
+  static std::function<std::vector<std::pair<QString, int>>()> ActiveInboundFaxGroups;
+  // The FXO voice group's name of a number (empty when none), and the number of a name (0 when none).
+  static std::function<QString(int)> FaxGroupNameByNumber;
+  static std::function<int(const QString&)> FaxGroupNumberByName;
+  // Refills the fax-group list: a blank entry, then the active inbound fax groups; the chosen
+  // group stays chosen.
+  void FillFaxGroups();
+
   // ---- music on hold, languages and the configuration messages ----
   // Refills the playlist choice and selects the group's playlist ("Do not change" for none).
   void AssignMusicOnHoldPlaylist(const TVelmSystemService* s, const KDB_Acd::TACDGroup* g);
@@ -401,6 +411,8 @@ private:
   void CheckNumberAssoc(int row, TVelmSystemService* s, KDB_Acd::TACDGroup* g);
   void ValidateExtensions(int row, TVelmSystemService* s, KDB_Acd::TACDGroup* g);
   bool CheckSystemServiceFields();
+  void CheckFaxGroups(int row, TVelmSystemService* s);
+  bool CheckAllFXOGroupsAssigned();
   void FindAndFocusControl(QWidget* control);
 
   // Storing (ACDConfigApply.cpp).

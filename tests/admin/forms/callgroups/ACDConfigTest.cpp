@@ -42,6 +42,7 @@
 #include "core/SystemServices.h"
 #include "core/VelmUsers.h"
 #include "core/InternMessages.h"
+#include "kdb/modules/GlobalCircuits.h"
 #include "core/CentralServices.h"
 #include "common/VelmIni.h"
 #include "sim/Sim_Demo.h"
@@ -71,6 +72,7 @@ protected:
     o.admin_password = kAcdPassword;
     o.system_type = 1;
     o.seed_auto_attendant = true;
+    o.seed_pstn = SeedPstn();
     system = std::make_unique<Sim_Fixture>(o);
     ASSERT_TRUE(sim_seed_demo(*system->sim).seeded);
     InstallCentralLists();
@@ -98,7 +100,19 @@ protected:
     const QStringList m = SuppressedMessages();
     return m.isEmpty() ? QString() : m.last();
   }
+  // Telephone-network boards with an analog inbound fax group "Fax lines" (number 2).
+  virtual bool SeedPstn() const { return false; }
   std::unique_ptr<Sim_Fixture> system;
+};
+
+class ACDConfigWindowWithFaxLines : public ACDConfigWindow {
+protected:
+  bool SeedPstn() const override { return true; }
+  void SetUp() override {
+    ACDConfigWindow::SetUp();
+    // The circuits module of this process may hold an earlier system's boards: read them again.
+    KDB_Circuits::CircuitsExternalChange({true, true, true, true, true});
+  }
 };
 
 TEST_F(ACDConfigWindow, OpensWithTheSystemsCallGroupsAndNothingToApply) {
@@ -1052,6 +1066,55 @@ TEST_F(ACDConfigWindow, TheLanguageListHoldsTheInstalledLanguagesAndKeepsTheChoi
     NotifyAllFormsSend(2374, 0, 0);
     EXPECT_EQ(w.cbInboundTemplate->currentText(), chosen);
   }
+}
+
+TEST_F(ACDConfigWindowWithFaxLines, AnalogFaxGroupsAreChosenByNameCheckedAndReadBack) {
+  const auto messages = [] { return SuppressedMessages().join(QLatin1Char('\n')); };
+  {
+    TfrmACDConfig w;
+    w.SelectRow(Find(w, QStringLiteral("Sales")));
+    // A blank entry, then the active inbound fax groups of the FXO configuration.
+    ASSERT_EQ(w.cbFaxGroup->count(), 2);
+    EXPECT_EQ(w.cbFaxGroup->itemText(0), QStringLiteral(" "));
+    EXPECT_EQ(w.cbFaxGroup->itemText(1), QStringLiteral("Fax lines"));
+    EXPECT_EQ(w.cbFaxGroup->currentIndex(), -1);
+    // Nobody takes the fax group: Apply warns and goes on.
+    w.edFaxDID->setText(QStringLiteral("5550199"));
+    Q_EMIT w.edFaxDID->textEdited(w.edFaxDID->text());
+    ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+    EXPECT_TRUE(messages().contains(QStringLiteral("Found unassigned group \"Fax lines\""))) << messages().toStdString();
+
+    w.cbFaxGroup->setCurrentIndex(1);
+    Q_EMIT w.cbFaxGroup->activated(1);
+    ASSERT_TRUE(w.IsModified());
+    w.SaveTabs(w.GetCurSysService());
+    EXPECT_EQ(w.GetCurSysService()->OpDetails().AnalogFaxGroup, 2);
+    // The FXO configuration changed: the list is filled again and the choice stays.
+    NotifyAllFormsSend(2340, 0, 0);
+    EXPECT_EQ(w.cbFaxGroup->currentText(), QStringLiteral("Fax lines"));
+    const int before = int(SuppressedMessages().size());
+    ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+    EXPECT_FALSE(SuppressedMessages().mid(before).join(QLatin1Char(' ')).contains(QStringLiteral("unassigned")));
+  }
+  TfrmACDConfig w;
+  w.SelectRow(Find(w, QStringLiteral("Sales")));
+  EXPECT_EQ(w.cbFaxGroup->currentText(), QStringLiteral("Fax lines"));
+  // A second group may not take the same fax group.
+  w.SelectRow(Find(w, QStringLiteral("Reception")));
+  w.cbFaxGroup->setCurrentIndex(1);
+  Q_EMIT w.cbFaxGroup->activated(1);
+  EXPECT_FALSE(w.Apply());
+  EXPECT_EQ(LastMessage(), QStringLiteral("Duplicate fax group assignment. Each group may have been assigned only once"));
+  EXPECT_TRUE(w.IsModified());
+  // Once the group that had it is deleted here, the fax group is free again.
+  w.SelectRow(Find(w, QStringLiteral("Sales")));
+  w.DeleteGroup();
+  ASSERT_EQ(Find(w, QStringLiteral("Sales")), -1);
+  ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+  TfrmACDConfig second;
+  second.SelectRow(Find(second, QStringLiteral("Reception")));
+  EXPECT_EQ(second.cbFaxGroup->currentText(), QStringLiteral("Fax lines"));
+  EXPECT_EQ(second.GetCurSysService()->OpDetails().AnalogFaxGroup, 2);
 }
 
 TEST_F(ACDConfigWindow, AgentRecordingOptionsFollowTheSupervisorAndAccessRules) {
