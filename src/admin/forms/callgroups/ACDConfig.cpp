@@ -162,6 +162,16 @@ QString NonMembersGridSortTag(int column) {
   return column == 0 ? QStringLiteral("colExt") : column == 1 ? QStringLiteral("colName") : QString();
 }
 
+QString RecordingGridSortTag(int column) {
+  static const char* const tags[] = {"colAgent", "colOnDemand", "colAutormatic"};
+  return column >= 0 && column < 3 ? QLatin1String(tags[column]) : QString();
+}
+
+QString InboundGridSortTag(int column) {
+  static const char* const tags[] = {"colNumber", "colExt", "colDescr", "colMoH"};
+  return column >= 0 && column < 4 ? QLatin1String(tags[column]) : QString();
+}
+
 // Stable sort of a grid's rows by the sort columns; the extension column compares as extensions.
 template <class T, class TextOf>
 void SortGridRows(std::vector<T*>& rows, const std::vector<TfrmACDConfig::TGridSortColumn>& sort, int extColumn,
@@ -307,7 +317,7 @@ TfrmACDConfig::TfrmACDConfig(QWidget* parent)
     FGroupMembers = group.Members;
   }
   ShowHideGroupControls(false);
-  for (QTableWidget* grid : {GroupGrid, MembersGrid, NonMembersGrid}) {
+  for (QTableWidget* grid : {GroupGrid, MembersGrid, NonMembersGrid, CallRecordingGrid, pvgInboundNumbers}) {
     RestoreGridSorting(grid, SafeReadStringSetting(QLatin1String(kSection), grid->objectName()));
     grid->horizontalHeader()->setSectionsClickable(true);
     connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this, grid](int c) { SortByColumn(grid, c); });
@@ -331,7 +341,7 @@ TfrmACDConfig::~TfrmACDConfig() {
 
 void TfrmACDConfig::WriteSettings() {
   SaveFormPlacement(this);
-  for (const QTableWidget* grid : {GroupGrid, MembersGrid, NonMembersGrid})
+  for (const QTableWidget* grid : {GroupGrid, MembersGrid, NonMembersGrid, CallRecordingGrid, pvgInboundNumbers})
     SafeWriteStringSetting(QLatin1String(kSection), grid->objectName(), GetGridSorting(grid));
   SaveSystemFilterID();
   SafeWriteIntegerSetting(QLatin1String(kSection), QStringLiteral("ActivePage"), pcGroupDetails->currentIndex());
@@ -1544,12 +1554,16 @@ const std::vector<TfrmACDConfig::TGridSortColumn>* TfrmACDConfig::GridSort(const
   if (grid == GroupGrid) return &FGroupSort;
   if (grid == MembersGrid) return &FMemberSort;
   if (grid == NonMembersGrid) return &FNonMemberSort;
+  if (grid == CallRecordingGrid) return &FRecordingSort;
+  if (grid == pvgInboundNumbers) return &FInboundSort;
   return nullptr;
 }
 
 static QString GridSortTag(const TfrmACDConfig& w, const QTableWidget* grid, int column) {
   if (grid == w.GroupGrid) return GroupGridSortTag(column);
   if (grid == w.MembersGrid) return MembersGridSortTag(column);
+  if (grid == w.CallRecordingGrid) return RecordingGridSortTag(column);
+  if (grid == w.pvgInboundNumbers) return InboundGridSortTag(column);
   return NonMembersGridSortTag(column);
 }
 
@@ -1583,7 +1597,8 @@ void TfrmACDConfig::RestoreGridSorting(QTableWidget* grid, const QString& order)
 void TfrmACDConfig::SortByColumn(QTableWidget* grid, int column) {
   std::vector<TGridSortColumn>* sort = GridSort(grid);
   if (!sort || column < 0 || column >= grid->columnCount()) return;
-  if (grid == GroupGrid && column == gcChat) return;  // the web-chat flag does not sort
+  if (grid == GroupGrid && column == gcChat) return;          // the web-chat flag does not sort
+  if (grid == pvgInboundNumbers && column == 3) return;       // nor does the music on hold
   const bool ascending = sort->empty() || sort->front().Column != column || !sort->front().Ascending;
   *sort = {{column, ascending}};
   RefillSortedGrid(grid);
@@ -1604,6 +1619,10 @@ void TfrmACDConfig::RefillSortedGrid(QTableWidget* grid) {
     for (int r = 0; r < RowCount(); ++r)
       if (FRows[size_t(r)] == FLastGroup) GroupGrid->setCurrentCell(r, gcName);
     FInternalChanges = was;
+  } else if (grid == pvgInboundNumbers) {
+    FillInboundNumbers();
+  } else if (grid == CallRecordingGrid) {
+    FillCallRecording();
   } else {
     FillMembers();
   }
@@ -2699,9 +2718,22 @@ void TfrmACDConfig::FillInboundNumbers() {
   FInternalChanges = true;
   const TACDGroup* g = GetCurACDGroup();
   const int n = g ? g->inbound_DIDs->Count() : 0;
+  FInboundRows.resize(size_t(n));
+  for (int i = 0; i < n; ++i) FInboundRows[size_t(i)] = i;
+  if (!FInboundSort.empty()) {
+    std::vector<const int*> order;
+    for (const int& i : FInboundRows) order.push_back(&i);
+    SortGridRows(order, FInboundSort, 1, [g](const int* i, int column) {
+      const KDB_Acd::TInboundDID* d = g->inbound_DIDs->GetItem(*i);
+      return column == 0 ? d->number : column == 1 ? d->extension : d->description;
+    });
+    std::vector<int> sorted;
+    for (const int* i : order) sorted.push_back(*i);
+    FInboundRows = std::move(sorted);
+  }
   pvgInboundNumbers->setRowCount(n);
   for (int r = 0; r < n; ++r) {
-    const KDB_Acd::TInboundDID* d = g->inbound_DIDs->GetItem(r);
+    const KDB_Acd::TInboundDID* d = g->inbound_DIDs->GetItem(FInboundRows[size_t(r)]);
     // A playlist that no longer exists shows as an empty cell.
     bool exists = false;
     try {
@@ -2725,9 +2757,9 @@ void TfrmACDConfig::FillInboundNumbers() {
 
 bool TfrmACDConfig::SetAssociationCell(int row, int column, const QString& value) {
   TACDGroup* g = GetCurACDGroup();
-  if (!g || row < 0 || row >= g->inbound_DIDs->Count()) return false;
+  if (!g || row < 0 || row >= g->inbound_DIDs->Count() || row >= int(FInboundRows.size())) return false;
   if (column == 0 ? !CanModifyAlienNode() : !IsUserSupervisor()) return false;
-  KDB_Acd::TInboundDID* d = g->inbound_DIDs->GetItem(row);
+  KDB_Acd::TInboundDID* d = g->inbound_DIDs->GetItem(FInboundRows[size_t(row)]);
   switch (column) {
     case 0: d->number = value.left(32); break;
     case 1: d->extension = value.left(8); break;
@@ -2776,10 +2808,14 @@ bool NoAutomaticRecording() {
 }
 }  // namespace acdconfigform
 
-int TfrmACDConfig::RecordingRowCount() const { return MemberCount(); }
+int TfrmACDConfig::RecordingRowCount() const { return int(FRecordingRows.size()); }
+
+TAgentAssignment* TfrmACDConfig::RecordingRow(int row) const {
+  return row >= 0 && row < RecordingRowCount() ? FRecordingRows[size_t(row)] : nullptr;
+}
 
 bool TfrmACDConfig::IsRecordingCellReadOnly(int row, int column) const {
-  const TAgentAssignment* a = MemberRow(row);
+  const TAgentAssignment* a = RecordingRow(row);
   if (!a || !IsUserSupervisor()) return true;
   if (column == 1) return a->IsSupervisor;
   if (column == 2) return NoAutomaticRecording() || a->CallRecordAccess == ::TCallRecordingAccess(2);
@@ -2787,7 +2823,7 @@ bool TfrmACDConfig::IsRecordingCellReadOnly(int row, int column) const {
 }
 
 bool TfrmACDConfig::SetRecordingCell(int row, int column, const QString& value) {
-  TAgentAssignment* a = MemberRow(row);
+  TAgentAssignment* a = RecordingRow(row);
   if (!a || IsRecordingCellReadOnly(row, column)) {
     FillCallRecording();
     return false;
@@ -2808,10 +2844,14 @@ bool TfrmACDConfig::SetRecordingCell(int row, int column, const QString& value) 
 void TfrmACDConfig::FillCallRecording() {
   const bool was = FInternalChanges;
   FInternalChanges = true;
-  CallRecordingGrid->setRowCount(MemberCount());
+  FRecordingRows = FMemberRows;
+  SortGridRows(FRecordingRows, FRecordingSort, -1, [](const TAgentAssignment* a, int column) {
+    return column == 0 ? a->GetFormattedName() : column == 1 ? CheckText(int(a->CallRecordMode) == 2) : a->AccessStr();
+  });
+  CallRecordingGrid->setRowCount(int(FRecordingRows.size()));
   const bool noAuto = NoAutomaticRecording();
-  for (int r = 0; r < MemberCount(); ++r) {
-    const TAgentAssignment* a = FMemberRows[size_t(r)];
+  for (int r = 0; r < int(FRecordingRows.size()); ++r) {
+    const TAgentAssignment* a = FRecordingRows[size_t(r)];
     auto* name = new QTableWidgetItem(a->GetFormattedName());
     name->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     CallRecordingGrid->setItem(r, 0, name);
@@ -2835,15 +2875,17 @@ void TfrmACDConfig::AddAssociation() {
   std::unique_ptr<KDB_Acd::TInboundDID> d(KDB_Acd::TInboundDID::CreateInstance(nullptr));
   if (g->inbound_DIDs->Add(d.get()) >= 0) d.release();
   FillInboundNumbers();
-  pvgInboundNumbers->setCurrentCell(g->inbound_DIDs->Count() - 1, 0);
+  // The new number's row (the last one unless the grid is sorted).
+  const auto at = std::find(FInboundRows.begin(), FInboundRows.end(), g->inbound_DIDs->Count() - 1);
+  pvgInboundNumbers->setCurrentCell(int(at - FInboundRows.begin()), 0);
   SetIsModifiedEx(true, true);
 }
 
 void TfrmACDConfig::DeleteAssociation() {
   TACDGroup* g = GetCurACDGroup();
   const int row = pvgInboundNumbers->currentRow();
-  if (!g || row < 0 || row >= g->inbound_DIDs->Count() || !IsUserSupervisor()) return;
-  g->inbound_DIDs->Delete(row);
+  if (!g || row < 0 || row >= g->inbound_DIDs->Count() || row >= int(FInboundRows.size()) || !IsUserSupervisor()) return;
+  g->inbound_DIDs->Delete(FInboundRows[size_t(row)]);
   FillInboundNumbers();
   SetIsModifiedEx(true, true);
 }

@@ -152,6 +152,7 @@ public:
 
   // ---- call recording of the members ----
   int RecordingRowCount() const;
+  TAgentAssignment* RecordingRow(int row) const;
   // Whether a cell of the agent options is read-only (1 Recording on demand, 2 Access).
   bool IsRecordingCellReadOnly(int row, int column) const;
   // Edits an agent option (1: "True"/"False", 2: an access name); false when refused.
@@ -186,8 +187,8 @@ public:
     int Column;
     bool Ascending;
   };
-  // The sort order of the group, member or non-member grid as text ("Name=1,Ext=0"); a column
-  // without a stored tag sorts but is not kept.
+  // The sort order of the group, member, non-member, call-recording or inbound-number grid as
+  // text ("Name=1,Ext=0"); a column without a stored tag sorts but is not kept.
   QString GetGridSorting(const QTableWidget* grid) const;
   void RestoreGridSorting(QTableWidget* grid, const QString& order);
   // A click on a column's header: sorts by it, or turns its direction when it sorts already.
@@ -440,7 +441,10 @@ private:
   bool FInternalChanges = false;
   bool FGroupMember = false;
   std::vector<std::pair<int, QString>> FGroupMembers;
-  std::vector<TGridSortColumn> FGroupSort, FMemberSort, FNonMemberSort;
+  std::vector<TGridSortColumn> FGroupSort, FMemberSort, FNonMemberSort, FRecordingSort, FInboundSort;
+  // The rows of the call-recording grid, and the inbound numbers' list positions by grid row.
+  std::vector<TAgentAssignment*> FRecordingRows;
+  std::vector<int> FInboundRows;
   // What the returning-customer spins showed when filled: a duration is rewritten only when its
   // spin was changed.
   int FShownMemoryHours = -1;

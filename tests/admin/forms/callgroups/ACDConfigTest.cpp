@@ -1,7 +1,7 @@
-// The "Operator and Call Groups" window against velmsim (127.0.0.215): groups of every kind created
-// with members, queue, announcements and failover, applied and read back by a second window; a
-// refused apply leaves system and window as they were; services go out as changes; the checks
-// before Apply.
+// The "Operator and Call Groups" window against velmsim (127.0.0.215, 217, 218 and 219 in turn):
+// groups of every kind created with members, queue, announcements and failover, applied and read
+// back by a second window; a refused apply leaves system and window as they were; services go out
+// as changes; the checks before Apply; filters, sort orders, fax groups and playlists.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -68,7 +68,11 @@ class ACDConfigWindow : public ::testing::Test {
 protected:
   void SetUp() override {
     Velmsim_Options o;
-    o.address = loopback(215u);
+    // Consecutive tests take different addresses: a system that just went may still hold its ports.
+    static const unsigned kHosts[] = {215u, 217u, 218u, 219u};
+    static unsigned next = 0;
+    const unsigned host = kHosts[next++ % 4];
+    o.address = loopback(host);
     o.admin_password = kAcdPassword;
     o.system_type = 1;
     o.seed_auto_attendant = true;
@@ -76,7 +80,7 @@ protected:
     system = std::make_unique<Sim_Fixture>(o);
     ASSERT_TRUE(sim_seed_demo(*system->sim).seeded);
     InstallCentralLists();
-    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.215"), QStringLiteral("admin"), QLatin1String(kAcdPassword)));
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.%1").arg(host), QStringLiteral("admin"), QLatin1String(kAcdPassword)));
     InitGlobalClasses();
     LoadCentralLists();
   }
@@ -712,7 +716,7 @@ TEST_F(ACDConfigWindow, MembersComeAndGoWithoutNeedlessDeletes) {
 struct ForgetWindowSettings {
   ~ForgetWindowSettings() { Clear(); }
   static void Clear() {
-    for (const char* grid : {"GroupGrid", "MembersGrid", "NonMembersGrid"})
+    for (const char* grid : {"GroupGrid", "MembersGrid", "NonMembersGrid", "CallRecordingGrid", "pvgInboundNumbers"})
       SafeWriteStringSetting(QStringLiteral("frmACDConfig"), QLatin1String(grid), QString());
     for (const char* filter : {"ACDGroupSystemFilterID", "ACDSystemFilterID"})
       SafeWriteStringSetting(QStringLiteral("TfrmACDConfig"), QLatin1String(filter), QString());
@@ -870,6 +874,61 @@ TEST_F(ACDConfigWindow, SortOrdersOfTheGridsAreKeptInTheSettingsFile) {
   EXPECT_EQ(names(w), QStringList({"Support", "Sales", "Reception"}));
   w.RestoreGridSorting(w.GroupGrid, QStringLiteral("Type=1,Name=1"));
   EXPECT_EQ(w.GetGridSorting(w.GroupGrid), QStringLiteral("Type=1,Name=1"));
+}
+
+TEST_F(ACDConfigWindow, SortedInboundNumberAndRecordingGridsEditTheRowsTheyShow) {
+  ForgetWindowSettings::Clear();
+  ForgetWindowSettings forget;
+  {
+    TfrmACDConfig w;
+    w.SelectRow(Find(w, QStringLiteral("Sales")));
+    TACDGroup* g = w.GetCurACDGroup();
+    ASSERT_NE(g, nullptr);
+    const int first = g->inbound_DIDs->Count();
+    w.AddAssociation();
+    w.AddAssociation();
+    ASSERT_TRUE(w.SetAssociationCell(first, 0, QStringLiteral("5559300")));
+    ASSERT_TRUE(w.SetAssociationCell(first + 1, 0, QStringLiteral("5559200")));
+    // Sorted by number: the grid's rows name other list entries, and edits follow the rows.
+    w.SortByColumn(w.pvgInboundNumbers, 3);  // the music on hold does not sort
+    EXPECT_EQ(w.GetGridSorting(w.pvgInboundNumbers), QString());
+    w.SortByColumn(w.pvgInboundNumbers, 0);
+    EXPECT_EQ(w.GetGridSorting(w.pvgInboundNumbers), QStringLiteral("colNumber=1"));
+    int row200 = -1;
+    for (int r = 0; r < w.pvgInboundNumbers->rowCount(); ++r)
+      if (w.pvgInboundNumbers->item(r, 0)->text() == QLatin1String("5559200")) row200 = r;
+    ASSERT_GE(row200, 0);
+    ASSERT_LT(row200 + 1, w.pvgInboundNumbers->rowCount());
+    EXPECT_EQ(w.pvgInboundNumbers->item(row200 + 1, 0)->text(), QStringLiteral("5559300"));
+    ASSERT_TRUE(w.SetAssociationCell(row200, 2, QStringLiteral("Night_line")));
+    EXPECT_EQ(g->inbound_DIDs->GetItem(first + 1)->description, QStringLiteral("Night_line"));
+    EXPECT_EQ(g->inbound_DIDs->GetItem(first)->description, QString());
+    w.pvgInboundNumbers->setCurrentCell(row200, 0);
+    w.DeleteAssociation();
+    ASSERT_EQ(g->inbound_DIDs->Count(), first + 1);
+    EXPECT_EQ(g->inbound_DIDs->GetItem(first)->number, QStringLiteral("5559300"));
+
+    // The recording grid sorted by agent, descending: its own rows are edited.
+    ASSERT_GE(w.RecordingRowCount(), 2);
+    w.SortByColumn(w.CallRecordingGrid, 0);
+    w.SortByColumn(w.CallRecordingGrid, 0);
+    EXPECT_EQ(w.GetGridSorting(w.CallRecordingGrid), QStringLiteral("colAgent=0"));
+    for (int r = 1; r < w.RecordingRowCount(); ++r)
+      EXPECT_GE(QString::compare(w.RecordingRow(r - 1)->GetFormattedName(), w.RecordingRow(r)->GetFormattedName(),
+                                 Qt::CaseInsensitive), 0);
+    int agent = -1;
+    for (int r = 0; r < w.RecordingRowCount() && agent < 0; ++r)
+      if (!w.RecordingRow(r)->IsSupervisor) agent = r;
+    ASSERT_GE(agent, 0);
+    TAgentAssignment* a = w.RecordingRow(agent);
+    ASSERT_TRUE(w.SetRecordingCell(agent, 1, QStringLiteral("True")));
+    EXPECT_EQ(int(a->CallRecordMode), 2);
+    EXPECT_EQ(w.CallRecordingGrid->item(agent, 0)->text(), a->GetFormattedName());
+    w.Cancel();
+  }
+  // Kept when the window goes; the guard clears them afterwards.
+  EXPECT_EQ(SafeReadStringSetting(QStringLiteral("frmACDConfig"), QStringLiteral("pvgInboundNumbers")), QStringLiteral("colNumber=1"));
+  EXPECT_EQ(SafeReadStringSetting(QStringLiteral("frmACDConfig"), QStringLiteral("CallRecordingGrid")), QStringLiteral("colAgent=0"));
 }
 
 TEST_F(ACDConfigWindow, MembersAreDraggedBetweenTheGridsOnlyFromTheOtherGrid) {
