@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QPalette>
 #include <QSet>
 #include <QStyledItemDelegate>
 #include <QSpinBox>
@@ -1195,6 +1196,7 @@ bool TfrmACDConfig::event(QEvent* e) {
       case 2335: DoDispatchNewLangInstalled(); return true;  // VELM_LANGUAGE_INSTALLED
       case 2379: DispatchMusicOnHoldUpdated(); return true;  // VELM_MUSIC_ON_HOLD_UPDATED
       case 2340: FillFaxGroups(); return true;               // VELM_FXO_CONFIGURATION_CHANGE
+      case 2258: RefillSortedGrid(GroupGrid); return true;   // VELM_PCM_USE_VOICE_DID_CHANGE
       case 2236: DispatchDialPlanChanged(); return true;     // VELM_DP_CHANGED
       case VELM_CAD_TEMPLATES_CHANGE: HandleTemplateChangeNotification(); return true;
       case 2345:  // VELM_ACD_WAV_DELETE_REQUEST
@@ -1237,6 +1239,15 @@ void TfrmACDConfig::DispatchExternalChanges(const TAdminUINotification* n) {
   if (descr.Has(echkSystemService)) HandleExtSystemServiceNotification(copy);
   if (descr.Has(echkCADTemplate)) HandleTemplateChangeNotification();
 }
+
+std::function<bool()> TfrmACDConfig::UsesVoiceDIDs = [] {
+  try {
+    const KDB_CallRouting::TOutsideDialPlan* outside = KDB_CallRouting::GlobalOutside();
+    return outside && outside->use_DID_for_voice;
+  } catch (const EVelmDllException&) {
+    return false;
+  }
+};
 
 // ---- fax groups ----------------------------------------------------------------------------------
 
@@ -1478,6 +1489,7 @@ void TfrmACDConfig::FillGroupGrid() {
     }
   });
   const bool full = profile.CanModify(kRightACDFull);
+  const bool voiceDIDs = UsesVoiceDIDs && UsesVoiceDIDs();
   GroupGrid->setRowCount(RowCount());
   for (int r = 0; r < RowCount(); ++r) {
     const TVelmSystemService* s = FRows[size_t(r)];
@@ -1492,12 +1504,16 @@ void TfrmACDConfig::FillGroupGrid() {
     };
     const int conflict = s->StateNumber();
     cell(gcWarn, conflict == 0 ? QStringLiteral("!") : conflict == 1 ? QStringLiteral("?") : QString(), false);
-    cell(gcType, KDB_Acd::ACDServiceName(s->ServiceType), editable);
+    // The kind of a stored group is fixed; the DID follows the outside dial plan; only ACD and ICC
+    // groups chat.
+    cell(gcType, KDB_Acd::ACDServiceName(s->ServiceType), editable && s->IdIsFake());
     cell(gcName, s->PlanName, editable);
     cell(gcExt, s->Extension, editable);
-    cell(gcDID, s->DID(), editable);
+    QTableWidgetItem* did = cell(gcDID, s->DID(), editable && voiceDIDs);
+    if (!voiceDIDs) did->setBackground(GroupGrid->palette().color(QPalette::Window).darker(110));
+    const bool chats = s->ServiceType == stACD || s->ServiceType == stAdvancedACD;
     QTableWidgetItem* chat = cell(gcChat, QString(), false);
-    chat->setFlags(editable ? chat->flags() | Qt::ItemIsUserCheckable : chat->flags());
+    chat->setFlags(editable && chats ? chat->flags() | Qt::ItemIsUserCheckable : chat->flags());
     chat->setCheckState(s->IsChat ? Qt::Checked : Qt::Unchecked);
     cell(gcHome, GetSystemNameByID(s->HomeSystem, true), false);
     cell(gcCurrent, GetSystemNameByID(s->CurrentSystem, true), false);
@@ -1742,6 +1758,7 @@ bool TfrmACDConfig::SetGroupCell(int row, int tag, const QString& value) {
   if (!s || s->IsAlien() || !Globals().CurrLogUsrAdminProfile.CanModify(kRightACDFull)) return false;
   switch (tag) {
     case constColType: {
+      if (!s->IdIsFake()) return false;  // a stored group keeps its kind
       for (const KDB_Acd::TACDServiceName& k : KDB_Acd::constACDServices) {
         if (value != QLatin1String(k.Name)) continue;
         if (s->ServiceType == stAdvancedACD && k.ServiceType != stAdvancedACD &&
@@ -1763,8 +1780,12 @@ bool TfrmACDConfig::SetGroupCell(int row, int tag, const QString& value) {
     }
     case constColName: s->PlanName = value.left(31); break;
     case constColExt: s->Extension = QString::fromLatin1(value.toLatin1()).left(8); break;
-    case constColDID: s->SetDID(QString::fromLatin1(value.toLatin1())); break;
+    case constColDID:
+      if (!UsesVoiceDIDs || !UsesVoiceDIDs()) return false;
+      s->SetDID(QString::fromLatin1(value.toLatin1()));
+      break;
     case constColChat:
+      if (s->ServiceType != stACD && s->ServiceType != stAdvancedACD) return false;
       s->IsChat = value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || value == QLatin1String("1");
       if (s == GetCurSysService()) ApplyEnablingRules();
       break;

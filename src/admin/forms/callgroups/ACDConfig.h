@@ -194,6 +194,10 @@ public:
   // A click on a column's header: sorts by it, or turns its direction when it sorts already.
   void SortByColumn(QTableWidget* grid, int column);
 
+  // Whether the outside dial plan uses DIDs for voice (the group list's DID column is editable
+  // only then); replaceable for tests.
+  static std::function<bool()> UsesVoiceDIDs;
+
   // ---- fax groups of the FXO configuration ----
   // The active inbound fax groups (name, number); replaceable for tests.
   static std::function<std::vector<std::pair<QString, int>>()> ActiveInboundFaxGroups;

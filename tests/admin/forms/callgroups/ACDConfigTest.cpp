@@ -931,6 +931,40 @@ TEST_F(ACDConfigWindow, SortedInboundNumberAndRecordingGridsEditTheRowsTheyShow)
   EXPECT_EQ(SafeReadStringSetting(QStringLiteral("frmACDConfig"), QStringLiteral("CallRecordingGrid")), QStringLiteral("colAgent=0"));
 }
 
+TEST_F(ACDConfigWindow, GroupListCellsFollowTheKindTheStoredStateAndTheDialPlan) {
+  TfrmACDConfig w;
+  const auto editable = [&w](int row, int column) {
+    return bool(w.GroupGrid->item(row, column)->flags() & Qt::ItemIsEditable);
+  };
+  // A stored group keeps its kind.
+  const int sales = Find(w, QStringLiteral("Sales"));
+  EXPECT_FALSE(editable(sales, 1));
+  EXPECT_FALSE(w.SetGroupCell(sales, TfrmACDConfig::constColType, QStringLiteral("Operator")));
+  EXPECT_EQ(w.RowService(sales)->ServiceType, stACD);
+  // Only ACD and ICC groups chat; a new group's kind can change.
+  w.AddGroup();
+  const int row = w.GroupGrid->currentRow();
+  EXPECT_TRUE(editable(row, 1));
+  EXPECT_FALSE(w.SetGroupCell(row, TfrmACDConfig::constColChat, QStringLiteral("True")));
+  EXPECT_FALSE(w.RowService(row)->IsChat);
+  EXPECT_FALSE(w.GroupGrid->item(row, 5)->flags() & Qt::ItemIsUserCheckable);
+  ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColType, QStringLiteral("ACD")));
+  EXPECT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColChat, QStringLiteral("True")));
+  EXPECT_TRUE(w.RowService(row)->IsChat);
+  // The DID column follows the outside dial plan's use of DIDs for voice.
+  EXPECT_TRUE(editable(sales, 4));
+  const auto saved = TfrmACDConfig::UsesVoiceDIDs;
+  TfrmACDConfig::UsesVoiceDIDs = [] { return false; };
+  NotifyAllFormsSend(2258, 0, 0);
+  EXPECT_FALSE(editable(sales, 4));
+  EXPECT_FALSE(w.SetGroupCell(sales, TfrmACDConfig::constColDID, QStringLiteral("5551234")));
+  TfrmACDConfig::UsesVoiceDIDs = saved;
+  NotifyAllFormsSend(2258, 0, 0);
+  EXPECT_TRUE(editable(Find(w, QStringLiteral("Sales")), 4));
+  EXPECT_EQ(w.GetCurSysService(), w.RowService(w.GroupGrid->currentRow()));
+  w.SetIsModified(false);
+}
+
 TEST_F(ACDConfigWindow, MembersAreDraggedBetweenTheGridsOnlyFromTheOtherGrid) {
   TfrmACDConfig w;
   w.SelectRow(Find(w, QStringLiteral("Sales")));
