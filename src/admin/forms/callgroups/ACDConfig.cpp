@@ -1767,10 +1767,13 @@ bool TfrmACDConfig::SetGroupCell(int row, int tag, const QString& value) {
                                 .arg(KDB_Acd::ACDServiceName(s->ServiceType), QLatin1String(k.Name))) != mrYes)
           return false;
         if (s->ServiceType != SystemServiceType(k.ServiceType)) {
+          // Crossing into or out of ICC resets the personal-call defaults: an ICC group takes no
+          // personal calls, the other kinds do; other changes leave them.
+          const bool wasICC = s->ServiceType == stAdvancedACD;
           s->ServiceType = SystemServiceType(k.ServiceType);
-          // A new kind starts from the defaults of personal calls: an operator takes them, the others not.
-          if (TACDGroup* g = FACDConfig->GetACDGroupByServiceID(s->PlanID))
-            g->general->accept_personal_calls = g->general->accept_acd_when_busy = s->ServiceType == stOperator;
+          const bool isICC = s->ServiceType == stAdvancedACD;
+          if (TACDGroup* g = FACDConfig->GetACDGroupByServiceID(s->PlanID); g && wasICC != isICC)
+            g->general->accept_personal_calls = g->general->accept_acd_when_busy = !isICC;
           CreateAcdGroupIfDoesnotExist(s);
           if (s == GetCurSysService()) UpdateControls();
         }

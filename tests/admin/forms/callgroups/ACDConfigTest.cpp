@@ -965,6 +965,31 @@ TEST_F(ACDConfigWindow, GroupListCellsFollowTheKindTheStoredStateAndTheDialPlan)
   w.SetIsModified(false);
 }
 
+TEST_F(ACDConfigWindow, PersonalCallDefaultsChangeOnlyAcrossTheICCBoundary) {
+  struct Step {
+    const char* kind;
+    bool personal;  // accept_personal_calls and accept_acd_when_busy afterwards
+  };
+  // A new group starts as an operator group taking personal calls.
+  const Step steps[] = {{"ACD", true}, {"Hunt Group", true}, {"ICC (Integrated Contact Center)", false},
+                        {"ACD", true}, {"ICC (Integrated Contact Center)", false}, {"Operator", true}};
+  TfrmACDConfig w;
+  w.AddGroup();
+  const int row = w.GroupGrid->currentRow();
+  TACDGroup* g = w.GetCurACDGroup();
+  ASSERT_NE(g, nullptr);
+  g->general->accept_personal_calls = g->general->accept_acd_when_busy = true;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.kind);
+    // A change of kind that stays on one side keeps what the administrator set.
+    ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColType, QLatin1String(step.kind)));
+    g = w.GetCurACDGroup();
+    EXPECT_EQ(g->general->accept_personal_calls, step.personal);
+    EXPECT_EQ(g->general->accept_acd_when_busy, step.personal);
+  }
+  w.SetIsModified(false);
+}
+
 TEST_F(ACDConfigWindow, MembersAreDraggedBetweenTheGridsOnlyFromTheOtherGrid) {
   TfrmACDConfig w;
   w.SelectRow(Find(w, QStringLiteral("Sales")));
