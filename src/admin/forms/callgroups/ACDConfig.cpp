@@ -45,6 +45,7 @@
 #include "core/WindowRegistry.h"
 #include "core/DBMgrConnection.h"
 #include "core/DllErrors.h"
+#include "core/FileIO.h"
 #include "core/Globals.h"
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
@@ -63,6 +64,7 @@
 
 #include "AACommon.h"
 #include "AAWav.h"
+#include "TTS_Classes.h"
 #include "frmEditMessageU.h"
 
 #include <QTemporaryDir>
@@ -1196,6 +1198,9 @@ bool TfrmACDConfig::event(QEvent* e) {
       case 2335: DoDispatchNewLangInstalled(); return true;  // VELM_LANGUAGE_INSTALLED
       case 2379: DispatchMusicOnHoldUpdated(); return true;  // VELM_MUSIC_ON_HOLD_UPDATED
       case 2340: FillFaxGroups(); return true;               // VELM_FXO_CONFIGURATION_CHANGE
+      case 2344:                                             // VELM_TTS_ACD_FILES_REFRESH
+        if (!PromptFolder().isEmpty()) TTTS_Manager::BuildTTSFileListFromDescFiles(PromptFolder(), FTTSFiles, *FMsgList);
+        return true;
       case 2258: RefillSortedGrid(GroupGrid); return true;   // VELM_PCM_USE_VOICE_DID_CHANGE
       case 2236: DispatchDialPlanChanged(); return true;     // VELM_DP_CHANGED
       case VELM_CAD_TEMPLATES_CHANGE: HandleTemplateChangeNotification(); return true;
@@ -2980,6 +2985,37 @@ QString TfrmACDConfig::PromptFolder() const {
   return FPromptDir->isValid() ? FPromptDir->path() + QLatin1Char('/') : QString();
 }
 
+void TfrmACDConfig::DownloadDescFiles() {
+  for (TMsgItem& m : FMsgList->Items)
+    for (const auto& f : FTTSFiles)
+      if (m.TTSRecord == f.get()) m.TTSRecord = nullptr;
+  FTTSFiles.clear();
+  const QString folder = PromptFolder();
+  if (folder.isEmpty()) return;
+  QStringList files;
+  try {
+    files = WAV_VelmGetFileList(QString(), FIO_AREA_ACD_USER);
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+    return;
+  }
+  for (const QString& f : files) {
+    if (!f.endsWith(QLatin1String(".desc"), Qt::CaseInsensitive)) continue;
+    // The server names the file; only a plain file name is written into the folder.
+    if (f.contains(QLatin1Char('/')) || f.contains(QLatin1Char('\\')) || f.startsWith(QLatin1Char('.'))) continue;
+    QString error;
+    if (!DownloadACDMsg(f, folder + f, error)) {
+      ShowErrorDlg(error);
+      continue;
+    }
+    auto file = std::make_unique<TT2SpeechFile>();
+    file->FileName = f;
+    TTTS_Manager::ParseTTSDescFile(*file, folder, f);
+    TTTS_Manager::BindPromptToTTSFile(*FMsgList, file.get());
+    FTTSFiles.push_back(std::move(file));
+  }
+}
+
 int TfrmACDConfig::SelectWavFile(const QString& reference) {
   QString error;
   TMsgList fresh;
@@ -2988,6 +3024,7 @@ int TfrmACDConfig::SelectWavFile(const QString& reference) {
     return 0;
   }
   FMsgList->Items = fresh.Items;
+  DownloadDescFiles();
   TfrmEditMessage dialog(this);
   dialog.SetAAProject(nullptr, PromptFolder());
   dialog.SetMsgList(FMsgList.get());

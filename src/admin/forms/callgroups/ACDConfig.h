@@ -32,6 +32,7 @@ class TframeQueueAction;
 class TfrmEditMessage;
 class TMsgItem;
 class TMsgList;
+struct TT2SpeechFile;
 class QTemporaryDir;
 class TframeQueueQuit;
 class TVelmSystemService;
@@ -141,6 +142,10 @@ public:
   TMsgList& MsgList() { return *FMsgList; }
   // Where the window keeps local copies of prompts (a private folder of its own).
   QString PromptFolder() const;
+  // Fetches the text-to-speech descriptions (.desc) of the call-group prompt store into that folder
+  // and binds them to their prompts of the list.
+  void DownloadDescFiles();
+  int TTSFileCount() const { return int(FTTSFiles.size()); }
   // Replaceable for tests: shows the Prompt dialog, answers its modal result.
   std::function<int(TfrmEditMessage& dialog)> OnShowPromptDialog;
 
@@ -435,6 +440,7 @@ private:
   // The mirroring flags as read, by service.
   std::map<const TVelmSystemService*, bool> FReadMirroring;
   std::unique_ptr<TMsgItem> CurMsgItem;
+  std::vector<std::unique_ptr<TT2SpeechFile>> FTTSFiles;
   std::unique_ptr<QTemporaryDir> FPromptDir;
   std::vector<TVelmSystemService*> FRows;
   std::vector<TAgentAssignment*> FMemberRows;

@@ -371,13 +371,47 @@ TEST_F(ACDConfigWindow, AQueuePromptIsChosenFromTheSystemsPromptStore) {
   };
   w.btPhrase[3]->click();
   EXPECT_TRUE(offered.contains(QStringLiteral("hold_music.wav"))) << offered.join(QLatin1Char(',')).toStdString();
-  EXPECT_TRUE(offered.contains(QStringLiteral("agents_busy.wav")));
+  // A prompt with a text-to-speech description is a text prompt, not one of the sound files.
+  EXPECT_FALSE(offered.contains(QStringLiteral("agents_busy.wav")));
+  EXPECT_TRUE(offered.contains(QStringLiteral("thank_you.wav")));
   EXPECT_EQ(w.GetCurACDGroup()->que->que_msgs->GetItem(3)->message_, QStringLiteral("*ACD*hold_music.wav"));
   EXPECT_EQ(w.edQueMsg[3]->currentText(), QStringLiteral("hold_music.wav"));
   EXPECT_TRUE(w.IsModified());
   // Local copies of prompts go to the window's own folder, not the auto-attendant's.
   EXPECT_FALSE(w.PromptFolder().isEmpty());
   EXPECT_FALSE(w.PromptFolder().startsWith(GetLocalProjectDir()));
+}
+
+TEST_F(ACDConfigWindow, TextToSpeechDescriptionsAreFetchedIntoThePrivateFolderAndBoundToTheirPrompts) {
+  TfrmACDConfig w;
+  w.SelectRow(Find(w, QStringLiteral("Sales")));
+  const auto busy = [&w]() -> const TMsgItem* {
+    for (const TMsgItem& m : w.MsgList().Items)
+      if (m.Path == QLatin1String("agents_busy.wav")) return &m;
+    return nullptr;
+  };
+  w.OnShowPromptDialog = [&](TfrmEditMessage&) {
+    // While the dialog is open the prompt carries its text.
+    const TMsgItem* m = busy();
+    EXPECT_NE(m, nullptr);
+    if (m) {
+      EXPECT_EQ(m->MsgType, msgText);
+      EXPECT_NE(m->TTSRecord, nullptr);
+      if (m->TTSRecord) EXPECT_EQ(m->TTSRecord->Text, QStringLiteral("All our agents are busy. Please hold."));
+    }
+    return 0;
+  };
+  EXPECT_EQ(w.SelectWavFile(QString()), 0);
+  EXPECT_EQ(w.TTSFileCount(), 1);
+  EXPECT_TRUE(QFile::exists(w.PromptFolder() + QStringLiteral("agents_busy.desc")));
+  // Fetched again at every opening, and rebuilt from the folder on request.
+  EXPECT_EQ(w.SelectWavFile(QString()), 0);
+  EXPECT_EQ(w.TTSFileCount(), 1);
+  NotifyAllFormsSend(2344, 0, 0);
+  EXPECT_EQ(w.TTSFileCount(), 1);
+  ASSERT_NE(busy(), nullptr);
+  EXPECT_NE(busy()->TTSRecord, nullptr);
+  EXPECT_FALSE(w.IsModified());
 }
 
 TEST_F(ACDConfigWindow, TheTestWrappersPromptCommandsAnswerWithThePromptEditor) {
