@@ -1198,6 +1198,7 @@ bool TfrmACDConfig::event(QEvent* e) {
       case 2335: DoDispatchNewLangInstalled(); return true;  // VELM_LANGUAGE_INSTALLED
       case 2379: DispatchMusicOnHoldUpdated(); return true;  // VELM_MUSIC_ON_HOLD_UPDATED
       case 2340: FillFaxGroups(); return true;               // VELM_FXO_CONFIGURATION_CHANGE
+      case 2342: FillMembers(); return true;                 // VELM_ACD_AGENT_CHANGED: re-sorted
       case 2344:                                             // VELM_TTS_ACD_FILES_REFRESH
         if (!PromptFolder().isEmpty()) TTTS_Manager::BuildTTSFileListFromDescFiles(PromptFolder(), FTTSFiles, *FMsgList);
         return true;

@@ -1068,6 +1068,13 @@ TEST_F(ACDConfigWindow, MembersAreDraggedBetweenTheGridsOnlyFromTheOtherGrid) {
   w.NonMembersGridDragDrop(w.MembersGrid);
   EXPECT_EQ(w.MemberCount(), members);
   EXPECT_EQ(w.DeletedAssignments().Count(), 0) << "a member added here and dragged back leaves no trace";
+  // A changed priority re-sorts the member list when the change is announced.
+  ASSERT_GE(w.MemberCount(), 2);
+  TAgentAssignment* top = w.MemberRow(0);
+  for (int r = 0; r < w.MemberCount(); ++r) w.MemberRow(r)->Priority = 2;
+  top->Priority = 4;
+  NotifyAllFormsSend(2342, 0, 0);
+  EXPECT_EQ(w.MemberRow(w.MemberCount() - 1), top);
 }
 
 TEST_F(ACDConfigWindow, ServiceLevelSettingsOfAnICCGroupAreShownStoredAndReadBack) {
