@@ -1515,7 +1515,8 @@ void TfrmACDConfig::FillGroupGrid() {
     cell(gcType, KDB_Acd::ACDServiceName(s->ServiceType), editable && s->IdIsFake());
     cell(gcName, s->PlanName, editable);
     cell(gcExt, s->Extension, editable);
-    QTableWidgetItem* did = cell(gcDID, s->DID(), editable && voiceDIDs);
+    // A foreign group's DID stays editable here.
+    QTableWidgetItem* did = cell(gcDID, s->DID(), full && voiceDIDs);
     if (!voiceDIDs) did->setBackground(GroupGrid->palette().color(QPalette::Window).darker(110));
     const bool chats = s->ServiceType == stACD || s->ServiceType == stAdvancedACD;
     QTableWidgetItem* chat = cell(gcChat, QString(), false);
@@ -1761,7 +1762,9 @@ void TfrmACDConfig::GroupGridCurrentCellChanged() {
 
 bool TfrmACDConfig::SetGroupCell(int row, int tag, const QString& value) {
   TVelmSystemService* s = RowService(row);
-  if (!s || s->IsAlien() || !Globals().CurrLogUsrAdminProfile.CanModify(kRightACDFull)) return false;
+  if (!s || !Globals().CurrLogUsrAdminProfile.CanModify(kRightACDFull)) return false;
+  // Of a group homed on another system only the DID is edited here.
+  if (s->IsAlien() && tag != constColDID) return false;
   switch (tag) {
     case constColType: {
       if (!s->IdIsFake()) return false;  // a stored group keeps its kind

@@ -996,6 +996,15 @@ TEST_F(ACDConfigWindow, GroupListCellsFollowTheKindTheStoredStateAndTheDialPlan)
   NotifyAllFormsSend(2258, 0, 0);
   EXPECT_TRUE(editable(Find(w, QStringLiteral("Sales")), 4));
   EXPECT_EQ(w.GetCurSysService(), w.RowService(w.GroupGrid->currentRow()));
+  // Of a group homed on another system only the DID is edited here.
+  w.RowService(Find(w, QStringLiteral("Sales")))->HomeSystem = 7;
+  NotifyAllFormsSend(2258, 0, 0);
+  const int foreign = Find(w, QStringLiteral("Sales"));
+  EXPECT_FALSE(editable(foreign, 2));
+  EXPECT_TRUE(editable(foreign, 4));
+  EXPECT_FALSE(w.SetGroupCell(foreign, TfrmACDConfig::constColName, QStringLiteral("Sold")));
+  EXPECT_TRUE(w.SetGroupCell(foreign, TfrmACDConfig::constColDID, QStringLiteral("5551234")));
+  EXPECT_EQ(w.RowService(foreign)->PlanName, QStringLiteral("Sales"));
   w.SetIsModified(false);
 }
 
