@@ -848,6 +848,22 @@ TEST_F(ACDConfigWindow, LocationFiltersShowGroupsAndUsersOfTheChosenLocationAndA
     // No stored group is homed at the branch.
     EXPECT_EQ(w.RowCount(), 0);
     EXPECT_EQ(w.GetCurSysService(), nullptr);
+    // Leaving the network group hides the filters and the home columns and shows every group.
+    const auto member = TfrmACDConfig::NetworkGroupSource;
+    TfrmACDConfig::NetworkGroupSource = [] { return TfrmACDConfig::TNetworkGroupView(); };
+    NotifyAllFormsSend(VELM_GROUP_CHANGE, 0, 0);
+    EXPECT_FALSE(w.GroupMember());
+    EXPECT_TRUE(w.pnlGroupFilter->isHidden());
+    EXPECT_TRUE(w.pnlSystemFilter->isHidden());
+    EXPECT_TRUE(w.GroupGrid->isColumnHidden(6));
+    EXPECT_EQ(w.RowCount(), 3);
+    EXPECT_NE(w.GetCurSysService(), nullptr);
+    // Joining again brings them back with the choice made.
+    TfrmACDConfig::NetworkGroupSource = member;
+    NotifyAllFormsSend(VELM_GROUP_CHANGE, 0, 0);
+    EXPECT_FALSE(w.pnlGroupFilter->isHidden());
+    EXPECT_EQ(w.cbGroupSystemFilter->currentText(), QStringLiteral("Branch"));
+    EXPECT_EQ(w.RowCount(), 0);
     w.cbGroupSystemFilter->setCurrentIndex(0);
     EXPECT_EQ(w.RowCount(), 3);
   }
