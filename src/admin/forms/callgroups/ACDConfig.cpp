@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QPointer>
+#include <QDropEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -21,7 +23,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QPalette>
 #include <QSet>
+#include <QStyledItemDelegate>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -36,9 +41,11 @@
 #include "common/VelmStatedObject.h"
 #include "core/CADTemplates.h"
 #include "core/CentralLists.h"
+#include "core/CentralServices.h"
 #include "core/WindowRegistry.h"
 #include "core/DBMgrConnection.h"
 #include "core/DllErrors.h"
+#include "core/FileIO.h"
 #include "core/Globals.h"
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
@@ -48,10 +55,16 @@
 #include "core/VelmGroupsAll.h"
 #include "core/VoiceMailLimits.h"
 #include "core/VelmUsers.h"
+#include "kdb/modules/CallRouting.h"
+#include "kdb/modules/GlobalSettings.h"
+#include "kdb/modules/GlobalCircuits.h"
+#include "forms/trunks/AdapterPSTN.h"
 #include "qtvcl/MessageBus.h"
+#include "qtvcl/TextRules.h"
 
 #include "AACommon.h"
 #include "AAWav.h"
+#include "TTS_Classes.h"
 #include "frmEditMessageU.h"
 
 #include <QTemporaryDir>
@@ -132,6 +145,151 @@ int RoundHalfEven(double v) { return int(std::nearbyint(v)); }
 
 bool SameId(const DB_ID& a, const DB_ID& b) { return a.boxID == b.boxID && a.dbID == b.dbID; }
 
+// The tags under which the grids' sort orders are kept, by column; empty: sortable, not kept.
+QString GroupGridSortTag(int column) {
+  switch (column) {
+    case gcType: return QStringLiteral("Type");
+    case gcName: return QStringLiteral("Name");
+    case gcExt: return QStringLiteral("Ext");
+    case gcDID: return QStringLiteral("DID");
+    default: return QString();
+  }
+}
+
+QString MembersGridSortTag(int column) {
+  static const char* const tags[] = {"colExt", "colName", "colPriority", "colMailbox", "colSuper", "colCanCall", "colCanChat"};
+  return column >= 0 && column < mcCount ? QLatin1String(tags[column]) : QString();
+}
+
+QString NonMembersGridSortTag(int column) {
+  return column == 0 ? QStringLiteral("colExt") : column == 1 ? QStringLiteral("colName") : QString();
+}
+
+QString RecordingGridSortTag(int column) {
+  static const char* const tags[] = {"colAgent", "colOnDemand", "colAutormatic"};
+  return column >= 0 && column < 3 ? QLatin1String(tags[column]) : QString();
+}
+
+QString InboundGridSortTag(int column) {
+  static const char* const tags[] = {"colNumber", "colExt", "colDescr", "colMoH"};
+  return column >= 0 && column < 4 ? QLatin1String(tags[column]) : QString();
+}
+
+// Stable sort of a grid's rows by the sort columns; the extension column compares as extensions.
+template <class T, class TextOf>
+void SortGridRows(std::vector<T*>& rows, const std::vector<TfrmACDConfig::TGridSortColumn>& sort, int extColumn,
+                  TextOf text) {
+  if (sort.empty()) return;
+  std::stable_sort(rows.begin(), rows.end(), [&](const T* a, const T* b) {
+    for (const auto& c : sort) {
+      const QString ta = text(a, c.Column), tb = text(b, c.Column);
+      const int r = c.Column == extColumn ? CompareExtension(ta, tb) : QString::compare(ta, tb, Qt::CaseInsensitive);
+      if (r != 0) return c.Ascending ? r < 0 : r > 0;
+    }
+    return false;
+  });
+}
+
+QString CheckText(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
+
+// The music-on-hold cell of the inbound numbers: a list of "Do not change" and the system's
+// playlists, read again for every edit.
+class MoHPlaylistDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
+    auto* combo = new QComboBox(parent);
+    QStringList items;
+    try {
+      KDB_Settings::GetMusicOnHoldPlaylists(items);
+    } catch (const EVelmDllException&) {
+      items = QStringList{QString::fromLatin1(KDB_Settings::kMoHNoChange)};
+    }
+    combo->addItems(items);
+    return combo;
+  }
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    auto* combo = static_cast<QComboBox*>(editor);
+    combo->setCurrentIndex(std::max(0, combo->findText(index.data().toString())));
+  }
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    model->setData(index, static_cast<QComboBox*>(editor)->currentText());
+  }
+};
+
+// The selected rows of a grid, in row order.
+std::vector<int> SelectedGridRows(const QTableWidget* grid) {
+  std::vector<int> out;
+  for (const QModelIndex& i : grid->selectionModel()->selectedRows()) out.push_back(i.row());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The member and non-member grids: rows are dragged from one to the other; the window says which
+// source a grid accepts and what a drop does.
+class AgentDragGrid : public QTableWidget {
+public:
+  using QTableWidget::QTableWidget;
+  std::function<bool(const QObject* source)> OnDragOver;
+  std::function<void(const QObject* source)> OnDrop;
+
+protected:
+  Qt::DropActions supportedDropActions() const override { return Qt::CopyAction; }
+  void dragEnterEvent(QDragEnterEvent* e) override { AcceptOrIgnore(e); }
+  void dragMoveEvent(QDragMoveEvent* e) override { AcceptOrIgnore(e); }
+  void dropEvent(QDropEvent* e) override {
+    if (!Accepts(e->source())) {
+      e->ignore();
+      return;
+    }
+    // Rows are never moved by the view itself: the drop runs the window's action after the drag.
+    e->setDropAction(Qt::CopyAction);
+    e->accept();
+    const QPointer<QObject> source = e->source();
+    QMetaObject::invokeMethod(
+        this, [this, source] { if (source && OnDrop) OnDrop(source); }, Qt::QueuedConnection);
+  }
+
+private:
+  bool Accepts(const QObject* source) const { return OnDragOver && OnDragOver(source); }
+  void AcceptOrIgnore(QDropEvent* e) {
+    if (Accepts(e->source())) {
+      e->setDropAction(Qt::CopyAction);
+      e->accept();
+    } else {
+      e->ignore();
+    }
+  }
+};
+
+AgentDragGrid* NewAgentDragGrid(int columns, QWidget* parent) {
+  auto* grid = new AgentDragGrid(0, columns, parent);
+  grid->setDragEnabled(true);
+  grid->setAcceptDrops(true);
+  grid->setDragDropMode(QAbstractItemView::DragDrop);
+  grid->setDefaultDropAction(Qt::CopyAction);
+  grid->setDropIndicatorShown(false);
+  return grid;
+}
+
+// The location filter's key in the program's settings file, under the window's class name.
+const char* const kFilterSection = "TfrmACDConfig";
+
+QWidget* LocationFilterPanel(QWidget* parent, const QString& name, QComboBox*& combo, const QString& comboName) {
+  auto* panel = new QWidget(parent);
+  panel->setObjectName(name);
+  panel->setToolTip(QStringLiteral("Show users at location"));
+  auto* l = new QHBoxLayout(panel);
+  l->setContentsMargins(0, 0, 0, 0);
+  combo = new QComboBox(panel);
+  combo->setObjectName(comboName);
+  combo->setMinimumWidth(145);
+  l->addWidget(combo);
+  l->addStretch();
+  panel->hide();
+  return panel;
+}
+
 }  // namespace acdconfigform
 
 using namespace acdconfigform;
@@ -156,13 +314,17 @@ TfrmACDConfig::TfrmACDConfig(QWidget* parent)
   ConnectRuleHandlers();
   OnShowPromptDialog = [](TfrmEditMessage& dialog) { return dialog.exec(); };
   ReadFormPlacement(this, false);
-  try {
-    FGroupMember = GlobalVelmGroup().MyRole() != 0;
-  } catch (const EVelmDllException&) {
-    FGroupMember = false;
+  {
+    const TNetworkGroupView group = NetworkGroupSource ? NetworkGroupSource() : TNetworkGroupView();
+    FGroupMember = group.Member;
+    FGroupMembers = group.Members;
   }
-  GroupGrid->setColumnHidden(gcHome, !FGroupMember);
-  GroupGrid->setColumnHidden(gcCurrent, !FGroupMember);
+  ShowHideGroupControls(false);
+  for (QTableWidget* grid : {GroupGrid, MembersGrid, NonMembersGrid, CallRecordingGrid, pvgInboundNumbers}) {
+    RestoreGridSorting(grid, SafeReadStringSetting(QLatin1String(kSection), grid->objectName()));
+    grid->horizontalHeader()->setSectionsClickable(true);
+    connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this, grid](int c) { SortByColumn(grid, c); });
+  }
   ReadDataAndInitControls();
   ConnectChangeHandlers();
   qtvcl::MessageBus::RegisterWindow(this);
@@ -182,6 +344,9 @@ TfrmACDConfig::~TfrmACDConfig() {
 
 void TfrmACDConfig::WriteSettings() {
   SaveFormPlacement(this);
+  for (const QTableWidget* grid : {GroupGrid, MembersGrid, NonMembersGrid, CallRecordingGrid, pvgInboundNumbers})
+    SafeWriteStringSetting(QLatin1String(kSection), grid->objectName(), GetGridSorting(grid));
+  SaveSystemFilterID();
   SafeWriteIntegerSetting(QLatin1String(kSection), QStringLiteral("ActivePage"), pcGroupDetails->currentIndex());
   const TVelmSystemService* s = GetCurSysService();
   SafeWriteStringSetting(QLatin1String(kSection), QStringLiteral("InitialGroupPos"), s ? s->PlanName : QString());
@@ -279,6 +444,10 @@ void TfrmACDConfig::CreateControls() {
   auto* left = new QVBoxLayout;
   left->addWidget(pnlErrors);
   left->addWidget(GroupGrid, 1);
+  pnlGroupFilter = LocationFilterPanel(this, QStringLiteral("pnlGroupFilter"), cbGroupSystemFilter,
+                                       QStringLiteral("cbGroupSystemFilter"));
+  left->addWidget(pnlGroupFilter);
+  connect(cbGroupSystemFilter, &QComboBox::currentIndexChanged, this, [this] { cbGroupSystemFilterChange(); });
   auto* top = new QHBoxLayout;
   top->addLayout(left, 2);
   top->addWidget(pcGroupDetails, 3);
@@ -310,6 +479,8 @@ QWidget* TfrmACDConfig::CreateGeneralPage() {
   cbLanguage->addItem(QStringLiteral("SYSTEM LANGUAGE"), KDB_Acd::kACDSystemLanguage);
   cbLanguage->addItem(QStringLiteral("CALL LANGUAGE"), 999);
   cbSetLanguageToCalls = Check(voice, "cbSetLanguageToCalls", QStringLiteral("Keep Language on Transfers"));
+  cbMoHPlaylist = new QComboBox(voice);
+  cbMoHPlaylist->setObjectName(QStringLiteral("cbMoHPlaylist"));
   cbCallReturn = Check(voice, "cbCallReturn", QStringLiteral("Call return from VM"));
   cbPromptCallback = Check(voice, "cbPromptCallback", QStringLiteral("Prompt for callback number"));
   auto* vf = new QFormLayout(voice);
@@ -318,9 +489,11 @@ QWidget* TfrmACDConfig::CreateGeneralPage() {
   vf->addRow(QStringLiteral("Call distribution"), cbCallDistrib);
   vf->addRow(QStringLiteral("Language"), cbLanguage);
   vf->addRow(cbSetLanguageToCalls);
+  vf->addRow(QStringLiteral("Music on Hold"), cbMoHPlaylist);
   vf->addRow(cbCallReturn);
   vf->addRow(cbPromptCallback);
   auto* misc = Divider(QStringLiteral("Miscellaneous"), page);
+  misc->setObjectName(QStringLiteral("velmdvdMisc"));
   edDescription = new QPlainTextEdit(misc);
   edDescription->setObjectName(QStringLiteral("edDescription"));
   edDescription->setMaximumHeight(60);
@@ -346,15 +519,56 @@ QWidget* TfrmACDConfig::CreateGeneralPage() {
   vml->addWidget(cbDistributeToList);
   vml->addWidget(cbRemoveAfterDistr);
   auto* stat = Divider(QStringLiteral("Statistics settings"), page);
+  stat->setObjectName(QStringLiteral("velmdvdStatistics"));
   dtResetTime = new QTimeEdit(stat);
   dtResetTime->setObjectName(QStringLiteral("dtResetTime"));
   dtResetTime->setDisplayFormat(QStringLiteral("HH:mm"));
   auto* sf = new QFormLayout(stat);
   sf->addRow(QStringLiteral("Reset at"), dtResetTime);
+  auto* level = Divider(QStringLiteral("Service Level"), stat);
+  level->setObjectName(QStringLiteral("gbServiceLevel"));
+  seStatTime = new QSpinBox(level);
+  seStatTime->setObjectName(QStringLiteral("seStatTime"));
+  seStatTime->setRange(0, 5000);
+  auto statBox = [level](const char* name, const char* caption) {
+    auto* b = new QCheckBox(QLatin1String(caption), level);
+    b->setObjectName(QLatin1String(name));
+    return b;
+  };
+  cbStatAnswered = statBox("cbStatAnswered", "answered");
+  cbStatAnswered->setEnabled(false);
+  cbStatAnswered->setChecked(true);
+  cbStatAbandoned = statBox("cbStatAbandoned", "abandoned");
+  cbStatRedirected = statBox("cbStatRedirected", "redirected");
+  cbStatDisconnected = statBox("cbStatDisconnected", "disconnected");
+  cbStatAll = statBox("cbStatAll", "all inbound calls");
+  auto* ll = new QGridLayout(level);
+  auto* within = new QHBoxLayout;
+  within->addWidget(new QLabel(QStringLiteral("Percentage of calls answered within"), level));
+  within->addWidget(seStatTime);
+  within->addWidget(new QLabel(QStringLiteral("seconds"), level));
+  within->addStretch();
+  ll->addLayout(within, 0, 0, 1, 3);
+  ll->addWidget(new QLabel(QStringLiteral("relative to"), level), 1, 0, 1, 3);
+  ll->addWidget(cbStatAnswered, 2, 0);
+  ll->addWidget(cbStatAbandoned, 2, 1);
+  ll->addWidget(cbStatRedirected, 2, 2);
+  ll->addWidget(cbStatDisconnected, 3, 0);
+  ll->addWidget(cbStatAll, 3, 1, 1, 2);
+  sf->addRow(level);
+  connect(cbStatAll, &QCheckBox::clicked, this, [this] { cbStatAllClick(); });
+  for (QCheckBox* b : {cbStatAbandoned, cbStatRedirected, cbStatDisconnected})
+    connect(b, &QCheckBox::clicked, this, [this] { cbStatOtherClick(); });
+  connect(seStatTime, &QSpinBox::valueChanged, this, [this] {
+    if (!FInternalChanges) SetIsModified(true);
+  });
   pnlGeneralTabWarning = new QLabel(page);
   pnlGeneralTabWarning->setObjectName(QStringLiteral("pnlGeneralTabWarning"));
   pnlGeneralTabWarning->hide();
-  auto* l = new QVBoxLayout(page);
+  // The ICC sections make the page taller than the tab: it scrolls.
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("pgGeneralContent"));
+  auto* l = new QVBoxLayout(content);
   l->addWidget(voice);
   l->addWidget(misc);
   l->addWidget(cad);
@@ -362,13 +576,24 @@ QWidget* TfrmACDConfig::CreateGeneralPage() {
   l->addWidget(stat);
   l->addWidget(pnlGeneralTabWarning);
   l->addStretch();
+  auto* scroll = new QScrollArea(page);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidget(content);
+  auto* pl = new QVBoxLayout(page);
+  pl->setContentsMargins(0, 0, 0, 0);
+  pl->addWidget(scroll);
   return page;
 }
 
 QWidget* TfrmACDConfig::CreateMembersPage() {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("pgACDMembers"));
-  MembersGrid = new QTableWidget(0, mcCount, page);
+  auto* members = NewAgentDragGrid(mcCount, page);
+  members->OnDragOver = [this](const QObject* source) { return MembersGridDragOver(source); };
+  members->OnDrop = [this](const QObject* source) { MembersGridDragDrop(source); };
+  MembersGrid = members;
   MembersGrid->setObjectName(QStringLiteral("MembersGrid"));
   MembersGrid->setHorizontalHeaderLabels({QStringLiteral("Ext."), QStringLiteral("Name"), QStringLiteral("Priority"),
                                           QStringLiteral("Access mailbox"), QStringLiteral("Super - visor"),
@@ -379,7 +604,10 @@ QWidget* TfrmACDConfig::CreateMembersPage() {
   MembersGrid->setColumnWidth(mcExt, 50);
   MembersGrid->setColumnWidth(mcName, 118);
   for (int c = mcPriority; c < mcCount; ++c) MembersGrid->setColumnWidth(c, 60);
-  NonMembersGrid = new QTableWidget(0, 3, page);
+  auto* others = NewAgentDragGrid(3, page);
+  others->OnDragOver = [this](const QObject* source) { return NonMembersGridDragOver(source); };
+  others->OnDrop = [this](const QObject* source) { NonMembersGridDragDrop(source); };
+  NonMembersGrid = others;
   NonMembersGrid->setObjectName(QStringLiteral("NonMembersGrid"));
   NonMembersGrid->setHorizontalHeaderLabels({QStringLiteral("Ext."), QStringLiteral("Name"), QStringLiteral("Home Node")});
   NonMembersGrid->verticalHeader()->hide();
@@ -409,7 +637,13 @@ QWidget* TfrmACDConfig::CreateMembersPage() {
   ml->addWidget(lblTotalAgents);
   auto* otherBox = Divider(QStringLiteral("Not member list"), page);
   auto* ol = new QVBoxLayout(otherBox);
+  pnlSystemFilter = LocationFilterPanel(otherBox, QStringLiteral("pnlSystemFilter"), cbSystemFilter,
+                                        QStringLiteral("cbSystemFilter"));
+  ol->addWidget(pnlSystemFilter);
   ol->addWidget(NonMembersGrid, 1);
+  connect(cbSystemFilter, &QComboBox::currentIndexChanged, this, [this] {
+    if (!FInternalChanges) FillMembers();
+  });
   auto* buttons = new QVBoxLayout;
   buttons->addStretch();
   buttons->addWidget(btAddAgent);
@@ -420,14 +654,8 @@ QWidget* TfrmACDConfig::CreateMembersPage() {
   l->addLayout(buttons);
   l->addWidget(otherBox, 2);
 
-  auto rows = [](QTableWidget* grid) {
-    std::vector<int> out;
-    for (const QModelIndex& i : grid->selectionModel()->selectedRows()) out.push_back(i.row());
-    std::sort(out.begin(), out.end());
-    return out;
-  };
-  connect(btAddAgent, &QPushButton::clicked, this, [this, rows] { AssignMembers(rows(NonMembersGrid)); });
-  connect(btRemoveAgent, &QPushButton::clicked, this, [this, rows] { RemoveMembers(rows(MembersGrid)); });
+  connect(btAddAgent, &QPushButton::clicked, this, [this] { AssignMembers(SelectedGridRows(NonMembersGrid)); });
+  connect(btRemoveAgent, &QPushButton::clicked, this, [this] { RemoveMembers(SelectedGridRows(MembersGrid)); });
   connect(MembersGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
     if (FInternalChanges) return;
     QString value = item->text();
@@ -580,6 +808,7 @@ QWidget* TfrmACDConfig::CreateNumAssociationsPage() {
   pvgInboundNumbers->addAction(aAddAssoc);
   pvgInboundNumbers->addAction(aDeleteAssoc);
   (new QVBoxLayout(in))->addWidget(pvgInboundNumbers);
+  pvgInboundNumbers->setItemDelegateForColumn(3, new MoHPlaylistDelegate(pvgInboundNumbers));
   connect(aAddAssoc, &QAction::triggered, this, [this] { AddAssociation(); });
   connect(aDeleteAssoc, &QAction::triggered, this, [this] { DeleteAssociation(); });
   connect(pvgInboundNumbers, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
@@ -935,6 +1164,8 @@ void TfrmACDConfig::ReadDataAndInitControls() {
   FDeletedAssignments.Clear();
   DeleteUnreferencedAgents();
   FEditedServices->SetEditingACDConfig(FACDConfig->ACDConfig());
+  FillLanguages();
+  FillFaxGroups();
   FillGroupGrid();
 }
 
@@ -964,22 +1195,23 @@ bool TfrmACDConfig::event(QEvent* e) {
       case VELM_USER_LIST_UPDATED: HandleUserChangeNotification(); return true;
       case VELM_ADMIN_DISPATH_RECONNECT: DispatchReconnect(); return true;
       case VELM_ADMIN_RELOGIN: UpdateControls(); return true;
+      case 2335: DoDispatchNewLangInstalled(); return true;  // VELM_LANGUAGE_INSTALLED
+      case 2379: DispatchMusicOnHoldUpdated(); return true;  // VELM_MUSIC_ON_HOLD_UPDATED
+      case 2340: FillFaxGroups(); return true;               // VELM_FXO_CONFIGURATION_CHANGE
+      case 2342: FillMembers(); return true;                 // VELM_ACD_AGENT_CHANGED: re-sorted
+      case 2344:                                             // VELM_TTS_ACD_FILES_REFRESH
+        if (!PromptFolder().isEmpty()) TTTS_Manager::BuildTTSFileListFromDescFiles(PromptFolder(), FTTSFiles, *FMsgList);
+        return true;
+      case 2258: RefillSortedGrid(GroupGrid); return true;   // VELM_PCM_USE_VOICE_DID_CHANGE
+      case 2236: DispatchDialPlanChanged(); return true;     // VELM_DP_CHANGED
+      case VELM_CAD_TEMPLATES_CHANGE: HandleTemplateChangeNotification(); return true;
       case 2345:  // VELM_ACD_WAV_DELETE_REQUEST
         static_cast<qtvcl::BusMessageEvent*>(e)->Message().Result = WavDeleteRequest(int(m.WParam));
         return true;
       case 2373:  // VELM_ACD_WAV_RENAME_REQUEST
         static_cast<qtvcl::BusMessageEvent*>(e)->Message().Result = WavRenameRequest(int(m.WParam));
         return true;
-      case VELM_GROUP_CHANGE:
-        try {
-          FGroupMember = GlobalVelmGroup().MyRole() != 0;
-        } catch (const EVelmDllException& ex) {
-          ShowDLLException(ex);
-        }
-        GroupGrid->setColumnHidden(gcHome, !FGroupMember);
-        GroupGrid->setColumnHidden(gcCurrent, !FGroupMember);
-        UpdateControls();
-        return true;
+      case VELM_GROUP_CHANGE: LoadGroupInfo(); return true;
       default: break;
     }
   }
@@ -1011,6 +1243,142 @@ void TfrmACDConfig::DispatchExternalChanges(const TAdminUINotification* n) {
   const TExternalChangeDescr descr = GetExternalChangeTypeSet(&copy);
   if (descr.Has(echkUser)) HandleUserChangeNotification();
   if (descr.Has(echkSystemService)) HandleExtSystemServiceNotification(copy);
+  if (descr.Has(echkCADTemplate)) HandleTemplateChangeNotification();
+}
+
+std::function<bool()> TfrmACDConfig::UsesVoiceDIDs = [] {
+  try {
+    const KDB_CallRouting::TOutsideDialPlan* outside = KDB_CallRouting::GlobalOutside();
+    return outside && outside->use_DID_for_voice;
+  } catch (const EVelmDllException&) {
+    return false;
+  }
+};
+
+// ---- fax groups ----------------------------------------------------------------------------------
+
+std::function<std::vector<std::pair<QString, int>>()> TfrmACDConfig::ActiveInboundFaxGroups = [] {
+  std::vector<std::pair<QString, int>> out;
+  if (const KDB_Circuits::TFXOConfiguration* fxo = KDB_Circuits::CircuitsModule().fxo())
+    for (const auto& [name, number] : PSTNGroups::FXOGetActiveFaxGroupNames(*fxo, true)) out.emplace_back(name, number);
+  return out;
+};
+
+std::function<QString(int)> TfrmACDConfig::FaxGroupNameByNumber = [](int number) {
+  const KDB_Circuits::TFXOConfiguration* fxo = KDB_Circuits::CircuitsModule().fxo();
+  return fxo ? PSTNGroups::FXOGetVoiceGroupNameByNumber(*fxo, number) : QString();
+};
+
+std::function<int(const QString&)> TfrmACDConfig::FaxGroupNumberByName = [](const QString& name) {
+  const KDB_Circuits::TFXOConfiguration* fxo = KDB_Circuits::CircuitsModule().fxo();
+  return fxo ? PSTNGroups::FXOGetVoiceGroupNumberByName(*fxo, name) : 0;
+};
+
+void TfrmACDConfig::FillFaxGroups() {
+  const QSignalBlocker block(cbFaxGroup);
+  const int chosen = cbFaxGroup->currentIndex() >= 0 ? cbFaxGroup->currentData().toInt() : -1;
+  std::vector<std::pair<QString, int>> groups;
+  try {
+    groups = ActiveInboundFaxGroups();
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+  cbFaxGroup->clear();
+  cbFaxGroup->addItem(QStringLiteral(" "), 0);
+  for (const auto& [name, number] : groups) cbFaxGroup->addItem(name, number);
+  if (chosen >= 0) cbFaxGroup->setCurrentIndex(cbFaxGroup->findData(chosen));
+}
+
+// ---- music on hold, languages, dial plan and CAD templates -------------------------------------------
+
+void TfrmACDConfig::FillLanguages() {
+  const QSignalBlocker block(cbLanguage);
+  try {
+    FillComboLanguages(*cbLanguage, true, true);
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+    // Without the system's list the two choices that need none stay.
+    if (cbLanguage->findData(KDB_Acd::kACDSystemLanguage) < 0) {
+      cbLanguage->clear();
+      cbLanguage->addItem(QStringLiteral("SYSTEM LANGUAGE"), KDB_Acd::kACDSystemLanguage);
+      cbLanguage->addItem(QStringLiteral("CALL LANGUAGE"), 999);
+    }
+  }
+}
+
+void TfrmACDConfig::DoDispatchNewLangInstalled() {
+  const bool modified = FIsModified;
+  const QVariant code = cbLanguage->currentIndex() >= 0 ? cbLanguage->currentData() : QVariant();
+  const bool was = FInternalChanges;
+  FInternalChanges = true;
+  FillLanguages();
+  cbLanguage->setCurrentIndex(code.isValid() ? cbLanguage->findData(code) : -1);
+  FInternalChanges = was;
+  SetIsModifiedEx(modified, true);
+}
+
+void TfrmACDConfig::AssignMusicOnHoldPlaylist(const TVelmSystemService* s, const TACDGroup* g) {
+  const QSignalBlocker block(cbMoHPlaylist);
+  cbMoHPlaylist->clear();
+  if (!s || !g) return;
+  QStringList items;
+  try {
+    KDB_Settings::GetMusicOnHoldPlaylists(items);
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+    items = QStringList{QString::fromLatin1(KDB_Settings::kMoHNoChange)};
+  }
+  cbMoHPlaylist->addItems(items);
+  const QString& name = g->general->moh_playlist;
+  if (name.isEmpty()) {
+    cbMoHPlaylist->setCurrentIndex(0);
+    return;
+  }
+  int at = -1;
+  for (int i = 1; i < cbMoHPlaylist->count() && at < 0; ++i)
+    if (cbMoHPlaylist->itemText(i) == name) at = i;
+  // A group of another system keeps the playlist of its own system.
+  if (at < 0 && s->IsAlien()) {
+    cbMoHPlaylist->addItem(name);
+    at = cbMoHPlaylist->count() - 1;
+  }
+  cbMoHPlaylist->setCurrentIndex(at);
+}
+
+void TfrmACDConfig::DispatchMusicOnHoldUpdated() {
+  // An open cell editor of the inbound numbers is closed with its value first.
+  const QModelIndex current = pvgInboundNumbers->currentIndex();
+  pvgInboundNumbers->setCurrentIndex(QModelIndex());
+  const bool was = FInternalChanges;
+  FInternalChanges = true;
+  // An unsaved playlist choice stays when the playlist still exists.
+  const QString chosen = FIsModified && cbMoHPlaylist->currentIndex() >= 0 ? cbMoHPlaylist->currentText() : QString();
+  AssignMusicOnHoldPlaylist(GetCurSysService(), GetCurACDGroup());
+  if (!chosen.isEmpty())
+    for (int i = 0; i < cbMoHPlaylist->count(); ++i)
+      if (cbMoHPlaylist->itemText(i) == chosen) cbMoHPlaylist->setCurrentIndex(i);
+  FillInboundNumbers();
+  if (current.isValid() && current.row() < pvgInboundNumbers->rowCount()) pvgInboundNumbers->setCurrentIndex(current);
+  FInternalChanges = was;
+  CheckConflicts();
+}
+
+void TfrmACDConfig::DispatchDialPlanChanged() { ReopenConflictList(); }
+
+void TfrmACDConfig::HandleTemplateChangeNotification() {
+  const bool was = FInternalChanges;
+  FInternalChanges = true;
+  TCustomCADTemplateSet set{};
+  GetCADTemplateSetFromComboboxes(set, cbInboundTemplate, cbOutboundTemplate);
+  // A choice not yet stored stays a change after the refill.
+  const bool inChanged = cbInboundTemplate->currentIndex() != FShownCADInbound;
+  const bool outChanged = cbOutboundTemplate->currentIndex() != FShownCADOutbound;
+  FillCADTemplateCombobox(cbInboundTemplate);
+  FillCADTemplateCombobox(cbOutboundTemplate);
+  SetCADTemplateSetToComboboxes(set, cbInboundTemplate, cbOutboundTemplate);
+  FShownCADInbound = inChanged ? -2 : cbInboundTemplate->currentIndex();
+  FShownCADOutbound = outChanged ? -2 : cbOutboundTemplate->currentIndex();
+  FInternalChanges = was;
 }
 
 void TfrmACDConfig::HandleUserChangeNotification() {
@@ -1111,9 +1479,23 @@ void TfrmACDConfig::FillGroupGrid() {
     TVelmSystemService* s = FEditedServices->SystemServices(i);
     if (s->InternalObjectState() == iosDeleted || !KDB_Acd::IsACDServiceKind(s->ServiceType)) continue;
     if (!profile.CanView(kRightACDFull) && !CanModifyByGroup(s)) continue;
+    if (!MatchesFilter(cbGroupSystemFilter, s->HomeSystem)) continue;
     FRows.push_back(s);
   }
+  SortGridRows(FRows, FGroupSort, gcExt, [](const TVelmSystemService* g, int column) {
+    switch (column) {
+      case gcWarn: return QString::number(g->StateNumber());
+      case gcType: return KDB_Acd::ACDServiceName(g->ServiceType);
+      case gcName: return g->PlanName;
+      case gcExt: return g->Extension;
+      case gcDID: return g->DID();
+      case gcHome: return GetSystemNameByID(g->HomeSystem, true);
+      case gcCurrent: return GetSystemNameByID(g->CurrentSystem, true);
+      default: return QString();
+    }
+  });
   const bool full = profile.CanModify(kRightACDFull);
+  const bool voiceDIDs = UsesVoiceDIDs && UsesVoiceDIDs();
   GroupGrid->setRowCount(RowCount());
   for (int r = 0; r < RowCount(); ++r) {
     const TVelmSystemService* s = FRows[size_t(r)];
@@ -1128,12 +1510,17 @@ void TfrmACDConfig::FillGroupGrid() {
     };
     const int conflict = s->StateNumber();
     cell(gcWarn, conflict == 0 ? QStringLiteral("!") : conflict == 1 ? QStringLiteral("?") : QString(), false);
-    cell(gcType, KDB_Acd::ACDServiceName(s->ServiceType), editable);
+    // The kind of a stored group is fixed; the DID follows the outside dial plan; only ACD and ICC
+    // groups chat.
+    cell(gcType, KDB_Acd::ACDServiceName(s->ServiceType), editable && s->IdIsFake());
     cell(gcName, s->PlanName, editable);
     cell(gcExt, s->Extension, editable);
-    cell(gcDID, s->DID(), editable);
+    // A foreign group's DID stays editable here.
+    QTableWidgetItem* did = cell(gcDID, s->DID(), full && voiceDIDs);
+    if (!voiceDIDs) did->setBackground(GroupGrid->palette().color(QPalette::Window).darker(110));
+    const bool chats = s->ServiceType == stACD || s->ServiceType == stAdvancedACD;
     QTableWidgetItem* chat = cell(gcChat, QString(), false);
-    chat->setFlags(editable ? chat->flags() | Qt::ItemIsUserCheckable : chat->flags());
+    chat->setFlags(editable && chats ? chat->flags() | Qt::ItemIsUserCheckable : chat->flags());
     chat->setCheckState(s->IsChat ? Qt::Checked : Qt::Unchecked);
     cell(gcHome, GetSystemNameByID(s->HomeSystem, true), false);
     cell(gcCurrent, GetSystemNameByID(s->CurrentSystem, true), false);
@@ -1166,6 +1553,203 @@ void TfrmACDConfig::SaveLastGridPos() {
   FOldGridPos = s ? s->PlanName : QString();
 }
 
+// ---- drag and drop between the member grids ----------------------------------------------------------
+
+bool TfrmACDConfig::MembersGridDragOver(const QObject* source) const { return source && source == NonMembersGrid; }
+
+bool TfrmACDConfig::NonMembersGridDragOver(const QObject* source) const { return source && source == MembersGrid; }
+
+void TfrmACDConfig::MembersGridDragDrop(const QObject* source) {
+  if (MembersGridDragOver(source)) AssignMembers(SelectedGridRows(NonMembersGrid));
+}
+
+void TfrmACDConfig::NonMembersGridDragDrop(const QObject* source) {
+  if (NonMembersGridDragOver(source)) RemoveMembers(SelectedGridRows(MembersGrid));
+}
+
+// ---- sort orders ---------------------------------------------------------------------------------
+
+std::vector<TfrmACDConfig::TGridSortColumn>* TfrmACDConfig::GridSort(const QTableWidget* grid) {
+  return const_cast<std::vector<TGridSortColumn>*>(std::as_const(*this).GridSort(grid));
+}
+
+const std::vector<TfrmACDConfig::TGridSortColumn>* TfrmACDConfig::GridSort(const QTableWidget* grid) const {
+  if (grid == GroupGrid) return &FGroupSort;
+  if (grid == MembersGrid) return &FMemberSort;
+  if (grid == NonMembersGrid) return &FNonMemberSort;
+  if (grid == CallRecordingGrid) return &FRecordingSort;
+  if (grid == pvgInboundNumbers) return &FInboundSort;
+  return nullptr;
+}
+
+static QString GridSortTag(const TfrmACDConfig& w, const QTableWidget* grid, int column) {
+  if (grid == w.GroupGrid) return GroupGridSortTag(column);
+  if (grid == w.MembersGrid) return MembersGridSortTag(column);
+  if (grid == w.CallRecordingGrid) return RecordingGridSortTag(column);
+  if (grid == w.pvgInboundNumbers) return InboundGridSortTag(column);
+  return NonMembersGridSortTag(column);
+}
+
+QString TfrmACDConfig::GetGridSorting(const QTableWidget* grid) const {
+  const std::vector<TGridSortColumn>* sort = GridSort(grid);
+  QStringList pairs;
+  for (const TGridSortColumn& c : sort ? *sort : std::vector<TGridSortColumn>()) {
+    const QString tag = GridSortTag(*this, grid, c.Column);
+    if (!tag.isEmpty()) pairs << tag + (c.Ascending ? QStringLiteral("=1") : QStringLiteral("=0"));
+  }
+  return qtvcl::TextRules::CommaText(pairs);
+}
+
+void TfrmACDConfig::RestoreGridSorting(QTableWidget* grid, const QString& order) {
+  std::vector<TGridSortColumn>* sort = GridSort(grid);
+  if (!sort) return;
+  sort->clear();
+  for (const QString& pair : qtvcl::TextRules::FromCommaText(order)) {
+    const qsizetype eq = pair.indexOf(QLatin1Char('='));
+    const QString tag = eq < 0 ? pair : pair.left(eq);
+    int value = 0;
+    const bool ascending = qtvcl::TextRules::TryStrToInt(eq < 0 ? QString() : pair.mid(eq + 1), value) && value != 0;
+    for (int c = 0; c < grid->columnCount(); ++c)
+      if (!tag.isEmpty() && GridSortTag(*this, grid, c) == tag &&
+          std::none_of(sort->begin(), sort->end(), [c](const TGridSortColumn& s) { return s.Column == c; }))
+        sort->push_back({c, ascending});
+  }
+  RefillSortedGrid(grid);
+}
+
+void TfrmACDConfig::SortByColumn(QTableWidget* grid, int column) {
+  std::vector<TGridSortColumn>* sort = GridSort(grid);
+  if (!sort || column < 0 || column >= grid->columnCount()) return;
+  if (grid == GroupGrid && column == gcChat) return;          // the web-chat flag does not sort
+  if (grid == pvgInboundNumbers && column == 3) return;       // nor does the music on hold
+  const bool ascending = sort->empty() || sort->front().Column != column || !sort->front().Ascending;
+  *sort = {{column, ascending}};
+  RefillSortedGrid(grid);
+}
+
+void TfrmACDConfig::RefillSortedGrid(QTableWidget* grid) {
+  const std::vector<TGridSortColumn>* sort = GridSort(grid);
+  if (!sort) return;
+  grid->horizontalHeader()->setSortIndicatorShown(!sort->empty());
+  if (!sort->empty())
+    grid->horizontalHeader()->setSortIndicator(sort->front().Column,
+                                               sort->front().Ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  if (grid == GroupGrid) {
+    SaveLastGridPos();
+    FillGroupGrid();
+    const bool was = FInternalChanges;
+    FInternalChanges = true;
+    for (int r = 0; r < RowCount(); ++r)
+      if (FRows[size_t(r)] == FLastGroup) GroupGrid->setCurrentCell(r, gcName);
+    FInternalChanges = was;
+  } else if (grid == pvgInboundNumbers) {
+    FillInboundNumbers();
+  } else if (grid == CallRecordingGrid) {
+    FillCallRecording();
+  } else {
+    FillMembers();
+  }
+}
+
+// ---- location filters ------------------------------------------------------------------------------
+
+std::function<TfrmACDConfig::TNetworkGroupView()> TfrmACDConfig::NetworkGroupSource = [] {
+  TNetworkGroupView v;
+  try {
+    TVelmGroupsAll& g = GlobalVelmGroup();
+    v.Member = g.MyRole() != 0;
+    if (!v.Member) return v;
+    const int me = g.MyID();
+    KDB_VelmGroups::TVelmGroupMemberList* members = g.Group ? g.Group->Members() : nullptr;
+    for (int i = 0; members && i < members->Count(); ++i) {
+      const KDB_VelmGroups::TVelmGroupMember* m = members->GetItem(i);
+      if (m->member_id == me) {
+        const KDB_CallRouting::TLocations* locations = KDB_CallRouting::GlobalLocations();
+        v.Members.emplace_back(0, locations ? locations->DefaultLocationName() : QStringLiteral("Invalid location"));
+      } else {
+        v.Members.emplace_back(m->member_id, m->name);
+      }
+    }
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+    v = TNetworkGroupView();
+  }
+  return v;
+};
+
+void TfrmACDConfig::LoadGroupInfo() {
+  const TNetworkGroupView group = NetworkGroupSource ? NetworkGroupSource() : TNetworkGroupView();
+  FGroupMember = group.Member;
+  FGroupMembers = group.Members;
+  UpdateControls();
+  ShowHideGroupControls(true);
+  FillMembers();
+}
+
+void TfrmACDConfig::ShowHideGroupControls(bool applyFilter) {
+  GroupGrid->setColumnHidden(gcHome, !FGroupMember);
+  GroupGrid->setColumnHidden(gcCurrent, !FGroupMember);
+  NonMembersGrid->setColumnHidden(2, !FGroupMember);
+  pnlGroupFilter->setVisible(FGroupMember);
+  pnlSystemFilter->setVisible(FGroupMember);
+  {
+    const QSignalBlocker blockGroups(cbGroupSystemFilter);
+    const QSignalBlocker blockUsers(cbSystemFilter);
+    if (FGroupMember) {
+      FillGroupFilterCombo(cbSystemFilter, QStringLiteral("ACDSystemFilterID"));
+      FillGroupFilterCombo(cbGroupSystemFilter, QStringLiteral("ACDGroupSystemFilterID"));
+    }
+  }
+  if (applyFilter) cbGroupSystemFilterChange();
+}
+
+void TfrmACDConfig::FillGroupFilterCombo(QComboBox* combo, const QString& key) {
+  bool ok = false;
+  int previous = combo->currentIndex() >= 0 ? combo->currentData().toInt(&ok) : 0;
+  if (!ok) {
+    // Nothing chosen yet: the choice of the last run, -1 when there is none.
+    const QString stored = SafeReadStringSetting(QLatin1String(kFilterSection), key);
+    previous = stored.isEmpty() ? -1 : stored.toInt(&ok);
+    if (!ok) previous = -1;
+  }
+  combo->clear();
+  combo->addItem(QStringLiteral("All Locations"), kAllLocations);
+  for (const auto& [id, name] : FGroupMembers) combo->addItem(name, id);
+  const int at = combo->findData(previous);
+  combo->setCurrentIndex(at < 0 ? 0 : at);
+}
+
+void TfrmACDConfig::SaveSystemFilterID() {
+  if (!FGroupMember) return;
+  const std::pair<const QComboBox*, const char*> filters[] = {{cbSystemFilter, "ACDSystemFilterID"},
+                                                              {cbGroupSystemFilter, "ACDGroupSystemFilterID"}};
+  for (const auto& [combo, key] : filters)
+    if (combo->currentIndex() >= 0)
+      SafeWriteIntegerSetting(QLatin1String(kFilterSection), QLatin1String(key), combo->currentData().toInt());
+}
+
+int TfrmACDConfig::GetFilterHomeSystem(const QComboBox* combo) const {
+  if (!FGroupMember || !combo || combo->currentIndex() < 0) return 0;
+  return combo->currentData().toInt();
+}
+
+bool TfrmACDConfig::MatchesFilter(const QComboBox* combo, qint32 homeSystem) const {
+  if (!FGroupMember || !combo || combo->currentIndex() <= 0) return true;
+  return homeSystem == GetFilterHomeSystem(combo);
+}
+
+void TfrmACDConfig::cbGroupSystemFilterChange() {
+  // The shown group's edits go into it first: it may be hidden now.
+  if (FLastGroup && FIsModified && RowOfService(FLastGroup) >= 0) SaveTabs(FLastGroup);
+  SaveLastGridPos();
+  FillGroupGrid();
+  if (!RestoreGridPos(FOldGridPos)) {
+    SelectRow(0);
+    UpdateControls();
+  }
+  CheckConflicts();
+}
+
 void TfrmACDConfig::GroupGridCurrentCellChanged() {
   if (FInternalChanges) return;
   TVelmSystemService* s = GetCurSysService();
@@ -1178,9 +1762,12 @@ void TfrmACDConfig::GroupGridCurrentCellChanged() {
 
 bool TfrmACDConfig::SetGroupCell(int row, int tag, const QString& value) {
   TVelmSystemService* s = RowService(row);
-  if (!s || s->IsAlien() || !Globals().CurrLogUsrAdminProfile.CanModify(kRightACDFull)) return false;
+  if (!s || !Globals().CurrLogUsrAdminProfile.CanModify(kRightACDFull)) return false;
+  // Of a group homed on another system only the DID is edited here.
+  if (s->IsAlien() && tag != constColDID) return false;
   switch (tag) {
     case constColType: {
+      if (!s->IdIsFake()) return false;  // a stored group keeps its kind
       for (const KDB_Acd::TACDServiceName& k : KDB_Acd::constACDServices) {
         if (value != QLatin1String(k.Name)) continue;
         if (s->ServiceType == stAdvancedACD && k.ServiceType != stAdvancedACD &&
@@ -1189,10 +1776,13 @@ bool TfrmACDConfig::SetGroupCell(int row, int tag, const QString& value) {
                                 .arg(KDB_Acd::ACDServiceName(s->ServiceType), QLatin1String(k.Name))) != mrYes)
           return false;
         if (s->ServiceType != SystemServiceType(k.ServiceType)) {
+          // Crossing into or out of ICC resets the personal-call defaults: an ICC group takes no
+          // personal calls, the other kinds do; other changes leave them.
+          const bool wasICC = s->ServiceType == stAdvancedACD;
           s->ServiceType = SystemServiceType(k.ServiceType);
-          // A new kind starts from the defaults of personal calls: an operator takes them, the others not.
-          if (TACDGroup* g = FACDConfig->GetACDGroupByServiceID(s->PlanID))
-            g->general->accept_personal_calls = g->general->accept_acd_when_busy = s->ServiceType == stOperator;
+          const bool isICC = s->ServiceType == stAdvancedACD;
+          if (TACDGroup* g = FACDConfig->GetACDGroupByServiceID(s->PlanID); g && wasICC != isICC)
+            g->general->accept_personal_calls = g->general->accept_acd_when_busy = !isICC;
           CreateAcdGroupIfDoesnotExist(s);
           if (s == GetCurSysService()) UpdateControls();
         }
@@ -1202,8 +1792,12 @@ bool TfrmACDConfig::SetGroupCell(int row, int tag, const QString& value) {
     }
     case constColName: s->PlanName = value.left(31); break;
     case constColExt: s->Extension = QString::fromLatin1(value.toLatin1()).left(8); break;
-    case constColDID: s->SetDID(QString::fromLatin1(value.toLatin1())); break;
+    case constColDID:
+      if (!UsesVoiceDIDs || !UsesVoiceDIDs()) return false;
+      s->SetDID(QString::fromLatin1(value.toLatin1()));
+      break;
     case constColChat:
+      if (s->ServiceType != stACD && s->ServiceType != stAdvancedACD) return false;
       s->IsChat = value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || value == QLatin1String("1");
       if (s == GetCurSysService()) ApplyEnablingRules();
       break;
@@ -1394,6 +1988,7 @@ void TfrmACDConfig::UpdateControls() {
       UpdateReturningCustomers(g);
     }
     UpdateVelmGroupTab(s, g);
+    UpdateStatisticsSettings(s, g);
   }
   FillMembers();
   FillInboundNumbers();
@@ -1415,17 +2010,23 @@ void TfrmACDConfig::SaveTabs(TVelmSystemService* service) {
   }
   SaveVelmGroupTabToConfig(service, g);
   SaveWebchatTabs(service, g);
+  SaveStatisticsSettings(service, g);
 }
 
 void TfrmACDConfig::UpdateGeneralTab(TVelmSystemService* s, TACDGroup* g) {
   edFaxDID->setText(s->FaxDID);
-  cbFaxGroup->clear();
-  cbFaxGroup->addItem(QStringLiteral(" "), 0);
-  if (s->OpDetails().AnalogFaxGroup != 0) {
-    cbFaxGroup->addItem(QString::number(s->OpDetails().AnalogFaxGroup), int(s->OpDetails().AnalogFaxGroup));
-    cbFaxGroup->setCurrentIndex(1);
-  } else {
-    cbFaxGroup->setCurrentIndex(0);
+  {
+    // The entry named as the group's FXO voice group; none when that group is gone.
+    QString name;
+    try {
+      name = s->OpDetails().AnalogFaxGroup != 0 ? FaxGroupNameByNumber(s->OpDetails().AnalogFaxGroup) : QString();
+    } catch (const EVelmDllException& e) {
+      ShowDLLException(e);
+    }
+    int at = -1;
+    for (int i = 1; i < cbFaxGroup->count() && at < 0 && !name.isEmpty(); ++i)
+      if (cbFaxGroup->itemText(i) == name) at = i;
+    cbFaxGroup->setCurrentIndex(at);
   }
   cbCallDistrib->setCurrentIndex(cbCallDistrib->findData(int(s->OpDetails().OperCallDistrib)));
   cbCallReturn->setChecked(s->OpDetails().ReturnsCallsFromVM);
@@ -1441,6 +2042,7 @@ void TfrmACDConfig::UpdateGeneralTab(TVelmSystemService* s, TACDGroup* g) {
   // What the combos show; the service's templates change only when the choice does.
   FShownCADInbound = cbInboundTemplate->currentIndex();
   FShownCADOutbound = cbOutboundTemplate->currentIndex();
+  AssignMusicOnHoldPlaylist(s, g);
   if (!g) return;
   const KDB_Acd::TGeneralSettings& gs = *g->general;
   edDescription->setPlainText(gs.description);
@@ -1458,6 +2060,51 @@ void TfrmACDConfig::UpdateGeneralTab(TVelmSystemService* s, TACDGroup* g) {
   velmseDropAgent->setValue(gs.drop_assignment_time);
 }
 
+// ---- statistics --------------------------------------------------------------------------------
+
+void TfrmACDConfig::UpdateStatisticsSettings(TVelmSystemService* s, TACDGroup* g) {
+  if (!s || !g || s->ServiceType != stAdvancedACD) return;
+  const auto& sla = *g->general->sla_settings;
+  seStatTime->setValue(int(std::min<quint32>(sla.timeToAnswer, 5000)));
+  cbStatAnswered->setChecked(sla.relativeToAnswered);
+  cbStatAbandoned->setChecked(sla.relativeToAbandoned);
+  cbStatRedirected->setChecked(sla.relativeToRedirected);
+  cbStatDisconnected->setChecked(sla.relativeToDisconnected);
+  const bool all = sla.relativeToAbandoned && sla.relativeToRedirected && sla.relativeToDisconnected;
+  cbStatAll->setChecked(all);
+  for (QCheckBox* b : {cbStatAbandoned, cbStatRedirected, cbStatDisconnected}) b->setEnabled(!all);
+}
+
+void TfrmACDConfig::SaveStatisticsSettings(TVelmSystemService* s, TACDGroup* g) {
+  if (!s || !g || s->ServiceType != stAdvancedACD) return;
+  auto& sla = *g->general->sla_settings;
+  sla.timeToAnswer = quint32(seStatTime->value());
+  sla.relativeToAnswered = true;
+  const bool all = cbStatAll->isChecked();
+  sla.relativeToAbandoned = all || cbStatAbandoned->isChecked();
+  sla.relativeToRedirected = all || cbStatRedirected->isChecked();
+  sla.relativeToDisconnected = all || cbStatDisconnected->isChecked();
+}
+
+void TfrmACDConfig::cbStatAllClick() {
+  if (FInternalChanges) return;
+  const bool all = cbStatAll->isChecked();
+  for (QCheckBox* b : {cbStatAbandoned, cbStatRedirected, cbStatDisconnected}) {
+    b->setEnabled(!all);
+    b->setChecked(all);
+  }
+  SetIsModified(true);
+}
+
+void TfrmACDConfig::cbStatOtherClick() {
+  if (FInternalChanges) return;
+  if (cbStatAbandoned->isChecked() && cbStatRedirected->isChecked() && cbStatDisconnected->isChecked()) {
+    cbStatAll->setChecked(true);
+    for (QCheckBox* b : {cbStatAbandoned, cbStatRedirected, cbStatDisconnected}) b->setEnabled(false);
+  }
+  SetIsModified(true);
+}
+
 void TfrmACDConfig::SaveGeneralTabToConfig(TVelmSystemService* s, TACDGroup* g) {
   const QString fax = QString::fromLatin1(edFaxDID->text().toLatin1()).left(31);
   if (s->FaxDID != fax) {
@@ -1467,7 +2114,15 @@ void TfrmACDConfig::SaveGeneralTabToConfig(TVelmSystemService* s, TACDGroup* g) 
   if (s->HasDetails()) {
     TOperatorDetails& d = s->OpDetails();
     TOperatorDetails before = d;
-    d.AnalogFaxGroup = qint16(cbFaxGroup->currentIndex() > 0 ? cbFaxGroup->currentData().toInt() : 0);
+    int fax = 0;
+    if (cbFaxGroup->currentIndex() > 0) {
+      try {
+        fax = FaxGroupNumberByName(cbFaxGroup->currentText());
+      } catch (const EVelmDllException& e) {
+        ShowDLLException(e);
+      }
+    }
+    d.AnalogFaxGroup = qint16(fax);
     if (cbCallDistrib->currentIndex() >= 0) d.OperCallDistrib = CallDistribution(cbCallDistrib->currentData().toInt());
     d.ReturnsCallsFromVM = cbCallReturn->isChecked();
     d.PromptForCallbackNo = cbPromptCallback->isChecked();
@@ -1496,6 +2151,11 @@ void TfrmACDConfig::SaveGeneralTabToConfig(TVelmSystemService* s, TACDGroup* g) 
   }
   gs.Language = cbLanguage->currentIndex() >= 0 ? cbLanguage->currentData().toInt() : KDB_Acd::kACDSystemLanguage;
   gs.SetLanguageToCall = cbSetLanguageToCalls->isChecked();
+  // "Do not change" stores no playlist; a list without a selection keeps the stored one.
+  if (cbMoHPlaylist->currentIndex() == 0)
+    gs.moh_playlist.clear();
+  else if (cbMoHPlaylist->currentIndex() > 0)
+    gs.moh_playlist = cbMoHPlaylist->currentText().left(32);
   gs.member_settings_use_client = chbUseClientSettings->isChecked();
   gs.user_busy_on_acd_call = chbUserBusyOnACDCall->isChecked();
   gs.user_busy_on_webchat = chbUserBusyOnChat->isChecked();
@@ -1820,9 +2480,14 @@ void TfrmACDConfig::ApplyEnablingRules() {
   const int chatTab = pcGroupDetails->indexOf(pgWebChat);
   pcGroupDetails->setTabVisible(chatTab, any && s->IsChat);
   pcGroupDetails->setTabVisible(pcGroupDetails->indexOf(pgReturningCustomers), icc);
+  // The description and the statistics belong to ICC groups only.
+  for (const char* divider : {"velmdvdMisc", "velmdvdStatistics"})
+    if (auto* d = pgGeneral->findChild<QWidget*>(QLatin1String(divider))) d->setVisible(icc);
   for (QWidget* page : {pgGeneral, pgCallHandling, pgNumAssociations, pgQueConfig, pgVoiceRecord, pgVelmGroup, pgWebChat,
                         pgReturningCustomers})
-    for (QWidget* w : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) w->setEnabled(edit && local);
+    for (QWidget* w : (page == pgGeneral ? pgGeneral->findChild<QWidget*>(QStringLiteral("pgGeneralContent")) : page)
+                          ->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+      w->setEnabled(edit && local);
   for (QWidget* w : pgMemberSettings->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) w->setEnabled(edit);
   chbAcceptACD->setEnabled(false);
   chbAcceptChat->setEnabled(false);
@@ -1864,6 +2529,22 @@ void TfrmACDConfig::FillMembers() {
                      [](const TAgentAssignment* a, const TAgentAssignment* b) { return a->Priority < b->Priority; });
     if (const TVelmUserList* users = CentralLists().VelmUsers)
       CollectNonMembers(*users, FAgentAssignments, s->PlanID, FNonMemberRows);
+    std::erase_if(FNonMemberRows, [this](const TVelmUser* u) { return !MatchesFilter(cbSystemFilter, u->HomeSystem); });
+    SortGridRows(FMemberRows, FMemberSort, mcExt, [](const TAgentAssignment* a, int column) {
+      switch (column) {
+        case mcExt: return a->User ? a->User->Extension() : QString();
+        case mcName: return a->GetFormattedName();
+        case mcPriority: return QString::number(a->Priority);
+        case mcMailbox: return CheckText(a->IsMailbox);
+        case mcSupervisor: return CheckText(a->IsSupervisor);
+        case mcCanCall: return CheckText(a->CanCall);
+        case mcCanChat: return CheckText(a->CanChat);
+        default: return QString();
+      }
+    });
+    SortGridRows(FNonMemberRows, FNonMemberSort, 0, [](const TVelmUser* u, int column) {
+      return column == 0 ? u->Extension() : column == 1 ? u->FullName() : u->HomeSystemName();
+    });
   }
   const bool edit = IsUserSupervisor();
   MembersGrid->setRowCount(MemberCount());
@@ -2070,11 +2751,32 @@ void TfrmACDConfig::FillInboundNumbers() {
   FInternalChanges = true;
   const TACDGroup* g = GetCurACDGroup();
   const int n = g ? g->inbound_DIDs->Count() : 0;
+  FInboundRows.resize(size_t(n));
+  for (int i = 0; i < n; ++i) FInboundRows[size_t(i)] = i;
+  if (!FInboundSort.empty()) {
+    std::vector<const int*> order;
+    for (const int& i : FInboundRows) order.push_back(&i);
+    SortGridRows(order, FInboundSort, 1, [g](const int* i, int column) {
+      const KDB_Acd::TInboundDID* d = g->inbound_DIDs->GetItem(*i);
+      return column == 0 ? d->number : column == 1 ? d->extension : d->description;
+    });
+    std::vector<int> sorted;
+    for (const int* i : order) sorted.push_back(*i);
+    FInboundRows = std::move(sorted);
+  }
   pvgInboundNumbers->setRowCount(n);
   for (int r = 0; r < n; ++r) {
-    const KDB_Acd::TInboundDID* d = g->inbound_DIDs->GetItem(r);
+    const KDB_Acd::TInboundDID* d = g->inbound_DIDs->GetItem(FInboundRows[size_t(r)]);
+    // A playlist that no longer exists shows as an empty cell.
+    bool exists = false;
+    try {
+      exists = KDB_Settings::MoHPlaylistExists(d->moh_playlist);
+    } catch (const EVelmDllException&) {
+      exists = false;
+    }
     const QString texts[] = {d->number, d->extension, d->description,
-                             d->moh_playlist.isEmpty() ? QStringLiteral("Do not change") : d->moh_playlist};
+                             d->moh_playlist.isEmpty() ? QStringLiteral("Do not change")
+                                                       : exists ? d->moh_playlist : QString()};
     for (int c = 0; c < 4; ++c) {
       auto* item = new QTableWidgetItem(texts[c]);
       const bool editable = c == 0 ? CanModifyAlienNode() : IsUserSupervisor();
@@ -2088,14 +2790,29 @@ void TfrmACDConfig::FillInboundNumbers() {
 
 bool TfrmACDConfig::SetAssociationCell(int row, int column, const QString& value) {
   TACDGroup* g = GetCurACDGroup();
-  if (!g || row < 0 || row >= g->inbound_DIDs->Count()) return false;
+  if (!g || row < 0 || row >= g->inbound_DIDs->Count() || row >= int(FInboundRows.size())) return false;
   if (column == 0 ? !CanModifyAlienNode() : !IsUserSupervisor()) return false;
-  KDB_Acd::TInboundDID* d = g->inbound_DIDs->GetItem(row);
+  KDB_Acd::TInboundDID* d = g->inbound_DIDs->GetItem(FInboundRows[size_t(row)]);
   switch (column) {
     case 0: d->number = value.left(32); break;
     case 1: d->extension = value.left(8); break;
     case 2: d->description = DescriptionText(value).left(256); break;
-    case 3: d->moh_playlist = value == QLatin1String("Do not change") ? QString() : value.left(32); break;
+    case 3: {
+      // "Do not change" or the name of an existing playlist.
+      if (value == QLatin1String(KDB_Settings::kMoHNoChange)) {
+        d->moh_playlist.clear();
+        break;
+      }
+      bool exists = false;
+      try {
+        exists = !value.isEmpty() && KDB_Settings::MoHPlaylistExists(value);
+      } catch (const EVelmDllException& e) {
+        ShowDLLException(e);
+      }
+      if (!exists) return false;
+      d->moh_playlist = value.left(32);
+      break;
+    }
     default: return false;
   }
   FillInboundNumbers();
@@ -2124,10 +2841,14 @@ bool NoAutomaticRecording() {
 }
 }  // namespace acdconfigform
 
-int TfrmACDConfig::RecordingRowCount() const { return MemberCount(); }
+int TfrmACDConfig::RecordingRowCount() const { return int(FRecordingRows.size()); }
+
+TAgentAssignment* TfrmACDConfig::RecordingRow(int row) const {
+  return row >= 0 && row < RecordingRowCount() ? FRecordingRows[size_t(row)] : nullptr;
+}
 
 bool TfrmACDConfig::IsRecordingCellReadOnly(int row, int column) const {
-  const TAgentAssignment* a = MemberRow(row);
+  const TAgentAssignment* a = RecordingRow(row);
   if (!a || !IsUserSupervisor()) return true;
   if (column == 1) return a->IsSupervisor;
   if (column == 2) return NoAutomaticRecording() || a->CallRecordAccess == ::TCallRecordingAccess(2);
@@ -2135,7 +2856,7 @@ bool TfrmACDConfig::IsRecordingCellReadOnly(int row, int column) const {
 }
 
 bool TfrmACDConfig::SetRecordingCell(int row, int column, const QString& value) {
-  TAgentAssignment* a = MemberRow(row);
+  TAgentAssignment* a = RecordingRow(row);
   if (!a || IsRecordingCellReadOnly(row, column)) {
     FillCallRecording();
     return false;
@@ -2156,10 +2877,14 @@ bool TfrmACDConfig::SetRecordingCell(int row, int column, const QString& value) 
 void TfrmACDConfig::FillCallRecording() {
   const bool was = FInternalChanges;
   FInternalChanges = true;
-  CallRecordingGrid->setRowCount(MemberCount());
+  FRecordingRows = FMemberRows;
+  SortGridRows(FRecordingRows, FRecordingSort, -1, [](const TAgentAssignment* a, int column) {
+    return column == 0 ? a->GetFormattedName() : column == 1 ? CheckText(int(a->CallRecordMode) == 2) : a->AccessStr();
+  });
+  CallRecordingGrid->setRowCount(int(FRecordingRows.size()));
   const bool noAuto = NoAutomaticRecording();
-  for (int r = 0; r < MemberCount(); ++r) {
-    const TAgentAssignment* a = FMemberRows[size_t(r)];
+  for (int r = 0; r < int(FRecordingRows.size()); ++r) {
+    const TAgentAssignment* a = FRecordingRows[size_t(r)];
     auto* name = new QTableWidgetItem(a->GetFormattedName());
     name->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     CallRecordingGrid->setItem(r, 0, name);
@@ -2183,15 +2908,17 @@ void TfrmACDConfig::AddAssociation() {
   std::unique_ptr<KDB_Acd::TInboundDID> d(KDB_Acd::TInboundDID::CreateInstance(nullptr));
   if (g->inbound_DIDs->Add(d.get()) >= 0) d.release();
   FillInboundNumbers();
-  pvgInboundNumbers->setCurrentCell(g->inbound_DIDs->Count() - 1, 0);
+  // The new number's row (the last one unless the grid is sorted).
+  const auto at = std::find(FInboundRows.begin(), FInboundRows.end(), g->inbound_DIDs->Count() - 1);
+  pvgInboundNumbers->setCurrentCell(int(at - FInboundRows.begin()), 0);
   SetIsModifiedEx(true, true);
 }
 
 void TfrmACDConfig::DeleteAssociation() {
   TACDGroup* g = GetCurACDGroup();
   const int row = pvgInboundNumbers->currentRow();
-  if (!g || row < 0 || row >= g->inbound_DIDs->Count() || !IsUserSupervisor()) return;
-  g->inbound_DIDs->Delete(row);
+  if (!g || row < 0 || row >= g->inbound_DIDs->Count() || row >= int(FInboundRows.size()) || !IsUserSupervisor()) return;
+  g->inbound_DIDs->Delete(FInboundRows[size_t(row)]);
   FillInboundNumbers();
   SetIsModifiedEx(true, true);
 }
@@ -2262,6 +2989,37 @@ QString TfrmACDConfig::PromptFolder() const {
   return FPromptDir->isValid() ? FPromptDir->path() + QLatin1Char('/') : QString();
 }
 
+void TfrmACDConfig::DownloadDescFiles() {
+  for (TMsgItem& m : FMsgList->Items)
+    for (const auto& f : FTTSFiles)
+      if (m.TTSRecord == f.get()) m.TTSRecord = nullptr;
+  FTTSFiles.clear();
+  const QString folder = PromptFolder();
+  if (folder.isEmpty()) return;
+  QStringList files;
+  try {
+    files = WAV_VelmGetFileList(QString(), FIO_AREA_ACD_USER);
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+    return;
+  }
+  for (const QString& f : files) {
+    if (!f.endsWith(QLatin1String(".desc"), Qt::CaseInsensitive)) continue;
+    // The server names the file; only a plain file name is written into the folder.
+    if (f.contains(QLatin1Char('/')) || f.contains(QLatin1Char('\\')) || f.startsWith(QLatin1Char('.'))) continue;
+    QString error;
+    if (!DownloadACDMsg(f, folder + f, error)) {
+      ShowErrorDlg(error);
+      continue;
+    }
+    auto file = std::make_unique<TT2SpeechFile>();
+    file->FileName = f;
+    TTTS_Manager::ParseTTSDescFile(*file, folder, f);
+    TTTS_Manager::BindPromptToTTSFile(*FMsgList, file.get());
+    FTTSFiles.push_back(std::move(file));
+  }
+}
+
 int TfrmACDConfig::SelectWavFile(const QString& reference) {
   QString error;
   TMsgList fresh;
@@ -2270,6 +3028,7 @@ int TfrmACDConfig::SelectWavFile(const QString& reference) {
     return 0;
   }
   FMsgList->Items = fresh.Items;
+  DownloadDescFiles();
   TfrmEditMessage dialog(this);
   dialog.SetAAProject(nullptr, PromptFolder());
   dialog.SetMsgList(FMsgList.get());

@@ -32,6 +32,7 @@ class TframeQueueAction;
 class TfrmEditMessage;
 class TMsgItem;
 class TMsgList;
+struct TT2SpeechFile;
 class QTemporaryDir;
 class TframeQueueQuit;
 class TVelmSystemService;
@@ -113,6 +114,13 @@ public:
   // Edits a member cell by column tag (2 Priority, 3 Access mailbox, 4 Super - visor, 5 Calls,
   // 6 Chats); false when refused.
   bool SetMemberCell(int row, int tag, const QString& value);
+  // Drag and drop: the member grid takes rows dragged from the non-member grid and adds them, the
+  // non-member grid takes rows dragged from the member grid and removes them; other sources are
+  // refused.
+  bool MembersGridDragOver(const QObject* source) const;
+  bool NonMembersGridDragOver(const QObject* source) const;
+  void MembersGridDragDrop(const QObject* source);
+  void NonMembersGridDragDrop(const QObject* source);
   TAgentAssignmentList& AgentAssignments() { return FAgentAssignments; }
   TAgentAssignmentList& DeletedAssignments() { return FDeletedAssignments; }
   TVelmSystemServiceList& EditedServices() { return *FEditedServices; }
@@ -134,6 +142,10 @@ public:
   TMsgList& MsgList() { return *FMsgList; }
   // Where the window keeps local copies of prompts (a private folder of its own).
   QString PromptFolder() const;
+  // Fetches the text-to-speech descriptions (.desc) of the call-group prompt store into that folder
+  // and binds them to their prompts of the list.
+  void DownloadDescFiles();
+  int TTSFileCount() const { return int(FTTSFiles.size()); }
   // Replaceable for tests: shows the Prompt dialog, answers its modal result.
   std::function<int(TfrmEditMessage& dialog)> OnShowPromptDialog;
 
@@ -145,6 +157,7 @@ public:
 
   // ---- call recording of the members ----
   int RecordingRowCount() const;
+  TAgentAssignment* RecordingRow(int row) const;
   // Whether a cell of the agent options is read-only (1 Recording on demand, 2 Access).
   bool IsRecordingCellReadOnly(int row, int column) const;
   // Edits an agent option (1: "True"/"False", 2: an access name); false when refused.
@@ -158,8 +171,64 @@ public:
   // The characters a description may hold; the others are dropped.
   static QString DescriptionText(const QString& text);
 
+  // ---- location filters (only while this system is a network-group member) ----
+  // The network group as the window sees it: membership and the members (id, name) in the
+  // group's order, this system with id 0 under its default location's name. Replaceable for tests.
+  struct TNetworkGroupView {
+    bool Member = false;
+    std::vector<std::pair<int, QString>> Members;
+  };
+  static std::function<TNetworkGroupView()> NetworkGroupSource;
+  // The id of "All Locations".
+  static constexpr int kAllLocations = 2147483647;
+  bool GroupMember() const { return FGroupMember; }
+  // The home system a filter selects: 0 outside a network group or without a selection.
+  int GetFilterHomeSystem(const QComboBox* combo) const;
+  // Reads the network group again: the filters, the home columns and the lists follow it.
+  void LoadGroupInfo();
+
+  // ---- sort orders of the grids (kept in the settings file) ----
+  struct TGridSortColumn {
+    int Column;
+    bool Ascending;
+  };
+  // The sort order of the group, member, non-member, call-recording or inbound-number grid as
+  // text ("Name=1,Ext=0"); a column without a stored tag sorts but is not kept.
+  QString GetGridSorting(const QTableWidget* grid) const;
+  void RestoreGridSorting(QTableWidget* grid, const QString& order);
+  // A click on a column's header: sorts by it, or turns its direction when it sorts already.
+  void SortByColumn(QTableWidget* grid, int column);
+
+  // Whether the outside dial plan uses DIDs for voice (the group list's DID column is editable
+  // only then); replaceable for tests.
+  static std::function<bool()> UsesVoiceDIDs;
+
+  // ---- fax groups of the FXO configuration ----
+  // The active inbound fax groups (name, number); replaceable for tests.
+  static std::function<std::vector<std::pair<QString, int>>()> ActiveInboundFaxGroups;
+  // The FXO voice group's name of a number (empty when none), and the number of a name (0 when none).
+  static std::function<QString(int)> FaxGroupNameByNumber;
+  static std::function<int(const QString&)> FaxGroupNumberByName;
+  // Refills the fax-group list: a blank entry, then the active inbound fax groups; the chosen
+  // group stays chosen.
+  void FillFaxGroups();
+
+  // ---- music on hold, languages and the configuration messages ----
+  // Refills the playlist choice and selects the group's playlist ("Do not change" for none).
+  void AssignMusicOnHoldPlaylist(const TVelmSystemService* s, const KDB_Acd::TACDGroup* g);
+  // A language was installed: the list is refilled, the choice and the modified flag stay.
+  void DoDispatchNewLangInstalled();
+  // The playlists changed: the inbound-number edit ends, the playlist choice is refilled.
+  void DispatchMusicOnHoldUpdated();
+  // The dial plan changed: the conflicts are evaluated again.
+  void DispatchDialPlanChanged();
+  // The CAD templates changed: the template lists are refilled, the choices stay.
+  void HandleTemplateChangeNotification();
+
   // ---- controls (names as the tests and the UI-test wrapper use them) ----
   QTableWidget* GroupGrid = nullptr;
+  QWidget *pnlGroupFilter = nullptr, *pnlSystemFilter = nullptr;
+  QComboBox *cbGroupSystemFilter = nullptr, *cbSystemFilter = nullptr;
   QLabel* pnlErrors = nullptr;
   QLabel* lblWarningInformation = nullptr;
   QAction *aAdd = nullptr, *aDelete = nullptr, *aVMNotification = nullptr;
@@ -171,11 +240,15 @@ public:
 
   // General and member settings
   QLineEdit* edFaxDID = nullptr;
-  QComboBox *cbFaxGroup = nullptr, *cbCallDistrib = nullptr, *cbLanguage = nullptr;
+  QComboBox *cbFaxGroup = nullptr, *cbCallDistrib = nullptr, *cbLanguage = nullptr, *cbMoHPlaylist = nullptr;
   QCheckBox *cbCallReturn = nullptr, *cbPromptCallback = nullptr, *cbDistributeToList = nullptr,
             *cbRemoveAfterDistr = nullptr, *cbSetLanguageToCalls = nullptr;
   QPlainTextEdit* edDescription = nullptr;
   QTimeEdit* dtResetTime = nullptr;
+  // "Service Level" of the statistics (ICC groups).
+  QSpinBox* seStatTime = nullptr;
+  QCheckBox *cbStatAnswered = nullptr, *cbStatAbandoned = nullptr, *cbStatRedirected = nullptr,
+            *cbStatDisconnected = nullptr, *cbStatAll = nullptr;
   QLabel* pnlGeneralTabWarning = nullptr;
   QCheckBox *chbUseClientSettings = nullptr, *chbUserBusyOnACDCall = nullptr, *chbUserBusyOnChat = nullptr,
             *chbAcceptPersonalCalls = nullptr, *chbAcceptACDCalls = nullptr, *cbEnforceAgentTransfer = nullptr;
@@ -306,6 +379,15 @@ public:
 private:
   void HandleExtSystemServiceNotification(const TAdminUINotification& n);
   void WriteSettings();
+  void FillLanguages();
+  std::vector<TGridSortColumn>* GridSort(const QTableWidget* grid);
+  const std::vector<TGridSortColumn>* GridSort(const QTableWidget* grid) const;
+  void RefillSortedGrid(QTableWidget* grid);
+  void ShowHideGroupControls(bool applyFilter);
+  void FillGroupFilterCombo(QComboBox* combo, const QString& key);
+  void SaveSystemFilterID();
+  void cbGroupSystemFilterChange();
+  bool MatchesFilter(const QComboBox* combo, qint32 homeSystem) const;
 
   // Settings to controls and back.
   void UpdateGeneralTab(TVelmSystemService* s, KDB_Acd::TACDGroup* g);
@@ -324,6 +406,10 @@ private:
   void SaveVelmGroupTabToConfig(TVelmSystemService* s, KDB_Acd::TACDGroup* g);
   void SaveWebchatTabs(TVelmSystemService* s, KDB_Acd::TACDGroup* g);
   void SaveReturningCustomers(KDB_Acd::TACDGroup* g);
+  void UpdateStatisticsSettings(TVelmSystemService* s, KDB_Acd::TACDGroup* g);
+  void SaveStatisticsSettings(TVelmSystemService* s, KDB_Acd::TACDGroup* g);
+  void cbStatAllClick();
+  void cbStatOtherClick();
 
   // Validation (ACDConfigChecks.cpp).
   void CheckGroup(int row, TVelmSystemService* s, KDB_Acd::TACDGroup* g);
@@ -335,6 +421,8 @@ private:
   void CheckNumberAssoc(int row, TVelmSystemService* s, KDB_Acd::TACDGroup* g);
   void ValidateExtensions(int row, TVelmSystemService* s, KDB_Acd::TACDGroup* g);
   bool CheckSystemServiceFields();
+  void CheckFaxGroups(int row, TVelmSystemService* s);
+  bool CheckAllFXOGroupsAssigned();
   void FindAndFocusControl(QWidget* control);
 
   // Storing (ACDConfigApply.cpp).
@@ -352,6 +440,7 @@ private:
   // The mirroring flags as read, by service.
   std::map<const TVelmSystemService*, bool> FReadMirroring;
   std::unique_ptr<TMsgItem> CurMsgItem;
+  std::vector<std::unique_ptr<TT2SpeechFile>> FTTSFiles;
   std::unique_ptr<QTemporaryDir> FPromptDir;
   std::vector<TVelmSystemService*> FRows;
   std::vector<TAgentAssignment*> FMemberRows;
@@ -361,6 +450,11 @@ private:
   bool FIsModified = false;
   bool FInternalChanges = false;
   bool FGroupMember = false;
+  std::vector<std::pair<int, QString>> FGroupMembers;
+  std::vector<TGridSortColumn> FGroupSort, FMemberSort, FNonMemberSort, FRecordingSort, FInboundSort;
+  // The rows of the call-recording grid, and the inbound numbers' list positions by grid row.
+  std::vector<TAgentAssignment*> FRecordingRows;
+  std::vector<int> FInboundRows;
   // What the returning-customer spins showed when filled: a duration is rewritten only when its
   // spin was changed.
   int FShownMemoryHours = -1;

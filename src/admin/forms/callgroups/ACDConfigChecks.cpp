@@ -19,6 +19,8 @@
 #include "core/MessageDlg.h"
 #include "core/SystemServices.h"
 #include "core/VelmUsers.h"
+#include "core/VelmExceptions.h"
+#include "common/VelmStatedObject.h"
 
 using KDB_Acd::TACDGroup;
 using KDB_Acd::TCommonActionType;
@@ -73,7 +75,7 @@ bool TfrmACDConfig::ValidateData() {
     if (e.FControl) FindAndFocusControl(e.FControl);
     return false;
   }
-  return CheckSystemServiceFields();
+  return CheckSystemServiceFields() && CheckAllFXOGroupsAssigned();
 }
 
 void TfrmACDConfig::FindAndFocusControl(QWidget* control) {
@@ -103,14 +105,58 @@ void TfrmACDConfig::CheckGroup(int row, TVelmSystemService* s, TACDGroup* g) {
     for (int i = 0; i < 3; ++i) quit = quit || q.que_quit_opts->GetItem(i)->enabled;
     if (quit && !announcements) Fail(QStringLiteral("Quit queue options can not be used if no announcements were configured."), row, -1);
   }
-  if (!g) return;
-  CheckDestFields(row, s, g);
-  CheckWavFileFields(row, g);
-  CheckMiscFields(row, g);
-  ValidateDIDs(row, s, g);
-  CheckConflictsWithAA();
-  CheckNumberAssoc(row, s, g);
-  ValidateExtensions(row, s, g);
+  if (g) {
+    CheckDestFields(row, s, g);
+    CheckWavFileFields(row, g);
+    CheckMiscFields(row, g);
+    ValidateDIDs(row, s, g);
+    CheckConflictsWithAA();
+    CheckNumberAssoc(row, s, g);
+    ValidateExtensions(row, s, g);
+  }
+  CheckFaxGroups(row, s);
+}
+
+// Services of the window that take faxes of that analog fax group; a service deleted here is gone.
+static int CountFaxGroupUsers(const TVelmSystemServiceList& services, int faxGroup, const TVelmSystemService* except) {
+  int n = 0;
+  for (int i = 0; i < services.Count(); ++i) {
+    const TVelmSystemService* other = services.SystemServices(i);
+    if (other == except || other->InternalObjectState() == iosDeleted || !other->HasDetails()) continue;
+    if (except && other->PlanID.boxID == except->PlanID.boxID && other->PlanID.dbID == except->PlanID.dbID) continue;
+    if (other->OpDetails().AnalogFaxGroup == faxGroup) ++n;
+  }
+  return n;
+}
+
+void TfrmACDConfig::CheckFaxGroups(int row, TVelmSystemService* s) {
+  if (!s->HasDetails() || s->OpDetails().AnalogFaxGroup == 0 || !KDB_Acd::IsACDServiceKind(s->ServiceType)) return;
+  const int fax = s->OpDetails().AnalogFaxGroup;
+  if (FaxGroupNameByNumber(fax).isEmpty()) return;  // no such FXO voice group
+  if (CountFaxGroupUsers(*FEditedServices, fax, s) > 0)
+    Fail(QStringLiteral("Duplicate fax group assignment. Each group may have been assigned only once"), row, -1, cbFaxGroup);
+}
+
+bool TfrmACDConfig::CheckAllFXOGroupsAssigned() {
+  std::vector<std::pair<QString, int>> groups;
+  try {
+    groups = ActiveInboundFaxGroups();
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+    return false;
+  }
+  for (const auto& [name, number] : groups) {
+    const int n = CountFaxGroupUsers(*FEditedServices, number, nullptr);
+    if (n == 0)
+      ShowWarningDlg(QStringLiteral("All configured Analog Fax Groups must be assigned to an Operator, \r\nACD, Inbound Call "
+                                    "Center, or Hunt Group. Found unassigned group \"%1\"")
+                         .arg(name));
+    else if (n > 1) {
+      ShowErrorDlg(QStringLiteral("Each configured Analog Fax Group can be assigned to the only one Operator, ACD or Hunt Group."));
+      return false;
+    }
+  }
+  return true;
 }
 
 void TfrmACDConfig::CheckDestFields(int row, TVelmSystemService* s, TACDGroup* g) {

@@ -1,7 +1,7 @@
-// The "Operator and Call Groups" window against velmsim (127.0.0.215): groups of every kind created
-// with members, queue, announcements and failover, applied and read back by a second window; a
-// refused apply leaves system and window as they were; services go out as changes; the checks
-// before Apply.
+// The "Operator and Call Groups" window against velmsim (127.0.0.215, 217, 218 and 219 in turn):
+// groups of every kind created with members, queue, announcements and failover, applied and read
+// back by a second window; a refused apply leaves system and window as they were; services go out
+// as changes; the checks before Apply; filters, sort orders, fax groups and playlists.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -16,6 +16,9 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QFile>
+#include <QScrollArea>
+#include <QMimeData>
+#include <QDropEvent>
 
 #include <functional>
 #include <memory>
@@ -38,6 +41,10 @@
 #include "IPC_AdminUI.h"
 #include "core/SystemServices.h"
 #include "core/VelmUsers.h"
+#include "core/InternMessages.h"
+#include "kdb/modules/GlobalCircuits.h"
+#include "core/CentralServices.h"
+#include "common/VelmIni.h"
 #include "sim/Sim_Demo.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Model.h"
@@ -61,14 +68,19 @@ class ACDConfigWindow : public ::testing::Test {
 protected:
   void SetUp() override {
     Velmsim_Options o;
-    o.address = loopback(215u);
+    // Consecutive tests take different addresses: a system that just went may still hold its ports.
+    static const unsigned kHosts[] = {215u, 217u, 218u, 219u};
+    static unsigned next = 0;
+    const unsigned host = kHosts[next++ % 4];
+    o.address = loopback(host);
     o.admin_password = kAcdPassword;
     o.system_type = 1;
     o.seed_auto_attendant = true;
+    o.seed_pstn = SeedPstn();
     system = std::make_unique<Sim_Fixture>(o);
     ASSERT_TRUE(sim_seed_demo(*system->sim).seeded);
     InstallCentralLists();
-    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.215"), QStringLiteral("admin"), QLatin1String(kAcdPassword)));
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.%1").arg(host), QStringLiteral("admin"), QLatin1String(kAcdPassword)));
     InitGlobalClasses();
     LoadCentralLists();
   }
@@ -92,7 +104,19 @@ protected:
     const QStringList m = SuppressedMessages();
     return m.isEmpty() ? QString() : m.last();
   }
+  // Telephone-network boards with an analog inbound fax group "Fax lines" (number 2).
+  virtual bool SeedPstn() const { return false; }
   std::unique_ptr<Sim_Fixture> system;
+};
+
+class ACDConfigWindowWithFaxLines : public ACDConfigWindow {
+protected:
+  bool SeedPstn() const override { return true; }
+  void SetUp() override {
+    ACDConfigWindow::SetUp();
+    // The circuits module of this process may hold an earlier system's boards: read them again.
+    KDB_Circuits::CircuitsExternalChange({true, true, true, true, true});
+  }
 };
 
 TEST_F(ACDConfigWindow, OpensWithTheSystemsCallGroupsAndNothingToApply) {
@@ -347,13 +371,47 @@ TEST_F(ACDConfigWindow, AQueuePromptIsChosenFromTheSystemsPromptStore) {
   };
   w.btPhrase[3]->click();
   EXPECT_TRUE(offered.contains(QStringLiteral("hold_music.wav"))) << offered.join(QLatin1Char(',')).toStdString();
-  EXPECT_TRUE(offered.contains(QStringLiteral("agents_busy.wav")));
+  // A prompt with a text-to-speech description is a text prompt, not one of the sound files.
+  EXPECT_FALSE(offered.contains(QStringLiteral("agents_busy.wav")));
+  EXPECT_TRUE(offered.contains(QStringLiteral("thank_you.wav")));
   EXPECT_EQ(w.GetCurACDGroup()->que->que_msgs->GetItem(3)->message_, QStringLiteral("*ACD*hold_music.wav"));
   EXPECT_EQ(w.edQueMsg[3]->currentText(), QStringLiteral("hold_music.wav"));
   EXPECT_TRUE(w.IsModified());
   // Local copies of prompts go to the window's own folder, not the auto-attendant's.
   EXPECT_FALSE(w.PromptFolder().isEmpty());
   EXPECT_FALSE(w.PromptFolder().startsWith(GetLocalProjectDir()));
+}
+
+TEST_F(ACDConfigWindow, TextToSpeechDescriptionsAreFetchedIntoThePrivateFolderAndBoundToTheirPrompts) {
+  TfrmACDConfig w;
+  w.SelectRow(Find(w, QStringLiteral("Sales")));
+  const auto busy = [&w]() -> const TMsgItem* {
+    for (const TMsgItem& m : w.MsgList().Items)
+      if (m.Path == QLatin1String("agents_busy.wav")) return &m;
+    return nullptr;
+  };
+  w.OnShowPromptDialog = [&](TfrmEditMessage&) {
+    // While the dialog is open the prompt carries its text.
+    const TMsgItem* m = busy();
+    EXPECT_NE(m, nullptr);
+    if (m) {
+      EXPECT_EQ(m->MsgType, msgText);
+      EXPECT_NE(m->TTSRecord, nullptr);
+      if (m->TTSRecord) EXPECT_EQ(m->TTSRecord->Text, QStringLiteral("All our agents are busy. Please hold."));
+    }
+    return 0;
+  };
+  EXPECT_EQ(w.SelectWavFile(QString()), 0);
+  EXPECT_EQ(w.TTSFileCount(), 1);
+  EXPECT_TRUE(QFile::exists(w.PromptFolder() + QStringLiteral("agents_busy.desc")));
+  // Fetched again at every opening, and rebuilt from the folder on request.
+  EXPECT_EQ(w.SelectWavFile(QString()), 0);
+  EXPECT_EQ(w.TTSFileCount(), 1);
+  NotifyAllFormsSend(2344, 0, 0);
+  EXPECT_EQ(w.TTSFileCount(), 1);
+  ASSERT_NE(busy(), nullptr);
+  EXPECT_NE(busy()->TTSRecord, nullptr);
+  EXPECT_FALSE(w.IsModified());
 }
 
 TEST_F(ACDConfigWindow, TheTestWrappersPromptCommandsAnswerWithThePromptEditor) {
@@ -687,6 +745,562 @@ TEST_F(ACDConfigWindow, MembersComeAndGoWithoutNeedlessDeletes) {
   EXPECT_EQ(int(w.MemberRow(w.MemberCount() - 1)->CallRecordMode) + int(w.MemberRow(0)->CallRecordMode) >= 2, true);
 }
 
+// Sort orders and location filters that the window keeps are cleared on leaving, so that no other
+// test (the pictures above all) starts with them.
+struct ForgetWindowSettings {
+  ~ForgetWindowSettings() { Clear(); }
+  static void Clear() {
+    for (const char* grid : {"GroupGrid", "MembersGrid", "NonMembersGrid", "CallRecordingGrid", "pvgInboundNumbers"})
+      SafeWriteStringSetting(QStringLiteral("frmACDConfig"), QLatin1String(grid), QString());
+    for (const char* filter : {"ACDGroupSystemFilterID", "ACDSystemFilterID"})
+      SafeWriteStringSetting(QStringLiteral("TfrmACDConfig"), QLatin1String(filter), QString());
+  }
+};
+
+// This system in a network group of two: itself (id 0) and "Branch" (id 7).
+struct NetworkGroupOfTwo {
+  NetworkGroupOfTwo() {
+    saved = TfrmACDConfig::NetworkGroupSource;
+    TfrmACDConfig::NetworkGroupSource = [] {
+      TfrmACDConfig::TNetworkGroupView v;
+      v.Member = true;
+      v.Members = {{0, QStringLiteral("Main office")}, {7, QStringLiteral("Branch")}};
+      return v;
+    };
+  }
+  ~NetworkGroupOfTwo() { TfrmACDConfig::NetworkGroupSource = saved; }
+  std::function<TfrmACDConfig::TNetworkGroupView()> saved;
+};
+
+TEST_F(ACDConfigWindow, LocationFiltersShowGroupsAndUsersOfTheChosenLocationAndAreRemembered) {
+  {
+    // Outside a network group: no filters, no home columns, every group.
+    TfrmACDConfig w;
+    EXPECT_TRUE(w.pnlGroupFilter->isHidden());
+    EXPECT_TRUE(w.pnlSystemFilter->isHidden());
+    EXPECT_TRUE(w.GroupGrid->isColumnHidden(6));
+    EXPECT_EQ(w.RowCount(), 3);
+    EXPECT_EQ(w.GetFilterHomeSystem(w.cbGroupSystemFilter), 0);
+  }
+  ForgetWindowSettings::Clear();
+  const NetworkGroupOfTwo group;
+  {
+    TfrmACDConfig w;
+    EXPECT_FALSE(w.pnlGroupFilter->isHidden());
+    EXPECT_FALSE(w.pnlSystemFilter->isHidden());
+    EXPECT_FALSE(w.GroupGrid->isColumnHidden(6));
+    EXPECT_EQ(w.pnlGroupFilter->toolTip(), QStringLiteral("Show users at location"));
+    ASSERT_EQ(w.cbGroupSystemFilter->count(), 3);
+    EXPECT_EQ(w.cbGroupSystemFilter->itemText(0), QStringLiteral("All Locations"));
+    EXPECT_EQ(w.cbGroupSystemFilter->itemData(0).toInt(), 2147483647);
+    EXPECT_EQ(w.cbGroupSystemFilter->itemText(1), QStringLiteral("Main office"));
+    EXPECT_EQ(w.cbGroupSystemFilter->itemText(2), QStringLiteral("Branch"));
+    // Nothing remembered: "All Locations", every group.
+    EXPECT_EQ(w.cbGroupSystemFilter->currentIndex(), 0);
+    EXPECT_EQ(w.RowCount(), 3);
+
+    // "Sales" is homed at the branch.
+    TVelmSystemService* sales = w.RowService(Find(w, QStringLiteral("Sales")));
+    sales->HomeSystem = 7;
+    w.SelectRow(Find(w, QStringLiteral("Reception")));
+    w.cbGroupSystemFilter->setCurrentIndex(1);
+    EXPECT_EQ(w.GetFilterHomeSystem(w.cbGroupSystemFilter), 0);
+    EXPECT_EQ(w.RowCount(), 2);
+    EXPECT_EQ(Find(w, QStringLiteral("Sales")), -1);
+    EXPECT_EQ(w.GetCurSysService()->PlanName, QStringLiteral("Reception")) << "the shown group stays selected";
+
+    // An edit of a group that the filter then hides is kept.
+    w.edFaxDID->setText(QStringLiteral("5550100"));
+    Q_EMIT w.edFaxDID->textEdited(w.edFaxDID->text());
+    ASSERT_TRUE(w.IsModified());
+    w.cbGroupSystemFilter->setCurrentIndex(2);
+    EXPECT_EQ(w.GetFilterHomeSystem(w.cbGroupSystemFilter), 7);
+    ASSERT_EQ(w.RowCount(), 1);
+    EXPECT_EQ(w.GetCurSysService(), sales) << "the first row is selected when the group is no longer shown";
+    for (int i = 0; i < w.EditedServices().Count(); ++i)
+      if (w.EditedServices().SystemServices(i)->PlanName == QLatin1String("Reception"))
+        EXPECT_EQ(w.EditedServices().SystemServices(i)->FaxDID, QStringLiteral("5550100"));
+    w.cbGroupSystemFilter->setCurrentIndex(0);
+    EXPECT_EQ(w.RowCount(), 3);
+
+    // Non-members: only the users of the chosen location.
+    w.SelectRow(Find(w, QStringLiteral("Sales")));
+    ASSERT_GT(w.NonMemberCount(), 1);
+    TVelmUser* branchUser = w.NonMemberRow(0);
+    branchUser->HomeSystem = 7;
+    w.cbSystemFilter->setCurrentIndex(2);
+    ASSERT_EQ(w.NonMemberCount(), 1);
+    EXPECT_EQ(w.NonMemberRow(0), branchUser);
+    w.cbSystemFilter->setCurrentIndex(1);
+    for (int r = 0; r < w.NonMemberCount(); ++r) EXPECT_NE(w.NonMemberRow(r), branchUser);
+    w.cbSystemFilter->setCurrentIndex(2);
+    w.cbGroupSystemFilter->setCurrentIndex(2);
+    w.Cancel();
+  }
+  EXPECT_EQ(SafeReadIntegerSetting(QStringLiteral("TfrmACDConfig"), QStringLiteral("ACDGroupSystemFilterID")), 7);
+  EXPECT_EQ(SafeReadIntegerSetting(QStringLiteral("TfrmACDConfig"), QStringLiteral("ACDSystemFilterID")), 7);
+  ForgetWindowSettings forget;
+  {
+    // The next window starts with the choices of the last one.
+    TfrmACDConfig w;
+    EXPECT_EQ(w.cbGroupSystemFilter->currentText(), QStringLiteral("Branch"));
+    EXPECT_EQ(w.cbSystemFilter->currentText(), QStringLiteral("Branch"));
+    // No stored group is homed at the branch.
+    EXPECT_EQ(w.RowCount(), 0);
+    EXPECT_EQ(w.GetCurSysService(), nullptr);
+    // Leaving the network group hides the filters and the home columns and shows every group.
+    const auto member = TfrmACDConfig::NetworkGroupSource;
+    TfrmACDConfig::NetworkGroupSource = [] { return TfrmACDConfig::TNetworkGroupView(); };
+    NotifyAllFormsSend(VELM_GROUP_CHANGE, 0, 0);
+    EXPECT_FALSE(w.GroupMember());
+    EXPECT_TRUE(w.pnlGroupFilter->isHidden());
+    EXPECT_TRUE(w.pnlSystemFilter->isHidden());
+    EXPECT_TRUE(w.GroupGrid->isColumnHidden(6));
+    EXPECT_EQ(w.RowCount(), 3);
+    EXPECT_NE(w.GetCurSysService(), nullptr);
+    // Joining again brings them back with the choice made.
+    TfrmACDConfig::NetworkGroupSource = member;
+    NotifyAllFormsSend(VELM_GROUP_CHANGE, 0, 0);
+    EXPECT_FALSE(w.pnlGroupFilter->isHidden());
+    EXPECT_EQ(w.cbGroupSystemFilter->currentText(), QStringLiteral("Branch"));
+    EXPECT_EQ(w.RowCount(), 0);
+    w.cbGroupSystemFilter->setCurrentIndex(0);
+    EXPECT_EQ(w.RowCount(), 3);
+  }
+}
+
+TEST_F(ACDConfigWindow, SortOrdersOfTheGridsAreKeptInTheSettingsFile) {
+  ForgetWindowSettings::Clear();
+  const auto names = [](TfrmACDConfig& w) {
+    QStringList l;
+    for (int r = 0; r < w.RowCount(); ++r) l << w.RowService(r)->PlanName;
+    return l;
+  };
+  {
+    TfrmACDConfig w;
+    EXPECT_EQ(w.GetGridSorting(w.GroupGrid), QString());
+    w.SelectRow(Find(w, QStringLiteral("Sales")));
+    // A header click sorts by the column, a second one turns the direction; the group stays selected.
+    w.SortByColumn(w.GroupGrid, 2);
+    EXPECT_EQ(names(w), QStringList({"Reception", "Sales", "Support"}));
+    EXPECT_EQ(w.GetGridSorting(w.GroupGrid), QStringLiteral("Name=1"));
+    w.SortByColumn(w.GroupGrid, 2);
+    EXPECT_EQ(names(w), QStringList({"Support", "Sales", "Reception"}));
+    EXPECT_EQ(w.GetGridSorting(w.GroupGrid), QStringLiteral("Name=0"));
+    EXPECT_EQ(w.GetCurSysService()->PlanName, QStringLiteral("Sales"));
+    EXPECT_EQ(w.GroupGrid->item(w.GroupGrid->currentRow(), 2)->text(), QStringLiteral("Sales"));
+    // The web-chat flag does not sort.
+    w.SortByColumn(w.GroupGrid, 5);
+    EXPECT_EQ(w.GetGridSorting(w.GroupGrid), QStringLiteral("Name=0"));
+    // Extensions compare shorter first.
+    w.SortByColumn(w.GroupGrid, 3);
+    EXPECT_EQ(w.GetGridSorting(w.GroupGrid), QStringLiteral("Ext=1"));
+    // Members by name, descending.
+    ASSERT_GE(w.MemberCount(), 2);
+    w.SortByColumn(w.MembersGrid, 1);
+    w.SortByColumn(w.MembersGrid, 1);
+    for (int r = 1; r < w.MemberCount(); ++r)
+      EXPECT_GE(QString::compare(w.MemberRow(r - 1)->GetFormattedName(), w.MemberRow(r)->GetFormattedName(), Qt::CaseInsensitive), 0);
+    EXPECT_EQ(w.GetGridSorting(w.MembersGrid), QStringLiteral("colName=0"));
+    // "Home Node" sorts but is not kept.
+    w.SortByColumn(w.NonMembersGrid, 2);
+    EXPECT_EQ(w.GetGridSorting(w.NonMembersGrid), QString());
+    w.SortByColumn(w.NonMembersGrid, 0);
+  }
+  EXPECT_EQ(SafeReadStringSetting(QStringLiteral("frmACDConfig"), QStringLiteral("GroupGrid")), QStringLiteral("Ext=1"));
+  EXPECT_EQ(SafeReadStringSetting(QStringLiteral("frmACDConfig"), QStringLiteral("MembersGrid")), QStringLiteral("colName=0"));
+  EXPECT_EQ(SafeReadStringSetting(QStringLiteral("frmACDConfig"), QStringLiteral("NonMembersGrid")), QStringLiteral("colExt=1"));
+  ForgetWindowSettings forget;
+  TfrmACDConfig w;
+  EXPECT_EQ(w.GetGridSorting(w.GroupGrid), QStringLiteral("Ext=1"));
+  EXPECT_EQ(w.GetGridSorting(w.NonMembersGrid), QStringLiteral("colExt=1"));
+  for (int r = 1; r < w.RowCount(); ++r)
+    EXPECT_LE(CompareExtension(w.RowService(r - 1)->Extension, w.RowService(r)->Extension), 0);
+  for (int r = 1; r < w.NonMemberCount(); ++r)
+    EXPECT_LE(CompareExtension(w.NonMemberRow(r - 1)->Extension(), w.NonMemberRow(r)->Extension()), 0);
+  // Stored texts: an unknown tag is skipped, a direction that is no number is descending.
+  w.RestoreGridSorting(w.GroupGrid, QStringLiteral("Bogus=1,Name=x"));
+  EXPECT_EQ(w.GetGridSorting(w.GroupGrid), QStringLiteral("Name=0"));
+  EXPECT_EQ(names(w), QStringList({"Support", "Sales", "Reception"}));
+  w.RestoreGridSorting(w.GroupGrid, QStringLiteral("Type=1,Name=1"));
+  EXPECT_EQ(w.GetGridSorting(w.GroupGrid), QStringLiteral("Type=1,Name=1"));
+}
+
+TEST_F(ACDConfigWindow, SortedInboundNumberAndRecordingGridsEditTheRowsTheyShow) {
+  ForgetWindowSettings::Clear();
+  ForgetWindowSettings forget;
+  {
+    TfrmACDConfig w;
+    w.SelectRow(Find(w, QStringLiteral("Sales")));
+    TACDGroup* g = w.GetCurACDGroup();
+    ASSERT_NE(g, nullptr);
+    const int first = g->inbound_DIDs->Count();
+    w.AddAssociation();
+    w.AddAssociation();
+    ASSERT_TRUE(w.SetAssociationCell(first, 0, QStringLiteral("5559300")));
+    ASSERT_TRUE(w.SetAssociationCell(first + 1, 0, QStringLiteral("5559200")));
+    // Sorted by number: the grid's rows name other list entries, and edits follow the rows.
+    w.SortByColumn(w.pvgInboundNumbers, 3);  // the music on hold does not sort
+    EXPECT_EQ(w.GetGridSorting(w.pvgInboundNumbers), QString());
+    w.SortByColumn(w.pvgInboundNumbers, 0);
+    EXPECT_EQ(w.GetGridSorting(w.pvgInboundNumbers), QStringLiteral("colNumber=1"));
+    int row200 = -1;
+    for (int r = 0; r < w.pvgInboundNumbers->rowCount(); ++r)
+      if (w.pvgInboundNumbers->item(r, 0)->text() == QLatin1String("5559200")) row200 = r;
+    ASSERT_GE(row200, 0);
+    ASSERT_LT(row200 + 1, w.pvgInboundNumbers->rowCount());
+    EXPECT_EQ(w.pvgInboundNumbers->item(row200 + 1, 0)->text(), QStringLiteral("5559300"));
+    ASSERT_TRUE(w.SetAssociationCell(row200, 2, QStringLiteral("Night_line")));
+    EXPECT_EQ(g->inbound_DIDs->GetItem(first + 1)->description, QStringLiteral("Night_line"));
+    EXPECT_EQ(g->inbound_DIDs->GetItem(first)->description, QString());
+    w.pvgInboundNumbers->setCurrentCell(row200, 0);
+    w.DeleteAssociation();
+    ASSERT_EQ(g->inbound_DIDs->Count(), first + 1);
+    EXPECT_EQ(g->inbound_DIDs->GetItem(first)->number, QStringLiteral("5559300"));
+
+    // The recording grid sorted by agent, descending: its own rows are edited.
+    ASSERT_GE(w.RecordingRowCount(), 2);
+    w.SortByColumn(w.CallRecordingGrid, 0);
+    w.SortByColumn(w.CallRecordingGrid, 0);
+    EXPECT_EQ(w.GetGridSorting(w.CallRecordingGrid), QStringLiteral("colAgent=0"));
+    for (int r = 1; r < w.RecordingRowCount(); ++r)
+      EXPECT_GE(QString::compare(w.RecordingRow(r - 1)->GetFormattedName(), w.RecordingRow(r)->GetFormattedName(),
+                                 Qt::CaseInsensitive), 0);
+    int agent = -1;
+    for (int r = 0; r < w.RecordingRowCount() && agent < 0; ++r)
+      if (!w.RecordingRow(r)->IsSupervisor) agent = r;
+    ASSERT_GE(agent, 0);
+    TAgentAssignment* a = w.RecordingRow(agent);
+    ASSERT_TRUE(w.SetRecordingCell(agent, 1, QStringLiteral("True")));
+    EXPECT_EQ(int(a->CallRecordMode), 2);
+    EXPECT_EQ(w.CallRecordingGrid->item(agent, 0)->text(), a->GetFormattedName());
+    w.Cancel();
+  }
+  // Kept when the window goes; the guard clears them afterwards.
+  EXPECT_EQ(SafeReadStringSetting(QStringLiteral("frmACDConfig"), QStringLiteral("pvgInboundNumbers")), QStringLiteral("colNumber=1"));
+  EXPECT_EQ(SafeReadStringSetting(QStringLiteral("frmACDConfig"), QStringLiteral("CallRecordingGrid")), QStringLiteral("colAgent=0"));
+}
+
+TEST_F(ACDConfigWindow, GroupListCellsFollowTheKindTheStoredStateAndTheDialPlan) {
+  TfrmACDConfig w;
+  const auto editable = [&w](int row, int column) {
+    return bool(w.GroupGrid->item(row, column)->flags() & Qt::ItemIsEditable);
+  };
+  // A stored group keeps its kind.
+  const int sales = Find(w, QStringLiteral("Sales"));
+  EXPECT_FALSE(editable(sales, 1));
+  EXPECT_FALSE(w.SetGroupCell(sales, TfrmACDConfig::constColType, QStringLiteral("Operator")));
+  EXPECT_EQ(w.RowService(sales)->ServiceType, stACD);
+  // Only ACD and ICC groups chat; a new group's kind can change.
+  w.AddGroup();
+  const int row = w.GroupGrid->currentRow();
+  EXPECT_TRUE(editable(row, 1));
+  EXPECT_FALSE(w.SetGroupCell(row, TfrmACDConfig::constColChat, QStringLiteral("True")));
+  EXPECT_FALSE(w.RowService(row)->IsChat);
+  EXPECT_FALSE(w.GroupGrid->item(row, 5)->flags() & Qt::ItemIsUserCheckable);
+  ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColType, QStringLiteral("ACD")));
+  EXPECT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColChat, QStringLiteral("True")));
+  EXPECT_TRUE(w.RowService(row)->IsChat);
+  // The DID column follows the outside dial plan's use of DIDs for voice.
+  EXPECT_TRUE(editable(sales, 4));
+  const auto saved = TfrmACDConfig::UsesVoiceDIDs;
+  TfrmACDConfig::UsesVoiceDIDs = [] { return false; };
+  NotifyAllFormsSend(2258, 0, 0);
+  EXPECT_FALSE(editable(sales, 4));
+  EXPECT_FALSE(w.SetGroupCell(sales, TfrmACDConfig::constColDID, QStringLiteral("5551234")));
+  TfrmACDConfig::UsesVoiceDIDs = saved;
+  NotifyAllFormsSend(2258, 0, 0);
+  EXPECT_TRUE(editable(Find(w, QStringLiteral("Sales")), 4));
+  EXPECT_EQ(w.GetCurSysService(), w.RowService(w.GroupGrid->currentRow()));
+  // Of a group homed on another system only the DID is edited here.
+  w.RowService(Find(w, QStringLiteral("Sales")))->HomeSystem = 7;
+  NotifyAllFormsSend(2258, 0, 0);
+  const int foreign = Find(w, QStringLiteral("Sales"));
+  EXPECT_FALSE(editable(foreign, 2));
+  EXPECT_TRUE(editable(foreign, 4));
+  EXPECT_FALSE(w.SetGroupCell(foreign, TfrmACDConfig::constColName, QStringLiteral("Sold")));
+  EXPECT_TRUE(w.SetGroupCell(foreign, TfrmACDConfig::constColDID, QStringLiteral("5551234")));
+  EXPECT_EQ(w.RowService(foreign)->PlanName, QStringLiteral("Sales"));
+  w.SetIsModified(false);
+}
+
+TEST_F(ACDConfigWindow, PersonalCallDefaultsChangeOnlyAcrossTheICCBoundary) {
+  struct Step {
+    const char* kind;
+    bool personal;  // accept_personal_calls and accept_acd_when_busy afterwards
+  };
+  // A new group starts as an operator group taking personal calls.
+  const Step steps[] = {{"ACD", true}, {"Hunt Group", true}, {"ICC (Integrated Contact Center)", false},
+                        {"ACD", true}, {"ICC (Integrated Contact Center)", false}, {"Operator", true}};
+  TfrmACDConfig w;
+  w.AddGroup();
+  const int row = w.GroupGrid->currentRow();
+  TACDGroup* g = w.GetCurACDGroup();
+  ASSERT_NE(g, nullptr);
+  g->general->accept_personal_calls = g->general->accept_acd_when_busy = true;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.kind);
+    // A change of kind that stays on one side keeps what the administrator set.
+    ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColType, QLatin1String(step.kind)));
+    g = w.GetCurACDGroup();
+    EXPECT_EQ(g->general->accept_personal_calls, step.personal);
+    EXPECT_EQ(g->general->accept_acd_when_busy, step.personal);
+  }
+  w.SetIsModified(false);
+}
+
+TEST_F(ACDConfigWindow, MembersAreDraggedBetweenTheGridsOnlyFromTheOtherGrid) {
+  TfrmACDConfig w;
+  w.SelectRow(Find(w, QStringLiteral("Sales")));
+  const int members = w.MemberCount();
+  ASSERT_GT(w.NonMemberCount(), 0);
+  EXPECT_TRUE(w.MembersGridDragOver(w.NonMembersGrid));
+  EXPECT_TRUE(w.NonMembersGridDragOver(w.MembersGrid));
+  for (const QObject* other : {static_cast<const QObject*>(w.MembersGrid), static_cast<const QObject*>(w.GroupGrid),
+                               static_cast<const QObject*>(nullptr)})
+    EXPECT_FALSE(w.MembersGridDragOver(other));
+  EXPECT_FALSE(w.NonMembersGridDragOver(w.NonMembersGrid));
+  EXPECT_FALSE(w.NonMembersGridDragOver(w.pvgInboundNumbers));
+
+  TVelmUser* user = w.NonMemberRow(0);
+  w.NonMembersGrid->selectRow(0);
+  // A drop from elsewhere, or one that no drag of this program carries, adds nothing.
+  w.MembersGridDragDrop(w.GroupGrid);
+  EXPECT_EQ(w.MemberCount(), members);
+  QMimeData mime;
+  mime.setText(QStringLiteral("1001"));
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w.MembersGrid->viewport(), &drop);
+  QApplication::processEvents();
+  EXPECT_FALSE(drop.isAccepted());
+  EXPECT_EQ(w.MemberCount(), members);
+  EXPECT_FALSE(w.IsModified());
+
+  // From the non-member grid: the selected users become members.
+  w.MembersGridDragDrop(w.NonMembersGrid);
+  ASSERT_EQ(w.MemberCount(), members + 1);
+  EXPECT_TRUE(w.IsModified());
+  int added = -1;
+  for (int r = 0; r < w.MemberCount(); ++r)
+    if (w.MemberRow(r)->User == user) added = r;
+  ASSERT_GE(added, 0);
+  for (int r = 0; r < w.NonMemberCount(); ++r) EXPECT_NE(w.NonMemberRow(r), user);
+  // And back from the member grid.
+  w.MembersGrid->clearSelection();
+  w.MembersGrid->selectRow(added);
+  w.NonMembersGridDragDrop(w.NonMembersGrid);
+  EXPECT_EQ(w.MemberCount(), members + 1);
+  w.NonMembersGridDragDrop(w.MembersGrid);
+  EXPECT_EQ(w.MemberCount(), members);
+  EXPECT_EQ(w.DeletedAssignments().Count(), 0) << "a member added here and dragged back leaves no trace";
+  // A changed priority re-sorts the member list when the change is announced.
+  ASSERT_GE(w.MemberCount(), 2);
+  TAgentAssignment* top = w.MemberRow(0);
+  for (int r = 0; r < w.MemberCount(); ++r) w.MemberRow(r)->Priority = 2;
+  top->Priority = 4;
+  NotifyAllFormsSend(2342, 0, 0);
+  EXPECT_EQ(w.MemberRow(w.MemberCount() - 1), top);
+}
+
+TEST_F(ACDConfigWindow, ServiceLevelSettingsOfAnICCGroupAreShownStoredAndReadBack) {
+  {
+    TfrmACDConfig w;
+    QWidget* statistics = w.pgGeneral->findChild<QWidget*>(QStringLiteral("velmdvdStatistics"));
+    ASSERT_NE(statistics, nullptr);
+    w.SelectRow(Find(w, QStringLiteral("Sales")));
+    if (w.GetCurSysService()->ServiceType != stAdvancedACD) EXPECT_TRUE(statistics->isHidden());
+    w.AddGroup();
+    const int row = w.GroupGrid->currentRow();
+    ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColType, QStringLiteral("ICC (Integrated Contact Center)")));
+    ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColName, QStringLiteral("Contact")));
+    ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColExt, QStringLiteral("705")));
+    EXPECT_FALSE(statistics->isHidden());
+    EXPECT_FALSE(w.cbStatAnswered->isEnabled());
+    EXPECT_EQ(w.seStatTime->maximum(), 5000);
+
+    // "all inbound calls" ticks and locks the three; clearing it frees and clears them.
+    w.cbStatAll->click();
+    for (QCheckBox* b : {w.cbStatAbandoned, w.cbStatRedirected, w.cbStatDisconnected}) {
+      EXPECT_TRUE(b->isChecked()) << b->text().toStdString();
+      EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+    }
+    w.cbStatAll->click();
+    for (QCheckBox* b : {w.cbStatAbandoned, w.cbStatRedirected, w.cbStatDisconnected}) {
+      EXPECT_FALSE(b->isChecked()) << b->text().toStdString();
+      EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
+    }
+    // Ticking the three one by one ticks "all inbound calls".
+    w.cbStatAbandoned->click();
+    w.cbStatRedirected->click();
+    EXPECT_FALSE(w.cbStatAll->isChecked());
+    w.cbStatDisconnected->click();
+    EXPECT_TRUE(w.cbStatAll->isChecked());
+    EXPECT_FALSE(w.cbStatAbandoned->isEnabled());
+    // A mixed choice is stored as it stands.
+    w.cbStatAll->click();
+    w.cbStatRedirected->click();
+    w.seStatTime->setValue(25);
+    EXPECT_TRUE(w.IsModified());
+    w.SaveTabs(w.GetCurSysService());
+    const auto& sla = *w.GetCurACDGroup()->general->sla_settings;
+    EXPECT_EQ(sla.timeToAnswer, 25u);
+    EXPECT_TRUE(sla.relativeToAnswered);
+    EXPECT_FALSE(sla.relativeToAbandoned);
+    EXPECT_TRUE(sla.relativeToRedirected);
+    EXPECT_FALSE(sla.relativeToDisconnected);
+    ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+  }
+  TfrmACDConfig second;
+  const int row = Find(second, QStringLiteral("Contact"));
+  ASSERT_GE(row, 0);
+  second.SelectRow(row);
+  EXPECT_EQ(second.seStatTime->value(), 25);
+  EXPECT_TRUE(second.cbStatAnswered->isChecked());
+  EXPECT_FALSE(second.cbStatAbandoned->isChecked());
+  EXPECT_TRUE(second.cbStatRedirected->isChecked());
+  EXPECT_FALSE(second.cbStatDisconnected->isChecked());
+  EXPECT_FALSE(second.cbStatAll->isChecked());
+  EXPECT_TRUE(second.cbStatAbandoned->isEnabled());
+  EXPECT_FALSE(second.IsModified());
+}
+
+TEST_F(ACDConfigWindow, MusicOnHoldPlaylistsOfTheGroupAndItsInboundNumbers) {
+  TfrmACDConfig w;
+  w.SelectRow(Find(w, QStringLiteral("Sales")));
+  TACDGroup* g = w.GetCurACDGroup();
+  ASSERT_NE(g, nullptr);
+  // "Do not change" and the system's playlists; a group without a playlist shows "Do not change".
+  ASSERT_EQ(w.cbMoHPlaylist->count(), 2);
+  EXPECT_EQ(w.cbMoHPlaylist->itemText(0), QStringLiteral("Do not change"));
+  EXPECT_EQ(w.cbMoHPlaylist->itemText(1), QStringLiteral("Default"));
+  EXPECT_EQ(w.cbMoHPlaylist->currentIndex(), 0);
+  w.cbMoHPlaylist->setCurrentIndex(1);
+  Q_EMIT w.cbMoHPlaylist->activated(1);
+  EXPECT_TRUE(w.IsModified());
+  w.SaveTabs(w.GetCurSysService());
+  EXPECT_EQ(g->general->moh_playlist, QStringLiteral("Default"));
+  w.cbMoHPlaylist->setCurrentIndex(0);
+  w.SaveTabs(w.GetCurSysService());
+  EXPECT_EQ(g->general->moh_playlist, QString());
+
+  // A playlist that is gone: nothing selected, and the stored name stays.
+  g->general->moh_playlist = QStringLiteral("Gone");
+  w.UpdateControls();
+  EXPECT_EQ(w.cbMoHPlaylist->currentIndex(), -1);
+  w.SaveTabs(w.GetCurSysService());
+  EXPECT_EQ(g->general->moh_playlist, QStringLiteral("Gone"));
+  // A group of another system keeps the playlist of its own system.
+  w.GetCurSysService()->HomeSystem = 7;
+  w.UpdateControls();
+  EXPECT_EQ(w.cbMoHPlaylist->currentText(), QStringLiteral("Gone"));
+  EXPECT_EQ(w.cbMoHPlaylist->count(), 3);
+  w.GetCurSysService()->HomeSystem = 0;
+  w.UpdateControls();
+
+  // Inbound numbers: "Do not change" or an existing playlist; a vanished one shows empty.
+  w.AddAssociation();
+  const int row = w.pvgInboundNumbers->rowCount() - 1;
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(w.pvgInboundNumbers->item(row, 3)->text(), QStringLiteral("Do not change"));
+  EXPECT_FALSE(w.SetAssociationCell(row, 3, QStringLiteral("Bogus")));
+  EXPECT_TRUE(w.SetAssociationCell(row, 3, QStringLiteral("Default")));
+  EXPECT_EQ(g->inbound_DIDs->GetItem(row)->moh_playlist, QStringLiteral("Default"));
+  EXPECT_EQ(w.pvgInboundNumbers->item(row, 3)->text(), QStringLiteral("Default"));
+  EXPECT_TRUE(w.SetAssociationCell(row, 3, QStringLiteral("Do not change")));
+  EXPECT_EQ(g->inbound_DIDs->GetItem(row)->moh_playlist, QString());
+  g->inbound_DIDs->GetItem(row)->moh_playlist = QStringLiteral("Gone");
+  // The playlists changed: the cells and the choice follow, an unsaved choice stays.
+  w.cbMoHPlaylist->setCurrentIndex(1);
+  NotifyAllFormsSend(2379, 0, 0);
+  EXPECT_EQ(w.pvgInboundNumbers->item(row, 3)->text(), QString());
+  EXPECT_EQ(w.cbMoHPlaylist->currentText(), QStringLiteral("Default"));
+}
+
+TEST_F(ACDConfigWindow, TheLanguageListHoldsTheInstalledLanguagesAndKeepsTheChoiceWhenOneIsInstalled) {
+  TfrmACDConfig w;
+  w.SelectRow(Find(w, QStringLiteral("Sales")));
+  const int n = w.cbLanguage->count();
+  ASSERT_GE(n, 3) << "the system's languages, then the two fixed entries";
+  EXPECT_EQ(w.cbLanguage->itemText(n - 2), QStringLiteral("SYSTEM LANGUAGE"));
+  EXPECT_EQ(w.cbLanguage->itemData(n - 2).toInt(), 1000);
+  EXPECT_EQ(w.cbLanguage->itemText(n - 1), QStringLiteral("CALL LANGUAGE"));
+  EXPECT_EQ(w.cbLanguage->itemData(n - 1).toInt(), 999);
+  // An installed language is stored by its code.
+  const int code = w.cbLanguage->itemData(0).toInt();
+  w.cbLanguage->setCurrentIndex(0);
+  w.SaveTabs(w.GetCurSysService());
+  EXPECT_EQ(w.GetCurACDGroup()->general->Language, code);
+  // Another language installed: the list is filled again, the choice stays, nothing is modified.
+  ASSERT_FALSE(w.IsModified());
+  NotifyAllFormsSend(2335, 0, 0);
+  EXPECT_EQ(w.cbLanguage->count(), n);
+  EXPECT_EQ(w.cbLanguage->currentData().toInt(), code);
+  EXPECT_FALSE(w.IsModified());
+  // A modified window stays modified.
+  w.SetIsModified(true);
+  NotifyAllFormsSend(2335, 0, 0);
+  EXPECT_TRUE(w.IsModified());
+  // The dial plan changed: the conflicts are evaluated again without touching the edits.
+  NotifyAllFormsSend(2236, 0, 0);
+  EXPECT_TRUE(w.IsModified());
+  // The CAD templates changed: the lists are filled again and the choice stays.
+  if (w.cbInboundTemplate->count() > 1) {
+    w.cbInboundTemplate->setCurrentIndex(w.cbInboundTemplate->count() - 1);
+    const QString chosen = w.cbInboundTemplate->currentText();
+    NotifyAllFormsSend(2374, 0, 0);
+    EXPECT_EQ(w.cbInboundTemplate->currentText(), chosen);
+  }
+}
+
+TEST_F(ACDConfigWindowWithFaxLines, AnalogFaxGroupsAreChosenByNameCheckedAndReadBack) {
+  const auto messages = [] { return SuppressedMessages().join(QLatin1Char('\n')); };
+  {
+    TfrmACDConfig w;
+    w.SelectRow(Find(w, QStringLiteral("Sales")));
+    // A blank entry, then the active inbound fax groups of the FXO configuration.
+    ASSERT_EQ(w.cbFaxGroup->count(), 2);
+    EXPECT_EQ(w.cbFaxGroup->itemText(0), QStringLiteral(" "));
+    EXPECT_EQ(w.cbFaxGroup->itemText(1), QStringLiteral("Fax lines"));
+    EXPECT_EQ(w.cbFaxGroup->currentIndex(), -1);
+    // Nobody takes the fax group: Apply warns and goes on.
+    w.edFaxDID->setText(QStringLiteral("5550199"));
+    Q_EMIT w.edFaxDID->textEdited(w.edFaxDID->text());
+    ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+    EXPECT_TRUE(messages().contains(QStringLiteral("Found unassigned group \"Fax lines\""))) << messages().toStdString();
+
+    w.cbFaxGroup->setCurrentIndex(1);
+    Q_EMIT w.cbFaxGroup->activated(1);
+    ASSERT_TRUE(w.IsModified());
+    w.SaveTabs(w.GetCurSysService());
+    EXPECT_EQ(w.GetCurSysService()->OpDetails().AnalogFaxGroup, 2);
+    // The FXO configuration changed: the list is filled again and the choice stays.
+    NotifyAllFormsSend(2340, 0, 0);
+    EXPECT_EQ(w.cbFaxGroup->currentText(), QStringLiteral("Fax lines"));
+    const int before = int(SuppressedMessages().size());
+    ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+    EXPECT_FALSE(SuppressedMessages().mid(before).join(QLatin1Char(' ')).contains(QStringLiteral("unassigned")));
+  }
+  TfrmACDConfig w;
+  w.SelectRow(Find(w, QStringLiteral("Sales")));
+  EXPECT_EQ(w.cbFaxGroup->currentText(), QStringLiteral("Fax lines"));
+  // A second group may not take the same fax group.
+  w.SelectRow(Find(w, QStringLiteral("Reception")));
+  w.cbFaxGroup->setCurrentIndex(1);
+  Q_EMIT w.cbFaxGroup->activated(1);
+  EXPECT_FALSE(w.Apply());
+  EXPECT_EQ(LastMessage(), QStringLiteral("Duplicate fax group assignment. Each group may have been assigned only once"));
+  EXPECT_TRUE(w.IsModified());
+  // Once the group that had it is deleted here, the fax group is free again.
+  w.SelectRow(Find(w, QStringLiteral("Sales")));
+  w.DeleteGroup();
+  ASSERT_EQ(Find(w, QStringLiteral("Sales")), -1);
+  ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+  TfrmACDConfig second;
+  second.SelectRow(Find(second, QStringLiteral("Reception")));
+  EXPECT_EQ(second.cbFaxGroup->currentText(), QStringLiteral("Fax lines"));
+  EXPECT_EQ(second.GetCurSysService()->OpDetails().AnalogFaxGroup, 2);
+}
+
 TEST_F(ACDConfigWindow, AgentRecordingOptionsFollowTheSupervisorAndAccessRules) {
   TfrmACDConfig w;
   w.SelectRow(Find(w, QStringLiteral("Sales")));
@@ -788,7 +1402,9 @@ void UsePictureLook() {
 
 // Every tab of the window at a fixed size and font, on the demonstration's ACD group.
 TEST_F(ACDConfigWindow, Pictures) {
+  ForgetWindowSettings::Clear();
   UsePictureLook();
+  {
   TfrmACDConfig w;
   w.resize(1256, 660);
   w.SelectRow(Find(w, QStringLiteral("Sales")));
@@ -804,6 +1420,33 @@ TEST_F(ACDConfigWindow, Pictures) {
                            QStringLiteral("operator-and-call-groups-%1").arg(QLatin1String(names[i])));
   }
   w.close();
+  }
+  // An ICC group in a network group: the location filters, the home columns and the service level.
+  const NetworkGroupOfTwo group;
+  const ForgetWindowSettings forget;
+  TfrmACDConfig icc;
+  icc.resize(1256, 660);
+  icc.AddGroup();
+  const int row = icc.GroupGrid->currentRow();
+  ASSERT_TRUE(icc.SetGroupCell(row, TfrmACDConfig::constColType, QStringLiteral("ICC (Integrated Contact Center)")));
+  ASSERT_TRUE(icc.SetGroupCell(row, TfrmACDConfig::constColName, QStringLiteral("Contact")));
+  ASSERT_TRUE(icc.SetGroupCell(row, TfrmACDConfig::constColExt, QStringLiteral("705")));
+  icc.cbStatAll->click();
+  icc.show();
+  icc.pcGroupDetails->setCurrentWidget(icc.pgGeneral);
+  screenpicture::Settle(100);
+  // Scrolled down to the service level.
+  ASSERT_NE(icc.pgGeneral->findChild<QScrollArea*>(), nullptr);
+  icc.pgGeneral->findChild<QScrollArea*>()->ensureWidgetVisible(icc.cbStatAll);
+  screenpicture::Settle(100);
+  screenpicture::Compare(icc.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR),
+                         QStringLiteral("operator-and-call-groups-general-icc-network"));
+  icc.pcGroupDetails->setCurrentWidget(icc.pgACDMembers);
+  screenpicture::Settle(100);
+  screenpicture::Compare(icc.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR),
+                         QStringLiteral("operator-and-call-groups-members-network"));
+  icc.SetIsModified(false);
+  icc.close();
 }
 
 }  // namespace
