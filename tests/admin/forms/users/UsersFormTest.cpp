@@ -31,7 +31,11 @@
 #include "core/SystemServices.h"
 #include "sim/Sim_Config_Store.h"
 #include <cstring>
+#include "core/DllErrors.h"
 #include "core/Globals.h"
+#include "core/VelmExceptions.h"
+#include "uilib/VelmUILibA.h"
+#include <thread>
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
 #include <iostream>
@@ -390,6 +394,58 @@ TEST_F(UsersForm, ResetClearsWhatIsChosenAndAsksBeforeApplyingOtherEdits) {
   EXPECT_TRUE(w.SomethingChanged());  // the other edit stays pending, not sent
   auto server = serverUsers();
   EXPECT_NE(server->VelmUsers(server->GetVelmUserByLogin(QStringLiteral("charlie")))->FirstName, QStringLiteral("Pending"));
+
+  // Any other refusal is shown in the system's words.
+  ASSERT_TRUE(system.sim->configure("dm_fail", "-8"));
+  resetOnly({"cbMailbox"});
+  w.ResetUser();
+  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).endsWith(QStringLiteral("User is not found")))
+      << SuppressedMessages().join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(unread(), 2);
+}
+
+// A refusal of the data manager reaches the program with its error code beside its text (the
+// reset's locked mailbox is told by the code); other reports carry none.
+TEST(UsersLibraryErrors, ARefusalCarriesTheDataManagersCode) {
+  struct Case {
+    std::int32_t cls;
+    const char* text;
+    bool detail;
+    std::int32_t code, want;
+  };
+  const Case cases[] = {
+      {dxLogical, "Unique ID is in use", true, UniqueIDInUse, UniqueIDInUse},
+      // The system's own description of an error may read like another error's text.
+      {dxLogical, "Unique ID is in use", true, ErrorNeedsDescription, ErrorNeedsDescription},
+      {dxLogical, "Request to PSTN Manager failed", false, 0, 0},
+      {dxGeneric, "Unique ID is in use", true, UniqueIDInUse, 0},
+  };
+  for (const Case& c : cases) {
+    ADLL_ErrorDetail detail{c.code};
+    try {
+      ExceptionCallback(c.cls, c.text, c.detail ? &detail : nullptr);
+      ADD_FAILURE() << c.text;
+    } catch (const EVelmDllException& e) {
+      EXPECT_EQ(e.Code(), c.want) << c.text;
+      EXPECT_EQ(e.Message(), QString::fromLatin1(c.text));
+    }
+  }
+  // A worker thread's error frame keeps the code for its Check().
+  std::int32_t code = 0;
+  QString text;
+  std::thread([&] {
+    TWorkerErrorFrame frame;
+    ADLL_ErrorDetail detail{UniqueIDInUse};
+    ExceptionCallback(dxLogical, "Unique ID is in use", &detail);
+    try {
+      frame.Check();
+    } catch (const EVelmDllLogicalError& e) {
+      code = e.Code();
+      text = e.Message();
+    }
+  }).join();
+  EXPECT_EQ(code, UniqueIDInUse);
+  EXPECT_EQ(text, QStringLiteral("Unique ID is in use"));
 }
 
 TEST_F(UsersForm, ExportReadBackByPythonEqualsTheGrid) {
