@@ -1,4 +1,4 @@
-// The users window in-process against velmsim (127.0.0.205): what it lists, the quick filter and
+// The users window in-process against velmsim (127.0.0.208): what it lists, the quick filter and
 // the sort, deleting users with unread messages, reset, Apply, the CSV export read back by
 // Python's csv module, locating a user in another window, and pictures of the window and its
 // dialogs (VELM_UPDATE_SCREENS=1 writes them anew).
@@ -105,7 +105,7 @@ using namespace central_test;
 
 namespace {
 
-constexpr const char* kPassword = "Users-Form-Pw-205";
+constexpr const char* kPassword = "Users-Form-Pw-208";
 
 ::testing::Environment* const users_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment([] {
   QApplication::setStyle(QStringLiteral("Fusion"));
@@ -126,7 +126,7 @@ class UsersForm : public ::testing::Test {
       Sim_DataManager::Row row = user_row(s.ext, s.login);
       ids.push_back(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kUser, row));
     }
-    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.0.205"), QLatin1String(kPassword)));
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.0.208"), QLatin1String(kPassword)));
     // First names with a formula and a quote, as another administrator typed them.
     for (int i = 0; i < 3; ++i) {
       TVelmUser* u = CentralLists().VelmUsers->GetVelmUserByUserId(id(ids[size_t(i)]));
@@ -177,7 +177,7 @@ class UsersForm : public ::testing::Test {
     w.pvgUsers->SetDataRow(rows.front());
   }
 
-  Sim_Fixture system{sim_options(0, 205, kPassword)};
+  Sim_Fixture system{sim_options(0, 208, kPassword)};
   std::vector<std::int32_t> ids;
 };
 
