@@ -88,7 +88,8 @@ ESL_String DBErrorText(std::int32_t code) {
 void ReportDBError(std::int32_t code) {
   if (code >= 0) return;
   ESL_String text = DBErrorText(code);
-  PassExceptionToHost(text.c_str(), dxLogical, nullptr);
+  ADLL_ErrorDetail detail{code};
+  PassExceptionToHost(text.c_str(), dxLogical, &detail);
 }
 
 // ---- exports --------------------------------------------------------------------------------

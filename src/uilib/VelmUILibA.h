@@ -12,9 +12,16 @@
 // the request) are generated with the admin-UI types.
 #include "IPC_AdminUI.h"
 
-// The host's exception callback: class, message (valid during the call), context (always null).
+// The host's exception callback: class, message (valid during the call), context: a refusal by
+// the data manager (dxLogical) points it to an ADLL_ErrorDetail valid during the call; every
+// other report passes null.
 typedef void (*ADLL_ExceptionCallback)(std::int32_t error_class, const char* message,
                                        void* context);
+
+// The data manager's error code (a DBError) of a refusal, beside its text.
+struct ADLL_ErrorDetail {
+  std::int32_t db_error;
+};
 
 // Messages the library posts to the host's message sink (WM_APP = 0x8000 onwards).
 enum : std::uint32_t {

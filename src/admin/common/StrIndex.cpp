@@ -58,7 +58,13 @@ int TSimpleIndexItem::SafeIndexOf(const QString&, void* object) const {
 int TUniqueStringIndexItem::Compare(const TStrIndexItem& other) const { return TextRules::CompareStr(FKey, other.Key()); }
 
 int TUniqueTextIndexItem::Compare(const TStrIndexItem& other) const {
-  return TextRules::AnsiCompareText(FKey, other.Key());
+  const QString* kept = other.FoldedKey();
+  QString made;
+  const QString& folded = kept ? *kept : (made = other.Key().toCaseFolded());
+  // Identical texts collate equal; only different ones need the locale's order.
+  if (FFolded == folded) return 0;
+  const int c = QString::localeAwareCompare(FFolded, folded);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 int TDIDIndexItem::SafeIndexOf(const QString& key, void* object) const {
@@ -72,22 +78,36 @@ int TDIDIndexItem::Compare(const TStrIndexItem& other) const {
   return CompareDIDsEx(FKey, other.Key(), tail);
 }
 
-TIndexBase::TIndexBase(std::unique_ptr<TStrIndexItem> probe) : FDummy(std::move(probe)) {}
+TIndexBase::TIndexBase(std::unique_ptr<TStrIndexItem> probe)
+    : FDummy(std::move(probe)), FHashed(FDummy->EqualOnlyWhenIdentical()) {}
 
 TIndexBase::~TIndexBase() { Clear(); }
 
 void TIndexBase::Clear() {
   for (TStrIndexItem* e : FContainer) delete e;
   FContainer.clear();
+  FByKey.clear();
 }
 
 TIndexBase::Container::iterator TIndexBase::FindPosition(const QString& key) const {
+  if (FHashed) {
+    const auto at = FByKey.constFind(key);
+    return at == FByKey.constEnd() ? FContainer.end() : *at;
+  }
   FDummy->SetKey(key);
   return FContainer.find(FDummy.get());
 }
 
+void TIndexBase::Insert(std::unique_ptr<TStrIndexItem> entry) {
+  const auto [at, added] = FContainer.insert(entry.get());
+  if (!added) return;
+  if (FHashed) FByKey.insert(entry->Key(), at);
+  entry.release();
+}
+
 void TIndexBase::Erase(Container::iterator position) {
   TStrIndexItem* e = *position;
+  if (FHashed) FByKey.remove(e->Key());
   FContainer.erase(position);
   delete e;
 }
@@ -150,7 +170,7 @@ void TSimpleIndex::AddObject(const QString& key, void* object) {
   std::unique_ptr<TStrIndexItem> e = FDummy->CreateEmpty();
   e->SetKey(key);
   e->AddPair(key, object);
-  FContainer.insert(e.release());
+  Insert(std::move(e));
 }
 
 void TSimpleIndex::DeleteObjectFromList(Container::iterator position, int index) { (*position)->DeleteObject(index); }

@@ -5,6 +5,7 @@
 
 #include "AdminKitExport.h"
 
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -46,7 +47,10 @@ public:
   explicit TStrIndexItem(const QString& key) : FKey(key) {}
   virtual ~TStrIndexItem();
   const QString& Key() const { return FKey; }
-  void SetKey(const QString& key) { FKey = key; }
+  void SetKey(const QString& key) {
+    FKey = key;
+    KeyChanged();
+  }
 
   virtual void* GetObject(int index) const = 0;
   virtual QString GetString(int index) const { return QString(); }
@@ -56,12 +60,19 @@ public:
   virtual int SafeIndexOf(const QString& key, void* object) const = 0;
   virtual void DeleteObject(int index) = 0;
   virtual int Compare(const TStrIndexItem& other) const = 0;
+  // True when Compare finds two keys equal only when they are the same text, so an index may
+  // find a key by its hash.
+  virtual bool EqualOnlyWhenIdentical() const { return false; }
+  // The key case-folded, when the item keeps it so; null otherwise.
+  virtual const QString* FoldedKey() const { return nullptr; }
   virtual std::unique_ptr<TStrIndexItem> CreateEmpty() const = 0;
   virtual std::unique_ptr<TStrIndexItem> CreateCopy() const = 0;
   virtual int Count() const = 0;
   void* operator[](int index) const { return GetObject(index); }
 
 protected:
+  // After SetKey: an item that keeps a form of its key derived for comparing renews it.
+  virtual void KeyChanged() {}
   QString FKey;
 };
 
@@ -82,16 +93,27 @@ class VELM_ADMINKIT_EXPORT TUniqueStringIndexItem : public TSimpleIndexItem {
 public:
   using TSimpleIndexItem::TSimpleIndexItem;
   int Compare(const TStrIndexItem& other) const override;
+  bool EqualOnlyWhenIdentical() const override { return true; }
   std::unique_ptr<TStrIndexItem> CreateEmpty() const override { return std::make_unique<TUniqueStringIndexItem>(); }
   std::unique_ptr<TStrIndexItem> CreateCopy() const override { return std::make_unique<TUniqueStringIndexItem>(*this); }
 };
 
+// Keys compared as TextRules::AnsiCompareText does; each item keeps its key case-folded, so a
+// lookup folds its key once rather than both sides of every comparison.
 class VELM_ADMINKIT_EXPORT TUniqueTextIndexItem : public TSimpleIndexItem {
 public:
-  using TSimpleIndexItem::TSimpleIndexItem;
+  TUniqueTextIndexItem() = default;
+  explicit TUniqueTextIndexItem(const QString& key) : TSimpleIndexItem(key), FFolded(key.toCaseFolded()) {}
   int Compare(const TStrIndexItem& other) const override;
+  const QString* FoldedKey() const override { return &FFolded; }
   std::unique_ptr<TStrIndexItem> CreateEmpty() const override { return std::make_unique<TUniqueTextIndexItem>(); }
   std::unique_ptr<TStrIndexItem> CreateCopy() const override { return std::make_unique<TUniqueTextIndexItem>(*this); }
+
+protected:
+  void KeyChanged() override { FFolded = FKey.toCaseFolded(); }
+
+private:
+  QString FFolded;
 };
 
 class VELM_ADMINKIT_EXPORT TDIDIndexItem : public TStrIndexItem {
@@ -144,6 +166,11 @@ protected:
 
   Container FContainer;  // owns its entries
   std::unique_ptr<TStrIndexItem> FDummy;
+  // With keys equal only when identical: each entry's position by its key, kept with FContainer
+  // by Insert, Erase and Clear.
+  const bool FHashed;
+  QHash<QString, Container::iterator> FByKey;
+  void Insert(std::unique_ptr<TStrIndexItem> entry);
 };
 
 class VELM_ADMINKIT_EXPORT TSimpleIndex : public TIndexBase {

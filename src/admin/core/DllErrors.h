@@ -26,5 +26,6 @@ private:
   friend void ExceptionCallback(std::int32_t, const char*, void*);
   TWorkerErrorFrame* m_outer;
   std::int32_t m_class = -1;
+  std::int32_t m_code = 0;
   QString m_text;
 };

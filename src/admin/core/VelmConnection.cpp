@@ -192,12 +192,17 @@ namespace {
 
 thread_local TWorkerErrorFrame* t_workerFrame = nullptr;
 
-[[noreturn]] void RaiseDllException(std::int32_t xptnClass, const QString& text) {
+[[noreturn]] void RaiseDllException(std::int32_t xptnClass, const QString& text, std::int32_t code) {
   switch (xptnClass) {
     case dxConnection: throw ECommunicationError(text);
-    case dxLogical: throw EVelmDllLogicalError(text);
+    case dxLogical: throw EVelmDllLogicalError(text, code);
     default: throw EVelmDllException(text);
   }
+}
+
+// The data manager's error code a refusal carries; 0 for any other report.
+std::int32_t DllErrorCode(std::int32_t xptnClass, const void* context) {
+  return xptnClass == dxLogical && context ? static_cast<const ADLL_ErrorDetail*>(context)->db_error : 0;
 }
 
 }  // namespace
@@ -210,10 +215,10 @@ void TWorkerErrorFrame::Check() {
   if (m_class < 0) return;
   const std::int32_t cls = m_class;
   m_class = -1;
-  RaiseDllException(cls, std::exchange(m_text, QString()));
+  RaiseDllException(cls, std::exchange(m_text, QString()), std::exchange(m_code, 0));
 }
 
-void ExceptionCallback(std::int32_t xptnClass, const char* mess, void*) {
+void ExceptionCallback(std::int32_t xptnClass, const char* mess, void* context) {
   // Only a library call made by the user-interface thread has a host frame to unwind into;
   // elsewhere the library function returns its failure value, and a worker's error frame keeps
   // the first report for its Check().
@@ -222,6 +227,7 @@ void ExceptionCallback(std::int32_t xptnClass, const char* mess, void*) {
     if (frame && frame->m_class < 0 &&
         (xptnClass == dxGeneric || xptnClass == dxConnection || xptnClass == dxLogical)) {
       frame->m_class = xptnClass;
+      frame->m_code = DllErrorCode(xptnClass, context);
       frame->m_text = QString::fromLocal8Bit(mess ? mess : "");
     }
     return;
@@ -233,7 +239,7 @@ void ExceptionCallback(std::int32_t xptnClass, const char* mess, void*) {
       if (g_connection) g_connection->SetBroken(true);
       Globals().VelmConnected = false;
       throw ECommunicationError(text);
-    case dxLogical: throw EVelmDllLogicalError(text);
+    case dxLogical: throw EVelmDllLogicalError(text, DllErrorCode(xptnClass, context));
     default: return;
   }
 }

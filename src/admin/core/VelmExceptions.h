@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <stdexcept>
 
 class EVelmError : public std::runtime_error {
@@ -28,7 +29,12 @@ public:
 
 class EVelmDllException : public EVelmError {
 public:
-  using EVelmError::EVelmError;
+  // `code`: the data manager's error code (negative) of a refusal; 0 for any other failure.
+  explicit EVelmDllException(const QString& message, std::int32_t code = 0) : EVelmError(message), m_code(code) {}
+  std::int32_t Code() const { return m_code; }
+
+private:
+  std::int32_t m_code = 0;
 };
 
 class ECommunicationError : public EVelmDllException {

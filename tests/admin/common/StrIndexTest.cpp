@@ -116,3 +116,30 @@ TEST(StringIndices, MoveObject) {
   EXPECT_EQ(idx.GetCount(QStringLiteral("100")), 0);
   EXPECT_EQ(idx.GetList(QStringLiteral("200"))[0], A);
 }
+
+// Entries found by key stay in step with the entries there are, through deletes, re-adds and a
+// clear; a text key is compared case-folded whichever side it is on.
+TEST(StringIndices, LookupsFollowAddsDeletesAndClears) {
+  TUniqueTextIndex text;
+  TUniqueStringIndex exact;
+  for (TIndexBase* idx : {static_cast<TIndexBase*>(&text), static_cast<TIndexBase*>(&exact)}) {
+    for (int i = 0; i < 40; ++i) idx->AddObject(QStringLiteral("key%1").arg(i), A);
+    for (int i = 0; i < 40; i += 2) {
+      idx->DeleteObject(QStringLiteral("key%1").arg(i), A);
+      idx->DeleteObject(QStringLiteral("key%1").arg(i), A);  // the empty entry goes
+    }
+    EXPECT_EQ(idx->EntryCount(), 20);
+    EXPECT_EQ(idx->FindItem(QStringLiteral("key4")), nullptr);
+    EXPECT_EQ(idx->GetCount(QStringLiteral("key5")), 1);
+    idx->AddObject(QStringLiteral("key4"), B);
+    EXPECT_EQ(idx->GetList(QStringLiteral("key4"))[0], B);
+    idx->Clear();
+    EXPECT_EQ(idx->FindItem(QStringLiteral("key5")), nullptr);
+    idx->AddObject(QStringLiteral("key5"), C);
+    EXPECT_EQ(idx->GetCount(QStringLiteral("key5")), 1);
+  }
+  text.AddObject(QStringLiteral("Émile"), A);
+  EXPECT_EQ(text.GetCount(QStringLiteral("éMILE")), 1);
+  EXPECT_EQ(text.GetKey(QStringLiteral("ÉMILE")), QStringLiteral("Émile"));
+  EXPECT_EQ(exact.GetCount(QStringLiteral("KEY5")), 0);
+}

@@ -175,12 +175,14 @@ void TAdminRightsMediator::CopyProfile(const TVelmAdminProfile& src, TVelmAdminP
     for (const auto& leaf : node->Rights) dest.SetRight(leaf->Right, src.GetRight(leaf->Right));
 }
 
+bool TAdminRightsMediator::Granted(const TTreeLeaf& leaf, bool modify) const {
+  return FAdminProfile && (modify ? FAdminProfile->CanModify(leaf.Right) : FAdminProfile->CanView(leaf.Right));
+}
+
 TGroupState TAdminRightsMediator::GetState(const TTreeNode& node, bool modify) const {
   bool checked = false, unchecked = false;
   for (const auto& leaf : node.Rights) {
-    if (modify ? !leaf->CanModify() : !leaf->CanView()) continue;
-    const bool on = FAdminProfile && (modify ? FAdminProfile->CanModify(leaf->Right) : FAdminProfile->CanView(leaf->Right));
-    (on ? checked : unchecked) = true;
+    if (leaf->Offers(modify)) (Granted(*leaf, modify) ? checked : unchecked) = true;
   }
   if (!checked) return gsAllUnchecked;
   return unchecked ? gsBoth : gsAllChecked;
@@ -214,8 +216,8 @@ QVariant TAdminRightsMediator::GetCellValue(VelmGrid::TVedavoGrid*, int tag, Vel
   if (tag != colView && tag != colModify) return QString();
   const bool modify = tag == colModify;
   if (const TTreeLeaf* leaf = admin_rights_detail::LeafOf(row)) {
-    if (modify ? !leaf->CanModify() : !leaf->CanView()) return QString();
-    return FAdminProfile && (modify ? FAdminProfile->CanModify(leaf->Right) : FAdminProfile->CanView(leaf->Right));
+    if (!leaf->Offers(modify)) return QString();
+    return Granted(*leaf, modify);
   }
   if (purpose != VelmGrid::TGetCellValuePurpose::gvForEdit) return QString();
   return GetState(*admin_rights_detail::NodeOf(row), modify) != gsAllUnchecked;
@@ -285,6 +287,6 @@ void TAdminRightsMediator::CustomDrawDataCell(VelmGrid::TVedavoGrid* grid, int t
 void TAdminRightsMediator::SetCellEditType(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, VelmGrid::TEditType& editType) {
   editType = VelmGrid::TEditType::etNone;
   if (!RightsCanBeEdited() || (tag != colView && tag != colModify)) return;
-  if (const TTreeLeaf* leaf = admin_rights_detail::LeafOf(row); leaf && (tag == colModify ? !leaf->CanModify() : !leaf->CanView())) return;
+  if (const TTreeLeaf* leaf = admin_rights_detail::LeafOf(row); leaf && !leaf->Offers(tag == colModify)) return;
   editType = VelmGrid::TEditType::etCheckBox;
 }

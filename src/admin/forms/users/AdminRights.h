@@ -30,6 +30,8 @@ struct TTreeLeaf : TRightsRow {
       : TRightsRow(false, std::move(title)), Right(right), Abilities(abilities) {}
   bool CanView() const { return Abilities != raModify; }
   bool CanModify() const { return Abilities != raView; }
+  // Whether the Modify (true) or View (false) column has a box for this right.
+  bool Offers(bool modify) const { return modify ? CanModify() : CanView(); }
   int Right;
   TRightAbilities Abilities;
 };
@@ -81,6 +83,8 @@ private:
   void Subtree(const char* title);
   void X(const char* title, int right, TRightAbilities abilities);
   void SetNewState(bool value, int right, int column, bool group);
+  // Whether the shown profile grants the leaf's right to modify (true) or to view (false).
+  bool Granted(const TTreeLeaf& leaf, bool modify) const;
 
   VelmGrid::TVedavoGrid* FGrid;
   TVelmAdminProfile* FAdminProfile = nullptr;

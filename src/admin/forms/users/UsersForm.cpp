@@ -835,7 +835,8 @@ void TfrmUsers::ResetUser() {
   } catch (const ECommunicationError&) {
     return;
   } catch (const EVelmDllException& e) {
-    if (e.Message() == QLatin1String("Unique ID is in use")) ShowWarningDlg(QStringLiteral("The mail box is locked. Please try later"));
+    // The system refuses a reset of a mailbox in use as a unique id in use.
+    if (e.Code() == UniqueIDInUse) ShowWarningDlg(QStringLiteral("The mail box is locked. Please try later"));
     else ShowError(e.Message());
     EnDisableControls();
     return;

@@ -120,7 +120,10 @@ public:
     if (!f) return false;
     const QString c = CmdName();
     const QString v = P2();
-    if (c == QLatin1String("Password")) return SetText(f->edPassword, v) && SetText(f->edConfirmPassword, v);
+    // A field the editor keeps disabled (read-only editor, foreign user, several users) takes
+    // nothing, as it takes no typing.
+    if (c == QLatin1String("Password"))
+      return f->edPassword->isEnabled() && SetText(f->edPassword, v) && SetText(f->edConfirmPassword, v);
     if (c == QLatin1String("PIN")) return SetText(f->edPIN, v) && SetText(f->edConfirmPIN, v);
     if (c == QLatin1String("LDAPAuth")) {
       f->chbLDAPAuth->setChecked(v == QLatin1String("1"));
@@ -131,7 +134,7 @@ public:
       return true;
     }
     QWidget* control = Control(*f, c, true);
-    return control && SetText(control, v);
+    return control && control->isEnabled() && SetText(control, v);
   }
   QString UTCGet() override {
     TdlgEditUser* f = Form();

@@ -1,4 +1,4 @@
-// The users window in-process against velmsim (127.0.0.205): what it lists, the quick filter and
+// The users window in-process against velmsim (127.0.0.208): what it lists, the quick filter and
 // the sort, deleting users with unread messages, reset, Apply, the CSV export read back by
 // Python's csv module, locating a user in another window, and pictures of the window and its
 // dialogs (VELM_UPDATE_SCREENS=1 writes them anew).
@@ -31,7 +31,11 @@
 #include "core/SystemServices.h"
 #include "sim/Sim_Config_Store.h"
 #include <cstring>
+#include "core/DllErrors.h"
 #include "core/Globals.h"
+#include "core/VelmExceptions.h"
+#include "uilib/VelmUILibA.h"
+#include <thread>
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
 #include <iostream>
@@ -101,7 +105,7 @@ using namespace central_test;
 
 namespace {
 
-constexpr const char* kPassword = "Users-Form-Pw-205";
+constexpr const char* kPassword = "Users-Form-Pw-208";
 
 ::testing::Environment* const users_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment([] {
   QApplication::setStyle(QStringLiteral("Fusion"));
@@ -122,7 +126,7 @@ class UsersForm : public ::testing::Test {
       Sim_DataManager::Row row = user_row(s.ext, s.login);
       ids.push_back(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kUser, row));
     }
-    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.0.205"), QLatin1String(kPassword)));
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.0.208"), QLatin1String(kPassword)));
     // First names with a formula and a quote, as another administrator typed them.
     for (int i = 0; i < 3; ++i) {
       TVelmUser* u = CentralLists().VelmUsers->GetVelmUserByUserId(id(ids[size_t(i)]));
@@ -173,7 +177,7 @@ class UsersForm : public ::testing::Test {
     w.pvgUsers->SetDataRow(rows.front());
   }
 
-  Sim_Fixture system{sim_options(0, 205, kPassword)};
+  Sim_Fixture system{sim_options(0, 208, kPassword)};
   std::vector<std::int32_t> ids;
 };
 
@@ -390,6 +394,58 @@ TEST_F(UsersForm, ResetClearsWhatIsChosenAndAsksBeforeApplyingOtherEdits) {
   EXPECT_TRUE(w.SomethingChanged());  // the other edit stays pending, not sent
   auto server = serverUsers();
   EXPECT_NE(server->VelmUsers(server->GetVelmUserByLogin(QStringLiteral("charlie")))->FirstName, QStringLiteral("Pending"));
+
+  // Any other refusal is shown in the system's words.
+  ASSERT_TRUE(system.sim->configure("dm_fail", "-8"));
+  resetOnly({"cbMailbox"});
+  w.ResetUser();
+  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).endsWith(QStringLiteral("User is not found")))
+      << SuppressedMessages().join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(unread(), 2);
+}
+
+// A refusal of the data manager reaches the program with its error code beside its text (the
+// reset's locked mailbox is told by the code); other reports carry none.
+TEST(UsersLibraryErrors, ARefusalCarriesTheDataManagersCode) {
+  struct Case {
+    std::int32_t cls;
+    const char* text;
+    bool detail;
+    std::int32_t code, want;
+  };
+  const Case cases[] = {
+      {dxLogical, "Unique ID is in use", true, UniqueIDInUse, UniqueIDInUse},
+      // The system's own description of an error may read like another error's text.
+      {dxLogical, "Unique ID is in use", true, ErrorNeedsDescription, ErrorNeedsDescription},
+      {dxLogical, "Request to PSTN Manager failed", false, 0, 0},
+      {dxGeneric, "Unique ID is in use", true, UniqueIDInUse, 0},
+  };
+  for (const Case& c : cases) {
+    ADLL_ErrorDetail detail{c.code};
+    try {
+      ExceptionCallback(c.cls, c.text, c.detail ? &detail : nullptr);
+      ADD_FAILURE() << c.text;
+    } catch (const EVelmDllException& e) {
+      EXPECT_EQ(e.Code(), c.want) << c.text;
+      EXPECT_EQ(e.Message(), QString::fromLatin1(c.text));
+    }
+  }
+  // A worker thread's error frame keeps the code for its Check().
+  std::int32_t code = 0;
+  QString text;
+  std::thread([&] {
+    TWorkerErrorFrame frame;
+    ADLL_ErrorDetail detail{UniqueIDInUse};
+    ExceptionCallback(dxLogical, "Unique ID is in use", &detail);
+    try {
+      frame.Check();
+    } catch (const EVelmDllLogicalError& e) {
+      code = e.Code();
+      text = e.Message();
+    }
+  }).join();
+  EXPECT_EQ(code, UniqueIDInUse);
+  EXPECT_EQ(text, QStringLiteral("Unique ID is in use"));
 }
 
 TEST_F(UsersForm, ExportReadBackByPythonEqualsTheGrid) {

@@ -1,6 +1,7 @@
-// The real VelmAdmin binary against velmsim (127.0.0.206), driven through its UI-test interface:
-// the users action opens the users window from the area's registration; its wrapper filters,
-// finds, deletes and applies, and the system holds the result.
+// The real VelmAdmin binary against velmsim (127.0.0.206, 127.0.0.207), driven through its UI-test
+// interface: the users action opens the users window from the area's registration; its wrapper
+// filters, finds, deletes and applies, and the system holds the result. An administrator whose
+// profile only lets it view users gets the window read-only and no window its profile denies.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include "core/ServerRecords.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -16,6 +18,7 @@
 #include "IPC_UTC2UI.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_DataManager.h"
+#include "sim/Sim_Login.h"
 #include "sim/Sim_UTC.h"
 #include "sim/Velmsim.h"
 #include "../../../sim/SimTestSupport.h"
@@ -27,26 +30,46 @@ namespace {
 
 constexpr const char* kPassword = "UsersProg-Pw-206";
 
-TEST(UsersProgram, TheUsersActionOpensTheWindowAndItsEditsReachTheSystem) {
+Velmsim_Options program_system(unsigned last_octet) {
   Velmsim_Options o;
-  o.address = loopback(206u);
+  o.address = loopback(last_octet);
   o.admin_password = kPassword;
   o.system_type = 1;
-  Sim_Fixture system(o);
-  for (const auto& s : {std::pair<const char*, const char*>{"201", "alpha"}, {"202", "bravo"}, {"203", "charlie"}})
-    ASSERT_GT(central_test::other_admin(system.sim->datamanager(), Sim_DataManager::kAdd, Sim_DataManager::kUser,
-                                        central_test::user_row(s.first, s.second)),
-              0);
+  return o;
+}
 
+// Extension and login of each user, stored as another administrator would.
+::testing::AssertionResult add_users(Sim_Fixture& system, std::initializer_list<std::pair<const char*, const char*>> users) {
+  for (const auto& u : users)
+    if (central_test::other_admin(system.sim->datamanager(), Sim_DataManager::kAdd, Sim_DataManager::kUser,
+                                  central_test::user_row(u.first, u.second)) <= 0)
+      return ::testing::AssertionFailure() << "user " << u.second << " not stored";
+  return ::testing::AssertionSuccess();
+}
+
+// VelmAdmin logged in to the system as `user`, once registered for UI tests.
+struct LoggedInAdmin {
   AdminHome home;
-  std::vector<std::string> args = hand_over(home, system.address(), "admin", kPassword);
-  ASSERT_FALSE(args.empty());
-  args.push_back("utc1");
-  AdminProcess admin(home, VELMADMIN, args);
+  std::unique_ptr<AdminProcess> admin;
   Sim_UTC_Registration reg;
-  ASSERT_TRUE(wait_utc_registration(system.sim->model(), reg))
-      << admin.output();
-  UTCController utc(reg);
+  ::testing::AssertionResult start(Sim_Fixture& system, const std::string& user, const std::string& password) {
+    std::vector<std::string> args = hand_over(home, system.address(), user, password);
+    if (args.empty()) return ::testing::AssertionFailure() << "no hand-over for " << user;
+    args.push_back("utc1");
+    admin = std::make_unique<AdminProcess>(home, VELMADMIN, args);
+    if (!wait_utc_registration(system.sim->model(), reg))
+      return ::testing::AssertionFailure() << "no registration: " << admin->output();
+    return ::testing::AssertionSuccess();
+  }
+};
+
+TEST(UsersProgram, TheUsersActionOpensTheWindowAndItsEditsReachTheSystem) {
+  Sim_Fixture system(program_system(206u));
+  ASSERT_TRUE(add_users(system, {{"201", "alpha"}, {"202", "bravo"}, {"203", "charlie"}}));
+  LoggedInAdmin program;
+  ASSERT_TRUE(program.start(system, "admin", kPassword));
+  AdminProcess& admin = *program.admin;
+  UTCController utc(program.reg);
   const int wid = utc.command(0, "Users");
   ASSERT_GT(wid, 0) << admin.output();
   EXPECT_EQ(utc.get(wid, "Count"), "3");
@@ -76,6 +99,49 @@ TEST(UsersProgram, TheUsersActionOpensTheWindowAndItsEditsReachTheSystem) {
     const auto users = system.sim->datamanager().list("", Sim_DataManager::kUser);
     return users.size() == 3 && std::any_of(users.begin(), users.end(), [](const auto& r) { return r.key2 == "delta"; });
   }, 10000));
+  EXPECT_EQ(utc.command(0, "Exit"), 0);
+  EXPECT_EQ(admin.wait_exit(30000), 0) << admin.output();
+}
+
+// The administrator profile of the one logged in decides what the program offers: users may be
+// viewed but not changed, devices and their assignment not even viewed.
+TEST(UsersProgram, AnAdministratorProfileLimitsWhatTheProgramOffers) {
+  Sim_Fixture system(program_system(207u));
+  ASSERT_TRUE(add_users(system, {{"301", "echo"}, {"302", "foxtrot"}}));
+  std::string access(80, '0');
+  access[2] = '2';  // user accounts: view
+  access[9] = '2';  // user profiles: view
+  Sim_Login_Store& login = system.sim->login();
+  ASSERT_TRUE(login.set_profile(5, "Helpdesk", access));
+  constexpr const char* kHelpdeskPassword = "Helpdesk-Pw-207";
+  ASSERT_TRUE(login.add_admin("helpdesk", kHelpdeskPassword, 5));
+
+  LoggedInAdmin program;
+  ASSERT_TRUE(program.start(system, "helpdesk", kHelpdeskPassword));
+  AdminProcess& admin = *program.admin;
+  UTCController utc(program.reg);
+  // Denied sections open nothing.
+  EXPECT_LT(utc.command(0, "Devices"), 0);
+  EXPECT_LT(utc.command(0, "UserDevAssign"), 0);
+  const int wid = utc.command(0, "Users");
+  ASSERT_GT(wid, 0) << admin.output();
+  EXPECT_EQ(utc.get(wid, "Count"), "2");
+  // Viewing only: no new user, no deletion, no reset; the editor opens to view.
+  EXPECT_LT(utc.command(wid, "Add"), 0);
+  ASSERT_TRUE(utc.find(wid, "Users", "User Name", "foxtrot"));
+  EXPECT_LT(utc.command(wid, "Delete"), 0);
+  EXPECT_LT(utc.command(wid, "Reset"), 0);
+  EXPECT_EQ(utc.get(wid, "Count"), "2");
+  const int editor = utc.command(wid, "Edit");
+  ASSERT_GT(editor, 0) << admin.output();
+  EXPECT_EQ(utc.get(editor, "ID"), "foxtrot");
+  EXPECT_FALSE(utc.set(editor, "FirstName", "Changed"));
+  EXPECT_FALSE(utc.set(editor, "Ext", "399"));
+  EXPECT_EQ(utc.command(editor, "OK"), 0);
+  EXPECT_EQ(utc.get(wid, "GetApplyStatus"), "False");
+  EXPECT_LT(utc.command(wid, "Apply"), 0);
+  const auto users = system.sim->datamanager().list("", Sim_DataManager::kUser);
+  EXPECT_EQ(users.size(), 2u);
   EXPECT_EQ(utc.command(0, "Exit"), 0);
   EXPECT_EQ(admin.wait_exit(30000), 0) << admin.output();
 }
