@@ -1547,18 +1547,19 @@ void TInstallProcess::UploadNext() {
   ProcessUpdate(true);
 }
 
-void TInstallProcess::UploadFinished() {
-  if (!FThread) return;
+bool TInstallProcess::FinishFileOperation() {
+  if (!FThread) return false;
   FThread->wait();
   const bool ok = FThread->OperationResult();
   const QString error = FThread->OperationError();
   FThread.reset();
-  if (bTerminateFileOp) return;
-  if (!ok) {
-    FForm->ShowFMOperationFailure(error);
-    return;
-  }
-  UploadNext();
+  if (bTerminateFileOp) return false;
+  if (!ok) FForm->ShowFMOperationFailure(error);
+  return ok;
+}
+
+void TInstallProcess::UploadFinished() {
+  if (FinishFileOperation()) UploadNext();
 }
 
 void TInstallProcess::OnRPMStateChanged(const QString& file, int type, int state) {
@@ -1774,17 +1775,8 @@ void TInstallProcess::ExtractCleanInstall() {
 }
 
 void TInstallProcess::CleanInstallThreadFinished(bool extract) {
-  if (!FThread) return;
-  FThread->wait();
-  const bool ok = FThread->OperationResult();
-  const QString error = FThread->OperationError();
-  FThread.reset();
-  if (bTerminateFileOp) return;
+  if (!FinishFileOperation()) return;
   TUpdateSoft& f = *FForm;
-  if (!ok) {
-    f.ShowFMOperationFailure(error);
-    return;
-  }
   if (!extract) {
     f.bClose->setEnabled(true);
     f.SwitchPage(wpRebootConfirmation);
@@ -1837,17 +1829,8 @@ void TInstallProcess::UploadInstallRPM() {
 }
 
 void TInstallProcess::InstallSendRPMFinished() {
-  if (!FThread) return;
-  FThread->wait();
-  const bool ok = FThread->OperationResult();
-  const QString error = FThread->OperationError();
-  FThread.reset();
-  if (bTerminateFileOp) return;
+  if (!FinishFileOperation()) return;
   TUpdateSoft& f = *FForm;
-  if (!ok) {
-    f.ShowFMOperationFailure(error);
-    return;
-  }
   f.MarkStep(f.lblUploadUpgrade, f.imgChckUploadUpgrade, false, true);
   try {
     f.CleanInstallDependencyHolder->CheckForFileDependencies(QFileInfo(f.FRPMFileName).fileName());
@@ -1953,17 +1936,8 @@ void TInstallProcess::ExtractNextOrMain() {
 }
 
 void TInstallProcess::InstallExtractFinished(int dependency) {
-  if (!FThread) return;
-  FThread->wait();
-  const bool ok = FThread->OperationResult();
-  const QString error = FThread->OperationError();
-  FThread.reset();
-  if (bTerminateFileOp) return;
+  if (!FinishFileOperation()) return;
   TUpdateSoft& f = *FForm;
-  if (!ok) {
-    f.ShowFMOperationFailure(error);
-    return;
-  }
   if (dependency >= 0) {
     f.CleanInstallDependencyHolder->Dependencies(dependency)->State = cidsExtracted;
     ExtractNextOrMain();

@@ -316,6 +316,8 @@ class TInstallProcess : public TPageHandler {
  private:
   void PlaceAndShowHideStepCaptions();
   void UploadNext();
+  // Ends the finished file operation: false when it was stopped or failed (the failure shown).
+  bool FinishFileOperation();
   void UploadFinished();
   void ProcessUpdate(bool start);
   void PollDistribution();
