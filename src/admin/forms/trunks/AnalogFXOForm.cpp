@@ -800,14 +800,6 @@ void TfrmAnalogInterfacesFXO::SaveData(const TransactionDescription& transaction
   EnDisableEditControls();
 }
 
-void TfrmAnalogInterfacesFXO::closeEvent(QCloseEvent* e) {
-  if (IsSomethingChanged() && !DiscardConfirmed()) {
-    e->ignore();
-    return;
-  }
-  TBaseWizardForm::closeEvent(e);
-}
-
 bool TfrmAnalogInterfacesFXO::event(QEvent* e) {
   if (e->type() != qtvcl::BusMessageEvent::EventType()) return TBaseWizardForm::event(e);
   const qtvcl::BusMessage& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();

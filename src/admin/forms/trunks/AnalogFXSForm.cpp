@@ -391,14 +391,6 @@ void TfrmAnalogInterfacesFXS::FXSSettingsClick() {
   EnDisableEditControls();
 }
 
-void TfrmAnalogInterfacesFXS::closeEvent(QCloseEvent* e) {
-  if (IsSomethingChanged() && !DiscardConfirmed()) {
-    e->ignore();
-    return;
-  }
-  TBaseWizardForm::closeEvent(e);
-}
-
 bool TfrmAnalogInterfacesFXS::event(QEvent* e) {
   if (e->type() != qtvcl::BusMessageEvent::EventType()) return TBaseWizardForm::event(e);
   const qtvcl::BusMessage& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();

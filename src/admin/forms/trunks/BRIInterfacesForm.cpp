@@ -798,8 +798,10 @@ void TfrmBRIInterfaces::SaveData(const TransactionDescription& transaction) {
 }
 
 void TfrmBRIInterfaces::closeEvent(QCloseEvent* e) {
-  if (FAdapter->circuit_count() > 0 && IsSomethingChanged() && !ForceClose() && !DiscardConfirmed()) {
-    e->ignore();
+  // A window closing itself for want of circuits asks nothing.
+  if (FAdapter->circuit_count() == 0 && !WizardMode()) {
+    e->accept();
+    setAttribute(Qt::WA_DeleteOnClose);
     return;
   }
   TBaseWizardForm::closeEvent(e);

@@ -1223,14 +1223,6 @@ void TfrmPCMInterfaces::ReloadPCMConfig() {
   }
 }
 
-void TfrmPCMInterfaces::closeEvent(QCloseEvent* e) {
-  if (FConfigurationChanged && !ForceClose() && !DiscardConfirmed()) {
-    e->ignore();
-    return;
-  }
-  TBaseWizardForm::closeEvent(e);
-}
-
 bool TfrmPCMInterfaces::event(QEvent* e) {
   if (e->type() != qtvcl::BusMessageEvent::EventType()) return TBaseWizardForm::event(e);
   const qtvcl::BusMessage& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();

@@ -119,7 +119,6 @@ public:
 
 protected:
   bool event(QEvent* e) override;
-  void closeEvent(QCloseEvent* e) override;
 
 private:
   void CreateImage();

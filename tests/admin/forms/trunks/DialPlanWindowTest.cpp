@@ -3,6 +3,7 @@
 // transaction read back after a new login, and the UI-test wrapper. Then the FXO calibration
 // dialogs on the seeded system, driven through their wrappers; the Analog FXS window there and on
 // a VelmWren (127.0.211.3); the Analog FXO window with a calibration run through its wrappers.
+#include <QCloseEvent>
 #include <gtest/gtest.h>
 
 #include "core/ServerRecords.h"
@@ -44,8 +45,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QCoreApplication>
-#include <QListWidget>
 #include "qtvcl/DialogRunner.h"
+#include <QListWidget>
 
 using namespace callrules_test;
 using namespace central_test;
@@ -708,6 +709,17 @@ TEST_F(DialPlanWindow, FXSRightsAndOutsideChanges) {
   EXPECT_EQ(SuppressedMessages().back(),
             QStringLiteral("FXS Configuration has been updated by other Administrator.\r\nThe changes you made will be lost."));
   EXPECT_FALSE(f->IsSomethingChanged());
+
+  // Closing with changes asks once (answered Yes in test mode).
+  ASSERT_TRUE(r.tableSet("Usage", QStringLiteral("Fax Only")));
+  const int asked = SuppressedMessages().size();
+  QCloseEvent closing;
+  QCoreApplication::sendEvent(f.get(), &closing);
+  EXPECT_TRUE(closing.isAccepted());
+  EXPECT_EQ(SuppressedMessages().size(), asked + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Discard Changes?"));
+  f->setAttribute(Qt::WA_DeleteOnClose, false);
+  f->InitLoad();
 
   TLoggedAdminProfile& profile = Globals().CurrLogUsrAdminProfile;
   const AdminAccessType before = profile.Access[12];
