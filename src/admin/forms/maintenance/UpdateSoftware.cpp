@@ -95,6 +95,18 @@ TUsStatus usReadStatus() {
   return r;
 }
 
+// The status read while polling; a failed read stops the timer and says why.
+bool usPollStatus(TUpdateSoft& form, QTimer* timer, TUsStatus& s) {
+  try {
+    s = usReadStatus();
+    return true;
+  } catch (const EVelmDllException&) {
+    timer->stop();
+    form.ShowFMOperationFailure(QStringLiteral("Communication error with Velm box. Check Syslog for details"));
+    return false;
+  }
+}
+
 bool usUpdateInProgress() {
   try {
     return usReadStatus().RunTimeState == IPC_SC::RTS_FWUPDATE;
@@ -1612,13 +1624,7 @@ void TInstallProcess::ProcessUpdate(bool start) {
 void TInstallProcess::PollDistribution() {
   TUpdateSoft& f = *FForm;
   TUsStatus s;
-  try {
-    s = usReadStatus();
-  } catch (const EVelmDllException&) {
-    FTimer->stop();
-    f.ShowFMOperationFailure(QStringLiteral("Communication error with Velm box. Check Syslog for details"));
-    return;
-  }
+  if (!usPollStatus(f, FTimer, s)) return;
   if (s.RunTimeState == IPC_SC::RTS_FWUPDATE && s.FwuState == IPC_SC::FUS_FILE_FORWARDING) {
     f.pbUpDownloadProgress->setValue(s.Denominator == 0 ? 0 : int(qint64(s.Numerator) * 100 / s.Denominator));
     return;
@@ -1652,13 +1658,7 @@ void TInstallProcess::StartExtraction() {
 void TInstallProcess::PollExtraction() {
   TUpdateSoft& f = *FForm;
   TUsStatus s;
-  try {
-    s = usReadStatus();
-  } catch (const EVelmDllException&) {
-    FTimer->stop();
-    f.ShowFMOperationFailure(QStringLiteral("Communication error with Velm box. Check Syslog for details"));
-    return;
-  }
+  if (!usPollStatus(f, FTimer, s)) return;
   if (s.RunTimeState == IPC_SC::RTS_FWUPDATE && s.FwuState == IPC_SC::FUS_UPDATE_UI_READY) {
     FTimer->stop();
     f.MarkStep(f.lblExtractRPM, f.imgChckExtractRPM, false, true);

@@ -334,11 +334,8 @@ void TfrmFirewallandnat::SetTimerEnabled(bool value) {
   FTimerCounter = 0;
 }
 
-void TfrmFirewallandnat::btCancelClick() {
-  if (FIsModified && !DiscardConfirmed()) return;
-  SetIsModified(false);
-  close();
-}
+// Closing asks about unsaved changes (closeEvent).
+void TfrmFirewallandnat::btCancelClick() { close(); }
 
 void TfrmFirewallandnat::closeEvent(QCloseEvent* e) {
   if (FIsModified && !DiscardConfirmed()) {

@@ -1177,11 +1177,8 @@ void TfrmFirewallandnat2::btnRefreshClick() {
   QApplication::restoreOverrideCursor();
 }
 
-void TfrmFirewallandnat2::btCancelClick() {
-  if (FIsModified && !DiscardConfirmed()) return;
-  SetIsModified(false);
-  close();
-}
+// Closing asks about unsaved changes (closeEvent).
+void TfrmFirewallandnat2::btCancelClick() { close(); }
 
 void TfrmFirewallandnat2::closeEvent(QCloseEvent* e) {
   if (FIsModified && !DiscardConfirmed()) {
