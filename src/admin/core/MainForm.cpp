@@ -1,4 +1,5 @@
 #include "core/MainForm.h"
+#include "core/InitialWizardFrm.h"
 #include "core/StartupHooks.h"
 
 
@@ -191,7 +192,7 @@ const ActionDef kActions[] = {
     {"&Help", "aUsersManual", "Administrator's &Manual", ""},
     {"&Help", "aWebSite", "&Web Site", ""},
     {"&Help", "aHelpAbout", "&About...", "TfrmAboutBox"},
-    {"", "aShowScriptEditor", "Script Editor", "TfrmScriptEditor"},
+    {"", "aShowScriptEditor", "Script Editor", "TfrmAAEdit"},
     {"", "aUTCShowSysMonSum", "System Monitor Summary", "TfrmSysMonSummary"},
 };
 
@@ -428,6 +429,11 @@ void TMainForm::CreateActions() {
       else TWindowRegistry::Invoke(m_windowOf.value(action), this);
     });
   }
+  m_handlers.insert(QStringLiteral("aAdminPassword"), [this] { ChangeAdministratorPassword(this); });
+  m_handlers.insert(QStringLiteral("aWizard"), [this] { RunSetupWizard(); });
+  m_handlers.insert(QStringLiteral("aLeaveGroup"), [] {
+    if (MainFormServices().LeaveGroup) MainFormServices().LeaveGroup();
+  });
   m_handlers.insert(QStringLiteral("aWindowCascade"), [this] { m_mdi->cascadeSubWindows(); });
   m_handlers.insert(QStringLiteral("aWindowTileHorizontal"), [this] { m_mdi->tileSubWindows(); });
   m_handlers.insert(QStringLiteral("aWindowTileVertical"), [this] { m_mdi->tileSubWindows(); });
@@ -513,6 +519,8 @@ void TMainForm::CreateMenus() {
 }
 
 bool TMainForm::Implemented(const QString& name) const {
+  // Leaving the group is the network-group component's: without it there is nothing to run.
+  if (name == QLatin1String("aLeaveGroup")) return bool(MainFormServices().LeaveGroup);
   if (m_handlers.contains(name)) return true;
   const QString cls = m_windowOf.value(name);
   return !cls.isEmpty() && TWindowRegistry::IsRegistered(cls);
@@ -691,6 +699,45 @@ void TMainForm::EnableActions() {
     ShowDLLException(e);
   }
   EnableGroupActions();
+}
+
+void TMainForm::RunSetupWizard() {
+  static const struct {
+    const char* action;
+    int right;
+    const char* page;
+  } kPages[] = {
+      {"aSystemSettings", artSystemSettings, "TfrmSystemSettingsModal"},
+      {"aSystemClock", artSystemClock, "TfrmSystemClockModal"},
+      {"aPCMInterfaces", artProvPCM, "TfrmPCMInterfacesModal"},
+      {"aAnalogInterfacesFXS", artProvFXS, "TfrmAnalogInterfacesFXSModal"},
+      {"aAnalogInterfacesFXO", artProvFXO, "TfrmAnalogInterfacesFXOModal"},
+      {"aBRIInterfaces", artProvBRI, "TfrmBRIInterfacesModal"},
+  };
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  bool waiting = true;
+  auto endWait = [&waiting] {
+    if (waiting) QApplication::restoreOverrideCursor();
+    waiting = false;
+  };
+  try {
+    TInitialWizard wizard;
+    for (const auto& p : kPages) {
+      const QAction* a = m_actions.value(QLatin1String(p.action));
+      const QString page = QLatin1String(p.page);
+      if (!a || !a->isEnabled() || !HasEditRight(p.right) || !TWindowRegistry::IsRegistered(page)) continue;
+      QWidget* w = TWindowRegistry::Create(page, this);
+      if (auto* form = qobject_cast<TBaseWizardForm*>(w)) wizard.AddForm(form);
+      else delete w;
+    }
+    wizard.AddForm(new TInitialWizardFinalForm(this));
+    // The pages are made; the administrator works in them with the normal cursor.
+    endWait();
+    wizard.Show();
+  } catch (...) {
+    endWait();
+    throw;
+  }
 }
 
 void TMainForm::EnableGroupActions() {

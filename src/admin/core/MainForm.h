@@ -51,7 +51,17 @@ struct TMainFormServices {
   std::function<QString()> HelpFolder;
   // Milliseconds of a monotonic clock, wrapping at 2^32 (default: the steady clock).
   std::function<std::uint32_t()> TickCount;
+  // Leaves the network group after the questions and the password (the network-group
+  // component's; without it "&Leave Velmnetwork" stays disabled).
+  std::function<void()> LeaveGroup;
 };
+
+// Refuses a new administrator password with a character other than an ASCII letter or digit
+// (raises the password dialog's error).
+void CheckAdministratorPasswordCharacters(const QString& password);
+// "Change Administrator Password": the dialog, whose OK changes the password on the system; a
+// refusal is shown and the dialog stays open.
+void ChangeAdministratorPassword(QWidget* owner);
 
 TMainFormServices& MainFormServices();
 
@@ -80,6 +90,10 @@ public:
   QMdiArea* Frame() const { return m_mdi; }
   // The window class an action opens (empty for other actions).
   QString WindowClassOf(const QString& action) const { return m_windowOf.value(action); }
+
+  // The setup wizard: the settings and interface windows the administrator may change, as pages,
+  // then the restart page.
+  void RunSetupWizard();
 
   void EnableActionsByModel();
   void EnableActions();

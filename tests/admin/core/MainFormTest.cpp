@@ -13,12 +13,16 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusTipEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include "common/DebugOutput.h"
 #include "core/DllMessageReceiver.h"
 #include "core/Globals.h"
+#include "core/InitialWizardFrm.h"
 #include "core/InternMessages.h"
 #include "core/MainForm.h"
 #include "core/MessageDlg.h"
@@ -26,10 +30,13 @@
 #include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
 #include "core/WindowRegistry.h"
+#include "grid/SmallDialogs.h"
+#include "qtvcl/DialogRunner.h"
 #include "qtvcl/MdiFrame.h"
 #include "qtvcl/MessageBus.h"
 #include "sim/Sim_Control.h"
 #include "sim/Sim_Fixture.h"
+#include "sim/Sim_Login.h"
 #include "sim/Sim_System_Store.h"
 #include "sim/Velmsim.h"
 #include "../../sim/SimTestSupport.h"
@@ -64,6 +71,13 @@ class TfrmSyslog : public QWidget {
 };
 class TfrmClusterMonitor : public QWidget {
   Q_OBJECT
+};
+
+// A settings page of the setup wizard.
+class TWizardTestPage : public TBaseWizardForm {
+  Q_OBJECT
+ public:
+  using TBaseWizardForm::TBaseWizardForm;
 };
 
 namespace {
@@ -618,6 +632,118 @@ TEST_F(MainFormTest, ShowingTheWindowOfAClusterThatNeedsAMasterWarns) {
   EXPECT_TRUE(boxes.added().contains(
       "Both Primary and Redundant nodes simultaneously attempted to become Cluster Master.\r\n"
       "Redundancy mirroring is now disabled. Master selection is required."));
+}
+
+// ---- administrator password, setup wizard, leaving the group -----------------------------------
+
+TEST_F(MainFormTest, TheAdministratorPasswordIsCheckedChangedAndKeptForTheNextLogin) {
+  QStringList errors;
+  VelmGrid::TSmallDialogsHost::Instance().ShowError = [&](const QString& m) { errors << m; };
+  {
+    TMainForm form;
+    form.EnableActions();
+    EXPECT_FALSE(form.Action(QStringLiteral("aAdminPassword"))->isEnabled()) << "only for the Administrator login";
+  }
+  disconnect_from_velm();
+  ASSERT_TRUE(system.sim->login().add_admin("Administrator", kPassword, 1));
+  ASSERT_TRUE(CoreLogin(kAddress, QStringLiteral("Administrator"), QLatin1String(kPassword)));
+  TMainForm form;
+  form.EnableActions();
+  QAction* a = form.Action(QStringLiteral("aAdminPassword"));
+  ASSERT_TRUE(a->isEnabled());
+  const struct {
+    const char* current;
+    const char* next;
+  } refused[] = {{kPassword, "Fresh-22"}, {kPassword, "Fr\xc3\xa9sh22"}, {"Wrong1", "Fresh22"}};
+  QString title;
+  bool stayedOpen = true;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* dlg = qobject_cast<VelmGrid::TdlgUserPassword*>(d);
+    title = dlg->windowTitle();
+    EXPECT_EQ(dlg->meNewPassword()->maxLength(), 31);
+    for (const auto& r : refused) {
+      dlg->meOldPassword()->setText(QString::fromUtf8(r.current));
+      dlg->meNewPassword()->setText(QString::fromUtf8(r.next));
+      dlg->meConfirmPassword()->setText(QString::fromUtf8(r.next));
+      dlg->btnOk()->click();
+      stayedOpen = stayedOpen && dlg->isVisible();
+    }
+    dlg->meOldPassword()->setText(QLatin1String(kPassword));
+    dlg->meNewPassword()->setText(QStringLiteral("Fresh22"));
+    dlg->meConfirmPassword()->setText(QStringLiteral("Fresh22"));
+    dlg->btnOk()->click();
+    return dlg->result();
+  });
+  a->trigger();
+  VelmGrid::TSmallDialogsHost::Instance().ShowError = nullptr;
+  EXPECT_EQ(title, QStringLiteral("Change Administrator Password"));
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(errors, (QStringList{QStringLiteral("Password can contain only letters and digits"),
+                                 QStringLiteral("Password can contain only letters and digits"),
+                                 QStringLiteral("Incorrect current password")}));
+  EXPECT_EQ(VelmConnection()->Password(), QStringLiteral("Fresh22"));
+  disconnect_from_velm();
+  EXPECT_FALSE(CoreLogin(kAddress, QStringLiteral("Administrator"), QLatin1String(kPassword)));
+  disconnect_from_velm();
+  EXPECT_TRUE(CoreLogin(kAddress, QStringLiteral("Administrator"), QStringLiteral("Fresh22")));
+}
+
+TEST_F(MainFormTest, TheSetupWizardShowsThePagesTheAdministratorMayChangeThenTheRestartPage) {
+  int made = 0;
+  registerWindow<TWizardTestPage>("TfrmSystemSettings");
+  TWindowRegistry::Register(QStringLiteral("TfrmSystemSettingsModal"), [&made](QWidget* owner) -> QWidget* {
+    ++made;
+    auto* page = new TWizardTestPage(owner);
+    page->SetCaption(QStringLiteral("System Settings"));
+    return page;
+  });
+  // Interface pages are offered only where their actions are enabled: velmsim has no BRI.
+  TWindowRegistry::Register(QStringLiteral("TfrmBRIInterfacesModal"), [&made](QWidget* owner) -> QWidget* {
+    ++made;
+    return new TWizardTestPage(owner);
+  });
+  TMainForm form;
+  form.EnableActions();
+  QAction* a = form.Action(QStringLiteral("aWizard"));
+  ASSERT_TRUE(a->isEnabled());
+  ASSERT_FALSE(form.Action(QStringLiteral("aBRIInterfaces"))->isEnabled());
+  QStringList captions;
+  auto visiblePage = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* page = qobject_cast<TBaseWizardForm*>(w); page && page->isVisible()) return page;
+    return static_cast<TBaseWizardForm*>(nullptr);
+  };
+  QTimer::singleShot(0, &form, [&] {
+    TBaseWizardForm* first = visiblePage();
+    ASSERT_NE(first, nullptr);
+    captions << first->windowTitle();
+    first->bNext->click();
+    TBaseWizardForm* last = visiblePage();
+    ASSERT_NE(qobject_cast<TInitialWizardFinalForm*>(last), nullptr);
+    captions << last->windowTitle();
+    last->bWizardCloseCancel->click();  // nothing changed: leaves without asking
+  });
+  a->trigger();
+  EXPECT_EQ(made, 1);
+  ASSERT_EQ(captions.size(), 2) << captions.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(captions[0].contains(QStringLiteral("System Settings"))) << captions[0].toStdString();
+  EXPECT_TRUE(captions[0].contains(QStringLiteral("step 1 of 2"))) << captions[0].toStdString();
+  EXPECT_TRUE(captions[1].contains(QStringLiteral("step 2 of 2"))) << captions[1].toStdString();
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(MainFormTest, LeavingTheGroupIsOfferedOnlyWithTheGroupComponent) {
+  TMainForm form;
+  form.EnableActions();
+  EXPECT_FALSE(form.Action(QStringLiteral("aLeaveGroup"))->isEnabled());
+  int left = 0;
+  MainFormServices().LeaveGroup = [&left] { ++left; };
+  MainFormServices().GroupRole = [] { return 2; };
+  form.EnableActions();
+  QAction* a = form.Action(QStringLiteral("aLeaveGroup"));
+  ASSERT_TRUE(a->isEnabled());
+  a->trigger();
+  EXPECT_EQ(left, 1);
 }
 
 }  // namespace

@@ -169,6 +169,22 @@ TEST_F(Window, ALayoutReopensItsPairedWindowsLastSavedFirstAndSkipsTheOthers) {
   EXPECT_TRUE(openWindows(form).isEmpty());
 }
 
+TEST_F(Window, EveryLayoutPairNamesTheWindowItsActionOpens) {
+  // A pair naming another class than its action's window could never reopen that window.
+  TMainForm form;
+  TActionFormPairList pairs;
+  form.FillActionPairList(pairs);
+  ASSERT_FALSE(pairs.isEmpty());
+  // The backup pages open as modal dialogs, never part of a layout; their pairs keep own names.
+  const QStringList modalPages{QStringLiteral("aRestoreDB"), QStringLiteral("aBackupConfig")};
+  for (const TActionFormPair& p : pairs) {
+    const QString opens = form.WindowClassOf(p.Action->objectName());
+    if (opens.isEmpty() || modalPages.contains(p.Action->objectName())) continue;
+    EXPECT_EQ(opens.toStdString(), p.FormName.toStdString()) << p.Action->objectName().toStdString();
+  }
+  EXPECT_EQ(form.WindowClassOf(QStringLiteral("aShowScriptEditor")), QStringLiteral("TfrmAAEdit"));
+}
+
 TEST_F(Window, AWindowThatRefusesToCloseStopsTheRestore) {
   int users = 0, plans = 0;
   registerWindow<TfrmUsers>("TfrmUsers", &users);

@@ -8,6 +8,7 @@
 #include "forms/cluster/GroupVelmWren.h"
 #include "forms/cluster/VelmWrenDevAssign.h"
 
+#include "core/MainForm.h"
 #include "core/WindowRegistry.h"
 
 namespace {
@@ -15,6 +16,7 @@ namespace {
 const bool kRegistered = [] {
   InstallGroupAdminSwitch();
   RegisterClusterWrappers();
+  MainFormServices().LeaveGroup = [] { LeaveGroup(); };
   TWindowRegistry::Register(QStringLiteral("TGroupJoinWizard"), [](QWidget* owner) { return new TGroupJoinWizard(owner); });
   // A system in no group runs the join wizard first.
   TWindowRegistry::Register(QStringLiteral("TVelmGroupForm"), &CreateVelmGroupsForm);

@@ -949,5 +949,6 @@ void RegisterAnalogFXOForm() {
   if (done) return;
   done = true;
   TWindowRegistry::Register(QStringLiteral("TfrmAnalogInterfacesFXO"), [](QWidget*) { return new TfrmAnalogInterfacesFXO; });
+  TWindowRegistry::Register(QStringLiteral("TfrmAnalogInterfacesFXOModal"), [](QWidget* owner) { return new TfrmAnalogInterfacesFXOModal(owner); });
   RegisterFormWrapper(&TfrmAnalogInterfacesFXO::staticMetaObject, &TUTCFXOWrapper::Create);
 }

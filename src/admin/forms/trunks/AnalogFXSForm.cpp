@@ -466,5 +466,6 @@ void RegisterAnalogFXSForm() {
   if (done) return;
   done = true;
   TWindowRegistry::Register(QStringLiteral("TfrmAnalogInterfacesFXS"), [](QWidget*) { return new TfrmAnalogInterfacesFXS; });
+  TWindowRegistry::Register(QStringLiteral("TfrmAnalogInterfacesFXSModal"), [](QWidget* owner) { return new TfrmAnalogInterfacesFXSModal(owner); });
   RegisterFormWrapper(&TfrmAnalogInterfacesFXS::staticMetaObject, &TUTCFXSWrapper::Create);
 }

@@ -858,5 +858,6 @@ void RegisterBRIInterfacesForm() {
   if (done) return;
   done = true;
   TWindowRegistry::Register(QStringLiteral("TfrmBRIInterfaces"), [](QWidget*) { return new TfrmBRIInterfaces; });
+  TWindowRegistry::Register(QStringLiteral("TfrmBRIInterfacesModal"), [](QWidget* owner) { return new TfrmBRIInterfacesModal(owner); });
   RegisterFormWrapper(&TfrmBRIInterfaces::staticMetaObject, &TUTCBRIWrapper::Create);
 }

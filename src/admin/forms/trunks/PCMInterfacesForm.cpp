@@ -1401,5 +1401,6 @@ void RegisterPCMInterfacesForm() {
   if (done) return;
   done = true;
   TWindowRegistry::Register(QStringLiteral("TfrmPCMInterfaces"), [](QWidget*) { return new TfrmPCMInterfaces; });
+  TWindowRegistry::Register(QStringLiteral("TfrmPCMInterfacesModal"), [](QWidget* owner) { return new TfrmPCMInterfacesModal(owner); });
   RegisterFormWrapper(&TfrmPCMInterfaces::staticMetaObject, &TUTPCMWrapper::Create);
 }
