@@ -431,6 +431,23 @@ void TMainForm::CreateActions() {
   }
   m_handlers.insert(QStringLiteral("aAdminPassword"), [this] { ChangeAdministratorPassword(this); });
   m_handlers.insert(QStringLiteral("aWizard"), [this] { RunSetupWizard(); });
+  m_handlers.insert(QStringLiteral("aDebugLog"), [this] {
+    const auto& s = MainFormServices();
+    if (s.FlipDebugLog) s.FlipDebugLog();
+    m_actions.value(QStringLiteral("aDebugLog"))->setChecked(s.DebugLogOn && s.DebugLogOn());
+  });
+  m_handlers.insert(QStringLiteral("aXRPCMon"), [this] {
+    const auto& s = MainFormServices();
+    if (s.FlipXRPCMon) s.FlipXRPCMon();
+    m_actions.value(QStringLiteral("aXRPCMon"))->setChecked(s.XRPCMonOn && s.XRPCMonOn());
+  });
+  // The brand's web address, opened by the desktop; the action is back also when that fails.
+  m_handlers.insert(QStringLiteral("aWebSite"), [this] {
+    QAction* web = m_actions.value(QStringLiteral("aWebSite"));
+    web->setEnabled(false);
+    QDesktopServices::openUrl(QUrl(OEMGetInfo().CompanyURL));
+    web->setEnabled(true);
+  });
   m_handlers.insert(QStringLiteral("aLeaveGroup"), [] {
     if (MainFormServices().LeaveGroup) MainFormServices().LeaveGroup();
   });
@@ -519,8 +536,11 @@ void TMainForm::CreateMenus() {
 }
 
 bool TMainForm::Implemented(const QString& name) const {
-  // Leaving the group is the network-group component's: without it there is nothing to run.
-  if (name == QLatin1String("aLeaveGroup")) return bool(MainFormServices().LeaveGroup);
+  // These commands are other components': without them there is nothing to run.
+  const auto& s = MainFormServices();
+  if (name == QLatin1String("aLeaveGroup")) return bool(s.LeaveGroup);
+  if (name == QLatin1String("aDebugLog")) return bool(s.FlipDebugLog);
+  if (name == QLatin1String("aXRPCMon")) return bool(s.FlipXRPCMon);
   if (m_handlers.contains(name)) return true;
   const QString cls = m_windowOf.value(name);
   return !cls.isEmpty() && TWindowRegistry::IsRegistered(cls);

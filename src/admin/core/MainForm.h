@@ -37,6 +37,10 @@ struct TMainFormServices {
   std::function<void()> ReadBufferedSyslogMessages;
   std::function<bool()> DebugLogOn;              // false
   std::function<bool()> XRPCMonOn;               // false
+  // Switch the internal debug log and the remote-call performance monitor (the monitors
+  // component's; without them their commands stay disabled).
+  std::function<void()> FlipDebugLog;
+  std::function<void()> FlipXRPCMon;
   // Offers the support connection; true when the administrator accepts (default: the
   // confirmation box of the system-controller calls).
   std::function<bool(QWidget* owner)> ShowCSSConnectOffer;

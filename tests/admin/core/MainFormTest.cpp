@@ -746,6 +746,45 @@ TEST_F(MainFormTest, LeavingTheGroupIsOfferedOnlyWithTheGroupComponent) {
   EXPECT_EQ(left, 1);
 }
 
+TEST_F(MainFormTest, TheDebugSwitchesFlipAndShowTheirStateAndTheWebSiteOpens) {
+  Globals().optDebugMode = true;
+  bool log = false, monitor = false;
+  MainFormServices().DebugLogOn = [&log] { return log; };
+  MainFormServices().XRPCMonOn = [&monitor] { return monitor; };
+  {
+    TMainForm form;
+    form.EnableActionsByModel();
+    form.EnableActions();
+    EXPECT_FALSE(form.Action(QStringLiteral("aDebugLog"))->isEnabled()) << "no switch installed";
+  }
+  MainFormServices().FlipDebugLog = [&log] { log = !log; };
+  MainFormServices().FlipXRPCMon = [&monitor] { monitor = !monitor; };
+  TMainForm form;
+  form.EnableActionsByModel();
+  form.EnableActions();
+  for (const char* name : {"aDebugLog", "aXRPCMon"}) {
+    QAction* a = form.Action(QLatin1String(name));
+    ASSERT_TRUE(a->isEnabled()) << name;
+    a->trigger();
+    EXPECT_TRUE(a->isChecked()) << name;
+    a->trigger();
+    EXPECT_FALSE(a->isChecked()) << name;
+  }
+  EXPECT_FALSE(log);
+  EXPECT_FALSE(monitor);
+
+  QList<QUrl> opened;
+  Opener opener;
+  opener.out = &opened;
+  QDesktopServices::setUrlHandler(QStringLiteral("https"), &opener, "open");
+  QAction* web = form.Action(QStringLiteral("aWebSite"));
+  ASSERT_TRUE(web->isEnabled());
+  web->trigger();
+  QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+  EXPECT_EQ(opened, QList<QUrl>{QUrl(OEMGetInfo().CompanyURL)});
+  EXPECT_TRUE(web->isEnabled());
+}
+
 }  // namespace
 
 #include "MainFormTest.moc"

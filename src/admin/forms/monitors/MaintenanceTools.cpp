@@ -4,7 +4,10 @@
 #include "common/VelmIni.h"
 #include "core/DllErrors.h"
 #include "core/FileIO.h"
+#include "core/CrashRegistration.h"
 #include "core/Globals.h"
+#include "core/SystemController.h"
+#include "core/VelmConnection.h"
 #include "core/InternMessages.h"
 #include "core/VelmExceptions.h"
 #include "grid/SmallDialogs.h"
@@ -17,6 +20,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QHostAddress>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -229,6 +233,20 @@ void EnableDebugLog(bool on, const QString& folder) {
 
 bool XRPCMonOn() { return XRPCMON_Running(); }
 void XRPCMonSet(bool on) { XRPCMON_Set(on ? 1 : 0); }
+void FlipXRPCMon() { XRPCMonSet(!XRPCMonOn()); }
+
+QString DebugLogFolder() {
+  TConnection* c = VelmConnection();
+  const QString host = c ? c->Host() : QString();
+  const QString controller = QHostAddress(quint32(CurrentApplicationIP(AT_SC))).toString();
+  QString name = controller == host ? controller : QStringLiteral("%1 (%2)").arg(host, controller);
+  // The address as entered stays a plain name inside the log folder.
+  name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_')).remove(QChar(0));
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) name = QStringLiteral("_");
+  return CrashLogFolder() + QLatin1Char('/') + name + QLatin1Char('/');
+}
+
+void FlipDebugLog() { EnableDebugLog(!DebugLogOn(), DebugLogFolder()); }
 
 // ---- Download Log Files ---------------------------------------------------------------------
 

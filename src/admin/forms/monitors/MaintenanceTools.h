@@ -83,6 +83,11 @@ bool DebugLogOn();
 void EnableDebugLog(bool on, const QString& folder);
 bool XRPCMonOn();
 void XRPCMonSet(bool on);
+// The internal debug log's folder: one per system connection in the program's log folder, named
+// by the system controller's address, with the address as entered first when that differs.
+QString DebugLogFolder();
+void FlipDebugLog();
+void FlipXRPCMon();
 
 // A name of the system's log area that may become a local folder or file name.
 bool IsPlainLogName(const QString& name);

@@ -101,6 +101,8 @@ const bool kMonitorsRegistered = [] {
   StartupHooks().SyslogPopupSound = &PlaySyslogPopupSound;
   MainFormServices().DebugLogOn = &DebugLogOn;
   MainFormServices().XRPCMonOn = &XRPCMonOn;
+  MainFormServices().FlipDebugLog = &FlipDebugLog;
+  MainFormServices().FlipXRPCMon = &FlipXRPCMon;
   return true;
 }();
 

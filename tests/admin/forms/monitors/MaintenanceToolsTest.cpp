@@ -5,6 +5,7 @@
 #include "MaintenanceTools.h"
 
 #include "common/VelmIni.h"
+#include "core/CrashRegistration.h"
 #include "core/FileIO.h"
 #include "core/Login.h"
 #include "qtvcl/IniFile.h"
@@ -18,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -176,4 +178,20 @@ TEST_F(LogDownloadSim, Picture) {
   screenpicture::Settle(200);
   const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
   screenpicture::Compare(shot, QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("LogFilesUpload"));
+}
+
+TEST_F(LogDownloadSim, TheDebugSwitchesFlipAndTheLogGoesToTheSystemsFolder) {
+  const QString folder = DebugLogFolder();
+  EXPECT_EQ(folder, CrashLogFolder() + QStringLiteral("/127.0.0.238/"));
+  ASSERT_FALSE(DebugLogOn());
+  FlipDebugLog();
+  EXPECT_TRUE(DebugLogOn());
+  EXPECT_TRUE(QFileInfo(folder).isDir());
+  FlipDebugLog();
+  EXPECT_FALSE(DebugLogOn());
+  const bool monitor = XRPCMonOn();
+  FlipXRPCMon();
+  EXPECT_NE(XRPCMonOn(), monitor);
+  FlipXRPCMon();
+  EXPECT_EQ(XRPCMonOn(), monitor);
 }
