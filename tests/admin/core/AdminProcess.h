@@ -140,10 +140,10 @@ class AdminProcess {
   std::string log_, debug_log_;
 };
 
-// Leaves the login for the next VelmAdmin and returns its arguments.
+// Leaves the login for the next start of `program` and returns its arguments.
 inline std::vector<std::string> hand_over(const AdminHome& home, const std::string& address, const std::string& user,
-                                          const std::string& password) {
-  AdminProcess tool(home, VELMADMIN_HANDOVER, {VELMADMIN, address, user}, password + "\n");
+                                          const std::string& password, const std::string& program = VELMADMIN) {
+  AdminProcess tool(home, VELMADMIN_HANDOVER, {program, address, user}, password + "\n");
   if (tool.wait_exit(20000) != 0) return {};
   std::string out = tool.terminal();
   std::vector<std::string> args;
