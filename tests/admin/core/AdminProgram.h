@@ -54,8 +54,10 @@ class AdminProgram {
 
   // Hands the login over and starts the program; it is not waited for.
   ::testing::AssertionResult launch(const std::string& address, const std::string& password, const AdminStart& how = {}) {
-    std::vector<std::string> args = hand_over(*home_, address, how.user, password, how.program);
-    if (args.empty()) return ::testing::AssertionFailure() << "no hand-over for " << how.user << " at " << address;
+    std::string tool;
+    std::vector<std::string> args = hand_over(*home_, address, how.user, password, how.program, &tool);
+    if (args.empty())
+      return ::testing::AssertionFailure() << "no hand-over for " << how.user << " at " << address << ": " << tool;
     args.insert(args.end(), how.args.begin(), how.args.end());
     args.push_back("utc1");
     utc.reset();
