@@ -140,12 +140,16 @@ class AdminProcess {
   std::string log_, debug_log_;
 };
 
-// Leaves the login for the next VelmAdmin and returns its arguments.
+// Leaves the login for the next start of `program` and returns its arguments, none when the
+// hand-over failed; `terminal`, when given, gets what the tool wrote.
 inline std::vector<std::string> hand_over(const AdminHome& home, const std::string& address, const std::string& user,
-                                          const std::string& password) {
-  AdminProcess tool(home, VELMADMIN_HANDOVER, {VELMADMIN, address, user}, password + "\n");
-  if (tool.wait_exit(20000) != 0) return {};
+                                          const std::string& password, const std::string& program = VELMADMIN,
+                                          std::string* terminal = nullptr) {
+  AdminProcess tool(home, VELMADMIN_HANDOVER, {program, address, user}, password + "\n");
+  const int status = tool.wait_exit(20000);
   std::string out = tool.terminal();
+  if (terminal) *terminal = out;
+  if (status != 0) return {};
   std::vector<std::string> args;
   std::size_t at = out.find("u=");
   if (at == std::string::npos) return {};

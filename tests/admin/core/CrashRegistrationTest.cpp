@@ -23,10 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "AdminProcess.h"
+#include "AdminProgram.h"
 #include "CrashTestSupport.h"
 #include "HangChecker.h"
-#include "IPC_UTC2UI.h"
 #include "ReportPrompt.h"
 #include "Reporter.h"
 #include "Settings.h"
@@ -36,10 +35,8 @@
 #include "agent/Heartbeat.h"
 #include "agent/NamedEvent.h"
 #include "sim/Sim_Fixture.h"
-#include "sim/Sim_UTC.h"
 #include "sim/Velmsim.h"
 #include "../../sim/SimTestSupport.h"
-#include "xrpc/XRPC_Client.h"
 
 using namespace crashrep;
 
@@ -125,31 +122,16 @@ void expectVelmAdminRecord(const AgentRecord& r, const AdminHome& home) {
 }  // namespace
 
 TEST(CrashRegistration, TheProgramStartsTheReporterRegistersAndLeavesItRunningWhenItCloses) {
-  Velmsim_Options o;
-  o.address = loopback((120u << 8) | 1u);
-  o.admin_password = kPassword;
-  o.system_type = 1;
-  Sim_Fixture system(o);
+  Sim_Fixture system(admin_program_system(loopback((120u << 8) | 1u), kPassword));
   AdminHome home;
   home.crash_reporter.reset();  // the reporter beside the program
   shareRuntime(home);
   ReporterGuard guard{home.root + "/rt"};
   ASSERT_FALSE(CrashAgent::reporterRunning());
 
-  std::vector<std::string> args = hand_over(home, system.address(), "admin", kPassword);
-  ASSERT_FALSE(args.empty());
-  args.push_back("utc1");
-  AdminProcess admin(home, VELMADMIN, args);
-  Sim_UTC_Registration reg;
-  ASSERT_TRUE(wait_for(
-      [&] {
-        auto regs = sim_utc_registrations(&system.sim->model());
-        if (regs.empty()) return false;
-        reg = regs.back();
-        return true;
-      },
-      60000))
-      << admin.output();
+  AdminProgram program(home);  // declared after the guard: killed before the guard ends the reporter
+  ASSERT_TRUE(program.start(system, kPassword));
+  AdminProcess& admin = *program.process;
 
   // One reporter runs, on its own (not the program's child), and holds the program's record.
   EXPECT_TRUE(CrashAgent::reporterRunning());
@@ -169,17 +151,8 @@ TEST(CrashRegistration, TheProgramStartsTheReporterRegistersAndLeavesItRunningWh
   EXPECT_TRUE(std::filesystem::exists(heartbeatPath(admin.pid())));
 
   // Closing the program removes its record and heartbeat slot; the reporter stays for others.
-  auto connection = sim_utc_connect(reg);
-  IPC_UTC2UI::Control_client_stub utc(connection.get());
-  std::string name = "Exit", empty;
-  IPC_UTC2UI::cparm exitCmd{};
-  exitCmd.wid = 0;
-  exitCmd.name = name.data();
-  exitCmd.p2 = empty.data();
-  exitCmd.p3 = empty.data();
-  EXPECT_EQ(utc.Command(&exitCmd), 0);
   const pid_t adminPid = admin.pid();
-  EXPECT_EQ(admin.wait_exit(30000), 0) << admin.output();
+  EXPECT_TRUE(program.exit());
   EXPECT_TRUE(findAgentByPid(registry, adminPid).name.empty());
   EXPECT_FALSE(std::filesystem::exists(heartbeatPath(adminPid)));
   EXPECT_EQ(reporterPids(home.root + "/rt"), reporters);

@@ -3,6 +3,7 @@
 // and up to two parameters.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -69,13 +70,14 @@ struct UTCController {
   std::unique_ptr<IPC_UTC2UI::Control_client_stub> stub;
 };
 
-// The program's latest UI-test registration with the system, waited for up to `ms`; false when
-// none came.
-inline bool wait_utc_registration(Sim_Model& model, Sim_UTC_Registration& reg, int ms = 60000) {
+// The program's latest UI-test registration with the system once more than `after` have come,
+// waited for up to `ms`; false when none came.
+inline bool wait_utc_registration(Sim_Model& model, Sim_UTC_Registration& reg, std::size_t after = 0,
+                                  int ms = 60000) {
   return wait_for(
       [&] {
         auto regs = sim_utc_registrations(&model);
-        if (regs.empty()) return false;
+        if (regs.size() <= after) return false;
         reg = regs.back();
         return true;
       },

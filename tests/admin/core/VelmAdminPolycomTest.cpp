@@ -14,12 +14,10 @@
 
 #include <stdlib.h>
 
-#include "AdminProcess.h"
-#include "UTCController.h"
+#include "AdminProgram.h"
 #include "sim/Sim_DataManager.h"
 #include "sim/Sim_Files.h"
 #include "sim/Sim_Fixture.h"
-#include "sim/Sim_UTC.h"
 #include "sim/Velmsim.h"
 #include "../../sim/SimTestSupport.h"
 
@@ -65,30 +63,14 @@ struct ProgramFolder {
 };
 
 TEST(VelmAdminPolycom, AProfileAndADeviceAppliedLeaveTheirFiles) {
-  Velmsim_Options o;
-  o.address = loopback(200u);
-  o.admin_password = kPolycomPassword;
-  o.system_type = 1;
-  Sim_Fixture system(o);
-  ProgramFolder program;
-  ASSERT_FALSE(program.executable.empty());
-  AdminHome home;
+  Sim_Fixture system(admin_program_system(loopback(200u), kPolycomPassword));
+  ProgramFolder folder;
+  ASSERT_FALSE(folder.executable.empty());
   // The hand-over names the program it is for.
-  AdminProcess tool(home, VELMADMIN_HANDOVER, {program.executable, system.address(), "admin"},
-                    std::string(kPolycomPassword) + "\n");
-  ASSERT_EQ(tool.wait_exit(20000), 0) << tool.terminal();
-  const std::string out = tool.terminal();
-  const std::size_t u = out.find("u=");
-  ASSERT_NE(u, std::string::npos) << out;
-  std::vector<std::string> args;
-  std::istringstream words(out.substr(u, out.find('\n', u) - u));
-  for (std::string w; words >> w;) args.push_back(w);
-  args.push_back("utc1");
-  AdminProcess admin(home, program.executable, args);
-  Sim_UTC_Registration reg;
-  ASSERT_TRUE(wait_utc_registration(system.sim->model(), reg))
-      << admin.output();
-  UTCController utc(reg);
+  AdminProgram program;
+  ASSERT_TRUE(program.start(system, kPolycomPassword, {.program = folder.executable}));
+  AdminProcess& admin = *program.process;
+  UTCController& utc = *program.utc;
 
   const int devices = utc.command(0, "Devices");
   ASSERT_GT(devices, 0) << admin.output();
@@ -144,8 +126,7 @@ TEST(VelmAdminPolycom, AProfileAndADeviceAppliedLeaveTheirFiles) {
   EXPECT_EQ(utc.get(status, "CurrentDevice"), "0004F2A1B2C3");
   EXPECT_EQ(utc.command(status, "ShowManagedDevices"), devices);
   EXPECT_EQ(utc.get(devices, "CurrentDevice"), "0004F2A1B2C3");
-  EXPECT_EQ(utc.command(0, "Exit"), 0);
-  EXPECT_EQ(admin.wait_exit(30000), 0) << admin.output();
+  EXPECT_TRUE(program.exit());
 }
 
 }  // namespace

@@ -11,58 +11,29 @@
 #include <string>
 #include <thread>
 
-#include "AdminProcess.h"
-#include "UTCController.h"
-#include "IPC_UTC2UI.h"
+#include "AdminProgram.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_UTC.h"
 #include "sim/Velmsim.h"
 #include "../../sim/SimTestSupport.h"
-#include "xrpc/XRPC_Client.h"
-#include "xrpc/XRPC_Free.h"
 
 namespace {
 
 constexpr const char* kPassword = "Prog-Test-Pw1";
 
-Velmsim_Options options(std::uint32_t address) {
-  Velmsim_Options o;
-  o.address = address;
-  o.admin_password = kPassword;
-  o.system_type = 1;
-  return o;
-}
-
-// The newest registration of a program with the system's test controller.
-bool registration(Velmsim& sim, Sim_UTC_Registration* out, std::size_t after = 0) {
-  auto regs = sim_utc_registrations(&sim.model());
-  if (regs.size() <= after) return false;
-  *out = regs.back();
-  return true;
-}
-
-// A test controller connected to one registered program.
+// A system for the program to log in to.
 class VelmAdminProgram : public ::testing::Test {
  protected:
   std::uint32_t address = loopback((20u << 8) | 1u);
-  std::unique_ptr<Sim_Fixture> system = std::make_unique<Sim_Fixture>(options(address));
-  AdminHome home;
-
-  std::unique_ptr<AdminProcess> start_admin(const std::string& password, std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = hand_over(home, system->address(), "admin", password);
-    EXPECT_FALSE(args.empty());
-    args.push_back("utc1");
-    for (auto& e : extra) args.push_back(e);
-    return std::make_unique<AdminProcess>(home, VELMADMIN, args);
-  }
+  std::unique_ptr<Sim_Fixture> system = std::make_unique<Sim_Fixture>(admin_program_system(address, kPassword));
 };
 
 TEST_F(VelmAdminProgram, LogsInShowsTheMainWindowAndAnswersTheController) {
-  auto admin = start_admin(kPassword);
-  Sim_UTC_Registration reg;
-  ASSERT_TRUE(wait_for([&] { return registration(*system->sim, &reg); }, 60000)) << admin->output();
-  EXPECT_EQ(reg.description, "admin");  // the library sends the name as the description
-  UTCController utc(reg);
+  AdminProgram program;
+  ASSERT_TRUE(program.start(*system, kPassword));
+  AdminProcess& admin = *program.process;
+  EXPECT_EQ(program.registration.description, "admin");  // the library sends the name as the description
+  UTCController& utc = *program.utc;
   EXPECT_EQ(utc.get(0, "Version"), "14.0.6");
   EXPECT_EQ(utc.get(0, "NoSuchName"), "Error!!!");
   // The main window is open, visible and enabled; its "Users" action opens the users window.
@@ -70,16 +41,15 @@ TEST_F(VelmAdminProgram, LogsInShowsTheMainWindowAndAnswersTheController) {
   EXPECT_NE(utc.command(0, "Users"), -1);
   EXPECT_NE(utc.command(-1, "GetWndByClass", "TfrmUsers"), -1);
   // "Exit" answers first, then the program closes through its main window.
-  EXPECT_EQ(utc.command(0, "Exit"), 0);
-  EXPECT_EQ(admin->wait_exit(30000), 0) << admin->output();
+  EXPECT_TRUE(program.exit());
   // The hand-over record was removed after use.
-  for (const auto& f : std::filesystem::directory_iterator(home.root + "/cfg/Vedavo/VelmAdmin"))
+  for (const auto& f : std::filesystem::directory_iterator(program.home().root + "/cfg/Vedavo/VelmAdmin"))
     EXPECT_NE(f.path().extension(), ".sup") << f.path();
   // The debug lines went to the administration log, none to the terminal.
   const std::regex debugLine(R"(\{0x[0-9a-f]+\} \[[0-9]+\.[0-9]{3}\] \[)");
-  EXPECT_FALSE(std::regex_search(admin->terminal(), debugLine)) << admin->terminal();
-  EXPECT_EQ(admin->terminal().find("ESL_Object_Manager"), std::string::npos) << admin->terminal();
-  EXPECT_TRUE(std::regex_search(admin->output(), debugLine)) << admin->output();
+  EXPECT_FALSE(std::regex_search(admin.terminal(), debugLine)) << admin.terminal();
+  EXPECT_EQ(admin.terminal().find("ESL_Object_Manager"), std::string::npos) << admin.terminal();
+  EXPECT_TRUE(std::regex_search(admin.output(), debugLine)) << admin.output();
 }
 
 // The terminal gets the debug lines only when the debug manager's INI beside the program asks.
@@ -106,55 +76,54 @@ TEST(VelmAdminDebugOutput, TerminalOnlyWhenTheIniAsks) {
 }
 
 TEST_F(VelmAdminProgram, WrongPasswordKeepsTheLoginDialog) {
-  auto admin = start_admin("not-the-password");
+  AdminProgram program;
+  ASSERT_TRUE(program.launch(system->address(), "not-the-password"));
+  AdminProcess& admin = *program.process;
   // The silent login is refused: the login dialog takes over and no main window registers.
   std::this_thread::sleep_for(std::chrono::seconds(4));
-  Sim_UTC_Registration reg;
-  EXPECT_FALSE(registration(*system->sim, &reg));
-  EXPECT_TRUE(admin->running()) << admin->output();
-  EXPECT_TRUE(admin->wait_output("Login dialog shown", 10000)) << admin->output();
+  EXPECT_TRUE(sim_utc_registrations(&system->sim->model()).empty());
+  EXPECT_TRUE(admin.running()) << admin.output();
+  EXPECT_TRUE(admin.wait_output("Login dialog shown", 10000)) << admin.output();
 }
 
 TEST_F(VelmAdminProgram, SurvivesTheLossOfTheSystemAndReconnects) {
-  auto admin = start_admin(kPassword);
-  Sim_UTC_Registration reg;
-  ASSERT_TRUE(wait_for([&] { return registration(*system->sim, &reg); }, 60000)) << admin->output();
-  {
-    UTCController utc(reg);
-    EXPECT_EQ(utc.get(0, "Version"), "14.0.6");
-  }
+  AdminProgram program;
+  ASSERT_TRUE(program.start(*system, kPassword));
+  AdminProcess& admin = *program.process;
+  EXPECT_EQ(program.utc->get(0, "Version"), "14.0.6");
+  program.utc.reset();
   const std::string state = system->sim->state().path();
   system->sim->stop();
   system->sim.reset();
-  ASSERT_TRUE(admin->wait_output("Connection lost", 20000)) << admin->output();
-  EXPECT_TRUE(admin->running());
+  ASSERT_TRUE(admin.wait_output("Connection lost", 20000)) << admin.output();
+  EXPECT_TRUE(admin.running());
 
   // The system returns on the same address and state; within the retry period the program logs
   // in again and registers anew.
-  Velmsim_Options o = options(address);
+  Velmsim_Options o = admin_program_system(address, kPassword);
   o.state_file = state;
   system->sim = std::make_unique<Velmsim>(o);
   system->sim->start();
   const auto back = std::chrono::steady_clock::now();
-  ASSERT_TRUE(wait_for([&] { return registration(*system->sim, &reg); }, 30000)) << admin->output();
+  ASSERT_TRUE(program.connect(system->sim->model(), 0, 30000));
   const auto took = std::chrono::steady_clock::now() - back;
   std::printf("reconnected %lld ms after the system returned\n",
               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
-  UTCController utc(reg);
+  UTCController& utc = *program.utc;
   EXPECT_EQ(utc.get(0, "Version"), "14.0.6");
   EXPECT_EQ(utc.command(-1, "GetWndByClass", "TConnectionLostDlg"), -1);
   EXPECT_EQ(utc.command(-1, "GetWndByClass", "TMainForm"), 0);
-  EXPECT_TRUE(admin->running());
+  EXPECT_TRUE(admin.running());
 }
 
 TEST_F(VelmAdminProgram, SecondCopyHandsOverToTheFirst) {
-  auto first = start_admin(kPassword);
-  Sim_UTC_Registration reg;
-  ASSERT_TRUE(wait_for([&] { return registration(*system->sim, &reg); }, 60000)) << first->output();
-  auto second = start_admin(kPassword);
-  EXPECT_EQ(second->wait_exit(60000), 0) << second->output();
-  EXPECT_TRUE(first->wait_output("Restoring the main window at another copy's request", 10000)) << first->output();
-  EXPECT_TRUE(first->running());
+  AdminProgram first;
+  ASSERT_TRUE(first.start(*system, kPassword));
+  AdminProgram second(first.home());
+  ASSERT_TRUE(second.launch(system->address(), kPassword));
+  EXPECT_EQ(second.process->wait_exit(60000), 0) << second.output();
+  EXPECT_TRUE(first.process->wait_output("Restoring the main window at another copy's request", 10000)) << first.output();
+  EXPECT_TRUE(first.process->running());
   // The second copy did not log in.
   EXPECT_EQ(sim_utc_registrations(&system->sim->model()).size(), 1u);
 }

@@ -7,8 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "AdminProcess.h"
-#include "UTCController.h"
+#include "AdminProgram.h"
 #include "sim/Sim_Demo.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Model.h"
@@ -20,42 +19,15 @@ namespace {
 
 constexpr const char* kProgPassword = "CallGroupsProg-Pw1";
 
-struct RunningAdmin {
-  RunningAdmin(Sim_Fixture& system, std::size_t registrationsBefore) {
-    std::vector<std::string> args = hand_over(home, system.address(), "admin", kProgPassword);
-    EXPECT_FALSE(args.empty());
-    args.push_back("utc1");
-    admin = std::make_unique<AdminProcess>(home, VELMADMIN, args);
-    Sim_UTC_Registration reg;
-    const bool up = wait_for(
-        [&] {
-          auto regs = sim_utc_registrations(&system.sim->model());
-          if (regs.size() <= registrationsBefore) return false;
-          reg = regs.back();
-          return true;
-        },
-        60000);
-    EXPECT_TRUE(up) << admin->output();
-    if (up) utc = std::make_unique<UTCController>(reg);
-  }
-  AdminHome home;
-  std::unique_ptr<AdminProcess> admin;
-  std::unique_ptr<UTCController> utc;
-};
-
 TEST(CallGroupsProgram, AnACDGroupIsCreatedAppliedAndReadBackThroughTheWindow) {
-  Velmsim_Options o;
-  o.address = loopback(216u);
-  o.admin_password = kProgPassword;
-  o.system_type = 1;
-  Sim_Fixture system(o);
+  Sim_Fixture system(admin_program_system(loopback(216u), kProgPassword));
   ASSERT_TRUE(sim_seed_demo(*system.sim).seeded);
 
-  RunningAdmin first(system, 0);
-  ASSERT_TRUE(first.utc);
+  AdminProgram first;
+  ASSERT_TRUE(first.start(system, kProgPassword));
   UTCController& utc = *first.utc;
   const int wid = utc.command(0, "ACDConfiguration");
-  ASSERT_GT(wid, 0) << first.admin->output();
+  ASSERT_GT(wid, 0) << first.output();
   EXPECT_EQ(utc.get(wid, "GroupListCount"), "3");
   EXPECT_EQ(utc.get(wid, "ApplyStatus"), "False");
 
@@ -94,22 +66,20 @@ TEST(CallGroupsProgram, AnACDGroupIsCreatedAppliedAndReadBackThroughTheWindow) {
   // Applied again without the fault.
   EXPECT_EQ(utc.command(wid, "Apply"), 0);
   EXPECT_EQ(utc.get(wid, "ApplyStatus"), "False");
-  EXPECT_EQ(utc.command(0, "Exit"), 0);
-  EXPECT_EQ(first.admin->wait_exit(30000), 0) << first.admin->output();
+  EXPECT_TRUE(first.exit());
 
   // A second program reads the group back.
-  RunningAdmin second(system, sim_utc_registrations(&system.sim->model()).size());
-  ASSERT_TRUE(second.utc);
+  AdminProgram second;
+  ASSERT_TRUE(second.start(system, kProgPassword, {.after = sim_utc_registrations(&system.sim->model()).size()}));
   UTCController& back = *second.utc;
   const int wid2 = back.command(0, "ACDConfiguration");
-  ASSERT_GT(wid2, 0) << second.admin->output();
+  ASSERT_GT(wid2, 0) << second.output();
   EXPECT_EQ(back.get(wid2, "GroupListCount"), "4");
   ASSERT_TRUE(back.find(wid2, "GroupList", "Name", "Returns"));
   EXPECT_EQ(back.table_get(wid2, "GroupList", "Type"), "ACD");
   EXPECT_EQ(back.table_get(wid2, "GroupList", "Ext."), "740");
   EXPECT_EQ(back.get(wid2, "MemberListCount"), "1");
-  EXPECT_EQ(back.command(0, "Exit"), 0);
-  EXPECT_EQ(second.admin->wait_exit(30000), 0) << second.admin->output();
+  EXPECT_TRUE(second.exit());
 }
 
 }  // namespace

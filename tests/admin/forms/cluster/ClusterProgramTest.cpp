@@ -7,17 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "AdminProcess.h"
-#include "UTCController.h"
+#include "AdminProgram.h"
 #include "IPC_SC.h"
-#include "IPC_UTC2UI.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_System_Store.h"
-#include "sim/Sim_UTC.h"
 #include "sim/Velmsim.h"
 #include "../../../sim/SimTestSupport.h"
-#include "xrpc/XRPC_Client.h"
-#include "xrpc/XRPC_Free.h"
 
 namespace {
 
@@ -32,11 +27,7 @@ t_ip_address V4(std::uint32_t a) {
 }
 
 TEST(ClusterProgram, TheClusterActionOpensTheMonitor) {
-  Velmsim_Options o;
-  o.address = loopback((174u << 8) | 9u);
-  o.admin_password = kPassword;
-  o.system_type = 1;
-  Sim_Fixture system(o);
+  Sim_Fixture system(admin_program_system(loopback((174u << 8) | 9u), kPassword));
   // This system is the master of a 2-node cluster whose standby switched in.
   Sim_System_Store& s = system.sim->system_store();
   char sn1[] = "VS-1", sn2[] = "VS-2";
@@ -70,23 +61,17 @@ TEST(ClusterProgram, TheClusterActionOpensTheMonitor) {
   s.set_number("cluster_state", 3);
   s.set_number("cluster_redundancy", 2);
 
-  AdminHome home;
-  std::vector<std::string> args = hand_over(home, system.address(), "admin", kPassword);
-  ASSERT_FALSE(args.empty());
-  args.push_back("utc1");
-  AdminProcess admin(home, VELMADMIN, args);
-  Sim_UTC_Registration reg;
-  ASSERT_TRUE(wait_utc_registration(system.sim->model(), reg))
-      << admin.output();
-  UTCController utc(reg);
+  AdminProgram program;
+  ASSERT_TRUE(program.start(system, kPassword));
+  AdminProcess& admin = *program.process;
+  UTCController& utc = *program.utc;
   const int wid = utc.command(0, "Cluster");
   ASSERT_GT(wid, 0) << admin.output();
   EXPECT_EQ(utc.get(wid, "RedundancyState"), "Switched Standby");
   EXPECT_EQ(utc.get(wid, "ClusterStatus"), "Operational");
   EXPECT_EQ(utc.command(wid, "SwitchBack"), 0);  // the system asked for it
   EXPECT_TRUE(wait_for([&] { return s.number("cluster_switchbacks", 0) == 1; }, 10000));
-  EXPECT_EQ(utc.command(0, "Exit"), 0);
-  EXPECT_EQ(admin.wait_exit(30000), 0) << admin.output();
+  EXPECT_TRUE(program.exit());
 }
 
 }  // namespace

@@ -9,12 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "AdminProcess.h"
-#include "UTCController.h"
+#include "AdminProgram.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Monitor.h"
 #include "sim/Sim_Queries.h"
-#include "sim/Sim_UTC.h"
 #include "sim/Velmsim.h"
 #include "../../../sim/SimTestSupport.h"
 #include "WaitFor.h"
@@ -25,32 +23,21 @@ constexpr const char* kMonProgPassword = "MonitorsProg-Pw1";
 
 struct MonitorsProgram : ::testing::Test {
   void SetUp() override {
-    Velmsim_Options o;
-    o.address = loopback(235u);
-    o.admin_password = kMonProgPassword;
-    system = std::make_unique<Sim_Fixture>(o);
+    system = std::make_unique<Sim_Fixture>(admin_program_system(loopback(235u), kMonProgPassword, std::nullopt));
   }
   // Starts the program and connects to its UI-test interface.
   void Start() {
-    std::vector<std::string> args = hand_over(home, system->address(), "admin", kMonProgPassword);
-    ASSERT_FALSE(args.empty());
-    args.push_back("utc1");
-    admin = std::make_unique<AdminProcess>(home, VELMADMIN, args);
-    Sim_UTC_Registration reg;
-    ASSERT_TRUE(wait_utc_registration(system->sim->model(), reg))
-        << admin->output();
-    utc = std::make_unique<UTCController>(reg);
+    ASSERT_TRUE(program.start(*system, kMonProgPassword));
+    admin = program.process.get();
+    utc = program.utc.get();
   }
   void TearDown() override {
-    if (utc) {
-      EXPECT_EQ(utc->command(0, "Exit"), 0);
-      EXPECT_EQ(admin->wait_exit(30000), 0) << admin->output();
-    }
+    if (utc) EXPECT_TRUE(program.exit());
   }
   std::unique_ptr<Sim_Fixture> system;
-  AdminHome home;
-  std::unique_ptr<AdminProcess> admin;
-  std::unique_ptr<UTCController> utc;
+  AdminProgram program;
+  AdminProcess* admin = nullptr;
+  UTCController* utc = nullptr;
 };
 
 TEST_F(MonitorsProgram, ActiveSessionsReadTheSystemAndDisconnectAllButTheEmergencyCall) {

@@ -6,36 +6,22 @@
 #include <memory>
 #include <string>
 
-#include "AdminProcess.h"
-#include "UTCController.h"
-#include "IPC_UTC2UI.h"
+#include "AdminProgram.h"
 #include "sim/Sim_Fixture.h"
-#include "sim/Sim_UTC.h"
 #include "sim/Velmsim.h"
 #include "../../../sim/SimTestSupport.h"
-#include "xrpc/XRPC_Client.h"
-#include "xrpc/XRPC_Free.h"
 
 namespace {
 
 constexpr const char* kPassword = "NetworkProg-Pw1";
 
 TEST(NetworkProgram, InterfacesAndRoutesWindowsOpen) {
-  Velmsim_Options o;
-  o.address = loopback(226u);
-  o.admin_password = kPassword;
-  o.system_type = 1;
-  Sim_Fixture system(o);
+  Sim_Fixture system(admin_program_system(loopback(226u), kPassword));
 
-  AdminHome home;
-  std::vector<std::string> args = hand_over(home, system.address(), "admin", kPassword);
-  ASSERT_FALSE(args.empty());
-  args.push_back("utc1");
-  AdminProcess admin(home, VELMADMIN, args);
-  Sim_UTC_Registration reg;
-  ASSERT_TRUE(wait_utc_registration(system.sim->model(), reg))
-      << admin.output();
-  UTCController utc(reg);
+  AdminProgram program;
+  ASSERT_TRUE(program.start(system, kPassword));
+  AdminProcess& admin = *program.process;
+  UTCController& utc = *program.utc;
   const int ifs = utc.command(0, "Interfaces");
   ASSERT_GT(ifs, 0) << admin.output();
   EXPECT_TRUE(utc.find(ifs, "Name", "eth0"));
@@ -62,8 +48,7 @@ TEST(NetworkProgram, InterfacesAndRoutesWindowsOpen) {
   EXPECT_EQ(utc.command(vpn, "Gateways"), 0);
   EXPECT_FALSE(utc.find(vpn, "gGateways", "Gateway Name", "none"));
   EXPECT_EQ(utc.command(vpn, "Close"), 0);
-  EXPECT_EQ(utc.command(0, "Exit"), 0);
-  EXPECT_EQ(admin.wait_exit(30000), 0) << admin.output();
+  EXPECT_TRUE(program.exit());
 }
 
 }  // namespace

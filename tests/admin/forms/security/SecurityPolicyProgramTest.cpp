@@ -12,9 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "AdminProcess.h"
+#include "AdminProgram.h"
 #include "CoreLogin.h"
-#include "UTCController.h"
 #include "core/Login.h"
 #include "forms/security/SPMBounds.h"
 #include "forms/security/SPMDb.h"
@@ -24,7 +23,6 @@
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Login.h"
 #include "sim/Sim_Swr.h"
-#include "sim/Sim_UTC.h"
 #include "sim/Velmsim.h"
 #include "../../../sim/SimTestSupport.h"
 #include "WaitFor.h"
@@ -38,18 +36,11 @@ constexpr const char* kSpmProgPassword = "PolicyProg-Pw1";
 
 struct SecurityPolicyProgram : ::testing::Test {
   void SetUp() override {
-    Velmsim_Options o;
-    o.address = loopback(254u);
-    o.admin_password = kSpmProgPassword;
-    o.system_type = 1;
-    system = std::make_unique<Sim_Fixture>(o);
+    system = std::make_unique<Sim_Fixture>(admin_program_system(loopback(254u), kSpmProgPassword));
     ASSERT_TRUE(system->sim->login().add_admin("operator", kSpmProgPassword, 1));
   }
   void TearDown() override {
-    if (utc) {
-      EXPECT_EQ(utc->command(0, "Exit"), 0);
-      EXPECT_EQ(admin->wait_exit(30000), 0) << admin->output();
-    }
+    if (utc) EXPECT_TRUE(program.exit());
     SPMDb().Reset();
     disconnect_from_velm();
   }
@@ -62,19 +53,14 @@ struct SecurityPolicyProgram : ::testing::Test {
     SPMDbModule().RefreshAll();
   }
   void Start() {
-    std::vector<std::string> args = hand_over(home, system->address(), "admin", kSpmProgPassword);
-    ASSERT_FALSE(args.empty());
-    args.push_back("Debug");
-    args.push_back("utc1");
-    admin = std::make_unique<AdminProcess>(home, VELMADMIN, args);
-    Sim_UTC_Registration reg;
-    ASSERT_TRUE(wait_utc_registration(system->sim->model(), reg)) << admin->output();
-    utc = std::make_unique<UTCController>(reg);
+    ASSERT_TRUE(program.start(*system, kSpmProgPassword, {.args = {"Debug"}}));
+    admin = program.process.get();
+    utc = program.utc.get();
   }
   std::unique_ptr<Sim_Fixture> system;
-  AdminHome home;
-  std::unique_ptr<AdminProcess> admin;
-  std::unique_ptr<UTCController> utc;
+  AdminProgram program;
+  AdminProcess* admin = nullptr;
+  UTCController* utc = nullptr;
 };
 
 TEST_F(SecurityPolicyProgram, ALargePolicyIsEditedThroughTheUITestInterfaceAndReadBack) {

@@ -8,16 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "AdminProcess.h"
-#include "UTCController.h"
-#include "IPC_UTC2UI.h"
+#include "AdminProgram.h"
 #include "KDB_Network.h"
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_Fixture.h"
-#include "sim/Sim_UTC.h"
 #include "sim/Velmsim.h"
 #include "../../../sim/SimTestSupport.h"
-#include "xrpc/XRPC_Client.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Free.h"
 
@@ -35,22 +31,13 @@ int storedSbcStart(Velmsim& sim) {
 }
 
 TEST(SettingsProgram, TheBorderControllerActionOpensTheWindow) {
-  Velmsim_Options o;
-  o.address = loopback((221u << 8) | 1u);
-  o.admin_password = kPassword;
-  o.system_type = 1;
-  Sim_Fixture system(o);
+  Sim_Fixture system(admin_program_system(loopback((221u << 8) | 1u), kPassword));
   ASSERT_EQ(storedSbcStart(*system.sim), 20000);
 
-  AdminHome home;
-  std::vector<std::string> args = hand_over(home, system.address(), "admin", kPassword);
-  ASSERT_FALSE(args.empty());
-  args.push_back("utc1");
-  AdminProcess admin(home, VELMADMIN, args);
-  Sim_UTC_Registration reg;
-  ASSERT_TRUE(wait_utc_registration(system.sim->model(), reg))
-      << admin.output();
-  UTCController utc(reg);
+  AdminProgram program;
+  ASSERT_TRUE(program.start(system, kPassword));
+  AdminProcess& admin = *program.process;
+  UTCController& utc = *program.utc;
   const int wid = utc.command(0, "ALG");
   ASSERT_GT(wid, 0) << admin.output();
   EXPECT_EQ(utc.get(wid, "RTPStarting"), "20000");
@@ -81,8 +68,7 @@ TEST(SettingsProgram, TheBorderControllerActionOpensTheWindow) {
   EXPECT_EQ(utc.get(settings, "GetApplyStatus"), "True");
   const int locations = utc.command(0, "Locations");
   ASSERT_GT(locations, 0) << admin.output();
-  EXPECT_EQ(utc.command(0, "Exit"), 0);
-  EXPECT_EQ(admin.wait_exit(30000), 0) << admin.output();
+  EXPECT_TRUE(program.exit());
 }
 
 }  // namespace

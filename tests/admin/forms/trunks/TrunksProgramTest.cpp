@@ -7,16 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "AdminProcess.h"
-#include "UTCController.h"
-#include "IPC_UTC2UI.h"
+#include "AdminProgram.h"
 #include "KDB_CallRouting.h"
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_Fixture.h"
-#include "sim/Sim_UTC.h"
 #include "sim/Velmsim.h"
 #include "../../../sim/SimTestSupport.h"
-#include "xrpc/XRPC_Client.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Free.h"
 
@@ -34,23 +30,15 @@ bool storedFaxDid(Velmsim& sim) {
 }
 
 TEST(TrunksProgram, TheDialPlanActionOpensTheWindow) {
-  Velmsim_Options o;
-  o.address = loopback((212u << 8) | 1u);
-  o.admin_password = kPassword;
-  o.system_type = 1;
+  Velmsim_Options o = admin_program_system(loopback((212u << 8) | 1u), kPassword);
   o.seed_pstn = true;
   Sim_Fixture system(o);
   ASSERT_FALSE(storedFaxDid(*system.sim));
 
-  AdminHome home;
-  std::vector<std::string> args = hand_over(home, system.address(), "admin", kPassword);
-  ASSERT_FALSE(args.empty());
-  args.push_back("utc1");
-  AdminProcess admin(home, VELMADMIN, args);
-  Sim_UTC_Registration reg;
-  ASSERT_TRUE(wait_utc_registration(system.sim->model(), reg))
-      << admin.output();
-  UTCController utc(reg);
+  AdminProgram program;
+  ASSERT_TRUE(program.start(system, kPassword));
+  AdminProcess& admin = *program.process;
+  UTCController& utc = *program.utc;
   const int wid = utc.command(0, "DialPlans");
   ASSERT_GT(wid, 0) << admin.output();
   EXPECT_EQ(utc.get(wid, "GetApplyStatus"), "False");
@@ -60,8 +48,7 @@ TEST(TrunksProgram, TheDialPlanActionOpensTheWindow) {
   EXPECT_EQ(utc.command(wid, "Apply"), 0);
   EXPECT_TRUE(wait_for([&] { return storedFaxDid(*system.sim); }, 10000)) << admin.output();
   EXPECT_EQ(utc.get(wid, "GetApplyStatus"), "False");
-  EXPECT_EQ(utc.command(0, "Exit"), 0);
-  EXPECT_EQ(admin.wait_exit(30000), 0) << admin.output();
+  EXPECT_TRUE(program.exit());
 }
 
 bool storedServer(Velmsim& sim, const char* entry, const char* address) {
@@ -84,20 +71,11 @@ bool storedServer(Velmsim& sim, const char* entry, const char* address) {
 // The SIP Servers and ITSPs window of the real program (127.0.0.210): an ITSP with a server added
 // through its wrapper and applied; the system holds it.
 TEST(TrunksProgram, AnITSPAddedThroughTheSIPServersWindowReachesTheSystem) {
-  Velmsim_Options o;
-  o.address = (127u << 24) | 210u;
-  o.admin_password = kPassword;
-  o.system_type = 1;
-  Sim_Fixture system(o);
-  AdminHome home;
-  std::vector<std::string> args = hand_over(home, system.address(), "admin", kPassword);
-  ASSERT_FALSE(args.empty());
-  args.push_back("utc1");
-  AdminProcess admin(home, VELMADMIN, args);
-  Sim_UTC_Registration reg;
-  ASSERT_TRUE(wait_utc_registration(system.sim->model(), reg))
-      << admin.output();
-  UTCController utc(reg);
+  Sim_Fixture system(admin_program_system(loopback(210u), kPassword));
+  AdminProgram program;
+  ASSERT_TRUE(program.start(system, kPassword));
+  AdminProcess& admin = *program.process;
+  UTCController& utc = *program.utc;
   const int wid = utc.command(0, "SIPServers");
   ASSERT_GT(wid, 0) << admin.output();
   EXPECT_EQ(utc.command(wid, "ITSPs"), 0);
@@ -109,8 +87,7 @@ TEST(TrunksProgram, AnITSPAddedThroughTheSIPServersWindowReachesTheSystem) {
   EXPECT_EQ(utc.command(wid, "Close"), -1);  // unsaved changes
   EXPECT_EQ(utc.command(wid, "Apply"), 0);
   EXPECT_TRUE(wait_for([&] { return storedServer(*system.sim, "Carrier2", "10.9.8.7"); }, 10000)) << admin.output();
-  EXPECT_EQ(utc.command(0, "Exit"), 0);
-  EXPECT_EQ(admin.wait_exit(30000), 0) << admin.output();
+  EXPECT_TRUE(program.exit());
 }
 
 }  // namespace

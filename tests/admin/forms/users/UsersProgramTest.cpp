@@ -13,30 +13,17 @@
 #include <memory>
 #include <string>
 
-#include "AdminProcess.h"
-#include "UTCController.h"
-#include "IPC_UTC2UI.h"
+#include "AdminProgram.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_DataManager.h"
 #include "sim/Sim_Login.h"
-#include "sim/Sim_UTC.h"
 #include "sim/Velmsim.h"
 #include "../../../sim/SimTestSupport.h"
-#include "xrpc/XRPC_Client.h"
-#include "xrpc/XRPC_Free.h"
 #include "../../central/CentralTestSupport.h"
 
 namespace {
 
 constexpr const char* kPassword = "UsersProg-Pw-206";
-
-Velmsim_Options program_system(unsigned last_octet) {
-  Velmsim_Options o;
-  o.address = loopback(last_octet);
-  o.admin_password = kPassword;
-  o.system_type = 1;
-  return o;
-}
 
 // Extension and login of each user, stored as another administrator would.
 ::testing::AssertionResult add_users(Sim_Fixture& system, std::initializer_list<std::pair<const char*, const char*>> users) {
@@ -47,29 +34,13 @@ Velmsim_Options program_system(unsigned last_octet) {
   return ::testing::AssertionSuccess();
 }
 
-// VelmAdmin logged in to the system as `user`, once registered for UI tests.
-struct LoggedInAdmin {
-  AdminHome home;
-  std::unique_ptr<AdminProcess> admin;
-  Sim_UTC_Registration reg;
-  ::testing::AssertionResult start(Sim_Fixture& system, const std::string& user, const std::string& password) {
-    std::vector<std::string> args = hand_over(home, system.address(), user, password);
-    if (args.empty()) return ::testing::AssertionFailure() << "no hand-over for " << user;
-    args.push_back("utc1");
-    admin = std::make_unique<AdminProcess>(home, VELMADMIN, args);
-    if (!wait_utc_registration(system.sim->model(), reg))
-      return ::testing::AssertionFailure() << "no registration: " << admin->output();
-    return ::testing::AssertionSuccess();
-  }
-};
-
 TEST(UsersProgram, TheUsersActionOpensTheWindowAndItsEditsReachTheSystem) {
-  Sim_Fixture system(program_system(206u));
+  Sim_Fixture system(admin_program_system(loopback(206u), kPassword));
   ASSERT_TRUE(add_users(system, {{"201", "alpha"}, {"202", "bravo"}, {"203", "charlie"}}));
-  LoggedInAdmin program;
-  ASSERT_TRUE(program.start(system, "admin", kPassword));
-  AdminProcess& admin = *program.admin;
-  UTCController utc(program.reg);
+  AdminProgram program;
+  ASSERT_TRUE(program.start(system, kPassword));
+  AdminProcess& admin = *program.process;
+  UTCController& utc = *program.utc;
   const int wid = utc.command(0, "Users");
   ASSERT_GT(wid, 0) << admin.output();
   EXPECT_EQ(utc.get(wid, "Count"), "3");
@@ -99,14 +70,13 @@ TEST(UsersProgram, TheUsersActionOpensTheWindowAndItsEditsReachTheSystem) {
     const auto users = system.sim->datamanager().list("", Sim_DataManager::kUser);
     return users.size() == 3 && std::any_of(users.begin(), users.end(), [](const auto& r) { return r.key2 == "delta"; });
   }, 10000));
-  EXPECT_EQ(utc.command(0, "Exit"), 0);
-  EXPECT_EQ(admin.wait_exit(30000), 0) << admin.output();
+  EXPECT_TRUE(program.exit());
 }
 
 // The administrator profile of the one logged in decides what the program offers: users may be
 // viewed but not changed, devices and their assignment not even viewed.
 TEST(UsersProgram, AnAdministratorProfileLimitsWhatTheProgramOffers) {
-  Sim_Fixture system(program_system(207u));
+  Sim_Fixture system(admin_program_system(loopback(207u), kPassword));
   ASSERT_TRUE(add_users(system, {{"301", "echo"}, {"302", "foxtrot"}}));
   std::string access(80, '0');
   access[2] = '2';  // user accounts: view
@@ -116,10 +86,10 @@ TEST(UsersProgram, AnAdministratorProfileLimitsWhatTheProgramOffers) {
   constexpr const char* kHelpdeskPassword = "Helpdesk-Pw-207";
   ASSERT_TRUE(login.add_admin("helpdesk", kHelpdeskPassword, 5));
 
-  LoggedInAdmin program;
-  ASSERT_TRUE(program.start(system, "helpdesk", kHelpdeskPassword));
-  AdminProcess& admin = *program.admin;
-  UTCController utc(program.reg);
+  AdminProgram program;
+  ASSERT_TRUE(program.start(system, kHelpdeskPassword, {.user = "helpdesk"}));
+  AdminProcess& admin = *program.process;
+  UTCController& utc = *program.utc;
   // Denied sections open nothing.
   EXPECT_LT(utc.command(0, "Devices"), 0);
   EXPECT_LT(utc.command(0, "UserDevAssign"), 0);
@@ -142,8 +112,7 @@ TEST(UsersProgram, AnAdministratorProfileLimitsWhatTheProgramOffers) {
   EXPECT_LT(utc.command(wid, "Apply"), 0);
   const auto users = system.sim->datamanager().list("", Sim_DataManager::kUser);
   EXPECT_EQ(users.size(), 2u);
-  EXPECT_EQ(utc.command(0, "Exit"), 0);
-  EXPECT_EQ(admin.wait_exit(30000), 0) << admin.output();
+  EXPECT_TRUE(program.exit());
 }
 
 }  // namespace
