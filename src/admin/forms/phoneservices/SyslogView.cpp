@@ -56,6 +56,37 @@ TSyslogRowTexts TSyslogViewModel::Texts(int event) const {
           SyslogSeverityText(m.FSeverity), m.FMessageText};
 }
 
+void TSyslogViewModel::ScrollInfo(int row, QString& text, QString& date) const {
+  text.clear();
+  date.clear();
+  const int event = EventOfRow(row);
+  if (event < 0) return;
+  const TSyslogRowTexts t = Texts(event);
+  date = t.Date + QLatin1Char(' ') + t.Time;
+  switch (FKeys.empty() ? 1 : FKeys.front().Column) {
+    case 0: text = QStringLiteral("# %1   Date :").arg(event + 1); break;
+    case 3: text = t.Severity; break;
+    case 4: text = t.Description; break;
+    default: text = QStringLiteral("Date :"); break;
+  }
+}
+
+TSyslogPanelPlace SyslogDescriptionPlace(int pitch, int rowTop, int firstRowTop, int gridBottom, int visibleRows,
+                                         int extra, int textHeight) {
+  TSyslogPanelPlace p;
+  if (pitch <= 0) return p;
+  p.Height = pitch * ((extra + textHeight) / pitch + 1) - 1;
+  p.Top = rowTop;
+  if (p.Top + p.Height > gridBottom) {
+    p.Top = firstRowTop + pitch * visibleRows - p.Height;
+    if (p.Top < firstRowTop) {
+      p.Height = pitch * visibleRows - 1;
+      p.Top = firstRowTop + 1;
+    }
+  }
+  return p;
+}
+
 void TSyslogViewModel::Fill() {
   beginResetModel();
   const int n = int(FFilter->MessageIndexList.size());

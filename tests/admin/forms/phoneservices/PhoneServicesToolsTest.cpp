@@ -11,6 +11,7 @@
 #include "core/CoreTestEnvironment.h"
 #include "core/SystemServices.h"
 #include "core/VelmUsers.h"
+#include "common/DrawTools.h"
 #include "grid/StrictVelmControls.h"
 #include "kdb/modules/CallRouting.h"
 #include "kdb/modules/ConfigurationModules.h"
@@ -63,6 +64,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QHeaderView>
+#include <QTest>
 #include <QSpinBox>
 #include <QTemporaryDir>
 
@@ -589,6 +593,56 @@ TEST(SyslogViewTest, ExportsCsvThatPythonReadsBackAndPaddedText) {
   EXPECT_FALSE(m.Export(dir.filePath(QStringLiteral("none/x.csv"))).isEmpty());
 }
 
+TEST(SyslogViewTest, ScrollInformationFollowsTheFirstSortColumn) {
+  const QDateTime start(QDate(2026, 12, 1), QTime(8, 0, 0));
+  SyslogFixture f({{3, QStringLiteral("b disk")}, {6, QStringLiteral("a link up")}, {0, QStringLiteral("c power")}}, start);
+  TSyslogViewModel m(&f.messages, &f.filter);
+  m.Fill();
+  struct Case {
+    TSyslogSortKey key;
+    int row;
+    const char* text;
+    const char* date;
+  };
+  const Case cases[] = {
+      {{1, false}, 0, "Date :", "2026-12-01 08:00:00"},
+      {{2, true}, 0, "Date :", "2026-12-01 08:02:02"},
+      {{0, false}, 1, "# 2   Date :", "2026-12-01 08:01:01"},
+      {{0, true}, 0, "# 3   Date :", "2026-12-01 08:02:02"},
+      {{3, false}, 0, "Emergency", "2026-12-01 08:02:02"},
+      {{4, false}, 0, "a link up", "2026-12-01 08:01:01"},
+      {{1, false}, 3, "", ""},  // below the last row
+  };
+  for (const Case& c : cases) {
+    m.SetSortKeys({c.key});
+    QString text, date;
+    m.ScrollInfo(c.row, text, date);
+    EXPECT_EQ(text, QLatin1String(c.text)) << "column " << c.key.Column << " row " << c.row;
+    EXPECT_EQ(date, QLatin1String(c.date)) << "column " << c.key.Column << " row " << c.row;
+  }
+}
+
+TEST(SyslogViewTest, DescriptionPanelCoversWholeRowsInsideTheGrid) {
+  // Rows of 18 pixels, the first visible one at 30, ten of them, the grid ending at 210; the
+  // panel adds 6 pixels to its text.
+  struct Case {
+    int rowTop, textHeight, top, height;
+    const char* what;
+  };
+  const Case cases[] = {
+      {66, 10, 66, 17, "one short line: one row less its grid line"},
+      {66, 26, 66, 35, "two lines: two rows"},
+      {66, 30, 66, 53, "text and margins just past two rows: three"},
+      {192, 26, 175, 35, "on the last row: moved up to end with the grid"},
+      {30, 400, 31, 179, "taller than the grid: the visible rows"},
+  };
+  for (const Case& c : cases) {
+    const TSyslogPanelPlace p = SyslogDescriptionPlace(18, c.rowTop, 30, 210, 10, 6, c.textHeight);
+    EXPECT_EQ(p.Top, c.top) << c.what;
+    EXPECT_EQ(p.Height, c.height) << c.what;
+  }
+}
+
 // ---- the Phone Numbers window against velmsim --------------------------------------------------
 
 constexpr const char* kToolsPassword = "Phone-Tools-Pw1";
@@ -1044,6 +1098,131 @@ bool waitFor(const std::function<bool()>& done, int ms) {
   return true;
 }
 
+// The shown window with its 300 rows: dragging the scroll thumb shows the event under it beside
+// the thumb; the Description column takes what the other columns leave; the loading panel.
+void syslogScrollAndLoadingPanels(TfrmSyslog& w) {
+  QTableView* g = w.sgSyslog;
+  int others = 0;
+  for (int c = 0; c < 4; ++c) others += g->columnWidth(c);
+  EXPECT_FALSE(g->isColumnHidden(4));
+  EXPECT_EQ(g->columnWidth(4), g->viewport()->width() - others);
+  QScrollBar* bar = g->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  const auto dateOf = [&](int row) {
+    const TSyslogRowTexts t = w.Model()->Texts(w.Model()->EventOfRow(row));
+    return t.Date + QLatin1Char(' ') + t.Time;
+  };
+  const QPoint gridRight = g->viewport()->mapTo(&w, QPoint(g->viewport()->width(), 0));
+  bar->setSliderDown(true);
+  bar->setSliderPosition(0);
+  EXPECT_TRUE(w.Scrolling());
+  EXPECT_TRUE(w.pnlScrollInfo->isVisible());
+  EXPECT_FALSE(w.pnlDescription->isVisible());
+  EXPECT_EQ(w.lbScrollText->text(), QStringLiteral("Date :"));
+  EXPECT_EQ(w.lbScrollDate->text(), dateOf(0));
+  EXPECT_EQ(w.pnlScrollInfo->geometry().right() + 1, gridRight.x());
+  EXPECT_GE(w.pnlScrollInfo->y(), gridRight.y());
+  // The date stands right of the text, three margins apart; the right edge stays put.
+  EXPECT_EQ(w.lbScrollDate->x(), 3 * w.lbScrollText->x() + w.lbScrollText->width());
+  bar->setSliderPosition(bar->maximum());
+  EXPECT_EQ(w.lbScrollDate->text(), dateOf(w.Model()->rowCount() - 1));
+  EXPECT_EQ(w.pnlScrollInfo->geometry().right() + 1, gridRight.x());
+  EXPECT_LE(w.pnlScrollInfo->geometry().bottom(), g->viewport()->mapTo(&w, QPoint(0, g->viewport()->height())).y());
+  bar->setSliderDown(false);
+  EXPECT_FALSE(w.Scrolling());
+  EXPECT_FALSE(w.pnlScrollInfo->isVisible());
+  // Sorted by the number column the panel names the row's number.
+  g->horizontalHeader()->sectionClicked(0);
+  bar->setSliderDown(true);
+  bar->setSliderPosition(bar->maximum() / 2);
+  const int row = int(std::lround(double(bar->maximum() / 2) * (w.Model()->rowCount() - 1) / bar->maximum()));
+  EXPECT_EQ(w.lbScrollText->text(), QStringLiteral("# %1   Date :").arg(w.Model()->EventOfRow(row) + 1));
+  bar->setSliderDown(false);
+  g->horizontalHeader()->sectionClicked(1);  // back to Date ascending
+  ASSERT_EQ(w.Model()->SortKeys().front().Column, 1);
+  ASSERT_FALSE(w.Model()->SortKeys().front().Descending);
+  g->setCurrentIndex(w.Model()->index(w.Model()->rowCount() - 1, 0));
+  g->scrollToBottom();
+  // Wider columns leave the description nothing: it is hidden, and comes back when there is room.
+  g->setColumnWidth(3, g->viewport()->width());
+  w.resize(w.width() - 1, w.height());
+  screenpicture::Settle(50);
+  EXPECT_TRUE(g->isColumnHidden(4));
+  g->setColumnWidth(3, 113);
+  w.resize(w.width() + 1, w.height());
+  screenpicture::Settle(50);
+  EXPECT_FALSE(g->isColumnHidden(4));
+  EXPECT_EQ(g->columnWidth(4), g->viewport()->width() - others);
+  // Loading: the panel stands over the hidden grid, centred, 100 pixels in from either side.
+  w.OnStartInitLoad();
+  EXPECT_FALSE(g->isVisible());
+  EXPECT_TRUE(w.pnlLoading->isVisible());
+  EXPECT_EQ(w.pnlLoading->x(), 100);
+  EXPECT_EQ(w.pnlLoading->width(), w.width() - 200);
+  EXPECT_LE(std::abs(w.pnlLoading->y() * 2 + w.pnlLoading->height() - w.height()), 1);
+  w.resize(w.width() + 40, w.height() + 20);
+  EXPECT_EQ(w.pnlLoading->width(), w.width() - 200);
+  EXPECT_LE(std::abs(w.pnlLoading->y() * 2 + w.pnlLoading->height() - w.height()), 1);
+  w.OnFinishInitLoad();
+  w.resize(640, 420);
+  screenpicture::Settle(50);
+  g->scrollToBottom();
+  EXPECT_FALSE(w.pnlLoading->isVisible());
+  EXPECT_TRUE(g->isVisible());
+  EXPECT_EQ(w.Model()->rowCount(), 300);
+}
+
+// The day's eight rows: shaded selection, darker cell edges and the description panel of the
+// selected row when its column cuts the text.
+void syslogCellsAndDescriptionPanel(TfrmSyslog& w) {
+  QTableView* g = w.sgSyslog;
+  TSyslogViewModel* m = w.Model();
+  const int pitch = g->verticalHeader()->defaultSectionSize();
+  int longRow = -1;
+  for (int r = 0; r < m->rowCount(); ++r)
+    if (m->data(m->index(r, 4), Qt::DisplayRole).toString().startsWith(QLatin1String("Power supply 2"))) longRow = r;
+  ASSERT_GE(longRow, 0);
+  // The last row is selected and its description fits: no panel.
+  ASSERT_EQ(g->currentIndex().row(), m->rowCount() - 1);
+  EXPECT_FALSE(w.pnlDescription->isVisible());
+  const QImage cells = g->viewport()->grab().toImage();
+  const auto background = [&](int row) { return m->data(m->index(row, 1), Qt::BackgroundRole).value<QColor>(); };
+  const auto pixel = [&](const QImage& image, int x, int y) { return QColor(image.pixel(x, y)); };
+  const int x1 = g->columnViewportPosition(1);
+  const int w1 = g->columnWidth(1);
+  for (int row : {0, m->rowCount() - 1}) {
+    const bool selected = row == m->rowCount() - 1;
+    const QColor cell = selected ? ShadeColor(background(row), 30) : background(row);
+    const int y = g->rowViewportPosition(row);
+    EXPECT_EQ(pixel(cells, x1 + 1, y + 1), cell) << "row " << row;
+    EXPECT_EQ(pixel(cells, x1 + w1 - 1, y + 1), ShadeColor(cell, 15)) << "right edge of row " << row;
+    EXPECT_EQ(pixel(cells, x1 + 1, y + pitch - 1), ShadeColor(cell, 15)) << "bottom edge of row " << row;
+  }
+  // The long description: the panel over its column from the row's top down, whole rows high, in
+  // the row's colours.
+  g->setCurrentIndex(m->index(longRow, 0));
+  g->selectRow(longRow);
+  ASSERT_TRUE(w.pnlDescription->isVisible());
+  EXPECT_EQ(w.pnlDescription->Text(), m->data(m->index(longRow, 4), Qt::DisplayRole).toString());
+  const QPoint origin = g->viewport()->mapTo(&w, QPoint(0, 0));
+  EXPECT_EQ(w.pnlDescription->x(), origin.x() + g->columnViewportPosition(4));
+  EXPECT_EQ(w.pnlDescription->width(), g->columnWidth(4));
+  EXPECT_EQ(w.pnlDescription->y(), origin.y() + g->rowViewportPosition(longRow));
+  EXPECT_EQ((w.pnlDescription->height() + 1) % pitch, 0);
+  EXPECT_GE(w.pnlDescription->height(), 2 * pitch - 1);
+  EXPECT_EQ(w.pnlDescription->palette().color(QPalette::Window), ShadeColor(background(longRow), 30));
+  EXPECT_EQ(w.pnlDescription->palette().color(QPalette::WindowText),
+            m->data(m->index(longRow, 4), Qt::ForegroundRole).value<QColor>());
+  // A click hides it; another row with a short text shows none; back on the long row it returns.
+  QTest::mouseClick(w.pnlDescription, Qt::LeftButton);
+  EXPECT_FALSE(w.pnlDescription->isVisible());
+  g->setCurrentIndex(m->index(0, 0));
+  EXPECT_FALSE(w.pnlDescription->isVisible());
+  g->setCurrentIndex(m->index(longRow, 0));
+  g->selectRow(longRow);
+  EXPECT_TRUE(w.pnlDescription->isVisible());
+}
+
 TEST_F(ToolWindows, SyslogShowsTheIntervalFollowsNewEventsAndExports) {
   const std::uint32_t now = std::uint32_t(QDateTime::currentSecsSinceEpoch());
   std::vector<Sim_Log_Server::Event> ev;
@@ -1052,7 +1231,8 @@ TEST_F(ToolWindows, SyslogShowsTheIntervalFollowsNewEventsAndExports) {
   // A fixed day for the picture.
   const std::uint32_t day = std::uint32_t(QDateTime(QDate(2026, 11, 2), QTime(10, 0, 0)).toSecsSinceEpoch());
   const char* texts[] = {"System started", "SIP trunk registered", "Disk usage above 80%", "Fan speed low",
-                         "Power supply failure", "User 100 logged in", "Backup finished", "Unknown module event"};
+                         "Power supply 2 failure: input voltage lost on the redundant unit, the system runs on supply 1 alone until it is replaced",
+                         "User 100 logged in", "Backup finished", "Unknown module event"};
   const int severities[] = {5, 6, 4, 4, 0, 6, 6, 9};
   for (int i = 0; i < 8; ++i) ev.push_back({7, severities[i], day + std::uint32_t(i * 37), texts[i]});
   system.sim->log_server().add_events(ev);
@@ -1069,10 +1249,15 @@ TEST_F(ToolWindows, SyslogShowsTheIntervalFollowsNewEventsAndExports) {
   EXPECT_TRUE(w.lbInterval->text().endsWith(QStringLiteral(" to present")));
   EXPECT_TRUE(w.btnCopy->isEnabled());
   EXPECT_EQ(w.Model()->data(w.Model()->index(9, 3), Qt::DisplayRole).toString(), QStringLiteral("Unknown Severity"));
+  // Severities above 7 take the colours of 7.
+  for (int role : {int(Qt::ForegroundRole), int(Qt::BackgroundRole)})
+    EXPECT_EQ(w.Model()->data(w.Model()->index(9, 2), role), w.Model()->data(w.Model()->index(7, 2), role));
   // The newest row is selected: new events move the selection along.
   w.resize(640, 420);
   w.show();
   screenpicture::Settle(100);
+  EXPECT_EQ(w.sgSyslog->currentIndex().row(), 299);
+  syslogScrollAndLoadingPanels(w);
   EXPECT_EQ(w.sgSyslog->currentIndex().row(), 299);
   std::vector<TLogServMessage> pushed(3);
   for (int i = 0; i < 3; ++i) {
@@ -1122,6 +1307,7 @@ TEST_F(ToolWindows, SyslogShowsTheIntervalFollowsNewEventsAndExports) {
   oneDay.setFixedSize(640, 300);
   oneDay.show();
   screenpicture::Settle(300);
+  syslogCellsAndDescriptionPanel(oneDay);
   screenpicture::Compare(oneDay.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("syslog"));
   oneDay.close();
   c.CurrentInterval().FIntervalType = tstLastDays;
