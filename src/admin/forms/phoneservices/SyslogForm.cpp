@@ -8,6 +8,7 @@
 #include "core/InternMessages.h"
 #include "core/VelmExceptions.h"
 #include "kdb/modules/GlobalSettings.h"
+#include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
 
 #define SC_IsConsolePort SC_IsConsolePort_OfTheLibrary
@@ -417,11 +418,7 @@ TfrmSyslog::TfrmSyslog(QWidget* parent) : QWidget(parent) {
   connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
   connect(btnClearLED, &QPushButton::clicked, this, &TfrmSyslog::ClearLEDClick);
   connect(btnChangeFilter, &QPushButton::clicked, this, [this] { EditFilter(); });
-  connect(btnExport, &QPushButton::clicked, this, [this] {
-    const QString path = QFileDialog::getSaveFileName(this, QString(), QString(),
-                                                      QStringLiteral("CSV files (*.csv);;Text files (*.txt)"));
-    if (!path.isEmpty()) ExportTo(path);
-  });
+  connect(btnExport, &QPushButton::clicked, this, &TfrmSyslog::ExportClick);
 
   c.AttachObserver(this);
   resize(640, 420);
@@ -720,6 +717,17 @@ void TfrmSyslog::CopyClick() {
   std::sort(rows.begin(), rows.end());
   if (rows.empty()) return;
   QApplication::clipboard()->setText(FModel->TextForm(rows));
+}
+
+bool TfrmSyslog::ExportClick() {
+  QFileDialog dlg(this);
+  dlg.setObjectName(QStringLiteral("dlgSave"));
+  dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setNameFilters({QStringLiteral("CSV files (*.csv)"), QStringLiteral("Text files (*.txt)")});
+  dlg.setDefaultSuffix(QStringLiteral("txt"));
+  if (qtvcl::DialogRunner::ExecModal(&dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+  return ExportTo(dlg.selectedFiles().first());
 }
 
 bool TfrmSyslog::ExportTo(const QString& path) {

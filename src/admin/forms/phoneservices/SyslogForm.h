@@ -96,6 +96,8 @@ public:
 
   void GetAndDisplayFilteredEvents();
   void CopyClick();
+  // The save dialog ("txt" unless the name has its own suffix), then the export; true when written.
+  bool ExportClick();
   bool ExportTo(const QString& path);
   void ClearLEDClick();
   // Runs the filter dialog on the connection's interval; true when a new interval was asked for.

@@ -67,6 +67,8 @@
 #include <QScrollBar>
 #include <QHeaderView>
 #include <QTest>
+#include <QFileDialog>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
 
@@ -1283,6 +1285,27 @@ TEST_F(ToolWindows, SyslogShowsTheIntervalFollowsNewEventsAndExports) {
   QFile f(dir.filePath(QStringLiteral("LOG.CSV")));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_TRUE(f.readLine().endsWith("\"event 0\"\r\n"));
+  // Through the save dialog: a name without a suffix is written as padded text to "<name>.txt".
+  QStringList filters;
+  DialogRunner::PushScript([&](QDialog* d) {
+    auto* save = qobject_cast<QFileDialog*>(d);
+    if (!save) return int(QDialog::Rejected);
+    filters = save->nameFilters();
+    save->selectFile(dir.filePath(QStringLiteral("plain")));
+    return int(QDialog::Accepted);
+  });
+  EXPECT_TRUE(w.ExportClick());
+  EXPECT_EQ(filters, QStringList({QStringLiteral("CSV files (*.csv)"), QStringLiteral("Text files (*.txt)")}));
+  QFile plain(dir.filePath(QStringLiteral("plain.txt")));
+  ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+  const QString firstLine = QString::fromUtf8(plain.readLine());
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d {5}\\d\\d:\\d\\d:\\d\\d {5}\\S.* {5}event 0\r\n$"))
+                  .match(firstLine)
+                  .hasMatch())
+      << firstLine.toStdString();
+  DialogRunner::PushAnswer(QDialog::Rejected);
+  EXPECT_FALSE(w.ExportClick());
+  DialogRunner::ClearScript();
   w.btnClearLED->click();
   EXPECT_TRUE(DialogRunner::Asked().isEmpty());
   // Colours and the time setting come again with the settings' messages.
