@@ -12,6 +12,8 @@
 #include "core/SystemServices.h"
 #include "core/VelmUsers.h"
 #include "common/DrawTools.h"
+#include "core/DBMgrConnection.h"
+#include "uilib/sysmgmt/SYS_Exports.h"
 #include "grid/StrictVelmControls.h"
 #include "kdb/modules/CallRouting.h"
 #include "kdb/modules/ConfigurationModules.h"
@@ -1314,6 +1316,39 @@ TEST_F(ToolWindows, SyslogShowsTheIntervalFollowsNewEventsAndExports) {
   qtvcl::MessageBus::Send(&w, 2352, 0, 0);
   EXPECT_EQ(w.Model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
             KDB_Settings::SettingsModule().syslog()->local_time ? QStringLiteral("Velm Date") : QStringLiteral("Date"));
+  // The system's time shown: "Velm Date" and "Velm Time", the times moved by the measured
+  // difference of the clocks (velmsim's two hours ahead).
+  const auto setLocalTime = [](bool on) {
+    auto& settings = KDB_Settings::SettingsModule();
+    std::unique_ptr<KDB_Settings::TSyslogSettings> copy(settings.Clone_syslog());
+    copy->local_time = on;
+    TransactionDescription t = StartTransaction();
+    settings.QueueForUpdate(t, {copy.get()});
+    CommitTransaction();
+    settings.RefreshAll();
+  };
+  const QString timeBefore = w.Model()->data(w.Model()->index(0, 2), Qt::DisplayRole).toString();
+  IPC_SC::t_set_system_time ahead{};
+  ahead.node_id = -1;
+  ahead.offset.seconds = 7200;
+  ASSERT_EQ(SYS_Set_system_time(&ahead), IPC_SC::TS_OK);
+  IPC_SC::t_get_system_time_req timeReq{};
+  timeReq.node_id = -1;
+  IPC_SC::t_get_system_time_resp timeResp{};
+  SYS_Get_system_time(&timeResp, &timeReq);
+  setLocalTime(true);
+  ASSERT_TRUE(KDB_Settings::SettingsModule().syslog()->local_time);
+  qtvcl::MessageBus::Send(&w, 2352, 0, 0);
+  EXPECT_EQ(w.Model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Velm Date"));
+  EXPECT_EQ(w.Model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Velm Time"));
+  const qint64 expectedShift = 7200 + timeResp.local_offset - QDateTime::currentDateTime().offsetFromUtc();
+  EXPECT_LE(std::abs(w.Shift() - expectedShift), 2) << w.Shift();
+  EXPECT_EQ(w.Model()->data(w.Model()->index(0, 2), Qt::DisplayRole).toString(),
+            QTime::fromString(timeBefore, QStringLiteral("HH:mm:ss")).addSecs(int(w.Shift())).toString(QStringLiteral("HH:mm:ss")));
+  setLocalTime(false);
+  qtvcl::MessageBus::Send(&w, 2352, 0, 0);
+  EXPECT_EQ(w.Model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Time"));
+  EXPECT_EQ(w.Model()->data(w.Model()->index(0, 2), Qt::DisplayRole).toString(), timeBefore);
   w.hide();
   w.close();
 
