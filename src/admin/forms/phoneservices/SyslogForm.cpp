@@ -535,8 +535,9 @@ QString TfrmSyslog::IntervalText() const {
 
 void TfrmSyslog::SelectRow(int row) {
   if (row < 0 || row >= FModel->rowCount()) return;
-  sgSyslog->setCurrentIndex(FModel->index(row, 0));
-  sgSyslog->selectRow(row);
+  // The row alone, whatever keys are held (the view's own row selection would follow Ctrl and Shift).
+  sgSyslog->selectionModel()->setCurrentIndex(FModel->index(row, 0),
+                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   sgSyslog->scrollTo(FModel->index(row, 0));
 }
 

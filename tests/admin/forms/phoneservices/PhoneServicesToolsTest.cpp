@@ -69,6 +69,7 @@
 #include <QScrollBar>
 #include <QHeaderView>
 #include <QTest>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -1186,7 +1187,9 @@ void syslogCellsAndDescriptionPanel(TfrmSyslog& w) {
   for (int r = 0; r < m->rowCount(); ++r)
     if (m->data(m->index(r, 4), Qt::DisplayRole).toString().startsWith(QLatin1String("Power supply 2"))) longRow = r;
   ASSERT_GE(longRow, 0);
-  // The last row is selected and its description fits: no panel.
+  // The last row is selected (alone, though the copy shortcuts before left Ctrl as the last
+  // modifier) and its description fits: no panel.
+  EXPECT_EQ(g->selectionModel()->selectedRows().size(), 1);
   ASSERT_EQ(g->currentIndex().row(), m->rowCount() - 1);
   EXPECT_FALSE(w.pnlDescription->isVisible());
   const QImage cells = g->viewport()->grab().toImage();
@@ -1273,6 +1276,7 @@ TEST_F(ToolWindows, SyslogShowsTheIntervalFollowsNewEventsAndExports) {
   EXPECT_EQ(w.Model()->rowCount(), 303);
   EXPECT_EQ(w.NewEventCount(), 3);
   EXPECT_EQ(w.sgSyslog->currentIndex().row(), 302);
+  EXPECT_EQ(w.sgSyslog->selectionModel()->selectedRows().size(), 1);
   // An older row stays selected.
   w.sgSyslog->setCurrentIndex(w.Model()->index(5, 0));
   c.AppendPushedMessages({pushed[0]});
@@ -1349,15 +1353,62 @@ TEST_F(ToolWindows, SyslogShowsTheIntervalFollowsNewEventsAndExports) {
   qtvcl::MessageBus::Send(&w, 2352, 0, 0);
   EXPECT_EQ(w.Model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Time"));
   EXPECT_EQ(w.Model()->data(w.Model()->index(0, 2), Qt::DisplayRole).toString(), timeBefore);
+  ahead.offset.seconds = -7200;
+  ASSERT_EQ(SYS_Set_system_time(&ahead), IPC_SC::TS_OK);
+
+  // Copy: the selected rows as padded text, by the button and by Ctrl+C and Ctrl+Ins.
+  const auto copied = [&] { return QApplication::clipboard()->text().split(QStringLiteral("\r\n")); };
+  w.sgSyslog->clearSelection();
+  w.sgSyslog->selectionModel()->select(w.Model()->index(1, 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  w.sgSyslog->selectionModel()->select(w.Model()->index(3, 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  QApplication::clipboard()->clear();
+  w.btnCopy->click();
+  ASSERT_EQ(copied().size(), 2);
+  EXPECT_TRUE(copied()[0].endsWith(QStringLiteral("     event 1")));
+  EXPECT_TRUE(copied()[1].endsWith(QStringLiteral("     event 3")));
+  w.activateWindow();
+  QApplication::setActiveWindow(&w);
+  w.sgSyslog->setFocus();
+  for (const QKeyCombination key : {QKeyCombination(Qt::ControlModifier, Qt::Key_C),
+                                    QKeyCombination(Qt::ControlModifier, Qt::Key_Insert)}) {
+    QApplication::clipboard()->clear();
+    QTest::keyClick(w.sgSyslog, key.key(), key.keyboardModifiers());
+    EXPECT_EQ(copied().size(), 2) << QApplication::clipboard()->text().toStdString();
+  }
+  // An export that cannot be written says why and keeps the window.
+  DialogRunner::ClearScript();
+  EXPECT_FALSE(w.ExportTo(dir.filePath(QStringLiteral("none/x.csv"))));
+  EXPECT_EQ(DialogRunner::Asked().size(), 1);
+
+  // Another interval through the filter dialog: a time frame on one day, kept for the next opening.
+  DialogRunner::PushScript([](QDialog* d) {
+    auto* f = qobject_cast<TdlgSyslogFilter*>(d);
+    if (!f) return int(QDialog::Rejected);
+    f->rbTimeFrame->setChecked(true);
+    f->dtFromDate->setDate(QDate(2026, 11, 2));
+    f->dtFromTime->setTime(QTime(0, 0, 0));
+    f->dtToDate->setDate(QDate(2026, 11, 3));
+    f->dtToTime->setTime(QTime(0, 0, 0));
+    if (!f->btnOK->isEnabled()) return int(QDialog::Rejected);
+    f->btnOK->click();
+    return f->result();
+  });
+  w.btnChangeFilter->click();
+  ASSERT_TRUE(waitFor([&] { return !c.ActiveLoad() && w.Model()->rowCount() == 8; }, 20000)) << w.Model()->rowCount();
+  EXPECT_EQ(c.CurrentInterval().FIntervalType, tstTimeStamps);
+  EXPECT_EQ(w.lbInterval->text(), QStringLiteral("From 2026-11-02 00:00:00 to 2026-11-03 00:00:00"));
+  EXPECT_EQ(SafeReadIntegerSetting(QStringLiteral("TfrmSyslog"), QStringLiteral("Filter_MarkType")), 1);
+  EXPECT_EQ(SafeReadIntegerSetting(QStringLiteral("TfrmSyslog"), QStringLiteral("Filter_StartInterval")),
+            int(QDateTime(QDate(2026, 11, 2), QTime(0, 0, 0)).toSecsSinceEpoch()));
+  EXPECT_EQ(SafeReadIntegerSetting(QStringLiteral("TfrmSyslog"), QStringLiteral("Filter_EndInterval")),
+            int(QDateTime(QDate(2026, 11, 3), QTime(0, 0, 0)).toSecsSinceEpoch()));
+  EXPECT_EQ(DialogRunner::PendingAnswers(), 0);
   w.hide();
   w.close();
 
-  // Another interval: a time frame on one day; its picture.
-  c.CurrentInterval().FIntervalType = tstTimeStamps;
-  c.CurrentInterval().FStartDate = QDateTime(QDate(2026, 11, 2), QTime(0, 0, 0));
-  c.CurrentInterval().FEndDate = QDateTime(QDate(2026, 11, 3), QTime(0, 0, 0));
-  c.RequestIntervalEx();
-  ASSERT_TRUE(waitFor([&] { return !c.ActiveLoad(); }, 20000));
+  // The day's picture.
   TfrmSyslog oneDay;
   oneDay.setAttribute(Qt::WA_DeleteOnClose, false);
   EXPECT_EQ(oneDay.Model()->rowCount(), 8);
