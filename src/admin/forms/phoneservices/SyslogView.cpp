@@ -113,12 +113,12 @@ void TSyslogViewModel::AppendEvents(int count) {
   const int total = int(FFilter->MessageIndexList.size());
   const int last = std::min(total, first + count) - 1;
   if (last < first) return;
-  if (NeedsResort()) {
-    // New events land where the keys put them: merged into the sorted rows.
-    layoutAboutToBeChanged();
-    beginInsertRows(QModelIndex(), first, last);
-    for (int e = first; e <= last; ++e) FRows.push_back(e);
-    endInsertRows();
+  beginInsertRows(QModelIndex(), first, last);
+  for (int e = first; e <= last; ++e) FRows.push_back(e);
+  endInsertRows();
+  if (!NeedsResort()) return;
+  // New events land where the keys put them: merged into the sorted rows.
+  Reorder([this, first] {
     std::vector<int> added(FRows.begin() + first, FRows.end());
     std::sort(added.begin(), added.end(), [this](int a, int b) { return Less(a, b); });
     std::vector<int> merged;
@@ -126,19 +126,38 @@ void TSyslogViewModel::AppendEvents(int count) {
     std::merge(FRows.begin(), FRows.begin() + first, added.begin(), added.end(), std::back_inserter(merged),
                [this](int a, int b) { return Less(a, b); });
     FRows.swap(merged);
-    layoutChanged();
-    return;
-  }
-  beginInsertRows(QModelIndex(), first, last);
-  for (int e = first; e <= last; ++e) FRows.push_back(e);
-  endInsertRows();
+  });
 }
 
 void TSyslogViewModel::SetSortKeys(std::vector<TSyslogSortKey> keys) {
-  layoutAboutToBeChanged();
-  FKeys = std::move(keys);
-  Sort();
-  layoutChanged();
+  Reorder([this, &keys] {
+    FKeys = std::move(keys);
+    Sort();
+  });
+}
+
+void TSyslogViewModel::Reorder(const std::function<void()>& reorder) {
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  // Views' selections and current cells stay with their events.
+  const QModelIndexList before = persistentIndexList();
+  std::vector<int> events;
+  events.reserve(size_t(before.size()));
+  for (const QModelIndex& i : before) events.push_back(EventOfRow(i.row()));
+  reorder();
+  if (!before.isEmpty()) {
+    std::vector<int> rowOf(FFilter->MessageIndexList.size(), -1);
+    for (size_t r = 0; r < FRows.size(); ++r)
+      if (FRows[r] >= 0 && size_t(FRows[r]) < rowOf.size()) rowOf[size_t(FRows[r])] = int(r);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+      const int e = events[size_t(i)];
+      const int row = e >= 0 && size_t(e) < rowOf.size() ? rowOf[size_t(e)] : -1;
+      after.push_back(row >= 0 ? index(row, before[i].column()) : QModelIndex());
+    }
+    changePersistentIndexList(before, after);
+  }
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 bool TSyslogViewModel::Less(int a, int b) const {

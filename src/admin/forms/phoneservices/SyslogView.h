@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class TLogServerMessages;
@@ -70,6 +71,8 @@ public:
 
 private:
   void Sort();
+  // Runs a change of the rows' order; persistent indexes follow their events.
+  void Reorder(const std::function<void()>& reorder);
   bool Less(int a, int b) const;
   QDateTime Shown(const TLogServMessage& m) const;
 

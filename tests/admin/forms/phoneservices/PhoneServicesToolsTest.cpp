@@ -540,8 +540,12 @@ TEST(SyslogViewTest, SortingAndIncomingEvents) {
   EXPECT_EQ(m.data(m.index(0, 0), Qt::DisplayRole).toString(), QStringLiteral("1"));
   EXPECT_EQ(m.data(m.index(2, 3), Qt::DisplayRole).toString(), QStringLiteral("Emergency"));
   EXPECT_FALSE(m.NeedsResort());
+  // A view's selection follows its event through sorting and merging.
+  const QPersistentModelIndex first(m.index(m.RowOfEvent(0), 4));
   m.SetSortKeys({{3, false}});
   EXPECT_TRUE(m.NeedsResort());
+  EXPECT_EQ(first.row(), 1);
+  EXPECT_EQ(first.column(), 4);
   EXPECT_EQ(m.EventOfRow(0), 2);
   EXPECT_EQ(m.EventOfRow(2), 1);
   m.SetSortKeys({{1, true}});
@@ -550,6 +554,8 @@ TEST(SyslogViewTest, SortingAndIncomingEvents) {
   EXPECT_EQ(m.RowOfEvent(7), -1);
   // New events are merged where the keys put them.
   m.SetSortKeys({{3, false}});
+  const QPersistentModelIndex information(m.index(m.RowOfEvent(1), 0));
+  ASSERT_EQ(information.row(), 2);
   TLogServMessage n;
   n.FSeverity = 4;
   n.FMessageText = QStringLiteral("d fan");
@@ -560,6 +566,7 @@ TEST(SyslogViewTest, SortingAndIncomingEvents) {
   m.AppendEvents(added);
   ASSERT_EQ(m.rowCount(), 4);
   EXPECT_EQ(m.EventOfRow(2), 3);  // Emergency, Error, Warning, Information
+  EXPECT_EQ(information.row(), 3);
   m.SetLocalTimeHeaders(true);
   EXPECT_EQ(m.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Velm Date"));
   EXPECT_EQ(m.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Velm Time"));
