@@ -1249,6 +1249,10 @@ TEST_F(ToolWindows, SyslogShowsTheIntervalFollowsNewEventsAndExports) {
                          "User 100 logged in", "Backup finished", "Unknown module event"};
   const int severities[] = {5, 6, 4, 4, 0, 6, 6, 9};
   for (int i = 0; i < 8; ++i) ev.push_back({7, severities[i], day + std::uint32_t(i * 37), texts[i]});
+  // Another fixed day with more rows than fit, for the picture of the scroll information.
+  const std::uint32_t busyDay = std::uint32_t(QDateTime(QDate(2026, 11, 5), QTime(9, 0, 0)).toSecsSinceEpoch());
+  for (int i = 0; i < 60; ++i)
+    ev.push_back({7, 4 + i % 3, busyDay + std::uint32_t(i * 60), "Trunk " + std::to_string(i % 4) + " state check"});
   system.sim->log_server().add_events(ev);
   TLogServerConnection& c = LogServerConnection();
   c.CurrentInterval().FIntervalType = tstLastDays;
@@ -1426,6 +1430,27 @@ TEST_F(ToolWindows, SyslogShowsTheIntervalFollowsNewEventsAndExports) {
   syslogCellsAndDescriptionPanel(oneDay);
   screenpicture::Compare(oneDay.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("syslog"));
   oneDay.close();
+
+  // The busy day, its thumb dragged half-way: the scroll information beside it.
+  c.CurrentInterval().FStartDate = QDateTime(QDate(2026, 11, 5), QTime(0, 0, 0));
+  c.CurrentInterval().FEndDate = QDateTime(QDate(2026, 11, 6), QTime(0, 0, 0));
+  c.RequestIntervalEx();
+  ASSERT_TRUE(waitFor([&] { return !c.ActiveLoad(); }, 20000));
+  TfrmSyslog busy;
+  busy.setAttribute(Qt::WA_DeleteOnClose, false);
+  ASSERT_EQ(busy.Model()->rowCount(), 60);
+  busy.setFixedSize(640, 300);
+  busy.show();
+  screenpicture::Settle(300);
+  QScrollBar* bar = busy.sgSyslog->verticalScrollBar();
+  bar->setSliderDown(true);
+  bar->setSliderPosition(bar->maximum() / 2);
+  screenpicture::Settle(100);
+  EXPECT_TRUE(busy.pnlScrollInfo->isVisible());
+  EXPECT_TRUE(busy.lbScrollDate->text().startsWith(QStringLiteral("2026-11-05 09:")));
+  screenpicture::Compare(busy.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("syslog-scrolling"));
+  bar->setSliderDown(false);
+  busy.close();
   c.CurrentInterval().FIntervalType = tstLastDays;
 }
 
