@@ -121,10 +121,20 @@ void TSyslogViewModel::AppendEvents(int count) {
   Reorder([this, first] {
     std::vector<int> added(FRows.begin() + first, FRows.end());
     std::sort(added.begin(), added.end(), [this](int a, int b) { return Less(a, b); });
+    // Each new row is placed by a binary search among the old ones (far fewer comparisons than a
+    // merge that walks every old row).
+    const auto less = [this](int a, int b) { return Less(a, b); };
     std::vector<int> merged;
     merged.reserve(FRows.size());
-    std::merge(FRows.begin(), FRows.begin() + first, added.begin(), added.end(), std::back_inserter(merged),
-               [this](int a, int b) { return Less(a, b); });
+    auto from = FRows.cbegin();
+    const auto oldEnd = FRows.cbegin() + first;
+    for (const int e : added) {
+      const auto at = std::upper_bound(from, oldEnd, e, less);
+      merged.insert(merged.end(), from, at);
+      merged.push_back(e);
+      from = at;
+    }
+    merged.insert(merged.end(), from, oldEnd);
     FRows.swap(merged);
   });
 }
