@@ -572,6 +572,36 @@ TEST(SyslogViewTest, SortingAndIncomingEvents) {
   EXPECT_EQ(m.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Velm Time"));
 }
 
+TEST(SyslogViewTest, MergedNewEventsStandWhereAFullSortPutsThem) {
+  const QDateTime start(QDate(2026, 12, 1), QTime(8, 0, 0));
+  const auto event = [](int i) {
+    return std::pair<int, QString>{(i * 5) % 9, QStringLiteral("Msg %1").arg((i * 7) % 13)};
+  };
+  for (const TSyslogSortKey key : {TSyslogSortKey{3, false}, TSyslogSortKey{4, true}, TSyslogSortKey{1, true},
+                                   TSyslogSortKey{0, true}, TSyslogSortKey{4, false}}) {
+    std::vector<std::pair<int, QString>> events;
+    for (int i = 0; i < 50; ++i) events.push_back(event(i));
+    SyslogFixture f(events, start);
+    TSyslogViewModel m(&f.messages, &f.filter);
+    m.SetSortKeys({key});
+    m.Fill();
+    for (int i = 50; i < 70; ++i) {
+      TLogServMessage n;
+      std::tie(n.FSeverity, n.FMessageText) = event(i);
+      n.FEventTime = start.addSecs(qint64(i) * 61);
+      f.messages.AppendRetrieved(n);
+    }
+    const auto added = f.filter.FilterNewMessages(f.messages, 50, 20);
+    ASSERT_EQ(added.first, 20);
+    m.AppendEvents(added.first);
+    TSyslogViewModel whole(&f.messages, &f.filter);
+    whole.SetSortKeys({key});
+    whole.Fill();
+    ASSERT_EQ(m.rowCount(), 70);
+    for (int r = 0; r < 70; ++r) EXPECT_EQ(m.EventOfRow(r), whole.EventOfRow(r)) << "column " << key.Column << " row " << r;
+  }
+}
+
 TEST(SyslogViewTest, ExportsCsvThatPythonReadsBackAndPaddedText) {
   const QDateTime start(QDate(2026, 12, 1), QTime(8, 0, 0));
   const QString tricky = QStringLiteral("Quote \"q\", comma, caf\u00e9 \u2014 line\r\nnext");
