@@ -409,11 +409,15 @@ TfrmSyslog::TfrmSyslog(QWidget* parent) : QWidget(parent) {
   btnHelp->setObjectName(QStringLiteral("btnHelp"));
   for (QPushButton* b : {btnClose, btnCopy, btnExport, btnClearLED, btnHelp}) bottom->addWidget(b);
   root->addLayout(bottom);
-  auto* copy = new QAction(QStringLiteral("Copy"), this);
-  copy->setShortcuts({QKeySequence(QStringLiteral("Ctrl+C")), QKeySequence(QStringLiteral("Ctrl+Ins"))});
-  copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  addAction(copy);
-  connect(copy, &QAction::triggered, this, &TfrmSyslog::CopyClick);
+  aCopy = new QAction(QStringLiteral("Copy"), this);
+  aCopy->setObjectName(QStringLiteral("aCopy"));
+  aCopy->setToolTip(QStringLiteral("Copy to Clipboard"));
+  aCopy->setShortcuts({QKeySequence(QStringLiteral("Ctrl+C")), QKeySequence(QStringLiteral("Ctrl+Ins"))});
+  aCopy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  addAction(aCopy);
+  connect(aCopy, &QAction::triggered, this, &TfrmSyslog::CopyClick);
+  // The button follows the action's state.
+  connect(aCopy, &QAction::changed, btnCopy, [this] { btnCopy->setEnabled(aCopy->isEnabled()); });
   connect(btnCopy, &QPushButton::clicked, this, &TfrmSyslog::CopyClick);
   connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
   connect(btnClearLED, &QPushButton::clicked, this, &TfrmSyslog::ClearLEDClick);
@@ -548,7 +552,7 @@ void TfrmSyslog::FillGrid() {
   if (c.ViewFilter().IsEmpty()) FModel->Clear();
   else FModel->Fill();
   const bool any = !c.ViewFilter().IsEmpty();
-  btnCopy->setEnabled(any);
+  aCopy->setEnabled(any);
   btnExport->setEnabled(any);
   FitDescriptionColumn();
   SelectRow(FModel->rowCount() - 1);
@@ -698,7 +702,7 @@ void TfrmSyslog::OnAfterMessagesReceived(const TMessagesReceivedEventArgs& args)
   FModel->AppendEvents(args.FilteredAddedCount);
   FNewEventCount += args.Count;
   lbNewEvents->setText(QString::number(FNewEventCount));
-  btnCopy->setEnabled(true);
+  aCopy->setEnabled(true);
   btnExport->setEnabled(true);
   if (OldEventID >= 0) {
     const int row = FModel->RowOfEvent(OldEventID);

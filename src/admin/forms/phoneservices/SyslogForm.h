@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QWidget>
 
+class QAction;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -80,6 +81,7 @@ public:
   QLabel* lbNewEvents = nullptr;
   QPushButton* btnClose = nullptr;
   QPushButton* btnCopy = nullptr;
+  QAction* aCopy = nullptr;  // "Copy", Ctrl+C and Ctrl+Ins
   QPushButton* btnExport = nullptr;
   QPushButton* btnClearLED = nullptr;
   QPushButton* btnHelp = nullptr;

@@ -1481,6 +1481,20 @@ TEST_F(ToolWindows, SyslogShowsTheIntervalFollowsNewEventsAndExports) {
   screenpicture::Compare(busy.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("syslog-scrolling"));
   bar->setSliderDown(false);
   busy.close();
+
+  // A day without events: an empty grid, nothing to copy or export.
+  c.CurrentInterval().FStartDate = QDateTime(QDate(2026, 10, 1), QTime(0, 0, 0));
+  c.CurrentInterval().FEndDate = QDateTime(QDate(2026, 10, 2), QTime(0, 0, 0));
+  c.RequestIntervalEx();
+  ASSERT_TRUE(waitFor([&] { return !c.ActiveLoad(); }, 20000));
+  TfrmSyslog none;
+  none.setAttribute(Qt::WA_DeleteOnClose, false);
+  EXPECT_EQ(none.Model()->rowCount(), 0);
+  EXPECT_FALSE(none.btnCopy->isEnabled());
+  EXPECT_FALSE(none.aCopy->isEnabled());
+  EXPECT_FALSE(none.btnExport->isEnabled());
+  EXPECT_FALSE(none.pnlDescription->isVisible());
+  none.close();
   c.CurrentInterval().FIntervalType = tstLastDays;
 }
 
