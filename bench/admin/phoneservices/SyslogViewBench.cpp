@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 
+#include <memory>
+
 namespace {
 
 struct Log {
@@ -46,16 +48,21 @@ void BM_Merge1024(benchmark::State& state) {
   const bool bySeverity = state.range(0) == 1;
   for (auto _ : state) {
     state.PauseTiming();
-    Log log(100000);
-    TSyslogViewModel model(&log.messages, &log.filter);
-    if (bySeverity) model.SetSortKeys({{3, false}});
-    model.Fill();
-    const int first = log.messages.Size();
-    log.Add(1024);
+    auto log = std::make_unique<Log>(100000);
+    auto model = std::make_unique<TSyslogViewModel>(&log->messages, &log->filter);
+    if (bySeverity) model->SetSortKeys({{3, false}});
+    model->Fill();
+    const int first = log->messages.Size();
+    log->Add(1024);
     state.ResumeTiming();
-    const auto added = log.filter.FilterNewMessages(log.messages, first, 1024);
-    model.AppendEvents(added.first);
-    benchmark::DoNotOptimize(model.rowCount());
+    const auto added = log->filter.FilterNewMessages(log->messages, first, 1024);
+    model->AppendEvents(added.first);
+    benchmark::DoNotOptimize(model->rowCount());
+    // Freeing the 100,000 events is not part of the merge.
+    state.PauseTiming();
+    model.reset();
+    log.reset();
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_Merge1024)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);

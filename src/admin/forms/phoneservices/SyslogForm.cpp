@@ -1,12 +1,14 @@
 #include "SyslogForm.h"
 
 #include "common/DebugOutput.h"
+#include "common/DrawTools.h"
 #include "common/VelmIni.h"
 #include "core/DllErrors.h"
 #include "core/Globals.h"
 #include "core/InternMessages.h"
 #include "core/VelmExceptions.h"
 #include "kdb/modules/GlobalSettings.h"
+#include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
 
 #define SC_IsConsolePort SC_IsConsolePort_OfTheLibrary
@@ -26,11 +28,18 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableView>
+#include <QMouseEvent>
+#include <QTextLayout>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace syslog_form {
@@ -40,6 +49,38 @@ const QString kSection = QStringLiteral("TfrmSyslog");
 constexpr quint32 VELM_SYSLOG_GUI_CHANGED = 2254;
 constexpr quint32 VELM_SYSLOG_CONFIG_CHANGED = 2352;
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+constexpr int kGridLine = 1;
+constexpr int kRowHeight = 18;
+// Selected rows are shaded, and every cell's right and bottom edges are drawn a little darker
+// than its background.
+constexpr int kSelectedShade = 30;
+constexpr int kEdgeShade = 15;
+
+QColor CellBackground(const QModelIndex& index, bool selected) {
+  const QColor bg = index.data(Qt::BackgroundRole).value<QColor>();
+  return selected ? ShadeColor(bg, kSelectedShade) : bg;
+}
+
+class TSyslogCellDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QColor cell = CellBackground(index, option.state & QStyle::State_Selected);
+    painter->save();
+    painter->fillRect(option.rect, cell);
+    painter->setPen(index.data(Qt::ForegroundRole).value<QColor>());
+    painter->setFont(option.font);
+    const QRect text = option.rect.adjusted(2, 0, -2 - kGridLine, -kGridLine);
+    const Qt::Alignment align = index.column() == 0 ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter);
+    const QString shown = option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(),
+                                                        Qt::ElideRight, text.width());
+    painter->drawText(text, int(align) | Qt::TextSingleLine, shown);
+    painter->setPen(ShadeColor(cell, kEdgeShade));
+    painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    painter->restore();
+  }
+};
 
 void SaveInterval(const TSyslogInterval& i) {
   try {
@@ -195,6 +236,68 @@ void TdlgSyslogFilter::Evaluate() {
   btnOK->setEnabled(FModified && FHint.isEmpty() && differs);
 }
 
+// ---- description panel -------------------------------------------------------------------------
+
+namespace syslog_form {
+
+QTextOption DescriptionWrap() {
+  QTextOption o(Qt::AlignLeft | Qt::AlignTop);
+  o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  return o;
+}
+
+// Line breaks inside a message break the panel's lines too.
+QString DescriptionLines(QString text) {
+  text.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+  text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  text.replace(QLatin1Char('\r'), QChar::LineSeparator);
+  return text;
+}
+
+}  // namespace syslog_form
+
+TSyslogDescriptionPanel::TSyslogDescriptionPanel(QWidget* parent) : QFrame(parent) {
+  setAutoFillBackground(true);
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void TSyslogDescriptionPanel::SetText(const QString& text) {
+  if (FText == text) return;
+  FText = text;
+  update();
+}
+
+int TSyslogDescriptionPanel::TextHeight(int width) const {
+  QTextLayout layout(syslog_form::DescriptionLines(FText), font());
+  layout.setTextOption(syslog_form::DescriptionWrap());
+  qreal height = 0;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(std::max(1, width));
+    height += line.height();
+  }
+  layout.endLayout();
+  return int(std::ceil(height));
+}
+
+void TSyslogDescriptionPanel::paintEvent(QPaintEvent* e) {
+  QFrame::paintEvent(e);
+  QPainter p(this);
+  p.setPen(palette().color(QPalette::WindowText));
+  p.setFont(font());
+  p.drawText(QRectF(rect().adjusted(kMargin, kMargin, -kMargin, -kMargin)), syslog_form::DescriptionLines(FText),
+             syslog_form::DescriptionWrap());
+  QPen frame(palette().color(QPalette::WindowText));
+  frame.setStyle(Qt::DotLine);
+  p.setPen(frame);
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void TSyslogDescriptionPanel::mousePressEvent(QMouseEvent* e) {
+  e->accept();
+  hide();
+}
+
 // ---- the window --------------------------------------------------------------------------------
 
 TfrmSyslog::TfrmSyslog(QWidget* parent) : QWidget(parent) {
@@ -226,31 +329,65 @@ TfrmSyslog::TfrmSyslog(QWidget* parent) : QWidget(parent) {
   sgSyslog->setSelectionMode(QAbstractItemView::ExtendedSelection);
   sgSyslog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   sgSyslog->verticalHeader()->hide();
-  sgSyslog->verticalHeader()->setDefaultSectionSize(18);
-  sgSyslog->horizontalHeader()->setStretchLastSection(true);
-  const int widths[] = {43, 88, 98, 113};
-  for (int i = 0; i < 4; ++i) sgSyslog->setColumnWidth(i, widths[i]);
+  sgSyslog->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  sgSyslog->verticalHeader()->setDefaultSectionSize(syslog_form::kRowHeight);
+  sgSyslog->setShowGrid(false);
+  sgSyslog->setWordWrap(false);
+  sgSyslog->setItemDelegate(new syslog_form::TSyslogCellDelegate(sgSyslog));
+  sgSyslog->horizontalHeader()->setStretchLastSection(false);
+  const int widths[] = {43, 88, 98, 113, 126};
+  for (int i = 0; i < 5; ++i) sgSyslog->setColumnWidth(i, widths[i]);
   sgSyslog->setSortingEnabled(false);
   sgSyslog->horizontalHeader()->setSectionsClickable(true);
+  sgSyslog->horizontalHeader()->setSortIndicatorShown(true);
+  sgSyslog->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
   connect(sgSyslog->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
     // A click sorts by that column; again on the same column reverses it.
     const auto keys = FModel->SortKeys();
     const bool descending = !keys.empty() && keys.front().Column == column && !keys.front().Descending;
     const int current = FModel->EventOfRow(sgSyslog->currentIndex().row());
     FModel->SetSortKeys({{column, descending}});
+    sgSyslog->horizontalHeader()->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
     SelectRow(FModel->RowOfEvent(current));
   });
+  sgSyslog->viewport()->installEventFilter(this);
+  sgSyslog->horizontalHeader()->viewport()->installEventFilter(this);
+  connect(sgSyslog->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { PlaceDescriptionPanel(); });
+  connect(sgSyslog->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { PlaceDescriptionPanel(); });
+  connect(sgSyslog->verticalScrollBar(), &QScrollBar::sliderMoved, this, &TfrmSyslog::ScrollTrack);
+  connect(sgSyslog->verticalScrollBar(), &QScrollBar::sliderReleased, this, &TfrmSyslog::ScrollEnd);
   root->addWidget(sgSyslog, 1);
 
-  pnlLoading = new QWidget(this);
+  // Over the hidden grid while the connection loads.
+  pnlLoading = new QFrame(this);
   pnlLoading->setObjectName(QStringLiteral("pnlLoading"));
   auto* ll = new QVBoxLayout(pnlLoading);
-  ll->addWidget(new QLabel(QStringLiteral("Loading..."), pnlLoading));
+  ll->addWidget(new QLabel(QStringLiteral("Loading..."), pnlLoading), 0, Qt::AlignHCenter);
   pbLoading = new QProgressBar(pnlLoading);
   pbLoading->setObjectName(QStringLiteral("pbLoading"));
   ll->addWidget(pbLoading);
+  pnlLoading->adjustSize();
   pnlLoading->hide();
-  root->addWidget(pnlLoading);
+
+  pnlDescription = new TSyslogDescriptionPanel(this);
+  pnlDescription->setObjectName(QStringLiteral("pnlDescription"));
+  pnlDescription->hide();
+  pnlScrollInfo = new QFrame(this);
+  pnlScrollInfo->setObjectName(QStringLiteral("pnlScrollInfo"));
+  pnlScrollInfo->setFrameShape(QFrame::Box);
+  pnlScrollInfo->setAutoFillBackground(true);
+  pnlScrollInfo->setBackgroundRole(QPalette::ToolTipBase);
+  pnlScrollInfo->setForegroundRole(QPalette::ToolTipText);
+  lbScrollDate = new QLabel(pnlScrollInfo);
+  lbScrollDate->setObjectName(QStringLiteral("lbScrollDate"));
+  lbScrollText = new QLabel(pnlScrollInfo);
+  lbScrollText->setObjectName(QStringLiteral("lbScrollText"));
+  const int margin = 4;
+  const int lineHeight = fontMetrics().height();
+  lbScrollText->setGeometry(margin, margin, 0, lineHeight);
+  lbScrollDate->setGeometry(margin, margin, 0, lineHeight);
+  pnlScrollInfo->resize(2 * margin, lineHeight + 2 * margin);
+  pnlScrollInfo->hide();
 
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(new QLabel(QStringLiteral("New Events:"), this));
@@ -272,37 +409,69 @@ TfrmSyslog::TfrmSyslog(QWidget* parent) : QWidget(parent) {
   btnHelp->setObjectName(QStringLiteral("btnHelp"));
   for (QPushButton* b : {btnClose, btnCopy, btnExport, btnClearLED, btnHelp}) bottom->addWidget(b);
   root->addLayout(bottom);
-  auto* copy = new QAction(QStringLiteral("Copy"), this);
-  copy->setShortcuts({QKeySequence(QStringLiteral("Ctrl+C")), QKeySequence(QStringLiteral("Ctrl+Ins"))});
-  copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  addAction(copy);
-  connect(copy, &QAction::triggered, this, &TfrmSyslog::CopyClick);
+  aCopy = new QAction(QStringLiteral("Copy"), this);
+  aCopy->setObjectName(QStringLiteral("aCopy"));
+  aCopy->setToolTip(QStringLiteral("Copy to Clipboard"));
+  aCopy->setShortcuts({QKeySequence(QStringLiteral("Ctrl+C")), QKeySequence(QStringLiteral("Ctrl+Ins"))});
+  aCopy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  addAction(aCopy);
+  connect(aCopy, &QAction::triggered, this, &TfrmSyslog::CopyClick);
+  // The button follows the action's state.
+  connect(aCopy, &QAction::changed, btnCopy, [this] { btnCopy->setEnabled(aCopy->isEnabled()); });
   connect(btnCopy, &QPushButton::clicked, this, &TfrmSyslog::CopyClick);
   connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
   connect(btnClearLED, &QPushButton::clicked, this, &TfrmSyslog::ClearLEDClick);
   connect(btnChangeFilter, &QPushButton::clicked, this, [this] { EditFilter(); });
-  connect(btnExport, &QPushButton::clicked, this, [this] {
-    const QString path = QFileDialog::getSaveFileName(this, QString(), QString(),
-                                                      QStringLiteral("CSV files (*.csv);;Text files (*.txt)"));
-    if (!path.isEmpty()) ExportTo(path);
-  });
+  connect(btnExport, &QPushButton::clicked, this, &TfrmSyslog::ExportClick);
 
   c.AttachObserver(this);
   resize(640, 420);
   ReadFormPlacement(this, false);
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  ComputeShift();
   ApplySettings();
-  if (c.ActiveLoad()) {
-    OnStartInitLoad();
-    pbLoading->setValue(int(c.ProgressPosition()));
-  } else {
-    GetAndDisplayFilteredEvents();
+  InitLoad();
+}
+
+TfrmSyslog::~TfrmSyslog() {
+  __DP(QStringLiteral("SyslogUI"), 2, QStringLiteral("FormDestroy"));
+  LogServerConnection().DetachObserver(this);
+}
+
+void TfrmSyslog::InitLoad() {
+  __DP(QStringLiteral("SyslogUI"), 2, QStringLiteral("InitLoad"));
+  TLogServerConnection& c = LogServerConnection();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  try {
+    ComputeShift();
+    FModel->SetSortKeys({{1, false}});
+    sgSyslog->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
+    if (c.ActiveLoad()) {
+      OnStartInitLoad();
+      pbLoading->setValue(int(c.ProgressPosition()));
+    } else {
+      FillGrid();
+    }
+    FScrollInfoAttached = true;
+    PlaceDescriptionPanel();
+  } catch (const EVelmDllException& e) {
+    QApplication::restoreOverrideCursor();
+    __DP(QStringLiteral("SyslogUI"), 2, QStringLiteral("InitLoad exception, closing the form"));
+    ShowDLLException(e);
+    QTimer::singleShot(0, this, &QWidget::close);
+    return;
   }
   QApplication::restoreOverrideCursor();
 }
 
-TfrmSyslog::~TfrmSyslog() { LogServerConnection().DetachObserver(this); }
+void TfrmSyslog::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  PlaceLoadingPanel();
+}
+
+void TfrmSyslog::PlaceLoadingPanel() {
+  // Centred vertically, 100 pixels in from either side.
+  const int h = pnlLoading->sizeHint().height();
+  pnlLoading->setGeometry(100, (height() - h) / 2, std::max(0, width() - 200), h);
+}
 
 void TfrmSyslog::closeEvent(QCloseEvent* e) {
   __DP(QStringLiteral("SyslogUI"), 2, QStringLiteral("FormClose"));
@@ -370,34 +539,141 @@ QString TfrmSyslog::IntervalText() const {
 
 void TfrmSyslog::SelectRow(int row) {
   if (row < 0 || row >= FModel->rowCount()) return;
-  sgSyslog->setCurrentIndex(FModel->index(row, 0));
-  sgSyslog->selectRow(row);
+  // The row alone, whatever keys are held (the view's own row selection would follow Ctrl and Shift).
+  sgSyslog->selectionModel()->setCurrentIndex(FModel->index(row, 0),
+                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  sgSyslog->scrollTo(FModel->index(row, 0));
 }
 
-void TfrmSyslog::GetAndDisplayFilteredEvents() {
+void TfrmSyslog::FillGrid() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   lbInterval->setText(IntervalText());
   TLogServerConnection& c = LogServerConnection();
   if (c.ViewFilter().IsEmpty()) FModel->Clear();
   else FModel->Fill();
   const bool any = !c.ViewFilter().IsEmpty();
-  btnCopy->setEnabled(any);
+  aCopy->setEnabled(any);
   btnExport->setEnabled(any);
+  FitDescriptionColumn();
   SelectRow(FModel->rowCount() - 1);
   QApplication::restoreOverrideCursor();
+  c.ReadBufferedMessages();
+}
+
+void TfrmSyslog::GetAndDisplayFilteredEvents() {
   try {
-    c.ReadBufferedMessages();
+    FillGrid();
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
   }
 }
 
+void TfrmSyslog::FitDescriptionColumn() {
+  int used = 0;
+  for (int c = 0; c < 4; ++c)
+    if (!sgSyslog->isColumnHidden(c)) used += sgSyslog->columnWidth(c);
+  const int left = sgSyslog->viewport()->width() - used;
+  if (left <= 0) {
+    sgSyslog->setColumnHidden(4, true);
+  } else {
+    sgSyslog->setColumnHidden(4, false);
+    if (sgSyslog->columnWidth(4) != left) sgSyslog->setColumnWidth(4, left);
+  }
+  PlaceDescriptionPanel();
+}
+
+void TfrmSyslog::PlaceDescriptionPanel() {
+  if (!pnlDescription) return;
+  const int row = sgSyslog->currentIndex().row();
+  const int event = FModel->EventOfRow(row);
+  const int width = sgSyslog->isColumnHidden(4) ? 0 : sgSyslog->columnWidth(4);
+  const int viewHeight = sgSyslog->viewport()->height();
+  const int y = event >= 0 ? sgSyslog->rowViewportPosition(row) : -1;
+  bool show = FScrollInfoAttached && !FScrolling && !sgSyslog->isHidden() &&
+              !LogServerConnection().ViewFilter().IsEmpty() && event >= 0 && width > 0 && y >= 0 && y < viewHeight;
+  QString text;
+  if (show) {
+    text = FModel->Texts(event).Description;
+    show = sgSyslog->fontMetrics().horizontalAdvance(text) >= width - syslog_form::kGridLine;
+  }
+  if (!show) {
+    pnlDescription->hide();
+    return;
+  }
+  const QModelIndex cell = FModel->index(row, 4);
+  QPalette pal = pnlDescription->palette();
+  pal.setColor(QPalette::Window, syslog_form::CellBackground(cell, sgSyslog->selectionModel()->isSelected(cell)));
+  pal.setColor(QPalette::WindowText, cell.data(Qt::ForegroundRole).value<QColor>());
+  pnlDescription->setPalette(pal);
+  pnlDescription->setFont(sgSyslog->font());
+  pnlDescription->SetText(text);
+  const int m = TSyslogDescriptionPanel::kMargin;
+  const int pitch = sgSyslog->verticalHeader()->defaultSectionSize();
+  const QPoint origin = sgSyslog->viewport()->mapTo(this, QPoint(0, 0));
+  const TSyslogPanelPlace place =
+      SyslogDescriptionPlace(pitch, origin.y() + y, origin.y(), origin.y() + viewHeight, viewHeight / pitch, 2 * m,
+                             pnlDescription->TextHeight(width - 2 * m));
+  if (place.Height <= 0) {
+    pnlDescription->hide();
+    return;
+  }
+  pnlDescription->setGeometry(origin.x() + sgSyslog->columnViewportPosition(4), place.Top, width, place.Height);
+  pnlDescription->show();
+  pnlDescription->raise();
+}
+
+void TfrmSyslog::ScrollTrack(int position) {
+  if (!FScrollInfoAttached) return;
+  pnlDescription->hide();
+  QScrollBar* bar = sgSyslog->verticalScrollBar();
+  const int range = bar->maximum() - bar->minimum();
+  const int rows = FModel->rowCount();
+  // The row under the thumb, estimated over all rows.
+  const int row = range > 0 ? int(std::lround(double(position - bar->minimum()) * (rows - 1) / range)) : 0;
+  QString text, date;
+  FModel->ScrollInfo(row, text, date);
+  lbScrollText->setText(text);
+  lbScrollText->adjustSize();
+  lbScrollDate->setText(date);
+  lbScrollDate->adjustSize();
+  const int m = lbScrollText->x();
+  lbScrollDate->move(3 * m + lbScrollText->width(), lbScrollDate->y());
+  // The panel keeps its right edge.
+  const int oldWidth = pnlScrollInfo->width();
+  const int newWidth = lbScrollDate->x() + lbScrollDate->width() + m;
+  pnlScrollInfo->setGeometry(pnlScrollInfo->x() - (newWidth - oldWidth), pnlScrollInfo->y(), newWidth,
+                             pnlScrollInfo->height());
+  if (FScrolling) return;
+  // First move: beside the thumb, inside the grid.
+  const int arrow = bar->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
+  const int thumb = bar->style()->pixelMetric(QStyle::PM_ScrollBarSliderMin, nullptr, bar);
+  const int clientHeight = sgSyslog->viewport()->height();
+  const int track = std::max(0, bar->height() - 2 * arrow - thumb);
+  const int atBar = arrow + (range > 0 ? int(std::lround(double(position - bar->minimum()) * track / range)) : 0);
+  const int barTop = bar->mapTo(this, QPoint(0, 0)).y() - sgSyslog->viewport()->mapTo(this, QPoint(0, 0)).y();
+  const int y = std::max(0, std::min(barTop + atBar, clientHeight - pnlScrollInfo->height()));
+  const int x = sgSyslog->viewport()->width() - pnlScrollInfo->width();
+  pnlScrollInfo->move(sgSyslog->viewport()->mapTo(this, QPoint(x, y)));
+  FScrolling = true;
+  pnlScrollInfo->show();
+  pnlScrollInfo->raise();
+}
+
+void TfrmSyslog::ScrollEnd() {
+  FScrolling = false;
+  pnlScrollInfo->hide();
+  PlaceDescriptionPanel();
+}
+
 void TfrmSyslog::OnStartInitLoad() {
   FModel->Clear();
+  pnlDescription->hide();
   sgSyslog->hide();
   pbLoading->setRange(0, int(std::max<std::int64_t>(1, LogServerConnection().Messages().LogDBMessageCount())));
   pbLoading->setValue(0);
+  PlaceLoadingPanel();
   pnlLoading->show();
+  pnlLoading->raise();
 }
 
 void TfrmSyslog::OnProgressInitLoad(std::uint32_t) { pbLoading->setValue(pbLoading->value() + 1024); }
@@ -426,7 +702,7 @@ void TfrmSyslog::OnAfterMessagesReceived(const TMessagesReceivedEventArgs& args)
   FModel->AppendEvents(args.FilteredAddedCount);
   FNewEventCount += args.Count;
   lbNewEvents->setText(QString::number(FNewEventCount));
-  btnCopy->setEnabled(true);
+  aCopy->setEnabled(true);
   btnExport->setEnabled(true);
   if (OldEventID >= 0) {
     const int row = FModel->RowOfEvent(OldEventID);
@@ -446,6 +722,17 @@ void TfrmSyslog::CopyClick() {
   std::sort(rows.begin(), rows.end());
   if (rows.empty()) return;
   QApplication::clipboard()->setText(FModel->TextForm(rows));
+}
+
+bool TfrmSyslog::ExportClick() {
+  QFileDialog dlg(this);
+  dlg.setObjectName(QStringLiteral("dlgSave"));
+  dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setNameFilters({QStringLiteral("CSV files (*.csv)"), QStringLiteral("Text files (*.txt)")});
+  dlg.setDefaultSuffix(QStringLiteral("txt"));
+  if (qtvcl::DialogRunner::ExecModal(&dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+  return ExportTo(dlg.selectedFiles().first());
 }
 
 bool TfrmSyslog::ExportTo(const QString& path) {
@@ -505,6 +792,13 @@ bool TfrmSyslog::eventFilter(QObject* watched, QEvent* e) {
   if (watched == lbInterval && e->type() == QEvent::MouseButtonRelease) {
     EditFilter();
     return true;
+  }
+  // The grid refits its Description column on resizing and on every press and release.
+  if (watched == sgSyslog->viewport() || watched == sgSyslog->horizontalHeader()->viewport()) {
+    const QEvent::Type t = e->type();
+    if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease ||
+        (t == QEvent::Resize && watched == sgSyslog->viewport()))
+      FitDescriptionColumn();
   }
   return QWidget::eventFilter(watched, e);
 }

@@ -56,6 +56,37 @@ TSyslogRowTexts TSyslogViewModel::Texts(int event) const {
           SyslogSeverityText(m.FSeverity), m.FMessageText};
 }
 
+void TSyslogViewModel::ScrollInfo(int row, QString& text, QString& date) const {
+  text.clear();
+  date.clear();
+  const int event = EventOfRow(row);
+  if (event < 0) return;
+  const TSyslogRowTexts t = Texts(event);
+  date = t.Date + QLatin1Char(' ') + t.Time;
+  switch (FKeys.empty() ? 1 : FKeys.front().Column) {
+    case 0: text = QStringLiteral("# %1   Date :").arg(event + 1); break;
+    case 3: text = t.Severity; break;
+    case 4: text = t.Description; break;
+    default: text = QStringLiteral("Date :"); break;
+  }
+}
+
+TSyslogPanelPlace SyslogDescriptionPlace(int pitch, int rowTop, int firstRowTop, int gridBottom, int visibleRows,
+                                         int extra, int textHeight) {
+  TSyslogPanelPlace p;
+  if (pitch <= 0) return p;
+  p.Height = pitch * ((extra + textHeight) / pitch + 1) - 1;
+  p.Top = rowTop;
+  if (p.Top + p.Height > gridBottom) {
+    p.Top = firstRowTop + pitch * visibleRows - p.Height;
+    if (p.Top < firstRowTop) {
+      p.Height = pitch * visibleRows - 1;
+      p.Top = firstRowTop + 1;
+    }
+  }
+  return p;
+}
+
 void TSyslogViewModel::Fill() {
   beginResetModel();
   const int n = int(FFilter->MessageIndexList.size());
@@ -82,32 +113,61 @@ void TSyslogViewModel::AppendEvents(int count) {
   const int total = int(FFilter->MessageIndexList.size());
   const int last = std::min(total, first + count) - 1;
   if (last < first) return;
-  if (NeedsResort()) {
-    // New events land where the keys put them: merged into the sorted rows.
-    layoutAboutToBeChanged();
-    beginInsertRows(QModelIndex(), first, last);
-    for (int e = first; e <= last; ++e) FRows.push_back(e);
-    endInsertRows();
-    std::vector<int> added(FRows.begin() + first, FRows.end());
-    std::sort(added.begin(), added.end(), [this](int a, int b) { return Less(a, b); });
-    std::vector<int> merged;
-    merged.reserve(FRows.size());
-    std::merge(FRows.begin(), FRows.begin() + first, added.begin(), added.end(), std::back_inserter(merged),
-               [this](int a, int b) { return Less(a, b); });
-    FRows.swap(merged);
-    layoutChanged();
-    return;
-  }
   beginInsertRows(QModelIndex(), first, last);
   for (int e = first; e <= last; ++e) FRows.push_back(e);
   endInsertRows();
+  if (!NeedsResort()) return;
+  // New events land where the keys put them: merged into the sorted rows.
+  Reorder([this, first] {
+    std::vector<int> added(FRows.begin() + first, FRows.end());
+    std::sort(added.begin(), added.end(), [this](int a, int b) { return Less(a, b); });
+    // Each new row is placed by a binary search among the old ones (far fewer comparisons than a
+    // merge that walks every old row).
+    const auto less = [this](int a, int b) { return Less(a, b); };
+    std::vector<int> merged;
+    merged.reserve(FRows.size());
+    auto from = FRows.cbegin();
+    const auto oldEnd = FRows.cbegin() + first;
+    for (const int e : added) {
+      const auto at = std::upper_bound(from, oldEnd, e, less);
+      merged.insert(merged.end(), from, at);
+      merged.push_back(e);
+      from = at;
+    }
+    merged.insert(merged.end(), from, oldEnd);
+    FRows.swap(merged);
+  });
 }
 
 void TSyslogViewModel::SetSortKeys(std::vector<TSyslogSortKey> keys) {
-  layoutAboutToBeChanged();
-  FKeys = std::move(keys);
-  Sort();
-  layoutChanged();
+  Reorder([this, &keys] {
+    FKeys = std::move(keys);
+    Sort();
+  });
+}
+
+void TSyslogViewModel::Reorder(const std::function<void()>& reorder) {
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  // Views' selections and current cells stay with their events.
+  const QModelIndexList before = persistentIndexList();
+  std::vector<int> events;
+  events.reserve(size_t(before.size()));
+  for (const QModelIndex& i : before) events.push_back(EventOfRow(i.row()));
+  reorder();
+  if (!before.isEmpty()) {
+    std::vector<int> rowOf(FFilter->MessageIndexList.size(), -1);
+    for (size_t r = 0; r < FRows.size(); ++r)
+      if (FRows[r] >= 0 && size_t(FRows[r]) < rowOf.size()) rowOf[size_t(FRows[r])] = int(r);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+      const int e = events[size_t(i)];
+      const int row = e >= 0 && size_t(e) < rowOf.size() ? rowOf[size_t(e)] : -1;
+      after.push_back(row >= 0 ? index(row, before[i].column()) : QModelIndex());
+    }
+    changePersistentIndexList(before, after);
+  }
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 bool TSyslogViewModel::Less(int a, int b) const {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class TLogServerMessages;
@@ -52,6 +53,9 @@ public:
   int RowOfEvent(int event) const;
   const TLogServMessage& Message(int event) const;
   TSyslogRowTexts Texts(int event) const;
+  // What the scroll-information panel shows for a row: the event's date and time, and a text by
+  // the first sort column ("# " with the number and "Date :", "Date :", or that column's text).
+  void ScrollInfo(int row, QString& text, QString& date) const;
 
   // The rows given (or all) as text lines (padded columns) and as CSV records.
   QString TextForm(const std::vector<int>& rows) const;
@@ -67,6 +71,8 @@ public:
 
 private:
   void Sort();
+  // Runs a change of the rows' order; persistent indexes follow their events.
+  void Reorder(const std::function<void()>& reorder);
   bool Less(int a, int b) const;
   QDateTime Shown(const TLogServMessage& m) const;
 
@@ -79,6 +85,18 @@ private:
   unsigned FBackground[8] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
   bool FVelmTime = false;
 };
+
+// Where the description panel stands under the grid's top, in pixels: `pitch` is the row pitch,
+// `rowTop` the current row's top, `firstRowTop` the first visible row's top, `gridBottom` the end of
+// the grid, `visibleRows` the rows that fit, `extra` the panel's height beyond its text and
+// `textHeight` the wrapped description's height. The panel covers whole rows, moves up when it
+// would end below the grid and covers the visible rows when it is taller than they are.
+struct TSyslogPanelPlace {
+  int Top = 0;
+  int Height = 0;
+};
+TSyslogPanelPlace SyslogDescriptionPlace(int pitch, int rowTop, int firstRowTop, int gridBottom, int visibleRows,
+                                         int extra, int textHeight);
 
 // A CSV field per RFC 4180: quoted when it holds a comma, a quote, CR or LF (always for
 // `forceQuotes`), quotes doubled.

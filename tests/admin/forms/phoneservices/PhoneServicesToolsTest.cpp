@@ -11,6 +11,9 @@
 #include "core/CoreTestEnvironment.h"
 #include "core/SystemServices.h"
 #include "core/VelmUsers.h"
+#include "common/DrawTools.h"
+#include "core/DBMgrConnection.h"
+#include "uilib/sysmgmt/SYS_Exports.h"
 #include "grid/StrictVelmControls.h"
 #include "kdb/modules/CallRouting.h"
 #include "kdb/modules/ConfigurationModules.h"
@@ -63,6 +66,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QHeaderView>
+#include <QTest>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
 
@@ -531,8 +540,12 @@ TEST(SyslogViewTest, SortingAndIncomingEvents) {
   EXPECT_EQ(m.data(m.index(0, 0), Qt::DisplayRole).toString(), QStringLiteral("1"));
   EXPECT_EQ(m.data(m.index(2, 3), Qt::DisplayRole).toString(), QStringLiteral("Emergency"));
   EXPECT_FALSE(m.NeedsResort());
+  // A view's selection follows its event through sorting and merging.
+  const QPersistentModelIndex first(m.index(m.RowOfEvent(0), 4));
   m.SetSortKeys({{3, false}});
   EXPECT_TRUE(m.NeedsResort());
+  EXPECT_EQ(first.row(), 1);
+  EXPECT_EQ(first.column(), 4);
   EXPECT_EQ(m.EventOfRow(0), 2);
   EXPECT_EQ(m.EventOfRow(2), 1);
   m.SetSortKeys({{1, true}});
@@ -541,6 +554,8 @@ TEST(SyslogViewTest, SortingAndIncomingEvents) {
   EXPECT_EQ(m.RowOfEvent(7), -1);
   // New events are merged where the keys put them.
   m.SetSortKeys({{3, false}});
+  const QPersistentModelIndex information(m.index(m.RowOfEvent(1), 0));
+  ASSERT_EQ(information.row(), 2);
   TLogServMessage n;
   n.FSeverity = 4;
   n.FMessageText = QStringLiteral("d fan");
@@ -551,9 +566,40 @@ TEST(SyslogViewTest, SortingAndIncomingEvents) {
   m.AppendEvents(added);
   ASSERT_EQ(m.rowCount(), 4);
   EXPECT_EQ(m.EventOfRow(2), 3);  // Emergency, Error, Warning, Information
+  EXPECT_EQ(information.row(), 3);
   m.SetLocalTimeHeaders(true);
   EXPECT_EQ(m.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Velm Date"));
   EXPECT_EQ(m.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Velm Time"));
+}
+
+TEST(SyslogViewTest, MergedNewEventsStandWhereAFullSortPutsThem) {
+  const QDateTime start(QDate(2026, 12, 1), QTime(8, 0, 0));
+  const auto event = [](int i) {
+    return std::pair<int, QString>{(i * 5) % 9, QStringLiteral("Msg %1").arg((i * 7) % 13)};
+  };
+  for (const TSyslogSortKey key : {TSyslogSortKey{3, false}, TSyslogSortKey{4, true}, TSyslogSortKey{1, true},
+                                   TSyslogSortKey{0, true}, TSyslogSortKey{4, false}}) {
+    std::vector<std::pair<int, QString>> events;
+    for (int i = 0; i < 50; ++i) events.push_back(event(i));
+    SyslogFixture f(events, start);
+    TSyslogViewModel m(&f.messages, &f.filter);
+    m.SetSortKeys({key});
+    m.Fill();
+    for (int i = 50; i < 70; ++i) {
+      TLogServMessage n;
+      std::tie(n.FSeverity, n.FMessageText) = event(i);
+      n.FEventTime = start.addSecs(qint64(i) * 61);
+      f.messages.AppendRetrieved(n);
+    }
+    const auto added = f.filter.FilterNewMessages(f.messages, 50, 20);
+    ASSERT_EQ(added.first, 20);
+    m.AppendEvents(added.first);
+    TSyslogViewModel whole(&f.messages, &f.filter);
+    whole.SetSortKeys({key});
+    whole.Fill();
+    ASSERT_EQ(m.rowCount(), 70);
+    for (int r = 0; r < 70; ++r) EXPECT_EQ(m.EventOfRow(r), whole.EventOfRow(r)) << "column " << key.Column << " row " << r;
+  }
 }
 
 TEST(SyslogViewTest, ExportsCsvThatPythonReadsBackAndPaddedText) {
@@ -587,6 +633,56 @@ TEST(SyslogViewTest, ExportsCsvThatPythonReadsBackAndPaddedText) {
   EXPECT_TRUE(text.startsWith(QStringLiteral("2026-12-01     08:00:00     Error                Quote")));
   // A folder that does not exist: the error, nothing else.
   EXPECT_FALSE(m.Export(dir.filePath(QStringLiteral("none/x.csv"))).isEmpty());
+}
+
+TEST(SyslogViewTest, ScrollInformationFollowsTheFirstSortColumn) {
+  const QDateTime start(QDate(2026, 12, 1), QTime(8, 0, 0));
+  SyslogFixture f({{3, QStringLiteral("b disk")}, {6, QStringLiteral("a link up")}, {0, QStringLiteral("c power")}}, start);
+  TSyslogViewModel m(&f.messages, &f.filter);
+  m.Fill();
+  struct Case {
+    TSyslogSortKey key;
+    int row;
+    const char* text;
+    const char* date;
+  };
+  const Case cases[] = {
+      {{1, false}, 0, "Date :", "2026-12-01 08:00:00"},
+      {{2, true}, 0, "Date :", "2026-12-01 08:02:02"},
+      {{0, false}, 1, "# 2   Date :", "2026-12-01 08:01:01"},
+      {{0, true}, 0, "# 3   Date :", "2026-12-01 08:02:02"},
+      {{3, false}, 0, "Emergency", "2026-12-01 08:02:02"},
+      {{4, false}, 0, "a link up", "2026-12-01 08:01:01"},
+      {{1, false}, 3, "", ""},  // below the last row
+  };
+  for (const Case& c : cases) {
+    m.SetSortKeys({c.key});
+    QString text, date;
+    m.ScrollInfo(c.row, text, date);
+    EXPECT_EQ(text, QLatin1String(c.text)) << "column " << c.key.Column << " row " << c.row;
+    EXPECT_EQ(date, QLatin1String(c.date)) << "column " << c.key.Column << " row " << c.row;
+  }
+}
+
+TEST(SyslogViewTest, DescriptionPanelCoversWholeRowsInsideTheGrid) {
+  // Rows of 18 pixels, the first visible one at 30, ten of them, the grid ending at 210; the
+  // panel adds 6 pixels to its text.
+  struct Case {
+    int rowTop, textHeight, top, height;
+    const char* what;
+  };
+  const Case cases[] = {
+      {66, 10, 66, 17, "one short line: one row less its grid line"},
+      {66, 26, 66, 35, "two lines: two rows"},
+      {66, 30, 66, 53, "text and margins just past two rows: three"},
+      {192, 26, 175, 35, "on the last row: moved up to end with the grid"},
+      {30, 400, 31, 179, "taller than the grid: the visible rows"},
+  };
+  for (const Case& c : cases) {
+    const TSyslogPanelPlace p = SyslogDescriptionPlace(18, c.rowTop, 30, 210, 10, 6, c.textHeight);
+    EXPECT_EQ(p.Top, c.top) << c.what;
+    EXPECT_EQ(p.Height, c.height) << c.what;
+  }
 }
 
 // ---- the Phone Numbers window against velmsim --------------------------------------------------
@@ -1044,6 +1140,133 @@ bool waitFor(const std::function<bool()>& done, int ms) {
   return true;
 }
 
+// The shown window with its 300 rows: dragging the scroll thumb shows the event under it beside
+// the thumb; the Description column takes what the other columns leave; the loading panel.
+void syslogScrollAndLoadingPanels(TfrmSyslog& w) {
+  QTableView* g = w.sgSyslog;
+  int others = 0;
+  for (int c = 0; c < 4; ++c) others += g->columnWidth(c);
+  EXPECT_FALSE(g->isColumnHidden(4));
+  EXPECT_EQ(g->columnWidth(4), g->viewport()->width() - others);
+  QScrollBar* bar = g->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  const auto dateOf = [&](int row) {
+    const TSyslogRowTexts t = w.Model()->Texts(w.Model()->EventOfRow(row));
+    return t.Date + QLatin1Char(' ') + t.Time;
+  };
+  const QPoint gridRight = g->viewport()->mapTo(&w, QPoint(g->viewport()->width(), 0));
+  bar->setSliderDown(true);
+  bar->setSliderPosition(0);
+  EXPECT_TRUE(w.Scrolling());
+  EXPECT_TRUE(w.pnlScrollInfo->isVisible());
+  EXPECT_FALSE(w.pnlDescription->isVisible());
+  EXPECT_EQ(w.lbScrollText->text(), QStringLiteral("Date :"));
+  EXPECT_EQ(w.lbScrollDate->text(), dateOf(0));
+  EXPECT_EQ(w.pnlScrollInfo->geometry().right() + 1, gridRight.x());
+  EXPECT_GE(w.pnlScrollInfo->y(), gridRight.y());
+  // The date stands right of the text, three margins apart; the right edge stays put.
+  EXPECT_EQ(w.lbScrollDate->x(), 3 * w.lbScrollText->x() + w.lbScrollText->width());
+  bar->setSliderPosition(bar->maximum());
+  EXPECT_EQ(w.lbScrollDate->text(), dateOf(w.Model()->rowCount() - 1));
+  EXPECT_EQ(w.pnlScrollInfo->geometry().right() + 1, gridRight.x());
+  EXPECT_LE(w.pnlScrollInfo->geometry().bottom(), g->viewport()->mapTo(&w, QPoint(0, g->viewport()->height())).y());
+  bar->setSliderDown(false);
+  EXPECT_FALSE(w.Scrolling());
+  EXPECT_FALSE(w.pnlScrollInfo->isVisible());
+  // Sorted by the number column the panel names the row's number.
+  g->horizontalHeader()->sectionClicked(0);
+  bar->setSliderDown(true);
+  bar->setSliderPosition(bar->maximum() / 2);
+  const int row = int(std::lround(double(bar->maximum() / 2) * (w.Model()->rowCount() - 1) / bar->maximum()));
+  EXPECT_EQ(w.lbScrollText->text(), QStringLiteral("# %1   Date :").arg(w.Model()->EventOfRow(row) + 1));
+  bar->setSliderDown(false);
+  g->horizontalHeader()->sectionClicked(1);  // back to Date ascending
+  ASSERT_EQ(w.Model()->SortKeys().front().Column, 1);
+  ASSERT_FALSE(w.Model()->SortKeys().front().Descending);
+  g->setCurrentIndex(w.Model()->index(w.Model()->rowCount() - 1, 0));
+  g->scrollToBottom();
+  // Wider columns leave the description nothing: it is hidden, and comes back when there is room.
+  g->setColumnWidth(3, g->viewport()->width());
+  w.resize(w.width() - 1, w.height());
+  screenpicture::Settle(50);
+  EXPECT_TRUE(g->isColumnHidden(4));
+  g->setColumnWidth(3, 113);
+  w.resize(w.width() + 1, w.height());
+  screenpicture::Settle(50);
+  EXPECT_FALSE(g->isColumnHidden(4));
+  EXPECT_EQ(g->columnWidth(4), g->viewport()->width() - others);
+  // Loading: the panel stands over the hidden grid, centred, 100 pixels in from either side.
+  w.OnStartInitLoad();
+  EXPECT_FALSE(g->isVisible());
+  EXPECT_TRUE(w.pnlLoading->isVisible());
+  EXPECT_EQ(w.pnlLoading->x(), 100);
+  EXPECT_EQ(w.pnlLoading->width(), w.width() - 200);
+  EXPECT_LE(std::abs(w.pnlLoading->y() * 2 + w.pnlLoading->height() - w.height()), 1);
+  w.resize(w.width() + 40, w.height() + 20);
+  EXPECT_EQ(w.pnlLoading->width(), w.width() - 200);
+  EXPECT_LE(std::abs(w.pnlLoading->y() * 2 + w.pnlLoading->height() - w.height()), 1);
+  w.OnFinishInitLoad();
+  w.resize(640, 420);
+  screenpicture::Settle(50);
+  g->scrollToBottom();
+  EXPECT_FALSE(w.pnlLoading->isVisible());
+  EXPECT_TRUE(g->isVisible());
+  EXPECT_EQ(w.Model()->rowCount(), 300);
+}
+
+// The day's eight rows: shaded selection, darker cell edges and the description panel of the
+// selected row when its column cuts the text.
+void syslogCellsAndDescriptionPanel(TfrmSyslog& w) {
+  QTableView* g = w.sgSyslog;
+  TSyslogViewModel* m = w.Model();
+  const int pitch = g->verticalHeader()->defaultSectionSize();
+  int longRow = -1;
+  for (int r = 0; r < m->rowCount(); ++r)
+    if (m->data(m->index(r, 4), Qt::DisplayRole).toString().startsWith(QLatin1String("Power supply 2"))) longRow = r;
+  ASSERT_GE(longRow, 0);
+  // The last row is selected (alone, though the copy shortcuts before left Ctrl as the last
+  // modifier) and its description fits: no panel.
+  EXPECT_EQ(g->selectionModel()->selectedRows().size(), 1);
+  ASSERT_EQ(g->currentIndex().row(), m->rowCount() - 1);
+  EXPECT_FALSE(w.pnlDescription->isVisible());
+  const QImage cells = g->viewport()->grab().toImage();
+  const auto background = [&](int row) { return m->data(m->index(row, 1), Qt::BackgroundRole).value<QColor>(); };
+  const auto pixel = [&](const QImage& image, int x, int y) { return QColor(image.pixel(x, y)); };
+  const int x1 = g->columnViewportPosition(1);
+  const int w1 = g->columnWidth(1);
+  for (int row : {0, m->rowCount() - 1}) {
+    const bool selected = row == m->rowCount() - 1;
+    const QColor cell = selected ? ShadeColor(background(row), 30) : background(row);
+    const int y = g->rowViewportPosition(row);
+    EXPECT_EQ(pixel(cells, x1 + 1, y + 1), cell) << "row " << row;
+    EXPECT_EQ(pixel(cells, x1 + w1 - 1, y + 1), ShadeColor(cell, 15)) << "right edge of row " << row;
+    EXPECT_EQ(pixel(cells, x1 + 1, y + pitch - 1), ShadeColor(cell, 15)) << "bottom edge of row " << row;
+  }
+  // The long description: the panel over its column from the row's top down, whole rows high, in
+  // the row's colours.
+  g->setCurrentIndex(m->index(longRow, 0));
+  g->selectRow(longRow);
+  ASSERT_TRUE(w.pnlDescription->isVisible());
+  EXPECT_EQ(w.pnlDescription->Text(), m->data(m->index(longRow, 4), Qt::DisplayRole).toString());
+  const QPoint origin = g->viewport()->mapTo(&w, QPoint(0, 0));
+  EXPECT_EQ(w.pnlDescription->x(), origin.x() + g->columnViewportPosition(4));
+  EXPECT_EQ(w.pnlDescription->width(), g->columnWidth(4));
+  EXPECT_EQ(w.pnlDescription->y(), origin.y() + g->rowViewportPosition(longRow));
+  EXPECT_EQ((w.pnlDescription->height() + 1) % pitch, 0);
+  EXPECT_GE(w.pnlDescription->height(), 2 * pitch - 1);
+  EXPECT_EQ(w.pnlDescription->palette().color(QPalette::Window), ShadeColor(background(longRow), 30));
+  EXPECT_EQ(w.pnlDescription->palette().color(QPalette::WindowText),
+            m->data(m->index(longRow, 4), Qt::ForegroundRole).value<QColor>());
+  // A click hides it; another row with a short text shows none; back on the long row it returns.
+  QTest::mouseClick(w.pnlDescription, Qt::LeftButton);
+  EXPECT_FALSE(w.pnlDescription->isVisible());
+  g->setCurrentIndex(m->index(0, 0));
+  EXPECT_FALSE(w.pnlDescription->isVisible());
+  g->setCurrentIndex(m->index(longRow, 0));
+  g->selectRow(longRow);
+  EXPECT_TRUE(w.pnlDescription->isVisible());
+}
+
 TEST_F(ToolWindows, SyslogShowsTheIntervalFollowsNewEventsAndExports) {
   const std::uint32_t now = std::uint32_t(QDateTime::currentSecsSinceEpoch());
   std::vector<Sim_Log_Server::Event> ev;
@@ -1052,9 +1275,14 @@ TEST_F(ToolWindows, SyslogShowsTheIntervalFollowsNewEventsAndExports) {
   // A fixed day for the picture.
   const std::uint32_t day = std::uint32_t(QDateTime(QDate(2026, 11, 2), QTime(10, 0, 0)).toSecsSinceEpoch());
   const char* texts[] = {"System started", "SIP trunk registered", "Disk usage above 80%", "Fan speed low",
-                         "Power supply failure", "User 100 logged in", "Backup finished", "Unknown module event"};
+                         "Power supply 2 failure: input voltage lost on the redundant unit, the system runs on supply 1 alone until it is replaced",
+                         "User 100 logged in", "Backup finished", "Unknown module event"};
   const int severities[] = {5, 6, 4, 4, 0, 6, 6, 9};
   for (int i = 0; i < 8; ++i) ev.push_back({7, severities[i], day + std::uint32_t(i * 37), texts[i]});
+  // Another fixed day with more rows than fit, for the picture of the scroll information.
+  const std::uint32_t busyDay = std::uint32_t(QDateTime(QDate(2026, 11, 5), QTime(9, 0, 0)).toSecsSinceEpoch());
+  for (int i = 0; i < 60; ++i)
+    ev.push_back({7, 4 + i % 3, busyDay + std::uint32_t(i * 60), "Trunk " + std::to_string(i % 4) + " state check"});
   system.sim->log_server().add_events(ev);
   TLogServerConnection& c = LogServerConnection();
   c.CurrentInterval().FIntervalType = tstLastDays;
@@ -1069,10 +1297,15 @@ TEST_F(ToolWindows, SyslogShowsTheIntervalFollowsNewEventsAndExports) {
   EXPECT_TRUE(w.lbInterval->text().endsWith(QStringLiteral(" to present")));
   EXPECT_TRUE(w.btnCopy->isEnabled());
   EXPECT_EQ(w.Model()->data(w.Model()->index(9, 3), Qt::DisplayRole).toString(), QStringLiteral("Unknown Severity"));
+  // Severities above 7 take the colours of 7.
+  for (int role : {int(Qt::ForegroundRole), int(Qt::BackgroundRole)})
+    EXPECT_EQ(w.Model()->data(w.Model()->index(9, 2), role), w.Model()->data(w.Model()->index(7, 2), role));
   // The newest row is selected: new events move the selection along.
   w.resize(640, 420);
   w.show();
   screenpicture::Settle(100);
+  EXPECT_EQ(w.sgSyslog->currentIndex().row(), 299);
+  syslogScrollAndLoadingPanels(w);
   EXPECT_EQ(w.sgSyslog->currentIndex().row(), 299);
   std::vector<TLogServMessage> pushed(3);
   for (int i = 0; i < 3; ++i) {
@@ -1084,6 +1317,7 @@ TEST_F(ToolWindows, SyslogShowsTheIntervalFollowsNewEventsAndExports) {
   EXPECT_EQ(w.Model()->rowCount(), 303);
   EXPECT_EQ(w.NewEventCount(), 3);
   EXPECT_EQ(w.sgSyslog->currentIndex().row(), 302);
+  EXPECT_EQ(w.sgSyslog->selectionModel()->selectedRows().size(), 1);
   // An older row stays selected.
   w.sgSyslog->setCurrentIndex(w.Model()->index(5, 0));
   c.AppendPushedMessages({pushed[0]});
@@ -1098,6 +1332,27 @@ TEST_F(ToolWindows, SyslogShowsTheIntervalFollowsNewEventsAndExports) {
   QFile f(dir.filePath(QStringLiteral("LOG.CSV")));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_TRUE(f.readLine().endsWith("\"event 0\"\r\n"));
+  // Through the save dialog: a name without a suffix is written as padded text to "<name>.txt".
+  QStringList filters;
+  DialogRunner::PushScript([&](QDialog* d) {
+    auto* save = qobject_cast<QFileDialog*>(d);
+    if (!save) return int(QDialog::Rejected);
+    filters = save->nameFilters();
+    save->selectFile(dir.filePath(QStringLiteral("plain")));
+    return int(QDialog::Accepted);
+  });
+  EXPECT_TRUE(w.ExportClick());
+  EXPECT_EQ(filters, QStringList({QStringLiteral("CSV files (*.csv)"), QStringLiteral("Text files (*.txt)")}));
+  QFile plain(dir.filePath(QStringLiteral("plain.txt")));
+  ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+  const QString firstLine = QString::fromUtf8(plain.readLine());
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d {5}\\d\\d:\\d\\d:\\d\\d {5}\\S.* {5}event 0\r\n$"))
+                  .match(firstLine)
+                  .hasMatch())
+      << firstLine.toStdString();
+  DialogRunner::PushAnswer(QDialog::Rejected);
+  EXPECT_FALSE(w.ExportClick());
+  DialogRunner::ClearScript();
   w.btnClearLED->click();
   EXPECT_TRUE(DialogRunner::Asked().isEmpty());
   // Colours and the time setting come again with the settings' messages.
@@ -1106,15 +1361,95 @@ TEST_F(ToolWindows, SyslogShowsTheIntervalFollowsNewEventsAndExports) {
   qtvcl::MessageBus::Send(&w, 2352, 0, 0);
   EXPECT_EQ(w.Model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
             KDB_Settings::SettingsModule().syslog()->local_time ? QStringLiteral("Velm Date") : QStringLiteral("Date"));
+  // The system's time shown: "Velm Date" and "Velm Time", the times moved by the measured
+  // difference of the clocks (velmsim's two hours ahead).
+  const auto setLocalTime = [](bool on) {
+    auto& settings = KDB_Settings::SettingsModule();
+    std::unique_ptr<KDB_Settings::TSyslogSettings> copy(settings.Clone_syslog());
+    copy->local_time = on;
+    TransactionDescription t = StartTransaction();
+    settings.QueueForUpdate(t, {copy.get()});
+    CommitTransaction();
+    settings.RefreshAll();
+  };
+  const QString timeBefore = w.Model()->data(w.Model()->index(0, 2), Qt::DisplayRole).toString();
+  IPC_SC::t_set_system_time ahead{};
+  ahead.node_id = -1;
+  ahead.offset.seconds = 7200;
+  ASSERT_EQ(SYS_Set_system_time(&ahead), IPC_SC::TS_OK);
+  IPC_SC::t_get_system_time_req timeReq{};
+  timeReq.node_id = -1;
+  IPC_SC::t_get_system_time_resp timeResp{};
+  SYS_Get_system_time(&timeResp, &timeReq);
+  setLocalTime(true);
+  ASSERT_TRUE(KDB_Settings::SettingsModule().syslog()->local_time);
+  qtvcl::MessageBus::Send(&w, 2352, 0, 0);
+  EXPECT_EQ(w.Model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Velm Date"));
+  EXPECT_EQ(w.Model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Velm Time"));
+  const qint64 expectedShift = 7200 + timeResp.local_offset - QDateTime::currentDateTime().offsetFromUtc();
+  EXPECT_LE(std::abs(w.Shift() - expectedShift), 2) << w.Shift();
+  EXPECT_EQ(w.Model()->data(w.Model()->index(0, 2), Qt::DisplayRole).toString(),
+            QTime::fromString(timeBefore, QStringLiteral("HH:mm:ss")).addSecs(int(w.Shift())).toString(QStringLiteral("HH:mm:ss")));
+  setLocalTime(false);
+  qtvcl::MessageBus::Send(&w, 2352, 0, 0);
+  EXPECT_EQ(w.Model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Time"));
+  EXPECT_EQ(w.Model()->data(w.Model()->index(0, 2), Qt::DisplayRole).toString(), timeBefore);
+  ahead.offset.seconds = -7200;
+  ASSERT_EQ(SYS_Set_system_time(&ahead), IPC_SC::TS_OK);
+
+  // Copy: the selected rows as padded text, by the button and by Ctrl+C and Ctrl+Ins.
+  const auto copied = [&] { return QApplication::clipboard()->text().split(QStringLiteral("\r\n")); };
+  w.sgSyslog->clearSelection();
+  w.sgSyslog->selectionModel()->select(w.Model()->index(1, 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  w.sgSyslog->selectionModel()->select(w.Model()->index(3, 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  QApplication::clipboard()->clear();
+  w.btnCopy->click();
+  ASSERT_EQ(copied().size(), 2);
+  EXPECT_TRUE(copied()[0].endsWith(QStringLiteral("     event 1")));
+  EXPECT_TRUE(copied()[1].endsWith(QStringLiteral("     event 3")));
+  w.activateWindow();
+  QApplication::setActiveWindow(&w);
+  w.sgSyslog->setFocus();
+  for (const QKeyCombination key : {QKeyCombination(Qt::ControlModifier, Qt::Key_C),
+                                    QKeyCombination(Qt::ControlModifier, Qt::Key_Insert)}) {
+    QApplication::clipboard()->clear();
+    QTest::keyClick(w.sgSyslog, key.key(), key.keyboardModifiers());
+    EXPECT_EQ(copied().size(), 2) << QApplication::clipboard()->text().toStdString();
+  }
+  // An export that cannot be written says why and keeps the window.
+  DialogRunner::ClearScript();
+  EXPECT_FALSE(w.ExportTo(dir.filePath(QStringLiteral("none/x.csv"))));
+  EXPECT_EQ(DialogRunner::Asked().size(), 1);
+
+  // Another interval through the filter dialog: a time frame on one day, kept for the next opening.
+  DialogRunner::PushScript([](QDialog* d) {
+    auto* f = qobject_cast<TdlgSyslogFilter*>(d);
+    if (!f) return int(QDialog::Rejected);
+    f->rbTimeFrame->setChecked(true);
+    f->dtFromDate->setDate(QDate(2026, 11, 2));
+    f->dtFromTime->setTime(QTime(0, 0, 0));
+    f->dtToDate->setDate(QDate(2026, 11, 3));
+    f->dtToTime->setTime(QTime(0, 0, 0));
+    if (!f->btnOK->isEnabled()) return int(QDialog::Rejected);
+    f->btnOK->click();
+    return f->result();
+  });
+  w.btnChangeFilter->click();
+  ASSERT_TRUE(waitFor([&] { return !c.ActiveLoad() && w.Model()->rowCount() == 8; }, 20000)) << w.Model()->rowCount();
+  EXPECT_EQ(c.CurrentInterval().FIntervalType, tstTimeStamps);
+  EXPECT_EQ(w.lbInterval->text(), QStringLiteral("From 2026-11-02 00:00:00 to 2026-11-03 00:00:00"));
+  EXPECT_EQ(SafeReadIntegerSetting(QStringLiteral("TfrmSyslog"), QStringLiteral("Filter_MarkType")), 1);
+  EXPECT_EQ(SafeReadIntegerSetting(QStringLiteral("TfrmSyslog"), QStringLiteral("Filter_StartInterval")),
+            int(QDateTime(QDate(2026, 11, 2), QTime(0, 0, 0)).toSecsSinceEpoch()));
+  EXPECT_EQ(SafeReadIntegerSetting(QStringLiteral("TfrmSyslog"), QStringLiteral("Filter_EndInterval")),
+            int(QDateTime(QDate(2026, 11, 3), QTime(0, 0, 0)).toSecsSinceEpoch()));
+  EXPECT_EQ(DialogRunner::PendingAnswers(), 0);
   w.hide();
   w.close();
 
-  // Another interval: a time frame on one day; its picture.
-  c.CurrentInterval().FIntervalType = tstTimeStamps;
-  c.CurrentInterval().FStartDate = QDateTime(QDate(2026, 11, 2), QTime(0, 0, 0));
-  c.CurrentInterval().FEndDate = QDateTime(QDate(2026, 11, 3), QTime(0, 0, 0));
-  c.RequestIntervalEx();
-  ASSERT_TRUE(waitFor([&] { return !c.ActiveLoad(); }, 20000));
+  // The day's picture.
   TfrmSyslog oneDay;
   oneDay.setAttribute(Qt::WA_DeleteOnClose, false);
   EXPECT_EQ(oneDay.Model()->rowCount(), 8);
@@ -1122,8 +1457,44 @@ TEST_F(ToolWindows, SyslogShowsTheIntervalFollowsNewEventsAndExports) {
   oneDay.setFixedSize(640, 300);
   oneDay.show();
   screenpicture::Settle(300);
+  syslogCellsAndDescriptionPanel(oneDay);
   screenpicture::Compare(oneDay.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("syslog"));
   oneDay.close();
+
+  // The busy day, its thumb dragged half-way: the scroll information beside it.
+  c.CurrentInterval().FStartDate = QDateTime(QDate(2026, 11, 5), QTime(0, 0, 0));
+  c.CurrentInterval().FEndDate = QDateTime(QDate(2026, 11, 6), QTime(0, 0, 0));
+  c.RequestIntervalEx();
+  ASSERT_TRUE(waitFor([&] { return !c.ActiveLoad(); }, 20000));
+  TfrmSyslog busy;
+  busy.setAttribute(Qt::WA_DeleteOnClose, false);
+  ASSERT_EQ(busy.Model()->rowCount(), 60);
+  busy.setFixedSize(640, 300);
+  busy.show();
+  screenpicture::Settle(300);
+  QScrollBar* bar = busy.sgSyslog->verticalScrollBar();
+  bar->setSliderDown(true);
+  bar->setSliderPosition(bar->maximum() / 2);
+  screenpicture::Settle(100);
+  EXPECT_TRUE(busy.pnlScrollInfo->isVisible());
+  EXPECT_TRUE(busy.lbScrollDate->text().startsWith(QStringLiteral("2026-11-05 09:")));
+  screenpicture::Compare(busy.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("syslog-scrolling"));
+  bar->setSliderDown(false);
+  busy.close();
+
+  // A day without events: an empty grid, nothing to copy or export.
+  c.CurrentInterval().FStartDate = QDateTime(QDate(2026, 10, 1), QTime(0, 0, 0));
+  c.CurrentInterval().FEndDate = QDateTime(QDate(2026, 10, 2), QTime(0, 0, 0));
+  c.RequestIntervalEx();
+  ASSERT_TRUE(waitFor([&] { return !c.ActiveLoad(); }, 20000));
+  TfrmSyslog none;
+  none.setAttribute(Qt::WA_DeleteOnClose, false);
+  EXPECT_EQ(none.Model()->rowCount(), 0);
+  EXPECT_FALSE(none.btnCopy->isEnabled());
+  EXPECT_FALSE(none.aCopy->isEnabled());
+  EXPECT_FALSE(none.btnExport->isEnabled());
+  EXPECT_FALSE(none.pnlDescription->isVisible());
+  none.close();
   c.CurrentInterval().FIntervalType = tstLastDays;
 }
 
