@@ -1,12 +1,19 @@
 // The UI-test wrappers of "Active Sessions" (select, disconnect, count, find and read cells) and
-// "System Monitors Summary" (expand, read a monitor with its sensors, find, read and write cells).
+// "System Monitors Summary" (expand, read a monitor with its sensors, find, read and write cells)
+// and "Syslog Configuration" (pages, apply, close and its settings).
 #include "MonitorsWrappers.h"
 
 #include "CDRSessionMonitor.h"
 #include "SysMonSummary.h"
+#include "SyslogConfig.h"
 #include "utc/UTCWrapper.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -134,9 +141,52 @@ private:
   TfrmSysMonSummary* FForm;
 };
 
+class TUTC_SysLogWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTC_SysLogWrapper(QWidget* c) : TUTCFormWrapper(c), FForm(qobject_cast<TfrmSyslogConfig*>(c)) {}
+  static TUTCFormWrapper* Create(QWidget* c) { return new TUTC_SysLogWrapper(c); }
+  int UTCCommand() override {
+    if (!FForm) return -1;
+    const QString c = CmdName();
+    // "Apply" answers 0 also when there is nothing to apply.
+    if (c == QLatin1String("Apply")) {
+      if (FForm->btApply->isEnabled()) {
+        FForm->btApply->setFocus();
+        FForm->btApply->click();
+      }
+      return 0;
+    }
+    if (c == QLatin1String("Close")) return SimpleButton(FForm->btClose);
+    const char* pages[] = {"Configure", "Events", "Display"};
+    for (int i = 0; i < 3; ++i)
+      if (c == QLatin1String(pages[i])) return ChangeTab(FForm->pcSyslog, i);
+    return TUTCFormWrapper::UTCCommand();
+  }
+  // Check boxes take "True" or anything else; texts answer whether the control reads them back.
+  bool UTCSet() override {
+    if (!FForm) return false;
+    const QString n = CmdName();
+    if (n == QLatin1String("PlaySound")) return DoCheckBox(FForm->chbPlaySound, P2()) == 0;
+    if (n == QLatin1String("SummarizeMessages")) return DoCheckBox(FForm->chbSummarizeMessages, P2()) == 0;
+    const std::pair<const char*, QWidget*> texts[] = {{"IP", FForm->ipedSyslogIP},
+                                                       {"Port", FForm->seSysLogPort},
+                                                       {"LogEvents", FForm->cbSyslogEventLevels},
+                                                       {"Facility", FForm->cbFacility},
+                                                       {"EveryMinutes", FForm->seSummarizeMessages}};
+    QWidget* control = nullptr;
+    for (const auto& [name, widget] : texts)
+      if (n == QLatin1String(name)) control = widget;
+    return control && SetText(control, P2());
+  }
+
+private:
+  TfrmSyslogConfig* FForm;
+};
+
 }  // namespace
 
 void RegisterMonitorsWrappers() {
   RegisterFormWrapper(&TfrmCDRSessionMonitor::staticMetaObject, &TUTCSessionMonitorWrapper::Create);
   RegisterFormWrapper(&TfrmSysMonSummary::staticMetaObject, &TUTCSysMonSumWrapper::Create);
+  RegisterFormWrapper(&TfrmSyslogConfig::staticMetaObject, &TUTC_SysLogWrapper::Create);
 }

@@ -74,6 +74,7 @@ public:
 };
 
 class TfrmSyslogConfig : public QWidget {
+  Q_OBJECT
 public:
   explicit TfrmSyslogConfig(QWidget* parent = nullptr);
   ~TfrmSyslogConfig() override;

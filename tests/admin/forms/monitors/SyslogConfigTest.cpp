@@ -753,6 +753,39 @@ TEST_F(SyslogConfigSim, WrappersDriveSessionsAndTheSummary) {
   EXPECT_EQ(m("ExpandAll")->UTCCommand(), 0);
 }
 
+TEST_F(SyslogConfigSim, TheSyslogConfigurationWrapperSetsAppliesAndAnswersItsPages) {
+  RegisterMonitorsWrappers();
+  TfrmSyslogConfig w;
+  w.show();
+  WrapRequest q(&w);
+  ASSERT_TRUE(q.wr);
+  EXPECT_EQ(q("Apply")->UTCCommand(), 0) << "nothing to apply still answers 0";
+  for (const auto& [page, index] : {std::pair{"Events", 1}, {"Display", 2}, {"Configure", 0}}) {
+    EXPECT_EQ(q(page)->UTCCommand(), 0) << page;
+    EXPECT_EQ(w.pcSyslog->currentIndex(), index) << page;
+  }
+  const struct {
+    const char* field;
+    const char* value;
+    bool answer;
+  } sets[] = {
+      {"IP", "10.1.2.3", true},       {"Port", "1514", true},          {"LogEvents", "Warning", true},
+      {"Facility", "Local 3", true},  {"SummarizeMessages", "True", true}, {"EveryMinutes", "7", true},
+      {"LogEvents", "Noisy", false},  {"Unknown", "x", false},
+  };
+  for (const auto& c : sets) EXPECT_EQ(q(c.field, QLatin1String(c.value))->UTCSet(), c.answer) << c.field << "=" << c.value;
+  EXPECT_EQ(w.cbSyslogEventLevels->currentText(), QStringLiteral("Warning"));
+  EXPECT_EQ(w.cbSyslogEventLevels->currentIndex(), 3);
+  EXPECT_TRUE(w.chbSummarizeMessages->isChecked());
+  EXPECT_EQ(q("Apply")->UTCCommand(), 0);
+  const auto* s = KDB_Settings::SettingsModule().syslog();
+  ASSERT_TRUE(s);
+  EXPECT_EQ(SyslogIPText(s->receiver->IP), QStringLiteral("10.1.2.3"));
+  EXPECT_EQ(s->receiver->Port, 1514);
+  EXPECT_EQ(s->receiver->Facility, 3);
+  EXPECT_FALSE(w.btApply->isEnabled());
+}
+
 TEST_F(SyslogConfigSim, PicturesOfSessionsClientsAndServices) {
   const std::int32_t now = std::int32_t(QDateTime::currentSecsSinceEpoch());
   system->sim->queries().add_session({31, false, now - 65, "Anna", "100", "Bob", "200"});
