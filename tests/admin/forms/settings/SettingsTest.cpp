@@ -44,6 +44,7 @@
 #include "sim/Sim_System_Store.h"
 #include "sim/Velmsim.h"
 #include "sim/Sim_Control.h"
+#include "sim/Sim_SysMgmt.h"
 #include "IPC_SC_Applications.h"
 #include "../../../sim/SimTestSupport.h"
 #include "../../central/CentralTestSupport.h"
@@ -1412,6 +1413,41 @@ TEST_F(SystemClockWizard, ThePCsTimeIsTakenByThePageAndSetByTheFinish) {
   wizard.Finish();
   EXPECT_NEAR(double(clockAhead()), 0.0, 60.0);
   EXPECT_EQ(restarts(), before + 1);
+}
+
+// Whatever the system answers to the time set by a page, only the wizard restarts it; a refusal is
+// reported.
+TEST_F(SystemClockWizard, ThePageReportsARefusedTimeAndLeavesTheRestartToTheWizard) {
+  const struct {
+    IPC_SC::t_time_set_result answer;
+    double moved;
+    bool reported;
+  } cases[] = {
+      {IPC_SC::TS_NEED_REBOOT, 3600.0, false},
+      {IPC_SC::TS_FAILED, 0.0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.answer));
+    system.sim->sysmgmt().force_time_result(c.answer);
+    const qint64 ahead = clockAhead();
+    TInitialWizard wizard;
+    TfrmSystemClockModal* page = addPage(wizard);
+    ASSERT_NE(page, nullptr);
+    wizard.AddForm(new TInitialWizardFinalForm);
+    TFrameSystemTime* t = page->FrameSystemTime;
+    t->btSetLocalSystemTime->click();
+    const QDateTime later = QDateTime(t->dtLocalDate->date(), t->dtLocalTime->time()).addSecs(3600);
+    t->dtLocalDate->setDate(later.date());
+    t->dtLocalTime->setTime(later.time());
+    const std::int64_t before = restarts();
+    const int shown = SuppressedMessages().size();
+    wizard.Finish();
+    EXPECT_NEAR(double(clockAhead() - ahead), c.moved, 60.0);
+    EXPECT_EQ(restarts(), before + 1);
+    EXPECT_EQ(SuppressedMessages().mid(shown).contains(QStringLiteral("Could not set system time!")), c.reported)
+        << SuppressedMessages().mid(shown).join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(page->IsModified());
+  }
 }
 
 // The main window's setup wizard offers the page after System Settings, as a dialog of its own.
