@@ -1298,6 +1298,7 @@ TEST_F(SystemClockWizard, ThePageStoresNothingBeforeTheFinishWhichStoresItAndRes
   // Apply as a page neither stores nor restarts.
   const std::int64_t before = restarts();
   const int questions = SuppressedMessages().size();  // answered Yes here and listed
+  const int dialogs = qtvcl::DialogRunner::Asked().size();  // the restart question is one
   page->Apply();
   EXPECT_EQ(GetNTPServerComaList(-1), QString());
   EXPECT_NEAR(double(clockAhead() - aheadBefore), 0.0, 60.0);
@@ -1316,6 +1317,7 @@ TEST_F(SystemClockWizard, ThePageStoresNothingBeforeTheFinishWhichStoresItAndRes
   EXPECT_NEAR(double(clockAhead() - aheadBefore), -3600.0, 60.0);
   EXPECT_EQ(restarts(), before + 1);
   EXPECT_EQ(SuppressedMessages().size(), questions) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(qtvcl::DialogRunner::Asked().size(), dialogs) << qtvcl::DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
   // The page shows the system's values again.
   EXPECT_FALSE(page->IsModified());
   EXPECT_FALSE(t->IsLocalTimeInEditMode());
@@ -1448,6 +1450,30 @@ TEST_F(SystemClockWizard, ThePageReportsARefusedTimeAndLeavesTheRestartToTheWiza
         << SuppressedMessages().mid(shown).join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(page->IsModified());
   }
+}
+
+// The window's own Apply leaves no transaction open: the session's next change is stored at once.
+using SystemClockApply = SystemClockWizard;
+
+TEST_F(SystemClockApply, LeavesNoTransactionOpen) {
+  Sim_DataManager& dm = system.sim->datamanager();
+  const std::int32_t user = other_admin(dm, Sim_DataManager::kAdd, Sim_DataManager::kUser, user_row("301", "carl"));
+  ASSERT_GT(user, 0);
+  auto* f = qobject_cast<TfrmSystemClock*>(TWindowRegistry::Create(QStringLiteral("TfrmSystemClock"), nullptr));
+  ASSERT_NE(f, nullptr);
+  std::unique_ptr<TfrmSystemClock> owner(f);
+  f->setAttribute(Qt::WA_DeleteOnClose, false);
+  f->show();
+  AnswerNTPAddress("pool.ntp.example");
+  f->FrameSystemTime->AddServer();
+  const std::int64_t before = restarts();
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);  // the restart question
+  f->Apply();
+  ASSERT_EQ(GetNTPServerComaList(-1), QStringLiteral("pool.ntp.example"));
+  EXPECT_EQ(restarts(), before + 1);
+  DeleteUser(id(user));
+  Sim_DataManager::Row row;
+  EXPECT_FALSE(dm.get(std::string(), Sim_DataManager::kUser, user, &row));
 }
 
 // The main window's setup wizard offers the page after System Settings, as a dialog of its own.
