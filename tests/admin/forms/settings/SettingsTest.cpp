@@ -28,6 +28,8 @@
 #undef SC_IsConsolePort
 #include <QTimeZone>
 #include "qtvcl/DialogRunner.h"
+#include "qtvcl/IniFile.h"
+#include "common/VelmIni.h"
 #include "core/DBMgrConnection.h"
 #include "sim/Sim_Login.h"
 #include "common/IPDomainUtils.h"
@@ -1474,6 +1476,29 @@ TEST_F(SystemClockApply, LeavesNoTransactionOpen) {
   DeleteUser(id(user));
   Sim_DataManager::Row row;
   EXPECT_FALSE(dm.get(std::string(), Sim_DataManager::kUser, user, &row));
+}
+
+// The window keeps its placement when it goes; the wizard's page keeps none of its own.
+TEST_F(SystemClockApply, TheWindowKeepsItsPlacementThePageDoesNot) {
+  auto width = [] { return qtvcl::IniFile(FullIniFileName()).ReadInteger(QStringLiteral("TfrmSystemClock"), QStringLiteral("Width"), -1); };
+  // Later windows of the run open at their own size again.
+  struct Forget {
+    ~Forget() { qtvcl::IniFile(FullIniFileName()).EraseSection(QStringLiteral("TfrmSystemClock")); }
+  } forget;
+  {
+    std::unique_ptr<QWidget> f(TWindowRegistry::Create(QStringLiteral("TfrmSystemClock"), nullptr));
+    ASSERT_NE(f, nullptr);
+    f->resize(610, 470);
+  }
+  EXPECT_EQ(width(), 610);
+  {
+    TInitialWizard wizard;
+    TfrmSystemClockModal* page = addPage(wizard);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->width(), 610);  // the window's size
+    page->resize(700, 500);
+  }
+  EXPECT_EQ(width(), 610);
 }
 
 // The main window's setup wizard offers the page after System Settings, as a dialog of its own.
