@@ -458,16 +458,8 @@ TfrmSystemClock::TfrmSystemClock(QWidget* owner) : TBaseWizardForm(owner) {
   FrameSystemTime->OnModified = [this] {
     if (!FSilent && !FModified) SetModified(true);
   };
-  // On a simulator nothing can be kept: Close drops the modified state first.
   disconnect(bCloseCancel, &QPushButton::clicked, nullptr, nullptr);
-  connect(bCloseCancel, &QPushButton::clicked, this, [this] {
-    if (FSimulator && FModified) {
-      FSilent = true;
-      SetModified(false);
-      FSilent = false;
-    }
-    bCloseCancelClick();
-  });
+  connect(bCloseCancel, &QPushButton::clicked, this, &TfrmSystemClock::CloseCancelClick);
   // The sync action asks for the restart first (not as a wizard page: the wizard restarts).
   disconnect(FrameSystemTime->btSyncWithPC, nullptr, nullptr, nullptr);
   connect(FrameSystemTime->btSyncWithPC, &QPushButton::clicked, this, [this] {
@@ -485,6 +477,16 @@ TfrmSystemClock::TfrmSystemClock(QWidget* owner) : TBaseWizardForm(owner) {
 
 TfrmSystemClock::~TfrmSystemClock() {
   if (FKeepPlacement) SaveFormPlacement(this);
+}
+
+void TfrmSystemClock::CloseCancelClick() {
+  // On a simulator nothing can be kept: the modified state goes first.
+  if (FSimulator && FModified) {
+    FSilent = true;
+    SetModified(false);
+    FSilent = false;
+  }
+  bCloseCancelClick();
 }
 
 bool TfrmSystemClock::GetReadOnly() { return !HasEditRight(kRightSystemClock); }

@@ -104,7 +104,8 @@ public:
   // The button's action: the save of the time or of the NTP list; on its own the window closes
   // once the system restarts.
   void Apply() { ApplyChanges(); }
-  void CloseCancelClick() { bCloseCancelClick(); }
+  // Close, or with changes "Discard Changes?" and a reload (the base's behaviour).
+  void CloseCancelClick();
   void ApplyPermissions();
 
   bool GetReadOnly() override;

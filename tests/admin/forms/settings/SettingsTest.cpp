@@ -1478,6 +1478,33 @@ TEST_F(SystemClockApply, LeavesNoTransactionOpen) {
   EXPECT_FALSE(dm.get(std::string(), Sim_DataManager::kUser, user, &row));
 }
 
+// Cancel with changes asks "Discard Changes?" and shows the system's values again; Close closes.
+TEST_F(SystemClockApply, CancelReloadsThenCloseCloses) {
+  std::unique_ptr<QWidget> owner(TWindowRegistry::Create(QStringLiteral("TfrmSystemClock"), nullptr));
+  auto* f = qobject_cast<TfrmSystemClock*>(owner.get());
+  ASSERT_NE(f, nullptr);
+  f->setAttribute(Qt::WA_DeleteOnClose, false);
+  f->show();
+  EXPECT_EQ(f->bCloseCancel->text(), QStringLiteral("&Close"));
+  EXPECT_FALSE(f->bApply->isEnabled());
+  AnswerNTPAddress("pool.ntp.example");
+  f->FrameSystemTime->AddServer();
+  EXPECT_EQ(f->bCloseCancel->text(), QStringLiteral("&Cancel"));
+  EXPECT_TRUE(f->bApply->isEnabled());
+  const int shown = SuppressedMessages().size();
+  f->bCloseCancel->click();
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Discard Changes?"));
+  EXPECT_TRUE(f->isVisible());
+  EXPECT_FALSE(f->IsModified());
+  EXPECT_EQ(f->FrameSystemTime->lbNTPServers->count(), 0);
+  EXPECT_EQ(f->bCloseCancel->text(), QStringLiteral("&Close"));
+  f->bCloseCancel->click();
+  EXPECT_FALSE(f->isVisible());
+  EXPECT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(GetNTPServerComaList(-1), QString());
+}
+
 // The window keeps its placement when it goes; the wizard's page keeps none of its own.
 TEST_F(SystemClockApply, TheWindowKeepsItsPlacementThePageDoesNot) {
   auto width = [] { return qtvcl::IniFile(FullIniFileName()).ReadInteger(QStringLiteral("TfrmSystemClock"), QStringLiteral("Width"), -1); };
