@@ -96,10 +96,12 @@ class System_Management_Servant : public IPC_SC::System_Management_servant {
     Sim_SysMgmt* s = store();
     if (!clock_node(t->node_id) || t->offset.milliseconds < -999 || t->offset.milliseconds > 999)
       return IPC_SC::TS_FAILED;
+    const std::int32_t forced = s->forced_time_result();
+    if (forced == IPC_SC::TS_FAILED) return IPC_SC::TS_FAILED;
     std::int64_t offset = s->clock_offset(t->node_id) + t->offset.seconds;
     std::lock_guard<std::mutex> g(s->objects().lock());
     s->objects().put(kKind, Sim_SysMgmt::node_key("clock_offset", t->node_id), std::to_string(offset));
-    return IPC_SC::TS_OK;
+    return forced == IPC_SC::TS_NEED_REBOOT ? IPC_SC::TS_NEED_REBOOT : IPC_SC::TS_OK;
   }
 
   void GetTimeZone(xrpc_int32_t node, char** r) override {

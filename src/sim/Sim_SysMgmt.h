@@ -34,17 +34,22 @@ class Sim_SysMgmt {
   void force_ip_result(std::int32_t result) { forced_ip_result_.store(result); }
   // The DNS change is refused while set.
   void refuse_dns(bool refuse) { refuse_dns_.store(refuse); }
+  // The answer tests force on the next clock settings (-1: decide by the request); a refusal
+  // changes nothing.
+  void force_time_result(std::int32_t result) { forced_time_result_.store(result); }
 
   Sim_Objects& objects() { return *objects_; }
   Sim_Model* model() const { return model_; }
   std::int32_t forced_ip_result() const { return forced_ip_result_.load(); }
   bool dns_refused() const { return refuse_dns_.load(); }
+  std::int32_t forced_time_result() const { return forced_time_result_.load(); }
 
  private:
   Sim_Model* model_;
   std::unique_ptr<Sim_Objects> objects_;
   std::atomic<std::int32_t> forced_ip_result_{-1};  // set by tests, read by the servants
   std::atomic<bool> refuse_dns_{false};
+  std::atomic<std::int32_t> forced_time_result_{-1};
 };
 
 // The system-management servant of the calling system's store.

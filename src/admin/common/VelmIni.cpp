@@ -64,7 +64,9 @@ QWidget* owningForm(QWidget* control) {
 
 QRect referenceArea(QWidget* window) {
   if (auto* sub = qobject_cast<QMdiSubWindow*>(window); sub && sub->mdiArea()) return sub->mdiArea()->viewport()->rect();
-  if (QWidget* parent = window->parentWidget()) return parent->rect();
+  // A window of its own is placed in screen coordinates, a child in its parent's.
+  if (QWidget* parent = window->parentWidget())
+    return window->isWindow() ? QRect(parent->mapToGlobal(QPoint(0, 0)), parent->size()) : parent->rect();
   const QRect work = qtvcl::ScreenMetrics::WorkArea();
   return work.isValid() ? work : QRect(0, 0, 1024, 768);
 }

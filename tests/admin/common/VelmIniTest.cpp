@@ -170,6 +170,21 @@ TEST_F(VelmIniTest, MissingFileCentres) {
   EXPECT_TRUE(RestoreLayoutFlag());  // unchanged without a file
 }
 
+// A window of its own with an owner is centred on the owner where the owner is on the screen.
+TEST_F(VelmIniTest, AWindowIsCentredOnItsOwnerOnTheScreen) {
+  QWidget owner;
+  owner.setGeometry(200, 150, 600, 400);
+  owner.show();
+  QWidget dialog(&owner, Qt::Dialog);
+  dialog.resize(200, 100);
+  CenterOnMainWindow(&dialog);
+  EXPECT_EQ(dialog.geometry().center(), owner.geometry().center());
+  QWidget child(&owner);
+  child.resize(200, 100);
+  CenterOnMainWindow(&child);
+  EXPECT_EQ(child.geometry().center(), owner.rect().center());
+}
+
 TEST_F(VelmIniTest, ActivePage) {
   TfrmUsers form;
   auto* pages = new QTabWidget(&form);

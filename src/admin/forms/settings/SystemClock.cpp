@@ -19,6 +19,7 @@
 #include "uilib/sysmgmt/SYS_Exports.h"
 #undef SC_IsConsolePort
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -32,6 +33,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstring>
+
 namespace {
 
 constexpr int kRightSystemClock = 21;  // artSystemClock
@@ -43,6 +46,14 @@ QPushButton* ClockButton(QWidget* parent, const char* name, const QString& text)
 }
 
 QString ClockText(const QDateTime& t) { return QLocale().toString(t, QLocale::ShortFormat); }
+
+// The hourglass for a save.
+struct ClockWaitCursor {
+  ClockWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~ClockWaitCursor() { QApplication::restoreOverrideCursor(); }
+  ClockWaitCursor(const ClockWaitCursor&) = delete;
+  ClockWaitCursor& operator=(const ClockWaitCursor&) = delete;
+};
 
 }  // namespace
 
@@ -145,8 +156,10 @@ void TFrameSystemTime::InitSystemTimeFrame() {
   FLocalChanged = FUTCChanged = false;
   FLocalEdit = FUTCEdit = false;
   for (QWidget* w : {static_cast<QWidget*>(dtLocalDate), static_cast<QWidget*>(dtLocalTime), static_cast<QWidget*>(dtUTCDate),
-                     static_cast<QWidget*>(dtUTCTime)})
+                     static_cast<QWidget*>(dtUTCTime)}) {
     w->hide();
+    w->setEnabled(true);
+  }
   lblVelmLocal->show();
   lblVelmUTC->show();
   FReadOK = GetVelmTime();
@@ -257,7 +270,8 @@ void TFrameSystemTime::EnterLocalEdit() {
   dtLocalDate->show();
   dtLocalTime->show();
   SetTimeButtonsEnabled(false);
-  for (QPushButton* b : {btAdd, btModify, btDelete}) b->setEnabled(false);
+  if (!FWizardMode)
+    for (QPushButton* b : {btAdd, btModify, btDelete}) b->setEnabled(false);
   if (OnModified) OnModified();
 }
 
@@ -267,7 +281,8 @@ void TFrameSystemTime::EnterUTCEdit() {
   dtUTCDate->show();
   dtUTCTime->show();
   SetTimeButtonsEnabled(false);
-  for (QPushButton* b : {btAdd, btModify, btDelete}) b->setEnabled(false);
+  if (!FWizardMode)
+    for (QPushButton* b : {btAdd, btModify, btDelete}) b->setEnabled(false);
   if (OnModified) OnModified();
 }
 
@@ -281,13 +296,14 @@ void TFrameSystemTime::LeaveEditModes() {
   FLocalEdit = FUTCEdit = false;
 }
 
-void TFrameSystemTime::SetTimeButtons() { SetTimeButtonsEnabled(FServers.Items.isEmpty() && !Is_Simulator()); }
+void TFrameSystemTime::SetTimeButtons() { SetTimeButtonsEnabled(FWizardMode || (FServers.Items.isEmpty() && !Is_Simulator())); }
 
 void TFrameSystemTime::SetNTPButtons() {
   const bool selected = lbNTPServers->currentRow() >= 0;
   const bool sim = Is_Simulator();
-  btModify->setEnabled(selected && !sim && !FLocalEdit && !FUTCEdit);
-  btDelete->setEnabled(selected && !sim && !FLocalEdit && !FUTCEdit);
+  const bool editing = FLocalEdit || (FUTCEdit && !FWizardMode);
+  btModify->setEnabled(selected && !sim && !editing);
+  btDelete->setEnabled(selected && !sim && !editing);
   btAdd->setEnabled(!sim);
 }
 
@@ -351,14 +367,22 @@ void TFrameSystemTime::DiscardChangesDummy() {
   tmTick->start();
 }
 
+namespace {
+
+bool EarlierEntriesMayGo(qint64 offsetMs) {
+  return offsetMs >= 0 ||
+         ShowQuestionDlg(QStringLiteral("There are database entries that are dated earlier than the time you wish to set for the "
+                                        "system time.\r\nChoose Yes to erase those database entries or no to return to the System "
+                                        "Clock window")) == mrYes;
+}
+
+}  // namespace
+
 bool TFrameSystemTime::SetSystemClock(TTypeOfTimeCorrection kind, int node) {
   const QDateTime now = Now();
   const qint64 offset = ClockOffsetMs(kind, FReading, FCorrectedLocal, FCorrectedUTC, FWhenCorrected, now);
-  if (offset < 0 &&
-      ShowQuestionDlg(QStringLiteral("There are database entries that are dated earlier than the time you wish to set for the "
-                                     "system time.\r\nChoose Yes to erase those database entries or no to return to the System "
-                                     "Clock window")) != mrYes)
-    return false;
+  // A wizard page asked when the PC's time was taken.
+  if (!FWizardMode && !EarlierEntriesMayGo(offset)) return false;
   tmTick->stop();
   IPC_SC::t_set_system_time t{};
   t.node_id = node;
@@ -370,11 +394,13 @@ bool TFrameSystemTime::SetSystemClock(TTypeOfTimeCorrection kind, int node) {
   } catch (const EVelmDllException&) {
     result = IPC_SC::TS_FAILED;
   }
+  // A refusal is reported in wizard mode too: the wizard's restart follows.
   if (result == IPC_SC::TS_FAILED) {
     ShowErrorDlg(QStringLiteral("Could not set system time!"));
     DiscardChangesDummy();
     return false;
   }
+  if (FWizardMode) return false;
   if (result == IPC_SC::TS_NEED_REBOOT) {
     ImediateRestartIgnoreEverything(-1);
     return true;
@@ -395,7 +421,7 @@ bool TFrameSystemTime::SetNTPServers() {
     return false;
   }
   FNTPChanged = false;
-  ImediateRestartIgnoreEverything(-1);
+  if (!FWizardMode) ImediateRestartIgnoreEverything(-1);
   return true;
 }
 
@@ -407,35 +433,38 @@ void TFrameSystemTime::btSyncWithPCClick() {
   FFilling = false;
   FCorrectedUTC = QDateTime(pcUTC.date(), pcUTC.time(), FCorrectedUTC.timeZone());
   FWhenCorrected = Now();
-  FUTCChanged = true;
-  SetSystemClock(tocPCSync, FNode);
+  if (!FWizardMode) {
+    FUTCChanged = true;
+    SetSystemClock(tocPCSync, FNode);
+    return;
+  }
+  // A wizard page sets the PC's time with the wizard's finish: a GMT edit that keeps ticking.
+  if (!EarlierEntriesMayGo(ClockOffsetMs(tocUTC, FReading, FCorrectedLocal, FCorrectedUTC, FWhenCorrected, FWhenCorrected)))
+    return;
+  EnterUTCEdit();
+  dtUTCDate->setEnabled(false);
+  dtUTCTime->setEnabled(false);
 }
 
 // ---- the window ---------------------------------------------------------------------------------------
 
-TfrmSystemClock::TfrmSystemClock(QWidget* parent) : QWidget(parent) {
+TfrmSystemClock::TfrmSystemClock(QWidget* owner) : TBaseWizardForm(owner) {
   setObjectName(QStringLiteral("frmSystemClock"));
-  auto* v = new QVBoxLayout(this);
+  setWindowFlag(Qt::Window);
   FrameSystemTime = new TFrameSystemTime(this);
-  v->addWidget(FrameSystemTime, 1);
-  auto* b = new QHBoxLayout;
-  bApply = ClockButton(this, "bApply", QStringLiteral("&Apply"));
-  bCloseCancel = ClockButton(this, "bCloseCancel", QStringLiteral("&Close"));
-  bHelp = ClockButton(this, "bHelp", QStringLiteral("Help"));
-  b->addStretch(1);
-  b->addWidget(bApply);
-  b->addWidget(bCloseCancel);
-  b->addWidget(bHelp);
-  v->addLayout(b);
+  auto* page = static_cast<QVBoxLayout*>(layout());
+  delete page->takeAt(0);  // the base's spacer gives way to the frame
+  page->insertWidget(0, FrameSystemTime, 1);
   FrameSystemTime->OnModified = [this] {
-    if (!FSilent) SetModified(true);
+    if (!FSilent && !FModified) SetModified(true);
   };
-  connect(bApply, &QPushButton::clicked, this, &TfrmSystemClock::Apply);
+  disconnect(bCloseCancel, &QPushButton::clicked, nullptr, nullptr);
   connect(bCloseCancel, &QPushButton::clicked, this, &TfrmSystemClock::CloseCancelClick);
-  // The sync action asks for the restart first.
+  // The sync action asks for the restart first (not as a wizard page: the wizard restarts).
   disconnect(FrameSystemTime->btSyncWithPC, nullptr, nullptr, nullptr);
   connect(FrameSystemTime->btSyncWithPC, &QPushButton::clicked, this, [this] {
-    if (VelmGrid::IsRebootConfirmed(QStringLiteral("system time"), QString(), [this] { FrameSystemTime->DiscardChangesDummy(); }))
+    if (WizardMode() ||
+        VelmGrid::IsRebootConfirmed(QStringLiteral("system time"), QString(), [this] { FrameSystemTime->DiscardChangesDummy(); }))
       FrameSystemTime->btSyncWithPCClick();
   });
   setAttribute(Qt::WA_DeleteOnClose);
@@ -446,16 +475,47 @@ TfrmSystemClock::TfrmSystemClock(QWidget* parent) : QWidget(parent) {
   qtvcl::MessageBus::RegisterWindow(this);
 }
 
+TfrmSystemClock::~TfrmSystemClock() {
+  if (FKeepPlacement) SaveFormPlacement(this);
+}
+
+void TfrmSystemClock::CloseCancelClick() {
+  // On a simulator nothing can be kept: the modified state goes first.
+  if (FSimulator && FModified) {
+    FSilent = true;
+    SetModified(false);
+    FSilent = false;
+  }
+  bCloseCancelClick();
+}
+
+bool TfrmSystemClock::GetReadOnly() { return !HasEditRight(kRightSystemClock); }
+
+bool TfrmSystemClock::CanApply() { return FModified && !FReadOnly && !FSimulator; }
+
+bool TfrmSystemClock::CheckData(bool quiet) {
+  (void)quiet;
+  return true;
+}
+
 void TfrmSystemClock::ApplyPermissions() {
   FSimulator = Is_Simulator();
-  FReadOnly = !HasEditRight(kRightSystemClock);
+  FReadOnly = GetReadOnly();
   if (FSimulator) {
-    setWindowTitle(QStringLiteral("System Clock (Simulator Mode, Read Only!)"));
+    SetCaption(QStringLiteral("System Clock (Simulator Mode, Read Only!)"));
   } else {
     FrameSystemTime->setEnabled(!FReadOnly);
-    setWindowTitle(GetFormCaption(QStringLiteral("System Clock"), !FReadOnly));
+    SetCaption(GetFormCaption(QStringLiteral("System Clock"), !FReadOnly));
   }
-  UpdateButtons();
+  EnDisableEditControls();
+}
+
+void TfrmSystemClock::AdjustControls() {
+  TBaseWizardForm::AdjustControls();
+  // The frame follows the window into or out of a wizard and loads again for it.
+  if (!FrameSystemTime || FrameSystemTime->WizardMode() == WizardMode()) return;
+  FrameSystemTime->SetWizardMode(WizardMode());
+  Reload();
 }
 
 void TfrmSystemClock::Reload() {
@@ -463,7 +523,7 @@ void TfrmSystemClock::Reload() {
   SetModified(false);
   FrameSystemTime->DiscardChangesDummy();
   FSilent = false;
-  UpdateButtons();
+  EnDisableEditControls();
 }
 
 void TfrmSystemClock::SetModified(bool modified) {
@@ -472,16 +532,23 @@ void TfrmSystemClock::SetModified(bool modified) {
     FrameSystemTime->LeaveEditModes();
     if (FrameSystemTime->IsNTPServersChanged()) FrameSystemTime->SetNTPServerModified(false);
   }
-  UpdateButtons();
+  EnDisableEditControls();
 }
 
-void TfrmSystemClock::UpdateButtons() {
-  bApply->setEnabled(FModified && !FReadOnly && !FSimulator);
-  bCloseCancel->setText(FModified ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
+void TfrmSystemClock::ApplyChanges() {
+  if (!CanApply() || !CheckData(false)) return;
+  // The save queues nothing: a transaction left open would hold this session's later changes.
+  TransactionDescription none;
+  std::memset(static_cast<void*>(&none), 0, sizeof none);
+  SaveData(none);
 }
 
-void TfrmSystemClock::Apply() {
-  if (!bApply->isEnabled()) return;
+void TfrmSystemClock::SaveData(const TransactionDescription& transaction) {
+  (void)transaction;
+  // A wizard page is stored after the wizard's commit (AfterSave), so that a page that cannot be
+  // stored leaves the system's clock and NTP list as they were too.
+  if (WizardMode()) return;
+  ClockWaitCursor cursor;
   TFrameSystemTime* f = FrameSystemTime;
   TTypeOfTimeCorrection kind = tocLocal;
   if (f->IsUTCTimeInEditMode()) {
@@ -515,24 +582,50 @@ void TfrmSystemClock::Apply() {
   Reload();
 }
 
-void TfrmSystemClock::CloseCancelClick() {
-  if (!FModified) {
-    close();
-    return;
+void TfrmSystemClock::AfterSave() {
+  if (WizardMode() && FModified) StoreWizardPage();
+  TBaseWizardForm::AfterSave();
+}
+
+// The wizard's finish: the time set by hand, then the NTP list, neither followed by a restart of
+// its own; then the page shows the system's values again.
+void TfrmSystemClock::StoreWizardPage() {
+  ClockWaitCursor cursor;
+  TFrameSystemTime* f = FrameSystemTime;
+  TTypeOfTimeCorrection kind = tocLocal;
+  if (f->IsUTCTimeInEditMode()) {
+    f->dtUTCTimeChange();
+    kind = tocUTC;
+  } else {
+    f->dtLocalTimeChange();
   }
-  if (DiscardConfirmed()) Reload();
+  if (f->IsLocalTimeInEditMode() || f->IsUTCTimeInEditMode()) f->SetSystemClock(kind, -1);
+  if (f->IsNTPServersChanged()) {
+    try {
+      f->SetNTPServers();
+    } catch (const EVelmDllException& e) {
+      ShowDLLException(e);
+    } catch (const std::exception&) {
+      ShowErrorDlg(QStringLiteral("Error occured on saving NTP servers list!"));
+    }
+  }
+  Reload();
 }
 
 void TfrmSystemClock::closeEvent(QCloseEvent* e) {
+  if (WizardMode()) {
+    TBaseWizardForm::closeEvent(e);
+    return;
+  }
   if (FModified && !DiscardConfirmed()) {
     e->ignore();
     return;
   }
-  QWidget::closeEvent(e);
+  e->accept();
 }
 
 bool TfrmSystemClock::event(QEvent* e) {
-  if (e->type() != qtvcl::BusMessageEvent::EventType()) return QWidget::event(e);
+  if (e->type() != qtvcl::BusMessageEvent::EventType()) return TBaseWizardForm::event(e);
   switch (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg) {
     case VELM_ADMIN_DISPATH_RECONNECT: FrameSystemTime->InitSystemTimeFrame(); break;
     case VELM_SYSTEM_TIME_CHANGE:
@@ -545,6 +638,22 @@ bool TfrmSystemClock::event(QEvent* e) {
     default: break;
   }
   return true;
+}
+
+TfrmSystemClockModal::TfrmSystemClockModal(QWidget* owner) : TfrmSystemClock(owner) {
+  FKeepPlacement = false;
+  // The wizard owns its pages.
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                 Qt::WindowContextHelpButtonHint);
+}
+
+void TfrmSystemClockModal::showEvent(QShowEvent* e) {
+  if (!FCentred) {
+    FCentred = true;
+    CenterOnMainWindow(this);
+  }
+  TfrmSystemClock::showEvent(e);
 }
 
 // ---- the UI-test wrapper ---------------------------------------------------------------------------------
@@ -560,7 +669,7 @@ public:
     TFrameSystemTime* t = F->FrameSystemTime;
     const QString c = CmdName();
     if (c == QLatin1String("Apply")) return SimpleButton(F->bApply);
-    if (c == QLatin1String("Close")) return SimpleButton(F->bCloseCancel);
+    if (c == QLatin1String("Close")) return SimpleButton(F->WizardMode() ? F->bWizardCloseCancel : F->bCloseCancel);
     if (c == QLatin1String("SyncWithPC")) return SimpleButton(t->btSyncWithPC);
     if (c == QLatin1String("Add")) return ModalButton(t->btAdd, QStringLiteral("TfrmSNTPAddress"));
     if (c == QLatin1String("Modify")) return ModalButton(t->btModify, QStringLiteral("TfrmSNTPAddress"));
@@ -608,5 +717,10 @@ private:
 
 void RegisterSystemClock() {
   TWindowRegistry::Register(QStringLiteral("TfrmSystemClock"), [](QWidget*) { return new TfrmSystemClock; });
+  TWindowRegistry::Register(QStringLiteral("TfrmSystemClockModal"), [](QWidget* owner) -> QWidget* {
+    auto* f = new TfrmSystemClockModal(owner);
+    f->hide();
+    return f;
+  });
   RegisterFormWrapper(&TfrmSystemClock::staticMetaObject, &TUTCSystemClockWrapper::Create);
 }

@@ -1,9 +1,12 @@
 // The "System Clock" window and its frame: the node's clock beside the PC's, the node's time set
 // by hand (local time or GMT) or from the PC's clock, and the node's NTP servers; a change takes
-// effect through a restart of the system, which the window asks for and starts.
+// effect through a restart of the system, which the window asks for and starts. As a page of the
+// setup wizard the window asks for no restart: the wizard's finish stores the page and restarts
+// the system once.
 #pragma once
 
 #include "SystemTime.h"
+#include "core/InitialWizardFrm.h"
 
 #include <QWidget>
 
@@ -52,6 +55,11 @@ public:
   void EnterLocalEdit();
   void EnterUTCEdit();
 
+  // A wizard page's frame: the time buttons stay enabled, a refused or failed time setting is
+  // reported without a reload, no restart follows a save, and the PC's time is taken as a GMT edit
+  // that the wizard's finish sets.
+  bool WizardMode() const { return FWizardMode; }
+  void SetWizardMode(bool on) { FWizardMode = on; }
   bool IsNTPServersChanged() const { return FNTPChanged; }
   void SetNTPServerModified(bool changed);
   bool IsLocalTimeInEditMode() const { return FLocalEdit; }
@@ -76,36 +84,67 @@ private:
   bool FNTPChanged = false, FLocalChanged = false, FUTCChanged = false;
   bool FLocalEdit = false, FUTCEdit = false;
   bool FFilling = false;
+  bool FWizardMode = false;
   TClockReading FReading;
   QDateTime FCorrectedLocal, FCorrectedUTC, FWhenCorrected;
   TNTPServerList FServers;
 };
 
-class TfrmSystemClock : public QWidget {
+class TfrmSystemClock : public TBaseWizardForm {
   Q_OBJECT
 public:
-  explicit TfrmSystemClock(QWidget* parent = nullptr);
+  explicit TfrmSystemClock(QWidget* owner = nullptr);
+  ~TfrmSystemClock() override;
 
-  TFrameSystemTime* FrameSystemTime;
-  QPushButton *bApply, *bCloseCancel, *bHelp;
+  TFrameSystemTime* FrameSystemTime = nullptr;
 
   bool IsModified() const { return FModified; }
   bool ReadOnly() const { return FReadOnly; }
   void Reload();
-  // The save of the time or of the NTP list; the window closes once the system restarts.
-  void Apply();
+  // The button's action: the save of the time or of the NTP list; on its own the window closes
+  // once the system restarts.
+  void Apply() { ApplyChanges(); }
+  // Close, or with changes "Discard Changes?" and a reload (the base's behaviour).
   void CloseCancelClick();
   void ApplyPermissions();
 
+  bool GetReadOnly() override;
+  bool CanApply() override;
+  bool IsSomethingChanged() override { return FModified; }
+  void InitLoad() override { Reload(); }
+  bool CheckData(bool quiet) override;
+  // No transaction of its own: the clock and the NTP list live on the system itself.
+  void ApplyChanges() override;
+  // On its own: sets the time or stores the NTP list after the restart question. In wizard mode
+  // the page's values wait for AfterSave, after the wizard's commit.
+  void SaveData(const TransactionDescription& transaction) override;
+  void AfterSave() override;
+  void AdjustControls() override;
+
 protected:
-  void closeEvent(QCloseEvent* e) override;
   bool event(QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  // The wizard's page keeps no placement of its own.
+  bool FKeepPlacement = true;
 
 private:
   void SetModified(bool modified);
-  void UpdateButtons();
+  void StoreWizardPage();
   bool FModified = false;
   bool FSilent = false;
   bool FReadOnly = false;
   bool FSimulator = false;
+};
+
+// The setup wizard's page: the same window as a dialog of its own, centred on the main window.
+class TfrmSystemClockModal : public TfrmSystemClock {
+  Q_OBJECT
+public:
+  explicit TfrmSystemClockModal(QWidget* owner = nullptr);
+
+protected:
+  void showEvent(QShowEvent* e) override;
+
+private:
+  bool FCentred = false;
 };

@@ -1,7 +1,8 @@
 // The service-port table, the border controller's rules, the Session Border Controller window and
 // the Bandwidth Management window offscreen against velmsim systems (127.0.220.1, 127.0.220.2): loading the seeded settings, edits through the
 // UI-test wrapper applied and read back after a new login, a table of refused inputs that leave
-// the system unchanged, and the window's picture.
+// the system unchanged, and the window's picture; the System Clock window as a page of the setup
+// wizard (127.0.0.222).
 #include <gtest/gtest.h>
 
 #include "core/ServerRecords.h"
@@ -17,9 +18,18 @@
 #include "SystemTime.h"
 #include "SystemClock.h"
 #include "core/SystemController.h"
+#include "core/Globals.h"
+#include "core/InitialWizardFrm.h"
+#include "core/MainForm.h"
+#include "core/VelmExceptions.h"
 #include "IPC_SC_Time.h"
+#define SC_IsConsolePort SC_IsConsolePort_OfTheLibrary
+#include "uilib/sysmgmt/SYS_Exports.h"
+#undef SC_IsConsolePort
 #include <QTimeZone>
 #include "qtvcl/DialogRunner.h"
+#include "qtvcl/IniFile.h"
+#include "common/VelmIni.h"
 #include "core/DBMgrConnection.h"
 #include "sim/Sim_Login.h"
 #include "common/IPDomainUtils.h"
@@ -36,6 +46,7 @@
 #include "sim/Sim_System_Store.h"
 #include "sim/Velmsim.h"
 #include "sim/Sim_Control.h"
+#include "sim/Sim_SysMgmt.h"
 #include "IPC_SC_Applications.h"
 #include "../../../sim/SimTestSupport.h"
 #include "../../central/CentralTestSupport.h"
@@ -53,6 +64,9 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
+#include <QAction>
+#include <QApplication>
 
 using namespace callrules_test;
 using namespace central_test;
@@ -1197,6 +1211,359 @@ TEST_F(SystemClockWindow, TheLocalTimeIsSetByHand) {
   ASSERT_TRUE(Velm_GetTime(when2, roundTrip, local2, -1, utc2));
   const qint64 moved = local.secsTo(local2) - when.secsTo(when2);
   EXPECT_NEAR(double(moved), 3600.0, 120.0);
+}
+
+}  // namespace
+
+// ---- the System Clock window as a page of the setup wizard (velmsim on 127.0.0.222) -----------------
+
+namespace {
+
+constexpr const char* kClockWizardAddress = "127.0.0.222";
+
+// A page whose values the system refuses at the wizard's finish.
+class TRefusedWizardPage : public TBaseWizardForm {
+ public:
+  bool IsSomethingChanged() override { return true; }
+  void SaveData(const TransactionDescription&) override { throw EVelmDllLogicalError(QStringLiteral("Refused page")); }
+};
+
+void AnswerNTPAddress(const char* address) {
+  qtvcl::DialogRunner::PushScript([address](QDialog* d) {
+    auto* a = qobject_cast<TfrmSNTPAddress*>(d);
+    if (!a) return int(QDialog::Rejected);
+    a->edAddress->setText(QLatin1String(address));
+    return a->Accept() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+  });
+}
+
+class SystemClockWizard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallLibrarySystemControllerCalls();
+    ASSERT_TRUE(system.sim->configure("simulator", "0"));
+    ASSERT_TRUE(login_and_load(QLatin1String(kClockWizardAddress), QLatin1String(kPassword)));
+    ResetSimulatorCache();
+  }
+  void TearDown() override {
+    qtvcl::DialogRunner::ClearScript();
+    disconnect_from_velm();
+    FreeGlobalClasses();
+  }
+  // The page as the main window makes it, joined to `wizard` before the restart page.
+  TfrmSystemClockModal* addPage(TInitialWizard& wizard) {
+    auto* page = qobject_cast<TfrmSystemClockModal*>(TWindowRegistry::Create(QStringLiteral("TfrmSystemClockModal"), nullptr));
+    EXPECT_NE(page, nullptr);
+    if (page) wizard.AddForm(page);
+    return page;
+  }
+  // The node's clock ahead of the PC's, in seconds.
+  static qint64 clockAhead() {
+    QDateTime when, local, utc;
+    qint64 roundTrip = 0;
+    EXPECT_TRUE(Velm_GetTime(when, roundTrip, local, -1, utc));
+    return QDateTime::currentDateTimeUtc().secsTo(utc);
+  }
+  std::int64_t restarts() { return system.sim->control().number("count:restart", 0); }
+  Sim_Fixture system{sim_options(0, 222, kPassword)};
+};
+
+TEST_F(SystemClockWizard, ThePageStoresNothingBeforeTheFinishWhichStoresItAndRestartsOnce) {
+  TInitialWizard wizard;
+  TfrmSystemClockModal* page = addPage(wizard);
+  ASSERT_NE(page, nullptr);
+  wizard.AddForm(new TInitialWizardFinalForm);
+  ASSERT_TRUE(page->WizardMode());
+  EXPECT_TRUE(page->FrameSystemTime->WizardMode());
+  EXPECT_EQ(page->windowTitle(), QStringLiteral("Wizard:  System Clock (step 1 of 2)"));
+  EXPECT_FALSE(page->testAttribute(Qt::WA_DeleteOnClose));  // the wizard owns it
+  wizard.Start();
+  ASSERT_TRUE(page->isVisible());
+  EXPECT_FALSE(page->bApply->isVisible());
+  EXPECT_TRUE(page->bNext->isVisible());
+
+  // The local time set an hour back and one NTP server: the NTP actions stay in time edit mode,
+  // and the earlier-entries question is not asked for a page.
+  const qint64 aheadBefore = clockAhead();
+  TFrameSystemTime* t = page->FrameSystemTime;
+  t->btSetLocalSystemTime->click();
+  EXPECT_TRUE(t->IsLocalTimeInEditMode());
+  EXPECT_TRUE(t->btAdd->isEnabled());
+  AnswerNTPAddress("pool.ntp.example");
+  t->AddServer();
+  const QDateTime back = QDateTime(t->dtLocalDate->date(), t->dtLocalTime->time()).addSecs(-3600);
+  t->dtLocalDate->setDate(back.date());
+  t->dtLocalTime->setTime(back.time());
+  EXPECT_TRUE(page->IsModified());
+  EXPECT_EQ(page->bWizardCloseCancel->text(), QStringLiteral("&Cancel"));
+
+  // Apply as a page neither stores nor restarts.
+  const std::int64_t before = restarts();
+  const int questions = SuppressedMessages().size();  // answered Yes here and listed
+  const int dialogs = qtvcl::DialogRunner::Asked().size();  // the restart question is one
+  page->Apply();
+  EXPECT_EQ(GetNTPServerComaList(-1), QString());
+  EXPECT_NEAR(double(clockAhead() - aheadBefore), 0.0, 60.0);
+  EXPECT_EQ(restarts(), before);
+  EXPECT_TRUE(page->IsModified());
+
+  // Next, then "&Restart" on the last page: the wizard's finish.
+  page->bNext->click();
+  auto* last = dynamic_cast<TInitialWizardFinalForm*>(wizard.GetForm(1));
+  ASSERT_NE(last, nullptr);
+  ASSERT_TRUE(last->isVisible());
+  EXPECT_EQ(last->lblWarning->text(), QStringLiteral("Restart Velm system to apply all changes"));
+  last->bNext->click();
+  EXPECT_FALSE(wizard.Running());
+  EXPECT_EQ(GetNTPServerComaList(-1), QStringLiteral("pool.ntp.example"));
+  EXPECT_NEAR(double(clockAhead() - aheadBefore), -3600.0, 60.0);
+  EXPECT_EQ(restarts(), before + 1);
+  EXPECT_EQ(SuppressedMessages().size(), questions) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(qtvcl::DialogRunner::Asked().size(), dialogs) << qtvcl::DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  // The page shows the system's values again.
+  EXPECT_FALSE(page->IsModified());
+  EXPECT_FALSE(t->IsLocalTimeInEditMode());
+  EXPECT_EQ(t->lbNTPServers->count(), 1);
+}
+
+TEST_F(SystemClockWizard, LeavingTheWizardStoresNothing) {
+  TInitialWizard wizard;
+  TfrmSystemClockModal* page = addPage(wizard);
+  ASSERT_NE(page, nullptr);
+  wizard.AddForm(new TInitialWizardFinalForm);
+  int exitAsked = 0;
+  wizard.ExitConfirmed = [&exitAsked] {
+    ++exitAsked;
+    return true;
+  };
+  wizard.Start();
+  TFrameSystemTime* t = page->FrameSystemTime;
+  const std::int64_t before = restarts();
+  auto edit = [&] {
+    t->btSetUTCSystemTime->click();
+    t->dtUTCTime->setTime(t->dtUTCTime->time().addSecs(1800));
+    AnswerNTPAddress("10.0.0.5");
+    t->AddServer();
+  };
+  // Cancel with changes asks "Discard Changes?": Yes shows the system's values again.
+  edit();
+  ASSERT_TRUE(page->IsModified());
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  page->bWizardCloseCancel->click();
+  EXPECT_FALSE(page->IsModified());
+  EXPECT_EQ(t->lbNTPServers->count(), 0);
+  EXPECT_FALSE(t->IsUTCTimeInEditMode());
+  EXPECT_TRUE(wizard.Running());
+  // Closing the page with changes leaves the whole wizard once that is confirmed.
+  edit();
+  page->close();
+  EXPECT_EQ(exitAsked, 1);
+  EXPECT_FALSE(wizard.Running());
+  EXPECT_FALSE(page->isVisible());
+  EXPECT_EQ(GetNTPServerComaList(-1), QString());
+  EXPECT_NEAR(double(clockAhead()), 0.0, 60.0);
+  EXPECT_EQ(restarts(), before);
+}
+
+// The page's values live on the system itself: they are written after the wizard's commit, so a
+// page that cannot be stored leaves the clock page's values unsent and still pending.
+TEST_F(SystemClockWizard, APageThatCannotBeStoredLeavesTheClockAndNTPListAsTheyWere) {
+  TInitialWizard wizard;
+  TfrmSystemClockModal* page = addPage(wizard);
+  ASSERT_NE(page, nullptr);
+  wizard.AddForm(new TRefusedWizardPage);
+  wizard.AddForm(new TInitialWizardFinalForm);
+  TFrameSystemTime* t = page->FrameSystemTime;
+  t->btSetLocalSystemTime->click();
+  t->dtLocalTime->setTime(t->dtLocalTime->time().addSecs(2 * 3600));
+  AnswerNTPAddress("ntp.example.org");
+  t->AddServer();
+  const std::int64_t before = restarts();
+  EXPECT_THROW(wizard.Finish(), EVelmDllException);
+  EXPECT_EQ(GetNTPServerComaList(-1), QString());
+  EXPECT_NEAR(double(clockAhead()), 0.0, 60.0);
+  EXPECT_EQ(restarts(), before);
+  EXPECT_TRUE(page->IsModified());
+  EXPECT_TRUE(t->IsLocalTimeInEditMode());
+  EXPECT_EQ(t->lbNTPServers->count(), 1);
+  wizard.ExitConfirmed = [] { return true; };
+  wizard.CloseAllForms();
+}
+
+// "Sync with PC time" on a page asks no restart; a node ahead of the PC asks the earlier-entries
+// question first (a page asks it there, not at the save), and the PC's time is set by the
+// wizard's finish.
+TEST_F(SystemClockWizard, ThePCsTimeIsTakenByThePageAndSetByTheFinish) {
+  IPC_SC::t_set_system_time ahead{};
+  ahead.node_id = -1;
+  ahead.offset.seconds = 2 * 3600;
+  ASSERT_EQ(SYS_Set_system_time(&ahead), IPC_SC::TS_OK);
+  ASSERT_NEAR(double(clockAhead()), 7200.0, 60.0);
+  TInitialWizard wizard;
+  TfrmSystemClockModal* page = addPage(wizard);
+  ASSERT_NE(page, nullptr);
+  wizard.AddForm(new TInitialWizardFinalForm);
+  TFrameSystemTime* t = page->FrameSystemTime;
+  // Questions are answered Yes here and listed.
+  const int questions = SuppressedMessages().size();
+  t->btSyncWithPC->click();
+  ASSERT_EQ(SuppressedMessages().size(), questions + 1);
+  EXPECT_TRUE(SuppressedMessages().back().startsWith(QStringLiteral("There are database entries that are dated earlier")))
+      << SuppressedMessages().back().toStdString();
+  EXPECT_TRUE(t->IsUTCTimeInEditMode());
+  EXPECT_FALSE(t->dtUTCTime->isEnabled());
+  EXPECT_TRUE(page->IsModified());
+  const std::int64_t before = restarts();
+  wizard.Finish();
+  EXPECT_NEAR(double(clockAhead()), 0.0, 60.0);
+  EXPECT_EQ(restarts(), before + 1);
+}
+
+// Whatever the system answers to the time set by a page, only the wizard restarts it; a refusal is
+// reported.
+TEST_F(SystemClockWizard, ThePageReportsARefusedTimeAndLeavesTheRestartToTheWizard) {
+  const struct {
+    IPC_SC::t_time_set_result answer;
+    double moved;
+    bool reported;
+  } cases[] = {
+      {IPC_SC::TS_NEED_REBOOT, 3600.0, false},
+      {IPC_SC::TS_FAILED, 0.0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.answer));
+    system.sim->sysmgmt().force_time_result(c.answer);
+    const qint64 ahead = clockAhead();
+    TInitialWizard wizard;
+    TfrmSystemClockModal* page = addPage(wizard);
+    ASSERT_NE(page, nullptr);
+    wizard.AddForm(new TInitialWizardFinalForm);
+    TFrameSystemTime* t = page->FrameSystemTime;
+    t->btSetLocalSystemTime->click();
+    const QDateTime later = QDateTime(t->dtLocalDate->date(), t->dtLocalTime->time()).addSecs(3600);
+    t->dtLocalDate->setDate(later.date());
+    t->dtLocalTime->setTime(later.time());
+    const std::int64_t before = restarts();
+    const int shown = SuppressedMessages().size();
+    wizard.Finish();
+    EXPECT_NEAR(double(clockAhead() - ahead), c.moved, 60.0);
+    EXPECT_EQ(restarts(), before + 1);
+    EXPECT_EQ(SuppressedMessages().mid(shown).contains(QStringLiteral("Could not set system time!")), c.reported)
+        << SuppressedMessages().mid(shown).join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(page->IsModified());
+  }
+}
+
+// The window's own Apply leaves no transaction open: the session's next change is stored at once.
+using SystemClockApply = SystemClockWizard;
+
+TEST_F(SystemClockApply, LeavesNoTransactionOpen) {
+  Sim_DataManager& dm = system.sim->datamanager();
+  const std::int32_t user = other_admin(dm, Sim_DataManager::kAdd, Sim_DataManager::kUser, user_row("301", "carl"));
+  ASSERT_GT(user, 0);
+  auto* f = qobject_cast<TfrmSystemClock*>(TWindowRegistry::Create(QStringLiteral("TfrmSystemClock"), nullptr));
+  ASSERT_NE(f, nullptr);
+  std::unique_ptr<TfrmSystemClock> owner(f);
+  f->setAttribute(Qt::WA_DeleteOnClose, false);
+  f->show();
+  AnswerNTPAddress("pool.ntp.example");
+  f->FrameSystemTime->AddServer();
+  const std::int64_t before = restarts();
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);  // the restart question
+  f->Apply();
+  ASSERT_EQ(GetNTPServerComaList(-1), QStringLiteral("pool.ntp.example"));
+  EXPECT_EQ(restarts(), before + 1);
+  DeleteUser(id(user));
+  Sim_DataManager::Row row;
+  EXPECT_FALSE(dm.get(std::string(), Sim_DataManager::kUser, user, &row));
+}
+
+// Cancel with changes asks "Discard Changes?" and shows the system's values again; Close closes.
+TEST_F(SystemClockApply, CancelReloadsThenCloseCloses) {
+  std::unique_ptr<QWidget> owner(TWindowRegistry::Create(QStringLiteral("TfrmSystemClock"), nullptr));
+  auto* f = qobject_cast<TfrmSystemClock*>(owner.get());
+  ASSERT_NE(f, nullptr);
+  f->setAttribute(Qt::WA_DeleteOnClose, false);
+  f->show();
+  EXPECT_EQ(f->bCloseCancel->text(), QStringLiteral("&Close"));
+  EXPECT_FALSE(f->bApply->isEnabled());
+  AnswerNTPAddress("pool.ntp.example");
+  f->FrameSystemTime->AddServer();
+  EXPECT_EQ(f->bCloseCancel->text(), QStringLiteral("&Cancel"));
+  EXPECT_TRUE(f->bApply->isEnabled());
+  const int shown = SuppressedMessages().size();
+  f->bCloseCancel->click();
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Discard Changes?"));
+  EXPECT_TRUE(f->isVisible());
+  EXPECT_FALSE(f->IsModified());
+  EXPECT_EQ(f->FrameSystemTime->lbNTPServers->count(), 0);
+  EXPECT_EQ(f->bCloseCancel->text(), QStringLiteral("&Close"));
+  f->bCloseCancel->click();
+  EXPECT_FALSE(f->isVisible());
+  EXPECT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(GetNTPServerComaList(-1), QString());
+}
+
+// The window keeps its placement when it goes; the wizard's page keeps none of its own.
+TEST_F(SystemClockApply, TheWindowKeepsItsPlacementThePageDoesNot) {
+  auto width = [] { return qtvcl::IniFile(FullIniFileName()).ReadInteger(QStringLiteral("TfrmSystemClock"), QStringLiteral("Width"), -1); };
+  // Later windows of the run open at their own size again.
+  struct Forget {
+    ~Forget() { qtvcl::IniFile(FullIniFileName()).EraseSection(QStringLiteral("TfrmSystemClock")); }
+  } forget;
+  {
+    std::unique_ptr<QWidget> f(TWindowRegistry::Create(QStringLiteral("TfrmSystemClock"), nullptr));
+    ASSERT_NE(f, nullptr);
+    f->resize(610, 470);
+  }
+  EXPECT_EQ(width(), 610);
+  {
+    TInitialWizard wizard;
+    TfrmSystemClockModal* page = addPage(wizard);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->width(), 610);  // the window's size
+    page->resize(700, 500);
+  }
+  EXPECT_EQ(width(), 610);
+}
+
+// The main window's setup wizard offers the page after System Settings, as a dialog of its own.
+TEST_F(SystemClockWizard, TheSetupWizardOffersTheClockPage) {
+  Globals().VelmConnected = true;
+  TMainForm form;
+  form.resize(1000, 700);
+  form.move(40, 30);
+  form.EnableActions();
+  QAction* a = form.Action(QStringLiteral("aWizard"));
+  ASSERT_TRUE(a && a->isEnabled());
+  auto visiblePage = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* page = qobject_cast<TBaseWizardForm*>(w); page && page->isVisible()) return page;
+    return static_cast<TBaseWizardForm*>(nullptr);
+  };
+  QStringList captions;
+  bool clockIsADialog = false, centred = false;
+  QTimer::singleShot(0, &form, [&] {
+    TBaseWizardForm* first = visiblePage();
+    if (!first) return;
+    captions << first->windowTitle();
+    first->bNext->click();
+    TBaseWizardForm* second = visiblePage();
+    if (auto* clock = qobject_cast<TfrmSystemClockModal*>(second)) {
+      captions << clock->windowTitle();
+      clockIsADialog = clock->isWindow() && (clock->windowFlags() & Qt::WindowType_Mask) == Qt::Dialog;
+      centred = (clock->frameGeometry().center() - form.frameGeometry().center()).manhattanLength() <= 40;
+    }
+    (second ? second : first)->Wizard()->CloseAllForms();
+  });
+  a->trigger();
+  ASSERT_EQ(captions.size(), 2) << captions.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(captions[0].contains(QStringLiteral("System Settings"))) << captions[0].toStdString();
+  EXPECT_EQ(captions[1], QStringLiteral("Wizard:  System Clock (step 2 of 3)"));
+  EXPECT_TRUE(clockIsADialog);
+  EXPECT_TRUE(centred);
+  Globals().VelmConnected = false;
 }
 
 }  // namespace
