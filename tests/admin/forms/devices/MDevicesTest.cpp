@@ -65,11 +65,13 @@ void RegisterConfigurationModules();
 #include "qtvcl/DialogRunner.h"
 #include "utc/UTCWrapper.h"
 
+#include <functional>
 #include <memory>
 #include "sim/Sim_Files.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
 #include "../../../sim/SimTestSupport.h"
+#include "ShownMessageBoxes.h"
 #include "../../central/CentralTestSupport.h"
 #include "../../core/CoreLogin.h"
 #include "../../core/CoreTestEnvironment.h"
@@ -130,6 +132,12 @@ class MDevices : public ::testing::Test {
       }
     return 0;
   }
+  // Opens the window answering No to storing the default profiles (they stay in the working copy).
+  void openUnstored(TfrmMDevices& w) {
+    ShownMessageBoxes shown;
+    qtvcl::DialogRunner::PushAnswer(QMessageBox::No);
+    w.Open();
+  }
   QStringList tftpFiles() {
     QStringList files, sub;
     VelmTFTPRootGetFileList(files, 14);
@@ -141,25 +149,29 @@ class MDevices : public ::testing::Test {
 
 TEST_F(MDevices, OpeningWritesNothingUntilTheAdministratorAgrees) {
   const int before = storedProfiles();
+  const QString question = QStringLiteral("The default device profiles need to be created or updated.\r\n"
+                                          "Do you want to store them on the system now?");
   {
-    qtvcl::DialogRunner::PushAnswer(QMessageBox::No);
+    // The administrator answers No.
     TfrmMDevices w;
-    w.Open();
-    EXPECT_TRUE(qtvcl::DialogRunner::Asked().join(QString()).contains(QStringLiteral("default device profiles")));
+    openUnstored(w);
+    EXPECT_TRUE(qtvcl::DialogRunner::Asked().contains(QStringLiteral("Confirm: ") + question))
+        << qtvcl::DialogRunner::Asked().join('|').toStdString();
     EXPECT_TRUE(w.Model().Changed());  // created in the working copy only
     EXPECT_TRUE(w.btnApply->isEnabled());
   }
   EXPECT_EQ(storedProfiles(), before);
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  // The UI-test controller answers Yes.
+  const qsizetype shown = SuppressedMessages().size();
   TfrmMDevices w;
   w.Open();
+  EXPECT_TRUE(SuppressedMessages().mid(shown).contains(question));
   EXPECT_GE(storedProfiles(), before + 10);  // one default profile per TarnM model
   EXPECT_FALSE(w.Model().Changed());
   EXPECT_TRUE(TWindowRegistry::IsRegistered(QStringLiteral("TfrmMDevices")));
 }
 
 TEST_F(MDevices, AppliedDeviceGetsItsPhoneFileAndTheUpdateReachesTheSystem) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   const std::int64_t profile = birchProfile(w);
@@ -185,8 +197,6 @@ TEST_F(MDevices, AppliedDeviceGetsItsPhoneFileAndTheUpdateReachesTheSystem) {
   }
 
   w.SelectRows({0});
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Ok);
   w.UpdateSelected(0);
   const auto asked = system.sim->datamanager().force_updates();
   ASSERT_EQ(asked.size(), 1u);
@@ -195,7 +205,6 @@ TEST_F(MDevices, AppliedDeviceGetsItsPhoneFileAndTheUpdateReachesTheSystem) {
 }
 
 TEST_F(MDevices, ARangeOf100AndAMacListAreStoredWithTheirFiles) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   const std::int64_t profile = birchProfile(w);
@@ -220,7 +229,6 @@ TEST_F(MDevices, ARangeOf100AndAMacListAreStoredWithTheirFiles) {
 
 // A batch stops before the next device once its step says so; what was made stays.
 TEST_F(MDevices, ABatchStopsWhenCancelled) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   const std::int64_t profile = birchProfile(w);
@@ -236,7 +244,6 @@ TEST_F(MDevices, ABatchStopsWhenCancelled) {
 }
 
 TEST_F(MDevices, TheManagedDeviceLimitStopsApply) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   TLimitChecker::GetInstance().ReadLimit = [](const QString&, int) { return 0; };
@@ -252,7 +259,6 @@ TEST_F(MDevices, TheManagedDeviceLimitStopsApply) {
 // A device edited in its plug-in frame and applied: the files in the system's TFTP area are
 // byte for byte the stored ones (VELM_UPDATE_GOLDEN=1 writes them anew).
 TEST_F(MDevices, FilesWrittenAfterApplyMatchTheGoldenFiles) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   w.InsertDevice(birchProfile(w), QStringLiteral("024F1D0A7601"), QStringLiteral("02-4F-1D-0A-76-01"));
@@ -339,7 +345,6 @@ std::unique_ptr<TUTCGenericWrapper> frameWrapperOf(QDialog* d) {
 // The new-device wizard through the wrappers: one device in its frame, a MAC list whose bad and
 // duplicate lines are refused and named, and Cancel leaving nothing behind.
 TEST_F(MDevices, TheWizardAddsOneDeviceAndAMacList) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
@@ -429,7 +434,6 @@ TEST_F(MDevices, TheWizardAddsOneDeviceAndAMacList) {
 
 // Devices in conflict: the conflict column shows a glyph (no text) and sorts errors last.
 TEST_F(MDevices, ConflictColumnShowsAGlyphAndSortsBySeverity) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   const auto profiles = w.Model().ProfilesOfType(QStringLiteral("TarnM Birch"));
@@ -451,7 +455,6 @@ TEST_F(MDevices, ConflictColumnShowsAGlyphAndSortsBySeverity) {
 // Typing into the grid feeds the quick filter (lower-cased unless Shift is held); Up or Down in
 // the filter returns to the grid.
 TEST_F(MDevices, TypingIntoTheGridFeedsTheQuickFilter) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   const auto profiles = w.Model().ProfilesOfType(QStringLiteral("TarnM Birch"));
@@ -486,7 +489,6 @@ TEST_F(MDevices, TypingIntoTheGridFeedsTheQuickFilter) {
 // The type tree: every TarnM type has its default profile here, so all are in use, none is
 // hidden and no show/hide item is offered; a group is no type and lets nobody on.
 TEST_F(MDevices, TheWizardOffersTheTypeTree) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
@@ -514,7 +516,6 @@ TEST_F(MDevices, TheWizardOffersTheTypeTree) {
 
 // Analog types are refused beyond the system's free FXS ports; equality is allowed.
 TEST_F(MDevices, TheWizardKeepsAnalogDevicesWithinTheFxsPorts) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
@@ -557,7 +558,6 @@ TEST_F(MDevices, TheWizardKeepsAnalogDevicesWithinTheFxsPorts) {
 // Picking a device: quick search over id, type and profile, the count, moving with Down, and the
 // device of the current row after OK.
 TEST_F(MDevices, DeviceSelectionFiltersAndReturnsTheCurrentRow) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   for (const char* id : {"ph10", "ph11", "desk7"}) w.InsertDevice(birchProfile(w), QLatin1String(id), QString());
@@ -716,7 +716,6 @@ TEST(MDevicesVisibleList, AddressText) {
 // only for a device of a DHCP-server profile), the conflict column's sort value, and the rows of
 // devices with errors drawn bold red.
 TEST_F(MDevices, TheDevicesMediatorGivesCellsByTagAndColoursConflicts) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   const std::int64_t birch = birchProfile(w);
@@ -795,7 +794,6 @@ TAdminUINotification mdevNotice(std::vector<Managed_Device>& added, std::vector<
 // working copy takes them, the plug-ins check both lists again, and the message names what
 // happened; without unapplied changes the grid follows silently.
 TEST_F(MDevices, ExternalChangesReachTheWorkingCopyAndAreReported) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   const std::int64_t birch = birchProfile(w);
@@ -866,7 +864,6 @@ TEST_F(MDevices, ExternalChangesReachTheWorkingCopyAndAreReported) {
 // Another administrator's change while the wizard is open: the wizard tells so and ends with
 // Cancel (its device goes), and the window takes the change.
 TEST_F(MDevices, AnExternalChangeClosesTheOpenWizard) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   const std::int64_t birch = birchProfile(w);
@@ -901,7 +898,6 @@ TEST_F(MDevices, AnExternalChangeClosesTheOpenWizard) {
 // takes it, the tree shows it and the node along the path selected before is selected again (the
 // deepest one found when the profile itself went).
 TEST_F(MDevices, AnExternalProfileChangeReachesTheOpenProfilesDialog) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   TDeviceProfileList& profiles = w.Model().Profiles();
@@ -985,7 +981,6 @@ TEST(MDevicesExternalMessage, PartsByKindAndOwnEdits) {
 // Another window's locate message selects the device's row; the pop-up's commands need a stored
 // current device (and no analog port for the device status).
 TEST_F(MDevices, LocateSelectsTheDeviceAndThePopupNeedsAStoredOne) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   const std::int64_t birch = birchProfile(w);
@@ -1012,7 +1007,6 @@ TEST_F(MDevices, LocateSelectsTheDeviceAndThePopupNeedsAStoredOne) {
 // has no live profile (the profiles dialog opens instead); closing with unapplied changes asks
 // first and stays open on No.
 TEST_F(MDevices, EditNeedsThePluginAndAProfileAndClosingAsksFirst) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   auto* w = new TfrmMDevices;
   w->Open();
   TDeviceProfileList& profiles = w->Model().Profiles();
@@ -1032,7 +1026,6 @@ TEST_F(MDevices, EditNeedsThePluginAndAProfileAndClosingAsksFirst) {
   EXPECT_FALSE(w->EditSelected());
   ASSERT_FALSE(SuppressedMessages().isEmpty());
   EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("There is no loaded device plugin to support editing of Foreign Phone device"));
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   w->DeleteSelected();
   ASSERT_EQ(w->VisibleRows().size(), 1u);
 
@@ -1050,19 +1043,103 @@ TEST_F(MDevices, EditNeedsThePluginAndAProfileAndClosingAsksFirst) {
   // Unapplied changes: No keeps the window open with them, Yes closes it.
   ASSERT_TRUE(w->Model().Changed());
   w->show();
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::No);
-  EXPECT_FALSE(w->close());
+  {
+    ShownMessageBoxes shown;
+    qtvcl::DialogRunner::PushAnswer(QMessageBox::No);
+    EXPECT_FALSE(w->close());
+  }
+  EXPECT_EQ(qtvcl::DialogRunner::Asked().back(), QStringLiteral("Confirm: Discard Changes?"));
   EXPECT_TRUE(w->isVisible());
   EXPECT_TRUE(w->Model().Changed());
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   EXPECT_TRUE(w->close());
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Discard Changes?"));
   EXPECT_FALSE(w->Model().Changed());
   delete w;
 }
 
+// The window's questions go through the program's message dialog: the UI-test controller answers
+// Yes without a box; shown, the administrator's No (or Cancel) leaves everything as it was.
+TEST_F(MDevices, QuestionsAreAnsweredThroughTheProgramsMessageDialog) {
+  struct Case {
+    const char* name;
+    bool unapplied;  // a new device waits for Apply
+    const char* asked;  // "title: text" of the shown box
+    int refuse;         // the shown box's answer that refuses
+    std::function<void(TfrmMDevices&)> act;
+    // The state after the answer (true: agreed).
+    std::function<void(TfrmMDevices&, std::size_t updatesBefore, std::size_t storedRows, bool agreed)> check;
+  };
+  const auto rowsOf = [](TfrmMDevices& w) { return w.VisibleRows().size(); };
+  const Case cases[] = {
+      {"delete", false, "Warning: Are you sure you want to delete the device \"%1\"?", QMessageBox::No,
+       [](TfrmMDevices& w) { w.DeleteSelected(); },
+       [&](TfrmMDevices& w, std::size_t, std::size_t stored, bool agreed) {
+         EXPECT_EQ(rowsOf(w), agreed ? stored - 1 : stored);
+         EXPECT_EQ(w.Model().Changed(), agreed);
+       }},
+      {"update", false, "Confirm: Do you want do update device \"%1\" configuration?", QMessageBox::No,
+       [](TfrmMDevices& w) { w.UpdateSelected(0); },
+       [&](TfrmMDevices&, std::size_t before, std::size_t, bool agreed) {
+         EXPECT_EQ(system.sim->datamanager().force_updates().size(), before + (agreed ? 1u : 0u));
+       }},
+      {"update after apply", true,
+       "Confirm: You should apply the changes you made before resetting the phones.\r\nDo you want to apply them now?",
+       QMessageBox::No, [](TfrmMDevices& w) { w.UpdateSelected(0); },
+       [&](TfrmMDevices& w, std::size_t before, std::size_t, bool agreed) {
+         EXPECT_EQ(w.Model().Changed(), !agreed);
+         EXPECT_EQ(system.sim->datamanager().force_updates().size(), before + (agreed ? 1u : 0u));
+       }},
+      {"cancel", true, "Confirm: Discard Changes?", QMessageBox::No, [](TfrmMDevices& w) { w.btnClose->click(); },
+       [&](TfrmMDevices& w, std::size_t, std::size_t stored, bool agreed) {
+         EXPECT_EQ(w.Model().Changed(), !agreed);
+         EXPECT_EQ(rowsOf(w), agreed ? stored : stored + 1);  // the new device goes with the reload
+       }},
+      {"regenerate", true, "Confirm: Changes must be applied before continuing. Apply changes now?",
+       QMessageBox::Cancel, [](TfrmMDevices& w) { w.RegenerateSelected(); },
+       [&](TfrmMDevices& w, std::size_t, std::size_t, bool agreed) {
+         EXPECT_EQ(w.Model().Changed(), !agreed);
+         if (agreed) EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Operation completed successfully."));
+       }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TfrmMDevices w;
+    w.Open();
+    // Each case its own stored device (the system keeps those of the cases before).
+    const QString device = QStringLiteral("q%1").arg(++n);
+    w.InsertDevice(birchProfile(w), device, QString());
+    ASSERT_TRUE(w.ApplyChanges(false));
+    const std::size_t stored = rowsOf(w);
+    if (c.unapplied) w.InsertDevice(birchProfile(w), device + QStringLiteral("new"), QString());
+    const auto selectQ1 = [&w, &device] {
+      for (std::size_t r = 0; r < w.VisibleRows().size(); ++r)
+        if (w.VisibleRows()[r].UniqueID == device) w.SelectRows({int(r)});
+    };
+    selectQ1();
+    QString asked = QString::fromUtf8(c.asked);
+    if (asked.contains(QLatin1String("%1"))) asked = asked.arg(device);
+    std::size_t updates = system.sim->datamanager().force_updates().size();
+    {
+      ShownMessageBoxes shown;
+      qtvcl::DialogRunner::PushAnswer(c.refuse);
+      c.act(w);
+    }
+    EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+    ASSERT_FALSE(qtvcl::DialogRunner::Asked().isEmpty());
+    EXPECT_EQ(qtvcl::DialogRunner::Asked().back(), asked);
+    c.check(w, updates, stored, false);
+    const qsizetype before = SuppressedMessages().size();
+    selectQ1();
+    c.act(w);
+    EXPECT_TRUE(SuppressedMessages().mid(before).contains(asked.mid(asked.indexOf(QLatin1String(": ")) + 2)))
+        << SuppressedMessages().mid(before).join('|').toStdString();
+    c.check(w, updates, stored, true);
+  }
+}
+
 // Rows selected in the grid are what Delete works on; a new filter lets go of them.
 TEST_F(MDevices, RowsSelectedInTheGridAreDeletedTogether) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   for (const char* id : {"m1", "m2", "m3"}) w.InsertDevice(birchProfile(w), QLatin1String(id), QString());
@@ -1071,12 +1148,9 @@ TEST_F(MDevices, RowsSelectedInTheGridAreDeletedTogether) {
   std::vector<VelmGrid::TRowData> picked{dataOf(0), dataOf(2)};
   w.pvgDevices->SetSelectedRowsData(&picked, true);
   EXPECT_EQ(w.GridSelectedRows(), (std::vector<int>{0, 2}));
-  const qsizetype before = qtvcl::DialogRunner::Asked().size();
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   w.DeleteSelected();
-  ASSERT_GT(qtvcl::DialogRunner::Asked().size(), before);
-  EXPECT_TRUE(qtvcl::DialogRunner::Asked().back().endsWith(QLatin1String("Delete 2 selected devices?")))
-      << qtvcl::DialogRunner::Asked().back().toStdString();
+  ASSERT_FALSE(SuppressedMessages().isEmpty());
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Delete 2 selected devices?"));
   ASSERT_EQ(w.VisibleRows().size(), 1u);
   EXPECT_EQ(w.VisibleRows()[0].UniqueID, QStringLiteral("m2"));
   EXPECT_TRUE(w.GridSelectedRows().empty());
@@ -1084,7 +1158,6 @@ TEST_F(MDevices, RowsSelectedInTheGridAreDeletedTogether) {
 
 // The conflict line's open hint follows the window when it moves.
 TEST_F(MDevices, TheConflictHintFollowsTheWindow) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   w.setFixedSize(500, 300);
@@ -1121,7 +1194,6 @@ TEST_F(MDevices, AWindowThatCannotLoadClosesWhenShown) {
 
 // Enter in the grid edits the current device.
 TEST_F(MDevices, EnterInTheGridEditsTheDevice) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   w.InsertDevice(birchProfile(w), QStringLiteral("enter1"), QString());
@@ -1138,7 +1210,6 @@ TEST_F(MDevices, EnterInTheGridEditsTheDevice) {
 // A device whose plug-in asks for its profile to be updated takes the profile along after the
 // editor's OK.
 TEST_F(MDevices, AnEditedDeviceTakesItsProfileAlongWhenThePluginAsks) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   w.InsertDevice(birchProfile(w), QStringLiteral("upd1"), QString());
@@ -1158,7 +1229,6 @@ TEST_F(MDevices, AnEditedDeviceTakesItsProfileAlongWhenThePluginAsks) {
 // Profiles changed in the profiles dialog: their devices get their plug-ins' verdicts again, the
 // devices of other profiles keep theirs.
 TEST_F(MDevices, DevicesOfProfilesChangedInTheDialogAreCheckedAgain) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   // A profile of our own, stored.
@@ -1234,7 +1304,6 @@ TEST_F(MDevices, DevicesOfProfilesChangedInTheDialogAreCheckedAgain) {
 // The conflict line shows the current device's first conflict beside the status line; a device
 // without conflicts leaves the status alone.
 TEST_F(MDevices, TheConflictLineNamesTheCurrentDevicesConflict) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   w.setFixedSize(900, 300);
@@ -1271,7 +1340,6 @@ TEST_F(MDevices, HttpsSettingsOpenTheCertificateWindowOnItsHttpsPage) {
       pages->addTab(new QWidget(pages), QLatin1String(t));
     return d;
   });
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   QString page;
@@ -1286,7 +1354,6 @@ TEST_F(MDevices, HttpsSettingsOpenTheCertificateWindowOnItsHttpsPage) {
 }
 
 TEST_F(MDevices, QuickFilterNarrowsTheGrid) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   for (const char* id : {"ph10", "ph11", "desk7"}) w.InsertDevice(birchProfile(w), QLatin1String(id), QString());
@@ -1402,7 +1469,6 @@ TEST(DeviceScreenNames, EachRuleBuildsItsName) {
 }
 
 TEST_F(MDevices, ScreenNamesAreSetThroughThePluginFromTheAssignedUser) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   const std::int64_t profile = birchProfile(w);
@@ -1451,7 +1517,6 @@ TEST_F(MDevices, ScreenNamesAreSetThroughThePluginFromTheAssignedUser) {
 
 // A device whose plug-in is not loaded keeps its screen name and counts as unchanged.
 TEST_F(MDevices, ScreenNamesLeaveDevicesWithoutAPluginAlone) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   const std::int64_t id = w.Model().AddDevice(0, QStringLiteral("orphan1"), QString());
@@ -1465,9 +1530,8 @@ TEST_F(MDevices, ScreenNamesLeaveDevicesWithoutAPluginAlone) {
 // A type without profiles: the wizard offers "Create a profile now", which opens the profiles
 // dialog on the type with its add dialog; afterwards the type can be added.
 TEST_F(MDevices, TheWizardCreatesAMissingProfile) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::No);  // the default profiles stay unstored
   TfrmMDevices w;
-  w.Open();
+  openUnstored(w);
   TDeviceProfileList& profiles = w.Model().Profiles();
   for (int i = profiles.Count() - 1; i >= 0; --i)
     if (profiles.Profiles(i)->DeviceType() == QLatin1String("TarnM Birch"))
@@ -1515,7 +1579,6 @@ TEST_F(MDevices, TheWizardCreatesAMissingProfile) {
 // consecutive free ports and never goes above the system's FXS ports; the port error names the
 // chosen branch system.
 TEST_F(MDevices, AnalogDevicesTakeFreePortsOfTheirSystem) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   const auto savedAnalog = DeviceTypeIsAnalog();
@@ -1592,7 +1655,6 @@ TEST_F(MDevices, AnalogDevicesTakeFreePortsOfTheirSystem) {
 // The device id a plug-in's frame gives a new device is what the list's index knows: deleting the
 // device afterwards works.
 TEST_F(MDevices, ADeviceNamedInItsFrameCanBeDeleted) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
@@ -1614,7 +1676,6 @@ TEST_F(MDevices, ADeviceNamedInItsFrameCanBeDeleted) {
 
 // Devices of a MAC list get their plug-in's verdict at once (the profile prepared once for all).
 TEST_F(MDevices, DevicesOfAMacListAreValidatedByTheirPlugin) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
@@ -1664,9 +1725,8 @@ TEST_F(MDevices, DevicesOfAMacListAreValidatedByTheirPlugin) {
 // A MAC list on a profile that is not applied yet (a new default profile): the plug-in checks the
 // devices against that profile without an error box, and the rows are made.
 TEST_F(MDevices, AMacListOnAnUnappliedProfileIsValidatedWithoutAnError) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::No);  // the default profiles stay unstored
   TfrmMDevices w;
-  w.Open();
+  openUnstored(w);
   ASSERT_TRUE(w.Model().Changed());
   std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
   qtvcl::DialogRunner::PushScript([](QDialog* d) {
@@ -1692,7 +1752,6 @@ TEST_F(MDevices, AMacListOnAnUnappliedProfileIsValidatedWithoutAnError) {
 
 // Cancel in the window's progress box stops a MAC list after the device being made.
 TEST_F(MDevices, CancelInTheProgressBoxStopsTheMacList) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
