@@ -56,6 +56,7 @@ TdlgDeviceProfiles::TdlgDeviceProfiles(TDeviceProfilesModel& model, const QList<
   auto* el = new QVBoxLayout(pnProfileEditControls);
   el->setContentsMargins(0, 0, 0, 0);
   pnProfileFrameContainer = new QWidget(pnProfileEditControls);
+  pnProfileFrameContainer->setObjectName(QStringLiteral("pnProfileFrameContainer"));
   new QVBoxLayout(pnProfileFrameContainer);
   pnProfileFrameContainer->layout()->setContentsMargins(0, 0, 0, 0);
   el->addWidget(pnProfileFrameContainer, 1);
@@ -69,6 +70,7 @@ TdlgDeviceProfiles::TdlgDeviceProfiles(TDeviceProfilesModel& model, const QList<
   auto* eb = new QHBoxLayout;
   eb->addStretch(1);
   btnProfileApply = new QPushButton(QStringLiteral("Apply"), pnProfileEditControls);
+  btnProfileApply->setObjectName(QStringLiteral("btnProfileApply"));
   btnProfileUndo = new QPushButton(QStringLiteral("Undo"), pnProfileEditControls);
   eb->addWidget(btnProfileApply);
   eb->addWidget(btnProfileUndo);
@@ -84,7 +86,9 @@ TdlgDeviceProfiles::TdlgDeviceProfiles(TDeviceProfilesModel& model, const QList<
   auto* bl = new QHBoxLayout;
   bl->addStretch(1);
   btnOK = new QPushButton(QStringLiteral("&OK"), this);
+  btnOK->setObjectName(QStringLiteral("btnOK"));
   btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
   bl->addWidget(btnOK);
   bl->addWidget(btnCancel);
   layout->addLayout(bl);

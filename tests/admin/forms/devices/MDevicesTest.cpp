@@ -65,6 +65,7 @@ void RegisterConfigurationModules();
 #include "qtvcl/DialogRunner.h"
 #include "utc/UTCWrapper.h"
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include "sim/Sim_Files.h"
@@ -138,6 +139,7 @@ class MDevices : public ::testing::Test {
     qtvcl::DialogRunner::PushAnswer(QMessageBox::No);
     w.Open();
   }
+  Sim_DataManager& dm() { return system.sim->datamanager(); }
   QStringList tftpFiles() {
     QStringList files, sub;
     VelmTFTPRootGetFileList(files, 14);
@@ -946,6 +948,204 @@ TEST_F(MDevices, AnExternalProfileChangeReachesTheOpenProfilesDialog) {
   // The window's own copy took it too.
   EXPECT_FALSE(w.Model().ProfilesOfType(QStringLiteral("TarnM Birch")).empty());
   EXPECT_EQ(w.Model().ProfilesOfType(QStringLiteral("TarnM Birch")).front().second, QStringLiteral("Remote"));
+}
+
+namespace {
+// A TarnM Birch profile as another administrator stores it: a copy of the window's Birch default
+// profile under another name (with `id`: an update of that stored profile).
+Sim_DataManager::Row otherBirchProfile(TfrmMDevices& w, const char* name, std::int32_t id = -1) {
+  TDeviceProfileList& profiles = w.Model().Profiles();
+  SIPDevice_Profile p;
+  std::memset(static_cast<void*>(&p), 0, sizeof p);
+  for (int i = 0; i < profiles.Count(); ++i)
+    if (profiles.Profiles(i)->DeviceType() == QLatin1String("TarnM Birch") && profiles.Profiles(i)->IsDefault())
+      p = *profiles.Profiles(i)->Record;
+  std::memset(p.Name, 0, sizeof p.Name);
+  std::strncpy(p.Name, name, sizeof p.Name - 1);
+  p.Is_Default = false;
+  Sim_DataManager::Row r;
+  r.id = id;
+  r.key1 = name;
+  r.value = sim_xdr_encode(&xdr_SIPDevice_Profile, &p);
+  return r;
+}
+
+QStringList treeTexts(QDialog* d) {
+  QStringList names;
+  if (auto* tree = d->findChild<QTreeWidget*>(QStringLiteral("tvProfiles")))
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) names << (*it)->text(0);
+  return names;
+}
+QString selectedNode(QDialog* d) {
+  auto* tree = d->findChild<QTreeWidget*>(QStringLiteral("tvProfiles"));
+  return tree && tree->currentItem() ? tree->currentItem()->text(0) : QString();
+}
+void selectNode(QDialog* d, const char* text) {
+  auto* tree = d->findChild<QTreeWidget*>(QStringLiteral("tvProfiles"));
+  for (QTreeWidgetItemIterator it(tree); *it; ++it)
+    if ((*it)->text(0) == QLatin1String(text)) tree->setCurrentItem(*it);
+}
+QPushButton* dialogButton(QDialog* d, const char* name) { return d->findChild<QPushButton*>(QLatin1String(name)); }
+// The profile frame the profiles dialog shows, none when it shows no profile.
+QWidget* shownProfileFrame(QDialog* d) {
+  auto* container = d->findChild<QWidget*>(QStringLiteral("pnProfileFrameContainer"));
+  if (!container || !container->isVisibleTo(d)) return nullptr;
+  for (QWidget* f : container->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (f->isVisibleTo(d)) return f;
+  return nullptr;
+}
+}  // namespace
+
+// Another administrator's profile change reaches the open profiles dialog from velmsim. Without
+// edits of its own the dialog shows it and Cancel closes at once; an unsaved frame edit is saved
+// into its profile first and kept, so Cancel asks "Discard Changes?" (No keeps the dialog open and
+// OK hands the edit to the window); an edit that the other administrator overwrote no longer
+// counts.
+TEST_F(MDevices, AnotherAdministratorsProfileChangeReachesTheOpenProfilesDialog) {
+  TfrmMDevices w;
+  w.Open();
+  ASSERT_FALSE(w.Model().Changed());
+  const auto windowHas = [&w](const char* name) {
+    for (const auto& [id, n] : w.Model().ProfilesOfType(QStringLiteral("TarnM Birch")))
+      if (n == QLatin1String(name)) return true;
+    return false;
+  };
+  const auto profileState = [&w](const char* name) {
+    TDeviceProfileList& l = w.Model().Profiles();
+    for (int i = 0; i < l.Count(); ++i)
+      if (l.Profiles(i)->Name() == QLatin1String(name))
+        return int(l.Profiles(i)->InternalObjectState());
+    return -1;
+  };
+  const auto discardAsked = [] {
+    return qtvcl::DialogRunner::Asked().contains(QStringLiteral("Confirm: Discard Changes?")) ||
+           SuppressedMessages().contains(QStringLiteral("Discard Changes?"));
+  };
+
+  // 1. No edits in the dialog: the change shows, the selection stays, Cancel closes without asking.
+  qtvcl::DialogRunner::ClearScript();
+  const qsizetype shownBefore = SuppressedMessages().size();
+  bool sawRemote = false, closedAtOnce = false;
+  QString selectedBefore, selectedAfter;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    QDialog* dlg = d;
+    selectedBefore = selectedNode(dlg);
+    EXPECT_GT(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, otherBirchProfile(w, "Remote")), 0);
+    sawRemote = WaitUntil([dlg] { return treeTexts(dlg).contains(QStringLiteral("Remote")); });
+    selectedAfter = selectedNode(dlg);
+    EXPECT_NE(shownProfileFrame(dlg), nullptr);  // the selected profile is shown again
+    EXPECT_FALSE(dialogButton(dlg, "btnOK")->isEnabled());
+    dialogButton(dlg, "btnCancel")->click();
+    closedAtOnce = !dlg->isVisible();
+    return int(QDialog::Rejected);
+  });
+  w.ShowProfiles(QStringLiteral("TarnM Birch"));
+  EXPECT_TRUE(sawRemote);
+  EXPECT_TRUE(closedAtOnce);
+  EXPECT_FALSE(selectedBefore.isEmpty());
+  EXPECT_EQ(selectedAfter, selectedBefore);
+  EXPECT_FALSE(discardAsked());
+  EXPECT_TRUE(windowHas("Remote"));
+  EXPECT_FALSE(w.Model().Changed());
+  EXPECT_EQ(SuppressedMessages().size(), shownBefore);  // the window had nothing to report
+
+  // 2. An unsaved frame edit when the change arrives: saved into its profile and kept; Cancel asks,
+  // No keeps the dialog open, OK hands the edit to the window.
+  qtvcl::DialogRunner::ClearScript();
+  bool editSaved = false, stayedOpen = false, sawSecond = false;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    QDialog* dlg = d;
+    // "Remote" (a default profile is read-only in its frame).
+    selectNode(dlg, "Remote");
+    QWidget* shownFrame = shownProfileFrame(dlg);
+    EXPECT_NE(shownFrame, nullptr);
+    if (!shownFrame) return int(QDialog::Rejected);
+    std::unique_ptr<TUTCGenericWrapper> frame(WrapperManager()->GetWrapper(shownFrame));
+    EXPECT_NE(frame, nullptr);
+    if (!frame) return int(QDialog::Rejected);
+    EXPECT_EQ(utcCall(*frame, utc_set, "DefGateway", QStringLiteral("10.20.30.1")), 0);
+    EXPECT_TRUE(dialogButton(dlg, "btnProfileApply")->isEnabled());  // the frame reported the edit
+    EXPECT_GT(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, otherBirchProfile(w, "Second")), 0);
+    sawSecond = WaitUntil([dlg] { return treeTexts(dlg).contains(QStringLiteral("Second")); });
+    editSaved = !dialogButton(dlg, "btnProfileApply")->isEnabled() && dialogButton(dlg, "btnOK")->isEnabled();
+    {
+      ShownMessageBoxes shown;
+      qtvcl::DialogRunner::PushAnswer(QMessageBox::No);
+      dialogButton(dlg, "btnCancel")->click();
+    }
+    stayedOpen = dlg->isVisible();
+    std::unique_ptr<TUTCGenericWrapper> pw(WrapperManager()->GetWrapper(d));
+    EXPECT_EQ(utcCall(*pw, utc_command, "OK"), 0);
+    return d->result();
+  });
+  w.ShowProfiles(QStringLiteral("TarnM Birch"));
+  EXPECT_TRUE(sawSecond);
+  EXPECT_TRUE(editSaved);
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(qtvcl::DialogRunner::Asked().filter(QStringLiteral("Discard Changes?")).size(), 1);
+  EXPECT_TRUE(windowHas("Second"));
+  EXPECT_EQ(profileState("Remote"), int(iosModified));  // edited in its frame
+  EXPECT_TRUE(w.Model().Changed());
+  ASSERT_TRUE(w.ApplyChanges(false));
+
+  // 3. A new profile of the dialog when the change arrives: Cancel asks and the controller's Yes
+  // drops it.
+  qtvcl::DialogRunner::ClearScript();
+  bool closed = false;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    QDialog* dlg = d;
+    qtvcl::DialogRunner::PushScript([](QDialog* a) {
+      std::unique_ptr<TUTCGenericWrapper> add(WrapperManager()->GetWrapper(a));
+      EXPECT_EQ(utcCall(*add, utc_set, "PhoneType", QStringLiteral("TarnM Birch")), 0);
+      EXPECT_EQ(utcCall(*add, utc_set, "ProfileName", QStringLiteral("Mine")), 0);
+      EXPECT_EQ(utcCall(*add, utc_command, "OK"), 0);
+      return a->result();
+    });
+    std::unique_ptr<TUTCGenericWrapper> pw(WrapperManager()->GetWrapper(d));
+    utcCall(*pw, utc_command, "New");  // answers the add dialog it ran
+    EXPECT_GT(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, otherBirchProfile(w, "Third")), 0);
+    EXPECT_TRUE(WaitUntil([dlg] { return treeTexts(dlg).contains(QStringLiteral("Third")); }));
+    EXPECT_TRUE(treeTexts(dlg).contains(QStringLiteral("Mine")));
+    const qsizetype before = SuppressedMessages().size();
+    dialogButton(dlg, "btnCancel")->click();
+    EXPECT_EQ(SuppressedMessages().mid(before), QStringList{QStringLiteral("Discard Changes?")});
+    closed = !dlg->isVisible();
+    return int(QDialog::Rejected);
+  });
+  w.ShowProfiles(QStringLiteral("TarnM Birch"));
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(windowHas("Mine"));
+  EXPECT_TRUE(windowHas("Third"));
+  EXPECT_FALSE(w.Model().Changed());
+
+  // 4. The dialog's rename of a stored profile that the other administrator then changes: the
+  // other administrator's version stands and Cancel no longer asks.
+  std::int32_t remoteId = -1;
+  for (const auto& [id, n] : w.Model().ProfilesOfType(QStringLiteral("TarnM Birch")))
+    if (n == QLatin1String("Remote")) remoteId = std::int32_t(std::uint32_t(id));
+  ASSERT_GT(remoteId, 0);
+  qtvcl::DialogRunner::ClearScript();
+  closedAtOnce = false;
+  QStringList names;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    QDialog* dlg = d;
+    std::unique_ptr<TUTCGenericWrapper> pw(WrapperManager()->GetWrapper(d));
+    selectNode(dlg, "Remote");
+    EXPECT_EQ(selectedNode(dlg), QStringLiteral("Remote"));
+    EXPECT_EQ(utcCall(*pw, utc_set, "Rename", QStringLiteral("Mine again")), 0);
+    EXPECT_TRUE(dialogButton(dlg, "btnOK")->isEnabled());
+    other_admin(dm(), Sim_DataManager::kUpdate, Sim_DataManager::kDeviceProfile, otherBirchProfile(w, "Theirs", remoteId));
+    EXPECT_TRUE(WaitUntil([dlg] { return treeTexts(dlg).contains(QStringLiteral("Theirs")); }));
+    names = treeTexts(dlg);
+    dialogButton(dlg, "btnCancel")->click();
+    closedAtOnce = !dlg->isVisible();
+    return int(QDialog::Rejected);
+  });
+  w.ShowProfiles(QStringLiteral("TarnM Birch"));
+  EXPECT_TRUE(closedAtOnce);
+  EXPECT_FALSE(names.contains(QStringLiteral("Mine again"))) << names.join('|').toStdString();
+  EXPECT_FALSE(qtvcl::DialogRunner::Asked().contains(QStringLiteral("Confirm: Discard Changes?")));
+  EXPECT_TRUE(windowHas("Theirs"));
 }
 
 // The message's parts: counts with their plurals, the window's own edits involved, profiles, and
