@@ -620,7 +620,6 @@ bool TfrmMDevices::InsertDevices() {
   }
   const std::vector<int> rows = SelectedRows();
   TdlgAddEditDevice dlg(FModel, this);
-  dlg.OnCreateProfile = [this](const QString& type) { ShowProfiles(type, true); };
   dlg.InitAddDialog(rows.empty() ? QString() : FRows[std::size_t(rows[0])].DeviceType);
   FAddEditDeviceDialog = &dlg;
   const bool ok = qtvcl::DialogRunner::ExecModal(&dlg) == QDialog::Accepted;
