@@ -591,6 +591,14 @@ TEST_F(TarnMFrames, Pictures) {
   compare(&dialog, QStringLiteral("tarnm-profile-frame-sip"));
   tabs->setCurrentIndex(tab("Keys"));
   compare(&dialog, QStringLiteral("tarnm-profile-frame-keys"));
+  for (const auto& [title, name] : {std::pair{"Regional", "tarnm-profile-frame-regional"},
+                                    std::pair{"IP && Provisioning", "tarnm-profile-frame-provisioning"},
+                                    std::pair{"VLAN", "tarnm-profile-frame-vlan"},
+                                    std::pair{"Advanced", "tarnm-profile-frame-advanced"}}) {
+    ASSERT_GE(tab(title), 0) << title;
+    tabs->setCurrentIndex(tab(title));
+    compare(&dialog, QLatin1String(name));
+  }
   PluginFrame_Free(frame);
 
   TProfiles list;

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "ProfilesFixture.h"
+#include "../../grid/ScreenCompare.h"
 #include "common/VelmVersionNote.h"
 #include "core/CentralServices.h"
 #include "core/DeviceTypeFeatures.h"
@@ -254,6 +255,7 @@ TEST_F(DeviceProfiles, NewProfileComesFromTheAddDialog) {
     };
     EXPECT_TRUE(set("PhoneType", "TarnM Birch"));
     EXPECT_TRUE(set("ProfileName", "  Lobby phones  "));
+    EXPECT_TRUE(screentest::MatchesStored(d, QStringLiteral("add-device-profile"), 24));
     TUTCRequest ok;
     ok.name = "OK";
     add->SetParams(&ok);

@@ -1597,6 +1597,14 @@ TEST_F(MDevices, UpdateTimeIsCountedOnTheSystemsClock) {
     EXPECT_TRUE(d.lblSystemTime->text().startsWith(QStringLiteral("Current System date/time: 2"))) << msg;
     EXPECT_EQ(d.lblSystemTimeZone->text().isEmpty(), msg == VELM_MONITOR_TIMER) << msg;
   }
+
+  // The picture, at a fixed moment.
+  EXPECT_EQ(utcCall(*wrapper, utc_set, "When", QStringLiteral("2030-01-07 09:30:00")), 0);
+  d.lblSystemTime->setText(QStringLiteral("Current System date/time: 2030-01-07 08:15:00"));
+  d.lblSystemTimeZone->setText(QStringLiteral("Current System Timezone: UTC"));
+  d.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(screentest::MatchesStored(&d, QStringLiteral("device-update-confirm"), 24));
 }
 
 // The servant's network-group answers (codes 20-24) come from these facts.
