@@ -134,6 +134,7 @@ TdlgAddEditDevice::TdlgAddEditDevice(TMDevicesModel& model, QWidget* parent) : T
   seRangeCount->SetMinValue(2);
   seRangeCount->SetMaxValue(4800);
   seRangeCount->SetValue(2);
+  seRangeCount->setFixedSize(72, 22);  // the spin edit gives a layout no size of its own
   rangeRow->addWidget(rbRange);
   rangeRow->addWidget(seRangeCount);
   lblRangeDevices = new QLabel(QStringLiteral("devices"), first);

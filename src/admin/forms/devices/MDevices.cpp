@@ -156,6 +156,7 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
   velmseStagger->setObjectName(QStringLiteral("velmseStagger"));
   velmseStagger->SetMinValue(10);
   velmseStagger->SetMaxValue(255);
+  velmseStagger->setFixedSize(64, 22);  // the spin edit gives a layout no size of its own
   bottom->addWidget(velmseStagger);
   bottom->addWidget(new QLabel(QStringLiteral("seconds"), this));
   bottom->addStretch(1);

@@ -258,13 +258,52 @@ TEST_F(MDevices, TheManagedDeviceLimitStopsApply) {
   EXPECT_FALSE(w.VisibleRows()[0].Stored);
 }
 
-// A device edited in its plug-in frame and applied: the files in the system's TFTP area are
-// byte for byte the stored ones (VELM_UPDATE_GOLDEN=1 writes them anew).
+// A TarnM profile made and edited in its frame, a device edited in its frame, both applied: the
+// files in the system's TFTP area are byte for byte the stored ones (VELM_UPDATE_GOLDEN=1 writes
+// them anew).
 TEST_F(MDevices, FilesWrittenAfterApplyMatchTheGoldenFiles) {
   TfrmMDevices w;
   w.Open();
+  const auto call = [](TUTCGenericWrapper& wrapper, bool set, const char* name, const char* value = "") {
+    TUTCRequest request;
+    request.name = name;
+    request.p2 = value;
+    wrapper.SetParams(&request);
+    return set ? (wrapper.UTCSet() ? 0 : -1) : wrapper.UTCCommand();
+  };
+  // The profile "Desk": added in the profiles dialog, its NTP server and subscription period set in
+  // its frame.
+  qtvcl::DialogRunner::PushScript([&call](QDialog* p) {
+    std::unique_ptr<TUTCGenericWrapper> pw(WrapperManager()->GetWrapper(p));
+    qtvcl::DialogRunner::PushScript([&call](QDialog* a) {
+      std::unique_ptr<TUTCGenericWrapper> add(WrapperManager()->GetWrapper(a));
+      EXPECT_EQ(call(*add, true, "PhoneType", "TarnM Birch"), 0);
+      EXPECT_EQ(call(*add, true, "ProfileName", "Desk"), 0);
+      EXPECT_EQ(call(*add, false, "OK"), 0);
+      return a->result();
+    });
+    call(*pw, false, "New");  // answers the add dialog it ran
+    QWidget* container = p->findChild<QWidget*>(QStringLiteral("pnProfileFrameContainer"));
+    QWidget* shown = nullptr;
+    for (QWidget* f : container->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+      if (f->isVisibleTo(p)) shown = f;
+    EXPECT_NE(shown, nullptr);
+    if (!shown) return int(QDialog::Rejected);
+    std::unique_ptr<TUTCGenericWrapper> frame(WrapperManager()->GetWrapper(shown));
+    EXPECT_EQ(call(*frame, true, "EditNTP", "ntp.golden.example"), 0);
+    EXPECT_EQ(call(*frame, true, "BLF", "1800"), 0);
+    EXPECT_EQ(call(*pw, false, "OK"), 0);
+    return p->result();
+  });
+  w.ShowProfiles(QStringLiteral("TarnM Birch"));
+  std::int64_t desk = 0;
+  for (const auto& [id, name] : w.Model().ProfilesOfType(QStringLiteral("TarnM Birch")))
+    if (name == QLatin1String("Desk")) desk = id;
+  ASSERT_NE(desk, 0);
   w.InsertDevice(birchProfile(w), QStringLiteral("024F1D0A7601"), QStringLiteral("02-4F-1D-0A-76-01"));
-  w.SelectRows({0});
+  w.InsertDevice(desk, QStringLiteral("024F1D0A7602"), QStringLiteral("02-4F-1D-0A-76-02"));
+  for (std::size_t r = 0; r < w.VisibleRows().size(); ++r)
+    if (w.VisibleRows()[r].UniqueID == QLatin1String("024F1D0A7601")) w.SelectRows({int(r)});
   qtvcl::DialogRunner::PushScript([](QDialog* d) {
     // The editor: its frame sits alone in the frame container.
     QWidget* container = d->findChild<QWidget*>(QStringLiteral("pnFrameContainer"));
@@ -310,6 +349,9 @@ TEST_F(MDevices, FilesWrittenAfterApplyMatchTheGoldenFiles) {
   EXPECT_EQ(produced, golden.entryList(QDir::Files, QDir::Name));
   for (const QString& name : produced) EXPECT_EQ(read(area.filePath(name)), read(golden.filePath(name))) << name.toStdString();
   EXPECT_TRUE(read(area.filePath(QStringLiteral("024f1d0a7601.cfg"))).contains("Golden-Pw-7601"));
+  const QByteArray deskFile = read(area.filePath(QStringLiteral("024f1d0a7602.cfg")));
+  EXPECT_TRUE(deskFile.contains("LocalTime.TimeServer1 = ntp.golden.example")) << deskFile.left(600).toStdString();
+  EXPECT_TRUE(deskFile.contains("blf.SubscribePeriod = 1800"));
 
   w.setFixedSize(900, 360);
   w.show();
