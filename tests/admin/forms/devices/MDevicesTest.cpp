@@ -1380,6 +1380,29 @@ TEST_F(MDevices, QuestionsAreAnsweredThroughTheProgramsMessageDialog) {
   }
 }
 
+// Regenerate with errors in the lists refuses with its warning, titled with the action's caption
+// when shown, and marks nothing.
+TEST_F(MDevices, RegenerateRefusesWhileErrorsStand) {
+  TfrmMDevices w;
+  w.Open();
+  for (const char* id : {"Dup1", "Dup1"}) w.InsertDevice(birchProfile(w), QLatin1String(id), QString());
+  ASSERT_TRUE(w.Model().HasErrors());
+  w.SelectRows({0});
+  const bool changedBefore = w.Model().Changed();
+  {
+    ShownMessageBoxes shown;
+    qtvcl::DialogRunner::PushAnswer(QMessageBox::Ok);
+    w.RegenerateSelected();
+  }
+  EXPECT_EQ(qtvcl::DialogRunner::Asked().back(),
+            QStringLiteral("Regenerate configuration files: Please fix errors before continuing."));
+  const qsizetype before = SuppressedMessages().size();
+  w.SelectRows({0});
+  w.RegenerateSelected();
+  EXPECT_EQ(SuppressedMessages().mid(before), QStringList{QStringLiteral("Please fix errors before continuing.")});
+  EXPECT_EQ(w.Model().Changed(), changedBefore);
+}
+
 // Rows selected in the grid are what Delete works on; a new filter lets go of them.
 TEST_F(MDevices, RowsSelectedInTheGridAreDeletedTogether) {
   TfrmMDevices w;
