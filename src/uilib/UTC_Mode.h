@@ -20,5 +20,5 @@ bool utc_mode_active();
 // character is the instance.
 bool utc_mode_from_args(const std::vector<std::string>& args, std::int32_t* instance);
 
-// Forgets the decision (tests only).
-void utc_mode_reset();
+// Forgets the decision (tests only: the next question decides again from the command line).
+VELM_EXTERN_C_API void utc_mode_reset();

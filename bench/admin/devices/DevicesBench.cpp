@@ -1,10 +1,22 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
+#include <memory>
+
+#include "common/VelmVersionNote.h"
+#include "core/CentralServices.h"
+#include "core/DPSystemFacts.h"
+#include "core/DeviceTypeFeatures.h"
+#include "core/DevicePluginCalls.h"
 #include "forms/devices/DeviceStatusModel.h"
+#include "forms/devices/EditDevice.h"
 #include "forms/devices/MDevicesModel.h"
 #include "forms/devices/MultipleDevices.h"
+
+VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0" "Min DP Interface\0" "7\0");
 
 namespace {
 
@@ -19,6 +31,34 @@ void BM_CheckTenThousandDevices(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CheckTenThousandDevices)->Unit(benchmark::kMillisecond);
+
+#ifdef DP_TARNM_FILE
+// The plug-in's verdicts on 10 000 TarnM devices of one profile (prepared once, every device
+// validated against it), as after a MAC list or a profile change.
+void BM_PluginValidationOfTenThousandDevices(benchmark::State& state) {
+  static QTemporaryDir folder;
+  static const bool loaded = [] {
+    QFile::copy(QStringLiteral(DP_TARNM_FILE), folder.filePath(QStringLiteral("DP_TarnM.plg")));
+    LoadDevicePlugins(folder.path());
+    InitFeatureLists();
+    SetDPSystemFacts(std::make_shared<TDPSystemFacts>());  // no system behind the bench
+    return true;
+  }();
+  (void)loaded;
+  TMDevicesModel model;
+  model.CheckDefaultProfiles(DPMod_TypesWithDefaultProfile());
+  const auto birch = model.ProfilesOfType(QStringLiteral("TarnM Birch"));
+  if (birch.empty()) {
+    state.SkipWithError("no TarnM Birch profile");
+    return;
+  }
+  model.CreateDeviceRange(birch.front().first, QStringLiteral("ph"), 1, 10000);
+  const std::vector<std::int64_t> ids = model.DeviceIds();
+  for (auto _ : state) benchmark::DoNotOptimize(UpdateDevicesInternalConflicts(model, ids));
+  state.counters["devices"] = double(ids.size());
+}
+BENCHMARK(BM_PluginValidationOfTenThousandDevices)->Unit(benchmark::kMillisecond);
+#endif
 
 void BM_Range4800(benchmark::State& state) {
   for (auto _ : state) {
@@ -40,6 +80,23 @@ void BM_MacListAgainstExisting(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MacListAgainstExisting)->Unit(benchmark::kMillisecond);
+
+// The devices of that list made beside 10 000 existing ones, each with a generated password.
+void BM_MacListDevicesMade(benchmark::State& state) {
+  QStringList macs;
+  for (int i = 10000; i < 20000; ++i) macs << mac(i);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto model = std::make_unique<TMDevicesModel>();
+    model->CreateDeviceRange(0, QStringLiteral("ph"), 1, 10000);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(model->CreateMultipleDevices(0, macs, true).size());
+    state.PauseTiming();
+    model.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_MacListDevicesMade)->Unit(benchmark::kMillisecond);
 
 // The device status rows: 10 240 devices loaded, then a change list updating every one of them
 // (what one display-timer tick merges at most).

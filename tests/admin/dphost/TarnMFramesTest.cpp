@@ -41,11 +41,16 @@ class TContainer : public THostObject<IPluginFrameContainer> {
   std::map<std::uint32_t, std::uintptr_t> numbers{{17, 1}};  // may modify devices
   TDPStringList addresses{{QStringLiteral("10.0.0.5")}, {5060}};
   TDPStringList tftpFiles;
+  TDPStringList nodes;  // the network group's systems (answered while it is not empty)
   std::vector<bool> modified;
   QByteArray lastConflict;
   bool PerformMessage(std::uint32_t m, std::uintptr_t, std::uintptr_t* out) override {
     if (m == 13 || m == 19) {
       *out = reinterpret_cast<std::uintptr_t>(m == 13 ? &addresses : &tftpFiles);
+      return true;
+    }
+    if (m == 20 && !nodes.Strings.isEmpty()) {
+      *out = reinterpret_cast<std::uintptr_t>(&nodes);
       return true;
     }
     auto it = numbers.find(m);
@@ -575,6 +580,20 @@ TEST_F(TarnMFrames, KeyTemplateTitlesNameOnlyWhatFitsOnTheLinden) {
   EXPECT_FALSE(find<QTabBar>("tcKeys")->isVisibleTo(qobject_cast<QWidget*>(frame)));  // no modules
 }
 
+// In a network of systems the profile frame shows its failover settings under the pages.
+TEST_F(TarnMFrames, FailoverSettingsPicture) {
+  container.numbers[24] = 1;  // a network group exists
+  container.numbers[23] = 1;  // this system's node
+  container.nodes = TDPStringList{{QStringLiteral("(Default)"), QStringLiteral("None"), QStringLiteral("Branch")}, {0, 1, 2}};
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame, 0));
+  place();
+  auto* failover = find<QComboBox>("cbFailoverNode");
+  ASSERT_NE(failover, nullptr);
+  EXPECT_TRUE(failover->isVisibleTo(&dialog));
+  EXPECT_EQ(failover->count(), 3);
+  compare(&dialog, QStringLiteral("tarnm-profile-frame-failover"));
+}
+
 TEST_F(TarnMFrames, Pictures) {
   ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame, 0));
   place();
@@ -591,6 +610,14 @@ TEST_F(TarnMFrames, Pictures) {
   compare(&dialog, QStringLiteral("tarnm-profile-frame-sip"));
   tabs->setCurrentIndex(tab("Keys"));
   compare(&dialog, QStringLiteral("tarnm-profile-frame-keys"));
+  for (const auto& [title, name] : {std::pair{"Regional", "tarnm-profile-frame-regional"},
+                                    std::pair{"IP && Provisioning", "tarnm-profile-frame-provisioning"},
+                                    std::pair{"VLAN", "tarnm-profile-frame-vlan"},
+                                    std::pair{"Advanced", "tarnm-profile-frame-advanced"}}) {
+    ASSERT_GE(tab(title), 0) << title;
+    tabs->setCurrentIndex(tab(title));
+    compare(&dialog, QLatin1String(name));
+  }
   PluginFrame_Free(frame);
 
   TProfiles list;

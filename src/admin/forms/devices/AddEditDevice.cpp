@@ -16,6 +16,7 @@
 
 #include "core/CentralServices.h"
 #include "core/Globals.h"
+#include "core/WindowRegistry.h"
 #include "dphost/DevicePluginUtils.h"
 #include "forms/devices/DevicePluginTreeUtils.h"
 #include "forms/devices/EditDevice.h"
@@ -25,6 +26,7 @@
 #include "forms/devices/MultipleDevices.h"
 #include "grid/VelmSpin.h"
 #include "qtvcl/CodePage1252.h"
+#include "qtvcl/MessageBus.h"
 
 using VelmGrid::TVelmSpinEdit;
 
@@ -132,6 +134,7 @@ TdlgAddEditDevice::TdlgAddEditDevice(TMDevicesModel& model, QWidget* parent) : T
   seRangeCount->SetMinValue(2);
   seRangeCount->SetMaxValue(4800);
   seRangeCount->SetValue(2);
+  seRangeCount->setFixedSize(72, 22);  // the spin edit gives a layout no size of its own
   rangeRow->addWidget(rbRange);
   rangeRow->addWidget(seRangeCount);
   lblRangeDevices = new QLabel(QStringLiteral("devices"), first);
@@ -209,6 +212,9 @@ void TdlgAddEditDevice::InitAddDialog(const QString& defaultDeviceType) {
 namespace {
 const QString kShowUnusedTypes = QStringLiteral("Show unused types...");
 const QString kHideUnusedTypes = QStringLiteral("Hide unused types...");
+// The managed devices window's request for the profiles dialog (wParam: the device type text,
+// lParam: open the add dialog at once).
+constexpr quint32 kWizardProfilesShow = 2360;
 }  // namespace
 
 void TdlgAddEditDevice::ConstructComboTree(bool setupHideOrphanedTypes) {
@@ -432,8 +438,17 @@ int TdlgAddEditDevice::GetVelmSlave_id() const {
 }
 
 void TdlgAddEditDevice::CreateProfileNow() {
-  if (FDeviceType.isEmpty() || !OnCreateProfile) return;
-  OnCreateProfile(FDeviceType);
+  if (FDeviceType.isEmpty()) return;
+  // The managed devices window whose lists the wizard edits (the one that opened it), else the
+  // program's one, opened or brought to the front; asked synchronously for the profiles dialog on
+  // the type with its add dialog.
+  QWidget* devices = nullptr;
+  for (QWidget* p = parentWidget(); p && !devices; p = p->parentWidget())
+    if (p->inherits("TfrmMDevices")) devices = p;
+  if (!devices) devices = TWindowRegistry::Invoke(QStringLiteral("TfrmMDevices"), window());
+  if (!devices) return;
+  const QString type = FDeviceType;
+  qtvcl::MessageBus::Send(devices, kWizardProfilesShow, reinterpret_cast<qintptr>(&type), 1);
   ConstructComboTree(true);
   UpdatePage();
 }

@@ -102,9 +102,6 @@ public:
   // The system a new analog device hangs on: -1 for the first item (the system itself), else the
   // chosen branch system's id.
   int GetVelmSlave_id() const;
-  // "Create a &profile now": opens the profiles dialog for the type with its add dialog; the
-  // type tree is rebuilt afterwards.
-  std::function<void(const QString& deviceType)> OnCreateProfile;
 
   QComboBox* cmbxDevType;
   QRadioButton* rbSingle;

@@ -15,6 +15,7 @@
 #include "dphost/DevicePluginUtils.h"
 #include "plugins/sdk/DLLStr.h"
 #include "qtvcl/CodePage1252.h"
+#include "core/MessageDlg.h"
 #include "qtvcl/DialogRunner.h"
 
 TdlgDeviceProfiles::TdlgDeviceProfiles(TDeviceProfilesModel& model, const QList<TPedModule>& modules, bool canModify,
@@ -55,6 +56,7 @@ TdlgDeviceProfiles::TdlgDeviceProfiles(TDeviceProfilesModel& model, const QList<
   auto* el = new QVBoxLayout(pnProfileEditControls);
   el->setContentsMargins(0, 0, 0, 0);
   pnProfileFrameContainer = new QWidget(pnProfileEditControls);
+  pnProfileFrameContainer->setObjectName(QStringLiteral("pnProfileFrameContainer"));
   new QVBoxLayout(pnProfileFrameContainer);
   pnProfileFrameContainer->layout()->setContentsMargins(0, 0, 0, 0);
   el->addWidget(pnProfileFrameContainer, 1);
@@ -68,6 +70,7 @@ TdlgDeviceProfiles::TdlgDeviceProfiles(TDeviceProfilesModel& model, const QList<
   auto* eb = new QHBoxLayout;
   eb->addStretch(1);
   btnProfileApply = new QPushButton(QStringLiteral("Apply"), pnProfileEditControls);
+  btnProfileApply->setObjectName(QStringLiteral("btnProfileApply"));
   btnProfileUndo = new QPushButton(QStringLiteral("Undo"), pnProfileEditControls);
   eb->addWidget(btnProfileApply);
   eb->addWidget(btnProfileUndo);
@@ -83,7 +86,9 @@ TdlgDeviceProfiles::TdlgDeviceProfiles(TDeviceProfilesModel& model, const QList<
   auto* bl = new QHBoxLayout;
   bl->addStretch(1);
   btnOK = new QPushButton(QStringLiteral("&OK"), this);
+  btnOK->setObjectName(QStringLiteral("btnOK"));
   btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
   bl->addWidget(btnOK);
   bl->addWidget(btnCancel);
   layout->addLayout(bl);
@@ -97,9 +102,7 @@ TdlgDeviceProfiles::TdlgDeviceProfiles(TDeviceProfilesModel& model, const QList<
     UpdateControls();
   });
   connect(btnProfileUndo, &QPushButton::clicked, this, [this] {
-    if (qtvcl::DialogRunner::MessageBox(this, QMessageBox::Question, QStringLiteral("Confirm"),
-                                        QStringLiteral("Do you want to undo your changes for this profile?"),
-                                        QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
+    if (ShowQuestionDlg(QStringLiteral("Do you want to undo your changes for this profile?")) == mrYes) {
       TProfileHandle_ p = FEditingProfile;
       FEditingProfile = nullptr;  // shown again from what was last saved
       FModel.Restore(p, FEditingProfileBackup);
@@ -271,8 +274,7 @@ bool TdlgDeviceProfiles::ShowProfileDetails(TProfileHandle_ p, bool isNew) {
   FProfileConflictLevel = clvNone;
   FProfileConflictKind = ckdLogical;
   if (!PluginFrame_SmartShowProfile(type, this, FEditingObject->Intf(), frame, GetPFF(isNew, pffCreating))) {
-    qtvcl::DialogRunner::MessageBox(this, QMessageBox::Critical, QStringLiteral("Error"),
-                                    QStringLiteral("Can't show \"Edit %1 Profile\" frame").arg(type), QMessageBox::Ok);
+    ShowErrorDlg(QStringLiteral("Can't show \"Edit %1 Profile\" frame").arg(type));
     if (frame) FFramesCache.insert(type, frame);
     FEditingProfile = nullptr;
     return false;
@@ -375,19 +377,15 @@ void TdlgDeviceProfiles::DeleteProfile() {
   TProfileHandle_ p = SelectedProfile();
   if (!p) return;
   if (const int used = FModel.LinkedDevices(p); used > 0) {
-    qtvcl::DialogRunner::MessageBox(
-        this, QMessageBox::Critical, QStringLiteral("Error"),
+    ShowErrorDlg(
         QStringLiteral("%1 can not be deleted because of devices assigned to it (%2 total).\r\nYou need to change the "
                        "profiles or delete all the devices which have this profile.\r\nThen you will be able to "
                        "delete the profile itself.")
             .arg(FModel.ExpandName(p))
-            .arg(used),
-        QMessageBox::Ok);
+            .arg(used));
     return;
   }
-  if (qtvcl::DialogRunner::MessageBox(this, QMessageBox::Warning, QStringLiteral("Confirm"),
-                                      QStringLiteral("Are you sure you want to delete the %1?").arg(FModel.ExpandName(p)),
-                                      QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+  if (ShowWarningQuestionDlg(QStringLiteral("Are you sure you want to delete the %1?").arg(FModel.ExpandName(p))) != mrYes)
     return;
   if (p == FEditingProfile) {
     if (FPluginFrame) PluginFrame_HideProfile(FPluginFrame);
@@ -453,7 +451,11 @@ void TdlgDeviceProfiles::UpdateControls() {
 }
 
 void TdlgDeviceProfiles::done(int result) {
-  if (result != QDialog::Accepted) HideProfileDetails();
+  if (result != QDialog::Accepted) {
+    // Unsaved frame edits and the list's own changes go only when the administrator agrees.
+    if ((FProfileModified || FModel.Changed()) && !DiscardConfirmed()) return;
+    HideProfileDetails();
+  }
   TUTCDialog::done(result);
 }
 

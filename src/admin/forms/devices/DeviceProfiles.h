@@ -98,6 +98,8 @@ public:
   void SetConflict(TConflictLevel level, TConflictKind kind, const char* message) override;
 
 protected:
+  // Closing otherwise than with OK while the frame or the list holds changes asks "Discard
+  // Changes?" first; No keeps the dialog open.
   void done(int result) override;
 
 private:

@@ -5,12 +5,23 @@
 #include "core/DBMgrConnection.h"
 #include "core/ResidentDevices.h"
 
+#include <QSet>
+
 struct TDeviceProfilesModel::Impl {
   TConflictList Conflicts;
+  // Profiles this dialog changed (by id); the new ones the list held when it came; whether one of
+  // those was removed here.
+  QSet<std::int64_t> Touched;
+  QSet<std::int64_t> NewAtStart;
+  bool StartNewRemoved = false;
 };
 
 namespace {
 TDeviceProfile* P(TProfileHandle_ h) { return static_cast<TDeviceProfile*>(h); }
+std::int64_t ProfileKeyOf(const TDeviceProfile* p) {
+  const DB_ID id = p->GetObjectId();
+  return std::int64_t((std::uint64_t(id.boxID) << 32) | std::uint32_t(id.dbID));
+}
 }  // namespace
 
 QString ProfileCopyName(const QString& original, int n) {
@@ -19,7 +30,10 @@ QString ProfileCopyName(const QString& original, int n) {
 }
 
 TDeviceProfilesModel::TDeviceProfilesModel(TDeviceProfileList& profiles, TResidentDeviceList* devices)
-    : FProfiles(profiles), FDevices(devices), d(std::make_unique<Impl>()) {}
+    : FProfiles(profiles), FDevices(devices), d(std::make_unique<Impl>()) {
+  for (int i = 0; i < FProfiles.Count(); ++i)
+    if (FProfiles.Profiles(i)->InternalObjectState() == iosNew) d->NewAtStart.insert(ProfileKeyOf(FProfiles.Profiles(i)));
+}
 TDeviceProfilesModel::~TDeviceProfilesModel() = default;
 
 QList<TPedProfile> TDeviceProfilesModel::Profiles() const {
@@ -67,7 +81,7 @@ TProfileHandle_ TDeviceProfilesModel::Add(const QString& type, const QString& na
   p->SetProfileId(FProfiles.GetUniqFakeId());
   p->SetInternalObjectState(iosNew);
   FProfiles.Add(p);
-  FChanged = true;
+  d->Touched.insert(ProfileKeyOf(p));
   return p;
 }
 
@@ -78,7 +92,7 @@ TProfileHandle_ TDeviceProfilesModel::Duplicate(TProfileHandle_ src, const QStri
   p->SetProfileId(FProfiles.GetUniqFakeId());
   p->SetInternalObjectState(iosNew);
   FProfiles.Add(p);
-  FChanged = true;
+  d->Touched.insert(ProfileKeyOf(p));
   return p;
 }
 
@@ -89,7 +103,7 @@ void TDeviceProfilesModel::SetName(TProfileHandle_ p, const QString& name) {
 
 void TDeviceProfilesModel::MarkModified(TProfileHandle_ p) {
   P(p)->SetStateModifiedIfNotNew();
-  FChanged = true;
+  d->Touched.insert(ProfileKeyOf(P(p)));
 }
 
 int TDeviceProfilesModel::LinkedDevices(TProfileHandle_ p) const {
@@ -99,8 +113,9 @@ int TDeviceProfilesModel::LinkedDevices(TProfileHandle_ p) const {
 
 void TDeviceProfilesModel::Delete(TProfileHandle_ p) {
   d->Conflicts.ClearObjectConflicts(P(p));
-  FChanged = true;
+  d->Touched.insert(ProfileKeyOf(P(p)));
   if (P(p)->InternalObjectState() == iosNew) {
+    if (d->NewAtStart.contains(ProfileKeyOf(P(p)))) d->StartNewRemoved = true;
     for (int i = 0; i < FProfiles.Count(); ++i)
       if (FProfiles.Profiles(i) == P(p)) {
         FProfiles.Delete(i);
@@ -152,6 +167,16 @@ int TDeviceProfilesModel::ProfileConflict(TProfileHandle_ p, QString* text) cons
     if (t < level) level = t;
   }
   return level;
+}
+
+bool TDeviceProfilesModel::Changed() const {
+  if (d->StartNewRemoved) return true;
+  // What another administrator's change overwrote or removed no longer counts.
+  for (int i = 0; i < FProfiles.Count(); ++i) {
+    const TDeviceProfile* p = FProfiles.Profiles(i);
+    if (p->InternalObjectState() != iosInitial && d->Touched.contains(ProfileKeyOf(p))) return true;
+  }
+  return false;
 }
 
 TDeviceProfilesModel::TExternalResult TDeviceProfilesModel::ProcessExternalChanges(const TAdminUINotification* notice) {

@@ -51,7 +51,9 @@ public:
   bool ListHasWarnings() const;
   // 0 error, 1 warning, 2 none (the most severe conflict of the profile) and its line text.
   int ProfileConflict(TProfileHandle_ p, QString* text) const;
-  bool Changed() const { return FChanged; }
+  // The dialog's own edits still stand (added, renamed, saved or deleted profiles that another
+  // administrator's change has not overwritten or removed).
+  bool Changed() const;
 
   // Another administrator's change taken into the list: what it did to the list's own edits
   // (profiles modified, deleted, deleted while modified here) and whether the list still holds
@@ -67,7 +69,6 @@ private:
   TResidentDeviceList* FDevices;
   struct Impl;
   std::unique_ptr<Impl> d;
-  bool FChanged = false;
 };
 
 // "Copy of %s" for 1, "Copy (%d) of %s" otherwise, cut to 31 characters.

@@ -373,8 +373,7 @@ void TfrmDeviceStatus::LoadInitData() {
     FUpdateInProgress = false;
   } catch (const std::exception& e) {
     // Updates pause until the next successful load.
-    qtvcl::DialogRunner::MessageBox(this, QMessageBox::Critical, QStringLiteral("Error"), QString::fromLocal8Bit(e.what()),
-                                    QMessageBox::Ok);
+    ShowErrorDlg(QString::fromLocal8Bit(e.what()));
   }
   sgDispDevices->UpdateRowCount();
   SelectDeviceId(selected);
@@ -417,8 +416,7 @@ void TfrmDeviceStatus::UpdateGrid() {
       if (const int row = FModel.RowOf(it.key()); row >= 0 && FModel.Text(row, sortTag) != it.value()) resort = true;
     FUpdateInProgress = false;
   } catch (const std::exception& e) {
-    qtvcl::DialogRunner::MessageBox(this, QMessageBox::Critical, QStringLiteral("Error"), QString::fromLocal8Bit(e.what()),
-                                    QMessageBox::Ok);
+    ShowErrorDlg(QString::fromLocal8Bit(e.what()));
   }
   sgDispDevices->UpdateRowCount();
   // A changed text of the sorted column sorts the rows again; rows added or removed renumber the

@@ -156,6 +156,7 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
   velmseStagger->setObjectName(QStringLiteral("velmseStagger"));
   velmseStagger->SetMinValue(10);
   velmseStagger->SetMaxValue(255);
+  velmseStagger->setFixedSize(64, 22);  // the spin edit gives a layout no size of its own
   bottom->addWidget(velmseStagger);
   bottom->addWidget(new QLabel(QStringLiteral("seconds"), this));
   bottom->addStretch(1);
@@ -178,10 +179,7 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
   connect(aHTTPSSettings, &QAction::triggered, this, [this] { ShowHTTPSSettings(); });
   connect(btnApply, &QPushButton::clicked, this, [this] { ApplyChanges(false); });
   connect(btnClose, &QPushButton::clicked, this, [this] {
-    if (FModel.Changed() &&
-        qtvcl::DialogRunner::MessageBox(this, QMessageBox::Question, QStringLiteral("Confirm"),
-                                        QStringLiteral("Discard Changes?"), QMessageBox::Yes | QMessageBox::No) ==
-            QMessageBox::Yes) {
+    if (FModel.Changed() && DiscardConfirmed()) {
       FModel.Load(true);
       Refresh();
     } else if (!FModel.Changed()) {
@@ -224,10 +222,8 @@ void TfrmMDevices::Open() {
   // The default profiles: created or refreshed in the working copy; writing them waits for the
   // administrator's word.
   if (FModel.CheckDefaultProfiles(DPMod_TypesWithDefaultProfile()) && CanModifyDevices()) {
-    if (qtvcl::DialogRunner::MessageBox(this, QMessageBox::Question, QStringLiteral("Managed Devices"),
-                                        QStringLiteral("The default device profiles need to be created or updated.\r\n"
-                                                       "Do you want to store them on the system now?"),
-                                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes)
+    if (ShowQuestionDlg(QStringLiteral("The default device profiles need to be created or updated.\r\n"
+                                       "Do you want to store them on the system now?")) == mrYes)
       ApplyChanges(true);
   }
   bInitLoad = false;
@@ -381,9 +377,7 @@ void TfrmMDevices::closeEvent(QCloseEvent* e) {
   // Unapplied changes are given up only when the administrator agrees (a broken connection lets
   // the window close at once).
   if (!bInitLoad && FModel.Changed() && !ConnectionBroken()) {
-    if (qtvcl::DialogRunner::MessageBox(this, QMessageBox::Question, QStringLiteral("Confirm"),
-                                        QStringLiteral("Discard Changes?"), QMessageBox::Yes | QMessageBox::No) !=
-        QMessageBox::Yes) {
+    if (!DiscardConfirmed()) {
       e->ignore();
       return;
     }
@@ -525,9 +519,7 @@ void TfrmMDevices::DeleteSelected() {
                                ? QStringLiteral("Are you sure you want to delete the %1 \"%2\"?")
                                      .arg(QStringLiteral("device"), FRows[std::size_t(rows[0])].UniqueID)
                                : QStringLiteral("Delete %1 selected devices?").arg(rows.size());
-  if (qtvcl::DialogRunner::MessageBox(this, QMessageBox::Warning, QStringLiteral("Confirm"), question,
-                                      QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-    return;
+  if (ShowWarningQuestionDlg(question) != mrYes) return;
   std::vector<std::int64_t> ids;
   for (int r : rows) ids.push_back(FRows[std::size_t(r)].Id);
   FModel.DeleteDevices(ids);
@@ -543,19 +535,15 @@ void TfrmMDevices::UpdateSelected(std::uint32_t delaySeconds, bool askWhen) {
                                   "due to pending errors.\r\nPlease fix all errors before updating the phones."));
       return;
     }
-    if (qtvcl::DialogRunner::MessageBox(this, QMessageBox::Question, QStringLiteral("Confirm"),
-                                        QStringLiteral("You should apply the changes you made before resetting the "
-                                                       "phones.\r\nDo you want to apply them now?"),
-                                        QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes ||
+    if (ShowQuestionDlg(QStringLiteral("You should apply the changes you made before resetting the "
+                                       "phones.\r\nDo you want to apply them now?")) != mrYes ||
         !ApplyChanges(false))
       return;
   } else {
     const QString q = rows.size() == 1
                           ? QStringLiteral("Do you want do update device \"%1\" configuration?").arg(FRows[std::size_t(rows[0])].UniqueID)
                           : QStringLiteral("Do you want do update the configuration of %1 selected devices?").arg(rows.size());
-    if (qtvcl::DialogRunner::MessageBox(this, QMessageBox::Question, QStringLiteral("Confirm"), q,
-                                        QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-      return;
+    if (ShowQuestionDlg(q) != mrYes) return;
   }
   std::vector<std::int64_t> ids;
   for (int r : rows)
@@ -582,14 +570,17 @@ void TfrmMDevices::RegenerateSelected() {
   const std::vector<int> selected = !FSelection.empty() ? FSelection : GridSelectedRows();
   if (selected.empty()) return;  // the selected rows only
   if (FModel.HasErrors()) {
-    qtvcl::DialogRunner::MessageBox(this, QMessageBox::Warning, aRegenerate->text(),
-                                    QStringLiteral("Please fix errors before continuing."), QMessageBox::Ok);
+    // Titled with the action's caption when shown.
+    if (CMN_Is_UTC_Mode(nullptr))
+      ShowWarningDlg(QStringLiteral("Please fix errors before continuing."));
+    else
+      qtvcl::DialogRunner::MessageBox(this, QMessageBox::Warning, aRegenerate->text(),
+                                      QStringLiteral("Please fix errors before continuing."), QMessageBox::Ok);
     return;
   }
   if (btnApply->isEnabled() &&
-      qtvcl::DialogRunner::MessageBox(this, QMessageBox::Question, QStringLiteral("Confirm"),
-                                      QStringLiteral("Changes must be applied before continuing. Apply changes now?"),
-                                      QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+      VelmMessageDlg(QStringLiteral("Changes must be applied before continuing. Apply changes now?"), mtConfirmation,
+                     mbOK | mbCancel, 0) != mrOk)
     return;
   std::vector<std::int64_t> ids;
   for (int r : selected) ids.push_back(FRows[std::size_t(r)].Id);
@@ -630,7 +621,6 @@ bool TfrmMDevices::InsertDevices() {
   }
   const std::vector<int> rows = SelectedRows();
   TdlgAddEditDevice dlg(FModel, this);
-  dlg.OnCreateProfile = [this](const QString& type) { ShowProfiles(type, true); };
   dlg.InitAddDialog(rows.empty() ? QString() : FRows[std::size_t(rows[0])].DeviceType);
   FAddEditDeviceDialog = &dlg;
   const bool ok = qtvcl::DialogRunner::ExecModal(&dlg) == QDialog::Accepted;

@@ -205,8 +205,33 @@ struct TMDevicesModel::Impl {
   TConflictList deviceConflicts, profileConflicts;
   std::unique_ptr<TDeviceProfileList> dialogProfiles;
   std::unique_ptr<TDeviceProfilesModel> dialogModel;
+  // The devices by id while a lookup scope lives (the list gains and loses no device meanwhile).
+  QHash<std::int64_t, TResidentDevice*> lookup;
+  int lookupScopes = 0;
   Impl() { devices.Profiles = &profiles; }
+  // The device with that id (the first one), else null.
+  TResidentDevice* device(std::int64_t k) const {
+    if (lookupScopes > 0) return lookup.value(k);
+    return static_cast<TResidentDevice*>(devices.GetStatedObjectsById(unkey(k)));
+  }
 };
+
+TMDevicesModel::TDeviceLookup::TDeviceLookup(TMDevicesModel& model) : FModel(model) {
+  Impl& d = *FModel.d;
+  if (d.lookupScopes++ > 0) return;
+  d.lookup.clear();
+  d.lookup.reserve(d.devices.Count());
+  for (int i = 0; i < d.devices.Count(); ++i) {
+    TResidentDevice* dev = d.devices.Devices(i);
+    const std::int64_t k = key(dev->GetObjectId());
+    if (!d.lookup.contains(k)) d.lookup.insert(k, dev);
+  }
+}
+
+TMDevicesModel::TDeviceLookup::~TDeviceLookup() {
+  Impl& d = *FModel.d;
+  if (--d.lookupScopes == 0) d.lookup.clear();
+}
 
 TMDevicesModel::TMDevicesModel() : d(std::make_unique<Impl>()) {}
 TMDevicesModel::~TMDevicesModel() = default;
@@ -340,6 +365,12 @@ std::int64_t TMDevicesModel::AddDevice(std::int64_t profileId, const QString& un
 }
 
 namespace {
+// The device AddDevice has just appended (the list's last one), found without a search.
+TResidentDevice* lastAdded(TResidentDeviceList& devices, std::int64_t id) {
+  TResidentDevice* dev = devices.Count() > 0 ? devices.Devices(devices.Count() - 1) : nullptr;
+  if (dev && key(dev->GetObjectId()) == id) return dev;
+  return static_cast<TResidentDevice*>(devices.GetStatedObjectsById(unkey(id)));
+}
 // Six digits drawn uniformly from the system's cryptographic source.
 QString generatedPassword() { return QString::number(QRandomGenerator::system()->bounded(100000, 1000000)); }
 }  // namespace
@@ -387,7 +418,7 @@ std::vector<std::int64_t> TMDevicesModel::CreateDeviceRange(std::int64_t profile
     used.insert(id);
     made.push_back(AddDevice(profileId, id, QString()));
     if (analog) {
-      auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(made.back())));
+      auto* dev = lastAdded(d->devices, made.back());
       dev->SetVelmWrenId(unitId);
       port = std::min(d->devices.GetFreeAnalogPort(port, unitId), ports);
       dev->SetAssignedPort(port);
@@ -421,8 +452,9 @@ std::vector<std::int64_t> TMDevicesModel::CreateDeviceRangeFromTemplate(std::int
   d->devices.ReBuildIndexes();
   DeleteDevices({templateId});
   std::vector<std::int64_t> made = CreateDeviceRange(profile, prefix, start, count, unitId, step);
+  TDeviceLookup lookup(*this);
   for (std::int64_t k : made) {
-    auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(k)));
+    auto* dev = d->device(k);
     TDPDeviceValues v = values;
     const TDPDeviceValues own = dev->PluginValues();
     v.DeviceID = own.DeviceID;
@@ -447,7 +479,7 @@ std::vector<std::int64_t> TMDevicesModel::CreateMultipleDevices(std::int64_t pro
     used.insert(mac);
     const std::int64_t id = AddDevice(profileId, mac, mac);
     if (autoFill) {
-      auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(id)));
+      auto* dev = lastAdded(d->devices, id);
       TDPDeviceValues v = dev->PluginValues();
       v.ProxyPassword = generatedPassword().toLatin1();
       dev->ApplyPluginValues(v);
@@ -471,8 +503,9 @@ int TMDevicesModel::SetScreenNames(const std::vector<std::int64_t>& ids, int rul
   if (g.UserDevAssocs && g.UserDevAssocs->Count() == 0) g.UserDevAssocs->Velm_GetUserDevAssList();
   if (g.VelmUsers && g.VelmUsers->Count() == 0) g.VelmUsers->Velm_GetUserList();
   int changed = 0;
+  TDeviceLookup lookup(*this);
   for (std::int64_t k : ids) {
-    auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(k)));
+    auto* dev = d->device(k);
     if (!dev || dev->InternalObjectState() == iosDeleted) continue;
     // The applied associations, not the assignment window's edits.
     const TVelmUser* user = nullptr;
@@ -488,8 +521,9 @@ int TMDevicesModel::SetScreenNames(const std::vector<std::int64_t>& ids, int rul
 }
 
 void TMDevicesModel::MarkForRegeneration(const std::vector<std::int64_t>& ids) {
+  TDeviceLookup lookup(*this);
   for (std::int64_t k : ids) {
-    auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(k)));
+    auto* dev = d->device(k);
     if (!dev) continue;
     dev->SetStateModifiedIfNotNew();
     if (TDeviceProfile* p = dev->Profile()) p->SetStateModifiedIfNotNew();
@@ -722,8 +756,9 @@ QString TMDevicesModel::FirstFreeDeviceId(const QString& prefix) const {
 
 std::vector<TMDevicesModel::TProfileDevices> TMDevicesModel::DevicesByProfile(const std::vector<std::int64_t>& ids) const {
   QHash<std::int64_t, std::vector<std::int64_t>> byProfile;
+  TDeviceLookup lookup(const_cast<TMDevicesModel&>(*this));
   for (std::int64_t k : ids) {
-    auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(k)));
+    auto* dev = d->device(k);
     if (dev && dev->InternalObjectState() != iosDeleted) byProfile[key(dev->ProfileId())].push_back(k);
   }
   std::vector<TProfileDevices> out;
@@ -745,7 +780,7 @@ TDeviceEditSession::~TDeviceEditSession() {
 }
 
 std::unique_ptr<TDeviceEditSession> TMDevicesModel::EditSession(std::int64_t id) {
-  auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(id)));
+  auto* dev = d->device(id);
   if (!dev || dev->InternalObjectState() == iosDeleted) return nullptr;
   auto s = std::make_unique<TDeviceEditSession>();
   s->Id = id;
@@ -818,7 +853,7 @@ int TMDevicesModel::ForEachProfile(
 }
 
 QString TMDevicesModel::DeviceConflictText(std::int64_t id) const {
-  const auto* dev = static_cast<const TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(id)));
+  const auto* dev = d->device(id);
   if (!dev || dev->ConflictList.Count() == 0) return QString();
   const TConflictDetails& c = dev->ConflictList.ConflictContainers(0).ConflictDetails;
   QStringList parts;
@@ -828,12 +863,12 @@ QString TMDevicesModel::DeviceConflictText(std::int64_t id) const {
 }
 
 TConflictDetails* TMDevicesModel::DeviceConflictSlot(std::int64_t id) {
-  auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(id)));
+  auto* dev = d->device(id);
   return dev ? &dev->InternalConflict : nullptr;
 }
 
 std::pair<int, QString> TMDevicesModel::DeviceInternalConflict(std::int64_t id) const {
-  auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(id)));
+  auto* dev = d->device(id);
   if (!dev) return {int(octNone), QString()};
   return {int(dev->InternalConflict.ConfType()), dev->InternalConflict.Details()};
 }

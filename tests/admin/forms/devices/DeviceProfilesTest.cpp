@@ -12,7 +12,10 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include <functional>
+
 #include "ProfilesFixture.h"
+#include "../../grid/ScreenCompare.h"
 #include "common/VelmVersionNote.h"
 #include "core/CentralServices.h"
 #include "core/DeviceTypeFeatures.h"
@@ -134,6 +137,96 @@ TEST_F(DeviceProfiles, ReadOnlyAdministratorSeesNoActions) {
   EXPECT_FALSE(dlg->aProfCopy->isVisible());
 }
 
+// The dialog's questions (shown here, this binary runs without the UI-test mode): No leaves
+// everything as it was, Yes goes ahead.
+TEST_F(DeviceProfiles, UndoAndDeleteAskAndNoKeepsEverything) {
+  SetDPSystemFacts(std::make_shared<TModifyFacts>());
+  TProfilesFixture f;
+  const int a = f.AddProfile("A", "TarnM Birch", false);
+  f.AddProfile("TarnM Birch", "TarnM Birch", true);
+  auto dlg = open(f);
+  dlg->InitDialog(std::int64_t(a));
+  auto* pass = dlg->CurrentFrame()->findChild<QLineEdit*>(QStringLiteral("edLocalUserPass"));
+  ASSERT_NE(pass, nullptr);
+  const QString saved = pass->text();
+  pass->setText(QStringLiteral("98765"));
+  emit pass->textEdited(pass->text());
+  ASSERT_TRUE(dlg->ProfileModified());
+  const QString undo = QStringLiteral("Confirm: Do you want to undo your changes for this profile?");
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::No);
+  dlg->btnProfileUndo->click();
+  EXPECT_EQ(qtvcl::DialogRunner::Asked().back(), undo);
+  EXPECT_TRUE(dlg->ProfileModified());
+  EXPECT_EQ(pass->text(), QStringLiteral("98765"));
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  dlg->btnProfileUndo->click();
+  EXPECT_FALSE(dlg->ProfileModified());
+  pass = dlg->CurrentFrame()->findChild<QLineEdit*>(QStringLiteral("edLocalUserPass"));
+  EXPECT_EQ(pass->text(), saved);
+
+  const QString del = QStringLiteral("Warning: Are you sure you want to delete the TarnM Birch Profile\"A\"?");
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::No);
+  dlg->DeleteProfile();
+  EXPECT_EQ(qtvcl::DialogRunner::Asked().back(), del);
+  EXPECT_EQ(f.States(), (QStringList{"A:0", "TarnM Birch:0"}));
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  dlg->DeleteProfile();
+  EXPECT_EQ(f.States(), (QStringList{"A:2", "TarnM Birch:0"}));
+  EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+}
+
+// Closing otherwise than with OK asks "Discard Changes?" only while the dialog's own changes
+// stand: unsaved frame edits or list changes; No keeps it open.
+TEST_F(DeviceProfiles, ClosingWithChangesAsksFirst) {
+  SetDPSystemFacts(std::make_shared<TModifyFacts>());
+  struct Case {
+    const char* name;
+    std::function<void(TdlgDeviceProfiles&)> change;
+    bool asks;
+  };
+  const Case cases[] = {
+      {"nothing", [](TdlgDeviceProfiles&) {}, false},
+      {"unsaved frame edit",
+       [](TdlgDeviceProfiles& d) {
+         auto* pass = d.CurrentFrame()->findChild<QLineEdit*>(QStringLiteral("edLocalUserPass"));
+         pass->setText(QStringLiteral("2468"));
+         emit pass->textEdited(pass->text());
+       },
+       true},
+      {"renamed", [](TdlgDeviceProfiles& d) { d.RenameProfile(QStringLiteral("Renamed")); }, true},
+      {"new", [](TdlgDeviceProfiles& d) { d.NewProfile(QStringLiteral("TarnM Birch"), QStringLiteral("Fresh")); }, true},
+      {"new and deleted again",
+       [](TdlgDeviceProfiles& d) {
+         d.NewProfile(QStringLiteral("TarnM Birch"), QStringLiteral("Fresh"));
+         qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+         d.DeleteProfile();
+         qtvcl::DialogRunner::ClearScript();
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qtvcl::DialogRunner::ClearScript();
+    TProfilesFixture f;
+    const int a = f.AddProfile("A", "TarnM Birch", false);
+    auto dlg = open(f);
+    dlg->InitDialog(std::int64_t(a));
+    c.change(*dlg);
+    if (c.asks) {
+      qtvcl::DialogRunner::PushAnswer(QMessageBox::No);
+      dlg->btnCancel->click();
+      EXPECT_EQ(qtvcl::DialogRunner::Asked(), QStringList{QStringLiteral("Confirm: Discard Changes?")});
+      EXPECT_TRUE(dlg->isVisible());
+      qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+    }
+    dlg->close();
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(qtvcl::DialogRunner::Asked().size(), c.asks ? 2 : 0) << qtvcl::DialogRunner::Asked().join('|').toStdString();
+    EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+    EXPECT_FALSE(dlg->ProfileModified());  // the frame's unsaved edits are dropped
+  }
+}
+
 void settle(int ms) {
   QElapsedTimer t;
   t.start();
@@ -162,6 +255,7 @@ TEST_F(DeviceProfiles, NewProfileComesFromTheAddDialog) {
     };
     EXPECT_TRUE(set("PhoneType", "TarnM Birch"));
     EXPECT_TRUE(set("ProfileName", "  Lobby phones  "));
+    EXPECT_TRUE(screentest::MatchesStored(d, QStringLiteral("add-device-profile"), 24));
     TUTCRequest ok;
     ok.name = "OK";
     add->SetParams(&ok);

@@ -33,6 +33,7 @@
 #include "../../central/CentralTestSupport.h"
 #include "../../core/CoreLogin.h"
 #include "../../core/CoreTestEnvironment.h"
+#include "../../grid/ScreenCompare.h"
 
 using namespace central_test;
 
@@ -392,6 +393,11 @@ TEST(DeviceStatusFilter, StoredAndReadBack) {
 // The filter and columns dialogs of the window: a bad mask keeps the filter dialog open, hiding
 // every column is refused, and both are kept for the next session.
 TEST_F(DeviceStatus, FilterAndColumnsAreChosenAndKept) {
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(12);
+  font.setHintingPreference(QFont::PreferFullHinting);
+  QApplication::setFont(font);
   {
     TfrmDeviceStatus w;
     w.LoadInitData();
@@ -404,6 +410,7 @@ TEST_F(DeviceStatus, FilterAndColumnsAreChosenAndKept) {
       d->findChild<QCheckBox*>(QStringLiteral("chbIP"))->setChecked(false);
       d->findChild<QCheckBox*>(QStringLiteral("chbUserAgent"))->setChecked(true);
       d->findChild<QLineEdit*>(QStringLiteral("edUserAgent"))->setText(QStringLiteral("Phone*"));
+      EXPECT_TRUE(screentest::MatchesStored(d, QStringLiteral("device-status-filter"), 24));
       d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
       return d->result();
     });
@@ -412,6 +419,7 @@ TEST_F(DeviceStatus, FilterAndColumnsAreChosenAndKept) {
 
     qtvcl::DialogRunner::PushScript([](QDialog* d) {
       auto* list = d->findChild<QListWidget*>(QStringLiteral("clbColumns"));
+      EXPECT_TRUE(screentest::MatchesStored(d, QStringLiteral("device-status-columns"), 24));
       for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(Qt::Unchecked);
       d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
       EXPECT_NE(d->result(), int(QDialog::Accepted));  // at least one column stays

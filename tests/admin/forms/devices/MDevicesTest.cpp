@@ -65,11 +65,14 @@ void RegisterConfigurationModules();
 #include "qtvcl/DialogRunner.h"
 #include "utc/UTCWrapper.h"
 
+#include <cstring>
+#include <functional>
 #include <memory>
 #include "sim/Sim_Files.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
 #include "../../../sim/SimTestSupport.h"
+#include "ShownMessageBoxes.h"
 #include "../../central/CentralTestSupport.h"
 #include "../../core/CoreLogin.h"
 #include "../../core/CoreTestEnvironment.h"
@@ -130,6 +133,13 @@ class MDevices : public ::testing::Test {
       }
     return 0;
   }
+  // Opens the window answering No to storing the default profiles (they stay in the working copy).
+  void openUnstored(TfrmMDevices& w) {
+    ShownMessageBoxes shown;
+    qtvcl::DialogRunner::PushAnswer(QMessageBox::No);
+    w.Open();
+  }
+  Sim_DataManager& dm() { return system.sim->datamanager(); }
   QStringList tftpFiles() {
     QStringList files, sub;
     VelmTFTPRootGetFileList(files, 14);
@@ -141,25 +151,29 @@ class MDevices : public ::testing::Test {
 
 TEST_F(MDevices, OpeningWritesNothingUntilTheAdministratorAgrees) {
   const int before = storedProfiles();
+  const QString question = QStringLiteral("The default device profiles need to be created or updated.\r\n"
+                                          "Do you want to store them on the system now?");
   {
-    qtvcl::DialogRunner::PushAnswer(QMessageBox::No);
+    // The administrator answers No.
     TfrmMDevices w;
-    w.Open();
-    EXPECT_TRUE(qtvcl::DialogRunner::Asked().join(QString()).contains(QStringLiteral("default device profiles")));
+    openUnstored(w);
+    EXPECT_TRUE(qtvcl::DialogRunner::Asked().contains(QStringLiteral("Confirm: ") + question))
+        << qtvcl::DialogRunner::Asked().join('|').toStdString();
     EXPECT_TRUE(w.Model().Changed());  // created in the working copy only
     EXPECT_TRUE(w.btnApply->isEnabled());
   }
   EXPECT_EQ(storedProfiles(), before);
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  // The UI-test controller answers Yes.
+  const qsizetype shown = SuppressedMessages().size();
   TfrmMDevices w;
   w.Open();
+  EXPECT_TRUE(SuppressedMessages().mid(shown).contains(question));
   EXPECT_GE(storedProfiles(), before + 10);  // one default profile per TarnM model
   EXPECT_FALSE(w.Model().Changed());
   EXPECT_TRUE(TWindowRegistry::IsRegistered(QStringLiteral("TfrmMDevices")));
 }
 
 TEST_F(MDevices, AppliedDeviceGetsItsPhoneFileAndTheUpdateReachesTheSystem) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   const std::int64_t profile = birchProfile(w);
@@ -185,8 +199,6 @@ TEST_F(MDevices, AppliedDeviceGetsItsPhoneFileAndTheUpdateReachesTheSystem) {
   }
 
   w.SelectRows({0});
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Ok);
   w.UpdateSelected(0);
   const auto asked = system.sim->datamanager().force_updates();
   ASSERT_EQ(asked.size(), 1u);
@@ -195,7 +207,6 @@ TEST_F(MDevices, AppliedDeviceGetsItsPhoneFileAndTheUpdateReachesTheSystem) {
 }
 
 TEST_F(MDevices, ARangeOf100AndAMacListAreStoredWithTheirFiles) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   const std::int64_t profile = birchProfile(w);
@@ -220,7 +231,6 @@ TEST_F(MDevices, ARangeOf100AndAMacListAreStoredWithTheirFiles) {
 
 // A batch stops before the next device once its step says so; what was made stays.
 TEST_F(MDevices, ABatchStopsWhenCancelled) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   const std::int64_t profile = birchProfile(w);
@@ -236,7 +246,6 @@ TEST_F(MDevices, ABatchStopsWhenCancelled) {
 }
 
 TEST_F(MDevices, TheManagedDeviceLimitStopsApply) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   TLimitChecker::GetInstance().ReadLimit = [](const QString&, int) { return 0; };
@@ -249,14 +258,52 @@ TEST_F(MDevices, TheManagedDeviceLimitStopsApply) {
   EXPECT_FALSE(w.VisibleRows()[0].Stored);
 }
 
-// A device edited in its plug-in frame and applied: the files in the system's TFTP area are
-// byte for byte the stored ones (VELM_UPDATE_GOLDEN=1 writes them anew).
+// A TarnM profile made and edited in its frame, a device edited in its frame, both applied: the
+// files in the system's TFTP area are byte for byte the stored ones (VELM_UPDATE_GOLDEN=1 writes
+// them anew).
 TEST_F(MDevices, FilesWrittenAfterApplyMatchTheGoldenFiles) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
+  const auto call = [](TUTCGenericWrapper& wrapper, bool set, const char* name, const char* value = "") {
+    TUTCRequest request;
+    request.name = name;
+    request.p2 = value;
+    wrapper.SetParams(&request);
+    return set ? (wrapper.UTCSet() ? 0 : -1) : wrapper.UTCCommand();
+  };
+  // The profile "Desk": added in the profiles dialog, its NTP server and subscription period set in
+  // its frame.
+  qtvcl::DialogRunner::PushScript([&call](QDialog* p) {
+    std::unique_ptr<TUTCGenericWrapper> pw(WrapperManager()->GetWrapper(p));
+    qtvcl::DialogRunner::PushScript([&call](QDialog* a) {
+      std::unique_ptr<TUTCGenericWrapper> add(WrapperManager()->GetWrapper(a));
+      EXPECT_EQ(call(*add, true, "PhoneType", "TarnM Birch"), 0);
+      EXPECT_EQ(call(*add, true, "ProfileName", "Desk"), 0);
+      EXPECT_EQ(call(*add, false, "OK"), 0);
+      return a->result();
+    });
+    call(*pw, false, "New");  // answers the add dialog it ran
+    QWidget* container = p->findChild<QWidget*>(QStringLiteral("pnProfileFrameContainer"));
+    QWidget* shown = nullptr;
+    for (QWidget* f : container->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+      if (f->isVisibleTo(p)) shown = f;
+    EXPECT_NE(shown, nullptr);
+    if (!shown) return int(QDialog::Rejected);
+    std::unique_ptr<TUTCGenericWrapper> frame(WrapperManager()->GetWrapper(shown));
+    EXPECT_EQ(call(*frame, true, "EditNTP", "ntp.golden.example"), 0);
+    EXPECT_EQ(call(*frame, true, "BLF", "1800"), 0);
+    EXPECT_EQ(call(*pw, false, "OK"), 0);
+    return p->result();
+  });
+  w.ShowProfiles(QStringLiteral("TarnM Birch"));
+  std::int64_t desk = 0;
+  for (const auto& [id, name] : w.Model().ProfilesOfType(QStringLiteral("TarnM Birch")))
+    if (name == QLatin1String("Desk")) desk = id;
+  ASSERT_NE(desk, 0);
   w.InsertDevice(birchProfile(w), QStringLiteral("024F1D0A7601"), QStringLiteral("02-4F-1D-0A-76-01"));
-  w.SelectRows({0});
+  w.InsertDevice(desk, QStringLiteral("024F1D0A7602"), QStringLiteral("02-4F-1D-0A-76-02"));
+  for (std::size_t r = 0; r < w.VisibleRows().size(); ++r)
+    if (w.VisibleRows()[r].UniqueID == QLatin1String("024F1D0A7601")) w.SelectRows({int(r)});
   qtvcl::DialogRunner::PushScript([](QDialog* d) {
     // The editor: its frame sits alone in the frame container.
     QWidget* container = d->findChild<QWidget*>(QStringLiteral("pnFrameContainer"));
@@ -302,6 +349,9 @@ TEST_F(MDevices, FilesWrittenAfterApplyMatchTheGoldenFiles) {
   EXPECT_EQ(produced, golden.entryList(QDir::Files, QDir::Name));
   for (const QString& name : produced) EXPECT_EQ(read(area.filePath(name)), read(golden.filePath(name))) << name.toStdString();
   EXPECT_TRUE(read(area.filePath(QStringLiteral("024f1d0a7601.cfg"))).contains("Golden-Pw-7601"));
+  const QByteArray deskFile = read(area.filePath(QStringLiteral("024f1d0a7602.cfg")));
+  EXPECT_TRUE(deskFile.contains("LocalTime.TimeServer1 = ntp.golden.example")) << deskFile.left(600).toStdString();
+  EXPECT_TRUE(deskFile.contains("blf.SubscribePeriod = 1800"));
 
   w.setFixedSize(900, 360);
   w.show();
@@ -339,7 +389,6 @@ std::unique_ptr<TUTCGenericWrapper> frameWrapperOf(QDialog* d) {
 // The new-device wizard through the wrappers: one device in its frame, a MAC list whose bad and
 // duplicate lines are refused and named, and Cancel leaving nothing behind.
 TEST_F(MDevices, TheWizardAddsOneDeviceAndAMacList) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
@@ -429,7 +478,6 @@ TEST_F(MDevices, TheWizardAddsOneDeviceAndAMacList) {
 
 // Devices in conflict: the conflict column shows a glyph (no text) and sorts errors last.
 TEST_F(MDevices, ConflictColumnShowsAGlyphAndSortsBySeverity) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   const auto profiles = w.Model().ProfilesOfType(QStringLiteral("TarnM Birch"));
@@ -451,7 +499,6 @@ TEST_F(MDevices, ConflictColumnShowsAGlyphAndSortsBySeverity) {
 // Typing into the grid feeds the quick filter (lower-cased unless Shift is held); Up or Down in
 // the filter returns to the grid.
 TEST_F(MDevices, TypingIntoTheGridFeedsTheQuickFilter) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   const auto profiles = w.Model().ProfilesOfType(QStringLiteral("TarnM Birch"));
@@ -486,7 +533,6 @@ TEST_F(MDevices, TypingIntoTheGridFeedsTheQuickFilter) {
 // The type tree: every TarnM type has its default profile here, so all are in use, none is
 // hidden and no show/hide item is offered; a group is no type and lets nobody on.
 TEST_F(MDevices, TheWizardOffersTheTypeTree) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
@@ -514,7 +560,6 @@ TEST_F(MDevices, TheWizardOffersTheTypeTree) {
 
 // Analog types are refused beyond the system's free FXS ports; equality is allowed.
 TEST_F(MDevices, TheWizardKeepsAnalogDevicesWithinTheFxsPorts) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
@@ -557,7 +602,6 @@ TEST_F(MDevices, TheWizardKeepsAnalogDevicesWithinTheFxsPorts) {
 // Picking a device: quick search over id, type and profile, the count, moving with Down, and the
 // device of the current row after OK.
 TEST_F(MDevices, DeviceSelectionFiltersAndReturnsTheCurrentRow) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   for (const char* id : {"ph10", "ph11", "desk7"}) w.InsertDevice(birchProfile(w), QLatin1String(id), QString());
@@ -716,7 +760,6 @@ TEST(MDevicesVisibleList, AddressText) {
 // only for a device of a DHCP-server profile), the conflict column's sort value, and the rows of
 // devices with errors drawn bold red.
 TEST_F(MDevices, TheDevicesMediatorGivesCellsByTagAndColoursConflicts) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   const std::int64_t birch = birchProfile(w);
@@ -795,7 +838,6 @@ TAdminUINotification mdevNotice(std::vector<Managed_Device>& added, std::vector<
 // working copy takes them, the plug-ins check both lists again, and the message names what
 // happened; without unapplied changes the grid follows silently.
 TEST_F(MDevices, ExternalChangesReachTheWorkingCopyAndAreReported) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   const std::int64_t birch = birchProfile(w);
@@ -866,7 +908,6 @@ TEST_F(MDevices, ExternalChangesReachTheWorkingCopyAndAreReported) {
 // Another administrator's change while the wizard is open: the wizard tells so and ends with
 // Cancel (its device goes), and the window takes the change.
 TEST_F(MDevices, AnExternalChangeClosesTheOpenWizard) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   const std::int64_t birch = birchProfile(w);
@@ -901,7 +942,6 @@ TEST_F(MDevices, AnExternalChangeClosesTheOpenWizard) {
 // takes it, the tree shows it and the node along the path selected before is selected again (the
 // deepest one found when the profile itself went).
 TEST_F(MDevices, AnExternalProfileChangeReachesTheOpenProfilesDialog) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   TDeviceProfileList& profiles = w.Model().Profiles();
@@ -952,6 +992,204 @@ TEST_F(MDevices, AnExternalProfileChangeReachesTheOpenProfilesDialog) {
   EXPECT_EQ(w.Model().ProfilesOfType(QStringLiteral("TarnM Birch")).front().second, QStringLiteral("Remote"));
 }
 
+namespace {
+// A TarnM Birch profile as another administrator stores it: a copy of the window's Birch default
+// profile under another name (with `id`: an update of that stored profile).
+Sim_DataManager::Row otherBirchProfile(TfrmMDevices& w, const char* name, std::int32_t id = -1) {
+  TDeviceProfileList& profiles = w.Model().Profiles();
+  SIPDevice_Profile p;
+  std::memset(static_cast<void*>(&p), 0, sizeof p);
+  for (int i = 0; i < profiles.Count(); ++i)
+    if (profiles.Profiles(i)->DeviceType() == QLatin1String("TarnM Birch") && profiles.Profiles(i)->IsDefault())
+      p = *profiles.Profiles(i)->Record;
+  std::memset(p.Name, 0, sizeof p.Name);
+  std::strncpy(p.Name, name, sizeof p.Name - 1);
+  p.Is_Default = false;
+  Sim_DataManager::Row r;
+  r.id = id;
+  r.key1 = name;
+  r.value = sim_xdr_encode(&xdr_SIPDevice_Profile, &p);
+  return r;
+}
+
+QStringList treeTexts(QDialog* d) {
+  QStringList names;
+  if (auto* tree = d->findChild<QTreeWidget*>(QStringLiteral("tvProfiles")))
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) names << (*it)->text(0);
+  return names;
+}
+QString selectedNode(QDialog* d) {
+  auto* tree = d->findChild<QTreeWidget*>(QStringLiteral("tvProfiles"));
+  return tree && tree->currentItem() ? tree->currentItem()->text(0) : QString();
+}
+void selectNode(QDialog* d, const char* text) {
+  auto* tree = d->findChild<QTreeWidget*>(QStringLiteral("tvProfiles"));
+  for (QTreeWidgetItemIterator it(tree); *it; ++it)
+    if ((*it)->text(0) == QLatin1String(text)) tree->setCurrentItem(*it);
+}
+QPushButton* dialogButton(QDialog* d, const char* name) { return d->findChild<QPushButton*>(QLatin1String(name)); }
+// The profile frame the profiles dialog shows, none when it shows no profile.
+QWidget* shownProfileFrame(QDialog* d) {
+  auto* container = d->findChild<QWidget*>(QStringLiteral("pnProfileFrameContainer"));
+  if (!container || !container->isVisibleTo(d)) return nullptr;
+  for (QWidget* f : container->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (f->isVisibleTo(d)) return f;
+  return nullptr;
+}
+}  // namespace
+
+// Another administrator's profile change reaches the open profiles dialog from velmsim. Without
+// edits of its own the dialog shows it and Cancel closes at once; an unsaved frame edit is saved
+// into its profile first and kept, so Cancel asks "Discard Changes?" (No keeps the dialog open and
+// OK hands the edit to the window); an edit that the other administrator overwrote no longer
+// counts.
+TEST_F(MDevices, AnotherAdministratorsProfileChangeReachesTheOpenProfilesDialog) {
+  TfrmMDevices w;
+  w.Open();
+  ASSERT_FALSE(w.Model().Changed());
+  const auto windowHas = [&w](const char* name) {
+    for (const auto& [id, n] : w.Model().ProfilesOfType(QStringLiteral("TarnM Birch")))
+      if (n == QLatin1String(name)) return true;
+    return false;
+  };
+  const auto profileState = [&w](const char* name) {
+    TDeviceProfileList& l = w.Model().Profiles();
+    for (int i = 0; i < l.Count(); ++i)
+      if (l.Profiles(i)->Name() == QLatin1String(name))
+        return int(l.Profiles(i)->InternalObjectState());
+    return -1;
+  };
+  const auto discardAsked = [] {
+    return qtvcl::DialogRunner::Asked().contains(QStringLiteral("Confirm: Discard Changes?")) ||
+           SuppressedMessages().contains(QStringLiteral("Discard Changes?"));
+  };
+
+  // 1. No edits in the dialog: the change shows, the selection stays, Cancel closes without asking.
+  qtvcl::DialogRunner::ClearScript();
+  const qsizetype shownBefore = SuppressedMessages().size();
+  bool sawRemote = false, closedAtOnce = false;
+  QString selectedBefore, selectedAfter;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    QDialog* dlg = d;
+    selectedBefore = selectedNode(dlg);
+    EXPECT_GT(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, otherBirchProfile(w, "Remote")), 0);
+    sawRemote = WaitUntil([dlg] { return treeTexts(dlg).contains(QStringLiteral("Remote")); });
+    selectedAfter = selectedNode(dlg);
+    EXPECT_NE(shownProfileFrame(dlg), nullptr);  // the selected profile is shown again
+    EXPECT_FALSE(dialogButton(dlg, "btnOK")->isEnabled());
+    dialogButton(dlg, "btnCancel")->click();
+    closedAtOnce = !dlg->isVisible();
+    return int(QDialog::Rejected);
+  });
+  w.ShowProfiles(QStringLiteral("TarnM Birch"));
+  EXPECT_TRUE(sawRemote);
+  EXPECT_TRUE(closedAtOnce);
+  EXPECT_FALSE(selectedBefore.isEmpty());
+  EXPECT_EQ(selectedAfter, selectedBefore);
+  EXPECT_FALSE(discardAsked());
+  EXPECT_TRUE(windowHas("Remote"));
+  EXPECT_FALSE(w.Model().Changed());
+  EXPECT_EQ(SuppressedMessages().size(), shownBefore);  // the window had nothing to report
+
+  // 2. An unsaved frame edit when the change arrives: saved into its profile and kept; Cancel asks,
+  // No keeps the dialog open, OK hands the edit to the window.
+  qtvcl::DialogRunner::ClearScript();
+  bool editSaved = false, stayedOpen = false, sawSecond = false;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    QDialog* dlg = d;
+    // "Remote" (a default profile is read-only in its frame).
+    selectNode(dlg, "Remote");
+    QWidget* shownFrame = shownProfileFrame(dlg);
+    EXPECT_NE(shownFrame, nullptr);
+    if (!shownFrame) return int(QDialog::Rejected);
+    std::unique_ptr<TUTCGenericWrapper> frame(WrapperManager()->GetWrapper(shownFrame));
+    EXPECT_NE(frame, nullptr);
+    if (!frame) return int(QDialog::Rejected);
+    EXPECT_EQ(utcCall(*frame, utc_set, "DefGateway", QStringLiteral("10.20.30.1")), 0);
+    EXPECT_TRUE(dialogButton(dlg, "btnProfileApply")->isEnabled());  // the frame reported the edit
+    EXPECT_GT(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, otherBirchProfile(w, "Second")), 0);
+    sawSecond = WaitUntil([dlg] { return treeTexts(dlg).contains(QStringLiteral("Second")); });
+    editSaved = !dialogButton(dlg, "btnProfileApply")->isEnabled() && dialogButton(dlg, "btnOK")->isEnabled();
+    {
+      ShownMessageBoxes shown;
+      qtvcl::DialogRunner::PushAnswer(QMessageBox::No);
+      dialogButton(dlg, "btnCancel")->click();
+    }
+    stayedOpen = dlg->isVisible();
+    std::unique_ptr<TUTCGenericWrapper> pw(WrapperManager()->GetWrapper(d));
+    EXPECT_EQ(utcCall(*pw, utc_command, "OK"), 0);
+    return d->result();
+  });
+  w.ShowProfiles(QStringLiteral("TarnM Birch"));
+  EXPECT_TRUE(sawSecond);
+  EXPECT_TRUE(editSaved);
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(qtvcl::DialogRunner::Asked().filter(QStringLiteral("Discard Changes?")).size(), 1);
+  EXPECT_TRUE(windowHas("Second"));
+  EXPECT_EQ(profileState("Remote"), int(iosModified));  // edited in its frame
+  EXPECT_TRUE(w.Model().Changed());
+  ASSERT_TRUE(w.ApplyChanges(false));
+
+  // 3. A new profile of the dialog when the change arrives: Cancel asks and the controller's Yes
+  // drops it.
+  qtvcl::DialogRunner::ClearScript();
+  bool closed = false;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    QDialog* dlg = d;
+    qtvcl::DialogRunner::PushScript([](QDialog* a) {
+      std::unique_ptr<TUTCGenericWrapper> add(WrapperManager()->GetWrapper(a));
+      EXPECT_EQ(utcCall(*add, utc_set, "PhoneType", QStringLiteral("TarnM Birch")), 0);
+      EXPECT_EQ(utcCall(*add, utc_set, "ProfileName", QStringLiteral("Mine")), 0);
+      EXPECT_EQ(utcCall(*add, utc_command, "OK"), 0);
+      return a->result();
+    });
+    std::unique_ptr<TUTCGenericWrapper> pw(WrapperManager()->GetWrapper(d));
+    utcCall(*pw, utc_command, "New");  // answers the add dialog it ran
+    EXPECT_GT(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, otherBirchProfile(w, "Third")), 0);
+    EXPECT_TRUE(WaitUntil([dlg] { return treeTexts(dlg).contains(QStringLiteral("Third")); }));
+    EXPECT_TRUE(treeTexts(dlg).contains(QStringLiteral("Mine")));
+    const qsizetype before = SuppressedMessages().size();
+    dialogButton(dlg, "btnCancel")->click();
+    EXPECT_EQ(SuppressedMessages().mid(before), QStringList{QStringLiteral("Discard Changes?")});
+    closed = !dlg->isVisible();
+    return int(QDialog::Rejected);
+  });
+  w.ShowProfiles(QStringLiteral("TarnM Birch"));
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(windowHas("Mine"));
+  EXPECT_TRUE(windowHas("Third"));
+  EXPECT_FALSE(w.Model().Changed());
+
+  // 4. The dialog's rename of a stored profile that the other administrator then changes: the
+  // other administrator's version stands and Cancel no longer asks.
+  std::int32_t remoteId = -1;
+  for (const auto& [id, n] : w.Model().ProfilesOfType(QStringLiteral("TarnM Birch")))
+    if (n == QLatin1String("Remote")) remoteId = std::int32_t(std::uint32_t(id));
+  ASSERT_GT(remoteId, 0);
+  qtvcl::DialogRunner::ClearScript();
+  closedAtOnce = false;
+  QStringList names;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    QDialog* dlg = d;
+    std::unique_ptr<TUTCGenericWrapper> pw(WrapperManager()->GetWrapper(d));
+    selectNode(dlg, "Remote");
+    EXPECT_EQ(selectedNode(dlg), QStringLiteral("Remote"));
+    EXPECT_EQ(utcCall(*pw, utc_set, "Rename", QStringLiteral("Mine again")), 0);
+    EXPECT_TRUE(dialogButton(dlg, "btnOK")->isEnabled());
+    other_admin(dm(), Sim_DataManager::kUpdate, Sim_DataManager::kDeviceProfile, otherBirchProfile(w, "Theirs", remoteId));
+    EXPECT_TRUE(WaitUntil([dlg] { return treeTexts(dlg).contains(QStringLiteral("Theirs")); }));
+    names = treeTexts(dlg);
+    dialogButton(dlg, "btnCancel")->click();
+    closedAtOnce = !dlg->isVisible();
+    return int(QDialog::Rejected);
+  });
+  w.ShowProfiles(QStringLiteral("TarnM Birch"));
+  EXPECT_TRUE(closedAtOnce);
+  EXPECT_FALSE(names.contains(QStringLiteral("Mine again"))) << names.join('|').toStdString();
+  EXPECT_FALSE(qtvcl::DialogRunner::Asked().contains(QStringLiteral("Confirm: Discard Changes?")));
+  EXPECT_TRUE(windowHas("Theirs"));
+}
+
 // The message's parts: counts with their plurals, the window's own edits involved, profiles, and
 // the devices dropped with a deleted profile.
 TEST(MDevicesExternalMessage, PartsByKindAndOwnEdits) {
@@ -985,7 +1223,6 @@ TEST(MDevicesExternalMessage, PartsByKindAndOwnEdits) {
 // Another window's locate message selects the device's row; the pop-up's commands need a stored
 // current device (and no analog port for the device status).
 TEST_F(MDevices, LocateSelectsTheDeviceAndThePopupNeedsAStoredOne) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   const std::int64_t birch = birchProfile(w);
@@ -1012,7 +1249,6 @@ TEST_F(MDevices, LocateSelectsTheDeviceAndThePopupNeedsAStoredOne) {
 // has no live profile (the profiles dialog opens instead); closing with unapplied changes asks
 // first and stays open on No.
 TEST_F(MDevices, EditNeedsThePluginAndAProfileAndClosingAsksFirst) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   auto* w = new TfrmMDevices;
   w->Open();
   TDeviceProfileList& profiles = w->Model().Profiles();
@@ -1032,7 +1268,6 @@ TEST_F(MDevices, EditNeedsThePluginAndAProfileAndClosingAsksFirst) {
   EXPECT_FALSE(w->EditSelected());
   ASSERT_FALSE(SuppressedMessages().isEmpty());
   EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("There is no loaded device plugin to support editing of Foreign Phone device"));
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   w->DeleteSelected();
   ASSERT_EQ(w->VisibleRows().size(), 1u);
 
@@ -1050,19 +1285,126 @@ TEST_F(MDevices, EditNeedsThePluginAndAProfileAndClosingAsksFirst) {
   // Unapplied changes: No keeps the window open with them, Yes closes it.
   ASSERT_TRUE(w->Model().Changed());
   w->show();
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::No);
-  EXPECT_FALSE(w->close());
+  {
+    ShownMessageBoxes shown;
+    qtvcl::DialogRunner::PushAnswer(QMessageBox::No);
+    EXPECT_FALSE(w->close());
+  }
+  EXPECT_EQ(qtvcl::DialogRunner::Asked().back(), QStringLiteral("Confirm: Discard Changes?"));
   EXPECT_TRUE(w->isVisible());
   EXPECT_TRUE(w->Model().Changed());
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   EXPECT_TRUE(w->close());
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Discard Changes?"));
   EXPECT_FALSE(w->Model().Changed());
   delete w;
 }
 
+// The window's questions go through the program's message dialog: the UI-test controller answers
+// Yes without a box; shown, the administrator's No (or Cancel) leaves everything as it was.
+TEST_F(MDevices, QuestionsAreAnsweredThroughTheProgramsMessageDialog) {
+  struct Case {
+    const char* name;
+    bool unapplied;  // a new device waits for Apply
+    const char* asked;  // "title: text" of the shown box
+    int refuse;         // the shown box's answer that refuses
+    std::function<void(TfrmMDevices&)> act;
+    // The state after the answer (true: agreed).
+    std::function<void(TfrmMDevices&, std::size_t updatesBefore, std::size_t storedRows, bool agreed)> check;
+  };
+  const auto rowsOf = [](TfrmMDevices& w) { return w.VisibleRows().size(); };
+  const Case cases[] = {
+      {"delete", false, "Warning: Are you sure you want to delete the device \"%1\"?", QMessageBox::No,
+       [](TfrmMDevices& w) { w.DeleteSelected(); },
+       [&](TfrmMDevices& w, std::size_t, std::size_t stored, bool agreed) {
+         EXPECT_EQ(rowsOf(w), agreed ? stored - 1 : stored);
+         EXPECT_EQ(w.Model().Changed(), agreed);
+       }},
+      {"update", false, "Confirm: Do you want do update device \"%1\" configuration?", QMessageBox::No,
+       [](TfrmMDevices& w) { w.UpdateSelected(0); },
+       [&](TfrmMDevices&, std::size_t before, std::size_t, bool agreed) {
+         EXPECT_EQ(system.sim->datamanager().force_updates().size(), before + (agreed ? 1u : 0u));
+       }},
+      {"update after apply", true,
+       "Confirm: You should apply the changes you made before resetting the phones.\r\nDo you want to apply them now?",
+       QMessageBox::No, [](TfrmMDevices& w) { w.UpdateSelected(0); },
+       [&](TfrmMDevices& w, std::size_t before, std::size_t, bool agreed) {
+         EXPECT_EQ(w.Model().Changed(), !agreed);
+         EXPECT_EQ(system.sim->datamanager().force_updates().size(), before + (agreed ? 1u : 0u));
+       }},
+      {"cancel", true, "Confirm: Discard Changes?", QMessageBox::No, [](TfrmMDevices& w) { w.btnClose->click(); },
+       [&](TfrmMDevices& w, std::size_t, std::size_t stored, bool agreed) {
+         EXPECT_EQ(w.Model().Changed(), !agreed);
+         EXPECT_EQ(rowsOf(w), agreed ? stored : stored + 1);  // the new device goes with the reload
+       }},
+      {"regenerate", true, "Confirm: Changes must be applied before continuing. Apply changes now?",
+       QMessageBox::Cancel, [](TfrmMDevices& w) { w.RegenerateSelected(); },
+       [&](TfrmMDevices& w, std::size_t, std::size_t, bool agreed) {
+         EXPECT_EQ(w.Model().Changed(), !agreed);
+         if (agreed) EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Operation completed successfully."));
+       }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TfrmMDevices w;
+    w.Open();
+    // Each case its own stored device (the system keeps those of the cases before).
+    const QString device = QStringLiteral("q%1").arg(++n);
+    w.InsertDevice(birchProfile(w), device, QString());
+    ASSERT_TRUE(w.ApplyChanges(false));
+    const std::size_t stored = rowsOf(w);
+    if (c.unapplied) w.InsertDevice(birchProfile(w), device + QStringLiteral("new"), QString());
+    const auto selectQ1 = [&w, &device] {
+      for (std::size_t r = 0; r < w.VisibleRows().size(); ++r)
+        if (w.VisibleRows()[r].UniqueID == device) w.SelectRows({int(r)});
+    };
+    selectQ1();
+    QString asked = QString::fromUtf8(c.asked);
+    if (asked.contains(QLatin1String("%1"))) asked = asked.arg(device);
+    std::size_t updates = system.sim->datamanager().force_updates().size();
+    {
+      ShownMessageBoxes shown;
+      qtvcl::DialogRunner::PushAnswer(c.refuse);
+      c.act(w);
+    }
+    EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+    ASSERT_FALSE(qtvcl::DialogRunner::Asked().isEmpty());
+    EXPECT_EQ(qtvcl::DialogRunner::Asked().back(), asked);
+    c.check(w, updates, stored, false);
+    const qsizetype before = SuppressedMessages().size();
+    selectQ1();
+    c.act(w);
+    EXPECT_TRUE(SuppressedMessages().mid(before).contains(asked.mid(asked.indexOf(QLatin1String(": ")) + 2)))
+        << SuppressedMessages().mid(before).join('|').toStdString();
+    c.check(w, updates, stored, true);
+  }
+}
+
+// Regenerate with errors in the lists refuses with its warning, titled with the action's caption
+// when shown, and marks nothing.
+TEST_F(MDevices, RegenerateRefusesWhileErrorsStand) {
+  TfrmMDevices w;
+  w.Open();
+  for (const char* id : {"Dup1", "Dup1"}) w.InsertDevice(birchProfile(w), QLatin1String(id), QString());
+  ASSERT_TRUE(w.Model().HasErrors());
+  w.SelectRows({0});
+  const bool changedBefore = w.Model().Changed();
+  {
+    ShownMessageBoxes shown;
+    qtvcl::DialogRunner::PushAnswer(QMessageBox::Ok);
+    w.RegenerateSelected();
+  }
+  EXPECT_EQ(qtvcl::DialogRunner::Asked().back(),
+            QStringLiteral("Regenerate configuration files: Please fix errors before continuing."));
+  const qsizetype before = SuppressedMessages().size();
+  w.SelectRows({0});
+  w.RegenerateSelected();
+  EXPECT_EQ(SuppressedMessages().mid(before), QStringList{QStringLiteral("Please fix errors before continuing.")});
+  EXPECT_EQ(w.Model().Changed(), changedBefore);
+}
+
 // Rows selected in the grid are what Delete works on; a new filter lets go of them.
 TEST_F(MDevices, RowsSelectedInTheGridAreDeletedTogether) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   for (const char* id : {"m1", "m2", "m3"}) w.InsertDevice(birchProfile(w), QLatin1String(id), QString());
@@ -1071,12 +1413,9 @@ TEST_F(MDevices, RowsSelectedInTheGridAreDeletedTogether) {
   std::vector<VelmGrid::TRowData> picked{dataOf(0), dataOf(2)};
   w.pvgDevices->SetSelectedRowsData(&picked, true);
   EXPECT_EQ(w.GridSelectedRows(), (std::vector<int>{0, 2}));
-  const qsizetype before = qtvcl::DialogRunner::Asked().size();
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   w.DeleteSelected();
-  ASSERT_GT(qtvcl::DialogRunner::Asked().size(), before);
-  EXPECT_TRUE(qtvcl::DialogRunner::Asked().back().endsWith(QLatin1String("Delete 2 selected devices?")))
-      << qtvcl::DialogRunner::Asked().back().toStdString();
+  ASSERT_FALSE(SuppressedMessages().isEmpty());
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Delete 2 selected devices?"));
   ASSERT_EQ(w.VisibleRows().size(), 1u);
   EXPECT_EQ(w.VisibleRows()[0].UniqueID, QStringLiteral("m2"));
   EXPECT_TRUE(w.GridSelectedRows().empty());
@@ -1084,7 +1423,6 @@ TEST_F(MDevices, RowsSelectedInTheGridAreDeletedTogether) {
 
 // The conflict line's open hint follows the window when it moves.
 TEST_F(MDevices, TheConflictHintFollowsTheWindow) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   w.setFixedSize(500, 300);
@@ -1121,7 +1459,6 @@ TEST_F(MDevices, AWindowThatCannotLoadClosesWhenShown) {
 
 // Enter in the grid edits the current device.
 TEST_F(MDevices, EnterInTheGridEditsTheDevice) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   w.InsertDevice(birchProfile(w), QStringLiteral("enter1"), QString());
@@ -1138,7 +1475,6 @@ TEST_F(MDevices, EnterInTheGridEditsTheDevice) {
 // A device whose plug-in asks for its profile to be updated takes the profile along after the
 // editor's OK.
 TEST_F(MDevices, AnEditedDeviceTakesItsProfileAlongWhenThePluginAsks) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   w.InsertDevice(birchProfile(w), QStringLiteral("upd1"), QString());
@@ -1158,7 +1494,6 @@ TEST_F(MDevices, AnEditedDeviceTakesItsProfileAlongWhenThePluginAsks) {
 // Profiles changed in the profiles dialog: their devices get their plug-ins' verdicts again, the
 // devices of other profiles keep theirs.
 TEST_F(MDevices, DevicesOfProfilesChangedInTheDialogAreCheckedAgain) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   // A profile of our own, stored.
@@ -1234,7 +1569,6 @@ TEST_F(MDevices, DevicesOfProfilesChangedInTheDialogAreCheckedAgain) {
 // The conflict line shows the current device's first conflict beside the status line; a device
 // without conflicts leaves the status alone.
 TEST_F(MDevices, TheConflictLineNamesTheCurrentDevicesConflict) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   w.setFixedSize(900, 300);
@@ -1271,7 +1605,6 @@ TEST_F(MDevices, HttpsSettingsOpenTheCertificateWindowOnItsHttpsPage) {
       pages->addTab(new QWidget(pages), QLatin1String(t));
     return d;
   });
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   QString page;
@@ -1286,7 +1619,6 @@ TEST_F(MDevices, HttpsSettingsOpenTheCertificateWindowOnItsHttpsPage) {
 }
 
 TEST_F(MDevices, QuickFilterNarrowsTheGrid) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   for (const char* id : {"ph10", "ph11", "desk7"}) w.InsertDevice(birchProfile(w), QLatin1String(id), QString());
@@ -1330,6 +1662,14 @@ TEST_F(MDevices, UpdateTimeIsCountedOnTheSystemsClock) {
     EXPECT_TRUE(d.lblSystemTime->text().startsWith(QStringLiteral("Current System date/time: 2"))) << msg;
     EXPECT_EQ(d.lblSystemTimeZone->text().isEmpty(), msg == VELM_MONITOR_TIMER) << msg;
   }
+
+  // The picture, at a fixed moment.
+  EXPECT_EQ(utcCall(*wrapper, utc_set, "When", QStringLiteral("2030-01-07 09:30:00")), 0);
+  d.lblSystemTime->setText(QStringLiteral("Current System date/time: 2030-01-07 08:15:00"));
+  d.lblSystemTimeZone->setText(QStringLiteral("Current System Timezone: UTC"));
+  d.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(screentest::MatchesStored(&d, QStringLiteral("device-update-confirm"), 24));
 }
 
 // The servant's network-group answers (codes 20-24) come from these facts.
@@ -1402,7 +1742,6 @@ TEST(DeviceScreenNames, EachRuleBuildsItsName) {
 }
 
 TEST_F(MDevices, ScreenNamesAreSetThroughThePluginFromTheAssignedUser) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   const std::int64_t profile = birchProfile(w);
@@ -1451,7 +1790,6 @@ TEST_F(MDevices, ScreenNamesAreSetThroughThePluginFromTheAssignedUser) {
 
 // A device whose plug-in is not loaded keeps its screen name and counts as unchanged.
 TEST_F(MDevices, ScreenNamesLeaveDevicesWithoutAPluginAlone) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   const std::int64_t id = w.Model().AddDevice(0, QStringLiteral("orphan1"), QString());
@@ -1465,9 +1803,8 @@ TEST_F(MDevices, ScreenNamesLeaveDevicesWithoutAPluginAlone) {
 // A type without profiles: the wizard offers "Create a profile now", which opens the profiles
 // dialog on the type with its add dialog; afterwards the type can be added.
 TEST_F(MDevices, TheWizardCreatesAMissingProfile) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::No);  // the default profiles stay unstored
   TfrmMDevices w;
-  w.Open();
+  openUnstored(w);
   TDeviceProfileList& profiles = w.Model().Profiles();
   for (int i = profiles.Count() - 1; i >= 0; --i)
     if (profiles.Profiles(i)->DeviceType() == QLatin1String("TarnM Birch"))
@@ -1515,7 +1852,6 @@ TEST_F(MDevices, TheWizardCreatesAMissingProfile) {
 // consecutive free ports and never goes above the system's FXS ports; the port error names the
 // chosen branch system.
 TEST_F(MDevices, AnalogDevicesTakeFreePortsOfTheirSystem) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   const auto savedAnalog = DeviceTypeIsAnalog();
@@ -1592,7 +1928,6 @@ TEST_F(MDevices, AnalogDevicesTakeFreePortsOfTheirSystem) {
 // The device id a plug-in's frame gives a new device is what the list's index knows: deleting the
 // device afterwards works.
 TEST_F(MDevices, ADeviceNamedInItsFrameCanBeDeleted) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
@@ -1614,7 +1949,6 @@ TEST_F(MDevices, ADeviceNamedInItsFrameCanBeDeleted) {
 
 // Devices of a MAC list get their plug-in's verdict at once (the profile prepared once for all).
 TEST_F(MDevices, DevicesOfAMacListAreValidatedByTheirPlugin) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
@@ -1664,9 +1998,8 @@ TEST_F(MDevices, DevicesOfAMacListAreValidatedByTheirPlugin) {
 // A MAC list on a profile that is not applied yet (a new default profile): the plug-in checks the
 // devices against that profile without an error box, and the rows are made.
 TEST_F(MDevices, AMacListOnAnUnappliedProfileIsValidatedWithoutAnError) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::No);  // the default profiles stay unstored
   TfrmMDevices w;
-  w.Open();
+  openUnstored(w);
   ASSERT_TRUE(w.Model().Changed());
   std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
   qtvcl::DialogRunner::PushScript([](QDialog* d) {
@@ -1692,7 +2025,6 @@ TEST_F(MDevices, AMacListOnAnUnappliedProfileIsValidatedWithoutAnError) {
 
 // Cancel in the window's progress box stops a MAC list after the device being made.
 TEST_F(MDevices, CancelInTheProgressBoxStopsTheMacList) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));

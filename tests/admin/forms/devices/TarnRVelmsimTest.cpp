@@ -99,7 +99,6 @@ TEST_F(TarnRVelmsim, GatewayProfileIsAppliedAndReadBack) {
 }
 
 TEST_F(TarnRVelmsim, TarnBaseDeviceWithVlansIsAppliedAndReadBack) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   {
     TfrmMDevices w;
     w.Open();
@@ -153,7 +152,6 @@ TEST_F(TarnRVelmsim, TarnBaseDeviceWithVlansIsAppliedAndReadBack) {
 // frame finds the profile (no assertion, no error box), the row names it, and one Apply stores
 // both with the device on the profile's new id.
 TEST_F(TarnRVelmsim, ADeviceOnAnUnappliedNewProfileIsMadeAndApplied) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   qtvcl::DialogRunner::PushScript(&TarnBaseVlanProfileScript);
@@ -197,7 +195,6 @@ TEST_F(TarnRVelmsim, ARangeIsDescribedInThePluginsFrame) {
   auto& features = const_cast<TDeviceFeatureLists&>(DeviceFeatureLists());
   const QStringList savedMac = features.WithMAC;
   features.WithMAC.removeAll(QStringLiteral("TarnR Beech"));
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   qtvcl::DialogRunner::PushScript(&TarnBaseVlanProfileScript);

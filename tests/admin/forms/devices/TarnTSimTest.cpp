@@ -96,7 +96,6 @@ class TarnTSim : public ::testing::Test {
 };
 
 TEST_F(TarnTSim, DefaultProfilesAndAKeyedProfileAreStoredAndReadBack) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
   const QByteArray ebony = storedCustom(QStringLiteral("<Default - TarnT Ebony>"));
@@ -115,7 +114,6 @@ TEST_F(TarnTSim, DefaultProfilesAndAKeyedProfileAreStoredAndReadBack) {
 }
 
 TEST_F(TarnTSim, DeviceTextEditedAsTextIsStoredAndReadBack) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   {
     TfrmMDevices w;
     w.Open();
