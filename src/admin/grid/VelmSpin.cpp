@@ -176,6 +176,10 @@ void TCustomVelmSpinEdit::UpdateParts() {
   FUpDown->DownButton()->setGeometry(0, half, aw, height() - half);
 }
 
+QSize TCustomVelmSpinEdit::sizeHint() const { return {80, std::max(20, FEdit->minimumSizeHint().height())}; }
+
+QSize TCustomVelmSpinEdit::minimumSizeHint() const { return {48, std::max(20, FEdit->minimumSizeHint().height())}; }
+
 void TCustomVelmSpinEdit::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   UpdateParts();

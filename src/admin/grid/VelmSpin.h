@@ -92,6 +92,10 @@ class VELM_ADMINKIT_EXPORT TCustomVelmSpinEdit : public QWidget {
   std::function<void(QObject*)> OnChange;
   std::function<void(QObject*, bool&, int&, TUpDownDirection)> OnChanging;
 
+  // In a layout the edit keeps room for a number and its arrows.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
  protected:
   void resizeEvent(QResizeEvent* e) override;
   void changeEvent(QEvent* e) override;
