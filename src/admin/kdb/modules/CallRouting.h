@@ -8,6 +8,7 @@
 #include "qtvcl/StringList.h"
 #include "qtvcl/TextRules.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -224,6 +225,8 @@ public:
   bool IsDuplicateRoutes() const;
   bool IsVoiceGroupInUse(TRouteType type, std::int32_t group, TEndpoints endpoints, std::int32_t node) const;
   bool MatchesPhone(const QString& number) const;
+  // The same for a number already in the patterns' code page, converted once for many entries.
+  bool MatchesAnsiPhone(const QByteArray& number) const;
   QString SpecialName() const;
   // Warns about entries before this one in the list that hide it.
   void CheckForConflicts(const TDialPlanEntryList& list, bool special);

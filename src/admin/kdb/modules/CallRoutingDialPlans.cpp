@@ -254,8 +254,16 @@ bool TDialPlanEntry::IsVoiceGroupInUse(TRouteType type, std::int32_t group, TEnd
 
 bool TDialPlanEntry::MatchesPhone(const QString& number) const {
   try {
+    return MatchesAnsiPhone(Ansi(number));
+  } catch (...) {
+    return false;
+  }
+}
+
+bool TDialPlanEntry::MatchesAnsiPhone(const QByteArray& number) const {
+  try {
     void* image = Image();
-    return image && TP_MatchPhone(image, Ansi(number).constData());
+    return image && TP_MatchPhone(image, number.constData());
   } catch (...) {
     return false;
   }
@@ -431,9 +439,10 @@ bool TDialPlan::GetRouteById(std::int32_t id, TDialPlanEntry*& entry, TDialPlanR
 }
 
 TDialPlanEntry* TDialPlan::GetDialPlanByPhone(const QString& number) const {
+  const QByteArray ansi = Ansi(number);
   for (int i = 0; i < Plans()->Count(); ++i) {
     TDialPlanEntry* e = Plans()->GetItem(i);
-    if (!e->Source()->IsFaxService() && e->MatchesPhone(number)) return e;
+    if (!e->Source()->IsFaxService() && e->MatchesAnsiPhone(ansi)) return e;
   }
   return nullptr;
 }
