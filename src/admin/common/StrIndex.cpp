@@ -97,6 +97,7 @@ const QString& TIndexBase::HashKey(const TStrIndexItem& entry) const {
 }
 
 TIndexBase::Container::iterator TIndexBase::FindPosition(const QString& key) const {
+  if (FContainer.empty()) return FContainer.end();
   if (FHashing == THashing::Exact) {
     const auto at = FByKey.constFind(key);
     return at == FByKey.constEnd() ? FContainer.end() : *at;
