@@ -40,25 +40,28 @@ QString CodePage1252::ToUnicode(const char* bytes, qsizetype len) {
 QString CodePage1252::ToUnicode(const QByteArray& bytes) { return ToUnicode(bytes.constData(), bytes.size()); }
 
 QByteArray CodePage1252::FromUnicode(const QString& text) {
-  const qsizetype len = text.size();
-  const QChar* in = text.constData();
   // At most one byte a character, written in place; the array is cut to what was written.
-  QByteArray out(len, Qt::Uninitialized);
-  char* to = out.data();
+  QByteArray out(text.size(), Qt::Uninitialized);
+  out.truncate(FromUnicode(QStringView(text), out.data()));
+  return out;
+}
+
+qsizetype CodePage1252::FromUnicode(QStringView text, char* out) {
+  const qsizetype len = text.size();
+  const QChar* in = text.data();
   qsizetype n = 0;
   for (qsizetype i = 0; i < len; ++i) {
     const char16_t u = in[i].unicode();
     if (u < 0x80) {
-      to[n++] = char(u);
+      out[n++] = char(u);
       continue;
     }
     unsigned char b;
     // A surrogate pair is one character outside the code page: one '?'.
     if (QChar::isHighSurrogate(u) && i + 1 < len && in[i + 1].isLowSurrogate()) ++i;
-    to[n++] = ByteOf(in[i], b) ? char(b) : '?';
+    out[n++] = ByteOf(in[i], b) ? char(b) : '?';
   }
-  out.truncate(n);
-  return out;
+  return n;
 }
 
 }  // namespace qtvcl

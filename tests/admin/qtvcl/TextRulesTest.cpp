@@ -115,4 +115,8 @@ TEST(CodePage1252, RoundTripAndUnmappable) {
   EXPECT_EQ(CodePage1252::FromUnicode(QString(reinterpret_cast<const QChar*>(mixed), 9)),
             QByteArray("a\xE9\x80?x??z"));
   EXPECT_TRUE(CodePage1252::FromUnicode(QString()).isEmpty());
+  // Into a caller's buffer: the same bytes, and how many.
+  char buffer[16];
+  const qsizetype n = CodePage1252::FromUnicode(QStringView(reinterpret_cast<const QChar*>(mixed), 9), buffer);
+  EXPECT_EQ(QByteArray(buffer, n), QByteArray("a\xE9\x80?x??z"));
 }
