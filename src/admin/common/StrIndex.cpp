@@ -79,7 +79,10 @@ int TDIDIndexItem::Compare(const TStrIndexItem& other) const {
 }
 
 TIndexBase::TIndexBase(std::unique_ptr<TStrIndexItem> probe)
-    : FDummy(std::move(probe)), FHashed(FDummy->EqualOnlyWhenIdentical()) {}
+    : FDummy(std::move(probe)),
+      FHashing(FDummy->EqualOnlyWhenIdentical() ? THashing::Exact
+               : FDummy->FoldedKey()            ? THashing::Folded
+                                                : THashing::None) {}
 
 TIndexBase::~TIndexBase() { Clear(); }
 
@@ -89,25 +92,32 @@ void TIndexBase::Clear() {
   FByKey.clear();
 }
 
+const QString& TIndexBase::HashKey(const TStrIndexItem& entry) const {
+  return FHashing == THashing::Folded ? *entry.FoldedKey() : entry.Key();
+}
+
 TIndexBase::Container::iterator TIndexBase::FindPosition(const QString& key) const {
-  if (FHashed) {
+  if (FContainer.empty()) return FContainer.end();
+  if (FHashing == THashing::Exact) {
     const auto at = FByKey.constFind(key);
     return at == FByKey.constEnd() ? FContainer.end() : *at;
   }
   FDummy->SetKey(key);
+  if (FHashing == THashing::Folded)
+    if (const auto at = FByKey.constFind(*FDummy->FoldedKey()); at != FByKey.constEnd()) return *at;
   return FContainer.find(FDummy.get());
 }
 
 void TIndexBase::Insert(std::unique_ptr<TStrIndexItem> entry) {
   const auto [at, added] = FContainer.insert(entry.get());
   if (!added) return;
-  if (FHashed) FByKey.insert(entry->Key(), at);
+  if (FHashing != THashing::None) FByKey.insert(HashKey(*entry), at);
   entry.release();
 }
 
 void TIndexBase::Erase(Container::iterator position) {
   TStrIndexItem* e = *position;
-  if (FHashed) FByKey.remove(e->Key());
+  if (FHashing != THashing::None) FByKey.remove(HashKey(*e));
   FContainer.erase(position);
   delete e;
 }

@@ -166,10 +166,14 @@ protected:
 
   Container FContainer;  // owns its entries
   std::unique_ptr<TStrIndexItem> FDummy;
-  // With keys equal only when identical: each entry's position by its key, kept with FContainer
-  // by Insert, Erase and Clear.
-  const bool FHashed;
+  // Each entry's position by the hash of its key, kept with FContainer by Insert, Erase and Clear:
+  // with keys equal only when identical, by the key (a miss is final); with case-folded keys, by
+  // the folded key (a hit is the entry; on a miss the ordered set decides, since different texts
+  // may still collate equal).
+  enum class THashing { None, Exact, Folded };
+  const THashing FHashing;
   QHash<QString, Container::iterator> FByKey;
+  const QString& HashKey(const TStrIndexItem& entry) const;
   void Insert(std::unique_ptr<TStrIndexItem> entry);
 };
 

@@ -7,16 +7,19 @@ bool IsFakeDB_ID(const DB_ID& id) { return id.boxID == FakeBoxID && id.dbID < 0;
 
 // --- TConflictList ---
 
-// Entries are found through an index by id and by object instead of a walk over the list. The
-// index holds each entry's id as it was listed; an object renumbered since (fake ids become real
-// ones at Apply) is noticed when it is looked up again, by object, and the index takes every
-// entry's current id then.
+// A short list is walked by the entries' current ids. A longer one finds entries through an
+// index by id and by object. The index holds each entry's id as it was listed; an object
+// renumbered since (fake ids become real ones at Apply) is noticed when it is looked up again, by
+// object, and the index takes every entry's current id then.
 void TConflictList::Clear() {
   FItems.clear();
   FKeys.clear();
-  FById.clear();
-  FByObject.clear();
+  if (FIndexed) {
+    FById.clear();
+    FByObject.clear();
+  }
   FValidFrom = 0;
+  FIndexed = false;
 }
 
 void TConflictList::Append(TVelmStatedObject* element, const TConflictDetails& details) {
@@ -24,6 +27,10 @@ void TConflictList::Append(TVelmStatedObject* element, const TConflictDetails& d
   FItems.emplace_back(element, details);
   FKeys.push_back(key);
   const size_t at = FItems.size() - 1;
+  if (!FIndexed) {
+    if (FItems.size() > kIndexFrom) ReIndex();
+    return;
+  }
   FById[key] = at;
   FByObject[element] = at;
   if (FValidFrom == at) FValidFrom = FItems.size();
@@ -31,8 +38,11 @@ void TConflictList::Append(TVelmStatedObject* element, const TConflictDetails& d
 
 // Positions must be fresh (RefreshPositions) before an erase.
 void TConflictList::Erase(size_t at) {
-  if (auto it = FById.find(FKeys[at]); it != FById.end() && it->second == at) FById.erase(it);
-  if (auto it = FByObject.find(FItems[at].ConflictObject); it != FByObject.end() && it->second == at) FByObject.erase(it);
+  if (FIndexed) {
+    if (auto it = FById.find(FKeys[at]); it != FById.end() && it->second == at) FById.erase(it);
+    if (auto it = FByObject.find(FItems[at].ConflictObject); it != FByObject.end() && it->second == at)
+      FByObject.erase(it);
+  }
   FItems.erase(FItems.begin() + long(at));
   FKeys.erase(FKeys.begin() + long(at));
   FValidFrom = std::min(FValidFrom, at);
@@ -45,6 +55,7 @@ void TConflictList::Delete(int index) {
 }
 
 void TConflictList::RefreshPositions() {
+  if (!FIndexed) return;
   for (size_t i = FValidFrom; i < FItems.size(); ++i) {
     FById[FKeys[i]] = i;
     FByObject[FItems[i].ConflictObject] = i;
@@ -62,11 +73,17 @@ void TConflictList::ReIndex() {
     FByObject[FItems[i].ConflictObject] = i;
   }
   FValidFrom = FItems.size();
+  FIndexed = true;
 }
 
 int TConflictList::IndexOf(TVelmStatedObject* element) {
-  RefreshPositions();
   const quint64 key = Key(element->ObjectId());
+  if (!FIndexed) {
+    for (size_t i = 0; i < FItems.size(); ++i)
+      if (Key(FItems[i].ConflictObject->ObjectId()) == key) return int(i);
+    return -1;
+  }
+  RefreshPositions();
   if (auto it = FByObject.find(element); it != FByObject.end() && FKeys[it->second] != key) {
     // The element was renumbered since it was listed: take every entry's current id.
     ReIndex();

@@ -81,13 +81,18 @@ private:
   // Positions of entries at or after FValidFrom are stale after an erase; refreshed on demand.
   void RefreshPositions();
 
+  // Lists of up to this many entries (an object's own list mostly holds one) are walked; longer
+  // ones keep the index.
+  static constexpr size_t kIndexFrom = 8;
+
   std::vector<TConflictContainer> FItems;
   // The index: each entry's id as it was listed (FKeys, parallel to FItems), the position by id
-  // and by object.
+  // and by object; kept while FIndexed.
   std::vector<quint64> FKeys;
   std::unordered_map<quint64, size_t> FById;
   std::unordered_map<const TVelmStatedObject*, size_t> FByObject;
   size_t FValidFrom = 0;
+  bool FIndexed = false;
 };
 
 // Null-safe form for a list that may not exist.

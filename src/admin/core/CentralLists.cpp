@@ -21,6 +21,8 @@
 
 #include "IPC_AdminUI.h"
 
+#include <algorithm>
+
 TCentralLists& CentralLists() {
   static TCentralLists lists;
   return lists;
@@ -251,10 +253,18 @@ bool ChangeResNonEmpty(const TExternalChangeResult& r) {
 }
 
 bool AliasConflict(const QString& login) {
-  const QString l = login.toLower();
-  for (const char* alias : {"voicemail", "voice.mail", "bind.server", "velm.conference", "voice.mixer", "mailbox"})
-    if (l.startsWith(QLatin1String(alias))) return true;
-  for (const char* name : {"default", "park", "callpark"})
-    if (l == QLatin1String(name)) return true;
+  static constexpr QLatin1String kAliases[] = {QLatin1String("voicemail"),   QLatin1String("voice.mail"),
+                                               QLatin1String("bind.server"), QLatin1String("velm.conference"),
+                                               QLatin1String("voice.mixer"), QLatin1String("mailbox")};
+  static constexpr QLatin1String kNames[] = {QLatin1String("default"), QLatin1String("park"), QLatin1String("callpark")};
+  // Plain ASCII is compared ignoring case in place; other text is lowered as a whole first.
+  const bool ascii = std::all_of(login.cbegin(), login.cend(), [](QChar c) { return c.unicode() < 0x80; });
+  const QString lowered = ascii ? QString() : login.toLower();
+  const QString& l = ascii ? login : lowered;
+  const Qt::CaseSensitivity cs = ascii ? Qt::CaseInsensitive : Qt::CaseSensitive;
+  for (QLatin1String alias : kAliases)
+    if (l.startsWith(alias, cs)) return true;
+  for (QLatin1String name : kNames)
+    if (l.compare(name, cs) == 0) return true;
   return false;
 }

@@ -16,11 +16,14 @@ TFrameColumns::TFrameColumns(QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   Header = new QHeaderView(Qt::Horizontal, this);
+  // Section 0 over the check boxes, section 1 over the names; the header keeps its own height.
   auto* model = new QStandardItemModel(0, 2, Header);
+  model->setHorizontalHeaderLabels({QString(), QStringLiteral("Name")});
   Header->setModel(model);
   Header->setSectionsClickable(true);
   Header->resizeSection(0, 20);
   Header->setStretchLastSection(true);
+  Header->setFixedHeight(Header->sizeHint().height());
   lbColumns = new QListWidget(this);
   lbColumns->setContextMenuPolicy(Qt::ActionsContextMenu);
   layout->addWidget(Header);

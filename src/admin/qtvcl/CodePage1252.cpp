@@ -40,15 +40,28 @@ QString CodePage1252::ToUnicode(const char* bytes, qsizetype len) {
 QString CodePage1252::ToUnicode(const QByteArray& bytes) { return ToUnicode(bytes.constData(), bytes.size()); }
 
 QByteArray CodePage1252::FromUnicode(const QString& text) {
-  QByteArray out;
-  out.reserve(text.size());
-  for (qsizetype i = 0; i < text.size(); ++i) {
+  // At most one byte a character, written in place; the array is cut to what was written.
+  QByteArray out(text.size(), Qt::Uninitialized);
+  out.truncate(FromUnicode(QStringView(text), out.data()));
+  return out;
+}
+
+qsizetype CodePage1252::FromUnicode(QStringView text, char* out) {
+  const qsizetype len = text.size();
+  const QChar* in = text.data();
+  qsizetype n = 0;
+  for (qsizetype i = 0; i < len; ++i) {
+    const char16_t u = in[i].unicode();
+    if (u < 0x80) {
+      out[n++] = char(u);
+      continue;
+    }
     unsigned char b;
     // A surrogate pair is one character outside the code page: one '?'.
-    if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
-    out += ByteOf(text[i], b) ? char(b) : '?';
+    if (QChar::isHighSurrogate(u) && i + 1 < len && in[i + 1].isLowSurrogate()) ++i;
+    out[n++] = ByteOf(in[i], b) ? char(b) : '?';
   }
-  return out;
+  return n;
 }
 
 }  // namespace qtvcl

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 namespace qtvcl {
 
@@ -15,6 +16,8 @@ public:
   static QString ToUnicode(const char* bytes, qsizetype len);
   // Each character to its byte; characters outside the code page become '?'.
   static QByteArray FromUnicode(const QString& text);
+  // The same written to `out`, which has room for text.size() bytes; returns the bytes written.
+  static qsizetype FromUnicode(QStringView text, char* out);
   // The byte of one character; false when the code page has none.
   static bool ByteOf(QChar c, unsigned char& byte);
   static QChar CharOf(unsigned char byte);

@@ -87,8 +87,10 @@ TEST(ReservedLogins, AliasesArePrefixesAndServiceNamesWholeWords) {
   const std::pair<const char*, bool> cases[] = {
       {"VoiceMail7", true}, {"Park", true},   {"CALLPARK", true},       {"default", true},
       {"parking", false},   {"my.voicemail", false}, {"voice.mixer2", true}, {"Bind.Server", true},
-      {"mailboxes", true},  {"john", false}};
-  for (auto [login, reserved] : cases) EXPECT_EQ(AliasConflict(QString::fromLatin1(login)), reserved) << login;
+      {"mailboxes", true},  {"john", false},
+      // Past ASCII the login is lowered as a whole: the Kelvin sign lowers to k, the long s stays.
+      {"callpar\u212A", true}, {"bind.\u017Ferver", false}, {"\u00C9mile", false}, {"VOICEMAIL\u00E9", true}};
+  for (auto [login, reserved] : cases) EXPECT_EQ(AliasConflict(QString::fromUtf8(login)), reserved) << login;
 }
 
 TEST(ChangeResults, ModifiedAloneIsNotACollision) {

@@ -103,27 +103,38 @@ void StoreEmergencyNumber(const QString& dialed) {
 
 namespace {
 
-void storeEntry(const QString& pattern, KDB_CallRouting::TRouteType type) {
+void storeEntry(const QString& pattern, const std::vector<KDB_CallRouting::TRouteType>& types,
+                bool faxSource = false) {
   using namespace KDB_CallRouting;
   auto& m = CallRoutingModule();
   std::unique_ptr<TDialPlan> plan(m.Clone_dial_plan());
   TDialPlanEntry* e = plan->AddEntry();
   e->enabled = true;
   e->SetPattern(pattern);
-  TDialPlanRoute* r = e->AddRoute();
-  r->route()->Set_type(type);
-  r->transform = QStringLiteral("%");
+  if (faxSource) e->Source()->Set_type(TRouteType::rtVelmFAX);
+  for (TRouteType type : types) {
+    TDialPlanRoute* r = e->AddRoute();
+    r->route()->Set_type(type);
+    r->transform = QStringLiteral("%");
+  }
   inTransaction([&](const TransactionDescription& t) { m.QueueForUpdate(t, {plan.get()}); });
 }
 
 }  // namespace
 
 void StoreInternalDialPlan(const QString& pattern) {
-  storeEntry(pattern, KDB_CallRouting::TRouteType::rtInternal);
+  storeEntry(pattern, {KDB_CallRouting::TRouteType::rtInternal});
 }
 
 void StoreFreeRangeParkEntry() {
-  storeEntry(QStringLiteral("7XX"), KDB_CallRouting::TRouteType::rtFreeRangePark);
+  storeEntry(QStringLiteral("7XX"), {KDB_CallRouting::TRouteType::rtFreeRangePark});
+}
+
+void StoreDialPlanEntry(const QString& pattern, bool faxSource, std::initializer_list<bool> internalRoutes) {
+  using KDB_CallRouting::TRouteType;
+  std::vector<TRouteType> types;
+  for (bool internal : internalRoutes) types.push_back(internal ? TRouteType::rtInternal : TRouteType::rtFreeRangePark);
+  storeEntry(pattern, types, faxSource);
 }
 
 void RegisterModules() {

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -36,6 +37,9 @@ void StoreEmergencyNumber(const QString& dialed);
 // Dial-plan entries: a pattern routed internally, and a free-range park entry.
 void StoreInternalDialPlan(const QString& pattern);
 void StoreFreeRangeParkEntry();
+// An entry of `pattern`, its source a fax service or not, with a route per item: internal (true)
+// or a free-range park (false).
+void StoreDialPlanEntry(const QString& pattern, bool faxSource, std::initializer_list<bool> internalRoutes);
 // Registers the modules' classes as the program does at start and reloads the modules made
 // before (for a new connection).
 void RegisterModules();

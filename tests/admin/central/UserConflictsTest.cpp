@@ -212,6 +212,35 @@ TEST_F(UserChecks, EachRuleWithItsTextAndSeverity) {
   }
 }
 
+// A number meets the internal dial plan when the first entry whose pattern matches it, fax-sourced
+// entries passed over, has an internal route.
+TEST_F(UserChecks, NumbersAgainstTheInternalDialPlan) {
+  // The system's plan holds 1XX (internal), 9XXXX@ and 911 (the provider); the test's set-up
+  // adds 2XX, 3XX and 4X (internal). Then: entries routed elsewhere, fax-sourced entries ahead of
+  // others, an entry internal by its second route, a range, a tail and a star.
+  service_test::StoreDialPlanEntry(QStringLiteral("5XXX"), false, {false});
+  service_test::StoreDialPlanEntry(QStringLiteral("6XX"), true, {true});
+  service_test::StoreDialPlanEntry(QStringLiteral("6XX"), false, {false});
+  service_test::StoreDialPlanEntry(QStringLiteral("7XX"), true, {false});
+  service_test::StoreDialPlanEntry(QStringLiteral("7XX"), false, {false, true});
+  service_test::StoreDialPlanEntry(QStringLiteral("8[1-3]X"), false, {true});
+  service_test::StoreDialPlanEntry(QStringLiteral("0@"), false, {true});
+  service_test::StoreDialPlanEntry(QStringLiteral("*7X"), false, {true});
+  struct Case {
+    const char* number;
+    bool internal;
+  };
+  const Case cases[] = {
+      {"105", true},       {"201", true},  {"399", true},        {"41", true},  {"20", false},
+      {"2001", false},     {"911", false}, {"95551234", false},  {"5123", false}, {"612", false},
+      {"712", true},       {"825", true},  {"845", false},       {"0", true},   {"0123", true},
+      {"*71", true},       {"*7", false},  {"", false},          {"2é1", false}, {"1€05", false},
+      {"2\u4E2D01", false}, {"20\u00A0", false}, {"4\U0001F6001", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(NumberMeetsInternalDialPlan(QString::fromUtf8(c.number)), c.internal) << c.number;
+}
+
 TEST_F(UserChecks, ProfileRulesThatCallTheHomeOrCellPhone) {
   // Find-me rules whose first step tries the home or the cell phone.
   auto findMe = [](const QString& metaDevice) {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
+#include <cstdio>
+#include <thread>
+
 namespace {
 int o1, o2, o3;
 void* A = &o1;
@@ -142,4 +147,29 @@ TEST(StringIndices, LookupsFollowAddsDeletesAndClears) {
   EXPECT_EQ(text.GetCount(QStringLiteral("éMILE")), 1);
   EXPECT_EQ(text.GetKey(QStringLiteral("ÉMILE")), QStringLiteral("Émile"));
   EXPECT_EQ(exact.GetCount(QStringLiteral("KEY5")), 0);
+}
+
+// Texts that collate equal though their folded forms differ (a character the collation ignores)
+// find one entry, whichever of them filed it. The C locale compares code units, so the check runs
+// with an English default locale, in a thread of its own (each thread keeps its own collator).
+TEST(StringIndices, TextKeysThatCollateEqualShareTheirEntry) {
+  const QString plain = QStringLiteral("ab"), marked = QStringLiteral("a\u00ADb");
+  const QLocale saved;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  std::thread([&] {
+    if (QString::localeAwareCompare(plain, marked) != 0) {
+      std::printf("this collation tells the texts apart: nothing to check\n");
+      return;
+    }
+    TUniqueTextIndex text;
+    for (int i = 0; i < 20; ++i) text.AddObject(QStringLiteral("key%1").arg(i), C);
+    text.AddObject(plain, A);
+    EXPECT_EQ(text.GetCount(marked), 1);
+    text.AddObject(marked, B);
+    EXPECT_EQ(text.EntryCount(), 21);
+    EXPECT_EQ(text.GetCount(plain), 2);
+    text.DeleteObject(marked, A);
+    EXPECT_EQ(text.GetCount(plain), 1);
+  }).join();
+  QLocale::setDefault(saved);
 }

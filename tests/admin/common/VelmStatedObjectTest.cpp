@@ -264,3 +264,40 @@ TEST(ConflictList, EntriesFoundByIdAfterRenumberingDeletesAndReplacements) {
   cl.AddIfNotInTheList(objects[0].get(), TConflictDetails(octError, 1, {}), false);
   EXPECT_EQ(cl.IndexOf(objects[0].get()), 0);
 }
+
+// A list grows one object at a time from a walked list to an indexed one, through renumbering,
+// replacements and deletions: after every step each object is found where a walk by current ids
+// finds it, and no id is listed twice.
+TEST(ConflictList, GrowingListFindsEntriesAsAWalkDoes) {
+  std::vector<std::unique_ptr<TExtObject>> objects;
+  for (int i = 0; i < 24; ++i) objects.push_back(std::make_unique<TExtObject>(DB_ID{FakeBoxID, -10 - i}, "x"));
+  TConflictList cl;
+  auto walk = [&cl](const DB_ID& id) {
+    for (int i = 0; i < cl.Count(); ++i)
+      if (IsEqual(cl[i].ConflictObject->ObjectId(), id)) return i;
+    return -1;
+  };
+  for (int step = 0; step < 20; ++step) {
+    SCOPED_TRACE(step);
+    cl.AddIfNotInTheList(objects[size_t(step)].get(), TConflictDetails(octWarning, 1, {}), false);
+    if (step % 3 == 2) {
+      // An object listed earlier gets a real id, then is listed again as an error.
+      TExtObject* o = objects[size_t(step / 2)].get();
+      const bool listed = walk(o->ObjectId()) >= 0;  // unless a deletion took it
+      o->Id = DB_ID{0, 100 + step};
+      const int count = cl.Count();
+      const int at = cl.AddIfNotInTheList(o, TConflictDetails(octError, 2, {}), false);
+      EXPECT_EQ(cl.Count(), listed ? count : count + 1);
+      EXPECT_EQ(cl[at].ConflictObject, o);
+      EXPECT_EQ(cl[at].ConflictDetails.ConfType(), octError);
+    }
+    if (step % 5 == 4) cl.Delete(1);
+    for (auto& o : objects) EXPECT_EQ(cl.IndexOf(o.get()), walk(o->ObjectId())) << o->ObjectId().dbID;
+    for (int i = 0; i < cl.Count(); ++i) EXPECT_EQ(walk(cl[i].ConflictObject->ObjectId()), i);
+  }
+  cl.Clear();
+  cl.AddIfNotInTheList(objects[0].get(), TConflictDetails(octWarning, 1, {}), false);
+  EXPECT_EQ(cl.IndexOf(objects[0].get()), 0);
+  EXPECT_EQ(cl.IndexOf(objects[1].get()), -1);
+}
+

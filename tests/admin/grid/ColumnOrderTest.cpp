@@ -184,9 +184,26 @@ TEST_F(UsersGrid, WidthsAndSortPositionsFollowTheListOrder) {
 #include "FrameColumns.h"
 
 #include <QAction>
+#include <QHeaderView>
+#include <QLayout>
 #include <QListWidget>
 
 namespace {
+
+// Every user of the frame gets the header: a blank check section, a "Name" section, and a height
+// of its own however tall the frame is.
+TEST(FrameColumns, HeaderHasCheckAndNameSectionsAndKeepsItsHeight) {
+  TFrameColumns frame;
+  const QAbstractItemModel* model = frame.Header->model();
+  EXPECT_EQ(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QString());
+  EXPECT_EQ(model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Name"));
+  for (int height : {120, 600}) {
+    frame.resize(220, height);
+    frame.layout()->activate();
+    EXPECT_EQ(frame.Header->height(), frame.Header->sizeHint().height()) << height;
+    EXPECT_EQ(frame.lbColumns->geometry().top(), frame.Header->geometry().bottom() + 1) << height;
+  }
+}
 
 TEST(FrameColumns, CheckHeaderMoveAndSave) {
   TColList list(true);

@@ -110,4 +110,13 @@ TEST(CodePage1252, RoundTripAndUnmappable) {
   EXPECT_EQ(CodePage1252::FromUnicode(text), all);
   EXPECT_EQ(CodePage1252::FromUnicode(QStringLiteral("a\u4E2Db")), QByteArray("a?b"));
   EXPECT_EQ(CodePage1252::FromUnicode(QString::fromUcs4(U"\U0001F600")), QByteArray("?"));
+  // Lone surrogates are a '?' each; a pair is one.
+  const char16_t mixed[] = {u'a', 0xE9, 0x20AC, 0xD800, u'x', 0xDC00, 0xD83D, 0xDE00, u'z'};
+  EXPECT_EQ(CodePage1252::FromUnicode(QString(reinterpret_cast<const QChar*>(mixed), 9)),
+            QByteArray("a\xE9\x80?x??z"));
+  EXPECT_TRUE(CodePage1252::FromUnicode(QString()).isEmpty());
+  // Into a caller's buffer: the same bytes, and how many.
+  char buffer[16];
+  const qsizetype n = CodePage1252::FromUnicode(QStringView(reinterpret_cast<const QChar*>(mixed), 9), buffer);
+  EXPECT_EQ(QByteArray(buffer, n), QByteArray("a\xE9\x80?x??z"));
 }

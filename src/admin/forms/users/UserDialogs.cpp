@@ -21,8 +21,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QHeaderView>
-#include <QStandardItemModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -370,10 +368,6 @@ TfrmUsersDevicesCols::TfrmUsersDevicesCols(QWidget* parent) : TVelmDialog(parent
     auto* l = new QVBoxLayout(box);
     auto* f = new TFrameColumns(box);
     f->setObjectName(QString::fromLatin1(name));
-    // The header keeps its own height: the check column and the names.
-    if (auto* model = qobject_cast<QStandardItemModel*>(f->Header->model()))
-      model->setHorizontalHeaderLabels({QString(), QStringLiteral("Name")});
-    f->Header->setFixedHeight(f->Header->sizeHint().height());
     f->lbColumns->setObjectName(QStringLiteral("lbColumns"));
     l->addWidget(f);
     lists->addWidget(box);

@@ -224,6 +224,9 @@ public:
   bool IsDuplicateRoutes() const;
   bool IsVoiceGroupInUse(TRouteType type, std::int32_t group, TEndpoints endpoints, std::int32_t node) const;
   bool MatchesPhone(const QString& number) const;
+  // The same for a number already in the patterns' code page (ended by a zero byte), converted
+  // once for many entries.
+  bool MatchesAnsiPhone(const char* number) const;
   QString SpecialName() const;
   // Warns about entries before this one in the list that hide it.
   void CheckForConflicts(const TDialPlanEntryList& list, bool special);

@@ -8,6 +8,8 @@
 #include "uilib/dialplan/DialPlanExports.h"
 #include "uilib/dialplan/RouteDialPlan.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <memory>
 
@@ -254,8 +256,16 @@ bool TDialPlanEntry::IsVoiceGroupInUse(TRouteType type, std::int32_t group, TEnd
 
 bool TDialPlanEntry::MatchesPhone(const QString& number) const {
   try {
+    return MatchesAnsiPhone(Ansi(number).constData());
+  } catch (...) {
+    return false;
+  }
+}
+
+bool TDialPlanEntry::MatchesAnsiPhone(const char* number) const {
+  try {
     void* image = Image();
-    return image && TP_MatchPhone(image, Ansi(number).constData());
+    return image && TP_MatchPhone(image, number);
   } catch (...) {
     return false;
   }
@@ -431,9 +441,12 @@ bool TDialPlan::GetRouteById(std::int32_t id, TDialPlanEntry*& entry, TDialPlanR
 }
 
 TDialPlanEntry* TDialPlan::GetDialPlanByPhone(const QString& number) const {
+  // Converted once, for every entry; a number mostly fits the buffer on the stack.
+  QVarLengthArray<char, 64> ansi(number.size() + 1);
+  ansi[qtvcl::CodePage1252::FromUnicode(QStringView(number), ansi.data())] = '\0';
   for (int i = 0; i < Plans()->Count(); ++i) {
     TDialPlanEntry* e = Plans()->GetItem(i);
-    if (!e->Source()->IsFaxService() && e->MatchesPhone(number)) return e;
+    if (!e->Source()->IsFaxService() && e->MatchesAnsiPhone(ansi.constData())) return e;
   }
   return nullptr;
 }
