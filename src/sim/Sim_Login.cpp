@@ -129,11 +129,12 @@ void Sim_Login_Store::exec(const char* sql) {
   }
 }
 
-void Sim_Login_Store::ensure_first_admin(const std::optional<std::string>& password) {
+void Sim_Login_Store::ensure_first_admin(const std::optional<std::string>& password, const std::string& login) {
   std::int64_t count = 0;
   {
     std::lock_guard<std::mutex> g(lock_);
-    Stmt s(db_, "SELECT COUNT(*) FROM admin_accounts");
+    Stmt s(db_, "SELECT COUNT(*) FROM admin_accounts WHERE login = ?");
+    s.text(1, login);
     if (s.step() == SQLITE_ROW) count = s.col_int(0);
   }
   if (count > 0) return;
@@ -146,7 +147,7 @@ void Sim_Login_Store::ensure_first_admin(const std::optional<std::string>& passw
     pw = hex(r, sizeof r);
     generated_ = pw;
   }
-  add_admin("admin", pw, 1);
+  add_admin(login, pw, 1);
   OPENSSL_cleanse(pw.data(), pw.size());
 }
 

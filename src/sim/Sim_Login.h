@@ -31,9 +31,9 @@ class Sim_Login_Store {
   Sim_Login_Store(const Sim_Login_Store&) = delete;
   Sim_Login_Store& operator=(const Sim_Login_Store&) = delete;
 
-  // With no administrator yet, creates "admin" in the profile "Administrators" (every right)
-  // with `password`, or a random one that generated_password() then returns.
-  void ensure_first_admin(const std::optional<std::string>& password);
+  // Without an administrator named `login`, creates it in the profile "Administrators" (every
+  // right) with `password`, or a random one that generated_password() then returns.
+  void ensure_first_admin(const std::optional<std::string>& password, const std::string& login = "admin");
   const std::string& generated_password() const { return generated_; }
 
   // Adds or replaces an administrator profile; `access` holds one digit (0 no, 1 yes, 2 view)

@@ -425,7 +425,7 @@ Velmsim::Velmsim(const Velmsim_Options& options) : options_(options), model_(opt
   load_state();
   sim_register_model(&model_);
   login_ = std::make_unique<Sim_Login_Store>(path, &model_);
-  login_->ensure_first_admin(options.admin_password);
+  login_->ensure_first_admin(options.admin_password, options.admin_login);
   log_server_ = std::make_unique<Sim_Log_Server>(path, &model_);
   queries_ = std::make_unique<Sim_Queries>(path, this);
   files_ = std::make_unique<Sim_Files>(path, &model_);

@@ -44,7 +44,9 @@ struct Velmsim_Options {
   std::optional<std::string> db_endpoint;  // "a.b.c.d:port" for the channel "port:3306"
   std::optional<std::vector<Sim_Fault>> faults;
   std::optional<bool> refuse_channels;
-  // The first administrator's password (only used when there is no administrator yet).
+  // The first administrator's login and password (the password is used only when the state has
+  // no administrator of that login yet).
+  std::string admin_login = "admin";
   std::optional<std::string> admin_password;
   // Bounds on connections in progress, kept for the whole run.
   Sim_Flood_Limits limits;

@@ -44,8 +44,9 @@ void usage(FILE* out) {
                "  --no-faults        clear the stored faults\n"
                "  --refuse-channels  refuse every channel the library opens\n"
                "  --accept-channels  accept channels again\n"
-               "  --admin-password P password of the first administrator \"admin\" (first start only;\n"
-               "                     without it a random one is printed)\n"
+               "  --admin-login L    login of the first administrator (default \"admin\")\n"
+               "  --admin-password P its password, used when the state has no administrator of that\n"
+               "                     login yet (without it a random one is printed)\n"
                "  --demo             seed a small demonstration system (users, phones, call groups,\n"
                "                     sites, holidays, auto-attendant projects) unless the state\n"
                "                     already holds users or the demonstration set\n"
@@ -135,6 +136,10 @@ int main(int argc, char** argv) {
       o.refuse_channels = true;
     } else if (a == "--accept-channels") {
       o.refuse_channels = false;
+    } else if (a == "--admin-login") {
+      o.admin_login = value("--admin-login");
+      if (o.admin_login.empty() || o.admin_login.size() > 31)
+        return std::fprintf(stderr, "velmsim: --admin-login wants 1 to 31 characters\n"), 2;
     } else if (a == "--admin-password") {
       o.admin_password = value("--admin-password");
     } else if (a == "--demo") {
@@ -191,7 +196,8 @@ int main(int argc, char** argv) {
         }
         sim.start();
         if (!sim.login().generated_password().empty())
-          std::printf("first administrator: admin, password %s\n", sim.login().generated_password().c_str());
+          std::printf("first administrator: %s, password %s\n", o.admin_login.c_str(),
+                      sim.login().generated_password().c_str());
         std::printf("velmsim listening on %s\n%sstate file %s\nready\n", sim.address_text().c_str(),
                     sim.describe().c_str(), sim.state().path().c_str());
         std::fflush(stdout);

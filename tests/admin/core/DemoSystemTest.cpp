@@ -31,13 +31,16 @@ VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0" "Min DP Interface\0" "7\0");
 namespace {
 
 constexpr const char* kPassword = "Demo-Test-Pw1";
+// The demonstration runs with the system's own administrator login, as scripts/run starts it.
+constexpr const char* kLogin = "Administrator";
 const QString kAddress = QStringLiteral("127.0.200.5");
 
 ::testing::Environment* const core_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment);
 
 std::unique_ptr<Program> run(const std::string& state) {
   auto p = std::make_unique<Program>(std::vector<std::string>{"--address", kAddress.toStdString(), "--state", state,
-                                                              "--admin-password", kPassword, "--demo"});
+                                                              "--admin-login", kLogin, "--admin-password", kPassword,
+                                                              "--demo"});
   EXPECT_TRUE(p->wait_output("\nready\n")) << p->output();
   return p;
 }
@@ -105,7 +108,7 @@ TEST(DemoSystem, SeededOnceAndReadByTheCentralLists) {
                                  "3 auto-attendant projects"),
               std::string::npos)
         << sim->output();
-    ASSERT_TRUE(CoreLogin(kAddress, QStringLiteral("admin"), QLatin1String(kPassword)));
+    ASSERT_TRUE(CoreLogin(kAddress, QLatin1String(kLogin), QLatin1String(kPassword)));
     const Loaded n = loadEverything();
     EXPECT_EQ(n.users, want.users);
     EXPECT_GE(n.users, 24);  // a few dozen
@@ -131,7 +134,7 @@ TEST(DemoSystem, SeededOnceAndReadByTheCentralLists) {
     auto sim = run(state);
     EXPECT_NE(sim->output().find("demonstration system: the state already holds its data"), std::string::npos)
         << sim->output();
-    ASSERT_TRUE(CoreLogin(kAddress, QStringLiteral("admin"), QLatin1String(kPassword)));
+    ASSERT_TRUE(CoreLogin(kAddress, QLatin1String(kLogin), QLatin1String(kPassword)));
     const Loaded n = loadEverything();
     EXPECT_EQ(n.users, want.users);
     EXPECT_EQ(n.devices, want.devices);
