@@ -590,13 +590,7 @@ void TfrmGroupVelmWren::SynchSystemTime(int index) {
   TVelmSlave* s = SlaveAt(index);
   if (!s) return;
   TFrameSystemTime* f = frSystemTime;
-  TTypeOfTimeCorrection kind = tocLocal;
-  if (f->IsUTCTimeInEditMode()) {
-    f->dtUTCTimeChange();
-    kind = tocUTC;
-  } else {
-    f->dtLocalTimeChange();
-  }
+  const TTypeOfTimeCorrection kind = f->TakeEditedTime();
   try {
     if (f->IsTimeZoneChanged() && !f->SendTimeZone())
       ShowErrorDlg(QStringLiteral("The time zone %1 was not accepted by %2.").arg(f->TimeZone(), s->name));

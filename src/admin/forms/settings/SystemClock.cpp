@@ -258,6 +258,15 @@ void TFrameSystemTime::dtLocalTimeChange() {
   FWhenCorrected = Now();
 }
 
+TTypeOfTimeCorrection TFrameSystemTime::TakeEditedTime() {
+  if (IsUTCTimeInEditMode()) {
+    dtUTCTimeChange();
+    return tocUTC;
+  }
+  dtLocalTimeChange();
+  return tocLocal;
+}
+
 void TFrameSystemTime::dtUTCTimeChange() {
   FCorrectedUTC = QDateTime(dtUTCDate->date(), dtUTCTime->time(), FCorrectedUTC.timeZone());
   FUTCChanged = true;
@@ -550,13 +559,7 @@ void TfrmSystemClock::SaveData(const TransactionDescription& transaction) {
   if (WizardMode()) return;
   ClockWaitCursor cursor;
   TFrameSystemTime* f = FrameSystemTime;
-  TTypeOfTimeCorrection kind = tocLocal;
-  if (f->IsUTCTimeInEditMode()) {
-    f->dtUTCTimeChange();
-    kind = tocUTC;
-  } else {
-    f->dtLocalTimeChange();
-  }
+  const TTypeOfTimeCorrection kind = f->TakeEditedTime();
   if (f->IsLocalTimeInEditMode() || f->IsUTCTimeInEditMode()) {
     FSilent = true;
     f->SetNTPServerModified(false);  // a time set by hand drops pending NTP edits
@@ -592,13 +595,7 @@ void TfrmSystemClock::AfterSave() {
 void TfrmSystemClock::StoreWizardPage() {
   ClockWaitCursor cursor;
   TFrameSystemTime* f = FrameSystemTime;
-  TTypeOfTimeCorrection kind = tocLocal;
-  if (f->IsUTCTimeInEditMode()) {
-    f->dtUTCTimeChange();
-    kind = tocUTC;
-  } else {
-    f->dtLocalTimeChange();
-  }
+  const TTypeOfTimeCorrection kind = f->TakeEditedTime();
   if (f->IsLocalTimeInEditMode() || f->IsUTCTimeInEditMode()) f->SetSystemClock(kind, -1);
   if (f->IsNTPServersChanged()) {
     try {

@@ -47,6 +47,8 @@ public:
   QString TimeZone() const { return FZoneChanged ? FNewZone : FVelmZone; }
   void dtLocalTimeChange();
   void dtUTCTimeChange();
+  // Takes the pickers of the side being edited (GMT when it is, else local) and answers which.
+  TTypeOfTimeCorrection TakeEditedTime();
   void btSyncWithPCClick();
   void DiscardChangesDummy();
   void AddServer();
