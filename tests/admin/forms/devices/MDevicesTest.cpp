@@ -124,6 +124,12 @@ class MDevices : public ::testing::Test {
     l.Velm_GetDeviceProfileList();
     return l.Count();
   }
+  // The window's TarnM Birch profile of that name; 0 when it has none.
+  static std::int64_t birchProfileNamed(TfrmMDevices& w, const char* name) {
+    for (const auto& [id, n] : w.Model().ProfilesOfType(QStringLiteral("TarnM Birch")))
+      if (n == QLatin1String(name)) return id;
+    return 0;
+  }
   std::int64_t birchProfile(TfrmMDevices& w) {
     TDeviceProfileList& p = w.Model().Profiles();
     for (int i = 0; i < p.Count(); ++i)
@@ -296,9 +302,7 @@ TEST_F(MDevices, FilesWrittenAfterApplyMatchTheGoldenFiles) {
     return p->result();
   });
   w.ShowProfiles(QStringLiteral("TarnM Birch"));
-  std::int64_t desk = 0;
-  for (const auto& [id, name] : w.Model().ProfilesOfType(QStringLiteral("TarnM Birch")))
-    if (name == QLatin1String("Desk")) desk = id;
+  const std::int64_t desk = birchProfileNamed(w, "Desk");
   ASSERT_NE(desk, 0);
   w.InsertDevice(birchProfile(w), QStringLiteral("024F1D0A7601"), QStringLiteral("02-4F-1D-0A-76-01"));
   w.InsertDevice(desk, QStringLiteral("024F1D0A7602"), QStringLiteral("02-4F-1D-0A-76-02"));
@@ -1047,11 +1051,7 @@ TEST_F(MDevices, AnotherAdministratorsProfileChangeReachesTheOpenProfilesDialog)
   TfrmMDevices w;
   w.Open();
   ASSERT_FALSE(w.Model().Changed());
-  const auto windowHas = [&w](const char* name) {
-    for (const auto& [id, n] : w.Model().ProfilesOfType(QStringLiteral("TarnM Birch")))
-      if (n == QLatin1String(name)) return true;
-    return false;
-  };
+  const auto windowHas = [&w](const char* name) { return birchProfileNamed(w, name) != 0; };
   const auto profileState = [&w](const char* name) {
     TDeviceProfileList& l = w.Model().Profiles();
     for (int i = 0; i < l.Count(); ++i)
@@ -1162,9 +1162,7 @@ TEST_F(MDevices, AnotherAdministratorsProfileChangeReachesTheOpenProfilesDialog)
 
   // 4. The dialog's rename of a stored profile that the other administrator then changes: the
   // other administrator's version stands and Cancel no longer asks.
-  std::int32_t remoteId = -1;
-  for (const auto& [id, n] : w.Model().ProfilesOfType(QStringLiteral("TarnM Birch")))
-    if (n == QLatin1String("Remote")) remoteId = std::int32_t(std::uint32_t(id));
+  const auto remoteId = std::int32_t(std::uint32_t(birchProfileNamed(w, "Remote")));
   ASSERT_GT(remoteId, 0);
   qtvcl::DialogRunner::ClearScript();
   closedAtOnce = false;
@@ -1511,9 +1509,7 @@ TEST_F(MDevices, DevicesOfProfilesChangedInTheDialogAreCheckedAgain) {
     return p->result();
   });
   w.ShowProfiles(QStringLiteral("TarnM Birch"));
-  std::int64_t desk = 0;
-  for (const auto& [id, name] : w.Model().ProfilesOfType(QStringLiteral("TarnM Birch")))
-    if (name == QLatin1String("Desk")) desk = id;
+  const std::int64_t desk = birchProfileNamed(w, "Desk");
   ASSERT_NE(desk, 0);
   w.InsertDevice(desk, QStringLiteral("chk1"), QString());
   w.InsertDevice(birchProfile(w), QStringLiteral("chk2"), QString());
