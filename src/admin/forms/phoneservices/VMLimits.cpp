@@ -588,10 +588,11 @@ public:
       return F->pvgMailLimits;
     }
     if (CmdName() == QLatin1String("FaxesLimits")) {
-      // The four outgoing-fax columns have no grid column here.
+      // The four outgoing-fax names have no grid column here: nothing shows them, nothing is set.
       names = {QStringLiteral("FaxStatus"), QStringLiteral("Name"), QStringLiteral("Type"),
                QStringLiteral("DeleteSavedAfter"), QStringLiteral("TotalFaxes"), QStringLiteral("MaxPagesPerFax"),
-               QStringLiteral("TotalPages"), QStringLiteral("MaxFaxPages")};
+               QStringLiteral("TotalPages"), QStringLiteral("MaxFaxPages"), QStringLiteral("TotalFaxesOut"),
+               QStringLiteral("MaxPagesPerFaxOut"), QStringLiteral("TotalPagesOut"), QStringLiteral("MaxFaxPagesOut")};
       tags = {TfrmVMLimits::fcStatus, TfrmVMLimits::fcName, TfrmVMLimits::fcType, TfrmVMLimits::fcDelete,
               TfrmVMLimits::fcTotalFaxes, TfrmVMLimits::fcPagesPerFax, TfrmVMLimits::fcTotalPages,
               TfrmVMLimits::fcMaxPages};
@@ -605,7 +606,7 @@ public:
     std::vector<int> tags;
     VelmGrid::TVedavoGrid* g = F ? Grid(names, tags) : nullptr;
     const int at = int(names.indexOf(P2()));
-    if (!g || at < 0) return false;
+    if (!g || at < 0 || at >= int(tags.size())) return false;
     for (int row = 0; row < int(F->Filtered().size()); ++row) {
       const QString shown = g->Mediator()->GetCellValue(g, tags[size_t(at)], F->Filtered()[size_t(row)],
                                                         VelmGrid::TGetCellValuePurpose::gvForDisplay).toString();
@@ -623,11 +624,10 @@ public:
     VelmGrid::TVedavoGrid* g = F ? Grid(names, tags) : nullptr;
     const int at = int(names.indexOf(P2()));
     if (!g || at < 0) return false;
+    const int tag = at < int(tags.size()) ? tags[size_t(at)] : -1;
     auto* row = static_cast<TVoiceMailLimits*>(g->CurrentRowData());
-    if (!row) return true;
-    const int tag = tags[size_t(at)];
-    g->CancelEdit();
-    if (g == F->pvgMailLimits && (tag == TfrmVMLimits::vcPerMessage || tag == TfrmVMLimits::vcTotalTime)) {
+    if (row && g == F->pvgMailLimits && (tag == TfrmVMLimits::vcPerMessage || tag == TfrmVMLimits::vcTotalTime)) {
+      g->CancelEdit();
       // hh:mm:ss typed into the window's own time editor.
       const QString t = P3();
       bool okH = false, okM = false, okS = false;
@@ -645,8 +645,9 @@ public:
       g->viewport()->update();
       return true;
     }
-    F->SetCell(g, tag, row, P3());
-    return true;
+    // As a grid set: the column becomes current, an open editor is cancelled, the text goes
+    // through the mediator.
+    return DoPvTableSet(g, names);
   }
 
 private:

@@ -35,6 +35,7 @@
 #include "core/SystemServices.h"
 #include "core/VelmUsers.h"
 #include "grid/VedavoGrid.h"
+#include "grid/VedavoGridColumns.h"
 #include "grid/VedavoGridMediator.h"
 #include "sim/Sim_DataManager.h"
 #include "sim/Sim_Queries.h"
@@ -837,10 +838,19 @@ TEST_F(MessagingWindows, LimitsWrapperTypesTimesIntoTheTimeEditor) {
   EXPECT_EQ(w->seTEMin->value(), 30);
   EXPECT_EQ(limitsRow(*w, "Sales")->GetData(TVoiceMailLimits::DurationLimit), 5400);
   EXPECT_TRUE(r.table(utc_table_set, "VMLimits", "TotalMessages", QStringLiteral("50")));
+  // Any other column is set as in a grid: it becomes the current column.
+  ASSERT_NE(w->pvgMailLimits->CurrentColumn(), nullptr);
+  EXPECT_EQ(w->pvgMailLimits->CurrentColumn()->Tag(), TfrmVMLimits::vcTotalMessages);
   EXPECT_EQ(r.command("Faxes"), 0);
   EXPECT_EQ(w->PageControl->currentWidget(), w->tsFaxes);
   EXPECT_TRUE(r.table(utc_table_find, "FaxesLimits", "Name", QStringLiteral("Sales")));
   EXPECT_TRUE(r.table(utc_table_set, "FaxesLimits", "TotalPages", QStringLiteral("800")));
+  EXPECT_TRUE(r.table(utc_table_set, "FaxesLimits", "DeleteSavedAfter", QStringLiteral("2 weeks")));
+  EXPECT_EQ(limitsRow(*w, "Sales")->GetData(TVoiceMailLimits::DeleteFaxesInDays), 14);
+  // The outgoing-fax names are the table's but show in no column.
+  EXPECT_TRUE(r.table(utc_table_set, "FaxesLimits", "TotalFaxesOut", QStringLiteral("5")));
+  EXPECT_FALSE(r.table(utc_table_find, "FaxesLimits", "TotalFaxesOut", QStringLiteral("5")));
+  EXPECT_FALSE(r.table(utc_table_set, "FaxesLimits", "Outgoing", QStringLiteral("5")));
   EXPECT_EQ(r.command("Close"), -1);  // unsaved
   EXPECT_EQ(r.command("Apply"), 0);
   EXPECT_EQ(r.command("Apply"), -1);  // nothing left
@@ -851,6 +861,7 @@ TEST_F(MessagingWindows, LimitsWrapperTypesTimesIntoTheTimeEditor) {
   EXPECT_EQ(stored[0]->GetData(TVoiceMailLimits::DurationLimit), 5400);
   EXPECT_EQ(stored[0]->GetData(TVoiceMailLimits::MgsCountLimit), 50);
   EXPECT_EQ(stored[0]->GetData(TVoiceMailLimits::MaxFaxPagesTotal), 800);
+  EXPECT_EQ(stored[0]->GetData(TVoiceMailLimits::DeleteFaxesInDays), 14);
 }
 
 // The cells are edited in the window's own in-cell editors: the "Delete saved after" lists, the
