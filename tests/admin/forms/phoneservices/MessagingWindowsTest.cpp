@@ -963,6 +963,11 @@ TEST_F(MessagingWindows, LimitsPicture) {
   comparePicture(&w, "fax-and-voice-mail-limits");
   w.PageControl->setCurrentWidget(w.tsFaxes);
   comparePicture(&w, "fax-and-voice-mail-limits-faxes");
+  // The time editor over the cell it edits.
+  w.PageControl->setCurrentWidget(w.tsVoiceMail);
+  w.pvgMailLimits->GoToDataCell(TfrmVMLimits::vcTotalTime, limitsRow(w, "Sales"), true);
+  ASSERT_TRUE(w.pnlTimeEditor->isVisible());
+  comparePicture(&w, "fax-and-voice-mail-limits-time-editor");
 }
 
 // ---- External Messaging Settings and Web Chat -----------------------------------------------------------
