@@ -211,6 +211,12 @@ bool login_user(const QString& user, const QString& password, QString& errorMess
     errorMessage = QStringLiteral("The user name or password you have entered is incorrect");
     problemCause = pc_LogonId;
   }
+  // A link lost during the call marks the connection broken even where the library kept the
+  // report to itself: the system was not reached, whatever the profile id holds.
+  if (!result && c && c->ConnectionBroken()) {
+    errorMessage = kNoCommunication;
+    problemCause = pc_URL;
+  }
   if (result) SwitchSystemDataIfAnother();
   return result;
 }

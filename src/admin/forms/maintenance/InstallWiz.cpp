@@ -128,7 +128,7 @@ QString TInstallMobileDecorator::GetVelmmobileVersion() {
     const qsizetype colon = line.indexOf(':');
     if (colon > 0 && line.left(colon).trimmed() == "MIDlet-Version") return QString::fromUtf8(line.mid(colon + 1)).trimmed();
   }
-  return QStringLiteral("unknown");
+  return QString();  // a package without the version line has no version; only a failure is "unknown"
 }
 
 // ---- the wizard ----

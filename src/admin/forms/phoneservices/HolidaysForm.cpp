@@ -20,6 +20,9 @@ TfrmHolidays::TfrmHolidays(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_DeleteOnClose);
   auto* root = new QVBoxLayout(this);
   FrameHolidays = new TFrameHolidaysList(this);
+  // Beside "&Apply" the frame's actions take other accelerators.
+  FrameHolidays->aAdd->setText(QStringLiteral("A&dd"));
+  FrameHolidays->aDelete->setText(QStringLiteral("D&elete"));
   root->addWidget(FrameHolidays, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);

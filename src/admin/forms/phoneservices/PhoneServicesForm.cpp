@@ -755,6 +755,7 @@ void TfrmPhoneServices::StoreServiceChanges() {
     const TVelmSystemService* loaded = FLoadedServices->GetServiceById(mine->PlanID);
     if (loaded && loaded->IsEqual(*mine)) continue;  // unchanged here
     const int at = loaded ? current.GetServiceIdxById(mine->PlanID) : -1;
+    if (loaded && at < 0) continue;  // another administrator deleted it meanwhile: it stays deleted
     if (at >= 0 && loaded->IsDefault != mine->IsDefault) {
       // Apply's default rule touches every service: only that flag is this window's change.
       TVelmSystemService flagOnly;

@@ -24,8 +24,10 @@
 
 namespace {
 
-// "Holidays" driven remotely: Get "Count" (holidays listed), "Caption", "Modified"; TableFind on
-// column "Holiday" selects a row; commands "Apply", "Delete" (the selected rows) and "Close".
+// "Holidays" driven remotely: commands "Apply", "Close", "Add" and "Modify" (each answered with the
+// holiday dialog's handle while it is open), "Delete" (the selected rows); a table find on
+// "Holiday" or "Date(s)" selects the first row showing the text. Get "Count" (holidays listed),
+// "Caption" and "Modified" read the window back.
 class TUTCHolidaysWrapper : public TUTCFormWrapper {
  public:
   explicit TUTCHolidaysWrapper(QWidget* control)
@@ -33,8 +35,12 @@ class TUTCHolidaysWrapper : public TUTCFormWrapper {
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCHolidaysWrapper(control); }
   int UTCCommand() override {
     if (!F) return -1;
-    if (CmdName() == QLatin1String("Apply")) return SimpleButton(F->btnApply);
-    if (CmdName() == QLatin1String("Delete")) return SimpleAction(F->FrameHolidays->aDelete);
+    const QString c = CmdName();
+    if (c == QLatin1String("Apply")) return SimpleButton(F->btnApply);
+    if (c == QLatin1String("Close")) return SimpleButton(F->btnCloseCancel);
+    if (c == QLatin1String("Add")) return ModalAction(F->FrameHolidays->aAdd, QStringLiteral("TfrmHolidayRecord"));
+    if (c == QLatin1String("Modify")) return ModalAction(F->FrameHolidays->aEdit, QStringLiteral("TfrmHolidayRecord"));
+    if (c == QLatin1String("Delete")) return SimpleAction(F->FrameHolidays->aDelete);
     return TUTCFormWrapper::UTCCommand();
   }
   QString UTCGet() override {
@@ -45,13 +51,21 @@ class TUTCHolidaysWrapper : public TUTCFormWrapper {
     return QStringLiteral("Error!!!");
   }
   bool UTCTableFind() override {
-    if (!F || P2() != QLatin1String("Holiday")) return false;
+    if (!F) return false;
+    const int column = P2() == QLatin1String("Holiday") ? 0 : P2() == QLatin1String("Date(s)") ? 1 : -1;
+    if (column < 0) return false;
     QTreeWidget* list = F->FrameHolidays->lvHolidays;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-      if (list->topLevelItem(i)->text(0) == P3()) {
-        list->setCurrentItem(list->topLevelItem(i));
-        return true;
-      }
+    // One row at a time from here on.
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* item = list->topLevelItem(i);
+      if (item->text(column) != P3()) continue;
+      list->clearSelection();
+      list->setCurrentItem(item);
+      item->setSelected(true);
+      F->FrameHolidays->UpdateButtons();  // as a click on the row
+      return true;
+    }
     return false;
   }
 

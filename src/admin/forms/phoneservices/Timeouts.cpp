@@ -56,7 +56,7 @@ bool ToInt(const QLineEdit* e, std::int32_t& value) {
 
 }  // namespace phs_timeouts
 
-TfrmTimeouts::TfrmTimeouts(QWidget* parent) : QWidget(parent) {
+TfrmTimeouts::TfrmTimeouts(QWidget* parent, std::optional<int> systemType) : QWidget(parent) {
   using namespace phs_timeouts;
   setObjectName(QStringLiteral("frmTimeouts"));
   setWindowFlag(Qt::WindowMaximizeButtonHint, false);
@@ -163,7 +163,7 @@ TfrmTimeouts::TfrmTimeouts(QWidget* parent) : QWidget(parent) {
 
   setAttribute(Qt::WA_DeleteOnClose);
   // The Parking group is not offered on the VelmWren model.
-  if (GetSystemType() == kSystemTypeWren) velmdParks->hide();
+  if ((systemType ? *systemType : GetSystemType()) == kSystemTypeWren) velmdParks->hide();
   resize(440, 420);
   FDesignHeight = height();
   try {

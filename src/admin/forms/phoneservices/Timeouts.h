@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class QCheckBox;
 class QGroupBox;
 class QLineEdit;
@@ -16,7 +18,8 @@ class QSpinBox;
 class TfrmTimeouts : public QWidget {
   Q_OBJECT
 public:
-  explicit TfrmTimeouts(QWidget* parent = nullptr);
+  // `systemType` is the model the window is laid out for; by default the connected system's.
+  explicit TfrmTimeouts(QWidget* parent = nullptr, std::optional<int> systemType = std::nullopt);
   ~TfrmTimeouts() override;
 
   QGroupBox *velmdParks, *velmdHold, *velmdOther, *VelmDivider1;

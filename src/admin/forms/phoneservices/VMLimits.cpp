@@ -24,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -145,7 +146,43 @@ public:
     if (!FTotal) F->SetCell(grid, tag, static_cast<TVoiceMailLimits*>(row), value.toString());
   }
   void SetCellEditType(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData, VelmGrid::TEditType& t) override {
-    if (FTotal || !F->FCanEdit || IndexOf(tag) < 0) t = VelmGrid::TEditType::etNone;
+    const int index = IndexOf(tag);
+    if (FTotal || !F->FCanEdit || index < 0) {
+      t = VelmGrid::TEditType::etNone;
+      return;
+    }
+    if (index == TVoiceMailLimits::DeleteMessagesInDays || index == TVoiceMailLimits::DeleteFaxesInDays)
+      t = VelmGrid::TEditType::etComboBox;
+    else if (index == TVoiceMailLimits::MessTimeLimit || index == TVoiceMailLimits::DurationLimit)
+      t = VelmGrid::TEditType::etCustom;
+    else
+      t = VelmGrid::TEditType::etSpinEdit;
+  }
+  void SetCellEditControl(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData, VelmGrid::TEditType,
+                          QWidget*& editControl) override {
+    const int index = IndexOf(tag);
+    if (FTotal || index < 0) return;
+    if (index == TVoiceMailLimits::DeleteMessagesInDays || index == TVoiceMailLimits::DeleteFaxesInDays) {
+      editControl = FFaxes ? F->cbDeleteFaxes : F->cbDeleteMessages;
+    } else if (index == TVoiceMailLimits::MessTimeLimit || index == TVoiceMailLimits::DurationLimit) {
+      editControl = F->pnlTimeEditor;
+    } else if (!FFaxes) {
+      editControl = F->seMessages;
+    } else {
+      // The fax grid's one spin edit takes the range of the column edited.
+      const vm_limits::TRange r = *vm_limits::RangeOf(index);
+      F->seFaxes->setRange(r.low, r.high);
+      editControl = F->seFaxes;
+    }
+  }
+  void GetCustomEditorCellValue(VelmGrid::TVedavoGrid*, QWidget* editor, int tag, VelmGrid::TRowData row,
+                                QWidget*& controlToSetFocus) override {
+    if (FTotal || FFaxes || editor != F->pnlTimeEditor) return;
+    if (QSpinBox* focus = F->PrepareTimeEditor(tag, static_cast<TVoiceMailLimits*>(row))) controlToSetFocus = focus;
+  }
+  void SetCustomEditorCellValue(VelmGrid::TVedavoGrid*, QWidget* editor, int tag, VelmGrid::TRowData row) override {
+    if (FTotal || FFaxes || editor != F->pnlTimeEditor) return;
+    F->TakeTimeEditor(tag, static_cast<TVoiceMailLimits*>(row));
   }
   void CustomDrawDataCell(VelmGrid::TVedavoGrid* grid, int tag, VelmGrid::TRowData row, VelmGrid::TVedavoGridCellDrawState,
                           QRect& rect) override {
@@ -253,24 +290,46 @@ TfrmVMLimits::TfrmVMLimits(QWidget* parent) : QWidget(parent) {
   elConflicts->setFixedHeight(48);
   root->addWidget(elConflicts);
 
-  // The time editor the time cells open.
-  pnlTimeEditor = new QWidget(this);
+  // The in-cell editors: the two "Delete saved after" lists (first item selected), the spin edits
+  // and the time editor the time cells open. The grids lay them over the cell being edited.
+  auto deleteList = [this](QWidget* page, const char* name) {
+    auto* cb = new QComboBox(page);
+    cb->setObjectName(QLatin1String(name));
+    for (const vm_limits::TDeleteChoice& c : vm_limits::kDeleteChoices) cb->addItem(QLatin1String(c.text), c.days);
+    cb->setCurrentIndex(0);
+    cb->hide();
+    return cb;
+  };
+  cbDeleteMessages = deleteList(tsVoiceMail, "cbDeleteMessages");
+  cbDeleteFaxes = deleteList(tsFaxes, "cbDeleteFaxes");
+  seMessages = new QSpinBox(tsVoiceMail);
+  seMessages->setObjectName(QStringLiteral("seMessages"));
+  seMessages->hide();
+  seFaxes = new QSpinBox(tsFaxes);
+  seFaxes->setObjectName(QStringLiteral("seFaxes"));
+  seFaxes->hide();
+  pnlTimeEditor = new QWidget(tsVoiceMail);
   pnlTimeEditor->setObjectName(QStringLiteral("pnlTimeEditor"));
+  pnlTimeEditor->setAutoFillBackground(true);
   auto* te = new QHBoxLayout(pnlTimeEditor);
   te->setContentsMargins(0, 0, 0, 0);
-  seTEHour = new QSpinBox(pnlTimeEditor);
-  seTEHour->setObjectName(QStringLiteral("seTEHour"));
-  seTEMin = new QSpinBox(pnlTimeEditor);
-  seTEMin->setObjectName(QStringLiteral("seTEMin"));
-  seTEMin->setRange(0, 59);
-  seTESec = new QSpinBox(pnlTimeEditor);
-  seTESec->setObjectName(QStringLiteral("seTESec"));
-  seTESec->setRange(0, 59);
-  te->addWidget(seTEHour);
+  te->setSpacing(1);
+  auto timeSpin = [this](const char* name, int high) {
+    auto* se = new QSpinBox(pnlTimeEditor);
+    se->setObjectName(QLatin1String(name));
+    se->setRange(0, high);
+    se->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    se->setAlignment(Qt::AlignRight);
+    return se;
+  };
+  seTEHour = timeSpin("seTEHour", 999);
+  seTEMin = timeSpin("seTEMin", 59);
+  seTESec = timeSpin("seTESec", 59);
+  te->addWidget(seTEHour, 1);
   te->addWidget(new QLabel(QStringLiteral(":"), pnlTimeEditor));
-  te->addWidget(seTEMin);
+  te->addWidget(seTEMin, 1);
   te->addWidget(new QLabel(QStringLiteral(":"), pnlTimeEditor));
-  te->addWidget(seTESec);
+  te->addWidget(seTESec, 1);
   pnlTimeEditor->hide();
 
   auto* bottom = new QHBoxLayout;
@@ -282,6 +341,8 @@ TfrmVMLimits::TfrmVMLimits(QWidget* parent) : QWidget(parent) {
   bottom->addWidget(DialogPanel, 1);
   root->addLayout(bottom);
 
+  // The range of the messages spin edit.
+  seMessages->setRange(0, 1500);
   FVoiceMail = std::make_unique<TVMLimitsMediator>(this, false, false);
   FFaxes = std::make_unique<TVMLimitsMediator>(this, true, false);
   FVoiceTotal = std::make_unique<TVMLimitsMediator>(this, false, true);
@@ -407,9 +468,9 @@ bool TfrmVMLimits::SetCell(VelmGrid::TVedavoGrid* grid, int tag, TVoiceMailLimit
   return true;
 }
 
-void TfrmVMLimits::PrepareTimeEditor(int tag, TVoiceMailLimits* row) {
+QSpinBox* TfrmVMLimits::PrepareTimeEditor(int tag, TVoiceMailLimits* row) {
   const int index = FVoiceMail->IndexOf(tag);
-  if (!row || (index != TVoiceMailLimits::MessTimeLimit && index != TVoiceMailLimits::DurationLimit)) return;
+  if (!row || (index != TVoiceMailLimits::MessTimeLimit && index != TVoiceMailLimits::DurationLimit)) return nullptr;
   const int v = row->GetData(index);
   // The hour field of "Limit per message" reaches the total time in minutes; of "Total Time" 999.
   seTEHour->setRange(0, index == TVoiceMailLimits::MessTimeLimit
@@ -418,7 +479,7 @@ void TfrmVMLimits::PrepareTimeEditor(int tag, TVoiceMailLimits* row) {
   seTEHour->setValue(v / 3600);
   seTEMin->setValue(v / 60 % 60);
   seTESec->setValue(v % 60);
-  (index == TVoiceMailLimits::MessTimeLimit ? seTEMin : seTEHour)->setFocus();
+  return index == TVoiceMailLimits::MessTimeLimit ? seTEMin : seTEHour;
 }
 
 void TfrmVMLimits::TakeTimeEditor(int tag, TVoiceMailLimits* row) {
@@ -527,10 +588,11 @@ public:
       return F->pvgMailLimits;
     }
     if (CmdName() == QLatin1String("FaxesLimits")) {
-      // The four outgoing-fax columns have no grid column here.
+      // The four outgoing-fax names have no grid column here: nothing shows them, nothing is set.
       names = {QStringLiteral("FaxStatus"), QStringLiteral("Name"), QStringLiteral("Type"),
                QStringLiteral("DeleteSavedAfter"), QStringLiteral("TotalFaxes"), QStringLiteral("MaxPagesPerFax"),
-               QStringLiteral("TotalPages"), QStringLiteral("MaxFaxPages")};
+               QStringLiteral("TotalPages"), QStringLiteral("MaxFaxPages"), QStringLiteral("TotalFaxesOut"),
+               QStringLiteral("MaxPagesPerFaxOut"), QStringLiteral("TotalPagesOut"), QStringLiteral("MaxFaxPagesOut")};
       tags = {TfrmVMLimits::fcStatus, TfrmVMLimits::fcName, TfrmVMLimits::fcType, TfrmVMLimits::fcDelete,
               TfrmVMLimits::fcTotalFaxes, TfrmVMLimits::fcPagesPerFax, TfrmVMLimits::fcTotalPages,
               TfrmVMLimits::fcMaxPages};
@@ -544,7 +606,7 @@ public:
     std::vector<int> tags;
     VelmGrid::TVedavoGrid* g = F ? Grid(names, tags) : nullptr;
     const int at = int(names.indexOf(P2()));
-    if (!g || at < 0) return false;
+    if (!g || at < 0 || at >= int(tags.size())) return false;
     for (int row = 0; row < int(F->Filtered().size()); ++row) {
       const QString shown = g->Mediator()->GetCellValue(g, tags[size_t(at)], F->Filtered()[size_t(row)],
                                                         VelmGrid::TGetCellValuePurpose::gvForDisplay).toString();
@@ -562,25 +624,30 @@ public:
     VelmGrid::TVedavoGrid* g = F ? Grid(names, tags) : nullptr;
     const int at = int(names.indexOf(P2()));
     if (!g || at < 0) return false;
+    const int tag = at < int(tags.size()) ? tags[size_t(at)] : -1;
     auto* row = static_cast<TVoiceMailLimits*>(g->CurrentRowData());
-    if (!row) return true;
-    const int tag = tags[size_t(at)];
-    g->CancelEdit();
-    if (g == F->pvgMailLimits && (tag == TfrmVMLimits::vcPerMessage || tag == TfrmVMLimits::vcTotalTime)) {
+    if (row && g == F->pvgMailLimits && (tag == TfrmVMLimits::vcPerMessage || tag == TfrmVMLimits::vcTotalTime)) {
+      g->CancelEdit();
       // hh:mm:ss typed into the window's own time editor.
       const QString t = P3();
       bool okH = false, okM = false, okS = false;
       const int h = t.mid(0, 2).toInt(&okH), m = t.mid(3, 2).toInt(&okM), s = t.mid(6, 2).toInt(&okS);
       if (!okH || !okM || !okS || t.size() < 8) return false;
-      F->PrepareTimeEditor(tag, row);
+      VelmGrid::TVedavoGridMediator* m2 = g->Mediator();
+      QWidget* editor = nullptr;
+      m2->SetCellEditControl(g, tag, row, VelmGrid::TEditType::etCustom, editor);
+      QWidget* focus = nullptr;
+      m2->GetCustomEditorCellValue(g, editor, tag, row, focus);
       F->seTEHour->setValue(h);
       F->seTEMin->setValue(m);
       F->seTESec->setValue(s);
-      F->TakeTimeEditor(tag, row);
+      m2->SetCustomEditorCellValue(g, editor, tag, row);
+      g->viewport()->update();
       return true;
     }
-    F->SetCell(g, tag, row, P3());
-    return true;
+    // As a grid set: the column becomes current, an open editor is cancelled, the text goes
+    // through the mediator.
+    return DoPvTableSet(g, names);
   }
 
 private:

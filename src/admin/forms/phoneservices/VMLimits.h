@@ -11,6 +11,7 @@
 #include <vector>
 
 class QCheckBox;
+class QComboBox;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
@@ -58,6 +59,11 @@ public:
   QListWidget* elConflicts;
   VelmGrid::TDialogPanel* DialogPanel;
   QPushButton* btnUsage;
+  // In-cell editors: the "Delete saved after" lists of the two grids, the voice-mail grid's spin
+  // edit ("Total Messages"), the fax grid's one spin edit (the range of the column edited) and the
+  // time editor of the two time columns.
+  QComboBox *cbDeleteMessages, *cbDeleteFaxes;
+  QSpinBox *seMessages, *seFaxes;
   QWidget* pnlTimeEditor;
   QSpinBox *seTEHour, *seTEMin, *seTESec;
 
@@ -71,8 +77,9 @@ public:
   const std::vector<TVoiceMailLimits*>& Filtered() const { return FFiltered; }
   // Writes a cell of a limits grid as the cell's editor would; false for a text it cannot take.
   bool SetCell(VelmGrid::TVedavoGrid* grid, int tag, TVoiceMailLimits* row, const QString& text);
-  // The time editor opened on a time cell of the voice-mail grid, and its value taken into it.
-  void PrepareTimeEditor(int tag, TVoiceMailLimits* row);
+  // The time editor opened on a time cell of the voice-mail grid (the spin edit to focus is
+  // returned), and its value taken into it.
+  QSpinBox* PrepareTimeEditor(int tag, TVoiceMailLimits* row);
   void TakeTimeEditor(int tag, TVoiceMailLimits* row);
   void ApplyFilter();
   QString TotalText(bool faxes) const;

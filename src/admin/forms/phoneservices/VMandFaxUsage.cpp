@@ -7,6 +7,7 @@
 #include "core/DllErrors.h"
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
+#include "qtvcl/DialogRunner.h"
 #include "core/SystemServices.h"
 #include "core/UTCResident.h"
 #include "core/VelmExceptions.h"
@@ -204,6 +205,9 @@ TfrmVMandFaxUsage::TfrmVMandFaxUsage(QWidget* parent) : QWidget(parent) {
   pvgVMUsage = new VelmGrid::TVedavoGrid(this);
   pvgVMUsage->setObjectName(QStringLiteral("pvgVMUsage"));
   pvgVMUsage->SetSelectionType(VelmGrid::TSelectionType::stMultRows);
+  // A header of two lines over data rows of one.
+  pvgVMUsage->SetDefaultRowHeight(18);
+  pvgVMUsage->SetHeaderRowHeight(30);
   const struct {
     int tag;
     const char* caption;
@@ -373,10 +377,12 @@ void TfrmVMandFaxUsage::ClearMailboxes() {
                                    "from their home system(s)."));
     return;
   }
+  // The question box carries the window's caption.
   if (!IsUTCMode() &&
-      VelmMessageDlg(QStringLiteral("All messages, faxes and on demand call recordings in the selected mailbox(es) "
-                                    "will be deleted. \r\n\r\nDo you want to proceed?"),
-                     mtConfirmation, mbYes | mbNo, 0) != mrYes)
+      qtvcl::DialogRunner::MessageBox(this, QMessageBox::Question, windowTitle(),
+                                      QStringLiteral("All messages, faxes and on demand call recordings in the selected "
+                                                     "mailbox(es) will be deleted. \r\n\r\nDo you want to proceed?"),
+                                      QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return;
   // What to clear is taken before the first reset: the rows go with the reload.
   struct TTarget {

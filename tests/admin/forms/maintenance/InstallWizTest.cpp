@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +17,8 @@
 #include "core/MessageDlg.h"
 #include "core/SystemController.h"
 #include "sim/Sim_Fixture.h"
+#include "sim/Sim_Files.h"
+#include "IPC_FileArea_Types.h"
 #include "sim/Sim_System_Store.h"
 #include "sim/Velmsim.h"
 #include "../../../sim/SimTestSupport.h"
@@ -171,6 +175,32 @@ TEST_F(InstallWizard, PackagesThatDoNotFitStayOnTheFirstPage) {
   w->btnNext->click();
   EXPECT_EQ(w->CurrentPage(), TdlgInstallWiz::wpStartPage);
   EXPECT_TRUE(NewMessages().isEmpty() || NewMessages() == QStringList{QStringLiteral("Invalid package format")});
+}
+
+// The current version the wizard shows: the package's version line; none for a package without
+// it; "unknown" when there is no package.
+TEST_F(InstallWizard, TheCurrentClientVersionShown) {
+  const QString prefix = QStringLiteral("Current version of Velmmobile client application: ");
+  const std::string area = system->sim->files().area_folder(Sim_Files::kFileManager, IO_UI);
+  ASSERT_FALSE(area.empty());
+  const QString jad = QString::fromStdString(area) + QStringLiteral("/velmmobile/bb/velmmobile.jad");
+  QFile::remove(jad);
+  Open(std::make_unique<TInstallMobileDecorator>());
+  EXPECT_EQ(w->stCurrentVersion->text(), prefix + QStringLiteral("unknown"));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(jad).path()));
+  const struct {
+    const char* jad;
+    const char* shown;
+  } cases[] = {{"MIDlet-Name: Velmmobile\r\nMIDlet-Version:  4.2.17 \r\n", "4.2.17"},
+               {"MIDlet-Name: Velmmobile\n", ""}};
+  for (const auto& c : cases) {
+    QFile f(jad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(c.jad);
+    f.close();
+    Open(std::make_unique<TInstallMobileDecorator>());
+    EXPECT_EQ(w->stCurrentVersion->text(), prefix + QLatin1String(c.shown)) << c.jad;
+  }
 }
 
 TEST_F(InstallWizard, TheClientPackageAndItsCurrentVersion) {

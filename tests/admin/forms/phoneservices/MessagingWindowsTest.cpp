@@ -9,6 +9,7 @@
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
 #include "core/Globals.h"
+#include "core/VelmConnection.h"
 #include "kdb/modules/ConfigurationModules.h"
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
@@ -34,6 +35,7 @@
 #include "core/SystemServices.h"
 #include "core/VelmUsers.h"
 #include "grid/VedavoGrid.h"
+#include "grid/VedavoGridColumns.h"
 #include "grid/VedavoGridMediator.h"
 #include "sim/Sim_DataManager.h"
 #include "sim/Sim_Queries.h"
@@ -51,6 +53,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 
 #include <memory>
 
@@ -159,6 +162,44 @@ TEST_F(MessagingWindows, TimeoutsKeepUneditedRoundedValuesAndStoreTheEdited) {
   ASSERT_TRUE(w.Apply());
   m.RefreshAll();
   EXPECT_EQ(m.timeouts()->parking, 180);
+}
+
+// On the VelmWren model the Parking group is hidden and the window is lower by its height; the
+// parking time is neither shown nor stored, whatever the hidden edit holds.
+TEST_F(MessagingWindows, TimeoutsOnTheWrenModelLeaveParkingAlone) {
+  storeTimeouts(150, 150, 3);
+  TfrmTimeouts full;
+  full.setAttribute(Qt::WA_DeleteOnClose, false);
+  full.show();
+  QCoreApplication::processEvents();
+  TfrmTimeouts w(nullptr, 2);
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  EXPECT_TRUE(w.velmdParks->isHidden());
+  EXPECT_FALSE(full.velmdParks->isHidden());
+  EXPECT_EQ(w.edParkedCalls->text(), QStringLiteral("2"));  // the design value: nothing was loaded into it
+  w.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.height(), full.height() - w.velmdParks->sizeHint().height());
+  w.edParkedCalls->setText(QStringLiteral("9"));
+  w.edRingTime->setText(QStringLiteral("45"));
+  ASSERT_TRUE(w.Apply());
+  auto& m = KDB_Settings::SettingsModule();
+  m.RefreshAll();
+  EXPECT_EQ(m.timeouts()->parking, 150);
+  EXPECT_EQ(m.timeouts()->no_answer, 45);
+  EXPECT_EQ(m.timeouts()->hold->timeout, 150);
+}
+
+// The program itself refuses a VelmWren system at login (it has a program of its own), so the
+// Timeouts window meets that model only when it is given it.
+TEST_F(MessagingWindows, AVelmWrenSystemIsRefusedAtLogin) {
+  disconnect_from_velm();
+  FreeGlobalClasses();
+  ASSERT_TRUE(system.sim->configure("system_type", "2"));
+  EXPECT_FALSE(central_test::login_to(QStringLiteral("127.0.0.231"), QLatin1String(kMessagingPassword)));
+  EXPECT_EQ(VelmConnection(), nullptr);
+  ASSERT_TRUE(system.sim->configure("system_type", "0"));
+  ASSERT_TRUE(central_test::login_and_load(QStringLiteral("127.0.0.231"), QLatin1String(kMessagingPassword)));
 }
 
 struct ClampCase {
@@ -574,6 +615,9 @@ TEST_F(MessagingWindows, UsageShowsQuotasFiltersAndClearsHomeMailboxes) {
   w.show();
   QCoreApplication::processEvents();
   ASSERT_EQ(w.List().VisibleCount(), 2);  // the alien user is not asked for
+  // A header of two lines over data rows of one.
+  EXPECT_EQ(w.pvgVMUsage->HeaderRowHeight(), 30);
+  EXPECT_EQ(w.pvgVMUsage->DefaultRowHeight(), 18);
   EXPECT_EQ(usageCell(w, 0, 1), QStringLiteral("First User 301"));
   EXPECT_EQ(usageCell(w, 0, 0), QStringLiteral("User"));
   EXPECT_EQ(usageCell(w, 0, 4), QLocale().toString(90.0, 'f', 2));
@@ -591,8 +635,14 @@ TEST_F(MessagingWindows, UsageShowsQuotasFiltersAndClearsHomeMailboxes) {
   w.pvgVMUsage->ClearSelection();
   w.pvgVMUsage->SetSelectionAndCurrentCell(0, 0);
   ASSERT_TRUE(w.aClearMailbox->isEnabled());
+  DialogRunner::ClearScript();
   DialogRunner::PushAnswer(QMessageBox::Yes);
   w.ClearMailboxes();
+  // The question is titled with the window's caption.
+  ASSERT_EQ(DialogRunner::Asked().size(), 1);
+  EXPECT_EQ(DialogRunner::Asked()[0],
+            QStringLiteral("Voice Mail and Fax Usage: All messages, faxes and on demand call recordings in the selected "
+                           "mailbox(es) will be deleted. \r\n\r\nDo you want to proceed?"));
   TOwnerID o;
   std::memset(static_cast<void*>(&o), 0, sizeof o);
   o._Type = OT_USER;
@@ -788,10 +838,19 @@ TEST_F(MessagingWindows, LimitsWrapperTypesTimesIntoTheTimeEditor) {
   EXPECT_EQ(w->seTEMin->value(), 30);
   EXPECT_EQ(limitsRow(*w, "Sales")->GetData(TVoiceMailLimits::DurationLimit), 5400);
   EXPECT_TRUE(r.table(utc_table_set, "VMLimits", "TotalMessages", QStringLiteral("50")));
+  // Any other column is set as in a grid: it becomes the current column.
+  ASSERT_NE(w->pvgMailLimits->CurrentColumn(), nullptr);
+  EXPECT_EQ(w->pvgMailLimits->CurrentColumn()->Tag(), TfrmVMLimits::vcTotalMessages);
   EXPECT_EQ(r.command("Faxes"), 0);
   EXPECT_EQ(w->PageControl->currentWidget(), w->tsFaxes);
   EXPECT_TRUE(r.table(utc_table_find, "FaxesLimits", "Name", QStringLiteral("Sales")));
   EXPECT_TRUE(r.table(utc_table_set, "FaxesLimits", "TotalPages", QStringLiteral("800")));
+  EXPECT_TRUE(r.table(utc_table_set, "FaxesLimits", "DeleteSavedAfter", QStringLiteral("2 weeks")));
+  EXPECT_EQ(limitsRow(*w, "Sales")->GetData(TVoiceMailLimits::DeleteFaxesInDays), 14);
+  // The outgoing-fax names are the table's but show in no column.
+  EXPECT_TRUE(r.table(utc_table_set, "FaxesLimits", "TotalFaxesOut", QStringLiteral("5")));
+  EXPECT_FALSE(r.table(utc_table_find, "FaxesLimits", "TotalFaxesOut", QStringLiteral("5")));
+  EXPECT_FALSE(r.table(utc_table_set, "FaxesLimits", "Outgoing", QStringLiteral("5")));
   EXPECT_EQ(r.command("Close"), -1);  // unsaved
   EXPECT_EQ(r.command("Apply"), 0);
   EXPECT_EQ(r.command("Apply"), -1);  // nothing left
@@ -802,6 +861,96 @@ TEST_F(MessagingWindows, LimitsWrapperTypesTimesIntoTheTimeEditor) {
   EXPECT_EQ(stored[0]->GetData(TVoiceMailLimits::DurationLimit), 5400);
   EXPECT_EQ(stored[0]->GetData(TVoiceMailLimits::MgsCountLimit), 50);
   EXPECT_EQ(stored[0]->GetData(TVoiceMailLimits::MaxFaxPagesTotal), 800);
+  EXPECT_EQ(stored[0]->GetData(TVoiceMailLimits::DeleteFaxesInDays), 14);
+}
+
+// The cells are edited in the window's own in-cell editors: the "Delete saved after" lists, the
+// spin edits with their columns' ranges and the time editor (Enter takes, Escape cancels).
+TEST_F(MessagingWindows, LimitsCellsOpenTheirEditors) {
+  addLimits(*system.sim, "Sales", true, 10, 100, 120, 3600, 10, 45);
+  TfrmVMLimits w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.show();
+  QApplication::processEvents();
+  TVoiceMailLimits* sales = limitsRow(w, "Sales");
+  ASSERT_NE(sales, nullptr);
+  VelmGrid::TVedavoGrid* g = w.pvgMailLimits;
+
+  // "Delete saved after": the 17 choices; a stored 45 days matches none of them.
+  ASSERT_EQ(w.cbDeleteMessages->count(), 17);
+  EXPECT_EQ(w.cbDeleteMessages->itemText(16), QStringLiteral("3 years"));
+  g->GoToDataCell(TfrmVMLimits::vcDelete, sales, true);
+  EXPECT_EQ(g->CurrentCellEditType(), VelmGrid::TEditType::etComboBox);
+  ASSERT_TRUE(w.cbDeleteMessages->isVisible());
+  EXPECT_EQ(w.cbDeleteMessages->currentIndex(), -1);
+  w.cbDeleteMessages->setCurrentIndex(w.cbDeleteMessages->findText(QStringLiteral("2 weeks")));
+  emit w.cbDeleteMessages->activated(w.cbDeleteMessages->currentIndex());
+  g->HideEditor();
+  EXPECT_FALSE(w.cbDeleteMessages->isVisible());
+  EXPECT_EQ(sales->GetData(TVoiceMailLimits::DeleteMessagesInDays), 14);
+  EXPECT_TRUE(w.Changed());
+
+  // "Total Messages": a spin edit of 0 to 1500 showing the value.
+  g->GoToDataCell(TfrmVMLimits::vcTotalMessages, sales, true);
+  EXPECT_EQ(g->CurrentCellEditType(), VelmGrid::TEditType::etSpinEdit);
+  ASSERT_TRUE(w.seMessages->isVisible());
+  EXPECT_EQ(w.seMessages->maximum(), 1500);
+  EXPECT_EQ(w.seMessages->value(), 100);
+  w.seMessages->setValue(250);
+  g->HideEditor();
+  EXPECT_EQ(sales->GetData(TVoiceMailLimits::MgsCountLimit), 250);
+
+  // "Total Time": the hours focused; Enter takes 0:00:05 as 10 seconds and lowers the per-message
+  // limit to it.
+  g->GoToDataCell(TfrmVMLimits::vcTotalTime, sales, true);
+  EXPECT_EQ(g->CurrentCellEditType(), VelmGrid::TEditType::etCustom);
+  ASSERT_TRUE(w.pnlTimeEditor->isVisible());
+  EXPECT_EQ(w.seTEHour->value(), 1);
+  EXPECT_EQ(w.seTEHour->maximum(), 999);
+  EXPECT_EQ(QApplication::focusWidget(), w.seTEHour);
+  w.seTEHour->setValue(0);
+  w.seTEMin->setValue(0);
+  w.seTESec->setValue(5);
+  QTest::keyClick(w.seTESec, Qt::Key_Return);
+  EXPECT_FALSE(w.pnlTimeEditor->isVisible());
+  EXPECT_EQ(sales->GetData(TVoiceMailLimits::DurationLimit), 10);
+  EXPECT_EQ(sales->GetData(TVoiceMailLimits::MessTimeLimit), 10);
+
+  // "Limit per message": the minutes focused, the hours up to the total time in minutes; Escape
+  // cancels.
+  g->GoToDataCell(TfrmVMLimits::vcPerMessage, sales, true);
+  ASSERT_TRUE(w.pnlTimeEditor->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), w.seTEMin);
+  EXPECT_EQ(w.seTEHour->maximum(), 0);
+  EXPECT_EQ(w.seTESec->value(), 10);
+  w.seTESec->setValue(40);
+  QTest::keyClick(w.seTESec, Qt::Key_Escape);
+  EXPECT_FALSE(w.pnlTimeEditor->isVisible());
+  EXPECT_EQ(sales->GetData(TVoiceMailLimits::MessTimeLimit), 10);
+
+  // The fax grid's one spin edit takes the range of the column edited.
+  w.PageControl->setCurrentWidget(w.tsFaxes);
+  QApplication::processEvents();
+  VelmGrid::TVedavoGrid* f = w.pvgMailLimits2;
+  const struct {
+    int tag, low, high;
+  } ranges[] = {{TfrmVMLimits::fcTotalFaxes, 0, 1500}, {TfrmVMLimits::fcPagesPerFax, 1, 99},
+                {TfrmVMLimits::fcTotalPages, 0, 99999}};
+  for (const auto& r : ranges) {
+    f->GoToDataCell(r.tag, sales, true);
+    EXPECT_EQ(f->CurrentCellEditType(), VelmGrid::TEditType::etSpinEdit) << r.tag;
+    EXPECT_TRUE(w.seFaxes->isVisible()) << r.tag;
+    EXPECT_EQ(w.seFaxes->minimum(), r.low) << r.tag;
+    EXPECT_EQ(w.seFaxes->maximum(), r.high) << r.tag;
+    f->HideEditor();
+  }
+  f->GoToDataCell(TfrmVMLimits::fcDelete, sales, true);
+  ASSERT_TRUE(w.cbDeleteFaxes->isVisible());
+  EXPECT_EQ(w.cbDeleteFaxes->currentText(), QStringLiteral("Never"));
+  f->HideEditor();
+  // Computed columns open nothing.
+  f->GoToDataCell(TfrmVMLimits::fcMaxPages, sales, true);
+  EXPECT_EQ(f->CurrentCellEditType(), VelmGrid::TEditType::etNone);
 }
 
 TEST_F(MessagingWindows, LimitsPicture) {
@@ -814,6 +963,11 @@ TEST_F(MessagingWindows, LimitsPicture) {
   comparePicture(&w, "fax-and-voice-mail-limits");
   w.PageControl->setCurrentWidget(w.tsFaxes);
   comparePicture(&w, "fax-and-voice-mail-limits-faxes");
+  // The time editor over the cell it edits.
+  w.PageControl->setCurrentWidget(w.tsVoiceMail);
+  w.pvgMailLimits->GoToDataCell(TfrmVMLimits::vcTotalTime, limitsRow(w, "Sales"), true);
+  ASSERT_TRUE(w.pnlTimeEditor->isVisible());
+  comparePicture(&w, "fax-and-voice-mail-limits-time-editor");
 }
 
 // ---- External Messaging Settings and Web Chat -----------------------------------------------------------

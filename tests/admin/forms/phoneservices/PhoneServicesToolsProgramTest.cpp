@@ -158,7 +158,24 @@ TEST(PhoneServicesProgram, HolidaysThroughTheWrapper) {
   const int again = utc.command(0, "Holidays");
   ASSERT_GT(again, 0) << admin.output();
   EXPECT_EQ(utc.get(again, "Count"), "0");
+  // "Add" answers the holiday dialog's handle while it is open; its own wrapper fills it.
+  const int record = utc.command(again, "Add");
+  ASSERT_GT(record, 0) << admin.output();
+  EXPECT_TRUE(utc.set(record, "HolidayName", "Harvest Day"));
+  EXPECT_EQ(utc.command(record, "OK"), 0);
+  EXPECT_EQ(utc.get(again, "Count"), "1");
+  EXPECT_TRUE(utc.find(again, "Holiday", "Harvest Day"));
+  EXPECT_FALSE(utc.find(again, "Date(s)", "Harvest Day"));  // the other column
+  EXPECT_FALSE(utc.find(again, "Dates", "Harvest Day"));    // no such column
+  const int edited = utc.command(again, "Modify");
+  ASSERT_GT(edited, 0) << admin.output();
+  EXPECT_EQ(utc.command(edited, "Cancel"), 0);
+  EXPECT_EQ(utc.command(again, "Apply"), 0);
   EXPECT_EQ(utc.command(again, "Close"), 0);
+  const int third = utc.command(0, "Holidays");
+  ASSERT_GT(third, 0) << admin.output();
+  EXPECT_EQ(utc.get(third, "Count"), "1");
+  EXPECT_EQ(utc.command(third, "Close"), 0);
   EXPECT_EQ(utc.command(0, "Exit"), 0);
   EXPECT_EQ(admin.wait_exit(30000), 0) << admin.output();
 }

@@ -40,6 +40,8 @@
 #include "HolidaysForm.h"
 #include "PhoneLists.h"
 #include "PhoneLookup.h"
+#include "PhoneServicesPlan.h"
+#include "core/ConfServers.h"
 #include "SIPMonitor.h"
 #include "SyslogView.h"
 #include "SyslogForm.h"
@@ -756,40 +758,138 @@ TEST_F(ToolWindows, PhoneNumbersReadsTheUsersOnlyAfterTheListChanged) {
   EXPECT_EQ(resultsOf(w), L({"100 ... 102", "120", "150", "199"}));
 }
 
-TEST_F(ToolWindows, PhoneNumbersCountServersSlotsAndDIDs) {
-  for (const auto& [name, type, ext] : {std::tuple{"Bind.Server", stBindServer, "31"}, std::tuple{"Park.Server", stParkServer, "32"}}) {
-    SystemService rec;
-    std::memset(static_cast<void*>(&rec), 0, sizeof rec);
-    rec.Name = const_cast<char*>(name);
-    rec.ServiceType = type;
-    rec.Extension = const_cast<char*>(ext);
-    rec.ServiceID = Rec(NullDB_ID);
-    Sim_DataManager::Row row;
-    row.key1 = name;
-    row.key2 = ext;
-    row.value = sim_xdr_encode(reinterpret_cast<xdrproc_t>(&xdr_SystemService), &rec);
-    ASSERT_GT(central_test::other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kSystemService, row), 0);
+#undef slots  // the conference server's field of that name
+
+// Every source of used numbers, as other administrators store them: the bind and park servers'
+// blocks, a location's emergency number, the page server's extension and its block, and the first
+// conference server's main number and slots (extensions and DIDs).
+void storeServiceRecord(Sim_DataManager& dm, const char* name, SystemServiceType type, const char* ext) {
+  SystemService rec;
+  std::memset(static_cast<void*>(&rec), 0, sizeof rec);
+  rec.Name = const_cast<char*>(name);
+  rec.ServiceType = type;
+  rec.Extension = const_cast<char*>(ext);
+  rec.ServiceID = Rec(NullDB_ID);
+  Sim_DataManager::Row row;
+  row.key1 = name;
+  row.key2 = ext;
+  row.value = sim_xdr_encode(reinterpret_cast<xdrproc_t>(&xdr_SystemService), &rec);
+  ASSERT_GT(central_test::other_admin(dm, Sim_DataManager::kAdd, Sim_DataManager::kSystemService, row), 0);
+}
+
+void storeEmergencyNumber(const QString& dialed) {
+  using namespace KDB_CallRouting;
+  auto& m = CallRoutingModule();
+  std::unique_ptr<TLocations_Base> locs(m.__Clone_locations());
+  auto* loc = TLocation_Base::CreateInstance(locs.get());
+  loc->location_id = ++locs->max_location_id;
+  loc->name = QStringLiteral("Site %1").arg(loc->location_id);
+  loc->timezone = QStringLiteral("UTC");
+  auto* phone = TEmergencyPhone_Base::CreateInstance(loc);
+  phone->em_phone_id = ++locs->max_em_phone_id;
+  phone->dialed_phone = dialed;
+  loc->Base_emergency_phones->Add(phone);
+  locs->Base_locations->Add(loc);
+  TransactionDescription t = StartTransaction();
+  m.QueueForUpdate(t, {locs.get()});
+  CommitTransaction();
+  m.RefreshAll();
+}
+
+void storePageServer(const QString& extension) {
+  using namespace KDB_CallRouting;
+  auto& m = CallRoutingModule();
+  std::unique_ptr<TDialPlan> plan(m.Clone_special_dial_plan());
+  phone_services::WriteServerEntry(*plan, TRouteType::rtPageServer, extension);
+  TransactionDescription t = StartTransaction();
+  m.QueueForUpdate(t, {plan.get()});
+  CommitTransaction();
+  m.RefreshAll();
+}
+
+void storeConferenceServer(const QString& ext, const QString& did, const std::vector<std::pair<QString, QString>>& slots) {
+  namespace K = KDB_ConfServerSettings;
+  auto& m = ConfServerSettingsModule();
+  m.RefreshAll();
+  std::unique_ptr<K::ConfServers> c(m.Clone_conf_servers());
+  if (c->servers->Count() == 0) c->servers->Add(K::TConfServerConfig::CreateInstance(c.get()));
+  K::TConfServerConfig* server = c->servers->GetItem(0);
+  server->main_num->extension = ext;
+  server->main_num->DID = did;
+  server->ConfID_Length = 4;
+  server->slots->Clear();
+  int port = 0;
+  for (const auto& [e, d] : slots) {
+    auto* slot = K::TSlotRecord::CreateInstance(server);
+    slot->port_id = ++port;
+    slot->pair->extension = e;
+    slot->pair->DID = d;
+    server->slots->Add(slot);
   }
+  TransactionDescription t = StartTransaction();
+  m.QueueForUpdate(t, {c.get()});
+  CommitTransaction();
+  m.RefreshAll();
+}
+
+TEST_F(ToolWindows, PhoneNumbersCountServersSlotsAndDIDs) {
+  storeServiceRecord(dm(), "Bind.Server", stBindServer, "31");
+  storeServiceRecord(dm(), "Park.Server", stParkServer, "32");
   central_test::other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kUser,
                             central_test::user_row("140", "u140", -1, Sim_DataManager::kDefaultUserProfile, "5551234"));
+  storeEmergencyNumber(QStringLiteral("911"));
+  storePageServer(QStringLiteral("18"));
+  storeConferenceServer(QStringLiteral("40"), QStringLiteral("5551500"),
+                        {{QStringLiteral("41"), QStringLiteral("5551501")}, {QStringLiteral("42"), QString()}});
+  // The conference module keeps what this system stored when the next test's system has nothing
+  // stored: the servers go at the end.
+  struct NoConferenceAfter {
+    ~NoConferenceAfter() {
+      auto& m = ConfServerSettingsModule();
+      std::unique_ptr<KDB_ConfServerSettings::ConfServers> empty(m.Clone_conf_servers());
+      empty->servers->Clear();
+      try {
+        TransactionDescription t = StartTransaction();
+        m.QueueForUpdate(t, {empty.get()});
+        CommitTransaction();
+      } catch (...) {
+        ADD_FAILURE() << "the conference servers stay";
+      }
+    }
+  } noConferenceAfter;
   CentralLists().SystemServices->Velm_GetSystemServiceList();
   CentralLists().VelmUsers->Velm_GetUserList();
   TfrmPhoneLookup w;
   w.setAttribute(Qt::WA_DeleteOnClose, false);
   w.rbExtUsed->click();
-  // The bind server's thousand numbers as one range; the park server's slots.
-  w.cbPattern->setEditText(QStringLiteral("31XXX"));
-  EXPECT_EQ(resultsOf(w), L({"31000 ... 31999"}));
+  const struct {
+    const char* pattern;
+    QStringList used;
+  } cases[] = {
+      {"31XXX", L({"31000 ... 31999"})},  // the bind server's thousand numbers as one range
+      {"3X", L({"31 ... 32"})},
+      {"9XX", L({"911"})},                // a location's emergency number
+      {"18XX", L({"1800 ... 1899"})},     // the page server's hundred numbers
+      {"1X", L({"18"})},                  // and its own extension
+      {"4X", L({"40 ... 42"})},           // the conference server's main number and slots
+  };
+  for (const auto& c : cases) {
+    w.cbPattern->setEditText(QLatin1String(c.pattern));
+    EXPECT_EQ(resultsOf(w), c.used) << c.pattern << ": " << resultsOf(w).join(QLatin1Char('|')).toStdString();
+  }
+  // The park server's slots.
   w.cbPattern->setEditText(QStringLiteral("3XX"));
   EXPECT_TRUE(resultsOf(w).contains(QStringLiteral("320 ... 329"))) << resultsOf(w).join(QLatin1Char('|')).toStdString();
-  w.cbPattern->setEditText(QStringLiteral("3X"));
-  EXPECT_EQ(resultsOf(w), L({"31 ... 32"}));
+  // Free numbers leave every source out.
+  w.rbExtNotUsed->click();
+  w.cbPattern->setEditText(QStringLiteral("4X"));
+  EXPECT_EQ(resultsOf(w), L({"43 ... 49"}));
   if (!KDB_CallRouting::GlobalOutside()->use_DID_for_voice) GTEST_SKIP() << "no DID use for voice";
   SafeWriteStringSetting(QStringLiteral("Options"), QStringLiteral("PhoneLookupDIDPattern"), QStringLiteral("5551XXX"));
   w.rbDIDUsed->click();
-  EXPECT_EQ(resultsOf(w), L({"5551234"}));
+  EXPECT_EQ(resultsOf(w), L({"5551234", "5551500 ... 5551501"}));
   w.rbDIDNotUsed->click();
-  EXPECT_EQ(resultsOf(w), L({"5551000 ... 5551233", "5551235 ... 5551999"}));
+  EXPECT_EQ(resultsOf(w), L({"5551000 ... 5551233", "5551235 ... 5551499", "5551502 ... 5551999"}));
 }
 
 TEST_F(ToolWindows, PhoneNumbersPatternAndLength) {
@@ -946,6 +1046,10 @@ TEST_F(ToolWindows, HolidaysAppliedAndReadBack) {
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Holidays"));
   EXPECT_FALSE(w.btnApply->isEnabled());
   EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Close"));
+  // Beside "&Apply" the frame's actions read "A&dd" and "D&elete".
+  EXPECT_EQ(w.FrameHolidays->aAdd->text(), QStringLiteral("A&dd"));
+  EXPECT_EQ(w.FrameHolidays->aEdit->text(), QStringLiteral("&Modify"));
+  EXPECT_EQ(w.FrameHolidays->aDelete->text(), QStringLiteral("D&elete"));
   scriptHoliday(QStringLiteral("Founders Day"), QDate(2027, 3, 14));
   w.FrameHolidays->aAdd->trigger();
   ASSERT_TRUE(w.FrameHolidays->HolidaysModified()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
@@ -1640,9 +1744,24 @@ TEST_F(ToolWindows, Pictures) {
 
 class ToolWindowsLinkLost : public ToolWindows {};
 
-TEST_F(ToolWindowsLinkLost, ChangeLoginWithTheSystemUnreachable) {
+// One test: the connection-lost handling a broken link starts would outlive it into the next.
+TEST_F(ToolWindowsLinkLost, LoginAndChangeLoginWithTheSystemUnreachable) {
   ASSERT_TRUE(system.sim->login().add_admin("second", "Second-Pw1"));
   ASSERT_TRUE(system.sim->configure("faults", "reset:0x10010001"));
+  // The program's login whose link breaks during the call: no communication, not a wrong name or
+  // password.
+  {
+    QString error;
+    bool again = true;
+    TProblemCause cause = pc_LogonId;
+    EXPECT_FALSE(login_user(QStringLiteral("second"), QStringLiteral("Second-Pw1"), error, again, cause));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Unable to establish communication with the Velm system.")))
+        << error.toStdString();
+    EXPECT_EQ(cause, pc_URL);
+    EXPECT_FALSE(again);
+  }
+  // The Change Login dialog likewise, twice; the administrator logged in before stays.
+  const QString before = Globals().CurrAdminLogin;
   TdlgChangeLogin dlg;
   dlg.cbUserName->setEditText(QStringLiteral("second"));
   dlg.edPassword->setText(QStringLiteral("Second-Pw1"));
@@ -1650,9 +1769,17 @@ TEST_F(ToolWindowsLinkLost, ChangeLoginWithTheSystemUnreachable) {
   EXPECT_TRUE(askedContains(QStringLiteral("Unable to establish communication with the Velm system.")))
       << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
   EXPECT_NE(dlg.result(), QDialog::Accepted);
-  EXPECT_EQ(Globals().CurrAdminLogin, QStringLiteral("admin"));
+  EXPECT_EQ(Globals().CurrAdminLogin, before);
   EXPECT_TRUE(Globals().CurrLogUsrAdminProfile.Valid);
   ASSERT_TRUE(system.sim->configure("faults", ""));
+  // Once more with the link gone: still no communication, not a wrong name or password.
+  DialogRunner::ClearScript();
+  dlg.btnOKClick();
+  EXPECT_TRUE(askedContains(QStringLiteral("Unable to establish communication with the Velm system.")))
+      << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_FALSE(askedContains(QStringLiteral("The user name or password you have entered is incorrect")));
+  EXPECT_NE(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(Globals().CurrAdminLogin, before);
 }
 
 }  // namespace

@@ -1390,6 +1390,48 @@ TEST_F(PhoneServicesWindows, ApplySendsItsServiceChangesAndKeepsWhatOthersStored
   EXPECT_EQ(serviceExtension(stored, stVM), QStringLiteral("150"));
 }
 
+// A service this window changed that another administrator deleted meanwhile is not put back.
+TEST_F(PhoneServicesWindows, ApplyLeavesAServiceDeletedMeanwhileDeleted) {
+  {
+    TVelmSystemServiceList services;
+    for (const auto& [name, type, ext] : {std::tuple{"AA.One", stAA, "121"}, std::tuple{"Reception", stOperator, "100"}}) {
+      auto* s = new TVelmSystemService;
+      s->ServiceType = type;
+      s->PlanName = QLatin1String(name);
+      s->Extension = QLatin1String(ext);
+      s->Enabled = true;
+      services.Add(s);
+    }
+    services.Velm_SetSystemServiceList();
+    CentralLists().SystemServices->Velm_GetSystemServiceList();
+  }
+  QCoreApplication::processEvents();
+  TfrmPhoneServices w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  QCoreApplication::processEvents();
+  fillServers(w);
+  w.pcPhoneServices->setCurrentWidget(w.tsAutoAttendants);
+  ASSERT_EQ(w.AutoAttendantRows().size(), 1u);
+  setCell(w, 0, kAAExt, QStringLiteral("131"));
+  // Meanwhile another administrator deletes that auto attendant.
+  {
+    TVelmSystemServiceList other;
+    other.Velm_GetSystemServiceList();
+    other.Delete(other.GetServiceByPlanName(QStringLiteral("AA.One")));
+    other.Velm_SetSystemServiceList();
+  }
+  DialogRunner::ClearScript();
+  DialogRunner::PushAnswer(QMessageBox::Ok);
+  DialogRunner::PushAnswer(QMessageBox::Ok);
+  ASSERT_TRUE(w.Apply()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+
+  TVelmSystemServiceList stored;
+  stored.Velm_GetSystemServiceList();
+  EXPECT_LT(stored.GetServiceByPlanName(QStringLiteral("AA.One")), 0);
+  ASSERT_GE(stored.GetServiceByPlanName(QStringLiteral("Reception")), 0);
+  EXPECT_EQ(stored.SystemServices(stored.GetServiceByPlanName(QStringLiteral("Reception")))->Extension, QStringLiteral("100"));
+}
+
 }  // namespace
 
 namespace {
