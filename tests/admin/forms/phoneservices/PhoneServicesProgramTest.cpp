@@ -8,8 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "AdminProcess.h"
-#include "UTCController.h"
+#include "AdminProgram.h"
 #include "sim/Sim_Demo.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Model.h"
@@ -21,44 +20,17 @@ namespace {
 
 constexpr const char* kProgPassword = "PhoneServicesProg-Pw1";
 
-struct RunningAdmin {
-  RunningAdmin(Sim_Fixture& system, std::size_t registrationsBefore) {
-    std::vector<std::string> args = hand_over(home, system.address(), "admin", kProgPassword);
-    EXPECT_FALSE(args.empty());
-    args.push_back("utc1");
-    admin = std::make_unique<AdminProcess>(home, VELMADMIN, args);
-    Sim_UTC_Registration reg;
-    const bool up = wait_for(
-        [&] {
-          auto regs = sim_utc_registrations(&system.sim->model());
-          if (regs.size() <= registrationsBefore) return false;
-          reg = regs.back();
-          return true;
-        },
-        60000);
-    EXPECT_TRUE(up) << admin->output();
-    if (up) utc = std::make_unique<UTCController>(reg);
-  }
-  AdminHome home;
-  std::unique_ptr<AdminProcess> admin;
-  std::unique_ptr<UTCController> utc;
-};
-
 TEST(PhoneServicesProgram, EachWindowIsEditedAppliedAndReadBackByASecondAdministrator) {
-  Velmsim_Options o;
-  o.address = loopback(230u);
-  o.admin_password = kProgPassword;
-  o.system_type = 1;
-  Sim_Fixture system(o);
+  Sim_Fixture system(admin_program_system(loopback(230u), kProgPassword));
   ASSERT_TRUE(sim_seed_demo(*system.sim).seeded);
 
-  RunningAdmin first(system, 0);
-  ASSERT_TRUE(first.utc);
+  AdminProgram first;
+  ASSERT_TRUE(first.start(system, kProgPassword));
   UTCController& utc = *first.utc;
 
   // Phone Services: the servers and the conference server.
   const int phs = utc.command(0, "PhoneServices");
-  ASSERT_GT(phs, 0) << first.admin->output();
+  ASSERT_GT(phs, 0) << first.output();
   EXPECT_EQ(utc.get(phs, "VMExtension"), "800");  // seeded
   EXPECT_EQ(utc.get(phs, "ConfMainExtension"), "7500");
   EXPECT_EQ(utc.command(phs, "Servers"), 0);
@@ -69,12 +41,12 @@ TEST(PhoneServicesProgram, EachWindowIsEditedAppliedAndReadBackByASecondAdminist
   EXPECT_EQ(utc.command(phs, "VoiceMixer"), 0);
   EXPECT_TRUE(utc.find(phs, "Extension", "7502"));
   EXPECT_TRUE(utc.table_set(phs, "", "Extension", "7702"));
-  EXPECT_EQ(utc.command(phs, "Apply"), 0) << first.admin->output();
+  EXPECT_EQ(utc.command(phs, "Apply"), 0) << first.output();
   EXPECT_EQ(utc.command(phs, "Close"), 0);
 
   // Timeouts.
   const int tmo = utc.command(0, "Timeouts");
-  ASSERT_GT(tmo, 0) << first.admin->output();
+  ASSERT_GT(tmo, 0) << first.output();
   EXPECT_TRUE(utc.set(tmo, "DefaultTimeout", "25"));
   EXPECT_TRUE(utc.set(tmo, "AutomaticCallsTimeout", "45"));
   EXPECT_EQ(utc.command(tmo, "Apply"), 0);
@@ -82,7 +54,7 @@ TEST(PhoneServicesProgram, EachWindowIsEditedAppliedAndReadBackByASecondAdminist
 
   // Fax and Voice Mail Limits.
   const int lim = utc.command(0, "VMLimits");
-  ASSERT_GT(lim, 0) << first.admin->output();
+  ASSERT_GT(lim, 0) << first.output();
   EXPECT_TRUE(utc.find(lim, "VMLimits", "Name", "Sales"));
   EXPECT_TRUE(utc.table_set(lim, "VMLimits", "TotalMessages", "321"));
   EXPECT_TRUE(utc.table_set(lim, "VMLimits", "TotalTime", "01:30:00"));
@@ -91,7 +63,7 @@ TEST(PhoneServicesProgram, EachWindowIsEditedAppliedAndReadBackByASecondAdminist
 
   // External Messaging Settings.
   const int emps = utc.command(0, "EMPSSettings");
-  ASSERT_GT(emps, 0) << first.admin->output();
+  ASSERT_GT(emps, 0) << first.output();
   EXPECT_EQ(utc.get(emps, "EnabledStatus"), "No");
   EXPECT_EQ(utc.command(emps, "Enabled"), 0);
   EXPECT_TRUE(utc.set(emps, "LoginServer", "im.example.com"));
@@ -101,7 +73,7 @@ TEST(PhoneServicesProgram, EachWindowIsEditedAppliedAndReadBackByASecondAdminist
 
   // Web Chat.
   const int chat = utc.command(0, "WebChat");
-  ASSERT_GT(chat, 0) << first.admin->output();
+  ASSERT_GT(chat, 0) << first.output();
   EXPECT_EQ(utc.get(chat, "EnabledChatStatus"), "Yes");
   EXPECT_EQ(utc.command(chat, "Enabled"), 0);
   EXPECT_TRUE(utc.set(chat, "MaxChats", "7"));
@@ -109,39 +81,37 @@ TEST(PhoneServicesProgram, EachWindowIsEditedAppliedAndReadBackByASecondAdminist
 
   // Voice Mail and Fax Usage lists the mailboxes it is given.
   const int usage = utc.command(0, "VMandFaxUsage");
-  ASSERT_GT(usage, 0) << first.admin->output();
+  ASSERT_GT(usage, 0) << first.output();
   EXPECT_FALSE(utc.find(usage, "usage", "Type", "User"));
 
   // A second administrator reads everything back.
-  RunningAdmin second(system, sim_utc_registrations(&system.sim->model()).size());
-  ASSERT_TRUE(second.utc);
+  AdminProgram second;
+  ASSERT_TRUE(second.start(system, kProgPassword, {.after = sim_utc_registrations(&system.sim->model()).size()}));
   UTCController& back = *second.utc;
   const int phs2 = back.command(0, "PhoneServices");
-  ASSERT_GT(phs2, 0) << second.admin->output();
-  EXPECT_EQ(back.get(phs2, "BindExtension"), "86") << first.admin->output();
+  ASSERT_GT(phs2, 0) << second.output();
+  EXPECT_EQ(back.get(phs2, "BindExtension"), "86") << first.output();
   EXPECT_EQ(back.get(phs2, "PageExtension"), "88");
   EXPECT_EQ(back.get(phs2, "ConfMainExtension"), "7600");
   EXPECT_EQ(back.command(phs2, "VoiceMixer"), 0);
   EXPECT_TRUE(back.find(phs2, "Extension", "7702"));
   const int tmo2 = back.command(0, "Timeouts");
-  ASSERT_GT(tmo2, 0) << second.admin->output();
+  ASSERT_GT(tmo2, 0) << second.output();
   EXPECT_EQ(back.get(tmo2, "DefaultTimeout"), "25");
   EXPECT_EQ(back.get(tmo2, "AutomaticCallsTimeout"), "45");
   const int lim2 = back.command(0, "VMLimits");
-  ASSERT_GT(lim2, 0) << second.admin->output();
+  ASSERT_GT(lim2, 0) << second.output();
   EXPECT_TRUE(back.find(lim2, "VMLimits", "TotalMessages", "321"));
   EXPECT_TRUE(back.find(lim2, "VMLimits", "TotalTime", "01:30:00"));
   const int emps2 = back.command(0, "EMPSSettings");
-  ASSERT_GT(emps2, 0) << second.admin->output();
+  ASSERT_GT(emps2, 0) << second.output();
   EXPECT_EQ(back.get(emps2, "EnabledStatus"), "Yes");
   const int chat2 = back.command(0, "WebChat");
-  ASSERT_GT(chat2, 0) << second.admin->output();
+  ASSERT_GT(chat2, 0) << second.output();
   EXPECT_EQ(back.get(chat2, "EnabledChatStatus"), "No");
 
-  EXPECT_EQ(back.command(0, "Exit"), 0);
-  EXPECT_EQ(second.admin->wait_exit(30000), 0) << second.admin->output();
-  EXPECT_EQ(utc.command(0, "Exit"), 0);
-  EXPECT_EQ(first.admin->wait_exit(30000), 0) << first.admin->output();
+  EXPECT_TRUE(second.exit());
+  EXPECT_TRUE(first.exit());
 }
 
 }  // namespace

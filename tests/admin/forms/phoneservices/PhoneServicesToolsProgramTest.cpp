@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "AdminProcess.h"
-#include "UTCController.h"
+#include "AdminProgram.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_DataManager.h"
 #include "sim/Sim_Config_Store.h"
@@ -37,11 +36,9 @@ std::vector<std::string> dumpFiles(const std::string& folder) {
 }
 
 TEST(PhoneServicesProgram, AFaultLeavesADumpFileWithAStack) {
-  Velmsim_Options o;
-  o.address = loopback(234u);
-  o.admin_password = kDumpProgPassword;
-  Sim_Fixture system(o);
-  AdminHome home;
+  Sim_Fixture system(admin_program_system(loopback(234u), kDumpProgPassword, std::nullopt));
+  AdminProgram faulty;
+  AdminHome& home = faulty.home();
   // Another program's file in the same folder is never pruned.
   const std::string logs = home.root + "/state/Vedavo/VelmAdmin/Logs";
   std::filesystem::create_directories(logs);
@@ -51,12 +48,8 @@ TEST(PhoneServicesProgram, AFaultLeavesADumpFileWithAStack) {
     std::snprintf(name, sizeof name, "/aui.20200101.0000%02d.dump", i);
     std::ofstream(logs + name) << "old";
   }
-  std::vector<std::string> args = hand_over(home, system.address(), "admin", kDumpProgPassword);
-  ASSERT_FALSE(args.empty());
-  args.push_back("utc1");
-  AdminProcess admin(home, VELMADMIN, args);
-  Sim_UTC_Registration reg;
-  ASSERT_TRUE(wait_utc_registration(system.sim->model(), reg)) << admin.output();
+  ASSERT_TRUE(faulty.start(system, kDumpProgPassword));
+  AdminProcess& admin = *faulty.process;
   // Let the main window tick once (the dumps then know the system).
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   ASSERT_EQ(::kill(admin.pid(), SIGSEGV), 0);
@@ -115,10 +108,7 @@ TEST(PhoneServicesProgram, AFaultLeavesADumpFileWithAStack) {
 // The Holidays window through its UI-test wrapper: the system's holiday listed, deleted and applied;
 // the system holds none afterwards.
 TEST(PhoneServicesProgram, HolidaysThroughTheWrapper) {
-  Velmsim_Options o;
-  o.address = loopback(234u);
-  o.admin_password = kDumpProgPassword;
-  Sim_Fixture system(o);
+  Sim_Fixture system(admin_program_system(loopback(234u), kDumpProgPassword, std::nullopt));
   Holiday h{};
   h.Holiday_ID.boxID = 0;
   h.Holiday_ID.dbID = -1;
@@ -136,16 +126,11 @@ TEST(PhoneServicesProgram, HolidaysThroughTheWrapper) {
   row.value = sim_xdr_encode(reinterpret_cast<xdrproc_t>(&xdr_Holiday), &h);
   Sim_DataManager::Op op{Sim_DataManager::kAdd, Sim_DataManager::kHoliday, row};
   ASSERT_EQ(system.sim->datamanager().change("other-administrator", op), 0);
-  AdminHome home;
-  std::vector<std::string> args = hand_over(home, system.address(), "admin", kDumpProgPassword);
-  ASSERT_FALSE(args.empty());
-  args.push_back("utc1");
-  AdminProcess admin(home, VELMADMIN, args);
-  Sim_UTC_Registration reg;
-  ASSERT_TRUE(wait_utc_registration(system.sim->model(), reg)) << admin.output();
-  UTCController utc(reg);
+  AdminProgram program;
+  ASSERT_TRUE(program.start(system, kDumpProgPassword));
+  UTCController& utc = *program.utc;
   const int wid = utc.command(0, "Holidays");
-  ASSERT_GT(wid, 0) << admin.output();
+  ASSERT_GT(wid, 0) << program.output();
   EXPECT_EQ(utc.get(wid, "Caption"), "Holidays");
   EXPECT_EQ(utc.get(wid, "Count"), "1");
   ASSERT_TRUE(utc.find(wid, "Holiday", "Founders Day"));
@@ -156,11 +141,11 @@ TEST(PhoneServicesProgram, HolidaysThroughTheWrapper) {
   EXPECT_EQ(utc.command(wid, "Close"), 0);
   // Opened again, the window reads the system's list: empty.
   const int again = utc.command(0, "Holidays");
-  ASSERT_GT(again, 0) << admin.output();
+  ASSERT_GT(again, 0) << program.output();
   EXPECT_EQ(utc.get(again, "Count"), "0");
   // "Add" answers the holiday dialog's handle while it is open; its own wrapper fills it.
   const int record = utc.command(again, "Add");
-  ASSERT_GT(record, 0) << admin.output();
+  ASSERT_GT(record, 0) << program.output();
   EXPECT_TRUE(utc.set(record, "HolidayName", "Harvest Day"));
   EXPECT_EQ(utc.command(record, "OK"), 0);
   EXPECT_EQ(utc.get(again, "Count"), "1");
@@ -168,16 +153,15 @@ TEST(PhoneServicesProgram, HolidaysThroughTheWrapper) {
   EXPECT_FALSE(utc.find(again, "Date(s)", "Harvest Day"));  // the other column
   EXPECT_FALSE(utc.find(again, "Dates", "Harvest Day"));    // no such column
   const int edited = utc.command(again, "Modify");
-  ASSERT_GT(edited, 0) << admin.output();
+  ASSERT_GT(edited, 0) << program.output();
   EXPECT_EQ(utc.command(edited, "Cancel"), 0);
   EXPECT_EQ(utc.command(again, "Apply"), 0);
   EXPECT_EQ(utc.command(again, "Close"), 0);
   const int third = utc.command(0, "Holidays");
-  ASSERT_GT(third, 0) << admin.output();
+  ASSERT_GT(third, 0) << program.output();
   EXPECT_EQ(utc.get(third, "Count"), "1");
   EXPECT_EQ(utc.command(third, "Close"), 0);
-  EXPECT_EQ(utc.command(0, "Exit"), 0);
-  EXPECT_EQ(admin.wait_exit(30000), 0) << admin.output();
+  EXPECT_TRUE(program.exit());
 }
 
 }  // namespace
