@@ -23,8 +23,16 @@ QString makeRoot() {
   ::setenv("XDG_CONFIG_HOME", QFile::encodeName(root + "/config").constData(), 1);
   return root;
 }
-// Set before main, so every setting and meeting point of the binary is private to it.
-const QString g_root = makeRoot();
+// Set before main, so every setting and meeting point of the binary is private to it; removed
+// with everything in it when the binary ends (dumps of the agent's tests are large).
+struct TestRoot {
+  const QString path = makeRoot();
+  ~TestRoot() {
+    if (path != QLatin1String("/tmp")) QDir(path).removeRecursively();
+  }
+};
+const TestRoot g_testRoot;
+const QString& g_root = g_testRoot.path;
 }  // namespace
 
 QString testRoot() { return g_root; }
