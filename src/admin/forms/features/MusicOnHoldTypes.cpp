@@ -239,7 +239,6 @@ QString TQueuedDirectoryWrapper::PlayableFile(const QString& name, QString* erro
     QFile::remove(temp);
     return QString();
   }
-  QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   f->SetTempPath(temp);
   return temp;
 }

@@ -327,7 +327,6 @@ struct PlayLog {
   struct Played {
     QString file;
     QByteArray bytes;
-    QFileDevice::Permissions permissions;
   };
   std::vector<Played> played;
   int stops = 0;
@@ -343,7 +342,7 @@ public:
     Stop();
     QFile f(file);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
-    FLog->played.push_back({file, f.readAll(), QFileInfo(file).permissions()});
+    FLog->played.push_back({file, f.readAll()});
     FLog->playing = FPlaying = true;
     FLog->end = [this, onEnd] {
       FLog->playing = FPlaying = false;
@@ -441,8 +440,7 @@ TEST_F(MusicPlaying, PlayDownloadsTheSelectedFileIntoAPrivateCopyThatGoesWithThe
   EXPECT_EQ(folder.absolutePath(), QFileInfo(tmp.path()).absoluteFilePath());
   const auto others = QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther |
                       QFileDevice::ExeGroup | QFileDevice::ExeOther;
-  EXPECT_EQ(folder.permissions() & others, QFileDevice::Permissions());
-  EXPECT_EQ(log.played[0].permissions & others, QFileDevice::Permissions()) << "readable by its owner only";
+  EXPECT_EQ(folder.permissions() & others, QFileDevice::Permissions()) << "only its owner may enter";
   EXPECT_TRUE(ShowsStop(*w));
   EXPECT_TRUE(w->btnStop->isEnabled());
 
