@@ -19,9 +19,9 @@ public:
       return false;
     }
     auto* p = new QProcess;
-    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p->setStandardOutputFile(QProcess::nullDevice());
     FOnEnd = std::move(onEnd);
+    FEndError.clear();
     QObject::connect(p, &QProcess::finished, p, [this, p] { Ended(p); });
     // An argument list, never a shell; an absolute name cannot read as an option.
     p->start(tool, {QFileInfo(fileName).absoluteFilePath()});
@@ -50,10 +50,18 @@ public:
   }
 
   bool IsPlaying() const override { return FProcess && FProcess->state() != QProcess::NotRunning; }
+  QString EndError() const override { return FEndError; }
 
 private:
   void Ended(QProcess* p) {
     if (p != FProcess) return;
+    if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0) {
+      // The tool's own words, else how it ended.
+      FEndError = QString::fromLocal8Bit(p->readAllStandardError()).trimmed().right(500);
+      if (FEndError.isEmpty())
+        FEndError = p->exitStatus() != QProcess::NormalExit ? QStringLiteral("%1 stopped unexpectedly").arg(p->program())
+                                                             : QStringLiteral("%1 ended with code %2").arg(p->program()).arg(p->exitCode());
+    }
     // The process goes once its signal has returned; the handler may stop or destroy this player.
     FProcess = nullptr;
     QObject::disconnect(p, nullptr, nullptr, nullptr);
@@ -65,6 +73,7 @@ private:
 
   QProcess* FProcess = nullptr;
   std::function<void()> FOnEnd;
+  QString FEndError;
 };
 
 std::function<std::unique_ptr<ISoundPlayer>()>& SoundPlayerFactory() {

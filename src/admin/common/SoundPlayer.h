@@ -18,6 +18,8 @@ public:
   virtual bool Play(const QString& fileName, std::function<void()> onEnd, QString& error) = 0;
   virtual void Stop() = 0;
   virtual bool IsPlaying() const = 0;
+  // Why the last playback that ended by itself failed ("" when it played to its end).
+  virtual QString EndError() const { return QString(); }
 };
 
 // The desktop's sound tool, or the empty text when there is none.

@@ -724,7 +724,12 @@ bool TMusicOnHoldForm::PlaySelected() {
     return false;
   }
   if (!FPlayer) FPlayer = NewSoundPlayer();
-  if (!FPlayer->Play(file, [this] { StopPlaying(); }, error)) {
+  const auto ended = [this] {
+    const QString why = FPlayer ? FPlayer->EndError() : QString();
+    StopPlaying();
+    if (!why.isEmpty()) ShowErrorDlg(QStringLiteral("Media player error occured\n") + why);
+  };
+  if (!FPlayer->Play(file, ended, error)) {
     ShowErrorDlg(QStringLiteral("Media player error occured\n") + error);
     return false;
   }

@@ -332,6 +332,7 @@ struct PlayLog {
   int stops = 0;
   std::function<void()> end;  // the playing player's end
   bool playing = false;
+  QString endError;           // what the end reports
 };
 
 class FakeSoundPlayer : public ISoundPlayer {
@@ -357,6 +358,7 @@ public:
     FLog->end = nullptr;
   }
   bool IsPlaying() const override { return FPlaying; }
+  QString EndError() const override { return FLog->endError; }
 
 private:
   PlayLog* FLog;
@@ -472,6 +474,17 @@ TEST_F(MusicPlaying, PlayDownloadsTheSelectedFileIntoAPrivateCopyThatGoesWithThe
   end();
   EXPECT_TRUE(ShowsPlay(*w));
   EXPECT_FALSE(log.playing);
+  // A playback that failed on its way says why.
+  const int messages = int(SuppressedMessages().size());
+  w->btnPlay->click();
+  log.endError = QStringLiteral("Connection refused");
+  end = std::move(log.end);
+  log.end = nullptr;
+  end();
+  log.endError.clear();
+  EXPECT_TRUE(ShowsPlay(*w));
+  ASSERT_EQ(int(SuppressedMessages().size()), messages + 1);
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Media player error occured\nConnection refused"));
 
   // Closing the window while playing stops it; the copies go with the window.
   w->btnPlay->click();
@@ -572,9 +585,18 @@ TEST(SoundToolPlayer, PlaysThroughTheToolAndStopsIt) {
   t.restart();
   while (ends == 0 && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   QCoreApplication::processEvents();
-  qputenv("PATH", path);
   EXPECT_EQ(ends, 1);
   EXPECT_FALSE(p);
+
+  // A tool that fails: its own words are the reason.
+  tool("paplay", QStringLiteral("echo 'Connection failure: refused' >&2; exit 1"));
+  p = NewSoundPlayer();
+  ASSERT_TRUE(p->Play(file, [&] { ++ends; }, error)) << error.toStdString();
+  t.restart();
+  while (ends == 1 && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  qputenv("PATH", path);
+  EXPECT_EQ(ends, 2);
+  EXPECT_EQ(p->EndError(), QStringLiteral("Connection failure: refused"));
 }
 
 }  // namespace
