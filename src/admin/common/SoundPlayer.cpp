@@ -1,7 +1,6 @@
 #include "SoundPlayer.h"
 
 #include <QFileInfo>
-#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 

@@ -707,16 +707,18 @@ bool TMusicOnHoldForm::DownloadSelected(const QString& target) {
 }
 
 bool TMusicOnHoldForm::PlaySelected() {
-  QList<QTreeWidgetItem*> rows = lvMusicStorage->selectedItems();
+  const QList<QTreeWidgetItem*> rows = lvMusicStorage->selectedItems();
   if (rows.isEmpty()) return false;
-  const QTreeWidgetItem* row = lvMusicStorage->currentItem() && lvMusicStorage->currentItem()->isSelected() ? lvMusicStorage->currentItem() : rows[0];
+  const QTreeWidgetItem* current = lvMusicStorage->currentItem();
+  const QTreeWidgetItem* row = current && current->isSelected() ? current : rows[0];
   StopPlaying();
   QString error;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const QString file = FMusicDir->PlayableFile(row->text(0), &error);
   QApplication::restoreOverrideCursor();
   if (file.isEmpty()) {
-    ShowErrorDlg(QStringLiteral("Cannot download \"%1\"").arg(row->text(0)) + (error.isEmpty() ? QString() : QLatin1Char('\n') + error));
+    const QString reason = error.isEmpty() ? QString() : QLatin1Char('\n') + error;
+    ShowErrorDlg(QStringLiteral("Cannot download \"%1\"").arg(row->text(0)) + reason);
     return false;
   }
   if (!QFileInfo::exists(file)) {
