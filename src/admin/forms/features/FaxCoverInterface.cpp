@@ -268,6 +268,8 @@ void TFaxCoverProducer::run() {
   } catch (const std::exception& e) {
     FErrorMess = QString::fromUtf8(e.what());
   }
+  // An interrupted or failed run leaves no rendered picture behind.
+  if (!FFileName.isEmpty()) QFile::remove(FFileName);
   FreeFaxCoverIf(page);
   if (own) UnloadFaxCoverDll();
 }

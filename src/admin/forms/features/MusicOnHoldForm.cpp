@@ -3,6 +3,8 @@
 #include "MusicOnHoldForm.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
 
 #include <algorithm>
 
@@ -18,6 +20,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "common/SoundPlayer.h"
 #include "common/VelmIni.h"
 #include "core/DBMgrConnection.h"
 #include "core/DllErrors.h"
@@ -81,6 +84,9 @@ TMusicOnHoldForm::TMusicOnHoldForm(QWidget* parent, std::unique_ptr<IMusicFileAr
   btnDeleteFiles = new QPushButton(QStringLiteral("Delete"), this);
   btnDeleteFiles->setToolTip(QStringLiteral("Delete selected files from music storage"));
   btnDownload = new QPushButton(QStringLiteral("Download file(s)..."), this);
+  btnPlay = new QPushButton(QStringLiteral("&Play"), this);
+  btnStop = new QPushButton(QStringLiteral("Stop"), this);
+  btnStop->setVisible(false);
   btnApply = new QPushButton(QStringLiteral("&Apply"), this);
   btnApply->setDefault(true);
   btnCloseCancel = new QPushButton(QStringLiteral("&Close"), this);
@@ -104,7 +110,7 @@ TMusicOnHoldForm::TMusicOnHoldForm(QWidget* parent, std::unique_ptr<IMusicFileAr
   right->addLayout(rightTop);
   right->addWidget(lvMusicStorage, 1);
   auto* rightButtons = new QHBoxLayout;
-  for (QPushButton* b : {btnAddFiles, btnDeleteFiles, btnDownload}) rightButtons->addWidget(b);
+  for (QPushButton* b : {btnAddFiles, btnDeleteFiles, btnPlay, btnStop, btnDownload}) rightButtons->addWidget(b);
   right->addLayout(rightButtons);
   auto* panes = new QHBoxLayout;
   panes->addLayout(left, 1);
@@ -129,6 +135,21 @@ TMusicOnHoldForm::TMusicOnHoldForm(QWidget* parent, std::unique_ptr<IMusicFileAr
     QFileDialog d(this, QString(), QString(), QStringLiteral("Wav Files (*.wav)"));
     d.setFileMode(QFileDialog::ExistingFiles);
     if (qtvcl::DialogRunner::ExecModal(&d) == QDialog::Accepted) AddFiles(d.selectedFiles());
+  });
+  connect(btnPlay, &QPushButton::clicked, this, [this] { PlaySelected(); });
+  connect(btnStop, &QPushButton::clicked, this, [this] { StopPlaying(); });
+  pmStorage = new QMenu(this);
+  miAddFiles = pmStorage->addAction(QStringLiteral("&Add file(s)..."), btnAddFiles, &QPushButton::click);
+  miDeleteFiles = pmStorage->addAction(QStringLiteral("Delete"), btnDeleteFiles, &QPushButton::click);
+  miPlay = pmStorage->addAction(QStringLiteral("Play"), this, [this] {
+    if (FPlaying) StopPlaying();
+    else PlaySelected();
+  });
+  miDownload = pmStorage->addAction(QStringLiteral("Download file(s)..."), btnDownload, &QPushButton::click);
+  lvMusicStorage->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(lvMusicStorage, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    EnDisableControls();
+    pmStorage->popup(lvMusicStorage->viewport()->mapToGlobal(at));
   });
   connect(btnDownload, &QPushButton::clicked, this, [this] {
     const QList<QTreeWidgetItem*> rows = lvMusicStorage->selectedItems();
@@ -159,7 +180,13 @@ TMusicOnHoldForm::TMusicOnHoldForm(QWidget* parent, std::unique_ptr<IMusicFileAr
 
 TMusicOnHoldForm::~TMusicOnHoldForm() {
   FDestroying = true;
+  FPlayer.reset();  // stops the playback before the temporary copies go
   SaveFormPlacement(this);
+}
+
+void TMusicOnHoldForm::closeEvent(QCloseEvent* event) {
+  StopPlaying();
+  QWidget::closeEvent(event);
 }
 
 bool TMusicOnHoldForm::HasEditRights() const { return Globals().CurrLogUsrAdminProfile.CanModify(kRightMusicOnHold); }
@@ -542,6 +569,11 @@ void TMusicOnHoldForm::EnDisableControls() {
   for (QTreeWidgetItem* r : rows) used = used || FileUsedInPlaylists(r->text(0));
   btnDeleteFiles->setEnabled(rights && !rows.isEmpty() && !used);
   btnDownload->setEnabled(!rows.isEmpty());
+  btnPlay->setEnabled(!rows.isEmpty());
+  miAddFiles->setEnabled(btnAddFiles->isEnabled());
+  miDeleteFiles->setEnabled(btnDeleteFiles->isEnabled());
+  miPlay->setEnabled(FPlaying || !rows.isEmpty());
+  miDownload->setEnabled(btnDownload->isEnabled());
   const bool space = CheckStorageLimits();
   btnApply->setEnabled(changed && space);
   btnCloseCancel->setText(changed ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
@@ -672,4 +704,51 @@ bool TMusicOnHoldForm::DownloadSelected(const QString& target) {
   }
   progress.setValue(int(rows.size()));
   return ok;
+}
+
+bool TMusicOnHoldForm::PlaySelected() {
+  const QList<QTreeWidgetItem*> rows = lvMusicStorage->selectedItems();
+  if (rows.isEmpty()) return false;
+  const QTreeWidgetItem* current = lvMusicStorage->currentItem();
+  const QTreeWidgetItem* row = current && current->isSelected() ? current : rows[0];
+  StopPlaying();
+  QString error;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const QString file = FMusicDir->PlayableFile(row->text(0), &error);
+  QApplication::restoreOverrideCursor();
+  if (file.isEmpty()) {
+    const QString reason = error.isEmpty() ? QString() : QLatin1Char('\n') + error;
+    ShowErrorDlg(QStringLiteral("Cannot download \"%1\"").arg(row->text(0)) + reason);
+    return false;
+  }
+  if (!QFileInfo::exists(file)) {
+    ShowErrorDlg(QStringLiteral("File \"%1\" does not exist!").arg(file));
+    return false;
+  }
+  if (!FPlayer) FPlayer = NewSoundPlayer();
+  const auto ended = [this] {
+    const QString why = FPlayer ? FPlayer->EndError() : QString();
+    StopPlaying();
+    if (!why.isEmpty()) ShowErrorDlg(QStringLiteral("Media player error occured\n") + why);
+  };
+  if (!FPlayer->Play(file, ended, error)) {
+    ShowErrorDlg(QStringLiteral("Media player error occured\n") + error);
+    return false;
+  }
+  FPlaying = true;
+  btnPlay->setVisible(false);
+  btnStop->setVisible(true);
+  miPlay->setText(QStringLiteral("&Stop"));
+  EnDisableControls();
+  return true;
+}
+
+void TMusicOnHoldForm::StopPlaying() {
+  if (FPlayer) FPlayer->Stop();
+  FPlaying = false;
+  if (FDestroying) return;
+  btnStop->setVisible(false);
+  btnPlay->setVisible(true);
+  miPlay->setText(QStringLiteral("&Play"));
+  EnDisableControls();
 }

@@ -10,7 +10,10 @@
 
 #include "MusicOnHoldTypes.h"
 
+class ISoundPlayer;
+class QAction;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -28,7 +31,11 @@ public:
   QLabel* stFreeSpace = nullptr;
   QPushButton *btnNewPlaylist = nullptr, *btnDeleteTree = nullptr, *btnMoveUp = nullptr, *btnMoveDown = nullptr;
   QPushButton *btnAssign = nullptr, *btnUnassign = nullptr, *btnAddFiles = nullptr, *btnDeleteFiles = nullptr, *btnDownload = nullptr;
+  QPushButton *btnPlay = nullptr, *btnStop = nullptr;  // one of them shown
   QPushButton *btnApply = nullptr, *btnCloseCancel = nullptr;
+  // The storage list's popup.
+  QMenu* pmStorage = nullptr;
+  QAction *miAddFiles = nullptr, *miDeleteFiles = nullptr, *miPlay = nullptr, *miDownload = nullptr;
 
   QTreeWidgetItem* SystemNode() const { return FSystemNode; }
   QTreeWidgetItem* SystemFilesNode() const { return FSystemFilesNode; }
@@ -63,6 +70,12 @@ public:
   // `target`; existing files are overwritten only when the administrator agrees. False when
   // declined, stopped or a download failed.
   bool DownloadSelected(const QString& target);
+  // "&Play": plays the selected stored file (its local file, its temporary copy, or the stored
+  // file downloaded into a private temporary file); false when nothing plays (the reason shown).
+  bool PlaySelected();
+  // "Stop", and the end of the playback.
+  void StopPlaying();
+  bool IsPlaying() const { return FPlaying; }
   // The names of the audio files of a playlist node.
   static QStringList PlaylistFiles(const QTreeWidgetItem* node);
   QString UniquePlaylistName() const;
@@ -80,6 +93,7 @@ private:
   void SetRadio(QTreeWidgetItem* node, bool checked);
   bool RadioChecked(const QTreeWidgetItem* node) const;
   void AskName();
+  void closeEvent(QCloseEvent* event) override;
 
   std::unique_ptr<TQueuedDirectoryWrapper> FMusicDir;
   int FMusicStorageLimit = -1;
@@ -87,4 +101,6 @@ private:
   bool FPlaylistModified = false;
   int FSort = 0;
   bool FDestroying = false;
+  bool FPlaying = false;
+  std::unique_ptr<ISoundPlayer> FPlayer;
 };

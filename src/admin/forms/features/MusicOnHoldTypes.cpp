@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include "common/Tools.h"
 #include "core/FileIO.h"
@@ -85,6 +86,8 @@ QString TQueuedFileInfo::DurationAsStr() const { return SecondsToStr(quint64(std
 // ---- the list --------------------------------------------------------------------------------
 
 TQueuedDirectoryWrapper::TQueuedDirectoryWrapper(std::unique_ptr<IMusicFileArea> area) : FArea(std::move(area)) {}
+
+TQueuedDirectoryWrapper::~TQueuedDirectoryWrapper() = default;
 
 void TQueuedDirectoryWrapper::Load() {
   FFiles.clear();
@@ -206,10 +209,38 @@ bool TQueuedDirectoryWrapper::Save() {
 }
 
 QString TQueuedDirectoryWrapper::GetWavTempFile() {
+  // A folder of a random name made for this object (mode 0700), never a guessed name in the
+  // shared folder: the copies of the system's files stay private whatever their own mode.
+  if (!FTempDir) {
+    auto dir = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("velm-moh-XXXXXX")));
+    if (!dir->isValid()) return QString();
+    FTempDir = std::move(dir);
+  }
   for (int n = 1;; ++n) {
-    const QString path = QDir::temp().filePath(QStringLiteral("~moh%1.tmp.wav").arg(n));
+    const QString path = QDir(FTempDir->path()).filePath(QStringLiteral("~moh%1.tmp.wav").arg(n));
     if (!QFile::exists(path)) return path;
   }
+}
+
+QString TQueuedDirectoryWrapper::PlayableFile(const QString& name, QString* error) {
+  TQueuedFileInfo* f = GetFileInfo(name);
+  if (!f) {
+    if (error) *error = QStringLiteral("No file \"%1\" in the music storage").arg(name);
+    return QString();
+  }
+  if (!f->LocalPath().isEmpty()) return f->LocalPath();
+  if (!f->TempPath().isEmpty()) return f->TempPath();
+  const QString temp = GetWavTempFile();
+  if (temp.isEmpty()) {
+    if (error) *error = QStringLiteral("Unable to create a temporary file");
+    return QString();
+  }
+  if (!FArea->Download(f->FileName, temp, error)) {
+    QFile::remove(temp);
+    return QString();
+  }
+  f->SetTempPath(temp);
+  return temp;
 }
 
 bool TQueuedDirectoryWrapper::DownloadFile(const QString& name, const QString& destination) {
@@ -222,7 +253,11 @@ bool TQueuedDirectoryWrapper::DownloadFile(const QString& name, const QString& d
   if (!f->TempPath().isEmpty()) return musiconhold::CopyOver(f->TempPath(), destination);
   const QString temp = GetWavTempFile();
   QString error;
-  if (!FArea->Download(f->FileName, temp, &error)) return false;
+  if (temp.isEmpty()) return false;
+  if (!FArea->Download(f->FileName, temp, &error)) {
+    QFile::remove(temp);
+    return false;
+  }
   if (temp == destination) return true;
   const bool ok = musiconhold::CopyOver(temp, destination);
   QFile::remove(temp);

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+class QTemporaryDir;
+
 // A file area of the system, as the storage uses it.
 class IMusicFileArea {
 public:
@@ -61,6 +63,7 @@ private:
 class TQueuedDirectoryWrapper {
 public:
   explicit TQueuedDirectoryWrapper(std::unique_ptr<IMusicFileArea> area);
+  ~TQueuedDirectoryWrapper();
 
   std::function<void(const QString& path, bool success)> OnFileUploaded;
   std::function<void(const QString& message)> OnError;
@@ -83,11 +86,18 @@ public:
   // Uploads, then deletes; false when a file failed (after OnError).
   bool Save();
   bool DownloadFile(const QString& name, const QString& destination);
+  // The local file that holds the stored file's sound: its local file, else its temporary copy,
+  // else the stored file downloaded into a new temporary file that becomes its copy. Empty, with
+  // the reason, when there is no such entry or the download failed.
+  QString PlayableFile(const QString& name, QString* error);
 
   static std::int64_t LocalFileSize(const QString& path);
-  static QString GetWavTempFile();
+  // A free name "~moh<n>.tmp.wav" (smallest n from 1) in this object's own temporary folder, which
+  // only its owner may enter and which goes with this object ("" when it cannot be made).
+  QString GetWavTempFile();
 
 private:
   std::unique_ptr<IMusicFileArea> FArea;
+  std::unique_ptr<QTemporaryDir> FTempDir;
   std::vector<std::unique_ptr<TQueuedFileInfo>> FFiles;
 };

@@ -2,6 +2,7 @@
 
 #include "GlobalSettings.h"
 #include "common/IPDomainUtils.h"
+#include "common/SoundPlayer.h"
 #include "common/VelmAdminStr.h"
 #include "common/VelmIni.h"
 #include "core/DBMgrConnection.h"
@@ -28,10 +29,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -53,46 +52,18 @@ unsigned SyslogCfgFromStored(std::int32_t c) {
 }
 std::int32_t SyslogCfgToStored(unsigned rgb) { return std::int32_t(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF)); }
 
-class TSyslogToolPlayer : public ISyslogSoundPlayer {
-public:
-  ~TSyslogToolPlayer() override { Stop(); }
-  void Play(const QString& fileName) override {
-    Stop();
-    QString tool = QStandardPaths::findExecutable(QStringLiteral("paplay"));
-    if (tool.isEmpty()) tool = QStandardPaths::findExecutable(QStringLiteral("aplay"));
-    if (tool.isEmpty()) return;
-    FProcess = std::make_unique<QProcess>();
-    FProcess->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    FProcess->setStandardOutputFile(QProcess::nullDevice());
-    // An argument list, never a shell; the file name is absolute, so it cannot read as an option.
-    FProcess->start(tool, {fileName});
-  }
-  void Stop() override {
-    if (!FProcess) return;
-    if (FProcess->state() != QProcess::NotRunning) {
-      FProcess->kill();
-      FProcess->waitForFinished(1000);
-    }
-    FProcess.reset();
-  }
-  bool IsPlaying() const override { return FProcess && FProcess->state() != QProcess::NotRunning; }
-
-private:
-  std::unique_ptr<QProcess> FProcess;
-};
-
-std::unique_ptr<ISyslogSoundPlayer>& SyslogSoundPlayerSlot() {
-  static std::unique_ptr<ISyslogSoundPlayer> player = std::make_unique<TSyslogToolPlayer>();
+std::unique_ptr<ISoundPlayer>& SyslogSoundPlayerSlot() {
+  static std::unique_ptr<ISoundPlayer> player = NewSoundPlayer();
   return player;
 }
 
 }  // namespace
 
-ISyslogSoundPlayer& SyslogSoundPlayer() { return *SyslogSoundPlayerSlot(); }
+ISoundPlayer& SyslogSoundPlayer() { return *SyslogSoundPlayerSlot(); }
 
-void SetSyslogSoundPlayer(std::unique_ptr<ISyslogSoundPlayer> player) {
+void SetSyslogSoundPlayer(std::unique_ptr<ISoundPlayer> player) {
   SyslogSoundPlayerSlot()->Stop();
-  SyslogSoundPlayerSlot() = player ? std::move(player) : std::make_unique<TSyslogToolPlayer>();
+  SyslogSoundPlayerSlot() = player ? std::move(player) : NewSoundPlayer();
 }
 
 int SyslogPopupSeverityOfSettings() {
@@ -105,7 +76,8 @@ void PlaySyslogPopupSound() {
   if (!ini.ReadBool(kSyslogCfgSection, QStringLiteral("cbPopupSound"), false)) return;
   const QString file = ini.ReadString(kSyslogCfgSection, QStringLiteral("SyslogPopupSound"), QString()).trimmed();
   if (file.isEmpty() || SyslogSoundPlayer().IsPlaying()) return;
-  SyslogSoundPlayer().Play(file);
+  QString error;  // without a sound tool the pop-up stays silent
+  SyslogSoundPlayer().Play(file, {}, error);
 }
 
 std::array<QColor, 16> SyslogCustomColorsFromText(const QString& text) {
@@ -405,7 +377,8 @@ bool TfrmSyslogConfig::PlaySound() {
     ShowErrorDlg(why);
     return false;
   }
-  SyslogSoundPlayer().Play(file);
+  QString error;  // without a sound tool nothing plays
+  SyslogSoundPlayer().Play(file, {}, error);
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "SyslogEvents.h"
 #include "SyslogModel.h"
+#include "common/SoundPlayer.h"
 #include "core/MessageDlg.h"
 
 #include <QWidget>
@@ -40,18 +41,10 @@ QString CheckSyslogSound(bool play, const QString& file);
 std::array<QColor, 16> SyslogCustomColorsFromText(const QString& text);
 QString SyslogCustomColorsToText(const std::array<QColor, 16>& colors);
 
-// Plays the syslog pop-up sound. The default player hands a file to the desktop's sound tool
-// (paplay or aplay) and stays silent where there is none; tests install their own.
-class ISyslogSoundPlayer {
-public:
-  virtual ~ISyslogSoundPlayer() = default;
-  // Starts playing and returns at once.
-  virtual void Play(const QString& fileName) = 0;
-  virtual void Stop() = 0;
-  virtual bool IsPlaying() const = 0;
-};
-ISyslogSoundPlayer& SyslogSoundPlayer();
-void SetSyslogSoundPlayer(std::unique_ptr<ISyslogSoundPlayer> player);
+// The player of the syslog pop-up sound and the window's play button: the desktop's sound tool
+// (silent where there is none) unless another is installed (null: the default again).
+ISoundPlayer& SyslogSoundPlayer();
+void SetSyslogSoundPlayer(std::unique_ptr<ISoundPlayer> player);
 
 // The pop-up severity of the system's syslog display settings (-1, nothing pops up, when they
 // are not read).

@@ -7,12 +7,14 @@
 #include "core/ServerRecords.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -196,8 +198,13 @@ TEST(FaxCover, OptionsAndPageSetup) {
 
 TEST(FaxCover, ThePreviewShowsEditsAndUploadsTheTemplate) {
   FaxFixture f;
+  // The rendered pictures go to a temporary folder of the test's own.
+  QTemporaryDir tmp;
+  const QByteArray oldTmp = qgetenv("TMPDIR");
+  qputenv("TMPDIR", tmp.path().toLocal8Bit());
   QString uploaded;
   auto* w = new TfrmFaxCoverPreview;
+  const QPointer<TfrmFaxCoverPreview> alive(w);
   w->resize(640, 560);
   w->LocalFileIsOwn = true;
   w->OnUpload = [&](const QString& path, const QString& name) { uploaded = path + QLatin1Char('|') + name; };
@@ -223,6 +230,11 @@ TEST(FaxCover, ThePreviewShowsEditsAndUploadsTheTemplate) {
   QFile t(f.templ);
   ASSERT_TRUE(t.open(QIODevice::ReadOnly));
   EXPECT_EQ(t.readAll(), QByteArray("<p>[%SenderName%]</p>"));
+  // However the producers ended (an edit restarts it), none leaves its picture behind.
+  delete alive.data();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  qputenv("TMPDIR", oldTmp);
+  EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files), QStringList());
 }
 
 

@@ -7,11 +7,16 @@
 #include "core/ServerRecords.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "MusicOnHoldForm.h"
+#include "common/SoundPlayer.h"
 #include "MusicOnHoldTypes.h"
 #include "ScreenPicture.h"
 #include "core/Globals.h"
@@ -22,6 +27,7 @@
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
 #include "core/VelmExceptions.h"
@@ -311,6 +317,286 @@ TEST_F(MusicStorage, AudioOperationsUploadAtOnceSelectAndChooseTheSource) {
   EXPECT_FALSE(req("PlayList", QStringLiteral("none.wav"))->UTCSet());
   EXPECT_EQ(req("AudioInput")->UTCCommand(), 0);
   EXPECT_EQ(req("UploadedWaveFiles")->UTCCommand(), 0);
+}
+
+// ---- playing --------------------------------------------------------------------------------
+
+// What the fake players saw: each played file with the bytes it held then; a player plays until
+// stopped or told that the playback ended.
+struct PlayLog {
+  struct Played {
+    QString file;
+    QByteArray bytes;
+  };
+  std::vector<Played> played;
+  int stops = 0;
+  std::function<void()> end;  // the playing player's end
+  bool playing = false;
+  QString endError;           // what the end reports
+};
+
+class FakeSoundPlayer : public ISoundPlayer {
+public:
+  explicit FakeSoundPlayer(PlayLog* log) : FLog(log) {}
+  ~FakeSoundPlayer() override { Stop(); }
+  bool Play(const QString& file, std::function<void()> onEnd, QString&) override {
+    Stop();
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+    FLog->played.push_back({file, f.readAll()});
+    FLog->playing = FPlaying = true;
+    FLog->end = [this, onEnd] {
+      FLog->playing = FPlaying = false;
+      if (onEnd) onEnd();
+    };
+    return true;
+  }
+  void Stop() override {
+    if (!FPlaying) return;
+    ++FLog->stops;
+    FLog->playing = FPlaying = false;
+    FLog->end = nullptr;
+  }
+  bool IsPlaying() const override { return FPlaying; }
+  QString EndError() const override { return FLog->endError; }
+
+private:
+  PlayLog* FLog;
+  bool FPlaying = false;
+};
+
+// The temporary folder of the test and the fake players, put back at the end.
+class MusicPlaying : public MusicStorage {
+protected:
+  void SetUp() override {
+    MusicStorage::SetUp();
+    Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+    FOldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", tmp.path().toLocal8Bit());
+    SetSoundPlayerFactory([this] { return std::make_unique<FakeSoundPlayer>(&log); });
+  }
+  void TearDown() override {
+    SetSoundPlayerFactory(nullptr);
+    qputenv("TMPDIR", FOldTmp);
+    MusicStorage::TearDown();
+  }
+  // Stores the local file under its name, as an earlier session would have.
+  void Store(const QString& local) {
+    QString error;
+    ASSERT_TRUE(THoldMusicArea().Upload(local, QFileInfo(local).fileName(), &error)) << error.toStdString();
+  }
+  static QByteArray Bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  // Everything in the temporary folder, folders too unless only files are asked for.
+  QStringList TempFiles(QDir::Filters kinds = QDir::AllEntries) const {
+    QStringList out;
+    for (QDirIterator it(tmp.path(), kinds | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+      out << it.next();
+    return out;
+  }
+  static void Select(TMusicOnHoldForm& w, const QString& name) {
+    w.lvMusicStorage->clearSelection();
+    const auto rows = w.lvMusicStorage->findItems(name, Qt::MatchExactly, 0);
+    ASSERT_EQ(rows.size(), 1) << name.toStdString();
+    w.lvMusicStorage->setCurrentItem(rows[0]);
+    rows[0]->setSelected(true);
+  }
+  static bool ShowsPlay(const TMusicOnHoldForm& w) {
+    return !w.btnPlay->isHidden() && w.btnStop->isHidden() && w.miPlay->text() == QLatin1String("&Play") && !w.IsPlaying();
+  }
+  static bool ShowsStop(const TMusicOnHoldForm& w) {
+    return w.btnPlay->isHidden() && !w.btnStop->isHidden() && w.miPlay->text() == QLatin1String("&Stop") && w.IsPlaying();
+  }
+
+  QTemporaryDir tmp;
+  PlayLog log;
+
+private:
+  QByteArray FOldTmp;
+};
+
+TEST_F(MusicPlaying, PlayDownloadsTheSelectedFileIntoAPrivateCopyThatGoesWithTheWindow) {
+  const QString first = Make("first.wav", 0.4), second = Make("second.wav", 0.7);
+  Store(first);
+  Store(second);
+  auto* w = new TMusicOnHoldForm;
+  w->show();
+  EXPECT_TRUE(!w->btnPlay->isHidden() && w->btnStop->isHidden());
+  EXPECT_EQ(w->miPlay->text(), QStringLiteral("Play"));  // before the first playback
+  w->lvMusicStorage->clearSelection();
+  EXPECT_FALSE(w->btnPlay->isEnabled());
+  EXPECT_FALSE(w->miPlay->isEnabled());
+  EXPECT_FALSE(w->PlaySelected());
+  EXPECT_TRUE(log.played.empty());
+
+  Select(*w, QStringLiteral("second.wav"));
+  EXPECT_TRUE(w->btnPlay->isEnabled());
+  w->btnPlay->click();
+  ASSERT_EQ(log.played.size(), 1u);
+  const QString copy = log.played[0].file;
+  EXPECT_EQ(log.played[0].bytes, Bytes(second)) << "the selected file's bytes";
+  // In a folder of its own inside the temporary folder that only the owner may enter.
+  const QFileInfo folder(QFileInfo(copy).absolutePath());
+  EXPECT_EQ(folder.absolutePath(), QFileInfo(tmp.path()).absoluteFilePath());
+  const auto others = QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther |
+                      QFileDevice::ExeGroup | QFileDevice::ExeOther;
+  EXPECT_EQ(folder.permissions() & others, QFileDevice::Permissions()) << "only its owner may enter";
+  EXPECT_TRUE(ShowsStop(*w));
+  EXPECT_TRUE(w->btnStop->isEnabled());
+
+  // Stop; playing again takes the copy already made.
+  w->btnStop->click();
+  EXPECT_EQ(log.stops, 1);
+  EXPECT_TRUE(ShowsPlay(*w));
+  w->miPlay->trigger();  // the popup's Play
+  ASSERT_EQ(log.played.size(), 2u);
+  EXPECT_EQ(log.played[1].file, copy);
+  EXPECT_TRUE(ShowsStop(*w));
+  w->miPlay->trigger();  // now Stop
+  EXPECT_EQ(log.stops, 2);
+  EXPECT_TRUE(ShowsPlay(*w));
+
+  // Another file while one plays: the first stops, the other plays.
+  w->btnPlay->click();
+  Select(*w, QStringLiteral("first.wav"));
+  w->btnPlay->click();
+  ASSERT_EQ(log.played.size(), 4u);
+  EXPECT_EQ(log.stops, 3);
+  EXPECT_EQ(log.played[3].bytes, Bytes(first));
+  EXPECT_TRUE(ShowsStop(*w));
+
+  // The end of the playback brings Play back.
+  ASSERT_TRUE(log.end);
+  std::function<void()> end = std::move(log.end);
+  log.end = nullptr;
+  end();
+  EXPECT_TRUE(ShowsPlay(*w));
+  EXPECT_FALSE(log.playing);
+  // A playback that failed on its way says why.
+  const int messages = int(SuppressedMessages().size());
+  w->btnPlay->click();
+  log.endError = QStringLiteral("Connection refused");
+  end = std::move(log.end);
+  log.end = nullptr;
+  end();
+  log.endError.clear();
+  EXPECT_TRUE(ShowsPlay(*w));
+  ASSERT_EQ(int(SuppressedMessages().size()), messages + 1);
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Media player error occured\nConnection refused"));
+
+  // Closing the window while playing stops it; the copies go with the window.
+  w->btnPlay->click();
+  ASSERT_TRUE(log.playing);
+  EXPECT_EQ(TempFiles().size(), 3) << "the folder and both copies";
+  const int stops = log.stops;
+  w->close();
+  EXPECT_FALSE(log.playing);
+  EXPECT_EQ(log.stops, stops + 1);
+  delete w;
+  EXPECT_TRUE(TempFiles().isEmpty()) << TempFiles().join(QLatin1Char(',')).toStdString();
+}
+
+TEST_F(MusicPlaying, AFileNotYetUploadedPlaysFromItsLocalFile) {
+  const QString local = Make("fresh.wav", 0.3);
+  TMusicOnHoldForm w;
+  w.AddFiles({local});
+  Select(w, QStringLiteral("fresh.wav"));
+  ASSERT_TRUE(w.PlaySelected());
+  ASSERT_EQ(log.played.size(), 1u);
+  EXPECT_EQ(log.played[0].file, local);
+  EXPECT_TRUE(TempFiles().isEmpty()) << "nothing downloaded";
+}
+
+TEST_F(MusicPlaying, AFailedDownloadIsShownAndLeavesNothingBehind) {
+  const QString gone = Make("gone.wav", 0.3);
+  Store(gone);
+  TMusicOnHoldForm w;
+  Select(w, QStringLiteral("gone.wav"));
+  // Deleted on the system after the window listed it.
+  QString error;
+  ASSERT_TRUE(THoldMusicArea().Delete(QStringLiteral("gone.wav"), &error));
+  EXPECT_FALSE(w.PlaySelected());
+  EXPECT_TRUE(SuppressedMessages().last().startsWith(QStringLiteral("Cannot download \"gone.wav\"\n")))
+      << SuppressedMessages().last().toStdString();
+  EXPECT_GT(SuppressedMessages().last().size(), QStringLiteral("Cannot download \"gone.wav\"\n").size()) << "with the reason";
+  EXPECT_TRUE(log.played.empty());
+  EXPECT_TRUE(ShowsPlay(w));
+  EXPECT_TRUE(TempFiles(QDir::Files).isEmpty()) << TempFiles().join(QLatin1Char(',')).toStdString();
+}
+
+TEST_F(MusicPlaying, WithoutASoundToolTheMediaPlayerErrorIsShown) {
+  SetSoundPlayerFactory(nullptr);  // the desktop's sound tool, which this PATH lacks
+  const QString local = Make("quiet.wav", 0.3);
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", tmp.path().toLocal8Bit());
+  TMusicOnHoldForm w;
+  w.AddFiles({local});
+  Select(w, QStringLiteral("quiet.wav"));
+  const bool played = w.PlaySelected();
+  qputenv("PATH", path);
+  EXPECT_FALSE(played);
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Media player error occured\nNo sound player was found (paplay or aplay)."));
+  EXPECT_TRUE(ShowsPlay(w));
+}
+
+// The sound tool's player with a stand-in tool on PATH: the file goes as one argument, Stop ends
+// the tool, and a tool that ends by itself runs the end handler once.
+TEST(SoundToolPlayer, PlaysThroughTheToolAndStopsIt) {
+  QTemporaryDir bin;
+  const QString out = bin.filePath(QStringLiteral("args.txt"));
+  const auto tool = [&](const char* name, const QString& body) {
+    QFile f(bin.filePath(QLatin1String(name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" + out + "'\n" + body + "\n").toUtf8());
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  };
+  tool("aplay", QStringLiteral("exec sleep 30"));
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", bin.path().toLocal8Bit());
+  const QString file = bin.filePath(QStringLiteral("a b;$(touch x).wav"));
+  std::unique_ptr<ISoundPlayer> p = NewSoundPlayer();
+  QString error;
+  int ends = 0;
+  ASSERT_TRUE(p->Play(file, [&] { ++ends; }, error)) << error.toStdString();
+  EXPECT_TRUE(p->IsPlaying());
+  QElapsedTimer t;
+  t.start();
+  while (!QFile::exists(out) && t.elapsed() < 10000) QThread::msleep(20);
+  QThread::msleep(50);
+  {
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), QStringLiteral("1\n") + file + QLatin1Char('\n'));
+  }
+  EXPECT_FALSE(QFile::exists(bin.filePath(QStringLiteral("x")))) << "no shell read the name";
+  p->Stop();
+  EXPECT_FALSE(p->IsPlaying());
+  EXPECT_EQ(ends, 0) << "Stop runs no end handler";
+
+  // paplay comes before aplay; one that ends by itself.
+  tool("paplay", QStringLiteral("exit 0"));
+  ASSERT_TRUE(p->Play(file, [&] {
+    ++ends;
+    p.reset();  // the handler may destroy the player
+  }, error)) << error.toStdString();
+  t.restart();
+  while (ends == 0 && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ends, 1);
+  EXPECT_FALSE(p);
+
+  // A tool that fails: its own words are the reason.
+  tool("paplay", QStringLiteral("echo 'Connection failure: refused' >&2; exit 1"));
+  p = NewSoundPlayer();
+  ASSERT_TRUE(p->Play(file, [&] { ++ends; }, error)) << error.toStdString();
+  t.restart();
+  while (ends == 1 && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  qputenv("PATH", path);
+  EXPECT_EQ(ends, 2);
+  EXPECT_EQ(p->EndError(), QStringLiteral("Connection failure: refused"));
 }
 
 }  // namespace

@@ -184,13 +184,14 @@ TEST(SyslogConfigChecks, CustomColoursKeepTheirSlotsAndRedInTheLowByte) {
 }
 
 namespace {
-struct SyslogRecordingPlayer : ISyslogSoundPlayer {
+struct SyslogRecordingPlayer : ISoundPlayer {
   QStringList* played;
   bool playing = false;
   explicit SyslogRecordingPlayer(QStringList* log) : played(log) {}
-  void Play(const QString& f) override {
+  bool Play(const QString& f, std::function<void()>, QString&) override {
     played->append(f);
     playing = true;
+    return true;
   }
   void Stop() override {
     if (playing) played->append(QStringLiteral("stop"));
