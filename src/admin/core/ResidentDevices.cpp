@@ -565,7 +565,15 @@ TResidentDevice& TResidentDevice::operator=(const TResidentDevice& o) {
   FCustom = o.FCustom;
   InternalConflict = o.InternalConflict;
   fix();
+  IdChanged();
   return *this;
+}
+
+void TResidentDevice::IdChanged() {
+  if (!FIdIndexList || TResidentDeviceList::idKey(DeviceId()) == FIdIndexKey) return;
+  TResidentDeviceList* list = FIdIndexList;
+  list->unfileId(this);
+  list->fileId(this);
 }
 
 void TResidentDevice::fix() {
@@ -619,6 +627,7 @@ void TResidentDevice::ApplyPluginValues(const TDPDeviceValues& v) {
   FCustom = v.Custom;
   FGreeting = v.Greeting.toUtf8();
   fix();
+  IdChanged();
 }
 
 QString TResidentDevice::UniqueId() const { return fixedText(FRec.Unique_ID, sizeof FRec.Unique_ID); }
@@ -828,6 +837,35 @@ void TResidentDevice::DeleteFromIndexLists() {
 void TDeviceIntervals::Load() {
   if (FDeviceList->Profiles && FDeviceList->Profiles->Count() == 0) FDeviceList->Profiles->Velm_GetDeviceProfileList();
   if (FDeviceList->Count() == 0) FDeviceList->Velm_GetResidentDeviceList();
+}
+
+void TResidentDeviceList::fileId(TResidentDevice* dev) {
+  dev->FIdIndexList = this;
+  dev->FIdIndexKey = idKey(dev->DeviceId());
+  TIdEntry& e = FIdIndex[dev->FIdIndexKey];
+  e.Device = ++e.Count == 1 ? dev : nullptr;
+}
+
+void TResidentDeviceList::unfileId(TResidentDevice* dev) {
+  if (dev->FIdIndexList != this) return;
+  dev->FIdIndexList = nullptr;
+  const auto it = FIdIndex.find(dev->FIdIndexKey);
+  if (it == FIdIndex.end()) return;
+  if (--it->second.Count <= 0) FIdIndex.erase(it);
+  else if (it->second.Device == dev) it->second.Device = nullptr;
+}
+
+void TResidentDeviceList::ItemAdded(TVelmStatedObject* element) { fileId(static_cast<TResidentDevice*>(element)); }
+
+void TResidentDeviceList::ItemRemoved(TVelmStatedObject* element) { unfileId(static_cast<TResidentDevice*>(element)); }
+
+TVelmStatedObject* TResidentDeviceList::LookUpById(const DB_ID& id) const {
+  const auto it = FIdIndex.find(idKey(id));
+  if (it == FIdIndex.end()) return nullptr;
+  const TIdEntry& e = it->second;
+  if (e.Count == 1 && e.Device) return e.Device;
+  // Several devices share the id, or the one left is not known: the first in list order.
+  return TFakeIdGeneratorList::LookUpById(id);
 }
 
 void TResidentDeviceList::Clear() {
