@@ -97,4 +97,27 @@ void BM_ExternalDeleteOfTenThousand(benchmark::State& state) {
 BENCHMARK(BM_ExternalDeleteOfTenThousand)->Unit(benchmark::kMillisecond);
 
 
+// The same notice reaching the managed devices window's working copy of the 10 000 devices.
+void BM_WindowTakesExternalDeleteOfTenThousand(benchmark::State& state) {
+  std::vector<Managed_Device> recs = storedDeviceRecords(10000);
+  std::vector<RecDB_ID> ids;
+  for (const Managed_Device& r : recs) ids.push_back(r.Device_ID);
+  TAdminUINotification notice;
+  std::memset(static_cast<void*>(&notice), 0, sizeof notice);
+  notice.del_ResidentDevices.List.len = xrpc_uint32_t(ids.size());
+  notice.del_ResidentDevices.List.val = ids.data();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto model = std::make_unique<TMDevicesModel>();
+    fillStored(model->Devices(), recs);
+    model->ApplyFilter(QString());
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(model->ProcessExternalChanges(&notice).DevicesDeleted);
+    state.PauseTiming();
+    model.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_WindowTakesExternalDeleteOfTenThousand)->Unit(benchmark::kMillisecond);
+
 }  // namespace

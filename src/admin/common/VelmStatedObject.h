@@ -157,7 +157,7 @@ public:
   void Clear();
   // Removes and destroys the given elements of the list in one pass (the others keep their
   // order; repeats and elements of other lists are ignored); answers how many.
-  int DeleteObjects(std::vector<TVelmStatedObject*> elements);
+  virtual int DeleteObjects(std::vector<TVelmStatedObject*> elements);
 
   int GetVelmStatedObjectIndexById(const DB_ID& id) const;
   TVelmStatedObject* GetStatedObjectsById(const DB_ID& id) const { return LookUpById(id); }

@@ -1060,7 +1060,16 @@ void TResidentDeviceList::ProcessExternalChanges(const TExternalChangeDescr* d, 
   r.Modified = true;
   const TAdminUINotification* n = d ? d->Notification : nullptr;
   if (!n) return;
-  externalDeletes(*this, n->del_ResidentDevices, r);
+  // The devices deleted elsewhere leave in one pass; those modified here are counted.
+  std::vector<TVelmStatedObject*> gone;
+  gone.reserve(n->del_ResidentDevices.List.len);
+  for (xrpc_uint32_t i = 0; i < n->del_ResidentDevices.List.len; ++i)
+    if (TResidentDevice* dev = DevicesById(Id(n->del_ResidentDevices.List.val[i]))) gone.push_back(dev);
+  std::sort(gone.begin(), gone.end());
+  gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+  for (const TVelmStatedObject* dev : gone)
+    if (dev->InternalObjectState() == iosModified) ++r.Deleted;
+  DeleteObjects(std::move(gone));
   // Devices of deleted profiles. The walk goes by index and stays put after a removal.
   const TResidentDeviceList* global = CentralLists().ResidentDevices;
   for (xrpc_uint32_t p = 0; p < n->del_SIPDevice_Profiles.List.len; ++p) {

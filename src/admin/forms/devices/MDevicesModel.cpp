@@ -115,6 +115,17 @@ bool TResidentDeviceListEx::MarkObjectDeletedOrDeleteIfNew(const DB_ID& id) {
   return TResidentDeviceList::MarkObjectDeletedOrDeleteIfNew(id);
 }
 
+int TResidentDeviceListEx::DeleteObjects(std::vector<TVelmStatedObject*> elements) {
+  std::sort(elements.begin(), elements.end());
+  FList.erase(std::remove_if(FList.begin(), FList.end(),
+                             [&](TResidentDevice* dev) {
+                               return std::binary_search(elements.begin(), elements.end(),
+                                                         static_cast<TVelmStatedObject*>(dev));
+                             }),
+              FList.end());
+  return TResidentDeviceList::DeleteObjects(std::move(elements));
+}
+
 void TResidentDeviceListEx::MarkDevicesDeletedOrDeleteIfNew(std::vector<TResidentDevice*> devices) {
   std::sort(devices.begin(), devices.end());
   devices.erase(std::unique(devices.begin(), devices.end()), devices.end());

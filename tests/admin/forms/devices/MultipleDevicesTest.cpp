@@ -2,6 +2,7 @@
 // list's look-ups by id through adds, deletes, re-adds and clears, and deleting many at once.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -153,6 +154,32 @@ TEST(DeviceListIds, ManyDevicesDeletedAtOnce) {
   EXPECT_EQ(stored->InternalObjectState(), iosDeleted);
   EXPECT_EQ(list.DevicesById(DB_ID{1, 2}), nullptr);
   EXPECT_EQ(list.DevicesById(DB_ID{1, 3}), stored);
+}
+
+// Another administrator's deletions reach a window's working copy in one pass: the devices go
+// from the list and the visible list, a repeated or unknown id changes nothing more, and the
+// devices this window had modified are counted.
+TEST(DeviceListIds, DevicesDeletedElsewhereLeaveTheWorkingCopy) {
+  TResidentDeviceListEx list;
+  for (int id = 1; id <= 4; ++id) list.Add(newDevice(list, id));
+  list.DevicesById(DB_ID{1, 2})->SetInternalObjectState(iosModified);
+  list.ApplyFilter(QString());
+  std::vector<RecDB_ID> gone{Rec(DB_ID{1, 2}), Rec(DB_ID{1, 3}), Rec(DB_ID{1, 3}), Rec(DB_ID{1, 9})};
+  TAdminUINotification n;
+  std::memset(static_cast<void*>(&n), 0, sizeof n);
+  n.del_ResidentDevices.List.len = xrpc_uint32_t(gone.size());
+  n.del_ResidentDevices.List.val = gone.data();
+  TExternalChangeDescr descr;
+  descr.Notification = &n;
+  TExternalChangeResult r;
+  list.ProcessExternalChanges(&descr, r);
+  EXPECT_EQ(r.Deleted, 1);
+  std::string order, visible;
+  for (int i = 0; i < list.Count(); ++i) order += std::to_string(list.Devices(i)->DeviceId().dbID);
+  for (int i = 0; i < list.VisibleCount(); ++i) visible += std::to_string(list.VisbleItem(i)->DeviceId().dbID);
+  EXPECT_EQ(order, "14");
+  EXPECT_EQ(visible, "14");
+  EXPECT_EQ(list.DevicesById(DB_ID{1, 3}), nullptr);
 }
 
 }  // namespace
