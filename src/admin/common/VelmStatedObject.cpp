@@ -264,6 +264,7 @@ TVelmStatedObjectList::~TVelmStatedObjectList() {
 
 int TVelmStatedObjectList::Add(TVelmStatedObject* element) {
   FItems.push_back(element);
+  ItemAdded(element);
   Notify();
   return Count() - 1;
 }
@@ -271,6 +272,7 @@ int TVelmStatedObjectList::Add(TVelmStatedObject* element) {
 void TVelmStatedObjectList::Insert(int index, TVelmStatedObject* element) {
   if (index < 0 || index > Count()) throw std::out_of_range("List index out of bounds");
   FItems.insert(FItems.begin() + index, element);
+  ItemAdded(element);
   Notify();
 }
 
@@ -283,31 +285,56 @@ TVelmStatedObject* TVelmStatedObjectList::Extract(int index) {
   if (index < 0 || index >= Count()) throw std::out_of_range("List index out of bounds");
   TVelmStatedObject* o = FItems[size_t(index)];
   FItems.erase(FItems.begin() + index);
+  ItemRemoved(o);
   Notify();
   return o;
+}
+
+int TVelmStatedObjectList::DeleteObjects(std::vector<TVelmStatedObject*> elements) {
+  std::sort(elements.begin(), elements.end());
+  std::vector<TVelmStatedObject*> removed;
+  const auto kept = std::stable_partition(FItems.begin(), FItems.end(), [&](TVelmStatedObject* o) {
+    return !std::binary_search(elements.begin(), elements.end(), o);
+  });
+  removed.assign(kept, FItems.end());
+  FItems.erase(kept, FItems.end());
+  for (TVelmStatedObject* o : removed) {
+    ItemRemoved(o);
+    Notify();
+  }
+  for (TVelmStatedObject* o : removed) delete o;
+  return int(removed.size());
 }
 
 void TVelmStatedObjectList::Clear() {
   while (Count() > 0) Delete(Count() - 1);
 }
 
-int TVelmStatedObjectList::GetVelmStatedObjectIndexById(const DB_ID& id) const {
-  for (int i = 0; i < Count(); ++i)
-    if (IsEqual(FItems[size_t(i)]->ObjectId(), id)) return i;
-  return -1;
+TVelmStatedObject* TVelmStatedObjectList::LookUpById(const DB_ID& id) const {
+  for (TVelmStatedObject* o : FItems)
+    if (IsEqual(o->ObjectId(), id)) return o;
+  return nullptr;
 }
 
-TVelmStatedObject* TVelmStatedObjectList::GetStatedObjectsById(const DB_ID& id) const {
-  const int i = GetVelmStatedObjectIndexById(id);
-  return i < 0 ? nullptr : FItems[size_t(i)];
+int TVelmStatedObjectList::IndexOf(const TVelmStatedObject* element) const {
+  const auto it = std::find(FItems.begin(), FItems.end(), element);
+  return it == FItems.end() ? -1 : int(it - FItems.begin());
+}
+
+int TVelmStatedObjectList::GetVelmStatedObjectIndexById(const DB_ID& id) const {
+  const TVelmStatedObject* o = LookUpById(id);
+  return o ? IndexOf(o) : -1;
 }
 
 void TVelmStatedObjectList::SetStatedObjectsById(const DB_ID& id, TVelmStatedObject* element) {
   const int i = GetVelmStatedObjectIndexById(id);
   if (i < 0) throw std::out_of_range("List index out of bounds");
   if (FItems[size_t(i)] == element) return;
-  delete FItems[size_t(i)];
+  TVelmStatedObject* old = FItems[size_t(i)];
   FItems[size_t(i)] = element;
+  ItemRemoved(old);
+  ItemAdded(element);
+  delete old;
   Notify();
 }
 
@@ -319,10 +346,10 @@ bool TVelmStatedObjectList::DeleteStatedObjectById(const DB_ID& id) {
 }
 
 bool TVelmStatedObjectList::MarkObjectDeletedOrDeleteIfNew(const DB_ID& id) {
-  const int i = GetVelmStatedObjectIndexById(id);
-  if (i < 0) return false;
-  if (FItems[size_t(i)]->InternalObjectState() == iosNew) Delete(i);
-  else FItems[size_t(i)]->SetInternalObjectState(iosDeleted);
+  TVelmStatedObject* o = LookUpById(id);
+  if (!o) return false;
+  if (o->InternalObjectState() == iosNew) Delete(IndexOf(o));
+  else o->SetInternalObjectState(iosDeleted);
   return true;
 }
 

@@ -155,9 +155,14 @@ public:
   void Delete(int index);                       // destroys the element
   TVelmStatedObject* Extract(int index);        // hands the element to the caller
   void Clear();
+  // Removes and destroys the given elements of the list in one pass (the others keep their
+  // order; repeats and elements of other lists are ignored); answers how many.
+  virtual int DeleteObjects(std::vector<TVelmStatedObject*> elements);
 
   int GetVelmStatedObjectIndexById(const DB_ID& id) const;
-  TVelmStatedObject* GetStatedObjectsById(const DB_ID& id) const;
+  TVelmStatedObject* GetStatedObjectsById(const DB_ID& id) const { return LookUpById(id); }
+  // Position of the element, -1 when it is not in the list.
+  int IndexOf(const TVelmStatedObject* element) const;
   // Replaces (and destroys) the element with that id; throws std::out_of_range when none.
   void SetStatedObjectsById(const DB_ID& id, TVelmStatedObject* element);
   virtual bool DeleteStatedObjectById(const DB_ID& id);
@@ -181,6 +186,11 @@ public:
 protected:
   // Called on every addition, extraction or deletion.
   virtual void Notify() { FListChanged = true; }
+  // Called for each element entering or leaving the list (a list may keep lookups of its own).
+  virtual void ItemAdded(TVelmStatedObject*) {}
+  virtual void ItemRemoved(TVelmStatedObject*) {}
+  // The first element with that id, or null; a list with an index of its own answers from it.
+  virtual TVelmStatedObject* LookUpById(const DB_ID& id) const;
 
 private:
   std::vector<TVelmStatedObject*> FItems;

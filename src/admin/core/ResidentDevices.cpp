@@ -565,7 +565,15 @@ TResidentDevice& TResidentDevice::operator=(const TResidentDevice& o) {
   FCustom = o.FCustom;
   InternalConflict = o.InternalConflict;
   fix();
+  IdChanged();
   return *this;
+}
+
+void TResidentDevice::IdChanged() {
+  if (!FIdIndexList || TResidentDeviceList::idKey(DeviceId()) == FIdIndexKey) return;
+  TResidentDeviceList* list = FIdIndexList;
+  list->unfileId(this);
+  list->fileId(this);
 }
 
 void TResidentDevice::fix() {
@@ -619,6 +627,7 @@ void TResidentDevice::ApplyPluginValues(const TDPDeviceValues& v) {
   FCustom = v.Custom;
   FGreeting = v.Greeting.toUtf8();
   fix();
+  IdChanged();
 }
 
 QString TResidentDevice::UniqueId() const { return fixedText(FRec.Unique_ID, sizeof FRec.Unique_ID); }
@@ -830,6 +839,35 @@ void TDeviceIntervals::Load() {
   if (FDeviceList->Count() == 0) FDeviceList->Velm_GetResidentDeviceList();
 }
 
+void TResidentDeviceList::fileId(TResidentDevice* dev) {
+  dev->FIdIndexList = this;
+  dev->FIdIndexKey = idKey(dev->DeviceId());
+  TIdEntry& e = FIdIndex[dev->FIdIndexKey];
+  e.Device = ++e.Count == 1 ? dev : nullptr;
+}
+
+void TResidentDeviceList::unfileId(TResidentDevice* dev) {
+  if (dev->FIdIndexList != this) return;
+  dev->FIdIndexList = nullptr;
+  const auto it = FIdIndex.find(dev->FIdIndexKey);
+  if (it == FIdIndex.end()) return;
+  if (--it->second.Count <= 0) FIdIndex.erase(it);
+  else if (it->second.Device == dev) it->second.Device = nullptr;
+}
+
+void TResidentDeviceList::ItemAdded(TVelmStatedObject* element) { fileId(static_cast<TResidentDevice*>(element)); }
+
+void TResidentDeviceList::ItemRemoved(TVelmStatedObject* element) { unfileId(static_cast<TResidentDevice*>(element)); }
+
+TVelmStatedObject* TResidentDeviceList::LookUpById(const DB_ID& id) const {
+  const auto it = FIdIndex.find(idKey(id));
+  if (it == FIdIndex.end()) return nullptr;
+  const TIdEntry& e = it->second;
+  if (e.Count == 1 && e.Device) return e.Device;
+  // Several devices share the id, or the one left is not known: the first in list order.
+  return TFakeIdGeneratorList::LookUpById(id);
+}
+
 void TResidentDeviceList::Clear() {
   ClearIndexes();
   TFakeIdGeneratorList::Clear();
@@ -1022,7 +1060,16 @@ void TResidentDeviceList::ProcessExternalChanges(const TExternalChangeDescr* d, 
   r.Modified = true;
   const TAdminUINotification* n = d ? d->Notification : nullptr;
   if (!n) return;
-  externalDeletes(*this, n->del_ResidentDevices, r);
+  // The devices deleted elsewhere leave in one pass; those modified here are counted.
+  std::vector<TVelmStatedObject*> gone;
+  gone.reserve(n->del_ResidentDevices.List.len);
+  for (xrpc_uint32_t i = 0; i < n->del_ResidentDevices.List.len; ++i)
+    if (TResidentDevice* dev = DevicesById(Id(n->del_ResidentDevices.List.val[i]))) gone.push_back(dev);
+  std::sort(gone.begin(), gone.end());
+  gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+  for (const TVelmStatedObject* dev : gone)
+    if (dev->InternalObjectState() == iosModified) ++r.Deleted;
+  DeleteObjects(std::move(gone));
   // Devices of deleted profiles. The walk goes by index and stays put after a removal.
   const TResidentDeviceList* global = CentralLists().ResidentDevices;
   for (xrpc_uint32_t p = 0; p < n->del_SIPDevice_Profiles.List.len; ++p) {

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class TVelmUserDevAssList;
@@ -167,7 +168,10 @@ public:
   QString GetConflictSubTypeName(int subType) const override;
 
   DB_ID DeviceId() const { return Id(FRec.Device_ID); }
-  void SetDeviceId(const DB_ID& id) { FRec.Device_ID = Rec(id); }
+  void SetDeviceId(const DB_ID& id) {
+    FRec.Device_ID = Rec(id);
+    IdChanged();
+  }
   QString UniqueId() const;
   void SetUniqueId(const QString& id);
   DB_ID ProfileId() const { return Id(FRec.Device_Profile_ID); }
@@ -196,8 +200,11 @@ public:
   // The expansion unit the device hangs on; -1 for the system itself.
   int VelmWrenId() const { return FRec.VelmWren_ID; }
   void SetVelmWrenId(int id) { FRec.VelmWren_ID = id; }
-  // The record to send; its texts point into this device.
+  // The record to send; its texts point into this device. A caller that changes its id through
+  // it calls IdChanged afterwards.
   Managed_Device& Record() { return FRec; }
+  // Tells the list that holds this device that its id changed.
+  void IdChanged();
   // The device as a device plug-in sees it, and the values a plug-in set written back.
   TDPDeviceValues PluginValues() const;
   void ApplyPluginValues(const TDPDeviceValues& v);
@@ -247,6 +254,10 @@ private:
   }
   bool isOwnDevice(const void* object) const;
   void fix();
+  friend class TResidentDeviceList;
+  // The list whose id index files this device, and the key it is filed under.
+  TResidentDeviceList* FIdIndexList = nullptr;
+  quint64 FIdIndexKey = 0;
   Managed_Device FRec{};
   QByteArray FContact, FGreeting, FCustom;
 };
@@ -266,6 +277,7 @@ public:
   TResidentDeviceList() = default;
   ~TResidentDeviceList() override { Clear(); }
   TResidentDevice* Devices(int i) const { return static_cast<TResidentDevice*>(StatedObjects(i)); }
+  // Found through the list's id index.
   TResidentDevice* DevicesById(const DB_ID& id) const {
     return static_cast<TResidentDevice*>(GetStatedObjectsById(id));
   }
@@ -323,4 +335,22 @@ public:
   TUniqueStringIndex MacAddressIndex;
   TUniqueStringIndex AssignedContactIndex;
   TUniqueStringIndex AssignedPortIndex;
+
+protected:
+  void ItemAdded(TVelmStatedObject* element) override;
+  void ItemRemoved(TVelmStatedObject* element) override;
+  TVelmStatedObject* LookUpById(const DB_ID& id) const override;
+
+private:
+  friend class TResidentDevice;
+  static quint64 idKey(const DB_ID& id) { return (quint64(id.boxID) << 32) | quint32(id.dbID); }
+  void fileId(TResidentDevice* dev);
+  void unfileId(TResidentDevice* dev);
+  // The devices by id: how many hold each id, and the one that does when it is a single device
+  // (null when that is not known: the list is searched then).
+  struct TIdEntry {
+    TResidentDevice* Device = nullptr;
+    int Count = 0;
+  };
+  std::unordered_map<quint64, TIdEntry> FIdIndex;
 };

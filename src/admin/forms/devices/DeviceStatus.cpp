@@ -27,6 +27,8 @@
 #include "core/CentralLists.h"
 #include "core/InternMessages.h"
 #include "core/WindowRegistry.h"
+#include "common/ColumnOrder.h"
+#include "grid/FrameColumns.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
 #include "grid/VedavoGridMediator.h"
@@ -193,26 +195,25 @@ TDeviceStatusFilter TdlgDeviceStatusFilter::Filter() const {
 
 // ---- the columns dialog
 
-TdlgDevStatusCols::TdlgDevStatusCols(const TDevStatColMap& map, QWidget* parent) : TVelmDialog(parent) {
+TdlgDevStatusCols::TdlgDevStatusCols(const TDevStatColMap& map, QWidget* parent)
+    : TVelmDialog(parent), FCols(std::make_unique<TColList>(true)) {
   setObjectName(QStringLiteral("dlgDevStatusCols"));
   setWindowTitle(QStringLiteral("Columns"));
-  auto* layout = new QHBoxLayout(this);
-  clbColumns = new QListWidget(this);
-  clbColumns->setObjectName(QStringLiteral("clbColumns"));
-  auto add = [this](int col, bool shown) {
-    auto* item = new QListWidgetItem(DevStatColCaption(col), clbColumns);
-    item->setData(Qt::UserRole, col);
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(shown ? Qt::Checked : Qt::Unchecked);
-  };
-  for (int col : ShownDevStatColumns(map)) add(col, true);
+  for (int col : ShownDevStatColumns(map)) FCols->Add(new TOrderColRec(DevStatColCaption(col), true, col));
   for (int col = 0; col < kDevStatColCount; ++col)
-    if (map[std::size_t(col)] < 0) add(col, false);
-  clbColumns->setCurrentRow(0);
-  layout->addWidget(clbColumns, 1);
+    if (map[std::size_t(col)] < 0) FCols->Add(new TOrderColRec(DevStatColCaption(col), false, col));
+  auto* layout = new QHBoxLayout(this);
+  FrameColumns = new TFrameColumns(this);
+  FrameColumns->setObjectName(QStringLiteral("FrameColumns"));
+  clbColumns = FrameColumns->lbColumns;
+  clbColumns->setObjectName(QStringLiteral("clbColumns"));
+  FrameColumns->SetColList(FCols.get());
+  layout->addWidget(FrameColumns, 1);
   auto* side = new QVBoxLayout;
   btnUp = new QPushButton(QStringLiteral("&Up"), this);
+  btnUp->setObjectName(QStringLiteral("btnUp"));
   btnDown = new QPushButton(QStringLiteral("&Down"), this);
+  btnDown->setObjectName(QStringLiteral("btnDown"));
   btnOK = new QPushButton(QStringLiteral("&OK"), this);
   btnOK->setObjectName(QStringLiteral("btnOK"));
   btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
@@ -222,26 +223,34 @@ TdlgDevStatusCols::TdlgDevStatusCols(const TDevStatColMap& map, QWidget* parent)
   for (QPushButton* b : {btnOK, btnCancel}) side->addWidget(b);
   side->addWidget(new QPushButton(QStringLiteral("Help"), this));
   layout->addLayout(side);
-  connect(btnUp, &QPushButton::clicked, this, [this] { Move(-1); });
-  connect(btnDown, &QPushButton::clicked, this, [this] { Move(1); });
+  // The buttons are the frame's actions: enabled as they are.
+  auto bind = [this](QPushButton* button, QAction* action) {
+    connect(button, &QPushButton::clicked, action, &QAction::trigger);
+    connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
+  };
+  bind(btnUp, FrameColumns->aMoveUp);
+  bind(btnDown, FrameColumns->aMoveDown);
+  clbColumns->setCurrentRow(0);
+  FrameColumns->UpdateButtons();
+  btnUp->setEnabled(FrameColumns->aMoveUp->isEnabled());
+  btnDown->setEnabled(FrameColumns->aMoveDown->isEnabled());
   connect(btnOK, &QPushButton::clicked, this, [this] {
-    if (Validate()) accept();
+    if (!Validate()) return;
+    FrameColumns->SaveFrame();
+    accept();
   });
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+TdlgDevStatusCols::~TdlgDevStatusCols() = default;
+
 void TdlgDevStatusCols::Move(int delta) {
-  const int from = clbColumns->currentRow();
-  const int to = from + delta;
-  if (from < 0 || to < 0 || to >= clbColumns->count()) return;
-  QListWidgetItem* item = clbColumns->takeItem(from);
-  clbColumns->insertItem(to, item);
-  clbColumns->setCurrentRow(to);
+  if (delta < 0) FrameColumns->aMoveUp->trigger();
+  else if (delta > 0) FrameColumns->aMoveDown->trigger();
 }
 
 bool TdlgDevStatusCols::Validate() {
-  for (int i = 0; i < clbColumns->count(); ++i)
-    if (clbColumns->item(i)->checkState() == Qt::Checked) return true;
+  if (FrameColumns->IsAnyColumnVisible()) return true;
   ShowErrorDlg(QStringLiteral("You cannot hide all columns. At least one column must be visible in the User List."));
   return false;
 }
@@ -249,10 +258,10 @@ bool TdlgDevStatusCols::Validate() {
 TDevStatColMap TdlgDevStatusCols::ColMap() const {
   TDevStatColMap map(kDevStatColCount, -1);
   int shown = 0;
-  for (int i = 0; i < clbColumns->count(); ++i) {
-    const QListWidgetItem* item = clbColumns->item(i);
-    const int col = item->data(Qt::UserRole).toInt();
-    map[std::size_t(col)] = item->checkState() == Qt::Checked ? shown++ : -1;
+  for (int i = 0; i < FCols->Count(); ++i) {
+    const auto* rec = static_cast<const TOrderColRec*>(FCols->GetCol(i));
+    if (rec->StatusPropID >= 0 && rec->StatusPropID < kDevStatColCount)
+      map[std::size_t(rec->StatusPropID)] = rec->Visible() ? shown++ : -1;
   }
   return IsValidDevStatColMap(map) ? map : DefaultDevStatColMap();
 }

@@ -17,7 +17,9 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class TColList;
 class TDeviceStatusMediator;
+class TFrameColumns;
 namespace VelmGrid {
 class TVedavoGrid;
 }
@@ -53,22 +55,29 @@ private:
   void EnableControls();
 };
 
-// "Columns": the shown columns in grid order, ticked, then the hidden ones; Up and Down reorder.
+// "Columns": the shown columns in grid order, ticked, then the hidden ones, in the shared column
+// frame; Up and Down reorder.
 class TdlgDevStatusCols : public TVelmDialog {
   Q_OBJECT
 public:
   explicit TdlgDevStatusCols(const TDevStatColMap& map, QWidget* parent = nullptr);
+  ~TdlgDevStatusCols() override;
   // The map of the list's final order (valid after OK).
   TDevStatColMap ColMap() const;
   // OK with nothing ticked: the error, and false.
   bool Validate();
   void Move(int delta);
 
-  QListWidget* clbColumns;
+  TFrameColumns* FrameColumns;
+  QListWidget* clbColumns;  // the frame's check list
   QPushButton* btnUp;
   QPushButton* btnDown;
   QPushButton* btnOK;
   QPushButton* btnCancel;
+
+private:
+  // One record per logical column (its number as the status property id), in the list's order.
+  std::unique_ptr<TColList> FCols;
 };
 
 class TfrmDeviceStatus : public QWidget {

@@ -37,6 +37,9 @@ public:
   void Clear();
   bool DeleteStatedObjectById(const DB_ID& id) override;
   bool MarkObjectDeletedOrDeleteIfNew(const DB_ID& id) override;
+  // The same for many devices of this list at once: one pass over the list and the visible list.
+  void MarkDevicesDeletedOrDeleteIfNew(std::vector<TResidentDevice*> devices);
+  int DeleteObjects(std::vector<TVelmStatedObject*> elements) override;
   // A deleted device becomes visible again before it is updated.
   TResidentDevice* SetupDevice(const DB_ID& id, const Managed_Device& record);
   // A copy of the source, linked to this list's own profiles when it has them; the visible list

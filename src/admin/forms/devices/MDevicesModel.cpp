@@ -115,6 +115,31 @@ bool TResidentDeviceListEx::MarkObjectDeletedOrDeleteIfNew(const DB_ID& id) {
   return TResidentDeviceList::MarkObjectDeletedOrDeleteIfNew(id);
 }
 
+int TResidentDeviceListEx::DeleteObjects(std::vector<TVelmStatedObject*> elements) {
+  std::sort(elements.begin(), elements.end());
+  FList.erase(std::remove_if(FList.begin(), FList.end(),
+                             [&](TResidentDevice* dev) {
+                               return std::binary_search(elements.begin(), elements.end(),
+                                                         static_cast<TVelmStatedObject*>(dev));
+                             }),
+              FList.end());
+  return TResidentDeviceList::DeleteObjects(std::move(elements));
+}
+
+void TResidentDeviceListEx::MarkDevicesDeletedOrDeleteIfNew(std::vector<TResidentDevice*> devices) {
+  std::sort(devices.begin(), devices.end());
+  devices.erase(std::unique(devices.begin(), devices.end()), devices.end());
+  FList.erase(std::remove_if(FList.begin(), FList.end(),
+                             [&](TResidentDevice* dev) { return std::binary_search(devices.begin(), devices.end(), dev); }),
+              FList.end());
+  std::vector<TVelmStatedObject*> dropped;
+  for (TResidentDevice* dev : devices) {
+    if (dev->InternalObjectState() == iosNew) dropped.push_back(dev);
+    else dev->SetInternalObjectState(iosDeleted);
+  }
+  DeleteObjects(std::move(dropped));
+}
+
 TResidentDevice* TResidentDeviceListEx::SetupDevice(const DB_ID& id, const Managed_Device& record) {
   TResidentDevice* dev = DevicesById(id);
   if (dev && dev->InternalObjectState() == iosDeleted && std::find(FList.begin(), FList.end(), dev) == FList.end()) {
@@ -491,10 +516,14 @@ std::vector<std::int64_t> TMDevicesModel::CreateMultipleDevices(std::int64_t pro
 }
 
 void TMDevicesModel::DeleteDevices(const std::vector<std::int64_t>& ids) {
-  for (std::int64_t k : ids) {
-    if (auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(k)))) dev->DeleteFromIndexLists();
-    d->devices.MarkObjectDeletedOrDeleteIfNew(unkey(k));
-  }
+  std::vector<TResidentDevice*> devices;
+  devices.reserve(ids.size());
+  for (std::int64_t k : ids)
+    if (auto* dev = d->devices.DevicesById(unkey(k))) devices.push_back(dev);
+  std::sort(devices.begin(), devices.end());
+  devices.erase(std::unique(devices.begin(), devices.end()), devices.end());
+  for (TResidentDevice* dev : devices) dev->DeleteFromIndexLists();
+  d->devices.MarkDevicesDeletedOrDeleteIfNew(std::move(devices));
   if (!ids.empty()) FChanged = true;
 }
 

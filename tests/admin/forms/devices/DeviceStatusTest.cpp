@@ -8,6 +8,7 @@
 #include "core/WindowRegistry.h"
 #include "grid/VedavoGridMediator.h"
 #include "forms/devices/DeviceStatus.h"
+#include "grid/FrameColumns.h"
 #include "forms/devices/DeviceStatusModel.h"
 #include "qtvcl/MessageBus.h"
 #include "utc/UTCWrapper.h"
@@ -420,7 +421,18 @@ TEST_F(DeviceStatus, FilterAndColumnsAreChosenAndKept) {
     qtvcl::DialogRunner::PushScript([](QDialog* d) {
       auto* list = d->findChild<QListWidget*>(QStringLiteral("clbColumns"));
       EXPECT_TRUE(screentest::MatchesStored(d, QStringLiteral("device-status-columns"), 24));
-      for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(Qt::Unchecked);
+      // The shared column frame: the first entry selected (Up off), a click over the ticks
+      // clears every tick.
+      auto* frame = d->findChild<TFrameColumns*>();
+      if (!frame) {
+        ADD_FAILURE() << "no column frame";
+        return int(QDialog::Rejected);
+      }
+      EXPECT_EQ(frame->lbColumns, list);
+      EXPECT_EQ(list->currentRow(), 0);
+      EXPECT_FALSE(d->findChild<QPushButton*>(QStringLiteral("btnUp"))->isEnabled());
+      EXPECT_TRUE(d->findChild<QPushButton*>(QStringLiteral("btnDown"))->isEnabled());
+      frame->HeaderClicked(0);
       d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
       EXPECT_NE(d->result(), int(QDialog::Accepted));  // at least one column stays
       for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(Qt::Checked);
