@@ -186,6 +186,7 @@ int RunVelmAdmin(int argc, char** argv) {
       PrepareIniFile();
       InitExceptionCallback();
       crashRegistration.Start();
+      for (const auto& install : StartupHooks().ProgramStart) install();
       if (StartupHooks().SystemRecovery) {
         if (!StartupHooks().SystemRecovery(args)) throw 0;
       } else if (ParamFlag(args, QStringLiteral("-systemrecovery"))) {

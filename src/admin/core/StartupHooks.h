@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 struct TAdminUINotification;
 
@@ -34,6 +35,9 @@ struct TStartupHooks {
   // The firmware update wizard in its mode (0 update, 1 rollback, 2 clean install), told whether
   // a package revert is running. Not installed: the actions open the registered window.
   std::function<void(bool rpmIsReverting, int mode)> UpdateSystem;
+  // Run once by the program at its start, before the login: what only the real program installs
+  // (tests of a component keep its defaults).
+  std::vector<std::function<void()>> ProgramStart;
 };
 
 TStartupHooks& StartupHooks();

@@ -4,6 +4,10 @@
 #include "frmProjectMgrU.h"
 #include "frmScheduler.h"
 
+#include "TTSpeechEdit.h"
+
+#include "common/SoundPlayer.h"
+#include "core/StartupHooks.h"
 #include "core/WindowRegistry.h"
 
 void RegisterAutoAttendantWindows() {
@@ -19,6 +23,8 @@ void RegisterAutoAttendantWindows() {
   });
   AA_InstallScriptEditor();
   RegisterAutoAttendantWrappers();
+  // The prompt windows play through the desktop's sound tool in the program.
+  StartupHooks().ProgramStart.push_back([] { AA_SetSoundPlayer(NewSoundPlayer()); });
 }
 
 namespace {

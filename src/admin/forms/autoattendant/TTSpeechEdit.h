@@ -3,6 +3,8 @@
 // play through.
 #pragma once
 
+#include "common/SoundPlayer.h"
+
 #include "core/MessageDlg.h"
 
 #include "AACommon.h"
@@ -18,17 +20,10 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
-// Plays one sound file; the prompt windows hold one. The program installs the real player; the
-// default one is silent (it plays nothing and ends at once), as tests and machines without a
-// sound device need.
-class IAASoundPlayer {
-public:
-  virtual ~IAASoundPlayer() = default;
-  // False with the reason when the file cannot be played.
-  virtual bool Play(const QString& fileName, std::function<void()> onEnd, QString& error) = 0;
-  virtual void Stop() = 0;
-  virtual bool IsPlaying() const = 0;
-};
+// Plays one sound file; the prompt windows share one. The program installs the desktop's sound
+// tool at its start; the default one is silent (it plays nothing and ends at once), as tests and
+// machines without a sound device need.
+using IAASoundPlayer = ISoundPlayer;
 
 class TSilentPlayer : public IAASoundPlayer {
 public:

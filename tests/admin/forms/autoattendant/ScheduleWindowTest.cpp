@@ -9,6 +9,8 @@
 #include "AAFrameCalendarView.h"
 #include "frmAAEditU.h"
 #include "TTSpeechEdit.h"
+#include "common/SoundPlayer.h"
+#include "core/StartupHooks.h"
 #include "frmAAPropertiesU.h"
 #include "AAActionFrames.h"
 #include "AAWav.h"
@@ -2715,4 +2717,26 @@ TEST_F(ScheduleWindow, TheInputVariableIsPickedInDialogsAndVariables) {
   EXPECT_EQ(ed.CurrentDialog()->VarInput, QStringLiteral("Sales"));
   EXPECT_TRUE(ed.IsModified());
   ed.SetModified(false);
+}
+
+TEST(PromptPlayer, TheProgramsStartInstallsTheSharedPlayerAndTestsKeepTheSilentOne) {
+  EXPECT_NE(dynamic_cast<TSilentPlayer*>(&AA_SoundPlayer()), nullptr);
+  struct Recorder : ISoundPlayer {
+    explicit Recorder(QStringList* played) : Played(played) {}
+    bool Play(const QString& file, std::function<void()>, QString&) override {
+      *Played << file;
+      return true;
+    }
+    void Stop() override {}
+    bool IsPlaying() const override { return false; }
+    QStringList* Played;
+  };
+  QStringList played;
+  SetSoundPlayerFactory([&played] { return std::make_unique<Recorder>(&played); });
+  for (const auto& install : StartupHooks().ProgramStart) install();
+  QString error;
+  EXPECT_TRUE(AA_SoundPlayer().Play(QStringLiteral("/prompts/welcome.wav"), {}, error));
+  EXPECT_EQ(played, QStringList{QStringLiteral("/prompts/welcome.wav")});
+  SetSoundPlayerFactory({});
+  AA_SetSoundPlayer(std::make_unique<TSilentPlayer>());
 }
