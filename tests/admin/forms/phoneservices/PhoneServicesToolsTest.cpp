@@ -41,6 +41,7 @@
 #include "PhoneLists.h"
 #include "PhoneLookup.h"
 #include "PhoneServicesPlan.h"
+#include "ConferenceStore.h"
 #include "core/ConfServers.h"
 #include "SIPMonitor.h"
 #include "SyslogView.h"
@@ -807,31 +808,6 @@ void storePageServer(const QString& extension) {
   m.RefreshAll();
 }
 
-void storeConferenceServer(const QString& ext, const QString& did, const std::vector<std::pair<QString, QString>>& slots) {
-  namespace K = KDB_ConfServerSettings;
-  auto& m = ConfServerSettingsModule();
-  m.RefreshAll();
-  std::unique_ptr<K::ConfServers> c(m.Clone_conf_servers());
-  if (c->servers->Count() == 0) c->servers->Add(K::TConfServerConfig::CreateInstance(c.get()));
-  K::TConfServerConfig* server = c->servers->GetItem(0);
-  server->main_num->extension = ext;
-  server->main_num->DID = did;
-  server->ConfID_Length = 4;
-  server->slots->Clear();
-  int port = 0;
-  for (const auto& [e, d] : slots) {
-    auto* slot = K::TSlotRecord::CreateInstance(server);
-    slot->port_id = ++port;
-    slot->pair->extension = e;
-    slot->pair->DID = d;
-    server->slots->Add(slot);
-  }
-  TransactionDescription t = StartTransaction();
-  m.QueueForUpdate(t, {c.get()});
-  CommitTransaction();
-  m.RefreshAll();
-}
-
 TEST_F(ToolWindows, PhoneNumbersCountServersSlotsAndDIDs) {
   storeServiceRecord(dm(), "Bind.Server", stBindServer, "31");
   storeServiceRecord(dm(), "Park.Server", stParkServer, "32");
@@ -840,7 +816,7 @@ TEST_F(ToolWindows, PhoneNumbersCountServersSlotsAndDIDs) {
   storeEmergencyNumber(QStringLiteral("911"));
   storePageServer(QStringLiteral("18"));
   storeConferenceServer(QStringLiteral("40"), QStringLiteral("5551500"),
-                        {{QStringLiteral("41"), QStringLiteral("5551501")}, {QStringLiteral("42"), QString()}});
+                        {{QStringLiteral("41"), QStringLiteral("5551501")}, {QStringLiteral("42"), QString()}}, true);
   // The conference module keeps what this system stored when the next test's system has nothing
   // stored: the servers go at the end.
   struct NoConferenceAfter {

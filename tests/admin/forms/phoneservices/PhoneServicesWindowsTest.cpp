@@ -26,6 +26,7 @@
 #include "GlobalSettings.h"
 #include "PhoneServicesForm.h"
 #include "PhoneServicesPlan.h"
+#include "ConferenceStore.h"
 #include "core/ConfServers.h"
 #include "core/DBMgrConnection.h"
 #include "ShutdownDlg.h"
@@ -1116,31 +1117,6 @@ TEST_F(PhoneServicesWindows, LogSettingsPicture) {
 
 namespace {
 
-// Stores the first conference server's main number and slots as another administrator would.
-void storeConference(const QString& ext, const QString& did, const std::vector<std::pair<QString, QString>>& slots) {
-  namespace K = KDB_ConfServerSettings;
-  auto& m = ConfServerSettingsModule();
-  m.RefreshAll();
-  std::unique_ptr<K::ConfServers> c(m.Clone_conf_servers());
-  if (c->servers->Count() == 0) c->servers->Add(K::TConfServerConfig::CreateInstance(c.get()));
-  K::TConfServerConfig* server = c->servers->GetItem(0);
-  server->main_num->extension = ext;
-  server->main_num->DID = did;
-  server->ConfID_Length = 4;
-  server->slots->Clear();
-  int port = 0;
-  for (const auto& [e, d] : slots) {
-    auto* slot = K::TSlotRecord::CreateInstance(server);
-    slot->port_id = ++port;
-    slot->pair->extension = e;
-    slot->pair->DID = d;
-    server->slots->Add(slot);
-  }
-  TransactionDescription t = StartTransaction();
-  m.QueueForUpdate(t, {c.get()});
-  CommitTransaction();
-}
-
 // The servers a Phone Services Apply needs besides what a test edits.
 void fillServers(TfrmPhoneServices& w) {
   typeInto(w.edVMExtension, QStringLiteral("150"));
@@ -1164,7 +1140,7 @@ const KDB_CallRouting::TDialPlanEntry* conferenceEntry(const KDB_CallRouting::TD
 }
 
 TEST_F(PhoneServicesWindows, ConferenceIsEditedAppliedAndReadBack) {
-  storeConference(QStringLiteral("40"), QString(), {{QStringLiteral("41"), QString()}});
+  storeConferenceServer(QStringLiteral("40"), QString(), {{QStringLiteral("41"), QString()}}, false);
   QCoreApplication::processEvents();
   auto* w = new TfrmPhoneServices;
   w->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -1218,7 +1194,7 @@ TEST_F(PhoneServicesWindows, ConferenceIsEditedAppliedAndReadBack) {
 }
 
 TEST_F(PhoneServicesWindows, VoiceMixerDuplicateBlocksApply) {
-  storeConference(QStringLiteral("40"), QString(), {{QStringLiteral("41"), QString()}, {QStringLiteral("42"), QString()}});
+  storeConferenceServer(QStringLiteral("40"), QString(), {{QStringLiteral("41"), QString()}, {QStringLiteral("42"), QString()}}, false);
   QCoreApplication::processEvents();
   TfrmPhoneServices w;
   w.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -1247,7 +1223,7 @@ TEST_F(PhoneServicesWindows, VoiceMixerDuplicateBlocksApply) {
 }
 
 TEST_F(PhoneServicesWindows, ResetTemplateRestoresTheDefaults) {
-  storeConference(QStringLiteral("40"), QString(), {});
+  storeConferenceServer(QStringLiteral("40"), QString(), {}, false);
   QCoreApplication::processEvents();
   TfrmPhoneServices w;
   w.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -1279,7 +1255,7 @@ TEST_F(PhoneServicesWindows, ResetTemplateRestoresTheDefaults) {
 }
 
 TEST_F(PhoneServicesWindows, OtherAdministratorsConferenceChangeWarnsAndKeepsOtherEdits) {
-  storeConference(QStringLiteral("40"), QString(), {});
+  storeConferenceServer(QStringLiteral("40"), QString(), {}, false);
   {
     // A system with a service: the central list is not read again (and announced) at each lookup.
     TVelmSystemServiceList services;
@@ -1298,7 +1274,7 @@ TEST_F(PhoneServicesWindows, OtherAdministratorsConferenceChangeWarnsAndKeepsOth
   QCoreApplication::processEvents();
   typeInto(w.edPageExtension, QStringLiteral("19"));  // a local special dial plan edit
   w.edMainDID->setText(QStringLiteral("5550199"));
-  storeConference(QStringLiteral("45"), QString(), {});
+  storeConferenceServer(QStringLiteral("45"), QString(), {}, false);
   DialogRunner::PushAnswer(QMessageBox::Ok);
   TExternalChangeDescr d;
   d.KDBChanges = 1u << 16;  // the conference server's kind
@@ -1314,7 +1290,7 @@ TEST_F(PhoneServicesWindows, OtherAdministratorsConferenceChangeWarnsAndKeepsOth
 }
 
 TEST_F(PhoneServicesWindows, ConferencePictures) {
-  storeConference(QStringLiteral("750"), QString(), {{QStringLiteral("751"), QString()}, {QStringLiteral("751"), QString()}});
+  storeConferenceServer(QStringLiteral("750"), QString(), {{QStringLiteral("751"), QString()}, {QStringLiteral("751"), QString()}}, false);
   QCoreApplication::processEvents();
   TfrmPhoneServices w;
   w.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -1333,20 +1309,23 @@ TEST_F(PhoneServicesWindows, ConferencePictures) {
 
 namespace {
 
-TEST_F(PhoneServicesWindows, ApplySendsItsServiceChangesAndKeepsWhatOthersStoredMeanwhile) {
-  {
-    TVelmSystemServiceList services;
-    for (const auto& [name, type, ext] : {std::tuple{"Reception", stOperator, "100"}, std::tuple{"AA.Old", stAA, "121"}}) {
-      auto* s = new TVelmSystemService;
-      s->ServiceType = type;
-      s->PlanName = QLatin1String(name);
-      s->Extension = QLatin1String(ext);
-      s->Enabled = true;
-      services.Add(s);
-    }
-    services.Velm_SetSystemServiceList();
-    CentralLists().SystemServices->Velm_GetSystemServiceList();
+// Stores these enabled services as the system's list and reloads the central copy.
+void storeServices(std::initializer_list<std::tuple<const char*, int, const char*>> wanted) {
+  TVelmSystemServiceList services;
+  for (const auto& [name, type, ext] : wanted) {
+    auto* s = new TVelmSystemService;
+    s->ServiceType = decltype(s->ServiceType)(type);
+    s->PlanName = QLatin1String(name);
+    s->Extension = QLatin1String(ext);
+    s->Enabled = true;
+    services.Add(s);
   }
+  services.Velm_SetSystemServiceList();
+  CentralLists().SystemServices->Velm_GetSystemServiceList();
+}
+
+TEST_F(PhoneServicesWindows, ApplySendsItsServiceChangesAndKeepsWhatOthersStoredMeanwhile) {
+  storeServices({{"Reception", stOperator, "100"}, {"AA.Old", stAA, "121"}});
   QCoreApplication::processEvents();
   TfrmPhoneServices w;
   w.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -1392,19 +1371,7 @@ TEST_F(PhoneServicesWindows, ApplySendsItsServiceChangesAndKeepsWhatOthersStored
 
 // A service this window changed that another administrator deleted meanwhile is not put back.
 TEST_F(PhoneServicesWindows, ApplyLeavesAServiceDeletedMeanwhileDeleted) {
-  {
-    TVelmSystemServiceList services;
-    for (const auto& [name, type, ext] : {std::tuple{"AA.One", stAA, "121"}, std::tuple{"Reception", stOperator, "100"}}) {
-      auto* s = new TVelmSystemService;
-      s->ServiceType = type;
-      s->PlanName = QLatin1String(name);
-      s->Extension = QLatin1String(ext);
-      s->Enabled = true;
-      services.Add(s);
-    }
-    services.Velm_SetSystemServiceList();
-    CentralLists().SystemServices->Velm_GetSystemServiceList();
-  }
+  storeServices({{"AA.One", stAA, "121"}, {"Reception", stOperator, "100"}});
   QCoreApplication::processEvents();
   TfrmPhoneServices w;
   w.setAttribute(Qt::WA_DeleteOnClose, false);
