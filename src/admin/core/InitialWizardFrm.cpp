@@ -112,6 +112,9 @@ void TBaseWizardForm::RenameCloseCancel() {
 
 void TBaseWizardForm::ApplyChanges() {
   if (!CheckData(false)) return;
+  // A page is stored by the wizard's finish: a transaction opened here would never be committed
+  // and would hold this session's later changes.
+  if (WizardMode()) return;
   const TransactionDescription t = StartTransaction();
   SaveData(t);
 }

@@ -3,7 +3,8 @@
 // one transaction at the end, followed by a restart of the system.
 //
 // A settings page provides InitLoad, CheckData, SaveData, IsSomethingChanged and GetReadOnly.
-// Its SaveData commits the transaction itself on its own and leaves it open in wizard mode.
+// Its SaveData commits the transaction itself on its own and leaves it open in wizard mode. Apply
+// on a page only checks it: the wizard's finish stores every changed page.
 #pragma once
 
 #include "core/MessageDlg.h"

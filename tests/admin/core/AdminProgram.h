@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,8 +16,10 @@
 
 #include "AdminProcess.h"
 #include "UTCController.h"
+#include "sim/Sim_Config_Store.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
+#include "xrpc/XRPC_Free.h"
 
 // A system at `address` whose "admin" logs in with `password`.
 inline Velmsim_Options admin_program_system(std::uint32_t address, const std::string& password,
@@ -26,6 +29,18 @@ inline Velmsim_Options admin_program_system(std::uint32_t address, const std::st
   o.admin_password = password;
   o.system_type = system_type;
   return o;
+}
+
+// A setting as the system stores it: record `T` of `module` and `table` read from velmsim's
+// configuration store, handed to `take` and freed again; what `take` returns.
+template <class T, class Take>
+auto stored_setting(Velmsim& sim, std::int32_t module, std::int32_t table, xdrproc_t proc, Take&& take) {
+  T record;
+  std::memset(static_cast<void*>(&record), 0, sizeof record);
+  sim.config().read(module, table, &record, proc);
+  auto result = take(static_cast<const T&>(record));
+  XDR_Free_Safe(&record, proc);
+  return result;
 }
 
 // How the program is started.

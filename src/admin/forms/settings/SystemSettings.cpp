@@ -1407,15 +1407,16 @@ void TfrmSystemSettings::ApplyChanges() {
   SysCursor cursor;
   FSaved = false;
   if (GetReadOnly() || !CheckData(false)) return;
-  if (!WizardMode()) {
-    bool consent = false;
-    try {
-      consent = UserConsentsReboot();
-    } catch (const EVelmDllException& e) {
-      ShowDLLException(e);
-    }
-    if (!consent) return;
+  // A wizard page is stored by the wizard's finish: a transaction started here would never be
+  // committed, and the page would count as stored.
+  if (WizardMode()) return;
+  bool consent = false;
+  try {
+    consent = UserConsentsReboot();
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
   }
+  if (!consent) return;
   if (IsSomethingChanged()) {
     try {
       const TransactionDescription t = StartTransaction();
@@ -2118,6 +2119,14 @@ void TfrmSystemSettings::SaveProxyMiscWeb(const TransactionDescription& transact
     w->Assign(*WebSettings);
     SettingsModule().QueueForUpdate(transaction, {w.get()});
   }
+}
+
+void TfrmSystemSettingsModal::showEvent(QShowEvent* e) {
+  if (!FCentred) {
+    FCentred = true;
+    CenterOnMainWindow(this);
+  }
+  TfrmSystemSettings::showEvent(e);
 }
 
 // ---- the UI-test wrapper ---------------------------------------------------------------------------

@@ -245,9 +245,16 @@ private:
   QString FVelmProxyUser, FVelmProxyPassword, FUIProxyUser, FUIProxyPassword;
 };
 
-// The first page of the initial configuration wizard: the same window, not an MDI child.
+// The first page of the initial configuration wizard: the same window, not an MDI child,
+// centred on the main window when first shown.
 class TfrmSystemSettingsModal : public TfrmSystemSettings {
   Q_OBJECT
 public:
   explicit TfrmSystemSettingsModal(QWidget* owner = nullptr) : TfrmSystemSettings(owner) {}
+
+protected:
+  void showEvent(QShowEvent* e) override;
+
+private:
+  bool FCentred = false;
 };

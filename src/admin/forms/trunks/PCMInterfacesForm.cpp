@@ -1151,6 +1151,9 @@ void TfrmPCMInterfaces::SaveData(const TransactionDescription& transaction) {
     bool discarded = false;
     const QString target = FAdapter->NodeCount() > 0 ? QStringLiteral("system") : QString();
     if (!VelmGrid::IsRebootConfirmed(windowTitle(), target, [&] { discarded = true; })) {
+      // Nothing is sent: the transaction Apply started must not stay open to hold this
+      // session's later changes.
+      AbandonTransaction();
       if (discarded) InitLoad();
       return;
     }

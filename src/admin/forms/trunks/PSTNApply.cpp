@@ -21,6 +21,9 @@ void Save(TBaseWizardForm& form, TCommonPSTNAdapter& adapter, const QString& wha
     bool discarded = false;
     const QString target = adapter.NodeCount() > 0 ? QStringLiteral("system") : adapter.NameWithLocation(-1);
     if (!VelmGrid::IsRebootConfirmed(what, target, [&] { discarded = true; })) {
+      // Nothing is sent: the transaction Apply started must not stay open to hold this
+      // session's later changes.
+      AbandonTransaction();
       if (discarded) form.InitLoad();
       return;
     }

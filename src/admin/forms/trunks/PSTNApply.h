@@ -15,7 +15,7 @@ namespace PSTNApply {
 
 // Queues the changes (`queue`) and commits them unless the form is a wizard page. A change that
 // needs a restart (never in a wizard or on a simulator) is confirmed first under `what`: a refusal
-// sends nothing, a discard reloads the form. Afterwards the systems still to restart are named.
+// sends nothing and closes the transaction unsent, a discard reloads the form. Afterwards the systems still to restart are named.
 void Save(TBaseWizardForm& form, TCommonPSTNAdapter& adapter, const QString& what, const TransactionDescription& transaction,
           const std::function<void(const TransactionDescription&)>& queue);
 

@@ -19,6 +19,8 @@
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QStandardItemModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLabel>
@@ -174,9 +176,26 @@ TdlgCustomProps::TdlgCustomProps(QWidget* parent)
   setObjectName(QStringLiteral("dlgCustomProps"));
   setWindowTitle(QStringLiteral("Columns"));
   auto* layout = new QHBoxLayout(this);
+  auto* listSide = new QVBoxLayout;
+  listSide->setSpacing(0);
+  hdColumns = new QHeaderView(Qt::Horizontal, this);
+  hdColumns->setObjectName(QStringLiteral("hdColumns"));
+  auto* sections = new QStandardItemModel(0, 2, hdColumns);
+  sections->setHorizontalHeaderLabels({QString(), QStringLiteral("Name")});
+  hdColumns->setModel(sections);
+  hdColumns->setSectionsClickable(true);
+  hdColumns->setHighlightSections(false);
+  hdColumns->setSectionResizeMode(hsCheck, QHeaderView::Fixed);
+  hdColumns->setSectionResizeMode(hsName, QHeaderView::Stretch);
+  hdColumns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  hdColumns->resizeSection(hsCheck, 24);
+  hdColumns->setFixedHeight(hdColumns->fontMetrics().height() + 8);
+  connect(hdColumns, &QHeaderView::sectionClicked, this, &TdlgCustomProps::HeaderClick);
+  listSide->addWidget(hdColumns);
   lbColumns = new QListWidget(this);
   lbColumns->setObjectName(QStringLiteral("lbColumns"));
-  layout->addWidget(lbColumns, 1);
+  listSide->addWidget(lbColumns, 1);
+  layout->addLayout(listSide, 1);
   auto* buttons = new QVBoxLayout;
   auto button = [&](const char* name, const char* caption) {
     auto* b = new QPushButton(QString::fromLatin1(caption), this);
@@ -245,6 +264,15 @@ void TdlgCustomProps::InitPropDialog(const TUserColumnOrderList& columns, TVelmC
 
 int TdlgCustomProps::RecordOfRow(int row) const {
   return row >= 0 && row < int(FShown.size()) ? FShown[size_t(row)] : -1;
+}
+
+void TdlgCustomProps::TakeChecks() {
+  // The list's rows name records by position: they go before the records move.
+  for (int i = 0; i < lbColumns->count() && i < int(FShown.size()); ++i)
+    FColumns->ColumnRecs(FShown[size_t(i)])->SetVisible(lbColumns->item(i)->checkState() == Qt::Checked);
+  QSignalBlocker block(lbColumns);
+  lbColumns->clear();
+  FShown.clear();
 }
 
 void TdlgCustomProps::Fill(int select) {
@@ -340,10 +368,53 @@ void TdlgCustomProps::MoveCurrent(int delta) {
   const int other = row + delta;
   if (row < 0 || other < 0 || other >= lbColumns->count()) return;
   const int a = FShown[size_t(row)], b = FShown[size_t(other)];
-  Fill(row);  // keeps the checks
+  TakeChecks();
   FColumns->Move(a, b);
   if (std::abs(a - b) > 1) FColumns->Move(b + (a < b ? -1 : 1), a);
   Fill(other);
+}
+
+namespace custom_props_dialog {
+// The name section sorts ascending at its first click in the program's run, then alternates.
+bool NextNameSortDescending = false;
+}  // namespace custom_props_dialog
+
+void TdlgCustomProps::HeaderClick(int section) {
+  if (section == hsCheck) {
+    bool check = !FLastActWasCheck;
+    if (!FChecksClicked) {
+      bool all = lbColumns->count() > 0;
+      for (int i = 0; i < lbColumns->count() && all; ++i) all = lbColumns->item(i)->checkState() == Qt::Checked;
+      check = !all;
+    }
+    FChecksClicked = true;
+    FLastActWasCheck = check;
+    for (int i = 0; i < lbColumns->count(); ++i) lbColumns->item(i)->setCheckState(check ? Qt::Checked : Qt::Unchecked);
+    return;
+  }
+  if (section == hsName) SortByName();
+}
+
+void TdlgCustomProps::SortByName() {
+  const int rec = RecordOfRow(lbColumns->currentRow());
+  const TUserColRec* current = rec >= 0 ? FColumns->ColumnRecs(rec) : nullptr;
+  TakeChecks();
+  const bool descending = custom_props_dialog::NextNameSortDescending;
+  custom_props_dialog::NextNameSortDescending = !descending;
+  // A stable insertion sort through Move, so that equal names keep their order.
+  for (int i = 1; i < FColumns->Count(); ++i) {
+    const QString& name = FColumns->ColumnRecs(i)->Name;
+    int to = i;
+    while (to > 0) {
+      const int c = QString::compare(name, FColumns->ColumnRecs(to - 1)->Name, Qt::CaseInsensitive);
+      if (descending ? c <= 0 : c >= 0) break;
+      --to;
+    }
+    FColumns->Move(i, to);
+  }
+  Fill(0);
+  for (int row = 0; current && row < int(FShown.size()); ++row)
+    if (FColumns->ColumnRecs(FShown[size_t(row)]) == current) lbColumns->setCurrentRow(row);
 }
 
 void TdlgMassDeleteConfirm::SetMessageText(const QString& text) { FMessage->setText(text); }

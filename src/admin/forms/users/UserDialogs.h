@@ -75,6 +75,7 @@ private:
   int FSortOrder = 0;
 };
 
+class QHeaderView;
 class QListWidget;
 class TUserColumnOrderList;
 class TVelmCustomProperties;
@@ -94,6 +95,12 @@ public:
   bool RenameCurrent(const QString& name);
   bool DeleteCurrent();
   void MoveCurrent(int delta);
+  // The list's header: the check section checks or clears every item, alternately; the name
+  // section sorts all records by name (ascending at the program's first such click, then
+  // alternating).
+  void HeaderClick(int section);
+  enum : int { hsCheck = 0, hsName = 1 };
+  QHeaderView* hdColumns;
   QListWidget* lbColumns;
   QPushButton* btnNew;
   QPushButton* btnRename;
@@ -108,7 +115,12 @@ private:
   void EnableButtons();
   int RecordOfRow(int row) const;
   bool NameTaken(const QString& name, int exceptRecord) const;
+  void SortByName();
+  // Stores the checks into the records and empties the list.
+  void TakeChecks();
   std::unique_ptr<TUserColumnOrderList> FColumns;
+  bool FChecksClicked = false;
+  bool FLastActWasCheck = false;
   TVelmCustomProperties* FProperties = nullptr;
   bool FGroupMember = false;
   std::vector<int> FShown;  // record index of each list row

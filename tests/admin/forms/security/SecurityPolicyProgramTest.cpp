@@ -26,6 +26,7 @@
 #include "sim/Velmsim.h"
 #include "../../../sim/SimTestSupport.h"
 #include "WaitFor.h"
+#include "SPMLargePolicy.h"
 
 namespace {
 
@@ -70,16 +71,7 @@ TEST_F(SecurityPolicyProgram, ALargePolicyIsEditedThroughTheUITestInterfaceAndRe
     TSPMFile& file = SPMDb().Files(TSPMFileId::spmfiSPMTree);
     TSPMNodeTree t;
     ASSERT_TRUE(file.Load([&] { t.Load(); }));
-    for (const char* side : {"LAN\\Private", "WAN\\Private"}) {
-      TSPMNode* p = t.FindNode(QString::fromLatin1(side));
-      for (int n = 0; n < 20; ++n) {
-        auto* net = static_cast<TNetworkSPMNode*>(p->AddChildNode(TSPMNodeId::spmniNetwork));
-        net->SetIP(0x0A000000u | std::uint32_t(n << 8));
-        net->SetNML(24);
-        for (int h = 0; h < 49; ++h)
-          static_cast<THostSPMNode*>(net->AddChildNode(TSPMNodeId::spmniHost))->SetIP(0x0A000000u | std::uint32_t(n << 8) | std::uint32_t(h + 1));
-      }
-    }
+    ASSERT_TRUE(spm_test::AddLargePolicy(t));
     ASSERT_TRUE(file.Save([&] { EXPECT_EQ(t.Save(), QStringList()); }));
   }
   ASSERT_NO_FATAL_FAILURE(Start());

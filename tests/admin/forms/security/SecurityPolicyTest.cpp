@@ -62,6 +62,7 @@
 #include "CoreLogin.h"
 #include "CoreTestEnvironment.h"
 #include "ScreenPicture.h"
+#include "SPMLargePolicy.h"
 
 namespace {
 
@@ -2515,16 +2516,7 @@ TEST_F(SecurityPolicy, ALargePolicyIsEditedInTheWindowAndReadBackByASecondAdmini
     // 20 networks of 49 hosts on each side's private part, with the seeded nodes about 2,000.
     TSPMNodeTree t;
     LoadTree(t);
-    for (const char* side : {"LAN\\Private", "WAN\\Private"}) {
-      TSPMNode* p = t.FindNode(QString::fromLatin1(side));
-      for (int n = 0; n < 20; ++n) {
-        auto* net = static_cast<TNetworkSPMNode*>(p->AddChildNode(TSPMNodeId::spmniNetwork));
-        net->SetIP(0x0A000000u | std::uint32_t(n << 8));
-        net->SetNML(24);
-        for (int h = 0; h < 49; ++h)
-          static_cast<THostSPMNode*>(net->AddChildNode(TSPMNodeId::spmniHost))->SetIP(0x0A000000u | std::uint32_t(n << 8) | std::uint32_t(h + 1));
-      }
-    }
+    ASSERT_TRUE(spm_test::AddLargePolicy(t));
     ASSERT_TRUE(tree().Save([&] { EXPECT_EQ(t.Save(), QStringList()); }));
   }
   auto* w = new TfrmSecurityPolicyManager;

@@ -4,30 +4,23 @@
 // bandwidth, SIP and RTP, codec profile and system clock actions open their windows.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 
 #include "AdminProgram.h"
 #include "KDB_Network.h"
-#include "sim/Sim_Config_Store.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
 #include "../../../sim/SimTestSupport.h"
 #include "xrpc/XRPC_Error.h"
-#include "xrpc/XRPC_Free.h"
 
 namespace {
 
 constexpr const char* kPassword = "SettingsProg-Pw1";
 
 int storedSbcStart(Velmsim& sim) {
-  X_Network_RTP_SBC_Config c;
-  std::memset(static_cast<void*>(&c), 0, sizeof c);
-  sim.config().read(Network_config_module, inst_Network_sbc, &c, xdr_X_Network_RTP_SBC_Config);
-  const int start = c.val_.rtp_start_port.val_;
-  XDR_Free_Safe(&c, xdr_X_Network_RTP_SBC_Config);
-  return start;
+  return stored_setting<X_Network_RTP_SBC_Config>(sim, Network_config_module, inst_Network_sbc, xdr_X_Network_RTP_SBC_Config,
+                                                  [](const X_Network_RTP_SBC_Config& c) { return int(c.val_.rtp_start_port.val_); });
 }
 
 TEST(SettingsProgram, TheBorderControllerActionOpensTheWindow) {

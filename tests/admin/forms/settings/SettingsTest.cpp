@@ -17,6 +17,7 @@
 #include "CodecProfiles.h"
 #include "SystemTime.h"
 #include "SystemClock.h"
+#include "SystemSettings.h"
 #include "core/SystemController.h"
 #include "core/Globals.h"
 #include "core/InitialWizardFrm.h"
@@ -1543,17 +1544,19 @@ TEST_F(SystemClockWizard, TheSetupWizardOffersTheClockPage) {
     return static_cast<TBaseWizardForm*>(nullptr);
   };
   QStringList captions;
-  bool clockIsADialog = false, centred = false;
+  bool clockIsADialog = false, centred = false, firstCentred = false;
+  auto centredOnForm = [&form](QWidget* w) { return (w->frameGeometry().center() - form.frameGeometry().center()).manhattanLength() <= 40; };
   QTimer::singleShot(0, &form, [&] {
     TBaseWizardForm* first = visiblePage();
     if (!first) return;
     captions << first->windowTitle();
+    firstCentred = qobject_cast<TfrmSystemSettingsModal*>(first) && centredOnForm(first);
     first->bNext->click();
     TBaseWizardForm* second = visiblePage();
     if (auto* clock = qobject_cast<TfrmSystemClockModal*>(second)) {
       captions << clock->windowTitle();
       clockIsADialog = clock->isWindow() && (clock->windowFlags() & Qt::WindowType_Mask) == Qt::Dialog;
-      centred = (clock->frameGeometry().center() - form.frameGeometry().center()).manhattanLength() <= 40;
+      centred = centredOnForm(clock);
     }
     (second ? second : first)->Wizard()->CloseAllForms();
   });
@@ -1563,6 +1566,7 @@ TEST_F(SystemClockWizard, TheSetupWizardOffersTheClockPage) {
   EXPECT_EQ(captions[1], QStringLiteral("Wizard:  System Clock (step 2 of 3)"));
   EXPECT_TRUE(clockIsADialog);
   EXPECT_TRUE(centred);
+  EXPECT_TRUE(firstCentred);  // System Settings, centred on the main window too
   Globals().VelmConnected = false;
 }
 

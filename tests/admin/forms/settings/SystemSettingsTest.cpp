@@ -1234,6 +1234,33 @@ TEST_F(SystemSettingsWindow, AsAWizardPageTheDefaultLocationIsStoredOnNext) {
   wizard.CloseAllForms();
 }
 
+// Apply on the wizard's page opens no transaction and leaves the page changed: the session's next
+// change is stored at once, and the wizard's finish stores the page.
+TEST_F(SystemSettingsWindow, AsAWizardPageApplyLeavesNoTransactionOpen) {
+  Sim_DataManager& dm = system.sim->datamanager();
+  const std::int32_t user = other_admin(dm, Sim_DataManager::kAdd, Sim_DataManager::kUser, user_row("301", "carl"));
+  ASSERT_GT(user, 0);
+  TInitialWizard wizard;
+  wizard.Restart = [] {};
+  wizard.ExitConfirmed = [] { return true; };
+  auto* f = new TfrmSystemSettingsModal;
+  wizard.AddForm(f);
+  wizard.AddForm(new TInitialWizardFinalForm);
+  f->edCity->setText(QStringLiteral("Wizard City"));
+  f->SettingChange();
+  f->ApplyChanges();
+  EXPECT_TRUE(f->IsSomethingChanged());
+  DeleteUser(id(user));
+  Sim_DataManager::Row row;
+  EXPECT_FALSE(dm.get(std::string(), Sim_DataManager::kUser, user, &row));
+  SettingsModule().RefreshAll();
+  EXPECT_EQ(SettingsModule().company_addr()->City, QStringLiteral("Springfield"));
+  wizard.Finish();
+  SettingsModule().RefreshAll();
+  EXPECT_EQ(SettingsModule().company_addr()->City, QStringLiteral("Wizard City"));
+  EXPECT_FALSE(f->IsSomethingChanged());
+}
+
 // ---- Locations -----------------------------------------------------------------------------------
 
 TEST(LocationRules, IPRangeDialogChecksTable) {

@@ -13,6 +13,7 @@
 #include "core/DBMgrConnection.h"
 #include "core/Globals.h"
 #include "core/MessageDlg.h"
+#include "core/SystemController.h"
 #include "core/WindowRegistry.h"
 #include "grid/VedavoGrid.h"
 #include "kdb/KDBUtils.h"
@@ -26,8 +27,10 @@
 
 #include <functional>
 #include <QDialog>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 using namespace callrules_test;
 using namespace central_test;
@@ -143,6 +146,34 @@ TEST_F(BRIWindow, EditsAreAppliedAndReadBack) {
 }
 
 // The group checks over every node, each failure with its message; refusals of add and delete.
+// A restart refused at Apply sends nothing and leaves no transaction open: the session's next
+// change is stored at once, and the window keeps its edits.
+TEST_F(BRIWindow, ARefusedRestartLeavesNoTransactionOpen) {
+  InstallLibrarySystemControllerCalls();
+  ASSERT_TRUE(system.sim->configure("simulator", "0"));
+  ResetSimulatorCache();
+  struct Forget {
+    ~Forget() { ResetSimulatorCache(); }
+  } forget;
+  ASSERT_FALSE(Is_Simulator());
+  Sim_DataManager& dm = system.sim->datamanager();
+  const std::int32_t user = other_admin(dm, Sim_DataManager::kAdd, Sim_DataManager::kUser, user_row("301", "carl"));
+  ASSERT_GT(user, 0);
+  auto f = open();
+  QTest::qWait(200);  // the notices of the login's reload reach the window before the edit
+  set(f->pvgManagement, TfrmBRIInterfaces::mTEI, 0, QStringLiteral("5"));
+  f->Adapter().bri_config(-1)->NeedReboot = true;
+  ASSERT_TRUE(f->IsSomethingChanged());
+  const int asked = qtvcl::DialogRunner::Asked().size();
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Cancel);  // the restart question
+  f->ApplyChanges();
+  ASSERT_EQ(qtvcl::DialogRunner::Asked().size(), asked + 1);
+  EXPECT_TRUE(f->IsSomethingChanged());
+  DeleteUser(id(user));
+  Sim_DataManager::Row row;
+  EXPECT_FALSE(dm.get(std::string(), Sim_DataManager::kUser, user, &row));
+}
+
 TEST_F(BRIWindow, GroupChecksAndRefusals) {
   auto f = open();
   TBRIConfiguration* config = f->Adapter().bri_config(-1);

@@ -14,6 +14,8 @@
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
 #include "core/Globals.h"
+#include "core/InitialWizardFrm.h"
+#include "core/SystemController.h"
 #include "core/MessageDlg.h"
 #include "core/WindowRegistry.h"
 #include "grid/SelectionDrawGrid.h"
@@ -26,9 +28,11 @@
 #include "../../callrules/CallRuleWindowsSupport.h"
 
 #include <QDialog>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 #include <QAction>
 #include "grid/VedavoGridColumns.h"
@@ -212,6 +216,71 @@ TEST_F(PCMWindow, T1AndE1EditsThroughTheWrapperAreReadBack) {
   auto f = open();
   EXPECT_EQ(f->CellText(f->sdgPCM, 2, 1), QStringLiteral("D4(SF)"));
   EXPECT_FALSE(f->ConfigurationChanged());
+}
+
+// Apply on the setup wizard's page opens no transaction and leaves the page changed: the session's
+// next change is stored at once, and the wizard's finish stores the page.
+TEST_F(PCMWindow, AsAWizardPageApplyLeavesNoTransactionOpen) {
+  Sim_DataManager& dm = system.sim->datamanager();
+  const std::int32_t user = other_admin(dm, Sim_DataManager::kAdd, Sim_DataManager::kUser, user_row("301", "carl"));
+  ASSERT_GT(user, 0);
+  {
+    TInitialWizard wizard;
+    wizard.Restart = [] {};
+    wizard.ExitConfirmed = [] { return true; };
+    auto* f = qobject_cast<TfrmPCMInterfaces*>(TWindowRegistry::Create(QStringLiteral("TfrmPCMInterfacesModal"), nullptr));
+    ASSERT_NE(f, nullptr);
+    wizard.AddForm(f);
+    wizard.AddForm(new TInitialWizardFinalForm);
+    ASSERT_TRUE(f->WizardMode());
+    QTest::qWait(200);  // the notices of the login's reload reach the page before the edit
+    ASSERT_FALSE(f->Adapter().pcms(1)->isEnabled);
+    selectRows(f->sdgPCM, 1, {2});
+    f->PCMEnable(2);  // the second circuit
+    ASSERT_TRUE(f->ConfigurationChanged());
+    f->ApplyChanges();
+    EXPECT_TRUE(f->ConfigurationChanged());
+    DeleteUser(id(user));
+    Sim_DataManager::Row row;
+    EXPECT_FALSE(dm.get(std::string(), Sim_DataManager::kUser, user, &row));
+    wizard.Finish();
+    EXPECT_FALSE(f->ConfigurationChanged());
+  }
+  relogin();
+  TPCMAdapter pcm;
+  pcm.LoadConfigs();
+  EXPECT_TRUE(pcm.pcms(1)->isEnabled);
+}
+
+// A restart refused at Apply sends nothing and leaves no transaction open: the session's next
+// change is stored at once, and the window keeps its edits.
+TEST_F(PCMWindow, ARefusedRestartLeavesNoTransactionOpen) {
+  InstallLibrarySystemControllerCalls();
+  ASSERT_TRUE(system.sim->configure("simulator", "0"));
+  ResetSimulatorCache();
+  struct Forget {
+    ~Forget() { ResetSimulatorCache(); }
+  } forget;
+  ASSERT_FALSE(Is_Simulator());
+  Sim_DataManager& dm = system.sim->datamanager();
+  const std::int32_t user = other_admin(dm, Sim_DataManager::kAdd, Sim_DataManager::kUser, user_row("301", "carl"));
+  ASSERT_GT(user, 0);
+  auto f = open();
+  QTest::qWait(200);  // the notices of the login's reload reach the window before the edit
+  selectRows(f->sdgPCM, 1, {2});
+  f->PCMEnable(2);
+  f->Adapter().pcm_config(-1)->NeedReboot = true;
+  const int asked = qtvcl::DialogRunner::Asked().size();
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Cancel);  // the restart question
+  f->ApplyChanges();
+  ASSERT_EQ(qtvcl::DialogRunner::Asked().size(), asked + 1);
+  EXPECT_TRUE(f->ConfigurationChanged());
+  DeleteUser(id(user));
+  Sim_DataManager::Row row;
+  EXPECT_FALSE(dm.get(std::string(), Sim_DataManager::kUser, user, &row));
+  TPCMAdapter stored;
+  stored.LoadConfigs();
+  EXPECT_FALSE(stored.pcms(1)->isEnabled);
 }
 
 // Inbound time slots: an Inbound group reserves all of them, an Outbound one none, and a typed

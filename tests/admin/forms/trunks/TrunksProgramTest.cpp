@@ -21,12 +21,9 @@ namespace {
 constexpr const char* kPassword = "TrunksProg-Pw1";
 
 bool storedFaxDid(Velmsim& sim) {
-  X_CallRouting_TOutsideDialPlan o;
-  std::memset(static_cast<void*>(&o), 0, sizeof o);
-  sim.config().read(CallRouting_config_module, inst_CallRouting_outside, &o, xdr_X_CallRouting_TOutsideDialPlan);
-  const bool fax = o.val_.use_DID_for_fax.val_;
-  XDR_Free_Safe(&o, xdr_X_CallRouting_TOutsideDialPlan);
-  return fax;
+  return stored_setting<X_CallRouting_TOutsideDialPlan>(
+      sim, CallRouting_config_module, inst_CallRouting_outside, xdr_X_CallRouting_TOutsideDialPlan,
+      [](const X_CallRouting_TOutsideDialPlan& o) { return bool(o.val_.use_DID_for_fax.val_); });
 }
 
 TEST(TrunksProgram, TheDialPlanActionOpensTheWindow) {
@@ -52,20 +49,19 @@ TEST(TrunksProgram, TheDialPlanActionOpensTheWindow) {
 }
 
 bool storedServer(Velmsim& sim, const char* entry, const char* address) {
-  X_CallRouting_TITSPConfig c;
-  std::memset(static_cast<void*>(&c), 0, sizeof c);
-  sim.config().read(CallRouting_config_module, inst_CallRouting_itsp, &c, xdr_X_CallRouting_TITSPConfig);
-  bool found = false;
-  for (std::uint32_t i = 0; i < c.val_.providers.dynamic_array.len; ++i) {
-    const CallRouting_TITSP& t = c.val_.providers.dynamic_array.val[i].val_;
-    if (!t.name.val_ || std::strcmp(t.name.val_, entry) != 0) continue;
-    for (std::uint32_t s = 0; s < t.servers.dynamic_array.len; ++s) {
-      const char* a = t.servers.dynamic_array.val[s].val_.address.val_;
-      found |= a && std::strcmp(a, address) == 0;
-    }
-  }
-  XDR_Free_Safe(&c, xdr_X_CallRouting_TITSPConfig);
-  return found;
+  return stored_setting<X_CallRouting_TITSPConfig>(
+      sim, CallRouting_config_module, inst_CallRouting_itsp, xdr_X_CallRouting_TITSPConfig, [&](const X_CallRouting_TITSPConfig& c) {
+        bool found = false;
+        for (std::uint32_t i = 0; i < c.val_.providers.dynamic_array.len; ++i) {
+          const CallRouting_TITSP& t = c.val_.providers.dynamic_array.val[i].val_;
+          if (!t.name.val_ || std::strcmp(t.name.val_, entry) != 0) continue;
+          for (std::uint32_t s = 0; s < t.servers.dynamic_array.len; ++s) {
+            const char* a = t.servers.dynamic_array.val[s].val_.address.val_;
+            found |= a && std::strcmp(a, address) == 0;
+          }
+        }
+        return found;
+      });
 }
 
 // The SIP Servers and ITSPs window of the real program (127.0.0.210): an ITSP with a server added

@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QKeyEvent>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QGroupBox>
 #include <functional>
 
@@ -1608,6 +1609,52 @@ TEST_F(UsersForm, ProfilesDialogPagesFollowTheRights) {
 
 
 // ---- user profile pages -----------------------------------------------------------------------------
+
+// The column dialog's header: the check section checks or clears every item by turns, the name
+// section sorts the records by name without case (ascending first, then descending); moving an
+// item keeps each record's check.
+TEST(ColumnDialog, HeaderChecksAndSortsAndMovesKeepTheChecks) {
+  TUserColumnOrderList columns;
+  for (const char* name : {"Last Name", "extension", "First Name"}) columns.AddColumn(QLatin1String(name), true, NullDB_ID);
+  const int team = columns.AddColumn(QStringLiteral("Team"), false, NullDB_ID);
+  columns.ColumnRecs(team)->RecType = TUserColRecType::ucrtCustProp;
+  TdlgCustomProps d;
+  d.InitPropDialog(columns, nullptr, false);
+  ASSERT_NE(d.hdColumns, nullptr);
+  EXPECT_EQ(d.hdColumns->count(), 2);
+  auto checks = [&d] {
+    QString r;
+    for (int i = 0; i < d.lbColumns->count(); ++i) r += d.lbColumns->item(i)->checkState() == Qt::Checked ? u'x' : u'-';
+    return r;
+  };
+  EXPECT_EQ(checks(), QStringLiteral("xxx-"));
+  d.HeaderClick(TdlgCustomProps::hsCheck);  // not all checked: checks all
+  EXPECT_EQ(checks(), QStringLiteral("xxxx"));
+  d.HeaderClick(TdlgCustomProps::hsCheck);
+  EXPECT_EQ(checks(), QStringLiteral("----"));
+  d.HeaderClick(TdlgCustomProps::hsCheck);
+  EXPECT_EQ(checks(), QStringLiteral("xxxx"));
+  d.lbColumns->item(3)->setCheckState(Qt::Unchecked);  // Team
+  d.lbColumns->setCurrentRow(3);
+  d.HeaderClick(TdlgCustomProps::hsName);
+  EXPECT_EQ(Items(d.lbColumns), (QStringList{"extension", "First Name", "Last Name", "Team"}));
+  EXPECT_EQ(checks(), QStringLiteral("xxx-"));
+  EXPECT_EQ(d.lbColumns->currentRow(), 3);  // the current record stays current
+  d.HeaderClick(TdlgCustomProps::hsName);
+  EXPECT_EQ(Items(d.lbColumns), (QStringList{"Team", "Last Name", "First Name", "extension"}));
+  EXPECT_EQ(checks(), QStringLiteral("-xxx"));
+  // Down and Up swap the records and each keeps its own check.
+  d.lbColumns->setCurrentRow(0);
+  d.MoveCurrent(1);
+  EXPECT_EQ(Items(d.lbColumns), (QStringList{"Last Name", "Team", "First Name", "extension"}));
+  EXPECT_EQ(checks(), QStringLiteral("x-xx"));
+  d.MoveCurrent(-1);
+  EXPECT_EQ(checks(), QStringLiteral("-xxx"));
+  d.btnOK->click();
+  EXPECT_FALSE(d.ColumnOrderList().ColumnRecs(0)->Visible());
+  EXPECT_EQ(d.ColumnOrderList().ColumnRecs(0)->Name, QStringLiteral("Team"));
+  EXPECT_TRUE(d.ColumnOrderList().ColumnRecs(3)->Visible());
+}
 
 TEST(UserProfilePagesUnits, ConferenceLengthsMapToTheirRows) {
   const struct {
