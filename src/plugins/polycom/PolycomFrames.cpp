@@ -21,6 +21,7 @@
 #include "DPUtils.h"
 #include "plugins/sdk/DLLStr.h"
 #include "qtvcl/CodePage1252.h"
+#include "qtvcl/DialogRunner.h"
 
 namespace polycom_frames {
 
@@ -140,7 +141,7 @@ void TdlgEditXMLDevice::ShowFile() {
 void TdlgEditXMLDevice::accept() {
   TPolycomFile* custom = FConfigFiles ? FConfigFiles->GetFirstCustom() : nullptr;
   if (custom && !TPolycomXml::VerifyXml(custom->Body)) {
-    QMessageBox::critical(this, windowTitle(), QStringLiteral("XML is invalid"));
+    qtvcl::DialogRunner::MessageBox(this, QMessageBox::Critical, windowTitle(), QStringLiteral("XML is invalid"), QMessageBox::Ok);
     return;
   }
   QDialog::accept();

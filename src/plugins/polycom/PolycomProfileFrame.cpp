@@ -14,6 +14,8 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+
+#include "qtvcl/DialogRunner.h"
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -1087,7 +1089,8 @@ bool TPolycomProfileFrame::ChangeVersion(TPolycomSoftwareVersion to) {
   if (s->Version == to) return true;
   const int devices = DPS_GetProfileDeviceCount(Container(), Profile());
   const auto ask = [this](const char* title, const QString& text) {
-    return QMessageBox::warning(this, QLatin1String(title), text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    return qtvcl::DialogRunner::MessageBox(this, QMessageBox::Warning, QLatin1String(title), text,
+                                          QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
   };
   if (to == psv33) {
     if (devices >= 1 &&
@@ -1134,8 +1137,10 @@ void TPolycomProfileFrame::VersionChosen() {
     PopSilentMode();
   };
   if (!s->ModelInfo().Supports(to)) {
-    QMessageBox::warning(this, QStringLiteral("Warning"),
-                         QStringLiteral("Polycom phone model %1 doesn't support selected version").arg(QLatin1String(s->ModelInfo().Name)));
+    qtvcl::DialogRunner::MessageBox(
+        this, QMessageBox::Warning, QStringLiteral("Warning"),
+        QStringLiteral("Polycom phone model %1 doesn't support selected version").arg(QLatin1String(s->ModelInfo().Name)),
+        QMessageBox::Ok);
     restore();
     return;
   }
@@ -1173,7 +1178,7 @@ void TPolycomProfileFrame::AddRegNumber() {
   try {
     PolyProfileProxy()->PolyHelper().ValidateRNSCount(true);
   } catch (const EPolyException& e) {
-    QMessageBox::critical(this, QStringLiteral("Error"), e.Message());
+    qtvcl::DialogRunner::MessageBox(this, QMessageBox::Critical, QStringLiteral("Error"), e.Message(), QMessageBox::Ok);
     return;
   }
   TRegNumber* r = Settings()->RegistrationNumbers.AddRegNumber();

@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+
+#include "qtvcl/DialogRunner.h"
 #include <QTimer>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -105,7 +107,16 @@ struct PolycomFrames : ::testing::Test {
     profile.Custom = tree;
     profile.Version = 1;
   }
-  void TearDown() override { PluginFrame_Free(frame); }
+  void TearDown() override {
+    PluginFrame_Free(frame);
+    qtvcl::DialogRunner::SetHeadless(headless);
+  }
+  // The plug-in's boxes run for real, so that the tests answer them as a user would.
+  const bool headless = [] {
+    const bool was = qtvcl::DialogRunner::IsHeadless();
+    qtvcl::DialogRunner::SetHeadless(false);
+    return was;
+  }();
   bool Show(TPluginFrameFlags flags) {
     return PluginFrame_SmartShowDevice(QStringLiteral("Polycom"), &container, &device, frame, flags, &list);
   }
