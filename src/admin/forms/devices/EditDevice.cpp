@@ -100,7 +100,6 @@ int UpdateDevicesInternalConflicts(TMDevicesModel& model, const std::vector<std:
            QStringLiteral("UpdateDevicesInternalConflicts() END - %1 devices updated").arg(Count));
     }
   } endTrace{validated};
-  const TMDevicesModel::TDeviceLookup lookup(model);
   for (const TMDevicesModel::TProfileDevices& group : model.DevicesByProfile(ids)) {
     std::unique_ptr<TDeviceEditSession> first = model.EditSession(group.Devices.front());
     if (!first) continue;
@@ -132,7 +131,6 @@ int UpdateDevicesInternalConflicts(TMDevicesModel& model, const std::vector<std:
 int UpdateSimpleDevicesInternalConflicts(TMDevicesModel& model) {
   int validated = 0;
   TDPServant servant(model.ServantLists());
-  const TMDevicesModel::TDeviceLookup lookup(model);
   for (std::int64_t id : model.SimpleDeviceIds()) {
     std::unique_ptr<TDeviceEditSession> s = model.EditSession(id);
     TConflictDetails* conflict = model.DeviceConflictSlot(id);

@@ -230,33 +230,12 @@ struct TMDevicesModel::Impl {
   TConflictList deviceConflicts, profileConflicts;
   std::unique_ptr<TDeviceProfileList> dialogProfiles;
   std::unique_ptr<TDeviceProfilesModel> dialogModel;
-  // The devices by id while a lookup scope lives (the list gains and loses no device meanwhile).
-  QHash<std::int64_t, TResidentDevice*> lookup;
-  int lookupScopes = 0;
   Impl() { devices.Profiles = &profiles; }
-  // The device with that id (the first one), else null.
+  // The device with that id (the first one), else null; the list keeps an index by id.
   TResidentDevice* device(std::int64_t k) const {
-    if (lookupScopes > 0) return lookup.value(k);
     return static_cast<TResidentDevice*>(devices.GetStatedObjectsById(unkey(k)));
   }
 };
-
-TMDevicesModel::TDeviceLookup::TDeviceLookup(TMDevicesModel& model) : FModel(model) {
-  Impl& d = *FModel.d;
-  if (d.lookupScopes++ > 0) return;
-  d.lookup.clear();
-  d.lookup.reserve(d.devices.Count());
-  for (int i = 0; i < d.devices.Count(); ++i) {
-    TResidentDevice* dev = d.devices.Devices(i);
-    const std::int64_t k = key(dev->GetObjectId());
-    if (!d.lookup.contains(k)) d.lookup.insert(k, dev);
-  }
-}
-
-TMDevicesModel::TDeviceLookup::~TDeviceLookup() {
-  Impl& d = *FModel.d;
-  if (--d.lookupScopes == 0) d.lookup.clear();
-}
 
 TMDevicesModel::TMDevicesModel() : d(std::make_unique<Impl>()) {}
 TMDevicesModel::~TMDevicesModel() = default;
@@ -477,7 +456,6 @@ std::vector<std::int64_t> TMDevicesModel::CreateDeviceRangeFromTemplate(std::int
   d->devices.ReBuildIndexes();
   DeleteDevices({templateId});
   std::vector<std::int64_t> made = CreateDeviceRange(profile, prefix, start, count, unitId, step);
-  TDeviceLookup lookup(*this);
   for (std::int64_t k : made) {
     auto* dev = d->device(k);
     TDPDeviceValues v = values;
@@ -532,7 +510,6 @@ int TMDevicesModel::SetScreenNames(const std::vector<std::int64_t>& ids, int rul
   if (g.UserDevAssocs && g.UserDevAssocs->Count() == 0) g.UserDevAssocs->Velm_GetUserDevAssList();
   if (g.VelmUsers && g.VelmUsers->Count() == 0) g.VelmUsers->Velm_GetUserList();
   int changed = 0;
-  TDeviceLookup lookup(*this);
   for (std::int64_t k : ids) {
     auto* dev = d->device(k);
     if (!dev || dev->InternalObjectState() == iosDeleted) continue;
@@ -550,7 +527,6 @@ int TMDevicesModel::SetScreenNames(const std::vector<std::int64_t>& ids, int rul
 }
 
 void TMDevicesModel::MarkForRegeneration(const std::vector<std::int64_t>& ids) {
-  TDeviceLookup lookup(*this);
   for (std::int64_t k : ids) {
     auto* dev = d->device(k);
     if (!dev) continue;
@@ -785,7 +761,6 @@ QString TMDevicesModel::FirstFreeDeviceId(const QString& prefix) const {
 
 std::vector<TMDevicesModel::TProfileDevices> TMDevicesModel::DevicesByProfile(const std::vector<std::int64_t>& ids) const {
   QHash<std::int64_t, std::vector<std::int64_t>> byProfile;
-  TDeviceLookup lookup(const_cast<TMDevicesModel&>(*this));
   for (std::int64_t k : ids) {
     auto* dev = d->device(k);
     if (dev && dev->InternalObjectState() != iosDeleted) byProfile[key(dev->ProfileId())].push_back(k);

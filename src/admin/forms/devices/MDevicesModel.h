@@ -71,19 +71,6 @@ public:
   TMDevicesModel();
   ~TMDevicesModel();
 
-  // While one lives, devices are found by id through an index built once instead of a search of
-  // the list each: for sweeps over many devices that add and remove none.
-  class TDeviceLookup {
-  public:
-    explicit TDeviceLookup(TMDevicesModel& model);
-    ~TDeviceLookup();
-    TDeviceLookup(const TDeviceLookup&) = delete;
-    TDeviceLookup& operator=(const TDeviceLookup&) = delete;
-
-  private:
-    TMDevicesModel& FModel;
-  };
-
   // Loads the central lists (emptied first when asked) and copies them.
   void Load(bool clearGlobal);
   // The rows not marked deleted, in list order.
