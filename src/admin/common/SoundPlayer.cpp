@@ -1,5 +1,6 @@
 #include "SoundPlayer.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -32,6 +33,9 @@ public:
       return false;
     }
     FProcess = p;
+    // A player that outlives the application (a static one) stops with it, not after it.
+    if (QCoreApplication* app = QCoreApplication::instance())
+      QObject::connect(app, &QCoreApplication::aboutToQuit, p, [this] { Stop(); });
     return true;
   }
 

@@ -156,11 +156,13 @@ TEST(StringIndices, TextKeysThatCollateEqualShareTheirEntry) {
   const QString plain = QStringLiteral("ab"), marked = QStringLiteral("a\u00ADb");
   const QLocale saved;
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  bool collateEqual = false;
+  std::thread([&] { collateEqual = QString::localeAwareCompare(plain, marked) == 0; }).join();
+  if (!collateEqual) {
+    QLocale::setDefault(saved);
+    GTEST_SKIP() << "this collation tells the texts apart";
+  }
   std::thread([&] {
-    if (QString::localeAwareCompare(plain, marked) != 0) {
-      std::printf("this collation tells the texts apart: nothing to check\n");
-      return;
-    }
     TUniqueTextIndex text;
     for (int i = 0; i < 20; ++i) text.AddObject(QStringLiteral("key%1").arg(i), C);
     text.AddObject(plain, A);

@@ -715,13 +715,18 @@ TEST_F(MainFormTest, TheSetupWizardShowsThePagesTheAdministratorMayChangeThenThe
   };
   QTimer::singleShot(0, &form, [&] {
     TBaseWizardForm* first = visiblePage();
-    ASSERT_NE(first, nullptr);
-    captions << first->windowTitle();
-    first->bNext->click();
-    TBaseWizardForm* last = visiblePage();
-    ASSERT_NE(qobject_cast<TInitialWizardFinalForm*>(last), nullptr);
-    captions << last->windowTitle();
-    last->bWizardCloseCancel->click();  // nothing changed: leaves without asking
+    if (first) {
+      captions << first->windowTitle();
+      first->bNext->click();
+    }
+    if (auto* last = qobject_cast<TInitialWizardFinalForm*>(visiblePage())) {
+      captions << last->windowTitle();
+      last->bWizardCloseCancel->click();  // nothing changed: leaves without asking
+    }
+    // Whatever happened, the wizard ends, so the test fails instead of waiting.
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* page = qobject_cast<TBaseWizardForm*>(w); page && page->Wizard() && page->Wizard()->Running())
+        return page->Wizard()->CloseAllForms();
   });
   a->trigger();
   EXPECT_EQ(made, 1);

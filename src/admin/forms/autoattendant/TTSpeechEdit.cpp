@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -27,7 +28,11 @@ bool TSilentPlayer::Play(const QString& fileName, std::function<void()> onEnd, Q
   }
   LastFile = fileName;
   FPlaying = false;
-  if (onEnd) QTimer::singleShot(0, [onEnd] { onEnd(); });
+  const int generation = ++*FGeneration;
+  if (onEnd)
+    QTimer::singleShot(0, [onEnd, generation, alive = std::weak_ptr<int>(FGeneration)] {
+      if (const auto g = alive.lock(); g && *g == generation) onEnd();
+    });
   return true;
 }
 
@@ -88,6 +93,8 @@ TfrmTTSpeechEdit::TfrmTTSpeechEdit(QWidget* parent) : TVelmDialog(parent) {
 }
 
 TfrmTTSpeechEdit::~TfrmTTSpeechEdit() {
+  // The shared player must not play on, nor report its end to this dialog, once it is gone.
+  if (FPlaying) AA_SoundPlayer().Stop();
   if (!FOldFileName.isEmpty()) QFile::remove(ACurProjDir + QFileInfo(FOldFileName).completeBaseName() + QStringLiteral(".temp"));
 }
 
@@ -220,16 +227,19 @@ void TfrmTTSpeechEdit::btPlayClick() {
     ShowErrorDlg(QStringLiteral("File \"%1\" does not exist!").arg(file));
     return;
   }
-  if (!AA_SoundPlayer().Play(file, [this] { btStopClick(); }, error)) {
+  const QPointer<TfrmTTSpeechEdit> self(this);
+  if (!AA_SoundPlayer().Play(file, [self] { if (self) self->btStopClick(); }, error)) {
     ShowErrorDlg(QStringLiteral("Media player error occured\r\n%1").arg(error));
     return;
   }
+  FPlaying = true;
   btPlay->hide();
   btStop->show();
 }
 
 void TfrmTTSpeechEdit::btStopClick() {
   AA_SoundPlayer().Stop();
+  FPlaying = false;
   btPlay->show();
   btStop->hide();
 }

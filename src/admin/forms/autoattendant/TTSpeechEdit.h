@@ -27,13 +27,19 @@ using IAASoundPlayer = ISoundPlayer;
 
 class TSilentPlayer : public IAASoundPlayer {
 public:
+  // The end is reported from the event loop, unless Stop, another Play or the player's end comes
+  // first.
   bool Play(const QString& fileName, std::function<void()> onEnd, QString& error) override;
-  void Stop() override { FPlaying = false; }
+  void Stop() override {
+    FPlaying = false;
+    ++*FGeneration;
+  }
   bool IsPlaying() const override { return FPlaying; }
   QString LastFile;
 
 private:
   bool FPlaying = false;
+  std::shared_ptr<int> FGeneration = std::make_shared<int>(0);
 };
 
 IAASoundPlayer& AA_SoundPlayer();
@@ -85,6 +91,7 @@ private:
   bool FIsFileGenerated = false;
   bool FIsNewFileGenerated = false;
   bool FIsModified = false;
+  bool FPlaying = false;  // the shared player plays this dialog's file
   bool FLoading = false;
   QString FTempFileName;
   QString FOldFileName;

@@ -269,7 +269,7 @@ void TFaxCoverProducer::run() {
     FErrorMess = QString::fromUtf8(e.what());
   }
   // An interrupted or failed run leaves no rendered picture behind.
-  if (!FFileName.isEmpty()) QFile::remove(FFileName);
+  FTempDir.reset();
   FreeFaxCoverIf(page);
   if (own) UnloadFaxCoverDll();
 }
@@ -306,9 +306,11 @@ void TFaxCoverProducer::CreateFaxCover(IFaxCoverPage& page) {
   if (read.logoRequired) p.logo = FJob.LogoLocalPath;
   for (const QString& name : read.requiredImages) p.images << FJob.Images.value(name);
   page.SetParameters(p);
-  QString path = QDir::temp().filePath(QStringLiteral("FCPreview.BMP"));
-  for (int n = 1; QFile::exists(path); ++n) path = QDir::temp().filePath(QStringLiteral("FCPreview%1.BMP").arg(n));
-  FFileName = path;
+  // A folder of this run's own: no other program can place or take the picture's name.
+  FTempDir = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("velm-fcpreview-XXXXXX")));
+  if (!FTempDir->isValid())
+    throw std::runtime_error("Can not save preview picture to a temporary file. Your hard drive may be full.");
+  FFileName = FTempDir->filePath(QStringLiteral("FCPreview.BMP"));
   if (isInterruptionRequested()) return;
   TFcpSaveArg arg = FOptions.ToFCPSaveArg();
   arg.path = FFileName;

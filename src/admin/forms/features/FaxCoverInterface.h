@@ -7,6 +7,8 @@
 // Subject, Message, Date, Time, NumPages, Logo and "Image:<file name>".
 #pragma once
 
+#include <QTemporaryDir>
+
 #include <QImage>
 #include <QMap>
 #include <QString>
@@ -153,6 +155,8 @@ private:
   TFaxCoverPreviewOptions FOptions;
   bool FSuccess = false;
   QString FErrorMess, FFileName;
+  // The rendered picture's private folder (0700), gone with the run.
+  std::unique_ptr<QTemporaryDir> FTempDir;
   QStringList FWarnings;
   QImage FCoverImage;
   int FPageWidth = 0, FPageHeight = 0;

@@ -1548,7 +1548,12 @@ TEST_F(SystemClockWizard, TheSetupWizardOffersTheClockPage) {
   auto centredOnForm = [&form](QWidget* w) { return (w->frameGeometry().center() - form.frameGeometry().center()).manhattanLength() <= 40; };
   QTimer::singleShot(0, &form, [&] {
     TBaseWizardForm* first = visiblePage();
-    if (!first) return;
+    if (!first) {
+      // Whatever happened, the wizard ends, so the test fails instead of waiting.
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* page = qobject_cast<TBaseWizardForm*>(w); page && page->Wizard()) return page->Wizard()->CloseAllForms();
+      return;
+    }
     captions << first->windowTitle();
     firstCentred = qobject_cast<TfrmSystemSettingsModal*>(first) && centredOnForm(first);
     first->bNext->click();
