@@ -7,10 +7,20 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QImage>
 #include <QString>
 
 namespace screenpicture {
+
+// The fixed style and font the stored pictures are taken with.
+inline void UseFixedLook() {
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(12);
+  font.setHintingPreference(QFont::PreferFullHinting);
+  QApplication::setFont(font);
+}
 
 // Lets queued events and repaints run for `ms` milliseconds.
 inline void Settle(int ms) {

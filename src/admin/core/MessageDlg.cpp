@@ -1,6 +1,8 @@
 #include "core/MessageDlg.h"
 
+#include "core/DllErrors.h"
 #include "core/InternMessages.h"
+#include "core/VelmExceptions.h"
 #include "core/VelmConnection.h"
 #include "common/DebugOutput.h"
 #include "common/VelmIni.h"
@@ -11,6 +13,7 @@
 #include "uilib/UTC_Mode.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 
 namespace {
 
@@ -85,6 +88,24 @@ void ShowError(const QString& message) {
 }
 
 bool DiscardConfirmed() { return ShowQuestionDlg(QStringLiteral("Discard Changes?"), false, 0) == mrYes; }
+
+bool DiscardAndReload(const std::function<void()>& reload) {
+  if (!DiscardConfirmed()) return false;
+  try {
+    reload();
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+  return true;
+}
+
+bool CloseAllowed(QCloseEvent* e, bool changed) {
+  if (changed && !DiscardConfirmed()) {
+    e->ignore();
+    return false;
+  }
+  return true;
+}
 
 TVelmDialog::TVelmDialog(QWidget* parent) : TUTCDialog(parent) {
   if (parent) setFont(parent->font());

@@ -8,6 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QCloseEvent;
+
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
 enum TModalResultValue : int {
   mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7,
@@ -28,6 +32,12 @@ int ShowQuestionDlg(const QString& message, bool cancelBtn = false, int helpCtx 
 // The error box, silent while the connection is marked broken.
 void ShowError(const QString& message);
 bool DiscardConfirmed();
+// Cancel of a window with unsaved edits: after "Discard Changes?" the window reloads (a library
+// error of the reload is shown). False when the administrator keeps the edits.
+bool DiscardAndReload(const std::function<void()>& reload);
+// Closing a window: with unsaved edits "Discard Changes?" is asked, and No ignores the close.
+// True when the close may go on.
+bool CloseAllowed(QCloseEvent* e, bool changed);
 
 // Texts of the boxes answered without showing (UI-test mode), newest last; for the log and tests.
 QStringList SuppressedMessages();

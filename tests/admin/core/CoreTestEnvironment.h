@@ -23,8 +23,10 @@ void RegisterMainWrapper();
 
 class CoreTestEnvironment : public ::testing::Environment {
  public:
-  // `prepare` runs once the application exists (style, font).
-  explicit CoreTestEnvironment(std::function<void()> prepare = {}) : prepare_(std::move(prepare)) {}
+  // `prepare` runs once the application exists (style, font). Without `utcMode` the windows'
+  // questions are left to each test's script.
+  explicit CoreTestEnvironment(std::function<void()> prepare = {}, bool utcMode = true)
+      : prepare_(std::move(prepare)), utcMode_(utcMode) {}
   void SetUp() override {
     static QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("cfg")).toLocal8Bit());
@@ -40,7 +42,7 @@ class CoreTestEnvironment : public ::testing::Environment {
     ADLL_Init();
     InitExceptionCallback();
     RegisterMainWrapper();
-    CMN_Enforce_UTC_Mode(1);
+    if (utcMode_) CMN_Enforce_UTC_Mode(1);
     TConnection::SetUTCAttempts(1);
   }
   void TearDown() override {
@@ -52,6 +54,7 @@ class CoreTestEnvironment : public ::testing::Environment {
 
  private:
   std::function<void()> prepare_;
+  bool utcMode_;
   QApplication* app_ = nullptr;
 };
 

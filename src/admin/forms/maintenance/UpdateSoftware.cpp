@@ -417,6 +417,16 @@ void TUpdateSoft::BuildPages() {
     w->setObjectName(QLatin1String(name));
     return w;
   };
+  // A file name edit (named) beside its "Browse ..." button.
+  const auto fileRow = [&named](QLineEdit*& edit, const char* name, QPushButton*& browse) {
+    auto* row = new QHBoxLayout;
+    edit = new QLineEdit;
+    named(edit, name);
+    browse = new QPushButton(QStringLiteral("Browse ..."));
+    row->addWidget(edit, 1);
+    row->addWidget(browse);
+    return row;
+  };
 
   {  // wpUpgradeLocation
     auto* v = new QVBoxLayout(pages[wpUpgradeLocation]);
@@ -426,13 +436,7 @@ void TUpdateSoft::BuildPages() {
     named(rbLocal, "rbLocal");
     rbLocal->setChecked(true);
     v->addWidget(rbLocal);
-    auto* row = new QHBoxLayout;
-    edLocalRPMName = new QLineEdit;
-    named(edLocalRPMName, "edLocalRPMName");
-    btnULBrowse = new QPushButton(QStringLiteral("Browse ..."));
-    row->addWidget(edLocalRPMName, 1);
-    row->addWidget(btnULBrowse);
-    v->addLayout(row);
+    v->addLayout(fileRow(edLocalRPMName, "edLocalRPMName", btnULBrowse));
     rbFTP = new QRadioButton(QStringLiteral("FTP Server"));
     named(rbFTP, "rbFTP");
     v->addWidget(rbFTP);
@@ -529,13 +533,7 @@ void TUpdateSoft::BuildPages() {
       });
     }
     v->addWidget(new QLabel(QStringLiteral("Component file:")));
-    auto* row = new QHBoxLayout;
-    edCleanPackageName = new QLineEdit;
-    named(edCleanPackageName, "edCleanPackageName");
-    btnCIABrowse = new QPushButton(QStringLiteral("Browse ..."));
-    row->addWidget(edCleanPackageName, 1);
-    row->addWidget(btnCIABrowse);
-    v->addLayout(row);
+    v->addLayout(fileRow(edCleanPackageName, "edCleanPackageName", btnCIABrowse));
     btnSimple = new QPushButton(QStringLiteral("Simple"));
     v->addWidget(btnSimple, 0, Qt::AlignLeft);
     v->addStretch(1);
@@ -603,13 +601,7 @@ void TUpdateSoft::BuildPages() {
     auto* v = new QVBoxLayout(pages[wpCleanInstStart]);
     stInstallLocation = new QLabel;
     v->addWidget(stInstallLocation);
-    auto* row = new QHBoxLayout;
-    edCleanPackFileName = new QLineEdit;
-    named(edCleanPackFileName, "edCleanPackFileName");
-    btnCISBrowse = new QPushButton(QStringLiteral("Browse ..."));
-    row->addWidget(edCleanPackFileName, 1);
-    row->addWidget(btnCISBrowse);
-    v->addLayout(row);
+    v->addLayout(fileRow(edCleanPackFileName, "edCleanPackFileName", btnCISBrowse));
     btnAdvanced = new QPushButton(QStringLiteral("Advanced"));
     named(btnAdvanced, "btnAdvanced");
     btnAdvanced->setVisible(Globals().optDebugMode);

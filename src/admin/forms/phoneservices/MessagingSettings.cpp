@@ -260,20 +260,11 @@ bool TfrmEMPSSettings::Apply() {
 }
 
 void TfrmEMPSSettings::closeEvent(QCloseEvent* e) {
-  if (DialogPanel->DataChanged() && !DiscardConfirmed()) {
-    e->ignore();
-    return;
-  }
-  QWidget::closeEvent(e);
+  if (CloseAllowed(e, DialogPanel->DataChanged())) QWidget::closeEvent(e);
 }
 
 void TfrmEMPSSettings::CancelClick() {
-  if (!DiscardConfirmed()) return;
-  try {
-    Load();
-  } catch (const EVelmDllException& e) {
-    ShowDLLException(e);
-  }
+  DiscardAndReload([this] { Load(); });
 }
 
 // ---- Web Chat -------------------------------------------------------------------------------------
@@ -393,20 +384,11 @@ void TfrmWebChat::CloseCancelClick() {
     close();
     return;
   }
-  if (!DiscardConfirmed()) return;
-  try {
-    Load();
-  } catch (const EVelmDllException& e) {
-    ShowDLLException(e);
-  }
+  DiscardAndReload([this] { Load(); });
 }
 
 void TfrmWebChat::closeEvent(QCloseEvent* e) {
-  if (FChanged && !DiscardConfirmed()) {
-    e->ignore();
-    return;
-  }
-  QWidget::closeEvent(e);
+  if (CloseAllowed(e, FChanged)) QWidget::closeEvent(e);
 }
 
 bool TfrmWebChat::event(QEvent* e) {

@@ -1122,15 +1122,11 @@ void TfrmPhoneServices::CloseCancelClick() {
     close();
     return;
   }
-  if (DiscardConfirmed()) LoadConfig();
+  DiscardAndReload([this] { LoadConfig(); });
 }
 
 void TfrmPhoneServices::closeEvent(QCloseEvent* e) {
-  if (FChanged && !DiscardConfirmed()) {
-    e->ignore();
-    return;
-  }
-  QWidget::closeEvent(e);
+  if (CloseAllowed(e, FChanged)) QWidget::closeEvent(e);
 }
 
 bool TfrmPhoneServices::event(QEvent* e) {

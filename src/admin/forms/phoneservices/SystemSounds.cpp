@@ -233,15 +233,11 @@ void TfrmSystemSounds::CloseCancelClick() {
     close();
     return;
   }
-  if (DiscardConfirmed()) LoadLists();
+  DiscardAndReload([this] { LoadLists(); });
 }
 
 void TfrmSystemSounds::closeEvent(QCloseEvent* e) {
-  if (FChanged && !DiscardConfirmed()) {
-    e->ignore();
-    return;
-  }
-  QWidget::closeEvent(e);
+  if (CloseAllowed(e, FChanged)) QWidget::closeEvent(e);
 }
 
 void RegisterSystemSounds() {

@@ -191,11 +191,7 @@ void TfrmTimeouts::showEvent(QShowEvent* e) {
 }
 
 void TfrmTimeouts::closeEvent(QCloseEvent* e) {
-  if (FSettingsChanged && !DiscardConfirmed()) {
-    e->ignore();
-    return;
-  }
-  QWidget::closeEvent(e);
+  if (CloseAllowed(e, FSettingsChanged)) QWidget::closeEvent(e);
 }
 
 QString TfrmTimeouts::ClampText(const QString& text, int low, int high) {
@@ -302,12 +298,7 @@ void TfrmTimeouts::CloseCancelClick() {
     close();
     return;
   }
-  if (!DiscardConfirmed()) return;
-  try {
-    Load();
-  } catch (const EVelmDllException& e) {
-    ShowDLLException(e);
-  }
+  DiscardAndReload([this] { Load(); });
 }
 
 // ---- the UI-test wrapper ---------------------------------------------------------------------------

@@ -517,20 +517,11 @@ bool TfrmVMLimits::Apply() {
 }
 
 void TfrmVMLimits::CancelClick() {
-  if (!DiscardConfirmed()) return;
-  try {
-    Load();
-  } catch (const EVelmDllException& e) {
-    ShowDLLException(e);
-  }
+  DiscardAndReload([this] { Load(); });
 }
 
 void TfrmVMLimits::closeEvent(QCloseEvent* e) {
-  if (FChanged && !DiscardConfirmed()) {
-    e->ignore();
-    return;
-  }
-  QWidget::closeEvent(e);
+  if (CloseAllowed(e, FChanged)) QWidget::closeEvent(e);
 }
 
 bool TfrmVMLimits::event(QEvent* e) {

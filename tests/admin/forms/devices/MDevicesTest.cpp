@@ -381,6 +381,18 @@ QString utcGet(TUTCGenericWrapper& w, const char* name) {
   w.SetParams(&request);
   return w.UTCGet();
 }
+// The add-device wizard on its MAC-list page for TarnM Birch phones.
+void openMacList(TUTCGenericWrapper& wz) {
+  utcCall(wz, utc_set, "DeviceType", QStringLiteral("TarnM Birch"));
+  EXPECT_EQ(utcCall(wz, utc_set, "Mode", QStringLiteral("multiple")), 0);
+  EXPECT_EQ(utcCall(wz, utc_command, "Next"), 0);
+}
+// The wizard adds the devices of that MAC list.
+void addMacList(TUTCGenericWrapper& wz, const QString& macs) {
+  openMacList(wz);
+  EXPECT_EQ(utcCall(wz, utc_set, "MACs", macs), 0);
+  EXPECT_EQ(utcCall(wz, utc_command, "Finish"), 0);
+}
 // The plug-in frame a device dialog shows (alone in its frame container).
 std::unique_ptr<TUTCGenericWrapper> frameWrapperOf(QDialog* d) {
   QWidget* container = d->findChild<QWidget*>(QStringLiteral("pnFrameContainer"));
@@ -424,9 +436,7 @@ TEST_F(MDevices, TheWizardAddsOneDeviceAndAMacList) {
 
   qtvcl::DialogRunner::PushScript([](QDialog* d) {
     std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));
-    utcCall(*wz, utc_set, "DeviceType", QStringLiteral("TarnM Birch"));
-    EXPECT_EQ(utcCall(*wz, utc_set, "Mode", QStringLiteral("multiple")), 0);
-    EXPECT_EQ(utcCall(*wz, utc_command, "Next"), 0);
+    openMacList(*wz);
     const struct {
       const char* text;
       const char* message;
@@ -1950,11 +1960,7 @@ TEST_F(MDevices, DevicesOfAMacListAreValidatedByTheirPlugin) {
   std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
   qtvcl::DialogRunner::PushScript([](QDialog* d) {
     std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));
-    utcCall(*wz, utc_set, "DeviceType", QStringLiteral("TarnM Birch"));
-    EXPECT_EQ(utcCall(*wz, utc_set, "Mode", QStringLiteral("multiple")), 0);
-    EXPECT_EQ(utcCall(*wz, utc_command, "Next"), 0);
-    EXPECT_EQ(utcCall(*wz, utc_set, "MACs", QStringLiteral("02-4F-1D-00-00-81\nAA-BB-CC-00-00-82")), 0);
-    EXPECT_EQ(utcCall(*wz, utc_command, "Finish"), 0);
+    addMacList(*wz, QStringLiteral("02-4F-1D-00-00-81\nAA-BB-CC-00-00-82"));
     return d->result();
   });
   utcCall(*window, utc_command, "Insert");
@@ -2000,11 +2006,7 @@ TEST_F(MDevices, AMacListOnAnUnappliedProfileIsValidatedWithoutAnError) {
   std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
   qtvcl::DialogRunner::PushScript([](QDialog* d) {
     std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));
-    utcCall(*wz, utc_set, "DeviceType", QStringLiteral("TarnM Birch"));
-    EXPECT_EQ(utcCall(*wz, utc_set, "Mode", QStringLiteral("multiple")), 0);
-    EXPECT_EQ(utcCall(*wz, utc_command, "Next"), 0);
-    EXPECT_EQ(utcCall(*wz, utc_set, "MACs", QStringLiteral("02-4F-1D-00-00-A1\nAA-BB-CC-00-00-A2")), 0);
-    EXPECT_EQ(utcCall(*wz, utc_command, "Finish"), 0);
+    addMacList(*wz, QStringLiteral("02-4F-1D-00-00-A1\nAA-BB-CC-00-00-A2"));
     return d->result();
   });
   const qsizetype before = qtvcl::DialogRunner::Asked().size(), errors = SuppressedMessages().size();
@@ -2027,13 +2029,7 @@ TEST_F(MDevices, CancelInTheProgressBoxStopsTheMacList) {
   bool waited = false;
   qtvcl::DialogRunner::PushScript([&w, &waited](QDialog* d) {
     std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));
-    utcCall(*wz, utc_set, "DeviceType", QStringLiteral("TarnM Birch"));
-    EXPECT_EQ(utcCall(*wz, utc_set, "Mode", QStringLiteral("multiple")), 0);
-    EXPECT_EQ(utcCall(*wz, utc_command, "Next"), 0);
-    EXPECT_EQ(utcCall(*wz, utc_set, "MACs",
-                      QStringLiteral("02-4F-1D-00-00-91\n02-4F-1D-00-00-92\n02-4F-1D-00-00-93\n02-4F-1D-00-00-94")),
-              0);
-    EXPECT_EQ(utcCall(*wz, utc_command, "Finish"), 0);
+    addMacList(*wz, QStringLiteral("02-4F-1D-00-00-91\n02-4F-1D-00-00-92\n02-4F-1D-00-00-93\n02-4F-1D-00-00-94"));
     // Once the batch runs, the actions that change the lists wait, and its progress box is
     // pressed Cancel.
     QTimer::singleShot(0, [&w, &waited] {

@@ -323,6 +323,20 @@ class UpdateWizard : public ::testing::Test {
     w = TUpdateSoft::CreateWizard(nullptr, mode);
     w->PollInterval = 10;
   }
+  // The update wizard, shown, takes its first pack from the test's FTP server at `path` and goes
+  // on from the location page.
+  void DownloadFromFtp(const char* path) {
+    Open(uwmUpdate);
+    w->show();
+    TPackHolder* h = w->Packs().Items(0);
+    h->FTPUpdate.Host = QStringLiteral("127.0.0.245");
+    h->FTPUpdate.Port = 2121;
+    h->FTPUpdate.Login = QStringLiteral("upd");
+    h->FTPUpdate.Password = QStringLiteral("ftp-secret");
+    h->FTPUpdate.SetPath(QLatin1String(path));
+    w->rbFTP->setChecked(true);
+    w->bNext->click();
+  }
   bool WaitFor(const std::function<bool()>& done, int ms = 30000) {
     QDeadlineTimer deadline(ms);
     while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -643,16 +657,7 @@ TEST_F(UpdateWizard, AFetchErrorStaysInItsRow) {
   ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("ftp/rel")));
   FtpServer ftp(dir.filePath(QStringLiteral("ftp")), 2121);
   ASSERT_TRUE(ftp.Up());
-  Open(uwmUpdate);
-  w->show();
-  TPackHolder* h = w->Packs().Items(0);
-  h->FTPUpdate.Host = QStringLiteral("127.0.0.245");
-  h->FTPUpdate.Port = 2121;
-  h->FTPUpdate.Login = QStringLiteral("upd");
-  h->FTPUpdate.Password = QStringLiteral("ftp-secret");
-  h->FTPUpdate.SetPath(QStringLiteral("/rel/missing.pack"));
-  w->rbFTP->setChecked(true);
-  w->bNext->click();
+  DownloadFromFtp("/rel/missing.pack");
   ASSERT_EQ(Page(), QStringLiteral("wpRemoteDownload"));
   ASSERT_TRUE(WaitFor([&] { return w->RemoteDownload()->State == TRemoteDownloadPage::dsReceivePack; }));
   screenpicture::Settle(100);
@@ -668,7 +673,7 @@ TEST_F(UpdateWizard, AFetchErrorStaysInItsRow) {
   screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("update-wizard-download-error"));
   // A location that could fetch something else is refused before anything starts.
   w->bBack->click();
-  h->FTPUpdate.SetPath(QStringLiteral("/rel/../../etc/passwd"));
+  w->Packs().Items(0)->FTPUpdate.SetPath(QStringLiteral("/rel/../../etc/passwd"));
   messages = int(SuppressedMessages().size());
   w->bNext->click();
   EXPECT_EQ(Page(), QStringLiteral("wpUpgradeLocation"));
@@ -892,16 +897,7 @@ TEST_F(UpdateWizard, WarningsOfAFetchedPackageWaitForNext) {
     ASSERT_TRUE(QFile::copy(dir.filePath(QLatin1String(f)), dir.filePath(QStringLiteral("ftp/rel/%1").arg(QLatin1String(f)))));
   FtpServer ftp(dir.filePath(QStringLiteral("ftp")), 2121);
   ASSERT_TRUE(ftp.Up());
-  Open(uwmUpdate);
-  w->show();
-  TPackHolder* h = w->Packs().Items(0);
-  h->FTPUpdate.Host = QStringLiteral("127.0.0.245");
-  h->FTPUpdate.Port = 2121;
-  h->FTPUpdate.Login = QStringLiteral("upd");
-  h->FTPUpdate.Password = QStringLiteral("ftp-secret");
-  h->FTPUpdate.SetPath(QStringLiteral("/rel/velm.pack"));
-  w->rbFTP->setChecked(true);
-  w->bNext->click();
+  DownloadFromFtp("/rel/velm.pack");
   ASSERT_TRUE(WaitFor([&] { return Page() == QStringLiteral("wpWarnWindow"); })) << Page().toStdString();
   EXPECT_EQ(w->reWarn->toPlainText(), QStringLiteral("Read first"));
   EXPECT_TRUE(Uploaded().isEmpty());  // nothing ordered before the warnings are accepted

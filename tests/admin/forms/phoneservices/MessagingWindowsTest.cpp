@@ -22,6 +22,7 @@
 #include "GlobalSettings.h"
 #include "common/Tools.h"
 #include "ScreenPicture.h"
+#include "WrapperRemote.h"
 #include "Timeouts.h"
 #include "VMNotification.h"
 #include "VMSimpleServer.h"
@@ -80,39 +81,7 @@ protected:
   Sim_Fixture system{central_test::sim_options(0, 231, kMessagingPassword)};
 };
 
-// A UI-test request on an open window, as a remote controller sends it.
-struct Remote {
-  explicit Remote(QWidget* window) : wrapper(WrapperManager()->GetWrapper(window)) {}
-  TUTCRequest make(int kind, const char* name, const QString& p2, const QString& p3) {
-    TUTCRequest r;
-    r.command = kind;
-    r.name = name;
-    r.p2 = p2.toUtf8();
-    r.p3 = p3.toUtf8();
-    return r;
-  }
-  int command(const char* name, const QString& p2 = QString()) {
-    TUTCRequest r = make(utc_command, name, p2, QString());
-    wrapper->SetParams(&r);
-    return wrapper->UTCCommand();
-  }
-  bool set(const char* name, const QString& p2) {
-    TUTCRequest r = make(utc_set, name, p2, QString());
-    wrapper->SetParams(&r);
-    return wrapper->UTCSet();
-  }
-  QString get(const char* name) {
-    TUTCRequest r = make(utc_get, name, QString(), QString());
-    wrapper->SetParams(&r);
-    return wrapper->UTCGet();
-  }
-  bool table(int kind, const char* table, const char* column, const QString& text) {
-    TUTCRequest r = make(kind, table, QLatin1String(column), text);
-    wrapper->SetParams(&r);
-    return kind == utc_table_find ? wrapper->UTCTableFind() : wrapper->UTCTableSet();
-  }
-  std::unique_ptr<TUTCGenericWrapper> wrapper;
-};
+using Remote = WrapperRemote;
 
 void comparePicture(QWidget* w, const char* name) {
   screenpicture::Settle(300);

@@ -92,37 +92,10 @@
 
 namespace {
 
-class ToolsEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static QTemporaryDir home;
-    for (const char* v : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"})
-      qputenv(v, home.filePath(QLatin1String(v)).toLocal8Bit());
-    static int argc = 1;
-    static char name[] = "admin_forms_phoneservices_tools";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) app_ = new QApplication(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(12);
-    font.setHintingPreference(QFont::PreferFullHinting);
-    QApplication::setFont(font);
-    ADLL_Init();
-    InitExceptionCallback();
-    RegisterMainWrapper();
-    TConnection::SetUTCAttempts(1);
-  }
-  void TearDown() override {
-    Disconnect();
-    FreeExceptionCallback();
-    ADLL_Fini();
-    delete app_;
-  }
-
- private:
-  QApplication* app_ = nullptr;
-};
-::testing::Environment* const tools_env = ::testing::AddGlobalTestEnvironment(new ToolsEnvironment);
+// The core set-up without the UI-test mode: the windows' questions are answered by each test's
+// script.
+::testing::Environment* const tools_env =
+    ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment(&screenpicture::UseFixedLook, false));
 
 using qtvcl::DialogRunner;
 

@@ -39,6 +39,7 @@
 #undef SC_IsConsolePort
 #include "IPC_SC_Speaker_Interfaces.h"
 #include "ScreenPicture.h"
+#include "WrapperRemote.h"
 #include "utc/UTCWrapper.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridMediator.h"
@@ -76,38 +77,8 @@ namespace {
 
 // The core set-up without the UI-test mode: the windows' questions are answered by each test's
 // script.
-class WindowsEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static QTemporaryDir home;
-    for (const char* v : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"})
-      qputenv(v, home.filePath(QLatin1String(v)).toLocal8Bit());
-    static int argc = 1;
-    static char name[] = "admin_forms_phoneservices_windows";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) app_ = new QApplication(argc, argv);
-    // Fixed style and font for the windows' pictures.
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(12);
-    font.setHintingPreference(QFont::PreferFullHinting);
-    QApplication::setFont(font);
-    ADLL_Init();
-    InitExceptionCallback();
-    RegisterMainWrapper();
-    TConnection::SetUTCAttempts(1);
-  }
-  void TearDown() override {
-    Disconnect();
-    FreeExceptionCallback();
-    ADLL_Fini();
-    delete app_;
-  }
-
- private:
-  QApplication* app_ = nullptr;
-};
-::testing::Environment* const windows_env = ::testing::AddGlobalTestEnvironment(new WindowsEnvironment);
+::testing::Environment* const windows_env =
+    ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment(&screenpicture::UseFixedLook, false));
 
 constexpr const char* kWindowsPassword = "Phone-Windows-Pw1";
 using qtvcl::DialogRunner;
@@ -728,38 +699,7 @@ TEST_F(PhoneServicesWindows, AReadOnlyAdministratorChangesNothing) {
 
 // ---- Phone Services window through its UI-test wrapper -----------------------------------------------
 
-struct PhsRemote {
-  explicit PhsRemote(QWidget* window) : wrapper(WrapperManager()->GetWrapper(window)) {}
-  static TUTCRequest make(int kind, const char* name, const QString& p2, const QString& p3) {
-    TUTCRequest r;
-    r.command = kind;
-    r.name = name;
-    r.p2 = p2.toUtf8();
-    r.p3 = p3.toUtf8();
-    return r;
-  }
-  int command(const char* name, const QString& p2 = QString()) {
-    TUTCRequest r = make(utc_command, name, p2, QString());
-    wrapper->SetParams(&r);
-    return wrapper->UTCCommand();
-  }
-  bool set(const char* name, const QString& p2) {
-    TUTCRequest r = make(utc_set, name, p2, QString());
-    wrapper->SetParams(&r);
-    return wrapper->UTCSet();
-  }
-  QString get(const char* name) {
-    TUTCRequest r = make(utc_get, name, QString(), QString());
-    wrapper->SetParams(&r);
-    return wrapper->UTCGet();
-  }
-  bool table(int kind, const char* column, const QString& text) {
-    TUTCRequest r = make(kind, "", QLatin1String(column), text);
-    wrapper->SetParams(&r);
-    return kind == utc_table_find ? wrapper->UTCTableFind() : wrapper->UTCTableSet();
-  }
-  std::unique_ptr<TUTCGenericWrapper> wrapper;
-};
+using PhsRemote = WrapperRemote;
 
 TEST_F(PhoneServicesWindows, WrapperEditsAppliesAndReadsBack) {
   auto* w = new TfrmPhoneServices;
