@@ -99,6 +99,11 @@ bool DiscardAndReload(const std::function<void()>& reload) {
   return true;
 }
 
+void CloseOrDiscard(QWidget* window, bool changed, const std::function<void()>& reload) {
+  if (changed) DiscardAndReload(reload);
+  else window->close();
+}
+
 bool CloseAllowed(QCloseEvent* e, bool changed) {
   if (changed && !DiscardConfirmed()) {
     e->ignore();

@@ -35,6 +35,8 @@ bool DiscardConfirmed();
 // Cancel of a window with unsaved edits: after "Discard Changes?" the window reloads (a library
 // error of the reload is shown). False when the administrator keeps the edits.
 bool DiscardAndReload(const std::function<void()>& reload);
+// Close/Cancel of an editing window: closes it when nothing changed, else DiscardAndReload.
+void CloseOrDiscard(QWidget* window, bool changed, const std::function<void()>& reload);
 // Closing a window: with unsaved edits "Discard Changes?" is asked, and No ignores the close.
 // True when the close may go on.
 bool CloseAllowed(QCloseEvent* e, bool changed);

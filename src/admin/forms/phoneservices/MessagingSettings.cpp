@@ -380,11 +380,7 @@ bool TfrmWebChat::Apply() {
 }
 
 void TfrmWebChat::CloseCancelClick() {
-  if (!FChanged) {
-    close();
-    return;
-  }
-  DiscardAndReload([this] { Load(); });
+  CloseOrDiscard(this, FChanged, [this] { Load(); });
 }
 
 void TfrmWebChat::closeEvent(QCloseEvent* e) {

@@ -1118,11 +1118,7 @@ bool TfrmPhoneServices::DoApply() {
 }
 
 void TfrmPhoneServices::CloseCancelClick() {
-  if (!FChanged) {
-    close();
-    return;
-  }
-  DiscardAndReload([this] { LoadConfig(); });
+  CloseOrDiscard(this, FChanged, [this] { LoadConfig(); });
 }
 
 void TfrmPhoneServices::closeEvent(QCloseEvent* e) {

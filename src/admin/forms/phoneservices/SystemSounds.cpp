@@ -229,11 +229,7 @@ void TfrmSystemSounds::SaveClick() {
 }
 
 void TfrmSystemSounds::CloseCancelClick() {
-  if (!FChanged) {
-    close();
-    return;
-  }
-  DiscardAndReload([this] { LoadLists(); });
+  CloseOrDiscard(this, FChanged, [this] { LoadLists(); });
 }
 
 void TfrmSystemSounds::closeEvent(QCloseEvent* e) {

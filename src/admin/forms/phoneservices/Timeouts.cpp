@@ -294,11 +294,7 @@ bool TfrmTimeouts::Apply() {
 }
 
 void TfrmTimeouts::CloseCancelClick() {
-  if (!FSettingsChanged) {
-    close();
-    return;
-  }
-  DiscardAndReload([this] { Load(); });
+  CloseOrDiscard(this, FSettingsChanged, [this] { Load(); });
 }
 
 // ---- the UI-test wrapper ---------------------------------------------------------------------------

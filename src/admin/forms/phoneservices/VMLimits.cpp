@@ -238,22 +238,27 @@ VelmGrid::TVedavoGrid* MakeGrid(QWidget* parent, const char* name, QObject* owne
 
 }  // namespace vm_limits
 
+QHBoxLayout* vm_limits::MakeQuickFilter(QWidget* owner, const QString& usersCaption, QCheckBox*& users,
+                                        QCheckBox*& groups) {
+  auto* row = new QHBoxLayout;
+  row->addWidget(new QLabel(QStringLiteral("Quick filter:"), owner));
+  users = new QCheckBox(usersCaption, owner);
+  users->setObjectName(QStringLiteral("chbUsers"));
+  users->setChecked(true);
+  groups = new QCheckBox(QStringLiteral("Call Groups"), owner);
+  groups->setObjectName(QStringLiteral("chbGroups"));
+  groups->setChecked(true);
+  row->addWidget(users);
+  row->addWidget(groups);
+  row->addStretch(1);
+  return row;
+}
+
 TfrmVMLimits::TfrmVMLimits(QWidget* parent) : QWidget(parent) {
   using vm_limits::MakeGrid;
   setObjectName(QStringLiteral("frmVMLimits"));
   auto* root = new QVBoxLayout(this);
-  auto* top = new QHBoxLayout;
-  top->addWidget(new QLabel(QStringLiteral("Quick filter:"), this));
-  chbUsers = new QCheckBox(QStringLiteral("User profiles"), this);
-  chbUsers->setObjectName(QStringLiteral("chbUsers"));
-  chbUsers->setChecked(true);
-  chbGroups = new QCheckBox(QStringLiteral("Call Groups"), this);
-  chbGroups->setObjectName(QStringLiteral("chbGroups"));
-  chbGroups->setChecked(true);
-  top->addWidget(chbUsers);
-  top->addWidget(chbGroups);
-  top->addStretch(1);
-  root->addLayout(top);
+  root->addLayout(vm_limits::MakeQuickFilter(this, QStringLiteral("User profiles"), chbUsers, chbGroups));
 
   PageControl = new QTabWidget(this);
   PageControl->setObjectName(QStringLiteral("PageControl"));

@@ -25,6 +25,9 @@ class TDialogPanel;
 class TVedavoGrid;
 }  // namespace VelmGrid
 
+class QCheckBox;
+class QHBoxLayout;
+
 namespace vm_limits {
 // The "Delete saved after" choices, in order, with their days.
 struct TDeleteChoice {
@@ -38,6 +41,8 @@ QString DeleteChoiceText(int days);
 std::optional<int> DeleteChoiceDays(const QString& text);
 // hh:mm:ss of a time editor: hours × 3600 + minutes × 60 + seconds, raised to 10 when below.
 int EditorSeconds(int hours, int minutes, int seconds);
+// "Quick filter:" with its two boxes (both checked), made in `owner`.
+QHBoxLayout* MakeQuickFilter(QWidget* owner, const QString& usersCaption, QCheckBox*& users, QCheckBox*& groups);
 }  // namespace vm_limits
 
 class TfrmVMLimits : public QWidget {

@@ -1,5 +1,6 @@
 #include "VMandFaxUsage.h"
 
+#include "VMLimits.h"
 #include "VMSimpleServer.h"
 
 #include "common/VelmIni.h"
@@ -189,18 +190,7 @@ TfrmVMandFaxUsage::TfrmVMandFaxUsage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("frmVMandFaxUsage"));
   setWindowTitle(QStringLiteral("Voice Mail and Fax Usage"));
   auto* root = new QVBoxLayout(this);
-  auto* top = new QHBoxLayout;
-  top->addWidget(new QLabel(QStringLiteral("Quick filter:"), this));
-  chbUsers = new QCheckBox(QStringLiteral("Users"), this);
-  chbUsers->setObjectName(QStringLiteral("chbUsers"));
-  chbUsers->setChecked(true);
-  chbGroups = new QCheckBox(QStringLiteral("Call Groups"), this);
-  chbGroups->setObjectName(QStringLiteral("chbGroups"));
-  chbGroups->setChecked(true);
-  top->addWidget(chbUsers);
-  top->addWidget(chbGroups);
-  top->addStretch(1);
-  root->addLayout(top);
+  root->addLayout(vm_limits::MakeQuickFilter(this, QStringLiteral("Users"), chbUsers, chbGroups));
 
   pvgVMUsage = new VelmGrid::TVedavoGrid(this);
   pvgVMUsage->setObjectName(QStringLiteral("pvgVMUsage"));
