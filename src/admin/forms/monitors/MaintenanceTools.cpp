@@ -4,7 +4,6 @@
 #include "common/VelmIni.h"
 #include "core/DllErrors.h"
 #include "core/FileIO.h"
-#include "core/CrashRegistration.h"
 #include "core/Globals.h"
 #include "core/SystemController.h"
 #include "core/VelmConnection.h"
@@ -227,8 +226,8 @@ void EnableDebugLog(bool on, const QString& folder) {
     DGSRV_Stop();
     return;
   }
-  QDir().mkpath(folder);
-  DGSRV_Start(QDir(folder).absolutePath().append(QLatin1Char('/')).toLocal8Bit().constData());
+  // The library makes the folder; a relative one lies in the program's state folder.
+  DGSRV_Start(folder.toLocal8Bit().constData());
 }
 
 bool XRPCMonOn() { return XRPCMON_Running(); }
@@ -243,7 +242,7 @@ QString DebugLogFolder() {
   // The address as entered stays a plain name inside the log folder.
   name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_')).remove(QChar(0));
   if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) name = QStringLiteral("_");
-  return CrashLogFolder() + QLatin1Char('/') + name + QLatin1Char('/');
+  return QStringLiteral("Logs/") + name + QLatin1Char('/');
 }
 
 void FlipDebugLog() { EnableDebugLog(!DebugLogOn(), DebugLogFolder()); }

@@ -83,8 +83,9 @@ bool DebugLogOn();
 void EnableDebugLog(bool on, const QString& folder);
 bool XRPCMonOn();
 void XRPCMonSet(bool on);
-// The internal debug log's folder: one per system connection in the program's log folder, named
-// by the system controller's address, with the address as entered first when that differs.
+// The internal debug log's folder, relative to the program's state folder: one per system
+// connection in "Logs", named by the system controller's address, with the address as entered
+// first when that differs.
 QString DebugLogFolder();
 void FlipDebugLog();
 void FlipXRPCMon();

@@ -181,8 +181,8 @@ TEST_F(LogDownloadSim, Picture) {
 }
 
 TEST_F(LogDownloadSim, TheDebugSwitchesFlipAndTheLogGoesToTheSystemsFolder) {
-  const QString folder = DebugLogFolder();
-  EXPECT_EQ(folder, CrashLogFolder() + QStringLiteral("/127.0.0.238/"));
+  EXPECT_EQ(DebugLogFolder(), QStringLiteral("Logs/127.0.0.238/"));
+  const QString folder = CrashLogFolder() + QStringLiteral("/127.0.0.238/");
   ASSERT_FALSE(DebugLogOn());
   FlipDebugLog();
   EXPECT_TRUE(DebugLogOn());

@@ -1,4 +1,4 @@
-// The real VelmAdmin binary against velmsim (127.0.0.230), driven through its UI-test interface:
+// The real VelmAdmin binary against velmsim (127.0.230.1), driven through its UI-test interface:
 // the Phone Services (servers and conference), Timeouts, Fax and Voice Mail Limits, External
 // Messaging Settings and Web Chat windows are edited and applied through their wrappers, and a
 // second program (a second administrator) opens each window and reads the edits back; the Voice
@@ -21,7 +21,7 @@ namespace {
 constexpr const char* kProgPassword = "PhoneServicesProg-Pw1";
 
 TEST(PhoneServicesProgram, EachWindowIsEditedAppliedAndReadBackByASecondAdministrator) {
-  Sim_Fixture system(admin_program_system(loopback(230u), kProgPassword));
+  Sim_Fixture system(admin_program_system(loopback((230u << 8) | 1u), kProgPassword));
   ASSERT_TRUE(sim_seed_demo(*system.sim).seeded);
 
   AdminProgram first;

@@ -64,10 +64,10 @@ bool storedServer(Velmsim& sim, const char* entry, const char* address) {
       });
 }
 
-// The SIP Servers and ITSPs window of the real program (127.0.0.210): an ITSP with a server added
+// The SIP Servers and ITSPs window of the real program (127.0.212.2): an ITSP with a server added
 // through its wrapper and applied; the system holds it.
 TEST(TrunksProgram, AnITSPAddedThroughTheSIPServersWindowReachesTheSystem) {
-  Sim_Fixture system(admin_program_system(loopback(210u), kPassword));
+  Sim_Fixture system(admin_program_system(loopback((212u << 8) | 2u), kPassword));
   AdminProgram program;
   ASSERT_TRUE(program.start(system, kPassword));
   AdminProcess& admin = *program.process;
