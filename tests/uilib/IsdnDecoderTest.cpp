@@ -76,7 +76,7 @@ TEST(IsdnDecoder, SetupBroadcast) {
   EXPECT_EQ(r.L2_only, 0);
   EXPECT_EQ(r.record_key, (11 << 16) + 0x8001);
   EXPECT_STREQ(r.buf_dir, "Rx  b8001");
-  EXPECT_STREQ(r.buf_packet_moreL2, "Sapi 0 Tei 127 Resp Len 7\nbroadcast\n HEX: 00 FF 03\n");
+  EXPECT_STREQ(r.buf_packet_moreL2, "Sapi 0 Tei 127 Resp Len 7\nbroadcast\nUI Pbit(0) \n HEX: 00 FF 03\n");
   EXPECT_STREQ(r.buf_packet_moreL3, " HEX: 08 01 81 05\n ");
   EXPECT_EQ(SIP2UI_GetGCIDRecordKey(1, 5, 0x81), 0xB8001u);
   EXPECT_EQ(SIP2UI_GetGCIDRecordKey(0, 5, 0x81), 0xA0081u);
@@ -104,19 +104,24 @@ TEST(IsdnDecoder, LayerTwoTable) {
       {info(0, 1, 1, 2), {0x02, 0x81, 0x05, 0x0B}, "RNR  NR=5 \n", "Tei 64 Resp"},
       {info(0, 0, 0, 2), {0x02, 0x81, 0x09, 0x0B}, "REJ  NR=5 \n", "Tei 64 Resp"},
       {info(0, 0, 1, 2), {0x02, 0x81, 0x0D, 0x0B}, "Unknown S frame \n", "Tei 64 Cmd"},
-      {info(0, 1, 0, 2), {0x00, 0x81, 0x7F}, " SABME \n", "Len 3\n HEX: 00 81 7F\n"},
+      {info(0, 1, 0, 2), {0x00, 0x81, 0x7F}, " SABME \n", "Len 3\nFbit(1) \n HEX: 00 81 7F\n"},
       {info(0, 1, 0, 2), {0x00, 0x81, 0x73}, " UA \n", ""},
       {info(0, 1, 0, 2), {0x00, 0x81, 0x53}, " DISC \n", ""},
       {info(0, 1, 0, 2), {0x00, 0x81, 0x1F}, " DM \n", ""},
       {info(0, 1, 0, 2), {0x00, 0x81, 0x87}, " FRMR \n", ""},
       {info(0, 1, 0, 2), {0x00, 0x81, 0xAF}, " XID \n", ""},
       {info(0, 1, 0, 2), {0x00, 0x81, 0x33}, " Unknown U frame \n", ""},
-      {info(0, 1, 0, 2), {0x00, 0xFF, 0x13}, "not a broadcast \n", "not a  UI broadcast\n"},
-      // Every SAPI gets its frame type; only SAPI 0 carries layer 3.
-      {info(0, 1, 0, 2), {0x10, 0xFF, 0x03}, " UI \n", "unknown sapi 4 broadcast "},
-      {info(0, 1, 0, 2), {0x10, 0x81, 0x03}, " UI \n", "Sapi 4 Tei 64 Resp Len 3\n HEX:"},
-      {info(0, 1, 0, 2), {0x40, 0x81, 0x00, 0x00, 0x01}, "", "I-Frame NS=0 NR=0 Pbit(0) \n"},
-      {info(0, 1, 0, 2), {0x40, 0x81, 0x01, 0x0B}, "RR  NR=5 \n", "Sapi 16 Tei 64"},
+      {info(0, 1, 0, 2), {0x00, 0xFF, 0x7F}, "not a broadcast \n", "not a  UI broadcast\n"},
+      // SAPIs other than 0 carry no call control: the first line and the frame's octets.
+      {info(0, 1, 0, 2), {0x10, 0xFF, 0x03}, "", "unknown sapi 4 broadcast "},
+      {info(0, 1, 0, 2), {0x10, 0x81, 0x03}, "", "Sapi 4 Tei 64 Resp Len 3\n HEX: 10 81 03\n"},
+      {info(0, 1, 0, 2), {0x40, 0x81, 0x00, 0x00, 0x01}, "", "Sapi 16 Tei 64 Resp Len 5\n HEX: 40 81 00 00 01\n"},
+      {info(0, 1, 0, 2), {0x40, 0x81, 0x01, 0x0B}, "", "Sapi 16 Tei 64 Resp Len 4\n HEX: 40 81 01 0B\n"},
+      {info(0, 1, 0, 2), {0x40, 0xFF, 0x03, 0x01}, "", "sapi 16 broadcast "},
+      // The P/F bit: poll in a command, final in a response.
+      {info(0, 1, 0, 2), {0x02, 0x81, 0x01, 0x0B}, "RR  NR=5 \n", "Cmd Len 4\nPbit(1) \n"},
+      {info(0, 1, 0, 2), {0x00, 0x81, 0x01, 0x0A}, "RR  NR=5 \n", "Resp Len 4\nFbit(0) \n"},
+      {info(0, 1, 0, 2), {0x00, 0x81, 0x03}, " UI \n", "Fbit(0) \n HEX: 00 81 03\n"},
   };
   for (const auto& c : cases) {
     printBuffers r = decode(c.w, c.frame);
@@ -140,11 +145,14 @@ TEST(IsdnDecoder, TeiManagement) {
       {{0xFC, 0xFF, 0x03, 0x0F, 0x00, 0x01, 0x06, 0x81}, " Msg: TEI Id Remove for Tei = 64\n"},
       {{0xFC, 0xFF, 0x03, 0x0F, 0x00, 0x01, 0x09, 0x81}, " Unknown Tei Cmd 9\n"},
       {{0xFC, 0xFF, 0x12, 0x0F}, "Unknown Tei Mgmt Frame Type 0x12\n"},
-      {{0xFC, 0xFF, 0x03, 0x0F, 0x00}, "Entity Id: 15 "},  // cut inside the reference
+      {{0xFC, 0xFF, 0x03, 0x0F, 0x00}, "Entity Id: 15 Malformed frame\n"},  // cut inside the reference
+      {{0xFC, 0xFF, 0x03}, "Len 3\nMalformed frame\n"},
+      {{0xFC, 0xFF, 0x03, 0x0F, 0x00, 0x01, 0x02}, "Ref No: 1 \nMalformed frame\n"},
   };
   for (const auto& c : cases) {
     printBuffers r = decode(info(1, 1, 0, 2), c.frame);
-    EXPECT_STREQ(r.buf_packet_main, "tei management ");
+    const bool cut = has(r.buf_packet_moreL2, "Malformed");
+    EXPECT_STREQ(r.buf_packet_main, cut ? "tei management Malformed frame \n" : "tei management ");
     EXPECT_TRUE(has(r.buf_packet_moreL2, c.text)) << c.text << "|" << r.buf_packet_moreL2;
   }
 }
@@ -160,7 +168,7 @@ TEST(IsdnDecoder, LayerThreeTable) {
       {2, {0x08, 0x01, 0x05, 0x45, 0x08, 0x02, 0x80, 0x90}, " DISCONNECT (size 8) \n",
        "  Cause\n    coding 00\n    location 0000\n    cause value 16 : Normal call clearing \n"},
       {2, {0x08, 0x01, 0x05, 0x05, 0x18, 0x01, 0x89}, " SETUP (size 7) \n",
-       "  Channel identification\n   Bri Chan 1\n"},
+       "  Channel identification\n   Bri Chan 1 excl\n"},
       {2, {0x08, 0x01, 0x05, 0x05, 0x70, 0x04, 0x81, '1', '2', '3'}, "",
        "  Called party number\n    octet 3 10000001\n\n    number digits 123\n"},
       {2, {0x08, 0x01, 0x05, 0x05, 0x6C, 0x04, 0x01, 0x80, '4', '5'}, "",
@@ -226,25 +234,33 @@ TEST(IsdnDecoder, ProtocolReadings) {
        "  Shift 6\n  IE 8 IE size 2\n", "Cause"},
       {"non-locking shift", iframe({0x08, 0x01, 0x05, 0x7B, 0x9E, 0x08, 0x02, 0x80, 0x90, 0x08, 0x02, 0x80, 0x90}),
        "  Shift e\n  IE 8 IE size 2\n  Cause\n", nullptr},
-      {"any BRI channel", iframe({0x08, 0x01, 0x05, 0x05, 0x18, 0x01, 0x83}), "   Bri Any Chan\n", "Bri Chan 3"},
-      {"no BRI channel", iframe({0x08, 0x01, 0x05, 0x05, 0x18, 0x01, 0x80}), "   Bri No Chan\n", nullptr},
-      {"B2", iframe({0x08, 0x01, 0x05, 0x05, 0x18, 0x01, 0x8A}), "   Bri Chan 2\n", nullptr},
+      {"any BRI channel", iframe({0x08, 0x01, 0x05, 0x05, 0x18, 0x01, 0x83}), "   Bri Any Chan pref\n", "Bri Chan 3"},
+      {"no BRI channel", iframe({0x08, 0x01, 0x05, 0x05, 0x18, 0x01, 0x80}), "   Bri No Chan pref\n", nullptr},
+      {"B2", iframe({0x08, 0x01, 0x05, 0x05, 0x18, 0x01, 0x8A}), "   Bri Chan 2 excl\n", nullptr},
+      {"B1 with the D-channel indicator", iframe({0x08, 0x01, 0x05, 0x05, 0x18, 0x01, 0x8D}), "   Bri Chan 1 excl D-chan\n",
+       "Chan 5"},
+      {"PRI any channel", iframe({0x08, 0x02, 0x00, 0x05, 0x05, 0x18, 0x01, 0xA3}), "   Pri Any Chan\n", nullptr},
+      {"PRI on interface 2", iframe({0x08, 0x02, 0x00, 0x05, 0x05, 0x18, 0x04, 0xE9, 0x82, 0x83, 0x85}),
+       "    Pri  excl  intf 2  Chan 5\n", nullptr},
       {"display with a plus", iframe({0x08, 0x01, 0x05, 0x05, 0x28, 0x04, 0x2B, 0x34, 0x39, 0x31}), "\"+491\"\n",
        "associated info"},
       {"display with a blank", iframe({0x08, 0x01, 0x05, 0x05, 0x28, 0x05, 0x20, 0x42, 0x6F, 0x62, 0x20}),
        "\" Bob \"\n", nullptr},
       {"display type header", iframe({0x08, 0x01, 0x05, 0x05, 0x28, 0x03, 0xB1, 0x4A, 0x6F}),
        "    associated info 011\n display type  0001\n\n\"Jo\"", nullptr},
-      {"progress 3", iframe({0x08, 0x01, 0x05, 0x01, 0x1E, 0x02, 0x82, 0x83}),
-       "Progress Ind Origination address is non-ISDN \n", "Unknown"},
-      {"progress 2", iframe({0x08, 0x01, 0x05, 0x01, 0x1E, 0x02, 0x82, 0x82}),
-       "Progress Ind Destination address is non-ISDN \n", "Unknown"},
+      {"progress 3", iframe({0x08, 0x01, 0x05, 0x01, 0x1E, 0x02, 0x82, 0x83}), "Progress Ind Unknown 0000011\n", nullptr},
+      {"national progress", iframe({0x08, 0x01, 0x05, 0x01, 0x1E, 0x02, 0xC2, 0x88}),
+       "  Coding Standard  Unknown 2   location  Public n/w serv loc usr \n  Progress Ind Unknown 0001000\n", "Inband"},
+      {"international network", iframe({0x08, 0x01, 0x05, 0x01, 0x1E, 0x02, 0x87, 0x88}),
+       "  location  International network \n", nullptr},
       {"date and time", iframe({0x08, 0x01, 0x05, 0x07, 0x29, 0x05, 0x18, 0x0C, 0x0F, 0x02, 0x0D}),
-       "  Date/Time\n    Date 24-12-15 02:13\n", "octet"},
-      {"date, time and seconds", iframe({0x08, 0x01, 0x05, 0x07, 0x29, 0x06, 0x18, 0x0C, 0x0F, 0x02, 0x0D, 0x09}),
-       "    Date 24-12-15 02:13:09\n", nullptr},
-      {"keypad digits", iframe({0x08, 0x01, 0x05, 0x7B, 0x2C, 0x03, 0x31, 0x32, 0x23}), "  Keypad facility\n    12#\n",
-       "octet"},
+       "  Date/Time\n    octet 3  00011000\n\n    octet 3a 00001100\n\n", nullptr},
+      {"keypad digits", iframe({0x08, 0x01, 0x05, 0x7B, 0x2C, 0x03, 0x31, 0x32, 0x23}),
+       "  Keypad facility\n    octet 3  00110001\n\n", nullptr},
+      {"national cause", iframe({0x08, 0x01, 0x85, 0x5A, 0x08, 0x03, 0xC2, 0x90, 0x11}),
+       "    cause value 16 \n    diag 11\n", "Normal call clearing"},
+      {"cause 43 names elements", iframe({0x08, 0x01, 0x85, 0x5A, 0x08, 0x04, 0x80, 0xAB, 0x1C, 0x7E}),
+       "    diag IE 1c\n    diag IE 7e\n", "attribute"},
       {"cause 100 names an element", iframe({0x08, 0x01, 0x85, 0x5A, 0x08, 0x03, 0x80, 0xE4, 0x18}),
        "cause value 100 : Invalid information element contents \n    diag IE 18\n", "attribute"},
       {"cause 97 names a message", iframe({0x08, 0x01, 0x85, 0x5A, 0x08, 0x03, 0x80, 0xE1, 0x7B}),
@@ -253,7 +269,7 @@ TEST(IsdnDecoder, ProtocolReadings) {
        "    diag attribute 1  rej 2 \n", nullptr},
       {"attribute diagnostic of one octet", iframe({0x08, 0x01, 0x85, 0x45, 0x08, 0x03, 0x80, 0xD8, 0x01}),
        "    diag attribute 1 \n", nullptr},
-      {"UI on TEI 64", Bytes{0x02, 0x81, 0x03, 0x08, 0x01, 0x05, 0x7B}, " INFORMATION (size 4) \n", "Unknown U frame"},
+      {"UI on TEI 64", Bytes{0x02, 0x81, 0x03, 0x08, 0x01, 0x05, 0x7B}, " UI \n", "Unknown U frame"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -305,7 +321,7 @@ TEST(IsdnDecoder, TruncatedFramesAreDecodedAsFarAsTheyGo) {
   }
   // An element whose length runs past the end ends the walk.
   printBuffers r = decode(info(0, 1, 0, 2), iframe({0x08, 0x01, 0x05, 0x05, 0x70, 0x09, 0x81, '1'}));
-  EXPECT_STREQ(r.buf_packet_main, " SETUP (size 8) \n");
+  EXPECT_STREQ(r.buf_packet_main, " SETUP (size 8) Malformed frame \n");
   EXPECT_FALSE(has(r.buf_packet_moreL3, "Called party number"));
   // Cut inside the call reference: no call reference.
   r = decode(info(0, 1, 0, 2), iframe({0x08, 0x02, 0x01}));
@@ -357,100 +373,175 @@ std::vector<std::string> split(const std::string& s, char sep) {
 
 }  // namespace
 
+// Frames decoded by tshark (raw LAPD through text2pcap) and by the decoder, malformed ones
+// included. tshark's values are stored with each case: where tshark is installed it is run and
+// must still give them; the decoder's text is held against them either way (a value that tshark
+// leaves empty must not be claimed by the decoder).
 TEST(IsdnDecoder, AgreesWithTshark) {
-  if (run_tool("command -v tshark").empty() || run_tool("command -v text2pcap").empty())
-    GTEST_SKIP() << "tshark is not installed";
-  const char* fields[] = {"lapd.sapi", "lapd.tei", "lapd.control.n_s", "lapd.control.n_r",
-                          "lapd.control.u_modifier_cmd", "q931.call_ref", "q931.message_type",
-                          "q931.calling_party_number.digits", "q931.called_party_number.digits",
-                          "q931.display_information", "q931.channel.selection",
-                          "q931.progress_indicator.description", "q931.keypad_facility", "q931.date_time",
-                          "q931.cause_value"};
   struct Expect {
     const char* field;
-    const char* tshark;  // tshark's value of the field
-    const char* ours;    // what the decoder's text holds for it ("" when tshark's value is empty)
+    const char* tshark;  // tshark's value of the field (4.0)
+    const char* ours;    // what the decoder's text holds for it
+    bool present = true;  // false: the decoder's text must not hold it
   };
   struct Case {
     const char* name;
     Bytes frame;
     std::vector<Expect> expect;
-  } cases[] = {
+    int bri = 1;
+  };
+  const char* malformed_q931 = "[Malformed Packet: Q.931],_ws.malformed";
+  const Case cases[] = {
       {"setup",
-       {0x00, 0x81, 0x00, 0x00, 0x08, 0x01, 0x05, 0x05, 0x04, 0x03, 0x80, 0x90, 0xA3, 0x18, 0x01, 0x83, 0x28, 0x07,
+       {0x00, 0x81, 0x00, 0x00, 0x08, 0x01, 0x05, 0x05, 0x04, 0x03, 0x80, 0x90, 0xA3, 0x18, 0x01, 0x89, 0x28, 0x07,
         0x2B, 0x34, 0x39, 0x31, 0x37, 0x31, 0x32, 0x6C, 0x05, 0x00, 0x80, 0x33, 0x34, 0x35, 0x70, 0x04, 0x80, 0x31,
         0x32, 0x33, 0x1E, 0x02, 0x82, 0x83, 0x2C, 0x02, 0x31, 0x32, 0x29, 0x05, 0x18, 0x0C, 0x0F, 0x02, 0x0D},
        {{"lapd.sapi", "0", "Sapi 0 "},
         {"lapd.tei", "64", "Tei 64 "},
-        {"lapd.control.n_s", "0", "NS=0 "},
         {"lapd.control.n_r", "0", "NR=0 "},
         {"q931.call_ref", "05", "callref 0x0005"},
         {"q931.message_type", "0x05", " SETUP "},
         {"q931.calling_party_number.digits", "345", "    digits 345\n"},
         {"q931.called_party_number.digits", "123", "    number digits 123\n"},
         {"q931.display_information", "+491712", "\"+491712\""},
-        {"q931.channel.selection", "0x03", "Bri Any Chan"},
-        {"q931.progress_indicator.description", "0x03", "Origination address is non-ISDN"},
-        {"q931.keypad_facility", "12", "  Keypad facility\n    12\n"},
-        {"q931.date_time", "180c0f020d", "Date 24-12-15 02:13\n"}}},
+        {"q931.channel.exclusive", "1", "   Bri Chan 1 excl\n"},
+        {"q931.channel.dchan", "0", "D-chan", false},
+        {"q931.progress_indicator.location", "0x02", "  location  Public n/w serv loc usr \n"},
+        {"_ws.malformed", "", "Malformed", false}}},
       {"cause 100",
        {0x00, 0x81, 0x02, 0x04, 0x08, 0x01, 0x85, 0x45, 0x08, 0x03, 0x80, 0xE4, 0x18},
-       {{"lapd.control.n_s", "1", "NS=1 "},
-        {"lapd.control.n_r", "2", "NR=2 "},
+       {{"lapd.control.n_r", "2", "NR=2 "},
         {"q931.message_type", "0x45", " DISCONNECT "},
-        {"q931.cause_value", "100", "cause value 100 "}}},
+        {"q931.cause_value", "100", "cause value 100 : Invalid information element contents \n    diag IE 18\n"}}},
+      {"cause 102 names its timer",
+       {0x00, 0x81, 0x02, 0x04, 0x08, 0x01, 0x85, 0x45, 0x08, 0x05, 0x80, 0xE6, 0x33, 0x30, 0x38},
+       {{"q931.cause_value", "102", "cause value 102 : Recovery on timer expiry \n"},
+        {"q931.cause_call.rec_timer", "308", "    diag timer T308\n"},
+        {"q931.cause_call.rec_timer", "308", "attribute", false}}},
+      {"national cause",
+       {0x00, 0x81, 0x02, 0x04, 0x08, 0x01, 0x85, 0x45, 0x08, 0x02, 0xC2, 0x90},
+       {{"q931.coding_standard", "0x02", "    coding 10\n"},
+        {"q931.cause_value", "", "Normal call clearing", false}}},
+      {"progress beyond the interworking point",
+       {0x00, 0x81, 0x02, 0x04, 0x08, 0x01, 0x85, 0x01, 0x1E, 0x02, 0x8A, 0x88},
+       {{"q931.progress_indicator.location", "0x0a", "  location  Beyond interworking point \n"}}},
       {"locking shift to codeset 6",
        {0x00, 0x81, 0x04, 0x04, 0x08, 0x01, 0x05, 0x7B, 0x96, 0x08, 0x02, 0x80, 0x90},
-       {{"q931.message_type", "0x7b", " INFORMATION "}, {"q931.cause_value", "", "cause value"}}},
+       {{"q931.message_type", "0x7b", " INFORMATION "}, {"q931.cause_value", "", "  Cause\n", false}}},
       {"non-locking shift",
        {0x00, 0x81, 0x06, 0x04, 0x08, 0x01, 0x05, 0x7B, 0x9E, 0x08, 0x02, 0x80, 0x90, 0x08, 0x02, 0x80, 0x90},
        {{"q931.cause_value", "16", "  IE 8 IE size 2\n  Cause\n"}}},
       {"display with a blank",
        {0x00, 0x81, 0x08, 0x04, 0x08, 0x01, 0x05, 0x7B, 0x28, 0x05, 0x20, 0x42, 0x6F, 0x62, 0x20},
        {{"q931.display_information", " Bob ", "\" Bob \""}}},
-      {"UI on TEI 64",
-       {0x02, 0x81, 0x03, 0x08, 0x01, 0x05, 0x7B},
-       {{"lapd.control.u_modifier_cmd", "0x00", " INFORMATION "}, {"q931.message_type", "0x7b", " INFORMATION "}}},
-      {"SAPI 16", {0x40, 0x81, 0x00, 0x00, 0x01, 0x02, 0x03}, {{"lapd.sapi", "16", "Sapi 16 "}, {"lapd.control.n_s", "0", "I-Frame NS=0 "}}},
-      {"RR", {0x02, 0x81, 0x01, 0x0B}, {{"lapd.control.n_r", "5", "RR  NR=5"}}},
+      {"connected number",
+       {0x00, 0x81, 0x0A, 0x04, 0x08, 0x01, 0x85, 0x07, 0x4C, 0x05, 0x01, 0x80, 0x35, 0x36, 0x37},
+       {{"q931.message_type", "0x07", " CONNECT "},
+        {"q931.connected_number.digits", "567",
+         "  Connected number\n    octet 3 00000001\n\n    octet 3a 10000000\n\n    number digits 567\n"}}},
+      {"BRI D channel",
+       {0x00, 0x81, 0x0C, 0x04, 0x08, 0x01, 0x05, 0x05, 0x18, 0x01, 0x8C},
+       {{"q931.channel.exclusive", "1", "   Bri No Chan excl D-chan\n"}, {"q931.channel.dchan", "1", "D-chan"}}},
+      {"PRI channel",
+       {0x00, 0x81, 0x0E, 0x04, 0x08, 0x02, 0x00, 0x05, 0x05, 0x18, 0x03, 0xA9, 0x83, 0x97},
+       {{"q931.call_ref", "0005", "callref 0x0005  ORIG"},
+        {"q931.channel.exclusive", "1", "    Pri  excl "},
+        {"q931.channel.number", "23", " Chan 23\n"}},
+       0},
+      {"PRI two channels",
+       {0x00, 0x81, 0x0E, 0x04, 0x08, 0x02, 0x00, 0x05, 0x05, 0x18, 0x04, 0xA9, 0x83, 0x01, 0x82},
+       {{"q931.channel.number", "1,2", " Chan 1,2\n"}},
+       0},
+      {"PRI slot map",
+       {0x00, 0x81, 0x0E, 0x04, 0x08, 0x02, 0x00, 0x05, 0x05, 0x18, 0x05, 0xA9, 0x93, 0x00, 0x00, 0x07},
+       {{"q931.channel.slot_map", "0x00,0x00,0x07", " Chan map 1,2,3\n"},
+        {"q931.channel.number", "", " Chan 0", false}},
+       0},
+      {"PRI channel octets missing",
+       {0x00, 0x81, 0x0E, 0x04, 0x08, 0x02, 0x00, 0x05, 0x05, 0x18, 0x01, 0xA1},
+       {{"q931.channel.number", "", "Chan 1", false}, {"q931.channel.number", "", "Malformed frame: channel octets missing"}},
+       0},
+      {"dummy call reference",
+       {0x00, 0x81, 0x10, 0x04, 0x08, 0x00, 0x62},
+       {{"q931.call_ref_len", "0", "callref dummy\n"}, {"q931.message_type", "0x62", " FACILITY "}}},
+      {"global call reference",
+       {0x00, 0x81, 0x10, 0x04, 0x08, 0x01, 0x00, 0x46, 0x79, 0x01, 0x87},
+       {{"q931.call_ref", "00", "callref 0x0000  ORIG\n"}, {"q931.message_type", "0x46", " RESTART "}}},
+      {"UI on TEI 64", {0x02, 0x81, 0x03, 0x08, 0x01, 0x05, 0x7B}, {{"lapd.control.u_modifier_cmd", "0x00", " UI \n"}}},
+      {"UI broadcast with P", {0x00, 0xFF, 0x13, 0x08, 0x01, 0x05, 0x05},
+       {{"lapd.control.p", "1", "broadcast\nUI Pbit(1) \n"}, {"lapd.tei", "127", "not a broadcast", false}}},
+      {"SAPI 16 I frame", {0x40, 0x81, 0x00, 0x00, 0x01, 0x02, 0x03},
+       {{"lapd.sapi", "16", "Sapi 16 Tei 64 Resp Len 7\n HEX: 40 81 00 00 01 02 03\n"}}},
+      {"SAPI 1 broadcast", {0x04, 0xFF, 0x03, 0x08, 0x01, 0x05, 0x05},
+       {{"lapd.sapi", "1", "sapi 1 broadcast "}, {"lapd.sapi", "1", "unknown", false}}},
+      {"RR with P", {0x02, 0x81, 0x01, 0x0B}, {{"lapd.control.n_r", "5", "RR  NR=5"}, {"lapd.control.p", "1", "Pbit(1) \n"}}},
+      {"RR response with F", {0x00, 0x81, 0x01, 0x0B}, {{"lapd.control.p", "1", "Fbit(1) \n"}}},
+      {"SABME with P", {0x02, 0x81, 0x7F}, {{"lapd.control.u_modifier_cmd", "0x1b", " SABME "}, {"lapd.control.p", "1", "Pbit(1) \n"}}},
+      {"UA with F", {0x00, 0x81, 0x73}, {{"lapd.control.u_modifier_cmd", "0x18", " UA "}, {"lapd.control.p", "1", "Fbit(1) \n"}}},
       {"TEI management", {0xFC, 0xFF, 0x03, 0x0F, 0x12, 0x34, 0x01, 0xFF},
-       {{"lapd.sapi", "63", "Sapi 63 Tei 127"}, {"lapd.control.u_modifier_cmd", "0x00", "tei management"}}},
+       {{"lapd.sapi", "63", "Sapi 63 Tei 127"}, {"_ws.malformed", "", "Malformed", false}}},
+      {"TEI management cut short", {0xFC, 0xFF, 0x03, 0x0F, 0x12, 0x34},
+       {{"_ws.malformed", "[Malformed Packet: TEI_MANAGEMENT],_ws.malformed", "Ref No: 4660 \nMalformed frame\n"}}},
+      {"element past the end", {0x00, 0x81, 0x12, 0x04, 0x08, 0x01, 0x05, 0x05, 0x70, 0x09, 0x81, 0x31},
+       {{"_ws.malformed", malformed_q931, " SETUP (size 8) Malformed frame \n"},
+        {"_ws.malformed", malformed_q931, "Malformed frame: IE 70 of 9 octets past the end\n"}}},
+      {"call reference cut short", {0x00, 0x81, 0x12, 0x04, 0x08, 0x02, 0x01},
+       {{"_ws.malformed", malformed_q931, "call reference cut short"}, {"q931.call_ref", "", "callref", false}}},
+      {"call reference of 15 octets", {0x00, 0x81, 0x12, 0x04, 0x08, 0x0F, 0x01, 0x05},
+       {{"_ws.malformed", malformed_q931, "Malformed frame: call reference length 15\n"},
+        {"q931.call_ref", "", "callref", false}}},
+      {"discriminator alone", {0x00, 0x81, 0x12, 0x04, 0x08},
+       {{"_ws.malformed", malformed_q931, "Malformed frame: no call reference\n"}}},
+      {"I frame without information", {0x00, 0x81, 0x12, 0x04},
+       {{"_ws.malformed", malformed_q931, "Malformed frame\n"}}},
+      {"element without its length", {0x00, 0x81, 0x12, 0x04, 0x08, 0x01, 0x05, 0x05, 0x70},
+       {{"_ws.malformed", malformed_q931, "Malformed frame: IE 70 without its length\n"}}},
+      {"I frame without N(R)", {0x00, 0x81, 0x12},
+       {{"_ws.malformed", "[Malformed Packet: LAPD],_ws.malformed", "Malformed frame"},
+        {"lapd.control.n_r", "", "NR=", false}}},
+      {"RR without N(R)", {0x00, 0x81, 0x01},
+       {{"_ws.malformed", "[Malformed Packet: LAPD],_ws.malformed", "RR  Malformed frame \n"},
+        {"lapd.control.n_r", "", "NR=", false}}},
   };
-  char dir_template[] = "/tmp/velm_isdn_XXXXXX";
-  ASSERT_NE(::mkdtemp(dir_template), nullptr);
-  const std::string dir = dir_template, hex = dir + "/frames.txt", pcap = dir + "/frames.pcap";
-  {
-    FILE* f = std::fopen(hex.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    for (const Case& c : cases) {
-      std::fprintf(f, "0000");
-      for (std::uint8_t b : c.frame) std::fprintf(f, " %02x", b);
-      std::fprintf(f, "\n\n");
+  std::vector<std::string> fields;
+  for (const Case& c : cases)
+    for (const Expect& e : c.expect)
+      if (std::find(fields.begin(), fields.end(), e.field) == fields.end()) fields.push_back(e.field);
+
+  // tshark, where installed, still decodes the frames as stored.
+  if (!run_tool("command -v tshark").empty() && !run_tool("command -v text2pcap").empty()) {
+    char dir_template[] = "/tmp/velm_isdn_XXXXXX";
+    ASSERT_NE(::mkdtemp(dir_template), nullptr);
+    const std::string dir = dir_template, hex = dir + "/frames.txt", pcap = dir + "/frames.pcap";
+    {
+      FILE* f = std::fopen(hex.c_str(), "w");
+      ASSERT_NE(f, nullptr);
+      for (const Case& c : cases) {
+        std::fprintf(f, "0000");
+        for (std::uint8_t b : c.frame) std::fprintf(f, " %02x", b);
+        std::fprintf(f, "\n\n");
+      }
+      std::fclose(f);
     }
-    std::fclose(f);
+    ASSERT_EQ(run_tool("text2pcap -q -l 203 '" + hex + "' '" + pcap + "' >/dev/null 2>&1; echo $?"), "0\n");
+    std::string cmd = "tshark -r '" + pcap + "' -T fields -E separator='|' -E occurrence=a -E aggregator=,";
+    for (const std::string& field : fields) cmd += " -e " + field;
+    const std::vector<std::string> lines = split(run_tool(cmd + " 2>/dev/null"), '\n');
+    std::filesystem::remove_all(dir);
+    ASSERT_GE(lines.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      SCOPED_TRACE(cases[i].name);
+      const std::vector<std::string> values = split(lines[i], '|');
+      ASSERT_EQ(values.size(), fields.size()) << lines[i];
+      for (const Expect& e : cases[i].expect)
+        EXPECT_EQ(values[std::size_t(std::find(fields.begin(), fields.end(), e.field) - fields.begin())], e.tshark)
+            << e.field;
+    }
   }
-  ASSERT_EQ(run_tool("text2pcap -q -l 203 '" + hex + "' '" + pcap + "' >/dev/null 2>&1; echo $?"), "0\n");
-  std::string cmd = "tshark -r '" + pcap + "' -T fields -E separator='|' -E occurrence=a -E aggregator=,";
-  for (const char* field : fields) cmd += std::string(" -e ") + field;
-  const std::vector<std::string> lines = split(run_tool(cmd + " 2>/dev/null"), '\n');
-  std::filesystem::remove_all(dir);
-  ASSERT_GE(lines.size(), std::size(cases));
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const Case& c = cases[i];
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<std::string> values = split(lines[i], '|');
-    ASSERT_EQ(values.size(), std::size(fields)) << lines[i];
-    printBuffers r = decode(info(1, 1, 0, 2), c.frame);
+    printBuffers r = decode(info(c.bri, 1, 0, 2), c.frame);
     const std::string ours = std::string(r.buf_packet_moreL2) + r.buf_packet_main + r.buf_callid + r.buf_packet_moreL3;
-    for (const Expect& e : c.expect) {
-      SCOPED_TRACE(e.field);
-      const std::size_t at = std::size_t(std::find_if(std::begin(fields), std::end(fields),
-                                                      [&](const char* f) { return std::string(f) == e.field; }) -
-                                         std::begin(fields));
-      ASSERT_LT(at, std::size(fields));
-      EXPECT_EQ(values[at], e.tshark);
-      // An empty tshark value: the decoder does not claim the element either.
-      EXPECT_EQ(has(ours.c_str(), e.ours), *e.tshark != 0) << ours;
-    }
+    for (const Expect& e : c.expect) EXPECT_EQ(has(ours.c_str(), e.ours), e.present) << e.field << ": " << ours;
   }
 }

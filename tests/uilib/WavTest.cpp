@@ -124,12 +124,30 @@ TEST(WavCodec, UlawEncoderReferencePoints) {
 // Every file in one table: whether AA_CheckWav accepts it, what it reports, whether it converts.
 TEST_F(Wav, TableOfFiles) {
   Bytes ulaw8k = wav(fmt_body(7, 1, 8000, 8), Bytes(100, 0xFF));
+  // Chunks of any size are skipped, before "fmt " and before "data".
   Bytes big_chunk = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
   chunk(big_chunk, "LIST", Bytes(1025, 0));
-  chunk(big_chunk, "fmt ", fmt_body(1, 1, 8000, 16));
+  big_chunk.push_back(0);
+  chunk(big_chunk, "fmt ", fmt_body(7, 1, 8000, 8));
+  chunk(big_chunk, "data", Bytes(10, 0xFF));
+  Bytes huge_list = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+  chunk(huge_list, "fmt ", fmt_body(1, 1, 8000, 16));
+  chunk(huge_list, "LIST", Bytes(70001, 'l'));
+  huge_list.push_back(0);
+  chunk(huge_list, "data", pcm16({1, 2, 3}));
   Bytes zero_chunk = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
   chunk(zero_chunk, "LIST", {});
   chunk(zero_chunk, "fmt ", fmt_body(7, 1, 8000, 8));
+  chunk(zero_chunk, "data", Bytes(10, 0xFF));
+  // A longer "fmt " chunk is read for its first bytes; a shorter one than the PCM header is corrupt.
+  Bytes long_fmt = fmt_body(1, 1, 8000, 16), short_fmt = long_fmt;
+  short_fmt.resize(14);
+  long_fmt.resize(50, 0);
+  Bytes data_first = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+  chunk(data_first, "data", pcm16({1, 2, 3}));
+  chunk(data_first, "fmt ", fmt_body(1, 1, 8000, 16));
+  Bytes not_wave = wav(fmt_body(1, 1, 8000, 16), pcm16({1, 2, 3}));
+  std::copy_n("AVI ", 4, not_wave.begin() + 8);
   Bytes fmt_past_end = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
   chunk(fmt_past_end, "fmt ", fmt_body(1, 1, 8000, 16), 1000);
   Bytes no_data = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
@@ -162,46 +180,58 @@ TEST_F(Wav, TableOfFiles) {
       {"ulaw 16 bit", wav(fmt_body(7, 1, 8000, 16), Bytes(10, 0xFF)),
        "unable to use 16 bits per sample", false, "unable to use 16 bits per sample"},
       {"pcm 16 bit", wav(fmt_body(1, 1, 8000, 16), pcm16({1, 2, 3})),
-       "unable to use wav-files other than in \xB5-law format", true, ""},
+       "unable to use wav-files other than in \xC2\xB5-law format", true, ""},
       {"pcm 8 bit 11025", wav(fmt_body(1, 2, 11025, 8), Bytes(200, 128)),
-       "unable to use wav-files other than in \xB5-law format", true, ""},
+       "unable to use wav-files other than in \xC2\xB5-law format", true, ""},
       {"pcm 24 bit", wav(fmt_body(1, 1, 8000, 24), Bytes(30, 1)),
-       "unable to use wav-files other than in \xB5-law format", false, "unable to convert 24 bits per sample"},
+       "unable to use wav-files other than in \xC2\xB5-law format", false, "unable to convert 24 bits per sample"},
       {"pcm 4000 Hz", wav(fmt_body(1, 1, 4000, 16), pcm16({1, 2})),
-       "unable to use wav-files other than in \xB5-law format", false, "unable to convert samples rate 4000 Hz"},
+       "unable to use wav-files other than in \xC2\xB5-law format", false, "unable to convert samples rate 4000 Hz"},
       {"a-law", wav(fmt_body(6, 1, 8000, 8), Bytes(10, 0xD5)),
-       "unable to use wav-files other than in \xB5-law format", false, "unable to convert wav-files of format 6"},
+       "unable to use wav-files other than in \xC2\xB5-law format", false, "unable to convert wav-files of format 6"},
       // Odd chunks are followed by a pad byte.
       {"ulaw with odd chunks", odd_chunks, "", false, ""},
-      {"pcm with odd chunks", odd_pcm, "unable to use wav-files other than in \xB5-law format", true, ""},
+      {"pcm with odd chunks", odd_pcm, "unable to use wav-files other than in \xC2\xB5-law format", true, ""},
       // The extensible header holding PCM or µ-law.
       {"extensible pcm", wav(extensible(1, 2, 22050, 16), pcm16(std::vector<int>(400, 1000))),
-       "unable to use wav-files other than in \xB5-law format", true, ""},
+       "unable to use wav-files other than in \xC2\xB5-law format", true, ""},
       {"extensible ulaw", wav(extensible(7, 1, 8000, 8), Bytes(11, 0xFF)), "", false, ""},
       {"extensible float", wav(extensible(3, 1, 8000, 32), Bytes(16, 0)),
-       "unable to use wav-files other than in \xB5-law format", false, "unable to convert wav-files of format 3"},
+       "unable to use wav-files other than in \xC2\xB5-law format", false, "unable to convert wav-files of format 3"},
       {"not RIFF", Bytes{'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'},
        "wav-file RIFF header corrupted", false, "wav-file RIFF header corrupted"},
-      {"chunk of 1025", big_chunk, "chunk size 1025 too long", false, "chunk size 1025 too long"},
-      {"chunk of 0", zero_chunk, "fread cannot read 0 bytes", false, "fread cannot read 0 bytes"},
+      {"chunk of 1025 before fmt", big_chunk, "", false, ""},
+      {"LIST of 70001 before data", huge_list, "unable to use wav-files other than in \xC2\xB5-law format", true, ""},
+      {"chunk of 0", zero_chunk, "", false, ""},
+      {"long fmt", wav(long_fmt, pcm16({1, 2, 3})), "unable to use wav-files other than in \xC2\xB5-law format", true, ""},
+      {"fmt of 14", wav(short_fmt, pcm16({1})),
+       "wav-file header is corrupted", false, "wav-file header is corrupted"},
+      {"fmt of 8", wav(Bytes(8, 1), pcm16({1})), "wav-file header is corrupted", false, "wav-file header is corrupted"},
+      {"data before fmt", data_first, "wav-file header is corrupted", false, "wav-file header is corrupted"},
+      {"form type not WAVE", not_wave, "wav-file RIFF header corrupted", false, "wav-file RIFF header corrupted"},
       {"empty file", Bytes{}, "fread cannot read 8 bytes", false, "fread cannot read 8 bytes"},
-      {"fmt beyond the file", fmt_past_end, "fread cannot read 1000 bytes", false,
-       "fread cannot read 1000 bytes"},
+      {"fmt beyond the file", fmt_past_end, "fread cannot read 40 bytes", false, "fread cannot read 40 bytes"},
       {"ulaw without data", no_data, "fread cannot read 8 bytes", false, ""},
-      // Lying headers.
-      {"ulaw data beyond the file", wav(fmt_body(7, 1, 8000, 8), Bytes(10, 0xFF), 0x7FFFFFF0),
-       "data chunk size 2147483632 beyond the end of the file", false, ""},
+      // Nothing to play: refused with a reason, and nothing written.
+      {"ulaw empty data", wav(fmt_body(7, 1, 8000, 8), {}), "wav-file has no samples", false, ""},
+      {"pcm empty data", wav(fmt_body(1, 1, 8000, 16), {}), "unable to use wav-files other than in \xC2\xB5-law format",
+       false, "wav-file has no samples"},
+      {"pcm half a sample", wav(fmt_body(1, 2, 8000, 16), Bytes(3, 1)),
+       "unable to use wav-files other than in \xC2\xB5-law format", false, "wav-file has no samples"},
+      // A data chunk longer than the file (a cut file, a recorder that never wrote the size) is
+      // taken as far as the file goes.
+      {"ulaw data beyond the file", wav(fmt_body(7, 1, 8000, 8), Bytes(10, 0xFF), 0x7FFFFFF0), "", false, ""},
+      {"ulaw data all beyond the file", wav(fmt_body(7, 1, 8000, 8), {}, 0xFFFFFFFF), "wav-file has no samples", false, ""},
       {"pcm data beyond the file", wav(fmt_body(1, 1, 8000, 16), pcm16({5, 6}), 0xFFFFFFFF),
-       "unable to use wav-files other than in \xB5-law format", false,
-       "data chunk size 4294967295 beyond the end of the file"},
+       "unable to use wav-files other than in \xC2\xB5-law format", true, ""},
       {"pcm zero channels", wav(fmt_body(1, 0, 8000, 16), pcm16({5, 6})),
-       "unable to use wav-files other than in \xB5-law format", false, "unable to convert wav-files with 0 channels"},
+       "unable to use wav-files other than in \xC2\xB5-law format", false, "unable to convert wav-files with 0 channels"},
       {"ulaw zero channels", wav(fmt_body(7, 0, 8000, 8), Bytes(4, 0xFF)),
        "unable to use stereo wav-files", false, "unable to use stereo wav-files"},
       {"ulaw huge rate", wav(fmt_body(7, 1, 0xFFFFFFFF, 8), Bytes(4, 0xFF)),
        "unable to use samples rate -1 Hz", false, "unable to use samples rate -1 Hz"},
       {"pcm huge rate", wav(fmt_body(1, 1, 0xFFFFFFFF, 16), pcm16({5, 6, 7})),
-       "unable to use wav-files other than in \xB5-law format", false, "unable to convert samples rate 4294967295 Hz"},
+       "unable to use wav-files other than in \xC2\xB5-law format", false, "unable to convert samples rate 4294967295 Hz"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -249,18 +279,29 @@ TEST_F(Wav, Mono8kOneBytePerSample) {
   for (int i = 0; i < 5000; ++i) ASSERT_EQ(o[58 + i], LinearToUlaw(std::int16_t(s[i]))) << i;
 }
 
-// Only the left channel is taken: a silent left channel beside a loud right one stays silent.
-TEST_F(Wav, Stereo16kTakesTheLeftChannel) {
+// The channels are mixed: a file with sound on the right only is not silent, and each sample at
+// 8000 Hz is the mean of its two channels.
+TEST_F(Wav, StereoChannelsAreMixed) {
   Bytes d;
+  std::vector<int> right;
   for (int i = 0; i < 3000; ++i) {
-    put16(d, 0);                                     // left
-    put16(d, unsigned(i % 2 ? 30000 : -30000) & 0xFFFF);  // right
+    right.push_back(int(std::lround(12000 * std::sin(2 * M_PI * 500.0 * i / 8000))));
+    put16(d, 0);                                 // left
+    put16(d, unsigned(right.back()) & 0xFFFF);  // right
   }
-  std::string p = write("in.wav", wav(fmt_body(1, 2, 16000, 16), d));
+  std::string p = write("in.wav", wav(fmt_body(1, 2, 8000, 16), d));
   ASSERT_TRUE(AA_ConvertWavFileIfNecessary(p.c_str(), out().c_str()));
   Bytes o = read(out());
-  ASSERT_EQ(o.size(), 58u + 1500u);
-  for (int k = 0; k < 1500; ++k) ASSERT_EQ(o[58 + k], 0xFF) << k;
+  ASSERT_EQ(o.size(), 58u + 3000u);
+  for (int k = 0; k < 3000; ++k) ASSERT_EQ(o[58 + k], LinearToUlaw(std::int16_t(right[k] / 2))) << k;
+  // 8-bit stereo: the mean of the two channels' offsets.
+  p = write("in.wav", wav(fmt_body(1, 2, 8000, 8), Bytes{128, 255, 0, 128, 255, 255}));
+  ASSERT_TRUE(AA_ConvertWavFileIfNecessary(p.c_str(), out().c_str()));
+  o = read(out());
+  ASSERT_EQ(o.size(), 58u + 3u);
+  EXPECT_EQ(o[58], LinearToUlaw(127 * 256 / 2));
+  EXPECT_EQ(o[59], LinearToUlaw(-128 * 256 / 2));
+  EXPECT_EQ(o[60], LinearToUlaw(127 * 256));
 }
 
 namespace {
@@ -322,14 +363,19 @@ TEST_F(Wav, EightBitSamplesAndExtraChunks) {
   EXPECT_EQ(o[60], 0x00);  // large negative
 }
 
-// A data chunk cut short by the end of the file: only what is there is converted.
+// A data chunk cut short by the end of the file: only the whole samples that are there are converted.
 TEST_F(Wav, TruncatedDataStopsAtEndOfFile) {
   Bytes f = wav(fmt_body(1, 1, 8000, 16), pcm16({100, 200, 300, 400}));
   f.erase(f.end() - 3, f.end());  // half of the third sample and the fourth are gone
-  // The header still claims 8 data bytes: the file is refused before anything is read.
   std::string p = write("in.wav", f);
-  EXPECT_FALSE(AA_ConvertWavFileIfNecessary(p.c_str(), out().c_str()));
-  EXPECT_FALSE(fs::exists(out()));
+  ASSERT_TRUE(AA_ConvertWavFileIfNecessary(p.c_str(), out().c_str()));
+  EXPECT_TRUE(g_reports.empty());
+  Bytes o = read(out());
+  ASSERT_EQ(o.size(), 58u + 2u);
+  EXPECT_EQ(get32(o, 46), 2u);
+  EXPECT_EQ(get32(o, 54), 2u);
+  EXPECT_EQ(o[58], LinearToUlaw(100));
+  EXPECT_EQ(o[59], LinearToUlaw(200));
 }
 
 namespace {
@@ -428,13 +474,15 @@ TEST_F(Wav, SoxAcceptsOurFileAndAgreesOnASine) {
 // header) convert as sox converts them; a 6 kHz tone at 48 kHz comes out at least 40 dB down.
 TEST_F(Wav, SoxMadeFilesAgreeWithSox) {
   if (run("command -v sox").empty()) GTEST_SKIP() << "sox is not installed";
-  // One generator: both channels of a stereo file carry it (the left channel is the one taken).
+  // One generator by default: both channels of a stereo file carry it.
   const std::string synth = " synth 2 sine 300-3600 vol 0.5";
   struct Case {
     const char* name;
     std::string make;   // sox options of the source file
     bool odd_chunk;     // an odd "note" chunk with its pad byte goes before the data
     bool extensible;    // the format header is rewritten as the extensible one
+    const char* own_synth = nullptr;  // channels of their own (sox mixes them)
+    std::uint32_t list_size = 0;      // a "LIST" chunk of this size before the data
   } cases[] = {
       {"11025 16 bit", "-r 11025 -b 16 -c 1", false, false}, {"22050 16 bit", "-r 22050 -b 16 -c 1", false, false},
       {"44100 stereo", "-r 44100 -b 16 -c 2", false, false}, {"48000 16 bit", "-r 48000 -b 16 -c 1", false, false},
@@ -442,12 +490,15 @@ TEST_F(Wav, SoxMadeFilesAgreeWithSox) {
       {"11025 odd chunk", "-r 11025 -b 16 -c 1", true, false},
       {"48000 extensible stereo", "-r 48000 -b 16 -c 2", false, true},
       {"16000 extensible odd", "-r 16000 -b 16 -c 1", true, true},
+      {"44100 right only", "-r 44100 -b 16 -c 2", false, false, " synth 2 sine 0 sine 300-3600 vol 0.5"},
+      {"22050 two tones", "-r 22050 -b 16 -c 2", false, false, " synth 2 sine 300-3600 sine 440 vol 0.5"},
+      {"16000 large LIST", "-r 16000 -b 16 -c 1", false, false, nullptr, 5001},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string made = (dir_ / "made.wav").string(), in = (dir_ / "in.wav").string(),
                       theirs = (dir_ / "sox.wav").string();
-    ASSERT_EQ(run("sox -n " + c.make + " '" + made + "'" + synth + " 2>&1; echo $?"), "0");
+    ASSERT_EQ(run("sox -n " + c.make + " '" + made + "'" + (c.own_synth ? c.own_synth : synth) + " 2>&1; echo $?"), "0");
     // Rebuild the file around sox's samples with the header and chunks of the case.
     Bytes f = read(made), fmt, data;
     for (std::size_t at = 12; at + 8 <= f.size();) {
@@ -470,6 +521,10 @@ TEST_F(Wav, SoxMadeFilesAgreeWithSox) {
       chunk(b, "note", Bytes(5, 'n'));
       b.push_back(0);
     }
+    if (c.list_size) {
+      chunk(b, "LIST", Bytes(c.list_size, 'i'));
+      if (c.list_size & 1) b.push_back(0);
+    }
     chunk(b, "data", data);
     const std::uint32_t riff = std::uint32_t(b.size() - 8);
     for (int i = 0; i < 4; ++i) b[4 + i] = std::uint8_t(riff >> (8 * i));
@@ -484,6 +539,13 @@ TEST_F(Wav, SoxMadeFilesAgreeWithSox) {
     std::vector<double> a = samples_of(read(out())), bb = samples_of(read(theirs));
     EXPECT_NEAR(double(a.size()), double(bb.size()), 2.0);
     EXPECT_GE(best_correlation(a, bb), 0.99);
+    // The same level as sox's mix (within 1 dB).
+    auto power = [](const std::vector<double>& v) {
+      double sum = 0;
+      for (double x : v) sum += x * x;
+      return sum / double(std::max<std::size_t>(v.size(), 1));
+    };
+    EXPECT_NEAR(10 * std::log10(power(a) / power(bb)), 0.0, 1.0);
   }
   // Above the new Nyquist frequency nothing is left.
   const std::string tone_in = (dir_ / "tone.wav").string();

@@ -24,6 +24,10 @@ struct Text {
     if (c && len + 1 < N) buf[len++] = c;
     buf[len] = 0;
   }
+  bool ends_with(char c) const { return len > 0 && buf[len - 1] == c; }
+  void drop_last() {
+    if (len > 0) buf[--len] = 0;
+  }
   void fmt(const char* f, ...) __attribute__((format(printf, 2, 3))) {
     char tmp[256];
     va_list ap;
@@ -39,6 +43,8 @@ Text<80> g_main;
 Text<256> g_l2;
 Text<2048> g_l3;
 printBuffers g_result;
+// The frame breaks its own rules (a field cut off or out of range): the summary says so.
+bool g_malformed;
 
 // The octets of one element (or any range), read only within their count.
 struct Octets {
@@ -214,6 +220,11 @@ const Name kDisplayTags[] = {
 using L3 = Text<2048>;
 using Decoder = void (*)(L3&, const Octets&);
 
+void malformed(L3& t, const char* what) {
+  t.fmt("  Malformed frame: %s\n", what);
+  g_malformed = true;
+}
+
 void cause_line(L3& t, const Name* table, std::size_t k, int c) {
   for (std::size_t i = 0; i < k; ++i)
     if (table[i].value == c) return t.fmt("    cause value %d : %s \n", c, table[i].name);
@@ -281,12 +292,29 @@ void c6(L3& t, const Octets& o) {
   }
   if (!o.has(pos)) return;
   const int cause = o[pos] & 0x7F;
-  cause_line(t, kQ850, std::size(kQ850), cause);
+  const bool itu = ((o[0] >> 5) & 3) == 0;
+  // Values of another coding standard (national, network-specific) are not those of Q.850.
+  if (itu)
+    cause_line(t, kQ850, std::size(kQ850), cause);
+  else
+    t.fmt("    cause value %d \n", cause);
   ++pos;
-  // Causes 96, 99 and 100 name information elements, 97, 98 and 101 a message type.
-  if (cause == 96 || cause == 99 || cause == 100 || cause == 97 || cause == 98 || cause == 101) {
-    const bool element = cause == 96 || cause == 99 || cause == 100;
+  if (!itu) {
+    for (; o.has(pos); ++pos) t.fmt("    diag %02x\n", o[pos]);
+    return;
+  }
+  // Causes 43, 96, 99 and 100 name information elements, 97, 98 and 101 a message type, 102 the
+  // timer that expired (its number in IA5 digits).
+  if (cause == 43 || cause == 96 || cause == 99 || cause == 100 || cause == 97 || cause == 98 || cause == 101) {
+    const bool element = cause == 43 || cause == 96 || cause == 99 || cause == 100;
     for (; o.has(pos); ++pos) t.fmt(element ? "    diag IE %02x\n" : "    diag msg type %02x\n", o[pos]);
+    return;
+  }
+  if (cause == 102) {
+    if (!o.has(pos)) return;
+    t.add("    diag timer T");
+    for (; o.has(pos); ++pos) t.addc(o[pos] >= '0' && o[pos] <= '9' ? char(o[pos]) : '?');
+    t.addc('\n');
     return;
   }
   while (o.has(pos)) {
@@ -313,29 +341,67 @@ void c7(L3& t, const Octets& o) {
 }
 void c8(L3& t, const Octets& o) {
   if (!o.has(0)) return;
-  if (o.n == 1) {
-    if ((o[0] & 0xA3) == 0xA3)
-      t.add("   Pri Any Chan\n");
-    else if (o[0] & 0x20)
-      t.fmt("   Bri Chan %d\n", o[0] & 7);
-    else if ((o[0] & 3) == 3)
-      t.add("   Bri Any Chan\n");  // channel selection 11: any channel
-    else if ((o[0] & 3) == 0)
-      t.add("   Bri No Chan\n");
+  const int o3 = o[0], selection = o3 & 3;
+  const char* preference = o3 & 0x08 ? " excl" : " pref";
+  const char* dchan = o3 & 0x04 ? " D-chan" : "";
+  if (!(o3 & 0x20)) {
+    // Basic interface: the channel is the selection itself (B1, B2, any, none).
+    if (selection == 3)
+      t.add("   Bri Any Chan");
+    else if (selection == 0)
+      t.add("   Bri No Chan");
     else
-      t.fmt("   Bri Chan %d\n", o[0] & 3);
+      t.fmt("   Bri Chan %d", selection);
+    t.add(preference);
+    t.add(dchan);
+    if ((o3 & 0x40) && o.has(1)) t.fmt(" intf %d", o[1] & 0x7F);
+    t.addc('\n');
     return;
   }
-  if (o[0] & 0x20) t.add("    Pri ");
-  t.add(o[0] & 0x08 ? " excl " : " pref ");
+  if (o.n == 1 && (o3 & 0xA3) == 0xA3) return t.add("   Pri Any Chan\n");
+  t.add("    Pri ");
+  t.add(o3 & 0x08 ? " excl " : " pref ");
   int pos = 1;
-  if (o[0] & 0x40) {
-    if (!o.has(pos)) return;
+  if (o3 & 0x40) {
+    if (!o.has(pos)) return malformed(t, "interface identifier missing");
     t.fmt(" intf %d ", o[pos] & 0x7F);
     ++pos;
   }
-  ++pos;  // channel type
-  if (o.has(pos)) t.fmt(" Chan %d\n", o[pos] & 0x7F);
+  if (selection != 1) {
+    t.add(selection == 3 ? " Any Chan" : selection == 0 ? " No Chan" : " Chan reserved");
+    t.add(dchan);
+    t.addc('\n');
+    return;
+  }
+  // As indicated in the following octets: the channel type, then channel numbers or a slot map.
+  if (!o.has(pos + 1)) {
+    t.addc('\n');
+    return malformed(t, "channel octets missing");
+  }
+  const bool map = o[pos] & 0x10;
+  ++pos;
+  if (map) {
+    // The first map octet holds the highest slots; bit 1 of the last octet is slot 1.
+    const int octets = o.n - pos;
+    t.add(" Chan map");
+    char sep = ' ';
+    for (int slot = 1; slot <= octets * 8; ++slot) {
+      const int octet = o[pos + octets - 1 - (slot - 1) / 8];
+      if (octet & (1 << ((slot - 1) % 8))) {
+        t.fmt("%c%d", sep, slot);
+        sep = ',';
+      }
+    }
+  } else {
+    char sep = ' ';
+    t.add(" Chan");
+    for (; o.has(pos); ++pos) {
+      t.fmt("%c%d", sep, o[pos] & 0x7F);
+      sep = ',';
+      if (o[pos] & 0x80) break;
+    }
+  }
+  t.addc('\n');
 }
 void octet_line(L3& t, const char* label, int octet) {
   t.add(label);
@@ -542,7 +608,7 @@ void c20(L3& t, const Octets& o) {
 void c21(L3& t, const Octets& o) {
   if (!o.has(0)) return;
   t.add("  Coding Standard ");
-  int cs = (o[0] >> 5) & 3;
+  const int cs = (o[0] >> 5) & 3;
   if (cs == 0)
     t.add(" CCITT ");
   else
@@ -551,9 +617,13 @@ void c21(L3& t, const Octets& o) {
   static const char* locations[] = {" User ", " Priv n/w serv loc usr ", " Public n/w serv loc usr ",
                                     " Transit Network ", " Pub n/w serv rem usr ",
                                     " Priv n/w serv rem usr "};
-  int loc = o[0] & 0x0F;
+  const int loc = o[0] & 0x0F;
   if (loc < 6) {
     t.add(locations[loc]);
+  } else if (loc == 7) {
+    t.add(" International network ");
+  } else if (loc == 10) {
+    t.add(" Beyond interworking point ");
   } else {
     t.add(" Unknown ");
     bits(t, o[0], 4, 4);
@@ -561,12 +631,9 @@ void c21(L3& t, const Octets& o) {
   t.addc('\n');
   if (!o.has(1)) return;
   t.add("  Progress Ind ");
-  switch (o[1] & 0x7F) {
+  // The descriptions are those of the ITU-T coding standard.
+  switch (cs == 0 ? o[1] & 0x7F : -1) {
     case 1: t.add("Call not E2E ISDN \n"); break;
-    case 2: t.add("Destination address is non-ISDN \n"); break;
-    case 3: t.add("Origination address is non-ISDN \n"); break;
-    case 4: t.add("Call has returned to the ISDN \n"); break;
-    case 5: t.add("Interworking, service change \n"); break;
     case 8: t.add("Inband Info Avail \n"); break;
     default: t.add("Unknown "); bits(t, o[1], 7, 7);
   }
@@ -580,16 +647,6 @@ void c22(L3& t, const Octets& o) {
     case 7: t.add("All interfaces \n"); break;
     default: t.add("Unknown "); bits(t, o[0], 7, 7);
   }
-}
-
-void c23(L3& t, const Octets& o) {
-  // Year (two digits), month, day, hour, minute and second, as far as present.
-  if (o.n < 3) return c1(t, o);
-  t.fmt("    Date %02d-%02d-%02d", o[0], o[1], o[2]);
-  if (o.has(3)) t.fmt(" %02d", o[3]);
-  if (o.has(4)) t.fmt(":%02d", o[4]);
-  if (o.has(5)) t.fmt(":%02d", o[5]);
-  t.addc('\n');
 }
 
 struct Element {
@@ -626,8 +683,8 @@ const Element kEuro[] = {{0x00, "Segmented message", c1},
                          {0x20, "Network-specific facilities", c1},
                          {0x27, "Notification indicator", c1},
                          {0x28, "Display", c18},
-                         {0x29, "Date/Time", c23},
-                         {0x2C, "Keypad facility", c3},
+                         {0x29, "Date/Time", c1},
+                         {0x2C, "Keypad facility", c1},
                          {0x34, "Signal", c1},
                          {0x40, "Information rate", c1},
                          {0x42, "End-to-end delay", c1},
@@ -637,6 +694,7 @@ const Element kEuro[] = {{0x00, "Segmented message", c1},
                          {0x46, "Packet size", c1},
                          {0x47, "Closed user group", c1},
                          {0x4A, "Reverse charge indication", c1},
+                         {0x4C, "Connected number", c12},
                          {0x6C, "Calling party number", c11},
                          {0x6D, "Calling party subaddress", c1},
                          {0x70, "Called party number", c2},
@@ -656,6 +714,7 @@ const Element kV7Cs0[] = {{0x04, "Bearer Capability", c9},
                           {0x01, "Change Status IE", c16},
                           {0x18, "Channel Identification", c8},
                           {0x0C, "Connected Number", c12},
+                          {0x4C, "Connected Number", c12},
                           {0x28, "Display", c18},
                           {0x1C, "Facility", c20},
                           {0x32, "Information Request", c1},
@@ -684,6 +743,7 @@ const Element kNaCs0[] = {{0x04, "Bearer Capability", c10},
                           {0x39, "Feature Indication", c17},
                           {0x3A, "Service Profile Identification (SPID)", c3},
                           {0x3B, "Endpoint Identifier", c1},
+                          {0x4C, "Connected Number", c12},
                           {0x6C, "Calling Party Number", c11},
                           {0x6D, "Calling Party Subaddress", c1},
                           {0x70, "Called Party Number", c2},
@@ -737,17 +797,23 @@ bool accepts(int variant, int pd) {
   }
 }
 
+void l2_malformed() {
+  g_l2.add("Malformed frame\n");
+  g_malformed = true;
+}
+
 void tei_management(const std::uint8_t* f, int len) {
   auto& t = g_l2;
   if ((f[2] & 3) != 3) return t.fmt("Unknown Tei Mgmt Frame Type 0x%x\n", f[2]);
-  if (len < 4) return;
+  // A management message is five octets: entity, reference (two), type, action indicator.
+  if (len < 4) return l2_malformed();
   t.fmt("Entity Id: %d ", f[3]);
-  if (len < 6) return;
+  if (len < 6) return l2_malformed();
   t.fmt("Ref No: %d \n", f[4] * 256 + f[5]);
-  if (len < 7) return;
+  if (len < 7) return l2_malformed();
   int type = f[6];
   if (type < 1 || type > 7) return t.fmt(" Unknown Tei Cmd %d\n", type);
-  if (len < 8) return;
+  if (len < 8) return l2_malformed();
   int ai = f[7] >> 1;
   switch (type) {
     case 1:
@@ -771,23 +837,30 @@ void layer3(int variant, const std::uint8_t* p, int n) {
   g_l3.addc(' ');
   const int pd = p[0];
   if (!accepts(variant, pd)) return g_main.fmt("Unknown ISDN protocol %x! \n", pd);
-  if (n < 2) return;
+  if (n < 2) return malformed(g_l3, "no call reference");
+  // The call reference is one octet (basic interface) or two (primary rate); none is the dummy.
   const int cr_len = p[1] & 0x0F;
-  if (2 + cr_len > n) return;
+  if (cr_len > 2) {
+    g_l3.fmt("  Malformed frame: call reference length %d\n", cr_len);
+    g_malformed = true;
+    return;
+  }
+  if (2 + cr_len > n) return malformed(g_l3, "call reference cut short");
   std::int32_t value = 0;
   if (cr_len == 1) {
     value = p[2];
     if (value & 0x80) value = (value & 0x7F) | 0x8000;
   } else if (cr_len == 2) {
     value = p[2] << 8 | p[3];
-  } else if (cr_len == 3) {
-    value = p[2] << 16 | p[3] << 8 | p[4];
   }
-  g_callid.fmt("callref 0x%.4x  %s\n", unsigned(value & 0x7FFF), value & 0x8000 ? "TERM" : "ORIG");
+  if (cr_len == 0)
+    g_callid.add("callref dummy\n");
+  else
+    g_callid.fmt("callref 0x%.4x  %s\n", unsigned(value & 0x7FFF), value & 0x8000 ? "TERM" : "ORIG");
   g_result.callref = value;
 
   int at = 2 + cr_len;
-  if (at >= n) return;
+  if (at >= n) return malformed(g_l3, "no message type");
   const int type = p[at++];
   const char* name = nullptr;
   if (variant == 1)
@@ -821,9 +894,17 @@ void layer3(int variant, const std::uint8_t* p, int n) {
       ++at;
       continue;
     }
-    if (at + 1 >= n) break;
+    if (at + 1 >= n) {
+      g_l3.fmt("  Malformed frame: IE %x without its length\n", o);
+      g_malformed = true;
+      break;
+    }
     const int len = p[at + 1];
-    if (at + 2 + len > n) break;  // the element runs past the frame
+    if (at + 2 + len > n) {  // the element runs past the frame
+      g_l3.fmt("  Malformed frame: IE %x of %d octets past the end\n", o, len);
+      g_malformed = true;
+      break;
+    }
     const Octets content{p + at + 2, len};
     const Table tbl = element_table(variant, codeset);
     const Element* e = nullptr;
@@ -843,38 +924,39 @@ void layer3(int variant, const std::uint8_t* p, int n) {
   }
 }
 
-// The frame type of a frame on a point-to-point TEI (or of a broadcast of an unknown SAPI):
-// sets where layer 3 starts (only SAPI 0 carries call control) and how much of the header is dumped.
-void isdn_frame_type(const std::uint8_t* f, int len, int sapi, int& l3_start, int& dump) {
+// The P/F bit of an S or U frame: the poll bit of a command, the final bit of a response.
+void poll_final(bool command, int bit) { g_l2.fmt("%s(%d) \n", command ? "Pbit" : "Fbit", bit); }
+
+// The frame type of a SAPI 0 frame on a point-to-point TEI: sets where layer 3 starts and how much
+// of the header is dumped.
+void isdn_frame_type(const std::uint8_t* f, int len, bool command, int& l3_start, int& dump) {
   const int ctrl = f[2];
   if ((ctrl & 0x01) == 0) {
-    if (len >= 4) {
-      g_l2.fmt("I-Frame NS=%d NR=%d Pbit(%d) \n", ctrl >> 1, f[3] >> 1, f[3] & 1);
-      if (sapi == 0) l3_start = 4;  // other SAPIs carry no call control
-      dump = 4;
-    } else {
+    // I frame: a second control octet, then the layer-3 message.
+    if (len < 4) {
       g_l2.fmt("I-Frame NS=%d \n", ctrl >> 1);
+      return l2_malformed();
     }
+    g_l2.fmt("I-Frame NS=%d NR=%d Pbit(%d) \n", ctrl >> 1, f[3] >> 1, f[3] & 1);
+    dump = 4;
+    if (len == 4) return l2_malformed();  // no information field
+    l3_start = 4;
   } else if ((ctrl & 0x03) == 0x01) {
     static const char* kinds[] = {"RR ", "RNR ", "REJ "};
     const int k = (ctrl >> 2) & 3;
-    if (k == 3)
+    if (k == 3) {
       g_main.add("Unknown S frame ");
-    else if (len >= 4)
+    } else if (len >= 4) {
       g_main.fmt("%s NR=%d ", kinds[k], f[3] >> 1);
-    else
+    } else {
       g_main.fmt("%s ", kinds[k]);
+      l2_malformed();  // the second control octet is missing
+    }
     g_main.addc('\n');
+    if (len >= 4) poll_final(command, f[3] & 1);
   } else {
     switch (ctrl & 0xEF) {
-      case 0x03:
-        // Unnumbered information on a point-to-point TEI.
-        g_main.add(" UI ");
-        if (sapi == 0) {
-          l3_start = 3;
-          dump = 3;
-        }
-        break;
+      case 0x03: g_main.add(" UI "); break;
       case 0x0F: g_main.add(" DM "); break;
       case 0x43: g_main.add(" DISC "); break;
       case 0x63: g_main.add(" UA "); break;
@@ -884,6 +966,7 @@ void isdn_frame_type(const std::uint8_t* f, int len, int sapi, int& l3_start, in
       default: g_main.add(" Unknown U frame ");
     }
     g_main.addc('\n');
+    poll_final(command, (ctrl >> 4) & 1);
   }
 }
 
@@ -908,6 +991,7 @@ const printBuffers& IsdnDecodeFrame(std::uint16_t info, const std::uint8_t* f, i
   g_l2.clear();
   g_l3.clear();
   g_callid.clear();
+  g_malformed = false;
   g_result = printBuffers{g_src.buf, g_dir.buf,  g_time.buf,   g_main.buf, g_l2.buf, 1,
                           g_l3.buf,  g_callid.buf, 0, bri + 2 * group, 0};
   g_src.fmt("%s Ig:%d ", bri ? "Bri" : "Pri", group);
@@ -925,27 +1009,35 @@ const printBuffers& IsdnDecodeFrame(std::uint16_t info, const std::uint8_t* f, i
   }
 
   const int sapi = f[0] >> 2, tei = f[1] >> 1, cr = (f[0] >> 1) & 1, ctrl = f[2];
-  g_l2.fmt("Sapi %d Tei %d %s Len %d\n", sapi, tei, (cr ^ side ^ rx) == 0 ? "Cmd" : "Resp", len);
+  const bool command = (cr ^ side ^ rx) == 0;
+  g_l2.fmt("Sapi %d Tei %d %s Len %d\n", sapi, tei, command ? "Cmd" : "Resp", len);
   int l3_start = -1, dump = len < 60 ? len : 60;
   if (tei == 127) {
-    if (sapi == 0 && ctrl == 0x03) {
+    // A UI frame, its P bit set or not.
+    if (sapi == 0 && (ctrl & 0xEF) == 0x03) {
       g_main.add("broadcast ");
       g_l2.add("broadcast\n");
+      g_l2.add("UI ");
+      poll_final(true, (ctrl >> 4) & 1);
       l3_start = 3;
       dump = 3;
+      if (len == 3) {
+        g_main.clear();
+        l2_malformed();  // no information field
+      }
     } else if (sapi == 0) {
       g_main.add("not a broadcast \n");
       g_l2.add("not a  UI broadcast\n");
     } else if (sapi == 63) {
       g_main.add("tei management ");
       tei_management(f, len);
+    } else if (sapi == 1 || sapi == 16) {
+      g_l2.fmt("sapi %d broadcast ", sapi);  // packet-mode SAPIs
     } else {
       g_l2.fmt("unknown sapi %d broadcast ", sapi);
-      int no_l3 = -1;
-      isdn_frame_type(f, len, sapi, no_l3, dump);
     }
-  } else {
-    isdn_frame_type(f, len, sapi, l3_start, dump);
+  } else if (sapi == 0) {
+    isdn_frame_type(f, len, command, l3_start, dump);
   }
   hex_dump(g_l2, f, dump);
 
@@ -958,6 +1050,10 @@ const printBuffers& IsdnDecodeFrame(std::uint16_t info, const std::uint8_t* f, i
     g_dir.clear();
     g_dir.fmt("%s  %x", rx ? "Rx" : "Tx", unsigned(g_result.record_key));
     g_result.L2_only = 0;
+  }
+  if (g_malformed) {
+    if (g_main.ends_with('\n')) g_main.drop_last();
+    g_main.add("Malformed frame \n");
   }
   return g_result;
 }

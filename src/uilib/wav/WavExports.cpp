@@ -59,6 +59,8 @@ bool convert(const char* source, const char* target) {
     return false;
   }
   in.FindData();
+  const std::size_t frame = std::size_t(fmt.channels) * (fmt.bits_per_sample / 8u);
+  if (in.data_left() < frame) throw ESL_Exception("%s", kWavNoSamples);
 
   if (!target) target = "";
   std::unique_ptr<std::FILE, FileCloser> out(std::fopen(target, "wb"));
@@ -81,10 +83,9 @@ bool convert(const char* source, const char* target) {
   write_all(out.get(), header, sizeof header);
 
   const unsigned bytes_per_sample = fmt.bits_per_sample / 8u;
-  const std::size_t frame = std::size_t(fmt.channels) * bytes_per_sample;
   WavResampler resampler(fmt.sample_rate);
   std::uint8_t block[4096];
-  std::vector<std::int16_t> first_channel, resampled;
+  std::vector<std::int16_t> mixed, resampled;
   std::vector<std::uint8_t> ulaw;
   std::uint32_t total = 0;
   std::size_t carried = 0;  // bytes of a frame split between two blocks
@@ -99,19 +100,29 @@ bool convert(const char* source, const char* target) {
     std::size_t n = in.Read(block + carried, sizeof block - carried);
     if (n == 0) break;
     n += carried;
-    first_channel.clear();
+    mixed.clear();
     std::size_t at = 0;
-    for (; at + frame <= n; at += frame)
-      first_channel.push_back(bytes_per_sample == 2 ? std::int16_t(std::uint16_t(block[at] | (block[at + 1] << 8)))
-                                                    : std::int16_t((int(block[at]) - 128) * 256));
+    for (; at + frame <= n; at += frame) {
+      // The channels are mixed into one: their mean.
+      int sum = 0;
+      for (std::size_t c = at; c < at + frame; c += bytes_per_sample)
+        sum += bytes_per_sample == 2 ? int(std::int16_t(std::uint16_t(block[c] | (block[c + 1] << 8))))
+                                     : (int(block[c]) - 128) * 256;
+      mixed.push_back(std::int16_t(sum / int(fmt.channels)));
+    }
     carried = n - at;
     std::memmove(block, block + at, carried);
-    resampler.Push(first_channel.data(), first_channel.size(), resampled);
+    resampler.Push(mixed.data(), mixed.size(), resampled);
     emit();
   }
   resampler.Finish(resampled);
   emit();
-  if (total == 0) return false;
+  if (total == 0) {
+    // Nothing to keep: the target goes again.
+    out.reset();
+    std::remove(target);
+    throw ESL_Exception("%s", kWavNoSamples);
+  }
   write_at(out.get(), 46, total);
   write_at(out.get(), 54, total);
   write_at(out.get(), 4, 50 + total);

@@ -25,28 +25,33 @@ constexpr std::uint32_t FourCC(const char (&s)[5]) {
          std::uint32_t(std::uint8_t(s[2])) << 16 | std::uint32_t(std::uint8_t(s[3])) << 24;
 }
 
-WavFormatInfo MakeUlawFormat(std::uint32_t rate, std::uint16_t channels, std::uint16_t bits);
+// The report of a file whose data chunk holds no whole sample.
+inline constexpr const char* kWavNoSamples = "wav-file has no samples";
 
 // An open WAV file; every failure raises ESL_Exception, the file is closed on destruction.
 class WavFile {
  public:
-  explicit WavFile(const char* path);  // opens and reads up to the "fmt " chunk
+  explicit WavFile(const char* path);  // opens and reads up to the end of the "fmt " chunk
   ~WavFile();
   WavFile(const WavFile&) = delete;
   WavFile& operator=(const WavFile&) = delete;
 
   const WavFormatInfo& format() const { return format_; }
-  // Checks the system's format, then positions at the data chunk.
+  // Checks the system's format, then positions at the data chunk, which must not be empty.
   void SeekData();
   // Positions at the data chunk without checking the format.
   void FindData();
   // Reads at most count bytes of the data chunk; 0 at its end (or the file's).
   std::size_t Read(void* buffer, std::size_t count);
   std::uint32_t data_size() const { return data_size_; }
+  // Bytes of the data chunk still to read, as far as the file holds them.
+  std::uint32_t data_left() const { return data_left_; }
 
  private:
   void read_exact(void* buffer, std::size_t count);
-  void skip_pad(std::uint32_t size);
+  // Skips count bytes of a chunk of chunk_size bytes and its pad byte.
+  void skip(std::uint32_t count, std::uint32_t chunk_size);
+  void skip(std::uint32_t size) { skip(size, size); }
 
   std::FILE* file_ = nullptr;
   std::uint64_t file_size_ = 0;
@@ -57,11 +62,6 @@ class WavFile {
 
 // G.711 µ-law byte of a 16-bit linear sample.
 std::uint8_t LinearToUlaw(std::int16_t sample);
-// Converts the whole frames of a PCM block (first channel, decimated by step) to µ-law bytes.
-// counter carries the decimation phase from one block to the next; it starts at step.
-std::size_t ConvertBlock(const std::uint8_t* in, std::size_t n, unsigned channels,
-                         unsigned bytes_per_sample, double step, double& counter, std::uint8_t* out,
-                         std::size_t out_capacity);
 // Whether a file of this format is converted to the system's format.
 bool WavNeedsConversion(const WavFormatInfo& f);
 // Why a file of this format is neither converted nor already in the system's format; empty when
