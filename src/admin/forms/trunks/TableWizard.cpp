@@ -418,7 +418,22 @@ private:
     return out;
   }
 
+  // Brackets, braces and default marks nest by recursion: deeper than this is refused as a syntax
+  // error before the stack runs out.
+  static constexpr int kMaxNesting = 64;
+  struct TNesting {
+    explicit TNesting(int& depth) : FDepth(depth) {
+      if (++FDepth > kMaxNesting) {
+        --FDepth;
+        Fail(QStringLiteral("Unknown symbol"));
+      }
+    }
+    ~TNesting() { --FDepth; }
+    int& FDepth;
+  };
+
   TRuleLexeme GetLexeme() {
+    const TNesting nesting(FDepth);
     while (Cur() == QLatin1Char('\t') || Cur() == QLatin1Char('\n') || Cur() == QLatin1Char('\r') || Cur() == QLatin1Char(' '))
       ++FPos;
     TRuleLexeme lx;
@@ -497,6 +512,7 @@ private:
   const QString& FText;
   const TtwTableColumns& FColumns;
   int FPos = 0;
+  int FDepth = 0;
   bool FColumnList = false;
 };
 

@@ -249,6 +249,18 @@ TEST(TableWizardRules, ErrorsAreExact) {
       EXPECT_EQ(e.Text(), QLatin1String(b.error)) << b.rule;
     }
   }
+  // Nesting deep enough to exhaust the stack is a syntax error like any other.
+  for (const char* open : {"[", "{", "<", "[{<"}) {
+    QString deep = QStringLiteral("GROUP:");
+    for (int i = 0; i < 5000; ++i) deep += QLatin1String(open);
+    TTableWizardRule r;
+    try {
+      r.Parse(deep, pcmColumns());
+      ADD_FAILURE() << open;
+    } catch (const ETableWizardError& e) {
+      EXPECT_EQ(e.Text(), QStringLiteral("Unknown symbol")) << open;
+    }
+  }
   TTableWizardRule partial;  // what was read before the error stays
   EXPECT_THROW(partial.Parse(QStringLiteral("ENABLED:YES,NOPE:V"), pcmColumns()), ETableWizardError);
   EXPECT_EQ(partial.Antecedent().PairCount(), 1);
