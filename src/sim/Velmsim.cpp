@@ -191,13 +191,17 @@ class Sim_Db_Link : public VelmN_Socket_Event_Pool_Base {
     std::vector<unsigned char> to_db, to_ch;
     unsigned char buf[16384];
     bool db_open = true;
+    bool channel_open = true;  // a closed channel's last bytes still go to the database
     while (!stop_.load()) {
       std::uint32_t bits = pending_.exchange(0);
-      if (bits & 4) return;
+      if (bits & 4) channel_open = false;
       // Channel to database.
       while (to_db.size() < sizeof buf && channel_->has_input()) {
         int r = channel_->recv_nonblocking(buf, sizeof buf);
-        if (r < 0 && r != -11) return;
+        if (r < 0 && r != -11) {
+          channel_open = false;
+          break;
+        }
         if (r <= 0) break;
         to_db.insert(to_db.end(), buf, buf + r);
       }
@@ -209,18 +213,24 @@ class Sim_Db_Link : public VelmN_Socket_Event_Pool_Base {
         }
         to_db.erase(to_db.begin(), to_db.begin() + w);
       }
+      const bool more_input = channel_->has_input();
+      if (!channel_open && to_db.empty() && !more_input) return;
       // Database to channel.
-      while (!to_ch.empty()) {
+      while (channel_open && !to_ch.empty()) {
         int r = channel_->send_nonblocking(to_ch.data(), static_cast<std::uint32_t>(to_ch.size()));
-        if (r < 0) return;
+        if (r < 0) {
+          channel_open = false;
+          break;
+        }
         if (r == 0) break;
         to_ch.erase(to_ch.begin(), to_ch.begin() + r);
       }
+      if (!channel_open) to_ch.clear();
       if (!db_open && to_ch.empty()) return;
       pollfd p[2] = {{wake_fd_, POLLIN, 0}, {fd, 0, 0}};
       if (db_open && to_ch.empty()) p[1].events |= POLLIN;
       if (!to_db.empty()) p[1].events |= POLLOUT;
-      int n = ::poll(p, 2, 1000);
+      int n = ::poll(p, 2, more_input && to_db.size() < sizeof buf ? 0 : 1000);
       if (n < 0 && errno != EINTR) return;
       if (p[0].revents) {
         std::uint64_t v;

@@ -96,6 +96,8 @@ struct PipeVelmN_Proxy::Pipe_Instance {
   unsigned char read_buf[BUFFER_SIZE];  // client to channel
   std::uint32_t read_len = 0;           // bytes of read_buf not yet taken by the channel
   std::uint32_t read_pos = 0;
+  bool client_eof = false;    // the client sent all it will send
+  bool client_gone = false;   // writing to the client failed: its data is dropped
   unsigned char write_buf[BUFFER_SIZE];  // channel to client
   std::uint32_t write_buf_len = 0;
   VelmN_Pool_Id pool_id{-1, -1};
@@ -260,12 +262,20 @@ void PipeVelmN_Proxy::fill_write_buffer(Pipe_Instance* p) {
 
 int PipeVelmN_Proxy::flush_to_client(Pipe_Instance* p) {
   while (p->write_buf_len > 0) {
+    if (p->client_gone) {
+      p->write_buf_len = 0;
+      fill_write_buffer(p);
+      continue;
+    }
     ssize_t w = ::send(p->fd, p->write_buf, p->write_buf_len, MSG_NOSIGNAL);
     if (w < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
       if (errno == EINTR) continue;
       PLOG(1, "Pipe, write failed, error %d, to be closed\n", errno);
-      return -1;
+      // What the client wrote before it went is still passed on.
+      p->client_gone = true;
+      p->write_buf_len = 0;
+      return p->client_eof && p->read_pos >= p->read_len ? -1 : 0;
     }
     PLOG(2, "Pipe, wrote %d bytes out of %d\n", int(w), int(p->write_buf_len));
     p->write_buf_len -= static_cast<std::uint32_t>(w);
@@ -290,13 +300,21 @@ int PipeVelmN_Proxy::on_channel_output(Pipe_Instance* p) {
     p->read_pos += static_cast<std::uint32_t>(r);
   }
   p->read_pos = p->read_len = 0;
-  return 0;
+  return p->client_eof ? -1 : 0;  // closed once everything the client wrote is out
 }
 
 int PipeVelmN_Proxy::on_client_readable(Pipe_Instance* p) {
+  if (p->client_eof || p->read_pos < p->read_len) return 0;  // the last read is not out yet
   ssize_t n = ::recv(p->fd, p->read_buf, BUFFER_SIZE, 0);
-  if (n == 0) return -1;
-  if (n < 0) return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? 0 : -1;
+  if (n == 0) {
+    p->client_eof = true;
+    return -1;
+  }
+  if (n < 0) {
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
+    p->client_eof = true;
+    return -1;
+  }
   PLOG(2, "Pipe, read %d bytes, pass to velmn socket\n", int(n));
   p->read_len = static_cast<std::uint32_t>(n);
   p->read_pos = 0;
@@ -314,9 +332,10 @@ void PipeVelmN_Proxy::execute() {
       fds.push_back({pipes_.size() < MAX_CLIENTS ? listener_ : -1, POLLIN, 0});
       for (auto& p : pipes_) {
         short ev = 0;
-        if (p->read_pos >= p->read_len) ev |= POLLIN;  // take more only once the last is out
-        if (p->write_buf_len) ev |= POLLOUT;
-        fds.push_back({p->fd, ev, 0});
+        if (!p->client_eof && p->read_pos >= p->read_len) ev |= POLLIN;  // more once the last is out
+        if (p->write_buf_len && !p->client_gone) ev |= POLLOUT;
+        // Nothing wanted of the client now: its hang-up waits until the channel took its bytes.
+        fds.push_back({ev ? p->fd : -1, ev, 0});
       }
       int r = ::poll(fds.data(), fds.size(), -1);
       if (r < 0) {

@@ -1,5 +1,8 @@
 #include "velmnet/VelmN_Mem_Local.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "esl/ESL_Assert.h"
 #include "velmnet/VelmN_Debug.h"
 #include "velmnet/VelmN_Errors.h"
@@ -158,6 +161,14 @@ void VelmN_mem_local::unlink(std::uint32_t) {
   MLOG(3, "M.%d, unlink\n", VelmN_handle::id());
   {
     Lock l(lock_);
+    if (VelmN_ctx* ctx = channel_ctx_) {
+      while (!ctx->down.empty()) {
+        char block[4096];
+        const std::uint32_t n = ctx->down.read(block, sizeof block);
+        if (n == 0) break;
+        leftover_.append(block, n);
+      }
+    }
     channel_ctx_ = nullptr;
     notify(4, true);
   }
@@ -194,6 +205,13 @@ int VelmN_mem_local::move_local_window(Lock& l, std::uint32_t bytes) {
   return 0;
 }
 
+std::uint32_t VelmN_mem_local::take_leftover(void* buffer, std::uint32_t size) {
+  const std::uint32_t n = std::min<std::uint32_t>(size, static_cast<std::uint32_t>(leftover_.size()));
+  std::memcpy(buffer, leftover_.data(), n);
+  leftover_.erase(0, n);
+  return n;
+}
+
 std::uint32_t VelmN_mem_local::take_down(void* buffer, std::uint32_t size) {
   return channel_ctx_->down.read(buffer, size);
 }
@@ -202,6 +220,7 @@ int VelmN_mem_local::recv_nonblocking(void* buffer, std::uint32_t size) {
   MLOG(3, "M.%d, recv_nonblocking(%lx, %u)\n", VelmN_handle::id(), (unsigned long)(std::uintptr_t)buffer, size);
   Lock l(lock_);
   if (!channel_ctx_) {
+    if (!leftover_.empty() && size > 0) return static_cast<int>(take_leftover(buffer, size));
     MLOG(2, "M.%d, recv_nonblocking#1, Exception, ctx == 0\n", VelmN_handle::id());
     return -10057;
   }
@@ -217,6 +236,7 @@ std::uint32_t VelmN_mem_local::recv(void* buffer, std::uint32_t size) {
   MLOG(3, "M.%d, recv(%lx, %u)\n", VelmN_handle::id(), (unsigned long)(std::uintptr_t)buffer, size);
   Lock l(lock_);
   if (!channel_ctx_) {
+    if (!leftover_.empty() && size > 0) return take_leftover(buffer, size);
     MLOG(2, "M.%d, recv#1, Exception, ctx == 0\n", VelmN_handle::id());
     throw_gone();
   }
@@ -236,6 +256,7 @@ std::uint32_t VelmN_mem_local::recv(void* buffer, std::uint32_t size) {
     cond_.wait(l);
     --waiters_;
     if (!channel_ctx_) {
+      if (!leftover_.empty() && size > 0) return take_leftover(buffer, size);
       MLOG(2, "M.%d, recv#2, Exception, ctx == 0\n", VelmN_handle::id());
       throw_gone();
     }
@@ -435,7 +456,7 @@ std::string VelmN_mem_local::name() {
 
 bool VelmN_mem_local::has_input() {
   Lock l(lock_);
-  return channel_ctx_ && !channel_ctx_->down.empty();
+  return (channel_ctx_ && !channel_ctx_->down.empty()) || !leftover_.empty();
 }
 
 bool VelmN_mem_local::output_congested() {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <string>
 #include <mutex>
 
 #include "velmnet/VelmN_Channel.h"
@@ -79,6 +80,9 @@ class VelmN_mem_local : public VelmN_local, public VelmN_handle, public VelmN_so
   bool wake_due_ = false;   // data delivered quietly, wake_reader still to come, under lock_
   bool held_ = true;
   std::uint32_t consumed_ = 0;
+  // What the peer delivered before the channel closed and nobody has read yet: still readable.
+  std::string leftover_;
+  std::uint32_t take_leftover(void* buffer, std::uint32_t size);
   VelmN_Socket_Event_Pool_Base* event_pool_ = nullptr;
   VelmN_Pool_Id pool_id_;
   bool closing_ = false;

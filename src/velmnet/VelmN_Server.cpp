@@ -93,6 +93,12 @@ void VelmN_Server::remove_pending(VelmN_tunnel* t) {
   }
 }
 
+void VelmN_Server::close_pending(VelmN_tunnel* t) {
+  VelmN_Handshake_Server* hs = hs_;
+  if (hs) hs->close_handle_safe(t->id());
+  VelmN_Server_Base::close_pending(t);
+}
+
 int VelmN_Server::on_add_tunnel(VelmN_tunnel* t) {
   int r = t->process_cached_input();
   if (r < 0) {
@@ -148,5 +154,5 @@ int VelmN_Server::new_VelmN_tunnel_acceptor_safe(std::uint16_t port, int max_tun
   return hs_->new_VelmN_tunnel_acceptor_safe(port, max_tunnels, bound_port);
 }
 
-int ssl_socket_init_lib() { return ssl_socket_init() ? 0 : -1; }
+int ssl_socket_init_lib() { return ssl_socket_init() ? 1 : 0; }
 int ssl_socket_fini_lib() { return ssl_socket_fini(); }

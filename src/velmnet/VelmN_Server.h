@@ -45,6 +45,7 @@ class VelmN_Server : public VelmN_Server_Base {
   void signal_stop_hook() override;
   int on_add_tunnel(VelmN_tunnel* t) override;
   void remove_pending(VelmN_tunnel* t) override;
+  void close_pending(VelmN_tunnel* t) override;
 
  private:
   VelmN_Handshake_Server* hs_ = nullptr;
@@ -52,5 +53,6 @@ class VelmN_Server : public VelmN_Server_Base {
 };
 
 // Library-wide start and stop of the TLS layer.
+// 1 when the TLS context is ready, 0 when it could not be made.
 int ssl_socket_init_lib();
 int ssl_socket_fini_lib();

@@ -284,6 +284,12 @@ VelmN_handle* VelmN_Server_Base::find_handle(std::int32_t id) {
   return nullptr;
 }
 
+void VelmN_Server_Base::close_pending(VelmN_tunnel* t) {
+  SLOG(2, "Srv.0x%lx, close of T.%d during its handshake\n", (unsigned long)(std::uintptr_t)this, t->id());
+  t->close();
+  remove_pending(t);
+}
+
 VelmN_tunnel* VelmN_Server_Base::find_tunnel(const std::string& name) {
   for (auto& [id, h] : id_map_)
     if (h->type() == VelmN_handle::T_Tunnel) {
@@ -456,11 +462,17 @@ void VelmN_Server_Base::process_requests() {
         v = execute_request(r, has);
       } catch (const ESL_Exception& e) {
         SLOG(0, "Srv.0x%lx, request %d: %s\n", (unsigned long)(std::uintptr_t)this, r.kind, e.what());
-        has = true;
+        v = -10057;
+      } catch (const std::exception& e) {
+        SLOG(0, "Srv.0x%lx, request %d: %s\n", (unsigned long)(std::uintptr_t)this, r.kind, e.what());
+        v = -10057;
+      } catch (...) {
+        SLOG(0, "Srv.0x%lx, request %d: unknown exception\n", (unsigned long)(std::uintptr_t)this, r.kind);
         v = -10057;
       }
       l.lock();
-      if (has) {
+      // A failed request still answers its caller; the rest of the batch goes on.
+      if (has || r.awaited) {
         responses_.push_back({r.seq, v});
         any = true;
       }
@@ -482,6 +494,7 @@ std::intptr_t VelmN_Server_Base::send_request(Request r) {
   }
   int seq = ++request_counter_;
   r.seq = seq;
+  r.awaited = true;
   requests_.push_back(std::move(r));
   requests_pending_.store(true);
   wake();
@@ -531,7 +544,10 @@ std::intptr_t VelmN_Server_Base::execute_request(Request& r, bool& has_response)
     }
     case eec_close_handle:
       if (VelmN_handle* h = find_handle(r.id)) {
-        if (id_map_.count(r.id)) close_handle(h);
+        if (id_map_.count(r.id))
+          close_handle(h);
+        else if (h->type() == VelmN_handle::T_Tunnel)
+          close_pending(static_cast<VelmN_tunnel*>(h));
       }
       return 0;
     case eec_handle_exists:

@@ -159,6 +159,9 @@ class VelmN_Server_Base {
   virtual void release_handle(VelmN_handle* h);
   virtual int on_add_tunnel(VelmN_tunnel*) { return 0; }
   virtual void remove_pending(VelmN_tunnel*) {}
+  // A close asked for a tunnel still in its handshake: closed at once and taken off the pending
+  // list; whoever serves the handshake drops it.
+  virtual void close_pending(VelmN_tunnel* t);
   // Printed dump of tunnels and channels.
   void dump();
   // Stops the thread and closes every handle; derived destructors call it first.
@@ -176,6 +179,7 @@ class VelmN_Server_Base {
     std::int32_t id = -1;
     std::string text;
     VelmN_Peer_Address* endpoint = nullptr;
+    bool awaited = false;  // a caller waits for its response
   };
   struct Response {
     int seq;

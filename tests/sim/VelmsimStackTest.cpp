@@ -358,10 +358,10 @@ TEST_F(StackTest, RefusedChannelsAndChosenErrorReplies) {
 
 // ---- local socket proxy to the database port -------------------------------------------------
 
-// Echoes every connection on a loopback port until stopped.
+// Echoes every connection on a loopback port until stopped; a sink keeps what it receives instead.
 class Echo_Server {
  public:
-  explicit Echo_Server(std::uint32_t address) {
+  explicit Echo_Server(std::uint32_t address, bool sink = false) : sink_(sink) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
@@ -380,6 +380,11 @@ class Echo_Server {
     ::close(fd_);
   }
   std::uint16_t port() const { return port_; }
+  // Sink: the bytes of the connections that ended, in the order they ended.
+  std::vector<std::string> finished() {
+    std::lock_guard<std::mutex> g(lock_);
+    return finished_;
+  }
 
  private:
   void run() {
@@ -391,12 +396,22 @@ class Echo_Server {
       if (c < 0) continue;
       conns.emplace_back([c, this] {
         char b[4096];
+        std::string got;
         while (!stop_) {
           pollfd q{c, POLLIN, 0};
           if (::poll(&q, 1, 50) <= 0) continue;
           ssize_t n = ::recv(c, b, sizeof b, 0);
-          if (n <= 0) break;
-          if (::send(c, b, n, MSG_NOSIGNAL) != n) break;
+          if (n <= 0) {
+            if (n == 0 && sink_) {
+              std::lock_guard<std::mutex> g(lock_);
+              finished_.push_back(std::move(got));
+            }
+            break;
+          }
+          if (sink_)
+            got.append(b, std::size_t(n));
+          else if (::send(c, b, n, MSG_NOSIGNAL) != n)
+            break;
         }
         ::close(c);
       });
@@ -405,6 +420,9 @@ class Echo_Server {
   }
   int fd_;
   std::uint16_t port_ = 0;
+  const bool sink_;
+  std::mutex lock_;
+  std::vector<std::string> finished_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
@@ -514,6 +532,44 @@ TEST_F(StackTest, PipeProxyCarriesTwoClientsAndDropsThemWithTheTunnel) {
   ::close(d);
   pipe2velmn_proxy_close(proxy.release());
   EXPECT_NE(::access((dir.path + "/velm/admproxy127.0.0.47").c_str(), F_OK), 0);
+  runtime_env.reset();
+}
+
+// A client that writes many windows' worth and closes at once: every byte reaches the database
+// port, in order, before the channel closes.
+TEST_F(StackTest, PipeProxyPassesOnAllOfAnUploadWhoseClientClosedAtOnce) {
+  std::optional<ScopedEnv> runtime_env;
+  runtime_env.emplace("XDG_RUNTIME_DIR", dir.path);
+  Echo_Server sink(loopback(49), true);
+  Velmsim_Options o;
+  o.db_endpoint = "127.0.0.49:" + std::to_string(sink.port());
+  start_sim(49, o);
+  lib = std::make_unique<Library>(sim->address());
+  lib->mgr->make_connection(on_disconnect);
+  std::unique_ptr<PipeVelmN_Proxy> proxy(pipe2velmn_proxy_create("velm:0;port:3306", "admproxy127.0.0.49"));
+  std::string upload(10 * 1024 * 1024, '\0');
+  std::uint32_t x = 12345;
+  for (char& c : upload) {
+    x = x * 1103515245u + 12345u;
+    c = char(x >> 16);
+  }
+  const int a = connect_unix(proxy->path());
+  ASSERT_GE(a, 0);
+  std::size_t off = 0;
+  while (off < upload.size()) {
+    const ssize_t w = ::send(a, upload.data() + off, upload.size() - off, MSG_NOSIGNAL);
+    ASSERT_GT(w, 0);
+    off += std::size_t(w);
+  }
+  ::close(a);
+  ASSERT_TRUE(wait_for([&] { return !sink.finished().empty(); }, 60000));
+  const std::string got = sink.finished().front();
+  EXPECT_EQ(got.size(), upload.size());
+  std::size_t same = 0;
+  while (same < got.size() && same < upload.size() && got[same] == upload[same]) ++same;
+  EXPECT_TRUE(got == upload) << "the upload arrived changed from byte " << same;
+  EXPECT_TRUE(wait_for([&] { return proxy->client_count() == 0; }));
+  pipe2velmn_proxy_close(proxy.release());
   runtime_env.reset();
 }
 

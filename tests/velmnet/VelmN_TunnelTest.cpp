@@ -15,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 #include <random>
+#include <stdexcept>
 #include <thread>
 #include <memory>
 #include <vector>
@@ -263,6 +264,57 @@ TEST_F(TunnelTest, HelloHeartbeatAndSilenceRule) {
   g_offset += 31000;
   EXPECT_TRUE(wait_for([&] { return notified(id); }));
   EXPECT_FALSE(lib->handle_exists_safe(id));
+  lib.reset();
+}
+
+// A close asked for while the peer has not spoken yet closes the tunnel at once: nothing is left
+// pending for heartbeats to keep alive, and the loss is reported with that tunnel's id.
+TEST_F(TunnelTest, CloseDuringTheHandshakeClosesTheTunnel) {
+  Raw_Peer peer;
+  auto lib = std::make_unique<VelmN_Server>("adminui:unknown_user", 100, nullptr, nullptr, 60000, 250000);
+  std::int32_t id = -1;
+  std::thread connector([&] { id = lib->new_VelmN_tunnel_safe("velm:0", {LOOPBACK, peer.port}, 30000, on_disconnect); });
+  peer.accept();
+  connector.join();
+  ASSERT_GE(id, 0);
+  EXPECT_EQ(lib->pending_count(), 1u);
+  lib->close_handle_safe(id);
+  EXPECT_TRUE(wait_for([&] { return notified(id); }));
+  EXPECT_EQ(lib->pending_count(), 0u);
+  EXPECT_FALSE(lib->handle_exists_safe(id));
+  // The peer's late hello changes nothing.
+  unsigned char hb[] = {0, 8, 0, 0, 0, 0, 0, 1};
+  peer.write(hb, sizeof hb);
+  EXPECT_EQ(lib->pending_count(), 0u);
+  EXPECT_FALSE(lib->handle_exists_safe(id));
+  lib.reset();
+}
+
+// A request that fails with something other than the library's exceptions still answers its
+// caller, and the server goes on serving.
+namespace {
+class Throwing_Handle : public VelmN_handle {
+ public:
+  Throwing_Handle() : VelmN_handle(T_Mem_Local) {}
+  VelmN_local* owner() override { return nullptr; }
+  bool is_valid() override { throw std::runtime_error("broken handle"); }
+};
+}  // namespace
+
+TEST_F(TunnelTest, AFailingRequestStillAnswersItsCaller) {
+  auto lib = std::make_unique<VelmN_Server>("adminui:unknown_user", 100, nullptr, nullptr, 60000, 250000);
+  auto* h = new Throwing_Handle;
+  std::atomic<int> result{0};
+  std::thread caller([&] { result = lib->add_handle_safe(h, false) ? 1 : -1; });
+  const bool answered = wait_for([&] { return result.load() != 0; });
+  if (!answered) {
+    caller.detach();  // left waiting for ever: the fault this guards against
+    FAIL() << "add_handle_safe never returned";
+  }
+  caller.join();
+  EXPECT_EQ(result.load(), -1);
+  EXPECT_FALSE(lib->handle_exists_safe(h->id()));
+  h->release();
   lib.reset();
 }
 
