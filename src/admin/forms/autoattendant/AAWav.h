@@ -10,8 +10,9 @@
 // else the reason.
 QString AA_FullCheckWav(const QString& fileName);
 // Writes a converted copy to `newFileName` when the file is PCM the library can convert; false
-// (and nothing written) otherwise.
-bool AA_ConvertIfNecessary(const QString& fileName, const QString& newFileName);
+// (and nothing written) otherwise. A file the library refuses to convert fills `error` (when given)
+// with the library's reason; a file already in the system's format leaves it empty.
+bool AA_ConvertIfNecessary(const QString& fileName, const QString& newFileName, QString* error = nullptr);
 // Size in bytes, -1 when the file does not exist.
 qint64 AA_GetFileSize(const QString& fileName);
 // No item of the list has a file of that name (compared exactly).

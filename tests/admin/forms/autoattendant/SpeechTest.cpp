@@ -273,10 +273,11 @@ TEST(PromptFiles, SoxMadeFilesAreConvertedOrRefused) {
       {"ulaw.wav", {"-r", "8000", "-c", "1", "-e", "u-law", "-b", "8"}, ""},
       {"pcm16.wav", {"-r", "8000", "-c", "1", "-e", "signed-integer", "-b", "16"}, ""},
       {"stereo11k.wav", {"-r", "11025", "-c", "2", "-e", "unsigned-integer", "-b", "8"}, ""},
+      // The library's reason for not converting reaches the message.
       {"pcm24.wav", {"-r", "8000", "-c", "1", "-e", "signed-integer", "-b", "24"},
-       "Wav file is in unsupported format (unable to use wav-files other than in"},
+       "Wav file is in unsupported format (unable to convert 24 bits per sample)"},
       {"alaw.wav", {"-r", "8000", "-c", "1", "-e", "a-law", "-b", "8"},
-       "Wav file is in unsupported format (unable to use wav-files other than in"},
+       "Wav file is in unsupported format (unable to convert wav-files of format 6)"},
       {"ulaw16k.wav", {"-r", "16000", "-c", "1", "-e", "u-law", "-b", "8"},
        "Wav file is in unsupported format (unable to use samples rate 16000 Hz)"},
   };
