@@ -141,3 +141,29 @@ bool DownloadACDMsg(const QString& source, const QString& dest, QString& error) 
   }
   return AAWavGuarded([&] { WAV_VelmRecv(source, dest, FIO_AREA_ACD_USER); }, error);
 }
+
+bool DownloadSystemMsg(const QString& projectDir, const QString& name, int language, QString& localPath,
+                       QString& error) {
+  const QString plain = AA_PlainPromptName(name);
+  if (plain.isEmpty()) {
+    error = QStringLiteral("Could not download Wav file");
+    return false;
+  }
+  const QString folder = projectDir + QStringLiteral("System");
+  if (!QDir().mkpath(folder)) {
+    error = QStringLiteral("Could not create directory for %1").arg(QStringLiteral("System prompts"));
+    return false;
+  }
+  localPath = folder + QLatin1Char('/') + plain;
+  return AAWavGuarded([&] { WAV_VelmRecvByLanguage(plain, localPath, language, nullptr, nullptr); }, error);
+}
+
+bool UploadACDTTSFile(const QString& wavFile, const QString& descFile, QString& error) {
+  if (!AA_AddNewACDFile(wavFile, error)) return false;
+  const QString name = AA_PlainPromptName(QFileInfo(descFile).fileName());
+  if (name.isEmpty()) {
+    error = QStringLiteral("Could not send file \"%1\"").arg(descFile);
+    return false;
+  }
+  return AAWavGuarded([&] { WAV_VelmSend(descFile, name, FIO_AREA_ACD_USER, nullptr, nullptr); }, error);
+}

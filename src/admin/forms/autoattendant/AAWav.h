@@ -32,3 +32,11 @@ bool AA_AddNewACDFile(const QString& fileName, QString& error);
 bool AA_GetACDWavList(TMsgList& list, QString& error);
 // Fetches a call-group prompt into `dest`, creating its folder. False with the message.
 bool DownloadACDMsg(const QString& source, const QString& dest, QString& error);
+
+// Fetches the system prompt `name` of `language` into the folder's "System/" subfolder; its local
+// path in `localPath`. False with the message.
+bool DownloadSystemMsg(const QString& projectDir, const QString& name, int language, QString& localPath,
+                       QString& error);
+// Adds a text-to-speech prompt to the call-group prompt area: the sound file (checked, converted
+// when needed), then its description file. False with the message.
+bool UploadACDTTSFile(const QString& wavFile, const QString& descFile, QString& error);
