@@ -25,6 +25,7 @@
 
 #include "CoreTestEnvironment.h"
 #include "SpeechService.h"
+#include "AAProjectFixture.h"
 #include "../../../sim/SimTestSupport.h"
 
 #include "core/CentralLists.h"
@@ -2835,31 +2836,11 @@ TEST_F(ScheduleWindow, ClosingTheSchedulerWithChangesAsksAndKeepsItsPage) {
 
 namespace {
 
-// A prompt in the system's format (mono, 8 kHz, mu-law) of `samples` bytes of sound.
+// Writes a prompt in the system's format.
 void writePrompt(const QString& path, int samples = 800) {
-  QByteArray w("RIFF", 4);
-  auto put32 = [&](quint32 v) {
-    for (int i = 0; i < 4; ++i) w.append(char(v >> (8 * i)));
-  };
-  auto put16 = [&](quint16 v) {
-    w.append(char(v & 0xFF));
-    w.append(char(v >> 8));
-  };
-  put32(36 + quint32(samples));
-  w.append("WAVEfmt ", 8);
-  put32(16);
-  put16(7);
-  put16(1);
-  put32(8000);
-  put32(8000);
-  put16(1);
-  put16(8);
-  w.append("data", 4);
-  put32(quint32(samples));
-  w.append(QByteArray(samples, char(0x7F)));
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(w);
+  f.write(aatest::UlawPrompt(samples));
 }
 
 QStringList sortedRemote(const QString& project) {
