@@ -3238,3 +3238,35 @@ TEST_F(ScheduleWindow, ASpeechPromptIsMadeAndTheProjectSavedWithEveryPromptFile)
   EXPECT_TRUE(acd.btPlay->isVisible());
   acd.reject();
 }
+
+// A double-click on an empty prompt frame opens the prompt dialog for a new local-file prompt.
+TEST_F(ScheduleWindow, ADoubleClickOnAnEmptyPromptFrameAddsAPrompt) {
+  TAAScript script;
+  script.AddDialog(QStringLiteral("Root_dialog"));
+  TMsgList files;
+  TMsgItem busy;
+  busy.MsgType = msgLocalFile;
+  busy.Path = QStringLiteral("busy.wav");
+  files.AddMsg(busy);
+  TAAProjectDef project{&script, &files, dir.path() + QLatin1Char('/'), 0, {}, {}};
+  TMsgList prompts;
+  TFramePromptEd frame;
+  frame.resize(420, 240);
+  frame.SetProjectDef(&project);
+  frame.SetPromptList(&prompts);
+  frame.show();
+  settle(20);
+  TMsgType offered = msgUndefined;
+  QTimer::singleShot(0, &frame, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<TfrmEditMessage*>(top); d && d->isVisible()) {
+        offered = d->GetMsgType();
+        Utc::set(d, "File", QStringLiteral("busy.wav"));
+        QTest::mouseClick(d->OkBtn, Qt::LeftButton);
+      }
+  });
+  QTest::mouseDClick(frame.ctrPromptList->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+  EXPECT_EQ(offered, msgLocalFile);
+  ASSERT_EQ(prompts.Count(), 1);
+  EXPECT_EQ(prompts.Items[0].Path, QStringLiteral("busy.wav"));
+}
