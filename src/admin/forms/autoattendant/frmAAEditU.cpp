@@ -2017,6 +2017,7 @@ void TfrmAAEdit::AlternativeProjectSaveAs() {
     dlg.SetLocalFileName(QDir::homePath() + QLatin1Char('/') + FScript->Name + QStringLiteral(".xml"));
     dlg.FIsProjectInTempDir = FInWorkingFolder;
     dlg.bSaveAsAllowed = FIsUploadAllowed;
+    dlg.IsOpenedElsewhere = [this](const QString& name) { return FindOpenedProject(name, this) != nullptr; };
     if (dlg.MDISafeShowModal(this) != QDialog::Accepted) break;
     if (dlg.SPResult == spSaveLocal) {
       if (SaveLocalAs(dlg.GetLocalFileName())) SetModified(false);
@@ -2070,6 +2071,7 @@ void TfrmAAEdit::ProjectSaveAs() {
   dlg.SetLocalFileName(QDir::homePath() + QLatin1Char('/') + FScript->Name + QStringLiteral(".xml"));
   dlg.FIsProjectInTempDir = FInWorkingFolder;
   dlg.bSaveAsAllowed = FIsUploadAllowed;
+  dlg.IsOpenedElsewhere = [this](const QString& name) { return FindOpenedProject(name, this) != nullptr; };
   if (dlg.MDISafeShowModal(this) != QDialog::Accepted) return;
   if (dlg.SPResult == spSaveLocal) {
     if (SaveLocalAs(dlg.GetLocalFileName())) SetModified(false);

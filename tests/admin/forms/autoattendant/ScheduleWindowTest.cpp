@@ -3012,6 +3012,22 @@ TEST_F(ScheduleWindow, AProjectOpenAlreadyComesToTheFrontAndKeepsItsFolder) {
   EXPECT_EQ(editors(), before + 1);
   EXPECT_EQ(FindOpenedProject(QStringLiteral("Twice")), ed);
   EXPECT_TRUE(QFile::exists(ed->ProjectDir() + QStringLiteral("recorded.wav")));
+  // Another editor cannot save under the name of the open project.
+  TfrmAAEdit other;
+  other.StartNewProject(QStringLiteral("Other"), AA_ProjectWorkDir(QStringLiteral("Other")));
+  QTimer::singleShot(0, &other, [] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<TfrmAASaveProject*>(top); d && d->isVisible()) {
+        Utc::set(d, "SaveOnVelm", QStringLiteral("Twice"));
+        Utc::command(d, "Save");
+        EXPECT_EQ(lastMessage(), QStringLiteral("Project \"Twice\" is already opened in another window!\r\nPlease, close that window and try to save again."));
+        EXPECT_TRUE(d->isVisible());
+        d->reject();
+      }
+  });
+  other.actFileSaveAs->trigger();
+  EXPECT_EQ(other.Script().Name, QStringLiteral("Other"));
+  other.SetModified(false);
   ed->SetModified(false);
   ed->close();
   AA_SetEditorOpener({});
