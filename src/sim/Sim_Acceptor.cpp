@@ -25,7 +25,7 @@ using Clock = std::chrono::steady_clock;
 bool Sim_Address_Count::take(std::uint32_t address) {
   std::lock_guard<std::mutex> g(lock_);
   int& n = by_address_[address];
-  if (n >= limits_.per_address || total_ >= limits_.total) {
+  if (n >= limits_.per_address || total_ >= (cap_ < 0 ? limits_.total : cap_)) {
     if (n == 0) by_address_.erase(address);
     return false;
   }
@@ -51,6 +51,28 @@ bool Sim_Address_Count::address_full(std::uint32_t address) const {
 int Sim_Address_Count::in_progress() const {
   std::lock_guard<std::mutex> g(lock_);
   return total_;
+}
+
+int sim_accept(int listen_fd, std::uint32_t* address, int* reserve_fd, bool* exhausted) {
+  *exhausted = false;
+  for (;;) {
+    sockaddr_in peer{};
+    socklen_t len = sizeof peer;
+    const int fd = ::accept4(listen_fd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd >= 0) {
+      *address = ntohl(peer.sin_addr.s_addr);
+      return fd;
+    }
+    if (errno == EINTR || errno == ECONNABORTED) continue;
+    if (errno != EMFILE && errno != ENFILE) return -1;
+    *exhausted = true;
+    if (*reserve_fd < 0) return -1;
+    ::close(*reserve_fd);
+    const int refused = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (refused >= 0) ::close(refused);
+    *reserve_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (refused < 0) return -1;
+  }
 }
 
 // ---- TLS acceptor -------------------------------------------------------------------------------
@@ -85,6 +107,7 @@ Sim_Tls_Acceptor::Sim_Tls_Acceptor(std::uint32_t address, std::uint16_t port, Ve
   ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, listen_fd_, &ev);
   ev.data.fd = wake_fd_;
   ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, wake_fd_, &ev);
+  reserve_fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   thread_ = std::thread([this] { run(); });
 }
 
@@ -98,6 +121,7 @@ Sim_Tls_Acceptor::~Sim_Tls_Acceptor() {
   ::close(listen_fd_);
   ::close(epoll_fd_);
   ::close(wake_fd_);
+  if (reserve_fd_ >= 0) ::close(reserve_fd_);
 }
 
 void Sim_Tls_Acceptor::run() {
@@ -135,11 +159,18 @@ void Sim_Tls_Acceptor::run() {
 
 void Sim_Tls_Acceptor::accept_all() {
   for (;;) {
-    sockaddr_in peer{};
-    socklen_t len = sizeof peer;
-    int fd = ::accept4(listen_fd_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;  // drained (EAGAIN) or out of descriptors until one is freed
-    std::uint32_t address = ntohl(peer.sin_addr.s_addr);
+    std::uint32_t address = 0;
+    bool exhausted = false;
+    const int fd = sim_accept(listen_fd_, &address, &reserve_fd_, &exhausted);
+    if (exhausted) {
+      // Out of descriptors: the waiting connection was refused; the oldest handshake goes too.
+      refused_.fetch_add(1);
+      evict_oldest();
+    }
+    if (fd < 0) {
+      if (exhausted && reserve_fd_ >= 0) continue;  // more may be waiting
+      return;                                      // drained
+    }
     // A pool filled by other addresses gives up its oldest handshake for a newcomer, so that a
     // crowd that keeps reconnecting cannot hold every slot; an address over its own limit is
     // refused.

@@ -1,6 +1,7 @@
 // velmsim's guard against connection floods: the tunnel port's TLS handshakes run on one epoll
 // thread of their own, so idle or stalled peers never take the tunnel server's sockets; a
-// per-address count bounds the connections any one peer has in progress.
+// per-address count bounds the connections any one peer has in progress; the listeners keep
+// accepting when the process runs out of descriptors.
 #pragma once
 
 #include <atomic>
@@ -18,12 +19,18 @@ struct Sim_Flood_Limits {
   int per_address = 16;           // connections in progress from one peer address
   int total = 4096;               // connections in progress on one port
   std::size_t max_record = 4u << 20;  // the largest remote-call record a port takes
+  int port_connections = 32;      // remote-call connections (a thread each) one port holds
+  std::uint32_t request_ms = 30000;  // a remote-call request, once begun, must arrive within this
+  int tunnels = 48;               // tunnels held before those without a login make room
+  int prelogin_ms = 10000;        // a tunnel must open its first channel within this
+  int prelogin_per_address = 4;   // tunnels without a login from one address
 };
 
 // Counts connections per peer address (host order); take() refuses beyond the limits.
 class Sim_Address_Count {
  public:
-  explicit Sim_Address_Count(const Sim_Flood_Limits& limits) : limits_(limits) {}
+  // total: the most connections counted at once (-1: the limits' total).
+  explicit Sim_Address_Count(const Sim_Flood_Limits& limits, int total = -1) : limits_(limits), cap_(total) {}
   bool take(std::uint32_t address);
   // Whether this address alone holds its limit (a full pool is the others' doing).
   bool address_full(std::uint32_t address) const;
@@ -32,10 +39,18 @@ class Sim_Address_Count {
 
  private:
   const Sim_Flood_Limits& limits_;
+  int cap_;
   mutable std::mutex lock_;
   std::map<std::uint32_t, int> by_address_;
   int total_ = 0;
 };
+
+// Takes the next connection from a non-blocking listener: its descriptor (non-blocking, closed on
+// exec) and the peer's address (host order), or -1 when none is waiting. Out of descriptors, the
+// reserve descriptor (an open /dev/null, reopened afterwards) makes room to take the waiting
+// connection and close it, so that it is refused rather than left waiting and the listener stays
+// usable; `exhausted` is then set so that the caller can give up connections of its own.
+int sim_accept(int listen_fd, std::uint32_t* address, int* reserve_fd, bool* exhausted);
 
 // Listens on address:port; every accepted connection completes its TLS handshake here within
 // the limit and is then handed to `server` as an accepted tunnel.
@@ -69,6 +84,7 @@ class Sim_Tls_Acceptor {
   int listen_fd_ = -1;
   int epoll_fd_ = -1;
   int wake_fd_ = -1;
+  int reserve_fd_ = -1;
   std::map<int, std::unique_ptr<Pending>> pending_;
   std::atomic<bool> stop_{false};
   std::atomic<std::uint64_t> refused_{0};

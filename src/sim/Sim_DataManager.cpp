@@ -65,7 +65,9 @@ int unique_slots(Kind kind) {
     case Sim_DataManager::kAssignment:
     case Sim_DataManager::kCallRule:
     case Sim_DataManager::kVmRule:
-    case Sim_DataManager::kAgent: return 0;
+    case Sim_DataManager::kAgent:
+    // Schedules of one auto attendant may share their order number.
+    case Sim_DataManager::kScript: return 0;
     default: return 1;
   }
 }
@@ -155,7 +157,7 @@ std::int32_t check_fields(const Sim_DataManager::State& s, Kind kind, const Row&
     case Sim_DataManager::kScript:
       if (!find(s, Sim_DataManager::kSystemService, r.ref1)) return SystemServiceNotFound;
       if (r.ref2 >= 0 && !find(s, Sim_DataManager::kScriptDescription, r.ref2)) return NonValidReference;
-      return key_taken(s, kind, 1, r.key1, r.id) ? UniqueIDInUse : OK_DB;
+      return OK_DB;
     case Sim_DataManager::kSystemService:
       if (r.key1.empty()) return NonNullViolation;
       if (key_taken(s, kind, 1, r.key1, r.id) || key_taken(s, kind, 2, r.key2, r.id) ||

@@ -13,7 +13,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <malloc.h>
+
 #include <atomic>
+#include <chrono>
+#include <map>
 #include <cstring>
 #include <sstream>
 #include <thread>
@@ -109,9 +113,10 @@ constexpr int SIM_TUNNEL_TIMEOUT_MS = 60000;
 
 class Sim_Tunnel_Server : public VelmN_Server_Base {
  public:
-  Sim_Tunnel_Server(VelmN_Upcall_Server* router, const std::atomic<bool>* silent)
+  Sim_Tunnel_Server(VelmN_Upcall_Server* router, const std::atomic<bool>* silent, const Sim_Flood_Limits& limits)
       : VelmN_Server_Base("VelmN_Srv", "velm:0", 100, std::make_shared<VelmN_Server_Stats>(), SIM_TUNNEL_TIMEOUT_MS, router,
-                          nullptr) {
+                          nullptr),
+        limits_(limits) {
     set_output_hold(silent);
     start();
   }
@@ -121,6 +126,7 @@ class Sim_Tunnel_Server : public VelmN_Server_Base {
   // Records that TLS read ahead during the handshake are not reported by the socket again.
   int on_add_tunnel(VelmN_tunnel* t) override {
     if (t->tls_pending()) reserve(t, INPUT_MASK);
+    admit(t);
     return 0;
   }
   // The handshake is done by the acceptor, so no hand-over processes a tunnel's first bytes: they
@@ -129,8 +135,88 @@ class Sim_Tunnel_Server : public VelmN_Server_Base {
   void after_serve(VelmN_handle* h, bool) override {
     if (h->type() != VelmN_handle::T_Tunnel) return;
     auto* t = static_cast<VelmN_tunnel*>(h);
-    if (t->has_peer_spoken() && t->process_cached_input() < 0) close_handle(h);
+    if (t->has_peer_spoken() && t->process_cached_input() < 0) {
+      close_handle(h);
+      return;
+    }
+    // A tunnel that has opened a channel is a login (or a program already logged in).
+    auto it = tracked_.find(t);
+    if (it != tracked_.end() && !it->second.login && t->channel_count() > 0) it->second.login = true;
   }
+  void release_handle(VelmN_handle* h) override {
+    if (h->type() == VelmN_handle::T_Tunnel) tracked_.erase(static_cast<VelmN_tunnel*>(h));
+    VelmN_Server_Base::release_handle(h);
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  struct Tracked {
+    std::uint32_t address = 0;
+    Clock::time_point since;
+    bool login = false;
+  };
+
+  static std::uint32_t peer_address(int fd) {
+    sockaddr_in sa{};
+    socklen_t len = sizeof sa;
+    return ::getpeername(fd, reinterpret_cast<sockaddr*>(&sa), &len) == 0 ? ntohl(sa.sin_addr.s_addr) : 0;
+  }
+
+  // Tunnels that finish their handshake and then never log in must not take the places of those
+  // that do: a tunnel without a channel is closed after the pre-login time, each address keeps
+  // only a few of them, and beyond the server's share the oldest of the address with the most of
+  // them makes room, so that a newcomer always gets a place. Runs on the server's thread while a
+  // tunnel is added, never while the handle set is being walked.
+  void admit(VelmN_tunnel* t) {
+    const Clock::time_point now = Clock::now();
+    const Tracked info{peer_address(t->socket()), now, false};
+    std::vector<VelmN_tunnel*> expired;
+    for (auto& [tunnel, i] : tracked_)
+      if (!i.login && now - i.since > std::chrono::milliseconds(limits_.prelogin_ms)) expired.push_back(tunnel);
+    for (VelmN_tunnel* e : expired) close_handle(e);
+    while (prelogin_count(info.address) >= limits_.prelogin_per_address && evict(&info.address)) {
+    }
+    while (int(tracked_.size()) >= limits_.tunnels && evict(nullptr)) {
+    }
+    tracked_[t] = info;
+  }
+  int prelogin_count(std::uint32_t address) const {
+    int n = 0;
+    for (const auto& [tunnel, i] : tracked_) n += !i.login && i.address == address;
+    return n;
+  }
+  // Closes the oldest tunnel without a login: of the given address, or of the address with the
+  // most of them. False when there is none.
+  bool evict(const std::uint32_t* address) {
+    std::map<std::uint32_t, int> per_address;
+    for (const auto& [tunnel, i] : tracked_)
+      if (!i.login) ++per_address[i.address];
+    std::uint32_t from = 0;
+    if (address) {
+      from = *address;
+    } else {
+      int most = 0;
+      for (const auto& [a, n] : per_address)
+        if (n > most) {
+          most = n;
+          from = a;
+        }
+      if (most == 0) return false;
+    }
+    VelmN_tunnel* oldest = nullptr;
+    Clock::time_point since = Clock::time_point::max();
+    for (const auto& [tunnel, i] : tracked_)
+      if (!i.login && i.address == from && i.since < since) {
+        since = i.since;
+        oldest = tunnel;
+      }
+    if (!oldest) return false;
+    close_handle(oldest);
+    return true;
+  }
+
+  const Sim_Flood_Limits& limits_;
+  std::map<VelmN_tunnel*, Tracked> tracked_;  // the server's thread only
 };
 
 // ---- forwarded database channel ---------------------------------------------------------------
@@ -367,56 +453,130 @@ class Sim_Router : public VelmN_Upcall_Server {
 
 // ---- direct TCP ports -------------------------------------------------------------------------
 
+// A remote-call port: one thread per connection, at most limits.port_connections of them; a full
+// port gives up the oldest connection of the address holding the most for a newcomer, and keeps
+// accepting when the process runs out of descriptors. Ended connections are reaped every half
+// second, so that their threads, sockets and events go even when nobody connects any more.
 class Sim_Tcp_Port : public ESL_Thread {
  public:
   Sim_Tcp_Port(std::uint32_t address, std::uint16_t port, std::vector<const XRPC_Module_Def*> defs,
                const Sim_Flood_Limits& limits)
-      : ESL_Thread("velmsim_port"), defs_(std::move(defs)), limits_(limits), count_(limits) {
+      : ESL_Thread("velmsim_port"), defs_(std::move(defs)), limits_(limits), count_(limits, limits.port_connections) {
     t_ip_address a(address);
     listener_ = std::make_unique<WS_TCP>(port, &a);
     listener_->listen();
+    reserve_fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     start();
   }
   ~Sim_Tcp_Port() override {
     stop_and_wait();
-    for (auto& [c, address] : connections_) delete c;
+    for (Held& c : connections_) delete c.connection;
     listener_->close();
+    if (reserve_fd_ >= 0) ::close(reserve_fd_);
   }
   std::uint16_t port() const { return listener_->local_endpoint().port; }
 
  protected:
   void execute() override {
-    try {
-      while (!stop_requested()) {
-        std::unique_ptr<WS_TCP> s(listener_->accept(WS_INFINITE, nullptr, 0, &stop_event()));
-        if (!s) continue;
-        for (auto it = connections_.begin(); it != connections_.end();) {
-          if (it->first->state() == ts_stopped) {
-            delete it->first;
-            count_.give_back(it->second);
-            it = connections_.erase(it);
-          } else {
-            ++it;
-          }
+    const int listen_fd = listener_->handle();
+    while (!stop_requested()) {
+      reap();
+      pollfd fds[2] = {{listen_fd, POLLIN, 0}, {stop_event().handle(), POLLIN, 0}};
+      const int rc = ::poll(fds, 2, 500);
+      if (stop_requested()) break;
+      if (rc <= 0 || !(fds[0].revents & POLLIN)) continue;
+      // A bounded batch, then the reaping again.
+      for (int i = 0; i < 64 && !stop_requested(); ++i) {
+        std::uint32_t peer = 0;
+        bool exhausted = false;
+        const int fd = sim_accept(listen_fd, &peer, &reserve_fd_, &exhausted);
+        if (exhausted) shed();
+        if (fd < 0) {
+          if (exhausted && reserve_fd_ >= 0) continue;
+          break;
         }
-        // A peer with too many connections already gets this one closed at once.
-        std::uint32_t address = s->peer_endpoint().address().v4();
-        if (!count_.take(address)) continue;
-        connections_.emplace_back(new XRPC_TCP_Connection(s.release(), defs_.data(), defs_.size(), limits_.idle_ms,
-                                                                limits_.max_record),
-                                  address);
+        admit(fd, peer);
       }
-    } catch (const ESL_Exception&) {
-      // Stop requested (the accept was cancelled) or the listener failed.
     }
   }
 
  private:
+  struct Held {
+    XRPC_TCP_Connection* connection;
+    std::uint32_t address;
+    std::uint64_t order;
+    bool stopping = false;  // given up: no longer counted, reaped once its thread has ended
+  };
+
+  void admit(int fd, std::uint32_t address) {
+    std::unique_ptr<WS_TCP> s;
+    try {
+      s = std::make_unique<WS_TCP>(SOCKET(fd));
+    } catch (const ESL_Exception&) {
+      ::close(fd);
+      return;
+    }
+    // A peer with too many connections already gets this one closed at once; a port full of
+    // other peers' connections gives one up.
+    if (!count_.take(address) && (count_.address_full(address) || !shed() || !count_.take(address))) return;
+    try {
+      connections_.push_back({new XRPC_TCP_Connection(s.get(), defs_.data(), defs_.size(), limits_.idle_ms,
+                                                      limits_.max_record, limits_.request_ms),
+                              address, ++order_, false});
+      s.release();
+    } catch (...) {
+      count_.give_back(address);  // no thread for it: the socket closes
+    }
+  }
+
+  // Ends the oldest connection of the address holding the most. Its thread is asked to stop (its
+  // receive is cancelled and it closes the socket) and reaped later: the accepting thread never
+  // waits for it.
+  bool shed() {
+    std::map<std::uint32_t, int> per_address;
+    for (const Held& c : connections_)
+      if (!c.stopping) ++per_address[c.address];
+    std::uint32_t from = 0;
+    int most = 0;
+    for (const auto& [a, n] : per_address)
+      if (n > most) {
+        most = n;
+        from = a;
+      }
+    auto victim = connections_.end();
+    for (auto it = connections_.begin(); it != connections_.end(); ++it)
+      if (!it->stopping && it->address == from && (victim == connections_.end() || it->order < victim->order))
+        victim = it;
+    if (victim == connections_.end()) return false;
+    victim->connection->request_stop();
+    victim->stopping = true;
+    count_.give_back(victim->address);
+    return true;
+  }
+
+  void reap() {
+    std::size_t reaped = 0;
+    for (auto it = connections_.begin(); it != connections_.end();) {
+      if (it->connection->state() == ts_stopped) {
+        delete it->connection;
+        if (!it->stopping) count_.give_back(it->address);
+        it = connections_.erase(it);
+        ++reaped;
+      } else {
+        ++it;
+      }
+    }
+    // After a crowd has gone, the memory its threads used goes back to the system.
+    if (reaped >= 16) ::malloc_trim(0);
+  }
+
   std::vector<const XRPC_Module_Def*> defs_;
   const Sim_Flood_Limits& limits_;
   Sim_Address_Count count_;
   std::unique_ptr<WS_TCP> listener_;
-  std::vector<std::pair<XRPC_TCP_Connection*, std::uint32_t>> connections_;
+  int reserve_fd_ = -1;
+  std::vector<Held> connections_;
+  std::uint64_t order_ = 0;
 };
 
 // ---- the system -------------------------------------------------------------------------------
@@ -570,7 +730,7 @@ void Velmsim::start() {
         std::make_unique<Sim_Tcp_Port>(a, VELMSIM_UTC_PORT, std::vector<const XRPC_Module_Def*>{sim_hooked_module(sim_utc_module())}, l));
     ports_.push_back(std::make_unique<Sim_Tcp_Port>(a, VELMSIM_INSTALLER_PORT, sim_installer_modules(), l));
     router_ = std::make_unique<Sim_Router>(this);
-    tunnel_ = std::make_unique<Sim_Tunnel_Server>(router_.get(), &model_.tunnel_silent);
+    tunnel_ = std::make_unique<Sim_Tunnel_Server>(router_.get(), &model_.tunnel_silent, l);
     tunnel_->set_bind_address(a);
     acceptor_ = std::make_unique<Sim_Tls_Acceptor>(a, VELMSIM_TUNNEL_PORT, tunnel_.get(), SIM_TUNNEL_TIMEOUT_MS, l);
     if (options_.campaign_import_timer) campaign_timer_ = std::make_unique<Sim_Campaign_Import_Timer>(*this);

@@ -108,6 +108,10 @@ void set_setup_runner(Setup_Runner runner) {
   setup_runner = std::move(runner);
 }
 
+namespace {
+constexpr std::uint32_t kUpdateServiceTimeoutMs = 30000;
+}  // namespace
+
 struct ClientUpdateConnection::Update_Holder {
   explicit Update_Holder(XRPC_LX_TCP_Client_Connection* c) : client(c), stub(c) {}
   XRPC_LX_TCP_Client_Connection* client;
@@ -116,8 +120,10 @@ struct ClientUpdateConnection::Update_Holder {
 
 ClientUpdateConnection::ClientUpdateConnection(const t_ip_address& address) {
   address_.assign(address);
+  // Every operation has a deadline: a service that accepts and never answers (a crowd holding
+  // it) fails the call instead of holding the login for ever.
   client_ = std::make_unique<XRPC_LX_TCP_Client_Connection>(
-      t_ip_endpoint(address, std::uint16_t(7100 + UPDATE_SERVICE_APP)), 0, 0, WS_INFINITE);
+      t_ip_endpoint(address, std::uint16_t(7100 + UPDATE_SERVICE_APP)), 0, 0, kUpdateServiceTimeoutMs);
   update_ = std::make_unique<Update_Holder>(client_.get());
 }
 

@@ -1,5 +1,7 @@
 #include "velmnet/XRPC_LX_TCP_Client_Connection.h"
 
+#include <chrono>
+
 #include <climits>
 
 #include "esl/ESL_Singleton.h"
@@ -23,11 +25,34 @@ bool XRPC_TCP_Socket_Adapter::valid() {
   return valid_;
 }
 
+namespace {
+std::int64_t steady_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
+std::uint32_t XRPC_TCP_Socket_Adapter::read_timeout() {
+  if (request_limit_ == 0 || request_deadline_ == 0) return timeout_;
+  const std::int64_t left = request_deadline_ - steady_ms();
+  if (left <= 0) {
+    valid_ = false;
+    throw_comm_error("XRPC_TCP_Socket_Adapter::read, request time limit", int(WSAETIMEDOUT));
+  }
+  return timeout_ == WS_INFINITE || std::int64_t(timeout_) > left ? std::uint32_t(left) : timeout_;
+}
+
+void XRPC_TCP_Socket_Adapter::mark_read() {
+  if (request_limit_ != 0 && request_deadline_ == 0) request_deadline_ = steady_ms() + request_limit_;
+}
+
 std::size_t XRPC_TCP_Socket_Adapter::read(void* buffer, std::size_t n) {
   ESL_Guard g(lock_);
   if (!valid_) throw_comm_error("XRPC_TCP_Socket_Adapter::read, not valid", int(WSAENOTCONN));
   try {
-    return socket_->recv(buffer, clamp_size(n), timeout_, nullptr);
+    const std::size_t got = socket_->recv(buffer, clamp_size(n), read_timeout(), nullptr);
+    mark_read();
+    return got;
   } catch (const Socket_Error& e) {
     valid_ = false;
     throw_comm_error("XRPC_TCP_Socket_Adapter::read", int(e.error()));
@@ -42,7 +67,8 @@ void XRPC_TCP_Socket_Adapter::read_exact(void* buffer, std::size_t n) {
     char* p = static_cast<char*>(buffer);
     while (n > 0) {
       const std::uint32_t piece = clamp_size(n);
-      socket_->recv_exact(p, piece, timeout_, nullptr);
+      socket_->recv_exact(p, piece, read_timeout(), nullptr);
+      mark_read();
       p += piece;
       n -= piece;
     }

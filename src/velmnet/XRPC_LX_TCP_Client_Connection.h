@@ -28,11 +28,21 @@ class XRPC_TCP_Socket_Adapter : public XRPC_TCP_Socket {
 
   bool valid();
 
+  // A request, once its first byte has arrived, must arrive whole within ms (0: no limit), however
+  // slowly its bytes trickle in; begin_request() starts the next request's clock afresh.
+  void set_request_limit(std::uint32_t ms) { request_limit_ = ms; }
+  void begin_request() { request_deadline_ = 0; }
+
  private:
+  std::uint32_t read_timeout();
+  void mark_read();
+
   ESL_Critical_Section lock_;
   WS_TCP* socket_;
   std::uint32_t timeout_;
   bool valid_ = true;
+  std::uint32_t request_limit_ = 0;
+  std::int64_t request_deadline_ = 0;  // steady-clock ms; 0 until the request's first byte
 };
 
 // A client connection to a server application's own TCP port. Connected from the end of its

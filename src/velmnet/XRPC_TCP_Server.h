@@ -42,10 +42,12 @@ class XRPC_TCP_Connection : public ESL_Thread {
 
   // Takes the socket; serves the definitions of `modules` (read when the thread starts).
   XRPC_TCP_Connection(WS_TCP* socket, const XRPC_Module_List* modules);
-  // Serves the given definitions; a peer that sends nothing for idle_timeout ms is dropped, and
-  // one that sends a record over max_record bytes (0: no limit) too.
+  // Serves the given definitions; a peer that sends nothing for idle_timeout ms is dropped, one
+  // that sends a record over max_record bytes (0: no limit) too, and one whose request, once
+  // begun, takes longer than request_limit ms to arrive (0: no limit).
   XRPC_TCP_Connection(WS_TCP* socket, const XRPC_Module_Def* const* defs, std::size_t count,
-                      std::uint32_t idle_timeout = WS_INFINITE, std::size_t max_record = 0);
+                      std::uint32_t idle_timeout = WS_INFINITE, std::size_t max_record = 0,
+                      std::uint32_t request_limit = 0);
   ~XRPC_TCP_Connection() override;
 
   // Gives the socket up and asks the thread to stop (without waiting).
@@ -67,6 +69,7 @@ class XRPC_TCP_Connection : public ESL_Thread {
   bool owns_socket_ = true;
   std::uint32_t idle_timeout_ = WS_INFINITE;
   std::size_t max_record_ = 0;
+  std::uint32_t request_limit_ = 0;
 };
 
 class XRPC_TCP_Server : public ESL_Thread, public XRPC_TCP_Server_Base {

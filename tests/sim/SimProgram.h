@@ -70,6 +70,7 @@ class Program {
     return -1;
   }
   void signal(int s) { ::kill(pid_, s); }
+  pid_t pid() const { return pid_; }
   const std::string& output() const { return output_; }
 
  private:

@@ -17,7 +17,18 @@
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <cstring>
+#include <filesystem>
+
 #include "AdminLoginSupport.h"
+#include "SimProgram.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
 #include "uilib/VelmUILibA.h"
@@ -381,4 +392,192 @@ TEST(Flood, RemoteCallPortsCloseOnMalformedRecords) {
       ::close(fd);
     }
   }
+}
+
+// ---- hostile peers against the velmsim program ----------------------------------------------------
+
+namespace {
+
+// One figure of /proc/<pid>/status ("Threads:", "VmRSS:").
+long proc_status(pid_t pid, const char* key) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
+  return -1;
+}
+
+long open_descriptors(pid_t pid) {
+  long n = 0;
+  if (DIR* d = ::opendir(("/proc/" + std::to_string(pid) + "/fd").c_str())) {
+    while (dirent* e = ::readdir(d))
+      if (e->d_name[0] != '.') ++n;
+    ::closedir(d);
+  }
+  return n;
+}
+
+struct Usage {
+  long threads, descriptors, rss_kb;
+};
+Usage usage_of(pid_t pid) { return {proc_status(pid, "Threads:"), open_descriptors(pid), proc_status(pid, "VmRSS:")}; }
+
+// Finished TLS handshakes on the tunnel port, each followed by a HELLO; the sockets stay open.
+// They are made sixteen at a time, so that every handshake finishes within the system's limit.
+std::vector<std::unique_ptr<SSL_Socket>> tunnels_from(unsigned first_address, int count, std::uint32_t target) {
+  static const unsigned char hello[] = {0x00, 0x10, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0, 3, 'a', 'b', 'c', 0};
+  std::vector<std::unique_ptr<SSL_Socket>> done;
+  for (int batch = 0; batch < count; batch += 16) {
+    std::vector<std::unique_ptr<SSL_Socket>> out;
+    std::vector<int> state;  // -11 while the handshake runs
+    for (int i = batch; i < std::min(count, batch + 16); ++i) {
+      const int fd = connect_from(0x7F1B0000u + ((first_address + unsigned(i) / 8) << 8) + 1 + unsigned(i) % 8,
+                                  target, VELMSIM_TUNNEL_PORT);
+      if (fd < 0) continue;
+      out.push_back(std::make_unique<SSL_Socket>(fd, false));
+      state.push_back(-11);
+    }
+    for (int round = 0; round < 2000; ++round) {
+      bool waiting = false;
+      for (std::size_t i = 0; i < out.size(); ++i) {
+        if (state[i] != -11) continue;
+        state[i] = out[i]->handshake();
+        if (state[i] == 1) out[i]->write(hello, sizeof hello);
+        waiting |= state[i] == -11;
+      }
+      if (!waiting) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (std::size_t i = 0; i < out.size(); ++i)
+      if (state[i] == 1) done.push_back(std::move(out[i]));
+  }
+  return done;
+}
+
+}  // namespace
+
+// The velmsim program under a 1,024-descriptor limit: 300 tunnels that finish their handshake and
+// idle, 300 that keep sending heartbeats, and 1,000 junk connections on each remote-call port,
+// from many addresses. A real administrator still logs in through the library, and once the
+// crowd has gone the program's threads and descriptors come back to where they were.
+TEST(Flood, HostilePeersUnderADescriptorLimit) {
+  char folder[] = "/tmp/velm-hostile-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string state = std::string(folder) + "/hostile.sqlite";
+  struct Remove {
+    std::string path;
+    ~Remove() { std::filesystem::remove_all(path); }
+  } remove{folder};
+  const std::uint32_t system = 0x7F001AC8u;  // 127.0.26.200
+  Program sim({"--address", "127.0.26.200", "--state", state, "--admin-password", kPassword});
+  ASSERT_TRUE(sim.wait_output("ready")) << sim.output();
+  const rlimit limit{1024, 1024};
+  ASSERT_EQ(::prlimit(sim.pid(), RLIMIT_NOFILE, &limit, nullptr), 0);
+  // The program's reports go on being read, so that a full pipe never holds it up.
+  std::atomic<bool> draining{true};
+  std::thread drain([&] {
+    while (draining.load()) sim.wait_output("\x01", 100);
+  });
+  struct Join {
+    std::atomic<bool>& flag;
+    std::thread& thread;
+    ~Join() {
+      flag.store(false);
+      thread.join();
+    }
+  } join_drain{draining, drain};
+  // Started and served once: what a system that has seen its administrator holds.
+  ASSERT_TRUE(administrator_logs_in("127.0.26.200"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const Usage before = usage_of(sim.pid());
+
+  // The highest use seen while the crowd is there.
+  Usage flooded = usage_of(sim.pid());
+  std::mutex flooded_lock;
+  auto sample = [&] {
+    const Usage u = usage_of(sim.pid());
+    std::lock_guard<std::mutex> g(flooded_lock);
+    flooded = {std::max(flooded.threads, u.threads), std::max(flooded.descriptors, u.descriptors),
+               std::max(flooded.rss_kb, u.rss_kb)};
+  };
+  Fds junk;
+  for (std::uint16_t port : {VELMSIM_SC_PORT, VELMSIM_UPDATE_PORT, VELMSIM_UTC_PORT})
+    for (unsigned i = 0; i < 1000; ++i) {
+      const int fd = connect_from(0x7F1C0000u + ((i / 10) << 8) + 1 + i % 10, system, port);  // 127.28.x.y
+      if (fd >= 0) junk.fds.push_back(fd);
+    }
+  sample();
+  auto idle = tunnels_from(0, 300, system);
+  auto chatty = tunnels_from(40, 300, system);
+  std::printf("hostile peers: %zu junk connections, %zu + %zu tunnels\n", junk.fds.size(), idle.size(), chatty.size());
+  // The chatty ones send a heartbeat every second while the administrator logs in.
+  std::atomic<bool> stop{false};
+  std::thread heartbeats([&] {
+    static const unsigned char beat[] = {0x00, 0x08, 0x00, 0x00, 0, 0, 0, 1};
+    while (!stop.load()) {
+      for (auto& t : chatty) t->write(beat, sizeof beat);
+      for (int i = 0; i < 10 && !stop.load(); ++i) {
+        sample();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    }
+  });
+  const auto t0 = std::chrono::steady_clock::now();
+  const bool logged_in = administrator_logs_in("127.0.26.200");
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+  stop.store(true);
+  heartbeats.join();
+  EXPECT_TRUE(logged_in);
+  // The program held its bounds under the crowd.
+  EXPECT_LT(flooded.descriptors, 1024);
+  EXPECT_LT(flooded.threads, 4 * 2 * Sim_Flood_Limits{}.port_connections + 64);
+  ::testing::Test::RecordProperty("login_ms_under_hostile_peers", std::to_string(ms));
+  std::printf("hostile peers: login %lld ms; threads %ld -> %ld, descriptors %ld -> %ld, memory %ld -> %ld kB\n",
+              static_cast<long long>(ms), before.threads, flooded.threads, before.descriptors, flooded.descriptors,
+              before.rss_kb, flooded.rss_kb);
+
+  idle.clear();
+  chatty.clear();
+  for (int fd : junk.fds) ::close(fd);
+  junk.fds.clear();
+  // Once the crowd has gone, threads and descriptors return (within 10 %, the login's own
+  // connections may still be closing).
+  Usage after{};
+  for (int i = 0; i < 300; ++i) {
+    after = usage_of(sim.pid());
+    if (after.threads <= before.threads * 11 / 10 + 1 && after.descriptors <= before.descriptors * 11 / 10 + 1) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_LE(after.threads, before.threads * 11 / 10 + 1) << before.threads;
+  EXPECT_LE(after.descriptors, before.descriptors * 11 / 10 + 1) << before.descriptors;
+  std::printf("after the crowd: threads %ld, descriptors %ld, memory %ld kB\n", after.threads, after.descriptors,
+              after.rss_kb);
+  ::testing::Test::RecordProperty("rss_kb_before", std::to_string(before.rss_kb));
+  ::testing::Test::RecordProperty("rss_kb_after", std::to_string(after.rss_kb));
+  // And the system still serves.
+  EXPECT_TRUE(administrator_logs_in("127.0.26.200"));
+}
+
+// A request whose bytes trickle in (each one resetting the silence limit) is cut off once it has
+// taken longer than the request limit: the connection ends long before the record is complete.
+TEST(Flood, ATricklingRequestIsCutOff) {
+  Velmsim_Options o;
+  o.address = 0x7FC80005u;  // 127.0.200.5
+  o.limits.request_ms = 300;
+  o.limits.idle_ms = 5000;
+  System sys(o);
+  const int fd = connect_from(0x7FCD0001u, o.address, VELMSIM_SC_PORT);  // 127.0.205.1
+  ASSERT_GE(fd, 0);
+  // A record mark of 100 bytes, then one byte every 50 ms: 5 s to finish it.
+  const unsigned char mark[] = {0x80, 0x00, 0x00, 0x64};
+  ASSERT_EQ(::send(fd, mark, sizeof mark, MSG_NOSIGNAL), ssize_t(sizeof mark));
+  int sent = 0;
+  for (; sent < 100; ++sent) {
+    const unsigned char b = 0;
+    if (::send(fd, &b, 1, MSG_NOSIGNAL) != 1 || closed_by_peer(fd)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_LT(sent, 100);
+  ::close(fd);
+  EXPECT_TRUE(administrator_logs_in(sys.address()));
 }

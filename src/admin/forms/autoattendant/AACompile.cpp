@@ -65,11 +65,15 @@ void TFileList::AddFile(const QString& localName, const QString& remoteName, TVX
                    row, promptN});
 }
 
-TFileList AA_ProjectFiles(const TAAScript& script, const QString& projectDir, bool withVxml) {
+TFileList AA_ProjectFiles(const TAAScript& script, const QString& projectDir, bool withVxml,
+                          const QString& projectFile) {
   TFileList files;
   const QDir dir(projectDir);
-  files.AddFile(dir.filePath(script.Name + QStringLiteral(".xml")), {}, ftScriptFile);
-  if (withVxml) files.AddFile(dir.filePath(script.Name + QStringLiteral(".vxml")), {}, ftScriptFile);
+  const QString xml = projectFile.isEmpty() ? dir.filePath(script.Name + QStringLiteral(".xml")) : projectFile;
+  const QString xmlRemote = AA_ProjectNameFromFile(xml).compare(script.Name, Qt::CaseInsensitive) == 0
+                                ? QFileInfo(xml).fileName()
+                                : script.Name + QStringLiteral(".xml");
+  files.AddFile(xml, xmlRemote, ftScriptFile);
   QStringList seen;
   auto addList = [&](const TMsgList& list, const QString& dialog, int row, int promptBase) {
     for (int i = 0; i < list.Count(); ++i) {
@@ -93,6 +97,23 @@ TFileList AA_ProjectFiles(const TAAScript& script, const QString& projectDir, bo
         addList(*l, d->Name, act.Row, a);
     }
   }
+  // The folder's other prompt files stay with the project, and so do the descriptions of its
+  // text-to-speech prompts.
+  auto listed = [&](const QString& name) {
+    for (const TFileItem& f : files.Items)
+      if (f.RemoteName.compare(name, Qt::CaseInsensitive) == 0) return true;
+    return false;
+  };
+  const QStringList wavs = dir.entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name);
+  for (const QString& w : wavs)
+    if (!listed(w)) files.AddFile(dir.filePath(w), w, ftWavFile);
+  for (const QString& d : dir.entryList({QStringLiteral("*.desc")}, QDir::Files, QDir::Name)) {
+    const QString base = QFileInfo(d).completeBaseName();
+    const bool hasWav = std::any_of(wavs.begin(), wavs.end(),
+                                    [&](const QString& w) { return QFileInfo(w).completeBaseName() == base; });
+    if (hasWav && !listed(d)) files.AddFile(dir.filePath(d), d, ftWavDescFile);
+  }
+  if (withVxml) files.AddFile(dir.filePath(script.Name + QStringLiteral(".vxml")), {}, ftScriptFile);
   return files;
 }
 

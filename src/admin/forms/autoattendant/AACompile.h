@@ -54,9 +54,12 @@ public:
                const QString& whereUsed = {}, int row = -1, int promptN = -1);
 };
 
-// The files of a project folder to upload: the project file, the compiled document when present,
-// and every prompt and description file the project uses (found in the folder by name).
-TFileList AA_ProjectFiles(const TAAScript& script, const QString& projectDir, bool withVxml);
+// The files of a project folder to upload: the project file (`projectFile`, by default the
+// folder's file of the project's name; sent as the project's name + ".xml" when the name its file
+// name gives differs), every prompt file the project uses, every other ".wav" file of the folder
+// and the description files of its text-to-speech prompts, then the compiled document.
+TFileList AA_ProjectFiles(const TAAScript& script, const QString& projectDir, bool withVxml,
+                          const QString& projectFile = {});
 
 // Every prompt list of the project: each dialog's prompts and each action's four lists.
 std::vector<TMsgList*> AA_AllPromptLists(TAAScript& script);

@@ -20,6 +20,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -65,6 +68,50 @@ void removeRemote(const QString& name) {
   QString ignored;
   guarded([&] { AA_CleanDir(path8(name).constData()); }, ignored);
   guarded([&] { AA_DeleteVxmlDir(path8(name).constData()); }, ignored);
+}
+
+// Copies the files of the project's folder on the system that the upload does not replace into
+// the staging folder.
+bool carryOver(const QString& name, const QString& staging, const TFileList& files, QString& error) {
+  QStringList old;
+  QString e;
+  if (!guarded([&] { old = VelmGetFileListUser(name); }, e)) {
+    error = QStringLiteral("Could not retrieve directory list\r\nError: \"%1\"").arg(e);
+    return false;
+  }
+  QTemporaryDir temp;
+  if (!temp.isValid()) {
+    error = QStringLiteral("Could not create a temporary folder.");
+    return false;
+  }
+  for (const QString& listed : old) {
+    const QString f = AA_PlainPromptName(listed);
+    if (f.isEmpty() || QFileInfo(f).suffix().compare(QLatin1String("vxml"), Qt::CaseInsensitive) == 0) continue;
+    const bool replaced = std::any_of(files.Items.begin(), files.Items.end(), [&](const TFileItem& i) {
+      return AA_PlainPromptName(i.RemoteName).compare(f, Qt::CaseInsensitive) == 0;
+    });
+    if (replaced) continue;
+    const QString remote = name + QLatin1Char('/') + f;
+    const QString local = temp.filePath(f);
+    const QString ext = QFileInfo(f).suffix().toUpper();
+    const bool sound = ext == QLatin1String("WAV") || ext == QLatin1String("DESC");
+    const bool ok = guarded(
+        [&] {
+          if (sound) {
+            AA_RecvWav(path8(remote).constData(), path8(local).constData(), true, nullptr, nullptr);
+            AA_SendWav(path8(local).constData(), path8(staging + QLatin1Char('/') + f).constData());
+          } else {
+            AA_RecvVxml(path8(remote).constData(), path8(local).constData(), true, nullptr, nullptr);
+            AA_SendVxml(path8(local).constData(), path8(staging + QLatin1Char('/') + f).constData());
+          }
+        },
+        e);
+    if (!ok) {
+      error = QStringLiteral("Could not copy file \"%1\"\r\nError: \"%2\"").arg(remote, e);
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -226,8 +273,13 @@ bool AA_UploadProject(const QString& name, const TFileList& files, const TAATran
       return false;
     }
   }
-  // All files arrived: the staging folder takes the project's place.
+  // All files arrived. What the project's folder holds besides them stays (a compiled document
+  // excepted, which belongs to the sources it was made from).
   if (!userDirExists(name, exists, error)) {
+    removeRemote(staging);
+    return false;
+  }
+  if (exists && !carryOver(name, staging, files, error)) {
     removeRemote(staging);
     return false;
   }

@@ -47,8 +47,9 @@ bool AA_DownloadProject(const TAAProjectRecord& project, const QString& localNam
 // Checks the local files (missing files, prompts the system cannot play); `problems` gets one
 // line per problem. True when there is none.
 bool AA_CheckLocalFiles(const TFileList& files, QStringList& problems);
-// Sends the files into a staging folder of the user area, and only when all arrived replaces the
-// project's folder with it. A failure or cancel leaves the old project as it was.
+// Sends the files into a staging folder of the user area, with the files of the project's folder
+// on the system they do not replace (its compiled document excepted), and only when all arrived
+// replaces the project's folder with it. A failure or cancel leaves the old project as it was.
 bool AA_UploadProject(const QString& name, const TFileList& files, const TAATransferProgress& progress,
                       QString& error);
 

@@ -28,6 +28,25 @@ bool AAWavGuarded(F&& f, QString& error) {
 }
 }  // namespace
 
+namespace {
+QString AA_Unsupported(const QString& why) {
+  return QStringLiteral("Wav file is in unsupported format (%1)\r\nSupported format: Mono,8kHz,8bit").arg(why);
+}
+
+// The file to use: the converted copy when the library converted the file, else the file itself
+// once it passes the check. False with the message: the library's reason for refusing to convert
+// it, or the check's.
+bool AA_ConvertedOrChecked(const QString& fileName, const QTemporaryDir& work, const QString& converted,
+                           QString& inUse, QString& error) {
+  QString refused;
+  inUse = work.isValid() && AA_ConvertIfNecessary(fileName, converted, &refused) ? converted : fileName;
+  const QString bad = refused.isEmpty() ? AA_FullCheckWav(inUse) : refused;
+  if (bad.isEmpty()) return true;
+  error = AA_Unsupported(bad);
+  return false;
+}
+}  // namespace
+
 QString AA_FullCheckWav(const QString& fileName) {
   try {
     TWorkerErrorFrame frame;  // off the user-interface thread the report is kept here
@@ -42,14 +61,15 @@ QString AA_FullCheckWav(const QString& fileName) {
   return {};
 }
 
-bool AA_ConvertIfNecessary(const QString& fileName, const QString& newFileName) {
+bool AA_ConvertIfNecessary(const QString& fileName, const QString& newFileName, QString* error) {
   try {
     TWorkerErrorFrame frame;
     const bool converted = AA_ConvertWavFileIfNecessary(QFile::encodeName(fileName).constData(),
                                                         QFile::encodeName(newFileName).constData());
     frame.Check();
     return converted;
-  } catch (const EVelmDllException&) {
+  } catch (const EVelmDllException& e) {
+    if (error) *error = e.Message();
     return false;
   }
 }
@@ -87,17 +107,13 @@ bool AA_AddLocalMsgFile(const TMsgList& msgs, const QString& projectDir, const Q
   }
   const QString name = AA_PlainPromptName(fileName);
   if (name.isEmpty()) {
-    error = QStringLiteral("Wav file is in unsupported format (%1)\r\nSupported format: Mono,8kHz,8bit").arg(fileName);
+    error = AA_Unsupported(fileName);
     return false;
   }
   QTemporaryDir work;
   const QString converted = work.filePath(name);
-  const QString inUse = work.isValid() && AA_ConvertIfNecessary(fileName, converted) ? converted : fileName;
-  const QString bad = AA_FullCheckWav(inUse);
-  if (!bad.isEmpty()) {
-    error = QStringLiteral("Wav file is in unsupported format (%1)\r\nSupported format: Mono,8kHz,8bit").arg(bad);
-    return false;
-  }
+  QString inUse;
+  if (!AA_ConvertedOrChecked(fileName, work, converted, inUse, error)) return false;
   return AA_CopyWavToProjectDir(projectDir, inUse, error);
 }
 
@@ -106,17 +122,13 @@ bool AA_AddLocalMsgFile(const TMsgList& msgs, const QString& projectDir, const Q
 bool AA_AddNewACDFile(const QString& fileName, QString& error) {
   const QString name = AA_PlainPromptName(QFileInfo(fileName).fileName());
   if (name.isEmpty()) {
-    error = QStringLiteral("Wav file is in unsupported format (%1)\r\nSupported format: Mono,8kHz,8bit").arg(fileName);
+    error = AA_Unsupported(fileName);
     return false;
   }
   QTemporaryDir work;  // a converted copy lives here and goes with it
   const QString converted = work.filePath(name);
-  const QString inUse = work.isValid() && AA_ConvertIfNecessary(fileName, converted) ? converted : fileName;
-  const QString bad = AA_FullCheckWav(inUse);
-  if (!bad.isEmpty()) {
-    error = QStringLiteral("Wav file is in unsupported format (%1)\r\nSupported format: Mono,8kHz,8bit").arg(bad);
-    return false;
-  }
+  QString inUse;
+  if (!AA_ConvertedOrChecked(fileName, work, converted, inUse, error)) return false;
   return AAWavGuarded([&] { WAV_VelmSend(inUse, name, FIO_AREA_ACD_USER, nullptr, nullptr); }, error);
 }
 
@@ -140,4 +152,30 @@ bool DownloadACDMsg(const QString& source, const QString& dest, QString& error) 
     return false;
   }
   return AAWavGuarded([&] { WAV_VelmRecv(source, dest, FIO_AREA_ACD_USER); }, error);
+}
+
+bool DownloadSystemMsg(const QString& projectDir, const QString& name, int language, QString& localPath,
+                       QString& error) {
+  const QString plain = AA_PlainPromptName(name);
+  if (plain.isEmpty()) {
+    error = QStringLiteral("Could not download Wav file");
+    return false;
+  }
+  const QString folder = projectDir + QStringLiteral("System");
+  if (!QDir().mkpath(folder)) {
+    error = QStringLiteral("Could not create directory for %1").arg(QStringLiteral("System prompts"));
+    return false;
+  }
+  localPath = folder + QLatin1Char('/') + plain;
+  return AAWavGuarded([&] { WAV_VelmRecvByLanguage(plain, localPath, language, nullptr, nullptr); }, error);
+}
+
+bool UploadACDTTSFile(const QString& wavFile, const QString& descFile, QString& error) {
+  if (!AA_AddNewACDFile(wavFile, error)) return false;
+  const QString name = AA_PlainPromptName(QFileInfo(descFile).fileName());
+  if (name.isEmpty()) {
+    error = QStringLiteral("Could not send file \"%1\"").arg(descFile);
+    return false;
+  }
+  return AAWavGuarded([&] { WAV_VelmSend(descFile, name, FIO_AREA_ACD_USER, nullptr, nullptr); }, error);
 }

@@ -10,8 +10,9 @@
 // else the reason.
 QString AA_FullCheckWav(const QString& fileName);
 // Writes a converted copy to `newFileName` when the file is PCM the library can convert; false
-// (and nothing written) otherwise.
-bool AA_ConvertIfNecessary(const QString& fileName, const QString& newFileName);
+// (and nothing written) otherwise. A file the library refuses to convert fills `error` (when given)
+// with the library's reason; a file already in the system's format leaves it empty.
+bool AA_ConvertIfNecessary(const QString& fileName, const QString& newFileName, QString* error = nullptr);
 // Size in bytes, -1 when the file does not exist.
 qint64 AA_GetFileSize(const QString& fileName);
 // No item of the list has a file of that name (compared exactly).
@@ -32,3 +33,11 @@ bool AA_AddNewACDFile(const QString& fileName, QString& error);
 bool AA_GetACDWavList(TMsgList& list, QString& error);
 // Fetches a call-group prompt into `dest`, creating its folder. False with the message.
 bool DownloadACDMsg(const QString& source, const QString& dest, QString& error);
+
+// Fetches the system prompt `name` of `language` into the folder's "System/" subfolder; its local
+// path in `localPath`. False with the message.
+bool DownloadSystemMsg(const QString& projectDir, const QString& name, int language, QString& localPath,
+                       QString& error);
+// Adds a text-to-speech prompt to the call-group prompt area: the sound file (checked, converted
+// when needed), then its description file. False with the message.
+bool UploadACDTTSFile(const QString& wavFile, const QString& descFile, QString& error);

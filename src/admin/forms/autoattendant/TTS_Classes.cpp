@@ -3,6 +3,10 @@
 #include "AAScriptModel.h"
 #include "AAWav.h"
 
+#include "core/CDRSecret.h"
+#include "core/VelmConnection.h"
+#include "core/VelmExceptions.h"
+#include "kdb/modules/GlobalSettings.h"
 #include "qtvcl/CodePage1252.h"
 #include "qtvcl/IniFile.h"
 #include "qtvcl/Registry.h"
@@ -12,11 +16,15 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTcpSocket>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
@@ -45,6 +53,54 @@ TT2SpeechSpeaker* GetSpeakerByID(const TT2SpeechSpeakerList& list, const QString
   return nullptr;
 }
 
+TTTSProxy AA_TTSProxyFromConfig(const KDB_Settings::TProxyConfig* config) {
+  TTTSProxy p;
+  if (!config) return p;
+  const KDB_Settings::TProxySettings* ui = config->ui_proxy;
+  const bool ownProxy = ui && ui->enabled;
+  if (!ownProxy && !config->ui_use_velm_proxy) return p;
+  const KDB_Settings::TProxySettings* r = ownProxy ? ui : config->velm_proxy;
+  if (!r) return p;
+  switch (int(r->protocol)) {
+    case 1:
+      p.Kind = TTTSProxy::pkSocks4;
+      break;
+    case 2:
+      p.Kind = TTTSProxy::pkSocks5;
+      break;
+    default:
+      p.Kind = TTTSProxy::pkHttp;
+      break;
+  }
+  p.Address = r->address.trimmed();
+  p.Port = quint16(std::clamp(r->port, 0, 65535));
+  p.Auth = r->auth_enabled;
+  if (p.Auth) {
+    p.UserName = r->user_name;
+    p.Password = r->password;
+  }
+  return p;
+}
+
+TTTSProxy AA_TTSProxyFromSettings() {
+  if (ConnectionBroken()) return {};
+  try {
+    return AA_TTSProxyFromConfig(KDB_Settings::SettingsModule().proxy());
+  } catch (const EVelmError&) {
+    return {};
+  }
+}
+
+int AA_SystemLanguage() {
+  if (ConnectionBroken()) return -1;
+  try {
+    const KDB_Settings::TLocalSettings* l = KDB_Settings::SettingsModule().local_settings();
+    return l ? l->Language : -1;
+  } catch (const EVelmError&) {
+    return -1;
+  }
+}
+
 TTTSSettings TTTSSettings::Load() {
   TTTSSettings s;
   qtvcl::Registry reg;
@@ -54,21 +110,27 @@ TTTSSettings TTTSSettings::Load() {
   };
   s.MasterServer = read("MasterServer");
   s.Account = read("Account");
-  s.Password = read("Password");
+  // A password stored in the clear (or under another user's key) is not read.
+  s.Password = OpenSecret(read("Password")).value_or(QString());
   return s;
 }
 
 void TTTSSettings::Save() const {
   qtvcl::Registry reg;
   if (!reg.OpenKey(QLatin1String(kRegistryKey), true)) return;
-  reg.WriteString(QStringLiteral("MasterServer"), MasterServer);
-  reg.WriteString(QStringLiteral("Account"), Account);
-  reg.WriteString(QStringLiteral("Password"), Password);
+  reg.WriteString(QStringLiteral("MasterServer"), MasterServer.trimmed());
+  reg.WriteString(QStringLiteral("Account"), Account.trimmed());
+  reg.WriteString(QStringLiteral("Password"), Password.isEmpty() ? QString() : SealSecret(Password));
   QFile::setPermissions(qtvcl::Registry::FileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 TTTS_Manager& TTS_Manager() {
-  static TTTS_Manager manager;
+  static TTTS_Manager& manager = *[] {
+    static TTTS_Manager m;
+    m.SetSettings(TTTSSettings::Load());
+    m.ProxySource = &AA_TTSProxyFromSettings;
+    return &m;
+  }();
   return manager;
 }
 
@@ -78,8 +140,24 @@ QString TTTS_Manager::scheme() const {
 }
 
 bool TTTS_Manager::get(const QUrl& url, QByteArray& body, qint64 maxBytes, QString& error) {
+  const TTTSProxy proxy = ProxySource ? ProxySource() : FSettings.Proxy;
+  if (proxy.Kind != TTTSProxy::pkNone && (proxy.Address.isEmpty() || proxy.Port == 0)) {
+    error = QStringLiteral("the proxy has no address or port");
+    return false;
+  }
+  if (proxy.Kind == TTTSProxy::pkSocks4) return socks4Get(url, proxy, body, maxBytes, error);
   QNetworkAccessManager nam;
-  nam.setProxy(FSettings.Proxy);
+  if (proxy.Kind == TTTSProxy::pkNone) {
+    nam.setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+  } else {
+    QNetworkProxy p(proxy.Kind == TTTSProxy::pkSocks5 ? QNetworkProxy::Socks5Proxy : QNetworkProxy::HttpProxy,
+                    proxy.Address, proxy.Port);
+    if (proxy.Auth) {
+      p.setUser(proxy.UserName);
+      p.setPassword(proxy.Password);
+    }
+    nam.setProxy(p);
+  }
   nam.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
   QNetworkRequest req(url);
   req.setTransferTimeout(FSettings.TimeoutMs);
@@ -114,6 +192,92 @@ bool TTTS_Manager::get(const QUrl& url, QByteArray& body, qint64 maxBytes, QStri
   }
   if (netError != QNetworkReply::NoError) {
     error = netErrorText;
+    return false;
+  }
+  return true;
+}
+
+// A plain HTTP/1.0 GET through a SOCKS 4 proxy (the network layer speaks SOCKS 5 only).
+bool TTTS_Manager::socks4Get(const QUrl& url, const TTTSProxy& proxy, QByteArray& body, qint64 maxBytes,
+                             QString& error) {
+  if (url.scheme() != QLatin1String("http")) {
+    error = QStringLiteral("a SOCKS 4 proxy carries plain HTTP only");
+    return false;
+  }
+  QHostAddress target(url.host());
+  if (target.protocol() != QAbstractSocket::IPv4Protocol) {
+    const QHostInfo info = QHostInfo::fromName(url.host());
+    target.clear();
+    for (const QHostAddress& a : info.addresses())
+      if (a.protocol() == QAbstractSocket::IPv4Protocol) {
+        target = a;
+        break;
+      }
+    if (target.isNull()) {
+      error = QStringLiteral("Host %1 not found").arg(url.host());
+      return false;
+    }
+  }
+  const int timeout = FSettings.TimeoutMs;
+  QTcpSocket socket;
+  socket.setProxy(QNetworkProxy::NoProxy);
+  socket.connectToHost(proxy.Address, proxy.Port);
+  if (!socket.waitForConnected(timeout)) {
+    error = socket.errorString();
+    return false;
+  }
+  const quint16 port = quint16(url.port(80));
+  const quint32 ip = target.toIPv4Address();
+  QByteArray hello;
+  hello.append(char(4)).append(char(1));
+  hello.append(char(port >> 8)).append(char(port & 0xFF));
+  for (int shift = 24; shift >= 0; shift -= 8) hello.append(char((ip >> shift) & 0xFF));
+  if (proxy.Auth) hello.append(proxy.UserName.toUtf8());
+  hello.append('\0');
+  socket.write(hello);
+  QByteArray reply;
+  while (reply.size() < 8) {
+    if (!socket.bytesAvailable() && !socket.waitForReadyRead(timeout)) {
+      error = QStringLiteral("the SOCKS 4 proxy did not answer");
+      return false;
+    }
+    reply.append(socket.read(8 - reply.size()));
+  }
+  if (quint8(reply[1]) != 0x5A) {
+    error = QStringLiteral("the SOCKS 4 proxy refused the connection (code %1)").arg(quint8(reply[1]));
+    return false;
+  }
+  const QByteArray hostHeader = url.port() > 0 ? url.host().toUtf8() + ':' + QByteArray::number(url.port())
+                                               : url.host().toUtf8();
+  socket.write("GET " + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment) +
+               " HTTP/1.0\r\nHost: " + hostHeader + "\r\nConnection: close\r\n\r\n");
+  QByteArray raw;
+  while (socket.state() == QAbstractSocket::ConnectedState || socket.bytesAvailable()) {
+    if (!socket.bytesAvailable() && !socket.waitForReadyRead(timeout)) {
+      if (socket.state() != QAbstractSocket::ConnectedState) break;
+      error = QStringLiteral("Operation timed out");
+      return false;
+    }
+    raw.append(socket.readAll());
+    if (raw.size() > maxBytes + 64 * 1024) {
+      error = QStringLiteral("the response is larger than %1 bytes").arg(maxBytes);
+      return false;
+    }
+  }
+  const qsizetype headEnd = raw.indexOf("\r\n\r\n");
+  if (headEnd < 0 || !raw.startsWith("HTTP/")) {
+    error = QStringLiteral("the server's answer is no HTTP response");
+    return false;
+  }
+  const QList<QByteArray> statusLine = raw.left(raw.indexOf("\r\n")).split(' ');
+  const int status = statusLine.size() > 1 ? statusLine[1].toInt() : 0;
+  body = raw.mid(headEnd + 4);
+  if (body.size() > maxBytes) {
+    error = QStringLiteral("the response is larger than %1 bytes").arg(maxBytes);
+    return false;
+  }
+  if (status != 200) {
+    error = QStringLiteral("HTTP error #%1 occured.").arg(status);
     return false;
   }
   return true;

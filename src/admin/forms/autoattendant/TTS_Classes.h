@@ -5,7 +5,6 @@
 
 #include "AACommon.h"
 
-#include <QNetworkProxy>
 #include <QString>
 
 #include <functional>
@@ -17,18 +16,43 @@ using TT2SpeechFileList = std::vector<std::unique_ptr<TT2SpeechFile>>;
 
 TT2SpeechSpeaker* GetSpeakerByID(const TT2SpeechSpeakerList& list, const QString& id);
 
+namespace KDB_Settings {
+class TProxyConfig;
+}
+
+// The proxy the requests go through.
+struct TTTSProxy {
+  enum TKind { pkNone, pkHttp, pkSocks4, pkSocks5 };
+  TKind Kind = pkNone;
+  QString Address;
+  quint16 Port = 0;
+  bool Auth = false;  // basic authentication (HTTP), user and password (SOCKS 5), user id (SOCKS 4)
+  QString UserName;
+  QString Password;
+};
+
+// The proxy of the system's proxy settings: the program's own when enabled, else the system's
+// when the program is to use it, else none.
+TTTSProxy AA_TTSProxyFromConfig(const KDB_Settings::TProxyConfig* config);
+// The same from the Settings module of the connected system; none when it cannot be read.
+TTTSProxy AA_TTSProxyFromSettings();
+
+// The system's language (Settings variable local_settings); negative when unset or unknown.
+int AA_SystemLanguage();
+
 // Where the service is and how to reach it. Nothing is built in: an empty master server means
 // the service is not set up.
 struct TTTSSettings {
   QString MasterServer;  // "host[:port]" or "http://host[:port]" / "https://host[:port]"
   QString Account;       // decimal account number
   QString Password;
-  QNetworkProxy Proxy = QNetworkProxy(QNetworkProxy::NoProxy);
+  TTTSProxy Proxy;
   int TimeoutMs = 10000;
   // The largest sound accepted: ten minutes of 8 kHz 8-bit sound and room for the header.
   qint64 MaxWavBytes = 4800000 + 64 * 1024;
 
-  // Kept in the per-user store (made readable by the user only, as it holds the password).
+  bool IsSetUp() const { return !MasterServer.trimmed().isEmpty(); }
+  // Kept in the per-user store, the password sealed under the user's key.
   static TTTSSettings Load();
   void Save() const;
 };
@@ -45,6 +69,8 @@ public:
     FSettings = s;
   }
   const TTTSSettings& Settings() const { return FSettings; }
+  // Asked before each request for the proxy to use; unset: the settings' own.
+  std::function<TTTSProxy()> ProxySource;
 
   // Reads the speaker list from the master server unless it already holds a speaker. A failure
   // gives false and "HTTP client returned error: ..." in `error` (speakers read before it stay).
@@ -76,11 +102,13 @@ public:
 
 private:
   bool get(const QUrl& url, QByteArray& body, qint64 maxBytes, QString& error);
+  bool socks4Get(const QUrl& url, const TTTSProxy& proxy, QByteArray& body, qint64 maxBytes, QString& error);
   QString scheme() const;
 
   TTTSSettings FSettings;
   TT2SpeechSpeakerList FSpeakers;
 };
 
-// The program's one manager.
+// The program's one manager: made on first use with the settings of the per-user store and
+// the proxy of the connected system's Settings module.
 TTTS_Manager& TTS_Manager();

@@ -1,6 +1,9 @@
 #include "TTSpeechEdit.h"
 
+#include "AAWav.h"
 #include "TTS_Classes.h"
+
+#include "core/VelmExceptions.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -39,6 +42,57 @@ bool TSilentPlayer::Play(const QString& fileName, std::function<void()> onEnd, Q
 IAASoundPlayer& AA_SoundPlayer() { return *player(); }
 void AA_SetSoundPlayer(std::unique_ptr<IAASoundPlayer> p) { player() = p ? std::move(p) : std::make_unique<TSilentPlayer>(); }
 
+TfrmTTSService::TfrmTTSService(QWidget* parent) : TVelmDialog(parent) {
+  setObjectName(QStringLiteral("frmTTSService"));
+  setWindowTitle(QStringLiteral("Text-to-Speech Service"));
+  const TTTSSettings& s = TTS_Manager().Settings();
+  edMasterServer = new QLineEdit(s.MasterServer, this);
+  edMasterServer->setObjectName(QStringLiteral("edMasterServer"));
+  edMasterServer->setMaxLength(255);
+  edAccount = new QLineEdit(s.Account, this);
+  edAccount->setObjectName(QStringLiteral("edAccount"));
+  edAccount->setMaxLength(64);
+  edPassword = new QLineEdit(this);
+  edPassword->setObjectName(QStringLiteral("edPassword"));
+  edPassword->setEchoMode(QLineEdit::Password);
+  edPassword->setMaxLength(255);
+  if (!s.Password.isEmpty()) edPassword->setPlaceholderText(QStringLiteral("(unchanged)"));
+  btOK = new QPushButton(QStringLiteral("OK"), this);
+  btOK->setObjectName(QStringLiteral("btOK"));
+  btOK->setDefault(true);
+  btCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  btCancel->setObjectName(QStringLiteral("btCancel"));
+  auto* g = new QGridLayout(this);
+  g->addWidget(new QLabel(QStringLiteral("Master server"), this), 0, 0);
+  g->addWidget(edMasterServer, 0, 1);
+  g->addWidget(new QLabel(QStringLiteral("Account"), this), 1, 0);
+  g->addWidget(edAccount, 1, 1);
+  g->addWidget(new QLabel(QStringLiteral("Password"), this), 2, 0);
+  g->addWidget(edPassword, 2, 1);
+  auto* bl = new QHBoxLayout;
+  bl->addStretch();
+  bl->addWidget(btOK);
+  bl->addWidget(btCancel);
+  g->addLayout(bl, 3, 0, 1, 2);
+  connect(btOK, &QPushButton::clicked, this, &TfrmTTSService::btOKClick);
+  connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfrmTTSService::btOKClick() {
+  TTTSSettings s = TTS_Manager().Settings();
+  s.MasterServer = edMasterServer->text().trimmed();
+  s.Account = edAccount->text().trimmed();
+  if (!edPassword->text().isEmpty()) s.Password = edPassword->text();
+  try {
+    s.Save();
+  } catch (const EVelmError& e) {
+    ShowErrorDlg(QStringLiteral("Could not store the settings: %1").arg(QString::fromUtf8(e.what())));
+    return;
+  }
+  TTS_Manager().SetSettings(s);
+  accept();
+}
+
 TfrmTTSpeechEdit::TfrmTTSpeechEdit(QWidget* parent) : TVelmDialog(parent) {
   setObjectName(QStringLiteral("frmTTSpeechEdit"));
   setWindowTitle(QStringLiteral("Text-to-Speech File"));
@@ -62,6 +116,8 @@ TfrmTTSpeechEdit::TfrmTTSpeechEdit(QWidget* parent) : TVelmDialog(parent) {
   btOK->setObjectName(QStringLiteral("btOK"));
   btCancel = new QPushButton(QStringLiteral("Cancel"), this);
   btCancel->setObjectName(QStringLiteral("btCancel"));
+  btService = new QPushButton(QStringLiteral("&Service..."), this);
+  btService->setObjectName(QStringLiteral("btService"));
   auto* g = new QGridLayout(this);
   g->addWidget(new QLabel(QStringLiteral("Text"), this), 0, 0, 1, 3);
   g->addWidget(edText, 1, 0, 1, 3);
@@ -74,6 +130,7 @@ TfrmTTSpeechEdit::TfrmTTSpeechEdit(QWidget* parent) : TVelmDialog(parent) {
   auto* bl = new QHBoxLayout;
   bl->addWidget(btPlay);
   bl->addWidget(btStop);
+  bl->addWidget(btService);
   bl->addStretch();
   bl->addWidget(btOK);
   bl->addWidget(btCancel);
@@ -89,6 +146,8 @@ TfrmTTSpeechEdit::TfrmTTSpeechEdit(QWidget* parent) : TVelmDialog(parent) {
   connect(btStop, &QPushButton::clicked, this, &TfrmTTSpeechEdit::btStopClick);
   connect(btOK, &QPushButton::clicked, this, &TfrmTTSpeechEdit::btOKClick);
   connect(btCancel, &QPushButton::clicked, this, &TfrmTTSpeechEdit::btCancelClick);
+  connect(btService, &QPushButton::clicked, this, &TfrmTTSpeechEdit::btServiceClick);
+  SystemLanguage = AA_SystemLanguage();
   UpdateControls();
 }
 
@@ -128,10 +187,23 @@ void TfrmTTSpeechEdit::showEvent(QShowEvent* e) {
   QTimer::singleShot(0, this, &TfrmTTSpeechEdit::VelmLoadSpeakers);
 }
 
+void TfrmTTSpeechEdit::btServiceClick() {
+  TfrmTTSService dlg(this);
+  if (dlg.MDISafeShowModal(this) != QDialog::Accepted) return;
+  stProgress->setText(QStringLiteral("Requesting speakers list from HTTP server..."));
+  VelmLoadSpeakers();
+}
+
 void TfrmTTSpeechEdit::VelmLoadSpeakers() {
+  TTTS_Manager& m = TTS_Manager();
+  // A service not set up yet is set up first.
+  if (!m.Settings().IsSetUp() && !FServiceAsked) {
+    FServiceAsked = true;
+    TfrmTTSService dlg(this);
+    dlg.MDISafeShowModal(this);
+  }
   FLoading = true;
   QString error;
-  TTTS_Manager& m = TTS_Manager();
   if (!m.LoadT2SpeechSpeaker(&error) && !error.isEmpty()) ShowErrorDlg(error);
   cbSpeaker->clear();
   for (const auto& s : m.Speakers()) cbSpeaker->addItem(s->Name + QStringLiteral(" | ") + s->Desc, s->ID);
@@ -256,6 +328,9 @@ void TfrmTTSpeechEdit::btOKClick() {
       ShowErrorDlg(QStringLiteral("Could not write \"%1\".").arg(base + QStringLiteral(".desc")));
       return;
     }
+    QString error;
+    if (IsACDProject() && !UploadACDTTSFile(base + QStringLiteral(".wav"), base + QStringLiteral(".desc"), error))
+      ShowErrorDlg(QStringLiteral("I/O Error: %1").arg(error));
   }
   accept();
 }

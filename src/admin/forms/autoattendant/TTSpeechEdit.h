@@ -45,6 +45,21 @@ private:
 IAASoundPlayer& AA_SoundPlayer();
 void AA_SetSoundPlayer(std::unique_ptr<IAASoundPlayer> player);
 
+// "Text-to-Speech Service": the master server and the account of the speech service, kept for
+// the user. The password is never shown: left empty, the stored one stays.
+class TfrmTTSService : public TVelmDialog {
+  Q_OBJECT
+public:
+  explicit TfrmTTSService(QWidget* parent = nullptr);
+  QLineEdit* edMasterServer = nullptr;
+  QLineEdit* edAccount = nullptr;
+  QLineEdit* edPassword = nullptr;
+  QPushButton* btOK = nullptr;
+  QPushButton* btCancel = nullptr;
+  // Stores the settings and hands them to the program's manager.
+  void btOKClick();
+};
+
 class TfrmTTSpeechEdit : public TVelmDialog {
   Q_OBJECT
 public:
@@ -57,6 +72,9 @@ public:
   bool FIsNew = true;
   QString FSpeakerID;   // an existing file's speaker
   int SystemLanguage = 0;
+  // Call-group mode: the files also go to the call-group prompt area on OK.
+  bool ACDMode = false;
+  bool IsACDProject() const { return ACDMode; }
   void SetText(const QString& text);
   QString GetText() const;
   void SetFileName(const QString& name);
@@ -71,8 +89,11 @@ public:
   QPushButton* btStop = nullptr;
   QPushButton* btOK = nullptr;
   QPushButton* btCancel = nullptr;
+  QPushButton* btService = nullptr;
 
   void VelmLoadSpeakers();
+  // The service dialog; on OK the speakers are read again.
+  void btServiceClick();
   void btTextToSpeechClick();
   void btPlayClick();
   void btStopClick();
@@ -93,6 +114,7 @@ private:
   bool FIsModified = false;
   bool FPlaying = false;  // the shared player plays this dialog's file
   bool FLoading = false;
+  bool FServiceAsked = false;
   QString FTempFileName;
   QString FOldFileName;
 };

@@ -1,6 +1,7 @@
 // UI-test wrappers of the project manager and the project-name dialog.
 #include "core/ServerRecords.h"
 
+#include "AAActionFrames.h"
 #include "frmAAEditU.h"
 #include "frmAASaveProject.h"
 #include "frmProjectMgrU.h"
@@ -15,6 +16,9 @@
 #include <QTreeWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QThread>
 
 #include <stdexcept>
@@ -121,6 +125,11 @@ public:
 };
 
 class TUTCAAScriptEditWrapper : public TUTCFormWrapper {
+  // The action grid's column table.
+  static int columnOf(const QString& name) {
+    return name == QLatin1String("Input") ? 0 : name == QLatin1String("Action") ? 1 : -1;
+  }
+
 public:
   using TUTCFormWrapper::TUTCFormWrapper;
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCAAScriptEditWrapper(control); }
@@ -145,11 +154,42 @@ public:
     }
     return -1;
   }
+  // "SelectColumn": the cell of column p2 in the current row becomes the current cell.
+  bool UTCSet() override {
+    auto* f = qobject_cast<TfrmAAEdit*>(FForm.data());
+    if (!f || CmdName() != QLatin1String("SelectColumn")) return false;
+    const int col = columnOf(P2());
+    QTreeWidgetItem* item = f->ActionsGrid->currentItem();
+    if (col < 0 || !item) return false;
+    f->ActionsGrid->setCurrentItem(item, col);
+    return true;
+  }
+  // p3 into column p2 ("0", "1" or the column's name) of the current row; the input column of a
+  // dialog with input goes through its editor.
+  bool UTCTableSet() override {
+    auto* f = qobject_cast<TfrmAAEdit*>(FForm.data());
+    if (!f || P3().isEmpty()) return false;
+    const int col = P2() == QLatin1String("0") ? 0 : P2() == QLatin1String("1") ? 1 : columnOf(P2());
+    QTreeWidgetItem* item = f->ActionsGrid->currentItem();
+    if (col < 0 || !item) return false;
+    f->ActionsGrid->setCurrentItem(item, col);
+    if (col == 0 && (f->rbUserInput->isChecked() || f->rbVarInput->isChecked())) {
+      f->ActionsGrid->editItem(item, 0);
+      if (auto* editor = f->ActionsGrid->viewport()->findChild<QComboBox*>(QStringLiteral("cbInput"))) {
+        editor->setEditText(P3());
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(editor, &enter);
+      }
+    } else {
+      item->setText(col, P3());
+    }
+    return true;
+  }
   // The action grid: p2 the column ("Input" or "Action"), p3 the text.
   bool UTCTableFind() override {
     auto* f = qobject_cast<TfrmAAEdit*>(FForm.data());
     if (!f) return false;
-    const int col = P2() == QLatin1String("Action") ? 1 : P2() == QLatin1String("Input") ? 0 : -1;
+    const int col = columnOf(P2());
     if (col < 0) return false;
     for (int i = 0; i < f->ActionsGrid->topLevelItemCount(); ++i)
       if (f->ActionsGrid->topLevelItem(i)->text(col) == P3()) {
@@ -174,7 +214,47 @@ public:
     static const char* const kTabs[] = {"Greeting", "OnTransfer", "OnWrongInput", "OnFailureTransfer"};
     for (int i = 0; i < 4; ++i)
       if (c == QLatin1String(kTabs[i])) return ChangeTab(f->FrameMultiPrompt->PagePrompts, i);
+    static const char* const kBefore[] = {"PlayUserGreeting", "AnnounceUserName", "AnnounceUserExt", "DoNotPlay"};
+    for (int i = 0; i < 4; ++i)
+      if (c == QLatin1String(kBefore[i])) return SelectComboItem(f->FrameTransfer->cbBeforeTransferring, i);
+    static const char* const kLookup[] = {"ByLastName", "ByFirstName", "AskCaller"};
+    for (int i = 0; i < 3; ++i)
+      if (c == QLatin1String(kLookup[i])) return SelectRadioButton(f->FrameDialByName->rbLookup[i]);
+    static const char* const kAnnounce[] = {"PersonalGreeting", "UsersName", "UsersExtension", "DoNotPlayByName"};
+    for (int i = 0; i < 4; ++i)
+      if (c == QLatin1String(kAnnounce[i])) return SelectRadioButton(f->FrameDialByName->rbBefore[i]);
+    if (c == QLatin1String("Unlimited")) return SelectRadioButton(f->FrameDialByName->rbUnlimited);
+    if (c == QLatin1String("Exactly")) return SelectRadioButton(f->FrameDialByName->rbExactly);
+    if (c == QLatin1String("SpeakTheNames")) return DoCheckBox(f->FrameDialByName->chSpeakNames, P2());
+    TFramePromptEd* prompts = currentPromptFrame(*f);
+    if (c == QLatin1String("AddPrompt")) return prompts ? ModalButton(prompts->btAdd, QStringLiteral("TfrmEditMessage")) : -1;
+    if (c == QLatin1String("EditPrompt")) return prompts ? ModalButton(prompts->btEdit, QStringLiteral("TfrmEditMessage")) : -1;
+    if (c == QLatin1String("AllowInput")) return prompts ? DoCheckBox(prompts->chInterPrompt, P2()) : -1;
     return -1;
+  }
+  // The web request's parameter grid: p2 a column's caption, p3 the text.
+  bool UTCTableFind() override {
+    auto* f = qobject_cast<TfrmActionEd*>(FForm.data());
+    QTableWidget* grid = f ? f->FrameWebRequest->pvgRequest : nullptr;
+    const int col = grid ? requestColumn(*grid) : -1;
+    if (col < 0) return false;
+    for (int r = 0; r < grid->rowCount(); ++r)
+      if (grid->item(r, col) && grid->item(r, col)->text() == P3()) {
+        grid->setCurrentCell(r, col);
+        return true;
+      }
+    return false;
+  }
+  bool UTCTableSet() override {
+    auto* f = qobject_cast<TfrmActionEd*>(FForm.data());
+    QTableWidget* grid = f ? f->FrameWebRequest->pvgRequest : nullptr;
+    const int col = grid ? requestColumn(*grid) : -1;
+    const int row = grid ? grid->currentRow() : -1;
+    if (col < 0 || row < 0) return false;
+    if (QTableWidgetItem* open = grid->currentItem()) grid->closePersistentEditor(open);
+    if (!grid->item(row, col)) grid->setItem(row, col, new QTableWidgetItem);
+    grid->item(row, col)->setText(P3());
+    return true;
   }
   bool UTCSet() override {
     auto* f = qobject_cast<TfrmActionEd*>(FForm.data());
@@ -189,9 +269,32 @@ public:
         }
       return false;
     }
-    if (CmdName() == QLatin1String("Extension")) return SetText(f->edNumber, P2());
-    if (CmdName() == QLatin1String("GoTo")) return SetText(f->cbDialog, P2());
+    const QString n = CmdName();
+    if (n == QLatin1String("Extension")) return SetText(f->edNumber, P2());
+    if (n == QLatin1String("GoTo")) return SetText(f->cbDialog, P2());
+    if (n == QLatin1String("OnFailure")) return SetText(f->FrameTransfer->FrameFailAction->cmAction, P2());
+    if (n == QLatin1String("OnFailToTransf")) return SetText(f->FrameDialByName->FrameTransferFail->cmAction, P2());
+    if (n == QLatin1String("ExactTimes")) return SetText(f->FrameDialByName->edAttempts, P2());
+    if (n == QLatin1String("ThenGoTo")) return SetText(f->FrameDialByName->FrameNFAction->cmAction, P2());
+    if (n == QLatin1String("URL")) return SetText(f->FrameWebRequest->edWebReqURL, P2());
+    if (n == QLatin1String("AfterExeGoTo")) return SetText(f->FrameWebRequest->cbSelectDialog, P2());
+    if (n == QLatin1String("OnFailureGoTo")) return SetText(f->FrameWebRequest->cbOnFailure, P2());
     return false;
+  }
+
+private:
+  // The prompt frame shown: the single one, or the page of the four.
+  static TFramePromptEd* currentPromptFrame(TfrmActionEd& f) {
+    if (f.FrameMultiPrompt && f.FrameMultiPrompt->isVisible()) {
+      const int page = f.FrameMultiPrompt->PagePrompts->currentIndex();
+      return page >= 0 && page < 4 ? f.FrameMultiPrompt->FramePromptEd[page] : nullptr;
+    }
+    return f.FramePrompts;
+  }
+  int requestColumn(const QTableWidget& grid) const {
+    for (int c = 0; c < grid.columnCount(); ++c)
+      if (grid.horizontalHeaderItem(c) && grid.horizontalHeaderItem(c)->text() == P2()) return c;
+    return -1;
   }
 };
 

@@ -28,6 +28,7 @@
 #include "qtvcl/MessageBus.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -785,6 +786,7 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   l->addWidget(pnErrors);
   FProjectDef.Script = FScript.get();
   FProjectDef.MsgList = &FPromptFiles;
+  FProjectDef.EditorTag = AA_EditorTag(this);
   FramePrompts->SetProjectDef(&FProjectDef);
   FramePrompts->SetEditorTag(AA_EditorTag(this));
 
@@ -924,7 +926,7 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
       TDialogRecord* d = CurrentDialog();
       if (FLoading || !d) return;
       bool ok = false;
-      const int v = text.toInt(&ok);
+      const double v = text.toDouble(&ok);
       (e == edTimeOut1 ? d->TimeOut1 : d->TimeOut2) = ok ? v : 0;
       SetModified(true);
     });
@@ -968,7 +970,9 @@ void TfrmAAEdit::StartNewProject(const QString& name, const QString& dir) {
   FScript->AddDialog(QStringLiteral("Root_dialog"));
   FProjectDir = dir;
   FProjectDef.ProjectDir = dir;
+  FCurProjFileName = dir + name + QStringLiteral(".xml");
   FInWorkingFolder = true;
+  TakeSystemLanguage();
   RefreshPromptFiles();
   RebuildTree();
   UpdatePermissions();
@@ -996,6 +1000,8 @@ bool TfrmAAEdit::LoadProjectFrom(const QString& fileName, bool inWorkingFolder) 
   FrameVars->InitFrame(FScript.get());
   FProjectDir = QFileInfo(fileName).absolutePath() + QLatin1Char('/');
   FProjectDef.ProjectDir = FProjectDir;
+  FCurProjFileName = QFileInfo(fileName).absoluteFilePath();
+  TakeSystemLanguage();
   FInWorkingFolder = inWorkingFolder;
   RefreshPromptFiles();
   RebuildTree();
@@ -1008,6 +1014,11 @@ bool TfrmAAEdit::LoadProjectFrom(const QString& fileName, bool inWorkingFolder) 
   aViewErrors->setEnabled(false);
   CheckMoHExistence(true);
   return true;
+}
+
+void TfrmAAEdit::TakeSystemLanguage() {
+  FScript->Properties.CurrentLanguage = std::max(0, AA_SystemLanguage());
+  FProjectDef.CurrentLanguage = FScript->Properties.CurrentLanguage;
 }
 
 void TfrmAAEdit::RefreshPromptFiles() {
@@ -1269,8 +1280,9 @@ void TfrmAAEdit::ShowDialog() {
     FillGotoCombo();
     cbVarInput->setCurrentIndex(d->VarInput.isEmpty() ? -1 : cbVarInput->findText(d->VarInput, Qt::MatchFixedString));
     edComment->setText(d->Comment);
-    edTimeOut1->setText(QString::number(qlonglong(d->TimeOut1)));
-    edTimeOut2->setText(QString::number(qlonglong(d->TimeOut2)));
+    // Stored timeouts may have fractions; they are shown as they are.
+    edTimeOut1->setText(QString::number(d->TimeOut1));
+    edTimeOut2->setText(QString::number(d->TimeOut2));
     edRepeat->setValue(d->RepeatPromptMax);
     edWait->setValue(d->WaitForInputMax);
     cbRecordCDR->setChecked(d->RecordUserInput);
@@ -1501,6 +1513,7 @@ void TfrmAAEdit::aDeleteDialogExecute() {
 }
 
 void TfrmAAEdit::aPropertiesExecute() {
+  if (FSaving) return;
   TfrmProperties dlg(this);
   dlg.SetProjectDef(FScript.get(), &FProjectDef);
   dlg.exec();
@@ -1648,12 +1661,17 @@ void TfrmAAEdit::aEditActionExecute() {
 }
 
 bool TfrmAAEdit::SaveWorkingFile() {
-  QString error;
-  if (!AA_SaveProjectFile(FProjectDir + FScript->Name + QStringLiteral(".xml"), *FScript, error)) {
-    ShowErrorDlg(QStringLiteral("Could not save file.\r\n") + error);
-    return false;
+  return WriteProjectFile(FCurProjFileName);
+}
+
+bool TfrmAAEdit::WriteProjectFile(const QString& fileName) {
+  for (;;) {
+    QString error;
+    if (AA_SaveProjectFile(fileName, *FScript, error)) return true;
+    if (VelmMessageDlg(QStringLiteral("Could not save file.\r\nWould you like to retry?\r\n") + error, mtWarning,
+                       mbRetry | mbCancel, 0) != mrRetry)
+      return false;
   }
-  return true;
 }
 
 bool TfrmAAEdit::CompileAndUpload(const QString& name) {
@@ -1690,7 +1708,7 @@ bool TfrmAAEdit::CompileVXML(int& severity, bool& fileError) {
   } else {
     FUploader->VXMLSucceeded();
     // The project file goes as last written, with the fresh document.
-    const bool ok = FUploader->Upload(AA_ProjectFiles(*FScript, FProjectDir, true), FScript->Name, &FCompErrors);
+    const bool ok = FUploader->Upload(AA_ProjectFiles(*FScript, FProjectDir, true, FCurProjFileName), FScript->Name, &FCompErrors);
     QFile::remove(vxml);
     if (!ok) {
       severity = FCompErrors.LowestSeverity();
@@ -1721,7 +1739,27 @@ bool TfrmAAEdit::CompileVXML(int& severity, bool& fileError) {
   return FCompErrors.Count() == 0;
 }
 
+// Marks a save as running for its scope.
+class TAASaveGuard {
+public:
+  explicit TAASaveGuard(TfrmAAEdit* editor) : FEditor(editor) {
+    ++FEditor->FSaving;
+    FEditor->ApplyActionStates();
+  }
+  ~TAASaveGuard() {
+    --FEditor->FSaving;
+    FEditor->ApplyActionStates();
+  }
+  TAASaveGuard(const TAASaveGuard&) = delete;
+  TAASaveGuard& operator=(const TAASaveGuard&) = delete;
+
+private:
+  TfrmAAEdit* FEditor;
+};
+
 void TfrmAAEdit::CreateVXML1Click() {
+  if (FSaving) return;
+  TAASaveGuard saving(this);
   int severity = 4;
   bool fileError = false;
   CompileVXML(severity, fileError);
@@ -1802,9 +1840,18 @@ void TfrmAAEdit::UpdatePermissions() {
   FIsSystemProject = system.contains(FScript->Name, Qt::CaseInsensitive);
   FScript->Properties.IsSystemProject = FIsSystemProject;
   FIsUploadAllowed = Globals().CurrLogUsrAdminProfile.CanModify(IPC_DBMgr::artVXMLScripts);
-  aCompileVXML->setEnabled(FIsUploadAllowed && !FIsSystemProject);
-  actFileSave->setEnabled((ownScript || FIsUploadAllowed) && !FIsSystemProject);
+  FCanSave = (ownScript || FIsUploadAllowed) && !FIsSystemProject;
+  ApplyActionStates();
 }
+
+void TfrmAAEdit::ApplyActionStates() {
+  const bool idle = FSaving == 0;
+  aCompileVXML->setEnabled(idle && FIsUploadAllowed && !FIsSystemProject);
+  actFileSave->setEnabled(idle && FCanSave);
+  actFileSaveAs->setEnabled(idle);
+  aProperties->setEnabled(idle);
+}
+
 
 int TfrmAAEdit::RenameMsgWav(const QString& newName, TMsgItem& item) {
   const int updated = AA_RenamePromptFile(*FScript, item.Path, newName);
@@ -1851,6 +1898,7 @@ bool TfrmAAEdit::ChangeProjectName(const QString& newName) {
   FScript->Name = name;
   FProjectDir = dir;
   FProjectDef.ProjectDir = dir;
+  FCurProjFileName = dir + name + QStringLiteral(".xml");
   FInWorkingFolder = true;
   UpdateCaption();
   UpdatePermissions();
@@ -1927,11 +1975,7 @@ bool TfrmAAEdit::SaveProjectTo(const QString& fileName) {
     ShowErrorDlg(QStringLiteral("Sorry, other than xml files are not supported."));
     return false;
   }
-  QString error;
-  if (!AA_SaveProjectFile(fileName, *FScript, error)) {
-    ShowErrorDlg(QStringLiteral("Could not save file.\r\n") + error);
-    return false;
-  }
+  if (!WriteProjectFile(fileName)) return false;
   // Saved elsewhere, the project takes its prompt files along.
   if (QDir(folder).canonicalPath().compare(QDir(FProjectDir).canonicalPath(), Qt::CaseInsensitive) != 0)
     return CopyDirectory(FProjectDir, folder);
@@ -1943,7 +1987,7 @@ bool TfrmAAEdit::AlternativeUpload(const QString& name) {
   FUploader->InitForm();
   FUploader->ShowProgress();
   if (!ChangeProjectName(name)) return false;
-  if (!FUploader->Upload(AA_ProjectFiles(*FScript, FProjectDir, false), FScript->Name, &FCompErrors)) {
+  if (!FUploader->Upload(AA_ProjectFiles(*FScript, FProjectDir, false, FCurProjFileName), FScript->Name, &FCompErrors)) {
     FUploader->UploadError();
     return false;
   }
@@ -1973,6 +2017,7 @@ void TfrmAAEdit::AlternativeProjectSaveAs() {
     dlg.SetLocalFileName(QDir::homePath() + QLatin1Char('/') + FScript->Name + QStringLiteral(".xml"));
     dlg.FIsProjectInTempDir = FInWorkingFolder;
     dlg.bSaveAsAllowed = FIsUploadAllowed;
+    dlg.IsOpenedElsewhere = [this](const QString& name) { return FindOpenedProject(name, this) != nullptr; };
     if (dlg.MDISafeShowModal(this) != QDialog::Accepted) break;
     if (dlg.SPResult == spSaveLocal) {
       if (SaveLocalAs(dlg.GetLocalFileName())) SetModified(false);
@@ -1992,10 +2037,12 @@ void TfrmAAEdit::AlternativeProjectSaveAs() {
 }
 
 bool TfrmAAEdit::ProjectSave() {
+  if (FSaving) return false;
+  TAASaveGuard saving(this);
   if (!FInWorkingFolder) {
     if (!ChangeProjectName(FScript->Name)) return false;
   }
-  if (!SaveProjectTo(FProjectDir + FScript->Name + QStringLiteral(".xml"))) return false;
+  if (!SaveProjectTo(FCurProjFileName)) return false;
   int severity = 4;
   bool fileError = false;
   CompileVXML(severity, fileError);
@@ -2017,11 +2064,14 @@ bool TfrmAAEdit::ProjectSave() {
 }
 
 void TfrmAAEdit::ProjectSaveAs() {
+  if (FSaving) return;
+  TAASaveGuard saving(this);
   TfrmAASaveProject dlg(nullptr);
   dlg.SetSaveAsFileName(FScript->Name);
   dlg.SetLocalFileName(QDir::homePath() + QLatin1Char('/') + FScript->Name + QStringLiteral(".xml"));
   dlg.FIsProjectInTempDir = FInWorkingFolder;
   dlg.bSaveAsAllowed = FIsUploadAllowed;
+  dlg.IsOpenedElsewhere = [this](const QString& name) { return FindOpenedProject(name, this) != nullptr; };
   if (dlg.MDISafeShowModal(this) != QDialog::Accepted) return;
   if (dlg.SPResult == spSaveLocal) {
     if (SaveLocalAs(dlg.GetLocalFileName())) SetModified(false);
@@ -2100,7 +2150,13 @@ void TfrmAAEdit::OpenLastProject() {
       for (const TAAProjectRecord& r : AA_GetRemoteList())
         if (r.Name.compare(name, Qt::CaseInsensitive) == 0 && r.HasSource) {
           QString error;
-          if (AA_DownloadProject(r, r.Name, 0, {}, error) &&
+          if (TfrmAAEdit* other = FindOpenedProject(r.Name, this)) {
+            // Its working folder belongs to the other window.
+            other->raise();
+            other->activateWindow();
+            break;
+          }
+          if (AA_DownloadProject(r, r.Name, std::max(0, AA_SystemLanguage()), {}, error) &&
               LoadProjectFrom(GetLocalProjectDir() + r.Name + QLatin1Char('/') + r.Name + QStringLiteral(".xml"), true))
             return;
           if (!error.isEmpty()) ShowErrorDlg(error);
@@ -2112,6 +2168,14 @@ void TfrmAAEdit::OpenLastProject() {
   }
   StartNewProject(QStringLiteral("Noname"), AA_ProjectWorkDir(QStringLiteral("Noname")));
   SetModified(false);
+}
+
+TfrmAAEdit* FindOpenedProject(const QString& name, const QWidget* current) {
+  for (QWidget* w : QApplication::allWidgets()) {
+    auto* ed = qobject_cast<TfrmAAEdit*>(w);
+    if (ed && ed != current && ed->HasProject() && ed->Script().Name.compare(name, Qt::CaseInsensitive) == 0) return ed;
+  }
+  return nullptr;
 }
 
 void AA_InstallScriptEditor() {

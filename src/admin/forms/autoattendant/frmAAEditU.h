@@ -53,8 +53,6 @@ public:
 
 // Broadcast when "Dialogs and Variables" added a dialog: open frames refill their lists.
 inline constexpr std::uint32_t VELM_AA_DIALOGS_CHANGE = 2356;
-// To one script editor (WParam its tag): rescan the project folder's prompt files.
-inline constexpr std::uint32_t VELM_AA_PROMPTS_REFRESH = 2343;
 // The variables grid moves to column WParam and data row LParam.
 inline constexpr std::uint32_t VELM_AA_GRID_REPOSITION = 2355;
 // Posted by a script editor to itself after a variable changed.
@@ -184,7 +182,10 @@ public:
   void StartNewProject(const QString& name, const QString& dir);
   bool LoadProjectFrom(const QString& fileName, bool inWorkingFolder);
   TAAScript& Script() { return *FScript; }
+  bool HasProject() const { return FScript != nullptr; }
   QString ProjectDir() const { return FProjectDir; }
+  // The project file the editor opened or last saved to.
+  QString CurProjFileName() const { return FCurProjFileName; }
   bool IsModified() const { return FModified; }
   void SetModified(bool m);
   TDialogRecord* CurrentDialog() const;
@@ -352,7 +353,11 @@ private:
   void UpdateInputControls();
   void RefreshActions();
   void RefreshPromptFiles();
+  // The project's language: the system's (0 when unset).
+  void TakeSystemLanguage();
   bool SaveWorkingFile();
+  // Writes the project file; a failure asks whether to retry.
+  bool WriteProjectFile(const QString& fileName);
   bool CompileAndUpload(const QString& name);
   QString nextChoice(const TDialogRecord& d) const;
 
@@ -361,6 +366,7 @@ private:
   TT2SpeechFileList FTTSFiles;
   TAAProjectDef FProjectDef;
   QString FProjectDir;
+  QString FCurProjFileName;
   bool FInWorkingFolder = false;
   bool FModified = false;
   bool FLoading = false;
@@ -377,7 +383,15 @@ private:
   bool FIsSystemProject = false;
   int FDesMinHeight = 518;
   bool FUploaded = false;  // the last compile went up to the system
+  bool FCanSave = false;   // compile and save allowed by the permissions
+  int FSaving = 0;         // a save, compile or upload runs (nested count)
+  // Compile, save and properties are off while a save runs (its transfers let messages run).
+  void ApplyActionStates();
+  friend class TAASaveGuard;
 };
 
 // Opens project files in new script editor windows (installed at start-up).
 void AA_InstallScriptEditor();
+
+// The first open script editor other than `current` whose project has that name (case ignored).
+TfrmAAEdit* FindOpenedProject(const QString& name, const QWidget* current = nullptr);

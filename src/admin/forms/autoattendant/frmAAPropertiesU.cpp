@@ -665,8 +665,8 @@ void TfrmProperties::FillControls() {
   edOpExt->setText(ext);
   edOpDigit->setText(aaprops::CharText(p.OpDigit));
   edInputTerm->setText(aaprops::CharText(p.InputTerm));
-  edTimeout1->setText(QString::number(qlonglong(p.TimeOut1)));
-  edTimeout2->setText(QString::number(qlonglong(p.TimeOut2)));
+  edTimeout1->setText(QString::number(p.TimeOut1));
+  edTimeout2->setText(QString::number(p.TimeOut2));
   chInterruptable->setChecked(p.InterPrompt);
   edRepeat->setValue(p.RepeatPromptMax);
   edWait->setValue(p.WaitForInputMax);
@@ -690,9 +690,10 @@ void TfrmProperties::ControlsToProperties() {
   p.OpDigit = aaprops::FirstCharOrNone(edOpDigit->text());
   p.InputTerm = aaprops::FirstCharOrNone(edInputTerm->text());
   bool ok = false;
-  const int t1 = edTimeout1->text().toInt(&ok);
+  // A stored fraction that was not edited stays.
+  const double t1 = edTimeout1->text().toDouble(&ok);
   p.TimeOut1 = ok ? t1 : 0;
-  const int t2 = edTimeout2->text().toInt(&ok);
+  const double t2 = edTimeout2->text().toDouble(&ok);
   p.TimeOut2 = ok ? t2 : 0;
   p.InterPrompt = chInterruptable->isChecked();
   p.RepeatPromptMax = edRepeat->value();
@@ -724,7 +725,7 @@ bool TfrmProperties::eventFilter(QObject* o, QEvent* e) {
     if ((o == edTimeout1 || o == edTimeout2)) {
       auto* edit = static_cast<QLineEdit*>(o);
       bool ok = false;
-      edit->text().toInt(&ok);
+      edit->text().toDouble(&ok);
       if (!ok) edit->setText(QStringLiteral("0"));
     } else if (o == edOpExt) {
       QChar wrong;

@@ -133,12 +133,12 @@ void TfrmAASaveProject::btSaveClick() {
         exists = true;
         system = system || n.Area == FIO_AREA_AA_SYS;
       }
+    if (exists && ShowQuestionDlg(QStringLiteral("Project \"%1\" already exists\r\nDo you want to overwrite existing project?").arg(name)) != mrYes)
+      return;
     if (system) {
       ShowErrorDlg(QStringLiteral("\"%1\" is system project.\r\nProhibited to overwrite system projects!").arg(name));
       return;
     }
-    if (exists && ShowQuestionDlg(QStringLiteral("Project \"%1\" already exists\r\nDo you want to overwrite existing project?").arg(name)) != mrYes)
-      return;
     if (IsOpenedElsewhere && IsOpenedElsewhere(name)) {
       ShowErrorDlg(QStringLiteral("Project \"%1\" is already opened in another window!\r\nPlease, close that window and try to save again.").arg(name));
       return;

@@ -8,7 +8,9 @@
 #include "core/FileIO.h"
 #include "core/InternMessages.h"
 #include "core/DllErrors.h"
+#include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
+#include "kdb/modules/GlobalSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,7 +23,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -40,6 +44,22 @@ const TypeEntry kTypes[] = {{"Local File", msgLocalFile},
 constexpr int kDialogEntry = -1;
 
 }  // namespace
+
+std::vector<TAATTSServer> AA_SettingsTTSServers() {
+  std::vector<TAATTSServer> out;
+  if (ConnectionBroken()) return out;
+  try {
+    const KDB_Settings::TMiscellany* misc = KDB_Settings::SettingsModule().misc();
+    if (misc && misc->tts_realtime && misc->tts_realtime->servers)
+      for (int i = 0; i < misc->tts_realtime->servers->Count(); ++i) {
+        const KDB_Settings::TTSServer* t = misc->tts_realtime->servers->GetItem(i);
+        out.push_back({t->voice, t->language});
+      }
+  } catch (const EVelmError&) {
+    out.clear();
+  }
+  return out;
+}
 
 // ---- the prompt dialog -----------------------------------------------------------------------
 TfrmEditMessage::TfrmEditMessage(QWidget* parent) : TVelmDialog(parent) {
@@ -86,6 +106,9 @@ TfrmEditMessage::TfrmEditMessage(QWidget* parent) : TVelmDialog(parent) {
   edComment->setMaximumHeight(50);
   btPlay = new QPushButton(QStringLiteral("&Play"), this);
   btPlay->setObjectName(QStringLiteral("btPlay"));
+  btStop = new QPushButton(QStringLiteral("&Stop"), this);
+  btStop->setObjectName(QStringLiteral("btStop"));
+  btStop->hide();
   OkBtn = new QPushButton(QStringLiteral("OK"), this);
   OkBtn->setObjectName(QStringLiteral("OkBtn"));
   OkBtn->setDefault(true);
@@ -118,6 +141,7 @@ TfrmEditMessage::TfrmEditMessage(QWidget* parent) : TVelmDialog(parent) {
   g->addWidget(edComment, 7, 1, 1, 4);
   auto* bl = new QHBoxLayout;
   bl->addWidget(btPlay);
+  bl->addWidget(btStop);
   bl->addStretch();
   bl->addWidget(OkBtn);
   bl->addWidget(btCancel);
@@ -147,6 +171,8 @@ TfrmEditMessage::TfrmEditMessage(QWidget* parent) : TVelmDialog(parent) {
   connect(btOpenFile, &QPushButton::clicked, this, &TfrmEditMessage::btOpenFileClick);
   connect(btTTSEdit, &QPushButton::clicked, this, &TfrmEditMessage::btTTSEditClick);
   connect(btPlay, &QPushButton::clicked, this, &TfrmEditMessage::btPlayClick);
+  connect(btStop, &QPushButton::clicked, this, &TfrmEditMessage::btStopClick);
+  SetTTSServers(AA_SettingsTTSServers());
   UpdateControls();
 }
 
@@ -384,11 +410,11 @@ void TfrmEditMessage::btNewFileClick() {
   const TMsgType kind = GetMsgType();
   QString newName;
   if (kind == msgText) {
-    TfrmTTSpeechEdit dlg(nullptr);
+    TfrmTTSpeechEdit dlg(this);
     dlg.AMsgList = FMsgList;
     dlg.ACurProjDir = folder();
+    dlg.ACDMode = FAAProject == nullptr;
     dlg.FIsNew = true;
-    dlg.SystemLanguage = FLanguage;
     if (dlg.MDISafeShowModal(this) != QDialog::Accepted) return;
     newName = dlg.GetFileName();
   } else if (kind == msgLocalFile) {
@@ -396,27 +422,54 @@ void TfrmEditMessage::btNewFileClick() {
                                                       QStringLiteral("Wav files (*.wav)"));
     if (file.isEmpty() || !FMsgList) return;
     QString error;
-    if (!AA_AddLocalMsgFile(*FMsgList, folder(), file, error)) {
+    const bool added = FAAProject ? AA_AddLocalMsgFile(*FMsgList, folder(), file, error) : AA_AddNewACDFile(file, error);
+    if (!added) {
       ShowErrorDlg(error);
       return;
     }
     newName = QFileInfo(file).fileName();
   }
   if (newName.isEmpty() || !FMsgList) return;
-  // The new file joins the folder's list.
-  if (FMsgList->GetItemIndexByPath(newName) < 0) {
+  RefreshFileList();
+  // The new file joins the list when the refresh did not bring it; a speech file made just now
+  // is a text prompt even before its description is bound.
+  const int index = FMsgList->GetItemIndexByPath(newName);
+  if (index < 0) {
     TMsgItem m;
     m.MsgType = kind;
     m.Path = newName;
     FMsgList->AddMsg(m);
+  } else if (kind == msgText) {
+    FMsgList->Items[size_t(index)].MsgType = msgText;
   }
   FillMessageCombo();
   cbMessage->setCurrentIndex(cbMessage->findText(newName));
   UpdateControls();
 }
 
+void TfrmEditMessage::RefreshFileList() {
+  FInternalChanges = true;
+  if (!FAAProject) {
+    QString error;
+    TMsgList fresh;
+    if (AA_GetACDWavList(fresh, error)) {
+      if (FMsgList) FMsgList->Items = fresh.Items;
+    } else {
+      ShowErrorDlg(error);
+    }
+    NotifyAllForms(VELM_TTS_ACD_FILES_REFRESH, 0, 0);
+  } else {
+    NotifyAllForms(VELM_AA_PROMPTS_REFRESH, FAAProject->EditorTag, 0);
+  }
+  // The receivers rebuild the shared list before this dialog reads it again.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  FInternalChanges = false;
+}
+
 void TfrmEditMessage::btOpenFileClick() {
-  TfrmMsgList files(nullptr);
+  // Owned by this dialog: a call-group window above it answers the file window's requests.
+  TfrmMsgList files(this);
   files.LocalMsgs = FMsgList;
   files.RelativePath = folder();
   files.MsgTypeMode = GetMsgType();
@@ -435,9 +488,10 @@ void TfrmEditMessage::btOpenFileClick() {
 void TfrmEditMessage::btTTSEditClick() {
   const TMsgItem* m = GetMessage();
   if (!m) return;
-  TfrmTTSpeechEdit dlg(nullptr);
+  TfrmTTSpeechEdit dlg(this);
   dlg.AMsgList = FMsgList;
   dlg.ACurProjDir = folder();
+  dlg.ACDMode = FAAProject == nullptr;
   dlg.FIsNew = false;
   if (m->TTSRecord) {
     dlg.SetText(m->TTSRecord->Text);
@@ -445,32 +499,54 @@ void TfrmEditMessage::btTTSEditClick() {
   }
   dlg.SetFileName(m->Path);
   if (dlg.MDISafeShowModal(this) != QDialog::Accepted) return;
+  RefreshFileList();
   FillMessageCombo();
   cbMessage->setCurrentIndex(cbMessage->findText(dlg.GetFileName()));
+  UpdateControls();
 }
 
 void TfrmEditMessage::btPlayClick() {
-  QString file = folder() + GetPathName();
+  QString file;
+  QString error;
+  const QString name = GetPathName();
   if (GetMsgType() == msgSystem) {
-    const QString local = folder() + QStringLiteral("System/") + AA_PlainPromptName(GetPathName());
-    QDir().mkpath(folder() + QStringLiteral("System"));
-    try {
-      TWorkerErrorFrame frame;
-      WAV_VelmRecvByLanguage(GetPathName(), local, FLanguage, nullptr, nullptr);
-      frame.Check();
-    } catch (const EVelmDllException&) {
-      ShowErrorDlg(QStringLiteral("Could not download Wav file"));
+    if (!DownloadSystemMsg(folder(), name, FLanguage, file, error)) {
+      ShowErrorDlg(QStringLiteral("Could not download Wav file\r\n%1").arg(error));
       return;
     }
-    file = local;
+  } else {
+    file = folder() + AA_PlainPromptName(name);
+    // A call-group prompt is fetched fresh from the system.
+    if (!FAAProject && !DownloadACDMsg(AA_PlainPromptName(name), file, error)) {
+      ShowErrorDlg(QStringLiteral("Media player error occured\r\n%1").arg(error));
+      return;
+    }
   }
-  QString error;
+  file = QFileInfo(file).absoluteFilePath();
   if (!QFileInfo::exists(file)) {
     ShowErrorDlg(QStringLiteral("File \"%1\" does not exist!").arg(file));
     return;
   }
-  if (!AA_SoundPlayer().Play(QFileInfo(file).absoluteFilePath(), {}, error))
+  const QPointer<TfrmEditMessage> self(this);
+  if (!AA_SoundPlayer().Play(file, [self] { if (self) self->btStopClick(); }, error)) {
     ShowErrorDlg(QStringLiteral("Media player error occured\r\n%1").arg(error));
+    return;
+  }
+  FPlaying = true;
+  btPlay->hide();
+  btStop->show();
+}
+
+void TfrmEditMessage::btStopClick() {
+  if (FPlaying) AA_SoundPlayer().Stop();
+  FPlaying = false;
+  btStop->hide();
+  btPlay->show();
+}
+
+void TfrmEditMessage::done(int result) {
+  btStopClick();
+  TVelmDialog::done(result);
 }
 
 // ---- the prompt list frame -------------------------------------------------------------------
@@ -488,6 +564,8 @@ TFramePromptEd::TFramePromptEd(QWidget* parent) : QWidget(parent) {
     return b;
   };
   btPlay = button("btPlay", "&Play");
+  btStop = button("btStop", "&Stop");
+  btStop->hide();
   btAdd = button("btAdd", "&Add");
   btEdit = button("btEdit", "&Edit");
   btDelete = button("btDelete", "&Delete");
@@ -497,17 +575,20 @@ TFramePromptEd::TFramePromptEd(QWidget* parent) : QWidget(parent) {
   g->addWidget(ctrPromptList, 0, 0, 6, 1);
   int row = 0;
   for (QPushButton* b : {btPlay, btAdd, btEdit, btDelete, btUp, btDown}) g->addWidget(b, row++, 1);
+  g->addWidget(btStop, 0, 1);
   g->addWidget(chInterPrompt, 6, 0, 1, 2);
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
   l->addWidget(group);
   connect(btAdd, &QPushButton::clicked, this, [this] { UpdatePromptItem(true); });
   connect(btEdit, &QPushButton::clicked, this, [this] { UpdatePromptItem(FPromptList && FPromptList->Count() == 0); });
-  connect(ctrPromptList, &QListWidget::itemDoubleClicked, this, [this] { UpdatePromptItem(false); });
+  // A double-click edits the row under it; on an empty list it adds a prompt.
+  ctrPromptList->viewport()->installEventFilter(this);
   connect(btDelete, &QPushButton::clicked, this, &TFramePromptEd::Delete);
   connect(btUp, &QPushButton::clicked, this, [this] { Move(-1); });
   connect(btDown, &QPushButton::clicked, this, [this] { Move(1); });
   connect(btPlay, &QPushButton::clicked, this, &TFramePromptEd::Play);
+  connect(btStop, &QPushButton::clicked, this, &TFramePromptEd::Stop);
   connect(ctrPromptList, &QListWidget::currentRowChanged, this, &TFramePromptEd::UpdateButtons);
   connect(chInterPrompt, &QCheckBox::toggled, this, [this](bool on) {
     if (FPromptList) FPromptList->Interruptable = on;
@@ -616,15 +697,53 @@ void TFramePromptEd::Move(int delta) {
   NotifyChanged();
 }
 
+bool TFramePromptEd::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == ctrPromptList->viewport() && e->type() == QEvent::MouseButtonDblClick) {
+    const bool empty = !FPromptList || FPromptList->Count() == 0;
+    if (empty || ctrPromptList->itemAt(static_cast<QMouseEvent*>(e)->position().toPoint())) UpdatePromptItem(empty);
+    return true;
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+TFramePromptEd::~TFramePromptEd() {
+  if (FPlaying) AA_SoundPlayer().Stop();
+}
+
 void TFramePromptEd::Play() {
   const TMsgItem* m = GetCurPrompt();
   if (!m || !FProjectDef) return;
-  const QString file = QFileInfo(FProjectDef->ProjectDir + AA_PlainPromptName(m->Path)).absoluteFilePath();
+  QString file;
+  QString error;
+  if (m->MsgType == msgSystem) {
+    if (!DownloadSystemMsg(FProjectDef->ProjectDir, m->Path, FProjectDef->CurrentLanguage, file, error)) {
+      ShowErrorDlg(QStringLiteral("Could not download Wav file\r\n%1").arg(error));
+      return;
+    }
+  } else {
+    file = FProjectDef->ProjectDir + AA_PlainPromptName(m->Path);
+  }
+  file = QFileInfo(file).absoluteFilePath();
   if (!QFileInfo::exists(file)) {
     ShowErrorDlg(QStringLiteral("File \"%1\" does not exist!").arg(file));
     return;
   }
-  QString error;
-  if (!AA_SoundPlayer().Play(file, {}, error))
+  const QPointer<TFramePromptEd> self(this);
+  if (!AA_SoundPlayer().Play(file, [self] { if (self) self->Stop(); }, error)) {
     ShowErrorDlg(QStringLiteral("Can't play file \"%1\"\r\nError message: \"%2\"").arg(file, error));
+    return;
+  }
+  FPlaying = true;
+  UpdatePlayStop();
+}
+
+void TFramePromptEd::Stop() {
+  if (FPlaying) AA_SoundPlayer().Stop();
+  FPlaying = false;
+  UpdatePlayStop();
+}
+
+void TFramePromptEd::UpdatePlayStop() {
+  btPlay->setVisible(!FPlaying);
+  btStop->setVisible(FPlaying);
 }

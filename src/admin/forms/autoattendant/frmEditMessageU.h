@@ -39,13 +39,22 @@ struct TAAProjectDef {
   // removal), for the message files window.
   std::function<int(const QString& file)> ReferenceCount;
   std::function<void(const QString& oldName, const QString& newName)> RenameReferences;
+  qintptr EditorTag = 0;  // the script editor's tag
 };
+
+// To one script editor (WParam its tag): rescan the project folder's prompt files.
+inline constexpr std::uint32_t VELM_AA_PROMPTS_REFRESH = 2343;
+// To the call-group window: the call-group prompt files changed on the system.
+inline constexpr std::uint32_t VELM_TTS_ACD_FILES_REFRESH = 2344;
 
 // A real-time text-to-speech server of the system's settings: its voice and language code.
 struct TAATTSServer {
   QString Voice;
   QString Language;
 };
+// The real-time text-to-speech servers of the connected system's Settings module, in order;
+// none when they cannot be read.
+std::vector<TAATTSServer> AA_SettingsTTSServers();
 
 class TfrmEditMessage : public TVelmDialog {
   Q_OBJECT
@@ -56,6 +65,7 @@ public:
   void SetAAProject(TAAProjectDef* project, const QString& acdFolder = {});
   void SetMsgList(TMsgList* list) { FMsgList = list; }
   void SetLanguage(int language) { FLanguage = language; }
+  // The language box (filled from the system's settings when the dialog is made).
   void SetTTSServers(std::vector<TAATTSServer> servers);
   void SetVarsVisible(bool visible);
 
@@ -90,6 +100,7 @@ public:
   QPushButton* btTTSEdit = nullptr;
   QPlainTextEdit* edComment = nullptr;
   QPushButton* btPlay = nullptr;
+  QPushButton* btStop = nullptr;
   QPushButton* OkBtn = nullptr;
   QPushButton* btCancel = nullptr;
 
@@ -99,10 +110,16 @@ public:
   void btTTSEditClick();
   void btOpenFileClick();
   void btPlayClick();
+  void btStopClick();
   void cbMessageClick() { UpdateControls(); }
+
+protected:
+  void done(int result) override;
 
 private:
   void FillMessageCombo();
+  // Reads the files again: the call-group area's, or the project folder's through its editor.
+  void RefreshFileList();
   void FillVarsCombo();
   void FillVarFormatCombo();
   bool fileValid() const;
@@ -119,6 +136,7 @@ private:
   bool FInternalChanges = false;
   std::vector<TAATTSServer> FServers;
   std::vector<int> FVarTypes;  // per entry of the variable box: its TAAVarType, -1 for a dialog
+  bool FPlaying = false;       // the shared player plays this dialog's file
 };
 
 // Broadcast by a prompt frame after each change of its list (wParam: the script editor's tag).
@@ -131,6 +149,7 @@ class TFramePromptEd : public QWidget {
   Q_OBJECT
 public:
   explicit TFramePromptEd(QWidget* parent = nullptr);
+  ~TFramePromptEd() override;
   // The tag its change broadcasts carry.
   void SetEditorTag(qintptr tag) { FEditorTag = tag; }
 
@@ -145,16 +164,24 @@ public:
   bool UpdatePromptItem(bool add);
   void Delete();
   void Move(int delta);
+  // Plays the selected prompt (a system prompt fetched first); its end, or Stop, shows Play again.
   void Play();
+  void Stop();
+  // Play or Stop by whether this frame's prompt plays.
+  void UpdatePlayStop();
 
   QListWidget* ctrPromptList = nullptr;
   QCheckBox* chInterPrompt = nullptr;
   QPushButton* btPlay = nullptr;
+  QPushButton* btStop = nullptr;
   QPushButton* btAdd = nullptr;
   QPushButton* btEdit = nullptr;
   QPushButton* btDelete = nullptr;
   QPushButton* btUp = nullptr;
   QPushButton* btDown = nullptr;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
   void refreshRows(int select);
@@ -164,5 +191,6 @@ private:
   TMsgList* FPromptList = nullptr;
   TAAProjectDef* FProjectDef = nullptr;
   bool FReadOnly = false;
+  bool FPlaying = false;
   qintptr FEditorTag = 0;
 };

@@ -3,6 +3,8 @@
 #include "frmProjectMgrU.h"
 
 #include "AAProjectFile.h"
+#include "TTS_Classes.h"
+#include "frmAAEditU.h"
 #include "Scheduler_Classes.h"
 
 #include "core/AAProjects.h"
@@ -332,7 +334,7 @@ bool TfrmProjectMgr::DownloadProject(const TAAProjectRecord& project, const QStr
   QElapsedTimer timer;
   timer.start();
   QString error;
-  const bool ok = AA_DownloadProject(project, localName, 0,
+  const bool ok = AA_DownloadProject(project, localName, std::max(0, AA_SystemLanguage()),
                                      [&](int index, int count, const QString& from, const QString& to) {
                                        if (timer.elapsed() >= 2000 && !FProgress->isVisible()) FProgress->show();
                                        if (FProgress->Canceled) return false;
@@ -366,8 +368,16 @@ void TfrmProjectMgr::EditClick() {
     ShowErrorDlg(QStringLiteral("Project does not have source XML file. It can not be loaded."));
     return;
   }
-  IsProjectLoading = true;
   const TAAProjectRecord project = *p;
+  // A project open already comes to the front: a second download would replace the files under
+  // its editor.
+  if (TfrmAAEdit* open = FindOpenedProject(project.Name)) {
+    open->show();
+    open->raise();
+    open->activateWindow();
+    return;
+  }
+  IsProjectLoading = true;
   if (DownloadProject(project, project.Name))
     OpenProject(GetLocalProjectDir() + project.Name + QLatin1Char('/') + project.Name + QStringLiteral(".xml"), true);
   IsProjectLoading = false;

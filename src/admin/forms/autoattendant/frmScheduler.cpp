@@ -8,6 +8,7 @@
 #include "frmHolidaysListU.h"
 
 #include "common/Tools.h"
+#include "common/VelmIni.h"
 #include "core/AAProjects.h"
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
@@ -22,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -398,9 +400,21 @@ TfrmAAScheduler::TfrmAAScheduler(QWidget* parent)
 
   ReadGlobalVars();
   CheckPermissions();
+  ReadFormPlacement(this, false);
 }
 
 TfrmAAScheduler::~TfrmAAScheduler() = default;
+
+void TfrmAAScheduler::closeEvent(QCloseEvent* e) {
+  // Pending changes go only when the administrator says so.
+  if (FIsModified && FIsUploadAllowed && !DiscardConfirmed()) {
+    e->ignore();
+    return;
+  }
+  SaveActivePageTab(Pages);
+  SaveFormPlacement(this);
+  QWidget::closeEvent(e);
+}
 
 void TfrmAAScheduler::ReadGlobalVars() {
   try {
@@ -429,6 +443,7 @@ void TfrmAAScheduler::showEvent(QShowEvent* e) {
   LoadAAListView();
   UpdatePositionsInGrids();
   PrepareUndo();
+  ReadActivePageTab(Pages);
   FShown = true;
   UpdateControls();
 }

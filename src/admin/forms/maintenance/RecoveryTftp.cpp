@@ -1,5 +1,6 @@
 #include "RecoveryTftp.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,8 +15,9 @@
 
 namespace {
 
-constexpr quint16 kRtOpRrq = 1, kRtOpWrq = 2, kRtOpData = 3, kRtOpAck = 4, kRtOpError = 5;
+constexpr quint16 kRtOpRrq = 1, kRtOpWrq = 2, kRtOpData = 3, kRtOpAck = 4, kRtOpError = 5, kRtOpOack = 6;
 constexpr int kRtBlock = 512;
+constexpr int kRtMaxBlock = 65464;
 constexpr int kRtMaxRequest = 512;
 
 quint16 rtWord(const QByteArray& d, int at) {
@@ -45,7 +47,10 @@ struct TRecoveryTftpServer::TTransfer {
   qint64 Size = 0;
   qint64 Sent = 0;  // bytes acknowledged
   quint16 Block = 0;
-  QByteArray Packet;  // the last DATA sent
+  int BlockSize = kRtBlock;
+  int RetransmitMs = 1000;
+  bool Oack = false;  // the last packet sent is the option acknowledgement (block 0)
+  QByteArray Packet;  // the last DATA (or OACK) sent
   int Tries = 0;
   QTimer* Timer = nullptr;  // a child of the socket
   QElapsedTimer Clock;
@@ -105,6 +110,7 @@ bool TRecoveryTftpServer::Start(const TOptions& options, QString* error) {
 
 void TRecoveryTftpServer::Stop() {
   FTransfers.clear();
+  FServed.clear();
   delete FTftp;
   FTftp = nullptr;
   delete FBootp;
@@ -133,27 +139,30 @@ void TRecoveryTftpServer::SendError(QUdpSocket* socket, const QHostAddress& peer
   socket->writeDatagram(p, peer, port);
 }
 
+bool TRecoveryTftpServer::Serving(const QHostAddress& peer, quint16 port) const {
+  for (const auto& [raw, t] : FTransfers)
+    if (t->PeerPort == port && t->Peer.isEqual(peer, QHostAddress::ConvertV4MappedToIPv4)) return true;
+  for (const TServed& s : FServed)
+    if (s.Port == port && s.Peer.isEqual(peer, QHostAddress::ConvertV4MappedToIPv4) && !s.Until.hasExpired())
+      return true;
+  return false;
+}
+
 void TRecoveryTftpServer::HandleRequest(const QByteArray& d, const QHostAddress& peer, quint16 port) {
   if (d.size() < 4) return;
-  const quint16 op = rtWord(d, 0);
-  if (op == kRtOpWrq) {
+  const TTftpRequest request = ParseTftpRequest(d);
+  if (request.Op == kRtOpWrq) {
     SendError(FTftp, peer, port, 2, QStringLiteral("Access violation"));
     emit Logged(QStringLiteral("%1 - Write access denied").arg(rtPeer(peer, port)));
     return;
   }
-  if (op != kRtOpRrq) {
+  if (request.Op != kRtOpRrq || !request.Valid) {
     SendError(FTftp, peer, port, 4, QStringLiteral("Illegal TFTP operation"));
     return;
   }
-  // File name and mode, each ended by a zero byte; options after them are not taken up.
-  const qsizetype nameEnd = d.indexOf('\0', 2);
-  const qsizetype modeEnd = nameEnd < 0 ? -1 : d.indexOf('\0', nameEnd + 1);
-  if (modeEnd < 0) {
-    SendError(FTftp, peer, port, 4, QStringLiteral("Illegal TFTP operation"));
-    return;
-  }
-  const QString name = QString::fromLatin1(d.mid(2, nameEnd - 2));
-  const QString mode = QString::fromLatin1(d.mid(nameEnd + 1, modeEnd - nameEnd - 1));
+  // A client repeats its request until the first block arrives: the copy is not a new transfer.
+  if (Serving(peer, port)) return;
+  const QString& name = request.Name;
   const QFileInfo chosen(FOptions.File);
   const QString resolved = ResolveName(chosen.absolutePath(), name);
   const QString who = rtPeer(peer, port);
@@ -161,10 +170,15 @@ void TRecoveryTftpServer::HandleRequest(const QByteArray& d, const QHostAddress&
     SendError(FTftp, peer, port, code, text);
     emit Logged(QStringLiteral("%1 - Read access to %2 denied").arg(who, resolved));
   };
-  if (!NameIsServed(name, chosen.fileName())) return deny(2, QStringLiteral("Access violation"));
-  if (mode.compare(QStringLiteral("octet"), Qt::CaseInsensitive) != 0)
+  if (!NameIsServed(name, chosen.fileName())) {
+    // A plain name that names nothing is simply not there; any other is refused.
+    const bool plain = NameIsServed(name, name);
+    if (plain && !QFileInfo::exists(resolved)) return deny(1, QStringLiteral("File not found"));
+    return deny(2, QStringLiteral("Access violation"));
+  }
+  if (request.Mode.compare(QStringLiteral("octet"), Qt::CaseInsensitive) != 0)
     return deny(0, QStringLiteral("Only octet mode is served"));
-  if (int(FTransfers.size()) >= FOptions.MaxTransfers) return deny(3, QStringLiteral("Server busy"));
+  if (int(FTransfers.size()) >= FOptions.MaxTransfers) return deny(0, QStringLiteral("Server busy"));
 
   auto t = std::make_unique<TTransfer>();
   t->Fd = ::open(QFile::encodeName(chosen.absoluteFilePath()).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -173,9 +187,29 @@ void TRecoveryTftpServer::HandleRequest(const QByteArray& d, const QHostAddress&
   t->Size = qint64(st.st_size);
   t->Peer = peer;
   t->PeerPort = port;
+  t->RetransmitMs = FOptions.RetransmitMs;
   t->Socket = new QUdpSocket(this);
   t->Timer = new QTimer(t->Socket);
-  if (!t->Socket->bind(FOptions.Address, 0)) return deny(3, QStringLiteral("No transfer port"));
+  if (!t->Socket->bind(FOptions.Address, 0)) return deny(0, QStringLiteral("No transfer port"));
+  // Options the server takes up are acknowledged; unknown ones and out-of-range values are left out.
+  QByteArray oack;
+  const auto accept = [&](const char* option, const QString& value) {
+    oack.append(option);
+    oack.append('\0');
+    oack.append(value.toLatin1());
+    oack.append('\0');
+  };
+  bool ok = false;
+  if (const int v = request.Options.value(QStringLiteral("blksize")).toInt(&ok); ok && v >= 8) {
+    t->BlockSize = std::min(v, kRtMaxBlock);
+    accept("blksize", QString::number(t->BlockSize));
+  }
+  if (const int v = request.Options.value(QStringLiteral("timeout")).toInt(&ok); ok && v >= 1 && v <= 255) {
+    t->RetransmitMs = v * 1000;
+    accept("timeout", QString::number(v));
+  }
+  if (request.Options.value(QStringLiteral("tsize")) == QStringLiteral("0"))
+    accept("tsize", QString::number(t->Size));
   emit Logged(QStringLiteral("%1 - Read access to %2 granted").arg(who, resolved));
   TTransfer* raw = t.get();
   connect(t->Socket, &QUdpSocket::readyRead, this, [this, raw] { TransferReadable(raw); });
@@ -183,6 +217,17 @@ void TRecoveryTftpServer::HandleRequest(const QByteArray& d, const QHostAddress&
   connect(t->Timer, &QTimer::timeout, this, [this, raw] { Retransmit(raw); });
   t->Clock.start();
   FTransfers.emplace(raw, std::move(t));
+  if (!oack.isEmpty()) {
+    QByteArray p;
+    rtPutWord(p, kRtOpOack);
+    p.append(oack);
+    raw->Oack = true;
+    raw->Packet = p;
+    raw->Tries = 0;
+    raw->Socket->writeDatagram(p, raw->Peer, raw->PeerPort);
+    raw->Timer->start(raw->RetransmitMs);
+    return;
+  }
   raw->Block = 1;
   SendBlock(raw);
 }
@@ -191,8 +236,8 @@ void TRecoveryTftpServer::SendBlock(TTransfer* t) {
   QByteArray p;
   rtPutWord(p, kRtOpData);
   rtPutWord(p, t->Block);
-  p.resize(4 + kRtBlock);
-  const ssize_t n = ::pread(t->Fd, p.data() + 4, kRtBlock, off_t(t->Sent));
+  p.resize(4 + t->BlockSize);
+  const ssize_t n = ::pread(t->Fd, p.data() + 4, size_t(t->BlockSize), off_t(t->Sent));
   if (n < 0) {
     SendError(t->Socket, t->Peer, t->PeerPort, 0, QStringLiteral("Read error"));
     Finish(t, false);
@@ -202,7 +247,7 @@ void TRecoveryTftpServer::SendBlock(TTransfer* t) {
   t->Packet = p;
   t->Tries = 0;
   t->Socket->writeDatagram(p, t->Peer, t->PeerPort);
-  t->Timer->start(FOptions.RetransmitMs);
+  t->Timer->start(t->RetransmitMs);
 }
 
 void TRecoveryTftpServer::Retransmit(TTransfer* t) {
@@ -212,12 +257,12 @@ void TRecoveryTftpServer::Retransmit(TTransfer* t) {
     return;
   }
   t->Socket->writeDatagram(t->Packet, t->Peer, t->PeerPort);
-  t->Timer->start(FOptions.RetransmitMs);
+  t->Timer->start(t->RetransmitMs);
 }
 
 void TRecoveryTftpServer::TransferReadable(TTransfer* t) {
   while (t->Socket->hasPendingDatagrams()) {
-    const QNetworkDatagram d = t->Socket->receiveDatagram(kRtMaxRequest + 4);
+    const QNetworkDatagram d = t->Socket->receiveDatagram(kRtMaxRequest);
     if (!d.isValid()) continue;
     const bool samePeer = d.senderPort() == t->PeerPort &&
                           d.senderAddress().isEqual(t->Peer, QHostAddress::ConvertV4MappedToIPv4);
@@ -234,9 +279,15 @@ void TRecoveryTftpServer::TransferReadable(TTransfer* t) {
       return;
     }
     if (op != kRtOpAck || rtWord(p, 2) != t->Block) continue;  // a late duplicate: no resend
+    if (t->Oack) {  // the options are agreed: the data follows
+      t->Oack = false;
+      t->Block = 1;
+      SendBlock(t);
+      continue;
+    }
     t->Sent += t->Packet.size() - 4;
     emit Progress(t->Sent, t->Size);
-    if (t->Packet.size() - 4 < kRtBlock) {
+    if (t->Packet.size() - 4 < t->BlockSize) {
       Finish(t, true);
       return;
     }
@@ -255,6 +306,10 @@ void TRecoveryTftpServer::Finish(TTransfer* t, bool completed) {
   if (it == FTransfers.end()) return;
   std::unique_ptr<TTransfer> owned = std::move(it->second);
   FTransfers.erase(it);
+  // Late copies of this peer's request are not served again for as long as it may repeat it.
+  std::erase_if(FServed, [](const TServed& s) { return s.Until.hasExpired(); });
+  FServed.push_back({owned->Peer, owned->PeerPort,
+                     QDeadlineTimer(qint64(owned->RetransmitMs) * (FOptions.Retries + 1))});
   emit Logged(QStringLiteral("%1 - Transfer %2 - %3 bytes transferred")
                   .arg(rtPeer(owned->Peer, owned->PeerPort), completed ? QStringLiteral("completed") : QStringLiteral("aborted"))
                   .arg(owned->Sent));

@@ -1,16 +1,21 @@
 // The read-only TFTP server of the system-recovery loader: on one address it serves exactly one
 // file, the chosen recovery file, in octet mode; every other name, every write and every file that
-// is not a plain file (links included) is refused. Each transfer is bounded by retransmissions and
-// an overall time limit. A BOOTP socket is held open beside it and answers nothing. All work runs
-// on the owner's event loop.
+// is not a plain file (links included) is refused. The block size, timeout and transfer size
+// options are answered. Each transfer is bounded by retransmissions and an overall time limit; a
+// request repeated by a peer being served (or just served) starts nothing. A BOOTP socket is held
+// open beside it and answers nothing. All work runs on the owner's event loop.
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
 
+#include "RecoveryTftpPacket.h"
+
 #include <map>
 #include <memory>
+#include <vector>
 
 class QUdpSocket;
 
@@ -43,6 +48,7 @@ class TRecoveryTftpServer : public QObject {
   // True when a requested name names the recovery file and nothing else.
   static bool NameIsServed(const QString& requested, const QString& fileName);
 
+
  signals:
   void Logged(const QString& line);
   void Progress(qint64 bytes, qint64 total);
@@ -50,6 +56,12 @@ class TRecoveryTftpServer : public QObject {
 
  private:
   struct TTransfer;
+  struct TServed {
+    QHostAddress Peer;
+    quint16 Port = 0;
+    QDeadlineTimer Until;
+  };
+  bool Serving(const QHostAddress& peer, quint16 port) const;
   void ReadRequests();
   void DropBootp();
   void HandleRequest(const QByteArray& datagram, const QHostAddress& peer, quint16 port);
@@ -63,4 +75,5 @@ class TRecoveryTftpServer : public QObject {
   QUdpSocket* FTftp = nullptr;
   QUdpSocket* FBootp = nullptr;
   std::map<TTransfer*, std::unique_ptr<TTransfer>> FTransfers;
+  std::vector<TServed> FServed;  // peers whose transfer ended lately
 };

@@ -6,6 +6,31 @@
 
 namespace aatest {
 
+// A prompt in the system's format (mono, 8 kHz, 8-bit mu-law) with `samples` bytes of sound.
+inline QByteArray UlawPrompt(int samples) {
+  QByteArray w("RIFF", 4);
+  auto put32 = [&](quint32 v) {
+    for (int i = 0; i < 4; ++i) w.append(char(v >> (8 * i)));
+  };
+  auto put16 = [&](quint16 v) {
+    w.append(char(v & 0xFF));
+    w.append(char(v >> 8));
+  };
+  put32(36 + quint32(samples));
+  w.append("WAVEfmt ", 8);
+  put32(16);
+  put16(7);
+  put16(1);
+  put32(8000);
+  put32(8000);
+  put16(1);
+  put16(8);
+  w.append("data", 4);
+  put32(quint32(samples));
+  w.append(QByteArray(samples, char(0x7F)));
+  return w;
+}
+
 inline TT2SpeechFile& OfficeGreetingText() {
   static TT2SpeechFile f{QStringLiteral("welcome.desc"), QStringLiteral("Welcome to the office."), QStringLiteral("anna")};
   return f;

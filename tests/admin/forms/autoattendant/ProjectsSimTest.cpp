@@ -37,29 +37,7 @@ namespace {
 constexpr const char* kPassword = "AA-Test-Pw1";
 ::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment);
 
-QByteArray ulawPrompt(int samples) {
-  QByteArray w("RIFF", 4);
-  auto put32 = [&](quint32 v) {
-    for (int i = 0; i < 4; ++i) w.append(char(v >> (8 * i)));
-  };
-  auto put16 = [&](quint16 v) {
-    w.append(char(v & 0xFF));
-    w.append(char(v >> 8));
-  };
-  put32(36 + quint32(samples));
-  w.append("WAVEfmt ", 8);
-  put32(16);
-  put16(7);
-  put16(1);
-  put32(8000);
-  put32(8000);
-  put16(1);
-  put16(8);
-  w.append("data", 4);
-  put32(quint32(samples));
-  w.append(QByteArray(samples, char(0x7F)));
-  return w;
-}
+QByteArray ulawPrompt(int samples) { return aatest::UlawPrompt(samples); }
 
 void writeFile(const QString& path, const QByteArray& data) {
   QFile f(path);

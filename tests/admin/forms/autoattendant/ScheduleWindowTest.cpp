@@ -24,6 +24,8 @@
 #include "frmScheduler.h"
 
 #include "CoreTestEnvironment.h"
+#include "SpeechService.h"
+#include "AAProjectFixture.h"
 #include "../../../sim/SimTestSupport.h"
 
 #include "core/CentralLists.h"
@@ -36,6 +38,7 @@
 #include "core/Holidays.h"
 #include "core/MessageDlg.h"
 #include "core/SystemServices.h"
+#include "kdb/modules/GlobalSettings.h"
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
 #include "common/VelmIni.h"
@@ -68,6 +71,9 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QStandardPaths>
+#include <QAbstractButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QTableWidget>
@@ -163,6 +169,18 @@ QString lastMessage() {
   const QStringList m = SuppressedMessages();
   return m.isEmpty() ? QString() : m.last();
 }
+
+// A Settings record of the connected system changed and stored.
+template <class T, class Change>
+void storeSettings(T* (KDB_Settings::TSettingsModule::*clone)() const, Change&& change) {
+  std::unique_ptr<T> copy((KDB_Settings::SettingsModule().*clone)());
+  change(*copy);
+  TransactionDescription tx = StartTransaction();
+  KDB_Settings::SettingsModule().QueueForUpdate(tx, {copy.get()});
+  CommitTransaction();
+  KDB_Settings::SettingsModule().RefreshAll();  // what the program's change dispatch does
+}
+
 
 // Fills the schedule dialog through its wrapper.
 void fillSchedule(QWidget* dlg, const QString& name, const QString& script, const char* from, const char* to,
@@ -339,11 +357,9 @@ TEST_F(ScheduleWindow, ARefusedDeletionKeepsTheScheduleAndTheWindowModified) {
   Utc::find(&w, "ScheduleName", QStringLiteral("Office"));
   EXPECT_EQ(Utc::command(&w, "Delete"), 0);
   EXPECT_EQ(Utc::command(&w, "Apply"), 0);
-  if (w.IsModified()) {
-    EXPECT_EQ(lastMessage(), QStringLiteral("DB error occured while deleting the script."));
-  } else {
-    GTEST_SKIP() << "the system accepts the deletion of a missing script";
-  }
+  // The system refuses to delete a schedule it does not hold.
+  EXPECT_TRUE(w.IsModified());
+  EXPECT_EQ(lastMessage(), QStringLiteral("DB error occured while deleting the script."));
 }
 
 TEST_F(ScheduleWindow, HolidaysAreEditedAppliedAndChosenBySchedules) {
@@ -578,9 +594,23 @@ TEST_F(ScheduleWindow, PromptDialogRules) {
   script.Properties.Vars.Items.push_back({QStringLiteral("Name"), VAR_STRING, {}, {}, {}});
   TMsgList files;
   TAAProjectDef project{&script, &files, dir.path() + QLatin1Char('/'), 0, {}, {}};
+  // The real-time speech servers of the system's settings fill the language box.
+  storeSettings<KDB_Settings::TMiscellany>(&KDB_Settings::TSettingsModule::Clone_misc, [](KDB_Settings::TMiscellany& m) {
+    auto* t = new KDB_Settings::TTSServer(m.tts_realtime);
+    t->voice = QStringLiteral("anna");
+    t->language = QStringLiteral("en-us");
+    t->url = QStringLiteral("tts.example");
+    if (m.tts_realtime->servers->Add(t) < 0) delete t;
+  });
+  {
+    const KDB_Settings::TMiscellany* misc = KDB_Settings::SettingsModule().misc();
+    ASSERT_TRUE(misc && misc->tts_realtime && misc->tts_realtime->servers);
+    ASSERT_EQ(misc->tts_realtime->servers->Count(), 1);
+  }
   TfrmEditMessage d;
   d.SetAAProject(&project);
-  d.SetTTSServers({{QStringLiteral("anna"), QStringLiteral("en-us")}});
+  ASSERT_EQ(d.cbLanguage->count(), 1);
+  EXPECT_EQ(d.cbLanguage->itemText(0), QStringLiteral("anna en-us"));
   d.SetMsgType(msgLocalFile);
   EXPECT_FALSE(d.OkBtn->isEnabled());  // no file chosen
   d.OkBtnClick();
@@ -2739,4 +2769,520 @@ TEST(PromptPlayer, TheProgramsStartInstallsTheSharedPlayerAndTestsKeepTheSilentO
   EXPECT_EQ(played, QStringList{QStringLiteral("/prompts/welcome.wav")});
   SetSoundPlayerFactory({});
   AA_SetSoundPlayer(std::make_unique<TSilentPlayer>());
+}
+
+// ---- schedules stored before, the scheduler's close ---------------------------------------------
+
+TEST_F(ScheduleWindow, StoredSchedulesAreReordered) {
+  {
+    TfrmAAScheduler w;
+    w.show();
+    settle(20);
+    ASSERT_TRUE(Utc::find(&w, "AA", QStringLiteral("Reception")));
+    Utc::command(&w, "Add", "", [](QWidget* d) { fillSchedule(d, QStringLiteral("Office"), QStringLiteral("Main"), "8:00", "17:30"); });
+    Utc::command(&w, "Add", "", [](QWidget* d) { fillSchedule(d, QStringLiteral("Lunch"), QStringLiteral("Main"), "12:00", "13:00"); });
+    ASSERT_EQ(Utc::command(&w, "Apply"), 0);
+    ASSERT_FALSE(w.IsModified());
+  }
+  // Both are stored now; the second moves above the first.
+  TfrmAAScheduler w;
+  w.show();
+  settle(20);
+  ASSERT_TRUE(Utc::find(&w, "AA", QStringLiteral("Reception")));
+  ASSERT_EQ(w.ScheduleList()->Count(), 2);
+  ASSERT_TRUE(Utc::find(&w, "ScheduleName", QStringLiteral("Lunch")));
+  w.aMoveUp->trigger();
+  const int before = int(SuppressedMessages().size());
+  ASSERT_EQ(Utc::command(&w, "Apply"), 0);
+  EXPECT_TRUE(SuppressedMessages().mid(before).isEmpty()) << SuppressedMessages().mid(before).join(QLatin1Char('\n')).toStdString();
+  EXPECT_FALSE(w.IsModified());
+  TfrmAAScheduler again;
+  again.show();
+  settle(20);
+  ASSERT_TRUE(Utc::find(&again, "AA", QStringLiteral("Reception")));
+  ASSERT_EQ(again.ScheduleList()->Count(), 2);
+  EXPECT_EQ(again.ScheduleList()->Records(0)->Name, QStringLiteral("Lunch"));
+  EXPECT_EQ(again.ScheduleList()->Records(1)->Name, QStringLiteral("Office"));
+}
+
+TEST_F(ScheduleWindow, ClosingTheSchedulerWithChangesAsksAndKeepsItsPage) {
+  {
+    auto* w = new TfrmAAScheduler;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<TfrmAAScheduler> alive(w);
+    w->show();
+    settle(20);
+    ASSERT_TRUE(Utc::find(w, "AA", QStringLiteral("Reception")));
+    Utc::command(w, "Add", "", [](QWidget* d) { fillSchedule(d, QStringLiteral("Office"), QStringLiteral("Main"), "8:00", "17:30"); });
+    ASSERT_TRUE(w->IsModified());
+    w->Pages->setCurrentIndex(1);
+    const int before = int(SuppressedMessages().size());
+    w->close();  // the test mode answers Yes: the changes go
+    settle(20);
+    EXPECT_EQ(SuppressedMessages().mid(before), QStringList{QStringLiteral("Discard Changes?")});
+    EXPECT_TRUE(alive.isNull());
+  }
+  EXPECT_TRUE(storedTexts().empty());
+  // The next window opens on the page the last one showed.
+  TfrmAAScheduler again;
+  again.show();
+  settle(20);
+  EXPECT_EQ(again.Pages->currentIndex(), 1);
+  again.Pages->setCurrentIndex(0);
+  again.close();
+}
+
+// ---- the script editor's saves --------------------------------------------------------------------
+
+namespace {
+
+// Writes a prompt in the system's format.
+void writePrompt(const QString& path, int samples = 800) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(aatest::UlawPrompt(samples));
+}
+
+QStringList sortedRemote(const QString& project) {
+  QStringList l = VelmGetFileListUser(project);
+  l.sort();
+  return l;
+}
+
+}  // namespace
+
+TEST_F(ScheduleWindow, SavingKeepsEveryPromptFileOfTheProjectOnTheSystem) {
+  TfrmAAEdit ed;
+  const QString work = AA_ProjectWorkDir(QStringLiteral("Keeper"));
+  ASSERT_FALSE(work.isEmpty());
+  ed.StartNewProject(QStringLiteral("Keeper"), work);
+  ed.show();
+  settle(20);
+  Utc::command(&ed, "SelectBox", "Root_dialog");
+  ed.aAddActionExecute();
+  // One prompt file the project uses, one it does not use, and a speech prompt it does not use.
+  for (const char* f : {"used.wav", "spare.wav", "spoken.wav"}) writePrompt(work + QLatin1String(f));
+  ASSERT_TRUE(TTTS_Manager::WriteTTSDescFile(work + QStringLiteral("spoken.desc"), QStringLiteral("Hi"), QStringLiteral("en-us")));
+  TMsgItem used;
+  used.MsgType = msgLocalFile;
+  used.Path = QStringLiteral("used.wav");
+  ed.Script().Dialogs.GetDialog(0)->Prompt.AddMsg(used);
+  ed.actFileSave->trigger();
+  ASSERT_FALSE(ed.IsModified()) << ed.CompErrors().FormatErrors(ed.Script()).join(QLatin1Char('\n')).toStdString();
+  const QStringList all{QStringLiteral("Keeper.vxml"), QStringLiteral("Keeper.xml"), QStringLiteral("spare.wav"),
+                        QStringLiteral("spoken.desc"), QStringLiteral("spoken.wav"), QStringLiteral("used.wav")};
+  EXPECT_EQ(sortedRemote(QStringLiteral("Keeper")), all);
+
+  // A prompt file only the system holds stays there through the next save too.
+  writePrompt(dir.filePath(QStringLiteral("elsewhere.wav")));
+  AA_SendWav(QFile::encodeName(dir.filePath(QStringLiteral("elsewhere.wav"))).constData(), "Keeper/elsewhere.wav");
+  ed.SetModified(true);
+  ed.actFileSave->trigger();
+  ASSERT_FALSE(ed.IsModified());
+  QStringList withIt = all;
+  withIt << QStringLiteral("elsewhere.wav");
+  withIt.sort();
+  EXPECT_EQ(sortedRemote(QStringLiteral("Keeper")), withIt);
+}
+
+TEST_F(ScheduleWindow, CompileVoiceXMLUploadsTheProjectFileThatWasOpened) {
+  QTemporaryDir local;
+  TAAScript s;
+  s.Name = QStringLiteral("Office");
+  TDialogRecord* root = s.AddDialog(QStringLiteral("Root_dialog"));
+  TDialogAction* a = root->ActList.Add(std::make_unique<TDialogAction>(1));
+  a->Choice = QStringLiteral("1");
+  a->Action = atDisconnect;
+  s.Dialogs.RebuildTree();
+  const QString file = local.filePath(QStringLiteral("Office.v2.xml"));
+  QString error;
+  ASSERT_TRUE(AA_SaveProjectFile(file, s, error)) << error.toStdString();
+  TfrmAAEdit ed;
+  ASSERT_TRUE(ed.LoadProjectFrom(file, false));
+  EXPECT_EQ(ed.CurProjFileName(), QFileInfo(file).absoluteFilePath());
+  const int before = int(SuppressedMessages().size());
+  ed.aCompileVXML->trigger();
+  EXPECT_FALSE(SuppressedMessages().mid(before).contains(QStringLiteral("Project can not be uploaded due to errors!")))
+      << ed.CompErrors().FormatErrors(ed.Script()).join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(sortedRemote(QStringLiteral("Office")), (QStringList{QStringLiteral("Office.v2.xml"), QStringLiteral("Office.vxml")}));
+  const QByteArray fetched = fetchUserFile(dir.path(), QStringLiteral("Office/Office.v2.xml"));
+  EXPECT_TRUE(fetched.startsWith("<Project Name=\"Office\"")) << fetched.left(200).toStdString();
+}
+
+TEST_F(ScheduleWindow, ASaveDoesNotStartWhileOneRuns) {
+  TfrmAAEdit ed;
+  const QString work = AA_ProjectWorkDir(QStringLiteral("Once"));
+  ed.StartNewProject(QStringLiteral("Once"), work);
+  ed.show();
+  settle(20);
+  Utc::command(&ed, "SelectBox", "Root_dialog");
+  ed.aAddActionExecute();
+  int saves = 0;
+  ed.OnFileSaveNotify = [&] { ++saves; };
+  // The transfers let pending events run: a second press of each command comes in meanwhile.
+  bool offDuringSave = true;
+  QTimer::singleShot(0, &ed, [&] {
+    for (QAction* a : {ed.actFileSave, ed.actFileSaveAs, ed.aProperties, ed.aCompileVXML}) {
+      offDuringSave = offDuringSave && !a->isEnabled();
+      a->trigger();
+    }
+  });
+  ed.actFileSave->trigger();
+  EXPECT_TRUE(offDuringSave);
+  EXPECT_EQ(saves, 1);
+  EXPECT_FALSE(ed.IsModified());
+  EXPECT_TRUE(ed.actFileSave->isEnabled());
+  EXPECT_TRUE(ed.aProperties->isEnabled());
+}
+
+TEST_F(ScheduleWindow, FractionalTimeoutsAreShownAndKeptAsStored) {
+  QTemporaryDir local;
+  TAAScript s;
+  s.Name = QStringLiteral("Slow");
+  s.Properties.TimeOut1 = 1.5;
+  s.Properties.TimeOut2 = 7.25;
+  TDialogRecord* root = s.AddDialog(QStringLiteral("Root_dialog"));
+  root->TimeOut1 = 2.5;
+  root->TimeOut2 = 4;
+  s.Dialogs.RebuildTree();
+  const QString file = local.filePath(QStringLiteral("Slow.xml"));
+  QString error;
+  ASSERT_TRUE(AA_SaveProjectFile(file, s, error));
+  TfrmAAEdit ed;
+  ASSERT_TRUE(ed.LoadProjectFrom(file, false));
+  ed.show();
+  Utc::command(&ed, "SelectBox", "Root_dialog");
+  EXPECT_EQ(ed.edTimeOut1->text(), QStringLiteral("2.5"));
+  EXPECT_EQ(ed.edTimeOut2->text(), QStringLiteral("4"));
+  // The properties change elsewhere; the project's timeouts stay.
+  QTimer::singleShot(0, &ed, [] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* p = qobject_cast<TfrmProperties*>(top); p && p->isVisible()) {
+        EXPECT_EQ(p->edTimeout1->text(), QStringLiteral("1.5"));
+        EXPECT_EQ(p->edTimeout2->text(), QStringLiteral("7.25"));
+        QTest::mouseClick(p->chInterruptable, Qt::LeftButton);
+        p->edTimeout1->setFocus();
+        p->chInterruptable->setFocus();  // leaving the timeout keeps it
+        QTest::mouseClick(p->btApply, Qt::LeftButton);
+        p->reject();
+      }
+  });
+  ed.aProperties->trigger();
+  EXPECT_EQ(ed.Script().Properties.TimeOut1, 1.5);
+  EXPECT_EQ(ed.Script().Properties.TimeOut2, 7.25);
+  ASSERT_TRUE(ed.SaveProjectTo(file));
+  TAAScript back;
+  ASSERT_TRUE(AA_LoadProjectFile(file, back, error));
+  EXPECT_EQ(back.Dialogs.GetDialog(0)->TimeOut1, 2.5);
+  EXPECT_EQ(back.Properties.TimeOut2, 7.25);
+  ed.SetModified(false);
+}
+
+TEST_F(ScheduleWindow, AProjectOpenAlreadyComesToTheFrontAndKeepsItsFolder) {
+  // A project on the system.
+  {
+    TAAScript s;
+    s.Name = QStringLiteral("Twice");
+    s.AddDialog(QStringLiteral("Root_dialog"));
+    s.Dialogs.RebuildTree();
+    const QString work = AA_ProjectWorkDir(QStringLiteral("Twice"));
+    QString error;
+    ASSERT_TRUE(AA_SaveProjectFile(work + QStringLiteral("Twice.xml"), s, error));
+    ASSERT_TRUE(AA_UploadProject(QStringLiteral("Twice"), AA_ProjectFiles(s, work, false), {}, error)) << error.toStdString();
+    AA_CleanUpWorkDir(QStringLiteral("Twice"));
+  }
+  AA_InstallScriptEditor();
+  TfrmProjectMgr mgr;
+  mgr.show();
+  settle(20);
+  auto editors = [] {
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) n += qobject_cast<TfrmAAEdit*>(w) && w->isVisible();
+    return n;
+  };
+  const int before = editors();
+  ASSERT_TRUE(Utc::set(&mgr, "", QStringLiteral("Twice")));
+  mgr.aEdit->trigger();
+  ASSERT_EQ(editors(), before + 1);
+  TfrmAAEdit* ed = FindOpenedProject(QStringLiteral("twice"));
+  ASSERT_NE(ed, nullptr);
+  writePrompt(ed->ProjectDir() + QStringLiteral("recorded.wav"));
+  ed->SetModified(true);
+  mgr.aEdit->trigger();
+  EXPECT_EQ(editors(), before + 1);
+  EXPECT_EQ(FindOpenedProject(QStringLiteral("Twice")), ed);
+  EXPECT_TRUE(QFile::exists(ed->ProjectDir() + QStringLiteral("recorded.wav")));
+  // Another editor cannot save under the name of the open project.
+  TfrmAAEdit other;
+  other.StartNewProject(QStringLiteral("Other"), AA_ProjectWorkDir(QStringLiteral("Other")));
+  QTimer::singleShot(0, &other, [] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<TfrmAASaveProject*>(top); d && d->isVisible()) {
+        Utc::set(d, "SaveOnVelm", QStringLiteral("Twice"));
+        Utc::command(d, "Save");
+        EXPECT_EQ(lastMessage(), QStringLiteral("Project \"Twice\" is already opened in another window!\r\nPlease, close that window and try to save again."));
+        EXPECT_TRUE(d->isVisible());
+        d->reject();
+      }
+  });
+  other.actFileSaveAs->trigger();
+  EXPECT_EQ(other.Script().Name, QStringLiteral("Other"));
+  other.SetModified(false);
+  ed->SetModified(false);
+  ed->close();
+  AA_SetEditorOpener({});
+}
+
+// ---- the system's language and system prompts --------------------------------------------------------
+
+TEST_F(ScheduleWindow, ProjectsTakeTheSystemLanguage) {
+  storeSettings<KDB_Settings::TLocalSettings>(&KDB_Settings::TSettingsModule::Clone_local_settings,
+                                              [](KDB_Settings::TLocalSettings& l) { l.Language = 201; });
+  {
+    TfrmAAEdit ed;
+    ed.StartNewProject(QStringLiteral("Seoul"), AA_ProjectWorkDir(QStringLiteral("Seoul")));
+    EXPECT_EQ(ed.Script().Properties.CurrentLanguage, 201);
+    TfrmActionEd action(ed.Script(), nullptr);
+    EXPECT_FALSE(action.IsActionAllowed(atDialByName));
+    ed.SetModified(false);
+  }
+  // System prompts are offered, fetched and played in the project's language.
+  storeSettings<KDB_Settings::TLocalSettings>(&KDB_Settings::TSettingsModule::Clone_local_settings,
+                                              [](KDB_Settings::TLocalSettings& l) { l.Language = 480; });
+  TfrmAAEdit ed;
+  const QString work = AA_ProjectWorkDir(QStringLiteral("Lang"));
+  ed.StartNewProject(QStringLiteral("Lang"), work);
+  ed.show();
+  settle(20);
+  Utc::command(&ed, "SelectBox", "Root_dialog");
+  const QStringList offered = WAV_VelmGetFileListByLanguage(480);
+  ASSERT_FALSE(offered.isEmpty());
+  QTimer::singleShot(0, &ed, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<TfrmEditMessage*>(top); d && d->isVisible()) {
+        Utc::set(d, "Type", QStringLiteral("System Prompt"));
+        QStringList listed;
+        for (int i = 0; i < d->cbMessage->count(); ++i) listed << d->cbMessage->itemText(i);
+        EXPECT_EQ(listed, offered);
+        Utc::set(d, "File", offered[0]);
+        QTest::mouseClick(d->OkBtn, Qt::LeftButton);
+      }
+  });
+  QTest::mouseClick(ed.FramePrompts->btAdd, Qt::LeftButton);
+  ASSERT_EQ(ed.Script().Dialogs.GetDialog(0)->Prompt.Count(), 1);
+  const int before = int(SuppressedMessages().size());
+  QTest::mouseClick(ed.FramePrompts->btPlay, Qt::LeftButton);
+  EXPECT_TRUE(SuppressedMessages().mid(before).isEmpty()) << SuppressedMessages().mid(before).join(QLatin1Char('\n')).toStdString();
+  const QString fetched = work + QStringLiteral("System/") + offered[0];
+  EXPECT_TRUE(QFile::exists(fetched));
+  const QString reference = dir.filePath(QStringLiteral("reference.wav"));
+  WAV_VelmRecvByLanguage(offered[0], reference, 480, nullptr, nullptr);
+  QFile a(fetched), b(reference);
+  ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+  EXPECT_EQ(a.readAll(), b.readAll());
+  // Playing shows Stop until the end of the sound; the end shows Play again.
+  EXPECT_TRUE(ed.FramePrompts->btStop->isVisible());
+  EXPECT_FALSE(ed.FramePrompts->btPlay->isVisible());
+  settle(20);
+  EXPECT_TRUE(ed.FramePrompts->btPlay->isVisible());
+  EXPECT_FALSE(ed.FramePrompts->btStop->isVisible());
+  ed.SetModified(false);
+}
+
+// ---- speech prompts through the program's own set-up ---------------------------------------------
+
+namespace {
+
+// Acts on the windows that come up, one step per window in order: a step runs when a visible
+// window of its class is up and the step agrees (false: not yet); clicks go through the event
+// loop so that a step never waits inside a dialog it opened.
+class WindowSteps {
+public:
+  struct Step {
+    const char* className;
+    std::function<bool(QWidget*)> act;
+  };
+  explicit WindowSteps(std::vector<Step> steps) : FSteps(std::move(steps)) {
+    FTimer.setInterval(20);
+    QObject::connect(&FTimer, &QTimer::timeout, [this] {
+      if (done()) return;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && qstrcmp(w->metaObject()->className(), FSteps[FNext].className) == 0 &&
+            FSteps[FNext].act(w)) {
+          ++FNext;
+          return;
+        }
+    });
+    FTimer.start();
+  }
+  bool done() const { return FNext >= FSteps.size(); }
+  size_t reached() const { return FNext; }
+
+private:
+  std::vector<Step> FSteps;
+  size_t FNext = 0;
+  QTimer FTimer;
+};
+
+void clickLater(QAbstractButton* b) {
+  QTimer::singleShot(0, b, [b] { QTest::mouseClick(b, Qt::LeftButton); });
+}
+
+}  // namespace
+
+TEST_F(ScheduleWindow, ASpeechPromptIsMadeAndTheProjectSavedWithEveryPromptFile) {
+  if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty()) GTEST_SKIP() << "espeak-ng is not installed";
+  aatest::SpeechService service(QStringLiteral("127.0.0.183"));
+  ASSERT_GT(service.port, 0) << "the speech service did not start";
+  // The program's own proxy of the system's settings: SOCKS 5 with an account.
+  storeSettings<KDB_Settings::TProxyConfig>(&KDB_Settings::TSettingsModule::Clone_proxy, [&](KDB_Settings::TProxyConfig& p) {
+    p.ui_proxy->enabled = true;
+    p.ui_proxy->protocol = KDB_Settings::TProxyProtocol(2);
+    p.ui_proxy->address = service.address();
+    p.ui_proxy->port = service.proxyPort;
+    p.ui_proxy->auth_enabled = true;
+    p.ui_proxy->user_name = QStringLiteral("pxuser");
+    p.ui_proxy->password = QStringLiteral("pxpass");
+  });
+  TTS_Manager().SetSettings(TTTSSettings{});  // the service is not set up yet
+
+  // The project on the system with a prompt file it does not use.
+  TfrmAAEdit ed;
+  ed.resize(820, 560);
+  const QString work = AA_ProjectWorkDir(QStringLiteral("Spoken"));
+  ed.StartNewProject(QStringLiteral("Spoken"), work);
+  ed.show();
+  settle(20);
+  Utc::command(&ed, "SelectBox", "Root_dialog");
+  ed.aAddActionExecute();
+  writePrompt(work + QStringLiteral("older.wav"));
+  ed.actFileSave->trigger();
+  ASSERT_FALSE(ed.IsModified()) << ed.CompErrors().FormatErrors(ed.Script()).join(QLatin1Char('\n')).toStdString();
+
+  // "Add" in the prompt frame, "Text To Speech", "New...": the service is set up, the speakers
+  // come, the text is converted and confirmed.
+  WindowSteps steps({
+      {"TfrmEditMessage",
+       [](QWidget* w) {
+         auto* d = static_cast<TfrmEditMessage*>(w);
+         d->cbType->setCurrentIndex(d->cbType->findText(QStringLiteral("Text To Speech")));
+         clickLater(d->btNewFile);
+         return true;
+       }},
+      {"TfrmTTSService",
+       [&](QWidget* w) {
+         auto* s = static_cast<TfrmTTSService*>(w);
+         QTest::keyClicks(s->edMasterServer, service.host());
+         QTest::keyClicks(s->edAccount, QStringLiteral("4711"));
+         QTest::keyClicks(s->edPassword, QStringLiteral("s3cret"));
+         clickLater(s->btOK);
+         return true;
+       }},
+      {"TfrmTTSpeechEdit",
+       [](QWidget* w) {
+         auto* t = static_cast<TfrmTTSpeechEdit*>(w);
+         if (t->cbSpeaker->count() == 0) return false;
+         QTest::keyClicks(t->edText, QStringLiteral("Welcome to the office"));
+         t->edWavFileName->selectAll();
+         QTest::keyClicks(t->edWavFileName, QStringLiteral("hello"));
+         QTest::mouseClick(t->btTextToSpeech, Qt::LeftButton);
+         EXPECT_TRUE(t->btOK->isEnabled()) << t->stProgress->text().toStdString();
+         clickLater(t->btOK);
+         return true;
+       }},
+      {"TfrmEditMessage",
+       [](QWidget* w) {
+         auto* d = static_cast<TfrmEditMessage*>(w);
+         if (d->cbMessage->currentText() != QLatin1String("hello.wav")) return false;
+         EXPECT_EQ(d->edText->toPlainText(), QStringLiteral("Welcome to the office"));
+         clickLater(d->OkBtn);
+         return true;
+       }},
+  });
+  QTest::mouseClick(ed.FramePrompts->btAdd, Qt::LeftButton);
+  EXPECT_TRUE(steps.done()) << "stopped at step " << steps.reached() << ": " << lastMessage().toStdString();
+  const TMsgList& prompts = ed.Script().Dialogs.GetDialog(0)->Prompt;
+  ASSERT_EQ(prompts.Count(), 1);
+  EXPECT_EQ(prompts.Items[0].MsgType, msgText);
+  EXPECT_EQ(prompts.Items[0].Path, QStringLiteral("hello.wav"));
+  settle(20);  // the frame's change message
+  EXPECT_TRUE(ed.IsModified());
+  EXPECT_TRUE(service.control(QStringLiteral("/proxied")).contains("socks5:pxuser"));
+
+  // Saved: the speech prompt and its description join what the system held.
+  ed.actFileSave->trigger();
+  ASSERT_FALSE(ed.IsModified()) << ed.CompErrors().FormatErrors(ed.Script()).join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(sortedRemote(QStringLiteral("Spoken")),
+            (QStringList{QStringLiteral("Spoken.vxml"), QStringLiteral("Spoken.xml"), QStringLiteral("hello.desc"),
+                         QStringLiteral("hello.wav"), QStringLiteral("older.wav")}));
+
+  // In call-group mode the speech prompt goes to the call-group prompt area, and Play fetches
+  // the file from there.
+  QTemporaryDir acdFolder;
+  TMsgList acdFiles;
+  TfrmEditMessage acd;
+  acd.SetAAProject(nullptr, acdFolder.path() + QLatin1Char('/'));
+  acd.SetMsgList(&acdFiles);
+  acd.SetMsgType(msgText);
+  acd.show();
+  WindowSteps acdSteps({{"TfrmTTSpeechEdit", [](QWidget* w) {
+                           auto* t = static_cast<TfrmTTSpeechEdit*>(w);
+                           if (t->cbSpeaker->count() == 0) return false;
+                           EXPECT_TRUE(t->IsACDProject());
+                           QTest::keyClicks(t->edText, QStringLiteral("Please hold"));
+                           t->edWavFileName->selectAll();
+                           QTest::keyClicks(t->edWavFileName, QStringLiteral("hold"));
+                           QTest::mouseClick(t->btTextToSpeech, Qt::LeftButton);
+                           clickLater(t->btOK);
+                           return true;
+                         }}});
+  QTest::mouseClick(acd.btNewFile, Qt::LeftButton);
+  EXPECT_TRUE(acdSteps.done());
+
+  const QStringList area = WAV_VelmGetFileList(QString(), FIO_AREA_ACD_USER);
+  EXPECT_TRUE(area.contains(QStringLiteral("hold.wav"))) << area.join(QLatin1Char(' ')).toStdString();
+  EXPECT_TRUE(area.contains(QStringLiteral("hold.desc"))) << area.join(QLatin1Char(' ')).toStdString();
+  EXPECT_EQ(acdFiles.GetItemIndexByPath(QStringLiteral("hold.wav")) >= 0, true);
+  EXPECT_EQ(acd.cbMessage->currentText(), QStringLiteral("hold.wav"));
+  QFile::remove(acdFolder.filePath(QStringLiteral("hold.wav")));
+  const int before = int(SuppressedMessages().size());
+  QTest::mouseClick(acd.btPlay, Qt::LeftButton);
+  EXPECT_TRUE(SuppressedMessages().mid(before).isEmpty()) << SuppressedMessages().mid(before).join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(QFile::exists(acdFolder.filePath(QStringLiteral("hold.wav"))));
+  EXPECT_TRUE(acd.btStop->isVisible());
+  settle(20);
+  EXPECT_TRUE(acd.btPlay->isVisible());
+  acd.reject();
+}
+
+// A double-click on an empty prompt frame opens the prompt dialog for a new local-file prompt.
+TEST_F(ScheduleWindow, ADoubleClickOnAnEmptyPromptFrameAddsAPrompt) {
+  TAAScript script;
+  script.AddDialog(QStringLiteral("Root_dialog"));
+  TMsgList files;
+  TMsgItem busy;
+  busy.MsgType = msgLocalFile;
+  busy.Path = QStringLiteral("busy.wav");
+  files.AddMsg(busy);
+  TAAProjectDef project{&script, &files, dir.path() + QLatin1Char('/'), 0, {}, {}};
+  TMsgList prompts;
+  TFramePromptEd frame;
+  frame.resize(420, 240);
+  frame.SetProjectDef(&project);
+  frame.SetPromptList(&prompts);
+  frame.show();
+  settle(20);
+  TMsgType offered = msgUndefined;
+  QTimer::singleShot(0, &frame, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<TfrmEditMessage*>(top); d && d->isVisible()) {
+        offered = d->GetMsgType();
+        Utc::set(d, "File", QStringLiteral("busy.wav"));
+        QTest::mouseClick(d->OkBtn, Qt::LeftButton);
+      }
+  });
+  QTest::mouseDClick(frame.ctrPromptList->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+  EXPECT_EQ(offered, msgLocalFile);
+  ASSERT_EQ(prompts.Count(), 1);
+  EXPECT_EQ(prompts.Items[0].Path, QStringLiteral("busy.wav"));
 }

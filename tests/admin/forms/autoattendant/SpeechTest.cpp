@@ -5,6 +5,11 @@
 #include "TTSpeechEdit.h"
 
 #include "CoreTestEnvironment.h"
+#include "SpeechService.h"
+#include "KDBMirror_Settings.h"
+#include "core/CDRSecret.h"
+#include "qtvcl/DialogRunner.h"
+#include "qtvcl/Registry.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +28,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -74,41 +81,10 @@ bool run(const QString& program, const QStringList& args) {
   return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-class SpeechService {
+// One service per test, on the test binary's address.
+class SpeechService : public aatest::SpeechService {
 public:
-  SpeechService() {
-    proc.setProgram(QStringLiteral("python3"));
-    proc.setArguments({QStringLiteral(AA_TTS_SERVICE), kAddress, QStringLiteral("4711"), QStringLiteral("s3cret")});
-    proc.setProcessChannelMode(QProcess::SeparateChannels);
-    proc.start();
-    if (!proc.waitForStarted(10000)) return;
-    for (int i = 0; i < 100 && port == 0; ++i) {
-      proc.waitForReadyRead(200);
-      const QByteArray line = proc.readLine().trimmed();
-      if (line.startsWith("PORT ")) port = line.mid(5).toInt();
-    }
-  }
-  ~SpeechService() {
-    proc.kill();
-    proc.waitForFinished(5000);
-  }
-  QString host() const { return QStringLiteral("%1:%2").arg(kAddress).arg(port); }
-  QByteArray control(const QString& path) {
-    QByteArray body;
-    QNetworkAccessManager nam;
-    QNetworkReply* r = nam.get(QNetworkRequest(QUrl(QStringLiteral("http://%1%2").arg(host(), path))));
-    QEventLoop loop;
-    QObject::connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    body = r->readAll();
-    r->deleteLater();
-    return body;
-  }
-  void mode(const char* m) { control(QStringLiteral("/control?mode=%1").arg(QLatin1String(m))); }
-  int count(const QByteArray& path) { return int(control(QStringLiteral("/requests")).count(path)); }
-
-  QProcess proc;
-  int port = 0;
+  SpeechService() : aatest::SpeechService(kAddress) {}
 };
 
 TTTSSettings settingsFor(const SpeechService& s) {
@@ -273,10 +249,11 @@ TEST(PromptFiles, SoxMadeFilesAreConvertedOrRefused) {
       {"ulaw.wav", {"-r", "8000", "-c", "1", "-e", "u-law", "-b", "8"}, ""},
       {"pcm16.wav", {"-r", "8000", "-c", "1", "-e", "signed-integer", "-b", "16"}, ""},
       {"stereo11k.wav", {"-r", "11025", "-c", "2", "-e", "unsigned-integer", "-b", "8"}, ""},
+      // The library's reason for not converting reaches the message.
       {"pcm24.wav", {"-r", "8000", "-c", "1", "-e", "signed-integer", "-b", "24"},
-       "Wav file is in unsupported format (unable to use wav-files other than in"},
+       "Wav file is in unsupported format (unable to convert 24 bits per sample)"},
       {"alaw.wav", {"-r", "8000", "-c", "1", "-e", "a-law", "-b", "8"},
-       "Wav file is in unsupported format (unable to use wav-files other than in"},
+       "Wav file is in unsupported format (unable to convert wav-files of format 6)"},
       {"ulaw16k.wav", {"-r", "16000", "-c", "1", "-e", "u-law", "-b", "8"},
        "Wav file is in unsupported format (unable to use samples rate 16000 Hz)"},
   };
@@ -350,6 +327,106 @@ void settle(int ms) {
 QString lastMessage() {
   const QStringList m = SuppressedMessages();
   return m.isEmpty() ? QString() : m.last();
+}
+
+// Requests reach the service through each kind of proxy, with its account.
+TEST_F(Speech, RequestsGoThroughTheProxy) {
+  struct Case {
+    TTTSProxy::TKind kind;
+    const char* seen;
+  };
+  const Case cases[] = {{TTTSProxy::pkHttp, "http:pxuser"}, {TTTSProxy::pkSocks4, "socks4:pxuser"},
+                        {TTTSProxy::pkSocks5, "socks5:pxuser"}};
+  for (const Case& c : cases) {
+    TTTSSettings s = settingsFor(service);
+    s.Proxy = {c.kind, kAddress, quint16(service.proxyPort), true, QStringLiteral("pxuser"), QStringLiteral("pxpass")};
+    TTTS_Manager m;
+    m.SetSettings(s);
+    QString error;
+    ASSERT_TRUE(m.LoadT2SpeechSpeaker(&error)) << c.seen << ": " << error.toStdString();
+    ASSERT_EQ(m.Speakers().size(), 2u) << c.seen;
+    const QString out = dir.filePath(QStringLiteral("p%1.wav").arg(int(c.kind)));
+    EXPECT_TRUE(m.Text2Wav(QStringLiteral("Hello"), out, m.Speakers()[0]->TTSURL, m.Speakers()[0]->ID, &error))
+        << c.seen << ": " << error.toStdString();
+    EXPECT_EQ(AA_FullCheckWav(out), QString()) << c.seen;
+    EXPECT_TRUE(service.control(QStringLiteral("/proxied")).contains(c.seen)) << c.seen;
+  }
+  // A proxy that refuses the account fails the request.
+  for (TTTSProxy::TKind kind : {TTTSProxy::pkHttp, TTTSProxy::pkSocks4, TTTSProxy::pkSocks5}) {
+    TTTSSettings s = settingsFor(service);
+    s.Proxy = {kind, kAddress, quint16(service.proxyPort), true, QStringLiteral("intruder"), QStringLiteral("guess")};
+    TTTS_Manager m;
+    m.SetSettings(s);
+    QString error;
+    EXPECT_FALSE(m.LoadT2SpeechSpeaker(&error)) << int(kind);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("HTTP client returned error: "))) << error.toStdString();
+    EXPECT_TRUE(m.Speakers().empty());
+  }
+}
+
+// The proxy of the system's settings: the program's own when enabled, else the system's when the
+// program is to use it; its protocol, address, port and account.
+TEST(SpeechProxy, TakenFromTheProxySettings) {
+  struct Case {
+    bool uiEnabled;
+    bool useVelm;
+    int uiProtocol;
+    int velmProtocol;
+    bool auth;
+    TTTSProxy::TKind kind;
+    const char* address;
+  };
+  const Case cases[] = {
+      {false, false, 0, 0, false, TTTSProxy::pkNone, ""},
+      {true, false, 0, 2, true, TTTSProxy::pkHttp, "ui.example"},
+      {true, true, 1, 0, false, TTTSProxy::pkSocks4, "ui.example"},
+      {false, true, 0, 2, true, TTTSProxy::pkSocks5, "velm.example"},
+      {false, true, 1, 7, false, TTTSProxy::pkHttp, "velm.example"},
+  };
+  for (const Case& c : cases) {
+    KDB_Settings::TProxyConfig config(nullptr);
+    config.ui_use_velm_proxy = c.useVelm;
+    config.ui_proxy->enabled = c.uiEnabled;
+    config.ui_proxy->protocol = KDB_Settings::TProxyProtocol(c.uiProtocol);
+    config.ui_proxy->address = QStringLiteral("ui.example");
+    config.ui_proxy->port = 3128;
+    config.velm_proxy->protocol = KDB_Settings::TProxyProtocol(c.velmProtocol);
+    config.velm_proxy->address = QStringLiteral("velm.example");
+    config.velm_proxy->port = 1080;
+    for (KDB_Settings::TProxySettings* p : {config.ui_proxy, config.velm_proxy}) {
+      p->auth_enabled = c.auth;
+      p->user_name = QStringLiteral("u");
+      p->password = QStringLiteral("p");
+    }
+    const TTTSProxy p = AA_TTSProxyFromConfig(&config);
+    EXPECT_EQ(p.Kind, c.kind) << c.address;
+    if (c.kind == TTTSProxy::pkNone) continue;
+    EXPECT_EQ(p.Address, QLatin1String(c.address));
+    EXPECT_EQ(p.Port, c.uiEnabled ? 3128 : 1080);
+    EXPECT_EQ(p.Auth, c.auth);
+    EXPECT_EQ(p.UserName, c.auth ? QStringLiteral("u") : QString());
+    EXPECT_EQ(p.Password, c.auth ? QStringLiteral("p") : QString());
+  }
+  EXPECT_EQ(AA_TTSProxyFromConfig(nullptr).Kind, TTTSProxy::pkNone);
+}
+
+// The service's account is kept for the user with its password sealed, never in the clear.
+TEST(SpeechSettings, ThePasswordIsStoredSealed) {
+  TTTSSettings s;
+  s.MasterServer = QStringLiteral("tts.example:8080");
+  s.Account = QStringLiteral("1234");
+  s.Password = QStringLiteral("Very-Secret-9");
+  s.Save();
+  QFile store(qtvcl::Registry::FileName());
+  ASSERT_TRUE(store.open(QIODevice::ReadOnly));
+  const QByteArray text = store.readAll();
+  EXPECT_FALSE(text.contains("Very-Secret-9"));
+  EXPECT_TRUE(text.contains("tts.example:8080"));
+  const TTTSSettings back = TTTSSettings::Load();
+  EXPECT_EQ(back.MasterServer, s.MasterServer);
+  EXPECT_EQ(back.Account, s.Account);
+  EXPECT_EQ(back.Password, s.Password);
+  EXPECT_EQ(store.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
 }
 
 }  // namespace
@@ -437,4 +514,60 @@ TEST_F(Speech, CancelRestoresTheOverwrittenPromptAndDropsANewOne) {
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("fresh.wav")));
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("fresh.desc")));
   }
+}
+
+// A service that is not set up yet is set up from the dialog: the service dialog comes first, its
+// password hidden; what is typed there is stored and the speakers are read.
+TEST_F(Speech, AServiceNotSetUpIsSetUpFirst) {
+  // The dialogs run and are driven with key and mouse events.
+  const bool headless = qtvcl::DialogRunner::IsHeadless();
+  qtvcl::DialogRunner::SetHeadless(false);
+  struct Restore {
+    bool on;
+    ~Restore() { qtvcl::DialogRunner::SetHeadless(on); }
+  } restore{headless};
+  TTS_Manager().SetSettings(TTTSSettings{});
+  const QString folder = dir.path() + QLatin1Char('/');
+  TMsgList prompts;
+  TfrmTTSpeechEdit dlg;
+  dlg.AMsgList = &prompts;
+  dlg.ACurProjDir = folder;
+  int asked = 0;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* s = qobject_cast<TfrmTTSService*>(w);
+      if (!s || !s->isVisible() || asked > 0) continue;
+      ++asked;
+      EXPECT_EQ(s->edPassword->echoMode(), QLineEdit::Password);
+      QTest::keyClicks(s->edMasterServer, service.host());
+      QTest::keyClicks(s->edAccount, QStringLiteral("4711"));
+      QTest::keyClicks(s->edPassword, QStringLiteral("s3cret"));
+      QTest::mouseClick(s->btOK, Qt::LeftButton);
+    }
+  });
+  poll.start();
+  dlg.show();
+  QElapsedTimer t;
+  t.start();
+  while ((asked == 0 || dlg.cbSpeaker->count() == 0) && t.elapsed() < 30000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  poll.stop();
+  EXPECT_EQ(asked, 1);
+  ASSERT_EQ(dlg.cbSpeaker->count(), 2);
+  EXPECT_EQ(TTTSSettings::Load().MasterServer, service.host());
+  EXPECT_EQ(TTTSSettings::Load().Password, QStringLiteral("s3cret"));
+
+  // "Service..." shows the stored account, never the password.
+  QTimer::singleShot(0, &dlg, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* s = qobject_cast<TfrmTTSService*>(w); s && s->isVisible()) {
+        EXPECT_EQ(s->edAccount->text(), QStringLiteral("4711"));
+        EXPECT_TRUE(s->edPassword->text().isEmpty());
+        s->btCancel->click();
+      }
+  });
+  QTest::mouseClick(dlg.btService, Qt::LeftButton);
+  EXPECT_EQ(TTS_Manager().Settings().Password, QStringLiteral("s3cret"));
 }

@@ -19,6 +19,9 @@
 #include <QScrollArea>
 #include <QMimeData>
 #include <QDropEvent>
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -28,6 +31,9 @@
 #include "AACommon.h"
 #include "AAProjectManager.h"
 #include "frmEditMessageU.h"
+#include "frmMsgListU.h"
+#include "qtvcl/DialogRunner.h"
+#include "core/FileIO.h"
 #include "CADConfig.h"
 #include "core/CADTemplates.h"
 #include "ACDDef.h"
@@ -412,6 +418,47 @@ TEST_F(ACDConfigWindow, TextToSpeechDescriptionsAreFetchedIntoThePrivateFolderAn
   ASSERT_NE(busy(), nullptr);
   EXPECT_NE(busy()->TTSRecord, nullptr);
   EXPECT_FALSE(w.IsModified());
+}
+
+// "Message Files" opened from the prompt dialog asks this window: an unused prompt is deleted
+// from the system, one a call group plays is kept.
+TEST_F(ACDConfigWindow, MessageFilesOfThePromptDialogAskTheCallGroupWindow) {
+  {
+    TfrmACDConfig w;
+    w.SelectRow(Find(w, QStringLiteral("Sales")));
+    w.GetCurACDGroup()->que->que_msgs->GetItem(1)->message_ = QStringLiteral("*ACD*hold_music.wav");
+    w.UpdateControls();
+    w.SetIsModified(true);
+    ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+  }
+  auto area = [] { return WAV_VelmGetFileList(QString(), FIO_AREA_ACD_USER); };
+  ASSERT_TRUE(area().contains(QStringLiteral("thank_you.wav")));
+  // The file window runs and is driven with mouse events.
+  const bool headless = qtvcl::DialogRunner::IsHeadless();
+  qtvcl::DialogRunner::SetHeadless(false);
+  struct Restore {
+    bool on;
+    ~Restore() { qtvcl::DialogRunner::SetHeadless(on); }
+  } restore{headless};
+  TfrmACDConfig w;
+  w.SelectRow(Find(w, QStringLiteral("Sales")));
+  w.OnShowPromptDialog = [&](TfrmEditMessage& dialog) {
+    QTimer::singleShot(0, &dialog, [] {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* files = qobject_cast<TfrmMsgList*>(top); files && files->isVisible()) {
+          for (const char* name : {"hold_music.wav", "thank_you.wav"}) {
+            files->FillList(QLatin1String(name));
+            QTest::mouseClick(files->btDelete, Qt::LeftButton);
+          }
+          files->btClose->click();
+        }
+    });
+    QTest::mouseClick(dialog.btOpenFile, Qt::LeftButton);
+    return 0;
+  };
+  EXPECT_EQ(w.SelectWavFile(QString()), 0);
+  EXPECT_FALSE(area().contains(QStringLiteral("thank_you.wav"))) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(area().contains(QStringLiteral("hold_music.wav")));
 }
 
 TEST_F(ACDConfigWindow, TheTestWrappersPromptCommandsAnswerWithThePromptEditor) {

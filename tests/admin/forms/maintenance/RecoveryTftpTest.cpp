@@ -227,6 +227,137 @@ TEST_F(RecoveryTftp, ASilentClientIsGivenUpAndStrangersAreTurnedAway) {
   EXPECT_TRUE(last.startsWith(QByteArray("\0\5", 2)));
 }
 
+// Waits for the next datagram on a client socket while this thread serves.
+QNetworkDatagram NextDatagram(QUdpSocket& socket, int ms = 5000) {
+  QDeadlineTimer deadline(ms);
+  while (!deadline.hasExpired()) {
+    if (socket.hasPendingDatagrams()) return socket.receiveDatagram();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return {};
+}
+
+// The error codes clients see: a name that is not there, a name refused, a busy server.
+TEST_F(RecoveryTftp, ErrorCodesAsClientsKnowThem) {
+  ASSERT_TRUE(Start(folder + QStringLiteral("/BootRecovery.rpm")));
+  struct Case {
+    QString name;
+    QString said;  // what tftp-hpa prints
+  } cases[] = {
+      {QStringLiteral("missing.rpm"), QStringLiteral("Error code 1: File not found")},
+      {QStringLiteral("other.rpm"), QStringLiteral("Error code 2: Access violation")},
+      {QStringLiteral("../missing.rpm"), QStringLiteral("Error code 2: Access violation")},
+  };
+  for (const Case& c : cases) {
+    TftpGet(c.name, dir.filePath(QStringLiteral("out")));
+    EXPECT_TRUE(clientOutput.contains(c.said)) << c.name.toStdString() << ": " << clientOutput.toStdString();
+  }
+  // With every slot taken a further client is told the server is busy, with code 0.
+  server.Stop();
+  TRecoveryTftpServer::TOptions o;
+  o.Address = kTftpAddress;
+  o.TftpPort = 0;
+  o.BootpPort = 0;
+  o.File = folder + QStringLiteral("/BootRecovery.rpm");
+  o.MaxTransfers = 1;
+  ASSERT_TRUE(server.Start(o, &error));
+  QUdpSocket holder;
+  ASSERT_TRUE(holder.bind(QHostAddress(QStringLiteral("127.0.0.249")), 0));
+  holder.writeDatagram(QByteArray("\0\1BootRecovery.rpm\0octet\0", 25), kTftpAddress, server.TftpPort());
+  ASSERT_TRUE(NextDatagram(holder).isValid());
+  ASSERT_EQ(server.TransferCount(), 1);
+  TftpGet(QStringLiteral("BootRecovery.rpm"), dir.filePath(QStringLiteral("busy")));
+  EXPECT_TRUE(clientOutput.contains(QStringLiteral("Error code 0: Server busy"))) << clientOutput.toStdString();
+}
+
+// A client repeating its request (its first block was slow) gets one transfer, not one per copy,
+// and the other slots stay free for other clients.
+TEST_F(RecoveryTftp, ARepeatedRequestStartsNothingNew) {
+  TRecoveryTftpServer::TOptions o;
+  o.Address = kTftpAddress;
+  o.TftpPort = 0;
+  o.BootpPort = 0;
+  o.File = folder + QStringLiteral("/BootRecovery.rpm");
+  o.MaxTransfers = 2;
+  ASSERT_TRUE(server.Start(o, &error));
+  QUdpSocket client;
+  ASSERT_TRUE(client.bind(QHostAddress(QStringLiteral("127.0.0.249")), 0));
+  const QByteArray rrq("\0\1BootRecovery.rpm\0octet\0", 25);
+  for (int i = 0; i < 6; ++i) client.writeDatagram(rrq, kTftpAddress, server.TftpPort());
+  const QNetworkDatagram first = NextDatagram(client);
+  ASSERT_TRUE(first.isValid());
+  Serve(50);
+  EXPECT_EQ(server.TransferCount(), 1);
+  int data = 1;
+  while (client.hasPendingDatagrams())
+    if (client.receiveDatagram().data().startsWith(QByteArray("\0\3\0\1", 4))) ++data;
+  EXPECT_EQ(data, 1);
+  EXPECT_EQ(log.filter(QStringLiteral("granted")).size(), 1) << log.join(QLatin1Char('\n')).toStdString();
+  // Another client still gets the file whole.
+  const QString out = dir.filePath(QStringLiteral("second.rpm"));
+  EXPECT_EQ(TftpGet(QStringLiteral("BootRecovery.rpm"), out), 0) << clientOutput.toStdString();
+  EXPECT_TRUE(Read(out) == content);
+  // The first client finishes its transfer; a late copy of its request afterwards starts nothing.
+  quint16 block = 1;
+  QByteArray packet = first.data();
+  for (;;) {
+    QByteArray ack("\0\4", 2);
+    ack.append(char(block >> 8)).append(char(block & 0xff));
+    client.writeDatagram(ack, first.senderAddress(), quint16(first.senderPort()));
+    if (packet.size() - 4 < 512) break;
+    packet = NextDatagram(client).data();
+    ASSERT_EQ(packet.size() > 4 ? (quint8(packet[2]) << 8 | quint8(packet[3])) : -1, block + 1);
+    ++block;
+  }
+  QDeadlineTimer deadline(5000);
+  while (!deadline.hasExpired() && server.TransferCount() > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(server.TransferCount(), 0);
+  client.writeDatagram(rrq, kTftpAddress, server.TftpPort());
+  Serve(50);
+  EXPECT_EQ(server.TransferCount(), 0);
+  EXPECT_FALSE(client.hasPendingDatagrams());
+}
+
+// Block size, timeout and transfer size options (RFC 2347-2349) are answered; curl fetches with a
+// large block size, and a client that asks for none gets plain 512-byte blocks.
+TEST_F(RecoveryTftp, OptionsAreAnswered) {
+  ASSERT_TRUE(Start(folder + QStringLiteral("/BootRecovery.rpm")));
+  QUdpSocket client;
+  ASSERT_TRUE(client.bind(QHostAddress(QStringLiteral("127.0.0.249")), 0));
+  QByteArray rrq("\0\1BootRecovery.rpm\0octet\0", 25);
+  rrq.append(QByteArray("BLKSIZE\0" "1428\0tsize\0" "0\0timeout\0" "3\0unknown\0x\0", 41));
+  client.writeDatagram(rrq, kTftpAddress, server.TftpPort());
+  const QNetworkDatagram oack = NextDatagram(client);
+  ASSERT_TRUE(oack.isValid());
+  QByteArray expected("\0\6", 2);
+  expected.append(QByteArray("blksize\0" "1428\0timeout\0" "3\0tsize\0", 29));
+  expected.append(QByteArray::number(content.size())).append('\0');
+  EXPECT_EQ(oack.data(), expected);
+  client.writeDatagram(QByteArray("\0\4\0\0", 4), oack.senderAddress(), quint16(oack.senderPort()));
+  const QNetworkDatagram block1 = NextDatagram(client);
+  EXPECT_EQ(block1.data().size(), 4 + 1428);
+  EXPECT_EQ(block1.data().left(4), QByteArray("\0\3\0\1", 4));
+  EXPECT_TRUE(block1.data().mid(4) == content.left(1428));
+  // A block size out of range is left out of the answer: no options, plain blocks.
+  QUdpSocket plain;
+  ASSERT_TRUE(plain.bind(QHostAddress(QStringLiteral("127.0.0.249")), 0));
+  QByteArray tiny("\0\1BootRecovery.rpm\0octet\0blksize\0" "4\0", 35);
+  plain.writeDatagram(tiny, kTftpAddress, server.TftpPort());
+  const QNetworkDatagram first = NextDatagram(plain);
+  EXPECT_EQ(first.data().left(4), QByteArray("\0\3\0\1", 4));
+  EXPECT_EQ(first.data().size(), 4 + 512);
+
+  for (const char* blksize : {"1428", "8192", "512"}) {
+    const QString viaCurl = dir.filePath(QStringLiteral("curl%1.rpm").arg(QLatin1String(blksize)));
+    EXPECT_EQ(Run(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("--tftp-blksize"), QLatin1String(blksize),
+                                           QStringLiteral("-o"), viaCurl,
+                                           QStringLiteral("tftp://127.0.0.248:%1/BootRecovery.rpm").arg(server.TftpPort())}),
+              0)
+        << blksize << ": " << clientOutput.toStdString();
+    EXPECT_TRUE(Read(viaCurl) == content) << blksize;
+  }
+}
+
 TEST_F(RecoveryTftp, OnlyAPlainFileIsServedAndBootpAnswersNothing) {
   ASSERT_TRUE(QFile::link(folder + QStringLiteral("/BootRecovery.rpm"), folder + QStringLiteral("/link.rpm")));
   EXPECT_FALSE(Start(folder + QStringLiteral("/link.rpm")));
