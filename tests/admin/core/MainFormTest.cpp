@@ -411,8 +411,12 @@ TEST_F(MainFormTest, SyslogEventsAreReadOnlyWhileTheSyslogWindowIsOpen) {
   EXPECT_EQ(reads, 1);
 }
 
+void ClusterNeedingMasterSelection(Sim_System_Store& store);
+
+// A member of a cluster: the cluster action opens its monitor.
 TEST_F(MainFormTest, MasterSelectionWarnsAndOpensTheClusterWindow) {
   registerWindow<TfrmClusterMonitor>("TfrmClusterMonitor");
+  ClusterNeedingMasterSelection(system.sim->system_store());
   TMainForm form;
   form.EnableActions();
   ASSERT_TRUE(form.Action(QStringLiteral("aCluster"))->isEnabled());
