@@ -268,3 +268,10 @@ function(velm_add_test_glob prefix)
     velm_add_test(${prefix}_${_name} ${_flags} SOURCES ${src} ${_extra} LIBS ${G_LIBS} LABELS ${G_LABELS})
   endforeach()
 endfunction()
+
+# velm_build_stamp(<source>...): the sources' version notes name the build machine (and, from the
+# compiler, the compile time). Only these units carry the host name, so the others stay cached.
+cmake_host_system_information(RESULT VELM_BUILD_HOST QUERY HOSTNAME)
+function(velm_build_stamp)
+  set_source_files_properties(${ARGN} PROPERTIES COMPILE_DEFINITIONS "VELM_BUILD_HOST=\"${VELM_BUILD_HOST}\"")
+endfunction()

@@ -613,7 +613,7 @@ std::size_t sim_login_post_log_event(Sim_Login_Store& store, Sim_Login_Store::Ch
     e.eventTypeId = 0;
     e.facility = 1;
     e.severity = severity;
-    e.timestamp = 0;
+    e.timestamp = std::uint32_t(std::time(nullptr));  // the system stamps an event when it happens
     e.message = const_cast<char*>(text.c_str());
     stub.notifyLogEvent(&e);
   });

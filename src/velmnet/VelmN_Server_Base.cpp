@@ -118,7 +118,9 @@ VelmN_Server_Base::VelmN_Server_Base(const char*, const std::string& name, unsig
       upcall_(upcall),
       stats_(std::move(stats)),
       accept_timeout_(accept_timeout),
-      max_connections_(max_connections) {
+      max_connections_(max_connections),
+      io_map_(max_connections),
+      id_map_(max_connections) {
   handle_set_ = std::make_unique<Poll_Handle_Set>(max_connections);
   SLOG(2, "Srv.0x%lx, max connections:%u\n", (unsigned long)(std::uintptr_t)this, max_connections);
   read_time_quantum();
@@ -169,10 +171,10 @@ void VelmN_Server_Base::shutdown() {
     requests_.clear();
   }
   req_cond_.notify_all();
-  while (!io_map_.empty()) close_handle(io_map_.begin()->second);
+  while (!io_map_.empty()) close_handle(io_map_.begin().value());
   while (!id_map_.empty()) {
-    VelmN_handle* h = id_map_.begin()->second;
-    id_map_.erase(id_map_.begin());
+    VelmN_handle* h = id_map_.begin().value();
+    id_map_.erase(id_map_.begin().key());
     h->set_server(nullptr);
     h->close();
     h->release();
@@ -189,8 +191,17 @@ void VelmN_Server_Base::shutdown() {
 
 // ---- handles ------------------------------------------------------------------------------------
 
+namespace {
+// The entry of the key takes the value (a map keeps one entry per key).
+template <class K, class V>
+void Assign(ESL_Hash_Map<K, V>& map, const std::type_identity_t<K>& key, std::type_identity_t<V> value) {
+  if (auto* entry = map.find(key)) entry->value = value;
+  else map.insert(key, value);
+}
+}  // namespace
+
 int VelmN_Server_Base::add_handle(VelmN_handle* h, bool start) {
-  id_map_[h->id()] = h;
+  Assign(id_map_, h->id(), h);
   int result = 0;
   switch (h->type()) {
     case VelmN_handle::T_TCP_Local_Acceptor:
@@ -206,7 +217,7 @@ int VelmN_Server_Base::add_handle(VelmN_handle* h, bool start) {
   if (h->type() != VelmN_handle::T_Mem_Local) {
     auto* sh = static_cast<VelmN_socket_handle*>(h);
     SLOG(4, "Srv.0x%lx, add_handle.%d\n", (unsigned long)(std::uintptr_t)this, sh->socket());
-    io_map_[sh->socket()] = sh;
+    Assign(io_map_, sh->socket(), sh);
     handle_set_->add(sh->socket(), INPUT_MASK | OUTPUT_MASK);
     // The set holds at most 63 sockets: a handle it refused would never be served.
     if (handle_set_->io_mask(sh->socket()) == 0) {
@@ -249,8 +260,8 @@ void VelmN_Server_Base::detach_handle(VelmN_handle* h) {
     auto* sh = static_cast<VelmN_socket_handle*>(h);
     SLOG(4, "Srv.0x%lx, detach_handle(0x%lx) handle:%d\n", (unsigned long)(std::uintptr_t)this,
          (unsigned long)(std::uintptr_t)h, sh->socket());
-    auto it = io_map_.find(sh->socket());
-    if (it != io_map_.end() && it->second == sh) io_map_.erase(it);
+    auto* entry = io_map_.find(sh->socket());
+    if (entry && entry->value == sh) io_map_.erase(sh->socket());
     handle_set_->remove(sh->socket());
     reserved_.erase(sh->socket());
     if (h->type() == VelmN_handle::T_Tunnel) {
@@ -276,8 +287,7 @@ void VelmN_Server_Base::close_handle(VelmN_handle* h) {
 }
 
 VelmN_handle* VelmN_Server_Base::find_handle(std::int32_t id) {
-  auto it = id_map_.find(id);
-  if (it != id_map_.end()) return it->second;
+  if (auto* entry = id_map_.find(id)) return entry->value;
   std::lock_guard<std::mutex> g(pending_lock_);
   for (VelmN_tunnel* t : pending_)
     if (t->id() == id) return t;
@@ -291,9 +301,9 @@ void VelmN_Server_Base::close_pending(VelmN_tunnel* t) {
 }
 
 VelmN_tunnel* VelmN_Server_Base::find_tunnel(const std::string& name) {
-  for (auto& [id, h] : id_map_)
-    if (h->type() == VelmN_handle::T_Tunnel) {
-      auto* t = static_cast<VelmN_tunnel*>(h);
+  for (auto it = id_map_.begin(); it != id_map_.end(); ++it)
+    if (it.value()->type() == VelmN_handle::T_Tunnel) {
+      auto* t = static_cast<VelmN_tunnel*>(it.value());
       if (t->tunnel_name() == name) return t;
     }
   std::lock_guard<std::mutex> g(pending_lock_);
@@ -375,15 +385,14 @@ void VelmN_Server_Base::pass() {
         bits |= r->second;
         again.erase(r);
       }
-      auto it = io_map_.find(fd);
-      ESL_ASSERT_TEXT(it != io_map_.end(), "h");
-      if (it != io_map_.end()) serve(it->second, fd, bits, mask);
+      auto* entry = io_map_.find(fd);
+      ESL_ASSERT_TEXT(entry, "h");
+      if (entry) serve(entry->value, fd, bits, mask);
     } while (handle_set_->next());
   }
   for (auto& [fd, bits] : again) {
     if (stop_.load()) return;
-    auto it = io_map_.find(fd);
-    if (it != io_map_.end()) serve(it->second, fd, bits, handle_set_->io_mask(fd));
+    if (auto* entry = io_map_.find(fd)) serve(entry->value, fd, bits, handle_set_->io_mask(fd));
   }
   process_requests();
   keepalive();
@@ -544,7 +553,7 @@ std::intptr_t VelmN_Server_Base::execute_request(Request& r, bool& has_response)
     }
     case eec_close_handle:
       if (VelmN_handle* h = find_handle(r.id)) {
-        if (id_map_.count(r.id))
+        if (id_map_.find(r.id))
           close_handle(h);
         else if (h->type() == VelmN_handle::T_Tunnel)
           close_pending(static_cast<VelmN_tunnel*>(h));
@@ -557,7 +566,7 @@ std::intptr_t VelmN_Server_Base::execute_request(Request& r, bool& has_response)
       VelmN_handle* h = find_handle(r.id);
       if (h && (h->type() == VelmN_handle::T_TCP_Local || h->type() == VelmN_handle::T_Mem_Local)) {
         channel_info info;
-        if (h->owner()->get_info(info) && info.tunnel_ && id_map_.count(info.tunnel_->id()))
+        if (h->owner()->get_info(info) && info.tunnel_ && id_map_.find(info.tunnel_->id()))
           close_handle(info.tunnel_);
       }
       return 0;
@@ -603,7 +612,7 @@ std::intptr_t VelmN_Server_Base::execute_request(Request& r, bool& has_response)
       return 0;
     case eec_tunnel_output: {
       VelmN_handle* h = find_handle(r.id);
-      if (h && id_map_.count(r.id)) {
+      if (h && id_map_.find(r.id)) {
         ESL_ASSERT_TEXT(h->type() == VelmN_handle::T_Tunnel, "hdl->type() == VelmN_handle::T_Tunnel");
         if (h->type() == VelmN_handle::T_Tunnel) static_cast<VelmN_tunnel*>(h)->note_output();
       }
@@ -611,7 +620,7 @@ std::intptr_t VelmN_Server_Base::execute_request(Request& r, bool& has_response)
     }
     case eec_tunnel_input: {
       VelmN_handle* h = find_handle(r.id);
-      if (h && id_map_.count(r.id) && h->type() == VelmN_handle::T_Tunnel) {
+      if (h && id_map_.find(r.id) && h->type() == VelmN_handle::T_Tunnel) {
         auto* t = static_cast<VelmN_tunnel*>(h);
         touch_in(t);
         // Served in this pass: frames left in its buffer or in TLS are not reported by poll.
@@ -884,9 +893,9 @@ VelmN_ctx* VelmN_Server_Base::new_VelmN_tcp_local_came(const std::string& reques
 }
 
 VelmN_tcp_local* VelmN_Server_Base::find_tcp_local(const VelmN_Peer_Address& a, const VelmN_Peer_Address& b) {
-  for (auto& [id, h] : id_map_)
-    if (h->type() == VelmN_handle::T_TCP_Local) {
-      auto* l = static_cast<VelmN_tcp_local*>(h);
+  for (auto it = id_map_.begin(); it != id_map_.end(); ++it)
+    if (it.value()->type() == VelmN_handle::T_TCP_Local) {
+      auto* l = static_cast<VelmN_tcp_local*>(it.value());
       if (l->matches_endpoints(a, b)) return l;
     }
   return nullptr;
@@ -991,7 +1000,9 @@ void VelmN_Server_Base::dump() {
               stats_->mem_locals.load());
   std::printf("VelmN connections:\n");
   std::set<std::int32_t> listed, unlisted;
-  for (auto& [id, h] : id_map_) {
+  for (auto it = id_map_.begin(); it != id_map_.end(); ++it) {
+    const std::int32_t id = it.key();
+    VelmN_handle* h = it.value();
     if (h->type() == VelmN_handle::T_TCP_Local || h->type() == VelmN_handle::T_Mem_Local) {
       if (!listed.count(id)) unlisted.insert(id);
     } else if (h->type() == VelmN_handle::T_Tunnel) {

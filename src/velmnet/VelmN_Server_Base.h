@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "esl/ESL_Containers.h"
 #include "velmnet/SSL_Socket.h"
 #include "velmnet/VelmN_Channel.h"
 #include "velmnet/VelmN_Handle.h"
@@ -207,8 +208,10 @@ class VelmN_Server_Base {
   int acceptor_count_ = 0;
   std::uint32_t bind_address_ = 0;
 
-  std::map<int, VelmN_socket_handle*> io_map_;
-  std::map<std::int32_t, VelmN_handle*> id_map_;
+  // Handles by socket (no reference) and by id (one reference each), sized for max_connections;
+  // their nodes come from the maps' block caches.
+  ESL_Hash_Map<int, VelmN_socket_handle*> io_map_;
+  ESL_Hash_Map<std::int32_t, VelmN_handle*> id_map_;
   std::list<VelmN_tunnel*> in_que_;
   std::list<VelmN_tunnel*> out_que_;
 

@@ -125,13 +125,13 @@ VelmN_tunnel::~VelmN_tunnel() {
   {
     Guard g(lock_);
     while (!channels_.empty()) {
-      VelmN_ctx* ctx = channels_.begin()->second.get();
+      VelmN_ctx* ctx = channels_.begin().value();
       if (ctx->local_) {
         VelmN_local* l = ctx->local_;
         ctx->local_ = nullptr;
         l->unlink(ctx->id);
       }
-      channels_.erase(channels_.begin());
+      channels_.erase(ctx->id);
     }
   }
   wake_senders(senders_due_);
@@ -277,8 +277,8 @@ void VelmN_tunnel::wake_readers() {
   std::vector<std::uint32_t> ids;
   ids.swap(quiet_channels_);
   for (std::uint32_t cid : ids) {
-    auto it = channels_.find(cid);
-    if (it != channels_.end() && it->second->local_) it->second->local_->wake_reader();
+    VelmN_ctx* found = channel_at(cid);
+    if (found && found->local_) found->local_->wake_reader();
   }
   ids.clear();
   if (quiet_channels_.empty()) quiet_channels_.swap(ids);  // keeps the capacity
@@ -353,9 +353,9 @@ bool VelmN_tunnel::assist_input(VelmN_local* end, std::uint32_t cid, bool sendin
         assist_error_ || state_ != active || !peer_spoke_ || !connected() ||
         tls_->write_wants_read() || tls_->read_wants_write())
       return false;
-    auto it = channels_.find(cid);
-    if (it == channels_.end() || it->second->local_ != end ||
-        it->second->status != VelmN_ctx::open || others_wait(end))
+    VelmN_ctx* found = channel_at(cid);
+    if (!found || found->local_ != end ||
+        found->status != VelmN_ctx::open || others_wait(end))
       return false;
     if (wake_fd_ < 0) {
       wake_fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -450,9 +450,9 @@ bool VelmN_tunnel::server_only(std::uint32_t type, const unsigned char* body, st
   if (blen < 4) return true;
   std::uint32_t cid = std::uint32_t(body[0]) << 24 | std::uint32_t(body[1]) << 16 |
                       std::uint32_t(body[2]) << 8 | body[3];
-  auto it = channels_.find(cid);
-  if (it == channels_.end() || !it->second->local_) return false;
-  return it->second->local_->cast_VelmN_handle()->type() != T_Mem_Local;
+  VelmN_ctx* found = channel_at(cid);
+  if (!found || !found->local_) return false;
+  return found->local_->cast_VelmN_handle()->type() != T_Mem_Local;
 }
 
 void VelmN_tunnel::note_pass_channel(std::uint32_t cid) {
@@ -470,8 +470,8 @@ void VelmN_tunnel::end_pass_channels() {
 }
 
 bool VelmN_tunnel::others_wait(VelmN_local* self) {
-  for (auto& [cid, ctx] : channels_)
-    if (ctx->local_ && ctx->local_ != self && ctx->local_->user_waits()) return true;
+  for (auto it = channels_.begin(); it.valid(); ++it)
+    if (VelmN_ctx* ctx = it.value(); ctx->local_ && ctx->local_ != self && ctx->local_->user_waits()) return true;
   return false;
 }
 
@@ -798,7 +798,7 @@ void VelmN_tunnel::close() {
   state_ = closed;
   wake_assistant();
   TLOG(2, "VelmN_tunnel::close\n");
-  while (!channels_.empty()) remove_channel(channels_.begin()->second.get());
+  while (!channels_.empty()) remove_channel(channels_.begin().value());
 }
 
 // ---- channels -----------------------------------------------------------------------------------
@@ -806,7 +806,7 @@ void VelmN_tunnel::close() {
 std::uint32_t VelmN_tunnel::next_channel_id() {
   do {
     ++last_channel_id_;
-  } while (last_channel_id_ == 0 || channels_.count(last_channel_id_));
+  } while (last_channel_id_ == 0 || channels_.find(last_channel_id_));
   return last_channel_id_;
 }
 
@@ -817,8 +817,7 @@ std::size_t VelmN_tunnel::channel_count() {
 
 VelmN_ctx* VelmN_tunnel::find_channel(std::uint32_t id) {
   Guard g(lock_);
-  auto it = channels_.find(id);
-  return it == channels_.end() ? nullptr : it->second.get();
+  return channel_at(id);
 }
 
 void VelmN_tunnel::hold_input() { ESL_ASSERT_TEXT(false, "hold_input on a tunnel"); }
@@ -831,7 +830,7 @@ VelmN_ctx* VelmN_tunnel::new_channel(t_buffering_rule rule, const std::string& a
   if (r < 0)
     velmn_throw_socket_error(-r, "new_channel.%s, %s", address.c_str(), velmn_error_name(r));
   VelmN_ctx* p = ctx.get();
-  channels_[p->id] = std::move(ctx);
+  channels_.insert(p->id, ctx.release());
   return p;
 }
 
@@ -851,9 +850,9 @@ void VelmN_tunnel::remove_channel(VelmN_ctx* ctx) {
 void VelmN_tunnel::unlink(std::uint32_t channel) {
   Guard g(lock_);
   TLOG(4, "T.%d, unlink channel %d\n", id(), int(channel));
-  auto it = channels_.find(channel);
-  if (it == channels_.end()) return;
-  VelmN_ctx* ctx = it->second.get();
+  VelmN_ctx* found = channel_at(channel);
+  if (!found) return;
+  VelmN_ctx* ctx = found;
   ctx->local_ = nullptr;
   if (ctx->status == VelmN_ctx::open && ctx->remote_id != 0) send_channel_close(ctx->remote_id);
   ctx->status = VelmN_ctx::closed;
@@ -864,11 +863,11 @@ void VelmN_tunnel::allow_outbound() {
   Guard g(lock_);
   TLOG(4, "T.%d, allow_outbound\n", id());
   std::vector<std::uint32_t> ids;
-  for (auto& [id, ctx] : channels_)
-    if (ctx->local_) ids.push_back(id);
+  for (auto it = channels_.begin(); it.valid(); ++it)
+    if (it.value()->local_) ids.push_back(it.key());
   for (std::uint32_t id : ids) {
-    auto it = channels_.find(id);
-    if (it != channels_.end() && it->second->local_) it->second->local_->unhold_input();
+    VelmN_ctx* found = channel_at(id);
+    if (found && found->local_) found->local_->unhold_input();
   }
 }
 
@@ -879,11 +878,11 @@ int VelmN_tunnel::deliver(std::uint32_t channel, const void* data, std::uint32_t
     senders_waiting_.fetch_sub(1, std::memory_order_relaxed);
   }
   Guard g(lock_, std::adopt_lock);
-  auto it = channels_.find(channel);
+  VelmN_ctx* found = channel_at(channel);
   std::uint32_t n = 0;
   VelmN_ctx* ctx = nullptr;
-  if (it != channels_.end() && it->second->status == VelmN_ctx::open) {
-    ctx = it->second.get();
+  if (found && found->status == VelmN_ctx::open) {
+    ctx = found;
     TLOG(3, "T.%d, deliver(%d, 0x%lx, %u, RemoteW:%d)\n", id(), int(channel),
          (unsigned long)(std::uintptr_t)data, length, int(ctx->remote_window));
     n = std::min(length, ctx->remote_window);
@@ -923,9 +922,9 @@ void VelmN_tunnel::window(std::uint32_t channel, std::uint32_t bytes) {
 }
 
 void VelmN_tunnel::apply_window(std::uint32_t channel, std::uint32_t bytes) {
-  auto it = channels_.find(channel);
-  if (it == channels_.end()) return;
-  VelmN_ctx* ctx = it->second.get();
+  VelmN_ctx* found = channel_at(channel);
+  if (!found) return;
+  VelmN_ctx* ctx = found;
   ctx->local_window -= static_cast<std::int32_t>(bytes);
   TLOG(3, "T.%d, window 0x%x -%u (LW:%d)\n", id(), channel, bytes, ctx->local_window);
   if (ctx->local_window < ctx->local_window_size * 2 / 3) {
@@ -1016,14 +1015,14 @@ int VelmN_tunnel::process_msg_open_channel_confirm(const unsigned char* body, st
   velmn_decode_body(body, len, xdr_t_msg_channel_open_confirm, &m);
   TLOG(2, "T.%d, process_msg_open_channel_confirm, l:%d, r:%d\n", id(), int(m.recipient_channel),
        int(m.sender_channel));
-  auto it = channels_.find(m.recipient_channel);
-  if (it == channels_.end()) {
+  VelmN_ctx* found = channel_at(m.recipient_channel);
+  if (!found) {
     TLOG(1, "T.%d, Invalid Open Channel Confirm received for non-existing channel %d\n", id(),
          int(m.recipient_channel));
     return send_channel_open_failure(m.sender_channel, TL_RC_OPEN_CONNECT_FAILED,
                                      "unknown channel confirmed");
   }
-  VelmN_ctx* ctx = it->second.get();
+  VelmN_ctx* ctx = found;
   if (ctx->status == VelmN_ctx::opening) {
     ctx->remote_id = m.sender_channel;
     ctx->remote_window = m.initial_window_size;
@@ -1056,7 +1055,7 @@ int VelmN_tunnel::process_msg_channel_open(const unsigned char* body, std::uint3
     c->remote_window = m.initial_window_size;
     c->remote_max_packet = m.max_packet_size;
     ctx = c.get();
-    channels_[ctx->id] = std::move(c);
+    channels_.insert(ctx->id, c.release());
     if (server()) local = server()->new_VelmN_local_req(addressee, ctx);
   } catch (...) {
     TLOG(0, "T.%d, Failed to create channel ctx\n", id());
@@ -1089,9 +1088,9 @@ int VelmN_tunnel::process_msg_open_channel_failure(const unsigned char* body, st
   }
   const char* d = m.description ? m.description : "";
   TLOG(2, "T.%d, process_msg_open_channel_failure, l:%d, '%s'\n", id(), int(m.recipient_channel), d);
-  auto it = channels_.find(m.recipient_channel);
-  if (it != channels_.end())
-    remove_channel(it->second.get());
+  VelmN_ctx* found = channel_at(m.recipient_channel);
+  if (found)
+    remove_channel(found);
   else
     TLOG(1, "T.%d, process_msg_open_channel_failure, unknown channel %d, '%s'\n", id(),
          int(m.recipient_channel), d);
@@ -1102,12 +1101,12 @@ int VelmN_tunnel::process_msg_open_channel_failure(const unsigned char* body, st
 int VelmN_tunnel::process_msg_window_adjust(const unsigned char* body, std::uint32_t len) {
   t_msg_channel_windows_adjust m{};
   velmn_decode_body(body, len, xdr_t_msg_channel_windows_adjust, &m);
-  auto it = channels_.find(m.recipient_channel);
-  if (it == channels_.end()) {
+  VelmN_ctx* found = channel_at(m.recipient_channel);
+  if (!found) {
     TLOG(1, "T.%d, window adjust for invalid channel %d\n", id(), int(m.recipient_channel));
     return 0;
   }
-  VelmN_ctx* ctx = it->second.get();
+  VelmN_ctx* ctx = found;
   if (ctx->status != VelmN_ctx::open) return 0;
   note_pass_channel(ctx->id);
   TLOG(3, "T.%d, process_msg_window_adjust 0x%x %u -> %u\n", id(), ctx->id, m.bytes_to_add,
@@ -1131,12 +1130,12 @@ int VelmN_tunnel::process_msg_data(const unsigned char* body, std::uint32_t len)
   std::uint32_t used = velmn_decode_body(body, len, xdr_t_msg_channel_data, &m);
   const unsigned char* payload = body + used;
   std::uint32_t size = len - used;
-  auto it = channels_.find(m.recipient_channel);
-  if (it == channels_.end()) {
+  VelmN_ctx* found = channel_at(m.recipient_channel);
+  if (!found) {
     TLOG(1, "T.%d, data arrived for unknown channel %d\n", id(), int(m.recipient_channel));
     return static_cast<int>(len);
   }
-  VelmN_ctx* ctx = it->second.get();
+  VelmN_ctx* ctx = found;
   if (ctx->status != VelmN_ctx::open || !ctx->local_) {
     TLOG(1, "T.%d, channel %d in state %d (local=0x%lx) while data arrived\n", id(), int(ctx->id),
          int(ctx->status), (unsigned long)(std::uintptr_t)ctx->local_);
@@ -1173,12 +1172,12 @@ int VelmN_tunnel::process_msg_channel_close(const unsigned char* body, std::uint
   t_msg_channel_close m{};
   velmn_decode_body(body, len, xdr_t_msg_channel_close, &m);
   TLOG(2, "T.%d, process_msg_channel_close, l:%d\n", id(), int(m.recipient_channel));
-  auto it = channels_.find(m.recipient_channel);
-  if (it == channels_.end()) {
+  VelmN_ctx* found = channel_at(m.recipient_channel);
+  if (!found) {
     TLOG(1, "T.%d, no channel %d found to close\n", id(), int(m.recipient_channel));
     return 0;
   }
-  VelmN_ctx* ctx = it->second.get();
+  VelmN_ctx* ctx = found;
   int r = 0;
   if (ctx->status != VelmN_ctx::closed) {
     ctx->status = VelmN_ctx::closed;
@@ -1195,7 +1194,9 @@ void VelmN_tunnel::dump(std::set<std::int32_t>& listed) {
   const char* suf = tty ? "\033[0m" : "";
   std::printf("T.%d, %s%s%s %s\n", id(), pre, name_.empty() ? "<non-identified>" : name_.c_str(),
               suf, velmn_format_endpoint(peer_).c_str());
-  for (auto& [cid, ctx] : channels_) {
+  for (auto it = channels_.begin(); it.valid(); ++it) {
+    const std::uint32_t cid = it.key();
+    VelmN_ctx* ctx = it.value();
     if (!ctx->local_) continue;
     VelmN_handle* h = ctx->local_->cast_VelmN_handle();
     ESL_ASSERT_TEXT(h->type() == T_Mem_Local || h->type() == T_TCP_Local,

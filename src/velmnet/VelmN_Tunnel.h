@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "esl/ESL_Containers.h"
 #include "velmnet/SSL_Socket.h"
 #include "velmnet/VelmN_Channel.h"
 #include "velmnet/VelmN_Handle.h"
@@ -207,7 +208,13 @@ class VelmN_tunnel : public VelmN_endpoint, public VelmN_socket_handle {
   // last_output_ when the tunnel last moved within the server's keep-alive list.
   std::uint32_t noted_at_;
   int timeout_;
-  std::map<std::uint32_t, std::unique_ptr<VelmN_ctx>> channels_;
+  // The channels by this side's number, owned; the map's nodes come from its block cache.
+  ESL_Hash_Map<std::uint32_t, VelmN_ctx*> channels_{10, true};
+  // The channel of the number, or null (under the lock).
+  VelmN_ctx* channel_at(std::uint32_t id) const {
+    auto* entry = channels_.find(id);
+    return entry ? entry->value : nullptr;
+  }
   std::uint32_t last_channel_id_ = 0;
   VelmN_Disconnect_Notify notify_;
   bool output_wanted_ = true;

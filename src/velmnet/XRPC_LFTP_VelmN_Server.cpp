@@ -267,8 +267,7 @@ XRPC_LFTP_VelmN_Server* XRPC_LFTP_VelmN_Server::create_list(
 velmn_lftp_srv_impl::velmn_lftp_srv_impl(unsigned threads, unsigned max_connections,
                                          std::uint32_t context_value,
                                          const std::vector<const XRPC_Module_Def*>& defs)
-    : ESL_LF_Thread_Pool_Manager(threads), context_value_(context_value) {
-  map_.reserve(max_connections + 1);
+    : ESL_LF_Thread_Pool_Manager(threads), map_(max_connections + 1), context_value_(context_value) {
   modules_.reserve(16);
   LFLOG(2, "0x%08x, threads: %u, max_conn: %u\n", tag(this), threads, max_connections);
   for (const XRPC_Module_Def* d : defs) modules_.push_back(d);
@@ -279,15 +278,18 @@ velmn_lftp_srv_impl::~velmn_lftp_srv_impl() {
   LFLOG(3, "0x%08x, stopping threads\n", tag(this));
   stop();
   LFLOG(3, " |- done\n");
-  std::unordered_map<std::int32_t, velmn_lftp_event_handler*> map;
+  std::vector<velmn_lftp_event_handler*> clients;
   {
     ESL_Guard g(lock_);
     adopt_pending();
-    map.swap(map_);
-    for (auto& e : map) events_.unregister_handle(e.second->pool_id());
+    for (auto it = map_.begin(); it != map_.end(); ++it) {
+      events_.unregister_handle(it.value()->pool_id());
+      clients.push_back(it.value());
+    }
+    map_.clear();
     clients_ = 0;
   }
-  for (auto& e : map) e.second->release();
+  for (velmn_lftp_event_handler* h : clients) h->release();
 }
 
 void velmn_lftp_srv_impl::add_module_def(const XRPC_Module_Def* def) {
@@ -339,15 +341,16 @@ void velmn_lftp_srv_impl::adopt_pending() {
 
 void velmn_lftp_srv_impl::add_client(velmn_lftp_event_handler* h, std::int32_t handle_id) {
   ++clients_;
-  map_[handle_id] = h;
+  if (auto* n = map_.find(handle_id)) n->value = h;
+  else map_.insert(handle_id, h);
 }
 
 void velmn_lftp_srv_impl::remove_client(velmn_lftp_event_handler* h, std::int32_t handle_id) {
   events_.unregister_handle(h->pool_id());
   h->add_ref();
-  auto it = map_.find(handle_id);
-  if (it != map_.end() && it->second == h) {
-    map_.erase(it);
+  auto* n = map_.find(handle_id);
+  if (n && n->value == h) {
+    map_.erase(handle_id);
     --clients_;
     h->release();
   }
@@ -362,14 +365,14 @@ std::int32_t velmn_lftp_srv_impl::handle_events(unsigned) {
     VelmN_Pool_Id id;
     std::uint32_t mask = 0;
     while (events_.next_ready(id, mask)) {
-      auto it = map_.find(id.handle_id);
-      if (it == map_.end()) {
+      auto* n = map_.find(id.handle_id);
+      if (!n) {
         adopt_pending();
-        it = map_.find(id.handle_id);
+        n = map_.find(id.handle_id);
       }
-      ESL_ASSERT_TEXT(it != map_.end(), "h");
-      if (it == map_.end()) continue;
-      velmn_lftp_event_handler* h = it->second;
+      ESL_ASSERT_TEXT(n, "h");
+      if (!n) continue;
+      velmn_lftp_event_handler* h = n->value;
       if (mask & 4) {
         h->set_state(velmn_lftp_event_handler::S_DEAD);
         remove_client(h, id.handle_id);

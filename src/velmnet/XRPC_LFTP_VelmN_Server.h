@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "esl/ESL_Containers.h"
 #include "esl/ESL_Debug.h"
 #include "esl/ESL_LF_Pool.h"
 #include "esl/ESL_Sync.h"
@@ -132,6 +132,8 @@ class velmn_lftp_srv_impl : public ESL_LF_Thread_Pool_Manager, public XRPC_LFTP_
   // Clients added on the tunnel thread and not yet in the map.
   std::mutex pending_lock_;
   std::vector<std::pair<std::int32_t, velmn_lftp_event_handler*>> pending_;
-  std::unordered_map<std::int32_t, velmn_lftp_event_handler*> map_;
+  // The clients by handle id; each entry holds one reference. Its nodes come from the map's own
+  // block cache.
+  ESL_Hash_Map<std::int32_t, velmn_lftp_event_handler*> map_;
   std::uint32_t context_value_;
 };

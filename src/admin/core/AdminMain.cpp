@@ -21,9 +21,11 @@
 #include "core/DeviceTypeFeatures.h"
 #include "common/FileVersionInfo.h"
 #include "common/VelmIni.h"
+#include "grid/SmallDialogs.h"
 #include "qtvcl/DialogRunner.h"
 
 #include "uilib/Update_Host_UI.h"
+#include "uilib/updater/Update_Exports.h"
 #include "uilib/VelmUILibA.h"
 
 #include <QApplication>
@@ -102,6 +104,18 @@ void InstallMainFormModels() {
   services.GroupRole = [] { return GetGroupRole(); };
   services.ResetGroupRoleCache = [] { ResetGroupRoleCache(); };
   services.PollCircuits = [] { TCircuitsStateManager::Poll(); };
+  // Before an immediate reboot the update agent waits for the program's word.
+  StartupHooks().UpdateUIReady = [] { UA_UpdateUI_Ready(); };
+}
+
+// What the shared small dialogs ask of the program: its error box, the UI-test mode, the
+// simulator check and the connected system's model name.
+void InstallSmallDialogsHost() {
+  VelmGrid::TSmallDialogsHost& host = VelmGrid::TSmallDialogsHost::Instance();
+  host.ShowError = [](const QString& message) { ShowError(message); };
+  host.IsUTCMode = [] { return IsUTCMode(); };
+  host.IsSimulator = [] { return Is_Simulator(); };
+  host.SystemName = [] { return GetVelmSystemName(); };
 }
 
 void InstallDebugSink() {
@@ -172,6 +186,7 @@ int RunVelmAdmin(int argc, char** argv) {
     RegisterMainWrapper();
     InstallCentralLists();
     InstallMainFormModels();
+    InstallSmallDialogsHost();
     InstallDPProgramFacts();
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();

@@ -17,3 +17,5 @@ void RegisterMainWrapper();
 void RegisterHostUI();
 // Routes the program's debug lines to the library's debug groups.
 void InstallDebugSink();
+// Fills what the shared small dialogs ask of the program (start-up).
+void InstallSmallDialogsHost();

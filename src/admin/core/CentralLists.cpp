@@ -134,7 +134,11 @@ void DispatchGlobalClassChanges(const TExternalChangeDescr& c) {
       if (n && (n->add_CustomFields.List.len > 0 || n->del_CustomFields.List.len > 0)) g.VelmUsers->Velm_GetUserList();
     }
     if (c.Has(echkUserProfile)) g.VelmUserProfiles->Velm_GetUserProfileList();
-    if (c.Has(echkUser) && g.VelmUsers->Count() > 0) g.VelmUsers->ProcessExternalChanges(&c, r);
+    if (c.Has(echkUser) && g.VelmUsers->Count() > 0) {
+      g.VelmUsers->ProcessExternalChanges(&c, r);
+      // The windows that compute from the central users (phone numbers, conflicts) recompute.
+      if (r.Modified) NotifyAllForms(VELM_USER_LIST_UPDATED, 0, 0);
+    }
     if (c.Has(echkDeviceProfile)) {
       if (g.ResidentDeviceProfiles->Count() > 0)
         g.ResidentDeviceProfiles->ProcessExternalChanges(&c, r);

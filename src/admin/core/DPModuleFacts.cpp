@@ -2,9 +2,24 @@
 
 #include "CallRouting.h"
 #include "GlobalSettings.h"
+#include "NetworkConfig.h"
 #include "core/CentralModuleLookups.h"
 
+#include <QHostAddress>
+
 namespace DPModuleFacts {
+
+QList<QPair<QString, std::int32_t>> MediaRelayAddresses() {
+  QList<QPair<QString, std::int32_t>> out;
+  const KDB_Network::RTP_SBC_Config* sbc = KDB_Network::NetworkConfiguration().sbc();
+  if (!sbc || !sbc->networks) return out;
+  for (int i = 0; i < sbc->networks->Count(); ++i) {
+    const KDB_Network::RTP_SBC_Network* n = sbc->networks->GetItem(i);
+    if (n->pmap_is_enabled && n->pmap_ip != 0)
+      out.append({QHostAddress(quint32(n->pmap_ip)).toString(), std::int32_t(n->pmap_sip_port)});
+  }
+  return out;
+}
 
 std::optional<TDPSystemFacts::TSip> Sip() {
   const auto* s = KDB_Settings::SettingsModule().sip();

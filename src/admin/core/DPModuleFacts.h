@@ -17,4 +17,7 @@ std::optional<QString> DefaultLocationTimeZone();
 std::optional<QString> DefaultLocationName();
 // The first page-server entry of the special dial plan.
 std::optional<QString> PageServerExtension();
+// Public address (dotted) and public SIP port of each media-relay network with port mapping and a
+// public address.
+QList<QPair<QString, std::int32_t>> MediaRelayAddresses();
 }  // namespace DPModuleFacts

@@ -2,13 +2,22 @@
 #include "core/DPProgramFacts.h"
 
 #include "core/CentralLists.h"
+#include "core/ClusterStatus.h"
 #include "core/DPSystemFacts.h"
 #include "core/DPModuleFacts.h"
 #include "core/FileIO.h"
 #include "core/Globals.h"
+#include "core/SystemController.h"
 #include "core/SystemServices.h"
 #include "core/VelmConnection.h"
 #include "core/VelmGroupsAll.h"
+#include "uilib/router/SWR_Exports.h"
+
+#include "IPC_Global.h"
+
+#include <QHostAddress>
+
+#include <memory>
 
 namespace {
 
@@ -37,32 +46,82 @@ public:
     VelmTFTPGetFileList(QStringLiteral("/"), names, area);
     return names;
   }
-  // The network group: none when this system has no role in one (or the group module cannot be
-  // read); the members in the group's order with their names and addresses.
+  // The network group: none when this system has no role in one (or the group module holds no
+  // group); the members in the group's order with their names and addresses. Server errors reach
+  // the plug-in's call.
   std::optional<TGroup> Group() override {
-    try {
-      const int role = GetGroupRole();
-      if (role == 0) return std::nullopt;
-      TVelmGroupsAll& g = GlobalVelmGroup();
-      if (!g.Local || !g.Group) return std::nullopt;
-      TGroup out;
-      out.Role = role;
-      out.OwnMemberId = g.MyID();
-      out.DefaultFailoverNodeId = g.Local->my_failover;
-      if (KDB_VelmGroups::TVelmGroupMemberList* members = g.Group->Members())
-        for (int i = 0; i < members->Count(); ++i) {
-          const KDB_VelmGroups::TVelmGroupMember* m = members->GetItem(i);
-          out.Nodes.append({m->member_id, m->name, m->address});
-        }
-      return out;
-    } catch (const std::exception&) {
-      return std::nullopt;
-    }
+    const int role = GetGroupRole();
+    if (role == 0) return std::nullopt;
+    TVelmGroupsAll& g = GlobalVelmGroup();
+    if (!g.Local || !g.Group) return std::nullopt;
+    TGroup out;
+    out.Role = role;
+    out.OwnMemberId = g.MyID();
+    out.DefaultFailoverNodeId = g.Local->my_failover;
+    if (KDB_VelmGroups::TVelmGroupMemberList* members = g.Group->Members())
+      for (int i = 0; i < members->Count(); ++i) {
+        const KDB_VelmGroups::TVelmGroupMember* m = members->GetItem(i);
+        out.Nodes.append({m->member_id, m->name, m->address});
+      }
+    return out;
   }
   std::optional<bool> PhoneCertificateIsDefault() override { return DPModuleFacts::PhoneCertificateIsDefault(); }
   std::int32_t SystemType() override { return GetSystemType(); }
 };
 
+QString Dotted(std::uint32_t ip) { return QHostAddress(quint32(ip)).toString(); }
+
+// The system's addresses for the IP address collection, read from the connected system.
+class TProgramAddresses final : public TDPAddressSource {
+public:
+  std::int32_t SipUdpPort() override {
+    const std::optional<TDPSystemFacts::TSip> sip = DPModuleFacts::Sip();
+    return sip ? sip->UDP_Port : TDPSystemFacts::TSip{}.UDP_Port;
+  }
+  std::optional<QString> ClusterMainAddress() override {
+    if (!AmIClusterMember()) return std::nullopt;
+    TClasterStatus status;
+    status.ReadStatus();
+    return Dotted(status.ClusterMainIP);
+  }
+  // The system controller's external address when the connection knows the switch application,
+  // else the connection's address of the SIP application; a failed lookup gives 0.
+  QString ExternalAddress() override {
+    std::uint32_t ip = 0;
+    try {
+      if (CurrentApplicationIP(AT_IPSWITCH) != 0) {
+        IpDefaults d{};
+        GetSystemExternalIP2(d);
+        ip = d.ip;
+      } else {
+        ip = CurrentApplicationIP(AT_SIPAPP);
+      }
+    } catch (const std::exception&) {
+      ip = 0;
+    }
+    return Dotted(ip);
+  }
+  QStringList RoutedInterfaceAddresses() override {
+    QStringList out;
+    SWR::BriefIfList list{};
+    const std::unique_ptr<SWR::BriefIfList, void (*)(SWR::BriefIfList*)> freeList(&list, &SWR::BriefIfList_Free);
+    SWR_Get_If_List(&list, SWR::IFT_ANY);
+    for (std::uint32_t i = 0; i < list.ifs.len; ++i) {
+      const SWR::BriefIfState& s = list.ifs.val[i];
+      if (!s.ip_routing) continue;
+      SWR::IfIpInfo info{};
+      const std::unique_ptr<SWR::IfIpInfo, void (*)(SWR::IfIpInfo*)> freeInfo(&info, &SWR::IfIpInfo_Free);
+      SWR_Get_If_IP_Info(&info, s.ifname ? s.ifname : "");
+      for (std::uint32_t k = 0; k < info.addrs.len; ++k) out << Dotted(info.addrs.val[k].addr);
+    }
+    return out;
+  }
+  QList<QPair<QString, std::int32_t>> MediaRelayAddresses() override { return DPModuleFacts::MediaRelayAddresses(); }
+};
+
 }  // namespace
 
-void InstallDPProgramFacts() { SetDPSystemFacts(std::make_shared<TProgramFacts>()); }
+void InstallDPProgramFacts() {
+  SetDPSystemFacts(std::make_shared<TProgramFacts>());
+  SetDPAddressSource(std::make_shared<TProgramAddresses>());
+}

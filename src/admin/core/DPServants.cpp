@@ -62,7 +62,11 @@ TVelmIPAddressCollection& TVelmIPAddressCollection::GetInstance() {
 
 void TVelmIPAddressCollection::ReleaseInstance() { collection_slot().reset(); }
 
-void SetDPAddressSource(std::shared_ptr<TDPAddressSource> source) { source_slot() = std::move(source); }
+// A new source: the collection is filled from it on its next use.
+void SetDPAddressSource(std::shared_ptr<TDPAddressSource> source) {
+  source_slot() = std::move(source);
+  collection_slot().reset();
+}
 
 void TVelmIPAddressCollection::Add(const QString& address, std::int32_t port) {
   for (const QString& s : FList.Strings)

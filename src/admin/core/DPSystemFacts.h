@@ -74,4 +74,6 @@ public:
   virtual QList<QPair<QString, std::int32_t>> MediaRelayAddresses() = 0;
 };
 
+// Installs the source (the program installs its own at start-up); the address collection is
+// filled from it on its next use.
 void SetDPAddressSource(std::shared_ptr<TDPAddressSource> source);

@@ -7,6 +7,13 @@ void LoadDevicePlugins(const QString& folder) { TDevicePluginManager::Instance()
 void LoadProgramDevicePlugins() { TDevicePluginManager::Instance().LoadFromProgramFolder(); }
 void UnloadDevicePlugins() { TDevicePluginManager::Instance().UnloadPlugins(); }
 
+QStringList LoadedDevicePluginFiles() {
+  const TDevicePluginManager& m = TDevicePluginManager::Instance();
+  QStringList files;
+  for (int i = 0; i < m.PluginsCount(); ++i) files << m.PluginFilenames(i);
+  return files;
+}
+
 bool DeviceTypeServed(const QString& type) { return TDevicePluginManager::Instance().FindModule(type) >= 0; }
 
 std::function<bool(const QString&)>& DeviceTypeIsAnalog() {

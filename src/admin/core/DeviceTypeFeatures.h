@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -11,6 +12,8 @@ void LoadDevicePlugins(const QString& folder);
 // The plug-ins of the program folder's DevicePlugins/; all of them unloaded, last loaded first.
 void LoadProgramDevicePlugins();
 void UnloadDevicePlugins();
+// The files of the loaded plug-ins, in loading order.
+QStringList LoadedDevicePluginFiles();
 // A loaded plug-in module serves the type.
 bool DeviceTypeServed(const QString& type);
 // The type has an analog line, resp. uses device profiles (the feature lists); replaceable for tests.

@@ -1,6 +1,7 @@
 #include "core/Globals.h"
 
 #include "core/DBMgrConnection.h"
+#include "core/VelmConnection.h"
 
 #include <QFont>
 #include <QLinearGradient>
@@ -99,4 +100,17 @@ void InitGlobalOptions(const QStringList& args) {
   g.optOEM = ParamValue(args, QStringLiteral("OEM"));
   g.optTechSupport = ParamValue(args, QStringLiteral("TSAddr"));
   g.IgnoreVersion = ParamFlag(args, QStringLiteral("anyversion"));
+}
+
+QString GetSystemName(int systemType) {
+  static const char* const names[] = {"VelmCondor",   "VelmHeron",    "VelmWren", "VelmLark", "Orrin",
+                                      "VelmWrenPlus", "VelmLarkPlus", "VelmKite", "VelmOwl",  "VelmFinch"};
+  if (systemType >= 0 && systemType < int(std::size(names))) return QLatin1String(names[systemType]);
+  return QStringLiteral("Unknown");
+}
+
+QString GetVelmSystemName() {
+  const std::int32_t type = GetSystemType();
+  if (type == VELM_FINCH && GetSystemMode() == VELMM_RAVEN) return QStringLiteral("VelmRaven");
+  return GetSystemName(type);
 }

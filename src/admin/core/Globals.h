@@ -65,6 +65,11 @@ TOEMInfo OEMGetInfo();
 class QPixmap;
 QPixmap OEMGetBitmap(TOEMResourceParamNames kind);
 
+// The model name of a system type ("Unknown" for a type without one), and that of the connected
+// system ("VelmRaven" for a VelmFinch in that mode).
+QString GetSystemName(int systemType);
+QString GetVelmSystemName();
+
 // The difference between the system's clock and this computer's, asked once and kept until
 // reset (after a reconnection); in days, as the data manager gives it.
 double VelmTimeDifference();

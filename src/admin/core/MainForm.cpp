@@ -3,6 +3,8 @@
 #include "core/StartupHooks.h"
 
 
+#include "core/CDRLibWrapper.h"
+#include "core/ClusterClasses.h"
 #include "core/ClusterStatus.h"
 
 #include "core/AdminSwitch.h"
@@ -13,7 +15,9 @@
 #include "dphost/PluginManager.h"
 #include "kdb/modules/CallRouting.h"
 #include "core/InternMessages.h"
+#include "core/Limits.h"
 #include "core/ModelFeatures.h"
+#include "core/PollManagement.h"
 #include "core/MessageDlg.h"
 #include "core/SingleInstance.h"
 #include "core/SysMonClient.h"
@@ -237,9 +241,6 @@ const char* const kLayoutPairs[][2] = {
 const char* const kSysMonPathProperty = "VelmSysMonPath";
 const QString kSysMonSummaryName = QStringLiteral("SysMonSummary");
 
-// Interface counts of the system's boards come from their own component; until it is built
-// the system reports none.
-int PSTNTotalInterfaceCountByType(int) { return 0; }
 bool MasterHasSlaves() { return false; }
 
 int GroupRole() {
@@ -307,6 +308,7 @@ private:
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   g_mainForm = this;
+  TVelmCDRLibWrapper::Instance().LoadCDRLib();
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(kMainFormCaption);
   m_mdi = new QMdiArea(this);
@@ -369,6 +371,7 @@ TMainForm::~TMainForm() {
   for (QThread* t : findChildren<QThread*>(Qt::FindDirectChildrenOnly))
     if (auto* r = dynamic_cast<TRetrieveSysmonThread*>(t)) WaitForRetrieval(r);
   m_adminSwitch.reset();
+  TVelmCDRLibWrapper::Instance().UnLoadCDRLib();
   StopInstanceServer();
   m_dispTimer.stop();
   try {
@@ -431,6 +434,8 @@ void TMainForm::CreateActions() {
   }
   m_handlers.insert(QStringLiteral("aAdminPassword"), [this] { ChangeAdministratorPassword(this); });
   m_handlers.insert(QStringLiteral("aWizard"), [this] { RunSetupWizard(); });
+  // A member gets the cluster's monitor, any other system the wizard that creates or joins one.
+  m_handlers.insert(QStringLiteral("aCluster"), [this] { ShowClusterOrWizard(this); });
   m_handlers.insert(QStringLiteral("aDebugLog"), [this] {
     const auto& s = MainFormServices();
     if (s.FlipDebugLog) s.FlipDebugLog();
@@ -465,10 +470,22 @@ void TMainForm::CreateActions() {
   m_handlers.insert(QStringLiteral("aWindowSaveLayout"), [this] { SaveWindowLayout(); });
   m_handlers.insert(QStringLiteral("aWindowRestoreLayout"), [this] { RestoreWindowLayout(); });
   m_handlers.insert(QStringLiteral("aHelpTopics"), [this] { ShowContextHelp(0); });
-  // The manual opens once the message comes back (the desktop has the viewer).
+  // The manual opens once the reader check's message comes back.
   m_handlers.insert(QStringLiteral("aUsersManual"), [this] {
-    m_actions.value(QStringLiteral("aUsersManual"))->setEnabled(false);
-    qtvcl::MessageBus::Post(this, VELM_ACROBAT_INSTALL_NOTIFY, 5, 0);
+    QAction* manual = m_actions.value(QStringLiteral("aUsersManual"));
+    const QString path = UserManualFileName();
+    const auto& check = MainFormServices().CheckForAcrobat;
+    manual->setEnabled(false);
+    if (path.isEmpty() || !check) {
+      qtvcl::MessageBus::Post(this, VELM_ACROBAT_INSTALL_NOTIFY, 5, 0);
+      return;
+    }
+    try {
+      check(path, this, VELM_ACROBAT_INSTALL_NOTIFY);
+    } catch (const std::exception& e) {
+      manual->setEnabled(AllowedByRights(QStringLiteral("aUsersManual")));
+      ShowError(QString::fromLocal8Bit(e.what()));
+    }
   });
   for (const char* checked : {"aCustomerService", "aDebugLog", "aXRPCMon"})
     m_actions.value(QLatin1String(checked))->setCheckable(true);
@@ -617,10 +634,10 @@ void TMainForm::EnableActions() {
     const std::int32_t type = GetSystemType();
     TConnection* c = VelmConnection();
     set("aAdminPassword", c && c->IsNetAdmin());
-    set("aAnalogInterfacesFXO", PSTNTotalInterfaceCountByType(3) > 0 && view(artProvFXO));
-    set("aAnalogInterfacesFXS", PSTNTotalInterfaceCountByType(2) > 0 && view(artProvFXS));
-    set("aPCMInterfaces", PSTNTotalInterfaceCountByType(1) > 0 && view(artProvPCM));
-    set("aBRIInterfaces", PSTNTotalInterfaceCountByType(4) > 0 && view(artProvBRI));
+    set("aAnalogInterfacesFXO", PSTNTotalInterfaceCountByType(PSTN_FXO) > 0 && view(artProvFXO));
+    set("aAnalogInterfacesFXS", PSTNTotalInterfaceCountByType(PSTN_FXS) > 0 && view(artProvFXS));
+    set("aPCMInterfaces", PSTNTotalInterfaceCountByType(PSTN_PCM) > 0 && view(artProvPCM));
+    set("aBRIInterfaces", PSTNTotalInterfaceCountByType(PSTN_BRI) > 0 && view(artProvBRI));
     set("aVPNEditor", view(artVPNConfiguration) && type != VELM_OWL && type != VELM_FINCH);
     set("aClockSource", allowed("aPCMInterfaces") || allowed("aBRIInterfaces"));
     set("aVelmWrenAssignment", MasterHasSlaves() && view(artVelmWrenAssignment));
@@ -938,6 +955,27 @@ void TMainForm::OpenHelpDocument(const QString& file, const QString& what) {
     ShowError(QStringLiteral("Cannot open %1").arg(QDir::toNativeSeparators(path)));
 }
 
+QString TMainForm::UserManualFileName() const {
+  const auto& folderOf = MainFormServices().HelpFolder;
+  const QString folder = folderOf ? folderOf() : DefaultHelpFolder();
+  const QString path = folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("manual.pdf"));
+  return QFileInfo::exists(path) ? path : QString();
+}
+
+void TMainForm::ShowUserManual() {
+  const QString path = UserManualFileName();
+  const auto& show = MainFormServices().ShowDocument;
+  if (path.isEmpty() || !show) {
+    OpenHelpDocument(QStringLiteral("manual.pdf"), QStringLiteral("administrator's manual"));
+    return;
+  }
+  try {
+    if (!show(path)) ShowError(QStringLiteral("Cannot open %1").arg(QDir::toNativeSeparators(path)));
+  } catch (const std::exception& e) {
+    ShowError(QString::fromLocal8Bit(e.what()));
+  }
+}
+
 void TMainForm::ShowContextHelp(int context) {
   // The installed help is one set of pages; a topic is its page "<context>.html" when present.
   const auto& folderOf = MainFormServices().HelpFolder;
@@ -981,6 +1019,16 @@ void TMainForm::FormShow() {
   }
   qtvcl::MessageBus::Post(this, VELM_DEVICEPLUGINS_SHOWERRORS, 0, 0);
   qtvcl::MessageBus::Post(this, VELM_CHECK_REBOOT_REQUIRED, 0, 0);
+  // The plug-ins' help binds to the window's "What's this?" entry and tool button.
+  TDevicePluginManager::Instance().SendWhatsThisControls(findChild<QAction*>(QStringLiteral("Whatsit1")),
+                                                         findChild<QWidget*>(QStringLiteral("tbWhatsThis")));
+  // The stored configuration against the system's hardware limits (a warning window lists what
+  // exceeds them).
+  try {
+    TLimitChecker::GetInstance().CheckLimits();
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
   RepositionLogo();
 }
 
@@ -1076,7 +1124,7 @@ void TMainForm::HandleMessage(std::uint32_t msg, qintptr wParam, qintptr lParam)
         case 0:
         case 2: ShowError(QStringLiteral("Cannot download Acrobat Reader installation package")); break;
         case 3: ShowError(QStringLiteral("Cannot run Acrobat Reader installation package")); break;
-        case 5: OpenHelpDocument(QStringLiteral("manual.pdf"), QStringLiteral("administrator's manual")); break;
+        case 5: ShowUserManual(); break;
         default: break;
       }
       break;

@@ -55,6 +55,13 @@ struct TMainFormServices {
   std::function<QString()> HelpFolder;
   // Milliseconds of a monotonic clock, wrapping at 2^32 (default: the steady clock).
   std::function<std::uint32_t()> TickCount;
+  // Checks that an application opens the document and posts `message` (result, 0) to `window`
+  // (the phone-services tools install it); raises when the document is missing. Not installed:
+  // the document counts as openable.
+  std::function<void(const QString& document, QObject* window, quint32 message)> CheckForAcrobat;
+  // Opens the document with its application; false when none opens it (default: the desktop's
+  // opener).
+  std::function<bool(const QString& document)> ShowDocument;
   // Leaves the network group after the questions and the password (the network-group
   // component's; without it "&Leave Velmnetwork" stays disabled).
   std::function<void()> LeaveGroup;
@@ -157,7 +164,8 @@ public:
   bool ExceptionBoxShowing() const { return m_ignoreExceptionMode; }
   // F1: closes an open menu and asks for the help of the active window.
   void AdminHelp();
-  void ShowContextHelp(int context);
+  // The installed help's page of the context (the index without one); also without a main window.
+  static void ShowContextHelp(int context);
   void LoadOEM();
   void RepositionLogo();
   QLabel* Logo() const { return m_logo; }
@@ -178,7 +186,10 @@ private:
   void ConnectToLogServer();
   void FormShow();
   void SysCommand(qintptr command);
-  void OpenHelpDocument(const QString& file, const QString& what);
+  static void OpenHelpDocument(const QString& file, const QString& what);
+  // The installed administrator's manual; empty when there is none.
+  QString UserManualFileName() const;
+  void ShowUserManual();
   void SetAllowed(const QString& name, bool allowed);
   bool Implemented(const QString& name) const;
   void SaveWindowLayout();

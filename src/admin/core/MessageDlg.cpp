@@ -112,21 +112,5 @@ bool CloseAllowed(QCloseEvent* e, bool changed) {
   return true;
 }
 
-TVelmDialog::TVelmDialog(QWidget* parent) : TUTCDialog(parent) {
-  if (parent) setFont(parent->font());
-  qtvcl::MessageBus::RegisterWindow(this);
-}
-
-int TVelmDialog::MDISafeShowModal(QWidget* parent) {
-  CenterOnMainWindow(this);
-  return qtvcl::MdiFrame::SafeShowModal(parent, this);
-}
-
-bool TVelmDialog::event(QEvent* e) {
-  if (e->type() == qtvcl::BusMessageEvent::EventType()) {
-    auto* m = static_cast<qtvcl::BusMessageEvent*>(e);
-    if (m->Message().Msg == VELM_ADMIN_DISPATH_RECONNECT && isVisible()) done(mrCancel);
-    return true;
-  }
-  return TUTCDialog::event(e);
-}
+static_assert(kVelmDialogReconnectMessage == VELM_ADMIN_DISPATH_RECONNECT);
+static_assert(mrCancel == 2);

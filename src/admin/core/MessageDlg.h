@@ -3,6 +3,7 @@
 #pragma once
 
 #include "utc/UTCWrapper.h"
+#include "utc/VelmDialog.h"
 
 #include <QMessageBox>
 #include <QString>
@@ -44,12 +45,3 @@ bool CloseAllowed(QCloseEvent* e, bool changed);
 // Texts of the boxes answered without showing (UI-test mode), newest last; for the log and tests.
 QStringList SuppressedMessages();
 
-class TVelmDialog : public TUTCDialog {
-  Q_OBJECT
-public:
-  explicit TVelmDialog(QWidget* parent = nullptr);
-  int MDISafeShowModal(QWidget* parent);
-
-protected:
-  bool event(QEvent* e) override;
-};

@@ -155,6 +155,8 @@ void TCircuitStatePoller::DoPoll() {
 
 void TCircuitStatePoller::NotifySubscribers() { NotifyAllForms(VELM_POLL_CIRCUIT, 0, 0); }
 
+int PSTNTotalInterfaceCountByType(t_pstn_type kind) { return UIPSTN_GetTotalInterfaceCountByType(kind); }
+
 // ---- the manager -------------------------------------------------------------------------------
 
 TCircuitsStateManager::TCircuitsStateManager(QObject* parent) : QObject(parent) {

@@ -85,6 +85,10 @@ private:
   int FPollCount = 0;
 };
 
+// Interfaces of the kind (PSTN_FXS, PSTN_FXO, PSTN_PCM, PSTN_BRI) in the whole system, as the
+// library counts them.
+int PSTNTotalInterfaceCountByType(t_pstn_type kind);
+
 class TCircuitsStateManager : public QObject {
   Q_OBJECT
 public:

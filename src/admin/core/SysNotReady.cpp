@@ -1,6 +1,7 @@
 #include "core/SysNotReady.h"
 
 #include "core/Globals.h"
+#include "core/MainForm.h"
 #include "core/SystemController.h"
 #include "qtvcl/DialogRunner.h"
 
@@ -46,7 +47,7 @@ TdlgSysNotReady::TdlgSysNotReady(const QString& address, QWidget* parent) : TVel
   connect(btnOk, &QPushButton::clicked, this, [this] { done(mrCancel); });
   connect(btnEmergRec, &QPushButton::clicked, this, [this] { done(mrRetry); });
   connect(btnCustSupport, &QPushButton::clicked, this, &TdlgSysNotReady::StartTechnicalSupport);
-  // The help file of this program is not shipped on this platform: Help shows nothing.
+  connect(btnHelp, &QPushButton::clicked, this, [] { TMainForm::ShowContextHelp(kHelpContext); });
   tmDispTimer.setInterval(1000);
   connect(&tmDispTimer, &QTimer::timeout, this, &TdlgSysNotReady::CheckStatus);
 }

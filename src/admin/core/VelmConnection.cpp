@@ -12,6 +12,7 @@
 #include "IPC_Global.h"
 #include "uilib/UTC_Mode.h"
 #include "uilib/VelmUILibA.h"
+#include "uilib/updater/Update_Exports.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -173,7 +174,13 @@ std::int32_t GetSystemType() {
   char version[33] = {};
   std::int32_t type = -1;
   unsigned char alive = 0;
-  if (!ADM_ConnectAndGetParams(a.toLocal8Bit().constData(), version, &type, &alive)) return VELM_UNKNOWN;
+  // Without the administration service the system's update service still knows its kind.
+  try {
+    if (!ADM_ConnectAndGetParams(a.toLocal8Bit().constData(), version, &type, &alive))
+      type = UPD_GetSystemType(a.toLocal8Bit().constData());
+  } catch (...) {
+    return VELM_UNKNOWN;
+  }
   return (type < -1 || type > VELM_FINCH) ? VELM_UNKNOWN : type;
 }
 

@@ -193,6 +193,17 @@ void TPluginManager::FreeStr(PAnsiString* s) { DLLStrFree(s); }
 void TPluginManager::FreeStr(PUnicodeString* s) { DLLStrFree(s); }
 bool TPluginManager::PerformMessage(std::uint32_t, std::uintptr_t, std::uintptr_t*) { return false; }
 
+void TPluginManager::SendWhatsThisControls(QObject* menuItem, QObject* toolbarButton) {
+  for (int i = 0; i < PluginsCount(); ++i) {
+    IPlugin* p = GetIPlugin(Plugins(i));
+    if (!p) continue;
+    std::uintptr_t ignored = 0;
+    if (menuItem) p->PerformMessage(DP_MSG_WT_MENU_ITEM, reinterpret_cast<std::uintptr_t>(menuItem), &ignored);
+    if (toolbarButton)
+      p->PerformMessage(DP_MSG_WT_TOOLBAR_BUTTON, reinterpret_cast<std::uintptr_t>(toolbarButton), &ignored);
+  }
+}
+
 // ---- TDevicePluginManager ----
 
 TDevicePluginManager::TDevicePluginManager()

@@ -2,6 +2,7 @@
 // their modules by device type.
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -48,6 +49,9 @@ class VELM_ADMINKIT_EXPORT TPluginManager : public IPluginManager {
   IInterface* Plugins(int index) const { return recs_[static_cast<std::size_t>(index)]->Plugin; }
   IPlugin* IntfPlugins(int index) const;
   QString PluginFilenames(int index) const { return recs_[static_cast<std::size_t>(index)]->FileName; }
+  // Hands every loaded plug-in the host's "What's this?" menu item (message 4096) and tool button
+  // (4097), each when given.
+  void SendWhatsThisControls(QObject* menuItem, QObject* toolbarButton);
 
   // IInterface / IBaseInterface / IPluginManager
   std::int32_t QueryInterface(const TGUID& iid, void** obj) override;

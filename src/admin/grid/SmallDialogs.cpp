@@ -216,7 +216,7 @@ bool IsRebootConfirmed(const QString& actionName, const QString& systemName, con
 
 // --- Change password ---
 
-TdlgUserPassword::TdlgUserPassword(QWidget* parent) : QDialog(parent) {
+TdlgUserPassword::TdlgUserPassword(QWidget* parent) : TVelmDialog(parent) {
   FOld = PasswordEdit(this, "meOldPassword");
   FNew = PasswordEdit(this, "meNewPassword");
   FConfirm = PasswordEdit(this, "meConfirmPassword");
@@ -249,7 +249,7 @@ void TdlgUserPassword::RestrictEdits(int maxLength) {
 }
 
 void TdlgUserPassword::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
+  TVelmDialog::showEvent(event);
   CenterOnMainWindow(this);
   FOld->setFocus();
 }
@@ -285,7 +285,7 @@ bool ShowChangePwdDlg(QWidget* caller, const QString& caption, int maxPassLength
 
 // --- Confirm password ---
 
-TConfirmPasswordDlg::TConfirmPasswordDlg(QWidget* parent) : QDialog(parent) {
+TConfirmPasswordDlg::TConfirmPasswordDlg(QWidget* parent) : TVelmDialog(parent) {
   setWindowTitle(QStringLiteral("Confirm Password"));
   FPrompt = new QLabel(this);
   FPrompt->setObjectName(QStringLiteral("labelPrompt"));
@@ -305,7 +305,7 @@ TConfirmPasswordDlg::TConfirmPasswordDlg(QWidget* parent) : QDialog(parent) {
 }
 
 void TConfirmPasswordDlg::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
+  TVelmDialog::showEvent(event);
   CenterOnMainWindow(this);
   FPassword->setFocus();
 }
@@ -321,7 +321,7 @@ bool ConfirmPassword(const QString& prompt, const QString& correctPassword) {
 
 // --- Name edit ---
 
-TdlgTextNameEdit::TdlgTextNameEdit(QWidget* parent) : QDialog(parent) {
+TdlgTextNameEdit::TdlgTextNameEdit(QWidget* parent) : TVelmDialog(parent) {
   setWindowTitle(QStringLiteral("Edit"));
   FName = new QLineEdit(this);
   FName->setObjectName(QStringLiteral("edTextName"));
@@ -340,9 +340,8 @@ TdlgTextNameEdit::TdlgTextNameEdit(QWidget* parent) : QDialog(parent) {
 }
 
 void TdlgTextNameEdit::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
+  TVelmDialog::showEvent(event);
   CenterOnMainWindow(this);
-  CheckForModalWaiter(this);  // a UI-test request may be waiting for the name box
 }
 
 }  // namespace VelmGrid

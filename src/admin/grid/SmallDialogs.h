@@ -7,6 +7,7 @@
 #pragma once
 
 #include "AdminKitExport.h"
+#include "utc/VelmDialog.h"
 
 #include <QDialog>
 
@@ -116,7 +117,7 @@ class VELM_ADMINKIT_EXPORT TdlgRebootConfirm : public QDialog {
 VELM_ADMINKIT_EXPORT bool IsRebootConfirmed(const QString& actionName, const QString& systemName,
                                             const TDiscardChangesProcedure& discardProc);
 
-class VELM_ADMINKIT_EXPORT TdlgUserPassword : public QDialog {
+class VELM_ADMINKIT_EXPORT TdlgUserPassword : public TVelmDialog {
   Q_OBJECT
  public:
   explicit TdlgUserPassword(QWidget* parent = nullptr);
@@ -143,7 +144,7 @@ VELM_ADMINKIT_EXPORT bool ShowChangePwdDlg(QWidget* caller, const QString& capti
 VELM_ADMINKIT_EXPORT bool ShowChangePwdDlg(QWidget* caller, const QString& caption, int maxPassLength,
                                            const TVerifyPasswordProc& verifyProc);
 
-class VELM_ADMINKIT_EXPORT TConfirmPasswordDlg : public QDialog {
+class VELM_ADMINKIT_EXPORT TConfirmPasswordDlg : public TVelmDialog {
   Q_OBJECT
  public:
   explicit TConfirmPasswordDlg(QWidget* parent = nullptr);
@@ -161,7 +162,7 @@ class VELM_ADMINKIT_EXPORT TConfirmPasswordDlg : public QDialog {
 // True when the administrator confirms with OK and the text equals correctPassword exactly.
 VELM_ADMINKIT_EXPORT bool ConfirmPassword(const QString& prompt, const QString& correctPassword);
 
-class VELM_ADMINKIT_EXPORT TdlgTextNameEdit : public QDialog {
+class VELM_ADMINKIT_EXPORT TdlgTextNameEdit : public TVelmDialog {
   Q_OBJECT
  public:
   explicit TdlgTextNameEdit(QWidget* parent = nullptr);

@@ -76,6 +76,10 @@ bool TDevicePlugin::PerformMessage(std::uint32_t message, std::uintptr_t params,
     dmDPHelp()->SetWTMenuItem(reinterpret_cast<QObject*>(params));
     return false;
   }
+  if (message == DP_MSG_WT_TOOLBAR_BUTTON) {
+    dmDPHelp()->SetWTToolbarBtn(reinterpret_cast<QObject*>(params));
+    return false;
+  }
   return TPlugin::PerformMessage(message, params, output);
 }
 

@@ -102,7 +102,7 @@ TEST_F(Core, ActionsFollowTheProfileAndTheModel) {
       {"admin", 1, "aUsers", true, true},
       {"admin", 1, "aShutDown", true, true},
       {"admin", 1, "aWizard", true, true},
-      {"admin", 1, "aClockSource", false, true},       // no PCM or BRI interface
+      {"admin", 1, "aClockSource", true, true},        // the system has PCM circuits
       {"admin", 1, "aAdminPassword", false, true},     // only the account "Administrator"
       {"admin", 1, "aCDRLogin", false, true},          // not the default profile
       {"admin", 1, "aVPNEditor", true, true},

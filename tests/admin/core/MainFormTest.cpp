@@ -20,6 +20,7 @@
 #include <QUrl>
 
 #include "common/DebugOutput.h"
+#include "core/AdminMain.h"
 #include "core/DllMessageReceiver.h"
 #include "core/Globals.h"
 #include "core/InitialWizardFrm.h"
@@ -411,8 +412,12 @@ TEST_F(MainFormTest, SyslogEventsAreReadOnlyWhileTheSyslogWindowIsOpen) {
   EXPECT_EQ(reads, 1);
 }
 
+void ClusterNeedingMasterSelection(Sim_System_Store& store);
+
+// A member of a cluster: the cluster action opens its monitor.
 TEST_F(MainFormTest, MasterSelectionWarnsAndOpensTheClusterWindow) {
   registerWindow<TfrmClusterMonitor>("TfrmClusterMonitor");
+  ClusterNeedingMasterSelection(system.sim->system_store());
   TMainForm form;
   form.EnableActions();
   ASSERT_TRUE(form.Action(QStringLiteral("aCluster"))->isEnabled());
@@ -632,6 +637,21 @@ TEST_F(MainFormTest, ShowingTheWindowOfAClusterThatNeedsAMasterWarns) {
   EXPECT_TRUE(boxes.added().contains(
       "Both Primary and Redundant nodes simultaneously attempted to become Cluster Master.\r\n"
       "Redundancy mirroring is now disabled. Master selection is required."));
+}
+
+// The program's start-up fills the small dialogs' host: a restart question without a system name
+// names the connected system's model.
+TEST_F(MainFormTest, TheRestartQuestionNamesTheConnectedSystem) {
+  const VelmGrid::TSmallDialogsHost saved = VelmGrid::TSmallDialogsHost::Instance();
+  InstallSmallDialogsHost();
+  QString warning;
+  qtvcl::DialogRunner::PushScript([&warning](QDialog* d) {
+    if (auto* confirm = qobject_cast<VelmGrid::TdlgRebootConfirm*>(d)) warning = confirm->lblWarning()->text();
+    return int(QMessageBox::Cancel);
+  });
+  EXPECT_FALSE(VelmGrid::IsRebootConfirmed(QStringLiteral("SIP and RTP settings"), QString(), nullptr));
+  EXPECT_EQ(warning, QStringLiteral("Changing the SIP and RTP settings requires a reboot of the VelmHeron."));
+  VelmGrid::TSmallDialogsHost::Instance() = saved;
 }
 
 // ---- administrator password, setup wizard, leaving the group -----------------------------------

@@ -1,12 +1,14 @@
-// The real VelmAdmin binary against velmsim (127.0.0.200) with the Polycom plug-in beside it: a
-// Polycom profile made in the profiles dialog and a device added by its MAC are applied, and the
+// The real VelmAdmin binary against velmsim with one plug-in beside it: a Polycom profile made in
+// the profiles dialog and a device added by its MAC are applied (127.0.0.200), and the
 // provisioning area then holds the master file and every file it lists; the device status window
-// and the managed devices window show each other the phone.
+// and the managed devices window show each other the phone. A TarnM phone's file names the
+// system's own address as its registrar (127.0.59.1).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -30,13 +32,13 @@ std::string ReadAreaFile(const std::string& area, const std::string& name) {
   return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string();
 }
 
-// The program with only the Polycom plug-in beside it (no other plug-in's default profiles to
+// The program with only the given plug-in files beside it (no other plug-in's default profiles to
 // ask about), linked into a folder of the build tree and removed afterwards.
 struct ProgramFolder {
-  ProgramFolder() {
+  explicit ProgramFolder(std::initializer_list<const char*> plugins) {
     namespace fs = std::filesystem;
     const fs::path built = fs::path(VELMADMIN).parent_path();
-    std::string pattern = (built.parent_path() / "polycom-program-XXXXXX").string();
+    std::string pattern = (built.parent_path() / "plugin-program-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return;
     root = pattern;
     std::error_code ec;
@@ -51,7 +53,7 @@ struct ProgramFolder {
       }
     };
     place(VELMADMIN, root / "VelmAdmin");
-    for (const char* f : {"DP_VendorPolycom.plg", "cfcUtility"}) place(built / "DevicePlugins" / f, root / "DevicePlugins" / f);
+    for (const char* f : plugins) place(built / "DevicePlugins" / f, root / "DevicePlugins" / f);
     if (!ec) executable = (root / "VelmAdmin").string();
   }
   ~ProgramFolder() {
@@ -64,7 +66,7 @@ struct ProgramFolder {
 
 TEST(VelmAdminPolycom, AProfileAndADeviceAppliedLeaveTheirFiles) {
   Sim_Fixture system(admin_program_system(loopback(200u), kPolycomPassword));
-  ProgramFolder folder;
+  ProgramFolder folder({"DP_VendorPolycom.plg", "cfcUtility"});
   ASSERT_FALSE(folder.executable.empty());
   // The hand-over names the program it is for.
   AdminProgram program;
@@ -126,6 +128,49 @@ TEST(VelmAdminPolycom, AProfileAndADeviceAppliedLeaveTheirFiles) {
   EXPECT_EQ(utc.get(status, "CurrentDevice"), "0004F2A1B2C3");
   EXPECT_EQ(utc.command(status, "ShowManagedDevices"), devices);
   EXPECT_EQ(utc.get(devices, "CurrentDevice"), "0004F2A1B2C3");
+  EXPECT_TRUE(program.exit());
+}
+
+// A new TarnM profile takes the system's addresses from the program: the phone's file names the
+// system itself as its registrar, never 0.0.0.0.
+TEST(VelmAdminTarnM, AProfilesPhoneRegistersWithTheSystemsOwnAddress) {
+  const std::uint32_t address = loopback((59u << 8) | 1u);
+  Sim_Fixture system(admin_program_system(address, kPolycomPassword));
+  ProgramFolder folder({"DP_TarnM.plg"});
+  ASSERT_FALSE(folder.executable.empty());
+  AdminProgram program;
+  ASSERT_TRUE(program.start(system, kPolycomPassword, {.program = folder.executable}));
+  AdminProcess& admin = *program.process;
+  UTCController& utc = *program.utc;
+
+  const int devices = utc.command(0, "Devices");
+  ASSERT_GT(devices, 0) << admin.output();
+  const int profiles = utc.command(devices, "Profiles");
+  ASSERT_GT(profiles, 0) << admin.output();
+  const int add = utc.command(profiles, "New");
+  ASSERT_GT(add, 0) << admin.output();
+  EXPECT_EQ(utc.set(add, "PhoneType", "TarnM Birch"), 1);
+  EXPECT_EQ(utc.set(add, "ProfileName", "Front Desk"), 1);
+  EXPECT_EQ(utc.command(add, "OK"), 0);
+  EXPECT_EQ(utc.command(profiles, "OK"), 0) << admin.output();
+  const int wizard = utc.command(devices, "Insert");
+  ASSERT_GT(wizard, 0) << admin.output();
+  EXPECT_EQ(utc.set(wizard, "DeviceType", "TarnM Birch"), 1);
+  EXPECT_EQ(utc.set(wizard, "Mode", "multiple"), 1);
+  EXPECT_EQ(utc.command(wizard, "Next"), 0);
+  EXPECT_EQ(utc.set(wizard, "MACs", "02-4F-1D-0A-59-01"), 1);
+  EXPECT_EQ(utc.command(wizard, "Finish"), 0) << utc.get(wizard, "Conflict");
+  ASSERT_TRUE(wait_for([&] {
+    return utc.find(devices, "Devices", "MAC Address", "024F1D0A5901") ||
+           utc.find(devices, "Devices", "MAC Address", "02-4F-1D-0A-59-01");
+  }, 20000)) << admin.output();
+  EXPECT_EQ(utc.command(devices, "Apply"), 0) << admin.output();
+
+  const std::string area = system.sim->files().area_folder(Sim_Files::kFileManager, 14);
+  ASSERT_TRUE(wait_for([&] { return !ReadAreaFile(area, "024f1d0a5901.cfg").empty(); }, 20000)) << admin.output();
+  const std::string file = ReadAreaFile(area, "024f1d0a5901.cfg");
+  EXPECT_NE(file.find("sipserver1.server = " + system.address()), std::string::npos) << file;
+  EXPECT_EQ(file.find("sipserver1.server = 0.0.0.0"), std::string::npos) << file;
   EXPECT_TRUE(program.exit());
 }
 

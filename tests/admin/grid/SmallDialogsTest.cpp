@@ -5,6 +5,7 @@
 #include "VelmIPAddress.h"
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
+#include "utc/UTCWrapper.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace VelmGrid;
 using qtvcl::DialogRunner;
@@ -213,6 +215,27 @@ TEST_F(Dialogs, NameEditKeepsOKOffForBlanks) {
     dialog.edTextName()->setText(c.text);
     EXPECT_EQ(dialog.btnOk()->isEnabled(), c.ok) << c.text;
   }
+}
+
+// The password and name dialogs are the program's dialogs: a reconnection closes them with Cancel,
+// and a UI-test request waiting for one of them is answered when it shows.
+TEST_F(Dialogs, PasswordAndNameDialogsCloseOnReconnectionAndAnswerTheModalWaiter) {
+  const auto runs = [](TVelmDialog& dialog) {
+    // A request's waiter is answered by the dialog's activation, then the system comes back.
+    TUTCGenericWrapper request;
+    EXPECT_TRUE(SetModalWaiter(QString::fromLatin1(dialog.metaObject()->className()), &request));
+    QTimer::singleShot(0, &dialog, [] { qtvcl::MessageBus::DeliverToAll(2251, 0, 0, false); });
+    const int result = dialog.exec();
+    EXPECT_FALSE(ModalWaiterPending()) << dialog.metaObject()->className();
+    DropModalWaiter(&request);
+    return result;
+  };
+  TdlgUserPassword password;
+  EXPECT_EQ(runs(password), 2);
+  TConfirmPasswordDlg confirm;
+  EXPECT_EQ(runs(confirm), 2);
+  TdlgTextNameEdit name;
+  EXPECT_EQ(runs(name), 2);
 }
 
 TEST_F(Dialogs, Screenshots) {

@@ -1,5 +1,7 @@
 #include "CDRLoginForm.h"
 
+#include "core/CDRLibWrapper.h"
+
 #include <algorithm>
 
 #include <QCheckBox>
@@ -277,6 +279,9 @@ void TfrmCDRLoginData::Save() {
   if (!s.Equals(FConnectionSettings)) {
     SetCDRConnectionSettings(s);
     FConnectionSettings = GetCDRConnectionSettings();
+    // The reports read the database with the stored settings from now on.
+    TVelmCDRLibWrapper::Instance().SetConnectionString(
+        CDRODBCConnectionString(FConnectionSettings, TMySQLODBCChecker::ResolveDriver(FConnectionSettings.driver)));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "MaintenanceTools.h"
 
+#include "common/DebugOutput.h"
 #include "common/IPDomainUtils.h"
 #include "common/VelmIni.h"
 #include "core/DllErrors.h"
@@ -222,6 +223,12 @@ bool TODBCDriverCheck::Execute(QString* error) {
 bool DebugLogOn() { return DGSRV_Running(); }
 
 void EnableDebugLog(bool on, const QString& folder) {
+  // Kept for the next start of the program.
+  try {
+    SafeWriteIntegerSetting(QStringLiteral("Options"), QStringLiteral("StartDebugServer"), on ? 1 : 0);
+  } catch (const qtvcl::EIniFileException& e) {
+    __DP(QStringLiteral("DebugLog"), 1, QStringLiteral("The debug log switch was not stored: ") + e.Message());
+  }
   if (!on) {
     DGSRV_Stop();
     return;
@@ -246,6 +253,12 @@ QString DebugLogFolder() {
 }
 
 void FlipDebugLog() { EnableDebugLog(!DebugLogOn(), DebugLogFolder()); }
+
+bool DebugLogStoredOn() { return SafeReadIntegerSetting(QStringLiteral("Options"), QStringLiteral("StartDebugServer")) == 1; }
+
+void RestartStoredDebugLog() {
+  if (DebugLogStoredOn() && !DebugLogOn()) EnableDebugLog(true, DebugLogFolder());
+}
 
 // ---- Download Log Files ---------------------------------------------------------------------
 

@@ -88,6 +88,10 @@ void XRPCMonSet(bool on);
 // first when that differs.
 QString DebugLogFolder();
 void FlipDebugLog();
+// Whether the debug log was on when the program last switched it (option "StartDebugServer").
+bool DebugLogStoredOn();
+// Starts the debug log again when it was on at the last switch (the program's start).
+void RestartStoredDebugLog();
 void FlipXRPCMon();
 
 // A name of the system's log area that may become a local folder or file name.

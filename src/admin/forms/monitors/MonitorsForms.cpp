@@ -9,6 +9,7 @@
 #include "MaintenanceTools.h"
 #include "MonitorsWrappers.h"
 #include "SyslogConfig.h"
+#include "SyslogConnection.h"
 #include "RAIDManager.h"
 #include "IVS2Monitoring.h"
 #include "StatusWindows.h"
@@ -99,10 +100,22 @@ const bool kMonitorsRegistered = [] {
   });
   StartupHooks().SyslogPopupSeverity = &SyslogPopupSeverityOfSettings;
   StartupHooks().SyslogPopupSound = &PlaySyslogPopupSound;
+  MainFormServices().ConnectToLogServer = [] { LogServerConnection().ConnectToLogServer(); };
+  MainFormServices().LogServerNeedsConnection = [] { LogServerConnection().MarkNeedsConnection(); };
+  MainFormServices().ReadBufferedSyslogMessages = [] { LogServerConnection().ReadBufferedMessages(); };
   MainFormServices().DebugLogOn = &DebugLogOn;
   MainFormServices().XRPCMonOn = &XRPCMonOn;
   MainFormServices().FlipDebugLog = &FlipDebugLog;
   MainFormServices().FlipXRPCMon = &FlipXRPCMon;
+  // The program's start: the debug log runs again when it ran at the last switch, once the login
+  // has given the connection its folder.
+  StartupHooks().ProgramStart.push_back([] {
+    auto init = StartupHooks().InitCentralLists;
+    StartupHooks().InitCentralLists = [init] {
+      if (init) init();
+      RestartStoredDebugLog();
+    };
+  });
   return true;
 }();
 

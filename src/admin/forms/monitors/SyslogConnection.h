@@ -59,6 +59,8 @@ public:
   TLogServerConnection& operator=(const TLogServerConnection&) = delete;
 
   bool NeedsConnection() const { return FNeedsConnection; }
+  // After a logout: the next ConnectToLogServer registers again.
+  void MarkNeedsConnection() { FNeedsConnection = true; }
   bool ActiveLoad() const { return FActiveLoad; }
   std::uint32_t ProgressPosition() const { return FProgressPos; }
   // The message list length; 0 while a load is active.

@@ -1,5 +1,7 @@
 #include "AboutBox.h"
 
+#include "core/DeviceTypeFeatures.h"
+
 #include "ToolServices.h"
 
 #include "common/FileVersionInfo.h"
@@ -207,10 +209,8 @@ bool TfrmAboutBox::FillDetails() {
   // 1. The program's own files and the loaded plug-ins.
   QStringList files{QCoreApplication::applicationFilePath(), GetProgramFolder() + QStringLiteral("libVelmUILibA.so"),
                     TVelmCDRLibWrapper::LibName()};
-  // The device plug-in files the program loads from its folder.
-  const QDir pluginDir(GetProgramFolder() + QStringLiteral("DevicePlugins"));
-  for (const QString& f : pluginDir.entryList({QStringLiteral("DP_*.plg")}, QDir::Files, QDir::Name))
-    files << pluginDir.filePath(f);
+  // The device plug-ins the program loaded.
+  files << LoadedDevicePluginFiles();
   for (const QString& f : files)
     AddSoftwareRow(QFileInfo(f).fileName(), GetProductVersion2(f), BuildOf(GetFileVersion(f)),
                    FileVersionItem(f, fviBuildDate), FileVersionItem(f, fviBuildHost));

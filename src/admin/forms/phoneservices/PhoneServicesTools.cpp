@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableView>
 #include <QTreeWidget>
 
 namespace {
@@ -73,6 +74,27 @@ class TUTCHolidaysWrapper : public TUTCFormWrapper {
   QPointer<TfrmHolidays> F;
 };
 
+// The Syslog window: a row of its event grid whose column (by its header) holds the text.
+class TUTCSyslogWrapper : public TUTCFormWrapper {
+ public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCSyslogWrapper(control); }
+  bool UTCTableFind() override {
+    auto* grid = FForm ? FForm->findChild<QTableView*>(QStringLiteral("sgSyslog")) : nullptr;
+    QAbstractItemModel* model = grid ? grid->model() : nullptr;
+    if (!model) return false;
+    for (int c = 0; c < model->columnCount(); ++c) {
+      if (model->headerData(c, Qt::Horizontal).toString() != P2()) continue;
+      for (int r = 0; r < model->rowCount(); ++r)
+        if (model->index(r, c).data().toString() == P3()) {
+          grid->setCurrentIndex(model->index(r, c));
+          return true;
+        }
+    }
+    return false;
+  }
+};
+
 // Once the main window ticks (connected, the crash reporter's agent set up), the dumps learn the
 // system's serial number and their signal handler goes in front; again after each login.
 class TDumpInstaller : public QObject {
@@ -82,8 +104,6 @@ class TDumpInstaller : public QObject {
     if (e->type() != qtvcl::BusMessageEvent::EventType()) return QObject::event(e);
     const quint32 msg = static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg;
     if ((msg == VELM_MONITOR_TIMER && !FDone) || msg == VELM_ADMIN_RELOGIN || msg == VELM_ADMIN_LOGIN) {
-      // The main window is up: the reports library is loaded once.
-      if (!FDone) TVelmCDRLibWrapper::Instance().LoadCDRLib();
       FDone = true;
       exception_dumps::RefreshSystemInfo(true);
       exception_dumps::InstallSignalDumps();
@@ -119,9 +139,10 @@ const bool kPhoneServicesToolsRegistered = [] {
   RegisterFormWrapper(&TfrmSIPMonitor::staticMetaObject,
                       [](QWidget* control) -> TUTCFormWrapper* { return new TUTCFormWrapper(control); });
   TWindowRegistry::Register(QStringLiteral("TfrmSyslog"), [](QWidget*) { return new TfrmSyslog; });
-  RegisterFormWrapper(&TfrmSyslog::staticMetaObject,
-                      [](QWidget* control) -> TUTCFormWrapper* { return new TUTCFormWrapper(control); });
+  RegisterFormWrapper(&TfrmSyslog::staticMetaObject, &TUTCSyslogWrapper::Create);
   MainFormServices().DumpAndNotify = &exception_dumps::DumpAndNotify;
+  MainFormServices().CheckForAcrobat = &CheckForAcrobat;
+  MainFormServices().ShowDocument = &ShowDocument;
   // The signal dumps start with the application object.
   qAddPreRoutine(StartExceptionDumps);
   return true;

@@ -441,6 +441,8 @@ void TfrmSyslog::InitLoad() {
   TLogServerConnection& c = LogServerConnection();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
+    // Not registered yet (or since a logout): the window registers with the log server first.
+    if (c.NeedsConnection()) c.ConnectToLogServer();
     ComputeShift();
     FModel->SetSortKeys({{1, false}});
     sgSyslog->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);

@@ -101,6 +101,8 @@ class MDevicesEnvironment : public CoreTestEnvironment {
     QFile::copy(QStringLiteral(DP_TARNM_FILE), folder.filePath(QStringLiteral("DP_TarnM.plg")));
     LoadDevicePlugins(folder.path());
     InitFeatureLists();
+    // The program's own: the system controller's calls and the plug-ins' facts and addresses.
+    InstallLibrarySystemControllerCalls();
     InstallDPProgramFacts();
   }
 };
