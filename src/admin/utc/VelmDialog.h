@@ -19,4 +19,7 @@ public:
 
 protected:
   bool event(QEvent* e) override;
+
+private:
+  bool m_shownOnce = false;
 };

@@ -18,6 +18,7 @@
 #include "core/InternMessages.h"
 #include "core/SystemServices.h"
 #include "core/VelmExceptions.h"
+#include "qtvcl/IniFile.h"
 #include "qtvcl/MessageBus.h"
 
 #include <QAction>
@@ -401,9 +402,16 @@ TfrmAAScheduler::TfrmAAScheduler(QWidget* parent)
   ReadGlobalVars();
   CheckPermissions();
   ReadFormPlacement(this, false);
+  ReadActivePageTab(Pages);
 }
 
-TfrmAAScheduler::~TfrmAAScheduler() = default;
+TfrmAAScheduler::~TfrmAAScheduler() {
+  try {
+    SaveActivePageTab(Pages);
+  } catch (const qtvcl::EIniFileException&) {
+    // the page of this session only
+  }
+}
 
 void TfrmAAScheduler::closeEvent(QCloseEvent* e) {
   // Pending changes go only when the administrator says so.
