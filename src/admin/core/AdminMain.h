@@ -15,5 +15,10 @@ QString GetHelpFileName();
 void RegisterMainWrapper();
 // Registers the host's message box and dialogs with the library.
 void RegisterHostUI();
+// What RegisterHostUI registers.
+struct ADM_UpdateHostUI;
+const ADM_UpdateHostUI& HostUpdateUI();
+// Shows the library's failed run-time checks to the user ("Debug subsystem").
+void InstallAssertReport();
 // Routes the program's debug lines to the library's debug groups.
 void InstallDebugSink();

@@ -10,6 +10,9 @@
 void LoadDevicePlugins(const QString& folder);
 // The plug-ins of the program folder's DevicePlugins/; all of them unloaded, last loaded first.
 void LoadProgramDevicePlugins();
+// What the plug-in host was told before loading: the "Debug" start mode, analog circuits.
+bool PluginHostDebugMode();
+bool PluginHostModelHasAnalogCircuits();
 void UnloadDevicePlugins();
 // A loaded plug-in module serves the type.
 bool DeviceTypeServed(const QString& type);
