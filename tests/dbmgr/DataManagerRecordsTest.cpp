@@ -990,16 +990,16 @@ TEST_F(Records, ResetsAndNewDevicePasswordsChangeOnlyWhatTheyName) {
   DMC_AdminGetUserCallHandlingRuleList(none.get(), &a);
   EXPECT_EQ(+none->List.len, 0u);
   EXPECT_TRUE(Reports::take().empty());
-  // A refused reset is not examined: an unknown user, a mailbox that is in use, reach the host
-  // only through its next reads.
+  // A refused reset is reported with the data manager's reason: an unknown user, a mailbox
+  // that is in use.
   p.id_ = id_of(999);
   DMC_AdminResetUser(&p);
-  EXPECT_TRUE(Reports::take().empty());
+  EXPECT_EQ(Reports::take(), Reports_({{dxLogical, "User is not found"}}));
   p.id_ = id_of(ann);
   p.type_ = IPC_DBMgr::VMBoxReset;
   ASSERT_TRUE(sim->configure("dm_fail", "-4"));
   DMC_AdminResetUser(&p);
-  EXPECT_TRUE(Reports::take().empty());
+  EXPECT_EQ(Reports::take(), Reports_({kDuplicate}));
 
   const std::string ann_before = field(ann, offsetof(VelmUser, DevicePsw));
   const std::string bob_before = field(bob, offsetof(VelmUser, DevicePsw));
