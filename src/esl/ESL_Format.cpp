@@ -327,8 +327,11 @@ int ESL_vformat(ESL_Format_Flush flush, ESL_Format_Output* out, const char* form
           buf[0] = '0';
           ++n;
         } else if ((conv == 'x' || conv == 'X') && s.alt && mag != 0) {
-          prefix[pn++] = '0';
-          prefix[pn++] = conv;
+          // "0x" belongs to the text: zero fill goes in front of it (only a sign precedes fill).
+          std::memmove(buf + 2, buf, n);
+          buf[0] = '0';
+          buf[1] = conv;
+          n += 2;
         }
         emit(w, s, prefix, pn, buf, n, true);
         break;

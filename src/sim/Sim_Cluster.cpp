@@ -744,6 +744,5 @@ IPC_VelmGroups::VelmGroups_Module_factories sim_groups_factories() {
   auto f = IPC_VelmGroups::VelmGroups_Module_default_factories();
   f.VelmGroup = make<Group_Servant>;
   f.VelmGroupOperations = make<Group_Operations_Servant>;
-  f.VelmSlaveLinks = sim_make_slave_links;
   return f;
 }

@@ -368,6 +368,16 @@ std::size_t Sim_Login_Store::registered_uis() {
   return registered_;
 }
 
+void Sim_Login_Store::note_logout(std::uint32_t value) {
+  std::lock_guard<std::mutex> g(lock_);
+  logouts_.push_back(value);
+}
+
+std::vector<std::uint32_t> Sim_Login_Store::logouts() {
+  std::lock_guard<std::mutex> g(lock_);
+  return logouts_;
+}
+
 XRPC_Client_Connection* Sim_Login_Store::session_channel(const std::string& tunnel_name,
                                                          Channel_Opener open, void* context) {
   std::lock_guard<std::mutex> g(lock_);
@@ -460,7 +470,9 @@ class Logon_Servant : public IPC_DBLogon::Logon {
       store()->set_session_admin(sim_calling_session(), login);
     }
   }
-  void NotifyLogout(xrpc_uint32_t) override { (void)store(); }
+  void NotifyLogout(xrpc_uint32_t value) override {
+    if (Sim_Login_Store* s = store()) s->note_logout(value);
+  }
   void release() override { delete this; }
 };
 

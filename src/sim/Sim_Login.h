@@ -74,6 +74,9 @@ class Sim_Login_Store {
   std::vector<std::string> sessions();
   void register_ui(std::uint32_t address, const std::string& name);
   std::size_t registered_uis();
+  // The values of the logout notices received, in arrival order.
+  void note_logout(std::uint32_t value);
+  std::vector<std::uint32_t> logouts();
 
   // A connection to the session's notification server, opened on first use; null when the
   // session is gone. `open` opens a channel by address.
@@ -93,6 +96,7 @@ class Sim_Login_Store {
   std::map<std::string, std::string> session_admins_;
   std::map<std::string, std::unique_ptr<XRPC_Client_Connection>> channels_;
   std::size_t registered_ = 0;
+  std::vector<std::uint32_t> logouts_;
 };
 
 // The login store of the system serving the calling thread, or null.

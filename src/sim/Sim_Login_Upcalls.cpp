@@ -80,20 +80,21 @@ std::size_t velmsim_post_config_update(Velmsim& sim, std::int32_t module) {
 
 namespace {
 
-// Calls `call` on the channel of every session but `sender` and the other sessions of the
-// sender's tunnel (sessions are named after the channel that carried the login; a change comes on
-// another channel of the same tunnel). Unreachable sessions are forgotten.
-template <class F>
-std::size_t for_each_other_session(Velmsim& sim, const std::string& sender, F&& call) {
+// Calls `call` on the channel of every session that `pick` accepts; `pick` sees the session and
+// whether it shares a tunnel with `session` (sessions are named after the channel that carried
+// the login; a program's other calls come on other channels of the same tunnel). Unreachable
+// sessions are forgotten.
+template <class P, class F>
+std::size_t for_each_session_picked(Velmsim& sim, const std::string& session, P&& pick, F&& call) {
   std::size_t reached = 0;
   const std::string prefix = "reverse:handle:";
   auto tunnel = [&](const std::string& name) -> const void* {
     if (name.rfind(prefix, 0) != 0) return nullptr;
     return sim.tunnel_of(std::atoi(name.c_str() + prefix.size()));
   };
-  const void* from = tunnel(sender);
+  const void* from = tunnel(session);
   for (const std::string& name : sim.login().sessions()) {
-    if (name == sender || (from && tunnel(name) == from)) continue;
+    if (!pick(name == session || (from && tunnel(name) == from))) continue;
     XRPC_Client_Connection* c = sim.login().session_channel(name, &open, &sim);
     try {
       if (!c) throw ESL_Exception("%s", "no channel");
@@ -104,6 +105,18 @@ std::size_t for_each_other_session(Velmsim& sim, const std::string& sender, F&& 
     }
   }
   return reached;
+}
+
+// Every session but the sender's program.
+template <class F>
+std::size_t for_each_other_session(Velmsim& sim, const std::string& sender, F&& call) {
+  return for_each_session_picked(sim, sender, [](bool same) { return !same; }, call);
+}
+
+// The requester's program only: an answer to its own request.
+template <class F>
+std::size_t for_requester(Velmsim& sim, const std::string& requester, F&& call) {
+  return for_each_session_picked(sim, requester, [](bool same) { return same; }, call);
 }
 
 }  // namespace
@@ -141,6 +154,27 @@ std::size_t velmsim_post_emps_registration_done(Velmsim& sim,
 
 std::size_t velmsim_post_emps_login_done(Velmsim& sim, IPC_EMPSAdminListener::TUserLoginDone* done) {
   return sim_login_post_upcall(sim.login(), &open, &sim, [&](XRPC_Client_Connection* c) {
+    IPC_EMPSAdminListener::EMPS_AdminListener_client_stub(c).UserLoginDone(done);
+  });
+}
+
+std::size_t velmsim_answer_emps_services(Velmsim& sim, const std::string& requester,
+                                         IPC_EMPSAdminListener::TServices* services) {
+  return for_requester(sim, requester, [&](XRPC_Client_Connection* c) {
+    IPC_EMPSAdminListener::EMPS_AdminListener_client_stub(c).Services(services);
+  });
+}
+
+std::size_t velmsim_answer_emps_registration_done(Velmsim& sim, const std::string& requester,
+                                                  IPC_EMPSAdminListener::TUserRegistrationDone* done) {
+  return for_requester(sim, requester, [&](XRPC_Client_Connection* c) {
+    IPC_EMPSAdminListener::EMPS_AdminListener_client_stub(c).UserRegistrationDone(done);
+  });
+}
+
+std::size_t velmsim_answer_emps_login_done(Velmsim& sim, const std::string& requester,
+                                           IPC_EMPSAdminListener::TUserLoginDone* done) {
+  return for_requester(sim, requester, [&](XRPC_Client_Connection* c) {
     IPC_EMPSAdminListener::EMPS_AdminListener_client_stub(c).UserLoginDone(done);
   });
 }

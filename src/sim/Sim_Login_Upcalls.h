@@ -46,3 +46,11 @@ std::size_t velmsim_post_emps_services(Velmsim& sim, IPC_EMPSAdminListener::TSer
 std::size_t velmsim_post_emps_registration_done(Velmsim& sim,
                                                 IPC_EMPSAdminListener::TUserRegistrationDone* done);
 std::size_t velmsim_post_emps_login_done(Velmsim& sim, IPC_EMPSAdminListener::TUserLoginDone* done);
+// The same answers to the program that asked only: the sessions of the tunnel that carried
+// `requester` (a session name as sim_calling_session gives it).
+std::size_t velmsim_answer_emps_services(Velmsim& sim, const std::string& requester,
+                                         IPC_EMPSAdminListener::TServices* services);
+std::size_t velmsim_answer_emps_registration_done(Velmsim& sim, const std::string& requester,
+                                                  IPC_EMPSAdminListener::TUserRegistrationDone* done);
+std::size_t velmsim_answer_emps_login_done(Velmsim& sim, const std::string& requester,
+                                           IPC_EMPSAdminListener::TUserLoginDone* done);

@@ -10,6 +10,7 @@
 
 #include "IPC_EMPSAdminListener.h"
 #include "esl/ESL_String.h"
+#include "sim/Sim_Config_Store.h"
 #include "sim/Sim_Login_Upcalls.h"
 #include "sim/Sim_Model.h"
 #include "sim/Sim_Queries_Net.h"
@@ -138,13 +139,14 @@ void Sim_Queries::post_later(F&& post) {
 }
 
 template <class T>
-void Sim_Queries::post_done(bool ok, const char* condition, std::size_t (*post)(Velmsim&, T*), void (*release)(T*)) {
+void Sim_Queries::post_done(bool ok, const char* condition,
+                            std::size_t (*post)(Velmsim&, const std::string&, T*), void (*release)(T*)) {
   auto* done = new T{};
   done->success = ok;
   done->condition.condition = XRPC_Strdup(condition);
   Velmsim* sim = sim_;
-  post_later([sim, done, post, release] {
-    post(*sim, done);
+  post_later([sim, done, post, release, requester = sim_calling_session()] {
+    post(*sim, requester, done);
     release(done);
     delete done;
   });
@@ -536,8 +538,8 @@ void Sim_Queries::emps_list_services() {
     std::copy(rows.begin(), rows.end(), services->services.val);
   }
   Velmsim* sim = sim_;
-  post_later([sim, services] {
-    velmsim_post_emps_services(*sim, services);
+  post_later([sim, services, requester = sim_calling_session()] {
+    velmsim_answer_emps_services(*sim, requester, services);
     IPC_EMPSAdminListener::TServices_Free(services);
     delete services;
   });
@@ -559,7 +561,7 @@ void Sim_Queries::emps_register(IPC_EMPSAdmin::TUserLoginInfo* info) {
     ok = sqlite3_changes(db_) == 1;
     if (!ok) condition = "conflict";
   }
-  post_done<IPC_EMPSAdminListener::TUserRegistrationDone>(ok, condition, &velmsim_post_emps_registration_done,
+  post_done<IPC_EMPSAdminListener::TUserRegistrationDone>(ok, condition, &velmsim_answer_emps_registration_done,
                                                          &IPC_EMPSAdminListener::TUserRegistrationDone_Free);
 }
 
@@ -579,7 +581,7 @@ void Sim_Queries::emps_login(IPC_EMPSAdmin::TUserLoginInfo* info) {
     else
       ok = true;
   }
-  post_done<IPC_EMPSAdminListener::TUserLoginDone>(ok, condition, &velmsim_post_emps_login_done,
+  post_done<IPC_EMPSAdminListener::TUserLoginDone>(ok, condition, &velmsim_answer_emps_login_done,
                                                   &IPC_EMPSAdminListener::TUserLoginDone_Free);
 }
 

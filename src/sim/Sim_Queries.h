@@ -144,7 +144,8 @@ class Sim_Queries {
   void post_later(F&& post);
   // Posts a gateway answer (registration or login done) to the administration programs.
   template <class T>
-  void post_done(bool ok, const char* condition, std::size_t (*post)(Velmsim&, T*), void (*release)(T*));
+  void post_done(bool ok, const char* condition, std::size_t (*post)(Velmsim&, const std::string&, T*),
+                 void (*release)(T*));
 
   std::mutex lock_;
   Sim_Db db_;

@@ -1,6 +1,8 @@
 #include "sim/Sim_Slaves.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -8,7 +10,6 @@
 
 #include "IPC_LogServer.h"
 #include "IPC_Monitor_Types.h"
-#include "IPC_VelmGroups_Interfaces.h"
 #include "KDB_VelmSlaves.h"
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_Objects.h"
@@ -42,26 +43,32 @@ XStringUnion Text(const std::string& s) {
 constexpr const char* kSlaveLinksKey = "slave_links";
 constexpr const char* kSlaveHardwareKey = "slave_hardware";
 
-// The stored link states, by unit; empty when none is stored.
-std::vector<TVelmSlaveLink> stored_links(Sim_System_Store& store) {
-  TVelmSlaveLinkList list;
-  zero(list);
-  std::vector<TVelmSlaveLink> out;
-  if (!store.record(kSlaveLinksKey, xdr_TVelmSlaveLinkList, &list)) return out;
-  out.assign(list.links.val, list.links.val + list.links.len);
-  XDR_Free(&list, xdr_TVelmSlaveLinkList);
+// The stored link states, by unit, kept as "id:status" words; empty when none is stored.
+struct Unit_Link {
+  std::int32_t slave_id;
+  std::int32_t conn_status;
+};
+
+std::vector<Unit_Link> stored_links(Sim_System_Store& store) {
+  std::vector<Unit_Link> out;
+  std::istringstream in(store.text(kSlaveLinksKey).value_or(""));
+  std::string word;
+  while (in >> word) {
+    const auto colon = word.find(':');
+    if (colon == std::string::npos) continue;
+    out.push_back({std::atoi(word.substr(0, colon).c_str()), std::atoi(word.substr(colon + 1).c_str())});
+  }
   return out;
 }
 
-void store_links(Sim_System_Store& store, std::vector<TVelmSlaveLink> links) {
-  TVelmSlaveLinkList list;
-  zero(list);
-  list.links = {std::uint32_t(links.size()), links.empty() ? nullptr : links.data()};
-  store.set_record(kSlaveLinksKey, xdr_TVelmSlaveLinkList, &list);
+void store_links(Sim_System_Store& store, const std::vector<Unit_Link>& links) {
+  std::string text;
+  for (const Unit_Link& l : links) text += std::to_string(l.slave_id) + ":" + std::to_string(l.conn_status) + " ";
+  store.set_text(kSlaveLinksKey, text);
 }
 
-int stored_link(const std::vector<TVelmSlaveLink>& links, std::int32_t id) {
-  for (const TVelmSlaveLink& l : links)
+int stored_link(const std::vector<Unit_Link>& links, std::int32_t id) {
+  for (const Unit_Link& l : links)
     if (l.slave_id == id) return l.conn_status;
   return VELMN_NO_CONNECTION;
 }
@@ -102,27 +109,7 @@ IPC_LogServer::HardwareMonitorsRecord unit_hardware(std::int32_t id) {
   return r;
 }
 
-class Slave_Links_Servant : public IPC_VelmGroups::VelmSlaveLinks_servant {
- public:
-  void GetSlaveLinks(TVelmSlaveLinkList* r) override {
-    Sim_Config_Store* config = sim_current_config();
-    if (!config) return;
-    const auto units = configured_units(*config);
-    const auto links = stored_links(sim_system_store());
-    const std::uint32_t n = std::uint32_t(std::min<std::size_t>(units.size(), 32));
-    r->links.len = n;
-    r->links.val = sim_answer_array<TVelmSlaveLink>(n);
-    for (std::uint32_t i = 0; i < n; ++i) {
-      r->links.val[i].slave_id = units[i].first;
-      r->links.val[i].conn_status = static_cast<TVelmN_ConnectionStatus>(stored_link(links, units[i].first));
-    }
-  }
-  void release() override { delete this; }
-};
-
 }  // namespace
-
-XRPC_Interface* sim_make_slave_links(XRPC_Server_Context*) { return new Slave_Links_Servant; }
 
 bool sim_expansion_unit_link_up(int slave_id) {
   Sim_Config_Store* config = sim_current_config();
@@ -135,15 +122,15 @@ bool sim_expansion_unit_link_up(int slave_id) {
 
 bool sim_set_expansion_unit_link(Velmsim& sim, int slave_id, int status) {
   if (slave_id < 1 || slave_id > 32 || status < VELMN_CONNECTION_OK || status > VELMN_AUTH_FAILURE_PASSWORD) return false;
-  std::vector<TVelmSlaveLink> links = stored_links(sim.system_store());
+  std::vector<Unit_Link> links = stored_links(sim.system_store());
   bool found = false;
-  for (TVelmSlaveLink& l : links)
+  for (Unit_Link& l : links)
     if (l.slave_id == slave_id) {
-      l.conn_status = static_cast<TVelmN_ConnectionStatus>(status);
+      l.conn_status = status;
       found = true;
     }
-  if (!found) links.push_back({slave_id, static_cast<TVelmN_ConnectionStatus>(status)});
-  store_links(sim.system_store(), std::move(links));
+  if (!found) links.push_back({slave_id, status});
+  store_links(sim.system_store(), links);
   return true;
 }
 
@@ -250,13 +237,13 @@ bool sim_seed_expansion_units(Velmsim& sim, int count) {
   XDR_Free(&states, xdr_PstnStatesToUi);
 
   // Every unit is up and reports its hardware.
-  std::vector<TVelmSlaveLink> links;
+  std::vector<Unit_Link> links;
   std::vector<IPC_LogServer::HardwareMonitorsRecord> hardware;
   for (int i = 1; i <= count; ++i) {
     links.push_back({i, VELMN_CONNECTION_OK});
     hardware.push_back(unit_hardware(i));
   }
-  store_links(sim.system_store(), std::move(links));
+  store_links(sim.system_store(), links);
   IPC_LogServer::HardwareMonitorsArrayRecord hw;
   zero(hw);
   hw.slaveRecords = {std::uint32_t(hardware.size()), hardware.empty() ? nullptr : hardware.data()};

@@ -24,10 +24,6 @@ bool sim_set_expansion_unit_link(Velmsim& sim, int slave_id, int status);
 // Whether unit `slave_id` of the calling system is configured and its link is up.
 bool sim_expansion_unit_link_up(int slave_id);
 
-// The gateway's servant of the units' links: one entry per configured unit of the calling
-// system, the stored link state (down when none is stored).
-XRPC_Interface* sim_make_slave_links(XRPC_Server_Context*);
-
 // The hardware monitors of the units of the calling system whose link is up, in unit order.
 // Returns the count filled into `out` (at most `max`).
 std::uint32_t sim_expansion_unit_monitors(IPC_LogServer::HardwareMonitorsRecord* out, std::uint32_t max);

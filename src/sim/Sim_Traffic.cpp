@@ -15,13 +15,15 @@
 
 namespace {
 
-// Capture records as the system sends them: packed, network byte order.
+// Capture records as the system sends them: packed, network byte order. The capture time of a
+// SIP, ISDN or HTTP record is a 64-bit field whose upper half holds the seconds.
 struct TrafficBlock {
   std::vector<std::uint8_t> b;
   void u16(std::uint16_t v) { b.insert(b.end(), {std::uint8_t(v >> 8), std::uint8_t(v)}); }
   void u32(std::uint32_t v) { u16(std::uint16_t(v >> 16)), u16(std::uint16_t(v)); }
   void u64(std::uint64_t v) { u32(std::uint32_t(v >> 32)), u32(std::uint32_t(v)); }
   void text(const std::string& s) { b.insert(b.end(), s.begin(), s.end()); }
+  void stamp(std::uint32_t seconds) { u64(std::uint64_t(seconds) << 32); }
   void fixed(const std::string& s, std::size_t width) {
     std::string t = s.substr(0, width);
     t.resize(width, '\0');
@@ -33,8 +35,7 @@ struct TrafficBlock {
     u16(5060);
     u32(sent ? 0x0A000001u : 0x0A000005u);
     u32(sent ? 0x0A000005u : 0x0A000001u);
-    u32(0);
-    u32(now);
+    stamp(now);
     u16(sent ? 1 : 0);
     u16(std::uint16_t(msg.size()));
     text(msg);
@@ -48,8 +49,7 @@ struct TrafficBlock {
   void isdn(std::uint32_t now, const std::vector<std::uint8_t>& frame) {
     u32(3);
     u16(0);
-    u32(0);
-    u32(now);
+    stamp(now);
     u16(std::uint16_t(frame.size()));
     b.insert(b.end(), frame.begin(), frame.end());
   }
@@ -61,8 +61,7 @@ struct TrafficBlock {
     u32(n);
     u32(0x0A000001u);
     fixed("http://apps.velmsim.example/menu/start.xml", 256);
-    u32(0);
-    u32(now);
+    stamp(now);
     u16(0);
     u16(1);
     u16(200);

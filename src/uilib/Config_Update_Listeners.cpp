@@ -151,7 +151,7 @@ void Listener_Base::arrived(const std::vector<std::int32_t>& tables) {
   if (i >= kCount) return;
   std::lock_guard<std::mutex> guard(g_received[i].lock);
   ++g_received[i].count;
-  g_received[i].tables.insert(g_received[i].tables.end(), tables.begin(), tables.end());
+  g_received[i].tables = tables;  // the last notice's only: nothing grows with the library's life
 }
 
 void Update::RunUpdate() { arrived({}); }

@@ -66,7 +66,7 @@ const XRPC_Module_Def* module_def(std::int32_t module);
 const std::vector<const XRPC_Module_Def*>& served_module_defs();
 
 // How many `RunUpdate` notices the listeners of `module` received in this process, and the
-// variable ids the decoded ones named, in arrival order.
+// variable ids the last decoded one named.
 std::uint64_t received(std::int32_t module);
 std::vector<std::int32_t> received_tables(std::int32_t module);
 

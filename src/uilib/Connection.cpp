@@ -99,6 +99,12 @@ std::shared_ptr<ConnectionStubHolder> ConnectionManager::drop_holder_locked() {
 void ConnectionManager::connect(unsigned char* compatible, bool check_only) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
   group()->print(1, "ConnectionManager::connect\n");
+  // The system controller's holder of a system that was not ready gives way to a full one.
+  if (m_conn_holder_ && sc_only_ && !m_conn_holder_->is_connected()) {
+    drop_holder_locked().reset();
+    current_tunnel_id.store(-1);
+    sc_only_ = false;
+  }
   ESL_ASSERT_TEXT(!m_conn_holder_, "!m_conn_holder");
   if (m_conn_holder_) return;
   m_conn_holder_ = std::make_shared<ConnectionStubHolder>(system_address_);
@@ -116,7 +122,7 @@ void ConnectionManager::try_to_connect_to_sc_only(const char* address, unsigned 
   // The user learns why through the host's message box, shown once the manager's lock is free.
   ESL_String message;
   sc_only_locked(address, compatible, &message);
-  if (!message.empty()) host_message_box(message.c_str(), nullptr, ADM_MB_OK | ADM_MB_ICONHAND);
+  if (!message.empty()) host_message_box(message.c_str(), "Error", ADM_MB_OK | ADM_MB_ICONHAND);
 }
 
 void ConnectionManager::sc_only_locked(const char* address, unsigned char* compatible,

@@ -132,6 +132,18 @@ VELM_EXTERN_C_API void DMC_AdminGetAdminProfileId(DB_ID* id, LoginRequest* reque
   }
 }
 
+// The logout notice (member 3 of the logon interface, one-way, on the data manager's channel); the
+// value is sent unchanged.
+VELM_EXTERN_C_API void _NotifyLogout(std::uint32_t value) {
+  try {
+    run_in_call_frame(__FILE__, __LINE__, [&](ConnectionStubHolder& h) {
+      h.GetDb(__FILE__, __LINE__)->logonDM().NotifyLogout(value);
+    });
+  } catch (...) {
+    PassExceptionToHost("Unknown exception", dxGeneric, nullptr);
+  }
+}
+
 VELM_EXTERN_C_API void DMC_AdminRegisterAdminUI(const char* name) {
   try {
     std::shared_ptr<ConnectionStubHolder> holder = GetStubHolder(__FILE__, __LINE__);
@@ -213,7 +225,11 @@ VELM_EXTERN_C_API void DMC_ChangeLoginData(IPC_DBMgr::TLoginChange* change) {
       char* block = static_cast<char*>(XRPC_Alloc(97));
       std::memset(block, 0, 97);
       *dst = block;
-      if (!EncryptBFBase64(src ? src : "", block, 97)) return;
+      if (!EncryptBFBase64(src ? src : "", block, 97)) {
+        // Too long for its block (the cipher asserted it): nothing is sent, and the host hears why.
+        PassExceptionToHost("The login or password is too long", dxLogical, nullptr);
+        return;
+      }
     }
     req.login.useLogin = change->login.useLogin;
     req.type = change->type;

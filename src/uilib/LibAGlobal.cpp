@@ -10,6 +10,8 @@
 
 #include "esl/ESL_Assert.h"
 #include "esl/ESL_Debug_Device.h"
+#include "esl/ESL_Format.h"
+#include "IPC_Global.h"
 #include "esl/ESL_Object_Manager.h"
 #include "esl/ESL_Singleton.h"
 #include "platform/Platform.h"
@@ -75,8 +77,26 @@ ESL_Debug_Device* CreateDebugDevice(const char* name) {
 
 namespace {
 
+// "%pe": an endpoint record (t_ip_endpoint*) as address:port.
+const char* format_endpoint(std::uintptr_t argument, char* buffer, std::size_t* length) {
+  const auto* ep = reinterpret_cast<const t_ip_endpoint*>(argument);
+  int n;
+  if (!ep)
+    n = ESL_snprintf(buffer, *length, "(null)");
+  else if (ep->addr.version == 4)
+    n = ESL_snprintf(buffer, *length, "%pa:%u", unsigned(ep->addr.ip4), unsigned(ep->port));
+  else if (ep->addr.version == 6)
+    n = ESL_snprintf(buffer, *length, "[%pb]:%u", ep->addr.ip6, unsigned(ep->port));
+  else
+    n = ESL_snprintf(buffer, *length, "<no address>:%u", unsigned(ep->port));
+  *length = n > 0 ? std::size_t(n) : 0;
+  return buffer;
+}
+
 void libc_global_init() {
   ESL_ASSERT_TEXT(!ESL_Object_Manager::active(), "!ESL_Object_Manager::active()");
+  static const bool endpoint_format = ESL_register_vformatter_extension('e', &format_endpoint) != 0;
+  (void)endpoint_format;
   ESL_Debug_Manager::set_device_factory(&CreateDebugDevice);
   ESL_set_debug_flags(ESL_DEBUG_FLAG_REPORT_ON_THREAD);
   ESL_Object_Manager::startup();

@@ -19,7 +19,9 @@ std::unique_ptr<XRPC_Client_Connection> open_direct_connection(std::uint32_t add
 bool ResolveHostAddress(const char* text, std::uint32_t* addr) {
   if (!text || !*text) return false;
   in_addr a{};
+  // The broadcast address is the "no address" answer of the address parser, never a system.
   if (inet_pton(AF_INET, text, &a) == 1) {
+    if (a.s_addr == INADDR_NONE) return false;
     *addr = ntohl(a.s_addr);
     return true;
   }
@@ -30,7 +32,7 @@ bool ResolveHostAddress(const char* text, std::uint32_t* addr) {
   if (getaddrinfo(text, nullptr, &hints, &res) != 0 || !res) return false;
   bool ok = false;
   for (addrinfo* p = res; p; p = p->ai_next) {
-    if (p->ai_family == AF_INET) {
+    if (p->ai_family == AF_INET && reinterpret_cast<sockaddr_in*>(p->ai_addr)->sin_addr.s_addr != INADDR_NONE) {
       *addr = ntohl(reinterpret_cast<sockaddr_in*>(p->ai_addr)->sin_addr.s_addr);
       ok = true;
       break;

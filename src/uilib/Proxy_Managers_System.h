@@ -28,29 +28,27 @@ class PhoneManager : public Single_Stub_Manager<IPC_Phone::Calibration_client_st
   using Single_Stub_Manager::Single_Stub_Manager;
 };
 
-// Groups of systems: the group, its operations and the expansion units' links on the group
-// service, then the groups
+// Groups of systems: the group and its operations on the group service, then the groups
 // configuration's publisher on the data manager.
 class GroupsManager {
  public:
   explicit GroupsManager(ConnectionStubHolder* holder);
   IPC_VelmGroups::VelmGroup_client_stub& group() { return group_; }
   IPC_VelmGroups::VelmGroupOperations_client_stub& operations() { return operations_; }
-  IPC_VelmGroups::VelmSlaveLinks_client_stub& slave_links() { return slave_links_; }
   IPC__VelmGroups_Publisher::VelmGroups_Write_client_stub& config() { return config_; }
 
  private:
   IPC_VelmGroups::VelmGroup_client_stub group_;
   IPC_VelmGroups::VelmGroupOperations_client_stub operations_;
-  IPC_VelmGroups::VelmSlaveLinks_client_stub slave_links_;
   IPC__VelmGroups_Publisher::VelmGroups_Write_client_stub config_;
 };
 
 // The TDM application's module layout, read when the manager is built and again on Refresh.
 class PSTN_Layout_Manager {
  public:
-  // Binds the stub and reads the layout; throws what the call throws.
-  explicit PSTN_Layout_Manager(ConnectionStubHolder* holder);
+  // Binds the stub and reads the layout through member `layout_member` (1 or 3); throws what the
+  // call throws.
+  PSTN_Layout_Manager(ConnectionStubHolder* holder, int layout_member);
   // Reads the layout again; the held copy is replaced only when the read succeeded.
   void Refresh();
   const PSTN_Resources& GetResources() const { return *resources_; }
@@ -63,12 +61,17 @@ class PSTN_Layout_Manager {
 
  private:
   IPC_PSTN_resource::PSTN_resource_client_stub stub_;
+  int layout_member_;
   std::unique_ptr<PSTN_Resources> resources_;
 };
 
+// The system-area view: the layout of member 1, read again on request.
 class UIPSTNManager : public PSTN_Layout_Manager {
-  using PSTN_Layout_Manager::PSTN_Layout_Manager;
+ public:
+  explicit UIPSTNManager(ConnectionStubHolder* holder) : PSTN_Layout_Manager(holder, 1) {}
 };
+// The hardware view: the layout of member 3, kept as long as the holder.
 class PSTNMgr : public PSTN_Layout_Manager {
-  using PSTN_Layout_Manager::PSTN_Layout_Manager;
+ public:
+  explicit PSTNMgr(ConnectionStubHolder* holder) : PSTN_Layout_Manager(holder, 3) {}
 };

@@ -391,6 +391,12 @@ UTCSupport::UTCSupport(std::uint32_t system_address, std::uint16_t server_port)
       throw ESL_Exception("Cannot resolve the UTC server address '%s'", env);
     controller_address_ = a;
   }
+  // The server answers loopback peers only: a controller on another machine could register this
+  // program but never reach it.
+  if ((controller_address_ >> 24) != 127)
+    throw ESL_Exception("The UI test controller at %s is on another machine; UI test commands are taken "
+                        "from this machine only",
+                        dotted(controller_address_).c_str());
   connection_ = open_direct_connection(controller_address_, app_port(kAppUTC), std::uint32_t(-1));
   auto* direct = static_cast<XRPC_LX_TCP_Client_Connection*>(connection_.get());
   const t_ip_endpoint& local = direct->socket().local_endpoint();

@@ -61,6 +61,7 @@ struct TLoginChange;
 }  // namespace IPC_DBMgr
 
 // Library entry and global state.
+// Starts the library: non-zero when it is ready, 0 when its TLS layer could not start.
 VELM_EXTERN_C_API int ADLL_Init();
 VELM_EXTERN_C_API void ADLL_Fini();
 // Appends the library's debugger output (its debug manager's default device and its own
@@ -111,6 +112,8 @@ VELM_EXTERN_C_API void DMC_AdminRegisterAdminUI(const char* name);
 VELM_EXTERN_C_API void DMC_AdminGetAdminProfile(IPC_DBMgr::AdminProfile* profile, DB_ID* id);
 VELM_EXTERN_C_API void DMC_GetLoginData(IPC_DBMgr::TLoginData* data, std::int32_t type);
 VELM_EXTERN_C_API void DMC_ChangeLoginData(IPC_DBMgr::TLoginChange* change);
+// The logout notice to the data manager.
+VELM_EXTERN_C_API void _NotifyLogout(std::uint32_t value);
 
 // Host debug groups and small text functions.
 VELM_EXTERN_C_API void* CMN_DeclareClientsideDebugGroup(const char* name);

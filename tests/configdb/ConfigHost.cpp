@@ -6,7 +6,7 @@
 //   commit, silent            commits it (DMC_AdminCommitTransaction or
 //                             DMC_AdminSilentCommitTransaction): "committed <0|1>", 1 when the
 //                             library reported a failure
-//   tables <module number>    what its change listener received: "tables <n> <count>: <ids...>"
+//   tables <module number>    what its change listener received: "tables <n> <count>: <ids of the last>"
 // Every change notification that names kinds of configuration data prints "kinds <k...>".
 // Usage: configdb_host <address> <user> <password>
 #include <unistd.h>

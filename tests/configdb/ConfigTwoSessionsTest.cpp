@@ -71,7 +71,7 @@ TEST(ConfigTwoSessions, RoutingCampaignsAndACommittedTransaction) {
   a.pump(300);
   ASSERT_TRUE(b.send("tables 21"));
   ASSERT_TRUE(b.wait_line("tables 21", 1));
-  EXPECT_EQ(b.last("tables 21"), "tables 21 2: 5 3");
+  EXPECT_EQ(b.last("tables 21"), "tables 21 2: 3");  // the last notice's tables
   ASSERT_TRUE(b.send("tables 68"));
   ASSERT_TRUE(b.wait_line("tables 68", 1));
   EXPECT_EQ(b.last("tables 68"), "tables 68 0:");

@@ -34,6 +34,8 @@ TEST(Format, IntegerPaddingAndSigns) {
   EXPECT_EQ(fmt("[%.*d]", -2, 5), "[5]");
   EXPECT_EQ(fmt("%u %o %x %X", 4294967295u, 8u, 255u, 255u), "4294967295 10 ff FF");
   EXPECT_EQ(fmt("%#o %#o %#x %#X %#x", 8u, 0u, 255u, 255u, 0u), "010 0 0xff 0XFF 0");
+  // "0x" is part of the text: zero fill goes before it, spaces too.
+  EXPECT_EQ(fmt("[%#010x|%#10x|%-#8X]", 31u, 31u, 31u), "[0000000x1f|      0x1f|0X1F    ]");
   EXPECT_EQ(fmt("%hd %hu", 70000, 70000), "4464 4464");
   EXPECT_EQ(fmt("%hd", 65535), "-1");
   EXPECT_EQ(fmt("%lld %qd %llu", -9000000000LL, 9000000000LL, 18446744073709551615ULL),

@@ -229,6 +229,15 @@ TEST_F(Golden, SmallSystemRecords) {
   IpDefaults_Construct(&d);
   EXPECT_EQ(encode(&d, xdr_IpDefaults), words({0, 0, 0, 0, 0, 0}));
 
+  UptimeRecord up;
+  std::memset(static_cast<void*>(&up), 0xAB, sizeof up);
+  UptimeRecord_Construct(&up);
+  EXPECT_EQ(encode(&up, xdr_UptimeRecord), words({0, 0}));
+  CollectionOf_DiskStatus disks;
+  std::memset(static_cast<void*>(&disks), 0xAB, sizeof disks);
+  CollectionOf_DiskStatus_Construct(&disks);
+  EXPECT_EQ(V(disks.DiskCount), 0);
+
   PsuStatusRecord p;
   PsuStatusRecord_Construct(&p);
   p.psuStatus = static_cast<char>(0xC8);
@@ -305,6 +314,24 @@ TEST_F(Golden, FindMeActions) {
   std::memset(static_cast<void*>(&sw), 0xAB, sizeof sw);
   TTrySwitch_Construct(&sw);
   EXPECT_EQ(encode(&sw, xdr_TTrySwitch), words({0, 0, 0, 0, 0, 0, 0}));
+
+  // Constructed over dirty memory, every field has its initial value: what a caller that
+  // constructs and encodes sends.
+  TCC_VMBoxCallParam vm;
+  std::memset(static_cast<void*>(&vm), 0xAB, sizeof vm);
+  TCC_VMBoxCallParam_Construct(&vm);
+  EXPECT_EQ(encode(&vm, xdr_TCC_VMBoxCallParam), words({0, 0}));
+  TTryActionHeader h;
+  std::memset(static_cast<void*>(&h), 0xAB, sizeof h);
+  TTryActionHeader_Construct(&h);
+  EXPECT_EQ(encode(&h, xdr_TTryActionHeader), words({0}));
+  TTryAction_Try t;
+  std::memset(static_cast<void*>(&t), 0xAB, sizeof t);
+  TTryAction_Try_Construct(&t);
+  // Timeout 0, OnConnectDo TRY_CONNECT_UNDEFINED, no addresses, seven zero case words.
+  EXPECT_EQ(encode(&t, xdr_TTryAction_Try), words({0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(V(a.Header.AnnoncementForCaller), 0);
+  TTryAction_Try_Free(&t);
 }
 
 TEST_F(Golden, SoftwareRouterRecords) {

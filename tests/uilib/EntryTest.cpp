@@ -1,6 +1,9 @@
 // Library entry, component stamp, debug-device names, host exception callback, applications.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -11,6 +14,7 @@
 #include "uilib/DBMgr_Connection.h"
 #include "uilib/ExceptionDll.h"
 #include "uilib/LibAGlobal.h"
+#include "uilib/VelmUILibA.h"
 #include "uilib/applications.h"
 
 namespace {
@@ -57,6 +61,34 @@ TEST(Entry, StampGettersAndVersions) {
   EXPECT_STREQ(stamp_field("*14.0"), "Unknown");
   EXPECT_STREQ(stamp_field("14.0.6"), "14.0.6");
   EXPECT_EQ(own_app_type(), 35);
+}
+
+// The start tells success from a TLS layer that could not start: with OpenSSL configured to
+// offer no algorithm at all (in a child process, whose OpenSSL reads that configuration first),
+// ADLL_Init answers 0; a normal start answers non-zero.
+TEST(Entry, InitReportsATlsLayerThatCannotStart) {
+  char path[] = "/tmp/velm-entry-ssl-XXXXXX";
+  const int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const std::string conf =
+      "openssl_conf = init\n[init]\nalg_section = algs\n[algs]\ndefault_properties = \"fips=yes\"\n";
+  ASSERT_EQ(::write(fd, conf.data(), conf.size()), ssize_t(conf.size()));
+  ::close(fd);
+  const auto start_in_child = [&](bool broken) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (broken) ::setenv("OPENSSL_CONF", path, 1);
+      velm::platform::set_assert_handler(&count_assert, nullptr);
+      const int r = ADLL_Init();
+      ::_exit(r != 0 ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(start_in_child(true), 0) << "a failed start must answer 0";
+  EXPECT_EQ(start_in_child(false), 1) << "a good start must answer non-zero";
+  ::unlink(path);
 }
 
 TEST(Entry, UiTypeStartsUnsetAndSettersReturnTheValue) {

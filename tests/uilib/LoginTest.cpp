@@ -15,6 +15,8 @@
 #include "IPC_DBLogon.h"
 #include "IPC_DBMgr.h"
 #include "IPC_Global.h"
+#include "esl/ESL_Format.h"
+#include "platform/Platform.h"
 #include "sim/Sim_Login.h"
 #include "sim/Sim_Login_Upcalls.h"
 #include "sim/Sim_Fixture.h"
@@ -59,6 +61,19 @@ class Library_Environment : public ::testing::Environment {
   }
 };
 ::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new Library_Environment);
+
+// Records the assertion reports raised while it lives.
+struct Assert_Recorder {
+  std::vector<std::string> reports;
+  velm::platform::Assert_Handler previous = nullptr;
+  void* previous_context = nullptr;
+  Assert_Recorder() { velm::platform::set_assert_handler(&handle, this, &previous, &previous_context); }
+  ~Assert_Recorder() { velm::platform::set_assert_handler(previous, previous_context); }
+  static velm::platform::Assert_Answer handle(const char* report, void* self) {
+    static_cast<Assert_Recorder*>(self)->reports.push_back(report);
+    return velm::platform::Assert_Answer::ignore;
+  }
+};
 
 // The host's message queue.
 struct Host {
@@ -385,6 +400,27 @@ TEST_F(Login, NotReadySystemOfTheSameVersionGivesASystemControllerOnlyConnection
   char text[64] = {};
   ADM_E2S_SystemType(2, text, sizeof text);
   EXPECT_STRNE(text, "");
+
+  // The system comes up: the connection is restored over the system controller's holder.
+  ASSERT_TRUE(sys.sim->configure("app_status", "9"));
+  Assert_Recorder asserts;
+  unsigned char compatible = 1;
+  EXPECT_TRUE(ADM_RestoreConnection(&compatible, false));
+  EXPECT_TRUE(asserts.reports.empty()) << asserts.reports.front();
+  EXPECT_TRUE(DMC_Admin_ConnectionTest());
+  EXPECT_FALSE(ConnectionManager::instance()->sc_only());
+}
+
+// The library's "%pe" conversion: an endpoint record as address:port.
+TEST(EndpointText, EndpointRecordsFormatAsAddressAndPort) {
+  t_ip_endpoint ep;
+  t_ip_endpoint_Construct(&ep);
+  ep.addr.version = 4;
+  ep.addr.ip4 = 0x0A010203u;
+  ep.port = 7100;
+  char text[64];
+  ESL_snprintf(text, sizeof text, "Registring server: %pe", &ep);
+  EXPECT_STREQ(text, "Registring server: 10.1.2.3:7100");
 }
 
 TEST_F(Login, ServiceLoginTravelsEnciphered) {
@@ -426,4 +462,29 @@ TEST_F(Login, ServiceLoginTravelsEnciphered) {
   EXPECT_EQ(r[0].cls, dxLogical);
   EXPECT_EQ(r[0].text, "Invalid request");
   EXPECT_TRUE(DMC_Admin_ConnectionTest());
+
+  // A password too long for its block is not sent, and the host hears of it.
+  IPC_DBMgr::TLoginChange_Construct(&change);
+  change.login.login = strdup("cdr_reader");
+  const std::string long_password(200, 'p');
+  change.login.password = strdup(long_password.c_str());
+  change.login.useLogin = false;
+  change.type = IPC_DBMgr::ltCDR;
+  {
+    Assert_Recorder asserts;
+    DMC_ChangeLoginData(&change);
+    EXPECT_EQ(asserts.reports.size(), 1u);
+  }
+  IPC_DBMgr::TLoginChange_Free(&change);
+  r = reports();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[1].text, "The login or password is too long");
+  ASSERT_TRUE(sys.sim->login().service_login(0, &stored_login, &stored_password, &use));
+  EXPECT_TRUE(use) << "the earlier login data must stay";
+
+  // The logout notice reaches the data manager with its value.
+  _NotifyLogout(0xABCD1234u);
+  EXPECT_TRUE(wait_for([&] { return !sys.sim->login().logouts().empty(); }));
+  EXPECT_EQ(sys.sim->login().logouts(), std::vector<std::uint32_t>{0xABCD1234u});
+  EXPECT_EQ(reports().size(), 2u);
 }

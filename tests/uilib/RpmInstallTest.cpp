@@ -145,6 +145,8 @@ TEST_F(Installer, ProbesAnswerWithoutReports) {
   EXPECT_TRUE(RPM_IsConnectionReady(kAddressText));
   EXPECT_FALSE(RPM_IsConnectionReady("no-such-host.invalid"));
   EXPECT_FALSE(out.contains("exception"));  // a name that does not resolve logs nothing
+  EXPECT_FALSE(RPM_IsConnectionReady("255.255.255.255"));
+  EXPECT_FALSE(out.contains("exception")) << "the broadcast address is no address: nothing is tried";
   EXPECT_FALSE(RPM_IsConnectionReady(kNowhere));
   bool ready = false;
   EXPECT_TRUE(RPM_IsEmergencyConnectionReady(kAddressText, &ready));
@@ -349,6 +351,46 @@ TEST_F(Installer, ResetWordRebootAndInterfaces) {
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].first, dxGeneric);
   EXPECT_NE(RpmInstall::instance(), nullptr);
+}
+
+// A second start replaces the first (with the assertion); finishing then leaves no
+// registration behind, so a later start is clean. The same for a reset started twice.
+TEST_F(Installer, ReplacedObjectsLeaveNoRegistrationBehind) {
+  struct Counter {
+    int n = 0;
+    static velm::platform::Assert_Answer handle(const char*, void* self) {
+      ++static_cast<Counter*>(self)->n;
+      return velm::platform::Assert_Answer::ignore;
+    }
+  } asserts;
+  velm::platform::Assert_Handler previous = nullptr;
+  void* previous_context = nullptr;
+  velm::platform::set_assert_handler(&Counter::handle, &asserts, &previous, &previous_context);
+  RPM_Start(kAddressText);
+  RPM_Start(kAddressText);
+  EXPECT_EQ(asserts.n, 1);  // "!m_instance"
+  RPM_Finish();
+  EXPECT_EQ(RpmInstall::instance(), nullptr);
+  RPM_Start(kAddressText);
+  EXPECT_EQ(asserts.n, 1) << "a later start met a stale registration";
+  EXPECT_NE(RpmInstall::instance(), nullptr);
+  RPM_Finish();
+
+  // A reset whose sending failed keeps its object; a new one replaces it.
+  CFG_ResetInit(kAddressText);
+  CFG_ResetDone();  // nothing asked: refused
+  EXPECT_EQ(take_reports().size(), 1u);
+  CFG_ResetInit(kAddressText);
+  EXPECT_EQ(asserts.n, 2);
+  CFG_Reset(IPC_Update::RESET_SYSLOG);
+  CFG_ResetDone();
+  EXPECT_EQ(ConfigReset::instance(), nullptr);
+  CFG_ResetInit(kAddressText);
+  EXPECT_EQ(asserts.n, 2) << "a later reset met a stale registration";
+  CFG_Reset(IPC_Update::RESET_SYSLOG);
+  CFG_ResetDone();
+  velm::platform::set_assert_handler(previous, previous_context);
+  EXPECT_TRUE(take_reports().empty());
 }
 
 TEST_F(Installer, StartAgainstNothingLeavesNoObject) {

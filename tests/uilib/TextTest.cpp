@@ -6,6 +6,39 @@
 #include "uilib/ClientsideDebug.h"
 #include "uilib/DP_CallbacksList.h"
 #include "uilib/TextUtils.h"
+#include "uilib/dbmgr/KDBID2.h"
+
+// The packed record id: parts, validity, value, text and order.
+TEST(PackedRecordId, PartsValueTextAndOrder) {
+  KDBID2 id;
+  id.SetAll(1, 0, 5);
+  EXPECT_TRUE(id.IsValid());
+  EXPECT_EQ(id.Value(), 327681);
+  EXPECT_EQ(id.ToString(), "{1.0.5 327681}");
+  KDBID2 same;
+  same.Set(1, 5);
+  EXPECT_TRUE(same == id);
+  const struct {
+    std::uint32_t first, second, third;
+    bool valid;
+  } cases[] = {{0xFF, 0, 5, false}, {1, 0xFF, 5, false}, {1, 0, 0xFFFF, false}, {0xFE, 0xFE, 0xFFFE, true}, {0, 0, 0, true}};
+  for (const auto& c : cases) {
+    KDBID2 k(c.first, c.second, c.third);
+    EXPECT_EQ(k.IsValid(), c.valid) << c.first << "." << c.second << "." << c.third;
+    if (!c.valid) {
+      EXPECT_EQ(k.Value(), -1);
+      EXPECT_EQ(k.ToString(), "{INVALID_KDBID2}");
+    }
+  }
+  KDBID2 invalid;
+  invalid.Assign(-1);
+  EXPECT_FALSE(invalid.IsValid());
+  EXPECT_TRUE(invalid < id);  // an invalid id sorts first
+  KDBID2 high(0, 0, 0x8000);  // negative as a signed value
+  EXPECT_TRUE(high < id);
+  id.Invalidate();
+  EXPECT_TRUE(id == invalid);
+}
 
 TEST(Text, RepeatingDigits) {
   struct Case {

@@ -26,6 +26,7 @@
 #include "velmnet/Sockets.h"
 #include "xrpc/XRPC_Client.h"
 #include "xrpc/XRPC_Error.h"
+#include "ScopedEnv.h"
 #include "WaitFor.h"
 
 namespace {
@@ -316,6 +317,31 @@ TEST_F(UITestControl, DroppedConnectionEndsOutstandingCommands) {
   // The host still holds its record until it answers.
   EXPECT_TRUE(CMN_UTC_SetEvent(p.data->event));
   EXPECT_EQ(utc_outstanding(), 0u);
+}
+
+// A controller on another machine could never reach the loopback server: registration is
+// refused with the reason, and nothing is registered.
+TEST_F(UITestControl, ControllerOnAnotherMachineIsRefusedWithTheReason) {
+  Velmsim_Options o;
+  o.address = 0x7F000915u;
+  o.admin_password = "Adm1n-Test-Pw";
+  system_ = std::make_unique<Sim_Fixture>(o);
+  sim_ = system_->sim.get();
+  unsigned char compatible = 0, sc_only = 0;
+  t_ip_endpoint ep;
+  t_ip_endpoint_Construct(&ep);
+  handle_ = ADM_ConnectionCreate(sim_->address_text().c_str(), &compatible, &ep, &sc_only);
+  ASSERT_NE(handle_, nullptr);
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    g_reports.clear();
+  }
+  ScopedEnv controller("Velm_UTC", "0.0.0.1");
+  EXPECT_EQ(CMN_UTC_Register(0, "tester"), -1);
+  EXPECT_TRUE(sim_utc_registrations(&sim_->model()).empty());
+  std::lock_guard<std::mutex> g(g_lock);
+  ASSERT_FALSE(g_reports.empty());
+  EXPECT_NE(g_reports.front().second.find("is on another machine"), std::string::npos) << g_reports.front().second;
 }
 
 TEST_F(UITestControl, RegisterWithoutConnectionIsReported) {

@@ -10,6 +10,10 @@ import subprocess
 import sys
 
 
+# Exports whose names begin with an underscore as the system's interface spells them.
+UNDERSCORED = {"_NotifyLogout"}
+
+
 def exported(lib):
     out = subprocess.run(["nm", "-D", "--defined-only", "-C", lib], check=True,
                          capture_output=True, text=True).stdout
@@ -19,7 +23,7 @@ def exported(lib):
         if len(parts) < 3 or parts[1] not in ("T", "W", "D", "B", "R", "V"):
             continue
         name = re.sub(r"\(.*$", "", parts[2])
-        if name.startswith("_") and not name.startswith("__E2S_"):
+        if name.startswith("_") and not name.startswith("__E2S_") and name not in UNDERSCORED:
             continue  # run-time support of the tool chain
         names.add(name)
     return names

@@ -24,6 +24,7 @@
 #include "grid/SmallDialogs.h"
 #include "qtvcl/DialogRunner.h"
 
+#include "platform/Platform.h"
 #include "uilib/Update_Host_UI.h"
 #include "uilib/updater/Update_Exports.h"
 #include "uilib/VelmUILibA.h"
@@ -33,7 +34,12 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QDialog>
+#include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -84,19 +90,90 @@ public:
   }
 };
 
-std::int32_t HostMessageBox(void*, const char* text, const char*, std::uint32_t style) {
-  const QString t = QString::fromLocal8Bit(text ? text : "");
-  if (style & ADM_MB_YESNO) return ShowQuestionDlg(t) == mrYes ? ADM_IDYES : ADM_IDNO;
-  if (style & ADM_MB_ICONHAND) ShowErrorDlg(t);
-  else ShowInfoDlg(t);
-  return ADM_IDOK;
+// A message box of the library: the style's low four bits choose the buttons, the next four the
+// icon; no caption is the system's default caption "Error".
+std::int32_t HostMessageBox(void*, const char* text, const char* caption, std::uint32_t style) {
+  const QString t = QString::fromUtf8(text ? text : "");
+  const QString title = caption ? QString::fromUtf8(caption) : QStringLiteral("Error");
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  switch (style & 0xF0) {
+    case 0x10: icon = QMessageBox::Critical; break;
+    case 0x20: icon = QMessageBox::Question; break;
+    case 0x30: icon = QMessageBox::Warning; break;
+    case 0x40: icon = QMessageBox::Information; break;
+    default: break;
+  }
+  QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+  QMessageBox::StandardButton first = QMessageBox::Ok;
+  switch (style & 0x0F) {
+    case 1: buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case 2: buttons = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore; first = QMessageBox::Abort; break;
+    case 3: buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; first = QMessageBox::Yes; break;
+    case 4: buttons = QMessageBox::Yes | QMessageBox::No; first = QMessageBox::Yes; break;
+    case 5: buttons = QMessageBox::Retry | QMessageBox::Cancel; first = QMessageBox::Retry; break;
+    default: break;
+  }
+  switch (qtvcl::DialogRunner::MessageBox(nullptr, icon, title, t, buttons, first)) {
+    case QMessageBox::Cancel: return ADM_IDCANCEL;
+    case QMessageBox::Abort: return 3;
+    case QMessageBox::Retry: return 4;
+    case QMessageBox::Ignore: return 5;
+    case QMessageBox::Yes: return ADM_IDYES;
+    case QMessageBox::No: return ADM_IDNO;
+    default: return ADM_IDOK;
+  }
 }
 
-std::int32_t HostWaitDialog(void*, const char*, const char*, const char*, std::uint32_t, ADM_WaitDialogTick, void*) {
-  return -1;
+// The modal wait dialog: `tick` runs every tick_ms and ends the dialog with 1 once it answers
+// non-zero; the button ends it with 2.
+std::int32_t HostWaitDialog(void*, const char* caption, const char* text, const char* button, std::uint32_t tick_ms,
+                            ADM_WaitDialogTick tick, void* tick_context) {
+  if (!QApplication::instance() || QThread::currentThread() != QApplication::instance()->thread()) return -1;
+  QDialog dlg;
+  dlg.setObjectName(QStringLiteral("HostWaitDialog"));
+  dlg.setWindowTitle(QString::fromUtf8(caption ? caption : ""));
+  auto* layout = new QVBoxLayout(&dlg);
+  auto* label = new QLabel(QString::fromUtf8(text ? text : ""), &dlg);
+  label->setWordWrap(true);
+  layout->addWidget(label);
+  auto* cancel = new QPushButton(QString::fromUtf8(button ? button : ""), &dlg);
+  layout->addWidget(cancel, 0, Qt::AlignHCenter);
+  QObject::connect(cancel, &QPushButton::clicked, &dlg, [&dlg] { dlg.done(2); });
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, &dlg, [&] {
+    if (tick && tick(tick_context)) dlg.done(1);
+  });
+  if (tick) timer.start(int(tick_ms ? tick_ms : 1000));
+  // Without a screen to show it on, it does not open (the caller goes on).
+  if (qtvcl::DialogRunner::IsHeadless() && qtvcl::DialogRunner::PendingAnswers() == 0) return -1;
+  const int r = qtvcl::DialogRunner::ExecModal(&dlg);
+  timer.stop();
+  return r == 1 || r == 2 ? r : 2;
+}
+
+const ADM_UpdateHostUI kHostUI{nullptr, &HostMessageBox, &HostWaitDialog};
+
+// A failed run-time check of the library: shown on the main thread with Abort, Retry and Ignore;
+// on other threads (no window may be opened there) it is written to the debug output and ignored.
+velm::platform::Assert_Answer ShowAssertReport(const char* report, void*) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!qobject_cast<QApplication*>(app) || QThread::currentThread() != app->thread())
+    return velm::platform::default_assert_handler(report, nullptr);
+  switch (qtvcl::DialogRunner::MessageBox(nullptr, QMessageBox::Critical, QStringLiteral("Debug subsystem"),
+                                          QString::fromUtf8(report ? report : ""),
+                                          QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore,
+                                          QMessageBox::Ignore)) {
+    case QMessageBox::Abort: return velm::platform::Assert_Answer::abort;
+    case QMessageBox::Retry: return velm::platform::Assert_Answer::retry;
+    default: return velm::platform::Assert_Answer::ignore;
+  }
 }
 
 }  // namespace
+
+const ADM_UpdateHostUI& HostUpdateUI() { return kHostUI; }
+
+void InstallAssertReport() { velm::platform::set_assert_handler(&ShowAssertReport, nullptr); }
 
 // The main window's calls into the group model and the circuit poller.
 void InstallMainFormModels() {
@@ -119,17 +196,15 @@ void InstallSmallDialogsHost() {
 }
 
 void InstallDebugSink() {
+  // The library ends each line itself.
   SetDebugPrintSink([](const QByteArray& group, int level, const QByteArray& text) {
     QByteArray line = text;
-    if (!line.endsWith('\n')) line.append('\n');
+    while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
     CMN_ClientsideDebugPrint(group.constData(), level, line.constData());
   });
 }
 
-void RegisterHostUI() {
-  static ADM_UpdateHostUI ui{nullptr, &HostMessageBox, &HostWaitDialog};
-  ADM_SetUpdateHostUI(&ui);
-}
+void RegisterHostUI() { ADM_SetUpdateHostUI(&kHostUI); }
 
 bool CheckDllVersion() {
   const QString own = GetProductVersion2();
@@ -180,6 +255,7 @@ int RunVelmAdmin(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     qtvcl::DialogRunner::SetHeadless(false);
     InstallDebugSink();
+    InstallAssertReport();
     if (!CheckMessageDescriptions()) __DP(QStringLiteral("InternMsg"), 0, QStringLiteral("Message table out of order"));
     SetIdentityWindowParams();
     RegisterHostUI();

@@ -15,6 +15,11 @@ QString GetHelpFileName();
 void RegisterMainWrapper();
 // Registers the host's message box and dialogs with the library.
 void RegisterHostUI();
+// What RegisterHostUI registers.
+struct ADM_UpdateHostUI;
+const ADM_UpdateHostUI& HostUpdateUI();
+// Shows the library's failed run-time checks to the user ("Debug subsystem").
+void InstallAssertReport();
 // Routes the program's debug lines to the library's debug groups.
 void InstallDebugSink();
 // Fills what the shared small dialogs ask of the program (start-up).

@@ -1,10 +1,20 @@
 #include "core/DeviceTypeFeatures.h"
 
 #include "core/CentralServices.h"
+#include "core/Globals.h"
+#include "core/ModelFeatures.h"
 #include "dphost/PluginManager.h"
 
 void LoadDevicePlugins(const QString& folder) { TDevicePluginManager::Instance().LoadFromFolder(folder); }
-void LoadProgramDevicePlugins() { TDevicePluginManager::Instance().LoadFromProgramFolder(); }
+// After login: the start mode and the connected model decide which device types load.
+void LoadProgramDevicePlugins() {
+  TDevicePluginManager& m = TDevicePluginManager::Instance();
+  m.SetDebugMode(Globals().optDebugMode);
+  m.SetModelHasAnalogCircuits(ThisModelHasAnalogCircuits());
+  m.LoadFromProgramFolder();
+}
+bool PluginHostDebugMode() { return TDevicePluginManager::Instance().DebugMode(); }
+bool PluginHostModelHasAnalogCircuits() { return TDevicePluginManager::Instance().ModelHasAnalogCircuits(); }
 void UnloadDevicePlugins() { TDevicePluginManager::Instance().UnloadPlugins(); }
 
 QStringList LoadedDevicePluginFiles() {

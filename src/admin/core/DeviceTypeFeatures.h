@@ -11,6 +11,9 @@
 void LoadDevicePlugins(const QString& folder);
 // The plug-ins of the program folder's DevicePlugins/; all of them unloaded, last loaded first.
 void LoadProgramDevicePlugins();
+// What the plug-in host was told before loading: the "Debug" start mode, analog circuits.
+bool PluginHostDebugMode();
+bool PluginHostModelHasAnalogCircuits();
 void UnloadDevicePlugins();
 // The files of the loaded plug-ins, in loading order.
 QStringList LoadedDevicePluginFiles();

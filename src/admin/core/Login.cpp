@@ -41,6 +41,7 @@ namespace {
 bool g_recoveryConfirmed = true;
 QString g_utcUserName;
 QString g_loadedSystem;  // the system whose data the program holds
+int g_loginCount = 0;     // successful logins of this run
 
 void Log(int level, const QString& text) { __DP(QStringLiteral("Login"), level, text); }
 
@@ -217,9 +218,14 @@ bool login_user(const QString& user, const QString& password, QString& errorMess
     errorMessage = kNoCommunication;
     problemCause = pc_URL;
   }
-  if (result) SwitchSystemDataIfAnother();
+  if (result) {
+    ++g_loginCount;
+    SwitchSystemDataIfAnother();
+  }
   return result;
 }
+
+int LoginCount() { return g_loginCount; }
 
 QString LoadedSystemKey() { return g_loadedSystem; }
 

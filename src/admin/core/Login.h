@@ -16,6 +16,8 @@ enum TProblemCause { pc_LogonId = 0, pc_Password = 1, pc_URL = 2 };
 enum TLoginStage { stageUserInput = 0, stageConnecting = 1, stageLoggingIn = 2 };
 
 bool FirstLogin();
+// Successful logins of this run (read on the user-interface thread).
+int LoginCount();
 bool Login(const QString& defUsr, const QString& defPwd, const QString& defURL, bool tryDefault);
 bool connect_to(const QString& address, bool& versionCompatible);
 void disconnect_from_velm();

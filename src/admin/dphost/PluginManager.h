@@ -93,6 +93,8 @@ class VELM_ADMINKIT_EXPORT TDevicePluginManager : public TPluginManager {
   // The program's "Debug" start mode and whether the connected system has analog circuits.
   void SetDebugMode(bool on) { debugMode_ = on; }
   void SetModelHasAnalogCircuits(bool on) { analogCircuits_ = on; }
+  bool DebugMode() const { return debugMode_; }
+  bool ModelHasAnalogCircuits() const { return analogCircuits_; }
 
   // The program's instance, made on first use and kept until the program ends.
   static TDevicePluginManager& Instance();

@@ -57,13 +57,13 @@ RpmInstall::RpmInstall(std::uint32_t address)
       maintenance_(connection_.get()),
       info_(connection_.get()),
       config_(connection_.get()) {
-  previous_ = m_instance.exchange(this);
-  if (previous_ && ESL_assert_failed(__FILE__, __LINE__, "!m_instance")) ESL_debug_break();
+  if (m_instance.exchange(this) && ESL_assert_failed(__FILE__, __LINE__, "!m_instance")) ESL_debug_break();
 }
 
 RpmInstall::~RpmInstall() {
+  // Destroying clears the registration (one that a later object replaced stays).
   RpmInstall* self = this;
-  m_instance.compare_exchange_strong(self, previous_);
+  m_instance.compare_exchange_strong(self, nullptr);
 }
 
 void RpmInstall::Send(const char* path, Rpm_Progress progress, void* user) {
@@ -173,13 +173,12 @@ void RpmInstall::Install(const char* path, IPC_Update::t_install_type type) {
 std::atomic<ConfigReset*> ConfigReset::m_instance{nullptr};
 
 ConfigReset::ConfigReset(std::uint32_t address) : connection_(open_installer(address)), config_(connection_.get()) {
-  previous_ = m_instance.exchange(this);
-  if (previous_ && ESL_assert_failed(__FILE__, __LINE__, "!m_instance")) ESL_debug_break();
+  if (m_instance.exchange(this) && ESL_assert_failed(__FILE__, __LINE__, "!m_instance")) ESL_debug_break();
 }
 
 ConfigReset::~ConfigReset() {
   ConfigReset* self = this;
-  m_instance.compare_exchange_strong(self, previous_);
+  m_instance.compare_exchange_strong(self, nullptr);
 }
 
 void ConfigReset::done() {

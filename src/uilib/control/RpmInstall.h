@@ -50,7 +50,6 @@ class RpmInstall {
 
  private:
   static std::atomic<RpmInstall*> m_instance;
-  RpmInstall* previous_ = nullptr;
   std::unique_ptr<XRPC_Client_Connection> connection_;
   IPC_Update::IFile_client_stub file_;
   IPC_Update::IInstall_client_stub install_;
@@ -70,6 +69,7 @@ class ConfigReset {
   explicit ConfigReset(std::uint32_t address);
   ~ConfigReset();
   ConfigReset(const ConfigReset&) = delete;
+  static ConfigReset* instance() { return m_instance.load(); }
   ConfigReset& operator=(const ConfigReset&) = delete;
 
   void add(std::int32_t type) { request_ |= static_cast<std::uint32_t>(type); }
@@ -80,7 +80,6 @@ class ConfigReset {
 
  private:
   static std::atomic<ConfigReset*> m_instance;
-  ConfigReset* previous_ = nullptr;
   std::unique_ptr<XRPC_Client_Connection> connection_;
   IPC_Update::IConfiguration_client_stub config_;
   std::uint32_t request_ = 0;

@@ -32,11 +32,6 @@ VELM_EXTERN_C_API void VelmG_GetStatus(TVelmGroupStatus* status) {
   framed(__LINE__, [&](GroupsManager& m) { m.group().GetStatus(status); });
 }
 
-VELM_EXTERN_C_API void VelmG_GetSlaveLinks(TVelmSlaveLinkList* links) {
-  if (!links) return;
-  framed(__LINE__, [&](GroupsManager& m) { m.slave_links().GetSlaveLinks(links); });
-}
-
 VELM_EXTERN_C_API void VelmG_RemoveMember(std::uint32_t member) {
   framed(__LINE__, [&](GroupsManager& m) { m.group().RemoveMember(member); });
 }

@@ -34,24 +34,33 @@ struct File_Closer {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// The exported frame, and beyond it a catch-all: an allocation failure, or an exception from the
+// host's progress callback, is reported instead of ending the process.
 template <class F>
 void framed(int line, F&& call) {
-  run_in_call_frame(kFile, line, [&](ConnectionStubHolder& h) { call(*h.GetFileMgr(kFile, line)); });
+  try {
+    run_in_call_frame(kFile, line, [&](ConnectionStubHolder& h) { call(*h.GetFileMgr(kFile, line)); });
+  } catch (...) {
+    ReportExceptionToHost(kFile, line, "Unknown exception", dxGeneric, nullptr);
+  }
+}
+
+// The size of an open local file, by seeking to its end and back.
+std::uint64_t measured_size(std::FILE* file) {
+  if (std::fseek(file, 0, SEEK_END) != 0) throw ESL_Exception("fseek error");
+  const long end = std::ftell(file);
+  if (end < 0 || std::fseek(file, 0, SEEK_SET) != 0) throw ESL_Exception("fseek error");
+  return std::uint64_t(end);
 }
 
 void upload(FileMgr& m, const char* local_path, FM_ProgressCallback callback, void* data) {
   std::unique_ptr<std::FILE, File_Closer> file(local_path ? std::fopen(local_path, "rb") : nullptr);
   if (!file) throw ESL_Exception("unable to open file %s", local_path ? local_path : "");
+  const std::uint64_t size = measured_size(file.get());
   std::string name = bare_name(local_path);
   t_path path = rpm_path(name);
   auto& fw = m.firmware();
   if (!fw.OpenRpm(&path)) throw ESL_Exception("Unable to open rpm file %s on Velm", name.c_str());
-  std::uint64_t size = 0;
-  if (std::fseek(file.get(), 0, SEEK_END) == 0) {
-    long end = std::ftell(file.get());
-    size = end > 0 ? std::uint64_t(end) : 0;
-  }
-  std::rewind(file.get());
   std::uint64_t done = 0;
   bool go_on = true;
   while (done < size && go_on) {

@@ -86,8 +86,6 @@ VELM_EXTERN_C_API bool CLST_ConfigMetallicSwitches(IPC_SC::t_cluster_qrb_config*
 // Groups of systems. The role after a failure is -1, which no role has.
 VELM_EXTERN_C_API std::int32_t VelmG_GetRole();
 VELM_EXTERN_C_API void VelmG_GetStatus(TVelmGroupStatus* status);
-// The links of the connected master's expansion units, one per configured unit.
-VELM_EXTERN_C_API void VelmG_GetSlaveLinks(TVelmSlaveLinkList* links);
 VELM_EXTERN_C_API void VelmG_RemoveMember(std::uint32_t member);
 VELM_EXTERN_C_API void VelmG_LeaveGroup();
 VELM_EXTERN_C_API void VelmG_Update_Order_Request(IPC_VelmGroups::t_fwupdate_order_rsp* response,

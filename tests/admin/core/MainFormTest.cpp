@@ -19,10 +19,15 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QMessageBox>
+
 #include <QUrl>
 
 #include "common/DebugOutput.h"
 #include "core/AdminMain.h"
+#include "platform/Platform.h"
+#include "uilib/Update_Host_UI.h"
+#include "uilib/queries/QueryExports.h"
 #include "core/DllMessageReceiver.h"
 #include "core/Globals.h"
 #include "core/InitialWizardFrm.h"
@@ -972,6 +977,74 @@ TEST_F(MainFormTest, TheSyslogPopUpComesForwardWithoutTakingTheKeyboard) {
   EXPECT_TRUE(edit->hasFocus());
   QTest::keyClicks(edit, QStringLiteral("abc"));
   EXPECT_EQ(edit->text(), QStringLiteral("abc"));
+// ---- what the program gives the library: boxes, the wait dialog, assertion reports, debug lines
+
+// The library's boxes: the caption it names (the default caption "Error" when it names none), the
+// icon of the style's icon bits and the buttons of its button bits.
+TEST(HostDialogs, LibraryBoxesShowTheirCaptionIconAndButtons) {
+  const ADM_UpdateHostUI& ui = HostUpdateUI();
+  const struct {
+    const char* caption;
+    std::uint32_t style;
+    QString title;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButton press;
+    std::int32_t answer;
+  } cases[] = {
+      {"Warning", 0x30, "Warning", QMessageBox::Warning, QMessageBox::Ok, ADM_IDOK},
+      {nullptr, 0x10, "Error", QMessageBox::Critical, QMessageBox::Ok, ADM_IDOK},
+      {"Update", 0x24, "Update", QMessageBox::Question, QMessageBox::No, ADM_IDNO},
+      {"Update", 0x24, "Update", QMessageBox::Question, QMessageBox::Yes, ADM_IDYES},
+      {"Note", 0x40, "Note", QMessageBox::Information, QMessageBox::Ok, ADM_IDOK},
+  };
+  for (const auto& c : cases) {
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+      auto* box = qobject_cast<QMessageBox*>(d);
+      title = box->windowTitle();
+      icon = box->icon();
+      box->button(c.press)->click();
+      return int(c.press);
+    });
+    EXPECT_EQ(ui.message_box(nullptr, "text", c.caption, c.style), c.answer) << c.style;
+    EXPECT_EQ(title, c.title) << c.style;
+    EXPECT_EQ(icon, c.icon) << c.style;
+  }
+}
+
+// The wait dialog of an update: it ends when a tick says so, or with Cancel pressed.
+TEST(HostDialogs, WaitDialogEndsByItsTickOrByCancel) {
+  const ADM_UpdateHostUI& ui = HostUpdateUI();
+  struct Ticks {
+    int calls = 0;
+    int done_after = 2;
+    static int tick(void* self) {
+      auto* t = static_cast<Ticks*>(self);
+      return ++t->calls >= t->done_after ? 1 : 0;
+    }
+  } ticks;
+  QString title, text;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    title = d->windowTitle();
+    text = d->findChild<QLabel*>()->text();
+    while (d->isVisible()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return d->result();
+  });
+  EXPECT_EQ(ui.wait_dialog(nullptr, "Update", "Please close all open instances", "Cancel", 10, &Ticks::tick, &ticks), 1);
+  EXPECT_EQ(title, QStringLiteral("Update"));
+  EXPECT_EQ(text, QStringLiteral("Please close all open instances"));
+  EXPECT_EQ(ticks.calls, 2);
+
+  ticks = Ticks{};
+  ticks.done_after = 1000000;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    QPushButton* cancel = d->findChild<QPushButton*>();
+    EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+    cancel->click();
+    return d->result();
+  });
+  EXPECT_EQ(ui.wait_dialog(nullptr, "Update", "text", "Cancel", 1000, &Ticks::tick, &ticks), 2);
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 // of each model against its feature.
 #include <gtest/gtest.h>
 
+#include <utility>
+
+#include "core/DeviceTypeFeatures.h"
+#include "core/Globals.h"
 #include "core/Login.h"
 #include "core/ModelFeatures.h"
 #include "core/VelmConnection.h"
@@ -193,6 +197,26 @@ TEST(ModelFeatureQueries, FollowTheConnectedModel) {
     EXPECT_EQ(ThisModelSupportsCluster(), m.cluster) << m.type << "/" << m.mode;
     // No cluster is configured on the system: the clean install follows the row.
     EXPECT_EQ(ThisModelSupportsCleanInstall(), ModelHasFeature(SupportsCleanInstall, m.type)) << m.type;
+    disconnect_from_velm();
+  }
+}
+
+// The program's start mode and the connected model reach the device plug-in host before the
+// plug-ins load: they decide which debug, test-model and analog device types load.
+TEST(ModelFeatureQueries, PluginHostLearnsStartModeAndAnalogCircuits) {
+  for (const auto& [type, debug] : {std::pair{3, true}, std::pair{0, false}}) {
+    Velmsim_Options o;
+    o.address = loopback((170u << 8) | 2u);
+    o.admin_password = kPassword;
+    o.system_type = type;
+    Sim_Fixture system(o);
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.170.2"), QStringLiteral("admin"), QLatin1String(kPassword)));
+    Globals().optDebugMode = debug;
+    LoadProgramDevicePlugins();
+    EXPECT_EQ(PluginHostDebugMode(), debug) << type;
+    EXPECT_EQ(PluginHostModelHasAnalogCircuits(), ModelHasFeature(HasAnalogCircuits, type)) << type;
+    UnloadDevicePlugins();
+    Globals().optDebugMode = false;
     disconnect_from_velm();
   }
 }

@@ -390,7 +390,7 @@ TEST_F(KDBReload, AnotherAdministratorsCommitReloadsExactlyTheNamedVariables) {
 // after them, and this program's module listener heard only that one.
 TEST_F(KDBReload, SilentAndFailedCommitsTellNobody) {
   const int circuits = module_number("Circuits");
-  const std::vector<std::int32_t> tables_before = Config_Update::received_tables(circuits);
+  const std::uint64_t notices_before = Config_Update::received(circuits);
   Notices::instance().clear();
   const auto tables = config_test::all_tables();
   const auto* fxs = table_of(tables, "Circuits", inst_Circuits_fxs);
@@ -413,11 +413,10 @@ TEST_F(KDBReload, SilentAndFailedCommitsTellNobody) {
   Notices::Record notice = Notices::instance().next(10000);
   ASSERT_TRUE(notice != nullptr);
   EXPECT_EQ(kinds_of(*notice), std::vector<std::int32_t>{dbdk_SlavesPSTN});
-  for (int i = 0; i < 500 && Config_Update::received_tables(circuits).size() <= tables_before.size(); ++i)
+  for (int i = 0; i < 500 && Config_Update::received(circuits) == notices_before; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  std::vector<std::int32_t> heard = Config_Update::received_tables(circuits);
-  heard.erase(heard.begin(), heard.begin() + std::ptrdiff_t(tables_before.size()));
-  EXPECT_EQ(heard, std::vector<std::int32_t>{inst_Circuits_slave_pstn});
+  EXPECT_EQ(Config_Update::received(circuits), notices_before + 1);
+  EXPECT_EQ(Config_Update::received_tables(circuits), std::vector<std::int32_t>{inst_Circuits_slave_pstn});
   EXPECT_TRUE(Notices::instance().next(200) == nullptr);
   // The refused commit was reported to the other administrator, once.
   EXPECT_EQ(other().count("report"), 1u);

@@ -108,8 +108,6 @@ TEST_F(ExportTable, EveryServedExportOnce) {
       {"VelmG_GetRole", [] { return n(VelmG_GetRole()); }, "2", ""},
       {"VelmG_GetStatus", [] { Rec<TVelmGroupStatus> r; VelmG_GetStatus(&r.v); std::string t = n(r.v.my_role);
          XDR_Free(&r.v, xdr_TVelmGroupStatus); return t; }, "2", ""},
-      {"VelmG_GetSlaveLinks", [] { Rec<TVelmSlaveLinkList> r; VelmG_GetSlaveLinks(&r.v); std::string t = n(r.v.links.len);
-         XDR_Free(&r.v, xdr_TVelmSlaveLinkList); return t; }, "0", ""},
       {"VelmG_RemoveMember", [] { VelmG_RemoveMember(5); return std::string(); }, "", ""},
       {"VelmG_LeaveGroup", [] { VelmG_LeaveGroup(); return n(VelmG_GetRole()); }, "0", ""},
       {"VelmG_Update_Order_Request", [] { Rec<IPC_VelmGroups::t_fwupdate_order> o; Rec<IPC_VelmGroups::t_fwupdate_order_rsp> r;

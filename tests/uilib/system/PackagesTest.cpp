@@ -5,7 +5,10 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <stdexcept>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -154,6 +157,30 @@ TEST_F(Packages, AValidPackageIsUploadedCheckedAndExtracted) {
   FM_RpmCheckDuplicates();
   FM_RpmRepairDuplicates();
   EXPECT_TRUE(take_reports().empty());
+}
+
+// A local file whose size cannot be measured (a pipe) sends nothing and says why; an exception
+// from the host's progress callback is reported, not carried out of the library.
+TEST_F(Packages, UnmeasurableFilesAndFailingCallbacksAreReported) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::write(fds[1], "rpm!", 4), 4);
+  const std::string pipe_path = "/proc/self/fd/" + std::to_string(fds[0]);
+  FM_SendRpm(pipe_path.c_str(), nullptr, nullptr);
+  ::close(fds[0]);
+  ::close(fds[1]);
+  auto r = take_reports();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].cls, dxGeneric);
+  EXPECT_TRUE(starts_with(r[0].text, "fseek error")) << r[0].text;
+  EXPECT_FALSE(std::ifstream(area(std::to_string(fds[0]))).good()) << "nothing may be uploaded";
+
+  const auto throwing = [](std::int32_t, void*) -> bool { throw std::runtime_error("host failure"); };
+  EXPECT_NO_THROW(FM_SendRpm(valid_.c_str(), throwing, nullptr));
+  r = take_reports();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_TRUE(starts_with(r[0].text, "Unknown exception")) << r[0].text;
+  EXPECT_TRUE(is_connected());
 }
 
 TEST_F(Packages, DamagedAndTruncatedPackagesAreRefused) {

@@ -138,7 +138,11 @@ TEST_F(PstnExports, AFailedLayoutReadDropsTheConnectionAndAnswersZero) {
 // bounded by the layout rather than the slot count, and the entry's physical board.
 TEST_F(PstnExports, HardwareLookupsUseTheLayoutWithNodes) {
   set_layout(VELM_HERON, {PSTN_PCM_HERON, PSTN_FXO_HERON, 0, 0, PSTN_FXS_HERON});
+  const std::uint64_t member1 = layout_reads();
   EXPECT_EQ(PSTN_GetSlotCount(), 4);
+  // The hardware family reads its layout with member 3 of the TDM interface, once.
+  EXPECT_EQ(sim().model().calls(0x2B010003u), 1u);
+  EXPECT_EQ(layout_reads(), member1);
   EXPECT_EQ(PSTN_GetInterfaceCountByType(PSTN_FXO), 8);
   EXPECT_EQ(PSTN_InterfacesPerBoard(PSTN_FXO_HERON, PSTN_FXO), 8);
   EXPECT_EQ(PSTN_InterfacesPerBoard(PSTN_FXO_HERON, PSTN_FXS), 0);

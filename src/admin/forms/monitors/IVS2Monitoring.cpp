@@ -246,7 +246,8 @@ void TfrmAdminConsole::Send() {
   } restore;
   const QString command = edRequest->text();
   mResponse->setPlainText(QStringLiteral("Executing \"%1\" ...").arg(command));
-  QByteArray text = command.toLocal8Bit();
+  // The console's records carry UTF-8 text.
+  QByteArray text = command.toUtf8();
   IPC_AdminConsole::TRequest request{text.data()};
   IPC_AdminConsole::TResponse response{};
   struct Free {
@@ -254,7 +255,7 @@ void TfrmAdminConsole::Send() {
     ~Free() { IPC_AdminConsole::TResponse_Free(&r); }
   } free{response};
   AC_Inquiry(&response, &request);
-  QString answer = QString::fromLocal8Bit(response.Txt ? response.Txt : "");
+  QString answer = QString::fromUtf8(response.Txt ? response.Txt : "");
   answer.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
   mResponse->setPlainText(answer);
 }

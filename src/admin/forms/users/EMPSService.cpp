@@ -7,6 +7,7 @@
 
 #include "IPC_EMPSAdminListener.h"
 #include "core/InternMessages.h"
+#include "core/Login.h"
 #include "uilib/queries/QueryExports.h"
 
 TEMPSService::TEMPSService() {
@@ -15,23 +16,45 @@ TEMPSService::TEMPSService() {
   EMPS_RegisterCallback(2, reinterpret_cast<void*>(&TEMPSService::LoginDoneCallback));
 }
 
+TEMPSService& TEMPSService::Self() {
+  // Made before the list is asked for: a failed request leaves an instance without gateways
+  // until the next login asks again.
+  static TEMPSService* instance = [] {
+    auto* s = new TEMPSService;
+    s->moveToThread(QCoreApplication::instance() ? QCoreApplication::instance()->thread() : QThread::currentThread());
+    return s;
+  }();
+  return *instance;
+}
+
 TEMPSService& TEMPSService::Instance() {
-  static TEMPSService* instance = nullptr;
-  if (!instance) {
-    // Published before the list is asked for: a failed request leaves an instance without
-    // gateways, and later uses do not ask again.
-    instance = new TEMPSService;
-    instance->moveToThread(QCoreApplication::instance() ? QCoreApplication::instance()->thread() : QThread::currentThread());
-    EMPS_ListServices();
+  TEMPSService* instance = &Self();
+  // After every login the system may be another one, or its gateways changed: ask again.
+  const int logins = LoginCount();
+  if (instance->FAskedAtLogin != logins) {
+    instance->FAskedAtLogin = logins;
+    instance->AskAgain();
   }
   return *instance;
 }
 
+void TEMPSService::AskAgain() {
+  {
+    std::lock_guard<std::mutex> g(FLock);
+    FGateways.clear();
+    FArrived = false;
+  }
+  EMPS_ListServices();
+}
+
+
+
 void TEMPSService::ServicesCallback(void* record) {
   auto* services = static_cast<IPC_EMPSAdminListener::TServices*>(record);
-  TEMPSService& self = Instance();
+  TEMPSService& self = Self();
   {
     std::lock_guard<std::mutex> g(self.FLock);
+    self.FGateways.clear();  // each answer is the whole list
     for (xrpc_uint32_t i = 0; services && i < services->services.len; ++i) {
       const IPC_EMPSAdminListener::TService& s = services->services.val[i];
       if (QLatin1String(s.category ? s.category : "") == QLatin1String("gateway"))
@@ -44,12 +67,12 @@ void TEMPSService::ServicesCallback(void* record) {
 
 void TEMPSService::RegistrationDoneCallback(void* record) {
   const auto* r = static_cast<IPC_EMPSAdminListener::TUserRegistrationDone*>(record);
-  if (r) Instance().Done(1, r->success, QString::fromLocal8Bit(r->condition.condition ? r->condition.condition : ""));
+  if (r) Self().Done(1, r->success, QString::fromLocal8Bit(r->condition.condition ? r->condition.condition : ""));
 }
 
 void TEMPSService::LoginDoneCallback(void* record) {
   const auto* r = static_cast<IPC_EMPSAdminListener::TUserLoginDone*>(record);
-  if (r) Instance().Done(0, r->success, QString::fromLocal8Bit(r->condition.condition ? r->condition.condition : ""));
+  if (r) Self().Done(0, r->success, QString::fromLocal8Bit(r->condition.condition ? r->condition.condition : ""));
 }
 
 void TEMPSService::Done(int kind, bool success, const QString& condition) {

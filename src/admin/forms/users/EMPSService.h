@@ -1,5 +1,5 @@
-// The messaging gateway service: the gateways (outside instant-messaging services) fetched once
-// per run, and a user's gateway login or registration tried on request. Answers come on the
+// The messaging gateway service: the gateways (outside instant-messaging services) fetched at
+// first use and again after every login, and a user's gateway login or registration tried on request. Answers come on the
 // library's thread; they reach the windows on the user-interface thread (VELM_EMPS_DONE, sent).
 #pragma once
 
@@ -21,7 +21,7 @@ struct TEMPSDone {
 class TEMPSService : public QObject {
   Q_OBJECT
 public:
-  // The single instance: registers the answers' callbacks and asks for the gateways once. It
+  // The single instance: registers the answers' callbacks and asks for the gateways (again after every login). It
   // does not wait: the list fills when the answer comes (GatewaysArrived).
   static TEMPSService& Instance();
 
@@ -42,6 +42,9 @@ signals:
 
 private:
   TEMPSService();
+  // The instance, made on first use, without asking for anything (the answers' threads use it).
+  static TEMPSService& Self();
+  void AskAgain();
   static void ServicesCallback(void* record);
   static void RegistrationDoneCallback(void* record);
   static void LoginDoneCallback(void* record);
@@ -53,4 +56,5 @@ private:
   mutable std::mutex FLock;  // the gateway list and its arrival
   std::vector<Gateway> FGateways;
   bool FArrived = false;
+  int FAskedAtLogin = -1;  // the login count when the list was last asked for (UI thread)
 };

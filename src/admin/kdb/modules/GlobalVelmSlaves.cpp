@@ -119,26 +119,9 @@ QList<QPair<QString, int>> TVelmMaster::GetVelmSlavesName() const {
   return out;
 }
 
+// The system offers no source of the units' live link states: every unit reads as not connected.
 bool TVelmMaster::UpdateStatuses() {
   for (int i = 0; i < slaves()->Count(); ++i) slaves()->GetItem(i)->Fconn_status = kSlaveNoConnection;
-  if (slaves()->Count() == 0) return true;
-  TVelmSlaveLinkList links;
-  TVelmSlaveLinkList_Construct(&links);
-  struct Release {
-    TVelmSlaveLinkList* p;
-    ~Release() { TVelmSlaveLinkList_Free(p); }
-  } release{&links};
-  // A unit the system does not report, or a failed call, leaves the unit not connected.
-  try {
-    VelmG_GetSlaveLinks(&links);
-  } catch (const std::exception&) {
-    return false;
-  }
-  for (std::uint32_t i = 0; i < links.links.len; ++i) {
-    const TVelmSlaveLink& l = links.links.val[i];
-    if (TVelmSlave* s = SlaveById(l.slave_id); s && l.conn_status >= kSlaveConnectionOK && l.conn_status <= 5)
-      s->Fconn_status = int(l.conn_status);
-  }
   return true;
 }
 

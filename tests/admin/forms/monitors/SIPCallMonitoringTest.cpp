@@ -89,7 +89,7 @@ std::vector<std::uint8_t> ToNetwork(const HostBatch& h) {
     if (type == 2) {
       std::uint16_t len;
       std::memcpy(&len, &b[at + 26], 2);
-      for (auto [o, n] : {std::pair{4, 2}, {6, 2}, {8, 4}, {12, 4}, {16, 4}, {20, 4}, {24, 2}, {26, 2}}) sw(at + std::size_t(o), n);
+      for (auto [o, n] : {std::pair{4, 2}, {6, 2}, {8, 4}, {12, 4}, {16, 8}, {24, 2}, {26, 2}}) sw(at + std::size_t(o), n);
       at += 28 + len;
     } else if (type == 1) {
       std::uint32_t len;
@@ -99,7 +99,7 @@ std::vector<std::uint8_t> ToNetwork(const HostBatch& h) {
     } else {
       std::uint16_t len;
       std::memcpy(&len, &b[at + 306], 2);
-      for (auto [o, n] : {std::pair{4, 4}, {8, 4}, {12, 8}, {20, 4}, {24, 4}, {284, 4}, {288, 4}, {292, 2}, {294, 2}, {296, 2}, {298, 4}, {302, 4}, {306, 2}})
+      for (auto [o, n] : {std::pair{4, 4}, {8, 4}, {12, 8}, {20, 4}, {24, 4}, {284, 8}, {292, 2}, {294, 2}, {296, 2}, {298, 4}, {302, 4}, {306, 2}})
         sw(at + std::size_t(o), n);
       at += 308 + len;
     }
@@ -290,6 +290,9 @@ TEST_F(SipMonitorSim, WindowFollowsTheCaptureFiltersAndLinksCallsOnStop) {
   w.MonitorTimerTick();
   ASSERT_EQ(w.Model->rowCount(), 2);
   EXPECT_EQ(w.Model->data(w.Model->index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("SIP"));
+  const QString when = QLocale().toString(QDateTime::fromSecsSinceEpoch(1700000000).toLocalTime(), QLocale::ShortFormat);
+  EXPECT_EQ(w.Model->data(w.Model->index(0, 5), Qt::DisplayRole).toString(), when);
+  EXPECT_EQ(w.Model->data(w.Model->index(1, 5), Qt::DisplayRole).toString(), when);
   EXPECT_EQ(w.Model->data(w.Model->index(0, 7), Qt::DisplayRole).toString(), QString());
   // Quick filter: HTTP off hides the HTTP row.
   w.cbQuickHTTP->click();
@@ -429,6 +432,13 @@ TEST_F(SipMonitorSim, TheCaptureMonitorsFollowVelmsimsTrafficStepByStep) {
   // Five steps: two SIP messages and an ISDN frame each (RR frames hidden at first), one HTTP.
   EXPECT_GE(sip.Model->rowCount(), 11);
   EXPECT_EQ(voice.Model->rowCount(), 5);
+  // Every packet shows the time the system captured it at.
+  QStringList times;
+  for (std::uint32_t s = 0; s < 5; ++s)
+    times << QLocale().toString(QDateTime::fromSecsSinceEpoch(now + s).toLocalTime(), QLocale::ShortFormat);
+  for (int r = 0; r < sip.Model->rowCount(); ++r)
+    EXPECT_TRUE(times.contains(sip.Model->data(sip.Model->index(r, 5), Qt::DisplayRole).toString()))
+        << "row " << r << ": " << sip.Model->data(sip.Model->index(r, 5), Qt::DisplayRole).toString().toStdString();
   sip.aStop->trigger();
   bool linked = false;
   for (int r = 0; r < sip.Model->rowCount(); ++r)

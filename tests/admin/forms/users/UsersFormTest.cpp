@@ -106,6 +106,7 @@
 #include "../../central/CentralTestSupport.h"
 #include "../../core/CoreTestEnvironment.h"
 #include "../../core/CoreLogin.h"
+#include "sim/Sim_Login_Upcalls.h"
 
 using namespace central_test;
 
@@ -923,6 +924,18 @@ TEST_F(UsersForm, MessagingGatewaysAndLoginAnswers) {
   ASSERT_TRUE(WaitUntil([&] { return probe.done.size() == 3; }));
   EXPECT_TRUE(probe.done[2].second.success);
   EXPECT_TRUE(emps.DescribeError(QStringLiteral("no-such-condition")).isEmpty());
+
+  // After a new login the list is asked for again and follows the system, without repeats.
+  system.sim->queries().add_emps_service("sip", "Other Chat", "gateway");
+  FreeGlobalClasses();
+  disconnect_from_velm();
+  ASSERT_TRUE(login_and_load(QStringLiteral("127.0.0.208"), QLatin1String(kPassword)));
+  TEMPSService& again = TEMPSService::Instance();
+  ASSERT_TRUE(again.WaitForGateways(10000));
+  ASSERT_EQ(again.CountGateways(), 4);
+  EXPECT_EQ(again.GatewayTitle(3), QStringLiteral("Other Chat"));
+  // The gateway answers only the program that asked.
+  EXPECT_EQ(velmsim_answer_emps_login_done(*system.sim, "reverse:handle:999999", nullptr), 0u);
 }
 
 TEST_F(UsersForm, ColumnDialogShowsHidesAndAddsProperties) {
