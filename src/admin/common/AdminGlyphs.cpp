@@ -1,6 +1,10 @@
 #include "AdminGlyphs.h"
+#include "grid/VedavoGrid.h"
 
+#include <QIcon>
 #include <QPainter>
+#include <QPixmap>
+#include <QTableWidgetItem>
 #include <QPainterPath>
 
 #include <memory>
@@ -326,6 +330,23 @@ void GetCommonGlyph(TCommonGlyphKind kind, QImage& bitmap) {
 void DrawCommonGlyph(TCommonGlyphKind kind, QPainter& canvas, const QRect& rect, Qt::Alignment alignment) {
   if (!valid(kind)) return;
   GlyphsDM()->DrawBitmap(kind, canvas, rect, alignment);
+}
+
+void DrawGridCellGlyph(VelmGrid::TVedavoGrid* grid, const QRect& rect, TCommonGlyphKind kind) {
+  if (!grid || !valid(kind)) return;
+  if (QPainter* canvas = grid->Canvas()) DrawCommonGlyph(kind, *canvas, rect, Qt::AlignCenter);
+}
+
+void SetItemGlyph(QTableWidgetItem* item, TCommonGlyphKind kind) {
+  if (!item) return;
+  item->setText(QString());
+  if (!valid(kind)) {
+    item->setIcon(QIcon());
+    return;
+  }
+  QImage bitmap;
+  GetCommonGlyph(kind, bitmap);
+  item->setIcon(QIcon(QPixmap::fromImage(bitmap)));
 }
 
 void DrawCommonGlyphColorReplace(TCommonGlyphKind kind, QPainter& canvas, const QRect& rect, const QColor& oldColor,

@@ -16,6 +16,10 @@
 #include <vector>
 
 class QPainter;
+class QTableWidgetItem;
+namespace VelmGrid {
+class TVedavoGrid;
+}
 
 enum TCommonGlyphKind {
   cgkNoGlyph = -1,
@@ -145,6 +149,12 @@ VELM_ADMINKIT_EXPORT TGlyphsDM* GlyphsDM();
 
 VELM_ADMINKIT_EXPORT void GetCommonGlyph(TCommonGlyphKind kind, QImage& bitmap);
 VELM_ADMINKIT_EXPORT void DrawCommonGlyph(TCommonGlyphKind kind, QPainter& canvas, const QRect& rect, Qt::Alignment alignment);
+// A grid's status cell (from a mediator's cell drawing): the glyph centred in rect; nothing for cgkNoGlyph.
+VELM_ADMINKIT_EXPORT void DrawGridCellGlyph(VelmGrid::TVedavoGrid* grid, const QRect& rect, TCommonGlyphKind kind);
+// A status cell of a plain table shows the glyph as its item's icon, without text.
+VELM_ADMINKIT_EXPORT void SetItemGlyph(QTableWidgetItem* item, TCommonGlyphKind kind);
+// The glyph of a conflict level by the usual numbering: 0 error, 1 warning, anything else none.
+inline TCommonGlyphKind ConflictGlyph(int level) { return level == 0 ? cgkError : level == 1 ? cgkWarning : cgkNoGlyph; }
 // Centred in rect with oldColor replaced by newColor; the common list's background becomes the
 // painter's brush colour and stays so.
 VELM_ADMINKIT_EXPORT void DrawCommonGlyphColorReplace(TCommonGlyphKind kind, QPainter& canvas, const QRect& rect,

@@ -1,4 +1,7 @@
 #include "Tools.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VelmIPAddress.h"
+#include "grid/VelmSpin.h"
 
 #include "VelmIni.h"
 #include "qtvcl/CodePage1252.h"
@@ -109,9 +112,43 @@ void ShowHideControlsFromArray(const QList<QWidget*>& controls, bool visible) {
     if (c) c->setVisible(visible);
 }
 
+namespace {
+// What a control of the grid library allowed before the tool made it read-only; making it
+// writable again gives back exactly that, so a grid that never edited does not start to.
+const char* const kWritableBefore = "velmWritableBeforeReadOnly";
+
+bool WritableAgain(QWidget* control, bool readOnly, bool writableNow) {
+  if (readOnly) {
+    if (!control->property(kWritableBefore).isValid()) control->setProperty(kWritableBefore, writableNow);
+    return false;
+  }
+  const QVariant before = control->property(kWritableBefore);
+  control->setProperty(kWritableBefore, QVariant());
+  return before.isValid() ? before.toBool() : writableNow;
+}
+
+// Controls of the grid library that keep their own read-only state: true when `child` is one.
+bool SetOwnReadOnly(QWidget* child, bool readOnly) {
+  if (auto* grid = qobject_cast<VelmGrid::TVedavoGrid*>(child)) {
+    grid->SetEditorMode(false);
+    grid->SetOptionOn(VelmGrid::pvgEditing, WritableAgain(grid, readOnly, grid->OptionOn(VelmGrid::pvgEditing)));
+  } else if (auto* spin = dynamic_cast<VelmGrid::TCustomVelmSpinEdit*>(child)) {
+    spin->SetReadOnly(!WritableAgain(spin, readOnly, !spin->ReadOnly()));
+  } else if (auto* mask = dynamic_cast<VelmGrid::TCustomVelmIPMask*>(child)) {
+    mask->SetReadOnly(!WritableAgain(mask, readOnly, !mask->ReadOnly()));
+  } else if (auto* address = dynamic_cast<VelmGrid::TCustomVelmIPAddress*>(child)) {
+    address->SetReadOnly(!WritableAgain(address, readOnly, !address->ReadOnly()));
+  } else {
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
 void SetReadOnly(QWidget* parent, bool readOnly) {
   if (!parent) return;
   for (QWidget* child : directChildren(parent)) {
+    if (SetOwnReadOnly(child, readOnly)) continue;
     SetReadOnly(child, readOnly);
     if (qobject_cast<QComboBox*>(child) || qobject_cast<QCheckBox*>(child) || qobject_cast<QRadioButton*>(child)) {
       child->setEnabled(!readOnly);

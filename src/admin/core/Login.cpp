@@ -15,6 +15,7 @@
 #include "common/VelmGraphicRes.h"
 #include "common/MRUList.h"
 #include "common/VelmIni.h"
+#include "grid/HistoryCombos.h"
 #include "kdb/KDBUtils.h"
 #include "qtvcl/IniFile.h"
 #include "qtvcl/DialogRunner.h"
@@ -326,9 +327,7 @@ TLoginDlg::TLoginDlg(QWidget* parent) : TVelmDialog(parent) {
     v->addWidget(panel);
     return f;
   };
-  cbLogin = new QComboBox;
-  cbLogin->setEditable(true);
-  cbLogin->setMaxVisibleItems(50);
+  cbLogin = new VelmGrid::THistoryCombo;
   cbLogin->setObjectName(QStringLiteral("cbLogin"));
   row(LoginPanel, QStringLiteral("&Login:"), cbLogin);
   ePassword = new QLineEdit;
@@ -338,9 +337,7 @@ TLoginDlg::TLoginDlg(QWidget* parent) : TVelmDialog(parent) {
   cbRememberPassword = new QCheckBox(QStringLiteral("&Remember Password"), PasswordPanel);
   cbRememberPassword->setVisible(false);
   pf->addRow(QString(), cbRememberPassword);
-  cbURL = new QComboBox;
-  cbURL->setEditable(true);
-  cbURL->setMaxVisibleItems(16);
+  cbURL = new VelmGrid::THistoryCombo;
   cbURL->setObjectName(QStringLiteral("cbURL"));
   row(URLPanel, QStringLiteral("&URL:"), cbURL);
   ButtonsPanel = new QWidget(InfoPanel);
@@ -384,22 +381,15 @@ void TLoginDlg::CheckInterface() {
 }
 
 void TLoginDlg::Load() {
-  const QStringList logins = LoadLoginHistory(QStringLiteral("name"));
-  const QStringList urls = LoadLoginHistory(QStringLiteral("url"));
   cbRememberPassword->setChecked(qtvcl::IniFile(FullIniFileName())
                                       .ReadBool(QStringLiteral("RememberPassword"), QStringLiteral("Remember"), false));
-  cbLogin->addItems(logins);
-  cbURL->addItems(urls);
-  cbLogin->setCurrentIndex(-1);
-  cbURL->setCurrentIndex(-1);
+  LoadHistoryCombo(cbLogin, QStringLiteral("name"));
+  LoadHistoryCombo(cbURL, QStringLiteral("url"));
 }
 
 void TLoginDlg::Save() {
-  QStringList logins, urls;
-  for (int i = 0; i < cbLogin->count(); ++i) logins << cbLogin->itemText(i);
-  for (int i = 0; i < cbURL->count(); ++i) urls << cbURL->itemText(i);
-  SaveLoginHistory(QStringLiteral("name"), logins);
-  SaveLoginHistory(QStringLiteral("url"), urls);
+  SaveLoginHistory(QStringLiteral("name"), cbLogin->Container().Items());
+  SaveLoginHistory(QStringLiteral("url"), cbURL->Container().Items());
   try {
     qtvcl::IniFile(FullIniFileName()).WriteBool(QStringLiteral("RememberPassword"), QStringLiteral("Remember"),
                                                 cbRememberPassword->isChecked());
@@ -417,6 +407,12 @@ void TLoginDlg::SetDefaults(const QString& defUsr, const QString& defURL) {
 }
 
 void TLoginDlg::bOKClick() {
+  // While a history pop-up is shown, OK only closes it.
+  if (cbLogin->IsPopup() || cbURL->IsPopup()) {
+    cbLogin->HidePopup();
+    cbURL->HidePopup();
+    return;
+  }
   const QString login = cbLogin->currentText(), url = cbURL->currentText();
   if (login.isEmpty()) {
     ShowErrorDlg(QStringLiteral("Please specify the login name"));
@@ -428,15 +424,8 @@ void TLoginDlg::bOKClick() {
     cbURL->setFocus();
     return;
   }
-  auto remember = [](QComboBox* c, const QString& t) {
-    int i = c->findText(t);
-    if (i >= 0) c->removeItem(i);
-    c->insertItem(0, t);
-    while (c->count() > 500) c->removeItem(c->count() - 1);
-    c->setEditText(t);
-  };
-  remember(cbLogin, login);
-  remember(cbURL, url);
+  cbLogin->AddToHistory(login);
+  cbURL->AddToHistory(url);
   FStage = stageConnecting;
   CheckInterface();
   QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -518,6 +507,11 @@ QStringList LoadLoginHistory(const QString& prefix) {
   TMRUList list;
   LoadMRUFromIni(list, qtvcl::IniFile(FullIniFileName()), QStringLiteral("Login History"), prefix);
   return list.Strings();
+}
+
+void LoadHistoryCombo(VelmGrid::THistoryCombo* combo, const QString& prefix) {
+  const QStringList items = LoadLoginHistory(prefix);
+  for (auto it = items.crbegin(); it != items.crend(); ++it) combo->AddToHistory(*it);
 }
 
 void SaveLoginHistory(const QString& prefix, const QStringList& items) {

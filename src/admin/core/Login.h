@@ -7,6 +7,9 @@
 #include <QString>
 
 class QComboBox;
+namespace VelmGrid {
+class THistoryCombo;
+}
 class QLineEdit;
 class QPushButton;
 class QCheckBox;
@@ -52,10 +55,10 @@ public:
   void Save();
   TLoginStage Stage() const { return FStage; }
 
-  QComboBox* cbLogin;
+  VelmGrid::THistoryCombo* cbLogin;
   QLineEdit* ePassword;
   QCheckBox* cbRememberPassword;
-  QComboBox* cbURL;
+  VelmGrid::THistoryCombo* cbURL;
   QPushButton* bOK;
   QPushButton* bCancel;
   QPushButton* bHelp;
@@ -83,3 +86,5 @@ int DoLoginDlg(const QString& userName, const QString& url);
 // The "Login History" lists ("name" and "url") of the settings file, most recent first.
 QStringList LoadLoginHistory(const QString& prefix);
 void SaveLoginHistory(const QString& prefix, const QStringList& items);
+// Fills a history combo from a "Login History" list, oldest first, so the newest leads.
+void LoadHistoryCombo(VelmGrid::THistoryCombo* combo, const QString& prefix);

@@ -6,24 +6,6 @@
 
 namespace VelmGrid {
 
-// --- Character sets ---
-
-TEditorFilter::TEditorFilter(std::initializer_list<char> chars) {
-  for (char c : chars) FBits.set(static_cast<unsigned char>(c));
-}
-
-TEditorFilter TEditorFilter::Range(char first, char last) {
-  TEditorFilter f;
-  for (int c = static_cast<unsigned char>(first); c <= static_cast<unsigned char>(last); ++c) f.FBits.set(size_t(c));
-  return f;
-}
-
-TEditorFilter TEditorFilter::operator+(const TEditorFilter& other) const {
-  TEditorFilter f;
-  f.FBits = FBits | other.FBits;
-  return f;
-}
-
 bool CheckString(const QString& text, const TEditorFilter& allowed, QChar& errorSymbol) {
   errorSymbol = QChar();
   for (QChar c : text)
@@ -32,15 +14,6 @@ bool CheckString(const QString& text, const TEditorFilter& allowed, QChar& error
       return false;
     }
   return true;
-}
-
-QString FilterStr(const QString& text, const TEditorFilter& allowed, int maxLength) {
-  QString out;
-  for (QChar c : text) {
-    if (maxLength > 0 && out.size() >= maxLength) break;
-    if (allowed.Contains(c)) out += c;
-  }
-  return out;
 }
 
 namespace {

@@ -4,35 +4,18 @@
 #pragma once
 
 #include "AdminKitExport.h"
+#include "VelmUtils.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 
-#include <bitset>
 #include <functional>
 
 namespace VelmGrid {
 
-// A set of 8-bit characters; a character above code 255 is never in a set.
-class VELM_ADMINKIT_EXPORT TEditorFilter {
- public:
-  TEditorFilter() = default;
-  TEditorFilter(std::initializer_list<char> chars);
-  static TEditorFilter Range(char first, char last);
-  TEditorFilter operator+(const TEditorFilter& other) const;
-  bool Contains(QChar c) const { return c.unicode() < 256 && FBits.test(c.unicode()); }
-  bool operator==(const TEditorFilter& other) const { return FBits == other.FBits; }
-  bool IsEmpty() const { return FBits.none(); }
-
- private:
-  std::bitset<256> FBits;
-};
-
 // True when every character is in the set (an empty text passes); otherwise false with the
 // first character that is not in errorSymbol (cleared first).
 VELM_ADMINKIT_EXPORT bool CheckString(const QString& text, const TEditorFilter& allowed, QChar& errorSymbol);
-// The characters of the text that are in the set, in order, at most maxLength of them (0: all).
-VELM_ADMINKIT_EXPORT QString FilterStr(const QString& text, const TEditorFilter& allowed, int maxLength);
 
 class VELM_ADMINKIT_EXPORT TStrictEdit : public QLineEdit {
   Q_OBJECT

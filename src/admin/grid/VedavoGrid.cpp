@@ -1748,7 +1748,7 @@ void TVedavoGrid::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, i
     auto* c = FColumns.GetVisibleColumn(cell.X);
     if (c) {
       if (OnClickHeader) OnClickHeader(this, c->Tag(), QPoint(x, y));
-      HeaderClick(c);
+      if (FHeaderClickable) HeaderClick(c);
     }
     return;
   }

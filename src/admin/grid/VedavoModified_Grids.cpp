@@ -2,6 +2,8 @@
 
 #include "qtvcl/ScreenMetrics.h"
 
+#include <QAction>
+#include <QActionEvent>
 #include <QApplication>
 #include <QDateTime>
 #include <QKeyEvent>
@@ -1016,6 +1018,12 @@ bool TCustomGrid_ModifiedByVedavo::focusNextPrevChild(bool next) {
 }
 
 bool TCustomGrid_ModifiedByVedavo::event(QEvent* e) {
+  if (e->type() == QEvent::ActionAdded) {
+    // A grid's own actions (its pop-up's Insert, Delete, Enter) answer only while the grid or its
+    // cell editor has the keyboard, never while another control of the window has it.
+    QAction* a = static_cast<QActionEvent*>(e)->action();
+    if (a && a->shortcutContext() == Qt::WindowShortcut) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  }
   if (e->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(e);
     if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && (FOptions & goTabs)) {

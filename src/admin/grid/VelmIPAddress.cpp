@@ -218,6 +218,11 @@ void TCustomVelmIPAddress::resizeEvent(QResizeEvent* event) {
 void TCustomVelmIPAddress::changeEvent(QEvent* event) {
   QFrame::changeEvent(event);
   if (event->type() == QEvent::FontChange) UpdateLayout();
+  // Enabled or disabled from outside (the control itself or a parent): the colour follows.
+  if (event->type() == QEvent::EnabledChange && isEnabled() != FEnabled) {
+    FEnabled = isEnabled();
+    ApplyColor();
+  }
 }
 
 void TCustomVelmIPAddress::paintEvent(QPaintEvent* event) {

@@ -48,6 +48,11 @@ void TNumericEdit::keyPressEvent(QKeyEvent* e) {
     e->ignore();  // the enclosing grid or dialog sees them as well
     return;
   }
+  if ((k == Qt::Key_Up || k == Qt::Key_Down) && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    // The arrow keys step the value as the arrow buttons do, and only while those work.
+    if (FOwner->FUpDown->isEnabled()) FOwner->FUpDown->Step(k == Qt::Key_Up ? FOwner->Increment() : -FOwner->Increment());
+    return;
+  }
   const QString t = e->text();
   if (!t.isEmpty() && !(e->modifiers() & Qt::ControlModifier)) {
     QChar c = t.at(0);

@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 
 namespace VelmGrid {
@@ -32,6 +33,14 @@ void TCharSet::Include(QChar ch) {
 }
 
 bool TCharSet::Contains(QChar ch) const { return ch.unicode() < 256 && FBits[ch.unicode()]; }
+
+TCharSet::TCharSet(std::initializer_list<char> chars) {
+  for (char c : chars) FBits[static_cast<unsigned char>(c)] = true;
+}
+
+bool TCharSet::operator==(const TCharSet& other) const { return std::equal(std::begin(FBits), std::end(FBits), std::begin(other.FBits)); }
+
+bool TCharSet::IsEmpty() const { return std::none_of(std::begin(FBits), std::end(FBits), [](bool b) { return b; }); }
 
 // Grid widths -----------------------------------------------------------------------------------
 

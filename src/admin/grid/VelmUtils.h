@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
 #include <vector>
 
 class QLineEdit;
@@ -25,6 +26,7 @@ class VELM_ADMINKIT_EXPORT TCharSet {
  public:
   TCharSet() = default;
   TCharSet(const char* chars);
+  TCharSet(std::initializer_list<char> chars);
   static TCharSet Range(char from, char to);
   TCharSet& operator+=(const TCharSet& other);
   TCharSet operator+(const TCharSet& other) const {
@@ -34,6 +36,8 @@ class VELM_ADMINKIT_EXPORT TCharSet {
   }
   void Include(QChar ch);
   bool Contains(QChar ch) const;
+  bool operator==(const TCharSet& other) const;
+  bool IsEmpty() const;
 
  private:
   bool FBits[256] = {};

@@ -10,7 +10,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -22,6 +26,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace VelmGrid {
 
@@ -2025,7 +2030,59 @@ void TKSGInplaceEdit::PasteCleaned(const QString& clipboardText) {
   setCursorPosition(start);
 }
 
+bool TKSGInplaceEdit::CleansInput() const {
+  return !FKGrid->Empty() && FKGrid->CellType(FKGrid->Col(), FKGrid->Row()) != TValueType::vtString;
+}
+
+void TKSGInplaceEdit::contextMenuEvent(QContextMenuEvent* e) {
+  // The menu is the editor's child: it goes with the editor should that close meanwhile.
+  QPointer<QMenu> menu(createStandardContextMenu());
+  // The menu's Paste goes through the cell type's cleaning like a typed paste.
+  const QString pasteText = QCoreApplication::translate("QLineEdit", "&Paste");
+  QAction* paste = nullptr;
+  for (QAction* a : menu->actions())
+    if (a->objectName() == QLatin1String("edit-paste") || a->text().section(QLatin1Char('\t'), 0, 0) == pasteText) paste = a;
+  if (paste) disconnect(paste, &QAction::triggered, this, nullptr);
+  QPointer<TKSGInplaceEdit> self(this);
+  QAction* chosen = menu->exec(e->globalPos());
+  delete menu.data();
+  if (self && paste && chosen == paste && EditCanModify() && !isReadOnly()) PasteCleaned(QApplication::clipboard()->text());
+  e->accept();
+}
+
+void TKSGInplaceEdit::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::MiddleButton && QApplication::clipboard()->supportsSelection() && CleansInput()) {
+    if (EditCanModify() && !isReadOnly()) {
+      setCursorPosition(cursorPositionAt(e->position().toPoint()));
+      PasteCleaned(QApplication::clipboard()->text(QClipboard::Selection));
+    }
+    e->accept();
+    return;
+  }
+  TInplaceEdit_ModifiedByVedavo::mouseReleaseEvent(e);
+}
+
+void TKSGInplaceEdit::dropEvent(QDropEvent* e) {
+  if (!CleansInput() || !e->mimeData() || !e->mimeData()->hasText()) {
+    TInplaceEdit_ModifiedByVedavo::dropEvent(e);
+    return;
+  }
+  const TValueType type = FKGrid->CellType(FKGrid->Col(), FKGrid->Row());
+  QMimeData cleaned;
+  cleaned.setText(CleanString(type, e->mimeData()->text()));
+  QDropEvent drop(e->position(), e->possibleActions(), &cleaned, e->buttons(), e->modifiers(), e->type());
+  drop.setDropAction(e->dropAction());
+  TInplaceEdit_ModifiedByVedavo::dropEvent(&drop);
+  e->setDropAction(drop.dropAction());
+  e->setAccepted(drop.isAccepted());
+}
+
 void TKSGInplaceEdit::keyPressEvent(QKeyEvent* e) {
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (e->modifiers() & Qt::ControlModifier)) {
+    // Ctrl+Enter never ends the edit of a single-line cell.
+    e->accept();
+    return;
+  }
   const QString t = e->text();
   if (!t.isEmpty() && !(e->modifiers() & Qt::ControlModifier)) {
     const QChar ch = t[0];

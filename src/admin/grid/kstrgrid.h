@@ -567,10 +567,15 @@ class VELM_ADMINKIT_EXPORT TKSGInplaceEdit : public TInplaceEdit_ModifiedByVedav
   void moveEvent(QMoveEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
   bool event(QEvent* e) override;
 
  private:
   friend class TKSGListEdit;
+  // Whether text arriving in the current cell is cleaned first (every type but plain strings).
+  bool CleansInput() const;
   void PlaceListEditor();
   TKStringGrid* FKGrid;
   TKSGListEdit* FListEdit = nullptr;

@@ -112,6 +112,7 @@ TVoiceCodecsSettingsFrame::TVoiceCodecsSettingsFrame(QWidget* parent)
     c->SetHeaderCaption(QString::fromLatin1(captions[i]));
     c->SetWidth(widths[i]);
   }
+  pvgCodecs->SetOptionOn(VelmGrid::pvgEditing, true);
   pvgCodecs->SetMediator(FMediator.get());
   layout->addWidget(pvgCodecs, 1);
   velmseJitBuf = new TVelmSpinEdit(this);

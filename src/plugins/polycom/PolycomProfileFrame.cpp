@@ -346,6 +346,7 @@ TPolycomProfileFrame::TPolycomProfileFrame(QWidget* owner, IPluginFrameContainer
   auto* regs = new QGroupBox(QStringLiteral("Registration Numbers"), sip);
   auto* rgl = new QVBoxLayout(regs);
   pvgRegNumbers = Named(new TVedavoGrid(regs), "pvgRegNumbers");
+  pvgRegNumbers->SetOptionOn(VelmGrid::pvgEditing, true);
   const char* regCaptions[] = {" Number", " Registration Expires", "Registrar Source", "SIP Transport"};
   const int regWidths[] = {70, 140, 160, 100};
   for (int i = 0; i < 4; ++i) {
@@ -420,6 +421,7 @@ TPolycomProfileFrame::TPolycomProfileFrame(QWidget* owner, IPluginFrameContainer
   aIncPriority = Named(tbCodecs->addAction(QStringLiteral("Increase Priority")), "aIncPriority");
   aDecPriority = Named(tbCodecs->addAction(QStringLiteral("Decrease Priority")), "aDecPriority");
   pvgCodecs = Named(new TVedavoGrid(codecs), "pvgCodecs");
+  pvgCodecs->SetOptionOn(VelmGrid::pvgEditing, true);
   const char* codecCaptions[] = {"Do not use", "Codec Name", "Payload Size", "Min Jitter Buffer (ms)", "Max Jitter Buffer (ms)"};
   const int codecWidths[] = {80, 100, 90, 150, 150};
   for (int i = 0; i < 5; ++i) {

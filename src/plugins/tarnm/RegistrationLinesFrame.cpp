@@ -234,6 +234,7 @@ TRegLinesFrame::TRegLinesFrame(QWidget* parent)
   layout->addWidget(divider);
   pvgRegNumbers = new TVedavoGrid(this);
   pvgRegNumbers->setObjectName(QStringLiteral("pvgRegNumbers"));
+  pvgRegNumbers->SetOptionOn(VelmGrid::pvgEditing, true);
   const struct {
     const char* caption;
     int width;
@@ -251,6 +252,7 @@ TRegLinesFrame::TRegLinesFrame(QWidget* parent)
   layout->addWidget(lblDetails);
   pvgAddresses = new TVedavoGrid(this);
   pvgAddresses->setObjectName(QStringLiteral("pvgAddresses"));
+  pvgAddresses->SetOptionOn(VelmGrid::pvgEditing, true);
   const struct {
     const char* caption;
     int width;
@@ -348,7 +350,13 @@ void TRegLinesFrame::SetSystem(const TRegLineSystem& system) {
 }
 
 void TRegLinesFrame::SetLines(std::vector<TRegistrationLine>* lines, IDevicePluginServant* servant) {
-  HideGridEditors();
+  // A pending edit is kept in its own list; the previous list of another owner may be gone.
+  if (lines == FLines) {
+    HideGridEditors();
+  } else {
+    pvgRegNumbers->CancelEdit();
+    pvgAddresses->CancelEdit();
+  }
   TRegLineSystem system;
   system.Load(servant);
   SetSystem(system);
@@ -394,8 +402,8 @@ void TRegLinesFrame::UpdateControls() {
 }
 
 void TRegLinesFrame::HideGridEditors() {
-  pvgRegNumbers->CancelEdit();
-  pvgAddresses->CancelEdit();
+  pvgRegNumbers->SetEditorMode(false);
+  pvgAddresses->SetEditorMode(false);
 }
 
 void TRegLinesFrame::EnDisableControls() {

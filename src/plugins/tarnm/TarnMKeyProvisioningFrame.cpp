@@ -174,6 +174,7 @@ TTarnMKeyProvisioningFrm::TTarnMKeyProvisioningFrm(QWidget* parent)
     c->SetWidth(modCols[i].width);
   }
   pvgExpansionModule->setMaximumHeight(150);
+  pvgExpansionModule->SetOptionOn(VelmGrid::pvgEditing, true);
   pvgExpansionModule->SetMediator(FModuleMediator.get());
   modLayout->addWidget(pvgExpansionModule);
   lblModuleKeys = new QLabel(pnlExpModule);
@@ -212,6 +213,7 @@ TTarnMKeyProvisioningFrm::TTarnMKeyProvisioningFrm(QWidget* parent)
     c->SetHeaderCaption(QString::fromLatin1(cols[i].caption));
     c->SetWidth(cols[i].width);
   }
+  pvgSoftKeys->SetOptionOn(VelmGrid::pvgEditing, true);
   pvgSoftKeys->SetMediator(FMediator.get());
   layout->addWidget(pvgSoftKeys, 1);
   auto* moves = new QHBoxLayout;

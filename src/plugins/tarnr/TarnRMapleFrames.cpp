@@ -76,6 +76,16 @@ void SetUpGrid(TVedavoGrid* grid, const ColumnDef* columns, int count) {
   grid->SetDefaultRowHeight(21);
 }
 
+// List index of the current row's own entry (rows may be sorted); -1 without one.
+template <class List, class Item>
+int CurrentIndex(TVedavoGrid* grid, const List* list, Item* (List::*at)(int) const) {
+  const TRowData row = grid->CurrentRowData();
+  if (!list || !row) return -1;
+  for (int i = 0; i < list->Count(); ++i)
+    if ((list->*at)(i) == row) return i;
+  return -1;
+}
+
 QComboBox* Choice(QWidget* parent, const char* name, const QList<QPair<QString, int>>& items = {}) {
   auto* c = new QComboBox(parent);
   c->setObjectName(QLatin1String(name));
@@ -333,17 +343,17 @@ void TframeTarnRMapleFirewallFilters::Changed() {
 void TframeTarnRMapleFirewallFilters::actAddFilterExecute() {
   if (!FList) throw std::logic_error("Assertion failure");
   if (FList->Count() >= maple_frames::kMaxGridRows) return;
-  pvgFilterList->CancelEdit();
-  FList->Add(std::make_unique<TTarnRMapleFireFilter>());
+  pvgFilterList->SetEditorMode(false);
+  TTarnRMapleFireFilter* added = FList->Add(std::make_unique<TTarnRMapleFireFilter>());
   pvgFilterList->UpdateRowCount();
-  pvgFilterList->GoToDataCellAt(0, FList->Count() - 1, false);
+  pvgFilterList->GoToDataCell(0, added, false);
   Changed();
 }
 
 void TframeTarnRMapleFirewallFilters::actDeleteFilterExecute() {
   if (!FList) throw std::logic_error("Assertion failure");
-  const int row = pvgFilterList->DataRow();
-  if (row < 0 || row >= FList->Count()) return;
+  const int row = maple_frames::CurrentIndex(pvgFilterList, FList, &TTarnRMapleFireFilterList::FireFilter);
+  if (row < 0) return;
   pvgFilterList->CancelEdit();
   FList->Delete(row);
   pvgFilterList->UpdateRowCount();
@@ -459,17 +469,17 @@ void TframeTarnRMapleStaticRoutes::Changed() {
 void TframeTarnRMapleStaticRoutes::actAddRouteExecute() {
   if (!FList) throw std::logic_error("Assertion failure");
   if (FList->Count() >= maple_frames::kMaxGridRows) return;
-  pvgStaticRoutes->CancelEdit();
-  FList->Add(std::make_unique<TTarnRMapleStaticRoute>());
+  pvgStaticRoutes->SetEditorMode(false);
+  TTarnRMapleStaticRoute* added = FList->Add(std::make_unique<TTarnRMapleStaticRoute>());
   pvgStaticRoutes->UpdateRowCount();
-  pvgStaticRoutes->GoToDataCellAt(0, FList->Count() - 1, false);
+  pvgStaticRoutes->GoToDataCell(0, added, false);
   Changed();
 }
 
 void TframeTarnRMapleStaticRoutes::actDeleteRouteExecute() {
   if (!FList) throw std::logic_error("Assertion failure");
-  const int row = pvgStaticRoutes->DataRow();
-  if (row < 0 || row >= FList->Count()) return;
+  const int row = maple_frames::CurrentIndex(pvgStaticRoutes, FList, &TTarnRMapleStaticRouteList::StaticRoute);
+  if (row < 0) return;
   pvgStaticRoutes->CancelEdit();
   FList->Delete(row);
   pvgStaticRoutes->UpdateRowCount();

@@ -2,16 +2,20 @@
 // wrapper, with their pictures.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 
 #include "forms/callrules/AccountCodesForm.h"
 #include "forms/callrules/CallRuleWrappers.h"
 #include "kdb/modules/CallRouting.h"
 #include "CallRuleWindowsSupport.h"
+#include "GridInput.h"
 
 using namespace callrules_test;
 using namespace KDB_CallRouting;
@@ -41,6 +45,42 @@ std::unique_ptr<TAccounting> settings(int len, std::initializer_list<std::pair<c
   return a;
 }
 
+// A name typed into the grid is kept when Add, Delete or OK ends the edit.
+TEST(AccountCodesDialog, TypedTextSurvivesAddAndOk) {
+  auto a = settings(4, {{"Sales", "0101"}});
+  TfrmAccountCodes d(a.get(), true);
+  d.resize(640, 420);  // every column in view
+  d.show();
+  VelmGrid::TVedavoGrid* g = d.Grid();
+  const VelmGrid::TRowData sales = g->GetRowData(0);
+  grid_input::Click(g, 1, sales);
+  grid_input::Key(g, Qt::Key_F2);
+  ASSERT_TRUE(g->EditorMode());
+  g->InplaceEditor()->selectAll();
+  QTest::keyClicks(g->InplaceEditor(), "Travel");
+  d.findChild<QPushButton*>(QStringLiteral("btAdd"))->click();
+  EXPECT_EQ(static_cast<TAccountingCode*>(sales)->name, QStringLiteral("Travel"));
+  EXPECT_EQ(g->DataRowCount(), 2);
+  // The new row filled in (Enter stores each cell), then a name typed and OK pressed.
+  const VelmGrid::TRowData added = g->GetRowData(1);
+  auto type = [&](int column, VelmGrid::TRowData row, const char* text, bool enter) {
+    grid_input::Click(g, column, row);
+    grid_input::Key(g, Qt::Key_F2);
+    ASSERT_TRUE(g->EditorMode());
+    g->InplaceEditor()->selectAll();
+    QTest::keyClicks(g->InplaceEditor(), text);
+    if (enter) QTest::keyClick(g->InplaceEditor(), Qt::Key_Return);
+  };
+  type(2, added, "0102", true);
+  type(1, added, "Support", true);
+  auto* ok = d.findChild<QPushButton*>(QStringLiteral("btOK"));
+  ASSERT_TRUE(ok->isEnabled()) << d.ErrorText().toStdString() << " / " << static_cast<TAccountingCode*>(added)->name.toStdString() << " / " << static_cast<TAccountingCode*>(added)->code.toStdString();
+  type(1, sales, "Trip", false);
+  ok->click();
+  EXPECT_EQ(static_cast<TAccountingCode*>(sales)->name, QStringLiteral("Trip"));
+  EXPECT_EQ(d.result(), int(QDialog::Accepted));
+}
+
 TEST(AccountCodesDialog, EditedThroughItsWrapper) {
   auto a = settings(4, {{"Sales", "0101"}, {"Support", "0102"}});
   TfrmAccountCodes d(a.get(), true);
@@ -61,7 +101,19 @@ TEST(AccountCodesDialog, EditedThroughItsWrapper) {
   EXPECT_EQ(d.ErrorText(), QStringLiteral("All account codes must be of length 4!"));
   EXPECT_TRUE(remote.tableSet("Code", QStringLiteral("123")));
   EXPECT_EQ(d.ErrorText(), QStringLiteral("All account codes must be of length 4!"));
-  EXPECT_EQ(d.Grid()->Cells(0, 2).toString(), QStringLiteral("!"));  // the stop mark of its row
+  // The row's stop glyph: drawn, not written; its text still sorts.
+  EXPECT_EQ(d.Grid()->Cells(0, 2).toString(), QString());
+  EXPECT_EQ(d.Grid()->MediatorGetCellValue(0, d.Grid()->GetRowData(2), VelmGrid::TGetCellValuePurpose::gvForSort).toString(),
+            QStringLiteral("!"));
+  {
+    if (d.Grid()->FixedCols() == 0) d.Grid()->SetLeftCol(0);  // the mark column in view
+    const QImage cell = d.Grid()->viewport()->grab(d.Grid()->CellRect(0, d.Grid()->DataRowToGridRow(2))).toImage();
+    const QRgb background = cell.pixel(0, 0);
+    bool drawn = false;
+    for (int y = 0; y < cell.height() && !drawn; ++y)
+      for (int x = 0; x < cell.width() && !drawn; ++x) drawn = qRed(cell.pixel(x, y)) > 150 && qGreen(cell.pixel(x, y)) < 90 && cell.pixel(x, y) != background;
+    EXPECT_TRUE(drawn);
+  }
   EXPECT_TRUE(remote.tableSet("Code", QStringLiteral("0101")));
   EXPECT_EQ(d.ErrorText(), QStringLiteral("Duplicate code \"0101\""));
   EXPECT_FALSE(ok->isEnabled());

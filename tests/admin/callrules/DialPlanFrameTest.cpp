@@ -8,8 +8,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include "core/ServerRecords.h"
+#include "GridInput.h"
 
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
@@ -185,6 +187,34 @@ TEST_F(DialPlanFrame, RowsEditsAndCommands) {
   Q_EMIT combo->activated(conference);
   f.ApplyEdit();
   EXPECT_EQ(g->Cells(5, outsideRow).toString(), QStringLiteral("Conference"));
+}
+
+// The pattern and transformation editors filter what is typed; Apply's end of editing keeps the text.
+TEST_F(DialPlanFrame, TypedPatternIsFilteredAndKeptByApply) {
+  TframeDialPlan f;
+  f.resize(720, 300);
+  f.Load(plan.get());
+  f.show();
+  VelmGrid::TVedavoGrid* g = f.Grid();
+  const VelmGrid::TRowData head = g->GetRowData(0);
+  grid_input::Click(g, 4, head);
+  grid_input::Key(g, Qt::Key_F2);
+  ASSERT_TRUE(f.PatternEditor()->isVisible());
+  f.PatternEditor()->selectAll();
+  QTest::keyClicks(f.PatternEditor(), "6xa#");
+  EXPECT_EQ(f.PatternEditor()->text(), QStringLiteral("6X#"));
+  f.ApplyEdit();
+  EXPECT_FALSE(g->EditorMode());
+  EXPECT_EQ(f.EditedDialPlan()->Plans()->GetItem(0)->Pattern(), QStringLiteral("6X#"));
+  grid_input::Click(g, 6, head);
+  grid_input::Key(g, Qt::Key_F2);
+  ASSERT_TRUE(f.TransformEditor()->isVisible());
+  f.TransformEditor()->selectAll();
+  QTest::keyClicks(f.TransformEditor(), "1dxq");
+  EXPECT_EQ(f.TransformEditor()->text(), QStringLiteral("1DX"));
+  f.ApplyEdit();
+  EXPECT_EQ(f.EditedDialPlan()->Plans()->GetItem(0)->DPRoute(0)->transform, QStringLiteral("1DX"));
+  EXPECT_TRUE(f.DialPlanChanged());
 }
 
 TEST_F(DialPlanFrame, GlyphColumnAndFindDialog) {

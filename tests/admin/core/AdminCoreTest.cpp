@@ -10,15 +10,18 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include "core/CredentialHandOver.h"
 #include "core/Globals.h"
 #include "core/InternMessages.h"
 #include "core/Login.h"
+#include "grid/HistoryCombos.h"
 #include "core/MainForm.h"
 #include "core/MessageDlg.h"
 #include "core/ModelFeatures.h"
@@ -221,6 +224,32 @@ TEST_F(Core, LoginDialogStaysOpenOnAWrongPasswordAndClosesAfterTheThirdInARow) {
   EXPECT_FALSE(dlg.isVisible());
   EXPECT_EQ(dlg.result(), int(mrCancel));
   EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Sorry, you exceeded number of attempts to login"));
+}
+
+// The login history: the drop-down shows the 50 newest names, typing pops up the matching
+// ones, and OK with the pop-up shown only closes it.
+TEST_F(Core, LoginDialogHistoryDropDownAndPopup) {
+  const QStringList before = LoadLoginHistory(QStringLiteral("name"));
+  QStringList names;
+  for (int i = 0; i < 60; ++i) names << QStringLiteral("user%1").arg(i, 2, 10, QLatin1Char('0'));
+  SaveLoginHistory(QStringLiteral("name"), names);
+  {
+    TLoginDlg dlg;
+    dlg.show();
+    EXPECT_EQ(dlg.cbLogin->count(), 50);
+    EXPECT_EQ(dlg.cbLogin->itemText(0), QStringLiteral("user00"));
+    EXPECT_EQ(dlg.cbLogin->Container().Items().size(), 60);
+    dlg.cbLogin->setFocus();
+    QTest::keyClicks(dlg.cbLogin->lineEdit(), "user5");
+    ASSERT_NE(dlg.cbLogin->PopupBox(), nullptr);
+    EXPECT_TRUE(dlg.cbLogin->IsPopup());
+    EXPECT_EQ(dlg.cbLogin->PopupBox()->ListBox()->count(), 10);
+    dlg.bOK->click();
+    EXPECT_FALSE(dlg.cbLogin->IsPopup());
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.Stage(), stageUserInput);
+  }
+  SaveLoginHistory(QStringLiteral("name"), before);
 }
 
 TEST_F(Core, LoginDialogLogsInAndReportsAnUnreachableSystem) {

@@ -18,6 +18,8 @@
 #include <QStackedWidget>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
 #include <QDirIterator>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -28,6 +30,7 @@
 #include <memory>
 
 #include "DPTestHost.h"
+#include "GridInput.h"
 #include "common/VelmVersionNote.h"
 #include "dphost/DevicePluginUtils.h"
 #include "dphost/PluginManager.h"
@@ -36,6 +39,7 @@
 #include "grid/VedavoGridColumns.h"
 #include "grid/VedavoGridMediator.h"
 #include "grid/VelmIPAddress.h"
+#include "grid/VelmSpin.h"
 #include "grid/VelmSpin.h"
 #include "utc/UTCWrapper.h"
 
@@ -303,6 +307,17 @@ TEST_F(TarnRFrames, DefaultProfileOpensReadOnly) {
   EXPECT_FALSE(find<QComboBox>("cbKeyClick")->isEnabled());
   EXPECT_FALSE(find<QCheckBox>("chbDisableDND")->isEnabled());
   EXPECT_TRUE(find<QLineEdit>("edGreeting")->isReadOnly());
+  // Neither the spin arrows nor the arrow keys change a value; no grid opens an editor.
+  const auto spins = frame->findChildren<VelmGrid::TVelmSpinEdit*>();
+  ASSERT_FALSE(spins.isEmpty());
+  for (VelmGrid::TVelmSpinEdit* spin : spins) {
+    const int before = spin->GetValue();
+    QTest::mouseClick(spin->UpDown()->UpButton(), Qt::LeftButton);
+    QTest::keyClick(spin->Edit(), Qt::Key_Up);
+    EXPECT_EQ(spin->GetValue(), before) << spin->objectName().toStdString();
+  }
+  for (VelmGrid::TVedavoGrid* grid : frame->findChildren<VelmGrid::TVedavoGrid*>())
+    EXPECT_FALSE(grid->OptionOn(VelmGrid::pvgEditing)) << grid->objectName().toStdString();
 }
 
 TEST_F(TarnRFrames, ActiveTabPathGoesAndComesBack) {
@@ -688,6 +703,33 @@ TEST_F(TarnRFrames, MapleFilterProtocolEditorTable) {
   EXPECT_EQ(grid->DataRowCount(), 64);
   EXPECT_EQ(request(utc_command, "DeleteLANtoWAN"), 0);
   EXPECT_EQ(grid->DataRowCount(), 63);
+}
+
+// A header click sorts the filters; Delete then removes the filter of the clicked row, whatever
+// its place in the list.
+TEST_F(TarnRFrames, MapleFilterDeleteAfterSortRemovesTheClickedRow) {
+  ASSERT_TRUE(showProfile("TarnR Maple", GetPFF(true, pffCreating)));
+  place();
+  find<QCheckBox>("chbEnableFW_NAT_VPN")->setChecked(true);
+  EXPECT_EQ(request(utc_command, "Firewall"), 0);
+  auto* grid = frame->findChild<QWidget*>(QStringLiteral("frameLANFilters"))
+                   ->findChild<VelmGrid::TVedavoGrid*>(QStringLiteral("pvgFilterList"));
+  for (const char* name : {"c", "a", "b"}) {
+    EXPECT_EQ(request(utc_command, "AddLANtoWAN"), 0);
+    EXPECT_EQ(request(utc_table_set, "LANtoWANGrid", "Filter Name", name), 1);
+  }
+  auto shown = [grid] {
+    QStringList names;
+    for (int r = 0; r < grid->DataRowCount(); ++r) names << TUTCGenericWrapper::PvGridGetText(grid, 1, r);
+    return names;
+  };
+  ASSERT_EQ(shown(), QStringList({"c", "a", "b"}));
+  grid_input::Focus(grid);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(1, 0).center());
+  ASSERT_EQ(shown(), QStringList({"a", "b", "c"}));
+  grid_input::Click(grid, 1, grid->GetRowData(0));
+  grid_input::Key(grid, Qt::Key_Delete);
+  EXPECT_EQ(shown(), QStringList({"b", "c"}));
 }
 
 TEST_F(TarnRFrames, MapleProfileAppliedAndReadBack) {

@@ -2,7 +2,9 @@
 // expand buttons, and a rendered screenshot of a populated grid.
 #include "TestMediator.h"
 
+#include <QAction>
 #include <QDir>
+#include <QLineEdit>
 #include <QImage>
 
 using namespace gridtest;
@@ -283,6 +285,47 @@ TEST_F(Interaction, ScreenshotOfPopulatedGrid) {
   EXPECT_EQ(img.pixel(cl + 8, checkedCell.top() + 2 + 8), clBlack);
   // Grid lines between data cells are silver.
   EXPECT_EQ(img.pixel(plain.right() + 1, plain.center().y()), clSilver);
+}
+
+// A grid's own Delete and Insert answer only while that grid has the keyboard: Delete in one grid
+// never reaches the actions of another grid of the same window.
+TEST_F(Interaction, GridActionsAnswerOnlyInTheirGrid) {
+  auto* other = new TVedavoGrid(form.get());
+  other->setGeometry(0, 300, 400, 20);
+  auto* edit = new QLineEdit(form.get());
+  edit->setGeometry(0, 300, 100, 20);
+  other->show();
+  edit->show();
+  int firstDeletes = 0, otherDeletes = 0, inserts = 0;
+  auto* del1 = new QAction("Delete", form.get());
+  del1->setShortcut(Qt::Key_Delete);
+  grid->addAction(del1);
+  auto* ins1 = new QAction("Insert", form.get());
+  ins1->setShortcut(Qt::Key_Insert);
+  grid->addAction(ins1);
+  auto* del2 = new QAction("Delete", form.get());
+  del2->setShortcut(Qt::Key_Delete);
+  other->addAction(del2);
+  QObject::connect(del1, &QAction::triggered, [&] { ++firstDeletes; });
+  QObject::connect(del2, &QAction::triggered, [&] { ++otherDeletes; });
+  QObject::connect(ins1, &QAction::triggered, [&] { ++inserts; });
+  form->show();
+  QApplication::setActiveWindow(form.get());
+  grid->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+  EXPECT_EQ(firstDeletes, 1);
+  EXPECT_EQ(inserts, 1);
+  EXPECT_EQ(otherDeletes, 0);
+  other->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+  EXPECT_EQ(firstDeletes, 1);
+  EXPECT_EQ(otherDeletes, 1);
+  EXPECT_EQ(inserts, 1);
+  edit->setFocus();
+  QTest::keyClick(edit, Qt::Key_Delete);
+  EXPECT_EQ(firstDeletes + otherDeletes, 2);
 }
 
 }  // namespace

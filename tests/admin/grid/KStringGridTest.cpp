@@ -10,9 +10,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -631,6 +636,51 @@ TEST(KStringGridEdit, PasteIsCleanedForTypedCells) {
     QTest::keyClick(f.grid->InplaceEditor(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(f.grid->InplaceEditor()->text(), c.text) << c.pasted;
   }
+}
+
+// Text that arrives by the editor's menu, a drop or a middle click is cleaned like a typed paste.
+TEST(KStringGridEdit, MenuPasteDropAndSelectionAreCleaned) {
+  EditForm f;
+  f.Show();
+  f.TypeInto(1, TValueType::vtDigitsAndStar, "");
+  auto* ed = f.grid->InplaceEditor();
+  QApplication::clipboard()->setText("3-5*7 ab");
+  QTimer::singleShot(0, [] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* a : menu->actions())
+      if (a->text().startsWith(QLatin1String("&Paste"))) QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+  });
+  QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(2, 2), ed->mapToGlobal(QPoint(2, 2)));
+  QApplication::sendEvent(ed, &menuEvent);
+  EXPECT_EQ(ed->text(), "35*7");
+  ed->setText("");
+  QMimeData dragged;
+  dragged.setText("1 a-2");
+  QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+  QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(ed, &enter);
+  QApplication::sendEvent(ed, &drop);
+  EXPECT_EQ(ed->text(), "12");
+  if (QApplication::clipboard()->supportsSelection()) {
+    ed->setText("");
+    QApplication::clipboard()->setText("9 x*", QClipboard::Selection);
+    QTest::mouseClick(ed, Qt::MiddleButton, {}, QPoint(2, 2));
+    EXPECT_EQ(ed->text(), "9*");
+  }
+}
+
+// Ctrl+Enter does not end the edit of a single-line cell; Enter does.
+TEST(KStringGridEdit, CtrlEnterKeepsASingleLineEditOpen) {
+  EditForm f;
+  f.Show();
+  f.TypeInto(0, TValueType::vtString, "abc");
+  QTest::keyClick(f.grid->InplaceEditor(), Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_TRUE(f.grid->EditorMode());
+  EXPECT_EQ(f.grid->GetCell(0, 0), "");
+  QTest::keyClick(f.grid->InplaceEditor(), Qt::Key_Return);
+  EXPECT_FALSE(f.grid->EditorMode());
+  EXPECT_EQ(f.grid->GetCell(0, 0), "abc");
 }
 
 TEST(KStringGridEdit, EscapeRestoresStoredTextAndReportsCancel) {

@@ -1,5 +1,6 @@
 // Keyboard and paste scripts of the strict, UTF-8 limited and masked edits.
 #include "StrictVelmControls.h"
+#include "VelmUtils.h"  // one filter type for both headers
 
 #include <gtest/gtest.h>
 

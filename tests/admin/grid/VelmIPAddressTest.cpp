@@ -222,6 +222,19 @@ TEST_F(IPScript, ReadOnlyAndEnabled) {
   EXPECT_EQ(ip->Color(), ip->EnabledColor());
 }
 
+// Disabled the platform way (the control or a parent): the disabled colour, and back.
+TEST_F(IPScript, DisabledFromOutsideShowsTheDisabledColour) {
+  ip->setEnabled(false);
+  EXPECT_EQ(ip->Color(), ip->DisabledColor());
+  EXPECT_EQ(ip->Field(0)->palette().color(QPalette::Base), ip->DisabledColor());
+  ip->setEnabled(true);
+  EXPECT_EQ(ip->Color(), ip->EnabledColor());
+  form->setEnabled(false);
+  EXPECT_EQ(ip->Color(), ip->DisabledColor());
+  form->setEnabled(true);
+  EXPECT_EQ(ip->Field(0)->palette().color(QPalette::Base), ip->EnabledColor());
+}
+
 TEST_F(IPScript, AutoSizeFitsTheFields) {
   const int count = ip->FieldCount();
   const QRect last = ip->Field(count - 1)->geometry();

@@ -1,4 +1,5 @@
 #include "core/ServerRecords.h"
+#include "common/AdminGlyphs.h"
 
 #include "ACDConfig.h"
 
@@ -373,9 +374,10 @@ void TfrmACDConfig::CreateControls() {
   aDelete = new QAction(QStringLiteral("Delete"), this);
   aDelete->setShortcut(QKeySequence(Qt::Key_Delete));
   aVMNotification = new QAction(QStringLiteral("Notification Rules"), this);
-  GroupGrid->addAction(aAdd);
-  GroupGrid->addAction(aDelete);
-  GroupGrid->addAction(aVMNotification);
+  for (QAction* a : {aAdd, aDelete, aVMNotification}) {
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    GroupGrid->addAction(a);
+  }
   connect(aVMNotification, &QAction::triggered, this, [this] {
     const TVelmSystemService* s = GetCurSysService();
     if (!s) return;
@@ -1509,7 +1511,7 @@ void TfrmACDConfig::FillGroupGrid() {
       return item;
     };
     const int conflict = s->StateNumber();
-    cell(gcWarn, conflict == 0 ? QStringLiteral("!") : conflict == 1 ? QStringLiteral("?") : QString(), false);
+    SetItemGlyph(cell(gcWarn, QString(), false), ConflictGlyph(conflict));
     // The kind of a stored group is fixed; the DID follows the outside dial plan; only ACD and ICC
     // groups chat.
     cell(gcType, KDB_Acd::ACDServiceName(s->ServiceType), editable && s->IdIsFake());
@@ -1964,7 +1966,7 @@ bool TfrmACDConfig::ReopenConflictList() {
     if (QTableWidgetItem* w = GroupGrid->item(r, gcWarn)) {
       const int n = FRows[size_t(r)]->StateNumber();
       const QSignalBlocker block(GroupGrid);
-      w->setText(n == 0 ? QStringLiteral("!") : n == 1 ? QStringLiteral("?") : QString());
+      SetItemGlyph(w, ConflictGlyph(n));
     }
   return !SSConflictList->HasErrors();
 }

@@ -1,4 +1,5 @@
 #include "core/ServerRecords.h"
+#include "common/AdminGlyphs.h"
 
 #include "CADConfig.h"
 
@@ -49,8 +50,11 @@ QTableWidget* Grid(QWidget* parent, const char* name, const QStringList& headers
 
 QAction* Action(QObject* owner, const QString& text) { return new QAction(text, owner); }
 
-QString StatusGlyph(TObjectConflictType level) {
-  return level == octError ? QStringLiteral("!") : level == octWarning ? QStringLiteral("?") : QString();
+// The status cell of a level: the stop or warning glyph, no text.
+QTableWidgetItem* StatusItem(TObjectConflictType level) {
+  auto* item = new QTableWidgetItem;
+  SetItemGlyph(item, ConflictGlyph(level));
+  return item;
 }
 
 // The name of a list item for a clone proposal.
@@ -291,7 +295,7 @@ void TfrmCADConfig::FillTemplates() {
   pvgTemplates->setRowCount(FCADTemplates->VisibleItemCount());
   for (int r = 0; r < FCADTemplates->VisibleItemCount(); ++r) {
     const TCADItemList* t = FCADTemplates->GetVisibleItem(r);
-    pvgTemplates->setItem(r, 0, new QTableWidgetItem(t->HasErrors() ? QStringLiteral("!") : QString()));
+    pvgTemplates->setItem(r, 0, StatusItem(t->HasErrors() ? octError : octNone));
     pvgTemplates->setItem(r, 1, new QTableWidgetItem(t->Name()));
   }
   const int at = FTemplate ? FCADTemplates->VisibleIndexOf(FTemplate) : -1;
@@ -303,7 +307,7 @@ void TfrmCADConfig::FillCodeLists() {
   pvgCodeLists->setRowCount(FCADCodeLists->VisibleItemCount());
   for (int r = 0; r < FCADCodeLists->VisibleItemCount(); ++r) {
     const TCADItemList* l = FCADCodeLists->GetVisibleItem(r);
-    pvgCodeLists->setItem(r, 0, new QTableWidgetItem(l->HasErrors() ? QStringLiteral("!") : QString()));
+    pvgCodeLists->setItem(r, 0, StatusItem(l->HasErrors() ? octError : octNone));
     pvgCodeLists->setItem(r, 1, new QTableWidgetItem(l->Name()));
   }
   const int at = FCodeList ? FCADCodeLists->VisibleIndexOf(FCodeList) : -1;
@@ -360,7 +364,8 @@ void TfrmCADConfig::RefreshFields() {
     };
     const bool restricted = f->FieldType() == CAD_FTYPE_STRING || f->FieldType() == CAD_FTYPE_NUMERIC_STRING ||
                             f->FieldType() == CAD_FTYPE_TEXT;
-    text(TAG_FIELDS_STATUS, StatusGlyph(f->ErrorLevel()), false);
+    text(TAG_FIELDS_STATUS, QString(), false);
+    SetItemGlyph(pvgFields->item(r, TAG_FIELDS_STATUS), ConflictGlyph(f->ErrorLevel()));
     text(TAG_FIELDS_NAME, f->Name(), true);
     text(TAG_FIELDS_TYPE, f->FieldType() == CAD_FTYPE_CUSTOM_CODE_LIST && f->CustomCodeList()
                               ? QStringLiteral("List: %1").arg(f->CustomCodeList()->Name())
@@ -386,7 +391,7 @@ void TfrmCADConfig::RefreshCodes() {
   const Qt::ItemFlags edit = IsReadOnly() ? Qt::NoItemFlags : Qt::ItemIsEditable;
   for (int r = 0; r < n; ++r) {
     const TCADCodeItem* c = FCodeList->Items(r);
-    auto* status = new QTableWidgetItem(StatusGlyph(c->ErrorLevel()));
+    auto* status = StatusItem(c->ErrorLevel());
     status->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     pvgCodes->setItem(r, TAG_CODE_STATUS, status);
     auto* value = new QTableWidgetItem(c->Code());

@@ -1,4 +1,5 @@
 #include "forms/callrules/AccountCodesForm.h"
+#include "common/AdminGlyphs.h"
 
 #include "forms/callrules/AccountCodeCheck.h"
 #include "kdb/modules/CallRouting.h"
@@ -33,10 +34,18 @@ void TAccCodesMediator::GetRootChild(TVedavoGrid*, int i, TVedavoGridRowInfo& in
   info.Data = codesOf(FAccounting)->GetItem(i);
 }
 
-QVariant TAccCodesMediator::GetCellValue(TVedavoGrid*, int tag, TRowData row, TGetCellValuePurpose) {
+void TAccCodesMediator::CustomDrawDataCell(TVedavoGrid* grid, int tag, TRowData row, VelmGrid::TVedavoGridCellDrawState,
+                                           QRect& rect) {
+  const auto* c = static_cast<const TAccountingCode*>(row);
+  if (tag == kMark && c->code.size() != FAccounting->acc_codes->code_len) DrawGridCellGlyph(grid, rect, cgkError);
+}
+
+QVariant TAccCodesMediator::GetCellValue(TVedavoGrid*, int tag, TRowData row, TGetCellValuePurpose purpose) {
   const auto* c = static_cast<const TAccountingCode*>(row);
   switch (tag) {
-    case kMark: return c->code.size() != FAccounting->acc_codes->code_len ? QStringLiteral("!") : QString();
+    case kMark:
+      return purpose != TGetCellValuePurpose::gvForDisplay && c->code.size() != FAccounting->acc_codes->code_len ? QStringLiteral("!")
+                                                                                                            : QString();
     case kName: return c->name;
     case kCode: return c->code;
     default: return QString();
@@ -151,7 +160,7 @@ void TfrmAccountCodes::UpdateButtons() {
 }
 
 void TfrmAccountCodes::Add() {
-  FGrid->CancelEdit();
+  FGrid->SetEditorMode(false);
   TAccountingCodeList* l = codesOf(FAccounting);
   if (!FEditAllowed || l->Count() >= kMaxAccountCodes) return;
   auto* c = new TAccountingCode(FAccounting->acc_codes);
@@ -168,7 +177,7 @@ void TfrmAccountCodes::Add() {
 }
 
 void TfrmAccountCodes::DeleteCurrent() {
-  FGrid->CancelEdit();
+  FGrid->SetEditorMode(false);
   TRowData row = FGrid->CurrentRowData();
   TAccountingCodeList* l = codesOf(FAccounting);
   const int at = row ? l->IndexOf(static_cast<TKDBObject*>(row)) : -1;
@@ -183,7 +192,7 @@ void TfrmAccountCodes::DeleteCurrent() {
 }
 
 void TfrmAccountCodes::accept() {
-  FGrid->CancelEdit();
+  FGrid->SetEditorMode(false);
   ValidateData();
   if (FHasErrors) return;
   NumberNewAccountCodes(*FAccounting->acc_codes);

@@ -33,6 +33,8 @@ public:
                         VelmGrid::TGetCellValuePurpose purpose) override;
   void SetCellValue(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row, const QVariant& value) override;
   void SetCellEditType(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row, VelmGrid::TEditType& t) override;
+  void CustomDrawDataCell(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row, VelmGrid::TVedavoGridCellDrawState state,
+                          QRect& rect) override;
 
 private:
   KDB_CallRouting::TAccounting* FAccounting;

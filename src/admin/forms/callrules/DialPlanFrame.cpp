@@ -1,6 +1,7 @@
 #include "forms/callrules/DialPlanFrame.h"
 
 #include "common/DrawTools.h"
+#include "grid/StrictVelmControls.h"
 #include "core/MessageDlg.h"
 
 #include <QAction>
@@ -134,8 +135,9 @@ void TDialPlanMediator::SetCellEditType(TVedavoGrid*, int tag, TRowData data, TE
   if (tag <= cNumber) t = TEditType::etNone;
   else if (tag == cSource) t = row->EntryHead ? TEditType::etComboBox : TEditType::etNone;
   else if (tag == cDestination) t = TEditType::etComboBox;
-  else if (tag <= cPattern) t = row->EntryHead ? TEditType::etDefaultEdit : TEditType::etNone;
-  else if (tag == cTransform) t = Blocked(row->DPRoute) ? TEditType::etNone : TEditType::etDefaultEdit;
+  else if (tag == cPattern) t = row->EntryHead ? TEditType::etCustomEdit : TEditType::etNone;
+  else if (tag < cPattern) t = row->EntryHead ? TEditType::etDefaultEdit : TEditType::etNone;
+  else if (tag == cTransform) t = Blocked(row->DPRoute) ? TEditType::etNone : TEditType::etCustomEdit;
   else if (tag == cRestricted) t = Blocked(row->DPRoute) || Continue(row->DPRoute) ? TEditType::etNone : TEditType::etCheckBox;
 }
 
@@ -155,6 +157,8 @@ void TDialPlanMediator::SetDataCellDrawAttributes(TVedavoGrid* grid, int tag, TR
 
 void TDialPlanMediator::SetCellEditControl(TVedavoGrid*, int tag, TRowData data, TEditType, QWidget*& editControl) {
   const auto* row = static_cast<const TRowContents*>(data);
+  if (row && tag == cPattern) editControl = FFrame->PatternEditor();
+  if (row && tag == cTransform) editControl = FFrame->TransformEditor();
   if (!row || (tag != cSource && tag != cDestination)) return;
   if (tag == cSource) FRouteList.FillRouteList(TRouteList::SourceSet(), false);
   else FRouteList.FillRouteList(TRouteList::DestinationSet(), row->Entry->Source() && row->Entry->Source()->IsExternal());
@@ -187,6 +191,20 @@ TframeDialPlan::TframeDialPlan(QWidget* parent)
   FSourceEditor = new QComboBox(FGrid->viewport());
   FSourceEditor->setObjectName(QStringLiteral("cbSourceEditor"));
   FSourceEditor->hide();
+  auto strict = [this](const char* name, const VelmGrid::TEditorFilter& allowed, const VelmGrid::TEditorFilter& upper) {
+    auto* e = new VelmGrid::TStrictEdit(FGrid->viewport());
+    e->setObjectName(QLatin1String(name));
+    e->SetEditorFilter(allowed);
+    e->SetUppercased(upper);
+    e->setMaxLength(64);
+    e->hide();
+    return e;
+  };
+  const VelmGrid::TEditorFilter digits = VelmGrid::TEditorFilter::Range('0', '9');
+  FPatternEditor = strict("sedPattern", VelmGrid::TEditorFilter{'#', '*', '+', ',', '-', '@', 'X', '[', ']'} + digits,
+                          VelmGrid::TEditorFilter{'x'});
+  FTransformEditor = strict("sedTransform", VelmGrid::TEditorFilter{'#', '*', '+', '@', 'D', 'X'} + digits,
+                            VelmGrid::TEditorFilter{'d', 'x'});
   FMediator = std::make_unique<TDialPlanMediator>(FDialPlan.get(), this);
   FGrid->SetMediator(FMediator.get());
   FGrid->OnCurrentCellChanged = [this](TVedavoGrid*) {
@@ -342,7 +360,7 @@ void TframeDialPlan::SetDialPlanChanged(bool changed) {
   Q_EMIT OnChange();
 }
 
-void TframeDialPlan::ApplyEdit() { FGrid->CancelEdit(); }
+void TframeDialPlan::ApplyEdit() { FGrid->SetEditorMode(false); }
 
 void TframeDialPlan::CheckErrors() {
   FDialPlan->CheckErrors(nullptr);
@@ -353,7 +371,7 @@ void TframeDialPlan::CheckErrors() {
 
 void TframeDialPlan::ReloadAdditionalClasses() {
   FMediator->Reindex();
-  FGrid->CancelEdit();
+  FGrid->SetEditorMode(false);
   FDialPlan->CheckErrors(nullptr);
   FGrid->viewport()->update();
   ShowConflicts(CurrentRow());

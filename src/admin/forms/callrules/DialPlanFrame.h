@@ -119,6 +119,9 @@ public:
   KDB_CallRouting::TDialPlan* EditedDialPlan() const { return FDialPlan.get(); }
   VelmGrid::TVedavoGrid* Grid() const { return FGrid; }
   QComboBox* SourceEditor() const { return FSourceEditor; }
+  // The pattern and transformation editors, filtered while typing.
+  QLineEdit* PatternEditor() const { return FPatternEditor; }
+  QLineEdit* TransformEditor() const { return FTransformEditor; }
   TDialPlanMediator* Mediator() const { return FMediator.get(); }
   void ApplyEdit();
   void CheckErrors();
@@ -171,6 +174,8 @@ private:
   QWidget* FConflictsPanel;
   QListWidget* FConflicts;
   QComboBox* FSourceEditor;
+  QLineEdit* FPatternEditor;
+  QLineEdit* FTransformEditor;
   bool FEditAllowed = true;
   bool FDialPlanChanged = false;
   int FPlanCount = 0;

@@ -135,6 +135,7 @@ TfrmGroupVelmWren::TfrmGroupVelmWren(QWidget* parent) : QWidget(parent) {
     c->SetWidth(columns[i].width);
   }
   pvgGroup->SetSelectionType(TSelectionType::stOneRow);
+  pvgGroup->SetOptionOn(VelmGrid::pvgEditing, true);
   pvgGroup->SetMediator(FGroupMediator.get());
   pvgGroup->OnCurrentCellChanged = [this](TVedavoGrid*) {
     ShowConflicts(CurrentSlave());

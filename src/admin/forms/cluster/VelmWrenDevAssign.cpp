@@ -385,12 +385,12 @@ bool TfrmVelmWrenDevAssign::event(QEvent* e) {
   if (e->type() == qtvcl::BusMessageEvent::EventType()) {
     switch (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg) {
       case VELM_ADMIN_RELOGIN:
-        pvgDevices->CancelEdit();
-        pvgSurvivability->CancelEdit();
+        pvgDevices->SetEditorMode(false);
+        pvgSurvivability->SetEditorMode(false);
         SetPermissions();
         break;
       case VELM_ADMIN_DISPATH_RECONNECT:
-        pvgDevices->CancelEdit();
+        pvgDevices->SetEditorMode(false);
         LoadConfigs();
         break;
       case VELM_VELMWRENSLAVES_CHANGE:

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QPointer>
 #include <QString>
 
 class QLabel;
@@ -64,5 +65,6 @@ private:
   QString FRealConflictMessage;
   bool FTextIsCutted = false;
   bool FMouseOver = false;
-  TFlexibleHintWindow* FHint = nullptr;
+  // The hint window may free itself (a key, the mouse leaving it): the pointer clears then.
+  QPointer<TFlexibleHintWindow> FHint;
 };

@@ -171,6 +171,7 @@ TDeviceSelectionDialog::TDeviceSelectionDialog(QWidget* parent)
     c->SetTag(i);
     c->SetHeaderCaption(QString::fromLatin1(cols[i].caption));
     c->SetWidth(cols[i].width);
+    c->SetSortable(true);
   }
   Grid->SetMediator(FMediator.get());
   connect(chbShowFree, &QCheckBox::toggled, this, [this] { ApplyFilter(edSearch->text()); });

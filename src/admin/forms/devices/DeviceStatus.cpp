@@ -460,6 +460,7 @@ void TfrmDeviceStatus::BuildColumns() {
     col->SetHeaderCaption(DevStatColCaption(c));
     col->SetWidth(c == col_Contact || c == col_UserAgent ? 160 : 100);
     col->SetVisible(i < shown);
+    col->SetSortable(true);
   }
 }
 

@@ -121,6 +121,7 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
     col->SetTag(c.tag);
     col->SetHeaderCaption(QString::fromLatin1(c.caption));
     col->SetWidth(c.width);
+    col->SetSortable(true);
   }
   // Sorted by device ID unless the saved grid state says otherwise.
   for (int i = 0; i < pvgDevices->Columns()->Count(); ++i)

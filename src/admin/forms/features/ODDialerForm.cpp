@@ -1,4 +1,5 @@
 #include "core/ServerRecords.h"
+#include "common/AdminGlyphs.h"
 
 #include "ODDialerForm.h"
 
@@ -316,8 +317,9 @@ void TfrmOutboundDialer::FillCampaigns() {
   for (int i = 0; i < int(services.size()); ++i) {
     TVelmSystemService* s = services[size_t(i)];
     const QStringList problems = FEditor->ProblemsOf(s);
-    cell(i, oddialer::kColStatus, problems.isEmpty() ? QString() : QStringLiteral("!"), false)
-        ->setToolTip(problems.join(QLatin1Char('\n')));
+    QTableWidgetItem* status = cell(i, oddialer::kColStatus, QString(), false);
+    SetItemGlyph(status, problems.isEmpty() ? cgkNoGlyph : cgkError);
+    status->setToolTip(problems.join(QLatin1Char('\n')));
     QTableWidgetItem* enabled = cell(i, oddialer::kColEnabled, QString(), editable);
     const Qt::CheckState state = s->Enabled ? Qt::Checked : Qt::Unchecked;
     if (enabled->data(Qt::CheckStateRole).isNull() || enabled->checkState() != state) enabled->setCheckState(state);

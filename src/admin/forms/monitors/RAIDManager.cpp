@@ -140,8 +140,21 @@ TfrmRAIDManager::TfrmRAIDManager(QWidget* parent) : QWidget(parent) {
   pmSlots->addSeparator();
   aFormat = pmSlots->addAction(QStringLiteral("&Format"));
   aCheck = pmSlots->addAction(QStringLiteral("&Check"));
-  connect(aAdd, &QAction::triggered, this, [this] { AddDisk(); });
-  connect(aRemove, &QAction::triggered, this, [this] { RemoveDisk(); });
+  // Insert and Delete work on the slot list while it has the keyboard.
+  for (QAction* a : {aAdd, aRemove}) {
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    tgSlots->addAction(a);
+  }
+  connect(tgSlots, &QTreeWidget::currentItemChanged, this, [this] { UpdateMenu(); });
+  // A key may come after the slots changed: the commands are re-checked first.
+  connect(aAdd, &QAction::triggered, this, [this] {
+    UpdateMenu();
+    if (aAdd->isEnabled()) AddDisk();
+  });
+  connect(aRemove, &QAction::triggered, this, [this] {
+    UpdateMenu();
+    if (aRemove->isEnabled()) RemoveDisk();
+  });
   connect(aFormat, &QAction::triggered, this, [this] { FormatDisk(); });
   connect(aCheck, &QAction::triggered, this, [this] { CheckDisk(); });
   connect(tgSlots, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {

@@ -4,6 +4,7 @@
 #include "core/InternMessages.h"
 #include "core/Login.h"
 #include "core/VelmConnection.h"
+#include "grid/HistoryCombos.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -19,11 +20,10 @@ TdlgChangeLogin::TdlgChangeLogin(QWidget* parent) : TVelmDialog(parent) {
   setWindowTitle(QStringLiteral("Change Login"));
   auto* root = new QVBoxLayout(this);
   auto* form = new QFormLayout;
-  cbUserName = new QComboBox(this);
+  cbUserName = new VelmGrid::THistoryCombo(this);
   cbUserName->setObjectName(QStringLiteral("cbUserName"));
-  cbUserName->setEditable(true);
-  cbUserName->setInsertPolicy(QComboBox::NoInsert);
-  cbUserName->setMaxVisibleItems(12);
+  cbUserName->SetMaxComboItems(kShownHistory);
+  cbUserName->SetMaxHistoryItems(kKeptHistory);
   edPassword = new QLineEdit(this);
   edPassword->setObjectName(QStringLiteral("edPassword"));
   edPassword->setEchoMode(QLineEdit::Password);
@@ -50,17 +50,14 @@ TdlgChangeLogin::TdlgChangeLogin(QWidget* parent) : TVelmDialog(parent) {
   connect(btnOK, &QPushButton::clicked, this, &TdlgChangeLogin::btnOKClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-  // The history, oldest first, so that the most recent ends on top of the list's end; the
-  // drop-down shows the newest entries.
-  const QStringList history = LoadLoginHistory(QStringLiteral("name"));
-  QStringList shown = history.mid(0, kShownHistory);
-  std::reverse(shown.begin(), shown.end());
-  cbUserName->addItems(shown);
+  LoadHistoryCombo(cbUserName, QStringLiteral("name"));
   cbUserName->setEditText(VelmConnection() ? VelmConnection()->LoginName() : QString());
 }
 
 void TdlgChangeLogin::btnOKClick() {
-  if (cbUserName->view()->isVisible()) {
+  // While the history pop-up or the drop-down is shown, OK only closes it.
+  if (cbUserName->IsDroppedDown()) {
+    cbUserName->HidePopup();
     cbUserName->hidePopup();
     return;
   }
@@ -80,6 +77,7 @@ void TdlgChangeLogin::btnOKClick() {
     g.CurrLogUsrAdminProfileIdBox = box;
     g.CurrLogUsrAdminProfileIdDb = db;
     LoadAdminProfile();
+    cbUserName->AddToHistory(user);
     QStringList history = LoadLoginHistory(QStringLiteral("name"));
     history.removeAll(user);
     history.prepend(user);

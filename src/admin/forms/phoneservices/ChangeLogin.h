@@ -4,7 +4,9 @@
 
 #include "core/MessageDlg.h"
 
-class QComboBox;
+namespace VelmGrid {
+class THistoryCombo;
+}
 class QLineEdit;
 class QPushButton;
 
@@ -17,7 +19,7 @@ public:
 
   explicit TdlgChangeLogin(QWidget* parent = nullptr);
 
-  QComboBox* cbUserName = nullptr;
+  VelmGrid::THistoryCombo* cbUserName = nullptr;
   QLineEdit* edPassword = nullptr;
   QPushButton* btnOK = nullptr;
   QPushButton* btnCancel = nullptr;

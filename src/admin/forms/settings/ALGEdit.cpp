@@ -213,6 +213,7 @@ TfrmALGEdit::TfrmALGEdit(QWidget* parent)
     c->SetHeaderCaption(QLatin1String(columns[i].caption));
     c->SetWidth(columns[i].width);
   }
+  pvgAddresses->SetOptionOn(VelmGrid::pvgEditing, true);
   pvgAddresses->SetMediator(FMediator.get());
   pvgAddresses->OnCurrentCellChanged = [this](TVedavoGrid*) { UpdateActions(); };
   gl->addWidget(pvgAddresses, 1);
@@ -452,8 +453,8 @@ bool TfrmALGEdit::eventFilter(QObject* watched, QEvent* e) {
 }
 
 bool TfrmALGEdit::Apply() {
+  pvgAddresses->SetEditorMode(false);
   if (!FCanEdit || !FIsModified) return false;
-  pvgAddresses->CancelEdit();
   TALGCheckError error;
   const bool ok = CheckALGConfig(
       *FALGConfig, seRTPStartPort->value(), seRTPEndPort->value(),

@@ -269,6 +269,7 @@ TFrameBandwidth::TFrameBandwidth(QWidget* parent) : QWidget(parent), FMediator(s
   cbConnection->setObjectName(QStringLiteral("cbConnection"));
   cbConnection->addItems(ConnectionTexts());
   cbConnection->hide();
+  pvgBandwidth->SetOptionOn(VelmGrid::pvgEditing, true);
   pvgBandwidth->SetMediator(FMediator.get());
   v->addWidget(pvgBandwidth, 1);
 }

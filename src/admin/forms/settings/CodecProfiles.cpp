@@ -1,4 +1,5 @@
 #include "CodecProfiles.h"
+#include "common/AdminGlyphs.h"
 
 #include "common/VelmAdminStr.h"
 #include "common/VelmIni.h"
@@ -70,10 +71,13 @@ public:
   void GetRootChild(TVedavoGrid*, int childIndex, TVedavoGridRowInfo& info) override {
     info.Data = F->LocCodecs().Exceptions()->GetItem(childIndex);
   }
-  QVariant GetCellValue(TVedavoGrid*, int colTag, TRowData row, TGetCellValuePurpose) override {
+  void CustomDrawDataCell(TVedavoGrid* grid, int colTag, TRowData row, VelmGrid::TVedavoGridCellDrawState, QRect& rect) override {
+    if (colTag == cdcError && static_cast<TSpecialCodec*>(row)->HasErrors()) DrawGridCellGlyph(grid, rect, cgkError);
+  }
+  QVariant GetCellValue(TVedavoGrid*, int colTag, TRowData row, TGetCellValuePurpose purpose) override {
     auto* e = static_cast<TSpecialCodec*>(row);
     switch (colTag) {
-      case cdcError: return e->HasErrors() ? QStringLiteral("!") : QString();
+      case cdcError: return purpose != TGetCellValuePurpose::gvForDisplay && e->HasErrors() ? QStringLiteral("!") : QString();
       case cdcLocation1: return CdcLocationName(e->first_location);
       case cdcLocation2: return CdcLocationName(e->second_location);
       case cdcProfile:
@@ -181,6 +185,7 @@ TframeCodecs::TframeCodecs(QWidget* parent)
   cbCellEditor = new QComboBox(pvgExceptions->viewport());
   cbCellEditor->setObjectName(QStringLiteral("cbCellEditor"));
   cbCellEditor->hide();
+  pvgExceptions->SetOptionOn(VelmGrid::pvgEditing, true);
   pvgExceptions->SetMediator(FMediator.get());
   pvgExceptions->OnCurrentCellChanged = [this](TVedavoGrid*) { ShowErrors(); };
   v->addWidget(pvgExceptions, 1);

@@ -1,4 +1,5 @@
 #include "Locations.h"
+#include "common/AdminGlyphs.h"
 
 #include "IPRangeEdit.h"
 #include "MinorClasses.h"
@@ -216,11 +217,20 @@ public:
     info.Data = static_cast<TKDBObject*>(Phone(node)->routes()->GetItem(childIndex + 1));
     info.Indent = 1;
   }
-  QVariant GetCellValue(TVedavoGrid*, int colTag, TRowData row, VelmGrid::TGetCellValuePurpose) override {
+  bool RowHasErrors(TRowData row) {
+    TEmergencyPhone* p = Phone(row);
+    TEmergencyRoute* r = RouteOf(row);
+    return p ? p->HasErrors() || (r && r->HasErrors()) : r && r->HasErrors();
+  }
+  void CustomDrawDataCell(TVedavoGrid* grid, int colTag, TRowData row, VelmGrid::TVedavoGridCellDrawState, QRect& rect) override {
+    if (colTag == colGlyph && RowHasErrors(row)) DrawGridCellGlyph(grid, rect, cgkError);
+  }
+  QVariant GetCellValue(TVedavoGrid*, int colTag, TRowData row, VelmGrid::TGetCellValuePurpose purpose) override {
     TEmergencyPhone* p = Phone(row);
     TEmergencyRoute* r = RouteOf(row);
     switch (colTag) {
-      case colGlyph: return (p ? p->HasErrors() || (r && r->HasErrors()) : r && r->HasErrors()) ? QStringLiteral("!") : QString();
+      case colGlyph:
+        return purpose != VelmGrid::TGetCellValuePurpose::gvForDisplay && RowHasErrors(row) ? QStringLiteral("!") : QString();
       case colDialed: return p ? p->dialed_phone : QString();
       case colRoute: return r && r->route() ? TRouteList::GetRouteAsText(*r->route(), false, false) : QString();
       case colTransmitted: return r ? r->real_phone : QString();
@@ -376,6 +386,7 @@ TfrmLocations::TfrmLocations(QWidget* parent)
   setAttribute(Qt::WA_DeleteOnClose);
   resize(900, 520);
   ReadFormPlacement(this, false);
+  for (TVedavoGrid* g : {pvgLocations, sgIPRanges, pvgEmergency}) g->SetOptionOn(VelmGrid::pvgEditing, true);
   pvgLocations->SetMediator(FLocMediator.get());
   sgIPRanges->SetMediator(FRangeMediator.get());
   pvgEmergency->SetMediator(FEmergMediator.get());

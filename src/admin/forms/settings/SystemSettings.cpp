@@ -535,6 +535,7 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner)
     c->SetHeaderCaption(QLatin1String(dhcpColumns[i].caption));
     c->SetWidth(dhcpColumns[i].width);
   }
+  pvgDHCPOptions->SetOptionOn(VelmGrid::pvgEditing, true);
   pvgDHCPOptions->SetMediator(FDHCPOptMediator.get());
   ov->addWidget(pvgDHCPOptions, 1);
   dv->addWidget(opts, 1);
@@ -622,6 +623,7 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner)
   security->hide();
   FLDAPMediator->SecurityCombo = security;
   FLDAPMediator->OnChanged = [this] { OnLDAPChanged(); };
+  pvgServers->SetOptionOn(VelmGrid::pvgEditing, true);
   pvgServers->SetMediator(FLDAPMediator.get());
   for (QAction* a : {aAddServer, aRemoveServer, aMoveServerUp, aMoveServerDown, aTestConnection}) pvgServers->addAction(a);
   pvgServers->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -749,6 +751,7 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner)
   ttsLanguage->hide();
   FTTSMediator->LanguageCombo = ttsLanguage;
   FTTSMediator->OnChanged = [this] { SettingChange(); };
+  pvgTTS->SetOptionOn(VelmGrid::pvgEditing, true);
   pvgTTS->SetMediator(FTTSMediator.get());
   aTTSAdd = new QAction(QStringLiteral("&Add"), this);
   aTTSAdd->setObjectName(QStringLiteral("aTTSAdd"));

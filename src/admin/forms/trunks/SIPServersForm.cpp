@@ -493,7 +493,7 @@ void TfrmSIPServers::BuildEntryPanel(QWidget* page) {
   elServers = new VelmGrid::TErrorList(left);
   elServers->setObjectName(QStringLiteral("elServers"));
   lv->addWidget(elServers);
-  AddSipColumn(pvgITSP, colName, "Name", 140);
+  AddSipColumn(pvgITSP, colName, "Name", 140)->SetSortable(true);
   AddSipColumn(pvgITSP, colActive, "Active", 50);
   AddSipColumn(pvgITSP, colType, "Type", 80);
   AddSipColumn(pvgITSP, colTransport, "SIP Transport", 80);
@@ -842,7 +842,7 @@ void TfrmSIPServers::BuildRealmPanel(QWidget* page) {
   v->setContentsMargins(0, 0, 0, 0);
   pvgRealms = new TVedavoGrid(page);
   pvgRealms->setObjectName(QStringLiteral("pvgRealms"));
-  AddSipColumn(pvgRealms, 0, "Realm", 260);
+  AddSipColumn(pvgRealms, 0, "Realm", 260)->SetSortable(true);
   AddSipColumn(pvgRealms, 1, "User Name", 200);
   AddSipColumn(pvgRealms, 2, "Password", 120);
   pvgRealms->SetSelectionType(VelmGrid::TSelectionType::stOneRow);
@@ -863,8 +863,8 @@ void TfrmSIPServers::BuildRealmPanel(QWidget* page) {
 int TfrmSIPServers::Kind() const { return FTab == tabRealms ? -1 : FTab; }
 
 TITSP* TfrmSIPServers::CurrentEntry() const {
-  const int row = pvgITSP->DataRow();
-  return row >= 0 && row < int(FRows.size()) ? FRows[std::size_t(row)] : nullptr;
+  // Rows may be sorted by name: the current row's own entry.
+  return static_cast<TITSP*>(pvgITSP->CurrentRowData());
 }
 
 TSIPServer* TfrmSIPServers::CurrentServer() const {
@@ -874,8 +874,7 @@ TSIPServer* TfrmSIPServers::CurrentServer() const {
 }
 
 TSIPRealm* TfrmSIPServers::CurrentRealm() const {
-  const int row = pvgRealms->DataRow();
-  return row >= 0 && row < FConfig->realms->Count() ? FConfig->realms->GetItem(row) : nullptr;
+  return static_cast<TSIPRealm*>(pvgRealms->CurrentRowData());
 }
 
 bool TfrmSIPServers::Modified() const {
@@ -900,7 +899,7 @@ void TfrmSIPServers::RefreshRows() {
 
 void TfrmSIPServers::SelectEntry(TITSP* entry) {
   const auto it = std::find(FRows.begin(), FRows.end(), entry);
-  if (it != FRows.end()) pvgITSP->SetDataRow(int(it - FRows.begin()));
+  if (it != FRows.end()) pvgITSP->SetDataRow(pvgITSP->FindDataRow(*it));
   ShowEntry();
 }
 
@@ -928,7 +927,7 @@ void TfrmSIPServers::RestoreBookmarks() {
   if (!FBookmarksSaved) return;
   for (std::size_t i = 0; i < FRows.size(); ++i)
     if (FRows[i]->name.compare(FBookEntry, Qt::CaseInsensitive) == 0) {
-      pvgITSP->SetDataRow(int(i));
+      pvgITSP->SetDataRow(pvgITSP->FindDataRow(FRows[i]));
       pvgServers->UpdateRowCount();
       if (const TITSP* e = FRows[i])
         for (int s = 0; s < e->servers->Count(); ++s)
@@ -940,7 +939,7 @@ void TfrmSIPServers::RestoreBookmarks() {
     }
   for (int i = 0; i < FConfig->realms->Count(); ++i)
     if (FConfig->realms->GetItem(i)->name == FBookRealm) {
-      pvgRealms->SetDataRow(i);
+      pvgRealms->SetDataRow(pvgRealms->FindDataRow(FConfig->realms->GetItem(i)));
       break;
     }
 }
@@ -1031,8 +1030,7 @@ void TfrmSIPServers::ITSPChanged(bool fromMediator) {
     edOptHeaderCustom->setEnabled(opt && e->cid_opt_header->source->type == CR::TFromNameSourceType::FROM_NAME_CUSTOM);
   }
   if (!fromMediator) {
-    pvgITSP->CancelEdit();
-    pvgServers->CancelEdit();
+    VelmGrid::CloseAllVedavoGridEditors(this);
   }
   dpMain->SetDataChanged(Modified());
   UpdateErrors();
@@ -1097,7 +1095,7 @@ void TfrmSIPServers::TabChanged(int index) {
   RefreshRows();
   if (index != tabRealms)
     for (std::size_t i = 0; i < FRows.size(); ++i)
-      if (FRows[i]->itsp_id == FRememberedId[index]) pvgITSP->SetDataRow(int(i));
+      if (FRows[i]->itsp_id == FRememberedId[index]) pvgITSP->SetDataRow(pvgITSP->FindDataRow(FRows[i]));
   ShowEntry();
 }
 
@@ -1213,7 +1211,7 @@ void TfrmSIPServers::AddRealm() {
   if (FConfig->realms->Add(realm.get()) < 0) return;
   realm.release();
   pvgRealms->UpdateRowCount();
-  pvgRealms->SetDataRow(FConfig->realms->Count() - 1);
+  pvgRealms->SetDataRow(pvgRealms->FindDataRow(FConfig->realms->GetItem(FConfig->realms->Count() - 1)));
   ITSPChanged();
   UpdateCommands();
 }
@@ -1230,7 +1228,12 @@ void TfrmSIPServers::EditRealm() {
 void TfrmSIPServers::DeleteRealm() {
   if (!FCanModify || !CurrentRealm()) return;
   if (ShowQuestionDlg(QStringLiteral("Are you sure you want to delete the %1?").arg(QStringLiteral("realm"))) != mrYes) return;
-  FConfig->realms->Delete(pvgRealms->DataRow());
+  const TSIPRealm* current = CurrentRealm();
+  for (int i = 0; i < FConfig->realms->Count(); ++i)
+    if (FConfig->realms->GetItem(i) == current) {
+      FConfig->realms->Delete(i);
+      break;
+    }
   pvgRealms->UpdateRowCount();
   ITSPChanged();
   UpdateCommands();
@@ -1255,8 +1258,7 @@ void TfrmSIPServers::SIPProfilesClick() {
 }
 
 bool TfrmSIPServers::Apply() {
-  pvgITSP->CancelEdit();
-  pvgServers->CancelEdit();
+  VelmGrid::CloseAllVedavoGridEditors(this);
   if (!dpMain->CanApply()) return false;
   // An entry deleted here that has come into use meanwhile comes back as the system holds it;
   // the other edits stay, and Apply stops so that the administrator sees it.
@@ -1312,8 +1314,7 @@ bool TfrmSIPServers::Apply() {
 }
 
 void TfrmSIPServers::ResetWindow() {
-  pvgITSP->CancelEdit();
-  pvgServers->CancelEdit();
+  VelmGrid::CloseAllVedavoGridEditors(this);
   Load();
   ApplyRights();
   dpMain->SetDataChanged(Modified());

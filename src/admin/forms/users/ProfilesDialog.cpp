@@ -103,6 +103,7 @@ TdlgAdminUserOperProfiles::TdlgAdminUserOperProfiles(QWidget* parent) : TVelmDia
     pvgAdminRights = new VelmGrid::TVedavoGrid(pnlAdminProfileSettings);
     pvgAdminRights->setObjectName(QStringLiteral("pvgAdminRights"));
     TAdminRightsMediator::SetupGrid(pvgAdminRights);
+    pvgAdminRights->SetOptionOn(VelmGrid::pvgEditing, true);
     l->addWidget(pvgAdminRights);
   }
   // Paging: the settings and one row per paging group.

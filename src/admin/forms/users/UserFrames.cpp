@@ -137,6 +137,7 @@ TframeUsrProfileRestrictions::TframeUsrProfileRestrictions(QWidget* parent)
     col->SetSortable(false);
     col->SetResizeable(c.tag == colDestination);
   }
+  pvgRestrictions->SetOptionOn(VelmGrid::pvgEditing, true);
   pvgRestrictions->SetMediator(FMediator.get());
   routes->addWidget(pvgRestrictions);
   inner->addWidget(velmdPolicy);

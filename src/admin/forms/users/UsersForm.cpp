@@ -1,4 +1,5 @@
 #include "core/ServerRecords.h"
+#include "common/AdminGlyphs.h"
 #include "forms/users/UsersForm.h"
 
 #include <QAction>
@@ -101,16 +102,21 @@ public:
   }
   int GetRootChildrenCount(VelmGrid::TVedavoGrid*) override { return Users() ? Users()->VisibleCount() : 0; }
   void GetRootChild(VelmGrid::TVedavoGrid*, int i, VelmGrid::TVedavoGridRowInfo& info) override { info.Data = Users()->VisbleItem(i); }
-  QVariant GetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, VelmGrid::TGetCellValuePurpose) override {
+  QVariant GetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, VelmGrid::TGetCellValuePurpose purpose) override {
     const TVelmUser* u = UserOf(row);
     if (!u) return QString();
     if (tag < 0) {
-      // The status column: errors before warnings.
+      // The status column shows its glyph; its text (errors before warnings) sorts and exports.
+      if (purpose == VelmGrid::TGetCellValuePurpose::gvForDisplay) return QString();
       const int state = u->StateNumber();
       return state == 0 ? QStringLiteral("!") : state == 1 ? QStringLiteral("?") : QString();
     }
     const TUserColRec* rec = Rec(tag);
     return rec ? UserCellValue(*u, *rec, F.Lists()) : QString();
+  }
+  void CustomDrawDataCell(VelmGrid::TVedavoGrid* grid, int tag, VelmGrid::TRowData row, VelmGrid::TVedavoGridCellDrawState,
+                          QRect& rect) override {
+    if (const TVelmUser* u = UserOf(row); u && tag < 0) DrawGridCellGlyph(grid, rect, ConflictGlyph(u->StateNumber()));
   }
   int CompareRowsByColumn(VelmGrid::TVedavoGrid*, int tag, bool, VelmGrid::TRowData row1, VelmGrid::TRowData row2) override {
     const TVelmUser* a = UserOf(row1);

@@ -2,10 +2,14 @@
 // "more" button and persistent hint.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QToolButton>
 
 #include "forms/devices/DeviceConflictLine.h"
+
+#include <memory>
 
 namespace {
 
@@ -51,6 +55,33 @@ TEST(ConflictLine, ALongMessageShowsMoreAndItsHintStaysWhileMoreIsOn) {
   line.UpdateConflict(0, 0, QString(), QString());
   EXPECT_FALSE(line.TextIsCutted());
   EXPECT_FALSE(line.pnMoreContainer->isVisibleTo(&line));
+}
+
+// The hover hint frees itself on a key; the line must neither read nor free it again.
+void PressKey(QWidget* to, Qt::Key key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(to, &press);
+}
+
+TEST(ConflictLine, AHoverHintThatFreedItselfIsForgotten) {
+  auto line = std::make_unique<TframeConflictLine>();
+  line->resize(220, 30);
+  line->show();
+  line->UpdateConflict(2, 0, QString(), QStringLiteral("the device profile names a registrar that the system does not know about"));
+  ASSERT_TRUE(line->TextIsCutted());
+  QEvent enter(QEvent::Enter);
+  QApplication::sendEvent(line->lbConflictMessage, &enter);
+  ASSERT_TRUE(line->ConflictHintVisible());
+  PressKey(line.get(), Qt::Key_A);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(line->ConflictHintVisible());
+  // The next hover makes a new hint; a label update and the destructor meet no freed window.
+  QApplication::sendEvent(line->lbConflictMessage, &enter);
+  EXPECT_TRUE(line->ConflictHintVisible());
+  PressKey(line.get(), Qt::Key_B);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  line->UpdateConflict(1, 0, QString(), QStringLiteral("another message long enough to be cut on this narrow line as well"));
+  line.reset();
 }
 
 }  // namespace

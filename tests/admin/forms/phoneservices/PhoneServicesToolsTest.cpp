@@ -36,6 +36,7 @@
 
 #include "AboutBox.h"
 #include "ChangeLogin.h"
+#include "grid/HistoryCombos.h"
 #include "ExceptionDumps.h"
 #include "HolidaysForm.h"
 #include "PhoneLists.h"

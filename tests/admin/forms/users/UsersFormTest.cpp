@@ -51,6 +51,7 @@
 #include "forms/users/EditUser.h"
 #include "forms/users/AdminRights.h"
 #include "forms/users/ProfilesDialog.h"
+#include "GridInput.h"
 #include "forms/users/DeviceAutoAssignment.h"
 #include "forms/users/UserFrames.h"
 #include "grid/SmallDialogs.h"
@@ -1517,6 +1518,43 @@ TEST_F(UsersForm, ProfilesDialogAdministratorsAndRecordingMergedAtOkAndApplied) 
   ASSERT_TRUE(w.Apply());
   EXPECT_NE(CentralLists().VelmAdminProfiles->GetVelmAdminProfileByName(QStringLiteral("Operators")), nullptr);
   EXPECT_NE(CentralLists().VelmCallRecProfiles->GetVelmCallRecProfileByName(QStringLiteral("Taping")), nullptr);
+}
+
+// The rights tree's check boxes toggle by a click, by F2 and by Enter, and what they show is stored.
+TEST_F(UsersForm, ProfilesDialogRightsToggleByClickAndKeys) {
+  TfrmUsers w;
+  w.Open();
+  OnProfiles([](TdlgAdminUserOperProfiles& d) {
+    d.GetEditName = [](const QString&, QString& name) {
+      name = QStringLiteral("Clickers");
+      return true;
+    };
+    d.aAdmNew->trigger();
+    TVelmAdminProfile* p = d.CurrentAdminProfile();
+    ASSERT_NE(p, nullptr);
+    const TTreeLeaf* locations = nullptr;
+    for (const auto& n : d.Mediator()->Tree())
+      for (const auto& l : n->Rights)
+        if (n->Title == QLatin1String("Provision") && l->Title == QLatin1String("Locations")) locations = l.get();
+    ASSERT_NE(locations, nullptr);
+    auto* row = const_cast<TTreeLeaf*>(locations);
+    ASSERT_EQ(p->GetRight(IPC_DBMgr::artLocations), aatNo);
+    d.resize(800, 700);
+    d.show();
+    d.pcProfiles->setCurrentWidget(d.tshAdmin);
+    grid_input::Click(d.pvgAdminRights, TAdminRightsMediator::colView, row);
+    EXPECT_EQ(p->GetRight(IPC_DBMgr::artLocations), aatView);
+    grid_input::Key(d.pvgAdminRights, Qt::Key_Right);
+    grid_input::Key(d.pvgAdminRights, Qt::Key_F2);
+    EXPECT_EQ(p->GetRight(IPC_DBMgr::artLocations), aatYes);
+    grid_input::Key(d.pvgAdminRights, Qt::Key_Return);
+    EXPECT_EQ(p->GetRight(IPC_DBMgr::artLocations), aatView);
+    d.BitBtn1->click();
+  });
+  w.btnProfiles->click();
+  const TVelmAdminProfile* stored = w.Lists().EditedAdminProfiles->GetVelmAdminProfileByName(QStringLiteral("Clickers"));
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->GetRight(IPC_DBMgr::artLocations), aatView);
 }
 
 TEST_F(UsersForm, ProfilesDialogPagingUsersAndCancel) {

@@ -1,0 +1,43 @@
+// Reaching a data cell of a grid the way a user does: a click on it, a key on the grid.
+#pragma once
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+#include "grid/VedavoGrid.h"
+
+namespace grid_input {
+
+// Centre of the data cell of the column tagged `tag` in the shown row holding `row`; (-1, -1)
+// when the column is hidden or the row is not shown.
+inline QPoint CellCenter(VelmGrid::TVedavoGrid* g, int tag, VelmGrid::TRowData row) {
+  const VelmGrid::TVedavoGridColumn* c = g->Columns()->FindByTag(tag);
+  const int dataRow = g->FindDataRow(row);
+  if (!c || !c->Visible() || dataRow < 0) return {-1, -1};
+  return g->CellRect(c->VisibleIndex(), g->DataRowToGridRow(dataRow)).center();
+}
+
+// Brings the grid's window forward and gives the grid the keyboard, as a user's first click does.
+inline void Focus(VelmGrid::TVedavoGrid* g) {
+  QWidget* w = g->window();
+  if (!w->isVisible()) w->show();
+  w->activateWindow();
+  QApplication::setActiveWindow(w);
+  g->setFocus(Qt::MouseFocusReason);
+  QApplication::processEvents();
+}
+
+// The cell must be in view (CellCenter inside the viewport).
+inline void Click(VelmGrid::TVedavoGrid* g, int tag, VelmGrid::TRowData row, Qt::KeyboardModifiers mods = {}) {
+  Focus(g);
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, mods, CellCenter(g, tag, row));
+  QApplication::processEvents();
+}
+
+inline void Key(VelmGrid::TVedavoGrid* g, int key, Qt::KeyboardModifiers mods = {}) {
+  QTest::keyClick(g, Qt::Key(key), mods);
+  QApplication::processEvents();
+}
+
+}  // namespace grid_input
