@@ -1003,14 +1003,15 @@ void TMainForm::ShowUserManual() {
 
 void TMainForm::ShowContextHelp(int context) {
   __DP(QStringLiteral("Help"), 1, QStringLiteral("Help context %1 requested").arg(context));
-  if (m_help) m_help->Requested(context);
+  TdmHelp* help = TdmHelp::Instance();
+  if (help) help->Requested(context);
   // The installed help is one set of pages; a topic is its page "<context>.html" when present.
   const auto& folderOf = MainFormServices().HelpFolder;
   const QString folder = folderOf ? folderOf() : DefaultHelpFolder();
   // Without installed help this is said once; later requests are only logged.
   if (folder.isEmpty() || !QFileInfo::exists(QDir(folder).filePath(QStringLiteral("index.html")))) {
-    if (m_help && m_help->m_missingSaid) return;
-    if (m_help) m_help->m_missingSaid = true;
+    if (help && help->m_missingSaid) return;
+    if (help) help->m_missingSaid = true;
   }
   const QString topic = QStringLiteral("%1.html").arg(context);
   OpenHelpDocument(context > 0 && !folder.isEmpty() && QFileInfo::exists(QDir(folder).filePath(topic)) ? topic : QStringLiteral("index.html"),
