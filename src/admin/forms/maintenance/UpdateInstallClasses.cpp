@@ -92,12 +92,7 @@ QString GetComponentNameByType(int installType) {
   }
 }
 
-QString ModelName(int systemType) {
-  static const char* const names[] = {"VelmCondor",   "VelmHeron",    "VelmWren", "VelmLark", "Orrin",
-                                      "VelmWrenPlus", "VelmLarkPlus", "VelmKite", "VelmOwl",  "VelmFinch"};
-  if (systemType >= 0 && systemType < int(std::size(names))) return QLatin1String(names[systemType]);
-  return QStringLiteral("Unknown");
-}
+QString ModelName(int systemType) { return GetSystemName(systemType); }
 
 QString SystemTypeText(int systemType) {
   static const char* const names[] = {"VELM_CONDOR",   "VELM_HERON",    "VELM_WREN", "VELM_LARK", "ORRIN",
