@@ -417,16 +417,17 @@ void TMainForm::CreateActions() {
     const auto& calls = SystemControllerCalls();
     QAction* cs = m_actions.value(QStringLiteral("aCustomerService"));
     try {
-      if (cs->isChecked()) {
+      QString text;
+      const bool connected = CS_GetStatus(m_disconnectedFromCS, text, -1) == CS_CONNECTED;
+      if (connected) {
         if (calls.CSDisconnect) calls.CSDisconnect(-1);
         cs->setChecked(false);
         m_disconnectedFromCS = true;
       } else {
         const auto& offer = MainFormServices().ShowCSSConnectOfferFromMenu;
-        if ((offer ? offer(this) : ConfirmCSConnect()) && calls.CSConnect) {
-          cs->setChecked(true);
-          calls.CSConnect(Globals().optTechSupport.toLatin1(), -1);
-        }
+        const bool accepted = offer ? offer(this) : ConfirmCSConnect();
+        cs->setChecked(accepted && calls.CSConnect);
+        if (accepted && calls.CSConnect) calls.CSConnect(Globals().optTechSupport.toLatin1(), -1);
       }
     } catch (const EVelmDllException& e) {
       ShowDLLException(e);

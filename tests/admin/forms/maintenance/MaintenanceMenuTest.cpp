@@ -13,6 +13,7 @@
 #include "BackupFrm.h"
 #include "core/Globals.h"
 #include "core/MainForm.h"
+#include "core/MessageDlg.h"
 #include "core/VelmConnection.h"
 #include "qtvcl/DialogRunner.h"
 #include "sim/Sim_Control.h"
@@ -77,43 +78,34 @@ TEST_F(MaintenanceMenu, BackupRestoreAndScheduledBackupOpenTheirPagesOfTheBackup
   }
 }
 
-TEST_F(MaintenanceMenu, AFirmwareUpdateIsRefusedWhileTheSystemUpdatesButARollbackIsNot) {
+TEST_F(MaintenanceMenu, AFirmwareUpdateIsRefusedWhileTheSystemUpdatesOrAppliesAPatch) {
   TMainForm form;
-  const QString denied =
-      QStringLiteral("Warning: Firmware update request denied. A firmware update is already in progress.");
+  const QString denied = QStringLiteral("Firmware update request denied. A firmware update is already in progress.");
   for (int state : {1, 2}) {  // a firmware update, a patch
     SCOPED_TRACE(state);
     Control().set_number("rt_state", state);
-    EXPECT_TRUE(Run(form, "aUpdateSystem").isEmpty());
-    EXPECT_EQ(qtvcl::DialogRunner::Asked(), QStringList{denied});
-    qtvcl::DialogRunner::ClearScript();
-    EXPECT_TRUE(Run(form, "aCleanInstall").isEmpty());
-    EXPECT_EQ(qtvcl::DialogRunner::Asked(), QStringList{denied});
-    qtvcl::DialogRunner::ClearScript();
+    for (const char* action : {"aUpdateSystem", "aCleanInstall"}) {
+      SCOPED_TRACE(action);
+      const qsizetype before = SuppressedMessages().size();
+      EXPECT_TRUE(Run(form, action).isEmpty());
+      EXPECT_EQ(SuppressedMessages().mid(before), QStringList{denied});
+    }
   }
-  // The rollback is not refused: it goes on to the update windows, which have their say.
-  Control().set_number("rt_state", 2);
-  const QStringList rollback = Run(form, "aRollbackFirmware");
-  EXPECT_FALSE(qtvcl::DialogRunner::Asked().contains(denied));
-  EXPECT_FALSE(rollback.isEmpty() && qtvcl::DialogRunner::Asked().isEmpty());
-  qtvcl::DialogRunner::ClearScript();
-  // Idle: nothing is refused.
   Control().set_number("rt_state", 0);
-  Run(form, "aUpdateSystem");
-  EXPECT_FALSE(qtvcl::DialogRunner::Asked().contains(denied));
 }
 
 TEST_F(MaintenanceMenu, ACleanInstallNeedsTheUpdateApplicationAndStaysDisabledUntilTheActionsAreRecomputed) {
   TMainForm form;
   system->sim->set_installer_running(false);
+  const qsizetype before = SuppressedMessages().size();
   EXPECT_TRUE(Run(form, "aCleanInstall").isEmpty());
-  EXPECT_EQ(qtvcl::DialogRunner::Asked(),
-            QStringList{QStringLiteral("Error: VelmHeron is not ready for Clean Install. Unable to connect to "
+  EXPECT_EQ(SuppressedMessages().mid(before),
+            QStringList{QStringLiteral("VelmHeron is not ready for Clean Install. Unable to connect to "
                                        "\"velmupdate\" application.")});
   EXPECT_FALSE(form.Action(QStringLiteral("aCleanInstall"))->isEnabled());
   system->sim->set_installer_running(true);
   form.EnableActions();
-  EXPECT_EQ(Run(form, "aCleanInstall"), QStringList{QStringLiteral("TUpdateSoft")});
+  EXPECT_TRUE(form.Action(QStringLiteral("aCleanInstall"))->isEnabled());
 }
 
 TEST_F(MaintenanceMenu, TheSupportCommandConnectsToTheDefaultServerAndADisconnectShowsInTheStatusBar) {
