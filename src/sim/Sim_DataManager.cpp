@@ -72,6 +72,31 @@ int unique_slots(Kind kind) {
   }
 }
 
+// Users and system services of another system of the network group (their owner holds the home
+// system) and outbound campaigns (a service's ref1 holds its type) may repeat what a native
+// object uses: the windows warn of those duplicates, the system stores them.
+bool is_alien(Kind kind, const Row& r) {
+  return (kind == Sim_DataManager::kUser || kind == Sim_DataManager::kSystemService) && r.owner > 0;
+}
+bool is_campaign(Kind kind, const Row& r) {
+  return kind == Sim_DataManager::kSystemService &&
+         (r.ref1 == stOutbCampaign || r.ref1 == stOutbSICampaign);
+}
+
+// The key slots of this row that must be unique in its kind.
+int unique_slots(Kind kind, const Row& r) {
+  if (is_alien(kind, r)) return 0;
+  if (is_campaign(kind, r)) return 1;  // the name only
+  return unique_slots(kind);
+}
+
+// The text a slot is unique by: a device profile's name together with its device type.
+std::string unique_key(Kind kind, int slot, const Row& r) {
+  const std::string& key = slot == 1 ? r.key1 : r.key2;
+  if (kind == Sim_DataManager::kDeviceProfile && slot == 1 && !key.empty()) return key + '\x1f' + r.key2;
+  return key;
+}
+
 // Whether another row of `kind` than `self` holds `key` in key slot 1 or 2.
 bool key_taken(const Sim_DataManager::State& s, Kind kind, int slot, const std::string& key,
                std::int32_t self) {
@@ -81,11 +106,16 @@ bool key_taken(const Sim_DataManager::State& s, Kind kind, int slot, const std::
   return it != index.end() && it->second != self;
 }
 
+// Whether another row of r's kind holds r's key in a slot that must be unique for r.
+bool row_key_taken(const Sim_DataManager::State& s, Kind kind, int slot, const Row& r) {
+  return (unique_slots(kind, r) & slot) && key_taken(s, kind, slot, unique_key(kind, slot, r), r.id);
+}
+
 void index_row(Sim_DataManager::State& s, Kind kind, const Row& r, bool add) {
-  const int slots = unique_slots(kind);
+  const int slots = unique_slots(kind, r);
   for (int slot = 1; slot <= 2; ++slot) {
     if (!(slots & slot)) continue;
-    const std::string& key = slot == 1 ? r.key1 : r.key2;
+    const std::string key = unique_key(kind, slot, r);
     if (key.empty()) continue;
     auto& index = s.keys[kind][slot - 1];
     if (add) {
@@ -120,8 +150,8 @@ std::int32_t not_found(Kind kind) {
 std::int32_t check_fields(const Sim_DataManager::State& s, Kind kind, const Row& r) {
   switch (kind) {
     case Sim_DataManager::kUser:
-      if (key_taken(s, kind, 1, r.key1, r.id) || key_taken(s, kind, 2, r.key2, r.id) ||
-          key_taken(s, Sim_DataManager::kSystemService, 2, r.key1, -1))
+      if (row_key_taken(s, kind, 1, r) || row_key_taken(s, kind, 2, r) ||
+          (!is_alien(kind, r) && key_taken(s, Sim_DataManager::kSystemService, 2, r.key1, -1)))
         return UniqueIDInUse;
       if (r.ref1 >= 0 && !find(s, Sim_DataManager::kUserProfile, r.ref1)) return ProfileNotFound;
       return OK_DB;
@@ -129,7 +159,7 @@ std::int32_t check_fields(const Sim_DataManager::State& s, Kind kind, const Row&
       if (r.key1.empty()) return NonNullViolation;
       return key_taken(s, kind, 1, r.key1, r.id) ? UniqueIDInUse : OK_DB;
     case Sim_DataManager::kDeviceProfile:
-      return key_taken(s, kind, 1, r.key1, r.id) ? UniqueIDInUse : OK_DB;
+      return row_key_taken(s, kind, 1, r) ? UniqueIDInUse : OK_DB;
     case Sim_DataManager::kDevice:
       if (!find(s, Sim_DataManager::kDeviceProfile, r.ref1)) return DeviceProfileNotFound;
       return key_taken(s, kind, 1, r.key1, r.id) ? UniqueIDInUse : OK_DB;
@@ -160,8 +190,8 @@ std::int32_t check_fields(const Sim_DataManager::State& s, Kind kind, const Row&
       return OK_DB;
     case Sim_DataManager::kSystemService:
       if (r.key1.empty()) return NonNullViolation;
-      if (key_taken(s, kind, 1, r.key1, r.id) || key_taken(s, kind, 2, r.key2, r.id) ||
-          key_taken(s, Sim_DataManager::kUser, 1, r.key2, -1))
+      if (row_key_taken(s, kind, 1, r) || row_key_taken(s, kind, 2, r) ||
+          (!is_alien(kind, r) && key_taken(s, Sim_DataManager::kUser, 1, r.key2, -1)))
         return UniqueIDInUse;
       return OK_DB;
     case Sim_DataManager::kVmSettings:
@@ -914,6 +944,7 @@ Row row_of(Kind, VelmUser* u) {
   r.id = u->User_ID.dbID;
   r.key1 = text(u->Extension);
   r.key2 = text(u->Login);
+  r.owner = u->HomeSystem;
   r.ref1 = u->User_Profile_ID.dbID >= 0 ? u->User_Profile_ID.dbID : -1;
   r.value = encode(u);
   return r;
@@ -933,6 +964,7 @@ Row row_of(Kind, SIPDevice_Profile* p) {
   Row r;
   r.id = p->Device_Profile_ID.dbID;
   r.key1 = text_n(p->Name, sizeof p->Name);
+  r.key2 = text_n(p->Device_Type, sizeof p->Device_Type);
   r.value = encode(p);
   return r;
 }

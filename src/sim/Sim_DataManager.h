@@ -55,9 +55,10 @@ class Sim_DataManager {
 
   // One stored record. `key1`/`key2` are the texts that must be unique in their kind (when not
   // empty), `owner`, `ref1` and `ref2` the ids the checks follow; `value` the encoded record.
-  //   user:            key1 extension, key2 login, ref1 user profile
+  //   user:            key1 extension, key2 login, ref1 user profile, owner home system
+  //                    (another system's user may repeat a native one's keys)
   //   user profile:    key1 name
-  //   device profile:  key1 name
+  //   device profile:  key1 name, key2 device type (unique as a pair)
   //   device:          key1 unique id, ref1 device profile, ref2 location
   //   assignment:      ref1 user, ref2 device
   //   call rule:       owner user or user profile, ref1 owner kind (kUser or kUserProfile)
@@ -67,7 +68,8 @@ class Sim_DataManager {
   //   paging group:    key1 group number, key2 name
   //   outbound manager: key1 "user:campaign", ref1 user
   //   script:          key1 "service:number", ref1 system service, ref2 script description
-  //   system service:  key1 name, key2 extension
+  //   system service:  key1 name, key2 extension, owner home system, ref1 service type
+  //                    (another system's services and outbound campaigns may share extensions)
   //   voice-mail settings: key1 "profile:<id>" for a profile's set, ref1 user profile
   //   setting:         key1 the setting's name
   //   the other named records (profiles, code lists, templates, descriptions, custom fields,

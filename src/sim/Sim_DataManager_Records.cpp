@@ -92,6 +92,8 @@ void Traits<Holiday>::keys(Holiday&, Row&) {}
 void Traits<SystemService>::keys(SystemService& v, Row& r) {
   r.key1 = text(v.Name);
   r.key2 = text(v.Extension);
+  r.owner = v.HomeSystem;
+  r.ref1 = std::int32_t(v.ServiceType);
 }
 void Traits<Location>::keys(Location& v, Row& r) { r.key1 = text(v.LocationName); }
 void Traits<VmSettings>::keys(VmSettings& v, Row& r) {

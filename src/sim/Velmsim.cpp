@@ -728,7 +728,7 @@ void Velmsim::start() {
         a, VELMSIM_UPDATE_PORT, std::vector<const XRPC_Module_Def*>{sim_module(SIM_MOD_UPDATE), sim_hooked_module(sim_update_info_module())}, l));
     ports_.push_back(
         std::make_unique<Sim_Tcp_Port>(a, VELMSIM_UTC_PORT, std::vector<const XRPC_Module_Def*>{sim_hooked_module(sim_utc_module())}, l));
-    ports_.push_back(std::make_unique<Sim_Tcp_Port>(a, VELMSIM_INSTALLER_PORT, sim_installer_modules(), l));
+    installer_port_ = std::make_unique<Sim_Tcp_Port>(a, VELMSIM_INSTALLER_PORT, sim_installer_modules(), l);
     router_ = std::make_unique<Sim_Router>(this);
     tunnel_ = std::make_unique<Sim_Tunnel_Server>(router_.get(), &model_.tunnel_silent, l);
     tunnel_->set_bind_address(a);
@@ -748,10 +748,21 @@ void Velmsim::stop() {
   campaign_timer_.reset();
   model_.stop();  // held requests fail now
   ports_.clear();
+  installer_port_.reset();
   acceptor_.reset();  // no tunnel is handed over from here on
   if (router_) router_->close();
   router_.reset();  // the channel servers and forwarded links let their channels go
   tunnel_.reset();  // closes every tunnel
+}
+
+void Velmsim::set_installer_running(bool on) {
+  std::lock_guard<std::mutex> g(lock_);
+  if (!running_ || on == bool(installer_port_)) return;
+  if (on)
+    installer_port_ = std::make_unique<Sim_Tcp_Port>(options_.address, VELMSIM_INSTALLER_PORT, sim_installer_modules(),
+                                                     options_.limits);
+  else
+    installer_port_.reset();
 }
 
 std::string Velmsim::describe() const {

@@ -111,6 +111,9 @@ class Velmsim {
   // malformed value.
   bool configure(const std::string& key, const std::string& value);
 
+  // The update application stops (its port closes, so it cannot be reached) or runs again.
+  void set_installer_running(bool on);
+
   // A remote-call client over a channel this system opens towards a peer ("<tunnel name>;
   // app:AT_ADMIN_UI"). Throws Socket_Error when the channel cannot be opened.
   std::unique_ptr<XRPC_Client_Connection> open_channel(const std::string& address);
@@ -154,6 +157,7 @@ class Velmsim {
   std::unique_ptr<Sim_Tunnel_Server> tunnel_;
   std::unique_ptr<Sim_Tls_Acceptor> acceptor_;
   std::vector<std::unique_ptr<Sim_Tcp_Port>> ports_;
+  std::unique_ptr<Sim_Tcp_Port> installer_port_;
   friend class Sim_Router;
 };
 

@@ -372,7 +372,8 @@ QString GetTimeFormatForTimePicker() {
 
 void WriteAllText(const QString& text, const QString& path) {
   QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(CodePage1252::FromUnicode(text)) < 0 || !f.commit())
+  if (!f.open(QIODevice::WriteOnly)) throw EFCreateError(QStringLiteral("Cannot create file %1: %2").arg(path, f.errorString()));
+  if (f.write(CodePage1252::FromUnicode(text)) < 0 || !f.commit())
     throw EInOutError(QStringLiteral("Cannot write %1: %2").arg(path, f.errorString()));
 }
 

@@ -31,6 +31,12 @@ private:
   QString m_message;
 };
 
+// Raised when a file cannot be created.
+class VELM_ADMINKIT_EXPORT EFCreateError : public EInOutError {
+public:
+  using EInOutError::EInOutError;
+};
+
 // --- Window messages ---
 VELM_ADMINKIT_EXPORT void DeliverMessageToAllApplicationWindows(quint32 msg, qintptr wParam, qintptr lParam, bool wait);
 VELM_ADMINKIT_EXPORT QString FormatMessage(quint32 msg, qintptr wParam, qintptr lParam);
@@ -104,7 +110,8 @@ VELM_ADMINKIT_EXPORT void UnixText2Strings(qtvcl::StringList& list, const QStrin
 VELM_ADMINKIT_EXPORT QString Strings2UnixText(const qtvcl::StringList& list);
 VELM_ADMINKIT_EXPORT QString GetDateFormatWOYear(const QString& dateFormat);
 VELM_ADMINKIT_EXPORT QString GetTimeFormatForTimePicker();
-// Writes text (Windows-1252) as the whole file; raises EInOutError on failure.
+// Writes text (Windows-1252) as the whole file; raises EFCreateError when the file cannot be
+// created, EInOutError when it cannot be written.
 VELM_ADMINKIT_EXPORT void WriteAllText(const QString& text, const QString& path);
 // Appends folder + name of every file matching the mask's file part; true when any matched.
 VELM_ADMINKIT_EXPORT bool FindFiles(const QString& pathMask, qtvcl::StringList& list);

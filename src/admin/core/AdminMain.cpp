@@ -20,6 +20,7 @@
 #include "common/DebugOutput.h"
 #include "core/DeviceTypeFeatures.h"
 #include "common/FileVersionInfo.h"
+#include "common/Tools.h"
 #include "common/VelmIni.h"
 #include "grid/SmallDialogs.h"
 #include "qtvcl/DialogRunner.h"
@@ -234,6 +235,12 @@ bool SplashVisible() { return bool(g_splash); }
 
 QString GetHelpFileName() { return GetProgramFolder() + QStringLiteral("../Help/VelmAdmin.chm"); }
 
+bool ExpectedExceptionFilter(const std::exception& e) {
+  return dynamic_cast<const EVelmBoxConnectionError*>(&e) || dynamic_cast<const EFCreateError*>(&e);
+}
+
+void InitEurekaEvents() { MainFormServices().ExpectedException = &ExpectedExceptionFilter; }
+
 void AdminUIFini() {
   try {
     if (StartupHooks().FreeCentralLists) StartupHooks().FreeCentralLists();
@@ -275,6 +282,7 @@ int RunVelmAdmin(int argc, char** argv) {
     try {
       if (!CheckDllVersion()) throw 0;
       PrepareIniFile();
+      InitEurekaEvents();
       InitExceptionCallback();
       crashRegistration.Start();
       for (const auto& install : StartupHooks().ProgramStart) install();
@@ -292,6 +300,8 @@ int RunVelmAdmin(int argc, char** argv) {
       // The device plug-ins of the program folder, before the lists that ask them.
       LoadProgramDevicePlugins();
       if (StartupHooks().InitCentralLists) StartupHooks().InitCentralLists();
+      // An updater that asked the program to close before its main window existed ends it here.
+      if (TAdminDLLMessageReciever::Instance().InShutdown()) throw 0;
       try {
         mainForm = std::make_unique<TMainForm>();
         HideSplash();
@@ -315,6 +325,9 @@ int RunVelmAdmin(int argc, char** argv) {
       AdminUIFini();
     } catch (const EVelmError& e) {
       ShowError(e.Message());
+      rc = 1;
+    } catch (const std::exception& e) {
+      ShowError(QString::fromLocal8Bit(e.what()));
       rc = 1;
     } catch (int) {
       // the start-up ended early without a message of its own

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <exception>
+
 int RunVelmAdmin(int argc, char** argv);
 
 bool CheckDllVersion();
@@ -11,6 +13,11 @@ void SplashStep();
 void HideSplash();
 bool SplashVisible();
 void AdminUIFini();
+// True for the exceptions the program reports itself (a lost system connection, a file that
+// cannot be created): the exception dump leaves them out.
+bool ExpectedExceptionFilter(const std::exception& e);
+// Installs ExpectedExceptionFilter as the main window's exception filter.
+void InitEurekaEvents();
 QString GetHelpFileName();
 void RegisterMainWrapper();
 // Registers the host's message box and dialogs with the library.

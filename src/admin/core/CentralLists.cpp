@@ -5,6 +5,7 @@
 #include "core/CallRecProfiles.h"
 #include "core/CentralServices.h"
 #include "core/CADTemplates.h"
+#include "core/Globals.h"
 #include "core/Holidays.h"
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
@@ -16,10 +17,12 @@
 #include "core/UserDevAssocs.h"
 #include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
+#include "core/VelmGroupsAll.h"
 #include "core/VelmProfiles.h"
 #include "core/VelmUsers.h"
 
 #include "IPC_AdminUI.h"
+#include "kdb/KDBUtils.h"
 
 #include <algorithm>
 
@@ -82,8 +85,35 @@ void ClearGlobalClasses_Lists() {
     g.VelmHolidays->Clear();
     g.AA_Projects->Clear();
     g.VelmCADTemplates->Clear();
+    RefreshLoadedKDBSettings();
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
+  }
+}
+
+TOwnUserRecord OwnUserRecord() {
+  TOwnUserRecord r;
+  TVelmUserList* users = CentralLists().VelmUsers;
+  if (!users) return r;
+  if (users->Count() == 0) users->Velm_GetUserList();
+  const int i = users->GetVelmUserByLogin(Globals().CurrAdminLogin);
+  if (i < 0) return r;
+  r.EnabledAA = users->VelmUsers(i)->IsEnabledAA();
+  r.EnabledGroups = users->VelmUsers(i)->IsEnabledGroups();
+  return r;
+}
+
+void RefreshLoadedKDBSettings() { TKDBModulesList::Get().RefreshAll(true); }
+
+QString GroupMemberName(qint32 memberId, bool& found) {
+  found = false;
+  try {
+    const TVelmGroupsAll& group = GlobalVelmGroup();
+    const KDB_VelmGroups::TVelmGroupMember* member = group.Group ? group.Group->MemberByID(memberId) : nullptr;
+    found = member != nullptr;
+    return member ? member->name : QString();
+  } catch (const EVelmDllException&) {
+    return QString();
   }
 }
 
@@ -160,6 +190,8 @@ void InstallCentralLists() {
   if (installed) return;
   installed = true;
   TStartupHooks& h = StartupHooks();
+  // Profiles and users of other systems of the network group show their system's name.
+  TGeneralProfileList::MemberNameLookup() = &GroupMemberName;
   auto init = h.InitCentralLists;
   h.InitCentralLists = [init] {
     if (init) init();
@@ -205,7 +237,8 @@ void CheckProfilesInUse(TVelmUserProfileList& profiles, const TVelmUserList& use
 }
 
 bool CommitUserEdits(TVelmUserProfileList* profiles, TVelmUserList& users, TVelmUserDevAssList* links,
-                     TUserEditConflicts& conflicts, const TOtherProfileCopies* others) {
+                     TUserEditConflicts& conflicts, const TOtherProfileCopies* others,
+                     const std::function<void()>& first) {
   TCentralLists& g = CentralLists();
   conflicts.Profiles.Clear();
   if (profiles) {
@@ -228,6 +261,7 @@ bool CommitUserEdits(TVelmUserProfileList* profiles, TVelmUserList& users, TVelm
   }
   try {
     StartTransaction();
+    if (first) first();
     if (profiles) g.VelmUserProfiles->MergeWithClone(*profiles, &users);
     if (others && others->Admin && g.VelmAdminProfiles) g.VelmAdminProfiles->MergeWithClone(*others->Admin, &users);
     if (others && others->Paging && g.VelmPagingProfiles) g.VelmPagingProfiles->MergeWithClone(*others->Paging, &users);
@@ -242,6 +276,7 @@ bool CommitUserEdits(TVelmUserProfileList* profiles, TVelmUserList& users, TVelm
       if (others && others->Admin && g.VelmAdminProfiles) g.VelmAdminProfiles->Velm_GetAdminProfileList();
       if (others && others->Paging && g.VelmPagingProfiles) g.VelmPagingProfiles->Velm_GetPagingProfileList();
       if (others && others->CallRec && g.VelmCallRecProfiles) g.VelmCallRecProfiles->Velm_GetCallRecProfileList();
+      if (first && g.CustomPropNames) g.CustomPropNames->Velm_GetCustomPropNames();
       g.VelmUsers->Velm_GetUserList();
       g.UserDevAssocs->Velm_GetUserDevAssList();
     } catch (const EVelmDllException&) {

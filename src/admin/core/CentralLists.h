@@ -3,6 +3,8 @@
 // and the routing of other administrators' change notifications to them.
 #pragma once
 
+#include <functional>
+
 #include "core/ServerRecords.h"
 
 #include "common/VelmStatedObject.h"
@@ -65,6 +67,11 @@ TCentralLists& CentralLists();
 void InitGlobalClasses();
 // Empties every list (they reload on next demand). Library errors are shown and swallowed.
 void ClearGlobalClasses_Lists();
+// Refreshes every configuration module already created.
+void RefreshLoadedKDBSettings();
+// The name of the network-group member with that id; `found` false (and empty) when the group
+// has no such member.
+QString GroupMemberName(qint32 memberId, bool& found);
 void FreeGlobalClasses();
 // Applies one classified change notification to the lists; a library error is shown and ends
 // the dispatch.
@@ -91,8 +98,11 @@ struct TOtherProfileCopies {
   TVelmPagingProfileList* Paging = nullptr;
   TVelmCallRecProfileList* CallRec = nullptr;
 };
+// `first` runs inside the transaction before every merge (the window's custom properties, to
+// which the users' values refer); nothing is sent when the checks refuse.
 bool CommitUserEdits(TVelmUserProfileList* profiles, TVelmUserList& users, TVelmUserDevAssList* links,
-                     TUserEditConflicts& conflicts, const TOtherProfileCopies* others = nullptr);
+                     TUserEditConflicts& conflicts, const TOtherProfileCopies* others = nullptr,
+                     const std::function<void()>& first = {});
 // Profiles marked deleted that a user (not marked deleted) of `users` still refers to.
 void CheckProfilesInUse(TVelmUserProfileList& profiles, const TVelmUserList& users, TConflictList& conflicts);
 

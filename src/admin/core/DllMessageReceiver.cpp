@@ -2,6 +2,7 @@
 
 #include "core/ConnectionLost.h"
 #include "core/CredentialHandOver.h"
+#include "core/DBMgrConnection.h"
 #include "core/InternMessages.h"
 #include "core/MainForm.h"
 #include "core/StartupHooks.h"
@@ -171,11 +172,22 @@ void TAdminDLLMessageReciever::Dispatch(std::uint32_t msg, std::uintptr_t wParam
         return;
       }
       Log(1, QStringLiteral("%1 message received").arg("ADM_DLL_CHANGE_NOTIFICATION"));
-      // The central lists apply the change when they exist; every window then sees it.
+      // The central lists apply the change when they exist; every window then sees it with the
+      // kinds it touched.
+      const TExternalChangeDescr changes = GetExternalChangeTypeSet(record);
       DispatchExternalChange(record);
-      NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, reinterpret_cast<qintptr>(record), 0);
+      NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, reinterpret_cast<qintptr>(record),
+                         reinterpret_cast<qintptr>(&changes));
       return;
     }
+    case ADM_SHUTDOWN_REQUEST_BY_UPDATE_MASTER_MSG:
+      // An updater closes the running copies: the main window exits, or the start-up ends.
+      Log(0, QStringLiteral("%1 message received").arg("ADM_SHUTDOWN_REQUEST_BY_UPDATE_MASTER"));
+      if (m_inShutdown) return;
+      if (TMainForm* main = MainForm()) qtvcl::MessageBus::Post(main, msg, qintptr(wParam), lParam);
+      else QCoreApplication::exit(0);
+      m_inShutdown = true;
+      return;
     case ADM_DLL_SYSMON_CHANGED:
       Log(2, QStringLiteral("%1 message received").arg("ADM_DLL_SYSMON_CHANGED"));
       NotifyAllForms(VELM_SYSMON_CHANGED, 0, 0);

@@ -19,6 +19,8 @@ public:
   bool Started() const { return m_started; }
   bool IgnorantMode() const { return m_ignorant; }
   void SetIgnorantMode(bool value);
+  // An updater asked the program to close.
+  bool InShutdown() const { return m_inShutdown; }
 
   // Runs one library message on the user-interface thread (also used by tests).
   void Dispatch(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam);

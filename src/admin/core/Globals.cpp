@@ -66,12 +66,22 @@ TVelmGlobals& Globals() {
   return g;
 }
 
+TLoggedAdminProfile DefaultAdminProfile() {
+  TLoggedAdminProfile p;
+  p.Valid = true;
+  p.AllRights = true;
+  p.Name = QStringLiteral("Administrator");
+  return p;
+}
+
 bool TLoggedAdminProfile::CanView(int section) const {
+  if (AllRights) return true;
   if (!Valid || section <= 0 || section >= kAdminRightsTotal) return false;
   return Access[section] == aatYes || Access[section] == aatView;
 }
 
 bool TLoggedAdminProfile::CanModify(int section) const {
+  if (AllRights) return true;
   if (!Valid || section <= 0 || section >= kAdminRightsTotal) return false;
   return Access[section] == aatYes;
 }
@@ -98,7 +108,8 @@ void InitGlobalOptions(const QStringList& args) {
   g.CommandLine = args;
   g.optDebugMode = ParamFlag(args, QStringLiteral("Debug"));
   g.optOEM = ParamValue(args, QStringLiteral("OEM"));
-  g.optTechSupport = ParamValue(args, QStringLiteral("TSAddr"));
+  const QString techSupport = ParamValue(args, QStringLiteral("TSAddr"));
+  g.optTechSupport = techSupport.isEmpty() ? QString::fromLatin1(kDefaultTechSupport) : techSupport;
   g.IgnoreVersion = ParamFlag(args, QStringLiteral("anyversion"));
 }
 

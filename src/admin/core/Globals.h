@@ -23,11 +23,20 @@ struct TLoggedAdminProfile {
   QString Name;
   std::array<AdminAccessType, kAdminRightsTotal> Access{};
 
+  // The profile in force before login: never stored; it may view and modify every section.
+  bool AllRights = false;
+
   bool CanView(int section) const;
   bool CanModify(int section) const;
   // The default profile is the one named "Administrator".
   bool IsDefault() const { return Name == QLatin1String("Administrator"); }
 };
+
+// The profile the rights checks consult until an administrator has logged in.
+TLoggedAdminProfile DefaultAdminProfile();
+
+// The technical-support server used when the command line names none ("TSAddr").
+inline constexpr const char* kDefaultTechSupport = "techsupport.vedavo.com";
 
 struct TVelmGlobals {
   QString optVelmBoxIPAddress;
@@ -39,7 +48,7 @@ struct TVelmGlobals {
   QString CurrAdminLogin;
   std::int32_t CurrLogUsrAdminProfileIdBox = 0;
   std::int32_t CurrLogUsrAdminProfileIdDb = -1;
-  TLoggedAdminProfile CurrLogUsrAdminProfile;
+  TLoggedAdminProfile CurrLogUsrAdminProfile = DefaultAdminProfile();
   QStringList CommandLine;  // the program's arguments, without the program name
 };
 
@@ -47,6 +56,15 @@ TVelmGlobals& Globals();
 
 bool HasViewRight(int section);
 bool HasEditRight(int section);
+
+// What the logged-in administrator's own user record (found by the login name; the user list is
+// loaded when empty) lets him manage beyond his rights: auto-attendant scripts and call groups.
+// Both false when there is no such record. Defined with the central lists.
+struct TOwnUserRecord {
+  bool EnabledAA = false;
+  bool EnabledGroups = false;
+};
+TOwnUserRecord OwnUserRecord();
 
 // A brand row: the picture prefix, the company's name and web address, the "OEM=" value.
 struct TOEMInfo {

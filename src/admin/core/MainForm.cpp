@@ -8,6 +8,7 @@
 #include "core/ClusterStatus.h"
 
 #include "core/AdminSwitch.h"
+#include "kdb/modules/GlobalVelmSlaves.h"
 #include "core/DllMessageReceiver.h"
 #include "core/Globals.h"
 #include "core/AdminMain.h"
@@ -143,8 +144,8 @@ const ActionDef kActions[] = {
     {"Auto Attendant", "aVXMLScripts", "Auto Attendant and IVR &Scripts", "TfrmProjectMgr"},
     {"Auto Attendant", "aVXMLSelection", "Sch&edule", "TfrmAAScheduler"},
     {"Main&tenance", "aBackupDB", "&Backup", "TfrmBackup"},
-    {"Main&tenance", "aRestoreDB", "&Restore", "TfrmBackup"},
-    {"Main&tenance", "aBackupConfig", "S&cheduled Backup", "TfrmBackup"},
+    {"Main&tenance", "aRestoreDB", "&Restore", "TfrmRestore"},
+    {"Main&tenance", "aBackupConfig", "S&cheduled Backup", "TfrmBackupConfig"},
     {"Main&tenance", "aArchive", "&Archive", "TfrmArchiveConfig"},
     {"Main&tenance-", "aSyslogConfigure", "&Syslog Configuration", "TfrmSyslogConfig"},
     {"Main&tenance", "aSystemSounds", "S&ystem Sounds", "TfrmSystemSounds"},
@@ -244,7 +245,12 @@ const char* const kLayoutPairs[][2] = {
 const char* const kSysMonPathProperty = "VelmSysMonPath";
 const QString kSysMonSummaryName = QStringLiteral("SysMonSummary");
 
-bool MasterHasSlaves() { return false; }
+// The system has at least one expansion unit.
+bool MasterHasSlaves() {
+  KDB_VelmSlaves::RegisterVelmSlavesClasses();
+  const KDB_VelmSlaves::TVelmMaster* master = KDB_VelmSlaves::GlobalVelmMaster();
+  return master && master->slaves() && master->slaves()->Count() > 0;
+}
 
 int GroupRole() {
   const auto& role = MainFormServices().GroupRole;
@@ -416,16 +422,22 @@ void TMainForm::CreateActions() {
   }
   m_actions.value(QStringLiteral("aExit"))->setStatusTip(QStringLiteral("Exit application"));
   m_handlers.insert(QStringLiteral("aExit"), [this] { close(); });
-  // "Customer Support Server": disconnects a connected system, else offers the connection.
+  // "Customer Support Server": disconnects when connected (the status then says so), else
+  // offers the connection.
   m_handlers.insert(QStringLiteral("aCustomerService"), [this] {
     const auto& calls = SystemControllerCalls();
-    QString text;
-    if (CS_GetStatus(m_disconnectedFromCS, text, -1) == CS_CONNECTED) {
-      if (calls.CSDisconnect) calls.CSDisconnect(-1);
-    } else {
-      const auto& offer = MainFormServices().ShowCSSConnectOfferFromMenu;
-      if ((offer ? offer(this) : ConfirmCSConnect()) && calls.CSConnect)
-        calls.CSConnect(Globals().optTechSupport.toLatin1(), -1);
+    try {
+      QString text;
+      if (CS_GetStatus(m_disconnectedFromCS, text, -1) == CS_CONNECTED) {
+        if (calls.CSDisconnect) calls.CSDisconnect(-1);
+        m_disconnectedFromCS = true;
+      } else {
+        const auto& offer = MainFormServices().ShowCSSConnectOfferFromMenu;
+        if ((offer ? offer(this) : ConfirmCSConnect()) && calls.CSConnect)
+          calls.CSConnect(Globals().optTechSupport.toLatin1(), -1);
+      }
+    } catch (const EVelmDllException& e) {
+      ShowDLLException(e);
     }
     CS_CheckStatus();
   });
@@ -437,6 +449,9 @@ void TMainForm::CreateActions() {
     const int mode = u.mode;
     const QString action = QLatin1String(u.action);
     m_handlers.insert(action, [this, mode, action] {
+      if (mode == 2 && !CleanInstallReady()) return;
+      // A rollback is not refused while an update runs.
+      if (mode != 1 && UpdateAlreadyRunning()) return;
       if (StartupHooks().UpdateSystem) StartupHooks().UpdateSystem(RPMIsReverting(), mode);
       else TWindowRegistry::Invoke(m_windowOf.value(action), this);
     });
@@ -651,6 +666,7 @@ void TMainForm::EnableActions() {
     auto modify = [](int s) { return HasEditRight(s); };
     auto allowed = [this](const char* n) { return m_allowed.value(QLatin1String(n), false); };
     auto set = [this](const char* n, bool v) { SetAllowed(QLatin1String(n), v); };
+    const TOwnUserRecord own = OwnUserRecord();
     const std::int32_t type = GetSystemType();
     TConnection* c = VelmConnection();
     set("aAdminPassword", c && c->IsNetAdmin());
@@ -679,9 +695,7 @@ void TMainForm::EnableActions() {
     set("aPhoneServices", view(artPhoneServices));
     set("aSystemServices", view(artSystemServices));
     set("aVXMLSelection", view(artAAWorkflow));
-    // The administrator's own user record (auto-attendant and group editing) comes with the
-    // central user list; without it only the rights decide.
-    set("aVXMLScripts", view(artVXMLScripts));
+    set("aVXMLScripts", view(artVXMLScripts) || own.EnabledAA);
     set("aDevices", view(artCMDevices));
     set("aAssignment", view(artDevUserAssign));
     set("aVMLimits", view(artVMLimits));
@@ -701,7 +715,7 @@ void TMainForm::EnableActions() {
     set("aLogFilesDownload", view(artDownloadLogFiles));
     set("aIfView", view(artInterfaces));
     set("aLocations", view(artLocations));
-    set("aACDConfig", view(artACDFullRights));
+    set("aACDConfig", view(artACDFullRights) || own.EnabledGroups);
     set("aArchive", view(artArchiveConfig));
     set("aRAIDManager", HasRAID());
     set("aTimeouts", view(artTimeouts));
@@ -890,6 +904,26 @@ void TMainForm::CS_CheckStatus() {
   if (calls.CSConnect) calls.CSConnect(Globals().optTechSupport.toLatin1(), -1);
 }
 
+int CheckVelmStatus() {
+  const auto& status = SystemControllerCalls().GetSystemStatus;
+  return status ? status().RunTimeState : 0;
+}
+
+bool UpdateAlreadyRunning() {
+  if (CheckVelmStatus() == 0) return false;
+  ShowWarningDlg(QStringLiteral("Firmware update request denied. A firmware update is already in progress."));
+  return true;
+}
+
+bool TMainForm::CleanInstallReady() {
+  const auto& ready = SystemControllerCalls().UpdateReady;
+  if (!ready || ready()) return true;
+  ShowErrorDlg(QStringLiteral("%1 is not ready for Clean Install. Unable to connect to \"velmupdate\" application.")
+                   .arg(GetVelmSystemName()));
+  m_actions.value(QStringLiteral("aCleanInstall"))->setEnabled(false);
+  return false;
+}
+
 void TMainForm::CheckRebootRequired() {
   m_restartRequired = VelmRebootRequired();
   m_status[3]->setText(m_restartRequired ? QStringLiteral("Restart required") : QString());
@@ -916,13 +950,13 @@ void TMainForm::ShowDevicePluginsLoadingErrors() {
   if (!text.isEmpty()) ShowWarningDlg(text);
 }
 
-void TMainForm::AdminException(const QString& message) {
+void TMainForm::AdminException(const QString& message, bool expected) {
   __DP(QStringLiteral("InternMsg"), 0, QStringLiteral("!!! Uncaught  exception: %1").arg(message));
   if (m_ignoreExceptionMode) return;
   m_ignoreExceptionMode = true;
   try {
     Run([&] {
-      if (const auto& dump = MainFormServices().DumpAndNotify) dump(message);
+      if (const auto& dump = MainFormServices().DumpAndNotify; dump && !expected) dump(message);
     });
     if (const auto& box = MainFormServices().ShowExceptionBox) {
       box(this, message);
@@ -939,15 +973,22 @@ void TMainForm::AdminException(const QString& message) {
 
 bool DeliverGuarded(const std::function<bool()>& deliver) {
   QString message;
+  bool expected = false;
+  auto isExpected = [](const std::exception& x) {
+    const auto& filter = MainFormServices().ExpectedException;
+    return filter && filter(x);
+  };
   try {
     return deliver();
   } catch (const EVelmError& x) {
     message = x.Message();
+    expected = isExpected(x);
   } catch (const std::exception& x) {
     message = QString::fromLocal8Bit(x.what());
+    expected = isExpected(x);
   }
   if (TMainForm* form = MainForm())
-    form->AdminException(message);
+    form->AdminException(message, expected);
   else
     __DP(QStringLiteral("InternMsg"), 0, QStringLiteral("!!! Uncaught  exception: %1").arg(message));
   return false;
@@ -1175,7 +1216,8 @@ void TMainForm::HandleMessage(std::uint32_t msg, qintptr wParam, qintptr lParam)
       Run(MainFormServices().ResetGroupRoleCache);
       EnableGroupActions();
       break;
-    case VELM_VELMWRENSLAVES_CHANGE: EnableActions(); break;
+    case VELM_VELMWRENSLAVES_CHANGE:
+    case VELM_ADMIN_RELOGIN: EnableActions(); break;
     case VELM_SYSMON_CHANGED: FillSysmonMenuAsync(); break;
     case VELM_REVERT_RPM_STARTED: m_rpmIsReverting = true; break;
     case VELM_REVERT_RPM_FINISHED: m_rpmIsReverting = false; break;

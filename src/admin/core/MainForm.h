@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -49,6 +50,9 @@ struct TMainFormServices {
   std::function<bool(QWidget* owner)> ShowCSSConnectOfferFromMenu;
   // Writes the dump of an uncaught exception (at most one every ten minutes).
   std::function<void(const QString& message)> DumpAndNotify;
+  // True for an exception the program reports itself, which gets no dump (installed at start-up;
+  // empty: every exception is dumped).
+  std::function<bool(const std::exception& e)> ExpectedException;
   // Shows the exception box (default: an error box captioned "Error - " and the title).
   std::function<void(QWidget* owner, const QString& message)> ShowExceptionBox;
   // The folder of the installed help (default: "help" beside the program, then
@@ -74,6 +78,11 @@ void CheckAdministratorPasswordCharacters(const QString& password);
 // "Change Administrator Password": the dialog, whose OK changes the password on the system; a
 // refusal is shown and the dialog stays open.
 void ChangeAdministratorPassword(QWidget* owner);
+
+// The system's update state (0 idle, 1 firmware update, 2 patch).
+int CheckVelmStatus();
+// True while an update or a patch runs; then it has warned that the request is denied.
+bool UpdateAlreadyRunning();
 
 TMainFormServices& MainFormServices();
 
@@ -155,13 +164,17 @@ public:
   void SetLastPingTick(std::uint32_t tick) { m_lastPingTick = tick; }
   // The support-connection status into panel 2 and the check mark of aCustomerService.
   void CS_CheckStatus();
+  // Whether the system's update application answers; when not, says so and disables
+  // "Clean Install" until the actions are recomputed.
+  bool CleanInstallReady();
   // Panel 3 shows "Restart required" while the system asks for a restart.
   void CheckRebootRequired();
   bool RestartRequiredShown() const { return m_restartRequired; }
   // The plug-in manager's report, shown as a warning when not empty.
   void ShowDevicePluginsLoadingErrors();
   // An exception that reached the event loop: logged, and shown in one box at a time.
-  void AdminException(const QString& message);
+  // `expected`: an exception the program reports itself; shown without a dump.
+  void AdminException(const QString& message, bool expected = false);
   bool ExceptionBoxShowing() const { return m_ignoreExceptionMode; }
   // F1: closes an open menu and asks for the help of the active window.
   void AdminHelp();

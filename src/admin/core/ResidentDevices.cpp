@@ -728,9 +728,11 @@ int TResidentDevice::AnalizeDeviceDHCPConflict(const TIP4IntervalIndexEntry& e) 
 bool TResidentDevice::CheckIdInUserIndex(const TIndexBase& index, const QString& format, QString& details) const {
   const TStrIndexItem* item = index.FindItem(UniqueId());
   if (!item || item->Count() == 0) return false;
-  auto* user = static_cast<const TVelmUser*>(item->GetObject(0));
-  if (!user) return false;
+  const void* first = item->GetObject(0);
   const TCentralLists& g = CentralLists();
+  // The users' indexes also file system services and emergency numbers under their numbers.
+  if (!first || !g.VelmUsers || g.VelmUsers->IndexObject(first)) return false;
+  auto* user = static_cast<const TVelmUser*>(first);
   const TVelmUserProfile* profile = g.VelmUserProfiles ? g.VelmUserProfiles->ById(user->ProfileID) : nullptr;
   if (!profile || !profile->RegistersDevices) return false;
   details = format.isEmpty() ? QString() : QString(format).arg(user->FirstName, user->LastName, UniqueId());

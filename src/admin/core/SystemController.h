@@ -72,6 +72,8 @@ struct TSystemControllerCalls {
   std::function<int(int node)> CSStatus;
   std::function<int(const QByteArray& address, int node)> CSStatusEmerg;
   std::function<bool()> CSIsConnectionRequired;
+  // The system's update application can be reached.
+  std::function<bool()> UpdateReady;
   std::function<void(const QByteArray& server, int node)> CSConnect;
   std::function<void(int node)> CSDisconnect;
   std::function<void(const QByteArray& address, const QByteArray& server, int node)> CSConnectEmerg;

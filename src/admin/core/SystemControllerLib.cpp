@@ -120,6 +120,7 @@ void InstallLibrarySystemControllerCalls() {
     return int(s.v.status);
   };
   c.CSIsConnectionRequired = [] { return SCCS_IsConnectionRequired(); };
+  c.UpdateReady = [] { return RPM_UpdateReady(); };
   c.CSConnect = [](const QByteArray& server, int node) { SCCS_Connect(server.constData(), node); };
   c.CSDisconnect = [](int node) { SCCS_Disconnect(node); };
   c.CSConnectEmerg = [](const QByteArray& address, const QByteArray& server, int node) {

@@ -1,5 +1,7 @@
 #include "core/VelmConnection.h"
 
+#include <iterator>
+
 #include "core/ClusterStatus.h"
 #include "core/ConnectionLost.h"
 #include "core/DllMessageReceiver.h"
@@ -187,6 +189,19 @@ std::int32_t GetSystemType() {
 std::int32_t GetSystemMode() {
   if (g_connection) return g_connection->SystemMode();
   return GetSystemType() < 0 ? std::int32_t(VELMM_RAVEN) : std::int32_t(VELMM_DEFAULT);
+}
+
+QString GetSystemName(std::int32_t systemType) {
+  static const char* const names[] = {"VelmCondor",   "VelmHeron",    "VelmWren", "VelmLark", "Orrin",
+                                      "VelmWrenPlus", "VelmLarkPlus", "VelmKite", "VelmOwl",  "VelmFinch"};
+  if (systemType >= 0 && systemType < std::int32_t(std::size(names))) return QLatin1String(names[systemType]);
+  return QStringLiteral("Unknown");
+}
+
+QString GetVelmSystemName() {
+  const std::int32_t type = GetSystemType();
+  if (type == VELM_FINCH && GetSystemMode() == VELMM_RAVEN) return QStringLiteral("VelmRaven");
+  return GetSystemName(type);
 }
 
 QString E2S_SystemType(std::int32_t t) {

@@ -82,6 +82,10 @@ void Disconnect();
 std::int32_t GetSystemType();
 std::int32_t GetSystemMode();
 QString E2S_SystemType(std::int32_t t);
+// The model name of a system type ("Unknown" for any other number).
+QString GetSystemName(std::int32_t systemType);
+// The connected system's model name ("VelmRaven" for that mode of VelmFinch).
+QString GetVelmSystemName();
 
 // One restoration attempt of the library's link (any thread); false when the system's version
 // no longer fits the program.

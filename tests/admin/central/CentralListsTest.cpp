@@ -10,10 +10,16 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <cstring>
 #include <functional>
 
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
+#include "core/InternMessages.h"
+#include "core/SystemController.h"
+#include "core/VelmGroupsAll.h"
+#include "kdb/modules/ConfigurationModules.h"
+#include "qtvcl/MessageBus.h"
 #include "core/ResidentDevices.h"
 #include "core/UserDevAssocs.h"
 #include "core/VelmExceptions.h"
@@ -318,6 +324,97 @@ TEST_F(Central, AnotherAdministratorsChangesUpdateTheListsAndIndexes) {
 
   other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row("dev-other", deviceProfile));
   EXPECT_TRUE(WaitUntil([&] { return g().ResidentDevices->HasUniqueId(QStringLiteral("dev-other")); }));
+}
+
+// A window registered for the program's messages that keeps the change sets of the change
+// messages it receives.
+class ChangeProbe : public QObject {
+ public:
+  ChangeProbe() { qtvcl::MessageBus::RegisterWindow(this); }
+  QList<TDBChangeKindSet> sets;
+  int withoutSet = 0;
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() != qtvcl::BusMessageEvent::EventType()) return QObject::event(e);
+    const qtvcl::BusMessage& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
+    if (m.Msg == VELM_EXT_CHANGE_NOTIFICATION) {
+      if (m.LParam) sets << reinterpret_cast<const TExternalChangeDescr*>(m.LParam)->DBChanges;
+      else ++withoutSet;
+    }
+    return true;
+  }
+};
+
+TEST_F(Central, EveryWindowIsToldWhatKindsAnotherAdministratorsChangeTouched) {
+  ChangeProbe probe;
+  ASSERT_GT(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kUser, user_row("251", "watcher")), 0);
+  ASSERT_TRUE(WaitUntil([&] { return !probe.sets.isEmpty() || probe.withoutSet > 0; }));
+  EXPECT_EQ(probe.withoutSet, 0);
+  ASSERT_FALSE(probe.sets.isEmpty());
+  EXPECT_TRUE(probe.sets.first() & ChangeBit(echkUser));
+  EXPECT_FALSE(probe.sets.first() & ChangeBit(echkDeviceProfile));
+}
+
+// The program names the network-group member that owns an alien profile or user.
+TEST_F(Central, ProfilesAndUsersOfOtherGroupMembersShowTheMembersName) {
+  InstallLibrarySystemControllerCalls();
+  RegisterConfigurationModules();
+  auto edit = TVelmGroupsAll::Create();
+  edit->MakeNewMaster(QStringLiteral("HQ"), QStringLiteral("group-secret"), QStringLiteral("Head office"));
+  edit->Group->AddMember(2, 2, QStringLiteral("127.0.142.7"), QStringLiteral("Branch"));
+  edit->Save();
+  ASSERT_TRUE(WaitUntil([] { return GlobalVelmGroup().Group->MemberByID(2) != nullptr; }));
+  TVelmUserProfileList profiles;
+  for (auto [name, home] : {std::pair{"Main", 2}, std::pair{"Gone", 9}, std::pair{"Alpha", 0}}) {
+    auto* p = new TVelmUserProfile;
+    p->SetProfileName(QString::fromLatin1(name));
+    p->SetHomeSystem(home);
+    profiles.Add(p);
+  }
+  QStringList names;
+  std::vector<TGeneralProfile*> objects;
+  profiles.AssignProfileNames(names, objects, false);
+  EXPECT_TRUE(names.contains(QStringLiteral("(Branch) Main"))) << names.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(names.contains(QStringLiteral("(<invalid group>) Gone"))) << names.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(names.contains(QStringLiteral("Alpha")));
+  TVelmUser visitor;
+  visitor.HomeSystem = 2;
+  visitor.CurrentSystem = 2;
+  EXPECT_EQ(visitor.HomeSystemName(), QStringLiteral("Branch"));
+  EXPECT_EQ(visitor.CurrentSystemName(), QStringLiteral("Branch"));
+}
+
+// What the checks only warn of, the system stores: a user of another group member with a native
+// user's extension and login, and a device profile named as one of another device type; a native
+// duplicate is still refused.
+TEST_F(Central, DuplicatesTheChecksOnlyWarnOfAreStored) {
+  TVelmUserList work;
+  g().VelmUsers->Clone(work);
+  TVelmUser* visitor = newUser(work, QStringLiteral("201"), QStringLiteral("user0"));  // user0 has 201
+  visitor->HomeSystem = 2;
+  visitor->CurrentSystem = 2;
+  TUserEditConflicts conflicts;
+  ASSERT_TRUE(CommitUserEdits(nullptr, work, nullptr, conflicts));
+  EXPECT_FALSE(conflicts.HasErrors());
+  EXPECT_EQ(serverUsers()->LocalIndex.Extension.GetCount(QStringLiteral("201")), 1);
+  int with201 = 0;
+  for (const auto& r : dm().list("", Sim_DataManager::kUser)) with201 += r.key1 == "201" ? 1 : 0;
+  EXPECT_EQ(with201, 2);
+
+  auto profile = [](const char* name, const char* type) {
+    SIPDevice_Profile p;
+    std::memset(static_cast<void*>(&p), 0, sizeof p);
+    std::strncpy(p.Name, name, sizeof p.Name - 1);
+    std::strncpy(p.Device_Type, type, sizeof p.Device_Type - 1);
+    return p;
+  };
+  SIPDevice_Profile desk = profile("Desk", "Generic SIP");
+  SIPDevice_Profile deskOther = profile("Desk", "DP_TarnM");
+  SIPDevice_Profile deskAgain = profile("Desk", "Generic SIP");
+  EXPECT_NO_THROW(AddSIPDeviceProfile(desk));
+  EXPECT_NO_THROW(AddSIPDeviceProfile(deskOther));
+  EXPECT_THROW(AddSIPDeviceProfile(deskAgain), EVelmDllException);
 }
 
 TEST_F(Central, AMergedCopyBecomesTheListInTheCopysOrder) {

@@ -21,6 +21,7 @@
 #include "core/DeviceTypeFeatures.h"
 #include "core/ModelFeatures.h"
 #include "core/ResidentDevices.h"
+#include "core/SystemServices.h"
 #include "core/SystemController.h"
 #include "core/VelmProfiles.h"
 #include "core/VelmUsers.h"
@@ -471,6 +472,21 @@ TEST_F(ResidentDeviceChecks, WarningsForPluginProfileAndUserNames) {
     def->RegistersDevices = c.registers;
     expectConflict(check(v), *v, c.expected);
   }
+}
+
+// The users' extension index also files system services: a device ID that is a service's
+// extension is no user's, and nothing of the service is read as a user.
+TEST_F(ResidentDeviceChecks, ADeviceIdThatIsAServicesExtensionIsNoUsers) {
+  auto* service = new TVelmSystemService;
+  service->ServiceType = stVM;
+  service->PlanName = QStringLiteral("Mail");
+  service->Extension = QStringLiteral("4812");
+  g().SystemServices->Add(service);
+  g().VelmUsers->Clear();  // the check reloads the users and files the service with them
+  g().VelmUserProfiles->ById(id(Sim_DataManager::kDefaultUserProfile))->RegistersDevices = true;
+  TResidentDevice* v = add(QStringLiteral("4812"), &kPlain);
+  expectConflict(check(v), *v, {octNone, -1});
+  EXPECT_GT(g().VelmUsers->LocalIndex.Extension.GetCount(QStringLiteral("4812")), 0);
 }
 
 }  // namespace

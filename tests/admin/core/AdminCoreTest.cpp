@@ -403,6 +403,26 @@ TEST(ErrorCallback, ClassesBecomeTheProgramsExceptions) {
   EXPECT_TRUE(ConnectionBroken());  // no connection reads as broken
 }
 
+// Until an administrator has logged in every right section may be viewed and modified; a loaded
+// profile answers by its own access, and one that could not be read allows nothing.
+TEST(Rights, EverySectionBeforeLoginThenTheLoadedProfiles) {
+  const TVelmGlobals fresh;
+  for (int section : {0, 1, 40, kAdminRightsTotal - 1}) {
+    EXPECT_TRUE(fresh.CurrLogUsrAdminProfile.CanModify(section)) << section;
+    EXPECT_TRUE(fresh.CurrLogUsrAdminProfile.CanView(section)) << section;
+  }
+  EXPECT_TRUE(fresh.CurrLogUsrAdminProfile.IsDefault());
+  TLoggedAdminProfile loaded;
+  loaded.Valid = true;
+  loaded.Access[5] = aatView;
+  loaded.Access[6] = aatYes;
+  EXPECT_TRUE(loaded.CanView(5));
+  EXPECT_FALSE(loaded.CanModify(5));
+  EXPECT_TRUE(loaded.CanModify(6));
+  EXPECT_FALSE(loaded.CanView(7));
+  EXPECT_FALSE(TLoggedAdminProfile().CanView(5));
+}
+
 // ---- wrapper registry and modal waiter ---------------------------------------------------------
 
 

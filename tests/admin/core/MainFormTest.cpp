@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <functional>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -28,6 +29,7 @@
 #include "platform/Platform.h"
 #include "uilib/Update_Host_UI.h"
 #include "uilib/queries/QueryExports.h"
+#include "common/Tools.h"
 #include "core/DllMessageReceiver.h"
 #include "core/Globals.h"
 #include "core/InitialWizardFrm.h"
@@ -536,6 +538,34 @@ TEST_F(MainFormTest, AnExceptionLeavingAnEventReachesTheBox) {
   EXPECT_FALSE(DeliverGuarded([]() -> bool { throw EVelmError(QStringLiteral("Record is locked")); }));
   EXPECT_FALSE(DeliverGuarded([]() -> bool { throw std::runtime_error("out of range"); }));
   EXPECT_EQ(shown, (QStringList{"Record is locked", "out of range"}));
+}
+
+// The start-up's filter keeps what the program reports itself (a lost system, a file that cannot
+// be created) out of the exception dump; every exception still reaches the box.
+TEST_F(MainFormTest, ExpectedExceptionsReachTheBoxWithoutADump) {
+  InitEurekaEvents();
+  QStringList shown, dumped;
+  MainFormServices().ShowExceptionBox = [&](QWidget*, const QString& message) { shown << message; };
+  MainFormServices().DumpAndNotify = [&](const QString& message) { dumped << message; };
+  TMainForm form;
+  const struct {
+    std::function<bool()> raise;
+    const char* message;
+    bool dumped;
+  } cases[] = {
+      {[]() -> bool { throw EVelmBoxConnectionError(QStringLiteral("No connection")); }, "No connection", false},
+      {[]() -> bool { throw EFCreateError(QStringLiteral("Cannot create file /x")); }, "Cannot create file /x", false},
+      {[]() -> bool { throw EVelmError(QStringLiteral("Record is locked")); }, "Record is locked", true},
+      {[]() -> bool { throw std::runtime_error("out of range"); }, "out of range", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    shown.clear();
+    dumped.clear();
+    EXPECT_FALSE(DeliverGuarded(c.raise));
+    EXPECT_EQ(shown, QStringList{QLatin1String(c.message)});
+    EXPECT_EQ(dumped, c.dumped ? QStringList{QLatin1String(c.message)} : QStringList());
+  }
 }
 
 TEST_F(MainFormTest, HelpClosesAnOpenMenuAndSaysPlainlyWhenNoneIsInstalled) {

@@ -13,6 +13,10 @@
 #include <QComboBox>
 #include <QTreeWidget>
 #include "sim/Sim_Fixture.h"
+#include <QAction>
+#include "core/Globals.h"
+#include "core/WindowRegistry.h"
+#include "core/MainForm.h"
 #include "sim/Sim_Slaves.h"
 #include "core/PollManagement.h"
 #include "sim/Velmsim.h"
@@ -185,6 +189,18 @@ TEST_F(SlavesOnSystem, SeededUnitsReachTheProgramWithTheirCircuits) {
   EXPECT_EQ(circuits.GetFXSStatus(4), ANALOG_STATUS_PORT_ONHOOK);
   circuits.SetVelmNode_id(4);
   EXPECT_EQ(circuits.GetPCMStatus(1), LS_NONE);
+}
+
+// The main window's "VelmWren Assignment" waits for the system's first expansion unit.
+TEST_F(SlavesOnSystem, VelmWrenAssignmentIsEnabledOnceTheSystemHasExpansionUnits) {
+  TWindowRegistry::Register(QStringLiteral("TfrmVelmWrenDevAssign"), [](QWidget*) { return new QWidget; });
+  Globals().VelmConnected = true;
+  TMainForm form;
+  QAction* assignment = form.Action(QStringLiteral("aVelmWrenAssignment"));
+  if (GlobalVelmMaster()->slaves()->Count() == 0) EXPECT_FALSE(assignment->isEnabled());
+  ASSERT_TRUE(sim_seed_expansion_units(*system->sim, 2));
+  EXPECT_TRUE(WaitUntil([&] { return assignment->isEnabled(); }));
+  TWindowRegistry::Clear();
 }
 
 struct FakeAdapter : TPSTNNodeAdapter {

@@ -3,7 +3,12 @@
 // to the first.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -114,6 +119,37 @@ TEST_F(VelmAdminProgram, SurvivesTheLossOfTheSystemAndReconnects) {
   EXPECT_EQ(utc.command(-1, "GetWndByClass", "TConnectionLostDlg"), -1);
   EXPECT_EQ(utc.command(-1, "GetWndByClass", "TMainForm"), 0);
   EXPECT_TRUE(admin.running());
+}
+
+// What an updater does to close the running copies: the "SHUTDOWN" request on a copy's identity
+// socket (in its runtime folder).
+bool RequestShutdown(const std::string& runtimeFolder, pid_t pid) {
+  const std::string name = "admin-" + std::to_string(pid) + ".sock";
+  std::string path;
+  for (const auto& f : std::filesystem::recursive_directory_iterator(runtimeFolder))
+    if (f.path().filename() == name) path = f.path();
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  if (path.empty() || path.size() >= sizeof a.sun_path) return false;
+  std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::send(fd, "SHUTDOWN\n", 9, MSG_NOSIGNAL) == 9;
+  char reply[2] = {};
+  ok = ok && ::recv(fd, reply, 2, MSG_WAITALL) == 2 && std::string(reply, 2) == "OK";
+  ::close(fd);
+  return ok;
+}
+
+TEST_F(VelmAdminProgram, AnUpdatersShutdownRequestClosesTheProgramOnce) {
+  AdminProgram program;
+  ASSERT_TRUE(program.start(*system, kPassword));
+  AdminProcess& admin = *program.process;
+  ASSERT_TRUE(RequestShutdown(program.home().root + "/rt", admin.pid())) << admin.output();
+  RequestShutdown(program.home().root + "/rt", admin.pid());  // a second request changes nothing
+  EXPECT_EQ(admin.wait_exit(30000), 0) << admin.output();
+  EXPECT_NE(admin.output().find("ADM_SHUTDOWN_REQUEST_BY_UPDATE_MASTER message received"), std::string::npos);
+  EXPECT_EQ(admin.output().find("Unhandled library message"), std::string::npos) << admin.output();
 }
 
 TEST_F(VelmAdminProgram, SecondCopyHandsOverToTheFirst) {

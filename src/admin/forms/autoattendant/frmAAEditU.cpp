@@ -2143,31 +2143,29 @@ void TfrmAAEdit::SaveProjectNameToIni() {
   SafeWriteStringSetting(QStringLiteral("TfrmAAEdit"), QStringLiteral("AAProjectName"), FScript->Name);
 }
 
-void TfrmAAEdit::OpenLastProject() {
+bool TfrmAAEdit::OpenLastProject() {
   const QString name = SafeReadStringSetting(QStringLiteral("TfrmAAEdit"), QStringLiteral("AAProjectName"));
-  if (!name.isEmpty()) {
-    try {
-      for (const TAAProjectRecord& r : AA_GetRemoteList())
-        if (r.Name.compare(name, Qt::CaseInsensitive) == 0 && r.HasSource) {
-          QString error;
-          if (TfrmAAEdit* other = FindOpenedProject(r.Name, this)) {
-            // Its working folder belongs to the other window.
-            other->raise();
-            other->activateWindow();
-            break;
-          }
-          if (AA_DownloadProject(r, r.Name, std::max(0, AA_SystemLanguage()), {}, error) &&
-              LoadProjectFrom(GetLocalProjectDir() + r.Name + QLatin1Char('/') + r.Name + QStringLiteral(".xml"), true))
-            return;
-          if (!error.isEmpty()) ShowErrorDlg(error);
+  if (name.isEmpty()) return false;
+  try {
+    for (const TAAProjectRecord& r : AA_GetRemoteList())
+      if (r.Name.compare(name, Qt::CaseInsensitive) == 0 && r.HasSource) {
+        QString error;
+        if (TfrmAAEdit* other = FindOpenedProject(r.Name, this)) {
+          // Its working folder belongs to the other window.
+          other->raise();
+          other->activateWindow();
           break;
         }
-    } catch (const EVelmDllException& e) {
-      ShowDLLException(e);
-    }
+        if (AA_DownloadProject(r, r.Name, std::max(0, AA_SystemLanguage()), {}, error) &&
+            LoadProjectFrom(GetLocalProjectDir() + r.Name + QLatin1Char('/') + r.Name + QStringLiteral(".xml"), true))
+          return true;
+        if (!error.isEmpty()) ShowErrorDlg(error);
+        break;
+      }
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
   }
-  StartNewProject(QStringLiteral("Noname"), AA_ProjectWorkDir(QStringLiteral("Noname")));
-  SetModified(false);
+  return false;
 }
 
 TfrmAAEdit* FindOpenedProject(const QString& name, const QWidget* current) {
@@ -2179,11 +2177,13 @@ TfrmAAEdit* FindOpenedProject(const QString& name, const QWidget* current) {
 }
 
 void AA_InstallScriptEditor() {
+  // The last project edited opens again; without it nothing opens.
   TWindowRegistry::Register(QStringLiteral("TfrmAAEdit"), [](QWidget* owner) -> QWidget* {
     auto* w = new TfrmAAEdit(owner);
     w->setAttribute(Qt::WA_DeleteOnClose);
-    w->OpenLastProject();
-    return w;
+    if (w->OpenLastProject()) return w;
+    delete w;
+    return nullptr;
   });
   AA_SetEditorOpener([](const QString& file, bool inWorkingFolder) {
     auto* w = new TfrmAAEdit(nullptr);

@@ -275,8 +275,9 @@ public:
 
   // Remembers the open project for the next "Script Editor" of the main window.
   Q_INVOKABLE void SaveProjectNameToIni();
-  // Opens the project remembered there when the system still has it, else a new one.
-  void OpenLastProject();
+  // Opens the project remembered there when the system still has it; false (nothing opened)
+  // when none is remembered or the system no longer has it.
+  bool OpenLastProject();
   // Who may compile and save: the administrator profile's script right or the user's own
   // script; a project of the system itself is never overwritten.
   void UpdatePermissions();

@@ -862,23 +862,20 @@ bool TfrmUsers::Apply() {
   TUserEditConflicts conflicts;
   bool saved = false;
   try {
-    // New, renamed and deleted custom properties first: the users' values refer to them.
+    // New, renamed and deleted custom properties first, in the users' transaction: the users'
+    // values refer to them, and a refused check sends none of them.
     TVelmCustomProperties* props = Lists().EditedCustomProps;
-    if (props && CentralLists().CustomPropNames && (props->Changed() || FCopies.AnyCustomPropDeleted)) {
-      StartTransaction();
-      try {
-        CentralLists().CustomPropNames->MergeWithClone(*props, &ColumnOrderList);
-        CommitTransaction();
-      } catch (...) {
-        AbandonTransaction();
-        throw;
-      }
+    std::function<void()> mergeProps;
+    if (props && CentralLists().CustomPropNames && (props->Changed() || FCopies.AnyCustomPropDeleted))
+      mergeProps = [this, props] { CentralLists().CustomPropNames->MergeWithClone(*props, &ColumnOrderList); };
+    const TOtherProfileCopies others{Lists().EditedAdminProfiles, Lists().EditedPagingProfiles,
+                                     Lists().EditedCallRecProfiles};
+    saved = CommitUserEdits(Lists().EditedUserProfiles, *users, Lists().EditedUserDevAssoc, conflicts, &others,
+                            mergeProps);
+    if (saved && mergeProps) {
       FCopies.AnyCustomPropDeleted = false;
       for (int i = 0; i < props->Count(); ++i) props->CustomPropObjects(i)->SetInternalObjectState(iosInitial);
     }
-    const TOtherProfileCopies others{Lists().EditedAdminProfiles, Lists().EditedPagingProfiles,
-                                     Lists().EditedCallRecProfiles};
-    saved = CommitUserEdits(Lists().EditedUserProfiles, *users, Lists().EditedUserDevAssoc, conflicts, &others);
     // The rules of profiles that were new until now, handed over when they were stored.
     if (saved && DeferredCallRulesCount() > 0) {
       StartTransaction();

@@ -39,6 +39,7 @@
 #include "core/MessageDlg.h"
 #include "core/SystemServices.h"
 #include "kdb/modules/GlobalSettings.h"
+#include "core/WindowRegistry.h"
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
 #include "common/VelmIni.h"
@@ -2699,19 +2700,23 @@ TEST_F(ScheduleWindow, TheScriptEditorOfTheMainWindowReopensTheRememberedProject
     ed.close();
   }
   EXPECT_EQ(SafeReadStringSetting(QStringLiteral("TfrmAAEdit"), QStringLiteral("AAProjectName")), QStringLiteral("Kept"));
-  struct Case {
-    const char* remembered;
-    const char* opened;
-    int dialogs;
-  };
-  for (const Case c : {Case{"Kept", "Kept", 2}, Case{"Gone", "Noname", 1}}) {
-    SafeWriteStringSetting(QStringLiteral("TfrmAAEdit"), QStringLiteral("AAProjectName"), QLatin1String(c.remembered));
+  {
+    SafeWriteStringSetting(QStringLiteral("TfrmAAEdit"), QStringLiteral("AAProjectName"), QStringLiteral("Kept"));
     TfrmAAEdit ed;
-    ed.OpenLastProject();
-    EXPECT_EQ(ed.Script().Name, QLatin1String(c.opened));
-    EXPECT_EQ(ed.Script().Dialogs.Count(), c.dialogs) << c.remembered;
+    EXPECT_TRUE(ed.OpenLastProject());
+    EXPECT_EQ(ed.Script().Name, QStringLiteral("Kept"));
+    EXPECT_EQ(ed.Script().Dialogs.Count(), 2);
     EXPECT_FALSE(ed.IsModified());
     ed.close();
+  }
+  // "Script Editor" opens the editor the program installed only for a project the system still
+  // has; a project removed, or none remembered, opens nothing (no empty "Noname" editor).
+  AA_InstallScriptEditor();
+  for (const char* remembered : {"Gone", ""}) {
+    SCOPED_TRACE(remembered);
+    SafeWriteStringSetting(QStringLiteral("TfrmAAEdit"), QStringLiteral("AAProjectName"), QLatin1String(remembered));
+    EXPECT_EQ(TWindowRegistry::Invoke(QStringLiteral("TfrmAAEdit"), nullptr), nullptr);
+    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->inherits("TfrmAAEdit") && w->isVisible());
   }
   SafeWriteStringSetting(QStringLiteral("TfrmAAEdit"), QStringLiteral("AAProjectName"), QString());
 }

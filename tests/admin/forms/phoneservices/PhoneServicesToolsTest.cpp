@@ -30,6 +30,7 @@
 #include "core/InternMessages.h"
 #include "core/ModelFeatures.h"
 #include "core/Login.h"
+#include "core/MainForm.h"
 #include "core/VelmConnection.h"
 #include "forms/autoattendant/frmHolidaysListU.h"
 #include "sim/Velmsim.h"
@@ -965,6 +966,31 @@ TEST_F(ToolWindows, ChangeLoginFromTheMenuReappliesEveryWindowsRights) {
   EXPECT_EQ(holidays.windowTitle(), QStringLiteral("Holidays (Read Only)"));
   EXPECT_FALSE(holidays.FrameHolidays->aAdd->isEnabled());
   holidays.hide();
+}
+
+// Change Login from the main window's menu: its commands follow the new administrator's rights.
+TEST_F(ToolWindows, ChangeLoginToARestrictedAdministratorDisablesTheMainWindowsCommands) {
+  std::string access(80, '1');
+  access[IPC_DBMgr::artHolidays] = '0';
+  ASSERT_TRUE(system.sim->login().set_profile(2, "No Holidays", access));
+  ASSERT_TRUE(system.sim->login().add_admin("keeper", "Keeper-Pw1", 2));
+  Globals().VelmConnected = true;
+  TMainForm form;
+  QAction* holidays = form.Action(QStringLiteral("aHolidays"));
+  ASSERT_TRUE(holidays->isEnabled());
+  DialogRunner::PushScript([](QDialog* d) {
+    auto* dlg = qobject_cast<TdlgChangeLogin*>(d);
+    if (!dlg) return int(QDialog::Rejected);
+    dlg->cbUserName->setEditText(QStringLiteral("keeper"));
+    dlg->edPassword->setText(QStringLiteral("Keeper-Pw1"));
+    dlg->btnOKClick();
+    return dlg->result();
+  });
+  form.Action(QStringLiteral("aChangeLogin"))->trigger();
+  EXPECT_EQ(VelmConnection()->LoginName(), QStringLiteral("keeper"));
+  QCoreApplication::processEvents();  // the re-login broadcast is posted
+  EXPECT_FALSE(holidays->isEnabled());
+  EXPECT_TRUE(form.Action(QStringLiteral("aChangeLogin"))->isEnabled());
 }
 
 // ---- Holidays ----------------------------------------------------------------------------------

@@ -843,6 +843,46 @@ TEST_F(UsersForm, RegeneratedDevicePasswordsReachTheCopy) {
   EXPECT_EQ(CentralLists().VelmUsers->GetVelmUserByUserId(id(ids[2]))->DevicePwd, QStringLiteral("Regen-4711"));
 }
 
+// A new custom property goes with the users' changes: when their check refuses the Apply, the
+// system has not got the property either; once the conflict is mended both are stored.
+TEST_F(UsersForm, ARefusedApplyStoresNoCustomPropertyEither) {
+  TfrmUsers w;
+  w.Open();
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    auto* dlg = qobject_cast<TdlgCustomProps*>(d);
+    EXPECT_TRUE(dlg->AddProperty(QStringLiteral("Floor")));
+    dlg->btnOK->click();
+    return d->result();
+  });
+  w.btnColumns->click();
+  TVelmUserListEx* users = w.EditedVelmUsers();
+  auto* u = new TVelmUser(users);
+  u->UserId = users->GetUniqFakeId();
+  u->SetExtension(users->VelmUsers(0)->Extension());  // taken: the check refuses
+  u->Login = u->UniqueID = QStringLiteral("floorwalker");
+  u->FirstName = QStringLiteral("Floor");
+  u->LastName = QStringLiteral("Walker");
+  u->ProfileID = id(Sim_DataManager::kDefaultUserProfile);
+  u->SetInternalObjectState(iosNew);
+  users->InsertVelmUser(u);
+  users->ReBuildIndexes();
+  w.Refill(false);
+  auto storedProperties = [&] {
+    QStringList names;
+    for (const auto& r : system.sim->datamanager().list("", Sim_DataManager::kCustomField))
+      names << QString::fromStdString(r.key1);
+    return names;
+  };
+  EXPECT_FALSE(w.Apply());
+  EXPECT_FALSE(storedProperties().contains(QStringLiteral("Floor")));
+  EXPECT_TRUE(w.SomethingChanged());
+  u->SetExtension(QStringLiteral("4711"));
+  users->ReBuildIndexes();
+  ASSERT_TRUE(w.Apply());
+  EXPECT_TRUE(storedProperties().contains(QStringLiteral("Floor")));
+  EXPECT_NE(CentralLists().CustomPropNames->GetCustomPropByName(QStringLiteral("Floor")), nullptr);
+}
+
 // A failure in the second batch of additions: the first batch stays stored and leaves the
 // pending edits; the rest stay pending and a second Apply sends only them.
 TEST_F(UsersForm, AFailedApplySaysWhatWasStoredAndKeepsTheRest) {
