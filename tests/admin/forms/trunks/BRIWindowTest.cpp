@@ -7,6 +7,7 @@
 #include "core/ServerRecords.h"
 
 #include "BRIInterfacesForm.h"
+#include "ProfilesDialog.h"
 #include "AdapterPSTN.h"
 #include "PSTNConfigContainer.h"
 #include "core/CentralLists.h"
@@ -235,6 +236,47 @@ class BRIWindowWithoutBoards : public BRIWindow {
   QString address() const override { return QStringLiteral("127.0.0.214"); }
   Sim_Fixture plain{briOptions(214, false)};
 };
+
+// A profile that a circuit uses is kept by "BRI Settings" whatever its display name: a duplicate
+// ("Copy of ...") differs from its internal name.
+TEST_F(BRIWindow, AProfileInUseCannotBeDeletedWhateverItsDisplayName) {
+  auto f = open();
+  QString name, display;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* p = qobject_cast<TdlgIDSNProfiles*>(d);
+    if (!p) return int(QDialog::Rejected);
+    p->pvgProtocols->SetDataRow(0);
+    p->aProfDuplicate->trigger();
+    TKDBObject* copy = p->RowProfile(p->RowCount() - 1);
+    name = *TdlgIDSNProfiles::NameOf(copy);
+    display = *TdlgIDSNProfiles::DisplayOf(copy);
+    p->OkClick();
+    return p->result();
+  });
+  f->btnBRISettings->click();
+  ASSERT_FALSE(display.isEmpty());
+  ASSERT_NE(name, display);
+  set(f->pvgVoice, TfrmBRIInterfaces::vProfile, 0, display);
+  ASSERT_EQ(f->Adapter().Circuit(0)->ProfileName, name);
+
+  int before = -1, after = -1;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* p = qobject_cast<TdlgIDSNProfiles*>(d);
+    if (!p) return int(QDialog::Rejected);
+    for (int r = 0; r < p->RowCount(); ++r)
+      if (*TdlgIDSNProfiles::DisplayOf(p->RowProfile(r)) == display) p->pvgProtocols->SetDataRow(r);
+    before = p->RowCount();
+    p->aProfDelete->trigger();
+    after = p->RowCount();
+    return int(QDialog::Rejected);
+  });
+  const int shown = SuppressedMessages().size();
+  f->btnBRISettings->click();
+  ASSERT_GT(before, 0);
+  EXPECT_EQ(after, before);
+  ASSERT_GT(SuppressedMessages().size(), shown);
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Profile can not be deleted because it is used in BRI configuration"));
+}
 
 TEST_F(BRIWindowWithoutBoards, ClosesItselfWithoutInterfaces) {
   auto f = open();
