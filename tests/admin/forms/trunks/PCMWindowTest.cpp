@@ -7,6 +7,7 @@
 #include "core/ServerRecords.h"
 
 #include "PCMInterfacesForm.h"
+#include "ProfilesDialog.h"
 #include "AdapterPSTN.h"
 #include "PSTNConfigContainer.h"
 #include "PSTN_Protocols.h"
@@ -285,6 +286,48 @@ TEST_F(PCMWindow, ARefusedRestartLeavesNoTransactionOpen) {
 
 // Inbound time slots: an Inbound group reserves all of them, an Outbound one none, and a typed
 // count is kept between the inbound-only slots and the total less the fax channels.
+// A PRI profile that a circuit uses is kept by "PRI Settings" whatever its display name.
+TEST_F(PCMWindow, AProfileInUseCannotBeDeletedWhateverItsDisplayName) {
+  auto f = open();
+  f->pcPCMPages->setCurrentWidget(f->tshVoice);
+  f->CheckSettingsBtn(1);
+  ASSERT_EQ(f->btnPRISettings->text(), QStringLiteral("&PRI Settings"));
+  QString name, display;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* p = qobject_cast<TdlgIDSNProfiles*>(d);
+    if (!p) return int(QDialog::Rejected);
+    p->pvgProtocols->SetDataRow(0);
+    p->aProfDuplicate->trigger();
+    TKDBObject* copy = p->RowProfile(p->RowCount() - 1);
+    name = *TdlgIDSNProfiles::NameOf(copy);
+    display = *TdlgIDSNProfiles::DisplayOf(copy);
+    p->OkClick();
+    return p->result();
+  });
+  f->btnPRISettings->click();
+  ASSERT_FALSE(display.isEmpty());
+  ASSERT_NE(name, display);
+  f->Adapter().pcms(0)->ProfileName = name;
+
+  int before = -1, after = -1;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* p = qobject_cast<TdlgIDSNProfiles*>(d);
+    if (!p) return int(QDialog::Rejected);
+    for (int r = 0; r < p->RowCount(); ++r)
+      if (*TdlgIDSNProfiles::DisplayOf(p->RowProfile(r)) == display) p->pvgProtocols->SetDataRow(r);
+    before = p->RowCount();
+    p->aProfDelete->trigger();
+    after = p->RowCount();
+    return int(QDialog::Rejected);
+  });
+  const int shown = SuppressedMessages().size();
+  f->btnPRISettings->click();
+  ASSERT_GT(before, 0);
+  EXPECT_EQ(after, before);
+  ASSERT_GT(SuppressedMessages().size(), shown);
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Profile can not be deleted because it is used in PRI configuration"));
+}
+
 TEST_F(PCMWindow, VoiceGroupCountsFollowTheirDirection) {
   auto f = open();
   ASSERT_GE(f->pvgVoiceGroup->DataRowCount(), 1);
