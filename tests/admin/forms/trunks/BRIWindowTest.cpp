@@ -7,7 +7,7 @@
 #include "core/ServerRecords.h"
 
 #include "BRIInterfacesForm.h"
-#include "ProfilesDialog.h"
+#include "ProfileSettingsSupport.h"
 #include "AdapterPSTN.h"
 #include "PSTNConfigContainer.h"
 #include "core/CentralLists.h"
@@ -241,37 +241,13 @@ class BRIWindowWithoutBoards : public BRIWindow {
 // ("Copy of ...") differs from its internal name.
 TEST_F(BRIWindow, AProfileInUseCannotBeDeletedWhateverItsDisplayName) {
   auto f = open();
-  QString name, display;
-  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
-    auto* p = qobject_cast<TdlgIDSNProfiles*>(d);
-    if (!p) return int(QDialog::Rejected);
-    p->pvgProtocols->SetDataRow(0);
-    p->aProfDuplicate->trigger();
-    TKDBObject* copy = p->RowProfile(p->RowCount() - 1);
-    name = *TdlgIDSNProfiles::NameOf(copy);
-    display = *TdlgIDSNProfiles::DisplayOf(copy);
-    p->OkClick();
-    return p->result();
-  });
-  f->btnBRISettings->click();
-  ASSERT_FALSE(display.isEmpty());
-  ASSERT_NE(name, display);
-  set(f->pvgVoice, TfrmBRIInterfaces::vProfile, 0, display);
-  ASSERT_EQ(f->Adapter().Circuit(0)->ProfileName, name);
-
-  int before = -1, after = -1;
-  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
-    auto* p = qobject_cast<TdlgIDSNProfiles*>(d);
-    if (!p) return int(QDialog::Rejected);
-    for (int r = 0; r < p->RowCount(); ++r)
-      if (*TdlgIDSNProfiles::DisplayOf(p->RowProfile(r)) == display) p->pvgProtocols->SetDataRow(r);
-    before = p->RowCount();
-    p->aProfDelete->trigger();
-    after = p->RowCount();
-    return int(QDialog::Rejected);
-  });
+  const profilesettings::Profile copy = profilesettings::DuplicateFirst(f->btnBRISettings);
+  ASSERT_FALSE(copy.display.isEmpty());
+  ASSERT_NE(copy.name, copy.display);
+  set(f->pvgVoice, TfrmBRIInterfaces::vProfile, 0, copy.display);
+  ASSERT_EQ(f->Adapter().Circuit(0)->ProfileName, copy.name);
   const int shown = SuppressedMessages().size();
-  f->btnBRISettings->click();
+  const auto [before, after] = profilesettings::TryDelete(f->btnBRISettings, copy.display);
   ASSERT_GT(before, 0);
   EXPECT_EQ(after, before);
   ASSERT_GT(SuppressedMessages().size(), shown);

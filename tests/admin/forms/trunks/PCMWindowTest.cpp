@@ -7,7 +7,7 @@
 #include "core/ServerRecords.h"
 
 #include "PCMInterfacesForm.h"
-#include "ProfilesDialog.h"
+#include "ProfileSettingsSupport.h"
 #include "AdapterPSTN.h"
 #include "PSTNConfigContainer.h"
 #include "PSTN_Protocols.h"
@@ -292,36 +292,12 @@ TEST_F(PCMWindow, AProfileInUseCannotBeDeletedWhateverItsDisplayName) {
   f->pcPCMPages->setCurrentWidget(f->tshVoice);
   f->CheckSettingsBtn(1);
   ASSERT_EQ(f->btnPRISettings->text(), QStringLiteral("&PRI Settings"));
-  QString name, display;
-  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
-    auto* p = qobject_cast<TdlgIDSNProfiles*>(d);
-    if (!p) return int(QDialog::Rejected);
-    p->pvgProtocols->SetDataRow(0);
-    p->aProfDuplicate->trigger();
-    TKDBObject* copy = p->RowProfile(p->RowCount() - 1);
-    name = *TdlgIDSNProfiles::NameOf(copy);
-    display = *TdlgIDSNProfiles::DisplayOf(copy);
-    p->OkClick();
-    return p->result();
-  });
-  f->btnPRISettings->click();
-  ASSERT_FALSE(display.isEmpty());
-  ASSERT_NE(name, display);
-  f->Adapter().pcms(0)->ProfileName = name;
-
-  int before = -1, after = -1;
-  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
-    auto* p = qobject_cast<TdlgIDSNProfiles*>(d);
-    if (!p) return int(QDialog::Rejected);
-    for (int r = 0; r < p->RowCount(); ++r)
-      if (*TdlgIDSNProfiles::DisplayOf(p->RowProfile(r)) == display) p->pvgProtocols->SetDataRow(r);
-    before = p->RowCount();
-    p->aProfDelete->trigger();
-    after = p->RowCount();
-    return int(QDialog::Rejected);
-  });
+  const profilesettings::Profile copy = profilesettings::DuplicateFirst(f->btnPRISettings);
+  ASSERT_FALSE(copy.display.isEmpty());
+  ASSERT_NE(copy.name, copy.display);
+  f->Adapter().pcms(0)->ProfileName = copy.name;
   const int shown = SuppressedMessages().size();
-  f->btnPRISettings->click();
+  const auto [before, after] = profilesettings::TryDelete(f->btnPRISettings, copy.display);
   ASSERT_GT(before, 0);
   EXPECT_EQ(after, before);
   ASSERT_GT(SuppressedMessages().size(), shown);
