@@ -474,7 +474,8 @@ class Group_Servant : public IPC_VelmGroups::VelmGroup_servant {
     status_from_config(s, r);
   }
   void RemoveMember(xrpc_uint32_t id) override { drop(id, "group_removed"); }
-  void Kick_Group_Member(xrpc_uint32_t id) override { drop(id, "group_kicked"); }
+  // A quick resynchronisation: the member stays in the group.
+  void Kick_Group_Member(xrpc_uint32_t id) override { sim_system_store().set_number("group_kicked", id); }
   void LeaveGroup() override {
     Sim_System_Store& s = sim_system_store();
     if (s.text("group_role")) s.set_number("group_role", VELM_GRP_NOT_MEMBER);

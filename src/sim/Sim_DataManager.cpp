@@ -117,6 +117,8 @@ void index_row(Sim_DataManager::State& s, Kind kind, const Row& r, bool add) {
     if (!(slots & slot)) continue;
     const std::string key = unique_key(kind, slot, r);
     if (key.empty()) continue;
+    // Every outbound campaign has the extension "***": it names no number.
+    if (kind == Sim_DataManager::kSystemService && slot == 2 && key == "***") continue;
     auto& index = s.keys[kind][slot - 1];
     if (add) {
       index[key] = r.id;

@@ -2005,7 +2005,7 @@ void TfrmACDConfig::SaveTabs(TVelmSystemService* service) {
   SaveGeneralTabToConfig(service, g);
   if (g) {
     SaveCHTabToConfig(service, g);
-    SaveQueTabToConfig(g);
+    SaveQueTabToConfig(service, g);
     SaveCRTab(g);
     SaveNumberAssocTab(g);
     SaveReturningCustomers(g);
@@ -2254,8 +2254,13 @@ void TfrmACDConfig::UpdateQueTab(TACDGroup* g) {
   for (int i = 0; i < 3; ++i) quitQueOpt[i]->SetOption(*q.que_quit_opts->GetItem(i));
 }
 
-void TfrmACDConfig::SaveQueTabToConfig(TACDGroup* g) {
+void TfrmACDConfig::SaveQueTabToConfig(TVelmSystemService* s, TACDGroup* g) {
   KDB_Acd::TQueConfiguration& q = *g->que;
+  // An ICC group's queue timeout belongs to its queue; the call-handling tab saves the other kinds'.
+  if (s->ServiceType == stAdvancedACD) {
+    q.howlong = edQueTimeout->value();
+    queueTimeoutActionFrame->GetActionStruct(q.howlong_action);
+  }
   q.is_custom_phrase = cbCustomPhrase->isChecked();
   q.agents_unavailable = cbAgentUnavailable->isChecked();
   for (int i = 0; i < 5; ++i) {

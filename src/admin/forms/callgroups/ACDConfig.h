@@ -400,7 +400,7 @@ private:
   void UpdateReturningCustomers(KDB_Acd::TACDGroup* g);
   void SaveGeneralTabToConfig(TVelmSystemService* s, KDB_Acd::TACDGroup* g);
   void SaveCHTabToConfig(TVelmSystemService* s, KDB_Acd::TACDGroup* g);
-  void SaveQueTabToConfig(KDB_Acd::TACDGroup* g);
+  void SaveQueTabToConfig(TVelmSystemService* s, KDB_Acd::TACDGroup* g);
   void SaveCRTab(KDB_Acd::TACDGroup* g);
   void SaveNumberAssocTab(KDB_Acd::TACDGroup* g);
   void SaveVelmGroupTabToConfig(TVelmSystemService* s, KDB_Acd::TACDGroup* g);

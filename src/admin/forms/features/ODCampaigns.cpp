@@ -358,9 +358,12 @@ bool TODCampaignsEditor::Apply() {
         TDBIDPairList pairs;
         pairs.LoadOldIds(*FServices);
         FServices->Velm_SetSystemServiceList();
-        TVelmSystemServiceList reloaded;
-        reloaded.Velm_GetSystemServiceList();
-        pairs.LoadNewIds(reloaded);
+        // The global list is read again, so the window's reload (and every other window) sees
+        // the services as stored.
+        TVelmSystemServiceList* global = CentralLists().SystemServices;
+        if (!global) throw EVelmError(QStringLiteral("The system service list is not available"));
+        global->Velm_GetSystemServiceList();
+        pairs.LoadNewIds(*global);
         for (int i = 0; i < FServices->Count(); ++i) {
           TVelmSystemService* s = FServices->SystemServices(i);
           const DB_ID oldId = s->PlanID;

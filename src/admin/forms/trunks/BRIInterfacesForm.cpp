@@ -689,7 +689,7 @@ void TfrmBRIInterfaces::BRISettingsClick() {
   TProfListHolder holder;
   holder.BRI_Prof = dynamic_cast<KDB_Isdn::TBriUsrPrfList*>(&FProfiles->UserProfiles());
   holder.can_del = [this](const TKDBObject& profile) {
-    const QString* name = TdlgIDSNProfiles::DisplayOf(const_cast<TKDBObject*>(&profile));
+    const QString* name = TdlgIDSNProfiles::NameOf(const_cast<TKDBObject*>(&profile));
     return !name || !FAdapter->IsProfileUsed(*name);
   };
   std::unique_ptr<TdlgIDSNProfiles> d(CreateProfilesDialog(this, pm_BRI, holder, EditAllowed()));

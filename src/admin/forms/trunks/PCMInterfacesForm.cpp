@@ -823,7 +823,7 @@ void TfrmPCMInterfaces::PRISettingsClick() {
   if (r2) holder.MFR_Prof = dynamic_cast<KDB_MfR2::TR2UsrPrfList*>(&list.UserProfiles());
   else holder.PRI_Prof = dynamic_cast<KDB_Isdn::TPriUsrPrfList*>(&list.UserProfiles());
   holder.can_del = [this](const TKDBObject& profile) {
-    const QString* name = TdlgIDSNProfiles::DisplayOf(const_cast<TKDBObject*>(&profile));
+    const QString* name = TdlgIDSNProfiles::NameOf(const_cast<TKDBObject*>(&profile));
     return !name || !FAdapter->IsProfileUsed(*name);
   };
   std::unique_ptr<TdlgIDSNProfiles> d(CreateProfilesDialog(this, r2 ? pm_MFR2 : pm_PCM, holder, EditAllowed()));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QTest>
 #include <QComboBox>
 #include <QPushButton>
 #include <QLineEdit>
@@ -1209,6 +1210,44 @@ TEST_F(ACDConfigWindow, ServiceLevelSettingsOfAnICCGroupAreShownStoredAndReadBac
   EXPECT_FALSE(second.cbStatAll->isChecked());
   EXPECT_TRUE(second.cbStatAbandoned->isEnabled());
   EXPECT_FALSE(second.IsModified());
+}
+
+// The "Queue timeout" of an ICC group is typed and chosen on the call-handling tab, applied with the
+// button, and read back from the system by a second window.
+TEST_F(ACDConfigWindow, TheQueueTimeoutOfAnICCGroupSurvivesApply) {
+  {
+    TfrmACDConfig w;
+    w.show();
+    w.AddGroup();
+    const int row = w.GroupGrid->currentRow();
+    ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColType, QStringLiteral("ICC (Integrated Contact Center)")));
+    ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColName, QStringLiteral("Patience")));
+    ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColExt, QStringLiteral("706")));
+    w.pcGroupDetails->setCurrentWidget(w.pgCallHandling);
+    ASSERT_TRUE(w.edQueTimeout->isEnabled());
+    w.edQueTimeout->setFocus();
+    QTest::keyClick(w.edQueTimeout, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w.edQueTimeout, QStringLiteral("450"));
+    QTest::keyClick(w.edQueTimeout, Qt::Key_Tab);
+    ASSERT_EQ(w.edQueTimeout->value(), 450);
+    // The last action of the list: "Disconnect".
+    QTest::keyClick(w.queueTimeoutActionFrame->cbAction, Qt::Key_End);
+    ASSERT_EQ(w.queueTimeoutActionFrame->cbAction->currentText(), QStringLiteral("Disconnect"));
+    ASSERT_TRUE(w.btApply->isEnabled());
+    QTest::mouseClick(w.btApply, Qt::LeftButton);
+    ASSERT_FALSE(w.IsModified()) << LastMessage().toStdString();
+  }
+  TfrmACDConfig second;
+  const int row = Find(second, QStringLiteral("Patience"));
+  ASSERT_GE(row, 0);
+  const TACDGroup* g = second.ACDConfig().GetACDGroupByServiceID(second.RowService(row)->PlanID);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->que->howlong, 450);
+  EXPECT_EQ(g->que->howlong_action->action, TCommonActionType::chaPlayBusyTone);
+  EXPECT_TRUE(g->que->enable_howlong_guard);
+  second.SelectRow(row);
+  EXPECT_EQ(second.edQueTimeout->value(), 450);
+  EXPECT_EQ(second.queueTimeoutActionFrame->cbAction->currentText(), QStringLiteral("Disconnect"));
 }
 
 TEST_F(ACDConfigWindow, MusicOnHoldPlaylistsOfTheGroupAndItsInboundNumbers) {

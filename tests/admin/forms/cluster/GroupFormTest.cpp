@@ -28,6 +28,7 @@
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_Control.h"
 #include "sim/Sim_Fixture.h"
+#include "sim/Sim_System_Store.h"
 #include "sim/Velmsim.h"
 #include "xrpc/XRPC_Free.h"
 #include "KDB_VelmGroups.h"
@@ -73,6 +74,15 @@ std::string StoredGroupPassword(Velmsim& sim) {
   std::string out = p ? p : "";
   XDR_Free(&g, xdr_X_VelmGroups_TVelmGroup);
   return out;
+}
+
+std::uint32_t StoredMemberCount(Velmsim& sim) {
+  X_VelmGroups_TVelmGroup g;
+  std::memset(static_cast<void*>(&g), 0, sizeof g);
+  sim.config().read(VelmGroups_config_module, inst_VelmGroups_group, &g, xdr_X_VelmGroups_TVelmGroup);
+  const std::uint32_t n = g.val_.members.dynamic_array.len;
+  XDR_Free(&g, xdr_X_VelmGroups_TVelmGroup);
+  return n;
 }
 
 class GroupWindow : public ::testing::Test {
@@ -206,8 +216,21 @@ TEST_F(GroupWindow, TheMasterEditsItsGroup) {
   w->bApply->click();
   ASSERT_TRUE(WaitUntil([&] { return StoredGroupPassword(*system->sim) == "New-Pw-2"; }));
 
-  // Removing a stored member acts on the system at once; the row goes with the group change.
+  // Both resynchronisations reach the system for the current member and leave it in the group.
   ASSERT_TRUE(WaitUntil([&] { return !w->Changed(); }));
+  w->pvgGroup->SetDataRow(1);
+  const auto memberId = w->Group().Group->Members()->GetItem(1)->member_id;
+  Sim_System_Store& store = system->sim->system_store();
+  ASSERT_TRUE(w->aQuickResync->isEnabled());
+  w->aQuickResync->trigger();
+  EXPECT_EQ(store.number("group_kicked", 0), memberId);
+  ASSERT_TRUE(w->aFullResync->isEnabled());
+  w->aFullResync->trigger();
+  EXPECT_EQ(store.number("group_resynced", 0), memberId);
+  EXPECT_EQ(StoredMemberCount(*system->sim), 2u);
+  EXPECT_EQ(w->pvgGroup->DataRowCount(), 2);
+
+  // Removing a stored member acts on the system at once; the row goes with the group change.
   w->pvgGroup->SetDataRow(1);
   ASSERT_TRUE(w->aDelete->isEnabled());
   w->aDelete->trigger();

@@ -1,6 +1,7 @@
 // The outbound dialer's campaigns against velmsim (127.0.0.241): campaigns added, copied and
 // deleted with their call lists and numbers, the checks of every campaign, and everything stored
 // in one transaction with the new services' ids carried into the campaigns and the managers.
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -314,6 +315,69 @@ TEST_F(Campaigns, DialerWindowCreatesNamesAssignsAndStoresACampaign) {
   TVelmSystemServiceList services;
   services.Velm_GetSystemServiceList();
   EXPECT_LT(services.GetServiceByPlanName(QStringLiteral("Winter")), 0);
+}
+
+// "&Apply" leaves the window showing what the system holds: a new campaign stays in the grid, a
+// deleted one does not come back, and a later Apply of another change keeps the new one stored.
+TEST_F(Campaigns, TheDialersApplyKeepsNewAndDeletedCampaignsAsStored) {
+  const auto rowOf = [](TfrmOutboundDialer& w, const QString& name) {
+    for (int r = 0; r < w.pvgCampaigns->rowCount(); ++r)
+      if (w.pvgCampaigns->item(r, 2)->text() == name) return r;
+    return -1;
+  };
+  const auto storedHas = [](const QString& name) {
+    TVelmSystemServiceList services;
+    services.Velm_GetSystemServiceList();
+    return services.GetServiceByPlanName(name) >= 0;
+  };
+  TfrmOutboundDialer w;
+  w.resize(960, 640);
+  w.show();
+  const int before = w.pvgCampaigns->rowCount();
+  const auto add = [&](const QString& name) {
+    w.aAddCampaign->trigger();
+    const int row = w.pvgCampaigns->currentRow();
+    ASSERT_GE(row, 0);
+    // The new row's type editor is open: keep the type it offers.
+    auto* type = w.pvgCampaigns->findChild<QComboBox*>(QStringLiteral("cbTypeSelector"));
+    ASSERT_NE(type, nullptr);
+    QTest::keyClick(type, Qt::Key_Return);
+    QApplication::processEvents();  // the delegate commits queued
+    w.pvgCampaigns->item(row, 2)->setText(name);
+    w.Pages->SetScripts({QStringLiteral("welcome")}, {});
+    w.Pages->cbAnsweredScript->setCurrentIndex(0);
+    emit w.Pages->cbAnsweredScript->activated(0);
+  };
+  add(QStringLiteral("Winter"));
+  ASSERT_TRUE(w.btnApply->isEnabled()) << w.pnlError->text().toStdString();
+  QTest::mouseClick(w.btnApply, Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_FALSE(w.Modified());
+  ASSERT_EQ(w.pvgCampaigns->rowCount(), before + 1);
+  ASSERT_GE(rowOf(w, QStringLiteral("Winter")), 0);
+  EXPECT_TRUE(storedHas(QStringLiteral("Winter")));
+
+  // A second campaign applied from the same window leaves the first one stored.
+  add(QStringLiteral("Spring"));
+  ASSERT_TRUE(w.btnApply->isEnabled()) << w.pnlError->text().toStdString();
+  QTest::mouseClick(w.btnApply, Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_EQ(w.pvgCampaigns->rowCount(), before + 2);
+  EXPECT_TRUE(storedHas(QStringLiteral("Winter")));
+  EXPECT_TRUE(storedHas(QStringLiteral("Spring")));
+
+  // Deleting one: it leaves the grid and the system and does not come back after Apply.
+  w.Pages->SetScripts({QStringLiteral("welcome")}, {});  // the reload read the system's scripts
+  w.SelectCampaign(rowOf(w, QStringLiteral("Winter")));
+  w.aDeleteCampaign->trigger();
+  ASSERT_TRUE(w.btnApply->isEnabled());
+  QTest::mouseClick(w.btnApply, Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_EQ(rowOf(w, QStringLiteral("Winter")), -1);
+  EXPECT_GE(rowOf(w, QStringLiteral("Spring")), 0);
+  EXPECT_EQ(w.pvgCampaigns->rowCount(), before + 1);
+  EXPECT_FALSE(storedHas(QStringLiteral("Winter")));
+  EXPECT_TRUE(storedHas(QStringLiteral("Spring")));
 }
 
 TEST_F(Campaigns, TheDialerKeepsItsTablesColumnsAndSorting) {

@@ -7,6 +7,7 @@
 #include "core/ServerRecords.h"
 
 #include "BRIInterfacesForm.h"
+#include "ProfileSettingsSupport.h"
 #include "AdapterPSTN.h"
 #include "PSTNConfigContainer.h"
 #include "core/CentralLists.h"
@@ -235,6 +236,23 @@ class BRIWindowWithoutBoards : public BRIWindow {
   QString address() const override { return QStringLiteral("127.0.0.214"); }
   Sim_Fixture plain{briOptions(214, false)};
 };
+
+// A profile that a circuit uses is kept by "BRI Settings" whatever its display name: a duplicate
+// ("Copy of ...") differs from its internal name.
+TEST_F(BRIWindow, AProfileInUseCannotBeDeletedWhateverItsDisplayName) {
+  auto f = open();
+  const profilesettings::Profile copy = profilesettings::DuplicateFirst(f->btnBRISettings);
+  ASSERT_FALSE(copy.display.isEmpty());
+  ASSERT_NE(copy.name, copy.display);
+  set(f->pvgVoice, TfrmBRIInterfaces::vProfile, 0, copy.display);
+  ASSERT_EQ(f->Adapter().Circuit(0)->ProfileName, copy.name);
+  const int shown = SuppressedMessages().size();
+  const auto [before, after] = profilesettings::TryDelete(f->btnBRISettings, copy.display);
+  ASSERT_GT(before, 0);
+  EXPECT_EQ(after, before);
+  ASSERT_GT(SuppressedMessages().size(), shown);
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Profile can not be deleted because it is used in BRI configuration"));
+}
 
 TEST_F(BRIWindowWithoutBoards, ClosesItselfWithoutInterfaces) {
   auto f = open();

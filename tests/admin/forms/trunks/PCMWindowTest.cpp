@@ -7,6 +7,7 @@
 #include "core/ServerRecords.h"
 
 #include "PCMInterfacesForm.h"
+#include "ProfileSettingsSupport.h"
 #include "AdapterPSTN.h"
 #include "PSTNConfigContainer.h"
 #include "PSTN_Protocols.h"
@@ -285,6 +286,24 @@ TEST_F(PCMWindow, ARefusedRestartLeavesNoTransactionOpen) {
 
 // Inbound time slots: an Inbound group reserves all of them, an Outbound one none, and a typed
 // count is kept between the inbound-only slots and the total less the fax channels.
+// A PRI profile that a circuit uses is kept by "PRI Settings" whatever its display name.
+TEST_F(PCMWindow, AProfileInUseCannotBeDeletedWhateverItsDisplayName) {
+  auto f = open();
+  f->pcPCMPages->setCurrentWidget(f->tshVoice);
+  f->CheckSettingsBtn(1);
+  ASSERT_EQ(f->btnPRISettings->text(), QStringLiteral("&PRI Settings"));
+  const profilesettings::Profile copy = profilesettings::DuplicateFirst(f->btnPRISettings);
+  ASSERT_FALSE(copy.display.isEmpty());
+  ASSERT_NE(copy.name, copy.display);
+  f->Adapter().pcms(0)->ProfileName = copy.name;
+  const int shown = SuppressedMessages().size();
+  const auto [before, after] = profilesettings::TryDelete(f->btnPRISettings, copy.display);
+  ASSERT_GT(before, 0);
+  EXPECT_EQ(after, before);
+  ASSERT_GT(SuppressedMessages().size(), shown);
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Profile can not be deleted because it is used in PRI configuration"));
+}
+
 TEST_F(PCMWindow, VoiceGroupCountsFollowTheirDirection) {
   auto f = open();
   ASSERT_GE(f->pvgVoiceGroup->DataRowCount(), 1);
