@@ -1,5 +1,31 @@
 #include "FormUtils.h"
 
+#include "VedavoGrid.h"
+#include "VedavoGridColumns.h"
+#include "qtvcl/ScreenMetrics.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStyle>
+
+#include <algorithm>
+
 void ShowMDI(QWidget* form) { qtvcl::MdiFrame::Show(form); }
 
 int MDISafeShowModal(QWidget* control, QDialog* dialog) { return qtvcl::MdiFrame::SafeShowModal(control, dialog); }
+
+void SizeToShowColumns(QWidget* form, VelmGrid::TVedavoGrid* grid, int height) {
+  int columns = 0;
+  for (int i = 0; i < grid->Columns()->Count(); ++i)
+    if (VelmGrid::TVedavoGridColumn* c = grid->Columns()->AllItems(i); c->Visible()) columns += c->Width();
+  const int gridWidth = columns + 2 * grid->frameWidth() + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+  // What the window's layout puts beside the grid.
+  const int around = std::max(0, form->sizeHint().width() - grid->sizeHint().width());
+  QSize size(std::max(form->sizeHint().width(), around + gridWidth), std::max(form->sizeHint().height(), height));
+  QRect bound = qtvcl::ScreenMetrics::WorkArea();
+  if (QMdiArea* frame = qtvcl::MdiFrame::Frame(); frame && frame->isVisible()) bound = frame->viewport()->rect();
+  if (bound.isValid()) size = size.boundedTo(bound.size() - QSize(16, 40));
+  // A form already in the frame grows its sub-window by as much as it grows itself.
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget())) sub->resize(sub->size() + (size - form->size()));
+  else form->resize(size);
+}

@@ -9,7 +9,15 @@
 
 class QDialog;
 
+namespace VelmGrid {
+class TVedavoGrid;
+}
+
 VELM_ADMINKIT_EXPORT void ShowMDI(QWidget* form);
+// Gives a window that is opened for the first time (no saved placement) a size at which the
+// grid shows all its visible columns whole and the window is at least `height` high; bounded by
+// the frame's client area (or the screen's work area).
+VELM_ADMINKIT_EXPORT void SizeToShowColumns(QWidget* form, VelmGrid::TVedavoGrid* grid, int height);
 VELM_ADMINKIT_EXPORT int MDISafeShowModal(QWidget* control, QDialog* dialog);
 
 template <class T>

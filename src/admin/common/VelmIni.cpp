@@ -5,6 +5,7 @@
 #include "VedavoGridColumns.h"
 #include "VelmSortedGrid.h"
 #include "qtvcl/IniFile.h"
+#include "qtvcl/MdiFrame.h"
 #include "qtvcl/ScreenMetrics.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTabBar>
@@ -62,13 +64,39 @@ QWidget* owningForm(QWidget* control) {
   return control->window();
 }
 
-QRect referenceArea(QWidget* window) {
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(window); sub && sub->mdiArea()) return sub->mdiArea()->viewport()->rect();
-  // A window of its own is placed in screen coordinates, a child in its parent's.
-  if (QWidget* parent = window->parentWidget())
-    return window->isWindow() ? QRect(parent->mapToGlobal(QPoint(0, 0)), parent->size()) : parent->rect();
+QRect screenArea() {
   const QRect work = qtvcl::ScreenMetrics::WorkArea();
   return work.isValid() ? work : QRect(0, 0, 1024, 768);
+}
+
+// The area a window's rectangle is checked against, in the coordinates of that rectangle: the
+// frame's client area for a child of the frame, the parent for an embedded widget, the screen's
+// work area for a window of its own (an owned dialog may lie beyond its owner).
+QRect referenceArea(QWidget* window) {
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(window); sub && sub->mdiArea()) return sub->mdiArea()->viewport()->rect();
+  if (!window->isWindow() && window->parentWidget()) return window->parentWidget()->rect();
+  return screenArea();
+}
+
+// The area a window is centred in: the main window (the frame, or the owner of a window of its
+// own), else the screen's work area.
+QRect centringArea(QWidget* window) {
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(window); sub && sub->mdiArea()) return sub->mdiArea()->viewport()->rect();
+  if (!window->isWindow() && window->parentWidget()) return window->parentWidget()->rect();
+  QWidget* main = qtvcl::MdiFrame::Frame() ? qtvcl::MdiFrame::Frame()->window() : nullptr;
+  if (!main || !main->isVisible()) main = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+  if (main && main != window) return QRect(main->mapToGlobal(QPoint(0, 0)), main->size());
+  return screenArea();
+}
+
+// The restored rectangle, which a minimized or maximized window keeps.
+QRect normalRect(QWidget* w) {
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+    const QRect r = qtvcl::MdiFrame::NormalGeometry(sub);
+    return r.isValid() ? r : w->geometry();
+  }
+  if ((w->isMinimized() || w->isMaximized()) && w->normalGeometry().isValid()) return w->normalGeometry();
+  return w->geometry();
 }
 }  // namespace
 
@@ -146,8 +174,7 @@ void SaveFormPlacementToSection(QWidget* form, const QString& section) {
     ~ClearFlag() { g_restoreLayout = false; }
   } clearFlag;
   QWidget* w = placedWindow(form);
-  QRect r = w->geometry();
-  if ((w->isMinimized() || w->isMaximized()) && w->normalGeometry().isValid()) r = w->normalGeometry();
+  const QRect r = normalRect(w);
   const int state = w->isMinimized() ? 1 : w->isMaximized() ? 2 : 0;
   qtvcl::IniFile ini(FullIniFileName());
   ini.WriteInteger(section, QStringLiteral("Left"), r.left());
@@ -161,13 +188,43 @@ void ReadFormPlacement(QWidget* form, bool positionOnly) { ReadFormPlacementFrom
 
 void CenterOnMainWindow(QWidget* form) {
   QWidget* w = placedWindow(form);
-  const QRect area = referenceArea(w);
+  // A window not shown yet takes its laid-out size first, so its centre is where it will be.
+  if (!w->isVisible() && !w->testAttribute(Qt::WA_Resized)) w->adjustSize();
+  const QRect area = centringArea(w);
   QRect r = w->geometry();
   r.moveCenter(area.center());
   w->move(r.topLeft());
 }
 
+namespace {
+void applyPlacement(QWidget* form, const QString& section, bool positionOnly);
+
+// Every child window of the frame keeps its placement through these functions.
+const bool kFramePlacement = (qtvcl::MdiFrame::SetPlacementHooks([](QWidget* form) { ReadFormPlacement(form, false); },
+                                                                 [](QWidget* form) {
+                                                                   try {
+                                                                     SaveFormPlacement(form);
+                                                                   } catch (const qtvcl::EIniFileException&) {
+                                                                     // a placement not kept is no failure
+                                                                   }
+                                                                 }),
+                              true);
+}
+
 void ReadFormPlacementFromSection(QWidget* form, const QString& section, bool positionOnly) {
+  // A form made for the frame is placed once it is wrapped in its sub-window.
+  QPointer<QWidget> guard(form);
+  if (qtvcl::MdiFrame::DeferPlacement(form, [guard, section, positionOnly] {
+        if (guard) applyPlacement(guard, section, positionOnly);
+      })) {
+    if (QFileInfo::exists(FullIniFileName())) g_restoreLayout = false;
+    return;
+  }
+  applyPlacement(form, section, positionOnly);
+}
+
+namespace {
+void applyPlacement(QWidget* form, const QString& section, bool positionOnly) {
   const QString file = FullIniFileName();
   if (!QFileInfo::exists(file)) {
     CenterOnMainWindow(form);
@@ -185,9 +242,10 @@ void ReadFormPlacementFromSection(QWidget* form, const QString& section, bool po
   }
   const QRect area = referenceArea(w);
   const int m = qtvcl::ScreenMetrics::MinimizedWindowHeight();
+  const int x = left - area.left(), y = top - area.top();
   const bool accepted = width >= qtvcl::ScreenMetrics::MinWindowWidth() &&
-                        height >= qtvcl::ScreenMetrics::MinWindowHeight() && left + width >= m &&
-                        left <= area.width() - m && top + height >= m && top <= area.height() - m;
+                        height >= qtvcl::ScreenMetrics::MinWindowHeight() && x + width >= m &&
+                        x <= area.width() - m && y + height >= m && y <= area.height() - m;
   if (accepted) {
     w->setGeometry(left, top, width, height);
     const int state = ini.ReadInteger(section, QStringLiteral("WindowState"), -1);
@@ -213,6 +271,7 @@ void ReadFormPlacementFromSection(QWidget* form, const QString& section, bool po
   }
   g_restoreLayout = false;
 }
+}  // namespace
 
 namespace {
 QString pageKey(QWidget* control) { return control->objectName() + QStringLiteral("_ActivePage"); }

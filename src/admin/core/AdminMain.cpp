@@ -234,6 +234,8 @@ int RunVelmAdmin(int argc, char** argv) {
     UnloadDevicePlugins();
     Disconnect();
     crashRegistration.Stop();
+    // All windows are gone: a rollback to an older system version takes the settings file back.
+    PrepareIniFileForNextRun();
   }
   ADLL_Fini();
   return rc;

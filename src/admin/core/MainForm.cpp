@@ -8,6 +8,8 @@
 #include "core/AdminSwitch.h"
 #include "core/DllMessageReceiver.h"
 #include "core/Globals.h"
+#include "core/AdminMain.h"
+#include "core/Help.h"
 #include "core/SystemController.h"
 #include "core/UTCResident.h"
 #include "dphost/PluginManager.h"
@@ -45,6 +47,7 @@
 #include <QUrl>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -351,16 +354,22 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   m_csPopUpFlag = true;
   m_debugSystemMonitorsVisible = Globals().optDebugMode;
   FillSysmonMenuAsync();
+  SplashStep();
   ConnectToLogServer();
   EnableActionsByModel();
+  SplashStep();
   EnableActions();
+  SplashStep();
   LoadOEM();
+  SplashStep();
+  SplashStep();
   StartInstanceServer(this);
   // Runs from creation; the logout stops it and the login starts it again.
   m_dispTimer.setInterval(250);
   connect(&m_dispTimer, &QTimer::timeout, this, &TMainForm::OnDisplayTimer);
   m_lastPingTick = TickCount();
   m_dispTimer.start();
+  m_help = new TdmHelp(this);
 }
 
 TMainForm::~TMainForm() {
@@ -445,26 +454,26 @@ void TMainForm::CreateActions() {
   m_handlers.insert(QStringLiteral("aWebSite"), [this] {
     QAction* web = m_actions.value(QStringLiteral("aWebSite"));
     web->setEnabled(false);
-    QDesktopServices::openUrl(QUrl(OEMGetInfo().CompanyURL));
+    const QString url = OEMGetInfo().CompanyURL;
+    if (!QDesktopServices::openUrl(QUrl(url)))
+      ShowErrorDlg(QStringLiteral("Cannot open %1: no web browser was found.").arg(url));
     web->setEnabled(true);
   });
   m_handlers.insert(QStringLiteral("aLeaveGroup"), [] {
     if (MainFormServices().LeaveGroup) MainFormServices().LeaveGroup();
   });
   m_handlers.insert(QStringLiteral("aWindowCascade"), [this] { m_mdi->cascadeSubWindows(); });
-  m_handlers.insert(QStringLiteral("aWindowTileHorizontal"), [this] { m_mdi->tileSubWindows(); });
-  m_handlers.insert(QStringLiteral("aWindowTileVertical"), [this] { m_mdi->tileSubWindows(); });
-  m_handlers.insert(QStringLiteral("aWindowArrangeAll"), [this] { m_mdi->tileSubWindows(); });
-  m_handlers.insert(QStringLiteral("aWindowMinimizeAll"), [this] {
-    for (auto* w : m_mdi->subWindowList()) w->showMinimized();
-  });
+  m_handlers.insert(QStringLiteral("aWindowTileHorizontal"), [this] { TileChildren(m_mdi, false); });
+  m_handlers.insert(QStringLiteral("aWindowTileVertical"), [this] { TileChildren(m_mdi, true); });
+  m_handlers.insert(QStringLiteral("aWindowArrangeAll"), [this] { ArrangeMinimizedChildren(m_mdi); });
+  m_handlers.insert(QStringLiteral("aWindowMinimizeAll"), [this] { MinimizeAllChildren(m_mdi); });
   m_handlers.insert(QStringLiteral("aWindowRestoreAll"), [this] {
     for (auto* w : m_mdi->subWindowList()) w->showNormal();
   });
   m_handlers.insert(QStringLiteral("aWindowClose"), [this] { CloseAllChildren(); });
   m_handlers.insert(QStringLiteral("aWindowSaveLayout"), [this] { SaveWindowLayout(); });
   m_handlers.insert(QStringLiteral("aWindowRestoreLayout"), [this] { RestoreWindowLayout(); });
-  m_handlers.insert(QStringLiteral("aHelpTopics"), [this] { ShowContextHelp(0); });
+  m_handlers.insert(QStringLiteral("aHelpTopics"), [this] { ShowContextHelp(TdmHelp::ContextOf(this)); });
   // The manual opens once the message comes back (the desktop has the viewer).
   m_handlers.insert(QStringLiteral("aUsersManual"), [this] {
     m_actions.value(QStringLiteral("aUsersManual"))->setEnabled(false);
@@ -505,6 +514,8 @@ void TMainForm::CreateMenus() {
   }
   for (const char* hidden : {"aCustomizeToolbar", "aRegistrationAttempts", "aVelmSlaves"})
     m_actions.value(QLatin1String(hidden))->setVisible(false);
+  if (QMenu* windows = m_menus.value(QStringLiteral("&Window")))
+    connect(windows, &QMenu::aboutToShow, this, [this, windows] { FillWindowList(windows, m_mdi); });
 
   // "&Switch to" with its separator, between the password entries and "C&ustomize Toolbar";
   // shown while the group-member switch is active.
@@ -597,7 +608,16 @@ bool TMainForm::ForceSyslogMonitor() {
     if (sub->widget() && WidgetIsOfClass(sub->widget(), cls)) return m_mdi->activeSubWindow() != sub;
   QAction* open = m_actions.value(QStringLiteral("aSyslogMonitor"));
   if (!open || !open->isEnabled()) return false;
+  // The window comes forward without taking the keyboard from the window being worked in.
+  const QPointer<QWidget> focus = QApplication::focusWidget();
+  const QPointer<QMdiSubWindow> active = m_mdi->activeSubWindow();
   open->trigger();
+  if (active && m_mdi->activeSubWindow() != active) {
+    QPointer<QMdiSubWindow> popup = m_mdi->activeSubWindow();
+    m_mdi->setActiveSubWindow(active);
+    if (focus) focus->setFocus(Qt::OtherFocusReason);
+    if (popup) popup->raise();
+  }
   return true;
 }
 
@@ -919,7 +939,12 @@ bool DeliverGuarded(const std::function<bool()>& deliver) {
 void TMainForm::AdminHelp() {
   // A menu that is open closes first.
   while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-  qtvcl::MessageBus::Post(this, VELM_CONTEXT_HELP, 15, 0);
+  // The context of the focused control's form (a control inherits its form's context).
+  QWidget* at = QApplication::focusWidget();
+  if (!at) at = QApplication::activeWindow();
+  if (at == this || (at && at->window() == this && m_mdi->activeSubWindow() && !m_mdi->isAncestorOf(at)))
+    at = m_mdi->activeSubWindow() ? m_mdi->activeSubWindow()->widget() : at;
+  qtvcl::MessageBus::Post(this, VELM_CONTEXT_HELP, 15, TdmHelp::ContextOf(at));
 }
 
 void TMainForm::OpenHelpDocument(const QString& file, const QString& what) {
@@ -939,9 +964,16 @@ void TMainForm::OpenHelpDocument(const QString& file, const QString& what) {
 }
 
 void TMainForm::ShowContextHelp(int context) {
+  __DP(QStringLiteral("Help"), 1, QStringLiteral("Help context %1 requested").arg(context));
+  if (m_help) m_help->Requested(context);
   // The installed help is one set of pages; a topic is its page "<context>.html" when present.
   const auto& folderOf = MainFormServices().HelpFolder;
   const QString folder = folderOf ? folderOf() : DefaultHelpFolder();
+  // Without installed help this is said once; later requests are only logged.
+  if (folder.isEmpty() || !QFileInfo::exists(QDir(folder).filePath(QStringLiteral("index.html")))) {
+    if (m_help && m_help->m_missingSaid) return;
+    if (m_help) m_help->m_missingSaid = true;
+  }
   const QString topic = QStringLiteral("%1.html").arg(context);
   OpenHelpDocument(context > 0 && !folder.isEmpty() && QFileInfo::exists(QDir(folder).filePath(topic)) ? topic : QStringLiteral("index.html"),
                    QStringLiteral("help"));
@@ -951,8 +983,17 @@ void TMainForm::LoadOEM() {
   const TOEMInfo info = OEMGetInfo();
   QAction* web = m_actions.value(QStringLiteral("aWebSite"));
   if (!web->icon().isNull()) {
-    const QPixmap pm = OEMGetBitmap(rpnWebSiteBMP);
-    if (!pm.isNull()) web->setIcon(QIcon(pm));
+    // The brand's pictures, plain and disabled, the colour of the top-left pixel transparent.
+    const auto transparent = [](QPixmap pm) {
+      if (!pm.isNull()) pm.setMask(pm.createMaskFromColor(pm.toImage().pixelColor(0, 0), Qt::MaskInColor));
+      return pm;
+    };
+    QIcon icon;
+    const QPixmap plain = transparent(OEMGetBitmap(rpnWebSiteBMP));
+    const QPixmap disabled = transparent(OEMGetBitmap(rpnWebSiteDisableBMP));
+    if (!plain.isNull()) icon.addPixmap(plain, QIcon::Normal);
+    if (!disabled.isNull()) icon.addPixmap(disabled, QIcon::Disabled);
+    if (!icon.isNull()) web->setIcon(icon);
   }
   m_logo->setPixmap(OEMGetBitmap(rpnMainBMP));
   m_logo->adjustSize();

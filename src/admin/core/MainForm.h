@@ -22,6 +22,7 @@ class QMdiArea;
 class QMenu;
 class QToolBar;
 class TAdminSwitch;
+class TdmHelp;
 class TRetrieveSysmonThread;
 
 // What the main window asks of components that live elsewhere: the circuit-state poller and the
@@ -191,6 +192,7 @@ private:
   void WaitForRetrieval(TRetrieveSysmonThread* thread);
 
   QMdiArea* m_mdi = nullptr;
+  TdmHelp* m_help = nullptr;
   QToolBar* m_toolBar = nullptr;
   QToolBar* m_toolBarSwitch = nullptr;
   QLabel* m_status[4] = {};

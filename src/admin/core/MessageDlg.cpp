@@ -125,6 +125,11 @@ int TVelmDialog::MDISafeShowModal(QWidget* parent) {
 }
 
 bool TVelmDialog::event(QEvent* e) {
+  // Centred on the main window when first shown, unless it was placed already.
+  if (e->type() == QEvent::Show && !m_shownOnce) {
+    m_shownOnce = true;
+    if (!testAttribute(Qt::WA_Moved)) CenterOnMainWindow(this);
+  }
   if (e->type() == qtvcl::BusMessageEvent::EventType()) {
     auto* m = static_cast<qtvcl::BusMessageEvent*>(e);
     if (m->Message().Msg == VELM_ADMIN_DISPATH_RECONNECT && isVisible()) done(mrCancel);

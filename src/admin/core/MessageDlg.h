@@ -52,4 +52,7 @@ public:
 
 protected:
   bool event(QEvent* e) override;
+
+private:
+  bool m_shownOnce = false;
 };

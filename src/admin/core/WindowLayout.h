@@ -9,6 +9,7 @@
 
 class QAction;
 class QMdiArea;
+class QMenu;
 
 struct TActionFormPair {
   QAction* Action = nullptr;
@@ -26,3 +27,13 @@ QAction* ActionByFormName(const TActionFormPairList& pairs, const QString& formN
 void SaveLayout(QMdiArea* frame);
 // Key names of the "Layout" section in file order.
 QStringList ReadLayout();
+
+// Window menu commands on the frame's children. Tiling lays the windows that are not minimized
+// side by side (vertical) or one above the other (horizontal) inside the frame's client area;
+// minimized windows line up along the client area's bottom edge, left to right.
+void TileChildren(QMdiArea* frame, bool vertical);
+void ArrangeMinimizedChildren(QMdiArea* frame);
+void MinimizeAllChildren(QMdiArea* frame);
+// The list of open windows at the end of the Window menu: one checkable entry per child ("&1 "
+// and its caption, the active one checked) below a separator; choosing one brings it forward.
+void FillWindowList(QMenu* menu, QMdiArea* frame);

@@ -26,7 +26,9 @@ QWidget* TWindowRegistry::Invoke(const QString& windowClass, QWidget* owner) {
     return open;
   }
   QWidget* form = (*it)(owner);
-  if (form) qtvcl::MdiFrame::AddChild(form, true);
+  if (!form) return nullptr;
+  qtvcl::MdiFrame::SetWindowClass(form, windowClass);
+  qtvcl::MdiFrame::AddChild(form, true);
   return form;
 }
 
@@ -39,6 +41,7 @@ QWidget* TWindowRegistry::InvokeByTag(const QString& windowClass, int tag, QWidg
   }
   QWidget* form = (*it)(owner);
   if (!form) return nullptr;
+  qtvcl::MdiFrame::SetWindowClass(form, windowClass);
   qtvcl::MdiFrame::SetTag(form, tag);
   qtvcl::MdiFrame::AddChild(form, true);
   return form;
@@ -59,7 +62,10 @@ QWidget* TWindowRegistry::InvokeByProperty(const QString& windowClass, const cha
 
 QWidget* TWindowRegistry::Create(const QString& windowClass, QWidget* owner) {
   auto it = Factories().constFind(windowClass);
-  return it == Factories().constEnd() ? nullptr : (*it)(owner);
+  if (it == Factories().constEnd()) return nullptr;
+  QWidget* form = (*it)(owner);
+  qtvcl::MdiFrame::SetWindowClass(form, windowClass);
+  return form;
 }
 
 void TWindowRegistry::Clear() { Factories().clear(); }

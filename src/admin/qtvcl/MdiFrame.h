@@ -1,12 +1,16 @@
 // The main window's multiple-document frame (a QMdiArea) and the look-ups on its children.
 // A child is the form widget inside a QMdiSubWindow; "of a class" means the form inherits
-// the named class (QObject::inherits), so a base class finds derived forms.
+// the named class (QObject::inherits), so a base class finds derived forms, or was opened as
+// that registered window class.
 #pragma once
 
 #include "AdminKitExport.h"
 
 #include <QList>
+#include <QRect>
 #include <QString>
+
+#include <functional>
 
 class QDialog;
 class QMdiArea;
@@ -28,10 +32,25 @@ public:
   // A child of the class with a declared (Q_PROPERTY) text property of that name equal to value.
   static QWidget* FindByStrProp(const char* className, const char* propertyName, const QString& value);
 
-  // Puts a new form into the frame (deleted when closed) and shows it.
+  // Puts a new form into the frame and shows it. The sub-window closes with its form (the form
+  // closing or hiding itself, or being deleted) and frees the form when it closes.
   static QMdiSubWindow* AddChild(QWidget* form, bool show = true);
   // Restores a minimized child, shows it and brings it to the front.
   static void Show(QWidget* form);
+
+  // Every child's placement: read when it is added (unless the form read its own already) and
+  // saved when its sub-window closes.
+  static void SetPlacementHooks(std::function<void(QWidget*)> read, std::function<void(QWidget*)> save);
+  // A form made for the frame and not yet in it (no parent, not shown, no dialog) while the frame
+  // exists: apply runs once the form is in its sub-window (or when it is shown as a window of its
+  // own) and true is returned; otherwise false and nothing is kept.
+  static bool DeferPlacement(QWidget* form, std::function<void()> apply);
+
+  // The registered window class a form was opened as; look-ups by that name find it also when
+  // its own class is named differently (a class inside a namespace).
+  static void SetWindowClass(QWidget* form, const QString& windowClass);
+  // A child's restored rectangle in the frame, also while it is minimized or maximized.
+  static QRect NormalGeometry(const QMdiSubWindow* sub);
 
   // The integer tag of a form (0 when never set).
   static int Tag(const QWidget* form);

@@ -1,5 +1,6 @@
 #include "common/VelmIni.h"
 #include "qtvcl/IniFile.h"
+#include "qtvcl/MdiFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,85 @@ TEST_F(VelmIniTest, AWindowIsCentredOnItsOwnerOnTheScreen) {
   child.resize(200, 100);
   CenterOnMainWindow(&child);
   EXPECT_EQ(child.geometry().center(), owner.rect().center());
+}
+
+namespace {
+// A window that reads its placement when it is made, before the frame wraps it.
+class TfrmPlaced : public QWidget {
+  Q_OBJECT
+public:
+  TfrmPlaced() {
+    resize(300, 200);
+    ReadFormPlacement(this, false);
+  }
+  ~TfrmPlaced() override { SaveFormPlacement(this); }
+};
+
+struct FrameScope {
+  QMdiArea area;
+  FrameScope() {
+    area.resize(900, 700);
+    area.show();
+    qtvcl::MdiFrame::SetFrame(&area);
+  }
+  ~FrameScope() { qtvcl::MdiFrame::SetFrame(nullptr); }
+};
+}  // namespace
+
+TEST_F(VelmIniTest, AWindowInTheFrameComesBackWhereItWasAndKeepsItsNormalRectangleWhenMaximized) {
+  FrameScope frame;
+  QMdiSubWindow* sub = qtvcl::MdiFrame::AddChild(new TfrmPlaced);
+  sub->setGeometry(40, 50, 420, 330);
+  sub->close();
+  QMdiSubWindow* again = qtvcl::MdiFrame::AddChild(new TfrmPlaced);
+  EXPECT_EQ(again->geometry(), QRect(40, 50, 420, 330));
+  again->showMaximized();
+  EXPECT_NE(again->geometry(), QRect(40, 50, 420, 330));
+  again->close();
+  qtvcl::IniFile ini(FullIniFileName());
+  EXPECT_EQ(ini.ReadInteger("TfrmPlaced", "Width", 0), 420);
+  EXPECT_EQ(ini.ReadInteger("TfrmPlaced", "Left", 0), 40);
+  EXPECT_EQ(ini.ReadInteger("TfrmPlaced", "WindowState", -1), 2);
+  QMdiSubWindow* third = qtvcl::MdiFrame::AddChild(new TfrmPlaced);
+  EXPECT_TRUE(third->isMaximized());
+  third->showNormal();
+  EXPECT_EQ(third->geometry(), QRect(40, 50, 420, 330));
+}
+
+TEST_F(VelmIniTest, ALayoutReadsItsOwnSectionOnceTheWindowIsInTheFrame) {
+  FrameScope frame;
+  qtvcl::IniFile ini(FullIniFileName());
+  for (const char* section : {"TfrmPlaced", "TfrmPlaced_"}) {
+    const int left = section[10] ? 70 : 20;
+    ini.WriteInteger(section, "Left", left);
+    ini.WriteInteger(section, "Top", 30);
+    ini.WriteInteger(section, "Width", 350);
+    ini.WriteInteger(section, "Height", 250);
+    ini.WriteInteger(section, "WindowState", 0);
+  }
+  SetRestoreLayoutFlag(true);
+  auto* form = new TfrmPlaced;
+  EXPECT_FALSE(RestoreLayoutFlag());
+  QMdiSubWindow* sub = qtvcl::MdiFrame::AddChild(form);
+  EXPECT_EQ(sub->geometry(), QRect(70, 30, 350, 250));
+  delete sub;
+}
+
+// An owned window saved beyond its owner's rectangle, but on the screen, comes back there.
+TEST_F(VelmIniTest, AnOwnedWindowBeyondItsOwnerKeepsItsPlace) {
+  QWidget owner;
+  owner.setGeometry(10, 10, 300, 200);
+  owner.show();
+  QWidget dialog(&owner, Qt::Dialog);
+  dialog.resize(200, 150);
+  qtvcl::IniFile ini(FullIniFileName());
+  ini.WriteInteger("QWidget", "Left", 500);
+  ini.WriteInteger("QWidget", "Top", 300);
+  ini.WriteInteger("QWidget", "Width", 220);
+  ini.WriteInteger("QWidget", "Height", 160);
+  ini.WriteInteger("QWidget", "WindowState", 0);
+  ReadFormPlacement(&dialog, false);
+  EXPECT_EQ(dialog.geometry(), QRect(500, 300, 220, 160));
 }
 
 TEST_F(VelmIniTest, ActivePage) {

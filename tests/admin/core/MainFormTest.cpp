@@ -16,14 +16,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 
 #include "common/DebugOutput.h"
 #include "core/DllMessageReceiver.h"
 #include "core/Globals.h"
 #include "core/InitialWizardFrm.h"
+#include "core/Help.h"
 #include "core/InternMessages.h"
+#include "core/Login.h"
 #include "core/MainForm.h"
 #include "core/MessageDlg.h"
 #include "core/SystemController.h"
@@ -788,6 +792,166 @@ TEST_F(MainFormTest, TheDebugSwitchesFlipAndShowTheirStateAndTheWebSiteOpens) {
   QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
   EXPECT_EQ(opened, QList<QUrl>{QUrl(OEMGetInfo().CompanyURL)});
   EXPECT_TRUE(web->isEnabled());
+}
+
+// ---- the Window menu, one window of a kind, help requests, the syslog pop-up -----------------------
+
+namespace spm {
+class TfrmPolicyManager : public QWidget {
+  Q_OBJECT
+};
+}  // namespace spm
+
+// A window with a grid-less body and its own Help button.
+class TfrmWithHelp : public QWidget {
+  Q_OBJECT
+ public:
+  TfrmWithHelp() {
+    auto* edit = new QLineEdit(this);
+    edit->setObjectName(QStringLiteral("edName"));
+    auto* help = new QPushButton(QStringLiteral("Help"), this);
+    help->setObjectName(QStringLiteral("btnHelp"));
+    help->move(0, 30);
+    setProperty("HelpContext", 4242);
+    resize(300, 200);
+  }
+};
+
+TEST_F(MainFormTest, AWindowOfANamespacedClassOpensOnceUnderItsRegisteredName) {
+  int made = 0;
+  registerWindow<spm::TfrmPolicyManager>("TfrmSecurityPolicyManager", &made);
+  TMainForm form;
+  form.show();
+  for (int i = 0; i < 2; ++i) TWindowRegistry::Invoke(QStringLiteral("TfrmSecurityPolicyManager"), &form);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(form.Frame()->subWindowList().size(), 1);
+}
+
+TEST_F(MainFormTest, TheWindowMenuTilesInsideTheFrameMinimizesOnScreenAndListsTheWindows) {
+  registerWindow<TfrmUsers>("TfrmUsers");
+  registerWindow<TfrmMDevices>("TfrmMDevices");
+  registerWindow<TfrmDialPlan>("TfrmDialPlan");
+  TMainForm form;
+  form.resize(1000, 700);
+  form.show();
+  form.EnableActions();
+  for (const char* cls : {"TfrmUsers", "TfrmMDevices", "TfrmDialPlan"}) TWindowRegistry::Invoke(QLatin1String(cls), &form);
+  const QSize before = form.size();
+  const QRect client = form.Frame()->viewport()->rect();
+  auto geometries = [&form] {
+    QList<QRect> out;
+    for (QMdiSubWindow* sub : form.Frame()->subWindowList(QMdiArea::CreationOrder)) out << sub->geometry();
+    return out;
+  };
+  form.Action(QStringLiteral("aWindowTileVertical"))->trigger();
+  const QList<QRect> vertical = geometries();
+  form.Action(QStringLiteral("aWindowTileHorizontal"))->trigger();
+  const QList<QRect> horizontal = geometries();
+  EXPECT_NE(vertical, horizontal);
+  for (const QRect& r : vertical) {
+    EXPECT_TRUE(client.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    EXPECT_EQ(r.height(), vertical.first().height());  // side by side
+  }
+  for (const QRect& r : horizontal) EXPECT_TRUE(client.contains(r));
+  EXPECT_EQ(form.size(), before);
+
+  form.Action(QStringLiteral("aWindowMinimizeAll"))->trigger();
+  for (QMdiSubWindow* sub : form.Frame()->subWindowList()) {
+    EXPECT_TRUE(sub->isMinimized());
+    EXPECT_TRUE(client.contains(sub->geometry())) << sub->geometry().x() << "," << sub->geometry().y();
+  }
+
+  // The Window menu ends with the open windows; choosing one brings it back.
+  QMenu* windows = form.Menu(QStringLiteral("&Window"));
+  ASSERT_NE(windows, nullptr);
+  emit windows->aboutToShow();
+  QStringList listed;
+  QAction* second = nullptr;
+  for (QAction* a : windows->actions())
+    if (a->text().startsWith(QLatin1Char('&')) && a->text().at(1).isDigit()) {
+      listed << a->text().left(2);
+      if (a->text().startsWith(QLatin1String("&2"))) second = a;
+    }
+  EXPECT_EQ(listed, (QStringList{QStringLiteral("&1"), QStringLiteral("&2"), QStringLiteral("&3")}));
+  ASSERT_NE(second, nullptr);
+  second->trigger();
+  QMdiSubWindow* chosen = form.Frame()->subWindowList(QMdiArea::CreationOrder)[1];
+  EXPECT_FALSE(chosen->isMinimized());
+  EXPECT_EQ(form.Frame()->activeSubWindow(), chosen);
+  emit windows->aboutToShow();  // rebuilt, not appended
+  int entries = 0;
+  for (QAction* a : windows->actions())
+    if (a->isCheckable() && a->text().startsWith(QLatin1Char('&')) && a->text().at(1).isDigit()) ++entries;
+  EXPECT_EQ(entries, 3);
+}
+
+TEST_F(MainFormTest, F1AndTheHelpButtonRequestTheContextOfTheirWindow) {
+  MainFormServices().HelpFolder = [] { return QString(); };
+  registerWindow<TfrmWithHelp>("TfrmUsers");
+  TMainForm form;
+  form.show();
+  form.activateWindow();
+  form.EnableActions();
+  ASSERT_NE(TdmHelp::Instance(), nullptr);
+  EXPECT_NE(form.findChild<QToolButton*>(QStringLiteral("tbWhatsThis")), nullptr);
+  QList<int> requested;
+  QObject::connect(TdmHelp::Instance(), &TdmHelp::HelpRequested, [&](int c) { requested << c; });
+  auto* w = static_cast<TfrmWithHelp*>(TWindowRegistry::Invoke(QStringLiteral("TfrmUsers"), &form));
+  ASSERT_NE(w, nullptr);
+  auto* edit = w->findChild<QLineEdit*>(QStringLiteral("edName"));
+  edit->setFocus();
+  ASSERT_TRUE(WaitUntil([&] { return edit->hasFocus(); }));
+  Boxes boxes;
+  QTest::keyClick(edit, Qt::Key_F1);
+  ASSERT_TRUE(WaitUntil([&] { return !requested.isEmpty(); }));
+  EXPECT_EQ(requested, QList<int>{4242});
+  QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("btnHelp")), Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return requested.size() == 2; }));
+  EXPECT_EQ(requested.last(), 4242);
+  // Without installed help that is said once.
+  EXPECT_EQ(boxes.added().count(QStringLiteral("No help is installed with this Velm Administrator.")), 1);
+
+  // The login dialog's Help asks for its own context.
+  TLoginDlg login;
+  login.show();
+  QPushButton* loginHelp = nullptr;
+  for (QPushButton* b : login.findChildren<QPushButton*>())
+    if (b->text().remove(QLatin1Char('&')) == QLatin1String("Help")) loginHelp = b;
+  ASSERT_NE(loginHelp, nullptr);
+  QTest::mouseClick(loginHelp, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return requested.size() == 3; }));
+  EXPECT_EQ(requested.last(), 1064);
+}
+
+TEST_F(MainFormTest, TheWebSiteWithoutABrowserSaysSoInABox) {
+  TMainForm form;
+  form.EnableActions();
+  QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+  Boxes boxes;
+  form.Action(QStringLiteral("aWebSite"))->trigger();
+  // The offscreen platform has no browser.
+  ASSERT_EQ(boxes.added().size(), 1);
+  EXPECT_TRUE(boxes.added().first().contains(OEMGetInfo().CompanyURL));
+  EXPECT_TRUE(form.Action(QStringLiteral("aWebSite"))->isEnabled());
+}
+
+TEST_F(MainFormTest, TheSyslogPopUpComesForwardWithoutTakingTheKeyboard) {
+  registerWindow<TfrmWithHelp>("TfrmUsers");
+  registerWindow<TfrmSyslog>("TfrmSyslog");
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  TMainForm form;
+  form.show();
+  form.activateWindow();
+  form.EnableActions();
+  auto* w = TWindowRegistry::Invoke(QStringLiteral("TfrmUsers"), &form);
+  auto* edit = w->findChild<QLineEdit*>(QStringLiteral("edName"));
+  edit->setFocus();
+  ASSERT_TRUE(WaitUntil([&] { return edit->hasFocus(); }));
+  ASSERT_TRUE(form.ForceSyslogMonitor());
+  ASSERT_EQ(openWindows(form).size(), 2);
+  EXPECT_TRUE(edit->hasFocus());
+  QTest::keyClicks(edit, QStringLiteral("abc"));
+  EXPECT_EQ(edit->text(), QStringLiteral("abc"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QTest>
 #include <QVBoxLayout>
 
 using qtvcl::DialogRunner;
@@ -173,6 +175,133 @@ TEST_F(MdiFrameTest, SafeShowModalDisablesTheFormAndRestoresIt) {
   EXPECT_EQ(MdiFrame::SafeShowModal(edit, owned), QDialog::Accepted);
   EXPECT_TRUE(okUsable);
   EXPECT_TRUE(form->isEnabled());
+}
+
+namespace {
+// A window with its own Close button, and one that refuses to close while it has changes.
+class TfrmWithClose : public TfrmBase {
+  Q_OBJECT
+public:
+  TfrmWithClose() {
+    btnClose = new QPushButton(QStringLiteral("&Close"), this);
+    connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+  }
+  QPushButton* btnClose;
+  bool keepOpen = false;
+
+protected:
+  void closeEvent(QCloseEvent* e) override {
+    ++closeEvents;
+    if (keepOpen) e->ignore();
+  }
+
+public:
+  int closeEvents = 0;
+};
+
+// A dialog shown as a child window: Cancel and Escape reject it.
+class TdlgInFrame : public QDialog {
+  Q_OBJECT
+public:
+  TdlgInFrame() {
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  }
+  QPushButton* btnCancel;
+};
+
+void settleDeletes() {
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+}  // namespace
+
+TEST_F(MdiFrameTest, AFormClosedByItsOwnButtonTakesItsSubWindowAlong) {
+  area.resize(600, 400);
+  area.show();
+  QPointer<TfrmWithClose> form = new TfrmWithClose;
+  MdiFrame::AddChild(form);
+  QTest::mouseClick(form->btnClose, Qt::LeftButton);
+  EXPECT_TRUE(area.subWindowList().isEmpty());
+  EXPECT_EQ(MdiFrame::Find("TfrmWithClose"), nullptr);
+  settleDeletes();
+  EXPECT_TRUE(form.isNull()) << "a closed window frees itself";
+}
+
+TEST_F(MdiFrameTest, AFormThatRefusesToCloseKeepsItsSubWindow) {
+  area.show();
+  auto* form = new TfrmWithClose;
+  QMdiSubWindow* sub = MdiFrame::AddChild(form);
+  form->keepOpen = true;
+  QTest::mouseClick(form->btnClose, Qt::LeftButton);
+  EXPECT_FALSE(sub->close());
+  settleDeletes();
+  EXPECT_EQ(area.subWindowList().size(), 1);
+  EXPECT_TRUE(form->isVisible());
+  // The frame's own close asks the form once.
+  form->keepOpen = false;
+  form->closeEvents = 0;
+  EXPECT_TRUE(sub->close());
+  EXPECT_EQ(form->closeEvents, 1);
+  EXPECT_TRUE(area.subWindowList().isEmpty());
+}
+
+TEST_F(MdiFrameTest, ADialogInTheFrameClosesItsSubWindowOnCancelAndEscape) {
+  area.show();
+  for (bool escape : {false, true}) {
+    QPointer<TdlgInFrame> dlg = new TdlgInFrame;
+    MdiFrame::AddChild(dlg);
+    if (escape) QTest::keyClick(dlg->btnCancel, Qt::Key_Escape);
+    else QTest::mouseClick(dlg->btnCancel, Qt::LeftButton);
+    EXPECT_TRUE(area.subWindowList().isEmpty()) << escape;
+    settleDeletes();
+    EXPECT_TRUE(dlg.isNull()) << escape;
+  }
+}
+
+TEST_F(MdiFrameTest, ADeletedFormLeavesNoFrameAndMinimizingKeepsIt) {
+  area.show();
+  auto* kept = new TfrmWithClose;
+  QMdiSubWindow* sub = MdiFrame::AddChild(kept);
+  sub->showMinimized();
+  settleDeletes();
+  EXPECT_EQ(area.subWindowList().size(), 1);
+  EXPECT_EQ(MdiFrame::Find("TfrmWithClose"), kept);
+  sub->showNormal();
+  auto* gone = new TfrmBase;
+  MdiFrame::AddChild(gone);
+  delete gone;
+  settleDeletes();
+  EXPECT_EQ(area.subWindowList().size(), 1);
+}
+
+TEST_F(MdiFrameTest, SafeShowModalLeavesAControlWithoutAParentAlone) {
+  QLineEdit lonely;
+  QDialog dlg;
+  bool disabledDuringRun = false;
+  DialogRunner::PushScript([&](QDialog*) {
+    disabledDuringRun = !lonely.isEnabled();
+    return int(QDialog::Accepted);
+  });
+  EXPECT_EQ(MdiFrame::SafeShowModal(&lonely, &dlg), QDialog::Accepted);
+  EXPECT_FALSE(disabledDuringRun);
+  EXPECT_TRUE(lonely.isEnabled());
+}
+
+namespace scoped {
+class TfrmPolicy : public QWidget {
+  Q_OBJECT
+};
+}  // namespace scoped
+
+TEST_F(MdiFrameTest, AWindowIsFoundByItsRegisteredClassAndUnqualifiedName) {
+  auto* form = new scoped::TfrmPolicy;
+  MdiFrame::SetWindowClass(form, QStringLiteral("TfrmSecurityPolicy"));
+  MdiFrame::AddChild(form);
+  EXPECT_EQ(MdiFrame::Find("TfrmSecurityPolicy"), form);
+  EXPECT_EQ(MdiFrame::Find("TfrmPolicy"), form);
+  EXPECT_EQ(MdiFrame::Find("scoped::TfrmPolicy"), form);
+  EXPECT_EQ(MdiFrame::Find("TfrmOther"), nullptr);
 }
 
 #include "DialogRunnerTest.moc"
