@@ -54,13 +54,13 @@ TdmHelp::TdmHelp(QMainWindow* main) : QObject(main), m_main(main) {
   m_whatsit->setText(QStringLiteral("What's this?"));
   m_whatsit->setToolTip(QStringLiteral("What's this?"));
   m_whatsit->setShortcut(QKeySequence());
+  m_whatsit->setIcon(QIcon());  // like the other entries of the bar, text only
   for (QAction* top : main->menuBar()->actions())
     if (QMenu* menu = top->menu(); menu && menu->objectName() == QLatin1String("&Help")) menu->addAction(m_whatsit);
   if (auto* bar = main->findChild<QToolBar*>(QStringLiteral("ToolBar"))) {
-    m_toolButton = new QToolButton(bar);
-    m_toolButton->setObjectName(QStringLiteral("tbWhatsThis"));
-    m_toolButton->setDefaultAction(m_whatsit);
-    bar->addWidget(m_toolButton);
+    bar->addAction(m_whatsit);
+    m_toolButton = qobject_cast<QToolButton*>(bar->widgetForAction(m_whatsit));
+    if (m_toolButton) m_toolButton->setObjectName(QStringLiteral("tbWhatsThis"));
   }
   qApp->installEventFilter(this);
 }

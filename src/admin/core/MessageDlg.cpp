@@ -1,6 +1,7 @@
 #include "core/MessageDlg.h"
 
 #include "core/DllErrors.h"
+#include "core/Help.h"
 #include "core/InternMessages.h"
 #include "core/VelmExceptions.h"
 #include "core/VelmConnection.h"
@@ -67,11 +68,21 @@ int VelmMessageDlg(const QString& message, TMsgDlgType type, unsigned buttons, i
                         : type == mtError     ? QStringLiteral("Error")
                         : type == mtInformation ? QStringLiteral("Information")
                                               : QStringLiteral("Confirm");
-  QMessageBox::StandardButton r =
-      qtvcl::DialogRunner::MessageBox(QApplication::activeWindow(), icon, title, message, std);
-  for (const ButtonMap& b : kButtons)
-    if (b.Std == r && (buttons & b.Btn)) return b.Result;
-  return mrCancel;
+  // A box with a help context has Help, which asks for that topic and keeps the box.
+  if (helpCtx > 0) std |= QMessageBox::Help;
+  for (;;) {
+    const QMessageBox::StandardButton r =
+        qtvcl::DialogRunner::MessageBox(QApplication::activeWindow(), icon, title, message, std);
+    if (r == QMessageBox::Help && helpCtx > 0) {
+      TdmHelp::RequestHelp(helpCtx);
+      // Unattended runs answer once more only when a script asks for it.
+      if (qtvcl::DialogRunner::IsHeadless() && qtvcl::DialogRunner::PendingAnswers() == 0) return mrHelp;
+      continue;
+    }
+    for (const ButtonMap& b : kButtons)
+      if (b.Std == r && (buttons & b.Btn)) return b.Result;
+    return mrCancel;
+  }
 }
 
 int ShowInfoDlg(const QString& m, bool cancelBtn, int h) {

@@ -189,7 +189,11 @@ QMdiSubWindow* MdiFrame::AddChild(QWidget* form, bool show) {
   const bool sized = form->testAttribute(Qt::WA_Resized);
   const QSize size = form->size();
   QMdiSubWindow* sub = frame()->addSubWindow(new TMdiChildWindow(form));
-  if (sized) sub->resize(sub->size() - sub->widget()->size() + size.expandedTo(form->minimumSizeHint()));
+  if (sized) {
+    // The frame's title bar and borders around the form.
+    const QSize decoration = form->sizeHint().isValid() ? sub->sizeHint() - form->sizeHint() : QSize(8, 30);
+    sub->resize(size.expandedTo(form->minimumSizeHint()) + decoration.expandedTo(QSize(0, 0)));
+  }
   if (TDeferredPlacement* placement = deferredPlacement(form)) {
     form->removeEventFilter(placement);
     placement->Apply();

@@ -46,6 +46,7 @@ TFrameHolidaysList::TFrameHolidaysList(QWidget* parent) : QWidget(parent) {
   lvHolidays->setRootIsDecorated(false);
   lvHolidays->setSelectionMode(QAbstractItemView::ExtendedSelection);
   lvHolidays->header()->setSectionsClickable(true);
+  lvHolidays->setColumnWidth(0, 180);
   aAdd = new QAction(QStringLiteral("&Add"), this);
   aAdd->setObjectName(QStringLiteral("aAdd"));
   aAdd->setShortcuts({QKeySequence(Qt::Key_Insert), QKeySequence(QStringLiteral("Ctrl+N"))});

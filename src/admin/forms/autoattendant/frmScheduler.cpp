@@ -8,6 +8,7 @@
 #include "frmHolidaysListU.h"
 
 #include "common/Tools.h"
+#include "common/VelmIni.h"
 #include "core/AAProjects.h"
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
@@ -17,6 +18,7 @@
 #include "core/InternMessages.h"
 #include "core/SystemServices.h"
 #include "core/VelmExceptions.h"
+#include "qtvcl/IniFile.h"
 #include "qtvcl/MessageBus.h"
 
 #include <QAction>
@@ -398,9 +400,16 @@ TfrmAAScheduler::TfrmAAScheduler(QWidget* parent)
 
   ReadGlobalVars();
   CheckPermissions();
+  ReadActivePageTab(Pages);
 }
 
-TfrmAAScheduler::~TfrmAAScheduler() = default;
+TfrmAAScheduler::~TfrmAAScheduler() {
+  try {
+    SaveActivePageTab(Pages);
+  } catch (const qtvcl::EIniFileException&) {
+    // the page of this session only
+  }
+}
 
 void TfrmAAScheduler::ReadGlobalVars() {
   try {

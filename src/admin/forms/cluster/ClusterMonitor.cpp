@@ -119,9 +119,9 @@ TfrmClusterMonitor::TfrmClusterMonitor(QWidget* parent, bool raven) : QWidget(pa
   FCanModify = HasEditRight(kRightCluster);
   if (!FCanModify) btnStandby->setEnabled(false);
   setAttribute(Qt::WA_DeleteOnClose);
+  resize(720, 420);
   ReadFormPlacement(this, false);
   qtvcl::MessageBus::RegisterWindow(this);
-  resize(720, 420);
 }
 
 TfrmClusterMonitor::~TfrmClusterMonitor() {

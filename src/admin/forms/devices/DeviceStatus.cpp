@@ -16,6 +16,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "common/FormUtils.h"
 #include "common/VelmIni.h"
 #include <QFile>
 #include "qtvcl/IniFile.h"
@@ -346,6 +347,7 @@ TfrmDeviceStatus::TfrmDeviceStatus(QWidget* parent)
   FModel.Filter = LoadDeviceStatusFilter();
   stFilter->setText(FModel.Filter.FilterText());
   connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+  SizeToShowColumns(this, sgDispDevices, 400);
   qtvcl::MessageBus::RegisterWindow(this);
   (void)kRegistered;
 }

@@ -46,7 +46,7 @@ TfrmHolidays::TfrmHolidays(QWidget* parent) : QWidget(parent) {
   };
   UpdateButtons();
   ApplyPermissions();
-  resize(460, 360);
+  resize(540, 380);
   ReadFormPlacement(this, false);
 }
 

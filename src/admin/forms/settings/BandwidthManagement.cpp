@@ -1,6 +1,7 @@
 #include "BandwidthManagement.h"
 
 #include "common/VelmAdminStr.h"
+#include "common/FormUtils.h"
 #include "common/VelmIni.h"
 #include "core/DBMgrConnection.h"
 #include "core/DllErrors.h"
@@ -343,7 +344,7 @@ TfrmBandwidthManagement::TfrmBandwidthManagement(QWidget* parent) : QWidget(pare
   connect(btCancel, &QPushButton::clicked, this, &TfrmBandwidthManagement::CancelClick);
   setWindowTitle(QStringLiteral("Bandwidth Management"));
   setAttribute(Qt::WA_DeleteOnClose);
-  resize(620, 420);
+  SizeToShowColumns(this, frameBandwidth->pvgBandwidth, 420);
   ReadFormPlacement(this, false);
   try {
     frameBandwidth->Load();

@@ -5,6 +5,7 @@
 #include "KDBMirror_SipProfiles.h"
 #include "common/VelmAdminStr.h"
 #include "common/VelmIni.h"
+#include "qtvcl/IniFile.h"
 #include "core/DBMgrConnection.h"
 #include "core/DllErrors.h"
 #include "core/Globals.h"
@@ -440,7 +441,9 @@ TfrmSIPServers::TfrmSIPServers(QWidget* parent)
   Load();
   if (pvgRealms->DataRowCount() > 0) pvgRealms->SetDataRow(0);
   ReadFormPlacement(this, false);
-  TabChanged(0);
+  ReadActivePageTab(tcMain);
+  ReadActivePageTab(pcHeaders);
+  TabChanged(tcMain->currentIndex());
   ApplyRights();
   qtvcl::MessageBus::RegisterWindow(this);
 }
@@ -1334,6 +1337,12 @@ void TfrmSIPServers::closeEvent(QCloseEvent* e) {
   if (Modified() && !DiscardConfirmed()) {
     e->ignore();
     return;
+  }
+  try {
+    SaveActivePageTab(tcMain);
+    SaveActivePageTab(pcHeaders);
+  } catch (const qtvcl::EIniFileException&) {
+    // the pages of this session only
   }
   QWidget::closeEvent(e);
 }

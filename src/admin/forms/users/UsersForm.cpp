@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "common/FormUtils.h"
 #include "common/VelmIni.h"
 #include "core/ACDDef.h"
 #include "core/CallRuleList.h"
@@ -260,7 +261,6 @@ TfrmUsers::TfrmUsers(QWidget* parent)
   connect(aCallRules, &QAction::triggered, this, [this] { CallRules(); });
   connect(aVMNotifications, &QAction::triggered, this, [this] { VMNotifications(); });
   connect(aAutoAssign, &QAction::triggered, this, [this] { AutoAssign(); });
-  btnHelp->setEnabled(false);
   connect(aProfiles, &QAction::triggered, this, [this] { ProfilesDialog(); });
   connect(btnProfiles, &QPushButton::clicked, aProfiles, &QAction::trigger);
   AskUnreadMessages = [](const TVelmUser& u) {
@@ -331,6 +331,7 @@ void TfrmUsers::Open() {
   const bool profiles = HasViewRight(artCMNonAdminProfiles) || HasViewRight(artCMAdminAccounts);
   aProfiles->setEnabled(profiles);
   btnProfiles->setEnabled(profiles);
+  SizeToShowColumns(this, pvgUsers, 440);
   ReadFormPlacement(this, false);
   if (pvgUsers->DataRowCount() > 0) pvgUsers->SetDataRow(0);
   EnDisableControls();

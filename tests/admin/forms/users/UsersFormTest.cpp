@@ -24,6 +24,11 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QGroupBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTest>
+#include "qtvcl/MdiFrame.h"
 #include <functional>
 
 #include "core/ACDDef.h"
@@ -2242,6 +2247,40 @@ void Compare(QWidget* w, const QString& name) {
   screenpicture::Settle(300);
   screenpicture::Compare(w->grab().toImage().convertToFormat(QImage::Format_RGB32), QStringLiteral(VELM_SCREENS_DIR),
                          name);
+}
+
+// Opened from the registry into the frame for the first time (no saved placement) the window
+// shows all its columns whole; its own Close button takes its frame along.
+TEST_F(UsersForm, OpensInTheFrameShowingItsColumnsAndItsCloseButtonTakesTheFrameAlong) {
+  QTemporaryDir config;
+  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  {
+    QMdiArea area;
+    area.resize(1200, 800);
+    area.show();
+    qtvcl::MdiFrame::SetFrame(&area);
+    auto* w = qobject_cast<TfrmUsers*>(TWindowRegistry::Invoke(QStringLiteral("TfrmUsers"), nullptr));
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(area.subWindowList().size(), 1);
+    QMdiSubWindow* sub = area.subWindowList().first();
+    screenpicture::Settle(200);
+    int columns = 0;
+    for (int i = 0; i < w->pvgUsers->Columns()->Count(); ++i)
+      if (w->pvgUsers->Columns()->AllItems(i)->Visible()) columns += w->pvgUsers->Columns()->AllItems(i)->Width();
+    // As wide as its columns, within the frame.
+    EXPECT_GE(sub->width(), std::min(columns, area.viewport()->width() - 80));
+    EXPECT_TRUE(area.viewport()->rect().contains(sub->geometry()));
+    sub->move(0, 0);
+    Compare(sub, QStringLiteral("users_first_open"));
+    QPointer<TfrmUsers> gone(w);
+    QTest::mouseClick(w->btnClose, Qt::LeftButton);
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
+    qtvcl::MdiFrame::SetFrame(nullptr);
+  }
+  qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 TEST_F(UsersForm, Pictures) {
