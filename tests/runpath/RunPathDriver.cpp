@@ -177,6 +177,16 @@ void fail_boxes(BoxWatch& boxes, const std::string& where) {
   for (const std::string& box : boxes.take()) fail(where + ": message box (" + box);
 }
 
+// The known windows still shown, for a failure's message.
+std::string shown_windows(Controller& utc) {
+  std::string list;
+  for (const Opener& o : kOpeners)
+    if (list.find(o.window) == std::string::npos && utc.window_of_class(o.window) >= 0) list += std::string(" ") + o.window;
+  for (const char* extra : {"TfrmSyslog", "TfrmPingUtility", "QDialog", "QMessageBox"})
+    if (utc.window_of_class(extra) >= 0) list += std::string(" ") + extra;
+  return list.empty() ? std::string() : " (shown:" + list + ")";
+}
+
 // Closes the window through its wrapper's own button; the command that did, or empty.
 std::string close_window(Controller& utc, int handle) {
   for (const char* name : kClosers)
@@ -206,7 +216,8 @@ void walk(Controller& utc, BoxWatch& boxes) {
     const bool gone = wait_for([&] { return utc.window_of_class(o.window) < 0; }, 10000);
     if (!gone) fail(std::string(o.command) + ": " + o.window + " is still shown after \"" + closer + "\"");
     const bool no_frame = wait_for([&] { return utc.window_of_class("QMdiSubWindow") < 0; }, 10000);
-    if (!no_frame) fail(std::string(o.command) + ": a window frame stays behind after \"" + closer + "\"");
+    if (!no_frame)
+      fail(std::string(o.command) + ": a window frame stays behind after \"" + closer + "\"" + shown_windows(utc));
     fail_boxes(boxes, o.command);
     std::printf("ok   %s (%s, closed by \"%s\")\n", o.command, o.window, closer.c_str());
     std::fflush(stdout);
