@@ -20,6 +20,7 @@
 #include "sim/Sim_Files.h"
 #include "sim/Sim_Model.h"
 #include "sim/Sim_Sqlite.h"
+#include "sim/Sim_Objects.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Free.h"
 
@@ -220,7 +221,7 @@ const char* item_name(const std::string& id) {
 
 void fill_items(const std::vector<std::pair<std::string, std::string>>& items, XItemList* out) {
   out->menu_.len = static_cast<xrpc_uint32_t>(items.size());
-  out->menu_.val = items.empty() ? nullptr : static_cast<XItem*>(XRPC_Alloc(sizeof(XItem) * items.size()));
+  out->menu_.val = items.empty() ? nullptr : sim_alloc_array<XItem>(items.size());
   if (out->menu_.val) std::memset(static_cast<void*>(out->menu_.val), 0, sizeof(XItem) * items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
     out->menu_.val[i].id_ = XRPC_Strdup(items[i].first.c_str());
@@ -751,7 +752,7 @@ void Sim_Backup::queue(XTaskStatusList* out) {
   std::lock_guard<std::mutex> g(lock_);
   out->statuses_.len = static_cast<xrpc_uint32_t>(tasks_.size());
   out->statuses_.val =
-      tasks_.empty() ? nullptr : static_cast<XTaskStatus*>(XRPC_Alloc(sizeof(XTaskStatus) * tasks_.size()));
+      tasks_.empty() ? nullptr : sim_alloc_array<XTaskStatus>(tasks_.size());
   for (std::size_t i = 0; i < tasks_.size(); ++i) {
     XTaskStatus& s = out->statuses_.val[i];
     std::memset(static_cast<void*>(&s), 0, sizeof s);
@@ -897,7 +898,7 @@ void Sim_Backup::ftp_dir_list(const XFTPDirListCmd& in, XFTPDirListRes* out) {
     i = j + 1;
   }
   out->dirList_.len = static_cast<xrpc_uint32_t>(names.size());
-  out->dirList_.val = names.empty() ? nullptr : static_cast<XFTPDirItem*>(XRPC_Alloc(sizeof(XFTPDirItem) * names.size()));
+  out->dirList_.val = names.empty() ? nullptr : sim_alloc_array<XFTPDirItem>(names.size());
   for (std::size_t k = 0; k < names.size(); ++k) out->dirList_.val[k].name_ = XRPC_Strdup(names[k].c_str());
   out->result_ = BKP_RESULT_SUCCESS;
 }

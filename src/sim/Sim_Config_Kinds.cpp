@@ -6,6 +6,7 @@
 #include "IPC_DBDataKind.h"
 #include "VelmConfigUnits.h"
 #include "sim/Sim_Login_Upcalls.h"
+#include "sim/Sim_Objects.h"
 #include "xrpc/XRPC_Error.h"
 
 std::int32_t sim_config_data_kind(std::int32_t module, std::int32_t table) {
@@ -62,7 +63,7 @@ std::size_t velmsim_post_config_kinds(Velmsim& sim, const std::string& sender,
   if (kinds.empty()) return 0;
   Sim_Change_Notification note;
   TAdminUINotification& n = note.record;
-  auto* list = static_cast<DBDataKind*>(XRPC_Alloc(sizeof(DBDataKind) * kinds.size()));
+  auto* list = sim_alloc_array<DBDataKind>(kinds.size());
   for (std::size_t i = 0; i < kinds.size(); ++i) list[i] = static_cast<DBDataKind>(kinds[i]);
   n.change_Events.List.val = list;
   n.change_Events.List.len = xrpc_uint32_t(kinds.size());

@@ -20,6 +20,7 @@
 #include "sim/Sim_Model.h"
 #include "sim/Sim_Packages.h"
 #include "sim/Sim_Sqlite.h"
+#include "sim/Sim_Objects.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Free.h"
 #include "xrpc/XRPC_Server.h"
@@ -43,13 +44,6 @@ Sim_Control& control() {
   Sim_Control* c = sim_current_control();
   if (!c) throw_internal_error("velmsim", "no control store serves this call");
   return *c;
-}
-
-template <class T>
-T* alloc_array(std::uint32_t n) {
-  auto* p = static_cast<T*>(XRPC_Alloc(sizeof(T) * (n ? n : 1)));
-  std::memset(static_cast<void*>(p), 0, sizeof(T) * (n ? n : 1));
-  return p;
 }
 
 }  // namespace
@@ -415,7 +409,7 @@ class SC_Certificates : public IPC_SC::Certificate_Management_servant {
   void GetTrustedList(IPC_SC::t_certificate_list* r) override {
     std::vector<std::string> pems = control().trusted();
     r->list.len = std::uint32_t(pems.size());
-    r->list.val = alloc_array<IPC_SC::t_certificate_info>(r->list.len);
+    r->list.val = sim_alloc_array<IPC_SC::t_certificate_info>(r->list.len);
     for (std::size_t i = 0; i < pems.size(); ++i) {
       IPC_SC::t_certificate_info& e = r->list.val[i];
       std::vector<X509_Ptr> certs = parse_certs(pems[i].c_str());
@@ -505,7 +499,7 @@ class SC_Application_Management : public IPC_SC::Application_Management_servant 
     if (c.record("srv_addresses", IPC_SC::xdr_t_velm_srv_address_list, r)) return;
     for (IPC_SC::t_velm_srv_addresses& kind : r->srv_addresses) {
       kind.addr.len = 1;
-      kind.addr.val = alloc_array<t_ip_address>(1);
+      kind.addr.val = sim_alloc_array<t_ip_address>(1);
       kind.addr.val[0].version = 4;
       kind.addr.val[0].ip4 = c.model()->address();
     }
@@ -586,7 +580,7 @@ class SC_Boards : public IPC_SC::Board_Management_servant {
   void GetHwdInfoList(IPC_SC::t_board_list* r) override {
     if (stored("board_list", IPC_SC::xdr_t_board_list, r)) return;
     r->items.len = 1;
-    r->items.val = alloc_array<IPC_SC::t_board_reg_info>(1);
+    r->items.val = sim_alloc_array<IPC_SC::t_board_reg_info>(1);
     IPC_SC::t_board_hw_info& hw = r->items.val[0].info;
     hw.cpu = XRPC_Strdup("x86_64");
     hw.revision = XRPC_Strdup("1");

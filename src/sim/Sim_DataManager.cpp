@@ -18,6 +18,7 @@
 #include "sim/Sim_Model.h"
 #include "sim/Sim_Sqlite.h"
 #include "sim/Sim_System_Store.h"
+#include "sim/Sim_Objects.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Free.h"
 #include "xrpc/XRPC_Server.h"
@@ -411,7 +412,7 @@ void fill(A& array, const std::vector<const Row*>& rows) {
   array.len = 0;
   array.val = nullptr;
   if (rows.empty()) return;
-  array.val = static_cast<T*>(XRPC_Alloc(sizeof(T) * rows.size()));
+  array.val = sim_alloc_array<T>(rows.size());
   std::memset(static_cast<void*>(array.val), 0, sizeof(T) * rows.size());
   for (const Row* r : rows) decode(*r, &array.val[array.len++]);
 }
@@ -421,7 +422,7 @@ void fill_ids(A& array, const std::vector<const Row*>& rows) {
   array.len = 0;
   array.val = nullptr;
   if (rows.empty()) return;
-  array.val = static_cast<DB_ID*>(XRPC_Alloc(sizeof(DB_ID) * rows.size()));
+  array.val = sim_alloc_array<DB_ID>(rows.size());
   for (const Row* r : rows) array.val[array.len++] = db_id(r->id);
 }
 
@@ -704,7 +705,7 @@ void Sim_DataManager::tell(const std::string& sender, const std::vector<Mutation
   Sim_Change_Notification note;
   TAdminUINotification& n = note.record;
   if (!pwd.empty()) {
-    n.upd_UserDevPsw.List.val = static_cast<TPairIDStr*>(XRPC_Alloc(sizeof(TPairIDStr) * pwd.size()));
+    n.upd_UserDevPsw.List.val = sim_alloc_array<TPairIDStr>(pwd.size());
     for (const Row* r : pwd) {
       VelmUser u;
       std::memset(static_cast<void*>(&u), 0, sizeof u);
@@ -1088,7 +1089,7 @@ class DataManager_Admin : public Sim_DataManager_Records {
     l->List.len = 0;
     l->List.val = nullptr;
     if (ids.empty()) return;
-    l->List.val = static_cast<IPC_DBMgr::AdminProfile*>(XRPC_Alloc(sizeof(IPC_DBMgr::AdminProfile) * ids.size()));
+    l->List.val = sim_alloc_array<IPC_DBMgr::AdminProfile>(ids.size());
     for (std::int32_t id : ids) {
       IPC_DBMgr::AdminProfile& p = l->List.val[l->List.len++];
       IPC_DBMgr::AdminProfile_Construct(&p);
@@ -1181,8 +1182,7 @@ class DataManager_Admin : public Sim_DataManager_Records {
     l->List.len = 0;
     l->List.val = nullptr;
     if (rows.empty()) return;
-    l->List.val = static_cast<IPC_DBMgr::UserDeviceAssoc*>(
-        XRPC_Alloc(sizeof(IPC_DBMgr::UserDeviceAssoc) * rows.size()));
+    l->List.val = sim_alloc_array<IPC_DBMgr::UserDeviceAssoc>(rows.size());
     for (const Row& r : rows) {
       IPC_DBMgr::UserDeviceAssoc& a = l->List.val[l->List.len++];
       a.UserId = db_id(r.ref1);

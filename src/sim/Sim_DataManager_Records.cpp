@@ -14,6 +14,7 @@
 #include "sim/Sim_DataManager.h"
 #include "sim/Sim_TextDialPlan.h"
 #include "sim/Sim_Queries.h"
+#include "sim/Sim_Objects.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Free.h"
 
@@ -183,7 +184,7 @@ void fill(A& array, const std::vector<Row>& rows) {
   array.len = 0;
   array.val = nullptr;
   if (rows.empty()) return;
-  array.val = static_cast<T*>(XRPC_Alloc(sizeof(T) * rows.size()));
+  array.val = sim_alloc_array<T>(rows.size());
   std::memset(static_cast<void*>(array.val), 0, sizeof(T) * rows.size());
   for (const Row& r : rows) decode(r, &array.val[array.len++]);
 }
@@ -199,7 +200,7 @@ void get_ids(Kind kind, A& array) {
   array.len = 0;
   array.val = nullptr;
   if (rows.empty()) return;
-  array.val = static_cast<DB_ID*>(XRPC_Alloc(sizeof(DB_ID) * rows.size()));
+  array.val = sim_alloc_array<DB_ID>(rows.size());
   for (const Row& r : rows) array.val[array.len++] = db_id(r.id);
 }
 
@@ -426,7 +427,7 @@ void states(S& list, const std::vector<Row>& rows) {
   list.len = 0;
   list.val = nullptr;
   if (rows.empty()) return;
-  list.val = static_cast<DBN_DeviceState*>(XRPC_Alloc(sizeof(DBN_DeviceState) * rows.size()));
+  list.val = sim_alloc_array<DBN_DeviceState>(rows.size());
   std::memset(static_cast<void*>(list.val), 0, sizeof(DBN_DeviceState) * rows.size());
   for (const Row& r : rows) list.val[list.len++].DeviceID = db_id(r.id);
 }
@@ -512,7 +513,7 @@ void Sim_DataManager_Records::GetAgentAssignmentList(AgentAssignmentList* out) {
   out->List.len = 0;
   out->List.val = nullptr;
   if (rows.empty()) return;
-  out->List.val = static_cast<AgentAssignment*>(XRPC_Alloc(sizeof(AgentAssignment) * rows.size()));
+  out->List.val = sim_alloc_array<AgentAssignment>(rows.size());
   std::memset(static_cast<void*>(out->List.val), 0, sizeof(AgentAssignment) * rows.size());
   for (const Row& r : rows)
     sim_xdr_decode(reinterpret_cast<xdrproc_t>(&xdr_AgentAssignment), r.value, &out->List.val[out->List.len++]);
@@ -537,7 +538,7 @@ void Sim_DataManager_Records::GetPagingGroupList(PagingGroupList* out) {
   out->List.len = 0;
   out->List.val = nullptr;
   if (n == 0) return;
-  out->List.val = static_cast<PagingGroup*>(XRPC_Alloc(sizeof(PagingGroup) * n));
+  out->List.val = sim_alloc_array<PagingGroup>(n);
   std::memset(static_cast<void*>(out->List.val), 0, sizeof(PagingGroup) * n);
   if (all) {
     PagingGroup& g = out->List.val[out->List.len++];
@@ -745,8 +746,7 @@ void Sim_DataManager_Records::GetTxtDialPlanList(IPC_DBMgr::TxtDialPlanList* out
   out->Headers.len = 0;
   out->Headers.val = nullptr;
   if (rows.empty()) return;
-  out->Headers.val = static_cast<IPC_DBMgr::TxtDialPlanHeader*>(
-      XRPC_Alloc(sizeof(IPC_DBMgr::TxtDialPlanHeader) * rows.size()));
+  out->Headers.val = sim_alloc_array<IPC_DBMgr::TxtDialPlanHeader>(rows.size());
   for (const Row& r : rows) {
     Plan p(r);
     out->Headers.val[out->Headers.len++] = p.v.Header;  // the texts move to the list
@@ -941,7 +941,7 @@ void Sim_DataManager_Records::GetDisplayDeviceList(GetListParameters* params, Di
   out->List.val = nullptr;
   const std::size_t n = rows.size() + unmanaged.size();
   if (n) {
-    out->List.val = static_cast<DisplayDevice*>(XRPC_Alloc(sizeof(DisplayDevice) * n));
+    out->List.val = sim_alloc_array<DisplayDevice>(n);
     for (const Row& r : rows) {
       auto it = regs.find(r.key1);
       display_of(r, &out->List.val[out->List.len++], it == regs.end() ? nullptr : &it->second);
@@ -961,7 +961,7 @@ void Sim_DataManager_Records::GetDisplayDeviceUpdateList(GetListParameters* para
   out->StateList.len = 0;
   out->StateList.val = nullptr;
   if (changes.empty()) return;
-  out->List.val = static_cast<DisplayDeviceUpdate*>(XRPC_Alloc(sizeof(DisplayDeviceUpdate) * changes.size()));
+  out->List.val = sim_alloc_array<DisplayDeviceUpdate>(changes.size());
   for (const Sim_DataManager::DisplayChange& c : changes) {
     DisplayDeviceUpdate& u = out->List.val[out->List.len++];
     u._UpdateType = UpdateType(c.type);

@@ -13,6 +13,7 @@
 
 #include "IPC_SC.h"
 #include "sim/Sim_Model.h"
+#include "sim/Sim_Objects.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Free.h"
 
@@ -76,7 +77,7 @@ class SC_Debugging : public IPC_SC::Debugging_servant {
     const auto& sw = targets()[m].switches;
     r->ok = true;
     r->items.len = static_cast<xrpc_uint32_t>(sw.size());
-    r->items.val = static_cast<IPC_SC::t_debug_desc_set*>(XRPC_Alloc(sizeof(IPC_SC::t_debug_desc_set) * sw.size()));
+    r->items.val = sim_alloc_array<IPC_SC::t_debug_desc_set>(sw.size());
     std::size_t i = 0;
     for (const auto& [name, d] : sw) {
       r->items.val[i].name = XRPC_Strdup(name.c_str());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "IPC_DBMgr.h"
+#include "IPC_IpDefaults.h"
 #include "KDB_Acd.h"
 #include "KDB_CallRouting.h"
 #include "KDB_ConfServerSettings.h"
@@ -17,6 +18,7 @@
 #include "sim/Sim_DataManager.h"
 #include "sim/Sim_Files.h"
 #include "sim/Sim_Model.h"
+#include "sim/Sim_SysMgmt.h"
 #include "sim/Sim_System_Store.h"
 #include "sim/Velmsim.h"
 #include "xrpc/XRPC_Free.h"
@@ -75,9 +77,12 @@ struct Group {
   SystemServiceType type;
   const char* extension;
   int members;  // user profile whose users answer (-1: none)
+  int fax_group = 0;  // the analog fax group whose faxes it takes (0: none)
 };
+// The seeded FXO interface's inbound fax group ("Fax lines").
+constexpr int kFaxLinesGroup = 2;
 const Group kGroups[] = {
-    {"Reception", stOperator, "100", -1},
+    {"Reception", stOperator, "100", -1, kFaxLinesGroup},
     {"Sales", stACD, "600", 0},
     {"Support", stHuntGroup, "610", 1},
     {"MainMenu", stAA, "700", -1},
@@ -98,6 +103,10 @@ const Day kHolidays[] = {
 };
 
 const char* const kProjects[] = {"MainMenu", "AfterHours", "HolidayGreeting"};
+
+// 192.0.2.10/24 and its gateway 192.0.2.1.
+constexpr std::uint32_t kMainAddress = 0xC000020Au;
+constexpr std::uint32_t kMainGateway = 0xC0000201u;
 
 std::string lower(std::string s) {
   for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -169,8 +178,8 @@ std::int32_t add_device(Writer& w, int n, std::int32_t profile) {
   d.Device_Profile_ID = db_id(profile);
   d.Normal_Location_ID = db_id(-1);
   d.Enabled = true;
-  // Locally administered addresses, one per phone.
-  std::snprintf(d.MAC_Address, sizeof d.MAC_Address, "02A0C9%06X", 0x100000 + n);
+  // One address per phone, in the range the phones' plug-in accepts for its models.
+  std::snprintf(d.MAC_Address, sizeof d.MAC_Address, "024F1D%06X", 0x100000 + n);
   std::snprintf(d.Unique_ID, sizeof d.Unique_ID, "%s", d.MAC_Address);
   Row r;
   r.key1 = d.Unique_ID;
@@ -216,6 +225,17 @@ std::int32_t add_group(Writer& w, const Group& g) {
   s.ServiceType = g.type;
   s.Extension = const_cast<char*>(g.extension);
   s.ServiceID = db_id(-1);
+  OperatorDetails op;
+  std::memset(static_cast<void*>(&op), 0, sizeof op);
+  if (g.fax_group) {
+    op.RingTimeout = 15;
+    op.VMTimeout = 30;
+    op.Analog_Fax_Grp = std::int16_t(g.fax_group);
+    op.VMExtension = const_cast<char*>("");
+    op.VMDID = const_cast<char*>("");
+    s._op.val = &op;
+    s._op.len = 1;
+  }
   Row r;
   r.key1 = g.name;
   r.key2 = g.extension;
@@ -561,6 +581,16 @@ std::string demo_acd_groups(const std::vector<std::pair<std::int32_t, const Grou
   return encode_owned(c, xdr_X_Acd_TACDConfig);
 }
 
+bool is_call_group(const Group& g) {
+  return g.type == stOperator || g.type == stACD || g.type == stHuntGroup || g.type == stAdvancedACD;
+}
+
+int call_group_count() {
+  int n = 0;
+  for (const Group& g : kGroups) n += is_call_group(g);
+  return n;
+}
+
 int agent_count() {
   int n = 0;
   for (const Group& g : kGroups)
@@ -577,6 +607,7 @@ const Sim_Demo_Counts& sim_demo_counts() {
                                       kPeopleCount + kConferencePhones,
                                       kPeopleCount,
                                       int(sizeof kGroups / sizeof kGroups[0]),
+                                      call_group_count(),
                                       agent_count(),
                                       int(sizeof kHolidays / sizeof kHolidays[0]),
                                       int(sizeof kProjects / sizeof kProjects[0]),
@@ -624,8 +655,7 @@ Sim_Demo_Result sim_seed_demo(Velmsim& sim) {
   std::vector<std::pair<std::int32_t, const Group*>> callGroups;
   for (const Group& g : kGroups) {
     const std::int32_t service = add_group(w, g);
-    if (service >= 0 && (g.type == stOperator || g.type == stACD || g.type == stHuntGroup || g.type == stAdvancedACD))
-      callGroups.emplace_back(service, &g);
+    if (service >= 0 && is_call_group(g)) callGroups.emplace_back(service, &g);
     if (g.members < 0) continue;
     int priority = 1;
     for (int i = 0; i < kPeopleCount && w.error.empty(); ++i)
@@ -657,6 +687,14 @@ Sim_Demo_Result sim_seed_demo(Velmsim& sim) {
   if (!store.hardware_limit(model, "PARK.MaxLinesTotal")) store.set_hardware_limit(model, "PARK.MaxLinesTotal", 20);
   if (!store.hardware_limit(model, "VmEscMaxSimultCalls")) store.set_hardware_limit(model, "VmEscMaxSimultCalls", 4);
   store.set_number("all_paging_group", 1);  // the system's all-groups paging group
+  // The system's own main address, as the appliance behind address translation knows it: from
+  // the documentation range, never reached (velmsim itself listens on loopback).
+  IpDefaults main{};
+  main.ip = kMainAddress;
+  main.nml = 24;
+  main.gw = kMainGateway;
+  store.set_record("simple_ip", xdr_IpDefaults, &main);
+  sim.sysmgmt().objects().put_record("sysmgmt", "ext_ip", xdr_IpDefaults, &main);
   for (const Day& d : kHolidays) add_holiday(w, d);
   const std::string area = sim.files().area_folder(Sim_Files::kFileManager, kAutoAttendantArea);
   for (const char* name : kProjects) {

@@ -19,8 +19,10 @@ struct Sim_Demo_Result {
 Sim_Demo_Result sim_seed_demo(Velmsim& sim);
 
 // Counts of what the demonstration set holds (for the program's own report and the tests).
+// `services` counts every system service (call groups, auto attendant, voice mail, park and bind
+// servers); `call_groups` the operator, ACD and hunt groups the call-group window lists.
 struct Sim_Demo_Counts {
-  int users, user_profiles, device_profiles, devices, assignments, call_groups, agents, holidays, projects,
-      locations, providers, dial_plan_entries;
+  int users, user_profiles, device_profiles, devices, assignments, services, call_groups, agents, holidays,
+      projects, locations, providers, dial_plan_entries;
 };
 const Sim_Demo_Counts& sim_demo_counts();

@@ -19,6 +19,7 @@
 #include "esl/ESL_String.h"
 #include "sim/Sim_Model.h"
 #include "sim/Sim_Sqlite.h"
+#include "sim/Sim_Objects.h"
 #include "xrpc/XRPC_Error.h"
 
 Sim_Fd& Sim_Fd::operator=(Sim_Fd&& o) noexcept {
@@ -438,8 +439,7 @@ class File_Servant : public IPC_File_io::IFile_servant {
 void fill_strings(const std::vector<Sim_Files::Entry>& entries, IPC_File_List_io::t_string_array* r) {
   r->array.len = static_cast<xrpc_uint32_t>(entries.size());
   r->array.val = entries.empty() ? nullptr
-                                        : static_cast<IPC_File_List_io::t_string*>(
-                                              XRPC_Alloc(sizeof(IPC_File_List_io::t_string) * entries.size()));
+                                        : sim_alloc_array<IPC_File_List_io::t_string>(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) r->array.val[i].name = XRPC_Strdup(entries[i].name.c_str());
 }
 
@@ -467,8 +467,7 @@ class File_List_Servant : public IPC_File_List_io::IFileList_servant {
     r->Result = IPC_File_List_io::FLR_OK;
     r->Files.len = static_cast<xrpc_uint32_t>(e.size());
     r->Files.val = e.empty() ? nullptr
-                                   : static_cast<IPC_File_List_io::TFileDescr*>(
-                                         XRPC_Alloc(sizeof(IPC_File_List_io::TFileDescr) * e.size()));
+                                   : sim_alloc_array<IPC_File_List_io::TFileDescr>(e.size());
     for (std::size_t i = 0; i < e.size(); ++i) {
       r->Files.val[i].Name = XRPC_Strdup(e[i].name.c_str());
       r->Files.val[i].Size = e[i].size;

@@ -15,6 +15,7 @@
 #include "sim/Sim_Model.h"
 #include "sim/Sim_Sqlite.h"
 #include "sim/Sim_System_Store.h"
+#include "sim/Sim_Objects.h"
 #include "esl/ESL_String.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Free.h"
@@ -184,7 +185,7 @@ class Update_Rpm : public IPC_Update::IRpm_servant {
     }
     if (open.empty()) return;
     r->array.len = xrpc_uint32_t(open.size());
-    r->array.val = static_cast<IPC_Update::t_rpm_ver*>(XRPC_Alloc(sizeof(IPC_Update::t_rpm_ver) * open.size()));
+    r->array.val = sim_alloc_array<IPC_Update::t_rpm_ver>(open.size());
     std::memset(static_cast<void*>(r->array.val), 0, sizeof(IPC_Update::t_rpm_ver) * open.size());
     for (std::size_t i = 0; i < open.size(); ++i) {
       r->array.val[i].type = static_cast<IPC_Update::t_install_type>(open[i].first);
@@ -198,10 +199,13 @@ class Update_Install_Info : public IPC_Update::IInstallInfo_servant {
  public:
   void GetPackageVersion(IPC_Update::t_install_type type, IPC_Update::t_version_rsp* r) override {
     auto inst = installer().installed(type);
-    r->ok = inst.has_value();
+    // Until a package is installed, the system runs its factory image: the version the system
+    // reports everywhere else.
+    Sim_Model* model = sim_current_model();
+    r->ok = inst.has_value() || model;
     r->ver.appName = XRPC_Strdup(inst ? inst->first.c_str() : "");
     r->ver.fileName = XRPC_Strdup(inst ? inst->second.c_str() : "");
-    std::string version = inst ? inst->first : "";
+    std::string version = inst ? inst->first : model ? model->software_version() : "";
     r->ver.version = XRPC_Strdup(version.c_str());
     r->ver.build = XRPC_Strdup("");
     r->ver.date = XRPC_Strdup("");

@@ -15,6 +15,7 @@
 #include "sim/Sim_Model.h"
 #include "sim/Sim_Sqlite.h"
 #include "sim/Sim_System_Store.h"
+#include "sim/Sim_Objects.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Free.h"
 #include "xrpc/XRPC_Server.h"
@@ -34,13 +35,6 @@ using Stmt = Sim_Stmt;
 
 void prepare(sqlite3* db, Stmt& st, const char* sql) {
   if (sqlite3_prepare_v2(db, sql, -1, &st.s, nullptr) != SQLITE_OK) fail(db, "prepare");
-}
-
-template <class T>
-T* alloc_array(std::uint32_t n) {
-  auto* p = static_cast<T*>(XRPC_Alloc(sizeof(T) * (n ? n : 1)));
-  std::memset(static_cast<void*>(p), 0, sizeof(T) * (n ? n : 1));
-  return p;
 }
 
 std::string ipv4_text(std::uint32_t a) {
@@ -147,7 +141,7 @@ void Sim_Log_Server::events(std::int32_t from, std::int32_t to, IPC_LogServer::L
     rows.push_back(r);
   }
   out->events.len = static_cast<std::uint32_t>(rows.size());
-  out->events.val = alloc_array<IPC_LogServer::LogEventRecord>(out->events.len);
+  out->events.val = sim_alloc_array<IPC_LogServer::LogEventRecord>(out->events.len);
   if (!rows.empty()) std::memcpy(static_cast<void*>(out->events.val), rows.data(), rows.size() * sizeof rows[0]);
 }
 
@@ -164,7 +158,7 @@ void Sim_Log_Server::event_types(IPC_LogServer::LogEventTypeRecordList* out) {
   while (sqlite3_step(st.s) == SQLITE_ROW)
     rows.push_back({sqlite3_column_int(st.s, 0), sqlite3_column_int(st.s, 1)});
   out->logEventTypeRecord.len = static_cast<std::uint32_t>(rows.size());
-  out->logEventTypeRecord.val = alloc_array<IPC_LogServer::LogEventTypeRecord>(out->logEventTypeRecord.len);
+  out->logEventTypeRecord.val = sim_alloc_array<IPC_LogServer::LogEventTypeRecord>(out->logEventTypeRecord.len);
   if (!rows.empty())
     std::memcpy(static_cast<void*>(out->logEventTypeRecord.val), rows.data(), rows.size() * sizeof rows[0]);
 }
@@ -274,7 +268,7 @@ void Sim_Log_Server::set_itsp_statistics(const ITSP_StatisticsRecord& s) {
   for (std::uint32_t i = 0; i < list.len; ++i) keep += same_provider(list.val[i], s) ? 0 : 1;
   Itsp_List next("");
   next.a.itsp_stat_list.len = keep + 1;
-  next.a.itsp_stat_list.val = alloc_array<ITSP_StatisticsRecord>(keep + 1);
+  next.a.itsp_stat_list.val = sim_alloc_array<ITSP_StatisticsRecord>(keep + 1);
   std::uint32_t k = 0;
   for (std::uint32_t i = 0; i < list.len; ++i) {
     if (same_provider(list.val[i], s)) continue;
@@ -400,14 +394,14 @@ class Log_Server_Servant : public IPC_LogServer::LogServer {
   void GetHwMonitorsForClusterNodes(IPC_LogServer::HardwareMonitorsArrayRecord* r) override {
     Sim_Log_Server* s = server();
     r->nodeRecords.len = 1;
-    r->nodeRecords.val = alloc_array<IPC_LogServer::HardwareMonitorsRecord>(1);
+    r->nodeRecords.val = sim_alloc_array<IPC_LogServer::HardwareMonitorsRecord>(1);
     s->hardware_monitors(r->nodeRecords.val);
     // The expansion units that are connected report theirs.
     IPC_LogServer::HardwareMonitorsRecord units[32];
     const std::uint32_t n = sim_expansion_unit_monitors(units, 32);
     if (n) {
       r->slaveRecords.len = n;
-      r->slaveRecords.val = alloc_array<IPC_LogServer::HardwareMonitorsRecord>(n);
+      r->slaveRecords.val = sim_alloc_array<IPC_LogServer::HardwareMonitorsRecord>(n);
       std::copy(units, units + n, r->slaveRecords.val);
     }
   }

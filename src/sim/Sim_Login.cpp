@@ -15,6 +15,7 @@
 #include "esl/ESL_String.h"
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_Model.h"
+#include "sim/Sim_Objects.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Server.h"
 
@@ -379,17 +380,44 @@ std::vector<std::uint32_t> Sim_Login_Store::logouts() {
 }
 
 XRPC_Client_Connection* Sim_Login_Store::session_channel(const std::string& tunnel_name,
-                                                         Channel_Opener open, void* context) {
+                                                         Channel_Opener open, void* context, bool* opened) {
   std::lock_guard<std::mutex> g(lock_);
+  if (opened) *opened = false;
   auto it = channels_.find(tunnel_name);
   if (it != channels_.end()) return it->second.get();
   try {
     auto c = open(context, tunnel_name + ";app:AT_ADMIN_UI");
     XRPC_Client_Connection* p = c.get();
     channels_[tunnel_name] = std::move(c);
+    if (opened) *opened = true;
     return p;
   } catch (const ESL_Exception&) {
     return nullptr;
+  }
+}
+
+bool Sim_Login_Store::upcall(const std::string& tunnel_name, Channel_Opener open, void* context,
+                             const std::function<void(XRPC_Client_Connection*)>& call) {
+  for (;;) {
+    bool opened = false;
+    XRPC_Client_Connection* c = session_channel(tunnel_name, open, context, &opened);
+    try {
+      if (!c) throw ESL_Exception("%s", "no channel");
+      call(c);
+      return true;
+    } catch (const ESL_Exception&) {
+      if (!c || opened) {
+        drop_session(tunnel_name);
+        return false;
+      }
+      std::unique_ptr<XRPC_Client_Connection> gone;
+      std::lock_guard<std::mutex> g(lock_);
+      auto it = channels_.find(tunnel_name);
+      if (it != channels_.end() && it->second.get() == c) {
+        gone = std::move(it->second);
+        channels_.erase(it);
+      }
+    }
   }
 }
 
@@ -506,7 +534,7 @@ class Admin_Servant : public IPC_DBMgr::Admin_servant {
     l->List.len = 0;
     l->List.val = nullptr;
     if (ids.empty()) return;
-    l->List.val = static_cast<IPC_DBMgr::AdminProfile*>(XRPC_Alloc(sizeof(IPC_DBMgr::AdminProfile) * ids.size()));
+    l->List.val = sim_alloc_array<IPC_DBMgr::AdminProfile>(ids.size());
     std::memset(static_cast<void*>(l->List.val), 0, sizeof(IPC_DBMgr::AdminProfile) * ids.size());
     for (std::int32_t id : ids) {
       DB_ID key{0, id};
@@ -599,16 +627,7 @@ template <class F>
 std::size_t for_each_session(Sim_Login_Store& store, Sim_Login_Store::Channel_Opener open,
                              void* context, F&& call) {
   std::size_t reached = 0;
-  for (const std::string& name : store.sessions()) {
-    XRPC_Client_Connection* c = store.session_channel(name, open, context);
-    try {
-      if (!c) throw ESL_Exception("%s", "no channel");
-      call(c);
-      ++reached;
-    } catch (const ESL_Exception&) {
-      store.drop_session(name);
-    }
-  }
+  for (const std::string& name : store.sessions()) reached += store.upcall(name, open, context, call);
   return reached;
 }
 
@@ -616,7 +635,7 @@ std::size_t for_each_session(Sim_Login_Store& store, Sim_Login_Store::Channel_Op
 
 std::size_t sim_login_post_log_event(Sim_Login_Store& store, Sim_Login_Store::Channel_Opener open,
                                      void* context, std::int32_t id, std::int32_t severity,
-                                     const std::string& text) {
+                                     const std::string& text, std::uint32_t timestamp) {
   return for_each_session(store, open, context, [&](XRPC_Client_Connection* c) {
     IPC_AdminUI::Admin2UI_client_stub stub(c);
     IPC_AdminUI::LogEventRecordUI e;
@@ -625,7 +644,7 @@ std::size_t sim_login_post_log_event(Sim_Login_Store& store, Sim_Login_Store::Ch
     e.eventTypeId = 0;
     e.facility = 1;
     e.severity = severity;
-    e.timestamp = std::uint32_t(std::time(nullptr));  // the system stamps an event when it happens
+    e.timestamp = timestamp;
     e.message = const_cast<char*>(text.c_str());
     stub.notifyLogEvent(&e);
   });

@@ -83,8 +83,13 @@ class Sim_Login_Store {
   using Channel_Opener = std::unique_ptr<XRPC_Client_Connection> (*)(void* context,
                                                                     const std::string& address);
   XRPC_Client_Connection* session_channel(const std::string& tunnel_name, Channel_Opener open,
-                                          void* context);
+                                          void* context, bool* opened = nullptr);
   void drop_session(const std::string& tunnel_name);
+  // Runs `call` on the session's channel; true when it went through. A failure on a channel that
+  // served before closes it and the call is tried once on a new one, so one failed upcall does not
+  // end a live program's notifications; a session whose new channel fails too is forgotten.
+  bool upcall(const std::string& tunnel_name, Channel_Opener open, void* context,
+              const std::function<void(XRPC_Client_Connection*)>& call);
 
  private:
   void exec(const char* sql);
@@ -110,7 +115,7 @@ XRPC_Interface* sim_login_admin_servant(XRPC_Server_Context* context);
 // Upcalls to every session; sessions that cannot be reached are dropped. The number reached.
 std::size_t sim_login_post_log_event(Sim_Login_Store& store, Sim_Login_Store::Channel_Opener open,
                                      void* context, std::int32_t id, std::int32_t severity,
-                                     const std::string& text);
+                                     const std::string& text, std::uint32_t timestamp);
 std::size_t sim_login_post_sysmon_changed(Sim_Login_Store& store,
                                           Sim_Login_Store::Channel_Opener open, void* context);
 // Any upcall: `call` runs once per session with its notification channel.

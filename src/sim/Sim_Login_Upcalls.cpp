@@ -1,6 +1,7 @@
 #include "sim/Sim_Login_Upcalls.h"
 
 #include <cstdlib>
+#include <ctime>
 
 #include "IPC_AdminUI.h"
 #include "IPC_EMPSAdminListener.h"
@@ -45,8 +46,9 @@ std::unique_ptr<XRPC_Client_Connection> open(void* context, const std::string& a
 }  // namespace
 
 std::size_t velmsim_post_log_event(Velmsim& sim, std::int32_t id, std::int32_t severity,
-                                   const std::string& text) {
-  return sim_login_post_log_event(sim.login(), &open, &sim, id, severity, text);
+                                   const std::string& text, std::uint32_t timestamp) {
+  if (timestamp == 0) timestamp = static_cast<std::uint32_t>(std::time(nullptr));
+  return sim_login_post_log_event(sim.login(), &open, &sim, id, severity, text, timestamp);
 }
 
 std::size_t velmsim_post_sysmon_changed(Velmsim& sim) {
@@ -95,14 +97,7 @@ std::size_t for_each_session_picked(Velmsim& sim, const std::string& session, P&
   const void* from = tunnel(session);
   for (const std::string& name : sim.login().sessions()) {
     if (!pick(name == session || (from && tunnel(name) == from))) continue;
-    XRPC_Client_Connection* c = sim.login().session_channel(name, &open, &sim);
-    try {
-      if (!c) throw ESL_Exception("%s", "no channel");
-      call(c);
-      ++reached;
-    } catch (const ESL_Exception&) {
-      sim.login().drop_session(name);
-    }
+    reached += sim.login().upcall(name, &open, &sim, call);
   }
   return reached;
 }

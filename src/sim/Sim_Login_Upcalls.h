@@ -13,9 +13,10 @@ struct TUserRegistrationDone;
 struct TUserLoginDone;
 }  // namespace IPC_EMPSAdminListener
 
-// Each returns the number of sessions reached; unreachable sessions are forgotten.
+// Each returns the number of sessions reached; unreachable sessions are forgotten. A log event
+// carries the time it happened (seconds since 1970; 0: now).
 std::size_t velmsim_post_log_event(Velmsim& sim, std::int32_t id, std::int32_t severity,
-                                   const std::string& text);
+                                   const std::string& text, std::uint32_t timestamp = 0);
 std::size_t velmsim_post_sysmon_changed(Velmsim& sim);
 // Tells every session that the backup daemon's files are ready.
 std::size_t velmsim_post_backup_files_ready(Velmsim& sim);

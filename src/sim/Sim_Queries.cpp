@@ -16,6 +16,7 @@
 #include "sim/Sim_Queries_Net.h"
 #include "sim/Sim_Sqlite.h"
 #include "sim/Velmsim.h"
+#include "sim/Sim_Objects.h"
 #include "xrpc/XRPC_Error.h"
 
 namespace {
@@ -44,13 +45,6 @@ std::string column_text(Sim_Stmt& st, int i) {
 
 void step_done(sqlite3* db, Sim_Stmt& st) {
   if (sqlite3_step(st.s) != SQLITE_DONE) fail(db, "step");
-}
-
-template <class T>
-T* alloc_array(std::size_t n) {
-  auto* p = static_cast<T*>(XRPC_Alloc(sizeof(T) * (n ? n : 1)));
-  std::memset(static_cast<void*>(p), 0, sizeof(T) * (n ? n : 1));
-  return p;
 }
 
 template <std::size_t N>
@@ -468,7 +462,7 @@ void Sim_Queries::tts_languages(IPC_TTS_Mgr::t_language_list* list) {
     rows.push_back(li);
   }
   list->items.len = static_cast<xrpc_uint32_t>(rows.size());
-  list->items.val = alloc_array<IPC_TTS_Mgr::t_language_info>(rows.size());
+  list->items.val = sim_alloc_array<IPC_TTS_Mgr::t_language_info>(rows.size());
   std::copy(rows.begin(), rows.end(), list->items.val);
 }
 
@@ -497,7 +491,7 @@ std::int32_t Sim_Queries::reset_mailbox(vm_simple_server_reset* reset) {
 void Sim_Queries::usage(vm_simple_server_usage_info_request* req, vm_simple_server_usage_info_response* rsp) {
   std::uint32_t n = req->owners_.len;
   rsp->infos_.len = n;
-  rsp->infos_.val = alloc_array<vm_simple_server_usage_info_entry>(n);
+  rsp->infos_.val = sim_alloc_array<vm_simple_server_usage_info_entry>(n);
   std::lock_guard<std::mutex> g(lock_);
   Sim_Stmt st;
   prepare(db_, st, kSimMailboxSelect);
@@ -534,7 +528,7 @@ void Sim_Queries::emps_list_services() {
       rows.push_back({XRPC_Strdup(column_text(st, 0).c_str()), XRPC_Strdup(column_text(st, 1).c_str()),
                       XRPC_Strdup(column_text(st, 2).c_str())});
     services->services.len = static_cast<xrpc_uint32_t>(rows.size());
-    services->services.val = alloc_array<IPC_EMPSAdminListener::TService>(rows.size());
+    services->services.val = sim_alloc_array<IPC_EMPSAdminListener::TService>(rows.size());
     std::copy(rows.begin(), rows.end(), services->services.val);
   }
   Velmsim* sim = sim_;
@@ -633,7 +627,7 @@ void Sim_Queries::sessions(IPC_CdrSessionView::SvNotificationType type, IPC_CdrS
   exec("DELETE FROM q_session_changes");
   out->type = type == SV_INCREMENTAL ? SV_INCREMENTAL : SV_FULL;
   out->updates.len = static_cast<xrpc_uint32_t>(rows.size());
-  out->updates.val = alloc_array<SvSessionUpdate>(rows.size());
+  out->updates.val = sim_alloc_array<SvSessionUpdate>(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     SvSessionUpdate& u = out->updates.val[i];
     if (rows[i].deleted) {
@@ -698,7 +692,7 @@ void Sim_Queries::clients(IPC_AUI2CG::t_active_client_list* out) {
     rows.push_back(c);
   }
   out->list.len = static_cast<xrpc_uint32_t>(rows.size());
-  out->list.val = alloc_array<IPC_AUI2CG::t_active_client>(rows.size());
+  out->list.val = sim_alloc_array<IPC_AUI2CG::t_active_client>(rows.size());
   std::copy(rows.begin(), rows.end(), out->list.val);
 }
 
@@ -741,8 +735,8 @@ void Sim_Queries::ldap_status(auth_connect_status* out) {
   }
   std::size_t n = servers.size();
   out->srv.len = out->status.len = static_cast<xrpc_uint32_t>(n);
-  out->srv.val = alloc_array<connect_descr>(n);
-  out->status.val = alloc_array<connect_status>(n);
+  out->srv.val = sim_alloc_array<connect_descr>(n);
+  out->status.val = sim_alloc_array<connect_status>(n);
   for (std::size_t i = 0; i < n; ++i) {
     Sim_Ldap_Test t;
     t.host = servers[i].host;
@@ -780,7 +774,7 @@ void Sim_Queries::campaign_info(oc_campaigninfo_request* req, oc_campaigninfo_re
     rows.push_back(it);
   }
   out->item.len = static_cast<xrpc_uint32_t>(rows.size());
-  out->item.val = alloc_array<oc_campaigninfo_response_item>(rows.size());
+  out->item.val = sim_alloc_array<oc_campaigninfo_response_item>(rows.size());
   std::copy(rows.begin(), rows.end(), out->item.val);
 }
 

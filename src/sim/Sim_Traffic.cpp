@@ -1,6 +1,7 @@
 #include "sim/Sim_Traffic.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -88,6 +89,44 @@ struct TrafficBlock {
 
 const char* const kTrafficMonitor = "Telephony|Calls";
 
+// 192.0.2.20: the archive server the system reports.
+constexpr std::uint32_t kArchiveServer = 0xC0000214u;
+
+// Syslog severities.
+constexpr std::int32_t kWarning = 4, kNotice = 5, kInfo = 6;
+
+// A syslog line; its text names an extension that moves with the event's number.
+struct SyslogLine {
+  std::int32_t severity;
+  const char* format;  // one %d: an extension 101..136
+  std::string text(std::uint64_t k) const {
+    char b[160];
+    std::snprintf(b, sizeof b, format, int(101 + k % 36));
+    return b;
+  }
+};
+const SyslogLine kInfos[] = {
+    {kInfo, "SIP registration of extension %d renewed"},
+    {kInfo, "Call from extension %d to an outside line ended normally"},
+    {kInfo, "Voice message left in mailbox %d"},
+    {kInfo, "Phone of extension %d downloaded its configuration"},
+    {kInfo, "Extension %d logged in to call group Sales"},
+    {kInfo, "Call to extension %d answered after 3 rings"},
+    {kInfo, "Extension %d picked up a parked call"},
+};
+const SyslogLine kNotices[] = {
+    {kNotice, "Extension %d changed its call forwarding"},
+    {kNotice, "Call from extension %d queued in call group Support"},
+    {kNotice, "Telephone provider re-registered (extension %d was calling)"},
+};
+const SyslogLine kWarnings[] = {
+    {kWarning, "Phone of extension %d did not renew its registration in time"},
+    {kWarning, "Voice mailbox %d is 90%% full"},
+};
+constexpr std::size_t kInfoCount = sizeof kInfos / sizeof kInfos[0];
+constexpr std::size_t kNoticeCount = sizeof kNotices / sizeof kNotices[0];
+constexpr std::size_t kWarningCount = sizeof kWarnings / sizeof kWarnings[0];
+
 }  // namespace
 
 Sim_Traffic::Sim_Traffic(Velmsim& sim) : sim_(sim) {
@@ -124,13 +163,20 @@ void Sim_Traffic::step(std::uint32_t now) {
     }
   }
 
-  // A syslog event every other second, pushed to the administration programs.
-  if (n % 2 == 0) {
-    const std::int32_t severity = std::int32_t(n % 8);
-    const std::string text = n % 6 == 0 ? "RAID: mirror check step " + std::to_string(n) : "Traffic event " + std::to_string(n);
-    const std::int32_t id = sim_.log_server().add_event(7, severity, now, text);
-    velmsim_post_log_event(sim_, id, severity, text);
+  // A syslog event every third second, as a small office's system logs them: mostly
+  // informational, now and then a notice, rarely a warning.
+  if (n % 3 == 0) {
+    const std::uint64_t k = n / 3;
+    const SyslogLine& line = k % 20 == 19 ? kWarnings[(k / 20) % kWarningCount]
+                             : k % 5 == 4 ? kNotices[(k / 5) % kNoticeCount]
+                                          : kInfos[k % kInfoCount];
+    const std::string text = line.text(k);
+    const std::int32_t id = sim_.log_server().add_event(7, line.severity, now, text);
+    velmsim_post_log_event(sim_, id, line.severity, text, now);
   }
+
+  // The archive server (documentation range, never contacted) logs in once a minute.
+  if (n % 60 == 1) sim_.queries().set_archive_status(true, kArchiveServer, 8443, now);
 
   // Sensor samples of the last hour, every ten seconds.
   if (n % 10 == 1) {

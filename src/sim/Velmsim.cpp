@@ -604,8 +604,9 @@ Velmsim::Velmsim(const Velmsim_Options& options) : options_(options), model_(opt
   backup_ = std::make_unique<Sim_Backup>(path, &model_, files_.get(), [this] { velmsim_post_backup_files_ready(*this); });
   // The daemon's ended tasks go into the system log and to the administration programs.
   backup_->set_logger([this](std::int32_t severity, const std::string& text) {
-    const std::int32_t id = log_server_->add_event(7, severity, std::uint32_t(std::time(nullptr)), text);
-    velmsim_post_log_event(*this, id, severity, text);
+    const std::uint32_t now = std::uint32_t(std::time(nullptr));
+    const std::int32_t id = log_server_->add_event(7, severity, now, text);
+    velmsim_post_log_event(*this, id, severity, text, now);
   });
   system_store_ = std::make_unique<Sim_System_Store>(path, &model_);
   control_ = std::make_unique<Sim_Control>(path, &model_);

@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 
 #include "esl/ESL_Object_Manager.h"
 #include "sim/Sim_Demo.h"
 #include "sim/Sim_Login.h"
 #include "sim/Sim_Traffic.h"
+#include "sim/Sim_UTC.h"
 #include "sim/Sim_System_Store.h"
 #include "sim/Sim_Model.h"
 #include "sim/Velmsim.h"
@@ -201,16 +203,23 @@ int main(int argc, char** argv) {
         std::printf("velmsim listening on %s\n%sstate file %s\nready\n", sim.address_text().c_str(),
                     sim.describe().c_str(), sim.state().path().c_str());
         std::fflush(stdout);
-        if (traffic) {
-          Sim_Traffic stream(sim);
-          // One step a second; a signal ends the sleep at once.
-          while (!g_stop) {
-            stream.step(static_cast<std::uint32_t>(std::time(nullptr)));
-            struct timespec second{1, 0};
-            ::nanosleep(&second, nullptr);
+        std::unique_ptr<Sim_Traffic> stream;
+        if (traffic) stream = std::make_unique<Sim_Traffic>(sim);
+        // One step a second; a signal ends the sleep at once. Each program that registers with
+        // the UI-test controller is announced, so an outside controller can reach it.
+        std::size_t announced = 0;
+        while (!g_stop) {
+          if (stream) stream->step(static_cast<std::uint32_t>(std::time(nullptr)));
+          const std::vector<Sim_UTC_Registration> regs = sim_utc_registrations(&sim.model());
+          for (; announced < regs.size(); ++announced) {
+            const Sim_UTC_Registration& r = regs[announced];
+            std::printf("ui-test registration: %u.%u.%u.%u:%u pid %u\n", unsigned(r.address >> 24),
+                        unsigned(r.address >> 16 & 255), unsigned(r.address >> 8 & 255), unsigned(r.address & 255),
+                        unsigned(r.port), unsigned(r.pid));
+            std::fflush(stdout);
           }
-        } else {
-          while (!g_stop) ::pause();
+          struct timespec second{1, 0};
+          ::nanosleep(&second, nullptr);
         }
         std::printf("velmsim stopping\n");
         sim.stop();

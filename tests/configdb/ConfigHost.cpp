@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -88,12 +89,18 @@ std::string update(const std::string& module, int table) {
 
 int main(int argc, char** argv) {
   if (argc != 4) return 2;
-  HostSession session(argv[1], argv[2], argv[3], "configdb_host", &report);
-  if (session.state() == HostSession::kNoConnection) {
+  // Started beside another host on a loaded machine, the first connection can time out: a host
+  // tries a few times before it gives up.
+  std::optional<HostSession> session;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    session.emplace(argv[1], argv[2], argv[3], "configdb_host", &report);
+    if (session->state() != HostSession::kNoConnection) break;
+  }
+  if (session->state() == HostSession::kNoConnection) {
     say("no-connection");
     return 1;
   }
-  if (session.state() == HostSession::kDeclined) {
+  if (session->state() == HostSession::kDeclined) {
     say("login-declined");
     return 1;
   }

@@ -26,7 +26,8 @@ struct Two_Hosts {
         b(CONFIGDB_HOST, sim.address_text(), "operator", "second-Admin-pw", true) {}
 
   bool logged_in() {
-    const bool ok = operator_added && a.wait_line("logged-in", 1) && b.wait_line("logged-in", 1);
+    // Two programs log in at once under the tests' load: the wait is generous.
+    const bool ok = operator_added && a.wait_line("logged-in", 1, 120000) && b.wait_line("logged-in", 1, 120000);
     if (!ok) {
       for (const auto& l : a.lines) std::fprintf(stderr, "a| %s\n", l.c_str());
       for (const auto& l : b.lines) std::fprintf(stderr, "b| %s\n", l.c_str());

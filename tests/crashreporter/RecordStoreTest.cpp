@@ -112,6 +112,27 @@ TEST_F(StoreTest, AnotherAttachmentSeesRecordsAndPlacesItsCursorBehindThem) {
   EXPECT_EQ(all().back(), bytes("three"));
 }
 
+// The block's name lives while a handle has it: the last one to detach removes it, so runs leave
+// no blocks behind.
+TEST_F(StoreTest, TheLastHandleToDetachRemovesTheName) {
+  const std::string name = sharedMemoryName("StoreTestBlock");
+  auto named = [&] {
+    const int fd = ::shm_open(name.c_str(), O_RDONLY, 0);
+    if (fd >= 0) ::close(fd);
+    return fd >= 0;
+  };
+  SharedMemoryImpl other("StoreTestBlock");
+  createOrAttach(other);
+  ASSERT_TRUE(other.isAttached());
+  block.detach();
+  EXPECT_TRUE(named());  // the other handle still has it
+  ASSERT_TRUE(block.attach());
+  other.detach();
+  EXPECT_TRUE(named());
+  block.detach();
+  EXPECT_FALSE(named());
+}
+
 TEST_F(StoreTest, TheLockIsExclusiveAcrossProcessesAndFreedWhenItsHolderDies) {
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);

@@ -6,7 +6,19 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+// The allocator's count of live bytes comes from AddressSanitizer's interface: the memory case is
+// built only where that sanitizer and its header are.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELM_ASAN_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELM_ASAN_BUILD 1
+#endif
+#endif
+#if defined(VELM_ASAN_BUILD) && __has_include(<sanitizer/allocator_interface.h>)
+#define VELM_ASAN_ALLOCATOR 1
 #include <sanitizer/allocator_interface.h>
+#endif
 
 #include "AastraConfigLib.h"
 #include "AastraPlugin.h"
@@ -312,6 +324,7 @@ TEST_F(PluginFixture, PluginFilesLoadBesideTheLibrary) {
   EXPECT_TRUE(hs.Custom.contains("sip contact matching : 2\r\n"));
 }
 
+#ifdef VELM_ASAN_ALLOCATOR
 // Memory stays flat over many loads of a fully keyed profile and a device.
 TEST_F(PluginFixture, MemoryFlatOverManyLoads) {
   TTarnTPlugin plugin;
@@ -338,5 +351,7 @@ TEST_F(PluginFixture, MemoryFlatOverManyLoads) {
   EXPECT_LT(after, warm + 256 * 1024) << warm << " -> " << after;
   plugin.Destroying();
 }
+
+#endif  // VELM_ASAN_ALLOCATOR
 
 }  // namespace

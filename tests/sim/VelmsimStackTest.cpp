@@ -17,10 +17,12 @@
 #include <vector>
 
 #include "IPC_DBMgr.h"
+#include "IPC_LogServer.h"
 #include "IPC_SC.h"
 #include "IPC_UI_Update.h"
 #include "SimTestSupport.h"
 #include "UpcallFixture.h"
+#include "sim/Sim_Log_Server.h"
 #include "sim/Velmsim.h"
 #include "velmnet/Pipe2VelmN_Proxy.h"
 #include "velmnet/VelmN_Server.h"
@@ -594,6 +596,18 @@ TEST_F(StackTest, PipeProxyClosedWithClientsConnected) {
   EXPECT_THROW(pipe2velmn_proxy_create("velm:0;port:3306", "../escape"), ESL_Exception);
   EXPECT_EQ(pipe2velmn_proxy_try_create("velm:0;port:3306", ""), nullptr);
   runtime_env.reset();
+}
+
+// A reply array with no elements holds no block: the server frees its reply after sending it,
+// and the release routine's check refuses a block with a count of 0.
+TEST_F(StackTest, EmptyReplyArraysHoldNoBlock) {
+  start_sim(49);
+  IPC_LogServer::LogEventArray events;
+  IPC_LogServer::LogEventArray_Construct(&events);
+  sim->log_server().events(1 << 30, (1 << 30) + 5, &events);
+  EXPECT_EQ(events.events.len, 0u);
+  EXPECT_EQ(events.events.val, nullptr);
+  IPC_LogServer::LogEventArray_Free(&events);
 }
 
 }  // namespace

@@ -52,7 +52,9 @@ QStringList SuppressedMessages() { return Suppressed(); }
 int VelmMessageDlg(const QString& message, TMsgDlgType type, unsigned buttons, int helpCtx) {
   if (CMN_Is_UTC_Mode(nullptr)) {
     Suppressed().append(message);
-    __DP(QStringLiteral("UTC"), 1, QStringLiteral("Message box answered without showing: ") + message);
+    static const char* const kKinds[] = {"warning", "error", "information", "confirmation"};
+    __DP(QStringLiteral("UTC"), 1,
+         QStringLiteral("Message box answered without showing (%1): ").arg(QLatin1String(kKinds[type])) + message);
     return UTCAnswer(buttons);
   }
   QMessageBox::StandardButtons std;

@@ -32,6 +32,13 @@ bool SharedMemoryImpl::map(int fd, bool created) {
     ::close(fd);
     return false;
   }
+  // Every attached handle holds a shared lock on the first byte (a lock of its own open file,
+  // apart from the record lock), so the last one to go can tell.
+  struct flock presence{};
+  presence.l_type = F_RDLCK;
+  presence.l_whence = SEEK_SET;
+  presence.l_len = 1;
+  (void)::fcntl(fd, F_OFD_SETLK, &presence);
   m_fd = fd;
   m_data = static_cast<unsigned char*>(p);
   m_size = int(st.st_size);
@@ -65,7 +72,15 @@ bool SharedMemoryImpl::attach() {
 void SharedMemoryImpl::detach() {
   if (m_locked) unlock();
   if (m_data) ::munmap(m_data, std::size_t(m_size));
-  if (m_fd >= 0) ::close(m_fd);
+  if (m_fd >= 0) {
+    // A named block lives while somebody has it open: the last handle removes the name.
+    struct flock last{};
+    last.l_type = F_WRLCK;
+    last.l_whence = SEEK_SET;
+    last.l_len = 1;
+    if (::fcntl(m_fd, F_OFD_SETLK, &last) == 0) ::shm_unlink(m_name.c_str());
+    ::close(m_fd);
+  }
   m_data = nullptr;
   m_fd = -1;
   m_size = 0;

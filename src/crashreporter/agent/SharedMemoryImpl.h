@@ -5,6 +5,8 @@
 // The block is a POSIX shared-memory object created 0600 and attached only when it belongs to
 // this user and nobody else may open it. Its cross-process lock is an exclusive flock on the
 // object, which the kernel drops when its holder dies, so a crashed agent never leaves it taken.
+// The name goes with the last handle that detaches (or whose process ends), as a named block
+// of the platform the protocol comes from does.
 #pragma once
 
 #include <cstdint>

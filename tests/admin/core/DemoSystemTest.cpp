@@ -104,7 +104,7 @@ TEST(DemoSystem, SeededOnceAndReadByTheCentralLists) {
   LoadDevicePlugins(QFileInfo(QStringLiteral(VELMADMIN)).absolutePath() + QStringLiteral("/DevicePlugins"));
   {
     auto sim = run(state);
-    EXPECT_NE(sim->output().find("demonstration system: 36 users, 38 phones, 7 call groups, 3 sites, 4 holidays, "
+    EXPECT_NE(sim->output().find("demonstration system: 36 users, 38 phones, 3 call groups, 3 sites, 4 holidays, "
                                  "3 auto-attendant projects"),
               std::string::npos)
         << sim->output();
@@ -116,7 +116,7 @@ TEST(DemoSystem, SeededOnceAndReadByTheCentralLists) {
     EXPECT_EQ(n.deviceProfiles, want.device_profiles);
     EXPECT_EQ(n.devices, want.devices);
     EXPECT_EQ(n.links, want.assignments);
-    EXPECT_EQ(n.groups, want.call_groups);
+    EXPECT_EQ(n.groups, want.services);
     EXPECT_EQ(n.holidays, want.holidays);
     EXPECT_EQ(n.projects, want.projects + 1);  // and the system's preinstalled "Main"
     EXPECT_EQ(n.locations, want.locations);
@@ -138,7 +138,7 @@ TEST(DemoSystem, SeededOnceAndReadByTheCentralLists) {
     const Loaded n = loadEverything();
     EXPECT_EQ(n.users, want.users);
     EXPECT_EQ(n.devices, want.devices);
-    EXPECT_EQ(n.groups, want.call_groups);
+    EXPECT_EQ(n.groups, want.services);
     EXPECT_EQ(n.holidays, want.holidays);
     EXPECT_EQ(n.locations, want.locations);
     disconnect_from_velm();

@@ -357,7 +357,9 @@ TUpdateSoft::TUpdateSoft(QWidget* owner, TUpdateWizardMode mode)
       IPC_Update::t_version_rsp_Construct(&v);
       try {
         RPM_GetPackageVersion(&v, IPC_Update::t_install_type(type));
-        if (v.ok && v.ver.version) CleanInstallVersions[size_t(type)] = QString::fromLocal8Bit(v.ver.version);
+        // The record is packed: the text pointer is read out before a reference can bind to it.
+        const char* version = v.ver.version;
+        if (v.ok && version) CleanInstallVersions[size_t(type)] = QString::fromLocal8Bit(version);
       } catch (const EVelmDllException&) {
       }
       IPC_Update::t_version_rsp_Free(&v);
