@@ -1888,6 +1888,27 @@ TEST_F(NetworkWindows, VPNWindowCreatesThroughItsDialogsAndApplies) {
     ASSERT_TRUE(w.Apply()) << NewMessages().toStdString();
     EXPECT_FALSE(w.IsModified());
   }
+  {
+    // Objects read from the system, edited under their own names: sent as updates and stored.
+    TfrmVPN again;
+    again.show();
+    ASSERT_EQ(again.sgPhase1->rowCount(), 1);
+    again.RunEditDialog = [](TdlgVPNEdit* d) {
+      if (auto* g = qobject_cast<TdlgVPNGatewayProposalEdit*>(d)) g->edLifetime->setText(QStringLiteral("600"));
+      if (auto* tn = qobject_cast<TdlgVPNTunnelEdit*>(d)) tn->edPh2ParRemNetMask->SetNML(25);
+      return int(mrOk);
+    };
+    again.pgMain->setCurrentIndex(0);
+    again.sgPhase1->setCurrentCell(0, 1);
+    again.aEditExecute();
+    again.pgMain->setCurrentIndex(3);
+    again.sgPhase2Params->setCurrentCell(0, 1);
+    again.aEditExecute();
+    ASSERT_TRUE(again.IsModified());
+    NewMessages();
+    ASSERT_TRUE(again.Apply()) << NewMessages().toStdString();
+    EXPECT_FALSE(again.IsModified());
+  }
   Relogin("viewer");
   TfrmVPN ro;
   EXPECT_TRUE(ro.windowTitle().endsWith(QStringLiteral(" (Read Only)")));
@@ -1895,7 +1916,8 @@ TEST_F(NetworkWindows, VPNWindowCreatesThroughItsDialogsAndApplies) {
   EXPECT_EQ(ro.Phase2Params[0]->Tag, QStringLiteral("New Tunnel"));
   EXPECT_EQ(ro.Phase2Params[0]->LocalNetMask, QStringLiteral("255.255.0.0"));
   EXPECT_EQ(ro.Phase1Params[0]->Proposals()[0], ro.Phase1Proposals[0]);
-  EXPECT_EQ(ro.Phase1Proposals[0]->GetTextDesc(), QStringLiteral("ps-g2-aes-128-sha1-480"));
+  EXPECT_EQ(ro.Phase1Proposals[0]->GetTextDesc(), QStringLiteral("ps-g2-aes-128-sha1-600"));
+  EXPECT_EQ(ro.Phase2Params[0]->RemoteNetMask, QStringLiteral("255.255.255.128"));
   TfrmVPNTunnels active;
   EXPECT_EQ(active.sgTunnels->rowCount(), 1);
 }
