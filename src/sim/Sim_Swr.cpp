@@ -1692,12 +1692,16 @@ class Ctl_Servant : public Ctl_servant {
     return c;
   }
 
+  // The name an update is stored under: an empty old tag means the name did not change.
+  static const char* known_tag(const char* tag, const char* old_tag) { return str(old_tag).empty() ? tag : old_tag; }
+
   // The checks common to a new object and an update: the tag, the old tag and a clash.
   static ErrorCode check_tags(Sim_Objects& o, const char* kind, const char* tag, const char* old_tag, bool update,
                               ErrorCode missing, ErrorCode duplicate) {
     if (!tag_ok(tag)) return missing;
     std::string v;
     if (update) {
+      old_tag = known_tag(tag, old_tag);
       if (!o.get(kind, str(old_tag), &v)) return missing;
       if (str(tag) != str(old_tag) && o.get(kind, str(tag), &v)) return duplicate;
     } else if (o.get(kind, str(tag), &v)) {
@@ -1716,7 +1720,7 @@ class Ctl_Servant : public Ctl_servant {
     ErrorCode c = check_tags(o, kind, p->tag, p->old_tag, update, missing, duplicate);
     if (c != ERR_SUCCESS) return c;
     o.transaction([&] {
-      store_tagged(o, kind, p, proc, update ? p->old_tag : nullptr);
+      store_tagged(o, kind, p, proc, update ? known_tag(p->tag, p->old_tag) : nullptr);
       add_log(o, std::string(what) + " " + str(p->tag) + (update ? " updated" : " configured"));
     });
     return ERR_SUCCESS;
@@ -1747,7 +1751,7 @@ class Ctl_Servant : public Ctl_servant {
     for (std::uint32_t k = 0; k < p->p1proposal_names.len; ++k)
       if (!has(o, kP1, p->p1proposal_names.val[k].tag)) return ERR_P1PROPOSAL_NOT_FOUND;
     o.transaction([&] {
-      store_tagged(o, kIke, p, xdr_IKEPeer, update ? p->old_tag : nullptr);
+      store_tagged(o, kIke, p, xdr_IKEPeer, update ? known_tag(p->tag, p->old_tag) : nullptr);
       add_log(o, "IKE peer " + str(p->tag) + " " + str(p->local_wan_address) + " - " + str(p->remote_wan_address) +
                      (update ? " updated" : " configured"));
     });
@@ -1768,7 +1772,7 @@ class Ctl_Servant : public Ctl_servant {
     for (std::uint32_t k = 0; k < t->p2proposal_names.len; ++k)
       if (!has(o, kP2, t->p2proposal_names.val[k].tag)) return ERR_P2PROPOSAL_NOT_FOUND;
     o.transaction([&] {
-      store_tagged(o, kIpsec, t, xdr_IPSecTunnel, update ? t->old_tag : nullptr);
+      store_tagged(o, kIpsec, t, xdr_IPSecTunnel, update ? known_tag(t->tag, t->old_tag) : nullptr);
       add_log(o, "IPsec tunnel " + str(t->tag) + (update ? " updated" : " configured"));
     });
     return ERR_SUCCESS;

@@ -512,6 +512,20 @@ void TVelmUserProfile::ReadCallRules() {
   }
 }
 
+void TVelmUserProfile::CopyCallRulesFrom(TVelmUserProfile& from) {
+  if (&from == this) return;
+  // A profile not yet stored has no rules on the system to read.
+  if (from.InternalObjectState() != iosNew) from.ReadCallRules();
+  if (!from.FCallRules) return;
+  if (!FCallRules)
+    FCallRules = std::make_unique<TVelmAdminCallRuleList>(from.FCallRules->GetOwnerID(true),
+                                                          from.FCallRules->AllowUnconditionalRule(), FProfileId);
+  FCallRules->CopyFrom(*from.FCallRules);
+  FCallRules->SetOwnerID(false, FProfileId);
+  FCallRules->MarkAsNew();
+  FCallRules->FDoNotLoad = true;
+}
+
 void TVelmUserProfile::HandOverCallRules(const DB_ID& newId) {
   if (!FCallRules) return;
   FCallRules->SetOwnerID(false, newId);

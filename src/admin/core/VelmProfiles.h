@@ -189,6 +189,9 @@ public:
   bool IsLinkedTo(const TVelmUserList& users) const;
   // Creates the rule list when there is none and reads it once.
   void ReadCallRules();
+  // This profile's rule list becomes a copy of `from`'s (read first when not yet read), every rule
+  // new, so that storing this profile adds them under its own id.
+  void CopyCallRulesFrom(TVelmUserProfile& from);
   // Stores the rule list's changes and frees it.
   void ApplyCallRules();
   // A new profile's rules, owned by its real id, go to the deferred rules; the list is freed.

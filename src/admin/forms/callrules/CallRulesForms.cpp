@@ -526,11 +526,5 @@ bool EditCallRules(QWidget* owner, TVelmUser* user, TVelmUserProfile* profile, b
 }
 
 void CopyCallRules(TVelmUserProfile* from, TVelmUserProfile* to) {
-  if (!from || !to || !from->CallRules()) return;
-  if (!to->CallRules()) to->ReadCallRules();
-  if (!to->CallRules()) return;
-  to->CallRules()->CopyFrom(*from->CallRules());
-  to->CallRules()->SetOwnerID(false, to->ProfileId());
-  to->CallRules()->MarkAsNew();
-  to->CallRules()->FDoNotLoad = true;
+  if (from && to) to->CopyCallRulesFrom(*from);
 }

@@ -729,6 +729,14 @@ TSPMNode* TSPMNodeTree::FindNodeByRecId(std::int32_t id) const { return RecIdIsN
 
 void TSPMNodeTree::DeleteFromUI(TSPMNode* node) {
   if (!node || !node->CanDelete()) return;
+  // With the connections hidden this tree lacks the bound nodes below the node and their twins:
+  // the replica's tree holds them all and deletes them with the replica.
+  if (TSPMNode* replica = node->Replica();
+      replica && replica->Tree() && replica->Tree() != this && Replicating() && FGarden->Filtered()) {
+    replica->Tree()->DeleteFromUI(replica);
+    RemoveNode(node);
+    return;
+  }
   if (FDeleted) node->DeleteNodeRecords(*FDeleted);
   // A bound lives in two nodes: the twins outside the subtree go too.
   std::vector<TSPMNode*> inside{node}, twins;

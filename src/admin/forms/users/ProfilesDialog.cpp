@@ -549,6 +549,8 @@ void TdlgAdminUserOperProfiles::CheckForUnSavedProfiles(TKind kind, int index) {
     p->SetHomeSystem(0);
     p->SetProfileId(ghost->GetUniqFakeId());
     p->SetInternalObjectState(iosNew);
+    // A copied user profile takes its source's call-handling rules as rules of its own.
+    if (FUserCopySource) static_cast<TVelmUserProfile*>(p)->CopyCallRulesFrom(*FUserCopySource);
     if (QListWidgetItem* item = ListOf(kind)->item(index)) profiles_dialog_detail::SetItemProfile(item, p);
     ghost->Add(p);
     s.Added = false;
@@ -598,7 +600,7 @@ void TdlgAdminUserOperProfiles::ActionNew(TKind kind, bool copy) {
   SetCurrentIndex(kind, row);
   if (!copy) ClearControls(kind);
   if (kind == pkUser) {
-    FUserCopySource = copy ? static_cast<const TVelmUserProfile*>(source) : nullptr;
+    FUserCopySource = copy ? static_cast<TVelmUserProfile*>(source) : nullptr;
     // A user profile is saved at once.
     CheckForUnSavedProfiles(kind, row);
   }

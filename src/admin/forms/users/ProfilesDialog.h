@@ -151,6 +151,6 @@ private:
   TVelmCallRecProfileList* OrigCallRecProfiles = nullptr;
   TVelmUserList* LinkedUsers = nullptr;
   // The profile whose values a pending user-profile copy takes; none for a new one.
-  const TVelmUserProfile* FUserCopySource = nullptr;
+  TVelmUserProfile* FUserCopySource = nullptr;
   std::vector<TPagingCheckBox*> FPagingBoxes;
 };

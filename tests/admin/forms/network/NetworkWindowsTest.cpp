@@ -1888,6 +1888,48 @@ TEST_F(NetworkWindows, VPNWindowCreatesThroughItsDialogsAndApplies) {
     ASSERT_TRUE(w.Apply()) << NewMessages().toStdString();
     EXPECT_FALSE(w.IsModified());
   }
+  {
+    // Objects read from the system, edited under their own names: sent as updates and stored.
+    TfrmVPN again;
+    again.show();
+    ASSERT_EQ(again.sgPhase1->rowCount(), 1);
+    again.RunEditDialog = [](TdlgVPNEdit* d) {
+      if (auto* g = qobject_cast<TdlgVPNGatewayProposalEdit*>(d)) g->edLifetime->setText(QStringLiteral("600"));
+      if (auto* tn = qobject_cast<TdlgVPNTunnelEdit*>(d)) tn->edPh2ParRemNetMask->SetNML(25);
+      return int(mrOk);
+    };
+    again.pgMain->setCurrentIndex(0);
+    again.sgPhase1->setCurrentCell(0, 1);
+    again.aEditExecute();
+    again.pgMain->setCurrentIndex(3);
+    again.sgPhase2Params->setCurrentCell(0, 1);
+    again.aEditExecute();
+    ASSERT_TRUE(again.IsModified());
+    NewMessages();
+    ASSERT_TRUE(again.Apply()) << NewMessages().toStdString();
+    EXPECT_FALSE(again.IsModified());
+    // A second gateway, then moved above the first: both are sent again with their new ranks.
+    again.RunEditDialog = [](TdlgVPNEdit* d) {
+      if (auto* gw = qobject_cast<TdlgVPNGatewayEdit*>(d)) {
+        gw->edPh1Name->setText(QStringLiteral("depot"));
+        gw->cbPh1LocAddrType->setCurrentText(QStringLiteral("IPv4"));
+        gw->velmipPh1LocAddress->SetText(QStringLiteral("192.168.1.10"));
+        gw->cbPh1RemAddrType->setCurrentText(QStringLiteral("IPv4"));
+        gw->velmipPh1RemAddress->SetText(QStringLiteral("203.0.113.9"));
+        gw->cbPh1Mode->setCurrentText(QStringLiteral("Main"));
+        gw->edPh1Key->setText(QStringLiteral("Secret43"));
+        gw->cbPh1Proposal[0]->setCurrentText(QStringLiteral("New Gateway Proposal"));
+      }
+      return int(mrOk);
+    };
+    again.pgMain->setCurrentIndex(2);
+    again.aAddExecute();
+    ASSERT_EQ(again.sgPhase1Params->rowCount(), 2);
+    ASSERT_TRUE(again.Apply()) << NewMessages().toStdString();
+    again.sgPhase1Params->setCurrentCell(1, 1);
+    again.aUpExecute();
+    ASSERT_TRUE(again.Apply()) << NewMessages().toStdString();
+  }
   Relogin("viewer");
   TfrmVPN ro;
   EXPECT_TRUE(ro.windowTitle().endsWith(QStringLiteral(" (Read Only)")));
@@ -1895,7 +1937,11 @@ TEST_F(NetworkWindows, VPNWindowCreatesThroughItsDialogsAndApplies) {
   EXPECT_EQ(ro.Phase2Params[0]->Tag, QStringLiteral("New Tunnel"));
   EXPECT_EQ(ro.Phase2Params[0]->LocalNetMask, QStringLiteral("255.255.0.0"));
   EXPECT_EQ(ro.Phase1Params[0]->Proposals()[0], ro.Phase1Proposals[0]);
-  EXPECT_EQ(ro.Phase1Proposals[0]->GetTextDesc(), QStringLiteral("ps-g2-aes-128-sha1-480"));
+  EXPECT_EQ(ro.Phase1Proposals[0]->GetTextDesc(), QStringLiteral("ps-g2-aes-128-sha1-600"));
+  EXPECT_EQ(ro.Phase2Params[0]->RemoteNetMask, QStringLiteral("255.255.255.128"));
+  ASSERT_EQ(ro.Phase1Params.Count(), 2);
+  EXPECT_EQ(ro.Phase1Params[0]->Tag, QStringLiteral("depot"));
+  EXPECT_EQ(ro.Phase1Params[1]->Tag, QStringLiteral("branch"));
   TfrmVPNTunnels active;
   EXPECT_EQ(active.sgTunnels->rowCount(), 1);
 }

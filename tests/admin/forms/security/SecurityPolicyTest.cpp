@@ -1499,6 +1499,33 @@ TEST_F(SecurityPolicy, TheWindowLoadsEditsAndSavesThePolicy) {
   EXPECT_NE(again.FindNode(QStringLiteral("Services\\New Service 1")), nullptr);
 }
 
+// Deleting an address object while the connections are hidden deletes its connections and their
+// far ends too: the saved policy, read again, holds no one-sided connection.
+TEST_F(SecurityPolicy, AnAddressDeletedWithTheConnectionsHiddenTakesItsConnectionsAlong) {
+  AutoAccept accept;  // "Are you sure you want to delete ..."
+  auto* w = new TfrmSecurityPolicyManager;
+  w->resize(760, 520);
+  w->show();
+  Child<QAction>(w, "aConnections")->trigger();
+  ASSERT_FALSE(w->ConnectionsVisible());
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("WAN\\Public\\Internet")));
+  auto* del = Child<QAction>(w, "cmdDelete");
+  ASSERT_TRUE(del->isEnabled());
+  del->trigger();
+  EXPECT_EQ(w->EasyGarden().FindNode(QString::fromLatin1(kSeedInboundLAN)), nullptr);
+  Child<QPushButton>(w, "btOK")->click();
+  TSPMNodeTree again;
+  LoadTree(again);
+  EXPECT_EQ(again.FindNode(QStringLiteral("WAN\\Public\\Internet")), nullptr);
+  EXPECT_NE(again.FindNode(QStringLiteral("LAN\\Private\\Office\\Servers\\Velm system")), nullptr);
+  EXPECT_EQ(again.FindNode(QString::fromLatin1(kSeedInboundLAN)), nullptr);
+  again.ForEachNode([](TSPMNode* n) {
+    if (auto* b = dynamic_cast<TBoundSPMNode*>(n)) EXPECT_NE(b->TwinNode(), nullptr) << n->Path().toStdString();
+  });
+  w->close();
+  screenpicture::Settle(50);
+}
+
 TEST_F(SecurityPolicy, TheWindowPicture) {
   AutoAccept accept;  // the added nodes' dialogs
   auto* w = new TfrmSecurityPolicyManager;

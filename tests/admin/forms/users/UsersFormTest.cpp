@@ -3269,6 +3269,58 @@ TEST_F(UsersForm, NewProfileRulesAreStoredAfterItsId) {
   EXPECT_EQ(DeferredCallRulesCount(), 0);
 }
 
+// A profile copied in the profiles dialog keeps its source's rules; Apply stores them under the
+// copy's own id and leaves the source's rules where they were.
+TEST_F(UsersForm, ProfileCopiedInTheProfilesDialogKeepsItsCallRules) {
+  const TVelmUserProfile* source = CentralLists().VelmUserProfiles->GetDefaultProfile();
+  ASSERT_NE(source, nullptr);
+  const DB_ID sourceId = source->ProfileId();
+  const QStringList ruleNames{QStringLiteral("Busy to voice mail"), QStringLiteral("After hours")};
+  {
+    TVelmAdminCallRuleList seed(DB_ID{0, -1}, false, sourceId);
+    for (const QString& name : ruleNames) {
+      auto rule = CreateUnconditionalRule(DB_ID{0, -1});
+      rule->FName = name;
+      rule->FOwnerUser = false;
+      rule->SetNumber(seed.Count());
+      rule->FNew = true;
+      seed.Add(std::move(rule));
+    }
+    ASSERT_EQ(seed.ApplyCallRules(), OK_DB);
+  }
+  auto storedNames = [](const DB_ID& profileId) {
+    TVelmAdminCallRuleList read(DB_ID{0, -1}, false, profileId);
+    read.GetCallRuleList(false);
+    QStringList names;
+    for (int i = 0; i < read.Count(); ++i) names << read.Rules(i).FName;
+    return names;
+  };
+  ASSERT_EQ(storedNames(sourceId), ruleNames);
+
+  TfrmUsers w;
+  w.Open();
+  OnProfiles([&](TdlgAdminUserOperProfiles& d) {
+    d.GetEditName = [](const QString&, QString& name) {
+      name = QStringLiteral("Copied");
+      return true;
+    };
+    d.lbUserProfileNames->setCurrentRow(Items(d.lbUserProfileNames).indexOf(source->ProfileName()));
+    d.aUserCopy->trigger();
+    EXPECT_EQ(d.lbUserProfileNames->currentItem()->text(), QStringLiteral("Copied"));
+    TypeKeys(d.pcUserSettings->meDefaultPassword, QStringLiteral("5813"));  // the source has none
+    d.BitBtn1->click();
+  });
+  w.btnProfiles->click();
+  ASSERT_TRUE(w.Apply()) << SuppressedMessages().join(QLatin1Char('\n')).toStdString();
+  QApplication::processEvents();
+  const TVelmUserProfile* copied = CentralLists().VelmUserProfiles->GetVelmUserProfileByName(QStringLiteral("Copied"));
+  ASSERT_NE(copied, nullptr);
+  ASSERT_GE(copied->ProfileId().dbID, 0);
+  EXPECT_EQ(storedNames(copied->ProfileId()), ruleNames);
+  EXPECT_EQ(storedNames(sourceId), ruleNames);
+  EXPECT_EQ(DeferredCallRulesCount(), 0);
+}
+
 // The users window opens where and as large as it was left.
 TEST_F(UsersForm, WindowKeepsItsPlacement) {
   {
