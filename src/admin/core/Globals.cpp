@@ -112,16 +112,3 @@ void InitGlobalOptions(const QStringList& args) {
   g.optTechSupport = techSupport.isEmpty() ? QString::fromLatin1(kDefaultTechSupport) : techSupport;
   g.IgnoreVersion = ParamFlag(args, QStringLiteral("anyversion"));
 }
-
-QString GetSystemName(int systemType) {
-  static const char* const names[] = {"VelmCondor",   "VelmHeron",    "VelmWren", "VelmLark", "Orrin",
-                                      "VelmWrenPlus", "VelmLarkPlus", "VelmKite", "VelmOwl",  "VelmFinch"};
-  if (systemType >= 0 && systemType < int(std::size(names))) return QLatin1String(names[systemType]);
-  return QStringLiteral("Unknown");
-}
-
-QString GetVelmSystemName() {
-  const std::int32_t type = GetSystemType();
-  if (type == VELM_FINCH && GetSystemMode() == VELMM_RAVEN) return QStringLiteral("VelmRaven");
-  return GetSystemName(type);
-}
