@@ -1007,6 +1007,8 @@ TEST_F(MainFormTest, TheSyslogPopUpComesForwardWithoutTakingTheKeyboard) {
   EXPECT_TRUE(edit->hasFocus());
   QTest::keyClicks(edit, QStringLiteral("abc"));
   EXPECT_EQ(edit->text(), QStringLiteral("abc"));
+}
+
 // ---- what the program gives the library: boxes, the wait dialog, assertion reports, debug lines
 
 // The library's boxes: the caption it names (the default caption "Error" when it names none), the
