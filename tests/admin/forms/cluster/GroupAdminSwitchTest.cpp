@@ -26,6 +26,7 @@
 #include "forms/cluster/GroupAdminSwitch.h"
 #include "forms/cluster/GroupForm.h"
 #include "grid/VedavoGrid.h"
+#include "grid/HistoryCombos.h"
 #include "qtvcl/DialogRunner.h"
 #include <QComboBox>
 #include <QLineEdit>
