@@ -413,7 +413,6 @@ TEST_F(Records, ScriptsBelongToAServiceAndKeepTheirDescriptions) {
     std::function<void()> call;
     Report report;
   } cases[] = {
-      {"a number the service has", [&] { add_script(svc[0], 2, -1, "Twin"); }, kDuplicate},
       {"an unknown service", [&] { add_script(999, 5, -1, "Lost"); }, {dxLogical, "System Service is not found"}},
       {"an unknown description", [&] { add_script(svc[0], 5, 999, "Lost"); }, {dxLogical, "Invalid reference in DB"}},
       {"a description in use",
@@ -441,6 +440,15 @@ TEST_F(Records, ScriptsBelongToAServiceAndKeepTheirDescriptions) {
     DescListRec d;
     DMC_GetScriptDescriptionList(d.get());
     EXPECT_EQ(+d->List.len, 1u) << c.what;
+  }
+
+  // Two scripts of a service may share a number for a while (a reordered list is stored one by one).
+  add_script(svc[0], 2, -1, "Twin");
+  EXPECT_TRUE(Reports::take().empty());
+  {
+    ScriptListRec l;
+    DMC_AdminGetScriptList(l.get());
+    EXPECT_EQ(+l->List.len, 3u);
   }
 
   // Once its script is gone the description can go.

@@ -39,13 +39,15 @@ TEST_F(SystemManagers, EachGetterBuildsItsManagerOnceOnItsApplication) {
   EXPECT_EQ(+info.box_id, 1);
   IPC_VelmGroups::t_info_response_item_Free(&info);
 
-  std::uint64_t reads = sim().model().calls(0x2B010001u);
+  // The two copies read the layout through members 1 and 3.
+  const std::uint64_t reads1 = sim().model().calls(0x2B010001u), reads3 = sim().model().calls(0x2B010003u);
   UIPSTNManager* ui = h->GetUIPSTNManager(__FILE__, __LINE__);
   PSTNMgr* pstn = h->GetPSTNMgr(__FILE__, __LINE__);
   EXPECT_EQ(h->GetUIPSTNManager(__FILE__, __LINE__), ui);
   EXPECT_EQ(h->GetPSTNMgr(__FILE__, __LINE__), pstn);
   EXPECT_NE(static_cast<void*>(ui), static_cast<void*>(pstn));  // two copies of the layout
-  EXPECT_EQ(sim().model().calls(0x2B010001u) - reads, 2u);
+  EXPECT_EQ(sim().model().calls(0x2B010001u) - reads1, 1u);
+  EXPECT_EQ(sim().model().calls(0x2B010003u) - reads3, 1u);
   EXPECT_EQ(ui->GetSlotCount(), 4);
   EXPECT_EQ(pstn->InterfaceCount(PSTN_FXO), 8);
   EXPECT_EQ(PSTNMgr::BoardOffset(PSTN_PCM_HERON, PSTN_PCM), 2);
@@ -61,7 +63,7 @@ TEST_F(SystemManagers, ANewConnectionBuildsNewManagers) {
 }
 
 TEST_F(SystemManagers, AManagerWhoseLayoutCannotBeReadIsNotKept) {
-  sim().model().add_fault(Sim_Fault{0x2B010001u, SF_ERROR_REPLY, 3});
+  sim().model().add_fault(Sim_Fault{0x2B010003u, SF_ERROR_REPLY, 3});
   auto h = holder();
   EXPECT_THROW(h->GetPSTNMgr(__FILE__, __LINE__), XRPC_Error);
   sim().model().clear_faults();
