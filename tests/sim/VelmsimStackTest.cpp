@@ -605,8 +605,11 @@ TEST_F(StackTest, EmptyReplyArraysHoldNoBlock) {
   IPC_LogServer::LogEventArray events;
   IPC_LogServer::LogEventArray_Construct(&events);
   sim->log_server().events(1 << 30, (1 << 30) + 5, &events);
-  EXPECT_EQ(events.events.len, 0u);
-  EXPECT_EQ(events.events.val, nullptr);
+  // Copied out: the record is packed.
+  const auto len = events.events.len;
+  const void* val = events.events.val;
+  EXPECT_EQ(len, 0u);
+  EXPECT_EQ(val, nullptr);
   IPC_LogServer::LogEventArray_Free(&events);
 }
 
