@@ -18,6 +18,7 @@
 #include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
 #include "core/VelmGroupsAll.h"
+#include "kdb/VelmGroups.h"
 #include "core/VelmProfiles.h"
 #include "core/VelmUsers.h"
 
@@ -108,6 +109,7 @@ void RefreshLoadedKDBSettings() { TKDBModulesList::Get().RefreshAll(true); }
 QString GroupMemberName(qint32 memberId, bool& found) {
   found = false;
   try {
+    KDB_VelmGroups::RegisterVelmGroupsClasses();  // before the first look-up of the groups module
     const TVelmGroupsAll& group = GlobalVelmGroup();
     const KDB_VelmGroups::TVelmGroupMember* member = group.Group ? group.Group->MemberByID(memberId) : nullptr;
     found = member != nullptr;
