@@ -654,7 +654,10 @@ Sim_Demo_Result sim_seed_demo(Velmsim& sim) {
   for (int i = 0; i < kConferencePhones; ++i) add_device(w, kPeopleCount + i, deviceProfiles[3]);
   std::vector<std::pair<std::int32_t, const Group*>> callGroups;
   for (const Group& g : kGroups) {
-    const std::int32_t service = add_group(w, g);
+    // The fax group is taken only where the boards that have it are.
+    Group own = g;
+    if (!sim.seeds_pstn()) own.fax_group = 0;
+    const std::int32_t service = add_group(w, own);
     if (service >= 0 && is_call_group(g)) callGroups.emplace_back(service, &g);
     if (g.members < 0) continue;
     int priority = 1;

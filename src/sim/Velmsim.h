@@ -102,6 +102,8 @@ class Velmsim {
   Sim_Swr& swr() { return *swr_; }
   Sim_Updater& updater() { return *updater_; }
   std::uint32_t address() const { return options_.address; }
+  // Whether the telephone-network side (FXS/FXO boards, voice groups) was seeded.
+  bool seeds_pstn() const { return options_.seed_pstn; }
   std::string address_text() const;
   // Lines "<service> <address>:<port>" of every listening port.
   std::string describe() const;

@@ -1342,13 +1342,17 @@ TEST_F(ACDConfigWindowWithFaxLines, AnalogFaxGroupsAreChosenByNameCheckedAndRead
   const auto messages = [] { return SuppressedMessages().join(QLatin1Char('\n')); };
   {
     TfrmACDConfig w;
+    // The reception takes the fax lines; given up, nobody takes them: Apply warns and goes on.
+    w.SelectRow(Find(w, QStringLiteral("Reception")));
+    ASSERT_EQ(w.cbFaxGroup->currentText(), QStringLiteral("Fax lines"));
+    w.cbFaxGroup->setCurrentIndex(0);
+    Q_EMIT w.cbFaxGroup->activated(0);
     w.SelectRow(Find(w, QStringLiteral("Sales")));
     // A blank entry, then the active inbound fax groups of the FXO configuration.
     ASSERT_EQ(w.cbFaxGroup->count(), 2);
     EXPECT_EQ(w.cbFaxGroup->itemText(0), QStringLiteral(" "));
     EXPECT_EQ(w.cbFaxGroup->itemText(1), QStringLiteral("Fax lines"));
     EXPECT_EQ(w.cbFaxGroup->currentIndex(), -1);
-    // Nobody takes the fax group: Apply warns and goes on.
     w.edFaxDID->setText(QStringLiteral("5550199"));
     Q_EMIT w.edFaxDID->textEdited(w.edFaxDID->text());
     ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
