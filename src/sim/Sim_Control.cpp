@@ -518,6 +518,8 @@ class SC_System : public IPC_SC::System_servant {
     // "rt_state": 1 while a firmware upgrade runs (its progress record stays empty).
     r->rt.state = static_cast<IPC_SC::e_rt_state>(c.number("rt_state", IPC_SC::RTS_IDLE));
     if (r->rt.state == IPC_SC::RTS_IDLE) r->rt.last_result = static_cast<IPC_SC::e_success_code>(0);
+    // A patch being applied is one being installed.
+    if (r->rt.state == IPC_SC::RTS_PATCH) r->rt.patch_update.state = IPC_SC::PMS_INSTALL_IN_PROGRESS;
     r->reboot_requested = c.number("reboot_requested", 0) != 0;
   }
   void release() override { delete this; }
