@@ -1367,6 +1367,9 @@ TEST_F(ToolWindows, SyslogShowsTheIntervalFollowsNewEventsAndExports) {
   TLogServerConnection& c = LogServerConnection();
   c.CurrentInterval().FIntervalType = tstLastDays;
   c.CurrentInterval().FLastDays = 5;
+  // A login to this system marks the connection as the program's login does (an earlier test's
+  // main window may have connected it to its own system).
+  c.MarkNeedsConnection();
   ASSERT_TRUE(c.ConnectToLogServer());
   ASSERT_TRUE(waitFor([&] { return !c.ActiveLoad(); }, 20000));
   TfrmSyslog w;
