@@ -163,24 +163,63 @@ TEST(PolycomExpectedFiles, AreWhatLibxml2WritesAndListEachOther) {
   }
 }
 
-TEST_F(PolycomFiles, EveryFilePassesXmllint) {
+// xmllint's verdict on files, written as the host writes them; empty when all are well-formed.
+QString XmllintErrors(const TConfigFileArray& files) {
   const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
-  if (xmllint.isEmpty()) GTEST_SKIP() << "xmllint is not installed (scripts/setup installs it)";
+  QTemporaryDir dir;
+  QStringList paths;
+  for (const TConfigFile& f : files) {
+    const QString path = dir.filePath(f.FileName.section(QLatin1Char('/'), -1));
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) return QStringLiteral("cannot write ") + path;
+    out.write(f.Content.toLatin1());
+    paths << path;
+  }
+  QProcess p;
+  p.start(xmllint, QStringList{QStringLiteral("--noout"), QStringLiteral("--nonet")} + paths);
+  if (!p.waitForFinished(30000)) return QStringLiteral("xmllint did not end");
+  return p.exitCode() == 0 ? QString() : QString::fromLocal8Bit(p.readAllStandardError()) + QStringLiteral(" (exit code)");
+}
+
+TEST_F(PolycomFiles, EveryFilePassesXmllint) {
+  if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
+    GTEST_SKIP() << "xmllint is not installed (scripts/setup installs it)";
   for (TPolycomSoftwareVersion v : {psv20, psv33}) {
     Store(v);
-    QTemporaryDir dir;
-    QStringList paths;
-    for (const TConfigFile& f : ProfileFiles() + DeviceFiles()) {
-      const QString path = dir.filePath(f.FileName.section(QLatin1Char('/'), -1));
-      QFile out(path);
-      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-      out.write(f.Content.toLatin1());
-      paths << path;
+    EXPECT_EQ(XmllintErrors(ProfileFiles() + DeviceFiles()), QString());
+  }
+}
+
+// Names and passwords holding every control character, the XML specials and text outside ASCII
+// still make well-formed files; the characters XML cannot carry are left out, the rest kept (the
+// settings tree keeps the Windows-1252 characters).
+TEST_F(PolycomFiles, AnyTypedTextKeepsTheFilesWellFormed) {
+  if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
+    GTEST_SKIP() << "xmllint is not installed (scripts/setup installs it)";
+  QString text = QStringLiteral("a&<>\"'b") + QString::fromUtf8("\xc3\xa9\xe2\x82\xac");
+  for (char16_t c = 0x01; c < 0x20; ++c) text += QChar(c);
+  for (TPolycomSoftwareVersion v : {psv20, psv33}) {
+    Store(v);
+    {
+      auto p = StoredProfileProxy<TPolycomProfileProxy>(hp, servant);
+      p->Settings().LocalAdminPassword = text;
+      p->FlushChanges();
+      auto d = Device();
+      d->Lines().Lines(0)->LineLabel = text;
+      d->Lines().Lines(0)->AuthPassword = text;
+      d->Lines().Lines(1)->AuthUserId = text;
+      d->FlushChanges();
     }
-    QProcess p;
-    p.start(xmllint, QStringList{QStringLiteral("--noout"), QStringLiteral("--nonet")} + paths);
-    ASSERT_TRUE(p.waitForFinished(30000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const TConfigFileArray files = ProfileFiles() + DeviceFiles();
+    EXPECT_EQ(XmllintErrors(files), QString()) << v;
+    // The label reads back as typed, less the characters XML cannot carry.
+    QString kept = QStringLiteral("a&<>\"'b") + QString::fromUtf8("\xc3\xa9\xe2\x82\xac") +
+                   QStringLiteral("\t\n\r");
+    bool label = false;
+    for (const TConfigFile& f : files)
+      for (const QString& attr : {QStringLiteral("/phone1/reg/reg.1.label"), QStringLiteral("/polycomConfig/reg/reg.1.label")})
+        if (f.FileName.contains(QLatin1String(".auto.")) && TPolycomXml(f.Content).GetValue(attr) == kept) label = true;
+    EXPECT_TRUE(label) << v;
   }
 }
 

@@ -252,27 +252,28 @@ TEST_F(PolycomStores, DoNotRegisterLineSurvivesASave) {
   EXPECT_TRUE(phone.contains(QStringLiteral("reg.3.server.1.address=\"example.org\"")));
 }
 
-// Registration 1 with a failover server keeps its outbound proxy.
-TEST_F(PolycomStores, FailoverKeepsTheOutboundProxy) {
+// Registration 1 with a failover server gets the second server in place of its outbound proxy;
+// without failover the outbound proxy is written again.
+TEST_F(PolycomStores, FailoverServerTakesThePlaceOfTheOutboundProxy) {
   Fresh()->FlushChanges();
+  {
+    auto p = Stored();
+    TRegNumber* r = p->RegistrationNumbers().Numbers(0);
+    r->OutboundProxy.Source = obpsSpecifiedAddress;
+    r->OutboundProxy.Address = QStringLiteral("proxy.example");
+    r->OutboundProxy.Port = 5099;
+    p->FlushChanges();
+    EXPECT_TRUE(Auto(*Stored(), QStringLiteral("phone1")).contains(QStringLiteral("reg.1.outboundProxy.address=\"proxy.example\"")));
+  }
   hp.FailoverSIPIP = QStringLiteral("10.9.9.9");
   hp.FailoverSIPPort = 5080;
   auto p = Stored();
-  TRegNumber* r = p->RegistrationNumbers().Numbers(0);
-  ASSERT_TRUE(r->Failover);
-  r->OutboundProxy.Source = obpsSpecifiedAddress;
-  r->OutboundProxy.Address = QStringLiteral("proxy.example");
-  r->OutboundProxy.Port = 5099;
+  ASSERT_TRUE(p->RegistrationNumbers().Numbers(0)->Failover);
   p->FlushChanges();
-  auto q = Stored();
-  const TRegNumber* back = q->RegistrationNumbers().Numbers(0);
-  EXPECT_EQ(back->OutboundProxy.Source, obpsSpecifiedAddress);
-  EXPECT_EQ(back->OutboundProxy.Address, QStringLiteral("proxy.example"));
-  EXPECT_EQ(back->OutboundProxy.Port, 5099);
-  const QString phone = Auto(*q, QStringLiteral("phone1"));
+  const QString phone = Auto(*Stored(), QStringLiteral("phone1"));
   EXPECT_TRUE(phone.contains(QStringLiteral("reg.1.server.2.address=\"10.9.9.9\"")));
   EXPECT_TRUE(phone.contains(QStringLiteral("reg.1.server.2.transport=\"UDPOnly\"")));
-  EXPECT_TRUE(phone.contains(QStringLiteral("reg.1.outboundProxy.address=\"proxy.example\"")));
+  EXPECT_FALSE(phone.contains(QStringLiteral("reg.1.outboundProxy."))) << phone.toStdString();
 }
 
 TEST_F(PolycomStores, StoredVersionIsClampedToTheKnownFormats) {

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 
+#include "DPTestHost.h"
 #include "RegistrationLinesFrame.h"
 #include "grid/VelmSpin.h"
 
@@ -45,6 +46,24 @@ TEST(RegLinesModel, ResetWithoutSystemAddressesUsesTheWildcardHost) {
   EXPECT_EQ(lines[0].VoiceMail, "voice.mail");
   EXPECT_FALSE(lines[1].Enabled());
   EXPECT_EQ(lines[1].Number, 2);
+}
+
+// Each of the system's addresses keeps the SIP port the host gives with it (a media relay's is
+// its own); an address without one takes the system's UDP port.
+TEST(RegLinesModel, SystemAddressesKeepTheirOwnPorts) {
+  TDPStringList addresses;
+  addresses.Add(QStringLiteral("10.0.0.5"), 5060);
+  addresses.Add(QStringLiteral("198.51.100.7"), 5080);
+  addresses.Add(QStringLiteral("10.0.0.6"), 0);
+  THostServant servant;
+  servant.numbers[13] = reinterpret_cast<std::uintptr_t>(&addresses);
+  servant.numbers[5] = 5070;
+  TRegLineSystem s;
+  s.Load(&servant);
+  ASSERT_EQ(s.Addresses.size(), 3u);
+  EXPECT_EQ(s.SIPPortByVelmIP(QStringLiteral("198.51.100.7")), 5080);
+  EXPECT_EQ(s.SIPPortByVelmIP(QStringLiteral("10.0.0.5")), 5060);
+  EXPECT_EQ(s.SIPPortByVelmIP(QStringLiteral("10.0.0.6")), 5070);
 }
 
 TEST(RegLinesModel, NamesAndTheirValues) {

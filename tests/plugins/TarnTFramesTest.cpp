@@ -18,10 +18,12 @@
 
 #include <memory>
 
+#include "GridInput.h"
 #include "ScreenPicture.h"
 #include "TarnTTestSupport.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
+#include "grid/VelmSpin.h"
 #include <QKeyEvent>
 #include "qtvcl/DialogRunner.h"
 #include "utc/UTCWrapper.h"
@@ -358,6 +360,61 @@ TEST_F(FramesFixture, LineAndAddressGrids) {
   EXPECT_EQ(f->GetProfileProxy()->GetRegNumberCount(), 8);
 }
 
+// The line grid through its own editors: numbers are 1..65535 (a 0 typed is refused), the source
+// lists offer no "Redundancy", an unused address reads "Do not use", ports are 1025..65535.
+TEST_F(FramesFixture, LineGridEditorsKeepNumbersAndSourcesValid) {
+  profile.Custom = "sip line1 registrar vedavo source : 0\r\nsip line2 registrar vedavo source : 1\r\n";
+  auto* f = ShowProfile<TTarnTEbonyProfileProxy>();
+  place();
+  activate();
+  f->pcMain->setCurrentWidget(f->tsSIP);
+  QApplication::processEvents();
+  TRegistrationNumbers& lines = f->GetProfileProxy()->SIPSettings.RegistrationNumbers;
+  TRegNumber* second = lines.GetNumber(1);
+  auto typeInto = [](TVedavoGrid* g, int tag, VelmGrid::TRowData row, const char* text) {
+    grid_input::Click(g, tag, row);
+    grid_input::Key(g, Qt::Key_F2);
+    QWidget* editor = QApplication::focusWidget();
+    if (auto* spin = qobject_cast<QSpinBox*>(editor)) spin->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+  };
+  typeInto(f->pvgRegNumbers, 0, second, "0");
+  EXPECT_EQ(second->Number, 2);
+  typeInto(f->pvgRegNumbers, 0, second, "7");
+  EXPECT_EQ(second->Number, 7);
+  grid_input::Click(f->pvgRegNumbers, 2, second);
+  grid_input::Key(f->pvgRegNumbers, Qt::Key_F2);
+  auto* registrar = f->findChild<QComboBox*>(QStringLiteral("cbRegistarSource"));
+  ASSERT_TRUE(registrar->isVisible());
+  QStringList items;
+  for (int i = 0; i < registrar->count(); ++i) items << registrar->itemText(i);
+  EXPECT_EQ(items, (QStringList{"Velm Address", "Specified Address", "Domain", "DNS SRV", "Do not Register"}));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_EQ(f->CurrentRegNumber(), second);
+  const auto backup = reinterpret_cast<VelmGrid::TRowData>(static_cast<std::intptr_t>(adrBackupRegistrar + 1));
+  second->Addresses[adrBackupRegistrar].SetAddressSource(asDontReg);
+  EXPECT_EQ(f->AddressCellText(adrBackupRegistrar, 1).toString(), QStringLiteral("Do not use"));
+  grid_input::Click(f->pvgAddresses, 1, backup);
+  grid_input::Key(f->pvgAddresses, Qt::Key_F2);
+  auto* source = f->findChild<QComboBox*>(QStringLiteral("cbAddressSource"));
+  ASSERT_TRUE(source->isVisible());
+  items.clear();
+  for (int i = 0; i < source->count(); ++i) items << source->itemText(i);
+  EXPECT_EQ(items, (QStringList{"Velm Address", "Specified Address", "Domain", "DNS SRV", "Do not use"}));
+  source->setCurrentIndex(1);
+  emit source->activated(1);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(second->Addresses[adrBackupRegistrar].AddressSource, asSpecifiedAddress);
+  typeInto(f->pvgAddresses, 3, backup, "80");  // below 1025: refused
+  EXPECT_NE(second->Addresses[adrBackupRegistrar].Port, 80);
+  typeInto(f->pvgAddresses, 3, backup, "5070");
+  EXPECT_EQ(second->Addresses[adrBackupRegistrar].Port, 5070);
+}
+
 // ---- key grid: looks, keys and widths ----
 
 TEST_F(FramesFixture, LoginValuesKeepOnlyTheAllowedCharacters) {
@@ -638,6 +695,36 @@ TEST_F(FramesFixture, CadenceRings) {
   EXPECT_EQ(out[3].CadenceNum, 5);
 }
 
+// Typing into a ring cell through the grid's own editor stores the ring; 0 clears the later rings;
+// a ring after a 0 offers no editor.
+TEST_F(FramesFixture, CadenceRingsTypedIntoTheGrid) {
+  TTarnTCadencesForm form(nullptr);
+  form.SetCadences(DefaultCadences());
+  form.show();
+  auto* g = form.pvgCadence;
+  auto type = [&](int cadence, int ring, const char* text) {
+    grid_input::Click(g, ring, &form.Cadences[static_cast<std::size_t>(cadence)]);
+    for (const char* c = text; *c; ++c) QTest::keyClick(QApplication::focusWidget(), *c);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+  };
+  ASSERT_EQ(form.Cadences[0].Rings, (std::array<int, 8>{800, 400, 800, 4000, 0, 0, 0, 0}));
+  type(0, 2, "500");
+  EXPECT_EQ(form.Cadences[0].Rings, (std::array<int, 8>{800, 500, 800, 4000, 0, 0, 0, 0}));
+  EXPECT_EQ(form.velmseRing->MinValue(), -1);
+  EXPECT_EQ(form.velmseRing->MaxValue(), 65535);
+  type(0, 5, "1200");  // the first empty ring after a ring is open
+  EXPECT_EQ(form.Cadences[0].Rings[4], 1200);
+  type(1, 3, "0");
+  EXPECT_EQ(form.Cadences[1].Rings, (std::array<int, 8>{400, 200, 0, 0, 0, 0, 0, 0}));
+  type(1, 5, "700");  // no longer editable: nothing stored
+  EXPECT_EQ(form.Cadences[1].Rings[4], 0);
+  QTest::mouseClick(form.btnOK, Qt::LeftButton);
+  TCadenceArray out = DefaultCadences();
+  form.GetCadences(out);
+  EXPECT_EQ(out[0].Rings[1], 500);
+}
+
 // ---- device frame ----
 
 struct DeviceFramesFixture : FramesFixture {
@@ -728,6 +815,31 @@ TEST_F(DeviceFramesFixture, MacChangeFollowsIntoTheLines) {
   emit f->edScreenName->textEdited(f->edScreenName->text());
   EXPECT_EQ(f->edScreenName->text().size(), 127);
   EXPECT_EQ(d->Settings.Lines[0].ScreenName.toUtf8().size(), 254);
+}
+
+// Back on line 1 the device id edit shows the device's own id again; typing there writes line 1
+// and the device, never line 2.
+TEST_F(DeviceFramesFixture, LineSwitchShowsEachLinesDeviceId) {
+  profile.Custom = "sip line1 registrar vedavo source : 0\r\nsip line2 registrar vedavo source : 1\r\n";
+  device.UniqueID = DPNameString("dev1");
+  device.Mac = TdpMACAddress{{0x02, 0x4f, 0x1d, 0x0a, 0xbc, 0xde}};
+  device.Custom = "sip line2 user name : second\r\n";
+  auto* f = ShowDevice();
+  place();
+  activate();
+  f->cbRegNumber->setFocus();
+  QTest::keyClick(f->cbRegNumber, Qt::Key_Down);
+  ASSERT_EQ(f->cbRegNumber->currentIndex(), 1);
+  EXPECT_EQ(f->edDeviceId->text(), QStringLiteral("second"));
+  QTest::keyClick(f->cbRegNumber, Qt::Key_Up);
+  ASSERT_EQ(f->cbRegNumber->currentIndex(), 0);
+  EXPECT_EQ(f->edDeviceId->text(), QStringLiteral("dev1"));
+  f->edDeviceId->setFocus();
+  f->edDeviceId->end(false);
+  QTest::keyClicks(f->edDeviceId, "x");
+  TTarnTBaseDeviceProxy* d = f->GetDeviceProxy();
+  EXPECT_EQ(DPNameText(d->UniqueID), QByteArray("dev1x"));
+  EXPECT_EQ(d->Settings.Lines[1].DeviceID, QStringLiteral("second"));
 }
 
 TEST_F(DeviceFramesFixture, DeviceKeysUseTheProfileUntilChanged) {

@@ -279,6 +279,7 @@ void TVedavoGridInCellSpinEdit::GetEditValue() {
   if (!s) return;
   SavedValue = VariantToInt(CurrentValue());
   s->setValue(SavedValue);
+  s->selectAll();  // a number typed into the cell replaces the one shown
 }
 
 void TVedavoGridInCellSpinEdit::SetEditValue() {
@@ -294,6 +295,7 @@ void TVedavoGridInCellVelmSpinEdit::GetEditValue() {
   if (!s) return;
   SavedValue = VariantToInt(CurrentValue());
   s->SetValue(SavedValue);
+  s->Edit()->selectAll();  // a number typed into the cell replaces the one shown
 }
 
 void TVedavoGridInCellVelmSpinEdit::SetEditValue() {

@@ -113,6 +113,7 @@ void DPS_GetGroupPickupRange(IDevicePluginServant* s, std::int32_t& low, std::in
 
 bool DPS_CanModify(IDevicePluginServant* s) { return ask_flag(s, DPM_CAN_MODIFY); }
 void DPS_GetAllIPAddresses(IDevicePluginServant* s, QStringList& list) { ask_list(s, DPM_ALL_IP_ADDRESSES, list); }
+void DPS_GetAllIPAddresses(IDevicePluginServant* s, TDPStringList& list) { ask_list(s, DPM_ALL_IP_ADDRESSES, list); }
 void DPS_GetVelmnetworkNodes(IDevicePluginServant* s, QStringList& list) { ask_list(s, DPM_NETWORK_NODES, list); }
 void DPS_GetVelmnetworkNodes(IDevicePluginServant* s, TDPStringList& list) { ask_list(s, DPM_NETWORK_NODES, list); }
 QString DPS_GetVelmnetworkNodeIP(IDevicePluginServant* s, std::int32_t node) {

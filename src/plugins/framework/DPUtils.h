@@ -79,6 +79,8 @@ QString DPS_GetPageExtension(IDevicePluginServant* s, const QString& def);
 void DPS_GetGroupPickupRange(IDevicePluginServant* s, std::int32_t& low, std::int32_t& high);
 bool DPS_CanModify(IDevicePluginServant* s);
 void DPS_GetAllIPAddresses(IDevicePluginServant* s, QStringList& list);
+// The system's addresses, each with its own SIP port.
+void DPS_GetAllIPAddresses(IDevicePluginServant* s, TDPStringList& list);
 void DPS_GetVelmnetworkNodes(IDevicePluginServant* s, QStringList& list);
 // With each node's member id (0 for the default entry).
 void DPS_GetVelmnetworkNodes(IDevicePluginServant* s, TDPStringList& list);

@@ -42,8 +42,8 @@ TIPAddressRec FromDP(const TdpIPAddressRec& d) {
   return r;
 }
 
-// Lets control keys (Ctrl+C, Backspace, line feed, Enter, Ctrl+V, Escape) and the hex digits
-// through; a-f become A-F.
+// Lets Ctrl+C, Ctrl+V, Backspace, line feed, Enter, Escape, the keys that type nothing (Delete,
+// arrows, Tab) and the hex digits through; a-f become A-F.
 class MacKeyFilter : public QObject {
  public:
   using QObject::QObject;
@@ -51,8 +51,15 @@ class MacKeyFilter : public QObject {
     if (e->type() != QEvent::KeyPress) return false;
     auto* k = static_cast<QKeyEvent*>(e);
     const QString t = k->text();
-    if (t.isEmpty() || t[0] < QLatin1Char(' ')) return false;  // navigation and control keys
+    // Keys without a character (arrows, Home, End, Delete) and Tab (focus) are not typing.
+    if (t.isEmpty() || k->key() == Qt::Key_Delete || k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab)
+      return false;
+    if (k->modifiers() & Qt::ControlModifier) return k->key() != Qt::Key_C && k->key() != Qt::Key_V;
     const QChar c = t[0];
+    if (c < QLatin1Char(' ')) {  // of the control characters only copy, paste, Backspace, Enter, Escape
+      static const QString allowed = QStringLiteral("\x03\x16\x08\x0a\x0d\x1b");
+      return !allowed.contains(c);
+    }
     const bool hex = c.isDigit() || (c.toUpper() >= QLatin1Char('A') && c.toUpper() <= QLatin1Char('F'));
     if (!hex) return true;
     if (c.isLower()) {

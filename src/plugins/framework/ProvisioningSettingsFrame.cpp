@@ -137,6 +137,9 @@ void TProvisioningFrame::EnDisableControls() {
   const bool ro = ReadOnly();
   TPluginFrame* frame = GetPluginFrame();
   cbCNValidation->setVisible(p == ppHTTPS && DPS_ShowCNValidation(frame ? frame->Container() : nullptr));
+  cbProtocol->setEnabled(!ro);
+  cbCNValidation->setEnabled(!ro);
+  rbCustom->setEnabled(!ro);
   const bool dhcp = p == ppDHCP || p == ppDHCPHTTPS;
   pnlProvisioningDetails->setEnabled(!dhcp);
   if (dhcp) return;
@@ -157,7 +160,7 @@ void TProvisioningFrame::EnDisableControls() {
 }
 
 void TProvisioningFrame::OnSomethingChanged(QObject* sender) {
-  if (SilentMode() || !FSettings) return;
+  if (SilentMode() || !FSettings || ReadOnly()) return;
   PushSilentMode(true);
   const TProvisioningProtocol p = GetCurrentProtocol();
   if (sender == cbProtocol) {

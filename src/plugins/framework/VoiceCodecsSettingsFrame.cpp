@@ -124,6 +124,8 @@ TVoiceCodecsSettingsFrame::TVoiceCodecsSettingsFrame(QWidget* parent)
   cbSRTP = new QCheckBox(QStringLiteral("Voice encryption (SRTP)"), this);
   cbSRTP->setObjectName(QStringLiteral("cbSRTP"));
   layout->addWidget(cbSRTP);
+  // The priority buttons follow the codec picked.
+  pvgCodecs->OnCurrentCellChanged = [this](TVedavoGrid*) { EnDisableControls(); };
   connect(aIncPriority, &QAction::triggered, this, [this] { Move(-1); });
   connect(aDecPriority, &QAction::triggered, this, [this] { Move(+1); });
 }
@@ -162,7 +164,9 @@ void TVoiceCodecsSettingsFrame::EnDisableControls() {
 
 void TVoiceCodecsSettingsFrame::Move(int delta) {
   const int row = CurrentRow();
-  if (!FCodecs || row < 0 || row + delta < 0 || row + delta >= FCodecs->VisibleCount()) return;
+  if (!FCodecs || row < 0 || row + delta < 0 || row + delta >= FCodecs->VisibleCount() || ReadOnly()) return;
+  // Only codecs in use change places: an unused one keeps its place after them.
+  if (FCodecs->VisibleItems(row).Disabled() || FCodecs->VisibleItems(row + delta).Disabled()) return;
   // The contents change places; each row keeps its priority, so the order stays the priority order.
   const int p1 = FCodecs->VisibleItems(row).Priority, p2 = FCodecs->VisibleItems(row + delta).Priority;
   FCodecs->SwapVisibleItems(row, row + delta);

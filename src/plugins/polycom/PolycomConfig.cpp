@@ -405,14 +405,15 @@ void TPolycomProfileConfig::SaveRegistrationNumbers() {
     SetValueFmt(65, port, n);
     SetValueFmt(66, r.Expires, n);
     SaveTransport(r);
+    // A failover server takes the place of the outbound proxy: the phone gets one or the other.
     if (r.Failover) {
       SetValue(68, r.FailoverAddress);
       SetValue(69, r.FailoverPort);
+    } else {
+      SetValueFmt(6, static_cast<int>(r.OutboundProxy.Source), n);
+      SetValueFmt(71, r.OutboundProxy.Address, n);
+      SetValueFmt(72, r.OutboundProxy.Port, n);
     }
-    // The outbound proxy is kept with a failover server too.
-    SetValueFmt(6, static_cast<int>(r.OutboundProxy.Source), n);
-    SetValueFmt(71, r.OutboundProxy.Address, n);
-    SetValueFmt(72, r.OutboundProxy.Port, n);
     SetValueFmt(8, QStringLiteral("info=alert-autoanswer"), n);
     SetValueFmt(9, QStringLiteral("3"), n);
   }
@@ -505,10 +506,9 @@ void TPolycomProfileConfigXml20::LoadLegacy(const QString& custom) {
   QString rest = cut >= 0 ? custom.mid(cut + marker.size()) : QString();
   cut = rest.indexOf(marker);
   if (cut >= 0) rest = rest.left(cut);
+  // A section that does not parse stays as it is, the custom block that validation reports.
   sip->SetBody(section(first, QStringLiteral("</sip>")));
-  if (!sip->IsXmlValid()) sip->SetBody(QStringLiteral("<sip></sip>"));
   phone->SetBody(section(rest, QStringLiteral("</phone1>")));
-  if (!phone->IsXmlValid()) phone->SetBody(QStringLiteral("<phone1></phone1>"));
 
   LoadSettings();
 
@@ -672,7 +672,7 @@ void TPolycomDeviceConfigXml20::LoadLegacy(const QString& custom) {
   xml_ = std::make_unique<TPolycomXml>(start >= 0 ? custom.mid(start) : custom);
   LoadLines();
   xml_->Cleanup();
-  const QString body = xml_->IsXmlValid() ? xml_->Body() : QString();
+  const QString body = xml_->Body();  // text that does not parse is kept for correction
   settings_->Custom = body.isEmpty() || body == QStringLiteral("<%1/>").arg(xml_->Root()) ? PolycomEmptyCustomBlock(kPolyRootPhone1) : body;
   xml_.reset();
 }

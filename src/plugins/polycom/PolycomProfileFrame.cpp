@@ -819,6 +819,12 @@ void TPolycomProfileFrame::StartupControls() {
   connect(pcTabs, &QTabWidget::currentChanged, this, [this](int i) {
     if (i != pcTabs->count() - 1 || !Settings()) return;
     ConfigFiles = PolyProfileProxy()->GenerateConfigFiles();
+    // A custom block that does not parse is shown as stored, for the administrator to mend.
+    for (int k = 0; k < ConfigFiles.Count(); ++k) {
+      TPolycomFile& f = ConfigFiles.Items(k);
+      const QString stored = Settings()->CustomSetting(f.Name);
+      if (!f.Auto && !stored.trimmed().isEmpty() && !TPolycomXml::VerifyXml(stored)) f.Body = stored;
+    }
     PushSilentMode(true);
     lbFiles->clear();
     for (int k = 0; k < ConfigFiles.Count(); ++k)

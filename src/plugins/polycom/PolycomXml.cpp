@@ -201,6 +201,25 @@ namespace {
 QByteArray PxAttributeName(const QString& key) {
   return key.mid(key.lastIndexOf(QLatin1Char('/')) + 1).trimmed().toUtf8();
 }
+
+// XML 1.0 has no way to carry the control characters other than tab, line feed and carriage
+// return, nor U+FFFE, U+FFFF and lone surrogates: they are left out so that the file stays XML.
+QString PxXmlText(const QString& value) {
+  QString out;
+  out.reserve(value.size());
+  for (qsizetype i = 0; i < value.size(); ++i) {
+    const QChar c = value[i];
+    if (c.isHighSurrogate() && i + 1 < value.size() && value[i + 1].isLowSurrogate()) {
+      out += c;
+      out += value[++i];
+      continue;
+    }
+    const char16_t u = c.unicode();
+    if ((u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) || u == 0xFFFE || u == 0xFFFF || c.isSurrogate()) continue;
+    out += c;
+  }
+  return out;
+}
 }  // namespace
 
 QString TPolycomXml::GetValue(const QString& key, const QString& def) const {
@@ -222,7 +241,7 @@ void TPolycomXml::SetValue(const QString& key, const QString& value) {
   xmlNodePtr n = FindNode(key, true);
   const QByteArray attr = PxAttributeName(key);
   if (!n || n->type != XML_ELEMENT_NODE || attr.isEmpty()) throw std::logic_error("Assertion failure: XML key " + key.toStdString());
-  xmlSetProp(n, PxUtf8(attr), PxUtf8(value.toUtf8()));
+  xmlSetProp(n, PxUtf8(attr), PxUtf8(PxXmlText(value).toUtf8()));
 }
 
 void TPolycomXml::SetValue(const QString& pattern, int index, const QString& value) {

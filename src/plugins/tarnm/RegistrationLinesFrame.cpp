@@ -58,15 +58,13 @@ TAddressSIPTransport AddressSIPTransportByName(const QString& name) {
 void TRegLineSystem::Load(IDevicePluginServant* servant) {
   *this = TRegLineSystem();
   if (!servant) return;
-  QStringList all;
+  TDPStringList all;
   DPS_GetAllIPAddresses(servant, all);
   const int udp = DPS_GetUDPPort(servant, 0);
-  for (const QString& a : all) {
-    // An entry may carry its SIP port as "address:port".
-    QString ip;
-    std::int32_t port = 0;
-    if (SplitIPandPort(a, ip, port) && port > 0) Addresses.emplace_back(ip, int(port));
-    else Addresses.emplace_back(a, udp > 0 ? udp : VELM_DEFAULT_SIP_PORT);
+  for (qsizetype i = 0; i < all.Strings.size(); ++i) {
+    // Each address carries its own SIP port (a media relay's differs from the system's).
+    const std::int64_t own = all.Numbers.value(i);
+    Addresses.emplace_back(all.Strings[i], own > 0 ? int(own) : udp > 0 ? udp : VELM_DEFAULT_SIP_PORT);
   }
   UDPPort = udp;
   TCPPort = DPS_GetTCPPort(servant, 0);

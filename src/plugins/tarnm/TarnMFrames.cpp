@@ -383,7 +383,7 @@ void TTarnMBaseProfileFrame::StartupControls() {
   RegLinesFrame->SetOnChange([this](TBasePluginSettingsFrame*) {
     if (!SilentMode() && !FrameReadOnly()) ValidateSetModified();
   });
-  for (QCheckBox* b : {chbDHCP, chbVLAN_LAN, chbVLAN_PC, chbLLDP})
+  for (QCheckBox* b : {chbDHCP, chbVLAN_LAN, chbVLAN_PC, chbLLDP, CodecsFrame->cbSRTP})
     connect(b, &QCheckBox::toggled, this, [this, b] { Changed(b); });
   for (QLineEdit* e : {edLocalUserPass, edLocalAdminPass, edNTP})
     connect(e, &QLineEdit::textEdited, this, [this, e] { Changed(e); });

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabBar>
@@ -66,14 +67,28 @@ class TKeysMediator : public TVedavoGridMediator {
       type = TEditType::etNone;
       return;
     }
-    type = col == kcUseProfile                                           ? TEditType::etCheckBox
-           : col == kcType || col == kcLine || (col == kcValue && F->HasLineMode(r)) ? TEditType::etComboBox
-                                                                         : TEditType::etDefaultEdit;
+    const bool comboValue = col == kcValue && (F->HasLineMode(r) || F->ParkSlotValue(r));
+    type = col == kcUseProfile                                         ? TEditType::etCheckBox
+           : col == kcType || col == kcLine || comboValue              ? TEditType::etComboBox
+           : col == kcLabel || col == kcValue                          ? TEditType::etCustomEdit
+                                                                       : TEditType::etDefaultEdit;
   }
   void SetCellEditControl(TVedavoGrid*, int col, TRowData row, TEditType, QWidget*& control) override {
     const int r = RowDataToInt(row, -1);
+    if (col == kcLabel) {
+      control = F->edKeyLabel;
+      return;
+    }
+    if (col == kcValue && !F->HasLineMode(r)) {
+      control = F->edKeyValue;
+      if (F->ParkSlotValue(r)) {
+        F->FillParkSlots();
+        control = F->cbParkSlots;
+      }
+      return;
+    }
     QComboBox* box = col == kcType ? F->cbKeyType : col == kcLine ? F->cbKeyLine : col == kcValue ? F->cbLineValueForDogwood : nullptr;
-    if (!box || (col == kcValue && !F->HasLineMode(r))) return;
+    if (!box) return;
     box->clear();
     box->addItems(col == kcType ? F->KeyTypeChoices(r) : col == kcLine ? F->KeyLineChoices(r) : F->LineModeChoices(r));
     control = box;
@@ -232,6 +247,16 @@ TTarnMKeyProvisioningFrm::TTarnMKeyProvisioningFrm(QWidget* parent)
   cbLineValueForDogwood = new QComboBox(this);
   cbLineValueForDogwood->setObjectName(QStringLiteral("cbLineValueForDogwood"));
   cbLineValueForDogwood->hide();
+  cbParkSlots = new QComboBox(this);
+  cbParkSlots->setObjectName(QStringLiteral("cbParkSlots"));
+  cbParkSlots->hide();
+  edKeyLabel = new QLineEdit(this);
+  edKeyLabel->setObjectName(QStringLiteral("edKeyLabel"));
+  edKeyLabel->setMaxLength(kKeyLabelMax);
+  edKeyLabel->hide();
+  edKeyValue = new QLineEdit(this);
+  edKeyValue->setObjectName(QStringLiteral("edKeyValue"));
+  edKeyValue->hide();
 
   connect(cbPredefinedKeySet, qOverload<int>(&QComboBox::activated), this, [this](int i) { ChooseKeySet(i); });
   connect(btnMoveUp, &QPushButton::clicked, this, [this] { MoveKey(CurrentRow(), -1); });
@@ -283,6 +308,17 @@ void TTarnMKeyProvisioningFrm::SetProfileSettings(const TTarnMProfileSettings* s
     cbExpansionModel->addItem(QString::fromUtf8(m.Name), QString::fromUtf8(m.Id));
   }
   --FSilentMode;
+}
+
+bool TTarnMKeyProvisioningFrm::ParkSlotValue(int row) const {
+  const TTarnMKey* k = KeyAt(row);
+  return k && k->KeyType == ktPark_Slot && FKeys && !keyParkSlots(FKeys->PhoneKeys.Servant()).isEmpty();
+}
+
+void TTarnMKeyProvisioningFrm::FillParkSlots() {
+  cbParkSlots->clear();
+  if (!FKeys) return;
+  for (const QString& slot : keyParkSlots(FKeys->PhoneKeys.Servant())) cbParkSlots->addItem(slot, slot.mid(4).toInt());
 }
 
 void TTarnMKeyProvisioningFrm::SetKeys(TTarnMKeySettings* keys) {
@@ -661,7 +697,7 @@ void TTarnMKeyProvisioningFrm::SetCellValue(int row, TKeyColumn col, const QStri
       break;
     }
     case kcLabel:
-      k->KeyLabel = text.toStdString();
+      k->KeyLabel = text.left(kKeyLabelMax).toStdString();
       if (wasLocked) CopyLockedOnward(index);
       break;
     case kcValue: {
@@ -707,7 +743,9 @@ void TTarnMKeyProvisioningFrm::SetCellValue(int row, TKeyColumn col, const QStri
     case kcKey: return;
   }
   // A phone-key edit makes a predefined template custom.
-  if (FGroup == kgPhone && col != kcUseProfile && FKeys->PhoneKeys.PredefinedKeySet() != pksCustom) {
+  // (A key following the profile again is no longer the template's either.)
+  if (FGroup == kgPhone && FKeys->PhoneKeys.PredefinedKeySet() != pksCustom &&
+      (col != kcUseProfile || FKeys->PhoneKeys.PredefinedKeySet() != pksDefault)) {
     FKeys->PhoneKeys.SetPredefinedKeySet(pksCustom);
     ++FSilentMode;
     cbPredefinedKeySet->setCurrentIndex(cbPredefinedKeySet->findData(int(pksCustom)));

@@ -13,6 +13,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLineEdit;
 class QLabel;
 class QPushButton;
 class TKeysMediator;
@@ -80,6 +81,10 @@ class TTarnMKeyProvisioningFrm : public QFrame {
   QStringList KeyLineChoices(int row) const;
   QStringList LineModeChoices(int row) const;
   bool HasLineMode(int row) const;
+  // A Park Slot key on a system with a park range: its value is chosen from cbParkSlots.
+  bool ParkSlotValue(int row) const;
+  static constexpr int kKeyLabelMax = 15;
+  void FillParkSlots();
   TTarnMLineMode LineModeOf(int row) const;
   bool CanMove(int row, int delta) const;
   bool MoveKey(int row, int delta);
@@ -105,6 +110,8 @@ class TTarnMKeyProvisioningFrm : public QFrame {
   QComboBox* cbKeyType;
   QComboBox* cbKeyLine;
   QComboBox* cbLineValueForDogwood;
+  QComboBox* cbParkSlots;  // a Park Slot key's value: the system's park slots
+  QLineEdit *edKeyLabel, *edKeyValue;
   std::function<void()> OnDeriveKeySet;
 
  private:

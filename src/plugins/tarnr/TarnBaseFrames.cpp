@@ -522,7 +522,7 @@ void TTarnBaseProfileFrame::BuildIP() {
   velmseSTUNPort = tarnbase_frames::Spin(pnlSTUN, "velmseSTUNPort", 1025, 65535, 1025);
   stun->addRow(QStringLiteral("STUN Server"), velmipSTUN);
   stun->addRow(QStringLiteral("STUN Port"), velmseSTUNPort);
-  ftfSyslogEndpoint = new TSyslogEndpointFeatureFrame(page);
+  ftfSyslogEndpoint = MakeFeatureFrame<TSyslogEndpointFeatureFrame>(page);
   IPProvisioning->addWidget(ftfSyslogEndpoint);
   tarnbase_frames::Divider(IPProvisioning, page, QStringLiteral("ToS/Diffserv"));
   velmseDSCP = tarnbase_frames::Spin(page, "velmseDSCP", 0, 63, 0);
@@ -993,7 +993,12 @@ void TTarnBaseProfileFrame::EnDisableControls() {
   TTarnBaseProfileProxy* p = ProfileProxy();
   if (!p) return;
   const bool readOnly = IsReadOnly();
-  if (!readOnly) SetReadOnly(pcTarnRand5, false);
+  if (!readOnly) {
+    SetReadOnly(pcTarnRand5, false);
+    // The system's expiry times are shown, never edited.
+    edFakeRegExpires->setReadOnly(true);
+    edFakeSubExpires->setReadOnly(true);
+  }
   ArrangeForModel();
   tarnbase_frames::RowEnabled(cbExternalRingTone, p->DistinctRinging);
   tarnbase_frames::RowEnabled(cbExternalCallAnswer, p->DistinctRinging);
@@ -1051,7 +1056,7 @@ void TTarnBaseProfileFrame::OnRedundancyChange() {
   }
   EnableBackupProxy();
   Redundancy->EnDisableControls();
-  Validate();
+  ValidateSetModified();  // the failover node is a setting of its own
 }
 
 // ---- change handlers ----
@@ -1150,6 +1155,10 @@ void TTarnBaseProfileFrame::Connect() {
   combo(cbStartupTone, [](P p) -> MP_STARTUP_TONE& { return p->StartupTone; });
   combo(cbEncryption, [](P p) -> MP_ENCRYPTION_MODE& { return p->Encryption; });
   connect(chbEnableDHCP, &QCheckBox::toggled, this, [this](bool on) {
+    // Under DHCP the mask and gateway are not used: what was typed there blocks nothing.
+    if (on && !SilentMode())
+      for (QObject* c : {static_cast<QObject*>(velmimSubnetMask), static_cast<QObject*>(velmipGateway)})
+        ProcessInputError(false, c, QString(), dclError);
     if (ProfileProxy() && Store(ProfileProxy()->ConnType, on ? ct_DHCP : ct_StaticIP)) ArrangeNetControls();
   });
   const auto mask = [this] {
@@ -1345,7 +1354,7 @@ void TTarnRBeechProfileFrame::StartupControls() {
 TTarnRBeechNgBaseProfileFrame::TTarnRBeechNgBaseProfileFrame(QWidget* owner, IPluginFrameContainer* container,
                                                              IDevicePluginModule* module)
     : TTarnRBeechProfileFrame(owner, container, module) {
-  ftfNgTFTP = new TNgTFTPFeatureFrame(tsIP);
+  ftfNgTFTP = MakeFeatureFrame<TNgTFTPFeatureFrame>(tsIP);
   IPProvisioning->insertWidget(0, ftfNgTFTP);
   pnlTFTP->hide();
 }

@@ -298,11 +298,14 @@ TframeTarnRMapleFirewallFilters::TframeTarnRMapleFirewallFilters(QWidget* parent
   connect(actDeleteFilter, &QAction::triggered, this, [this] { actDeleteFilterExecute(); });
   FMediator = std::make_unique<TFireFilterMediator>(this);
   pvgFilterList->SetMediator(FMediator.get());
+  // While a cell is edited Insert and Delete belong to its editor; F3 still adds a filter.
   pvgFilterList->OnStartEdit = [this](TVedavoGrid*, int, TRowData, bool&) {
-    for (QAction* a : {actAddFilter, actDeleteFilter}) a->setEnabled(false);
+    actAddFilter->setShortcuts({QKeySequence(Qt::Key_F3)});
+    actDeleteFilter->setShortcuts({});
   };
   pvgFilterList->OnEndEdit = [this](TVedavoGrid*, int, TRowData, QWidget*, bool&) {
-    for (QAction* a : {actAddFilter, actDeleteFilter}) a->setEnabled(true);
+    actAddFilter->setShortcuts({QKeySequence(Qt::Key_Insert), QKeySequence(Qt::Key_F3)});
+    actDeleteFilter->setShortcut(QKeySequence(Qt::Key_Delete));
   };
   cbProtocol->installEventFilter(this);
   pvgFilterList->installEventFilter(new maple_frames::FocusTitle(this, lbTitle));
@@ -343,6 +346,7 @@ void TframeTarnRMapleFirewallFilters::Changed() {
 void TframeTarnRMapleFirewallFilters::actAddFilterExecute() {
   if (!FList) throw std::logic_error("Assertion failure");
   if (FList->Count() >= maple_frames::kMaxGridRows) return;
+  pvgFilterList->SetSaveEditChanges(true);  // what is typed in an open cell is kept
   pvgFilterList->SetEditorMode(false);
   TTarnRMapleFireFilter* added = FList->Add(std::make_unique<TTarnRMapleFireFilter>());
   pvgFilterList->UpdateRowCount();
@@ -447,10 +451,11 @@ TframeTarnRMapleStaticRoutes::TframeTarnRMapleStaticRoutes(QWidget* parent) : QF
   FMediator = std::make_unique<TStaticRoutesMediator>(this);
   pvgStaticRoutes->SetMediator(FMediator.get());
   pvgStaticRoutes->OnStartEdit = [this](TVedavoGrid*, int, TRowData, bool&) {
-    for (QAction* a : {actAddRoute, actDeleteRoute}) a->setEnabled(false);
+    for (QAction* a : {actAddRoute, actDeleteRoute}) a->setShortcuts({});
   };
   pvgStaticRoutes->OnEndEdit = [this](TVedavoGrid*, int, TRowData, QWidget*, bool&) {
-    for (QAction* a : {actAddRoute, actDeleteRoute}) a->setEnabled(true);
+    actAddRoute->setShortcut(QKeySequence(Qt::Key_Insert));
+    actDeleteRoute->setShortcut(QKeySequence(Qt::Key_Delete));
   };
 }
 
@@ -469,6 +474,7 @@ void TframeTarnRMapleStaticRoutes::Changed() {
 void TframeTarnRMapleStaticRoutes::actAddRouteExecute() {
   if (!FList) throw std::logic_error("Assertion failure");
   if (FList->Count() >= maple_frames::kMaxGridRows) return;
+  pvgStaticRoutes->SetSaveEditChanges(true);
   pvgStaticRoutes->SetEditorMode(false);
   TTarnRMapleStaticRoute* added = FList->Add(std::make_unique<TTarnRMapleStaticRoute>());
   pvgStaticRoutes->UpdateRowCount();
@@ -1268,7 +1274,7 @@ void TTarnRMapleDeviceFrame::velmipIPChange() {
 TTarnRMapleNgBaseProfileFrame::TTarnRMapleNgBaseProfileFrame(QWidget* owner, IPluginFrameContainer* container,
                                                              IDevicePluginModule* module)
     : TTarnRMapleProfileFrame(owner, container, module) {
-  ftfNgTFTP = new TNgTFTPFeatureFrame(tsIP);
+  ftfNgTFTP = MakeFeatureFrame<TNgTFTPFeatureFrame>(tsIP);
   IPProvisioning->insertWidget(0, ftfNgTFTP);
   pnlTFTP->hide();
   // The source-address divider moves below the provisioning block.

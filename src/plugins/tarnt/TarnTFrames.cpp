@@ -32,6 +32,7 @@
 #include "grid/VedavoGridColumns.h"
 #include "grid/VedavoGridMediator.h"
 #include "grid/VelmIPAddress.h"
+#include "grid/VelmSpin.h"
 #include "common/IPDomainUtils.h"
 #include "plugins/sdk/DLLStr.h"
 #include "qtvcl/CodePage1252.h"
@@ -47,6 +48,7 @@ using VelmGrid::TRowData;
 using VelmGrid::TVedavoGrid;
 using VelmGrid::TVedavoGridCellDrawState;
 using VelmGrid::TVedavoGridColumn;
+using VelmGrid::TVelmSpinEdit;
 using VelmGrid::TVedavoGridMediator;
 using VelmGrid::TVedavoGridRowInfo;
 
@@ -140,8 +142,19 @@ class TCadenceMediator : public TVedavoGridMediator {
     g->viewport()->update();
   }
   void SetCellEditType(TVedavoGrid*, int col, TRowData row, TEditType& type) override {
-    type = col > 0 && F->RingEditable(index(F, row), col) ? TEditType::etSpinEdit : TEditType::etNone;
+    type = col > 0 && F->RingEditable(index(F, row), col) ? TEditType::etVelmSpinEdit : TEditType::etNone;
   }
+  void SetCellEditControl(TVedavoGrid*, int col, TRowData, TEditType, QWidget*& control) override {
+    if (col < 1) return;
+    QPalette pal = F->velmseRing->Edit()->palette();
+    pal.setColor(QPalette::Base, QColor(RingColour(col)));
+    F->velmseRing->Edit()->setPalette(pal);
+    control = F->velmseRing;
+  }
+  void CustomDrawDataCell(TVedavoGrid* g, int col, TRowData row, TVedavoGridCellDrawState, QRect& rect) override {
+    if (col > 0 && !F->RingEditable(index(F, row), col)) tarntHatch(g, rect);
+  }
+  static QRgb RingColour(int col) { return col % 2 ? qRgb(0xFF, 0xF0, 0xF0) : qRgb(0xF0, 0xF0, 0xFF); }
   void SetDataCellDrawAttributes(TVedavoGrid*, int col, TRowData, TVedavoGridCellDrawState, TFont& font,
                                  TBrush& brush, TCellDrawAttributes& a) override {
     if (col == 0) {
@@ -149,7 +162,7 @@ class TCadenceMediator : public TVedavoGridMediator {
       return;
     }
     a.Alignment = TAlignment::taCenter;
-    brush.Color = col % 2 ? qRgb(0xFF, 0xF0, 0xF0) : qRgb(0xF0, 0xF0, 0xFF);
+    brush.Color = RingColour(col);
   }
 };
 
@@ -165,6 +178,10 @@ TTarnTCadencesForm::TTarnTCadencesForm(QWidget* owner) : QDialog(owner), mediato
   for (int i = 1; i <= 8; ++i) tarntColumn(pvgCadence, i, QString(), 56);
   pvgCadence->SetMediator(mediator_.get());
   layout->addWidget(pvgCadence, 1);
+  velmseRing = new TVelmSpinEdit(this);
+  velmseRing->setObjectName(QStringLiteral("velmseRing"));
+  velmseRing->SetMinMax(-1, 65535);
+  velmseRing->hide();
   auto* legend = new QHBoxLayout;
   auto* ringing = new QLabel(QStringLiteral("Ringing (ms)"), this);
   ringing->setStyleSheet(QStringLiteral("background:#FFF0F0; padding:2px"));
@@ -893,6 +910,20 @@ const char* const kTarnTAddressRowTitles[5] = {"Registrar", "SIP Proxy", "Outbou
 }  // namespace
 
 // Rows: the profile's registration lines.
+// The source names the grids offer: a line or an address is never made a redundancy one by hand
+// (the failover settings own that line); an unused address reads "Do not use".
+QStringList tarntRegistrarSourceNames() {
+  QStringList names;
+  for (int i = 0; i < asRedundancy; ++i) names << QLatin1String(kAastraAddressSourceNames[i]);
+  return names;
+}
+
+QStringList tarntAddressSourceNames() {
+  QStringList names = tarntRegistrarSourceNames();
+  names[asDontReg] = QStringLiteral("Do not use");
+  return names;
+}
+
 class TRegistrationNumbersMediator : public TVedavoGridMediator {
  public:
   explicit TRegistrationNumbersMediator(TTarnTBaseProfileFrame* f) : F(f) {}
@@ -925,13 +956,20 @@ class TRegistrationNumbersMediator : public TVedavoGridMediator {
     if (!F->LineCellEditable(index(d), col))
       type = TEditType::etNone;
     else
-      type = col == 2 ? TEditType::etComboBox : TEditType::etDefaultEdit;
+      type = col == 2 ? TEditType::etComboBox : col < 2 ? TEditType::etSpinEdit : TEditType::etDefaultEdit;
   }
-  void SetCellEditControl(TVedavoGrid*, int col, TRowData, TEditType, QWidget*& control) override {
-    if (col != 2) return;
-    sourceCombo->clear();
-    for (const char* n : kAastraAddressSourceNames) sourceCombo->addItem(QLatin1String(n));
-    control = sourceCombo;
+  void SetCellEditControl(TVedavoGrid*, int col, TRowData d, TEditType, QWidget*& control) override {
+    if (col == 0) {
+      control = F->spnNumber;
+    } else if (col == 1) {
+      const auto [lo, hi] = F->ExpiresRange(static_cast<TRegNumber*>(d));
+      F->seRegistrationExpires->setRange(lo, hi);
+      control = F->seRegistrationExpires;
+    } else if (col == 2) {
+      sourceCombo->clear();
+      sourceCombo->addItems(tarntRegistrarSourceNames());
+      control = sourceCombo;
+    }
   }
   // Disabled: all but the number of a redundancy line, and the voice-mail cell of a line that
   // registers with the system address.
@@ -976,15 +1014,17 @@ class TAddressesMediator : public TVedavoGridMediator {
     else if (col == 1 || (col == 2 && F->AddressSourceOf(row(d)) == asExternalAddress))
       type = TEditType::etComboBox;
     else
-      type = TEditType::etDefaultEdit;
+      type = col == 3 ? TEditType::etSpinEdit : TEditType::etDefaultEdit;
   }
   void SetCellEditControl(TVedavoGrid*, int col, TRowData, TEditType, QWidget*& control) override {
     if (col == 1) {
       sourceCombo->clear();
-      for (const char* n : kAastraAddressSourceNames) sourceCombo->addItem(QLatin1String(n));
+      sourceCombo->addItems(tarntAddressSourceNames());
       control = sourceCombo;
     } else if (col == 2 && ipCombo) {
       control = ipCombo;
+    } else if (col == 3) {
+      control = F->spnAddressPort;
     }
   }
   bool empty(TVedavoGrid* g, TRowData d, int col) {
@@ -1274,6 +1314,16 @@ TTarnTBaseProfileFrame::TTarnTBaseProfileFrame(QWidget* owner, IPluginFrameConta
   cbIPs = new QComboBox(this);
   cbIPs->setObjectName(QStringLiteral("cbIPs"));
   cbIPs->hide();
+  auto spin = [this](const char* name, int lo, int hi) {
+    auto* s = new QSpinBox(this);
+    s->setObjectName(QLatin1String(name));
+    s->setRange(lo, hi);
+    s->hide();
+    return s;
+  };
+  spnNumber = spin("spnNumber", 1, 65535);
+  seRegistrationExpires = spin("seRegistrationExpires", 0, 86400);
+  spnAddressPort = spin("spnAddressPort", 1025, 65535);
   am->ipCombo = cbIPs;
   addressMediator_.reset(am);
   // An in-cell editor of a grid left for another control keeps what was typed.
@@ -1822,6 +1872,14 @@ bool TTarnTBaseProfileFrame::LineCellEditable(int row, int tag) const {
   return true;
 }
 
+std::pair<int, int> TTarnTBaseProfileFrame::ExpiresRange(const TRegNumber* l) const {
+  // A line registering with the system: the system's own registration interval.
+  const bool system = l->RegistrarSource == asExternalAddress;
+  const int lo = system ? DPS_GetMinRegExpInterval(Container(), 0) : 0;
+  const int hi = system ? DPS_GetRegExpTime(Container(), 86400) : 86400;
+  return {lo, std::max(lo, hi)};
+}
+
 void TTarnTBaseProfileFrame::SetLineCell(int row, int tag, const QVariant& value) {
   TTarnTBaseProfileProxy* p = GetProfileProxy();
   if (!LineCellEditable(row, tag)) return;
@@ -1829,23 +1887,20 @@ void TTarnTBaseProfileFrame::SetLineCell(int row, int tag, const QVariant& value
   bool ok = false;
   switch (tag) {
     case 0: {
+      // Line numbers are 1..65535: the phone's keys are "sip line<number> ...".
       const int n = value.toString().toInt(&ok);
-      if (ok) l->Number = n;
+      if (ok && n >= 1 && n <= 65535) l->Number = n;
       break;
     }
     case 1: {
-      // The spin's range: the system's registration interval for a line registering with it.
-      const bool system = l->RegistrarSource == asExternalAddress;
-      const int lo = system ? DPS_GetMinRegExpInterval(Container(), 0) : 0;
-      const int hi = system ? DPS_GetRegExpTime(Container(), 86400) : 86400;
+      const auto [lo, hi] = ExpiresRange(l);
       const int v = value.toString().toInt(&ok);
-      l->Expires = std::clamp(ok ? v : 0, lo, std::max(lo, hi));
+      l->Expires = std::clamp(ok ? v : 0, lo, hi);
       break;
     }
     case 2: {
-      int source = asDontReg;
-      for (int i = 0; i < 6; ++i)
-        if (value.toString() == QLatin1String(kAastraAddressSourceNames[i])) source = i;
+      const qsizetype found = tarntRegistrarSourceNames().indexOf(value.toString());
+      const int source = found < 0 ? asDontReg : static_cast<int>(found);
       l->SetRegistrarSource(static_cast<TAddressSourceEnum>(source));
       if (source == asExternalAddress || source == asDomain || source == asDNS)
         l->VoiceMailExt = DPS_GetVMExtension(Container(), QString());
@@ -1886,7 +1941,9 @@ QVariant TTarnTBaseProfileFrame::AddressCellText(int row, int tag) const {
   const TAddressSourceEnum source = row == adrRegistrar ? l->RegistrarSource : a.AddressSource;
   switch (tag) {
     case 0: return QLatin1String(kTarnTAddressRowTitles[row]);
-    case 1: return QLatin1String(kAastraAddressSourceNames[source]);
+    case 1:
+      return row != adrRegistrar && source == asDontReg ? tarntAddressSourceNames()[asDontReg]
+                                                        : QString::fromLatin1(kAastraAddressSourceNames[source]);
     case 2: return source == asDontReg ? QString() : a.Host;
     default: return source == asDontReg ? QString() : QString::number(a.Port);
   }
@@ -1898,9 +1955,7 @@ void TTarnTBaseProfileFrame::SetAddressCell(int row, int tag, const QVariant& va
   TAddress& a = l->Addresses[static_cast<std::size_t>(row)];
   switch (tag) {
     case 1: {
-      int source = -1;
-      for (int i = 0; i < 6; ++i)
-        if (value.toString() == QLatin1String(kAastraAddressSourceNames[i])) source = i;
+      int source = static_cast<int>(tarntAddressSourceNames().indexOf(value.toString()));
       if (source < 0) source = row == adrProxy || row == adrOutboundProxy ? asExternalAddress : asDontReg;
       a.SetAddressSource(static_cast<TAddressSourceEnum>(source));
       if (source == asExternalAddress) a.SetHost(NumIpAddrToString(DPS_GetMainIP(Container(), 0)));
@@ -2153,7 +2208,8 @@ void TTarnTBaseDeviceFrame::ShowLine() {
   edSIPUsername->setText(l.UserName);
   edSIPProxyPassword->setText(l.Password);
   edScreenName->setText(l.ScreenName);
-  if (RegNumIndex() > 0) edDeviceId->setText(l.DeviceID);
+  // The first line's device id is the device's own.
+  edDeviceId->setText(RegNumIndex() > 0 ? l.DeviceID : qtvcl::CodePage1252::ToUnicode(DPNameText(GetDeviceProxy()->UniqueID)));
 }
 
 void TTarnTBaseDeviceFrame::EnDisableControls() {

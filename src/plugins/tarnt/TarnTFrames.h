@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <vector>
+#include <utility>
 
 #include "DPDeviceFrame.h"
 #include "DPProfileFrame.h"
@@ -26,6 +27,7 @@ class QTabWidget;
 namespace VelmGrid {
 class TCustomVelmIPAddress;
 class TVedavoGrid;
+class TVelmSpinEdit;
 class TVedavoGridMediator;
 }
 
@@ -45,6 +47,7 @@ class TTarnTCadencesForm : public QDialog {
 
   TCadenceArray Cadences;
   VelmGrid::TVedavoGrid* pvgCadence;
+  VelmGrid::TVelmSpinEdit* velmseRing;  // the ring cells' editor, -1..65535
   QPushButton *btnOK, *btnCancel, *btnHelp, *btnRestore;
 
  private:
@@ -154,6 +157,8 @@ class TTarnTBaseProfileFrame : public TPluginProfileFrame {
   // Line and address grid cells as the grids edit them (column tags of the grids).
   bool LineCellEditable(int row, int tag) const;
   void SetLineCell(int row, int tag, const QVariant& value);
+  // The registration expiry a line may take.
+  std::pair<int, int> ExpiresRange(const TRegNumber* l) const;
   bool AddressCellEditable(int row, int tag) const;
   QVariant AddressCellText(int row, int tag) const;
   // The source of an address row of the current line (the registrar row: the line's).
@@ -178,6 +183,7 @@ class TTarnTBaseProfileFrame : public TPluginProfileFrame {
   QComboBox *cbPhoneModel, *cbExpansionModules, *cbSIPTransport;
   QLabel *stTotalLines, *lblRegDetails;
   QComboBox* cbIPs;
+  QSpinBox *spnNumber, *seRegistrationExpires, *spnAddressPort;  // the grids' number editors
   // Above 0 while a grid editor of the SIP tab stores its value.
   int StoringCell = 0;
   VelmGrid::TVedavoGrid *pvgRegNumbers, *pvgAddresses;

@@ -6,6 +6,10 @@
 #include "ScreenPicture.h"
 
 #include <QApplication>
+#include <QAction>
+#include "GridInput.h"
+#include <QTest>
+#include <QRadioButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -108,6 +112,12 @@ struct TarnMFrames : ::testing::Test {
   template <class T>
   T* find(const char* name) {
     return frame->findChild<T*>(QLatin1String(name));
+  }
+  void showTab(const QString& title) {
+    auto* tabs = find<QTabWidget>("pcTabs");
+    for (int i = 0; i < tabs->count(); ++i)
+      if (tabs->tabText(i) == title) tabs->setCurrentIndex(i);
+    QApplication::processEvents();
   }
 };
 
@@ -371,6 +381,158 @@ TEST_F(TarnMFrames, DeviceKeysFollowTheProfileUntilTheDeviceMakesThemItsOwn) {
   ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
   EXPECT_FALSE(device.Custom.contains("single"));
   EXPECT_TRUE(device.Custom.contains("set_default")) << device.Custom.toStdString();
+}
+
+// After a template, one key set back to the profile's with a click in its "Use Profile" cell is
+// still the profile's key when the dialog opens again.
+TEST_F(TarnMFrames, AKeyBackOnTheProfileAfterATemplateSurvivesTheSave) {
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame, 0));
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+  PluginFrame_Free(frame);
+  TProfiles list;
+  list.items = {&profile};
+  THostDevice device;
+  device.ProfileID = 7;
+  device.UniqueID = DPNameString("024F1D0A7002");
+  ASSERT_TRUE(PluginFrame_SmartShowDevice(QStringLiteral("TarnM Birch"), &container, &device, frame, 0, &list));
+  place();
+  std::unique_ptr<TUTCGenericWrapper> frameWrapper(WrapperManager()->GetWrapper(qobject_cast<QWidget*>(frame)));
+  ASSERT_NE(frameWrapper, nullptr);
+  const auto openKeys = [&](std::function<int(QDialog*)> script) {
+    qtvcl::DialogRunner::PushScript([script](QDialog* d) { return script(d); });
+    TUTCRequest request;
+    request.name = "KeyProvisioning";
+    frameWrapper->SetParams(&request);
+    frameWrapper->UTCCommand();
+  };
+  const auto cell = [](QDialog* d, int col, int row) {
+    return TUTCGenericWrapper::PvGridGetText(d->findChild<VelmGrid::TVedavoGrid*>(QStringLiteral("pvgSoftKeys")), col, row);
+  };
+  QString profileType;
+  openKeys([&](QDialog* d) {
+    profileType = cell(d, 2, 0);
+    auto* templates = d->findChild<QComboBox*>(QStringLiteral("cbPredefinedKeySet"));
+    templates->setFocus();
+    QTest::keyClick(templates, Qt::Key_Down);
+    emit templates->activated(templates->currentIndex());
+    EXPECT_EQ(cell(d, 1, 0), QStringLiteral("false"));
+    auto* grid = d->findChild<VelmGrid::TVedavoGrid*>(QStringLiteral("pvgSoftKeys"));
+    grid_input::Click(grid, 1, grid->GetRowData(0));
+    grid_input::Key(grid, Qt::Key_Space);
+    EXPECT_EQ(cell(d, 1, 0), QStringLiteral("true"));
+    EXPECT_EQ(cell(d, 2, 0), profileType);
+    QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
+    return d->result();
+  });
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+  PluginFrame_Free(frame);
+  ASSERT_TRUE(PluginFrame_SmartShowDevice(QStringLiteral("TarnM Birch"), &container, &device, frame, 0, &list));
+  frameWrapper.reset(WrapperManager()->GetWrapper(qobject_cast<QWidget*>(frame)));
+  openKeys([&](QDialog* d) {
+    EXPECT_EQ(cell(d, 1, 0), QStringLiteral("true")) << device.Custom.toStdString();
+    EXPECT_EQ(cell(d, 2, 0), profileType);
+    EXPECT_EQ(cell(d, 1, 1), QStringLiteral("false"));
+    return int(QDialog::Rejected);
+  });
+}
+
+// The profile's key grid: a label takes at most 15 characters; a Park Slot key's value is chosen
+// from the system's park slots.
+TEST_F(TarnMFrames, KeyLabelsAreShortAndParkSlotsAreChosen) {
+  container.numbers[16] = (9u << 16) | 1u;  // park slots 01..09
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame,
+                                           GetPFF(true, pffCreating)));
+  place();
+  dialog.activateWindow();
+  showTab(QStringLiteral("Keys"));
+  auto* grid = find<VelmGrid::TVedavoGrid>("pvgSoftKeys");
+  ASSERT_NE(grid, nullptr);
+  std::unique_ptr<TUTCGenericWrapper> w(WrapperManager()->GetWrapper(qobject_cast<QWidget*>(frame)));
+  TUTCRequest type;
+  type.name = "Key2.Type";
+  type.p2 = "Park Slot";
+  w->SetParams(&type);
+  ASSERT_TRUE(w->UTCSet());
+  grid_input::Click(grid, 4, grid->GetRowData(1));
+  grid_input::Key(grid, Qt::Key_F2);
+  auto* park = find<QComboBox>("cbParkSlots");
+  ASSERT_TRUE(park->isVisible());
+  QStringList slots;
+  for (int i = 0; i < park->count(); ++i) slots << park->itemText(i);
+  EXPECT_EQ(slots.first(), QStringLiteral("park01"));
+  EXPECT_EQ(slots.last(), QStringLiteral("park09"));
+  park->setCurrentIndex(2);
+  emit park->activated(2);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(grid, 4, 1), QStringLiteral("park03"));
+  grid_input::Click(grid, 3, grid->GetRowData(1));
+  grid_input::Key(grid, Qt::Key_F2);
+  auto* label = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(label, nullptr);
+  label->selectAll();
+  QTest::keyClicks(label, "A label far too long");
+  QTest::keyClick(label, Qt::Key_Return);
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(grid, 3, 1), QStringLiteral("A label far too"));
+}
+
+// A ticked "Voice encryption (SRTP)" alone is a change that is written.
+TEST_F(TarnMFrames, SrtpAloneIsStored) {
+  container.numbers[38] = 1;  // the Velm platform offers SRTP
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame,
+                                           GetPFF(true, pffCreating)));
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+  const QByteArray before = profile.Custom;
+  PluginFrame_Free(frame);
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame, 0));
+  place();
+  showTab(QStringLiteral("Audio && RTP"));
+  auto* srtp = find<QCheckBox>("cbSRTP");
+  ASSERT_TRUE(srtp->isEnabled());
+  container.modified.clear();
+  QTest::mouseClick(srtp, Qt::LeftButton);
+  ASSERT_FALSE(container.modified.empty());
+  EXPECT_TRUE(container.modified.back());
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_NE(profile.Custom, before);
+  PluginFrame_Free(frame);
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame, 0));
+  EXPECT_TRUE(find<QCheckBox>("cbSRTP")->isChecked());
+}
+
+// Picking a codec refreshes the priority buttons: an unused codec offers neither.
+TEST_F(TarnMFrames, PriorityButtonsFollowThePickedCodec) {
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame,
+                                           GetPFF(true, pffCreating)));
+  place();
+  dialog.activateWindow();
+  showTab(QStringLiteral("Audio && RTP"));
+  auto* grid = find<VelmGrid::TVedavoGrid>("pvgCodecs");
+  QAction* up = nullptr;
+  QAction* down = nullptr;
+  for (QAction* a : frame->findChildren<QAction*>()) {
+    if (a->objectName() == QLatin1String("aIncPriority")) up = a;
+    if (a->objectName() == QLatin1String("aDecPriority")) down = a;
+  }
+  ASSERT_TRUE(up && down);
+  ASSERT_GE(grid->DataRowCount(), 3);
+  grid_input::Click(grid, 1, grid->GetRowData(1));
+  const bool secondInUse = TUTCGenericWrapper::PvGridGetText(grid, 0, 1) != QStringLiteral("true");
+  EXPECT_EQ(up->isEnabled(), secondInUse);
+  // The last codec: unused ones come last and have no buttons.
+  const int last = grid->DataRowCount() - 1;
+  grid_input::Click(grid, 1, grid->GetRowData(last));
+  EXPECT_FALSE(down->isEnabled());
+  if (TUTCGenericWrapper::PvGridGetText(grid, 0, last) == QStringLiteral("true")) EXPECT_FALSE(up->isEnabled());
+}
+
+// A read-only profile's provisioning protocol and CN check cannot be changed.
+TEST_F(TarnMFrames, ReadOnlyProfileKeepsItsProvisioning) {
+  profile.IsDefault = true;
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame, 0));
+  place();
+  EXPECT_FALSE(find<QComboBox>("cbProtocol")->isEnabled());
+  EXPECT_FALSE(find<QCheckBox>("cbCNValidation")->isEnabled());
+  EXPECT_FALSE(find<QRadioButton>("rbCustom")->isEnabled());
 }
 
 TEST_F(TarnMFrames, DeviceAdvancedOptionsTakeOnlyACustomTextThatParses) {

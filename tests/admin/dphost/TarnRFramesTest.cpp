@@ -705,6 +705,93 @@ TEST_F(TarnRFrames, MapleFilterProtocolEditorTable) {
   EXPECT_EQ(grid->DataRowCount(), 63);
 }
 
+// Choosing only another failover system is a change of its own: it is reported and written.
+TEST_F(TarnRFrames, FailoverNodeAloneIsAChange) {
+  TDPStringList nodes;
+  nodes.Add(QStringLiteral("Default (None)"), 0);
+  nodes.Add(QStringLiteral("None"), 1);
+  nodes.Add(QStringLiteral("Branch"), 2);
+  container.numbers[24] = 1;
+  container.numbers[20] = reinterpret_cast<std::uintptr_t>(&nodes);
+  ASSERT_TRUE(showProfile("TarnR Beech", GetPFF(true, pffCreating)));
+  place();
+  flush();
+  ASSERT_TRUE(showProfile("TarnR Beech"));
+  place();
+  auto* node = find<QComboBox>("cbFailoverNode");
+  ASSERT_TRUE(node->isVisibleTo(&dialog));
+  container.modified.clear();
+  node->setFocus();
+  while (node->currentIndex() != 2) QTest::keyClick(node, Qt::Key_Down);
+  ASSERT_FALSE(container.modified.empty());
+  EXPECT_TRUE(container.modified.back());
+  flush();
+  ASSERT_TRUE(showProfile("TarnR Beech"));
+  EXPECT_EQ(find<QComboBox>("cbFailoverNode")->currentIndex(), 2);
+}
+
+// An address half typed under a static address stops blocking once DHCP is ticked; the system's
+// expiry times are shown but take no typing.
+TEST_F(TarnRFrames, DhcpDropsTheStaleAddressErrorAndExpiriesAreReadOnly) {
+  ASSERT_TRUE(showProfile("TarnR Beech", GetPFF(true, pffCreating)));
+  place();
+  auto* dhcp = find<QCheckBox>("chbEnableDHCP");
+  if (dhcp->isChecked()) QTest::mouseClick(dhcp, Qt::LeftButton);
+  ASSERT_FALSE(dhcp->isChecked());
+  auto* gw = find<VelmGrid::TCustomVelmIPAddress>("velmipGateway");
+  gw->Field(0)->setFocus();
+  QTest::keyClicks(gw->Field(0), "10");
+  emit gw->Change();
+  ASSERT_EQ(container.lastLevel, clvError) << container.lastConflict.constData();
+  QTest::mouseClick(dhcp, Qt::LeftButton);
+  ASSERT_TRUE(dhcp->isChecked());
+  EXPECT_NE(container.lastLevel, clvError) << container.lastConflict.constData();
+  EXPECT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
+  for (const char* name : {"edFakeRegExpires", "edFakeSubExpires"}) EXPECT_TRUE(find<QLineEdit>(name)->isReadOnly()) << name;
+}
+
+// The MAC field takes hex digits and the editing keys; cut and undo do not reach it, Delete does.
+TEST_F(TarnRFrames, MacFieldKeysAreFiltered) {
+  ASSERT_TRUE(showDevice("TarnR Beech", GetPFF(true, pffCreating)));
+  place();
+  auto* mac = find<QLineEdit>("edMACAddress");
+  mac->setFocus();
+  mac->setText(QStringLiteral("00-11-22-33-44-55"));
+  mac->selectAll();
+  QTest::keyClick(mac, Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(mac->text(), QStringLiteral("00-11-22-33-44-55"));
+  QTest::keyClick(mac, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(mac->text(), QStringLiteral("00-11-22-33-44-55"));
+  mac->setCursorPosition(0);
+  QTest::keyClick(mac, Qt::Key_Delete);
+  EXPECT_NE(mac->text(), QStringLiteral("00-11-22-33-44-55"));
+  mac->setCursorPosition(0);
+  QTest::keyClicks(mac, "g");
+  QTest::keyClicks(mac, "a");
+  EXPECT_TRUE(mac->text().startsWith(QLatin1Char('A'))) << mac->text().toStdString();
+}
+
+// F3 adds a filter even while a cell is being edited; what was typed in the cell is kept.
+TEST_F(TarnRFrames, MapleF3AddsAFilterWhileACellIsEdited) {
+  ASSERT_TRUE(showProfile("TarnR Maple", GetPFF(true, pffCreating)));
+  place();
+  find<QCheckBox>("chbEnableFW_NAT_VPN")->setChecked(true);
+  EXPECT_EQ(request(utc_command, "Firewall"), 0);
+  EXPECT_EQ(request(utc_command, "AddLANtoWAN"), 0);
+  auto* grid = frame->findChild<QWidget*>(QStringLiteral("frameLANFilters"))
+                   ->findChild<VelmGrid::TVedavoGrid*>(QStringLiteral("pvgFilterList"));
+  ASSERT_EQ(grid->DataRowCount(), 1);
+  grid_input::Click(grid, 1, grid->GetRowData(0));
+  grid_input::Key(grid, Qt::Key_F2);
+  ASSERT_TRUE(grid->EditorMode());
+  QWidget* editor = QApplication::focusWidget();
+  QTest::keyClicks(editor, "web");
+  QTest::keyClick(editor, Qt::Key_F3);
+  QApplication::processEvents();
+  EXPECT_EQ(grid->DataRowCount(), 2);
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(grid, 1, 0), QStringLiteral("web"));
+}
+
 // A header click sorts the filters; Delete then removes the filter of the clicked row, whatever
 // its place in the list.
 TEST_F(TarnRFrames, MapleFilterDeleteAfterSortRemovesTheClickedRow) {

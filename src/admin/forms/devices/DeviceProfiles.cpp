@@ -1,5 +1,6 @@
 #include "forms/devices/DeviceProfiles.h"
 
+#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QComboBox>
 #include <QFormLayout>
@@ -97,6 +98,25 @@ TdlgDeviceProfiles::TdlgDeviceProfiles(TDeviceProfilesModel& model, const QList<
   connect(aProfDelete, &QAction::triggered, this, [this] { DeleteProfile(); });
   connect(aProfCopy, &QAction::triggered, this, [this] { DuplicateProfile(); });
   connect(aProfNew, &QAction::triggered, this, [this] { AddProfile(); });
+  connect(aProfRename, &QAction::triggered, this, [this] { StartRename(); });
+  // The node's own editor commits the new name; closing it without a change commits nothing.
+  connect(tvProfiles, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
+    if (FTreeOperation || !FRenaming || item != FRenaming) return;
+    FRenaming = nullptr;
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    FTreeOperation = true;
+    RenameProfile(item->text(0));
+    if (TProfileHandle_ p = SelectedProfile()) item->setText(0, FModel.Name(p));  // the stored name
+    FTreeOperation = false;
+  });
+  connect(tvProfiles->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
+    if (QTreeWidgetItem* item = FRenaming) {
+      FRenaming = nullptr;
+      FTreeOperation = true;
+      item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+      FTreeOperation = false;
+    }
+  });
   connect(btnProfileApply, &QPushButton::clicked, this, [this] {
     ValidateAndSave();
     UpdateControls();
@@ -400,6 +420,20 @@ void TdlgDeviceProfiles::DeleteProfile() {
   UpdateControls();
 }
 
+void TdlgDeviceProfiles::StartRename() {
+  QTreeWidgetItem* item = tvProfiles->currentItem();
+  TProfileHandle_ p = SelectedProfile();
+  const TPedNodeState s = GetDPNodeState(item);
+  if (!item || !p || !FCanModify || FModel.IsDefault(p) ||
+      (s != pnsProfile && s != pnsProfileLocked && s != pnsProfileTrash))
+    return;
+  FTreeOperation = true;
+  item->setFlags(item->flags() | Qt::ItemIsEditable);
+  FTreeOperation = false;
+  FRenaming = item;
+  tvProfiles->editItem(item, 0);
+}
+
 void TdlgDeviceProfiles::RenameProfile(const QString& name) {
   TProfileHandle_ p = SelectedProfile();
   if (!p || FModel.IsDefault(p)) return;
@@ -492,8 +526,14 @@ TdlgAddDeviceProfile::TdlgAddDeviceProfile(const QList<TPedModule>& modules, con
   buttons->addWidget(btnCancel);
   buttons->addWidget(help);
   layout->addLayout(buttons);
-  const auto enable = [this] { btnOK->setEnabled(!DeviceType().isEmpty()); };
+  // A type must be chosen and the name must hold more than blanks; the name follows the type.
+  const auto enable = [this] {
+    const bool typed = !DeviceType().isEmpty();
+    edProfileName->setEnabled(typed);
+    btnOK->setEnabled(typed && !ProfileName().isEmpty());
+  };
   connect(cmbxDevType, qOverload<int>(&QComboBox::currentIndexChanged), this, enable);
+  connect(edProfileName, &QLineEdit::textChanged, this, enable);
   enable();
   connect(btnOK, &QPushButton::clicked, this, [this] {
     if (btnOK->isEnabled()) accept();

@@ -63,6 +63,8 @@ public:
   // Refused with the error box while devices use the profile; asks before deleting.
   void DeleteProfile();
   void RenameProfile(const QString& name);
+  // "&Rename": the selected profile's node opens its editor (not for a default profile).
+  void StartRename();
   void SelectProfile(std::int64_t id);
   // Another administrator's change: the profile being edited is saved when it can be, the list
   // takes the change, the tree is built again and the node along the path selected before (or the
@@ -125,5 +127,6 @@ private:
   QString FProfileConflictMessage;
   std::unique_ptr<TDPServant> FServant;
   bool FTreeOperation = false;
+  QTreeWidgetItem* FRenaming = nullptr;  // the node whose editor is open
 };
 

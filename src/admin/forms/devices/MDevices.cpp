@@ -143,6 +143,11 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
   aShowDeviceStatus = new QAction(QStringLiteral("Show Device Status..."), this);
   aShowDeviceStatus->setObjectName(QStringLiteral("aShowDeviceStatus"));
   pvgDevices->setContextMenuPolicy(Qt::ActionsContextMenu);
+  // The pop-up holds the window's actions on devices, then the two windows to show a device in.
+  for (QAction* a : {aInsert, aEdit, aDelete, aProfiles, aUpdate, aRegenerate, aSetScreenName}) pvgDevices->addAction(a);
+  auto* separator = new QAction(this);
+  separator->setSeparator(true);
+  pvgDevices->addAction(separator);
   pvgDevices->addAction(aShowAssignment);
   pvgDevices->addAction(aShowDeviceStatus);
   connect(aShowAssignment, &QAction::triggered, this, [this] { ShowInWindow(QStringLiteral("TfrmUserDevAssign")); });

@@ -1,6 +1,9 @@
 // The device profiles dialog over an edited list, with the TarnM plug-in's frames.
 #include <gtest/gtest.h>
 
+#include <QTest>
+#include <QTreeWidget>
+
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -124,6 +127,58 @@ TEST_F(DeviceProfiles, BlankNameIsAnErrorThatKeepsOkDisabled) {
   dlg->RenameProfile(QStringLiteral("B"));
   EXPECT_TRUE(dlg->btnOK->isEnabled());
   EXPECT_EQ(f.States(), QStringList{"B:3"});
+}
+
+// "&Rename" opens the node's editor; the typed name (trimmed) becomes the profile's; Escape
+// keeps the old one; a default profile offers no rename.
+TEST_F(DeviceProfiles, RenameEditsTheNodeInTheTree) {
+  SetDPSystemFacts(std::make_shared<TModifyFacts>());
+  TProfilesFixture f;
+  const int a = f.AddProfile("Front desk", "TarnM Birch", false);
+  const int def = f.AddProfile("TarnM Birch", "TarnM Birch", true);
+  auto dlg = open(f);
+  dlg->activateWindow();
+  dlg->InitDialog(std::int64_t(a));
+  QTreeWidgetItem* node = dlg->tvProfiles->currentItem();
+  ASSERT_NE(node, nullptr);
+  ASSERT_TRUE(dlg->aProfRename->isVisible());
+  dlg->aProfRename->trigger();
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, "  Lobby  ");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(f.States(), (QStringList{"Lobby:3", "TarnM Birch:0"}));
+  EXPECT_EQ(dlg->tvProfiles->currentItem()->text(0), QStringLiteral("Lobby"));
+  EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Device Profiles - TarnM Birch - Lobby"));
+  dlg->aProfRename->trigger();
+  editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClicks(editor, "x");
+  QTest::keyClick(editor, Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_EQ(f.States(), (QStringList{"Lobby:3", "TarnM Birch:0"}));
+  dlg->SelectProfile(def);
+  EXPECT_FALSE(dlg->aProfRename->isVisible());
+  dlg->aProfRename->trigger();
+  EXPECT_EQ(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
+}
+
+// The add dialog takes no name of blanks: OK stays disabled until something is typed.
+TEST_F(DeviceProfiles, AddDialogRefusesABlankName) {
+  TProfilesFixture f;
+  TdlgAddDeviceProfile add(LoadedPedModules(), f.Model().Profiles(), QStringLiteral("TarnM Birch"), nullptr);
+  add.show();
+  auto* name = add.findChild<QLineEdit*>(QStringLiteral("edProfileName"));
+  ASSERT_NE(name, nullptr);
+  ASSERT_TRUE(add.btnOK->isEnabled());
+  name->setFocus();
+  name->selectAll();
+  QTest::keyClicks(name, "   ");
+  EXPECT_FALSE(add.btnOK->isEnabled());
+  QTest::keyClicks(name, "Lobby");
+  EXPECT_TRUE(add.btnOK->isEnabled());
 }
 
 TEST_F(DeviceProfiles, ReadOnlyAdministratorSeesNoActions) {

@@ -4,6 +4,9 @@
 // managed-device limit stops an Apply.
 #include <gtest/gtest.h>
 
+#include <QMenu>
+#include <QTimer>
+
 #include <QComboBox>
 #include <QApplication>
 #include <QRegularExpression>
@@ -1253,6 +1256,31 @@ TEST_F(MDevices, LocateSelectsTheDeviceAndThePopupNeedsAStoredOne) {
   EXPECT_FALSE(w.aShowAssignment->isEnabled());
   EXPECT_FALSE(w.ShowInWindow(QStringLiteral("TfrmDeviceStatus")));
   EXPECT_FALSE(w.LocateDevice(987654));
+}
+
+// A right click on the grid offers the window's device actions besides the two "Show" items.
+TEST_F(MDevices, ThePopupHoldsTheDeviceActions) {
+  TfrmMDevices w;
+  w.Open();
+  w.InsertDevice(birchProfile(w), QStringLiteral("pop1"), QString());
+  w.show();
+  QStringList texts;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator()) texts << a->text();
+    menu->close();
+    poll.stop();
+  });
+  poll.start();
+  QWidget* viewport = w.pvgDevices->viewport();
+  QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(40, 30), viewport->mapToGlobal(QPoint(40, 30)));
+  QApplication::sendEvent(viewport, &click);
+  EXPECT_EQ(texts, (QStringList{"&Insert", "&Edit", "&Delete", "&Profiles...", "&Update", "Regenerate configuration files",
+                                "Set Screen Name to...", "Show Assignment...", "Show Device Status..."}));
 }
 
 // Edit refuses a device whose plug-in is not loaded (it can still be deleted) and one whose type
