@@ -593,13 +593,6 @@ TEST_F(SystemSettingsWindow, EditedThroughTheWrapperAppliedAndReadBack) {
   ASSERT_TRUE(r.set("DNSPrimary", QStringLiteral("10.1.2.53")));
   ASSERT_TRUE(r.set("DNSSecondary", QStringLiteral("10.1.2.54")));
   f->edConfigSubdir->setText(QStringLiteral("devcfg77"));
-  // An internal address the window offers is chosen with the keyboard and stored.
-  const int internal = f->cbInternalIP->findText(QStringLiteral("10.0.0.1"));
-  ASSERT_GE(internal, 0);
-  if (f->cbInternalIP->currentIndex() == internal) QTest::keyClick(f->cbInternalIP, Qt::Key_Up);
-  while (f->cbInternalIP->currentIndex() < internal) QTest::keyClick(f->cbInternalIP, Qt::Key_Down);
-  while (f->cbInternalIP->currentIndex() > internal) QTest::keyClick(f->cbInternalIP, Qt::Key_Up);
-  EXPECT_EQ(f->ipedInternalIP->Text(), QStringLiteral("10.0.0.1"));
   EXPECT_EQ(r.get("GetApplyStatus"), QStringLiteral("True"));
   EXPECT_EQ(f->bCloseCancel->text(), QStringLiteral("&Cancel"));
   const std::int64_t before = restarts();
@@ -619,6 +612,24 @@ TEST_F(SystemSettingsWindow, EditedThroughTheWrapperAppliedAndReadBack) {
   auto again = open();
   EXPECT_EQ(again->edCompanyName->text(), QStringLiteral("Velm Test Works"));
   EXPECT_EQ(Remote(again.get()).get("DNSPrimary"), QStringLiteral("10.1.2.53"));
+}
+
+// An internal address the window offers, chosen with the keyboard, is stored (after the restart
+// question) and the system restarts.
+TEST_F(SystemSettingsWindow, AnOfferedInternalAddressIsStored) {
+  auto f = open();
+  const int internal = f->cbInternalIP->findText(QStringLiteral("10.0.0.1"));
+  ASSERT_GE(internal, 0);
+  if (f->cbInternalIP->currentIndex() == internal) QTest::keyClick(f->cbInternalIP, Qt::Key_Up);
+  while (f->cbInternalIP->currentIndex() < internal) QTest::keyClick(f->cbInternalIP, Qt::Key_Down);
+  while (f->cbInternalIP->currentIndex() > internal) QTest::keyClick(f->cbInternalIP, Qt::Key_Up);
+  EXPECT_EQ(f->ipedInternalIP->Text(), QStringLiteral("10.0.0.1"));
+  const std::int64_t before = restarts();
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);  // the restart question
+  EXPECT_EQ(Remote(f.get()).command("Apply"), 0);
+  EXPECT_TRUE(f->LastSaveSucceeded()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(restarts(), before + 1);
+  auto again = open();
   EXPECT_EQ(again->ipedInternalIP->Text(), QStringLiteral("10.0.0.1"));
 }
 
@@ -2019,8 +2030,36 @@ TEST_F(SystemSettingsWindow, AChangedGatewayIsWrittenToTheSystem) {
   EXPECT_EQ(+d.ip, ip4("10.1.2.3"));
 }
 
+TEST_F(LocationsWindow, AChangedTimeZoneIsStoredAndTheSystemRestarts) {
+  auto f = open();
+  KDB_CallRouting::TLocation* loc = f->CurrentLocation();
+  ASSERT_NE(loc, nullptr);
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    auto* z = qobject_cast<TdlgTimeZones*>(d);
+    if (!z) return int(QDialog::Rejected);
+    Remote r(z);
+    r.set("Country", QStringLiteral("Germany"));
+    r.set("TimeZone", QStringLiteral("Europe/Berlin"));
+    return z->SelectedZone() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+  });
+  f->EditTimeZone();
+  EXPECT_TRUE(f->NeedToReboot());
+  const std::int64_t before = system.sim->control().number("count:restart", 0);
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  EXPECT_TRUE(f->Apply());
+  EXPECT_EQ(system.sim->control().number("count:restart", 0), before + 1);
+  KDB_CallRouting::CallRoutingModule().RefreshAll();
+  EXPECT_EQ(KDB_CallRouting::GlobalLocations()->DefaultLocation()->timezone, QStringLiteral("Europe/Berlin"));
+}
+
 // On a simulator a changed time zone is stored without the restart question and no restart.
 TEST_F(LocationsWindow, AChangedTimeZoneIsStoredWithoutARestartOnASimulator) {
+  ASSERT_TRUE(system.sim->configure("simulator", "1"));
+  ResetSimulatorCache();
+  struct Forget {
+    ~Forget() { ResetSimulatorCache(); }  // the next system is asked again
+  } forget;
+  ASSERT_TRUE(Is_Simulator());
   auto f = open();
   KDB_CallRouting::TLocation* loc = f->CurrentLocation();
   ASSERT_NE(loc, nullptr);
@@ -2039,7 +2078,7 @@ TEST_F(LocationsWindow, AChangedTimeZoneIsStoredWithoutARestartOnASimulator) {
   qtvcl::DialogRunner::ClearScript();
   EXPECT_TRUE(f->Apply());
   EXPECT_EQ(system.sim->control().number("count:restart", 0), before);
-  for (const QString& asked : qtvcl::DialogRunner::Asked()) EXPECT_FALSE(asked.contains(QStringLiteral("reboot"))) << asked.toStdString();
+  EXPECT_EQ(qtvcl::DialogRunner::Asked(), QStringList());  // no restart question
   KDB_CallRouting::CallRoutingModule().RefreshAll();
   EXPECT_EQ(KDB_CallRouting::GlobalLocations()->DefaultLocation()->timezone, QStringLiteral("Europe/Berlin"));
 }
