@@ -9,6 +9,8 @@
 #include <openssl/x509v3.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 
@@ -155,15 +157,26 @@ std::string bio_text(BIO* b) {
   return std::string(p ? p : "", n > 0 ? std::size_t(n) : 0);
 }
 
-// Every certificate of a PEM text, in order; empty when there is none or one is malformed.
+// Every certificate of a PEM text, in order; empty when there is none or any block is malformed
+// (a damaged last certificate must not shorten a chain silently).
 std::vector<X509_Ptr> parse_certs(const char* text) {
   std::vector<X509_Ptr> out;
   if (!text) return out;
   const std::string held(text);
+  std::size_t blocks = 0;
+  for (std::size_t at = held.find("-----BEGIN CERTIFICATE-----"); at != std::string::npos;
+       at = held.find("-----BEGIN CERTIFICATE-----", at + 1))
+    ++blocks;
   auto bio = read_bio(held);
   while (X509* x = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) out.emplace_back(x);
   ERR_clear_error();
+  if (out.size() != blocks) out.clear();
   return out;
+}
+
+// Whether a certificate is valid now.
+bool valid_now(X509* x) {
+  return X509_cmp_current_time(X509_get0_notBefore(x)) < 0 && X509_cmp_current_time(X509_get0_notAfter(x)) > 0;
 }
 
 Key_Ptr parse_key(const std::string& text) {
@@ -186,16 +199,49 @@ std::string key_pem(EVP_PKEY* k) {
   return bio_text(b.get());
 }
 
+// The system's escaped form of a text: bytes above 127 as \XX, a backslash doubled.
+std::string escaped(const std::string& utf8) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char ch : utf8) {
+    if (ch == '\\') {
+      out += "\\\\";
+    } else if (ch >= 0x80) {
+      out += '\\';
+      out += hex[ch >> 4];
+      out += hex[ch & 15];
+    } else {
+      out += char(ch);
+    }
+  }
+  return out;
+}
+
+// "/C=DE/L=M\C3\BCnchen/CN=..." with the values as escaped UTF-8.
 std::string subject_text(X509* x) {
-  char buf[512];
-  X509_NAME_oneline(X509_get_subject_name(x), buf, sizeof buf);
-  return buf;
+  X509_NAME* n = X509_get_subject_name(x);
+  std::string out;
+  for (int i = 0; i < X509_NAME_entry_count(n); ++i) {
+    X509_NAME_ENTRY* e = X509_NAME_get_entry(n, i);
+    const int nid = OBJ_obj2nid(X509_NAME_ENTRY_get_object(e));
+    unsigned char* utf8 = nullptr;
+    const int len = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(e));
+    out += std::string("/") + (nid == NID_undef ? "?" : OBJ_nid2sn(nid)) + "=" +
+           escaped(len > 0 ? std::string(reinterpret_cast<char*>(utf8), std::size_t(len)) : std::string());
+    OPENSSL_free(utf8);
+  }
+  return out;
 }
 
 std::string common_name(X509* x) {
-  char buf[256] = {};
-  if (X509_NAME_get_text_by_NID(X509_get_subject_name(x), NID_commonName, buf, sizeof buf) < 0) return "";
-  return buf;
+  X509_NAME* n = X509_get_subject_name(x);
+  const int at = X509_NAME_get_index_by_NID(n, NID_commonName, -1);
+  if (at < 0) return "";
+  unsigned char* utf8 = nullptr;
+  const int len = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(n, at)));
+  std::string out = len > 0 ? std::string(reinterpret_cast<char*>(utf8), std::size_t(len)) : std::string();
+  OPENSSL_free(utf8);
+  return escaped(out);
 }
 
 void fill_certificate(IPC_SC::t_certificate& out, const std::optional<std::string>& pem) {
@@ -215,26 +261,70 @@ bool add_name(X509_NAME* n, const char* field, const char* value) {
                                     0) == 1;
 }
 
-// Subject and host names of a content record; false when a field is refused.
+// A host name: dot-separated labels of letters, digits and inner hyphens, a leading "*." allowed.
+bool dns_name(const std::string& name) {
+  std::string rest = name.rfind("*.", 0) == 0 ? name.substr(2) : name;
+  if (rest.empty() || rest.size() > 253) return false;
+  std::size_t start = 0;
+  while (start <= rest.size()) {
+    std::size_t end = rest.find('.', start);
+    if (end == std::string::npos) end = rest.size();
+    const std::string label = rest.substr(start, end - start);
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
+    for (char ch : label)
+      if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '-') return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+bool ip_address(const std::string& name) {
+  ASN1_OCTET_STRING* ip = a2i_IPADDRESS(name.c_str());
+  ERR_clear_error();
+  ASN1_OCTET_STRING_free(ip);
+  return ip != nullptr;
+}
+
+// Subject and host names of a content record; false when a field is refused (an address that is
+// not one, a host that is no host name, a field longer than X.509 allows).
 template <class C>
 bool fill_name(X509_NAME* n, const C& c, std::string& alt_names) {
   char country[3] = {c.Country_Code[0], c.Country_Code[1], 0};
   std::string cn;
   for (std::uint32_t i = 0; i < c.Hosts.len; ++i) {
-    const char* name = c.Hosts.val[i].name ? c.Hosts.val[i].name : "";
-    // A comma would change the list of alternative names.
-    if (!*name || std::strpbrk(name, ",\r\n")) return false;
+    const std::string name = c.Hosts.val[i].name ? c.Hosts.val[i].name : "";
+    const bool ip = c.Hosts.val[i].identifier == IPC_SC::HOST_IP;
+    if (ip ? !ip_address(name) : !dns_name(name)) return false;
     if (cn.empty()) cn = name;
-    alt_names += std::string(alt_names.empty() ? "" : ",") +
-                 (c.Hosts.val[i].identifier == IPC_SC::HOST_IP ? "IP:" : "DNS:") + name;
+    alt_names += std::string(alt_names.empty() ? "" : ",") + (ip ? "IP:" : "DNS:") + name;
   }
   if (cn.empty()) return false;
   return add_name(n, "C", country) && add_name(n, "ST", c.State_Province) && add_name(n, "L", c.Locality) &&
          add_name(n, "O", c.Organization) && add_name(n, "OU", c.Organization_Unit) && add_name(n, "CN", cn.c_str());
 }
 
-// Whether `chain` leads from the system's certificate to a self-signed root.
-bool chain_complete(X509* cert, std::vector<X509_Ptr>& chain) {
+// The chain from the certificate that issued `cert` up to the root, sender first; empty when a
+// certificate of `chain` is not part of that path.
+std::vector<X509_Ptr> chain_in_order(X509* cert, std::vector<X509_Ptr> chain) {
+  std::vector<X509_Ptr> ordered;
+  X509* current = cert;
+  for (;;) {
+    if (X509_check_issued(current, current) == X509_V_OK && current != cert) break;
+    auto issuer = std::find_if(chain.begin(), chain.end(),
+                               [&](const X509_Ptr& c) { return X509_check_issued(c.get(), current) == X509_V_OK; });
+    if (issuer == chain.end()) break;
+    ordered.push_back(std::move(*issuer));
+    chain.erase(issuer);
+    current = ordered.back().get();
+  }
+  ERR_clear_error();
+  if (!chain.empty()) ordered.clear();
+  return ordered;
+}
+
+// The verification of `cert` with `chain`, the chain's self-signed certificates trusted:
+// X509_V_OK or the first error.
+int verify_with_chain(X509* cert, std::vector<X509_Ptr>& chain) {
   std::unique_ptr<X509_STORE, Store_Free> store(X509_STORE_new());
   std::unique_ptr<STACK_OF(X509), Stack_Free> untrusted(sk_X509_new_null());
   for (X509_Ptr& c : chain) {
@@ -246,10 +336,15 @@ bool chain_complete(X509* cert, std::vector<X509_Ptr>& chain) {
     }
   }
   std::unique_ptr<X509_STORE_CTX, Ctx_Free> ctx(X509_STORE_CTX_new());
-  if (!X509_STORE_CTX_init(ctx.get(), store.get(), cert, untrusted.get())) return false;
-  bool ok = X509_verify_cert(ctx.get()) == 1;
+  if (!X509_STORE_CTX_init(ctx.get(), store.get(), cert, untrusted.get())) return X509_V_ERR_UNSPECIFIED;
+  const int result = X509_verify_cert(ctx.get()) == 1 ? X509_V_OK : X509_STORE_CTX_get_error(ctx.get());
   ERR_clear_error();
-  return ok;
+  return result;
+}
+
+bool incomplete_chain(int error) {
+  return error == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY || error == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT ||
+         error == X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE;
 }
 
 class SC_Certificates : public IPC_SC::Certificate_Management_servant {
@@ -267,7 +362,7 @@ class SC_Certificates : public IPC_SC::Certificate_Management_servant {
   IPC_SC::CERT_ErrCode SetCertificate(IPC_SC::t_certificate* a) override {
     Sim_Control& c = control();
     std::vector<X509_Ptr> certs = parse_certs(a ? a->body : nullptr);
-    if (certs.size() != 1) return IPC_SC::CERT_Error;
+    if (certs.size() != 1 || !valid_now(certs[0].get())) return IPC_SC::CERT_Error;
     std::optional<std::string> key = c.pem("key");
     if (!key) return IPC_SC::CERT_NoKey;
     Key_Ptr k = parse_key(*key);
@@ -279,7 +374,9 @@ class SC_Certificates : public IPC_SC::Certificate_Management_servant {
     return IPC_SC::CERT_OK;
   }
 
-  // A chain is kept even when it does not lead to a root; that is answered as a bad chain.
+  // The chain is stored sender first. One that does not certify the system's certificate, holds
+  // a damaged or unrelated certificate or fails verification is refused and the stored chain
+  // stays; one that stops short of a root is kept and answered as a bad chain.
   IPC_SC::CERT_ErrCode SetCertificateChain(IPC_SC::t_certificate* a) override {
     Sim_Control& c = control();
     std::vector<X509_Ptr> chain = parse_certs(a ? a->body : nullptr);
@@ -287,20 +384,23 @@ class SC_Certificates : public IPC_SC::Certificate_Management_servant {
     std::optional<std::string> cert = c.pem("cert");
     if (!cert) return IPC_SC::CERT_NoCertificate;
     std::vector<X509_Ptr> own = parse_certs(cert->c_str());
+    if (own.empty()) return IPC_SC::CERT_Error;
+    chain = chain_in_order(own[0].get(), std::move(chain));
+    if (chain.empty()) return IPC_SC::CERT_Error;
+    const int verified = verify_with_chain(own[0].get(), chain);
+    if (verified != X509_V_OK && !incomplete_chain(verified)) return IPC_SC::CERT_Error;
     std::string text;
     for (X509_Ptr& x : chain) text += cert_pem(x.get());
     c.set_pem("chain", text);
-    if (own.empty() || !chain_complete(own[0].get(), chain)) return IPC_SC::CERT_BadChain;
-    return IPC_SC::CERT_OK;
+    return verified == X509_V_OK ? IPC_SC::CERT_OK : IPC_SC::CERT_BadChain;
   }
 
   IPC_SC::CERT_ErrCode RemoveCertificate() override { return remove("cert", IPC_SC::CERT_NoCertificate); }
   IPC_SC::CERT_ErrCode RemoveCertificateChain() override { return remove("chain", IPC_SC::CERT_NoCertificate); }
 
-  // A self-signed certificate for the system's key.
+  // A self-signed certificate for the system's key; it replaces the current one.
   IPC_SC::CERT_ErrCode GenerateCertificate(IPC_SC::t_certificate_content* a) override {
     Sim_Control& c = control();
-    if (c.pem("cert")) return IPC_SC::CERT_AlreadyExist;
     std::optional<std::string> key = c.pem("key");
     if (!key) return IPC_SC::CERT_NoKey;
     Key_Ptr k = parse_key(*key);
@@ -406,8 +506,13 @@ class SC_Certificates : public IPC_SC::Certificate_Management_servant {
 
   IPC_SC::CERT_ErrCode RemoveCertificateKey() override { return remove("key", IPC_SC::CERT_NoKey); }
 
+  // The trusted certificates: those added, then the chain's, which go only with the chain.
   void GetTrustedList(IPC_SC::t_certificate_list* r) override {
-    std::vector<std::string> pems = control().trusted();
+    Sim_Control& c = control();
+    std::vector<std::string> pems = c.trusted();
+    const std::size_t added = pems.size();
+    if (std::optional<std::string> chain = c.pem("chain"))
+      for (const X509_Ptr& x : parse_certs(chain->c_str())) pems.push_back(cert_pem(x.get()));
     r->list.len = std::uint32_t(pems.size());
     r->list.val = sim_alloc_array<IPC_SC::t_certificate_info>(r->list.len);
     for (std::size_t i = 0; i < pems.size(); ++i) {
@@ -417,14 +522,14 @@ class SC_Certificates : public IPC_SC::Certificate_Management_servant {
       e.body = XRPC_Strdup(pems[i].c_str());
       e.idx = std::int32_t(i);
       e.name = XRPC_Strdup(certs.empty() ? "" : common_name(certs[0].get()).c_str());
-      e.removable = true;
+      e.removable = i < added;
     }
   }
 
   IPC_SC::CERT_ErrCode AddTrusted(IPC_SC::t_certificate* a) override {
     Sim_Control& c = control();
     std::vector<X509_Ptr> certs = parse_certs(a ? a->body : nullptr);
-    if (certs.size() != 1) return IPC_SC::CERT_Error;
+    if (certs.size() != 1 || !valid_now(certs[0].get())) return IPC_SC::CERT_Error;
     std::string pem = cert_pem(certs[0].get());
     std::vector<std::string> list = c.trusted();
     for (const std::string& p : list)

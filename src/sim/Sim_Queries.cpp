@@ -4,11 +4,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <sstream>
 
 #include "IPC_EMPSAdminListener.h"
+#include "KDB_Settings.h"
 #include "esl/ESL_String.h"
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_Login_Upcalls.h"
@@ -110,6 +112,12 @@ Sim_Queries::Sim_Queries(const std::string& path, Velmsim* sim) : sim_(sim) {
 }
 
 Sim_Queries::~Sim_Queries() {
+  {
+    std::lock_guard<std::mutex> g(ldap_lock_);
+    ldap_stop_ = true;
+  }
+  ldap_wake_.notify_all();
+  if (ldap_thread_.joinable()) ldap_thread_.join();
   registry().remove(&sim_->model(), this);
   std::vector<std::thread> posts;
   {
@@ -720,37 +728,93 @@ void Sim_Queries::ldap_verify(config_test_req* req, connect_status* out) {
   out->ldap_error_str = XRPC_Strdup(r.text.c_str());
 }
 
-void Sim_Queries::ldap_status(auth_connect_status* out) {
-  struct Server {
-    std::string host;
-    int port, encryption;
-  };
-  std::vector<Server> servers;
-  {
-    std::lock_guard<std::mutex> g(lock_);
-    Sim_Stmt st;
-    prepare(db_, st, "SELECT host, port, encryption FROM q_ldap_servers ORDER BY seq");
-    while (sqlite3_step(st.s) == SQLITE_ROW)
-      servers.push_back({column_text(st, 0), sqlite3_column_int(st.s, 1), sqlite3_column_int(st.s, 2)});
+// The stored authentication servers, then those a test added.
+std::vector<Sim_Queries::LdapServer> Sim_Queries::ldap_servers() {
+  std::vector<LdapServer> servers;
+  X_Settings_TLDAPClientSettings stored;
+  std::memset(static_cast<void*>(&stored), 0, sizeof stored);
+  try {
+    sim_->config().read(Settings_config_module, inst_Settings_ldap_client, &stored, xdr_X_Settings_TLDAPClientSettings);
+    const auto& srv = stored.val_.auth.val_.srv.dynamic_array;
+    for (std::uint32_t i = 0; i < srv.len; ++i) {
+      const Settings_TLDAPClientConnect& c = srv.val[i].val_;
+      LdapServer s;
+      s.host = c.host.val_ ? c.host.val_ : "";
+      s.port = c.port.val_;
+      s.encryption = c.ssl.val_ ? 1 : c.StartTLS.val_ ? 2 : 0;
+      s.timeout_s = 2;
+      servers.push_back(s);
+    }
+  } catch (...) {
+    // Nothing stored yet.
   }
-  std::size_t n = servers.size();
+  XDR_Free_Safe(&stored, xdr_X_Settings_TLDAPClientSettings);
+  std::lock_guard<std::mutex> g(lock_);
+  Sim_Stmt st;
+  prepare(db_, st, "SELECT host, port, encryption FROM q_ldap_servers ORDER BY seq");
+  while (sqlite3_step(st.s) == SQLITE_ROW)
+    servers.push_back({column_text(st, 0), sqlite3_column_int(st.s, 1), sqlite3_column_int(st.s, 2), 2});
+  return servers;
+}
+
+void Sim_Queries::ldap_checker() {
+  std::unique_lock<std::mutex> g(ldap_lock_);
+  while (!ldap_stop_) {
+    const std::vector<LdapServer> wanted = ldap_wanted_;
+    g.unlock();
+    std::vector<LdapState> states;
+    for (const LdapServer& s : wanted) {
+      Sim_Ldap_Test t;
+      t.host = s.host;
+      t.port = s.port;
+      t.encryption = s.encryption;
+      t.timeout_s = s.timeout_s;
+      const Sim_Ldap_Result r = sim_ldap_test(t);
+      states.push_back({s, r.success, r.code, r.text});
+    }
+    g.lock();
+    ldap_states_ = std::move(states);
+    ldap_done_.notify_all();
+    if (ldap_wanted_ == wanted) ldap_wake_.wait_for(g, std::chrono::seconds(5));
+  }
+}
+
+// Answers with the last results; a server not tested yet is waited for, 2 s at most in all, and
+// then reported as not checked.
+void Sim_Queries::ldap_status(auth_connect_status* out) {
+  const std::vector<LdapServer> servers = ldap_servers();
+  std::vector<LdapState> states;
+  {
+    std::unique_lock<std::mutex> g(ldap_lock_);
+    if (!(ldap_wanted_ == servers)) {
+      ldap_wanted_ = servers;
+      ldap_wake_.notify_all();
+    }
+    if (!ldap_thread_.joinable()) ldap_thread_ = std::thread([this] { ldap_checker(); });
+    auto known = [&](const LdapServer& s) {
+      return std::find_if(ldap_states_.begin(), ldap_states_.end(), [&](const LdapState& x) { return x.server == s; });
+    };
+    ldap_done_.wait_for(g, std::chrono::seconds(2), [&] {
+      return std::all_of(servers.begin(), servers.end(), [&](const LdapServer& s) { return known(s) != ldap_states_.end(); });
+    });
+    for (const LdapServer& s : servers) {
+      auto k = known(s);
+      states.push_back(k != ldap_states_.end() ? *k : LdapState{s});
+    }
+  }
+  std::size_t n = states.size();
   out->srv.len = out->status.len = static_cast<xrpc_uint32_t>(n);
   out->srv.val = sim_alloc_array<connect_descr>(n);
   out->status.val = sim_alloc_array<connect_status>(n);
   for (std::size_t i = 0; i < n; ++i) {
-    Sim_Ldap_Test t;
-    t.host = servers[i].host;
-    t.port = servers[i].port;
-    t.encryption = servers[i].encryption;
-    t.timeout_s = 2;
-    Sim_Ldap_Result r = sim_ldap_test(t);
-    out->srv.val[i].host = XRPC_Strdup(t.host.c_str());
-    out->srv.val[i].port = t.port;
-    out->srv.val[i].encryption = static_cast<channel_encryption>(t.encryption);
-    out->srv.val[i].timeout = t.timeout_s;
-    out->status.val[i].success = r.success;
-    out->status.val[i].ldap_error_code = r.code;
-    out->status.val[i].ldap_error_str = XRPC_Strdup(r.text.c_str());
+    const LdapState& st = states[i];
+    out->srv.val[i].host = XRPC_Strdup(st.server.host.c_str());
+    out->srv.val[i].port = st.server.port;
+    out->srv.val[i].encryption = static_cast<channel_encryption>(st.server.encryption);
+    out->srv.val[i].timeout = st.server.timeout_s;
+    out->status.val[i].success = st.success;
+    out->status.val[i].ldap_error_code = st.code;
+    out->status.val[i].ldap_error_str = XRPC_Strdup(st.text.c_str());
   }
 }
 

@@ -5,6 +5,7 @@
 // kept in the state file; what it would measure is set by tests.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -162,6 +163,30 @@ class Sim_Queries {
   std::vector<std::string> console_lines_;
   std::mutex posts_lock_;
   std::vector<std::thread> posts_;
+
+  // The directory servers' states: tested by a thread of their own; a poll answers the last
+  // results at once and asks for the next round.
+  struct LdapServer {
+    std::string host;
+    int port = 389, encryption = 0, timeout_s = 2;
+    bool operator==(const LdapServer& o) const {
+      return host == o.host && port == o.port && encryption == o.encryption;
+    }
+  };
+  struct LdapState {
+    LdapServer server;
+    bool success = false;
+    int code = -1;
+    std::string text = "Not checked yet";
+  };
+  std::vector<LdapServer> ldap_servers();
+  void ldap_checker();
+  std::mutex ldap_lock_;
+  std::condition_variable ldap_wake_, ldap_done_;
+  std::vector<LdapServer> ldap_wanted_;
+  std::vector<LdapState> ldap_states_;
+  bool ldap_stop_ = false;
+  std::thread ldap_thread_;
 };
 
 // The query services of the calling servant's system, or null.

@@ -186,8 +186,8 @@ class System_Management_Servant : public IPC_SC::System_Management_servant {
     Sim_SysMgmt* s = store();
     if (s->forced_ip_result() >= 0) return IPC_SC::t_set_ip_result(s->forced_ip_result());
     if (!this_node(ip->node_id)) return IPC_SC::SIR_CANNOT;
-    // The private network's base: a unicast address with the low byte 0.
-    if (!unicast(ip->ip) || (ip->ip & 0xFF) != 0) return IPC_SC::SIR_BAD_IP;
+    // The private network's base address, such as 172.16.0.1.
+    if (!unicast(ip->ip)) return IPC_SC::SIR_BAD_IP;
     // One inner base for the whole system: the address plan of the system store.
     sim_system_store().set_number("inner_base_ip", ip->ip);
     return IPC_SC::SIR_OK;

@@ -101,25 +101,27 @@ public:
     }
     return Dotted(ip);
   }
-  QStringList RoutedInterfaceAddresses() override {
-    QStringList out;
-    SWR::BriefIfList list{};
-    const std::unique_ptr<SWR::BriefIfList, void (*)(SWR::BriefIfList*)> freeList(&list, &SWR::BriefIfList_Free);
-    SWR_Get_If_List(&list, SWR::IFT_ANY);
-    for (std::uint32_t i = 0; i < list.ifs.len; ++i) {
-      const SWR::BriefIfState& s = list.ifs.val[i];
-      if (!s.ip_routing) continue;
-      SWR::IfIpInfo info{};
-      const std::unique_ptr<SWR::IfIpInfo, void (*)(SWR::IfIpInfo*)> freeInfo(&info, &SWR::IfIpInfo_Free);
-      SWR_Get_If_IP_Info(&info, s.ifname ? s.ifname : "");
-      for (std::uint32_t k = 0; k < info.addrs.len; ++k) out << Dotted(info.addrs.val[k].addr);
-    }
-    return out;
-  }
+  QStringList RoutedInterfaceAddresses() override { return RoutedAddresses(false); }
   QList<QPair<QString, std::int32_t>> MediaRelayAddresses() override { return DPModuleFacts::MediaRelayAddresses(); }
 };
 
 }  // namespace
+
+QStringList RoutedAddresses(bool lastInterfaceFirst) {
+  QStringList out;
+  SWR::BriefIfList list{};
+  const std::unique_ptr<SWR::BriefIfList, void (*)(SWR::BriefIfList*)> freeList(&list, &SWR::BriefIfList_Free);
+  SWR_Get_If_List(&list, SWR::IFT_ANY);
+  for (std::uint32_t n = 0; n < list.ifs.len; ++n) {
+    const SWR::BriefIfState& s = list.ifs.val[lastInterfaceFirst ? list.ifs.len - 1 - n : n];
+    if (!s.ip_routing) continue;
+    SWR::IfIpInfo info{};
+    const std::unique_ptr<SWR::IfIpInfo, void (*)(SWR::IfIpInfo*)> freeInfo(&info, &SWR::IfIpInfo_Free);
+    SWR_Get_If_IP_Info(&info, s.ifname ? s.ifname : "");
+    for (std::uint32_t k = 0; k < info.addrs.len; ++k) out << Dotted(info.addrs.val[k].addr);
+  }
+  return out;
+}
 
 void InstallDPProgramFacts() {
   SetDPSystemFacts(std::make_shared<TProgramFacts>());

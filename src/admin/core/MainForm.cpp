@@ -1,6 +1,11 @@
 #include "core/MainForm.h"
 #include "core/InitialWizardFrm.h"
 #include "core/StartupHooks.h"
+#include "qtvcl/DialogRunner.h"
+
+#include <QDialog>
+
+#include <memory>
 
 
 #include "core/CDRLibWrapper.h"
@@ -458,6 +463,11 @@ void TMainForm::CreateActions() {
   }
   m_handlers.insert(QStringLiteral("aAdminPassword"), [this] { ChangeAdministratorPassword(this); });
   m_handlers.insert(QStringLiteral("aWizard"), [this] { RunSetupWizard(); });
+  // The certificate window is modal and reads the system afresh each time it opens.
+  m_handlers.insert(QStringLiteral("aCertManagement"), [this] {
+    std::unique_ptr<QWidget> w(TWindowRegistry::Create(m_windowOf.value(QStringLiteral("aCertManagement")), this));
+    if (auto* dialog = qobject_cast<QDialog*>(w.get())) qtvcl::DialogRunner::ExecModal(dialog);
+  });
   // A member gets the cluster's monitor, any other system the wizard that creates or joins one.
   m_handlers.insert(QStringLiteral("aCluster"), [this] { ShowClusterOrWizard(this); });
   m_handlers.insert(QStringLiteral("aDebugLog"), [this] {

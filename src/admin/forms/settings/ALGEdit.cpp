@@ -15,6 +15,7 @@
 #include "core/WindowRegistry.h"
 #include "grid/DrawGrids.h"
 #include "grid/VedavoGrid.h"
+#include "grid/VelmIPAddress.h"
 #include "kdb/modules/GlobalSettings.h"
 #include "qtvcl/MessageBus.h"
 #include "utc/UTCWrapper.h"
@@ -101,7 +102,10 @@ public:
     bool ok = false;
     switch (colTag) {
       case algAddress:
-        if (!AlgParseIPv4(text, ip)) return;
+        if (!AlgParseIPv4(text, ip)) {
+          ShowErrorDlg(QStringLiteral("\"%1\" is not a valid IP address.").arg(text));
+          return;
+        }
         n->networkIPAddress = ip;
         break;
       case algNml: {
@@ -116,7 +120,10 @@ public:
       case algTrusted: n->trusted_network = value.toBool(); break;
       case algPortMapping: SetPortMapping(*n, value.toBool(), F->MaxALGSessions()); break;
       case algPublicIP:
-        if (!AlgParseIPv4(text, ip)) return;
+        if (!AlgParseIPv4(text, ip)) {
+          ShowErrorDlg(QStringLiteral("\"%1\" is not a valid IP address.").arg(text));
+          return;
+        }
         n->pmap_ip = ip;
         break;
       case algSipPort: {
@@ -140,7 +147,36 @@ public:
     editType = TEditType::etNone;
     auto* n = static_cast<RTP_SBC_Network*>(row);
     if (!F->CanEdit() || Disabled(n, colTag) || colTag == algMask) return;
-    editType = (colTag == algTrusted || colTag == algPortMapping) ? TEditType::etCheckBox : TEditType::etDefaultEdit;
+    if (colTag == algTrusted || colTag == algPortMapping) editType = TEditType::etCheckBox;
+    else if (colTag == algAddress || colTag == algPublicIP) editType = TEditType::etCustom;
+    else if (colTag == algSipPort || colTag == algRtpStart) editType = TEditType::etSpinEdit;
+    else editType = TEditType::etDefaultEdit;
+  }
+  // Addresses through an address editor, ports through a spin edit of 1024..65535.
+  void SetCellEditControl(TVedavoGrid*, int colTag, TRowData, TEditType, QWidget*& editControl) override {
+    if (colTag == algAddress || colTag == algPublicIP) {
+      if (!FAddress) {
+        FAddress = new TCustomVelmIPAddress(F);
+        FAddress->setObjectName(QStringLiteral("ipaCellAddress"));
+        FAddress->hide();
+      }
+      editControl = FAddress;
+    } else if (colTag == algSipPort || colTag == algRtpStart) {
+      if (!FPort) {
+        FPort = new QSpinBox(F);
+        FPort->setObjectName(QStringLiteral("seCellPort"));
+        FPort->setRange(1024, 65535);
+        FPort->hide();
+      }
+      editControl = FPort;
+    }
+  }
+  void GetCustomEditorCellValue(TVedavoGrid* grid, QWidget* editor, int colTag, TRowData row, QWidget*&) override {
+    if (editor == FAddress) FAddress->SetText(GetCellValue(grid, colTag, row, TGetCellValuePurpose::gvForEdit).toString());
+  }
+  void SetCustomEditorCellValue(TVedavoGrid* grid, QWidget* editor, int colTag, TRowData row) override {
+    if (editor == FAddress && FAddress->Text() != GetCellValue(grid, colTag, row, TGetCellValuePurpose::gvForEdit).toString())
+      SetCellValue(grid, colTag, row, FAddress->Text());
   }
   void SetDataCellDrawAttributes(TVedavoGrid*, int colTag, TRowData row, TVedavoGridCellDrawState, TFont& font,
                                  TBrush& brush, TCellDrawAttributes&) override {
@@ -151,6 +187,8 @@ public:
 
 private:
   TfrmALGEdit* F;
+  TCustomVelmIPAddress* FAddress = nullptr;
+  QSpinBox* FPort = nullptr;
 };
 
 // ---- the window ------------------------------------------------------------------------------------
@@ -230,11 +268,11 @@ TfrmALGEdit::TfrmALGEdit(QWidget* parent)
   sgRTPMapping->SetDefaultColWidth(110);
   sgRTPMapping->viewport()->installEventFilter(this);
   sgRTPMapping->OnDrawCell = [this](QObject*, int col, int row, const QRect& rect, TGridDrawState) {
-    if (col > 0 && row > 0 && !IsUsedMappingCell(col, row)) {
-      // Cells above the diagonal are not used.
+    // Cells above the diagonal are not used: shaded over what the grid drew, text and all.
+    if (col > 0 && row > 0 && !IsUsedMappingCell(col, row) && sgRTPMapping->Canvas()) {
       sgRTPMapping->SetCanvasBrushColor(0xFFC6C6C6);
+      sgRTPMapping->Canvas()->fillRect(rect, QColor::fromRgb(0xFFC6C6C6));
     }
-    Q_UNUSED(rect);
   };
   mv->addWidget(sgRTPMapping, 1);
   pcALG->addTab(tsRTPMapping, QStringLiteral("RTP Mapping"));
@@ -453,7 +491,8 @@ bool TfrmALGEdit::eventFilter(QObject* watched, QEvent* e) {
 }
 
 bool TfrmALGEdit::Apply() {
-  pvgAddresses->SetEditorMode(false);
+  // An open cell edit is stored first.
+  pvgAddresses->HideEditor();
   if (!FCanEdit || !FIsModified) return false;
   TALGCheckError error;
   const bool ok = CheckALGConfig(
@@ -532,6 +571,7 @@ public:
     if (!F) return -1;
     const QString c = CmdName();
     if (c == QLatin1String("Apply")) {
+      F->pvgAddresses->HideEditor();
       if (F->btApply->isEnabled()) F->btApply->click();
       return 0;
     }

@@ -40,7 +40,7 @@ const QStringList& ConnectionTexts() {
 
 int BwNumber(const QString& text, bool& ok) {
   const qlonglong v = text.trimmed().toLongLong(&ok);
-  return int(qBound<qlonglong>(0, v, qlonglong(kMaxBandwidth)));
+  return int(qBound<qlonglong>(kMinBandwidth, v, qlonglong(kMaxBandwidth)));
 }
 
 }  // namespace
@@ -196,8 +196,9 @@ public:
       }
       case bwTotal: {
         if (!a->IsWAN()) return;
+        // A text that is no number keeps the old total (and resets the audio part to it).
         const int t = BwNumber(text, ok);
-        if (ok) v.SetTotal(t);
+        v.SetTotal(ok ? t : v.bandwidth);
         a->Store(v);
         break;
       }
@@ -212,10 +213,19 @@ public:
     auto* a = static_cast<TBaseAdapter*>(row);
     if (!a->Editable) return;
     if (colTag == bwConnection) editType = TEditType::etComboBox;
-    else if ((colTag == bwTotal || colTag == bwReserved) && a->IsWAN()) editType = TEditType::etDefaultEdit;
+    else if ((colTag == bwTotal || colTag == bwReserved) && a->IsWAN()) editType = TEditType::etSpinEdit;
   }
   void SetCellEditControl(TVedavoGrid*, int colTag, TRowData, TEditType, QWidget*& editControl) override {
     if (colTag == bwConnection) editControl = F->cbConnection;
+    if (colTag == bwTotal || colTag == bwReserved) {
+      if (!FSpin) {
+        FSpin = new QSpinBox(F);
+        FSpin->setObjectName(QStringLiteral("seCellBandwidth"));
+        FSpin->setRange(kMinBandwidth, kMaxBandwidth);
+        FSpin->hide();
+      }
+      editControl = FSpin;
+    }
   }
 
 private:
@@ -225,6 +235,7 @@ private:
     return nullptr;
   }
   TFrameBandwidth* F;
+  QSpinBox* FSpin = nullptr;
 };
 
 // ---- the frame ----------------------------------------------------------------------------------------
@@ -316,7 +327,7 @@ QString TFrameBandwidth::CheckValues() const {
 void TFrameBandwidth::Save(const TransactionDescription& transaction) {
   FPipes->SetBandwidth(seTotalBandwidth->value(), seReservedBandwidth->value());
   CallRoutingModule().QueueForUpdate(transaction, {FPipes.get()});
-  pvgBandwidth->CancelEdit();
+  pvgBandwidth->HideEditor();
   for (const auto& r : FRoots) r->Queue(transaction);
   FChanged = false;
 }
@@ -365,7 +376,8 @@ void TfrmBandwidthManagement::SetModified(bool modified) {
 }
 
 bool TfrmBandwidthManagement::Apply() {
-  frameBandwidth->pvgBandwidth->CancelEdit();
+  // An open cell edit is stored first.
+  frameBandwidth->pvgBandwidth->HideEditor();
   const QString refused = frameBandwidth->CheckValues();
   if (!refused.isEmpty()) {
     ShowErrorDlg(refused);
@@ -397,7 +409,8 @@ void TfrmBandwidthManagement::CancelClick() {
 bool TfrmBandwidthManagement::event(QEvent* e) {
   if (e->type() != qtvcl::BusMessageEvent::EventType()) return QWidget::event(e);
   const std::uint32_t msg = static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg;
-  if (msg == VELM_LOCATIONS_CHANGED || msg == kBwSipServersChange) {
+  // A stored change reloads the frame; a new login reloads it with the new administrator's rights.
+  if (msg == VELM_LOCATIONS_CHANGED || msg == kBwSipServersChange || msg == VELM_ADMIN_RELOGIN) {
     try {
       frameBandwidth->Load();
     } catch (const EVelmDllException& ex) {
@@ -450,15 +463,8 @@ public:
     return s ? QString::number(s->value()) : QStringLiteral("Error!!!");
   }
   bool UTCTableFind() override { return F && DoPvTableFind(F->frameBandwidth->pvgBandwidth, kBwColumns); }
-  bool UTCTableSet() override {
-    if (!F) return false;
-    TVedavoGrid* g = F->frameBandwidth->pvgBandwidth;
-    const int col = kBwColumns.indexOf(P2());
-    if (col < 0) return false;
-    g->CancelEdit();
-    PvGridSetText(g, col, g->DataRow(), P3());
-    return true;
-  }
+  // The named column of the current row becomes the current cell, then takes the value.
+  bool UTCTableSet() override { return F && DoPvTableSet(F->frameBandwidth->pvgBandwidth, kBwColumns); }
 
 private:
   TfrmBandwidthManagement* F;

@@ -1,10 +1,12 @@
 #include "CertManagement.h"
 
 #include "CountriesUtils.h"
+#include "StrEncodingTools.h"
 
 #include "common/IPDomainUtils.h"
 #include "common/VelmIni.h"
 #include "core/DBMgrConnection.h"
+#include "core/DPProgramFacts.h"
 #include "core/DllErrors.h"
 #include "core/Globals.h"
 #include "core/InternMessages.h"
@@ -12,7 +14,6 @@
 #include "core/VelmExceptions.h"
 #include "core/WindowRegistry.h"
 #include "kdb/modules/GlobalSettings.h"
-#include "qtvcl/CodePage1252.h"
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
 #include "qtvcl/StringList.h"
@@ -28,9 +29,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QHostAddress>
+#include <QRegularExpression>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,10 +43,18 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QTimeZone>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #include <vector>
 
@@ -55,17 +67,147 @@ const char* const kNoCertificate = "Velm has no certificate. You can generate or
 const char* const kNoChain = "There is no Certificate Chain. You can  upload it.";
 const char* const kCaption = "Security Certificate Management";
 
-QString CertText(const char* t) { return t ? qtvcl::CodePage1252::ToUnicode(QByteArray(t)) : QString(); }
+// The system speaks UTF-8: subject fields, host names and the escaped texts it answers.
+QString CertText(const char* t) { return Utf8ToAnsiStr(t); }
 QString CertCRLF(QString t) { return t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), QStringLiteral("\r\n")); }
 
 // A record's texts point into these buffers for the length of one call.
 struct CertTexts {
   std::vector<QByteArray> Keep;
   char* Of(const QString& t) {
-    Keep.push_back(qtvcl::CodePage1252::FromUnicode(t));
+    Keep.push_back(t.toUtf8());
     return Keep.back().data();
   }
 };
+
+// An IPv4 address in dotted form or an IPv6 address: an IP alternative name.
+bool IsCertIPAddress(const QString& host) {
+  static const QRegularExpression dotted(QStringLiteral("^\\d{1,3}(\\.\\d{1,3}){3}$"));
+  const QHostAddress a(host);
+  if (a.protocol() == QAbstractSocket::IPv6Protocol) return host.contains(QLatin1Char(':'));
+  return a.protocol() == QAbstractSocket::IPv4Protocol && dotted.match(host).hasMatch();
+}
+
+// What is wrong with the customer information before it goes to the system; empty when nothing.
+QString CertContentProblem(const TCertCustomerInfo& info) {
+  const QString code = info.CountryCode.trimmed();
+  if (!code.isEmpty() && (code.size() != 2 || !code[0].isLetter() || !code[1].isLetter() || code[0].unicode() > 127 ||
+                          code[1].unicode() > 127))
+    return QStringLiteral("Country Code must be two letters (ISO 3166), such as \"DE\".");
+  // The upper bounds of X.509 names.
+  const struct {
+    const char* field;
+    const QString& value;
+    int most;
+  } fields[] = {{"State or province", info.StateProvince, 128},
+                {"Locality", info.Locality, 128},
+                {"Organization Name", info.Organization, 64},
+                {"Organization Unit", info.OrganizationUnit, 64},
+                {"Host Address", info.Hosts.value(0), 64}};
+  for (const auto& f : fields)
+    if (f.value.size() > f.most)
+      return QStringLiteral("%1 is too long: a certificate allows at most %2 characters.").arg(QLatin1String(f.field)).arg(f.most);
+  for (const QString& h : info.Hosts) {
+    QString err;
+    if (!IsCertIPAddress(h) && !IsValidDomainName(h, err, ipMandatory))
+      return QStringLiteral("\"%1\" is neither an IP address nor a valid host name.").arg(h);
+  }
+  return QString();
+}
+
+struct X509Free {
+  void operator()(X509* x) const { X509_free(x); }
+};
+using X509Ptr = std::unique_ptr<X509, X509Free>;
+
+// The certificates of a PEM text, with the number of certificate blocks it holds.
+std::vector<X509Ptr> ReadPemCerts(const QByteArray& data, int& blocks) {
+  blocks = int(data.count("-----BEGIN CERTIFICATE-----"));
+  std::vector<X509Ptr> out;
+  BIO* b = BIO_new_mem_buf(data.constData(), int(data.size()));
+  while (X509* x = PEM_read_bio_X509(b, nullptr, nullptr, nullptr)) out.emplace_back(x);
+  BIO_free(b);
+  ERR_clear_error();
+  return out;
+}
+
+QString CertName(X509* x) {
+  X509_NAME* n = X509_get_subject_name(x);
+  const int at = X509_NAME_get_index_by_NID(n, NID_commonName, -1);
+  if (at < 0) return QStringLiteral("(no name)");
+  unsigned char* utf8 = nullptr;
+  const int len = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(n, at)));
+  const QString name = len > 0 ? QString::fromUtf8(reinterpret_cast<const char*>(utf8), len) : QString();
+  OPENSSL_free(utf8);
+  return name;
+}
+
+QString CertTime(const ASN1_TIME* t) {
+  std::tm tm{};
+  if (!ASN1_TIME_to_tm(t, &tm)) return QString();
+  return QDateTime(QDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday), QTime(tm.tm_hour, tm.tm_min, tm.tm_sec), QTimeZone::utc())
+      .toString(QStringLiteral("yyyy-MM-dd hh:mm 'UTC'"));
+}
+
+// A binary (DER) certificate as the PEM text the system takes; any other content as it is.
+QByteArray CertAsPem(const QByteArray& data) {
+  if (data.contains("-----BEGIN")) return data;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(data.constData());
+  X509Ptr der(d2i_X509(nullptr, &p, long(data.size())));
+  ERR_clear_error();
+  if (!der || p != reinterpret_cast<const unsigned char*>(data.constData()) + data.size()) return data;
+  BIO* b = BIO_new(BIO_s_mem());
+  PEM_write_bio_X509(b, der.get());
+  char* text = nullptr;
+  const long n = BIO_get_mem_data(b, &text);
+  QByteArray pem(text, int(n));
+  BIO_free(b);
+  return pem;
+}
+
+// What is wrong with a certificate file for an upload (0 Velm's certificate, 1 its chain, 2 a
+// trusted certificate); empty when it may go to the system. `own` is Velm's certificate.
+QString CertFileProblem(const QByteArray& data, int what, const QByteArray& own) {
+  int blocks = 0;
+  std::vector<X509Ptr> certs = ReadPemCerts(data, blocks);
+  if (blocks == 0) return QStringLiteral("The file holds no certificate (PEM text or binary DER).");
+  if (int(certs.size()) != blocks)
+    return QStringLiteral("Certificate %1 of %2 in the file is damaged and cannot be read.").arg(certs.size() + 1).arg(blocks);
+  if (what != 1 && certs.size() != 1)
+    return QStringLiteral("The file holds %1 certificates; a single certificate is expected here.").arg(certs.size());
+  for (const X509Ptr& c : certs) {
+    if (X509_cmp_current_time(X509_get0_notBefore(c.get())) >= 0)
+      return QStringLiteral("The certificate \"%1\" is not valid yet: it is valid from %2.")
+          .arg(CertName(c.get()), CertTime(X509_get0_notBefore(c.get())));
+    if (X509_cmp_current_time(X509_get0_notAfter(c.get())) <= 0)
+      return QStringLiteral("The certificate \"%1\" has expired: it was valid until %2.")
+          .arg(CertName(c.get()), CertTime(X509_get0_notAfter(c.get())));
+  }
+  if (what == 1) {
+    int ownBlocks = 0;
+    std::vector<X509Ptr> mine = ReadPemCerts(own, ownBlocks);
+    if (!mine.empty() && std::none_of(certs.begin(), certs.end(), [&](const X509Ptr& c) {
+          return X509_check_issued(c.get(), mine[0].get()) == X509_V_OK;
+        })) {
+      ERR_clear_error();
+      return QStringLiteral("No certificate of this chain issued Velm's certificate \"%1\". The installed chain is kept.")
+          .arg(CertName(mine[0].get()));
+    }
+    ERR_clear_error();
+  }
+  return QString();
+}
+
+// The system's refusal of a file that passed the checks above, told as what is wrong.
+QString CertRefusal(int what) {
+  switch (what) {
+    case 0: return QStringLiteral("The certificate was not made for Velm's security key.");
+    case 1: return QStringLiteral("The chain does not lead from Velm's certificate to a valid root. The installed chain is kept.");
+    default: return QStringLiteral("Velm refused the certificate.");
+  }
+}
+
+bool IsCertError(const EVelmDllException& e) { return e.Message().startsWith(QLatin1String("Certificate Error")); }
 
 bool CertAskYes(const QString& text) { return ShowQuestionDlg(text) == mrYes; }
 
@@ -103,6 +245,56 @@ QString DecodeCertEscapes(const QString& input) {
   flush();
   return out;
 }
+
+QStringList GetVelmIPs() { return RoutedAddresses(true); }
+
+// The alternative addresses are edited with an editable drop-down of the known hosts.
+class THostDelegate : public QStyledItemDelegate {
+public:
+  THostDelegate(QStringList hosts, QObject* parent) : QStyledItemDelegate(parent), FHosts(std::move(hosts)) {}
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QStringLiteral("cbAltHost"));
+    c->setEditable(true);
+    c->addItems(FHosts);
+    return c;
+  }
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    static_cast<QComboBox*>(editor)->setEditText(index.data(Qt::EditRole).toString());
+  }
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    model->setData(index, static_cast<QComboBox*>(editor)->currentText().trimmed(), Qt::EditRole);
+  }
+
+private:
+  QStringList FHosts;
+};
+
+// ---- the trusted certificate's details -------------------------------------------------------------
+
+TdlgTrustedCertificateInfo::TdlgTrustedCertificateInfo(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("dlgTrustedCertificateInfo"));
+  setWindowTitle(QStringLiteral("Certificate info"));
+  setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+  setModal(false);
+  setAttribute(Qt::WA_DeleteOnClose);
+  auto* v = new QVBoxLayout(this);
+  mmInfo = new QPlainTextEdit(this);
+  mmInfo->setObjectName(QStringLiteral("mmInfo"));
+  mmInfo->setReadOnly(true);
+  v->addWidget(mmInfo, 1);
+  btnClose = new QPushButton(QStringLiteral("&Close"), this);
+  btnClose->setObjectName(QStringLiteral("btnClose"));
+  auto* b = new QHBoxLayout;
+  b->addStretch(1);
+  b->addWidget(btnClose);
+  v->addLayout(b);
+  connect(btnClose, &QPushButton::clicked, this, &QDialog::close);  // Escape closes it too
+  resize(420, 300);
+  ReadFormPlacement(this, false);
+}
+
+TdlgTrustedCertificateInfo::~TdlgTrustedCertificateInfo() { SaveFormPlacement(this); }
 
 // ---- the customer dialog ---------------------------------------------------------------------------
 
@@ -164,6 +356,7 @@ TdlgCertCustomerInfo::TdlgCertCustomerInfo(TCertDialogType type, TfrmCertManagem
   v->addWidget(new QLabel(QStringLiteral("Alternative Host Addresses"), this));
   lbAltHosts = new QListWidget(this);
   lbAltHosts->setObjectName(QStringLiteral("lbAltHosts"));
+  lbAltHosts->setItemDelegate(new THostDelegate(owner ? owner->KnownHosts() : QStringList(), lbAltHosts));
   v->addWidget(lbAltHosts, 1);
   auto* ab = new QHBoxLayout;
   btnAdd = new QPushButton(QStringLiteral("&Add"), this);
@@ -255,6 +448,8 @@ TCertCustomerInfo TdlgCertCustomerInfo::Info() const {
 }
 
 bool TdlgCertCustomerInfo::ActionClick() {
+  // An address still being typed counts: leaving the cell stores its editor.
+  lbAltHosts->setCurrentRow(-1);
   // Blank alternative addresses are dropped without a question.
   for (int r = lbAltHosts->count() - 1; r >= 0; --r)
     if (lbAltHosts->item(r)->text().trimmed().isEmpty()) delete lbAltHosts->item(r);
@@ -266,16 +461,19 @@ bool TdlgCertCustomerInfo::ActionClick() {
                      mtWarning, mbOK | mbCancel, 0) != mrOk)
     return false;
   const TCertCustomerInfo info = Info();
+  if (const QString problem = CertContentProblem(info); !problem.isEmpty()) {
+    ShowErrorDlg(problem);
+    return false;
+  }
   CertTexts t;
   std::vector<IPC_SC::t_certificate_host> hosts;
   for (const QString& h : info.Hosts) {
     IPC_SC::t_certificate_host x{};
-    QString err;
-    x.identifier = IsValidHostIP(h, err, ipMandatory) ? IPC_SC::HOST_IP : IPC_SC::HOST_DNS;
+    x.identifier = IsCertIPAddress(h) ? IPC_SC::HOST_IP : IPC_SC::HOST_DNS;
     x.name = t.Of(h);
     hosts.push_back(x);
   }
-  const QByteArray country = qtvcl::CodePage1252::FromUnicode(info.CountryCode.left(2));
+  const QByteArray country = info.CountryCode.trimmed().left(2).toLatin1();
   try {
     if (FType == cdtGenerate) {
       if (CERT_CertificateExists() &&
@@ -361,8 +559,11 @@ TfrmCertManagement::TfrmCertManagement(QWidget* parent) : TVelmDialog(parent) {
   aRemoveTrusted = new QAction(QStringLiteral("Remove trusted certificate"), this);
   for (QAction* a : {aAddTrusted, aShowTrusted, aRemoveTrusted}) bar->addAction(a);
   tv->addWidget(bar);
-  lvTrusted = new QListWidget(tsTrusted);
+  lvTrusted = new QTreeWidget(tsTrusted);
   lvTrusted->setObjectName(QStringLiteral("lvTrusted"));
+  lvTrusted->setColumnCount(1);
+  lvTrusted->setHeaderLabels({QStringLiteral("Certificate name")});
+  lvTrusted->setRootIsDecorated(false);
   auto* addItem = new QAction(QStringLiteral("Add..."), lvTrusted);
   auto* showItem = new QAction(QStringLiteral("Show"), lvTrusted);
   auto* removeItem = new QAction(QStringLiteral("Remove"), lvTrusted);
@@ -432,16 +633,22 @@ TfrmCertManagement::TfrmCertManagement(QWidget* parent) : TVelmDialog(parent) {
   connect(aGenerateRequest, &QAction::triggered, this, [this] { RunCustomerDialog(cdtRequest); });
   connect(aShowTrusted, &QAction::triggered, this, &TfrmCertManagement::ShowTrusted);
   connect(aRemoveTrusted, &QAction::triggered, this, &TfrmCertManagement::RemoveTrusted);
-  connect(lvTrusted, &QListWidget::itemDoubleClicked, this, &TfrmCertManagement::ShowTrusted);
-  connect(lvTrusted, &QListWidget::currentRowChanged, this, &TfrmCertManagement::UpdateActions);
+  connect(lvTrusted, &QTreeWidget::itemDoubleClicked, this, &TfrmCertManagement::ShowTrusted);
+  connect(lvTrusted, &QTreeWidget::currentItemChanged, this, &TfrmCertManagement::UpdateActions);
   connect(pcCertificates, &QTabWidget::currentChanged, this, &TfrmCertManagement::UpdateActions);
   connect(chbCNValidation, &QCheckBox::clicked, this, &TfrmCertManagement::CNValidationClick);
   connect(lblCNWarning, &QLabel::linkActivated, this,
           [] { ShowWarningDlg(QStringLiteral("Only enable CN validation when a valid Trusted Certificate is installed on Velm")); });
   connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
   ChooseFile = [this](bool save, const QString& filter, const QString& proposed) {
-    return save ? QFileDialog::getSaveFileName(this, windowTitle(), proposed, filter)
-                : QFileDialog::getOpenFileName(this, windowTitle(), QString(), filter);
+    QFileDialog d(this, windowTitle(), save ? proposed : QString(), filter);
+    d.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    d.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The first pattern of the filter gives the extension a typed name gets (crt, csr, pem).
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.(\\w+)"));
+    const QRegularExpressionMatch m = pattern.match(filter);
+    if (m.hasMatch()) d.setDefaultSuffix(m.captured(1));
+    return qtvcl::DialogRunner::ExecModal(&d) == QDialog::Accepted ? d.selectedFiles().value(0) : QString();
   };
   resize(620, 460);
   ReadFormPlacement(this, false);
@@ -466,11 +673,9 @@ void TfrmCertManagement::FillDefaultCustomerInfo() {
   }
   FKnownHosts.clear();
   try {
-    IpDefaults d{};
-    GetSystemExternalIP(d);
-    if (d.ip) FKnownHosts << NumIpAddrToString(d.ip);
+    FKnownHosts = GetVelmIPs();
   } catch (const EVelmDllException&) {
-    // Without the address the host is typed by hand.
+    // Without the addresses the host is typed by hand.
   }
   FCustomer.Hosts = FKnownHosts;
   if (a && !a->DomainName.isEmpty()) FKnownHosts << QStringLiteral("velm.") + a->DomainName;
@@ -482,10 +687,10 @@ void TfrmCertManagement::LoadData() {
   IPC_SC::t_certificate_pack_Construct(&pack);
   CERT_GetCertificatePack(&pack);
   const QString cert = CertText(pack.velm.info);
-  mmCertificate->setPlainText(cert.isEmpty() ? QLatin1String(kNoCertificate) : CertCRLF(cert));
+  mmCertificate->setPlainText(cert.isEmpty() ? QLatin1String(kNoCertificate) : DecodeCertEscapes(cert));
   FCertBody = CertText(pack.velm.body);
   const QString chain = CertText(pack.CA.info);
-  mmChain->setPlainText(chain.isEmpty() ? QLatin1String(kNoChain) : CertCRLF(chain));
+  mmChain->setPlainText(chain.isEmpty() ? QLatin1String(kNoChain) : DecodeCertEscapes(chain));
   FChainBody = CertText(pack.CA.body);
   FKeyExists = pack.key_exists;
   IPC_SC::t_certificate_pack_Free(&pack);
@@ -503,9 +708,9 @@ void TfrmCertManagement::LoadData() {
   IPC_SC::t_certificate_list_Free(&list);
   std::stable_sort(FTrusted.begin(), FTrusted.end(), [](const TTrustedData& a, const TTrustedData& b) { return a.Idx < b.Idx; });
   lvTrusted->clear();
-  for (const TTrustedData& t : FTrusted) lvTrusted->addItem(t.Name);
+  for (const TTrustedData& t : FTrusted) new QTreeWidgetItem(lvTrusted, {t.Name});
   for (int i = 0; i < int(FTrusted.size()); ++i)
-    if (FTrusted[std::size_t(i)].Idx == selected) lvTrusted->setCurrentRow(i);
+    if (FTrusted[std::size_t(i)].Idx == selected) lvTrusted->setCurrentItem(lvTrusted->topLevelItem(i));
 
   FWeb.reset(SettingsModule().Clone_web());
   chbCNValidation->setChecked(FWeb && FWeb->phone && !FWeb->phone->default_crt);
@@ -517,7 +722,7 @@ bool TfrmCertManagement::HasCertificate() const { return mmCertificate->toPlainT
 bool TfrmCertManagement::HasChain() const { return mmChain->toPlainText() != QLatin1String(kNoChain); }
 
 const TTrustedData* TfrmCertManagement::SelectedTrusted() const {
-  const int row = lvTrusted ? lvTrusted->currentRow() : -1;
+  const int row = lvTrusted && lvTrusted->currentItem() ? lvTrusted->indexOfTopLevelItem(lvTrusted->currentItem()) : -1;
   return row >= 0 && row < int(FTrusted.size()) ? &FTrusted[std::size_t(row)] : nullptr;
 }
 
@@ -570,7 +775,12 @@ void TfrmCertManagement::UploadKey() {
   try {
     CERT_SetCertificateKey(&k);
   } catch (const EVelmDllException& e) {
-    ShowDLLException(e);
+    if (!IsCertError(e))
+      ShowDLLException(e);
+    else if (!body.contains("PRIVATE KEY-----"))
+      ShowErrorDlg(QStringLiteral("The file holds no private key in PEM text form."));
+    else
+      ShowErrorDlg(QStringLiteral("Velm refused the key: it is encrypted, damaged or does not belong to Velm's certificate."));
   }
   body.fill('\0');
   LoadData();
@@ -587,18 +797,21 @@ void TfrmCertManagement::Upload(int what) {
   const QString path = ChooseFile ? ChooseFile(false, QStringLiteral("Certificates (*.crt);;All files (*)"), QString()) : QString();
   QFile f(path);
   if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) return;
-  QByteArray body = f.readAll();
+  QByteArray body = CertAsPem(f.readAll());
+  if (const QString problem = CertFileProblem(body, what, FCertBody.toLatin1()); !problem.isEmpty()) {
+    ShowErrorDlg(problem);
+    return;
+  }
   QByteArray info;
   IPC_SC::t_certificate c{};
   c.info = info.data();
   c.body = body.data();
-  // A refused text is reported with the system's reason; the window shows what the system holds.
   try {
     if (what == 0) CERT_SetCertificate(&c);
     if (what == 1) CERT_SetCertificateChain(&c);
     if (what == 2) CERT_AddTrusted(&c);
   } catch (const EVelmDllException& e) {
-    ShowDLLException(e);
+    IsCertError(e) ? void(ShowErrorDlg(CertRefusal(what))) : ShowDLLException(e);
   }
   LoadData();
 }
@@ -630,10 +843,13 @@ void TfrmCertManagement::RunCustomerDialog(TCertDialogType type) {
 }
 
 void TfrmCertManagement::ShowTrusted() {
-  if (const TTrustedData* t = SelectedTrusted()) {
-    FTrustedInfo = t->Info;
-    ShowInfoDlg(t->Info);
-  }
+  const TTrustedData* t = SelectedTrusted();
+  if (!t) return;
+  FTrustedInfo = t->Info;
+  if (!FInfoWindow) FInfoWindow = new TdlgTrustedCertificateInfo(this);
+  FInfoWindow->mmInfo->setPlainText(t->Info);
+  FInfoWindow->show();
+  FInfoWindow->raise();
 }
 
 void TfrmCertManagement::RemoveTrusted() {
@@ -645,11 +861,11 @@ void TfrmCertManagement::RemoveTrusted() {
     return;
   }
   if (VelmMessageDlg(QStringLiteral("Remove selected trusted certificate?"), mtConfirmation, mbOK | mbCancel, 0) != mrOk) return;
-  const int row = lvTrusted->currentRow();
+  const int row = lvTrusted->indexOfTopLevelItem(lvTrusted->currentItem());
   CERT_RemoveTrusted(t->Idx);
   FTrusted.erase(FTrusted.begin() + row);
-  delete lvTrusted->takeItem(row);
-  lvTrusted->setCurrentRow(std::min(row, lvTrusted->count() - 1));
+  delete lvTrusted->takeTopLevelItem(row);
+  lvTrusted->setCurrentItem(lvTrusted->topLevelItem(std::min(row, lvTrusted->topLevelItemCount() - 1)));
   UpdateActions();
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/MessageDlg.h"
 
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -21,6 +22,7 @@ class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class QToolButton;
+class QTreeWidget;
 namespace KDB_Settings {
 class TWebSettings;
 }
@@ -28,6 +30,9 @@ class TWebSettings;
 // Decodes the system's escaped texts: line feeds become CR LF, "\XX" hex bytes in a row are one
 // UTF-8 sequence, "\\" is one backslash.
 QString DecodeCertEscapes(const QString& text);
+
+// Every address of every routed interface of the system, the last interface first.
+QStringList GetVelmIPs();
 
 struct TCertCustomerInfo {
   QString CountryCode, StateProvince, Locality, Organization, OrganizationUnit;
@@ -44,6 +49,16 @@ struct TTrustedData {
 enum TCertDialogType { cdtGenerate = 0, cdtRequest = 1 };
 
 class TfrmCertManagement;
+
+// "Certificate info": a trusted certificate's details, beside the window and above it.
+class TdlgTrustedCertificateInfo : public QDialog {
+  Q_OBJECT
+public:
+  explicit TdlgTrustedCertificateInfo(QWidget* parent);
+  ~TdlgTrustedCertificateInfo() override;
+  QPlainTextEdit* mmInfo;
+  QPushButton* btnClose;
+};
 
 class TdlgCertCustomerInfo : public TVelmDialog {
   Q_OBJECT
@@ -78,7 +93,7 @@ public:
   QTabWidget* pcCertificates;
   QWidget *tsCertificate, *tsChain, *tsTrusted, *tsHTTPS;
   QPlainTextEdit *mmCertificate, *mmChain;
-  QListWidget* lvTrusted;
+  QTreeWidget* lvTrusted;
   QCheckBox* chbCNValidation;
   QLabel *lblKeyStatus, *lblCNWarning;
   QToolButton *btnGenerate, *btnUpload, *btnDownload, *btnRemove;
@@ -99,6 +114,7 @@ public:
   TCertCustomerInfo& CustomerInfo() { return FCustomer; }
   const TTrustedData* SelectedTrusted() const;
   QString TrustedInfoShown() const { return FTrustedInfo; }
+  TdlgTrustedCertificateInfo* TrustedInfoWindow() const { return FInfoWindow; }
 
   void GenerateKey();
   void UploadKey();
@@ -125,4 +141,5 @@ private:
   TCertCustomerInfo FCustomer;
   std::vector<TTrustedData> FTrusted;
   std::unique_ptr<KDB_Settings::TWebSettings> FWeb;
+  QPointer<TdlgTrustedCertificateInfo> FInfoWindow;
 };

@@ -148,7 +148,7 @@ public:
     for (const auto& [name, edit] : addresses)
       if (n == QLatin1String(name)) {
         edit->SetText(P2());
-        return true;
+        return edit->Text() == P2();
       }
     if (n == QLatin1String("SubnetMask")) {
       bool ok = false;

@@ -1,7 +1,7 @@
 #include "LDAPTestConnection.h"
 
 #include "common/Tools.h"
-#include "qtvcl/CodePage1252.h"
+#include "StrEncodingTools.h"
 #include "utc/UTCWrapper.h"
 
 #include "IPC_DBMgrLDAP_Types.h"
@@ -39,19 +39,20 @@ TConnectStatusArray GetConnectStatus() {
     const connect_descr& d = reply.srv.val[i];
     const connect_status& s = reply.status.val[i];
     TConnectStatus c;
-    c.Host = d.host ? qtvcl::CodePage1252::ToUnicode(QByteArray(d.host)) : QString();
+    c.Host = d.host ? Utf8ToAnsiStr(d.host) : QString();
     c.Port = std::uint16_t(d.port);
     c.Encryption = int(d.encryption);
     c.Response.Success = s.success;
     c.Response.ErrCode = s.ldap_error_code;
-    c.Response.ErrMessage = s.ldap_error_str ? qtvcl::CodePage1252::ToUnicode(QByteArray(s.ldap_error_str)) : QString();
+    c.Response.ErrMessage = s.ldap_error_str ? Utf8ToAnsiStr(s.ldap_error_str) : QString();
     result.push_back(c);
   }
   return result;
 }
 
 TConnectionResponse TestLDAPConnection(const TTestConnectionReq& q) {
-  auto bytes = [](const QString& t) { return qtvcl::CodePage1252::FromUnicode(t); };
+  // The directory speaks UTF-8 (names, the search filter, the password).
+  auto bytes = [](const QString& t) { return t.toUtf8(); };
   QByteArray base = bytes(q.search_base), domain = bytes(q.default_domain), account = bytes(q.account_name),
              password = bytes(q.account_passwd), host = bytes(q.host);
   config_test_req req{};
@@ -75,7 +76,7 @@ TConnectionResponse TestLDAPConnection(const TTestConnectionReq& q) {
   r.Success = st.success;
   if (!r.Success) {
     r.ErrCode = st.ldap_error_code;
-    r.ErrMessage = st.ldap_error_str ? qtvcl::CodePage1252::ToUnicode(QByteArray(st.ldap_error_str)) : QString();
+    r.ErrMessage = st.ldap_error_str ? Utf8ToAnsiStr(st.ldap_error_str) : QString();
   }
   return r;
 }

@@ -17,6 +17,7 @@
 #include "core/Limits.h"
 #include "core/MessageDlg.h"
 #include "core/ResidentDevices.h"
+#include "core/SystemController.h"
 #include "core/SystemServices.h"
 #include "core/VelmExceptions.h"
 #include "core/WindowRegistry.h"
@@ -25,6 +26,7 @@
 #include "grid/VedavoGridColumns.h"
 #include "grid/VedavoGridMediator.h"
 #include "kdb/modules/CallRouting.h"
+#include "kdb/modules/GlobalCircuits.h"
 #include "kdb/modules/GlobalVelmSlaves.h"
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
@@ -419,6 +421,8 @@ void TfrmLocations::EnsureDefault() {
 
 void TfrmLocations::Load() {
   try {
+    // The devices, services and users take part in the checks.
+    LoadCentralLists();
     FTimeZones->Velm_GetTimeZones();
     FCountries->Velm_GetCountryList();
   } catch (const EVelmDllException& e) {
@@ -721,9 +725,9 @@ bool TfrmLocations::Apply() {
   if (!internalOnly.isEmpty())
     ShowWarningDlg(QStringLiteral("No external route defined for emergency calls for location(s):\n\r") + internalOnly.join(QLatin1Char(',')));
   bool restart = false;
-  if (NeedToRebootFlag) {
+  if (NeedToRebootFlag && !Is_Simulator()) {
     bool discarded = false;
-    restart = VelmGrid::IsRebootConfirmed(QStringLiteral("Locations"), QString(), [this, &discarded] {
+    restart = VelmGrid::IsRebootConfirmed(QStringLiteral("Locations"), RestartTargetName(), [this, &discarded] {
       discarded = true;
       Reload(false);
     });
@@ -753,6 +757,8 @@ void TfrmLocations::CloseCancelClick() {
 }
 
 void TfrmLocations::closeEvent(QCloseEvent* e) {
+  pvgLocations->HideEditor();
+  if (!CloseAllowed(e, Modified())) return;
   SaveFormPlacement(this);
   QWidget::closeEvent(e);
 }
@@ -771,7 +777,18 @@ bool TfrmLocations::event(QEvent* e) {
     }
   }
   // The users' and services' numbers take part in the checks; voice groups in the route choices.
-  if (msg == VELM_SYSTEM_SERVICE_CHANGE || msg == VELM_USER_LIST_UPDATED || msg == VELM_GROUP_CHANGE) {
+  if (msg == VELM_SYSTEM_SERVICE_CHANGE || msg == VELM_USER_LIST_UPDATED) {
+    CheckAllErrors();
+    RefreshRight();
+  }
+  // The voice groups of the routes.
+  const auto& circuits = KDB_Circuits::kCircuitsNotifyMsgs;  // PCM, FXO and BRI configuration changes
+  if (msg == circuits[0] || msg == circuits[2] || msg == circuits[3] || msg == VELM_GROUP_CHANGE) {
+    try {
+      LoadCentralLists();
+    } catch (const EVelmDllException& ex) {
+      ShowDLLException(ex);
+    }
     CheckAllErrors();
     RefreshRight();
   }

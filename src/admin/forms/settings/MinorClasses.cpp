@@ -1,12 +1,20 @@
 #include "MinorClasses.h"
 
 #include "qtvcl/CodePage1252.h"
+#include "core/Globals.h"
+#include "kdb/modules/GlobalVelmSlaves.h"
 #include "qtvcl/StringList.h"
 
 #include "IPC_SC_Time.h"
 #define SC_IsConsolePort SC_IsConsolePort_OfTheLibrary
 #include "uilib/sysmgmt/SYS_Exports.h"
 #undef SC_IsConsolePort
+
+#include <QEvent>
+#include <QFormLayout>
+#include <QHash>
+#include <QLabel>
+#include <QPointer>
 
 #include <algorithm>
 #include <cstring>
@@ -78,4 +86,55 @@ TVelmTimeZone* TVelmTimeZoneList::TimeZonesById(const QString& id) const {
 
 TVelmTimeZone* TVelmTimeZoneList::GetDefaultTimeZone() const {
   return FItems.empty() ? nullptr : TimeZonesById(QStringLiteral("America/Los_Angeles"));
+}
+
+QString RestartTargetName() {
+  const KDB_VelmSlaves::TVelmMaster* master = KDB_VelmSlaves::GlobalVelmMaster();
+  if (master && master->Slaves() && master->Slaves()->Count() > 0) return QStringLiteral("system");
+  return GetVelmSystemName();
+}
+
+namespace {
+
+class TLabelFollower : public QObject {
+public:
+  using QObject::QObject;
+  void Follow(QWidget* field, QLabel* label) {
+    FLabels.insert(field, label);
+    field->installEventFilter(this);
+    label->setEnabled(field->isEnabled());
+  }
+
+protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::EnabledChange)
+      if (auto* w = qobject_cast<QWidget*>(o); w && FLabels.value(w)) FLabels.value(w)->setEnabled(w->isEnabled());
+    return false;
+  }
+
+private:
+  QHash<QWidget*, QPointer<QLabel>> FLabels;
+};
+
+// The first widget of a field, looking into a nested layout.
+QWidget* FieldWidget(QLayoutItem* item) {
+  if (!item) return nullptr;
+  if (item->widget()) return item->widget();
+  if (QLayout* l = item->layout())
+    for (int i = 0; i < l->count(); ++i)
+      if (QWidget* w = FieldWidget(l->itemAt(i))) return w;
+  return nullptr;
+}
+
+}  // namespace
+
+void LabelsFollowTheirFields(QWidget* root) {
+  auto* follower = new TLabelFollower(root);
+  for (QFormLayout* form : root->findChildren<QFormLayout*>())
+    for (int r = 0; r < form->rowCount(); ++r) {
+      QLayoutItem* labelItem = form->itemAt(r, QFormLayout::LabelRole);
+      auto* label = labelItem ? qobject_cast<QLabel*>(labelItem->widget()) : nullptr;
+      QWidget* field = FieldWidget(form->itemAt(r, QFormLayout::FieldRole));
+      if (label && field) follower->Follow(field, label);
+    }
 }

@@ -84,3 +84,10 @@ private:
 
 // A fixed-width single-byte field up to its first zero or its full width.
 QString FixedFieldText(const char* field, std::size_t width);
+
+// Whom a restart question names: "system" when the system has branch nodes, else its own name.
+QString RestartTargetName();
+
+class QWidget;
+// The text labels of the form layouts under `root` are enabled and disabled with their fields.
+void LabelsFollowTheirFields(QWidget* root);

@@ -1,4 +1,5 @@
 #include "SIPandRTP.h"
+#include "MinorClasses.h"
 
 #include "SIPandRTPChecks.h"
 #include "common/Tools.h"
@@ -26,6 +27,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QEnterEvent>
+#include <QStyle>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -67,6 +71,38 @@ T* SipNamed(T* w, const char* name) {
 int SipPortOf(const QCheckBox* box, const QLineEdit* edit) {
   return box->isChecked() ? edit->text().toInt() : 0;
 }
+
+}  // namespace
+
+namespace {
+
+// The information image of the secondary port: pointing at it opens a 250 by 40 hint window just
+// below it; leaving it closes the window.
+class TSipInfoImage : public QLabel {
+public:
+  explicit TSipInfoImage(QWidget* parent) : QLabel(parent) {}
+  ~TSipInfoImage() override { delete FHint; }
+
+protected:
+  void enterEvent(QEnterEvent* e) override {
+    QLabel::enterEvent(e);
+    delete FHint;
+    FHint = new QLabel(QStringLiteral("Secondary SIP UDP port can be used to bypass SIP-aware routers for external devices"), nullptr,
+                       Qt::ToolTip);
+    FHint->setObjectName(QStringLiteral("HintWindow"));
+    FHint->setWordWrap(true);
+    FHint->setFixedSize(250, 40);
+    FHint->move(mapToGlobal(QPoint(0, height())));
+    FHint->show();
+  }
+  void leaveEvent(QEvent* e) override {
+    QLabel::leaveEvent(e);
+    delete FHint;
+  }
+
+private:
+  QPointer<QLabel> FHint;
+};
 
 }  // namespace
 
@@ -122,8 +158,8 @@ TfrmSIPandRTP::TfrmSIPandRTP(QWidget* parent) : QWidget(parent) {
   edUDPPort2 = SipPortEdit(tshSIP, "edUDPPort2");
   auto* port2 = new QHBoxLayout;
   port2->addWidget(edUDPPort2, 1);
-  auto* port2Info = SipNamed(new QLabel(QStringLiteral("(i)"), tshSIP), "imgUDPPort2Info");
-  port2Info->setToolTip(QStringLiteral("Secondary SIP UDP port can be used to bypass SIP-aware routers for external devices"));
+  auto* port2Info = SipNamed(new TSipInfoImage(tshSIP), "imgUDPPort2Info");
+  port2Info->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(16, 16));
   port2->addWidget(port2Info);
   sf->addRow(chbUDPPort2, port2);
   chbTCPPort = SipNamed(new QCheckBox(QStringLiteral("TCP Communication port"), tshSIP), "chbTCPPort");
@@ -154,9 +190,15 @@ TfrmSIPandRTP::TfrmSIPandRTP(QWidget* parent) : QWidget(parent) {
                                   "required to register a device.\r\n\r\nIt is recommended to disable this option, "
                                   "particularly if the system is accessible from untrusted networks."));
   });
+  // The warning panel: an icon and the clickable text, shown while the box is ticked.
+  auto* regIcon = SipNamed(new QLabel(tshSIP), "imgRegByExtWarning");
+  regIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
+  regIcon->hide();
   connect(chbAllowRegByExt, &QCheckBox::toggled, lblRegByExtWarning, &QLabel::setVisible);
+  connect(chbAllowRegByExt, &QCheckBox::toggled, regIcon, &QLabel::setVisible);
   auto* reg = new QHBoxLayout;
   reg->addWidget(chbAllowRegByExt);
+  reg->addWidget(regIcon);
   reg->addWidget(lblRegByExtWarning, 1);
   sf->addRow(reg);
   sePwdLength = SipNamed(new QSpinBox(tshSIP), "sePwdLength");
@@ -277,6 +319,7 @@ TfrmSIPandRTP::TfrmSIPandRTP(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_DeleteOnClose);
   resize(640, 720);
   ReadFormPlacement(this, false);
+  LabelsFollowTheirFields(this);
   Load();
   qtvcl::MessageBus::RegisterWindow(this);
 }
@@ -395,7 +438,7 @@ bool TfrmSIPandRTP::Apply() {
     return false;
   }
   const bool restart = FRebootRequired && !Is_Simulator();
-  if (restart && !VelmGrid::IsRebootConfirmed(QStringLiteral("SIP and RTP Settings"), QString(), [this] { Load(); })) return false;
+  if (restart && !VelmGrid::IsRebootConfirmed(QStringLiteral("SIP and RTP Settings"), RestartTargetName(), [this] { Load(); })) return false;
   bool saved = false;
   if (FDataChanged) {
     std::unique_ptr<TSIPSettings> s(SettingsModule().Clone_sip());
@@ -467,6 +510,12 @@ void TfrmSIPandRTP::closeEvent(QCloseEvent* e) {
   QWidget::closeEvent(e);
 }
 
+// Every showing starts on the first tab.
+void TfrmSIPandRTP::showEvent(QShowEvent* e) {
+  PageSettings->setCurrentIndex(0);
+  QWidget::showEvent(e);
+}
+
 bool TfrmSIPandRTP::event(QEvent* e) {
   if (e->type() != qtvcl::BusMessageEvent::EventType()) return QWidget::event(e);
   const std::uint32_t msg = static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg;
@@ -496,9 +545,9 @@ public:
     if (c == QLatin1String("SIPSettings")) return ChangeTab(F->PageSettings, F->PageSettings->indexOf(F->tshSIP));
     if (c == QLatin1String("RTPSettings")) return ChangeTab(F->PageSettings, F->PageSettings->indexOf(F->tshIP));
     if (c == QLatin1String("SIPTimers")) return -1;
-    if (c == QLatin1String("SIPSession")) return CheckBox(F->chbSipSesExpTimer) ? 0 : -1;
-    if (c == QLatin1String("AuthUnmanageDev")) return CheckBox(F->chkUnmanagedDev) ? 0 : -1;
-    if (c == QLatin1String("AuthManageDev")) return CheckBox(F->cbManagedDev) ? 0 : -1;
+    if (c == QLatin1String("SIPSession")) return DoCheckBox(F->chbSipSesExpTimer, P2());
+    if (c == QLatin1String("AuthUnmanageDev")) return DoCheckBox(F->chkUnmanagedDev, P2());
+    if (c == QLatin1String("AuthManageDev")) return DoCheckBox(F->cbManagedDev, P2());
     if (c == QLatin1String("Apply")) return SimpleButton(F->btnApply);
     if (c == QLatin1String("Close")) return SimpleButton(F->btnCloseCancel);
     return TUTCFormWrapper::UTCCommand();
@@ -518,7 +567,7 @@ public:
   bool UTCSet() override {
     if (!F) return false;
     QWidget* w = Field();
-    if (!w || w == F->edEndUDPPort4RTP) return false;
+    if (!w) return false;
     const bool ok = SetText(w, P2());
     if (w == F->edUDPPort) F->UDPPortExit();
     if (w == F->edStartUDPPort4RTP) F->RTPStartExit();

@@ -50,6 +50,7 @@ public:
 protected:
   void closeEvent(QCloseEvent* e) override;
   bool event(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
 private:
   void Changed(bool reboot);

@@ -1,4 +1,5 @@
 #include "SystemClock.h"
+#include "MinorClasses.h"
 
 #include "common/VelmAdminStr.h"
 #include "common/VelmIni.h"
@@ -163,13 +164,13 @@ void TFrameSystemTime::InitSystemTimeFrame() {
   lblVelmLocal->show();
   lblVelmUTC->show();
   FReadOK = GetVelmTime();
-  FServers.Items.clear();
+  // A failed reading keeps the list shown.
   if (FReadOK) {
     const QString list = GetNTPServerComaList(FNode);
-    if (!list.isEmpty()) FServers.Items = list.split(QLatin1Char(','));
+    FServers.Items = list.isEmpty() ? QStringList() : list.split(QLatin1Char(','));
   }
   FillNTPList();
-  FNTPChanged = false;
+  if (FNTPChanged) SetNTPServerModified(false);
   SetTimeButtons();
   if (FReadOK) tmTick->start();
   else tmTick->stop();
@@ -429,7 +430,7 @@ bool TFrameSystemTime::SetNTPServers() {
     ShowErrorDlg(QStringLiteral("Could not set NTP servers list!"));
     return false;
   }
-  FNTPChanged = false;
+  if (FNTPChanged) SetNTPServerModified(false);
   if (!FWizardMode) ImediateRestartIgnoreEverything(-1);
   return true;
 }
@@ -473,7 +474,7 @@ TfrmSystemClock::TfrmSystemClock(QWidget* owner) : TBaseWizardForm(owner) {
   disconnect(FrameSystemTime->btSyncWithPC, nullptr, nullptr, nullptr);
   connect(FrameSystemTime->btSyncWithPC, &QPushButton::clicked, this, [this] {
     if (WizardMode() ||
-        VelmGrid::IsRebootConfirmed(QStringLiteral("system time"), QString(), [this] { FrameSystemTime->DiscardChangesDummy(); }))
+        VelmGrid::IsRebootConfirmed(QStringLiteral("system time"), RestartTargetName(), [this] { FrameSystemTime->DiscardChangesDummy(); }))
       FrameSystemTime->btSyncWithPCClick();
   });
   setAttribute(Qt::WA_DeleteOnClose);
@@ -564,7 +565,7 @@ void TfrmSystemClock::SaveData(const TransactionDescription& transaction) {
     FSilent = true;
     f->SetNTPServerModified(false);  // a time set by hand drops pending NTP edits
     FSilent = false;
-    if (VelmGrid::IsRebootConfirmed(QStringLiteral("system time"), QString(), [this] { Reload(); }) && f->SetSystemClock(kind, -1)) {
+    if (VelmGrid::IsRebootConfirmed(QStringLiteral("system time"), RestartTargetName(), [this] { Reload(); }) && f->SetSystemClock(kind, -1)) {
       SetModified(false);
       close();
     }
@@ -572,7 +573,7 @@ void TfrmSystemClock::SaveData(const TransactionDescription& transaction) {
   }
   if (f->IsNTPServersChanged()) {
     try {
-      if (VelmGrid::IsRebootConfirmed(QStringLiteral("NTP servers"), QString(), [this] { Reload(); }) && f->SetNTPServers()) {
+      if (VelmGrid::IsRebootConfirmed(QStringLiteral("NTP servers"), RestartTargetName(), [this] { Reload(); }) && f->SetNTPServers()) {
         SetModified(false);
         close();
       }

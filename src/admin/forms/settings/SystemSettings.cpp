@@ -966,6 +966,7 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner)
   ReadFormPlacement(this, false);
   lblTertiaryDNS->setVisible(!IsOwlOrFinch(type));
   ipedTertiaryDNS->setVisible(!IsOwlOrFinch(type));
+  LabelsFollowTheirFields(this);
   InitLoad();
   qtvcl::MessageBus::RegisterWindow(this);
 }
@@ -1385,7 +1386,7 @@ bool TfrmSystemSettings::UserConsentsReboot() {
   FRebootReason = RebootReasons(FSaveIntIPFlag, external, tones);
   FRebootFlag = !FRebootReason.isEmpty();
   if (!FRebootFlag) return true;
-  return VelmGrid::IsRebootConfirmed(FRebootReason, QString(), [this] { DiscardRebootingChanges(); });
+  return VelmGrid::IsRebootConfirmed(FRebootReason, RestartTargetName(), [this] { DiscardRebootingChanges(); });
 }
 
 void TfrmSystemSettings::DiscardRebootingChanges() {
@@ -1409,6 +1410,10 @@ void TfrmSystemSettings::DiscardRebootingChanges() {
 void TfrmSystemSettings::ApplyChanges() {
   SysCursor cursor;
   FSaved = false;
+  // Cell edits still open in the grids count.
+  pvgTTS->HideEditor();
+  pvgDHCPOptions->HideEditor();
+  pvgServers->HideEditor();
   if (GetReadOnly() || !CheckData(false)) return;
   // A wizard page is stored by the wizard's finish: a transaction started here would never be
   // committed, and the page would count as stored.

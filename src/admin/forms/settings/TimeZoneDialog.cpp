@@ -54,7 +54,9 @@ TdlgTimeZones::TdlgTimeZones(QWidget* parent) : TVelmDialog(parent) {
   v->addLayout(b);
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+  // A country chosen with the mouse or the keyboard lists its own zones.
   connect(lbCountry, &QListWidget::itemClicked, this, [this] { CountryClick(); });
+  connect(lbCountry, &QListWidget::currentItemChanged, this, [this] { CountryClick(); });
   connect(lbTimeZone, &QListWidget::itemSelectionChanged, this, [this] { UpdateControls(); });
   lbTimeZone->installEventFilter(this);
   resize(520, 360);

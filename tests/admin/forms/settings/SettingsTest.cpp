@@ -4,6 +4,7 @@
 // the system unchanged, and the window's picture; the System Clock window as a page of the setup
 // wizard (127.0.0.222).
 #include <gtest/gtest.h>
+#include "grid/VelmIPAddress.h"
 
 #include "core/ServerRecords.h"
 
@@ -27,6 +28,9 @@
 #define SC_IsConsolePort SC_IsConsolePort_OfTheLibrary
 #include "uilib/sysmgmt/SYS_Exports.h"
 #undef SC_IsConsolePort
+#include <QElapsedTimer>
+#include <QTest>
+#include <QEnterEvent>
 #include <QTimeZone>
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/IniFile.h"
@@ -498,6 +502,35 @@ TEST_F(SBCWindow, ServicePortsComeFromTheSystem) {
   EXPECT_TRUE(PortRangeIsKosher(16000, 16500, VELM_SRV_ALG, conflict, {}));
 }
 
+// Addresses are edited with an address editor and an address that is none is refused with a
+// message; Apply stores an edit still open in the grid.
+TEST_F(SBCWindow, GridEditsAreCheckedAndAnOpenEditIsApplied) {
+  auto f = open();
+  Remote r(f.get());
+  f->seRTPStartPort->setValue(30000);
+  EXPECT_EQ(r.command("Add"), 0);
+  const int row = f->pvgAddresses->DataRow();
+  const int shown = SuppressedMessages().size();
+  TableRequest(r, utc_table_set, "Networks", "IPAddress", QStringLiteral("300.1.2.0"));
+  EXPECT_EQ(SuppressedMessages().mid(shown), QStringList{QStringLiteral("\"300.1.2.0\" is not a valid IP address.")});
+  f->pvgAddresses->GoToDataCellAt(0, row, true);
+  auto* editor = f->findChild<VelmGrid::TCustomVelmIPAddress*>(QStringLiteral("ipaCellAddress"));
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(f->pvgAddresses->EditorMode());
+  editor->SetText(QStringLiteral("192.168.5.0"));
+  TableRequest(r, utc_table_set, "Networks", "NML", QStringLiteral("24"));
+  f->pvgAddresses->GoToDataCellAt(0, row, true);
+  editor->SetText(QStringLiteral("192.168.6.0"));
+  ASSERT_TRUE(f->btApply->isEnabled());
+  QTest::mouseClick(f->btApply, Qt::LeftButton);
+  EXPECT_FALSE(f->IsModified()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  f.reset();
+  relogin();
+  QStringList stored_;
+  for (int i = 0; i < stored().networks->Count(); ++i) stored_ << NumIpAddrToString(stored().networks->GetItem(i)->networkIPAddress);
+  EXPECT_TRUE(stored_.contains(QStringLiteral("192.168.6.0"))) << stored_.join(QLatin1Char(' ')).toStdString();
+}
+
 TEST_F(SBCWindow, ChangingAValueBackClearsTheModifiedState) {
   auto f = open();
   f->seRTPStartPort->setValue(21000);
@@ -512,6 +545,16 @@ TEST_F(SBCWindow, ChangingAValueBackClearsTheModifiedState) {
   EXPECT_FALSE(f->IsModified());
   f->pcALG->setCurrentWidget(f->tsRTPMapping);
   compareScreen(f.get(), QStringLiteral("sbc-rtp-mapping"));
+  // With two networks the cell above the diagonal is shaded.
+  f->pcALG->setCurrentWidget(f->tsNetworks);
+  f->aAdd->trigger();
+  f->pcALG->setCurrentWidget(f->tsRTPMapping);
+  ASSERT_GE(f->sgRTPMapping->ColCount(), 3);
+  settle(50);
+  const QImage shot = f->sgRTPMapping->viewport()->grab().toImage();
+  const QRect unused = f->sgRTPMapping->CellRect(2, 1), used = f->sgRTPMapping->CellRect(1, 2);
+  EXPECT_EQ(QColor(shot.pixel(unused.center() + QPoint(unused.width() / 3, 0))).rgb() & 0xFFFFFF, 0xC6C6C6u);
+  EXPECT_NE(QColor(shot.pixel(used.center() + QPoint(used.width() / 3, 0))).rgb() & 0xFFFFFF, 0xC6C6C6u);
 }
 
 TEST_F(SBCWindow, TheModelsSessionLimitSetsThePortRange) {
@@ -600,6 +643,78 @@ TEST_F(BandwidthWindow, EditedThroughTheWrapperAppliedAndReadBack) {
   EXPECT_EQ(pipe->Tx_limit, 4000);
   auto* itsp = static_cast<TITSP*>(GlobalITSP()->ITSP()->Items(0));
   EXPECT_EQ(itsp->bandwidth, 1000);
+}
+
+// The bandwidth cells keep to 24..1215752192; a total that is no number keeps the old total and
+// sets the audio bandwidth to it.
+TEST_F(BandwidthWindow, CellValuesKeepToTheirRange) {
+  auto* stored = static_cast<TITSP*>(GlobalITSP()->ITSP()->Items(0));
+  const int total = stored->bandwidth;
+  auto f = open();
+  Remote r(f.get());
+  TVedavoGrid* g = f->frameBandwidth->pvgBandwidth;
+  ASSERT_TRUE(r.tableFind("Description", "Telephone provider"));
+  r.tableSet("Bandwidth", QStringLiteral("abc"));
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(g, 2, g->DataRow()), QString::number(total));
+  EXPECT_TRUE(f->Modified());
+  EXPECT_EQ(r.command("Apply"), 0);
+  CallRoutingModule().RefreshAll();
+  auto* itsp = static_cast<TITSP*>(GlobalITSP()->ITSP()->Items(0));
+  EXPECT_EQ(itsp->bandwidth, total);
+  EXPECT_EQ(itsp->audio_bandwidth, total);
+  ASSERT_TRUE(r.tableFind("Description", "Telephone provider"));
+  r.tableSet("Bandwidth", QStringLiteral("10"));
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(g, 2, g->DataRow()), QStringLiteral("24"));
+  ASSERT_NE(g->CurrentColumn(), nullptr);
+  EXPECT_EQ(g->CurrentColumn()->HeaderCaption(), QStringLiteral("Total Bandwidth"));  // made current
+}
+
+// Locations or SIP servers stored meanwhile reload the window (its edits are lost).
+TEST_F(BandwidthWindow, AStoredChangeElsewhereReloadsTheWindow) {
+  auto f = open();
+  Remote r(f.get());
+  const std::function<void()> stores[] = {
+      [] {
+        std::unique_ptr<TLocations> l(CallRoutingModule().Clone_locations());
+        l->DefaultLocation()->ANI = QStringLiteral("5550123");
+        TransactionDescription t = StartTransaction();
+        CallRoutingModule().QueueForUpdate(t, {l.get()});
+        CommitTransaction();
+      },
+      [] {
+        std::unique_ptr<TITSPConfig> l(CallRoutingModule().Clone_itsp());
+        static_cast<TITSP*>(l->ITSP()->Items(0))->bandwidth = 777;
+        TransactionDescription t = StartTransaction();
+        CallRoutingModule().QueueForUpdate(t, {l.get()});
+        CommitTransaction();
+      }};
+  for (const auto& store : stores) {
+    ASSERT_TRUE(r.set("Bandwidth", QStringLiteral("4000")));
+    ASSERT_TRUE(f->Modified());
+    store();
+    QElapsedTimer t;
+    t.start();
+    while (f->Modified() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(f->Modified());
+    EXPECT_EQ(r.get("Bandwidth"), QStringLiteral("1024"));
+  }
+  ASSERT_TRUE(r.tableFind("Description", "Telephone provider"));
+  TVedavoGrid* g = f->frameBandwidth->pvgBandwidth;
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(g, 2, g->DataRow()), QStringLiteral("777"));
+}
+
+// A library error during Apply is shown; the edits and the modified state stay.
+TEST_F(BandwidthWindow, ARefusedApplyKeepsTheEdits) {
+  auto f = open();
+  Remote r(f.get());
+  ASSERT_TRUE(r.set("Bandwidth", QStringLiteral("4000")));
+  ASSERT_TRUE(system.sim->configure("config_fail_after", "0"));
+  const int shown = SuppressedMessages().size();
+  EXPECT_FALSE(f->Apply());
+  EXPECT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_TRUE(f->Modified());
+  EXPECT_TRUE(f->btOK->isEnabled());
+  EXPECT_EQ(r.get("Bandwidth"), QStringLiteral("4000"));
 }
 
 TEST_F(BandwidthWindow, AReservedBandwidthAboveTheTotalIsRefused) {
@@ -739,6 +854,67 @@ TEST_F(SIPandRTPWindow, LoadsEditsWithoutRestartAndReadsBack) {
   EXPECT_EQ(KDB_Settings::SettingsModule().sip()->GenPswLen, 16);
   EXPECT_EQ(KDB_Settings::SettingsModule().sip()->UDP_Port, 5060);
   EXPECT_EQ(KDB_Settings::SettingsModule().rtp()->first_port, 16384);
+}
+
+// The first tab on every showing; the secondary port's hint window while the pointer is on its
+// image; the warning icon beside the warning text.
+TEST_F(SIPandRTPWindow, TabHintAndWarningPanel) {
+  auto f = open<TfrmSIPandRTP>("TfrmSIPandRTP");
+  f->PageSettings->setCurrentWidget(f->tshIP);
+  f->hide();
+  f->show();
+  EXPECT_EQ(f->PageSettings->currentWidget(), f->tshSIP);
+  auto* image = f->findChild<QLabel*>(QStringLiteral("imgUDPPort2Info"));
+  ASSERT_NE(image, nullptr);
+  auto hint = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QLatin1String("HintWindow") && w->isVisible()) return w;
+    return static_cast<QWidget*>(nullptr);
+  };
+  QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+  QApplication::sendEvent(image, &enter);
+  ASSERT_NE(hint(), nullptr);
+  EXPECT_EQ(hint()->size(), QSize(250, 40));
+  EXPECT_EQ(hint()->pos(), image->mapToGlobal(QPoint(0, image->height())));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(image, &leave);
+  EXPECT_EQ(hint(), nullptr);
+  // A label is enabled with its field.
+  QLabel* length = nullptr;
+  for (QLabel* l : f->findChildren<QLabel*>())
+    if (l->text() == QLatin1String("Password length")) length = l;
+  ASSERT_NE(length, nullptr);
+  f->sePwdLength->setEnabled(false);
+  EXPECT_FALSE(length->isEnabled());
+  f->sePwdLength->setEnabled(true);
+  EXPECT_EQ(length->isEnabled(), f->sePwdLength->isEnabled());
+  Remote r(f.get());
+  // The check commands set the state p2 names ("True" checks, anything else unchecks); asked
+  // twice they keep it.
+  const std::pair<const char*, QCheckBox*> checks[] = {
+      {"SIPSession", f->chbSipSesExpTimer}, {"AuthUnmanageDev", f->chkUnmanagedDev}, {"AuthManageDev", f->cbManagedDev}};
+  for (const auto& [command, box] : checks) {
+    if (!box->isEnabled()) continue;
+    const bool was = box->isChecked();
+    for (const char* state : {"True", "true", "False", "no"}) {
+      const bool on = QLatin1String(state).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+      EXPECT_EQ(r.command(command, state), 0) << command << " " << state;
+      EXPECT_EQ(box->isChecked(), on) << command << " " << state;
+    }
+    r.command(command, was ? "True" : "False");
+  }
+  // The end of the RTP range is written through the wrapper too.
+  EXPECT_TRUE(r.set("UDPending", QStringLiteral("17400")));
+  EXPECT_EQ(f->edEndUDPPort4RTP->text(), QStringLiteral("17400"));
+  EXPECT_EQ(r.get("UDPending"), QStringLiteral("17400"));
+  auto* icon = f->findChild<QLabel*>(QStringLiteral("imgRegByExtWarning"));
+  ASSERT_NE(icon, nullptr);
+  if (!f->chbAllowRegByExt->isEnabled()) return;
+  f->chbAllowRegByExt->setChecked(false);
+  EXPECT_FALSE(icon->isVisible());
+  QTest::mouseClick(f->chbAllowRegByExt, Qt::LeftButton);
+  EXPECT_TRUE(icon->isVisible());
+  EXPECT_TRUE(f->lblRegByExtWarning->isVisible());
 }
 
 TEST_F(SIPandRTPWindow, RefusedInputsShowTheirMessageAndSaveNothing) {
@@ -1185,10 +1361,39 @@ TEST_F(SystemClockWindow, NTPServersAreStoredAndTheSystemRestarts) {
     compareScreen(f.get(), QStringLiteral("system-clock"));
   }
   const std::int64_t before = restarts();
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);  // the restart question
+  QString warning;
+  qtvcl::DialogRunner::PushScript([&warning](QDialog* d) {  // the restart question, naming the system
+    for (QLabel* l : d->findChildren<QLabel*>())
+      if (l->text().contains(QStringLiteral("requires a reboot"))) warning = l->text();
+    return int(QMessageBox::Yes);
+  });
   f->Apply();
   EXPECT_EQ(GetNTPServerComaList(-1), QStringLiteral("pool.ntp.example,10.0.0.5"));
   EXPECT_EQ(restarts(), before + 1);
+  ASSERT_FALSE(GetVelmSystemName().isEmpty());
+  EXPECT_EQ(warning, QStringLiteral("Changing the NTP servers requires a reboot of the %1.").arg(GetVelmSystemName()));
+}
+
+// A reload that drops an NTP list change tells the frame's owner (the expansion-unit window
+// follows its Apply state through it).
+TEST_F(SystemClockWindow, AReloadThatDropsTheNTPChangeRaisesOnModified) {
+  login(false);
+  TFrameSystemTime frame;
+  int raised = 0;
+  frame.OnModified = [&raised] { ++raised; };
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    auto* a = qobject_cast<TfrmSNTPAddress*>(d);
+    if (!a) return int(QDialog::Rejected);
+    a->edAddress->setText(QStringLiteral("pool.ntp.example"));
+    return a->Accept() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+  });
+  frame.AddServer();
+  ASSERT_TRUE(frame.IsNTPServersChanged());
+  const int before = raised;
+  frame.InitSystemTimeFrame();
+  EXPECT_FALSE(frame.IsNTPServersChanged());
+  EXPECT_EQ(raised, before + 1);
+  EXPECT_EQ(frame.lbNTPServers->count(), 0);
 }
 
 TEST_F(SystemClockWindow, TheLocalTimeIsSetByHand) {

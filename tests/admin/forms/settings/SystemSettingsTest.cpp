@@ -24,6 +24,9 @@
 #include "core/DBMgrConnection.h"
 #include "core/SystemController.h"
 #include "core/InitialWizardFrm.h"
+#include "core/Globals.h"
+#include "core/MainForm.h"
+#include "core/AdminMain.h"
 #include "core/WindowRegistry.h"
 #include "grid/DrawGrids.h"
 #include "grid/VedavoGrid.h"
@@ -53,6 +56,12 @@
 #include "IPC_SC_Time.h"
 
 #include <QCheckBox>
+#include <functional>
+#include <QMdiSubWindow>
+#include <QApplication>
+#include <QFileDialog>
+#include <QTreeWidget>
+#include <QTest>
 #include <QFile>
 #include <QGroupBox>
 #include <QAction>
@@ -246,6 +255,29 @@ TEST_F(SettingsSystem, TimeZonePickerAndItsWrapper) {
   EXPECT_FALSE(r.set("TimeZone", QStringLiteral("Europe/Paris")));
   EXPECT_EQ(r.command("Ok"), 0);
   EXPECT_EQ(d.result(), QDialog::Accepted);
+}
+
+// A country chosen with the arrow keys lists its own zones; none of them is chosen, so OK waits.
+TEST_F(SettingsSystem, TimeZonePickerFollowsTheKeyboard) {
+  TVelmCountryList countries;
+  countries.Velm_GetCountryList();
+  TVelmTimeZoneList zones;
+  zones.Velm_GetTimeZones();
+  TdlgTimeZones d;
+  d.InitDialog(&countries, &zones, zones.TimeZonesById(QStringLiteral("America/Chicago")));
+  d.show();
+  ASSERT_NE(d.SelectedZone(), nullptr);
+  d.lbCountry->setFocus();
+  QTest::keyClick(d.lbCountry, Qt::Key_Down);
+  if (d.lbCountry->currentItem()->text() == QStringLiteral("United States")) QTest::keyClick(d.lbCountry, Qt::Key_Up);
+  ASSERT_NE(d.lbCountry->currentItem(), nullptr);
+  EXPECT_NE(d.lbCountry->currentItem()->text(), QStringLiteral("United States"));
+  const QString code = static_cast<TVelmCountry*>(d.lbCountry->currentItem()->data(Qt::UserRole).value<void*>())->CountryCode();
+  for (int i = 0; i < d.lbTimeZone->count(); ++i)
+    EXPECT_EQ(static_cast<TVelmTimeZone*>(d.lbTimeZone->item(i)->data(Qt::UserRole).value<void*>())->CountryCode(), code)
+        << d.lbTimeZone->item(i)->text().toStdString();
+  EXPECT_EQ(d.SelectedZone(), nullptr);
+  EXPECT_FALSE(d.btnOk->isEnabled());
 }
 
 TEST_F(SettingsSystem, TimeZonePickerEdgeCases) {
@@ -580,6 +612,25 @@ TEST_F(SystemSettingsWindow, EditedThroughTheWrapperAppliedAndReadBack) {
   auto again = open();
   EXPECT_EQ(again->edCompanyName->text(), QStringLiteral("Velm Test Works"));
   EXPECT_EQ(Remote(again.get()).get("DNSPrimary"), QStringLiteral("10.1.2.53"));
+}
+
+// An internal address the window offers, chosen with the keyboard, is stored (after the restart
+// question) and the system restarts.
+TEST_F(SystemSettingsWindow, AnOfferedInternalAddressIsStored) {
+  auto f = open();
+  const int internal = f->cbInternalIP->findText(QStringLiteral("10.0.0.1"));
+  ASSERT_GE(internal, 0);
+  if (f->cbInternalIP->currentIndex() == internal) QTest::keyClick(f->cbInternalIP, Qt::Key_Up);
+  while (f->cbInternalIP->currentIndex() < internal) QTest::keyClick(f->cbInternalIP, Qt::Key_Down);
+  while (f->cbInternalIP->currentIndex() > internal) QTest::keyClick(f->cbInternalIP, Qt::Key_Up);
+  EXPECT_EQ(f->ipedInternalIP->Text(), QStringLiteral("10.0.0.1"));
+  const std::int64_t before = restarts();
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);  // the restart question
+  EXPECT_EQ(Remote(f.get()).command("Apply"), 0);
+  EXPECT_TRUE(f->LastSaveSucceeded()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(restarts(), before + 1);
+  auto again = open();
+  EXPECT_EQ(again->ipedInternalIP->Text(), QStringLiteral("10.0.0.1"));
 }
 
 TEST_F(SystemSettingsWindow, RefusedInputsShowTheirMessageAndSaveNothing) {
@@ -952,6 +1003,15 @@ TEST_F(SystemSettingsWindow, LDAPServersAreEditedAndStored) {
   EXPECT_EQ(a->srv->GetItem(1)->host, QStringLiteral("ldap1.example.org"));
   EXPECT_TRUE(a->srv->GetItem(1)->StartTLS);
   EXPECT_FALSE(f->IsSomethingChanged());
+  // The system reports the state of the servers stored, without waiting for each of them.
+  QElapsedTimer t;
+  t.start();
+  const TConnectStatusArray states = GetConnectStatus();
+  EXPECT_LT(t.elapsed(), 3000);
+  ASSERT_EQ(states.size(), 2u);
+  EXPECT_EQ(states[0].Host, QStringLiteral("ldap2.example.org"));
+  EXPECT_EQ(states[1].Host, QStringLiteral("ldap1.example.org"));
+  EXPECT_FALSE(states[0].Response.Success);
 }
 
 TEST_F(SystemSettingsWindow, TheLDAPStateRefreshRunsOnTheFirstTickAndEveryFifth) {
@@ -988,7 +1048,10 @@ class SlapdDirectory {
     ldif.open(QIODevice::WriteOnly);
     ldif.write("dn: dc=velm,dc=test\nobjectClass: dcObject\nobjectClass: organization\no: Velm\ndc: velm\n\n"
                "dn: uid=carol,dc=velm,dc=test\nobjectClass: inetOrgPerson\nuid: carol\ncn: Carol\nsn: C\n"
-               "userPassword: Carol-Pw-3\n\n");
+               "userPassword: Carol-Pw-3\n\n"
+               // uid=jürgen with the password "Jürgen-Pw-4" (UTF-8, base64 as LDIF wants it)
+               "dn:: dWlkPWrDvHJnZW4sZGM9dmVsbSxkYz10ZXN0\nobjectClass: inetOrgPerson\nuid:: asO8cmdlbg==\ncn:: SsO8cmdlbg==\nsn: J\n"
+               "userPassword:: SsO8cmdlbi1Qdy00\n\n");
     ldif.close();
     QProcess add;
     add.start(QStringLiteral("/usr/sbin/slapadd"), {QStringLiteral("-q"), QStringLiteral("-f"), d + QStringLiteral("/slapd.conf"),
@@ -1047,14 +1110,17 @@ TEST_F(SettingsSystem, TheConnectionTestAgainstARealDirectory) {
       {"carol", "Carol-Pw-3", 3890, false, "Successfully connected  to \"127.0.0.221\""},
       {"uid=carol,dc=velm,dc=test", "Carol-Pw-3", 6636, true, "Successfully connected  to \"127.0.0.221\""},
       {"carol", "wrong", 3890, false, "Failed to connect to \"127.0.0.221\" \r\n[49] "},
-      {"carol", "Carol-Pw-3", 3899, false, "Failed to connect to \"127.0.0.221\" \r\n[-1] "},
+      {"carol", "Carol-Pw-3", 3899, false, "Failed to connect to \"127.0.0.221\" \r\n[-1] "},      // Names and passwords go to the directory as UTF-8.
+      {"jürgen", "Jürgen-Pw-4", 3890, false, "Successfully connected  to \"127.0.0.221\""},
+      {"uid=jürgen,dc=velm,dc=test", "Jürgen-Pw-4", 6636, true, "Successfully connected  to \"127.0.0.221\""},
+      {"jürgen", "Jurgen-Pw-4", 3890, false, "Failed to connect to \"127.0.0.221\" \r\n[49] "},
   };
   for (const Case& c : cases) {
     TTestConnectionReq q;
     q.search_base = QStringLiteral("dc=velm,dc=test");
     q.default_domain = QStringLiteral("velm.test");
-    q.account_name = QLatin1String(c.account);
-    q.account_passwd = QLatin1String(c.password);
+    q.account_name = QString::fromUtf8(c.account);
+    q.account_passwd = QString::fromUtf8(c.password);
     q.host = QLatin1String(SlapdDirectory::kHost);
     q.port = c.port;
     q.ssl = c.ssl;
@@ -1301,6 +1367,8 @@ TEST(LocationRules, IPRangeDialogThroughItsWrapper) {
   EXPECT_EQ(r.command("IPRange"), 0);
   EXPECT_TRUE(r.set("FirstIP", QStringLiteral("10.0.0.9")));
   EXPECT_TRUE(r.set("LastIP", QStringLiteral("10.0.0.1")));
+  // An address the control does not take is answered false.
+  EXPECT_FALSE(r.set("Subnet", QStringLiteral("10.1.300.0")));
   const int shown = SuppressedMessages().size();
   EXPECT_FALSE(d.Accept());
   ASSERT_EQ(SuppressedMessages().size(), shown + 1);
@@ -1516,12 +1584,12 @@ TEST_F(SettingsSystem, CertificatesKeyRequestChainAndTrustedList) {
   chosen = other;
   f.Upload(0);
   EXPECT_GT(SuppressedMessages().size(), shown);
-  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('|')).contains(QStringLiteral("Certificate Error")))
+  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('|')).contains(QStringLiteral("The certificate was not made for Velm's security key.")))
       << SuppressedMessages().join(QLatin1Char('|')).toStdString();
   EXPECT_TRUE(f.mmCertificate->toPlainText().contains(QStringLiteral("velm.example.com")));
   // The chain's authority is among the trusted certificates and cannot be removed alone.
-  if (f.lvTrusted->count() > 0) {
-    f.lvTrusted->setCurrentRow(0);
+  if (f.lvTrusted->topLevelItemCount() > 0) {
+    f.lvTrusted->setCurrentItem(f.lvTrusted->topLevelItem(0));
     const TTrustedData* t = f.SelectedTrusted();
     ASSERT_NE(t, nullptr);
     if (!t->CanRemove) {
@@ -1551,6 +1619,384 @@ TEST_F(SettingsSystem, CertificatesKeyRequestChainAndTrustedList) {
   ASSERT_GT(SuppressedMessages().size(), asked);
   EXPECT_TRUE(SuppressedMessages()[asked].startsWith(QStringLiteral("Remove the security key from Velm?")));
   EXPECT_FALSE(f.KeyExists());
+}
+
+// ---- certificates against openssl ---------------------------------------------------------------
+
+int Openssl(const QStringList& args) { return RunTool(QStringLiteral("openssl"), args).first; }
+
+// Types any text, one key event per character (accented and non-Latin letters too).
+void TypeText(QWidget* w, const QString& text) {
+  for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// A window with a security key, and the files of a small authority: a root, an intermediate it
+// signed, and certificates for the system's key made from the window's request.
+class CertFiles {
+ public:
+  explicit CertFiles(TfrmCertManagement& f) : f_(f) {
+    f_.ChooseFile = [this](bool, const QString&, const QString&) { return chosen; };
+    if (!f_.KeyExists()) f_.aGenerateKey->trigger();
+  }
+  QString Path(const char* name) const { return dir_.path() + QLatin1Char('/') + QLatin1String(name); }
+  // The request typed into the customer dialog and saved where `file` says.
+  bool Request(const QString& file, const std::function<void(TdlgCertCustomerInfo*)>& type) {
+    chosen = file;
+    qtvcl::DialogRunner::PushScript([type](QDialog* dlg) {
+      auto* c = qobject_cast<TdlgCertCustomerInfo*>(dlg);
+      if (!c) return int(QDialog::Rejected);
+      type(c);
+      QTest::mouseClick(c->btnAction, Qt::LeftButton);
+      QTest::mouseClick(c->btnClose, Qt::LeftButton);
+      return c->result();
+    });
+    f_.aGenerateRequest->trigger();
+    return QFile::exists(file);
+  }
+  bool MakeAuthority() {
+    QFile ext(Path("ca.ext"));
+    ext.open(QIODevice::WriteOnly);
+    ext.write("basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\n");
+    ext.close();
+    return Openssl({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"), QStringLiteral("-nodes"),
+                    QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=Velm Test Root"),
+                    QStringLiteral("-keyout"), Path("root.key"), QStringLiteral("-out"), Path("root.crt")}) == 0 &&
+           Openssl({QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-subj"),
+                    QStringLiteral("/CN=Velm Test Intermediate"), QStringLiteral("-keyout"), Path("inter.key"), QStringLiteral("-out"),
+                    Path("inter.csr")}) == 0 &&
+           Sign(Path("inter.csr"), "root", 2, Path("inter.crt"), true);
+  }
+  bool Sign(const QString& csr, const char* ca, int days, const QString& out, bool authority = false) {
+    QStringList a{QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), csr, QStringLiteral("-CA"),
+                  Path(ca) + QStringLiteral(".crt"), QStringLiteral("-CAkey"), Path(ca) + QStringLiteral(".key"),
+                  QStringLiteral("-CAcreateserial"), QStringLiteral("-days"), QString::number(days), QStringLiteral("-out"), out};
+    if (authority) a << QStringLiteral("-extfile") << Path("ca.ext");
+    return Openssl(a) == 0;
+  }
+  // Files joined into one.
+  QString Join(const char* name, std::initializer_list<QString> parts) const {
+    QByteArray all;
+    for (const QString& p : parts) {
+      QFile f(p);
+      f.open(QIODevice::ReadOnly);
+      all += f.readAll();
+    }
+    QFile out(Path(name));
+    out.open(QIODevice::WriteOnly);
+    out.write(all);
+    return Path(name);
+  }
+  // A copy with a few characters in the middle of its last certificate's base64 changed.
+  QString Damaged(const char* name, const QString& from) const {
+    QFile f(from);
+    f.open(QIODevice::ReadOnly);
+    QByteArray text = f.readAll();
+    const qsizetype at = text.lastIndexOf("-----BEGIN CERTIFICATE-----") + 200;
+    text.replace(at, 8, "!!!!!!!!");
+    QFile out(Path(name));
+    out.open(QIODevice::WriteOnly);
+    out.write(text);
+    return Path(name);
+  }
+  QString chosen;
+
+ private:
+  TfrmCertManagement& f_;
+  QTemporaryDir dir_;
+};
+
+// Accented and non-Latin subject fields reach the request as UTF-8; addresses, IPv6 too, become
+// IP alternative names; the installed certificate shows the names as typed.
+TEST_F(SettingsSystem, ARequestCarriesUTF8NamesAndIPAlternativeNames) {
+  TfrmCertManagement f;
+  CertFiles files(f);
+  const QString csr = files.Path("velm.csr");
+  ASSERT_TRUE(files.Request(csr, [&f](TdlgCertCustomerInfo* c) {
+    c->cbCountryCode->setEditText(QString());
+    QTest::keyClicks(c->cbCountryCode, QStringLiteral("de"));
+    c->edLocality->clear();
+    TypeText(c->edLocality, QStringLiteral("München"));
+    c->edOrganization->clear();
+    TypeText(c->edOrganization, QStringLiteral("Müller & Söhne GmbH"));
+    TypeText(c->edOrganizationUnit, QStringLiteral("Телефония"));
+    c->cbHostAddress->setEditText(QString());
+    QTest::keyClicks(c->cbHostAddress, QStringLiteral("velm.example.com"));
+    // Typed into the drop-down of known hosts that edits a cell; the next Add or the action
+    // ends the editing.
+    for (const char* alt : {"2001:db8::1", "127.0.0.1", "pbx.example.com"}) {
+      QTest::mouseClick(c->btnAdd, Qt::LeftButton);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      c->lbAltHosts->editItem(c->lbAltHosts->currentItem());
+      auto* editor = c->lbAltHosts->findChild<QComboBox*>(QStringLiteral("cbAltHost"));
+      ASSERT_NE(editor, nullptr);
+      EXPECT_EQ(editor->count(), f.KnownHosts().size());
+      QTest::keyClicks(editor->lineEdit(), QLatin1String(alt));
+    }
+  })) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  const auto [verified, text] =
+      RunTool(QStringLiteral("openssl"), {QStringLiteral("req"), QStringLiteral("-verify"), QStringLiteral("-in"), csr, QStringLiteral("-noout"),
+                                          QStringLiteral("-text"), QStringLiteral("-nameopt"), QStringLiteral("oneline,-esc_msb")});
+  EXPECT_EQ(verified, 0) << text.toStdString();
+  for (const char* part : {"C = DE", "L = München", "O = Müller & Söhne GmbH", "OU = Телефония", "CN = velm.example.com",
+                           "DNS:velm.example.com", "IP Address:2001:DB8:0:0:0:0:0:1", "IP Address:127.0.0.1", "DNS:pbx.example.com"})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("DNS:2001"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("DNS:127.0.0.1"))) << text.toStdString();
+  // Signed and installed, the window shows the names as they were typed.
+  ASSERT_TRUE(files.MakeAuthority());
+  ASSERT_TRUE(files.Sign(csr, "inter", 2, files.Path("velm.crt")));
+  files.chosen = files.Path("velm.crt");
+  f.aUploadCertificate->trigger();
+  EXPECT_TRUE(f.mmCertificate->toPlainText().contains(QStringLiteral("München"))) << f.mmCertificate->toPlainText().toStdString();
+  EXPECT_TRUE(f.mmCertificate->toPlainText().contains(QStringLiteral("Телефония"))) << f.mmCertificate->toPlainText().toStdString();
+}
+
+// What cannot go into a certificate is named before anything is sent.
+TEST_F(SettingsSystem, ARequestWithBadFieldsSaysWhatIsWrong) {
+  TfrmCertManagement f;
+  CertFiles files(f);
+  struct Case {
+    const char* field;  // "host", "alt", "org", "unit", "country"
+    QString value;
+    const char* message;
+  } cases[] = {
+      {"host", QStringLiteral("bad host name!"), "\"bad host name!\" is neither an IP address nor a valid host name."},
+      {"alt", QStringLiteral("pbx..example.com"), "\"pbx..example.com\" is neither an IP address nor a valid host name."},
+      {"org", QString(65, QLatin1Char('o')), "Organization Name is too long: a certificate allows at most 64 characters."},
+      {"unit", QString(65, QChar(0x436)), "Organization Unit is too long: a certificate allows at most 64 characters."},
+      {"country", QStringLiteral("D1"), "Country Code must be two letters (ISO 3166), such as \"DE\"."},
+  };
+  for (const Case& c : cases) {
+    const QString csr = files.Path("bad.csr");
+    const int shown = SuppressedMessages().size();
+    EXPECT_FALSE(files.Request(csr, [&c](TdlgCertCustomerInfo* d) {
+      d->cbHostAddress->setEditText(QStringLiteral("velm.example.com"));
+      const QString field = QLatin1String(c.field);
+      if (field == QLatin1String("host")) d->cbHostAddress->setEditText(c.value);
+      if (field == QLatin1String("alt")) {
+        QTest::mouseClick(d->btnAdd, Qt::LeftButton);
+        d->lbAltHosts->currentItem()->setText(c.value);
+      }
+      if (field == QLatin1String("org")) d->edOrganization->setText(c.value);
+      if (field == QLatin1String("unit")) d->edOrganizationUnit->setText(c.value);
+      if (field == QLatin1String("country")) d->cbCountryCode->setEditText(c.value);
+    })) << c.field;
+    EXPECT_TRUE(SuppressedMessages().mid(shown).contains(QLatin1String(c.message)))
+        << c.field << ": " << SuppressedMessages().mid(shown).join(QLatin1Char('|')).toStdString();
+  }
+}
+
+// Certificates and chains are installed where openssl verify accepts them and refused with what
+// is wrong where it refuses them; a chain given root first is stored sender first.
+TEST_F(SettingsSystem, InstallsFollowOpensslVerify) {
+  TfrmCertManagement f;
+  CertFiles files(f);
+  const QString csr = files.Path("velm.csr");
+  ASSERT_TRUE(files.Request(csr, [](TdlgCertCustomerInfo* c) { c->cbHostAddress->setEditText(QStringLiteral("velm.example.com")); }));
+  ASSERT_TRUE(files.MakeAuthority());
+  const QString root = files.Path("root.crt"), inter = files.Path("inter.crt");
+  ASSERT_TRUE(files.Sign(csr, "inter", 2, files.Path("velm.crt")));
+  ASSERT_TRUE(files.Sign(csr, "inter", -1, files.Path("expired.crt")));
+  ASSERT_TRUE(files.Sign(files.Path("inter.csr"), "root", -1, files.Path("oldinter.crt"), true));
+  ASSERT_EQ(Openssl({QStringLiteral("x509"), QStringLiteral("-in"), files.Path("velm.crt"), QStringLiteral("-outform"), QStringLiteral("der"),
+                     QStringLiteral("-out"), files.Path("velm.der")}),
+            0);
+  ASSERT_EQ(Openssl({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"), QStringLiteral("-nodes"),
+                     QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=Other Root"), QStringLiteral("-keyout"),
+                     files.Path("other.key"), QStringLiteral("-out"), files.Path("other.crt")}),
+            0);
+  const QString chain = files.Join("chain.crt", {inter, root});
+  // openssl's answer for a certificate with a chain file.
+  auto opensslAccepts = [&](const QString& cert, const QString& chainFile) {
+    return Openssl({QStringLiteral("verify"), QStringLiteral("-CAfile"), chainFile, cert}) == 0;
+  };
+  // The certificate the system holds is the file's (same fingerprint).
+  auto fingerprint = [](const QString& file) {
+    const auto [code, text] = RunTool(QStringLiteral("openssl"), {QStringLiteral("x509"), QStringLiteral("-in"), file, QStringLiteral("-noout"),
+                                                                  QStringLiteral("-fingerprint"), QStringLiteral("-sha256")});
+    return code == 0 ? text : QString();
+  };
+  auto holds = [&](const QString& file) {
+    if (!f.aDownloadCertificate->isEnabled()) return false;
+    files.chosen = files.Path("held.crt");
+    f.aDownloadCertificate->trigger();
+    return !fingerprint(file).isEmpty() && fingerprint(file) == fingerprint(files.Path("held.crt"));
+  };
+  struct Upload {
+    const char* what;
+    QString file;
+    bool installed;
+    const char* message;  // a prefix; empty: none
+  } certs[] = {
+      {"damaged", files.Damaged("damaged.crt", files.Path("velm.crt")), false, "Certificate 1 of 1 in the file is damaged"},
+      {"expired", files.Path("expired.crt"), false, "The certificate \"velm.example.com\" has expired: it was valid until "},
+      {"other key", files.Path("other.crt"), false, "The certificate was not made for Velm's security key."},
+      {"DER", files.Path("velm.der"), true, ""},  // sent as the PEM text it holds
+      {"good", files.Path("velm.crt"), true, ""},
+  };
+  for (const Upload& u : certs) {
+    const int shown = SuppressedMessages().size();
+    files.chosen = u.file;
+    f.aUploadCertificate->trigger();
+    EXPECT_EQ(opensslAccepts(u.file, chain), u.installed) << u.what;
+    EXPECT_EQ(holds(u.file), u.installed) << u.what;
+    const QString said = SuppressedMessages().mid(shown).join(QLatin1Char('|'));
+    if (*u.message)
+      EXPECT_TRUE(said.startsWith(QLatin1String(u.message))) << u.what << ": " << said.toStdString();
+    else
+      EXPECT_EQ(said, QString()) << u.what;
+  }
+  const QString velm = files.Path("velm.crt");
+  Upload chains[] = {
+      {"root first", files.Join("rootfirst.crt", {root, inter}), true, ""},
+      {"unrelated", files.Path("other.crt"), false, "No certificate of this chain issued Velm's certificate \"velm.example.com\"."},
+      {"damaged root", files.Damaged("damagedroot.crt", chain), false, "Certificate 2 of 2 in the file is damaged"},
+      {"expired link", files.Join("expiredlink.crt", {files.Path("oldinter.crt"), root}), false,
+       "The certificate \"Velm Test Intermediate\" has expired"},
+  };
+  for (const Upload& u : chains) {
+    const int shown = SuppressedMessages().size();
+    files.chosen = u.file;
+    f.aUploadChain->trigger();
+    EXPECT_EQ(opensslAccepts(velm, u.file), u.installed) << u.what;
+    const QString said = SuppressedMessages().mid(shown).join(QLatin1Char('|'));
+    if (*u.message)
+      EXPECT_TRUE(said.startsWith(QLatin1String(u.message))) << u.what << ": " << said.toStdString();
+    else
+      EXPECT_EQ(said, QString()) << u.what;
+    // A refused chain leaves the installed one (the root-first chain, stored sender first).
+    ASSERT_TRUE(f.aDownloadChain->isEnabled()) << u.what;
+    files.chosen = files.Path("got.crt");
+    f.aDownloadChain->trigger();
+    EXPECT_TRUE(opensslAccepts(velm, files.Path("got.crt"))) << u.what;
+    const auto [code, first] = RunTool(QStringLiteral("openssl"), {QStringLiteral("x509"), QStringLiteral("-in"), files.Path("got.crt"),
+                                                                   QStringLiteral("-noout"), QStringLiteral("-subject")});
+    EXPECT_TRUE(first.contains(QStringLiteral("Velm Test Intermediate"))) << u.what << ": " << first.toStdString();
+  }
+  // The chain's certificates are trusted and go only with the chain.
+  f.pcCertificates->setCurrentWidget(f.tsTrusted);
+  ASSERT_EQ(f.lvTrusted->topLevelItemCount(), 2);
+  EXPECT_EQ(f.lvTrusted->headerItem()->text(0), QStringLiteral("Certificate name"));
+  f.lvTrusted->setCurrentItem(f.lvTrusted->topLevelItem(0));
+  f.aRemoveTrusted->trigger();
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("This certificate belongs to Velm Certificate Chain and could be "
+                                                         "removed only with Velm Certificate Chain."));
+  EXPECT_EQ(f.lvTrusted->topLevelItemCount(), 2);
+  // Its details in the "Certificate info" window, which stays open beside the window.
+  f.lvTrusted->setCurrentItem(f.lvTrusted->topLevelItem(1));
+  f.aShowTrusted->trigger();
+  ASSERT_NE(f.TrustedInfoWindow(), nullptr);
+  EXPECT_TRUE(f.TrustedInfoWindow()->isVisible());
+  EXPECT_FALSE(f.TrustedInfoWindow()->isModal());
+  EXPECT_TRUE(f.TrustedInfoWindow()->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(f.TrustedInfoWindow()->windowTitle(), QStringLiteral("Certificate info"));
+  EXPECT_TRUE(f.TrustedInfoWindow()->mmInfo->toPlainText().contains(QStringLiteral("Velm Test Root")))
+      << f.TrustedInfoWindow()->mmInfo->toPlainText().toStdString();
+  QTest::keyClick(f.TrustedInfoWindow(), Qt::Key_Escape);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(f.TrustedInfoWindow(), nullptr);
+  // A chain that stops short of a root is kept with the warning (openssl accepts it as a partial chain).
+  files.chosen = inter;
+  RegisterHostUI();  // the program's start-up installs the library's message boxes
+  qtvcl::DialogRunner::ClearScript();
+  f.aUploadChain->trigger();
+  EXPECT_TRUE(qtvcl::DialogRunner::Asked().join(QLatin1Char('|')).contains(QStringLiteral("Incomplete (wrong) certificate chain, might not work")))
+      << qtvcl::DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(Openssl({QStringLiteral("verify"), QStringLiteral("-partial_chain"), QStringLiteral("-CAfile"), inter, velm}), 0);
+}
+
+// The save dialog of a request gives a typed name the extension csr.
+TEST_F(SettingsSystem, TheRequestIsSavedWithItsExtension) {
+  TfrmCertManagement f;
+  if (!f.KeyExists()) f.aGenerateKey->trigger();
+  QString suffix = QStringLiteral("no dialog");
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    auto* c = qobject_cast<TdlgCertCustomerInfo*>(d);
+    if (!c) return int(QDialog::Rejected);
+    c->cbHostAddress->setEditText(QStringLiteral("velm.example.com"));
+    QTest::mouseClick(c->btnAction, Qt::LeftButton);
+    return int(QDialog::Rejected);
+  });
+  qtvcl::DialogRunner::PushScript([&suffix](QDialog* d) {
+    auto* file = qobject_cast<QFileDialog*>(d);
+    suffix = file ? file->defaultSuffix() : QStringLiteral("not a file dialog");
+    return int(QDialog::Rejected);
+  });
+  f.aGenerateRequest->trigger();
+  EXPECT_EQ(suffix, QStringLiteral("csr"));
+}
+
+// The main menu opens the certificate window modal, reading the system each time.
+TEST_F(SettingsSystem, TheCertificateWindowOpensModalWithFreshData) {
+  Globals().VelmConnected = true;
+  TMainForm form;
+  form.EnableActions();
+  QAction* a = form.Action(QStringLiteral("aCertManagement"));
+  ASSERT_TRUE(a && a->isEnabled());
+  if (CERT_CertificateExists()) CERT_RemoveCertificate();
+  IPC_SC::t_certificate_pack pack;
+  IPC_SC::t_certificate_pack_Construct(&pack);
+  CERT_GetCertificatePack(&pack);
+  if (pack.key_exists) CERT_RemoveCertificateKey();
+  IPC_SC::t_certificate_pack_Free(&pack);
+  QStringList statuses;
+  for (int i = 0; i < 2; ++i) {
+    bool modal = false;
+    qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+      auto* c = qobject_cast<TfrmCertManagement*>(d);
+      if (!c) return int(QDialog::Rejected);
+      modal = QApplication::activeModalWidget() == d && !qobject_cast<QMdiSubWindow*>(d->parentWidget());
+      statuses << c->lblKeyStatus->text();
+      return int(QDialog::Accepted);
+    });
+    a->trigger();
+    EXPECT_TRUE(modal) << i;
+    EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0) << i;
+    if (i == 0) CERT_GenerateCertificateKey();  // meanwhile, by another administrator
+  }
+  EXPECT_EQ(statuses, (QStringList{QStringLiteral("Velm doesn't have security key. Please generate or upload one."),
+                                   QStringLiteral("Security key is OK")}));
+}
+
+// Overwriting the certificate with a new self-signed one really replaces it.
+TEST_F(SettingsSystem, ANewSelfSignedCertificateReplacesTheOldOne) {
+  TfrmCertManagement f;
+  CertFiles files(f);
+  for (const char* organization : {"First Company", "Second Company"}) {
+    const int shown = SuppressedMessages().size();
+    qtvcl::DialogRunner::PushScript([organization](QDialog* dlg) {
+      auto* c = qobject_cast<TdlgCertCustomerInfo*>(dlg);
+      if (!c) return int(QDialog::Rejected);
+      c->cbHostAddress->setEditText(QStringLiteral("velm.example.com"));
+      c->edOrganization->setText(QLatin1String(organization));
+      QTest::mouseClick(c->btnAction, Qt::LeftButton);
+      return c->result();
+    });
+    f.aGenerateCertificate->trigger();
+    EXPECT_TRUE(f.mmCertificate->toPlainText().contains(QLatin1String(organization))) << f.mmCertificate->toPlainText().toStdString();
+    EXPECT_EQ(SuppressedMessages().mid(shown).contains(
+                  QStringLiteral("Velm already has certificate. Do you want to overwrite existing certificate?")),
+              QLatin1String(organization) == QLatin1String("Second Company"));
+    EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("New certificate successfully generated."));
+  }
+}
+
+// Closing the window with edits asks "Discard Changes?" first (answered Yes here) and stores nothing.
+TEST_F(LocationsWindow, ClosingWithEditsAsksDiscardChanges) {
+  auto f = open();
+  const int stored = KDB_CallRouting::GlobalLocations()->Locations()->Count();
+  f->NewLocation();
+  ASSERT_TRUE(f->Modified());
+  const int shown = SuppressedMessages().size();
+  EXPECT_TRUE(f->close());
+  EXPECT_EQ(SuppressedMessages().mid(shown), QStringList{QStringLiteral("Discard Changes?")});
+  KDB_CallRouting::CallRoutingModule().RefreshAll();
+  EXPECT_EQ(KDB_CallRouting::GlobalLocations()->Locations()->Count(), stored);
+  // Unchanged, it closes without a question.
+  auto again = open();
+  const int before = SuppressedMessages().size();
+  EXPECT_TRUE(again->close());
+  EXPECT_EQ(SuppressedMessages().size(), before);
 }
 
 // A change stored meanwhile reaches the open window: it shows the stored locations again.
@@ -1597,12 +2043,42 @@ TEST_F(LocationsWindow, AChangedTimeZoneIsStoredAndTheSystemRestarts) {
     return z->SelectedZone() ? int(QDialog::Accepted) : int(QDialog::Rejected);
   });
   f->EditTimeZone();
-  EXPECT_EQ(loc->timezone, QStringLiteral("Europe/Berlin"));
   EXPECT_TRUE(f->NeedToReboot());
   const std::int64_t before = system.sim->control().number("count:restart", 0);
   qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   EXPECT_TRUE(f->Apply());
   EXPECT_EQ(system.sim->control().number("count:restart", 0), before + 1);
+  KDB_CallRouting::CallRoutingModule().RefreshAll();
+  EXPECT_EQ(KDB_CallRouting::GlobalLocations()->DefaultLocation()->timezone, QStringLiteral("Europe/Berlin"));
+}
+
+// On a simulator a changed time zone is stored without the restart question and no restart.
+TEST_F(LocationsWindow, AChangedTimeZoneIsStoredWithoutARestartOnASimulator) {
+  ASSERT_TRUE(system.sim->configure("simulator", "1"));
+  ResetSimulatorCache();
+  struct Forget {
+    ~Forget() { ResetSimulatorCache(); }  // the next system is asked again
+  } forget;
+  ASSERT_TRUE(Is_Simulator());
+  auto f = open();
+  KDB_CallRouting::TLocation* loc = f->CurrentLocation();
+  ASSERT_NE(loc, nullptr);
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    auto* z = qobject_cast<TdlgTimeZones*>(d);
+    if (!z) return int(QDialog::Rejected);
+    Remote r(z);
+    r.set("Country", QStringLiteral("Germany"));
+    r.set("TimeZone", QStringLiteral("Europe/Berlin"));
+    return z->SelectedZone() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+  });
+  f->EditTimeZone();
+  EXPECT_EQ(loc->timezone, QStringLiteral("Europe/Berlin"));
+  EXPECT_TRUE(f->NeedToReboot());
+  const std::int64_t before = system.sim->control().number("count:restart", 0);
+  qtvcl::DialogRunner::ClearScript();
+  EXPECT_TRUE(f->Apply());
+  EXPECT_EQ(system.sim->control().number("count:restart", 0), before);
+  EXPECT_EQ(qtvcl::DialogRunner::Asked(), QStringList());  // no restart question
   KDB_CallRouting::CallRoutingModule().RefreshAll();
   EXPECT_EQ(KDB_CallRouting::GlobalLocations()->DefaultLocation()->timezone, QStringLiteral("Europe/Berlin"));
 }
