@@ -360,6 +360,9 @@ std::int64_t TMDevicesModel::AddDevice(std::int64_t profileId, const QString& un
   dev->SetMACAddress(mac.toUpper().remove(QLatin1Char('-')).remove(QLatin1Char(':')));
   dev->SetProtocol(2);  // SIP
   dev->SetProfileId(unkey(profileId));
+  // A new device starts at the system's default location.
+  if (const auto facts = DPSystemFacts())
+    if (const std::optional<std::int64_t> location = facts->DefaultLocationID()) dev->SetLocationId(unkey(*location));
   dev->ParentList = &d->devices;
   dev->SetInternalObjectState(iosNew);
   d->devices.Add(dev);
@@ -536,10 +539,14 @@ void TMDevicesModel::MarkForRegeneration(const std::vector<std::int64_t>& ids) {
   }
 }
 
-TMDevicesExternalChange TMDevicesModel::ProcessExternalChanges(const TAdminUINotification* notice) {
+TMDevicesExternalChange TMDevicesModel::ProcessExternalChanges(const TAdminUINotification* notice,
+                                                               const TExternalChangeDescr* changes) {
   TMDevicesExternalChange c;
   if (!notice) return c;
-  const TExternalChangeDescr descr = GetExternalChangeTypeSet(notice);
+  // A sweep of this program (the default profiles updated for many devices) sends an empty
+  // notification whose description names the kinds.
+  TExternalChangeDescr descr = GetExternalChangeTypeSet(notice);
+  if (changes) descr.DBChanges |= changes->DBChanges;
   c.Devices = descr.Has(echkDevice);
   c.Profiles = descr.Has(echkDeviceProfile);
   c.DevicesAdded = int(notice->add_ResidentDevices.List.len);
@@ -656,7 +663,7 @@ QString TMDevicesModel::ConflictStatus(int* level) const {
   return set(0, "No errors");
 }
 
-bool TMDevicesModel::Apply(bool force, int stagger, QString* error) {
+bool TMDevicesModel::Apply(bool force, int stagger, QString* error, const QString& caption) {
   int count = 0, changes = 0;
   for (int i = 0; i < d->devices.Count(); ++i) {
     const TInternalObjectState s = d->devices.StatedObjects(i)->InternalObjectState();
@@ -673,7 +680,7 @@ bool TMDevicesModel::Apply(bool force, int stagger, QString* error) {
   if (!FChanged && !force) return false;
   TCentralLists& g = CentralLists();
   VelmGrid::TdlgProgress progress;
-  progress.StartProgress(changes, QStringLiteral("Saving Data into the Database ..."), false);
+  progress.StartProgress(changes, caption.isEmpty() ? QStringLiteral("Saving Data into the Database ...") : caption, false);
   struct Stop {
     VelmGrid::TdlgProgress& p;
     ~Stop() { p.StopProgress(); }
