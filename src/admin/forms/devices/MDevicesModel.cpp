@@ -404,7 +404,8 @@ int TMDevicesModel::PrepareNewAnalogDevice(std::int64_t id, int unitId) {
 
 std::vector<std::int64_t> TMDevicesModel::CreateDeviceRange(std::int64_t profileId, const QString& prefix, int start,
                                                             int count, int unitId,
-                                                            const std::function<bool()>& step) {
+                                                            const std::function<bool()>& step,
+                                                            const QString& deviceType) {
   std::vector<std::int64_t> made;
   if (count <= 0) return made;
   QSet<QString> used;
@@ -413,7 +414,8 @@ std::vector<std::int64_t> TMDevicesModel::CreateDeviceRange(std::int64_t profile
     used.insert(static_cast<TResidentDevice*>(d->devices.StatedObjects(i))->UniqueId());
   const int width = RangeIdWidth(start, count);
   const TDeviceProfile* profile = d->profiles.ById(unkey(profileId));
-  const bool analog = profile && IsAnalogType(profile->DeviceType());
+  // Analog devices have no profile: their type comes from the template.
+  const bool analog = IsAnalogType(!deviceType.isEmpty() ? deviceType : profile ? profile->DeviceType() : QString());
   const int ports = analog ? AnalogPortCount() : 0;
   int port = 1;
   for (int i = 0; i < count; ++i) {
@@ -426,6 +428,7 @@ std::vector<std::int64_t> TMDevicesModel::CreateDeviceRange(std::int64_t profile
     made.push_back(AddDevice(profileId, id, QString()));
     if (analog) {
       auto* dev = lastAdded(d->devices, made.back());
+      if (!profile) dev->SetProtocol(1);  // an analog port already while its port is chosen
       dev->SetVelmWrenId(unitId);
       port = std::min(d->devices.GetFreeAnalogPort(port, unitId), ports);
       dev->SetAssignedPort(port);
@@ -454,11 +457,12 @@ std::vector<std::int64_t> TMDevicesModel::CreateDeviceRangeFromTemplate(std::int
   const TDPDeviceValues values = tmpl->PluginValues();
   const QString prefix = tmpl->UniqueId();
   const std::int64_t profile = key(tmpl->ProfileId());
-  SetDeviceIdPrefix(tmpl->DeviceType(), prefix);
+  const QString type = tmpl->DeviceType();
+  SetDeviceIdPrefix(type, prefix);
   // The frame wrote the template's ids past the indexes.
   d->devices.ReBuildIndexes();
   DeleteDevices({templateId});
-  std::vector<std::int64_t> made = CreateDeviceRange(profile, prefix, start, count, unitId, step);
+  std::vector<std::int64_t> made = CreateDeviceRange(profile, prefix, start, count, unitId, step, type);
   for (std::int64_t k : made) {
     auto* dev = d->device(k);
     TDPDeviceValues v = values;

@@ -98,8 +98,10 @@ public:
   // never above the system's FXS ports.
   // `step`, when given, is called after each device made; false stops the batch (the devices
   // made so far stay).
+  // `deviceType`: the devices' type when they have no profile (analog and debug devices).
   std::vector<std::int64_t> CreateDeviceRange(std::int64_t profileId, const QString& prefix, int start, int count,
-                                              int unitId = -1, const std::function<bool()>& step = {});
+                                              int unitId = -1, const std::function<bool()>& step = {},
+                                              const QString& deviceType = QString());
   // The same from a template device of the working copy (the wizard's): its unique id is the
   // prefix (kept as the type's last prefix), each device a copy of it with its id and number
   // (every "?" of the assigned contact becomes the number); the template is dropped afterwards.

@@ -1950,6 +1950,18 @@ TEST_F(MDevices, AnalogDevicesTakeFreePortsOfTheirSystem) {
   w.Model().CreateDeviceRange(profile, QStringLiteral("fz"), 1, 2);
   EXPECT_EQ(device(QStringLiteral("fz1"))->AssignedPort(), 4);
   EXPECT_EQ(device(QStringLiteral("fz2"))->AssignedPort(), 4);  // never above the FXS ports
+  // A template without a profile (an analog port's) still gives its range the system and ports.
+  DeviceTypeIsAnalog() = [](const QString& type) { return type == QLatin1String("Analog"); };
+  const std::int64_t tmpl = w.Model().AddDevice(0, QStringLiteral("an"), QString());
+  ASSERT_NE(device(QStringLiteral("an")), nullptr);
+  device(QStringLiteral("an"))->SetProtocol(1);
+  ASSERT_EQ(device(QStringLiteral("an"))->DeviceType(), QStringLiteral("Analog"));
+  ASSERT_EQ(w.Model().CreateDeviceRangeFromTemplate(tmpl, 1, 2, 3, {}).size(), 2u);
+  ASSERT_NE(device(QStringLiteral("an1")), nullptr);
+  EXPECT_EQ(device(QStringLiteral("an1"))->VelmWrenId(), 3);
+  EXPECT_EQ(device(QStringLiteral("an1"))->AssignedPort(), 1);
+  EXPECT_EQ(device(QStringLiteral("an2"))->AssignedPort(), 2);
+  DeviceTypeIsAnalog() = [](const QString& type) { return type == QLatin1String("TarnM Birch"); };
   // On the branch system nothing is taken: the single device goes to its port 1.
   qtvcl::DialogRunner::PushScript([](QDialog* d) {
     std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));
