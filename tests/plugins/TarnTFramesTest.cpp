@@ -127,6 +127,17 @@ int tarntVisibleColumn(TVedavoGrid* g, int tag) {
 
 // ---- key provisioning frame ----
 
+// A model without keys shows no Keys tab; one with keys does.
+TEST_F(FramesFixture, KeysTabOnlyForModelsWithKeys) {
+  auto* f = ShowProfile<TTarnTAcaciaProfileProxy>();
+  EXPECT_FALSE(f->GetProfileProxy()->IsKeysSupported());
+  EXPECT_FALSE(f->pcMain->isTabVisible(f->pcMain->indexOf(f->tsKeys)));
+  FreePluginFrame(frame);
+  frame = nullptr;
+  f = ShowProfile<TTarnTEbonyProfileProxy>();
+  EXPECT_TRUE(f->pcMain->isTabVisible(f->pcMain->indexOf(f->tsKeys)));
+}
+
 TEST_F(FramesFixture, KeyTabsFollowTheModel) {
   profile.Custom = "vedavo slot count : 1\r\n";
   auto* ebony = ShowProfile<TTarnTEbonyProfileProxy>();

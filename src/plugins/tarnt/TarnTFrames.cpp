@@ -1648,6 +1648,7 @@ void TTarnTBaseProfileFrame::EnDisableControls() {
   TPluginProfileFrame::EnDisableControls();
   TTarnTBaseProfileProxy* p = GetProfileProxy();
   if (!p) return;
+  pcMain->setTabVisible(pcMain->indexOf(tsKeys), p->IsKeysSupported());  // models without keys have no Keys tab
   const bool ro = FrameReadOnly();
   for (QWidget* page : {tsGeneral, tsRegional, tsIP, tsAudio, tsVLAN})
     for (QWidget* w : page->findChildren<QWidget*>())
