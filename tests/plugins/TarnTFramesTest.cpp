@@ -4,6 +4,7 @@
 // frame and dialog (fixed size and font; VELM_UPDATE_SCREENS=1 writes them anew).
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -126,6 +127,17 @@ int tarntVisibleColumn(TVedavoGrid* g, int tag) {
 }
 
 // ---- key provisioning frame ----
+
+// A model without keys shows no Keys tab; one with keys does.
+TEST_F(FramesFixture, KeysTabOnlyForModelsWithKeys) {
+  auto* f = ShowProfile<TTarnTAcaciaProfileProxy>();
+  EXPECT_FALSE(f->GetProfileProxy()->IsKeysSupported());
+  EXPECT_FALSE(f->pcMain->isTabVisible(f->pcMain->indexOf(f->tsKeys)));
+  FreePluginFrame(frame);
+  frame = nullptr;
+  f = ShowProfile<TTarnTEbonyProfileProxy>();
+  EXPECT_TRUE(f->pcMain->isTabVisible(f->pcMain->indexOf(f->tsKeys)));
+}
 
 TEST_F(FramesFixture, KeyTabsFollowTheModel) {
   profile.Custom = "vedavo slot count : 1\r\n";
@@ -413,6 +425,27 @@ TEST_F(FramesFixture, LineGridEditorsKeepNumbersAndSourcesValid) {
   EXPECT_NE(second->Addresses[adrBackupRegistrar].Port, 80);
   typeInto(f->pvgAddresses, 3, backup, "5070");
   EXPECT_EQ(second->Addresses[adrBackupRegistrar].Port, 5070);
+}
+
+// Insert and Delete on the line grid add and remove lines, as its pop-up's "Add New" and "Delete".
+TEST_F(FramesFixture, LineGridKeysAddAndDeleteLines) {
+  profile.Custom = "sip line1 registrar vedavo source : 0\r\n";
+  auto* f = ShowProfile<TTarnTEbonyProfileProxy>();
+  place();
+  activate();
+  f->pcMain->setCurrentWidget(f->tsSIP);
+  TRegistrationNumbers& lines = f->GetProfileProxy()->SIPSettings.RegistrationNumbers;
+  ASSERT_EQ(lines.Count(), 1);
+  grid_input::Click(f->pvgRegNumbers, 3, lines.GetNumber(0));  // a cell without an editor
+  grid_input::Key(f->pvgRegNumbers, Qt::Key_Insert);
+  ASSERT_EQ(lines.Count(), 2);
+  EXPECT_EQ(f->CurrentRegNumber()->Number, 2);
+  f->pvgRegNumbers->setFocus();
+  grid_input::Key(f->pvgRegNumbers, Qt::Key_Delete);
+  EXPECT_EQ(lines.Count(), 1);
+  QStringList items;
+  for (QAction* a : f->pvgRegNumbers->actions()) items << a->text();
+  EXPECT_EQ(items, (QStringList{"Add New", "Delete"}));
 }
 
 // ---- key grid: looks, keys and widths ----

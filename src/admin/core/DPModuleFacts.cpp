@@ -62,16 +62,27 @@ std::optional<bool> PhoneCertificateIsDefault() {
   return w->phone->default_crt;
 }
 
+namespace {
+std::int64_t LocationKey(const KDB_CallRouting::TLocation* l) {
+  const DB_ID id = l->LocationID();
+  return static_cast<std::int64_t>((std::uint64_t(id.boxID) << 32) | std::uint32_t(id.dbID));
+}
+}  // namespace
+
 QList<TDPSystemFacts::TLocation> Locations() {
   QList<TDPSystemFacts::TLocation> out;
   const KDB_CallRouting::TLocations* ls = KDB_CallRouting::CallRoutingModule().locations();
   const KDB_CallRouting::TLocationList* list = ls ? ls->Locations() : nullptr;
-  for (int i = 0; list && i < list->Count(); ++i) {
-    const KDB_CallRouting::TLocation* l = list->GetItem(i);
-    const DB_ID id = l->LocationID();
-    out.append({static_cast<std::int64_t>((std::uint64_t(id.boxID) << 32) | std::uint32_t(id.dbID)), l->name});
-  }
+  for (int i = 0; list && i < list->Count(); ++i) out.append({LocationKey(list->GetItem(i)), list->GetItem(i)->name});
   return out;
+}
+
+std::optional<std::int64_t> DefaultLocationID() {
+  const KDB_CallRouting::TLocations* ls = KDB_CallRouting::CallRoutingModule().locations();
+  const KDB_CallRouting::TLocationList* list = ls ? ls->Locations() : nullptr;
+  for (int i = 0; list && i < list->Count(); ++i)
+    if (list->GetItem(i)->is_default) return LocationKey(list->GetItem(i));
+  return std::nullopt;
 }
 
 std::optional<QString> DefaultLocationTimeZone() {

@@ -15,6 +15,7 @@ std::optional<bool> PhoneCertificateIsDefault();
 QList<TDPSystemFacts::TLocation> Locations();
 std::optional<QString> DefaultLocationTimeZone();
 std::optional<QString> DefaultLocationName();
+std::optional<std::int64_t> DefaultLocationID();
 // The first page-server entry of the special dial plan.
 std::optional<QString> PageServerExtension();
 // Public address (dotted) and public SIP port of each media-relay network with port mapping and a

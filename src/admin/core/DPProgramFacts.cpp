@@ -39,6 +39,7 @@ public:
   }
   std::optional<QString> PageServerExtension() override { return DPModuleFacts::PageServerExtension(); }
   std::optional<QString> DefaultLocationTimeZone() override { return DPModuleFacts::DefaultLocationTimeZone(); }
+  std::optional<std::int64_t> DefaultLocationID() override { return DPModuleFacts::DefaultLocationID(); }
   std::optional<std::int32_t> CallParkRange() override { return DPModuleFacts::CallParkRange(); }
   bool CanModifyDevices() override { return HasEditRight(kRightDevices); }
   QStringList AreaFiles(std::int32_t area) override {

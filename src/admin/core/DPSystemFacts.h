@@ -46,6 +46,8 @@ public:
   virtual std::optional<QString> VoiceMailExtension() { return std::nullopt; }
   virtual std::optional<QString> PageServerExtension() { return std::nullopt; }
   virtual std::optional<QString> DefaultLocationTimeZone() { return std::nullopt; }
+  // The system's default location (its TLocation::ID), the normal location of a new device.
+  virtual std::optional<std::int64_t> DefaultLocationID() { return std::nullopt; }
   virtual std::optional<std::int32_t> CallParkRange() { return std::nullopt; }
   virtual bool CanModifyDevices() { return false; }
   // Names in the root "/" of a provisioning area (IO_TFTP or IO_HTTPS); server errors raise.

@@ -1,5 +1,6 @@
 #include "TarnTFrames.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
@@ -1157,6 +1158,18 @@ TTarnTBaseProfileFrame::TTarnTBaseProfileFrame(QWidget* owner, IPluginFrameConta
   lineButtons->addWidget(btnDeleteLine);
   lineButtons->addStretch(1);
   linesLayout->addLayout(lineButtons);
+  // The line grid's pop-up: "Add New" (Insert) and "Delete" (Delete) while the grid has the focus.
+  aAddLine = new QAction(QStringLiteral("Add New"), pvgRegNumbers);
+  aAddLine->setObjectName(QStringLiteral("aAddLine"));
+  aAddLine->setShortcut(QKeySequence(Qt::Key_Insert));
+  aDeleteLine = new QAction(QStringLiteral("Delete"), pvgRegNumbers);
+  aDeleteLine->setObjectName(QStringLiteral("aDeleteLine"));
+  aDeleteLine->setShortcut(QKeySequence(Qt::Key_Delete));
+  for (QAction* a : {aAddLine, aDeleteLine}) {
+    a->setShortcutContext(Qt::WidgetShortcut);
+    pvgRegNumbers->addAction(a);
+  }
+  pvgRegNumbers->setContextMenuPolicy(Qt::ActionsContextMenu);
   lblRegDetails = new QLabel(linesBox);
   lblRegDetails->setObjectName(QStringLiteral("lblRegDetails"));
   linesLayout->addWidget(lblRegDetails);
@@ -1453,6 +1466,8 @@ void TTarnTBaseProfileFrame::StartupControls() {
     ValidateSetModified();
   });
   connect(btnAddLine, &QPushButton::clicked, this, [this] { AddLine(); });
+  connect(aAddLine, &QAction::triggered, this, [this] { AddLine(); });
+  connect(aDeleteLine, &QAction::triggered, this, [this] { DeleteLine(); });
   connect(btnDeleteLine, &QPushButton::clicked, this, [this] { DeleteLine(); });
   connect(chbDHCP, &QCheckBox::toggled, this, [this] { IPChanged(false); });
   for (QLineEdit* e : {edSubnetMask, edDefaultGateway, edPrimaryDNS, edSecondaryDNS, edNTP, edServer, edPath,
@@ -1648,6 +1663,7 @@ void TTarnTBaseProfileFrame::EnDisableControls() {
   TPluginProfileFrame::EnDisableControls();
   TTarnTBaseProfileProxy* p = GetProfileProxy();
   if (!p) return;
+  pcMain->setTabVisible(pcMain->indexOf(tsKeys), p->IsKeysSupported());  // models without keys have no Keys tab
   const bool ro = FrameReadOnly();
   for (QWidget* page : {tsGeneral, tsRegional, tsIP, tsAudio, tsVLAN})
     for (QWidget* w : page->findChildren<QWidget*>())
@@ -1669,6 +1685,8 @@ void TTarnTBaseProfileFrame::EnDisableControls() {
   btnAddLine->setEnabled(!ro);
   const TRegNumber* cur = CurrentRegNumber();
   btnDeleteLine->setEnabled(!ro && cur && cur->RegistrarSource != asExternalAddress && cur->RegistrarSource != asRedundancy);
+  aAddLine->setEnabled(btnAddLine->isEnabled());
+  aDeleteLine->setEnabled(btnDeleteLine->isEnabled());
   btnCadences->setEnabled(!ro);
   mConfig->setReadOnly(ro);
   if (!ro) {

@@ -16,6 +16,7 @@
 #include "TarnTDeviceProxy.h"
 #include "TarnTProfileProxy.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -188,6 +189,7 @@ class TTarnTBaseProfileFrame : public TPluginProfileFrame {
   int StoringCell = 0;
   VelmGrid::TVedavoGrid *pvgRegNumbers, *pvgAddresses;
   QPushButton *btnAddLine, *btnDeleteLine;
+  QAction *aAddLine, *aDeleteLine;  // the line grid's pop-up
   // IP and provisioning
   QCheckBox* chbDHCP;
   QLineEdit *edSubnetMask, *edDefaultGateway, *edPrimaryDNS, *edSecondaryDNS, *edNTP;

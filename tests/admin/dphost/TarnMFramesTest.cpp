@@ -113,6 +113,32 @@ struct TarnMFrames : ::testing::Test {
   T* find(const char* name) {
     return frame->findChild<T*>(QLatin1String(name));
   }
+  // A stored TarnM Birch profile and its device of that id, the device frame shown.
+  TProfiles deviceProfiles;
+  THostDevice device;
+  bool showBirchDevice(const char* uniqueId) {
+    if (!PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame, 0) ||
+        !PluginFrameIntf(frame)->FlushChanges(false))
+      return false;
+    PluginFrame_Free(frame);
+    deviceProfiles.items = {&profile};
+    device.ProfileID = 7;
+    device.UniqueID = DPNameString(uniqueId);
+    return PluginFrame_SmartShowDevice(QStringLiteral("TarnM Birch"), &container, &device, frame, 0, &deviceProfiles);
+  }
+  // "KeyProvisioning" through the device frame's wrapper; the script runs in the key dialog.
+  void openDeviceKeys(std::function<int(QDialog*, TUTCGenericWrapper&)> script) {
+    std::unique_ptr<TUTCGenericWrapper> frameWrapper(WrapperManager()->GetWrapper(qobject_cast<QWidget*>(frame)));
+    ASSERT_NE(frameWrapper, nullptr);
+    qtvcl::DialogRunner::PushScript([script](QDialog* d) {
+      std::unique_ptr<TUTCGenericWrapper> w(WrapperManager()->GetWrapper(d));
+      return w ? script(d, *w) : int(QDialog::Rejected);
+    });
+    TUTCRequest request;
+    request.name = "KeyProvisioning";
+    frameWrapper->SetParams(&request);
+    frameWrapper->UTCCommand();
+  }
   void showTab(const QString& title) {
     auto* tabs = find<QTabWidget>("pcTabs");
     for (int i = 0; i < tabs->count(); ++i)
@@ -310,27 +336,8 @@ TEST_F(TarnMFrames, NewProfileTakesTheNewestFirmwareAndLinesEditThroughTheWrappe
 
 // The device's key dialog, driven through the wrappers as a remote controller does.
 TEST_F(TarnMFrames, DeviceKeysFollowTheProfileUntilTheDeviceMakesThemItsOwn) {
-  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame, 0));
-  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
-  PluginFrame_Free(frame);
-  TProfiles list;
-  list.items = {&profile};
-  THostDevice device;
-  device.ProfileID = 7;
-  device.UniqueID = DPNameString("024F1D0A7001");
-  ASSERT_TRUE(PluginFrame_SmartShowDevice(QStringLiteral("TarnM Birch"), &container, &device, frame, 0, &list));
-  std::unique_ptr<TUTCGenericWrapper> frameWrapper(WrapperManager()->GetWrapper(qobject_cast<QWidget*>(frame)));
-  ASSERT_NE(frameWrapper, nullptr);
-  const auto openKeys = [&](std::function<int(QDialog*, TUTCGenericWrapper&)> script) {
-    qtvcl::DialogRunner::PushScript([script](QDialog* d) {
-      std::unique_ptr<TUTCGenericWrapper> w(WrapperManager()->GetWrapper(d));
-      return w ? script(d, *w) : int(QDialog::Rejected);
-    });
-    TUTCRequest request;
-    request.name = "KeyProvisioning";
-    frameWrapper->SetParams(&request);
-    frameWrapper->UTCCommand();
-  };
+  ASSERT_TRUE(showBirchDevice("024F1D0A7001"));
+  const auto openKeys = [&](std::function<int(QDialog*, TUTCGenericWrapper&)> script) { openDeviceKeys(script); };
   const auto set = [](TUTCGenericWrapper& w, const char* name, const QString& value) {
     TUTCRequest request;
     request.name = name;
@@ -386,24 +393,10 @@ TEST_F(TarnMFrames, DeviceKeysFollowTheProfileUntilTheDeviceMakesThemItsOwn) {
 // After a template, one key set back to the profile's with a click in its "Use Profile" cell is
 // still the profile's key when the dialog opens again.
 TEST_F(TarnMFrames, AKeyBackOnTheProfileAfterATemplateSurvivesTheSave) {
-  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame, 0));
-  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
-  PluginFrame_Free(frame);
-  TProfiles list;
-  list.items = {&profile};
-  THostDevice device;
-  device.ProfileID = 7;
-  device.UniqueID = DPNameString("024F1D0A7002");
-  ASSERT_TRUE(PluginFrame_SmartShowDevice(QStringLiteral("TarnM Birch"), &container, &device, frame, 0, &list));
+  ASSERT_TRUE(showBirchDevice("024F1D0A7002"));
   place();
-  std::unique_ptr<TUTCGenericWrapper> frameWrapper(WrapperManager()->GetWrapper(qobject_cast<QWidget*>(frame)));
-  ASSERT_NE(frameWrapper, nullptr);
   const auto openKeys = [&](std::function<int(QDialog*)> script) {
-    qtvcl::DialogRunner::PushScript([script](QDialog* d) { return script(d); });
-    TUTCRequest request;
-    request.name = "KeyProvisioning";
-    frameWrapper->SetParams(&request);
-    frameWrapper->UTCCommand();
+    openDeviceKeys([script](QDialog* d, TUTCGenericWrapper&) { return script(d); });
   };
   const auto cell = [](QDialog* d, int col, int row) {
     return TUTCGenericWrapper::PvGridGetText(d->findChild<VelmGrid::TVedavoGrid*>(QStringLiteral("pvgSoftKeys")), col, row);
@@ -417,8 +410,8 @@ TEST_F(TarnMFrames, AKeyBackOnTheProfileAfterATemplateSurvivesTheSave) {
     emit templates->activated(templates->currentIndex());
     EXPECT_EQ(cell(d, 1, 0), QStringLiteral("false"));
     auto* grid = d->findChild<VelmGrid::TVedavoGrid*>(QStringLiteral("pvgSoftKeys"));
-    grid_input::Click(grid, 1, grid->GetRowData(0));
-    grid_input::Key(grid, Qt::Key_Space);
+    grid_input::Click(grid, 1, grid->GetRowData(0));  // a click on the box cell ticks it
+    if (cell(d, 1, 0) != QLatin1String("true")) grid_input::Key(grid, Qt::Key_Space);
     EXPECT_EQ(cell(d, 1, 0), QStringLiteral("true"));
     EXPECT_EQ(cell(d, 2, 0), profileType);
     QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
@@ -426,8 +419,7 @@ TEST_F(TarnMFrames, AKeyBackOnTheProfileAfterATemplateSurvivesTheSave) {
   });
   ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
   PluginFrame_Free(frame);
-  ASSERT_TRUE(PluginFrame_SmartShowDevice(QStringLiteral("TarnM Birch"), &container, &device, frame, 0, &list));
-  frameWrapper.reset(WrapperManager()->GetWrapper(qobject_cast<QWidget*>(frame)));
+  ASSERT_TRUE(PluginFrame_SmartShowDevice(QStringLiteral("TarnM Birch"), &container, &device, frame, 0, &deviceProfiles));
   openKeys([&](QDialog* d) {
     EXPECT_EQ(cell(d, 1, 0), QStringLiteral("true")) << device.Custom.toStdString();
     EXPECT_EQ(cell(d, 2, 0), profileType);
@@ -450,17 +442,18 @@ TEST_F(TarnMFrames, KeyLabelsAreShortAndParkSlotsAreChosen) {
   std::unique_ptr<TUTCGenericWrapper> w(WrapperManager()->GetWrapper(qobject_cast<QWidget*>(frame)));
   TUTCRequest type;
   type.name = "Key2.Type";
-  type.p2 = "Park Slot";
+  type.p2 = "Park Slot (Monitored)";
   w->SetParams(&type);
   ASSERT_TRUE(w->UTCSet());
+  ASSERT_EQ(TUTCGenericWrapper::PvGridGetText(grid, 2, 1), QStringLiteral("Park Slot (Monitored)"));
   grid_input::Click(grid, 4, grid->GetRowData(1));
   grid_input::Key(grid, Qt::Key_F2);
   auto* park = find<QComboBox>("cbParkSlots");
   ASSERT_TRUE(park->isVisible());
-  QStringList slots;
-  for (int i = 0; i < park->count(); ++i) slots << park->itemText(i);
-  EXPECT_EQ(slots.first(), QStringLiteral("park01"));
-  EXPECT_EQ(slots.last(), QStringLiteral("park09"));
+  QStringList parkSlots;
+  for (int i = 0; i < park->count(); ++i) parkSlots << park->itemText(i);
+  EXPECT_EQ(parkSlots.first(), QStringLiteral("park01"));
+  EXPECT_EQ(parkSlots.last(), QStringLiteral("park09"));
   park->setCurrentIndex(2);
   emit park->activated(2);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -488,8 +481,11 @@ TEST_F(TarnMFrames, SrtpAloneIsStored) {
   showTab(QStringLiteral("Audio && RTP"));
   auto* srtp = find<QCheckBox>("cbSRTP");
   ASSERT_TRUE(srtp->isEnabled());
+  ASSERT_TRUE(srtp->isVisible());
+  const bool wasChecked = srtp->isChecked();
   container.modified.clear();
-  QTest::mouseClick(srtp, Qt::LeftButton);
+  QTest::mouseClick(srtp, Qt::LeftButton, {}, QPoint(8, srtp->height() / 2));  // on the box
+  ASSERT_NE(srtp->isChecked(), wasChecked);
   ASSERT_FALSE(container.modified.empty());
   EXPECT_TRUE(container.modified.back());
   ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));

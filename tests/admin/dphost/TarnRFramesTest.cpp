@@ -150,6 +150,16 @@ struct TarnRFrames : ::testing::Test {
     while (page->parentWidget() && !qobject_cast<QStackedWidget*>(page->parentWidget())) page = page->parentWidget();
     return w->isVisibleTo(page);
   }
+  // A new TarnR Maple profile with the firewall on and one LAN-to-WAN filter: the filter grid.
+  VelmGrid::TVedavoGrid* mapleFilterGrid() {
+    EXPECT_TRUE(showProfile("TarnR Maple", GetPFF(true, pffCreating)));
+    place();
+    find<QCheckBox>("chbEnableFW_NAT_VPN")->setChecked(true);
+    EXPECT_EQ(request(utc_command, "Firewall"), 0);
+    EXPECT_EQ(request(utc_command, "AddLANtoWAN"), 0);
+    return frame->findChild<QWidget*>(QStringLiteral("frameLANFilters"))
+        ->findChild<VelmGrid::TVedavoGrid*>(QStringLiteral("pvgFilterList"));
+  }
   QTabWidget* tabs() { return find<QTabWidget>("pcTarnRand5"); }
   QTabWidget* tabs_of(const char* name) { return find<QTabWidget>(name); }
   bool tabShown(const char* page) {
@@ -665,13 +675,7 @@ TEST_F(TarnRFrames, MapleAnalogLineLeaseAndKeyRules) {
 }
 
 TEST_F(TarnRFrames, MapleFilterProtocolEditorTable) {
-  ASSERT_TRUE(showProfile("TarnR Maple", GetPFF(true, pffCreating)));
-  place();
-  find<QCheckBox>("chbEnableFW_NAT_VPN")->setChecked(true);
-  EXPECT_EQ(request(utc_command, "Firewall"), 0);
-  EXPECT_EQ(request(utc_command, "AddLANtoWAN"), 0);
-  auto* grid = frame->findChild<QWidget*>(QStringLiteral("frameLANFilters"))
-                   ->findChild<VelmGrid::TVedavoGrid*>(QStringLiteral("pvgFilterList"));
+  auto* grid = mapleFilterGrid();
   ASSERT_EQ(grid->DataRowCount(), 1);
   const struct {
     const char* typed;
@@ -773,13 +777,7 @@ TEST_F(TarnRFrames, MacFieldKeysAreFiltered) {
 
 // F3 adds a filter even while a cell is being edited; what was typed in the cell is kept.
 TEST_F(TarnRFrames, MapleF3AddsAFilterWhileACellIsEdited) {
-  ASSERT_TRUE(showProfile("TarnR Maple", GetPFF(true, pffCreating)));
-  place();
-  find<QCheckBox>("chbEnableFW_NAT_VPN")->setChecked(true);
-  EXPECT_EQ(request(utc_command, "Firewall"), 0);
-  EXPECT_EQ(request(utc_command, "AddLANtoWAN"), 0);
-  auto* grid = frame->findChild<QWidget*>(QStringLiteral("frameLANFilters"))
-                   ->findChild<VelmGrid::TVedavoGrid*>(QStringLiteral("pvgFilterList"));
+  auto* grid = mapleFilterGrid();
   ASSERT_EQ(grid->DataRowCount(), 1);
   grid_input::Click(grid, 1, grid->GetRowData(0));
   grid_input::Key(grid, Qt::Key_F2);

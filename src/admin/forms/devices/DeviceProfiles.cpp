@@ -10,12 +10,19 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <functional>
+#include <limits>
+
 #include "dphost/DevicePluginUtils.h"
+#include "forms/devices/DeviceConflictLine.h"
 #include "plugins/sdk/DLLStr.h"
 #include "qtvcl/CodePage1252.h"
+#include "core/CentralServices.h"
 #include "core/MessageDlg.h"
 #include "qtvcl/DialogRunner.h"
 
@@ -36,8 +43,9 @@ TdlgDeviceProfiles::TdlgDeviceProfiles(TDeviceProfilesModel& model, const QList<
   tvProfiles->setHeaderHidden(true);
   tvProfiles->setContextMenuPolicy(Qt::ActionsContextMenu);
   ll->addWidget(tvProfiles, 1);
-  lblListConflict = new QLabel(left);
+  lblListConflict = new TframeConflictLine(left);
   lblListConflict->setObjectName(QStringLiteral("frameExtConflictLine"));
+  lblListConflict->SetComposeConflictMessage(false);  // the dialog words the list's state
   ll->addWidget(lblListConflict);
 
   aProfNew = new QAction(QStringLiteral("&New"), this);
@@ -61,8 +69,13 @@ TdlgDeviceProfiles::TdlgDeviceProfiles(TDeviceProfilesModel& model, const QList<
   new QVBoxLayout(pnProfileFrameContainer);
   pnProfileFrameContainer->layout()->setContentsMargins(0, 0, 0, 0);
   el->addWidget(pnProfileFrameContainer, 1);
-  lblProfileConflict = new QLabel(pnProfileEditControls);
+  lblProfileConflict = new TframeConflictLine(pnProfileEditControls);
   lblProfileConflict->setObjectName(QStringLiteral("frameConflictLine"));
+  // Two blinks of the frame's conflict when a switch is refused, ending visible.
+  tmErrorBlink = new QTimer(this);
+  tmErrorBlink->setObjectName(QStringLiteral("tmErrorBlink"));
+  tmErrorBlink->setInterval(250);
+  connect(tmErrorBlink, &QTimer::timeout, this, [this] { ErrorBlinkStep(); });
   el->addWidget(lblProfileConflict);
   stErrorMessage = new QLabel(QStringLiteral(" You are unable to select another profile until   you fix errors in the Profile Details"),
                               pnProfileEditControls);
@@ -170,7 +183,7 @@ void TdlgDeviceProfiles::SetConflict(TConflictLevel level, TConflictKind kind, c
   FProfileConflictLevel = SafeConflictLevel(level);
   FProfileConflictKind = SafeConflictKind(kind);
   FProfileConflictMessage = qtvcl::CodePage1252::ToUnicode(QByteArray(message ? message : ""));
-  lblProfileConflict->setText(FProfileConflictMessage);
+  lblProfileConflict->UpdateConflict(FProfileConflictLevel, FProfileConflictKind, QString(), FProfileConflictMessage);
   stErrorMessage->setVisible(FProfileConflictLevel == clvError);
   if (FEditingProfile) {
     FModel.SetInternalConflict(FEditingProfile, CL2OCT(FProfileConflictLevel), FProfileConflictMessage);
@@ -179,19 +192,38 @@ void TdlgDeviceProfiles::SetConflict(TConflictLevel level, TConflictKind kind, c
   UpdateControls();
 }
 
-void TdlgDeviceProfiles::Rebuild() {
+void TdlgDeviceProfiles::Rebuild(const QString& startType) {
   FTreeOperation = true;
-  ConstructProfilesTree(tvProfiles, FModules, FModel.Profiles(), FModel.HasSupportedProfiles(),
-                        [this] { return FCanModify; });
+  const QList<TPedProfile> profiles = FModel.Profiles();
+  const bool cleanup = FModel.HasSupportedProfiles();
+  // Device types without profiles leave the tree in clean-up mode; the type the dialog opens on
+  // keeps its node through a stand-in profile that is taken out again.
+  constexpr std::int64_t kStandInId = std::numeric_limits<std::int64_t>::min();
+  QList<TPedProfile> built = profiles;
+  const bool standIn = cleanup && !startType.isEmpty() && DP_HasProfile(startType) &&
+                       std::none_of(profiles.begin(), profiles.end(), [&](const TPedProfile& p) {
+                         return !p.Deleted && p.DeviceType == startType;
+                       });
+  if (standIn) {
+    TPedProfile p;
+    p.DeviceType = startType;
+    p.Id = kStandInId;
+    built.append(p);
+  }
+  ConstructProfilesTree(tvProfiles, FModules, built, cleanup, [this] { return FCanModify; });
+  if (standIn) {
+    if (QTreeWidgetItem* node = TreeFindProfile(tvProfiles, kStandInId)) TreeRemoveNode(node);
+    TreeMarkOrphanedDPTypes(tvProfiles, FModules, profiles, nullptr);
+  }
   tvProfiles->expandAll();
   FTreeOperation = false;
 }
 
-void TdlgDeviceProfiles::InitDialog(const QString& selectedDevType) {
-  Rebuild();
+void TdlgDeviceProfiles::InitDialog(const QString& selectedDevType, bool autoOpenAddDialog) {
+  Rebuild(selectedDevType);
   FModel.CheckListConflicts();
   QTreeWidgetItem* node = TreeFindDeviceType(tvProfiles, selectedDevType);
-  if (node && node->childCount() > 0) node = node->child(0);
+  if (node && node->childCount() > 0 && !autoOpenAddDialog) node = node->child(0);
   if (!node) node = tvProfiles->topLevelItem(0);
   Select(node);
   UpdateControls();
@@ -244,7 +276,8 @@ void TdlgDeviceProfiles::NodeChanged(QTreeWidgetItem* current, QTreeWidgetItem* 
     FTreeOperation = true;
     tvProfiles->setCurrentItem(previous);
     FTreeOperation = false;
-    lblProfileConflict->setVisible(true);
+    FBlinkCount = 0;
+    ErrorBlinkStep();
     return;
   }
   const TPedNodeState s = GetDPNodeState(current);
@@ -420,6 +453,37 @@ void TdlgDeviceProfiles::DeleteProfile() {
   UpdateControls();
 }
 
+void TdlgDeviceProfiles::ColourNodes() {
+  // A profile with an error is drawn red, one with a warning maroon; the selected node bold.
+  const bool was = FTreeOperation;
+  FTreeOperation = true;
+  std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* n) {
+    if (const TPedProfile* p = GetDPNodeProfile(n); p && p->Object) {
+      QString ignored;
+      const int level = FModel.ProfileConflict(p->Object, &ignored);
+      n->setForeground(0, level == 0 ? QBrush(Qt::red) : level == 1 ? QBrush(QColor(0x80, 0, 0)) : QBrush());
+    }
+    QFont f = n->font(0);
+    f.setBold(n == tvProfiles->currentItem());
+    n->setFont(0, f);
+    for (int i = 0; i < n->childCount(); ++i) walk(n->child(i));
+  };
+  for (int i = 0; i < tvProfiles->topLevelItemCount(); ++i) walk(tvProfiles->topLevelItem(i));
+  FTreeOperation = was;
+}
+
+void TdlgDeviceProfiles::ErrorBlinkStep() {
+  // Odd steps show the message and its level image, even ones hide them.
+  const bool shown = FBlinkCount % 2 == 1;
+  lblProfileConflict->lbConflictMessage->setVisible(shown);
+  lblProfileConflict->imgConflictLevel->setVisible(shown);
+  ++FBlinkCount;
+  if (FBlinkCount < 4)
+    tmErrorBlink->start();
+  else
+    tmErrorBlink->stop();
+}
+
 void TdlgDeviceProfiles::StartRename() {
   QTreeWidgetItem* item = tvProfiles->currentItem();
   TProfileHandle_ p = SelectedProfile();
@@ -473,13 +537,17 @@ void TdlgDeviceProfiles::UpdateControls() {
                       : QStringLiteral("Device Profiles");
   if (!FCanModify) title += QStringLiteral(" [Read only]");
   setWindowTitle(title);
+  ColourNodes();
   QString text;
-  if (selected && FModel.ProfileConflict(selected, &text) != 2) {
-    lblListConflict->setText(text);
+  const int own = selected ? FModel.ProfileConflict(selected, &text) : 2;  // 0 error, 1 warning, 2 none
+  if (own != 2) {
+    lblListConflict->UpdateConflict(own == 0 ? clvError : clvWarning, ckdLogical, QString(), text);
   } else {
-    lblListConflict->setText(FModel.ListHasErrors()     ? QStringLiteral("There are errors in the profile list")
-                             : FModel.ListHasWarnings() ? QStringLiteral("There are warnings in the profile list")
-                                                        : QStringLiteral("No errors remain in the profile list"));
+    const int level = FModel.ListHasErrors() ? clvError : FModel.ListHasWarnings() ? clvWarning : clvNone;
+    lblListConflict->UpdateConflict(level, ckdLogical, QString(),
+                                    level == clvError     ? QStringLiteral("There are errors in the profile list")
+                                    : level == clvWarning ? QStringLiteral("There are warnings in the profile list")
+                                                          : QStringLiteral("No errors remain in the profile list"));
   }
   stErrorMessage->setVisible(FEditingProfile && FProfileConflictLevel == clvError);
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/DPServants.h"
+#include "forms/devices/DeviceConflictLine.h"
 #include "forms/devices/DeviceProfilesModel.h"
 #include "utc/UTCWrapper.h"
 
@@ -17,6 +18,8 @@ class QLabel;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QTimer;
+
 class QWidget;
 
 class QComboBox;
@@ -46,7 +49,8 @@ public:
   ~TdlgDeviceProfiles() override;
 
   // Builds the tree and selects the type's first profile (or the type), else the first node.
-  void InitDialog(const QString& selectedDevType);
+  // On the type's node (its first profile, unless the add dialog is to open at once).
+  void InitDialog(const QString& selectedDevType, bool autoOpenAddDialog = false);
   void InitDialog(std::int64_t selectedProfileId);
 
   TProfileHandle_ EditingProfile() const { return FEditingProfile; }
@@ -65,6 +69,9 @@ public:
   void RenameProfile(const QString& name);
   // "&Rename": the selected profile's node opens its editor (not for a default profile).
   void StartRename();
+  // One step of the refused-switch blink of the frame's conflict line.
+  void ErrorBlinkStep();
+  void ColourNodes();
   void SelectProfile(std::int64_t id);
   // Another administrator's change: the profile being edited is saved when it can be, the list
   // takes the change, the tree is built again and the node along the path selected before (or the
@@ -78,10 +85,11 @@ public:
   QAction* aProfCopy;
   QAction* aNoAction;
   QAction* aSeparator;
-  QLabel* lblListConflict;
+  TframeConflictLine* lblListConflict;  // frameExtConflictLine: the list's conflicts
   QWidget* pnProfileEditControls;
   QWidget* pnProfileFrameContainer;
-  QLabel* lblProfileConflict;
+  TframeConflictLine* lblProfileConflict;  // frameConflictLine: the frame's last conflict
+  QTimer* tmErrorBlink;
   QLabel* stErrorMessage;
   QPushButton* btnProfileApply;
   QPushButton* btnProfileUndo;
@@ -105,7 +113,7 @@ protected:
   void done(int result) override;
 
 private:
-  void Rebuild();
+  void Rebuild(const QString& startType = QString());
   void NodeChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
   bool ShowProfileDetails(TProfileHandle_ p, bool isNew);
   void HideProfileDetails();
@@ -128,5 +136,6 @@ private:
   std::unique_ptr<TDPServant> FServant;
   bool FTreeOperation = false;
   QTreeWidgetItem* FRenaming = nullptr;  // the node whose editor is open
+  int FBlinkCount = 0;
 };
 

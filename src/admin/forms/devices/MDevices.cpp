@@ -1,4 +1,5 @@
 #include "forms/devices/MDevices.h"
+#include "core/VelmExceptions.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -230,7 +231,7 @@ void TfrmMDevices::Open() {
   if (FModel.CheckDefaultProfiles(DPMod_TypesWithDefaultProfile()) && CanModifyDevices()) {
     if (ShowQuestionDlg(QStringLiteral("The default device profiles need to be created or updated.\r\n"
                                        "Do you want to store them on the system now?")) == mrYes)
-      ApplyChanges(true);
+      ApplyChanges(true, QStringLiteral("Updating default profiles..."));
   }
   bInitLoad = false;
   Refresh();
@@ -332,9 +333,9 @@ bool TfrmMDevices::ShowInWindow(const QString& windowClass) {
   return true;
 }
 
-void TfrmMDevices::ProcessExternalChanges(const TAdminUINotification* notice) {
+void TfrmMDevices::ProcessExternalChanges(const TAdminUINotification* notice, const TExternalChangeDescr* changes) {
   if (!notice) return;
-  TMDevicesExternalChange change = FModel.ProcessExternalChanges(notice);
+  TMDevicesExternalChange change = FModel.ProcessExternalChanges(notice, changes);
   // An open profiles dialog takes the change into its own list, which then speaks for the profiles.
   if (FProfilesDialog && change.Profiles) {
     const TDeviceProfilesModel::TExternalResult r = FProfilesDialog->ProcessExternalChanges(notice);
@@ -401,7 +402,8 @@ bool TfrmMDevices::event(QEvent* e) {
         if (m.WParam) LocateDevice(mdevKey(*reinterpret_cast<const DB_ID*>(m.WParam)));
         return true;
       case VELM_EXT_CHANGE_NOTIFICATION:
-        ProcessExternalChanges(reinterpret_cast<const TAdminUINotification*>(m.WParam));
+        ProcessExternalChanges(reinterpret_cast<const TAdminUINotification*>(m.WParam),
+                               reinterpret_cast<const TExternalChangeDescr*>(m.LParam));
         return true;
       case VELM_ADMIN_DISPATH_RECONNECT:
         // A reconnect discards unapplied changes.
@@ -460,7 +462,7 @@ void TfrmMDevices::GoToRow(int index) {
   pvgDevices->SetDataRow(shown >= 0 ? shown : index);
 }
 
-bool TfrmMDevices::ApplyChanges(bool force) {
+bool TfrmMDevices::ApplyChanges(bool force, const QString& progressCaption) {
   __DP(QStringLiteral("DevicePlugins"), 2, QStringLiteral("TfrmMDevices.ApplyChanges() BEGIN"));
   QString error;
   const int stagger = bInitLoad ? -1 : velmseStagger->GetValue();
@@ -473,7 +475,19 @@ bool TfrmMDevices::ApplyChanges(bool force) {
     }
   } endTrace{ok};
   try {
-    ok = FModel.Apply(force, stagger, &error);
+    ok = FModel.Apply(force, stagger, &error, progressCaption);
+  } catch (const ECommunicationError&) {
+    // The connection-loss handling speaks for itself; the working copies stay as they are.
+    return false;
+  } catch (const EVelmDllException& e) {
+    // The server refused: its message, then everything again from the server.
+    ShowErrorDlg(QString::fromLocal8Bit(e.what()));
+    try {
+      FModel.Load(true);
+    } catch (...) {
+    }
+    Refresh();
+    return false;
   } catch (const std::exception& e) {
     ShowErrorDlg(QString::fromLocal8Bit(e.what()));
     return false;
@@ -755,7 +769,7 @@ void TfrmMDevices::ShowProfiles(const QString& deviceType, bool addAtOnce) {
     if (deviceType.isEmpty() && current && current->ProfileId != 0)
       dlg.InitDialog(current->ProfileId);
     else
-      dlg.InitDialog(!deviceType.isEmpty() ? deviceType : current ? current->DeviceType : QString());
+      dlg.InitDialog(!deviceType.isEmpty() ? deviceType : current ? current->DeviceType : QString(), addAtOnce);
     if (addAtOnce) QTimer::singleShot(0, &dlg, [&dlg] { dlg.AddProfile(); });
     FProfilesDialog = &dlg;
     accepted = qtvcl::DialogRunner::ExecModal(&dlg) == QDialog::Accepted;

@@ -34,7 +34,7 @@ public:
   // Loads the working copies and checks the default profiles; the repair is applied only after
   // the administrator agrees (nothing is written by opening alone).
   void Open();
-  bool ApplyChanges(bool force);
+  bool ApplyChanges(bool force, const QString& progressCaption = QString());
   // Adds a device of the profile (the wizard's single-device path).
   void InsertDevice(std::int64_t profileId, const QString& uniqueId, const QString& mac);
   void DeleteSelected();
@@ -63,7 +63,7 @@ public:
   bool ShowHTTPSSettings();
   // Another administrator's change: the working copies take it, the plug-ins check both lists
   // again, and with unapplied changes the administrator is told what happened.
-  void ProcessExternalChanges(const TAdminUINotification* notice);
+  void ProcessExternalChanges(const TAdminUINotification* notice, const TExternalChangeDescr* changes = nullptr);
   std::vector<TMDeviceRow> VisibleRows() const { return FRows; }
   // The index into the visible rows of the grid's current row, -1 when none.
   int CurrentRowIndex() const;

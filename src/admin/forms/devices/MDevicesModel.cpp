@@ -360,6 +360,9 @@ std::int64_t TMDevicesModel::AddDevice(std::int64_t profileId, const QString& un
   dev->SetMACAddress(mac.toUpper().remove(QLatin1Char('-')).remove(QLatin1Char(':')));
   dev->SetProtocol(2);  // SIP
   dev->SetProfileId(unkey(profileId));
+  // A new device starts at the system's default location.
+  if (const auto facts = DPSystemFacts())
+    if (const std::optional<std::int64_t> location = facts->DefaultLocationID()) dev->SetLocationId(unkey(*location));
   dev->ParentList = &d->devices;
   dev->SetInternalObjectState(iosNew);
   d->devices.Add(dev);
@@ -401,7 +404,8 @@ int TMDevicesModel::PrepareNewAnalogDevice(std::int64_t id, int unitId) {
 
 std::vector<std::int64_t> TMDevicesModel::CreateDeviceRange(std::int64_t profileId, const QString& prefix, int start,
                                                             int count, int unitId,
-                                                            const std::function<bool()>& step) {
+                                                            const std::function<bool()>& step,
+                                                            const QString& deviceType) {
   std::vector<std::int64_t> made;
   if (count <= 0) return made;
   QSet<QString> used;
@@ -410,7 +414,8 @@ std::vector<std::int64_t> TMDevicesModel::CreateDeviceRange(std::int64_t profile
     used.insert(static_cast<TResidentDevice*>(d->devices.StatedObjects(i))->UniqueId());
   const int width = RangeIdWidth(start, count);
   const TDeviceProfile* profile = d->profiles.ById(unkey(profileId));
-  const bool analog = profile && IsAnalogType(profile->DeviceType());
+  // Analog devices have no profile: their type comes from the template.
+  const bool analog = IsAnalogType(!deviceType.isEmpty() ? deviceType : profile ? profile->DeviceType() : QString());
   const int ports = analog ? AnalogPortCount() : 0;
   int port = 1;
   for (int i = 0; i < count; ++i) {
@@ -423,6 +428,7 @@ std::vector<std::int64_t> TMDevicesModel::CreateDeviceRange(std::int64_t profile
     made.push_back(AddDevice(profileId, id, QString()));
     if (analog) {
       auto* dev = lastAdded(d->devices, made.back());
+      if (!profile) dev->SetProtocol(1);  // an analog port already while its port is chosen
       dev->SetVelmWrenId(unitId);
       port = std::min(d->devices.GetFreeAnalogPort(port, unitId), ports);
       dev->SetAssignedPort(port);
@@ -451,11 +457,12 @@ std::vector<std::int64_t> TMDevicesModel::CreateDeviceRangeFromTemplate(std::int
   const TDPDeviceValues values = tmpl->PluginValues();
   const QString prefix = tmpl->UniqueId();
   const std::int64_t profile = key(tmpl->ProfileId());
-  SetDeviceIdPrefix(tmpl->DeviceType(), prefix);
+  const QString type = tmpl->DeviceType();
+  SetDeviceIdPrefix(type, prefix);
   // The frame wrote the template's ids past the indexes.
   d->devices.ReBuildIndexes();
   DeleteDevices({templateId});
-  std::vector<std::int64_t> made = CreateDeviceRange(profile, prefix, start, count, unitId, step);
+  std::vector<std::int64_t> made = CreateDeviceRange(profile, prefix, start, count, unitId, step, type);
   for (std::int64_t k : made) {
     auto* dev = d->device(k);
     TDPDeviceValues v = values;
@@ -536,10 +543,14 @@ void TMDevicesModel::MarkForRegeneration(const std::vector<std::int64_t>& ids) {
   }
 }
 
-TMDevicesExternalChange TMDevicesModel::ProcessExternalChanges(const TAdminUINotification* notice) {
+TMDevicesExternalChange TMDevicesModel::ProcessExternalChanges(const TAdminUINotification* notice,
+                                                               const TExternalChangeDescr* changes) {
   TMDevicesExternalChange c;
   if (!notice) return c;
-  const TExternalChangeDescr descr = GetExternalChangeTypeSet(notice);
+  // A sweep of this program (the default profiles updated for many devices) sends an empty
+  // notification whose description names the kinds.
+  TExternalChangeDescr descr = GetExternalChangeTypeSet(notice);
+  if (changes) descr.DBChanges |= changes->DBChanges;
   c.Devices = descr.Has(echkDevice);
   c.Profiles = descr.Has(echkDeviceProfile);
   c.DevicesAdded = int(notice->add_ResidentDevices.List.len);
@@ -656,7 +667,7 @@ QString TMDevicesModel::ConflictStatus(int* level) const {
   return set(0, "No errors");
 }
 
-bool TMDevicesModel::Apply(bool force, int stagger, QString* error) {
+bool TMDevicesModel::Apply(bool force, int stagger, QString* error, const QString& caption) {
   int count = 0, changes = 0;
   for (int i = 0; i < d->devices.Count(); ++i) {
     const TInternalObjectState s = d->devices.StatedObjects(i)->InternalObjectState();
@@ -673,7 +684,7 @@ bool TMDevicesModel::Apply(bool force, int stagger, QString* error) {
   if (!FChanged && !force) return false;
   TCentralLists& g = CentralLists();
   VelmGrid::TdlgProgress progress;
-  progress.StartProgress(changes, QStringLiteral("Saving Data into the Database ..."), false);
+  progress.StartProgress(changes, caption.isEmpty() ? QStringLiteral("Saving Data into the Database ...") : caption, false);
   struct Stop {
     VelmGrid::TdlgProgress& p;
     ~Stop() { p.StopProgress(); }

@@ -22,6 +22,7 @@ class TDeviceProfileList;
 class TResidentDeviceList;
 class TResidentDeviceListEx;
 struct TAdminUINotification;
+struct TExternalChangeDescr;
 class QWidget;
 namespace VelmGrid {
 class TVedavoGridMediator;
@@ -97,8 +98,10 @@ public:
   // never above the system's FXS ports.
   // `step`, when given, is called after each device made; false stops the batch (the devices
   // made so far stay).
+  // `deviceType`: the devices' type when they have no profile (analog and debug devices).
   std::vector<std::int64_t> CreateDeviceRange(std::int64_t profileId, const QString& prefix, int start, int count,
-                                              int unitId = -1, const std::function<bool()>& step = {});
+                                              int unitId = -1, const std::function<bool()>& step = {},
+                                              const QString& deviceType = QString());
   // The same from a template device of the working copy (the wizard's): its unique id is the
   // prefix (kept as the type's last prefix), each device a copy of it with its id and number
   // (every "?" of the assigned contact becomes the number); the template is dropped afterwards.
@@ -172,7 +175,10 @@ public:
 
   // Another administrator's change: the profile working copy takes it when the notice holds
   // profiles, the device working copy when it holds devices or profiles.
-  TMDevicesExternalChange ProcessExternalChanges(const TAdminUINotification* notice);
+  // `changes`: the change description sent with the notification (the kinds it touched); without
+  // one the kinds are read from the notification.
+  TMDevicesExternalChange ProcessExternalChanges(const TAdminUINotification* notice,
+                                                 const TExternalChangeDescr* changes = nullptr);
   // "Another administrator of the Velm has ..." with the window's own edits involved; empty when
   // the notice holds no device or profile change.
   static QString ComposeExternalChangesMessage(const TMDevicesExternalChange& change);
@@ -183,7 +189,8 @@ public:
 
   // Writes both working copies in one transaction (after the limit check); false with a message
   // when refused. stagger < 0: the setting is not written.
-  bool Apply(bool force, int stagger, QString* error);
+  // `caption`: the progress dialog's caption, "Saving Data into the Database ..." when empty.
+  bool Apply(bool force, int stagger, QString* error, const QString& caption = QString());
   void UpdateDevices(const std::vector<std::int64_t>& ids, std::uint32_t seconds);
 
   // The profiles dialog's list: a clone of the working copy and, after OK, taking it back.

@@ -83,8 +83,8 @@ TEST_F(DeviceProfiles, ShowsTheTypesFirstProfileInTheFrameAndSavesItsEdits) {
   dlg->btnProfileApply->click();
   EXPECT_FALSE(dlg->ProfileModified());
   EXPECT_EQ(f.States(), (QStringList{"Front desk:3", "TarnM Birch:0"}));
-  EXPECT_TRUE(dlg->btnOK->isEnabled()) << dlg->lblListConflict->text().toStdString() << " / "
-                                       << dlg->lblProfileConflict->text().toStdString();
+  EXPECT_TRUE(dlg->btnOK->isEnabled()) << dlg->lblListConflict->RealConflictMessage().toStdString() << " / "
+                                       << dlg->lblProfileConflict->RealConflictMessage().toStdString();
 }
 
 TEST_F(DeviceProfiles, DuplicatesOfTheDefaultAreNamedAfterTheType) {
@@ -123,7 +123,9 @@ TEST_F(DeviceProfiles, BlankNameIsAnErrorThatKeepsOkDisabled) {
   dlg->InitDialog(std::int64_t(a));
   dlg->RenameProfile(QStringLiteral("   "));
   EXPECT_FALSE(dlg->btnOK->isEnabled());
-  EXPECT_TRUE(dlg->lblListConflict->text().contains(QStringLiteral("Error")));
+  EXPECT_TRUE(dlg->lblListConflict->RealConflictMessage().contains(QStringLiteral("Error")));
+  EXPECT_EQ(dlg->lblListConflict->ConflictLevel(), 2);
+  EXPECT_EQ(dlg->tvProfiles->currentItem()->foreground(0).color(), QColor(Qt::red));  // the node in error
   dlg->RenameProfile(QStringLiteral("B"));
   EXPECT_TRUE(dlg->btnOK->isEnabled());
   EXPECT_EQ(f.States(), QStringList{"B:3"});
@@ -131,6 +133,14 @@ TEST_F(DeviceProfiles, BlankNameIsAnErrorThatKeepsOkDisabled) {
 
 // "&Rename" opens the node's editor; the typed name (trimmed) becomes the profile's; Escape
 // keeps the old one; a default profile offers no rename.
+// The node editor the tree opened, if any.
+QLineEdit* nodeEditor(QTreeWidget* tree) {
+  QApplication::processEvents();
+  for (QLineEdit* e : tree->viewport()->findChildren<QLineEdit*>())
+    if (e->isVisible()) return e;
+  return nullptr;
+}
+
 TEST_F(DeviceProfiles, RenameEditsTheNodeInTheTree) {
   SetDPSystemFacts(std::make_shared<TModifyFacts>());
   TProfilesFixture f;
@@ -143,7 +153,7 @@ TEST_F(DeviceProfiles, RenameEditsTheNodeInTheTree) {
   ASSERT_NE(node, nullptr);
   ASSERT_TRUE(dlg->aProfRename->isVisible());
   dlg->aProfRename->trigger();
-  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  QLineEdit* editor = nodeEditor(dlg->tvProfiles);
   ASSERT_NE(editor, nullptr);
   editor->selectAll();
   QTest::keyClicks(editor, "  Lobby  ");
@@ -153,7 +163,7 @@ TEST_F(DeviceProfiles, RenameEditsTheNodeInTheTree) {
   EXPECT_EQ(dlg->tvProfiles->currentItem()->text(0), QStringLiteral("Lobby"));
   EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Device Profiles - TarnM Birch - Lobby"));
   dlg->aProfRename->trigger();
-  editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  editor = nodeEditor(dlg->tvProfiles);
   ASSERT_NE(editor, nullptr);
   QTest::keyClicks(editor, "x");
   QTest::keyClick(editor, Qt::Key_Escape);
@@ -162,7 +172,24 @@ TEST_F(DeviceProfiles, RenameEditsTheNodeInTheTree) {
   dlg->SelectProfile(def);
   EXPECT_FALSE(dlg->aProfRename->isVisible());
   dlg->aProfRename->trigger();
-  EXPECT_EQ(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
+  EXPECT_EQ(nodeEditor(dlg->tvProfiles), nullptr);
+}
+
+// Opening on a type that has a profile module but no profile yet (other types have profiles)
+// shows that type's node; with the add step it stays on the node.
+TEST_F(DeviceProfiles, OpeningOnATypeWithoutProfilesShowsItsNode) {
+  SetDPSystemFacts(std::make_shared<TModifyFacts>());
+  TProfilesFixture f;
+  f.AddProfile("Front desk", "TarnM Birch", false);
+  for (bool add : {false, true}) {
+    auto dlg = open(f);
+    dlg->InitDialog(QStringLiteral("TarnM Cherry"), add);
+    QTreeWidgetItem* node = dlg->tvProfiles->currentItem();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text(0), QStringLiteral("TarnM Cherry")) << add;
+    EXPECT_EQ(node->childCount(), 0);
+    EXPECT_EQ(f.States(), QStringList{"Front desk:0"});  // nothing added to the list
+  }
 }
 
 // The add dialog takes no name of blanks: OK stays disabled until something is typed.

@@ -174,10 +174,21 @@ TEST_F(MDevices, OpeningWritesNothingUntilTheAdministratorAgrees) {
     EXPECT_TRUE(w.btnApply->isEnabled());
   }
   EXPECT_EQ(storedProfiles(), before);
-  // The UI-test controller answers Yes.
+  // The UI-test controller answers Yes; the progress names what is written.
   const qsizetype shown = SuppressedMessages().size();
+  struct Captions : QObject {
+    QStringList seen;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Show)
+        if (auto* p = qobject_cast<VelmGrid::TdlgProgress*>(o)) seen << p->lblProgressCaption()->text();
+      return false;
+    }
+  } captions;
+  qApp->installEventFilter(&captions);
   TfrmMDevices w;
   w.Open();
+  qApp->removeEventFilter(&captions);
+  EXPECT_TRUE(captions.seen.contains(QStringLiteral("Updating default profiles..."))) << captions.seen.join('|').toStdString();
   EXPECT_TRUE(SuppressedMessages().mid(shown).contains(question));
   EXPECT_GE(storedProfiles(), before + 10);  // one default profile per TarnM model
   EXPECT_FALSE(w.Model().Changed());
@@ -427,6 +438,9 @@ TEST_F(MDevices, TheWizardAddsOneDeviceAndAMacList) {
     EXPECT_EQ(utcCall(*wz, utc_command, "Next"), 0);
     std::unique_ptr<TUTCGenericWrapper> frame = frameWrapperOf(d);
     EXPECT_NE(frame, nullptr);
+    // A new device starts at the system's default location.
+    auto* location = d->findChild<QComboBox*>(QStringLiteral("cbLocation"));
+    EXPECT_TRUE(location && location->currentIndex() >= 0 && !location->currentText().isEmpty());
     if (frame) {
       EXPECT_EQ(utcCall(*frame, utc_set, "MAC", QStringLiteral("02-4F-1D-00-00-20")), 0);
       EXPECT_EQ(utcCall(*frame, utc_set, "ScreenName", QStringLiteral("Front desk")), 0);
@@ -438,6 +452,7 @@ TEST_F(MDevices, TheWizardAddsOneDeviceAndAMacList) {
   ASSERT_EQ(w.VisibleRows().size(), 1u);
   EXPECT_EQ(w.VisibleRows()[0].Greeting, QStringLiteral("Front desk"));
   EXPECT_EQ(w.VisibleRows()[0].DeviceType, QStringLiteral("TarnM Birch"));
+  EXPECT_FALSE(w.VisibleRows()[0].Location.isEmpty());
 
   qtvcl::DialogRunner::PushScript([](QDialog* d) {
     std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));
@@ -856,6 +871,22 @@ TAdminUINotification mdevNotice(std::vector<Managed_Device>& added, std::vector<
 // Another administrator adds one device and updates two, one of which this window modified: the
 // working copy takes them, the plug-ins check both lists again, and the message names what
 // happened; without unapplied changes the grid follows silently.
+// The program's own sweep of default profiles broadcasts an empty notification that names only
+// the kind in its description: an open window still renews the plug-ins' verdicts.
+TEST_F(MDevices, TheDefaultProfileSweepBroadcastIsTakenByTheKindItNames) {
+  TfrmMDevices w;
+  w.Open();
+  TDeviceProfileList& profiles = w.Model().Profiles();
+  ASSERT_GT(profiles.Count(), 0);
+  for (int i = 0; i < profiles.Count(); ++i) profiles.Profiles(i)->InternalConflict.SetDetails(QStringLiteral("stale"));
+  TAdminUINotification none;
+  std::memset(static_cast<void*>(&none), 0, sizeof none);
+  TExternalChangeDescr descr;
+  descr.DBChanges = ChangeBit(echkDeviceProfile);
+  qtvcl::MessageBus::Send(&w, VELM_EXT_CHANGE_NOTIFICATION, reinterpret_cast<qintptr>(&none), reinterpret_cast<qintptr>(&descr));
+  for (int i = 0; i < profiles.Count(); ++i) EXPECT_NE(profiles.Profiles(i)->InternalConflict.Details(), QStringLiteral("stale"));
+}
+
 TEST_F(MDevices, ExternalChangesReachTheWorkingCopyAndAreReported) {
   TfrmMDevices w;
   w.Open();
@@ -1919,6 +1950,18 @@ TEST_F(MDevices, AnalogDevicesTakeFreePortsOfTheirSystem) {
   w.Model().CreateDeviceRange(profile, QStringLiteral("fz"), 1, 2);
   EXPECT_EQ(device(QStringLiteral("fz1"))->AssignedPort(), 4);
   EXPECT_EQ(device(QStringLiteral("fz2"))->AssignedPort(), 4);  // never above the FXS ports
+  // A template without a profile (an analog port's) still gives its range the system and ports.
+  DeviceTypeIsAnalog() = [](const QString& type) { return type == QLatin1String("Analog"); };
+  const std::int64_t tmpl = w.Model().AddDevice(0, QStringLiteral("an"), QString());
+  ASSERT_NE(device(QStringLiteral("an")), nullptr);
+  device(QStringLiteral("an"))->SetProtocol(1);
+  ASSERT_EQ(device(QStringLiteral("an"))->DeviceType(), QStringLiteral("Analog"));
+  ASSERT_EQ(w.Model().CreateDeviceRangeFromTemplate(tmpl, 1, 2, 3, {}).size(), 2u);
+  ASSERT_NE(device(QStringLiteral("an1")), nullptr);
+  EXPECT_EQ(device(QStringLiteral("an1"))->VelmWrenId(), 3);
+  EXPECT_EQ(device(QStringLiteral("an1"))->AssignedPort(), 1);
+  EXPECT_EQ(device(QStringLiteral("an2"))->AssignedPort(), 2);
+  DeviceTypeIsAnalog() = [](const QString& type) { return type == QLatin1String("TarnM Birch"); };
   // On the branch system nothing is taken: the single device goes to its port 1.
   qtvcl::DialogRunner::PushScript([](QDialog* d) {
     std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));

@@ -85,7 +85,7 @@ QString MakeGatewayProfile(TDeviceProfileList& profiles, TResidentDeviceList& de
       run(frame, utc_table_set, "RoutingGrid", "Route", "172.16.0.0") != 1 ||
       run(frame, utc_table_set, "RoutingGrid", "Gateway", "192.168.10.254") != 1)
     return QStringLiteral("table set");
-  if (!dlg.btnProfileApply->isEnabled()) return QStringLiteral("apply: ") + dlg.lblProfileConflict->text();
+  if (!dlg.btnProfileApply->isEnabled()) return QStringLiteral("apply: ") + dlg.lblProfileConflict->RealConflictMessage();
   dlg.btnProfileApply->click();
   return QString();
 }
@@ -120,7 +120,7 @@ int TarnBaseVlanProfileScript(QDialog* d) {
     EXPECT_EQ(run(frame, utc_table_find, "", c[0], c[1]), 1) << c[0] << c[1];
     EXPECT_EQ(run(frame, utc_table_set, "", c[0], c[2]), 1) << c[0] << c[1];
   }
-  EXPECT_TRUE(dlg->btnOK->isEnabled()) << dlg->lblProfileConflict->text().toStdString();
+  EXPECT_TRUE(dlg->btnOK->isEnabled()) << dlg->lblProfileConflict->RealConflictMessage().toStdString();
   dlg->btnOK->click();
   return d->result();
 }

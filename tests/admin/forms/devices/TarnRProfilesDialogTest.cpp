@@ -86,7 +86,7 @@ TEST_F(TarnRProfilesDialog, GatewayProfileIsEditedAppliedAndShownAgain) {
   EXPECT_EQ(run(frame, utc_table_set, "LANtoWANGrid", "Protocol", "6 - TCP"), 1);
   EXPECT_EQ(run(frame, utc_table_set, "RoutingGrid", "Route", "172.16.0.0"), 1);
   EXPECT_EQ(run(frame, utc_table_set, "RoutingGrid", "Gateway", "192.168.10.254"), 1);
-  EXPECT_TRUE(dlg->btnProfileApply->isEnabled()) << dlg->lblProfileConflict->text().toStdString();
+  EXPECT_TRUE(dlg->btnProfileApply->isEnabled()) << dlg->lblProfileConflict->RealConflictMessage().toStdString();
   dlg->btnProfileApply->click();
   EXPECT_EQ(f.States(), (QStringList{"TarnR Maple:0", "Branch gateway:1"}));
   const QByteArray custom = f.Custom(1);

@@ -66,7 +66,7 @@ TEST_F(TarnTProfilesDialog, NewProfileWithKeysAndAnExpansionModule) {
                                                           "expmod2 key5 label : Sales\nexpmod2 key5 value : 210\n"));
   tabs->setCurrentIndex(0);
   ASSERT_EQ(tabs->currentIndex(), 0);
-  ASSERT_TRUE(dlg.ValidateAndSave()) << dlg.lblProfileConflict->text().toStdString();
+  ASSERT_TRUE(dlg.ValidateAndSave()) << dlg.lblProfileConflict->RealConflictMessage().toStdString();
   const QByteArray custom = f.Custom(QStringLiteral("Reception"));
   EXPECT_TRUE(custom.contains("vedavo slot count : 2\r\n")) << custom.constData();
   EXPECT_TRUE(custom.contains("vedavo slot1 : 536EM\r\n"));

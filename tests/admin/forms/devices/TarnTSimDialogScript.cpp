@@ -24,7 +24,7 @@ int TarnTKeyedProfileScript(QDialog* d) {
                      QStringLiteral("\nvedavo slot1 : 560EM\nexpmod1 key2 type : blf\nexpmod1 key2 label : Sales\n"
                                     "expmod1 key2 value : 210\nsoftkey9 type : speeddial\nsoftkey9 value : 400\n"));
   tabs->setCurrentIndex(0);
-  EXPECT_TRUE(dlg->btnOK->isEnabled()) << dlg->lblProfileConflict->text().toStdString();
+  EXPECT_TRUE(dlg->btnOK->isEnabled()) << dlg->lblProfileConflict->RealConflictMessage().toStdString();
   dlg->btnOK->click();
   return d->result();
 }
