@@ -2053,13 +2053,19 @@ std::pair<int, bool> ChangeTimeZoneAndApply(TfrmLocations& f, int answer) {
   return {int(qtvcl::DialogRunner::Asked().size()), stored};
 }
 
+// The system answers as a simulator or as a real system, asked as the program's start-up asks;
+// the answer is forgotten afterwards.
+struct SimulatorMode {
+  SimulatorMode(Velmsim& sim, bool simulator) {
+    sim.configure("simulator", simulator ? "1" : "0");
+    InstallLibrarySystemControllerCalls();
+    ResetSimulatorCache();
+  }
+  ~SimulatorMode() { ResetSimulatorCache(); }
+};
+
 TEST_F(LocationsWindow, AChangedTimeZoneIsStoredAndTheSystemRestarts) {
-  ASSERT_TRUE(system.sim->configure("simulator", "0"));
-  InstallLibrarySystemControllerCalls();  // as the program's start-up does
-  ResetSimulatorCache();
-  struct Forget {
-    ~Forget() { ResetSimulatorCache(); }  // the next system is asked again
-  } forget;
+  SimulatorMode mode(*system.sim, false);
   ASSERT_FALSE(Is_Simulator());
   auto f = open();
   const std::int64_t before = system.sim->control().number("count:restart", 0);
@@ -2069,12 +2075,7 @@ TEST_F(LocationsWindow, AChangedTimeZoneIsStoredAndTheSystemRestarts) {
 
 // On a simulator a changed time zone is stored without the restart question and no restart.
 TEST_F(LocationsWindow, AChangedTimeZoneIsStoredWithoutARestartOnASimulator) {
-  ASSERT_TRUE(system.sim->configure("simulator", "1"));
-  InstallLibrarySystemControllerCalls();
-  ResetSimulatorCache();
-  struct Forget {
-    ~Forget() { ResetSimulatorCache(); }  // the next system is asked again
-  } forget;
+  SimulatorMode mode(*system.sim, true);
   ASSERT_TRUE(Is_Simulator());
   auto f = open();
   const std::int64_t before = system.sim->control().number("count:restart", 0);
