@@ -2030,10 +2030,10 @@ TEST_F(SystemSettingsWindow, AChangedGatewayIsWrittenToTheSystem) {
   EXPECT_EQ(+d.ip, ip4("10.1.2.3"));
 }
 
-TEST_F(LocationsWindow, AChangedTimeZoneIsStoredAndTheSystemRestarts) {
-  auto f = open();
-  KDB_CallRouting::TLocation* loc = f->CurrentLocation();
-  ASSERT_NE(loc, nullptr);
+// The current location's time zone changed to Europe/Berlin in the time-zone picker; Apply with
+// `answer` queued for the restart question (none: nothing queued). The answer: how many dialogs
+// Apply ran, and whether the zone was stored.
+std::pair<int, bool> ChangeTimeZoneAndApply(TfrmLocations& f, int answer) {
   qtvcl::DialogRunner::PushScript([](QDialog* d) {
     auto* z = qobject_cast<TdlgTimeZones*>(d);
     if (!z) return int(QDialog::Rejected);
@@ -2042,45 +2042,45 @@ TEST_F(LocationsWindow, AChangedTimeZoneIsStoredAndTheSystemRestarts) {
     r.set("TimeZone", QStringLiteral("Europe/Berlin"));
     return z->SelectedZone() ? int(QDialog::Accepted) : int(QDialog::Rejected);
   });
-  f->EditTimeZone();
-  EXPECT_TRUE(f->NeedToReboot());
-  const std::int64_t before = system.sim->control().number("count:restart", 0);
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
-  EXPECT_TRUE(f->Apply());
-  EXPECT_EQ(system.sim->control().number("count:restart", 0), before + 1);
+  f.EditTimeZone();
+  EXPECT_TRUE(f.NeedToReboot());
+  qtvcl::DialogRunner::ClearScript();
+  if (answer >= 0) qtvcl::DialogRunner::PushAnswer(answer);
+  const bool applied = f.Apply();
   KDB_CallRouting::CallRoutingModule().RefreshAll();
-  EXPECT_EQ(KDB_CallRouting::GlobalLocations()->DefaultLocation()->timezone, QStringLiteral("Europe/Berlin"));
+  const bool stored = KDB_CallRouting::GlobalLocations()->DefaultLocation()->timezone == QLatin1String("Europe/Berlin");
+  EXPECT_EQ(applied, stored);
+  return {int(qtvcl::DialogRunner::Asked().size()), stored};
+}
+
+// The system answers as a simulator or as a real system, asked as the program's start-up asks;
+// the answer is forgotten afterwards.
+struct SimulatorMode {
+  SimulatorMode(Velmsim& sim, bool simulator) {
+    sim.configure("simulator", simulator ? "1" : "0");
+    InstallLibrarySystemControllerCalls();
+    ResetSimulatorCache();
+  }
+  ~SimulatorMode() { ResetSimulatorCache(); }
+};
+
+TEST_F(LocationsWindow, AChangedTimeZoneIsStoredAndTheSystemRestarts) {
+  SimulatorMode mode(*system.sim, false);
+  ASSERT_FALSE(Is_Simulator());
+  auto f = open();
+  const std::int64_t before = system.sim->control().number("count:restart", 0);
+  EXPECT_EQ(ChangeTimeZoneAndApply(*f, QMessageBox::Yes), std::make_pair(1, true));
+  EXPECT_EQ(system.sim->control().number("count:restart", 0), before + 1);
 }
 
 // On a simulator a changed time zone is stored without the restart question and no restart.
 TEST_F(LocationsWindow, AChangedTimeZoneIsStoredWithoutARestartOnASimulator) {
-  ASSERT_TRUE(system.sim->configure("simulator", "1"));
-  ResetSimulatorCache();
-  struct Forget {
-    ~Forget() { ResetSimulatorCache(); }  // the next system is asked again
-  } forget;
+  SimulatorMode mode(*system.sim, true);
   ASSERT_TRUE(Is_Simulator());
   auto f = open();
-  KDB_CallRouting::TLocation* loc = f->CurrentLocation();
-  ASSERT_NE(loc, nullptr);
-  qtvcl::DialogRunner::PushScript([](QDialog* d) {
-    auto* z = qobject_cast<TdlgTimeZones*>(d);
-    if (!z) return int(QDialog::Rejected);
-    Remote r(z);
-    r.set("Country", QStringLiteral("Germany"));
-    r.set("TimeZone", QStringLiteral("Europe/Berlin"));
-    return z->SelectedZone() ? int(QDialog::Accepted) : int(QDialog::Rejected);
-  });
-  f->EditTimeZone();
-  EXPECT_EQ(loc->timezone, QStringLiteral("Europe/Berlin"));
-  EXPECT_TRUE(f->NeedToReboot());
   const std::int64_t before = system.sim->control().number("count:restart", 0);
-  qtvcl::DialogRunner::ClearScript();
-  EXPECT_TRUE(f->Apply());
+  EXPECT_EQ(ChangeTimeZoneAndApply(*f, -1), std::make_pair(0, true));
   EXPECT_EQ(system.sim->control().number("count:restart", 0), before);
-  EXPECT_EQ(qtvcl::DialogRunner::Asked(), QStringList());  // no restart question
-  KDB_CallRouting::CallRoutingModule().RefreshAll();
-  EXPECT_EQ(KDB_CallRouting::GlobalLocations()->DefaultLocation()->timezone, QStringLiteral("Europe/Berlin"));
 }
 
 }  // namespace
