@@ -284,20 +284,28 @@ TEST_F(DialPlanWindow, TheSystemsPlanPassesTheChecks) {
   EXPECT_TRUE(f->pcPages->tabIcon(0).isNull());
 }
 
-// Routes to voice groups without an enabled circuit that is present are flagged: the boards went
-// away and the system reports their circuits as not present.
+// A route to a voice group is flagged once the group has no enabled circuit that is present (the
+// boards went away: the system reports their circuits as not present).
 TEST_F(DialPlanWindow, RoutesToVoiceGroupsWithoutWorkingCircuitsAreFlagged) {
   using namespace KDB_Circuits;
   TCircuitsModule& circuits = CircuitsModule();
+  ASSERT_GT(circuits.PCM()->voiceGroups->Count(), 0);
+  const auto* group = static_cast<PCMVoiceGroupRec*>(circuits.PCM()->voiceGroups->Items(0));
+  auto f = open();
+  TDialPlan* plan = f->frameDialPlan->EditedDialPlan();
+  TRoute* route = nullptr;
+  for (int i = 0; i < plan->Plans()->Count() && !route; ++i)
+    for (int r = 0; r < plan->Plans()->GetItem(i)->RouteCount() && !route; ++r)
+      if (plan->Plans()->GetItem(i)->DPRoute(r)->route()->Get_type() == TRouteType::rtSipServer)
+        route = plan->Plans()->GetItem(i)->DPRoute(r)->route();
+  ASSERT_NE(route, nullptr);
+  route->Setpcm_grp(group->groupNo);
+  EXPECT_EQ(planErrors(*f).find("Invalid destination route"), std::string::npos) << planErrors(*f);
   for (int i = 0; i < circuits.PCM()->Base_pcms->Count(); ++i)
     static_cast<PCMCircuitRec_Base*>(circuits.PCM()->Base_pcms->Items(i))->present = false;
-  for (int i = 0; i < circuits.fxo()->Base_circuit->Count(); ++i)
-    static_cast<t_fxo_circuit_Base*>(circuits.fxo()->Base_circuit->Items(i))->present = false;
-  for (int i = 0; i < circuits.bri()->circuit->Count(); ++i)
-    static_cast<t_bri_st_circuit*>(circuits.bri()->circuit->Items(i))->present = false;
-  auto f = open();
   const std::string errors = planErrors(*f);
   EXPECT_NE(errors.find("Invalid destination route"), std::string::npos) << errors;
+  EXPECT_EQ(route->AsString(false, false, false), QStringLiteral("PCM Voice Group : <invalid group>"));
 }
 
 TEST_F(DialPlanWindow, ADialPlanErrorKeepsApplyDisabled) {

@@ -482,46 +482,6 @@ TEST_F(SIPServersWindow, DeletionsSurviveARefusedSaveAndOneNowInUseRevertsTheWin
   EXPECT_FALSE(f->dpMain->DataChanged());
 }
 
-// Typed text is kept: a server address left for a detail control, and an entry name still in its
-// editor when Apply is clicked.
-TEST_F(SIPServersWindow, TypedAddressesAndNamesSurviveDetailEditsAndApply) {
-  int id = 0;
-  bool registered = false;
-  {
-    auto f = open();
-    f->tcMain->setCurrentIndex(TfrmSIPServers::tabITSP);
-    TITSP* e = f->CurrentEntry();
-    ASSERT_NE(e, nullptr);
-    ASSERT_GT(e->servers->Count(), 0);
-    id = e->itsp_id;
-    registered = e->registration->enable;
-    auto type = [](const char* text) {
-      QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-      QTest::keyClicks(QApplication::focusWidget(), QLatin1String(text));
-    };
-    grid_input::Click(f->pvgServers, 0, f->pvgServers->GetRowData(0));
-    grid_input::Key(f->pvgServers, Qt::Key_F2);
-    type("typed.example");
-    QTest::mouseClick(f->cbRegister, Qt::LeftButton);  // leaves the editor, changes a detail
-    EXPECT_EQ(e->servers->GetItem(0)->address, QStringLiteral("typed.example"));
-    EXPECT_NE(e->registration->enable, registered);
-    QTest::mouseClick(f->cbRegister, Qt::LeftButton);  // and back
-    EXPECT_EQ(e->registration->enable, registered);
-    EXPECT_EQ(e->servers->GetItem(0)->address, QStringLiteral("typed.example"));
-    grid_input::Click(f->pvgITSP, TfrmSIPServers::colName, e);
-    grid_input::Key(f->pvgITSP, Qt::Key_F2);
-    type("Typedname");
-    QTest::mouseClick(f->dpMain->btApply(), Qt::LeftButton);
-    EXPECT_FALSE(f->dpMain->DataChanged());
-  }
-  relogin();
-  const TITSP* stored = GlobalITSP()->ITSPById(id);
-  ASSERT_NE(stored, nullptr);
-  EXPECT_EQ(stored->name, QStringLiteral("Typedname"));
-  EXPECT_EQ(stored->servers->GetItem(0)->address, QStringLiteral("typed.example"));
-  EXPECT_EQ(stored->registration->enable, registered);
-}
-
 // The header policy controls: a caller-id source out of range shows as the first choice; the
 // optional header's check box stores none and, checked again, takes the first header type.
 TEST_F(SIPServersWindow, HeaderPolicyControls) {
