@@ -61,6 +61,11 @@ struct Remote {
     wrapper->SetParams(&r);
     return wrapper->UTCTableFind();
   }
+  QString tableGet(const char* p2) {
+    TUTCRequest r = make(utc_table_get, "", p2, "");
+    wrapper->SetParams(&r);
+    return wrapper->UTCTableGet();
+  }
   bool tableSet(const char* p2, const QString& p3) {
     TUTCRequest r = make(utc_table_set, "", p2, p3.toUtf8().constData());
     wrapper->SetParams(&r);

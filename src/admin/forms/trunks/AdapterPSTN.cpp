@@ -13,56 +13,12 @@ namespace PSTNGroups {
 
 namespace {
 
-bool ServesSide(PSTNDirectionEnum direction, bool forSource) {
-  return direction != (forSource ? PSTNDirectionEnum::OUTBOUND : PSTNDirectionEnum::INBOUND);
-}
-
 template <class T>
 T* ItemAt(const TKDBObjectList* list, int i) {
   return static_cast<T*>(list->Items(i));
 }
 
 }  // namespace
-
-bool PCMDoesGroupHaveCircuits(const PCMConfRec_Base& config, int groupNo) {
-  for (int i = 0; i < config.Base_pcms->Count(); ++i) {
-    auto* c = ItemAt<PCMCircuitRec_Base>(config.Base_pcms, i);
-    if (c->voiceGroupNo == groupNo && c->isEnabled && c->present) return true;
-  }
-  return false;
-}
-
-bool PCMGroupKosherForRoute(const PCMConfRec_Base& config, const PCMVoiceGroupRec& group, bool forSource) {
-  if (!ServesSide(group.direction, forSource)) return false;
-  return !group.name.trimmed().isEmpty() && PCMDoesGroupHaveCircuits(config, group.groupNo);
-}
-
-bool FXOGroupIsUsed(const t_fxo_config_Base& config, int groupNo) {
-  for (int i = 0; i < config.Base_circuit->Count(); ++i) {
-    auto* c = ItemAt<t_fxo_circuit_Base>(config.Base_circuit, i);
-    if (c->voice_group_no == groupNo && c->enabled && c->present) return true;
-  }
-  return false;
-}
-
-bool FXOGroupKosherForRoute(const t_fxo_config_Base& config, const t_fxo_voice_group& group, bool forSource) {
-  if (group.name.trimmed().isEmpty() || !FXOGroupIsUsed(config, group.group_no)) return false;
-  return ServesSide(group.direction, forSource);
-}
-
-int BRICircuitCountForVoiceGroup(const t_bri_st_config_Base& config, int groupNo) {
-  int n = 0;
-  for (int i = 0; i < config.circuit->Count(); ++i) {
-    auto* c = ItemAt<t_bri_st_circuit>(config.circuit, i);
-    n += c->enabled && c->present && c->usage->GetItem(0) == ChannelUsageEnum::TS_VOICE && c->voiceGroupNo == groupNo;
-  }
-  return n;
-}
-
-bool BRIGroupKosherForRoute(const t_bri_st_config_Base& config, const t_bri_voice_group_Base& group, bool forSource) {
-  if (!ServesSide(group.direction, forSource)) return false;
-  return !group.name.trimmed().isEmpty() && BRICircuitCountForVoiceGroup(config, group.group_no) > 0;
-}
 
 bool PCMHasActiveISDNCircuits(const PCMConfRec_Base& config) {
   for (int i = 0; i < config.Base_pcms->Count(); ++i) {
@@ -412,20 +368,16 @@ bool TCommonPSTNAdapter::GetNeedRebootSystem() {
   return false;
 }
 
-QStringList TCommonPSTNAdapter::RebootingChangesSystems(const std::function<void()>& restartLocal) {
-  QStringList notRestarted;
-  if (Is_Simulator()) return notRestarted;
-  bool local = false;
+void TCommonPSTNAdapter::RebootingChangesSystems(const std::function<void(int nodeId)>& restart) {
+  if (Is_Simulator()) return;
   for (int i = NodeCount() - 1; i >= -1; --i) {
     if (!GetRebootParmByIdx(i, true)) continue;
-    if (i == -1) local = true;
-    else notRestarted << NameWithLocation(GetNodeIdByIdx(i));
+    const int node = GetNodeIdByIdx(i);
+    if (restart)
+      restart(node);
+    else
+      ImediateRestartIgnoreEverything(node);
   }
-  if (local) {
-    if (restartLocal) restartLocal();
-    else ImediateRestartIgnoreEverything(-1);
-  }
-  return notRestarted;
 }
 
 void TCommonPSTNAdapter::QueueForUpdate(const TransactionDescription& transaction) {
@@ -448,8 +400,9 @@ int TCommonPSTNAdapter::NodeVoiceGroupCount(int nodeId) const {
   return list->Count();
 }
 
-int TCommonPSTNAdapter::circuit_count() const {
-  if (FFiltered) return NodeCircuitCount(FFilterId);
+int TCommonPSTNAdapter::circuit_count() const { return FFiltered ? NodeCircuitCount(FFilterId) : AllNodesCircuitCount(); }
+
+int TCommonPSTNAdapter::AllNodesCircuitCount() const {
   int n = 0;
   for (int i = -1; i < NodeCount(); ++i) n += NodeCircuitCount(GetNodeIdByIdx(i));
   return n;
@@ -600,6 +553,16 @@ TKDBObjectList* TBRIAdapter::GroupsOf(TKDBObject* config) const {
 }
 bool* TBRIAdapter::RebootFlagOf(TKDBObject* config) const { return &static_cast<TBRIConfiguration*>(config)->NeedReboot; }
 TBRIConfiguration* TBRIAdapter::bri_config(int id) const { return static_cast<TBRIConfiguration*>(KDBObjectByNodeId(id)); }
+
+int TBRIAdapter::GetCircuitCountForVoiceGroup(const t_bri_voice_group_Base& group) const {
+  const TBRIConfiguration* config = bri_config(&group);
+  return config ? BRICircuitCountForVoiceGroup(*config, group.group_no) : 0;
+}
+
+int TBRIAdapter::GetChannelCountForVoiceGroup(const t_bri_voice_group_Base& group) const {
+  const TBRIConfiguration* config = bri_config(&group);
+  return config ? PSTNGroups::BRIChannelCountForVoiceGroup(*config, group.group_no) : 0;
+}
 
 void TBRIAdapter::DeleteVoiceGroup(TBRIVoiceGroup* group) {
   PSTNGroups::BRIDeleteVoiceGroup(*bri_config(NodeIdByObj(group)), group->group_no);

@@ -22,17 +22,6 @@ class TVelmMaster;
 
 namespace PSTNGroups {
 using namespace KDB_Circuits;
-// Whether a voice group can be named in a route: calls come in from a source (an outbound-only
-// group is none) and go out to a target (an inbound-only group is none); the name must not be
-// blank and an enabled, present circuit must belong to the group.
-bool PCMGroupKosherForRoute(const PCMConfRec_Base& config, const PCMVoiceGroupRec& group, bool forSource);
-bool FXOGroupKosherForRoute(const t_fxo_config_Base& config, const t_fxo_voice_group& group, bool forSource);
-bool BRIGroupKosherForRoute(const t_bri_st_config_Base& config, const t_bri_voice_group_Base& group, bool forSource);
-// An enabled and present circuit of the group.
-bool PCMDoesGroupHaveCircuits(const PCMConfRec_Base& config, int groupNo);
-bool FXOGroupIsUsed(const t_fxo_config_Base& config, int groupNo);
-// Enabled, present voice interfaces of the group.
-int BRICircuitCountForVoiceGroup(const t_bri_st_config_Base& config, int groupNo);
 // An enabled circuit with ISDN signalling; an enabled BRI interface of that service.
 bool PCMHasActiveISDNCircuits(const PCMConfRec_Base& config);
 bool BRIHasEnabledCircuitsByType(const t_bri_st_config_Base& config, ChannelUsageEnum usage);
@@ -124,15 +113,16 @@ public:
   // configuration again loses the flag first.
   virtual bool GetRebootParmByIdx(int index, bool forReboot);
   bool GetNeedRebootSystem();
-  // Restarts what needs it, slaves first and this system last (nothing on a simulator). A slave
-  // cannot be restarted from here: the names of those that need it are returned so that the
-  // window can say so. `restartLocal` stands for the restart of the connected system.
-  QStringList RebootingChangesSystems(const std::function<void()>& restartLocal = {});
+  // Requests a restart for every node that needs one, slaves first and this system last (nothing
+  // on a simulator). Each request restarts the connected system; `restart` stands in for it.
+  void RebootingChangesSystems(const std::function<void(int nodeId)>& restart = {});
   virtual void QueueForUpdate(const TransactionDescription& transaction);
   virtual bool IsProfileUsed(const QString& name) const;
 
   // The circuits and voice groups shown: the filtered node's, or every node's in node order.
   int circuit_count() const;
+  // The circuits of every node, whatever the filter shows.
+  int AllNodesCircuitCount() const;
   TKDBObject* circuit(int index) const;
   int voice_group_count() const;
   TKDBObject* voice_group(int index) const;
@@ -175,6 +165,8 @@ public:
   TFXSAdapter();
   ~TFXSAdapter() override;
   KDB_Circuits::t_fxs_config* fxs_config(int id) const;
+  // The configuration of the node that owns the object.
+  KDB_Circuits::t_fxs_config* fxs_config(const TKDBObject* obj) const { return fxs_config(NodeIdByObj(obj)); }
   KDB_Circuits::t_fxs_circuit* Circuit(int index) const { return static_cast<KDB_Circuits::t_fxs_circuit*>(circuit(index)); }
   bool IsProfileUsed(const QString& name) const override;
 
@@ -195,6 +187,7 @@ public:
   TFXOAdapter();
   ~TFXOAdapter() override;
   KDB_Circuits::TFXOConfiguration* fxo_config(int id) const;
+  KDB_Circuits::TFXOConfiguration* fxo_config(const TKDBObject* obj) const { return fxo_config(NodeIdByObj(obj)); }
   KDB_Circuits::TFXOConfiguration* GetFXOConfByIdx(int index) const { return fxo_config(GetNodeIdByIdx(index)); }
   KDB_Circuits::TFXOCircuit* Circuit(int index) const { return static_cast<KDB_Circuits::TFXOCircuit*>(circuit(index)); }
   KDB_Circuits::t_fxo_voice_group* VoiceGroup(int index) const {
@@ -221,6 +214,7 @@ public:
   TPCMAdapter();
   ~TPCMAdapter() override;
   KDB_Circuits::TPCMConfiguration* pcm_config(int id) const;
+  KDB_Circuits::TPCMConfiguration* pcm_config(const TKDBObject* obj) const { return pcm_config(NodeIdByObj(obj)); }
   KDB_Circuits::TPCMConfiguration* GetPCMConfByIdx(int index) const { return pcm_config(GetNodeIdByIdx(index)); }
   KDB_Circuits::TPCMCircuit* pcms(int index) const { return static_cast<KDB_Circuits::TPCMCircuit*>(circuit(index)); }
   KDB_Circuits::PCMVoiceGroupRec* VoiceGroup(int index) const {
@@ -252,6 +246,10 @@ public:
   TBRIAdapter();
   ~TBRIAdapter() override;
   KDB_Circuits::TBRIConfiguration* bri_config(int id) const;
+  KDB_Circuits::TBRIConfiguration* bri_config(const TKDBObject* obj) const { return bri_config(NodeIdByObj(obj)); }
+  // Enabled, present voice interfaces of the group, and their channels, in the group's own node.
+  int GetCircuitCountForVoiceGroup(const KDB_Circuits::t_bri_voice_group_Base& group) const;
+  int GetChannelCountForVoiceGroup(const KDB_Circuits::t_bri_voice_group_Base& group) const;
   KDB_Circuits::TBRIConfiguration* GetBRIConfByIdx(int index) const { return bri_config(GetNodeIdByIdx(index)); }
   KDB_Circuits::t_bri_st_circuit* Circuit(int index) const {
     return static_cast<KDB_Circuits::t_bri_st_circuit*>(circuit(index));

@@ -29,6 +29,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <stdexcept>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -406,7 +407,12 @@ TfrmAnalogInterfacesFXO::TfrmAnalogInterfacesFXO(QWidget* owner) : TBaseWizardFo
   miSelectFromList->setChecked(true);
   for (QAction* a : {miCalibrate, miResetCalibration, separator, miChangeOnClick, miSelectFromList}) pvgPortsGrid->addAction(a);
   pvgPortsGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
-  connect(miCalibrate, &QAction::triggered, this, &TfrmAnalogInterfacesFXO::miCalibrateClick);
+  connect(miCalibrate, &QAction::triggered, this, [this] {
+    if (CalibrateEnabled()) miCalibrateClick();
+  });
+  // "Calibrate" follows the selection, the right and unsaved edits each time the popup opens
+  // (by mouse over the rows, by keyboard on the grid).
+  for (QWidget* w : {static_cast<QWidget*>(pvgPortsGrid), pvgPortsGrid->viewport()}) w->installEventFilter(this);
   connect(miResetCalibration, &QAction::triggered, this, &TfrmAnalogInterfacesFXO::ResetCalibrationClick);
   connect(miChangeOnClick, &QAction::toggled, this, [this](bool on) { pvgPortsGrid->SetOptionOn(VelmGrid::pvgEditing, !on && EditAllowed()); });
 
@@ -487,6 +493,11 @@ void TfrmAnalogInterfacesFXO::InitLoad() {
     FAdapter->LoadConfigs();
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
+  }
+  // A system without FXO ports on any node has nothing to show here.
+  if (FAdapter->AllNodesCircuitCount() == 0) {
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    return;
   }
   FAdapter->CheckErrors(nullptr);
   lbConflicts->hide();
@@ -669,6 +680,12 @@ std::pair<int, int> TfrmAnalogInterfacesFXO::SelectedPortRange() const {
   if (selected.empty() && pvgPortsGrid->DataRowCount() > 0) selected.push_back(pvgPortsGrid->GetRowData(pvgPortsGrid->DataRow()));
   if (selected.empty()) return {1, 0};
   return {static_cast<TFXOCircuit*>(selected.front())->fxo_no, static_cast<TFXOCircuit*>(selected.back())->fxo_no};
+}
+
+bool TfrmAnalogInterfacesFXO::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::ContextMenu && (watched == pvgPortsGrid || watched == pvgPortsGrid->viewport()))
+    miCalibrate->setEnabled(CalibrateEnabled());
+  return TBaseWizardForm::eventFilter(watched, e);
 }
 
 bool TfrmAnalogInterfacesFXO::CalibrateEnabled() {
@@ -891,8 +908,11 @@ public:
     const QString table = CmdName();
     if (table == QLatin1String("Ports")) {
       F->pvgPortsGrid->setFocus();
-      const int row = P2().toInt() - 1;
+      bool ok = false;
+      const int row = P2().toInt(&ok) - 1;
+      if (!ok) throw std::invalid_argument("'" + P2().toStdString() + "' is not a valid integer value");
       if (row < 0 || row >= F->pvgPortsGrid->DataRowCount()) return false;
+      F->pvgPortsGrid->SetCol(1);
       if (P3() == QLatin1String("MultiRows")) {
         F->pvgPortsGrid->SetSelectionType(VelmGrid::TSelectionType::stMultRows);
         F->pvgPortsGrid->SelectDataRow(row, true);

@@ -83,6 +83,7 @@ public:
 
 protected:
   bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
   void AdjustColumns();

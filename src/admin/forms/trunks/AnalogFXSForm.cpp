@@ -222,7 +222,7 @@ TfrmAnalogInterfacesFXS::TfrmAnalogInterfacesFXS(QWidget* owner)
   } columns[] = {{colNo, "#", 40},          {colVelmName, "Velm name.", 120}, {colEnabled, "Enabled", 51},
                  {colProtocol, "Protocol", 120}, {colUsage, "Usage", 100},      {colDeviceId, "Device ID", 100},
                  {colProfile, "Profiles", 100},  {colRingdown, "Enable ringdown", 100},
-                 {colExtension, "Phone number/extension", 120}, {colPassword, "Password", 64}};
+                 {colExtension, "Phone number/extension", 120}, {colPassword, "Password", 44}};
   for (const auto& c : columns) {
     auto* col = new TVedavoGridColumn(this);
     col->SetGrid(pvgAnalog);

@@ -593,9 +593,9 @@ void TfrmBRIInterfaces::InitLoad() {
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
   }
-  // No circuit at all: counted over every node (a system without branch nodes is always
-  // "filtered" to itself).
-  if (FAdapter->circuit_count() == 0 && (!FAdapter->Filtered() || FAdapter->NodeCount() == 0)) {
+  // No circuit on any node: the window closes, asking nothing.
+  if (FAdapter->AllNodesCircuitCount() == 0) {
+    FClosingForWantOfCircuits = true;
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     return;
   }
@@ -613,8 +613,7 @@ void TfrmBRIInterfaces::EnDisableEditControls() {
 }
 
 int TfrmBRIInterfaces::GroupChannels(const t_bri_voice_group_Base& group) const {
-  const TBRIConfiguration* config = BRIConfigOf(&group);
-  return config ? PSTNGroups::BRIChannelCountForVoiceGroup(*config, group.group_no) : 0;
+  return FAdapter->GetChannelCountForVoiceGroup(group);
 }
 
 bool TfrmBRIInterfaces::GroupOverbooked(const t_bri_voice_group_Base& group) const {
@@ -799,7 +798,7 @@ void TfrmBRIInterfaces::SaveData(const TransactionDescription& transaction) {
 
 void TfrmBRIInterfaces::closeEvent(QCloseEvent* e) {
   // A window closing itself for want of circuits asks nothing.
-  if (FAdapter->circuit_count() == 0 && !WizardMode()) {
+  if (FClosingForWantOfCircuits && !WizardMode()) {
     e->accept();
     setAttribute(Qt::WA_DeleteOnClose);
     return;

@@ -78,6 +78,7 @@ protected:
   void closeEvent(QCloseEvent* e) override;
 
 private:
+  bool FClosingForWantOfCircuits = false;
   void RefreshGrids();
   void CancelEditors();
   void SetUpTree();

@@ -14,6 +14,7 @@
 #include "core/VelmExceptions.h"
 #include "core/WindowRegistry.h"
 #include "grid/DrawGrids.h"
+#include "qtvcl/MdiFrame.h"
 #include "qtvcl/MessageBus.h"
 
 #include <QApplication>
@@ -776,8 +777,9 @@ void TfrmViewPCMDetails::RefreshElapsed() {
     lblElapsed->setText(QStringLiteral("N/A"));
     return;
   }
+  // The reset time as "Counter last cleared" shows it: in this computer's time.
   const qint64 now = QDateTime::currentSecsSinceEpoch();
-  lblElapsed->setText(CircuitElapsedText(now - qint64(pcm->resetStatisticsTime)));
+  lblElapsed->setText(CircuitElapsedText(now - (qint64(pcm->resetStatisticsTime) + qint64(VelmTimeDifference()))));
 }
 
 void TfrmViewPCMDetails::ClearClick() {
@@ -810,13 +812,26 @@ bool TfrmViewPCMDetails::event(QEvent* e) {
 
 TfrmViewBRIDetails::TfrmViewBRIDetails(int socket, const TCircuitsStateManager& from) : TCircuitDetailsWindow(socket, from) {
   setObjectName(QStringLiteral("frmViewBRIDetails"));
-  setWindowTitle(QStringLiteral("BRI Circuit %1").arg(socket + 1));
   lblL1 = AddValue(QStringLiteral("BRI Layer 1 Status"), "lblL1");
   lblDataLink = AddValue(QStringLiteral("BRI Data Link Status"), "lblDataLink");
   lblTei = AddValue(QStringLiteral("Current tei"), "lblTei");
   lblOwnErrors = AddValue(QStringLiteral("BRI messages with cause codes indicating errors"), "lblOwnErrors");
   lblSwitchErrors = AddValue(QStringLiteral("Messages with cause codes indicating errors"), "lblSwitchErrors");
+  Initialise();
+}
+
+void TfrmViewBRIDetails::Initialise() {
+  setWindowTitle(QStringLiteral("BRI Circuit %1").arg(Socket() + 1));
   Refresh();
+}
+
+bool TfrmViewBRIDetails::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType() &&
+      static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == KDB_Circuits::kCircuitsNotifyMsgs[3]) {  // BRI changed
+    Initialise();
+    return true;
+  }
+  return TCircuitDetailsWindow::event(e);
 }
 
 int TfrmViewBRIDetails::SocketState() const { return States().GetBRILayer1Status(Socket()); }
@@ -865,8 +880,21 @@ void TfrmViewFXSDetailsWren::Refresh() {
 }
 
 namespace {
+// A child window of the main window, one per socket and kind (a window of its own without the
+// main window).
 template <class W>
 TCircuitDetailsWindow* ShowCircuitDetails(int socket, const TCircuitsStateManager& from) {
+  if (qtvcl::MdiFrame::Frame()) {
+    if (auto* open = qobject_cast<W*>(qtvcl::MdiFrame::FindByStrProp(W::staticMetaObject.className(), "StrSocketNumber",
+                                                                     QString::number(socket)))) {
+      qtvcl::MdiFrame::Show(open);
+      return open;
+    }
+    auto* w = new W(socket, from);
+    w->setWindowFlag(Qt::Window, false);
+    qtvcl::MdiFrame::AddChild(w);
+    return w;
+  }
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* open = qobject_cast<W*>(w); open && open->StrSocketNumber() == QString::number(socket)) {
       open->show();

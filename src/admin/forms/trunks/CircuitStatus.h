@@ -179,9 +179,14 @@ class TfrmViewBRIDetails : public TCircuitDetailsWindow {
   Q_OBJECT
 public:
   TfrmViewBRIDetails(int socket, const TCircuitsStateManager& from);
+  // Caption and values, again after a change of the BRI configuration.
+  void Initialise();
   void Refresh() override;
   int SocketState() const override;
   QLabel *lblL1, *lblDataLink, *lblTei, *lblOwnErrors, *lblSwitchErrors;
+
+protected:
+  bool event(QEvent* e) override;
 };
 
 class TfrmViewFXSDetailsWren : public TCircuitDetailsWindow {

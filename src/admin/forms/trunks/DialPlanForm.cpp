@@ -581,6 +581,16 @@ public:
     return PvGridFindRow(grid, col, P3()) >= 0;
   }
 
+  QString UTCTableGet() override {
+    if (!F) return {};
+    VelmGrid::TVedavoGrid* grid = F->frameDialPlan->Grid();
+    const int col = int(kRoutingColumns.indexOf(P2()));
+    if (col < 0 || grid->DataRowCount() == 0) return {};
+    return PvGridGetText(grid, col, grid->DataRow());
+  }
+
+  bool UTCTableSet() override { return F && DoPvTableSet(F->frameDialPlan->Grid(), kRoutingColumns); }
+
 private:
   // Empty: toggle; "True"/"False" (any case): that state; anything else changes nothing.
   bool CheckRule(QCheckBox* box) {

@@ -9,6 +9,8 @@
 #include "utc/UTCWrapper.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,6 +20,24 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+namespace {
+// Both dialogs open in the middle of the screen.
+void CentreOnScreen(QWidget* dialog) {
+  if (const QScreen* screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen())
+    dialog->move(screen->availableGeometry().center() - dialog->rect().center());
+}
+}  // namespace
+
+void TdlgFXOCalibrationParams::showEvent(QShowEvent* e) {
+  TVelmDialog::showEvent(e);
+  CentreOnScreen(this);
+}
+
+void TdlgFXOCalibrationProgress::showEvent(QShowEvent* e) {
+  TVelmDialog::showEvent(e);
+  CentreOnScreen(this);
+}
 
 using namespace KDB_Circuits;
 using VelmGrid::TEditType;
@@ -264,9 +284,11 @@ void TdlgFXOCalibrationProgress::UpdateButtons() {
   btnStopCancel->setText(running ? QStringLiteral("Stop Calibration") : QStringLiteral("Disregard Results"));
 }
 
+void TdlgFXOCalibrationProgress::reject() { StopCancelClick(); }
+
 void TdlgFXOCalibrationProgress::StopCancelClick() {
   if (!AnyCalibrating()) {
-    reject();
+    TVelmDialog::reject();
     return;
   }
   if (ShowQuestionDlg(QStringLiteral("Do you want to stop FXO Calibration?")) != mrYes) return;
@@ -277,12 +299,13 @@ void TdlgFXOCalibrationProgress::StopCancelClick() {
     UpdateButtons();
     return;
   }
-  reject();
+  TVelmDialog::reject();
 }
 
 bool TdlgFXOCalibrationProgress::event(QEvent* e) {
   if (e->type() == qtvcl::BusMessageEvent::EventType()) {
-    if (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == VELM_MONITOR_TIMER && isVisible()) Poll();
+    if (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg != VELM_MONITOR_TIMER) return TVelmDialog::event(e);
+    if (isVisible()) Poll();
     return true;
   }
   return TVelmDialog::event(e);

@@ -40,6 +40,9 @@ public:
   QGroupBox* gbGAFails;
   QRadioButton *rbCalibrate, *rbSkip, *rbStop;
   QPushButton *btnSend, *BitBtn1, *btnHelp;
+
+protected:
+  void showEvent(QShowEvent* e) override;
 };
 
 class TCalibrationMediator;
@@ -60,12 +63,15 @@ public:
   bool AnyCalibrating() const;
   void UpdateButtons();
   void StopCancelClick();
+  // Escape and the close box: as the cancel button ("Stop Calibration" asks first).
+  void reject() override;
 
   VelmGrid::TVedavoGrid* pvgProgress;
   QPushButton *btnAccept, *btnStopCancel, *btnHelp;
 
 protected:
   bool event(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
 private:
   KDB_Circuits::TFXOConfiguration* FConfig = nullptr;

@@ -1164,11 +1164,7 @@ void TfrmPCMInterfaces::SaveData(const TransactionDescription& transaction) {
     FProfiles->QueueForUpdate(transaction);
     if (!WizardMode()) CommitTransaction();
     SetConfigurationChanged(false);
-    if (real) {
-      const QStringList left = FAdapter->RebootingChangesSystems();
-      if (!left.isEmpty())
-        ShowInfoDlg(QStringLiteral("Restart these systems to apply the changes: %1").arg(left.join(QStringLiteral(", "))));
-    }
+    if (real) FAdapter->RebootingChangesSystems();
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
   }

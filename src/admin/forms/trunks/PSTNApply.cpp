@@ -31,11 +31,7 @@ void Save(TBaseWizardForm& form, TCommonPSTNAdapter& adapter, const QString& wha
   try {
     queue(transaction);
     if (!form.WizardMode()) CommitTransaction();
-    if (restart) {
-      const QStringList left = adapter.RebootingChangesSystems();
-      if (!left.isEmpty())
-        ShowInfoDlg(QStringLiteral("Restart these systems to apply the changes: %1").arg(left.join(QStringLiteral(", "))));
-    }
+    if (restart) adapter.RebootingChangesSystems();
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
   }

@@ -597,9 +597,10 @@ public:
     return false;
   }
 
+  // The name of the current profile; answered true also when no row is current.
   bool UTCTableSet() override {
-    if (!F || F->CurrentRow() < 0) return false;
-    PvGridSetText(F->pvgProtocols, 0, F->CurrentRow(), P2());
+    if (!F) return false;
+    if (F->CurrentRow() >= 0) PvGridSetText(F->pvgProtocols, 0, F->CurrentRow(), P2());
     return true;
   }
 

@@ -1260,27 +1260,16 @@ void TfrmSIPServers::SIPProfilesClick() {
 bool TfrmSIPServers::Apply() {
   VelmGrid::CloseAllVedavoGridEditors(this);
   if (!dpMain->CanApply()) return false;
-  // An entry deleted here that has come into use meanwhile comes back as the system holds it;
-  // the other edits stay, and Apply stops so that the administrator sees it.
-  bool restored = false;
+  // An entry deleted here that has come into use meanwhile: the window goes back to what the
+  // system holds.
   const TITSPConfig* stored = CR::GlobalITSP();
-  for (auto it = FDeleted.begin(); it != FDeleted.end();) {
+  const bool deletedInUse = std::any_of(FDeleted.begin(), FDeleted.end(), [stored](int id) {
     QString where;
-    const TITSP* original = stored ? stored->ITSPById(*it) : nullptr;
-    if (!CR::IsITSPInUse(*it, where) || !original) {
-      ++it;
-      continue;
-    }
-    TITSP* back = FConfig->CloneITSP(original);
-    back->Assign(*original);
-    it = FDeleted.erase(it);
-    restored = true;
-  }
-  if (restored) {
-    ShowErrorDlg(QStringLiteral("You have deleted a ITSP or SIP Server, but it is used.\r\nThe deletion is reverted."));
-    RefreshRows();
-    ITSPChanged();
-    UpdateCommands();
+    return stored && stored->ITSPById(id) && CR::IsITSPInUse(id, where);
+  });
+  if (deletedInUse) {
+    ShowErrorDlg(QStringLiteral("You have deleted a ITSP or SIP Server, but it is used.\r\nChanges will be reverted!"));
+    ResetWindow();
     return false;
   }
   TITSP* firstNew = nullptr;

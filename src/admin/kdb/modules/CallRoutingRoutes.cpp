@@ -29,11 +29,13 @@ bool IsVoiceGroupType(TRouteType t) {
   return t == TRouteType::rtVoiceGroupPCM || t == TRouteType::rtVoiceGroupFXO || t == TRouteType::rtVoiceGroupBRI;
 }
 
-// A voice group of this system's circuits: its name, and whether it is a tie line.
+// A voice group of a system's circuits: its name, whether it is a tie line, and whether a route
+// may name it as its source and as its target (the side it serves, a name, a working circuit).
 struct TVoiceGroupInfo {
   QString Name;
   bool TieLine = false;
-  KDB_Circuits::PSTNDirectionEnum Direction = KDB_Circuits::PSTNDirectionEnum::BIDIRECTIONAL;
+  bool AsSource = false;
+  bool AsTarget = false;
 };
 
 // The voice group of that kind and number in a PCM, FXO and BRI configuration.
@@ -44,19 +46,24 @@ std::optional<TVoiceGroupInfo> VoiceGroupIn(const KDB_Circuits::PCMConfRec_Base*
     case TRouteType::rtVoiceGroupPCM:
       for (int i = 0; pcm && i < pcm->voiceGroups->Count(); ++i) {
         auto* g = static_cast<PCMVoiceGroupRec*>(pcm->voiceGroups->Items(i));
-        if (g->groupNo == group) return TVoiceGroupInfo{g->name, g->facility == TrunkFacilityEnum::TIE_LINE, g->direction};
+        if (g->groupNo == group)
+          return TVoiceGroupInfo{g->name, g->facility == TrunkFacilityEnum::TIE_LINE, PCMGroupKosherForRoute(*pcm, *g, true),
+                                 PCMGroupKosherForRoute(*pcm, *g, false)};
       }
       break;
     case TRouteType::rtVoiceGroupFXO:
       for (int i = 0; fxo && i < fxo->voice_group->Count(); ++i) {
         auto* g = static_cast<t_fxo_voice_group*>(fxo->voice_group->Items(i));
-        if (g->group_no == group) return TVoiceGroupInfo{g->name, false, g->direction};
+        if (g->group_no == group)
+          return TVoiceGroupInfo{g->name, false, FXOGroupKosherForRoute(*fxo, *g, true), FXOGroupKosherForRoute(*fxo, *g, false)};
       }
       break;
     case TRouteType::rtVoiceGroupBRI:
       for (int i = 0; bri && i < bri->Base_voice_group->Count(); ++i) {
         auto* g = static_cast<t_bri_voice_group_Base*>(bri->Base_voice_group->Items(i));
-        if (g->group_no == group) return TVoiceGroupInfo{g->name, g->facility == TrunkFacilityEnum::TIE_LINE, g->direction};
+        if (g->group_no == group)
+          return TVoiceGroupInfo{g->name, g->facility == TrunkFacilityEnum::TIE_LINE, BRIGroupKosherForRoute(*bri, *g, true),
+                                 BRIGroupKosherForRoute(*bri, *g, false)};
       }
       break;
     default: break;
@@ -79,11 +86,7 @@ std::optional<TVoiceGroupInfo> SlaveVoiceGroup(std::int32_t slaveId, TRouteType 
 }
 
 // Whether a group may be named on that side: calls come in from a source, go out to a target.
-bool GroupServesSide(const TVoiceGroupInfo& g, bool forSource) {
-  using KDB_Circuits::PSTNDirectionEnum;
-  if (g.Name.trimmed().isEmpty()) return false;
-  return g.Direction != (forSource ? PSTNDirectionEnum::OUTBOUND : PSTNDirectionEnum::INBOUND);
-}
+bool GroupServesSide(const TVoiceGroupInfo& g, bool forSource) { return forSource ? g.AsSource : g.AsTarget; }
 
 // The group's name, or "<invalid group>" (raised as EInvalidRoute when asked for).
 QString GroupNameForRoute(TRouteType type, std::int32_t group, bool forSource, bool raiseIfInvalid) {

@@ -26,6 +26,59 @@ TSlavesPSTNConfig* TCircuitsModule::Clone_slave_pstn() const {
 }
 
 namespace {
+
+bool ServesSide(PSTNDirectionEnum direction, bool forSource) {
+  return direction != (forSource ? PSTNDirectionEnum::OUTBOUND : PSTNDirectionEnum::INBOUND);
+}
+
+template <class T>
+T* ItemAt(const TKDBObjectList* list, int i) {
+  return static_cast<T*>(list->Items(i));
+}
+
+}  // namespace
+
+bool PCMDoesGroupHaveCircuits(const PCMConfRec_Base& config, int groupNo) {
+  for (int i = 0; i < config.Base_pcms->Count(); ++i) {
+    auto* c = ItemAt<PCMCircuitRec_Base>(config.Base_pcms, i);
+    if (c->voiceGroupNo == groupNo && c->isEnabled && c->present) return true;
+  }
+  return false;
+}
+
+bool PCMGroupKosherForRoute(const PCMConfRec_Base& config, const PCMVoiceGroupRec& group, bool forSource) {
+  if (!ServesSide(group.direction, forSource)) return false;
+  return !group.name.trimmed().isEmpty() && PCMDoesGroupHaveCircuits(config, group.groupNo);
+}
+
+bool FXOGroupIsUsed(const t_fxo_config_Base& config, int groupNo) {
+  for (int i = 0; i < config.Base_circuit->Count(); ++i) {
+    auto* c = ItemAt<t_fxo_circuit_Base>(config.Base_circuit, i);
+    if (c->voice_group_no == groupNo && c->enabled && c->present) return true;
+  }
+  return false;
+}
+
+bool FXOGroupKosherForRoute(const t_fxo_config_Base& config, const t_fxo_voice_group& group, bool forSource) {
+  if (group.name.trimmed().isEmpty() || !FXOGroupIsUsed(config, group.group_no)) return false;
+  return ServesSide(group.direction, forSource);
+}
+
+int BRICircuitCountForVoiceGroup(const t_bri_st_config_Base& config, int groupNo) {
+  int n = 0;
+  for (int i = 0; i < config.circuit->Count(); ++i) {
+    auto* c = ItemAt<t_bri_st_circuit>(config.circuit, i);
+    n += c->enabled && c->present && c->usage->GetItem(0) == ChannelUsageEnum::TS_VOICE && c->voiceGroupNo == groupNo;
+  }
+  return n;
+}
+
+bool BRIGroupKosherForRoute(const t_bri_st_config_Base& config, const t_bri_voice_group_Base& group, bool forSource) {
+  if (!ServesSide(group.direction, forSource)) return false;
+  return !group.name.trimmed().isEmpty() && BRICircuitCountForVoiceGroup(config, group.group_no) > 0;
+}
+
+namespace {
 std::function<void()>& refreshHook() {
   static std::function<void()> hook;
   return hook;

@@ -204,6 +204,17 @@ void CircuitsExternalChange(const std::array<bool, 5>& changedKinds);
 // nothing and answers true.
 bool RemoveJapaneseSettings(const ::TransactionDescription& transaction);
 
+// Whether a voice group can be named in a route: calls come in from a source (an outbound-only
+// group is none) and go out to a target (an inbound-only group is none); the name must not be
+// blank and an enabled, present circuit must belong to the group.
+bool PCMGroupKosherForRoute(const PCMConfRec_Base& config, const PCMVoiceGroupRec& group, bool forSource);
+bool FXOGroupKosherForRoute(const t_fxo_config_Base& config, const t_fxo_voice_group& group, bool forSource);
+bool BRIGroupKosherForRoute(const t_bri_st_config_Base& config, const t_bri_voice_group_Base& group, bool forSource);
+// An enabled and present circuit of the group.
+bool PCMDoesGroupHaveCircuits(const PCMConfRec_Base& config, int groupNo);
+bool FXOGroupIsUsed(const t_fxo_config_Base& config, int groupNo);
+// Enabled, present voice interfaces of the group.
+int BRICircuitCountForVoiceGroup(const t_bri_st_config_Base& config, int groupNo);
 // Registers the PSTN classes and the module (once).
 void RegisterCircuitsClasses();
 

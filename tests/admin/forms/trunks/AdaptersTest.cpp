@@ -31,6 +31,7 @@
 #include "KDBMirror_Isdn.h"
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
+#include "core/SystemController.h"
 #include "forms/callrules/RouteList.h"
 #include "kdb/KDBUtils.h"
 #include "sim/Sim_Config_Seed_Pstn.h"
@@ -212,10 +213,23 @@ TEST_F(PSTNAdapters, RestartsOnlyWhatTheSystemCanRestart) {
   pcm.LoadConfigs();
   pcm.pcm_config(-1)->NeedReboot = true;
   pcm.pcm_config(sim_pstn_branch_slave_id)->NeedReboot = true;
-  int localRestarts = 0;
+  std::vector<int> restarted;
   // velmsim says it is a simulator: nothing is restarted.
-  EXPECT_TRUE(pcm.RebootingChangesSystems([&] { ++localRestarts; }).isEmpty());
-  EXPECT_EQ(localRestarts, 0);
+  pcm.RebootingChangesSystems([&](int node) { restarted.push_back(node); });
+  EXPECT_TRUE(restarted.empty());
+  // A real system: the branch node first, this system last; a slave-only change restarts too.
+  InstallLibrarySystemControllerCalls();
+  ASSERT_TRUE(system.sim->configure("simulator", "0"));
+  ResetSimulatorCache();
+  struct Forget {
+    ~Forget() { ResetSimulatorCache(); }
+  } forget;
+  pcm.RebootingChangesSystems([&](int node) { restarted.push_back(node); });
+  EXPECT_EQ(restarted, (std::vector<int>{sim_pstn_branch_slave_id, -1}));
+  restarted.clear();
+  pcm.pcm_config(-1)->NeedReboot = false;
+  pcm.RebootingChangesSystems([&](int node) { restarted.push_back(node); });
+  EXPECT_EQ(restarted, std::vector<int>{sim_pstn_branch_slave_id});
 }
 
 TEST_F(PSTNAdapters, SavedEditsAreReadBackAndTheSharedAdaptersFollow) {

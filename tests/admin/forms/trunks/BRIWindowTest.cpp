@@ -14,6 +14,7 @@
 #include "core/DBMgrConnection.h"
 #include "core/Globals.h"
 #include "core/MessageDlg.h"
+#include "core/velmsSelect.h"
 #include "core/SystemController.h"
 #include "core/WindowRegistry.h"
 #include "grid/VedavoGrid.h"
@@ -32,6 +33,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 using namespace callrules_test;
 using namespace central_test;
@@ -261,3 +263,25 @@ TEST_F(BRIWindowWithoutBoards, ClosesItselfWithoutInterfaces) {
 }
 
 }  // namespace
+
+// The node tree showing the branch node, which has no BRI circuits, is no reason to close without
+// asking: the edits of this system are still pending.
+TEST_F(BRIWindow, ClosingAsksWhileTheTreeShowsANodeWithoutCircuits) {
+  auto f = open();
+  set(f->pvgManagement, TfrmBRIInterfaces::mTEI, 0, QStringLiteral("5"));
+  ASSERT_TRUE(f->IsSomethingChanged());
+  QTreeWidget* tree = f->frameTVVelmSlaves->tvVelmSlaves;
+  ASSERT_NE(tree, nullptr);
+  const QList<QTreeWidgetItem*> branch = tree->findItems(QStringLiteral("Branch"), Qt::MatchContains | Qt::MatchRecursive);
+  ASSERT_FALSE(branch.isEmpty());
+  tree->scrollToItem(branch.front());
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(branch.front()).center());
+  ASSERT_TRUE(f->Adapter().Filtered());
+  ASSERT_EQ(f->Adapter().circuit_count(), 0);
+  settle(20);
+  EXPECT_TRUE(f->isVisible());  // the window stays for the other nodes
+  const int asked = SuppressedMessages().size();
+  f->close();
+  ASSERT_EQ(SuppressedMessages().size(), asked + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Discard Changes?"));
+}

@@ -25,6 +25,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLabel>
+#include <QMdiArea>
+#include "qtvcl/MdiFrame.h"
 
 #include <cstring>
 #include <vector>
@@ -271,6 +273,23 @@ TEST_F(CircuitStatusWindow, TheSeededSystemReportsItsCircuits) {
   EXPECT_EQ(bri->lblL1->text(), QStringLiteral("Activated"));
   EXPECT_EQ(bri->lblDataLink->text(), QStringLiteral("Up"));
   EXPECT_EQ(bri->lblTei->text(), QStringLiteral("64"));
+}
+
+// Inside the main window's frame the detail windows are its child windows, one per socket.
+TEST_F(CircuitStatusWindow, DetailWindowsAreChildrenOfTheMainWindow) {
+  QMdiArea area;
+  qtvcl::MdiFrame::SetFrame(&area);
+  struct Unset {
+    ~Unset() { qtvcl::MdiFrame::SetFrame(nullptr); }
+  } unset;
+  TCircuitsStateManager states;
+  TCircuitsStateManager::Poll();
+  TCircuitDetailsWindow* bri = ShowBRISocketDetailsForm(0, states);
+  ASSERT_NE(bri, nullptr);
+  EXPECT_FALSE(bri->isWindow());
+  EXPECT_TRUE(qtvcl::MdiFrame::Children().contains(bri));
+  EXPECT_EQ(ShowBRISocketDetailsForm(0, states), bri);
+  EXPECT_EQ(qtvcl::MdiFrame::Children().count(bri), 1);
 }
 
 TEST_F(CircuitStatusWindow, BRIAndFXSDetailsWithoutStates) {

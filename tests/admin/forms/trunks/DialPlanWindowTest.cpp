@@ -47,6 +47,11 @@
 #include <QCoreApplication>
 #include "qtvcl/DialogRunner.h"
 #include <QListWidget>
+#include <QApplication>
+#include <QTest>
+#include <QContextMenuEvent>
+#include <QPointer>
+#include <QTimer>
 
 using namespace callrules_test;
 using namespace central_test;
@@ -145,6 +150,16 @@ class DialPlanWindowWithoutBoards : public DialPlanWindow {
   QString address() const override { return QStringLiteral("127.0.211.2"); }
   Sim_Fixture plain{seeded(2, false)};
 };
+
+// A system without FXO ports closes the Analog FXO window instead of showing empty grids.
+TEST_F(DialPlanWindowWithoutBoards, TheFXOWindowClosesWithoutFXOPorts) {
+  RegisterTrunksForms();
+  QPointer<QWidget> w = TWindowRegistry::Create(QStringLiteral("TfrmAnalogInterfacesFXO"), nullptr);
+  ASSERT_TRUE(w);
+  w->show();
+  for (int i = 0; i < 100 && w && w->isVisible(); ++i) settle(10);
+  EXPECT_TRUE(!w || !w->isVisible());
+}
 
 TEST_F(DialPlanWindowWithoutBoards, NoActiveISDNCircuitsNoPrefix) {
   auto f = open();
@@ -269,6 +284,30 @@ TEST_F(DialPlanWindow, TheSystemsPlanPassesTheChecks) {
   EXPECT_TRUE(f->pcPages->tabIcon(0).isNull());
 }
 
+// A route to a voice group is flagged once the group has no enabled circuit that is present (the
+// boards went away: the system reports their circuits as not present).
+TEST_F(DialPlanWindow, RoutesToVoiceGroupsWithoutWorkingCircuitsAreFlagged) {
+  using namespace KDB_Circuits;
+  TCircuitsModule& circuits = CircuitsModule();
+  ASSERT_GT(circuits.PCM()->voiceGroups->Count(), 0);
+  const auto* group = static_cast<PCMVoiceGroupRec*>(circuits.PCM()->voiceGroups->Items(0));
+  auto f = open();
+  TDialPlan* plan = f->frameDialPlan->EditedDialPlan();
+  TRoute* route = nullptr;
+  for (int i = 0; i < plan->Plans()->Count() && !route; ++i)
+    for (int r = 0; r < plan->Plans()->GetItem(i)->RouteCount() && !route; ++r)
+      if (plan->Plans()->GetItem(i)->DPRoute(r)->route()->Get_type() == TRouteType::rtSipServer)
+        route = plan->Plans()->GetItem(i)->DPRoute(r)->route();
+  ASSERT_NE(route, nullptr);
+  route->Setpcm_grp(group->groupNo);
+  EXPECT_EQ(planErrors(*f).find("Invalid destination route"), std::string::npos) << planErrors(*f);
+  for (int i = 0; i < circuits.PCM()->Base_pcms->Count(); ++i)
+    static_cast<PCMCircuitRec_Base*>(circuits.PCM()->Base_pcms->Items(i))->present = false;
+  const std::string errors = planErrors(*f);
+  EXPECT_NE(errors.find("Invalid destination route"), std::string::npos) << errors;
+  EXPECT_EQ(route->AsString(false, false, false), QStringLiteral("PCM Voice Group : <invalid group>"));
+}
+
 TEST_F(DialPlanWindow, ADialPlanErrorKeepsApplyDisabled) {
   auto f = open();
   breakOutsideEntry(*f);
@@ -313,6 +352,16 @@ TEST_F(DialPlanWindow, TheWrapperAnswersItsTables) {
   EXPECT_EQ(r.get("GetRowSelected"), QStringLiteral("0"));
   EXPECT_TRUE(r.tableFind("ColRowNum", "1"));
   EXPECT_FALSE(r.tableFind("NoSuchColumn", "x"));
+  // The routing table's cells of the current row, read and written as the grid's editor would.
+  EXPECT_FALSE(r.tableGet("Pattern").isEmpty());
+  EXPECT_EQ(r.tableGet("NoSuchColumn"), QString());
+  EXPECT_TRUE(r.tableSet("Name", QStringLiteral("Wrapper entry")));
+  EXPECT_EQ(r.tableGet("Name"), QStringLiteral("Wrapper entry"));
+  bool stored = false;
+  for (int i = 0; i < f->frameDialPlan->EditedDialPlan()->Plans()->Count(); ++i)
+    stored |= f->frameDialPlan->EditedDialPlan()->Plans()->GetItem(i)->name == QLatin1String("Wrapper entry");
+  EXPECT_TRUE(stored);
+  EXPECT_FALSE(r.tableSet("NoSuchColumn", QStringLiteral("x")));
   EXPECT_EQ(r.command("Close"), 0);
 }
 
@@ -543,6 +592,41 @@ TEST_F(DialPlanWindow, AStoppedRunStopsEveryPort) {
   EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Do you want to stop FXO Calibration?"));
   EXPECT_FALSE(second.AnyCalibrating());
   EXPECT_EQ(second.result(), QDialog::Rejected);
+}
+
+// Escape and the close box act as "Stop Calibration": they ask, and Yes stops the run on the system.
+TEST_F(DialPlanWindow, EscapeAndTheCloseBoxStopARunningCalibration) {
+  using namespace KDB_Circuits;
+  TFXOAdapter fxo;
+  fxo.LoadConfigs();
+  TFXOConfiguration& config = *fxo.fxo_config(-1);
+  TCalibrParams params;
+  params.RxGA = true;
+  params.strCall_Num = QStringLiteral("5550100");
+  Sim_System_Store& store = system.sim->system_store();
+  for (int port : {0, 1}) {
+    SCOPED_TRACE(port == 0 ? "Escape" : "close box");
+    FXOCalibration::SetCalibrationParams(*config.Circuits()->GetItem(port), params);
+    FXOCalibration::Calibrate(*config.Circuits()->GetItem(port));
+    const std::int32_t handle = config.Circuits()->GetItem(port)->Calibr_Handle;
+    store.set_calibration_progress(handle, RXGA_40_PRCNT);
+    TdlgFXOCalibrationProgress d(nullptr);
+    d.SetFXOConfig(&config);
+    d.show();
+    ASSERT_TRUE(d.AnyCalibrating());
+    const int shown = SuppressedMessages().size();
+    if (port == 0)
+      QTest::keyClick(&d, Qt::Key_Escape);
+    else
+      d.close();
+    ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+    EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Do you want to stop FXO Calibration?"));
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    EXPECT_FALSE(d.AnyCalibrating());
+    for (int i = 0; i < 200 && store.calibration_progress(handle); ++i) settle(10);
+    EXPECT_FALSE(store.calibration_progress(handle));  // stopped on the system
+  }
 }
 
 // ---- the Analog FXS window -----------------------------------------------------------------
@@ -787,7 +871,9 @@ TEST_F(DialPlanWindow, FXOPortsAndGroupsEditedAndReadBack) {
     EXPECT_EQ(x.r.get("GetApplyStatus"), QStringLiteral("False"));
     EXPECT_EQ(x.r.get("Nothing"), QStringLiteral("Error!!!"));
     ASSERT_TRUE(x.find("Ports", "1"));
+    EXPECT_EQ(f->pvgPortsGrid->Col(), 1);
     EXPECT_FALSE(x.find("Ports", "99"));
+    EXPECT_THROW(x.find("Ports", "first"), std::invalid_argument);
     EXPECT_EQ(x.get("Ports", "Protocol"), QStringLiteral("Loop Start"));
     EXPECT_EQ(x.get("Ports", "Group"), QStringLiteral("Analog lines"));
     EXPECT_EQ(x.get("Ports", "LastCalibrated"), QStringLiteral("Not calibrated"));
@@ -933,6 +1019,32 @@ TEST_F(DialPlanWindow, AnFXOLineCalibratedThroughTheWrappers) {
   EXPECT_EQ(FXOCalibration::CalibrDateText(*fxo.fxo_config(-1)->Circuits()->GetItem(1)), QStringLiteral("Not calibrated"));
   EXPECT_EQ(fxo.fxo_config(-1)->Circuits()->GetItem(1)->rx_gain, 6);
   EXPECT_EQ(fxo.fxo_config(-1)->Circuits()->GetItem(0)->tx_gain, 5);  // saved with the reset
+}
+
+// "Calibrate" in the ports grid's popup follows the selection (this system's ports only), the
+// right and unsaved edits each time the popup opens.
+TEST_F(DialPlanWindow, FXOCalibrateIsOfferedOnlyForSavedPortsOfThisSystem) {
+  auto f = openFXO();
+  FXORemote x(f.get());
+  auto calibrateOffered = [&] {
+    QWidget* rows = f->pvgPortsGrid->viewport();
+    QTimer::singleShot(0, [] {
+      if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+    });
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), rows->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(rows, &menu);
+    QCoreApplication::processEvents();
+    return f->miCalibrate->isEnabled();
+  };
+  const QByteArray branchPort = QByteArray::number(f->FXOProvision().NodeCircuitCount(-1) + 1);
+  ASSERT_TRUE(x.find("Ports", branchPort.constData()));
+  EXPECT_FALSE(calibrateOffered());  // a branch node's port
+  ASSERT_TRUE(x.find("Ports", "2"));
+  EXPECT_TRUE(calibrateOffered());
+  EXPECT_TRUE(x.set("Ports", "TxGain", "5"));
+  EXPECT_FALSE(calibrateOffered());  // unsaved edits
+  f->miCalibrate->trigger();  // a disabled entry starts nothing
+  EXPECT_EQ(f->UTCfxo_c, nullptr);
 }
 
 // "Change On Click": a double click on a Group value moves the selection through the node's groups.

@@ -3,6 +3,9 @@
 // read back after a new login, the checks that block Apply, deletion of an entry in use, the
 // realm dialog's checks, the header policy controls, a refused commit, and the window's picture.
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QTest>
+#include "GridInput.h"
 
 #include "SIPServersForm.h"
 #include "PSTN_Protocols.h"
@@ -433,9 +436,9 @@ TEST_F(SIPServersWindow, ARefusedApplyLeavesBothSidesUnchanged) {
   EXPECT_EQ(byName(GlobalITSP(), QStringLiteral("Renamed")), nullptr);
 }
 
-// A deletion that the system refuses stays listed; one whose entry has come into use meanwhile is
-// reverted alone: the entry comes back as stored and the other edits stay.
-TEST_F(SIPServersWindow, DeletionsSurviveARefusedSaveAndOnlyTheOneInUseIsReverted) {
+// A deletion that the system refuses stays listed; one whose entry has come into use meanwhile
+// makes Apply revert the window to what the system holds.
+TEST_F(SIPServersWindow, DeletionsSurviveARefusedSaveAndOneNowInUseRevertsTheWindow) {
   {
     auto f = open();
     f->tcMain->setCurrentIndex(TfrmSIPServers::tabITSP);
@@ -458,7 +461,7 @@ TEST_F(SIPServersWindow, DeletionsSurviveARefusedSaveAndOnlyTheOneInUseIsReverte
   EXPECT_FALSE(f->Apply());
   ASSERT_TRUE(system.sim->configure("config_fail_after", "-1"));
   EXPECT_EQ(f->DeletedIds(), std::vector<int>{spare});  // still to be deleted
-  // Meanwhile the dial plan routes to it: Apply brings it back and keeps the rename.
+  // Meanwhile the dial plan routes to it: Apply brings it back and drops the rename.
   byName(&f->Config(), QStringLiteral("Telephone provider"))->name = QStringLiteral("Main carrier");
   TDialPlan* plan = GlobalDialPlan();
   ASSERT_NE(plan, nullptr);
@@ -468,14 +471,15 @@ TEST_F(SIPServersWindow, DeletionsSurviveARefusedSaveAndOnlyTheOneInUseIsReverte
         plan->Plans()->GetItem(i)->DPRoute(r)->route()->Setsip_server_id(spare);
   f->ITSPChanged();
   EXPECT_FALSE(f->Apply());
-  EXPECT_TRUE(SuppressedMessages().back().startsWith(QStringLiteral("You have deleted a ITSP or SIP Server, but it is used.")));
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("You have deleted a ITSP or SIP Server, but it is used.\r\nChanges will be reverted!"));
   EXPECT_TRUE(f->DeletedIds().empty());
   const TITSP* back = byName(&f->Config(), QStringLiteral("Spare"));
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->itsp_id, spare);
   EXPECT_EQ(back->servers->GetItem(0)->address, QStringLiteral("spare.example"));
-  EXPECT_NE(byName(&f->Config(), QStringLiteral("Main carrier")), nullptr);
-  EXPECT_TRUE(f->dpMain->DataChanged());
+  EXPECT_EQ(byName(&f->Config(), QStringLiteral("Main carrier")), nullptr);
+  EXPECT_NE(byName(&f->Config(), QStringLiteral("Telephone provider")), nullptr);
+  EXPECT_FALSE(f->dpMain->DataChanged());
 }
 
 // The header policy controls: a caller-id source out of range shows as the first choice; the
