@@ -5,7 +5,9 @@
 #include "esl/ESL_Singleton.h"
 #include "uilib/AdminUIQueueManager.h"
 #include "uilib/UIMessages.h"
+#include "uilib/VelmUILibA.h"
 #include "xrpc/XRPC_Error.h"
+#include "xrpc/XRPC_Memory_Stream.h"
 
 namespace {
 
@@ -80,4 +82,21 @@ void TChangeNotificator::SysMonChanged() {
 void TChangeNotificator::BackupDaemonFilesReady() {
   group()->print(3, "TChangeNotificator: BackupDaemonFilesReady...\n");
   SendMessage2UIReceiver(ADM_DLL_BACKUP_DAEMON_EVENT, 0, 0);
+}
+
+VELM_EXTERN_C_API TAdminUINotification* ADM_CopyChangeNotification(const TAdminUINotification* record) {
+  if (!record) return nullptr;
+  // Through the wire form: the copy owns every list and text of its own.
+  XRPC_String_Output_Stream out;
+  xdr_TAdminUINotification(out.xdr(), const_cast<TAdminUINotification*>(record));
+  auto* copy = static_cast<TAdminUINotification*>(XRPC_Alloc(sizeof(TAdminUINotification)));
+  TAdminUINotification_Construct(copy);
+  try {
+    XRPC_Memory_Stream::Input in(out.out.data(), out.out.size());
+    xdr_TAdminUINotification(in.xdr(), copy);
+  } catch (...) {
+    TAdminUINotification_Free_Clone(copy);
+    throw;
+  }
+  return copy;
 }

@@ -79,6 +79,10 @@ VELM_EXTERN_C_API std::int32_t ADM_SetUIType(std::int32_t type);
 VELM_EXTERN_C_API std::int32_t ADM_SetUIMode(std::int32_t mode);
 VELM_EXTERN_C_API void ADM_SetMessageReciever(ADM_MessageSink sink, void* context);
 VELM_EXTERN_C_API void ADM_SetIdentityWindowParams(const char* class_name, const char* caption);
+// A deep copy of a change notification the host took (ADM_DLL_CHANGE_NOTIFICATION), for keeping
+// it past its message; freed with TAdminUINotification_Free_Clone. Null for null.
+struct TAdminUINotification;
+VELM_EXTERN_C_API TAdminUINotification* ADM_CopyChangeNotification(const TAdminUINotification* record);
 
 // The messaging gateway's answers: type 0 service list, 1 user registration done, 2 user login
 // done. The callback gets the answer's record, valid during the call, on a library thread; null

@@ -190,6 +190,26 @@ TEST_F(DialPlanFrame, RowsEditsAndCommands) {
 }
 
 // The pattern and transformation editors filter what is typed; Apply's end of editing keeps the text.
+// Delete with several rows selected (a click, then a Shift+click) asks about the count and deletes
+// every selected row.
+TEST_F(DialPlanFrame, DeleteOfSeveralSelectedRows) {
+  TframeDialPlan f;
+  f.resize(720, 300);
+  f.Load(plan.get());
+  f.show();
+  VelmGrid::TVedavoGrid* g = f.Grid();
+  TDialPlanEntry* staff = f.EditedDialPlan()->Plans()->GetItem(0);
+  ASSERT_EQ(staff->RouteCount(), 3);
+  grid_input::Click(g, 5, g->GetRowData(2));                     // the last route of "Staff"
+  grid_input::Click(g, 5, g->GetRowData(3), Qt::ShiftModifier);  // to the head of "Outside"
+  f.miDelete->trigger();
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Are you sure you want to delete 2 items?"));
+  EXPECT_EQ(f.PlanCount(), 2);
+  EXPECT_EQ(staff->RouteCount(), 2);
+  EXPECT_EQ(g->DataRowCount(), 3);
+  EXPECT_TRUE(f.DialPlanChanged());
+}
+
 TEST_F(DialPlanFrame, TypedPatternIsFilteredAndKeptByApply) {
   TframeDialPlan f;
   f.resize(720, 300);

@@ -10,6 +10,8 @@
 #include "core/MessageDlg.h"
 
 #include <QLineEdit>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QTimer>
 #include "CallRuleWindowsSupport.h"
@@ -98,6 +100,49 @@ TEST(UserLookup, TheUsersWindowsListStandsInForTheCentralOne) {
   // A provider without a list (the window closed) falls back to the central list.
   SetUserLookupUsersProvider([] { return static_cast<const TVelmUserList*>(nullptr); });
   EXPECT_EQ(UserLookupUsers(), CentralLists().VelmUsers);
+  SetUserLookupUsersProvider({});
+}
+
+void TypeKeys(QWidget* w, const QString& text) {
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &press);
+  }
+}
+
+void PressKey(QWidget* w, int key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+}
+
+// Typed characters in the entry list select the first title holding them; Escape starts the
+// pattern over and leaves the window open; Enter in the typed-contact box adds that contact.
+TEST(UserLookup, TypingSearchEscapeAndTypedContact) {
+  TVelmUserList users;
+  addUser(users, "Ann", "Lee", "100");
+  addUser(users, "Bob", "Ashlee", "");
+  addUser(users, "Carl", "Best", "102");
+  SetUserLookupUsersProvider([&] { return &users; });
+  {
+    TfrmUserLookup d;
+    d.SetModes(uslMultipleSelect);
+    d.show();
+    d.Users()->setFocus();
+    TypeKeys(d.Users(), QStringLiteral("ash"));
+    ASSERT_NE(d.Users()->currentItem(), nullptr);
+    EXPECT_EQ(d.Users()->currentItem()->text(), QStringLiteral("Bob Ashlee"));
+    PressKey(d.Users(), Qt::Key_Escape);
+    EXPECT_TRUE(d.isVisible());
+    TypeKeys(d.Users(), QStringLiteral("be"));
+    EXPECT_EQ(d.Users()->currentItem()->text(), QStringLiteral("Carl Best"));
+    auto* typed = d.findChild<QLineEdit*>(QStringLiteral("eExternalContact"));
+    ASSERT_NE(typed, nullptr);
+    TypeKeys(typed, QStringLiteral("555-7"));
+    PressKey(typed, Qt::Key_Return);
+    ASSERT_EQ(d.RecipientList().Count(), 1);
+    EXPECT_EQ(d.RecipientList()[0].GetContact(), QStringLiteral("555-7"));
+    EXPECT_TRUE(d.isVisible());
+  }
   SetUserLookupUsersProvider({});
 }
 

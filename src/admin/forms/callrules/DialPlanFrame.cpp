@@ -4,6 +4,7 @@
 #include "grid/StrictVelmControls.h"
 #include "core/MessageDlg.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -515,8 +516,31 @@ void TframeDialPlan::InsertPattern() {
 }
 
 void TframeDialPlan::Delete() {
+  if (!FEditAllowed) return;
+  std::vector<VelmGrid::TRowData> selected;
+  FGrid->GetSelectedRowsData(&selected);
+  if (selected.size() > 1) {
+    if (ShowQuestionDlg(QStringLiteral("Are you sure you want to delete %1 items?").arg(selected.size())) != mrYes) return;
+    // From the last row to the first, so that the indexes of the rows still to go stay valid.
+    std::vector<TDialPlanMediator::TRowContents> rows;
+    for (VelmGrid::TRowData d : selected) rows.push_back(*static_cast<const TDialPlanMediator::TRowContents*>(d));
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+      return std::pair(a.EntryIndx, a.RouteIndx) < std::pair(b.EntryIndx, b.RouteIndx);
+    });
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+      if (it->EntryHead) {
+        FDialPlan->Plans()->Delete(it->EntryIndx);
+      } else {
+        it->Entry->DPRoutes()->Delete(it->RouteIndx);
+        it->Entry->CheckErrors(nullptr);
+      }
+    }
+    FGrid->ClearSelection();
+    PlanStructureChanged();
+    return;
+  }
   const auto* row = CurrentRow();
-  if (!FEditAllowed || !row) return;
+  if (!row) return;
   QString question;
   if (row->EntryHead)
     question = row->Entry->name.trimmed().isEmpty()

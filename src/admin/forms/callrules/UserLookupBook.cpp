@@ -17,11 +17,6 @@ constexpr StdProp kStdProps[] = {
     {"SIP Address", "SIP"},      {"Fax Number", "Fax"},       {"Email 1", "E-mail"},       {"Email 2", "E-mail 2"},
     {"HomeSys", "Home Velm"},    {"User Presence", "User Presence"}};
 
-TUserLookupUsersProvider& provider() {
-  static TUserLookupUsersProvider p;
-  return p;
-}
-
 QString companyDomain() {
   try {
     if (auto* a = KDB_Settings::SettingsModule().company_addr()) return a->DomainName;
@@ -137,14 +132,6 @@ bool UserLookupEntryMatches(const TUserLookupEntity& e, const QString& searchTex
   if (vm != uvmAllUsers) return false;
   if (e.EntityType == uletGroup && !(modes & usShowCallGroups)) return false;
   return true;
-}
-
-void SetUserLookupUsersProvider(TUserLookupUsersProvider p) { provider() = std::move(p); }
-
-const TVelmUserList* UserLookupUsers() {
-  if (provider())
-    if (const TVelmUserList* l = provider()()) return l;
-  return CentralLists().VelmUsers;
 }
 
 void FillUserLookupBook(TUserLookupEnitities& book) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/ServerRecords.h"
+#include "core/UserLookupUsers.h"
 
 #include <QString>
 #include <QStringList>
@@ -78,10 +79,5 @@ QString Prop(const TUserLookupEntity& entry, const QString& name);
 bool UserLookupEntryMatches(const TUserLookupEntity& entry, const QString& searchText, TUserLookupFormModesSet modes,
                             TForeignUsersPolicy foreign, TUserVMPolicy vm);
 
-// The users the book is built from: the users window installs a provider of its edited list while
-// it is open; without one (or when it gives none) the central users list is used.
-using TUserLookupUsersProvider = std::function<const TVelmUserList*()>;
-void SetUserLookupUsersProvider(TUserLookupUsersProvider provider);
-const TVelmUserList* UserLookupUsers();
 // The book: every user, then the call groups of the central system services.
 void FillUserLookupBook(TUserLookupEnitities& book);

@@ -3,6 +3,8 @@
 #include "core/MessageDlg.h"
 #include "forms/callrules/CallRuleDialogs.h"
 
+#include <QKeyEvent>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -86,6 +88,8 @@ TfrmUserLookup::TfrmUserLookup(QWidget* parent) : TUTCDialog(parent) {
   connect(FUsers, &QListWidget::currentRowChanged, this, &TfrmUserLookup::ShowContacts);
   connect(FUsers, &QListWidget::itemDoubleClicked, this, &TfrmUserLookup::ChooseSelected);
   connect(addContact, &QPushButton::clicked, this, [this] { AddTypedContact(FExternal->text()); });
+  FUsers->installEventFilter(this);
+  FExternal->installEventFilter(this);
   FDefContactList = {QStringLiteral("Business"), QStringLiteral("SIP"), QStringLiteral("Mobile"), QStringLiteral("Home")};
   FillUserLookupBook(FCurrentBook);
   SetModes(FModes);
@@ -96,6 +100,39 @@ void TfrmUserLookup::SetModes(TUserLookupFormModesSet modes) {
   FRecipientsPanel->setVisible(!(modes & uslSingleSelect));
   FContactsPanel->setVisible(modes & uslContacts);
   FExternal->setVisible(!(modes & (usVelmUsersOnly | usGroupMembersOnly)));
+}
+
+bool TfrmUserLookup::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() != QEvent::KeyPress) return TUTCDialog::eventFilter(watched, e);
+  auto* k = static_cast<QKeyEvent*>(e);
+  const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+  if (watched == FExternal && enter) {
+    AddTypedContact(FExternal->text());
+    return true;
+  }
+  if (watched != FUsers) return TUTCDialog::eventFilter(watched, e);
+  if (enter) {
+    ChooseSelected();
+    return true;
+  }
+  if (k->key() == Qt::Key_Escape && !IncSearchPattern.isEmpty()) {
+    IncSearchPattern.clear();
+    return true;
+  }
+  const QString text = k->text();
+  if (text.size() != 1 || !text.front().isPrint() || (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+    return TUTCDialog::eventFilter(watched, e);
+  // Characters typed within a second of each other extend the pattern; a later one starts anew.
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  if (now - IncSearchTimeStamp > 1000) IncSearchPattern.clear();
+  IncSearchTimeStamp = now;
+  IncSearchPattern += text;
+  for (int i = 0; i < FUsers->count(); ++i)
+    if (FUsers->item(i)->text().contains(IncSearchPattern, Qt::CaseInsensitive)) {
+      FUsers->setCurrentRow(i);
+      break;
+    }
+  return true;
 }
 
 void TfrmUserLookup::showEvent(QShowEvent* e) {

@@ -33,6 +33,8 @@ public:
 
 protected:
   void showEvent(QShowEvent* e) override;
+  // The entry list's typing search and Enter; Enter in the typed-contact box.
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
   TUserLookupEntity* Selected() const;
@@ -49,6 +51,8 @@ private:
   std::array<QLabel*, 5> FCaptions{}, FValues{};
   QLineEdit* FExternal;
   QPushButton* FOk;
+  qint64 IncSearchTimeStamp = 0;
+  QString IncSearchPattern;
 };
 
 // The call-rule dialogs' address book: true with the chosen contact.

@@ -34,6 +34,8 @@ TEMPSService& TEMPSService::Instance() {
   if (instance->FAskedAtLogin != logins) {
     instance->FAskedAtLogin = logins;
     instance->AskAgain();
+    // The first use waits a while for the answer; a later one is taken when it comes.
+    instance->WaitForGateways(kGatewaysWaitMs);
   }
   return *instance;
 }

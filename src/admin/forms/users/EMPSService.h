@@ -21,9 +21,10 @@ struct TEMPSDone {
 class TEMPSService : public QObject {
   Q_OBJECT
 public:
-  // The single instance: registers the answers' callbacks and asks for the gateways (again after every login). It
-  // does not wait: the list fills when the answer comes (GatewaysArrived).
+  // The single instance: registers the answers' callbacks and asks for the gateways (again after every login),
+  // then waits at most kGatewaysWaitMs for them; a later answer fills the list when it comes (GatewaysChanged).
   static TEMPSService& Instance();
+  static constexpr int kGatewaysWaitMs = 5000;
 
   int CountGateways() const;
   QString GatewayName(int i) const;

@@ -840,6 +840,7 @@ void TdlgAdminUserOperProfiles::done(int result) {
 void TdlgAdminUserOperProfiles::ProcessExternalChanges(const TAdminUINotification* n, bool alreadyChanged) {
   CheckForUnSavedProfiles(pkUser, FState[pkUser].Current);
   const TExternalChangeDescr d = GetExternalChangeTypeSet(n);
+  if (d.Has(echkCADTemplate)) pcUserSettings->RefillTemplates();
   if (!d.Has(echkUserProfile) || !FGUsers) return;
   TExternalChangeResult r;
   FGUsers->ProcessExternalChanges(&d, r);

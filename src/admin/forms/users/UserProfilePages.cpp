@@ -146,6 +146,7 @@ TUserProfilePages::TUserProfilePages(QWidget* parent) : QTabWidget(parent) {
     StreamerDeleteFile(name, area);
     return true;
   };
+  SendDIDasCLIVisible = [] { return UsersDialPlanUsesDIDs(true); };
   MessagingGatewayOn = [] {
     try {
       const auto* emps = KDB_Settings::SettingsModule().emps();
@@ -155,6 +156,12 @@ TUserProfilePages::TUserProfilePages(QWidget* parent) : QTabWidget(parent) {
     }
   };
   Build();
+  // The gateway list is asked for at the first use after a login and may come later.
+  try {
+    connect(&TEMPSService::Instance(), &TEMPSService::GatewaysChanged, this, [this] { FillGatewaysListBox(); });
+  } catch (const std::exception&) {
+    // Without the messaging service the list stays as filled.
+  }
 }
 
 void TUserProfilePages::Edited() {
@@ -577,14 +584,23 @@ void TUserProfilePages::FillVelmIEFileComboBox(int area, QComboBox* list) {
 
 void TUserProfilePages::FillGatewaysListBox() {
   const QSignalBlocker block(clbAllowedGateways);
+  // A list that arrives late keeps the checks shown; into an empty list the shown profile's go.
+  QStringList checked;
+  for (int i = 0; i < clbAllowedGateways->count(); ++i)
+    if (clbAllowedGateways->item(i)->checkState() == Qt::Checked)
+      checked << clbAllowedGateways->item(i)->data(Qt::UserRole).toString();
+  const TVelmUserProfile* shown = clbAllowedGateways->count() == 0 && Current ? Current() : nullptr;
   clbAllowedGateways->clear();
   TEMPSService& s = TEMPSService::Instance();
   for (int i = 0; i < s.CountGateways(); ++i) {
     auto* item = new QListWidgetItem(s.GatewayTitle(i), clbAllowedGateways);
-    item->setData(Qt::UserRole, s.GatewayName(i));
+    const QString name = s.GatewayName(i);
+    item->setData(Qt::UserRole, name);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(Qt::Unchecked);
+    const bool on = shown ? shown->GetIsServiceAllowed(name) : checked.contains(name);
+    item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
   }
+  ExternalMessagingRule();
 }
 
 void TUserProfilePages::FillLists() {
@@ -619,13 +635,7 @@ void TUserProfilePages::FillLists() {
     cbFailoverNode->addItem(QStringLiteral("Default (None)"), 0);
   }
   FillFailoverDelayCombo(cbFailoverTimeout);
-  try {
-    FillCADTemplateCombobox(cbInboundTemplate);
-    FillCADTemplateCombobox(cbOutboundTemplate);
-  } catch (const std::exception&) {
-    cbInboundTemplate->clear();
-    cbOutboundTemplate->clear();
-  }
+  FillTemplateLists();
   elExternalMessaging->setText(
       MessagingGatewayOn && MessagingGatewayOn()
           ? QString()
@@ -853,6 +863,24 @@ void TUserProfilePages::GetUserValuesFromDialog(TVelmUserProfile& p) {
   p.MaxConfMembers = seMaxConfMembers->value();
   p.ConfRecord = chbConfRecord->isChecked();
   p.UseConfDID = chbUseConfDID->isChecked();
+}
+
+void TUserProfilePages::FillTemplateLists() {
+  try {
+    FillCADTemplateCombobox(cbInboundTemplate);
+    FillCADTemplateCombobox(cbOutboundTemplate);
+  } catch (const std::exception&) {
+    cbInboundTemplate->clear();
+    cbOutboundTemplate->clear();
+  }
+}
+
+void TUserProfilePages::RefillTemplates() {
+  FillTemplateLists();
+  try {
+    SetCADTemplateSetToComboboxes(RememberedTemplates, cbInboundTemplate, cbOutboundTemplate);
+  } catch (const std::exception&) {
+  }
 }
 
 void TUserProfilePages::UserClearAll() {

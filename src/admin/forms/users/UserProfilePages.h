@@ -54,6 +54,9 @@ public:
   // Everything but the history period and the mirror flag, which their controls write at once.
   void GetUserValuesFromDialog(TVelmUserProfile& profile);
   void UserClearAll();
+  // Another administrator changed the call-attached-data templates: both lists are filled again
+  // and show the remembered selection.
+  void RefillTemplates();
   // Raises std::logic_error with the first failing profile's message.
   static void CheckUserProfilesForErrors(const TVelmUserProfileList& profiles);
 
@@ -163,5 +166,6 @@ private:
   void RegenerateClicked();
   void EditRulesClicked();
   void TemplatesChanged();
+  void FillTemplateLists();
   bool FFilling = false;
 };

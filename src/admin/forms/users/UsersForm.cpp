@@ -37,6 +37,7 @@
 #include "core/MessageDlg.h"
 #include "core/ModelFeatures.h"
 #include "core/UTCResident.h"
+#include "core/UserLookupUsers.h"
 #include "core/ResidentDevices.h"
 #include "core/UserDevAssocs.h"
 #include "core/VelmConnection.h"
@@ -291,6 +292,7 @@ TfrmUsers::~TfrmUsers() {
     // A settings file that cannot be written keeps the placement of this session only.
   }
   pvgUsers->SetMediator(nullptr);
+  SetUserLookupUsersProvider({});
 }
 
 bool TfrmUsers::CanEditUsers() const { return HasEditRight(artCMUserAccounts); }
@@ -334,6 +336,8 @@ void TfrmUsers::Open() {
   LoadWindowLists();
   VelmnetworkFilter->Load(TVelmnetworkFilter::kAllSystems);
   CreateLoad();
+  // The user lookup's book shows this window's unsaved user edits.
+  SetUserLookupUsersProvider([this]() -> const TVelmUserList* { return EditedVelmUsers(); });
   const bool profiles = HasViewRight(artCMNonAdminProfiles) || HasViewRight(artCMAdminAccounts);
   aProfiles->setEnabled(profiles);
   btnProfiles->setEnabled(profiles);
@@ -598,6 +602,9 @@ void TfrmUsers::DeleteUsers() {
 
 void TfrmUsers::ReleaseHeldMessages() {
   FHoldMessages = false;
+  const auto changes = std::move(FHeldChanges);
+  FHeldChanges.clear();
+  for (const THeldChange& c : changes) ExternalChange(c.Record.get(), c.ProfilesTaken);
   const auto held = std::move(FHeldMessages);
   FHeldMessages.clear();
   for (const auto& m : held) qtvcl::MessageBus::Post(this, quint32(m[0]), m[1], m[2]);
@@ -1038,6 +1045,17 @@ void TfrmUsers::GoAssignment() {
 }
 
 namespace {
+// A copy of a change notice, kept past its message.
+std::shared_ptr<TAdminUINotification> CopyChangeNotification(const TAdminUINotification* n) {
+  try {
+    TAdminUINotification* copy = ADM_CopyChangeNotification(n);
+    if (!copy) return nullptr;
+    return std::shared_ptr<TAdminUINotification>(copy, [](TAdminUINotification* r) { TAdminUINotification_Free_Clone(r); });
+  } catch (...) {
+    return nullptr;  // the caller falls back to reloading the copies
+  }
+}
+
 QString UsersChangeText(const TExternalChangeResult& r, const QString& tail) {
   QString text;
   if (r.Changed > 0) text = QStringLiteral("%1 %2 %3").arg(QStringLiteral("updated")).arg(r.Changed).arg(tail);
@@ -1046,15 +1064,24 @@ QString UsersChangeText(const TExternalChangeResult& r, const QString& tail) {
 }
 }  // namespace
 
-void TfrmUsers::ExternalChange(const TAdminUINotification* n) {
+void TfrmUsers::ExternalProfileChange(const TAdminUINotification* n, const TExternalChangeDescr& descr,
+                                      TExternalChangeResult& profileRes) {
+  if (!descr.Has(echkUserProfile) && !descr.Has(echkCADTemplate)) return;
+  if (Lists().EditedUserProfiles) Lists().EditedUserProfiles->ProcessExternalChanges(&descr, profileRes);
+  if (!FProfileDialog) return;
+  // The dialog reports these changes itself.
+  FProfileDialog->ProcessExternalChanges(n, ChangeResNonEmpty(profileRes));
+  profileRes = TExternalChangeResult();
+}
+
+void TfrmUsers::ExternalChange(const TAdminUINotification* n, bool profilesTaken) {
   TVelmUserListEx* users = EditedVelmUsers();
   if (!n || !users) return;
   const TExternalChangeDescr descr = GetExternalChangeTypeSet(n);
   const TVelmUser* current = CurrentUser();
   Fuid = current ? current->UserId : NullDB_ID;
   TExternalChangeResult userRes, profileRes;
-  if (descr.Has(echkUserProfile) || descr.Has(echkCADTemplate))
-    if (Lists().EditedUserProfiles) Lists().EditedUserProfiles->ProcessExternalChanges(&descr, profileRes);
+  if (!profilesTaken) ExternalProfileChange(n, descr, profileRes);
   bool fullReload = n->del_Users.List.len > 0 || n->add_Users.List.len > 0 || descr.Has(echkUserProfile);
   if (!fullReload) {
     QStringList names;
@@ -1270,10 +1297,17 @@ bool TfrmUsers::event(QEvent* e) {
           ExternalChange(reinterpret_cast<const TAdminUINotification*>(m.WParam));
           return true;
         }
-        // The profiles dialog takes other administrators' profile changes itself.
-        if (FProfileDialog && d.Has(echkUserProfile))
-          FProfileDialog->ProcessExternalChanges(reinterpret_cast<const TAdminUINotification*>(m.WParam), false);
-        FHeldMessages.push_back({qintptr(VELM_USER_LIST_UPDATED), 1, 0});
+        // The notice lives only during the send: a copy is folded in once the dialog is closed,
+        // keeping the edits made here. The open profiles dialog takes the profile part now.
+        const auto* record = reinterpret_cast<const TAdminUINotification*>(m.WParam);
+        THeldChange held{CopyChangeNotification(record), false};
+        if (FProfileDialog && (d.Has(echkUserProfile) || d.Has(echkCADTemplate))) {
+          TExternalChangeResult profileRes;
+          ExternalProfileChange(record, d, profileRes);
+          held.ProfilesTaken = true;
+        }
+        if (held.Record) FHeldChanges.push_back(std::move(held));
+        else FHeldMessages.push_back({qintptr(VELM_USER_LIST_UPDATED), 1, 0});
         return true;
       }
       // VELM_USER_CHANGE's id lives only during the send: it is looked up again later by a redraw.

@@ -22,6 +22,7 @@ class QToolButton;
 class TUsersMediator;
 class TAgentAssignmentList;
 class TVelmnetworkFilter;
+struct TExternalChangeDescr;
 namespace VelmGrid {
 class TVedavoGrid;
 }
@@ -155,10 +156,20 @@ private:
   // Set while the profiles dialog is open: other administrators' profile changes go to it.
   class TdlgAdminUserOperProfiles* FProfileDialog = nullptr;
   std::vector<std::array<qintptr, 3>> FHeldMessages;
+  // Change notices that arrived while a dialog was open: copies, folded in once it is closed.
+  // ProfilesTaken: the profiles dialog (and the profile copy) already took their profile part.
+  struct THeldChange {
+    std::shared_ptr<struct TAdminUINotification> Record;
+    bool ProfilesTaken = false;
+  };
+  std::vector<THeldChange> FHeldChanges;
   void ReleaseHeldMessages();
   // After a failed Apply: the edits the system did store leave the copy (their users match the
   // reloaded list); the rest stay pending. The summary text.
   QString ReconcileAfterFailedApply();
   // Another administrator's or the system's change, folded into the copies or reloading them.
-  void ExternalChange(const struct TAdminUINotification* notification);
+  void ExternalChange(const struct TAdminUINotification* notification, bool profilesTaken = false);
+  // The profile part of a notice: the profile copy takes it, then the open profiles dialog.
+  void ExternalProfileChange(const struct TAdminUINotification* notification, const TExternalChangeDescr& descr,
+                             TExternalChangeResult& profileRes);
 };

@@ -47,6 +47,7 @@
 #include <iostream>
 #include "core/VelmUsers.h"
 #include "core/WindowRegistry.h"
+#include "forms/callrules/UserLookupForm.h"
 #include "forms/users/DirectoryForm.h"
 #include "forms/users/EditUser.h"
 #include "forms/users/AdminRights.h"
@@ -941,11 +942,8 @@ TEST_F(UsersForm, MessagingGatewaysAndLoginAnswers) {
   system.sim->queries().add_emps_service("icq", "ICQ", "gateway");
   EmpsProbe probe;
   qtvcl::MessageBus::RegisterWindow(&probe);
-  QElapsedTimer t;
-  t.start();
-  TEMPSService& emps = TEMPSService::Instance();
-  EXPECT_LT(t.elapsed(), 2000);  // the list is not waited for
-  ASSERT_TRUE(emps.WaitForGateways(10000));
+  TEMPSService& emps = TEMPSService::Instance();  // the first use after a login waits for the list
+  ASSERT_TRUE(emps.GatewaysArrived());
   // velmsim's own gateway first, then the two added; the storage service is not one.
   ASSERT_EQ(emps.CountGateways(), 3);
   EXPECT_EQ(emps.GatewayName(0), QStringLiteral("xmpp"));
@@ -972,7 +970,7 @@ TEST_F(UsersForm, MessagingGatewaysAndLoginAnswers) {
   disconnect_from_velm();
   ASSERT_TRUE(login_and_load(QStringLiteral("127.0.0.208"), QLatin1String(kPassword)));
   TEMPSService& again = TEMPSService::Instance();
-  ASSERT_TRUE(again.WaitForGateways(10000));
+  ASSERT_TRUE(again.GatewaysArrived());
   ASSERT_EQ(again.CountGateways(), 4);
   EXPECT_EQ(again.GatewayTitle(3), QStringLiteral("Other Chat"));
   // The gateway answers only the program that asked.
@@ -1560,6 +1558,85 @@ TEST_F(UsersForm, ProfilesDialogAdministratorsAndRecordingMergedAtOkAndApplied) 
   EXPECT_NE(CentralLists().VelmCallRecProfiles->GetVelmCallRecProfileByName(QStringLiteral("Taping")), nullptr);
 }
 
+// Another administrator's change arriving while a dialog of the window is open is folded in once
+// the dialog is closed: the edits made here (users and the profiles dialog's) stay pending.
+TEST_F(UsersForm, ChangesOfOthersDuringADialogKeepTheEditsMadeHere) {
+  TfrmUsers w;
+  w.Open();
+  sortBy(w, QStringLiteral("User Name"), false);
+  selectRows(w, {0});
+  const DB_ID edited = w.CurrentUser()->UserId;
+  OnEditor([](TdlgEditUser& d) {
+    d.edFirstName->setText(QStringLiteral("Typed here"));
+    d.btnOk->click();
+  });
+  w.aEditUser->trigger();
+  ASSERT_EQ(w.EditedVelmUsers()->GetVelmUserByUserId(edited)->FirstName, QStringLiteral("Typed here"));
+  auto othersAdd = [this](const char* ext, const char* login, int count) {
+    ASSERT_GE(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kUser, user_row(ext, login)), 0);
+    EXPECT_TRUE(WaitUntil([count] { return CentralLists().VelmUsers->Count() == count; }, 5000));
+  };
+  // The editor of another user is open while a user is added elsewhere.
+  selectRows(w, {1});
+  OnEditor([&](TdlgEditUser& d) {
+    othersAdd("301", "delta", 4);
+    d.btnCancel->click();
+  });
+  w.aEditUser->trigger();
+  EXPECT_EQ(w.EditedVelmUsers()->VisibleCount(), 4);
+  ASSERT_NE(w.EditedVelmUsers()->GetVelmUserByUserId(edited), nullptr);
+  EXPECT_EQ(w.EditedVelmUsers()->GetVelmUserByUserId(edited)->FirstName, QStringLiteral("Typed here"));
+  EXPECT_EQ(w.EditedVelmUsers()->GetVelmUserByUserId(edited)->InternalObjectState(), iosModified);
+  // The profiles dialog is open: its merged profile survives the change of others.
+  OnProfiles([&](TdlgAdminUserOperProfiles& d) {
+    d.GetEditName = [](const QString&, QString& name) {
+      name = QStringLiteral("Operators");
+      return true;
+    };
+    d.aAdmNew->trigger();
+    othersAdd("302", "echo", 5);
+    d.BitBtn1->click();
+  });
+  w.btnProfiles->click();
+  EXPECT_EQ(w.EditedVelmUsers()->VisibleCount(), 5);
+  const TVelmAdminProfile* ops = w.Lists().EditedAdminProfiles->GetVelmAdminProfileByName(QStringLiteral("Operators"));
+  ASSERT_NE(ops, nullptr);
+  EXPECT_EQ(ops->InternalObjectState(), iosNew);
+  EXPECT_FALSE(SuppressedMessages().join(QLatin1Char('\n')).contains(QStringLiteral("All changes will be reverted")));
+  ASSERT_TRUE(w.Apply());
+  auto server = serverUsers();
+  EXPECT_EQ(server->Count(), 5);
+  ASSERT_NE(server->GetVelmUserByUserId(edited), nullptr);
+  EXPECT_EQ(server->GetVelmUserByUserId(edited)->FirstName, QStringLiteral("Typed here"));
+  EXPECT_NE(CentralLists().VelmAdminProfiles->GetVelmAdminProfileByName(QStringLiteral("Operators")), nullptr);
+}
+
+// The user lookup's book is the open users window's edited list: an unsaved name is offered;
+// once the window is closed the lookup reads the central list again.
+TEST_F(UsersForm, UserLookupShowsTheWindowsUnsavedEdits) {
+  auto lookupTitles = [] {
+    TfrmUserLookup d;
+    d.show();
+    QStringList titles;
+    for (int i = 0; i < d.Users()->count(); ++i) titles << d.Users()->item(i)->text();
+    return titles;
+  };
+  {
+    TfrmUsers w;
+    w.Open();
+    sortBy(w, QStringLiteral("User Name"), false);
+    selectRows(w, {0});
+    OnEditor([](TdlgEditUser& d) {
+      d.edFirstName->setText(QStringLiteral("Unsaved"));
+      d.btnOk->click();
+    });
+    w.aEditUser->trigger();
+    EXPECT_TRUE(lookupTitles().join(QLatin1Char('|')).contains(QStringLiteral("Unsaved")))
+        << lookupTitles().join(QLatin1Char('|')).toStdString();
+  }
+  EXPECT_FALSE(lookupTitles().join(QLatin1Char('|')).contains(QStringLiteral("Unsaved")));
+}
+
 // The rights tree's check boxes toggle by a click, by F2 and by Enter, and what they show is stored.
 TEST_F(UsersForm, ProfilesDialogRightsToggleByClickAndKeys) {
   TfrmUsers w;
@@ -1895,6 +1972,40 @@ TEST_F(UsersForm, UserProfilePagesShowAndReadBack) {
   EXPECT_EQ(saved->DefaultPassword, QStringLiteral("a1b2"));
   EXPECT_EQ(saved->maxMsgPeriod, 1000);
   EXPECT_EQ(saved->InternalObjectState(), iosModified);
+}
+
+// "&Send DID as calling party number" is open only while the dial plan sends DIDs as caller id.
+TEST_F(UsersForm, SendDIDAsCallerIdFollowsTheDialPlan) {
+  const auto usesDIDs = UsersDialPlanUsesDIDs;
+  for (const bool voice : {false, true}) {
+    UsersDialPlanUsesDIDs = [voice](bool v) { return v && voice; };
+    TfrmUsers w;
+    w.Open();
+    bool enabled = !voice;
+    OnProfiles([&enabled](TdlgAdminUserOperProfiles& d) {
+      d.pcProfiles->setCurrentWidget(d.tshUsers);
+      enabled = d.pcUserSettings->chbSendDIDasCLI->isEnabled();
+      d.BitBtn2->click();
+    });
+    w.btnProfiles->click();
+    EXPECT_EQ(enabled, voice);
+  }
+  UsersDialPlanUsesDIDs = usesDIDs;
+}
+
+// "Allowed gateways" lists the system's gateways the first time the profiles dialog opens.
+TEST_F(UsersForm, AllowedGatewaysListedAtTheFirstOpen) {
+  system.sim->queries().add_emps_service("jabber", "Company Chat", "gateway");
+  TfrmUsers w;
+  w.Open();
+  QStringList shown;
+  OnProfiles([&shown](TdlgAdminUserOperProfiles& d) {
+    const QListWidget* l = d.pcUserSettings->clbAllowedGateways;
+    for (int i = 0; i < l->count(); ++i) shown << l->item(i)->text();
+    d.BitBtn2->click();
+  });
+  w.btnProfiles->click();
+  EXPECT_EQ(shown, (QStringList{QStringLiteral("Jabber"), QStringLiteral("Company Chat")})) << shown.join(QLatin1Char(',')).toStdString();
 }
 
 // A new profile's values, OK refused until its password is long enough, the layout file deleted
