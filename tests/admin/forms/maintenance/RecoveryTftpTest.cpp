@@ -3,7 +3,7 @@
 // is given up and the BOOTP socket answers nothing.
 #include <gtest/gtest.h>
 
-#include <QTest>
+#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -465,8 +465,12 @@ TEST_F(FirmwareLoaderWindow, EscapeAndTheCloseBoxAskBeforeEndingRecovery) {
     SCOPED_TRACE(escape ? "Escape" : "close box");
     w->show();
     const qsizetype before = SuppressedMessages().size();
-    if (escape) QTest::keyClick(w.get(), Qt::Key_Escape);
-    else w->close();
+    if (escape) {
+      QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(w.get(), &key);
+    } else {
+      w->close();
+    }
     ASSERT_EQ(SuppressedMessages().size(), before + 1);
     EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Do you want to cancel system recovery?"));
     EXPECT_FALSE(w->isVisible());  // answered Yes
