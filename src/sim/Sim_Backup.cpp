@@ -468,8 +468,13 @@ void Sim_Backup::start_backup(const XItemList& in, XItemList* out) {
     {
       std::lock_guard<std::mutex> g(lock_);
       auto it = sessions_.find(id);
-      if (it == sessions_.end()) return;
-      it->second->state = rc == BKP_RESULT_SUCCESS ? BKP_RESULT_SUCCESS : BKP_BACKUP_CREATION_ERROR;
+      if (it != sessions_.end()) it->second->state = rc == BKP_RESULT_SUCCESS ? BKP_RESULT_SUCCESS : BKP_BACKUP_CREATION_ERROR;
+      else {
+        // Ended while the files were being prepared: nothing is left of it.
+        std::error_code ec;
+        fs::remove_all(session_folder(id), ec);
+        return;
+      }
     }
     if (files_ready_) files_ready_();
   });
@@ -531,7 +536,8 @@ BKP_ErrCode Sim_Backup::end_backup(std::int32_t session) {
     std::lock_guard<std::mutex> g(lock_);
     auto it = sessions_.find(session);
     if (it == sessions_.end() || it->second->restore) return BKP_INVALID_SESSION_HANDLE;
-    if (it->second->state == BKP_START_BACKUP_RESULT_NOT_READY) return BKP_BACKUP_DAEMON_IS_BUSY;
+    // Ending a session whose files are still being prepared drops it too; the preparation
+    // finds it gone and removes what it made.
     s = std::move(it->second);
     sessions_.erase(it);
   }

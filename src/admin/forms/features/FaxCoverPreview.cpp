@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHBoxLayout>
@@ -197,6 +198,8 @@ void TfrmFaxCoverPreview::ShowAndRun(const TFaxCoverPreviewJob& job, bool modify
   pcMain->setCurrentWidget(modifyTab ? tsCode : tsPreview);
   --FSilent;
   FJob = job;
+  FStoredPath = job.TemplateLocalPath;
+  FStoredIsOwn = LocalFileIsOwn;
   setWindowTitle(QStringLiteral("Preview for \"%1\"").arg(job.TemplateName));
   const qtvcl::IniFile ini(FullIniFileName());
   FOptions.ReadFromIni(ini, QLatin1String(faxcoverpreview::kSection));
@@ -341,8 +344,11 @@ bool TfrmFaxCoverPreview::FlushHTMLCode() {
     own = false;
     path.clear();
   }
+  // The copy of the stored version is kept as it is: Cancel renders it again.
+  if (!LocalFileIsOwn && path == FStoredPath) path.clear();
   if (path.isEmpty()) {
-    path = QDir::temp().filePath(QStringLiteral("fcp-%1").arg(FJob.TemplateName));
+    const QDir folder = FStoredPath.isEmpty() ? QDir::temp() : QFileInfo(FStoredPath).absoluteDir();
+    path = folder.filePath(QStringLiteral("fcp-%1").arg(FJob.TemplateName));
     LocalFileIsOwn = false;
   }
   QFile f(path);
@@ -375,6 +381,11 @@ void TfrmFaxCoverPreview::CloseCancelClick() {
     return;
   }
   if (!DiscardConfirmed()) return;  // the edited code is dropped only when agreed
+  // Back to the stored version; the edited copy the Preview tab wrote goes.
+  StopProducer();
+  if (FJob.TemplateLocalPath != FStoredPath) QFile::remove(FJob.TemplateLocalPath);
+  FJob.TemplateLocalPath = FStoredPath;
+  LocalFileIsOwn = FStoredIsOwn;
   FSomethingChanged = false;
   StartPreviewProducer();
   EnDisableControls();

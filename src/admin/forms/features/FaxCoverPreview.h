@@ -89,6 +89,9 @@ private:
   void StopProducer();
 
   TFaxCoverPreviewJob FJob;
+  // The template as the window received it: Cancel goes back to it.
+  QString FStoredPath;
+  bool FStoredIsOwn = false;
   TFaxCoverPreviewOptions FOptions;
   TFaxCoverProducer* FRunningProducer = nullptr;
   QImage FPicture;

@@ -212,14 +212,15 @@ TBackupScheduledTask* TBackupScheduledTaskList::FindByFtpAccountId(int id) const
 }
 
 void TBackupScheduledTaskList::LoadFromVelm() {
-  FItems.clear();
   IPC_BackupDaemon::XBackupScheduleList l;
   std::memset(static_cast<void*>(&l), 0, sizeof l);
-  BD_GetBackupSchedules(&l);
   struct Guard {
     IPC_BackupDaemon::XBackupScheduleList* p;
     ~Guard() { IPC_BackupDaemon::XBackupScheduleList_Free(p); }
   } guard{&l};
+  // A failed read keeps the tasks the scheduler list still shows.
+  BD_GetBackupSchedules(&l);
+  FItems.clear();
   for (unsigned i = 0; i < l.schedules_.len; ++i) {
     const auto& r = l.schedules_.val[i];
     auto t = std::make_unique<TBackupScheduledTask>();
@@ -473,7 +474,7 @@ void TBackupItemList::Clear() {
 }
 
 void TBackupItemList::LoadFromVelm() {
-  Clear();
+  // Read before anything is freed: a failed read keeps the nodes the tree still shows.
   IPC_BackupDaemon::XItemList l;
   std::memset(static_cast<void*>(&l), 0, sizeof l);
   struct Guard {

@@ -47,6 +47,15 @@ struct BfCursor {
   ~BfCursor() { QApplication::restoreOverrideCursor(); }
 };
 
+// Raises a silent-mode counter for a scope, also when the scope ends by an exception.
+struct BfSilent {
+  int& n;
+  explicit BfSilent(int& c) : n(c) { ++n; }
+  ~BfSilent() { --n; }
+  BfSilent(const BfSilent&) = delete;
+  BfSilent& operator=(const BfSilent&) = delete;
+};
+
 bool bfCanView(int page) {
   switch (page) {
     case TfrmBackup::bpBackup: return HasViewRight(artBackup);
@@ -287,9 +296,8 @@ bool TfrmBackup::event(QEvent* e) {
       case kBfUserListUpdated: {
         const QString keep = BackupTree->GetSelectedItems(true);
         FBackupMgr->VelmBackupItems()->LoadFromVelm();
-        ++FSilentMode;
+        BfSilent silent(FSilentMode);
         BackupTree->Fill(FBackupMgr->VelmBackupItems()->Root(), keep);
-        --FSilentMode;
         return true;
       }
       case VELM_ADMIN_DISPATH_RECONNECT: {
@@ -339,22 +347,23 @@ void TfrmBackup::RefreshPageList() {
 
 void TfrmBackup::InitData() {
   BfCursor busy;
-  ++FSilentMode;
-  FBackupMgr->VelmBackupItems()->LoadFromVelm();
-  // The tree refers to the items just replaced: refilled before anything may look at it.
-  BackupTree->Fill(FBackupMgr->VelmBackupItems()->Root(), SafeReadStringSetting(kBfSection, QStringLiteral("BackupItems")));
-  FBackupMgr->FTPAccounts()->LoadFromVelm();
-  FBackupMgr->ScheduledTasks()->LoadFromVelm();
-  // The log: loaded on the first connection, else listed from what the connection holds.
-  TLogServerConnection& log = LogServerConnection();
-  if (log.NeedsConnection()) log.ConnectToLogServer();
-  if (log.ActiveLoad()) ShowProgressLoading();
-  else FillLogTable();
-  RefreshStatus();
-  FillFTP();
-  FillScheduler();
-  FFTPChanged = FSchedChanged = FBackupTreeChanged = false;
-  --FSilentMode;
+  {
+    BfSilent silent(FSilentMode);
+    FBackupMgr->VelmBackupItems()->LoadFromVelm();
+    // The tree refers to the items just replaced: refilled before anything may look at it.
+    BackupTree->Fill(FBackupMgr->VelmBackupItems()->Root(), SafeReadStringSetting(kBfSection, QStringLiteral("BackupItems")));
+    FBackupMgr->FTPAccounts()->LoadFromVelm();
+    FBackupMgr->ScheduledTasks()->LoadFromVelm();
+    // The log: loaded on the first connection, else listed from what the connection holds.
+    TLogServerConnection& log = LogServerConnection();
+    if (log.NeedsConnection()) log.ConnectToLogServer();
+    if (log.ActiveLoad()) ShowProgressLoading();
+    else FillLogTable();
+    RefreshStatus();
+    FillFTP();
+    FillScheduler();
+    FFTPChanged = FSchedChanged = FBackupTreeChanged = false;
+  }
   EnDisableControls();
   FAutoRefreshStatus = true;
 }

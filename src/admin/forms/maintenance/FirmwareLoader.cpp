@@ -146,10 +146,12 @@ void TfrmFirmwareLoader::btBackClick() {
   CallWizardProcedure();
 }
 
-void TfrmFirmwareLoader::btCancelClick() {
+void TfrmFirmwareLoader::btCancelClick() { reject(); }
+
+void TfrmFirmwareLoader::reject() {
   if (ShowQuestionDlg(QStringLiteral("Do you want to cancel system recovery?")) != mrYes) return;
   FServer->Stop();
-  reject();
+  TVelmDialog::reject();
 }
 
 void TfrmFirmwareLoader::btBrowseClick() {

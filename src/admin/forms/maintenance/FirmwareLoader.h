@@ -49,6 +49,8 @@ class TfrmFirmwareLoader : public TVelmDialog {
   void StartBootP();
   void UpdateButtons();
   void AddLog(const QString& line);
+  // Cancel, Escape and the close box: recovery ends only when the administrator agrees.
+  void reject() override;
 
  protected:
   void showEvent(QShowEvent* e) override;

@@ -87,6 +87,9 @@ bool TSPMFile::QueryOperation(SWR::TSPMFileOperationId op, SWR::TSPMFileOperatio
     FileDateTime = 0;
     FileVersionOnDisk = 0;
   }
+  // A granted Begin names the holder of a new hold: after a reconnect or a new login the system
+  // gives the new connection an id of its own, and the hold is this program's whatever its id.
+  if (ok && phase == SWR::spmfopiBegin && (op == SWR::spmfoiRead || op == SWR::spmfoiWrite)) UserRId = 0;
   if (reply.Operation.UserRId != 0) {
     SPMAssert(UserRId == 0 || UserRId == reply.Operation.UserRId, "UI\\AdminUI\\Forms\\SPMFile: another user id");
     UserRId = reply.Operation.UserRId;

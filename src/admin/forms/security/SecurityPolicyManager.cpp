@@ -171,6 +171,8 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
     t->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     FTreeWidgets[std::size_t(id)] = t;
     connect(t, &QTreeWidget::itemSelectionChanged, this, [this, id] { TreeSelectionChanged(id); });
+    t->installEventFilter(this);
+    t->viewport()->installEventFilter(this);
     connect(t, &QTreeWidget::itemChanged, this, [this, id](QTreeWidgetItem* it) { ItemRenamed(id, it); });
     t->setContextMenuPolicy(Qt::CustomContextMenu);
     t->setDragEnabled(true);
@@ -299,7 +301,15 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
             [] { ShowInfoDlg(QStringLiteral("Please go to VPN configuration screen and configure there")); });
   qtvcl::MessageBus::RegisterWindow(this);
 
-  Load();
+  try {
+    Load();
+  } catch (...) {
+    // No window is left behind for the look-ups and the services to point at.
+    FEnhanced.reset();
+    FEasy.reset();
+    ForgetGlobals();
+    throw;
+  }
   UpdateCommands();
   // The statistics timer runs from the start; the system is asked for fresh counters (without
   // waiting for them) and the first ones are read at once.
@@ -322,6 +332,10 @@ TfrmSecurityPolicyManager::~TfrmSecurityPolicyManager() {
   // The trees go before the services their protocols link.
   FEnhanced.reset();
   FEasy.reset();
+  ForgetGlobals();
+}
+
+void TfrmSecurityPolicyManager::ForgetGlobals() {
   if (SPMFwServices() == FFwServices.get()) SetSPMFwServices(nullptr);
   if (g_spmwin_window == this) g_spmwin_window = nullptr;
 }
@@ -488,6 +502,20 @@ void TfrmSecurityPolicyManager::TreeSelectionChanged(int treeId) {
   if (tree) tree->SetSelected(spmwin_node_of(FTreeWidgets[std::size_t(treeId)]->currentItem()));
   UpdateCommands();
   MakeBoundVisible();
+}
+
+void TfrmSecurityPolicyManager::TreeActivated(int treeId) {
+  if (FRefreshing || FActiveTree == treeId) return;
+  TreeSelectionChanged(treeId);
+}
+
+bool TfrmSecurityPolicyManager::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::FocusIn || e->type() == QEvent::MouseButtonPress)
+    for (int id = 1; id <= 4; ++id) {
+      QTreeWidget* t = FTreeWidgets[std::size_t(id)];
+      if (t && (watched == t || watched == t->viewport())) TreeActivated(id);
+    }
+  return QWidget::eventFilter(watched, e);
 }
 
 void TfrmSecurityPolicyManager::ItemRenamed(int treeId, QTreeWidgetItem* item) {

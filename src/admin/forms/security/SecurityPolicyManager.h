@@ -94,13 +94,17 @@ public:
 protected:
   void closeEvent(QCloseEvent* e) override;
   bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+  void ForgetGlobals();
   void BuildTree(int treeId);
   void RefreshTrees();
   // The texts and fonts of the items shown (after the counters changed).
   void RefreshTexts();
   void TreeSelectionChanged(int treeId);
+  // The tree the user turned to (focus or a click, also on its selected item) takes the commands.
+  void TreeActivated(int treeId);
   void ItemRenamed(int treeId, QTreeWidgetItem* item);
   void LoadConfig();
   void SaveConfig();

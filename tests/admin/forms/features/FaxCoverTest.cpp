@@ -17,7 +17,10 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
 #include <QValidator>
 
 #include "FaxCoverInterface.h"
@@ -237,6 +240,55 @@ TEST(FaxCover, ThePreviewShowsEditsAndUploadsTheTemplate) {
   EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files), QStringList());
 }
 
+
+TEST(FaxCover, CancelAfterThePreviewTabRendersTheStoredVersionAgain) {
+  FaxFixture f;
+  QTemporaryDir tmp;
+  const QByteArray oldTmp = qgetenv("TMPDIR");
+  qputenv("TMPDIR", tmp.path().toLocal8Bit());
+  QString uploaded;
+  {
+    TfrmFaxCoverPreview w;  // a stored template's copy: not the administrator's own file
+    w.resize(640, 560);
+    w.OnUpload = [&](const QString& path, const QString&) {
+      QFile u(path);
+      uploaded = u.open(QIODevice::ReadOnly) ? QString::fromUtf8(u.readAll()) : QStringLiteral("<unreadable>");
+    };
+    w.ShowAndRun(f.job, false);
+    ASSERT_TRUE(w.WaitForPreview());
+    const QString stored = w.mCode->toPlainText();
+    QTabBar* tabs = w.pcMain->tabBar();
+    auto clickTab = [&](QWidget* page) {
+      QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(w.pcMain->indexOf(page)).center());
+    };
+    for (int round = 0; round < 2; ++round) {
+      clickTab(w.tsCode);
+      ASSERT_EQ(w.pcMain->currentWidget(), w.tsCode);
+      w.mCode->moveCursor(QTextCursor::End);
+      QTest::keyClicks(w.mCode, QStringLiteral("<p>edited</p>"));
+      clickTab(w.tsPreview);  // renders the edits
+      ASSERT_TRUE(w.WaitForPreview());
+      EXPECT_TRUE(w.mCode->toPlainText().endsWith(QLatin1String("<p>edited</p>")));
+      EXPECT_TRUE(w.btnOK->isEnabled());
+      if (round == 1) break;
+      // "&Cancel": the stored version again, OK disabled, the edited copy gone.
+      ASSERT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Cancel"));
+      QTest::mouseClick(w.btnCloseCancel, Qt::LeftButton);
+      ASSERT_TRUE(w.WaitForPreview());
+      EXPECT_EQ(w.mCode->toPlainText(), stored);
+      EXPECT_FALSE(w.btnOK->isEnabled());
+      EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Close"));
+      EXPECT_EQ(QDir(f.dir.path()).entryList(QDir::Files).filter(QStringLiteral("fcp-")), QStringList());
+    }
+    // Edited again after the Cancel: OK uploads the edits, once only.
+    QTest::mouseClick(w.btnOK, Qt::LeftButton);
+    EXPECT_EQ(uploaded, stored + QStringLiteral("<p>edited</p>"));
+  }
+  QFile t(f.templ);
+  ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+  EXPECT_EQ(t.readAll(), kTemplate);  // the stored version's copy was never written
+  qputenv("TMPDIR", oldTmp);
+}
 
 TEST(FaxCover, TheCodeTabOpensExportsAndFinds) {
   FaxFixture f;

@@ -16,6 +16,7 @@
 #include "RestoreWiz.h"
 #include "BackupFrm.h"
 #include "qtvcl/MessageBus.h"
+#include "core/InternMessages.h"
 #include "core/MessageDlg.h"
 #include "ScreenPicture.h"
 #include "core/Login.h"
@@ -1210,6 +1211,67 @@ TEST_F(BackupDaemonLists, BackupWindowBacksUpToThePcAndRestoresThroughTheWizard)
   EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Backup/Restore is in progress. Do you want to terminate it now?"));
   ASSERT_TRUE(RunUntil([&] { return w.WorkerThread() == nullptr; }));
   EXPECT_TRUE(w.close());
+}
+
+// Presses the left button on a backup item's check box, as the user does.
+void ClickItemBox(TfrmBackup& w, QTreeWidgetItem* item) {
+  QTreeWidget* tree = w.BackupTree->Tree();
+  const QRect r = tree->visualItemRect(item);
+  const QPoint at(r.left() + 6, r.center().y());
+  QMouseEvent e(QEvent::MouseButtonPress, QPointF(at), tree->viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(tree->viewport(), &e);
+}
+
+TEST_F(BackupDaemonLists, BackupWindowKeepsItsTreeWhenAReloadFails) {
+  TfrmBackup w;
+  w.resize(640, 480);
+  w.show();
+  QTreeWidgetItem* db = w.BackupTree->FindNode(QStringLiteral("database"));
+  QTreeWidgetItem* files = w.BackupTree->FindNode(QStringLiteral("files"));
+  ASSERT_TRUE(db && files);
+  for (QTreeWidgetItem* it : {db, files})
+    if (TBackupTreeViewFrame::StateOf(it) == btsChecked) ClickItemBox(w, it);
+  ASSERT_FALSE(w.btnBackupNow->isEnabled());
+  // The connection comes back but the items cannot be read again.
+  disconnect_from_velm();
+  try {
+    qtvcl::MessageBus::Send(&w, VELM_ADMIN_DISPATH_RECONNECT);
+  } catch (...) {
+  }
+  // The tree still shows live items, and a click on one is a change of the user's again.
+  ASSERT_EQ(w.BackupTree->FindNode(QStringLiteral("database")), db);
+  ClickItemBox(w, db);
+  EXPECT_EQ(TBackupTreeViewFrame::StateOf(db), btsChecked);
+  EXPECT_EQ(w.BackupTree->GetSelectedItems(false), QStringLiteral("database"));
+  EXPECT_TRUE(w.btnBackupNow->isEnabled());
+  w.close();
+}
+
+TEST_F(BackupDaemonLists, ABackupStoppedWhileItsFilesArePreparedLetsTheNextOneRun) {
+  QTemporaryDir first, second;
+  {
+    TfrmBackup w;
+    w.show();
+    w.BackupTree->CheckAllClick();
+    // Closed right after the start, while the system still prepares the files; the user ends it.
+    w.StartClientBackup(first.path());
+    ASSERT_NE(w.WorkerThread(), nullptr);
+    EXPECT_FALSE(w.close());
+    ASSERT_TRUE(RunUntil([&] { return w.WorkerThread() == nullptr; }));
+    EXPECT_TRUE(w.close());
+  }
+  TfrmBackup w;
+  w.show();
+  w.BackupTree->CheckAllClick();
+  const qsizetype before = SuppressedMessages().size();
+  w.StartClientBackup(second.path());
+  ASSERT_NE(w.WorkerThread(), nullptr);
+  ASSERT_TRUE(RunUntil([&] { return w.WorkerThread() == nullptr; }));
+  EXPECT_EQ(SuppressedMessages().size(), before) << SuppressedMessages().last().toStdString();
+  const QStringList made = QDir(second.path()).entryList({QStringLiteral("VELMBKP-*")}, QDir::Dirs);
+  ASSERT_EQ(made.size(), 1);
+  EXPECT_TRUE(QFile::exists(second.filePath(made[0] + QStringLiteral("/ver"))));
 }
 
 TEST_F(BackupDaemonLists, BackupWindowKeepsAccountsAndRefusesDeletingAUsedOne) {

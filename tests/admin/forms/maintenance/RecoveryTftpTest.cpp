@@ -3,6 +3,7 @@
 // is given up and the BOOTP socket answers nothing.
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -454,6 +455,28 @@ TEST_F(FirmwareLoaderWindow, NextServesTheNamedFileUntilBack) {
   w->btCancel->click();
   EXPECT_EQ(w->result(), int(QDialog::Rejected));
   EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(FirmwareLoaderWindow, EscapeAndTheCloseBoxAskBeforeEndingRecovery) {
+  w->edFileName->setText(folder + QStringLiteral("/BootRecovery.rpm"));
+  w->btNext->click();
+  ASSERT_TRUE(w->Server().Active());
+  for (const bool escape : {true, false}) {
+    SCOPED_TRACE(escape ? "Escape" : "close box");
+    w->show();
+    const qsizetype before = SuppressedMessages().size();
+    if (escape) {
+      QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(w.get(), &key);
+    } else {
+      w->close();
+    }
+    ASSERT_EQ(SuppressedMessages().size(), before + 1);
+    EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Do you want to cancel system recovery?"));
+    EXPECT_FALSE(w->isVisible());  // answered Yes
+    EXPECT_EQ(w->result(), int(QDialog::Rejected));
+    EXPECT_FALSE(w->Server().Active());
+  }
 }
 
 TEST_F(FirmwareLoaderWindow, AnAddressInUseIsReportedAndBackStillWorks) {

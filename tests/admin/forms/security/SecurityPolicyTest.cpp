@@ -7,6 +7,8 @@
 #include "core/ServerRecords.h"
 
 #include <QApplication>
+#include <QFocusEvent>
+#include <QTest>
 #include <QDateTime>
 #include <QFont>
 #include <QHostAddress>
@@ -751,6 +753,22 @@ TEST_F(SecurityPolicy, ASecondAdministratorReadsTheSavedTreeUnderItsOwnName) {
   // Its holds carry its own name.
   ASSERT_TRUE(tree().Save([&] { during = swr().spm_holders(kTreeFile); }));
   EXPECT_EQ(during, (std::vector<std::string>{"W:operator"}));
+}
+
+TEST_F(SecurityPolicy, LongNamesAreSavedCutToTheirMaximumWithoutSplittingACharacter) {
+  const QString longName = QString(300, QChar(0xE9));  // two UTF-8 bytes each
+  {
+    TSPMNodeTree t;
+    ASSERT_TRUE(LoadSPMTree(t));
+    auto* host = static_cast<THostSPMNode*>(t.FindNode(QStringLiteral("LAN\\Private\\Office"))->AddChildNode(TSPMNodeId::spmniHost));
+    host->SetName(longName);
+    host->SetIP(QHostAddress(QStringLiteral("192.168.1.21")).toIPv4Address());
+    ASSERT_TRUE(SaveSPMTree(t));
+  }
+  SPMDbModule().RefreshAll();
+  TSPMNodeTree t;
+  ASSERT_TRUE(LoadSPMTree(t));
+  EXPECT_NE(t.FindNode(QStringLiteral("LAN\\Private\\Office\\") + longName.left(127)), nullptr);  // 254 bytes
 }
 
 TEST_F(SecurityPolicy, AHoldEndsWithTheConnection) {
@@ -1524,6 +1542,76 @@ TEST_F(SecurityPolicy, AnAddressDeletedWithTheConnectionsHiddenTakesItsConnectio
   });
   w->close();
   screenpicture::Settle(50);
+}
+
+TEST_F(SecurityPolicy, TheWindowOpensLoadsAndSavesAgainAfterANewLogin) {
+  auto open = [] {
+    auto* w = new TfrmSecurityPolicyManager;
+    w->show();
+    return w;
+  };
+  TfrmSecurityPolicyManager* w = open();
+  ASSERT_EQ(frmSecurityPolicyManager(), w);
+  w->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(frmSecurityPolicyManager(), nullptr);
+  // A new login: the system names this program's holds with another id now.
+  const std::uint32_t before = tree().UserRId;
+  disconnect_from_velm();
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.250"), QStringLiteral("admin"), QLatin1String(kPassword)));
+  SPMDbModule().RefreshAll();
+  w = open();
+  ASSERT_EQ(frmSecurityPolicyManager(), w);
+  EXPECT_NE(tree().UserRId, before);
+  EXPECT_EQ(Child<QTreeWidget>(w, "trLAN")->topLevelItem(0)->text(0), QStringLiteral("LAN (Inside)"));
+  EXPECT_TRUE(swr().spm_holders(kTreeFile).empty());  // the read ended, no lock stays
+  // The reconnect notice reloads through the same hold, and a save goes through.
+  qtvcl::MessageBus::Send(w, VELM_ADMIN_DISPATH_RECONNECT);
+  EXPECT_TRUE(swr().spm_holders(kTreeFile).empty());
+  EXPECT_TRUE(tree().Save([] {}));
+  w->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  // A window whose first load fails leaves nothing behind: the next one opens.
+  disconnect_from_velm();
+  try {
+    delete new TfrmSecurityPolicyManager;
+  } catch (...) {
+  }
+  EXPECT_EQ(frmSecurityPolicyManager(), nullptr);
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.250"), QStringLiteral("admin"), QLatin1String(kPassword)));
+  SPMDbModule().RefreshAll();
+  w = open();
+  EXPECT_EQ(frmSecurityPolicyManager(), w);
+  w->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(SecurityPolicy, CommandsActOnTheTreeTheUserTurnedTo) {
+  auto* w = new TfrmSecurityPolicyManager;
+  w->resize(760, 520);
+  w->show();
+  auto* lan = Child<QTreeWidget>(w, "trLAN");
+  auto* wan = Child<QTreeWidget>(w, "trWAN");
+  auto click = [](QTreeWidget* t, QTreeWidgetItem* it) {
+    ASSERT_NE(it, nullptr);
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, t->visualItemRect(it).center());
+  };
+  click(lan, lan->topLevelItem(0));
+  EXPECT_EQ(w->NodeForAction()->Path(), QStringLiteral("LAN"));
+  click(wan, wan->topLevelItem(0));
+  EXPECT_EQ(w->NodeForAction()->Path(), QStringLiteral("WAN"));
+  // A click on the item already selected in the LAN tree takes the commands back there.
+  click(lan, lan->currentItem());
+  EXPECT_EQ(w->NodeForAction()->Path(), QStringLiteral("LAN"));
+  EXPECT_TRUE(Child<QAction>(w, "cmdAddLANNetwork")->isVisible());
+  EXPECT_FALSE(Child<QAction>(w, "cmdAddWANNetwork")->isVisible());
+  // So does the keyboard focus.
+  wan->setFocus(Qt::TabFocusReason);
+  QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+  QApplication::sendEvent(wan, &in);
+  EXPECT_EQ(w->NodeForAction()->Path(), QStringLiteral("WAN"));
+  w->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(SecurityPolicy, TheWindowPicture) {
