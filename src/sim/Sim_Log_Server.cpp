@@ -167,6 +167,8 @@ void Sim_Log_Server::set_event_types(const IPC_LogServer::LogEventTypeRecordList
   std::lock_guard<std::mutex> g(lock_);
   exec("BEGIN");
   try {
+    // The list sent is the whole list the server keeps afterwards.
+    exec("DELETE FROM log_event_types");
     Stmt st;
     prepare(db_, st, "INSERT OR REPLACE INTO log_event_types (type, severity) VALUES (?1, ?2)");
     for (std::uint32_t i = 0; i < types.logEventTypeRecord.len; ++i) {

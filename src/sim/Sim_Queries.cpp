@@ -86,13 +86,14 @@ Sim_Queries::Sim_Queries(const std::string& path, Velmsim* sim) : sim_(sim) {
   exec("CREATE TABLE IF NOT EXISTS q_mailbox_faxes (owner TEXT PRIMARY KEY, faxes INTEGER NOT NULL, "
        "faxes_max INTEGER NOT NULL, pages INTEGER NOT NULL, pages_max INTEGER NOT NULL)");
   exec("CREATE TABLE IF NOT EXISTS q_tts_languages (id INTEGER PRIMARY KEY, code TEXT NOT NULL, "
-       "description TEXT NOT NULL)");
+       "description TEXT NOT NULL, lp_version INTEGER NOT NULL DEFAULT 3)");
   exec("CREATE TABLE IF NOT EXISTS q_sessions (id INTEGER PRIMARY KEY, emergency INTEGER NOT NULL, "
        "connected INTEGER NOT NULL, from_name TEXT, from_number TEXT, to_name TEXT, to_number TEXT)");
   exec("CREATE TABLE IF NOT EXISTS q_session_changes (seq INTEGER PRIMARY KEY AUTOINCREMENT, "
        "id INTEGER NOT NULL, deleted INTEGER NOT NULL)");
   exec("CREATE TABLE IF NOT EXISTS q_clients (seq INTEGER PRIMARY KEY AUTOINCREMENT, account TEXT, "
-       "agent TEXT, version TEXT, platform TEXT, ip INTEGER, port INTEGER, client_type INTEGER)");
+       "agent TEXT, version TEXT, platform TEXT, ip INTEGER, port INTEGER, client_type INTEGER, "
+       "account_id INTEGER NOT NULL DEFAULT 0, location_id INTEGER NOT NULL DEFAULT -1)");
   exec("CREATE TABLE IF NOT EXISTS q_ldap_servers (seq INTEGER PRIMARY KEY AUTOINCREMENT, "
        "host TEXT NOT NULL, port INTEGER NOT NULL, encryption INTEGER NOT NULL)");
   exec("CREATE TABLE IF NOT EXISTS q_campaigns (numeric_id TEXT PRIMARY KEY, template_db INTEGER NOT NULL, "
@@ -104,7 +105,7 @@ Sim_Queries::Sim_Queries(const std::string& path, Velmsim* sim) : sim_(sim) {
        "type TEXT NOT NULL, name TEXT NOT NULL, category TEXT NOT NULL)");
   exec("CREATE TABLE IF NOT EXISTS q_emps_users (login TEXT PRIMARY KEY, digest TEXT NOT NULL)");
   // Seeds of a fresh state file.
-  exec("INSERT OR IGNORE INTO q_tts_languages VALUES (1, 'en-US', 'English (US)'), "
+  exec("INSERT OR IGNORE INTO q_tts_languages (id, code, description) VALUES (1, 'en-US', 'English (US)'), "
        "(2, 'de-DE', 'German')");
   exec("INSERT INTO q_emps_services (type, name, category) SELECT 'xmpp', 'Jabber', 'gateway' "
        "WHERE NOT EXISTS (SELECT 1 FROM q_emps_services)");
@@ -251,13 +252,15 @@ bool Sim_Queries::mailbox(const std::string& owner, Mailbox& out) {
   return sim_read_mailbox(st, owner, out);
 }
 
-void Sim_Queries::add_tts_language(std::int32_t id, const std::string& code, const std::string& description) {
+void Sim_Queries::add_tts_language(std::int32_t id, const std::string& code, const std::string& description,
+                                   std::int32_t lpVersion) {
   std::lock_guard<std::mutex> g(lock_);
   Sim_Stmt st;
-  prepare(db_, st, "INSERT OR REPLACE INTO q_tts_languages VALUES (?, ?, ?)");
+  prepare(db_, st, "INSERT OR REPLACE INTO q_tts_languages (id, code, description, lp_version) VALUES (?, ?, ?, ?)");
   sqlite3_bind_int(st.s, 1, id);
   bind_text(st, 2, code);
   bind_text(st, 3, description);
+  sqlite3_bind_int(st.s, 4, lpVersion);
   step_done(db_, st);
 }
 
@@ -296,8 +299,8 @@ void Sim_Queries::add_client(const Client& c) {
   std::lock_guard<std::mutex> g(lock_);
   Sim_Stmt st;
   prepare(db_, st,
-          "INSERT INTO q_clients (account, agent, version, platform, ip, port, client_type) "
-          "VALUES (?, ?, ?, ?, ?, ?, ?)");
+          "INSERT INTO q_clients (account, agent, version, platform, ip, port, client_type, account_id, "
+          "location_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
   bind_text(st, 1, c.account);
   bind_text(st, 2, c.agent);
   bind_text(st, 3, c.version);
@@ -305,6 +308,8 @@ void Sim_Queries::add_client(const Client& c) {
   sqlite3_bind_int64(st.s, 5, c.ip);
   sqlite3_bind_int(st.s, 6, c.port);
   sqlite3_bind_int(st.s, 7, c.client_type);
+  sqlite3_bind_int(st.s, 8, c.account_id);
+  sqlite3_bind_int(st.s, 9, c.location_id);
   step_done(db_, st);
 }
 
@@ -458,7 +463,7 @@ void Sim_Queries::smtp_status(email_session_status* status) {
 void Sim_Queries::tts_languages(IPC_TTS_Mgr::t_language_list* list) {
   std::lock_guard<std::mutex> g(lock_);
   Sim_Stmt st;
-  prepare(db_, st, "SELECT id, code, description FROM q_tts_languages ORDER BY id LIMIT 50");
+  prepare(db_, st, "SELECT id, code, description, lp_version FROM q_tts_languages ORDER BY id LIMIT 50");
   std::vector<IPC_TTS_Mgr::t_language_info> rows;
   while (sqlite3_step(st.s) == SQLITE_ROW) {
     IPC_TTS_Mgr::t_language_info li{};
@@ -466,7 +471,8 @@ void Sim_Queries::tts_languages(IPC_TTS_Mgr::t_language_list* list) {
     copy_fixed(li.code, column_text(st, 1));
     copy_fixed(li.description, column_text(st, 2));
     copy_fixed(li.version, "1.0");
-    copy_fixed(li.lp_version, "1.0");
+    // The pack's format version, a number as the system gives it.
+    copy_fixed(li.lp_version, std::to_string(sqlite3_column_int(st.s, 3)));
     rows.push_back(li);
   }
   list->items.len = static_cast<xrpc_uint32_t>(rows.size());
@@ -682,11 +688,13 @@ bool Sim_Queries::emergency() {
 void Sim_Queries::clients(IPC_AUI2CG::t_active_client_list* out) {
   std::lock_guard<std::mutex> g(lock_);
   Sim_Stmt st;
-  prepare(db_, st, "SELECT account, agent, version, platform, ip, port, client_type, seq FROM q_clients ORDER BY seq");
+  prepare(db_, st, "SELECT account, agent, version, platform, ip, port, client_type, seq, account_id, location_id "
+          "FROM q_clients ORDER BY seq");
   std::vector<IPC_AUI2CG::t_active_client> rows;
   while (sqlite3_step(st.s) == SQLITE_ROW) {
     IPC_AUI2CG::t_active_client c{};
-    c.account_id = {0, sqlite3_column_int(st.s, 7)};
+    const int account = sqlite3_column_int(st.s, 8);
+    c.account_id = {0, account != 0 ? account : sqlite3_column_int(st.s, 7)};
     c.account_name = XRPC_Strdup(column_text(st, 0).substr(0, 48).c_str());
     c.agent_name = XRPC_Strdup(column_text(st, 1).substr(0, 255).c_str());
     c.agent_version = XRPC_Strdup(column_text(st, 2).substr(0, 255).c_str());
@@ -696,7 +704,7 @@ void Sim_Queries::clients(IPC_AUI2CG::t_active_client_list* out) {
     c.ip.addr.version = 4;
     c.ip.addr.ip4 = static_cast<std::uint32_t>(sqlite3_column_int64(st.s, 4));
     c.ip.port = static_cast<std::uint16_t>(sqlite3_column_int(st.s, 5));
-    c.location_id = {0, -1};
+    c.location_id = {0, sqlite3_column_int(st.s, 9)};
     rows.push_back(c);
   }
   out->list.len = static_cast<xrpc_uint32_t>(rows.size());

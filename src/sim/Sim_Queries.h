@@ -53,7 +53,9 @@ class Sim_Queries {
   void set_mailboxes(const std::vector<std::pair<std::string, Mailbox>>& boxes);
   bool mailbox(const std::string& owner, Mailbox& out);
 
-  void add_tts_language(std::int32_t id, const std::string& code, const std::string& description);
+  // lpVersion: the pack's format version (the library expects 3).
+  void add_tts_language(std::int32_t id, const std::string& code, const std::string& description,
+                        std::int32_t lpVersion = 3);
 
   struct Session {
     std::int32_t id = 0;
@@ -73,6 +75,8 @@ class Sim_Queries {
     std::uint32_t ip = 0;
     std::uint16_t port = 0;
     std::int32_t client_type = 0;
+    std::int32_t account_id = 0;  // the user's record id; 0 numbers the clients in order
+    std::int32_t location_id = -1;
   };
   void add_client(const Client& c);
 

@@ -303,10 +303,10 @@ TEST_F(LogServ, EventTypeSeveritiesAreStored) {
   IPC_LogServer::LogEventTypeRecordList back;
   IPC_LogServer::LogEventTypeRecordList_Construct(&back);
   m.GetSyslogEventTypes(&back);
-  ASSERT_EQ(+back.logEventTypeRecord.len, 2u);
-  EXPECT_EQ(+back.logEventTypeRecord.val[0].eventTypeId, 8);
-  EXPECT_EQ(+back.logEventTypeRecord.val[1].eventTypeId, 153);
-  EXPECT_EQ(+back.logEventTypeRecord.val[1].severity, 5);
+  // The list sent replaces the server's: the type left out is back at its default.
+  ASSERT_EQ(+back.logEventTypeRecord.len, 1u);
+  EXPECT_EQ(+back.logEventTypeRecord.val[0].eventTypeId, 153);
+  EXPECT_EQ(+back.logEventTypeRecord.val[0].severity, 5);
   IPC_LogServer::LogEventTypeRecordList_Free(&back);
 }
 

@@ -984,6 +984,7 @@ void TMainForm::AdminException(const QString& message, bool expected) {
 bool DeliverGuarded(const std::function<bool()>& deliver) {
   QString message;
   bool expected = false;
+  std::exception_ptr error;
   auto isExpected = [](const std::exception& x) {
     const auto& filter = MainFormServices().ExpectedException;
     return filter && filter(x);
@@ -993,13 +994,21 @@ bool DeliverGuarded(const std::function<bool()>& deliver) {
   } catch (const EVelmError& x) {
     message = x.Message();
     expected = isExpected(x);
+    error = std::current_exception();
   } catch (const std::exception& x) {
     message = QString::fromLocal8Bit(x.what());
     expected = isExpected(x);
+    error = std::current_exception();
   }
-  if (TMainForm* form = MainForm())
-    form->AdminException(message, expected);
-  else
+  if (TMainForm* form = MainForm()) {
+    // Handled inside a handler of the error again, so that the dump finds the error itself
+    // (std::current_exception) with its inner errors.
+    try {
+      std::rethrow_exception(error);
+    } catch (...) {
+      form->AdminException(message, expected);
+    }
+  } else
     __DP(QStringLiteral("InternMsg"), 0, QStringLiteral("!!! Uncaught  exception: %1").arg(message));
   return false;
 }

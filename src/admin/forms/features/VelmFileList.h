@@ -99,6 +99,21 @@ private:
   std::int32_t FDirectoryType;
 };
 
+// The system's loudspeaker file area: uploads are stored under the local file's own name. Once
+// StopRequested is set, the files still queued are not sent (a stopped transfer removes its file on
+// the system, which must not befall a file only queued to replace one).
+class TSpeakerMusicWrapper : public TFlatDirectoryWrapper {
+public:
+  bool StopRequested = false;
+
+protected:
+  void RootGetFileList(QStringList& list) override { VelmSpeakerMusicGetFileList(list); }
+  void RootSendFile(const QString& source, const QString&) override {
+    if (!StopRequested) VelmSpeakerMusicSendFile(source, &ProgressReceiver, this);
+  }
+  void RootDeleteFile(const QString& name) override { VelmSpeakerMusicDeleteFile(name); }
+};
+
 class TVelmFileInfo {
 public:
   virtual ~TVelmFileInfo();

@@ -1,5 +1,7 @@
 #include "BaseMonitoring.h"
 
+#include "MonitorFind.h"
+
 #include "common/VelmIni.h"
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
@@ -172,6 +174,12 @@ TfrmBaseMonitoring::TfrmBaseMonitoring(std::unique_ptr<TGeneralPackets> packets,
     sgReceivedPackets->viewport()->update();
   });
   connect(aFilter, &QAction::triggered, this, [this] { ShowFilterDialog(); });
+  fdPackets = new TMonitorFindDialog(this);
+  fdPackets->setObjectName(QStringLiteral("fdPackets"));
+  fdPackets->OnFind = [this] {
+    FindText(fdPackets->FindText(), fdPackets->MatchCase(), fdPackets->WholeWord(), fdPackets->Down());
+  };
+  connect(aFindText, &QAction::triggered, fdPackets, &TMonitorFindDialog::Execute);
   connect(aSelectAll, &QAction::triggered, sgReceivedPackets, &QTableView::selectAll);
   connect(aCopy, &QAction::triggered, this, [this] { QApplication::clipboard()->setText(CopyRowsText(TPacketFileFormat::pffCSV)); });
   connect(aCopyAsPlainText, &QAction::triggered, this,

@@ -22,6 +22,7 @@ class QListWidget;
 class QMenu;
 class QPushButton;
 class QTableView;
+class TMonitorFindDialog;
 
 // The rows of the packet list: one packet each.
 class TPacketGridModel : public QAbstractTableModel {
@@ -87,6 +88,7 @@ public:
   QPushButton* btClearAll = nullptr;
   QPushButton* btClose = nullptr;
   QMenu* pmGrid = nullptr;
+  TMonitorFindDialog* fdPackets = nullptr;
   QAction *aStart, *aStop, *aFindText, *aFilter, *aSaveAs, *aSelectAll, *aCopy, *aCopyAsPlainText, *aCopyCell,
       *aCollapseAll, *aExpandAll, *aClearAll, *aColumns;
 

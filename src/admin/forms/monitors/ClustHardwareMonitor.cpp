@@ -19,6 +19,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QSet>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -151,7 +154,54 @@ QTreeWidgetItem* TfrmClustHardwareMonitor::AddProperty(QTreeWidgetItem* parent, 
   return item;
 }
 
+namespace {
+
+// A row's place in the tree by the captions from the top down; the same row after a rebuild
+// has the same key.
+QString HWRowKey(const QTreeWidgetItem* item) {
+  QString key;
+  for (; item; item = item->parent())
+    key.prepend(item->text(1) + QLatin1Char('/') + item->data(0, kHWRoleKind).toString() + QLatin1Char('|'));
+  return key;
+}
+
+// What the administrator set in the tree: the current row, the collapsed rows and the scroll
+// position, kept across a rebuild.
+struct THWTreeView {
+  QString Current;
+  QSet<QString> Collapsed;
+  int Scroll = 0;
+  void Take(QTreeWidget* tree) {
+    Current = tree->currentItem() ? HWRowKey(tree->currentItem()) : QString();
+    Collapsed.clear();
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+      if ((*it)->childCount() > 0 && !(*it)->isExpanded()) Collapsed.insert(HWRowKey(*it));
+    Scroll = tree->verticalScrollBar()->value();
+  }
+  void Give(QTreeWidget* tree) const {
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+      const QString key = HWRowKey(*it);
+      if (Collapsed.contains(key)) (*it)->setExpanded(false);
+      if (!Current.isEmpty() && key == Current) tree->setCurrentItem(*it);
+    }
+    tree->verticalScrollBar()->setValue(Scroll);
+  }
+};
+
+}  // namespace
+
 void TfrmClustHardwareMonitor::RebuildTree() {
+  THWTreeView view;
+  const bool keep = pvgHwMonitor->topLevelItemCount() > 0;
+  if (keep) view.Take(pvgHwMonitor);
+  struct Restore {
+    QTreeWidget* tree;
+    const THWTreeView& view;
+    bool keep;
+    ~Restore() {
+      if (keep) view.Give(tree);
+    }
+  } restore{pvgHwMonitor, view, keep};
   pvgHwMonitor->clear();
   if (!FHelper || ClustMonRec.nodeRecords.len == 0) return;
   FHelper->Reindex(ClustMonRec, &HWSlaveConnected);

@@ -114,6 +114,7 @@ const bool kMonitorsRegistered = [] {
     StartupHooks().InitCentralLists = [init] {
       if (init) init();
       RestartStoredDebugLog();
+      TVelmHardwareInfo::NeedReload();  // the boards are those of the system now logged in to
     };
   });
   return true;

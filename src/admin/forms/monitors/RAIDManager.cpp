@@ -13,6 +13,9 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <climits>
+#include <algorithm>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -145,6 +148,8 @@ TfrmRAIDManager::TfrmRAIDManager(QWidget* parent) : QWidget(parent) {
     a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     tgSlots->addAction(a);
   }
+  // A command disabled when the key came is checked again by the key itself.
+  tgSlots->installEventFilter(this);
   connect(tgSlots, &QTreeWidget::currentItemChanged, this, [this] { UpdateMenu(); });
   // A key may come after the slots changed: the commands are re-checked first.
   connect(aAdd, &QAction::triggered, this, [this] {
@@ -170,6 +175,9 @@ TfrmRAIDManager::TfrmRAIDManager(QWidget* parent) : QWidget(parent) {
   pnLoading = new QWidget(this);
   auto* ll = new QHBoxLayout(pnLoading);
   ll->addWidget(new QLabel(QStringLiteral("Loading Log..."), pnLoading));
+  pbLoading = new QProgressBar(pnLoading);
+  pbLoading->setObjectName(QStringLiteral("pbLoading"));
+  ll->addWidget(pbLoading, 1);
   pnLoading->setVisible(false);
   btClose = new QPushButton(QStringLiteral("Close"), this);
   connect(btClose, &QPushButton::clicked, this, &QWidget::close);
@@ -191,8 +199,22 @@ TfrmRAIDManager::TfrmRAIDManager(QWidget* parent) : QWidget(parent) {
   tmUpdateStatus->setInterval(1000);
   connect(tmUpdateStatus, &QTimer::timeout, this, [this] { RefreshControls(false); });
   tmUpdateStatus->start();
-  if (LogServerConnection().ActiveLoad()) pnLoading->setVisible(true);
+  if (LogServerConnection().ActiveLoad()) OnStartInitLoad();
   else FillLogTable();
+}
+
+bool TfrmRAIDManager::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == tgSlots && e->type() == QEvent::KeyPress) {
+    const auto* k = static_cast<QKeyEvent*>(e);
+    QAction* a = k->modifiers() == Qt::NoModifier && k->key() == Qt::Key_Insert   ? aAdd
+                 : k->modifiers() == Qt::NoModifier && k->key() == Qt::Key_Delete ? aRemove
+                                                                                  : nullptr;
+    if (a) {
+      a->trigger();  // re-checks the command before it runs
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, e);
 }
 
 TfrmRAIDManager::~TfrmRAIDManager() { LogServerConnection().DetachObserver(this); }
@@ -344,7 +366,14 @@ void TfrmRAIDManager::FillLogTable() {
 
 void TfrmRAIDManager::OnStartInitLoad() {
   lvLog->clear();
+  const TLogServerConnection& c = LogServerConnection();
+  pbLoading->setRange(0, int(std::clamp<std::int64_t>(c.Messages().LogDBMessageCount(), 1, INT_MAX)));
+  pbLoading->setValue(int(std::min<std::int64_t>(c.ProgressPosition(), pbLoading->maximum())));
   pnLoading->setVisible(true);
+}
+
+void TfrmRAIDManager::OnProgressInitLoad(std::uint32_t) {
+  pbLoading->setValue(std::min(pbLoading->maximum(), pbLoading->value() + 1024));
 }
 
 void TfrmRAIDManager::OnFinishInitLoad() {

@@ -79,6 +79,7 @@ public:
   QAction *aAdd, *aRemove, *aFormat, *aCheck;
   QTreeWidget* lvLog = nullptr;
   QWidget* pnLoading = nullptr;
+  QProgressBar* pbLoading = nullptr;
   QPushButton* btClose = nullptr;
   QTimer* tmUpdateStatus = nullptr;
 
@@ -95,10 +96,12 @@ public:
 
   void OnStartInitLoad() override;
   void OnFinishInitLoad() override;
+  void OnProgressInitLoad(std::uint32_t position) override;
   void OnAfterMessagesReceived(const TMessagesReceivedEventArgs& args) override;
 
 protected:
   bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
   int CurrentSlotRow() const;

@@ -2,6 +2,11 @@
 
 #include "ArchiveConfig.h"
 #include "CapturedPackets.h"
+#include "MonitorFind.h"
+#include "core/CentralLists.h"
+#include "core/VelmUsers.h"
+#include "kdb/modules/CallRouting.h"
+#include "qtvcl/DialogRunner.h"
 #include "IPC_DBMgrLDAP_Types.h"
 #include "IPC_AUI2CG.h"
 #include "IPC_LogServer_SIP.h"
@@ -17,7 +22,9 @@
 #include "uilib/queries/QueryExports.h"
 #include "uilib/system/SystemExports.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QListWidget>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -89,6 +96,30 @@ QString ITSPCellText(const TITSPStat& s, int sub, int column, const std::functio
   }
 }
 
+TdlgSIPStateColumns::TdlgSIPStateColumns(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("dlgSIPStateColumns"));
+  setWindowTitle(QStringLiteral("Select columns"));
+  clbColumns = new QListWidget(this);
+  clbColumns->setObjectName(QStringLiteral("clbColumns"));
+  btOK = new QPushButton(QStringLiteral("OK"), this);
+  btOK->setObjectName(QStringLiteral("btOK"));
+  btOK->setDefault(true);
+  btCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  btCancel->setObjectName(QStringLiteral("btCancel"));
+  btHelp = new QPushButton(QStringLiteral("Help"), this);
+  btHelp->setObjectName(QStringLiteral("btHelp"));
+  connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+  auto* b = new QHBoxLayout;
+  b->addStretch(1);
+  b->addWidget(btOK);
+  b->addWidget(btCancel);
+  b->addWidget(btHelp);
+  auto* main = new QVBoxLayout(this);
+  main->addWidget(clbColumns, 1);
+  main->addLayout(b);
+}
+
 TfrmITSPandSIPStatus::TfrmITSPandSIPStatus(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("frmITSPandSIPStatus"));
   setWindowTitle(QStringLiteral("SIP server and ITSP status"));
@@ -105,6 +136,8 @@ TfrmITSPandSIPStatus::TfrmITSPandSIPStatus(QWidget* parent) : QWidget(parent) {
     pvgStatus->setColumnHidden(c, !shown);
   }
   btColumns = new QPushButton(QStringLiteral("Col&umns.."), this);
+  btColumns->setObjectName(QStringLiteral("btColumns"));
+  connect(btColumns, &QPushButton::clicked, this, [this] { ColumnsClick(); });
   auto* close = new QPushButton(QStringLiteral("&Close"), this);
   connect(close, &QPushButton::clicked, this, &QWidget::close);
   auto* b = new QHBoxLayout;
@@ -120,6 +153,17 @@ TfrmITSPandSIPStatus::TfrmITSPandSIPStatus(QWidget* parent) : QWidget(parent) {
 void TfrmITSPandSIPStatus::SetColumnShown(int column, bool shown) {
   if (column < 0 || column >= kITSPColumnCount) return;
   pvgStatus->setColumnHidden(column, !(shown || ITSPColumnFixed(column)));
+}
+
+void TfrmITSPandSIPStatus::ColumnsClick() {
+  TdlgSIPStateColumns d(this);
+  for (int c = 0; c < kITSPColumnCount; ++c) {
+    auto* item = new QListWidgetItem(ITSPColumnCaption(c), d.clbColumns);
+    item->setCheckState(pvgStatus->isColumnHidden(c) ? Qt::Unchecked : Qt::Checked);
+    if (ITSPColumnFixed(c)) item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
+  }
+  if (qtvcl::DialogRunner::ExecModal(&d) != QDialog::Accepted) return;
+  for (int c = 0; c < kITSPColumnCount; ++c) SetColumnShown(c, d.clbColumns->item(c)->checkState() == Qt::Checked);
 }
 
 void TfrmITSPandSIPStatus::Update() {
@@ -206,16 +250,54 @@ TdlgClientMonitor::TdlgClientMonitor(QWidget* parent) : QWidget(parent) {
                                QStringLiteral("Account"), QStringLiteral("IP Address"), QStringLiteral("Connected at"),
                                QStringLiteral("Connection Duration"), QStringLiteral("Name"), QStringLiteral("Extension"),
                                QStringLiteral("Location")});
+  pvgClients->setSortingEnabled(true);
+  pvgClients->sortByColumn(-1, Qt::AscendingOrder);  // the system's order until a header is clicked
+  fdClients = new TMonitorFindDialog(this);
+  fdClients->setWindowTitle(windowTitle());
+  fdClients->OnFind = [this] {
+    Find(fdClients->FindText(), fdClients->MatchCase(), fdClients->WholeWord(), fdClients->Down());
+  };
+  aFind = new QAction(QStringLiteral("&Find..."), this);
+  aFind->setObjectName(QStringLiteral("aFind"));
+  aFind->setShortcut(QKeySequence::Find);
+  addAction(aFind);
+  connect(aFind, &QAction::triggered, fdClients, &TMonitorFindDialog::Execute);
+  btFind = new QPushButton(aFind->text(), this);
+  btFind->setObjectName(QStringLiteral("btFind"));
+  connect(btFind, &QPushButton::clicked, aFind, &QAction::trigger);
   auto* close = new QPushButton(QStringLiteral("&Close"), this);
   connect(close, &QPushButton::clicked, this, &QWidget::close);
   auto* b = new QHBoxLayout;
+  b->addWidget(btFind);
   b->addStretch(1);
   b->addWidget(close);
   auto* main = new QVBoxLayout(this);
   main->addWidget(pvgClients, 1);
   main->addLayout(b);
+  // Name, extension and location come from the program's lists.
+  if (TVelmUserList* users = CentralLists().VelmUsers; users && users->Count() == 0) users->Velm_GetUserList();
   RefreshData();
 }
+
+namespace {
+
+// "Connected at" sorts by the connect time, earlier first; "Connection Duration" by the same
+// time reversed (shorter first); the other columns by their texts.
+class TClientItem : public QTreeWidgetItem {
+public:
+  TClientItem(QTreeWidget* parent, const QStringList& cells, qint64 connected)
+      : QTreeWidgetItem(parent, cells), Connected(connected) {}
+  qint64 Connected;
+  bool operator<(const QTreeWidgetItem& other) const override {
+    const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+    const qint64 o = static_cast<const TClientItem&>(other).Connected;
+    if (column == 5) return Connected < o;
+    if (column == 6) return Connected > o;
+    return QTreeWidgetItem::operator<(other);
+  }
+};
+
+}  // namespace
 
 void TdlgClientMonitor::RefreshData() {
   FClients.clear();
@@ -238,10 +320,21 @@ void TdlgClientMonitor::RefreshData() {
     const std::int32_t version = c.ip.addr.version;
     const std::uint32_t ip4 = c.ip.addr.ip4;
     info.Address = ClientAddressText(version, ip4);
+    info.ConnectedSecs = c.gmt_connect_time;
     info.Connected = QDateTime::fromSecsSinceEpoch(c.gmt_connect_time).toLocalTime();
-    new QTreeWidgetItem(pvgClients, {info.AgentName, info.AgentVersion, info.PlatformName, info.AccountName, info.Address,
-                                     QLocale().toString(info.Connected, QLocale::ShortFormat), ClientDurationText(info.Connected, now),
-                                     info.UserName, info.UserExtension, info.Location});
+    if (const TVelmUserList* users = CentralLists().VelmUsers) {
+      if (const TVelmUser* u = users->GetVelmUserByUserId(c.account_id)) {
+        info.UserName = (u->FirstName + QLatin1Char(' ')).left(32) + u->LastName;
+        info.UserName.truncate(63);
+        info.UserExtension = u->Extension();
+      }
+    }
+    if (c.location_id.dbID >= 0)
+      if (const KDB_CallRouting::TLocations* locations = KDB_CallRouting::GlobalLocations())
+        info.Location = locations->GetNameByIntId(c.location_id.dbID);
+    new TClientItem(pvgClients, {info.AgentName, info.AgentVersion, info.PlatformName, info.AccountName, info.Address,
+                                 QLocale().toString(info.Connected, QLocale::ShortFormat), ClientDurationText(info.Connected, now),
+                                 info.UserName, info.UserExtension, info.Location}, info.ConnectedSecs);
     FClients.push_back(std::move(info));
   }
 }

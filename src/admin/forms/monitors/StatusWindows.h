@@ -4,14 +4,18 @@
 #pragma once
 
 #include <QDateTime>
+#include <QDialog>
 #include <functional>
 #include <QString>
 #include <QWidget>
 
 #include <vector>
 
+class QAction;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
+class TMonitorFindDialog;
 class QTabWidget;
 class QTreeWidget;
 
@@ -39,6 +43,15 @@ QString ITSPCellText(const TITSPStat& s, int sub, int column, const std::functio
 // The columns always shown: 0 and 4-7.
 bool ITSPColumnFixed(int column);
 
+// "Select columns": every column of the status grid, checked when shown; the always shown ones
+// cannot be unchecked.
+class TdlgSIPStateColumns : public QDialog {
+public:
+  explicit TdlgSIPStateColumns(QWidget* parent = nullptr);
+  QListWidget* clbColumns;
+  QPushButton *btOK, *btCancel, *btHelp;
+};
+
 class TfrmITSPandSIPStatus : public QWidget {
 public:
   explicit TfrmITSPandSIPStatus(QWidget* parent = nullptr);
@@ -48,6 +61,8 @@ public:
   void Update();
   // Column visibility by the columns dialog (fixed columns stay shown).
   void SetColumnShown(int column, bool shown);
+  // "Col&umns..": the columns dialog; on OK every column follows its check mark.
+  void ColumnsClick();
 
 protected:
   bool event(QEvent* e) override;
@@ -58,6 +73,7 @@ private:
 };
 
 struct TClientInfo {
+  qint64 ConnectedSecs = 0;
   QString AccountName, AgentName, AgentVersion, PlatformName, Address, UserName, UserExtension, Location;
   QDateTime Connected;
 };
@@ -70,6 +86,9 @@ class TdlgClientMonitor : public QWidget {
 public:
   explicit TdlgClientMonitor(QWidget* parent = nullptr);
   QTreeWidget* pvgClients = nullptr;
+  QPushButton* btFind = nullptr;
+  QAction* aFind = nullptr;
+  TMonitorFindDialog* fdClients = nullptr;
   const std::vector<TClientInfo>& Clients() const { return FClients; }
   void RefreshData();
   // Finds text from the current cell in the direction; false (and the message) past the end.

@@ -14,6 +14,7 @@
 #include "qtvcl/MessageBus.h"
 #include "MonitorsControlCalls.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -306,6 +307,7 @@ TfrmSyslogConfig::TfrmSyslogConfig(QWidget* parent) : QWidget(parent) {
   lbColors = new QListWidget(display);
   lbColors->setObjectName(QStringLiteral("lbColors"));
   lbColors->addItems(levels);
+  lbColors->setCurrentRow(0);  // the colour buttons act on a row from the start
   connect(gridSample, &QTableWidget::currentCellChanged, this, [this](int row) { lbColors->setCurrentRow(row); });
   btFontColor = new QPushButton(QStringLiteral("Font Color"), display);
   btFontColor->setObjectName(QStringLiteral("btFontColor"));
@@ -577,6 +579,7 @@ bool TfrmSyslogConfig::Apply() {
   ini.WriteString(kSyslogCfgSection, QStringLiteral("SyslogPopupSound"), edSoundFile->text().trimmed());
   ini.WriteBool(kSyslogCfgSection, QStringLiteral("cbPopupSound"), chbPlaySound->isChecked());
   auto& settings = KDB_Settings::SettingsModule();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
     FEvents.SaveToLogServer();
     std::unique_ptr<KDB_Settings::TSyslogSettings> s(settings.Clone_syslog());
@@ -603,7 +606,9 @@ bool TfrmSyslogConfig::Apply() {
     settings.QueueForUpdate(t, {s.get(), g.get()});
     CommitTransaction();
     FSettingsChanged = false;
+    QApplication::restoreOverrideCursor();
   } catch (const EVelmDllException& e) {
+    QApplication::restoreOverrideCursor();
     ShowDLLException(e);
   }
   UpdateButtons();

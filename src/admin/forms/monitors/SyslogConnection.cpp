@@ -4,15 +4,20 @@
 
 #include "IPC_AdminUI.h"
 #include "IPC_LogServer.h"
+#include "GlobalSettings.h"
+#include "common/VelmIni.h"
 #include "core/DBMgrConnection.h"
+#include "core/Globals.h"
 #include "core/DllErrors.h"
 #include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
+#include "qtvcl/IniFile.h"
 #include "uilib/system/SystemExports.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <memory>
@@ -104,6 +109,73 @@ TLogServerConnection::TLogServerConnection(QObject* parent) : QObject(parent) {
   FInterval.FIntervalType = tstLastDays;
   FInterval.FLastDays = 5;
   FInterval.FRestricted = true;
+  LoadTimeMarks();
+}
+
+namespace {
+
+const QString kFilterSection = QStringLiteral("TfrmSyslog");
+QString FilterKey(const char* suffix) { return QStringLiteral("Filter") + QLatin1String(suffix); }
+// A date-time's wall-clock reading as Unix seconds, and back.
+qint64 WallClockSecs(const QDateTime& t) { return QDateTime(t.date(), t.time(), Qt::UTC).toSecsSinceEpoch(); }
+QDateTime FromWallClockSecs(qint64 secs) {
+  const QDateTime utc = QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
+  return QDateTime(utc.date(), utc.time());
+}
+
+}  // namespace
+
+void TLogServerConnection::LoadTimeMarks() {
+  try {
+    const qtvcl::IniFile ini(FullIniFileName());
+    FInterval.FRestricted = ini.ReadBool(kFilterSection, FilterKey("_Restricted"), FInterval.FRestricted);
+    const int type = ini.ReadInteger(kFilterSection, FilterKey("_MarkType"), int(FInterval.FIntervalType));
+    if (type >= tstLastDays && type <= tstAll) FInterval.FIntervalType = TSyslogIntervalType(type);
+    FInterval.FStartDate = FromWallClockSecs(
+        ini.ReadInteger(kFilterSection, FilterKey("_StartInterval"), int(WallClockSecs(FInterval.FStartDate))));
+    FInterval.FEndDate = FromWallClockSecs(
+        ini.ReadInteger(kFilterSection, FilterKey("_EndInterval"), int(WallClockSecs(FInterval.FEndDate))));
+    FInterval.FLastDays = ini.ReadInteger(kFilterSection, FilterKey("_LastDays"), FInterval.FLastDays);
+  } catch (...) {
+    // The kept interval is a convenience: without it the default one stands.
+  }
+}
+
+void TLogServerConnection::SaveTimeMarks() const {
+  try {
+    SafeWriteIntegerSetting(kFilterSection, FilterKey("_Restricted"), FInterval.FRestricted ? 1 : 0);
+    SafeWriteIntegerSetting(kFilterSection, FilterKey("_MarkType"), int(FInterval.FIntervalType));
+    SafeWriteIntegerSetting(kFilterSection, FilterKey("_StartInterval"), int(WallClockSecs(FInterval.FStartDate)));
+    SafeWriteIntegerSetting(kFilterSection, FilterKey("_EndInterval"), int(WallClockSecs(FInterval.FEndDate)));
+    SafeWriteIntegerSetting(kFilterSection, FilterKey("_LastDays"), FInterval.FLastDays);
+  } catch (...) {
+    // As above: nothing is lost when the file cannot be written.
+  }
+}
+
+void TLogServerConnection::RefreshTimeDifference() {
+  try {
+    TimeDifferenceDays = VelmTimeDifference();
+  } catch (const EVelmDllException&) {
+    // Unknown now: the last known difference stands.
+  }
+}
+
+void TLogServerConnection::ReadDisplaySettings() {
+  try {
+    if (const auto* g = KDB_Settings::SettingsModule().syslog_gui()) {
+      FFilter.SkipLMS = g->SkipLMS;
+      FFilter.MinSeverity = g->MinSeverity;
+    }
+  } catch (const EVelmDllException&) {
+    // Not readable now: the filter keeps what it had.
+  }
+}
+
+void TLogServerConnection::RefilterMessages() {
+  if (FActiveLoad) return;  // the load's end filters anyway
+  ReadDisplaySettings();
+  FFilter.PrepareIndexList(FMessages);
 }
 
 TLogServerConnection::~TLogServerConnection() {
@@ -156,6 +228,7 @@ void TLogServerConnection::RefreshMessageIdRange() {
 
 void TLogServerConnection::RequestIntervalEx() {
   if (FActiveLoad) return;
+  RefreshTimeDifference();
   RefreshMessageIdRange();
   FInterval.Ids = SyslogIdRangeByTime(FInterval.StartTimeStamp(), FInterval.EndTimeStamp(), TimeDifferenceDays,
                                       FInterval.FRestricted);
@@ -228,6 +301,7 @@ void TLogServerConnection::DoFinishLoadMessages() {
   FFilter.StartTimeStamp = FInterval.StartTimeStamp();
   FFilter.EndTimeStamp = FInterval.EndTimeStamp();
   FFilter.Ids = FInterval.Ids;
+  ReadDisplaySettings();
   FFilter.PrepareIndexList(FMessages);
   Notify([](ISysLogObserver& o) { o.OnFinishInitLoad(); });
   if (FFormAction) std::exchange(FFormAction, {})();
@@ -245,6 +319,7 @@ int TLogServerConnection::AppendPushedMessages(const std::vector<TLogServMessage
   const int first = FMessages.Size();
   for (const TLogServMessage& m : messages) FMessages.AppendRetrieved(m);
   FFilter.EndTimeStamp = FInterval.EndTimeStamp();
+  ReadDisplaySettings();
   const auto [added, position] = FFilter.FilterNewMessages(FMessages, first, int(messages.size()));
   FReadBufferedAfterLoad = false;
   const TMessagesReceivedEventArgs args{int(messages.size()), added, position};
@@ -257,6 +332,7 @@ int TLogServerConnection::ReadBufferedMessages() {
     FReadBufferedAfterLoad = true;
     return 0;
   }
+  RefreshTimeDifference();
   LogEventBuffer buffer{};
   std::int32_t count = 0;
   GetBufferedSyslogMessages(buffer, count);

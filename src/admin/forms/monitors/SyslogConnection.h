@@ -74,8 +74,17 @@ public:
   // Whether that failure was the connection's: such a load ends quietly (nothing to show), the
   // entries not loaded left as placeholders.
   bool LastLoadBroken() const { return FLastLoadBroken; }
-  // The system's clock minus this computer's, in days (set by the caller from the connection).
+  // The system's clock minus this computer's, in days: taken from the program's connection
+  // whenever an interval is requested or pushed messages are read.
   double TimeDifferenceDays = 0.0;
+
+  // The interval kept in the program's INI file, section "TfrmSyslog", keys "Filter_Restricted",
+  // "_MarkType", "_StartInterval", "_EndInterval" (the dates' wall-clock times as Unix seconds)
+  // and "_LastDays"; reading keeps the current values as defaults.
+  void LoadTimeMarks();
+  void SaveTimeMarks() const;
+  // Runs the view filter again over the whole list (the display settings may have changed).
+  void RefilterMessages();
 
   // Registers with the log server once: placeholders for its id range, then the current
   // interval is requested. A library failure is shown; the next call tries again.
@@ -102,6 +111,9 @@ private:
   void OnBatch(std::uint32_t b, std::uint32_t e, std::vector<TLogServMessage> batch);
   void OnLoadEnded(QString error, bool broken);
   void DoFinishLoadMessages();
+  // Severity skipping of the view filter from the syslog display settings.
+  void ReadDisplaySettings();
+  void RefreshTimeDifference();
   template <class F>
   void Notify(F&& f);
 

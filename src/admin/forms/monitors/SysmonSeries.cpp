@@ -1,5 +1,7 @@
 #include "SysmonSeries.h"
 
+#include <map>
+
 #include <QLocale>
 #include <QTimeZone>
 
@@ -42,15 +44,35 @@ TSensorDataEx SysMonStaleAsNull(const TSensorDataEx& value, const QDateTime& ask
   return behind >= 2ll * stepSeconds ? NullSensorData() : value;
 }
 
-std::pair<double, double> SysMonValueAxisRange(const std::vector<const TSysMonSeriesData*>& lines) {
+std::vector<std::vector<TSysMonBar>> SysMonStackedBars(const std::vector<const TSysMonSeriesData*>& lines) {
+  std::map<qint64, double> level;  // the stack's height so far, by time
+  std::vector<std::vector<TSysMonBar>> bars;
+  for (const TSysMonSeriesData* s : lines) {
+    auto& line = bars.emplace_back();
+    for (const TSysMonPoint& p : s->Points) {
+      double& at = level[p.X.toMSecsSinceEpoch()];
+      line.push_back({at, p.Gap ? at : at + p.Y});
+      if (!p.Gap) at += p.Y;
+    }
+  }
+  return bars;
+}
+
+std::pair<double, double> SysMonValueAxisRange(const std::vector<const TSysMonSeriesData*>& lines, bool stacked) {
   bool any = false;
   double lo = 0.0, hi = 0.0;
-  for (const TSysMonSeriesData* s : lines)
-    for (const TSysMonPoint& p : s->Points) {
-      lo = any ? std::min(lo, p.Y) : p.Y;
-      hi = any ? std::max(hi, p.Y) : p.Y;
-      any = true;
-    }
+  const auto take = [&](double y) {
+    lo = any ? std::min(lo, y) : y;
+    hi = any ? std::max(hi, y) : y;
+    any = true;
+  };
+  if (stacked) {
+    for (const auto& line : SysMonStackedBars(lines))
+      for (const TSysMonBar& b : line) take(b.Top);
+  } else {
+    for (const TSysMonSeriesData* s : lines)
+      for (const TSysMonPoint& p : s->Points) take(p.Y);
+  }
   return {std::min(0.0, lo), std::max(hi, 0.1)};
 }
 

@@ -37,7 +37,15 @@ TSensorDataEx SysMonStaleAsNull(const TSensorDataEx& value, const QDateTime& ask
                                 int stepSeconds, bool strict);
 
 // {min(0, lowest Y), max(highest Y, 0.1)} over the lines.
-std::pair<double, double> SysMonValueAxisRange(const std::vector<const TSysMonSeriesData*>& lines);
+std::pair<double, double> SysMonValueAxisRange(const std::vector<const TSysMonSeriesData*>& lines,
+                                               bool stacked = false);
+// Stacked bars: per line and point the bar's base and top, each point standing on the points of
+// the lines before it at the same time (gaps add nothing). With stacked the value axis above
+// spans the totals.
+struct TSysMonBar {
+  double Base = 0.0, Top = 0.0;
+};
+std::vector<std::vector<TSysMonBar>> SysMonStackedBars(const std::vector<const TSysMonSeriesData*>& lines);
 
 struct TSysMonAxisFormat {
   QString Format;  // Qt date-time format

@@ -318,13 +318,23 @@ void TSysMonChart::paintEvent(QPaintEvent*) {
   p.save();
   p.setClipRect(r);
   p.setRenderHint(QPainter::Antialiasing, true);
+  // Bars stand stacked, each active series on those before it.
+  std::vector<const TSysMonSeriesData*> barData;
+  for (const Line& l : Lines)
+    if (l.Active && l.Data && l.Bar) barData.push_back(l.Data);
+  const auto bars = SysMonStackedBars(barData);
+  std::size_t barLine = 0;
   for (const Line& l : Lines) {
     if (!l.Active || !l.Data || !xOk) continue;
     const QColor c = SysmonQColor(l.Color);
     if (l.Bar) {
+      const auto& stack = bars[barLine++];
       const int w = std::max(1, r.width() / std::max<int>(1, int(l.Data->Points.size())));
-      for (const TSysMonPoint& pt : l.Data->Points)
-        if (!pt.Gap) p.fillRect(QRect(QPoint(xOf(pt.X) - w / 2, yOf(pt.Y)), QPoint(xOf(pt.X) + w / 2, yOf(0))), c);
+      for (std::size_t i = 0; i < l.Data->Points.size(); ++i) {
+        const TSysMonPoint& pt = l.Data->Points[i];
+        if (!pt.Gap)
+          p.fillRect(QRect(QPoint(xOf(pt.X) - w / 2, yOf(stack[i].Top)), QPoint(xOf(pt.X) + w / 2, yOf(stack[i].Base))), c);
+      }
       continue;
     }
     p.setPen(QPen(c, l.Width, SysmonPen(l.Style)));
@@ -692,7 +702,7 @@ void TfrmSysmonView::SetLeftAxisRange() {
   if (ChartMonitor->Zoomed || ChartMonitor->Scrolled) return;
   std::vector<const TSysMonSeriesData*> lines;
   for (const Sensor& s : FSensors) lines.push_back(&s.Data);
-  const auto [lo, hi] = SysMonValueAxisRange(lines);
+  const auto [lo, hi] = SysMonValueAxisRange(lines, FMonitor.GraphicType == 2);
   ChartMonitor->YMin = lo;
   ChartMonitor->YMax = hi;
 }

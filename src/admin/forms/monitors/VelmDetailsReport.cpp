@@ -257,27 +257,36 @@ TVelmDetailsReport::TVelmDetailsReport(const TContactInfo& c, const std::vector<
   GenerateHardwareSection(modules);
 }
 
+std::vector<TModuleInfo> ReadModulesInfo() {
+  std::vector<TModuleInfo> modules;
+  t_module_info_list m{};
+  struct Free {
+    t_module_info_list& l;
+    ~Free() { t_module_info_list_Free(&l); }
+  } free{m};
+  MonitorsGetModules(&m);
+  for (int k = 1; k < 16; ++k) {
+    const t_module_info& i = m.info[k];
+    if (i.type == PSTN_NONE) continue;
+    modules.push_back({k, DetailsText(i.board), DetailsText(i.date), DetailsText(i.revision), DetailsText(i.serial_number)});
+  }
+  return modules;
+}
+
 TVelmDetailsReport TVelmDetailsReport::FromSystem() {
   TContactInfo c;
   std::vector<TModuleInfo> modules;
-  t_module_info_list m{};
   IPC_SC::t_csinfo cs{};
   try {
-    MonitorsGetModules(&m);
-    for (int k = 1; k < 16; ++k) {
-      const t_module_info& i = m.info[k];
-      if (i.type == PSTN_NONE) continue;
-      modules.push_back({k, DetailsText(i.board), DetailsText(i.date), DetailsText(i.revision), DetailsText(i.serial_number)});
-    }
+    modules = ReadModulesInfo();
     MonitorsGetContactInfo(&cs);
     c = {DetailsText(cs.company), DetailsText(cs.firstname), DetailsText(cs.lastname), DetailsText(cs.title), DetailsText(cs.office),
          DetailsText(cs.mobile), DetailsText(cs.emergency), DetailsText(cs.primary_email), DetailsText(cs.secondary_email)};
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
   }
-  t_module_info_list_Free(&m);
   IPC_SC::t_csinfo_Free(&cs);
-  return TVelmDetailsReport(c, modules, E2S_SystemType(GetSystemType()));
+  return TVelmDetailsReport(c, modules, GetVelmSystemName());
 }
 
 void TVelmDetailsReport::GenerateHardwareSection(const std::vector<TModuleInfo>& modules) {

@@ -49,6 +49,8 @@ struct TNodeData {
   std::vector<std::unique_ptr<TNodeData>> Children;
   TNodeData* AddChild(TNodeType type, const QString& name, const QString& value);
 };
+// The system's telephony modules (slots 1-15 that hold one); a library error passes to the caller.
+std::vector<TModuleInfo> ReadModulesInfo();
 // The boards, their disks and their modules; IP switch boards are left out on a VELM_FINCH
 // outside system mode 4.
 std::unique_ptr<TNodeData> BuildAboutHardwareTree(const std::vector<TBoardInfo>& boards,

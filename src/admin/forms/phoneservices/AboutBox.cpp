@@ -3,6 +3,7 @@
 #include "core/DeviceTypeFeatures.h"
 
 #include "ToolServices.h"
+#include "forms/monitors/VelmDetailsReport.h"
 
 #include "common/FileVersionInfo.h"
 #include "common/VelmIni.h"
@@ -21,6 +22,8 @@
 #include "uilib/files/FileExports.h"
 #include "IPC_File_Info.h"
 #include "uilib/queries/QueryExports.h"
+
+#include <functional>
 
 #include <QApplication>
 #include <QDir>
@@ -138,19 +141,13 @@ void TfrmAboutBox::LoadInfo() {
   FSoftwareRetrieved = false;
   lbVersion->setText(QStringLiteral("Version ") + GetProductVersion2());
   QStringList serials;
-  IPC_SC::t_board_list list{};
   try {
-    SC_GetHwdInfoList(&list);
-    for (std::uint32_t i = 0; i < list.items.len; ++i) {
-      const auto& item = list.items.val[i];
-      const std::int32_t type = item.type;
-      const char* serial = item.info.serial_number;  // packed record: read by value
-      if (type == BT_SC) serials << Text(serial);
-    }
+    TVelmHardwareInfo::NeedReload();  // the board list is read anew
+    for (const TBoardInfo& b : TVelmHardwareInfo::GetBoardList())
+      if (b.BoardType == BT_SC) serials << b.SerialNo;
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
   }
-  IPC_SC::t_board_list_Free(&list);
   lbSerial->setText(QStringLiteral("Serial Number ") + serials.join(QStringLiteral(", ")));
   // The tabs of this model.
   pcDetails->clear();
@@ -261,26 +258,17 @@ bool TfrmAboutBox::FillDetails() {
       }
       IPC_TTS_Mgr::t_language_list_Free(&langs);
     }
-    // 5. The hardware.
-    IPC_SC::t_board_list boards{};
-    try {
-      SC_GetHwdInfoList(&boards);
-    } catch (...) {
-      IPC_SC::t_board_list_Free(&boards);
-      throw;
-    }
-    for (std::uint32_t i = 0; i < boards.items.len; ++i) {
-      const auto& b = boards.items.val[i];
-      const t_board_type type = b.type;
-      const char* serial = b.info.serial_number;
-      const char* revision = b.info.hw_revision;
-      const char* date = b.info.date;
-      auto* board = new QTreeWidgetItem(tvHardware, {Text(__E2S_t_board_type(type)), QString()});
-      new QTreeWidgetItem(board, {QStringLiteral("Serial #"), Text(serial)});
-      new QTreeWidgetItem(board, {QStringLiteral("Revision"), Text(revision)});
-      new QTreeWidgetItem(board, {QStringLiteral("Manufactured"), Text(date)});
-    }
-    IPC_SC::t_board_list_Free(&boards);
+    // 5. The hardware: the boards of the program's cache, their disks and telephony modules.
+    const std::unique_ptr<TNodeData> tree = BuildAboutHardwareTree(
+        TVelmHardwareInfo::GetBoardList(), ReadModulesInfo(), GetSystemType(), GetSystemMode());
+    const std::function<void(const TNodeData&, QTreeWidgetItem*)> add = [&](const TNodeData& node, QTreeWidgetItem* parent) {
+      for (const auto& child : node.Children) {
+        auto* item = parent ? new QTreeWidgetItem(parent, {child->Name, child->Value})
+                            : new QTreeWidgetItem(tvHardware, {child->Name, child->Value});
+        add(*child, item);
+      }
+    };
+    add(*tree, nullptr);
     tvHardware->expandAll();
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);

@@ -120,16 +120,43 @@ int FormatFrame(char* out, std::size_t size, void* address) {
 
 }  // namespace
 
-QString CurrentStack(int skip) {
-  void* frames[64];
-  const int n = ::backtrace(frames, 64);
+QString StackText(const std::vector<void*>& frames, int skip) {
   QStringList lines;
   char line[1024];
-  for (int i = skip + 1; i < n; ++i) {  // frame 0 is this function
+  for (std::size_t i = std::size_t(std::max(0, skip)); i < frames.size(); ++i) {
     FormatFrame(line, sizeof line, frames[i]);
     lines << QString::fromLocal8Bit(line);
   }
   return lines.join(QStringLiteral("\r\n"));
+}
+
+QString CurrentStack(int skip) {
+  void* frames[64];
+  const int n = ::backtrace(frames, 64);
+  return StackText(std::vector<void*>(frames, frames + n), skip + 1);  // frame 0 is this function
+}
+
+std::vector<TErrorStack> ErrorStacks(std::exception_ptr error) {
+  std::vector<TErrorStack> out;
+  while (error) {
+    std::exception_ptr inner;
+    const auto innerOf = [&inner](const std::exception& e) {
+      if (const auto* nested = dynamic_cast<const std::nested_exception*>(&e)) inner = nested->nested_ptr();
+    };
+    try {
+      std::rethrow_exception(error);
+    } catch (const EVelmError& e) {
+      out.push_back({e.Message(), QString()});
+      innerOf(e);
+    } catch (const std::exception& e) {
+      out.push_back({QString::fromLocal8Bit(e.what()), QString()});
+      innerOf(e);
+    } catch (...) {
+      out.push_back({QStringLiteral("Unknown error"), QString()});
+    }
+    error = inner;
+  }
+  return out;
 }
 
 TDumpSystemInfo& SystemInfo() {
@@ -190,13 +217,16 @@ QString DumpDebugInfoToFile(const QString& error, const QString& callStack, cons
   return ok ? path : QString();
 }
 
-void DumpAndNotify(const QString& message) {
+void DumpAndNotify(const QString& message, std::exception_ptr error) {
   const QDateTime now = QDateTime::currentDateTime();
   const long last = g_lastDumpSecs.load();
   if (!DumpDue(last ? QDateTime::fromSecsSinceEpoch(last) : QDateTime(), now)) return;
   g_lastDumpSecs.store(long(now.toSecsSinceEpoch()));
   if (SystemInfo().Version.isEmpty()) RefreshSystemInfo(false);
-  DumpDebugInfoToFile(message, CallStackText({{message, CurrentStack(1)}}), now);
+  std::vector<TErrorStack> errors = ErrorStacks(error);
+  if (errors.empty()) errors.push_back({message, QString()});
+  if (errors.front().Stack.isEmpty()) errors.front().Stack = CurrentStack(1);
+  DumpDebugInfoToFile(message, CallStackText(errors), now);
 }
 
 void ResetLastDumpTime() { g_lastDumpSecs.store(0); }

@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
+#include <vector>
+
 namespace exception_dumps {
 
 constexpr int kMaxDumps = 20;
@@ -46,6 +49,11 @@ QStringList DumpLines(const QString& error, const QDateTime& time, const TDumpSy
 // frames left out: one line per frame with module, offset in the module, procedure and offset in
 // it, and the address.
 QString CurrentStack(int skip);
+// Frames as CurrentStack writes them, the `skip` innermost left out.
+QString StackText(const std::vector<void*>& frames, int skip);
+// The error and each inner error in turn (std::nested_exception); the errors carry no stack of
+// their own, so the stacks are empty.
+std::vector<TErrorStack> ErrorStacks(std::exception_ptr error);
 
 // The cached description of the program, system and computer used by every dump.
 TDumpSystemInfo& SystemInfo();
@@ -56,8 +64,11 @@ void RefreshSystemInfo(bool readSerial);
 // Prunes, writes the dump (CR LF lines, 8-bit text) and returns its path; empty when it could not
 // be written.
 QString DumpDebugInfoToFile(const QString& error, const QString& callStack, const QDateTime& now);
-// Writes a dump when due (the time of the last dump is set first); the stack is the caller's.
-void DumpAndNotify(const QString& message);
+// Writes a dump when due (the time of the last dump is set first): the error and each inner error
+// with their messages; the caller's stack stands for the outermost. The error is `error`, else
+// the one being handled (std::current_exception), else there is only the message.
+void DumpAndNotify(const QString& message, std::exception_ptr error);
+inline void DumpAndNotify(const QString& message) { DumpAndNotify(message, std::current_exception()); }
 // Test hook: forget the time of the last dump.
 void ResetLastDumpTime();
 

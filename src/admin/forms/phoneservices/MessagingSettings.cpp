@@ -99,6 +99,7 @@ TfrmEMPSSettings::TfrmEMPSSettings(QWidget* parent) : QWidget(parent) {
   root->addStretch(1);
   DialogPanel = new VelmGrid::TDialogPanel(this);
   DialogPanel->setObjectName(QStringLiteral("DialogPanel"));
+  DialogPanel->setFixedHeight(DialogPanel->height());  // the panel lays out its buttons itself
   root->addWidget(DialogPanel);
 
   for (QLineEdit* e : {edServer, edResource, edAddress})
@@ -260,7 +261,8 @@ bool TfrmEMPSSettings::Apply() {
 }
 
 void TfrmEMPSSettings::closeEvent(QCloseEvent* e) {
-  if (CloseAllowed(e, DialogPanel->DataChanged())) QWidget::closeEvent(e);
+  // Closing through the title bar closes without asking; the close button asks.
+  QWidget::closeEvent(e);
 }
 
 void TfrmEMPSSettings::CancelClick() {

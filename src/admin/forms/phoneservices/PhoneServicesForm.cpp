@@ -26,6 +26,8 @@
 #include "forms/autoattendant/frmScheduler.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
+#include "common/DrawTools.h"
+#include "common/AdminGlyphs.h"
 #include "grid/VedavoGridMediator.h"
 #include "qtvcl/MessageBus.h"
 #include "utc/UTCWrapper.h"
@@ -142,6 +144,27 @@ public:
     if (!F->FCanEdit || tag == phs_form::aacGlyph || (tag == phs_form::aacDID && !phs_form::VoiceDIDsInUse()))
       t = VelmGrid::TEditType::etNone;
   }
+  // DID cells are shaded while voice DIDs are not in use.
+  void SetDataCellDrawAttributes(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData, VelmGrid::TVedavoGridCellDrawState,
+                                 VelmGrid::TFont& font, VelmGrid::TBrush& brush, VelmGrid::TCellDrawAttributes&) override {
+    if (tag != phs_form::aacDID || phs_form::VoiceDIDsInUse()) return;
+    brush.Color = ShadeColor(QColor::fromRgb(VelmGrid::clWindow), 25).rgb();
+    font.Color = VelmGrid::clWindowText;
+  }
+  // The glyph column: the glyph of the row's conflicts in list order, the last one standing.
+  void CustomDrawDataCell(VelmGrid::TVedavoGrid* grid, int tag, VelmGrid::TRowData row, VelmGrid::TVedavoGridCellDrawState,
+                          QRect& rect) override {
+    if (tag != phs_form::aacGlyph) return;
+    TCommonGlyphKind glyph = cgkNoGlyph;
+    TConflictList conflicts;
+    conflicts.CheckListConflicts(*F->FVelmSystemServices);
+    for (int i = 0; i < conflicts.Count(); ++i)
+      if (conflicts[i].ConflictObject == row) {
+        const TObjectConflictType type = conflicts[i].ConflictDetails.ConfType();
+        glyph = type == octError ? cgkError : type == octWarning ? cgkWarning : cgkSuccess;
+      }
+    DrawGridCellGlyph(grid, rect, glyph);
+  }
 
 private:
   TfrmPhoneServices* F;
@@ -187,6 +210,19 @@ public:
     if (!F->FCanEdit) t = VelmGrid::TEditType::etNone;
     else if (tag == phs_form::pgcPrompt || tag == phs_form::pgcAnalogPort) t = VelmGrid::TEditType::etCheckBox;
   }
+  // The group that stands for all paging groups is bold; a group with conflicts bold and red.
+  void SetDataCellDrawAttributes(VelmGrid::TVedavoGrid*, int, VelmGrid::TRowData row, VelmGrid::TVedavoGridCellDrawState,
+                                 VelmGrid::TFont& font, VelmGrid::TBrush&, VelmGrid::TCellDrawAttributes&) override {
+    const auto* g = static_cast<const TVelmPagingGroup*>(row);
+    if (!g) return;
+    if (g->ConflictList.HasConflicts()) {
+      font.Font.setBold(true);
+      font.Color = QColor(Qt::red).rgb();
+    } else if (const DB_ID all = TVelmPagingGroupList::AllPagingGroupId();
+               g->GroupID.boxID == all.boxID && g->GroupID.dbID == all.dbID) {
+      font.Font.setBold(true);
+    }
+  }
 
 private:
   TfrmPhoneServices* F;
@@ -219,6 +255,27 @@ TfrmPhoneServices::TfrmPhoneServices(QWidget* parent) : QWidget(parent) {
     col->SetHeaderCaption(QLatin1String(c.caption));
     col->SetWidth(c.width);
   }
+  // The cell editors and what each accepts.
+  const auto cellEditor = [](VelmGrid::TVedavoGrid* grid, int tag, QWidget* control, VelmGrid::TEditType type) {
+    control->hide();
+    VelmGrid::TVedavoGridColumn* col = grid->Columns()->FindByTag(tag);
+    col->SetEditType(type);
+    col->SetEditorControl(control);
+  };
+  const auto lineEditor = [this](const char* name, const char* pattern, int maxLength) {
+    auto* e = pattern ? DigitsEdit(this, name, pattern, maxLength) : new QLineEdit(this);
+    e->setObjectName(QLatin1String(name));
+    e->setMaxLength(maxLength);
+    return e;
+  };
+  edAAName = lineEditor("edAAName", nullptr, 31);
+  edAAExt = lineEditor("edAAExt", "[*0-9]*", 8);
+  edAADID = lineEditor("edAADID", nullptr, 31);
+  edAACallerId = lineEditor("edAACallerId", "[+0-9]*", 16);
+  cellEditor(pvgAutoAttendants, aacName, edAAName, VelmGrid::TEditType::etCustomEdit);
+  cellEditor(pvgAutoAttendants, aacExtension, edAAExt, VelmGrid::TEditType::etCustomEdit);
+  cellEditor(pvgAutoAttendants, aacDID, edAADID, VelmGrid::TEditType::etCustomEdit);
+  cellEditor(pvgAutoAttendants, aacCallerId, edAACallerId, VelmGrid::TEditType::etCustomEdit);
   FAAMediator = std::make_unique<TAutoAttendantsMediator>(this);
   pvgAutoAttendants->SetMediator(FAAMediator.get());
   pvgAutoAttendants->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) {
@@ -273,6 +330,12 @@ TfrmPhoneServices::TfrmPhoneServices(QWidget* parent) : QWidget(parent) {
     col->SetHeaderCaption(QLatin1String(c.caption));
     col->SetWidth(c.width);
   }
+  edPGName = lineEditor("edPGName", "[!'()*\\-.0-9A-Za-z_~]*", 32);
+  velmseGroupNum = new QSpinBox(this);
+  velmseGroupNum->setObjectName(QStringLiteral("velmseGroupNum"));
+  velmseGroupNum->setRange(0, 99);
+  cellEditor(pvgPagingGroups, pgcName, edPGName, VelmGrid::TEditType::etCustomEdit);
+  cellEditor(pvgPagingGroups, pgcGroup, velmseGroupNum, VelmGrid::TEditType::etSpinEdit);
   FPGMediator = std::make_unique<TPagingGroupsMediator>(this);
   pvgPagingGroups->SetMediator(FPGMediator.get());
   pvgPagingGroups->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) {

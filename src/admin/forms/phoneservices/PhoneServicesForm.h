@@ -63,6 +63,9 @@ public:
   QTabWidget* pcPhoneServices;
   QWidget *tsAutoAttendants, *tsPagingGroups, *tsServers, *tsGroupPickup;
   VelmGrid::TVedavoGrid *pvgAutoAttendants, *pvgPagingGroups;
+  // The grids' cell editors.
+  QLineEdit *edAAName, *edAAExt, *edAADID, *edAACallerId, *edPGName;
+  QSpinBox* velmseGroupNum;
   QWidget* pnlPGConflicts;
   QListWidget* lbPGConflicts;
   QWidget* pnlWarningInformation;

@@ -140,7 +140,7 @@ const bool kPhoneServicesToolsRegistered = [] {
                       [](QWidget* control) -> TUTCFormWrapper* { return new TUTCFormWrapper(control); });
   TWindowRegistry::Register(QStringLiteral("TfrmSyslog"), [](QWidget*) { return new TfrmSyslog; });
   RegisterFormWrapper(&TfrmSyslog::staticMetaObject, &TUTCSyslogWrapper::Create);
-  MainFormServices().DumpAndNotify = &exception_dumps::DumpAndNotify;
+  MainFormServices().DumpAndNotify = [](const QString& message) { exception_dumps::DumpAndNotify(message); };
   MainFormServices().CheckForAcrobat = &CheckForAcrobat;
   MainFormServices().ShowDocument = &ShowDocument;
   // The signal dumps start with the application object.

@@ -82,18 +82,6 @@ public:
   }
 };
 
-void SaveInterval(const TSyslogInterval& i) {
-  try {
-    SafeWriteIntegerSetting(kSection, QStringLiteral("Filter_Restricted"), i.FRestricted ? 1 : 0);
-    SafeWriteIntegerSetting(kSection, QStringLiteral("Filter_MarkType"), int(i.FIntervalType));
-    SafeWriteIntegerSetting(kSection, QStringLiteral("Filter_StartInterval"), int(i.FStartDate.toSecsSinceEpoch()));
-    SafeWriteIntegerSetting(kSection, QStringLiteral("Filter_EndInterval"), int(i.FEndDate.toSecsSinceEpoch()));
-    SafeWriteIntegerSetting(kSection, QStringLiteral("Filter_LastDays"), i.FLastDays);
-  } catch (...) {
-    // The interval is a convenience for the next opening.
-  }
-}
-
 }  // namespace syslog_form
 
 // ---- filter dialog -----------------------------------------------------------------------------
@@ -758,7 +746,7 @@ bool TfrmSyslog::EditFilter() {
   dlg.SetFilter(c.CurrentInterval());
   if (dlg.MDISafeShowModal(this) != QDialog::Accepted) return false;
   dlg.GetFilter(c.CurrentInterval());
-  syslog_form::SaveInterval(c.CurrentInterval());
+  c.SaveTimeMarks();
   try {
     c.RequestIntervalEx();
   } catch (const EVelmDllException& e) {
@@ -779,6 +767,7 @@ bool TfrmSyslog::event(QEvent* e) {
       case VELM_LOCATIONS_CHANGED: ComputeShift(); break;
       case syslog_form::VELM_SYSLOG_GUI_CHANGED:
         ApplySettings();
+        LogServerConnection().RefilterMessages();  // the severity skipping may have changed
         GetAndDisplayFilteredEvents();
         break;
       case syslog_form::VELM_SYSLOG_CONFIG_CHANGED: ComputeShift(); break;

@@ -5,6 +5,8 @@
 #include "core/MessageDlg.h"
 #include "core/VelmExceptions.h"
 #include "core/WindowRegistry.h"
+#include "qtvcl/DialogRunner.h"
+#include "forms/features/VelmFileList.h"
 
 #define SC_IsConsolePort SC_IsConsolePort_OfTheLibrary
 #include "uilib/control/ControlExports.h"
@@ -24,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -59,7 +62,8 @@ const TSoundLabel kLabels[SP_TOTAL] = {
 
 }  // namespace system_sounds
 
-TfrmSystemSounds::TfrmSystemSounds(QWidget* parent) : QWidget(parent) {
+TfrmSystemSounds::TfrmSystemSounds(QWidget* parent)
+    : QWidget(parent), FStore(std::make_unique<TSpeakerMusicWrapper>()) {
   using namespace system_sounds;
   setObjectName(QStringLiteral("frmSystemSounds"));
   setWindowTitle(QStringLiteral("System Sounds"));
@@ -74,7 +78,6 @@ TfrmSystemSounds::TfrmSystemSounds(QWidget* parent) : QWidget(parent) {
   left->addWidget(lbFiles, 1);
   btnAddFiles = new QPushButton(QStringLiteral("A&dd files..."), this);
   btnAddFiles->setObjectName(QStringLiteral("btnAddFiles"));
-  btnAddFiles->setEnabled(false);  // uploads come with the loudspeaker file store
   btnDelete = new QPushButton(QStringLiteral("D&elete"), this);
   btnDelete->setObjectName(QStringLiteral("btnDelete"));
   btnSave = new QPushButton(QStringLiteral("&Save"), this);
@@ -106,6 +109,19 @@ TfrmSystemSounds::TfrmSystemSounds(QWidget* parent) : QWidget(parent) {
   body->addLayout(right, 1);
 
   auto* bottom = new QHBoxLayout;
+  pnlUpload = new QWidget(this);
+  pnlUpload->setObjectName(QStringLiteral("pnlUpload"));
+  auto* upload = new QHBoxLayout(pnlUpload);
+  upload->setContentsMargins(0, 0, 0, 0);
+  lblUpload = new QLabel(pnlUpload);
+  lblUpload->setObjectName(QStringLiteral("lblUpload"));
+  pbUpload = new QProgressBar(pnlUpload);
+  pbUpload->setObjectName(QStringLiteral("pbUpload"));
+  pbUpload->setRange(0, 100);
+  upload->addWidget(lblUpload, 1);
+  upload->addWidget(pbUpload, 1);
+  pnlUpload->hide();
+  bottom->addWidget(pnlUpload, 1);
   bottom->addStretch(1);
   btnApply = new QPushButton(QStringLiteral("&Apply"), this);
   btnApply->setObjectName(QStringLiteral("btnApply"));
@@ -120,11 +136,78 @@ TfrmSystemSounds::TfrmSystemSounds(QWidget* parent) : QWidget(parent) {
 
   connect(btnApply, &QPushButton::clicked, this, [this] { Apply(); });
   connect(btnCloseCancel, &QPushButton::clicked, this, [this] { CloseCancelClick(); });
+  connect(btnAddFiles, &QPushButton::clicked, this, [this] { AddFilesClick(); });
   connect(btnDelete, &QPushButton::clicked, this, [this] { DeleteClick(); });
   connect(btnSave, &QPushButton::clicked, this, [this] { SaveClick(); });
   setAttribute(Qt::WA_DeleteOnClose);
   resize(720, 460);
+  HookStore();
   LoadLists();
+}
+
+TfrmSystemSounds::~TfrmSystemSounds() = default;
+
+void TfrmSystemSounds::HookStore() {
+  FStore->OnFileError = [](const QString& message) { ShowErrorDlg(message); };
+  FStore->OnAskReplaceFTPConfirm = [](const QString& fileName) {
+    return VelmMessageDlg(QStringLiteral("File %1 already exists.\r\nDo you want to replace it?").arg(fileName),
+                          mtConfirmation, mbYes | mbNo, 0) == mrYes;
+  };
+  FStore->OnUploadStart = [this] {
+    pnlUpload->show();
+    lblUpload->setText(QStringLiteral("Upload started"));
+    pbUpload->setValue(0);
+  };
+  FStore->OnUploadFileStart = [this](const QString& fileName) {
+    lblUpload->setText(QStringLiteral("Uploading %1 ...").arg(QFileInfo(fileName).fileName()));
+    pbUpload->setValue(0);
+    QCoreApplication::processEvents();
+  };
+  FStore->OnUploadProgress = [this](int progress, bool& goOn) {
+    pbUpload->setValue(progress);
+    // Close/Cancel stays live during the upload and stops it at the next report.
+    QCoreApplication::processEvents();
+    FStore->StopRequested = FStopRequested;
+    goOn = !FStopRequested;
+  };
+  FStore->OnUploadFileEnd = [this](const QString& fileName, bool success) {
+    const QString name = QFileInfo(fileName).fileName();
+    if (success && !FStopRequested && lbFiles->findItems(name, Qt::MatchExactly).isEmpty()) lbFiles->addItem(name);
+  };
+  FStore->OnUploadEnd = [this] {
+    pnlUpload->hide();
+    FStore->Dir();
+  };
+}
+
+void TfrmSystemSounds::AddFilesClick() {
+  if (FUploading) return;
+  QFileDialog d(this, QStringLiteral("Syslog Sound"), QString(),
+                QStringLiteral("Wave files (*.wav);;Ftp files (*.ftp)"));
+  d.setFileMode(QFileDialog::ExistingFiles);
+  if (qtvcl::DialogRunner::ExecModal(&d) != QDialog::Accepted) return;
+  UploadFiles(d.selectedFiles());
+}
+
+void TfrmSystemSounds::UploadFiles(const QStringList& files) {
+  if (FUploading || files.isEmpty() || !QFileInfo::exists(files.first())) return;
+  FUploading = true;
+  FStopRequested = false;
+  FStore->StopRequested = false;
+  btnAddFiles->setEnabled(false);
+  btnDelete->setEnabled(false);
+  FStore->AssignUploadQueue(files);
+  FStore->StartUpload();
+  FUploading = false;
+  btnAddFiles->setEnabled(true);
+  btnDelete->setEnabled(true);
+  const bool changed = FChanged;
+  LoadLists();
+  if (changed) SetChanged(true);
+  if (FCloseAfterUpload) {
+    FCloseAfterUpload = false;
+    close();
+  }
 }
 
 void TfrmSystemSounds::SetChanged(bool value) {
@@ -137,8 +220,12 @@ void TfrmSystemSounds::LoadLists() {
   FInitialising = true;
   const QString selected = lbFiles->currentItem() ? lbFiles->currentItem()->text() : QString();
   try {
-    QStringList files;
-    VelmSpeakerMusicGetFileList(files);
+    if (!FStore->Dir()) {
+      FInitialising = false;
+      SetChanged(false);
+      return;
+    }
+    const QStringList files = FStore->DirectoryFiles();
     lbFiles->clear();
     lbFiles->addItems(files);
     for (QComboBox* cb : cbSounds) {
@@ -184,13 +271,8 @@ bool TfrmSystemSounds::Apply() {
 
 void TfrmSystemSounds::DeleteClick() {
   const int row = lbFiles->currentRow();
-  if (row < 0) return;
-  try {
-    VelmSpeakerMusicDeleteFile(lbFiles->item(row)->text());
-  } catch (const EVelmDllException& e) {
-    ShowDLLException(e);
-    return;
-  }
+  if (row < 0 || FUploading) return;
+  if (!FStore->DeleteFile(lbFiles->item(row)->text())) return;
   delete lbFiles->takeItem(row);
   if (lbFiles->count() > 0) lbFiles->setCurrentRow(std::min(row, lbFiles->count() - 1));
   const bool changed = FChanged;
@@ -229,10 +311,21 @@ void TfrmSystemSounds::SaveClick() {
 }
 
 void TfrmSystemSounds::CloseCancelClick() {
+  if (FUploading) {
+    FStopRequested = true;
+    return;
+  }
   CloseOrDiscard(this, FChanged, [this] { LoadLists(); });
 }
 
 void TfrmSystemSounds::closeEvent(QCloseEvent* e) {
+  if (FUploading) {
+    // The upload runs inside this window's own call: stop it and close once it returned.
+    FStopRequested = true;
+    FCloseAfterUpload = true;
+    e->ignore();
+    return;
+  }
   if (CloseAllowed(e, FChanged)) QWidget::closeEvent(e);
 }
 

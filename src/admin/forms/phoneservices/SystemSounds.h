@@ -6,10 +6,14 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
 class QComboBox;
+class QLabel;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
+class TSpeakerMusicWrapper;
 
 // The conditions, in the order the system keeps them.
 enum TSoundType {
@@ -21,11 +25,16 @@ class TfrmSystemSounds : public QWidget {
   Q_OBJECT
 public:
   explicit TfrmSystemSounds(QWidget* parent = nullptr);
+  ~TfrmSystemSounds() override;
 
   QListWidget* lbFiles;
   QPushButton *btnAddFiles, *btnDelete, *btnSave;
   std::array<QComboBox*, SP_TOTAL> cbSounds{};
   QPushButton *btnApply, *btnCloseCancel, *btnHelp;
+  // The upload progress area, shown only while files are uploaded.
+  QWidget* pnlUpload;
+  QLabel* lblUpload;
+  QProgressBar* pbUpload;
 
   // Reads the file list and the assigned sounds; clears the changed mark.
   void LoadLists();
@@ -36,6 +45,10 @@ public:
   // Downloads the system's file `fileName` to `localPath`; a failure is shown.
   bool SaveTo(const QString& fileName, const QString& localPath);
   void CloseCancelClick();
+  // Queues the chosen files and uploads them into the loudspeaker file store; nothing when the
+  // first one does not exist.
+  void UploadFiles(const QStringList& files);
+  bool Uploading() const { return FUploading; }
   bool Changed() const { return FChanged; }
 
 protected:
@@ -44,8 +57,14 @@ protected:
 private:
   void SetChanged(bool value);
   void SaveClick();
+  void AddFilesClick();
+  void HookStore();
   bool FChanged = false;
   bool FInitialising = false;
+  bool FUploading = false;
+  bool FStopRequested = false;
+  bool FCloseAfterUpload = false;
+  std::unique_ptr<TSpeakerMusicWrapper> FStore;
 };
 
 void RegisterSystemSounds();

@@ -191,7 +191,8 @@ void TfrmTimeouts::showEvent(QShowEvent* e) {
 }
 
 void TfrmTimeouts::closeEvent(QCloseEvent* e) {
-  if (CloseAllowed(e, FSettingsChanged)) QWidget::closeEvent(e);
+  // Closing through the title bar closes without asking; the close button asks.
+  QWidget::closeEvent(e);
 }
 
 QString TfrmTimeouts::ClampText(const QString& text, int low, int high) {

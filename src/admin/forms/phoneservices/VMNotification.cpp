@@ -322,10 +322,7 @@ void TfrmVMNotification::UpdateStatus() {
 }
 
 void TfrmVMNotification::closeEvent(QCloseEvent* e) {
-  if (FIsModified && !DiscardConfirmed()) {
-    e->ignore();
-    return;
-  }
+  // Closing through the title bar closes without asking; the close button asks.
   QWidget::closeEvent(e);
 }
 

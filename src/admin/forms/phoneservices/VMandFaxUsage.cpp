@@ -215,6 +215,8 @@ TfrmVMandFaxUsage::TfrmVMandFaxUsage(QWidget* parent) : QWidget(parent) {
     col->SetWidth(c.width);
     col->SetSortable(true);
   }
+  pvgVMUsage->SetQuickSearchMode(true);  // typing finds in the sorted column
+  ReadGridState(pvgVMUsage);
   FMediator = std::make_unique<TUsageMediator>(this);
   pvgVMUsage->SetMediator(FMediator.get());
   pvgVMUsage->OnSelectionChanged = [this](VelmGrid::TVedavoGrid*) { UpdateActions(); };
@@ -259,6 +261,7 @@ TfrmVMandFaxUsage::TfrmVMandFaxUsage(QWidget* parent) : QWidget(parent) {
 }
 
 TfrmVMandFaxUsage::~TfrmVMandFaxUsage() {
+  SaveGridState(pvgVMUsage);
   pvgVMUsage->SetMediator(nullptr);
   SaveFormPlacement(this);
 }

@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include "BaseMonitoring.h"
+#include "MonitorFind.h"
 
 #include "common/VelmIni.h"
 #include "core/MessageDlg.h"
 #include "qtvcl/IniFile.h"
 #include "ScreenPicture.h"
 
+#include <QCheckBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
 #include <QFontMetrics>
 #include <QListWidget>
 #include <QPushButton>
@@ -155,6 +160,34 @@ TEST(BaseMonitoring, TheRowLimitDropsTheOldestPacketsAndTheirRows) {
   f.packets->Queue_(1);
   f.w->FetchPackets();
   EXPECT_EQ(f.w->Model->Rows.front()->Number(), 20009);
+}
+
+// "Find..." opens the find dialog; its "Find Next" searches from the current row in the chosen
+// direction with its options.
+TEST(BaseMonitoring, FindButtonOpensTheFindDialogWhichSearches) {
+  MonitorFixture f;
+  f.packets->Queue_(1, QStringLiteral("alpha"));
+  f.packets->Queue_(1, QStringLiteral("beta Gamma"));
+  f.packets->Queue_(1, QStringLiteral("gamma"));
+  f.w->FetchPackets();
+  f.w->show();
+  f.w->sgReceivedPackets->setCurrentIndex(f.w->Model->index(0, 0));
+  ASSERT_TRUE(f.w->btFind->isEnabled());
+  QTest::mouseClick(f.w->btFind, Qt::LeftButton);
+  TMonitorFindDialog* d = f.w->fdPackets;
+  ASSERT_TRUE(d->isVisible());
+  EXPECT_FALSE(d->btFindNext->isEnabled());  // nothing to find yet
+  QTest::keyClicks(d->edFindText, QStringLiteral("gamma"));
+  QTest::mouseClick(d->cbMatchCase, Qt::LeftButton);
+  QTest::mouseClick(d->btFindNext, Qt::LeftButton);
+  EXPECT_EQ(f.w->sgReceivedPackets->currentIndex().row(), 2);  // "Gamma" differs in case
+  QTest::mouseClick(d->cbMatchCase, Qt::LeftButton);
+  d->rbUp->click();
+  QTest::mouseClick(d->btFindNext, Qt::LeftButton);
+  EXPECT_EQ(f.w->sgReceivedPackets->currentIndex().row(), 1);
+  QTest::mouseClick(d->btFindNext, Qt::LeftButton);
+  EXPECT_EQ(f.w->sgReceivedPackets->currentIndex().row(), 1);
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Cannot find \"gamma\""));
 }
 
 TEST(BaseMonitoring, FindExpandAndCopy) {

@@ -2,6 +2,9 @@
 // sound checks, the defaults dialog, discarding back to the log server's severities, a picture.
 #include <gtest/gtest.h>
 
+#include "core/ServerRecords.h"
+#include "../../central/CentralTestSupport.h"
+
 #include "qtvcl/DialogRunner.h"
 #include "SyslogConfig.h"
 #include "RAIDManager.h"
@@ -34,6 +37,10 @@
 #include "../../../sim/SimTestSupport.h"
 #include "CoreLogin.h"
 #include "ScreenPicture.h"
+#include "MonitorFind.h"
+#include <QHeaderView>
+#include <QRadioButton>
+#include <QTest>
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -200,6 +207,25 @@ struct SyslogRecordingPlayer : ISoundPlayer {
   bool IsPlaying() const override { return playing; }
 };
 }  // namespace
+
+// The colour buttons work before any row of the severity list was clicked: the first row
+// (Debug) is selected when the window opens.
+TEST_F(SyslogConfigSim, ColourButtonsActOnTheFirstRowAtOnce) {
+  TfrmSyslogConfig w;
+  w.show();
+  w.pcSyslog->setCurrentIndex(2);
+  EXPECT_EQ(w.lbColors->currentRow(), 0);
+  QTest::mouseClick(w.btBackColor, Qt::LeftButton);
+  QColorDialog* d = nullptr;
+  for (QColorDialog* open : w.findChildren<QColorDialog*>())
+    if (open->isVisible()) d = open;
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->currentColor(), QColor(QRgb(w.Background(7))));
+  d->setCurrentColor(QColor(0x40, 0x50, 0x60));
+  d->accept();
+  EXPECT_EQ(w.Background(7), 0x405060u);
+  EXPECT_TRUE(w.SettingsChanged());
+}
 
 TEST_F(SyslogConfigSim, ColourDialogsAndTheSoundButtons) {
   QStringList played;
@@ -395,6 +421,15 @@ TEST_F(SyslogConfigSim, RaidManagerAsksBeforeChangingDisks) {
   screenpicture::Settle(200);
   const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
   screenpicture::Compare(shot, QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("RAIDManager"));
+  // The keys of the slot list: Insert adds the selected disk, Delete removes the active one.
+  w.tgSlots->setCurrentItem(w.tgSlots->topLevelItem(1));
+  w.tgSlots->setFocus();
+  QTest::keyClick(w.tgSlots, Qt::Key_Insert);
+  EXPECT_EQ(system->sim->control().count("raid_add"), adds + 2);
+  const auto removes = system->sim->control().count("raid_remove");
+  w.tgSlots->setCurrentItem(w.tgSlots->topLevelItem(0));
+  QTest::keyClick(w.tgSlots, Qt::Key_Delete);
+  EXPECT_EQ(system->sim->control().count("raid_remove"), removes + 1);
 }
 
 // ---- archive --------------------------------------------------------------------------------
@@ -527,6 +562,75 @@ TEST_F(SyslogConfigSim, StatusWindowsShowTheSystemsRegistrationsAndClients) {
   EXPECT_EQ(c.pvgClients->currentItem(), c.pvgClients->topLevelItem(1));
   EXPECT_FALSE(c.Find(QStringLiteral("nobody"), false, false, true));
   EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Cannot find \"nobody\""));
+}
+
+// The status windows through their controls: "Col&umns.." shows a hidden column (a fixed one
+// cannot be unchecked), the client window's "&Find..." finds a later row, its header sorts by the
+// connect time, and a client that is a known user shows the user's name and extension.
+TEST_F(SyslogConfigSim, StatusWindowsColumnsFindSortAndUsersThroughTheControls) {
+  qtvcl::IniFile(FullIniFileName()).WriteBool(QStringLiteral("TfrmITSPandSIPStatus"), QStringLiteral("Column9_Visible"), false);
+  TfrmITSPandSIPStatus w;
+  w.show();
+  ASSERT_TRUE(w.pvgStatus->isColumnHidden(9));
+  bool fixedDisabled = false;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* list = d->findChild<QListWidget*>(QStringLiteral("clbColumns"));
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Select columns"));
+    if (!list || list->count() != kITSPColumnCount) return int(QDialog::Rejected);
+    EXPECT_EQ(list->item(9)->text(), QStringLiteral("Registered At"));
+    EXPECT_EQ(list->item(9)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(list->item(4)->checkState(), Qt::Checked);
+    fixedDisabled = !(list->item(4)->flags() & Qt::ItemIsEnabled);
+    list->item(9)->setCheckState(Qt::Checked);
+    list->item(4)->setCheckState(Qt::Unchecked);  // a fixed column stays shown
+    QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btOK")), Qt::LeftButton);
+    return d->result();
+  });
+  QTest::mouseClick(w.btColumns, Qt::LeftButton);
+  EXPECT_TRUE(fixedDisabled);
+  EXPECT_FALSE(w.pvgStatus->isColumnHidden(9));
+  EXPECT_FALSE(w.pvgStatus->isColumnHidden(4));
+  w.close();
+  EXPECT_TRUE(qtvcl::IniFile(FullIniFileName()).ReadBool(QStringLiteral("TfrmITSPandSIPStatus"), QStringLiteral("Column9_Visible"), false));
+
+  Sim_DataManager& dm = system->sim->datamanager();
+  const std::int32_t userId = central_test::other_admin(dm, Sim_DataManager::kAdd, Sim_DataManager::kUser,
+                                                        central_test::user_row("455", "ines"));
+  ASSERT_GT(userId, 0);
+  InitGlobalClasses();
+  system->sim->queries().add_client({"ines", "Direre", "7.1", "Linux", 0x0A000020, 5222, 1, userId});
+  system->sim->queries().add_client({"csta-app", "CSTA Gateway", "2.0", "Windows", 0x0A000021, 1040, 2});
+  {
+    TdlgClientMonitor c;
+    c.show();
+    ASSERT_EQ(c.pvgClients->topLevelItemCount(), 2);
+    EXPECT_EQ(c.pvgClients->topLevelItem(0)->text(7), QStringLiteral("First User 455"));
+    EXPECT_EQ(c.pvgClients->topLevelItem(0)->text(8), QStringLiteral("455"));
+    EXPECT_EQ(c.pvgClients->topLevelItem(1)->text(7), QString());
+    // Find through the button and the dialog: from the first cell down to "CSTA Gateway".
+    c.pvgClients->setCurrentItem(c.pvgClients->topLevelItem(0), 0);
+    QTest::mouseClick(c.btFind, Qt::LeftButton);
+    ASSERT_TRUE(c.fdClients->isVisible());
+    EXPECT_TRUE(c.fdClients->rbDown->isChecked());
+    QTest::keyClicks(c.fdClients->edFindText, QStringLiteral("Gateway"));
+    QTest::mouseClick(c.fdClients->btFindNext, Qt::LeftButton);
+    EXPECT_EQ(c.pvgClients->currentItem(), c.pvgClients->topLevelItem(1));
+    EXPECT_EQ(c.pvgClients->currentColumn(), 0);
+    QTest::mouseClick(c.fdClients->btFindNext, Qt::LeftButton);  // no wrap
+    EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Cannot find \"Gateway\""));
+    // A click on "Account" sorts by the texts, on "Application" too.
+    QHeaderView* header = c.pvgClients->header();
+    const auto clickHeader = [&](int column) {
+      QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                        QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+    };
+    clickHeader(3);
+    EXPECT_EQ(c.pvgClients->sortColumn(), 3);
+    EXPECT_EQ(c.pvgClients->topLevelItem(0)->text(3), QStringLiteral("csta-app"));
+    clickHeader(0);
+    EXPECT_EQ(c.pvgClients->topLevelItem(0)->text(0), QStringLiteral("CSTA Gateway"));
+  }
+  FreeGlobalClasses();
 }
 
 // ---- active sessions ------------------------------------------------------------------------

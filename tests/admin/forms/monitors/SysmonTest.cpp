@@ -6,6 +6,7 @@
 #include "SysmonSeries.h"
 #include "SysmonView.h"
 #include "ClustHardwareMonitor.h"
+#include <QTest>
 #include "IPC_SystemTypes.h"
 #include "common/AdminGlyphs.h"
 #include "SysMonSummary.h"
@@ -159,6 +160,23 @@ TEST(SysmonSeries, ValueAxisAndTimeAxisByPeriod) {
   TSysMonSeriesData z;
   z.AddPoint({0.01, false}, At(0), 10);
   EXPECT_EQ(SysMonValueAxisRange({&z}), (std::pair<double, double>{0.0, 0.1}));
+  // Bars stack: each stands on those before it at the same time; a gap adds nothing; the axis
+  // reaches the highest total.
+  TSysMonSeriesData c, d;
+  c.AddPoint({3.0, false}, At(0), 10);
+  c.AddPoint({2.0, false}, At(10), 10);
+  d.AddPoint({4.0, false}, At(0), 10);
+  d.AddPoint({0.0, true}, At(10), 10);
+  TSysMonSeriesData e;
+  e.AddPoint({1.0, false}, At(10), 10);
+  const auto bars = SysMonStackedBars({&c, &d, &e});
+  ASSERT_EQ(bars.size(), 3u);
+  EXPECT_EQ(bars[1][0].Base, 3.0);
+  EXPECT_EQ(bars[1][0].Top, 7.0);
+  EXPECT_EQ(bars[2][0].Base, 2.0);  // on c's 2.0 at 10 s, d's gap between
+  EXPECT_EQ(bars[2][0].Top, 3.0);
+  EXPECT_EQ(SysMonValueAxisRange({&c, &d, &e}, true), (std::pair<double, double>{0.0, 7.0}));
+  EXPECT_EQ(SysMonValueAxisRange({&c, &d, &e}), (std::pair<double, double>{0.0, 4.0}));
   const QString lt = QStringLiteral("HH:mm:ss");
   EXPECT_EQ(SysMonBottomAxis(smpiOneHour, false, lt).Format, lt);
   EXPECT_EQ(SysMonBottomAxis(smpiWeek, false, lt).Format, QStringLiteral("ddd"));
@@ -775,6 +793,20 @@ TEST_F(SysmonSim, HardwareMonitorShowsTheNodesRowsAndBlinksTheLeds) {
   EXPECT_EQ(w.LedPhase(), 1);
   EXPECT_EQ(w.LedColorNow(LED_POWER), int(lc_Green));
   EXPECT_EQ(w.pvgLedMonitor->topLevelItem(2)->text(1), QStringLiteral("System ready"));
+}
+
+// A refresh keeps the selected row (the tree is filled again under it).
+TEST_F(SysmonSim, HardwareMonitorKeepsTheSelectionAcrossRefreshes) {
+  TfrmClustHardwareMonitor w(nullptr, VELM_WREN, 0);
+  w.show();
+  ASSERT_EQ(w.pvgHwMonitor->topLevelItemCount(), 5);
+  QTest::mouseClick(w.pvgHwMonitor->viewport(), Qt::LeftButton, {},
+                    w.pvgHwMonitor->visualItemRect(w.pvgHwMonitor->topLevelItem(2)).center());
+  ASSERT_EQ(w.pvgHwMonitor->currentItem(), w.pvgHwMonitor->topLevelItem(2));
+  w.GetHardwareMonitorStatus();
+  ASSERT_EQ(w.pvgHwMonitor->topLevelItemCount(), 5);
+  ASSERT_NE(w.pvgHwMonitor->currentItem(), nullptr);
+  EXPECT_EQ(w.pvgHwMonitor->currentItem()->text(1), QStringLiteral("Fan 1"));
 }
 
 TEST_F(SysmonSim, HardwareMonitorPicture) {

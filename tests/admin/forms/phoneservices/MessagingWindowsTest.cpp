@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "core/ServerRecords.h"
+#include "common/VelmIni.h"
+#include "qtvcl/IniFile.h"
 
 #include "central/CentralTestSupport.h"
 #include "core/CentralLists.h"
@@ -635,6 +637,41 @@ TEST_F(MessagingWindows, UsageShowsQuotasFiltersAndClearsHomeMailboxes) {
   EXPECT_EQ(after.messages, 1);
 }
 
+// Typing finds a row in the sorted column; the grid's column widths and sorting outlive the window.
+TEST_F(MessagingWindows, UsageQuickSearchAndTheKeptColumnState) {
+  seedUsage(*system.sim);
+  {
+    TfrmVMandFaxUsage w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.show();
+    QCoreApplication::processEvents();
+    VelmGrid::TVedavoGrid* g = w.pvgVMUsage;
+    ASSERT_EQ(w.List().VisibleCount(), 2);
+    const auto currentName = [g] {
+      return g->Mediator()->GetCellValue(g, 1, g->GetRowData(g->DataRow()), VelmGrid::TGetCellValuePurpose::gvForDisplay)
+          .toString();
+    };
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(0, 0).center());  // sort by "Name"
+    g->setFocus();
+    g->SetSelectionAndCurrentCell(0, 0);
+    ASSERT_EQ(currentName(), QStringLiteral("First User 301"));
+    QTest::keyClicks(g, QStringLiteral("su"));
+    EXPECT_EQ(currentName(), QStringLiteral("Support"));
+    g->SetColWidths(0, 211);
+    w.close();
+  }
+  {
+    TfrmVMandFaxUsage again;
+    again.setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(again.pvgVMUsage->GetColWidths(0), 211);
+    again.close();
+  }
+  // The other tests start from the grid as it is made.
+  qtvcl::IniFile ini(FullIniFileName());
+  for (const QString& key : ini.ReadSection(QStringLiteral("TfrmVMandFaxUsage")))
+    if (key.contains(QLatin1String("pvgVMUsage"))) ini.DeleteKey(QStringLiteral("TfrmVMandFaxUsage"), key);
+}
+
 TEST_F(MessagingWindows, UsageRefusesMailboxesOfOtherSystems) {
   seedUsage(*system.sim);
   TfrmVMandFaxUsage w;
@@ -1166,6 +1203,16 @@ TEST_F(MessagingWindows, AReadOnlyAdministratorOnlyLooks) {
     EXPECT_EQ(w.windowTitle(), QStringLiteral("External Messaging Settings (Read Only)"));
     EXPECT_FALSE(w.velmdConnection->isEnabled());
     EXPECT_FALSE(w.DialogPanel->HasEditRights());
+    // The dialog panel's buttons are there to be pressed.
+    w.show();
+    QCoreApplication::processEvents();
+    auto* close = w.DialogPanel->findChild<QPushButton*>(QStringLiteral("btClose"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_GE(w.DialogPanel->height(), close->height());
+    EXPECT_TRUE(close->isVisible());
+    EXPECT_TRUE(w.rect().contains(QRect(close->mapTo(&w, QPoint(0, 0)), close->size())));
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_FALSE(w.isVisible());
   }
   {
     // Web chat settings are the system's: the window takes the system settings right.
@@ -1179,7 +1226,9 @@ TEST_F(MessagingWindows, AReadOnlyAdministratorOnlyLooks) {
   }
 }
 
-TEST_F(MessagingWindows, ClosingWithUnsavedEditsAsks) {
+// Closing through the title bar: Timeouts, E-mail Notification and External Messaging close
+// without asking (their close buttons ask); Web Chat asks when something is changed.
+TEST_F(MessagingWindows, ClosingWithUnsavedEditsAsksOnlyWhereTheWindowDoes) {
   TfrmTimeouts timeouts;
   timeouts.setAttribute(Qt::WA_DeleteOnClose, false);
   TfrmVMNotification mail;
@@ -1192,16 +1241,20 @@ TEST_F(MessagingWindows, ClosingWithUnsavedEditsAsks) {
   mail.edSMTPAddr->setText(QStringLiteral("relay.example.org"));
   emps.edResource->setText(QStringLiteral("another"));
   chat.velmsedMaxChats->setValue(chat.velmsedMaxChats->value() == 2 ? 3 : 2);
-  for (QWidget* w : std::initializer_list<QWidget*>{&timeouts, &mail, &emps, &chat}) {
+  for (QWidget* w : std::initializer_list<QWidget*>{&timeouts, &mail, &emps}) {
     SCOPED_TRACE(w->objectName().toStdString());
     w->show();
     DialogRunner::ClearScript();
-    DialogRunner::PushAnswer(QMessageBox::No);
-    EXPECT_FALSE(w->close());
-    EXPECT_EQ(DialogRunner::Asked().size(), 1);
-    DialogRunner::PushAnswer(QMessageBox::Yes);
     EXPECT_TRUE(w->close());
+    EXPECT_TRUE(DialogRunner::Asked().isEmpty());
   }
+  chat.show();
+  DialogRunner::ClearScript();
+  DialogRunner::PushAnswer(QMessageBox::No);
+  EXPECT_FALSE(chat.close());
+  EXPECT_EQ(DialogRunner::Asked().size(), 1);
+  DialogRunner::PushAnswer(QMessageBox::Yes);
+  EXPECT_TRUE(chat.close());
 }
 
 // ---- periodic refreshes ------------------------------------------------------------------------------

@@ -31,6 +31,7 @@
 #include "core/ModelFeatures.h"
 #include "core/Login.h"
 #include "core/MainForm.h"
+#include "core/VelmExceptions.h"
 #include "core/VelmConnection.h"
 #include "forms/autoattendant/frmHolidaysListU.h"
 #include "sim/Velmsim.h"
@@ -49,6 +50,9 @@
 #include "SyslogView.h"
 #include "SyslogForm.h"
 #include "forms/monitors/SyslogModel.h"
+#include "forms/monitors/SyslogConfig.h"
+#include "forms/monitors/SyslogConnection.h"
+#include <QCheckBox>
 #include "ToolServices.h"
 #include "sim/Sim_Files.h"
 #include "IPC_FileArea_Types.h"
@@ -79,6 +83,7 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <QDir>
 #include <QProcess>
@@ -324,6 +329,43 @@ TEST(ExceptionDumps, CallStackTextOfNestedErrors) {
   EXPECT_EQ(CallStackText({{QStringLiteral("Stop!"), QString()}}), QStringLiteral("Stop!"));
   EXPECT_EQ(CallStackText({{QStringLiteral("done."), QString()}, {QStringLiteral("x9"), QString()}}),
             QStringLiteral("done.\r\nx9."));
+}
+
+// The dump the general handler writes (the program's own service) lists the error and its inner
+// error, each with its message.
+TEST(ExceptionDumps, InnerErrorsReachTheDump) {
+  ASSERT_TRUE(MainFormServices().DumpAndNotify);
+  const QString folder = DumpFolder();
+  for (const QString& n : QDir(folder).entryList(QDir::Files)) QFile::remove(QDir(folder).filePath(n));
+  ResetLastDumpTime();
+  std::exception_ptr error;
+  try {
+    try {
+      throw EVelmError(QStringLiteral("Inner (disk)"));
+    } catch (...) {
+      std::throw_with_nested(EVelmError(QStringLiteral("Outer failed")));
+    }
+  } catch (...) {
+    error = std::current_exception();
+  }
+  const std::vector<TErrorStack> stacks = ErrorStacks(error);
+  ASSERT_EQ(stacks.size(), 2u);
+  EXPECT_EQ(stacks[0].Message, QStringLiteral("Outer failed"));
+  EXPECT_EQ(stacks[1].Message, QStringLiteral("Inner (disk)"));
+  // As the general handler calls it: while the error is being handled.
+  try {
+    std::rethrow_exception(error);
+  } catch (...) {
+    MainFormServices().DumpAndNotify(QStringLiteral("Outer failed"));
+  }
+  const QStringList files = QDir(folder).entryList(QDir::Files);
+  ASSERT_EQ(files.size(), 1);
+  QFile f(QDir(folder).filePath(files.first()));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString text = QString::fromLocal8Bit(f.readAll());
+  const qsizetype outer = text.indexOf(QStringLiteral("Outer failed.\r\n\r\n"));  // with the stack
+  ASSERT_GE(outer, 0) << text.toStdString();
+  EXPECT_GT(text.indexOf(QStringLiteral("\r\nInner (disk)\r\n"), outer), outer) << text.toStdString();
 }
 
 TEST(ExceptionDumps, DumpLayoutModeAndThrottle) {
@@ -1195,7 +1237,17 @@ TEST_F(ToolWindows, AboutShowsVersionSerialAndDetailsOnRequest) {
       EXPECT_EQ(w.sgSoftware->item(r, 4)->text(), QStringLiteral("velmsim"));
     }
   EXPECT_TRUE(system);
-  EXPECT_GT(w.tvHardware->topLevelItemCount(), 0);
+  ASSERT_GT(w.tvHardware->topLevelItemCount(), 0);
+  // Boards by their names with their properties, as the hardware views name them.
+  QTreeWidgetItem* main = w.tvHardware->topLevelItem(0);
+  EXPECT_TRUE(main->text(0).startsWith(QStringLiteral("Main Board (")) ||
+              main->text(0) == QLatin1String("System Controller"))
+      << main->text(0).toStdString();
+  QStringList properties;
+  for (int i = 0; i < main->childCount(); ++i) properties << main->child(i)->text(0);
+  EXPECT_EQ(properties.mid(0, 4), (QStringList{"Manufactured", "Revision", "Boot Code", "Serial #"}));
+  for (int i = 0; i < w.tvHardware->topLevelItemCount(); ++i)
+    EXPECT_FALSE(w.tvHardware->topLevelItem(i)->text(0).startsWith(QStringLiteral("BT_")));
   // The build host column shows with Ctrl+I only.
   EXPECT_TRUE(w.sgSoftware->isColumnHidden(4));
   w.ToggleBuildHost();
@@ -1525,9 +1577,15 @@ TEST_F(ToolWindows, SyslogShowsTheIntervalFollowsNewEventsAndExports) {
   EXPECT_EQ(w.lbInterval->text(), QStringLiteral("From 2026-11-02 00:00:00 to 2026-11-03 00:00:00"));
   EXPECT_EQ(SafeReadIntegerSetting(QStringLiteral("TfrmSyslog"), QStringLiteral("Filter_MarkType")), 1);
   EXPECT_EQ(SafeReadIntegerSetting(QStringLiteral("TfrmSyslog"), QStringLiteral("Filter_StartInterval")),
-            int(QDateTime(QDate(2026, 11, 2), QTime(0, 0, 0)).toSecsSinceEpoch()));
+            int(QDateTime(QDate(2026, 11, 2), QTime(0, 0, 0), Qt::UTC).toSecsSinceEpoch()));
   EXPECT_EQ(SafeReadIntegerSetting(QStringLiteral("TfrmSyslog"), QStringLiteral("Filter_EndInterval")),
-            int(QDateTime(QDate(2026, 11, 3), QTime(0, 0, 0)).toSecsSinceEpoch()));
+            int(QDateTime(QDate(2026, 11, 3), QTime(0, 0, 0), Qt::UTC).toSecsSinceEpoch()));
+  // Read back by the connection as the next run does.
+  c.CurrentInterval().FIntervalType = tstLastDays;
+  c.LoadTimeMarks();
+  EXPECT_EQ(c.CurrentInterval().FIntervalType, tstTimeStamps);
+  EXPECT_EQ(c.CurrentInterval().FStartDate, QDateTime(QDate(2026, 11, 2), QTime(0, 0, 0)));
+  EXPECT_EQ(c.CurrentInterval().FEndDate, QDateTime(QDate(2026, 11, 3), QTime(0, 0, 0)));
   EXPECT_EQ(DialogRunner::PendingAnswers(), 0);
   w.hide();
   w.close();
@@ -1581,6 +1639,59 @@ TEST_F(ToolWindows, SyslogShowsTheIntervalFollowsNewEventsAndExports) {
   c.CurrentInterval().FIntervalType = tstLastDays;
 }
 
+// "Skip events with severity less than" of the syslog configuration, applied there, hides the
+// less severe events of the open syslog window and of those pushed afterwards.
+TEST_F(ToolWindows, SyslogSkipsEventsBelowTheChosenSeverity) {
+  const std::uint32_t now = std::uint32_t(QDateTime::currentSecsSinceEpoch());
+  std::vector<Sim_Log_Server::Event> ev;
+  for (int severity = 0; severity < 8; ++severity)
+    ev.push_back({7, severity, now - 600 + std::uint32_t(severity), "severity " + std::to_string(severity)});
+  system.sim->log_server().add_events(ev);
+  TLogServerConnection& c = LogServerConnection();
+  c.CurrentInterval().FIntervalType = tstLastDays;
+  c.CurrentInterval().FLastDays = 5;
+  c.MarkNeedsConnection();
+  ASSERT_TRUE(c.ConnectToLogServer());
+  ASSERT_TRUE(waitFor([&] { return !c.ActiveLoad(); }, 20000));
+  TfrmSyslog w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.show();
+  ASSERT_TRUE(waitFor([&] { return w.Model()->rowCount() == 8; }, 20000)) << w.Model()->rowCount();
+
+  TfrmSyslogConfig config;
+  config.setAttribute(Qt::WA_DeleteOnClose, false);
+  config.show();
+  QTest::mouseClick(config.cbSkipLMS, Qt::LeftButton, {}, QPoint(5, config.cbSkipLMS->height() / 2));
+  ASSERT_TRUE(config.cbSkipLMS->isChecked());
+  ASSERT_TRUE(config.cbSyslogEventDisplayMinLevels->isEnabled());
+  config.cbSyslogEventDisplayMinLevels->setFocus();
+  const int error = config.cbSyslogEventDisplayMinLevels->findText(QStringLiteral("Error"));
+  ASSERT_GE(error, 0);
+  while (config.cbSyslogEventDisplayMinLevels->currentIndex() != error) {
+    const int before = config.cbSyslogEventDisplayMinLevels->currentIndex();
+    QTest::keyClick(config.cbSyslogEventDisplayMinLevels, before < error ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_NE(config.cbSyslogEventDisplayMinLevels->currentIndex(), before);
+  }
+  QTest::mouseClick(config.btApply, Qt::LeftButton);
+  // The settings' change reaches the window, which filters again: Emergency to Error remain.
+  ASSERT_TRUE(waitFor([&] { return w.Model()->rowCount() == 4; }, 20000)) << w.Model()->rowCount();
+  for (int row = 0; row < 4; ++row)
+    EXPECT_EQ(w.Model()->data(w.Model()->index(row, 4), Qt::DisplayRole).toString(),
+              QStringLiteral("severity %1").arg(row));
+  std::vector<TLogServMessage> pushed(2);
+  pushed[0].FSeverity = 6;
+  pushed[1].FSeverity = 2;
+  for (auto& m : pushed) {
+    m.FMessageText = QStringLiteral("pushed %1").arg(m.FSeverity);
+    m.FEventTime = QDateTime::currentDateTime().addSecs(-1);
+  }
+  c.AppendPushedMessages(pushed);
+  EXPECT_EQ(w.Model()->rowCount(), 5);
+  EXPECT_EQ(w.Model()->data(w.Model()->index(4, 4), Qt::DisplayRole).toString(), QStringLiteral("pushed 2"));
+  config.close();
+  w.close();
+}
+
 TEST(SyslogFilterDialog, RulesOfTheTimeFrame) {
   TdlgSyslogFilter dlg;
   TSyslogInterval i;
@@ -1614,7 +1725,7 @@ TEST(SyslogFilterDialog, RulesOfTheTimeFrame) {
 
 TEST_F(ToolWindows, AboutLanguagePacksAndTheVirtualModel) {
   system.sim->queries().add_tts_language(666, "xx-XX", "Internal voice");
-  system.sim->queries().add_tts_language(7, "fr-FR", "French");
+  system.sim->queries().add_tts_language(7, "fr-FR", "French", 4);  // built for another version
   {
     TfrmAboutBox w;
     w.btnDetails->click();
@@ -1627,6 +1738,8 @@ TEST_F(ToolWindows, AboutLanguagePacksAndTheVirtualModel) {
         // A pack built for another version than the library's is red.
         const bool other = w.sgLanguage->item(r, 0)->data(Qt::UserRole).toInt() != ADLL_Get_TTS_LangPack_Version();
         EXPECT_EQ(w.sgLanguage->item(r, 0)->foreground().color() == QColor(Qt::red), other);
+        // Only the French pack is of another version; the system's numbers read as numbers.
+        EXPECT_EQ(other, w.sgLanguage->item(r, 0)->text() == QLatin1String("French"));
       }
       EXPECT_TRUE(french);
     }

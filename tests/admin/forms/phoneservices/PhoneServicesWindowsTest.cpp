@@ -52,6 +52,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QEvent>
 #include <QFont>
@@ -510,6 +513,67 @@ void setCell(TfrmPhoneServices& w, int row, int tag, const QString& value) {
 }
 enum { kAAName = 0, kAAExt = 1, kAADID = 2, kAACallerId = 4 };
 
+// The grids' cell editors take only what their fields hold: typed into the cell, a character
+// that does not belong is refused and the text stops at the field's length.
+TEST_F(PhoneServicesWindows, CellEditorsFilterWhatIsTyped) {
+  TfrmPhoneServices w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  typeInto(w.edVMExtension, QStringLiteral("150"));
+  typeInto(w.edPageExtension, QStringLiteral("18"));
+  w.pcPhoneServices->setCurrentWidget(w.tsAutoAttendants);
+  w.show();
+  w.aNew->trigger();
+  VelmGrid::TVedavoGrid* g = w.pvgAutoAttendants;
+  const auto typeIntoCell = [](VelmGrid::TVedavoGrid* grid, int col, QLineEdit* editor, const QString& keys) {
+    grid->setFocus();
+    grid->SetSelectionAndCurrentCell(col, 0);
+    QTest::keyClick(grid, Qt::Key_F2);
+    EXPECT_TRUE(editor->isVisible());
+    editor->selectAll();
+    QTest::keyClicks(editor, keys);
+    const QString shown = editor->text();
+    QTest::keyClick(editor, Qt::Key_Return);
+    return shown;
+  };
+  const struct {
+    int col;
+    QLineEdit* editor;
+    const char* typed;
+    const char* kept;
+  } cases[] = {
+      {2, w.edAAExt, "*12a3-45678901", "*1234567"},
+      {4, w.edAACallerId, "+49 (30) 123456789012345", "+493012345678901"},
+      {1, w.edAAName, "Main.Menu", "Main.Menu"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(typeIntoCell(g, c.col, c.editor, QLatin1String(c.typed)), QLatin1String(c.kept));
+  }
+  EXPECT_EQ(w.AutoAttendantRows().at(0)->Extension, QStringLiteral("*1234567"));
+  EXPECT_EQ(w.AutoAttendantRows().at(0)->CallerId, QStringLiteral("+493012345678901"));
+
+  w.pcPhoneServices->setCurrentWidget(w.tsPagingGroups);
+  w.aNew->trigger();
+  VelmGrid::TVedavoGrid* p = w.pvgPagingGroups;
+  EXPECT_EQ(typeIntoCell(p, 0, w.edPGName, QStringLiteral("Floor 2/Lobby_(all)~abcdefghijklmnopqrstuvwxyz")),
+            QStringLiteral("Floor2Lobby_(all)~abcdefghijklmn"));
+  EXPECT_EQ(w.velmseGroupNum->minimum(), 0);
+  EXPECT_EQ(w.velmseGroupNum->maximum(), 99);
+  p->setFocus();
+  p->SetSelectionAndCurrentCell(1, 0);
+  QTest::keyClick(p, Qt::Key_F2);
+  ASSERT_TRUE(w.velmseGroupNum->isVisible());
+  w.velmseGroupNum->selectAll();
+  QTest::keyClicks(w.velmseGroupNum, QStringLiteral("150"));
+  EXPECT_LE(w.velmseGroupNum->value(), 99);
+  w.velmseGroupNum->selectAll();
+  QTest::keyClicks(w.velmseGroupNum, QStringLiteral("42"));
+  QTest::keyClick(w.velmseGroupNum, Qt::Key_Return);
+  EXPECT_EQ(p->Mediator()->GetCellValue(p, 1, p->GetRowData(0), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString(),
+            QStringLiteral("42"));
+  w.hide();
+}
+
 TEST_F(PhoneServicesWindows, AutoAttendantsAreAddedEditedAndDeleted) {
   auto* w = new TfrmPhoneServices;
   w->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -811,6 +875,74 @@ TEST_F(PhoneServicesWindows, SystemSoundsAreAssignedSavedAndDeleted) {
   QStringList files;
   VelmSpeakerMusicGetFileList(files);
   EXPECT_EQ(files, QStringList{QStringLiteral("beep.wav")});
+}
+
+// "Add files..." uploads the chosen files into the loudspeaker file store with progress; Close
+// during the upload stops it, and the files still queued are not sent.
+TEST_F(PhoneServicesWindows, SystemSoundsAddFilesUploadsAndCloseStops) {
+  QTemporaryDir local;
+  for (const auto& [name, size] : {std::pair{"ring.wav", 1000}, {"siren.wav", 600 * 1024}, {"tone.wav", 1000}}) {
+    QFile f(local.filePath(QLatin1String(name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(size, 'w'));
+  }
+  TfrmSystemSounds w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.show();
+  EXPECT_TRUE(w.btnAddFiles->isEnabled());
+  EXPECT_FALSE(w.pnlUpload->isVisible());
+  auto chooseFiles = [&](const QStringList& names) {
+    DialogRunner::PushScript([&, names](QDialog* d) {
+      auto* fd = qobject_cast<QFileDialog*>(d);
+      EXPECT_NE(fd, nullptr);
+      if (!fd) return int(QDialog::Rejected);
+      EXPECT_EQ(fd->windowTitle(), QStringLiteral("Syslog Sound"));
+      EXPECT_EQ(fd->nameFilters(), (QStringList{"Wave files (*.wav)", "Ftp files (*.ftp)"}));
+      EXPECT_EQ(fd->fileMode(), QFileDialog::ExistingFiles);
+      fd->setDirectory(local.path());
+      QStringList quoted;
+      for (const QString& n : names) quoted << QLatin1Char('"') + n + QLatin1Char('"');
+      fd->selectFile(quoted.join(QLatin1Char(' ')));
+      d->accept();
+      return int(QDialog::Accepted);
+    });
+  };
+  QStringList seen;
+  QObject::connect(w.pbUpload, &QProgressBar::valueChanged, &w, [&] {
+    if (w.pnlUpload->isVisible()) seen << w.lblUpload->text();
+  });
+  chooseFiles({"ring.wav", "siren.wav"});
+  QTest::mouseClick(w.btnAddFiles, Qt::LeftButton);
+  EXPECT_TRUE(seen.contains(QStringLiteral("Upload started")));
+  EXPECT_TRUE(seen.contains(QStringLiteral("Uploading ring.wav ...")));
+  EXPECT_TRUE(seen.contains(QStringLiteral("Uploading siren.wav ...")));
+  EXPECT_FALSE(w.pnlUpload->isVisible());
+  QStringList stored;
+  VelmSpeakerMusicGetFileList(stored);
+  stored.sort();
+  EXPECT_EQ(stored, (QStringList{"ring.wav", "siren.wav"}));
+  EXPECT_EQ(w.lbFiles->count(), 2);
+  EXPECT_GE(w.cbSounds[0]->findText(QStringLiteral("siren.wav")), 1);
+
+  // Close pressed at the first progress report of a large file stops it; the next is not sent.
+  VelmSpeakerMusicDeleteFile(QStringLiteral("siren.wav"));
+  bool clicked = false;
+  QObject::connect(w.pbUpload, &QProgressBar::valueChanged, &w, [&](int value) {
+    if (value > 0 && !clicked && w.Uploading()) {
+      clicked = true;
+      QTest::mouseClick(w.btnCloseCancel, Qt::LeftButton);
+    }
+  });
+  chooseFiles({"siren.wav", "tone.wav"});
+  QTest::mouseClick(w.btnAddFiles, Qt::LeftButton);
+  EXPECT_TRUE(clicked);
+  EXPECT_TRUE(w.isVisible());  // Close stopped the upload, it did not close the window
+  stored.clear();
+  VelmSpeakerMusicGetFileList(stored);
+  EXPECT_EQ(stored, QStringList{QStringLiteral("ring.wav")});
+  ASSERT_EQ(w.lbFiles->count(), 1);
+  EXPECT_EQ(w.lbFiles->item(0)->text(), QStringLiteral("ring.wav"));
+  EXPECT_TRUE(w.btnAddFiles->isEnabled());
 }
 
 // ---- pictures --------------------------------------------------------------------------------------
