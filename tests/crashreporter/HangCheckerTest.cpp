@@ -37,9 +37,13 @@ protected:
     pid = spinner->pid();
     folder = crtest::makeFolder("hang");
     ASSERT_TRUE(slot.create(pid));
+    registerAgent(pid);
+  }
+  // The agent's record, its first listed folder the test's folder.
+  void registerAgent(int agentPid) {
     AgentRecord r;
     r.name = "Agent";
-    r.pid = pid;
+    r.pid = agentPid;
     r.files = {folder.toStdString()};
     BlockLock l(registry);
     ASSERT_TRUE(registry.appendRecord(serializeAgentRecord(r)));
@@ -123,14 +127,7 @@ TEST_F(HangCheckerTest, ThreadsWaitingForEachOthersMutexesAreReportedThoughTheHe
   while (registry.recordCount() > 0) registry.removeRecord(registry.recordAt(0));
   HeartbeatSlot beat;
   ASSERT_TRUE(beat.create(agent));
-  AgentRecord r;
-  r.name = "Agent";
-  r.pid = agent;
-  r.files = {folder.toStdString()};
-  {
-    BlockLock l(registry);
-    ASSERT_TRUE(registry.appendRecord(serializeAgentRecord(r)));
-  }
+  registerAgent(agent);
   auto checker = make();
   EXPECT_TRUE(at(7000));
   EXPECT_EQ(checker->watched().size(), 2u);

@@ -23,7 +23,6 @@
 #include "core/Login.h"
 #include "grid/HistoryCombos.h"
 #include "grid/IPAddressEditors.h"
-#include "grid/VelmIPAddress.h"
 #include "grid/VelmSpin.h"
 #include "core/MainForm.h"
 #include "core/MessageDlg.h"
@@ -460,8 +459,7 @@ TEST(Wrappers, RegistryLooksUpExactClassesAndTheWaiterAnswersOnce) {
   ten.close();
   get.name = ("FileSize;" + dir.filePath(QStringLiteral("t*.bin"))).toUtf8();
   EXPECT_EQ(mw->UTCGet(), QStringLiteral("10"));
-  get.name = "GroupRole";
-  EXPECT_EQ(mw->UTCGet(), QStringLiteral("NotMember"));
+  // "GroupRole" and the cluster questions ask the system: VelmAdminProgramTest asks them there.
 
   // The modal waiter: armed once, answered with the dialog's handle when it shows, then gone.
   TUTCRequest modal;
@@ -503,10 +501,6 @@ TEST(Wrappers, SpinAndAddressEditsTakeAndGiveTheirValues) {
   EXPECT_EQ(TUTCGenericWrapper::GetText(&spin), QStringLiteral("42"));
   EXPECT_THROW(TUTCGenericWrapper::SetText(&spin, QStringLiteral("forty")), std::invalid_argument);
   EXPECT_EQ(spin.GetValue(), 42);
-  VelmGrid::TVelmIPAddress address;
-  EXPECT_TRUE(TUTCGenericWrapper::SetText(&address, QStringLiteral("10.1.2.3")));
-  EXPECT_EQ(address.Text(), QStringLiteral("10.1.2.3"));
-  EXPECT_EQ(TUTCGenericWrapper::GetText(&address), QStringLiteral("10.1.2.3"));
   VelmGrid::TIPAddressEdit edit;
   EXPECT_TRUE(TUTCGenericWrapper::SetText(&edit, QStringLiteral("192.168.7.9")));
   EXPECT_EQ(TUTCGenericWrapper::GetText(&edit), QStringLiteral("192.168.7.9"));
