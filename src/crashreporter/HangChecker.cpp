@@ -9,19 +9,25 @@
 #include "qtvcl/Clock.h"
 
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <map>
+#include <vector>
 
 namespace crashrep {
 
 QtCheckTimer::QtCheckTimer() {
   m_timer.setSingleShot(true);
-  QObject::connect(&m_timer, &QTimer::timeout, [this] {
+  CR_CONNECT(&m_timer, &QTimer::timeout, &m_timer, [this] {
     if (timeout) timeout();
   });
 }
@@ -105,6 +111,55 @@ QString QtHangChecker::describeThreads(int pid) {
   return out;
 }
 
+namespace {
+// The first three 32-bit words at a mutex's address in another process: the lock word, the
+// recursion count and the owner's thread id.
+bool readMutexWords(int pid, quint64 address, std::int32_t (&words)[3]) {
+  iovec local{words, sizeof words};
+  iovec remote{reinterpret_cast<void*>(address), sizeof words};
+  return ::process_vm_readv(pid, &local, 1, &remote, 1, 0) == ssize_t(sizeof words);
+}
+}  // namespace
+
+std::set<int> QtHangChecker::deadlockedThreads(int pid) {
+  const QDir task(QStringLiteral("/proc/%1/task").arg(pid));
+  std::set<int> tids;
+  for (const QString& t : task.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) tids.insert(t.toInt());
+  std::map<int, int> waitsFor;
+  for (int tid : tids) {
+    // "<number> <arg0> <arg1> ..." while the thread is in a system call.
+    const QStringList f = readProc(task.filePath(QStringLiteral("%1/syscall").arg(tid))).split(QLatin1Char(' '));
+    if (f.size() < 3 || f[0].toLong() != SYS_futex) continue;
+    bool ok = false;
+    const quint64 address = f[1].toULongLong(&ok, 0);
+    if (!ok) continue;
+    const int op = int(f[2].toLongLong(nullptr, 0)) & FUTEX_CMD_MASK;
+    std::int32_t words[3] = {};
+    if (!readMutexWords(pid, address, words)) continue;
+    int owner = 0;
+    if (op == FUTEX_WAIT || op == FUTEX_WAIT_BITSET)
+      owner = words[0] == 2 ? words[2] : 0;  // a contended lock; other futex waits name no owner
+    else if (op == FUTEX_LOCK_PI)
+      owner = words[0] & FUTEX_TID_MASK;
+    if (owner != tid && tids.count(owner)) waitsFor[tid] = owner;
+  }
+  std::set<int> cycle;
+  for (const auto& entry : waitsFor) {
+    std::vector<int> path{entry.first};
+    while (path.size() <= waitsFor.size()) {
+      const auto step = waitsFor.find(path.back());
+      if (step == waitsFor.end()) break;
+      const auto seen = std::find(path.begin(), path.end(), step->second);
+      if (seen != path.end()) {
+        cycle.insert(seen, path.end());
+        break;
+      }
+      path.push_back(step->second);
+    }
+  }
+  return cycle;
+}
+
 void QtHangChecker::deadlockCheck() {
   if (readHangDetect() != 1) {
     m_timer->start(kInterval);
@@ -129,7 +184,9 @@ void QtHangChecker::deadlockCheck() {
     const QString folder = QString::fromUtf8(firstListedFolder(r).c_str());
     const QString logName =
         qtvcl::Clock::Current().Now().toString(QStringLiteral("yyyy_MM_dd-hh_mm_ss_zzz")) + QStringLiteral("_hang.txt");
-    if (checkThread(tid, answering, r.pid, folder, logName)) {
+    std::set<int> hung = deadlockedThreads(r.pid);
+    if (!answering) hung.insert(tid);
+    if (bookThreads(r.pid, hung, folder, logName)) {
       reported = true;
       dumpHungAgent(folder, r.pid, logName);
       BlockLock l(*m_queue);
@@ -152,14 +209,17 @@ void QtHangChecker::deadlockCheck() {
   m_timer->start(kInterval);
 }
 
-bool QtHangChecker::checkThread(int threadId, bool answering, int pid, const QString& folder, const QString& logName) {
-  // Only the agent's current answering thread is watched.
-  m_watched.remove_if([&](const HungThreadEntry& e) { return e.pid == pid && e.threadId != threadId; });
-  auto it = std::find_if(m_watched.begin(), m_watched.end(), [&](const HungThreadEntry& e) { return e.threadId == threadId; });
-  if (answering) {
-    if (it != m_watched.end()) m_watched.erase(it);
-    return false;
-  }
+bool QtHangChecker::bookThreads(int pid, const std::set<int>& hung, const QString& folder, const QString& logName) {
+  m_watched.remove_if([&](const HungThreadEntry& e) { return e.pid == pid && !hung.count(e.threadId); });
+  bool report = false;
+  for (int t : hung)
+    if (checkThread(t, pid, folder, logName)) report = true;
+  return report;
+}
+
+bool QtHangChecker::checkThread(int threadId, int pid, const QString& folder, const QString& logName) {
+  auto it = std::find_if(m_watched.begin(), m_watched.end(),
+                         [&](const HungThreadEntry& e) { return e.pid == pid && e.threadId == threadId; });
   bool report = false;
   const QString chain = describeThreads(pid);
   int detections = 1;

@@ -1,6 +1,7 @@
 // Checks every 7000 ms whether a registered agent still answers its heartbeat (agent/Heartbeat.h)
-// while "HangDetect" is 1. An agent whose answering thread has missed the ping of the previous
-// check counts as hung at this check; hung at two checks in a row, it is reported: its threads
+// and whether threads of it wait for each other's mutexes, while "HangDetect" is 1. An agent
+// whose answering thread has missed the ping of the previous check, or whose threads are in such
+// a cycle, counts as hung at this check; a thread hung at two checks in a row is reported: its threads
 // go into a hang log in its first listed folder, a dump with the suffix "hg" beside it, its
 // process id into the request queue, and the hang event is set.
 #pragma once
@@ -16,6 +17,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace crashrep {
 
@@ -76,12 +78,18 @@ public:
   const std::list<HungThreadEntry>& watched() const { return m_watched; }
   // The thread lines of an agent's hang log (thread nodes and what each waits in).
   static QString describeThreads(int pid);
+  // Threads of the process that wait in a cycle for mutexes the others of the cycle hold: a
+  // thread blocked on a mutex word waits for the thread that the mutex names as its owner.
+  static std::set<int> deadlockedThreads(int pid);
 
 public slots:
   void deadlockCheck();
 
 private:
-  bool checkThread(int threadId, bool answering, int pid, const QString& folder, const QString& logName);
+  // Books the agent's hung threads of this check (others of the agent leave the list); true
+  // when one of them is to be reported now.
+  bool bookThreads(int pid, const std::set<int>& hung, const QString& folder, const QString& logName);
+  bool checkThread(int threadId, int pid, const QString& folder, const QString& logName);
   void dumpHungAgent(const QString& folder, int pid, const QString& logName);
 
   SharedMemoryImpl* m_registry;

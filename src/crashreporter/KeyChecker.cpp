@@ -1,6 +1,8 @@
 #include "KeyChecker.h"
 
 #include "MiniDump.h"
+#include "ReportPrompt.h"
+#include "Settings.h"
 #include "agent/AgentRecord.h"
 #include "agent/CrashNames.h"
 #include "agent/NamedEvent.h"
@@ -82,7 +84,7 @@ void QtKeyChecker::registerHotKey() {
   }
   m_keycode = keycode;
   m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read);
-  connect(m_notifier, &QSocketNotifier::activated, this, &QtKeyChecker::readEvents);
+  CR_CONNECT(m_notifier, &QSocketNotifier::activated, this, &QtKeyChecker::readEvents);
 }
 
 void QtKeyChecker::readEvents() {
@@ -117,7 +119,7 @@ void QtKeyChecker::requestUserReport() {
                                                      std::string(), files, last.zipPrefix, last.zipFolder, prompt, prompt);
   {
     BlockLock l(*m_registry);
-    if (l) m_registry->appendRecord(serializeAgentRecord(combined));
+    if (l && m_registry->appendRecord(serializeAgentRecord(combined))) noteUserRequest(combined);
   }
   {
     BlockLock l(*m_queue);

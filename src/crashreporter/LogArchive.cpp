@@ -22,7 +22,6 @@ constexpr zip_uint64_t kPiece = 1 << 20;
 struct ZipFileSource {
   QtCompressThread* owner;
   QByteArray path;
-  bool firstOfEntry;
   int fd = -1;
   time_t mtime = 0;
   zip_error_t error;
@@ -31,11 +30,6 @@ struct ZipFileSource {
     auto* self = static_cast<ZipFileSource*>(user);
     switch (cmd) {
       case ZIP_SOURCE_OPEN:
-        // Stop requests take effect between listed entries.
-        if (self->firstOfEntry && self->owner->m_stop) {
-          zip_error_set(&self->error, ZIP_ER_CANCELLED, 0);
-          return -1;
-        }
         // A file that cannot be opened gives an empty entry.
         self->fd = ::open(self->path.constData(), O_RDONLY | O_CLOEXEC);
         return 0;
@@ -115,20 +109,25 @@ void QtCompressThread::run() {
   m_archived = 0;
   m_written = false;
   const QByteArray path = QFile::encodeName(m_archivePath);
-  int err = 0;
-  zip_t* za = ::zip_open(path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  // Each listed entry is closed into the archive before the next one starts, so that a stop
+  // request leaves an archive of what was written until then.
+  QFile::remove(m_archivePath);
   QSet<QString> names;
   int added = 0;
+  bool broken = false;
   for (const QString& entry : m_entries) {
+    if (m_stop) break;
     const QStringList files = filesOf(entry);
-    bool first = true;
+    int err = 0;
+    zip_t* za = broken ? nullptr : ::zip_open(path.constData(), ZIP_CREATE, &err);
+    if (!za) {  // nothing can be written; the progress still runs
+      broken = true;
+      for (int i = 0; i < files.size(); ++i) fileArchived();
+      continue;
+    }
+    int addedHere = 0;
     for (const QString& file : files) {
-      if (!za) {  // nothing can be written; the progress still runs
-        fileArchived();
-        continue;
-      }
-      auto* src = new ZipFileSource{this, QFile::encodeName(file), first, -1, 0, {}};
-      first = false;
+      auto* src = new ZipFileSource{this, QFile::encodeName(file), -1, 0, {}};
       zip_error_init(&src->error);
       struct stat st{};
       if (::stat(src->path.constData(), &st) == 0) src->mtime = st.st_mtime;
@@ -147,23 +146,30 @@ void QtCompressThread::run() {
         continue;
       }
       ::zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 9);
-      ++added;
+      ++addedHere;
+    }
+    if (addedHere == 0) {
+      ::zip_discard(za);
+    } else if (::zip_close(za) == 0) {
+      added += addedHere;
+    } else {
+      ::zip_discard(za);
+      broken = true;
     }
   }
-  if (!za) return;
-  if (added == 0) {
-    // libzip writes no file for an empty archive: write the bare end record.
-    ::zip_discard(za);
-    QFile f(m_archivePath);
-    static const char eocd[22] = {'P', 'K', 5, 6};
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(eocd, sizeof eocd) == sizeof eocd) m_written = true;
-  } else if (::zip_close(za) == 0) {
-    m_written = true;
-  } else {
-    ::zip_discard(za);
+  if (broken) {
     // An archive that cannot be written still runs the progress, unless the user stopped it.
     if (!m_stop)
       while (m_archived < m_fileCount) fileArchived();
+    return;
+  }
+  if (added == 0) {
+    // libzip writes no file for an empty archive: write the bare end record.
+    QFile f(m_archivePath);
+    static const char eocd[22] = {'P', 'K', 5, 6};
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(eocd, sizeof eocd) == sizeof eocd) m_written = true;
+  } else {
+    m_written = true;
   }
   // The archive holds logs and process memory: for the user only.
   if (m_written) QFile::setPermissions(m_archivePath, QFile::ReadOwner | QFile::WriteOwner);

@@ -226,9 +226,8 @@ QPoint placeNearTray(QWidget* window) {
   QRect panel;
   const TaskbarEdge edge = findPanel(screen->geometry(), screen->availableGeometry(), &panel);
   if (edge != TaskbarEdge::Unknown) return placeNearPanel(panel, edge, window->size());
-  // No panel: the bottom right corner of the screen, where the notification area would be.
-  const QRect a = screen->availableGeometry();
-  return QPoint(a.left() + a.width() - window->width(), a.top() + a.height() - window->height());
+  // No panel: the window's own width and height as its position.
+  return QPoint(window->width(), window->height());
 }
 
 void freezePalettes(QWidget* widget) {

@@ -43,7 +43,7 @@ void PromptScript::run(QtCrashNtfWindow* window) {
   auto& s = scriptState();
   s.asked << window->windowTitle() + QStringLiteral(": ") + window->info()->body();
   QEventLoop loop;
-  QObject::connect(window, &QtCrashNtfWindow::promptClosed, &loop, &QEventLoop::quit);
+  CR_CONNECT(window, &QtCrashNtfWindow::promptClosed, &loop, &QEventLoop::quit);
   if (!s.scripts.empty()) {
     Script script = std::move(s.scripts.front());
     s.scripts.pop_front();
@@ -141,6 +141,26 @@ void QtCrashNtfWindow::closeEvent(QCloseEvent* event) {
   emit promptClosed();
 }
 
+namespace {
+std::vector<AgentRecord>& userRequests() {
+  static std::vector<AgentRecord> pending;
+  return pending;
+}
+}  // namespace
+
+void noteUserRequest(const AgentRecord& combined) { userRequests().push_back(combined); }
+
+bool takeUserRequest(std::int32_t pid, AgentRecord& combined) {
+  std::vector<AgentRecord>& pending = userRequests();
+  for (auto it = pending.begin(); it != pending.end(); ++it)
+    if (it->pid == pid) {
+      combined = *it;
+      pending.erase(it);
+      return true;
+    }
+  return false;
+}
+
 void handleReportEvent(bool hang, SharedMemoryImpl& registry, SharedMemoryImpl& queue) {
   for (;;) {
     // Without the queue or its lock there is nothing to drain.
@@ -149,7 +169,8 @@ void handleReportEvent(bool hang, SharedMemoryImpl& registry, SharedMemoryImpl& 
       if (!l || queue.recordCountUnlocked() == 0) return;
     }
     const std::int32_t pid = parsePidPayload(queue.popFront());
-    AgentRecord record = findAgentByPid(registry, pid);
+    AgentRecord record;
+    if (!takeUserRequest(pid, record)) record = findAgentByPid(registry, pid);
     if (record.name.empty()) {
       velm::platform::debug_output("Can not find process id");
       continue;

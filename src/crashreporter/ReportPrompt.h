@@ -56,7 +56,13 @@ private:
 };
 
 // Shows a prompt for every queued process id, one after the other; returns when the queue is empty.
+// A process id queued by a user request (the hot key) is reported with the combined record
+// registered for it, which leaves the registry afterwards; the agents' own records stay.
 void handleReportEvent(bool hang, SharedMemoryImpl& registry, SharedMemoryImpl& queue);
+// The combined record of a user request, registered and queued by this reporter.
+void noteUserRequest(const AgentRecord& combined);
+// The oldest combined record noted for that process id and not yet reported.
+bool takeUserRequest(std::int32_t pid, AgentRecord& combined);
 
 // Tests answer prompts: each script runs once its prompt is shown (inside the prompt's loop).
 class PromptScript {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
@@ -54,6 +55,8 @@ int restartAgent(const AgentRecord& record, SharedMemoryImpl& registry, NamedEve
 Reporter::Reporter(std::unique_ptr<CheckTimer> hangTimer) : m_hangTimer(std::move(hangTimer)) {}
 
 Reporter::~Reporter() {
+  if (m_published && readReporterPid() == int(::getpid())) ::unlink(reporterPidPath().c_str());
+  if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
   m_crashNotifier.reset();
   m_hangNotifier.reset();
   m_lifeNotifier.reset();
@@ -69,6 +72,8 @@ bool Reporter::start() {
   createOrAttach(m_queue);
   createOrAttach(m_registry);
   if (!m_crash.isOpen() || !m_lifeCycle.isOpen()) return false;
+  if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+  m_published = publishReporterPid();  // agents allow this process to read them for dumps
   if (m_started.open(kStartEventName)) m_started.set();
   m_hangChecker = std::make_unique<QtHangChecker>(&m_registry, &m_queue, std::move(m_hangTimer));
   m_keyChecker = std::make_unique<QtKeyChecker>(&m_registry, &m_queue);
@@ -113,13 +118,19 @@ void Reporter::serviceEvents() {
   m_busy = false;
 }
 
+bool Reporter::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) return true;
+  return QObject::eventFilter(watched, event);
+}
+
 int Reporter::exec() {
   QEventLoop loop;
   m_loop = &loop;
   serviceEvents();  // events set before the loop started
-  // A quit request from elsewhere ends one pass of the loop, never the program.
+  // Only the life-cycle event ends the loop. Should the toolkit refuse to run event loops (after
+  // an exit of the application object), events are still waited for and dispatched.
   while (!m_leave)
-    if (loop.exec() < 0) break;  // the application is shutting down
+    if (loop.exec() < 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   m_loop = nullptr;
   const AgentRecord agent = findRestartableAgent(m_registry);
   if (!agent.restartPath.empty()) m_restartedPid = restartAgent(agent, m_registry, m_started);

@@ -43,6 +43,10 @@ public:
   // Pid of the agent started on leaving (0 when none).
   int restartedPid() const { return m_restartedPid; }
 
+protected:
+  // A quit request of the toolkit ends no loop: only the life-cycle event ends the reporter.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
   void serviceEvents();
   void setNotifiersEnabled(bool on);
@@ -57,6 +61,7 @@ private:
   QEventLoop* m_loop = nullptr;
   bool m_leave = false;
   bool m_busy = false;
+  bool m_published = false;
   int m_restartedPid = 0;
 };
 

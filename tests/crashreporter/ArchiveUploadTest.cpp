@@ -107,15 +107,29 @@ TEST(LogArchive, AnEmptyListGivesAnEmptyArchiveAndNoProgress) {
   EXPECT_EQ(crtest::readAll(zip), QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
 }
 
-TEST(LogArchive, AStopBeforeTheNextListedEntryWritesNoArchive) {
+// A stop request takes effect before the next listed entry: the archive is closed with what was
+// written until then.
+TEST(LogArchive, AStopClosesTheArchiveWithWhatWasWritten) {
   const QString logs = crtest::makeFolder("stop");
   writeFile(logs + "/a.log", "a");
-  const QString zip = logs + "/../stop.zip";
-  QtCompressThread w(zip, {logs + "/a.log"});
-  w.requestStop();
+  writeFile(logs + "/b.log", "b");
+  const QString before = logs + "/../stop-before.zip";
+  QtCompressThread early(before, {logs + "/a.log"});
+  early.requestStop();
+  runWriter(early);
+  EXPECT_TRUE(early.archiveWritten());
+  EXPECT_EQ(crtest::readAll(before), QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+
+  const QString between = logs + "/../stop-between.zip";
+  QtCompressThread w(between, {logs + "/a.log", logs + "/b.log"});
+  // The first file's progress arrives while its entry is closed into the archive.
+  QObject::connect(&w, &QtCompressThread::updateProgress, &w, [&w] { w.requestStop(); }, Qt::DirectConnection);
   runWriter(w);
-  EXPECT_FALSE(w.archiveWritten());
-  EXPECT_FALSE(QFile::exists(zip));
+  ASSERT_TRUE(w.archiveWritten());
+  QString out;
+  EXPECT_EQ(runUnzip({"-t", between}, &out), 0) << out.toStdString();
+  EXPECT_EQ(runUnzip({"-Z1", between}, &out), 0);
+  EXPECT_EQ(out.split('\n', Qt::SkipEmptyParts), QStringList{"stop/a.log"});
 }
 
 TEST(LogArchive, AnArchiveThatCannotBeCreatedStillRunsTheProgress) {

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QProcess>
 #include <QThread>
 
 using namespace crashrep;
@@ -36,9 +37,13 @@ protected:
     pid = spinner->pid();
     folder = crtest::makeFolder("hang");
     ASSERT_TRUE(slot.create(pid));
+    registerAgent(pid);
+  }
+  // The agent's record, its first listed folder the test's folder.
+  void registerAgent(int agentPid) {
     AgentRecord r;
     r.name = "Agent";
-    r.pid = pid;
+    r.pid = agentPid;
     r.files = {folder.toStdString()};
     BlockLock l(registry);
     ASSERT_TRUE(registry.appendRecord(serializeAgentRecord(r)));
@@ -108,6 +113,36 @@ TEST_F(HangCheckerTest, AnAgentSilentAtTwoChecksInARowIsLoggedDumpedQueuedAndSig
   EXPECT_EQ(parsePidPayload(queue.popFront()), pid);
   EXPECT_TRUE(hangEvent.take());
   EXPECT_EQ(timer->dueAt(), 35000);
+}
+
+// Threads that wait for each other's mutexes are found though the heartbeat still answers: both
+// are logged, and at the second check in a row the agent is dumped, queued and signalled once.
+TEST_F(HangCheckerTest, ThreadsWaitingForEachOthersMutexesAreReportedThoughTheHeartbeatAnswers) {
+  QProcess abba;
+  abba.start(VELM_TEST_AGENT, {"abba"});
+  ASSERT_TRUE(abba.waitForReadyRead(30000));
+  const int agent = int(abba.processId());
+  EXPECT_EQ(QtHangChecker::deadlockedThreads(agent).size(), 2u);
+  EXPECT_TRUE(QtHangChecker::deadlockedThreads(pid).empty());  // a busy process waits for nobody
+  while (registry.recordCount() > 0) registry.removeRecord(registry.recordAt(0));
+  HeartbeatSlot beat;
+  ASSERT_TRUE(beat.create(agent));
+  registerAgent(agent);
+  auto checker = make();
+  EXPECT_TRUE(at(7000));
+  EXPECT_EQ(checker->watched().size(), 2u);
+  EXPECT_EQ(queue.recordCount(), 0);
+  beat.answer(1);
+  EXPECT_TRUE(at(14000));
+  EXPECT_TRUE(checker->watched().empty());
+  EXPECT_EQ(hangLog().count("is in a deadlock\n"), 4) << hangLog().toStdString();
+  EXPECT_EQ(files("*_hg.dmp").size(), 1);
+  EXPECT_EQ(queue.recordCount(), 1);
+  EXPECT_EQ(parsePidPayload(queue.popFront()), agent);
+  EXPECT_TRUE(hangEvent.take());
+  beat.unlink();
+  abba.kill();
+  abba.waitForFinished(10000);
 }
 
 TEST_F(HangCheckerTest, AnAnswerBetweenChecksStartsTheCountAgain) {

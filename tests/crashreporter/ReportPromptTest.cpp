@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QScreen>
+#include <QWidget>
+
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -129,6 +132,11 @@ TEST(Popup, PlacementNextToThePanel) {
   EXPECT_EQ(findPanel(QRect(0, 0, 1920, 1080), QRect(0, 0, 1860, 1080), &panel), TaskbarEdge::Right);
   EXPECT_EQ(placeNearPanel(panel, TaskbarEdge::Right, w), QPoint(1650, 905));
   EXPECT_EQ(findPanel(QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1080), &panel), TaskbarEdge::Unknown);
+  // Without a panel (this screen has none) the popup stands at its own width and height.
+  QWidget popup;
+  popup.resize(w);
+  if (popup.screen() && popup.screen()->availableGeometry() == popup.screen()->geometry())
+    EXPECT_EQ(placeNearTray(&popup), QPoint(210, 175));
 }
 
 TEST(Popup, ColoursPicturesAndGradient) {

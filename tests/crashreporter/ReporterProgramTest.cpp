@@ -1,7 +1,10 @@
 // The CrashReporter program itself: start-up, the objects it creates, leaving, and the hot key
 // on an X server of its own (Xvfb).
 #include "CrashTestSupport.h"
+#include "HangChecker.h"
 #include "KeyChecker.h"
+#include "Reporter.h"
+#include "ReportPrompt.h"
 #include "agent/AgentRecord.h"
 #include "agent/CrashAgent.h"
 #include "agent/CrashNames.h"
@@ -22,8 +25,10 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 #include <memory>
 
@@ -189,6 +194,19 @@ TEST(HotKey, CtrlAltShiftHDumpsEveryAgentAndQueuesOneCombinedReport) {
   EXPECT_EQ(combined.hangPrompt,
             "The Vedavo fault reporting engine has created the requested logs. Do you wish to send logs to Vedavo?");
   EXPECT_EQ(combined.crashPrompt, combined.hangPrompt);
+
+  // The report shows the combined record's prompt; that record leaves the registry and the
+  // agents' own records stay, as their agents run on.
+  PromptScript::clear();
+  PromptScript::push([](QtCrashNtfWindow* w) { w->noButton()->click(); });
+  handleReportEvent(true, registry, queue);
+  EXPECT_EQ(PromptScript::asked(),
+            QStringList{"notification_window: The Vedavo fault reporting engine has created the requested logs. "
+                        "Do you wish to send logs to Vedavo?"});
+  ASSERT_EQ(registry.recordCount(), 2);
+  EXPECT_EQ(parseAgentRecord(registry.recordAt(0)).name, "First");
+  EXPECT_EQ(parseAgentRecord(registry.recordAt(1)).name, "Second");
+  PromptScript::clear();
 }
 
 namespace {
@@ -255,4 +273,22 @@ TEST(HotKey, AgentsWithoutFilesGetNoReportQueued) {
   EXPECT_EQ(b.registry.recordCount(), 2);
   EXPECT_EQ(b.queue.recordCount(), 0);
   EXPECT_FALSE(b.hang.take());
+}
+
+// A quit request of the toolkit leaves the reporter waiting: only the life-cycle event ends it.
+TEST(ReporterProgram, AQuitRequestDoesNotEndTheLoop) {
+  EmptyBlocks blocks;
+  Reporter reporter;
+  ASSERT_TRUE(reporter.start());
+  // Agents that register from now on allow this reporter to read them.
+  EXPECT_EQ(readReporterPid(), int(::getpid()));
+  QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit));
+  bool waitedOn = false;
+  QTimer::singleShot(300, [&] {
+    waitedOn = true;
+    CrashAgent::requestLeave();
+  });
+  EXPECT_EQ(reporter.exec(), 0);
+  EXPECT_TRUE(waitedOn);
+  EXPECT_EQ(reporter.restartedPid(), 0);
 }

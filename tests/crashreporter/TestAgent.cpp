@@ -18,7 +18,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <fstream>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <string>
 
 using namespace crashrep;
@@ -76,6 +80,24 @@ int main(int argc, char** argv) {
   }
   const std::string mode = argv[1];
   if (mode == "spin") spin_here();
+  if (mode == "abba") {
+    // Two threads that each hold one mutex and wait for the other's; the main thread stays free.
+    static std::mutex a, b;
+    static std::atomic<int> holding{0};
+    const auto take = [](std::mutex& first, std::mutex& second) {
+      std::lock_guard<std::mutex> one(first);
+      ++holding;
+      while (holding < 2) ::usleep(1000);
+      std::lock_guard<std::mutex> two(second);
+    };
+    std::thread(take, std::ref(a), std::ref(b)).detach();
+    std::thread(take, std::ref(b), std::ref(a)).detach();
+    while (holding < 2) ::usleep(1000);
+    ::usleep(100000);
+    std::printf("deadlocked\n");
+    std::fflush(stdout);
+    for (;;) ::pause();
+  }
   if (argc < 4) return 2;
   writeLog(argv[2]);
   if (mode == "crash" && argc >= 5) {

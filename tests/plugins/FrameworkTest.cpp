@@ -83,6 +83,37 @@ TEST(ServantRequests, DefaultsWithoutAnswers) {
   EXPECT_EQ(s.freed, 1);
 }
 
+// The requests in the order the servant sees them: the file lists by the area's kind, and the
+// locations handed back (3) after every answered request for them (2), an empty one too.
+TEST(ServantRequests, FilesByAreaAndLocationsHandedBack) {
+  struct Recording : THostServant {
+    QList<std::uint32_t> seen;
+    TDPStringList files;
+    TdpLocationStructArray locations;
+    std::uintptr_t handedBack = 0;
+    bool PerformMessage(std::uint32_t message, std::uintptr_t params, std::uintptr_t* output) override {
+      seen << message;
+      if (message == DPM_HTTPS_FILES || message == DPM_TFTP_FILES) *output = reinterpret_cast<std::uintptr_t>(&files);
+      if (message == DPM_LOCATIONS) *output = reinterpret_cast<std::uintptr_t>(&locations);
+      if (message == DPM_FREE_LOCATIONS) handedBack = params;
+      return true;
+    }
+  } s;
+  s.files.Strings = {QStringLiteral("a.rom")};
+  QStringList files;
+  DPS_GetFiles(&s, IO_HTTPS, files);
+  DPS_GetFiles(&s, 2, files);
+  EXPECT_EQ(s.seen, (QList<std::uint32_t>{DPM_HTTPS_FILES, DPM_TFTP_FILES}));
+  EXPECT_EQ(files, QStringList{QStringLiteral("a.rom")});
+
+  s.seen.clear();
+  TDPLocationList list;
+  DPS_GetLocationsList(&s, list);
+  EXPECT_EQ(s.seen, (QList<std::uint32_t>{DPM_LOCATIONS, DPM_FREE_LOCATIONS}));
+  EXPECT_EQ(s.handedBack, reinterpret_cast<std::uintptr_t>(&s.locations));
+  EXPECT_TRUE(list.Names.isEmpty());
+}
+
 TEST(ServantRequests, SplitAndTexts) {
   QString ip = QStringLiteral("keep");
   std::int32_t port = 7;

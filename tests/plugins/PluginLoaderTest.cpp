@@ -435,9 +435,14 @@ TEST_P(TarnMPhoneFiles, DeviceFileMatchesTheExpectedFile) {
   ASSERT_FALSE(expected.isEmpty());
   EXPECT_EQ(files[0].Content.toLatin1().toStdString(), expected.toStdString());
 
-  // A custom text that does not parse gives no file at all.
+  // A custom text that does not parse gives no file at all, and the failure reaches the host.
   profile.Custom = QByteArray("Model = ") + c.model + ", CustomVersion = 1, Custom = \"no equals\"";
-  m->UpdateDeviceConfigFiles(&device, &profile, &servant, &files);
+  try {
+    m->UpdateDeviceConfigFiles(&device, &profile, &servant, &files);
+    ADD_FAILURE() << "no failure reached the host";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Line: 1, ", 0), 0u) << e.what();  // the parser's own message
+  }
   EXPECT_TRUE(files.isEmpty());
 }
 
@@ -567,8 +572,8 @@ TEST_F(TarnMLoaded, ProfileWithoutModelTakesEveryDefault) {
   struct {
     const char *user, *admin, *expectedUser;
   } cases[] = {{"abcd", "vwxyz", "security.user_password = admin:vwxyz\n"},
-               // Without configured defaults no password is invented.
-               {nullptr, nullptr, "security.user_password = admin:\n"}};
+               // Without configured defaults the phones' factory passwords: never an open phone.
+               {nullptr, nullptr, "security.user_password = admin:admin\n"}};
   for (const auto& c : cases) {
     UseFactoryPasswords(settingsDir, c.user, c.admin);
     m->UpdateDeviceConfigFiles(&device, &profile, &servant, &files);

@@ -86,6 +86,8 @@ void change_everything(TTarnMProfileSettings& p) {
   l.Registrar = {asSpecified, 5061, "reg.lan"};
   l.BackupRegistrar = {asSpecified, 5062, "backup.lan"};
   l.OutboundProxy = {asDNS, 5063, "proxy.lan"};
+  l.SIPProxy = {asSpecified, 5064, "sip.lan"};
+  l.BackupSIPProxy = {asDomain, 5065, "backup-sip.lan"};
   p.Keys.PhoneKeys.SetPredefinedKeySet(pksCustom);
   p.Keys.PhoneKeys.Keys(7).SetKey(ktLogin);
   p.Keys.PhoneKeys.Keys(7).Value = "5.12";
@@ -125,6 +127,15 @@ TEST(TarnMSettingsTree, ProfileReadsBackWhatItWrote) {
     EXPECT_TRUE(q.Keys.ExpansionModules.Modules(1).Enabled);
     EXPECT_TRUE(q.Keys.HasPagingKey());
     EXPECT_EQ(q.Keys.PhoneKeys.Keys(7).Value, "5.12");
+    // The SIP proxies a stored profile names stay with it.
+    EXPECT_TRUE(text.contains(QStringLiteral("Address_SIPProxy_Host_1 = \"sip.lan\"")) ||
+                text.contains(QStringLiteral("Address_SIPProxy_Host_1 = sip.lan")))
+        << text.toStdString();
+    EXPECT_EQ(q.Lines[1].SIPProxy.Host, "sip.lan");
+    EXPECT_EQ(q.Lines[1].SIPProxy.Port, 5064);
+    EXPECT_EQ(q.Lines[1].BackupSIPProxy.Source, asDomain);
+    EXPECT_EQ(q.Lines[1].BackupSIPProxy.Host, "backup-sip.lan");
+    EXPECT_EQ(q.Lines[0].SIPProxy.Source, asNone);
   }
 }
 

@@ -6,6 +6,8 @@
 #include <libxml/xpath.h>
 #include <unistd.h>
 
+#include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -182,6 +184,48 @@ TEST_F(ClockFixture, SampleFromFileAndFromBlockAgree) {
   std::string text = read_file(project) + std::string(1, '\0') + "garbage after the project";
   EXPECT_EQ(compile_text(text, b).result, 1);
   EXPECT_EQ(read_file(a), read_file(b));
+}
+
+// A decimal-comma locale with German day and month names, made for the test; empty when the
+// system cannot make one.
+std::string decimal_comma_locale(const fs::path& folder) {
+  if (!have_tool("localedef")) return {};
+  if (run("localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "'") != 0) return {};
+  setenv("LOCPATH", folder.c_str(), 1);
+  return "de_DE.UTF-8";
+}
+
+// The documents and scripts are the same bytes whatever the locale of the program that builds
+// them: fractional time-outs keep their decimal point, the script header its English date.
+TEST_F(ClockFixture, OutputIsTheSameUnderADecimalCommaLocale) {
+  TempDir locales;
+  const std::string name = decimal_comma_locale(locales.path);
+  const char* before = std::setlocale(LC_ALL, nullptr);
+  const std::string restore = before ? before : "C";
+  if (name.empty() || !std::setlocale(LC_ALL, name.c_str())) {
+    unsetenv("LOCPATH");
+    GTEST_SKIP() << "no decimal-comma locale can be made here";
+  }
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%g", 0.5);
+  EXPECT_STREQ(probe, "0,5");
+  TempDir dir;
+  for (const char* project : {"menu", "webrequest"}) {
+    const fs::path out = dir.path / (std::string(project) + ".vxml");
+    EXPECT_EQ(compile_text(read_file(kData / "projects" / (std::string(project) + ".xml")), out).result, 1);
+    EXPECT_EQ(read_file(out), read_file(kData / "expected" / (std::string(project) + ".vxml"))) << project;
+  }
+  for (const char* f : {"order.php", "lookup.pl", "VedavoServlet.java"})
+    EXPECT_EQ(read_file(dir.path / f), read_file(kData / "expected" / "scripts" / f)) << f;
+  // Half a second, written by the builder as it reads it.
+  std::string menu = read_file(kData / "projects" / "menu.xml");
+  const size_t at = menu.find("InterdigitTimeOut=\"2.5\"");
+  ASSERT_NE(at, std::string::npos);
+  menu.replace(at, 23, "InterdigitTimeOut=\"0.5\"");
+  EXPECT_EQ(compile_text(menu, dir.path / "half.vxml").result, 1);
+  EXPECT_NE(read_file(dir.path / "half.vxml").find("interdigittimeout\" value=\"0.5s\""), std::string::npos);
+  std::setlocale(LC_ALL, restore.c_str());
+  unsetenv("LOCPATH");
 }
 
 // ---- web-service scripts ----
@@ -426,6 +470,8 @@ TEST(BrokenProjects, EachGivesItsNumberedErrorAndNoOutputFile) {
        {"0|1|1|Non unique User Input for dialog. <Error Code: 121>"}},
       {"bad variable name", project("><Variables><V Name='my-var' Type='VAR_STRING'/></Variables>", kMain),
        {" Wrong variable name [my-var]. Allowed - letters, digits, underscore. <Error Code: 136> "}},
+      {"variable name too long", project("><Variables><V Name='" + std::string(503, 'v') + "' Type='VAR_STRING'/></Variables>", kMain),
+       {"0|0|-1|Variable name too long. <Error Code: 135>"}},
       {"bad initial value", project("><Variables><V Name='x' Type='VAR_STRING' Value='NaN'/></Variables>", kMain),
        {"0|0|-1|Variable [x]: Wrong Initial value [NaN]. <Error Code: 135>"}},
       {"input from a dialog without user input",
@@ -451,12 +497,70 @@ TEST(BrokenProjects, EachGivesItsNumberedErrorAndNoOutputFile) {
   }
 }
 
+// A web request whose script would replace the project's own files (the document or
+// "<project>.xml" beside it) gets no script, with the script warning; an address longer than a
+// document line may hold fails the build. The project file stays as it was.
+TEST(BrokenProjects, WebRequestsThatWouldHarmTheProject) {
+  const auto request = [](const std::string& url, const std::string& save_as) {
+    return project("><Variables><V Name='v' Type='VAR_STRING'/></Variables>",
+                   "<Dialog ID='2' Name='A' InputSource='NoInput'><Actions><Action Type='WebServerRequest' Row='1'>"
+                   "<WebServerRequest URL='" + url + "' Dialog='A2' SaveAs='" + save_as + "' ScriptType='PHP'>"
+                   "<Requests><Param Parameter='p' IsVar='No' Value='1'/></Requests><Responses><Response Var='r' Value='v'/></Responses>"
+                   "</WebServerRequest></Action></Actions></Dialog>"
+                   "<Dialog ID='3' Name='A2' InputSource='NoInput'><Actions><Action Type='Disconnect'/></Actions></Dialog>");
+  };
+  const std::string refused = "1|2|1|Unable to create script/html files. <Error Code: 139>";
+  const struct {
+    const char* what;
+    std::string text;
+    int result;
+    std::string row;
+  } cases[] = {
+      {"script named as the document", request("out.vxml", "out.vxml"), 1, refused},
+      {"script named as the project file", request("out.xml", "sub/out.xml"), 1, refused},
+      {"a script beside them", request("a.php", "out.xml.php"), 1, ""},
+      {"address too long", request("http://x/" + std::string(990, 'a') + ".php", ""), 0,
+       "0|2|1|Wrong value from [vxml_substitute]. <Error Code: 139>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::ofstream(dir.path / "out.xml") << "project";
+    std::ofstream(dir.path / "out.vxml") << "document";
+    Outcome o = compile_text(c.text, dir.path / "out.vxml");
+    EXPECT_EQ(o.result, c.result);
+    if (!c.row.empty()) EXPECT_TRUE(o.has(c.row)) << "missing row: " << c.row;
+    // The document is the builder's own (or, after a failed build, the old one), never a script.
+    const std::string document = read_file(dir.path / "out.vxml");
+    if (c.result == 1)
+      EXPECT_EQ(document.rfind("<?xml version=\"1.0\"?>\r\n<vxml", 0), 0u);
+    else
+      EXPECT_EQ(document, "document");
+    EXPECT_EQ(read_file(dir.path / "out.xml"), "project");
+    EXPECT_EQ(fs::exists(dir.path / "out.xml.php"), c.row.empty() && c.result == 1);
+  }
+}
+
 TEST(BrokenProjects, UnwritableOutputPath) {
   TempDir dir;
   Outcome o = compile_text(read_file(kData / "projects" / "menu.xml"), dir.path / "no" / "such" / "x.vxml");
   EXPECT_EQ(o.result, 0);
   EXPECT_TRUE(o.has("0|0|-1| Unable to open file. Exiting.  <Error Code: 102>"));
   EXPECT_TRUE(o.has("0|0|-1|Unable to create .vxml file  <Error Code: 100>"));
+}
+
+// The document cannot replace what stands under its name (a folder here): the final write
+// reports it, and no temporary file stays behind.
+TEST(BrokenProjects, TheFinalWriteFails) {
+  TempDir dir;
+  fs::create_directories(dir.path / "x.vxml" / "inside");
+  Outcome o = compile_text(read_file(kData / "projects" / "menu.xml"), dir.path / "x.vxml");
+  EXPECT_EQ(o.result, 0);
+  EXPECT_TRUE(o.has("| Unable to open file. EXIT <Error Code: 103>"));
+  EXPECT_TRUE(o.has("0|0|-1|No VXML file was generated. <Error Code: 100>"));
+  size_t entries = 0;
+  for (const auto& e : fs::directory_iterator(dir.path)) entries += e.path().filename() != "x.vxml";
+  EXPECT_EQ(entries, 0u);
 }
 
 TEST(BrokenProjects, NineHundredNinetyNineDialogsAreAccepted) {

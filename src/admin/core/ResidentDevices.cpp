@@ -10,6 +10,7 @@
 #include "core/ModelFeatures.h"
 #include "core/SystemController.h"
 #include "core/UserDevAssocs.h"
+#include "core/VelmExceptions.h"
 #include "core/VelmProfiles.h"
 #include "core/VelmUsers.h"
 #include "uilib/system/SystemExports.h"
@@ -22,6 +23,20 @@
 #include <vector>
 
 namespace {
+
+// Runs a plug-in's configuration-file work; a failure reaches the caller naming the profile or
+// device, so the administrator knows which phone was not provisioned.
+template <typename F>
+void provisionNamed(const QString& what, F&& work) {
+  try {
+    work();
+  } catch (const EVelmError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw EVelmError(QStringLiteral("The configuration files of %1 were not written: %2")
+                         .arg(what, QString::fromLocal8Bit(e.what())));
+  }
+}
 
 QString fixedText(const char* s, size_t n) { return QString::fromLatin1(s, qsizetype(strnlen(s, n))); }
 
@@ -390,7 +405,8 @@ bool TDeviceProfileList::MergeWithClone(TDeviceProfileList& clone, TResidentDevi
       if (j.remove)
         DPMod_DeleteProfileConfigFiles(j.profile, servant);
       else
-        DPMod_UpdateProfileConfigFiles(j.profile, servant);
+        provisionNamed(QStringLiteral("the profile \"%1\"").arg(QString::fromLatin1(j.profile.Name)),
+                       [&] { DPMod_UpdateProfileConfigFiles(j.profile, servant); });
     }
   }
   if (clone.ApplyAndClearObjectMarks()) clone.Clone(*this);
@@ -1030,11 +1046,16 @@ bool TResidentDeviceList::MergeWithClone(TResidentDeviceList& clone, TVelmUserDe
       TDPDeviceValues rewritten;
       if (j.remove) {
         DPMod_DeleteDeviceConfigFiles(j.device, p, j.type, servant);
-      } else if (DPMod_UpdateDeviceConfigFiles(j.device, p, j.type, servant, &rewritten)) {
-        // Stored as the plug-in brought it up to date, once.
-        TResidentDevice* d = clone.Devices(j.at);
-        d->ApplyPluginValues(rewritten);
-        UpdateManagedDevice(d->Record(), nullptr);
+      } else {
+        bool changed = false;
+        provisionNamed(QStringLiteral("the device \"%1\"").arg(clone.Devices(j.at)->UniqueId()),
+                       [&] { changed = DPMod_UpdateDeviceConfigFiles(j.device, p, j.type, servant, &rewritten); });
+        if (changed) {
+          // Stored as the plug-in brought it up to date, once.
+          TResidentDevice* d = clone.Devices(j.at);
+          d->ApplyPluginValues(rewritten);
+          UpdateManagedDevice(d->Record(), nullptr);
+        }
       }
       ProgressStepIt();
     }

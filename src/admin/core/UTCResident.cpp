@@ -12,8 +12,10 @@
 #include "uilib/VelmUILibA.h"
 
 #include <cstdint>
+#include <stdexcept>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 
 // The library's UI-test exports (declared with the library's internals, which the program does
 // not include).
@@ -98,7 +100,7 @@ void ParseUTCMessage(void* dataPtr, void* paramsPtr) {
       case utc_table_find: request.bool_result = wrapper->UTCTableFind(); break;
       case utc_table_get: request.str_result = wrapper->UTCTableGet().toLocal8Bit(); break;
       case utc_table_set: request.bool_result = wrapper->UTCTableSet(); break;
-      default: __DP(QStringLiteral("UTC"), 0, QStringLiteral("Unknown UTC command")); break;
+      default: throw std::logic_error("Unknown UTC command");
     }
   } catch (const std::exception& e) {
     // The requester is released below; the error goes to the program's display.

@@ -23,13 +23,6 @@ using VelmGrid::TVedavoGridColumn;
 
 namespace {
 
-int ToInteger(const QString& text) {
-  bool ok = false;
-  const int v = text.trimmed().toInt(&ok);
-  if (!ok) throw std::invalid_argument("'" + text.toStdString() + "' is not a valid integer value");
-  return v;
-}
-
 bool ToBoolean(const QString& text) {
   const QString t = text.trimmed();
   if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
@@ -218,7 +211,7 @@ void TUTCGenericWrapper::PvGridSetCustomText(TVedavoGrid* grid, int col, int row
   } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
     edit->setText(text);
   } else if (auto* spin = qobject_cast<VelmGrid::TCustomVelmSpinEdit*>(editor)) {
-    spin->SetValue(ToInteger(text));
+    spin->SetValue(TUTCGenericWrapper::ToInteger(text));
   } else if (auto* ip = qobject_cast<VelmGrid::TCustomVelmIPAddress*>(editor)) {
     ip->SetText(text);
   } else {

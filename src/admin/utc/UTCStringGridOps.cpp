@@ -71,9 +71,7 @@ bool TUTCGenericWrapper::FillVelmStringGrid(TVelmStringGrid* grid, int col, int 
 
 bool TUTCGenericWrapper::FindInStringGrid(TStringGrid* grid) {
   if (!grid) return false;
-  bool ok = false;
-  const int col = P2().trimmed().toInt(&ok);
-  if (!ok) throw std::invalid_argument("'" + P2().toStdString() + "' is not a valid integer value");
+  const int col = ToInteger(P2());
   if (col < 0 || col >= grid->ColCount()) return false;
   const QString text = P3();
   bool found = false;

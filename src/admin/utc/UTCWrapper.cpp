@@ -1,7 +1,12 @@
 #include "utc/UTCWrapper.h"
 
 #include "common/AdminGlyphs.h"
+#include "grid/DialogPanel.h"
+#include "grid/IPAddressEditors.h"
 #include "grid/PatchedControls.h"
+#include "grid/VelmIPAddress.h"
+#include "grid/VelmSpin.h"
+#include "grid/VelmSortedGrid.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -18,6 +23,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -161,17 +167,41 @@ bool TUTCGenericWrapper::KosherWindow(QWidget* window) {
   return window && window->isVisible() && window->isEnabled();
 }
 
-int TUTCGenericWrapper::FindWindowByClassName(const QString& className) {
-  // Top-level windows first, then the main window's child forms (the MDI children).
+namespace {
+// The first window that `matches`: top-level windows first, then the main window's child forms
+// (the MDI children); its handle when it is visible and enabled, else -1.
+template <typename Match>
+int FirstWindow(Match matches) {
   QList<QWidget*> candidates = QApplication::topLevelWidgets();
   if (QWidget* main = UTCHandles::MainForm()) candidates += main->findChildren<QWidget*>();
   for (QWidget* w : candidates) {
-    if (QLatin1String(w->metaObject()->className()).compare(className, Qt::CaseInsensitive) != 0 &&
-        !WidgetIsOfClass(w, className))
-      continue;
-    return KosherWindow(w) ? UTCHandles::HandleOf(w) : -1;
+    if (!matches(w)) continue;
+    return TUTCGenericWrapper::KosherWindow(w) ? UTCHandles::HandleOf(w) : -1;
   }
   return -1;
+}
+}  // namespace
+
+int TUTCGenericWrapper::FindWindowByClassName(const QString& className) {
+  // The class's own name only: a window of a derived class is another window.
+  return FirstWindow([&](QWidget* w) {
+    return QLatin1String(w->metaObject()->className()).compare(className, Qt::CaseInsensitive) == 0;
+  });
+}
+
+int TUTCGenericWrapper::FindWindow(const QMetaObject* formClass) {
+  return FirstWindow([&](QWidget* w) {
+    for (const QMetaObject* m = w->metaObject(); m && formClass; m = m->superClass())
+      if (m == formClass) return true;
+    return false;
+  });
+}
+
+int TUTCGenericWrapper::ToInteger(const QString& text) {
+  bool ok = false;
+  const int v = text.trimmed().toInt(&ok);
+  if (!ok) throw std::invalid_argument("'" + text.toStdString() + "' is not a valid integer value");
+  return v;
 }
 
 int TUTCGenericWrapper::SimpleAction(QAction* action) {
@@ -185,6 +215,29 @@ int TUTCGenericWrapper::SimpleAction(QAction* action) {
 int TUTCGenericWrapper::WindowAction(QAction* action, const QString& className) {
   if (SimpleAction(action) != 0) return -1;
   return FindWindowByClassName(className);
+}
+
+int TUTCGenericWrapper::WindowAction(QAction* action, const QMetaObject* formClass) {
+  if (SimpleAction(action) != 0) return -1;
+  return FindWindow(formClass);
+}
+
+int TUTCGenericWrapper::ModalGridBtn(VelmGrid::TVelmStringGrid* grid, const QString& className) {
+  if (!SetModalWaiter(className, this)) return -1;
+  if (grid && grid->OnButtonClick) grid->OnButtonClick(grid);
+  return 0;
+}
+
+int TUTCGenericWrapper::ApplyDialogPanel(VelmGrid::TDialogPanel* panel) {
+  if (!panel || !panel->CanApply()) return -1;
+  panel->Apply();
+  return 0;
+}
+
+int TUTCGenericWrapper::CloseDialogPanel(VelmGrid::TDialogPanel* panel) {
+  if (!panel || panel->DataChanged()) return -1;
+  panel->CancelClose();
+  return 0;
 }
 
 int TUTCGenericWrapper::ModalAction(QAction* action, const QString& className) {
@@ -239,11 +292,22 @@ bool TUTCGenericWrapper::SetText(QWidget* control, const QString& text) {
     return c->currentText() == text;
   }
   if (auto* s = qobject_cast<QSpinBox*>(control)) {
-    bool ok = false;
-    int v = text.toInt(&ok);
-    if (!ok) return false;
+    const int v = ToInteger(text);
     s->setValue(v);
     return s->value() == v;
+  }
+  if (auto* s = qobject_cast<VelmGrid::TCustomVelmSpinEdit*>(control)) {
+    const int v = ToInteger(text);
+    s->SetValue(v);
+    return s->GetValue() == v;
+  }
+  if (auto* ip = qobject_cast<VelmGrid::TCustomVelmIPAddress*>(control)) {
+    ip->SetText(text);
+    return ip->Text() == text;
+  }
+  if (auto* ip = qobject_cast<VelmGrid::TIPAddressEdit*>(control)) {
+    ip->SetText(text);
+    return ip->Text() == text;
   }
   if (auto* p = qobject_cast<QPlainTextEdit*>(control)) {
     p->setPlainText(text);
@@ -256,6 +320,9 @@ QString TUTCGenericWrapper::GetText(QWidget* control) {
   if (auto* e = qobject_cast<QLineEdit*>(control)) return e->text();
   if (auto* c = qobject_cast<QComboBox*>(control)) return c->currentText();
   if (auto* s = qobject_cast<QSpinBox*>(control)) return QString::number(s->value());
+  if (auto* s = qobject_cast<VelmGrid::TCustomVelmSpinEdit*>(control)) return QString::number(s->GetValue());
+  if (auto* ip = qobject_cast<VelmGrid::TCustomVelmIPAddress*>(control)) return ip->Text();
+  if (auto* ip = qobject_cast<VelmGrid::TIPAddressEdit*>(control)) return ip->Text();
   if (auto* p = qobject_cast<QPlainTextEdit*>(control)) return p->toPlainText();
   if (auto* b = qobject_cast<QAbstractButton*>(control))
     return b->isCheckable() ? (b->isChecked() ? QStringLiteral("True") : QStringLiteral("False")) : b->text();
@@ -277,6 +344,15 @@ int TUTCGenericWrapper::ChangeTab(QTabWidget* pages, int index) {
 
 // ---- form wrapper ------------------------------------------------------------------------------
 
+namespace {
+// The button that Escape stands for: marked as the cancel button, or a dialog's "Cancel".
+bool IsCancelButton(QPushButton* button) {
+  const QVariant marked = button->property("cancel");
+  if (marked.isValid()) return marked.toBool();
+  return button->text().remove(QLatin1Char('&')).compare(QLatin1String("Cancel"), Qt::CaseInsensitive) == 0;
+}
+}  // namespace
+
 TUTCFormWrapper::TUTCFormWrapper(QWidget* control) : FForm(control) {}
 
 int TUTCFormWrapper::UTCCommand() {
@@ -291,7 +367,7 @@ int TUTCFormWrapper::UTCCommand() {
     for (QAbstractButton* b : FForm->findChildren<QAbstractButton*>()) {
       auto* pb = qobject_cast<QPushButton*>(b);
       if (!pb || !pb->isEnabled()) continue;
-      const bool match = def ? pb->isDefault() : pb->property("cancel").toBool();
+      const bool match = def ? pb->isDefault() : IsCancelButton(pb);
       if (match) return SimpleButton(pb);
     }
     return -1;
@@ -315,7 +391,7 @@ TUTCResult TUTCFormWrapper::ProcessChildWrapper(QWidget* control) {
     case utc_table_find: r.as_bool = child->UTCTableFind(); break;
     case utc_table_get: r.as_string = child->UTCTableGet(); break;
     case utc_table_set: r.as_bool = child->UTCTableSet(); break;
-    default: qWarning("Unknown UTC command"); r.error = true; break;
+    default: throw std::logic_error("Unknown UTC command");
   }
   child->SetParams(nullptr);
   return r;
@@ -324,10 +400,9 @@ TUTCResult TUTCFormWrapper::ProcessChildWrapper(QWidget* control) {
 // ---- modal waiter ------------------------------------------------------------------------------
 
 bool SetModalWaiter(const QString& className, TUTCGenericWrapper* wrapper) {
-  if (g_waiter) {
-    qWarning("Assertion failure");
-    return false;
-  }
+  // A second modal operation while one waits is a defect of the test: it reaches the program's
+  // error display and presses nothing.
+  if (g_waiter) throw std::logic_error("Assertion failure");
   g_waiter = std::make_unique<TModalFormWaiter>(TModalFormWaiter{className, wrapper});
   return true;
 }

@@ -27,6 +27,7 @@ class QTreeWidget;
 class QWidget;
 struct QMetaObject;
 namespace VelmGrid {
+class TDialogPanel;
 class TVedavoGrid;
 class TVelmStringGrid;
 class TStringGrid;
@@ -122,6 +123,19 @@ public:
   int SimpleButton(QAbstractButton* button);
   int WindowButton(QAbstractButton* button, const QString& className);
   int ModalButton(QAbstractButton* button, const QString& className);
+
+  // The platform's text-to-integer conversion: raises std::invalid_argument for a text that is
+  // not an integer.
+  static int ToInteger(const QString& text);
+
+  // Pressing operations on a form class: the first open window of the class (or a class
+  // derived from it) when it is visible and enabled; the modal waiter armed before a grid's
+  // cell button runs; a dialog panel's Apply and Close as its buttons would.
+  static int FindWindow(const QMetaObject* formClass);
+  int WindowAction(QAction* action, const QMetaObject* formClass);
+  int ModalGridBtn(VelmGrid::TVelmStringGrid* grid, const QString& className);
+  static int ApplyDialogPanel(VelmGrid::TDialogPanel* panel);
+  static int CloseDialogPanel(VelmGrid::TDialogPanel* panel);
 
   // Value operations.
   static bool SetText(QWidget* control, const QString& text);

@@ -180,6 +180,12 @@ bool CrashAgent::start(const AgentRecord& record, const std::string& reporterPat
   }
   s.heartbeat.create(r.pid);
   s.heartbeat.answer(std::int32_t(velm::platform::current_thread_id()));
+  // Where the kernel restricts tracing to ancestors, let the running reporter read this process
+  // from now on: its hot key and hang dumps may come before any heartbeat ping.
+  if (const int reporter = readReporterPid(); reporter > 0) {
+    ::prctl(PR_SET_PTRACER, reporter, 0, 0, 0);
+    s.lastReporterPid = reporter;
+  }
   installHandlers(s);
   s.registered = true;
   return true;

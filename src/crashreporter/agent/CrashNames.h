@@ -24,5 +24,12 @@ std::string sharedMemoryName(const std::string& key);
 std::string eventPath(const std::string& name);
 // Path of an agent's heartbeat slot.
 std::string heartbeatPath(int pid);
+// Where the running reporter leaves its process id, so that an agent can allow it to read its
+// threads for a dump where the kernel restricts tracing to ancestors.
+std::string reporterPidPath();
+// The reporter's: writes this process's id there (0600, replaced at once).
+bool publishReporterPid();
+// The agent's: the published id, 0 when there is none.
+int readReporterPid();
 
 }  // namespace crashrep

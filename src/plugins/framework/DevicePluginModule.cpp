@@ -8,8 +8,8 @@
 
 namespace {
 
-// Nothing raised inside a module operation reaches the host: the failure is logged and the
-// operation answers its neutral value.
+// Nothing raised inside these module operations reaches the host: the failure is logged and the
+// operation answers its neutral value. The configuration-file updates pass theirs on.
 template <typename F, typename R>
 R guarded(const char* what, R fallback, F&& f) {
   try {
@@ -218,22 +218,27 @@ void TDevicePluginModule::UpdateProfileConfigFiles(IDeviceProfile* profile, IDev
                                                    TConfigFileArray* files) {
   if (!files) return;
   files->clear();
-  guarded("UpdateProfileConfigFiles", 0, [&] {
+  // A failure (a stored text that does not parse) reaches the host with no file at all: the
+  // phone must not silently keep a stale file.
+  try {
     CreateProfileProxy(profile, servant)->UpdateConfigFiles(*files);
-    return 0;
-  });
+  } catch (...) {
+    files->clear();
+    throw;
+  }
 }
 
 void TDevicePluginModule::UpdateDeviceConfigFiles(IDevice* device, IDeviceProfile* profile,
                                                   IDevicePluginServant* servant, TConfigFileArray* files) {
   if (!files) return;
   files->clear();
-  const int ok = guarded("UpdateDeviceConfigFiles", 0, [&] {
+  try {
     auto dev = CreateDeviceProxy(device, profile ? CreateProfileProxy(profile, servant) : nullptr, servant);
     dev->UpdateConfigFiles(*files);
-    return 1;
-  });
-  if (!ok) files->clear();  // never half a set of files
+  } catch (...) {
+    files->clear();  // never half a set of files
+    throw;
+  }
 }
 
 void TDevicePluginModule::GetProfileConfigFileNames(IDeviceProfile* profile, IDevicePluginServant* servant,

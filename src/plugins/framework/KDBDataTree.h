@@ -13,6 +13,12 @@ class KDBDataTreeError : public std::logic_error {
   using std::logic_error::logic_error;
 };
 
+// For a value that the tree cannot take or give.
+class KDBDataValueError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class TKDBDataTree;
 
 // One node of a tree; owned by its tree (one object per node), never freed by callers.

@@ -96,6 +96,8 @@ TAddress* RegLineAddress(TRegistrationLine& line, TAddressType type) {
     case atRegistrar: return &line.Registrar;
     case atOutboundProxy: return &line.OutboundProxy;
     case atBackupRegistrar: return &line.BackupRegistrar;
+    case atSipProxy: return &line.SIPProxy;
+    case atBackupSipProxy: return &line.BackupSIPProxy;
     default: return nullptr;
   }
 }

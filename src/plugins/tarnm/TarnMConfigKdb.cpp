@@ -236,9 +236,11 @@ void TarnMSaveCodecs(TKDBDataValue* root, const TVoiceCodecs& codecs) {
 }
 
 TTarnMPasswordDefaults TarnMPasswordDefaults() {
+  // The phones' factory passwords unless the settings name others: a new profile never leaves
+  // the phone's local access without a password.
   QSettings s;
-  return {s.value(QStringLiteral("DP_TarnM/DefaultUserPassword")).toString().toStdString(),
-          s.value(QStringLiteral("DP_TarnM/DefaultAdminPassword")).toString().toStdString()};
+  return {s.value(QStringLiteral("DP_TarnM/DefaultUserPassword"), QStringLiteral("user")).toString().toStdString(),
+          s.value(QStringLiteral("DP_TarnM/DefaultAdminPassword"), QStringLiteral("admin")).toString().toStdString()};
 }
 
 bool TarnMReadProfile(TKDBDataValue* root, TTarnMProfileSettings& s) {
@@ -296,6 +298,8 @@ bool TarnMReadProfile(TKDBDataValue* root, TTarnMProfileSettings& s) {
       read_address(r, "Registrar", i, l.Registrar);
       read_address(r, "OutboundProxy", i, l.OutboundProxy);
       read_address(r, "BackupRegistrar", i, l.BackupRegistrar);
+      read_address(r, "SIPProxy", i, l.SIPProxy);
+      read_address(r, "BackupSIPProxy", i, l.BackupSIPProxy);
     }
     while (static_cast<int>(s.Lines.size()) < info.Lines) s.AddLine();
   }
@@ -412,6 +416,9 @@ void TarnMWriteProfile(TKDBDataValue* root, const TTarnMProfileSettings& s) {
     write_address(w, "Registrar", n, l.Registrar);
     write_address(w, "BackupRegistrar", n, l.BackupRegistrar);
     write_address(w, "OutboundProxy", n, l.OutboundProxy);
+    // The SIP proxies only where a stored profile names them: other profiles' texts stay as they are.
+    if (l.SIPProxy.Source != asNone) write_address(w, "SIPProxy", n, l.SIPProxy);
+    if (l.BackupSIPProxy.Source != asNone) write_address(w, "BackupSIPProxy", n, l.BackupSIPProxy);
   }
   w.Put(QStringLiteral("Custom"), s.Custom);
   w.Put(QStringLiteral("CustomVersion"), nf ? 1 : 0);

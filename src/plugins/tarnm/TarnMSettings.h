@@ -18,7 +18,8 @@ struct TAddress {
   std::string Host;
 };
 
-// One registration line of a profile: registrar, backup registrar and outbound proxy.
+// One registration line of a profile: registrar, backup registrar and outbound proxy, and the
+// SIP proxies that a stored profile may name (kept as they are stored).
 struct TRegistrationLine {
   TAddressSource Source = asNone;  // asNone: the line is not used
   TAddressSIPTransport SIPTransport = astUDP;
@@ -28,6 +29,7 @@ struct TRegistrationLine {
   bool UDPKeepAlive = false;
   int UDPKeepAliveTime = 21;
   TAddress Registrar, BackupRegistrar, OutboundProxy;
+  TAddress SIPProxy, BackupSIPProxy;
   bool Enabled() const { return Source != asNone; }
 };
 

@@ -165,7 +165,8 @@ void Build::add_AAA_variables(const std::vector<vx_variable>& vars) {
       write_err("Wrong value from [vxml_substitute]. <Error Code: 135>");
       esc.clear();
     }
-    put(at, strf("<var name=\"VAR_%s\" expr=\"'", v.name.c_str()) + esc + "'\"/>");
+    const std::string* vxml_name = var_vxml_name_of(v.name);
+    put(at, strf("<var name=\"%s\" expr=\"'", vxml_name ? vxml_name->c_str() : "") + esc + "'\"/>");
     put(at, strf(" \t<!-- Type: %s -->\n", var_type_name(v.type)));
     bool ok = true;
     if (val == "NaN") {

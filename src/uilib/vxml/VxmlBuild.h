@@ -34,6 +34,10 @@ enum TagType : int {
 };
 
 std::string strf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Numbers as the project files and documents hold them, whatever the process's locale: a "."
+// for the decimal point. `c_number` reads like strtof; `c_general` writes like "%g".
+float c_number(const char* text);
+std::string c_general(double value);
 
 // Text utilities shared by the generators (pure functions).
 std::string clean_line_representation(const std::string& line);
@@ -110,6 +114,8 @@ class Build {
   int after_dbn_count = 0;
   // Folder that web-service scripts are written into (beside the document).
   std::string script_folder;
+  // The project's own files in that folder (the document and "<project>.xml"): never a script's.
+  std::vector<std::string> project_file_names;
   std::vector<std::string> pending_scripts;  // temporary files renamed on success
   std::vector<std::pair<std::string, std::string>> script_renames;
 
@@ -138,7 +144,12 @@ class Build {
   bool check_variable_input(const std::string& id, const vx_dialog_list& dialogs);
   static bool needs_prompt_condition(const std::vector<vx_action>& actions);
   int find_variable(const std::string& name) const;
+  // The VoiceXML name of a variable and the reverse; null when there is none, and for a name of
+  // 503 characters or more after raising "Variable name too long".
+  const std::string* var_vxml_name_of(const std::string& name);
+  const std::string* var_name_of(const std::string& vxml_name);
   int find_dialog_index(const std::string& id) const;
+  int find_dialog_index_by_name(const std::string& name) const;
   int dialog_input_type(int index) const { return dialog_names[index].input_type; }
 
   // Generators.

@@ -62,8 +62,8 @@ bool Build::add_disconnect_catches() {
 }
 
 void Build::add_dialog_timeouts(const vx_dialog& d, const std::string& id) {
-  add_property("interdigittimeout", strf("%gs", static_cast<double>(d.interdigit_timeout)), &id);
-  add_property("timeout", strf("%gs", static_cast<double>(d.no_input_timeout)), &id);
+  add_property("interdigittimeout", c_general(d.interdigit_timeout) + "s", &id);
+  add_property("timeout", c_general(d.no_input_timeout) + "s", &id);
 }
 
 bool Build::add_default_noinput_nomatch(const vx_dialog* d, const std::string* id, int level) {

@@ -362,6 +362,39 @@ int Build::find_variable(const std::string& name) const {
   return -1;
 }
 
+namespace {
+constexpr size_t kMaxVariableName = 503;
+}
+
+const std::string* Build::var_vxml_name_of(const std::string& name) {
+  if (name.size() >= kMaxVariableName) {
+    current_dialog_id = 0;
+    write_err("Variable name too long. <Error Code: 135>");
+    return nullptr;
+  }
+  const int i = find_variable(name);
+  return i < 0 ? nullptr : &var_table[size_t(i)].vxml_name;
+}
+
+const std::string* Build::var_name_of(const std::string& vxml_name) {
+  if (vxml_name.size() >= kMaxVariableName) {
+    current_dialog_id = 0;
+    write_err("Variable name too long. <Error Code: 135>");
+    return nullptr;
+  }
+  for (size_t i = 0; i < var_table.size() && i < 1000; ++i)
+    if (var_table[i].vxml_name == vxml_name) return &var_table[i].name;
+  return nullptr;
+}
+
+int Build::find_dialog_index_by_name(const std::string& name) const {
+  for (size_t i = 0; i < dialog_names.size() && i < 1000; ++i) {
+    if (dialog_names[i].name.empty()) break;
+    if (dialog_names[i].name == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 int Build::find_dialog_index(const std::string& id) const {
   for (size_t i = 0; i < dialog_names.size() && i < 1000; ++i) {
     if (dialog_names[i].name.empty()) break;

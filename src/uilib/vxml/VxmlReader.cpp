@@ -2,6 +2,8 @@
 // order, a missing attribute is the empty text and a missing element leaves its list empty.
 #include "uilib/vxml/VxmlReader.h"
 
+#include "uilib/vxml/VxmlBuild.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <strings.h>
@@ -63,7 +65,7 @@ int32_t attr_int(Node n, const char* name) {
   return static_cast<int32_t>(std::strtol(attr_text(n, name).c_str(), nullptr, 10));
 }
 float attr_float(Node n, const char* name) {
-  return std::strtof(attr_text(n, name).c_str(), nullptr);
+  return c_number(attr_text(n, name).c_str());
 }
 bool attr_yes(Node n, const char* name) { return is_yes(attr_text(n, name)); }
 char attr_char(Node n, const char* name) {

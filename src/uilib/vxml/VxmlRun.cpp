@@ -70,6 +70,9 @@ int Build::run(vx_properties props, vx_dialog_list dialogs, bool, const std::str
     size_t slash = vxml_path.rfind('/');
     script_folder = slash == std::string::npos ? std::string(".") : vxml_path.substr(0, slash);
     if (script_folder.empty()) script_folder = "/";
+    const std::string document = slash == std::string::npos ? vxml_path : vxml_path.substr(slash + 1);
+    const size_t dot = document.rfind('.');
+    project_file_names = {document, (dot == std::string::npos ? document : document.substr(0, dot)) + ".xml"};
   }
   // Step 5.
   dialog_names.clear();
@@ -218,6 +221,7 @@ int Build::run(vx_properties props, vx_dialog_list dialogs, bool, const std::str
   // Step 16: output.
   if (output_allowed) {
     if (!write_atomically(vxml_path, document_text())) {
+      write_err(" Unable to open file. EXIT <Error Code: 103>");
       current_dialog_id = 0;
       write_err("No VXML file was generated. <Error Code: 100>");
     }

@@ -3,6 +3,8 @@
 #include "uilib/vxml/ScriptGen.h"
 #include "uilib/vxml/VxmlBuild.h"
 
+#include <algorithm>
+
 namespace vxml {
 
 namespace {
@@ -24,10 +26,15 @@ bool Build::create_web_request_scripts(const vx_web_request_params& p, int row) 
   std::string name = file_name_of(p.save_as);
   ScriptGen gen(p, project_properties.variables, script_clock());
   std::string tmp_script, tmp_page;
-  bool ok = !name.empty() && gen.valid();
+  const std::string page_name = file_name_of(ScriptGen::debug_page_path(name));
+  const auto projects_own = [this](const std::string& file) {
+    return std::find(project_file_names.begin(), project_file_names.end(), file) != project_file_names.end();
+  };
+  // A script never replaces the document or the project file beside it.
+  bool ok = !name.empty() && gen.valid() && !projects_own(name) && !projects_own(page_name);
   if (ok) {
     std::string script_path = script_folder + "/" + name;
-    std::string page_path = script_folder + "/" + file_name_of(ScriptGen::debug_page_path(name));
+    std::string page_path = script_folder + "/" + page_name;
     gen.generate();
     ok = write_temp_beside(script_path, gen.script_text(), tmp_script);
     if (ok) script_renames.emplace_back(tmp_script, script_path);

@@ -205,7 +205,9 @@ bool Build::add_operator_attdata_dialog(const std::vector<vx_attached_field>& fi
 std::string Build::subdialog_tag(const std::string& indent, const vx_web_request_params& p,
                                  const char* cond, const char* no_params_warning, int severity) {
   std::string url;
-  vxml_substitute(p.url, url);
+  // An address cut to the limit would call the wrong service: the build fails instead.
+  if (!vxml_substitute(p.url, url))
+    write_err("Wrong value from [vxml_substitute]. <Error Code: 139>", 0, cond ? -1 : current_row);
   std::string head = strf("%s\t<subdialog name=\"WebRequest\" src=\"%s\" maxstale=\"0\" fetchtimeout=\"%ds\" fetchaudio=\"FAKE_CALL\"",
                           indent.c_str(), url.c_str(), p.fetch_timeout);
   if (cond) head += strf(" cond=\"%s!=0\"", cond);

@@ -1,5 +1,7 @@
 // Text utilities of the builder: line normalisation, attribute values, escaping, value checks.
+#include <charconv>
 #include <cctype>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +25,17 @@ std::string strf(const char* fmt, ...) {
   }
   va_end(ap2);
   return out;
+}
+
+float c_number(const char* text) {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+  return strtof_l(text ? text : "", nullptr, c);
+}
+
+std::string c_general(double value) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);
+  return std::string(buf, r.ptr);
 }
 
 namespace {

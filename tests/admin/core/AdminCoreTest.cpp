@@ -22,6 +22,8 @@
 #include "core/InternMessages.h"
 #include "core/Login.h"
 #include "grid/HistoryCombos.h"
+#include "grid/IPAddressEditors.h"
+#include "grid/VelmSpin.h"
 #include "core/MainForm.h"
 #include "core/MessageDlg.h"
 #include "core/ModelFeatures.h"
@@ -457,8 +459,7 @@ TEST(Wrappers, RegistryLooksUpExactClassesAndTheWaiterAnswersOnce) {
   ten.close();
   get.name = ("FileSize;" + dir.filePath(QStringLiteral("t*.bin"))).toUtf8();
   EXPECT_EQ(mw->UTCGet(), QStringLiteral("10"));
-  get.name = "GroupRole";
-  EXPECT_EQ(mw->UTCGet(), QStringLiteral("NotMember"));
+  // "GroupRole" and the cluster questions ask the system: VelmAdminProgramTest asks them there.
 
   // The modal waiter: armed once, answered with the dialog's handle when it shows, then gone.
   TUTCRequest modal;
@@ -471,7 +472,7 @@ TEST(Wrappers, RegistryLooksUpExactClassesAndTheWaiterAnswersOnce) {
   TUTCGenericWrapper waiting;
   waiting.SetParams(&modal);
   ASSERT_TRUE(SetModalWaiter(QStringLiteral("TProbeDlg"), &waiting));
-  EXPECT_FALSE(SetModalWaiter(QStringLiteral("TProbeDlg"), &waiting));
+  EXPECT_THROW(SetModalWaiter(QStringLiteral("TProbeDlg"), &waiting), std::logic_error);  // reaches the error display
   TProbeDlg probe;
   QTimer::singleShot(0, &probe, [&] { probe.done(mrCancel); });
   probe.exec();
@@ -487,6 +488,46 @@ TEST(Wrappers, RegistryLooksUpExactClassesAndTheWaiterAnswersOnce) {
     ASSERT_TRUE(SetModalWaiter(QStringLiteral("TProbeDlg"), &gone));
   }
   EXPECT_FALSE(ModalWaiterPending());
+}
+
+// The value operations on the program's own spin and address edits, as a request reaches them:
+// the edit shows the value, reads it back, and a text that is no number raises the conversion
+// error that the dispatcher hands to the error display.
+TEST(Wrappers, SpinAndAddressEditsTakeAndGiveTheirValues) {
+  VelmGrid::TVelmSpinEdit spin;
+  spin.SetMinMax(0, 500);
+  EXPECT_TRUE(TUTCGenericWrapper::SetText(&spin, QStringLiteral("42")));
+  EXPECT_EQ(spin.GetValue(), 42);
+  EXPECT_EQ(TUTCGenericWrapper::GetText(&spin), QStringLiteral("42"));
+  EXPECT_THROW(TUTCGenericWrapper::SetText(&spin, QStringLiteral("forty")), std::invalid_argument);
+  EXPECT_EQ(spin.GetValue(), 42);
+  VelmGrid::TIPAddressEdit edit;
+  EXPECT_TRUE(TUTCGenericWrapper::SetText(&edit, QStringLiteral("192.168.7.9")));
+  EXPECT_EQ(TUTCGenericWrapper::GetText(&edit), QStringLiteral("192.168.7.9"));
+}
+
+// "CancelButton" presses a dialog's Cancel; a window is found by its own class name only.
+TEST(Wrappers, CancelButtonAndWindowsByTheirOwnClass) {
+  TProbeDlg probe;
+  auto* ok = new QPushButton(QStringLiteral("OK"), &probe);
+  ok->setDefault(true);
+  auto* cancel = new QPushButton(QStringLiteral("&Cancel"), &probe);
+  bool cancelled = false;
+  QObject::connect(cancel, &QPushButton::clicked, [&] { cancelled = true; });
+  const TUTCWrapperFactory factory = [](QWidget* c) { return new TUTCFormWrapper(c); };
+  RegisterFormWrapper(&TProbeDlg::staticMetaObject, factory);
+  std::unique_ptr<TUTCGenericWrapper> w(WrapperManager()->GetWrapper(&probe));
+  ASSERT_NE(w, nullptr);
+  TUTCRequest r;
+  r.name = "CancelButton";
+  w->SetParams(&r);
+  EXPECT_EQ(w->UTCCommand(), 0);
+  EXPECT_TRUE(cancelled);
+  probe.show();
+  EXPECT_GT(TUTCGenericWrapper::FindWindowByClassName(QStringLiteral("tprobedlg")), 0);
+  EXPECT_EQ(TUTCGenericWrapper::FindWindowByClassName(QStringLiteral("TUTCDialog")), -1);  // only a base of it
+  EXPECT_EQ(TUTCGenericWrapper::FindWindow(&TProbeDlg::staticMetaObject), UTCHandles::HandleOf(&probe));
+  EXPECT_TRUE(UnregisterFormWrapper(&TProbeDlg::staticMetaObject, factory));
 }
 
 }  // namespace

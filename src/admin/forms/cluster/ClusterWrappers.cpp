@@ -14,6 +14,7 @@
 #include "forms/cluster/GroupForm.h"
 #include "forms/cluster/GroupRedundancy.h"
 #include "forms/cluster/VelmWrenDevAssign.h"
+#include "grid/SmallDialogs.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VelmIPAddress.h"
 #include "utc/UTCWrapper.h"
@@ -208,6 +209,25 @@ public:
 
 private:
   TGroupJoinWizard* FWizard;
+};
+
+// The administrator's password before the system leaves the network.
+class TUTC_GroupLeaveWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTC_GroupLeaveWrapper(QWidget* control)
+      : TUTCFormWrapper(control), FDialog(qobject_cast<TConfirmPasswordDlg*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTC_GroupLeaveWrapper(control); }
+  int UTCCommand() override {
+    if (!FDialog) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("OK")) return SimpleButton(FDialog->findChild<QPushButton*>(QStringLiteral("btnOk")));
+    if (c == QLatin1String("Cancel")) return SimpleButton(FDialog->findChild<QPushButton*>(QStringLiteral("btnCancel")));
+    return -1;
+  }
+  bool UTCSet() override { return FDialog && SetText(FDialog->Password(), P2()); }
+
+private:
+  TConfirmPasswordDlg* FDialog;
 };
 
 class TUTC_ClustDuplMasterWrapper : public TUTCFormWrapper {
@@ -405,6 +425,7 @@ void RegisterClusterWrappers() {
   RegisterFormWrapper(&TdlgConfigureCluster::staticMetaObject, &TUTC_ConfigureClusterWrapper::Create);
   RegisterFormWrapper(&TdlgNumberOfNodes::staticMetaObject, &TUTC_NumberOfNodesWrapper::Create);
   RegisterFormWrapper(&TGroupJoinWizard::staticMetaObject, &TUTC_GroupJoinWizWrapper::Create);
+  RegisterFormWrapper(&TConfirmPasswordDlg::staticMetaObject, &TUTC_GroupLeaveWrapper::Create);
   RegisterFormWrapper(&TdlgDuplicateClusterMaster::staticMetaObject, &TUTC_ClustDuplMasterWrapper::Create);
   RegisterFormWrapper(&TVelmGroupForm::staticMetaObject, &TUTCVelmGroupWrapper::Create);
   RegisterFormWrapper(&TfrmClusterMonitor::staticMetaObject, &TUTCClusterMonitorWrapper::Create);

@@ -228,6 +228,31 @@ TEST_F(MDevices, AppliedDeviceGetsItsPhoneFileAndTheUpdateReachesTheSystem) {
   EXPECT_EQ(asked[0].seconds, 0u);
 }
 
+// A profile whose stored custom text does not parse: Apply reports which phone was not
+// provisioned and why, and stores nothing.
+TEST_F(MDevices, APhoneFileThatCannotBeMadeIsReportedOnApply) {
+  TfrmMDevices w;
+  w.Open();
+  const std::int64_t profile = birchProfile(w);
+  ASSERT_NE(profile, 0);
+  TDeviceProfileList& profiles = w.Model().Profiles();
+  for (int i = 0; i < profiles.Count(); ++i)
+    if (profiles.Profiles(i)->DeviceType() == QLatin1String("TarnM Birch"))
+      profiles.Profiles(i)->SetCustom("Model = TarnMBirch, CustomVersion = 1, Custom = \"no equals\"");
+  w.InsertDevice(profile, QStringLiteral("024F1D0ABC70"), QStringLiteral("02-4F-1D-0A-BC-70"));
+  qtvcl::DialogRunner::ClearScript();
+  const qsizetype suppressedBefore = SuppressedMessages().size();
+  w.btnApply->click();
+  const QString asked = qtvcl::DialogRunner::Asked().join(QLatin1Char('\n')) + QLatin1Char('\n') +
+                        SuppressedMessages().mid(suppressedBefore).join(QLatin1Char('\n'));
+  EXPECT_TRUE(asked.contains(QStringLiteral("The configuration files of the device \"024F1D0ABC70\" were not written: "
+                                            "Line: 1, ")))
+      << asked.toStdString();
+  ASSERT_EQ(w.VisibleRows().size(), 1u);
+  EXPECT_FALSE(w.VisibleRows()[0].Stored);
+  EXPECT_FALSE(tftpFiles().join(QLatin1Char(' ')).contains(QStringLiteral("024f1d0abc70.cfg")));
+}
+
 TEST_F(MDevices, ARangeOf100AndAMacListAreStoredWithTheirFiles) {
   TfrmMDevices w;
   w.Open();
