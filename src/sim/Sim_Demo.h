@@ -5,9 +5,14 @@
 // so everything reads back as an administrator's own changes would.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class Velmsim;
+
+// The model the demonstration system is unless the start names another: the one whose PCM, FXO,
+// BRI and FXS modules the system's interfaces are seeded with.
+constexpr std::int32_t kSimDemoSystemType = 1;
 
 struct Sim_Demo_Result {
   bool seeded = false;  // false: the system already held data (or the demonstration set)

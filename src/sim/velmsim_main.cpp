@@ -51,7 +51,8 @@ void usage(FILE* out) {
                "                     login yet (without it a random one is printed)\n"
                "  --demo             seed a small demonstration system (users, phones, call groups,\n"
                "                     sites, holidays, auto-attendant projects) unless the state\n"
-               "                     already holds users or the demonstration set\n"
+               "                     already holds users or the demonstration set; its system type\n"
+               "                     is 1 unless --system-type names another\n"
                "  --traffic          a steady synthetic stream for the monitors (capture, traces, calls,\n"
                "                     syslog events, sensor samples, RAID progress); on with --demo\n"
                "  --limit NAME=N     a hardware limit of the system's model (repeatable; stored), e.g.\n"
@@ -164,6 +165,7 @@ int main(int argc, char** argv) {
     }
   }
   if (faults_given) o.faults = faults;
+  if (demo && !o.system_type) o.system_type = kSimDemoSystemType;
 
   ESL_Object_Manager::startup();
   winsock_startup();

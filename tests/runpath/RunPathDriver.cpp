@@ -71,7 +71,7 @@ const Opener kOpeners[] = {
     {"WebChat", "TfrmWebChat"},
     {"SystemClock", "TfrmSystemClock"},
     {"SysLog", "TfrmSyslogConfig"},
-    {"MusicAndSounds", "TfrmMusicOnHold"},
+    {"MusicAndSounds", "TMusicOnHoldForm"},
     {"Routes", "TfrmRoutesView"},
     {"SysMonSum", "TfrmSysMonSummary"},
     {"VPN", "TfrmVPN"},
@@ -202,6 +202,10 @@ void walk(Controller& utc, BoxWatch& boxes) {
     if (handle < 0) {
       not_offered.push_back(o.command);
       fail_boxes(boxes, o.command);
+      // An action the main window does not offer opens nothing; a window the command does not
+      // answer with cannot be closed by the controller.
+      if (utc.window_of_class("QMdiSubWindow") >= 0)
+        fail(std::string(o.command) + ": answered -1, yet a window opened" + shown_windows(utc));
       continue;
     }
     if (handle == 0) {  // the action ran without a window of its own

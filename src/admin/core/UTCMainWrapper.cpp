@@ -65,7 +65,7 @@ const MainCommand kMainCommands[] = {
     {"WebChat", kWindow, "aWebChat", "TfrmWebChat"},
     {"SystemClock", kWindow, "aSystemClock", "TfrmSystemClock"},
     {"SysLog", kWindow, "aSyslogConfigure", "TfrmSyslogConfig"},
-    {"MusicAndSounds", kWindow, "aMusicOnHold", "TfrmMusicOnHold"},
+    {"MusicAndSounds", kWindow, "aMusicOnHold", "TMusicOnHoldForm"},
     {"UpdateSoftware25", kNothing, "", ""},
     {"Restart", kRestart, "", ""},
     {"ClusterType", kNothing, "", ""},

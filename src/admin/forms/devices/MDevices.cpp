@@ -227,11 +227,13 @@ void TfrmMDevices::Open() {
   velmseStagger->SetValue(FLoadedStagger);
   TVelmIPAddressCollection::GetInstance().ForceRefresh();
   // The default profiles: created or refreshed in the working copy; writing them waits for the
-  // administrator's word.
+  // administrator's word. Declined, the working copy goes back to what the system holds.
   if (FModel.CheckDefaultProfiles(DPMod_TypesWithDefaultProfile()) && CanModifyDevices()) {
     if (ShowQuestionDlg(QStringLiteral("The default device profiles need to be created or updated.\r\n"
                                        "Do you want to store them on the system now?")) == mrYes)
       ApplyChanges(true, QStringLiteral("Updating default profiles..."));
+    else
+      FModel.Load(false);
   }
   bInitLoad = false;
   Refresh();

@@ -13,6 +13,7 @@
 #include "kdb/modules/GlobalSettings.h"
 #include "qtvcl/MessageBus.h"
 #include "uilib/queries/QueryExports.h"
+#include "utc/UTCWrapper.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -338,6 +339,68 @@ bool TfrmVMNotification::event(QEvent* e) {
   return true;
 }
 
+namespace phs_mail {
+
+// The UI-test requests of the window: "Apply", "Close" and its nine fields.
+class TUTCVMNotificationWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCVMNotificationWrapper(QWidget* control)
+      : TUTCFormWrapper(control), F(qobject_cast<TfrmVMNotification*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCVMNotificationWrapper(control); }
+  int UTCCommand() override {
+    if (!F) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("Apply")) {
+      // The button is pressed whenever the window is enabled; a disabled button does nothing.
+      if (!F->isEnabled()) return -1;
+      F->btOK->click();
+      return 0;
+    }
+    if (c == QLatin1String("Close")) return SimpleButton(F->btCancel);
+    return TUTCFormWrapper::UTCCommand();
+  }
+  bool UTCSet() override {
+    if (!F) return false;
+    if (QCheckBox* box = Box()) {
+      const bool on = P2() == QLatin1String("1");
+      box->setChecked(on);
+      return box->isEnabled() && box->isChecked() == on;
+    }
+    QWidget* field = Field();
+    return field && SetText(field, P2());
+  }
+  QString UTCGet() override {
+    if (!F) return QStringLiteral("Error!!!");
+    if (QCheckBox* box = Box()) return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    if (QWidget* field = Field()) return GetText(field);
+    return TUTCFormWrapper::UTCGet();
+  }
+
+private:
+  QCheckBox* Box() const {
+    const QString n = CmdName();
+    if (n == QLatin1String("Enabled")) return F->cbEnabled;
+    if (n == QLatin1String("SMTPAuthReq")) return F->chkAuth;
+    return nullptr;
+  }
+  // The window's protocol list stands where the code page list was ("CodePage").
+  QWidget* Field() const {
+    const QString n = CmdName();
+    if (n == QLatin1String("Email")) return F->edEMail;
+    if (n == QLatin1String("CodePage")) return F->cbProtocol;
+    if (n == QLatin1String("Size")) return F->edAttSize;
+    if (n == QLatin1String("SMTPAddress")) return F->edSMTPAddr;
+    if (n == QLatin1String("SMTPPort")) return F->edSMTPPort;
+    if (n == QLatin1String("SMTPAuthName")) return F->edUserName;
+    if (n == QLatin1String("SMTPAuthPass")) return F->edPassword;
+    return nullptr;
+  }
+  TfrmVMNotification* F;
+};
+
+}  // namespace phs_mail
+
 void RegisterVMNotification() {
   TWindowRegistry::Register(QStringLiteral("TfrmVMNotification"), [](QWidget*) { return new TfrmVMNotification; });
+  RegisterFormWrapper(&TfrmVMNotification::staticMetaObject, &phs_mail::TUTCVMNotificationWrapper::Create);
 }

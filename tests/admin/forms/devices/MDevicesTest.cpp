@@ -30,6 +30,7 @@
 #include "core/CentralServices.h"
 #include "core/DBMgrConnection.h"
 #include "core/DPProgramFacts.h"
+#include "core/DevicePluginCalls.h"
 #include "core/DeviceTypeFeatures.h"
 #include "core/FileIO.h"
 #include "core/Globals.h"
@@ -144,11 +145,16 @@ class MDevices : public ::testing::Test {
       }
     return 0;
   }
-  // Opens the window answering No to storing the default profiles (they stay in the working copy).
-  void openUnstored(TfrmMDevices& w) {
+  // Opens the window answering No to storing the default profiles.
+  void openDeclined(TfrmMDevices& w) {
     ShownMessageBoxes shown;
     qtvcl::DialogRunner::PushAnswer(QMessageBox::No);
     w.Open();
+  }
+  // Opens the window with the default profiles created in the working copy and not applied.
+  void openUnstored(TfrmMDevices& w) {
+    openDeclined(w);
+    ASSERT_TRUE(w.Model().CheckDefaultProfiles(DPMod_TypesWithDefaultProfile()));
   }
   Sim_DataManager& dm() { return system.sim->datamanager(); }
   QStringList tftpFiles() {
@@ -167,11 +173,12 @@ TEST_F(MDevices, OpeningWritesNothingUntilTheAdministratorAgrees) {
   {
     // The administrator answers No.
     TfrmMDevices w;
-    openUnstored(w);
+    openDeclined(w);
     EXPECT_TRUE(qtvcl::DialogRunner::Asked().contains(QStringLiteral("Confirm: ") + question))
         << qtvcl::DialogRunner::Asked().join('|').toStdString();
-    EXPECT_TRUE(w.Model().Changed());  // created in the working copy only
-    EXPECT_TRUE(w.btnApply->isEnabled());
+    // Declined: the window holds what the system holds and has nothing to apply.
+    EXPECT_FALSE(w.Model().Changed());
+    EXPECT_FALSE(w.btnApply->isEnabled());
   }
   EXPECT_EQ(storedProfiles(), before);
   // The UI-test controller answers Yes; the progress names what is written.

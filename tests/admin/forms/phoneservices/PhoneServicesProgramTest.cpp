@@ -1,8 +1,9 @@
 // The real VelmAdmin binary against velmsim (127.0.230.1), driven through its UI-test interface:
 // the Phone Services (servers and conference), Timeouts, Fax and Voice Mail Limits, External
-// Messaging Settings and Web Chat windows are edited and applied through their wrappers, and a
-// second program (a second administrator) opens each window and reads the edits back; the Voice
-// Mail and Fax Usage window lists the mailboxes of the demonstration system.
+// Messaging Settings, Web Chat and E-mail Notification windows are edited and applied through
+// their wrappers, and a second program (a second administrator) opens each window and reads the
+// edits back; the Voice Mail and Fax Usage window lists the mailboxes of the demonstration system;
+// Music on Hold answers its command with its window.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -79,6 +80,27 @@ TEST(PhoneServicesProgram, EachWindowIsEditedAppliedAndReadBackByASecondAdminist
   EXPECT_TRUE(utc.set(chat, "MaxChats", "7"));
   EXPECT_EQ(utc.command(chat, "Apply"), 0);
 
+  // E-mail Notification: its fields, Apply, and Close, which closes the window.
+  const int mail = utc.command(0, "VMNotification");
+  ASSERT_GT(mail, 0) << first.output();
+  EXPECT_TRUE(utc.set(mail, "Enabled", "1"));
+  EXPECT_EQ(utc.get(mail, "Enabled"), "1");
+  EXPECT_TRUE(utc.set(mail, "Email", "voicemail@vedavo-demo.example"));
+  EXPECT_TRUE(utc.set(mail, "SMTPAddress", "mail.vedavo-demo.example"));
+  EXPECT_TRUE(utc.set(mail, "SMTPPort", "587"));
+  EXPECT_TRUE(utc.set(mail, "Size", "2048"));
+  EXPECT_TRUE(utc.set(mail, "CodePage", "SMTP with STARTTLS"));
+  EXPECT_EQ(utc.get(mail, "SMTPAuthReq"), "0");
+  EXPECT_EQ(utc.command(mail, "Apply"), 0);
+  EXPECT_EQ(utc.command(mail, "Close"), 0);
+  EXPECT_TRUE(wait_for([&] { return utc.command(-1, "GetWndByClass", "TfrmVMNotification") < 0; }, 10000));
+
+  // Music on Hold ("Audio") answers with its window, which its Close button closes.
+  const int audio = utc.command(0, "MusicAndSounds");
+  ASSERT_GT(audio, 0) << first.output();
+  EXPECT_EQ(utc.command(audio, "Close"), 0);
+  EXPECT_TRUE(wait_for([&] { return utc.command(-1, "GetWndByClass", "TMusicOnHoldForm") < 0; }, 10000));
+
   // Voice Mail and Fax Usage lists the mailboxes it is given.
   const int usage = utc.command(0, "VMandFaxUsage");
   ASSERT_GT(usage, 0) << first.output();
@@ -109,6 +131,13 @@ TEST(PhoneServicesProgram, EachWindowIsEditedAppliedAndReadBackByASecondAdminist
   const int chat2 = back.command(0, "WebChat");
   ASSERT_GT(chat2, 0) << second.output();
   EXPECT_EQ(back.get(chat2, "EnabledChatStatus"), "No");
+  const int mail2 = back.command(0, "VMNotification");
+  ASSERT_GT(mail2, 0) << second.output();
+  EXPECT_EQ(back.get(mail2, "Email"), "voicemail@vedavo-demo.example");
+  EXPECT_EQ(back.get(mail2, "SMTPAddress"), "mail.vedavo-demo.example");
+  EXPECT_EQ(back.get(mail2, "SMTPPort"), "587");
+  EXPECT_EQ(back.get(mail2, "Size"), "2048");
+  EXPECT_EQ(back.get(mail2, "CodePage"), "SMTP with STARTTLS");
 
   EXPECT_TRUE(second.exit());
   EXPECT_TRUE(first.exit());
