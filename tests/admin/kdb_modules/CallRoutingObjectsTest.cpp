@@ -74,6 +74,13 @@ class CallRoutingObjectsTest : public ::testing::Test {
       g->facility = n == 1 ? KDB_Circuits::TrunkFacilityEnum::PSTN : KDB_Circuits::TrunkFacilityEnum::TIE_LINE;
       g->direction = n == 1 ? KDB_Circuits::PSTNDirectionEnum::BIDIRECTIONAL : KDB_Circuits::PSTNDirectionEnum::INBOUND;
       pcm->voiceGroups->Add(g);
+      // A route may name a voice group only while an enabled circuit of it is present.
+      auto* circuit = new KDB_Circuits::TPCMCircuit(pcm.get());
+      circuit->pcmNo = n;
+      circuit->voiceGroupNo = n;
+      circuit->isEnabled = true;
+      circuit->present = true;
+      pcm->Base_pcms->Add(circuit);
     }
     TransactionDescription tx{};
     ASSERT_TRUE(config_test::start_transaction(&tx));

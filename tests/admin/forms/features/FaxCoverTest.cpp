@@ -221,7 +221,12 @@ TEST(FaxCover, ThePreviewShowsEditsAndUploadsTheTemplate) {
   w->SetScaleMode(sm50);
   EXPECT_EQ(w->PreviewImage->size(), QSize(867, 1078));
   w->SetScaleMode(smFitInWindow);
-  screenpicture::Settle(100);
+  // Fitted once the layout has settled: on a busy machine the viewport may still be resized.
+  for (int i = 0; i < 50; ++i) {
+    const QSize before = w->PreviewImage->size();
+    screenpicture::Settle(100);
+    if (w->PreviewImage->size() == before && i > 0) break;
+  }
   screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("FaxCoverPreview"));
   // Editing the code, then OK: the administrator agrees (UI-test mode answers Yes) to overwrite.
   w->mCode->setPlainText(QStringLiteral("<p>[%SenderName%]</p>"));
