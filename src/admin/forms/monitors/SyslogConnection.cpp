@@ -175,6 +175,11 @@ void TLogServerConnection::ReadDisplaySettings() {
 void TLogServerConnection::RefilterMessages() {
   if (FActiveLoad) return;  // the load's end filters anyway
   ReadDisplaySettings();
+  // An interval open to the present also holds the messages pushed since it was loaded.
+  FFilter.EndTimeStamp = FInterval.EndTimeStamp();
+  const bool loaded = FFilter.Ids.StartID != 0 || FFilter.Ids.EndID != 0;
+  if (FInterval.FIntervalType != tstTimeStamps && loaded && FMessages.Size() > 0)
+    FFilter.Ids.EndID = std::max(FFilter.Ids.EndID, FMessages.LastId());
   FFilter.PrepareIndexList(FMessages);
 }
 
