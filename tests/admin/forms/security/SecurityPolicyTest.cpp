@@ -1596,14 +1596,22 @@ TEST_F(SecurityPolicy, CommandsActOnTheTreeTheUserTurnedTo) {
     ASSERT_NE(it, nullptr);
     QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, t->visualItemRect(it).center());
   };
+  const auto shown = [w] {
+    QStringList names;
+    for (QAction* a : w->findChildren<QAction*>())
+      if (a->objectName().startsWith(QLatin1String("cmdAdd")) && a->isVisible()) names << a->objectName();
+    names.sort();
+    return names;
+  };
   click(lan, lan->topLevelItem(0));
   EXPECT_EQ(w->NodeForAction()->Path(), QStringLiteral("LAN"));
+  const QStringList lanCommands = shown();
   click(wan, wan->topLevelItem(0));
   EXPECT_EQ(w->NodeForAction()->Path(), QStringLiteral("WAN"));
   // A click on the item already selected in the LAN tree takes the commands back there.
   click(lan, lan->currentItem());
   EXPECT_EQ(w->NodeForAction()->Path(), QStringLiteral("LAN"));
-  EXPECT_TRUE(Child<QAction>(w, "cmdAddLANNetwork")->isVisible());
+  EXPECT_EQ(shown(), lanCommands);
   EXPECT_FALSE(Child<QAction>(w, "cmdAddWANNetwork")->isVisible());
   // So does the keyboard focus.
   wan->setFocus(Qt::TabFocusReason);
