@@ -593,13 +593,18 @@ TEST_F(Control, CertificateLifeCycleWithRealCertificates) {
   EVP_PKEY_free(k);
   EXPECT_NE(text_or_empty(pack.velm.info).find("velm.example.org"), std::string::npos);
 
-  // A second one is refused; an unrelated chain is kept with a warning box and no report.
+  // A second one replaces the first.
   c = content("other.example.org", 30);
   CERT_GenerateCertificate(&c);
   IPC_SC::t_certificate_content_Free(&c);
-  r = take_reports();
-  ASSERT_EQ(r.size(), 1u);
-  EXPECT_EQ(r[0].text, "Certificate already exists");
+  EXPECT_TRUE(take_reports().empty());
+  {
+    IPC_SC::t_certificate_pack again;
+    IPC_SC::t_certificate_pack_Construct(&again);
+    CERT_GetCertificatePack(&again);
+    EXPECT_NE(text_or_empty(again.velm.info).find("other.example.org"), std::string::npos);
+    IPC_SC::t_certificate_pack_Free(&again);
+  }
   IPC_SC::t_certificate chain{nullptr, XRPC_Strdup(pack.velm.body)};
   // The system's own self-signed certificate is no chain to it: a foreign certificate is.
   CERT_RemoveCertificate();
@@ -609,12 +614,14 @@ TEST_F(Control, CertificateLifeCycleWithRealCertificates) {
   CERT_GenerateCertificate(&c);
   IPC_SC::t_certificate_content_Free(&c);
   take_reports();
+  // A chain that did not issue the system's certificate is refused (no warning box: nothing is kept).
   CERT_SetCertificateChain(&chain);
-  EXPECT_TRUE(take_reports().empty());
+  r = take_reports();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].text, "Certificate Error");
   {
     std::lock_guard<std::mutex> g(g_lock);
-    ASSERT_EQ(g_boxes.size(), 1u);
-    EXPECT_EQ(g_boxes[0], "Warning|Incomplete (wrong) certificate chain, might not work|48");
+    EXPECT_TRUE(g_boxes.empty());
   }
   // A certificate made for another key is refused.
   CERT_SetCertificate(&chain);

@@ -220,7 +220,7 @@ TEST_F(SysMgmt, InnerBaseAddressAnswersBecomeTheirReports) {
     std::int32_t forced;
     const char* text;
   } cases[] = {
-      {0x0A140005u, -1, "Invalid IP address. The system will use the previously saved IP address."},
+      {0x7F000001u, -1, "Invalid IP address. The system will use the previously saved IP address."},
       {0xE0000000u, -1, "Invalid IP address. The system will use the previously saved IP address."},
       {0x0A150000u, 2, "Can not set IP address. The system will use the previously saved IP address."},
   };
