@@ -280,6 +280,12 @@ QString DefaultHelpFolder() {
   return QString();
 }
 
+// The installed help's folder: the one the services name, else the program's own; empty when none.
+QString HelpFolderPath() {
+  const auto& folderOf = MainFormServices().HelpFolder;
+  return folderOf ? folderOf() : DefaultHelpFolder();
+}
+
 // Commands of the window's system menu.
 constexpr qintptr SC_MINIMIZE = 0xF020, SC_MAXIMIZE = 0xF030, SC_CLOSE = 0xF060, SC_RESTORE = 0xF120;
 // The cluster's redundancy state that asks the administrator to choose the master.
@@ -1025,8 +1031,7 @@ void TMainForm::AdminHelp() {
 }
 
 void TMainForm::OpenHelpDocument(const QString& file, const QString& what) {
-  const auto& folderOf = MainFormServices().HelpFolder;
-  const QString folder = folderOf ? folderOf() : DefaultHelpFolder();
+  const QString folder = HelpFolderPath();
   if (folder.isEmpty()) {
     ShowInfoDlg(QStringLiteral("No %1 is installed with this Velm Administrator.").arg(what));
     return;
@@ -1041,8 +1046,7 @@ void TMainForm::OpenHelpDocument(const QString& file, const QString& what) {
 }
 
 QString TMainForm::UserManualFileName() const {
-  const auto& folderOf = MainFormServices().HelpFolder;
-  const QString folder = folderOf ? folderOf() : DefaultHelpFolder();
+  const QString folder = HelpFolderPath();
   const QString path = folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("manual.pdf"));
   return QFileInfo::exists(path) ? path : QString();
 }
@@ -1066,8 +1070,7 @@ void TMainForm::ShowContextHelp(int context) {
   TdmHelp* help = TdmHelp::Instance();
   if (help) help->Requested(context);
   // The installed help is one set of pages; a topic is its page "<context>.html" when present.
-  const auto& folderOf = MainFormServices().HelpFolder;
-  const QString folder = folderOf ? folderOf() : DefaultHelpFolder();
+  const QString folder = HelpFolderPath();
   // Without installed help this is said once; later requests are only logged.
   if (folder.isEmpty() || !QFileInfo::exists(QDir(folder).filePath(QStringLiteral("index.html")))) {
     if (help && help->m_missingSaid) return;
