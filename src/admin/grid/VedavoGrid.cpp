@@ -207,9 +207,11 @@ TVedavoGrid::TVedavoGrid(QWidget* parent)
   SetOptions(pvgFixedVertLine | pvgFixedHorzLine | pvgVertLine | pvgHorzLine | pvgColSizing | pvgDrawFocusRect |
              pvgKeepCurrentVisible);
   UpdateRowCount();
+  FFocusWatch = connect(qApp, &QApplication::focusChanged, this, &TVedavoGrid::EditorFocusChanged);
 }
 
 TVedavoGrid::~TVedavoGrid() {
+  disconnect(FFocusWatch);  // the focus leaves a dying grid while QWidget's destructor runs
   FDestroying = true;
   FSelectionList.OnChange = nullptr;
   ClearEditorCache();
@@ -1793,6 +1795,23 @@ void TVedavoGrid::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, i
     return;
   }
   TCustomGrid_ModifiedByVedavo::MouseUp(button, shift, x, y);
+}
+
+// The open editor stores its value as Enter would when the focus leaves it for another control of
+// the same window; the grid itself, the editor's own parts, popups and other windows do not count.
+void TVedavoGrid::EditorFocusChanged(QWidget* old, QWidget* now) {
+  if (!old || !now || !EditorMode() || FDestroying) return;
+  QWidget* control = nullptr;
+  if (FCurCellEditType == TEditType::etDefaultEdit)
+    control = FInplaceEdit;
+  else if (auto* ce = dynamic_cast<TVedavoGridInCellControlEditor*>(FCurCellEditor))
+    control = ce->CurrentControl();
+  if (!control || (old != control && !control->isAncestorOf(old))) return;
+  if (now == control || control->isAncestorOf(now) || now == this || isAncestorOf(now) || now->isAncestorOf(this))
+    return;
+  if (now->window() != window()) return;
+  FSaveEditChanges = true;
+  HideEditor();
 }
 
 void TVedavoGrid::focusOutEvent(QFocusEvent* e) {

@@ -338,6 +338,8 @@ class VELM_ADMINKIT_EXPORT TVedavoGrid : public TCustomGrid_ModifiedByVedavo {
   bool RestoreSelectedRowsData(const std::vector<TRowData>& data);
   void RebuildSortingList();
   void AppendShown(TVedavoGridRow* node, std::vector<TVedavoGridRow*>& out);
+  void EditorFocusChanged(QWidget* old, QWidget* now);
+  QMetaObject::Connection FFocusWatch;
   void Renumber(int from);
   void SetGridRowCountFromList();
   void InvalidateIndex() { FDataRowIndexValid = false; }

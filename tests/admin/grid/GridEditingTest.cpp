@@ -297,11 +297,122 @@ TEST_F(Editing, EditTypeMisuseText) {
   }
 }
 
-TEST_F(Editing, CloseAllEditorsUnderAForm) {
+TEST_F(Editing, CloseAllEditorsUnderAFormKeepsTheTypedText) {
   QTest::keyClick(grid, Qt::Key_F2);
   ASSERT_TRUE(grid->EditorMode());
+  QTest::keyClicks(grid->InplaceEditor(), "!");
   CloseAllVedavoGridEditors(form.get());
   EXPECT_FALSE(grid->EditorMode());
+  EXPECT_EQ(trace, (Trace{"StartEdit one", "EndEdit one save", "Set 0 one=one!", "ValueChanged"}));
+}
+
+// Leaving an open editor by a click on another control of the window stores what was typed, as
+// Enter would, and the clicked control keeps the focus. Each editor kind, each kind of target.
+class EditorLeftByAClick : public Editing {
+ protected:
+  QLineEdit* other = nullptr;
+  TVedavoGrid* otherGrid = nullptr;
+  TestMediator otherMed;
+  void SetUp() override {
+    Editing::SetUp();
+    form->resize(420, 460);
+    other = new QLineEdit(form.get());
+    other->setGeometry(0, 304, 200, 24);
+    other->show();
+    otherMed.Add(nullptr, "elsewhere", 9, false);
+    otherGrid = new TVedavoGrid(form.get());
+    otherGrid->setGeometry(0, 332, 400, 120);
+    auto* c = new TVedavoGridColumn(form.get());
+    c->SetGrid(otherGrid);
+    c->SetTag(kName);
+    c->SetWidth(100);
+    otherGrid->SetMediator(&otherMed);
+    otherGrid->show();
+    QApplication::processEvents();
+    trace.clear();
+  }
+  // Opens the editor of the first row's name cell and types into it; the editor's own control.
+  QWidget* OpenAndType(TEditType kind) {
+    auto* col = grid->Columns()->FindByTag(kName);
+    QWidget* typedInto = nullptr;
+    if (kind == TEditType::etCustomEdit) {
+      auto* edit = new QLineEdit(form.get());
+      edit->hide();
+      col->SetEditType(kind);
+      col->SetEditorControl(edit);
+      typedInto = edit;
+    }
+    grid->RefreshCurrentCellInfo();
+    QTest::keyClick(grid, Qt::Key_F2);
+    if (!typedInto) typedInto = grid->InplaceEditor();
+    QTest::keyClicks(typedInto, "+x");
+    return typedInto;
+  }
+  QWidget* Target(int i) { return i == 0 ? static_cast<QWidget*>(other) : otherGrid->viewport(); }
+  QWidget* FocusOf(int i) { return i == 0 ? static_cast<QWidget*>(other) : otherGrid; }
+};
+
+TEST_F(EditorLeftByAClick, StoresTheTypedValueAndLeavesTheFocusOnTheClickedControl) {
+  for (TEditType kind : {TEditType::etDefaultEdit, TEditType::etCustomEdit}) {
+    for (int target = 0; target < 2; ++target) {
+      SCOPED_TRACE(testing::Message() << "editor " << int(kind) << ", target " << target);
+      emed.roots[0]->name = "one";
+      grid->InvalidateGrid();
+      grid->setFocus();
+      trace.clear();
+      QWidget* typedInto = OpenAndType(kind);
+      ASSERT_TRUE(typedInto->hasFocus());
+      QTest::mouseClick(Target(target), Qt::LeftButton, {}, QPoint(10, 10));
+      QApplication::processEvents();
+      EXPECT_FALSE(grid->EditorMode());
+      EXPECT_FALSE(typedInto->isVisible());
+      EXPECT_TRUE(FocusOf(target)->hasFocus());
+      EXPECT_EQ(trace, (Trace{"StartEdit one", "EndEdit one save", "Set 0 one=one+x", "ValueChanged"}));
+      EXPECT_EQ(emed.roots[0]->name, "one+x");
+    }
+  }
+}
+
+// (The grid's own in-place editor leaves Escape to the grid, which does nothing with it.)
+TEST_F(EditorLeftByAClick, EscapeStillCancelsAndAClickAfterItStoresNothing) {
+  QWidget* typedInto = OpenAndType(TEditType::etCustomEdit);
+  QTest::keyClick(typedInto, Qt::Key_Escape);
+  EXPECT_FALSE(grid->EditorMode());
+  QTest::mouseClick(other, Qt::LeftButton);
+  EXPECT_EQ(trace, (Trace{"StartEdit one", "EndEdit one cancel"}));
+  EXPECT_EQ(emed.roots[0]->name, "one");
+}
+
+// A click on another cell of the same grid ends the edit there (one store, then the move); another
+// window taking the focus (a message box, a dialog) leaves the editor open with its text.
+TEST_F(EditorLeftByAClick, TheSameGridAndOtherWindowsAreNotLeavingIt) {
+  QWidget* typedInto = OpenAndType(TEditType::etDefaultEdit);
+  QWidget box;
+  auto* boxEdit = new QLineEdit(&box);
+  box.show();
+  box.activateWindow();
+  QApplication::setActiveWindow(&box);
+  boxEdit->setFocus();
+  QApplication::processEvents();
+  EXPECT_TRUE(grid->EditorMode());
+  EXPECT_EQ(trace, (Trace{"StartEdit one"}));
+  box.hide();
+  form->activateWindow();
+  QApplication::setActiveWindow(form.get());
+  typedInto->setFocus();
+  Click(0, 1);
+  EXPECT_EQ(trace, (Trace{"StartEdit one", "EndEdit one save", "Set 0 one=one+x", "ValueChanged", "CanChange two",
+                          "CurrentChanged two"}));
+}
+
+TEST_F(EditorLeftByAClick, AReadOnlyGridOpensNoEditorAndStoresNothing) {
+  grid->SetOptionOn(pvgEditing, false);
+  QTest::keyClick(grid, Qt::Key_F2);
+  QTest::keyClicks(grid, "zz");
+  EXPECT_FALSE(grid->EditorMode());
+  QTest::mouseClick(other, Qt::LeftButton);
+  EXPECT_TRUE(trace.empty());
+  EXPECT_EQ(emed.roots[0]->name, "one");
 }
 
 }  // namespace

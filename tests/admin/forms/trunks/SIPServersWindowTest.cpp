@@ -329,6 +329,56 @@ TEST_F(SIPServersWindow, ServerListLimitMovesAndDeletion) {
   EXPECT_EQ(e->servers->GetItem(0)->address, QStringLiteral("sip.provider.example"));
 }
 
+// An address typed into the server grid is kept when the user clicks elsewhere in the window, and
+// reaches the system through a click on Apply; Escape in the editor still drops what was typed.
+TEST_F(SIPServersWindow, AnAddressTypedInTheGridSurvivesAClickElsewhereAndApply) {
+  QString entry;
+  {
+    auto f = open();
+    f->tcMain->setCurrentIndex(TfrmSIPServers::tabITSP);
+    TITSP* e = f->CurrentEntry();
+    ASSERT_NE(e, nullptr);
+    entry = e->name;
+    TSIPServer* s = e->servers->GetItem(0);
+    VelmGrid::TVedavoGrid* g = f->pvgServers;
+    auto typeAddress = [&](const char* text) {
+      grid_input::Click(g, 0, s);
+      grid_input::Key(g, Qt::Key_F2);
+      ASSERT_TRUE(g->EditorMode());
+      g->InplaceEditor()->selectAll();
+      QTest::keyClicks(g->InplaceEditor(), QLatin1String(text));
+    };
+    // Escape in the port's spin editor drops what was typed; the click after it stores nothing.
+    const int oldPort = s->port;
+    grid_input::Click(g, 1, s);
+    grid_input::Key(g, Qt::Key_F2);
+    QSpinBox* port = nullptr;
+    for (QSpinBox* b : f->findChildren<QSpinBox*>())
+      if (b->isVisible() && b->hasFocus()) port = b;  // the editor laid over the cell
+    ASSERT_NE(port, nullptr);
+    port->selectAll();
+    QTest::keyClicks(port, QString::number(oldPort == 5071 ? 5072 : 5071));
+    QTest::keyClick(port, Qt::Key_Escape);
+    EXPECT_FALSE(g->EditorMode());
+    QTest::mouseClick(f->edFilter, Qt::LeftButton);
+    EXPECT_EQ(s->port, oldPort);
+    EXPECT_FALSE(f->dpMain->DataChanged());
+
+    typeAddress("sip2.provider.example");
+    QTest::mouseClick(f->edFilter, Qt::LeftButton);
+    EXPECT_FALSE(g->EditorMode());
+    EXPECT_TRUE(f->edFilter->hasFocus());
+    EXPECT_EQ(s->address, QStringLiteral("sip2.provider.example"));
+    ASSERT_TRUE(f->dpMain->btApply()->isEnabled());
+    QTest::mouseClick(f->dpMain->btApply(), Qt::LeftButton);
+    EXPECT_FALSE(f->dpMain->DataChanged());
+  }
+  relogin();
+  const TITSP* back = byName(GlobalITSP(), entry);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->servers->GetItem(0)->address, QStringLiteral("sip2.provider.example"));
+}
+
 // The realm dialog: a mismatch is reported before a blank; OK writes back; the 65th realm goes.
 TEST_F(SIPServersWindow, RealmDialogChecksAndTheRealmLimit) {
   TSIPRealm realm(nullptr);
