@@ -23,6 +23,18 @@ QStringList& Suppressed() {
   return list;
 }
 
+QStringList& SuppressedCaptions() {
+  static QStringList list;
+  return list;
+}
+
+QString KindTitle(TMsgDlgType type) {
+  return type == mtWarning       ? QStringLiteral("Warning")
+         : type == mtError       ? QStringLiteral("Error")
+         : type == mtInformation ? QStringLiteral("Information")
+                                 : QStringLiteral("Confirm");
+}
+
 int UTCAnswer(unsigned buttons) {
   if (buttons & mbYes) return mrYes;
   if (buttons & mbOK) return mrOk;
@@ -48,10 +60,18 @@ const ButtonMap kButtons[] = {
 }  // namespace
 
 QStringList SuppressedMessages() { return Suppressed(); }
+QStringList SuppressedMessageCaptions() { return SuppressedCaptions(); }
 
 int VelmMessageDlg(const QString& message, TMsgDlgType type, unsigned buttons, int helpCtx) {
+  return VelmMessageDlg(nullptr, QString(), message, type, buttons, helpCtx);
+}
+
+int VelmMessageDlg(QWidget* owner, const QString& caption, const QString& message, TMsgDlgType type, unsigned buttons,
+                   int helpCtx) {
+  const QString title = caption.isEmpty() ? KindTitle(type) : caption;
   if (CMN_Is_UTC_Mode(nullptr)) {
     Suppressed().append(message);
+    SuppressedCaptions().append(title);
     static const char* const kKinds[] = {"warning", "error", "information", "confirmation"};
     __DP(QStringLiteral("UTC"), 1,
          QStringLiteral("Message box answered without showing (%1): ").arg(QLatin1String(kKinds[type])) + message);
@@ -64,15 +84,11 @@ int VelmMessageDlg(const QString& message, TMsgDlgType type, unsigned buttons, i
                            : type == mtError     ? QMessageBox::Critical
                            : type == mtInformation ? QMessageBox::Information
                                                  : QMessageBox::Question;
-  const QString title = type == mtWarning     ? QStringLiteral("Warning")
-                        : type == mtError     ? QStringLiteral("Error")
-                        : type == mtInformation ? QStringLiteral("Information")
-                                              : QStringLiteral("Confirm");
   // A box with a help context has Help, which asks for that topic and keeps the box.
   if (helpCtx > 0) std |= QMessageBox::Help;
   for (;;) {
     const QMessageBox::StandardButton r =
-        qtvcl::DialogRunner::MessageBox(QApplication::activeWindow(), icon, title, message, std);
+        qtvcl::DialogRunner::MessageBox(owner && owner->isVisible() ? owner : QApplication::activeWindow(), icon, title, message, std);
     if (r == QMessageBox::Help && helpCtx > 0) {
       TdmHelp::RequestHelp(helpCtx);
       // Unattended runs answer once more only when a script asks for it.

@@ -25,6 +25,10 @@ enum TMsgDlgBtn : unsigned {
 };
 
 int VelmMessageDlg(const QString& message, TMsgDlgType type, unsigned buttons, int helpCtx);
+// A box titled `caption` (the kind's title when empty), owned by `owner` (the active window when
+// nil), for the boxes that carry their window's caption.
+int VelmMessageDlg(QWidget* owner, const QString& caption, const QString& message, TMsgDlgType type, unsigned buttons,
+                   int helpCtx);
 int ShowInfoDlg(const QString& message, bool cancelBtn = false, int helpCtx = 0);
 int ShowErrorDlg(const QString& message, int helpCtx = 0);
 int ShowWarningDlg(const QString& message, int helpCtx = 0);
@@ -44,4 +48,6 @@ bool CloseAllowed(QCloseEvent* e, bool changed);
 
 // Texts of the boxes answered without showing (UI-test mode), newest last; for the log and tests.
 QStringList SuppressedMessages();
+// Their titles, in the same order.
+QStringList SuppressedMessageCaptions();
 

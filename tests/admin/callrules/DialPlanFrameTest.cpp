@@ -237,6 +237,30 @@ TEST_F(DialPlanFrame, TypedPatternIsFilteredAndKeptByApply) {
   EXPECT_TRUE(f.DialPlanChanged());
 }
 
+// A pattern typed into its cell editor is stored when the user clicks another control of the
+// window, as Enter would store it.
+TEST_F(DialPlanFrame, TypedPatternIsKeptWhenTheUserClicksElsewhere) {
+  QWidget host;
+  auto* f = new TframeDialPlan(&host);
+  f->setGeometry(0, 0, 720, 300);
+  auto* other = new QLineEdit(&host);
+  other->setGeometry(0, 304, 200, 24);
+  host.resize(720, 330);
+  f->Load(plan.get());
+  host.show();
+  VelmGrid::TVedavoGrid* g = f->Grid();
+  grid_input::Click(g, 4, g->GetRowData(0));
+  grid_input::Key(g, Qt::Key_F2);
+  ASSERT_TRUE(f->PatternEditor()->isVisible());
+  f->PatternEditor()->selectAll();
+  QTest::keyClicks(f->PatternEditor(), "7XX");
+  QTest::mouseClick(other, Qt::LeftButton);
+  EXPECT_FALSE(g->EditorMode());
+  EXPECT_TRUE(other->hasFocus());
+  EXPECT_EQ(f->EditedDialPlan()->Plans()->GetItem(0)->Pattern(), QStringLiteral("7XX"));
+  EXPECT_TRUE(f->DialPlanChanged());
+}
+
 TEST_F(DialPlanFrame, GlyphColumnAndFindDialog) {
   TframeDialPlan f;
   f.resize(720, 300);
@@ -259,7 +283,7 @@ TEST_F(DialPlanFrame, GlyphColumnAndFindDialog) {
   // Find opens the modeless dialog; Find Next repeats its search.
   EXPECT_FALSE(f.miFindNext->isEnabled());
   f.miFind->trigger();
-  TdlgDialPlanFind* d = f.FindDialog();
+  TFindDialog* d = f.FindDialog();
   ASSERT_NE(d, nullptr);
   EXPECT_TRUE(d->isVisible());
   EXPECT_FALSE(d->btFindNext->isEnabled());
@@ -271,6 +295,7 @@ TEST_F(DialPlanFrame, GlyphColumnAndFindDialog) {
   f.miFindNext->trigger();
   ASSERT_EQ(SuppressedMessages().size(), before + 1);
   EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Cannot find \"o\""));
+  EXPECT_EQ(SuppressedMessageCaptions().back(), QStringLiteral("Dial Plan"));
   // Upwards, case-sensitive and whole words.
   d->rbUp->setChecked(true);
   d->chMatchCase->setChecked(true);

@@ -248,55 +248,6 @@ TframeDialPlan::TframeDialPlan(QWidget* parent)
   UpdateFlags();
 }
 
-// ---- find dialog -------------------------------------------------------------------------------
-
-TdlgDialPlanFind::TdlgDialPlanFind(QWidget* parent) : TUTCDialog(parent) {
-  setObjectName(QStringLiteral("fdFindRoute"));
-  setWindowTitle(QStringLiteral("Find"));
-  setModal(false);
-  edFind = new QLineEdit(this);
-  edFind->setObjectName(QStringLiteral("edFind"));
-  chWholeWord = new QCheckBox(QStringLiteral("Match &whole word only"), this);
-  chWholeWord->setObjectName(QStringLiteral("chWholeWord"));
-  chMatchCase = new QCheckBox(QStringLiteral("Match &case"), this);
-  chMatchCase->setObjectName(QStringLiteral("chMatchCase"));
-  auto* direction = new QGroupBox(QStringLiteral("Direction"), this);
-  rbUp = new QRadioButton(QStringLiteral("&Up"), direction);
-  rbUp->setObjectName(QStringLiteral("rbUp"));
-  rbDown = new QRadioButton(QStringLiteral("&Down"), direction);
-  rbDown->setObjectName(QStringLiteral("rbDown"));
-  rbDown->setChecked(true);
-  auto* dl = new QHBoxLayout(direction);
-  dl->addWidget(rbUp);
-  dl->addWidget(rbDown);
-  btFindNext = new QPushButton(QStringLiteral("&Find Next"), this);
-  btFindNext->setObjectName(QStringLiteral("btFindNext"));
-  btFindNext->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-  cancel->setObjectName(QStringLiteral("btCancel"));
-  auto* g = new QGridLayout(this);
-  auto* label = new QLabel(QStringLiteral("Fi&nd what:"), this);
-  label->setBuddy(edFind);
-  g->addWidget(label, 0, 0);
-  g->addWidget(edFind, 0, 1);
-  g->addWidget(btFindNext, 0, 2);
-  g->addWidget(chWholeWord, 1, 0, 1, 2);
-  g->addWidget(cancel, 1, 2);
-  g->addWidget(chMatchCase, 2, 0);
-  g->addWidget(direction, 2, 1);
-  btFindNext->setEnabled(false);
-  connect(edFind, &QLineEdit::textChanged, this, [this](const QString& t) { btFindNext->setEnabled(!t.isEmpty()); });
-  connect(btFindNext, &QPushButton::clicked, this, [this] {
-    if (OnFind) OnFind();
-  });
-  connect(cancel, &QPushButton::clicked, this, &QDialog::close);
-}
-
-QString TdlgDialPlanFind::FindText() const { return edFind->text(); }
-bool TdlgDialPlanFind::WholeWord() const { return chWholeWord->isChecked(); }
-bool TdlgDialPlanFind::MatchCase() const { return chMatchCase->isChecked(); }
-bool TdlgDialPlanFind::Down() const { return rbDown->isChecked(); }
-
 // ---- position dialog ---------------------------------------------------------------------------
 
 TdlgDialPlanEntryPosition::TdlgDialPlanEntryPosition(QWidget* parent) : TUTCDialog(parent) {
@@ -610,13 +561,11 @@ bool TframeDialPlan::MoveCurrentEntryTo(int position) {
 void TframeDialPlan::FindExecute() {
   FFindPos = -1;
   if (!FFindDialog) {
-    FFindDialog = new TdlgDialPlanFind(this);
-    FFindDialog->setWindowFlag(Qt::Window);
+    FFindDialog = new TFindDialog(this);
+    FFindDialog->setObjectName(QStringLiteral("fdFindRoute"));
     FFindDialog->OnFind = [this] { FindNextExecute(); };
   }
-  FFindDialog->show();
-  FFindDialog->raise();
-  FFindDialog->edFind->setFocus();
+  FFindDialog->Execute();
 }
 
 void TframeDialPlan::FindNextExecute() {
@@ -640,6 +589,6 @@ bool TframeDialPlan::Find(const QString& text, bool down, bool wholeWord, bool m
     return true;
   }
   FFindPos = -1;
-  ShowInfoDlg(QStringLiteral("Cannot find \"%1\"").arg(t));
+  VelmMessageDlg(FFindDialog, QStringLiteral("Dial Plan"), QStringLiteral("Cannot find \"%1\"").arg(t), mtInformation, mbOK, 0);
   return false;
 }

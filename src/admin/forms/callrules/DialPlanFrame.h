@@ -5,6 +5,7 @@
 
 #include "forms/callrules/RouteList.h"
 #include "grid/VedavoGrid.h"
+#include "common/FindDialog.h"
 #include "utc/UTCWrapper.h"
 
 #include <QWidget>
@@ -40,24 +41,6 @@ private:
   QSpinBox* FValue;
   QPushButton* FOk;
   int FCurPosition = 0;
-};
-
-// "Find": the text, whole word, match case and direction; modeless, its Find Next runs OnFind.
-class TdlgDialPlanFind : public TUTCDialog {
-  Q_OBJECT
-public:
-  explicit TdlgDialPlanFind(QWidget* parent = nullptr);
-  QString FindText() const;
-  bool WholeWord() const;
-  bool MatchCase() const;
-  bool Down() const;
-  QLineEdit* edFind = nullptr;
-  QCheckBox* chWholeWord = nullptr;
-  QCheckBox* chMatchCase = nullptr;
-  QRadioButton* rbUp = nullptr;
-  QRadioButton* rbDown = nullptr;
-  QPushButton* btFindNext = nullptr;
-  std::function<void()> OnFind;
 };
 
 class TDialPlanMediator : public VelmGrid::TVedavoGridMediator {
@@ -155,7 +138,7 @@ public:
   // "&Find...": a new search in the find dialog; "Find &Next": the dialog's search again.
   void FindExecute();
   void FindNextExecute();
-  TdlgDialPlanFind* FindDialog() const { return FFindDialog; }
+  TFindDialog* FindDialog() const { return FFindDialog; }
   // Cell edits call this.
   void MediatorDataChanged();
   void UpdateFlags();
@@ -180,6 +163,6 @@ private:
   bool FDialPlanChanged = false;
   int FPlanCount = 0;
   int FFindPos = -1;
-  TdlgDialPlanFind* FFindDialog = nullptr;
+  TFindDialog* FFindDialog = nullptr;
   bool FPatternUpOK = false, FPatternDownOK = false, FRouteUpOK = false, FRouteDownOK = false, FPatternMoveOK = false;
 };

@@ -1,6 +1,6 @@
 #include "BaseMonitoring.h"
 
-#include "MonitorFind.h"
+#include "common/FindDialog.h"
 
 #include "common/VelmIni.h"
 #include "core/InternMessages.h"
@@ -174,12 +174,12 @@ TfrmBaseMonitoring::TfrmBaseMonitoring(std::unique_ptr<TGeneralPackets> packets,
     sgReceivedPackets->viewport()->update();
   });
   connect(aFilter, &QAction::triggered, this, [this] { ShowFilterDialog(); });
-  fdPackets = new TMonitorFindDialog(this);
+  fdPackets = new TFindDialog(this);
   fdPackets->setObjectName(QStringLiteral("fdPackets"));
   fdPackets->OnFind = [this] {
     FindText(fdPackets->FindText(), fdPackets->MatchCase(), fdPackets->WholeWord(), fdPackets->Down());
   };
-  connect(aFindText, &QAction::triggered, fdPackets, &TMonitorFindDialog::Execute);
+  connect(aFindText, &QAction::triggered, fdPackets, &TFindDialog::Execute);
   connect(aSelectAll, &QAction::triggered, sgReceivedPackets, &QTableView::selectAll);
   connect(aCopy, &QAction::triggered, this, [this] { QApplication::clipboard()->setText(CopyRowsText(TPacketFileFormat::pffCSV)); });
   connect(aCopyAsPlainText, &QAction::triggered, this,
@@ -687,7 +687,7 @@ bool TfrmBaseMonitoring::FindText(const QString& text, bool matchCase, bool whol
         return true;
       }
   }
-  VelmMessageDlg(QStringLiteral("Cannot find \"%1\"").arg(text), mtInformation, mbOK, 0);
+  VelmMessageDlg(fdPackets, windowTitle(), QStringLiteral("Cannot find \"%1\"").arg(text), mtInformation, mbOK, 0);
   return false;
 }
 

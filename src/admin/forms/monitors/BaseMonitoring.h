@@ -22,7 +22,7 @@ class QListWidget;
 class QMenu;
 class QPushButton;
 class QTableView;
-class TMonitorFindDialog;
+class TFindDialog;
 
 // The rows of the packet list: one packet each.
 class TPacketGridModel : public QAbstractTableModel {
@@ -88,7 +88,7 @@ public:
   QPushButton* btClearAll = nullptr;
   QPushButton* btClose = nullptr;
   QMenu* pmGrid = nullptr;
-  TMonitorFindDialog* fdPackets = nullptr;
+  TFindDialog* fdPackets = nullptr;
   QAction *aStart, *aStop, *aFindText, *aFilter, *aSaveAs, *aSelectAll, *aCopy, *aCopyAsPlainText, *aCopyCell,
       *aCollapseAll, *aExpandAll, *aClearAll, *aColumns;
 

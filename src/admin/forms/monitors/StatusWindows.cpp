@@ -2,7 +2,7 @@
 
 #include "ArchiveConfig.h"
 #include "CapturedPackets.h"
-#include "MonitorFind.h"
+#include "common/FindDialog.h"
 #include "core/CentralLists.h"
 #include "core/VelmUsers.h"
 #include "kdb/modules/CallRouting.h"
@@ -147,6 +147,7 @@ TfrmITSPandSIPStatus::TfrmITSPandSIPStatus(QWidget* parent) : QWidget(parent) {
   auto* main = new QVBoxLayout(this);
   main->addWidget(pvgStatus, 1);
   main->addLayout(b);
+  ReadFormPlacement(this, false);
   Update();
 }
 
@@ -220,6 +221,7 @@ void TfrmITSPandSIPStatus::closeEvent(QCloseEvent* e) {
   qtvcl::IniFile ini(FullIniFileName());
   for (int c = 0; c < kITSPColumnCount; ++c)
     ini.WriteBool(kITSPSection, QStringLiteral("Column%1_Visible").arg(c), !pvgStatus->isColumnHidden(c));
+  SaveFormPlacement(this);
   QWidget::closeEvent(e);
 }
 
@@ -252,7 +254,7 @@ TdlgClientMonitor::TdlgClientMonitor(QWidget* parent) : QWidget(parent) {
                                QStringLiteral("Location")});
   pvgClients->setSortingEnabled(true);
   pvgClients->sortByColumn(-1, Qt::AscendingOrder);  // the system's order until a header is clicked
-  fdClients = new TMonitorFindDialog(this);
+  fdClients = new TFindDialog(this);
   fdClients->setWindowTitle(windowTitle());
   fdClients->OnFind = [this] {
     Find(fdClients->FindText(), fdClients->MatchCase(), fdClients->WholeWord(), fdClients->Down());
@@ -261,7 +263,7 @@ TdlgClientMonitor::TdlgClientMonitor(QWidget* parent) : QWidget(parent) {
   aFind->setObjectName(QStringLiteral("aFind"));
   aFind->setShortcut(QKeySequence::Find);
   addAction(aFind);
-  connect(aFind, &QAction::triggered, fdClients, &TMonitorFindDialog::Execute);
+  connect(aFind, &QAction::triggered, fdClients, &TFindDialog::Execute);
   btFind = new QPushButton(aFind->text(), this);
   btFind->setObjectName(QStringLiteral("btFind"));
   connect(btFind, &QPushButton::clicked, aFind, &QAction::trigger);
@@ -367,7 +369,7 @@ bool TdlgClientMonitor::Find(const QString& text, bool matchCase, bool wholeWord
       }
     }
   }
-  VelmMessageDlg(QStringLiteral("Cannot find \"%1\"").arg(text), mtInformation, mbOK, 0);
+  VelmMessageDlg(fdClients, windowTitle(), QStringLiteral("Cannot find \"%1\"").arg(text), mtInformation, mbOK, 0);
   return false;
 }
 

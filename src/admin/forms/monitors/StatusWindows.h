@@ -15,7 +15,7 @@ class QAction;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class TMonitorFindDialog;
+class TFindDialog;
 class QTabWidget;
 class QTreeWidget;
 
@@ -88,7 +88,7 @@ public:
   QTreeWidget* pvgClients = nullptr;
   QPushButton* btFind = nullptr;
   QAction* aFind = nullptr;
-  TMonitorFindDialog* fdClients = nullptr;
+  TFindDialog* fdClients = nullptr;
   const std::vector<TClientInfo>& Clients() const { return FClients; }
   void RefreshData();
   // Finds text from the current cell in the direction; false (and the message) past the end.

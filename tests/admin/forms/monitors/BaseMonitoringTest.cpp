@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "BaseMonitoring.h"
-#include "MonitorFind.h"
+#include "common/FindDialog.h"
 
 #include "common/VelmIni.h"
 #include "core/MessageDlg.h"
@@ -174,20 +174,21 @@ TEST(BaseMonitoring, FindButtonOpensTheFindDialogWhichSearches) {
   f.w->sgReceivedPackets->setCurrentIndex(f.w->Model->index(0, 0));
   ASSERT_TRUE(f.w->btFind->isEnabled());
   QTest::mouseClick(f.w->btFind, Qt::LeftButton);
-  TMonitorFindDialog* d = f.w->fdPackets;
+  TFindDialog* d = f.w->fdPackets;
   ASSERT_TRUE(d->isVisible());
   EXPECT_FALSE(d->btFindNext->isEnabled());  // nothing to find yet
-  QTest::keyClicks(d->edFindText, QStringLiteral("gamma"));
-  QTest::mouseClick(d->cbMatchCase, Qt::LeftButton);
+  QTest::keyClicks(d->edFind, QStringLiteral("gamma"));
+  QTest::mouseClick(d->chMatchCase, Qt::LeftButton);
   QTest::mouseClick(d->btFindNext, Qt::LeftButton);
   EXPECT_EQ(f.w->sgReceivedPackets->currentIndex().row(), 2);  // "Gamma" differs in case
-  QTest::mouseClick(d->cbMatchCase, Qt::LeftButton);
+  QTest::mouseClick(d->chMatchCase, Qt::LeftButton);
   d->rbUp->click();
   QTest::mouseClick(d->btFindNext, Qt::LeftButton);
   EXPECT_EQ(f.w->sgReceivedPackets->currentIndex().row(), 1);
   QTest::mouseClick(d->btFindNext, Qt::LeftButton);
   EXPECT_EQ(f.w->sgReceivedPackets->currentIndex().row(), 1);
   EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Cannot find \"gamma\""));
+  EXPECT_EQ(SuppressedMessageCaptions().last(), f.w->windowTitle());  // the window's caption, not "Information"
 }
 
 TEST(BaseMonitoring, FindExpandAndCopy) {
