@@ -4,6 +4,7 @@
 #include "VedavoGridColumns.h"
 #include "qtvcl/ScreenMetrics.h"
 
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStyle>
@@ -28,4 +29,12 @@ void SizeToShowColumns(QWidget* form, VelmGrid::TVedavoGrid* grid, int height) {
   // A form already in the frame grows its sub-window by as much as it grows itself.
   if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget())) sub->resize(sub->size() + (size - form->size()));
   else form->resize(size);
+}
+
+QLineEdit* NewNamedEdit(QWidget* parent, const char* name, int maxLength, bool masked) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(QLatin1String(name));
+  if (maxLength > 0) e->setMaxLength(maxLength);
+  if (masked) e->setEchoMode(QLineEdit::Password);
+  return e;
 }

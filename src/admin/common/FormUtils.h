@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QDialog;
+class QLineEdit;
 
 namespace VelmGrid {
 class TVedavoGrid;
@@ -19,6 +20,9 @@ VELM_ADMINKIT_EXPORT void ShowMDI(QWidget* form);
 // the frame's client area (or the screen's work area).
 VELM_ADMINKIT_EXPORT void SizeToShowColumns(QWidget* form, VelmGrid::TVedavoGrid* grid, int height);
 VELM_ADMINKIT_EXPORT int MDISafeShowModal(QWidget* control, QDialog* dialog);
+// A line edit of the form named `name`, holding at most `maxLength` characters (0: the edit's own
+// limit), its text shown as bullets when `masked` (passwords).
+VELM_ADMINKIT_EXPORT QLineEdit* NewNamedEdit(QWidget* parent, const char* name, int maxLength = 0, bool masked = false);
 
 template <class T>
 T* FindMDI() {

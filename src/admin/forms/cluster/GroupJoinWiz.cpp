@@ -1,5 +1,6 @@
 #include "forms/cluster/GroupJoinWiz.h"
 
+#include "common/FormUtils.h"
 #include "core/DllErrors.h"
 #include "core/InternMessages.h"
 #include "core/VelmExceptions.h"
@@ -33,10 +34,7 @@ TWizardHelper::PageSet Pages(std::initializer_list<int> pages) {
 }
 
 QLineEdit* Edit(QWidget* parent, const char* name, int maxLength, bool masked = false, bool readOnly = false) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QLatin1String(name));
-  e->setMaxLength(maxLength);
-  if (masked) e->setEchoMode(QLineEdit::Password);
+  auto* e = NewNamedEdit(parent, name, maxLength, masked);
   e->setReadOnly(readOnly);
   return e;
 }

@@ -1,5 +1,6 @@
 #include "FTPAccountDialog.h"
 
+#include "common/FormUtils.h"
 #include "BackupDefs.h"
 #include "common/IPDomainUtils.h"
 
@@ -19,17 +20,11 @@ TfrmFTPAccounts::TfrmFTPAccounts(QWidget* parent) : TVelmDialog(parent) {
   auto* top = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   top->addLayout(form);
-  auto edit = [this](const char* name) {
-    auto* e = new QLineEdit(this);
-    e->setObjectName(QString::fromLatin1(name));
-    return e;
-  };
-  edName = edit("edName");
-  edHost = edit("edHost");
-  edPath = edit("edPath");
-  edUser = edit("edUser");
-  edPassword = edit("edPassword");
-  edPassword->setEchoMode(QLineEdit::Password);
+  edName = NewNamedEdit(this, "edName");
+  edHost = NewNamedEdit(this, "edHost");
+  edPath = NewNamedEdit(this, "edPath");
+  edUser = NewNamedEdit(this, "edUser");
+  edPassword = NewNamedEdit(this, "edPassword", 0, true);
   // Host and path: letters, digits, "-", ".", "/" and "_" only.
   const QRegularExpression plain(QStringLiteral("[A-Za-z0-9\\-./_]*"));
   edHost->setValidator(new QRegularExpressionValidator(plain, edHost));

@@ -1,5 +1,6 @@
 #include "CertManagement.h"
 
+#include "common/FormUtils.h"
 #include "CountriesUtils.h"
 #include "StrEncodingTools.h"
 
@@ -326,12 +327,7 @@ TdlgCertCustomerInfo::TdlgCertCustomerInfo(TCertDialogType type, TfrmCertManagem
   st->addWidget(edState, 1);
   st->addWidget(cbStates, 1);
   f->addRow(QStringLiteral("State or province"), st);
-  auto edit = [this](const char* name) {
-    auto* e = new QLineEdit(this);
-    e->setObjectName(QLatin1String(name));
-    e->setMaxLength(255);
-    return e;
-  };
+  auto edit = [this](const char* name) { return NewNamedEdit(this, name, 255); };
   edLocality = edit("edLocality");
   edOrganization = edit("edOrganization");
   edOrganizationUnit = edit("edOrganizationUnit");

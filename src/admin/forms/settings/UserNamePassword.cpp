@@ -1,5 +1,6 @@
 #include "UserNamePassword.h"
 
+#include "common/FormUtils.h"
 #include "common/VelmIni.h"
 #include "core/MessageDlg.h"
 
@@ -14,16 +15,9 @@ TfrmUserNamePassword::TfrmUserNamePassword(QWidget* parent) : TVelmDialog(parent
   setWindowTitle(QStringLiteral("Credentials"));
   auto* v = new QVBoxLayout(this);
   auto* f = new QFormLayout;
-  auto edit = [this](const char* name, bool secret) {
-    auto* e = new QLineEdit(this);
-    e->setObjectName(QLatin1String(name));
-    e->setMaxLength(256);
-    if (secret) e->setEchoMode(QLineEdit::Password);
-    return e;
-  };
-  edUserName = edit("edUserName", false);
-  edPassword = edit("edPassword", true);
-  edConfirm = edit("edConfirm", true);
+  edUserName = NewNamedEdit(this, "edUserName", 256);
+  edPassword = NewNamedEdit(this, "edPassword", 256, true);
+  edConfirm = NewNamedEdit(this, "edConfirm", 256, true);
   f->addRow(QStringLiteral("User name"), edUserName);
   f->addRow(QStringLiteral("Password"), edPassword);
   f->addRow(QStringLiteral("Confirm password"), edConfirm);

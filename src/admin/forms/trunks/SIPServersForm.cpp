@@ -3,6 +3,7 @@
 #include "PSTN_Protocols.h"
 #include "ProfilesDialog.h"
 #include "KDBMirror_SipProfiles.h"
+#include "common/FormUtils.h"
 #include "common/VelmAdminStr.h"
 #include "common/VelmIni.h"
 #include "qtvcl/IniFile.h"
@@ -327,17 +328,10 @@ TfrmSIPServerEdit::TfrmSIPServerEdit(QWidget* owner, TSIPRealm& realm) : TVelmDi
   setWindowTitle(QStringLiteral("Realm"));
   auto* v = new QVBoxLayout(this);
   auto* form = new QFormLayout;
-  auto edit = [this](const char* name, bool password) {
-    auto* e = new QLineEdit(this);
-    e->setObjectName(QLatin1String(name));
-    e->setMaxLength(256);
-    if (password) e->setEchoMode(QLineEdit::Password);
-    return e;
-  };
-  edName = edit("edName", false);
-  edUserName = edit("edUserName", false);
-  edPassword = edit("edPassword", true);
-  edConfirmPassword = edit("edConfirmPassword", true);
+  edName = NewNamedEdit(this, "edName", 256);
+  edUserName = NewNamedEdit(this, "edUserName", 256);
+  edPassword = NewNamedEdit(this, "edPassword", 256, true);
+  edConfirmPassword = NewNamedEdit(this, "edConfirmPassword", 256, true);
   form->addRow(QStringLiteral("Realm Domain"), edName);
   form->addRow(QStringLiteral("User Name"), edUserName);
   form->addRow(QStringLiteral("Password"), edPassword);
