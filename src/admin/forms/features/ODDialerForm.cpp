@@ -134,6 +134,8 @@ TfrmOutboundDialer::TfrmOutboundDialer(QWidget* parent) : QWidget(parent), FEdit
   pvgCampaigns->horizontalHeader()->setStretchLastSection(true);
   pvgCampaigns->setContextMenuPolicy(Qt::ActionsContextMenu);
   pvgCampaigns->setItemDelegateForColumn(oddialer::kColType, new oddialer::TypeDelegate(pvgCampaigns));
+  pvgCampaigns->setSortingEnabled(true);
+  pvgCampaigns->sortByColumn(-1, Qt::AscendingOrder);  // the system's order until a header is clicked
   aAddCampaign = new QAction(QStringLiteral("Add Campaign"), this);
   aCopyCampaign = new QAction(QStringLiteral("Copy Campaign"), this);
   aDeleteCampaign = new QAction(QStringLiteral("Delete Campaign"), this);
@@ -296,10 +298,15 @@ void TfrmOutboundDialer::FillScriptsCombo() {
   FAAChanged = false;
 }
 
+// Rows are written in the services' order with sorting off, then sorted again by the header's
+// column; each row's name cell carries its service.
 void TfrmOutboundDialer::FillCampaigns() {
   ++FSilent;
-  const int current = pvgCampaigns->currentRow();
+  const TVelmSystemService* current = GetCurSystemService();
+  const int currentRow = pvgCampaigns->currentRow();
+  const int currentColumn = pvgCampaigns->currentColumn();
   const auto services = FEditor->CampaignServices();
+  pvgCampaigns->setSortingEnabled(false);
   pvgCampaigns->setRowCount(int(services.size()));
   const bool editable = !GetReadonly();
   // Cells are updated in place: this runs inside the grid's own change signal.
@@ -323,19 +330,34 @@ void TfrmOutboundDialer::FillCampaigns() {
     QTableWidgetItem* enabled = cell(i, oddialer::kColEnabled, QString(), editable);
     const Qt::CheckState state = s->Enabled ? Qt::Checked : Qt::Unchecked;
     if (enabled->data(Qt::CheckStateRole).isNull() || enabled->checkState() != state) enabled->setCheckState(state);
-    cell(i, oddialer::kColName, s->PlanName, editable);
+    QTableWidgetItem* name = cell(i, oddialer::kColName, s->PlanName, editable);
+    name->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(s)));
     cell(i, oddialer::kColType, GetTypeNameBySystemService(int(s->ServiceType)), editable && s->InternalObjectState() == iosNew);
     cell(i, oddialer::kColCallerId, s->CallerId, editable);
   }
-  if (current >= 0 && current < pvgCampaigns->rowCount()) pvgCampaigns->setCurrentCell(current, oddialer::kColName);
+  pvgCampaigns->setSortingEnabled(true);
+  int row = RowOf(current);
+  if (row < 0 && currentRow < pvgCampaigns->rowCount()) row = currentRow;  // its service is gone: the same place
+  if (row >= 0) pvgCampaigns->setCurrentCell(row, currentColumn >= 0 ? currentColumn : oddialer::kColName);
   --FSilent;
 }
 
-TVelmSystemService* TfrmOutboundDialer::GetCurSystemService() const {
-  const auto services = FEditor->CampaignServices();
-  const int row = pvgCampaigns->currentRow();
-  return row >= 0 && row < int(services.size()) ? services[size_t(row)] : nullptr;
+TVelmSystemService* TfrmOutboundDialer::ServiceAt(int row) const {
+  const QTableWidgetItem* name = row >= 0 ? pvgCampaigns->item(row, oddialer::kColName) : nullptr;
+  if (!name) return nullptr;
+  const auto p = name->data(Qt::UserRole).value<quintptr>();
+  for (TVelmSystemService* s : FEditor->CampaignServices())
+    if (reinterpret_cast<quintptr>(s) == p) return s;
+  return nullptr;
 }
+
+int TfrmOutboundDialer::RowOf(const TVelmSystemService* s) const {
+  for (int r = 0; s && r < pvgCampaigns->rowCount(); ++r)
+    if (ServiceAt(r) == s) return r;
+  return -1;
+}
+
+TVelmSystemService* TfrmOutboundDialer::GetCurSystemService() const { return ServiceAt(pvgCampaigns->currentRow()); }
 
 void TfrmOutboundDialer::SelectCampaign(int row) { pvgCampaigns->setCurrentCell(row, oddialer::kColName); }
 
@@ -385,9 +407,8 @@ bool TfrmOutboundDialer::Validate() {
 
 void TfrmOutboundDialer::CampaignCellChanged(int row, int column) {
   if (FSilent || GetReadonly()) return;
-  const auto services = FEditor->CampaignServices();
-  if (row < 0 || row >= int(services.size())) return;
-  TVelmSystemService* s = services[size_t(row)];
+  TVelmSystemService* s = ServiceAt(row);
+  if (!s) return;
   QTableWidgetItem* item = pvgCampaigns->item(row, column);
   switch (column) {
     case oddialer::kColEnabled: {
@@ -421,21 +442,21 @@ void TfrmOutboundDialer::AddCampaign() {
   if (GetReadonly()) return;
   if (!FEditor->AddCampaign()) return;
   FillCampaigns();
-  SelectCampaign(pvgCampaigns->rowCount() - 1);
+  SelectCampaign(RowOf(FEditor->CampaignServices().back()));
   MatchAndShow();
   ValidateSetModified();
-  pvgCampaigns->setCurrentCell(pvgCampaigns->rowCount() - 1, oddialer::kColType);
-  pvgCampaigns->editItem(pvgCampaigns->item(pvgCampaigns->rowCount() - 1, oddialer::kColType));
+  pvgCampaigns->setCurrentCell(pvgCampaigns->currentRow(), oddialer::kColType);
+  pvgCampaigns->editItem(pvgCampaigns->item(pvgCampaigns->currentRow(), oddialer::kColType));
 }
 
 void TfrmOutboundDialer::CopyCampaign() {
   TVelmSystemService* s = GetCurSystemService();
   if (GetReadonly() || !s || !FEditor->CopyCampaign(s)) return;
   FillCampaigns();
-  SelectCampaign(pvgCampaigns->rowCount() - 1);
+  SelectCampaign(RowOf(FEditor->CampaignServices().back()));
   MatchAndShow();
   ValidateSetModified();
-  pvgCampaigns->editItem(pvgCampaigns->item(pvgCampaigns->rowCount() - 1, oddialer::kColName));
+  pvgCampaigns->editItem(pvgCampaigns->item(pvgCampaigns->currentRow(), oddialer::kColName));
 }
 
 void TfrmOutboundDialer::DeleteCampaign() {

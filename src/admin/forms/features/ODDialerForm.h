@@ -38,6 +38,9 @@ public:
   void Cancel();
   TVelmSystemService* GetCurSystemService() const;
   void SelectCampaign(int row);
+  // The campaign service a row shows, nil for none; the row showing a service, -1 for none.
+  TVelmSystemService* ServiceAt(int row) const;
+  int RowOf(const TVelmSystemService* s) const;
   void AddCampaign();
   void CopyCampaign();
   void DeleteCampaign();

@@ -2,6 +2,7 @@
 
 #include "IPC_CdrSessionView.h"
 #include "common/DebugOutput.h"
+#include "common/VelmIni.h"
 #include "core/DllErrors.h"
 #include "core/Globals.h"
 #include "core/InternMessages.h"
@@ -46,6 +47,28 @@ TCDRSessionMember SessionMember(const IPC_CdrSessionView::SvSessionMember& m, do
   r.LegID = m.legId;
   return r;
 }
+
+// A session's row: it sorts by the session's number, by its start time (earlier first; the
+// elapsed time shorter first) or by text.
+class TSessionItem : public QTreeWidgetItem {
+public:
+  TSessionItem(QTreeWidget* tree, const TCDRSession& s, const QDateTime& now)
+      : QTreeWidgetItem(tree, {QString::number(s.SessionId), QLocale().toString(s.StartTime, QLocale::ShortFormat),
+                               SessionElapsedText(s.StartTime, now), s.MemberNames(), s.Attributes()}),
+        Id(s.SessionId),
+        Start(s.StartTime) {}
+  const std::int32_t Id;
+  const QDateTime Start;
+  bool operator<(const QTreeWidgetItem& other) const override {
+    const auto& o = static_cast<const TSessionItem&>(other);
+    switch (treeWidget() ? treeWidget()->sortColumn() : 0) {
+      case 0: return Id < o.Id;
+      case 1: return Start < o.Start;
+      case 2: return Start > o.Start;
+      default: return QTreeWidgetItem::operator<(other);
+    }
+  }
+};
 
 }  // namespace
 
@@ -119,6 +142,8 @@ TfrmCDRSessionMonitor::TfrmCDRSessionMonitor(QWidget* parent) : QWidget(parent) 
   pvgSessions->setHeaderLabels({QStringLiteral(" Session #"), QStringLiteral(" Start Time"), QStringLiteral(" Elapsed Time"),
                                 QStringLiteral(" Members"), QStringLiteral(" Attributes")});
   pvgSessions->setContextMenuPolicy(Qt::CustomContextMenu);
+  pvgSessions->setSortingEnabled(true);
+  pvgSessions->sortByColumn(-1, Qt::AscendingOrder);  // the system's order until a header is clicked
   pmSessions = new QMenu(this);
   mDisconnect = pmSessions->addAction(QStringLiteral("Disconnect Session"));
   connect(mDisconnect, &QAction::triggered, this, [this] { mDisconnectClick(); });
@@ -154,28 +179,50 @@ TfrmCDRSessionMonitor::TfrmCDRSessionMonitor(QWidget* parent) : QWidget(parent) 
   main->addWidget(pvgSessions, 1);
   main->addLayout(parties);
   main->addLayout(count);
+  ReadFormPlacement(this, false);
+}
+
+TfrmCDRSessionMonitor::~TfrmCDRSessionMonitor() {
+  try {
+    SaveFormPlacement(this);
+  } catch (const std::exception&) {
+    // A settings file that cannot be written keeps the placement of this session only.
+  }
 }
 
 bool TfrmCDRSessionMonitor::CanDisconnect() const { return pvgSessions->currentItem() && HasEditRight(kDisconnectSessionRight); }
 
+const TCDRSession* TfrmCDRSessionMonitor::SessionOf(const QTreeWidgetItem* item) const {
+  if (!item) return nullptr;
+  const std::int32_t id = static_cast<const TSessionItem*>(item)->Id;
+  for (const TCDRSession& s : FList.Sessions)
+    if (s.SessionId == id) return &s;
+  return nullptr;
+}
+
 void TfrmCDRSessionMonitor::FillRows() {
-  const int current = pvgSessions->currentItem() ? pvgSessions->indexOfTopLevelItem(pvgSessions->currentItem()) : -1;
+  const auto* was = static_cast<const TSessionItem*>(pvgSessions->currentItem());
+  const std::int32_t current = was ? was->Id : -1;
+  pvgSessions->setSortingEnabled(false);
   pvgSessions->clear();
   const QDateTime now = QDateTime::currentDateTime();
-  for (const TCDRSession& s : FList.Sessions)
-    new QTreeWidgetItem(pvgSessions, {QString::number(s.SessionId), QLocale().toString(s.StartTime, QLocale::ShortFormat),
-                                      SessionElapsedText(s.StartTime, now), s.MemberNames(), s.Attributes()});
-  if (current >= 0 && current < pvgSessions->topLevelItemCount()) pvgSessions->setCurrentItem(pvgSessions->topLevelItem(current));
+  QTreeWidgetItem* again = nullptr;
+  for (const TCDRSession& s : FList.Sessions) {
+    auto* item = new TSessionItem(pvgSessions, s, now);
+    if (s.SessionId == current) again = item;
+  }
+  pvgSessions->setSortingEnabled(true);
+  if (again) pvgSessions->setCurrentItem(again);
 }
 
 void TfrmCDRSessionMonitor::ShowMembers() {
-  const int row = pvgSessions->currentItem() ? pvgSessions->indexOfTopLevelItem(pvgSessions->currentItem()) : -1;
-  if (row < 0 || row >= int(FList.Sessions.size())) {
+  const TCDRSession* current = SessionOf(pvgSessions->currentItem());
+  if (!current) {
     lbCalling->setVisible(false);
     lbCalled->setVisible(false);
     return;
   }
-  const TCDRSession& s = FList.Sessions[std::size_t(row)];
+  const TCDRSession& s = *current;
   const QDateTime now = QDateTime::currentDateTime();
   auto text = [&now](const QString& role, const TCDRSessionMember& m) {
     QString t = QStringLiteral("    %1: %2\n").arg(role, m.VisibleName());
@@ -212,12 +259,14 @@ void TfrmCDRSessionMonitor::Reconnected() {
 
 int TfrmCDRSessionMonitor::mDisconnectClick() {
   if (!CanDisconnect()) return 0;
-  std::vector<int> rows;
-  for (QTreeWidgetItem* i : pvgSessions->selectedItems()) rows.push_back(pvgSessions->indexOfTopLevelItem(i));
+  // The selected sessions in the order their rows are shown.
+  std::vector<std::pair<int, const TCDRSession*>> rows;
+  for (QTreeWidgetItem* i : pvgSessions->selectedItems())
+    if (const TCDRSession* s = SessionOf(i)) rows.emplace_back(pvgSessions->indexOfTopLevelItem(i), s);
   std::sort(rows.begin(), rows.end());
   int emergency = 0;
-  for (int r : rows)
-    if (r >= 0 && r < int(FList.Sessions.size()) && FList.Sessions[std::size_t(r)].IsEmergency) ++emergency;
+  for (const auto& r : rows)
+    if (r.second->IsEmergency) ++emergency;
   if (rows.empty()) return 0;
   if (emergency == int(rows.size())) {
     VelmMessageDlg(QStringLiteral("All selected session(s) are emergency calls.\r\nYou cannot terminate emergency calls."), mtWarning, mbOK, 0);
@@ -228,10 +277,10 @@ int TfrmCDRSessionMonitor::mDisconnectClick() {
                                : QStringLiteral("Selected session(s) except emergency calls will be terminated.\r\nYou cannot terminate emergency calls. Do you wish to continue?");
   if (VelmMessageDlg(question, mtWarning, mbYes | mbNo, 0) != mrYes) return 0;
   int sent = 0;
-  for (int r : rows) {
-    if (r < 0 || r >= int(FList.Sessions.size()) || FList.Sessions[std::size_t(r)].IsEmergency) continue;
+  for (const auto& r : rows) {
+    if (r.second->IsEmergency) continue;
     try {
-      SesCtrlSessionDisconnect(FList.Sessions[std::size_t(r)].OrigMember.LegID);
+      SesCtrlSessionDisconnect(r.second->OrigMember.LegID);
       ++sent;
     } catch (const EVelmDllException& e) {
       ShowDLLException(e);
@@ -253,8 +302,9 @@ bool TfrmCDRSessionMonitor::event(QEvent* e) {
       RefreshSessionList();
       if (!FList.Sessions.empty()) {
         const QDateTime now = QDateTime::currentDateTime();
-        for (int r = 0; r < pvgSessions->topLevelItemCount() && r < int(FList.Sessions.size()); ++r)
-          pvgSessions->topLevelItem(r)->setText(2, SessionElapsedText(FList.Sessions[std::size_t(r)].StartTime, now));
+        for (int r = 0; r < pvgSessions->topLevelItemCount(); ++r)
+          if (const TCDRSession* s = SessionOf(pvgSessions->topLevelItem(r)))
+            pvgSessions->topLevelItem(r)->setText(2, SessionElapsedText(s->StartTime, now));
       }
     } else if (msg == VELM_ADMIN_DISPATH_RECONNECT) {
       Reconnected();

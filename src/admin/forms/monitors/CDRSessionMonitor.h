@@ -13,6 +13,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace IPC_CdrSessionView {
 struct SvNotification;
@@ -52,6 +53,7 @@ class TfrmCDRSessionMonitor : public QWidget {
   Q_OBJECT
 public:
   explicit TfrmCDRSessionMonitor(QWidget* parent = nullptr);
+  ~TfrmCDRSessionMonitor() override;
   QTreeWidget* pvgSessions = nullptr;
   QLabel* lblTotalSessions = nullptr;
   QLabel* lblActiveCaption = nullptr;
@@ -76,6 +78,8 @@ protected:
 private:
   void FillRows();
   void ShowMembers();
+  // The session a row shows (nil when it has left the list).
+  const TCDRSession* SessionOf(const QTreeWidgetItem* item) const;
   TCDRSessionList FList;
   int FUpdateType = 0;
 };

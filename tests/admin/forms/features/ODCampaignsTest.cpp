@@ -317,6 +317,67 @@ TEST_F(Campaigns, DialerWindowCreatesNamesAssignsAndStoresACampaign) {
   EXPECT_LT(services.GetServiceByPlanName(QStringLiteral("Winter")), 0);
 }
 
+// A click on the "Name" header sorts the campaigns; the current row then shows, edits and deletes
+// its own campaign, and a new campaign is selected wherever the sort puts it.
+TEST_F(Campaigns, TheDialersHeaderClickSortsAndTheActionsFollowTheRow) {
+  TfrmOutboundDialer w;
+  w.resize(960, 640);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  const auto add = [&](const QString& name) {
+    w.aAddCampaign->trigger();
+    auto* type = w.pvgCampaigns->findChild<QComboBox*>(QStringLiteral("cbTypeSelector"));
+    ASSERT_NE(type, nullptr);
+    QTest::keyClick(type, Qt::Key_Return);
+    QApplication::processEvents();  // the delegate commits queued
+    ASSERT_EQ(w.GetCurSystemService(), w.ServiceAt(w.pvgCampaigns->currentRow()));
+    w.pvgCampaigns->item(w.pvgCampaigns->currentRow(), 2)->setText(name);
+    EXPECT_EQ(w.GetCurSystemService()->PlanName, name);
+  };
+  const auto names = [&] {
+    QStringList r;
+    for (int i = 0; i < w.pvgCampaigns->rowCount(); ++i)
+      if (w.pvgCampaigns->item(i, 2)->text().startsWith(QLatin1String("Z-"))) r << w.pvgCampaigns->item(i, 2)->text();
+    return r.join(QLatin1Char(' '));
+  };
+  add(QStringLiteral("Z-b"));
+  add(QStringLiteral("Z-c"));
+  add(QStringLiteral("Z-a"));
+  EXPECT_EQ(names(), QStringLiteral("Z-b Z-c Z-a"));  // the system's order until a header is clicked
+  QHeaderView* header = w.pvgCampaigns->horizontalHeader();
+  const auto clickHeader = [&](int column) {
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(column) + 8, header->height() / 2));
+    QApplication::processEvents();
+  };
+  clickHeader(2);
+  EXPECT_EQ(names(), QStringLiteral("Z-a Z-b Z-c"));
+  clickHeader(2);
+  EXPECT_EQ(names(), QStringLiteral("Z-c Z-b Z-a"));
+  clickHeader(2);
+  ASSERT_EQ(names(), QStringLiteral("Z-a Z-b Z-c"));
+  // The row of "Z-b" edits and titles "Z-b"; a rename moves it and it stays current.
+  const auto rowOf = [&](const char* name) {
+    for (int i = 0; i < w.pvgCampaigns->rowCount(); ++i)
+      if (w.pvgCampaigns->item(i, 2)->text() == QLatin1String(name)) return i;
+    return -1;
+  };
+  const int row = rowOf("Z-b");
+  ASSERT_GE(row, 0);
+  QTest::mouseClick(w.pvgCampaigns->viewport(), Qt::LeftButton, {}, w.pvgCampaigns->visualItemRect(w.pvgCampaigns->item(row, 2)).center());
+  EXPECT_EQ(w.lblCampaignTitle->text(), QStringLiteral("Z-b"));
+  w.pvgCampaigns->item(row, 4)->setText(QStringLiteral("555"));
+  w.pvgCampaigns->item(w.pvgCampaigns->currentRow(), 2)->setText(QStringLiteral("Z-d"));
+  EXPECT_EQ(names(), QStringLiteral("Z-a Z-c Z-d"));
+  ASSERT_NE(w.GetCurSystemService(), nullptr);
+  EXPECT_EQ(w.GetCurSystemService()->PlanName, QStringLiteral("Z-d"));
+  EXPECT_EQ(w.GetCurSystemService()->CallerId, QStringLiteral("555"));
+  // Delete removes the current row's campaign, not the one at its place in the system's order.
+  w.SelectCampaign(rowOf("Z-a"));
+  ASSERT_EQ(w.GetCurSystemService()->PlanName, QStringLiteral("Z-a"));
+  w.aDeleteCampaign->trigger();
+  EXPECT_EQ(names(), QStringLiteral("Z-c Z-d"));
+}
+
 // "&Apply" leaves the window showing what the system holds: a new campaign stays in the grid, a
 // deleted one does not come back, and a later Apply of another change keeps the new one stored.
 TEST_F(Campaigns, TheDialersApplyKeepsNewAndDeletedCampaignsAsStored) {

@@ -37,7 +37,7 @@
 #include "../../../sim/SimTestSupport.h"
 #include "CoreLogin.h"
 #include "ScreenPicture.h"
-#include "MonitorFind.h"
+#include "common/FindDialog.h"
 #include <QHeaderView>
 #include <QRadioButton>
 #include <QTest>
@@ -612,12 +612,13 @@ TEST_F(SyslogConfigSim, StatusWindowsColumnsFindSortAndUsersThroughTheControls) 
     QTest::mouseClick(c.btFind, Qt::LeftButton);
     ASSERT_TRUE(c.fdClients->isVisible());
     EXPECT_TRUE(c.fdClients->rbDown->isChecked());
-    QTest::keyClicks(c.fdClients->edFindText, QStringLiteral("Gateway"));
+    QTest::keyClicks(c.fdClients->edFind, QStringLiteral("Gateway"));
     QTest::mouseClick(c.fdClients->btFindNext, Qt::LeftButton);
     EXPECT_EQ(c.pvgClients->currentItem(), c.pvgClients->topLevelItem(1));
     EXPECT_EQ(c.pvgClients->currentColumn(), 0);
     QTest::mouseClick(c.fdClients->btFindNext, Qt::LeftButton);  // no wrap
     EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Cannot find \"Gateway\""));
+    EXPECT_EQ(SuppressedMessageCaptions().last(), c.windowTitle());
     // A click on "Account" sorts by the texts, on "Application" too.
     QHeaderView* header = c.pvgClients->header();
     const auto clickHeader = [&](int column) {
@@ -698,6 +699,49 @@ TEST_F(SyslogConfigSim, SessionsDisconnectAllButEmergencyCalls) {
   EXPECT_EQ(w.lblActiveCaption->text(), QStringLiteral("active session"));
   w.Reconnected();
   EXPECT_EQ(w.pvgSessions->topLevelItemCount(), 1);
+}
+
+// A header click sorts the sessions (number; start time, earlier first; elapsed time, shorter
+// first); the party labels and Disconnect act on the session of the clicked row.
+TEST_F(SyslogConfigSim, SessionHeaderClicksSortAndActionsFollowTheRow) {
+  const std::int32_t now = std::int32_t(QDateTime::currentSecsSinceEpoch());
+  system->sim->queries().add_session({31, false, now - 10, "Carl", "300", "Dora", "400"});
+  system->sim->queries().add_session({32, false, now - 65, "Anna", "100", "Bob", "200"});
+  system->sim->queries().add_session({33, true, now - 30, "", "101", "Emergency", "911"});
+  TfrmCDRSessionMonitor w;
+  w.resize(700, 400);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  auto order = [&] {
+    QStringList ids;
+    for (int i = 0; i < w.pvgSessions->topLevelItemCount(); ++i) ids << w.pvgSessions->topLevelItem(i)->text(0);
+    return ids.join(QLatin1Char(' '));
+  };
+  EXPECT_EQ(order(), QStringLiteral("31 32 33"));  // the system's order until a header is clicked
+  QHeaderView* header = w.pvgSessions->header();
+  auto clickHeader = [&](int column) {
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(column) + 8, header->height() / 2));
+    QApplication::processEvents();
+  };
+  struct Case {
+    int column;
+    const char* order;
+  };
+  for (const Case& c : {Case{2, "31 33 32"}, Case{1, "32 33 31"}, Case{1, "31 33 32"}, Case{0, "31 32 33"}, Case{0, "33 32 31"}}) {
+    clickHeader(c.column);
+    EXPECT_EQ(order(), QLatin1String(c.order)) << "column " << c.column;
+  }
+  clickHeader(1);  // earlier first: 32 33 31
+  ASSERT_EQ(order(), QStringLiteral("32 33 31"));
+  w.RefreshSessionList();  // a refresh keeps the order
+  EXPECT_EQ(order(), QStringLiteral("32 33 31"));
+  w.pvgSessions->setCurrentItem(w.pvgSessions->topLevelItem(2));
+  EXPECT_TRUE(w.lbCalling->text().contains(QStringLiteral("Carl"))) << w.lbCalling->text().toStdString();
+  w.pvgSessions->clearSelection();
+  w.pvgSessions->topLevelItem(2)->setSelected(true);
+  EXPECT_EQ(w.mDisconnectClick(), 1);
+  ASSERT_TRUE(WaitUntil([&] { return !system->sim->queries().closed_sessions().empty(); }));
+  EXPECT_EQ(system->sim->queries().closed_sessions(), (std::vector<std::int32_t>{31}));
 }
 
 // ---- hardware information and the details report --------------------------------------------
