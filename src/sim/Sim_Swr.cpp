@@ -607,6 +607,7 @@ class Ctl_Servant : public Ctl_servant {
       b.type = i.v.type;
       b.speed = i.v.speed;
       b.duplex = i.v.duplex;
+      b.load = i.v.load;
       b.idx = i.v.idx;
       b.ip_routing = i.v.ip_routing;
       b.addr_mode = i.v.addr_mode;
@@ -1938,6 +1939,19 @@ void Sim_Swr::add_ban(std::uint32_t ip, FailIssue issue, std::int32_t banned) {
   b.port = 5060;
   b.banned = banned;
   objects_->put_record(kBan, dotted(ip), xdr_BansListItem, &b);
+}
+
+void Sim_Swr::set_serial_link(std::uint16_t idx, IfState state, std::uint32_t speed, std::uint32_t duplex,
+                              std::uint16_t load) {
+  std::lock_guard<std::mutex> g(objects_->lock());
+  Sim_Owned<IfInfo> i(xdr_IfInfo);
+  if (!objects_->get_record(kIf, "ppp0", xdr_IfInfo, &i.v)) return;
+  i.v.idx = idx;
+  i.v.state = state;
+  i.v.speed = speed;
+  i.v.duplex = duplex;
+  i.v.load = load;
+  objects_->put_record(kIf, "ppp0", xdr_IfInfo, &i.v);
 }
 
 void Sim_Swr::set_service_protection_busy(bool busy) {

@@ -25,6 +25,8 @@ class Sim_Swr {
 
   // Test controls.
   void add_ban(std::uint32_t ip, SWR::FailIssue issue, std::int32_t banned);
+  // The serial interface ("ppp0") as the data link of the PCM socket with that index.
+  void set_serial_link(std::uint16_t idx, SWR::IfState state, std::uint32_t speed, std::uint32_t duplex, std::uint16_t load);
   void set_service_protection_busy(bool busy);
   void set_vpn_enabled(bool enabled);
   void set_spm_mode(std::int32_t mode);

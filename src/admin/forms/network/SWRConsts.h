@@ -1,21 +1,12 @@
-// Texts of the software router's interface values: types, states, power states, line protocols,
-// bridging, speeds (given in units of 100 bit/s) and duplex modes.
+// The software router's configuration save and its change message; the texts of its interface
+// values are the core's (SWRTexts).
 #pragma once
+
+#include "core/SWRTexts.h"
 
 #include <QString>
 
 #include <cstdint>
-
-QString GetSpeedStr(std::uint32_t speed);
-QString GetDuplexFullHalf(std::uint32_t duplex);
-QString GetDuplexFullHalf(bool full);
-QString GetSpeedDuplexStr(std::uint32_t speed, std::uint32_t duplex);
-QString GetIfTypeName(int type);
-QString GetIfLineProtoName(int proto);
-QString GetIfStateName(int state);
-QString GetIfPowerStateName(int state);
-// The byte as the router sent it: 0 routing, 1 bridging, anything else unknown.
-QString GetIfBridgingName(std::uint8_t bridging);
 
 // Broadcast after the router's configuration was saved.
 inline constexpr std::uint32_t kSwrConfigChangedMsg = 2370;

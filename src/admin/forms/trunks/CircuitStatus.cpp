@@ -1,5 +1,7 @@
 #include "CircuitStatus.h"
 
+#include "core/SWRTexts.h"
+
 #include "PSTN.h"
 #include "PSTN_Protocols.h"
 #include "GlobalCircuits.h"
@@ -749,9 +751,9 @@ void TfrmViewPCMDetails::Refresh() {
     grpDataLink->setVisible(serial);
     if (serial) {
       const SWR::BriefIfState& s = States().SerialStatesByLogNum(Socket());
-      lblState->setText(QString::number(int(s.state)));
-      lblSpeed->setText(QString::number(s.speed));
-      lblDuplex->setText(QString::number(s.duplex));
+      lblState->setText(GetIfStateName(int(s.state)));
+      lblSpeed->setText(GetSpeedStr(s.speed));
+      lblDuplex->setText(GetDuplexFullHalf(s.duplex));
       lblLoad->setText(QString::number(s.load));
     }
   }

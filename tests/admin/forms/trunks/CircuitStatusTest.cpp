@@ -16,6 +16,7 @@
 #include "grid/DrawGrids.h"
 #include "kdb/KDBUtils.h"
 #include "sim/Sim_Fixture.h"
+#include "sim/Sim_Swr.h"
 #include "sim/Sim_System_Store.h"
 #include "../../../sim/SimTestSupport.h"
 #include "../../central/CentralTestSupport.h"
@@ -201,6 +202,15 @@ TEST_F(CircuitStatusWindow, PCMDetailsFollowTheReportedStates) {
   EXPECT_FALSE(pcm->grpISDN->isHidden());
   EXPECT_TRUE(pcm->grpDataLink->isHidden());
   EXPECT_EQ(ShowPCMSocketDetailsForm(0, states), d);
+  // The socket's serial data link, once up, in the software router's texts.
+  system.sim->swr().set_serial_link(0, SWR::IFS_UP, 640, 1, 12);
+  TCircuitsStateManager::Poll();
+  pcm->Refresh();
+  EXPECT_FALSE(pcm->grpDataLink->isHidden());
+  EXPECT_EQ(pcm->lblState->text(), QStringLiteral("Up"));
+  EXPECT_EQ(pcm->lblSpeed->text(), QStringLiteral("64 Kbps"));
+  EXPECT_EQ(pcm->lblDuplex->text(), QStringLiteral("Full"));
+  EXPECT_EQ(pcm->lblLoad->text(), QStringLiteral("12"));
   report(LS_LOS, 7);
   TCircuitsStateManager::Poll();
   pcm->Refresh();
