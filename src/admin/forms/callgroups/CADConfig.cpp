@@ -537,7 +537,9 @@ void TfrmCADConfig::RemoveTemplate() {
         return;
       }
     }
-  if (ShowQuestionDlg(QStringLiteral("Are you sure you want to delete the %1?").arg(QStringLiteral("template"))) != mrYes) return;
+  if (VelmMessageDlg(this, windowTitle(), QStringLiteral("Are you sure you want to delete the %1?").arg(QStringLiteral("template")),
+                     mtConfirmation, mbYes | mbNo, 0) != mrYes)
+    return;
   FCADTemplates->DeleteVisibleItem(FCADTemplates->VisibleIndexOf(FTemplate));
   FCADTemplates->Check();
   FTemplate = nullptr;

@@ -412,7 +412,7 @@ void TfrmALGEdit::DeleteNetwork() {
             QStringLiteral("Network with Public IP %1 is in use by the following device profile(s):\r\n%2\r\n\r\n"
                            "Do you want to delete the network anyway?")
                 .arg(QLatin1Char('\'') + NumIpAddrToString(s->pmap_ip) + QLatin1Char('\''), quoted.join(QStringLiteral(", ")));
-        if (VelmMessageDlg(text, mtWarning, mbYes | mbNo, 0) != mrYes) return;
+        if (VelmMessageDlg(this, windowTitle(), text, mtWarning, mbYes | mbNo, 0) != mrYes) return;
       }
     } catch (const EVelmDllException& e) {
       ShowDLLException(e);
