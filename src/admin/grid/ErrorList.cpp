@@ -1,6 +1,7 @@
 #include "ErrorList.h"
 
 #include "common/AdminGlyphs.h"
+#include "common/ErrorProneObject.h"
 
 #include <QPainter>
 #include <QScrollBar>
@@ -107,6 +108,14 @@ void TErrorList::Remeasure() {
 void TErrorList::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);
   Remeasure();
+}
+
+void TErrorList::UseErrorLevelGlyphs() {
+  if (TGlyphsDM* glyphs = GlyphsDM()) SetImages(glyphs->ImageList);
+  OnGetGlyphIndex = [](QObject*, qintptr line) {
+    const auto* error = reinterpret_cast<const TUserInputError*>(line);
+    return error ? int(ErrorLevelGlyph(error->Level())) : -1;
+  };
 }
 
 int TErrorList::GetGlyphIndex(int line) const {

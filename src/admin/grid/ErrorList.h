@@ -42,6 +42,8 @@ class VELM_ADMINKIT_EXPORT TErrorList : public QFrame {
   QScrollBar* ScrollBar() const { return FScrollBar; }
   QWidget* PaintBox() const { return FPaintBox; }
   int GetGlyphIndex(int line) const;
+  // Lines whose objects are the input errors (TUserInputError) get their level's common glyph.
+  void UseErrorLevelGlyphs();
 
   GetErrorsEvent OnGetErrors;
   GetGlyphIndexEvent OnGetGlyphIndex;

@@ -486,6 +486,7 @@ void TfrmSIPServers::BuildEntryPanel(QWidget* page) {
   lv->addWidget(pvgITSP, 1);
   elServers = new VelmGrid::TErrorList(left);
   elServers->setObjectName(QStringLiteral("elServers"));
+  elServers->UseErrorLevelGlyphs();
   lv->addWidget(elServers);
   AddSipColumn(pvgITSP, colName, "Name", 140)->SetSortable(true);
   AddSipColumn(pvgITSP, colActive, "Active", 50);
@@ -506,7 +507,7 @@ void TfrmSIPServers::BuildEntryPanel(QWidget* page) {
       if (e->itsp_sip_type != kind) continue;
       qtvcl::StringList errors;
       e->GetErrors(errors);
-      for (int k = 0; k < errors.Count(); ++k) lines.Add(errors.Strings(k));
+      for (int k = 0; k < errors.Count(); ++k) lines.Add(errors.Strings(k), errors.Objects(k));
     }
   };
 

@@ -17,6 +17,7 @@
 #include "core/ModelFeatures.h"
 #include "core/WindowRegistry.h"
 #include "grid/DialogPanel.h"
+#include "common/AdminGlyphs.h"
 #include "grid/ErrorList.h"
 #include "grid/VedavoGrid.h"
 #include "kdb/KDBUtils.h"
@@ -243,6 +244,7 @@ TEST_F(SIPServersWindow, InputErrorsBlockApplyAndAreListedByKind) {
     const QStringList lines = errorLines(*f);
     if (c.error) {
       EXPECT_TRUE(lines.contains(QLatin1String(c.error))) << lines.join(QLatin1Char('|')).toStdString();
+      EXPECT_EQ(f->elServers->GetGlyphIndex(int(lines.indexOf(QLatin1String(c.error)))), int(cgkError));  // its level's glyph
       EXPECT_FALSE(f->dpMain->CanApply());
       EXPECT_FALSE(f->tcMain->tabIcon(TfrmSIPServers::tabITSP).isNull());
     } else {
