@@ -792,6 +792,8 @@ void TdlgAdminUserOperProfiles::EnDisableControls() {
   for (QCheckBox* b : pnlCallRecProfileSettings->findChildren<QCheckBox*>()) b->setEnabled(recOn);
   if (GetSystemType() == 3) chbAutoCallRec->setEnabled(false);  // VelmLark
   cbCanAutoRecPause->setEnabled(recOn && chbAutoCallRec->isChecked());
+  // Then the failover rule of the user pages (the mirror box follows the shown profile).
+  pcUserSettings->EnDisableFailoverControls();
 }
 
 bool TdlgAdminUserOperProfiles::AnyGhostChanged() const {

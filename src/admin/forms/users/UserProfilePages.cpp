@@ -440,6 +440,14 @@ void TUserProfilePages::Build() {
     connect(edFailoverNodeUrl, &QLineEdit::textEdited, this, [this] { Edited(); });
     cbMirror = new QCheckBox(QStringLiteral("Mirror voice mails and faxes to Failover system"), g);
     cbMirror->setObjectName(QStringLiteral("cbMirror"));
+    // Written into the shown profile's own copy of its voice-mail settings at once.
+    connect(cbMirror, &QCheckBox::clicked, this, [this](bool on) {
+      if (Guarded()) return;
+      TVelmUserProfile* p = Current ? Current() : nullptr;
+      if (!p || !p->VMSettings) return;
+      p->VMSettings = WithMirroring(*p->VMSettings, on);
+      Edited();
+    });
     gl->addWidget(new QLabel(QStringLiteral("Failover Velm"), g), 0, 0);
     gl->addWidget(cbFailoverNode, 0, 1);
     gl->addWidget(lblFailoverTimeout, 1, 0);
@@ -987,7 +995,9 @@ void TUserProfilePages::EnDisableFailoverControls() {
   cbFailoverTimeout->setEnabled(e);
   chbFailoverNodeUrl->setEnabled(e);
   edFailoverNodeUrl->setEnabled(chbFailoverNodeUrl->isChecked() && chbFailoverNodeUrl->isEnabled());
-  cbMirror->setEnabled(false);  // the voice-mail settings are not stored from this dialog
+  // A profile without voice-mail settings has nowhere to keep the flag.
+  const TVelmUserProfile* p = Current ? Current() : nullptr;
+  cbMirror->setEnabled(HasEditRight(IPC_DBMgr::artCMNonAdminProfiles) && p && p->VMSettings);
 }
 
 void TUserProfilePages::UpdateDefaultFailoverNodeUrl() {
