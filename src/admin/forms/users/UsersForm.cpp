@@ -895,16 +895,7 @@ bool TfrmUsers::Apply() {
       for (int i = 0; i < props->Count(); ++i) props->CustomPropObjects(i)->SetInternalObjectState(iosInitial);
     }
     // The rules of profiles that were new until now, handed over when they were stored.
-    if (saved && DeferredCallRulesCount() > 0) {
-      StartTransaction();
-      try {
-        ApplyDeferredCallRules();
-        CommitTransaction();
-      } catch (...) {
-        AbandonTransaction();
-        throw;
-      }
-    }
+    if (saved && DeferredCallRulesCount() > 0) InOwnTransaction([] { ApplyDeferredCallRules(); });
     if (saved && CentralLists().VelmUserProfiles) CentralLists().VelmUserProfiles->Velm_GetUserProfileList();
   } catch (const ECommunicationError&) {
     return false;
