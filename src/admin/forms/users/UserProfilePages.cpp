@@ -136,7 +136,7 @@ TUserProfilePages::TUserProfilePages(QWidget* parent) : QTabWidget(parent) {
   EditRules = [this](TVelmUserProfile& profile, bool editable) {
     return EditCallRulesThroughRegistry(this, nullptr, &profile, editable, false);
   };
-  setObjectName(QStringLiteral("pcUserSettings"));
+  setObjectName(QStringLiteral("pcUserProfiles"));
   ListClientFiles = [](int area) {
     QStringList names;
     StreamerGetFileList(names, area);
@@ -197,7 +197,7 @@ void TUserProfilePages::Build() {
   };
 
   // "&General".
-  tsGeneral = page("tsGeneral", "&General");
+  tsGeneral = page("tshUserGeneral", "&General");
   {
     auto* l = new QVBoxLayout(tsGeneral);
     auto* pw = new QGroupBox(QStringLiteral("Password"), tsGeneral);
@@ -385,18 +385,18 @@ void TUserProfilePages::Build() {
   }
 
   // "Call Restric&tion".
-  tsCallRestriction = page("tsCallRestriction", "Call Restric&tion");
+  tsCallRestriction = page("tshUserRestriction", "Call Restric&tion");
   {
     auto* l = new QVBoxLayout(tsCallRestriction);
     l->setContentsMargins(0, 0, 0, 0);
     frameRestrictions = new TframeUsrProfileRestrictions(tsCallRestriction);
-    frameRestrictions->setObjectName(QStringLiteral("frameRestrictions"));
+    frameRestrictions->setObjectName(QStringLiteral("frameUsrProfRest"));
     frameRestrictions->OnDataChange = [this](QObject*) { Edited(); };
     l->addWidget(frameRestrictions);
   }
 
   // "&External Messaging".
-  tsExternalMessaging = page("tsExternalMessaging", "&External Messaging");
+  tsExternalMessaging = page("tsEMPS", "&External Messaging");
   {
     auto* l = new QVBoxLayout(tsExternalMessaging);
     cbEMPSEnabled = box(tsExternalMessaging, "cbEMPSEnabled", "&Enabled");
@@ -416,7 +416,7 @@ void TUserProfilePages::Build() {
   }
 
   // "Velm&network".
-  tsVelmnetwork = page("tsVelmnetwork", "Velm&network");
+  tsVelmnetwork = page("tsNetwork", "Velm&network");
   {
     auto* l = new QVBoxLayout(tsVelmnetwork);
     auto* g = new QGroupBox(QStringLiteral("Redundancy"), tsVelmnetwork);
@@ -545,7 +545,7 @@ void TUserProfilePages::Build() {
   }
 
   // "Audio Con&ferencing".
-  tsConferencing = page("tsConferencing", "Audio Con&ferencing");
+  tsConferencing = page("pcAudioConferencing", "Audio Con&ferencing");
   {
     auto* l = new QVBoxLayout(tsConferencing);
     chbConfManager = box(tsConferencing, "chbConfManager", "Conference &manager");

@@ -3588,6 +3588,10 @@ TEST_F(UsersForm, ProfileMirrorFlagReachesTheSystemThroughOkAndApply) {
   };
   // Cancel (Discard Changes? Yes): the window's copy keeps its flag.
   OnProfiles([&](TdlgAdminUserOperProfiles& d) {
+    // The names the UI-test automation finds the user pages by.
+    for (const char* name : {"pcUserProfiles", "tshUserGeneral", "tshUserRestriction", "tsEMPS", "tsNetwork",
+                             "pcAudioConferencing", "frameUsrProfRest"})
+      EXPECT_NE(d.findChild<QWidget*>(QLatin1String(name)), nullptr) << name;
     clickMirror(d, true);
     EXPECT_TRUE(d.pcUserSettings->cbMirror->isChecked());
     d.BitBtn2->click();
