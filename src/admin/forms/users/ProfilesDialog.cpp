@@ -839,6 +839,19 @@ void TdlgAdminUserOperProfiles::done(int result) {
   TVelmDialog::done(result);
 }
 
+bool TdlgAdminUserOperProfiles::event(QEvent* e) {
+  constexpr quint32 kLanguageInstalled = 2335;  // VELM_LANGUAGE_INSTALLED
+  if (e->type() == qtvcl::BusMessageEvent::EventType() &&
+      static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == kLanguageInstalled) {
+    // The edited flag stays as it was: the refill is no edit.
+    const bool edited = FState[pkUser].Edited;
+    pcUserSettings->RefillLanguages();
+    FState[pkUser].Edited = edited;
+    return true;
+  }
+  return TVelmDialog::event(e);
+}
+
 void TdlgAdminUserOperProfiles::ProcessExternalChanges(const TAdminUINotification* n, bool alreadyChanged) {
   CheckForUnSavedProfiles(pkUser, FState[pkUser].Current);
   const TExternalChangeDescr d = GetExternalChangeTypeSet(n);

@@ -1,5 +1,7 @@
 #include "core/ServerRecords.h"
 #include "forms/users/UserProfilePages.h"
+#include "core/DllErrors.h"
+#include "core/VelmExceptions.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -609,6 +611,20 @@ void TUserProfilePages::FillGatewaysListBox() {
     item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
   }
   ExternalMessagingRule();
+}
+
+void TUserProfilePages::RefillLanguages() {
+  const bool guard = FFilling;
+  FFilling = true;
+  const QVariant shown = cbLanguage->currentData();
+  try {
+    FillComboUserLanguages(*cbLanguage);
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+  const int at = cbLanguage->findData(shown);
+  cbLanguage->setCurrentIndex(at);
+  FFilling = guard;
 }
 
 void TUserProfilePages::FillLists() {

@@ -3850,3 +3850,22 @@ TEST_F(UsersForm, ColumnDialogMenuNewNameAndBlankRename) {
   EXPECT_EQ(typed, QString(31, QLatin1Char('p')));
   EXPECT_EQ(int(SuppressedMessages().size()), before);
 }
+
+// A language pack installed while the profiles dialog is open: the list is filled again, the shown
+// language stays selected and the edited state is what it was.
+TEST_F(UsersForm, ProfilesDialogLanguageInstalledKeepsTheChoice) {
+  TfrmUsers w;
+  w.Open();
+  OnProfiles([&](TdlgAdminUserOperProfiles& d) {
+    TUserProfilePages& pg = *d.pcUserSettings;
+    ASSERT_GT(pg.cbLanguage->count(), 0);
+    pg.cbLanguage->setCurrentIndex(pg.cbLanguage->count() - 1);
+    const QVariant chosen = pg.cbLanguage->currentData();
+    const bool edited = d.ProfileEdited(TdlgAdminUserOperProfiles::pkUser);
+    qtvcl::MessageBus::Send(&d, 2335);  // VELM_LANGUAGE_INSTALLED
+    EXPECT_EQ(pg.cbLanguage->currentData(), chosen);
+    EXPECT_EQ(d.ProfileEdited(TdlgAdminUserOperProfiles::pkUser), edited);
+    d.BitBtn2->click();
+  });
+  w.btnProfiles->click();
+}
