@@ -79,6 +79,12 @@ TEST(AccountCodesDialog, TypedTextSurvivesAddAndOk) {
   type(1, added, "Support", true);
   auto* ok = d.findChild<QPushButton*>(QStringLiteral("btOK"));
   ASSERT_TRUE(ok->isEnabled()) << d.ErrorText().toStdString() << " / " << static_cast<TAccountingCode*>(added)->name.toStdString() << " / " << static_cast<TAccountingCode*>(added)->code.toStdString();
+  type(2, added, "0103", false);  // a code typed without Enter, then a click elsewhere
+  const int rows = g->DataRowCount();
+  EXPECT_EQ(static_cast<TAccountingCode*>(added)->code, QStringLiteral("0102"));  // still being typed
+  grid_input::Click(g, 1, sales);
+  EXPECT_EQ(static_cast<TAccountingCode*>(added)->code, QStringLiteral("0103"));  // leaving the cell keeps it
+  EXPECT_EQ(g->DataRowCount(), rows);
   type(1, sales, "Trip", false);
   ok->click();
   EXPECT_EQ(static_cast<TAccountingCode*>(sales)->name, QStringLiteral("Trip"));
