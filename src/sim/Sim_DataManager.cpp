@@ -286,8 +286,12 @@ std::int32_t plan(const Sim_DataManager::State& s, const Op& op, std::vector<Mut
           r.key1 != old->key1)
         return NoRenameOnDefaultProfile;
       Row n = r;
-      // A rule keeps its owner.
-      if (op.kind == Sim_DataManager::kCallRule || op.kind == Sim_DataManager::kVmRule) {
+      // A call rule is found by its owner and id, as on delete: one naming another owner is not
+      // this rule.
+      if (op.kind == Sim_DataManager::kCallRule && (r.owner != old->owner || r.ref1 != old->ref1))
+        return not_found(op.kind);
+      // A notification rule keeps its owner.
+      if (op.kind == Sim_DataManager::kVmRule) {
         n.owner = old->owner;
         n.ref1 = old->ref1;
       }

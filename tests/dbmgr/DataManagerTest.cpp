@@ -316,6 +316,19 @@ TEST_F(DataManager, CallHandlingRulesBelongToUsersAndProfiles) {
     DMC_AdminGetUserCallHandlingRuleList(l.get(), &user);
     ASSERT_EQ(+l->List.len, 1u);
     EXPECT_STREQ(l->List.val[0].Text_Rule, "forward 300");
+    // An update naming another owner is refused; the rule stays Ann's as it was.
+    const std::int32_t bob = add_user("101", "bob");
+    l->List.val[0].VelmU_User_ID = id_of(bob);
+    set_text(l->List.val[0].Text_Rule, "forward 400");
+    EXPECT_EQ(DMC_AdminSetCallHandlingRule(&l->List.val[0]), CallHandlingRuleNotFound);
+    Reports::take();
+    RuleList again, bobs;
+    DMC_AdminGetUserCallHandlingRuleList(again.get(), &user);
+    ASSERT_EQ(+again->List.len, 1u);
+    EXPECT_STREQ(again->List.val[0].Text_Rule, "forward 300");
+    DB_ID other = id_of(bob);
+    DMC_AdminGetUserCallHandlingRuleList(bobs.get(), &other);
+    EXPECT_EQ(+bobs->List.len, 0u);
   }
 
   UserAndCallHandlingRule key{id_of(ann), id_of(rule)};

@@ -33,19 +33,6 @@ const char* const kActionNames[] = {"", "ForwardTo", "ForwardToVM", "Reject", "F
 
 QString S(const char* s) { return QString::fromLatin1(s); }
 
-int DefaultTryTimeout() {
-  const QString v = SafeReadStringSetting(QStringLiteral("CHR"), QStringLiteral("default-try-timeout"));
-  bool ok = false;
-  const int n = v.toInt(&ok);
-  return ok ? n : 15;
-}
-
-int DefaultTryConfirmation() {
-  const QString v = SafeReadStringSetting(QStringLiteral("CHR"), QStringLiteral("default-try-confirmation"));
-  bool ok = false;
-  const int n = v.toInt(&ok);
-  return ok ? n : 0;
-}
 
 // A new element of class T carrying the name of `src`.
 template <class T>
@@ -67,6 +54,28 @@ QString CallerEntryText(const QString& entry) {
 }
 
 }  // namespace
+
+int DefaultTryTimeout() {
+  const QString v = SafeReadStringSetting(QStringLiteral("CHR"), QStringLiteral("default-try-timeout"));
+  bool ok = false;
+  const int n = v.toInt(&ok);
+  return ok ? n : 15;
+}
+
+int DefaultTryConfirmation() {
+  const QString v = SafeReadStringSetting(QStringLiteral("CHR"), QStringLiteral("default-try-confirmation"));
+  bool ok = false;
+  const int n = v.toInt(&ok);
+  return ok ? n : 0;
+}
+
+void SetDefaultTryTimeout(int seconds) {
+  SafeWriteIntegerSetting(QStringLiteral("CHR"), QStringLiteral("default-try-timeout"), seconds);
+}
+
+void SetDefaultTryConfirmation(int confirmation) {
+  SafeWriteIntegerSetting(QStringLiteral("CHR"), QStringLiteral("default-try-confirmation"), confirmation);
+}
 
 QString PresenceToStr(int presence) {
   return presence >= 0 && presence < kPresenceCount ? S(kPresenceNames[presence]) : QString();

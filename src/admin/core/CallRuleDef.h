@@ -23,6 +23,12 @@ quint16 GetCallRulesUserPresences();
 QString constEventTitleStr(int trigger);
 QString constRuleTitleStr(int condition);
 QString FindMeConfirmationStr(int confirmation);
+// The try destination's defaults, section "CHR" of the settings file (15 seconds, connect
+// immediately when unset); the administrator's last choices become the new defaults.
+int DefaultTryTimeout();
+int DefaultTryConfirmation();
+void SetDefaultTryTimeout(int seconds);
+void SetDefaultTryConfirmation(int confirmation);
 QString RecordMessageStr(bool record);
 QString FindMeProvideUpdatesStr(bool provide);
 // The greetings a voice-mail action may play: name of an id (an unknown id names id 0).

@@ -62,8 +62,8 @@ const ButtonMap kButtons[] = {
 QStringList SuppressedMessages() { return Suppressed(); }
 QStringList SuppressedMessageCaptions() { return SuppressedCaptions(); }
 
-int VelmMessageDlg(const QString& message, TMsgDlgType type, unsigned buttons, int helpCtx) {
-  return VelmMessageDlg(nullptr, QString(), message, type, buttons, helpCtx);
+int VelmMessageDlg(const QString& message, TMsgDlgType type, unsigned buttons, int helpCtx, const QString& title) {
+  return VelmMessageDlg(nullptr, title, message, type, buttons, helpCtx);
 }
 
 int VelmMessageDlg(QWidget* owner, const QString& caption, const QString& message, TMsgDlgType type, unsigned buttons,

@@ -24,7 +24,9 @@ enum TMsgDlgBtn : unsigned {
   mbYesToAll = 1u << 9, mbHelp = 1u << 10, mbClose = 1u << 11
 };
 
-int VelmMessageDlg(const QString& message, TMsgDlgType type, unsigned buttons, int helpCtx);
+// `title` replaces the title of the box's kind when given.
+int VelmMessageDlg(const QString& message, TMsgDlgType type, unsigned buttons, int helpCtx,
+                   const QString& title = QString());
 // A box titled `caption` (the kind's title when empty), owned by `owner` (the active window when
 // nil), for the boxes that carry their window's caption.
 int VelmMessageDlg(QWidget* owner, const QString& caption, const QString& message, TMsgDlgType type, unsigned buttons,

@@ -159,6 +159,19 @@ bool TGeneralProfileList::MergeWithClone(TGeneralProfileList& clone, TVelmUserLi
 
 // ---- user profiles -----------------------------------------------------------------------------
 
+TVoiceMailLimitsRecord WithMirroring(const VmSettings& entry, bool mirroring) {
+  struct Holder {
+    VmSettings record;
+    QByteArray name;
+  };
+  auto h = std::make_shared<Holder>();
+  h->record = entry;
+  h->name = entry.Name ? QByteArray(entry.Name) : QByteArray();
+  h->record.Name = entry.Name ? h->name.data() : nullptr;
+  h->record.Mirroring = mirroring;
+  return TVoiceMailLimitsRecord(h, &h->record);
+}
+
 namespace {
 
 using ansi_text::ansi;
@@ -510,6 +523,11 @@ void TVelmUserProfile::ReadCallRules() {
     FCallRules->GetCallRuleList(false);
     FCallRules->FDoNotLoad = true;
   }
+}
+
+TVelmAdminCallRuleList& TVelmUserProfile::MakeCallRules(const DB_ID& userId, bool allowForwardingControl) {
+  if (!FCallRules) FCallRules = std::make_unique<TVelmAdminCallRuleList>(userId, allowForwardingControl, FProfileId);
+  return *FCallRules;
 }
 
 void TVelmUserProfile::CopyCallRulesFrom(TVelmUserProfile& from) {

@@ -107,6 +107,9 @@ private:
 using TUserProfileRecord = std::shared_ptr<const UserProfile>;
 // The voice-mail limits entry of a profile, shared by the profile's copies.
 using TVoiceMailLimitsRecord = std::shared_ptr<const VmSettings>;
+// A copy of the entry with another mirror flag: the copies of the profile that shared the entry
+// keep theirs.
+TVoiceMailLimitsRecord WithMirroring(const VmSettings& entry, bool mirroring);
 
 // The settings of the user profile pages, read from and laid over the record's fields of the same
 // meaning (a new profile takes the record's defaults).
@@ -189,6 +192,8 @@ public:
   bool IsLinkedTo(const TVelmUserList& users) const;
   // Creates the rule list when there is none and reads it once.
   void ReadCallRules();
+  // The rule list, made empty (never read) when there is none.
+  TVelmAdminCallRuleList& MakeCallRules(const DB_ID& userId, bool allowForwardingControl);
   // This profile's rule list becomes a copy of `from`'s (read first when not yet read), every rule
   // new, so that storing this profile adds them under its own id.
   void CopyCallRulesFrom(TVelmUserProfile& from);

@@ -405,6 +405,11 @@ void TVelmUser::ReadCallRules() {
   }
 }
 
+TVelmAdminCallRuleList& TVelmUser::MakeCallRules(const DB_ID& userId, bool allowForwardingControl, const DB_ID& profileId) {
+  if (!FCallRules) FCallRules = std::make_unique<TVelmAdminCallRuleList>(userId, allowForwardingControl, profileId);
+  return *FCallRules;
+}
+
 void TVelmUser::CallRulesNeadReload(bool need) {
   if (FCallRules) FCallRules->FDoNotLoad = !need;
 }

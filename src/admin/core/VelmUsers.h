@@ -92,6 +92,8 @@ public:
   // Call-handling rules: created for the user and its profile and read once; marked for a
   // reload; stored (renumbered) and freed.
   void ReadCallRules();
+  // The rule list, made empty (never read) when there is none.
+  TVelmAdminCallRuleList& MakeCallRules(const DB_ID& userId, bool allowForwardingControl, const DB_ID& profileId);
   void CallRulesNeadReload(bool need);
   void ApplyCallRules();
   TVelmAdminCallRuleList* CallRules() const { return FCallRules.get(); }

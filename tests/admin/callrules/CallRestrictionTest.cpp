@@ -6,6 +6,7 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -67,18 +68,57 @@ TEST(AccountCodesDialog, TypedTextSurvivesAddAndOk) {
     grid_input::Click(g, column, row);
     grid_input::Key(g, Qt::Key_F2);
     ASSERT_TRUE(g->EditorMode());
-    g->InplaceEditor()->selectAll();
-    QTest::keyClicks(g->InplaceEditor(), text);
-    if (enter) QTest::keyClick(g->InplaceEditor(), Qt::Key_Return);
+    // The code column has its own editor.
+    QLineEdit* editor = column == 2 ? d.findChild<QLineEdit*>(QStringLiteral("edContractCode")) : g->InplaceEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    if (enter) QTest::keyClick(editor, Qt::Key_Return);
   };
   type(2, added, "0102", true);
   type(1, added, "Support", true);
   auto* ok = d.findChild<QPushButton*>(QStringLiteral("btOK"));
   ASSERT_TRUE(ok->isEnabled()) << d.ErrorText().toStdString() << " / " << static_cast<TAccountingCode*>(added)->name.toStdString() << " / " << static_cast<TAccountingCode*>(added)->code.toStdString();
+  type(2, added, "0103", false);  // a code typed without Enter, then a click elsewhere
+  const int rows = g->DataRowCount();
+  EXPECT_EQ(static_cast<TAccountingCode*>(added)->code, QStringLiteral("0102"));  // still being typed
+  grid_input::Click(g, 1, sales);
+  EXPECT_EQ(static_cast<TAccountingCode*>(added)->code, QStringLiteral("0103"));  // leaving the cell keeps it
+  EXPECT_EQ(g->DataRowCount(), rows);
   type(1, sales, "Trip", false);
   ok->click();
   EXPECT_EQ(static_cast<TAccountingCode*>(sales)->name, QStringLiteral("Trip"));
   EXPECT_EQ(d.result(), int(QDialog::Accepted));
+}
+
+// The code is typed as a phone number no longer than the list's code length; the mark column
+// never becomes current; the dialog has its Help button.
+TEST(AccountCodesDialog, CodeEditorAndTheMarkColumn) {
+  auto a = settings(4, {{"Sales", "0101"}});
+  TfrmAccountCodes d(a.get(), true);
+  d.resize(640, 420);
+  d.show();
+  VelmGrid::TVedavoGrid* g = d.Grid();
+  const VelmGrid::TRowData sales = g->GetRowData(0);
+  grid_input::Click(g, 2, sales);
+  grid_input::Key(g, Qt::Key_F2);
+  ASSERT_TRUE(g->EditorMode());
+  auto* editor = d.findChild<QLineEdit*>(QStringLiteral("edContractCode"));
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(editor->isVisible());
+  editor->selectAll();
+  QTest::keyClicks(editor, "9a8b7c6d5");
+  EXPECT_EQ(editor->text(), QStringLiteral("9876"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_EQ(static_cast<TAccountingCode*>(sales)->code, QStringLiteral("9876"));
+  // A click on the mark column leaves the current cell where it was.
+  grid_input::Click(g, 1, sales);
+  const int column = g->Col();
+  grid_input::Click(g, 0, sales);
+  EXPECT_EQ(g->Col(), column);
+  ASSERT_NE(g->CurrentColumn(), nullptr);
+  EXPECT_NE(g->CurrentColumn()->Tag(), 0);
+  EXPECT_NE(d.findChild<QPushButton*>(QStringLiteral("btnHelp")), nullptr);
 }
 
 TEST(AccountCodesDialog, EditedThroughItsWrapper) {

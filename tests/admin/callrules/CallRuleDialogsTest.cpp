@@ -9,12 +9,14 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QMenu>
 
 #include "core/CallRuleDef.h"
 #include "core/MessageDlg.h"
 #include "forms/callrules/CallRuleDialogs.h"
 #include "forms/callrules/CallRuleValueDialogs.h"
 #include "forms/callrules/DestinationDialogs.h"
+#include "qtvcl/DialogRunner.h"
 #include "forms/callrules/RuleDescription.h"
 
 #include <QDialogButtonBox>
@@ -298,23 +300,31 @@ TEST(FindMeDialogs, TryDestinationForwardAndPhoneId) {
   TfrmCallRuleDestination d(nullptr, DB_ID{0, -1}, QStringLiteral("\"#200\",\"$%1\"").arg(home));
   d.show();
   EXPECT_EQ(d.List().Line(0).Data.DType, chrdtPhoneNumber);
-  if (!home.isEmpty()) EXPECT_EQ(d.List().Line(1).Data.DType, chrdtMetaDevice);
+  ASSERT_FALSE(home.isEmpty());
+  EXPECT_EQ(d.List().Line(1).Data.DType, chrdtMetaDevice);
   EXPECT_TRUE(d.List().Line(2).Active);
   auto* ok = d.findChild<QPushButton*>(QStringLiteral("btnOK"));
   EXPECT_TRUE(ok->isEnabled());
-  d.ChooseAllPhones(2);
+  QTest::mouseClick(d.Line(2)->stSelectAllPhones, Qt::LeftButton);
   EXPECT_FALSE(d.List().Line(3).AllMyPhonesEnabled);
+  EXPECT_FALSE(d.Line(3)->stSelectAllPhones->isEnabled());
   EXPECT_TRUE(d.FormattedContacts().endsWith(QLatin1String(",\"*\"")));
-  d.ChoosePhoneNumber(0, QStringLiteral("2x"));
+  d.Line(0)->edPhoneNumber->clear();
+  QTest::keyClicks(d.Line(0)->edPhoneNumber, QStringLiteral("2x"));
   const int before = SuppressedMessages().size();
   d.accept();
   ASSERT_EQ(SuppressedMessages().size(), before + 1);
   EXPECT_EQ(lastMessage(), QStringLiteral("\"2x\" is invalid Phone Number or User ID"));
   EXPECT_NE(d.result(), int(QDialog::Accepted));
-  d.ClearAll();
+  QTest::mouseClick(d.findChild<QLabel*>(QStringLiteral("stClearAll")), Qt::LeftButton);
   EXPECT_FALSE(ok->isEnabled());
-  d.ChoosePhoneId(0, QStringLiteral("SEP-01"));
-  d.accept();
+  EXPECT_FALSE(d.Line(1)->isVisible());
+  qtvcl::DialogRunner::PushScript([](QDialog* dlg) {
+    dlg->findChild<QComboBox*>(QStringLiteral("cbPhoneID"))->setCurrentText(QStringLiteral("SEP-01"));
+    return int(QDialog::Accepted);
+  });
+  QTest::mouseClick(d.Line(0)->stSelectPhoneID, Qt::LeftButton);  // no owner: the device dialog
+  QTest::mouseClick(ok, Qt::LeftButton);
   EXPECT_EQ(d.result(), int(QDialog::Accepted));
   EXPECT_EQ(d.FormattedContacts(), QStringLiteral("\"$SEP-01\""));
   EXPECT_EQ(d.Contacts(), QStringLiteral("SEP-01"));
@@ -399,6 +409,50 @@ TEST(RuleElementEditors, PresenceLocationAndTimeout) {
   EXPECT_EQ(EditRuleElement(noAnswer, 1, others, nullptr), 1);
   EXPECT_EQ(noAnswer->FRingsLong, 45);
   EXPECT_EQ(noAnswer->MiddleStr(), QStringLiteral("after 45 second(s)"));
+}
+
+// A try's time-out and confirmation chosen from their menus, or typed after "Custom...", become
+// the defaults of the next try.
+TEST(RuleElementEditors, TryTimeoutAndConfirmationBecomeTheDefaults) {
+  SetDefaultTryTimeout(25);
+  SetDefaultTryConfirmation(0);
+  TCallRuleConditions l(DB_ID{0, 1});
+  l.FillList();
+  auto* t = l.GetConditionByClassType<TTryDestination>();
+  ASSERT_NE(t, nullptr);
+  // Picks the menu entry of that text once the pop-up shows.
+  auto pick = [](const QString& text) {
+    QTimer::singleShot(0, [text] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_NE(menu, nullptr);
+      for (QAction* a : menu->actions())
+        if (a->text() == text) menu->setActiveAction(a);
+      QTest::keyClick(menu, Qt::Key_Return);
+    });
+  };
+  bool others = false;
+  pick(QStringLiteral("20 seconds"));
+  EXPECT_EQ(EditRuleElement(t, 3, others, nullptr), 1);
+  EXPECT_EQ(t->FTimeout, 20);
+  EXPECT_EQ(DefaultTryTimeout(), 20);
+  pick(QStringLiteral("Custom..."));
+  QTimer::singleShot(50, [] {
+    Remote box(QApplication::activeModalWidget());
+    EXPECT_TRUE(box.set("Timeout", QStringLiteral("33")));
+    box.command("OK");
+  });
+  EXPECT_EQ(EditRuleElement(t, 3, others, nullptr), 1);
+  EXPECT_EQ(t->FTimeout, 33);
+  EXPECT_EQ(DefaultTryTimeout(), 33);
+  pick(QStringLiteral("ask before connect"));
+  EXPECT_EQ(EditRuleElement(t, 5, others, nullptr), 1);
+  EXPECT_EQ(DefaultTryConfirmation(), 1);
+  TCallRuleConditions next(DB_ID{0, 1});
+  next.FillList();
+  EXPECT_EQ(next.GetConditionByClassType<TTryDestination>()->FTimeout, 33);
+  EXPECT_EQ(next.GetConditionByClassType<TTryDestination>()->FConfirmation, 1);
+  SetDefaultTryConfirmation(0);
+  SetDefaultTryTimeout(15);
 }
 
 // The description's rows of a find-me rule, in the editor and outside it, and the statement

@@ -6,7 +6,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QComboBox>
+#include <QMenu>
+#include <QToolButton>
 
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
@@ -15,6 +19,10 @@
 #include "core/VelmUsers.h"
 #include "forms/callrules/CallRuleWrappers.h"
 #include "forms/callrules/CallRulesForms.h"
+#include "forms/callrules/DestinationDialogs.h"
+#include "core/ResidentDevices.h"
+#include "core/UserDevAssocs.h"
+#include "qtvcl/DialogRunner.h"
 #include "sim/Sim_Fixture.h"
 #include "../../sim/SimTestSupport.h"
 #include "../central/CentralTestSupport.h"
@@ -251,3 +259,228 @@ TEST_F(CallRuleWindows, RuleWindowsKeepTheirPlacement) {
 }
 
 }  // namespace
+
+namespace {
+
+// Picks the item of that text from the next pop-up menu, once it shows; what it listed goes to
+// `listed`.
+void pickFromPopup(const QString& text, QStringList* listed) {
+  auto* timer = new QTimer;
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, text, listed] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    timer->stop();
+    timer->deleteLater();
+    QAction* pick = nullptr;
+    for (QAction* a : menu->actions()) {
+      if (listed) *listed << (a->isSeparator() ? QStringLiteral("-") : a->text());
+      if (a->text() == text) pick = a;
+    }
+    if (pick) menu->setActiveAction(pick);
+    QTest::keyClick(menu, pick ? Qt::Key_Return : Qt::Key_Escape);
+  });
+  timer->start();
+}
+
+}  // namespace
+
+// A find-me line: a typed phone number, the owner's phones from the menu, "Other..." through the
+// device dialog pre-set with the line's phone id, and the delete button only on defined lines.
+TEST_F(CallRuleWindows, FindMeLinesTakeATypedNumberAndTheOwnersPhones) {
+  Sim_DataManager& dm = system.sim->datamanager();
+  const std::int32_t desk = other_admin(dm, Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, device_profile_row("Desk"));
+  ASSERT_GT(desk, 0);
+  const std::int32_t mine = other_admin(dm, Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row("SEP-A", desk));
+  const std::int32_t other = other_admin(dm, Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row("SEP-B", desk));
+  ASSERT_GT(mine, 0);
+  ASSERT_GT(other, 0);
+  ASSERT_GT(other_admin(dm, Sim_DataManager::kAdd, Sim_DataManager::kAssignment, link_row(user, mine)), 0);
+  CentralLists().ResidentDeviceProfiles->Clear();
+  CentralLists().ResidentDeviceProfiles->Velm_GetDeviceProfileList();
+  CentralLists().ResidentDevices->Velm_GetResidentDeviceList();
+  CentralLists().UserDevAssocs->Velm_GetUserDevAssList();
+
+  TfrmCallRuleDestination d(nullptr, id(user), QString());
+  d.show();
+  auto* ok = d.findChild<QPushButton*>(QStringLiteral("btnOK"));
+  TCallRuleSelectDestination* first = d.Line(0);
+  EXPECT_EQ(first->OwnerDevices(), QStringList{QStringLiteral("SEP-A")});
+  EXPECT_TRUE(first->pnlEmpty->isVisible());
+  EXPECT_FALSE(first->sbDelete->isVisible());
+  EXPECT_FALSE(d.Line(1)->isVisible());
+  EXPECT_FALSE(ok->isEnabled());
+
+  // "Phone #", then the number typed.
+  QTest::mouseClick(first->stSelectPhoneNumber, Qt::LeftButton);
+  EXPECT_TRUE(first->edPhoneNumber->isVisible());
+  EXPECT_FALSE(first->pnlEmpty->isVisible());
+  EXPECT_FALSE(ok->isEnabled());  // no number yet
+  QTest::keyClicks(first->edPhoneNumber, QStringLiteral("200"));
+  EXPECT_EQ(d.List().Line(0).Data.DType, chrdtPhoneNumber);
+  EXPECT_TRUE(ok->isEnabled());
+  EXPECT_TRUE(first->sbDelete->isVisible());
+  ASSERT_TRUE(d.Line(1)->isVisible());  // an empty line is offered below
+
+  // "Phone ID": the owner's phone, then "Other...".
+  TCallRuleSelectDestination* second = d.Line(1);
+  QStringList listed;
+  pickFromPopup(QStringLiteral("SEP-A"), &listed);
+  QTest::mouseClick(second->stSelectPhoneID, Qt::LeftButton);
+  EXPECT_EQ(listed, (QStringList{QStringLiteral("SEP-A"), QStringLiteral("-"), QStringLiteral("Other...")}));
+  EXPECT_EQ(d.FormattedContacts(), QStringLiteral("\"#200\",\"$SEP-A\""));
+  EXPECT_TRUE(second->stPhoneID->isVisible());
+  EXPECT_EQ(second->stPhoneID->text(), QStringLiteral("SEP-A"));
+  QString preset;
+  qtvcl::DialogRunner::PushScript([&preset](QDialog* dlg) {
+    auto* combo = dlg->findChild<QComboBox*>(QStringLiteral("cbPhoneID"));
+    preset = combo->currentText();
+    combo->setCurrentText(QStringLiteral("SEP-B"));
+    return int(QDialog::Accepted);
+  });
+  pickFromPopup(QStringLiteral("Other..."), nullptr);
+  QTest::mouseClick(second->stPhoneID, Qt::LeftButton);
+  EXPECT_EQ(preset, QStringLiteral("SEP-A"));
+  EXPECT_EQ(d.FormattedContacts(), QStringLiteral("\"#200\",\"$SEP-B\""));
+
+  // The delete button empties its line; OK takes the rest.
+  QTest::mouseClick(first->sbDelete, Qt::LeftButton);
+  EXPECT_TRUE(first->pnlEmpty->isVisible());
+  EXPECT_FALSE(first->sbDelete->isVisible());
+  QTest::mouseClick(ok, Qt::LeftButton);
+  EXPECT_EQ(d.result(), int(QDialog::Accepted));
+  EXPECT_EQ(d.FormattedContacts(), QStringLiteral("\"$SEP-B\""));
+
+  // An owner without phones goes straight to the device dialog.
+  TfrmCallRuleDestination none(nullptr, DB_ID{0, -1}, QString());
+  none.show();
+  bool asked = false;
+  qtvcl::DialogRunner::PushScript([&asked](QDialog* dlg) {
+    asked = dlg->objectName() == QStringLiteral("frmCallRuleDevice");
+    return int(QDialog::Rejected);
+  });
+  QTest::mouseClick(none.Line(0)->stSelectPhoneID, Qt::LeftButton);
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(none.Line(0)->pnlEmpty->isVisible());
+}
+
+// The rule list's keys (Insert, Enter, Delete) and pop-up menu, the description without a rule,
+// and a rule acting on no answer shown last after Modify while the list keeps its order.
+TEST(CallRuleList, KeysMenuAndTheNoAnswerRuleShownLast) {
+  RuleLocationsProvider() = [] { return std::vector<TRuleLocation>{}; };
+  const DB_ID profile{0, 3};
+  auto list = std::make_unique<TVelmAdminCallRuleList>(DB_ID{0, -1}, false, profile);
+  list->FDoNotLoad = true;
+  for (const char* name : {"First", "Second", "Third"}) {
+    auto r = std::make_unique<TCallRule>(profile, false);
+    r->CallConditions().FillList();
+    r->FName = QLatin1String(name);
+    r->FEnabled = true;
+    r->SetNumber(list->Count());
+    list->Add(std::move(r));
+  }
+  TCallRuleConditions& first = list->Rules(0).CallConditions();
+  first.GetConditionByClassType<TNoAnswerEvent>()->SetActive(true);
+  for (int i = 0; i < first.Count(); ++i)
+    if (first.GetRule(i)->FActive) first.GetRule(i)->FUndefined = false;
+  TfrmCallRules w;
+  w.SetList(std::move(list));
+  w.OwnerID = profile;
+  w.OwnerUser = false;
+  w.OwnerName = QStringLiteral("Night");
+  w.PrepareData();
+  w.resize(500, 400);
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  QListWidget* rules = w.Rules();
+  // The list has the keyboard in the active window, as after a click in it.
+  auto focusList = [&] {
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    rules->setFocus();
+  };
+  focusList();
+  auto names = [&] {
+    QStringList n;
+    for (int row = 0; row < rules->count(); ++row) n << (w.RuleOfRow(row) ? w.RuleOfRow(row)->FName : QStringLiteral("-"));
+    return n;
+  };
+
+  // No rule selected: the description says so.
+  rules->setCurrentRow(-1);
+  EXPECT_EQ(w.Description()->RowTexts(), QStringList{QStringLiteral("No description available")});
+
+  // Insert opens the editor for a new rule.
+  rules->setCurrentRow(1);
+  QString proposed;
+  whenModal("TfrmCallRulesEditor", [&](QWidget* ed) {
+    proposed = static_cast<TfrmCallRulesEditor*>(ed)->NameEdit()->text();
+    static_cast<QDialog*>(ed)->reject();
+  });
+  QTest::keyClick(rules, Qt::Key_Insert);
+  EXPECT_EQ(proposed, QStringLiteral("Night rule 4"));
+
+  // Enter modifies: the rule acting on no answer goes to the bottom of the rows only.
+  rules->setCurrentRow(0);
+  focusList();  // back in the list after the editor
+  whenModal("TfrmCallRulesEditor", [](QWidget* ed) {
+    QTest::mouseClick(ed->findChild<QPushButton*>(QStringLiteral("btOk")), Qt::LeftButton);
+  });
+  QTest::keyClick(rules, Qt::Key_Return);
+  EXPECT_EQ(names(), (QStringList{QStringLiteral("Second"), QStringLiteral("Third"), QStringLiteral("First")}));
+  EXPECT_EQ(rules->currentRow(), 2);
+  EXPECT_EQ(w.List()->Rules(0).FName, QStringLiteral("First"));
+  EXPECT_TRUE(w.IsChanged());
+
+  // Delete removes the selected rule; the pop-up menu offers the same commands.
+  focusList();
+  QTest::keyClick(rules, Qt::Key_Delete);
+  EXPECT_EQ(names(), (QStringList{QStringLiteral("Second"), QStringLiteral("Third")}));
+  EXPECT_TRUE(w.List()->Rules(0).FDeleted);
+  rules->setCurrentRow(0);
+  QStringList listed;
+  pickFromPopup(QStringLiteral("&Delete"), &listed);
+  const QRect cell = rules->visualItemRect(rules->item(0));
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, cell.center(), rules->viewport()->mapToGlobal(cell.center()));
+  QApplication::sendEvent(rules->viewport(), &menu);
+  EXPECT_EQ(listed, (QStringList{QStringLiteral("&New..."), QStringLiteral("&Modify..."), QStringLiteral("&Delete"),
+                                 QStringLiteral("-"), QStringLiteral("&Up"), QStringLiteral("D&own")}));
+  EXPECT_EQ(names(), QStringList{QStringLiteral("Third")});
+
+  // Read only: no menu, no keys.
+  w.SetReadOnly(true);
+  EXPECT_EQ(rules->contextMenuPolicy(), Qt::NoContextMenu);
+  QTest::keyClick(rules, Qt::Key_Delete);
+  EXPECT_EQ(names(), QStringList{QStringLiteral("Third")});
+}
+
+// OK of the rules dialog hands the edited list to a profile that had none, without reading the
+// system's rules again.
+TEST(CallRuleList, OkMakesTheMissingListWithoutReadingIt) {
+  RuleLocationsProvider() = [] { return std::vector<TRuleLocation>{}; };
+  TVelmUserProfile profile;
+  profile.SetProfileId(DB_ID{0, 3});
+  profile.SetProfileName(QStringLiteral("Night"));
+  ASSERT_EQ(profile.CallRules(), nullptr);
+  whenModal("TCallRulesMotherForm", [](QWidget* host) {
+    whenModal("TfrmCallRulesEditor", [](QWidget* ed) {
+      auto* editor = static_cast<TfrmCallRulesEditor*>(ed);
+      TCallRuleConditions* l = editor->ConditionList();
+      for (int i = 0; i < l->Count(); ++i) l->GetRule(i)->SetActive(false);
+      l->GetConditionByClassType<TNoAnswerEvent>()->SetActive(true);
+      l->GetConditionByClassType<TNoAnswerEvent>()->FUndefined = false;
+      editor->accept();
+    });
+    auto* rules = host->findChild<QListWidget*>(QStringLiteral("lbRules"));
+    rules->setFocus();
+    QTest::keyClick(rules, Qt::Key_Insert);
+    QTest::mouseClick(host->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
+  });
+  ASSERT_TRUE(EditCallRules(nullptr, nullptr, &profile, true, false));
+  ASSERT_NE(profile.CallRules(), nullptr);
+  ASSERT_EQ(profile.CallRules()->Count(), 1);
+  EXPECT_EQ(profile.CallRules()->Rules(0).FName, QStringLiteral("Night rule 1"));
+  EXPECT_TRUE(profile.CallRules()->Rules(0).FNew);
+  EXPECT_TRUE(profile.CallRules()->FDoNotLoad);
+}

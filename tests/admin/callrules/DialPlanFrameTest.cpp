@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QListWidget>
+#include <QKeyEvent>
 
 #include "core/ServerRecords.h"
 #include "GridInput.h"
@@ -259,6 +261,47 @@ TEST_F(DialPlanFrame, TypedPatternIsKeptWhenTheUserClicksElsewhere) {
   EXPECT_TRUE(other->hasFocus());
   EXPECT_EQ(f->EditedDialPlan()->Plans()->GetItem(0)->Pattern(), QStringLiteral("7XX"));
   EXPECT_TRUE(f->DialPlanChanged());
+}
+
+// The name is typed into its own editor (32 characters and 32 UTF-8 bytes); several selected rows
+// are not edited in place; each conflict line carries its level's glyph.
+TEST_F(DialPlanFrame, NameEditorSelectionAndConflictGlyphs) {
+  TframeDialPlan f;
+  f.resize(720, 300);
+  f.Load(plan.get());
+  f.show();
+  VelmGrid::TVedavoGrid* g = f.Grid();
+  const VelmGrid::TRowData head = g->GetRowData(0);
+  grid_input::Click(g, 2, head);
+  grid_input::Key(g, Qt::Key_F2);
+  ASSERT_TRUE(f.NameEditor()->isVisible());
+  f.NameEditor()->selectAll();
+  QTest::keyClicks(f.NameEditor(), QString(40, QLatin1Char('n')));
+  EXPECT_EQ(f.NameEditor()->text().size(), 32);
+  f.NameEditor()->selectAll();
+  for (int i = 0; i < 20; ++i) {  // two UTF-8 bytes each
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(0x00E9)));
+    QApplication::sendEvent(f.NameEditor(), &press);
+  }
+  EXPECT_EQ(f.NameEditor()->text(), QString(16, QChar(0x00E9)));
+  f.ApplyEdit();
+  EXPECT_EQ(f.EditedDialPlan()->Plans()->GetItem(0)->name, QString(16, QChar(0x00E9)));
+  // Two rows selected: F2 opens no editor.
+  grid_input::Click(g, 5, g->GetRowData(1));
+  grid_input::Click(g, 5, g->GetRowData(2), Qt::ShiftModifier);
+  grid_input::Key(g, Qt::Key_F2);
+  EXPECT_FALSE(g->EditorMode());
+  grid_input::Click(g, 2, head);
+  grid_input::Key(g, Qt::Key_F2);
+  EXPECT_TRUE(g->EditorMode());
+  f.ApplyEdit();
+  // A blank name: its conflict line has the error glyph.
+  f.EditedDialPlan()->Plans()->GetItem(0)->name = QString();
+  f.CheckErrors();
+  auto* conflicts = f.findChild<QListWidget*>(QStringLiteral("lbConflicts"));
+  ASSERT_NE(conflicts, nullptr);
+  ASSERT_GT(conflicts->count(), 0);
+  EXPECT_FALSE(conflicts->item(0)->icon().isNull());
 }
 
 TEST_F(DialPlanFrame, GlyphColumnAndFindDialog) {

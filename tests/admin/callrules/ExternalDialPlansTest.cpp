@@ -245,6 +245,11 @@ TEST_F(ExternalPlansOnSystem, TheFrameListsEditsLoadsViewsAndDeletes) {
   f.Load();
   f.show();
   EXPECT_EQ(f.Grid()->rowCount(), 0);
+  QStringList menu;
+  for (QAction* a : f.Grid()->actions()) menu << (a->isSeparator() ? QStringLiteral("-") : a->text());
+  EXPECT_EQ(menu, (QStringList{QStringLiteral("New"), QStringLiteral("View"), QStringLiteral("Edit"), QStringLiteral("-"),
+                               QStringLiteral("Load from file..."), QStringLiteral("Force update"), QStringLiteral("-"),
+                               QStringLiteral("Delete")}));
   EXPECT_TRUE(f.aNewExternal->isEnabled());
   EXPECT_TRUE(f.aLoadExternal->isEnabled());
   EXPECT_FALSE(f.aViewExternal->isEnabled());

@@ -14,6 +14,12 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QTimer>
+#include <QAction>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTest>
+
+#include <memory>
 #include "CallRuleWindowsSupport.h"
 
 namespace {
@@ -205,3 +211,72 @@ TEST(UserLookup, TheWindowChoosesAContact) {
 }
 
 }  // namespace
+
+namespace {
+
+// Drops the entries selected in the entry list onto the recipients list, as a drag ends there.
+void dropSelectedOnRecipients(TfrmUserLookup& d) {
+  QModelIndexList selected = d.Users()->selectionModel()->selectedIndexes();
+  std::unique_ptr<QMimeData> mime(d.Users()->model()->mimeData(selected));
+  QWidget* target = d.Recipients()->viewport();
+  const QPoint at = target->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(at), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+}
+
+}  // namespace
+
+// Several recipients: OK waits for one, dragged entries are added with their contact ("%s (%s)"),
+// Delete removes the selected recipient; Alt and a caption's first letter add that contact.
+TEST(UserLookup, RecipientsByDragAltKeysAndRemoveContact) {
+  TVelmUserList users;
+  addUser(users, "Ann", "Lee", "100", "555-1");
+  addUser(users, "Bob", "Best", "101");
+  addUser(users, "Carl", "Cole", "102");
+  SetUserLookupUsersProvider([&] { return &users; });
+  {
+    TfrmUserLookup d;
+    d.SetModes(uslMultipleSelect | uslContacts);
+    d.SetDefContactList({QStringLiteral("Business"), QStringLiteral("Mobile")});
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    EXPECT_FALSE(d.OkButton()->isEnabled());  // no recipient yet
+    // Ann and Carl dragged over.
+    d.Users()->clearSelection();
+    d.Users()->item(0)->setSelected(true);
+    d.Users()->item(2)->setSelected(true);
+    dropSelectedOnRecipients(d);
+    ASSERT_EQ(d.RecipientList().Count(), 2);
+    EXPECT_TRUE(d.OkButton()->isEnabled());
+    QStringList shown;
+    for (int i = 0; i < d.Recipients()->count(); ++i) shown << d.Recipients()->item(i)->text();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Ann Lee (100)"), QStringLiteral("Carl Cole (102)")}));
+    // Alt+M adds Ann's mobile number.
+    d.Users()->setCurrentRow(0);
+    d.Users()->setFocus();
+    QTest::keyClick(d.Users(), Qt::Key_M, Qt::AltModifier);
+    ASSERT_EQ(d.RecipientList().Count(), 3);
+    EXPECT_EQ(d.RecipientList()[2].GetContact(), QStringLiteral("555-1"));
+    // Delete in the recipients list removes the selected line; the selection stays in place.
+    d.Recipients()->setFocus();
+    d.Recipients()->setCurrentRow(1);
+    const QString removed = d.Recipients()->item(1)->text();
+    QTest::keyClick(d.Recipients(), Qt::Key_Delete);
+    ASSERT_EQ(d.Recipients()->count(), 2);
+    for (int i = 0; i < d.Recipients()->count(); ++i) EXPECT_NE(d.Recipients()->item(i)->text(), removed);
+    EXPECT_EQ(d.Recipients()->currentRow(), 1);
+    EXPECT_EQ(d.RecipientList().Count(), 2);
+    EXPECT_EQ(d.Recipients()->actions(), QList<QAction*>{d.RemoveContactAction()});
+    EXPECT_EQ(d.RemoveContactAction()->text(), QStringLiteral("&Remove Contact"));
+    // Removing them all closes OK again.
+    QTest::keyClick(d.Recipients(), Qt::Key_Delete);
+    QTest::keyClick(d.Recipients(), Qt::Key_Delete);
+    EXPECT_EQ(d.RecipientList().Count(), 0);
+    EXPECT_FALSE(d.OkButton()->isEnabled());
+  }
+  SetUserLookupUsersProvider({});
+}

@@ -1,4 +1,6 @@
 #include "forms/callrules/AccountCodesForm.h"
+
+#include "grid/StrictVelmControls.h"
 #include "common/AdminGlyphs.h"
 
 #include "forms/callrules/AccountCodeCheck.h"
@@ -63,6 +65,11 @@ void TAccCodesMediator::SetCellValue(TVedavoGrid*, int tag, TRowData row, const 
 
 void TAccCodesMediator::SetCellEditType(TVedavoGrid*, int tag, TRowData, TEditType& t) {
   if (tag == kMark || !FForm->FEditAllowed) t = TEditType::etNone;
+  else if (tag == kCode) t = TEditType::etCustomEdit;
+}
+
+void TAccCodesMediator::SetCellEditControl(TVedavoGrid*, int tag, TRowData, TEditType, QWidget*& editControl) {
+  if (tag == kCode) editControl = FForm->FCodeEditor;
 }
 
 // ---- dialog ------------------------------------------------------------------------------------
@@ -85,6 +92,15 @@ TfrmAccountCodes::TfrmAccountCodes(TAccounting* accounting, bool editAllowed, QW
     c->SetWidth(widths[i]);
   }
   FGrid->SetOptionOn(pvgEditing, editAllowed);
+  // The code is typed as a phone number of the list's code length.
+  FCodeEditor = new TPhoneEdit(FGrid->viewport());
+  FCodeEditor->setObjectName(QStringLiteral("edContractCode"));
+  FCodeEditor->setMaxLength(std::max(1, accounting->acc_codes->code_len));
+  FCodeEditor->hide();
+  // The mark column never becomes the current cell.
+  FGrid->OnCanChangeCurrentCell = [](TVedavoGrid*, int tag, TRowData, bool& can) {
+    if (tag == kMark) can = false;
+  };
   FMediator = std::make_unique<TAccCodesMediator>(accounting, this);
   FGrid->SetMediator(FMediator.get());
   top->addWidget(FGrid, 1);
@@ -114,6 +130,8 @@ TfrmAccountCodes::TfrmAccountCodes(TAccounting* accounting, bool editAllowed, QW
   FOk->setDefault(true);
   auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
   cancel->setObjectName(QStringLiteral("btCancel"));
+  auto* help = new QPushButton(QStringLiteral("Help"), this);
+  help->setObjectName(QStringLiteral("btnHelp"));
   auto* errorRow = new QHBoxLayout;
   errorRow->addWidget(FStop);
   errorRow->addWidget(FError, 1);
@@ -121,6 +139,7 @@ TfrmAccountCodes::TfrmAccountCodes(TAccounting* accounting, bool editAllowed, QW
   bottom->addStretch();
   bottom->addWidget(FOk);
   bottom->addWidget(cancel);
+  bottom->addWidget(help);
   layout->addLayout(bottom);
   connect(FAdd, &QPushButton::clicked, this, &TfrmAccountCodes::Add);
   connect(FDelete, &QPushButton::clicked, this, &TfrmAccountCodes::DeleteCurrent);

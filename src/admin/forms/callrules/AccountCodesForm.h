@@ -11,6 +11,7 @@
 #include <memory>
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -33,6 +34,8 @@ public:
                         VelmGrid::TGetCellValuePurpose purpose) override;
   void SetCellValue(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row, const QVariant& value) override;
   void SetCellEditType(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row, VelmGrid::TEditType& t) override;
+  void SetCellEditControl(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row, VelmGrid::TEditType t,
+                          QWidget*& editControl) override;
   void CustomDrawDataCell(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row, VelmGrid::TVedavoGridCellDrawState state,
                           QRect& rect) override;
 
@@ -68,6 +71,7 @@ private:
   std::unique_ptr<TAccCodesMediator> FMediator;
   QLabel *FStop, *FError;
   QPushButton *FAdd, *FDelete, *FModify, *FOk;
+  QLineEdit* FCodeEditor;
   int FErrorRow = -1;
   friend class TAccCodesMediator;
 };

@@ -1,6 +1,7 @@
 #include "forms/callrules/CallRulesForms.h"
 
 #include "common/VelmAdminStr.h"
+#include "common/VelmGraphicRes.h"
 #include "common/VelmIni.h"
 #include "core/MessageDlg.h"
 #include "core/VelmProfiles.h"
@@ -15,9 +16,11 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -38,7 +41,25 @@ TfrmCallRulesEditor::TfrmCallRulesEditor(QWidget* parent) : TUTCDialog(parent) {
   setObjectName(QStringLiteral("frmCallRulesEditor"));
   setWindowTitle(QStringLiteral("Call Rule Editor"));
   setMinimumSize(450, 520);
-  auto* layout = new QVBoxLayout(this);
+  // The banner pictures down the left side.
+  auto* outer = new QHBoxLayout(this);
+  auto* banner = new QVBoxLayout;
+  banner->setSpacing(0);
+  const std::pair<const char*, TVelmInterfaceGraphic> pictures[] = {
+      {"imgTop", vlig_CallRulesEditorTop}, {"imgClient", vlig_CallRulesEditorClient}, {"imgBottom", vlig_CallRulesEditorBottom}};
+  for (const auto& [name, kind] : pictures) {
+    auto* image = new QLabel(this);
+    image->setObjectName(QLatin1String(name));
+    TVelmPNGImage picture;
+    GetInterfaceGraphic(kind, picture);
+    image->setPixmap(QPixmap::fromImage(picture));
+    image->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    if (kind == vlig_CallRulesEditorClient) image->setScaledContents(true);
+    banner->addWidget(image, kind == vlig_CallRulesEditorClient ? 1 : 0);
+  }
+  outer->addLayout(banner);
+  auto* layout = new QVBoxLayout;
+  outer->addLayout(layout, 1);
   auto* nameRow = new QHBoxLayout;
   auto* nameLabel = new QLabel(QStringLiteral("Rule"), this);
   FName = new QLineEdit(this);
@@ -212,6 +233,17 @@ TfrmCallRules::TfrmCallRules(QWidget* parent) : QWidget(parent) {
   FDescription = new TFrameRuleDescription(this);
   FDescription->setObjectName(QStringLiteral("FrameDescription"));
   layout->addWidget(FDescription, 1);
+  // The list's keys and pop-up menu: the same commands, a separator before Up and Down.
+  aNew->setShortcut(QKeySequence(Qt::Key_Insert));
+  aEdit->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+  aDelete->setShortcut(QKeySequence(Qt::Key_Delete));
+  auto* separator = new QAction(this);
+  separator->setSeparator(true);
+  for (QAction* a : {aNew, aEdit, aDelete, separator, aUp, aDown}) {
+    a->setShortcutContext(Qt::WidgetShortcut);
+    FRules->addAction(a);
+  }
+  FRules->setContextMenuPolicy(Qt::ActionsContextMenu);
   connect(aNew, &QAction::triggered, this, &TfrmCallRules::New);
   connect(aEdit, &QAction::triggered, this, &TfrmCallRules::Edit);
   connect(aDelete, &QAction::triggered, this, &TfrmCallRules::Delete);
@@ -256,6 +288,7 @@ void TfrmCallRules::SetModified(bool m) {
 void TfrmCallRules::SetReadOnly(bool ro) {
   FReadOnly = ro;
   FRight->setVisible(!ro);
+  FRules->setContextMenuPolicy(ro ? Qt::NoContextMenu : Qt::ActionsContextMenu);
   for (QAction* a : {aNew, aEdit, aDelete, aUp, aDown}) a->setEnabled(!ro);
   FDescription->SetTitle(QStringLiteral("Rule description (%1):")
                              .arg(ro ? QStringLiteral("read only") : QStringLiteral("click on highlighted value to edit it")));
@@ -417,6 +450,16 @@ void TfrmCallRules::Edit() {
   r->SetConditions(std::move(copy));
   SetModified(true);
   FillRulesListBox();
+  // An enabled rule that acts on no answer is shown last until the rows are filled again.
+  const int row = FRules->currentRow();
+  if (r->FEnabled && RuleOfRow(row) == r && row < FRules->count() - 1 &&
+      r->CallConditions().GetConditionIndexByClassType<TNoAnswerEvent>(true) >= 0) {
+    FFilling = true;
+    FRules->addItem(FRules->takeItem(row));
+    FFilling = false;
+    FRules->setCurrentRow(FRules->count() - 1);
+    UpdateButtons();
+  }
 }
 
 void TfrmCallRules::Delete() {
@@ -508,15 +551,13 @@ bool TCallRulesMotherForm::Edit(void* ownerUser, void* ownerProfile, bool editab
   rules->SetReadOnly(!editable);
   if (exec() != QDialog::Accepted) return false;
   TVelmStatedObject* object = ownerIsUser && user ? static_cast<TVelmStatedObject*>(user) : profile;
-  if (ownerIsUser && user) {
-    if (!user->CallRules()) user->ReadCallRules();
-  } else if (!profile->CallRules()) {
-    profile->ReadCallRules();
-  }
+  // The edited list is the whole list: a missing one is made, not read again.
+  TVelmAdminCallRuleList& target =
+      ownerIsUser && user ? user->MakeCallRules(userId, profile->AllowCallForwardingControll, profile->ProfileId())
+                          : profile->MakeCallRules(userId, profile->AllowCallForwardingControll);
   object->SetStateModifiedIfNotNew();
-  TVelmAdminCallRuleList* target = ownerIsUser && user ? user->CallRules() : profile->CallRules();
-  target->CopyFrom(*rules->List());
-  target->FDoNotLoad = true;
+  target.CopyFrom(*rules->List());
+  target.FDoNotLoad = true;
   return true;
 }
 

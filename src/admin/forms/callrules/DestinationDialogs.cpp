@@ -6,6 +6,11 @@
 #include "core/MessageDlg.h"
 #include "core/ResidentDevices.h"
 #include "forms/callrules/CallRuleDialogs.h"
+#include "forms/callrules/UserLookupForm.h"
+#include "core/DllErrors.h"
+#include "core/VelmExceptions.h"
+#include "core/UserDevAssocs.h"
+#include "qtvcl/DialogRunner.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -13,6 +18,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <QCursor>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
@@ -98,6 +106,178 @@ QString TCallRuleForwardDlg::Destination() const { return FEdit->text(); }
 
 // ---- try destinations --------------------------------------------------------------------------
 
+TClickLabel::TClickLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+  setCursor(Qt::PointingHandCursor);
+  QFont f = font();
+  f.setUnderline(true);
+  setFont(f);
+}
+
+void TClickLabel::mouseReleaseEvent(QMouseEvent* e) {
+  QLabel::mouseReleaseEvent(e);
+  if (e->button() == Qt::LeftButton && isEnabled() && rect().contains(e->position().toPoint())) emit clicked();
+}
+
+// ---- one destination line ----------------------------------------------------------------------
+
+TCallRuleSelectDestination::TCallRuleSelectDestination(QWidget* parent, const DB_ID& userId,
+                                                       const std::vector<KDB_CallRouting::TMetaDevice>& metaDevices)
+    : QWidget(parent), FMetaDevices(metaDevices) {
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto panel = [this, layout](const char* name, int tag) {
+    auto* p = new QWidget(this);
+    p->setObjectName(QLatin1String(name));
+    p->setProperty("tag", tag);
+    auto* l = new QHBoxLayout(p);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(10);
+    layout->addWidget(p, 1);
+    return p;
+  };
+  auto label = [](QWidget* p, const char* name, const QString& text) {
+    auto* t = new TClickLabel(text, p);
+    t->setObjectName(QLatin1String(name));
+    p->layout()->addWidget(t);
+    return t;
+  };
+  pnlEmpty = panel("pnlEmpty", 0);
+  pnlEmpty->layout()->addWidget(new QLabel(QStringLiteral("Select"), pnlEmpty));
+  stSelectPhoneNumber = label(pnlEmpty, "stSelectPhoneNumber", QStringLiteral("Phone #"));
+  stSelectPhoneID = label(pnlEmpty, "stSelectPhoneID", QStringLiteral("Phone ID"));
+  stSelectMetaDevice = label(pnlEmpty, "stSelectMetaDevice", QStringLiteral("Predefined phone"));
+  stSelectAllPhones = label(pnlEmpty, "stSelectAllPhones", QStringLiteral("All my phones"));
+  pnlPhoneNumber = panel("pnlPhoneNumber", chrdtPhoneNumber);
+  edPhoneNumber = new QLineEdit(pnlPhoneNumber);
+  edPhoneNumber->setObjectName(QStringLiteral("edPhoneNumber"));
+  btnPhoneNumber = new QToolButton(pnlPhoneNumber);
+  btnPhoneNumber->setObjectName(QStringLiteral("btnPhoneNumber"));
+  btnPhoneNumber->setText(QStringLiteral("..."));
+  pnlPhoneNumber->layout()->addWidget(edPhoneNumber);
+  pnlPhoneNumber->layout()->addWidget(btnPhoneNumber);
+  pnlPhoneID = panel("pnlPhoneID", chrdtDeviceID);
+  stPhoneID = label(pnlPhoneID, "stPhoneID", QString());
+  pnlMetaDevices = panel("pnlMetaDevices", chrdtMetaDevice);
+  stMetaDevice = label(pnlMetaDevices, "stMetaDevice", QString());
+  pnlAllPhones = panel("pnlAllPhones", chrdtAllDevices);
+  stAllPhones = new QLabel(QStringLiteral("All my phones"), pnlAllPhones);
+  stAllPhones->setObjectName(QStringLiteral("stAllPhones"));
+  pnlAllPhones->layout()->addWidget(stAllPhones);
+  sbDelete = new QToolButton(this);
+  sbDelete->setObjectName(QStringLiteral("sbDelete"));
+  sbDelete->setText(QStringLiteral("x"));
+  sbDelete->setAutoRaise(true);
+  for (QWidget* p : {pnlEmpty, pnlPhoneNumber, pnlPhoneID, pnlMetaDevices, pnlAllPhones})
+    static_cast<QHBoxLayout*>(p->layout())->addStretch(1);
+
+  if (userId.dbID >= 0) FillOwnerDevices(userId);
+  pmSelectDevice = new QMenu(this);
+  pmSelectDevice->setObjectName(QStringLiteral("pmSelectDevice"));
+  for (int i = 0; i < FOwnerDevices.size(); ++i) pmSelectDevice->addAction(FOwnerDevices[i])->setData(i);
+  pmSelectDevice->addSeparator();
+  pmSelectDevice->addAction(QStringLiteral("Other..."))->setData(-1);
+  pmSelectMetaDevice = new QMenu(this);
+  pmSelectMetaDevice->setObjectName(QStringLiteral("pmSelectMetaDevice"));
+  for (size_t i = 0; i < FMetaDevices.size(); ++i) pmSelectMetaDevice->addAction(FMetaDevices[i].DetailedName)->setData(int(i));
+
+  connect(stSelectPhoneNumber, &TClickLabel::clicked, this, [this] {
+    Choose(chrdtPhoneNumber, QString(), QString());
+    edPhoneNumber->setFocus();
+  });
+  connect(stSelectPhoneID, &TClickLabel::clicked, this, &TCallRuleSelectDestination::SelectPhoneId);
+  connect(stPhoneID, &TClickLabel::clicked, this, &TCallRuleSelectDestination::SelectPhoneId);
+  auto meta = [this] {
+    QAction* a = pmSelectMetaDevice->exec(QCursor::pos());
+    if (!a) return;
+    const int at = a->data().toInt();
+    if (at >= 0 && at < int(FMetaDevices.size()))
+      Choose(chrdtMetaDevice, FMetaDevices[size_t(at)].DetailedName, FMetaDevices[size_t(at)].ID);
+  };
+  connect(stSelectMetaDevice, &TClickLabel::clicked, this, meta);
+  connect(stMetaDevice, &TClickLabel::clicked, this, meta);
+  connect(stSelectAllPhones, &TClickLabel::clicked, this,
+          [this] { Choose(chrdtAllDevices, QStringLiteral("All my phones"), QString()); });
+  connect(sbDelete, &QToolButton::clicked, this, [this] { Choose(chrdtUndefined, QString(), QString()); });
+  connect(edPhoneNumber, &QLineEdit::textEdited, this,
+          [this](const QString& text) { Choose(chrdtPhoneNumber, text, text); });
+  connect(btnPhoneNumber, &QToolButton::clicked, this, [this] {
+    DB_ID user{0, -1};
+    QString name, contact = edPhoneNumber->text();
+    if (SelectContact(this, uslSingleSelect | uslContacts | usShowCallGroups,
+                      {QStringLiteral("Business"), QStringLiteral("Mobile"), QStringLiteral("Home")}, user, name, contact))
+      Choose(chrdtPhoneNumber, contact, contact);
+  });
+}
+
+void TCallRuleSelectDestination::FillOwnerDevices(const DB_ID& userId) {
+  TCentralLists& g = CentralLists();
+  try {
+    if (g.UserDevAssocs && g.UserDevAssocs->Count() == 0) g.UserDevAssocs->Velm_GetUserDevAssList();
+    if (g.ResidentDevices && g.ResidentDevices->Count() == 0) g.ResidentDevices->Velm_GetResidentDeviceList();
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+  if (!g.UserDevAssocs || !g.ResidentDevices) return;
+  for (const DB_ID& id : g.UserDevAssocs->GetDevIdsByUserID(userId))
+    if (const TResidentDevice* d = g.ResidentDevices->DevicesById(id)) FOwnerDevices << d->UniqueId();
+}
+
+void TCallRuleSelectDestination::SelectPhoneId() {
+  if (FOwnerDevices.isEmpty()) {
+    CallDeviceLookup();
+    return;
+  }
+  QAction* a = pmSelectDevice->exec(QCursor::pos());
+  if (!a) return;
+  const int at = a->data().toInt();
+  if (at < 0) {
+    CallDeviceLookup();
+    return;
+  }
+  // A device that left the resident list meanwhile is not taken.
+  const QString id = FOwnerDevices.value(at);
+  const TResidentDeviceList* devices = CentralLists().ResidentDevices;
+  if (devices && devices->GetDeviceIndexByUniqueId(id) >= 0) Choose(chrdtDeviceID, id, id);
+}
+
+void TCallRuleSelectDestination::CallDeviceLookup() {
+  TfrmCallRuleDevice d(this);
+  if (FData.DType == chrdtDeviceID) d.SetPhoneID(FData.Value);
+  if (qtvcl::DialogRunner::ExecModal(&d) != QDialog::Accepted) return;
+  const QString id = d.PhoneID();
+  Choose(chrdtDeviceID, id, id);
+}
+
+void TCallRuleSelectDestination::Choose(TCHRDestinationType type, const QString& display, const QString& value) {
+  if (OnChosen) OnChosen(type, display, value);
+}
+
+void TCallRuleSelectDestination::Show(const TDestinationLine& line) {
+  FData = line.Data;
+  const int type = int(FData.DType);
+  for (QWidget* p : {pnlEmpty, pnlPhoneNumber, pnlPhoneID, pnlMetaDevices, pnlAllPhones}) {
+    const bool shown = p->property("tag").toInt() == type;
+    p->setVisible(shown);
+    // The delete button moves into the shown panel, after its last control (before the stretch).
+    if (shown && p != pnlEmpty && sbDelete->parentWidget() != p) {
+      auto* l = static_cast<QHBoxLayout*>(p->layout());
+      l->insertWidget(l->count() - 1, sbDelete);
+    }
+  }
+  sbDelete->setVisible(FData.DType != chrdtUndefined);
+  stSelectAllPhones->setEnabled(line.AllMyPhonesEnabled);
+  switch (FData.DType) {
+    case chrdtPhoneNumber:
+      if (edPhoneNumber->text() != FData.DisplayValue) edPhoneNumber->setText(FData.DisplayValue);
+      break;
+    case chrdtDeviceID: stPhoneID->setText(FData.DisplayValue); break;
+    case chrdtMetaDevice: stMetaDevice->setText(FData.DisplayValue); break;
+    default: break;
+  }
+}
+
+// ---- try destinations --------------------------------------------------------------------------
+
 TfrmCallRuleDestination::TfrmCallRuleDestination(QWidget* parent, const DB_ID& userId, const QString& formattedContacts)
     : TUTCDialog(parent), FList(4, [&] {
         std::vector<KDB_CallRouting::TMetaDevice> m;
@@ -110,56 +290,34 @@ TfrmCallRuleDestination::TfrmCallRuleDestination(QWidget* parent, const DB_ID& u
   KDB_CallRouting::GetMetaDevices(FMetaDevices);
   KDB_CallRouting::SetRuleMetaDevicesDetailedNames(FMetaDevices, userId.boxID, userId.dbID);
   auto* layout = new QVBoxLayout(this);
+  auto* pnlClient = new QWidget(this);
+  pnlClient->setObjectName(QStringLiteral("pnlClient"));
+  auto* lines = new QVBoxLayout(pnlClient);
+  lines->setContentsMargins(16, 0, 0, 0);
   for (int i = 0; i < 4; ++i) {
-    auto* line = new QWidget(this);
-    line->setObjectName(QStringLiteral("TCallRuleSelectDestination%1").arg(i));
-    auto* l = new QHBoxLayout(line);
-    l->setContentsMargins(0, 0, 0, 0);
-    FStatus[size_t(i)] = new QLabel(line);
+    auto* row = new QHBoxLayout;
+    FStatus[size_t(i)] = new QLabel(pnlClient);
     FStatus[size_t(i)]->setObjectName(QStringLiteral("imgStatus%1").arg(i));
-    FShown[size_t(i)] = new QLabel(line);
-    auto* choose = new QPushButton(QStringLiteral("Select"), line);
-    auto* del = new QPushButton(QStringLiteral("x"), line);
-    del->setObjectName(QStringLiteral("sbDelete"));
-    del->setFixedWidth(24);
-    l->addWidget(FStatus[size_t(i)]);
-    l->addWidget(FShown[size_t(i)], 1);
-    l->addWidget(choose);
-    l->addWidget(del);
-    connect(del, &QPushButton::clicked, this, [this, i] { ClearLine(i); });
-    connect(choose, &QPushButton::clicked, this, [this, i, choose] {
-      QMenu menu(this);
-      QAction* number = menu.addAction(QStringLiteral("Phone #"));
-      QAction* phoneId = menu.addAction(QStringLiteral("Phone ID"));
-      QMenu* meta = menu.addMenu(QStringLiteral("Predefined phone"));
-      for (size_t m = 0; m < FMetaDevices.size(); ++m) meta->addAction(FMetaDevices[m].DetailedName)->setData(int(m));
-      QAction* all = menu.addAction(QStringLiteral("All my phones"));
-      all->setEnabled(FList.Line(i).AllMyPhonesEnabled);
-      QAction* chosen = menu.exec(choose->mapToGlobal(QPoint(0, choose->height())));
-      if (!chosen) return;
-      if (chosen == number) {
-        QString contact;
-        if (CallSelectContact(this, contact)) ChoosePhoneNumber(i, contact);
-      } else if (chosen == phoneId) {
-        TfrmCallRuleDevice d(this);
-        if (d.exec() == QDialog::Accepted) ChoosePhoneId(i, d.PhoneID());
-      } else if (chosen == all) {
-        ChooseAllPhones(i);
-      } else {
-        ChooseMetaDevice(i, chosen->data().toInt());
-      }
-    });
-    layout->addWidget(line);
+    auto* line = new TCallRuleSelectDestination(pnlClient, userId, FMetaDevices);
+    line->setObjectName(QStringLiteral("TCallRuleSelectDestination%1").arg(i));
+    line->OnChosen = [this, i](TCHRDestinationType type, const QString& display, const QString& value) {
+      FList.SetDestination(i, type, display, value);
+      Refresh();
+    };
+    row->addWidget(FStatus[size_t(i)]);
+    row->addWidget(line, 1);
+    lines->addLayout(row);
     FLines[size_t(i)] = line;
   }
+  layout->addWidget(pnlClient);
   auto* bottom = new QHBoxLayout;
-  auto* clear = new QPushButton(QStringLiteral("Clear All"), this);
+  auto* clear = new TClickLabel(QStringLiteral("Clear All"), this);
   clear->setObjectName(QStringLiteral("stClearAll"));
   bottom->addWidget(clear);
   bottom->addStretch();
   bottom->addWidget(DestButtons(this, &FOk));
   layout->addLayout(bottom);
-  connect(clear, &QPushButton::clicked, this, &TfrmCallRuleDestination::ClearAll);
+  connect(clear, &TClickLabel::clicked, this, &TfrmCallRuleDestination::ClearAll);
   FList.SetDelimitedText(formattedContacts);
   Refresh();
 }
@@ -168,35 +326,13 @@ void TfrmCallRuleDestination::Refresh() {
   for (int i = 0; i < 4; ++i) {
     const TDestinationLine& l = FList.Line(i);
     FLines[size_t(i)]->setVisible(l.Active);
-    FShown[size_t(i)]->setText(l.Data.DType == chrdtUndefined ? QStringLiteral("Select") : l.Data.DisplayValue);
+    FStatus[size_t(i)]->setVisible(l.Active);
+    FLines[size_t(i)]->Show(l);
     FStatus[size_t(i)]->setText(l.IsDefined() ? QStringLiteral("\u2714") : QStringLiteral("\u25CB"));
   }
   FOk->setEnabled(FList.IsAnyDefinedDestination());
 }
 
-void TfrmCallRuleDestination::ChoosePhoneNumber(int line, const QString& number) {
-  FList.SetDestination(line, chrdtPhoneNumber, number, number);
-  Refresh();
-}
-void TfrmCallRuleDestination::ChooseAllPhones(int line) {
-  if (!FList.Line(line).AllMyPhonesEnabled) return;
-  FList.SetDestination(line, chrdtAllDevices, QStringLiteral("All my phones"), QString());
-  Refresh();
-}
-void TfrmCallRuleDestination::ChooseMetaDevice(int line, int metaIndex) {
-  if (metaIndex < 0 || metaIndex >= int(FMetaDevices.size())) return;
-  const auto& m = FMetaDevices[size_t(metaIndex)];
-  FList.SetDestination(line, chrdtMetaDevice, m.DetailedName, m.ID);
-  Refresh();
-}
-void TfrmCallRuleDestination::ChoosePhoneId(int line, const QString& id) {
-  FList.SetDestination(line, chrdtDeviceID, id, id);
-  Refresh();
-}
-void TfrmCallRuleDestination::ClearLine(int line) {
-  FList.SetDestination(line, chrdtUndefined, QString(), QString());
-  Refresh();
-}
 void TfrmCallRuleDestination::ClearAll() {
   FList.ClearAll();
   Refresh();

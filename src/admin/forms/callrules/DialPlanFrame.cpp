@@ -1,5 +1,10 @@
 #include "forms/callrules/DialPlanFrame.h"
 
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+
+#include "common/AdminGlyphs.h"
 #include "common/DrawTools.h"
 #include "grid/StrictVelmControls.h"
 #include "core/MessageDlg.h"
@@ -137,7 +142,7 @@ void TDialPlanMediator::SetCellEditType(TVedavoGrid*, int tag, TRowData data, TE
   else if (tag == cSource) t = row->EntryHead ? TEditType::etComboBox : TEditType::etNone;
   else if (tag == cDestination) t = TEditType::etComboBox;
   else if (tag == cPattern) t = row->EntryHead ? TEditType::etCustomEdit : TEditType::etNone;
-  else if (tag < cPattern) t = row->EntryHead ? TEditType::etDefaultEdit : TEditType::etNone;
+  else if (tag == cName) t = row->EntryHead ? TEditType::etCustomEdit : TEditType::etNone;
   else if (tag == cTransform) t = Blocked(row->DPRoute) ? TEditType::etNone : TEditType::etCustomEdit;
   else if (tag == cRestricted) t = Blocked(row->DPRoute) || Continue(row->DPRoute) ? TEditType::etNone : TEditType::etCheckBox;
 }
@@ -158,6 +163,7 @@ void TDialPlanMediator::SetDataCellDrawAttributes(TVedavoGrid* grid, int tag, TR
 
 void TDialPlanMediator::SetCellEditControl(TVedavoGrid*, int tag, TRowData data, TEditType, QWidget*& editControl) {
   const auto* row = static_cast<const TRowContents*>(data);
+  if (row && tag == cName) editControl = FFrame->NameEditor();
   if (row && tag == cPattern) editControl = FFrame->PatternEditor();
   if (row && tag == cTransform) editControl = FFrame->TransformEditor();
   if (!row || (tag != cSource && tag != cDestination)) return;
@@ -202,6 +208,11 @@ TframeDialPlan::TframeDialPlan(QWidget* parent)
     return e;
   };
   const VelmGrid::TEditorFilter digits = VelmGrid::TEditorFilter::Range('0', '9');
+  auto* nameEditor = new VelmGrid::TUtf8Edit(FGrid->viewport());
+  nameEditor->setObjectName(QStringLiteral("edName"));
+  nameEditor->SetSize(32);  // 32 characters and 32 UTF-8 bytes
+  nameEditor->hide();
+  FNameEditor = nameEditor;
   FPatternEditor = strict("sedPattern", VelmGrid::TEditorFilter{'#', '*', '+', ',', '-', '@', 'X', '[', ']'} + digits,
                           VelmGrid::TEditorFilter{'x'});
   FTransformEditor = strict("sedTransform", VelmGrid::TEditorFilter{'#', '*', '+', '@', 'D', 'X'} + digits,
@@ -211,6 +222,12 @@ TframeDialPlan::TframeDialPlan(QWidget* parent)
   FGrid->OnCurrentCellChanged = [this](TVedavoGrid*) {
     UpdateFlags();
     ShowConflicts(CurrentRow());
+  };
+  // In-cell editing only while fewer than two rows are selected.
+  FGrid->OnSelectionChanged = [](TVedavoGrid* g) {
+    std::vector<TRowData> selected;
+    g->GetSelectedRowsData(&selected);
+    g->SetOptionOn(pvgEditing, selected.size() < 2);
   };
   layout->addWidget(FGrid, 1);
   FConflictsPanel = new QWidget(this);
@@ -352,7 +369,15 @@ void TframeDialPlan::ShowConflicts(const TDialPlanMediator::TRowContents* row) {
   row->Entry->CheckErrors(nullptr);
   qtvcl::StringList errors;
   row->Entry->GetErrors(errors);
-  for (int i = 0; i < errors.Count(); ++i) FConflicts->addItem(errors.Strings(i));
+  for (int i = 0; i < errors.Count(); ++i) {
+    auto* item = new QListWidgetItem(errors.Strings(i), FConflicts);
+    // Each problem with the glyph of its level.
+    if (const auto* e = reinterpret_cast<const TUserInputError*>(errors.Objects(i))) {
+      QImage glyph;
+      GetCommonGlyph(ErrorLevelGlyph(e->Level()), glyph);
+      if (!glyph.isNull()) item->setIcon(QIcon(QPixmap::fromImage(glyph)));
+    }
+  }
   FConflictsPanel->setVisible(FConflicts->count() > 0);
 }
 

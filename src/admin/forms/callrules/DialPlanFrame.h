@@ -103,6 +103,7 @@ public:
   VelmGrid::TVedavoGrid* Grid() const { return FGrid; }
   QComboBox* SourceEditor() const { return FSourceEditor; }
   // The pattern and transformation editors, filtered while typing.
+  QLineEdit* NameEditor() const { return FNameEditor; }
   QLineEdit* PatternEditor() const { return FPatternEditor; }
   QLineEdit* TransformEditor() const { return FTransformEditor; }
   TDialPlanMediator* Mediator() const { return FMediator.get(); }
@@ -157,6 +158,7 @@ private:
   QWidget* FConflictsPanel;
   QListWidget* FConflicts;
   QComboBox* FSourceEditor;
+  QLineEdit* FNameEditor;
   QLineEdit* FPatternEditor;
   QLineEdit* FTransformEditor;
   bool FEditAllowed = true;

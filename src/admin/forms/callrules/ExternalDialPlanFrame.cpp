@@ -97,7 +97,6 @@ TframeDialPlanExternal::TframeDialPlanExternal(QWidget* parent) : QWidget(parent
   auto make = [this](QAction*& a, const char* name, const char* text) {
     a = new QAction(QLatin1String(text), this);
     a->setObjectName(QLatin1String(name));
-    FGrid->addAction(a);
   };
   make(aNewExternal, "aNewExternal", "New");
   make(aViewExternal, "aViewExternal", "View");
@@ -106,6 +105,15 @@ TframeDialPlanExternal::TframeDialPlanExternal(QWidget* parent) : QWidget(parent
   make(aUpdateExternal, "aUpdateExternal", "Force update");
   make(aDeleteExternal, "aDeleteExternal", "Delete");
   make(aRefreshList, "aRefreshList", "Refresh");
+  // The pop-up menu: New, View, Edit, -, Load, Force update, -, Delete.
+  auto separator = [this] {
+    auto* s = new QAction(this);
+    s->setSeparator(true);
+    return s;
+  };
+  for (QAction* a : {aNewExternal, aViewExternal, aEditExternal, separator(), aLoadExternal, aUpdateExternal, separator(),
+                     aDeleteExternal})
+    FGrid->addAction(a);
   connect(aNewExternal, &QAction::triggered, this, &TframeDialPlanExternal::New);
   connect(aEditExternal, &QAction::triggered, this, &TframeDialPlanExternal::Edit);
   connect(aLoadExternal, &QAction::triggered, this, &TframeDialPlanExternal::LoadFromFile);

@@ -239,6 +239,7 @@ void TBaseRuleDescription::RunStatementCommand(TBaseRuleElement* e, int command)
 void TFrameRuleDescription::UpdateDescription() {
   ClearRows();
   auto* list = dynamic_cast<TCallRuleConditions*>(FConditions);
+  if (!FConditions) AddHeader(QStringLiteral("No description available"));
   if (list) {
     if (TCallHandlingAction* a = list->GetAction()) {
       a->FConditionList = list;

@@ -191,14 +191,19 @@ int EditTry(TTryDestination* t, int spot, QWidget* parent) {
         return 2;
       bool ok = false;
       const int v = value.toInt(&ok);
-      t->SetTimeout(quint16(ok ? v : 15));
+      t->SetTimeout(quint16(ok ? v : DefaultTryTimeout()));
       t->FUndefined = false;
+    } else {
+      return 2;
     }
+    SetDefaultTryTimeout(t->FTimeout);
     return t->FTimeout != before ? 1 : 2;
   }
   if (spot == 5) {
     const int at = PopupChoice(nullptr, {FindMeConfirmationStr(0), FindMeConfirmationStr(1)});
-    if (at < 0 || at == t->FConfirmation) return 2;
+    if (at < 0) return 2;
+    SetDefaultTryConfirmation(at);
+    if (at == t->FConfirmation) return 2;
     t->SetConfirmation(at);
     return 1;
   }

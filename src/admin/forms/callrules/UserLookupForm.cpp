@@ -3,7 +3,10 @@
 #include "core/MessageDlg.h"
 #include "forms/callrules/CallRuleDialogs.h"
 
+#include <QAction>
 #include <QKeyEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -45,6 +48,8 @@ TfrmUserLookup::TfrmUserLookup(QWidget* parent) : TUTCDialog(parent) {
   left->addWidget(new QLabel(QStringLiteral("Users"), this));
   FUsers = new QListWidget(this);
   FUsers->setObjectName(QStringLiteral("lbUsers"));
+  FUsers->setDragEnabled(true);
+  FUsers->setDragDropMode(QAbstractItemView::DragOnly);
   left->addWidget(FUsers, 1);
   top->addLayout(left, 1);
   FContactsPanel = new QWidget(this);
@@ -56,6 +61,12 @@ TfrmUserLookup::TfrmUserLookup(QWidget* parent) : TUTCDialog(parent) {
     FValues[size_t(i)] = new QLabel(FContactsPanel);
     FValues[size_t(i)]->setObjectName(QStringLiteral("lbValue%1").arg(i + 1));
     FValues[size_t(i)]->setCursor(Qt::PointingHandCursor);
+    FValues[size_t(i)]->installEventFilter(this);
+    // Alt and the caption's first character add that contact.
+    FContactActions[size_t(i)] = new QAction(this);
+    FContactActions[size_t(i)]->setEnabled(false);
+    addAction(FContactActions[size_t(i)]);
+    connect(FContactActions[size_t(i)], &QAction::triggered, this, [this, i] { AddShownContact(i); });
     FCaptions[size_t(i)]->hide();
     FValues[size_t(i)]->hide();
     cl->addWidget(FCaptions[size_t(i)], i + 1, 0);
@@ -68,6 +79,18 @@ TfrmUserLookup::TfrmUserLookup(QWidget* parent) : TUTCDialog(parent) {
   rl->addWidget(new QLabel(QStringLiteral("Recipients"), FRecipientsPanel));
   FRecipients = new QListWidget(FRecipientsPanel);
   FRecipients->setObjectName(QStringLiteral("lbRecipients"));
+  FRecipients->setSortingEnabled(true);
+  // Entries dragged from the list are added.
+  FRecipients->setAcceptDrops(true);
+  FRecipientsViewport = FRecipients->viewport();
+  FRecipientsViewport->installEventFilter(this);
+  aRemoveContact = new QAction(QStringLiteral("&Remove Contact"), FRecipients);
+  aRemoveContact->setObjectName(QStringLiteral("aRemoveContact"));
+  aRemoveContact->setShortcut(QKeySequence(Qt::Key_Delete));
+  aRemoveContact->setShortcutContext(Qt::WidgetShortcut);
+  FRecipients->addAction(aRemoveContact);
+  FRecipients->setContextMenuPolicy(Qt::ActionsContextMenu);
+  connect(aRemoveContact, &QAction::triggered, this, &TfrmUserLookup::RemoveContact);
   rl->addWidget(FRecipients, 1);
   FExternal = new QLineEdit(FRecipientsPanel);
   FExternal->setObjectName(QStringLiteral("eExternalContact"));
@@ -98,11 +121,44 @@ TfrmUserLookup::TfrmUserLookup(QWidget* parent) : TUTCDialog(parent) {
 void TfrmUserLookup::SetModes(TUserLookupFormModesSet modes) {
   FModes = modes;
   FRecipientsPanel->setVisible(!(modes & uslSingleSelect));
+  FUsers->setSelectionMode((modes & uslSingleSelect) ? QAbstractItemView::SingleSelection
+                                                     : QAbstractItemView::ExtendedSelection);
+  UpdateOk();
   FContactsPanel->setVisible(modes & uslContacts);
   FExternal->setVisible(!(modes & (usVelmUsersOnly | usGroupMembersOnly)));
 }
 
 bool TfrmUserLookup::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == FRecipientsViewport && (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove)) {
+    auto* d = static_cast<QDropEvent*>(e);
+    if (d->mimeData() && d->mimeData()->hasFormat(QStringLiteral("application/x-qabstractitemmodeldatalist"))) {
+      d->setDropAction(Qt::CopyAction);
+      d->accept();
+    } else {
+      d->ignore();
+    }
+    return true;
+  }
+  if (watched == FRecipientsViewport && e->type() == QEvent::Drop) {
+    auto* d = static_cast<QDropEvent*>(e);
+    if (!d->mimeData() || !d->mimeData()->hasFormat(QStringLiteral("application/x-qabstractitemmodeldatalist"))) return true;
+    d->setDropAction(Qt::CopyAction);
+    d->accept();
+    // The selected entries of the list, in list order.
+    std::vector<int> chosen;
+    for (int row = 0; row < FUsers->count(); ++row)
+      if (FUsers->item(row)->isSelected()) chosen.push_back(FUsers->item(row)->data(Qt::UserRole).toInt());
+    for (int index : chosen) ChooseEntry(FCurrentBook[index]);
+    return true;
+  }
+  if (e->type() == QEvent::MouseButtonRelease) {
+    for (int i = 0; i < 5; ++i)
+      if (watched == FValues[size_t(i)] && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+        AddShownContact(i);
+        return true;
+      }
+    return TUTCDialog::eventFilter(watched, e);
+  }
   if (e->type() != QEvent::KeyPress) return TUTCDialog::eventFilter(watched, e);
   auto* k = static_cast<QKeyEvent*>(e);
   const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
@@ -138,6 +194,7 @@ bool TfrmUserLookup::eventFilter(QObject* watched, QEvent* e) {
 void TfrmUserLookup::showEvent(QShowEvent* e) {
   FillUserList();
   if (!(FModes & uslMultipleSelect)) FRecipientList.Clear();
+  FillRecipients();
   TUTCDialog::showEvent(e);
 }
 
@@ -170,6 +227,8 @@ void TfrmUserLookup::ShowContacts() {
   for (int i = 0; i < 5; ++i) {
     FCaptions[size_t(i)]->hide();
     FValues[size_t(i)]->hide();
+    FContactActions[size_t(i)]->setEnabled(false);
+    FContactActions[size_t(i)]->setShortcut(QKeySequence());
   }
   int pair = 0;
   for (const QString& name : ContactList) {
@@ -180,6 +239,8 @@ void TfrmUserLookup::ShowContacts() {
     FValues[size_t(pair)]->setText(value);
     FCaptions[size_t(pair)]->show();
     FValues[size_t(pair)]->show();
+    FContactActions[size_t(pair)]->setShortcut(QKeySequence(Qt::ALT | QKeySequence(name.left(1).toUpper())[0].key()));
+    FContactActions[size_t(pair)]->setEnabled(true);
     ++pair;
   }
 }
@@ -197,31 +258,63 @@ void TfrmUserLookup::AddRecipient(const TUserLookupEntity& entry, const QString&
   auto copy = std::make_unique<TUserLookupEntity>(entry);
   copy->FContact = contact;
   FRecipientList.Add(std::move(copy));
-  FRecipients->clear();
-  for (int i = 0; i < FRecipientList.Count(); ++i) FRecipients->addItem(FRecipientList[i].Title);
+  FillRecipients();
   if (FModes & uslSingleSelect) accept();
+}
+
+void TfrmUserLookup::FillRecipients() {
+  FRecipients->clear();
+  for (int i = 0; i < FRecipientList.Count(); ++i) {
+    const TUserLookupEntity& r = FRecipientList[i];
+    // A book entry with a contact shows both: the title, the contact in brackets.
+    const QString text = (FModes & uslContacts) && r.Data ? QStringLiteral("%1 (%2)").arg(r.Title, r.GetContact()) : r.Title;
+    auto* item = new QListWidgetItem(text, FRecipients);
+    item->setData(Qt::UserRole, i);
+  }
+  UpdateOk();
+}
+
+void TfrmUserLookup::UpdateOk() {
+  if (FModes & uslMultipleSelect) FOk->setEnabled(FRecipientList.Count() > 0);
+  else FOk->setEnabled(true);
+}
+
+void TfrmUserLookup::RemoveContact() {
+  QListWidgetItem* item = FRecipients->currentItem();
+  if (!item) return;
+  const int row = FRecipients->row(item);
+  FRecipientList.Delete(item->data(Qt::UserRole).toInt());
+  FillRecipients();
+  if (FRecipients->count() > 0) FRecipients->setCurrentRow(row < FRecipients->count() ? row : 0);
+}
+
+void TfrmUserLookup::AddShownContact(int pair) {
+  const TUserLookupEntity* e = Selected();
+  if (!e || pair < 0 || pair >= 5 || FValues[size_t(pair)]->isHidden()) return;
+  AddRecipient(*e, FValues[size_t(pair)]->text());
 }
 
 void TfrmUserLookup::ChooseSelected() {
   const TUserLookupEntity* e = Selected();
-  if (!e) return;
+  if (e) ChooseEntry(*e);
+}
+
+void TfrmUserLookup::ChooseEntry(const TUserLookupEntity& entry) {
   if (!(FModes & uslContacts)) {
-    AddRecipient(*e, e->Title);
+    AddRecipient(entry, entry.Title);
     return;
   }
-  if (ContactList.isEmpty()) {
+  if (FDefContactList.isEmpty()) {
     ShowInfoDlg(QStringLiteral("This user does not have contact info defined!"));
     return;
   }
-  if (!FValues[0]->isHidden()) {
-    // The first contact name of the list that has a value.
-    for (const QString& name : ContactList)
-      if (const QString v = Prop(*e, GetStdPropNameByDisplay(name)); !v.isEmpty()) {
-        AddRecipient(*e, v);
-        return;
-      }
-  }
-  ShowInfoDlg(QStringLiteral("This user does not have %1!").arg(ContactList.first()));
+  // The first contact name of the list that has a value.
+  for (const QString& name : FDefContactList)
+    if (const QString v = Prop(entry, GetStdPropNameByDisplay(name)); !v.isEmpty()) {
+      AddRecipient(entry, v);
+      return;
+    }
+  ShowInfoDlg(QStringLiteral("This user does not have %1!").arg(FDefContactList.first()));
 }
 
 void TfrmUserLookup::AddTypedContact(const QString& text) {

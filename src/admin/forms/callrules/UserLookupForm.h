@@ -6,6 +6,7 @@
 
 #include <array>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -30,6 +31,11 @@ public:
   void ChooseSelected();
   void AddTypedContact(const QString& text);
   void OkClick();
+  QListWidget* Recipients() const { return FRecipients; }
+  QPushButton* OkButton() const { return FOk; }
+  QAction* RemoveContactAction() const { return aRemoveContact; }
+  // Deletes the selected recipient; the selection stays at its position (or the first line).
+  void RemoveContact();
 
 protected:
   void showEvent(QShowEvent* e) override;
@@ -40,6 +46,12 @@ private:
   TUserLookupEntity* Selected() const;
   void ShowContacts();
   void AddRecipient(const TUserLookupEntity& entry, const QString& contact);
+  // Chooses an entry: its title, or with contacts its first contact that has a value.
+  void ChooseEntry(const TUserLookupEntity& entry);
+  // Adds the contact shown in pair i for the selected entry.
+  void AddShownContact(int pair);
+  void FillRecipients();
+  void UpdateOk();
   TUserLookupFormModesSet FModes = uslSingleSelect | uslContacts;
   TUserLookupEnitities FCurrentBook, FRecipientList;
   TForeignUsersPolicy FForeignUsersPolicy = fupForeignUsersAllowed;
@@ -49,6 +61,9 @@ private:
   QListWidget *FUsers, *FRecipients;
   QWidget *FContactsPanel, *FRecipientsPanel;
   std::array<QLabel*, 5> FCaptions{}, FValues{};
+  std::array<QAction*, 5> FContactActions{};
+  QAction* aRemoveContact;
+  QWidget* FRecipientsViewport = nullptr;  // compared only: events arrive while children are destroyed
   QLineEdit* FExternal;
   QPushButton* FOk;
   qint64 IncSearchTimeStamp = 0;

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cstring>
+
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
 #include "core/DllErrors.h"
@@ -16,6 +18,10 @@
 #include "core/UserDevAssocs.h"
 #include "core/VelmExceptions.h"
 #include "core/VelmUsers.h"
+#include "core/InternMessages.h"
+#include "core/MainForm.h"
+#include "forms/devices/DeviceScreenNames.h"
+#include "core/OwnTransaction.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
 #include "grid/VedavoGridMediator.h"
@@ -117,9 +123,9 @@ TDeviceAutoAssignmentFrorm::TDeviceAutoAssignmentFrorm(QWidget* parent)
     cbDeviceProfile->addItem(text.left(65), QVariant::fromValue(quintptr(p)));
   }
   cbDeviceProfile->setCurrentIndex(-1);
-  // The screen-name rules need the device plug-ins' screen-name service, which is not here yet:
-  // only the blank choice (screen names stay as they are).
+  // The blank choice leaves the screen names as they are.
   cbScreenName->addItem(QStringLiteral(" "), 0);
+  for (TScreenNameFuncType rule : ScreenNameFuncTypes()) cbScreenName->addItem(ScreenNameFuncCaption(rule), int(rule));
   cbScreenName->setCurrentIndex(-1);
   connect(cbDeviceProfile, &QComboBox::currentIndexChanged, this, [this] { ProfileChosen(); });
 }
@@ -165,14 +171,53 @@ void TDeviceAutoAssignmentFrorm::RefreshControls() {
 
 bool TDeviceAutoAssignmentFrorm::Assign() {
   if (FDevices.size() < FUsers.size()) {
-    ShowWarningDlg(QStringLiteral("Not enough devices to assign %1 users").arg(FUsers.size() - FDevices.size()));
+    VelmMessageDlg(QStringLiteral("Not enough devices to assign %1 users").arg(FUsers.size() - FDevices.size()), mtWarning,
+                   mbOK, 0, windowTitle());
     return false;
   }
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const bool written = WriteAssociations();
-  QApplication::restoreOverrideCursor();
-  if (written) accept();
-  return written;
+  struct Hourglass {
+    Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~Hourglass() { QApplication::restoreOverrideCursor(); }
+  };
+  try {
+    Hourglass wait;
+    if (!WriteAssociations()) return false;
+    const int rule = cbScreenName->currentIndex() >= 0 ? cbScreenName->currentData().toInt() : 0;
+    if (rule != 0) SetScreenNames(rule);
+  } catch (const ECommunicationError&) {
+    return false;  // the associations are written; the window stays open
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+    return false;
+  }
+  accept();
+  return true;
+}
+
+void TDeviceAutoAssignmentFrorm::SetScreenNames(int rule) {
+  TCentralLists& g = CentralLists();
+  if (!g.ResidentDevices || !g.ResidentDeviceProfiles) return;
+  TResidentDeviceList local;
+  g.ResidentDevices->Clone(local);
+  std::vector<Managed_Device> changed;
+  for (size_t i = 0; i < FUsers.size() && i < FDevices.size(); ++i) {
+    TResidentDevice* d = local.DevicesById(FDevices[i].Id);
+    if (!d) continue;
+    SetDeviceScreenName(*d, *g.ResidentDeviceProfiles, GetScreenNameByUser(FUsers[i], d->UniqueId(), rule));
+  }
+  for (int i = 0; i < local.Count(); ++i)
+    if (local.Devices(i)->InternalObjectState() == iosModified) changed.push_back(local.Devices(i)->Record());
+  if (changed.empty()) return;
+  // Told to the open windows as another administrator's change of these devices.
+  TAdminUINotification notice;
+  std::memset(static_cast<void*>(&notice), 0, sizeof notice);
+  notice.upd_ResidentDevices.List.len = xrpc_uint32_t(changed.size());
+  notice.upd_ResidentDevices.List.val = changed.data();
+  TExternalChangeDescr descr;
+  descr.DBChanges = ChangeBit(echkDevice);
+  SaveInOwnTransaction(MainForm(), int(changed.size()),
+                       [&] { g.ResidentDevices->MergeWithClone(local, g.UserDevAssocs); });
+  NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, reinterpret_cast<qintptr>(&notice), reinterpret_cast<qintptr>(&descr));
 }
 
 bool TDeviceAutoAssignmentFrorm::WriteAssociations() {
@@ -183,14 +228,7 @@ bool TDeviceAutoAssignmentFrorm::WriteAssociations() {
   for (size_t i = 0; i < FUsers.size() && i < FDevices.size(); ++i)
     links->AddAssociation(FUsers[i]->UserId, FDevices[i].Id, true);
   try {
-    StartTransaction();
-    try {
-      links->Velm_SubmittChanges();
-      CommitTransaction();
-    } catch (...) {
-      AbandonTransaction();
-      throw;
-    }
+    SaveInOwnTransaction(this, links->ChangesCount(), [&] { links->Velm_SubmittChanges(); });
   } catch (const ECommunicationError&) {
     return false;
   } catch (const EVelmDllException& e) {

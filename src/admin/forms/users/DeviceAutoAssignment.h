@@ -60,6 +60,9 @@ private:
   friend class TDevicesMediator;
   void RefreshControls();
   bool WriteAssociations();
+  // Sets the screen names of the paired devices by the rule through their plug-ins and stores
+  // the devices that changed.
+  void SetScreenNames(int rule);
   std::vector<TVelmUser*> FUsers;
   std::vector<TCandidate> FDevices;
   std::unique_ptr<TDevicesMediator> FMediator;

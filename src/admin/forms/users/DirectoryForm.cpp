@@ -1,7 +1,15 @@
 #include "core/ServerRecords.h"
 #include "forms/users/DirectoryForm.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QMimeData>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -20,7 +28,12 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "common/VelmIni.h"
+#include "core/InternMessages.h"
+#include "grid/SmallDialogs.h"
+#include "qtvcl/MessageBus.h"
 #include "core/CentralServices.h"
 
 namespace {
@@ -219,6 +232,8 @@ TfrmDirectory::TfrmDirectory(QWidget* parent) : TVelmDialog(parent) {
   layout->addWidget(sgDataSample);
   auto* split = new QSplitter(this);
   auto* mapBox = new QGroupBox(QStringLiteral("&User Properties"), split);
+  pnlVelmUserProps = mapBox;
+  mapBox->setObjectName(QStringLiteral("pnlVelmUserProps"));
   auto* ml = new QVBoxLayout(mapBox);
   sgMap = new QTableWidget(0, 2, mapBox);
   sgMap->setObjectName(QStringLiteral("sgMap"));
@@ -232,6 +247,19 @@ TfrmDirectory::TfrmDirectory(QWidget* parent) : TVelmDialog(parent) {
   sgSource->setObjectName(QStringLiteral("sgSource"));
   sl->addWidget(sgSource);
   layout->addWidget(split, 1);
+  // Column names go to the formulas by drag and drop, or "<name>" to the clipboard.
+  sgSource->setDragEnabled(true);
+  sgSource->setDragDropMode(QAbstractItemView::DragOnly);
+  FMapViewport = sgMap->viewport();
+  FSourceViewport = sgSource->viewport();
+  FMapViewport->setAcceptDrops(true);
+  FMapViewport->installEventFilter(this);
+  FSourceViewport->installEventFilter(this);
+  sgSource->installEventFilter(this);  // Ctrl+Insert and Ctrl+C before the list's own copy
+  // The property panel keeps its width between openings.
+  if (const int width = SafeReadIntegerSetting(kDirSettingsSection, QStringLiteral("pnlVelmUserProps_Width")); width > 0) {
+    split->setSizes({width, std::max(1, 720 - width)});
+  }
   auto* buttons = new QHBoxLayout;
   btnLoadMap = DirButton(this, buttons, "btnLoadMap", "&Load Map");
   btnSaveMap = DirButton(this, buttons, "btnSaveMap", "Save &Map");
@@ -262,7 +290,60 @@ TfrmDirectory::TfrmDirectory(QWidget* parent) : TVelmDialog(parent) {
   resize(720, 520);
 }
 
-TfrmDirectory::~TfrmDirectory() = default;
+TfrmDirectory::~TfrmDirectory() {
+  SafeWriteIntegerSetting(kDirSettingsSection, QStringLiteral("pnlVelmUserProps_Width"), pnlVelmUserProps->width());
+}
+
+int TfrmDirectory::FormulaRowAt(const QPoint& at) const {
+  const QModelIndex index = sgMap->indexAt(at);
+  return index.isValid() && index.column() == 1 ? index.row() : -1;
+}
+
+bool TfrmDirectory::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == FSourceViewport && e->type() == QEvent::MouseButtonPress) {
+    const auto* m = static_cast<QMouseEvent*>(e);
+    QListWidgetItem* item = m->button() == Qt::LeftButton ? sgSource->itemAt(m->position().toPoint()) : nullptr;
+    FDraggedString = item ? item->text() : QString();
+    return false;
+  }
+  if (watched == sgSource && (e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress)) {
+    const auto* k = static_cast<QKeyEvent*>(e);
+    const bool copy = (k->modifiers() & Qt::ControlModifier) && (k->key() == Qt::Key_Insert || k->key() == Qt::Key_C);
+    if (!copy) return TVelmDialog::eventFilter(watched, e);
+    e->accept();
+    if (e->type() == QEvent::KeyPress)
+      if (QListWidgetItem* item = sgSource->currentItem())
+        QGuiApplication::clipboard()->setText(QLatin1Char('<') + item->text() + QLatin1Char('>'));
+    return true;
+  }
+  if (watched != FMapViewport) return TVelmDialog::eventFilter(watched, e);
+  switch (e->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* d = static_cast<QDropEvent*>(e);
+      const bool fromSource = d->source() == sgSource || d->mimeData()->hasFormat(QStringLiteral("application/x-qabstractitemmodeldatalist"));
+      if (fromSource && !FDraggedString.trimmed().isEmpty() && FormulaRowAt(d->position().toPoint()) >= 0) {
+        d->setDropAction(Qt::CopyAction);
+        d->accept();
+      } else {
+        d->ignore();
+      }
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* d = static_cast<QDropEvent*>(e);
+      const int row = FormulaRowAt(d->position().toPoint());
+      if (row < 0 || FDraggedString.trimmed().isEmpty()) return true;
+      d->setDropAction(Qt::CopyAction);
+      d->accept();
+      QTableWidgetItem* cell = sgMap->item(row, 1);
+      if (!cell) sgMap->setItem(row, 1, cell = new QTableWidgetItem);
+      cell->setText(cell->text() + QLatin1Char('<') + FDraggedString + QLatin1Char('>'));
+      return true;
+    }
+    default: return TVelmDialog::eventFilter(watched, e);
+  }
+}
 
 void TfrmDirectory::InitDirectoryDialog(const TEditedLists& lists, TConflictList* conflicts) {
   FImport = std::make_unique<TDirectoryImport>(lists, conflicts);
@@ -363,11 +444,30 @@ bool TfrmDirectory::ImportData() {
   for (qsizetype i = 0; i < props.size(); ++i)
     FImport->FieldFlags[size_t(i)] = props[i] != QLatin1String("ID") && options.FieldChecked(props[i]);
   FInProgress = true;
+  FStopImport = false;
   setEnabled(false);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   TImportStatistics stats;
   stats.SetStatistic(TImportStatistics::RecordCount, FImport->SourceRows);
-  const bool ok = FImport->ImportFromSource(stats, &error);
+  bool ok = false;
+  {
+    // Not a child of this window, which stays disabled while the import runs.
+    VelmGrid::TdlgProgress progress(nullptr);
+    progress.StartProgress(FImport->SourceRows, QStringLiteral("Importing/Updating Users ..."), true);
+    struct Stop {
+      VelmGrid::TdlgProgress& p;
+      ~Stop() { p.StopProgress(); }
+    } stop{progress};
+    // Each row lets the Cancel button be pressed.
+    FImport->Step = [&progress] {
+      progress.StepIt();
+      QApplication::processEvents();
+    };
+    FImport->Cancelled = [this] { return FStopImport; };
+    ok = FImport->ImportFromSource(stats, &error);
+    FImport->Step = nullptr;
+    FImport->Cancelled = nullptr;
+  }
   QApplication::restoreOverrideCursor();
   setEnabled(true);
   FInProgress = false;
@@ -388,6 +488,15 @@ void TfrmDirectory::showEvent(QShowEvent* e) {
   FFormIsShown = true;
   const QStringList queued = std::exchange(FDelayedErrors, {});
   for (const QString& t : queued) ShowError(t);
+}
+
+bool TfrmDirectory::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType() &&
+      static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == VelmGrid::VELM_STOP_PROGRESS) {
+    if (FInProgress) FStopImport = true;
+    return true;
+  }
+  return TVelmDialog::event(e);
 }
 
 void TfrmDirectory::closeEvent(QCloseEvent* e) {

@@ -85,6 +85,7 @@ public:
   QTableWidget* sgDataSample;
   QTableWidget* sgMap;
   QListWidget* sgSource;
+  QWidget* pnlVelmUserProps;  // the property panel beside the source fields
   QPushButton* btnLoadMap;
   QPushButton* btnSaveMap;
   QPushButton* btnImport;
@@ -93,14 +94,26 @@ public:
 protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  // The progress dialog's Cancel (VELM_STOP_PROGRESS) stops a running import.
+  bool event(QEvent* e) override;
+  // Source field names dropped on a formula cell.
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
   void ShowErrorWisely(const QString& text);
   void TakeFormulas();
   void ShowSource();
+  // The formula row under a point of the map grid's viewport; -1 outside the formula column.
+  int FormulaRowAt(const QPoint& at) const;
+  // The source field being dragged, as its list item read when the drag began.
+  QString FDraggedString;
+  // Compared only: events arrive while the children are destroyed.
+  QWidget* FMapViewport = nullptr;
+  QWidget* FSourceViewport = nullptr;
 
   std::unique_ptr<TDirectoryImport> FImport;
   bool FInProgress = false;
+  bool FStopImport = false;
   bool FFormIsShown = false;
   QStringList FDelayedErrors;
 };

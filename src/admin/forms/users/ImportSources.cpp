@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QIODevice>
 
-#include <cassert>
+#include <stdexcept>
 
 namespace {
 
@@ -219,6 +219,7 @@ bool TStreamCSVImportSource::ScanStream(const QString& sourceName) {
 }
 
 void TStreamCSVImportSource::GetHeaders(QStringList& headers) {
+  RequireOpened();
   FStream->seek(0);
   SkipBom();
   FLine = 1;
@@ -230,18 +231,23 @@ void TStreamCSVImportSource::GetHeaders(QStringList& headers) {
 void TStreamCSVImportSource::GetCurrentRow(QStringList& row) { row = FCurrentRow; }
 
 void TStreamCSVImportSource::GetNextRow(QStringList& row) {
+  RequireOpened();
   ReadRow(row);
   if (&row != &FCurrentRow) FCurrentRow = row;
   ++FRowNo;
 }
 
+void TStreamCSVImportSource::RequireOpened() const {
+  if (!FOpened || !FStream) throw std::logic_error("The import source is not open");
+}
+
 bool TStreamCSVImportSource::EOS() {
-  assert(FOpened);
+  RequireOpened();
   return FStream->atEnd();
 }
 
 void TStreamCSVImportSource::First() {
-  assert(FOpened);
+  RequireOpened();
   FRowNo = 0;
   FStream->seek(0);
   SkipBom();
@@ -252,30 +258,30 @@ void TStreamCSVImportSource::First() {
 }
 
 void TStreamCSVImportSource::Prev() {
-  assert(FOpened);
+  RequireOpened();
   const int n = FRowNo;
   First();
   while (!EOS() && FRowNo + 1 < n) Next();
 }
 
 void TStreamCSVImportSource::Next() {
-  assert(FOpened);
+  RequireOpened();
   GetNextRow(FCurrentRow);
 }
 
 void TStreamCSVImportSource::Last() {
-  assert(FOpened);
+  RequireOpened();
   First();
   while (!EOS()) Next();
 }
 
 int TStreamCSVImportSource::RowCount() {
-  assert(FOpened);
+  RequireOpened();
   return FRowCount;
 }
 
 int TStreamCSVImportSource::RowNo() {
-  assert(FOpened);
+  RequireOpened();
   return FRowNo;
 }
 

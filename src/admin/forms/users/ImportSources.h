@@ -87,6 +87,8 @@ public:
 
 protected:
   QIODevice* FStream = nullptr;
+  // A call on a source that is not open raises std::logic_error.
+  void RequireOpened() const;
   bool FOpened = false;
   int FHeadersCount = -1;
   int FRowCount = 0;

@@ -792,6 +792,8 @@ void TdlgAdminUserOperProfiles::EnDisableControls() {
   for (QCheckBox* b : pnlCallRecProfileSettings->findChildren<QCheckBox*>()) b->setEnabled(recOn);
   if (GetSystemType() == 3) chbAutoCallRec->setEnabled(false);  // VelmLark
   cbCanAutoRecPause->setEnabled(recOn && chbAutoCallRec->isChecked());
+  // Then the failover rule of the user pages (the mirror box follows the shown profile).
+  pcUserSettings->EnDisableFailoverControls();
 }
 
 bool TdlgAdminUserOperProfiles::AnyGhostChanged() const {
@@ -835,6 +837,19 @@ void TdlgAdminUserOperProfiles::done(int result) {
     l->clear();
   }
   TVelmDialog::done(result);
+}
+
+bool TdlgAdminUserOperProfiles::event(QEvent* e) {
+  constexpr quint32 kLanguageInstalled = 2335;  // VELM_LANGUAGE_INSTALLED
+  if (e->type() == qtvcl::BusMessageEvent::EventType() &&
+      static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == kLanguageInstalled) {
+    // The edited flag stays as it was: the refill is no edit.
+    const bool edited = FState[pkUser].Edited;
+    pcUserSettings->RefillLanguages();
+    FState[pkUser].Edited = edited;
+    return true;
+  }
+  return TVelmDialog::event(e);
 }
 
 void TdlgAdminUserOperProfiles::ProcessExternalChanges(const TAdminUINotification* n, bool alreadyChanged) {

@@ -110,6 +110,8 @@ public:
 
 protected:
   void done(int result) override;
+  // VELM_LANGUAGE_INSTALLED refills the language list.
+  bool event(QEvent* e) override;
 
 private:
   struct TKindState {

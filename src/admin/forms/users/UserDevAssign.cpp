@@ -1,3 +1,4 @@
+#include "core/OwnTransaction.h"
 #include "core/ServerRecords.h"
 #include "forms/users/UserDevAssign.h"
 
@@ -135,20 +136,7 @@ bool TUserDevAssignModel::MergeApplied(const TVelmUserDevAssList& applied, const
 
 bool TUserDevAssignModel::Apply(TVelmUserDevAssList& central, QWidget* owner) {
   try {
-    VelmGrid::TdlgProgress progress(owner);
-    progress.StartProgress(FEdited->ChangesCount(), QStringLiteral("Saving Data into the Database ..."), false);
-    struct Stop {
-      VelmGrid::TdlgProgress& p;
-      ~Stop() { p.StopProgress(); }
-    } stop{progress};
-    StartTransaction();
-    try {
-      FEdited->Velm_SubmittChanges();
-      CommitTransaction();
-    } catch (...) {
-      AbandonTransaction();
-      throw;
-    }
+    SaveInOwnTransaction(owner, FEdited->ChangesCount(), [this] { FEdited->Velm_SubmittChanges(); });
   } catch (const ECommunicationError&) {
     return false;
   } catch (const EVelmDllException& e) {

@@ -10,6 +10,7 @@
 #include "grid/VedavoGridColumns.h"
 #include "forms/users/UserFrames.h"
 #include "grid/FrameColumns.h"
+#include "grid/SmallDialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,7 +20,9 @@
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QAction>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QStandardItemModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -215,13 +218,24 @@ TdlgCustomProps::TdlgCustomProps(QWidget* parent)
   layout->addLayout(buttons);
   connect(lbColumns, &QListWidget::currentRowChanged, this, [this] { EnableButtons(); });
   connect(btnNew, &QPushButton::clicked, this, [this] {
-    QInputDialog ask;
+    VelmGrid::TdlgTextNameEdit ask(this);
     ask.setWindowTitle(QStringLiteral("Property Name"));
-    ask.setLabelText(QStringLiteral("Property Name"));
-    ask.setTextValue(QString());
-    if (qtvcl::DialogRunner::ExecModal(&ask) == QDialog::Accepted && !ask.textValue().trimmed().isEmpty())
-      AddProperty(ask.textValue().left(TVelmCustomProperty::kMaxNameLength));
+    ask.edTextName()->setMaxLength(TVelmCustomProperty::kMaxNameLength);
+    if (qtvcl::DialogRunner::ExecModal(&ask) == QDialog::Accepted && !ask.edTextName()->text().trimmed().isEmpty())
+      AddProperty(ask.edTextName()->text());
   });
+  // The pop-up menu offers the buttons' commands; a right click first selects the item under it.
+  for (QPushButton* b : {btnNew, btnRename, btnDelete, btnUp, btnDown}) {
+    auto* a = new QAction(b->text(), lbColumns);
+    a->setObjectName(QStringLiteral("a") + b->objectName().mid(3));
+    a->setEnabled(b->isEnabled());
+    connect(a, &QAction::triggered, b, &QPushButton::click);
+    FMenuActions.push_back({a, b});
+    lbColumns->addAction(a);
+  }
+  lbColumns->setContextMenuPolicy(Qt::ActionsContextMenu);
+  FColumnsViewport = lbColumns->viewport();
+  FColumnsViewport->installEventFilter(this);
   connect(btnRename, &QPushButton::clicked, this, [this] {
     QListWidgetItem* item = lbColumns->currentItem();
     if (item) lbColumns->editItem(item);
@@ -311,6 +325,16 @@ void TdlgCustomProps::EnableButtons() {
   btnRename->setEnabled(custom && edit);
   btnUp->setEnabled(lbColumns->currentRow() > 0);
   btnDown->setEnabled(lbColumns->currentRow() >= 0 && lbColumns->currentRow() < lbColumns->count() - 1);
+  for (const auto& [action, button] : FMenuActions) action->setEnabled(button->isEnabled());
+}
+
+bool TdlgCustomProps::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == FColumnsViewport && e->type() == QEvent::MouseButtonPress) {
+    const auto* m = static_cast<QMouseEvent*>(e);
+    if (m->button() == Qt::RightButton)
+      if (QListWidgetItem* item = lbColumns->itemAt(m->position().toPoint())) lbColumns->setCurrentItem(item);
+  }
+  return TVelmDialog::eventFilter(watched, e);
 }
 
 bool TdlgCustomProps::NameTaken(const QString& name, int exceptRecord) const {
@@ -338,7 +362,8 @@ bool TdlgCustomProps::RenameCurrent(const QString& name) {
   const QString cut = name.left(TVelmCustomProperty::kMaxNameLength);
   TUserColRec* r = FColumns->ColumnRecs(rec);
   if (cut == r->Name) return true;
-  if (cut.trimmed().isEmpty() || NameTaken(cut, rec)) {
+  if (cut.trimmed().isEmpty()) return false;  // a blank name leaves the old one
+  if (NameTaken(cut, rec)) {
     ShowError(QStringLiteral("Duplicate Property Name : \"%1\"").arg(cut));
     return false;
   }

@@ -9,6 +9,7 @@
 
 class QCheckBox;
 class QLabel;
+class QAction;
 class QPushButton;
 
 // Reset flags.
@@ -110,6 +111,10 @@ public:
   QPushButton* btnOK;
   QPushButton* btnCancel;
 
+protected:
+  // A right click selects the item under the pointer before the pop-up menu opens.
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
   void Fill(int select);
   void EnableButtons();
@@ -124,6 +129,9 @@ private:
   TVelmCustomProperties* FProperties = nullptr;
   bool FGroupMember = false;
   std::vector<int> FShown;  // record index of each list row
+  // The pop-up menu's commands and the buttons they stand for.
+  std::vector<std::pair<QAction*, QPushButton*>> FMenuActions;
+  QWidget* FColumnsViewport = nullptr;  // compared only
 };
 
 class TColList;

@@ -139,6 +139,8 @@ TframeUsrProfileRestrictions::TframeUsrProfileRestrictions(QWidget* parent)
   }
   pvgRestrictions->SetOptionOn(VelmGrid::pvgEditing, true);
   pvgRestrictions->SetMediator(FMediator.get());
+  pvgRestrictions->SetDefaultRowHeight(20);
+  pvgRestrictions->SetHeaderRowHeight(30);
   routes->addWidget(pvgRestrictions);
   inner->addWidget(velmdPolicy);
   inner->addWidget(velmdRestRoutes, 1);

@@ -1,5 +1,7 @@
 #include "core/ServerRecords.h"
 #include "forms/users/UserProfilePages.h"
+#include "core/DllErrors.h"
+#include "core/VelmExceptions.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -136,7 +138,7 @@ TUserProfilePages::TUserProfilePages(QWidget* parent) : QTabWidget(parent) {
   EditRules = [this](TVelmUserProfile& profile, bool editable) {
     return EditCallRulesThroughRegistry(this, nullptr, &profile, editable, false);
   };
-  setObjectName(QStringLiteral("pcUserSettings"));
+  setObjectName(QStringLiteral("pcUserProfiles"));
   ListClientFiles = [](int area) {
     QStringList names;
     StreamerGetFileList(names, area);
@@ -197,7 +199,7 @@ void TUserProfilePages::Build() {
   };
 
   // "&General".
-  tsGeneral = page("tsGeneral", "&General");
+  tsGeneral = page("tshUserGeneral", "&General");
   {
     auto* l = new QVBoxLayout(tsGeneral);
     auto* pw = new QGroupBox(QStringLiteral("Password"), tsGeneral);
@@ -385,18 +387,18 @@ void TUserProfilePages::Build() {
   }
 
   // "Call Restric&tion".
-  tsCallRestriction = page("tsCallRestriction", "Call Restric&tion");
+  tsCallRestriction = page("tshUserRestriction", "Call Restric&tion");
   {
     auto* l = new QVBoxLayout(tsCallRestriction);
     l->setContentsMargins(0, 0, 0, 0);
     frameRestrictions = new TframeUsrProfileRestrictions(tsCallRestriction);
-    frameRestrictions->setObjectName(QStringLiteral("frameRestrictions"));
+    frameRestrictions->setObjectName(QStringLiteral("frameUsrProfRest"));
     frameRestrictions->OnDataChange = [this](QObject*) { Edited(); };
     l->addWidget(frameRestrictions);
   }
 
   // "&External Messaging".
-  tsExternalMessaging = page("tsExternalMessaging", "&External Messaging");
+  tsExternalMessaging = page("tsEMPS", "&External Messaging");
   {
     auto* l = new QVBoxLayout(tsExternalMessaging);
     cbEMPSEnabled = box(tsExternalMessaging, "cbEMPSEnabled", "&Enabled");
@@ -416,7 +418,7 @@ void TUserProfilePages::Build() {
   }
 
   // "Velm&network".
-  tsVelmnetwork = page("tsVelmnetwork", "Velm&network");
+  tsVelmnetwork = page("tsNetwork", "Velm&network");
   {
     auto* l = new QVBoxLayout(tsVelmnetwork);
     auto* g = new QGroupBox(QStringLiteral("Redundancy"), tsVelmnetwork);
@@ -440,6 +442,14 @@ void TUserProfilePages::Build() {
     connect(edFailoverNodeUrl, &QLineEdit::textEdited, this, [this] { Edited(); });
     cbMirror = new QCheckBox(QStringLiteral("Mirror voice mails and faxes to Failover system"), g);
     cbMirror->setObjectName(QStringLiteral("cbMirror"));
+    // Written into the shown profile's own copy of its voice-mail settings at once.
+    connect(cbMirror, &QCheckBox::clicked, this, [this](bool on) {
+      if (Guarded()) return;
+      TVelmUserProfile* p = Current ? Current() : nullptr;
+      if (!p || !p->VMSettings) return;
+      p->VMSettings = WithMirroring(*p->VMSettings, on);
+      Edited();
+    });
     gl->addWidget(new QLabel(QStringLiteral("Failover Velm"), g), 0, 0);
     gl->addWidget(cbFailoverNode, 0, 1);
     gl->addWidget(lblFailoverTimeout, 1, 0);
@@ -537,7 +547,7 @@ void TUserProfilePages::Build() {
   }
 
   // "Audio Con&ferencing".
-  tsConferencing = page("tsConferencing", "Audio Con&ferencing");
+  tsConferencing = page("pcAudioConferencing", "Audio Con&ferencing");
   {
     auto* l = new QVBoxLayout(tsConferencing);
     chbConfManager = box(tsConferencing, "chbConfManager", "Conference &manager");
@@ -601,6 +611,20 @@ void TUserProfilePages::FillGatewaysListBox() {
     item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
   }
   ExternalMessagingRule();
+}
+
+void TUserProfilePages::RefillLanguages() {
+  const bool guard = FFilling;
+  FFilling = true;
+  const QVariant shown = cbLanguage->currentData();
+  try {
+    FillComboUserLanguages(*cbLanguage);
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+  const int at = cbLanguage->findData(shown);
+  cbLanguage->setCurrentIndex(at);
+  FFilling = guard;
 }
 
 void TUserProfilePages::FillLists() {
@@ -987,7 +1011,9 @@ void TUserProfilePages::EnDisableFailoverControls() {
   cbFailoverTimeout->setEnabled(e);
   chbFailoverNodeUrl->setEnabled(e);
   edFailoverNodeUrl->setEnabled(chbFailoverNodeUrl->isChecked() && chbFailoverNodeUrl->isEnabled());
-  cbMirror->setEnabled(false);  // the voice-mail settings are not stored from this dialog
+  // A profile without voice-mail settings has nowhere to keep the flag.
+  const TVelmUserProfile* p = Current ? Current() : nullptr;
+  cbMirror->setEnabled(HasEditRight(IPC_DBMgr::artCMNonAdminProfiles) && p && p->VMSettings);
 }
 
 void TUserProfilePages::UpdateDefaultFailoverNodeUrl() {

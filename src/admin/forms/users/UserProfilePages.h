@@ -87,6 +87,8 @@ public:
   QString DeletePendingFiles();
   // The system's lists: languages, playlists, client files, gateways, failover and templates.
   void FillLists();
+  // A language pack was installed: the language list anew, the shown language kept by its value.
+  void RefillLanguages();
 
   // "&General".
   QWidget* tsGeneral;

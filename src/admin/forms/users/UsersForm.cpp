@@ -41,6 +41,9 @@
 #include "core/ResidentDevices.h"
 #include "core/UserDevAssocs.h"
 #include "core/VelmConnection.h"
+#include "core/VelmGroupsAll.h"
+#include "core/VoiceMailLimits.h"
+#include "core/OwnTransaction.h"
 #include "core/VelmExceptions.h"
 #include "core/VelmProfiles.h"
 #include "core/WindowRegistry.h"
@@ -555,6 +558,13 @@ void TfrmUsers::PopupMenu(const QPoint& at) {
 
 void TfrmUsers::DeleteUsers() {
   if (!aDeleteUser->isEnabled() || !CurrentUser()) return;
+  // The network group's member status first, so that the users of other systems are known.
+  try {
+    if (GetGroupRole() != 0)
+      if (auto* group = GlobalVelmGroup().Group) group->UpdateStatus();
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
   const std::vector<TVelmUser*> selected = SelectedUsers();
   int foreign = 0;
   for (const TVelmUser* u : selected) foreign += u->IsAlien() ? 1 : 0;
@@ -810,7 +820,7 @@ void TfrmUsers::AutoAssign() {
   for (const TVelmUser* u : selected) associated = associated || (links && links->IsUserAssociated(u->UserId));
   if (associated && VelmMessageDlg(QStringLiteral("Some of the selected users already associated with devices.\r\n\r\n"
                                                   "Do you want to proceed anyway?"),
-                                   mtConfirmation, mbOK | mbCancel, 0) != mrOk)
+                                   mtConfirmation, mbOK | mbCancel, 0, dlg.windowTitle()) != mrOk)
     return;
   FHoldMessages = true;
   const int result = dlg.MDISafeShowModal(this);
@@ -866,6 +876,7 @@ bool TfrmUsers::Apply() {
   if (!SomethingChanged()) return false;
   QList<DB_ID> selected;
   for (const TVelmUser* u : SelectedUsers()) selected.append(u->UserId);
+  if (!StoreProfileVoiceMailSettings()) return false;
   TUserEditConflicts conflicts;
   bool saved = false;
   try {
@@ -884,16 +895,8 @@ bool TfrmUsers::Apply() {
       for (int i = 0; i < props->Count(); ++i) props->CustomPropObjects(i)->SetInternalObjectState(iosInitial);
     }
     // The rules of profiles that were new until now, handed over when they were stored.
-    if (saved && DeferredCallRulesCount() > 0) {
-      StartTransaction();
-      try {
-        ApplyDeferredCallRules();
-        CommitTransaction();
-      } catch (...) {
-        AbandonTransaction();
-        throw;
-      }
-    }
+    if (saved && DeferredCallRulesCount() > 0) InOwnTransaction([] { ApplyDeferredCallRules(); });
+    if (saved && CentralLists().VelmUserProfiles) CentralLists().VelmUserProfiles->Velm_GetUserProfileList();
   } catch (const ECommunicationError&) {
     return false;
   } catch (const EVelmDllException& e) {
@@ -919,6 +922,23 @@ bool TfrmUsers::Apply() {
       if (row >= 0) pvgUsers->SelectDataRow(row, true);
     }
   EnDisableControls();
+  return true;
+}
+
+bool TfrmUsers::StoreProfileVoiceMailSettings() {
+  TVelmUserProfileList* profiles = Lists().EditedUserProfiles;
+  if (!profiles) return true;
+  try {
+    // Each in a transaction of its own; the limits are the ones the system holds now.
+    for (int i = 0; i < profiles->Count(); ++i) {
+      const TVelmUserProfile* p = profiles->UserProfiles(i);
+      if (p->InternalObjectState() != iosModified || !p->VMSettings) continue;
+      InOwnTransaction([p] { TVoiceMailLimits(*p->VMSettings).Save2(); });
+    }
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+    return false;
+  }
   return true;
 }
 

@@ -166,6 +166,8 @@ private:
   void ReleaseHeldMessages();
   // After a failed Apply: the edits the system did store leave the copy (their users match the
   // reloaded list); the rest stay pending. The summary text.
+  // Stores the voice-mail settings (the mirror flag) of every changed user profile.
+  bool StoreProfileVoiceMailSettings();
   QString ReconcileAfterFailedApply();
   // Another administrator's or the system's change, folded into the copies or reloading them.
   void ExternalChange(const struct TAdminUINotification* notification, bool profilesTaken = false);

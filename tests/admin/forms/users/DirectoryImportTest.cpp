@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class CsvFile {
@@ -152,6 +154,20 @@ TEST(CsvSource, NavigationAndEndOfSource) {
   hs.GetCurrentRow(row);
   EXPECT_EQ(row, QStringList({"a", "b"}));
   EXPECT_TRUE(hs.EOS());
+}
+
+// Reading a source that failed to open, or was never opened, is an error, not a crash.
+TEST(CsvSource, ReadingAClosedSourceIsRefused) {
+  TCSVImportSource missing(QStringLiteral("/nonexistent/x.csv"));
+  EXPECT_FALSE(missing.OpenSource());
+  QStringList row;
+  const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+      {"EOS", [&] { missing.EOS(); }},           {"First", [&] { missing.First(); }},
+      {"Next", [&] { missing.Next(); }},         {"Prev", [&] { missing.Prev(); }},
+      {"Last", [&] { missing.Last(); }},         {"RowCount", [&] { missing.RowCount(); }},
+      {"RowNo", [&] { missing.RowNo(); }},       {"GetHeaders", [&] { missing.GetHeaders(row); }},
+      {"GetNextRow", [&] { missing.GetNextRow(row); }}};
+  for (const auto& [name, call] : calls) EXPECT_THROW(call(), std::logic_error) << name;
 }
 
 TEST(CsvSource, BinaryContentWarnsAndStillReads) {

@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QClipboard>
 #include <QToolButton>
 #include <QKeyEvent>
 #include <QGridLayout>
@@ -54,6 +55,11 @@
 #include "forms/users/ProfilesDialog.h"
 #include "GridInput.h"
 #include "forms/users/DeviceAutoAssignment.h"
+#include "core/DeviceTypeFeatures.h"
+#include "core/DPProgramFacts.h"
+#include "common/VelmVersionNote.h"
+#include "forms/devices/DeviceScreenNames.h"
+#include "core/CentralServices.h"
 #include "forms/users/UserFrames.h"
 #include "grid/SmallDialogs.h"
 #include "common/VelmIni.h"
@@ -2514,6 +2520,8 @@ TEST_F(UsersForm, Pictures) {
   columns.resize(360, 420);
   columns.show();
   Compare(&columns, QStringLiteral("users_columns"));
+  // The property panel at its first width, not the one an earlier window left in the settings.
+  SafeWriteIntegerSetting(QStringLiteral("TfrmDirectory"), QStringLiteral("pnlVelmUserProps_Width"), 0);
   TfrmDirectory dir;
   dir.InitDirectoryDialog(w.Lists(), nullptr);
   dir.LoadSource(QStringLiteral(VELM_USERS_FIXTURES "/directory_comma.csv"));
@@ -3523,4 +3531,341 @@ TEST_F(UsersForm, AssignmentColumnListsMergeWithTheProperties) {
         users.GetCol(i)->Name != QLatin1String("Current Velm"))
       expected << users.GetCol(i)->Name;
   EXPECT_EQ(GridCaptions(w.sgUsers), expected);
+}
+
+namespace {
+
+// A user profile's voice-mail settings as velmsim keeps them.
+Sim_DataManager::Row profileVmSettingsRow(const char* name, int profile, int messages, bool mirroring) {
+  VmSettings v;
+  std::memset(static_cast<void*>(&v), 0, sizeof v);
+  v.boxSettingsId = RecDB_ID{0, -1};
+  v.Name = const_cast<char*>(name);
+  v.nUsers = 1;
+  v.isUserProfile = true;
+  v.userProfileID = RecDB_ID{0, profile};
+  v.messageCountLimit = messages;
+  v.singleMessageTimeLimitSec = 180;
+  v.totalDurationLimitSec = 3600;
+  v.Mirroring = mirroring;
+  Sim_DataManager::Row r;
+  r.ref1 = profile;
+  r.key1 = "profile:" + std::to_string(profile);
+  r.value = sim_xdr_encode(reinterpret_cast<xdrproc_t>(&xdr_VmSettings), &v);
+  return r;
+}
+
+VmSettings storedVmSettings(Sim_DataManager& dm, int entry) {
+  Sim_DataManager::Row row;
+  EXPECT_TRUE(dm.get("", Sim_DataManager::kVmSettings, entry, &row));
+  VmSettings v;
+  std::memset(static_cast<void*>(&v), 0, sizeof v);
+  sim_xdr_decode(reinterpret_cast<xdrproc_t>(&xdr_VmSettings), row.value, &v);
+  return v;
+}
+
+}  // namespace
+
+// "Mirror voice mails and faxes to Failover system": a click writes the shown profile's flag, OK
+// carries it back, Apply stores it with the limits the system holds by then; Cancel keeps
+// nothing; a profile without voice-mail settings cannot take it.
+TEST_F(UsersForm, ProfileMirrorFlagReachesTheSystemThroughOkAndApply) {
+  const int entry = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kVmSettings,
+                                profileVmSettingsRow("Default", Sim_DataManager::kDefaultUserProfile, 100, false));
+  ASSERT_GT(entry, 0);
+  CentralLists().VelmUserProfiles->Velm_GetUserProfileList();
+  TfrmUsers w;
+  w.Open();
+  auto clickMirror = [](TdlgAdminUserOperProfiles& d, bool expectEnabled) {
+    d.lbUserProfileNames->setCurrentRow(Items(d.lbUserProfileNames).indexOf(QStringLiteral("Default")));
+    TUserProfilePages& pg = *d.pcUserSettings;
+    pg.setCurrentWidget(pg.tsVelmnetwork);
+    QApplication::processEvents();  // the page laid out
+    ASSERT_TRUE(pg.cbMirror->isVisible());
+    EXPECT_EQ(pg.cbMirror->isEnabled(), expectEnabled);
+    EXPECT_FALSE(pg.cbMirror->isChecked());
+    QTest::mouseClick(pg.cbMirror, Qt::LeftButton, {}, QPoint(6, pg.cbMirror->height() / 2));  // on its box
+  };
+  // Cancel (Discard Changes? Yes): the window's copy keeps its flag.
+  OnProfiles([&](TdlgAdminUserOperProfiles& d) {
+    // The names the UI-test automation finds the user pages by.
+    for (const char* name : {"pcUserProfiles", "tshUserGeneral", "tshUserRestriction", "tsEMPS", "tsNetwork",
+                             "pcAudioConferencing", "frameUsrProfRest"})
+      EXPECT_NE(d.findChild<QWidget*>(QLatin1String(name)), nullptr) << name;
+    clickMirror(d, true);
+    EXPECT_TRUE(d.pcUserSettings->cbMirror->isChecked());
+    d.BitBtn2->click();
+  });
+  w.btnProfiles->click();
+  const TVelmUserProfile* def = w.Lists().EditedUserProfiles->GetDefaultProfile();
+  ASSERT_TRUE(def->VMSettings);
+  EXPECT_FALSE(def->VMSettings->Mirroring);
+  EXPECT_FALSE(w.SomethingChanged());
+  // A new profile has no voice-mail settings: the box stays cleared and closed.
+  OnProfiles([&](TdlgAdminUserOperProfiles& d) {
+    d.GetEditName = [](const QString&, QString& name) {
+      name = QStringLiteral("Night");
+      return true;
+    };
+    d.aUserNew->trigger();
+    d.pcUserSettings->setCurrentWidget(d.pcUserSettings->tsVelmnetwork);
+    EXPECT_FALSE(d.pcUserSettings->cbMirror->isEnabled());
+    EXPECT_FALSE(d.pcUserSettings->cbMirror->isChecked());
+    d.BitBtn2->click();
+  });
+  w.btnProfiles->click();
+  // OK carries the flag back; meanwhile another administrator changes the limits.
+  OnProfiles([&](TdlgAdminUserOperProfiles& d) {
+    clickMirror(d, true);
+    // The profile's checks at OK want a default password of the minimum length.
+    d.pcUserSettings->setCurrentWidget(d.pcUserSettings->tsGeneral);
+    TypeKeys(d.pcUserSettings->meDefaultPassword, QStringLiteral("5813"));
+    d.BitBtn1->click();
+  });
+  w.btnProfiles->click();
+  def = w.Lists().EditedUserProfiles->GetDefaultProfile();
+  ASSERT_TRUE(def->VMSettings);
+  EXPECT_TRUE(def->VMSettings->Mirroring);
+  EXPECT_EQ(def->InternalObjectState(), iosModified);
+  EXPECT_FALSE(CentralLists().VelmUserProfiles->GetDefaultProfile()->VMSettings->Mirroring);  // until Apply
+  Sim_DataManager::Row row = profileVmSettingsRow("Default", Sim_DataManager::kDefaultUserProfile, 150, false);
+  row.id = entry;
+  ASSERT_GE(other_admin(dm(), Sim_DataManager::kUpdate, Sim_DataManager::kVmSettings, row), 0);
+  ASSERT_TRUE(w.btnApply->isEnabled());
+  QTest::mouseClick(w.btnApply, Qt::LeftButton);
+  EXPECT_FALSE(w.SomethingChanged()) << SuppressedMessages().join(QLatin1Char('\n')).toStdString();
+  VmSettings stored = storedVmSettings(dm(), entry);
+  EXPECT_TRUE(stored.Mirroring);
+  EXPECT_EQ(stored.messageCountLimit, 150);  // the system's limits, not those read before
+  VmSettings_Free(&stored);
+  // Read again after Apply: the window shows what the system holds.
+  OnProfiles([&](TdlgAdminUserOperProfiles& d) {
+    d.lbUserProfileNames->setCurrentRow(Items(d.lbUserProfileNames).indexOf(QStringLiteral("Default")));
+    EXPECT_TRUE(d.pcUserSettings->cbMirror->isChecked());
+    EXPECT_EQ(d.pcUserSettings->cbMirror->isEnabled(), true);
+    d.BitBtn2->click();
+  });
+  w.btnProfiles->click();
+}
+
+#ifdef DP_TARNM_FILE
+// The plug-in interface this test binary hosts, as the program's own note names it.
+VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0" "Min DP Interface\0" "7\0");
+
+// Assign with a screen-name rule: the paired devices take their users' names through their
+// plug-in and reach velmsim.
+TEST_F(UsersForm, AutoAssignmentSetsTheScreenNamesThroughThePlugin) {
+  // The plug-ins and their facts, as the program's start-up loads and installs them.
+  static const bool loaded = [] {
+    static QTemporaryDir folder;
+    QFile::copy(QStringLiteral(DP_TARNM_FILE), folder.filePath(QStringLiteral("DP_TarnM.plg")));
+    LoadDevicePlugins(folder.path());
+    InitFeatureLists();
+    InstallDPProgramFacts();
+    return true;
+  }();
+  ASSERT_TRUE(loaded);
+  Sim_DataManager::Row profileRow = device_profile_row("Birch desk");
+  {
+    SIPDevice_Profile p;
+    std::memset(static_cast<void*>(&p), 0, sizeof p);
+    std::strncpy(p.Name, "Birch desk", sizeof p.Name - 1);
+    std::strncpy(p.Device_Type, "TarnM Birch", sizeof p.Device_Type - 1);
+    profileRow.value = sim_xdr_encode(&xdr_SIPDevice_Profile, &p);
+  }
+  const int birch = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, profileRow);
+  ASSERT_GT(birch, 0);
+  std::vector<int> devices;
+  for (const char* d : {"birch-1", "birch-2"}) {
+    devices.push_back(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row(d, birch)));
+    ASSERT_GT(devices.back(), 0);
+  }
+  CentralLists().ResidentDeviceProfiles->Clear();
+  CentralLists().ResidentDeviceProfiles->Velm_GetDeviceProfileList();
+  CentralLists().ResidentDevices->Velm_GetResidentDeviceList();
+  CentralLists().UserDevAssocs->Velm_GetUserDevAssList();
+  TfrmUsers w;
+  w.Open();
+  sortBy(w, QStringLiteral("User Name"), false);
+  selectRows(w, {0});  // alpha, extension 100
+  QStringList rules;
+  qtvcl::DialogRunner::PushScript([&](QDialog* dlg) {
+    auto* d = qobject_cast<TDeviceAutoAssignmentFrorm*>(dlg);
+    EXPECT_NE(d, nullptr);
+    if (!d) return 0;
+    for (int i = 0; i < d->cbScreenName->count(); ++i) rules << d->cbScreenName->itemText(i);
+    d->cbDeviceProfile->setCurrentIndex(d->cbDeviceProfile->findText(QStringLiteral("TarnM Birch : Birch desk")));
+    d->cbScreenName->setCurrentIndex(d->cbScreenName->findText(QStringLiteral("User Extension")));
+    QTest::mouseClick(d->btnAssign, Qt::LeftButton);
+    return d->result();
+  });
+  w.AutoAssign();
+  EXPECT_EQ(rules, (QStringList{QStringLiteral(" "), QStringLiteral("Device Id"), QStringLiteral("User Extension"),
+                                QStringLiteral("User Full Name"), QStringLiteral("User Last Name + Ext."),
+                                QStringLiteral("User Full Name + Ext.")}));
+  auto greeting = [this](int device) {
+    Sim_DataManager::Row row;
+    EXPECT_TRUE(dm().get("", Sim_DataManager::kDevice, device, &row));
+    Managed_Device m;
+    std::memset(static_cast<void*>(&m), 0, sizeof m);
+    sim_xdr_decode(reinterpret_cast<xdrproc_t>(&xdr_Managed_Device), row.value, &m);
+    const QString g = QString::fromUtf8(m.Greeting ? m.Greeting : "");
+    Managed_Device_Free(&m);
+    return g;
+  };
+  EXPECT_TRUE(CentralLists().UserDevAssocs->IsAssociationExists(id(ids[0]), id(devices[0])));
+  EXPECT_EQ(greeting(devices[0]), QStringLiteral("Ext. 100"));
+  EXPECT_EQ(greeting(devices[1]), QString());  // not paired
+}
+#endif
+
+// The import window: a source column dragged onto a formula cell, Ctrl+Insert copies "<name>",
+// the property panel keeps its width, and Cancel in the progress stops the run between rows.
+TEST_F(UsersForm, ImportWindowDragCopyWidthAndCancel) {
+  QTemporaryDir dir;
+  const QString source = dir.filePath(QStringLiteral("many.csv"));
+  {
+    QFile f(source);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Extension,Last\r\n");
+    for (int i = 0; i < 3000; ++i) f.write(QByteArray::number(4000 + i) + ",Name" + QByteArray::number(i) + "\r\n");
+  }
+  TfrmUsers w;
+  w.Open();
+  int width = 0;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* imp = qobject_cast<TfrmDirectory*>(d);
+    EXPECT_NE(imp, nullptr);
+    if (!imp) return 0;
+    imp->LoadSource(source);
+    const QStringList& props = imp->Import().Properties();
+    const int idRow = int(props.indexOf(QStringLiteral("ID")));
+    const int last = int(props.indexOf(QStringLiteral("Last Name")));
+    const int login = int(props.indexOf(QStringLiteral("User Name")));
+    // "Last" dragged from the source fields onto the "Last Name" formula.
+    imp->sgMap->item(last, 1)->setText(QString());
+    QListWidgetItem* field = imp->sgSource->findItems(QStringLiteral("Last"), Qt::MatchExactly).value(0);
+    EXPECT_NE(field, nullptr);
+    if (!field) return 0;
+    const QPoint from = imp->sgSource->visualItemRect(field).center();
+    QTest::mousePress(imp->sgSource->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseRelease(imp->sgSource->viewport(), Qt::LeftButton, {}, from);
+    imp->sgMap->scrollToItem(imp->sgMap->item(last, 1));
+    const QPoint to = imp->sgMap->visualItemRect(imp->sgMap->item(last, 1)).center();
+    std::unique_ptr<QMimeData> mime(imp->sgSource->model()->mimeData({imp->sgSource->indexFromItem(field)}));
+    QDragEnterEvent enter(to, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(imp->sgMap->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(to), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(imp->sgMap->viewport(), &drop);
+    EXPECT_EQ(imp->sgMap->item(last, 1)->text(), QStringLiteral("<Last>"));
+    // Ctrl+Insert on the current source field.
+    imp->sgSource->setCurrentItem(field);
+    imp->sgSource->setFocus();
+    QApplication::clipboard()->clear();
+    QTest::keyClick(imp->sgSource, Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("<Last>"));
+    imp->sgMap->item(idRow, 1)->setText(QStringLiteral("id<Extension>"));
+    imp->sgMap->item(login, 1)->setText(QStringLiteral("u<Extension>"));
+    // Cancel as soon as the progress shows.
+    auto* timer = new QTimer;
+    timer->setInterval(1);
+    QObject::connect(timer, &QTimer::timeout, [timer] {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<VelmGrid::TdlgProgress*>(top); p && p->isVisible()) {
+          EXPECT_EQ(p->lblProgressCaption()->text(), QStringLiteral("Importing/Updating Users ..."));
+          timer->stop();
+          timer->deleteLater();
+          p->CancelButton()->click();
+          return;
+        }
+    });
+    timer->start();
+    imp->btnImport->click();
+    width = imp->pnlVelmUserProps->width();
+    imp->btnClose->click();
+    return d->result();
+  });
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {  // the options
+    d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    return d->result();
+  });
+  QString imported;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {  // the result
+    imported = d->findChild<QLabel*>(QStringLiteral("lblImported"))->text();
+    d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    return d->result();
+  });
+  w.btnImport->click();
+  ASSERT_FALSE(imported.isEmpty());
+  EXPECT_LT(imported.toInt(), 3000);  // stopped between rows
+  EXPECT_EQ(w.EditedVelmUsers()->VisibleCount(), 3 + imported.toInt());
+  EXPECT_GT(width, 0);
+  EXPECT_EQ(SafeReadIntegerSetting(QStringLiteral("TfrmDirectory"), QStringLiteral("pnlVelmUserProps_Width")), width);
+}
+
+// The column dialog's pop-up menu after a right click, "&New" through the name dialog (31
+// characters while typing), and a rename to a blank name that keeps the old one without an error.
+TEST_F(UsersForm, ColumnDialogMenuNewNameAndBlankRename) {
+  TfrmUsers w;
+  w.Open();
+  QStringList menu;
+  QString typed;
+  int before = 0;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* dlg = qobject_cast<TdlgCustomProps*>(d);
+    EXPECT_NE(dlg, nullptr);
+    if (!dlg) return 0;
+    for (QAction* a : dlg->lbColumns->actions()) menu << a->text();
+    EXPECT_EQ(dlg->lbColumns->contextMenuPolicy(), Qt::ActionsContextMenu);
+    // "&New" from the menu: the name dialog takes at most 31 characters.
+    qtvcl::DialogRunner::PushScript([&](QDialog* ask) {
+      auto* name = ask->findChild<QLineEdit*>();
+      EXPECT_NE(name, nullptr);
+      if (!name) return 0;
+      QTest::keyClicks(name, QString(40, QLatin1Char('p')));
+      typed = name->text();
+      return int(QDialog::Accepted);
+    });
+    dlg->lbColumns->actions().at(0)->trigger();
+    const int added = dlg->lbColumns->count() - 1;
+    EXPECT_EQ(dlg->lbColumns->item(added)->text(), QString(31, QLatin1Char('p')));
+    // A right click selects the item under the pointer: the first (built-in) one.
+    const QPoint at = dlg->lbColumns->visualItemRect(dlg->lbColumns->item(0)).center();
+    QTest::mousePress(dlg->lbColumns->viewport(), Qt::RightButton, {}, at);
+    QTest::mouseRelease(dlg->lbColumns->viewport(), Qt::RightButton, {}, at);
+    EXPECT_EQ(dlg->lbColumns->currentRow(), 0);
+    EXPECT_FALSE(dlg->lbColumns->actions().at(2)->isEnabled());  // a built-in column is not deleted
+    // Rename of the new column to blanks: no error, the name stays.
+    dlg->lbColumns->setCurrentRow(added);
+    before = int(SuppressedMessages().size());
+    EXPECT_FALSE(dlg->RenameCurrent(QStringLiteral("   ")));
+    EXPECT_EQ(dlg->lbColumns->item(added)->text(), QString(31, QLatin1Char('p')));
+    dlg->btnCancel->click();
+    return d->result();
+  });
+  w.btnColumns->click();
+  EXPECT_EQ(menu, (QStringList{QStringLiteral("&New"), QStringLiteral("&Rename"), QStringLiteral("&Delete"),
+                               QStringLiteral("&Up"), QStringLiteral("&Down")}));
+  EXPECT_EQ(typed, QString(31, QLatin1Char('p')));
+  EXPECT_EQ(int(SuppressedMessages().size()), before);
+}
+
+// A language pack installed while the profiles dialog is open: the list is filled again, the shown
+// language stays selected and the edited state is what it was.
+TEST_F(UsersForm, ProfilesDialogLanguageInstalledKeepsTheChoice) {
+  TfrmUsers w;
+  w.Open();
+  OnProfiles([&](TdlgAdminUserOperProfiles& d) {
+    TUserProfilePages& pg = *d.pcUserSettings;
+    ASSERT_GT(pg.cbLanguage->count(), 0);
+    pg.cbLanguage->setCurrentIndex(pg.cbLanguage->count() - 1);
+    const QVariant chosen = pg.cbLanguage->currentData();
+    const bool edited = d.ProfileEdited(TdlgAdminUserOperProfiles::pkUser);
+    qtvcl::MessageBus::Send(&d, 2335);  // VELM_LANGUAGE_INSTALLED
+    EXPECT_EQ(pg.cbLanguage->currentData(), chosen);
+    EXPECT_EQ(d.ProfileEdited(TdlgAdminUserOperProfiles::pkUser), edited);
+    d.BitBtn2->click();
+  });
+  w.btnProfiles->click();
 }
