@@ -49,7 +49,7 @@ const ButtonMap kButtons[] = {
 
 QStringList SuppressedMessages() { return Suppressed(); }
 
-int VelmMessageDlg(const QString& message, TMsgDlgType type, unsigned buttons, int helpCtx) {
+int VelmMessageDlg(const QString& message, TMsgDlgType type, unsigned buttons, int helpCtx, const QString& caption) {
   if (CMN_Is_UTC_Mode(nullptr)) {
     Suppressed().append(message);
     static const char* const kKinds[] = {"warning", "error", "information", "confirmation"};
@@ -64,7 +64,8 @@ int VelmMessageDlg(const QString& message, TMsgDlgType type, unsigned buttons, i
                            : type == mtError     ? QMessageBox::Critical
                            : type == mtInformation ? QMessageBox::Information
                                                  : QMessageBox::Question;
-  const QString title = type == mtWarning     ? QStringLiteral("Warning")
+  const QString title = !caption.isEmpty()        ? caption
+                        : type == mtWarning     ? QStringLiteral("Warning")
                         : type == mtError     ? QStringLiteral("Error")
                         : type == mtInformation ? QStringLiteral("Information")
                                               : QStringLiteral("Confirm");

@@ -24,7 +24,9 @@ enum TMsgDlgBtn : unsigned {
   mbYesToAll = 1u << 9, mbHelp = 1u << 10, mbClose = 1u << 11
 };
 
-int VelmMessageDlg(const QString& message, TMsgDlgType type, unsigned buttons, int helpCtx);
+// `caption` titles the box in place of the type's own title ("Warning", "Error" ...).
+int VelmMessageDlg(const QString& message, TMsgDlgType type, unsigned buttons, int helpCtx,
+                   const QString& caption = QString());
 int ShowInfoDlg(const QString& message, bool cancelBtn = false, int helpCtx = 0);
 int ShowErrorDlg(const QString& message, int helpCtx = 0);
 int ShowWarningDlg(const QString& message, int helpCtx = 0);

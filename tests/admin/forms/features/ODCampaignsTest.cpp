@@ -41,6 +41,7 @@
 #include "core/VelmUsers.h"
 #include "ODCampaignViewer.h"
 #include "sim/Sim_CampaignImport.h"
+#include "sim/Sim_Files.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Queries.h"
 #include "utc/UTCWrapper.h"
@@ -540,6 +541,103 @@ TEST_F(Campaigns, AnImportedContactListRunsAsAnInstanceShownInTheViewer) {
   EXPECT_EQ(vq("Get", QStringLiteral("State"))->UTCTableGet(), QStringLiteral("Active"));
   EXPECT_EQ(vq("Pause")->UTCCommand(), 0);
   EXPECT_EQ(system.sim->queries().campaign_state(done[0].instance), 2);
+}
+
+// A campaign with an error keeps "&Apply" disabled; the problem panel says why with the error's
+// glyph, and both go when the campaign is complete. Without the dialer right the caption says so.
+TEST_F(Campaigns, TheDialerShowsWhyApplyIsDisabled) {
+  TfrmOutboundDialer w;
+  w.resize(960, 640);
+  w.show();
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Outbound Dialer"));
+  EXPECT_FALSE(w.imgError->isVisible());
+  w.aAddCampaign->trigger();
+  const int row = w.pvgCampaigns->currentRow();
+  ASSERT_GE(row, 0);
+  auto* type = w.pvgCampaigns->findChild<QComboBox*>(QStringLiteral("cbTypeSelector"));
+  ASSERT_NE(type, nullptr);
+  QTest::keyClick(type, Qt::Key_Return);
+  QApplication::processEvents();
+  ASSERT_TRUE(w.Modified());
+  // Nameless and without a script: an error.
+  EXPECT_FALSE(w.btnApply->isEnabled());
+  EXPECT_FALSE(w.pnlError->text().isEmpty());
+  EXPECT_TRUE(w.imgError->isVisible());
+  EXPECT_FALSE(w.imgError->pixmap().isNull());
+  // Apply refused without a box of its own: the panel already says why.
+  const auto boxes = SuppressedMessages().size();
+  EXPECT_FALSE(w.Apply());
+  EXPECT_EQ(SuppressedMessages().size(), boxes);
+  w.pvgCampaigns->item(row, 2)->setText(QStringLiteral("Autumn"));
+  w.Pages->SetScripts({QStringLiteral("welcome")}, {});
+  w.Pages->cbAnsweredScript->setCurrentIndex(0);
+  emit w.Pages->cbAnsweredScript->activated(0);
+  EXPECT_TRUE(w.btnApply->isEnabled()) << w.pnlError->text().toStdString();
+  EXPECT_TRUE(w.pnlError->text().isEmpty());
+  EXPECT_FALSE(w.imgError->isVisible());
+
+  // Another administrator without the right to configure the dialer.
+  Globals().CurrLogUsrAdminProfile.Access[77] = aatView;
+  qtvcl::MessageBus::Send(&w, VELM_ADMIN_RELOGIN);
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Outbound Dialer (Read Only)"));
+  EXPECT_FALSE(w.btnApply->isEnabled());
+  Globals().CurrLogUsrAdminProfile.Access[77] = aatYes;
+  qtvcl::MessageBus::Send(&w, VELM_ADMIN_RELOGIN);
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Outbound Dialer"));
+}
+
+// A script added on the system after the window read the list is offered once the scripts-changed
+// notice has come and the choice is opened; before the notice the list stays as read.
+TEST_F(Campaigns, NewScriptsAreOfferedWhenTheChoiceOpensAfterTheNotice) {
+  TfrmOutboundDialer w;
+  w.resize(960, 640);
+  w.show();
+  w.aAddCampaign->trigger();
+  auto* type = w.pvgCampaigns->findChild<QComboBox*>(QStringLiteral("cbTypeSelector"));
+  ASSERT_NE(type, nullptr);
+  QTest::keyClick(type, Qt::Key_Return);
+  QApplication::processEvents();
+  QComboBox* scripts = w.Pages->cbAnsweredScript;
+  ASSERT_TRUE(scripts->isEnabled());
+  ASSERT_EQ(scripts->findText(QStringLiteral("greeting2")), -1);
+  ASSERT_TRUE(system.sim->files().create_dir(17, 5, "greeting2"));  // another administrator's new script
+  const auto open = [scripts] {
+    QTest::mouseClick(scripts, Qt::LeftButton);
+    scripts->hidePopup();
+  };
+  open();
+  EXPECT_EQ(scripts->findText(QStringLiteral("greeting2")), -1);  // no notice yet
+  qtvcl::MessageBus::Send(&w, 2381);  // VELM_AA_SCRIPTS_CHANGE
+  open();
+  EXPECT_GE(scripts->findText(QStringLiteral("greeting2")), 0);
+}
+
+// Escape and the close box of the common properties drop typed names only after the discard
+// question; a reconnection reads the names again.
+TEST_F(Campaigns, CommonPropertiesAskBeforeEscapeDropsTheNames) {
+  {
+    TfrmOutboundDialerCommonProps d;
+    d.show();
+    const auto boxes = SuppressedMessages().size();
+    QTest::keyClick(&d, Qt::Key_Escape);  // nothing typed: closes without a question
+    EXPECT_EQ(SuppressedMessages().size(), boxes);
+    EXPECT_FALSE(d.isVisible());
+  }
+  TfrmOutboundDialerCommonProps d;
+  d.show();
+  QTest::keyClicks(d.edResults[1], QStringLiteral("Engaged"));
+  ASSERT_TRUE(d.Modified());
+  QTest::keyClick(d.edResults[1], Qt::Key_Escape);
+  ASSERT_FALSE(SuppressedMessages().isEmpty());
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Discard Changes?"));
+
+  TfrmOutboundDialerCommonProps other;
+  other.show();
+  QTest::keyClicks(other.edResults[3], QStringLiteral("Typo"));
+  ASSERT_TRUE(other.Modified());
+  qtvcl::MessageBus::Send(&other, VELM_ADMIN_DISPATH_RECONNECT);
+  EXPECT_FALSE(other.Modified());
+  EXPECT_TRUE(other.edResults[3]->text().isEmpty());
 }
 
 TEST_F(Campaigns, CommonPropertiesStoreOnlyNamedCallResults) {
