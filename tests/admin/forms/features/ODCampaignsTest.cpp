@@ -68,6 +68,18 @@ struct DialerRequest {
 constexpr const char* kCampaignsPassword = "OD-Campaigns-Pw-241";
 const QStringList kScripts{QStringLiteral("welcome"), QStringLiteral("survey")};
 
+// "Add campaign" in the dialer window, keeping the type its open type editor offers; the new
+// row, or -1 when no editor opened.
+int AddCampaignKeepingItsType(TfrmOutboundDialer& w) {
+  w.aAddCampaign->trigger();
+  const int row = w.pvgCampaigns->currentRow();
+  auto* type = w.pvgCampaigns->findChild<QComboBox*>(QStringLiteral("cbTypeSelector"));
+  if (row < 0 || !type) return -1;
+  QTest::keyClick(type, Qt::Key_Return);
+  QApplication::processEvents();  // the delegate commits queued
+  return row;
+}
+
 class Campaigns : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -336,14 +348,8 @@ TEST_F(Campaigns, TheDialersApplyKeepsNewAndDeletedCampaignsAsStored) {
   w.show();
   const int before = w.pvgCampaigns->rowCount();
   const auto add = [&](const QString& name) {
-    w.aAddCampaign->trigger();
-    const int row = w.pvgCampaigns->currentRow();
+    const int row = AddCampaignKeepingItsType(w);
     ASSERT_GE(row, 0);
-    // The new row's type editor is open: keep the type it offers.
-    auto* type = w.pvgCampaigns->findChild<QComboBox*>(QStringLiteral("cbTypeSelector"));
-    ASSERT_NE(type, nullptr);
-    QTest::keyClick(type, Qt::Key_Return);
-    QApplication::processEvents();  // the delegate commits queued
     w.pvgCampaigns->item(row, 2)->setText(name);
     w.Pages->SetScripts({QStringLiteral("welcome")}, {});
     w.Pages->cbAnsweredScript->setCurrentIndex(0);
@@ -551,13 +557,8 @@ TEST_F(Campaigns, TheDialerShowsWhyApplyIsDisabled) {
   w.show();
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Outbound Dialer"));
   EXPECT_FALSE(w.imgError->isVisible());
-  w.aAddCampaign->trigger();
-  const int row = w.pvgCampaigns->currentRow();
+  const int row = AddCampaignKeepingItsType(w);
   ASSERT_GE(row, 0);
-  auto* type = w.pvgCampaigns->findChild<QComboBox*>(QStringLiteral("cbTypeSelector"));
-  ASSERT_NE(type, nullptr);
-  QTest::keyClick(type, Qt::Key_Return);
-  QApplication::processEvents();
   ASSERT_TRUE(w.Modified());
   // Nameless and without a script: an error.
   EXPECT_FALSE(w.btnApply->isEnabled());
@@ -592,11 +593,7 @@ TEST_F(Campaigns, NewScriptsAreOfferedWhenTheChoiceOpensAfterTheNotice) {
   TfrmOutboundDialer w;
   w.resize(960, 640);
   w.show();
-  w.aAddCampaign->trigger();
-  auto* type = w.pvgCampaigns->findChild<QComboBox*>(QStringLiteral("cbTypeSelector"));
-  ASSERT_NE(type, nullptr);
-  QTest::keyClick(type, Qt::Key_Return);
-  QApplication::processEvents();
+  ASSERT_GE(AddCampaignKeepingItsType(w), 0);
   QComboBox* scripts = w.Pages->cbAnsweredScript;
   ASSERT_TRUE(scripts->isEnabled());
   ASSERT_EQ(scripts->findText(QStringLiteral("greeting2")), -1);
