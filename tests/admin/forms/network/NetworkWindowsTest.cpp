@@ -48,6 +48,10 @@
 #include "forms/network/InterfacesView.h"
 #include "forms/network/NetworkWrappers.h"
 #include "forms/network/PingUtility.h"
+#include "qtvcl/DialogRunner.h"
+#include <QFileInfo>
+#include <QFileDialog>
+#include <QRegularExpression>
 #include "forms/network/RoutesView.h"
 #include "forms/network/ServiceProtection.h"
 #include "forms/network/SWRConsts.h"
@@ -383,6 +387,9 @@ TEST_F(NetworkWindows, PingCountsRepliesAndLosses) {
   EXPECT_EQ(w->Stats_Received(), 2);
   EXPECT_TRUE(w->btExport->isEnabled());
   EXPECT_TRUE(w->lbIPAddress->isHidden());  // a dotted address is used as it stands
+  // The time stamp keeps the seconds.
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("\\d:\\d\\d:\\d\\d")).match(w->gLog->topLevelItem(0)->text(0)).hasMatch())
+      << w->gLog->topLevelItem(0)->text(0).toStdString();
 
   // A host the system does not reach: lost lines with the system's text.
   w->edAddress->setText(QStringLiteral("10.99.0.1"));
@@ -403,6 +410,28 @@ TEST_F(NetworkWindows, PingCountsRepliesAndLosses) {
   const QString report = QString::fromLocal8Bit(f.readAll());
   EXPECT_TRUE(report.startsWith(QStringLiteral("ping 10.99.0.1\r\nPinging 10.99.0.1 with 32 bytes of data:\r\n\r\nReply from 10.99.0.1: ")));
   EXPECT_TRUE(report.contains(QStringLiteral("Packets: Sent = 2, Received = 0, Lost = 2 (100% loss)\r\n")));
+
+  // "Export...": the shared save dialog adds ".txt" to a name without one.
+  {
+    QString title;
+    qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+      title = d->windowTitle();
+      static_cast<QFileDialog*>(d)->selectFile(dir.filePath(QStringLiteral("saved")));
+      return int(QDialog::Accepted);
+    });
+    w->btExport->click();
+    qtvcl::DialogRunner::ClearScript();
+    EXPECT_EQ(title, QStringLiteral("Save Ping Report"));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("saved.txt"))));
+  }
+
+  // "By &IP" sends a host name as typed: the system resolves it.
+  w->cbByIP->setChecked(true);
+  w->edAddress->setText(QStringLiteral("localhost"));
+  w->btStart->click();
+  ASSERT_TRUE(WaitUntil([&] { return !w->Active(); }, 15000));
+  EXPECT_EQ(w->Stats_Received(), 2) << w->gLog->topLevelItem(0)->text(1).toStdString();
+  w->cbByIP->setChecked(false);
 
   // An address that is no host name cannot start.
   w->edAddress->setText(QStringLiteral("no such host"));
