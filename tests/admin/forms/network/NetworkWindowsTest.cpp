@@ -1996,6 +1996,10 @@ TEST_F(NetworkWindows, VPNAndConfigurationWrappers) {
   // The VPN window's sheets and tables, and a gateway dialog's fields.
   TfrmVPN w;
   Request q(&w);
+  // Nothing changed: "Apply" cannot apply, and nothing is saved or restarted.
+  const std::uint32_t saves = system->sim->swr().saves();
+  EXPECT_EQ(q("Apply")->UTCCommand(), -1);
+  EXPECT_EQ(system->sim->swr().saves(), saves);
   EXPECT_EQ(q("Tunnels")->UTCCommand(), 0);
   EXPECT_EQ(w.GetActiveVPNTabIndex(), 4);
   EXPECT_EQ(q("Gateways")->UTCCommand(), 0);
