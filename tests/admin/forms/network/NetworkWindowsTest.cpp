@@ -1555,7 +1555,7 @@ TEST_F(NetworkSecurity, ListsAndBansChangeAtOnce) {
     ASSERT_EQ(w.sgBlackList->rowCount(), 1);
     EXPECT_EQ(w.sgBlackList->item(0, 0)->text(), QStringLiteral("10.9.8.7"));
 
-    // A blacklisted network above the allowed prefix length is refused, not widened.
+    // A small blacklisted network (a /30) is sent and stored as it stands.
     struct Entry {
       bool network;
       std::uint32_t addr;
@@ -1574,8 +1574,15 @@ TEST_F(NetworkSecurity, ListsAndBansChangeAtOnce) {
     };
     NewMessages();
     w.BlackAdd();
-    EXPECT_TRUE(NewMessages().contains(QStringLiteral("at most 28")));
-    EXPECT_EQ(w.sgBlackList->rowCount(), 1);
+    EXPECT_TRUE(NewMessages().isEmpty());
+    ASSERT_EQ(w.sgBlackList->rowCount(), 2);
+    int small = -1;
+    for (int r = 0; r < 2; ++r)
+      if (w.sgBlackList->item(r, 0)->text() == QStringLiteral("10.1.1.0/30")) small = r;
+    ASSERT_GE(small, 0);
+    EXPECT_EQ(NetworksList(SWR::NetworksListBlackManual).size(), 2u);
+    w.BlackDelete(small);
+    ASSERT_EQ(w.sgBlackList->rowCount(), 1);
     // Editing adds the new item before the old one goes.
     entry = {true, 0x0A010000u, 24};
     w.BlackEdit(0);
