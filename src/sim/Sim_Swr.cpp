@@ -291,7 +291,10 @@ bool valid_rule(const FwRule& r, std::int32_t type) {
                          r.frag_mode, r.icmp_mode})
     if (!match_mode(m)) return false;
   if (r.src_nml > 32 || r.dst_nml > 32 || r.sport_l > r.sport_h || r.dport_l > r.dport_h) return false;
-  if ((r.src_addr & ~mask_of(r.src_nml)) != 0 || (r.dst_addr & ~mask_of(r.dst_nml)) != 0) return false;
+  // An address is matched only when its condition is not "don't care"; then it must be a network.
+  if ((r.src_mode != FM_DONT_CARE && (r.src_addr & ~mask_of(r.src_nml)) != 0) ||
+      (r.dst_mode != FM_DONT_CARE && (r.dst_addr & ~mask_of(r.dst_nml)) != 0))
+    return false;
   switch (r.action) {
     case FA_ACCEPT:
     case FA_DROP:

@@ -510,6 +510,12 @@ TEST_F(NetworkWindows, FirewallTablesWrittenInOrderAndReadBack) {
   web->IsNew = true;
   web->Rules().Add(PortRule(80));
   web->Rules().Add(PortRule(443));
+  // An address left in a "don't care" condition is no part of the rule: the system takes it.
+  auto loose = PortRule(8080);
+  loose->Rule.src_mode = SWR::FM_DONT_CARE;
+  loose->Rule.src_addr = 0x0A000005u;  // 10.0.0.5 under a /8
+  loose->Rule.src_nml = 8;
+  web->Rules().Add(std::move(loose));
   tables.AddNewTableRecord(std::move(web), SWR::FT_FILTER);
   EXPECT_FALSE(tables.CheckForDuplicateRecords(QStringLiteral("web"), nullptr, SWR::FT_FILTER));
   EXPECT_TRUE(tables.CheckForDuplicateRecords(QStringLiteral("Web"), nullptr, SWR::FT_FILTER));
@@ -549,8 +555,9 @@ TEST_F(NetworkWindows, FirewallTablesWrittenInOrderAndReadBack) {
   back.Velm_GetTables();
   TIfTableOfRulesRecord* w = FindTable(back.FTables(), "web");
   ASSERT_NE(w, nullptr);
-  ASSERT_EQ(w->Rules().Count(), 2);
+  ASSERT_EQ(w->Rules().Count(), 3);
   EXPECT_EQ(w->Rules().Rules(1).GetTextDescription(), QStringLiteral("Drop if Prot Matches TCP, Matches DPort=443"));
+  EXPECT_EQ(int(w->Rules().Rules(2).Rule.dport_l), 8080);
   EXPECT_NE(FindTable(back.SNATTables(), "masq"), nullptr);
   TTablesToIfList assigned;
   assigned.Velm_GetTablesToIf(states);
