@@ -48,6 +48,7 @@
 #include "forms/network/InterfacesView.h"
 #include "forms/network/NetworkWrappers.h"
 #include "forms/network/PingUtility.h"
+#include "common/VelmIni.h"
 #include "qtvcl/DialogRunner.h"
 #include <QFileInfo>
 #include <QFileDialog>
@@ -1550,8 +1551,11 @@ std::vector<std::pair<std::uint32_t, int>> NetworksList(SWR::NetworksListType ty
 TEST_F(NetworkSecurity, ListsAndBansChangeAtOnce) {
   system->sim->swr().add_ban(0x0A090807u, SWR::FailIssueSIP, 90061);  // 10.9.8.7
   {
+    // With no page stored the window opens on its third page.
+    SafeWriteIntegerSetting(QStringLiteral("TfrmFirewallandnat2"), QStringLiteral("pgPages_ActivePage"), -1);
     TfrmFirewallandnat2 w;
     w.show();
+    EXPECT_EQ(w.pgPages->currentIndex(), 2);
     ASSERT_EQ(w.sgBanList->rowCount(), 1);
     EXPECT_EQ(w.sgBanList->item(0, 0)->text(), QStringLiteral("10.9.8.7:5060"));  // the SIP port
     EXPECT_EQ(w.sgBanList->item(0, 1)->text(), QStringLiteral("SIP attack"));
