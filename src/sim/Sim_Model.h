@@ -40,6 +40,9 @@ class Sim_Model {
   std::uint32_t address() const { return address_; }
   // The tunnel carrying a channel (by its handle), or null; set by the system that owns the model.
   std::function<const void*(std::int32_t)> tunnel_of_channel;
+  // The system goes down and comes back on the same state, as a reboot (set by the system that
+  // owns the model; returns at once).
+  std::function<void()> reboot;
   std::atomic<std::int32_t> system_type{0};
   std::atomic<std::int32_t> system_mode{0};
   std::atomic<std::int32_t> app_status{9};  // AS_READY

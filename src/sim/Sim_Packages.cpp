@@ -508,9 +508,20 @@ bool sim_fwupdate_status(IPC_SC::t_rt_status_info* rt) {
   return true;
 }
 
+// The administrator confirmed the update: the system installs what it unpacked and reboots.
 void sim_fwupdate_ui_ready() {
   Sim_System_Store& s = sim_system_store();
-  std::lock_guard<std::mutex> g(sim_fwu::run_lock());
-  if (s.number("fwu_running", 0) != 0 && s.number("fwu_state", 0) == IPC_SC::FUS_UPDATE_UI_READY)
-    s.set_number("fwu_state", IPC_SC::FUS_UPDATE);
+  {
+    std::lock_guard<std::mutex> g(sim_fwu::run_lock());
+    if (s.number("fwu_running", 0) == 0 || s.number("fwu_state", 0) != IPC_SC::FUS_UPDATE_UI_READY) return;
+    std::string error;
+    if (!sim_fwu::check_needed(s, error)) {
+      sim_fwu::finish(s, IPC_SC::ESL_FWU_FAILED, error);
+    } else {
+      sim_fwu::install_needed(s);
+      s.set_number("fwu_installs", s.number("fwu_installs", 0) + 1);
+      sim_fwu::finish(s, IPC_SC::ESC_FWU_SUCCESS, "");
+    }
+  }
+  if (Sim_Model* m = sim_current_model(); m && m->reboot) m->reboot();
 }

@@ -50,6 +50,26 @@ std::string dotted(std::uint32_t a) {
   return b;
 }
 
+
+// A host name: labels of letters, digits and '-' (not at a label's ends) joined by dots, starting
+// with a letter, at most 253 characters.
+bool host_name(const std::string& s) {
+  if (s.empty() || s.size() > 253 || !std::isalpha(static_cast<unsigned char>(s[0]))) return false;
+  std::size_t label = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == '.') {
+      if (label == 0 || s[i - 1] == '-') return false;
+      label = 0;
+    } else if (std::isalnum(c) || (c == '-' && label > 0)) {
+      if (++label > 63) return false;
+    } else {
+      return false;
+    }
+  }
+  return label > 0 && s.back() != '-';
+}
+
 bool parse_v4(const std::string& text, std::uint32_t* a) {
   in_addr v{};
   if (inet_pton(AF_INET, text.c_str(), &v) != 1) return false;
@@ -271,7 +291,10 @@ bool valid_rule(const FwRule& r, std::int32_t type) {
                          r.frag_mode, r.icmp_mode})
     if (!match_mode(m)) return false;
   if (r.src_nml > 32 || r.dst_nml > 32 || r.sport_l > r.sport_h || r.dport_l > r.dport_h) return false;
-  if ((r.src_addr & ~mask_of(r.src_nml)) != 0 || (r.dst_addr & ~mask_of(r.dst_nml)) != 0) return false;
+  // An address is matched only when its condition is not "don't care"; then it must be a network.
+  if ((r.src_mode != FM_DONT_CARE && (r.src_addr & ~mask_of(r.src_nml)) != 0) ||
+      (r.dst_mode != FM_DONT_CARE && (r.dst_addr & ~mask_of(r.dst_nml)) != 0))
+    return false;
   switch (r.action) {
     case FA_ACCEPT:
     case FA_DROP:
@@ -1013,15 +1036,24 @@ class Ctl_Servant : public Ctl_servant {
     return ERR_SUCCESS;
   }
 
-  // Only the system's own addresses and loopback answer; nothing is sent on the network.
+  // Only the system's own addresses and loopback answer; nothing is sent on the network. A host
+  // name is resolved as the system would: "localhost" is loopback, any other well-formed name
+  // resolves to no host that answers.
   void sendPing(pingRequest* q, pingResult* r) override {
     Sim_Objects& o = objs();
     std::lock_guard<std::mutex> g(o.lock());
     std::uint32_t a = 0;
-    r->address = XRPC_Strdup(str(q->address).c_str());
+    const std::string target = str(q->address);
+    r->address = XRPC_Strdup(target.c_str());
     r->size = q->size;
-    if (!parse_v4(str(q->address), &a) || q->size < 0 || q->size > 65500 || q->ttl <= 0 || q->ttl > 255) {
+    const bool name = !parse_v4(target, &a) && host_name(target);
+    if (name && (target == "localhost" || target == "localhost.localdomain")) a = 0x7F000001u;
+    if ((!name && !parse_v4(target, &a)) || q->size < 0 || q->size > 65500 || q->ttl <= 0 || q->ttl > 255) {
       r->error_code = ERR_INVALID_IP_ADDRESS;
+      return;
+    }
+    if (name && a == 0) {
+      r->error_code = ERR_ICMP_ECHO_RESPONSE_NOT_RCVD;
       return;
     }
     bool own = (a >> 24) == 127;

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <cstring>
 #include <sstream>
@@ -583,6 +584,7 @@ class Sim_Tcp_Port : public ESL_Thread {
 
 Velmsim::Velmsim(const Velmsim_Options& options) : options_(options), model_(options.address) {
   model_.tunnel_of_channel = [this](std::int32_t handle) { return tunnel_of(handle); };
+  model_.reboot = [this] { reboot_later(); };
   std::string path = options.state_file.empty() ? Sim_State::default_path(address_text() + ".sqlite")
                                                 : options.state_file;
   state_ = std::make_unique<Sim_State>(path);
@@ -630,6 +632,12 @@ Velmsim::Velmsim(const Velmsim_Options& options) : options_(options), model_(opt
 }
 
 Velmsim::~Velmsim() {
+  {
+    std::lock_guard<std::mutex> g(reboot_lock_);
+    closing_ = true;
+  }
+  reboot_cond_.notify_all();
+  if (reboot_.joinable()) reboot_.join();
   stop();
   sim_update_clear(&model_);
   sim_debug_clear(&model_);
@@ -754,6 +762,34 @@ void Velmsim::stop() {
   if (router_) router_->close();
   router_.reset();  // the channel servers and forwarded links let their channels go
   tunnel_.reset();  // closes every tunnel
+}
+
+void Velmsim::reboot_later() {
+  std::lock_guard<std::mutex> g(reboot_lock_);
+  if (reboot_running_ || closing_) return;
+  if (reboot_.joinable()) reboot_.join();  // the previous one has ended
+  reboot_running_ = true;
+  reboot_ = std::thread([this] {
+    // Pauses that end early when the system is destroyed; false then.
+    auto pause = [this](int ms) {
+      std::unique_lock<std::mutex> l(reboot_lock_);
+      return !reboot_cond_.wait_for(l, std::chrono::milliseconds(ms), [this] { return closing_; });
+    };
+    // The answer to the call that asked for the reboot leaves first.
+    if (pause(100)) {
+      stop();
+      if (pause(reboot_down_ms)) {
+        try {
+          start();
+        } catch (const ESL_Exception& e) {
+          std::fprintf(stderr, "velmsim: serving again after the reboot failed: %s\n", e.what());
+        }
+      }
+    }
+    std::lock_guard<std::mutex> l(reboot_lock_);
+    reboot_running_ = false;
+    ++reboots_;
+  });
 }
 
 void Velmsim::set_installer_running(bool on) {

@@ -3,9 +3,12 @@
 // servers, the database port forwarded to a configured endpoint, state in one SQLite file.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
@@ -84,6 +87,13 @@ class Velmsim {
   // Drops every tunnel, channel and connection at once, as a system that goes away.
   void stop();
   bool running() const { return running_; }
+  // A reboot the system starts itself (after a confirmed firmware update): shortly after the
+  // call it stops, stays down for `reboot_down_ms` and serves again on the same state. Returns
+  // at once; a reboot under way absorbs the request.
+  void reboot_later();
+  // Reboots ended (serving again, or failed to bind: then not running).
+  std::uint32_t reboots() const { return reboots_.load(); }
+  int reboot_down_ms = 500;
 
   Sim_Model& model() { return model_; }
   Sim_State& state() { return *state_; }
@@ -160,6 +170,12 @@ class Velmsim {
   std::unique_ptr<Sim_Tls_Acceptor> acceptor_;
   std::vector<std::unique_ptr<Sim_Tcp_Port>> ports_;
   std::unique_ptr<Sim_Tcp_Port> installer_port_;
+  std::mutex reboot_lock_;
+  std::condition_variable reboot_cond_;
+  bool reboot_running_ = false;
+  bool closing_ = false;  // the system is being destroyed: a reboot under way ends down
+  std::thread reboot_;
+  std::atomic<std::uint32_t> reboots_{0};
   friend class Sim_Router;
 };
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 
 #include "AdminProgram.h"
 #include "sim/Sim_Fixture.h"
+#include "sim/Sim_System_Store.h"
 #include "sim/Sim_UTC.h"
 #include "sim/Velmsim.h"
 #include "../../sim/SimTestSupport.h"
@@ -165,3 +167,67 @@ TEST_F(VelmAdminProgram, SecondCopyHandsOverToTheFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// A firmware package of version 99.1 in `dir`: the three components built with rpmbuild and the
+// package file naming them; its path, or empty when a package could not be built.
+std::string BuildFirmwarePackage(const std::string& dir) {
+  std::filesystem::create_directories(dir);
+  for (const char* comp : {"apps", "fs", "kernel"}) {
+    const std::string spec = dir + "/" + comp + ".spec";
+    std::ofstream(spec) << "Name: velm-" << comp << "\nVersion: 99.1\nRelease: 1\nSummary: Component\n"
+                        << "License: Proprietary\nBuildArch: noarch\n%description\nComponent.\n%files\n";
+    const std::string cmd = "rpmbuild -bb --quiet --define '_topdir " + dir + "/rpm' --define '_dbpath " + dir +
+                            "/rpm' --define '_build_id_links none' " + spec + " >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) return {};
+    std::filesystem::copy_file(dir + "/rpm/RPMS/noarch/velm-" + comp + "-99.1-1.noarch.rpm", dir + "/" + comp + ".rpm");
+  }
+  const std::string pack = dir + "/velm.pack";
+  std::ofstream(pack) << "[General]\nPackageVersion=99.1\nFormatVersion=1\nLangDistribVersion=0\n"
+                      << "[Applications]\nFile=apps.rpm\nVersion=99.1-1\nInternalVersion=99.1.100\n"
+                      << "[FileSystem]\nFile=fs.rpm\nVersion=99.1-1\n[Kernel]\nFile=kernel.rpm\nVersion=99.1-1\n";
+  return pack;
+}
+
+}  // namespace
+
+// "Finish" of a firmware update: the system installs and restarts. The program expects the loss
+// (its receiver ignores it), drops the connection itself when the wizard has closed, and logs in
+// again once the system is back.
+TEST_F(VelmAdminProgram, AConfirmedFirmwareUpdateRestartsTheSystemAndTheProgramLogsInAgain) {
+  AdminProgram program;
+  const std::string pack = BuildFirmwarePackage(program.home().root + "/packs");
+  ASSERT_FALSE(pack.empty()) << "rpmbuild failed";
+  ASSERT_TRUE(program.start(*system, kPassword));
+  AdminProcess& admin = *program.process;
+  UTCController& utc = *program.utc;
+  utc.command(0, "UpdateSoftware");
+  const int wizard = utc.command(-1, "GetWndByClass", "TUpdateSoft");
+  ASSERT_GT(wizard, 0) << admin.output();
+  ASSERT_TRUE(utc.set(wizard, "Local Drive", pack));
+  ASSERT_EQ(utc.command(wizard, "Next"), 0);
+  ASSERT_TRUE(wait_for([&] { return utc.get(wizard, "GetBtnNextCaption") == "Finish"; }, 60000)) << admin.output();
+  ASSERT_EQ(utc.get(wizard, "GetBtnNextStatus"), "True");
+  EXPECT_EQ(system->sim->reboots(), 0u);
+  EXPECT_EQ(utc.command(wizard, "Finish"), 0);
+
+  ASSERT_TRUE(wait_for([&] { return system->sim->reboots() >= 1; }, 10000));
+  for (int t = 0; t < 3; ++t) {
+    auto p = system->sim->system_store().package(t);
+    ASSERT_TRUE(p.has_value()) << t;
+    EXPECT_EQ(p->version, "99.1-1") << t;
+  }
+  ASSERT_TRUE(program.connect(system->sim->model(), 1, 30000)) << admin.output();
+  EXPECT_EQ(program.utc->command(-1, "GetWndByClass", "TConnectionLostDlg"), -1);
+  EXPECT_EQ(program.utc->command(-1, "GetWndByClass", "TMainForm"), 0);
+  EXPECT_EQ(program.utc->command(-1, "GetWndByClass", "TUpdateSoft"), -1);
+  // Ignoring began with the confirmation; the wizard's end dropped the connection.
+  const std::string out = admin.output();
+  const auto ignoring = out.find("IgnorantMode set to True");
+  const auto dropped = out.find("ADM_ConnectionDie() called");
+  ASSERT_NE(ignoring, std::string::npos) << out;
+  ASSERT_NE(dropped, std::string::npos) << out;
+  EXPECT_LT(ignoring, dropped);
+  EXPECT_TRUE(program.exit());
+}

@@ -288,11 +288,9 @@ void TfrmCDRLoginData::Save() {
 bool TfrmCDRLoginData::TestConnection(QString* message) {
   TCDRConnectionSettings s = FConnectionSettings;
   GetConSettingsFromUI(s);
+  // The check has said what is missing; the connection is tried all the same and its error shown.
   QString driver;
-  if (!TMySQLODBCChecker::CheckAndInstall(s.driver, &driver)) {
-    if (message) *message = TMySQLODBCChecker::MissingDriverText();
-    return false;
-  }
+  TMySQLODBCChecker::CheckAndInstall(s.driver, &driver);
   QString error;
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   const bool ok = TestCDRConnection(CDRODBCConnectionString(s, driver), &error);

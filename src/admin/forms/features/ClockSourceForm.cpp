@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "common/ErrorProneObject.h"
 #include "common/VelmIni.h"
 #include "core/DBMgrConnection.h"
 #include "core/DllErrors.h"
@@ -15,6 +16,7 @@
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
 #include "qtvcl/MessageBus.h"
+#include "qtvcl/StringList.h"
 #include "core/VelmExceptions.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
@@ -225,22 +227,33 @@ void TfrmClockSource::UpdateState() {
   const TBRIConfiguration* storedBri = CircuitsModule().bri();
   FChanged = (storedPcm && !pcm->Equals(*storedPcm)) || (storedBri && !bri->Equals(*storedBri));
   // A priority out of range (as a value typed past the spin edit) is an error of its copy.
-  QStringList errors;
   for (TClockKind k : {ckBRI, ckPCM}) {
+    TErrorProneObject& copy = k == ckBRI ? static_cast<TErrorProneObject&>(*bri) : static_cast<TErrorProneObject&>(*pcm);
+    copy.ClearOwnErrors();
     const int n = k == ckBRI ? (bri->circuit ? bri->circuit->Count() : 0) : (pcm->pcms() ? pcm->pcms()->Count() : 0);
     for (int i = 0; i < n; ++i) {
       const TClockCircuit* c = Clock(k, i);
       if (c && (c->priority < 0 || c->priority > kMaxClockPriority))
-        errors << QStringLiteral("%1 %2: priority must be within 0-%3")
-                      .arg(clocksource::KindName(k),
-                           k == ckBRI ? QString::number(bri->circuit->GetItem(i)->interface_id)
-                                      : QString::number(pcm->pcms()->GetItem(i)->pcmNo))
-                      .arg(kMaxClockPriority);
+        copy.AddError(new TSimpleUserInputError(
+            elError, QStringLiteral("%1 %2: priority must be within 0-%3")
+                         .arg(clocksource::KindName(k),
+                              k == ckBRI ? QString::number(bri->circuit->GetItem(i)->interface_id)
+                                         : QString::number(pcm->pcms()->GetItem(i)->pcmNo))
+                         .arg(kMaxClockPriority)));
     }
   }
-  FConflicts = !errors.isEmpty() || bri->HasErrors() || pcm->HasErrors();
+  // Every error that blocks Apply is listed: the BRI copy's, then the PCM copy's.
+  FConflicts = bri->HasErrors() || pcm->HasErrors();
+  qtvcl::StringList errors;
+  bri->GetErrors(errors);
+  pcm->GetErrors(errors);
   elConflicts->clear();
-  for (const QString& e : errors) elConflicts->addItem(new QListWidgetItem(style()->standardIcon(QStyle::SP_MessageBoxCritical), e));
+  for (int i = 0; i < errors.Count(); ++i) {
+    const auto* e = reinterpret_cast<const TUserInputError*>(errors.Objects(i));
+    const QStyle::StandardPixmap glyph =
+        e && e->Level() == elWarning ? QStyle::SP_MessageBoxWarning : QStyle::SP_MessageBoxCritical;
+    elConflicts->addItem(new QListWidgetItem(style()->standardIcon(glyph), errors.Strings(i)));
+  }
   elConflicts->setVisible(elConflicts->count() > 0);
   btnApply->setEnabled(FChanged && !FConflicts);
   btnCancel->setEnabled(FChanged);
@@ -270,7 +283,6 @@ void TfrmClockSource::Apply() {
 }
 
 void TfrmClockSource::Cancel() {
-  if (FChanged && !DiscardConfirmed()) return;  // edits are dropped only when agreed
   LoadData(kAllClockKinds);
 }
 

@@ -4,9 +4,15 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 
 #include <algorithm>
+#include <functional>
 
 #include <QDir>
 #include <QFileDialog>
@@ -46,6 +52,69 @@ constexpr int kNewRole = Qt::UserRole + 2;
 constexpr int kEntryRole = Qt::UserRole + 3;
 const char* const kHint = "[drag files here from Velm Music Storage]";
 QString Quoted(QString s) { return QLatin1Char('\'') + s.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\''); }
+// What a drag carries: the dragged rows' file names, marked with the list they come from.
+const char* const kStorageMime = "application/x-velm-music-storage";
+const char* const kPlaylistMime = "application/x-velm-music-playlist";
+
+// The playlist tree and the storage list: drags carry the selected rows' names under the list's
+// own format; drops and the Del key go to the window.
+class TMusicTreeWidget : public QTreeWidget {
+ public:
+  TMusicTreeWidget(QWidget* parent, const char* format) : QTreeWidget(parent), FFormat(QLatin1String(format)) {}
+  std::function<bool(QTreeWidgetItem* target, const QMimeData* data)> CanDrop;
+  std::function<void(QTreeWidgetItem* target, const QMimeData* data)> Drop;
+  std::function<void()> DeleteKey;
+
+ protected:
+  QStringList mimeTypes() const override { return {QLatin1String(kStorageMime), QLatin1String(kPlaylistMime)}; }
+  QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override {
+    QStringList names;
+    for (const QTreeWidgetItem* i : items) names << i->text(0);
+    auto* data = new QMimeData;
+    data->setData(FFormat, names.join(QLatin1Char('\n')).toUtf8());
+    return data;
+  }
+  Qt::DropActions supportedDropActions() const override { return Qt::CopyAction | Qt::MoveAction; }
+  QTreeWidgetItem* Target(const QDropEvent* e) const {
+    QTreeWidgetItem* t = itemAt(e->position().toPoint());
+    return t && CanDrop && CanDrop(t, e->mimeData()) ? t : nullptr;
+  }
+  void dragEnterEvent(QDragEnterEvent* e) override {
+    if (CanDrop && (e->mimeData()->hasFormat(QLatin1String(kStorageMime)) || e->mimeData()->hasFormat(QLatin1String(kPlaylistMime))))
+      e->acceptProposedAction();
+    else
+      e->ignore();
+  }
+  void dragMoveEvent(QDragMoveEvent* e) override {
+    if (Target(e)) {
+      e->setDropAction(Qt::CopyAction);
+      e->accept();
+    } else {
+      e->ignore();
+    }
+  }
+  // The window moves or copies the nodes itself: the source keeps its rows (copy action).
+  void dropEvent(QDropEvent* e) override {
+    QTreeWidgetItem* t = Target(e);
+    if (!t) {
+      e->ignore();
+      return;
+    }
+    e->setDropAction(Qt::CopyAction);
+    e->accept();
+    Drop(t, e->mimeData());
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_Delete && e->modifiers() == Qt::NoModifier && DeleteKey) {
+      DeleteKey();
+      return;
+    }
+    QTreeWidget::keyPressEvent(e);
+  }
+
+ private:
+  QString FFormat;
+};
 }  // namespace musiconholdform
 
 using namespace musiconholdform;
@@ -57,11 +126,27 @@ TMusicOnHoldForm::TMusicOnHoldForm(QWidget* parent, std::unique_ptr<IMusicFileAr
   FMusicDir = std::make_unique<TQueuedDirectoryWrapper>(area ? std::move(area) : std::make_unique<THoldMusicArea>());
   FMusicDir->OnError = [](const QString& m) { VelmMessageDlg(m, mtError, mbOK, 0); };
 
-  tvPlayLists = new QTreeWidget(this);
+  auto* playlists = new TMusicTreeWidget(this, kPlaylistMime);
+  tvPlayLists = playlists;
   tvPlayLists->setObjectName(QStringLiteral("tvPlayLists"));
   tvPlayLists->setHeaderHidden(true);
   tvPlayLists->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  lvMusicStorage = new QTreeWidget(this);
+  tvPlayLists->setDragEnabled(true);
+  tvPlayLists->setAcceptDrops(true);
+  tvPlayLists->setDragDropMode(QAbstractItemView::DragDrop);
+  tvPlayLists->setDefaultDropAction(Qt::CopyAction);
+  playlists->CanDrop = [this](QTreeWidgetItem* t, const QMimeData* d) { return CanDropOn(t, d); };
+  playlists->Drop = [this](QTreeWidgetItem* t, const QMimeData* d) { DropOn(t, d); };
+  playlists->DeleteKey = [this] {
+    if (btnDeleteTree->isEnabled()) DeleteTreeNodes();
+  };
+  auto* storage = new TMusicTreeWidget(this, kStorageMime);
+  storage->DeleteKey = [this] {
+    if (btnDeleteFiles->isEnabled()) DeleteStorageFiles();
+  };
+  lvMusicStorage = storage;
+  lvMusicStorage->setDragEnabled(true);
+  lvMusicStorage->setDragDropMode(QAbstractItemView::DragOnly);
   lvMusicStorage->setObjectName(QStringLiteral("lvMusicStorage"));
   lvMusicStorage->setHeaderLabels({QStringLiteral("File name"), QStringLiteral("Size"), QStringLiteral("Length")});
   lvMusicStorage->setRootIsDecorated(false);
@@ -146,6 +231,19 @@ TMusicOnHoldForm::TMusicOnHoldForm(QWidget* parent, std::unique_ptr<IMusicFileAr
     else PlaySelected();
   });
   miDownload = pmStorage->addAction(QStringLiteral("Download file(s)..."), btnDownload, &QPushButton::click);
+  pmPlaylists = new QMenu(this);
+  miNewPlaylist = pmPlaylists->addAction(QStringLiteral("&New playlist"), btnNewPlaylist, &QPushButton::click);
+  miRenamePlaylist = pmPlaylists->addAction(QStringLiteral("Rename Playlist"));
+  miRenamePlaylist->setVisible(false);
+  miRenamePlaylist->setEnabled(false);
+  miMoveUp = pmPlaylists->addAction(QStringLiteral("Move Up"), btnMoveUp, &QPushButton::click);
+  miMoveDown = pmPlaylists->addAction(QStringLiteral("Move Down"), btnMoveDown, &QPushButton::click);
+  miDeleteNodes = pmPlaylists->addAction(QStringLiteral("Delete"), btnDeleteTree, &QPushButton::click);
+  tvPlayLists->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(tvPlayLists, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    EnDisableControls();
+    pmPlaylists->popup(tvPlayLists->viewport()->mapToGlobal(at));
+  });
   lvMusicStorage->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(lvMusicStorage, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     EnDisableControls();
@@ -166,7 +264,10 @@ TMusicOnHoldForm::TMusicOnHoldForm(QWidget* parent, std::unique_ptr<IMusicFileAr
   connect(lvMusicStorage->header(), &QHeaderView::sectionClicked, this, [this](int column) { SortStorage(column); });
   connect(btnApply, &QPushButton::clicked, this, [this] { Apply(); });
   connect(btnCloseCancel, &QPushButton::clicked, this, [this] { CloseCancelClick(); });
-  connect(tvPlayLists, &QTreeWidget::itemSelectionChanged, this, [this] { EnDisableControls(); });
+  connect(tvPlayLists, &QTreeWidget::itemSelectionChanged, this, [this] {
+    KeepSiblingsSelected();
+    EnDisableControls();
+  });
   connect(lvMusicStorage, &QTreeWidget::itemSelectionChanged, this, [this] { EnDisableControls(); });
   connect(tvPlayLists, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* node, int) {
     if (signalsBlocked()) return;
@@ -406,14 +507,16 @@ void TMusicOnHoldForm::DeleteTreeNodes() {
   if (!HasEditRights() || sel.isEmpty()) return;
   for (QTreeWidgetItem* n : sel)
     if (NodeType(n) != ntAudioFile && NodeType(n) != ntPlaylist) return;
-  for (QTreeWidgetItem* n : sel)
-    if (NodeType(n) == ntAudioFile && (!n->parent() || !sel.contains(n->parent()))) {
+  // Sorted before anything goes: a deleted node is never looked at again.
+  QList<QTreeWidgetItem*> files, playlists;
+  for (QTreeWidgetItem* n : sel) (NodeType(n) == ntPlaylist ? playlists : files) << n;
+  for (QTreeWidgetItem* n : files)
+    if (!playlists.contains(n->parent())) {
       QTreeWidgetItem* parent = n->parent();
       delete n;
       CheckDragFilesHereNode(parent);
     }
-  for (QTreeWidgetItem* n : sel)
-    if (NodeType(n) == ntPlaylist) delete n;
+  qDeleteAll(playlists);
   FPlaylistModified = true;
   EnDisableControls();
 }
@@ -570,6 +673,10 @@ void TMusicOnHoldForm::EnDisableControls() {
   btnDeleteFiles->setEnabled(rights && !rows.isEmpty() && !used);
   btnDownload->setEnabled(!rows.isEmpty());
   btnPlay->setEnabled(!rows.isEmpty());
+  miNewPlaylist->setEnabled(btnNewPlaylist->isEnabled());
+  miMoveUp->setEnabled(up);
+  miMoveDown->setEnabled(down);
+  miDeleteNodes->setEnabled(btnDeleteTree->isEnabled());
   miAddFiles->setEnabled(btnAddFiles->isEnabled());
   miDeleteFiles->setEnabled(btnDeleteFiles->isEnabled());
   miPlay->setEnabled(FPlaying || !rows.isEmpty());
@@ -633,20 +740,98 @@ bool TMusicOnHoldForm::Apply() {
       return false;
     }
   }
+  // One step per upload and one for the playlists.
+  QProgressDialog progress(QStringLiteral("Saving Data into the Database ..."), QString(), 0,
+                           int(FMusicDir->FilesToUpload().size()) + (FPlaylistModified ? 1 : 0), this);
+  progress.setObjectName(QStringLiteral("dlgSavingProgress"));
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(0);
+  progress.setValue(0);
+  const auto step = [&progress] {
+    progress.setValue(progress.value() + 1);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  };
+  FMusicDir->OnFileUploaded = [&step](const QString&, bool) { step(); };
   bool ok = FMusicDir->Save();
+  FMusicDir->OnFileUploaded = nullptr;
   if (ok) FillStorageList();
   if (ok && FPlaylistModified) {
     ok = SaveAudioSettings();
-    if (ok) qtvcl::MessageBus::DeliverToAll(kMsgMusicOnHoldUpdated, 0, 0, false);
+    if (ok) {
+      step();
+      qtvcl::MessageBus::DeliverToAll(kMsgMusicOnHoldUpdated, 0, 0, false);
+    }
   }
+  progress.close();
   EnDisableControls();
   return ok;
+}
+
+void TMusicOnHoldForm::KeepSiblingsSelected() {
+  const QList<QTreeWidgetItem*> sel = tvPlayLists->selectedItems();
+  if (sel.size() < 2) return;
+  QTreeWidgetItem* anchor = tvPlayLists->currentItem();
+  if (!anchor || !anchor->isSelected()) anchor = sel.first();
+  const QSignalBlocker block(tvPlayLists);
+  for (QTreeWidgetItem* n : sel)
+    if (n->parent() != anchor->parent()) n->setSelected(false);
+}
+
+bool TMusicOnHoldForm::CanDropOn(const QTreeWidgetItem* target, const QMimeData* data) const {
+  if (!HasEditRights() || !target || !data) return false;
+  if (target == FAudioJackNode || (target == FSystemNode && FSystemFilesNode != FSystemNode)) return false;
+  if (data->hasFormat(QLatin1String(kStorageMime))) return true;
+  if (!data->hasFormat(QLatin1String(kPlaylistMime))) return false;
+  const QList<QTreeWidgetItem*> sel = tvPlayLists->selectedItems();
+  if (sel.isEmpty()) return false;
+  for (const QTreeWidgetItem* n : sel)
+    if (NodeType(n) != ntAudioFile) return false;
+  return true;
+}
+
+// Files dropped on an audio file or a hint row go in front of it, on a playlist at its end.
+void TMusicOnHoldForm::DropOn(QTreeWidgetItem* target, const QMimeData* data) {
+  if (!CanDropOn(target, data)) return;
+  const TNodeType type = NodeType(target);
+  const bool onRow = type == ntAudioFile || type == ntDragFilesHint;
+  QTreeWidgetItem* playlist = onRow ? target->parent() : target;
+  QTreeWidgetItem* before = onRow ? target : nullptr;
+  if (data->hasFormat(QLatin1String(kStorageMime))) {
+    QStringList names;
+    for (QTreeWidgetItem* row : lvMusicStorage->selectedItems()) names << row->text(0);
+    int at = before ? playlist->indexOfChild(before) : playlist->childCount();
+    for (const QString& name : names) AddNode(playlist, name, ntAudioFile, at++);
+    if (!names.isEmpty()) FPlaylistModified = true;
+  } else {
+    QList<QTreeWidgetItem*> moved = tvPlayLists->selectedItems();
+    std::sort(moved.begin(), moved.end(), [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+      return a->parent()->indexOfChild(const_cast<QTreeWidgetItem*>(a)) < b->parent()->indexOfChild(const_cast<QTreeWidgetItem*>(b));
+    });
+    // A moved row cannot be the place of the others: the next row that stays takes its part.
+    while (before && moved.contains(before)) {
+      const int i = playlist->indexOfChild(before);
+      before = i + 1 < playlist->childCount() ? playlist->child(i + 1) : nullptr;
+    }
+    const QSignalBlocker block(tvPlayLists);
+    for (QTreeWidgetItem* n : moved) {
+      n->setSelected(false);
+      QTreeWidgetItem* source = n->parent();
+      source->takeChild(source->indexOfChild(n));
+      const int at = before ? playlist->indexOfChild(before) : playlist->childCount();
+      playlist->insertChild(at, n);
+      if (source != playlist) CheckDragFilesHereNode(source);
+    }
+    if (!moved.isEmpty()) FPlaylistModified = true;
+  }
+  CheckDragFilesHereNode(playlist);
+  playlist->setExpanded(true);
+  EnDisableControls();
 }
 
 void TMusicOnHoldForm::CloseCancelClick() {
   if (!SomethingChanged())
     close();
-  else if (DiscardConfirmed())  // pending uploads and playlists are dropped only when agreed
+  else
     ReloadData();
 }
 

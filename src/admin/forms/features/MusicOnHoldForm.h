@@ -14,6 +14,7 @@ class ISoundPlayer;
 class QAction;
 class QLabel;
 class QMenu;
+class QMimeData;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -36,6 +37,10 @@ public:
   // The storage list's popup.
   QMenu* pmStorage = nullptr;
   QAction *miAddFiles = nullptr, *miDeleteFiles = nullptr, *miPlay = nullptr, *miDownload = nullptr;
+  // The playlist tree's popup.
+  QMenu* pmPlaylists = nullptr;
+  QAction *miNewPlaylist = nullptr, *miRenamePlaylist = nullptr, *miMoveUp = nullptr, *miMoveDown = nullptr,
+          *miDeleteNodes = nullptr;
 
   QTreeWidgetItem* SystemNode() const { return FSystemNode; }
   QTreeWidgetItem* SystemFilesNode() const { return FSystemFilesNode; }
@@ -88,6 +93,11 @@ private:
   void LoadAudioSettings();
   QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, const QString& text, TNodeType type, int index = -1);
   void CheckDragFilesHereNode(QTreeWidgetItem* node);
+  // Dragged storage rows or playlist files (the lists' own drag data) over or onto `target`.
+  bool CanDropOn(const QTreeWidgetItem* target, const QMimeData* data) const;
+  void DropOn(QTreeWidgetItem* target, const QMimeData* data);
+  // Only siblings of the current node stay selected together.
+  void KeepSiblingsSelected();
   QTreeWidgetItem* AssignTarget() const;
   bool SaveAudioSettings();
   void SetRadio(QTreeWidgetItem* node, bool checked);

@@ -2,6 +2,7 @@
 
 #include "ODCampaignPages.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -15,12 +16,15 @@
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTabWidget>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "KDBMirror_Occ.h"
@@ -62,6 +66,33 @@ QLineEdit* FilteredEdit(const char* pattern, QWidget* parent) {
 }
 QTime TimeOfMinutes(int mins) { return QTime(0, 0).addSecs(((mins % 1440) + 1440) % 1440 * 60); }
 int MinutesOfTime(const QTime& t) { return (t.msecsSinceStartOfDay() + 30000) / 60000 % 1440; }
+
+// The custom fields' "Type" cell: the field types without "<Undefined>"; the choice goes to `set`.
+class TCFTypeDelegate : public QStyledItemDelegate {
+ public:
+  TCFTypeDelegate(QObject* parent, std::function<void(int row, int type)> set) : QStyledItemDelegate(parent), FSet(std::move(set)) {}
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QStringLiteral("cbCFType"));
+    for (int i = 0; i < sVariableFieldTypes.Count; ++i)
+      if (sVariableFieldTypes.Items[i].Value != 0)
+        box->addItem(QString::fromUtf8(sVariableFieldTypes.Items[i].Text), sVariableFieldTypes.Items[i].Value);
+    return box;
+  }
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    auto* box = static_cast<QComboBox*>(editor);
+    box->setCurrentIndex(std::max(0, box->findText(index.data().toString())));
+  }
+  void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+    const int type = static_cast<QComboBox*>(editor)->currentData().toInt();
+    const int row = index.row();
+    // The grid is refilled by the change: after the editor has gone.
+    QTimer::singleShot(0, parent(), [set = FSet, row, type] { set(row, type); });
+  }
+
+ private:
+  std::function<void(int, int)> FSet;
+};
 }  // namespace odpages
 
 TODCampaignPages::TODCampaignPages(QWidget* parent) : QWidget(parent) {
@@ -187,8 +218,15 @@ void TODCampaignPages::BuildContacts() {
   pvgCustomFields->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Default Value")});
   pvgCustomFields->setSelectionBehavior(QAbstractItemView::SelectRows);
   pvgCustomFields->horizontalHeader()->setStretchLastSection(true);
+  pvgCustomFields->setItemDelegateForColumn(
+      1, new odpages::TCFTypeDelegate(this, [this](int row, int type) { SetCustomFieldType(row, type); }));
   btnAddCustomField = new QPushButton(QStringLiteral("Add custom field"), cfBox);
   btnDeleteCustomField = new QPushButton(QStringLiteral("Delete"), cfBox);
+  aAddCustomField = new QAction(QStringLiteral("Add custom field"), pvgCustomFields);
+  aDeleteCustomField = new QAction(QStringLiteral("Delete"), pvgCustomFields);
+  pvgCustomFields->addAction(aAddCustomField);
+  pvgCustomFields->addAction(aDeleteCustomField);
+  pvgCustomFields->setContextMenuPolicy(Qt::ActionsContextMenu);
   auto* cfButtons = new QHBoxLayout;
   cfButtons->addWidget(btnAddCustomField);
   cfButtons->addWidget(btnDeleteCustomField);
@@ -301,8 +339,15 @@ void TODCampaignPages::BuildContacts() {
   for (QLineEdit* e : {edAutoExpURL, edAutoImportURL, edAutoImportFilePattern, edAutoImportSkipExt, edAutoImportReceiptFile})
     connect(e, &QLineEdit::textEdited, this, [this, e] { OnCampaignControlChanged(e); });
 
-  connect(btnAddCustomField, &QPushButton::clicked, this, [this] { AddCustomField(); });
+  // A new field's name is edited at once.
+  const auto addField = [this] {
+    if (!AddCustomField()) return;
+    if (QTableWidgetItem* name = pvgCustomFields->item(pvgCustomFields->currentRow(), 0)) pvgCustomFields->editItem(name);
+  };
+  connect(btnAddCustomField, &QPushButton::clicked, this, addField);
+  connect(aAddCustomField, &QAction::triggered, this, addField);
   connect(btnDeleteCustomField, &QPushButton::clicked, this, [this] { DeleteCustomField(pvgCustomFields->currentRow()); });
+  connect(aDeleteCustomField, &QAction::triggered, this, [this] { DeleteCustomField(pvgCustomFields->currentRow()); });
   connect(btnDeleteImportSchema, &QPushButton::clicked, this, [this] { DeleteImportSchema(pvgImportSchemas->currentRow()); });
   connect(btnDeleteExportSchema, &QPushButton::clicked, this, [this] { DeleteExportSchema(pvgExportSchemas->currentRow()); });
   connect(btnAddImportSchema, &QPushButton::clicked, this, [this] { ShowImportSchemeDialog(true); });
@@ -554,7 +599,9 @@ void TODCampaignPages::FillCustomFields() {
     const TCustomField* f = FCallList->cf->GetItem(i);
     pvgCustomFields->setItem(i, 0, new QTableWidgetItem(f->name));
     auto* type = new QTableWidgetItem(sVariableFieldTypes.TextOf(f->type));
-    type->setFlags(type->flags() & ~Qt::ItemIsEditable);
+    // A stored field keeps its type.
+    const bool isNew = !FHooks.IsCustomFieldNew || FHooks.IsCustomFieldNew(CallListNumberOf(FCallList->id), f->id);
+    if (!isNew) type->setFlags(type->flags() & ~Qt::ItemIsEditable);
     pvgCustomFields->setItem(i, 1, type);
     pvgCustomFields->setItem(i, 2, new QTableWidgetItem(f->def_value));
   }
@@ -823,6 +870,8 @@ void TODCampaignPages::EnDisableControls() {
   velmseGoDownTo->setEnabled(ed && chbRemoveTotalNumber->isChecked());
   btnAddCustomField->setEnabled(ed && FCallList && FCallList->cf->Count() < odpages::kMaxCustomFields);
   btnDeleteCustomField->setEnabled(ed && pvgCustomFields->currentRow() >= 0);
+  aAddCustomField->setEnabled(btnAddCustomField->isEnabled());
+  aDeleteCustomField->setEnabled(btnDeleteCustomField->isEnabled());
   pvgCustomFields->setEditTriggers(ed ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                       : QAbstractItemView::NoEditTriggers);
   btnAddImportSchema->setEnabled(ed && current && FCallList);

@@ -10,6 +10,7 @@
 #include <functional>
 
 class QCheckBox;
+class QAction;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -87,6 +88,8 @@ public:
   // Contact Records.
   QTableWidget *pvgCustomFields = nullptr, *pvgImportSchemas = nullptr, *pvgExportSchemas = nullptr;
   QPushButton *btnAddCustomField = nullptr, *btnDeleteCustomField = nullptr;
+  // The custom-field grid's pop-up.
+  QAction *aAddCustomField = nullptr, *aDeleteCustomField = nullptr;
   QPushButton *btnAddImportSchema = nullptr, *btnDeleteImportSchema = nullptr, *btnImportSchemaProps = nullptr;
   QPushButton *btnAddExportSchema = nullptr, *btnDeleteExportSchema = nullptr, *btnExportSchemaProps = nullptr;
   QCheckBox *chbRemoveOlderThan = nullptr, *chbRemoveTotalNumber = nullptr;

@@ -330,6 +330,12 @@ bool TODCampaignsEditor::Validate(const QStringList& scripts) {
 
 QStringList TODCampaignsEditor::ProblemsOf(const TVelmSystemService* service) const {
   QStringList out;
+  for (const TProblem& p : ProblemEntriesOf(service)) out << p.Text;
+  return out;
+}
+
+std::vector<TODCampaignsEditor::TProblem> TODCampaignsEditor::ProblemEntriesOf(const TVelmSystemService* service) const {
+  std::vector<TProblem> out;
   for (int i = 0; i < FConflicts.Count(); ++i) {
     const TConflictContainer& c = FConflicts.ConflictContainers(i);
     if (c.ConflictObject != service) continue;
@@ -338,7 +344,7 @@ QStringList TODCampaignsEditor::ProblemsOf(const TVelmSystemService* service) co
     QString text = sub == 0 ? detail : service->GetConflictSubTypeName(sub);
     if (text.contains(QLatin1String("%s"))) text.replace(QLatin1String("%s"), detail);
     else if (text.contains(QLatin1String("%d"))) text.replace(QLatin1String("%d"), QString::number(kMaxSICampaigns));
-    out << text;
+    out.push_back({text, c.ConflictDetails.ConfType()});
   }
   return out;
 }

@@ -66,6 +66,12 @@ public:
   bool Validate(const QStringList& scripts);
   // Problem texts of a service, in list order.
   QStringList ProblemsOf(const TVelmSystemService* service) const;
+  // The service's entries of the conflict list in list order: text and severity.
+  struct TProblem {
+    QString Text;
+    TObjectConflictType Type;
+  };
+  std::vector<TProblem> ProblemEntriesOf(const TVelmSystemService* service) const;
   // Stores the services, the manager changes and the campaign data in one transaction; false
   // (the error shown, everything reloaded) on a refusal.
   bool Apply();

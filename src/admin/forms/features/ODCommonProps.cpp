@@ -2,6 +2,7 @@
 
 #include "ODCommonProps.h"
 
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -13,7 +14,9 @@
 #include "ODCampaigns.h"
 #include "core/DBMgrConnection.h"
 #include "core/DllErrors.h"
+#include "core/InternMessages.h"
 #include "core/VelmExceptions.h"
+#include "qtvcl/MessageBus.h"
 
 using namespace KDB_Occ;
 
@@ -110,8 +113,22 @@ void TfrmOutboundDialerCommonProps::UpdateControls() {
 
 void TfrmOutboundDialerCommonProps::CloseCancelClick() {
   if (!FModified) {
-    reject();
+    TVelmDialog::reject();
     return;
   }
   if (DiscardConfirmed()) LoadData();
+}
+
+void TfrmOutboundDialerCommonProps::reject() {
+  if (FModified && !DiscardConfirmed()) return;
+  TVelmDialog::reject();
+}
+
+bool TfrmOutboundDialerCommonProps::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType() &&
+      static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == VELM_ADMIN_DISPATH_RECONNECT) {
+    LoadData();
+    return true;
+  }
+  return TVelmDialog::event(e);
 }

@@ -25,6 +25,11 @@ public:
   void LoadData();
   bool SaveData();
   void CloseCancelClick();
+  // Escape and the close box: unsaved names are dropped only after the discard question.
+  void reject() override;
+
+protected:
+  bool event(QEvent* e) override;
 
 private:
   void UpdateControls();

@@ -8,7 +8,10 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -17,11 +20,13 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 #include "KDBMirror_Occ.h"
 #include "ODCampaignPages.h"
 #include "ODCampaigns.h"
 #include "ODCommonProps.h"
+#include "common/VelmAdminStr.h"
 #include "common/VelmIni.h"
 #include "core/DBMgrConnection.h"
 #include "core/FileIO.h"
@@ -30,6 +35,7 @@
 #include "core/MessageDlg.h"
 #include "core/SystemServices.h"
 #include "core/VelmExceptions.h"
+#include "core/WindowRegistry.h"
 #include "qtvcl/MessageBus.h"
 
 using namespace KDB_Occ;
@@ -112,6 +118,27 @@ public:
 };
 
 // The list rows of the selected grid rows, last first.
+// Runs `before` when the user opens a choice's list (a click, F4 or Alt+Up/Down), before it drops.
+class TDropDownWatch : public QObject {
+ public:
+  TDropDownWatch(QObject* parent, std::function<void()> before) : QObject(parent), FBefore(std::move(before)) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::MouseButtonPress) {
+      FBefore();
+    } else if (e->type() == QEvent::KeyPress) {
+      const auto* k = static_cast<const QKeyEvent*>(e);
+      if (k->key() == Qt::Key_F4 || ((k->key() == Qt::Key_Down || k->key() == Qt::Key_Up) && (k->modifiers() & Qt::AltModifier)))
+        FBefore();
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> FBefore;
+};
+
 std::vector<int> SelectedListRows(QTableWidget* g) {
   std::vector<int> out;
   for (int r = g->rowCount() - 1; r >= 0; --r)
@@ -184,12 +211,16 @@ TfrmOutboundDialer::TfrmOutboundDialer(QWidget* parent) : QWidget(parent), FEdit
   pvgCampaigns->verticalHeader()->hide();
 
   pnlError = new QLabel(this);
+  pnlError->setObjectName(QStringLiteral("pnlError"));
   pnlError->setWordWrap(true);
+  imgError = new QLabel(this);
+  imgError->setObjectName(QStringLiteral("imgError"));
   btnApply = new QPushButton(QStringLiteral("&Apply"), this);
   btnClose = new QPushButton(QStringLiteral("&Close"), this);
   btnCommonProps = new QPushButton(QStringLiteral("Common &Properties"), this);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(btnCommonProps);
+  buttons->addWidget(imgError);
   buttons->addWidget(pnlError, 1);
   buttons->addWidget(btnApply);
   buttons->addWidget(btnClose);
@@ -237,6 +268,11 @@ TfrmOutboundDialer::TfrmOutboundDialer(QWidget* parent) : QWidget(parent), FEdit
   });
   connect(pvgCampaigns, &QTableWidget::cellChanged, this, [this](int row, int column) { CampaignCellChanged(row, column); });
   connect(Pages->btnRefreshVelmFiles, &QPushButton::clicked, this, [this] { FillScriptsCombo(); });
+  // Scripts changed since they were read are read again when the choice drops down.
+  Pages->cbAnsweredScript->installEventFilter(new oddialer::TDropDownWatch(this, [this] {
+    if (FAAChanged) FillScriptsCombo();
+  }));
+  connect(Pages->btnScripts, &QPushButton::clicked, this, [this] { TWindowRegistry::Invoke(QStringLiteral("TfrmProjectMgr"), window()); });
 
   try {
     LoadData(false);
@@ -386,8 +422,15 @@ void TfrmOutboundDialer::UpdateManagers() {
   oddialer::FillManagers(pvgUsers, s ? FEditor->Managers().GetFilteredUsers(s->PlanID) : TManagerList{});
 }
 
+// The current campaign's last problem with the glyph of its severity; nothing without one.
 void TfrmOutboundDialer::UpdateErrorPanel() {
-  pnlError->setText(FEditor->ProblemsOf(GetCurSystemService()).value(0));
+  const auto problems = FEditor->ProblemEntriesOf(GetCurSystemService());
+  pnlError->setText(problems.empty() ? QString() : problems.back().Text);
+  imgError->setVisible(!problems.empty());
+  if (problems.empty()) return;
+  QImage glyph;
+  GetCommonGlyph(problems.back().Type == octWarning ? cgkWarning : cgkError, glyph);
+  imgError->setPixmap(QPixmap::fromImage(glyph));
 }
 
 void TfrmOutboundDialer::ValidateSetModified() {
@@ -402,6 +445,7 @@ bool TfrmOutboundDialer::Validate() {
   const bool ok = FEditor->Validate(ScriptNames());
   FillCampaigns();
   UpdateErrorPanel();
+  EnDisableControls();  // "&Apply" follows the errors
   return ok;
 }
 
@@ -415,7 +459,7 @@ void TfrmOutboundDialer::CampaignCellChanged(int row, int column) {
       const bool on = item->checkState() == Qt::Checked;
       if (s->Enabled && !on &&
           VelmMessageDlg(QStringLiteral("Disabling of a campaign will lead to forced deletion of all campaign instances. Do you want to proceed?"),
-                         mtWarning, mbYes | mbNo, 0) != mrYes) {
+                         mtWarning, mbYes | mbNo, 0, QStringLiteral("Disabling campaign warning")) != mrYes) {
         FillCampaigns();
         return;
       }
@@ -490,10 +534,7 @@ void TfrmOutboundDialer::RemoveManagers() {
 
 bool TfrmOutboundDialer::Apply() {
   if (GetReadonly()) return false;
-  if (!Validate()) {
-    ShowErrorDlg(pnlError->text().isEmpty() ? QStringLiteral("Please correct the campaigns' errors first") : pnlError->text());
-    return false;
-  }
+  if (!Validate()) return false;  // the problem panel and the grid's glyphs show why
   const bool ok = FEditor->Apply();
   try {
     LoadData(false);
@@ -525,7 +566,8 @@ void TfrmOutboundDialer::EnDisableControls() {
   const int selectedUsers = int(oddialer::SelectedListRows(pvgUsers).size());
   btnAddManager->setEnabled(ed && s && selectedUsers > 0 && pvgManagers->rowCount() + selectedUsers <= kMaxCampaignManagers);
   btnRemoveManager->setEnabled(ed && pvgManagers->currentRow() >= 0);
-  btnApply->setEnabled(ed && Modified());
+  btnApply->setEnabled(ed && Modified() && !FEditor->Conflicts().HasErrors());
+  setWindowTitle(GetFormCaption(QStringLiteral("Outbound Dialer"), ed));
   btnClose->setText(Modified() ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
 }
 

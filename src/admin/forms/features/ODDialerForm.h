@@ -26,7 +26,7 @@ public:
   QPushButton *btnAddManager = nullptr, *btnRemoveManager = nullptr;
   QPushButton *btnApply = nullptr, *btnClose = nullptr, *btnCommonProps = nullptr;
   QAction *aAddCampaign = nullptr, *aCopyCampaign = nullptr, *aDeleteCampaign = nullptr;
-  QLabel *lblCampaignTitle = nullptr, *pnlError = nullptr;
+  QLabel *lblCampaignTitle = nullptr, *pnlError = nullptr, *imgError = nullptr;
   TODCampaignPages* Pages = nullptr;
 
   TODCampaignsEditor& Editor() const { return *FEditor; }

@@ -921,9 +921,15 @@ void TfrmBackup::closeEvent(QCloseEvent* e) {
     return;
   }
   if (FWorkerThread) {
-    if (ShowQuestionDlg(QStringLiteral("Backup/Restore is in progress. Do you want to terminate it now?")) == mrYes) {
+    if (VelmMessageDlg(QStringLiteral("Backup/Restore is in progress. Do you want to terminate it now?"), mtConfirmation,
+                       mbYes | mbNo, 0, QStringLiteral("Backup")) == mrYes) {
       FWorkerThread->Terminate();
-      FWorkerThread->wait(5000);
+      setEnabled(false);
+      {
+        BfCursor busy;
+        FWorkerThread->wait(5000);
+      }
+      setEnabled(true);
     }
     e->ignore();
     return;

@@ -1404,7 +1404,8 @@ bool TUpdateSoft::event(QEvent* e) {
     const auto& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
     switch (m.Msg) {
       case VELM_FILE_OP_PROGRESS_STEP:
-        pbUpDownloadProgress->setValue(int(m.WParam));
+        // A dependency of a clean install uploads under its own bar.
+        (pbCIDependencyProgress->isHidden() ? pbUpDownloadProgress : pbCIDependencyProgress)->setValue(int(m.WParam));
         return true;
       case VELM_MONITOR_TIMER:
         if (++FTimerCounter % 3 == 0 && CurrentPage() == wpGroupUpdate) UpdateStatuses();
@@ -1704,9 +1705,14 @@ void TInstallProcess::CheckState() {
 void TInstallProcess::NextPage() {
   TUpdateSoft& f = *FForm;
   if (FPass == -2 && f.WizardMode() != uwmCleanInstall) {
+    // The system installs and restarts: the coming connection loss is no surprise until the
+    // wizard has closed.
+    TAdminDLLMessageReciever& receiver = TAdminDLLMessageReciever::Instance();
+    receiver.SetIgnorantMode(true);
     try {
       UA_UpdateUI_Ready();
     } catch (const EVelmDllException&) {
+      receiver.SetIgnorantMode(false);
       f.ShowFMOperationFailure(QStringLiteral("Update UI can not Connect to UpdateAgent"));
       FPass = -3;
       return;
@@ -1990,7 +1996,7 @@ void TRemoteDownloadPage::StartPage(bool& allow) {
   }
   UpdateProgress();
   Repaint();
-  FTimer->start();
+  if (State == dsPack) FTimer->start();
 }
 
 void TRemoteDownloadPage::CheckState() {
@@ -2004,8 +2010,11 @@ void TRemoteDownloadPage::UpdateProgress() {
   try {
     VelmG_Get_Download_Progress(&p);
   } catch (const EVelmDllException& e) {
-    ShowDLLException(e);
     IPC_VelmGroups::t_download_progress_Free(&p);
+    // A failed read ends the download: the error is shown once, not at every tick.
+    State = dsFailed;
+    StopTimer();
+    ShowDLLException(e);
     return;
   }
   ProgressState = int(p.state);

@@ -649,12 +649,6 @@ bool Immediate(const std::function<void()>& f) {
   return true;
 }
 
-bool BlacklistPrefixAllowed(int nml) {
-  if (nml <= TfrmFirewallandnat2::kMaxBlacklistNML) return true;
-  ShowError(QStringLiteral("A blacklisted network may have a prefix length of at most %1.").arg(TfrmFirewallandnat2::kMaxBlacklistNML));
-  return false;
-}
-
 }  // namespace netsec
 
 void TfrmFirewallandnat2::WhiteAdd() {
@@ -668,7 +662,6 @@ void TfrmFirewallandnat2::BlackAdd() {
   std::uint32_t a = 0;
   int n = 0;
   if (!HasPermissions() || !AskObject(QStringLiteral("Add to blacklist"), false, 0, 0, a, n)) return;
-  if (!netsec::BlacklistPrefixAllowed(n)) return;
   if (netsec::Immediate([&] { AddToList(SWR::NetworksListBlackManual, a, n); })) LoadLists();
 }
 
@@ -676,7 +669,6 @@ void TfrmFirewallandnat2::EditListItem(int type, const ListItem& old, const QStr
   std::uint32_t a = 0;
   int n = 0;
   if (!AskObject(caption, old.nml != 0, old.addr, old.nml, a, n)) return;
-  if (type == SWR::NetworksListBlackManual && !netsec::BlacklistPrefixAllowed(n)) return;
   if (a == old.addr && n == old.nml) return;
   // The new item first: a refused one leaves the old in place.
   if (netsec::Immediate([&] {

@@ -171,7 +171,6 @@ public:
   std::function<int(TdlgAddEditIPAddress2*)> RunObjectDialog;
 
   // The largest prefix length a blacklisted network may have.
-  static constexpr int kMaxBlacklistNML = 28;
 
 protected:
   bool event(QEvent* e) override;

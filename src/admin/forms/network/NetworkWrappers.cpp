@@ -279,7 +279,8 @@ public:
   int UTCCommand() override {
     if (!FForm) return -1;
     const QString c = CmdName();
-    if (c == QLatin1String("Apply")) return FForm->Apply() ? 0 : -1;
+    // Only what the window's "&Apply" could store: nothing changed, nothing saved or restarted.
+    if (c == QLatin1String("Apply")) return FForm->btApply->isEnabled() && FForm->Apply() ? 0 : -1;
     if (c == QLatin1String("Close")) {
       if (FForm->IsModified()) return -1;
       FForm->close();

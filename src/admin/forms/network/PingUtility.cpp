@@ -5,8 +5,10 @@
 #include "core/MessageDlg.h"
 #include "core/VelmExceptions.h"
 #include "grid/VelmSpin.h"
+#include "qtvcl/DialogRunner.h"
 #include "uilib/router/SWR_Exports.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextStream>
 #include <QTimer>
@@ -27,6 +30,22 @@
 #include <netdb.h>
 #include <arpa/inet.h>
 #include <sys/socket.h>
+
+namespace pingutility {
+// The report's save dialog, one for every "Ping" window: made on first use, gone with the program.
+QFileDialog* SaveDialog() {
+  static QPointer<QFileDialog> dialog;
+  if (!dialog) {
+    dialog = new QFileDialog(nullptr, QStringLiteral("Save Ping Report"), QString(),
+                             QStringLiteral("Text Files (*.txt);;All Files (*.*)"));
+    dialog->setObjectName(QStringLiteral("sdPingReport"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("txt"));
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, dialog.data(), &QObject::deleteLater);
+  }
+  return dialog;
+}
+}  // namespace pingutility
 
 TPingThread::TPingThread(const QString& address, int bytes, int time, int ttl, QObject* parent)
     : QThread(parent), FAddress(address), FBytes(bytes), FTime(time), FTTL(ttl) {}
@@ -142,9 +161,10 @@ TfrmPingUtility::TfrmPingUtility(QWidget* parent) : QWidget(parent) {
   connect(btStop, &QPushButton::clicked, this, [this] { SetActive(false); });
   connect(btCancel, &QPushButton::clicked, this, &QWidget::close);
   connect(btExport, &QPushButton::clicked, this, [this] {
-    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Save Ping Report"),
-                                                      QStringLiteral("Ping '%1' .txt").arg(AddressText()),
-                                                      QStringLiteral("Text Files (*.txt);;All Files (*.*)"));
+    QFileDialog* d = pingutility::SaveDialog();
+    d->selectFile(QStringLiteral("Ping '%1' .txt").arg(AddressText()));
+    if (qtvcl::DialogRunner::ExecModal(d) != QDialog::Accepted) return;
+    const QString name = d->selectedFiles().value(0);
     if (!name.isEmpty()) ExportToFile(name);
   });
   connect(edAddress, &QLineEdit::textChanged, this, [this] { UpdatePingCommands(); });
@@ -253,7 +273,11 @@ void TfrmPingUtility::Packet(const QDateTime& when, int bytes, int time, int ttl
   }
   UpdateStatLabels();
   auto* item = new QTreeWidgetItem(gLog);
-  item->setText(0, QLocale().toString(when, QLocale::ShortFormat));
+  // Short date and long time: the seconds are kept (the zone of the long format is not).
+  QString timeFormat = QLocale().timeFormat(QLocale::LongFormat);
+  timeFormat.remove(QLatin1Char('t'));
+  item->setText(0, QLocale().toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                       QLocale().toString(when.time(), timeFormat.trimmed()));
   item->setText(1, lost ? (errorTxt.isEmpty() ? QStringLiteral("request time out") : errorTxt)
                         : QStringLiteral("bytes=%1 time=%2ms  TTL=%3").arg(bytes).arg(time).arg(ttl));
   gLog->setCurrentItem(item);

@@ -1,12 +1,13 @@
 // The clock-source window against velmsim (127.0.0.243): the BRI and PCM circuits in one tree,
 // edits through the UI-test operations stored in one transaction and read back, range errors
-// blocking Apply, rights that hide or lock a kind, and a reload of one kind keeping the other's
-// edits.
+// listed and blocking Apply, Cancel without a question, rights that hide or lock a kind, and a
+// reload of one kind keeping the other's edits.
 #include <gtest/gtest.h>
 
 #include "core/ServerRecords.h"
 
 #include <QPushButton>
+#include <QTest>
 #include <QListWidget>
 
 #include "ClockSourceForm.h"
@@ -88,13 +89,22 @@ TEST_F(ClockSource, EditsAreCheckedStoredAndReadBack) {
   ASSERT_TRUE(q.Set(QStringLiteral("BRI 3|Enabled"), QStringLiteral("true")));
   ASSERT_TRUE(q.Set(QStringLiteral("BRI 3|Priority"), QStringLiteral("10")));
   ASSERT_TRUE(q.Set(QStringLiteral("PCM 2|Priority"), QStringLiteral("5000")));
+  ASSERT_TRUE(q.Set(QStringLiteral("BRI 4|Priority"), QStringLiteral("1001")));
   EXPECT_TRUE(w.Changed());
   EXPECT_TRUE(w.HasConflicts());
   EXPECT_FALSE(w.btnApply->isEnabled());
+  // Whatever blocks Apply is listed: the BRI copy's errors first, then the PCM copy's.
+  EXPECT_TRUE(w.BRI()->HasErrors());
+  EXPECT_TRUE(w.PCM()->HasErrors());
+  ASSERT_EQ(w.elConflicts->count(), 2);
+  EXPECT_EQ(w.elConflicts->item(0)->text(), QStringLiteral("BRI 4: priority must be within 0-1000"));
+  EXPECT_EQ(w.elConflicts->item(1)->text(), QStringLiteral("PCM 2: priority must be within 0-1000"));
+  ASSERT_TRUE(q.Set(QStringLiteral("BRI 4|Priority"), QStringLiteral("0")));
+  EXPECT_FALSE(w.BRI()->HasErrors());
   ASSERT_EQ(w.elConflicts->count(), 1);
-  EXPECT_EQ(w.elConflicts->item(0)->text(), QStringLiteral("PCM 2: priority must be within 0-1000"));
   ASSERT_TRUE(q.Set(QStringLiteral("PCM 2|Priority"), QStringLiteral("1000")));
   EXPECT_FALSE(w.HasConflicts());
+  EXPECT_FALSE(w.elConflicts->isVisible());
   screenpicture::Settle(100);
   screenpicture::Compare(w.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("ClockSource"));
   EXPECT_EQ(q("Apply")->UTCCommand(), 0);
@@ -132,6 +142,7 @@ TEST_F(ClockSource, RightsHideOrLockAKind) {
 
 TEST_F(ClockSource, AReloadOfOneKindKeepsTheOthersEdits) {
   TfrmClockSource w;
+  w.show();
   ClockRequest q(&w);
   ASSERT_TRUE(q.Set(QStringLiteral("BRI 1|Priority"), QStringLiteral("44")));
   ASSERT_TRUE(q.Set(QStringLiteral("PCM 1|Priority"), QStringLiteral("55")));
@@ -139,8 +150,10 @@ TEST_F(ClockSource, AReloadOfOneKindKeepsTheOthersEdits) {
   EXPECT_EQ(q.Get(QStringLiteral("BRI 1|Priority")), QStringLiteral("0"));
   EXPECT_EQ(q.Get(QStringLiteral("PCM 1|Priority")), QStringLiteral("55"));
   EXPECT_TRUE(w.Changed());
-  EXPECT_EQ(q("Cancel")->UTCCommand(), 0);
-  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Discard Changes?"));  // asked before the edits go
+  // Cancel reloads both kinds at once, without a question.
+  const auto asked = SuppressedMessages().size();
+  QTest::mouseClick(w.btnCancel, Qt::LeftButton);
+  EXPECT_EQ(SuppressedMessages().size(), asked);
   EXPECT_EQ(q.Get(QStringLiteral("PCM 1|Priority")), QStringLiteral("1"));
   EXPECT_FALSE(w.Changed());
   EXPECT_FALSE(w.btnApply->isEnabled());

@@ -28,6 +28,12 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
+#include <QTest>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QPushButton>
 #include <QTreeWidget>
 #include "core/VelmExceptions.h"
@@ -243,6 +249,134 @@ TEST_F(MusicStorage, TheWindowChecksFilesAndStoresPlaylists) {
   const QString single = to.filePath(QStringLiteral("copy.wav"));
   ASSERT_TRUE(w.DownloadSelected(single));
   EXPECT_GT(QFileInfo(single).size(), 0);
+}
+
+// What a drag of `source`'s selected rows delivers over and onto `node` of the playlist tree:
+// the drag data the list itself makes, the enter, move and drop events on the tree's viewport.
+// True when the drop was taken.
+bool DragOnto(TMusicOnHoldForm& w, QTreeWidget* source, QTreeWidgetItem* node) {
+  std::unique_ptr<QMimeData> data(source->model()->mimeData(source->selectionModel()->selectedIndexes()));
+  if (!data) return false;
+  w.tvPlayLists->scrollToItem(node);
+  const QPoint at = w.tvPlayLists->visualItemRect(node).center();
+  const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+  QWidget* vp = w.tvPlayLists->viewport();
+  QDragEnterEvent enter(at, actions, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(vp, &enter);
+  if (!enter.isAccepted()) return false;
+  QDragMoveEvent move(at, actions, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(vp, &move);
+  if (!move.isAccepted()) return false;
+  QDropEvent drop(QPointF(at), actions, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(vp, &drop);
+  return drop.isAccepted();
+}
+
+QTreeWidgetItem* StorageRow(TMusicOnHoldForm& w, const QString& name) {
+  for (int i = 0; i < w.lvMusicStorage->topLevelItemCount(); ++i)
+    if (w.lvMusicStorage->topLevelItem(i)->text(0) == name) return w.lvMusicStorage->topLevelItem(i);
+  return nullptr;
+}
+
+void ClickNode(QTreeWidget* tree, QTreeWidgetItem* node, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  tree->scrollToItem(node);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, mods, tree->visualItemRect(node).center());
+}
+
+// Files dragged from the storage into playlists and between them, the Del key of both lists,
+// the tree's popup and its sibling-only selection; what Apply stores; Cancel without a question.
+TEST_F(MusicStorage, DraggedFilesFillPlaylistsAndAreStored) {
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  KDB_Settings::SettingsModule().RefreshAll();
+  const QString hold = Make("hold.wav", 1.0);
+  const QString intro = Make("intro.wav", 0.5);
+  const QString spare = Make("spare.wav", 0.3);
+  TMusicOnHoldForm w;
+  w.resize(720, 440);
+  w.show();
+  w.AddFiles({hold, intro, spare});
+  ASSERT_TRUE(w.Apply());
+  QTreeWidgetItem* evening = w.NewPlaylist(QStringLiteral("Evening"));
+  QTreeWidgetItem* late = w.NewPlaylist(QStringLiteral("Late"));
+  ASSERT_TRUE(evening && late);
+  ASSERT_EQ(TMusicOnHoldForm::NodeType(evening->child(0)), ntDragFilesHint);
+  EXPECT_EQ(evening->child(0)->text(0), QStringLiteral("[drag files here from Velm Music Storage]"));
+
+  // Onto the hint row, then onto the playlist: the first file replaces the hint, the next goes last.
+  ClickNode(w.lvMusicStorage, StorageRow(w, QStringLiteral("intro.wav")));
+  ASSERT_TRUE(DragOnto(w, w.lvMusicStorage, evening->child(0)));
+  EXPECT_EQ(TMusicOnHoldForm::PlaylistFiles(evening), QStringList{QStringLiteral("intro.wav")});
+  EXPECT_EQ(evening->childCount(), 1);
+  ClickNode(w.lvMusicStorage, StorageRow(w, QStringLiteral("hold.wav")));
+  ASSERT_TRUE(DragOnto(w, w.lvMusicStorage, evening));
+  EXPECT_EQ(TMusicOnHoldForm::PlaylistFiles(evening), (QStringList{"intro.wav", "hold.wav"}));
+  // Onto a file: in front of it.
+  ASSERT_TRUE(DragOnto(w, w.lvMusicStorage, evening->child(0)));
+  EXPECT_EQ(TMusicOnHoldForm::PlaylistFiles(evening), (QStringList{"hold.wav", "intro.wav", "hold.wav"}));
+  if (w.AudioJackNode()) EXPECT_FALSE(DragOnto(w, w.lvMusicStorage, w.AudioJackNode()));
+  EXPECT_TRUE(w.PlaylistModified());
+
+  // Between playlists: the dragged file moves; its playlist keeps the others.
+  ClickNode(w.tvPlayLists, evening->child(2));
+  ASSERT_TRUE(DragOnto(w, w.tvPlayLists, late->child(0)));
+  EXPECT_EQ(TMusicOnHoldForm::PlaylistFiles(evening), (QStringList{"hold.wav", "intro.wav"}));
+  EXPECT_EQ(TMusicOnHoldForm::PlaylistFiles(late), QStringList{QStringLiteral("hold.wav")});
+  // A playlist node cannot be dragged into another.
+  ClickNode(w.tvPlayLists, evening);
+  EXPECT_FALSE(DragOnto(w, w.tvPlayLists, late));
+
+  // Only siblings stay selected together.
+  ClickNode(w.tvPlayLists, evening->child(0));
+  ClickNode(w.tvPlayLists, evening->child(1), Qt::ControlModifier);
+  EXPECT_EQ(w.tvPlayLists->selectedItems().size(), 2);
+  ClickNode(w.tvPlayLists, late->child(0), Qt::ControlModifier);
+  EXPECT_EQ(w.tvPlayLists->selectedItems(), QList<QTreeWidgetItem*>{late->child(0)});
+
+  // The tree's popup offers its commands; "Rename Playlist" stays hidden and disabled.
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, w.tvPlayLists->visualItemRect(late->child(0)).center());
+  QApplication::sendEvent(w.tvPlayLists->viewport(), &menu);
+  ASSERT_TRUE(w.pmPlaylists->isVisible());
+  QStringList items;
+  for (QAction* a : w.pmPlaylists->actions()) items << a->text() + (a->isVisible() ? "" : " (hidden)") + (a->isEnabled() ? "" : " (off)");
+  EXPECT_EQ(items, (QStringList{"&New playlist", "Rename Playlist (hidden) (off)", "Move Up (off)", "Move Down (off)", "Delete"}));
+  w.pmPlaylists->close();
+
+  // Del in the tree deletes the selected file (the hint comes back), Del in the storage an
+  // unused file.
+  QTest::keyClick(w.tvPlayLists, Qt::Key_Delete);
+  EXPECT_TRUE(TMusicOnHoldForm::PlaylistFiles(late).isEmpty());
+  EXPECT_EQ(TMusicOnHoldForm::NodeType(late->child(0)), ntDragFilesHint);
+  ClickNode(w.lvMusicStorage, StorageRow(w, QStringLiteral("spare.wav")));
+  QTest::keyClick(w.lvMusicStorage, Qt::Key_Delete);
+  EXPECT_EQ(StorageRow(w, QStringLiteral("spare.wav")), nullptr);
+  ClickNode(w.lvMusicStorage, StorageRow(w, QStringLiteral("intro.wav")));
+  QTest::keyClick(w.lvMusicStorage, Qt::Key_Delete);  // used by a playlist: stays
+  EXPECT_NE(StorageRow(w, QStringLiteral("intro.wav")), nullptr);
+
+  ASSERT_TRUE(w.btnApply->isEnabled());
+  QTest::mouseClick(w.btnApply, Qt::LeftButton);
+  EXPECT_FALSE(w.PlaylistModified());
+  EXPECT_EQ(Stored().count(QStringLiteral("spare.wav")), 0u);
+  KDB_Settings::SettingsModule().RefreshAll();
+  const auto* lists = KDB_Settings::GlobalAudioSettings()->play_lists;
+  QStringList stored;
+  for (int i = 0; i < lists->Count(); ++i) {
+    QStringList files;
+    for (int k = 0; k < lists->GetItem(i)->files->Count(); ++k) files << lists->GetItem(i)->files->GetItem(k)->name;
+    stored << lists->GetItem(i)->name + QLatin1Char(':') + files.join(QLatin1Char(','));
+  }
+  EXPECT_TRUE(stored.contains(QStringLiteral("Evening:hold.wav,intro.wav"))) << stored.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(stored.contains(QStringLiteral("Late:"))) << stored.join(QLatin1Char('|')).toStdString();
+
+  // "&Cancel" drops an unapplied drop at once, without a question.
+  ClickNode(w.lvMusicStorage, StorageRow(w, QStringLiteral("hold.wav")));
+  ASSERT_TRUE(DragOnto(w, w.lvMusicStorage, late));
+  ASSERT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Cancel"));
+  const auto boxes = SuppressedMessages().size();
+  QTest::mouseClick(w.btnCloseCancel, Qt::LeftButton);
+  EXPECT_EQ(SuppressedMessages().size(), boxes);
+  EXPECT_FALSE(w.PlaylistModified());
+  EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Close"));
 }
 
 TEST_F(MusicStorage, TheStorageLimitTurnsTheSpaceRedAndBlocksApply) {

@@ -5,7 +5,10 @@
 
 #include "core/ServerRecords.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QTest>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -205,6 +208,61 @@ TEST_F(PagesFixture, CustomFieldsTypeChangeAddAndDeleteWithTheSchemasRules) {
   while (list.cf->Count() < 12) pages.AddCustomField();
   EXPECT_FALSE(pages.AddCustomField());
   EXPECT_FALSE(pages.btnAddCustomField->isEnabled());
+}
+
+// The custom-field grid as the user reaches it: F2 on the Type cell of a new field opens the type
+// choice (a stored field's does not), "Add custom field" opens the new field's name editor, and
+// the grid's pop-up offers the two commands.
+TEST_F(PagesFixture, CustomFieldsGridEditsTypesAndNames) {
+  storedUpTo = 1;
+  lastId = 2;
+  field(1, "Region", odvft::VFT_STRING, "");
+  field(2, "Age", odvft::VFT_STRING, "abc");
+  pages.SetCampaign(&campaign, &list, false);
+  pages.SetEditable(true);
+  pages.resize(760, 560);
+  pages.show();
+  pages.Tabs->setCurrentIndex(1);  // "Contact Records "
+  QTableWidget* grid = pages.pvgCustomFields;
+  const auto typeCell = [grid](int row) {
+    grid->scrollToItem(grid->item(row, 1));
+    return grid->visualItemRect(grid->item(row, 1)).center();
+  };
+  const auto editor = [grid] { return grid->findChild<QComboBox*>(QStringLiteral("cbCFType")); };
+
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, typeCell(0));
+  QTest::keyClick(grid, Qt::Key_F2);
+  EXPECT_EQ(editor(), nullptr) << "a stored field keeps its type";
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, typeCell(1));
+  QTest::keyClick(grid, Qt::Key_F2);
+  QComboBox* box = editor();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->count(), 5);
+  EXPECT_EQ(box->findText(QStringLiteral("<Undefined>")), -1);
+  box->setCurrentIndex(box->findText(QStringLiteral("Integer")));
+  QTest::keyClick(box, Qt::Key_Return);
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();  // the commit and the refill are queued
+  EXPECT_EQ(list.cf->GetItem(1)->type, odvft::VFT_INTEGER);
+  EXPECT_EQ(grid->item(1, 1)->text(), QStringLiteral("Integer"));
+  EXPECT_TRUE(list.cf->GetItem(1)->def_value.isEmpty()) << "abc is no integer";
+
+  QTest::mouseClick(pages.btnAddCustomField, Qt::LeftButton);
+  ASSERT_EQ(list.cf->Count(), 3);
+  auto* name = grid->findChild<QLineEdit*>();
+  ASSERT_NE(name, nullptr);
+  ASSERT_TRUE(name->isVisible());
+  name->selectAll();
+  QTest::keyClicks(name, QStringLiteral("Segment"));
+  QTest::keyClick(name, Qt::Key_Return);
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(list.cf->GetItem(2)->name, QStringLiteral("Segment"));
+
+  QStringList menu;
+  for (QAction* a : grid->actions()) menu << a->text() + (a->isEnabled() ? "" : " (off)");
+  EXPECT_EQ(menu, (QStringList{"Add custom field", "Delete"}));
+  EXPECT_EQ(grid->contextMenuPolicy(), Qt::ActionsContextMenu);
+  grid->actions().at(1)->trigger();  // "Delete" on the current row
+  EXPECT_EQ(list.cf->Count(), 2);
 }
 
 TEST_F(PagesFixture, SchemaDefaultsAndDeletes) {

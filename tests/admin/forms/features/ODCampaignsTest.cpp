@@ -41,6 +41,7 @@
 #include "core/VelmUsers.h"
 #include "ODCampaignViewer.h"
 #include "sim/Sim_CampaignImport.h"
+#include "sim/Sim_Files.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Queries.h"
 #include "utc/UTCWrapper.h"
@@ -66,6 +67,18 @@ struct DialerRequest {
 
 constexpr const char* kCampaignsPassword = "OD-Campaigns-Pw-241";
 const QStringList kScripts{QStringLiteral("welcome"), QStringLiteral("survey")};
+
+// "Add campaign" in the dialer window, keeping the type its open type editor offers; the new
+// row, or -1 when no editor opened.
+int AddCampaignKeepingItsType(TfrmOutboundDialer& w) {
+  w.aAddCampaign->trigger();
+  const int row = w.pvgCampaigns->currentRow();
+  auto* type = w.pvgCampaigns->findChild<QComboBox*>(QStringLiteral("cbTypeSelector"));
+  if (row < 0 || !type) return -1;
+  QTest::keyClick(type, Qt::Key_Return);
+  QApplication::processEvents();  // the delegate commits queued
+  return row;
+}
 
 class Campaigns : public ::testing::Test {
 protected:
@@ -396,14 +409,8 @@ TEST_F(Campaigns, TheDialersApplyKeepsNewAndDeletedCampaignsAsStored) {
   w.show();
   const int before = w.pvgCampaigns->rowCount();
   const auto add = [&](const QString& name) {
-    w.aAddCampaign->trigger();
-    const int row = w.pvgCampaigns->currentRow();
+    const int row = AddCampaignKeepingItsType(w);
     ASSERT_GE(row, 0);
-    // The new row's type editor is open: keep the type it offers.
-    auto* type = w.pvgCampaigns->findChild<QComboBox*>(QStringLiteral("cbTypeSelector"));
-    ASSERT_NE(type, nullptr);
-    QTest::keyClick(type, Qt::Key_Return);
-    QApplication::processEvents();  // the delegate commits queued
     w.pvgCampaigns->item(row, 2)->setText(name);
     w.Pages->SetScripts({QStringLiteral("welcome")}, {});
     w.Pages->cbAnsweredScript->setCurrentIndex(0);
@@ -601,6 +608,94 @@ TEST_F(Campaigns, AnImportedContactListRunsAsAnInstanceShownInTheViewer) {
   EXPECT_EQ(vq("Get", QStringLiteral("State"))->UTCTableGet(), QStringLiteral("Active"));
   EXPECT_EQ(vq("Pause")->UTCCommand(), 0);
   EXPECT_EQ(system.sim->queries().campaign_state(done[0].instance), 2);
+}
+
+// A campaign with an error keeps "&Apply" disabled; the problem panel says why with the error's
+// glyph, and both go when the campaign is complete. Without the dialer right the caption says so.
+TEST_F(Campaigns, TheDialerShowsWhyApplyIsDisabled) {
+  TfrmOutboundDialer w;
+  w.resize(960, 640);
+  w.show();
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Outbound Dialer"));
+  EXPECT_FALSE(w.imgError->isVisible());
+  const int row = AddCampaignKeepingItsType(w);
+  ASSERT_GE(row, 0);
+  ASSERT_TRUE(w.Modified());
+  // Nameless and without a script: an error.
+  EXPECT_FALSE(w.btnApply->isEnabled());
+  EXPECT_FALSE(w.pnlError->text().isEmpty());
+  EXPECT_TRUE(w.imgError->isVisible());
+  EXPECT_FALSE(w.imgError->pixmap().isNull());
+  // Apply refused without a box of its own: the panel already says why.
+  const auto boxes = SuppressedMessages().size();
+  EXPECT_FALSE(w.Apply());
+  EXPECT_EQ(SuppressedMessages().size(), boxes);
+  w.pvgCampaigns->item(row, 2)->setText(QStringLiteral("Autumn"));
+  w.Pages->SetScripts({QStringLiteral("welcome")}, {});
+  w.Pages->cbAnsweredScript->setCurrentIndex(0);
+  emit w.Pages->cbAnsweredScript->activated(0);
+  EXPECT_TRUE(w.btnApply->isEnabled()) << w.pnlError->text().toStdString();
+  EXPECT_TRUE(w.pnlError->text().isEmpty());
+  EXPECT_FALSE(w.imgError->isVisible());
+
+  // Another administrator without the right to configure the dialer.
+  Globals().CurrLogUsrAdminProfile.Access[77] = aatView;
+  qtvcl::MessageBus::Send(&w, VELM_ADMIN_RELOGIN);
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Outbound Dialer (Read Only)"));
+  EXPECT_FALSE(w.btnApply->isEnabled());
+  Globals().CurrLogUsrAdminProfile.Access[77] = aatYes;
+  qtvcl::MessageBus::Send(&w, VELM_ADMIN_RELOGIN);
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Outbound Dialer"));
+}
+
+// A script added on the system after the window read the list is offered once the scripts-changed
+// notice has come and the choice is opened; before the notice the list stays as read.
+TEST_F(Campaigns, NewScriptsAreOfferedWhenTheChoiceOpensAfterTheNotice) {
+  TfrmOutboundDialer w;
+  w.resize(960, 640);
+  w.show();
+  ASSERT_GE(AddCampaignKeepingItsType(w), 0);
+  QComboBox* scripts = w.Pages->cbAnsweredScript;
+  ASSERT_TRUE(scripts->isEnabled());
+  ASSERT_EQ(scripts->findText(QStringLiteral("greeting2")), -1);
+  ASSERT_TRUE(system.sim->files().create_dir(17, 5, "greeting2"));  // another administrator's new script
+  const auto open = [scripts] {
+    QTest::mouseClick(scripts, Qt::LeftButton);
+    scripts->hidePopup();
+  };
+  open();
+  EXPECT_EQ(scripts->findText(QStringLiteral("greeting2")), -1);  // no notice yet
+  qtvcl::MessageBus::Send(&w, 2381);  // VELM_AA_SCRIPTS_CHANGE
+  open();
+  EXPECT_GE(scripts->findText(QStringLiteral("greeting2")), 0);
+}
+
+// Escape and the close box of the common properties drop typed names only after the discard
+// question; a reconnection reads the names again.
+TEST_F(Campaigns, CommonPropertiesAskBeforeEscapeDropsTheNames) {
+  {
+    TfrmOutboundDialerCommonProps d;
+    d.show();
+    const auto boxes = SuppressedMessages().size();
+    QTest::keyClick(&d, Qt::Key_Escape);  // nothing typed: closes without a question
+    EXPECT_EQ(SuppressedMessages().size(), boxes);
+    EXPECT_FALSE(d.isVisible());
+  }
+  TfrmOutboundDialerCommonProps d;
+  d.show();
+  QTest::keyClicks(d.edResults[1], QStringLiteral("Engaged"));
+  ASSERT_TRUE(d.Modified());
+  QTest::keyClick(d.edResults[1], Qt::Key_Escape);
+  ASSERT_FALSE(SuppressedMessages().isEmpty());
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Discard Changes?"));
+
+  TfrmOutboundDialerCommonProps other;
+  other.show();
+  QTest::keyClicks(other.edResults[3], QStringLiteral("Typo"));
+  ASSERT_TRUE(other.Modified());
+  qtvcl::MessageBus::Send(&other, VELM_ADMIN_DISPATH_RECONNECT);
+  EXPECT_FALSE(other.Modified());
+  EXPECT_TRUE(other.edResults[3]->text().isEmpty());
 }
 
 TEST_F(Campaigns, CommonPropertiesStoreOnlyNamedCallResults) {

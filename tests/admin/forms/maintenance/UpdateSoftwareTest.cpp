@@ -277,6 +277,7 @@ class UpdateWizard : public ::testing::Test {
   }
   void TearDown() override {
     w.reset();
+    TAdminDLLMessageReciever::Instance().SetIgnorantMode(false);
     disconnect_from_velm();
     member.reset();
     system.reset();
@@ -342,6 +343,12 @@ class UpdateWizard : public ::testing::Test {
     while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return done();
   }
+  // A confirmed update restarts the system: the restart is waited for and the test logs in again.
+  void LoginAfterRestart() {
+    ASSERT_TRUE(WaitFor([&] { return system->sim->reboots() >= 1 && system->sim->running(); }));
+    disconnect_from_velm();
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.245"), QStringLiteral("admin"), QLatin1String(kUpdPassword)));
+  }
   // The system's run read until it is idle: its last result.
   int RunToIdle() {
     int result = -1;
@@ -394,9 +401,15 @@ TEST_F(UpdateWizard, OneSystemIsUpdatedToTheEnd) {
   EXPECT_EQ(w->Packs().UploadCounter(), 3);
   EXPECT_TRUE(Version(0).isEmpty());  // nothing installed before the confirmation
 
-  w->bNext->click();  // the update agent goes on
+  EXPECT_FALSE(TAdminDLLMessageReciever::Instance().IgnorantMode());
+  EXPECT_EQ(system->sim->reboots(), 0u);
+  w->bNext->click();  // the update agent goes on: the system installs and restarts
   EXPECT_FALSE(w->isVisible());
   EXPECT_TRUE(w->bNeedsReconnect);
+  // The restart is expected: the program's receiver ignores the connection loss until the
+  // wizard's end reaches it.
+  EXPECT_TRUE(TAdminDLLMessageReciever::Instance().IgnorantMode());
+  LoginAfterRestart();
   EXPECT_EQ(RunToIdle(), int(IPC_SC::ESC_FWU_SUCCESS));
   for (int t = 0; t < 3; ++t) EXPECT_EQ(Version(t), QStringLiteral("99.1-1")) << t;
   EXPECT_EQ(system->sim->updater().ui_ready_count(), 1u);
@@ -490,6 +503,8 @@ TEST_F(UpdateWizard, RollbackReturnsToThePreviousFirmware) {
   w->bNext->click();
   ASSERT_TRUE(WaitFor([&] { return w->bFinished; }));
   w->bNext->click();
+  LoginAfterRestart();
+  TAdminDLLMessageReciever::Instance().SetIgnorantMode(false);
   ASSERT_EQ(RunToIdle(), int(IPC_SC::ESC_FWU_SUCCESS));
   ASSERT_EQ(Version(0), QStringLiteral("99.1-1"));
   w.reset();
@@ -574,6 +589,7 @@ TEST_F(UpdateWizard, AGroupOfTwoIsUpdated) {
     EXPECT_EQ(p->version, "99.1-1") << t;
   }
   w->bNext->click();
+  LoginAfterRestart();
   EXPECT_EQ(RunToIdle(), int(IPC_SC::ESC_FWU_SUCCESS));
   EXPECT_EQ(Version(0), QStringLiteral("99.1-1"));
 }
@@ -649,6 +665,7 @@ TEST_F(UpdateWizard, PackagesFetchedFromAnFtpServer) {
   if (auto t = Store().text("group_download_order")) stored = *t;
   EXPECT_EQ(stored.find("ftp-secret"), std::string::npos);
   w->bNext->click();
+  LoginAfterRestart();
   EXPECT_EQ(RunToIdle(), int(IPC_SC::ESC_FWU_SUCCESS));
   EXPECT_EQ(Version(0), QStringLiteral("99.1-1"));
 }
@@ -678,6 +695,23 @@ TEST_F(UpdateWizard, AFetchErrorStaysInItsRow) {
   w->bNext->click();
   EXPECT_EQ(Page(), QStringLiteral("wpUpgradeLocation"));
   EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("Cannot start download")});
+}
+
+// The system's progress cannot be read: the page fails at once (the error is shown once at
+// most, here a communication error that the reconnection reports), its timer stops and it waits
+// for Back or Close.
+TEST_F(UpdateWizard, AFailedProgressReadEndsTheDownloadPage) {
+  constexpr std::uint32_t kGetDownloadProgress = 0x5a01000b;
+  ASSERT_TRUE(system->sim->configure("faults", "error:0x5a01000b=3"));
+  messages = int(SuppressedMessages().size());
+  DownloadFromFtp("/rel/velm.pack");
+  ASSERT_EQ(Page(), QStringLiteral("wpRemoteDownload")) << NewMessages().join(QLatin1Char('|')).toStdString();
+  ASSERT_TRUE(WaitFor([&] { return w->RemoteDownload()->State == TRemoteDownloadPage::dsFailed; }, 10000));
+  WaitFor([] { return false; }, 1000);  // four ticks of the page's timer
+  EXPECT_LE(NewMessages().size(), 1) << NewMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(system->sim->model().calls(kGetDownloadProgress), 1u);
+  EXPECT_EQ(Page(), QStringLiteral("wpRemoteDownload"));
+  system->sim->model().clear_faults();
 }
 
 TEST_F(UpdateWizard, CleanInstallThroughItsTestWrapper) {
@@ -818,9 +852,14 @@ TEST_F(UpdateWizard, OneComponentWithItsDependency) {
   EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("File \"%1\" does not exist!").arg(dir.filePath(QStringLiteral("gone.rpm")))});
   EXPECT_EQ(Page(), QStringLiteral("wpDependencies"));
   w->edDepFileName[0]->setText(dir.filePath(QStringLiteral("fs.rpm")));
+  // The dependency's upload moves its own bar.
+  std::vector<int> dependencyProgress;
+  QObject::connect(w->pbCIDependencyProgress, &QProgressBar::valueChanged, [&](int v) { dependencyProgress.push_back(v); });
   w->bNext->click();
   ASSERT_TRUE(WaitFor([&] { return Page() == QStringLiteral("wpRebootConfirmation") || w->bFinished; })) << w->lblDone->text().toStdString();
   ASSERT_EQ(Page(), QStringLiteral("wpRebootConfirmation"));
+  ASSERT_FALSE(dependencyProgress.empty());
+  EXPECT_GT(*std::max_element(dependencyProgress.begin(), dependencyProgress.end()), 0);
   w->rbAgreeToReboot->setChecked(true);
   w->bNext->click();
   ASSERT_TRUE(WaitFor([&] { return w->bFinished; }));

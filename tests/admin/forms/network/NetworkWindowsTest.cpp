@@ -48,6 +48,11 @@
 #include "forms/network/InterfacesView.h"
 #include "forms/network/NetworkWrappers.h"
 #include "forms/network/PingUtility.h"
+#include "common/VelmIni.h"
+#include "qtvcl/DialogRunner.h"
+#include <QFileInfo>
+#include <QFileDialog>
+#include <QRegularExpression>
 #include "forms/network/RoutesView.h"
 #include "forms/network/ServiceProtection.h"
 #include "forms/network/SWRConsts.h"
@@ -383,6 +388,9 @@ TEST_F(NetworkWindows, PingCountsRepliesAndLosses) {
   EXPECT_EQ(w->Stats_Received(), 2);
   EXPECT_TRUE(w->btExport->isEnabled());
   EXPECT_TRUE(w->lbIPAddress->isHidden());  // a dotted address is used as it stands
+  // The time stamp keeps the seconds.
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("\\d:\\d\\d:\\d\\d")).match(w->gLog->topLevelItem(0)->text(0)).hasMatch())
+      << w->gLog->topLevelItem(0)->text(0).toStdString();
 
   // A host the system does not reach: lost lines with the system's text.
   w->edAddress->setText(QStringLiteral("10.99.0.1"));
@@ -403,6 +411,28 @@ TEST_F(NetworkWindows, PingCountsRepliesAndLosses) {
   const QString report = QString::fromLocal8Bit(f.readAll());
   EXPECT_TRUE(report.startsWith(QStringLiteral("ping 10.99.0.1\r\nPinging 10.99.0.1 with 32 bytes of data:\r\n\r\nReply from 10.99.0.1: ")));
   EXPECT_TRUE(report.contains(QStringLiteral("Packets: Sent = 2, Received = 0, Lost = 2 (100% loss)\r\n")));
+
+  // "Export...": the shared save dialog adds ".txt" to a name without one.
+  {
+    QString title;
+    qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+      title = d->windowTitle();
+      static_cast<QFileDialog*>(d)->selectFile(dir.filePath(QStringLiteral("saved")));
+      return int(QDialog::Accepted);
+    });
+    w->btExport->click();
+    qtvcl::DialogRunner::ClearScript();
+    EXPECT_EQ(title, QStringLiteral("Save Ping Report"));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("saved.txt"))));
+  }
+
+  // "By &IP" sends a host name as typed: the system resolves it.
+  w->cbByIP->setChecked(true);
+  w->edAddress->setText(QStringLiteral("localhost"));
+  w->btStart->click();
+  ASSERT_TRUE(WaitUntil([&] { return !w->Active(); }, 15000));
+  EXPECT_EQ(w->Stats_Received(), 2) << w->gLog->topLevelItem(0)->text(1).toStdString();
+  w->cbByIP->setChecked(false);
 
   // An address that is no host name cannot start.
   w->edAddress->setText(QStringLiteral("no such host"));
@@ -481,6 +511,12 @@ TEST_F(NetworkWindows, FirewallTablesWrittenInOrderAndReadBack) {
   web->IsNew = true;
   web->Rules().Add(PortRule(80));
   web->Rules().Add(PortRule(443));
+  // An address left in a "don't care" condition is no part of the rule: the system takes it.
+  auto loose = PortRule(8080);
+  loose->Rule.src_mode = SWR::FM_DONT_CARE;
+  loose->Rule.src_addr = 0x0A000005u;  // 10.0.0.5 under a /8
+  loose->Rule.src_nml = 8;
+  web->Rules().Add(std::move(loose));
   tables.AddNewTableRecord(std::move(web), SWR::FT_FILTER);
   EXPECT_FALSE(tables.CheckForDuplicateRecords(QStringLiteral("web"), nullptr, SWR::FT_FILTER));
   EXPECT_TRUE(tables.CheckForDuplicateRecords(QStringLiteral("Web"), nullptr, SWR::FT_FILTER));
@@ -520,8 +556,9 @@ TEST_F(NetworkWindows, FirewallTablesWrittenInOrderAndReadBack) {
   back.Velm_GetTables();
   TIfTableOfRulesRecord* w = FindTable(back.FTables(), "web");
   ASSERT_NE(w, nullptr);
-  ASSERT_EQ(w->Rules().Count(), 2);
+  ASSERT_EQ(w->Rules().Count(), 3);
   EXPECT_EQ(w->Rules().Rules(1).GetTextDescription(), QStringLiteral("Drop if Prot Matches TCP, Matches DPort=443"));
+  EXPECT_EQ(int(w->Rules().Rules(2).Rule.dport_l), 8080);
   EXPECT_NE(FindTable(back.SNATTables(), "masq"), nullptr);
   TTablesToIfList assigned;
   assigned.Velm_GetTablesToIf(states);
@@ -1514,8 +1551,11 @@ std::vector<std::pair<std::uint32_t, int>> NetworksList(SWR::NetworksListType ty
 TEST_F(NetworkSecurity, ListsAndBansChangeAtOnce) {
   system->sim->swr().add_ban(0x0A090807u, SWR::FailIssueSIP, 90061);  // 10.9.8.7
   {
+    // With no page stored the window opens on its third page.
+    SafeWriteIntegerSetting(QStringLiteral("TfrmFirewallandnat2"), QStringLiteral("pgPages_ActivePage"), -1);
     TfrmFirewallandnat2 w;
     w.show();
+    EXPECT_EQ(w.pgPages->currentIndex(), 2);
     ASSERT_EQ(w.sgBanList->rowCount(), 1);
     EXPECT_EQ(w.sgBanList->item(0, 0)->text(), QStringLiteral("10.9.8.7:5060"));  // the SIP port
     EXPECT_EQ(w.sgBanList->item(0, 1)->text(), QStringLiteral("SIP attack"));
@@ -1526,7 +1566,7 @@ TEST_F(NetworkSecurity, ListsAndBansChangeAtOnce) {
     ASSERT_EQ(w.sgBlackList->rowCount(), 1);
     EXPECT_EQ(w.sgBlackList->item(0, 0)->text(), QStringLiteral("10.9.8.7"));
 
-    // A blacklisted network above the allowed prefix length is refused, not widened.
+    // A small blacklisted network (a /30) is sent and stored as it stands.
     struct Entry {
       bool network;
       std::uint32_t addr;
@@ -1545,8 +1585,15 @@ TEST_F(NetworkSecurity, ListsAndBansChangeAtOnce) {
     };
     NewMessages();
     w.BlackAdd();
-    EXPECT_TRUE(NewMessages().contains(QStringLiteral("at most 28")));
-    EXPECT_EQ(w.sgBlackList->rowCount(), 1);
+    EXPECT_TRUE(NewMessages().isEmpty());
+    ASSERT_EQ(w.sgBlackList->rowCount(), 2);
+    int small = -1;
+    for (int r = 0; r < 2; ++r)
+      if (w.sgBlackList->item(r, 0)->text() == QStringLiteral("10.1.1.0/30")) small = r;
+    ASSERT_GE(small, 0);
+    EXPECT_EQ(NetworksList(SWR::NetworksListBlackManual).size(), 2u);
+    w.BlackDelete(small);
+    ASSERT_EQ(w.sgBlackList->rowCount(), 1);
     // Editing adds the new item before the old one goes.
     entry = {true, 0x0A010000u, 24};
     w.BlackEdit(0);
@@ -1967,6 +2014,10 @@ TEST_F(NetworkWindows, VPNAndConfigurationWrappers) {
   // The VPN window's sheets and tables, and a gateway dialog's fields.
   TfrmVPN w;
   Request q(&w);
+  // Nothing changed: "Apply" cannot apply, and nothing is saved or restarted.
+  const std::uint32_t saves = system->sim->swr().saves();
+  EXPECT_EQ(q("Apply")->UTCCommand(), -1);
+  EXPECT_EQ(system->sim->swr().saves(), saves);
   EXPECT_EQ(q("Tunnels")->UTCCommand(), 0);
   EXPECT_EQ(w.GetActiveVPNTabIndex(), 4);
   EXPECT_EQ(q("Gateways")->UTCCommand(), 0);
