@@ -6,6 +6,7 @@
 #include "ACDDef.h"
 #include "CADCodeListImport.h"
 #include "CADCodeListImport_Dlg.h"
+#include "GridCellEditors.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,12 +18,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <tuple>
 
 #include "core/CADTemplates.h"
 #include "core/CentralLists.h"
@@ -32,6 +35,10 @@
 #include "core/MessageDlg.h"
 #include "core/SystemServices.h"
 #include "core/VelmExceptions.h"
+#include "core/InternMessages.h"
+#include "core/VelmConnection.h"
+#include "qtvcl/MessageBus.h"
+#include "grid/StrictVelmControls.h"
 
 namespace cadconfigform {
 
@@ -97,6 +104,8 @@ TfrmCADConfig::TfrmCADConfig(QWidget* parent) : QWidget(parent) {
                     QStringLiteral("Mandatory"), QStringLiteral("Store in CDR"), QStringLiteral("Show in Direre/VelmIE"),
                     QStringLiteral("Default Value")});
   pvgFields->setColumnWidth(0, 22);
+  pvgFields->setItemDelegate(new TCellEditorDelegate(
+      pvgFields, [this](QWidget* parent, const QModelIndex& at) { return FieldCellEditor(parent, at.row(), at.column()); }));
   lblFieldError = new QLabel(tsTemplates);
   lblFieldError->setObjectName(QStringLiteral("lblFieldError"));
   lblFieldError->hide();
@@ -138,6 +147,11 @@ TfrmCADConfig::TfrmCADConfig(QWidget* parent) : QWidget(parent) {
   pvgCodes = Grid(tsCodeList, "pvgCodes", {QString(), QStringLiteral("Value"), QStringLiteral("Description")});
   pvgCodes->setColumnWidth(0, 22);
   pvgCodes->setColumnWidth(1, 160);
+  pvgCodes->setItemDelegate(new TCellEditorDelegate(pvgCodes, [](QWidget* parent, const QModelIndex& at) {
+    auto* e = NamedCellEditor<VelmGrid::TUtf8Edit>(parent, at.column() == TAG_CODE_VALUE ? "edCodeValue" : "edCodeDescription");
+    e->SetSize(256);
+    return e;
+  }));
   lblCodesHeading = new QLabel(tsCodeList);
   lblCodesHeading->setObjectName(QStringLiteral("lblCodesHeading"));
   lblCodeError = new QLabel(tsCodeList);
@@ -185,6 +199,19 @@ TfrmCADConfig::TfrmCADConfig(QWidget* parent) : QWidget(parent) {
   main->addWidget(pcCAD, 1);
   main->addLayout(bottom);
 
+  // Ins adds and Ctrl+Del removes in the grid that has the focus.
+  const std::tuple<QTableWidget*, QAction*, QAction*> keyed[] = {{pvgTemplates, acAddTemplate, acRemoveTemplate},
+                                                                 {pvgFields, acAddField, acRemoveField},
+                                                                 {pvgCodeLists, acAddList, acRemoveList},
+                                                                 {pvgCodes, acAddCode, acRemoveCode}};
+  for (const auto& [grid, add, remove] : keyed) {
+    add->setShortcut(QKeySequence(Qt::Key_Insert));
+    remove->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    for (QAction* a : {add, remove}) {
+      a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+      grid->addAction(a);
+    }
+  }
   connect(acAddTemplate, &QAction::triggered, this, [this] { AddTemplate(); });
   connect(acRemoveTemplate, &QAction::triggered, this, [this] { RemoveTemplate(); });
   connect(acCloneTemplate, &QAction::triggered, this, [this] { CloneTemplate(); });
@@ -242,9 +269,71 @@ TfrmCADConfig::TfrmCADConfig(QWidget* parent) : QWidget(parent) {
   RefreshGrids();
   SelectTemplate(0);
   SelectCodeList(0);
+  qtvcl::MessageBus::RegisterWindow(this);
 }
 
-TfrmCADConfig::~TfrmCADConfig() = default;
+TfrmCADConfig::~TfrmCADConfig() {
+  // An in-cell editor closed by the destruction writes nothing back.
+  for (QTableWidget* grid : findChildren<QTableWidget*>()) grid->blockSignals(true);
+  qtvcl::MessageBus::UnregisterWindow(this);
+}
+
+bool TfrmCADConfig::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+    const qtvcl::BusMessage m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
+    switch (m.Msg) {
+      case VELM_EXT_CHANGE_NOTIFICATION: DispatchExternalChanges(reinterpret_cast<const TAdminUINotification*>(m.WParam)); return true;
+      case VELM_ADMIN_RELOGIN: EnDisableControls(); return true;  // the rights may differ
+      default: break;
+    }
+  }
+  return QWidget::event(e);
+}
+
+namespace cadconfigform {
+// "updated 2 template(s) deleted 1 template(s)": the parts of a set with a count above 0.
+QString ComposeStats(const TExternalChangeResult& r, const QString& noun) {
+  QStringList parts;
+  if (r.Changed > 0) parts << QStringLiteral("updated %1 %2").arg(r.Changed).arg(noun);
+  if (r.Deleted > 0) parts << QStringLiteral("deleted %1 %2").arg(r.Deleted).arg(noun);
+  return parts.join(QLatin1Char(' '));
+}
+}  // namespace cadconfigform
+
+void TfrmCADConfig::DispatchExternalChanges(const TAdminUINotification* n) {
+  if (!n) return;
+  const TAdminUINotification copy = *n;  // the record lives only during the send
+  const TExternalChangeDescr descr = GetExternalChangeTypeSet(&copy);
+  const bool templates = descr.Has(echkCADTemplate), lists = descr.Has(echkCustomCodeList);
+  if (!templates && !lists) return;
+  // The shown items may go: they are found again by id.
+  const DB_ID shownTemplate = FTemplate ? FTemplate->GetObjectId() : NullDB_ID;
+  const DB_ID shownList = FCodeList ? FCodeList->GetObjectId() : NullDB_ID;
+  FTemplate = nullptr;
+  FCodeList = nullptr;
+  TExternalChangeResult templateRes, listRes;
+  if (lists) {
+    FCADCodeLists->ProcessExternalChanges(&descr, listRes);
+    FCADCodeLists->Sort();
+    FCADCodeLists->Check();
+  }
+  if (templates) FCADTemplates->ProcessExternalChanges(&descr, templateRes);
+  FCADTemplates->AssignCustomCodeListToTemplate(*FCADCodeLists);
+  FCADTemplates->Sort();
+  FCADTemplates->Check();
+  FTemplate = FCADTemplates->GetByDB_ID(shownTemplate);
+  FCodeList = FCADCodeLists->GetCodeListByDB_ID(shownList);
+  ++FSilentModeCount;
+  RefreshGrids();
+  --FSilentModeCount;
+  SelectTemplate(FTemplate ? FCADTemplates->VisibleIndexOf(FTemplate) : 0);
+  SelectCodeList(FCodeList ? FCADCodeLists->VisibleIndexOf(FCodeList) : 0);
+  const QString templatePart = ComposeStats(templateRes, QStringLiteral("template(s)"));
+  const QString listPart = ComposeStats(listRes, QStringLiteral("custom code list(s)"));
+  if (templatePart.isEmpty() && listPart.isEmpty()) return;
+  ShowInfoDlg(QStringLiteral("Another administrator or Velm has been %1 you edited. Your changes are ignored")
+                  .arg(templatePart + (templatePart.isEmpty() ? QString() : QStringLiteral(" ")) + listPart));
+}
 
 bool TfrmCADConfig::IsReadOnly() const { return !HasEditRight(kRightCAD); }
 
@@ -281,7 +370,8 @@ void TfrmCADConfig::Discard() {
 }
 
 void TfrmCADConfig::closeEvent(QCloseEvent* e) {
-  if (SomethingChanged() && !DiscardConfirmed()) {
+  // Nothing could be stored over a broken connection: no question.
+  if (!ConnectionBroken() && SomethingChanged() && !DiscardConfirmed()) {
     e->ignore();
     return;
   }
@@ -577,6 +667,55 @@ void TfrmCADConfig::MoveField(int step) {
   EnDisableControls();
 }
 
+QWidget* TfrmCADConfig::FieldCellEditor(QWidget* parent, int row, int col) const {
+  const TCADTemplateField* f = FTemplate && row >= 0 && row < FTemplate->Count() ? FTemplate->Items(row) : nullptr;
+  if (!f) return nullptr;
+  switch (col) {
+    case TAG_FIELDS_NAME: {
+      auto* e = NamedCellEditor<VelmGrid::TUtf8Edit>(parent, "edFieldName");
+      e->SetSize(32);
+      return e;
+    }
+    case TAG_FIELDS_TYPE: {
+      // The plain types, then one entry per code list.
+      QStringList types{sFieldTypes[0], sFieldTypes[1], sFieldTypes[2], sFieldTypes[3]};
+      for (int i = 0; i < FCADCodeLists->VisibleItemCount(); ++i)
+        types << QStringLiteral("List: %1").arg(static_cast<TCADCodeList*>(FCADCodeLists->GetVisibleItem(i))->Name());
+      return ListCellEditor(parent, "cbFieldType", types);
+    }
+    case TAG_FIELDS_RESTRICTIONS: {
+      auto* spin = NamedCellEditor<QSpinBox>(parent, "seMaxLength");
+      spin->setRange(1, 2048);
+      return spin;
+    }
+    case TAG_FIELDS_VELMIE:
+      return ListCellEditor(parent, "cbVelmIEFieldLocation",
+                            {sFieldLocations[1], sFieldLocations[2], sFieldLocations[3], sFieldLocations[4]});
+    case TAG_FIElDS_DEFAULT: {
+      // " " stands for no default.
+      if (f->FieldType() == CAD_FTYPE_BOOLEAN)
+        return ListCellEditor(parent, "cbDefaultValue", {QStringLiteral(" "), QStringLiteral("No"), QStringLiteral("Yes")});
+      if (f->FieldType() == CAD_FTYPE_CUSTOM_CODE_LIST) {
+        QStringList codes{QStringLiteral(" ")};
+        if (const TCADCodeList* l = f->CustomCodeList())
+          for (int i = 0; i < l->Count(); ++i) codes << l->Items(i)->Code();
+        return ListCellEditor(parent, "cbDefaultValue", codes);
+      }
+      QLineEdit* e = nullptr;
+      if (f->FieldType() == CAD_FTYPE_NUMERIC_STRING) {
+        auto* numeric = NamedCellEditor<VelmGrid::TStrictEdit>(parent, "edDefaultValue");
+        numeric->SetEditorFilter(VelmGrid::TEditorFilter{' ', '+', '-', '.'} + VelmGrid::TEditorFilter::Range('0', '9'));
+        e = numeric;
+      } else {
+        e = NamedCellEditor<QLineEdit>(parent, "edDefaultValue");
+      }
+      if (f->MaxLength() > 0) e->setMaxLength(f->MaxLength());
+      return e;
+    }
+    default: return nullptr;
+  }
+}
+
 void TfrmCADConfig::FieldEdited(int row, int col) {
   if (FSilentModeCount > 0) return;
   const QTableWidgetItem* item = pvgFields->item(row, col);
@@ -773,6 +912,9 @@ bool TfrmCADConfig::ExportCodes(const QString& fileName) {
 
 bool TfrmCADConfig::Apply() {
   if (!CanApply()) return false;
+  // What is being typed into a cell counts.
+  for (QTableWidget* grid : {pvgFields, pvgCodes}) CommitGridEditor(grid);
+  if (!CanApply()) return false;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   bool ok = false;
   try {
@@ -781,6 +923,10 @@ bool TfrmCADConfig::Apply() {
     CentralLists().VelmCADTemplates->MergeWithClone(*FCADTemplates);
     CommitTransaction();
     ok = true;
+  } catch (const ECommunicationError&) {
+    // The connection is gone: the program reports it; the edits stay.
+    QApplication::restoreOverrideCursor();
+    return false;
   } catch (const EVelmDllException& e) {
     AbandonTransaction();
     ShowError(e.Message());

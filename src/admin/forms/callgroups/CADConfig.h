@@ -19,6 +19,7 @@ class TCADCodeLists;
 class TCADItemLists;
 class TCADTemplate;
 class TCADTemplates;
+struct TAdminUINotification;
 
 class TfrmCADConfig : public QWidget {
   Q_OBJECT
@@ -76,8 +77,12 @@ public:
           *acImportList = nullptr, *acExportList = nullptr;
   QPushButton *btnApply = nullptr, *btnCloseCancel = nullptr;
 
+  // Another administrator's committed changes (the notification as the server sent it).
+  void DispatchExternalChanges(const TAdminUINotification* n);
+
 protected:
   void closeEvent(QCloseEvent* e) override;
+  bool event(QEvent* e) override;
 
 private:
   void CreateLists();
@@ -90,6 +95,8 @@ private:
   void RefreshFieldError();
   void RefreshCodeError();
   bool InputUniqueName(const QString& prompt, const TCADItemLists& set, QString& name);
+  // The in-cell editor of a field cell by column tag; none for the default one.
+  QWidget* FieldCellEditor(QWidget* parent, int row, int col) const;
   void FieldEdited(int row, int col);
   void CodeEdited(int row, int col);
 
