@@ -1995,7 +1995,12 @@ bool TfrmACDConfig::SetGroupCell(int row, int tag, const QString& value) {
     const int cols[] = {gcType, gcName, gcExt, gcDID};
     for (int i = 0; i < 4; ++i)
       if (QTableWidgetItem* item = GroupGrid->item(row, cols[i])) item->setText(texts[i]);
-    if (QTableWidgetItem* chat = GroupGrid->item(row, gcChat)) chat->setCheckState(s->IsChat ? Qt::Checked : Qt::Unchecked);
+    if (QTableWidgetItem* chat = GroupGrid->item(row, gcChat)) {
+      // Only ACD and ICC groups chat: a kind change makes the box editable or not.
+      const bool chats = s->ServiceType == stACD || s->ServiceType == stAdvancedACD;
+      chat->setFlags(chats ? chat->flags() | Qt::ItemIsUserCheckable : chat->flags() & ~Qt::ItemIsUserCheckable);
+      chat->setCheckState(s->IsChat ? Qt::Checked : Qt::Unchecked);
+    }
     FInternalChanges = was;
   }
   // A change in the group list marks the window modified even before the tab controls would.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
@@ -19,10 +20,10 @@ public:
   using QComboBox::QComboBox;
   std::function<void()> OnChosen;
   void hidePopup() override {
-    // Taken once: closing the editor must not take it again.
-    const std::function<void()> chosen = std::exchange(OnChosen, nullptr);
+    const bool open = view() && view()->isVisible();
     QComboBox::hidePopup();
-    if (chosen) chosen();
+    // Taken once: closing the editor must not take it again.
+    if (open && OnChosen) std::exchange(OnChosen, nullptr)();
   }
 };
 
