@@ -243,23 +243,8 @@ TEST_F(NotifyRules, ARefusedNewRuleKeepsItsMarkAndIsSentAgain) {
 }
 
 // A call group as another administrator stores it; homed on network-group member `home` (0 here).
-std::int32_t addService(Sim_DataManager& dm, std::string name, std::string extension, std::int32_t home = 0) {
-  SystemService s;
-  std::memset(static_cast<void*>(&s), 0, sizeof s);
-  std::string empty;
-  s.Name = name.data();
-  s.Extension = extension.data();
-  s.DID = empty.data();
-  s.Fax_DID = empty.data();
-  s.CallerID = empty.data();
-  s.ServiceType = stACD;
-  s.ServiceID = RecDB_ID{0, -1};
-  Sim_DataManager::Row r;
-  r.owner = home;
-  r.key1 = name;
-  r.key2 = extension;
-  r.value = sim_xdr_encode(&xdr_SystemService, &s);
-  return other_admin(dm, Sim_DataManager::kAdd, Sim_DataManager::kSystemService, r);
+std::int32_t addService(Sim_DataManager& dm, const std::string& name, const std::string& extension, std::int32_t home = 0) {
+  return other_admin(dm, Sim_DataManager::kAdd, Sim_DataManager::kSystemService, service_row(name, extension, stACD, home));
 }
 
 // A system service's rules are its own: a user with the same id number sees none of them.
