@@ -1887,17 +1887,22 @@ void TfrmACDConfig::ShowHideGroupControls(bool applyFilter) {
 }
 
 void TfrmACDConfig::FillGroupFilterCombo(QComboBox* combo, const QString& key) {
+  FillLocationFilter(combo, FGroupMembers, QLatin1String(kFilterSection), key);
+}
+
+void TfrmACDConfig::FillLocationFilter(QComboBox* combo, const std::vector<std::pair<int, QString>>& members,
+                                       const QString& section, const QString& key) {
   bool ok = false;
   int previous = combo->currentIndex() >= 0 ? combo->currentData().toInt(&ok) : 0;
   if (!ok) {
     // Nothing chosen yet: the choice of the last run, -1 when there is none.
-    const QString stored = SafeReadStringSetting(QLatin1String(kFilterSection), key);
+    const QString stored = SafeReadStringSetting(section, key);
     previous = stored.isEmpty() ? -1 : stored.toInt(&ok);
     if (!ok) previous = -1;
   }
   combo->clear();
   combo->addItem(QStringLiteral("All Locations"), kAllLocations);
-  for (const auto& [id, name] : FGroupMembers) combo->addItem(name, id);
+  for (const auto& [id, name] : members) combo->addItem(name, id);
   const int at = combo->findData(previous);
   combo->setCurrentIndex(at < 0 ? 0 : at);
 }

@@ -186,6 +186,10 @@ public:
   int GetFilterHomeSystem(const QComboBox* combo) const;
   // Reads the network group again: the filters, the home columns and the lists follow it.
   void LoadGroupInfo();
+  // Fills a location filter: "All Locations", then the members; the chosen entry stays, else the
+  // one kept in the settings under that section and key, else the first.
+  static void FillLocationFilter(QComboBox* combo, const std::vector<std::pair<int, QString>>& members,
+                                 const QString& section, const QString& key);
 
   // ---- sort orders of the grids (kept in the settings file) ----
   struct TGridSortColumn {

@@ -7,6 +7,7 @@
 #include "CADCodeListImport.h"
 #include "CADCodeListImport_Dlg.h"
 #include "GridCellEditors.h"
+#include "ACDConfig.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "common/VelmIni.h"
 #include "core/CADTemplates.h"
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
@@ -41,6 +43,9 @@
 #include "grid/StrictVelmControls.h"
 
 namespace cadconfigform {
+// The settings of the window: the location filter chosen last.
+const char* const kCADSection = "TfrmCADConfig";
+const char* const kCADFilterKey = "SystemFilterID";
 
 constexpr int kRightCAD = 68;  // artCAD
 
@@ -190,7 +195,18 @@ TfrmCADConfig::TfrmCADConfig(QWidget* parent) : QWidget(parent) {
   btnCloseCancel = new QPushButton(QStringLiteral("&Close"), this);
   btnCloseCancel->setObjectName(QStringLiteral("btnCloseCancel"));
   btnCloseCancel->setProperty("cancel", true);
+  pnlSystemFilter = new QWidget(this);
+  pnlSystemFilter->setObjectName(QStringLiteral("pnlSystemFilter"));
+  cbSystemFilter = new QComboBox(pnlSystemFilter);
+  cbSystemFilter->setObjectName(QStringLiteral("cbSystemFilter"));
+  auto* fl = new QHBoxLayout(pnlSystemFilter);
+  fl->setContentsMargins(0, 0, 0, 0);
+  fl->addWidget(new QLabel(QStringLiteral("Location"), pnlSystemFilter));
+  fl->addWidget(cbSystemFilter);
+  pnlSystemFilter->hide();
+  connect(cbSystemFilter, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { RefreshDataFilter(); });
   auto* bottom = new QHBoxLayout;
+  bottom->addWidget(pnlSystemFilter);
   bottom->addWidget(pnlErrorContainer);
   bottom->addStretch(1);
   bottom->addWidget(btnApply);
@@ -266,16 +282,45 @@ TfrmCADConfig::TfrmCADConfig(QWidget* parent) : QWidget(parent) {
   });
 
   CreateLists();
+  ShowHideSystemFilter();
+  qtvcl::MessageBus::RegisterWindow(this);
+}
+
+void TfrmCADConfig::ShowHideSystemFilter() {
+  const TfrmACDConfig::TNetworkGroupView group =
+      TfrmACDConfig::NetworkGroupSource ? TfrmACDConfig::NetworkGroupSource() : TfrmACDConfig::TNetworkGroupView();
+  FGroupMember = group.Member;
+  {
+    const QSignalBlocker block(cbSystemFilter);
+    if (FGroupMember)
+      TfrmACDConfig::FillLocationFilter(cbSystemFilter, group.Members, QLatin1String(kCADSection), QLatin1String(kCADFilterKey));
+    else
+      cbSystemFilter->clear();
+  }
+  pnlSystemFilter->setVisible(FGroupMember);
+  RefreshDataFilter();
+}
+
+// The chosen location becomes the filter of both sets; "All Locations" (or none) shows everything.
+void TfrmCADConfig::RefreshDataFilter() {
+  const qint32 filter = cbSystemFilter->currentIndex() >= 0 ? cbSystemFilter->currentData().toInt() : kNoSystemFilter;
+  FCADTemplates->SetSystemFilter(filter);
+  FCADCodeLists->SetSystemFilter(filter);
+  FTemplate = nullptr;
+  FCodeList = nullptr;
+  ++FSilentModeCount;
   RefreshGrids();
+  --FSilentModeCount;
   SelectTemplate(0);
   SelectCodeList(0);
-  qtvcl::MessageBus::RegisterWindow(this);
 }
 
 TfrmCADConfig::~TfrmCADConfig() {
   // An in-cell editor closed by the destruction writes nothing back.
   for (QTableWidget* grid : findChildren<QTableWidget*>()) grid->blockSignals(true);
   qtvcl::MessageBus::UnregisterWindow(this);
+  if (cbSystemFilter->currentIndex() >= 0)
+    SafeWriteIntegerSetting(QLatin1String(kCADSection), QLatin1String(kCADFilterKey), cbSystemFilter->currentData().toInt());
 }
 
 bool TfrmCADConfig::event(QEvent* e) {
@@ -284,6 +329,10 @@ bool TfrmCADConfig::event(QEvent* e) {
     switch (m.Msg) {
       case VELM_EXT_CHANGE_NOTIFICATION: DispatchExternalChanges(reinterpret_cast<const TAdminUINotification*>(m.WParam)); return true;
       case VELM_ADMIN_RELOGIN: EnDisableControls(); return true;  // the rights may differ
+      case VELM_GROUP_CHANGE:
+      case 2255:  // VELM_LOCATIONS_CHANGED
+        ShowHideSystemFilter();
+        return true;
       default: break;
     }
   }
@@ -363,9 +412,7 @@ void TfrmCADConfig::CreateLists() {
 void TfrmCADConfig::Discard() {
   ++FSilentModeCount;
   CreateLists();
-  RefreshGrids();
-  SelectTemplate(0);
-  SelectCodeList(0);
+  RefreshDataFilter();
   --FSilentModeCount;
 }
 

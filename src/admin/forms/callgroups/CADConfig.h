@@ -76,6 +76,9 @@ public:
           *acRemoveList = nullptr, *acCloneList = nullptr, *acAddCode = nullptr, *acRemoveCode = nullptr,
           *acImportList = nullptr, *acExportList = nullptr;
   QPushButton *btnApply = nullptr, *btnCloseCancel = nullptr;
+  // The location filter, shown only in a network group.
+  QWidget* pnlSystemFilter = nullptr;
+  QComboBox* cbSystemFilter = nullptr;
 
   // Another administrator's committed changes (the notification as the server sent it).
   void DispatchExternalChanges(const TAdminUINotification* n);
@@ -86,6 +89,8 @@ protected:
 
 private:
   void CreateLists();
+  void ShowHideSystemFilter();
+  void RefreshDataFilter();
   void RefreshGrids();
   void RefreshFields();
   void RefreshCodes();
@@ -105,4 +110,5 @@ private:
   TCADTemplate* FTemplate = nullptr;
   TCADCodeList* FCodeList = nullptr;
   int FSilentModeCount = 0;
+  bool FGroupMember = false;
 };

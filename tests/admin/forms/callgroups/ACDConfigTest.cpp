@@ -2311,6 +2311,42 @@ TEST_F(CADConfigWindow, AnotherAdministratorsChangesReachTheOpenWindow) {
   EXPECT_FALSE(w.SomethingChanged());
 }
 
+TEST_F(CADConfigWindow, InANetworkGroupTheListsAreFilteredByLocationAndTheChoiceIsKept) {
+  SafeWriteStringSetting(QStringLiteral("TfrmCADConfig"), QStringLiteral("SystemFilterID"), QString());
+  {
+    TfrmCADConfig w;
+    NameAnswers names;
+    names.attach(w);
+    names.answers = {QStringLiteral("Greeting")};
+    w.AddTemplate();
+    ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+    // Outside a network group there is no filter.
+    EXPECT_TRUE(w.pnlSystemFilter->isHidden());
+  }
+  {
+    NetworkGroupOfTwo group;
+    TfrmCADConfig w;
+    ShowActive(w);
+    ASSERT_FALSE(w.pnlSystemFilter->isHidden());
+    ASSERT_EQ(w.cbSystemFilter->count(), 3);
+    EXPECT_EQ(w.cbSystemFilter->itemText(0), QStringLiteral("All Locations"));
+    EXPECT_EQ(w.cbSystemFilter->itemData(0).toInt(), 2147483647);
+    EXPECT_EQ(w.Templates().VisibleItemCount(), 1);
+    // The other location holds none of this system's templates.
+    ChooseEntry(w.cbSystemFilter, 2);
+    EXPECT_EQ(w.Templates().VisibleItemCount(), 0);
+    EXPECT_EQ(w.pvgTemplates->rowCount(), 0);
+    ChooseEntry(w.cbSystemFilter, 1);
+    EXPECT_EQ(w.Templates().VisibleItemCount(), 1);
+    ChooseEntry(w.cbSystemFilter, 2);
+  }
+  NetworkGroupOfTwo group;
+  TfrmCADConfig again;
+  EXPECT_EQ(again.cbSystemFilter->currentText(), QStringLiteral("Branch"));
+  EXPECT_EQ(again.Templates().VisibleItemCount(), 0);
+  SafeWriteStringSetting(QStringLiteral("TfrmCADConfig"), QStringLiteral("SystemFilterID"), QString());
+}
+
 TEST_F(CADConfigWindow, Picture) {
   UsePictureLook();
   TfrmCADConfig w;
