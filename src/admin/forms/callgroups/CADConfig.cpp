@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 #include <tuple>
 
 #include "common/VelmIni.h"
@@ -36,6 +37,7 @@
 #include "core/Globals.h"
 #include "core/MessageDlg.h"
 #include "core/SystemServices.h"
+#include "core/VelmProfiles.h"
 #include "core/VelmExceptions.h"
 #include "core/InternMessages.h"
 #include "core/VelmConnection.h"
@@ -72,9 +74,15 @@ QTableWidgetItem* StatusItem(TObjectConflictType level) {
 // The name of a list item for a clone proposal.
 QString CloneName(const QString& name) { return QStringLiteral("Clone of %1").arg(name); }
 
+// The name of a service's kind.
 QString KindOf(const TVelmSystemService* s) {
-  const QString kind = KDB_Acd::ACDServiceName(s->ServiceType);
-  return kind.isEmpty() ? QStringLiteral("System Service") : kind;
+  static const char* const kKinds[] = {"Operator",       "Voice Mail",     "Auto Attendant",
+                                       "ACD",            "Operator Voice Mail", "ACD Voice Mail",
+                                       "Bind Server",    "Park Server",    "Paging Server",
+                                       "Hunt Group",     "ICC (Integrated Contact Center)", "Outbound Campaign",
+                                       "Outbound Single Instance Campaign"};
+  const int kind = int(s->ServiceType);
+  return kind >= 0 && kind < int(std::size(kKinds)) ? QString(QLatin1String(kKinds[kind])) : QStringLiteral("System Service");
 }
 
 }  // namespace cadconfigform
@@ -662,18 +670,35 @@ void TfrmCADConfig::CloneTemplate() {
 
 void TfrmCADConfig::RemoveTemplate() {
   if (!FTemplate || IsReadOnly()) return;
-  // A template in use by a service or a user profile stays.
-  if (const TVelmSystemServiceList* services = CentralLists().SystemServices)
-    for (int i = 0; i < services->Count(); ++i) {
-      const TVelmSystemService* s = services->SystemServices(i);
-      const DB_ID id = FTemplate->ListID();
-      const auto same = [&](const DB_ID& x) { return x.boxID == id.boxID && x.dbID == id.dbID; };
-      if (same(s->CADTemplates.inbound) || same(s->CADTemplates.outbound)) {
-        ShowErrorDlg(QStringLiteral("Template \"%1\" is used in %2 \"%3\"")
-                         .arg(FTemplate->Name(), KindOf(s), s->PlanName));
-        return;
-      }
+  // A template in use by a service or a user profile stays; both lists are read when empty.
+  QApplication::processEvents();
+  const DB_ID id = FTemplate->ListID();
+  const auto uses = [&](const auto& set) {
+    const auto same = [&](const auto& x) { return x.boxID == id.boxID && x.dbID == id.dbID; };
+    return same(set.inbound) || same(set.outbound);
+  };
+  QString usedBy;
+  {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const struct Restore {
+      ~Restore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    TCentralLists& lists = CentralLists();
+    if (lists.SystemServices && lists.SystemServices->Count() == 0) lists.SystemServices->Velm_GetSystemServiceList();
+    for (int i = 0; lists.SystemServices && usedBy.isEmpty() && i < lists.SystemServices->Count(); ++i) {
+      const TVelmSystemService* s = lists.SystemServices->SystemServices(i);
+      if (uses(s->CADTemplates)) usedBy = QStringLiteral("%1 \"%2\"").arg(KindOf(s), s->PlanName);
     }
+    if (lists.VelmUserProfiles && lists.VelmUserProfiles->Count() == 0) lists.VelmUserProfiles->Velm_GetUserProfileList();
+    for (int i = 0; lists.VelmUserProfiles && usedBy.isEmpty() && i < lists.VelmUserProfiles->Count(); ++i) {
+      const TVelmUserProfile* p = lists.VelmUserProfiles->UserProfiles(i);
+      if (uses(p->CADTemplates)) usedBy = QStringLiteral("User Profile \"%1\"").arg(p->ProfileName());
+    }
+  }
+  if (!usedBy.isEmpty()) {
+    ShowErrorDlg(QStringLiteral("Template \"%1\" is used in %2").arg(FTemplate->Name(), usedBy));
+    return;
+  }
   if (ShowQuestionDlg(QStringLiteral("Are you sure you want to delete the %1?").arg(QStringLiteral("template"))) != mrYes) return;
   FCADTemplates->DeleteVisibleItem(FCADTemplates->VisibleIndexOf(FTemplate));
   FCADTemplates->Check();

@@ -53,6 +53,7 @@
 #include "IPC_AdminUI.h"
 #include "core/SystemServices.h"
 #include "core/VelmUsers.h"
+#include "core/VelmProfiles.h"
 #include "core/InternMessages.h"
 #include "kdb/modules/GlobalCircuits.h"
 #include "kdb/modules/CallRouting.h"
@@ -2345,6 +2346,31 @@ TEST_F(CADConfigWindow, InANetworkGroupTheListsAreFilteredByLocationAndTheChoice
   EXPECT_EQ(again.cbSystemFilter->currentText(), QStringLiteral("Branch"));
   EXPECT_EQ(again.Templates().VisibleItemCount(), 0);
   SafeWriteStringSetting(QStringLiteral("TfrmCADConfig"), QStringLiteral("SystemFilterID"), QString());
+}
+
+TEST_F(CADConfigWindow, ATemplateOfAUserProfileIsNotRemoved) {
+  TfrmCADConfig w;
+  NameAnswers names;
+  names.attach(w);
+  names.answers = {QStringLiteral("Intake")};
+  w.AddTemplate();
+  ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+  w.SelectTemplate(0);
+  ASSERT_NE(w.ShownTemplate(), nullptr);
+  TVelmUserProfileList* profiles = CentralLists().VelmUserProfiles;
+  ASSERT_NE(profiles, nullptr);
+  if (profiles->Count() == 0) profiles->Velm_GetUserProfileList();
+  ASSERT_GT(profiles->Count(), 0);
+  TVelmUserProfile* profile = profiles->UserProfiles(0);
+  const auto saved = profile->CADTemplates;
+  profile->CADTemplates.outbound.boxID = w.ShownTemplate()->ListID().boxID;
+  profile->CADTemplates.outbound.dbID = w.ShownTemplate()->ListID().dbID;
+  ShowActive(w);
+  w.pvgTemplates->setFocus();
+  QTest::keyClick(w.pvgTemplates, Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(LastMessage(), QStringLiteral("Template \"Intake\" is used in User Profile \"%1\"").arg(profile->ProfileName()));
+  EXPECT_EQ(w.Templates().VisibleItemCount(), 1);
+  profile->CADTemplates = saved;
 }
 
 TEST_F(CADConfigWindow, Picture) {
