@@ -3563,10 +3563,19 @@ void TfrmACDConfig::CheckForVisibilityAndPromptForCallBack() {
   }
 }
 
-void TfrmACDConfig::UpdateFailoverDelay() {
+void TfrmACDConfig::UpdateFailoverDelay(bool nodeChosen) {
   TVelmSystemService* s = GetCurSysService();
   if (!s) return;
   const int node = cbFailoverVelmnode->currentIndex();
+  if (node == 0 && nodeChosen) {
+    // "Default" chosen: this system's own failover switch time-out.
+    try {
+      TVelmGroupsAll& g = GlobalVelmGroup();
+      if (g.Local) s->FailoverTimeout = g.Local->my_failover_switch_timeout;
+    } catch (const EVelmDllException& e) {
+      ShowDLLException(e);
+    }
+  }
   if (node == 1) s->FailoverTimeout = 0;  // "None": no failover
   const bool was = FInternalChanges;
   FInternalChanges = true;
@@ -3596,7 +3605,7 @@ void TfrmACDConfig::ConnectRuleHandlers() {
     TVelmSystemService* s = GetCurSysService();
     if (FInternalChanges || !s) return;
     if (i >= 0) s->FailoverNodeId = cbFailoverVelmnode->itemData(i).toInt();
-    UpdateFailoverDelay();
+    UpdateFailoverDelay(true);
     s->SetStateModifiedIfNotNew();
     SetIsModified(true);
   });

@@ -361,7 +361,8 @@ private:
   void ConnectPromptControls();
   void ConnectRuleHandlers();
   void CheckForVisibilityAndPromptForCallBack();
-  void UpdateFailoverDelay();
+  // Shows the group's failover delay; a node just chosen as "Default" takes this system's own.
+  void UpdateFailoverDelay(bool nodeChosen = false);
   void SelectWavFileForQueMsg(int index);
   void SelectCustomPhrase(bool entry);
   bool StoreRenamedReferences(const QString& oldName, const QString& newName);

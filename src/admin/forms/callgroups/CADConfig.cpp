@@ -262,6 +262,10 @@ TfrmCADConfig::TfrmCADConfig(QWidget* parent) : QWidget(parent) {
                                                       QStringLiteral("Comma-separated values (*.csv)"));
     if (!name.isEmpty()) ExportCodes(name);
   });
+  // Another page: what is being typed into a cell is taken first.
+  connect(pcCAD, &QTabWidget::currentChanged, this, [this] {
+    for (QTableWidget* grid : {pvgFields, pvgCodes}) CommitGridEditor(grid);
+  });
   connect(pvgTemplates, &QTableWidget::currentCellChanged, this, [this](int row) { SelectTemplate(row); });
   connect(pvgCodeLists, &QTableWidget::currentCellChanged, this, [this](int row) { SelectCodeList(row); });
   connect(pvgFields, &QTableWidget::cellChanged, this, [this](int r, int c) { FieldEdited(r, c); });
