@@ -34,6 +34,7 @@
 #include <QTableWidget>
 #include <QTime>
 #include <QTimeEdit>
+#include <QTextCursor>
 #include <QMouseEvent>
 #include <QIcon>
 #include <QPixmap>
@@ -1309,6 +1310,20 @@ void TfrmACDConfig::ConnectChangeHandlers() {
     for (QPlainTextEdit* m : page->findChildren<QPlainTextEdit*>()) connect(m, &QPlainTextEdit::textChanged, this, mark);
     for (QTimeEdit* t : page->findChildren<QTimeEdit*>()) connect(t, &QTimeEdit::timeChanged, this, mark);
   }
+  // The Fax DID marks the window modified even for an administrator who may not edit the group.
+  connect(edFaxDID, &QLineEdit::textEdited, this, [this] {
+    if (!FInternalChanges) SetIsModifiedEx(true, true);
+  });
+  // The memos hold at most their field's length, also while typing.
+  const std::pair<QPlainTextEdit*, int> memos[] = {{edDescription, 1024}, {edChatCustomPhraseEnter, 512}, {edChatCustomPhraseLeave, 512}};
+  for (const auto& entry : memos)
+    connect(entry.first, &QPlainTextEdit::textChanged, this, [memo = entry.first, limit = entry.second] {
+      const QString text = memo->toPlainText();
+      if (text.size() <= limit) return;
+      const QSignalBlocker block(memo);
+      memo->setPlainText(text.left(limit));
+      memo->moveCursor(QTextCursor::End);
+    });
   connect(edCallbackTimeout, &QLineEdit::textEdited, this, [this](const QString& t) {
     // Only digits are typed into the callback timeout.
     QString digits;

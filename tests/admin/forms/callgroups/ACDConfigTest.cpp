@@ -1961,6 +1961,17 @@ TEST_F(ACDConfigWindow, PreloadedTemplatesMustBeChosenAndChosenOnce) {
   EXPECT_FALSE(w.IsModified()) << LastMessage().toStdString();
 }
 
+TEST_F(ACDConfigWindow, MemosKeepToTheirLengthWhileTyping) {
+  TfrmACDConfig w;
+  ShowActive(w);
+  AddGroupOfKind(w, 3);
+  w.pcGroupDetails->setCurrentWidget(w.pgGeneral);
+  w.edDescription->setFocus();
+  QTest::keyClicks(w.edDescription, QString(1030, QLatin1Char('d')));
+  EXPECT_EQ(w.edDescription->toPlainText().size(), 1024);
+  w.SetIsModified(false);
+}
+
 TEST_F(ACDConfigWindow, Pictures) {
   ForgetWindowSettings::Clear();
   UsePictureLook();
