@@ -174,10 +174,15 @@ std::int32_t check_fields(const Sim_DataManager::State& s, Kind kind, const Row&
       if (r.ref1 == Sim_DataManager::kUserProfile)
         return find(s, Sim_DataManager::kUserProfile, r.owner) ? OK_DB : ProfileNotFound;
       return find(s, Sim_DataManager::kUser, r.owner) ? OK_DB : UserNotFound;
-    case Sim_DataManager::kVmRule:
-      if (r.ref1 == Sim_DataManager::kUser && !find(s, Sim_DataManager::kUser, r.owner))
-        return UserNotFound;
-      return OK_DB;
+    case Sim_DataManager::kVmRule: {
+      if (r.ref1 == Sim_DataManager::kUser)
+        return find(s, Sim_DataManager::kUser, r.owner) ? OK_DB : UserNotFound;
+      // A service's rules belong to a stored service of this system: a foreign group keeps its
+      // rules on its home system.
+      const Row* service = find(s, Sim_DataManager::kSystemService, r.owner);
+      if (!service) return SystemServiceNotFound;
+      return is_alien(Sim_DataManager::kSystemService, *service) ? NonValidReference : OK_DB;
+    }
     case Sim_DataManager::kAgent:
       if (!find(s, Sim_DataManager::kUser, r.ref1)) return UserNotFound;
       return find(s, Sim_DataManager::kSystemService, r.ref2) ? OK_DB : SystemServiceNotFound;

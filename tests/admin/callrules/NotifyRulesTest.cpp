@@ -242,24 +242,55 @@ TEST_F(NotifyRules, ARefusedNewRuleKeepsItsMarkAndIsSentAgain) {
   EXPECT_EQ(read.Count(), 1);
 }
 
+// A call group as another administrator stores it; homed on network-group member `home` (0 here).
+std::int32_t addService(Sim_DataManager& dm, const std::string& name, const std::string& extension, std::int32_t home = 0) {
+  return other_admin(dm, Sim_DataManager::kAdd, Sim_DataManager::kSystemService, service_row(name, extension, stACD, home));
+}
+
 // A system service's rules are its own: a user with the same id number sees none of them.
 TEST_F(NotifyRules, AServicesRulesAreKeptApartFromAUsers) {
+  const std::int32_t queue = addService(system.sim->datamanager(), "Queue", "702");
+  ASSERT_GT(queue, 0);
   TNotifyRuleList service;
-  service.FUserID = id(user);
+  service.FUserID = id(queue);
   service.FRuleOwner = vmnrot_SystemService;
   service.Add(mailRule("Queue", "queue@example.com"));
   ASSERT_EQ(service.Velm_SetRules(), 0);
   TNotifyRuleList asUser;
-  asUser.FUserID = id(user);
+  asUser.FUserID = id(queue);
   asUser.FRuleOwner = vmnrot_User;
   asUser.Velm_GetRules();
   EXPECT_EQ(asUser.Count(), 0);
   TNotifyRuleList again;
-  again.FUserID = id(user);
+  again.FUserID = id(queue);
   again.FRuleOwner = vmnrot_SystemService;
   again.Velm_GetRules();
   ASSERT_EQ(again.Count(), 1);
   EXPECT_EQ(again.Rules(0).FName, QStringLiteral("Queue"));
+}
+
+// Rules go only to a stored service of this system: not to an unknown id (a group never stored)
+// nor to a group homed on another system of the network group.
+TEST_F(NotifyRules, ServiceRulesNeedAStoredLocalService) {
+  const std::int32_t foreign = addService(system.sim->datamanager(), "Abroad", "703", 2);
+  ASSERT_GT(foreign, 0);
+  const struct {
+    const char* what;
+    std::int32_t owner;
+    int error;
+  } cases[] = {{"unknown id", 987654, -31}, {"foreign group", foreign, -18}};
+  for (const auto& c : cases) {
+    TNotifyRuleList l;
+    l.FUserID = id(c.owner);
+    l.FRuleOwner = vmnrot_SystemService;
+    l.Add(mailRule("Refused", "x@example.com"));
+    EXPECT_EQ(l.Velm_SetRules(), c.error) << c.what;
+    TNotifyRuleList read;
+    read.FUserID = id(c.owner);
+    read.FRuleOwner = vmnrot_SystemService;
+    read.Velm_GetRules();
+    EXPECT_EQ(read.Count(), 0) << c.what;
+  }
 }
 
 }  // namespace

@@ -73,6 +73,27 @@ inline Sim_DataManager::Row user_row(const std::string& ext, const std::string& 
   return r;
 }
 
+// A system service row for velmsim's store, homed on network-group member `home` (0: this system).
+inline Sim_DataManager::Row service_row(std::string name, std::string extension, SystemServiceType type,
+                                        std::int32_t home = 0) {
+  SystemService s;
+  std::memset(static_cast<void*>(&s), 0, sizeof s);
+  std::string empty;
+  s.Name = name.data();
+  s.Extension = extension.data();
+  s.DID = empty.data();
+  s.Fax_DID = empty.data();
+  s.CallerID = empty.data();
+  s.ServiceType = type;
+  s.ServiceID = RecDB_ID{0, -1};
+  Sim_DataManager::Row r;
+  r.owner = home;
+  r.key1 = name;
+  r.key2 = extension;
+  r.value = sim_xdr_encode(&xdr_SystemService, &s);
+  return r;
+}
+
 inline Sim_DataManager::Row device_profile_row(const std::string& name) {
   SIPDevice_Profile p;
   std::memset(static_cast<void*>(&p), 0, sizeof p);

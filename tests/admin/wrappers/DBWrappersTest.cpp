@@ -30,24 +30,6 @@ const QString kAddress = QStringLiteral("127.0.154.2");
 
 ::testing::Environment* const core_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment);
 
-Sim_DataManager::Row serviceRow(std::string name, std::string extension) {
-  SystemService s;
-  std::memset(static_cast<void*>(&s), 0, sizeof s);
-  std::string empty;
-  s.Name = name.data();
-  s.Extension = extension.data();
-  s.DID = empty.data();
-  s.Fax_DID = empty.data();
-  s.CallerID = empty.data();
-  s.ServiceType = stAA;
-  s.ServiceID = RecDB_ID{0, -1};
-  Sim_DataManager::Row r;
-  r.key1 = name;
-  r.key2 = extension;
-  r.value = sim_xdr_encode(&xdr_SystemService, &s);
-  return r;
-}
-
 struct ScriptListHolder {
   ScriptList list;
   ScriptListHolder() { std::memset(static_cast<void*>(&list), 0, sizeof list); }
@@ -58,7 +40,7 @@ class Wrappers : public ::testing::Test {
  protected:
   void SetUp() override {
     // Written before the login, so no change notice is pending when a test ends.
-    service = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kSystemService, serviceRow("Main menu", "500"));
+    service = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kSystemService, service_row("Main menu", "500", stAA));
     ASSERT_GT(service, 0);
     const std::int32_t profile =
         other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, device_profile_row("Desk"));

@@ -4,6 +4,7 @@
 #include "ACDConfig.h"
 
 #include "ACDDef.h"
+#include "GridCellEditors.h"
 #include "QueueFrames.h"
 #include "WebChatAgentTemplates.h"
 
@@ -33,14 +34,20 @@
 #include <QTableWidget>
 #include <QTime>
 #include <QTimeEdit>
+#include <QTextCursor>
+#include <QMouseEvent>
+#include <QIcon>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 
+#include "common/Tools.h"
 #include "common/VelmIni.h"
 #include "common/VelmStatedObject.h"
 #include "core/CADTemplates.h"
+#include "grid/StrictVelmControls.h"
 #include "core/CentralLists.h"
 #include "core/CentralServices.h"
 #include "core/WindowRegistry.h"
@@ -50,6 +57,7 @@
 #include "core/Globals.h"
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
+#include "core/ModelFeatures.h"
 #include "core/SystemServices.h"
 #include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
@@ -67,6 +75,7 @@
 #include "AAWav.h"
 #include "TTS_Classes.h"
 #include "frmEditMessageU.h"
+#include "AgentScripts.h"
 
 #include <QTemporaryDir>
 
@@ -218,6 +227,34 @@ public:
   }
 };
 
+// Runs the handler on a left click on the widget.
+class TClickFilter : public QObject {
+public:
+  TClickFilter(QObject* parent, std::function<void()> handler) : QObject(parent), FHandler(std::move(handler)) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) FHandler();
+    return false;
+  }
+
+private:
+  std::function<void()> FHandler;
+};
+
+void OnClick(QWidget* w, std::function<void()> handler) { w->installEventFilter(new TClickFilter(w, std::move(handler))); }
+
+// VelmLark and VelmLarkPlus record no calls automatically.
+bool NoAutomaticRecording() {
+  const std::int32_t type = GetSystemType();
+  return type == 3 || type == 6;
+}
+
+// The prompts' language of a group: "SYSTEM LANGUAGE" and "CALL LANGUAGE" stand for the system's own.
+int ResolveGroupLanguage(int language) {
+  if (language != KDB_Acd::kACDSystemLanguage && language != 999) return language;
+  const KDB_Settings::TLocalSettings* local = KDB_Settings::SettingsModule().local_settings();
+  return local ? local->Language : language;
+}
+
 // The selected rows of a grid, in row order.
 std::vector<int> SelectedGridRows(const QTableWidget* grid) {
   std::vector<int> out;
@@ -339,6 +376,8 @@ TfrmACDConfig::TfrmACDConfig(QWidget* parent)
 }
 
 TfrmACDConfig::~TfrmACDConfig() {
+  // An in-cell editor closed by the destruction writes nothing back.
+  for (QTableWidget* grid : findChildren<QTableWidget*>()) grid->blockSignals(true);
   qtvcl::MessageBus::UnregisterWindow(this);
   WriteSettings();
 }
@@ -369,6 +408,23 @@ void TfrmACDConfig::CreateControls() {
   GroupGrid->setColumnWidth(gcDID, 90);
   GroupGrid->setColumnWidth(gcChat, 40);
   GroupGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
+  GroupGrid->setItemDelegate(new TCellEditorDelegate(GroupGrid, [](QWidget* parent, const QModelIndex& at) -> QWidget* {
+    switch (at.column()) {
+      case gcType: {
+        QStringList kinds;
+        for (const KDB_Acd::TACDServiceName& k : KDB_Acd::constACDServices) kinds << QLatin1String(k.Name);
+        return ListCellEditor(parent, "cbGridCombo", kinds);
+      }
+      case gcName: return NamedCellEditor<QLineEdit>(parent, "edGridEdit");
+      case gcExt: {
+        auto* ext = NamedCellEditor<VelmGrid::TExtensionEdit>(parent, "edExt");
+        ext->setMaxLength(8);
+        return ext;
+      }
+      case gcDID: return NamedCellEditor<VelmGrid::TPhoneEdit>(parent, "edPhoneEdit");
+      default: return nullptr;
+    }
+  }));
   aAdd = new QAction(QStringLiteral("Add"), this);
   aAdd->setShortcut(QKeySequence(Qt::Key_Insert));
   aDelete = new QAction(QStringLiteral("Delete"), this);
@@ -380,7 +436,8 @@ void TfrmACDConfig::CreateControls() {
   }
   connect(aVMNotification, &QAction::triggered, this, [this] {
     const TVelmSystemService* s = GetCurSysService();
-    if (!s) return;
+    // Rules belong to a stored group of this system.
+    if (!s || s->IsAlien() || s->IdIsFake()) return;
     const bool editable = Globals().CurrLogUsrAdminProfile.CanModify(kRightACDFull);
     QString caption = QStringLiteral("Notification Rules (%1)").arg(s->PlanName);
     if (!editable) caption += QStringLiteral(" (Read Only)");
@@ -432,8 +489,11 @@ void TfrmACDConfig::CreateControls() {
   btCancel->setProperty("cancel", true);
   connect(btApply, &QPushButton::clicked, this, [this] {
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The cursor comes back also when Apply throws.
+    const struct Restore {
+      ~Restore() { QApplication::restoreOverrideCursor(); }
+    } restore;
     Apply();
-    QApplication::restoreOverrideCursor();
   });
   connect(btCancel, &QPushButton::clicked, this, [this] {
     if (!FIsModified) {
@@ -501,6 +561,70 @@ QWidget* TfrmACDConfig::CreateGeneralPage() {
   edDescription->setMaximumHeight(60);
   auto* mf = new QFormLayout(misc);
   mf->addRow(QStringLiteral("Description"), edDescription);
+  // The agent-script templates preloaded for the group: kept with the configuration, never shown.
+  auto* preloaded = Divider(QStringLiteral("Preloaded Screen Pop Templates"), page);
+  preloaded->setObjectName(QStringLiteral("velmdvdTemplates"));
+  pvgTemplates = new QTableWidget(0, 2, preloaded);
+  pvgTemplates->setObjectName(QStringLiteral("pvgTemplates"));
+  pvgTemplates->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Description")});
+  pvgTemplates->verticalHeader()->hide();
+  pvgTemplates->setColumnWidth(0, 138);
+  pvgTemplates->setColumnWidth(1, 348);
+  pvgTemplates->setContextMenuPolicy(Qt::ActionsContextMenu);
+  aAddTempl = new QAction(QStringLiteral("&Add"), this);
+  aDeleteTempl = new QAction(QStringLiteral("&Delete"), this);
+  pvgTemplates->addAction(aAddTempl);
+  pvgTemplates->addAction(aDeleteTempl);
+  pvgTemplates->setItemDelegateForColumn(0, new TCellEditorDelegate(pvgTemplates, [this](QWidget* parent, const QModelIndex&) {
+    QStringList names;
+    const auto& templates = *FACDConfig->ACDConfig()->templates;
+    for (int i = 0; i < templates.Count(); ++i) names << templates.GetItem(i)->name;
+    return ListCellEditor(parent, "cbTemplCombo", names);
+  }));
+  btnEditTemplates = new QPushButton(QStringLiteral("&Edit Templates..."), preloaded);
+  btnEditTemplates->setObjectName(QStringLiteral("btnEditTemplates"));
+  auto* pl0 = new QVBoxLayout(preloaded);
+  pl0->addWidget(pvgTemplates);
+  pl0->addWidget(btnEditTemplates, 0, Qt::AlignRight);
+  preloaded->hide();
+  connect(aAddTempl, &QAction::triggered, this, [this] {
+    TACDGroup* g = GetCurACDGroup();
+    if (!g) return;
+    std::unique_ptr<KDB_Acd::TScriptTemplateLink> link(KDB_Acd::TScriptTemplateLink::CreateInstance(nullptr));
+    link->script_id = -1;
+    if (g->template_ids->Add(link.get()) >= 0) link.release();
+    FillTemplateGrid();
+    pvgTemplates->setCurrentCell(pvgTemplates->rowCount() - 1, 0);
+    SetIsModified(true);
+    UpdateTemplateGridActions();
+  });
+  connect(aDeleteTempl, &QAction::triggered, this, [this] {
+    TACDGroup* g = GetCurACDGroup();
+    const int row = pvgTemplates->currentRow();
+    if (!g || row < 0 || row >= g->template_ids->Count()) return;
+    g->template_ids->Delete(row);
+    FillTemplateGrid();
+    SetIsModified(true);
+    UpdateTemplateGridActions();
+  });
+  connect(pvgTemplates, &QTableWidget::currentCellChanged, this, [this] { UpdateTemplateGridActions(); });
+  connect(pvgTemplates, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+    TACDGroup* g = GetCurACDGroup();
+    if (FInternalChanges || !g || item->column() != 0 || item->row() >= g->template_ids->Count()) return;
+    // The first template of that exact name; -1 (refused at Apply) when there is none.
+    int id = -1;
+    const auto& templates = *FACDConfig->ACDConfig()->templates;
+    for (int i = templates.Count() - 1; i >= 0; --i)
+      if (templates.GetItem(i)->name == item->text()) id = templates.GetItem(i)->id;
+    g->template_ids->GetItem(item->row())->script_id = id;
+    FillTemplateGrid();
+    SetIsModified(true);
+  });
+  connect(btnEditTemplates, &QPushButton::clicked, this, [this] {
+    TfrmAgentScripts dialog(this, FACDConfig.get(), FEditedServices.get());
+    if (dialog.exec() == QDialog::Accepted) SetIsModified(true);
+    FillTemplateGrid();
+  });
   auto* cad = Divider(QStringLiteral("CAD Templates"), page);
   cbInboundTemplate = new QComboBox(cad);
   cbInboundTemplate->setObjectName(QStringLiteral("cbInboundTemplate"));
@@ -515,8 +639,8 @@ QWidget* TfrmACDConfig::CreateGeneralPage() {
   cl->addWidget(cbOutboundTemplate, 1);
   cl->addWidget(btnEditCADTemplates);
   auto* vm = Divider(QStringLiteral("Voice mails / fax messages / on demand recordings"), page);
-  cbDistributeToList = Check(vm, "cbDistributeToList", QStringLiteral("Distribute to all members"));
-  cbRemoveAfterDistr = Check(vm, "cbRemoveAfterDistr", QStringLiteral("Remove after distribution"));
+  cbDistributeToList = Check(vm, "cbDistributeToList", QStringLiteral("Distribute messages to user mailbox of each member"));
+  cbRemoveAfterDistr = Check(vm, "cbRemoveAfterDistr", QStringLiteral("Do not save messages to the group mailbox "));
   auto* vml = new QVBoxLayout(vm);
   vml->addWidget(cbDistributeToList);
   vml->addWidget(cbRemoveAfterDistr);
@@ -573,6 +697,7 @@ QWidget* TfrmACDConfig::CreateGeneralPage() {
   auto* l = new QVBoxLayout(content);
   l->addWidget(voice);
   l->addWidget(misc);
+  l->addWidget(preloaded);
   l->addWidget(cad);
   l->addWidget(vm);
   l->addWidget(stat);
@@ -605,7 +730,14 @@ QWidget* TfrmACDConfig::CreateMembersPage() {
   MembersGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
   MembersGrid->setColumnWidth(mcExt, 50);
   MembersGrid->setColumnWidth(mcName, 118);
-  for (int c = mcPriority; c < mcCount; ++c) MembersGrid->setColumnWidth(c, 60);
+  MembersGrid->setColumnWidth(mcPriority, 62);
+  for (int c = mcMailbox; c < mcCount; ++c) MembersGrid->setColumnWidth(c, 57);
+  // The priority takes digits only.
+  MembersGrid->setItemDelegateForColumn(mcPriority, new TCellEditorDelegate(MembersGrid, [](QWidget* parent, const QModelIndex&) {
+    auto* e = NamedCellEditor<VelmGrid::TStrictEdit>(parent, "edPriorityEd");
+    e->SetEditorFilter(VelmGrid::TEditorFilter::Range('0', '9'));
+    return e;
+  }));
   auto* others = NewAgentDragGrid(3, page);
   others->OnDragOver = [this](const QObject* source) { return NonMembersGridDragOver(source); };
   others->OnDrop = [this](const QObject* source) { NonMembersGridDragDrop(source); };
@@ -631,7 +763,15 @@ QWidget* TfrmACDConfig::CreateMembersPage() {
   lblTotalAgents->setObjectName(QStringLiteral("lblTotalAgents"));
   pnlForeignWarn = new QLabel(QStringLiteral("Foreign users must log directly into this Velm"), page);
   pnlForeignWarn->setObjectName(QStringLiteral("pnlForeignWarn"));
+  pnlForeignWarn->setCursor(Qt::PointingHandCursor);
   pnlForeignWarn->hide();
+  OnClick(pnlForeignWarn, [] {
+    ShowWarningDlg(QStringLiteral(
+        "You are adding users from other Velms to a Call Group configured on this Velm. If you require users to be active "
+        "members of this Call Group when logged into another Velm system you must enable the \"Visible to other Velm "
+        "nodes\" option located on the Velmnetwork tab. When visibility is set to \u201CLocal\u201D then a user must log "
+        "directly into this Velm to become an active member of this call group."));
+  });
   auto* memberBox = Divider(QStringLiteral("Member list"), page);
   auto* ml = new QVBoxLayout(memberBox);
   ml->addWidget(MembersGrid, 1);
@@ -689,8 +829,8 @@ QWidget* TfrmACDConfig::CreateMemberSettingsPage() {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("pgMemberSettings"));
   chbUseClientSettings = Check(page, "chbUseClientSettings", QStringLiteral("Configure on client side"));
-  chbUserBusyOnACDCall = Check(page, "chbUserBusyOnACDCall", QStringLiteral("Busy for personal calls when on a call as Agent"));
-  chbUserBusyOnChat = Check(page, "chbUserBusyOnChat", QStringLiteral("Busy for personal calls when on a chat as Agent"));
+  chbUserBusyOnACDCall = Check(page, "chbUserBusyOnACDCall", QStringLiteral("When active on a call as Agent or Operator, become busy as User"));
+  chbUserBusyOnChat = Check(page, "chbUserBusyOnChat", QStringLiteral("When active on a chat, become busy as User"));
   seACDWrapupTime = Spin(page, "seACDWrapupTime", 0, 600);
   chbAcceptPersonalCalls = Check(page, "chbAcceptPersonalCalls", QStringLiteral("Can accept a personal call when on a call as Agent"));
   chbAcceptACDCalls = Check(page, "chbAcceptACDCalls", QStringLiteral("Can accept an Agent call when on a personal call "));
@@ -704,11 +844,15 @@ QWidget* TfrmACDConfig::CreateMemberSettingsPage() {
   f->addRow(chbAcceptPersonalCalls);
   f->addRow(chbAcceptACDCalls);
   f->addRow(cbEnforceAgentTransfer);
-  auto* drop = new QHBoxLayout;
+  pnlDropAgent = new QWidget(page);
+  pnlDropAgent->setObjectName(QStringLiteral("pnlDropAgent"));
+  velmseDropAgent->setParent(pnlDropAgent);
+  auto* drop = new QHBoxLayout(pnlDropAgent);
+  drop->setContentsMargins(0, 0, 0, 0);
   drop->addWidget(velmseDropAgent);
-  drop->addWidget(new QLabel(QStringLiteral("seconds"), page));
+  drop->addWidget(new QLabel(QStringLiteral("seconds"), pnlDropAgent));
   drop->addStretch();
-  f->addRow(QStringLiteral("Drop agent assignment after"), drop);
+  f->addRow(QStringLiteral("Drop agent assignment after"), pnlDropAgent);
   return page;
 }
 
@@ -723,9 +867,11 @@ QWidget* TfrmACDConfig::CreateCallHandlingPage() {
   fl->addWidget(cbEnableForward);
   fl->addWidget(forwardAllCallsActionFrame, 1);
   auto* busy = Divider(QStringLiteral("Not available call handling"), page);
+  busy->setObjectName(QStringLiteral("velmdvdNotAvailable"));
   busyActionFrame = ActionFrame(busy, "busyActionFrame", {A::chaForwardTo, A::chaForwardToVM, A::chaPlaceCallInQue, A::chaPlayBusyTone});
   (new QHBoxLayout(busy))->addWidget(busyActionFrame);
   auto* noAnswer = Divider(QStringLiteral("No answer call handling"), page);
+  noAnswer->setObjectName(QStringLiteral("velmdvdNoAnswer"));
   noAnswerActionFrame = ActionFrame(noAnswer, "noAnswerActionFrame",
                                     {A::chaForwardTo, A::chaForwardToVM, A::chaForwardToNext, A::chaAddNextMember});
   edRingTimeout = Spin(noAnswer, "edRingTimeout", 1, 999);
@@ -742,13 +888,17 @@ QWidget* TfrmACDConfig::CreateCallHandlingPage() {
   nl->addWidget(chkDNDLogout, 2, 0, 1, 2);
   nl->addWidget(chkDNDLogoutAll, 2, 2);
   auto* rna = Divider(QStringLiteral("Group ring no answer handling"), page);
+  rna->setObjectName(QStringLiteral("velmdvdGroupRNA"));
   groupRNAActionFrame = ActionFrame(rna, "groupRNAActionFrame", {A::chaForwardTo, A::chaForwardToVM, A::chaPlaceCallInQue, A::chaPlayBusyTone});
   (new QHBoxLayout(rna))->addWidget(groupRNAActionFrame);
   auto* logged = Divider(QStringLiteral("All agents logged out"), page);
+  logged->setObjectName(QStringLiteral("velmdvdLoggedOut"));
+  velmdvdLoggedOut = logged;
   agentsLoggedOutActionFrame = ActionFrame(logged, "agentsLoggedOutActionFrame",
                                            {A::chaForwardTo, A::chaForwardToVM, A::chaPlaceCallInQue, A::chaPlayBusyTone});
   (new QHBoxLayout(logged))->addWidget(agentsLoggedOutActionFrame);
   auto* timeout = Divider(QStringLiteral("Queue timeout"), page);
+  timeout->setObjectName(QStringLiteral("velmdvdQueTimeout"));
   edQueTimeout = Spin(timeout, "edQueTimeout", 5, 999999);
   queueTimeoutActionFrame = ActionFrame(timeout, "queueTimeoutActionFrame", {A::chaForwardTo, A::chaForwardToVM, A::chaPlayBusyTone});
   auto* tl = new QHBoxLayout(timeout);
@@ -756,6 +906,8 @@ QWidget* TfrmACDConfig::CreateCallHandlingPage() {
   tl->addWidget(edQueTimeout);
   tl->addWidget(queueTimeoutActionFrame, 1);
   auto* overflow = Divider(QStringLiteral("Queue overflow handling"), page);
+  overflow->setObjectName(QStringLiteral("velmdvdOverflow"));
+  velmdvdOverflow = overflow;
   cbAverageTime = Check(overflow, "cbAverageTime", QStringLiteral("Average time longer than"));
   edAverageTime = Spin(overflow, "edAverageTime", 5, 999999);
   avgTimeOverflowAction = ActionFrame(overflow, "avgTimeOverflowAction", {A::chaForwardTo, A::chaForwardToVM, A::chaPlayBusyTone});
@@ -769,6 +921,7 @@ QWidget* TfrmACDConfig::CreateCallHandlingPage() {
   ol->addWidget(cbQueLen, 1, 0);
   ol->addWidget(edQueLength, 1, 1);
   ol->addWidget(queueLengthOverflowAction, 1, 2);
+  FNotForwardedDividers = {busy, noAnswer, rna, logged, timeout};
   auto* l = new QVBoxLayout(page);
   for (QWidget* w : {static_cast<QWidget*>(fwd), static_cast<QWidget*>(busy), static_cast<QWidget*>(noAnswer),
                      static_cast<QWidget*>(rna), static_cast<QWidget*>(logged), static_cast<QWidget*>(timeout),
@@ -810,6 +963,14 @@ QWidget* TfrmACDConfig::CreateNumAssociationsPage() {
   pvgInboundNumbers->addAction(aAddAssoc);
   pvgInboundNumbers->addAction(aDeleteAssoc);
   (new QVBoxLayout(in))->addWidget(pvgInboundNumbers);
+  pvgInboundNumbers->setItemDelegate(new TCellEditorDelegate(pvgInboundNumbers, [](QWidget* parent, const QModelIndex& at) -> QWidget* {
+    switch (at.column()) {
+      case 0: return NamedCellEditor<VelmGrid::TPhoneEdit>(parent, "edInboundDID");
+      case 1: return NamedCellEditor<VelmGrid::TExtensionEdit>(parent, "edAssocExt");
+      case 2: return NamedCellEditor<QLineEdit>(parent, "edAssocDescription");
+      default: return nullptr;
+    }
+  }));
   pvgInboundNumbers->setItemDelegateForColumn(3, new MoHPlaylistDelegate(pvgInboundNumbers));
   connect(aAddAssoc, &QAction::triggered, this, [this] { AddAssociation(); });
   connect(aDeleteAssoc, &QAction::triggered, this, [this] { DeleteAssociation(); });
@@ -856,7 +1017,7 @@ QWidget* TfrmACDConfig::CreateQueuePage() {
   }
   cbOnLeavingQue = Check(ann, "cbOnLeavingQue", QStringLiteral("Custom phrase"));
   edCustomPhrase2 = Edit(ann, "edCustomPhrase2", 256);
-  cbAnnounceAgent = Check(ann, "cbAnnounceAgent", QStringLiteral("Announce agent name"));
+  cbAnnounceAgent = Check(ann, "cbAnnounceAgent", QStringLiteral("Announce agent's directory name"));
   chkPlayRingBack = Check(ann, "chkPlayRingBack", QStringLiteral("Play ring back tone for"));
   edRingbackSecs = Spin(ann, "edRingbackSecs", 2, 90);
   cbMusicOnHold = Check(ann, "cbMusicOnHold", QStringLiteral("Enable music on hold"));
@@ -872,6 +1033,7 @@ QWidget* TfrmACDConfig::CreateQueuePage() {
   al->addWidget(cbMusicOnHold, 10, 0);
   auto* quit = Divider(QStringLiteral(" Quit queue options "), page);
   quit->setObjectName(QStringLiteral("gbQuitQueue"));
+  gbQuitQueue = quit;
   auto* ql = new QVBoxLayout(quit);
   for (int i = 0; i < 3; ++i) {
     quitQueOpt[i] = new TframeQueueQuit(quit);
@@ -879,6 +1041,8 @@ QWidget* TfrmACDConfig::CreateQueuePage() {
     ql->addWidget(quitQueOpt[i]);
   }
   auto* cb = Divider(QStringLiteral("Automatic Callback"), page);
+  cb->setObjectName(QStringLiteral("velmdvdCallback"));
+  velmdvdCallback = cb;
   cbEnableCallback = Check(cb, "cbEnableCallback", QStringLiteral("When caller presses"));
   cbCallbackKey = new QComboBox(cb);
   cbCallbackKey->setObjectName(QStringLiteral("cbCallbackKey"));
@@ -908,7 +1072,7 @@ QWidget* TfrmACDConfig::CreateRecordingPage() {
   cbPlayTone = Check(pref, "cbPlayTone", QStringLiteral("Play beep at start"));
   cbPlayInterval = Check(pref, "cbPlayInterval", QStringLiteral("Play beep every"));
   edRepeatInterval = Spin(pref, "edRepeatInterval", 1, 120);
-  cbPromptCaller = Check(pref, "cbPromptCaller", QStringLiteral("Prompt caller for permission to record"));
+  cbPromptCaller = Check(pref, "cbPromptCaller", QStringLiteral("Ask for caller's permission before recording a call"));
   cbAutomaticRecording = Check(pref, "cbAutomaticRecording", QStringLiteral("Enable automatic call recording"));
   cbAllowPause = Check(pref, "cbAllowPause", QStringLiteral("Allow pause"));
   auto* pl = new QGridLayout(pref);
@@ -928,9 +1092,16 @@ QWidget* TfrmACDConfig::CreateRecordingPage() {
   CallRecordingGrid->setColumnWidth(1, 130);
   CallRecordingGrid->horizontalHeader()->setStretchLastSection(true);
   (new QVBoxLayout(agents))->addWidget(CallRecordingGrid);
+  CallRecordingGrid->setItemDelegateForColumn(
+      2, new TCellEditorDelegate(CallRecordingGrid, [](QWidget* parent, const QModelIndex&) -> QWidget* {
+        return ListCellEditor(parent, "cbRecordingAccess", constCallRecordingAccessNames);
+      }));
   connect(CallRecordingGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-    if (FInternalChanges || item->column() != 1) return;
-    SetRecordingCell(item->row(), 1, item->checkState() == Qt::Checked ? QStringLiteral("True") : QStringLiteral("False"));
+    if (FInternalChanges) return;
+    if (item->column() == 1)
+      SetRecordingCell(item->row(), 1, item->checkState() == Qt::Checked ? QStringLiteral("True") : QStringLiteral("False"));
+    else if (item->column() == 2)
+      SetRecordingCell(item->row(), 2, item->text());
   });
   auto* l = new QVBoxLayout(page);
   l->addWidget(pref);
@@ -983,8 +1154,15 @@ QWidget* TfrmACDConfig::CreateWebChatPage() {
   pcWebChat->setObjectName(QStringLiteral("pcWebChat"));
   pgWebChatGenaral = new QWidget;
   pgWebChatGenaral->setObjectName(QStringLiteral("pgWebChatGenaral"));
-  chbAcceptACD = Check(pgWebChatGenaral, "chbAcceptACD", QStringLiteral("Accept calls when on a chat"));
-  chbAcceptChat = Check(pgWebChatGenaral, "chbAcceptChat", QStringLiteral("Accept chats when on a call"));
+  // Both boxes stay unchecked and disabled: the system takes no call and chat at once.
+  auto* simultaneous = Divider(QStringLiteral("Simultaneous call and chat"), pgWebChatGenaral);
+  simultaneous->setObjectName(QStringLiteral("velmdvdSimultaneous"));
+  chbAcceptACD = Check(simultaneous, "chbAcceptACD", QStringLiteral("Call"));
+  chbAcceptChat = Check(simultaneous, "chbAcceptChat", QStringLiteral("Chat"));
+  auto* sl = new QHBoxLayout(simultaneous);
+  sl->addWidget(chbAcceptACD);
+  sl->addWidget(chbAcceptChat);
+  sl->addStretch();
   chbSendWarningIfInactive = Check(pgWebChatGenaral, "chbSendWarningIfInactive", QStringLiteral("Send warning if chat is inactive"));
   velmsedChatInactive = Spin(pgWebChatGenaral, "velmsedChatInactive", 5, 999999);
   cbDiscloseNames = new QComboBox(pgWebChatGenaral);
@@ -992,10 +1170,13 @@ QWidget* TfrmACDConfig::CreateWebChatPage() {
   cbDiscloseNames->addItems({QStringLiteral("Use agent first name"), QStringLiteral("Use agent full name"),
                              QStringLiteral("Use agent pseudonym"), QStringLiteral("Do not disclose agent name")});
   auto* gl = new QFormLayout(pgWebChatGenaral);
-  gl->addRow(chbAcceptACD);
-  gl->addRow(chbAcceptChat);
+  gl->addRow(simultaneous);
   gl->addRow(chbSendWarningIfInactive);
-  gl->addRow(QStringLiteral("Treat chat as inactive in"), velmsedChatInactive);
+  auto* inactive = new QHBoxLayout;
+  inactive->addWidget(velmsedChatInactive);
+  inactive->addWidget(new QLabel(QStringLiteral("sec after last message"), pgWebChatGenaral));
+  inactive->addStretch();
+  gl->addRow(QStringLiteral("Treat chat as inactive in"), inactive);
   gl->addRow(QStringLiteral("Agent name"), cbDiscloseNames);
   btnReplySuggestions = new QPushButton(QStringLiteral("&Edit reply suggestions\u2026"), pgWebChatGenaral);
   btnReplySuggestions->setObjectName(QStringLiteral("btnReplySuggestions"));
@@ -1040,19 +1221,27 @@ QWidget* TfrmACDConfig::CreateWebChatPage() {
   pgWebChatQueConfig = new QWidget;
   pgWebChatQueConfig->setObjectName(QStringLiteral("pgWebChatQueConfig"));
   QWidget* q = pgWebChatQueConfig;
-  chkChatCustomPhraseEnter = Check(q, "chkChatCustomPhraseEnter", QStringLiteral("On entering queue"));
-  edChatCustomPhraseEnter = new QPlainTextEdit(q);
+  auto* entering = Divider(QStringLiteral("On entering queue"), q);
+  entering->setObjectName(QStringLiteral("velmdvdChatEntering"));
+  velmdvdChatEntering = entering;
+  chkChatCustomPhraseEnter = Check(entering, "chkChatCustomPhraseEnter", QStringLiteral("Custom phrase"));
+  edChatCustomPhraseEnter = new QPlainTextEdit(entering);
   edChatCustomPhraseEnter->setObjectName(QStringLiteral("edChatCustomPhraseEnter"));
-  chkChatNoAgents = Check(q, "chkChatNoAgents", QStringLiteral("Play only if no agents available"));
-  chkChatCustomPhraseLeave = Check(q, "chkChatCustomPhraseLeave", QStringLiteral("On leaving queue"));
-  edChatCustomPhraseLeave = new QPlainTextEdit(q);
+  chkChatNoAgents = Check(entering, "chkChatNoAgents", QStringLiteral("Play only if no agents available"));
+  auto* el = new QVBoxLayout(entering);
+  el->addWidget(chkChatCustomPhraseEnter);
+  el->addWidget(edChatCustomPhraseEnter);
+  el->addWidget(chkChatNoAgents);
+  auto* leaving = Divider(QStringLiteral("On leaving queue"), q);
+  chkChatCustomPhraseLeave = Check(leaving, "chkChatCustomPhraseLeave", QStringLiteral("Custom phrase"));
+  edChatCustomPhraseLeave = new QPlainTextEdit(leaving);
   edChatCustomPhraseLeave->setObjectName(QStringLiteral("edChatCustomPhraseLeave"));
+  auto* ll = new QVBoxLayout(leaving);
+  ll->addWidget(chkChatCustomPhraseLeave);
+  ll->addWidget(edChatCustomPhraseLeave);
   auto* ql = new QVBoxLayout(q);
-  ql->addWidget(chkChatCustomPhraseEnter);
-  ql->addWidget(edChatCustomPhraseEnter);
-  ql->addWidget(chkChatNoAgents);
-  ql->addWidget(chkChatCustomPhraseLeave);
-  ql->addWidget(edChatCustomPhraseLeave);
+  ql->addWidget(entering);
+  ql->addWidget(leaving);
   pcWebChat->addTab(pgWebChatGenaral, QStringLiteral("General"));
   pcWebChat->addTab(pgWebChatHandling, QStringLiteral("Chat handling"));
   pcWebChat->addTab(pgWebChatQueConfig, QStringLiteral("Chat queue configuration"));
@@ -1091,12 +1280,6 @@ QWidget* TfrmACDConfig::CreateReturningCustomersPage() {
   rep->addWidget(edRepeatExt);
   f->addRow(rep);
   f->addRow(QStringLiteral("All other calls route directly to"), edAllOtherExt);
-  connect(spMaxTimeout, qOverload<int>(&QSpinBox::valueChanged), this, [this](int v) {
-    for (QWidget* w : {static_cast<QWidget*>(cbCallerID), static_cast<QWidget*>(cbDID), static_cast<QWidget*>(cbLastAgent),
-                       static_cast<QWidget*>(edCAD), static_cast<QWidget*>(spRepeatTime), static_cast<QWidget*>(edRepeatExt),
-                       static_cast<QWidget*>(edAllOtherExt)})
-      w->setEnabled(v != 0 && IsUserSupervisor());
-  });
   return page;
 }
 
@@ -1127,7 +1310,20 @@ void TfrmACDConfig::ConnectChangeHandlers() {
     for (QPlainTextEdit* m : page->findChildren<QPlainTextEdit*>()) connect(m, &QPlainTextEdit::textChanged, this, mark);
     for (QTimeEdit* t : page->findChildren<QTimeEdit*>()) connect(t, &QTimeEdit::timeChanged, this, mark);
   }
-  connect(chbSendWarningIfInactive, &QCheckBox::toggled, this, [this](bool on) { velmsedChatInactive->setEnabled(on); });
+  // The Fax DID marks the window modified even for an administrator who may not edit the group.
+  connect(edFaxDID, &QLineEdit::textEdited, this, [this] {
+    if (!FInternalChanges) SetIsModifiedEx(true, true);
+  });
+  // The memos hold at most their field's length, also while typing.
+  const std::pair<QPlainTextEdit*, int> memos[] = {{edDescription, 1024}, {edChatCustomPhraseEnter, 512}, {edChatCustomPhraseLeave, 512}};
+  for (const auto& entry : memos)
+    connect(entry.first, &QPlainTextEdit::textChanged, this, [memo = entry.first, limit = entry.second] {
+      const QString text = memo->toPlainText();
+      if (text.size() <= limit) return;
+      const QSignalBlocker block(memo);
+      memo->setPlainText(text.left(limit));
+      memo->moveCursor(QTextCursor::End);
+    });
   connect(edCallbackTimeout, &QLineEdit::textEdited, this, [this](const QString& t) {
     // Only digits are typed into the callback timeout.
     QString digits;
@@ -1706,17 +1902,22 @@ void TfrmACDConfig::ShowHideGroupControls(bool applyFilter) {
 }
 
 void TfrmACDConfig::FillGroupFilterCombo(QComboBox* combo, const QString& key) {
+  FillLocationFilter(combo, FGroupMembers, QLatin1String(kFilterSection), key);
+}
+
+void TfrmACDConfig::FillLocationFilter(QComboBox* combo, const std::vector<std::pair<int, QString>>& members,
+                                       const QString& section, const QString& key) {
   bool ok = false;
   int previous = combo->currentIndex() >= 0 ? combo->currentData().toInt(&ok) : 0;
   if (!ok) {
     // Nothing chosen yet: the choice of the last run, -1 when there is none.
-    const QString stored = SafeReadStringSetting(QLatin1String(kFilterSection), key);
+    const QString stored = SafeReadStringSetting(section, key);
     previous = stored.isEmpty() ? -1 : stored.toInt(&ok);
     if (!ok) previous = -1;
   }
   combo->clear();
   combo->addItem(QStringLiteral("All Locations"), kAllLocations);
-  for (const auto& [id, name] : FGroupMembers) combo->addItem(name, id);
+  for (const auto& [id, name] : members) combo->addItem(name, id);
   const int at = combo->findData(previous);
   combo->setCurrentIndex(at < 0 ? 0 : at);
 }
@@ -1814,7 +2015,12 @@ bool TfrmACDConfig::SetGroupCell(int row, int tag, const QString& value) {
     const int cols[] = {gcType, gcName, gcExt, gcDID};
     for (int i = 0; i < 4; ++i)
       if (QTableWidgetItem* item = GroupGrid->item(row, cols[i])) item->setText(texts[i]);
-    if (QTableWidgetItem* chat = GroupGrid->item(row, gcChat)) chat->setCheckState(s->IsChat ? Qt::Checked : Qt::Unchecked);
+    if (QTableWidgetItem* chat = GroupGrid->item(row, gcChat)) {
+      // Only ACD and ICC groups chat: a kind change makes the box editable or not.
+      const bool chats = s->ServiceType == stACD || s->ServiceType == stAdvancedACD;
+      chat->setFlags(chats ? chat->flags() | Qt::ItemIsUserCheckable : chat->flags() & ~Qt::ItemIsUserCheckable);
+      chat->setCheckState(s->IsChat ? Qt::Checked : Qt::Unchecked);
+    }
     FInternalChanges = was;
   }
   // A change in the group list marks the window modified even before the tab controls would.
@@ -1994,6 +2200,7 @@ void TfrmACDConfig::UpdateControls() {
   }
   FillMembers();
   FillInboundNumbers();
+  FillTemplateGrid();
   ApplyEnablingRules();
   FInternalChanges = was;
   UpdateAgentsControls();
@@ -2476,41 +2683,166 @@ void TfrmACDConfig::OnServiceTypeChange() {
   UpdateControls();
 }
 
-// Enabling rules: the tabs by kind and chat flag, and every control by the right to edit.
+// Enabling rules: the group-list actions, the tabs by kind and chat flag, every control by the
+// right to edit, then the rules by which controls follow each other.
 void TfrmACDConfig::ApplyEnablingRules() {
   const TVelmSystemService* s = GetCurSysService();
   const bool any = s != nullptr;
-  const bool edit = any && IsUserSupervisor();
   const bool local = any && !s->IsAlien();
+  const bool full = Globals().CurrLogUsrAdminProfile.CanModify(kRightACDFull);
+  aAdd->setEnabled(full);
+  aDelete->setEnabled(local && full);
+  // Rules belong to a stored group of this system.
+  aVMNotification->setEnabled(local && !s->IdIsFake());
   pcGroupDetails->setEnabled(any);
-  const bool icc = any && s->ServiceType == stAdvancedACD;
-  const int chatTab = pcGroupDetails->indexOf(pgWebChat);
-  pcGroupDetails->setTabVisible(chatTab, any && s->IsChat);
-  pcGroupDetails->setTabVisible(pcGroupDetails->indexOf(pgReturningCustomers), icc);
-  // The description and the statistics belong to ICC groups only.
+  if (!any) {
+    pcGroupDetails->setCurrentIndex(0);
+    return;
+  }
+  // A supervisor is never one of a foreign group.
+  const bool edit = IsUserSupervisor();
+  const bool icc = s->ServiceType == stAdvancedACD;
   for (const char* divider : {"velmdvdMisc", "velmdvdStatistics"})
     if (auto* d = pgGeneral->findChild<QWidget*>(QLatin1String(divider))) d->setVisible(icc);
+  velmdvdCallback->setVisible(icc);
   for (QWidget* page : {pgGeneral, pgCallHandling, pgNumAssociations, pgQueConfig, pgVoiceRecord, pgVelmGroup, pgWebChat,
                         pgReturningCustomers})
     for (QWidget* w : (page == pgGeneral ? pgGeneral->findChild<QWidget*>(QStringLiteral("pgGeneralContent")) : page)
                           ->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-      w->setEnabled(edit && local);
-  for (QWidget* w : pgMemberSettings->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) w->setEnabled(edit);
-  chbAcceptACD->setEnabled(false);
-  chbAcceptChat->setEnabled(false);
-  velmsedChatInactive->setEnabled(edit && local && chbSendWarningIfInactive->isChecked());
-  for (TframeQueueQuit* q : quitQueOpt) q->EnDisableControls();
-  forwardAllCallsActionFrame->SetEnabled(edit && local && cbEnableForward->isChecked());
-  aDelete->setEnabled(any && local && Globals().CurrLogUsrAdminProfile.CanModify(kRightACDFull));
-  if (!any) pcGroupDetails->setCurrentIndex(0);
+      w->setEnabled(edit);
+  EnableTabsByGroupType();
+  UpdateDependentControls();
   velmdvdRedundancy->setVisible(rbGroupGlobal->isChecked());
-  const bool callback = edit && local && cbEnableCallback->isChecked();
-  cbCallbackKey->setEnabled(callback);
-  edCallbackTimeout->setEnabled(callback);
-  edAANumber->setEnabled(callback);
-  cbAllowPause->setEnabled(edit && local && cbAutomaticRecording->isChecked());
   UpdateFailoverDelay();
   CheckForVisibilityAndPromptForCallBack();
+}
+
+void TfrmACDConfig::EnableTabsByGroupType() {
+  const TVelmSystemService* s = GetCurSysService();
+  const bool icc = s && s->ServiceType == stAdvancedACD;
+  const bool chat = s && s->IsChat;
+  const std::pair<QWidget*, bool> tabs[] = {{pgVoiceRecord, ThisModelHasCallRecording()},
+                                            {pgNumAssociations, ThisModelHasNumberAssociations()},
+                                            {pgVelmGroup, FGroupMember},
+                                            {pgWebChat, chat},
+                                            {pgReturningCustomers, icc}};
+  const bool was = FInternalChanges;
+  FInternalChanges = true;
+  for (const auto& [page, on] : tabs) pcGroupDetails->setTabVisible(pcGroupDetails->indexOf(page), on);
+  // The tab shown last; when this group hides it, the next one it shows.
+  const int n = pcGroupDetails->count();
+  for (int i = 0; i < n; ++i) {
+    const int tab = (std::max(0, FLastACDTab) + i) % n;
+    if (pcGroupDetails->isTabVisible(tab)) {
+      pcGroupDetails->setCurrentIndex(tab);
+      break;
+    }
+  }
+  FInternalChanges = was;
+  MembersGrid->setColumnHidden(mcSupervisor, !icc);
+  MembersGrid->setColumnHidden(mcCanChat, !chat);
+}
+
+// Controls that follow other controls of the current group. A rule only sets the control it
+// names: inside a container disabled for a non-supervisor the control stays disabled.
+void TfrmACDConfig::UpdateDependentControls() {
+  const TVelmSystemService* s = GetCurSysService();
+  if (!s) return;
+  const int kind = s->ServiceType;
+  const bool icc = kind == stAdvancedACD, hunt = kind == stHuntGroup, acd = kind == stACD;
+  const bool local = !s->IsAlien();
+  const bool edit = IsUserSupervisor();
+  auto enable = [](std::initializer_list<QWidget*> controls, bool on) {
+    for (QWidget* w : controls) w->setEnabled(on);
+  };
+
+  // General: the group mailbox is kept unless messages go to the members; "CALL LANGUAGE"
+  // follows the call, so a transfer cannot keep it.
+  const bool distribute = cbDistributeToList->isChecked();
+  cbRemoveAfterDistr->setEnabled(distribute && local);
+  if (local && !distribute && cbRemoveAfterDistr->isChecked()) cbRemoveAfterDistr->setChecked(false);
+  const bool callLanguage = cbLanguage->currentData().toInt() == 999;
+  if (callLanguage && cbSetLanguageToCalls->isChecked()) cbSetLanguageToCalls->setChecked(false);
+  cbSetLanguageToCalls->setEnabled(!callLanguage);
+
+  // Member settings.
+  auto* members = static_cast<QFormLayout*>(pgMemberSettings->layout());
+  const bool client = chbUseClientSettings->isChecked();
+  enable({chbUserBusyOnACDCall, chbUserBusyOnChat, seACDWrapupTime, members->labelForField(seACDWrapupTime)}, !client);
+  members->setRowVisible(seACDWrapupTime, acd || icc);
+  for (QWidget* w : {static_cast<QWidget*>(chbAcceptPersonalCalls), static_cast<QWidget*>(chbAcceptACDCalls),
+                     static_cast<QWidget*>(cbEnforceAgentTransfer), pnlDropAgent})
+    members->setRowVisible(w, acd || hunt || icc);
+  members->setRowVisible(chbUserBusyOnChat, s->IsChat);
+
+  // Call handling.
+  const bool forward = cbEnableForward->isChecked();
+  forwardAllCallsActionFrame->SetEnabled(forward);
+  for (QWidget* d : FNotForwardedDividers) d->setEnabled(!forward);
+  velmdvdLoggedOut->setVisible(!hunt);
+  velmdvdOverflow->setVisible(icc);
+  const bool rna = !hunt && noAnswerActionFrame->GetActionType() != TCommonActionType::chaAddNextMember;
+  cbEnableRNA->setEnabled(rna);
+  chkLogoutAgent->setEnabled(rna && cbEnableRNA->isChecked());
+  chkDNDLogout->setEnabled(!hunt);
+  chkDNDLogoutAll->setEnabled(!hunt && chkDNDLogout->isChecked());
+  avgTimeOverflowAction->SetEnabled(cbAverageTime->isChecked());
+  queueLengthOverflowAction->SetEnabled(cbQueLen->isChecked());
+
+  // Queue configuration.
+  for (QWidget* w : {static_cast<QWidget*>(cbCustomPhrase), static_cast<QWidget*>(edCustomPhrase1),
+                     static_cast<QWidget*>(btCustomPhrase1), static_cast<QWidget*>(cbAgentUnavailable)})
+    w->setVisible(icc);
+  enable({edCustomPhrase1, btCustomPhrase1, cbAgentUnavailable}, cbCustomPhrase->isChecked());
+  enable({edCustomPhrase2, btCustomPhrase2}, cbOnLeavingQue->isChecked());
+  bool announced = cbCustomPhrase->isChecked() || cbMusicOnHold->isChecked();
+  for (int i = 0; i < 5; ++i) {
+    enable({cbRepeat[i], edQueMsg[i], edInterval[i], btPhrase[i]}, cbEnable[i]->isChecked());
+    announced = announced || cbEnable[i]->isChecked();
+  }
+  edRingbackSecs->setEnabled(chkPlayRingBack->isChecked());
+  // Quitting the queue needs something played while waiting.
+  for (TframeQueueQuit* q : quitQueOpt) {
+    EnableWinControl(q, announced);
+    q->EnDisableControls();
+  }
+  enable({cbCallbackKey, edCallbackTimeout, edAANumber}, cbEnableCallback->isChecked());
+
+  // Call recording: the beep interval needs the beep; the small models record nothing by themselves.
+  if (!cbPlayTone->isChecked() && cbPlayInterval->isChecked()) cbPlayInterval->setChecked(false);
+  cbPlayInterval->setEnabled(cbPlayTone->isChecked());
+  edRepeatInterval->setEnabled(cbPlayTone->isChecked() && cbPlayInterval->isChecked());
+  const bool automatic = !NoAutomaticRecording();
+  cbAutomaticRecording->setEnabled(automatic);
+  cbAllowPause->setEnabled(automatic && cbAutomaticRecording->isChecked());
+
+  // Number associations.
+  edOutPartyNum->setEnabled(rbOutPartyNumCustom->isChecked());
+  aAddAssoc->setEnabled(edit);
+  aDeleteAssoc->setEnabled(edit && pvgInboundNumbers->currentRow() >= 0);
+
+  // Web chat.
+  velmsedChatInactive->setEnabled(chbSendWarningIfInactive->isChecked());
+  enable({chbAcceptACD, chbAcceptChat}, false);
+  const bool forwardChats = cbChatEnableForward->isChecked();
+  forwardAllChatsActionFrame->SetEnabled(forwardChats);
+  auto* handling = static_cast<QFormLayout*>(pgWebChatHandling->layout());
+  for (QWidget* w : {static_cast<QWidget*>(busyChatActionFrame), static_cast<QWidget*>(agentsChatLoggedOutActionFrame),
+                     static_cast<QWidget*>(edChatNotificationTimeout), static_cast<QWidget*>(noAnswerChatActionFrame),
+                     static_cast<QWidget*>(chkChatRNALogoutAll), static_cast<QWidget*>(groupRNAChatActionFrame),
+                     static_cast<QWidget*>(edChatQueTimeout), static_cast<QWidget*>(queueChatTimeoutActionFrame)}) {
+    EnableWinControl(w, !forwardChats);
+    if (QWidget* label = handling->labelForField(w)) label->setEnabled(!forwardChats);
+  }
+  if (!forwardChats) chkChatRNALogoutAll->setEnabled(chkChatRNALogout->isChecked());
+  avgTimeOverflowChatAction->SetEnabled(cbAverageChatTime->isChecked());
+  queueLengthOverflowChatAction->SetEnabled(cbQueChatLen->isChecked());
+  enable({edChatCustomPhraseEnter, chkChatNoAgents}, chkChatCustomPhraseEnter->isChecked());
+  edChatCustomPhraseLeave->setEnabled(chkChatCustomPhraseLeave->isChecked());
+  velmdvdChatEntering->setVisible(acd || icc);
+
+  // Returning customers: nothing is remembered without a memory time.
+  enable({cbCallerID, cbDID, cbLastAgent, edCAD, spRepeatTime, edRepeatExt, edAllOtherExt}, edit && spMaxTimeout->value() != 0);
 }
 
 // ---- members -----------------------------------------------------------------------------------
@@ -2632,7 +2964,11 @@ void TfrmACDConfig::UpdateAgentsControls() {
   bool foreigners = false;
   for (const TAgentAssignment* a : FMemberRows)
     if (a->User && a->User->IsAlien()) foreigners = true;
-  pnlForeignWarn->setVisible(s && foreigners && s->Visibility == gvLocal);
+  const bool warn = s && foreigners && s->Visibility == gvLocal;
+  pnlForeignWarn->setVisible(warn);
+  QImage glyph;
+  if (warn) GetCommonGlyph(cgkWarning, glyph);
+  pcGroupDetails->setTabIcon(pcGroupDetails->indexOf(pgACDMembers), warn ? QIcon(QPixmap::fromImage(glyph)) : QIcon());
 }
 
 void TfrmACDConfig::AssignMembers(const std::vector<int>& rows) {
@@ -2840,14 +3176,6 @@ QString TfrmACDConfig::DescriptionText(const QString& text) {
 
 // ---- call recording of the members -------------------------------------------------------------
 
-namespace acdconfigform {
-// VelmLark and VelmLarkPlus record no calls automatically.
-bool NoAutomaticRecording() {
-  const std::int32_t type = GetSystemType();
-  return type == 3 || type == 6;
-}
-}  // namespace acdconfigform
-
 int TfrmACDConfig::RecordingRowCount() const { return int(FRecordingRows.size()); }
 
 TAgentAssignment* TfrmACDConfig::RecordingRow(int row) const {
@@ -2901,12 +3229,48 @@ void TfrmACDConfig::FillCallRecording() {
     onDemand->setCheckState(int(a->CallRecordMode) == 2 ? Qt::Checked : Qt::Unchecked);
     CallRecordingGrid->setItem(r, 1, onDemand);
     auto* access = new QTableWidgetItem(noAuto ? QStringLiteral("No access") : a->AccessStr());
-    access->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    access->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled |
+                     (IsRecordingCellReadOnly(r, 2) ? Qt::NoItemFlags : Qt::ItemIsEditable));
     CallRecordingGrid->setItem(r, 2, access);
     for (int c = 1; c < 3; ++c)
       if (IsRecordingCellReadOnly(r, c)) CallRecordingGrid->item(r, c)->setBackground(QColor(0xe4, 0xe4, 0xe4));
   }
   FInternalChanges = was;
+}
+
+void TfrmACDConfig::FillTemplateGrid() {
+  const bool was = FInternalChanges;
+  FInternalChanges = true;
+  const TACDGroup* g = GetCurACDGroup();
+  const int n = g ? g->template_ids->Count() : 0;
+  const int current = pvgTemplates->currentRow();
+  pvgTemplates->setRowCount(n);
+  const auto& templates = *FACDConfig->ACDConfig()->templates;
+  const bool edit = IsUserSupervisor();
+  for (int r = 0; r < n; ++r) {
+    QString name, desc;
+    for (int i = 0; i < templates.Count(); ++i)
+      if (templates.GetItem(i)->id == g->template_ids->GetItem(r)->script_id) {
+        name = templates.GetItem(i)->name;
+        desc = templates.GetItem(i)->desc;
+        break;
+      }
+    auto* nameItem = new QTableWidgetItem(name);
+    nameItem->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | (edit ? Qt::ItemIsEditable : Qt::NoItemFlags));
+    pvgTemplates->setItem(r, 0, nameItem);
+    auto* descItem = new QTableWidgetItem(desc);
+    descItem->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    pvgTemplates->setItem(r, 1, descItem);
+  }
+  if (n > 0) pvgTemplates->setCurrentCell(std::clamp(current, 0, n - 1), 0);
+  FInternalChanges = was;
+  UpdateTemplateGridActions();
+}
+
+void TfrmACDConfig::UpdateTemplateGridActions() {
+  const bool group = GetCurACDGroup() != nullptr;
+  aAddTempl->setEnabled(group);
+  aDeleteTempl->setEnabled(group && pvgTemplates->currentRow() >= 0);
 }
 
 void TfrmACDConfig::AddAssociation() {
@@ -3039,7 +3403,8 @@ int TfrmACDConfig::SelectWavFile(const QString& reference) {
   TfrmEditMessage dialog(this);
   dialog.SetAAProject(nullptr, PromptFolder());
   dialog.SetMsgList(FMsgList.get());
-  dialog.SetLanguage(cbLanguage->currentIndex() >= 0 ? cbLanguage->currentData().toInt() : KDB_Acd::kACDSystemLanguage);
+  dialog.SetLanguage(ResolveGroupLanguage(cbLanguage->currentIndex() >= 0 ? cbLanguage->currentData().toInt()
+                                                                       : KDB_Acd::kACDSystemLanguage));
   const TMsgItem* item = GetMsgItemByName(reference);
   if (item->MsgType == msgUndefined) {
     dialog.SetMsgType(msgLocalFile);
@@ -3213,10 +3578,19 @@ void TfrmACDConfig::CheckForVisibilityAndPromptForCallBack() {
   }
 }
 
-void TfrmACDConfig::UpdateFailoverDelay() {
+void TfrmACDConfig::UpdateFailoverDelay(bool nodeChosen) {
   TVelmSystemService* s = GetCurSysService();
   if (!s) return;
   const int node = cbFailoverVelmnode->currentIndex();
+  if (node == 0 && nodeChosen) {
+    // "Default" chosen: this system's own failover switch time-out.
+    try {
+      TVelmGroupsAll& g = GlobalVelmGroup();
+      if (g.Local) s->FailoverTimeout = g.Local->my_failover_switch_timeout;
+    } catch (const EVelmDllException& e) {
+      ShowDLLException(e);
+    }
+  }
   if (node == 1) s->FailoverTimeout = 0;  // "None": no failover
   const bool was = FInternalChanges;
   FInternalChanges = true;
@@ -3246,7 +3620,7 @@ void TfrmACDConfig::ConnectRuleHandlers() {
     TVelmSystemService* s = GetCurSysService();
     if (FInternalChanges || !s) return;
     if (i >= 0) s->FailoverNodeId = cbFailoverVelmnode->itemData(i).toInt();
-    UpdateFailoverDelay();
+    UpdateFailoverDelay(true);
     s->SetStateModifiedIfNotNew();
     SetIsModified(true);
   });
@@ -3257,17 +3631,22 @@ void TfrmACDConfig::ConnectRuleHandlers() {
     s->SetStateModifiedIfNotNew();
     SetIsModified(true);
   });
-  auto callback = [this] {
-    const bool on = cbEnableCallback->isChecked() && cbEnableCallback->isEnabled();
-    for (QWidget* w : {static_cast<QWidget*>(cbCallbackKey), static_cast<QWidget*>(edCallbackTimeout),
-                       static_cast<QWidget*>(edAANumber)})
-      w->setEnabled(on);
+  // The controls that others follow.
+  auto follow = [this] {
+    if (!FInternalChanges) UpdateDependentControls();
   };
-  connect(cbEnableCallback, &QCheckBox::toggled, this, callback);
-  connect(cbAutomaticRecording, &QCheckBox::toggled, this,
-          [this](bool on) { cbAllowPause->setEnabled(on && cbAutomaticRecording->isEnabled()); });
-  connect(cbEnableForward, &QCheckBox::toggled, this,
-          [this](bool on) { forwardAllCallsActionFrame->SetEnabled(on && cbEnableForward->isEnabled()); });
+  for (QWidget* page : {pgGeneral, pgMemberSettings, pgCallHandling, pgNumAssociations, pgQueConfig, pgVoiceRecord, pgWebChat}) {
+    for (QCheckBox* c : page->findChildren<QCheckBox*>())
+      if (!qobject_cast<TframeQueueQuit*>(c->parentWidget())) connect(c, &QCheckBox::toggled, this, follow);
+    for (QRadioButton* r : page->findChildren<QRadioButton*>()) connect(r, &QRadioButton::toggled, this, follow);
+  }
+  connect(spMaxTimeout, qOverload<int>(&QSpinBox::valueChanged), this, follow);
+  connect(cbLanguage, qOverload<int>(&QComboBox::currentIndexChanged), this, follow);
+  connect(noAnswerActionFrame->cbAction, qOverload<int>(&QComboBox::currentIndexChanged), this, follow);
+  connect(pvgInboundNumbers, &QTableWidget::currentCellChanged, this, follow);
+  connect(pcGroupDetails, &QTabWidget::currentChanged, this, [this](int tab) {
+    if (!FInternalChanges && tab >= 0) FLastACDTab = tab;
+  });
   connect(btnEditCADTemplates, &QPushButton::clicked, this, [this] { TWindowRegistry::Invoke(QStringLiteral("TfrmCADConfig"), this); });
   connect(btnReplySuggestions, &QPushButton::clicked, this, [this] {
     TACDGroup* g = GetCurACDGroup();

@@ -186,6 +186,10 @@ public:
   int GetFilterHomeSystem(const QComboBox* combo) const;
   // Reads the network group again: the filters, the home columns and the lists follow it.
   void LoadGroupInfo();
+  // Fills a location filter: "All Locations", then the members; the chosen entry stays, else the
+  // one kept in the settings under that section and key, else the first.
+  static void FillLocationFilter(QComboBox* combo, const std::vector<std::pair<int, QString>>& members,
+                                 const QString& section, const QString& key);
 
   // ---- sort orders of the grids (kept in the settings file) ----
   struct TGridSortColumn {
@@ -253,6 +257,7 @@ public:
   QCheckBox *chbUseClientSettings = nullptr, *chbUserBusyOnACDCall = nullptr, *chbUserBusyOnChat = nullptr,
             *chbAcceptPersonalCalls = nullptr, *chbAcceptACDCalls = nullptr, *cbEnforceAgentTransfer = nullptr;
   QSpinBox *seACDWrapupTime = nullptr, *velmseDropAgent = nullptr;
+  QWidget* pnlDropAgent = nullptr;
 
   // Members
   QTableWidget *MembersGrid = nullptr, *NonMembersGrid = nullptr;
@@ -267,6 +272,7 @@ public:
                     *queueTimeoutActionFrame = nullptr, *avgTimeOverflowAction = nullptr,
                     *queueLengthOverflowAction = nullptr;
   QSpinBox *edRingTimeout = nullptr, *edQueTimeout = nullptr, *edAverageTime = nullptr, *edQueLength = nullptr;
+  QWidget *velmdvdLoggedOut = nullptr, *velmdvdOverflow = nullptr;
   QCheckBox *cbEnableRNA = nullptr, *chkLogoutAgent = nullptr, *chkDNDLogout = nullptr, *chkDNDLogoutAll = nullptr,
             *cbAverageTime = nullptr, *cbQueLen = nullptr;
 
@@ -282,6 +288,7 @@ public:
   QPushButton *btCustomPhrase1 = nullptr, *btCustomPhrase2 = nullptr;
   QSpinBox* edRingbackSecs = nullptr;
   TframeQueueQuit* quitQueOpt[3] = {};
+  QWidget *velmdvdCallback = nullptr, *gbQuitQueue = nullptr;
   QCheckBox* cbEnableCallback = nullptr;
   QComboBox* cbCallbackKey = nullptr;
   QLineEdit *edCallbackTimeout = nullptr, *edAANumber = nullptr;
@@ -305,6 +312,10 @@ public:
   QLabel* pnlVelmGroupTabWarning = nullptr;
   QWidget* velmdvdRedundancy = nullptr;
   QComboBox *cbInboundTemplate = nullptr, *cbOutboundTemplate = nullptr;
+  // The preloaded agent-script templates of the group (their divider is never shown).
+  QTableWidget* pvgTemplates = nullptr;
+  QAction *aAddTempl = nullptr, *aDeleteTempl = nullptr;
+  QPushButton* btnEditTemplates = nullptr;
   QPushButton *btnEditCADTemplates = nullptr, *btnReplySuggestions = nullptr;
 
   // Web chat
@@ -322,6 +333,7 @@ public:
                     *groupRNAChatActionFrame = nullptr, *queueChatTimeoutActionFrame = nullptr,
                     *avgTimeOverflowChatAction = nullptr, *queueLengthOverflowChatAction = nullptr;
   QPlainTextEdit *edChatCustomPhraseEnter = nullptr, *edChatCustomPhraseLeave = nullptr;
+  QWidget* velmdvdChatEntering = nullptr;
 
   // Returning customers
   QSpinBox *spMaxTimeout = nullptr, *spRepeatTime = nullptr;
@@ -349,7 +361,8 @@ private:
   void ConnectPromptControls();
   void ConnectRuleHandlers();
   void CheckForVisibilityAndPromptForCallBack();
-  void UpdateFailoverDelay();
+  // Shows the group's failover delay; a node just chosen as "Default" takes this system's own.
+  void UpdateFailoverDelay(bool nodeChosen = false);
   void SelectWavFileForQueMsg(int index);
   void SelectCustomPhrase(bool entry);
   bool StoreRenamedReferences(const QString& oldName, const QString& newName);
@@ -359,11 +372,16 @@ private:
   void FillMembers();
   void FillInboundNumbers();
   void FillCallRecording();
+  void FillTemplateGrid();
+  void UpdateTemplateGridActions();
   void GroupGridCurrentCellChanged();
   void GroupCellEdited(QTableWidgetItem* item);
   void SomethingChanged();
   void OnServiceTypeChange();
   void ApplyEnablingRules();
+  void EnableTabsByGroupType();
+  // The rules by which controls follow other controls of the current group (see the .cpp).
+  void UpdateDependentControls();
   void UpdateAgentsControls();
   void DeleteUnreferencedAgents();
   void SaveLastGridPos();
@@ -417,6 +435,8 @@ private:
   void CheckWavFileFields(int row, KDB_Acd::TACDGroup* g);
   void CheckMiscFields(int row, KDB_Acd::TACDGroup* g);
   void ValidateDIDs(int row, TVelmSystemService* s, KDB_Acd::TACDGroup* g);
+  void CheckDIDDups(int row, TVelmSystemService* s);
+  void ValidateTemplates(int row, KDB_Acd::TACDGroup* g);
   void CheckConflictsWithAA();
   void CheckNumberAssoc(int row, TVelmSystemService* s, KDB_Acd::TACDGroup* g);
   void ValidateExtensions(int row, TVelmSystemService* s, KDB_Acd::TACDGroup* g);
@@ -446,6 +466,9 @@ private:
   std::vector<TAgentAssignment*> FMemberRows;
   std::vector<TVelmUser*> FNonMemberRows;
   TVelmSystemService* FLastGroup = nullptr;
+  int FLastACDTab = 0;
+  // The call-handling dividers that "Forward all calls" makes useless while it is on.
+  std::vector<QWidget*> FNotForwardedDividers;
   QString FOldGridPos;
   bool FIsModified = false;
   bool FInternalChanges = false;

@@ -5,9 +5,11 @@
 #include "ACDConfig.h"
 
 #include "ACDDef.h"
+#include "GridCellEditors.h"
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTableWidget>
 
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
@@ -16,6 +18,7 @@
 #include "core/UTCResident.h"
 #include "core/VelmExceptions.h"
 #include "core/VelmUsers.h"
+#include "uilib/dbmgr/DMC_Exports.h"
 
 using KDB_Acd::TACDConfig;
 using KDB_Acd::TACDGroup;
@@ -83,6 +86,7 @@ private:
 using namespace acdconfigapply;
 
 bool TfrmACDConfig::Apply() {
+  for (QTableWidget* grid : {GroupGrid, pvgInboundNumbers, MembersGrid, CallRecordingGrid}) CommitGridEditor(grid);
   SaveLastGridPos();
   SaveTabs(GetCurSysService());
   const int tab = pcGroupDetails->currentIndex();
@@ -90,7 +94,21 @@ bool TfrmACDConfig::Apply() {
   FInternalChanges = true;
   FLastGroup = nullptr;
   const bool stored = StoreAll();
-  if (stored) ReadDataAndInitControls();
+  if (stored) {
+    ReadDataAndInitControls();
+    // A user keeps a default role only in a group he still belongs to.
+    if (TVelmUserList* users = CentralLists().VelmUsers) {
+      AgentAssignmentList assignments;
+      AgentAssignmentList_Construct(&assignments);
+      try {
+        DMC_GetAgentAssignmentList(&assignments);
+        users->CheckDefaultRoleReferentialItegrity(assignments);
+      } catch (const EVelmDllException& e) {
+        ShowDLLException(e);
+      }
+      AgentAssignmentList_Free(&assignments);
+    }
+  }
   if (!RestoreGridPos(FOldGridPos)) SelectRow(0);
   if (!IsUTCMode()) QApplication::processEvents();
   FInternalChanges = false;

@@ -19,6 +19,7 @@
 #include "core/MessageDlg.h"
 #include "core/SystemServices.h"
 #include "core/VelmUsers.h"
+#include "kdb/modules/CallRouting.h"
 #include "core/VelmExceptions.h"
 #include "common/VelmStatedObject.h"
 
@@ -73,6 +74,7 @@ bool TfrmACDConfig::ValidateData() {
       }
     }
     if (e.FControl) FindAndFocusControl(e.FControl);
+    if (e.FTemplateRow >= 0 && e.FTemplateRow < pvgTemplates->rowCount()) pvgTemplates->setCurrentCell(e.FTemplateRow, 0);
     return false;
   }
   return CheckSystemServiceFields() && CheckAllFXOGroupsAssigned();
@@ -108,8 +110,12 @@ void TfrmACDConfig::CheckGroup(int row, TVelmSystemService* s, TACDGroup* g) {
   if (g) {
     CheckDestFields(row, s, g);
     CheckWavFileFields(row, g);
+  }
+  CheckDIDDups(row, s);
+  if (g) {
     CheckMiscFields(row, g);
     ValidateDIDs(row, s, g);
+    ValidateTemplates(row, g);
     CheckConflictsWithAA();
     CheckNumberAssoc(row, s, g);
     ValidateExtensions(row, s, g);
@@ -273,6 +279,11 @@ void TfrmACDConfig::ValidateDIDs(int row, TVelmSystemService* s, TACDGroup* g) {
       Fail(QStringLiteral("Duplicate DID found: Velm User \"%1\" already has DID %2").arg(u ? u->UniqueID : QString(), number),
            row, -1, pvgInboundNumbers);
     }
+    if (TStrIndexItem* locations = locationDIDs.FindItem(number); locations && locations->Count() > 0) {
+      const auto* l = static_cast<const KDB_CallRouting::TLocation*>(locations->GetObject(0));
+      Fail(QStringLiteral("Duplicate DID found: Location \"%1\" already has ANI %2").arg(l ? l->name : QString(), number), row,
+           -1, pvgInboundNumbers);
+    }
     if (TStrIndexItem* services = sysDIDs.FindItem(number))
       for (int k = 0; k < services->Count(); ++k) {
         const auto* other = static_cast<const TVelmSystemService*>(services->GetObject(k));
@@ -282,7 +293,10 @@ void TfrmACDConfig::ValidateDIDs(int row, TVelmSystemService* s, TACDGroup* g) {
              row, -1, pvgInboundNumbers);
       }
   }
-  // The group's own DID against the members' DIDs.
+}
+
+// The group's own DID against the members' DIDs.
+void TfrmACDConfig::CheckDIDDups(int row, TVelmSystemService* s) {
   const QString own = DigitsOf(s->DID());
   if (own.isEmpty()) return;
   for (int i = 0; i < FAgentAssignments.Count(); ++i) {
@@ -290,6 +304,17 @@ void TfrmACDConfig::ValidateDIDs(int row, TVelmSystemService* s, TACDGroup* g) {
     if (!a->Enabled || !a->User) continue;
     if (DigitsOf(a->User->DID) == own)
       Fail(QStringLiteral("Duplicate DID found: Velm User \"%1\" already has DID %2").arg(a->User->UniqueID, s->DID()), row, 3);
+  }
+}
+
+// Every preloaded template is chosen, and once.
+void TfrmACDConfig::ValidateTemplates(int row, TACDGroup* g) {
+  const auto& links = *g->template_ids;
+  for (int i = 0; i < links.Count(); ++i) {
+    const int id = links.GetItem(i)->script_id;
+    if (id == -1) Fail(QStringLiteral("Please, specify template."), row, -1, nullptr, i);
+    for (int j = i + 1; j < links.Count(); ++j)
+      if (links.GetItem(j)->script_id == id) Fail(QStringLiteral("Duplicate templates were found."), row, -1, nullptr, j);
   }
 }
 

@@ -6,6 +6,8 @@
 #include "ACDDef.h"
 #include "CADCodeListImport.h"
 #include "CADCodeListImport_Dlg.h"
+#include "GridCellEditors.h"
+#include "ACDConfig.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,13 +19,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
+#include <tuple>
 
+#include "common/VelmIni.h"
 #include "core/CADTemplates.h"
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
@@ -31,9 +37,17 @@
 #include "core/Globals.h"
 #include "core/MessageDlg.h"
 #include "core/SystemServices.h"
+#include "core/VelmProfiles.h"
 #include "core/VelmExceptions.h"
+#include "core/InternMessages.h"
+#include "core/VelmConnection.h"
+#include "qtvcl/MessageBus.h"
+#include "grid/StrictVelmControls.h"
 
 namespace cadconfigform {
+// The settings of the window: the location filter chosen last.
+const char* const kCADSection = "TfrmCADConfig";
+const char* const kCADFilterKey = "SystemFilterID";
 
 constexpr int kRightCAD = 68;  // artCAD
 
@@ -60,9 +74,15 @@ QTableWidgetItem* StatusItem(TObjectConflictType level) {
 // The name of a list item for a clone proposal.
 QString CloneName(const QString& name) { return QStringLiteral("Clone of %1").arg(name); }
 
+// The name of a service's kind.
 QString KindOf(const TVelmSystemService* s) {
-  const QString kind = KDB_Acd::ACDServiceName(s->ServiceType);
-  return kind.isEmpty() ? QStringLiteral("System Service") : kind;
+  static const char* const kKinds[] = {"Operator",       "Voice Mail",     "Auto Attendant",
+                                       "ACD",            "Operator Voice Mail", "ACD Voice Mail",
+                                       "Bind Server",    "Park Server",    "Paging Server",
+                                       "Hunt Group",     "ICC (Integrated Contact Center)", "Outbound Campaign",
+                                       "Outbound Single Instance Campaign"};
+  const int kind = int(s->ServiceType);
+  return kind >= 0 && kind < int(std::size(kKinds)) ? QString(QLatin1String(kKinds[kind])) : QStringLiteral("System Service");
 }
 
 }  // namespace cadconfigform
@@ -97,6 +117,8 @@ TfrmCADConfig::TfrmCADConfig(QWidget* parent) : QWidget(parent) {
                     QStringLiteral("Mandatory"), QStringLiteral("Store in CDR"), QStringLiteral("Show in Direre/VelmIE"),
                     QStringLiteral("Default Value")});
   pvgFields->setColumnWidth(0, 22);
+  pvgFields->setItemDelegate(new TCellEditorDelegate(
+      pvgFields, [this](QWidget* parent, const QModelIndex& at) { return FieldCellEditor(parent, at.row(), at.column()); }));
   lblFieldError = new QLabel(tsTemplates);
   lblFieldError->setObjectName(QStringLiteral("lblFieldError"));
   lblFieldError->hide();
@@ -138,6 +160,11 @@ TfrmCADConfig::TfrmCADConfig(QWidget* parent) : QWidget(parent) {
   pvgCodes = Grid(tsCodeList, "pvgCodes", {QString(), QStringLiteral("Value"), QStringLiteral("Description")});
   pvgCodes->setColumnWidth(0, 22);
   pvgCodes->setColumnWidth(1, 160);
+  pvgCodes->setItemDelegate(new TCellEditorDelegate(pvgCodes, [](QWidget* parent, const QModelIndex& at) {
+    auto* e = NamedCellEditor<VelmGrid::TUtf8Edit>(parent, at.column() == TAG_CODE_VALUE ? "edCodeValue" : "edCodeDescription");
+    e->SetSize(256);
+    return e;
+  }));
   lblCodesHeading = new QLabel(tsCodeList);
   lblCodesHeading->setObjectName(QStringLiteral("lblCodesHeading"));
   lblCodeError = new QLabel(tsCodeList);
@@ -176,7 +203,18 @@ TfrmCADConfig::TfrmCADConfig(QWidget* parent) : QWidget(parent) {
   btnCloseCancel = new QPushButton(QStringLiteral("&Close"), this);
   btnCloseCancel->setObjectName(QStringLiteral("btnCloseCancel"));
   btnCloseCancel->setProperty("cancel", true);
+  pnlSystemFilter = new QWidget(this);
+  pnlSystemFilter->setObjectName(QStringLiteral("pnlSystemFilter"));
+  cbSystemFilter = new QComboBox(pnlSystemFilter);
+  cbSystemFilter->setObjectName(QStringLiteral("cbSystemFilter"));
+  auto* fl = new QHBoxLayout(pnlSystemFilter);
+  fl->setContentsMargins(0, 0, 0, 0);
+  fl->addWidget(new QLabel(QStringLiteral("Location"), pnlSystemFilter));
+  fl->addWidget(cbSystemFilter);
+  pnlSystemFilter->hide();
+  connect(cbSystemFilter, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { RefreshDataFilter(); });
   auto* bottom = new QHBoxLayout;
+  bottom->addWidget(pnlSystemFilter);
   bottom->addWidget(pnlErrorContainer);
   bottom->addStretch(1);
   bottom->addWidget(btnApply);
@@ -185,6 +223,19 @@ TfrmCADConfig::TfrmCADConfig(QWidget* parent) : QWidget(parent) {
   main->addWidget(pcCAD, 1);
   main->addLayout(bottom);
 
+  // Ins adds and Ctrl+Del removes in the grid that has the focus.
+  const std::tuple<QTableWidget*, QAction*, QAction*> keyed[] = {{pvgTemplates, acAddTemplate, acRemoveTemplate},
+                                                                 {pvgFields, acAddField, acRemoveField},
+                                                                 {pvgCodeLists, acAddList, acRemoveList},
+                                                                 {pvgCodes, acAddCode, acRemoveCode}};
+  for (const auto& [grid, add, remove] : keyed) {
+    add->setShortcut(QKeySequence(Qt::Key_Insert));
+    remove->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    for (QAction* a : {add, remove}) {
+      a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+      grid->addAction(a);
+    }
+  }
   connect(acAddTemplate, &QAction::triggered, this, [this] { AddTemplate(); });
   connect(acRemoveTemplate, &QAction::triggered, this, [this] { RemoveTemplate(); });
   connect(acCloneTemplate, &QAction::triggered, this, [this] { CloneTemplate(); });
@@ -210,6 +261,10 @@ TfrmCADConfig::TfrmCADConfig(QWidget* parent) : QWidget(parent) {
     const QString name = QFileDialog::getSaveFileName(this, QString(), FCodeList->Name() + QStringLiteral(".csv"),
                                                       QStringLiteral("Comma-separated values (*.csv)"));
     if (!name.isEmpty()) ExportCodes(name);
+  });
+  // Another page: what is being typed into a cell is taken first.
+  connect(pcCAD, &QTabWidget::currentChanged, this, [this] {
+    for (QTableWidget* grid : {pvgFields, pvgCodes}) CommitGridEditor(grid);
   });
   connect(pvgTemplates, &QTableWidget::currentCellChanged, this, [this](int row) { SelectTemplate(row); });
   connect(pvgCodeLists, &QTableWidget::currentCellChanged, this, [this](int row) { SelectCodeList(row); });
@@ -239,12 +294,107 @@ TfrmCADConfig::TfrmCADConfig(QWidget* parent) : QWidget(parent) {
   });
 
   CreateLists();
+  ShowHideSystemFilter();
+  qtvcl::MessageBus::RegisterWindow(this);
+}
+
+void TfrmCADConfig::ShowHideSystemFilter() {
+  const TfrmACDConfig::TNetworkGroupView group =
+      TfrmACDConfig::NetworkGroupSource ? TfrmACDConfig::NetworkGroupSource() : TfrmACDConfig::TNetworkGroupView();
+  FGroupMember = group.Member;
+  {
+    const QSignalBlocker block(cbSystemFilter);
+    if (FGroupMember)
+      TfrmACDConfig::FillLocationFilter(cbSystemFilter, group.Members, QLatin1String(kCADSection), QLatin1String(kCADFilterKey));
+    else
+      cbSystemFilter->clear();
+  }
+  pnlSystemFilter->setVisible(FGroupMember);
+  RefreshDataFilter();
+}
+
+// The chosen location becomes the filter of both sets; "All Locations" (or none) shows everything.
+void TfrmCADConfig::RefreshDataFilter() {
+  const qint32 filter = cbSystemFilter->currentIndex() >= 0 ? cbSystemFilter->currentData().toInt() : kNoSystemFilter;
+  FCADTemplates->SetSystemFilter(filter);
+  FCADCodeLists->SetSystemFilter(filter);
+  FTemplate = nullptr;
+  FCodeList = nullptr;
+  ++FSilentModeCount;
   RefreshGrids();
+  --FSilentModeCount;
   SelectTemplate(0);
   SelectCodeList(0);
 }
 
-TfrmCADConfig::~TfrmCADConfig() = default;
+TfrmCADConfig::~TfrmCADConfig() {
+  // An in-cell editor closed by the destruction writes nothing back.
+  for (QTableWidget* grid : findChildren<QTableWidget*>()) grid->blockSignals(true);
+  qtvcl::MessageBus::UnregisterWindow(this);
+  if (cbSystemFilter->currentIndex() >= 0)
+    SafeWriteIntegerSetting(QLatin1String(kCADSection), QLatin1String(kCADFilterKey), cbSystemFilter->currentData().toInt());
+}
+
+bool TfrmCADConfig::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+    const qtvcl::BusMessage m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
+    switch (m.Msg) {
+      case VELM_EXT_CHANGE_NOTIFICATION: DispatchExternalChanges(reinterpret_cast<const TAdminUINotification*>(m.WParam)); return true;
+      case VELM_ADMIN_RELOGIN: EnDisableControls(); return true;  // the rights may differ
+      case VELM_GROUP_CHANGE:
+      case 2255:  // VELM_LOCATIONS_CHANGED
+        ShowHideSystemFilter();
+        return true;
+      default: break;
+    }
+  }
+  return QWidget::event(e);
+}
+
+namespace cadconfigform {
+// "updated 2 template(s) deleted 1 template(s)": the parts of a set with a count above 0.
+QString ComposeStats(const TExternalChangeResult& r, const QString& noun) {
+  QStringList parts;
+  if (r.Changed > 0) parts << QStringLiteral("updated %1 %2").arg(r.Changed).arg(noun);
+  if (r.Deleted > 0) parts << QStringLiteral("deleted %1 %2").arg(r.Deleted).arg(noun);
+  return parts.join(QLatin1Char(' '));
+}
+}  // namespace cadconfigform
+
+void TfrmCADConfig::DispatchExternalChanges(const TAdminUINotification* n) {
+  if (!n) return;
+  const TAdminUINotification copy = *n;  // the record lives only during the send
+  const TExternalChangeDescr descr = GetExternalChangeTypeSet(&copy);
+  const bool templates = descr.Has(echkCADTemplate), lists = descr.Has(echkCustomCodeList);
+  if (!templates && !lists) return;
+  // The shown items may go: they are found again by id.
+  const DB_ID shownTemplate = FTemplate ? FTemplate->GetObjectId() : NullDB_ID;
+  const DB_ID shownList = FCodeList ? FCodeList->GetObjectId() : NullDB_ID;
+  FTemplate = nullptr;
+  FCodeList = nullptr;
+  TExternalChangeResult templateRes, listRes;
+  if (lists) {
+    FCADCodeLists->ProcessExternalChanges(&descr, listRes);
+    FCADCodeLists->Sort();
+    FCADCodeLists->Check();
+  }
+  if (templates) FCADTemplates->ProcessExternalChanges(&descr, templateRes);
+  FCADTemplates->AssignCustomCodeListToTemplate(*FCADCodeLists);
+  FCADTemplates->Sort();
+  FCADTemplates->Check();
+  FTemplate = FCADTemplates->GetByDB_ID(shownTemplate);
+  FCodeList = FCADCodeLists->GetCodeListByDB_ID(shownList);
+  ++FSilentModeCount;
+  RefreshGrids();
+  --FSilentModeCount;
+  SelectTemplate(FTemplate ? FCADTemplates->VisibleIndexOf(FTemplate) : 0);
+  SelectCodeList(FCodeList ? FCADCodeLists->VisibleIndexOf(FCodeList) : 0);
+  const QString templatePart = ComposeStats(templateRes, QStringLiteral("template(s)"));
+  const QString listPart = ComposeStats(listRes, QStringLiteral("custom code list(s)"));
+  if (templatePart.isEmpty() && listPart.isEmpty()) return;
+  ShowInfoDlg(QStringLiteral("Another administrator or Velm has been %1 you edited. Your changes are ignored")
+                  .arg(templatePart + (templatePart.isEmpty() ? QString() : QStringLiteral(" ")) + listPart));
+}
 
 bool TfrmCADConfig::IsReadOnly() const { return !HasEditRight(kRightCAD); }
 
@@ -274,14 +424,13 @@ void TfrmCADConfig::CreateLists() {
 void TfrmCADConfig::Discard() {
   ++FSilentModeCount;
   CreateLists();
-  RefreshGrids();
-  SelectTemplate(0);
-  SelectCodeList(0);
+  RefreshDataFilter();
   --FSilentModeCount;
 }
 
 void TfrmCADConfig::closeEvent(QCloseEvent* e) {
-  if (SomethingChanged() && !DiscardConfirmed()) {
+  // Nothing could be stored over a broken connection: no question.
+  if (!ConnectionBroken() && SomethingChanged() && !DiscardConfirmed()) {
     e->ignore();
     return;
   }
@@ -525,18 +674,35 @@ void TfrmCADConfig::CloneTemplate() {
 
 void TfrmCADConfig::RemoveTemplate() {
   if (!FTemplate || IsReadOnly()) return;
-  // A template in use by a service or a user profile stays.
-  if (const TVelmSystemServiceList* services = CentralLists().SystemServices)
-    for (int i = 0; i < services->Count(); ++i) {
-      const TVelmSystemService* s = services->SystemServices(i);
-      const DB_ID id = FTemplate->ListID();
-      const auto same = [&](const DB_ID& x) { return x.boxID == id.boxID && x.dbID == id.dbID; };
-      if (same(s->CADTemplates.inbound) || same(s->CADTemplates.outbound)) {
-        ShowErrorDlg(QStringLiteral("Template \"%1\" is used in %2 \"%3\"")
-                         .arg(FTemplate->Name(), KindOf(s), s->PlanName));
-        return;
-      }
+  // A template in use by a service or a user profile stays; both lists are read when empty.
+  QApplication::processEvents();
+  const DB_ID id = FTemplate->ListID();
+  const auto uses = [&](const auto& set) {
+    const auto same = [&](const auto& x) { return x.boxID == id.boxID && x.dbID == id.dbID; };
+    return same(set.inbound) || same(set.outbound);
+  };
+  QString usedBy;
+  {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const struct Restore {
+      ~Restore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    TCentralLists& lists = CentralLists();
+    if (lists.SystemServices && lists.SystemServices->Count() == 0) lists.SystemServices->Velm_GetSystemServiceList();
+    for (int i = 0; lists.SystemServices && usedBy.isEmpty() && i < lists.SystemServices->Count(); ++i) {
+      const TVelmSystemService* s = lists.SystemServices->SystemServices(i);
+      if (uses(s->CADTemplates)) usedBy = QStringLiteral("%1 \"%2\"").arg(KindOf(s), s->PlanName);
     }
+    if (lists.VelmUserProfiles && lists.VelmUserProfiles->Count() == 0) lists.VelmUserProfiles->Velm_GetUserProfileList();
+    for (int i = 0; lists.VelmUserProfiles && usedBy.isEmpty() && i < lists.VelmUserProfiles->Count(); ++i) {
+      const TVelmUserProfile* p = lists.VelmUserProfiles->UserProfiles(i);
+      if (uses(p->CADTemplates)) usedBy = QStringLiteral("User Profile \"%1\"").arg(p->ProfileName());
+    }
+  }
+  if (!usedBy.isEmpty()) {
+    ShowErrorDlg(QStringLiteral("Template \"%1\" is used in %2").arg(FTemplate->Name(), usedBy));
+    return;
+  }
   if (VelmMessageDlg(this, windowTitle(), QStringLiteral("Are you sure you want to delete the %1?").arg(QStringLiteral("template")),
                      mtConfirmation, mbYes | mbNo, 0) != mrYes)
     return;
@@ -577,6 +743,55 @@ void TfrmCADConfig::MoveField(int step) {
   RefreshFields();
   pvgFields->setCurrentCell(other, TAG_FIELDS_NAME);
   EnDisableControls();
+}
+
+QWidget* TfrmCADConfig::FieldCellEditor(QWidget* parent, int row, int col) const {
+  const TCADTemplateField* f = FTemplate && row >= 0 && row < FTemplate->Count() ? FTemplate->Items(row) : nullptr;
+  if (!f) return nullptr;
+  switch (col) {
+    case TAG_FIELDS_NAME: {
+      auto* e = NamedCellEditor<VelmGrid::TUtf8Edit>(parent, "edFieldName");
+      e->SetSize(32);
+      return e;
+    }
+    case TAG_FIELDS_TYPE: {
+      // The plain types, then one entry per code list.
+      QStringList types{sFieldTypes[0], sFieldTypes[1], sFieldTypes[2], sFieldTypes[3]};
+      for (int i = 0; i < FCADCodeLists->VisibleItemCount(); ++i)
+        types << QStringLiteral("List: %1").arg(static_cast<TCADCodeList*>(FCADCodeLists->GetVisibleItem(i))->Name());
+      return ListCellEditor(parent, "cbFieldType", types);
+    }
+    case TAG_FIELDS_RESTRICTIONS: {
+      auto* spin = NamedCellEditor<QSpinBox>(parent, "seMaxLength");
+      spin->setRange(1, 2048);
+      return spin;
+    }
+    case TAG_FIELDS_VELMIE:
+      return ListCellEditor(parent, "cbVelmIEFieldLocation",
+                            {sFieldLocations[1], sFieldLocations[2], sFieldLocations[3], sFieldLocations[4]});
+    case TAG_FIElDS_DEFAULT: {
+      // " " stands for no default.
+      if (f->FieldType() == CAD_FTYPE_BOOLEAN)
+        return ListCellEditor(parent, "cbDefaultValue", {QStringLiteral(" "), QStringLiteral("No"), QStringLiteral("Yes")});
+      if (f->FieldType() == CAD_FTYPE_CUSTOM_CODE_LIST) {
+        QStringList codes{QStringLiteral(" ")};
+        if (const TCADCodeList* l = f->CustomCodeList())
+          for (int i = 0; i < l->Count(); ++i) codes << l->Items(i)->Code();
+        return ListCellEditor(parent, "cbDefaultValue", codes);
+      }
+      QLineEdit* e = nullptr;
+      if (f->FieldType() == CAD_FTYPE_NUMERIC_STRING) {
+        auto* numeric = NamedCellEditor<VelmGrid::TStrictEdit>(parent, "edDefaultValue");
+        numeric->SetEditorFilter(VelmGrid::TEditorFilter{' ', '+', '-', '.'} + VelmGrid::TEditorFilter::Range('0', '9'));
+        e = numeric;
+      } else {
+        e = NamedCellEditor<QLineEdit>(parent, "edDefaultValue");
+      }
+      if (f->MaxLength() > 0) e->setMaxLength(f->MaxLength());
+      return e;
+    }
+    default: return nullptr;
+  }
 }
 
 void TfrmCADConfig::FieldEdited(int row, int col) {
@@ -775,6 +990,9 @@ bool TfrmCADConfig::ExportCodes(const QString& fileName) {
 
 bool TfrmCADConfig::Apply() {
   if (!CanApply()) return false;
+  // What is being typed into a cell counts.
+  for (QTableWidget* grid : {pvgFields, pvgCodes}) CommitGridEditor(grid);
+  if (!CanApply()) return false;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   bool ok = false;
   try {
@@ -783,6 +1001,10 @@ bool TfrmCADConfig::Apply() {
     CentralLists().VelmCADTemplates->MergeWithClone(*FCADTemplates);
     CommitTransaction();
     ok = true;
+  } catch (const ECommunicationError&) {
+    // The connection is gone: the program reports it; the edits stay.
+    QApplication::restoreOverrideCursor();
+    return false;
   } catch (const EVelmDllException& e) {
     AbandonTransaction();
     ShowError(e.Message());

@@ -19,6 +19,7 @@ class TCADCodeLists;
 class TCADItemLists;
 class TCADTemplate;
 class TCADTemplates;
+struct TAdminUINotification;
 
 class TfrmCADConfig : public QWidget {
   Q_OBJECT
@@ -75,12 +76,21 @@ public:
           *acRemoveList = nullptr, *acCloneList = nullptr, *acAddCode = nullptr, *acRemoveCode = nullptr,
           *acImportList = nullptr, *acExportList = nullptr;
   QPushButton *btnApply = nullptr, *btnCloseCancel = nullptr;
+  // The location filter, shown only in a network group.
+  QWidget* pnlSystemFilter = nullptr;
+  QComboBox* cbSystemFilter = nullptr;
+
+  // Another administrator's committed changes (the notification as the server sent it).
+  void DispatchExternalChanges(const TAdminUINotification* n);
 
 protected:
   void closeEvent(QCloseEvent* e) override;
+  bool event(QEvent* e) override;
 
 private:
   void CreateLists();
+  void ShowHideSystemFilter();
+  void RefreshDataFilter();
   void RefreshGrids();
   void RefreshFields();
   void RefreshCodes();
@@ -90,6 +100,8 @@ private:
   void RefreshFieldError();
   void RefreshCodeError();
   bool InputUniqueName(const QString& prompt, const TCADItemLists& set, QString& name);
+  // The in-cell editor of a field cell by column tag; none for the default one.
+  QWidget* FieldCellEditor(QWidget* parent, int row, int col) const;
   void FieldEdited(int row, int col);
   void CodeEdited(int row, int col);
 
@@ -98,4 +110,5 @@ private:
   TCADTemplate* FTemplate = nullptr;
   TCADCodeList* FCodeList = nullptr;
   int FSilentModeCount = 0;
+  bool FGroupMember = false;
 };

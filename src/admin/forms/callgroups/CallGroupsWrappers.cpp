@@ -476,7 +476,9 @@ public:
       return SimpleButton(f->btRemoveAgent);
     }
     if (c == QLatin1String("AddNumAssociate")) {
-      f->AddAssociation();
+      SimpleAction(f->aAddAssoc);
+      QTableWidget* g = f->pvgInboundNumbers;
+      if (g->rowCount() > 1) g->setCurrentCell(std::min(g->currentRow() + 1, g->rowCount() - 1), 0);
       return 0;
     }
     if (c == QLatin1String("DeleteNumAssociate")) return SimpleAction(f->aDeleteAssoc);
@@ -540,7 +542,7 @@ public:
     }
     if (c == QLatin1String("GroupList")) {
       f->GroupGrid->setFocus();
-      f->SelectRow(P2().toInt());
+      f->SelectRow(TUTCGenericWrapper::ToInteger(P2()));
       return true;
     }
     if (c == QLatin1String("MemberList")) {

@@ -167,7 +167,7 @@ void TframeQueueQuit::EnDisableControls() {
 }
 
 int TframeQueueQuit::UTC_SetKey(const QString& key) {
-  cbKey->setCurrentIndex(cbKey->findText(key));
+  cbKey->setCurrentIndex(cbKey->findText(key, Qt::MatchFixedString));
   DoChange();
   return cbKey->currentIndex() < 0 ? 1 : 0;
 }

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QAbstractButton>
+#include <QLabel>
+#include <QGroupBox>
+#include <QTabBar>
 #include <QTest>
 #include <QComboBox>
 #include <QPushButton>
@@ -29,6 +33,7 @@
 
 #include "core/ServerRecords.h"
 #include "ACDConfig.h"
+#include "grid/StrictVelmControls.h"
 #include "AACommon.h"
 #include "AAProjectManager.h"
 #include "frmEditMessageU.h"
@@ -48,8 +53,10 @@
 #include "IPC_AdminUI.h"
 #include "core/SystemServices.h"
 #include "core/VelmUsers.h"
+#include "core/VelmProfiles.h"
 #include "core/InternMessages.h"
 #include "kdb/modules/GlobalCircuits.h"
+#include "kdb/modules/CallRouting.h"
 #include "core/CentralServices.h"
 #include "common/VelmIni.h"
 #include "sim/Sim_Demo.h"
@@ -125,6 +132,73 @@ protected:
     KDB_Circuits::CircuitsExternalChange({true, true, true, true, true});
   }
 };
+
+// ---- the window as the user drives it: keys and mouse on its controls ----------------------------
+
+// The window shown and active, so that its keys reach it.
+void ShowActive(QWidget& w) {
+  w.resize(1256, 660);
+  w.show();
+  QApplication::setActiveWindow(&w);
+}
+
+QModelIndex CellIndex(QTableWidget* grid, int row, int column) {
+  const QModelIndex at = grid->model()->index(row, column);
+  grid->scrollTo(at);
+  return at;
+}
+
+void ClickCell(QTableWidget* grid, int row, int column) {
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(CellIndex(grid, row, column)).center());
+}
+
+// A double click opens the cell's editor; the editor of that name, or none.
+template <class T>
+T* OpenCellEditor(QTableWidget* grid, int row, int column, const char* name) {
+  QCoreApplication::processEvents();  // the notices of the window's own reading come first
+  ClickCell(grid, row, column);
+  const QModelIndex at = CellIndex(grid, row, column);
+  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(at).center());
+  T* editor = qobject_cast<T*>(grid->indexWidget(at));
+  return editor && editor->objectName() == QLatin1String(name) ? editor : nullptr;
+}
+
+// Types into an open cell edit and takes it with Enter.
+void TypeIntoCell(QLineEdit* editor, const QString& text) {
+  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(editor, text);
+  QTest::keyClick(editor, Qt::Key_Return);
+  QCoreApplication::processEvents();  // the view takes the value after the key
+}
+
+// Picks an entry of a drop-down list with the keys, as a user without the mouse does.
+void ChooseEntry(QComboBox* combo, int index) {
+  QTest::keyClick(combo, Qt::Key_Home);
+  for (int i = 0; i < index; ++i) QTest::keyClick(combo, Qt::Key_Down);
+}
+
+// The same in a cell's list, taken with Enter.
+void ChooseCellEntry(QComboBox* combo, int index) {
+  ChooseEntry(combo, index);
+  QTest::keyClick(combo, Qt::Key_Return);
+  QCoreApplication::processEvents();
+}
+
+// A click on a box or radio button, on its indicator.
+void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2)); }
+
+// Insert on the group list adds a group; its kind is chosen in the Type cell's list.
+int AddGroupOfKind(TfrmACDConfig& w, int kindIndex) {
+  w.GroupGrid->setFocus();
+  QTest::keyClick(w.GroupGrid, Qt::Key_Insert);
+  const int row = w.GroupGrid->currentRow();
+  if (kindIndex > 0) {
+    auto* kinds = OpenCellEditor<QComboBox>(w.GroupGrid, row, 1, "cbGridCombo");
+    if (!kinds) return -1;
+    ChooseCellEntry(kinds, kindIndex);
+  }
+  return row;
+}
 
 TEST_F(ACDConfigWindow, OpensWithTheSystemsCallGroupsAndNothingToApply) {
   TfrmACDConfig w;
@@ -376,6 +450,9 @@ TEST_F(ACDConfigWindow, AQueuePromptIsChosenFromTheSystemsPromptStore) {
     dialog.cbMessage->setCurrentIndex(dialog.cbMessage->findText(QStringLiteral("hold_music.wav")));
     return 1;
   };
+  // The message's button works while the message is on.
+  EXPECT_FALSE(w.btPhrase[3]->isEnabled());
+  if (!w.cbEnable[3]->isChecked()) w.cbEnable[3]->click();
   w.btPhrase[3]->click();
   EXPECT_TRUE(offered.contains(QStringLiteral("hold_music.wav"))) << offered.join(QLatin1Char(',')).toStdString();
   // A prompt with a text-to-speech description is a text prompt, not one of the sound files.
@@ -1217,12 +1294,12 @@ TEST_F(ACDConfigWindow, ServiceLevelSettingsOfAnICCGroupAreShownStoredAndReadBac
 TEST_F(ACDConfigWindow, TheQueueTimeoutOfAnICCGroupSurvivesApply) {
   {
     TfrmACDConfig w;
-    w.show();
-    w.AddGroup();
-    const int row = w.GroupGrid->currentRow();
-    ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColType, QStringLiteral("ICC (Integrated Contact Center)")));
-    ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColName, QStringLiteral("Patience")));
-    ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColExt, QStringLiteral("706")));
+    ShowActive(w);
+    const int row = AddGroupOfKind(w, 3);
+    ASSERT_EQ(w.RowService(row)->ServiceType, stAdvancedACD);
+    TypeIntoCell(OpenCellEditor<QLineEdit>(w.GroupGrid, row, 2, "edGridEdit"), QStringLiteral("Patience"));
+    TypeIntoCell(OpenCellEditor<QLineEdit>(w.GroupGrid, row, 3, "edExt"), QStringLiteral("706"));
+    ASSERT_EQ(w.RowService(row)->Extension, QStringLiteral("706"));
     w.pcGroupDetails->setCurrentWidget(w.pgCallHandling);
     ASSERT_TRUE(w.edQueTimeout->isEnabled());
     w.edQueTimeout->setFocus();
@@ -1340,51 +1417,55 @@ TEST_F(ACDConfigWindow, TheLanguageListHoldsTheInstalledLanguagesAndKeepsTheChoi
 
 TEST_F(ACDConfigWindowWithFaxLines, AnalogFaxGroupsAreChosenByNameCheckedAndReadBack) {
   const auto messages = [] { return SuppressedMessages().join(QLatin1Char('\n')); };
+  const auto select = [](TfrmACDConfig& w, const char* name) { ClickCell(w.GroupGrid, Find(w, QLatin1String(name)), 2); };
   {
     TfrmACDConfig w;
+    ShowActive(w);
     // The reception takes the fax lines; given up, nobody takes them: Apply warns and goes on.
-    w.SelectRow(Find(w, QStringLiteral("Reception")));
+    select(w, "Reception");
     ASSERT_EQ(w.cbFaxGroup->currentText(), QStringLiteral("Fax lines"));
-    w.cbFaxGroup->setCurrentIndex(0);
-    Q_EMIT w.cbFaxGroup->activated(0);
-    w.SelectRow(Find(w, QStringLiteral("Sales")));
+    ChooseEntry(w.cbFaxGroup, 0);
+    select(w, "Sales");
     // A blank entry, then the active inbound fax groups of the FXO configuration.
     ASSERT_EQ(w.cbFaxGroup->count(), 2);
     EXPECT_EQ(w.cbFaxGroup->itemText(0), QStringLiteral(" "));
     EXPECT_EQ(w.cbFaxGroup->itemText(1), QStringLiteral("Fax lines"));
     EXPECT_EQ(w.cbFaxGroup->currentIndex(), -1);
-    w.edFaxDID->setText(QStringLiteral("5550199"));
-    Q_EMIT w.edFaxDID->textEdited(w.edFaxDID->text());
-    ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+    w.edFaxDID->setFocus();
+    QTest::keyClicks(w.edFaxDID, QStringLiteral("5550199"));
+    ASSERT_TRUE(w.btApply->isEnabled());
+    QTest::mouseClick(w.btApply, Qt::LeftButton);
+    ASSERT_FALSE(w.IsModified()) << LastMessage().toStdString();
     EXPECT_TRUE(messages().contains(QStringLiteral("Found unassigned group \"Fax lines\""))) << messages().toStdString();
 
-    w.cbFaxGroup->setCurrentIndex(1);
-    Q_EMIT w.cbFaxGroup->activated(1);
+    select(w, "Sales");
+    ChooseEntry(w.cbFaxGroup, 1);
     ASSERT_TRUE(w.IsModified());
-    w.SaveTabs(w.GetCurSysService());
-    EXPECT_EQ(w.GetCurSysService()->OpDetails().AnalogFaxGroup, 2);
     // The FXO configuration changed: the list is filled again and the choice stays.
     NotifyAllFormsSend(2340, 0, 0);
     EXPECT_EQ(w.cbFaxGroup->currentText(), QStringLiteral("Fax lines"));
     const int before = int(SuppressedMessages().size());
-    ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+    QTest::mouseClick(w.btApply, Qt::LeftButton);
+    ASSERT_FALSE(w.IsModified()) << LastMessage().toStdString();
     EXPECT_FALSE(SuppressedMessages().mid(before).join(QLatin1Char(' ')).contains(QStringLiteral("unassigned")));
   }
   TfrmACDConfig w;
-  w.SelectRow(Find(w, QStringLiteral("Sales")));
+  ShowActive(w);
+  select(w, "Sales");
   EXPECT_EQ(w.cbFaxGroup->currentText(), QStringLiteral("Fax lines"));
+  EXPECT_EQ(w.GetCurSysService()->OpDetails().AnalogFaxGroup, 2);
   // A second group may not take the same fax group.
-  w.SelectRow(Find(w, QStringLiteral("Reception")));
-  w.cbFaxGroup->setCurrentIndex(1);
-  Q_EMIT w.cbFaxGroup->activated(1);
-  EXPECT_FALSE(w.Apply());
+  select(w, "Reception");
+  ChooseEntry(w.cbFaxGroup, 1);
+  QTest::mouseClick(w.btApply, Qt::LeftButton);
   EXPECT_EQ(LastMessage(), QStringLiteral("Duplicate fax group assignment. Each group may have been assigned only once"));
   EXPECT_TRUE(w.IsModified());
   // Once the group that had it is deleted here, the fax group is free again.
-  w.SelectRow(Find(w, QStringLiteral("Sales")));
-  w.DeleteGroup();
+  select(w, "Sales");
+  QTest::keyClick(w.GroupGrid, Qt::Key_Delete);
   ASSERT_EQ(Find(w, QStringLiteral("Sales")), -1);
-  ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+  QTest::mouseClick(w.btApply, Qt::LeftButton);
+  ASSERT_FALSE(w.IsModified()) << LastMessage().toStdString();
   TfrmACDConfig second;
   second.SelectRow(Find(second, QStringLiteral("Reception")));
   EXPECT_EQ(second.cbFaxGroup->currentText(), QStringLiteral("Fax lines"));
@@ -1491,6 +1572,406 @@ void UsePictureLook() {
 }
 
 // Every tab of the window at a fixed size and font, on the demonstration's ACD group.
+TEST_F(ACDConfigWindow, ANewGroupIsMadeInTheGroupListsCellEditors) {
+  {
+    TfrmACDConfig w;
+    ShowActive(w);
+    const int before = w.RowCount();
+    const int row = AddGroupOfKind(w, 0);
+    ASSERT_EQ(w.RowCount(), before + 1);
+    ASSERT_TRUE(w.RowService(row)->IdIsFake());
+    // The kind is a list of the four kinds, not free text.
+    auto* kinds = OpenCellEditor<QComboBox>(w.GroupGrid, row, 1, "cbGridCombo");
+    ASSERT_NE(kinds, nullptr);
+    QStringList items;
+    for (int i = 0; i < kinds->count(); ++i) items << kinds->itemText(i);
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Operator"), QStringLiteral("ACD"), QStringLiteral("Hunt Group"),
+                                  QStringLiteral("ICC (Integrated Contact Center)")}));
+    EXPECT_EQ(kinds->currentText(), QStringLiteral("Operator"));
+    QTest::keyClick(kinds, Qt::Key_End);
+    QTest::keyClick(kinds, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.RowService(row)->ServiceType, stAdvancedACD);
+    EXPECT_EQ(w.GroupGrid->item(row, 1)->text(), QStringLiteral("ICC (Integrated Contact Center)"));
+    // Turned into ICC: no personal calls, and the ICC tab shows.
+    const TACDGroup* g = w.GetCurACDGroup();
+    ASSERT_NE(g, nullptr);
+    EXPECT_FALSE(g->general->accept_personal_calls);
+    EXPECT_FALSE(g->general->accept_acd_when_busy);
+    EXPECT_TRUE(w.pcGroupDetails->isTabVisible(w.pcGroupDetails->indexOf(w.pgReturningCustomers)));
+
+    auto* name = OpenCellEditor<QLineEdit>(w.GroupGrid, row, 2, "edGridEdit");
+    ASSERT_NE(name, nullptr);
+    TypeIntoCell(name, QStringLiteral("Patience"));
+    // The extension edit takes digits only, eight at most.
+    auto* ext = OpenCellEditor<QLineEdit>(w.GroupGrid, row, 3, "edExt");
+    ASSERT_NE(ext, nullptr);
+    EXPECT_EQ(ext->maxLength(), 8);
+    TypeIntoCell(ext, QStringLiteral("7a0x6"));
+    EXPECT_EQ(w.RowService(row)->PlanName, QStringLiteral("Patience"));
+    EXPECT_EQ(w.RowService(row)->Extension, QStringLiteral("706"));
+    auto* did = OpenCellEditor<QLineEdit>(w.GroupGrid, row, 4, "edPhoneEdit");
+    ASSERT_NE(did, nullptr);
+    TypeIntoCell(did, QStringLiteral("+1 555x0199+"));
+    EXPECT_EQ(w.RowService(row)->DID(), QStringLiteral("+1 5550199"));
+    // Rules belong to stored groups only.
+    EXPECT_FALSE(w.aVMNotification->isEnabled());
+    ASSERT_TRUE(w.btApply->isEnabled()) << w.lblWarningInformation->text().toStdString();
+    QTest::mouseClick(w.btApply, Qt::LeftButton);
+    ASSERT_FALSE(w.IsModified()) << LastMessage().toStdString();
+    ASSERT_FALSE(w.GetCurSysService()->IdIsFake());
+    EXPECT_TRUE(w.aVMNotification->isEnabled());
+    // A stored group keeps its kind: its Type cell opens no list.
+    EXPECT_EQ(OpenCellEditor<QComboBox>(w.GroupGrid, w.GroupGrid->currentRow(), 1, "cbGridCombo"), nullptr);
+  }
+  TfrmACDConfig second;
+  const int row = Find(second, QStringLiteral("Patience"));
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(second.RowService(row)->ServiceType, stAdvancedACD);
+  EXPECT_EQ(second.RowService(row)->Extension, QStringLiteral("706"));
+}
+
+TEST_F(ACDConfigWindow, NotificationRulesAreOfferedForStoredGroupsOfThisSystemOnly) {
+  TfrmACDConfig w;
+  ShowActive(w);
+  const int sales = Find(w, QStringLiteral("Sales"));
+  ClickCell(w.GroupGrid, sales, 2);
+  EXPECT_TRUE(w.aVMNotification->isEnabled());
+  AddGroupOfKind(w, 1);
+  EXPECT_FALSE(w.aVMNotification->isEnabled());
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+  EXPECT_TRUE(w.aVMNotification->isEnabled());
+  // The same group homed on another system of the network group.
+  w.RowService(Find(w, QStringLiteral("Sales")))->HomeSystem = 7;
+  NotifyAllFormsSend(2258, 0, 0);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Reception")), 2);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+  ASSERT_TRUE(w.GetCurSysService()->IsAlien());
+  EXPECT_FALSE(w.aVMNotification->isEnabled());
+  EXPECT_FALSE(w.aDelete->isEnabled());
+  w.SetIsModified(false);
+}
+
+// What each kind shows: the tabs, the sections of its tabs and the member columns.
+struct KindLook {
+  int index;  // in the Type list
+  bool callback, loggedOut, overflow, entryPhrase, returning, supervisorColumn, wrapUp, agentOptions, chatEntering;
+};
+
+TEST_F(ACDConfigWindow, EachKindShowsItsOwnTabsSectionsAndColumns) {
+  const KindLook kinds[] = {
+      {0, false, true, false, false, false, false, false, false, false},  // Operator
+      {1, false, true, false, false, false, false, true, true, true},     // ACD
+      {2, false, false, false, false, false, false, false, true, false},  // Hunt Group
+      {3, true, true, true, true, true, true, true, true, true},          // ICC
+  };
+  TfrmACDConfig w;
+  ShowActive(w);
+  for (const KindLook& k : kinds) {
+    SCOPED_TRACE(k.index);
+    AddGroupOfKind(w, k.index);
+    EXPECT_EQ(!w.velmdvdCallback->isHidden(), k.callback);
+    EXPECT_EQ(!w.velmdvdLoggedOut->isHidden(), k.loggedOut);
+    EXPECT_EQ(!w.velmdvdOverflow->isHidden(), k.overflow);
+    EXPECT_EQ(!w.cbCustomPhrase->isHidden(), k.entryPhrase);
+    EXPECT_EQ(!w.edCustomPhrase1->isHidden(), k.entryPhrase);
+    EXPECT_EQ(w.pcGroupDetails->isTabVisible(w.pcGroupDetails->indexOf(w.pgReturningCustomers)), k.returning);
+    EXPECT_EQ(!w.MembersGrid->isColumnHidden(4), k.supervisorColumn);
+    EXPECT_TRUE(w.MembersGrid->isColumnHidden(6));  // no chat yet
+    EXPECT_EQ(!w.seACDWrapupTime->isHidden(), k.wrapUp);
+    EXPECT_EQ(!w.chbAcceptPersonalCalls->isHidden(), k.agentOptions);
+    EXPECT_EQ(!w.velmseDropAgent->parentWidget()->isHidden(), k.agentOptions);
+    EXPECT_TRUE(w.chbUserBusyOnChat->isHidden());
+    EXPECT_EQ(!w.velmdvdChatEntering->isHidden(), k.chatEntering);
+    // Everything but the Velmnetwork tab of a system outside a network group, and the web chat.
+    EXPECT_TRUE(w.pcGroupDetails->isTabVisible(w.pcGroupDetails->indexOf(w.pgCallHandling)));
+    EXPECT_FALSE(w.pcGroupDetails->isTabVisible(w.pcGroupDetails->indexOf(w.pgVelmGroup)));
+    EXPECT_FALSE(w.pcGroupDetails->isTabVisible(w.pcGroupDetails->indexOf(w.pgWebChat)));
+  }
+  // A chat group shows the web chat, the "Chats" column and the chat's busy option.
+  const int acd = AddGroupOfKind(w, 1);
+  ClickCell(w.GroupGrid, acd, 2);
+  for (int i = 0; i < 3; ++i) QTest::keyClick(w.GroupGrid, Qt::Key_Right);
+  ASSERT_EQ(w.GroupGrid->currentColumn(), 5);
+  QTest::keyClick(w.GroupGrid, Qt::Key_Space);
+  ASSERT_TRUE(w.RowService(acd)->IsChat);
+  EXPECT_TRUE(w.pcGroupDetails->isTabVisible(w.pcGroupDetails->indexOf(w.pgWebChat)));
+  EXPECT_FALSE(w.MembersGrid->isColumnHidden(6));
+  EXPECT_FALSE(w.chbUserBusyOnChat->isHidden());
+  w.SetIsModified(false);
+}
+
+TEST_F(ACDConfigWindow, TheTabShownLastStaysOrTheNextShownTabTakesItsPlace) {
+  TfrmACDConfig w;
+  ShowActive(w);
+  const int icc = AddGroupOfKind(w, 3);
+  const int op = AddGroupOfKind(w, 0);
+  ClickCell(w.GroupGrid, icc, 2);
+  QTabBar* bar = w.pcGroupDetails->tabBar();
+  const int returning = w.pcGroupDetails->indexOf(w.pgReturningCustomers);
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(returning).center());
+  ASSERT_EQ(w.pcGroupDetails->currentWidget(), w.pgReturningCustomers);
+  // An operator group has no such tab: the next one it shows, after the last the first.
+  ClickCell(w.GroupGrid, op, 2);
+  EXPECT_EQ(w.pcGroupDetails->currentIndex(), 0);
+  ClickCell(w.GroupGrid, icc, 2);
+  EXPECT_EQ(w.pcGroupDetails->currentWidget(), w.pgReturningCustomers);
+  const int queue = w.pcGroupDetails->indexOf(w.pgQueConfig);
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(queue).center());
+  ClickCell(w.GroupGrid, op, 2);
+  EXPECT_EQ(w.pcGroupDetails->currentWidget(), w.pgQueConfig);
+  w.SetIsModified(false);
+}
+
+TEST_F(ACDConfigWindow, ControlsFollowTheControlsTheyDependOn) {
+  TfrmACDConfig w;
+  ShowActive(w);
+  AddGroupOfKind(w, 3);
+  // Call recording: the beep interval needs the beep.
+  w.pcGroupDetails->setCurrentWidget(w.pgVoiceRecord);
+  if (!w.cbPlayTone->isChecked()) Click(w.cbPlayTone);
+  if (!w.cbPlayInterval->isChecked()) Click(w.cbPlayInterval);
+  EXPECT_TRUE(w.edRepeatInterval->isEnabled());
+  Click(w.cbPlayTone);
+  EXPECT_FALSE(w.cbPlayInterval->isChecked());
+  EXPECT_FALSE(w.cbPlayInterval->isEnabled());
+  EXPECT_FALSE(w.edRepeatInterval->isEnabled());
+  if (w.cbAutomaticRecording->isChecked()) Click(w.cbAutomaticRecording);
+  EXPECT_FALSE(w.cbAllowPause->isEnabled());
+  Click(w.cbAutomaticRecording);
+  EXPECT_TRUE(w.cbAllowPause->isEnabled());
+
+  // Number associations: the number is typed only for "Specify".
+  w.pcGroupDetails->setCurrentWidget(w.pgNumAssociations);
+  Click(w.rbOutPartyNumMainDID);
+  EXPECT_FALSE(w.edOutPartyNum->isEnabled());
+  Click(w.rbOutPartyNumCustom);
+  EXPECT_TRUE(w.edOutPartyNum->isEnabled());
+
+  // Call handling: forwarding everything makes the other handlings useless.
+  w.pcGroupDetails->setCurrentWidget(w.pgCallHandling);
+  auto* noAnswer = w.pgCallHandling->findChild<QWidget*>(QStringLiteral("velmdvdNoAnswer"));
+  ASSERT_NE(noAnswer, nullptr);
+  if (w.cbEnableForward->isChecked()) Click(w.cbEnableForward);
+  EXPECT_TRUE(noAnswer->isEnabled());
+  EXPECT_FALSE(w.forwardAllCallsActionFrame->isEnabled());
+  Click(w.cbEnableForward);
+  EXPECT_FALSE(noAnswer->isEnabled());
+  EXPECT_FALSE(w.edQueTimeout->isEnabled());
+  EXPECT_TRUE(w.forwardAllCallsActionFrame->isEnabled());
+  Click(w.cbEnableForward);
+  // Adding the next member on no answer logs no agent out.
+  EXPECT_TRUE(w.cbEnableRNA->isEnabled());
+  const int addNext = w.noAnswerActionFrame->cbAction->findText(QStringLiteral("Add next member"));
+  ASSERT_GE(addNext, 0) << w.noAnswerActionFrame->cbAction->itemText(0).toStdString();
+  ChooseEntry(w.noAnswerActionFrame->cbAction, addNext);
+  EXPECT_FALSE(w.cbEnableRNA->isEnabled());
+  EXPECT_FALSE(w.chkLogoutAgent->isEnabled());
+  ChooseEntry(w.noAnswerActionFrame->cbAction, 0);
+  EXPECT_TRUE(w.cbEnableRNA->isEnabled());
+  if (w.chkDNDLogout->isChecked()) Click(w.chkDNDLogout);
+  EXPECT_FALSE(w.chkDNDLogoutAll->isEnabled());
+  Click(w.chkDNDLogout);
+  EXPECT_TRUE(w.chkDNDLogoutAll->isEnabled());
+
+  // Queue configuration.
+  w.pcGroupDetails->setCurrentWidget(w.pgQueConfig);
+  if (w.chkPlayRingBack->isChecked()) Click(w.chkPlayRingBack);
+  EXPECT_FALSE(w.edRingbackSecs->isEnabled());
+  Click(w.chkPlayRingBack);
+  EXPECT_TRUE(w.edRingbackSecs->isEnabled());
+  for (QCheckBox* b : {w.cbCustomPhrase, w.cbMusicOnHold, w.cbEnable[0], w.cbEnable[1], w.cbEnable[2], w.cbEnable[3],
+                       w.cbEnable[4]})
+    if (b->isChecked()) Click(b);
+  EXPECT_FALSE(w.edQueMsg[0]->isEnabled());
+  EXPECT_FALSE(w.edCustomPhrase1->isEnabled());
+  // Nothing is played while waiting: there is nothing to quit.
+  EXPECT_FALSE(w.quitQueOpt[0]->isEnabled());
+  Click(w.cbEnable[0]);
+  EXPECT_TRUE(w.edQueMsg[0]->isEnabled());
+  EXPECT_TRUE(w.cbRepeat[0]->isEnabled());
+  EXPECT_FALSE(w.edQueMsg[1]->isEnabled());
+  EXPECT_TRUE(w.quitQueOpt[0]->isEnabled());
+  Click(w.cbCustomPhrase);
+  EXPECT_TRUE(w.edCustomPhrase1->isEnabled());
+  EXPECT_TRUE(w.cbAgentUnavailable->isEnabled());
+
+  // Member settings: what the client configures is not set here.
+  w.pcGroupDetails->setCurrentWidget(w.pgMemberSettings);
+  if (w.chbUseClientSettings->isChecked()) Click(w.chbUseClientSettings);
+  EXPECT_TRUE(w.chbUserBusyOnACDCall->isEnabled());
+  Click(w.chbUseClientSettings);
+  EXPECT_FALSE(w.chbUserBusyOnACDCall->isEnabled());
+  EXPECT_FALSE(w.seACDWrapupTime->isEnabled());
+
+  // General: without distribution the group mailbox keeps the messages; a call's language is not kept.
+  w.pcGroupDetails->setCurrentWidget(w.pgGeneral);
+  if (!w.cbDistributeToList->isChecked()) Click(w.cbDistributeToList);
+  Click(w.cbRemoveAfterDistr);
+  ASSERT_TRUE(w.cbRemoveAfterDistr->isChecked());
+  Click(w.cbDistributeToList);
+  EXPECT_FALSE(w.cbRemoveAfterDistr->isChecked());
+  EXPECT_FALSE(w.cbRemoveAfterDistr->isEnabled());
+  ChooseEntry(w.cbLanguage, w.cbLanguage->findText(QStringLiteral("SYSTEM LANGUAGE")));
+  if (!w.cbSetLanguageToCalls->isChecked()) Click(w.cbSetLanguageToCalls);
+  ChooseEntry(w.cbLanguage, w.cbLanguage->findText(QStringLiteral("CALL LANGUAGE")));
+  EXPECT_FALSE(w.cbSetLanguageToCalls->isChecked());
+  EXPECT_FALSE(w.cbSetLanguageToCalls->isEnabled());
+  ChooseEntry(w.cbLanguage, w.cbLanguage->findText(QStringLiteral("SYSTEM LANGUAGE")));
+  EXPECT_TRUE(w.cbSetLanguageToCalls->isEnabled());
+
+  // Returning customers: nothing is remembered without a memory time.
+  w.pcGroupDetails->setCurrentWidget(w.pgReturningCustomers);
+  w.spMaxTimeout->setFocus();
+  QTest::keyClick(w.spMaxTimeout, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(w.spMaxTimeout, QStringLiteral("0"));
+  EXPECT_FALSE(w.cbCallerID->isEnabled());
+  EXPECT_FALSE(w.edAllOtherExt->isEnabled());
+  QTest::keyClick(w.spMaxTimeout, Qt::Key_Up);
+  EXPECT_TRUE(w.cbCallerID->isEnabled());
+  EXPECT_TRUE(w.edAllOtherExt->isEnabled());
+  w.SetIsModified(false);
+}
+
+TEST_F(ACDConfigWindow, ControlsBearTheirOwnCaptions) {
+  TfrmACDConfig w;
+  const std::pair<QAbstractButton*, const char*> boxes[] = {
+      {w.cbAnnounceAgent, "Announce agent's directory name"},
+      {w.cbPromptCaller, "Ask for caller's permission before recording a call"},
+      {w.cbDistributeToList, "Distribute messages to user mailbox of each member"},
+      {w.cbRemoveAfterDistr, "Do not save messages to the group mailbox "},
+      {w.chbUserBusyOnACDCall, "When active on a call as Agent or Operator, become busy as User"},
+      {w.chbUserBusyOnChat, "When active on a chat, become busy as User"},
+  };
+  for (const auto& [box, caption] : boxes) EXPECT_EQ(box->text(), QLatin1String(caption)) << box->objectName().toStdString();
+  QStringList texts;
+  for (const QLabel* l : w.pgWebChatGenaral->findChildren<QLabel*>()) texts << l->text();
+  EXPECT_TRUE(texts.contains(QStringLiteral("sec after last message"))) << texts.join(QLatin1Char('|')).toStdString();
+  QStringList dividers;
+  for (const QGroupBox* g : w.pgWebChatGenaral->findChildren<QGroupBox*>()) dividers << g->title();
+  EXPECT_TRUE(dividers.contains(QStringLiteral("Simultaneous call and chat")));
+  EXPECT_FALSE(w.chbAcceptACD->isEnabled());
+  EXPECT_FALSE(w.chbAcceptChat->isEnabled());
+}
+
+TEST_F(ACDConfigWindow, RecordingAccessIsChosenInTheAgentOptionsGrid) {
+  {
+    TfrmACDConfig w;
+    ShowActive(w);
+    ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+    w.pcGroupDetails->setCurrentWidget(w.pgVoiceRecord);
+    ASSERT_GE(w.RecordingRowCount(), 1);
+    ASSERT_FALSE(w.RecordingRow(0)->IsSupervisor);
+    const QString agent = w.CallRecordingGrid->item(0, 0)->text();
+    auto* access = OpenCellEditor<QComboBox>(w.CallRecordingGrid, 0, 2, "cbRecordingAccess");
+    ASSERT_NE(access, nullptr);
+    EXPECT_EQ(access->count(), 3);
+    ChooseCellEntry(access, 1);
+    EXPECT_EQ(w.CallRecordingGrid->item(0, 2)->text(), QStringLiteral("View own"));
+    ASSERT_TRUE(w.btApply->isEnabled());
+    QTest::mouseClick(w.btApply, Qt::LeftButton);
+    ASSERT_FALSE(w.IsModified()) << LastMessage().toStdString();
+    // "View all" is final here: its cell opens no list.
+    int row = -1;
+    for (int r = 0; r < w.RecordingRowCount(); ++r)
+      if (w.CallRecordingGrid->item(r, 0)->text() == agent) row = r;
+    ASSERT_GE(row, 0);
+    auto* again = OpenCellEditor<QComboBox>(w.CallRecordingGrid, row, 2, "cbRecordingAccess");
+    ASSERT_NE(again, nullptr);
+    ChooseCellEntry(again, 2);
+    EXPECT_EQ(OpenCellEditor<QComboBox>(w.CallRecordingGrid, row, 2, "cbRecordingAccess"), nullptr);
+    w.SetIsModified(false);
+  }
+  TfrmACDConfig second;
+  second.SelectRow(Find(second, QStringLiteral("Sales")));
+  int row = -1;
+  for (int r = 0; r < second.RecordingRowCount(); ++r)
+    if (second.RecordingRow(r)->AccessStr() == QStringLiteral("View own")) row = r;
+  EXPECT_GE(row, 0);
+}
+
+TEST_F(ACDConfigWindow, MembersPriorityTakesDigitsAndTheForeignStripExplainsItself) {
+  TfrmACDConfig w;
+  ShowActive(w);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+  ASSERT_GE(w.MemberCount(), 1);
+  w.pcGroupDetails->setCurrentWidget(w.pgACDMembers);
+  TAgentAssignment* member = w.MemberRow(0);
+  auto* priority = OpenCellEditor<QLineEdit>(w.MembersGrid, 0, 2, "edPriorityEd");
+  ASSERT_NE(priority, nullptr);
+  TypeIntoCell(priority, QStringLiteral("x3-"));
+  EXPECT_EQ(member->Priority, 3) << LastMessage().toStdString();
+  // A member homed on another system of a local group: the strip, its explanation and the tab's glyph.
+  EXPECT_TRUE(w.pcGroupDetails->tabIcon(w.pcGroupDetails->indexOf(w.pgACDMembers)).isNull());
+  ASSERT_TRUE(w.rbGroupLocal->isChecked());
+  w.MemberRow(0)->User->HomeSystem = 7;
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Reception")), 2);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+  ASSERT_FALSE(w.pnlForeignWarn->isHidden());
+  EXPECT_FALSE(w.pcGroupDetails->tabIcon(w.pcGroupDetails->indexOf(w.pgACDMembers)).isNull());
+  QTest::mouseClick(w.pnlForeignWarn, Qt::LeftButton);
+  EXPECT_TRUE(LastMessage().startsWith(QStringLiteral("You are adding users from other Velms to a Call Group configured on "
+                                                      "this Velm.")))
+      << LastMessage().toStdString();
+  w.MemberRow(0)->User->HomeSystem = 0;
+  w.SetIsModified(false);
+}
+
+TEST_F(ACDConfigWindow, AnInboundDIDThatIsALocationsANIIsRefused) {
+  KDB_CallRouting::TLocations* locations = KDB_CallRouting::GlobalLocations();
+  ASSERT_NE(locations, nullptr);
+  ASSERT_GT(locations->Locations()->Count(), 0);
+  KDB_CallRouting::TLocation* location = locations->Locations()->GetItem(0);
+  const QString ani = location->ANI;
+  location->ANI = QStringLiteral("5557001");
+  {
+    TfrmACDConfig w;
+    ShowActive(w);
+    ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+    w.pcGroupDetails->setCurrentWidget(w.pgNumAssociations);
+    w.aAddAssoc->trigger();
+    const int row = w.pvgInboundNumbers->currentRow();
+    ASSERT_GE(row, 0);
+    TypeIntoCell(OpenCellEditor<QLineEdit>(w.pvgInboundNumbers, row, 0, "edInboundDID"), QStringLiteral("5557001"));
+    TypeIntoCell(OpenCellEditor<QLineEdit>(w.pvgInboundNumbers, row, 2, "edAssocDescription"), QStringLiteral("Main line"));
+    QTest::mouseClick(w.btApply, Qt::LeftButton);
+    EXPECT_EQ(LastMessage(), QStringLiteral("Duplicate DID found: Location \"%1\" already has ANI 5557001").arg(location->name));
+    EXPECT_TRUE(w.IsModified());
+    EXPECT_EQ(w.pcGroupDetails->currentWidget(), w.pgNumAssociations);
+    w.SetIsModified(false);
+  }
+  location->ANI = ani;
+}
+
+TEST_F(ACDConfigWindow, PreloadedTemplatesMustBeChosenAndChosenOnce) {
+  TfrmACDConfig w;
+  ShowActive(w);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+  EXPECT_TRUE(w.pgGeneral->findChild<QWidget*>(QStringLiteral("velmdvdTemplates"))->isHidden());
+  EXPECT_FALSE(w.aDeleteTempl->isEnabled());
+  w.aAddTempl->trigger();
+  ASSERT_EQ(w.pvgTemplates->rowCount(), 1);
+  EXPECT_TRUE(w.aDeleteTempl->isEnabled());
+  QTest::mouseClick(w.btApply, Qt::LeftButton);
+  EXPECT_EQ(LastMessage(), QStringLiteral("Please, specify template."));
+  EXPECT_TRUE(w.IsModified());
+  w.aDeleteTempl->trigger();
+  EXPECT_EQ(w.pvgTemplates->rowCount(), 0);
+  QTest::mouseClick(w.btApply, Qt::LeftButton);
+  EXPECT_FALSE(w.IsModified()) << LastMessage().toStdString();
+}
+
+TEST_F(ACDConfigWindow, MemosKeepToTheirLengthWhileTyping) {
+  TfrmACDConfig w;
+  ShowActive(w);
+  AddGroupOfKind(w, 3);
+  w.pcGroupDetails->setCurrentWidget(w.pgGeneral);
+  w.edDescription->setFocus();
+  QTest::keyClicks(w.edDescription, QString(1030, QLatin1Char('d')));
+  EXPECT_EQ(w.edDescription->toPlainText().size(), 1024);
+  w.SetIsModified(false);
+}
+
 TEST_F(ACDConfigWindow, Pictures) {
   ForgetWindowSettings::Clear();
   UsePictureLook();
@@ -1689,6 +2170,218 @@ TEST_F(CADConfigWindow, ARefusedApplyStoresNothing) {
   TCADCodeLists stored;
   stored.Velm_GetCustomCodeLists();
   EXPECT_EQ(stored.Count(), 0);
+}
+
+TEST_F(CADConfigWindow, ListsAndFieldsAreEditedInTheirCellEditors) {
+  {
+    TfrmCADConfig w;
+    NameAnswers names;
+    names.attach(w);
+    ShowActive(w);
+    // A list with one code, made with the keys of its grids.
+    w.pcCAD->setCurrentWidget(w.tsCodeList);
+    names.answers = {QStringLiteral("Dispositions")};
+    w.pvgCodeLists->setFocus();
+    QTest::keyClick(w.pvgCodeLists, Qt::Key_Insert);
+    ASSERT_NE(w.ShownCodeList(), nullptr);
+    w.pvgCodes->setFocus();
+    QTest::keyClick(w.pvgCodes, Qt::Key_Insert);
+    ASSERT_EQ(w.ShownCodeList()->Count(), 1);
+    auto* value = OpenCellEditor<VelmGrid::TUtf8Edit>(w.pvgCodes, 0, TfrmCADConfig::TAG_CODE_VALUE, "edCodeValue");
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->Size(), 256);
+    TypeIntoCell(value, QStringLiteral("Sold"));
+    EXPECT_EQ(w.ShownCodeList()->Items(0)->Code(), QStringLiteral("Sold"));
+
+    w.pcCAD->setCurrentWidget(w.tsTemplates);
+    names.answers = {QStringLiteral("Sales call")};
+    w.pvgTemplates->setFocus();
+    QTest::keyClick(w.pvgTemplates, Qt::Key_Insert);
+    ASSERT_NE(w.ShownTemplate(), nullptr);
+    w.pvgFields->setFocus();
+    QTest::keyClick(w.pvgFields, Qt::Key_Insert);
+    QTest::keyClick(w.pvgFields, Qt::Key_Insert);
+    ASSERT_EQ(w.ShownTemplate()->Count(), 2);
+    auto* name = OpenCellEditor<VelmGrid::TUtf8Edit>(w.pvgFields, 0, TfrmCADConfig::TAG_FIELDS_NAME, "edFieldName");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->Size(), 32);
+    TypeIntoCell(name, QStringLiteral("Outcome"));
+    // The type list: the plain types, then the code lists.
+    auto* type = OpenCellEditor<QComboBox>(w.pvgFields, 0, TfrmCADConfig::TAG_FIELDS_TYPE, "cbFieldType");
+    ASSERT_NE(type, nullptr);
+    QStringList types;
+    for (int i = 0; i < type->count(); ++i) types << type->itemText(i);
+    EXPECT_EQ(types, (QStringList{QStringLiteral("String"), QStringLiteral("Numeric"), QStringLiteral("Text"),
+                                  QStringLiteral("Check Box"), QStringLiteral("List: Dispositions")}));
+    ChooseCellEntry(type, 4);
+    ASSERT_EQ(w.ShownTemplate()->Items(0)->FieldType(), CAD_FTYPE_CUSTOM_CODE_LIST);
+    // A list field's default is one of its codes, or none.
+    auto* def = OpenCellEditor<QComboBox>(w.pvgFields, 0, TfrmCADConfig::TAG_FIElDS_DEFAULT, "cbDefaultValue");
+    ASSERT_NE(def, nullptr);
+    ASSERT_EQ(def->count(), 2);
+    EXPECT_EQ(def->itemText(0), QStringLiteral(" "));
+    ChooseCellEntry(def, 1);
+    EXPECT_EQ(w.ShownTemplate()->Items(0)->DefaultValue(), QStringLiteral("Sold"));
+    auto* where = OpenCellEditor<QComboBox>(w.pvgFields, 0, TfrmCADConfig::TAG_FIELDS_VELMIE, "cbVelmIEFieldLocation");
+    ASSERT_NE(where, nullptr);
+    ASSERT_EQ(where->count(), 4);
+    ChooseCellEntry(where, 3);
+    EXPECT_EQ(w.ShownTemplate()->Items(0)->VelmIELocation(), mflDontShow);
+
+    // A numeric field: its length by the spin, its default typed within it, digits and signs only.
+    TypeIntoCell(OpenCellEditor<VelmGrid::TUtf8Edit>(w.pvgFields, 1, TfrmCADConfig::TAG_FIELDS_NAME, "edFieldName"),
+                 QStringLiteral("Amount"));
+    ChooseCellEntry(OpenCellEditor<QComboBox>(w.pvgFields, 1, TfrmCADConfig::TAG_FIELDS_TYPE, "cbFieldType"), 1);
+    auto* length = OpenCellEditor<QSpinBox>(w.pvgFields, 1, TfrmCADConfig::TAG_FIELDS_RESTRICTIONS, "seMaxLength");
+    ASSERT_NE(length, nullptr);
+    EXPECT_EQ(length->minimum(), 1);
+    EXPECT_EQ(length->maximum(), 2048);
+    QTest::keyClick(length, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(length, QStringLiteral("4"));
+    QTest::keyClick(length, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.ShownTemplate()->Items(1)->MaxLength(), 4);
+    auto* amount = OpenCellEditor<QLineEdit>(w.pvgFields, 1, TfrmCADConfig::TAG_FIElDS_DEFAULT, "edDefaultValue");
+    ASSERT_NE(amount, nullptr);
+    EXPECT_EQ(amount->maxLength(), 4);
+    TypeIntoCell(amount, QStringLiteral("-1x2a34"));
+    EXPECT_EQ(w.ShownTemplate()->Items(1)->DefaultValue(), QStringLiteral("-123"));
+    ASSERT_TRUE(w.btnApply->isEnabled()) << w.lblFieldError->text().toStdString();
+    QTest::mouseClick(w.btnApply, Qt::LeftButton);
+    ASSERT_FALSE(w.SomethingChanged()) << LastMessage().toStdString();
+  }
+  TfrmCADConfig back;
+  ASSERT_EQ(back.Templates().VisibleItemCount(), 1);
+  back.SelectTemplate(0);
+  ASSERT_EQ(back.ShownTemplate()->Count(), 2);
+  EXPECT_EQ(back.ShownTemplate()->Items(0)->FieldType(), CAD_FTYPE_CUSTOM_CODE_LIST);
+  EXPECT_EQ(back.ShownTemplate()->Items(0)->DefaultValue(), QStringLiteral("Sold"));
+  EXPECT_EQ(back.ShownTemplate()->Items(0)->VelmIELocation(), mflDontShow);
+  EXPECT_EQ(back.ShownTemplate()->Items(1)->FieldType(), CAD_FTYPE_NUMERIC_STRING);
+  EXPECT_EQ(back.ShownTemplate()->Items(1)->MaxLength(), 4);
+  EXPECT_EQ(back.ShownTemplate()->Items(1)->DefaultValue(), QStringLiteral("-123"));
+}
+
+// A template stored by another administrator, and the notice the system sends about it.
+struct OtherAdminTemplate {
+  TfrmCADConfig other;
+  NameAnswers names;
+  RecDB_ID id{};
+  TAdminUINotification notice{};
+  OtherAdminTemplate() { names.attach(other); }
+  // Adds (or retitles) the template and stores it; the notice names it as added (or updated).
+  bool Store(const QString& name, const QString& title, bool added) {
+    if (added) {
+      names.answers = {name};
+      other.AddTemplate();
+    } else {
+      for (int i = 0; i < other.Templates().VisibleItemCount(); ++i)
+        if (other.Templates().GetVisibleItem(i)->Name() == name) other.SelectTemplate(i);
+      other.ShownTemplate()->SetTitle(title);
+      other.ShownTemplate()->SetStateModifiedIfNotNew();
+    }
+    if (!other.Apply()) return false;
+    for (int i = 0; i < other.Templates().VisibleItemCount(); ++i)
+      if (other.Templates().GetVisibleItem(i)->Name() == name) {
+        id = Rec(other.Templates().GetVisibleItem(i)->GetObjectId());
+      }
+    notice = TAdminUINotification{};
+    ::DB_IDList& list = added ? notice.add_CADTemplates : notice.upd_CADTemplates;
+    list.List.len = 1;
+    list.List.val = &id;
+    return true;
+  }
+};
+
+TEST_F(CADConfigWindow, AnotherAdministratorsChangesReachTheOpenWindow) {
+  TfrmCADConfig w;
+  ShowActive(w);
+  OtherAdminTemplate other;
+  ASSERT_TRUE(other.Store(QStringLiteral("Greeting"), QString(), true)) << LastMessage().toStdString();
+  const int before = int(SuppressedMessages().size());
+  NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, qintptr(&other.notice), 0);
+  ASSERT_EQ(w.Templates().VisibleItemCount(), 1);
+  EXPECT_EQ(w.pvgTemplates->item(0, 1)->text(), QStringLiteral("Greeting"));
+  // Nothing of this window was touched: no message.
+  EXPECT_EQ(int(SuppressedMessages().size()), before);
+
+  // This window retitles it while the other administrator does too: the other one's title stays.
+  w.SelectTemplate(0);
+  w.edTitle->setFocus();
+  QTest::keyClick(w.edTitle, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(w.edTitle, QStringLiteral("Mine"));
+  ASSERT_TRUE(w.SomethingChanged());
+  ASSERT_TRUE(other.Store(QStringLiteral("Greeting"), QStringLiteral("Theirs"), false)) << LastMessage().toStdString();
+  NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, qintptr(&other.notice), 0);
+  // The template part, a space after it, then the (here empty) code-list part.
+  EXPECT_EQ(LastMessage(), QStringLiteral("Another administrator or Velm has been updated 1 template(s)  you edited. Your "
+                                          "changes are ignored"))
+      << LastMessage().toStdString();
+  ASSERT_NE(w.ShownTemplate(), nullptr);
+  EXPECT_EQ(w.ShownTemplate()->Title(), QStringLiteral("Theirs"));
+  EXPECT_EQ(w.edTitle->text(), QStringLiteral("Theirs"));
+  EXPECT_FALSE(w.SomethingChanged());
+}
+
+TEST_F(CADConfigWindow, InANetworkGroupTheListsAreFilteredByLocationAndTheChoiceIsKept) {
+  SafeWriteStringSetting(QStringLiteral("TfrmCADConfig"), QStringLiteral("SystemFilterID"), QString());
+  {
+    TfrmCADConfig w;
+    NameAnswers names;
+    names.attach(w);
+    names.answers = {QStringLiteral("Greeting")};
+    w.AddTemplate();
+    ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+    // Outside a network group there is no filter.
+    EXPECT_TRUE(w.pnlSystemFilter->isHidden());
+  }
+  {
+    NetworkGroupOfTwo group;
+    TfrmCADConfig w;
+    ShowActive(w);
+    ASSERT_FALSE(w.pnlSystemFilter->isHidden());
+    ASSERT_EQ(w.cbSystemFilter->count(), 3);
+    EXPECT_EQ(w.cbSystemFilter->itemText(0), QStringLiteral("All Locations"));
+    EXPECT_EQ(w.cbSystemFilter->itemData(0).toInt(), 2147483647);
+    EXPECT_EQ(w.Templates().VisibleItemCount(), 1);
+    // The other location holds none of this system's templates.
+    ChooseEntry(w.cbSystemFilter, 2);
+    EXPECT_EQ(w.Templates().VisibleItemCount(), 0);
+    EXPECT_EQ(w.pvgTemplates->rowCount(), 0);
+    ChooseEntry(w.cbSystemFilter, 1);
+    EXPECT_EQ(w.Templates().VisibleItemCount(), 1);
+    ChooseEntry(w.cbSystemFilter, 2);
+  }
+  NetworkGroupOfTwo group;
+  TfrmCADConfig again;
+  EXPECT_EQ(again.cbSystemFilter->currentText(), QStringLiteral("Branch"));
+  EXPECT_EQ(again.Templates().VisibleItemCount(), 0);
+  SafeWriteStringSetting(QStringLiteral("TfrmCADConfig"), QStringLiteral("SystemFilterID"), QString());
+}
+
+TEST_F(CADConfigWindow, ATemplateOfAUserProfileIsNotRemoved) {
+  TfrmCADConfig w;
+  NameAnswers names;
+  names.attach(w);
+  names.answers = {QStringLiteral("Intake")};
+  w.AddTemplate();
+  ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+  w.SelectTemplate(0);
+  ASSERT_NE(w.ShownTemplate(), nullptr);
+  TVelmUserProfileList* profiles = CentralLists().VelmUserProfiles;
+  ASSERT_NE(profiles, nullptr);
+  if (profiles->Count() == 0) profiles->Velm_GetUserProfileList();
+  ASSERT_GT(profiles->Count(), 0);
+  TVelmUserProfile* profile = profiles->UserProfiles(0);
+  const auto saved = profile->CADTemplates;
+  profile->CADTemplates.outbound.boxID = w.ShownTemplate()->ListID().boxID;
+  profile->CADTemplates.outbound.dbID = w.ShownTemplate()->ListID().dbID;
+  ShowActive(w);
+  w.pvgTemplates->setFocus();
+  QTest::keyClick(w.pvgTemplates, Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(LastMessage(), QStringLiteral("Template \"Intake\" is used in User Profile \"%1\"").arg(profile->ProfileName()));
+  EXPECT_EQ(w.Templates().VisibleItemCount(), 1);
+  profile->CADTemplates = saved;
 }
 
 TEST_F(CADConfigWindow, Picture) {
