@@ -31,7 +31,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -104,6 +106,41 @@ void TGroupGridMediator::SetCellEditType(TVedavoGrid*, int colTag, TRowData, TEd
   if (colTag == tagSlaveTimeout) editType = TEditType::etSpinEdit;
 }
 
+void TGroupGridMediator::SetCellEditControl(TVedavoGrid*, int colTag, TRowData, TEditType, QWidget*& editControl) {
+  if (colTag == tagSlaveLocation) {
+    if (!FLocations) {
+      FLocations = new QComboBox(FForm->pvgGroup->parentWidget());
+      FLocations->setObjectName(QStringLiteral("cbLocation"));
+      FLocations->hide();
+    }
+    // Locations may have changed since the last edit.
+    FLocations->clear();
+    if (KDB_CallRouting::TLocations* l = KDB_CallRouting::GlobalLocations()) {
+      qtvcl::StringList names;
+      l->GetLocationNames(names);
+      FLocations->addItems(names.Texts());
+    }
+    editControl = FLocations;
+  } else if (colTag == tagSlaveTimeout) {
+    if (!FTimeout) {
+      FTimeout = new QSpinBox(FForm->pvgGroup->parentWidget());
+      FTimeout->setObjectName(QStringLiteral("seTimeout"));
+      FTimeout->setRange(10, 120);
+      FTimeout->hide();
+    }
+    editControl = FTimeout;
+  }
+}
+
+void TGroupGridMediator::CustomDrawDataCell(TVedavoGrid* grid, int colTag, TRowData row, TVedavoGridCellDrawState, QRect& rect) {
+  auto* s = static_cast<TVelmSlave*>(row);
+  QPainter* canvas = grid->Canvas();
+  if (colTag != tagSlaveId || !canvas || !s || s->MaxErrorLevel() == elNone) return;
+  const QRect glyph(rect.left(), rect.top(), rect.height(), rect.height());
+  s->DrawErrorGlyph(*canvas, glyph, Qt::AlignCenter);
+  rect.setLeft(glyph.right() + 2);
+}
+
 // ---- the window --------------------------------------------------------------------------------
 
 TfrmGroupVelmWren::TfrmGroupVelmWren(QWidget* parent) : QWidget(parent) {
@@ -136,7 +173,11 @@ TfrmGroupVelmWren::TfrmGroupVelmWren(QWidget* parent) : QWidget(parent) {
   }
   pvgGroup->SetSelectionType(TSelectionType::stOneRow);
   pvgGroup->SetOptionOn(VelmGrid::pvgEditing, true);
+  pvgGroup->SetFixedCols(1);
+  for (int i = 0; i < 5; ++i) pvgGroup->Columns()->AllItems(i)->SetSortable(true);
+  pvgGroup->Columns()->FindByTag(tagSlaveName)->SortOrder = 0;
   pvgGroup->SetMediator(FGroupMediator.get());
+  pvgGroup->Sort();
   pvgGroup->OnCurrentCellChanged = [this](TVedavoGrid*) {
     ShowConflicts(CurrentSlave());
     UpdateControls();
@@ -310,6 +351,7 @@ TfrmGroupVelmWren::~TfrmGroupVelmWren() {
 
 void TfrmGroupVelmWren::LoadVelmSlavesConfig() {
   pcVelmWrenSlaves->setCurrentIndex(0);
+  pvgGroup->SetEditorMode(false);
   Guarded([this] {
     FMaster->Assign(*GlobalVelmMaster());
     FMaster->UpdateStatuses();
@@ -364,21 +406,25 @@ void TfrmGroupVelmWren::ShowConflicts(TVelmSlave* slave) {
     if (FMaster->ErrorList()) {
       qtvcl::StringList masterLines;
       FMaster->GetErrors(masterLines);
-      for (const QString& t : masterLines.Texts())
-        if (!lines.Texts().contains(t)) lines.Add(t);
+      for (int i = 0; i < masterLines.Count(); ++i)
+        if (!lines.Texts().contains(masterLines.Strings(i)))
+          lines.Add(masterLines.Strings(i), masterLines.Objects(i));
     }
-    for (const QString& t : lines.Texts()) lbConflicts->addItem(t);
+    VelmCluster::AddErrorLines(lbConflicts, lines);
   }
   lbConflicts->setVisible(lbConflicts->count() > 0);
 }
 
 void TfrmGroupVelmWren::aAddVelmWrenExecute() {
   if (FReadOnly) return;
+  pvgGroup->SetEditorMode(false);
   try {
     TVelmSlave* s = FMaster->AddSlave();
     pvgGroup->UpdateRowCount();
+    pvgGroup->setFocus(Qt::OtherFocusReason);
     const int row = pvgGroup->FindDataRow(s);
-    if (row >= 0) pvgGroup->SetDataRow(row);
+    if (row >= 0) pvgGroup->SetSelectionAndCurrentCell(pvgGroup->Columns()->FindByTag(tagSlaveName)->VisibleIndex(), row);
+    ShowConflicts(s);
   } catch (const EVelmSlaveListOverflow& e) {
     ShowErrorDlg(e.Message());
   }
@@ -386,6 +432,7 @@ void TfrmGroupVelmWren::aAddVelmWrenExecute() {
 }
 
 void TfrmGroupVelmWren::aDeleteExecute() {
+  pvgGroup->SetEditorMode(false);
   TVelmSlave* s = CurrentSlave();
   if (FReadOnly || !s) return;
   if (ShowQuestionDlg(QStringLiteral("If you remove the system from the list of VelmWren slaves all analog devices associated "
@@ -405,15 +452,22 @@ void TfrmGroupVelmWren::aDeleteExecute() {
   UpdateControls();
 }
 
+void TfrmGroupVelmWren::VerifyPassword(const QString&, const QString& oldPassword) const {
+  if (oldPassword != FMaster->password) throw EPasswordError(QStringLiteral("The current password is invalid"));
+}
+
 void TfrmGroupVelmWren::aPasswdExecute() {
   if (FReadOnly) return;
-  VelmCluster::TNewPasswordDlg dlg(this, QStringLiteral("SlavePasswordDlg"), QStringLiteral("Change Password of VelmWren Slave"));
-  if (qtvcl::DialogRunner::ExecModal(&dlg) != QDialog::Accepted) return;
-  FMaster->password = dlg.Password();
+  QString password;
+  if (!ShowChangePwdDlg(this, QStringLiteral("Change Password of VelmWren Slave"), 32,
+                        [this](const QString& n, const QString& o) { VerifyPassword(n, o); }, password))
+    return;
+  FMaster->password = password;
   UpdateControls();
 }
 
 void TfrmGroupVelmWren::btnApplyClick() {
+  pvgGroup->SetEditorMode(false);
   if (!btnApply->isEnabled()) return;
   Guarded([this] {
     const TransactionDescription t = StartTransaction();
@@ -422,6 +476,7 @@ void TfrmGroupVelmWren::btnApplyClick() {
       if (FResDevChange) CentralLists().ResidentDevices->MergeWithClone(*FResDevList, CentralLists().UserDevAssocs);
       CommitTransaction();
       FResDevChange = false;
+      bSynchToVelm = false;
     } catch (...) {
       AbandonTransaction();
       throw;
@@ -432,6 +487,7 @@ void TfrmGroupVelmWren::btnApplyClick() {
 }
 
 void TfrmGroupVelmWren::btnCloseCancelClick() {
+  pvgGroup->SetEditorMode(false);
   if (!IsModified()) {
     close();
     return;
@@ -628,6 +684,10 @@ bool TfrmGroupVelmWren::event(QEvent* e) {
     switch (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg) {
       case VELM_ADMIN_DISPATH_RECONNECT: LoadVelmSlavesConfig(); break;
       case VELM_ADMIN_RELOGIN: UpdateControls(); break;
+      case VELM_LOCATIONS_CHANGED:
+        pvgGroup->SetEditorMode(false);
+        pvgGroup->update();
+        break;
       case VELM_MONITOR_TIMER:
         FMaster->UpdateStatuses();
         pvgGroup->update();

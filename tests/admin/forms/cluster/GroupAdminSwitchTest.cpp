@@ -4,6 +4,7 @@
 // of the group, another address) replaces what the program holds of the previous one, while a
 // login to the same system again leaves it, and what windows point at, in place.
 #include <gtest/gtest.h>
+#include <QApplication>
 
 #include <QAction>
 #include <QLocalServer>
@@ -132,6 +133,10 @@ TEST_F(AdminSwitch, OneEntryPerMemberAndSwitching) {
   const int w = sw.Buttons()[0]->width();
   sw.UpdateWidth(2 * w + 1);
   EXPECT_EQ(sw.OldLastVisible(), 1);
+  // Hidden buttons stay hidden when the bar lays itself out again.
+  bar.resize(bar.width() + 40, bar.height());
+  QApplication::sendPostedEvents();
+  QApplication::processEvents();
   EXPECT_TRUE(sw.Buttons()[1]->isVisibleTo(&bar));
   EXPECT_FALSE(sw.Buttons()[2]->isVisibleTo(&bar));
   ASSERT_NE(sw.Buttons()[1]->menu(), nullptr);
