@@ -404,8 +404,9 @@ void TfrmGroupVelmWren::ShowConflicts(TVelmSlave* slave) {
     qtvcl::StringList lines;
     slave->GetErrors(lines);
     if (FMaster->ErrorList()) {
+      // The master's own errors: the duplicate names of this unit (not the other units' errors).
       qtvcl::StringList masterLines;
-      FMaster->GetErrors(masterLines);
+      FMaster->GetErrorsIf(masterLines, [this](const TUserInputError* e) { return e->Owner() == FMaster.get(); });
       for (int i = 0; i < masterLines.Count(); ++i)
         if (!lines.Texts().contains(masterLines.Strings(i)))
           lines.Add(masterLines.Strings(i), masterLines.Objects(i));

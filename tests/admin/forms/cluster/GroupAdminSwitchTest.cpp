@@ -131,11 +131,13 @@ TEST_F(AdminSwitch, OneEntryPerMemberAndSwitching) {
   // Buttons beyond the bar go into the menu of the last one shown.
   ASSERT_EQ(sw.Buttons().size(), 5);
   const int w = sw.Buttons()[0]->width();
+  bar.resize(20 * w, 40);  // room for all: the switch alone decides what shows
+  bar.show();
+  QApplication::processEvents();
   sw.UpdateWidth(2 * w + 1);
   EXPECT_EQ(sw.OldLastVisible(), 1);
   // Hidden buttons stay hidden when the bar lays itself out again.
-  bar.resize(bar.width() + 40, bar.height());
-  QApplication::sendPostedEvents();
+  bar.resize(20 * w + 40, 40);
   QApplication::processEvents();
   EXPECT_TRUE(sw.Buttons()[1]->isVisibleTo(&bar));
   EXPECT_FALSE(sw.Buttons()[2]->isVisibleTo(&bar));
@@ -146,6 +148,7 @@ TEST_F(AdminSwitch, OneEntryPerMemberAndSwitching) {
   EXPECT_EQ(sw.Buttons()[1]->menu(), nullptr);
   EXPECT_EQ(sw.Buttons()[0]->menu()->actions().size(), 5);
   sw.UpdateWidth(10 * w);
+  QApplication::processEvents();  // the bar lays the shown buttons out
   EXPECT_EQ(sw.OldLastVisible(), -1);
   EXPECT_EQ(sw.Buttons()[0]->menu(), nullptr);
   for (QToolButton* b : sw.Buttons()) EXPECT_TRUE(b->isVisibleTo(&bar));

@@ -114,6 +114,16 @@ TEST_F(ExpansionUnits, UnitsAreAddedCheckedAndStored) {
     EXPECT_FALSE(a.psDevices->isEnabled());
   }
 
+  {
+    // Two blank units: the list below the grid holds the current unit's conflicts only.
+    TfrmGroupVelmWren two;
+    two.aAddVelmWren->trigger();
+    two.aAddVelmWren->trigger();
+    ASSERT_EQ(two.CurrentSlave(), two.Master().slaves()->GetItem(1));
+    ASSERT_EQ(two.lbConflicts->count(), 2);
+    for (int i = 0; i < two.lbConflicts->count(); ++i)
+      EXPECT_TRUE(two.lbConflicts->item(i)->text().contains(QStringLiteral("#2 "))) << two.lbConflicts->item(i)->text().toStdString();
+  }
   w.aAddVelmWren->trigger();
   ASSERT_EQ(w.pvgGroup->DataRowCount(), 1);
   TVelmSlave* east = w.Master().slaves()->GetItem(0);
