@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QListWidget>
 #include <QPixmap>
+#include <QSpinBox>
 
 namespace VelmCluster {
 
@@ -24,6 +25,14 @@ void AddErrorLines(QListWidget* list, const qtvcl::StringList& lines) {
     const auto* e = reinterpret_cast<const TUserInputError*>(lines.Objects(i));
     list->addItem(new QListWidgetItem(LevelIcon(e ? e->Level() : elError), lines.Strings(i)));
   }
+}
+
+QSpinBox* NewTimeoutSpin(QWidget* parent) {
+  auto* spin = new QSpinBox(parent);
+  spin->setObjectName(QStringLiteral("seTimeout"));
+  spin->setRange(10, 120);
+  spin->hide();
+  return spin;
 }
 
 }  // namespace VelmCluster

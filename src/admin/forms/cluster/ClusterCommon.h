@@ -8,6 +8,8 @@
 
 class QIcon;
 class QListWidget;
+class QSpinBox;
+class QWidget;
 namespace qtvcl {
 class StringList;
 }
@@ -31,5 +33,8 @@ bool Guarded(F&& f) {
 QIcon LevelIcon(int level);
 // One line per error, each with its level's glyph (lines as GetErrors gives them).
 void AddErrorLines(QListWidget* list, const qtvcl::StringList& lines);
+
+// The hidden in-cell editor of a disconnect time-out: 10 to 120 seconds.
+QSpinBox* NewTimeoutSpin(QWidget* parent);
 
 }  // namespace VelmCluster

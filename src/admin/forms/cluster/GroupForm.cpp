@@ -124,12 +124,7 @@ void TVelmGroupGridMediator::SetCellValue(TVedavoGrid*, int colTag, TRowData row
 
 void TVelmGroupGridMediator::SetCellEditControl(TVedavoGrid*, int colTag, TRowData, TEditType, QWidget*& editControl) {
   if (colTag != tagTimeout) return;
-  if (!FTimeout) {
-    FTimeout = new QSpinBox(FForm->pvgGroup->parentWidget());
-    FTimeout->setObjectName(QStringLiteral("seTimeout"));
-    FTimeout->setRange(10, 120);
-    FTimeout->hide();
-  }
+  if (!FTimeout) FTimeout = VelmCluster::NewTimeoutSpin(FForm->pvgGroup->parentWidget());
   editControl = FTimeout;
 }
 

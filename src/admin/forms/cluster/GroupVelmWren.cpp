@@ -122,12 +122,7 @@ void TGroupGridMediator::SetCellEditControl(TVedavoGrid*, int colTag, TRowData, 
     }
     editControl = FLocations;
   } else if (colTag == tagSlaveTimeout) {
-    if (!FTimeout) {
-      FTimeout = new QSpinBox(FForm->pvgGroup->parentWidget());
-      FTimeout->setObjectName(QStringLiteral("seTimeout"));
-      FTimeout->setRange(10, 120);
-      FTimeout->hide();
-    }
+    if (!FTimeout) FTimeout = VelmCluster::NewTimeoutSpin(FForm->pvgGroup->parentWidget());
     editControl = FTimeout;
   }
 }
