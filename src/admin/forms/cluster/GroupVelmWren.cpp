@@ -1,6 +1,8 @@
 #include "forms/cluster/GroupVelmWren.h"
 #include "forms/cluster/ClusterCommon.h"
 
+#include "common/AdminGlyphs.h"
+
 #include "common/VelmAdminStr.h"
 #include "core/CentralLists.h"
 #include "core/DllErrors.h"
@@ -31,7 +33,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QIcon>
+#include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -506,7 +511,13 @@ void TfrmGroupVelmWren::TabChanged(int tab) {
   QListWidget* list = lbSelector[tab - 1];
   QSignalBlocker block(list);
   list->clear();
-  for (int i = 0; i < FMaster->slaves()->Count(); ++i) list->addItem(FMaster->slaves()->GetItem(i)->name);
+  // A unit that is not connected carries the connection-lost glyph before its name.
+  QImage lost;
+  GetCommonGlyph(cgkConnectionLost, lost);
+  for (int i = 0; i < FMaster->slaves()->Count(); ++i) {
+    const TVelmSlave* s = FMaster->slaves()->GetItem(i);
+    list->addItem(new QListWidgetItem(s->IsAlive() ? QIcon() : QIcon(QPixmap::fromImage(lost)), s->name));
+  }
   if (FSelectedId >= list->count()) FSelectedId = 0;
   list->setCurrentRow(FSelectedId);
   SelectUnit(tab, FSelectedId);

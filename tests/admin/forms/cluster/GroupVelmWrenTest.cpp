@@ -165,6 +165,7 @@ TEST_F(ExpansionUnits, UnitsAreAddedCheckedAndStored) {
   w.pcVelmWrenSlaves->setCurrentIndex(2);
   EXPECT_EQ(w.lbSelector[1]->count(), 2);
   EXPECT_EQ(w.lblNotConnected[1]->text(), QStringLiteral("Cannot communicate with the system East."));
+  EXPECT_FALSE(w.lbSelector[1]->item(0)->icon().isNull());  // the connection-lost glyph
   w.lbSelector[1]->setCurrentRow(1);
   EXPECT_EQ(w.lblNotConnected[1]->text(), QStringLiteral("Cannot communicate with the system West."));
 
@@ -590,6 +591,7 @@ TEST(ExpansionUnitLinks, StatusesHardwareAndUnitTools) {
   // Local settings of the connected unit: the country's tones set both codes in the copy.
   w.pcVelmWrenSlaves->setCurrentIndex(1);
   ASSERT_EQ(w.lbSelector[0]->count(), 3);
+  EXPECT_TRUE(w.lbSelector[0]->item(0)->icon().isNull());  // connected: the name alone
   EXPECT_TRUE(w.pnTool[0]->isVisibleTo(&w));
   EXPECT_FALSE(w.lblNotConnected[0]->isVisibleTo(&w));
   EXPECT_EQ(w.edCountryCode->text(), QStringLiteral("1"));
