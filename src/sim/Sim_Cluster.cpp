@@ -132,7 +132,7 @@ class Cluster_Servant : public IPC_SC::ClusterManagement_servant {
     r->ClusterState = static_cast<IPC_SC::VelmClusterNodeState>(s.number("cluster_state", 0));
     r->RedundancyState = static_cast<IPC_SC::VelmClusterRedundancyState>(s.number("cluster_redundancy", 0));
     // One information row per configured node ("cluster_node_state_<port>", else the cluster's
-    // state) and the switches' states ("cluster_qrb_state_<i>", else operational).
+    // state; "cluster_node_percent_<port>" of its phase done, else 100) and the switches' states ("cluster_qrb_state_<i>", else operational).
     if (r->ClusterNode.len) {
       r->NodeInfo.val = sim_alloc_array<IPC_SC::t_cluster_node_info>(r->ClusterNode.len);
       r->NodeInfo.len = r->ClusterNode.len;
@@ -143,7 +143,7 @@ class Cluster_Servant : public IPC_SC::ClusterManagement_servant {
         n.State = static_cast<IPC_SC::VelmClusterNodeState>(
             s.number("cluster_node_state_" + std::to_string(port), s.number("cluster_state", 0)));
         n.ApplicationState = static_cast<IPC_SC::t_app_status>(s.model()->app_status.load());
-        n.CurrentPhase_PercentComplete = 100;
+        n.CurrentPhase_PercentComplete = std::uint32_t(s.number("cluster_node_percent_" + std::to_string(port), 100));
       }
     }
     if (r->MetallicSwitchIPAddr.len) {
@@ -376,7 +376,8 @@ bool reachable(std::uint32_t address) {
 }
 
 // A slave's join as the master's group server sees it: the master of this process at `address`
-// checks the group name and password the slave stored; an accepted slave becomes a member of the
+// checks the group name, password and (for a member entered at the slave's address) location
+// name the slave stored; an accepted slave becomes a member of the
 // master's group (once). Answers the slave's connection status towards the master.
 TVelmN_ConnectionStatus join_master(const Group_Config& slave, std::uint32_t address, const std::string& slaveAddress) {
   Sim_Config_Store* peer = sim_config_at(address);
@@ -385,6 +386,12 @@ TVelmN_ConnectionStatus join_master(const Group_Config& slave, std::uint32_t add
   if (!master.read || master.role() != VELM_GRP_MASTER) return VELMN_NO_CONNECTION;
   if (master.name() != slave.name()) return VELMN_AUTH_FAILURE_GROUP;
   if (master.password() != slave.password()) return VELMN_AUTH_FAILURE_PASSWORD;
+  // A member the master's administrator entered for this address must carry the slave's name.
+  if (const VelmGroups_TVelmGroupMember* entered = master.member_at(slaveAddress)) {
+    const VelmGroups_TVelmGroupMember* me = slave.me();
+    const std::string mine = me && me->name.val_ ? me->name.val_ : "";
+    if (mine != (entered->name.val_ ? entered->name.val_ : "")) return VELMN_AUTH_FAILURE_NAME;
+  }
   if (!master.member_at(slaveAddress)) {
     auto& m = master.group.val_.members.dynamic_array;
     const std::uint32_t n = m.len + 1;

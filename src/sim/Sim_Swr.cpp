@@ -231,6 +231,19 @@ struct Address {
   IfIpAddress a;
 };
 
+// The stored key of an interface given by name or display name (the name itself when neither
+// matches). The caller holds the lock.
+std::string sim_swr_if_key(Sim_Objects& o, const std::string& name) {
+  std::string v;
+  if (o.get(kIf, name, &v)) return name;
+  for (auto& [key, blob] : o.list(kIf)) {
+    Sim_Owned<IfInfo> i(xdr_IfInfo);
+    sim_xdr_decode(xdr_IfInfo, blob, &i.v);
+    if (str(i.v.display_name) == name) return key;
+  }
+  return name;
+}
+
 std::vector<Address> all_addresses(Sim_Objects& o) {
   std::vector<Address> out;
   for (auto& [name, blob] : o.list(kIf)) {
@@ -646,7 +659,8 @@ class Ctl_Servant : public Ctl_servant {
   void Get_If_Info(const char* ifname, IfInfo* r) override {
     Sim_Objects& o = objs();
     std::lock_guard<std::mutex> g(o.lock());
-    if (!o.get_record(kIf, str(ifname), xdr_IfInfo, r)) r->error_code = ERR_NO_IF;
+    // The router knows its interfaces by name and by display name ("Ethernet 1").
+    if (!o.get_record(kIf, sim_swr_if_key(o, str(ifname)), xdr_IfInfo, r)) r->error_code = ERR_NO_IF;
   }
 
   ErrorCode Clear_If_Counters(const char* ifname) override {
@@ -2005,6 +2019,18 @@ std::uint32_t Sim_Swr::service_protection_reverts() {
   std::lock_guard<std::mutex> g(objects_->lock());
   svcprt_expire(*objects_);
   return kv_u32(*objects_, "svcprt_reverts", 0);
+}
+
+bool Sim_Swr::set_interface_bridging(const std::string& name, bool bridging) {
+  Sim_Objects& o = *objects_;
+  std::lock_guard<std::mutex> g(o.lock());
+  const std::string key = sim_swr_if_key(o, name);
+  Sim_Owned<IfInfo> i(xdr_IfInfo);
+  if (!o.get_record(kIf, key, xdr_IfInfo, &i.v)) return false;
+  i.v.bridging = bridging;
+  i.v.ip_routing = !bridging;
+  o.put_record(kIf, key, xdr_IfInfo, &i.v);
+  return true;
 }
 
 void Sim_Swr::set_vpn_enabled(bool enabled) {

@@ -30,6 +30,9 @@ class Sim_Swr {
   void set_service_protection_busy(bool busy);
   void set_vpn_enabled(bool enabled);
   void set_spm_mode(std::int32_t mode);
+  // Puts an interface (by its name or display name) into bridging mode or back into routing, as
+  // the network settings would on a port that can bridge. False for an unknown interface.
+  bool set_interface_bridging(const std::string& name, bool bridging);
   // Policy files (1-5): another administrator `login` holds one for reading or writing as a
   // connection would (until spm_release); the holders as "R:<login>" or "W:<login>"; the file's
   // version; the file recreated (a new date, version 1).

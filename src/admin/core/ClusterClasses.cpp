@@ -6,6 +6,7 @@
 #include "core/VelmConnection.h"
 #include "core/WindowRegistry.h"
 
+#include "uilib/router/SWR_Exports.h"
 #include "uilib/system/SystemExports.h"
 
 #include <QApplication>
@@ -447,6 +448,31 @@ int GetClusterNodePortByName(int clusterType, const QString& text) {
   for (int port = 1; port <= 5; ++port)
     if (PortText(clusterType, port) == text) return port;
   return 1;
+}
+
+bool Ethernet1IsRouting() {
+  SWR::IfInfo info;
+  std::memset(static_cast<void*>(&info), 0, sizeof info);
+  try {
+    SWR_Get_If_Info(&info, "Ethernet 1");
+  } catch (const EVelmDllException& e) {
+    SWR::IfInfo_Free(&info);
+    ShowDLLException(e);
+    return true;
+  }
+  const bool routing = !info.bridging;
+  SWR::IfInfo_Free(&info);
+  return routing;
+}
+
+void RunClusterCommand(QWidget* parent) {
+  constexpr std::int32_t kSystemTypeFinch = 9, kModeEE = 4;
+  if ((GetSystemType() == kSystemTypeFinch && GetSystemMode() == kModeEE) || !Ethernet1IsRouting()) {
+    ShowClusterOrWizard(parent);
+    return;
+  }
+  ShowErrorDlg(QStringLiteral("You have to switch the Ethernet interfaces from Routing mode to Bridging mode before you can "
+                              "create or join an Velmcluster."));
 }
 
 void ShowClusterOrWizard(QWidget* parent) {

@@ -193,6 +193,12 @@ int GetClusterNodePortByName(int clusterType, const QString& text);
 // The cluster action of the main window: the monitor for a member, else the join wizard (by
 // class name from the window registry). Library errors are shown.
 void ShowClusterOrWizard(QWidget* parent);
+// Whether the interface "Ethernet 1" routes (is not bridging); a library error is shown and
+// counts as routing.
+bool Ethernet1IsRouting();
+// The main window's cluster command: the monitor or the wizard when the first Ethernet interface
+// bridges (or on an EE system), else the error that asks for bridging.
+void RunClusterCommand(QWidget* parent);
 // Called when a test fails a node: nothing to do.
 void CLST_FailNodeCloseApp(const void* failNode);
 

@@ -8,6 +8,7 @@
 #include "qtvcl/DialogRunner.h"
 
 
+#include <QColor>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -23,7 +24,7 @@ constexpr int kStandbyPort = 5;
 // Values of the system controller's cluster enumerations.
 constexpr int kMasterRole = 1, kUnknownRole = 0;
 constexpr int kType2Node = 1, kType4Node = 2, kTypeNonRedundant = 3;
-constexpr int kNodeOperational = 3;
+constexpr int kNodeRegistered = 2, kNodeOperational = 3, kNodeStandalone = 4;
 constexpr int kRedundancyFailed = 1, kSwitchedStandby = 2, kMasterSelect = 5, kStandbyInit = 6;
 constexpr int kSwitchUnknown = 0;
 
@@ -42,6 +43,8 @@ QString Ipv4Text(std::uint32_t a) {
   return QStringLiteral("%1.%2.%3.%4").arg(a >> 24).arg((a >> 16) & 0xFF).arg((a >> 8) & 0xFF).arg(a & 0xFF);
 }
 
+// A node's address: "Unknown" when it has none (0 or the broadcast address).
+QString NodeIpText(std::uint32_t a) { return a == 0 || a == 0xFFFFFFFFu ? QStringLiteral("Unknown") : Ipv4Text(a); }
 
 QString MacText(const QByteArray& mac) { return QString::fromLatin1(mac.toHex('-').toUpper()); }
 
@@ -116,7 +119,8 @@ TframeClusterMonitor::TframeClusterMonitor(QWidget* parent) : QWidget(parent) {
   auto* v = new QVBoxLayout(this);
   auto* head = new QGridLayout;
   auto addRow = [&](int row, const QString& caption, QLabel*& value, const char* name) {
-    head->addWidget(new QLabel(caption, this), row, 0);
+    lblCaption[row] = new QLabel(caption, this);
+    head->addWidget(lblCaption[row], row, 0);
     value = new QLabel(this);
     value->setObjectName(QLatin1String(name));
     head->addWidget(value, row, 1);
@@ -127,11 +131,14 @@ TframeClusterMonitor::TframeClusterMonitor(QWidget* parent) : QWidget(parent) {
   addRow(3, QStringLiteral("Cluster Main IP: "), lblClusterMainIP, "lblClusterMainIP");
   head->setColumnStretch(1, 1);
   v->addLayout(head);
-  pvgCluster = new QTableWidget(0, 7, this);
+  pvgCluster = new QTableWidget(0, cmcCount, this);
   pvgCluster->setObjectName(QStringLiteral("pvgCluster"));
-  pvgCluster->setHorizontalHeaderLabels({QStringLiteral("Node"), QStringLiteral("Role"), QStringLiteral("Main IP"),
-                                         QStringLiteral("RTP IP"), QStringLiteral("CO side Ports"),
-                                         QStringLiteral("Serial Number"), QStringLiteral("State")});
+  pvgCluster->setHorizontalHeaderLabels({QStringLiteral("Num"), QStringLiteral("Type"), QStringLiteral("Node"),
+                                         QStringLiteral("Role"), QStringLiteral("Velm side Ports"),
+                                         QStringLiteral("CO side Ports"), QStringLiteral("Node IP"),
+                                         QStringLiteral("Node RTP IP"), QStringLiteral("Serial Number"),
+                                         QStringLiteral("State")});
+  pvgCluster->setColumnHidden(cmcNode, true);
   pvgCluster->setSelectionBehavior(QAbstractItemView::SelectRows);
   pvgCluster->setSelectionMode(QAbstractItemView::SingleSelection);
   pvgCluster->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -166,13 +173,22 @@ bool TframeClusterMonitor::ReadClusterStatus() {
 void TframeClusterMonitor::ShowCommunicationError() {
   if (bErrMode) return;
   bErrMode = true;
-  ShowErrorDlg(QStringLiteral("Connection with the system is broken. Cluster Monitor will be closed now."));
+  ShowErrorDlg(FRaven ? QStringLiteral("Connection with the system is broken. Redundancy System Monitor will be closed now.")
+                      : QStringLiteral("Connection with the system is broken. Cluster Monitor will be closed now."));
   emit CloseRequested();
+}
+
+void TframeClusterMonitor::SetRaven(bool raven) {
+  FRaven = raven;
+  const char* const cluster[] = {"Cluster ID: ", "Cluster State: ", "Cluster Redundancy State:", "Cluster Main IP: "};
+  const char* const twin[] = {"System ID: ", "Master State: ", "Redundancy State:", "Main IP: "};
+  for (int i = 0; i < 4; ++i) lblCaption[i]->setText(QLatin1String(raven ? twin[i] : cluster[i]));
+  pvgCluster->setColumnHidden(cmcRtpIP, raven);
 }
 
 void TframeClusterMonitor::MonitorOnShow() {
   ReadClusterStatus();
-  pvgCluster->setColumnHidden(4, ClusterStatus.ClusterType == kTypeNonRedundant);
+  pvgCluster->setColumnHidden(cmcCoPorts, ClusterStatus.ClusterType == kTypeNonRedundant);
   ShowGlobalStatus();
 }
 
@@ -202,13 +218,25 @@ void TframeClusterMonitor::ShowGlobalStatus() {
   pvgCluster->setRowCount(int(s.Nodes.size()));
   for (int r = 0; r < s.Nodes.size(); ++r) {
     const TClusterNodeStatus& n = s.Nodes[r];
-    SetCell(pvgCluster, r, 0, GetNodeName(n.PortID_Velm));
-    SetCell(pvgCluster, r, 1, ClusterNodeRoleName(n.RoleID));
-    SetCell(pvgCluster, r, 2, Ipv4Text(n.MainIP));
-    SetCell(pvgCluster, r, 3, Ipv4Text(n.RtpIP));
-    SetCell(pvgCluster, r, 4, QString::number(n.PortID_CO));
-    SetCell(pvgCluster, r, 5, n.SN);
-    SetCell(pvgCluster, r, 6, ClusterNodeStateName(n.State));
+    SetCell(pvgCluster, r, cmcNum, QString::number(r + 1));
+    pvgCluster->item(r, cmcNum)->setTextAlignment(Qt::AlignCenter);
+    SetCell(pvgCluster, r, cmcType, GetNodeName(n.PortID_Velm));
+    SetCell(pvgCluster, r, cmcNode, GetNodeName(n.PortID_Velm));
+    SetCell(pvgCluster, r, cmcRole, ClusterNodeRoleName(n.RoleID));
+    SetCell(pvgCluster, r, cmcVelmPorts, GetClusterPortName(s.ClusterType, n.PortID_Velm));
+    SetCell(pvgCluster, r, cmcCoPorts, GetClusterPortName(s.ClusterType, n.PortID_CO));
+    SetCell(pvgCluster, r, cmcNodeIP, NodeIpText(n.MainIP));
+    SetCell(pvgCluster, r, cmcRtpIP, NodeIpText(n.RtpIP));
+    SetCell(pvgCluster, r, cmcSerial, n.SN);
+    SetCell(pvgCluster, r, cmcState, n.State == kNodeRegistered
+                                         ? ClusterNodeStateName(n.State) + QStringLiteral(" %1%").arg(n.PercentComplete)
+                                         : ClusterNodeStateName(n.State));
+    // A node that is neither operational nor standing alone is drawn in red.
+    const bool failed = n.State != kNodeOperational && n.State != kNodeStandalone;
+    for (int c = 0; c < cmcCount; ++c) {
+      if (failed) pvgCluster->item(r, c)->setForeground(QColor(Qt::red));
+      else pvgCluster->item(r, c)->setData(Qt::ForegroundRole, QVariant());
+    }
   }
   const int switches = s.GetIPsToShowCount();
   pvgMetSwitches->setRowCount(switches);

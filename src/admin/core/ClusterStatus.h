@@ -77,6 +77,21 @@ public:
 
 enum TClusterMonitorMode { cmmMDIChild = 0, cmmDialog = 1 };
 
+// Columns of the monitor's node grid.
+enum TClusterMonitorColumn : int {
+  cmcNum,
+  cmcType,
+  cmcNode,  // hidden
+  cmcRole,
+  cmcVelmPorts,
+  cmcCoPorts,
+  cmcNodeIP,
+  cmcRtpIP,
+  cmcSerial,
+  cmcState,
+  cmcCount
+};
+
 class TframeClusterMonitor : public QWidget {
   Q_OBJECT
 public:
@@ -89,11 +104,16 @@ public:
   // Reads and shows the status again, keeping the selected node.
   void TimerRefresh();
   const TClasterStatus& Status() const { return ClusterStatus; }
+  // The two-system edition: its own texts, no RTP address column.
+  void SetRaven(bool raven);
+  bool Raven() const { return FRaven; }
 
   QLabel* lblClusterID = nullptr;
   QLabel* lblClusterState = nullptr;
   QLabel* lblClusterRedundState = nullptr;
   QLabel* lblClusterMainIP = nullptr;
+  // The captions before the four values.
+  QLabel* lblCaption[4] = {};
   QTableWidget* pvgCluster = nullptr;
   QTableWidget* pvgMetSwitches = nullptr;
 
@@ -109,6 +129,7 @@ private:
   TClasterStatus ClusterStatus;
   TClusterMonitorMode FMonitorMode = cmmMDIChild;
   bool bErrMode = false;
+  bool FRaven = false;
 };
 
 // "Cluster Monitor": the frame in a modal window; closing it frees the program's connection.

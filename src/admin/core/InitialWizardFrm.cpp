@@ -1,6 +1,7 @@
 #include "core/InitialWizardFrm.h"
 
 #include "core/DBMgrConnection.h"
+#include "core/MainForm.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -169,6 +170,8 @@ void TBaseWizardForm::resizeEvent(QResizeEvent* e) {
   LayoutButtons();
 }
 
+void TBaseWizardForm::reject() { close(); }
+
 void TBaseWizardForm::closeEvent(QCloseEvent* e) {
   if (FWizard) {
     if (FForceClose) {
@@ -258,6 +261,7 @@ void TInitialWizard::Finish() {
 
 void TInitialWizard::CloseAllForms() {
   for (auto& f : FList) f->SetForceClose(true);
+  if (TMainForm* m = MainForm()) m->show();
   for (auto& f : FList) f->hide();
   FRunning = false;
   if (FLoop.isRunning()) FLoop.exit(mrAbort);

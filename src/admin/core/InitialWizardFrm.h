@@ -72,6 +72,9 @@ public:
   void bCloseCancelClick();
   virtual void bWizardCloseCancelClick();
 
+  // Escape closes through the close handler (and its questions), as the close box does.
+  void reject() override;
+
 protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;

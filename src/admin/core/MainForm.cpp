@@ -475,7 +475,7 @@ void TMainForm::CreateActions() {
     if (auto* dialog = qobject_cast<QDialog*>(w.get())) qtvcl::DialogRunner::ExecModal(dialog);
   });
   // A member gets the cluster's monitor, any other system the wizard that creates or joins one.
-  m_handlers.insert(QStringLiteral("aCluster"), [this] { ShowClusterOrWizard(this); });
+  m_handlers.insert(QStringLiteral("aCluster"), [this] { RunClusterCommand(this); });
   m_handlers.insert(QStringLiteral("aDebugLog"), [this] {
     const auto& s = MainFormServices();
     if (s.FlipDebugLog) s.FlipDebugLog();

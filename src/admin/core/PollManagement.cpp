@@ -206,7 +206,9 @@ int TCircuitsStateManager::GetSerialStateIndexByLogNum(int n) const {
 const SWR::BriefIfState& TCircuitsStateManager::SerialStatesByLogNum(int n) const {
   const int i = GetSerialStateIndexByLogNum(n);
   Q_ASSERT(i >= 0);
-  return SerialStates(i < 0 ? 0 : i);
+  // A missing number (a caller's mistake) reads an empty state, never another entry.
+  static const SWR::BriefIfState kNone{};
+  return i < 0 ? kNone : SerialStates(i);
 }
 
 bool TCircuitsStateManager::GetL2SocketStatus(int n) const {

@@ -51,6 +51,7 @@
 #include "sim/Sim_Login.h"
 #include "sim/Sim_System_Store.h"
 #include "sim/Velmsim.h"
+#include "sim/Sim_Swr.h"
 #include "../../sim/SimTestSupport.h"
 #include "CoreLogin.h"
 #include "CoreTestEnvironment.h"
@@ -425,10 +426,25 @@ TEST_F(MainFormTest, SyslogEventsAreReadOnlyWhileTheSyslogWindowIsOpen) {
 
 void ClusterNeedingMasterSelection(Sim_System_Store& store);
 
+// While "Ethernet 1" routes, the cluster command asks for bridging and opens nothing.
+TEST_F(MainFormTest, TheClusterCommandAsksForBridgedEthernet) {
+  registerWindow<TfrmClusterMonitor>("TfrmClusterMonitor");
+  ClusterNeedingMasterSelection(system.sim->system_store());
+  TMainForm form;
+  form.EnableActions();
+  ASSERT_TRUE(form.Action(QStringLiteral("aCluster"))->isEnabled());
+  Boxes boxes;
+  form.Action(QStringLiteral("aCluster"))->trigger();
+  EXPECT_EQ(boxes.added(), QStringList{"You have to switch the Ethernet interfaces from Routing mode to Bridging mode before you "
+                                       "can create or join an Velmcluster."});
+  EXPECT_TRUE(openWindows(form).isEmpty());
+}
+
 // A member of a cluster: the cluster action opens its monitor.
 TEST_F(MainFormTest, MasterSelectionWarnsAndOpensTheClusterWindow) {
   registerWindow<TfrmClusterMonitor>("TfrmClusterMonitor");
   ClusterNeedingMasterSelection(system.sim->system_store());
+  ASSERT_TRUE(system.sim->swr().set_interface_bridging("Ethernet 1", true));  // as a cluster member's
   TMainForm form;
   form.EnableActions();
   ASSERT_TRUE(form.Action(QStringLiteral("aCluster"))->isEnabled());
@@ -668,6 +684,7 @@ void ClusterNeedingMasterSelection(Sim_System_Store& store) {
 TEST_F(MainFormTest, ShowingTheWindowOfAClusterThatNeedsAMasterWarns) {
   registerWindow<TfrmClusterMonitor>("TfrmClusterMonitor");
   ClusterNeedingMasterSelection(system.sim->system_store());
+  ASSERT_TRUE(system.sim->swr().set_interface_bridging("Ethernet 1", true));  // as a cluster member's
   Boxes boxes;
   TMainForm form;
   form.EnableActions();

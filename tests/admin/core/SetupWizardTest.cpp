@@ -2,6 +2,8 @@
 // cancelling, and finishing in one transaction against velmsim, where a page that cannot be
 // stored leaves every page unsent.
 #include <gtest/gtest.h>
+#include <QPointer>
+#include <QTest>
 
 #include <QLabel>
 #include <QPushButton>
@@ -192,6 +194,43 @@ TEST_F(SetupWizard, CancellingAfterAnEarlierChangeAsks) {
   EXPECT_FALSE(b->isVisible());
   EXPECT_TRUE(b->ForceClose());
   EXPECT_EQ(restarts, 0);
+}
+
+// Escape on a page goes through its close handler: the wizard's question when an earlier page
+// changed something (No keeps it), then closing it all; a stand-alone window asks "Discard
+// Changes?".
+TEST_F(SetupWizard, EscapeAsksAsClosingDoes) {
+  auto* a = new TTestPage(QStringLiteral("A"), true);
+  auto* b = new TTestPage(QStringLiteral("B"), false);
+  wizard.AddForm(a);
+  wizard.AddForm(b);
+  wizard.Start();
+  a->bNext->click();
+  ASSERT_TRUE(b->isVisible());
+  const auto ask = wizard.ExitConfirmed;
+  int asked = 0;
+  wizard.ExitConfirmed = [&] {
+    ++asked;
+    return false;
+  };
+  QTest::keyClick(b, Qt::Key_Escape);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(b->isVisible());
+  EXPECT_TRUE(wizard.Running());
+  wizard.ExitConfirmed = ask;  // the message box answers Yes in the test mode
+  QTest::keyClick(b, Qt::Key_Escape);
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Are you sure you want to exit wizard and discard all changes?"));
+  EXPECT_FALSE(wizard.Running());
+  EXPECT_FALSE(b->isVisible());
+
+  // A stand-alone window with changes asks first (answered Yes in the test mode), then closes.
+  QPointer<TTestPage> alone = new TTestPage(QStringLiteral("Alone"), true);
+  alone->show();
+  const qsizetype before = SuppressedMessages().size();
+  QTest::keyClick(alone, Qt::Key_Escape);
+  EXPECT_EQ(SuppressedMessages().mid(before), QStringList{QStringLiteral("Discard Changes?")});
+  EXPECT_TRUE(alone.isNull() || !alone->isVisible());
+  delete alone;
 }
 
 TEST_F(SetupWizard, CancellingAChangedPageReloadsIt) {

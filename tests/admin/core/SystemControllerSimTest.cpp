@@ -401,7 +401,7 @@ TEST_F(SystemControl, AClusterMasterGetsTheClusterStatusWindowAndNoLogin) {
          << f->lblClusterRedundState->text() << f->lblClusterMainIP->text();
     rows = f->pvgCluster->rowCount();
     for (int r = 0; r < rows; ++r)
-      seen << f->pvgCluster->item(r, 0)->text() + QLatin1Char('/') + f->pvgCluster->item(r, 6)->text();
+      seen << f->pvgCluster->item(r, cmcType)->text() + QLatin1Char('/') + f->pvgCluster->item(r, cmcState)->text();
     switchRows = f->pvgMetSwitches->rowCount();
     if (switchRows > 0) seen << f->pvgMetSwitches->item(0, 0)->text() + QLatin1Char(' ') + f->pvgMetSwitches->item(0, 1)->text() + QLatin1Char(' ') + f->pvgMetSwitches->item(0, 2)->text();
     return int(mrCancel);

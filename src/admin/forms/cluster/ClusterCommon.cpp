@@ -1,37 +1,38 @@
 #include "forms/cluster/ClusterCommon.h"
 
-#include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QLineEdit>
-#include <QPushButton>
+#include "common/AdminGlyphs.h"
+#include "common/ErrorProneObject.h"
+#include "qtvcl/StringList.h"
+
+#include <QIcon>
+#include <QImage>
+#include <QListWidget>
+#include <QPixmap>
+#include <QSpinBox>
 
 namespace VelmCluster {
 
-TNewPasswordDlg::TNewPasswordDlg(QWidget* parent, const QString& objectName, const QString& title) : TVelmDialog(parent) {
-  setObjectName(objectName);
-  setWindowTitle(title);
-  auto* f = new QFormLayout(this);
-  edNew = new QLineEdit(this);
-  edNew->setObjectName(QStringLiteral("meNewPassword"));
-  edConfirm = new QLineEdit(this);
-  edConfirm->setObjectName(QStringLiteral("meConfirmPassword"));
-  for (QLineEdit* e : {edNew, edConfirm}) {
-    e->setEchoMode(QLineEdit::Password);
-    e->setMaxLength(32);
-  }
-  f->addRow(QStringLiteral("New Password"), edNew);
-  f->addRow(QStringLiteral("Confirm Password"), edConfirm);
-  auto* b = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  ok = b->button(QDialogButtonBox::Ok);
-  f->addRow(b);
-  connect(b, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(b, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  auto check = [this] { ok->setEnabled(!edNew->text().isEmpty() && edNew->text() == edConfirm->text()); };
-  connect(edNew, &QLineEdit::textChanged, this, check);
-  connect(edConfirm, &QLineEdit::textChanged, this, check);
-  check();
+QIcon LevelIcon(int level) {
+  const TCommonGlyphKind kind = ErrorLevelGlyph(TErrorLevel(level));
+  if (kind == cgkNoGlyph) return QIcon();
+  QImage glyph;
+  GetCommonGlyph(kind, glyph);
+  return QIcon(QPixmap::fromImage(glyph));
 }
 
-QString TNewPasswordDlg::Password() const { return edNew->text(); }
+void AddErrorLines(QListWidget* list, const qtvcl::StringList& lines) {
+  for (int i = 0; i < lines.Count(); ++i) {
+    const auto* e = reinterpret_cast<const TUserInputError*>(lines.Objects(i));
+    list->addItem(new QListWidgetItem(LevelIcon(e ? e->Level() : elError), lines.Strings(i)));
+  }
+}
+
+QSpinBox* NewTimeoutSpin(QWidget* parent) {
+  auto* spin = new QSpinBox(parent);
+  spin->setObjectName(QStringLiteral("seTimeout"));
+  spin->setRange(10, 120);
+  spin->hide();
+  return spin;
+}
 
 }  // namespace VelmCluster

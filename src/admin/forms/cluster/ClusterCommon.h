@@ -1,36 +1,40 @@
 // What the group, cluster and expansion-unit windows share: a system call whose failure is shown
-// to the administrator, and the new-password dialog of the group and of the slaves.
+// to the administrator.
 #pragma once
 
 #include "core/DllErrors.h"
 #include "core/MessageDlg.h"
 #include "core/VelmExceptions.h"
 
-class QLineEdit;
-class QPushButton;
+class QIcon;
+class QListWidget;
+class QSpinBox;
+class QWidget;
+namespace qtvcl {
+class StringList;
+}
 
 namespace VelmCluster {
 
-// Runs f; a failure of the system call is shown, never thrown on.
+// Runs f; a failure of the system call is shown, never thrown on. False when it failed (and was
+// shown).
 template <class F>
-void Guarded(F&& f) {
+bool Guarded(F&& f) {
   try {
     f();
+    return true;
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
+    return false;
   }
 }
 
-// The new password twice; "OK" only while both are given and equal. The current password is the
-// system's to check, never compared here against a stored copy.
-class TNewPasswordDlg : public TVelmDialog {
-public:
-  TNewPasswordDlg(QWidget* parent, const QString& objectName, const QString& title);
-  QString Password() const;
+// The glyph of an error level (TErrorLevel) as an icon; none for no error.
+QIcon LevelIcon(int level);
+// One line per error, each with its level's glyph (lines as GetErrors gives them).
+void AddErrorLines(QListWidget* list, const qtvcl::StringList& lines);
 
-  QLineEdit* edNew = nullptr;
-  QLineEdit* edConfirm = nullptr;
-  QPushButton* ok = nullptr;
-};
+// The hidden in-cell editor of a disconnect time-out: 10 to 120 seconds.
+QSpinBox* NewTimeoutSpin(QWidget* parent);
 
 }  // namespace VelmCluster

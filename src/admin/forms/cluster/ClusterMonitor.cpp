@@ -1,4 +1,7 @@
 #include "forms/cluster/ClusterMonitor.h"
+#include "core/VelmConnection.h"
+#include "core/SystemController.h"
+#include "uilib/UTC_Mode.h"
 #include "forms/cluster/ClusterCommon.h"
 #include "forms/cluster/ClusterConfigDlg.h"
 #include "forms/cluster/ClusterDupMaster.h"
@@ -97,6 +100,7 @@ TfrmClusterMonitor::TfrmClusterMonitor(QWidget* parent, bool raven) : QWidget(pa
 
   frameClusterMonitor = new TframeClusterMonitor(this);
   frameClusterMonitor->SetMonitorMode(cmmMDIChild);
+  frameClusterMonitor->SetRaven(raven);
   v->addWidget(frameClusterMonitor, 1);
   frameClusterMonitor->pvgCluster->setContextMenuPolicy(Qt::ActionsContextMenu);
   frameClusterMonitor->pvgCluster->addAction(aSwitchOver);
@@ -117,7 +121,10 @@ TfrmClusterMonitor::TfrmClusterMonitor(QWidget* parent, bool raven) : QWidget(pa
   FIsMaster = Am_I_Cluster_Master();
   if (!FIsMaster) aDelete->setText(raven ? QStringLiteral("Leave Redundancy System") : QStringLiteral("Leave Cluster"));
   FCanModify = HasEditRight(kRightCluster);
-  if (!FCanModify) btnStandby->setEnabled(false);
+  if (!FCanModify) {
+    btnStandby->setEnabled(false);
+    frameClusterMonitor->pvgCluster->setEnabled(false);
+  }
   setAttribute(Qt::WA_DeleteOnClose);
   resize(720, 420);
   ReadFormPlacement(this, false);
@@ -188,7 +195,12 @@ void TfrmClusterMonitor::aSwitchOverExecute() {
                               "proceed and switch over?");
   if (ShowQuestionDlg(question.arg(FSwitchOverPort)) != mrYes)
     return;
-  Guarded([this] { ControlledSwitchover(FSwitchOverPort); });
+  if (Guarded([this] { ControlledSwitchover(FSwitchOverPort); })) CloseAfterSwitchInTest();
+}
+
+void TfrmClusterMonitor::CloseAfterSwitchInTest() {
+  // A scripted test run against a real system ends here: the system restarts.
+  if (CMN_Is_UTC_Mode(nullptr) && !Is_Simulator() && CloseMainWindow) CloseMainWindow();
 }
 
 void TfrmClusterMonitor::aSwitchBackExecute() {
@@ -198,7 +210,7 @@ void TfrmClusterMonitor::aSwitchBackExecute() {
                              : QStringLiteral("You selected to switch back the Redundant node. This will require restart of "
                                               "the cluster.\r\n\r\nDo you want to proceed and switch back?")) != mrYes)
     return;
-  Guarded([] { ControlledSwitchback(); });
+  if (Guarded([] { ControlledSwitchback(); })) CloseAfterSwitchInTest();
 }
 
 void TfrmClusterMonitor::aShutdownStandbyExecute() {
@@ -229,17 +241,12 @@ bool TfrmClusterMonitor::CanEditCluster() const {
 void TfrmClusterMonitor::aConfigureClusterExecute() {
   if (!aConfigureCluster->isEnabled()) return;
   TClusterEditConfig config;
-  bool read = false;
-  Guarded([&] {
-    config.ReadConfig();
-    read = true;
-  });
-  if (!read) return;
+  if (!Guarded([&] { config.ReadConfig(); })) return;
   TdlgConfigureCluster dlg(this, FRaven);
   dlg.SetClusterConfig(&config);
   if (qtvcl::DialogRunner::ExecModal(&dlg) != QDialog::Accepted) return;
   bool created = false;
-  Guarded([&] { created = config.CreateCluster(); });
+  if (!Guarded([&] { created = config.CreateCluster(); })) return;
   if (!created) {
     // The system refused the configuration: nothing restarts, the monitor stays.
     ShowErrorDlg(QStringLiteral("Error of cluster configuration update. See details in SysLog."));
@@ -269,14 +276,16 @@ void TfrmClusterMonitor::aDeleteExecute() {
                                        "Do you want to proceed and leave the Redundancy System?");
   if (ShowQuestionDlg(question) != mrYes) return;
   bool done = false;
-  Guarded([&] { done = master ? DeleteCluster() : LeaveCluster(); });
+  if (!Guarded([&] { done = master ? DeleteCluster() : LeaveCluster(); })) return;
   if (!done) {
     ShowErrorDlg(FRaven ? QStringLiteral("Redundancy System cannot be disbanded at this time")
                         : QStringLiteral("Cluster cannot be disbanded at this time"));
     return;
   }
   bClusterDeleted = true;
-  if (Restart) Restart();
+  // Over the emergency cluster connection the system is not restarted from here.
+  const TConnection* c = VelmConnection();
+  if (Restart && !(c && c->IsEmergAndCluster())) Restart();
   close();
 }
 

@@ -65,6 +65,8 @@ protected:
 
 private:
   void ShowStatus();
+  // In a UI-test run on a real system the switch restarts it: the program closes.
+  void CloseAfterSwitchInTest();
 
   bool FRaven = false;
   bool bClusterDeleted = false;

@@ -102,8 +102,10 @@ private:
   TVelmGroupForm* FGroupForm;
 };
 
-const QStringList kClusterColumns = {QStringLiteral("Node"),   QStringLiteral("Role"),  QStringLiteral("MainIP"),
-                                     QStringLiteral("RTPIP"),  QStringLiteral("COsidePorts"),
+// In the node grid's column order (TClusterMonitorColumn).
+const QStringList kClusterColumns = {QStringLiteral("Num"),          QStringLiteral("Type"),  QStringLiteral("Node"),
+                                     QStringLiteral("Role"),         QStringLiteral("VelmsidePorts"),
+                                     QStringLiteral("COsidePorts"),  QStringLiteral("MainIP"), QStringLiteral("RTPIP"),
                                      QStringLiteral("SerialNumber"), QStringLiteral("State")};
 const QStringList kSwitchColumns = {QStringLiteral("IPAddress"), QStringLiteral("MACAddress"), QStringLiteral("Status")};
 

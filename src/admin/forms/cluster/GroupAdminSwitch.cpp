@@ -120,7 +120,8 @@ void TGroupAdminSwitch::CreateAdminID() {
 }
 
 void TGroupAdminSwitch::Clear() {
-  for (QToolButton* b : FButtons) delete b;
+  for (const QPointer<QAction>& a : FButtonActions) delete a.data();  // with its button
+  FButtonActions.clear();
   FButtons.clear();
   for (QAction* a : FActions) delete a;
   FActions.clear();
@@ -164,7 +165,7 @@ void TGroupAdminSwitch::Update() {
       if (FMenuItem) FMenuItem->addAction(a);
       auto* b = new QToolButton(FParent);
       b->setDefaultAction(a);
-      FParent->addWidget(b);
+      FButtonActions << FParent->addWidget(b);
       FButtons << b;
       widest = qMax(widest, fm.horizontalAdvance(name));
     }
@@ -179,11 +180,11 @@ void TGroupAdminSwitch::UpdateWidth(int width) {
   if (FButtons.isEmpty()) return;
   int lastVisible = 0;
   int right = FButtons[0]->width();
-  FButtons[0]->setVisible(true);
+  FButtonActions[0]->setVisible(true);
   for (int i = 1; i < FButtons.size(); ++i) {
     right += FButtons[i]->width();
     const bool fits = right <= width;
-    FButtons[i]->setVisible(fits);
+    FButtonActions[i]->setVisible(fits);
     if (fits) lastVisible = i;
   }
   if (lastVisible != FOldLastVisible && FOldLastVisible >= 0 && FOldLastVisible < FButtons.size()) {

@@ -61,6 +61,9 @@ private:
   QPointer<QToolBar> FParent;
   QPointer<QMenu> FMenuItem;
   QList<QToolButton*> FButtons;
+  // The bar's actions of the buttons: a widget on a tool bar is shown and hidden through them;
+  // each owns its button.
+  QList<QPointer<QAction>> FButtonActions;
   QList<QAction*> FActions;
   QActionGroup* FGroupActions = nullptr;
   int FOldLastVisible = -1;

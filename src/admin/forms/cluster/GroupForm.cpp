@@ -7,6 +7,7 @@
 #include "core/MessageDlg.h"
 #include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
+#include "common/ErrorProneObject.h"
 #include "forms/cluster/ClusterCommon.h"
 #include "forms/cluster/GroupJoinWiz.h"
 #include "forms/cluster/GroupRedundancy.h"
@@ -24,7 +25,11 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -37,6 +42,7 @@ namespace {
 
 constexpr int kRightGroupConfigure = 39;
 constexpr qint64 kDelirious = 172800;
+constexpr qint64 kClockWarning = 300;
 
 enum : int { tagGlyph = 0, tagRank = 1, tagName = 2, tagAddress = 3, tagConn = 4, tagSync = 5, tagTimeout = 6, tagTime = 7, tagAccuracy = 8 };
 
@@ -116,6 +122,31 @@ void TVelmGroupGridMediator::SetCellValue(TVedavoGrid*, int colTag, TRowData row
   FForm->EnableButtons();
 }
 
+void TVelmGroupGridMediator::SetCellEditControl(TVedavoGrid*, int colTag, TRowData, TEditType, QWidget*& editControl) {
+  if (colTag != tagTimeout) return;
+  if (!FTimeout) FTimeout = VelmCluster::NewTimeoutSpin(FForm->pvgGroup->parentWidget());
+  editControl = FTimeout;
+}
+
+void TVelmGroupGridMediator::CustomDrawDataCell(TVedavoGrid* grid, int colTag, TRowData row, VelmGrid::TVedavoGridCellDrawState,
+                                                QRect& rect) {
+  auto* m = static_cast<TVelmGroupMember*>(row);
+  QPainter* canvas = grid->Canvas();
+  if (!canvas || !m) return;
+  if (colTag == tagGlyph) {
+    m->DrawErrorGlyph(*canvas, rect, Qt::AlignCenter);
+    return;
+  }
+  if (colTag != tagAccuracy || m->member_id == FForm->Group().MyID()) return;
+  qint64 d = 0;
+  if (!GetTimeDiff(m, d) || (d < 0 ? -d : d) <= kClockWarning) return;
+  canvas->save();
+  canvas->setPen(QColor(255, 102, 102));
+  canvas->setBrush(Qt::NoBrush);
+  canvas->drawRect(rect.adjusted(-2, -2, 1, 1));
+  canvas->restore();
+}
+
 void TVelmGroupGridMediator::SetCellEditType(TVedavoGrid*, int colTag, TRowData row, TEditType& editType) {
   auto* m = static_cast<TVelmGroupMember*>(row);
   editType = TEditType::etNone;
@@ -151,6 +182,7 @@ TVelmGroupForm::TVelmGroupForm(QWidget* parent) : QWidget(parent) {
   }
   pvgGroup->SetSelectionType(TSelectionType::stMultRows);
   pvgGroup->SetMediator(FMediator.get());
+  pvgGroup->installEventFilter(this);
   sv->addWidget(pvgGroup, 1);
   lbConflicts = new QListWidget(systems);
   lbConflicts->setObjectName(QStringLiteral("lbConflicts"));
@@ -174,7 +206,7 @@ TVelmGroupForm::TVelmGroupForm(QWidget* parent) : QWidget(parent) {
   bottom->addStretch(1);
   bApply = new QPushButton(QStringLiteral("&Apply"), this);
   bApply->setObjectName(QStringLiteral("bApply"));
-  bClose = new QPushButton(QStringLiteral("Close"), this);
+  bClose = new QPushButton(QStringLiteral("&Close"), this);
   bClose->setObjectName(QStringLiteral("bClose"));
   bHelp = new QPushButton(QStringLiteral("Help"), this);
   bHelp->setObjectName(QStringLiteral("bHelp"));
@@ -279,7 +311,7 @@ void TVelmGroupForm::EnableApplyButtons() {
     errors = FGroup->Group->MaxErrorLevel() >= elError;
   }
   bApply->setEnabled(changed && !errors);
-  bClose->setText(changed ? QStringLiteral("Cancel") : QStringLiteral("Close"));
+  bClose->setText(changed ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
 }
 
 void TVelmGroupForm::ShowMemberErrors(TVelmGroupMember* m) {
@@ -287,11 +319,13 @@ void TVelmGroupForm::ShowMemberErrors(TVelmGroupMember* m) {
   if (m && m->MaxErrorLevel() != elNone) {
     qtvcl::StringList lines;
     m->GetErrors(lines);
-    for (const QString& t : lines.Texts()) lbConflicts->addItem(t);
+    VelmCluster::AddErrorLines(lbConflicts, lines);
   } else if (m && !m->IsNew && m->ConnectionProblems()) {
-    lbConflicts->addItem(m->ConnProblemDescription());
+    lbConflicts->addItem(new QListWidgetItem(VelmCluster::LevelIcon(elError), m->ConnProblemDescription()));
   }
   lbConflicts->setVisible(lbConflicts->count() > 0);
+  // The tab carries the group's highest error level.
+  pcGroup->setTabIcon(0, VelmCluster::LevelIcon(FGroup->Group->MaxErrorLevel()));
 }
 
 void TVelmGroupForm::SelectMember(const TVelmGroupMember* m) {
@@ -317,6 +351,7 @@ std::vector<TVelmGroupMember*> TVelmGroupForm::MembersToAct() const {
 
 void TVelmGroupForm::aInsertExecute() {
   if (!CanConfigure()) return;
+  pvgGroup->SetEditorMode(false);
   GroupTrace(2, QStringLiteral("Adding new member..."));
   try {
     TVelmGroupMember* m = FGroup->Group->AddNewMember();
@@ -328,6 +363,7 @@ void TVelmGroupForm::aInsertExecute() {
 }
 
 void TVelmGroupForm::aDeleteExecute() {
+  pvgGroup->SetEditorMode(false);
   const std::vector<TVelmGroupMember*> members = MembersToAct();
   for (auto it = members.rbegin(); it != members.rend(); ++it) {
     TVelmGroupMember* m = *it;
@@ -348,6 +384,7 @@ void TVelmGroupForm::aDeleteExecute() {
 }
 
 void TVelmGroupForm::aUpExecute() {
+  pvgGroup->SetEditorMode(false);
   TVelmGroupMember* m = CurrentMember();
   if (!m || !aUp->isEnabled()) return;
   FGroup->Group->MemberUp(FGroup->Group->Members()->IndexOf(m));
@@ -356,6 +393,7 @@ void TVelmGroupForm::aUpExecute() {
 }
 
 void TVelmGroupForm::aDownExecute() {
+  pvgGroup->SetEditorMode(false);
   TVelmGroupMember* m = CurrentMember();
   if (!m || !aDown->isEnabled()) return;
   FGroup->Group->MemberDown(FGroup->Group->Members()->IndexOf(m));
@@ -365,10 +403,16 @@ void TVelmGroupForm::aDownExecute() {
 
 void TVelmGroupForm::aPasswordExecute() {
   if (!CanConfigure()) return;
-  VelmCluster::TNewPasswordDlg dlg(this, QStringLiteral("GroupPasswordDlg"), QStringLiteral("Change Group Password"));
-  if (qtvcl::DialogRunner::ExecModal(&dlg) != QDialog::Accepted) return;
-  FGroup->Group->password = dlg.Password();
+  QString password;
+  if (!ShowChangePwdDlg(this, QStringLiteral("Change Group Password"), 32,
+                        [this](const QString& n, const QString& o) { VerifyPassword(n, o); }, password))
+    return;
+  FGroup->Group->password = password;
   UpdateControls();
+}
+
+void TVelmGroupForm::VerifyPassword(const QString&, const QString& oldPassword) const {
+  if (oldPassword != FGroup->Group->password) throw EPasswordError(QStringLiteral("The current password is invalid"));
 }
 
 void TVelmGroupForm::aQuickResyncExecute() {
@@ -431,13 +475,37 @@ bool TVelmGroupForm::event(QEvent* e) {
     switch (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg) {
       case VELM_MONITOR_TIMER: TimerEvent(); break;
       case VELM_ADMIN_DISPATH_RECONNECT: Load(); break;
-      case VELM_ADMIN_RELOGIN: SetPermissions(); break;
+      case VELM_ADMIN_RELOGIN: {
+        SetPermissions();
+        // Away from the current column and back, so the cell editor follows the new rights.
+        const int col = pvgGroup->Col();
+        pvgGroup->SetEditorMode(false);
+        pvgGroup->SetCol(col == pvgGroup->FixedCols() && col + 1 < pvgGroup->ColCount() ? col + 1 : pvgGroup->FixedCols());
+        pvgGroup->SetCol(col);
+        UpdateControls();
+        break;
+      }
       case VELM_GROUP_CHANGE: HandleExternalChange(); break;
       default: break;
     }
     return true;
   }
   return QWidget::event(e);
+}
+
+bool TVelmGroupForm::eventFilter(QObject* watched, QEvent* e) {
+  // Insert and Delete on the grid run their actions while no cell is being edited.
+  if (watched == pvgGroup && e->type() == QEvent::KeyPress && !pvgGroup->EditorMode()) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    QAction* a = k->modifiers() == Qt::NoModifier && k->key() == Qt::Key_Insert   ? aInsert
+                 : k->modifiers() == Qt::NoModifier && k->key() == Qt::Key_Delete ? aDelete
+                                                                                   : nullptr;
+    if (a && a->isVisible() && a->isEnabled()) {
+      a->trigger();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, e);
 }
 
 // ---- entry points ------------------------------------------------------------------------------

@@ -16,6 +16,7 @@ class QAction;
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QSpinBox;
 class QTabWidget;
 class TGroupRedundancyTab;
 class TVelmGroupForm;
@@ -39,11 +40,17 @@ public:
   QVariant GetCellValue(TVedavoGrid* grid, int colTag, TRowData row, TGetCellValuePurpose purpose) override;
   void SetCellValue(TVedavoGrid* grid, int colTag, TRowData row, const QVariant& value) override;
   void SetCellEditType(TVedavoGrid* grid, int colTag, TRowData row, TEditType& editType) override;
+  // The time-out spin (10 to 120 seconds).
+  void SetCellEditControl(TVedavoGrid* grid, int colTag, TRowData row, TEditType editType, QWidget*& editControl) override;
+  // The member's validation glyph, and the warning frame around a clock too far off.
+  void CustomDrawDataCell(TVedavoGrid* grid, int colTag, TRowData row, VelmGrid::TVedavoGridCellDrawState state,
+                          QRect& rect) override;
   // The clock difference of a member against this system; false when unknown.
   bool GetTimeDiff(const KDB_VelmGroups::TVelmGroupMember* member, qint64& seconds) const;
 
 private:
   TVelmGroupForm* FForm;
+  QSpinBox* FTimeout = nullptr;
 };
 
 class TVelmGroupForm : public QWidget {
@@ -61,6 +68,7 @@ public:
   void EnableApplyButtons();
   // The tick counter (the redundancy tab's "Refresh" moves the next automatic refresh).
   void SetTick(int tick) { FTick = tick; }
+  int Tick() const { return FTick; }
   void TimerEvent();
   void HandleExternalChange();
   // The member of the current grid row, or null.
@@ -100,9 +108,12 @@ public:
 
 protected:
   bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
   void SetPermissions();
+  // The check of the password dialog: the current password must be the group's.
+  void VerifyPassword(const QString& newPassword, const QString& oldPassword) const;
   void EnableActions(KDB_VelmGroups::TVelmGroupMember* member);
   bool GroupMemberDeleteIsPossible(const KDB_VelmGroups::TVelmGroupMember* member) const;
   void ShowMemberErrors(KDB_VelmGroups::TVelmGroupMember* member);

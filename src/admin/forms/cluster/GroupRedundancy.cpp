@@ -537,7 +537,7 @@ void TGroupRedundancyTab::OnRedundancySendCommand(int tag) {
   const bool home = tag == SBImmediately || tag == SBGraceful;
   const ESwitchBoxCmd cmd = home ? SBC_RELOGIN_TO_HOME : SBC_RELOGIN_TO_FAILOVER;
   const bool now = tag == SBImmediately || tag == FOImmediately;
-  Guarded([&] {
+  const bool sent = Guarded([&] {
     if (l == lvVelm) {
       TSwitchBoxCmdAll c;
       std::memset(static_cast<void*>(&c), 0, sizeof c);
@@ -568,4 +568,8 @@ void TGroupRedundancyTab::OnRedundancySendCommand(int tag) {
         URM_SwitchBoxByService(&c);
     }
   });
+  if (!sent) return;
+  // The lists are refreshed when the window's tick reaches 15.
+  FForm->SetTick(10);
+  ShowInfoDlg(QStringLiteral("Command send to Velm successfully."));
 }

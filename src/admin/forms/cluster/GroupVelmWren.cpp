@@ -1,6 +1,8 @@
 #include "forms/cluster/GroupVelmWren.h"
 #include "forms/cluster/ClusterCommon.h"
 
+#include "common/AdminGlyphs.h"
+
 #include "common/VelmAdminStr.h"
 #include "core/CentralLists.h"
 #include "core/DllErrors.h"
@@ -31,7 +33,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -104,6 +111,36 @@ void TGroupGridMediator::SetCellEditType(TVedavoGrid*, int colTag, TRowData, TEd
   if (colTag == tagSlaveTimeout) editType = TEditType::etSpinEdit;
 }
 
+void TGroupGridMediator::SetCellEditControl(TVedavoGrid*, int colTag, TRowData, TEditType, QWidget*& editControl) {
+  if (colTag == tagSlaveLocation) {
+    if (!FLocations) {
+      FLocations = new QComboBox(FForm->pvgGroup->parentWidget());
+      FLocations->setObjectName(QStringLiteral("cbLocation"));
+      FLocations->hide();
+    }
+    // Locations may have changed since the last edit.
+    FLocations->clear();
+    if (KDB_CallRouting::TLocations* l = KDB_CallRouting::GlobalLocations()) {
+      qtvcl::StringList names;
+      l->GetLocationNames(names);
+      FLocations->addItems(names.Texts());
+    }
+    editControl = FLocations;
+  } else if (colTag == tagSlaveTimeout) {
+    if (!FTimeout) FTimeout = VelmCluster::NewTimeoutSpin(FForm->pvgGroup->parentWidget());
+    editControl = FTimeout;
+  }
+}
+
+void TGroupGridMediator::CustomDrawDataCell(TVedavoGrid* grid, int colTag, TRowData row, TVedavoGridCellDrawState, QRect& rect) {
+  auto* s = static_cast<TVelmSlave*>(row);
+  QPainter* canvas = grid->Canvas();
+  if (colTag != tagSlaveId || !canvas || !s || s->MaxErrorLevel() == elNone) return;
+  const QRect glyph(rect.left(), rect.top(), rect.height(), rect.height());
+  s->DrawErrorGlyph(*canvas, glyph, Qt::AlignCenter);
+  rect.setLeft(glyph.right() + 2);
+}
+
 // ---- the window --------------------------------------------------------------------------------
 
 TfrmGroupVelmWren::TfrmGroupVelmWren(QWidget* parent) : QWidget(parent) {
@@ -136,7 +173,11 @@ TfrmGroupVelmWren::TfrmGroupVelmWren(QWidget* parent) : QWidget(parent) {
   }
   pvgGroup->SetSelectionType(TSelectionType::stOneRow);
   pvgGroup->SetOptionOn(VelmGrid::pvgEditing, true);
+  pvgGroup->SetFixedCols(1);
+  for (int i = 0; i < 5; ++i) pvgGroup->Columns()->AllItems(i)->SetSortable(true);
+  pvgGroup->Columns()->FindByTag(tagSlaveName)->SortOrder = 0;
   pvgGroup->SetMediator(FGroupMediator.get());
+  pvgGroup->Sort();
   pvgGroup->OnCurrentCellChanged = [this](TVedavoGrid*) {
     ShowConflicts(CurrentSlave());
     UpdateControls();
@@ -310,6 +351,7 @@ TfrmGroupVelmWren::~TfrmGroupVelmWren() {
 
 void TfrmGroupVelmWren::LoadVelmSlavesConfig() {
   pcVelmWrenSlaves->setCurrentIndex(0);
+  pvgGroup->SetEditorMode(false);
   Guarded([this] {
     FMaster->Assign(*GlobalVelmMaster());
     FMaster->UpdateStatuses();
@@ -362,23 +404,28 @@ void TfrmGroupVelmWren::ShowConflicts(TVelmSlave* slave) {
     qtvcl::StringList lines;
     slave->GetErrors(lines);
     if (FMaster->ErrorList()) {
+      // The master's own errors: the duplicate names of this unit (not the other units' errors).
       qtvcl::StringList masterLines;
-      FMaster->GetErrors(masterLines);
-      for (const QString& t : masterLines.Texts())
-        if (!lines.Texts().contains(t)) lines.Add(t);
+      FMaster->GetErrorsIf(masterLines, [this](const TUserInputError* e) { return e->Owner() == FMaster.get(); });
+      for (int i = 0; i < masterLines.Count(); ++i)
+        if (!lines.Texts().contains(masterLines.Strings(i)))
+          lines.Add(masterLines.Strings(i), masterLines.Objects(i));
     }
-    for (const QString& t : lines.Texts()) lbConflicts->addItem(t);
+    VelmCluster::AddErrorLines(lbConflicts, lines);
   }
   lbConflicts->setVisible(lbConflicts->count() > 0);
 }
 
 void TfrmGroupVelmWren::aAddVelmWrenExecute() {
   if (FReadOnly) return;
+  pvgGroup->SetEditorMode(false);
   try {
     TVelmSlave* s = FMaster->AddSlave();
     pvgGroup->UpdateRowCount();
+    pvgGroup->setFocus(Qt::OtherFocusReason);
     const int row = pvgGroup->FindDataRow(s);
-    if (row >= 0) pvgGroup->SetDataRow(row);
+    if (row >= 0) pvgGroup->SetSelectionAndCurrentCell(pvgGroup->Columns()->FindByTag(tagSlaveName)->VisibleIndex(), row);
+    ShowConflicts(s);
   } catch (const EVelmSlaveListOverflow& e) {
     ShowErrorDlg(e.Message());
   }
@@ -386,6 +433,7 @@ void TfrmGroupVelmWren::aAddVelmWrenExecute() {
 }
 
 void TfrmGroupVelmWren::aDeleteExecute() {
+  pvgGroup->SetEditorMode(false);
   TVelmSlave* s = CurrentSlave();
   if (FReadOnly || !s) return;
   if (ShowQuestionDlg(QStringLiteral("If you remove the system from the list of VelmWren slaves all analog devices associated "
@@ -405,15 +453,22 @@ void TfrmGroupVelmWren::aDeleteExecute() {
   UpdateControls();
 }
 
+void TfrmGroupVelmWren::VerifyPassword(const QString&, const QString& oldPassword) const {
+  if (oldPassword != FMaster->password) throw EPasswordError(QStringLiteral("The current password is invalid"));
+}
+
 void TfrmGroupVelmWren::aPasswdExecute() {
   if (FReadOnly) return;
-  VelmCluster::TNewPasswordDlg dlg(this, QStringLiteral("SlavePasswordDlg"), QStringLiteral("Change Password of VelmWren Slave"));
-  if (qtvcl::DialogRunner::ExecModal(&dlg) != QDialog::Accepted) return;
-  FMaster->password = dlg.Password();
+  QString password;
+  if (!ShowChangePwdDlg(this, QStringLiteral("Change Password of VelmWren Slave"), 32,
+                        [this](const QString& n, const QString& o) { VerifyPassword(n, o); }, password))
+    return;
+  FMaster->password = password;
   UpdateControls();
 }
 
 void TfrmGroupVelmWren::btnApplyClick() {
+  pvgGroup->SetEditorMode(false);
   if (!btnApply->isEnabled()) return;
   Guarded([this] {
     const TransactionDescription t = StartTransaction();
@@ -422,6 +477,7 @@ void TfrmGroupVelmWren::btnApplyClick() {
       if (FResDevChange) CentralLists().ResidentDevices->MergeWithClone(*FResDevList, CentralLists().UserDevAssocs);
       CommitTransaction();
       FResDevChange = false;
+      bSynchToVelm = false;
     } catch (...) {
       AbandonTransaction();
       throw;
@@ -432,6 +488,7 @@ void TfrmGroupVelmWren::btnApplyClick() {
 }
 
 void TfrmGroupVelmWren::btnCloseCancelClick() {
+  pvgGroup->SetEditorMode(false);
   if (!IsModified()) {
     close();
     return;
@@ -454,7 +511,13 @@ void TfrmGroupVelmWren::TabChanged(int tab) {
   QListWidget* list = lbSelector[tab - 1];
   QSignalBlocker block(list);
   list->clear();
-  for (int i = 0; i < FMaster->slaves()->Count(); ++i) list->addItem(FMaster->slaves()->GetItem(i)->name);
+  // A unit that is not connected carries the connection-lost glyph before its name.
+  QImage lost;
+  GetCommonGlyph(cgkConnectionLost, lost);
+  for (int i = 0; i < FMaster->slaves()->Count(); ++i) {
+    const TVelmSlave* s = FMaster->slaves()->GetItem(i);
+    list->addItem(new QListWidgetItem(s->IsAlive() ? QIcon() : QIcon(QPixmap::fromImage(lost)), s->name));
+  }
   if (FSelectedId >= list->count()) FSelectedId = 0;
   list->setCurrentRow(FSelectedId);
   SelectUnit(tab, FSelectedId);
@@ -628,6 +691,10 @@ bool TfrmGroupVelmWren::event(QEvent* e) {
     switch (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg) {
       case VELM_ADMIN_DISPATH_RECONNECT: LoadVelmSlavesConfig(); break;
       case VELM_ADMIN_RELOGIN: UpdateControls(); break;
+      case VELM_LOCATIONS_CHANGED:
+        pvgGroup->SetEditorMode(false);
+        pvgGroup->update();
+        break;
       case VELM_MONITOR_TIMER:
         FMaster->UpdateStatuses();
         pvgGroup->update();

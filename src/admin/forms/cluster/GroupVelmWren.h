@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QSpinBox;
 class QTabWidget;
 class TCircuitStatusMediator;
 class TCircuitsStateManager;
@@ -53,9 +54,17 @@ public:
                         VelmGrid::TGetCellValuePurpose purpose) override;
   void SetCellValue(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row, const QVariant& value) override;
   void SetCellEditType(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row, VelmGrid::TEditType& editType) override;
+  // The location drop-down (every location's name, filled at each edit) and the time-out spin.
+  void SetCellEditControl(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row, VelmGrid::TEditType editType,
+                          QWidget*& editControl) override;
+  // The unit's error glyph before its number.
+  void CustomDrawDataCell(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row,
+                          VelmGrid::TVedavoGridCellDrawState state, QRect& rect) override;
 
 private:
   TfrmGroupVelmWren* FForm;
+  QComboBox* FLocations = nullptr;
+  QSpinBox* FTimeout = nullptr;
 };
 
 class TfrmGroupVelmWren : public QWidget {
@@ -80,6 +89,8 @@ public:
   void aAddVelmWrenExecute();
   void aDeleteExecute();
   void aPasswdExecute();
+  // The check of the password dialog: a current password other than the copy's is refused.
+  void VerifyPassword(const QString& newPassword, const QString& oldPassword) const;
   void btnApplyClick();
   void btnCloseCancelClick();
   // "&Synch to Velm": the unit's clock on tab "System Clock".

@@ -60,7 +60,7 @@ QString AssignLocationName(int id) {
 // ---- bucket lists ------------------------------------------------------------------------------
 
 TIntegerBucketList::TIntegerBucketList(int listSize) {
-  FBuckets.resize(std::size_t(std::max(16, int(std::lround(listSize * 1.2)))));
+  FBuckets.resize(std::size_t(std::max(1, int(std::lround(listSize * 1.2)))));
 }
 
 int TIntegerBucketList::BucketFor(int key) const {

@@ -2,16 +2,21 @@
 // node, a failover the system reports and the switchback it asks for, the standby's shutdown,
 // disbanding, and an administrator without the cluster right who can only look.
 #include <gtest/gtest.h>
+#include <QMenu>
+#include <QToolButton>
 
 #include <QAction>
 #include <QLabel>
 #include <QPointer>
+#include <QColor>
 #include <QTableWidget>
 
 #include "core/ClusterClasses.h"
 #include "core/Login.h"
 #include "core/SystemController.h"
 #include "forms/cluster/ClusterMonitor.h"
+#include "core/VelmConnection.h"
+#include "core/ConnectionLost.h"
 #include "forms/cluster/ClusterDupMaster.h"
 #include "qtvcl/DialogRunner.h"
 #include "grid/VedavoGrid.h"
@@ -128,6 +133,82 @@ TEST_F(ClusterMonitor, NodesSwitchoverFailoverAndStandby) {
   EXPECT_EQ(gone.Nodes.Count(), 0);
 }
 
+// The node grid: number, type, ports by name, addresses, a node still initializing with its
+// progress and in red; the node column hidden; the wrapper reads the Velm side ports.
+TEST_F(ClusterMonitor, TheNodeGridShowsPortsStatesAndProgress) {
+  Sim_System_Store& s = system->sim->system_store();
+  s.set_number("cluster_node_percent_5", 40);
+  TfrmClusterMonitor w;
+  w.show();
+  QTableWidget* grid = w.frameClusterMonitor->pvgCluster;
+  QStringList headers;
+  for (int c = 0; c < grid->columnCount(); ++c)
+    if (!grid->isColumnHidden(c)) headers << grid->horizontalHeaderItem(c)->text();
+  EXPECT_EQ(headers, (QStringList{"Num", "Type", "Role", "Velm side Ports", "CO side Ports", "Node IP", "Node RTP IP",
+                                  "Serial Number", "State"}));
+  ASSERT_EQ(grid->rowCount(), 3);
+  const int type = w.frameClusterMonitor->Status().ClusterType;
+  for (int r = 0; r < 3; ++r) {
+    const TClusterNodeStatus& n = w.frameClusterMonitor->Status().Nodes[r];
+    EXPECT_EQ(grid->item(r, cmcNum)->text(), QString::number(r + 1));
+    EXPECT_EQ(grid->item(r, cmcCoPorts)->text(), GetClusterPortName(type, n.PortID_CO)) << r;
+    EXPECT_EQ(grid->item(r, cmcVelmPorts)->text(), GetClusterPortName(type, n.PortID_Velm)) << r;
+    EXPECT_NE(grid->item(r, cmcCoPorts)->text(), QString::number(n.PortID_CO)) << r;
+  }
+  EXPECT_EQ(grid->item(0, cmcNodeIP)->text(), QStringLiteral("10.1.2.6"));
+  EXPECT_EQ(grid->item(2, cmcState)->text(), QStringLiteral("Initializing 40%"));
+  EXPECT_EQ(grid->item(2, cmcRole)->foreground().color(), QColor(Qt::red));
+  EXPECT_NE(grid->item(0, cmcRole)->foreground().color(), QColor(Qt::red));  // operational
+  s.set_number("cluster_node_state_5", 3);
+  w.Refresh();
+  EXPECT_EQ(grid->item(2, cmcState)->text(), QStringLiteral("Operational"));
+  EXPECT_NE(grid->item(2, cmcRole)->foreground().color(), QColor(Qt::red));
+
+  RegisterClusterWrappers();
+  std::unique_ptr<TUTCGenericWrapper> wr(WrapperManager()->GetWrapper(&w));
+  ASSERT_NE(wr, nullptr);
+  TUTCRequest r;
+  r.command = utc_table_find;
+  r.name = "Cluster";
+  r.p2 = "Role";
+  r.p3 = "Standby";
+  wr->SetParams(&r);
+  ASSERT_TRUE(wr->UTCTableFind());
+  r.p2 = "VelmsidePorts";
+  EXPECT_EQ(wr->UTCTableGet(), GetClusterPortName(type, 5));
+  r.p2 = "Num";
+  EXPECT_EQ(wr->UTCTableGet(), QStringLiteral("3"));
+}
+
+// The two-system edition's texts and its missing RTP column.
+TEST_F(ClusterMonitor, TheRedundancyMonitorUsesItsOwnTexts) {
+  TfrmClusterMonitor w(nullptr, true);
+  w.show();
+  QStringList captions;
+  for (QLabel* l : w.frameClusterMonitor->lblCaption) captions << l->text();
+  EXPECT_EQ(captions, (QStringList{"System ID: ", "Master State: ", "Redundancy State:", "Main IP: "}));
+  EXPECT_TRUE(w.frameClusterMonitor->pvgCluster->isColumnHidden(cmcRtpIP));
+  TfrmClusterMonitor cluster;
+  EXPECT_FALSE(cluster.frameClusterMonitor->pvgCluster->isColumnHidden(cmcRtpIP));
+  EXPECT_EQ(cluster.frameClusterMonitor->lblCaption[1]->text(), QStringLiteral("Cluster State: "));
+}
+
+// Over the emergency cluster connection a disband closes the monitor without restarting.
+TEST_F(ClusterMonitor, AnEmergencyDisbandDoesNotRestart) {
+  QPointer<TfrmClusterMonitor> w = new TfrmClusterMonitor;
+  w->show();
+  int restarts = 0;
+  w->Restart = [&] { ++restarts; };
+  VelmConnection()->SetIsEmergAndCluster(true);
+  w->aDelete->trigger();
+  VelmConnection()->SetIsEmergAndCluster(false);
+  EXPECT_EQ(restarts, 0);
+  ASSERT_TRUE(WaitUntil([&] { return w.isNull(); }));
+  TClusterEditConfig gone;
+  gone.ReadConfig();
+  EXPECT_EQ(gone.Nodes.Count(), 0);
+}
+
 TEST_F(ClusterMonitor, WithoutTheClusterRightTheAdministratorOnlyLooks) {
   disconnect_from_velm();
   ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.174.3"), QStringLiteral("viewer"), QLatin1String(kPassword)));
@@ -135,6 +216,7 @@ TEST_F(ClusterMonitor, WithoutTheClusterRightTheAdministratorOnlyLooks) {
   w.show();
   EXPECT_FALSE(w.CanModify());
   EXPECT_EQ(w.frameClusterMonitor->pvgCluster->rowCount(), 3);
+  EXPECT_FALSE(w.frameClusterMonitor->pvgCluster->isEnabled());  // the node panel only shows
   w.frameClusterMonitor->pvgCluster->selectRow(1);
   for (QAction* a : {w.aSwitchOver, w.aSwitchBack, w.aShutdownStandby, w.aDelete, w.aMasterSelection})
     EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
@@ -195,6 +277,32 @@ TEST_F(ClusterMonitor, TheWrapperReadsStatesAndNodes) {
   r.name = "5";
   r.p2 = "30";
   EXPECT_TRUE(wr->UTCSet());
+}
+
+// A disband whose call fails in the library leaves the report to the library's error handling
+// (here a lost connection): no second "cannot be disbanded" box, no restart, the monitor stays.
+// Kept last: the library drops the connection.
+TEST_F(ClusterMonitor, AFailedDisbandCallShowsNoSecondBox) {
+  QPointer<TfrmClusterMonitor> w = new TfrmClusterMonitor;
+  w->show();
+  int restarts = 0;
+  w->Restart = [&] { ++restarts; };
+  ASSERT_TRUE(system->sim->configure("faults", "error:0x000d0001=3"));  // the configuration call
+  // The library drops the connection on that error; its restore dialog is not this test's.
+  SetIgnoreLostConnection(true);
+  const qsizetype before = SuppressedMessages().size();
+  ASSERT_TRUE(w->btnCluster->menu()->actions().contains(w->aDelete));
+  ASSERT_TRUE(w->aDelete->isEnabled());
+  w->aDelete->trigger();
+  ASSERT_FALSE(w.isNull());
+  EXPECT_FALSE(w->ClusterDeleted());
+  EXPECT_EQ(restarts, 0);
+  const QStringList shown = SuppressedMessages().mid(before);
+  ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();  // the question alone
+  EXPECT_TRUE(shown[0].startsWith(QStringLiteral("After deleting the Velmcluster")));
+  SetIgnoreLostConnection(false);
+  ASSERT_TRUE(system->sim->configure("faults", ""));
+  delete w;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "AdminProgram.h"
 #include "IPC_SC.h"
 #include "sim/Sim_Fixture.h"
+#include "sim/Sim_Swr.h"
 #include "sim/Sim_System_Store.h"
 #include "sim/Velmsim.h"
 #include "../../../sim/SimTestSupport.h"
@@ -65,6 +66,9 @@ TEST(ClusterProgram, TheClusterActionOpensTheMonitor) {
   ASSERT_TRUE(program.start(system, kPassword));
   AdminProcess& admin = *program.process;
   UTCController& utc = *program.utc;
+  // "Ethernet 1" routes: the command refuses with the bridging error and opens nothing.
+  EXPECT_LE(utc.command(0, "Cluster"), 0);
+  ASSERT_TRUE(system.sim->swr().set_interface_bridging("Ethernet 1", true));
   const int wid = utc.command(0, "Cluster");
   ASSERT_GT(wid, 0) << admin.output();
   EXPECT_EQ(utc.get(wid, "RedundancyState"), "Switched Standby");

@@ -4,6 +4,7 @@
 // of the group, another address) replaces what the program holds of the previous one, while a
 // login to the same system again leaves it, and what windows point at, in place.
 #include <gtest/gtest.h>
+#include <QApplication>
 
 #include <QAction>
 #include <QLocalServer>
@@ -130,8 +131,14 @@ TEST_F(AdminSwitch, OneEntryPerMemberAndSwitching) {
   // Buttons beyond the bar go into the menu of the last one shown.
   ASSERT_EQ(sw.Buttons().size(), 5);
   const int w = sw.Buttons()[0]->width();
+  bar.resize(20 * w, 40);  // room for all: the switch alone decides what shows
+  bar.show();
+  QApplication::processEvents();
   sw.UpdateWidth(2 * w + 1);
   EXPECT_EQ(sw.OldLastVisible(), 1);
+  // Hidden buttons stay hidden when the bar lays itself out again.
+  bar.resize(20 * w + 40, 40);
+  QApplication::processEvents();
   EXPECT_TRUE(sw.Buttons()[1]->isVisibleTo(&bar));
   EXPECT_FALSE(sw.Buttons()[2]->isVisibleTo(&bar));
   ASSERT_NE(sw.Buttons()[1]->menu(), nullptr);
@@ -141,6 +148,7 @@ TEST_F(AdminSwitch, OneEntryPerMemberAndSwitching) {
   EXPECT_EQ(sw.Buttons()[1]->menu(), nullptr);
   EXPECT_EQ(sw.Buttons()[0]->menu()->actions().size(), 5);
   sw.UpdateWidth(10 * w);
+  QApplication::processEvents();  // the bar lays the shown buttons out
   EXPECT_EQ(sw.OldLastVisible(), -1);
   EXPECT_EQ(sw.Buttons()[0]->menu(), nullptr);
   for (QToolButton* b : sw.Buttons()) EXPECT_TRUE(b->isVisibleTo(&bar));

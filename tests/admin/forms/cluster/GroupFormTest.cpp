@@ -13,6 +13,9 @@
 #include <QTreeWidget>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QApplication>
+#include <QImage>
 
 #include "core/Login.h"
 #include "core/SystemController.h"
@@ -23,6 +26,8 @@
 #include "utc/UTCWrapper.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VelmIPAddress.h"
+#include "grid/SmallDialogs.h"
+#include "../../../support/GridInput.h"
 #include "core/MessageDlg.h"
 #include "qtvcl/DialogRunner.h"
 #include "sim/Sim_Config_Store.h"
@@ -44,6 +49,7 @@
 #include "CoreLogin.h"
 #include "CoreTestEnvironment.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -64,6 +70,12 @@ TEST(GroupTimes, ClockDifferences) {
       {true, -172801, "Delirious"},   {true, 90061, "+ 1:01:01"},
   };
   for (const Case& c : cases) EXPECT_EQ(TimeDiffToString(c.known, c.seconds), QLatin1String(c.text)) << c.seconds;
+}
+
+// Whether a message box with that text was shown since the last ClearScript.
+bool WasAsked(const QString& text) {
+  const QStringList asked = qtvcl::DialogRunner::Asked();
+  return std::any_of(asked.begin(), asked.end(), [&](const QString& a) { return a.endsWith(QStringLiteral(": ") + text); });
 }
 
 std::string StoredGroupPassword(Velmsim& sim) {
@@ -142,7 +154,7 @@ TEST_F(GroupWindow, TheMasterEditsItsGroup) {
   EXPECT_EQ(Cell(*w, 1, 4), QStringLiteral("No connection"));  // nothing answers there
   EXPECT_EQ(Cell(*w, 1, 7), QStringLiteral("Unknown"));
   EXPECT_FALSE(w->bApply->isEnabled());
-  EXPECT_EQ(w->bClose->text(), QStringLiteral("Close"));
+  EXPECT_EQ(w->bClose->text(), QStringLiteral("&Close"));
 
   // A new member is new until stored, and blank fields keep "&Apply" off.
   w->aInsert->trigger();
@@ -150,7 +162,7 @@ TEST_F(GroupWindow, TheMasterEditsItsGroup) {
   EXPECT_EQ(Cell(*w, 2, 4), QStringLiteral("New"));
   EXPECT_EQ(w->Group().Group->Members()->GetItem(2)->member_id, 3);
   EXPECT_FALSE(w->bApply->isEnabled());
-  EXPECT_EQ(w->bClose->text(), QStringLiteral("Cancel"));
+  EXPECT_EQ(w->bClose->text(), QStringLiteral("&Cancel"));
   // Inserting makes the new row current and the only one selected.
   EXPECT_EQ(w->pvgGroup->DataRow(), 2);
   std::vector<VelmGrid::TRowData> selected;
@@ -204,13 +216,27 @@ TEST_F(GroupWindow, TheMasterEditsItsGroup) {
   EXPECT_FALSE(w->aDelete->isEnabled());
   EXPECT_FALSE(w->aDown->isEnabled());
 
-  // A new group password: stored with "&Apply".
-  qtvcl::DialogRunner::PushScript([](QDialog* d) {
-    d->findChild<QLineEdit*>(QStringLiteral("meNewPassword"))->setText(QStringLiteral("New-Pw-2"));
-    d->findChild<QLineEdit*>(QStringLiteral("meConfirmPassword"))->setText(QStringLiteral("New-Pw-2"));
-    return int(QDialog::Accepted);
+  // A new group password needs the current one, typed and confirmed; stored with "&Apply".
+  qtvcl::DialogRunner::ClearScript();
+  bool stayedOpen = false;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* dlg = qobject_cast<VelmGrid::TdlgUserPassword*>(d);
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Change Group Password"));
+    EXPECT_EQ(dlg->meNewPassword()->maxLength(), 32);
+    QTest::keyClicks(dlg->meOldPassword(), "Wrong-Pw");
+    QTest::keyClicks(dlg->meNewPassword(), "New-Pw-2");
+    QTest::keyClicks(dlg->meConfirmPassword(), "New-Pw-2");
+    QTest::mouseClick(dlg->btnOk(), Qt::LeftButton);
+    stayedOpen = dlg->isVisible();
+    dlg->meOldPassword()->clear();
+    QTest::keyClicks(dlg->meOldPassword(), "Old-Pw");
+    QTest::mouseClick(dlg->btnOk(), Qt::LeftButton);
+    return dlg->result();
   });
-  w->bPassword->click();
+  QTest::mouseClick(w->bPassword, Qt::LeftButton);
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_TRUE(WasAsked(QStringLiteral("The current password is invalid"))) << qtvcl::DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(w->Group().Group->password, QStringLiteral("New-Pw-2"));
   EXPECT_TRUE(w->Changed());
   ASSERT_TRUE(w->bApply->isEnabled());
   w->bApply->click();
@@ -236,6 +262,113 @@ TEST_F(GroupWindow, TheMasterEditsItsGroup) {
   w->aDelete->trigger();
   ASSERT_TRUE(WaitUntil([&] { return w->pvgGroup->DataRowCount() == 1; }));
   EXPECT_EQ(VelmGroupsModule().group()->Members()->Count(), 1);
+  w->close();
+}
+
+// Whether any pixel of that colour lies in the rectangle of the grabbed widget.
+bool HasColour(const QImage& image, const QRect& r, QRgb colour) {
+  for (int y = std::max(0, r.top()); y <= std::min(image.height() - 1, r.bottom()); ++y)
+    for (int x = std::max(0, r.left()); x <= std::min(image.width() - 1, r.right()); ++x)
+      if ((image.pixel(x, y) & 0xFFFFFFu) == (colour & 0xFFFFFFu)) return true;
+  return false;
+}
+
+// Whether anything is drawn in the rectangle: a pixel other than its first one.
+bool Drawn(const QImage& image, const QRect& r) {
+  const QRgb first = image.pixel(r.topLeft());
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (image.pixel(x, y) != first) return true;
+  return false;
+}
+
+// The members grid as the administrator uses it: Insert and Delete keys, typing into a new
+// member's cells, the time-out spin's range, the validation glyph and the clock warning frame.
+TEST_F(GroupWindow, MembersAreEditedWithKeys) {
+  // A slave first: the mirror keeps the last test's master data, which stored again as it is
+  // would send this new system no role.
+  FormGroup(false);
+  FormGroup(true, QStringLiteral("Keys Co"));
+  auto* w = static_cast<TVelmGroupForm*>(OpenVelmGroupsForm(nullptr));
+  ASSERT_NE(w, nullptr);
+  w->resize(1100, 420);
+  w->show();
+  VelmGrid::TVedavoGrid* g = w->pvgGroup;
+  grid_input::Click(g, 2, w->Group().Group->Members()->GetItem(1));
+  grid_input::Key(g, Qt::Key_Insert);
+  ASSERT_EQ(g->DataRowCount(), 3);
+  KDB_VelmGroups::TVelmGroupMember* added = w->Group().Group->Members()->GetItem(2);
+  EXPECT_TRUE(added->IsNew);
+  // The new member lacks a name and an address: its row carries the error glyph (red pixels in
+  // column 0), the tab the group's error image.
+  EXPECT_FALSE(w->pcGroup->tabIcon(0).isNull());
+  {
+    const QImage shot = g->viewport()->grab().toImage();
+    const VelmGrid::TVedavoGridColumn* c = g->Columns()->FindByTag(0);
+    EXPECT_TRUE(Drawn(shot, g->CellRect(c->VisibleIndex(), g->DataRowToGridRow(2)).adjusted(1, 1, -1, -1)));
+    EXPECT_FALSE(Drawn(shot, g->CellRect(c->VisibleIndex(), g->DataRowToGridRow(1)).adjusted(1, 1, -1, -1)));
+  }
+  // Typed name and address (Enter stores each), a time-out beyond the spin's range.
+  auto type = [&](int tag, const char* text) {
+    grid_input::Click(g, tag, added);
+    grid_input::Key(g, Qt::Key_F2);
+    ASSERT_TRUE(g->EditorMode()) << tag;
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    if (auto* e = qobject_cast<QLineEdit*>(editor)) e->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+  };
+  type(2, "Depot");
+  type(3, "10.1.2.7");
+  EXPECT_EQ(added->name, QStringLiteral("Depot"));
+  EXPECT_EQ(added->address, QStringLiteral("10.1.2.7"));
+  grid_input::Click(g, 6, added);
+  grid_input::Key(g, Qt::Key_F2);
+  ASSERT_TRUE(g->EditorMode());
+  auto* spin = qobject_cast<QSpinBox*>(QApplication::focusWidget());
+  ASSERT_NE(spin, nullptr);
+  EXPECT_EQ(spin->minimum(), 10);
+  EXPECT_EQ(spin->maximum(), 120);
+  spin->selectAll();
+  QTest::keyClicks(spin, "500");
+  QTest::keyClick(spin, Qt::Key_Return);
+  EXPECT_LE(added->disconnect_timeout, 120);
+  EXPECT_GE(added->disconnect_timeout, 10);
+  // Typing into the editor, Delete deletes characters, not the member.
+  grid_input::Click(g, 2, added);
+  grid_input::Key(g, Qt::Key_F2);
+  ASSERT_TRUE(g->EditorMode());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+  EXPECT_EQ(g->DataRowCount(), 3);
+  // Insert ends the edit, keeping what was typed.
+  QTest::keyClicks(QApplication::focusWidget(), "X");
+  w->aInsert->trigger();
+  EXPECT_FALSE(g->EditorMode());
+  EXPECT_TRUE(added->name.contains(QLatin1Char('X'))) << added->name.toStdString();
+  ASSERT_EQ(g->DataRowCount(), 4);
+  // Delete on the grid removes the new members, current one first.
+  grid_input::Key(g, Qt::Key_Delete);
+  EXPECT_EQ(g->DataRowCount(), 3);
+  grid_input::Click(g, 2, added);
+  grid_input::Key(g, Qt::Key_Delete);
+  EXPECT_EQ(g->DataRowCount(), 2);
+
+  // A member's clock 301 seconds off: the frame in the warning colour; 300 off: none.
+  KDB_VelmGroups::TVelmGroupMember* me = w->Group().Group->Members()->GetItem(0);
+  KDB_VelmGroups::TVelmGroupMember* branch = w->Group().Group->Members()->GetItem(1);
+  const VelmGrid::TVedavoGridColumn* acc = g->Columns()->FindByTag(8);
+  for (const auto& [offset, framed] : {std::pair{301, true}, std::pair{300, false}, std::pair{-400, true}}) {
+    me->system_clock = 1700000000u;
+    branch->system_clock = std::uint32_t(1700000000 - offset);
+    g->update();
+    const QImage shot = g->viewport()->grab().toImage();
+    const QRect cell = g->CellRect(acc->VisibleIndex(), g->DataRowToGridRow(1)).adjusted(-1, -1, 1, 1);
+    EXPECT_EQ(HasColour(shot, cell, qRgb(255, 102, 102)), framed) << offset;
+    const QRect own = g->CellRect(acc->VisibleIndex(), g->DataRowToGridRow(0));
+    EXPECT_FALSE(HasColour(shot, own.adjusted(2, 2, -2, -2), qRgb(255, 102, 102)));
+  }
   w->close();
 }
 
@@ -365,8 +498,12 @@ TEST_F(GroupWindow, TheRedundancyTabEditsFailoverAndSendsCommands) {
   r.name = "FailoverNow";
   EXPECT_EQ(wr->UTCCommand(), -1);
   r.name = "FailoverGracefully";
+  w->SetTick(3);
   EXPECT_EQ(wr->UTCCommand(), 0);
   ASSERT_TRUE(WaitUntil([&] { return control.count("urm_switch_node") == 1; }));
+  // Sent: reported, and the lists come back at the next fifteenth tick.
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Command send to Velm successfully."));
+  EXPECT_EQ(w->Tick(), 10);
   TSwitchBoxCmdAll got{};
   ASSERT_TRUE(control.record("last_record:urm_switch_node", xdr_TSwitchBoxCmdAll, &got));
   EXPECT_EQ(got.NodeID, 2);

@@ -160,6 +160,32 @@ TEST_F(GroupJoin, AMasterCreatesTheGroupAndASystemJoinsIt) {
   for (int i = 0; i < 2; ++i) EXPECT_EQ(g.Group->Members()->GetItem(i)->conn_status, 0) << i;
 }
 
+// A member the master's administrator entered at the joining system's address under another
+// location name: the join is refused with that reason while the wizard waits.
+TEST_F(GroupJoin, AMemberEnteredUnderAnotherNameIsRefused) {
+  ASSERT_TRUE(Login(2));
+  {
+    auto g = TVelmGroupsAll::Create();
+    g->MakeNewMaster(QStringLiteral("Example Company"), QStringLiteral("Group-Pw-7"), QStringLiteral("Head office"));
+    g->Group->AddMember(2, 2, Address(3), QStringLiteral("Elsewhere"));
+    g->Group->last_assigned_id = 2;
+    g->Save();
+  }
+  ASSERT_TRUE(WaitUntil([] { return GlobalVelmGroup().Group->Members()->Count() == 2; }));
+  ASSERT_TRUE(Login(3));
+  TGroupJoinWizard w;
+  Join(w, 2, QStringLiteral("Group-Pw-7"));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return w.lbConnecting->text().endsWith(QStringLiteral(" Reason: Location name does not match between Master and Slave."));
+      },
+      5000))
+      << w.lbConnecting->text().toStdString();
+  EXPECT_NE(w.result(), QDialog::Accepted);
+  w.bCancel->click();
+  EXPECT_FALSE(w.JoinTimer.isActive());
+}
+
 // The same through the UI-test wrapper, as a remote controller drives it.
 TEST_F(GroupJoin, TheWrapperCreatesAGroup) {
   ASSERT_TRUE(Login(2));

@@ -22,8 +22,15 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QApplication>
+#include <QSpinBox>
+#include <QTest>
+#include <algorithm>
 
 #include "core/Login.h"
+#include "core/MessageDlg.h"
+#include "core/InternMessages.h"
+#include "qtvcl/MessageBus.h"
 #include "forms/cluster/GroupVelmWren.h"
 #include "forms/cluster/VelmWrenDevAssign.h"
 #include "forms/cluster/ClusterWrappers.h"
@@ -45,6 +52,8 @@
 #include "core/ResidentDevices.h"
 #include "sim/Sim_Slaves.h"
 #include "grid/VedavoGrid.h"
+#include "grid/SmallDialogs.h"
+#include "../../../support/GridInput.h"
 #include "kdb/modules/CallRouting.h"
 #include "qtvcl/StringList.h"
 #include "sim/Sim_Fixture.h"
@@ -105,6 +114,16 @@ TEST_F(ExpansionUnits, UnitsAreAddedCheckedAndStored) {
     EXPECT_FALSE(a.psDevices->isEnabled());
   }
 
+  {
+    // Two blank units: the list below the grid holds the current unit's conflicts only.
+    TfrmGroupVelmWren two;
+    two.aAddVelmWren->trigger();
+    two.aAddVelmWren->trigger();
+    ASSERT_EQ(two.CurrentSlave(), two.Master().slaves()->GetItem(1));
+    ASSERT_EQ(two.lbConflicts->count(), 2);
+    for (int i = 0; i < two.lbConflicts->count(); ++i)
+      EXPECT_TRUE(two.lbConflicts->item(i)->text().contains(QStringLiteral("#2 "))) << two.lbConflicts->item(i)->text().toStdString();
+  }
   w.aAddVelmWren->trigger();
   ASSERT_EQ(w.pvgGroup->DataRowCount(), 1);
   TVelmSlave* east = w.Master().slaves()->GetItem(0);
@@ -146,6 +165,7 @@ TEST_F(ExpansionUnits, UnitsAreAddedCheckedAndStored) {
   w.pcVelmWrenSlaves->setCurrentIndex(2);
   EXPECT_EQ(w.lbSelector[1]->count(), 2);
   EXPECT_EQ(w.lblNotConnected[1]->text(), QStringLiteral("Cannot communicate with the system East."));
+  EXPECT_FALSE(w.lbSelector[1]->item(0)->icon().isNull());  // the connection-lost glyph
   w.lbSelector[1]->setCurrentRow(1);
   EXPECT_EQ(w.lblNotConnected[1]->text(), QStringLiteral("Cannot communicate with the system West."));
 
@@ -158,6 +178,99 @@ TEST_F(ExpansionUnits, UnitsAreAddedCheckedAndStored) {
   EXPECT_EQ(GlobalVelmMaster()->slaves()->Count(), 2);
   w.btnCloseCancel->click();  // "Discard Changes?" answers Yes in the test mode: reloaded
   EXPECT_EQ(w.Master().slaves()->Count(), 2);
+}
+
+// A new unit as the administrator makes it: added from the grid's menu, its name typed, its
+// location chosen from the drop-down, its time-out typed into the spin, stored with "&Apply";
+// then the slaves' password changed, which asks for the current one.
+TEST_F(ExpansionUnits, ANewUnitIsNamedAndLocatedInTheGrid) {
+  qtvcl::StringList locations;
+  KDB_CallRouting::GlobalLocations()->GetLocationNames(locations);
+  ASSERT_GT(locations.Count(), 0);
+  TfrmGroupVelmWren w;
+  w.resize(820, 420);
+  w.show();
+  VelmGrid::TVedavoGrid* g = w.pvgGroup;
+  grid_input::Focus(g);
+  ASSERT_TRUE(w.aAddVelmWren->isEnabled());
+  const int before = w.Master().slaves()->Count();  // what the program knows of the system
+  w.aAddVelmWren->trigger();
+  ASSERT_EQ(g->DataRowCount(), before + 1);
+  TVelmSlave* unit = w.Master().slaves()->GetItem(before);
+  // The grid has the focus on the new row's name.
+  EXPECT_TRUE(g->hasFocus());
+  EXPECT_EQ(g->CurrentRowData(), unit);
+  EXPECT_EQ(g->CurrentColumn()->Tag(), 1);
+  EXPECT_TRUE(w.lbConflicts->isVisibleTo(&w));
+  EXPECT_FALSE(w.btnApply->isEnabled());
+
+  grid_input::Key(g, Qt::Key_F2);
+  ASSERT_TRUE(g->EditorMode());
+  QTest::keyClicks(QApplication::focusWidget(), "North");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(unit->name, QStringLiteral("North"));
+
+  grid_input::Click(g, 2, unit);
+  grid_input::Key(g, Qt::Key_F2);
+  ASSERT_TRUE(g->EditorMode());
+  auto* combo = qobject_cast<QComboBox*>(QApplication::focusWidget());
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->count(), locations.Count());  // filled with every location
+  QTest::keyClick(combo, Qt::Key_Down);
+  QTest::keyClick(combo, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(unit->location_id, KDB_CallRouting::GlobalLocations()->GetLocationByName(locations.Strings(0))->location_id);
+
+  grid_input::Click(g, 3, unit);
+  grid_input::Key(g, Qt::Key_F2);
+  ASSERT_TRUE(g->EditorMode());
+  auto* spin = qobject_cast<QSpinBox*>(QApplication::focusWidget());
+  ASSERT_NE(spin, nullptr);
+  EXPECT_EQ(spin->minimum(), 10);
+  EXPECT_EQ(spin->maximum(), 120);
+  spin->selectAll();
+  QTest::keyClicks(spin, "45");
+  QTest::keyClick(spin, Qt::Key_Return);
+  EXPECT_EQ(unit->disconnect_timeout, 45);
+
+  EXPECT_FALSE(w.lbConflicts->isVisibleTo(&w));
+  ASSERT_TRUE(w.btnApply->isEnabled());
+  QTest::mouseClick(w.btnApply, Qt::LeftButton);
+  const int id = unit->slave_id;
+  ASSERT_TRUE(WaitUntil([id] { return GlobalVelmMaster()->SlaveById(id) != nullptr; }));
+  const TVelmSlave* stored = GlobalVelmMaster()->SlaveById(id);
+  EXPECT_EQ(stored->name, QStringLiteral("North"));
+  EXPECT_EQ(stored->location_id, unit->location_id);
+  EXPECT_EQ(stored->disconnect_timeout, 45);
+
+  // The password: a wrong current one is refused with the dialog kept open.
+  const QString current = w.Master().password;
+  qtvcl::DialogRunner::ClearScript();
+  bool stayedOpen = false;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* dlg = qobject_cast<VelmGrid::TdlgUserPassword*>(d);
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Change Password of VelmWren Slave"));
+    EXPECT_EQ(dlg->meNewPassword()->maxLength(), 32);
+    QTest::keyClicks(dlg->meOldPassword(), "not-it");
+    QTest::keyClicks(dlg->meNewPassword(), "Unit-Pw-7");
+    QTest::keyClicks(dlg->meConfirmPassword(), "Unit-Pw-7");
+    QTest::mouseClick(dlg->btnOk(), Qt::LeftButton);
+    stayedOpen = dlg->isVisible();
+    dlg->meOldPassword()->clear();
+    QTest::keyClicks(dlg->meOldPassword(), current);
+    QTest::mouseClick(dlg->btnOk(), Qt::LeftButton);
+    return dlg->result();
+  });
+  QTest::mouseClick(w.btnPassword, Qt::LeftButton);
+  EXPECT_TRUE(stayedOpen);
+  const QStringList asked = qtvcl::DialogRunner::Asked();
+  EXPECT_TRUE(std::any_of(asked.begin(), asked.end(), [](const QString& a) { return a.endsWith(QStringLiteral(": The current password is invalid")); }))
+      << asked.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(w.Master().password, QStringLiteral("Unit-Pw-7"));
+  EXPECT_TRUE(w.btnApply->isEnabled());
+  QTest::mouseClick(w.btnApply, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([] { return GlobalVelmMaster()->password == QStringLiteral("Unit-Pw-7"); }));
+  qtvcl::DialogRunner::ClearScript();
 }
 
 TEST_F(ExpansionUnits, WithoutTheRightTheWindowIsReadOnly) {
@@ -179,7 +292,7 @@ TEST(DeviceBuckets, SizesAndProbing) {
   struct Case {
     int listSize, buckets;
   };
-  for (const Case& c : {Case{1024, 1229}, Case{32, 38}, Case{1, 16}}) EXPECT_EQ(TIntegerBucketList(c.listSize).BucketCount(), c.buckets);
+  for (const Case& c : {Case{1024, 1229}, Case{32, 38}, Case{1, 1}, Case{0, 1}}) EXPECT_EQ(TIntegerBucketList(c.listSize).BucketCount(), c.buckets);
   TIntegerBucketList l(32);  // 38 buckets
   int a = 0, b = 0, c = 0;
   l.Add(5, &a);
@@ -337,6 +450,24 @@ TEST_F(ExpansionUnits, DevicesAreAssignedToUnitsAndStored) {
   const int j = server.GetDeviceIndexByUniqueId(QStringLiteral("hall"));
   ASSERT_GE(j, 0);
   EXPECT_EQ(server.Devices(j)->VelmWrenId(), -1);
+
+  // The units change on the system while an assignment is pending: told once, the edit dropped;
+  // without pending edits the window reloads silently.
+  TResidentDevice* hall = nullptr;
+  for (int r = 0; r < w.pvgDevices->DataRowCount(); ++r)
+    if (static_cast<TResidentDevice*>(w.pvgDevices->GetRowData(r))->UniqueId() == QStringLiteral("hall"))
+      hall = static_cast<TResidentDevice*>(w.pvgDevices->GetRowData(r));
+  ASSERT_NE(hall, nullptr);
+  m->SetCellValue(w.pvgDevices, 1, hall, true);
+  ASSERT_TRUE(w.Changed());
+  const qsizetype shown = SuppressedMessages().size();
+  qtvcl::MessageBus::Send(&w, VELM_VELMWRENSLAVES_CHANGE);
+  EXPECT_EQ(SuppressedMessages().mid(shown),
+            QStringList{QStringLiteral("VelmWren Assignment form: The VelmWren slaves configuration has been update.\r\nThe "
+                                       "changes you made will be lost.")});
+  EXPECT_FALSE(w.Changed());
+  qtvcl::MessageBus::Send(&w, VELM_VELMWRENSLAVES_CHANGE);
+  EXPECT_EQ(SuppressedMessages().size(), shown + 1);
   w.close();
 
   // Removing unit 1 in the units window unassigns its device with the next "&Apply".
@@ -460,6 +591,7 @@ TEST(ExpansionUnitLinks, StatusesHardwareAndUnitTools) {
   // Local settings of the connected unit: the country's tones set both codes in the copy.
   w.pcVelmWrenSlaves->setCurrentIndex(1);
   ASSERT_EQ(w.lbSelector[0]->count(), 3);
+  EXPECT_TRUE(w.lbSelector[0]->item(0)->icon().isNull());  // connected: the name alone
   EXPECT_TRUE(w.pnTool[0]->isVisibleTo(&w));
   EXPECT_FALSE(w.lblNotConnected[0]->isVisibleTo(&w));
   EXPECT_EQ(w.edCountryCode->text(), QStringLiteral("1"));
