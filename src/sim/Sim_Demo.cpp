@@ -19,6 +19,7 @@
 #include "sim/Sim_Files.h"
 #include "sim/Sim_Model.h"
 #include "sim/Sim_SysMgmt.h"
+#include "sim/Sim_Swr.h"
 #include "sim/Sim_System_Store.h"
 #include "sim/Velmsim.h"
 #include "xrpc/XRPC_Free.h"
@@ -623,6 +624,9 @@ Sim_Demo_Result sim_seed_demo(Velmsim& sim) {
   Sim_DataManager& dm = sim.datamanager();
   // A system with users of its own is nobody's demonstration.
   if (!dm.list(kSession, Sim_DataManager::kUser).empty()) return result;
+
+  // "Ethernet 1" bridges, so the cluster commands are open to the administrator.
+  sim.swr().set_interface_bridging("Ethernet 1", true);
 
   // The configuration first: sites, providers and the dial plan that routes to them.
   try {

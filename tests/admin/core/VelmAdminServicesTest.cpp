@@ -12,6 +12,7 @@
 #include "AdminProgram.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Login_Upcalls.h"
+#include "sim/Sim_Swr.h"
 #include "sim/Velmsim.h"
 #include "../../sim/SimTestSupport.h"
 
@@ -37,6 +38,7 @@ TEST(VelmAdminServices, ThePCMActionFollowsTheSystemsPCMCircuits) {
 
 TEST(VelmAdminServices, TheClusterActionOffersTheJoinWizardOutsideACluster) {
   Sim_Fixture system(system_at(3));
+  ASSERT_TRUE(system.sim->swr().set_interface_bridging("Ethernet 1", true));  // clusters need it
   AdminProgram program;
   ASSERT_TRUE(program.start(system, kPassword));
   UTCController& utc = *program.utc;
