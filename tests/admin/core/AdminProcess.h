@@ -29,7 +29,7 @@ struct AdminHome {
   AdminHome() {
     char t[] = "/tmp/velmadmin-test-XXXXXX";
     if (::mkdtemp(t)) root = t;
-    for (const char* d : {"/cfg", "/rt", "/state", "/cache", "/data"}) std::filesystem::create_directories(root + d);
+    for (const char* d : {"/cfg", "/rt", "/state", "/cache", "/data", "/tmp"}) std::filesystem::create_directories(root + d);
     std::filesystem::permissions(root + "/rt", std::filesystem::perms::owner_all);
   }
   ~AdminHome() {
@@ -41,7 +41,7 @@ struct AdminHome {
     for (char** p = environ; *p; ++p) {
       std::string v = *p;
       if (v.rfind("XDG_", 0) == 0 || v.rfind("QT_QPA_PLATFORM=", 0) == 0 || v.rfind("ASAN_OPTIONS=", 0) == 0 ||
-          v.rfind("VELM_CRASH_REPORTER=", 0) == 0)
+          v.rfind("VELM_CRASH_REPORTER=", 0) == 0 || v.rfind("TMPDIR=", 0) == 0)
         continue;
       e.push_back(v);
     }
@@ -50,6 +50,9 @@ struct AdminHome {
     e.push_back("XDG_STATE_HOME=" + root + "/state");
     e.push_back("XDG_CACHE_HOME=" + root + "/cache");
     e.push_back("XDG_DATA_HOME=" + root + "/data");
+    // A temporary folder of its own: the workstation-wide update lock lives there, and programs of
+    // other tests running at the same time must not hold this one's.
+    e.push_back("TMPDIR=" + root + "/tmp");
     if (!std::getenv("VELM_TEST_DISPLAY")) e.push_back("QT_QPA_PLATFORM=offscreen");
     e.push_back("ASAN_OPTIONS=detect_leaks=0");
     if (crash_reporter) e.push_back("VELM_CRASH_REPORTER=" + *crash_reporter);
