@@ -377,18 +377,20 @@ TEST(Flood, RemoteCallPortsCloseOnMalformedRecords) {
       ::close(fd);
     }
     {
-      // Non-final fragments of 64 KiB: the connection ends long before 64 MiB.
+      // Non-final fragments of 64 KiB: the connection ends long before 256 MiB. What the client
+      // gets out before the reset also fills the kernel's buffers on both ends, which grow to tens
+      // of MiB on loopback; the bound leaves room for them.
       int fd = open();
       Bytes fragment;
       be32(fragment, 0x10000);
       fragment.resize(4 + 0x10000, 0);
       std::size_t sent = 0;
-      while (sent < (64u << 20)) {
+      while (sent < (256u << 20)) {
         ssize_t r = ::send(fd, fragment.data(), fragment.size(), MSG_NOSIGNAL);
         if (r <= 0) break;
         sent += std::size_t(r);
       }
-      EXPECT_LT(sent, std::size_t(8u << 20));
+      EXPECT_LT(sent, std::size_t(64u << 20));
       ::close(fd);
     }
   }
