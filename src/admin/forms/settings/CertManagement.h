@@ -3,6 +3,7 @@
 // provisioning option. The system does the cryptography; the window sends texts and shows answers.
 #pragma once
 
+#include "CertFiles.h"
 #include "core/MessageDlg.h"
 
 #include <QPointer>
@@ -27,9 +28,6 @@ namespace KDB_Settings {
 class TWebSettings;
 }
 
-// Decodes the system's escaped texts: line feeds become CR LF, "\XX" hex bytes in a row are one
-// UTF-8 sequence, "\\" is one backslash.
-QString DecodeCertEscapes(const QString& text);
 
 // Every address of every routed interface of the system, the last interface first.
 QStringList GetVelmIPs();
