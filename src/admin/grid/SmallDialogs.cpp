@@ -91,8 +91,8 @@ void TdlgInputIP::showEvent(QShowEvent* event) {
 
 // --- Progress ---
 
-TdlgProgress::TdlgProgress(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+TdlgProgress::TdlgProgress(QWidget* parent) : TVelmDialog(parent) {
+  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   setFixedSize(320, 96);
   FCaption = new QLabel(QStringLiteral("Importing Users ..."), this);
   FCaption->setObjectName(QStringLiteral("lblProgressCaption"));
@@ -137,10 +137,18 @@ void TdlgProgress::StopProgress() {
     QApplication::restoreOverrideCursor();
     FCursorSet = false;
   }
-  close();  // refused: the caller frees the box
+  FStopping = true;
+  close();
+  FStopping = false;
 }
 
-void TdlgProgress::closeEvent(QCloseEvent* event) { event->ignore(); }
+// The administrator cannot close the box while the work runs (system menu, Alt+F4).
+void TdlgProgress::closeEvent(QCloseEvent* event) {
+  if (FStopping)
+    TVelmDialog::closeEvent(event);
+  else
+    event->ignore();
+}
 
 void TdlgProgress::keyPressEvent(QKeyEvent* event) {
   // Escape would close a dialog; the box only stops through its Cancel button.
@@ -159,7 +167,7 @@ bool TdlgProgress::event(QEvent* event) {
       return true;
     }
   }
-  return QDialog::event(event);
+  return TVelmDialog::event(event);
 }
 
 // --- Reboot confirmation ---

@@ -69,7 +69,8 @@ class VELM_ADMINKIT_EXPORT TdlgInputIP : public QDialog {
   QPushButton* FOk;
 };
 
-class VELM_ADMINKIT_EXPORT TdlgProgress : public QDialog {
+// Modeless progress box: frameless and on top, closed only by StopProgress (or its Cancel button).
+class VELM_ADMINKIT_EXPORT TdlgProgress : public TVelmDialog {
   Q_OBJECT
  public:
   explicit TdlgProgress(QWidget* parent = nullptr);
@@ -91,6 +92,7 @@ class VELM_ADMINKIT_EXPORT TdlgProgress : public QDialog {
   QProgressBar* FBar;
   QPushButton* FCancel;
   bool FCursorSet = false;
+  bool FStopping = false;
 };
 
 class VELM_ADMINKIT_EXPORT TdlgRebootConfirm : public QDialog {

@@ -77,7 +77,7 @@ TEST_F(Dialogs, InputIPReadsTheAddressAfterOK) {
   EXPECT_EQ(dialog.windowTitle(), "Gateway");
 }
 
-TEST_F(Dialogs, ProgressBoxStepsRefusesClosingAndCancelStopsTheLoop) {
+TEST_F(Dialogs, ProgressBoxStepsRefusesClosingStopsAndCancelStopsTheLoop) {
   LoopWindow loop;
   loop.show();
   auto* box = new TdlgProgress;
@@ -97,7 +97,7 @@ TEST_F(Dialogs, ProgressBoxStepsRefusesClosingAndCancelStopsTheLoop) {
   QTest::keyClick(box, Qt::Key_Escape);
   EXPECT_TRUE(box->isVisible());
   box->StopProgress();
-  EXPECT_TRUE(box->isVisible());  // the caller frees it
+  EXPECT_FALSE(box->isVisible());  // off the screen before whatever the caller shows next
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   delete box;
 
@@ -106,6 +106,7 @@ TEST_F(Dialogs, ProgressBoxStepsRefusesClosingAndCancelStopsTheLoop) {
   EXPECT_GT(withCancel.height(), 64);
   QTest::mouseClick(withCancel.CancelButton(), Qt::LeftButton);
   EXPECT_EQ(loop.stops, 1);
+  EXPECT_FALSE(withCancel.isVisible());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
