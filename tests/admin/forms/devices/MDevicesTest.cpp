@@ -88,6 +88,10 @@ using namespace central_test;
 
 namespace {
 
+namespace {
+QString utcGet(TUTCGenericWrapper& w, const char* name);  // below
+}  // namespace
+
 constexpr const char* kPassword = "MDevices-Pw-176";
 
 class MDevicesEnvironment : public CoreTestEnvironment {
@@ -219,12 +223,27 @@ TEST_F(MDevices, AppliedDeviceGetsItsPhoneFileAndTheUpdateReachesTheSystem) {
   {
     std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(&w));
     ASSERT_NE(wrapper, nullptr);
-    TUTCRequest request;
-    request.name = "Devices";
-    request.p2 = "Device ID";
-    request.p3 = "024F1D0ABCDE";
-    wrapper->SetParams(&request);
-    EXPECT_TRUE(wrapper->UTCTableFind());
+    // Columns by header or by the wrapper's names.
+    const struct {
+      const char* column;
+      const char* value;
+      bool found;
+    } finds[] = {{"Device ID", "024F1D0ABCDE", true},
+                 {"DeviceID", "024F1D0ABCDE", true},
+                 {"DeviceType", "TarnM Birch", true},
+                 {"NoSuchColumn", "024F1D0ABCDE", false},
+                 {"DeviceID", "nobody", false}};
+    for (const auto& f : finds) {
+      TUTCRequest request;
+      request.name = "Devices";
+      request.p2 = f.column;
+      request.p3 = f.value;
+      wrapper->SetParams(&request);
+      EXPECT_EQ(wrapper->UTCTableFind(), f.found) << f.column << " " << f.value;
+    }
+    EXPECT_EQ(utcGet(*wrapper, "Count"), QStringLiteral("1"));
+    EXPECT_EQ(utcGet(*wrapper, "GetApplyStatus"), QStringLiteral("False"));
+    EXPECT_EQ(utcGet(*wrapper, "NoSuchField"), QStringLiteral("Error!!!"));
   }
 
   w.SelectRows({0});
