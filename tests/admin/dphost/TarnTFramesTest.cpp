@@ -79,6 +79,17 @@ struct TarnTFrames : ::testing::Test {
   T* find(const char* name) {
     return frame->findChild<T*>(QLatin1String(name));
   }
+  // A device "dev1" of the (TarnT Ebony) profile, its frame shown.
+  TProfiles deviceProfiles;
+  THostDevice device;
+  bool showEbonyDevice() {
+    profile.DeviceType = DPNameString("TarnT Ebony");
+    deviceProfiles.items = {&profile};
+    device.ProfileID = 7;
+    device.UniqueID = DPNameString("dev1");
+    device.Mac.mac[5] = 1;
+    return PluginFrame_SmartShowDevice(QStringLiteral("TarnT Ebony"), &container, &device, frame, 0, &deviceProfiles);
+  }
 };
 
 TEST_F(TarnTFrames, ProfileKeysAndExpansionModuleThroughTheRawText) {
@@ -105,15 +116,8 @@ TEST_F(TarnTFrames, ProfileKeysAndExpansionModuleThroughTheRawText) {
 }
 
 TEST_F(TarnTFrames, DeviceTextEditedAsTextAndReadBack) {
-  profile.DeviceType = DPNameString("TarnT Ebony");
   profile.Custom = "sip line1 registrar vedavo source : 0\r\n";
-  TProfiles list;
-  list.items = {&profile};
-  THostDevice device;
-  device.ProfileID = 7;
-  device.UniqueID = DPNameString("dev1");
-  device.Mac.mac[5] = 1;
-  ASSERT_TRUE(PluginFrame_SmartShowDevice(QStringLiteral("TarnT Ebony"), &container, &device, frame, 0, &list));
+  ASSERT_TRUE(showEbonyDevice());
   qtvcl::DialogRunner::PushScript([](QDialog* d) {
     d->findChild<QPlainTextEdit*>(QStringLiteral("mText"))
         ->setPlainText(QStringLiteral("sip line1 screen name : Reception\nsip line1 password : \"p#1\"\n"));
@@ -133,14 +137,7 @@ TEST_F(TarnTFrames, DeviceTextEditedAsTextAndReadBack) {
 // read-only and without OK.
 TEST_F(TarnTFrames, WithoutModifyRightsTheTextDialogOpensReadOnly) {
   container.numbers[17] = 0;
-  profile.DeviceType = DPNameString("TarnT Ebony");
-  TProfiles list;
-  list.items = {&profile};
-  THostDevice device;
-  device.ProfileID = 7;
-  device.UniqueID = DPNameString("dev1");
-  device.Mac.mac[5] = 1;
-  ASSERT_TRUE(PluginFrame_SmartShowDevice(QStringLiteral("TarnT Ebony"), &container, &device, frame, 0, &list));
+  ASSERT_TRUE(showEbonyDevice());
   EXPECT_FALSE(find<QLineEdit>("edScreenName")->isEnabled());
   auto* advanced = find<QPushButton>("btnAdvanced");
   ASSERT_TRUE(advanced->isEnabled());
