@@ -31,6 +31,7 @@
 #include "dphost/DevicePluginUtils.h"
 #include "dphost/PluginManager.h"
 #include "grid/VedavoGrid.h"
+#include "grid/VelmSpin.h"
 #include "qtvcl/DialogRunner.h"
 #include "utc/UTCWrapper.h"
 
@@ -811,6 +812,12 @@ TEST_F(TarnMFrames, FailoverSettingsPicture) {
   EXPECT_TRUE(failover->isVisibleTo(&dialog));
   EXPECT_EQ(failover->count(), 3);
   compare(&dialog, QStringLiteral("tarnm-profile-frame-failover"));
+  // The failover port takes at most five digits, the jitter buffers three.
+  for (const auto& [name, digits] : {std::pair{"velmseFailoverSIPPort", 5}, std::pair{"velmseJitBuf", 3}}) {
+    auto* spin = find<VelmGrid::TVelmSpinEdit>(name);
+    ASSERT_NE(spin, nullptr) << name;
+    EXPECT_EQ(spin->Edit()->maxLength(), digits) << name;
+  }
 }
 
 TEST_F(TarnMFrames, Pictures) {
