@@ -26,7 +26,9 @@
 #include "dphost/DevicePluginUtils.h"
 #include "dphost/PluginManager.h"
 #include "forms/devices/DeviceProfiles.h"
+#include "grid/VedavoGrid.h"
 #include "grid/VelmIPAddress.h"
+#include "GridInput.h"
 #include "qtvcl/DialogRunner.h"
 #include "utc/UTCWrapper.h"
 
@@ -169,6 +171,35 @@ TEST_F(DeviceProfiles, ApplyShowsTheStoredValuesAgainAfterAnInputWarning) {
   ASSERT_EQ(nodes.size(), 1);
   EXPECT_EQ(nodes[0]->foreground(0).color(), QBrush().color());  // no warning left on it
   EXPECT_TRUE(dlg->btnOK->isEnabled());
+}
+
+// A value typed into a grid cell of the frame and not yet committed is stored by Apply.
+TEST_F(DeviceProfiles, ApplyStoresTheCellBeingEdited) {
+  SetDPSystemFacts(std::make_shared<TModifyFacts>());
+  TProfilesFixture f;
+  const int a = f.AddProfile("Front desk", "TarnM Birch", false);
+  auto dlg = open(f);
+  dlg->InitDialog(std::int64_t(a));
+  ASSERT_NE(dlg->CurrentFrame(), nullptr);
+  auto* pass = dlg->CurrentFrame()->findChild<QLineEdit*>(QStringLiteral("edLocalUserPass"));
+  ASSERT_NE(pass, nullptr);
+  QTest::keyClicks(pass, "9");
+  ASSERT_TRUE(dlg->btnProfileApply->isEnabled());
+  auto* codecs = dlg->CurrentFrame()->findChild<VelmGrid::TVedavoGrid*>(QStringLiteral("pvgCodecs"));
+  auto* tabs = dlg->CurrentFrame()->findChild<QTabWidget*>(QStringLiteral("pcTabs"));
+  ASSERT_NE(codecs, nullptr);
+  for (int i = 0; i < tabs->count(); ++i)
+    if (tabs->widget(i)->isAncestorOf(codecs)) tabs->setCurrentIndex(i);
+  grid_input::Click(codecs, 3, codecs->GetRowData(0));  // the first codec's minimum jitter buffer
+  grid_input::Key(codecs, Qt::Key_F2);
+  QWidget* editor = QApplication::focusWidget();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_NE(editor, codecs);
+  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(editor, "70");
+  QTest::mouseClick(dlg->btnProfileApply, Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_TRUE(f.Custom(QStringLiteral("Front desk")).contains("JitterBufferMin = 70")) << f.Custom(QStringLiteral("Front desk")).constData();
 }
 
 // "&Rename" opens the node's editor; the typed name (trimmed) becomes the profile's; Escape
