@@ -15,6 +15,14 @@ QDateTime HourMinToDateTime(quint16 packed) {
 
 QString HourMinToStr(quint16 packed) { return QLocale().toString(HourMinToDateTime(packed).time(), QLocale::ShortFormat); }
 
+QString DateTimeToStr(const QDateTime& when) {
+  const QLocale locale;
+  QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+  timeFormat.remove(QLatin1Char('t'));
+  return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+         locale.toString(when.time(), timeFormat.trimmed());
+}
+
 bool IsSundayFirst() { return true; }
 
 QString DaysToStr(TWeekDaysSet days, bool useShortNames) {

@@ -29,6 +29,8 @@ VELM_ADMINKIT_EXPORT quint16 ToMonthDay(const QDate& date);
 VELM_ADMINKIT_EXPORT quint16 ToTime(const QTime& time);
 VELM_ADMINKIT_EXPORT QDateTime HourMinToDateTime(quint16 packed);
 VELM_ADMINKIT_EXPORT QString HourMinToStr(quint16 packed);
+// The user's locale's short date and long time (with seconds, without the zone).
+VELM_ADMINKIT_EXPORT QString DateTimeToStr(const QDateTime& when);
 VELM_ADMINKIT_EXPORT bool IsSundayFirst();
 // Runs of selected days: "Mon-Wed,Fri" (locale day names, short or long).
 VELM_ADMINKIT_EXPORT QString DaysToStr(TWeekDaysSet days, bool useShortNames);

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -494,6 +495,14 @@ void TDeviceProfileList::ProcessExternalChanges(const TExternalChangeDescr* d, T
 
 namespace {
 
+// The device's profile record as the add and update calls take it (the library only reads it);
+// none for a device without a profile.
+std::unique_ptr<SIPDevice_Profile> ProfileRecord(const TResidentDevice& d) {
+  const TDeviceProfile* p = d.Profile();
+  if (!p || !p->Record) return nullptr;
+  return std::make_unique<SIPDevice_Profile>(*p->Record);
+}
+
 // Packs the bytes of a value into a text of half as many characters (a compact index key).
 QString packBytes(const void* data, int size) {
   QString s(size / 2, QChar());
@@ -550,6 +559,7 @@ QString MACToPackedStr(const QString& mac) {
 
 TResidentDevice::TResidentDevice() {
   std::memset(static_cast<void*>(&FRec), 0, sizeof FRec);
+  FRec.Device_ID = {0, -1};
   FRec.Device_Profile_ID = {0, -1};
   FRec.Normal_Location_ID = {0, -1};
   FRec.Enabled = true;
@@ -1013,7 +1023,7 @@ bool TResidentDeviceList::MergeWithClone(TResidentDeviceList& clone, TVelmUserDe
     at = i;
     if (state == iosNew) {
       const DB_ID old = d->DeviceId();
-      d->SetDeviceId(AddManagedDevice(d->Record(), nullptr));
+      d->SetDeviceId(AddManagedDevice(d->Record(), ProfileRecord(*d).get()));
       if (links) links->UpdateDeviceId(old, d->DeviceId());
       DB_ID id = d->DeviceId();
       NotifyChanges(dckNew, id);
@@ -1027,7 +1037,7 @@ bool TResidentDeviceList::MergeWithClone(TResidentDeviceList& clone, TVelmUserDe
       refresh = true;
       job(true, *d);
     } else if (state == iosModified) {
-      UpdateManagedDevice(d->Record(), nullptr);
+      UpdateManagedDevice(d->Record(), ProfileRecord(*d).get());
       DB_ID id = d->DeviceId();
       NotifyChanges(dckModify, id);
       refresh = true;
@@ -1054,7 +1064,7 @@ bool TResidentDeviceList::MergeWithClone(TResidentDeviceList& clone, TVelmUserDe
           // Stored as the plug-in brought it up to date, once.
           TResidentDevice* d = clone.Devices(j.at);
           d->ApplyPluginValues(rewritten);
-          UpdateManagedDevice(d->Record(), nullptr);
+          UpdateManagedDevice(d->Record(), ProfileRecord(*d).get());
         }
       }
       ProgressStepIt();

@@ -36,6 +36,7 @@ TfrmVelmnetworkRedundancy::TfrmVelmnetworkRedundancy(QWidget* parent) : TBasePlu
   velmseFailoverSIPPort->SetMinValue(1024);
   velmseFailoverSIPPort->SetMaxValue(65535);
   velmseFailoverSIPPort->SetValue(5060);
+  velmseFailoverSIPPort->Edit()->setMaxLength(5);
   grid->addWidget(lblFailoverNode, 0, 0);
   grid->addWidget(cbFailoverNode, 0, 1);
   grid->addWidget(chbOverride, 0, 2);

@@ -120,6 +120,7 @@ TVoiceCodecsSettingsFrame::TVoiceCodecsSettingsFrame(QWidget* parent)
   velmseJitBuf->SetIncrement(10);
   velmseJitBuf->SetMinValue(10);
   velmseJitBuf->SetMaxValue(500);
+  velmseJitBuf->Edit()->setMaxLength(3);
   velmseJitBuf->hide();
   cbSRTP = new QCheckBox(QStringLiteral("Voice encryption (SRTP)"), this);
   cbSRTP->setObjectName(QStringLiteral("cbSRTP"));

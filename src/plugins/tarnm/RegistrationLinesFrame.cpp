@@ -256,7 +256,7 @@ TRegLinesFrame::TRegLinesFrame(QWidget* parent)
   const struct {
     const char* caption;
     int width;
-  } addrCols[] = {{"", 120}, {"Address Source", 130}, {"Address", 160}, {"Port", 70}};
+  } addrCols[] = {{" ", 120}, {"Address Source", 130}, {"Address", 160}, {"Port", 70}};
   for (int i = 0; i < 4; ++i) {
     TVedavoGridColumn* c = pvgAddresses->AddColumn();
     c->SetTag(i);

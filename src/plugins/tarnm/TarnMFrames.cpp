@@ -62,14 +62,15 @@ TVelmSpinEdit* spin(QWidget* parent, const char* name, int lo, int hi) {
   return e;
 }
 
-QWidget* section(QVBoxLayout* page, QWidget* parent, const QString& caption) {
+// A captioned divider and the form box under it, appended to the page (or inserted at the index).
+QWidget* section(QVBoxLayout* page, QWidget* parent, const QString& caption, int at = -1) {
   auto* divider = new VelmGrid::TVelmDivider(parent);
   divider->SetCaption(caption);
   divider->setMinimumHeight(divider->CaptionLabel()->sizeHint().height() + 6);
-  page->addWidget(divider);
+  page->insertWidget(at, divider);
   auto* box = new QWidget(parent);
   new QFormLayout(box);
-  page->addWidget(box);
+  page->insertWidget(at < 0 ? -1 : at + 1, box);
   return box;
 }
 void row(QWidget* box, const QString& label, QWidget* w) { static_cast<QFormLayout*>(box->layout())->addRow(label, w); }
@@ -265,7 +266,11 @@ TTarnMBaseProfileFrame::TTarnMBaseProfileFrame(QWidget* owner, IPluginFrameConta
   row(qos, QStringLiteral("RTP DSCP"), cbRTPDSCP);
   row(qos, QStringLiteral("SIP DSCP"), cbSIPDSCP);
   QWidget* dtmf = section(al, audio, QStringLiteral("DTMF for RTP"));
-  cbDTMF = choice(dtmf, "cbDTMF", {QStringLiteral("RFC 2833"), QStringLiteral("Inband")});
+  // "Inband" first; each item carries whether DTMF goes inband.
+  cbDTMF = new QComboBox(dtmf);
+  cbDTMF->setObjectName(QStringLiteral("cbDTMF"));
+  cbDTMF->addItem(QStringLiteral("Inband"), 1);
+  cbDTMF->addItem(QStringLiteral("RFC 2833"), 0);
   row(dtmf, QString(), cbDTMF);
   QWidget* amisc = section(al, audio, QStringLiteral("Miscellaneous"));
   cbEarlyMedia = choice(amisc, "cbEarlyMedia", kDisEn);
@@ -1020,9 +1025,57 @@ class TTarnMModelDeviceFrame final : public TTarnMBaseDeviceFrame {
   const TProfileProxyClass* GetDeviceProfileProxyClass() const override { return TarnMProfileProxyClass(M); }
 };
 
+// The TarnR Spruce takes video calls: a video DSCP beside the others and the video call mode.
+class TTarnRSpruceProfileFrame final : public TTarnMBaseProfileFrame {
+ public:
+  TTarnRSpruceProfileFrame(QWidget* owner, IPluginFrameContainer* container, IDevicePluginModule* module)
+      : TTarnMBaseProfileFrame(owner, container, module) {
+    QWidget* qos = cbRTPDSCP->parentWidget();
+    cbVideoDSCP = new QComboBox(qos);
+    cbVideoDSCP->setObjectName(QStringLiteral("cbVideoDSCP"));
+    row(qos, QStringLiteral("Video DSCP"), cbVideoDSCP);
+    auto* page = qobject_cast<QVBoxLayout*>(qos->parentWidget()->layout());
+    QWidget* video = section(page, qos->parentWidget(), QStringLiteral("Video"), page->indexOf(qos) + 1);
+    cbVideoCalls = choice(video, "cbVideoCalls",
+                          {QStringLiteral("Disabled"), QStringLiteral("Automatic"), QStringLiteral("Optional")});
+    row(video, QStringLiteral("Video Calls"), cbVideoCalls);
+    // Connected before the family's handler (StartupControls), so the values are stored first.
+    for (QComboBox* c : {cbVideoDSCP, cbVideoCalls})
+      connect(c, &QComboBox::currentIndexChanged, this, [this] { VideoChanged(); });
+  }
+
+  QComboBox* cbVideoDSCP;
+  QComboBox* cbVideoCalls;
+
+ protected:
+  const TProfileProxyClass* GetProfileProxyClass() const override { return TarnMProfileProxyClass(trSpruce); }
+  void StartupControls() override {
+    TTarnMBaseProfileFrame::StartupControls();
+    FillDSCP(cbVideoDSCP);
+  }
+  void UpdateAudioAndRTPTab() override {
+    if (TTarnMProfileSettings* st = Settings()) {
+      setIndex(cbVideoDSCP, st->VideoDSCP);
+      setIndex(cbVideoCalls, st->VideoCalls);
+    }
+    TTarnMBaseProfileFrame::UpdateAudioAndRTPTab();
+  }
+
+ private:
+  void VideoChanged() {
+    TTarnMProfileSettings* st = SilentMode() || FrameReadOnly() ? nullptr : Settings();
+    if (!st) return;
+    st->VideoDSCP = value(cbVideoDSCP);
+    st->VideoCalls = value(cbVideoCalls);
+  }
+};
+
 template <TTarnMModel M>
 constexpr TPluginFrameClass kProfileFrame{[](IPluginFrameContainer* c, IDevicePluginModule* m) -> TPluginFrame* {
-  return MakePluginFrame<TTarnMModelProfileFrame<M>>(nullptr, c, m);
+  if constexpr (M == trSpruce)
+    return MakePluginFrame<TTarnRSpruceProfileFrame>(nullptr, c, m);
+  else
+    return MakePluginFrame<TTarnMModelProfileFrame<M>>(nullptr, c, m);
 }};
 template <TTarnMModel M>
 constexpr TPluginFrameClass kDeviceFrame{[](IPluginFrameContainer* c, IDevicePluginModule* m) -> TPluginFrame* {

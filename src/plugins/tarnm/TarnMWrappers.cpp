@@ -144,9 +144,35 @@ class TUTCTarnMBaseProfileWrapper : public TUTCFormWrapper {
         {"DisableDND", f->cbDisableDND},       {"SendSyslog", f->cbSendSyslog},     {"DHCP", f->chbDHCP},
         {"DefGateway", f->velmipDefGateway},   {"EditNTP", f->edNTP},               {"EditPrDNS", f->velmipPrDNS},
         {"EditSecDNS", f->velmipSecDNS},       {"Protocol", f->ProvisioningFrame->cbProtocol},
-        {"FixedSrv", f->ProvisioningFrame->edServer}, {"SRTP", f->CodecsFrame->cbSRTP}};
+        {"FixedSrv", f->ProvisioningFrame->edServer}, {"SRTP", f->CodecsFrame->cbSRTP},
+        {"SendUDPkeepalive", f->RegLinesFrame->chbUDPKeepAlive},
+        {"SendUDPkeepaliveSec", f->RegLinesFrame->edUDPKeepAliveTime}};
     QWidget* control = controls.value(name);
     return control && setControl(control, value);
+  }
+
+  // The line, address and codec grids by name, their columns by header.
+  bool UTCTableSet() override {
+    const auto [grid, columns] = Table();
+    return grid && DoPvTableSet(grid, columns);
+  }
+  bool UTCTableFind() override {
+    const auto [grid, columns] = Table();
+    return grid && DoPvTableFind(grid, columns);
+  }
+
+ private:
+  std::pair<VelmGrid::TVedavoGrid*, QStringList> Table() const {
+    TTarnMBaseProfileFrame* f = Frame();
+    if (!f) return {};
+    const QString name = CmdName();
+    if (name == QLatin1String("RegNumbers"))
+      return {f->RegLinesFrame->pvgRegNumbers,
+              {"Line", "Enable", "Registrar Source", "Registration Expires", "Voice Mail", "SIP Transport"}};
+    if (name == QLatin1String("Addresses"))
+      return {f->RegLinesFrame->pvgAddresses, {" ", "Address Source", "Address", "Port"}};
+    if (name == QLatin1String("Codecs")) return {f->CodecsFrame->pvgCodecs, {"Disable", "Codec Name"}};
+    return {};
   }
 };
 

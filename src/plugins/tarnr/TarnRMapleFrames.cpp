@@ -1,5 +1,7 @@
 #include "TarnRMapleFrames.h"
 
+#include <QApplication>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -1094,6 +1096,10 @@ void TTarnRMapleProfileFrame::ConnectMaple() {
     Helper()->velmimMaskChange_NML(velmimWAN_NML, ProfileProxy()->WAN_NML, QStringLiteral("WAN Subnet mask"), false);
   };
   connect(velmimWAN_NML, &TCustomVelmIPMask::Change, this, wanMask);
+  // Checked again when the focus leaves the mask (a text left incomplete).
+  connect(qApp, &QApplication::focusChanged, this, [this, wanMask](QWidget* old, QWidget* now) {
+    if (old && velmimWAN_NML->isAncestorOf(old) && !(now && velmimWAN_NML->isAncestorOf(now))) wanMask();
+  });
   // The copies stand in for the TarnBase gateway and subnet mask.
   connect(velmipWANGateway, &TCustomVelmIPAddress::Change, this, [this] {
     if (SilentMode() || !PluginObjectProxy()) return;

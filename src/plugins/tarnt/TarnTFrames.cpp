@@ -1589,10 +1589,13 @@ void TTarnTBaseProfileFrame::FillControls() {
   const TDPOptionValue* aa = p->Options.FindByTag(POT_AutoAnswerIntercomCalls);
   tarntSetIndex(cbAutoAnswer, aa ? (aa->Value != 0) : 0);
   const TRegionalSettings& r = p->RegionalSettings;
+  // The model's languages; a custom one (a language file of its own) is not offered and shows
+  // as "Custom" without a selection.
   cbLanguage->clear();
-  for (int l = 0; l < 8; ++l)
-    if (l == alCustom || IsLanguageSupported(p->Model(), static_cast<TAastraLanguages>(l)))
+  for (int l = 0; l < alCustom; ++l)
+    if (IsLanguageSupported(p->Model(), static_cast<TAastraLanguages>(l)))
       cbLanguage->addItem(QLatin1String(kAastraLanguageNames[l]), l);
+  cbLanguage->setPlaceholderText(QStringLiteral("Custom"));
   tarntSetIndex(cbLanguage, r.Language);
   tarntSetIndex(cbDialTone, r.Country);
   tarntSetIndex(cbTimeZone, r.TimeZone);
@@ -1664,6 +1667,9 @@ void TTarnTBaseProfileFrame::EnDisableControls() {
   TTarnTBaseProfileProxy* p = GetProfileProxy();
   if (!p) return;
   pcMain->setTabVisible(pcMain->indexOf(tsKeys), p->IsKeysSupported());  // models without keys have no Keys tab
+  // The DHSG row only for the models that have the setting.
+  if (auto* form = qobject_cast<QFormLayout*>(cbDHSG->parentWidget()->layout()))
+    form->setRowVisible(cbDHSG, SupportsDHSG(p->Model()));
   const bool ro = FrameReadOnly();
   for (QWidget* page : {tsGeneral, tsRegional, tsIP, tsAudio, tsVLAN})
     for (QWidget* w : page->findChildren<QWidget*>())
@@ -2216,8 +2222,10 @@ void TTarnTBaseDeviceFrame::InitControls() {
   stSIPProxyPassword->setVisible(!d->RangeMode());
   edSIPProxyPassword->setVisible(!d->RangeMode());
   chbUseMac->setVisible(!d->RangeMode());
+  // Without the right to modify devices nothing edits; the two dialogs still open, read-only.
   if (!DPS_CanModify(Container()))
-    for (QWidget* w : findChildren<QWidget*>()) w->setEnabled(false);
+    for (QWidget* w : findChildren<QWidget*>())
+      if (w != btnAdvanced && w != btnKeyProvisioning) w->setEnabled(false);
   PopSilentMode();
 }
 

@@ -250,6 +250,16 @@ TEST_F(DeviceModel, AnalogPortCountIsTheSystemsWhateverTheUnit) {
   DeviceAnalogPortCount() = saved;
 }
 
+TEST(DeviceDefaults, ANewDeviceHasNullIdsAndItsDefaults) {
+  const TResidentDevice d;
+  for (const DB_ID& id : {d.DeviceId(), d.ProfileId(), d.LocationId()}) {
+    EXPECT_EQ(id.boxID, 0);
+    EXPECT_EQ(id.dbID, -1);
+  }
+  EXPECT_EQ(d.VelmWrenId(), -1);
+  EXPECT_TRUE(d.Enabled());
+}
+
 TEST(PackedKeys, IntegersPackIntoTwoCharactersThatKeepTheValueApart) {
   const qint32 values[] = {0, 1, -1, 256, 65536, 0x7FFFFFFF, qint32(0x80000000)};
   QSet<QString> seen;

@@ -31,6 +31,7 @@
 #include "dphost/DevicePluginUtils.h"
 #include "dphost/PluginManager.h"
 #include "grid/VedavoGrid.h"
+#include "grid/VelmSpin.h"
 #include "qtvcl/DialogRunner.h"
 #include "utc/UTCWrapper.h"
 
@@ -281,6 +282,25 @@ TEST_F(TarnMFrames, UiTestWrappersDriveBothFrames) {
   EXPECT_EQ(run(w, "Advanced", "", false), 0);
   EXPECT_EQ(find<QTabWidget>("pcTabs")->tabText(find<QTabWidget>("pcTabs")->currentIndex()), QStringLiteral("Advanced"));
   EXPECT_EQ(run(w, "Keys", "", false), 0);
+  EXPECT_EQ(run(w, "SendUDPkeepalive", "true", true), 1);
+  EXPECT_TRUE(find<QCheckBox>("chbUDPKeepAlive")->isChecked());
+  EXPECT_EQ(run(w, "SendUDPkeepaliveSec", "45", true), 1);
+  // The grids by name, their columns by header.
+  auto table = [w](bool set, const char* grid, const char* column, const char* value) {
+    std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(w));
+    TUTCRequest request;
+    request.name = grid;
+    request.p2 = column;
+    request.p3 = value;
+    wrapper->SetParams(&request);
+    return set ? wrapper->UTCTableSet() : wrapper->UTCTableFind();
+  };
+  EXPECT_TRUE(table(false, "Codecs", "Codec Name", "G711 U-law"));
+  EXPECT_FALSE(table(false, "Codecs", "Codec Name", "G999"));
+  EXPECT_FALSE(table(false, "Codecs", "Payload Size", "20"));  // not a column the wrapper names
+  EXPECT_TRUE(table(false, "RegNumbers", "Line", "1"));
+  EXPECT_TRUE(table(false, "Addresses", " ", "Registrar"));
+  EXPECT_FALSE(table(false, "Lines", "Line", "1"));
   ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
   EXPECT_TRUE(profile.Custom.contains("9876"));
   PluginFrame_Free(frame);  // one frame variable per kind
@@ -493,6 +513,48 @@ TEST_F(TarnMFrames, SrtpAloneIsStored) {
   PluginFrame_Free(frame);
   ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame, 0));
   EXPECT_TRUE(find<QCheckBox>("cbSRTP")->isChecked());
+}
+
+// The TarnR Spruce's "Audio && RTP" page adds the video DSCP and the video call mode; what the
+// administrator picks is stored and shown again. Other models have neither.
+TEST_F(TarnMFrames, SpruceChoosesItsVideoSettings) {
+  profile.DeviceType = DPNameString("TarnR Spruce");
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnR Spruce"), &container, &profile, frame,
+                                           GetPFF(true, pffCreating)));
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+  PluginFrame_Free(frame);
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnR Spruce"), &container, &profile, frame, 0));
+  place();
+  showTab(QStringLiteral("Audio && RTP"));
+  auto* dscp = find<QComboBox>("cbVideoDSCP");
+  auto* calls = find<QComboBox>("cbVideoCalls");
+  ASSERT_NE(dscp, nullptr);
+  ASSERT_NE(calls, nullptr);
+  EXPECT_TRUE(dscp->isVisible());
+  EXPECT_EQ(dscp->count(), 64);
+  EXPECT_EQ(dscp->currentText(), QStringLiteral("34 (AF41)"));  // the default
+  QStringList modes;
+  for (int i = 0; i < calls->count(); ++i) modes << calls->itemText(i);
+  EXPECT_EQ(modes, (QStringList{"Disabled", "Automatic", "Optional"}));
+  EXPECT_EQ(calls->currentText(), QStringLiteral("Disabled"));
+  container.modified.clear();
+  dscp->setFocus();
+  QTest::keyClick(dscp, Qt::Key_Down);
+  calls->setFocus();
+  QTest::keyClick(calls, Qt::Key_End);
+  ASSERT_FALSE(container.modified.empty());
+  EXPECT_TRUE(container.modified.back());
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+  PluginFrame_Free(frame);
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnR Spruce"), &container, &profile, frame, 0));
+  EXPECT_EQ(find<QComboBox>("cbVideoDSCP")->currentText(), QStringLiteral("35"));
+  EXPECT_EQ(find<QComboBox>("cbVideoCalls")->currentText(), QStringLiteral("Optional"));
+  PluginFrame_Free(frame);
+  profile.DeviceType = DPNameString("TarnM Birch");
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame,
+                                           GetPFF(true, pffCreating)));
+  EXPECT_EQ(find<QComboBox>("cbVideoDSCP"), nullptr);
+  EXPECT_EQ(find<QComboBox>("cbVideoCalls"), nullptr);
 }
 
 // Picking a codec refreshes the priority buttons: an unused codec offers neither.
@@ -750,6 +812,12 @@ TEST_F(TarnMFrames, FailoverSettingsPicture) {
   EXPECT_TRUE(failover->isVisibleTo(&dialog));
   EXPECT_EQ(failover->count(), 3);
   compare(&dialog, QStringLiteral("tarnm-profile-frame-failover"));
+  // The failover port takes at most five digits, the jitter buffers three.
+  for (const auto& [name, digits] : {std::pair{"velmseFailoverSIPPort", 5}, std::pair{"velmseJitBuf", 3}}) {
+    auto* spin = find<VelmGrid::TVelmSpinEdit>(name);
+    ASSERT_NE(spin, nullptr) << name;
+    EXPECT_EQ(spin->Edit()->maxLength(), digits) << name;
+  }
 }
 
 TEST_F(TarnMFrames, Pictures) {

@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QDirIterator>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QMenu>
 #include <QAction>
@@ -170,6 +171,28 @@ struct TarnRFrames : ::testing::Test {
     EXPECT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
     return profile.Custom;
   }
+  // On a stored profile shown afresh (nothing modified yet): the combo's change handler runs for
+  // the stored value (the combo showed another item without telling the frame, then the user
+  // picks the stored one with the keyboard) and marks nothing; the next item does mark.
+  testing::AssertionResult choosingTheStoredValueAgainMarksNothing(QComboBox* combo) {
+    const int stored = combo->currentIndex();
+    if (stored < 0 || combo->count() < 2) return testing::AssertionFailure() << "no second item";
+    const int other = stored == 0 ? 1 : stored - 1;
+    {
+      const QSignalBlocker quiet(combo);
+      combo->setCurrentIndex(other);
+    }
+    QSignalSpy changed(combo, &QComboBox::currentIndexChanged);
+    const std::size_t marks = container.modified.size();
+    QTest::keyClick(combo, stored == 0 ? Qt::Key_Up : Qt::Key_Down);
+    if (combo->currentIndex() != stored) return testing::AssertionFailure() << "the key did not reach the stored item";
+    if (changed.count() != 1) return testing::AssertionFailure() << "the handler did not run";
+    if (container.modified.size() != marks) return testing::AssertionFailure() << "the stored value again marked a change";
+    QTest::keyClick(combo, stored == 0 ? Qt::Key_Down : Qt::Key_Up);
+    if (container.modified.size() != marks + 1 || !container.modified.back())
+      return testing::AssertionFailure() << "another value marked no change";
+    return testing::AssertionSuccess();
+  }
   // Runs a UI-test request against the frame's registered wrapper.
   int request(int kind, const char* name, const char* p2 = "", const char* p3 = "") {
     std::unique_ptr<TUTCGenericWrapper> w(WrapperManager()->GetWrapper(qobject_cast<QWidget*>(frame)));
@@ -245,15 +268,15 @@ TEST_F(TarnRFrames, WispWillowAddsItsOwnSettings) {
   EXPECT_EQ(items("cbWispWillow_RightSoftBtn"), (QStringList{"Presence", "Phone Book", "Page"}));
   EXPECT_EQ(items("cbWispWillow_InstantMsgTone"), (QStringList{"Off", "Click", "Beep", "Vibe"}));
   EXPECT_EQ(find<QComboBox>("cbWispWillow_InstantMsgTone")->currentText(), QStringLiteral("Click"));
-  const std::size_t marks = container.modified.size();
-  find<QComboBox>("cbWispWillow_InstantMsgTone")->setCurrentIndex(1);  // the stored value again
-  EXPECT_EQ(container.modified.size(), marks);
   find<QComboBox>("cbWispWillow_RingVibeMode")->setCurrentIndex(2);
   find<QCheckBox>("chbWispWillow_PowerSaveMode")->setChecked(true);
   const QByteArray custom = flush();
   EXPECT_TRUE(custom.contains("WISPWILLOW")) << custom.constData();
   EXPECT_TRUE(custom.contains("VibeMode = 2")) << custom.constData();
   EXPECT_TRUE(custom.contains("PowerSaveMode = true")) << custom.constData();
+  ASSERT_TRUE(showProfile("Wisp Willow"));
+  EXPECT_EQ(find<QComboBox>("cbWispWillow_InstantMsgTone")->currentText(), QStringLiteral("Click"));
+  EXPECT_TRUE(choosingTheStoredValueAgainMarksNothing(find<QComboBox>("cbWispWillow_InstantMsgTone")));
 }
 
 // ---- editing and writing back ----
@@ -664,11 +687,10 @@ TEST_F(TarnRFrames, MapleAnalogLineLeaseAndKeyRules) {
   EXPECT_EQ(find<QComboBox>("cbSIPBinding")->currentText(), QStringLiteral("WAN"));
   EXPECT_EQ(request(utc_set, "SourceIPforSIP", "LAN"), 1);
   EXPECT_EQ(find<QComboBox>("cbSIPBinding")->currentText(), QStringLiteral("LAN"));
-  const std::size_t marks = container.modified.size();
-  find<QComboBox>("cbSIPBinding")->setCurrentIndex(0);  // the stored value again
-  EXPECT_EQ(container.modified.size(), marks);
   flush();
   ASSERT_TRUE(showProfile("TarnR Maple"));
+  EXPECT_EQ(find<QComboBox>("cbSIPBinding")->currentText(), QStringLiteral("LAN"));
+  EXPECT_TRUE(choosingTheStoredValueAgainMarksNothing(find<QComboBox>("cbSIPBinding")));
   EXPECT_EQ(find<VelmGrid::TVelmSpinEdit>("velmseLeaseDays")->GetValue(), 1);
   EXPECT_EQ(find<VelmGrid::TVelmSpinEdit>("velmseLeaseHours")->GetValue(), 2);
   EXPECT_EQ(find<VelmGrid::TVelmSpinEdit>("velmseLeaseMin")->GetValue(), 4);

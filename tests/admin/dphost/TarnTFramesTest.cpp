@@ -79,6 +79,17 @@ struct TarnTFrames : ::testing::Test {
   T* find(const char* name) {
     return frame->findChild<T*>(QLatin1String(name));
   }
+  // A device "dev1" of the (TarnT Ebony) profile, its frame shown.
+  TProfiles deviceProfiles;
+  THostDevice device;
+  bool showEbonyDevice() {
+    profile.DeviceType = DPNameString("TarnT Ebony");
+    deviceProfiles.items = {&profile};
+    device.ProfileID = 7;
+    device.UniqueID = DPNameString("dev1");
+    device.Mac.mac[5] = 1;
+    return PluginFrame_SmartShowDevice(QStringLiteral("TarnT Ebony"), &container, &device, frame, 0, &deviceProfiles);
+  }
 };
 
 TEST_F(TarnTFrames, ProfileKeysAndExpansionModuleThroughTheRawText) {
@@ -105,15 +116,8 @@ TEST_F(TarnTFrames, ProfileKeysAndExpansionModuleThroughTheRawText) {
 }
 
 TEST_F(TarnTFrames, DeviceTextEditedAsTextAndReadBack) {
-  profile.DeviceType = DPNameString("TarnT Ebony");
   profile.Custom = "sip line1 registrar vedavo source : 0\r\n";
-  TProfiles list;
-  list.items = {&profile};
-  THostDevice device;
-  device.ProfileID = 7;
-  device.UniqueID = DPNameString("dev1");
-  device.Mac.mac[5] = 1;
-  ASSERT_TRUE(PluginFrame_SmartShowDevice(QStringLiteral("TarnT Ebony"), &container, &device, frame, 0, &list));
+  ASSERT_TRUE(showEbonyDevice());
   qtvcl::DialogRunner::PushScript([](QDialog* d) {
     d->findChild<QPlainTextEdit*>(QStringLiteral("mText"))
         ->setPlainText(QStringLiteral("sip line1 screen name : Reception\nsip line1 password : \"p#1\"\n"));
@@ -127,6 +131,61 @@ TEST_F(TarnTFrames, DeviceTextEditedAsTextAndReadBack) {
   EXPECT_TRUE(device.Custom.contains("sip line1 screen name : Reception\r\n"));
   EXPECT_TRUE(device.Custom.contains("sip line1 password : \"p#1\"\r\n"));
   EXPECT_EQ(device.Greeting, QStringLiteral("Reception"));
+}
+
+// Without the right to modify devices the frame edits nothing, but its text dialog still opens,
+// read-only and without OK.
+TEST_F(TarnTFrames, WithoutModifyRightsTheTextDialogOpensReadOnly) {
+  container.numbers[17] = 0;
+  ASSERT_TRUE(showEbonyDevice());
+  EXPECT_FALSE(find<QLineEdit>("edScreenName")->isEnabled());
+  auto* advanced = find<QPushButton>("btnAdvanced");
+  ASSERT_TRUE(advanced->isEnabled());
+  bool shown = false;
+  qtvcl::DialogRunner::PushScript([&shown](QDialog* d) {
+    shown = true;
+    EXPECT_TRUE(d->findChild<QPlainTextEdit*>(QStringLiteral("mText"))->isReadOnly());
+    EXPECT_FALSE(d->findChild<QPushButton*>(QStringLiteral("btnOK"))->isEnabled());
+    return int(QDialog::Rejected);
+  });
+  advanced->click();
+  EXPECT_TRUE(shown);
+}
+
+// "DHSG" shows only for the models that have the setting.
+TEST_F(TarnTFrames, DhsgShowsOnlyForModelsWithIt) {
+  const struct {
+    const char* type;
+    bool dhsg;
+  } cases[] = {{"TarnT Ebony", true}, {"TarnT Acacia", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    PluginFrame_Free(frame);
+    profile.DeviceType = DPNameString(c.type);
+    profile.Custom.clear();
+    ASSERT_TRUE(PluginFrame_SmartShowProfile(QString::fromLatin1(c.type), &container, &profile, frame,
+                                             GetPFF(true, pffCreating)));
+    auto* dhsg = find<QComboBox>("cbDHSG");
+    ASSERT_NE(dhsg, nullptr);
+    EXPECT_EQ(!dhsg->isHidden(), c.dhsg);
+  }
+}
+
+// A language file of the profile's own shows as "Custom" without a selection and is kept; the
+// list offers only the model's languages.
+TEST_F(TarnTFrames, ACustomLanguageIsShownAndKeptButNotOffered) {
+  profile.DeviceType = DPNameString("TarnT Ebony");
+  profile.Custom = "language : 1\r\nlanguage 1 : lang_own.txt\r\n";
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnT Ebony"), &container, &profile, frame, 0));
+  auto* language = find<QComboBox>("cbLanguage");
+  ASSERT_NE(language, nullptr);
+  EXPECT_EQ(language->currentIndex(), -1);
+  EXPECT_EQ(language->placeholderText(), QStringLiteral("Custom"));
+  EXPECT_EQ(language->findText(QStringLiteral("Custom")), -1);
+  find<QLineEdit>("edLocalUserPass")->setText(QStringLiteral("2468"));
+  emit find<QLineEdit>("edLocalUserPass")->textEdited(QStringLiteral("2468"));
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_TRUE(profile.Custom.contains("language 1 : lang_own.txt\r\n")) << profile.Custom.constData();
 }
 
 TEST_F(TarnTFrames, FailoverSettingsShowInANetworkOfSystems) {

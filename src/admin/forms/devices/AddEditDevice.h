@@ -102,6 +102,8 @@ public:
   // The system a new analog device hangs on: -1 for the first item (the system itself), else the
   // chosen branch system's id.
   int GetVelmSlave_id() const;
+  // The plug-in's device frame shown on the last page (none before).
+  QObject* CurrentFrame() const { return FPluginFrame; }
 
   QComboBox* cmbxDevType;
   QRadioButton* rbSingle;

@@ -172,7 +172,10 @@ void TframeConflictLine::ShowConflictHint(bool force) {
   const QString text = DescriptionInUse() ? FConflictDescription : FRealConflictMessage;
   if (!FHint)
     FHint = FPersistentHint ? TFlexibleHintWindow::CreatePersistent(nullptr) : TFlexibleHintWindow::CreateNormal(nullptr);
-  const QRect r = FHint->CalcHintRect(std::max(200, width()), text);
+  // The measured rectangle is the text's less two pixels at the bottom, and ActivateHint takes
+  // another 4 (as for a hint it draws itself): without them back a one-line hint cut its text in half.
+  QRect r = FHint->CalcHintRect(std::max(200, width()), text);
+  r.setBottom(r.bottom() + 2 + 4);
   const QPoint at = lbConflictMessage->mapToGlobal(QPoint(0, (lbConflictMessage->height() - r.height()) / 2));
   FHint->ActivateHint(QRect(at, r.size()), text);
 }

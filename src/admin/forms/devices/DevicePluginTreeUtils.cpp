@@ -1,11 +1,17 @@
 #include "DevicePluginTreeUtils.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QIcon>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTreeWidget>
 
 #include <algorithm>
 #include <stdexcept>
 
+#include "common/AdminGlyphs.h"
 #include "dphost/PluginManager.h"
 #include "plugins/sdk/DLLStr.h"
 #include "plugins/sdk/DevicePluginSDK.h"
@@ -106,6 +112,7 @@ TPedNodeState GetDPNodeState(const QTreeWidgetItem* n) {
 void SetDPNodeState(QTreeWidgetItem* n, TPedNodeState s) {
   n->setData(0, kState, int(s));
   n->setData(0, kGlyph, DPNodeGlyph(s, false));
+  n->setIcon(0, DPNodeIcon(s));
 }
 std::int32_t GetDPNodeSortOrder(const QTreeWidgetItem* n) { return n ? n->data(0, kOrder).toInt() : 0; }
 void SetDPNodeSortOrder(QTreeWidgetItem* n, std::int32_t order) { n->setData(0, kOrder, order); }
@@ -125,6 +132,80 @@ int DPNodeGlyph(TPedNodeState s, bool selected) {
   static const int normal[] = {0, 6, 12, 20, 4, 10, 16, 2, 8};
   if (s > 8) return -1;
   return normal[s] + (selected ? 1 : 0);
+}
+
+namespace {
+constexpr int kGlyphSize = 16;
+
+QPixmap standardPixmap(QStyle::StandardPixmap which) {
+  return QApplication::style()->standardIcon(which).pixmap(kGlyphSize, kGlyphSize);
+}
+
+// Orphans and unsupported entries: the glyph greyed.
+QPixmap greyed(const QPixmap& p) {
+  QStyleOption option;
+  option.palette = QApplication::palette();
+  return QApplication::style()->generatedIconPixmap(QIcon::Disabled, p, &option);
+}
+
+// A locked profile: the profile's glyph with the lock in its lower right corner.
+QPixmap locked(const QPixmap& p) {
+  QImage lock;
+  GetCommonGlyph(cgkLocked, lock);
+  QPixmap out = p;
+  QPainter painter(&out);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(QRect(kGlyphSize / 2, kGlyphSize / 2, kGlyphSize / 2, kGlyphSize / 2), lock);
+  return out;
+}
+
+// The image list of the trees and combos, by glyph index: pairs of normal and selected images.
+const QList<QPixmap>& glyphImages() {
+  static const QList<QPixmap> images = [] {
+    const QPixmap folder = standardPixmap(QStyle::SP_DirClosedIcon), open = standardPixmap(QStyle::SP_DirOpenIcon);
+    const QPixmap trash = standardPixmap(QStyle::SP_TrashIcon);
+    const QPixmap type = standardPixmap(QStyle::SP_ComputerIcon);
+    const QPixmap profile = standardPixmap(QStyle::SP_FileIcon);
+    // Index: normal, selected.
+    const QPixmap byIndex[22] = {
+        folder,         open,                  // group
+        greyed(folder), greyed(open),          // orphan group
+        trash,          trash,                 // "Unsupported Types"
+        type,           type,                  // device type
+        greyed(type),   greyed(type),          // orphan device type
+        greyed(type),   greyed(type),          // device type without its module
+        profile,        profile,               // profile
+        profile,        profile,               // (unused)
+        greyed(profile), greyed(profile),      // profile without its module
+        profile,        profile,               // (unused)
+        locked(profile), locked(profile),      // locked profile
+    };
+    return QList<QPixmap>(std::begin(byIndex), std::end(byIndex));
+  }();
+  return images;
+}
+}  // namespace
+
+QIcon DPGlyphImage(int glyph) {
+  if (glyph < 0 || glyph >= glyphImages().size()) return QIcon();
+  return QIcon(glyphImages()[glyph]);
+}
+
+QIcon DPNodeIcon(TPedNodeState s, int overlay) {
+  const int normal = DPNodeGlyph(s, false);
+  if (normal < 0) return QIcon();
+  QImage mark;
+  if (overlay == 0 || overlay == 1) GetCommonGlyph(overlay == 0 ? cgkError : cgkWarning, mark);
+  const auto overlaid = [&mark](QPixmap p) {
+    if (mark.isNull()) return p;
+    QPainter painter(&p);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(0, kGlyphSize / 2, kGlyphSize / 2, kGlyphSize / 2), mark);
+    return p;
+  };
+  QIcon icon(overlaid(glyphImages()[normal]));
+  icon.addPixmap(overlaid(glyphImages()[DPNodeGlyph(s, true)]), QIcon::Selected);
+  return icon;
 }
 
 TTreeFindPathResult TreeFindPath(QTreeWidget* tree, const QStringList& parts, bool allowCreate) {
@@ -380,6 +461,8 @@ void ConstructPedigreeTree(QComboBox* combo, const QList<TPedModule>& modules, c
       const int i = combo->count() - 1;
       combo->setItemData(i, int(GetDPNodeState(n)), Qt::UserRole);
       combo->setItemData(i, TreeGetDeviceType(n), Qt::UserRole + 1);
+      combo->setItemData(i, QVariant::fromValue(reinterpret_cast<quintptr>(GetDPNodeModule(n))), Qt::UserRole + 2);
+      combo->setItemIcon(i, DPNodeIcon(GetDPNodeState(n)));
     });
   TreeRelease(&tree);
 }
@@ -399,6 +482,12 @@ TPedNodeState GetDPExItemState(const QComboBox* combo, int index) {
   bool ok = false;
   const int v = combo->itemData(index, Qt::UserRole).toInt(&ok);
   return ok && v >= 0 && v <= 8 ? TPedNodeState(v) : pnsNone;
+}
+
+IDevicePluginModule* GetDPExItemModule(const QComboBox* combo, int index) {
+  return isType(GetDPExItemState(combo, index))
+             ? reinterpret_cast<IDevicePluginModule*>(combo->itemData(index, Qt::UserRole + 2).value<quintptr>())
+             : nullptr;
 }
 
 QString ComboExGetDeviceType(const QComboBox* combo, int index) {

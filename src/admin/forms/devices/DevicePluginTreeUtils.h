@@ -14,6 +14,7 @@
 
 class IDevicePluginModule;
 class QComboBox;
+class QIcon;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -71,6 +72,11 @@ const TPedProfile* GetDPNodeProfile(const QTreeWidgetItem* node);
 QString TreeGetDeviceType(const QTreeWidgetItem* node);
 // Glyph index of a state (selected: the second of the pair); -1 without a state.
 int DPNodeGlyph(TPedNodeState state, bool selected);
+// The image of a glyph index of the list above (null for -1), and a state's icon: its normal
+// glyph, and its selected glyph in the selected mode; overlay 0 adds the error mark, 1 the
+// warning mark in the glyph's lower left corner.
+QIcon DPGlyphImage(int glyph);
+QIcon DPNodeIcon(TPedNodeState state, int overlay = -1);
 
 // Finds (and, when allowed, creates) the path of parts from the tree's roots.
 TTreeFindPathResult TreeFindPath(QTreeWidget* tree, const QStringList& parts, bool allowCreate);
@@ -99,12 +105,15 @@ QTreeWidgetItem* TreeFindProfile(QTreeWidget* tree, std::int64_t id);
 // The profiles dialog's tree; the profiles are borrowed while it lives.
 void ConstructProfilesTree(QTreeWidget* tree, const QList<TPedModule>& modules, const QList<TPedProfile>& profiles,
                            bool deleteOrphaned, const TCanModify& canModify);
-// The device types as an indented combo (3 spaces a level); each item's data holds its state
-// (Qt::UserRole) and its device type (Qt::UserRole + 1).
+// The device types as an indented combo (3 spaces a level) with the nodes' glyphs; each item's
+// data holds its state (Qt::UserRole), its device type (Qt::UserRole + 1) and, for device types,
+// its module (Qt::UserRole + 2).
 void ConstructPedigreeTree(QComboBox* combo, const QList<TPedModule>& modules, const QList<TPedProfile>* profiles,
                            bool includeNonProfiled, const QSet<QString>* deviceTypes, bool deleteOrphaned);
 int ComboExAddSimpleItem(QComboBox* combo, const QString& caption, int index);
 TPedNodeState GetDPExItemState(const QComboBox* combo, int index);
+// The item's module for device-type items (states 1 and 8), else null.
+IDevicePluginModule* GetDPExItemModule(const QComboBox* combo, int index);
 QString ComboExGetDeviceType(const QComboBox* combo, int index);
 int ComboExFindDeviceType(const QComboBox* combo, const QString& type);
 // Selects and answers the first item at or after start whose state is accepted; -1 leaves the

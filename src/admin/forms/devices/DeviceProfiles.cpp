@@ -23,6 +23,7 @@
 #include "plugins/sdk/DLLStr.h"
 #include "qtvcl/CodePage1252.h"
 #include "core/CentralServices.h"
+#include "core/Globals.h"
 #include "core/MessageDlg.h"
 #include "qtvcl/DialogRunner.h"
 
@@ -57,6 +58,11 @@ TdlgDeviceProfiles::TdlgDeviceProfiles(TDeviceProfilesModel& model, const QList<
   aSeparator = new QAction(this);
   aSeparator->setSeparator(true);
   for (QAction* a : {aProfNew, aSeparator, aProfRename, aProfDelete, aProfCopy, aNoAction}) tvProfiles->addAction(a);
+  // The actions' keys work while the tree has the focus (not while a node's name is edited).
+  aProfNew->setShortcut(QKeySequence(Qt::Key_Insert));
+  aProfRename->setShortcut(QKeySequence(Qt::Key_F2));
+  aProfDelete->setShortcut(QKeySequence(Qt::Key_Delete));
+  for (QAction* a : {aProfNew, aProfRename, aProfDelete}) a->setShortcutContext(Qt::WidgetShortcut);
 
   auto* right = new QWidget(split);
   auto* rl = new QVBoxLayout(right);
@@ -315,6 +321,12 @@ void TdlgDeviceProfiles::NodeChanged(QTreeWidgetItem* current, QTreeWidgetItem* 
   UpdateControls();
 }
 
+namespace {
+TPluginFrameFlags ProfileFrameFlags(bool isNew) {
+  return TPluginFrameFlags(GetPFF(isNew, pffCreating) | GetPFF(Globals().optDebugMode, pffDebug));
+}
+}  // namespace
+
 bool TdlgDeviceProfiles::ShowProfileDetails(TProfileHandle_ p, bool isNew) {
   if (FPluginFrame) PluginFrame_HideProfile(FPluginFrame);
   FEditingProfile = p;
@@ -326,7 +338,7 @@ bool TdlgDeviceProfiles::ShowProfileDetails(TProfileHandle_ p, bool isNew) {
   FProfileModified = false;
   FProfileConflictLevel = clvNone;
   FProfileConflictKind = ckdLogical;
-  if (!PluginFrame_SmartShowProfile(type, this, FEditingObject->Intf(), frame, GetPFF(isNew, pffCreating))) {
+  if (!PluginFrame_SmartShowProfile(type, this, FEditingObject->Intf(), frame, ProfileFrameFlags(isNew))) {
     ShowErrorDlg(QStringLiteral("Can't show \"Edit %1 Profile\" frame").arg(type));
     if (frame) FFramesCache.insert(type, frame);
     FEditingProfile = nullptr;
@@ -373,6 +385,15 @@ bool TdlgDeviceProfiles::ValidateAndSave() {
     FEditingProfileBackup = FModel.Backup(FEditingProfile);
     FModel.MarkModified(FEditingProfile);
     FProfileModified = false;
+  }
+  if (FProfileConflictKind == ckdUserInput) {
+    // Input the frame refused is not in the profile: the frame shows what was stored.
+    QObject* frame = FPluginFrame;
+    FProfileConflictLevel = clvNone;
+    FProfileConflictKind = ckdLogical;
+    if (PluginFrame_SmartShowProfile(FModel.DeviceType(FEditingProfile), this, FEditingObject->Intf(), frame,
+                                     ProfileFrameFlags(false)))
+      FModel.BackupConflict(FEditingProfile, FEditingProfileBackup);
   }
   if (changed) FModel.CheckListConflicts();
   return true;
@@ -458,13 +479,21 @@ void TdlgDeviceProfiles::ColourNodes() {
   const bool was = FTreeOperation;
   FTreeOperation = true;
   std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* n) {
+    const TPedNodeState state = GetDPNodeState(n);
     if (const TPedProfile* p = GetDPNodeProfile(n); p && p->Object) {
       QString ignored;
       const int level = FModel.ProfileConflict(p->Object, &ignored);
       n->setForeground(0, level == 0 ? QBrush(Qt::red) : level == 1 ? QBrush(QColor(0x80, 0, 0)) : QBrush());
+      // The overlay: 0 for an error, 1 for a warning.
+      n->setIcon(0, DPNodeIcon(state, level == 0 || level == 1 ? level : -1));
     }
     QFont f = n->font(0);
-    f.setBold(n == tvProfiles->currentItem());
+    // A node the tree could not classify stands out.
+    const bool unknown = state == pnsNone;
+    if (unknown) n->setForeground(0, QBrush(Qt::magenta));
+    f.setBold(unknown || n == tvProfiles->currentItem());
+    f.setItalic(unknown);
+    f.setUnderline(unknown);
     n->setFont(0, f);
     for (int i = 0; i < n->childCount(); ++i) walk(n->child(i));
   };
@@ -550,6 +579,12 @@ void TdlgDeviceProfiles::UpdateControls() {
                                                           : QStringLiteral("No errors remain in the profile list"));
   }
   stErrorMessage->setVisible(FEditingProfile && FProfileConflictLevel == clvError);
+}
+
+void TdlgDeviceProfiles::moveEvent(QMoveEvent* event) {
+  TUTCDialog::moveEvent(event);
+  lblProfileConflict->RefreshHints();
+  lblListConflict->RefreshHints();
 }
 
 void TdlgDeviceProfiles::done(int result) {

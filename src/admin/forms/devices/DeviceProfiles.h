@@ -55,6 +55,7 @@ public:
 
   TProfileHandle_ EditingProfile() const { return FEditingProfile; }
   QObject* CurrentFrame() const { return FPluginFrame; }
+  const TDeviceProfilesModel& Model() const { return FModel; }
   bool ProfileModified() const { return FProfileModified; }
   // Saves the frame's edits into the profile; false while an input error stands or the frame
   // refuses.
@@ -111,6 +112,8 @@ protected:
   // Closing otherwise than with OK while the frame or the list holds changes asks "Discard
   // Changes?" first; No keeps the dialog open.
   void done(int result) override;
+  // The conflict lines' hints follow the window.
+  void moveEvent(QMoveEvent* event) override;
 
 private:
   void Rebuild(const QString& startType = QString());

@@ -136,6 +136,10 @@ void TDeviceProfilesModel::Restore(TProfileHandle_ p, const std::shared_ptr<void
   P(p)->SetInternalObjectState(state);
 }
 
+void TDeviceProfilesModel::BackupConflict(TProfileHandle_ p, const std::shared_ptr<void>& backup) const {
+  if (backup) static_cast<TDeviceProfile*>(backup.get())->InternalConflict = P(p)->InternalConflict;
+}
+
 void TDeviceProfilesModel::SetInternalConflict(TProfileHandle_ p, int type, const QString& details) {
   P(p)->InternalConflict = TConflictDetails(TObjectConflictType(type), 0, details);
   d->Conflicts.ClearObjectConflicts(P(p));

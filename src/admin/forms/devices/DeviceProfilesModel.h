@@ -43,6 +43,8 @@ public:
   // A saved copy of the profile, and putting it back.
   std::shared_ptr<void> Backup(TProfileHandle_ p) const;
   void Restore(TProfileHandle_ p, const std::shared_ptr<void>& backup);
+  // The saved copy takes the profile's present internal conflict.
+  void BackupConflict(TProfileHandle_ p, const std::shared_ptr<void>& backup) const;
 
   // The plug-in's verdict, then the list's conflict check for the profile.
   void SetInternalConflict(TProfileHandle_ p, int objectConflictType, const QString& details);

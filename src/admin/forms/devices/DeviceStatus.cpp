@@ -21,7 +21,9 @@
 #include <QFile>
 #include "qtvcl/IniFile.h"
 
+#include "core/DllErrors.h"
 #include "core/Globals.h"
+#include "core/VelmExceptions.h"
 #include <QHash>
 #include "core/DPSystemFacts.h"
 #include "core/DPModuleFacts.h"
@@ -34,6 +36,7 @@
 #include "grid/VedavoGridColumns.h"
 #include "grid/VedavoGridMediator.h"
 #include "qtvcl/DialogRunner.h"
+#include "qtvcl/WaitCursor.h"
 #include "qtvcl/MessageBus.h"
 
 using namespace VelmGrid;
@@ -339,6 +342,7 @@ TfrmDeviceStatus::TfrmDeviceStatus(QWidget* parent)
   bottom->addWidget(btnClearFilter);
   bottom->addWidget(btnColumns);
   bottom->addWidget(btnClose);
+  bottom->addWidget(new QPushButton(QStringLiteral("Help"), this));
   layout->addLayout(bottom);
   connect(btnSetFilter, &QPushButton::clicked, this, [this] { EditFilter(); });
   connect(btnColumns, &QPushButton::clicked, this, [this] { EditColumns(); });
@@ -375,16 +379,28 @@ void TfrmDeviceStatus::InstallLookups() {
   FModel.GreetingOf = DeviceStatusGreetings();
 }
 
+namespace {
+// A library error is shown as the library's (a lost connection is the connection handling's);
+// anything else with its text.
+void ShowLoadError(const std::exception& e) {
+  if (const auto* dll = dynamic_cast<const EVelmDllException*>(&e))
+    ShowDLLException(*dll);
+  else
+    ShowErrorDlg(QString::fromLocal8Bit(e.what()));
+}
+}  // namespace
+
 void TfrmDeviceStatus::LoadInitData() {
   const std::int64_t selected = SelectedDeviceId();
   InstallLookups();
   FUpdateInProgress = true;
+  const qtvcl::TWaitCursor hourglass;
   try {
     FModel.Load(ReadDisplayDevices());
     FUpdateInProgress = false;
   } catch (const std::exception& e) {
     // Updates pause until the next successful load.
-    ShowErrorDlg(QString::fromLocal8Bit(e.what()));
+    ShowLoadError(e);
   }
   sgDispDevices->UpdateRowCount();
   SelectDeviceId(selected);
@@ -427,7 +443,7 @@ void TfrmDeviceStatus::UpdateGrid() {
       if (const int row = FModel.RowOf(it.key()); row >= 0 && FModel.Text(row, sortTag) != it.value()) resort = true;
     FUpdateInProgress = false;
   } catch (const std::exception& e) {
-    ShowErrorDlg(QString::fromLocal8Bit(e.what()));
+    ShowLoadError(e);
   }
   sgDispDevices->UpdateRowCount();
   // A changed text of the sorted column sorts the rows again; rows added or removed renumber the
@@ -441,6 +457,7 @@ void TfrmDeviceStatus::UpdateGrid() {
 void TfrmDeviceStatus::SetFilter(const TDeviceStatusFilter& filter) {
   FModel.Filter = filter;
   stFilter->setText(filter.FilterText());
+  SaveGridState(sgDispDevices);
   LoadInitData();
 }
 

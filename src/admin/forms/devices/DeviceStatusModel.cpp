@@ -7,6 +7,7 @@
 #include "core/DBMgrConnection.h"
 #include "core/ResidentDevices.h"
 #include "core/CentralLists.h"
+#include "common/VelmDateTimeUtils.h"
 #include "common/VelmIni.h"
 #include "qtvcl/IniFile.h"
 #include <QFile>
@@ -188,8 +189,8 @@ QString TDeviceStatusModel::Text(int row, int col) const {
     }
     case col_Registered:
       if (noneExp || noneDur || d.Protocol == 1) return QString();
-      return QDateTime::fromSecsSinceEpoch(qint64(d.Expires) - qint64(d.Duration)).toString();
-    case col_Expires: return noneExp ? QString() : QDateTime::fromSecsSinceEpoch(d.Expires).toString();
+      return DateTimeToStr(QDateTime::fromSecsSinceEpoch(qint64(d.Expires) - qint64(d.Duration)));
+    case col_Expires: return noneExp ? QString() : DateTimeToStr(QDateTime::fromSecsSinceEpoch(d.Expires));
     case col_RegDuration: return noneDur || d.Protocol == 1 ? QStringLiteral("N/A") : QStringLiteral("%1 s").arg(d.Duration);
     case col_UserAgent: return d.UserAgent;
     case col_Active: return d.Active ? QStringLiteral("True") : QStringLiteral("False");

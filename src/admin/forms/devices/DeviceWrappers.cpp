@@ -62,24 +62,38 @@ public:
                                                                     : QStringLiteral("TdlgExternalTFTP"));
     if (c == QLatin1String("Apply")) return SimpleButton(f->btnApply);
     if (c == QLatin1String("Close")) return SimpleButton(f->btnClose);
+    if (c == QLatin1String("Profile")) return ModalAction(f->aProfiles, QStringLiteral("TdlgDeviceProfiles"));
+    if (c == QLatin1String("Add")) return ModalAction(f->aInsert, QStringLiteral("TdlgAddEditDevice"));
+    if (c == QLatin1String("TFTP"))
+      return ModalAction(f->aProvisioning, InternalTFTPServerUsed() ? QStringLiteral("TdlgInternalTFTP")
+                                                                    : QStringLiteral("TdlgExternalTFTP"));
     // The pop-up's commands answer the window they opened.
     for (const auto& [name, window] : {std::pair{"ShowAssignment", "TfrmUserDevAssign"}, std::pair{"ShowDeviceStatus", "TfrmDeviceStatus"}})
       if (c == QLatin1String(name))
         return f->ShowInWindow(QLatin1String(window)) ? FindWindowByClassName(QLatin1String(window)) : -1;
     return -1;
   }
-  // "CurrentDevice": the device ID of the grid's current row.
+  // "CurrentDevice": the device ID of the grid's current row; "GetApplyStatus": whether Apply is
+  // enabled; "Count": the rows of the grid.
   QString UTCGet() override {
     TfrmMDevices* f = Form();
-    if (!f || CmdName() != QLatin1String("CurrentDevice")) return TUTCFormWrapper::UTCGet();
+    if (!f) return TUTCFormWrapper::UTCGet();
+    if (CmdName() == QLatin1String("GetApplyStatus"))
+      return f->btnApply->isEnabled() ? QStringLiteral("True") : QStringLiteral("False");
+    if (CmdName() == QLatin1String("Count")) return QString::number(f->pvgDevices->DataRowCount());
+    if (CmdName() != QLatin1String("CurrentDevice")) return QStringLiteral("Error!!!");
     const int row = f->CurrentRowIndex();
     return row >= 0 ? f->VisibleRows()[std::size_t(row)].UniqueID : QString();
   }
+  // The grid's columns by name, or by their headers.
   bool UTCTableFind() override {
     TfrmMDevices* f = Form();
-    return f && CmdName() == QLatin1String("Devices") &&
-           DoPvTableFind(f->pvgDevices, {"", "Device ID", "Device Type", "Profile Name", "MAC Address", "Address",
-                                         "Greeting Message"});
+    if (!f) return false;
+    static const QStringList names{"ColWarning", "DeviceID",       "DeviceType", "Profilename", "MACAddress",
+                                   "IPAddress",  "NormalLocation", "DHCPStart",  "DHCPEnd",     "GreetingMessage"};
+    static const QStringList headers{"",        "Device ID",       "Device Type", "Profile Name", "MAC Address",
+                                     "Address", "Normal Location", "DHCP Start",  "DHCP End",     "Greeting Message"};
+    return DoPvTableFind(f->pvgDevices, names.contains(P2()) ? names : headers);
   }
 };
 
@@ -98,8 +112,14 @@ public:
     if (c == QLatin1String("Apply")) return SimpleButton(f->btnProfileApply);
     if (c == QLatin1String("Undo")) return SimpleButton(f->btnProfileUndo);
     if (c == QLatin1String("OK")) return SimpleButton(f->btnOK);
-    if (c == QLatin1String("Cancel")) return SimpleButton(f->btnCancel);
-    return -1;
+    if (c == QLatin1String("Cancel") || c == QLatin1String("Close")) return SimpleButton(f->btnCancel);
+    if (c == QLatin1String("Add")) return ModalAction(f->aProfNew, QStringLiteral("TdlgAddDeviceProfile"));
+    // A "\"-separated path of the tree.
+    if (c == QLatin1String("SelectBox"))
+      return SelectNodeByPath(f->tvProfiles, QLatin1Char('\\'), QLatin1Char('"'), P2()) ? 0 : -1;
+    // Anything else is the shown plug-in frame's.
+    const TUTCResult child = ProcessFrame(f);
+    return child.error ? 0 : child.as_int;
   }
   bool UTCSet() override {
     TdlgDeviceProfiles* f = Form();
@@ -109,7 +129,35 @@ public:
       f->RenameProfile(P2());
       return true;
     }
-    return false;
+    return ProcessFrame(f).as_bool;
+  }
+  // The names of the type's profiles, each followed by ",", in the list's order.
+  QString UTCGet() override {
+    TdlgDeviceProfiles* f = Form();
+    if (!f) return TUTCFormWrapper::UTCGet();
+    QString names;
+    for (const TPedProfile& p : f->Model().Profiles())
+      if (p.DeviceType == CmdName()) names += p.Name + QLatin1Char(',');
+    return names.isEmpty() ? QStringLiteral("No Profile") : names;
+  }
+  // Whether the list holds a profile of the type (name) with that name (p2).
+  QString UTCTableGet() override {
+    TdlgDeviceProfiles* f = Form();
+    if (!f) return TUTCFormWrapper::UTCTableGet();
+    for (const TPedProfile& p : f->Model().Profiles())
+      if (p.DeviceType == CmdName() && p.Name == P2()) return QStringLiteral("Yes");
+    return QStringLiteral("No");
+  }
+
+private:
+  TUTCResult ProcessFrame(TdlgDeviceProfiles* f) {
+    auto* frame = qobject_cast<QWidget*>(f->CurrentFrame());
+    if (!frame) {
+      TUTCResult none;
+      none.error = true;
+      return none;
+    }
+    return ProcessChildWrapper(frame);
   }
 };
 
@@ -151,9 +199,10 @@ public:
     TdlgAddDeviceProfile* f = Form();
     if (!f) return -1;
     if (CmdName() == QLatin1String("OK")) return SimpleButton(f->btnOK);
-    if (CmdName() == QLatin1String("Cancel")) return SimpleButton(f->btnCancel);
+    if (CmdName() == QLatin1String("Cancel") || CmdName() == QLatin1String("Close")) return SimpleButton(f->btnCancel);
     return -1;
   }
+  QString UTCGet() override { return QStringLiteral("Error!!!"); }
   bool UTCSet() override {
     TdlgAddDeviceProfile* f = Form();
     if (!f) return false;
@@ -184,6 +233,23 @@ public:
       f->SetCurrentVelmDir(f->CurrentVelmDir());
       return 0;
     }
+    // The local file queued and uploaded at once; answered when the upload has ended.
+    if (c == QLatin1String("AddFile")) {
+      f->UTC_AddFileToUploadQueue(P2());
+      f->UTC_FTFTP()->StartUpload();
+      f->lvTFTPDir->viewport()->update();
+      return 0;
+    }
+    // The server item of that caption becomes the selected one; nothing changes without one.
+    if (c == QLatin1String("FindFile")) {
+      const auto found = f->lvTFTPDir->findItems(P2(), Qt::MatchExactly);
+      if (!found.isEmpty()) {
+        f->lvTFTPDir->setCurrentItem(found.first(), QItemSelectionModel::ClearAndSelect);
+        f->EnDisableButtons();
+      }
+      return 0;
+    }
+    if (c == QLatin1String("DeleteFile")) return SimpleButton(f->btnDelete);
     return -1;
   }
   bool UTCSet() override {
@@ -238,6 +304,8 @@ public:
     if (c == QLatin1String("Back")) return SimpleButton(f->btnBack);
     if (c == QLatin1String("CreateProfile")) return SimpleButton(f->btnCreateProfile);
     if (c == QLatin1String("Cancel")) return SimpleButton(f->btnCancel);
+    if (c == QLatin1String("Single")) return f->rbSingle->isHidden() ? -1 : SelectRadioButton(f->rbSingle);
+    if (c == QLatin1String("Multiple")) return f->rbRange->isHidden() ? -1 : SelectRadioButton(f->rbRange);
     return -1;
   }
   bool UTCSet() override {
@@ -245,7 +313,7 @@ public:
     if (!f) return false;
     const QString c = CmdName();
     // A device type by its name, or the show/hide item by its caption.
-    if (c == QLatin1String("DeviceType")) {
+    if (c == QLatin1String("DeviceType") || c == QLatin1String("Type")) {
       int i = ComboExFindDeviceType(f->cmbxDevType, P2());
       if (i < 0) i = f->cmbxDevType->findText(P2());
       return SelectComboItem(f->cmbxDevType, i) == 0;
@@ -260,7 +328,9 @@ public:
       f->MultipleFrame->mMacAddresses->setPlainText(P2());
       return true;
     }
-    return false;
+    // Anything else is the plug-in frame's (false without a frame or its wrapper).
+    auto* frame = qobject_cast<QWidget*>(f->CurrentFrame());
+    return frame && ProcessChildWrapper(frame).as_bool;
   }
   QString UTCGet() override {
     TdlgAddEditDevice* f = Form();
@@ -323,7 +393,7 @@ public:
   }
 };
 
-// The device editor: OK and Cancel.
+// The device editor: OK and Cancel; sets are the plug-in frame's.
 class TUTCEditDeviceWrapper : public TUTCFormWrapper {
 public:
   using TUTCFormWrapper::TUTCFormWrapper;
@@ -333,6 +403,11 @@ public:
     if (CmdName() == QLatin1String("OK")) return SimpleButton(f->btnOK);
     if (CmdName() == QLatin1String("Cancel")) return SimpleButton(f->btnCancel);
     return -1;
+  }
+  bool UTCSet() override {
+    auto* f = qobject_cast<TdlgEditDevice*>(FForm.data());
+    auto* frame = f ? qobject_cast<QWidget*>(f->CurrentFrame()) : nullptr;
+    return frame && ProcessChildWrapper(frame).as_bool;
   }
 };
 

@@ -31,6 +31,7 @@
 #include "core/VelmExceptions.h"
 #include "forms/devices/DirectoryWrappers.h"
 #include "forms/devices/MDevicesSettings.h"
+#include "qtvcl/WaitCursor.h"
 
 namespace {
 
@@ -518,15 +519,16 @@ void TdlgInternalTFTP::UTC_AddFileToUploadQueue(const QString& fileName) {
 }
 
 void TdlgInternalTFTP::btnCopyFromClick() {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  FLastAnswerOnReplaceFTPFile = FLastAnswerOnReplaceLocalFile = mrNone;
-  Guarded([&] {
-    for (QListWidgetItem* item : SelectedServerItems()) {
-      if (item->data(kTypeRole).toInt() == otFile) FRemoteDir->DownloadFile(tftpRequote(item->text()), FLocalFolder);
-      else FRemoteDir->DownloadDir(tftpRequote(item->text()), FLocalFolder);
-    }
-  });
-  QApplication::restoreOverrideCursor();
+  {
+    const qtvcl::TWaitCursor hourglass;
+    FLastAnswerOnReplaceFTPFile = FLastAnswerOnReplaceLocalFile = mrNone;
+    Guarded([&] {
+      for (QListWidgetItem* item : SelectedServerItems()) {
+        if (item->data(kTypeRole).toInt() == otFile) FRemoteDir->DownloadFile(tftpRequote(item->text()), FLocalFolder);
+        else FRemoteDir->DownloadDir(tftpRequote(item->text()), FLocalFolder);
+      }
+    });
+  }
   RefreshLocalFiles();
 }
 
@@ -724,7 +726,7 @@ bool TdlgExternalTFTP::btnOKClick() {
     ShowErrorDlg(error);
     return false;
   }
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const qtvcl::TWaitCursor hourglass;
   TProvisioningSetup& s = TFTPCopy->Setup;
   s.Address = edAddress->text();
   s.Dir = edConfigDir->text();
@@ -742,7 +744,6 @@ bool TdlgExternalTFTP::btnOKClick() {
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
   }
-  QApplication::restoreOverrideCursor();
   return true;
 }
 

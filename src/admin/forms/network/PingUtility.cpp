@@ -1,6 +1,7 @@
 #include "forms/network/PingUtility.h"
 
 #include "common/IPDomainUtils.h"
+#include "common/VelmDateTimeUtils.h"
 #include "core/DllErrors.h"
 #include "core/MessageDlg.h"
 #include "core/VelmExceptions.h"
@@ -273,11 +274,7 @@ void TfrmPingUtility::Packet(const QDateTime& when, int bytes, int time, int ttl
   }
   UpdateStatLabels();
   auto* item = new QTreeWidgetItem(gLog);
-  // Short date and long time: the seconds are kept (the zone of the long format is not).
-  QString timeFormat = QLocale().timeFormat(QLocale::LongFormat);
-  timeFormat.remove(QLatin1Char('t'));
-  item->setText(0, QLocale().toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                       QLocale().toString(when.time(), timeFormat.trimmed()));
+  item->setText(0, DateTimeToStr(when));
   item->setText(1, lost ? (errorTxt.isEmpty() ? QStringLiteral("request time out") : errorTxt)
                         : QStringLiteral("bytes=%1 time=%2ms  TTL=%3").arg(bytes).arg(time).arg(ttl));
   gLog->setCurrentItem(item);

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QToolButton>
 
+#include "common/FlexHints.h"
 #include "forms/devices/DeviceConflictLine.h"
 
 #include <memory>
@@ -49,6 +50,13 @@ TEST(ConflictLine, ALongMessageShowsMoreAndItsHintStaysWhileMoreIsOn) {
   line.btnMore->click();
   EXPECT_TRUE(line.PersistentHint());
   EXPECT_TRUE(line.ConflictHintVisible());
+  // The hint is tall enough for every line of the message.
+  QWidget* hint = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<TFlexibleHintWindow*>(w) && w->isVisible()) hint = w;
+  ASSERT_NE(hint, nullptr);
+  const QRect text = hint->fontMetrics().boundingRect(QRect(0, 0, hint->width() - 4, 100000), Qt::TextWordWrap, longText);
+  EXPECT_GE(hint->height(), text.height()) << hint->width() << "x" << hint->height();
   line.btnMore->click();
   EXPECT_FALSE(line.PersistentHint());
   EXPECT_FALSE(line.ConflictHintVisible());

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -25,6 +26,9 @@
 #include "dphost/DevicePluginUtils.h"
 #include "dphost/PluginManager.h"
 #include "forms/devices/DeviceProfiles.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VelmIPAddress.h"
+#include "GridInput.h"
 #include "qtvcl/DialogRunner.h"
 #include "utc/UTCWrapper.h"
 
@@ -131,6 +135,73 @@ TEST_F(DeviceProfiles, BlankNameIsAnErrorThatKeepsOkDisabled) {
   EXPECT_EQ(f.States(), QStringList{"B:3"});
 }
 
+// Apply stores what the frame accepted; input it only warned about is not in the profile, so the
+// frame shows the stored values again and the warning does not stay on the profile.
+TEST_F(DeviceProfiles, ApplyShowsTheStoredValuesAgainAfterAnInputWarning) {
+  SetDPSystemFacts(std::make_shared<TModifyFacts>());
+  TProfilesFixture f;
+  const int a = f.AddProfile("Front desk", "TarnM Birch", false);
+  const int b = f.AddProfile("Lobby", "TarnM Birch", false);
+  auto dlg = open(f);
+  dlg->InitDialog(std::int64_t(a));
+  ASSERT_NE(dlg->CurrentFrame(), nullptr);
+  auto* dns = dlg->CurrentFrame()->findChild<VelmGrid::TCustomVelmIPAddress*>(QStringLiteral("velmipPrDNS"));
+  auto* pass = dlg->CurrentFrame()->findChild<QLineEdit*>(QStringLiteral("edLocalUserPass"));
+  ASSERT_NE(dns, nullptr);
+  ASSERT_NE(pass, nullptr);
+  QTest::keyClicks(pass, "77");
+  const QString typed = pass->text();
+  // On its tab, as the administrator sees it (a hidden control's input error does not count).
+  auto* tabs = dlg->CurrentFrame()->findChild<QTabWidget*>(QStringLiteral("pcTabs"));
+  ASSERT_NE(tabs, nullptr);
+  for (int i = 0; i < tabs->count(); ++i)
+    if (tabs->widget(i)->isAncestorOf(dns)) tabs->setCurrentIndex(i);
+  QTest::keyClicks(dns->Field(0), "10");
+  QTest::keyClicks(dns->Field(1), "1");
+  ASSERT_EQ(dlg->lblProfileConflict->ConflictLevel(), 1) << dlg->lblProfileConflict->RealConflictMessage().toStdString();
+  ASSERT_TRUE(dlg->btnProfileApply->isEnabled());
+  dlg->btnProfileApply->click();
+  EXPECT_EQ(dns->GetActualText(), QString());
+  EXPECT_EQ(pass->text(), typed);
+  EXPECT_EQ(dlg->lblProfileConflict->ConflictLevel(), 0) << dlg->lblProfileConflict->RealConflictMessage().toStdString();
+  EXPECT_FALSE(dlg->ProfileModified());
+  EXPECT_EQ(f.States(), (QStringList{"Front desk:3", "Lobby:0"}));
+  dlg->SelectProfile(b);
+  const QList<QTreeWidgetItem*> nodes = dlg->tvProfiles->findItems(QStringLiteral("Front desk"), Qt::MatchRecursive);
+  ASSERT_EQ(nodes.size(), 1);
+  EXPECT_EQ(nodes[0]->foreground(0).color(), QBrush().color());  // no warning left on it
+  EXPECT_TRUE(dlg->btnOK->isEnabled());
+}
+
+// A value typed into a grid cell of the frame and not yet committed is stored by Apply.
+TEST_F(DeviceProfiles, ApplyStoresTheCellBeingEdited) {
+  SetDPSystemFacts(std::make_shared<TModifyFacts>());
+  TProfilesFixture f;
+  const int a = f.AddProfile("Front desk", "TarnM Birch", false);
+  auto dlg = open(f);
+  dlg->InitDialog(std::int64_t(a));
+  ASSERT_NE(dlg->CurrentFrame(), nullptr);
+  auto* pass = dlg->CurrentFrame()->findChild<QLineEdit*>(QStringLiteral("edLocalUserPass"));
+  ASSERT_NE(pass, nullptr);
+  QTest::keyClicks(pass, "9");
+  ASSERT_TRUE(dlg->btnProfileApply->isEnabled());
+  auto* codecs = dlg->CurrentFrame()->findChild<VelmGrid::TVedavoGrid*>(QStringLiteral("pvgCodecs"));
+  auto* tabs = dlg->CurrentFrame()->findChild<QTabWidget*>(QStringLiteral("pcTabs"));
+  ASSERT_NE(codecs, nullptr);
+  for (int i = 0; i < tabs->count(); ++i)
+    if (tabs->widget(i)->isAncestorOf(codecs)) tabs->setCurrentIndex(i);
+  grid_input::Click(codecs, 3, codecs->GetRowData(0));  // the first codec's minimum jitter buffer
+  grid_input::Key(codecs, Qt::Key_F2);
+  QWidget* editor = QApplication::focusWidget();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_NE(editor, codecs);
+  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(editor, "70");
+  QTest::mouseClick(dlg->btnProfileApply, Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_TRUE(f.Custom(QStringLiteral("Front desk")).contains("JitterBufferMin = 70")) << f.Custom(QStringLiteral("Front desk")).constData();
+}
+
 // "&Rename" opens the node's editor; the typed name (trimmed) becomes the profile's; Escape
 // keeps the old one; a default profile offers no rename.
 // The node editor the tree opened, if any.
@@ -173,6 +244,40 @@ TEST_F(DeviceProfiles, RenameEditsTheNodeInTheTree) {
   EXPECT_FALSE(dlg->aProfRename->isVisible());
   dlg->aProfRename->trigger();
   EXPECT_EQ(nodeEditor(dlg->tvProfiles), nullptr);
+}
+
+// The actions' keys while the tree has the focus: Insert opens the add dialog, F2 the node's
+// editor, Delete asks before deleting.
+TEST_F(DeviceProfiles, TheTreesKeysRunTheActions) {
+  SetDPSystemFacts(std::make_shared<TModifyFacts>());
+  TProfilesFixture f;
+  const int a = f.AddProfile("Front desk", "TarnM Birch", false);
+  f.AddProfile("Lobby", "TarnM Birch", false);
+  auto dlg = open(f);
+  dlg->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+  dlg->InitDialog(std::int64_t(a));
+  dlg->tvProfiles->setFocus();
+  QString asked;
+  qtvcl::DialogRunner::PushScript([&asked](QDialog* d) {
+    asked = d->windowTitle();
+    return int(QDialog::Rejected);
+  });
+  QTest::keyClick(dlg->tvProfiles, Qt::Key_Insert);
+  EXPECT_EQ(asked, QStringLiteral("Add Device Profile"));
+  dlg->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+  dlg->tvProfiles->setFocus();
+  QTest::keyClick(dlg->tvProfiles, Qt::Key_F2);
+  QLineEdit* editor = nodeEditor(dlg->tvProfiles);
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClick(editor, Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_TRUE(dlg->isVisible());  // Escape ended the edit, not the dialog
+  dlg->tvProfiles->setFocus();
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  QTest::keyClick(dlg->tvProfiles, Qt::Key_Delete);
+  EXPECT_EQ(f.States(), (QStringList{"Front desk:2", "Lobby:0"}));
 }
 
 // Opening on a type that has a profile module but no profile yet (other types have profiles)
@@ -353,6 +458,52 @@ TEST_F(DeviceProfiles, NewProfileComesFromTheAddDialog) {
   for (const TPedProfile& p : f.Model().Profiles())
     found = found || (p.Name == QStringLiteral("Lobby phones") && p.DeviceType == QStringLiteral("TarnM Birch"));
   EXPECT_TRUE(found);
+}
+
+// The UI-test wrapper: "SelectBox" walks a backslash path, the get lists a type's profiles, the
+// table get answers whether one is there; other commands and sets go to the frame's wrapper.
+TEST_F(DeviceProfiles, TheWrapperSelectsListsAndPassesOnToTheFrame) {
+  SetDPSystemFacts(std::make_shared<TModifyFacts>());
+  TProfilesFixture f;
+  f.AddProfile("Front desk", "TarnM Birch", false);
+  const int lobby = f.AddProfile("Lobby", "TarnM Birch", false);
+  auto dlg = open(f);
+  dlg->InitDialog(QStringLiteral("TarnM Birch"));
+  std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(dlg.get()));
+  ASSERT_NE(wrapper, nullptr);
+  TUTCRequest request;
+  auto ask = [&](int kind, const char* name, const QString& p2 = QString()) {
+    request = TUTCRequest();
+    request.command = kind;
+    request.name = name;
+    request.p2 = p2.toUtf8();
+    wrapper->SetParams(&request);
+  };
+  // Segments with blanks in double quotes.
+  QStringList parts = TreeGetNodePath(TreeFindProfile(dlg->tvProfiles, lobby));
+  for (QString& part : parts) part = QLatin1Char('"') + part + QLatin1Char('"');
+  const QString path = parts.join(QLatin1Char('\\'));
+  ask(utc_command, "SelectBox", path);
+  EXPECT_EQ(wrapper->UTCCommand(), 0) << path.toStdString();
+  EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Device Profiles - TarnM Birch - Lobby"));
+  ask(utc_command, "SelectBox", path + QStringLiteral("\\Nothing"));
+  EXPECT_EQ(wrapper->UTCCommand(), -1);
+  ask(utc_get, "TarnM Birch");
+  EXPECT_EQ(wrapper->UTCGet(), QStringLiteral("Front desk,Lobby,"));
+  ask(utc_get, "TarnR Olive");
+  EXPECT_EQ(wrapper->UTCGet(), QStringLiteral("No Profile"));
+  ask(utc_table_get, "TarnM Birch", QStringLiteral("Lobby"));
+  EXPECT_EQ(wrapper->UTCTableGet(), QStringLiteral("Yes"));
+  ask(utc_table_get, "TarnM Birch", QStringLiteral("Nobody"));
+  EXPECT_EQ(wrapper->UTCTableGet(), QStringLiteral("No"));
+  // The frame's own names.
+  ask(utc_set, "LocalAdminPass", QStringLiteral("5555"));
+  EXPECT_TRUE(wrapper->UTCSet());
+  EXPECT_TRUE(dlg->ProfileModified());
+  ask(utc_command, "Advanced");
+  EXPECT_EQ(wrapper->UTCCommand(), 0);
+  ask(utc_command, "NoSuchPage");
+  EXPECT_EQ(wrapper->UTCCommand(), -1);
 }
 
 TEST_F(DeviceProfiles, Picture) {

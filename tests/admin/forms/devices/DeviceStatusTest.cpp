@@ -17,6 +17,7 @@
 #include <cstring>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QLocale>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -81,6 +82,16 @@ TEST_F(DeviceStatus, RegistrationsAddedChangedAndExpiredReachTheRows) {
   EXPECT_EQ(model.Text(0, col_DevId), QStringLiteral("201"));
   EXPECT_EQ(model.Text(0, col_IP), QStringLiteral("10.0.0.101"));
   EXPECT_EQ(model.Text(0, col_RegDuration), QStringLiteral("3600 s"));
+  {
+    // Registration times in the user's locale: short date, time with seconds.
+    struct Restore {
+      ~Restore() { QLocale::setDefault(QLocale::system()); }
+    } restore;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QDateTime expires = QDateTime::fromSecsSinceEpoch(2000000000);
+    EXPECT_EQ(model.Text(0, col_Expires), expires.toString(QStringLiteral("dd.MM.yy HH:mm:ss")));
+    EXPECT_EQ(model.Text(0, col_Registered), expires.addSecs(-3600).toString(QStringLiteral("dd.MM.yy HH:mm:ss")));
+  }
   EXPECT_EQ(model.Text(0, col_Origin), QString());  // home system 0: the default location's name (none here)
 
   // An unmanaged registration appears, the managed one changes, then expires.
@@ -237,6 +248,30 @@ TEST_F(DeviceStatus, RowsAreLocatedAndShowTheirManagedDeviceElsewhere) {
 }
 
 // The selected device stays selected when rows before it go or the list is read again.
+// A load that fails pauses the timer's updates (a lost connection adds no box of the window's
+// own); the load after the reconnect resumes them.
+TEST_F(DeviceStatus, AFailedLoadPausesUpdatesUntilTheNextLoad) {
+  TfrmDeviceStatus w;
+  w.LoadInitData();
+  ASSERT_FALSE(w.UpdateInProgress());
+  qtvcl::DialogRunner::ClearScript();
+  disconnect_from_velm();
+  w.LoadInitData();
+  EXPECT_TRUE(w.UpdateInProgress());
+  EXPECT_EQ(qtvcl::DialogRunner::Asked(), QStringList());
+  ASSERT_TRUE(login_to(QStringLiteral("127.0.0.176"), QLatin1String(kPassword)));
+  dm().set_registration(reg("201", 0x0A000065, "TarnM Birch 65.1"));
+  qtvcl::MessageBus::Send(&w, 2228);  // the display timer: paused
+  EXPECT_EQ(w.Model().RowCount(), 0);
+  EXPECT_TRUE(w.UpdateInProgress());
+  qtvcl::MessageBus::Send(&w, 2251);  // the reconnect loads again
+  EXPECT_FALSE(w.UpdateInProgress());
+  EXPECT_EQ(w.Model().RowCount(), 1);
+  dm().set_registration(reg("guest", 0x0A000066, "Softphone 2.0"));
+  qtvcl::MessageBus::Send(&w, 2228);
+  EXPECT_EQ(w.Model().RowCount(), 2);
+}
+
 TEST_F(DeviceStatus, TheSelectedDeviceStaysSelectedAcrossUpdates) {
   for (const char* uid : {"sel-a", "sel-b", "sel-c"}) dm().set_registration(reg(uid, 0x0A000080, "Softphone"));
   TfrmDeviceStatus w;
@@ -402,6 +437,10 @@ TEST_F(DeviceStatus, FilterAndColumnsAreChosenAndKept) {
   {
     TfrmDeviceStatus w;
     w.LoadInitData();
+    // A filter change keeps the grid's state at once.
+    w.sgDispDevices->Columns()->AllItems(0)->SetWidth(66);
+    w.btnClearFilter->click();
+    EXPECT_EQ(TfrmDeviceStatus().sgDispDevices->Columns()->AllItems(0)->Width(), 66);
     qtvcl::DialogRunner::PushScript([](QDialog* d) {
       d->findChild<QCheckBox*>(QStringLiteral("chbIP"))->setChecked(true);
       EXPECT_EQ(d->findChild<QSpinBox*>(QStringLiteral("seMask"))->value(), 24);  // a mask of 0 shows as 24

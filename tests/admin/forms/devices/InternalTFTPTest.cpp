@@ -268,6 +268,37 @@ TEST_F(Tftp, DeleteAsksByWhatIsSelected) {
   EXPECT_TRUE(w.lvTFTPDir->item(0)->isSelected());
 }
 
+// The UI-test commands: "AddFile" uploads a local file at once, "FindFile" selects a listed one
+// (and answers 0 also when none is listed), "DeleteFile" presses Delete.
+TEST_F(Tftp, TheWrapperAddsFindsAndDeletesFiles) {
+  writeFile(area() + QStringLiteral("/old.cfg"), "o");
+  writeFile(local.filePath(QStringLiteral("new.cfg")), "n");
+  TdlgInternalTFTP w;
+  std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(&w));
+  ASSERT_NE(wrapper, nullptr);
+  auto command = [&wrapper](const char* name, const QString& p2) {
+    const QByteArray text = p2.toUtf8();
+    TUTCRequest request;
+    request.name = name;
+    request.p2 = text.constData();
+    wrapper->SetParams(&request);
+    return wrapper->UTCCommand();
+  };
+  EXPECT_EQ(command("AddFile", local.filePath(QStringLiteral("new.cfg"))), 0);
+  EXPECT_TRUE(QFile::exists(area() + QStringLiteral("/new.cfg")));
+  EXPECT_TRUE(captions(w.lvTFTPDir).contains(QStringLiteral("new.cfg")));
+  EXPECT_TRUE(w.UTC_FTFTP()->UploadQueue().isEmpty());
+  EXPECT_EQ(command("FindFile", QStringLiteral("old.cfg")), 0);
+  ASSERT_NE(w.lvTFTPDir->currentItem(), nullptr);
+  EXPECT_EQ(w.lvTFTPDir->currentItem()->text(), QStringLiteral("old.cfg"));
+  EXPECT_EQ(w.lvTFTPDir->selectedItems().size(), 1);
+  EXPECT_EQ(command("FindFile", QStringLiteral("absent.cfg")), 0);
+  EXPECT_EQ(w.lvTFTPDir->currentItem()->text(), QStringLiteral("old.cfg"));  // unchanged
+  EXPECT_EQ(command("DeleteFile", QString()), 0);
+  EXPECT_FALSE(QFile::exists(area() + QStringLiteral("/old.cfg")));
+  EXPECT_TRUE(QFile::exists(area() + QStringLiteral("/new.cfg")));
+}
+
 TEST_F(Tftp, RenameKeepsTheCaptionWhenRefusedAndWorksInTheShownArea) {
   writeFile(area(Sim_Files::kAreaHTTPS) + QStringLiteral("/h.cfg"), "h");
   writeFile(area() + QStringLiteral("/h.cfg"), "t");

@@ -72,6 +72,7 @@ void RegisterConfigurationModules();
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <tuple>
 #include "sim/Sim_Files.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
@@ -87,6 +88,10 @@ VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0" "Min DP Interface\0" "7\0");
 using namespace central_test;
 
 namespace {
+
+namespace {
+QString utcGet(TUTCGenericWrapper& w, const char* name);  // below
+}  // namespace
 
 constexpr const char* kPassword = "MDevices-Pw-176";
 
@@ -219,12 +224,27 @@ TEST_F(MDevices, AppliedDeviceGetsItsPhoneFileAndTheUpdateReachesTheSystem) {
   {
     std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(&w));
     ASSERT_NE(wrapper, nullptr);
-    TUTCRequest request;
-    request.name = "Devices";
-    request.p2 = "Device ID";
-    request.p3 = "024F1D0ABCDE";
-    wrapper->SetParams(&request);
-    EXPECT_TRUE(wrapper->UTCTableFind());
+    // Columns by header or by the wrapper's names.
+    const struct {
+      const char* column;
+      const char* value;
+      bool found;
+    } finds[] = {{"Device ID", "024F1D0ABCDE", true},
+                 {"DeviceID", "024F1D0ABCDE", true},
+                 {"DeviceType", "TarnM Birch", true},
+                 {"NoSuchColumn", "024F1D0ABCDE", false},
+                 {"DeviceID", "nobody", false}};
+    for (const auto& f : finds) {
+      TUTCRequest request;
+      request.name = "Devices";
+      request.p2 = f.column;
+      request.p3 = f.value;
+      wrapper->SetParams(&request);
+      EXPECT_EQ(wrapper->UTCTableFind(), f.found) << f.column << " " << f.value;
+    }
+    EXPECT_EQ(utcGet(*wrapper, "Count"), QStringLiteral("1"));
+    EXPECT_EQ(utcGet(*wrapper, "GetApplyStatus"), QStringLiteral("False"));
+    EXPECT_EQ(utcGet(*wrapper, "NoSuchField"), QStringLiteral("Error!!!"));
   }
 
   w.SelectRows({0});
@@ -364,13 +384,17 @@ TEST_F(MDevices, FilesWrittenAfterApplyMatchTheGoldenFiles) {
     if (frames.isEmpty()) return int(QDialog::Rejected);
     std::unique_ptr<TUTCGenericWrapper> frame(WrapperManager()->GetWrapper(frames.first()));
     if (!frame) return int(QDialog::Rejected);
-    for (const auto& [name, value] : {std::pair<const char*, const char*>{"ScreenName", "Reception"},
-                                      {"SIPPassword", "Golden-Pw-7601"}}) {
+    // Through the frame's wrapper, and through the editor's, which passes its sets on.
+    std::unique_ptr<TUTCGenericWrapper> dialog(WrapperManager()->GetWrapper(d));
+    for (const auto& [to, name, value] :
+         {std::tuple<TUTCGenericWrapper*, const char*, const char*>{frame.get(), "ScreenName", "Reception"},
+          {dialog.get(), "SIPPassword", "Golden-Pw-7601"}}) {
       TUTCRequest request;
+      request.command = utc_set;
       request.name = name;
       request.p2 = value;
-      frame->SetParams(&request);
-      EXPECT_TRUE(frame->UTCSet()) << name;
+      to->SetParams(&request);
+      EXPECT_TRUE(to->UTCSet()) << name;
     }
     d->setFixedSize(640, 560);
     EXPECT_TRUE(screentest::MatchesStored(d, QStringLiteral("edit-device"), 24));
@@ -460,9 +484,11 @@ TEST_F(MDevices, TheWizardAddsOneDeviceAndAMacList) {
 
   qtvcl::DialogRunner::PushScript([](QDialog* d) {
     std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));
-    EXPECT_EQ(utcCall(*wz, utc_set, "DeviceType", QStringLiteral("TarnM Birch")), 0);
+    EXPECT_EQ(utcCall(*wz, utc_set, "Type", QStringLiteral("TarnM Birch")), 0);
     EXPECT_EQ(utcCall(*wz, utc_set, "Mode", QStringLiteral("range")), -1);  // a MAC type adds lists, no ranges
-    EXPECT_EQ(utcCall(*wz, utc_set, "Mode", QStringLiteral("single")), 0);
+    EXPECT_EQ(utcCall(*wz, utc_command, "Multiple"), -1);                  // the same by command
+    EXPECT_EQ(utcCall(*wz, utc_command, "Single"), 0);
+    EXPECT_EQ(utcCall(*wz, utc_set, "ScreenName", QStringLiteral("x")), -1);  // no frame yet
     d->setFixedSize(520, 300);
     EXPECT_TRUE(screentest::MatchesStored(d, QStringLiteral("new-device"), 24));
     d->setMinimumSize(0, 0);
@@ -473,10 +499,10 @@ TEST_F(MDevices, TheWizardAddsOneDeviceAndAMacList) {
     // A new device starts at the system's default location.
     auto* location = d->findChild<QComboBox*>(QStringLiteral("cbLocation"));
     EXPECT_TRUE(location && location->currentIndex() >= 0 && !location->currentText().isEmpty());
-    if (frame) {
-      EXPECT_EQ(utcCall(*frame, utc_set, "MAC", QStringLiteral("02-4F-1D-00-00-20")), 0);
-      EXPECT_EQ(utcCall(*frame, utc_set, "ScreenName", QStringLiteral("Front desk")), 0);
-    }
+    if (frame) EXPECT_EQ(utcCall(*frame, utc_set, "MAC", QStringLiteral("02-4F-1D-00-00-20")), 0);
+    // A name the wizard does not know is its plug-in frame's.
+    EXPECT_EQ(utcCall(*wz, utc_set, "ScreenName", QStringLiteral("Front desk")), 0);
+    EXPECT_EQ(utcCall(*wz, utc_set, "NoSuchControl", QStringLiteral("x")), -1);
     EXPECT_EQ(utcCall(*wz, utc_command, "Finish"), 0);
     return d->result();
   });

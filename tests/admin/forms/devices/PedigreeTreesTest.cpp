@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QIcon>
+#include <QImage>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -11,6 +13,12 @@ namespace {
 
 // Fake modules: only their identity matters to the trees.
 IDevicePluginModule* fake(int n) { return reinterpret_cast<IDevicePluginModule*>(std::uintptr_t(0x1000 + 16 * n)); }
+
+// The icon's image in the mode against the glyph of that index.
+bool showsGlyph(const QIcon& icon, int glyph, QIcon::Mode mode = QIcon::Normal) {
+  const QImage shown = icon.pixmap(16, 16, mode).toImage().convertToFormat(QImage::Format_ARGB32);
+  return !shown.isNull() && shown == DPGlyphImage(glyph).pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+}
 
 QStringList dump(QTreeWidget& tree) {
   QStringList out;
@@ -65,6 +73,21 @@ TEST(PedigreeTrees, ProfilesUnderTheirTypesUnsupportedOnesInTheTrash) {
   EXPECT_EQ(GetDPNodeProfile(TreeFindProfile(&tree, 3))->Name, QStringLiteral("Old"));
   EXPECT_EQ(TreeFindDeviceType(&tree, QString()), nullptr);
   EXPECT_EQ(TreeNodesCount(&tree, {pnsProfile, pnsProfileLocked}), 2);
+  // Each node shows its state's glyph pair: group 0/1, type 6, locked profile 20, profile 12,
+  // orphan type 8, the trash 4, its type 10 and profile 16.
+  QTreeWidgetItem* group = tree.topLevelItem(0);
+  EXPECT_TRUE(showsGlyph(group->icon(0), 0));
+  EXPECT_TRUE(showsGlyph(group->icon(0), 1, QIcon::Selected));
+  EXPECT_FALSE(showsGlyph(group->icon(0), 1));
+  QTreeWidgetItem* alder = TreeFindDeviceType(&tree, QStringLiteral("TarnM Alder"));
+  EXPECT_TRUE(showsGlyph(alder->icon(0), 6));
+  EXPECT_TRUE(showsGlyph(TreeFindProfile(&tree, 2)->icon(0), 20));
+  EXPECT_TRUE(showsGlyph(TreeFindProfile(&tree, 1)->icon(0), 12));
+  EXPECT_TRUE(showsGlyph(TreeFindDeviceType(&tree, QStringLiteral("TarnM Birch"))->icon(0), 8));
+  EXPECT_TRUE(showsGlyph(tree.topLevelItem(1)->icon(0), 4));
+  EXPECT_TRUE(showsGlyph(tree.topLevelItem(1)->child(0)->icon(0), 10));
+  EXPECT_TRUE(showsGlyph(TreeFindProfile(&tree, 3)->icon(0), 16));
+  EXPECT_FALSE(showsGlyph(TreeFindProfile(&tree, 1)->icon(0), 20));  // the glyphs differ
 
   // Without unsupported profiles the trash goes; orphans deleted on request.
   ConstructProfilesTree(&tree, modules, profiles.mid(0, 2), true, [] { return false; });
@@ -86,6 +109,11 @@ TEST(PedigreeTrees, ComboOfTypesWithOrphansRemoved) {
   EXPECT_EQ(combo.itemText(1), QStringLiteral("   Y"));
   EXPECT_EQ(ComboExFindDeviceType(&combo, QStringLiteral("Y")), 1);
   EXPECT_EQ(ComboExFindDeviceType(&combo, QString()), -1);
+  // Items carry their node's glyph and, for device types, the module.
+  EXPECT_TRUE(showsGlyph(combo.itemIcon(0), 0));
+  EXPECT_TRUE(showsGlyph(combo.itemIcon(1), 6));
+  EXPECT_EQ(GetDPExItemModule(&combo, 1), fake(2));
+  EXPECT_EQ(GetDPExItemModule(&combo, 0), nullptr);
   combo.setCurrentIndex(0);
   EXPECT_EQ(ComboExSelect1stItem(&combo, 0, {pnsDeviceType}), 1);
   EXPECT_EQ(combo.currentIndex(), 1);
