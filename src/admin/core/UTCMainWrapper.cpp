@@ -102,23 +102,13 @@ const MainCommand* FindCommand(const QString& name) {
 }
 
 // The node count of the system's full cluster status; a failed query leaves it 0.
-int NumberOfNodes() {
-  IPC_SC::t_full_cluster_config_status s;
-  IPC_SC::t_full_cluster_config_status_Construct(&s);
-  struct Release {
-    IPC_SC::t_full_cluster_config_status* p;
-    ~Release() { IPC_SC::t_full_cluster_config_status_Free(p); }
-  } release{&s};
-  try {
-    CLST_GetClusterStatus(&s);
-  } catch (const EVelmError&) {
-    return 0;
-  }
-  return int(s.NumberOfNodes);
-}
-
 QString NodeCountText() {
-  const int n = NumberOfNodes();
+  int n = 0;
+  try {
+    n = GetClusterNodeCount();
+  } catch (const EVelmError&) {
+    n = 0;
+  }
   return n < 0 ? QStringLiteral("None") : QString::number(n);
 }
 
