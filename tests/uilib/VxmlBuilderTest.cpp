@@ -333,6 +333,193 @@ TEST_F(Scripts, PerlScriptEscapesControlCharactersAndQuotes) {
   EXPECT_NE(xml.find("<var name=\"__ERR_CODE__\" expr = \"3\" />"), std::string::npos) << xml;
 }
 
+// ---- the generated functions, run by their languages ----
+
+namespace {
+
+// What a command prints on its standard output.
+std::string output_of(const std::string& cmd) {
+  std::string out;
+  if (FILE* f = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    pclose(f);
+  }
+  return out;
+}
+
+// The text between `from` (included) and `to` (excluded, or the end).
+std::string section(const std::string& text, const std::string& from, const std::string& to = "") {
+  const size_t a = text.find(from);
+  if (a == std::string::npos) return {};
+  const size_t b = to.empty() ? std::string::npos : text.find(to, a);
+  return text.substr(a, b == std::string::npos ? std::string::npos : b - a);
+}
+
+// A text as an expression of PHP and Perl alike: its bytes by code, joined by points.
+std::string chr_expression(const std::string& text) {
+  if (text.empty()) return "\"\"";
+  std::string e;
+  for (unsigned char c : text) e += (e.empty() ? "" : ".") + std::string("chr(") + std::to_string(c) + ")";
+  return e;
+}
+
+// A text as a Java string literal (octal escapes: a Unicode escape would end the literal).
+std::string java_string(const std::string& text) {
+  std::string e = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\' || c < 0x20 || c >= 0x7f) {
+      char o[8];
+      std::snprintf(o, sizeof o, "\\%03o", c);
+      e += o;
+    } else {
+      e += static_cast<char>(c);
+    }
+  }
+  return e + "\"";
+}
+
+// The check functions on the edge cases of their patterns and date rules, and the escaping; the
+// answer is 1 or 0 for a check, the escaped text for convert2vxml.
+struct ScriptCase {
+  const char* function;
+  std::string value;
+  std::string answer;
+};
+const std::vector<ScriptCase>& script_cases() {
+  static const std::vector<ScriptCase> cases = {
+      {"isvaliddate", "02/29/2000", "1"},  {"isvaliddate", "02/29/2004", "1"}, {"isvaliddate", "02/29/1900", "0"},
+      {"isvaliddate", "02/30/2004", "0"},  {"isvaliddate", "04/31/2004", "0"}, {"isvaliddate", "13/01/2004", "0"},
+      {"isvaliddate", "01/01/2100", "0"},  {"isvaliddate", "12-25.2009", "1"}, {"isvaliddate", "12/31/2009", "1"},
+      {"isvaliddate", "", "0"},            {"isvalidtime", "23:59", "1"},      {"isvalidtime", "24:00", "0"},
+      {"isvalidtime", "9:30", "0"},        {"isvalidtime", "00:00", "1"},      {"isvalidtime", "", "0"},
+      {"isvalidnumber", ".5", "1"},        {"isvalidnumber", "-3.25", "1"},    {"isvalidnumber", "+7", "1"},
+      {"isvalidnumber", "1.", "0"},        {"isvalidnumber", "1e5", "0"},      {"isvalidnumber", "", "0"},
+      {"isvalidinteger", "-0", "1"},       {"isvalidinteger", "12", "1"},      {"isvalidinteger", "1.5", "0"},
+      {"isvalidinteger", "", "0"},         {"isvalidstring", "", "1"},         {"isvalidstring", "any 'text'", "1"},
+      {"convert2vxml", "a&b<\"c'>", "a&amp;b&lt;\\&quot;c\\&apos;&gt;"},
+      {"convert2vxml", "x\\y\b\t\n\v\f\rz", "x\\\\y\\b\\t\\n\\v\\f\\rz"},
+      {"convert2vxml", "chr9 stays", "chr9 stays"},
+  };
+  return cases;
+}
+
+std::string expected_answers() {
+  std::string out;
+  for (const ScriptCase& c : script_cases()) out += c.answer + "\n";
+  return out;
+}
+
+}  // namespace
+
+TEST_F(Scripts, PhpAndPerlFunctionsAnswerTheEdgeCases) {
+  bool any = false;
+  if (have_tool("php")) {
+    any = true;
+    std::string php = "<?php\n" + section(read_file(dir.path / "order.php"), "function convert2vxml", "ob_end_flush();");
+    for (const ScriptCase& c : script_cases()) {
+      const std::string call = std::string(c.function) + "(" + chr_expression(c.value) + ")";
+      php += std::string("echo ") + (std::string(c.function) == "convert2vxml" ? call : "(" + call + " ? \"1\" : \"0\")") +
+             " . \"\\n\";\n";
+    }
+    std::ofstream(dir.path / "cases.php", std::ios::binary) << php;
+    EXPECT_EQ(output_of("php '" + (dir.path / "cases.php").string() + "' 2>&1"), expected_answers()) << "PHP";
+  }
+  if (have_tool("perl")) {
+    any = true;
+    std::string pl = "use strict;\nuse warnings;\n" + section(read_file(dir.path / "lookup.pl"), "sub convert2vxml");
+    for (const ScriptCase& c : script_cases()) {
+      const std::string call = std::string(c.function) + "(" + chr_expression(c.value) + ")";
+      pl += std::string("print((") +
+            (std::string(c.function) == "convert2vxml" ? call : "(" + call + " ? \"1\" : \"0\")") + ") . \"\\n\");\n";
+    }
+    std::ofstream(dir.path / "cases.pl", std::ios::binary) << pl;
+    EXPECT_EQ(output_of("perl '" + (dir.path / "cases.pl").string() + "' 2>&1"), expected_answers()) << "Perl";
+  }
+  if (!any) GTEST_SKIP() << "php and perl are not installed";
+}
+
+TEST_F(Scripts, ServletFunctionsAnswerTheEdgeCases) {
+  if (!have_tool("javac") || !have_tool("java")) GTEST_SKIP() << "javac is not installed";
+  std::string run_java = "public class RunCases {\n  public static void main(String[] a) {\n    VedavoServlet s = new VedavoServlet();\n";
+  for (const ScriptCase& c : script_cases()) {
+    const std::string call = "s." + std::string(c.function) + "(" + java_string(c.value) + ")";
+    run_java += "    System.out.print(" +
+                (std::string(c.function) == "convert2vxml" ? call : "(" + call + " ? \"1\" : \"0\")") + " + \"\\n\");\n";
+  }
+  run_java += "  }\n}\n";
+  std::ofstream(dir.path / "RunCases.java") << run_java;
+  const fs::path stub = kData / "servlet-stub";
+  ASSERT_EQ(run("cd '" + dir.path.string() + "' && mkdir -p classes && javac -d classes -sourcepath '" + stub.string() +
+                "' VedavoServlet.java RunCases.java"),
+            0);
+  EXPECT_EQ(output_of("cd '" + dir.path.string() + "' && java -cp classes RunCases 2>&1"), expected_answers());
+}
+
+// The document's own functions, taken from built documents, on the cases the generated dialogs
+// rely on.
+TEST_F(ClockFixture, DocumentFunctionsAnswerAsTheDialogsExpect) {
+  if (!have_tool("node")) GTEST_SKIP() << "node is not installed";
+  TempDir dir;
+  std::string js;
+  std::set<std::string> seen;
+  for (const char* project : {"schedule", "languages"}) {
+    const fs::path out = dir.path / (std::string(project) + ".vxml");
+    ASSERT_EQ(compile_text(read_file(kData / "projects" / (std::string(project) + ".xml")), out).result, 1);
+    const std::string doc = read_file(out);
+    for (size_t at = doc.find("<![CDATA["); at != std::string::npos; at = doc.find("<![CDATA[", at + 1)) {
+      const size_t end = doc.find("]]>", at);
+      ASSERT_NE(end, std::string::npos);
+      const std::string body = doc.substr(at + 9, end - at - 9);
+      if (body.rfind("function JSG", 0) == 0 && seen.insert(body).second) js += body + "\n";
+    }
+  }
+  for (const char* f : {"JSGadjustTime", "JSGadjustDate", "JSGcutNulls", "JSGfindMatch", "JSG_StrToInt", "JSGgetTime",
+                        "JSGgetDate", "JSGisAAAType", "JSGtoSpell"})
+    EXPECT_NE(js.find(std::string("function ") + f + "("), std::string::npos) << f;
+  const struct {
+    const char* call;
+    const char* answer;
+  } cases[] = {
+      {"JSGadjustTime('9:5')", "09:05"},
+      {"JSGadjustTime('12:30')", "12:30"},
+      {"JSGadjustTime('1230')", "1230"},
+      {"JSGadjustDate('1/2/05')", "01/02/2005"},
+      {"JSGadjustDate('12/31/99')", "12/31/1999"},
+      {"JSGadjustDate('1/2/2005')", "01/02/2005"},
+      {"JSGcutNulls('007')", "7"},
+      {"JSGcutNulls('1?')", "1?"},
+      {"JSGcutNulls('2.50')", "2.5"},
+      {"JSGfindMatch('12', '1?;12;', 0)", "1"},
+      {"JSGfindMatch('012', '12;', 1)", "1"},
+      {"JSGfindMatch('3', '1;2;', 0)", "0"},
+      {"JSGfindMatch('', '1;2;', 0)", "3"},
+      {"JSGfindMatch('1/2/05', '01/02/2005;', 2)", "1"},
+      {"JSGfindMatch('9:05', '09:05;', 3)", "1"},
+      {"JSG_StrToInt('05')", "5"},
+      {"JSGisAAAType('2/30/2014', 3)", "NaN"},
+      {"JSGisAAAType('3/7/2014', 3)", "3/7/2014"},
+      {"JSGisAAAType('24:00', 4)", "24:00"},
+      {"JSGisAAAType('9:60', 4)", "NaN"},
+      {"JSGisAAAType('', 2)", ""},
+      {"JSGisAAAType('2.50', 1)", "2.5"},
+      {"JSGisAAAType('12abc', 2)", "12"},
+      {"JSGisAAAType('x', 5)", "x"},
+      {"JSGisAAAType('x', 6)", "NaN"},
+      {"JSGtoSpell('ab\"c')", "\"ab\"\"c\""},
+      {"/^[0-9]{1,2}:[0-9]{2}$/.test(JSGgetTime())", "true"},
+      {"/^[0-9]{2}\\/[0-9]{2}\\/[0-9]{4}$/.test(JSGgetDate())", "true"},
+  };
+  std::string expected;
+  for (const auto& c : cases) {
+    js += std::string("console.log(String(") + c.call + "));\n";
+    expected += std::string(c.answer) + "\n";
+  }
+  std::ofstream(dir.path / "cases.js") << js;
+  EXPECT_EQ(output_of("node '" + (dir.path / "cases.js").string() + "' 2>&1"), expected);
+}
+
 TEST(ScriptGenUnits, DebugPagePathAndOutputStream) {
   EXPECT_EQ(ScriptGen::debug_page_path("C:\\web\\lookup.php"), "C:\\web\\lookup.html");
   EXPECT_EQ(ScriptGen::debug_page_path("C:\\my.dir\\lookup"), "C:\\my.dir\\lookup.html");
@@ -346,7 +533,9 @@ TEST(ScriptGenUnits, DebugPagePathAndOutputStream) {
   os.println("c");
   os.unindent();
   os.unindent();
-  os.unindent();  // at level 0: stays 0
+  ::testing::internal::CaptureStderr();
+  os.unindent();  // at level 0: reported, stays 0
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Output_Stream: unindent at level 0\n");
   os.println("y");
   EXPECT_EQ(os.crlf_text(), "    x\r\n\r\n//    c\r\ny\r\n");
 }
@@ -497,6 +686,34 @@ TEST(BrokenProjects, EachGivesItsNumberedErrorAndNoOutputFile) {
   }
 }
 
+// A variable prompt in a sound-file format plays the value of the name it gives as a file, whether
+// or not the project declares it; in a spoken format the name must be a variable or a dialog.
+TEST(Prompts, SoundFileFormatsNeedNoDeclaredVariable) {
+  const struct {
+    const char* format;
+    int result;
+    const char* line;
+  } cases[] = {
+      {"AS_LOCAL_FILE", 1, " <audio expr = \"'*AA*' + VAR_nope\" />"},
+      {"AS_SYSTEM_PROMPT", 1, " <audio expr = \"'*SYSAA*' + VAR_nope\" />"},
+      {"AS_INTERNET_FILE", 1, " <audio expr = \"VAR_nope\" maxage=\"0\"/>"},
+      {"AS_INTEGER", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    TempDir dir;
+    Outcome o = compile_text(project(">", std::string("<Dialog ID='2' Name='A' InputSource='NoInput'><Prompts>"
+                                                      "<Prompt Type='Variable' Format='") + c.format +
+                                              "' Value='nope'/></Prompts><Actions><Action Type='Disconnect'/></Actions></Dialog>"),
+                             dir.path / "out.vxml");
+    EXPECT_EQ(o.result, c.result);
+    if (c.result == 1)
+      EXPECT_NE(read_file(dir.path / "out.vxml").find(c.line), std::string::npos);
+    else
+      EXPECT_TRUE(o.has("Unused dialog in Prompt. <Error Code: 112>"));
+  }
+}
+
 // A web request whose script would replace the project's own files (the document or
 // "<project>.xml" beside it) gets no script, with the script warning; an address longer than a
 // document line may hold fails the build. The project file stays as it was.
@@ -539,6 +756,30 @@ TEST(BrokenProjects, WebRequestsThatWouldHarmTheProject) {
     EXPECT_EQ(read_file(dir.path / "out.xml"), "project");
     EXPECT_EQ(fs::exists(dir.path / "out.xml.php"), c.row.empty() && c.result == 1);
   }
+}
+
+// A script whose name is taken by a folder cannot be made: the document is still written, the
+// warning row names the request and the path goes to standard error; nothing temporary stays.
+TEST(BrokenProjects, AScriptThatCannotBeMadeIsAWarning) {
+  TempDir dir;
+  fs::create_directories(dir.path / "a.php" / "inside");
+  const std::string text =
+      project("><Variables><V Name='v' Type='VAR_STRING'/></Variables>",
+              "<Dialog ID='2' Name='A' InputSource='NoInput'><Actions><Action Type='WebServerRequest' Row='1'>"
+              "<WebServerRequest URL='a.php' Dialog='A2' SaveAs='a.php' ScriptType='PHP'>"
+              "<Requests><Param Parameter='p' IsVar='No' Value='1'/></Requests><Responses><Response Var='r' Value='v'/></Responses>"
+              "</WebServerRequest></Action></Actions></Dialog>"
+              "<Dialog ID='3' Name='A2' InputSource='NoInput'><Actions><Action Type='Disconnect'/></Actions></Dialog>");
+  ::testing::internal::CaptureStderr();
+  Outcome o = compile_text(text, dir.path / "out.vxml");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Cannot create '" + (dir.path / "a.php").string() + "'\n");
+  EXPECT_EQ(o.result, 1);
+  EXPECT_TRUE(o.has("1|2|1|Unable to create script/html files. <Error Code: 139>"));
+  EXPECT_TRUE(fs::is_directory(dir.path / "a.php" / "inside"));
+  EXPECT_TRUE(fs::exists(dir.path / "out.vxml"));
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"a.php", "a.html", "out.vxml"}));
 }
 
 TEST(BrokenProjects, UnwritableOutputPath) {

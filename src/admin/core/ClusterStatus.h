@@ -30,6 +30,8 @@ bool AmIClusterMaster();
 // The same; a library error is shown once and answers false.
 bool Am_I_In_Cluster();
 bool Am_I_Cluster_Master();
+// The node count of the system's full cluster status; server errors pass to the caller.
+int GetClusterNodeCount();
 
 // "Primary" (port 1), "Redundant" (port 5, and every other port of a VelmRaven pair),
 // "Component %d" otherwise.

@@ -21,7 +21,21 @@ struct MemberStatus {
   MemberStatus& operator=(const MemberStatus&) = delete;
 };
 
+struct FullStatus {
+  IPC_SC::t_full_cluster_config_status v;
+  FullStatus() { IPC_SC::t_full_cluster_config_status_Construct(&v); }
+  ~FullStatus() { IPC_SC::t_full_cluster_config_status_Free(&v); }
+  FullStatus(const FullStatus&) = delete;
+  FullStatus& operator=(const FullStatus&) = delete;
+};
+
 }  // namespace
+
+int GetClusterNodeCount() {
+  FullStatus s;
+  CLST_GetClusterStatus(&s.v);
+  return int(s.v.NumberOfNodes);
+}
 
 // True when this system is configured into a cluster; `role` is then its role.
 bool GetMyRoleInCluster(int& role) {
@@ -37,12 +51,8 @@ void CreateEmergencyClusterConnection() { CLST_ConnectionCreate(); }
 void DestroyEmergencyClusterConnection() { CLST_ConnectionDestroy(); }
 
 void TClasterStatus::ReadStatus() {
-  IPC_SC::t_full_cluster_config_status s;
-  IPC_SC::t_full_cluster_config_status_Construct(&s);
-  struct Release {
-    IPC_SC::t_full_cluster_config_status* p;
-    ~Release() { IPC_SC::t_full_cluster_config_status_Free(p); }
-  } release{&s};
+  FullStatus status;
+  IPC_SC::t_full_cluster_config_status& s = status.v;
   CLST_GetClusterStatus(&s);
   if (s.NodeInfo.len != s.ClusterNode.len)
     throw EVelmError(QStringLiteral("The cluster status lists %1 nodes but information of %2")

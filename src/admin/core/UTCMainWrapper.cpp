@@ -1,16 +1,27 @@
 // The main window's wrapper: opens the program's windows by running the main window's actions
 // and answers questions about the program.
+#include "core/ClusterClasses.h"
+#include "core/ClusterStatus.h"
+#include "core/DBMgrConnection.h"
 #include "core/InternMessages.h"
 #include "core/MainForm.h"
+#include "core/VelmExceptions.h"
+#include "core/VelmGroupsAll.h"
 #include "common/FileVersionInfo.h"
 #include "qtvcl/MessageBus.h"
 
 #include "utc/UTCWrapper.h"
 
+#include "IPC_File_Transfer_io.h"
+#include "IPC_SC_Cluster.h"
+#include "uilib/system/SystemExports.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+
+#include <cstring>
 
 namespace {
 
@@ -90,9 +101,65 @@ const MainCommand* FindCommand(const QString& name) {
   return nullptr;
 }
 
+// The node count of the system's full cluster status; a failed query leaves it 0.
+QString NodeCountText() {
+  int n = 0;
+  try {
+    n = GetClusterNodeCount();
+  } catch (const EVelmError&) {
+    n = 0;
+  }
+  return n < 0 ? QStringLiteral("None") : QString::number(n);
+}
+
+QString ClusterTypeText(int type, int nodes) {
+  switch (type) {
+    case IPC_SC::CLUSTER_TYPE_NO_CLUSTER: return QStringLiteral("CLUSTER_TYPE_NO_CLUSTER");
+    case IPC_SC::CLUSTER_2NODE_TYPE:
+      if (nodes == 2) return QStringLiteral("CLUSTER_2NODE_TYPE");
+      if (nodes == 1) return QStringLiteral("CLUSTER_2NODE11_TYPE");
+      break;
+    case IPC_SC::CLUSTER_4NODE_TYPE: return QStringLiteral("CLUSTER_4NODE_TYPE");
+    case IPC_SC::CLUSTER_NON_REDUNDANT:
+      if (nodes == 2) return QStringLiteral("CLUSTER_NON_REDUNDANT");
+      if (nodes == 4) return QStringLiteral("CLUSTER_NON40_REDUNDANT");
+      break;
+    default: break;
+  }
+  return QStringLiteral("UNKNOWN_CLUSTER_TYPE");
+}
+
+QString GroupRoleText() {
+  switch (GetGroupRole()) {
+    case 0: return QStringLiteral("NotMember");
+    case 1: return QStringLiteral("Master");
+    case 2: return QStringLiteral("Slave");
+    default: return QStringLiteral("UnknownStatus");
+  }
+}
+
+QString ClusterRoleText() {
+  if (Am_I_Cluster_Master()) return QStringLiteral("ClusterMaster");
+  if (Am_I_In_Cluster()) return QStringLiteral("ClusterMember");
+  return QStringLiteral("UnknownRole");
+}
+
+// The version a rollback would restore; "Unknown Version" when the system names none.
+QString RollbackVersionText() {
+  IPC_File_Transfer_io::t_rollback_info info;
+  std::memset(static_cast<void*>(&info), 0, sizeof info);
+  struct Release {
+    IPC_File_Transfer_io::t_rollback_info* p;
+    ~Release() { IPC_File_Transfer_io::t_rollback_info_Free(p); }
+  } release{&info};
+  FM_GetRpmRollbackInfo(&info);
+  const QString version = QString::fromLocal8Bit(info.ver ? info.ver : "");
+  return version.trimmed().isEmpty() ? QStringLiteral("Unknown Version") : version;
+}
+
 class TUTCMainWrapper : public TUTCFormWrapper {
 public:
-  explicit TUTCMainWrapper(QWidget* control) : TUTCFormWrapper(control), m_form(qobject_cast<TMainForm*>(control)) {}
+  explicit TUTCMainWrapper(QWidget* control) : TUTCFormWrapper(control), m_form(UTCCast<TMainForm>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCMainWrapper(control); }
 
   int UTCCommand() override {
@@ -113,7 +180,9 @@ public:
         SimpleAction(a);
         qtvcl::MessageBus::Post(m_form, VELM_UTC_CLOSE_APPLICATION, 0, 0);
         return 0;
-      case kRestart:  // the system restart belongs to the system settings, not built here
+      case kRestart:
+        ImediateRestartIgnoreEverything(-1);
+        return 0;
       case kNothing: return -1;
     }
     return -1;
@@ -131,11 +200,15 @@ public:
       return QString::number(std::int32_t(QFileInfo(dir.filePath(found.first())).size() & 0xFFFFFFFF));
     }
     if (name == QLatin1String("Version")) return GetProductVersion2();
-    if (name == QLatin1String("GroupRole")) return QStringLiteral("NotMember");
-    if (name == QLatin1String("ClusterRole")) return QStringLiteral("UnknownRole");
-    if (name == QLatin1String("NumberOfNodes")) return QStringLiteral("0");
-    if (name == QLatin1String("ClusterType")) return QStringLiteral("CLUSTER_TYPE_NO_CLUSTER");
-    if (name == QLatin1String("BackupVersion")) return QStringLiteral("Unknown Version");
+    if (name == QLatin1String("GroupRole")) return GroupRoleText();
+    if (name == QLatin1String("ClusterRole")) return ClusterRoleText();
+    if (name == QLatin1String("NumberOfNodes")) return NodeCountText();
+    // A count of "None" is no number: the conversion error answers the request.
+    if (name == QLatin1String("ClusterType")) {
+      const int nodes = ToInteger(NodeCountText());
+      return ClusterTypeText(GetClusterType(), nodes);
+    }
+    if (name == QLatin1String("BackupVersion")) return RollbackVersionText();
     if (FindCommand(name)) return QString();
     return TUTCGenericWrapper::UTCGet();
   }

@@ -80,7 +80,16 @@ void ParseUTCMessage(void* dataPtr, void* paramsPtr) {
     }
     CMN_UTC_SetEvent(event);
   };
-  std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(qintptr(request.wid)));
+  std::unique_ptr<TUTCGenericWrapper> wrapper;
+  try {
+    wrapper.reset(WrapperManager()->GetWrapper(qintptr(request.wid)));
+  } catch (const std::exception& e) {
+    // A wrapper that refuses its window: the requester is released, the error displayed.
+    signalled = true;
+    CMN_UTC_SetEvent(event);
+    ShowError(QString::fromLocal8Bit(e.what()));
+    return;
+  }
   if (!wrapper) {
     signalled = true;
     CMN_UTC_SetEvent(event);

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -116,9 +117,21 @@ bool UnregisterFormWrapper(const QMetaObject* formClass, TUTCWrapperFactory wrap
   return WrapperManager()->UnregisterWrapper(formClass, wrapper);
 }
 
+namespace {
+bool ClassNameIs(const QMetaObject* m, const QString& className) {
+  // A controller names a class without the namespace our code puts it in.
+  const QLatin1String full(m->className());
+  if (className.compare(full, Qt::CaseInsensitive) == 0) return true;
+  if (className.contains(QLatin1String("::"))) return false;
+  const QString name = full;
+  const qsizetype own = name.lastIndexOf(QLatin1String("::"));
+  return own >= 0 && className.compare(name.mid(own + 2), Qt::CaseInsensitive) == 0;
+}
+}  // namespace
+
 bool WidgetIsOfClass(const QWidget* window, const QString& className) {
   for (const QMetaObject* m = window ? window->metaObject() : nullptr; m; m = m->superClass())
-    if (className.compare(QLatin1String(m->className()), Qt::CaseInsensitive) == 0) return true;
+    if (ClassNameIs(m, className)) return true;
   return false;
 }
 
@@ -184,9 +197,7 @@ int FirstWindow(Match matches) {
 
 int TUTCGenericWrapper::FindWindowByClassName(const QString& className) {
   // The class's own name only: a window of a derived class is another window.
-  return FirstWindow([&](QWidget* w) {
-    return QLatin1String(w->metaObject()->className()).compare(className, Qt::CaseInsensitive) == 0;
-  });
+  return FirstWindow([&](QWidget* w) { return ClassNameIs(w->metaObject(), className); });
 }
 
 int TUTCGenericWrapper::FindWindow(const QMetaObject* formClass) {
@@ -353,7 +364,26 @@ bool IsCancelButton(QPushButton* button) {
 }
 }  // namespace
 
-TUTCFormWrapper::TUTCFormWrapper(QWidget* control) : FForm(control) {}
+TUTCFormWrapper::TUTCFormWrapper(QWidget* control) : FForm(control) {
+  if (!IsForm(control)) throw EUTCInvalidCast(control, "a form");
+}
+
+TUTCFormWrapper::TUTCFormWrapper(TFrameOf frame) : FFrame(frame.frame) {}
+
+bool TUTCFormWrapper::IsForm(const QWidget* control) {
+  return control && (control->isWindow() || qobject_cast<const QMdiSubWindow*>(control->parentWidget()));
+}
+
+namespace {
+QString UTCControlClassName(const QWidget* control) {
+  return control ? QLatin1String(control->metaObject()->className()) : QStringLiteral("nothing");
+}
+}  // namespace
+
+EUTCInvalidCast::EUTCInvalidCast(const QWidget* control, const char* expected)
+    : std::runtime_error(QStringLiteral("Invalid class typecast: %1 is not %2")
+                             .arg(UTCControlClassName(control), QLatin1String(expected))
+                             .toStdString()) {}
 
 int TUTCFormWrapper::UTCCommand() {
   const QString name = CmdName();

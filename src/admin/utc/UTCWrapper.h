@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <stdexcept>
 
 class QAbstractButton;
 class QAction;
@@ -201,13 +202,39 @@ private:
 
 class VELM_ADMINKIT_EXPORT TUTCFormWrapper : public TUTCGenericWrapper {
 public:
+  // `control` must be a form: a window of its own or a child window of the main frame. Anything
+  // else raises EUTCInvalidCast.
   explicit TUTCFormWrapper(QWidget* control);
   int UTCCommand() override;
   TUTCResult ProcessChildWrapper(QWidget* control);
 
+  static bool IsForm(const QWidget* control);
+
 protected:
+  // A frame's wrapper: the frame is kept in FFrame, FForm stays empty, so that the form commands
+  // ("Close", "DefaultButton", "CancelButton") never act on a frame inside a window.
+  struct TFrameOf {
+    QWidget* frame;
+  };
+  explicit TUTCFormWrapper(TFrameOf frame);
+
   QPointer<QWidget> FForm;
+  QPointer<QWidget> FFrame;
 };
+
+// A control handed to a wrapper that is not of the wrapper's kind.
+class VELM_ADMINKIT_EXPORT EUTCInvalidCast : public std::runtime_error {
+public:
+  explicit EUTCInvalidCast(const QWidget* control, const char* expected);
+};
+
+// The control as the wrapper's own class; anything else raises EUTCInvalidCast.
+template <class T>
+T* UTCCast(QWidget* control) {
+  T* typed = qobject_cast<T*>(control);
+  if (!typed) throw EUTCInvalidCast(control, T::staticMetaObject.className());
+  return typed;
+}
 
 // The modal waiter: armed before a control opens a modal dialog; the dialog's activation
 // answers the request with the dialog's handle.
@@ -217,7 +244,9 @@ VELM_ADMINKIT_EXPORT void CheckForModalWaiter(QWidget* form);
 VELM_ADMINKIT_EXPORT void DropModalWaiter(TUTCGenericWrapper* wrapper);
 VELM_ADMINKIT_EXPORT bool ModalWaiterPending();
 
-// Whether the window is of the class or derives from it, by class name.
+// Whether the window is of the class or derives from it, by class name without regard to case; a
+// name without "::" also matches a class's own name inside its namespace ("TConfirmPasswordDlg" is
+// "VelmGrid::TConfirmPasswordDlg").
 VELM_ADMINKIT_EXPORT bool WidgetIsOfClass(const QWidget* window, const QString& className);
 
 // The base of every modal dialog a request can wait for.

@@ -280,9 +280,9 @@ void TGenericDeviceFrame::edProxyPasswordChange() {
 
 class TUTCGenericProfileWrapper : public TUTCFormWrapper {
  public:
-  explicit TUTCGenericProfileWrapper(QWidget* c) : TUTCFormWrapper(c) {}
+  explicit TUTCGenericProfileWrapper(QWidget* c) : TUTCFormWrapper(TFrameOf{c}) {}
   int UTCCommand() override {
-    auto* f = qobject_cast<TGenericProfileFrame*>(FForm.data());
+    auto* f = qobject_cast<TGenericProfileFrame*>(FFrame.data());
     if (!f) return -1;
     const QHash<QString, QCheckBox*> boxes{{"SendsSIP", f->cbSendsSIPRegister},
                                            {"EarlyMedia", f->cbEarlyMedia},
@@ -299,7 +299,7 @@ class TUTCGenericProfileWrapper : public TUTCFormWrapper {
     return box ? DoCheckBox(box, P2()) : -1;
   }
   bool UTCSet() override {
-    auto* f = qobject_cast<TGenericProfileFrame*>(FForm.data());
+    auto* f = qobject_cast<TGenericProfileFrame*>(FFrame.data());
     if (!f || CmdName() != QLatin1String("NumberOfLines")) return false;
     bool ok = false;
     const int v = P2().toInt(&ok);
@@ -311,9 +311,9 @@ class TUTCGenericProfileWrapper : public TUTCFormWrapper {
 
 class TUTCGenericDeviceWrapper : public TUTCFormWrapper {
  public:
-  explicit TUTCGenericDeviceWrapper(QWidget* c) : TUTCFormWrapper(c) {}
+  explicit TUTCGenericDeviceWrapper(QWidget* c) : TUTCFormWrapper(TFrameOf{c}) {}
   bool UTCSet() override {
-    auto* f = qobject_cast<TGenericDeviceFrame*>(FForm.data());
+    auto* f = qobject_cast<TGenericDeviceFrame*>(FFrame.data());
     if (!f) return false;
     const QString name = CmdName(), value = P2();
     if (name == QLatin1String("Profile")) return SetText(f->cbProfile, value);

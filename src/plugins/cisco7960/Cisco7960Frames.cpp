@@ -132,9 +132,9 @@ void TCisco7960DeviceFrame::edPhoneLabelChange() {
 
 class TUTCCisco7960_ProfileWrapper : public TUTCFormWrapper {
  public:
-  explicit TUTCCisco7960_ProfileWrapper(QWidget* c) : TUTCFormWrapper(c) {}
+  explicit TUTCCisco7960_ProfileWrapper(QWidget* c) : TUTCFormWrapper(TFrameOf{c}) {}
   bool UTCSet() override {
-    auto* f = qobject_cast<TCisco7960ProfileFrame*>(FForm.data());
+    auto* f = qobject_cast<TCisco7960ProfileFrame*>(FFrame.data());
     if (!f) return false;
     const QString name = CmdName();
     if (name == QLatin1String("SetText")) {
@@ -155,9 +155,9 @@ class TUTCCisco7960_ProfileWrapper : public TUTCFormWrapper {
 
 class TUTCCisco7960_Wrapper : public TUTCFormWrapper {
  public:
-  explicit TUTCCisco7960_Wrapper(QWidget* c) : TUTCFormWrapper(c) {}
+  explicit TUTCCisco7960_Wrapper(QWidget* c) : TUTCFormWrapper(TFrameOf{c}) {}
   bool UTCSet() override {
-    auto* f = qobject_cast<TCisco7960DeviceFrame*>(FForm.data());
+    auto* f = qobject_cast<TCisco7960DeviceFrame*>(FFrame.data());
     if (!f) return false;
     const QString name = CmdName(), value = P2();
     if (name == QLatin1String("Profile")) return SetText(f->cbProfile, value);

@@ -14,9 +14,8 @@ namespace polycom_wrappers {
 
 class TUTCPolycom_ProfileWrapper : public TUTCFormWrapper {
  public:
-  explicit TUTCPolycom_ProfileWrapper(QWidget* control) : TUTCFormWrapper(control) {
-    FForm = qobject_cast<TPolycomProfileFrame*>(control);
-    if (!FForm) throw std::bad_cast();
+  explicit TUTCPolycom_ProfileWrapper(QWidget* control) : TUTCFormWrapper(TFrameOf{control}) {
+    FForm = UTCCast<TPolycomProfileFrame>(control);
   }
   bool UTCSet() override {
     const QString name = CmdName();
@@ -42,9 +41,8 @@ class TUTCPolycom_ProfileWrapper : public TUTCFormWrapper {
 
 class TUTCPolycom_Wrapper : public TUTCFormWrapper {
  public:
-  explicit TUTCPolycom_Wrapper(QWidget* control) : TUTCFormWrapper(control) {
-    FForm = qobject_cast<TPolycomDeviceFrame*>(control);
-    if (!FForm) throw std::bad_cast();
+  explicit TUTCPolycom_Wrapper(QWidget* control) : TUTCFormWrapper(TFrameOf{control}) {
+    FForm = UTCCast<TPolycomDeviceFrame>(control);
   }
   bool UTCSet() override {
     const QString name = CmdName(), value = P2();

@@ -497,8 +497,8 @@ bool SetValue(QWidget* control, const QString& value) {
 
 class TUTCTarnKProfileWrapper : public TUTCFormWrapper {
  public:
-  explicit TUTCTarnKProfileWrapper(QWidget* c) : TUTCFormWrapper(c) {}
-  TTarnKProfileFrame* Form() const { return qobject_cast<TTarnKProfileFrame*>(FForm.data()); }
+  explicit TUTCTarnKProfileWrapper(QWidget* c) : TUTCFormWrapper(TFrameOf{c}) {}
+  TTarnKProfileFrame* Form() const { return qobject_cast<TTarnKProfileFrame*>(FFrame.data()); }
 
   int UTCCommand() override {
     TTarnKProfileFrame* f = Form();
@@ -566,9 +566,9 @@ class TUTCTarnKProfileWrapper : public TUTCFormWrapper {
 
 class TUTCTarnKDeviceWrapper : public TUTCFormWrapper {
  public:
-  explicit TUTCTarnKDeviceWrapper(QWidget* c) : TUTCFormWrapper(c) {}
+  explicit TUTCTarnKDeviceWrapper(QWidget* c) : TUTCFormWrapper(TFrameOf{c}) {}
   bool UTCSet() override {
-    auto* f = qobject_cast<TTarnKDeviceFrame*>(FForm.data());
+    auto* f = qobject_cast<TTarnKDeviceFrame*>(FFrame.data());
     const QString name = CmdName();
     if (name == QLatin1String("UseMACAsID")) return DoCheckBox(f->cbIDLinkedToMAC, P2()) != -1;
     const QHash<QString, QWidget*> texts{{"DeviceID", f->edUniqueID},

@@ -91,8 +91,8 @@ int setKeyFrameItem(TTarnMKeyProvisioningFrm* k, const QString& name, const QStr
 
 class TUTCTarnMBaseProfileWrapper : public TUTCFormWrapper {
  public:
-  using TUTCFormWrapper::TUTCFormWrapper;
-  TTarnMBaseProfileFrame* Frame() const { return qobject_cast<TTarnMBaseProfileFrame*>(FForm.data()); }
+  explicit TUTCTarnMBaseProfileWrapper(QWidget* c) : TUTCFormWrapper(TFrameOf{c}) { UTCCast<TTarnMBaseProfileFrame>(c); }
+  TTarnMBaseProfileFrame* Frame() const { return qobject_cast<TTarnMBaseProfileFrame*>(FFrame.data()); }
 
   int UTCCommand() override {
     TTarnMBaseProfileFrame* f = Frame();
@@ -178,8 +178,8 @@ class TUTCTarnMBaseProfileWrapper : public TUTCFormWrapper {
 
 class TUTCTarnMBaseDeviceWrapper : public TUTCFormWrapper {
  public:
-  using TUTCFormWrapper::TUTCFormWrapper;
-  TTarnMBaseDeviceFrame* Frame() const { return qobject_cast<TTarnMBaseDeviceFrame*>(FForm.data()); }
+  explicit TUTCTarnMBaseDeviceWrapper(QWidget* c) : TUTCFormWrapper(TFrameOf{c}) { UTCCast<TTarnMBaseDeviceFrame>(c); }
+  TTarnMBaseDeviceFrame* Frame() const { return qobject_cast<TTarnMBaseDeviceFrame*>(FFrame.data()); }
 
   bool UTCSet() override {
     TTarnMBaseDeviceFrame* f = Frame();

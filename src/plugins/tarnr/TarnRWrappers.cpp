@@ -77,10 +77,10 @@ using tarnr_wrappers::Control;
 
 class TUTCTarnBaseProfileWrapper : public TUTCFormWrapper {
  public:
-  explicit TUTCTarnBaseProfileWrapper(QWidget* control) : TUTCFormWrapper(control) {
-    if (!qobject_cast<TTarnBaseProfileFrame*>(control)) throw std::logic_error("Assertion failure");
+  explicit TUTCTarnBaseProfileWrapper(QWidget* control) : TUTCFormWrapper(TFrameOf{control}) {
+    UTCCast<TTarnBaseProfileFrame>(control);
   }
-  TTarnBaseProfileFrame* Form() const { return qobject_cast<TTarnBaseProfileFrame*>(FForm.data()); }
+  TTarnBaseProfileFrame* Form() const { return qobject_cast<TTarnBaseProfileFrame*>(FFrame.data()); }
 
   int UTCCommand() override {
     TTarnBaseProfileFrame* f = Form();
@@ -209,10 +209,10 @@ class TUTCTarnBaseProfileWrapper : public TUTCFormWrapper {
 
 class TUTCTarnBaseDeviceWrapper : public TUTCFormWrapper {
  public:
-  explicit TUTCTarnBaseDeviceWrapper(QWidget* control) : TUTCFormWrapper(control) {
-    if (!qobject_cast<TTarnBaseDeviceFrame*>(control)) throw std::logic_error("Assertion failure");
+  explicit TUTCTarnBaseDeviceWrapper(QWidget* control) : TUTCFormWrapper(TFrameOf{control}) {
+    UTCCast<TTarnBaseDeviceFrame>(control);
   }
-  TTarnBaseDeviceFrame* Form() const { return qobject_cast<TTarnBaseDeviceFrame*>(FForm.data()); }
+  TTarnBaseDeviceFrame* Form() const { return qobject_cast<TTarnBaseDeviceFrame*>(FFrame.data()); }
 
   bool UTCSet() override {
     using namespace tarnr_wrappers;
@@ -270,7 +270,7 @@ class TUTCWispWillowProfileWrapper : public TUTCTarnBaseProfileWrapper {
   bool UTCSet() override {
     if (TUTCTarnBaseProfileWrapper::UTCSet()) return true;
     using namespace tarnr_wrappers;
-    auto* f = qobject_cast<TWispWillowProfileFrame*>(FForm.data());
+    auto* f = qobject_cast<TWispWillowProfileFrame*>(FFrame.data());
     if (!f) return false;
     const Table table{{"RightSoftFunction", {kList, f->cbWispWillow_RightSoftBtn}},
                       {"PowerSaveMode", {kCheck, f->chbWispWillow_PowerSaveMode}},
@@ -299,7 +299,7 @@ class TUTCTarnRBeechNgBaseProfileWrapper : public TUTCTarnRBeech_ProfileWrapper 
   using TUTCTarnRBeech_ProfileWrapper::TUTCTarnRBeech_ProfileWrapper;
   bool UTCSet() override {
     if (TUTCTarnRBeech_ProfileWrapper::UTCSet()) return true;
-    auto* f = qobject_cast<TTarnRBeechNgBaseProfileFrame*>(FForm.data());
+    auto* f = qobject_cast<TTarnRBeechNgBaseProfileFrame*>(FFrame.data());
     return f && NgProvisioningSet(this, f->ftfNgTFTP, f->ftfSyslogEndpoint, true);
   }
 };
@@ -309,7 +309,7 @@ TARNR_PLAIN_WRAPPER(TUTCTarnRHazelProfileWrapper, TUTCTarnRBeechNgBaseProfileWra
 class TUTCTarnRMapleProfileWrapper : public TUTCTarnBaseProfileWrapper {
  public:
   using TUTCTarnBaseProfileWrapper::TUTCTarnBaseProfileWrapper;
-  TTarnRMapleProfileFrame* Maple() const { return qobject_cast<TTarnRMapleProfileFrame*>(FForm.data()); }
+  TTarnRMapleProfileFrame* Maple() const { return qobject_cast<TTarnRMapleProfileFrame*>(FFrame.data()); }
 
   int UTCCommand() override {
     const int inherited = TUTCTarnBaseProfileWrapper::UTCCommand();
@@ -465,7 +465,7 @@ class TUTCTarnRMapleDeviceWrapper : public TUTCTarnBaseDeviceWrapper {
   bool UTCSet() override {
     if (TUTCTarnBaseDeviceWrapper::UTCSet()) return true;
     using namespace tarnr_wrappers;
-    auto* f = qobject_cast<TTarnRMapleDeviceFrame*>(FForm.data());
+    auto* f = qobject_cast<TTarnRMapleDeviceFrame*>(FFrame.data());
     if (!f) return false;
     const Table table{{"ProfileTarnRMaple", {kList, f->cbProfile}},
                       {"SIPPasswordTarnRMaple", {kEdit, f->edProxyPassword}},
@@ -483,7 +483,7 @@ class TUTCTarnRMapleNgBaseProfileWrapper : public TUTCTarnRMapleProfileWrapper {
   using TUTCTarnRMapleProfileWrapper::TUTCTarnRMapleProfileWrapper;
   bool UTCSet() override {
     if (TUTCTarnRMapleProfileWrapper::UTCSet()) return true;
-    auto* f = qobject_cast<TTarnRMapleNgBaseProfileFrame*>(FForm.data());
+    auto* f = qobject_cast<TTarnRMapleNgBaseProfileFrame*>(FFrame.data());
     return f && NgProvisioningSet(this, f->ftfNgTFTP, f->ftfSyslogEndpoint, false);
   }
 };

@@ -13,8 +13,8 @@ namespace {
 
 class TUTCTarnTBase_ProfileWrapper : public TUTCFormWrapper {
  public:
-  using TUTCFormWrapper::TUTCFormWrapper;
-  TTarnTBaseProfileFrame* Frame() const { return qobject_cast<TTarnTBaseProfileFrame*>(FForm.data()); }
+  explicit TUTCTarnTBase_ProfileWrapper(QWidget* c) : TUTCFormWrapper(TFrameOf{c}) {}
+  TTarnTBaseProfileFrame* Frame() const { return qobject_cast<TTarnTBaseProfileFrame*>(FFrame.data()); }
 
   bool UTCSet() override {
     TTarnTBaseProfileFrame* f = Frame();
@@ -44,8 +44,8 @@ class TUTCTarnTBase_ProfileWrapper : public TUTCFormWrapper {
 
 class TUTCTarnTBase_Wrapper : public TUTCFormWrapper {
  public:
-  using TUTCFormWrapper::TUTCFormWrapper;
-  TTarnTBaseDeviceFrame* Frame() const { return qobject_cast<TTarnTBaseDeviceFrame*>(FForm.data()); }
+  explicit TUTCTarnTBase_Wrapper(QWidget* c) : TUTCFormWrapper(TFrameOf{c}) {}
+  TTarnTBaseDeviceFrame* Frame() const { return qobject_cast<TTarnTBaseDeviceFrame*>(FFrame.data()); }
 
   bool UTCSet() override {
     TTarnTBaseDeviceFrame* f = Frame();

@@ -4,6 +4,14 @@
 
 namespace vxml {
 
+void Output_Stream::unindent() {
+  if (level_ == 0) {
+    std::fputs("Output_Stream: unindent at level 0\n", stderr);
+    return;
+  }
+  --level_;
+}
+
 void Output_Stream::vprint(const char* format, va_list args) {
   if (at_line_start_) {
     text_.append(2u * level_, ' ');

@@ -10,10 +10,8 @@ namespace vxml {
 class Output_Stream {
  public:
   void indent() { ++level_; }
-  // Unindenting at level 0 is a caller's mistake; the level stays 0.
-  void unindent() {
-    if (level_ > 0) --level_;
-  }
+  // Unindenting at level 0 is a caller's mistake: reported on standard error; the level stays 0.
+  void unindent();
   unsigned level() const { return level_; }
   void newline() {
     text_ += '\n';

@@ -16,9 +16,9 @@ std::string replace_all(std::string s, const std::string& from, const std::strin
 
 std::string java_literal(const char* pattern) { return "\"" + replace_all(pattern, "\\", "\\\\") + "\""; }
 
-class AspWriter : public Script_Writer {
+class Asp_Script_Writer : public Script_Writer {
  public:
-  AspWriter() : Script_Writer(SCRIPT_ASP) {}
+  Asp_Script_Writer() : Script_Writer(SCRIPT_ASP) {}
   const char* comment_prefix() const override { return "'"; }
   void prologue() override {
     line("<%@ LANGUAGE = \"VBScript\" %>");
@@ -129,9 +129,9 @@ class AspWriter : public Script_Writer {
   }
 };
 
-class PhpWriter : public Script_Writer {
+class Php_Script_Writer : public Script_Writer {
  public:
-  PhpWriter() : Script_Writer(SCRIPT_PHP) {}
+  Php_Script_Writer() : Script_Writer(SCRIPT_PHP) {}
   const char* comment_prefix() const override { return "//"; }
   void prologue() override { line("<?php"); }
   void content_type() override { line("header(\"Content-type: text/xml\");"); }
@@ -238,9 +238,9 @@ class PhpWriter : public Script_Writer {
   }
 };
 
-class PerlWriter : public Script_Writer {
+class Perl_Script_Writer : public Script_Writer {
  public:
-  PerlWriter() : Script_Writer(SCRIPT_PERL) {}
+  Perl_Script_Writer() : Script_Writer(SCRIPT_PERL) {}
   const char* comment_prefix() const override { return "#"; }
   void prologue() override { line("#! /usr/bin/perl"); }
   void content_type() override { output_line("Content-Type: text/xml\\n\\n", {}); }
@@ -354,9 +354,9 @@ class PerlWriter : public Script_Writer {
   }
 };
 
-class ServletWriter : public Script_Writer {
+class Servlet_Script_Writer : public Script_Writer {
  public:
-  ServletWriter() : Script_Writer(SCRIPT_SERVLET) {}
+  Servlet_Script_Writer() : Script_Writer(SCRIPT_SERVLET) {}
   const char* comment_prefix() const override { return "//"; }
   // Backslashes doubled: a Unicode escape could otherwise end the comment.
   std::string comment_text(const std::string& t) const override { return replace_all(t, "\\", "\\\\"); }
@@ -489,10 +489,10 @@ class ServletWriter : public Script_Writer {
 
 std::unique_ptr<Script_Writer> make_script_writer(int type) {
   switch (type) {
-    case SCRIPT_ASP: return std::make_unique<AspWriter>();
-    case SCRIPT_PHP: return std::make_unique<PhpWriter>();
-    case SCRIPT_PERL: return std::make_unique<PerlWriter>();
-    case SCRIPT_SERVLET: return std::make_unique<ServletWriter>();
+    case SCRIPT_ASP: return std::make_unique<Asp_Script_Writer>();
+    case SCRIPT_PHP: return std::make_unique<Php_Script_Writer>();
+    case SCRIPT_PERL: return std::make_unique<Perl_Script_Writer>();
+    case SCRIPT_SERVLET: return std::make_unique<Servlet_Script_Writer>();
     default: return nullptr;
   }
 }

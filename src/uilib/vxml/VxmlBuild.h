@@ -117,7 +117,13 @@ class Build {
   // The project's own files in that folder (the document and "<project>.xml"): never a script's.
   std::vector<std::string> project_file_names;
   std::vector<std::string> pending_scripts;  // temporary files renamed on success
-  std::vector<std::pair<std::string, std::string>> script_renames;
+  // Scripts and debug pages written beside their final names, moved there with the document; the
+  // dialog and row of their request name a failure.
+  struct Script_Rename {
+    std::string tmp, final_path;
+    int dialog_id, row;
+  };
+  std::vector<Script_Rename> script_renames;
 
   // Dialog-name list and variable table.
   struct DialogEntry {

@@ -180,8 +180,10 @@ bool Build::add_prompts(const vx_prompt_list& prompts, int index, bool condition
       std::string s = sa ? sa : p.format.substr(0, 999);
       int k = find_variable(esc);
       bool project_var = k >= special_variable_count;
+      // A sound-file format speaks the variable's value as a file name, variable or not.
+      const bool file_format = s == "AS_LOCAL_FILE" || s == "AS_SYSTEM_PROMPT" || s == "AS_INTERNET_FILE";
       std::string d;
-      if (k < 0) {
+      if (k < 0 && !file_format) {
         const std::string* dp = dialog_id_of(esc);
         d = dp ? *dp : std::string();
         int di = d.empty() ? -1 : find_dialog_index(d);

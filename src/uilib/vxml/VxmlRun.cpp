@@ -230,12 +230,14 @@ int Build::run(vx_properties props, vx_dialog_list dialogs, bool, const std::str
     write_err("No VXML file was generated. <Error Code: 100>");
   }
   // Web-service scripts are kept only with a written document.
-  for (const auto& [tmp, final_path] : script_renames) {
-    if (output_allowed) {
-      if (std::rename(tmp.c_str(), final_path.c_str()) != 0) ::unlink(tmp.c_str());
-    } else {
-      ::unlink(tmp.c_str());
-    }
+  for (const Script_Rename& r : script_renames) {
+    if (output_allowed && std::rename(r.tmp.c_str(), r.final_path.c_str()) == 0) continue;
+    ::unlink(r.tmp.c_str());
+    if (!output_allowed) continue;
+    // The script's own name is taken (by a folder, say): a warning, as when it cannot be made.
+    std::fprintf(stderr, "Cannot create '%s'\n", r.final_path.c_str());
+    current_dialog_id = r.dialog_id;
+    write_err("Unable to create script/html files. <Error Code: 139>", 1, r.row);
   }
   script_renames.clear();
   return output_allowed ? 1 : 0;

@@ -4,6 +4,7 @@
 #include "uilib/vxml/VxmlBuild.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace vxml {
 
@@ -37,9 +38,13 @@ bool Build::create_web_request_scripts(const vx_web_request_params& p, int row) 
     std::string page_path = script_folder + "/" + page_name;
     gen.generate();
     ok = write_temp_beside(script_path, gen.script_text(), tmp_script);
-    if (ok) script_renames.emplace_back(tmp_script, script_path);
-    ok = ok && write_temp_beside(page_path, gen.debug_page_text(), tmp_page);
-    if (ok) script_renames.emplace_back(tmp_page, page_path);
+    if (ok) script_renames.push_back({tmp_script, script_path, current_dialog_id, row});
+    else std::fprintf(stderr, "Cannot create '%s'\n", script_path.c_str());
+    if (ok) {
+      ok = write_temp_beside(page_path, gen.debug_page_text(), tmp_page);
+      if (ok) script_renames.push_back({tmp_page, page_path, current_dialog_id, row});
+      else std::fprintf(stderr, "Cannot create '%s'\n", page_path.c_str());
+    }
   }
   if (!ok) {
     write_err("Unable to create script/html files. <Error Code: 139>", 1, row);

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFrame>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -27,6 +28,7 @@
 #include "core/MainForm.h"
 #include "core/MessageDlg.h"
 #include "core/ModelFeatures.h"
+#include "core/UTCResident.h"
 #include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
 #include "core/WindowRegistry.h"
@@ -35,6 +37,7 @@
 #include "sim/Velmsim.h"
 #include "uilib/UTC_Mode.h"
 #include "uilib/VelmUILibA.h"
+#include "IPC_UTC2UI.h"
 #include "utc/UTCWrapper.h"
 #include "../../sim/SimTestSupport.h"
 #include "CoreLogin.h"
@@ -528,6 +531,47 @@ TEST(Wrappers, CancelButtonAndWindowsByTheirOwnClass) {
   EXPECT_EQ(TUTCGenericWrapper::FindWindowByClassName(QStringLiteral("TUTCDialog")), -1);  // only a base of it
   EXPECT_EQ(TUTCGenericWrapper::FindWindow(&TProbeDlg::staticMetaObject), UTCHandles::HandleOf(&probe));
   EXPECT_TRUE(UnregisterFormWrapper(&TProbeDlg::staticMetaObject, factory));
+}
+
+// A form's wrapper refuses a control that is no form with a clear error, which a request reaches
+// through the error display (the requester is released); a frame's wrapper keeps the frame apart,
+// so that the form commands do not close a frame inside its window.
+TEST(Wrappers, AFormWrapperRefusesWhatIsNoForm) {
+  TProbeDlg window;
+  auto* frame = new QFrame(&window);
+  EXPECT_THROW(TUTCFormWrapper{frame}, EUTCInvalidCast);
+  try {
+    TUTCFormWrapper w(frame);
+  } catch (const EUTCInvalidCast& e) {
+    EXPECT_STREQ(e.what(), "Invalid class typecast: QFrame is not a form");
+  }
+  EXPECT_THROW(UTCCast<TMainForm>(&window), EUTCInvalidCast);
+  EXPECT_NO_THROW(TUTCFormWrapper{&window});
+
+  const TUTCWrapperFactory misregistered = [](QWidget* c) { return new TUTCFormWrapper(c); };
+  RegisterFormWrapper(&QFrame::staticMetaObject, misregistered);
+  const int handle = UTCHandles::HandleOf(frame);
+  std::string name = "Close";
+  IPC_UTC2UI::cparm params{};
+  params.wid = handle;
+  params.name = name.data();
+  unsigned char data[269] = {};  // the library's answer record: command 0, event 0, results
+  const int before = SuppressedMessages().size();
+  ParseUTCMessage(data, &params);
+  ASSERT_EQ(SuppressedMessages().size(), before + 1);
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Invalid class typecast: QFrame is not a form"));
+  EXPECT_TRUE(UnregisterFormWrapper(&QFrame::staticMetaObject, misregistered));
+
+  struct TFrameProbeWrapper : TUTCFormWrapper {
+    explicit TFrameProbeWrapper(QWidget* c) : TUTCFormWrapper(TFrameOf{c}) {}
+  };
+  window.show();
+  TFrameProbeWrapper frameWrapper(frame);
+  TUTCRequest r;
+  r.name = "Close";
+  frameWrapper.SetParams(&r);
+  EXPECT_EQ(frameWrapper.UTCCommand(), -1);
+  EXPECT_TRUE(frame->isVisible());
 }
 
 }  // namespace

@@ -4,15 +4,20 @@
 // window, also after the connection was lost and the program logged in again.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "AdminProgram.h"
+#include "IPC_SC.h"
+#include "IPC_SystemTypes.h"
+#include "sim/Sim_Control.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Login_Upcalls.h"
 #include "sim/Sim_Swr.h"
+#include "sim/Sim_System_Store.h"
 #include "sim/Velmsim.h"
 #include "../../sim/SimTestSupport.h"
 
@@ -93,6 +98,89 @@ TEST(VelmAdminServices, PushedSyslogEventsReachTheOpenSyslogWindowAlsoAfterANewL
     return wait_for([&] { return program.utc->find(syslog, "sgSyslog", "Description", "Fan 2 failure"); }, 3000);
   }, 30000)) << program.output();
   EXPECT_TRUE(program.exit());
+}
+
+// The main window's questions about the system, asked of the system itself: a system in no cluster,
+// group or update, and the master of a 2-node cluster (its standby absent) and of a network group
+// with a version to roll back to.
+TEST(VelmAdminServices, TheMainWindowAnswersTheSystemsRolesNodesAndRollbackVersion) {
+  struct Case {
+    const char* what;
+    std::uint32_t low;
+    bool member;
+    const char *group, *cluster, *nodes, *type, *backup;
+  } cases[] = {
+      {"alone", 6, false, "NotMember", "UnknownRole", "0", "CLUSTER_TYPE_NO_CLUSTER", "Unknown Version"},
+      {"master", 7, true, "Master", "ClusterMaster", "1", "CLUSTER_2NODE11_TYPE", "14.0.5-2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sim_Fixture system(system_at(c.low));
+    Sim_System_Store& s = system.sim->system_store();
+    if (c.member) {
+      IPC_SC::t_full_cluster_config config;
+      std::memset(static_cast<void*>(&config), 0, sizeof config);
+      config.ClusterType = IPC_SC::CLUSTER_2NODE_TYPE;
+      config.ClusterID = 4;
+      config.NumberOfNodes = 1;
+      s.set_record("cluster_config", IPC_SC::xdr_t_full_cluster_config, &config);
+      IPC_SC::t_cluster_local_config member;
+      std::memset(static_cast<void*>(&member), 0, sizeof member);
+      member.type = IPC_SC::CLUSTER_2NODE_TYPE;
+      member.cluster_id = 4;
+      member.port = 1;
+      member.role = MASTER_NODE_ROLE;
+      s.set_record("cluster_member", IPC_SC::xdr_t_cluster_local_config, &member);
+      s.set_number("group_role", 1);
+      s.install_package(0, "velm", "14.0.5-2");
+      s.install_package(0, "velm", "14.0.6-1");
+      s.set_number("rpm_last_type", 0);
+    }
+    AdminProgram program;
+    ASSERT_TRUE(program.start(system, kPassword));
+    UTCController& utc = *program.utc;
+    EXPECT_EQ(utc.get(0, "GroupRole"), c.group) << program.output();
+    EXPECT_EQ(utc.get(0, "ClusterRole"), c.cluster);
+    EXPECT_EQ(utc.get(0, "NumberOfNodes"), c.nodes);
+    EXPECT_EQ(utc.get(0, "ClusterType"), c.type);
+    EXPECT_EQ(utc.get(0, "BackupVersion"), c.backup);
+    // The get names answer no command; a command name answers no get.
+    EXPECT_EQ(utc.command(0, "ClusterRole"), -1);
+    EXPECT_EQ(utc.get(0, "Users"), "");
+    EXPECT_TRUE(program.exit());
+  }
+}
+
+// "LeaveGroup" answers with the password dialog while it is open; its "OK" takes the system out of
+// the group.
+TEST(VelmAdminServices, LeaveGroupAnswersWithThePasswordDialogWhoseOKLeaves) {
+  Sim_Fixture system(system_at(8));
+  Sim_System_Store& s = system.sim->system_store();
+  s.set_number("group_role", 1);
+  AdminProgram program;
+  ASSERT_TRUE(program.start(system, kPassword));
+  UTCController& utc = *program.utc;
+  const int dialog = utc.command(0, "LeaveGroup");
+  ASSERT_GT(dialog, 0) << program.output();
+  EXPECT_EQ(utc.command(-1, "GetWndByClass", "TConfirmPasswordDlg"), dialog);
+  EXPECT_TRUE(utc.set(dialog, "Password", kPassword));
+  EXPECT_EQ(utc.command(dialog, "OK"), 0);
+  EXPECT_TRUE(wait_for([&] { return s.number("group_role", 1) == 0; }, 10000)) << program.output();
+  EXPECT_EQ(utc.command(-1, "GetWndByClass", "TConfirmPasswordDlg"), -1);
+  EXPECT_TRUE(program.exit());
+}
+
+// "Restart" asks the system for an immediate restart; the simulator's program stays.
+TEST(VelmAdminServices, RestartAsksTheSystemForAnImmediateRestart) {
+  Sim_Fixture system(system_at(9));
+  AdminProgram program;
+  ASSERT_TRUE(program.start(system, kPassword));
+  const std::int64_t before = system.sim->control().count("restart");
+  EXPECT_EQ(program.utc->command(0, "Restart"), 0) << program.output();
+  EXPECT_EQ(system.sim->control().count("restart"), before + 1);
+  EXPECT_EQ(system.sim->control().last("restart"), std::to_string(int(ST_IMMEDIATE)));
+  EXPECT_TRUE(program.process->running());
+  program.process->kill();
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ namespace {
 class TUTCCodeListImportWrapper : public TUTCFormWrapper {
 public:
   explicit TUTCCodeListImportWrapper(QWidget* control)
-      : TUTCFormWrapper(control), FForm(qobject_cast<TfrmCADCodeListImport*>(control)) {}
+      : TUTCFormWrapper(control), FForm(UTCCast<TfrmCADCodeListImport>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCCodeListImportWrapper(control); }
 
   int UTCCommand() override {
@@ -88,7 +88,7 @@ private:
 class TUTCInputQueryUtf8Wrapper : public TUTCFormWrapper {
 public:
   explicit TUTCInputQueryUtf8Wrapper(QWidget* control)
-      : TUTCFormWrapper(control), FForm(qobject_cast<TdlgInputQueryUtf8*>(control)) {}
+      : TUTCFormWrapper(control), FForm(UTCCast<TdlgInputQueryUtf8>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCInputQueryUtf8Wrapper(control); }
   bool UTCSet() override {
     if (FForm && CmdName() == QLatin1String("Value")) return SetText(FForm->edValue, P2());
@@ -108,7 +108,7 @@ private:
 class TUTCWebChatTemplatesWrapper : public TUTCFormWrapper {
 public:
   explicit TUTCWebChatTemplatesWrapper(QWidget* control)
-      : TUTCFormWrapper(control), FForm(qobject_cast<TfrmWebChatAgentTemplates*>(control)) {}
+      : TUTCFormWrapper(control), FForm(UTCCast<TfrmWebChatAgentTemplates>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCWebChatTemplatesWrapper(control); }
   int UTCCommand() override {
     if (!FForm) return -1;
@@ -149,7 +149,7 @@ private:
 class TUTCWebChatTemplateEditWrapper : public TUTCFormWrapper {
 public:
   explicit TUTCWebChatTemplateEditWrapper(QWidget* control)
-      : TUTCFormWrapper(control), FForm(qobject_cast<TfrmWebChatAgentTemplateEdit*>(control)) {}
+      : TUTCFormWrapper(control), FForm(UTCCast<TfrmWebChatAgentTemplateEdit>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCWebChatTemplateEditWrapper(control); }
   int UTCCommand() override {
     if (!FForm) return -1;
@@ -183,7 +183,7 @@ private:
 // name; "Count" reads the list.
 class TUTCAgentScriptsWrapper : public TUTCFormWrapper {
 public:
-  explicit TUTCAgentScriptsWrapper(QWidget* control) : TUTCFormWrapper(control), FForm(qobject_cast<TfrmAgentScripts*>(control)) {}
+  explicit TUTCAgentScriptsWrapper(QWidget* control) : TUTCFormWrapper(control), FForm(UTCCast<TfrmAgentScripts>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCAgentScriptsWrapper(control); }
   int UTCCommand() override {
     if (!FForm) return -1;
@@ -220,7 +220,7 @@ private:
 class TUTCAgentScriptEditWrapper : public TUTCFormWrapper {
 public:
   explicit TUTCAgentScriptEditWrapper(QWidget* control)
-      : TUTCFormWrapper(control), FForm(qobject_cast<TfrmAgentScriptEdit*>(control)) {}
+      : TUTCFormWrapper(control), FForm(UTCCast<TfrmAgentScriptEdit>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCAgentScriptEditWrapper(control); }
   int UTCCommand() override {
     if (!FForm) return -1;
@@ -438,7 +438,7 @@ bool FalseText(const QString& s) { return s.compare(QLatin1String("False"), Qt::
 class TUTCACDConfigWrapper : public TUTCFormWrapper {
 public:
   explicit TUTCACDConfigWrapper(QWidget* control)
-      : TUTCFormWrapper(control), FForm(qobject_cast<TfrmACDConfig*>(control)) {}
+      : TUTCFormWrapper(control), FForm(UTCCast<TfrmACDConfig>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCACDConfigWrapper(control); }
 
   // Clicks a prompt button with the wait for the prompt editor armed: the editor's activation

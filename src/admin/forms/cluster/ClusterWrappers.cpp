@@ -42,7 +42,7 @@ const QStringList kGroupColumns = {QStringLiteral("Warning"), QStringLiteral("Ra
 
 class TUTCVelmGroupWrapper : public TUTCFormWrapper {
 public:
-  explicit TUTCVelmGroupWrapper(QWidget* control) : TUTCFormWrapper(control), FGroupForm(qobject_cast<TVelmGroupForm*>(control)) {}
+  explicit TUTCVelmGroupWrapper(QWidget* control) : TUTCFormWrapper(control), FGroupForm(UTCCast<TVelmGroupForm>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCVelmGroupWrapper(control); }
 
   int UTCCommand() override {
@@ -112,7 +112,7 @@ const QStringList kSwitchColumns = {QStringLiteral("IPAddress"), QStringLiteral(
 class TUTCClusterMonitorWrapper : public TUTCFormWrapper {
 public:
   explicit TUTCClusterMonitorWrapper(QWidget* control)
-      : TUTCFormWrapper(control), FMonitor(qobject_cast<TfrmClusterMonitor*>(control)) {}
+      : TUTCFormWrapper(control), FMonitor(UTCCast<TfrmClusterMonitor>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCClusterMonitorWrapper(control); }
 
   int UTCCommand() override {
@@ -188,7 +188,7 @@ private:
 class TUTC_GroupJoinWizWrapper : public TUTCFormWrapper {
 public:
   explicit TUTC_GroupJoinWizWrapper(QWidget* control)
-      : TUTCFormWrapper(control), FWizard(qobject_cast<TGroupJoinWizard*>(control)) {}
+      : TUTCFormWrapper(control), FWizard(UTCCast<TGroupJoinWizard>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTC_GroupJoinWizWrapper(control); }
   int UTCCommand() override {
     if (!FWizard) return -1;
@@ -217,7 +217,7 @@ private:
 class TUTC_GroupLeaveWrapper : public TUTCFormWrapper {
 public:
   explicit TUTC_GroupLeaveWrapper(QWidget* control)
-      : TUTCFormWrapper(control), FDialog(qobject_cast<TConfirmPasswordDlg*>(control)) {}
+      : TUTCFormWrapper(control), FDialog(UTCCast<TConfirmPasswordDlg>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTC_GroupLeaveWrapper(control); }
   int UTCCommand() override {
     if (!FDialog) return -1;
@@ -235,7 +235,7 @@ private:
 class TUTC_ClustDuplMasterWrapper : public TUTCFormWrapper {
 public:
   explicit TUTC_ClustDuplMasterWrapper(QWidget* control)
-      : TUTCFormWrapper(control), FDialog(qobject_cast<TdlgDuplicateClusterMaster*>(control)) {}
+      : TUTCFormWrapper(control), FDialog(UTCCast<TdlgDuplicateClusterMaster>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTC_ClustDuplMasterWrapper(control); }
   int UTCCommand() override {
     if (!FDialog) return -1;
@@ -264,7 +264,7 @@ const QStringList kNodeColumnNames = {QStringLiteral("Num"),         QStringLite
 class TUTC_ConfigureClusterWrapper : public TUTCFormWrapper {
 public:
   explicit TUTC_ConfigureClusterWrapper(QWidget* control)
-      : TUTCFormWrapper(control), FDialog(qobject_cast<TdlgConfigureCluster*>(control)) {}
+      : TUTCFormWrapper(control), FDialog(UTCCast<TdlgConfigureCluster>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTC_ConfigureClusterWrapper(control); }
   int UTCCommand() override {
     if (!FDialog) return -1;
@@ -310,7 +310,7 @@ private:
 class TUTC_NumberOfNodesWrapper : public TUTCFormWrapper {
 public:
   explicit TUTC_NumberOfNodesWrapper(QWidget* control)
-      : TUTCFormWrapper(control), FDialog(qobject_cast<TdlgNumberOfNodes*>(control)) {}
+      : TUTCFormWrapper(control), FDialog(UTCCast<TdlgNumberOfNodes>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTC_NumberOfNodesWrapper(control); }
   int UTCCommand() override {
     if (!FDialog) return -1;
@@ -336,7 +336,7 @@ private:
 class TUTC_ClusterJoinWizWrapper : public TUTCFormWrapper {
 public:
   explicit TUTC_ClusterJoinWizWrapper(QWidget* control)
-      : TUTCFormWrapper(control), FWizard(qobject_cast<TClusterJoinWizard*>(control)) {}
+      : TUTCFormWrapper(control), FWizard(UTCCast<TClusterJoinWizard>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTC_ClusterJoinWizWrapper(control); }
   int UTCCommand() override {
     if (!FWizard) return -1;
@@ -387,7 +387,7 @@ const QStringList kSurvivabilityColumns = {QString(), QStringLiteral("Enabled"),
 class TUTC_VelmWrenDevAssignWrapper : public TUTCFormWrapper {
 public:
   explicit TUTC_VelmWrenDevAssignWrapper(QWidget* control)
-      : TUTCFormWrapper(control), FForm(qobject_cast<TfrmVelmWrenDevAssign*>(control)) {}
+      : TUTCFormWrapper(control), FForm(UTCCast<TfrmVelmWrenDevAssign>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTC_VelmWrenDevAssignWrapper(control); }
   int UTCCommand() override {
     if (!FForm) return -1;

@@ -32,7 +32,7 @@ namespace featureswrappers {
 class TUTCSpeedDialWrapper : public TUTCFormWrapper {
 public:
   explicit TUTCSpeedDialWrapper(QWidget* control)
-      : TUTCFormWrapper(control), FForm(qobject_cast<TfrmSpeedDial*>(control)) {}
+      : TUTCFormWrapper(control), FForm(UTCCast<TfrmSpeedDial>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCSpeedDialWrapper(control); }
 
   int UTCCommand() override {
@@ -72,7 +72,7 @@ private:
 class TUTCSystemServicesWrapper : public TUTCFormWrapper {
 public:
   explicit TUTCSystemServicesWrapper(QWidget* control)
-      : TUTCFormWrapper(control), FForm(qobject_cast<TfrmSystemServices*>(control)) {}
+      : TUTCFormWrapper(control), FForm(UTCCast<TfrmSystemServices>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCSystemServicesWrapper(control); }
 
   int UTCCommand() override {
@@ -107,7 +107,7 @@ private:
 class TUTCSpeedDialImportWrapper : public TUTCFormWrapper {
 public:
   explicit TUTCSpeedDialImportWrapper(QWidget* control)
-      : TUTCFormWrapper(control), FForm(qobject_cast<TfrmSpeedDialImport*>(control)) {}
+      : TUTCFormWrapper(control), FForm(UTCCast<TfrmSpeedDialImport>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCSpeedDialImportWrapper(control); }
 
   int UTCCommand() override {
@@ -145,7 +145,7 @@ private:
 class TUTCClockSourceWrapper : public TUTCFormWrapper {
 public:
   explicit TUTCClockSourceWrapper(QWidget* control)
-      : TUTCFormWrapper(control), FForm(qobject_cast<TfrmClockSource*>(control)) {}
+      : TUTCFormWrapper(control), FForm(UTCCast<TfrmClockSource>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCClockSourceWrapper(control); }
 
   int UTCCommand() override {
@@ -200,7 +200,7 @@ private:
 class TUTCCampaignViewerWrapper : public TUTCFormWrapper {
 public:
   explicit TUTCCampaignViewerWrapper(QWidget* control)
-      : TUTCFormWrapper(control), FForm(qobject_cast<TfrmOutbCampaignViewer*>(control)) {}
+      : TUTCFormWrapper(control), FForm(UTCCast<TfrmOutbCampaignViewer>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCCampaignViewerWrapper(control); }
 
   int UTCCommand() override {
@@ -238,7 +238,7 @@ private:
 class TUTCOutboundDialerWrapper : public TUTCFormWrapper {
 public:
   explicit TUTCOutboundDialerWrapper(QWidget* control)
-      : TUTCFormWrapper(control), FForm(qobject_cast<TfrmOutboundDialer*>(control)) {}
+      : TUTCFormWrapper(control), FForm(UTCCast<TfrmOutboundDialer>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCOutboundDialerWrapper(control); }
 
   int UTCCommand() override {
@@ -277,7 +277,7 @@ private:
 // and "Close" press; rows of the storage are found by "File name".
 class TUTCMusicOnHoldWrapper : public TUTCFormWrapper {
 public:
-  explicit TUTCMusicOnHoldWrapper(QWidget* control) : TUTCFormWrapper(control), FForm(qobject_cast<TMusicOnHoldForm*>(control)) {}
+  explicit TUTCMusicOnHoldWrapper(QWidget* control) : TUTCFormWrapper(control), FForm(UTCCast<TMusicOnHoldForm>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCMusicOnHoldWrapper(control); }
 
   int UTCCommand() override {
@@ -353,7 +353,7 @@ private:
 // "Upgrade", "Cancel"; "Status" reads the status text.
 class TUTCExchangeLoginWrapper : public TUTCFormWrapper {
 public:
-  explicit TUTCExchangeLoginWrapper(QWidget* control) : TUTCFormWrapper(control), FForm(qobject_cast<TdlgExchangeLogin*>(control)) {}
+  explicit TUTCExchangeLoginWrapper(QWidget* control) : TUTCFormWrapper(control), FForm(UTCCast<TdlgExchangeLogin>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCExchangeLoginWrapper(control); }
   int UTCCommand() override {
     if (!FForm) return -1;
@@ -384,7 +384,7 @@ private:
 class TUTCExchangeCommunicatorWrapper : public TUTCFormWrapper {
 public:
   explicit TUTCExchangeCommunicatorWrapper(QWidget* control)
-      : TUTCFormWrapper(control), FForm(qobject_cast<TftmExchangeCommunicator*>(control)) {}
+      : TUTCFormWrapper(control), FForm(UTCCast<TftmExchangeCommunicator>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCExchangeCommunicatorWrapper(control); }
   int UTCCommand() override {
     if (!FForm) return -1;
@@ -404,7 +404,7 @@ private:
 class TUTCCDRLoginDataWrapper : public TUTCFormWrapper {
 public:
   explicit TUTCCDRLoginDataWrapper(QWidget* control)
-      : TUTCFormWrapper(control), FForm(qobject_cast<TfrmCDRLoginData*>(control)) {}
+      : TUTCFormWrapper(control), FForm(UTCCast<TfrmCDRLoginData>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCCDRLoginDataWrapper(control); }
 
   int UTCCommand() override {
@@ -426,7 +426,7 @@ private:
 // "Templates" and "Images" read the names listed ("|" between them).
 class TUTCFaxCoverPagesWrapper : public TUTCFormWrapper {
 public:
-  explicit TUTCFaxCoverPagesWrapper(QWidget* control) : TUTCFormWrapper(control), FForm(qobject_cast<TfrmFaxCoverPage*>(control)) {}
+  explicit TUTCFaxCoverPagesWrapper(QWidget* control) : TUTCFormWrapper(control), FForm(UTCCast<TfrmFaxCoverPage>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCFaxCoverPagesWrapper(control); }
 
   int UTCCommand() override {
@@ -493,7 +493,7 @@ private:
 // The file-name dialog: "FileName" sets the name; "OK" and "Cancel" press.
 class TUTCInputFileNameWrapper : public TUTCFormWrapper {
 public:
-  explicit TUTCInputFileNameWrapper(QWidget* control) : TUTCFormWrapper(control), FForm(qobject_cast<TdlgInputFileName*>(control)) {}
+  explicit TUTCInputFileNameWrapper(QWidget* control) : TUTCFormWrapper(control), FForm(UTCCast<TdlgInputFileName>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCInputFileNameWrapper(control); }
   int UTCCommand() override {
     if (!FForm) return -1;

@@ -2261,7 +2261,7 @@ namespace {
 
 class TUTCUpdateWrapper : public TUTCFormWrapper {
  public:
-  explicit TUTCUpdateWrapper(QWidget* control) : TUTCFormWrapper(control), F(qobject_cast<TUpdateSoft*>(control)) {}
+  explicit TUTCUpdateWrapper(QWidget* control) : TUTCFormWrapper(control), F(UTCCast<TUpdateSoft>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCUpdateWrapper(control); }
 
   int UTCCommand() override {

@@ -42,7 +42,7 @@ bool MonWrapFind(QTreeWidget* grid, const QString& caption, const QString& text)
 
 class TUTCSessionMonitorWrapper : public TUTCFormWrapper {
 public:
-  explicit TUTCSessionMonitorWrapper(QWidget* c) : TUTCFormWrapper(c), FForm(qobject_cast<TfrmCDRSessionMonitor*>(c)) {}
+  explicit TUTCSessionMonitorWrapper(QWidget* c) : TUTCFormWrapper(c), FForm(UTCCast<TfrmCDRSessionMonitor>(c)) {}
   static TUTCFormWrapper* Create(QWidget* c) { return new TUTCSessionMonitorWrapper(c); }
 
   int UTCCommand() override {
@@ -98,7 +98,7 @@ private:
 
 class TUTCSysMonSumWrapper : public TUTCFormWrapper {
 public:
-  explicit TUTCSysMonSumWrapper(QWidget* c) : TUTCFormWrapper(c), FForm(qobject_cast<TfrmSysMonSummary*>(c)) {}
+  explicit TUTCSysMonSumWrapper(QWidget* c) : TUTCFormWrapper(c), FForm(UTCCast<TfrmSysMonSummary>(c)) {}
   static TUTCFormWrapper* Create(QWidget* c) { return new TUTCSysMonSumWrapper(c); }
 
   int UTCCommand() override {
@@ -143,7 +143,7 @@ private:
 
 class TUTC_SysLogWrapper : public TUTCFormWrapper {
 public:
-  explicit TUTC_SysLogWrapper(QWidget* c) : TUTCFormWrapper(c), FForm(qobject_cast<TfrmSyslogConfig*>(c)) {}
+  explicit TUTC_SysLogWrapper(QWidget* c) : TUTCFormWrapper(c), FForm(UTCCast<TfrmSyslogConfig>(c)) {}
   static TUTCFormWrapper* Create(QWidget* c) { return new TUTC_SysLogWrapper(c); }
   int UTCCommand() override {
     if (!FForm) return -1;

@@ -44,7 +44,7 @@ const QStringList kIfColumns = {QStringLiteral("Name"),   QStringLiteral("Type")
 
 class TUTCInterfacesWrapper : public TUTCFormWrapper {
 public:
-  explicit TUTCInterfacesWrapper(QWidget* control) : TUTCFormWrapper(control), FForm(qobject_cast<TfrmInterfacesView*>(control)) {}
+  explicit TUTCInterfacesWrapper(QWidget* control) : TUTCFormWrapper(control), FForm(UTCCast<TfrmInterfacesView>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCInterfacesWrapper(control); }
 
   int UTCCommand() override {
@@ -75,7 +75,7 @@ struct TInfoGrid {
 class TUTCInterfaceInfoWrapper : public TUTCFormWrapper {
 public:
   explicit TUTCInterfaceInfoWrapper(QWidget* control)
-      : TUTCFormWrapper(control), FForm(qobject_cast<TdlgInterfaceInfo*>(control)) {}
+      : TUTCFormWrapper(control), FForm(UTCCast<TdlgInterfaceInfo>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCInterfaceInfoWrapper(control); }
 
   int UTCCommand() override {
@@ -196,7 +196,7 @@ const QStringList kRouteColumns = {QStringLiteral("IP Network Prefix"), QStringL
 
 class TUTCRoutesWrapper : public TUTCFormWrapper {
 public:
-  explicit TUTCRoutesWrapper(QWidget* control) : TUTCFormWrapper(control), FForm(qobject_cast<TfrmRoutesView*>(control)) {}
+  explicit TUTCRoutesWrapper(QWidget* control) : TUTCFormWrapper(control), FForm(UTCCast<TfrmRoutesView>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCRoutesWrapper(control); }
 
   int UTCCommand() override {
@@ -223,7 +223,7 @@ private:
 
 class TUTCRoutesEditWrapper : public TUTCFormWrapper {
 public:
-  explicit TUTCRoutesEditWrapper(QWidget* control) : TUTCFormWrapper(control), FForm(qobject_cast<TfrmRouteEdit*>(control)) {}
+  explicit TUTCRoutesEditWrapper(QWidget* control) : TUTCFormWrapper(control), FForm(UTCCast<TfrmRouteEdit>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCRoutesEditWrapper(control); }
 
   int UTCCommand() override {
@@ -252,7 +252,7 @@ private:
 class TUTCAddEditIPAddressWrapper : public TUTCFormWrapper {
 public:
   explicit TUTCAddEditIPAddressWrapper(QWidget* control)
-      : TUTCFormWrapper(control), FForm(qobject_cast<TdlgAddEditIPAddress*>(control)) {}
+      : TUTCFormWrapper(control), FForm(UTCCast<TdlgAddEditIPAddress>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCAddEditIPAddressWrapper(control); }
   int UTCCommand() override { return FForm && CmdName() == QLatin1String("OK") ? SimpleButton(FForm->btOK) : -1; }
   bool UTCSet() override {
@@ -273,7 +273,7 @@ private:
 
 class TUTCVPNConfigWrapper : public TUTCFormWrapper {
 public:
-  explicit TUTCVPNConfigWrapper(QWidget* control) : TUTCFormWrapper(control), FForm(qobject_cast<TfrmVPN*>(control)) {}
+  explicit TUTCVPNConfigWrapper(QWidget* control) : TUTCFormWrapper(control), FForm(UTCCast<TfrmVPN>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCVPNConfigWrapper(control); }
 
   int UTCCommand() override {
@@ -327,7 +327,7 @@ private:
 class TUTCVPNDialogWrapper : public TUTCFormWrapper {
 public:
   TUTCVPNDialogWrapper(QWidget* control, std::vector<std::pair<const char*, QWidget*>> fields)
-      : TUTCFormWrapper(control), FDialog(qobject_cast<TdlgVPNEdit*>(control)), FFields(std::move(fields)) {}
+      : TUTCFormWrapper(control), FDialog(UTCCast<TdlgVPNEdit>(control)), FFields(std::move(fields)) {}
   int UTCCommand() override {
     if (!FDialog) return -1;
     if (CmdName() == QLatin1String("OK")) return SimpleButton(FDialog->btnOk);

@@ -401,7 +401,7 @@ namespace phs_messaging {
 
 class TUTCEMPSWrapper : public TUTCFormWrapper {
 public:
-  explicit TUTCEMPSWrapper(QWidget* control) : TUTCFormWrapper(control), F(qobject_cast<TfrmEMPSSettings*>(control)) {}
+  explicit TUTCEMPSWrapper(QWidget* control) : TUTCFormWrapper(control), F(UTCCast<TfrmEMPSSettings>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCEMPSWrapper(control); }
   int UTCCommand() override {
     if (!F) return -1;
@@ -451,7 +451,7 @@ private:
 
 class TUTCWebChatWrapper : public TUTCFormWrapper {
 public:
-  explicit TUTCWebChatWrapper(QWidget* control) : TUTCFormWrapper(control), F(qobject_cast<TfrmWebChat*>(control)) {}
+  explicit TUTCWebChatWrapper(QWidget* control) : TUTCFormWrapper(control), F(UTCCast<TfrmWebChat>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCWebChatWrapper(control); }
   int UTCCommand() override {
     if (!F) return -1;

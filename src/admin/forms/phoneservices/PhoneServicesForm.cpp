@@ -1248,7 +1248,7 @@ namespace phs_form {
 class TUTCPhoneServicesWrapper : public TUTCFormWrapper {
 public:
   explicit TUTCPhoneServicesWrapper(QWidget* control)
-      : TUTCFormWrapper(control), F(qobject_cast<TfrmPhoneServices*>(control)) {}
+      : TUTCFormWrapper(control), F(UTCCast<TfrmPhoneServices>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCPhoneServicesWrapper(control); }
 
   int UTCCommand() override {

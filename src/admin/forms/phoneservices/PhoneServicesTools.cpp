@@ -32,7 +32,7 @@ namespace {
 class TUTCHolidaysWrapper : public TUTCFormWrapper {
  public:
   explicit TUTCHolidaysWrapper(QWidget* control)
-      : TUTCFormWrapper(control), F(qobject_cast<TfrmHolidays*>(control)) {}
+      : TUTCFormWrapper(control), F(UTCCast<TfrmHolidays>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCHolidaysWrapper(control); }
   int UTCCommand() override {
     if (!F) return -1;

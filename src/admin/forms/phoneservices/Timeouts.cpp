@@ -304,7 +304,7 @@ namespace phs_timeouts {
 
 class TUTC_TimeoutsWrapper : public TUTCFormWrapper {
 public:
-  explicit TUTC_TimeoutsWrapper(QWidget* control) : TUTCFormWrapper(control), F(qobject_cast<TfrmTimeouts*>(control)) {}
+  explicit TUTC_TimeoutsWrapper(QWidget* control) : TUTCFormWrapper(control), F(UTCCast<TfrmTimeouts>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTC_TimeoutsWrapper(control); }
 
   int UTCCommand() override {

@@ -555,7 +555,7 @@ namespace vm_limits {
 
 class TUTCVMLimitsWrapper : public TUTCFormWrapper {
 public:
-  explicit TUTCVMLimitsWrapper(QWidget* control) : TUTCFormWrapper(control), F(qobject_cast<TfrmVMLimits*>(control)) {}
+  explicit TUTCVMLimitsWrapper(QWidget* control) : TUTCFormWrapper(control), F(UTCCast<TfrmVMLimits>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCVMLimitsWrapper(control); }
 
   int UTCCommand() override {

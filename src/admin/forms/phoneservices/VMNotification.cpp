@@ -345,7 +345,7 @@ namespace phs_mail {
 class TUTCVMNotificationWrapper : public TUTCFormWrapper {
 public:
   explicit TUTCVMNotificationWrapper(QWidget* control)
-      : TUTCFormWrapper(control), F(qobject_cast<TfrmVMNotification*>(control)) {}
+      : TUTCFormWrapper(control), F(UTCCast<TfrmVMNotification>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCVMNotificationWrapper(control); }
   int UTCCommand() override {
     if (!F) return -1;

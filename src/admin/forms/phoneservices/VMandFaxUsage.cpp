@@ -428,7 +428,7 @@ namespace phs_usage {
 class TUTCVMandFaxUsageWrapper : public TUTCFormWrapper {
 public:
   explicit TUTCVMandFaxUsageWrapper(QWidget* control)
-      : TUTCFormWrapper(control), F(qobject_cast<TfrmVMandFaxUsage*>(control)) {}
+      : TUTCFormWrapper(control), F(UTCCast<TfrmVMandFaxUsage>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCVMandFaxUsageWrapper(control); }
   int UTCCommand() override {
     if (F && CmdName() == QLatin1String("ClearMailbox")) return SimpleAction(F->aClearMailbox);

@@ -59,7 +59,7 @@ const char* spmwrap_dialog_class(const TSPMNode* n) {
 class TUTCSPMWrapper : public TUTCFormWrapper {
 public:
   explicit TUTCSPMWrapper(QWidget* control)
-      : TUTCFormWrapper(control), FWin(qobject_cast<TfrmSecurityPolicyManager*>(control)) {}
+      : TUTCFormWrapper(control), FWin(UTCCast<TfrmSecurityPolicyManager>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCSPMWrapper(control); }
 
   int UTCCommand() override {
@@ -122,7 +122,7 @@ private:
 // A node dialog: its fields by control name, OK and Cancel.
 class TUTCSPMDialogWrapper : public TUTCFormWrapper {
 public:
-  explicit TUTCSPMDialogWrapper(QWidget* control) : TUTCFormWrapper(control), FDlg(qobject_cast<TSPMDialog*>(control)) {}
+  explicit TUTCSPMDialogWrapper(QWidget* control) : TUTCFormWrapper(control), FDlg(UTCCast<TSPMDialog>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCSPMDialogWrapper(control); }
 
   int UTCCommand() override {

@@ -564,7 +564,7 @@ const QStringList kAlgNetworkColumns = {QStringLiteral("IPAddress"), QStringLite
 
 class TUTCALGWrapper : public TUTCFormWrapper {
 public:
-  explicit TUTCALGWrapper(QWidget* control) : TUTCFormWrapper(control), F(qobject_cast<TfrmALGEdit*>(control)) {}
+  explicit TUTCALGWrapper(QWidget* control) : TUTCFormWrapper(control), F(UTCCast<TfrmALGEdit>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCALGWrapper(control); }
 
   int UTCCommand() override {

@@ -430,7 +430,7 @@ const QStringList kBwColumns = {QStringLiteral("Description"), QStringLiteral("C
 class TUTCBandWMngmntWrapper : public TUTCFormWrapper {
 public:
   explicit TUTCBandWMngmntWrapper(QWidget* control)
-      : TUTCFormWrapper(control), F(qobject_cast<TfrmBandwidthManagement*>(control)) {}
+      : TUTCFormWrapper(control), F(UTCCast<TfrmBandwidthManagement>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCBandWMngmntWrapper(control); }
 
   int UTCCommand() override {

@@ -714,7 +714,7 @@ const QStringList kCodecExceptionColumns = {QStringLiteral("Location1"), QString
 
 class TUTCCodecsWrapper : public TUTCFormWrapper {
 public:
-  explicit TUTCCodecsWrapper(QWidget* control) : TUTCFormWrapper(control), F(qobject_cast<TfrmCodecProfiles*>(control)) {}
+  explicit TUTCCodecsWrapper(QWidget* control) : TUTCFormWrapper(control), F(UTCCast<TfrmCodecProfiles>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCCodecsWrapper(control); }
   int UTCCommand() override {
     if (!F) return -1;
@@ -785,7 +785,7 @@ private:
 
 class TUTCEditCodecsWrapper : public TUTCFormWrapper {
 public:
-  explicit TUTCEditCodecsWrapper(QWidget* control) : TUTCFormWrapper(control), F(qobject_cast<TfrmCodecProfileEdit*>(control)) {}
+  explicit TUTCEditCodecsWrapper(QWidget* control) : TUTCFormWrapper(control), F(UTCCast<TfrmCodecProfileEdit>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCEditCodecsWrapper(control); }
   int UTCCommand() override {
     if (!F) return -1;

@@ -129,7 +129,7 @@ namespace {
 
 class TUTCLocationIPEditWrapper : public TUTCFormWrapper {
 public:
-  explicit TUTCLocationIPEditWrapper(QWidget* control) : TUTCFormWrapper(control), F(qobject_cast<TdlgIPRangeEdit*>(control)) {}
+  explicit TUTCLocationIPEditWrapper(QWidget* control) : TUTCFormWrapper(control), F(UTCCast<TdlgIPRangeEdit>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCLocationIPEditWrapper(control); }
   int UTCCommand() override {
     if (!F) return -1;

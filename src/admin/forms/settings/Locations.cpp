@@ -807,7 +807,7 @@ namespace {
 
 class TUTCLocationWrapper : public TUTCFormWrapper {
 public:
-  explicit TUTCLocationWrapper(QWidget* control) : TUTCFormWrapper(control), F(qobject_cast<TfrmLocations*>(control)) {}
+  explicit TUTCLocationWrapper(QWidget* control) : TUTCFormWrapper(control), F(UTCCast<TfrmLocations>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCLocationWrapper(control); }
   int UTCCommand() override {
     if (!F) return -1;

@@ -536,7 +536,7 @@ namespace {
 
 class TUTCSIPandRTPWrapper : public TUTCFormWrapper {
 public:
-  explicit TUTCSIPandRTPWrapper(QWidget* control) : TUTCFormWrapper(control), F(qobject_cast<TfrmSIPandRTP*>(control)) {}
+  explicit TUTCSIPandRTPWrapper(QWidget* control) : TUTCFormWrapper(control), F(UTCCast<TfrmSIPandRTP>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCSIPandRTPWrapper(control); }
 
   int UTCCommand() override {

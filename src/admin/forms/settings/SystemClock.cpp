@@ -660,7 +660,7 @@ namespace {
 
 class TUTCSystemClockWrapper : public TUTCFormWrapper {
 public:
-  explicit TUTCSystemClockWrapper(QWidget* control) : TUTCFormWrapper(control), F(qobject_cast<TfrmSystemClock*>(control)) {}
+  explicit TUTCSystemClockWrapper(QWidget* control) : TUTCFormWrapper(control), F(UTCCast<TfrmSystemClock>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCSystemClockWrapper(control); }
   int UTCCommand() override {
     if (!F) return -1;

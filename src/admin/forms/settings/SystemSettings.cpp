@@ -2143,7 +2143,7 @@ namespace {
 
 class TUTCSystSettWrapper : public TUTCFormWrapper {
 public:
-  explicit TUTCSystSettWrapper(QWidget* control) : TUTCFormWrapper(control), F(qobject_cast<TfrmSystemSettings*>(control)) {}
+  explicit TUTCSystSettWrapper(QWidget* control) : TUTCFormWrapper(control), F(UTCCast<TfrmSystemSettings>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCSystSettWrapper(control); }
 
   int UTCCommand() override {

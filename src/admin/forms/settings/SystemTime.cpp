@@ -121,7 +121,7 @@ namespace {
 
 class TUTCNTPAddressWrapper : public TUTCFormWrapper {
 public:
-  explicit TUTCNTPAddressWrapper(QWidget* control) : TUTCFormWrapper(control), F(qobject_cast<TfrmSNTPAddress*>(control)) {}
+  explicit TUTCNTPAddressWrapper(QWidget* control) : TUTCFormWrapper(control), F(UTCCast<TfrmSNTPAddress>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCNTPAddressWrapper(control); }
   int UTCCommand() override {
     if (F && CmdName() == QLatin1String("OK")) return SimpleButton(F->btOK);

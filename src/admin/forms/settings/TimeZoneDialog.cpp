@@ -145,7 +145,7 @@ namespace {
 class TUTCLocationTimeZoneWrapper : public TUTCFormWrapper {
 public:
   explicit TUTCLocationTimeZoneWrapper(QWidget* control)
-      : TUTCFormWrapper(control), F(qobject_cast<TdlgTimeZones*>(control)) {}
+      : TUTCFormWrapper(control), F(UTCCast<TdlgTimeZones>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCLocationTimeZoneWrapper(control); }
   int UTCCommand() override {
     if (!F) return -1;

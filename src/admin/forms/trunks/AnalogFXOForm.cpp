@@ -856,7 +856,7 @@ const QStringList& FXOGroupColumns() {
 
 class TUTCFXOWrapper : public TUTCFormWrapper {
 public:
-  explicit TUTCFXOWrapper(QWidget* control) : TUTCFormWrapper(control), F(qobject_cast<TfrmAnalogInterfacesFXO*>(control)) {}
+  explicit TUTCFXOWrapper(QWidget* control) : TUTCFormWrapper(control), F(UTCCast<TfrmAnalogInterfacesFXO>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCFXOWrapper(control); }
 
   int UTCCommand() override {

@@ -412,7 +412,7 @@ namespace {
 
 class TUTCFXSWrapper : public TUTCFormWrapper {
 public:
-  explicit TUTCFXSWrapper(QWidget* control) : TUTCFormWrapper(control), F(qobject_cast<TfrmAnalogInterfacesFXS*>(control)) {}
+  explicit TUTCFXSWrapper(QWidget* control) : TUTCFormWrapper(control), F(UTCCast<TfrmAnalogInterfacesFXS>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCFXSWrapper(control); }
 
   int UTCCommand() override {

@@ -828,7 +828,7 @@ namespace {
 
 class TUTCBRIWrapper : public TUTCFormWrapper {
 public:
-  explicit TUTCBRIWrapper(QWidget* control) : TUTCFormWrapper(control), F(qobject_cast<TfrmBRIInterfaces*>(control)) {}
+  explicit TUTCBRIWrapper(QWidget* control) : TUTCFormWrapper(control), F(UTCCast<TfrmBRIInterfaces>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCBRIWrapper(control); }
   int UTCCommand() override {
     if (!F) return -1;

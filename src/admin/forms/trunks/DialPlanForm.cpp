@@ -469,7 +469,7 @@ const QStringList kRoutingColumns = {QStringLiteral("Warning"),     QStringLiter
 
 class TUTCDialPlanWrapper : public TUTCFormWrapper {
 public:
-  explicit TUTCDialPlanWrapper(QWidget* control) : TUTCFormWrapper(control), F(qobject_cast<TfrmDialPlan*>(control)) {}
+  explicit TUTCDialPlanWrapper(QWidget* control) : TUTCFormWrapper(control), F(UTCCast<TfrmDialPlan>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCDialPlanWrapper(control); }
 
   int UTCCommand() override {

@@ -318,7 +318,7 @@ namespace {
 class TUTCFXOCalibrationWrapper : public TUTCFormWrapper {
 public:
   explicit TUTCFXOCalibrationWrapper(QWidget* control)
-      : TUTCFormWrapper(control), F(qobject_cast<TdlgFXOCalibrationParams*>(control)) {}
+      : TUTCFormWrapper(control), F(UTCCast<TdlgFXOCalibrationParams>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCFXOCalibrationWrapper(control); }
 
   int UTCCommand() override {
@@ -359,7 +359,7 @@ const QStringList& FXOCalibrationColumnNames() {
 class TUTCFXOCalibrationProcessWrapper : public TUTCFormWrapper {
 public:
   explicit TUTCFXOCalibrationProcessWrapper(QWidget* control)
-      : TUTCFormWrapper(control), F(qobject_cast<TdlgFXOCalibrationProgress*>(control)) {}
+      : TUTCFormWrapper(control), F(UTCCast<TdlgFXOCalibrationProgress>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCFXOCalibrationProcessWrapper(control); }
 
   int UTCCommand() override {

@@ -1253,7 +1253,7 @@ const QStringList kPCMWrapGroups = {QStringLiteral("GroupNum"), QStringLiteral("
 
 class TUTPCMWrapper : public TUTCFormWrapper {
 public:
-  explicit TUTPCMWrapper(QWidget* control) : TUTCFormWrapper(control), F(qobject_cast<TfrmPCMInterfaces*>(control)) {}
+  explicit TUTPCMWrapper(QWidget* control) : TUTCFormWrapper(control), F(UTCCast<TfrmPCMInterfaces>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTPCMWrapper(control); }
 
   int UTCCommand() override {

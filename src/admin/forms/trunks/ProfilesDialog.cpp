@@ -546,7 +546,7 @@ namespace {
 
 class TUTC_PRIWrapper : public TUTCFormWrapper {
 public:
-  explicit TUTC_PRIWrapper(QWidget* control) : TUTCFormWrapper(control), F(qobject_cast<TdlgIDSNProfiles*>(control)) {}
+  explicit TUTC_PRIWrapper(QWidget* control) : TUTCFormWrapper(control), F(UTCCast<TdlgIDSNProfiles>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTC_PRIWrapper(control); }
 
   int UTCCommand() override {

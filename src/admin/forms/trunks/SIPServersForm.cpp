@@ -1350,7 +1350,7 @@ namespace {
 
 class TUTCSIPservWrapper : public TUTCFormWrapper {
 public:
-  explicit TUTCSIPservWrapper(QWidget* control) : TUTCFormWrapper(control), F(qobject_cast<TfrmSIPServers*>(control)) {}
+  explicit TUTCSIPservWrapper(QWidget* control) : TUTCFormWrapper(control), F(UTCCast<TfrmSIPServers>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCSIPservWrapper(control); }
 
   int UTCCommand() override {
@@ -1465,7 +1465,7 @@ private:
 
 class TUTCSIPServEditWrapper : public TUTCFormWrapper {
 public:
-  explicit TUTCSIPServEditWrapper(QWidget* control) : TUTCFormWrapper(control), F(qobject_cast<TfrmSIPServerEdit*>(control)) {}
+  explicit TUTCSIPServEditWrapper(QWidget* control) : TUTCFormWrapper(control), F(UTCCast<TfrmSIPServerEdit>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCSIPServEditWrapper(control); }
   int UTCCommand() override {
     if (!F) return -1;
