@@ -206,6 +206,33 @@ class ReplacingMediator : public TestMediator {
   }
 };
 
+class LateNilRowMediator : public TestMediator {
+ public:
+  int nilAt = -1;
+  void GetRootChild(TVedavoGrid* g, int i, TVedavoGridRowInfo& ri) override {
+    TestMediator::GetRootChild(g, i, ri);
+    if (i == nilAt) ri.Data = nullptr;
+  }
+};
+
+TEST(RowTreeErrors, ANilRowOnReloadLeavesTheRowsThatWereShown) {
+  GridPixelsPerInch::Set(96);
+  TVedavoGrid g;
+  LateNilRowMediator m;
+  m.Add(nullptr, "a");
+  m.Add(nullptr, "b");
+  g.SetMediator(&m);
+  ASSERT_EQ(g.DataRowCount(), 2);
+  m.Add(nullptr, "c");
+  m.nilAt = 2;
+  EXPECT_THROW(g.UpdateRowCount(), EVedavoGridError);
+  // The node kept its rows: once the row has its data the next reload shows all three.
+  m.nilAt = -1;
+  g.UpdateRowCount();
+  ASSERT_EQ(g.DataRowCount(), 3);
+  for (int r = 0; r < 3; ++r) EXPECT_EQ(g.GetRowData(r), static_cast<TRowData>(m.roots[size_t(r)])) << r;
+}
+
 TEST(RowTreeErrors, MisuseTexts) {
   GridPixelsPerInch::Set(96);
   TVedavoGrid g;
