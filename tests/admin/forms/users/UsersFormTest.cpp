@@ -304,6 +304,23 @@ TEST_F(UsersForm, SavedColumnsKeepTheirWidthsAndSortPriorities) {
   EXPECT_EQ(column(w, QStringLiteral("Last Name")), QStringList({"User 9", "User 100", "User 10"}));
 }
 
+TEST_F(UsersForm, DirectoryImportKeepsItsLastMapAsAProgramOption) {
+  TfrmUsers w;
+  w.Open();
+  QTemporaryDir tmp;
+  const QString map = tmp.filePath(QStringLiteral("last.map"));
+  {
+    TfrmDirectory dir;
+    dir.InitDirectoryDialog(w.Lists(), nullptr);
+    ASSERT_TRUE(dir.SaveMap(map));
+  }
+  EXPECT_EQ(SafeReadStringSetting(QStringLiteral("Options"), QStringLiteral("LastImportMap")), map);
+  TfrmDirectory again;
+  again.InitDirectoryDialog(w.Lists(), nullptr);
+  EXPECT_EQ(again.windowTitle(), QStringLiteral("Import Directory - ") + map);
+  SafeWriteStringSetting(QStringLiteral("Options"), QStringLiteral("LastImportMap"), QString());
+}
+
 TEST_F(UsersForm, DeletingUsersWithUnreadMessagesAsksAndApplySendsIt) {
   setUnread(ids[0], 2);
   setUnread(ids[1], 1);
