@@ -183,11 +183,13 @@ TEST_F(RowTree, InvalidMediatorIsNeverCalledAndShowsNothing) {
   EXPECT_EQ(grid->RowCount(), 2);  // keeps its row count
 }
 
+// Leaves the row data of one top-level row out (none for -1).
 class NilRowMediator : public TestMediator {
  public:
+  int nilAt = 1;
   void GetRootChild(TVedavoGrid* g, int i, TVedavoGridRowInfo& ri) override {
     TestMediator::GetRootChild(g, i, ri);
-    if (i == 1) ri.Data = nullptr;
+    if (i == nilAt) ri.Data = nullptr;
   }
 };
 
@@ -206,19 +208,11 @@ class ReplacingMediator : public TestMediator {
   }
 };
 
-class LateNilRowMediator : public TestMediator {
- public:
-  int nilAt = -1;
-  void GetRootChild(TVedavoGrid* g, int i, TVedavoGridRowInfo& ri) override {
-    TestMediator::GetRootChild(g, i, ri);
-    if (i == nilAt) ri.Data = nullptr;
-  }
-};
-
 TEST(RowTreeErrors, ANilRowOnReloadLeavesTheRowsThatWereShown) {
   GridPixelsPerInch::Set(96);
   TVedavoGrid g;
-  LateNilRowMediator m;
+  NilRowMediator m;
+  m.nilAt = -1;
   m.Add(nullptr, "a");
   m.Add(nullptr, "b");
   g.SetMediator(&m);
