@@ -110,10 +110,10 @@ TColRec* TColList::GetCol(int pos) const {
   return FItems.at(static_cast<size_t>(pos));
 }
 
+// Only the slot changes: the visible sub-list follows visibility changes and RefreshVisibleItems.
 void TColList::SetCol(int pos, TColRec* rec) {
   TColRec*& slot = FItems.at(static_cast<size_t>(pos));
   if (slot == rec) return;
-  std::replace(FVisibleItems.begin(), FVisibleItems.end(), slot, rec);
   slot = rec;
   rec->FList = this;
 }

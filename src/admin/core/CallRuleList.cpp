@@ -2,6 +2,7 @@
 
 #include "core/DBMgrConnection.h"
 #include "core/MessageDlg.h"
+#include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
 #include "qtvcl/CodePage1252.h"
 #include "core/AnsiText.h"
@@ -381,9 +382,25 @@ void AddDeferredCallRules(const TVelmAdminCallRuleList* rules) {
 }
 
 void ApplyDeferredCallRules() {
-  auto lists = std::move(deferred());
-  deferred().clear();
-  for (auto& l : lists) l->ApplyCallRules();
+  auto& lists = deferred();
+  if (lists.empty()) return;
+  // The lists leave once all are stored. A failure abandons the caller's transaction: the lists
+  // are kept as they were before this run, for the next one, except the one the system refused
+  // (it would refuse it again); a lost connection refused nothing.
+  std::vector<std::unique_ptr<TVelmAdminCallRuleList>> before;
+  before.reserve(lists.size());
+  for (const auto& l : lists) before.push_back(TVelmAdminCallRuleList::CreateCopy(*l));
+  size_t i = 0;
+  try {
+    for (; i < lists.size(); ++i)
+      if (const qint32 e = lists[i]->ApplyCallRules(); e != OK_DB)
+        throw EVelmDllException(QStringLiteral("The call handling rules of a new user profile could not be stored."), e);
+  } catch (...) {
+    if (!ConnectionBroken()) before.erase(before.begin() + std::ptrdiff_t(i));
+    lists = std::move(before);
+    throw;
+  }
+  lists.clear();
 }
 
 int DeferredCallRulesCount() { return int(deferred().size()); }

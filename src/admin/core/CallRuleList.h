@@ -105,7 +105,9 @@ private:
   bool FAllowUnconditionalRule;
 };
 
-// Rule lists handed over while new user profiles are stored; applied after the commit.
+// Rule lists handed over while new user profiles are stored; applied after the commit. A failed
+// apply passes the failure on (a refused list as EVelmDllException) and keeps the lists that did
+// not fail, unchanged, for the next apply.
 void AddDeferredCallRules(const TVelmAdminCallRuleList* rules);
 void ApplyDeferredCallRules();
 int DeferredCallRulesCount();

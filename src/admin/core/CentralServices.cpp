@@ -125,9 +125,16 @@ bool CheckExtension(const QString& text, TVelmUserList* users, const TSysService
   QString x;
   const QByteArray latin = text.toLatin1();
   switch (TP_FindAlias(latin.constData())) {
-    case 1: case 4: case 5: case 6: case 7: case 9: case 10: case 41:  // reserved services
+    case ALIAS::TYPE_VOICEMAIL_SERVER:
+    case ALIAS::TYPE_PARK:
+    case ALIAS::TYPE_PICKUP_SERVER:
+    case ALIAS::TYPE_PICKUP_DIRECT:
+    case ALIAS::TYPE_PAGE:
+    case ALIAS::TYPE_BIND:
+    case ALIAS::TYPE_DEFAULT_AA:
+    case ALIAS::TYPE_FAX:
       return true;
-    case 2: {  // a voice-mail box
+    case ALIAS::TYPE_VOICEMAIL_BOX: {
       const QString box = VoiceMailBoxNumber(text);
       if ((users && users->GetVelmUserByLogin(box) >= 0) || (services && services->HasServiceNamed(box)) ||
           AnyServiceOrUserWithExtension(box, users, services))
@@ -135,11 +142,11 @@ bool CheckExtension(const QString& text, TVelmUserList* users, const TSysService
       x = StripPhone(box);
       break;
     }
-    case 11:
+    case ALIAS::TYPE_CONFERENCE:
       if (IsValidConferenceId(text)) return true;
       error = notMatched;
       return false;
-    case 12:
+    case ALIAS::TYPE_MIXER_PORT:
       if (IsValidMixerSlot(text)) return true;
       error = notMatched;
       return false;

@@ -244,13 +244,14 @@ void byTail(TConflictDetails& d, int tail, const char* const (&t)[3]) {
 
 }  // namespace
 
-// The objects filed under the DID, in order, until one leaves D an error. A is the DID under test.
+// The objects filed under the DID, in order, until one leaves D an error (so only the first when an
+// earlier step already made D an error; a match there gives D its text). A is the DID under test.
 static void didIndexConflicts(const TDIDIndex& index, const QString& A, const TSysServiceQueries* services,
                               const std::function<const TVelmUser*(const void*)>& userOf, const DIDTexts& texts,
                               TConflictDetails& d) {
   const TStrIndexItem* item = A.isEmpty() ? nullptr : index.FindItem(A);
   if (!item) return;
-  for (int i = 0; i < item->Count() && !isError(d); ++i) {
+  for (int i = 0; i < item->Count(); ++i) {
     const void* o = item->GetObject(i);
     int tail = 0;
     if (std::optional<TServiceNumbers> s = services ? services->Describe(o) : std::nullopt) {
@@ -266,6 +267,7 @@ static void didIndexConflicts(const TDIDIndex& index, const QString& A, const TS
       if (ConfDIDsMatch(A, u->DID, tail)) byTail(d, tail, texts.userVoice);
       else if (ConfDIDsMatch(A, u->FaxDID, tail)) byTail(d, tail, texts.userFax);
     }
+    if (isError(d)) break;
   }
 }
 
@@ -296,8 +298,7 @@ TObjectConflictType TVelmConfServers::CheckSlotConflicts(const TSlotRecord& s, T
     error(d, QStringLiteral("Extension is duplicate with Conference Server"));
   }
   serviceIndexConflicts(ext, d, "Voice Mixer Extension is equal to System Service Inbound Extension");
-  if (!isError(d)) didIndexConflicts(FDIDIndex, s.pair.DID, services, [this](const void* o) { return userOf(o); },
-                                     kSlotTexts, d);
+  didIndexConflicts(FDIDIndex, s.pair.DID, services, [this](const void* o) { return userOf(o); }, kSlotTexts, d);
   return d.ConfType();
 }
 
@@ -341,8 +342,7 @@ TObjectConflictType TVelmConfServers::CheckMainNumConflicts(TConflictDetails& d)
                               QStringLiteral("Conference Server DID matches the last digits of some others Voice Mixer's DID"));
   }
   serviceIndexConflicts(E, d, "Conference Server Extension is equal to System Service Inbound Extension");
-  if (!isError(d)) didIndexConflicts(FDIDIndex, DID(), services, [this](const void* o) { return userOf(o); },
-                                     kServerTexts, d);
+  didIndexConflicts(FDIDIndex, DID(), services, [this](const void* o) { return userOf(o); }, kServerTexts, d);
   if (d.ConfType() == octError || d.ConfType() == octWarning) record(&cfg, cokServer, d);
   return d.ConfType();
 }

@@ -3,10 +3,12 @@
 #include "core/DBMgrConnection.h"
 #include "core/VelmConnection.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPixmap>
+#include <QStandardPaths>
 
 namespace {
 bool g_timeDiffRetrieved = false;
@@ -111,4 +113,9 @@ void InitGlobalOptions(const QStringList& args) {
   const QString techSupport = ParamValue(args, QStringLiteral("TSAddr"));
   g.optTechSupport = techSupport.isEmpty() ? QString::fromLatin1(kDefaultTechSupport) : techSupport;
   g.IgnoreVersion = ParamFlag(args, QStringLiteral("anyversion"));
+}
+
+QString MyDocumentsPath() {
+  const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return docs.isEmpty() ? QCoreApplication::applicationDirPath() : docs;
 }

@@ -94,6 +94,9 @@ double VelmTimeDifference();
 void ResetTimeDifference();
 bool TimeDifferenceRetrieved();
 
+// The user's documents folder; the program's folder when the system cannot tell it.
+QString MyDocumentsPath();
+
 // Fills the options from the command line ("Debug", "OEM=", "TSAddr=").
 void InitGlobalOptions(const QStringList& args);
 // Looks a "name=value" parameter up by name (case-insensitive); empty when absent.

@@ -934,8 +934,8 @@ bool UpdateAlreadyRunning() {
 bool TMainForm::CleanInstallReady() {
   const auto& ready = SystemControllerCalls().UpdateReady;
   if (!ready || ready()) return true;
-  ShowErrorDlg(QStringLiteral("%1 is not ready for Clean Install. Unable to connect to \"velmupdate\" application.")
-                   .arg(GetVelmSystemName()));
+  ShowErrorDlgFmt(QStringLiteral("%s is not ready for Clean Install. Unable to connect to \"velmupdate\" application."),
+                  {GetVelmSystemName()});
   m_actions.value(QStringLiteral("aCleanInstall"))->setEnabled(false);
   return false;
 }

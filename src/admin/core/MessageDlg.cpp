@@ -10,6 +10,7 @@
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/MdiFrame.h"
 #include "qtvcl/MessageBus.h"
+#include "qtvcl/TextRules.h"
 
 #include "uilib/UTC_Mode.h"
 
@@ -109,6 +110,20 @@ int ShowWarningDlg(const QString& m, int h) { return VelmMessageDlg(m, mtWarning
 int ShowWarningQuestionDlg(const QString& m, int h) { return VelmMessageDlg(m, mtWarning, mbYes | mbNo, h); }
 int ShowQuestionDlg(const QString& m, bool cancelBtn, int h) {
   return VelmMessageDlg(m, mtConfirmation, mbYes | mbNo | (cancelBtn ? mbCancel : 0u), h);
+}
+
+int ShowInfoDlgFmt(const QString& f, const QVariantList& a, bool cancelBtn, int h) {
+  return ShowInfoDlg(qtvcl::TextRules::Format(f, a), cancelBtn, h);
+}
+int ShowErrorDlgFmt(const QString& f, const QVariantList& a, int h) { return ShowErrorDlg(qtvcl::TextRules::Format(f, a), h); }
+int ShowWarningDlgFmt(const QString& f, const QVariantList& a, int h) {
+  return ShowWarningDlg(qtvcl::TextRules::Format(f, a), h);
+}
+int ShowWarningQuestionDlgFmt(const QString& f, const QVariantList& a, int h) {
+  return ShowWarningQuestionDlg(qtvcl::TextRules::Format(f, a), h);
+}
+int ShowQuestionDlgFmt(const QString& f, const QVariantList& a, bool cancelBtn, int h) {
+  return ShowQuestionDlg(qtvcl::TextRules::Format(f, a), cancelBtn, h);
 }
 
 void ShowError(const QString& message) {

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <functional>
 
@@ -36,6 +37,12 @@ int ShowErrorDlg(const QString& message, int helpCtx = 0);
 int ShowWarningDlg(const QString& message, int helpCtx = 0);
 int ShowWarningQuestionDlg(const QString& message, int helpCtx = 0);
 int ShowQuestionDlg(const QString& message, bool cancelBtn = false, int helpCtx = 0);
+// The same boxes with a format text ("%s", "%d", ...) and its arguments, formatted first.
+int ShowInfoDlgFmt(const QString& format, const QVariantList& args, bool cancelBtn = false, int helpCtx = 0);
+int ShowErrorDlgFmt(const QString& format, const QVariantList& args, int helpCtx = 0);
+int ShowWarningDlgFmt(const QString& format, const QVariantList& args, int helpCtx = 0);
+int ShowWarningQuestionDlgFmt(const QString& format, const QVariantList& args, int helpCtx = 0);
+int ShowQuestionDlgFmt(const QString& format, const QVariantList& args, bool cancelBtn = false, int helpCtx = 0);
 // The error box, silent while the connection is marked broken.
 void ShowError(const QString& message);
 bool DiscardConfirmed();

@@ -75,9 +75,10 @@ void TTripletEdit::keyPressEvent(QKeyEvent* event) {
   // Keypad keys count as the main ones (Qt reports the same key codes with a keypad flag).
   const int caret = cursorPosition();
   const int len = int(text().size());
-  if (key == Qt::Key_Right && caret == len && FIndex < 3 && !hasSelectedText()) {
+  // The caret alone decides Right and Left; a selection does not hold them back.
+  if (key == Qt::Key_Right && caret == len && FIndex < 3) {
     FOwner->FocusTriplet(FIndex + 1, false, false);
-  } else if (key == Qt::Key_Left && caret == 0 && FIndex > 0 && !hasSelectedText()) {
+  } else if (key == Qt::Key_Left && caret == 0 && FIndex > 0) {
     FOwner->FocusTriplet(FIndex - 1, false, true);
   } else if (key == Qt::Key_Backspace && caret == 0 && !hasSelectedText() && FIndex > 0) {
     TTripletEdit* prev = FOwner->Triplet(FIndex - 1);

@@ -127,6 +127,12 @@ int TVedavoGridRow::LoadChildren(TVedavoGrid* grid) {
   if (CheckChildrenDataChanges(grid, changes)) {
     if (!grid->FNoTreeReset) grid->BeforeRowsTreeChange();
     const int oldCount = ChildrenCount();
+    // The new rows first: a row without data raises before any child is touched, so the node
+    // keeps every row it had.
+    std::vector<std::unique_ptr<TVedavoGridRow>> added;
+    added.reserve(changes.size() - size_t(oldCount));
+    for (size_t i = oldCount; i < changes.size(); ++i)
+      added.push_back(std::make_unique<TVedavoGridRow>(this, changes[i].NewInfo, changes[i].NewOrder));
     std::vector<std::unique_ptr<TVedavoGridRow>> kept;
     kept.reserve(changes.size());
     std::vector<int> keptOrder;
@@ -147,9 +153,8 @@ int TVedavoGridRow::LoadChildren(TVedavoGrid* grid) {
       keptOrder.push_back(e.NewOrder);
     }
     for (size_t i = oldCount; i < changes.size(); ++i) {
-      auto& e = changes[i];
-      kept.push_back(std::make_unique<TVedavoGridRow>(this, e.NewInfo, e.NewOrder));
-      keptOrder.push_back(e.NewOrder);
+      kept.push_back(std::move(added[i - size_t(oldCount)]));
+      keptOrder.push_back(changes[i].NewOrder);
     }
     if (!grid->IsSorted()) {
       std::vector<std::unique_ptr<TVedavoGridRow>> ordered(kept.size());

@@ -137,6 +137,7 @@ TEST_F(ConfServers, SlotsCheckedAgainstUsersServicesAndEmergencyNumbers) {
       {"815", "5550702", octError, "Voice Mixer DID is equal to User's Fax DID"},
       {"816", "1-555-0702", octError, "Voice Mixer DID matches the last digits of User's Fax DID"},
       {"817", "5550999", octNone, ""},
+      {"701", "5550701", octError, "Voice Mixer DID Duplicates User's Voice DID "},
   };
   for (const auto& c : cases) {
     servers.Slots().clear();
@@ -162,6 +163,8 @@ TEST_F(ConfServers, MainNumberChecks) {
       {"891", "5550701", octError, "Conference Server DID Duplicates User's Voice DID "},
       {"892", "0702", octError, "User's Fax DID matches the last digits of this Conference Server DID"},
       {"893", "5550999", octNone, ""},
+      // The DID step runs after an extension error too, and its text is the one shown.
+      {"701", "5550701", octError, "Conference Server DID Duplicates User's Voice DID "},
   };
   for (const auto& c : cases) {
     servers.SetExtension(QLatin1String(c.ext));

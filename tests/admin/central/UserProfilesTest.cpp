@@ -15,6 +15,8 @@
 #include "core/CallRuleList.h"
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
+#include "core/OwnTransaction.h"
+#include "core/VelmExceptions.h"
 #include "core/StartupHooks.h"
 #include "core/VelmProfiles.h"
 #include "core/VelmUsers.h"
@@ -447,6 +449,64 @@ TEST_F(UserProfiles, CallRulesOfANewProfileAreStoredAfterTheCommit) {
   ASSERT_EQ(last.List.len, 1u);
   EXPECT_STREQ(last.List.val[0].Rule_Name, "Busy");
   CallHandlingRuleList_Free(&last);
+}
+
+TEST_F(UserProfiles, AFailedApplyOfDeferredCallRulesKeepsTheListsThatDidNotFail) {
+  TVelmUserProfileList work;
+  g().VelmUserProfiles->CloneTo(work);
+  const char* const names[] = {"Support", "Night Shift", "Weekend"};
+  for (const char* name : names) {
+    auto* p = new TVelmUserProfile;
+    p->SetProfileId(work.GetUniqFakeId());
+    p->SetProfileName(QLatin1String(name));
+    p->SetInternalObjectState(iosNew);
+    work.Add(p);
+    p->ReadCallRules();
+    auto rule = std::make_unique<TCallRule>(DB_ID{0, -1}, false);
+    rule->FName = QStringLiteral("Rule of ") + QLatin1String(name);
+    rule->FEnabled = true;
+    rule->CallConditions().FillList();
+    rule->CallConditions().GetAction()->FActionType = chraReject;
+    rule->FNew = true;
+    p->CallRules()->Add(std::move(rule));
+  }
+  commit(work);
+  ASSERT_EQ(DeferredCallRulesCount(), 3);
+  auto storedId = [this](const char* name) {
+    TVelmUserProfile* p = g().VelmUserProfiles->GetVelmUserProfileByName(QLatin1String(name));
+    return p ? p->ProfileId() : NullDB_ID;
+  };
+  auto ruleNames = [this](const DB_ID& profile) {
+    QStringList out;
+    CallHandlingRuleList rules = rulesOf(profile);
+    for (xrpc_uint32_t i = 0; i < rules.List.len; ++i) {
+      const char* name = rules.List.val[i].Rule_Name;  // a packed field, read by value
+      out << QString::fromUtf8(name);
+    }
+    CallHandlingRuleList_Free(&rules);
+    return out;
+  };
+
+  // The connection is lost: nothing was refused, every list stays.
+  disconnect_from_velm();
+  EXPECT_ANY_THROW(ApplyDeferredCallRules());
+  EXPECT_EQ(DeferredCallRulesCount(), 3);
+  ASSERT_TRUE(login_to(QStringLiteral("127.0.155.2"), QLatin1String(kPassword)));
+
+  // Another administrator deletes the second profile: its rules are refused and dropped, the
+  // transaction is abandoned, the other two lists stay.
+  Sim_DataManager::Row gone;
+  gone.id = storedId("Night Shift").dbID;
+  ASSERT_GT(gone.id, 0);
+  ASSERT_EQ(other_admin(dm(), Sim_DataManager::kDelete, Sim_DataManager::kUserProfile, gone), gone.id);
+  EXPECT_THROW(InOwnTransaction([] { ApplyDeferredCallRules(); }), EVelmDllException);
+  EXPECT_EQ(DeferredCallRulesCount(), 2);
+  EXPECT_TRUE(ruleNames(storedId("Support")).isEmpty());
+
+  InOwnTransaction([] { ApplyDeferredCallRules(); });
+  EXPECT_EQ(DeferredCallRulesCount(), 0);
+  EXPECT_EQ(ruleNames(storedId("Support")), QStringList{QStringLiteral("Rule of Support")});
+  EXPECT_EQ(ruleNames(storedId("Weekend")), QStringList{QStringLiteral("Rule of Weekend")});
 }
 
 TEST_F(UserProfiles, AnotherAdministratorsChangesPatchAWorkingCopy) {

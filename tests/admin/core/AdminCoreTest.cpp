@@ -3,6 +3,8 @@
 // message table, the message boxes of the UI-test mode, the error callback and the wrapper
 // registry with its modal waiter.
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <sys/stat.h>
 
 #include <QAction>
@@ -396,6 +398,24 @@ TEST(MessageBoxes, TestModeAnswersWithTheFirstFittingButton) {
   const int before = SuppressedMessages().size();
   ShowError(QStringLiteral("boom"));
   EXPECT_EQ(SuppressedMessages().size(), before + 1);
+}
+
+TEST(MessageBoxes, FormatFormsFormatTheirTextFirst) {
+  const struct {
+    std::function<int()> show;
+    const char* text;
+    int answer;
+  } cases[] = {
+      {[] { return ShowInfoDlgFmt(QStringLiteral("%d of %s"), {3, QStringLiteral("ten")}); }, "3 of ten", mrOk},
+      {[] { return ShowErrorDlgFmt(QStringLiteral("%s failed"), {QStringLiteral("Save")}); }, "Save failed", mrOk},
+      {[] { return ShowWarningDlgFmt(QStringLiteral("%.3d"), {7}); }, "007", mrOk},
+      {[] { return ShowWarningQuestionDlgFmt(QStringLiteral("Delete %s?"), {QStringLiteral("x")}); }, "Delete x?", mrYes},
+      {[] { return ShowQuestionDlgFmt(QStringLiteral("%s%%"), {50}, true); }, "50%", mrYes},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.show(), c.answer) << c.text;
+    EXPECT_EQ(SuppressedMessages().last(), QLatin1String(c.text));
+  }
 }
 
 TEST(ErrorCallback, ClassesBecomeTheProgramsExceptions) {

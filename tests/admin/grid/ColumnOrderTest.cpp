@@ -234,4 +234,21 @@ TEST(FrameColumns, CheckHeaderMoveAndSave) {
   EXPECT_EQ(list.VisibleCols(0)->Name, "charlie");
 }
 
+TEST(FrameColumns, SavedOrderKeepsEveryVisibleColumnOnce) {
+  TColList list(true);
+  for (const char* n : {"A", "B"}) list.AddColumn(n, true, NullDB_ID);
+  TFrameColumns frame;
+  frame.SetColList(&list);
+  frame.lbColumns->setCurrentRow(1);
+  frame.aMoveUp->trigger();
+  frame.SaveFrame();
+  EXPECT_EQ(list.GetCol(0)->Name, "B");
+  EXPECT_EQ(list.GetCol(1)->Name, "A");
+  ASSERT_EQ(list.VisibleColCount(), 2);
+  EXPECT_NE(list.VisibleCols(0), list.VisibleCols(1));
+  list.RefreshVisibleItems();
+  EXPECT_EQ(list.VisibleCols(0)->Name, "B");
+  EXPECT_EQ(list.VisibleCols(1)->Name, "A");
+}
+
 }  // namespace

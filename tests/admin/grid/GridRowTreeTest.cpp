@@ -183,11 +183,13 @@ TEST_F(RowTree, InvalidMediatorIsNeverCalledAndShowsNothing) {
   EXPECT_EQ(grid->RowCount(), 2);  // keeps its row count
 }
 
+// Leaves the row data of one top-level row out (none for -1).
 class NilRowMediator : public TestMediator {
  public:
+  int nilAt = 1;
   void GetRootChild(TVedavoGrid* g, int i, TVedavoGridRowInfo& ri) override {
     TestMediator::GetRootChild(g, i, ri);
-    if (i == 1) ri.Data = nullptr;
+    if (i == nilAt) ri.Data = nullptr;
   }
 };
 
@@ -205,6 +207,25 @@ class ReplacingMediator : public TestMediator {
     return TestMediator::GetCellValue(g, tag, row, p);
   }
 };
+
+TEST(RowTreeErrors, ANilRowOnReloadLeavesTheRowsThatWereShown) {
+  GridPixelsPerInch::Set(96);
+  TVedavoGrid g;
+  NilRowMediator m;
+  m.nilAt = -1;
+  m.Add(nullptr, "a");
+  m.Add(nullptr, "b");
+  g.SetMediator(&m);
+  ASSERT_EQ(g.DataRowCount(), 2);
+  m.Add(nullptr, "c");
+  m.nilAt = 2;
+  EXPECT_THROW(g.UpdateRowCount(), EVedavoGridError);
+  // The node kept its rows: once the row has its data the next reload shows all three.
+  m.nilAt = -1;
+  g.UpdateRowCount();
+  ASSERT_EQ(g.DataRowCount(), 3);
+  for (int r = 0; r < 3; ++r) EXPECT_EQ(g.GetRowData(r), static_cast<TRowData>(m.roots[size_t(r)])) << r;
+}
 
 TEST(RowTreeErrors, MisuseTexts) {
   GridPixelsPerInch::Set(96);

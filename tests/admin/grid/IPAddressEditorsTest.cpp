@@ -135,6 +135,12 @@ TEST_F(TripletScript, TypingAndNavigation) {
   ed->Triplet(3)->selectAll();
   Type("999");
   EXPECT_EQ(ed->Triplet(3)->text(), "255");
+  // A selected text does not hold Right back when the caret stands after it.
+  ed->Triplet(1)->setFocus();
+  ed->Triplet(1)->selectAll();
+  Key(Qt::Key_Right);
+  EXPECT_EQ(Focused(), 2);
+  EXPECT_EQ(ed->Triplet(2)->cursorPosition(), 0);
 }
 
 TEST_F(TripletScript, ClicksOnDotsAndPanel) {

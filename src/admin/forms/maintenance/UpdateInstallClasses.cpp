@@ -197,8 +197,13 @@ QString TCleanInstallDependency::Caption() const {
 void TCleanInstallDependency::CheckFile() const {
   if (!QFileInfo(FileName).isFile()) throw EVelmInstallError(QStringLiteral("File \"%1\" does not exist!").arg(FileName));
   TRPM_InfoRec info;
-  if (!GetRPMInfo(FileName.toStdString(), info))
-    throw EVelmInstallError(QStringLiteral("File %1 is not a valid RPM package").arg(FileName));
+  bool read = false;
+  try {
+    read = GetRPMInfo(FileName.toStdString(), info);
+  } catch (const ERPMFormatError&) {
+    // Not a package: said as for a file that cannot be read, and the upload does not start.
+  }
+  if (!read) throw EVelmInstallError(QStringLiteral("File %1 is not a valid RPM package").arg(FileName));
   const QString version = QString::fromStdString(info.version);
   if (version + QLatin1Char('-') + QString::fromStdString(info.release) != Version)
     throw EVelmInstallError(

@@ -32,7 +32,8 @@
 namespace {
 
 constexpr int kMaintRightDownloadLogFiles = 33;
-const QString kMaintLogSection = QStringLiteral("TfrmLogFilesUpload");
+// The last folder of downloaded logs is a program option.
+const QString kMaintLogSection = QStringLiteral("Options");
 
 }  // namespace
 
@@ -302,7 +303,9 @@ TfrmLogFilesUpload::TfrmLogFilesUpload(QWidget* parent) : QWidget(parent) {
     const QString d = QFileDialog::getExistingDirectory(this, QStringLiteral("Select Directory"), DirEdit->text());
     if (!d.isEmpty()) DirEdit->setText(d);
   });
-  DirEdit->setText(qtvcl::IniFile(FullIniFileName()).ReadString(kMaintLogSection, QStringLiteral("UploadLogDir"), QString()));
+  // Empty before any settings file exists; the documents folder in a file without the key.
+  const QString defaultDir = QFileInfo::exists(FullIniFileName()) ? MyDocumentsPath() : QString();
+  DirEdit->setText(qtvcl::IniFile(FullIniFileName()).ReadString(kMaintLogSection, QStringLiteral("UploadLogDir"), defaultDir));
   LoadList();
 }
 

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -35,14 +36,16 @@
 namespace phone_lookup {
 
 const QString kOptions = QStringLiteral("Options");
-const QString kExtPattern = QStringLiteral("PhoneLookupExtPattern");
-const QString kExtLength = QStringLiteral("PhoneLookupExtLength");
-const QString kDIDPattern = QStringLiteral("PhoneLookupDIDPattern");
-const QString kDIDLength = QStringLiteral("PhoneLookupDIDLength");
+const QString kExtPattern = QStringLiteral("optPhoneLookupExtPattern");
+const QString kExtLength = QStringLiteral("optPhoneLookupExtLength");
+const QString kDIDPattern = QStringLiteral("optPhoneLookupDIDPattern");
+const QString kDIDLength = QStringLiteral("optPhoneLookupDIDLength");
 // The dial plan changed (posted by the call-routing module).
 constexpr quint32 VELM_DP_CHANGED = 2236;
 
-int ReadLength(const QString& key, int def) {
+// `builtIn` before any settings file exists, `def` in a file without the key.
+int ReadLength(const QString& key, int builtIn, int def) {
+  if (!QFileInfo::exists(FullIniFileName())) return builtIn;
   const int v = SafeReadIntegerSetting(kOptions, key);
   return v < 0 ? def : v;
 }
@@ -202,13 +205,13 @@ void TfrmPhoneLookup::SetMode(TPhoneLookupMode mode) {
                                             "QComboBox::down-arrow { image: none; }"));
     edLength->setMaximum(16);
     text = SafeReadStringSetting(kOptions, kDIDPattern);
-    length = ReadLength(kDIDLength, 7);
+    length = ReadLength(kDIDLength, 7, 7);
   } else {
     cbPattern->setStyleSheet(QString());
     edLength->setMaximum(8);
     cbPattern->addItems(FInsidePatterns);
     text = SafeReadStringSetting(kOptions, kExtPattern);
-    length = ReadLength(kExtLength, 4);
+    length = ReadLength(kExtLength, 3, 4);
   }
   cbPattern->setEditText(text);
   edLength->setValue(length);

@@ -39,6 +39,8 @@
 namespace {
 
 const QString kDirSettingsSection = QStringLiteral("TfrmDirectory");
+// The last map file is a program option.
+const QString kOptionsSection = QStringLiteral("Options");
 const QString kDirLastMapKey = QStringLiteral("LastImportMap");
 
 QPushButton* DirButton(QWidget* owner, QLayout* layout, const char* name, const char* caption) {
@@ -353,7 +355,7 @@ void TfrmDirectory::InitDirectoryDialog(const TEditedLists& lists, TConflictList
     return dlg.Answer();
   };
   ShowFormulas();
-  LoadMap(SafeReadStringSetting(kDirSettingsSection, kDirLastMapKey));
+  LoadMap(SafeReadStringSetting(kOptionsSection, kDirLastMapKey));
 }
 
 void TfrmDirectory::ShowFormulas() {
@@ -401,7 +403,7 @@ bool TfrmDirectory::LoadMap(const QString& fileName) {
   if (!FImport->LoadMap(fileName, &error)) return false;
   if (!error.isEmpty()) ShowErrorWisely(error);
   ShowSource();
-  SafeWriteStringSetting(kDirSettingsSection, kDirLastMapKey, fileName);
+  SafeWriteStringSetting(kOptionsSection, kDirLastMapKey, fileName);
   setWindowTitle(QStringLiteral("Import Directory - ") + fileName);
   return true;
 }
@@ -413,7 +415,7 @@ bool TfrmDirectory::SaveMap(const QString& fileName) {
     ShowError(error);
     return false;
   }
-  SafeWriteStringSetting(kDirSettingsSection, kDirLastMapKey, fileName);
+  SafeWriteStringSetting(kOptionsSection, kDirLastMapKey, fileName);
   return true;
 }
 

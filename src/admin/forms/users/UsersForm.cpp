@@ -412,10 +412,6 @@ void TfrmUsers::FillGrid() {
     c->SetVisible(r->RecType == TUserColRecType::ucrtCustProp
                       ? r->Visible()
                       : UserColumnShown(r->Name, r->Visible(), VelmnetworkFilter->GroupMember()));
-    if (r->SortOrder != VelmGrid::TColumnSorting::csNone) {
-      c->SortOrder = 0;
-      c->SortDescending = r->SortOrder == VelmGrid::TColumnSorting::csDsc;
-    }
   };
   // 1. The listed columns that still name a built-in or custom property (the others are dropped).
   for (int i = 0; i < ColumnOrderList.Count(); ++i) {
@@ -449,6 +445,8 @@ void TfrmUsers::FillGrid() {
     ColumnOrderList.ColumnRecs(i)->Width = 100;
     addColumn(i);
   }
+  // Widths and sorting of the list: the sorted columns take their priorities in list order.
+  ColumnOrderList.SetUsersGridWidthSort(pvgUsers);
   if (TVelmUserListEx* users = EditedVelmUsers())
     users->ApplyFilter(edQuickFilter->text(), VelmnetworkFilter->HomeSystem());
   pvgUsers->UpdateRowCount();

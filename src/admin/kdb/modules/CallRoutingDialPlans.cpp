@@ -77,10 +77,10 @@ QString AliasText(int value) {
 }
 }  // namespace
 
-QString BoundMetaDeviceID() { return AliasText(31); }
-QString HomeMetaDeviceID() { return AliasText(28); }
-QString CellMetaDeviceID() { return AliasText(29); }
-QString AssignedMetaDeviceID() { return AliasText(32); }
+QString BoundMetaDeviceID() { return AliasText(ALIAS::TYPE_BOUNDPHONE); }
+QString HomeMetaDeviceID() { return AliasText(ALIAS::TYPE_HOMEPHONE); }
+QString CellMetaDeviceID() { return AliasText(ALIAS::TYPE_CELLPHONE); }
+QString AssignedMetaDeviceID() { return AliasText(ALIAS::TYPE_ASSIGNEDPHONE); }
 
 void GetMetaDevices(std::vector<TMetaDevice>& list) {
   list.clear();

@@ -260,6 +260,14 @@ TEST(CleanInstallDependencies, HolderStatesAndTheFileCheck) {
   }
   d.FileName = dir.filePath(QStringLiteral("gone.rpm"));
   EXPECT_THROW(d.CheckFile(), EVelmInstallError);
+  // A text file named like a package is refused with the installer's own error.
+  d.FileName = spec;
+  try {
+    d.CheckFile();
+    ADD_FAILURE() << "a text file passed";
+  } catch (const EVelmInstallError& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("File %1 is not a valid RPM package").arg(spec));
+  }
 }
 
 TEST(SystemTypeSet, SortedWithoutDuplicates) {

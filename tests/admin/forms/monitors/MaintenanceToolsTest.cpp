@@ -9,6 +9,7 @@
 #include "core/FileIO.h"
 #include "core/Login.h"
 #include "qtvcl/IniFile.h"
+#include "core/Globals.h"
 
 #include "sim/Sim_Files.h"
 #include "sim/Sim_Fixture.h"
@@ -160,8 +161,19 @@ TEST_F(LogDownloadSim, SelectedFoldersAreCopiedAndAnExistingOneIsAskedFor) {
   EXPECT_EQ(w.Download(), 2);
   EXPECT_TRUE(SuppressedMessages().last().startsWith(QStringLiteral("Directory \"")));
   w.close();
-  EXPECT_EQ(qtvcl::IniFile(FullIniFileName()).ReadString(QStringLiteral("TfrmLogFilesUpload"), QStringLiteral("UploadLogDir"), QString()),
+  EXPECT_EQ(qtvcl::IniFile(FullIniFileName()).ReadString(QStringLiteral("Options"), QStringLiteral("UploadLogDir"), QString()),
             out.filePath(QStringLiteral("logs/")));
+  // The next window starts in that folder.
+  TfrmLogFilesUpload next;
+  EXPECT_EQ(next.DirEdit->text(), out.filePath(QStringLiteral("logs/")));
+}
+
+TEST_F(LogDownloadSim, WithoutARememberedFolderTheDocumentsFolderIsOffered) {
+  qtvcl::IniFile(FullIniFileName()).WriteString(QStringLiteral("Options"), QStringLiteral("SomethingElse"), QStringLiteral("1"));
+  qtvcl::IniFile(FullIniFileName()).DeleteKey(QStringLiteral("Options"), QStringLiteral("UploadLogDir"));
+  TfrmLogFilesUpload w;
+  EXPECT_EQ(w.DirEdit->text(), MyDocumentsPath());
+  EXPECT_FALSE(w.DirEdit->text().isEmpty());
 }
 
 TEST(MaintenanceTools, OnlyPlainNamesBecomeLocalFolders) {

@@ -19,6 +19,7 @@
 #include "kdb/modules/ConfigurationModules.h"
 #include "kdb/modules/GlobalSettings.h"
 #include "qtvcl/DialogRunner.h"
+#include "qtvcl/IniFile.h"
 #include "qtvcl/MessageBus.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Login.h"
@@ -720,7 +721,7 @@ class ToolWindows : public ::testing::Test {
     KDB_CallRouting::CallRoutingModule().RefreshAll();
     KDB_Settings::SettingsModule().RefreshAll();
     QCoreApplication::processEvents();
-    SafeWriteStringSetting(QStringLiteral("Options"), QStringLiteral("PhoneLookupExtPattern"), QStringLiteral("1XX"));
+    SafeWriteStringSetting(QStringLiteral("Options"), QStringLiteral("optPhoneLookupExtPattern"), QStringLiteral("1XX"));
   }
   void TearDown() override {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -751,13 +752,35 @@ TEST_F(ToolWindows, PhoneNumbersShowsFreeAndUsedExtensions) {
   // The pattern is kept in the options of the extension modes.
   w.cbPattern->setEditText(QStringLiteral("2XXX"));
   EXPECT_EQ(resultsOf(w), L({"2000"}));
-  EXPECT_EQ(SafeReadStringSetting(QStringLiteral("Options"), QStringLiteral("PhoneLookupExtPattern")),
+  EXPECT_EQ(SafeReadStringSetting(QStringLiteral("Options"), QStringLiteral("optPhoneLookupExtPattern")),
             QStringLiteral("2XXX"));
   // An empty pattern clears the results; a pattern that does not parse shows nothing.
   w.cbPattern->setEditText(QString());
   EXPECT_TRUE(resultsOf(w).isEmpty());
   w.cbPattern->setEditText(QStringLiteral("1[X"));
   EXPECT_TRUE(resultsOf(w).isEmpty());
+}
+
+TEST_F(ToolWindows, PhoneNumbersTakesTheDefaultLengthOfTheSettingsFile) {
+  // A settings file without the key gives 4 digits; before any settings file exists, 3.
+  qtvcl::IniFile(FullIniFileName()).DeleteKey(QStringLiteral("Options"), QStringLiteral("optPhoneLookupExtLength"));
+  {
+    TfrmPhoneLookup w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(w.edLength->value(), 4);
+  }
+  ASSERT_TRUE(QFile::remove(FullIniFileName()));
+  {
+    TfrmPhoneLookup w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(w.edLength->value(), 3);
+    // A typed length is kept under the option's name.
+    w.cbPattern->setEditText(QStringLiteral("1@"));
+    w.edLength->setFocus();
+    w.edLength->selectAll();
+    QTest::keyClicks(w.edLength, QStringLiteral("6"));
+    EXPECT_EQ(SafeReadIntegerSetting(QStringLiteral("Options"), QStringLiteral("optPhoneLookupExtLength")), 6);
+  }
 }
 
 TEST_F(ToolWindows, PhoneNumbersReadsTheUsersOnlyAfterTheListChanged) {
@@ -878,7 +901,7 @@ TEST_F(ToolWindows, PhoneNumbersCountServersSlotsAndDIDs) {
   w.cbPattern->setEditText(QStringLiteral("4X"));
   EXPECT_EQ(resultsOf(w), L({"43 ... 49"}));
   if (!KDB_CallRouting::GlobalOutside()->use_DID_for_voice) GTEST_SKIP() << "no DID use for voice";
-  SafeWriteStringSetting(QStringLiteral("Options"), QStringLiteral("PhoneLookupDIDPattern"), QStringLiteral("5551XXX"));
+  SafeWriteStringSetting(QStringLiteral("Options"), QStringLiteral("optPhoneLookupDIDPattern"), QStringLiteral("5551XXX"));
   w.rbDIDUsed->click();
   EXPECT_EQ(resultsOf(w), L({"5551234", "5551500 ... 5551501"}));
   w.rbDIDNotUsed->click();
@@ -903,7 +926,7 @@ TEST_F(ToolWindows, PhoneNumbersPatternAndLength) {
   w.cbPattern->setEditText(QStringLiteral("10X"));
   EXPECT_FALSE(w.PanelPhoneLength->isVisibleTo(&w));
   // The DID modes keep their own pattern and length.
-  SafeWriteStringSetting(QStringLiteral("Options"), QStringLiteral("PhoneLookupDIDPattern"), QStringLiteral("5551XXX"));
+  SafeWriteStringSetting(QStringLiteral("Options"), QStringLiteral("optPhoneLookupDIDPattern"), QStringLiteral("5551XXX"));
   w.SetMode(plmDIDNotUsed);
   EXPECT_EQ(w.cbPattern->currentText(), QStringLiteral("5551XXX"));
   EXPECT_EQ(w.edLength->value(), 7);

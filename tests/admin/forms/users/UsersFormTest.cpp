@@ -63,6 +63,7 @@
 #include "forms/users/UserFrames.h"
 #include "grid/SmallDialogs.h"
 #include "common/VelmIni.h"
+#include "qtvcl/IniFile.h"
 #include <QRadioButton>
 #include "core/CallRecProfiles.h"
 #include "core/PagingGroups.h"
@@ -265,6 +266,61 @@ TEST_F(UsersForm, ListsFiltersAndSortsTheUsers) {
 
 // The program's message boxes answer themselves in UI-test mode (the test binaries run in it);
 // the unread-messages question is put to the real dialog, whose buttons the script presses.
+TEST_F(UsersForm, SavedColumnsKeepTheirWidthsAndSortPriorities) {
+  // Last Name sorted descending before Extension sorted ascending, as the list was saved (the
+  // separate sort sequence is absent, as in a settings file of an older version). The writing
+  // window stays open: a closing window stores its own columns.
+  TfrmUsers writer;
+  {
+    TUserColumnOrderList saved;
+    const struct {
+      const char* name;
+      VelmGrid::TColumnSorting sort;
+      int width;
+    } cols[] = {{"First Name", VelmGrid::TColumnSorting::csNone, 80},
+                {"Last Name", VelmGrid::TColumnSorting::csDsc, 90},
+                {"Extension", VelmGrid::TColumnSorting::csAsc, 70}};
+    for (const auto& c : cols) {
+      const int i = saved.AddColumn(QLatin1String(c.name), true, NullDB_ID);
+      saved.ColumnRecs(i)->SortOrder = c.sort;
+      saved.ColumnRecs(i)->Width = c.width;
+    }
+    WriteOrderedGridState(writer.pvgUsers, saved);
+    qtvcl::IniFile(FullIniFileName()).DeleteKey(QStringLiteral("TfrmUsers"), QStringLiteral("pvgUsers_ColumnSortSequence"));
+  }
+  TfrmUsers w;
+  w.Open();
+  auto* first = w.pvgUsers->Columns()->FindByPersistentTag(QStringLiteral("First Name"));
+  auto* last = w.pvgUsers->Columns()->FindByPersistentTag(QStringLiteral("Last Name"));
+  auto* ext = w.pvgUsers->Columns()->FindByPersistentTag(QStringLiteral("Extension"));
+  ASSERT_TRUE(first && last && ext);
+  EXPECT_EQ(first->SortOrder, -1);
+  EXPECT_EQ(last->SortOrder, 0);
+  EXPECT_TRUE(last->SortDescending);
+  EXPECT_EQ(ext->SortOrder, 1);
+  EXPECT_FALSE(ext->SortDescending);
+  EXPECT_EQ(last->Width(), 90);
+  EXPECT_EQ(ext->Width(), 70);
+  EXPECT_EQ(column(w, QStringLiteral("Last Name")), QStringList({"User 9", "User 100", "User 10"}));
+}
+
+TEST_F(UsersForm, DirectoryImportKeepsItsLastMapAsAProgramOption) {
+  TfrmUsers w;
+  w.Open();
+  QTemporaryDir tmp;
+  const QString map = tmp.filePath(QStringLiteral("last.map"));
+  {
+    TfrmDirectory dir;
+    dir.InitDirectoryDialog(w.Lists(), nullptr);
+    ASSERT_TRUE(dir.SaveMap(map));
+  }
+  EXPECT_EQ(SafeReadStringSetting(QStringLiteral("Options"), QStringLiteral("LastImportMap")), map);
+  TfrmDirectory again;
+  again.InitDirectoryDialog(w.Lists(), nullptr);
+  EXPECT_EQ(again.windowTitle(), QStringLiteral("Import Directory - ") + map);
+  SafeWriteStringSetting(QStringLiteral("Options"), QStringLiteral("LastImportMap"), QString());
+}
+
 TEST_F(UsersForm, DeletingUsersWithUnreadMessagesAsksAndApplySendsIt) {
   setUnread(ids[0], 2);
   setUnread(ids[1], 1);
