@@ -1,4 +1,5 @@
 #include "SIPServersForm.h"
+#include "common/AdminGlyphs.h"
 
 #include "PSTN_Protocols.h"
 #include "ProfilesDialog.h"
@@ -1048,11 +1049,11 @@ void TfrmSIPServers::UpdateErrors() {
       const TITSP* e = FConfig->ITSP()->GetItem(i);
       has = int(e->itsp_sip_type) == t && e->HasErrors();
     }
-    tcMain->setTabIcon(t, has ? style()->standardIcon(QStyle::SP_MessageBoxCritical) : QIcon());
+    tcMain->setTabIcon(t, CommonGlyphIcon(has ? cgkError : cgkNoGlyph));
   }
   bool realmErrors = false;
   for (int i = 0; i < FConfig->realms->Count() && !realmErrors; ++i) realmErrors = FConfig->realms->GetItem(i)->HasErrors();
-  tcMain->setTabIcon(tabRealms, realmErrors ? style()->standardIcon(QStyle::SP_MessageBoxCritical) : QIcon());
+  tcMain->setTabIcon(tabRealms, CommonGlyphIcon(realmErrors ? cgkError : cgkNoGlyph));
 }
 
 void TfrmSIPServers::UpdateCommands() {
