@@ -2171,20 +2171,6 @@ struct NameAnswers {
 
 using CADConfigWindow = ACDConfigWindow;
 
-// A list "Dispositions" with one code, made with the keys of its grids; the code's open value
-// editor, or none.
-VelmGrid::TUtf8Edit* OpenNewCodeValue(TfrmCADConfig& w, NameAnswers& names) {
-  w.pcCAD->setCurrentWidget(w.tsCodeList);
-  names.answers = {QStringLiteral("Dispositions")};
-  w.pvgCodeLists->setFocus();
-  QTest::keyClick(w.pvgCodeLists, Qt::Key_Insert);
-  if (!w.ShownCodeList()) return nullptr;
-  w.pvgCodes->setFocus();
-  QTest::keyClick(w.pvgCodes, Qt::Key_Insert);
-  if (w.ShownCodeList()->Count() != 1) return nullptr;
-  return OpenCellEditor<VelmGrid::TUtf8Edit>(w.pvgCodes, 0, TfrmCADConfig::TAG_CODE_VALUE, "edCodeValue");
-}
-
 TEST_F(CADConfigWindow, ListsAndTemplatesAreCreatedStoredAndReadBack) {
   {
     TfrmCADConfig w;
@@ -2321,10 +2307,22 @@ TEST_F(CADConfigWindow, ListsAndFieldsAreEditedInTheirCellEditors) {
     NameAnswers names;
     names.attach(w);
     ShowActive(w);
-    auto* value = OpenNewCodeValue(w, names);
+    // A list with one code, made with the keys of its grids.
+    w.pcCAD->setCurrentWidget(w.tsCodeList);
+    names.answers = {QStringLiteral("Dispositions")};
+    w.pvgCodeLists->setFocus();
+    QTest::keyClick(w.pvgCodeLists, Qt::Key_Insert);
+    ASSERT_NE(w.ShownCodeList(), nullptr);
+    w.pvgCodes->setFocus();
+    QTest::keyClick(w.pvgCodes, Qt::Key_Insert);
+    ASSERT_EQ(w.ShownCodeList()->Count(), 1);
+    auto* value = OpenCellEditor<VelmGrid::TUtf8Edit>(w.pvgCodes, 0, TfrmCADConfig::TAG_CODE_VALUE, "edCodeValue");
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value->Size(), 256);
-    TypeIntoCell(value, QStringLiteral("Sold"));
+    // Typed and left by a click on the list of lists: kept as Enter would keep it.
+    QTest::keyClicks(value, QStringLiteral("Sold"));
+    ClickCell(w.pvgCodeLists, 0, 0);
+    QCoreApplication::processEvents();
     EXPECT_EQ(w.ShownCodeList()->Items(0)->Code(), QStringLiteral("Sold"));
 
     w.pcCAD->setCurrentWidget(w.tsTemplates);
@@ -2394,30 +2392,6 @@ TEST_F(CADConfigWindow, ListsAndFieldsAreEditedInTheirCellEditors) {
   EXPECT_EQ(back.ShownTemplate()->Items(1)->FieldType(), CAD_FTYPE_NUMERIC_STRING);
   EXPECT_EQ(back.ShownTemplate()->Items(1)->MaxLength(), 4);
   EXPECT_EQ(back.ShownTemplate()->Items(1)->DefaultValue(), QStringLiteral("-123"));
-}
-
-// A code typed into its cell and left by a click on the list of lists is kept and stored.
-TEST_F(CADConfigWindow, AValueTypedIntoACellSurvivesAClickElsewhereAndApply) {
-  {
-    TfrmCADConfig w;
-    NameAnswers names;
-    names.attach(w);
-    ShowActive(w);
-    auto* value = OpenNewCodeValue(w, names);
-    ASSERT_NE(value, nullptr);
-    QTest::keyClicks(value, QStringLiteral("Sold"));
-    ClickCell(w.pvgCodeLists, 0, 0);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(w.ShownCodeList()->Items(0)->Code(), QStringLiteral("Sold"));
-    ASSERT_TRUE(w.btnApply->isEnabled());
-    QTest::mouseClick(w.btnApply, Qt::LeftButton);
-    ASSERT_FALSE(w.SomethingChanged()) << LastMessage().toStdString();
-  }
-  TfrmCADConfig back;
-  ASSERT_EQ(back.CodeLists().VisibleItemCount(), 1);
-  back.SelectCodeList(0);
-  ASSERT_EQ(back.ShownCodeList()->Count(), 1);
-  EXPECT_EQ(back.ShownCodeList()->Items(0)->Code(), QStringLiteral("Sold"));
 }
 
 // A template stored by another administrator, and the notice the system sends about it.
