@@ -1594,6 +1594,7 @@ void TfrmACDConfig::HandleUserChangeNotification() {
     for (int i = 0; i < FAgentAssignments.Count(); ++i)
       FAgentAssignments.Assignments(i)->User = users->GetVelmUserByUserId(FAgentAssignments.Assignments(i)->User_ID);
   FillMembers();
+  CheckSystemServiceFields();
   CheckConflicts();
 }
 
