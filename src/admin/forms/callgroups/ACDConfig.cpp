@@ -2111,7 +2111,8 @@ bool TfrmACDConfig::CanModifyByGroup(const TVelmSystemService* service) const {
   if (!service) return false;
   const TVelmUserList* users = CentralLists().VelmUsers;
   const TConnection* c = VelmConnection();
-  if (!users || !c) return false;
+  // The built-in administrator is no user: no user of that login stands for him.
+  if (!users || !c || c->LoginName() == QLatin1String("Administrator")) return false;
   for (int i = 0; i < users->Count(); ++i)
     if (users->VelmUsers(i)->Login == c->LoginName()) return users->VelmUsers(i)->IsInGroupsList(service->PlanName);
   return false;
