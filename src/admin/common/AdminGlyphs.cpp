@@ -2,6 +2,8 @@
 #include "grid/VedavoGrid.h"
 
 #include <QIcon>
+#include <QLabel>
+#include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
 #include <QTableWidgetItem>
@@ -337,16 +339,35 @@ void DrawGridCellGlyph(VelmGrid::TVedavoGrid* grid, const QRect& rect, TCommonGl
   if (QPainter* canvas = grid->Canvas()) DrawCommonGlyph(kind, *canvas, rect, Qt::AlignCenter);
 }
 
-void SetItemGlyph(QTableWidgetItem* item, TCommonGlyphKind kind) {
-  if (!item) return;
-  item->setText(QString());
+QIcon CommonGlyphIcon(TCommonGlyphKind kind) {
+  if (!valid(kind)) return QIcon();
+  QImage bitmap;
+  GetCommonGlyph(kind, bitmap);
+  return QIcon(QPixmap::fromImage(bitmap));
+}
+
+void SetLabelGlyph(QLabel* label, TCommonGlyphKind kind) {
+  if (!label) return;
   if (!valid(kind)) {
-    item->setIcon(QIcon());
+    label->clear();
     return;
   }
   QImage bitmap;
   GetCommonGlyph(kind, bitmap);
-  item->setIcon(QIcon(QPixmap::fromImage(bitmap)));
+  label->setPixmap(QPixmap::fromImage(bitmap));
+}
+
+void FillGlyphLines(QListWidget* list, const QStringList& lines, TCommonGlyphKind kind) {
+  if (!list) return;
+  list->clear();
+  const QIcon icon = CommonGlyphIcon(kind);
+  for (const QString& line : lines) new QListWidgetItem(icon, line, list);
+}
+
+void SetItemGlyph(QTableWidgetItem* item, TCommonGlyphKind kind) {
+  if (!item) return;
+  item->setText(QString());
+  item->setIcon(CommonGlyphIcon(kind));
 }
 
 void DrawCommonGlyphColorReplace(TCommonGlyphKind kind, QPainter& canvas, const QRect& rect, const QColor& oldColor,

@@ -6,6 +6,7 @@
 #include "AdminKitExport.h"
 
 #include <QColor>
+#include <QIcon>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -17,6 +18,8 @@
 
 class QPainter;
 class QTableWidgetItem;
+class QLabel;
+class QListWidget;
 namespace VelmGrid {
 class TVedavoGrid;
 }
@@ -151,6 +154,12 @@ VELM_ADMINKIT_EXPORT void GetCommonGlyph(TCommonGlyphKind kind, QImage& bitmap);
 VELM_ADMINKIT_EXPORT void DrawCommonGlyph(TCommonGlyphKind kind, QPainter& canvas, const QRect& rect, Qt::Alignment alignment);
 // A grid's status cell (from a mediator's cell drawing): the glyph centred in rect; nothing for cgkNoGlyph.
 VELM_ADMINKIT_EXPORT void DrawGridCellGlyph(VelmGrid::TVedavoGrid* grid, const QRect& rect, TCommonGlyphKind kind);
+// The glyph as an icon (of a tab, a list line, a label); an empty icon for cgkNoGlyph.
+VELM_ADMINKIT_EXPORT QIcon CommonGlyphIcon(TCommonGlyphKind kind);
+// A glyph label shows the glyph, or nothing for cgkNoGlyph.
+VELM_ADMINKIT_EXPORT void SetLabelGlyph(QLabel* label, TCommonGlyphKind kind);
+// A list of messages, every line with the glyph.
+VELM_ADMINKIT_EXPORT void FillGlyphLines(QListWidget* list, const QStringList& lines, TCommonGlyphKind kind);
 // A status cell of a plain table shows the glyph as its item's icon, without text.
 VELM_ADMINKIT_EXPORT void SetItemGlyph(QTableWidgetItem* item, TCommonGlyphKind kind);
 // The glyph of a conflict level by the usual numbering: 0 error, 1 warning, anything else none.

@@ -16,8 +16,10 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMetaProperty>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSaveFile>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTemporaryFile>
 #include <QTimeZone>
@@ -176,6 +178,16 @@ void SyncControl(QSpinBox* spin, int& value, bool store) {
 void SyncControl(QCheckBox* box, bool& flag, bool store) {
   if (store) box->setChecked(flag);
   else flag = box->isChecked();
+}
+
+void LimitMemoLength(QPlainTextEdit* memo, int limit) {
+  QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [memo, limit] {
+    const QString text = memo->toPlainText();
+    if (text.size() <= limit) return;
+    const QSignalBlocker block(memo);
+    memo->setPlainText(text.left(limit));
+    memo->moveCursor(QTextCursor::End);
+  });
 }
 
 int GetPitchVBetweenControls(const QWidget* upper, const QWidget* lower) {

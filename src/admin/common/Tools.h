@@ -17,6 +17,7 @@
 
 class QCheckBox;
 class QLineEdit;
+class QPlainTextEdit;
 class QSpinBox;
 class QWidget;
 struct QMetaObject;
@@ -58,6 +59,8 @@ VELM_ADMINKIT_EXPORT void SetHintText(QWidget* control, bool condition, const QS
 VELM_ADMINKIT_EXPORT void SyncControl(QLineEdit* edit, QString& text, bool store);
 VELM_ADMINKIT_EXPORT void SyncControl(QSpinBox* spin, int& value, bool store);
 VELM_ADMINKIT_EXPORT void SyncControl(QCheckBox* box, bool& flag, bool store);
+// The memo holds at most `limit` characters, also while typing.
+VELM_ADMINKIT_EXPORT void LimitMemoLength(QPlainTextEdit* memo, int limit);
 VELM_ADMINKIT_EXPORT int GetPitchVBetweenControls(const QWidget* upper, const QWidget* lower);
 // Embeds form in holder (no border, filling it) and shows it unless told not to.
 VELM_ADMINKIT_EXPORT void AttachForm(QWidget* holder, QWidget* form, bool show = true);

@@ -60,11 +60,13 @@
 #include <QPointer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QThread>
 #include <QToolBar>
 
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -96,6 +98,47 @@ struct ActionDef {
   const char* caption;
   const char* window;   // window class opened through the registry (or a modal dialog class)
 };
+
+// Hints where they differ from the caption; "short|long" shows the short part as the tool tip and
+// the long part in the status bar. The other actions' hints are their captions.
+const std::pair<const char*, const char*> kActionHints[] = {
+    {"aAdminPassword", "Change Administrator Password"},
+    {"aExit", "Exit|Exit application"},
+    {"aAnalogInterfacesFXS", "Analog FXS Provision"},
+    {"aAnalogInterfacesFXO", "Analog FXO Provision"},
+    {"aPCMInterfaces", "PCM Provision"},
+    {"aFirewallNNAT", "Service Protection"},
+    {"aDialPlan", "Route and Dial Plan"},
+    {"aUsers", "User List"},
+    {"aVMLimits", "Voice Mail Limits"},
+    {"aDevices", "Managed Devices"},
+    {"aAssignment", "Assign Devices to Users"},
+    {"aVelmWrenAssignment", "Assign Devices to VelmWren"},
+    {"aMusicOnHold", "Music on Hold, call recording beeps"},
+    {"aVXMLScripts", "Auto Attendant Scripts"},
+    {"aVXMLSelection", "Auto Attendant Schedule"},
+    {"aBackupDB", "Backup Database"},
+    {"aRestoreDB", "Restore Database"},
+    {"aBackupConfig", "Configure Backup"},
+    {"aSyslogConfigure", "Syslog Configure"},
+    {"aLogFilesDownload", "Download Log Files from VelmCondor"},
+    {"aShutDown", "Shut Down"},
+    {"aSIPMonitor", "SIP Monitor"},
+    {"aHardware", "Hardware Monitor"},
+    {"aBRIInterfaces", "BRI Provisioning"},
+    {"aCustomerService", "Technical support"},
+    {"aWindowClose", "Close"},
+    {"aSIPCallMonitoring", " Call and Protocol Monitor"},
+    {"aClientMonitor", "VelmIE and CSTA Status"},
+    {"aOutboundDialer", "Outbound Dialer Configuration"},
+    {"aHelpAbout", "About|Displays program information, version number, and copyright"},
+};
+
+void SetActionHint(QAction* action, const QString& hint) {
+  const qsizetype bar = hint.indexOf(QLatin1Char('|'));
+  action->setToolTip(bar < 0 ? hint : hint.left(bar));
+  action->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
+}
 
 // The menu bar in order.
 const ActionDef kActions[] = {
@@ -431,7 +474,13 @@ void TMainForm::CreateActions() {
       if (!cls.isEmpty()) TWindowRegistry::Invoke(cls, this);
     });
   }
-  m_actions.value(QStringLiteral("aExit"))->setStatusTip(QStringLiteral("Exit application"));
+  for (const ActionDef& d : kActions) {
+    QString hint = QString::fromUtf8(d.caption);
+    hint.replace(QRegularExpression(QStringLiteral("&(.)")), QStringLiteral("\\1"));
+    for (const auto& [name, text] : kActionHints)
+      if (qstrcmp(name, d.name) == 0) hint = QString::fromUtf8(text);
+    SetActionHint(m_actions.value(QLatin1String(d.name)), hint);
+  }
   m_handlers.insert(QStringLiteral("aExit"), [this] { close(); });
   // "Customer Support Server": disconnects when connected (the status then says so), else
   // offers the connection.

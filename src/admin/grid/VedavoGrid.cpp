@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace VelmGrid {
 
@@ -212,11 +213,10 @@ TVedavoGrid::TVedavoGrid(QWidget* parent)
   SetOptions(pvgFixedVertLine | pvgFixedHorzLine | pvgVertLine | pvgHorzLine | pvgColSizing | pvgDrawFocusRect |
              pvgKeepCurrentVisible);
   UpdateRowCount();
-  FFocusWatch = connect(qApp, &QApplication::focusChanged, this, &TVedavoGrid::EditorFocusChanged);
 }
 
 TVedavoGrid::~TVedavoGrid() {
-  disconnect(FFocusWatch);  // the focus leaves a dying grid while QWidget's destructor runs
+  WatchEditorFocus(false);  // the focus leaves a dying grid while QWidget's destructor runs
   FDestroying = true;
   FSelectionList.OnChange = nullptr;
   ClearEditorCache();
@@ -1383,6 +1383,7 @@ void TVedavoGrid::ShowEditor() {
   UpdateEdit();
   if (FCurCellEditType != TEditType::etDefaultEdit && !(FCurCellEditor && FCurCellEditor->IsControlEditor()))
     FEditorMode = false;
+  WatchEditorFocus(EditorMode());
 }
 
 void TVedavoGrid::UpdateEdit() {
@@ -1435,6 +1436,7 @@ void TVedavoGrid::HideEditor() {
     } r{FIgnoreShowHideEditor};
     TCustomGrid_ModifiedByVedavo::HideEditor();
   }
+  WatchEditorFocus(EditorMode());
   if (notify && OnValueChanged) OnValueChanged(this);
 }
 
@@ -1800,6 +1802,14 @@ void TVedavoGrid::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, i
     return;
   }
   TCustomGrid_ModifiedByVedavo::MouseUp(button, shift, x, y);
+}
+
+void TVedavoGrid::WatchEditorFocus(bool on) {
+  if (on == bool(FFocusWatch)) return;
+  if (on)
+    FFocusWatch = connect(qApp, &QApplication::focusChanged, this, &TVedavoGrid::EditorFocusChanged);
+  else
+    disconnect(std::exchange(FFocusWatch, {}));
 }
 
 // The open editor stores its value as Enter would when the focus leaves it for another control of

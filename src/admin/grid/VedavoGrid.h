@@ -339,6 +339,8 @@ class VELM_ADMINKIT_EXPORT TVedavoGrid : public TCustomGrid_ModifiedByVedavo {
   void RebuildSortingList();
   void AppendShown(TVedavoGridRow* node, std::vector<TVedavoGridRow*>& out);
   void EditorFocusChanged(QWidget* old, QWidget* now);
+  // The application's focus is watched only while an editor is open.
+  void WatchEditorFocus(bool on);
   QMetaObject::Connection FFocusWatch;
   void Renumber(int from);
   void SetGridRowCountFromList();

@@ -191,6 +191,26 @@ TEST_F(MainFormTest, TheStatusBarHasItsFourPanelsAndHintsGoToTheFirst) {
   EXPECT_TRUE(form.StatusPanel(1)->text().isEmpty());
   EXPECT_TRUE(form.StatusPanel(3)->isVisible());  // a hint hides no panel
   for (int i = 1; i < 4; ++i) EXPECT_NE(form.StatusPanel(i)->text(), "Connected");
+  // A menu entry under the pointer puts its hint there: the long part of a "short|long" hint, else
+  // the whole hint, else the caption without its accelerator mark; tool tips take the short part.
+  struct Hint {
+    const char* action;
+    const char* tip;
+    const char* status;
+  };
+  for (const Hint& h : {Hint{"aExit", "Exit", "Exit application"},
+                        Hint{"aHelpAbout", "About", "Displays program information, version number, and copyright"},
+                        Hint{"aUsers", "User List", "User List"},
+                        Hint{"aSIPCallMonitoring", " Call and Protocol Monitor", " Call and Protocol Monitor"},
+                        Hint{"aLeaveGroup", "Leave Velmnetwork", "Leave Velmnetwork"}}) {
+    SCOPED_TRACE(h.action);
+    QAction* a = form.Action(QLatin1String(h.action));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->toolTip(), QLatin1String(h.tip));
+    a->showStatusText(form.menuBar());
+    EXPECT_EQ(form.StatusPanel(0)->text(), QLatin1String(h.status));
+  }
+  for (const QString& name : form.ActionNames()) EXPECT_FALSE(form.Action(name)->statusTip().isEmpty()) << name.toStdString();
 }
 
 TEST_F(MainFormTest, RestartRequiredShowsInRedBoldWhileTheSystemAsksForIt) {

@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <functional>
+#include <memory>
+
 using namespace gridtest;
 
 namespace {
@@ -413,6 +416,49 @@ TEST_F(EditorLeftByAClick, AReadOnlyGridOpensNoEditorAndStoresNothing) {
   QTest::mouseClick(other, Qt::LeftButton);
   EXPECT_TRUE(trace.empty());
   EXPECT_EQ(emed.roots[0]->name, "one");
+}
+
+// Only a grid with an open editor listens to the application's focus: idle grids cost nothing,
+// and the listener goes when the editor closes, whichever way it closes.
+struct FocusReceivers : QApplication {
+  using QObject::receivers;
+};
+int FocusListeners() {
+  return (qApp->*&FocusReceivers::receivers)(SIGNAL(focusChanged(QWidget*, QWidget*)));
+}
+
+TEST_F(EditorLeftByAClick, OnlyAGridWithAnOpenEditorWatchesTheFocus) {
+  const int idle = FocusListeners();
+  new TVedavoGrid(form.get());  // an idle grid more
+  EXPECT_EQ(FocusListeners(), idle);
+  struct Close {
+    const char* how;
+    std::function<void(QWidget*)> close;
+  };
+  const Close closes[] = {
+      {"Enter", [](QWidget* e) { QTest::keyClick(e, Qt::Key_Return); }},
+      {"a click elsewhere", [this](QWidget*) { QTest::mouseClick(other, Qt::LeftButton); }},
+      {"CancelEdit", [this](QWidget*) { grid->CancelEdit(); }},
+  };
+  for (TEditType kind : {TEditType::etDefaultEdit, TEditType::etCustomEdit})
+    for (const Close& c : closes) {
+      SCOPED_TRACE(testing::Message() << "editor " << int(kind) << ", " << c.how);
+      grid->setFocus();
+      QWidget* typedInto = OpenAndType(kind);
+      ASSERT_TRUE(grid->EditorMode());
+      EXPECT_EQ(FocusListeners(), idle + 1);
+      c.close(typedInto);
+      QApplication::processEvents();
+      EXPECT_FALSE(grid->EditorMode());
+      EXPECT_EQ(FocusListeners(), idle);
+    }
+  // Opened and then destroyed with the editor open.
+  grid->setFocus();
+  OpenAndType(TEditType::etDefaultEdit);
+  EXPECT_EQ(FocusListeners(), idle + 1);
+  delete grid;
+  grid = nullptr;
+  EXPECT_EQ(FocusListeners(), idle);
 }
 
 }  // namespace

@@ -401,12 +401,18 @@ void TfrmACDConfig::CreateControls() {
   GroupGrid->verticalHeader()->hide();
   GroupGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
   GroupGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-  GroupGrid->setColumnWidth(gcWarn, 20);
-  GroupGrid->setColumnWidth(gcType, 160);
-  GroupGrid->setColumnWidth(gcName, 100);
-  GroupGrid->setColumnWidth(gcExt, 50);
-  GroupGrid->setColumnWidth(gcDID, 90);
-  GroupGrid->setColumnWidth(gcChat, 40);
+  // Rows 18 and the header 17 pixels high; the glyph column keeps its width, Ext. and DID keep 40
+  // at least; the columns fill the grid.
+  GroupGrid->verticalHeader()->setDefaultSectionSize(18);
+  GroupGrid->horizontalHeader()->setFixedHeight(17);
+  GroupGrid->horizontalHeader()->setStretchLastSection(true);
+  GroupGrid->horizontalHeader()->setMinimumSectionSize(13);
+  const int widths[gcCount] = {20, 160, 80, 40, 40, 40, 79, 13};
+  for (int c = 0; c < gcCount; ++c) GroupGrid->setColumnWidth(c, widths[c]);
+  GroupGrid->horizontalHeader()->setSectionResizeMode(gcWarn, QHeaderView::Fixed);
+  connect(GroupGrid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+    if ((column == gcExt || column == gcDID) && size < 40) GroupGrid->setColumnWidth(column, 40);
+  });
   GroupGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
   GroupGrid->setItemDelegate(new TCellEditorDelegate(GroupGrid, [](QWidget* parent, const QModelIndex& at) -> QWidget* {
     switch (at.column()) {
@@ -478,9 +484,17 @@ void TfrmACDConfig::CreateControls() {
       {pgReturningCustomers, "Returning customers"}};
   for (const auto& [page, caption] : pages) pcGroupDetails->addTab(page, QLatin1String(caption));
 
-  lblWarningInformation = new QLabel(this);
+  pnlWarningInformation = new QWidget(this);
+  pnlWarningInformation->setObjectName(QStringLiteral("pnlWarningInformation"));
+  imgWarningInformation = new QLabel(pnlWarningInformation);
+  imgWarningInformation->setObjectName(QStringLiteral("imgWarningInformation"));
+  lblWarningInformation = new QLabel(pnlWarningInformation);
   lblWarningInformation->setObjectName(QStringLiteral("lblWarningInformation"));
-  lblWarningInformation->hide();
+  auto* warningLayout = new QHBoxLayout(pnlWarningInformation);
+  warningLayout->setContentsMargins(0, 0, 0, 0);
+  warningLayout->addWidget(imgWarningInformation);
+  warningLayout->addWidget(lblWarningInformation, 1);
+  pnlWarningInformation->hide();
   btApply = new QPushButton(QStringLiteral("Apply"), this);
   btApply->setObjectName(QStringLiteral("btApply"));
   btApply->setEnabled(false);
@@ -514,7 +528,7 @@ void TfrmACDConfig::CreateControls() {
   top->addLayout(left, 2);
   top->addWidget(pcGroupDetails, 3);
   auto* bottom = new QHBoxLayout;
-  bottom->addWidget(lblWarningInformation, 1);
+  bottom->addWidget(pnlWarningInformation, 1);
   bottom->addStretch();
   bottom->addWidget(btApply);
   bottom->addWidget(btCancel);
@@ -1315,15 +1329,9 @@ void TfrmACDConfig::ConnectChangeHandlers() {
     if (!FInternalChanges) SetIsModifiedEx(true, true);
   });
   // The memos hold at most their field's length, also while typing.
-  const std::pair<QPlainTextEdit*, int> memos[] = {{edDescription, 1024}, {edChatCustomPhraseEnter, 512}, {edChatCustomPhraseLeave, 512}};
-  for (const auto& entry : memos)
-    connect(entry.first, &QPlainTextEdit::textChanged, this, [memo = entry.first, limit = entry.second] {
-      const QString text = memo->toPlainText();
-      if (text.size() <= limit) return;
-      const QSignalBlocker block(memo);
-      memo->setPlainText(text.left(limit));
-      memo->moveCursor(QTextCursor::End);
-    });
+  LimitMemoLength(edDescription, 1024);
+  LimitMemoLength(edChatCustomPhraseEnter, 512);
+  LimitMemoLength(edChatCustomPhraseLeave, 512);
   connect(edCallbackTimeout, &QLineEdit::textEdited, this, [this](const QString& t) {
     // Only digits are typed into the callback timeout.
     QString digits;
@@ -1580,11 +1588,13 @@ void TfrmACDConfig::HandleTemplateChangeNotification() {
 }
 
 void TfrmACDConfig::HandleUserChangeNotification() {
+  CommitGridEditors();  // the refill would drop what is being typed into a member's cell
   DeleteUnreferencedAgents();
   if (const TVelmUserList* users = CentralLists().VelmUsers)
     for (int i = 0; i < FAgentAssignments.Count(); ++i)
       FAgentAssignments.Assignments(i)->User = users->GetVelmUserByUserId(FAgentAssignments.Assignments(i)->User_ID);
   FillMembers();
+  CheckSystemServiceFields();
   CheckConflicts();
 }
 
@@ -2101,7 +2111,8 @@ bool TfrmACDConfig::CanModifyByGroup(const TVelmSystemService* service) const {
   if (!service) return false;
   const TVelmUserList* users = CentralLists().VelmUsers;
   const TConnection* c = VelmConnection();
-  if (!users || !c) return false;
+  // The built-in administrator is no user: no user of that login stands for him.
+  if (!users || !c || c->LoginName() == QLatin1String("Administrator")) return false;
   for (int i = 0; i < users->Count(); ++i)
     if (users->VelmUsers(i)->Login == c->LoginName()) return users->VelmUsers(i)->IsInGroupsList(service->PlanName);
   return false;
@@ -2145,7 +2156,7 @@ void TfrmACDConfig::CheckConflicts() {
   pnlErrors->setVisible(FIsModified && !clean);
   btCancel->setText(FIsModified ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
   // The warning line shows the current group's last conflict.
-  lblWarningInformation->hide();
+  pnlWarningInformation->hide();
   if (const TVelmSystemService* s = GetCurSysService())
     for (int i = 0; i < SSConflictList->Count(); ++i) {
       const TConflictContainer& c = SSConflictList->ConflictContainers(i);
@@ -2155,7 +2166,8 @@ void TfrmACDConfig::CheckConflicts() {
       lblWarningInformation->setText(sub == 0 ? c.ConflictDetails.Details()
                                      : format.contains(QLatin1String("%1")) ? format.arg(c.ConflictDetails.Details())
                                                                           : format);
-      lblWarningInformation->show();
+      SetLabelGlyph(imgWarningInformation, c.ConflictDetails.ConfType() == octError ? cgkError : cgkWarning);
+      pnlWarningInformation->show();
     }
 }
 
@@ -2966,9 +2978,7 @@ void TfrmACDConfig::UpdateAgentsControls() {
     if (a->User && a->User->IsAlien()) foreigners = true;
   const bool warn = s && foreigners && s->Visibility == gvLocal;
   pnlForeignWarn->setVisible(warn);
-  QImage glyph;
-  if (warn) GetCommonGlyph(cgkWarning, glyph);
-  pcGroupDetails->setTabIcon(pcGroupDetails->indexOf(pgACDMembers), warn ? QIcon(QPixmap::fromImage(glyph)) : QIcon());
+  pcGroupDetails->setTabIcon(pcGroupDetails->indexOf(pgACDMembers), CommonGlyphIcon(warn ? cgkWarning : cgkNoGlyph));
 }
 
 void TfrmACDConfig::AssignMembers(const std::vector<int>& rows) {
@@ -3576,6 +3586,8 @@ void TfrmACDConfig::CheckForVisibilityAndPromptForCallBack() {
     l->setText(warn ? text : QString());
     l->setVisible(warn);
   }
+  for (QWidget* page : {pgGeneral, pgVelmGroup})
+    pcGroupDetails->setTabIcon(pcGroupDetails->indexOf(page), CommonGlyphIcon(warn ? cgkWarning : cgkNoGlyph));
 }
 
 void TfrmACDConfig::UpdateFailoverDelay(bool nodeChosen) {

@@ -84,6 +84,8 @@ public:
   // Checks, then stores every change in one transaction; false when a check or the store failed
   // (the edits then stay as they were).
   bool Apply();
+  // What is being typed into a cell of the grids is taken, as Enter would.
+  void CommitGridEditors();
   bool ValidateData();
   bool ReopenConflictList();
   void ShowTotalAgentsLabel();
@@ -234,6 +236,8 @@ public:
   QWidget *pnlGroupFilter = nullptr, *pnlSystemFilter = nullptr;
   QComboBox *cbGroupSystemFilter = nullptr, *cbSystemFilter = nullptr;
   QLabel* pnlErrors = nullptr;
+  QWidget* pnlWarningInformation = nullptr;
+  QLabel* imgWarningInformation = nullptr;
   QLabel* lblWarningInformation = nullptr;
   QAction *aAdd = nullptr, *aDelete = nullptr, *aVMNotification = nullptr;
   QTabWidget* pcGroupDetails = nullptr;

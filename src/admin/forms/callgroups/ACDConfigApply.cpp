@@ -85,8 +85,13 @@ private:
 
 using namespace acdconfigapply;
 
+void TfrmACDConfig::CommitGridEditors() {
+  for (QTableWidget* grid : {GroupGrid, pvgInboundNumbers, MembersGrid, CallRecordingGrid, pvgTemplates})
+    CommitGridEditor(grid);
+}
+
 bool TfrmACDConfig::Apply() {
-  for (QTableWidget* grid : {GroupGrid, pvgInboundNumbers, MembersGrid, CallRecordingGrid}) CommitGridEditor(grid);
+  CommitGridEditors();
   SaveLastGridPos();
   SaveTabs(GetCurSysService());
   const int tab = pcGroupDetails->currentIndex();

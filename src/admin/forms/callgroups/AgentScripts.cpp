@@ -4,6 +4,7 @@
 #include "ACDDef.h"
 #include "ACDScriptKeys.h"
 #include "KDBMirror_Acd.h"
+#include "common/Tools.h"
 #include "common/VelmIni.h"
 #include "core/DllErrors.h"
 #include "core/SystemServices.h"
@@ -14,7 +15,9 @@
 #include "qtvcl/DialogRunner.h"
 #include "uilib/files/FileExports.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -22,6 +25,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -59,6 +63,18 @@ void addScriptColumns(TVedavoGrid* grid, QObject* owner, std::initializer_list<s
     c->SetTag(tag++);
     c->SetHeaderCaption(QLatin1String(caption));
     c->SetWidth(width);
+  }
+}
+
+// "&Add" (Ins) and "&Delete" (Del) of a list, answering while the list has the keyboard.
+void AddInsDelActions(QWidget* list, QAction*& add, QAction*& del) {
+  add = new QAction(QStringLiteral("&Add"), list);
+  add->setShortcut(QKeySequence(Qt::Key_Insert));
+  del = new QAction(QStringLiteral("&Delete"), list);
+  del->setShortcut(QKeySequence(Qt::Key_Delete));
+  for (QAction* a : {add, del}) {
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    list->addAction(a);
   }
 }
 
@@ -110,12 +126,9 @@ public:
     auto* c = static_cast<TScriptResultCode*>(row);
     if (tag == 0) c->short_name = value.toString();
     if (tag == 2) c->description = value.toString();
-    if (tag == 1) {
-      int group = 1;
+    if (tag == 1)  // only one of the kinds; any other text changes nothing
       for (int g = 1; g <= 20; ++g)
-        if (value.toString() == QLatin1String(constResultTypeGroupNames[g])) group = g;
-      c->result_group = TResultCodesGroup(group);
-    }
+        if (value.toString() == QLatin1String(constResultTypeGroupNames[g])) c->result_group = TResultCodesGroup(g);
   }
 
 private:
@@ -149,6 +162,11 @@ TfrmAgentScripts::TfrmAgentScripts(QWidget* owner, TVelmACDConfig* config, const
   layout->addLayout(side);
   resize(380, 300);
   ReadFormPlacement(this, false);
+  AddInsDelActions(lbTemplates, aAdd, aDelete);
+  connect(aAdd, &QAction::triggered, this, &TfrmAgentScripts::aAddExecute);
+  connect(aDelete, &QAction::triggered, this, [this] {
+    if (aDelete->isEnabled()) aDeleteExecute();
+  });
   connect(btAdd, &QPushButton::clicked, this, &TfrmAgentScripts::aAddExecute);
   connect(btDelete, &QPushButton::clicked, this, &TfrmAgentScripts::aDeleteExecute);
   connect(btEdit, &QPushButton::clicked, this, &TfrmAgentScripts::aEditExecute);
@@ -173,6 +191,7 @@ void TfrmAgentScripts::FillList() {
 void TfrmAgentScripts::UpdateButtons() {
   const bool selected = lbTemplates->currentRow() >= 0;
   btDelete->setEnabled(selected);
+  aDelete->setEnabled(selected);
   btEdit->setEnabled(selected);
 }
 
@@ -316,7 +335,9 @@ TfrmAgentScriptEdit::TfrmAgentScriptEdit(QWidget* owner, TScriptTemplateList* te
   form->addRow(QString(), chkOpenWindow);
   edTitle = new QLineEdit(general);
   edTitle->setObjectName(QStringLiteral("edTitle"));
-  form->addRow(QStringLiteral("Title"), edTitle);
+  lblTitle = new QLabel(QStringLiteral("Title"), general);
+  lblTitle->setObjectName(QStringLiteral("lblTitle"));
+  form->addRow(lblTitle, edTitle);
   edVersion = new QLineEdit(general);
   edVersion->setObjectName(QStringLiteral("edVersion"));
   edVersion->setReadOnly(true);
@@ -329,6 +350,15 @@ TfrmAgentScriptEdit::TfrmAgentScriptEdit(QWidget* owner, TScriptTemplateList* te
   pvgResultCodes->setObjectName(QStringLiteral("pvgResultCodes"));
   addScriptColumns(pvgResultCodes, this, {{"User Code", 100}, {"Code Type", 110}, {"Description", 200}});
   pvgResultCodes->SetOptionOn(pvgEditing, true);
+  cbResultCodeType = new QComboBox(codes);
+  cbResultCodeType->setObjectName(QStringLiteral("cbResultCodeType"));
+  for (int g = 1; g <= 20; ++g) cbResultCodeType->addItem(QLatin1String(constResultTypeGroupNames[g]));
+  cbResultCodeType->hide();
+  TVedavoGridColumn* codeType = pvgResultCodes->Columns()->FindByTag(1);
+  codeType->SetEditType(TEditType::etComboBox);
+  codeType->SetEditorControl(cbResultCodeType);
+  AddInsDelActions(pvgResultCodes, aAddCode, aDeleteCode);
+  pvgResultCodes->setContextMenuPolicy(Qt::ActionsContextMenu);
   cl->addWidget(pvgResultCodes, 1);
   auto* cb = new QHBoxLayout;
   btAddCode = scriptButton(codes, "&Add", "btAddCode");
@@ -380,6 +410,10 @@ TfrmAgentScriptEdit::TfrmAgentScriptEdit(QWidget* owner, TScriptTemplateList* te
     if (!FIsInternalChanges) FIsFileNameModified = true;
   });
   connect(chkOpenWindow, &QCheckBox::clicked, this, [this] { UpdateControls(); });
+  connect(aAddCode, &QAction::triggered, this, &TfrmAgentScriptEdit::aAddCodeExecute);
+  connect(aDeleteCode, &QAction::triggered, this, [this] {
+    if (aDeleteCode->isEnabled()) aDeleteCodeExecute();
+  });
   connect(btAddCode, &QPushButton::clicked, this, &TfrmAgentScriptEdit::aAddCodeExecute);
   connect(btDeleteCode, &QPushButton::clicked, this, &TfrmAgentScriptEdit::aDeleteCodeExecute);
   connect(btClear, &QPushButton::clicked, this, &TfrmAgentScriptEdit::btClearClick);
@@ -390,6 +424,7 @@ TfrmAgentScriptEdit::TfrmAgentScriptEdit(QWidget* owner, TScriptTemplateList* te
 
   // Show the template.
   for (QLineEdit* e : {edName, edPath, edTitle}) e->setMaxLength(255);
+  LimitMemoLength(edDesc, 255);
   if (FTemplate) {
     edName->setText(FTemplate->name);
     edDesc->setPlainText(FTemplate->desc.left(255));
@@ -477,6 +512,8 @@ void TfrmAgentScriptEdit::RecountGrids() {
 void TfrmAgentScriptEdit::UpdateControls() {
   btDeleteCode->setEnabled(pvgResultCodes->DataRow() >= 0 && pvgResultCodes->DataRowCount() > 0);
   edTitle->setEnabled(chkOpenWindow->isChecked());
+  lblTitle->setEnabled(chkOpenWindow->isChecked());
+  aDeleteCode->setEnabled(btDeleteCode->isEnabled());
 }
 
 void TfrmAgentScriptEdit::aAddCodeExecute() {
@@ -519,8 +556,7 @@ void TfrmAgentScriptEdit::btViewClick() {
 
 void TfrmAgentScriptEdit::ShowGridError(const QString& message, int row, int col) {
   pcPages->setCurrentIndex(1);
-  pvgResultCodes->SetDataRow(row);
-  (void)col;
+  pvgResultCodes->GoToDataCell(col, pvgResultCodes->GetRowData(row), false);
   ShowErrorDlg(message);
 }
 

@@ -9,7 +9,9 @@
 
 #include <memory>
 
+class QAction;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -48,6 +50,8 @@ public:
   bool CheckTemplateReferences(int id, QString& serviceName) const;
 
   QListWidget* lbTemplates;
+  QAction* aAdd;
+  QAction* aDelete;
   QPushButton* btAdd;
   QPushButton* btDelete;
   QPushButton* btEdit;
@@ -99,6 +103,7 @@ public:
   QLineEdit* edName;
   QPlainTextEdit* edDesc;
   QLineEdit* edTitle;
+  QLabel* lblTitle;
   QLineEdit* edPath;
   QPushButton* btChangePath;
   QCheckBox* chkOpenWindow;
@@ -109,6 +114,9 @@ public:
   QLabel* imgExclamation;
   QTabWidget* pcPages;
   VelmGrid::TVedavoGrid* pvgResultCodes;
+  QComboBox* cbResultCodeType;
+  QAction* aAddCode;
+  QAction* aDeleteCode;
   QPushButton* btAddCode;
   QPushButton* btDeleteCode;
   VelmGrid::TVedavoGrid* pvgKeys;

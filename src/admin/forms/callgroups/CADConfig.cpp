@@ -989,7 +989,6 @@ bool TfrmCADConfig::ExportCodes(const QString& fileName) {
 // ---- storing -----------------------------------------------------------------------------------
 
 bool TfrmCADConfig::Apply() {
-  if (!CanApply()) return false;
   // What is being typed into a cell counts.
   for (QTableWidget* grid : {pvgFields, pvgCodes}) CommitGridEditor(grid);
   if (!CanApply()) return false;

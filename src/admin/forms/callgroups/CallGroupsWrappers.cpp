@@ -455,7 +455,11 @@ public:
     if (!FForm) return -1;
     TfrmACDConfig* f = FForm;
     const QString c = CmdName();
-    if (c == QLatin1String("Apply")) return SimpleButton(f->btApply);
+    if (c == QLatin1String("Apply")) {
+      // A value typed into a cell enables Apply once it is taken.
+      f->CommitGridEditors();
+      return SimpleButton(f->btApply);
+    }
     if (c == QLatin1String("Close")) return SimpleButton(f->btCancel);
     if (c == QLatin1String("AddGroup")) {
       f->GroupGrid->setFocus();

@@ -1,10 +1,13 @@
 // In-cell editors of the windows' grids: the window makes the editor of a cell, the delegate
 // loads it with the cell's text and writes its value back. A drop-down list takes the chosen entry
-// at once; a spin edit writes its number as text.
+// at once; a spin edit writes its number as text. An editor left for another control of its window
+// stores its value as Enter would; focus gone to another window or a pop-up leaves it open.
 #pragma once
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QEvent>
 #include <QComboBox>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
@@ -62,6 +65,16 @@ public:
     } else {
       QStyledItemDelegate::setModelData(editor, model, index);
     }
+  }
+
+protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::FocusOut) {
+      auto* editor = qobject_cast<QWidget*>(object);
+      const QWidget* now = QApplication::focusWidget();
+      if (editor && (!now || now->window() != editor->window())) return false;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
   }
 
 private:

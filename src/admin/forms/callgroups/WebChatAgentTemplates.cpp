@@ -62,6 +62,8 @@ TfrmWebChatAgentTemplates::TfrmWebChatAgentTemplates(QWidget* owner, TWebchat* w
   btnCancel = webChatButton(this, "&Cancel", "btnCancel");
   bottom->addWidget(btnOk);
   bottom->addWidget(btnCancel);
+  btnHelp = webChatButton(this, "Help", "btnHelp");  // bound to the window's help topic
+  bottom->addWidget(btnHelp);
   layout->addLayout(bottom);
   resize(460, 300);
   ReadFormPlacement(this, false);
@@ -191,6 +193,8 @@ TfrmWebChatAgentTemplateEdit::TfrmWebChatAgentTemplateEdit(QWidget* owner, TWebc
   btnCancel = webChatButton(this, "&Cancel", "btnCancel");
   bottom->addWidget(btnOk);
   bottom->addWidget(btnCancel);
+  btnHelp = webChatButton(this, "Help", "btnHelp");  // bound to the window's help topic
+  bottom->addWidget(btnHelp);
   layout->addLayout(bottom);
   resize(420, 280);
   ReadFormPlacement(this, false);

@@ -43,6 +43,7 @@ public:
   QPushButton* btDown;
   QPushButton* btnOk;
   QPushButton* btnCancel;
+  QPushButton* btnHelp;
 
 public slots:
   void btNewClick();
@@ -79,6 +80,7 @@ public:
   QPlainTextEdit* edText;
   QPushButton* btnOk;
   QPushButton* btnCancel;
+  QPushButton* btnHelp;
   QMenu* pmVariables;
 
 public slots:

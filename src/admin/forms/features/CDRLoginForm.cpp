@@ -1,4 +1,5 @@
 #include "CDRLoginForm.h"
+#include "common/AdminGlyphs.h"
 
 #include "core/CDRLibWrapper.h"
 
@@ -197,12 +198,12 @@ void TfrmCDRLoginData::SomethingChanged() {
   bool accessMark = false, connectionMark = false;
   elErrors->clear();
   for (const TCDRError& e : FErrors) {
-    auto* item = new QListWidgetItem(style()->standardIcon(QStyle::SP_MessageBoxCritical), QString(e.message).replace(QLatin1String("\r\n"), QLatin1String(" ")));
+    auto* item = new QListWidgetItem(CommonGlyphIcon(cgkError), QString(e.message).replace(QLatin1String("\r\n"), QLatin1String(" ")));
     elErrors->addItem(item);
     accessMark = accessMark || e.tab == TCDRTab::Access;
     connectionMark = connectionMark || e.tab == TCDRTab::Connection;
   }
-  const QIcon mark = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+  const QIcon mark = CommonGlyphIcon(cgkError);
   pcMain->setTabIcon(pcMain->indexOf(tsAccess), accessMark ? mark : QIcon());
   pcMain->setTabIcon(pcMain->indexOf(tsConnection), connectionMark ? mark : QIcon());
   const bool changed = IsDataChanged();

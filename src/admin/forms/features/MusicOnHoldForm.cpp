@@ -426,7 +426,8 @@ void TMusicOnHoldForm::AskName() {
   int playlists = 0;
   for (int i = 0; i < tvPlayLists->topLevelItemCount(); ++i) playlists += NodeType(tvPlayLists->topLevelItem(i)) == ntPlaylist;
   if (playlists + 1 >= kMaxPlaylists) {
-    ShowWarningDlg(QStringLiteral("You exceeded the maximum number (%1) of playlists.").arg(kMaxPlaylists));
+    VelmMessageDlg(this, windowTitle(), QStringLiteral("You exceeded the maximum number (%1) of playlists.").arg(kMaxPlaylists),
+                   mtWarning, mbOK, 0);
     return;
   }
   QString proposal = UniquePlaylistName();

@@ -182,14 +182,14 @@ QString TfrmSystemServices::RequestAccountName(const QString& proposed) {
     value = edit->text().left(kCSTANameLen);
     const QString error = FEditor.NameError(value);
     if (error.isEmpty()) return value;
-    ShowWarningDlg(error);
+    VelmMessageDlg(this, windowTitle(), error, mtWarning, mbOK, 0);
   }
 }
 
 void TfrmSystemServices::AddExecute() {
   if (!HasPermissions()) return;
   if (const QString e = FEditor.AddError(); !e.isEmpty()) {
-    ShowWarningDlg(e);
+    VelmMessageDlg(this, windowTitle(), e, mtWarning, mbOK, 0);
     return;
   }
   const QString name = RequestAccountName(QString());

@@ -2038,6 +2038,13 @@ int TRemoteDownloadPage::GetBoxIndex(int row) const {
   return -1;
 }
 
+TCommonGlyphKind TRemoteDownloadPage::GetGlyphKind(int row) const {
+  const int i = GetBoxIndex(row);
+  if (i < 0 || ProgressState < IPC_VelmGroups::DS_IN_PROGRESS) return cgkNoGlyph;
+  const TDownloadItem& it = Progress[size_t(i)];
+  return it.IsError ? cgkError : it.IsFinished ? cgkFlatChecked : cgkFlatUnChecked;
+}
+
 bool TRemoteDownloadPage::HasErrors() const {
   for (const auto& p : Progress)
     if (p.IsError) return true;
@@ -2048,12 +2055,7 @@ void TRemoteDownloadPage::Repaint() {
   TUpdateSoft& f = *FForm;
   for (int row = 0; row < f.dgDownloading->rowCount(); ++row) {
     const int i = GetBoxIndex(row);
-    QString glyph;
-    if (i >= 0 && ProgressState >= IPC_VelmGroups::DS_IN_PROGRESS) {
-      const TDownloadItem& it = Progress[size_t(i)];
-      glyph = it.IsError ? QStringLiteral("\u2716") : it.IsFinished ? QStringLiteral("\u2714") : QStringLiteral("\u2610");
-    }
-    const QString texts[] = {glyph, row < Names.size() ? Names[row] : QString(),
+    const QString texts[] = {QString(), row < Names.size() ? Names[row] : QString(),
                              i >= 0 && ProgressState > IPC_VelmGroups::DS_STARTING
                                  ? DownloadBar(Progress[size_t(i)], std::max(f.dgDownloading->columnWidth(2) - 8, 1), Position).Label
                                  : QString()};
@@ -2062,6 +2064,7 @@ void TRemoteDownloadPage::Repaint() {
       if (!item) f.dgDownloading->setItem(row, c, item = new QTableWidgetItem);
       item->setText(texts[c]);
     }
+    SetItemGlyph(f.dgDownloading->item(row, 0), GetGlyphKind(row));
     if (i >= 0 && ProgressState > IPC_VelmGroups::DS_STARTING)
       f.dgDownloading->item(row, 2)->setData(Qt::UserRole, int(i));
   }

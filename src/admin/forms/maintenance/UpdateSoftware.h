@@ -7,6 +7,7 @@
 #pragma once
 
 #include "UpdateInstallClasses.h"
+#include "common/AdminGlyphs.h"
 #include "common/WizardHelper.h"
 #include "core/MessageDlg.h"
 
@@ -366,6 +367,7 @@ class TRemoteDownloadPage : public TPageHandler {
   QStringList Names;
   int Position = 0;
   int GetBoxIndex(int row) const;
+  TCommonGlyphKind GetGlyphKind(int row) const;
   bool HasErrors() const;
 
  private:

@@ -70,12 +70,6 @@ const TVariable kVariables[] = {{"%Date%", "Scheduled date"},
                                 {"%Time%", "Scheduled time"},
                                 {"%Timezone%", "Scheduled timezone"}};
 
-QIcon GlyphIcon(TCommonGlyphKind kind) {
-  QImage image;
-  GetCommonGlyph(kind, image);
-  return QIcon(QPixmap::fromImage(image));
-}
-
 // Moves the caret of a template editor to the clicked place unless it lies in the selection.
 class TTemplateCaretFilter : public QObject {
 public:
@@ -457,7 +451,7 @@ bool TfrmPhoneServices::CheckSlots() {
   const TObjectConflictType worst = EditingConfServers().CheckSlotsConflicts();
   const bool errors = EditingConfServers().HasAnyError(cokSlot);
   pcPhoneServices->setTabIcon(pcPhoneServices->indexOf(tsVoiceMixer),
-                              errors ? phs_conf::GlyphIcon(cgkError) : QIcon());
+                              CommonGlyphIcon(errors ? cgkError : cgkNoGlyph));
   pvgConfServSlots->viewport()->update();
   return worst != octError && !errors;
 }
@@ -471,7 +465,7 @@ bool TfrmPhoneServices::CheckConfMainNum() {
   pnlConfError->setVisible(shown);
   lblConfError->setToolTip(kind == octError ? QStringLiteral("Error") : kind == octWarning ? QStringLiteral("Warning") : QString());
   pcPhoneServices->setTabIcon(pcPhoneServices->indexOf(tsConference),
-                              shown ? phs_conf::GlyphIcon(kind == octError ? cgkError : cgkWarning) : QIcon());
+                              CommonGlyphIcon(!shown ? cgkNoGlyph : kind == octError ? cgkError : cgkWarning));
   return kind != octError;
 }
 

@@ -107,6 +107,14 @@ enum TPGColumn { pgcName = 0, pgcGroup = 1, pgcPrompt = 2, pgcAnalogPort = 3 };
 // The name column's position (after the glyph column).
 constexpr int kAANameColumn = 1;
 
+// A conflict's glyph; one of neither kind has the success glyph.
+TCommonGlyphKind ConflictTypeGlyph(TObjectConflictType type) { return type == octNone ? cgkSuccess : ConflictGlyph(type); }
+
+// A page's glyph: error when any conflict is an error, else warning when any is a warning.
+TCommonGlyphKind WorstGlyph(const TConflictList& conflicts) {
+  return conflicts.HasErrors() ? cgkError : conflicts.HasWarnings() ? cgkWarning : cgkNoGlyph;
+}
+
 }  // namespace phs_form
 
 // The auto-attendant grid's rows: the window's auto-attendant services.
@@ -159,10 +167,7 @@ public:
     TConflictList conflicts;
     conflicts.CheckListConflicts(*F->FVelmSystemServices);
     for (int i = 0; i < conflicts.Count(); ++i)
-      if (conflicts[i].ConflictObject == row) {
-        const TObjectConflictType type = conflicts[i].ConflictDetails.ConfType();
-        glyph = type == octError ? cgkError : type == octWarning ? cgkWarning : cgkSuccess;
-      }
+      if (conflicts[i].ConflictObject == row) glyph = phs_form::ConflictTypeGlyph(conflicts[i].ConflictDetails.ConfType());
     DrawGridCellGlyph(grid, rect, glyph);
   }
 
@@ -287,6 +292,9 @@ TfrmPhoneServices::TfrmPhoneServices(QWidget* parent) : QWidget(parent) {
   pnlWarningInformation->setObjectName(QStringLiteral("pnlWarningInformation"));
   auto* wl = new QHBoxLayout(pnlWarningInformation);
   wl->setContentsMargins(0, 0, 0, 0);
+  imgWarningInformation = new QLabel(pnlWarningInformation);
+  imgWarningInformation->setObjectName(QStringLiteral("imgWarningInformation"));
+  wl->addWidget(imgWarningInformation, 0, Qt::AlignTop);
   lblWarningInformation = new QLabel(pnlWarningInformation);
   lblWarningInformation->setObjectName(QStringLiteral("lblWarningInformation"));
   lblWarningInformation->setWordWrap(true);
@@ -561,6 +569,7 @@ void TfrmPhoneServices::CheckPagingConflicts() {
   TConflictList conflicts;
   conflicts.CheckListConflicts(*FVelmPagingGroups);
   FPagingErrors = conflicts.HasErrors();
+  pcPhoneServices->setTabIcon(pcPhoneServices->indexOf(tsPagingGroups), CommonGlyphIcon(phs_form::WorstGlyph(conflicts)));
   ShowPagingConflicts();
 }
 
@@ -577,8 +586,7 @@ void TfrmPhoneServices::ShowPagingConflicts() {
       if (!into.contains(text)) into << text;
     }
   }
-  lbPGConflicts->clear();
-  lbPGConflicts->addItems(errors + warnings);
+  FillGlyphLines(lbPGConflicts, errors + warnings, cgkError);
   pnlPGConflicts->setVisible(!(errors + warnings).isEmpty());
 }
 
@@ -642,13 +650,17 @@ void TfrmPhoneServices::DeletePagingGroup() {
 void TfrmPhoneServices::ShowRowConflict() {
   const auto* s = static_cast<const TVelmSystemService*>(pvgAutoAttendants->CurrentRowData());
   QString text;
+  TCommonGlyphKind glyph = cgkNoGlyph;
   if (s) {
     TConflictList conflicts;
     conflicts.CheckListConflicts(*FVelmSystemServices);
     for (int i = 0; i < conflicts.Count(); ++i)
-      if (conflicts[i].ConflictObject == s)
-        text = phs_form::ServiceConflictText(s, conflicts[i].ConflictDetails);  // the last one wins
+      if (conflicts[i].ConflictObject == s) {  // the last one wins
+        text = phs_form::ServiceConflictText(s, conflicts[i].ConflictDetails);
+        glyph = phs_form::ConflictTypeGlyph(conflicts[i].ConflictDetails.ConfType());
+      }
   }
+  SetLabelGlyph(imgWarningInformation, glyph);
   lblWarningInformation->setText(text);
   pnlWarningInformation->setVisible(!text.isEmpty());
 }
@@ -874,7 +886,6 @@ void TfrmPhoneServices::UpdateButtons() {
 }
 
 void TfrmPhoneServices::RefreshServerConflicts() {
-  lbSSConflicts->clear();
   TConflictList conflicts;
   conflicts.CheckListConflicts(*FVelmSystemServices);
   QStringList seen;
@@ -883,7 +894,8 @@ void TfrmPhoneServices::RefreshServerConflicts() {
     const QString text = phs_form::ServiceConflictText(c.ConflictObject, c.ConflictDetails);
     if (!seen.contains(text)) seen << text;
   }
-  lbSSConflicts->addItems(seen);
+  FillGlyphLines(lbSSConflicts, seen, cgkWarning);
+  pcPhoneServices->setTabIcon(pcPhoneServices->indexOf(tsServers), CommonGlyphIcon(phs_form::WorstGlyph(conflicts)));
   pnlSSConflicts->setVisible(!seen.isEmpty());
 }
 

@@ -69,7 +69,7 @@ public:
   QWidget* pnlPGConflicts;
   QListWidget* lbPGConflicts;
   QWidget* pnlWarningInformation;
-  QLabel* lblWarningInformation;
+  QLabel *imgWarningInformation, *lblWarningInformation;
   QAction *aNew, *aDelete;
   QLineEdit *edVMExtension, *edVMDID, *edVMOnZero, *edParkExtension, *edBindExtension, *edPageExtension,
       *edBlockCallerId, *edVMCallerID;

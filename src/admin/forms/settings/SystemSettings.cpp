@@ -1,4 +1,5 @@
 #include "SystemSettings.h"
+#include "common/AdminGlyphs.h"
 
 #include "CDRSettings.h"
 #include "CountriesUtils.h"
@@ -220,7 +221,8 @@ public:
     CurrentStatuses = GetConnectStatus();
     grid->viewport()->update();
   }
-  QVariant GetCellValue(VelmGrid::TVedavoGrid*, int colTag, VelmGrid::TRowData data, VelmGrid::TGetCellValuePurpose) override {
+  QVariant GetCellValue(VelmGrid::TVedavoGrid*, int colTag, VelmGrid::TRowData data,
+                        VelmGrid::TGetCellValuePurpose purpose) override {
     const int row = Row(data);
     if (row < 0 || row >= int(Servers.size())) return QString();
     const TLDAPServerRow& s = Servers[std::size_t(row)];
@@ -230,11 +232,26 @@ public:
       case colSecurity: return kLDAPSecurityProtocols.at(LDAPEncryptionOf(s.ssl, s.StartTLS));
       case colTimeout: return QString::number(s.timeout);
       case colStatus: {
+        // Shown as its glyph.
         const TConnectStatus* c = GetServerStatus(s);
-        return c ? (c->Response.Success ? QStringLiteral("OK") : QStringLiteral("Failed")) : QString();
+        if (!c || purpose == VelmGrid::TGetCellValuePurpose::gvForDisplay) return QString();
+        return c->Response.Success ? QStringLiteral("OK") : QStringLiteral("Failed");
       }
       default: return QString();
     }
+  }
+  // The server's status: the success or the failure glyph, nothing without a status.
+  TCommonGlyphKind StatusGlyph(int row) const {
+    if (row < 0 || row >= int(Servers.size())) return cgkNoGlyph;
+    const TConnectStatus* c = GetServerStatus(Servers[std::size_t(row)]);
+    return !c ? cgkNoGlyph : c->Response.Success ? cgkSuccess : cgkError;
+  }
+  // The status glyph centred at the top of its cell.
+  void CustomDrawDataCell(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData data, VelmGrid::TVedavoGridCellDrawState,
+                          QRect& rect) override {
+    if (colTag != colStatus) return;
+    const QRect top(rect.left(), rect.top(), rect.width(), std::min(rect.height(), GlyphsDM()->ImageList->Height()));
+    DrawGridCellGlyph(grid, top, StatusGlyph(Row(data)));
   }
   void SetCellValue(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData data, const QVariant& value) override {
     const int row = Row(data);
@@ -1914,6 +1931,7 @@ void TfrmSystemSettings::SetLDAPStatuses(const TConnectStatusArray& statuses) {
 }
 
 QString TfrmSystemSettings::LDAPStatusText(int row) const { return FLDAPMediator->GetStatusText(row); }
+TCommonGlyphKind TfrmSystemSettings::LDAPStatusGlyph(int row) const { return FLDAPMediator->StatusGlyph(row); }
 
 void TfrmSystemSettings::LDAPTimerEvent() {
   const int tick = FLDAPUpdateStatusTick++;

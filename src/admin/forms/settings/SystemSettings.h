@@ -6,6 +6,7 @@
 
 #include "core/InitialWizardFrm.h"
 #include "LDAPTestConnection.h"
+#include "common/AdminGlyphs.h"
 
 #include <QString>
 
@@ -152,9 +153,10 @@ public:
   void btDHCPDefaultClick();
   void SyncDNS();
   void SyncNTP();
-  // The states the system reported for the servers, and the state text of one row.
+  // The states the system reported for the servers, and the state text and glyph of one row.
   void SetLDAPStatuses(const TConnectStatusArray& statuses);
   QString LDAPStatusText(int row) const;
+  TCommonGlyphKind LDAPStatusGlyph(int row) const;
   const KDB_Settings::TLDAPClientSettings& LDAPSettings() const { return *LDAPClientSettings; }
   void OnLDAPChanged();
   void UpdateLDAPActions();

@@ -1,4 +1,5 @@
 #include "DialPlanForm.h"
+#include "common/AdminGlyphs.h"
 #include "FXOCalibrationDialogs.h"
 #include "AnalogFXSForm.h"
 #include "AnalogFXOForm.h"
@@ -314,9 +315,7 @@ void TfrmDialPlan::FrameChanged() {
   if (FInitializing) return;
   SetChanged(FOutsideChanged || frameDialPlan->DialPlanChanged() || frameCallRestrict->IsChanged());
   const bool errors = frameDialPlan->PlanHasErrors();
-  pcPages->setTabIcon(0, errors ? style()->standardIcon(QStyle::SP_MessageBoxCritical)
-                                : frameDialPlan->PlanHasWarnings() ? style()->standardIcon(QStyle::SP_MessageBoxWarning)
-                                                                   : QIcon());
+  pcPages->setTabIcon(0, CommonGlyphIcon(errors ? cgkError : frameDialPlan->PlanHasWarnings() ? cgkWarning : cgkNoGlyph));
   lblTotalCount->setText(QString::number(frameDialPlan->PlanCount()));
 }
 

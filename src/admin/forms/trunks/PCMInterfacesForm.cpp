@@ -1,4 +1,5 @@
 #include "PCMInterfacesForm.h"
+#include "common/AdminGlyphs.h"
 
 #include "AdapterPSTN.h"
 #include "PSTNApply.h"
@@ -336,6 +337,7 @@ TfrmPCMInterfaces::TfrmPCMInterfaces(QWidget* owner)
   mv->addLayout(mh, 1);
   elMapConflicts = new VelmGrid::TErrorList(tshMap);
   elMapConflicts->setObjectName(QStringLiteral("elMapConflicts"));
+  elMapConflicts->UseErrorLevelGlyphs();
   mv->addWidget(elMapConflicts);
   pcPCMPages->addTab(tshUsage, QStringLiteral("&Usage"));
   pcPCMPages->addTab(tshVoice, QStringLiteral("V&oice"));
@@ -876,10 +878,7 @@ void TfrmPCMInterfaces::UpdateErrors() {
   FAdapter->CheckErrors(nullptr);
   elMapConflicts->UpdateList();
   const TErrorLevel level = FAdapter->MaxErrorLevel();
-  QIcon icon;
-  if (level == elError) icon = style()->standardIcon(QStyle::SP_MessageBoxCritical);
-  else if (level == elWarning) icon = style()->standardIcon(QStyle::SP_MessageBoxWarning);
-  pcPCMPages->setTabIcon(pcPCMPages->indexOf(tshMap), icon);
+  pcPCMPages->setTabIcon(pcPCMPages->indexOf(tshMap), CommonGlyphIcon(ErrorLevelGlyph(level)));
   EnDisableEditControls();
 }
 

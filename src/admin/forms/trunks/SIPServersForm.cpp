@@ -1,4 +1,5 @@
 #include "SIPServersForm.h"
+#include "common/AdminGlyphs.h"
 
 #include "PSTN_Protocols.h"
 #include "ProfilesDialog.h"
@@ -1041,18 +1042,18 @@ void TfrmSIPServers::UpdateErrors() {
   for (int i = 0; i < FConfig->ITSP()->Count() && !any; ++i) any = FConfig->ITSP()->GetItem(i)->HasErrors();
   for (int i = 0; i < FConfig->realms->Count() && !any; ++i) any = FConfig->realms->GetItem(i)->HasErrors();
   dpMain->SetHasConflicts(any);
-  // A mark on each tab whose kind has errors.
+  // Each tab shows the glyph of the highest error level of its kind's entries.
   for (int t = 0; t < 2; ++t) {
-    bool has = false;
-    for (int i = 0; i < FConfig->ITSP()->Count() && !has; ++i) {
+    TErrorLevel worst = elNone;
+    for (int i = 0; i < FConfig->ITSP()->Count(); ++i) {
       const TITSP* e = FConfig->ITSP()->GetItem(i);
-      has = int(e->itsp_sip_type) == t && e->HasErrors();
+      if (int(e->itsp_sip_type) == t) worst = std::max(worst, e->MaxErrorLevel());
     }
-    tcMain->setTabIcon(t, has ? style()->standardIcon(QStyle::SP_MessageBoxCritical) : QIcon());
+    tcMain->setTabIcon(t, CommonGlyphIcon(ErrorLevelGlyph(worst)));
   }
-  bool realmErrors = false;
-  for (int i = 0; i < FConfig->realms->Count() && !realmErrors; ++i) realmErrors = FConfig->realms->GetItem(i)->HasErrors();
-  tcMain->setTabIcon(tabRealms, realmErrors ? style()->standardIcon(QStyle::SP_MessageBoxCritical) : QIcon());
+  TErrorLevel realms = elNone;
+  for (int i = 0; i < FConfig->realms->Count(); ++i) realms = std::max(realms, FConfig->realms->GetItem(i)->MaxErrorLevel());
+  tcMain->setTabIcon(tabRealms, CommonGlyphIcon(ErrorLevelGlyph(realms)));
 }
 
 void TfrmSIPServers::UpdateCommands() {

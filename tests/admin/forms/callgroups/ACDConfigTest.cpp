@@ -8,6 +8,8 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QMouseEvent>
 #include <QTabBar>
 #include <QTest>
 #include <QComboBox>
@@ -39,6 +41,7 @@
 #include "frmEditMessageU.h"
 #include "frmMsgListU.h"
 #include "qtvcl/DialogRunner.h"
+#include "qtvcl/MessageBus.h"
 #include "core/FileIO.h"
 #include "CADConfig.h"
 #include "core/CADTemplates.h"
@@ -638,8 +641,13 @@ TEST_F(ACDConfigWindow, VisibilityFailoverAndCallbackRules) {
   EXPECT_FALSE(w.pnlGeneralTabWarning->isHidden());
   EXPECT_FALSE(w.pnlVelmGroupTabWarning->isHidden());
   EXPECT_TRUE(w.pnlGeneralTabWarning->text().contains(QStringLiteral("Prompt for Callback Number")));
+  const int general = w.pcGroupDetails->indexOf(w.pgGeneral), network = w.pcGroupDetails->indexOf(w.pgVelmGroup);
+  EXPECT_FALSE(w.pcGroupDetails->tabIcon(general).isNull());
+  EXPECT_FALSE(w.pcGroupDetails->tabIcon(network).isNull());
   w.cbPromptCallback->setChecked(false);
   EXPECT_TRUE(w.pnlGeneralTabWarning->isHidden());
+  EXPECT_TRUE(w.pcGroupDetails->tabIcon(general).isNull());
+  EXPECT_TRUE(w.pcGroupDetails->tabIcon(network).isNull());
   // A system outside a network group offers only the default failover node, whose delay is fixed.
   EXPECT_GE(w.cbFailoverVelmnode->count(), 1);
   EXPECT_FALSE(w.cbFailoverDelay->isEnabled());
@@ -1147,6 +1155,28 @@ TEST_F(ACDConfigWindow, GroupListCellsFollowTheKindTheStoredStateAndTheDialPlan)
   EXPECT_TRUE(w.SetGroupCell(foreign, TfrmACDConfig::constColDID, QStringLiteral("5551234")));
   EXPECT_EQ(w.RowService(foreign)->PlanName, QStringLiteral("Sales"));
   w.SetIsModified(false);
+}
+
+// The group list's geometry: column widths, the fixed glyph column, Ext. and DID never narrower
+// than 40 (dragged with the mouse on the header), rows of 18 and a header of 17 pixels.
+TEST_F(ACDConfigWindow, TheGroupListKeepsItsColumnWidthsAndRowHeights) {
+  TfrmACDConfig w;
+  ShowActive(w);
+  QHeaderView* header = w.GroupGrid->horizontalHeader();
+  const int widths[] = {20, 160, 80, 40, 40};  // "Chat", the last shown here, fills the rest
+  for (int c = 0; c < 5; ++c) EXPECT_EQ(w.GroupGrid->columnWidth(c), widths[c]) << c;
+  EXPECT_GE(w.GroupGrid->columnWidth(5), 40);
+  EXPECT_EQ(header->sectionResizeMode(0), QHeaderView::Fixed);
+  EXPECT_EQ(header->height(), 17);
+  EXPECT_EQ(w.GroupGrid->verticalHeader()->defaultSectionSize(), 18);
+  // Dragging the right edge of "Ext." 30 pixels to the left.
+  const int edge = header->sectionViewportPosition(3) + header->sectionSize(3) - 1;
+  QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, 8));
+  QMouseEvent move(QEvent::MouseMove, QPointF(edge - 30, 8), header->viewport()->mapToGlobal(QPointF(edge - 30, 8)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(header->viewport(), &move);
+  QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge - 30, 8));
+  EXPECT_EQ(w.GroupGrid->columnWidth(3), 40);
 }
 
 TEST_F(ACDConfigWindow, PersonalCallDefaultsChangeOnlyAcrossTheICCBoundary) {
@@ -1890,6 +1920,105 @@ TEST_F(ACDConfigWindow, RecordingAccessIsChosenInTheAgentOptionsGrid) {
   EXPECT_GE(row, 0);
 }
 
+// A value typed into a cell and left by a click on another control is taken as Enter would take
+// it, and Apply stores it; another window taking the focus leaves the editor open with its text.
+TEST_F(ACDConfigWindow, ValuesTypedIntoCellsSurviveAClickElsewhereAndApply) {
+  int priority = 0;
+  {
+    TfrmACDConfig w;
+    ShowActive(w);
+    const int sales = Find(w, QStringLiteral("Sales"));
+    ClickCell(w.GroupGrid, sales, 2);
+    ASSERT_FALSE(w.btApply->isEnabled());
+
+    w.pcGroupDetails->setCurrentWidget(w.pgGeneral);
+    auto* name = OpenCellEditor<QLineEdit>(w.GroupGrid, sales, 2, "edGridEdit");
+    ASSERT_NE(name, nullptr);
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(name, QStringLiteral("SalesDesk"));
+    {
+      QWidget box;
+      auto* boxEdit = new QLineEdit(&box);
+      box.show();
+      QApplication::setActiveWindow(&box);
+      boxEdit->setFocus();
+      QCoreApplication::processEvents();
+      EXPECT_EQ(w.GroupGrid->indexWidget(w.GroupGrid->model()->index(sales, 2)), name);
+      EXPECT_EQ(name->text(), QStringLiteral("SalesDesk"));
+      EXPECT_EQ(w.RowService(sales)->PlanName, QStringLiteral("Sales"));
+    }
+    QApplication::setActiveWindow(&w);
+    name->setFocus();
+    ASSERT_TRUE(w.edDescription->isEnabled());
+    QTest::mouseClick(w.edDescription->viewport(), Qt::LeftButton, {}, QPoint(8, 8));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.edDescription->hasFocus());
+    EXPECT_EQ(w.RowService(sales)->PlanName, QStringLiteral("SalesDesk"));
+    EXPECT_EQ(w.GroupGrid->item(sales, 2)->text(), QStringLiteral("SalesDesk"));
+    EXPECT_TRUE(w.btApply->isEnabled()) << w.lblWarningInformation->text().toStdString();
+
+    // A member's priority, taken before the notice of a changed user list fills the members again.
+    w.pcGroupDetails->setCurrentWidget(w.pgACDMembers);
+    ASSERT_GE(w.MemberCount(), 1);
+    TAgentAssignment* member = w.MemberRow(0);
+    priority = member->Priority == 2 ? 3 : 2;
+    auto* edPriority = OpenCellEditor<QLineEdit>(w.MembersGrid, 0, 2, "edPriorityEd");
+    ASSERT_NE(edPriority, nullptr);
+    QTest::keyClick(edPriority, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edPriority, QString::number(priority));
+    qtvcl::MessageBus::Send(&w, VELM_USER_LIST_UPDATED, 0, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(member->Priority, priority);
+
+    // An automatic-recordings access moved through with the keys, left for the group list.
+    w.pcGroupDetails->setCurrentWidget(w.pgVoiceRecord);
+    int agent = -1;
+    for (int r = 0; r < w.RecordingRowCount() && agent < 0; ++r)
+      if (!w.RecordingRow(r)->IsSupervisor && w.RecordingRow(r)->AccessStr() == QStringLiteral("No access")) agent = r;
+    ASSERT_GE(agent, 0);
+    TAgentAssignment* recorded = w.RecordingRow(agent);
+    auto* access = OpenCellEditor<QComboBox>(w.CallRecordingGrid, agent, 2, "cbRecordingAccess");
+    ASSERT_NE(access, nullptr);
+    ChooseEntry(access, 1);
+    ClickCell(w.GroupGrid, sales, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recorded->AccessStr(), QStringLiteral("View own"));
+
+    QTest::mouseClick(w.btApply, Qt::LeftButton);
+    ASSERT_FALSE(w.IsModified()) << LastMessage().toStdString();
+
+    // Through the test wrapper: Apply takes what the open editor holds, though Apply was off.
+    RegisterCallGroupsWrappers();
+    const int row = Find(w, QStringLiteral("SalesDesk"));
+    ASSERT_GE(row, 0);
+    ClickCell(w.GroupGrid, row, 2);
+    auto* again = OpenCellEditor<QLineEdit>(w.GroupGrid, row, 2, "edGridEdit");
+    ASSERT_NE(again, nullptr);
+    QTest::keyClick(again, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(again, QStringLiteral("SalesTeam"));
+    ASSERT_FALSE(w.btApply->isEnabled());
+    std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(&w));
+    ASSERT_NE(wrapper, nullptr);
+    TUTCRequest req;
+    req.name = "Apply";
+    wrapper->SetParams(&req);
+    EXPECT_EQ(wrapper->UTCCommand(), 0);
+    EXPECT_FALSE(w.IsModified()) << LastMessage().toStdString();
+  }
+  TfrmACDConfig second;
+  const int row = Find(second, QStringLiteral("SalesTeam"));
+  ASSERT_GE(row, 0);
+  second.SelectRow(row);
+  ASSERT_GE(second.MemberCount(), 1);
+  int own = 0;
+  for (int r = 0; r < second.RecordingRowCount(); ++r)
+    if (second.RecordingRow(r)->AccessStr() == QStringLiteral("View own")) ++own;
+  EXPECT_GE(own, 1);
+  bool found = false;
+  for (int r = 0; r < second.MemberCount(); ++r) found = found || second.MemberRow(r)->Priority == priority;
+  EXPECT_TRUE(found);
+}
+
 TEST_F(ACDConfigWindow, MembersPriorityTakesDigitsAndTheForeignStripExplainsItself) {
   TfrmACDConfig w;
   ShowActive(w);
@@ -2190,7 +2319,10 @@ TEST_F(CADConfigWindow, ListsAndFieldsAreEditedInTheirCellEditors) {
     auto* value = OpenCellEditor<VelmGrid::TUtf8Edit>(w.pvgCodes, 0, TfrmCADConfig::TAG_CODE_VALUE, "edCodeValue");
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value->Size(), 256);
-    TypeIntoCell(value, QStringLiteral("Sold"));
+    // Typed and left by a click on the list of lists: kept as Enter would keep it.
+    QTest::keyClicks(value, QStringLiteral("Sold"));
+    ClickCell(w.pvgCodeLists, 0, 0);
+    QCoreApplication::processEvents();
     EXPECT_EQ(w.ShownCodeList()->Items(0)->Code(), QStringLiteral("Sold"));
 
     w.pcCAD->setCurrentWidget(w.tsTemplates);

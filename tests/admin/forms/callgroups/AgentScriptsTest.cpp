@@ -12,6 +12,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -25,6 +31,7 @@
 #include "CallGroupsWrappers.h"
 #include "KDBMirror_Acd.h"
 #include "grid/VedavoGrid.h"
+#include "grid/VedavoGridColumns.h"
 #include "grid/VedavoGridMediator.h"
 #include "qtvcl/DialogRunner.h"
 #include "utc/UTCWrapper.h"
@@ -181,6 +188,8 @@ TEST_F(AgentScripts, EditorVersionValidationAndKeys) {
     EXPECT_EQ(w.command("AddCode"), 0);
     ASSERT_TRUE(w.tableSet("UserCode", QStringLiteral("OK1")));
     ASSERT_TRUE(w.tableSet("CodeType", QStringLiteral("no such group")));
+    EXPECT_EQ(w.tableGet("CodeType"), QString()) << "a typo is no kind";
+    ASSERT_TRUE(w.tableSet("CodeType", QStringLiteral("Success")));
     EXPECT_EQ(w.tableGet("CodeType"), QStringLiteral("Success"));
 
     // The preview: page_.html in the window's own folder, keys filled, shown without scripts.
@@ -214,6 +223,71 @@ TEST_F(AgentScripts, EditorVersionValidationAndKeys) {
   }
   EXPECT_EQ(mine->version, t->version + 1);
   EXPECT_TRUE(wc.ScriptFileUploader().TemplatesForUpload().Contains(1)) << "a new file is queued";
+}
+
+// The keys and controls a user meets: Ins and Del on the list and on the result codes, the code
+// type chosen from its list, a missing type pointed out in its own cell, the description kept to
+// 255 characters while typing and the title's label following its check box.
+TEST_F(AgentScripts, KeysListsAndLimitsOfTheWindows) {
+  {
+    TfrmAgentScripts list(nullptr, &wc, nullptr);
+    list.show();
+    QApplication::setActiveWindow(&list);
+    list.lbTemplates->setFocus();
+    list.lbTemplates->setCurrentRow(0);
+    QTest::keyClick(list.lbTemplates, Qt::Key_Delete);
+    EXPECT_EQ(list.lbTemplates->count(), 2);
+    int opened = 0;
+    qtvcl::DialogRunner::PushScript([&opened](QDialog*) {
+      ++opened;
+      return int(mrCancel);
+    });
+    QTest::keyClick(list.lbTemplates, Qt::Key_Insert);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(list.lbTemplates->count(), 2);
+  }
+  TScriptTemplate* t = wc.GetAgentScriptTemplateById(1);
+  t->open_window = false;
+  TfrmAgentScriptEdit e(nullptr, wc.ACDConfig()->templates, t, &wc, false);
+  e.resize(480, 420);
+  e.show();
+  QApplication::setActiveWindow(&e);
+  EXPECT_FALSE(e.lblTitle->isEnabled());
+  QTest::mouseClick(e.chkOpenWindow, Qt::LeftButton, {}, QPoint(6, e.chkOpenWindow->height() / 2));
+  EXPECT_TRUE(e.lblTitle->isEnabled());
+  EXPECT_TRUE(e.edTitle->isEnabled());
+  e.edDesc->setFocus();
+  QTest::keyClicks(e.edDesc, QString(300, QLatin1Char('d')));
+  EXPECT_EQ(e.edDesc->toPlainText().size(), 255);
+
+  e.pcPages->setCurrentIndex(1);
+  e.pvgResultCodes->setFocus();
+  QTest::keyClick(e.pvgResultCodes, Qt::Key_Insert);
+  QTest::keyClick(e.pvgResultCodes, Qt::Key_Insert);
+  ASSERT_EQ(e.EditedTemplate()->result_codes->Count(), 2);
+  // The type of the second code, from its list.
+  QTest::keyClick(e.pvgResultCodes, Qt::Key_Right);
+  QTest::keyClick(e.pvgResultCodes, Qt::Key_F2);
+  ASSERT_TRUE(e.cbResultCodeType->isVisible());
+  EXPECT_EQ(e.cbResultCodeType->currentIndex(), -1) << "no kind yet";
+  QTest::keyClick(e.cbResultCodeType, Qt::Key_Down);  // the first kind
+  QTest::keyClick(e.cbResultCodeType, Qt::Key_Down);  // the second
+  QTest::keyClick(e.cbResultCodeType, Qt::Key_Return);
+  const TScriptResultCode* second = e.EditedTemplate()->result_codes->GetItem(1);
+  EXPECT_EQ(int(second->result_group), 2);
+  // The first code has no type: OK points at its type cell.
+  e.EditedTemplate()->result_codes->GetItem(0)->short_name = QStringLiteral("A");
+  e.EditedTemplate()->result_codes->GetItem(1)->short_name = QStringLiteral("B");
+  e.btOK->click();
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Please, specify Code Type"));
+  EXPECT_EQ(e.pvgResultCodes->DataRow(), 0);
+  ASSERT_NE(e.pvgResultCodes->CurrentColumn(), nullptr);
+  EXPECT_EQ(e.pvgResultCodes->CurrentColumn()->Tag(), 1);
+  // Del removes the current code.
+  e.pvgResultCodes->setFocus();
+  QTest::keyClick(e.pvgResultCodes, Qt::Key_Delete);
+  ASSERT_EQ(e.EditedTemplate()->result_codes->Count(), 1);
+  EXPECT_EQ(e.EditedTemplate()->result_codes->GetItem(0)->short_name, QStringLiteral("B"));
 }
 
 TEST_F(AgentScripts, Pictures) {

@@ -198,6 +198,8 @@ TEST(WebChatReplies, ListDialogEditsACopyUntilOk) {
   Wrapped w(&dlg);
   ASSERT_TRUE(w.ok());
   EXPECT_EQ(w.get("Count"), QStringLiteral("2"));
+  // The program's help module binds a button named so to the dialog's topic.
+  EXPECT_EQ(dlg.btnHelp->text(), QStringLiteral("Help"));
   EXPECT_EQ(w.get("Entry"), QStringLiteral("Hello [ Hello, how can I help? ]"));
   EXPECT_FALSE(dlg.btnOk->isEnabled());
   EXPECT_FALSE(dlg.btUp->isEnabled());
@@ -249,6 +251,7 @@ TEST(WebChatReplies, EditorRefusesDuplicatesAndUnchangedText) {
   TWebchatAutoReplyTemplateList& list = *chat->general->auto_reply;
   TfrmWebChatAgentTemplateEdit e(nullptr, list.GetItem(1), &list);
   EXPECT_FALSE(e.btnOk->isEnabled()) << "no change yet";
+  EXPECT_EQ(e.btnHelp->text(), QStringLiteral("Help"));
   e.edName->setText(QStringLiteral("Hello "));
   EXPECT_TRUE(e.btnOk->isEnabled());
   e.setResult(mrNone);

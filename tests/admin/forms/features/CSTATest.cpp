@@ -146,6 +146,7 @@ TEST_F(CSTAAccounts, TheWindowAddsEditsAndStoresAccounts) {
   AnswerName(QStringLiteral("recorder"));
   EXPECT_EQ(q("Add")->UTCCommand(), 0);
   EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Account name already exitsts.\r\nPlease, try another one."));
+  EXPECT_EQ(SuppressedMessageCaptions().last(), w.windowTitle());
   ASSERT_EQ(w.pvgLogins->rowCount(), 2);
   EXPECT_EQ(w.CurrentIndex(), 1);
   w.edPassword->setText(QStringLiteral("pw1"));

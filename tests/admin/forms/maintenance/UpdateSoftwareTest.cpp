@@ -682,7 +682,9 @@ TEST_F(UpdateWizard, AFetchErrorStaysInItsRow) {
   ASSERT_TRUE(w->dgDownloading->item(0, 2));
   EXPECT_FALSE(w->dgDownloading->item(0, 2)->text().isEmpty());
   EXPECT_NE(w->dgDownloading->item(0, 2)->text(), QStringLiteral("finished"));
-  EXPECT_EQ(w->dgDownloading->item(0, 0)->text(), QStringLiteral("\u2716"));
+  EXPECT_EQ(w->RemoteDownload()->GetGlyphKind(0), cgkError);
+  EXPECT_TRUE(w->dgDownloading->item(0, 0)->text().isEmpty());
+  EXPECT_FALSE(w->dgDownloading->item(0, 0)->icon().isNull());
   EXPECT_TRUE(w->bBack->isEnabled());
   EXPECT_FALSE(w->bNext->isEnabled());
   w->resize(520, 360);

@@ -648,6 +648,11 @@ TEST_F(PhoneServicesWindows, AutoAttendantConflictStopsApplyOnItsRow) {
   ASSERT_FALSE(DialogRunner::Asked().isEmpty());
   EXPECT_TRUE(DialogRunner::Asked().last().startsWith(QLatin1String("Error: "))) << DialogRunner::Asked().last().toStdString();
   EXPECT_FALSE(w.lblWarningInformation->text().isEmpty());
+  // The row's conflict, the Servers page and its list lines carry their glyphs.
+  EXPECT_FALSE(w.imgWarningInformation->pixmap().isNull());
+  EXPECT_FALSE(w.pcPhoneServices->tabIcon(w.pcPhoneServices->indexOf(w.tsServers)).isNull());
+  ASSERT_GT(w.lbSSConflicts->count(), 0);
+  EXPECT_FALSE(w.lbSSConflicts->item(0)->icon().isNull());
   CentralLists().SystemServices->Velm_GetSystemServiceList();
   EXPECT_EQ(CentralLists().SystemServices->Count(), 0);
 }
@@ -677,12 +682,16 @@ TEST_F(PhoneServicesWindows, PagingGroupsAreAddedCheckedAndMerged) {
   EXPECT_TRUE(w.pnlPGConflicts->isVisibleTo(&w));
   ASSERT_GT(w.lbPGConflicts->count(), 0);
   EXPECT_EQ(w.lbPGConflicts->item(0)->text(), QStringLiteral("Empty Name"));
+  EXPECT_FALSE(w.lbPGConflicts->item(0)->icon().isNull());
+  const int pagingTab = w.pcPhoneServices->indexOf(w.tsPagingGroups);
+  EXPECT_FALSE(w.pcPhoneServices->tabIcon(pagingTab).isNull());
   setPagingCell(w, int(row), kPGName, QStringLiteral("Warehouse"));
   setPagingCell(w, int(row), kPGGroup, QStringLiteral("not a number"));
   EXPECT_EQ(int(w.PagingGroupRows()[row]->GroupNum), 1);
   setPagingCell(w, int(row), kPGGroup, QStringLiteral("7"));
   setPagingCell(w, int(row), kPGPrompt, false);
   EXPECT_FALSE(w.pnlPGConflicts->isVisibleTo(&w));
+  EXPECT_TRUE(w.pcPhoneServices->tabIcon(pagingTab).isNull());
   EXPECT_TRUE(w.btnApply->isEnabled());
   DialogRunner::PushAnswer(QMessageBox::Ok);
   ASSERT_TRUE(w.Apply()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();

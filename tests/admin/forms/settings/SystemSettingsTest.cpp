@@ -989,9 +989,18 @@ TEST_F(SystemSettingsWindow, LDAPServersAreEditedAndStored) {
   st.Response = {false, QStringLiteral("Can't contact LDAP server"), -1};
   f->SetLDAPStatuses({st});
   EXPECT_EQ(f->LDAPStatusText(0), QString());
+  EXPECT_EQ(f->LDAPStatusGlyph(0), cgkNoGlyph);
   st.Host = QStringLiteral("ldap2.example.org");
   f->SetLDAPStatuses({st});
   EXPECT_EQ(f->LDAPStatusText(0), QStringLiteral("Error [-1]: Can't contact LDAP server"));
+  // The status column shows the failure glyph, no text.
+  EXPECT_EQ(f->LDAPStatusGlyph(0), cgkError);
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(g, 0, 0), QString());
+  st.Response = {true, QString(), 0};
+  f->SetLDAPStatuses({st});
+  EXPECT_EQ(f->LDAPStatusGlyph(0), cgkSuccess);
+  st.Response = {false, QStringLiteral("Can't contact LDAP server"), -1};
+  f->SetLDAPStatuses({st});
   EXPECT_EQ(Remote(f.get()).command("Apply"), 0);
   ASSERT_TRUE(f->LastSaveSucceeded()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
   SettingsModule().RefreshAll();
