@@ -432,6 +432,9 @@ void TMainForm::CreateActions() {
     });
   }
   m_actions.value(QStringLiteral("aExit"))->setStatusTip(QStringLiteral("Exit application"));
+  QAction* sipMonitor = m_actions.value(QStringLiteral("aSIPMonitor"));
+  sipMonitor->setStatusTip(QStringLiteral("SIP Monitor"));
+  sipMonitor->setToolTip(sipMonitor->statusTip());
   m_handlers.insert(QStringLiteral("aExit"), [this] { close(); });
   // "Customer Support Server": disconnects when connected (the status then says so), else
   // offers the connection.

@@ -24,6 +24,7 @@
 #include "kdb/modules/CallRouting.h"
 #include "kdb/modules/GlobalSettings.h"
 #include "forms/autoattendant/frmScheduler.h"
+#include "grid/ErrorList.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
 #include "common/DrawTools.h"
@@ -449,6 +450,14 @@ TfrmPhoneServices::TfrmPhoneServices(QWidget* parent) : QWidget(parent) {
     al->addWidget(rb);
   }
   gp->addWidget(assignBox);
+  elConflicts = new VelmGrid::TErrorList(tsGroupPickup);
+  elConflicts->setObjectName(QStringLiteral("elConflicts"));
+  elConflicts->UseErrorLevelGlyphs();
+  elConflicts->OnGetErrors = [this](QObject*, qtvcl::StringList& lines) {
+    lines.Clear();
+    if (FPickupSettings) FPickupSettings->GetErrors(lines);
+  };
+  gp->addWidget(elConflicts);
   gp->addWidget(rbEnhancedParking);
   auto* about = new QLabel(
       QStringLiteral("Enhanced Call Parking supports additional flexibility for call parking:\n"
@@ -516,6 +525,9 @@ TfrmPhoneServices::TfrmPhoneServices(QWidget* parent) : QWidget(parent) {
   resize(620, 560);
   ApplyRights();
   LoadConfig();
+  // Sorted from the start, so that refills keep the order of the column the user sorts by.
+  pvgAutoAttendants->Sort();
+  pvgPagingGroups->Sort();
   ShowVoiceDIDs();
   ReadFormPlacement(this, false);
   qtvcl::MessageBus::RegisterWindow(this);
@@ -868,7 +880,8 @@ void TfrmPhoneServices::SetChanged(bool value) {
 }
 
 void TfrmPhoneServices::UpdateButtons() {
-  btnApply->setEnabled(FChanged && FCanEdit && !FPagingErrors && !EditingConfServers().HasAnyError());
+  const bool pickupErrors = FPickupSettings && FPickupSettings->MaxErrorLevel() == elError;
+  btnApply->setEnabled(FChanged && FCanEdit && !FPagingErrors && !pickupErrors && !EditingConfServers().HasAnyError());
   btnCloseCancel->setText(FChanged ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
   UpdateActions();
 }
@@ -950,6 +963,7 @@ void TfrmPhoneServices::PickupChanged() {
     FPickupSettings->range->low = parkSlots.low;
     FPickupSettings->range->hi = parkSlots.hi;
   }
+  elConflicts->UpdateList();
   SetChanged(FConfigChanges);
 }
 
@@ -1027,15 +1041,6 @@ bool TfrmPhoneServices::CheckBeforeApply() {
     return false;
   }
   if (!d.text.isEmpty()) VelmMessageDlg(d.text, mtWarning, mbOK, 0);
-  if (!CheckSlots()) {
-    pcPhoneServices->setCurrentWidget(tsVoiceMixer);
-    return false;
-  }
-  if (!CheckConfMainNum()) {
-    pcPhoneServices->setCurrentWidget(tsConference);
-    edMainExtension->setFocus();
-    return false;
-  }
   if (!edVMOnZero->text().isEmpty()) {
     QString error;
     if (!CheckExtension(edVMOnZero->text(), nullptr, FVelmSystemServices.get(), error)) {
@@ -1052,6 +1057,15 @@ bool TfrmPhoneServices::CheckBeforeApply() {
       VelmMessageDlg(error, mtError, mbOK, 0);
       return false;
     }
+  }
+  if (!CheckSlots()) {
+    pcPhoneServices->setCurrentWidget(tsVoiceMixer);
+    return false;
+  }
+  if (!CheckConfMainNum()) {
+    pcPhoneServices->setCurrentWidget(tsConference);
+    edMainExtension->setFocus();
+    return false;
   }
   return true;
 }
@@ -1176,6 +1190,8 @@ bool TfrmPhoneServices::DoApply() {
   }
   UpdateDeviceProfiles();
   LoadConfig();  // remembers the numbers anew
+  pvgAutoAttendants->Sort();
+  pvgPagingGroups->Sort();
   if (storeConference) NotifyAllForms(phs_form::kMsgConfServersChanged, 0, 0);
   return true;
 }
