@@ -28,6 +28,8 @@
 #include "IPC_MP4.h"
 #include "KDB_MfR2.h"
 #include "KDB_Settings.h"
+#include "KDB_SipProfiles.h"
+#include "KDB_Webchat.h"
 #include "KDB_VelmSlaves.h"
 #include "SWR.h"
 #include "WireKit.h"
@@ -589,6 +591,75 @@ TEST_F(Golden, PhoneSettingsEnumerations) {
   EXPECT_EQ(codec, CT_TOTAL);
   EXPECT_TRUE(S2E_MP_CODEC_TYPE("CT_G_729_A", &codec));
   EXPECT_EQ(V(codec), 2);
+}
+
+TEST_F(Golden, WebchatRecords) {
+  X_Webchat_TSys sys;
+  X_Webchat_TSys_Construct(&sys);
+  sys.NewState = sau_Changed;
+  sys.val_.enabled = {sau_Changed, {true}};
+  sys.val_.maxAgentLegs = {sau_Changed, {3}};
+  sys.val_.maxMsgLen.NewState = sau_Same;
+  sys.val_.maxChatLen.NewState = sau_Same;
+  EXPECT_EQ(encode(&sys, xdr_X_Webchat_TSys), words({1, 1, 1, 1, 3, 0, 0}));
+
+  // One update of Sys and no transaction.
+  Webchat_Update_Arg arg;
+  std::memset(static_cast<void*>(&arg), 0, sizeof arg);
+  arg.varID = inst_Webchat_Sys;
+  arg.Sys_val = sys;
+  Webchat_Update_ArgList list;
+  Webchat_Update_ArgList_Construct(&list);
+  list.list = {1, &arg};
+  EXPECT_EQ(encode(&list, xdr_Webchat_Update_ArgList), words({1, 0, 1, 1, 1, 1, 3, 0, 0, 0}));
+  list.list = {0, nullptr};
+
+  EXPECT_STREQ(__E2S_Webchat_Instances(static_cast<Webchat_Instances>(1)), "<Unknown:Webchat_Instances>");
+  // Nothing of the module's records is owned: freeing them leaves every byte as it was.
+  X_Webchat_TSys filled;
+  dirty(filled);
+  const X_Webchat_TSys before = filled;
+  X_Webchat_TSys_Free(&filled);
+  EXPECT_EQ(std::memcmp(&filled, &before, sizeof filled), 0);
+  Webchat_Update_Arg a2;
+  dirty(a2);
+  const Webchat_Update_Arg a2_before = a2;
+  Webchat_Update_Arg_Free(&a2);
+  EXPECT_EQ(std::memcmp(&a2, &a2_before, sizeof a2), 0);
+}
+
+TEST_F(Golden, SipProfilesRecords) {
+  // One default profile named "Default", its other fields unchanged.
+  char name[] = "Default";
+  X_SipProfiles_TSIPProfile profile;
+  std::memset(static_cast<void*>(&profile), 0, sizeof profile);
+  profile.NewState = sau_Changed;
+  profile.val_.Name = {sau_Changed, {name}};
+  X_SipProfiles_TDefaultSIPProfiles def;
+  std::memset(static_cast<void*>(&def), 0, sizeof def);
+  def.NewState = sau_Changed;
+  def.val_.list.NewState = sau_Changed;
+  def.val_.list.dynamic_array = {1, &profile};
+  EXPECT_EQ(encode(&def, xdr_X_SipProfiles_TDefaultSIPProfiles),
+            cat({words({1, 1, 1, 1, 1}), text("Default"), words({0, 0, 0})}));
+
+  // Both variables in one list: count, each variable's number and value, the transaction.
+  SipProfiles_Update_Arg args[2];
+  std::memset(static_cast<void*>(args), 0, sizeof args);
+  args[0].varID = inst_SipProfiles_def_profiles;
+  args[1].varID = inst_SipProfiles_user_profiles;
+  SipProfiles_Update_ArgList list;
+  SipProfiles_Update_ArgList_Construct(&list);
+  list.list = {2, args};
+  EXPECT_EQ(encode(&list, xdr_SipProfiles_Update_ArgList), words({2, 0, 0, 1, 0, 0}));
+  list.list = {0, nullptr};
+
+  SipProfiles_Update_Arg bad;
+  std::memset(static_cast<void*>(&bad), 0, sizeof bad);
+  bad.varID = static_cast<SipProfiles_Instances>(2);
+  std::string where;
+  EXPECT_EQ(xdr_error([&] { encode(&bad, xdr_SipProfiles_Update_Arg); }, &where), "invalid_union");
+  EXPECT_NE(where.find("SipProfiles_Update_Arg"), std::string::npos) << where;
 }
 
 }  // namespace
