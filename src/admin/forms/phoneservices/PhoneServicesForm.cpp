@@ -34,6 +34,7 @@
 #include "utc/UTCWrapper.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -1163,6 +1164,10 @@ bool TfrmPhoneServices::DoApply() {
   const bool storeServices = FVelmSystemServices->Changed() || FDeletedServices;
   const bool storeConference = IsConfServerSettingsChanged();
   try {
+    struct Hourglass {
+      Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+      ~Hourglass() { QApplication::restoreOverrideCursor(); }
+    } wait;
     TransactionDescription t = StartTransaction();
     if (storeConference) ConfServerSettingsModule().QueueForUpdate(t, {FConfMediator->Edit()});
     std::vector<TKDBObject*> routingObjects, settingsObjects;
