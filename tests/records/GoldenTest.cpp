@@ -446,6 +446,32 @@ TEST_F(Golden, MfR2Records) {
   EXPECT_EQ(V(read.evData.dynamic_array.len), 33u);
   MfR2_TR2_Kdb_State_Free(&read);
 
+  // A dialer of three states with two events each: the six events inline, each state's events
+  // after its three texts.
+  char st_name[] = "S";
+  std::vector<X_MfR2_TR2_Kdb_Event_Data> six(6);
+  for (auto& e : six) X_MfR2_TR2_Kdb_Event_Data_Construct(&e);
+  six[3].NewState = sau_Changed;
+  MfR2_TR2_Kdb_Event_Data_Construct(&six[3].val_);
+  six[3].val_.event = {sau_Changed, {ev}};
+  std::vector<X_MfR2_TR2_Kdb_State> states(3);
+  for (int i = 0; i < 3; ++i) {
+    X_MfR2_TR2_Kdb_State_Construct(&states[i]);
+    states[i].NewState = sau_Changed;
+    MfR2_TR2_Kdb_State_Construct(&states[i].val_);
+    states[i].val_.state = {sau_Changed, {st_name}};
+    states[i].val_.evData.NewState = sau_Changed;
+    states[i].val_.evData.dynamic_array = {2, &six[std::size_t(2 * i)]};
+  }
+  MfR2_TR2Dialer dialer;
+  MfR2_TR2Dialer_Construct(&dialer);
+  dialer.ptlStates.NewState = sau_Changed;
+  dialer.ptlStates.dynamic_array = {3, states.data()};
+  const Bytes state_head = cat({words({1, 1}), text("S"), words({0, 0, 1, 2})});
+  EXPECT_EQ(encode(&dialer, xdr_MfR2_TR2Dialer),
+            cat({words({0, 0, 1, 3}), state_head, words({0, 0}), state_head,
+                 words({0, 1, 1}), text("ev"), words({0, 0, 0}), state_head, words({0, 0})}));
+
   // A variable outside the module's six.
   MfR2_Update_Arg arg;
   MfR2_Update_Arg_Construct(&arg);
@@ -543,6 +569,28 @@ TEST_F(Golden, CertificateAndRaidRecords) {
   pack.CA = {ca_info, ca_body};
   EXPECT_EQ(encode(&pack, IPC_SC::xdr_t_certificate_pack),
             cat({words({4, 1}), text("i"), text(""), text(""), text("b")}));
+
+  // A request with a two-letter country and no hosts: the counted code, four counted texts and the
+  // count 0; a received code of three letters is refused.
+  IPC_SC::t_certificate_req_content req;
+  IPC_SC::t_certificate_req_content_Construct(&req);
+  std::memcpy(req.Country_Code, "US", 3);
+  char st[] = "CA", loc[] = "", org[] = "Velm", unit[] = "";
+  req.State_Province = st;
+  req.Locality = loc;
+  req.Organization = org;
+  req.Organization_Unit = unit;
+  const Bytes coded_req =
+      cat({text("US"), text("CA"), text(""), text("Velm"), text(""), words({0})});
+  EXPECT_EQ(encode(&req, IPC_SC::xdr_t_certificate_req_content), coded_req);
+  IPC_SC::t_certificate_req_content three;
+  std::memset(static_cast<void*>(&three), 0, sizeof three);
+  EXPECT_NE(xdr_error([&] {
+              decode(cat({text("USA"), text(""), text(""), text(""), text(""), words({0})}), &three,
+                     IPC_SC::xdr_t_certificate_req_content);
+            }),
+            "");
+  IPC_SC::t_certificate_req_content_Free(&three);
 
   // Two slots: busy, state, the four words of the syncing, the count, then each slot's two words
   // and five texts.
