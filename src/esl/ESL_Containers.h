@@ -171,9 +171,12 @@ class ESL_Owned_Pointer_Vector : public ESL_Pointer_Vector {
     ESL_Pointer_Vector::clear();
   }
 
+  // An item the vector does not hold is reported and left alone.
   ESL_UINT32 remove(T* item) {
+    bool held = false;
+    for (ESL_UINT32 i = 0; i < size() && !held; ++i) held = data()[i] == item;
     const ESL_UINT32 idx = ESL_Pointer_Vector::remove(item);
-    if (owns_) delete item;
+    if (owns_ && held) delete item;
     return idx;
   }
 

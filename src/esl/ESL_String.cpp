@@ -493,14 +493,14 @@ void ESL_String::keep_tail(std::size_t n) {
 void ESL_String::make_lower() {
   if (empty()) return;
   make_unique();
-  for (char* p = data_->text_; *p; ++p)
+  for (char *p = data_->text_, *end = p + data_->length_; p != end; ++p)
     if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
 }
 
 void ESL_String::make_upper() {
   if (empty()) return;
   make_unique();
-  for (char* p = data_->text_; *p; ++p)
+  for (char *p = data_->text_, *end = p + data_->length_; p != end; ++p)
     if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
 }
 

@@ -156,7 +156,8 @@ Sim_Monitor::Sim_Monitor(const std::string& path, Sim_Model* model)
 Sim_Monitor::~Sim_Monitor() { registry().remove(model_, this); }
 
 void Sim_Monitor::set_monitor(const std::string& short_name, const std::string& description,
-                              const std::string& unit, const std::vector<std::string>& sensors) {
+                              const std::string& unit, const std::vector<std::string>& sensors, bool available,
+                              bool debug) {
   std::lock_guard<std::mutex> g(objects_->lock());
   objects_->transaction([&] {
     IPC_SysMon_Stat::t_monitor_info_list_item item{};
@@ -167,7 +168,8 @@ void Sim_Monitor::set_monitor(const std::string& short_name, const std::string& 
     item.info.column_name = const_cast<char*>("Sensor");
     item.info.function = ST_AVERAGE;
     item.info.graphic_type = GT_GRAPH;
-    item.info.is_available = true;
+    item.info.is_available = available;
+    item.info.is_debug = debug;
     // A definition given again counts as changed: its version rises.
     Sim_Owned<IPC_SysMon_Stat::t_monitor_info_list_item> before(IPC_SysMon_Stat::xdr_t_monitor_info_list_item);
     item.info.version = objects_->get_record(kMonitors, short_name, IPC_SysMon_Stat::xdr_t_monitor_info_list_item,

@@ -22,9 +22,10 @@ class Sim_Monitor {
   Sim_Monitor(const Sim_Monitor&) = delete;
   Sim_Monitor& operator=(const Sim_Monitor&) = delete;
 
-  // Adds or replaces a monitor with its sensors (their values are kept for sensors it keeps).
+  // Adds or replaces a monitor with its sensors (their values are kept for sensors it keeps). The
+  // system also lists monitors it cannot serve now (not available) and debug monitors.
   void set_monitor(const std::string& short_name, const std::string& description, const std::string& unit,
-                   const std::vector<std::string>& sensors);
+                   const std::vector<std::string>& sensors, bool available = true, bool debug = false);
   // One value every 10 seconds from `start` (UTC seconds); replaces what the sensor held.
   void set_values(const std::string& monitor, const std::string& sensor, std::uint32_t start,
                   const std::vector<double>& values);

@@ -21,6 +21,12 @@
 #include "sim/Sim_Objects.h"
 #include "xrpc/XRPC_Error.h"
 
+using IPC_DBMgrLDAP::auth_connect_status;
+using IPC_DBMgrLDAP::channel_encryption;
+using IPC_DBMgrLDAP::config_test_req;
+using IPC_DBMgrLDAP::connect_descr;
+using IPC_DBMgrLDAP::connect_status;
+
 namespace {
 
 Sim_Model_Registry<Sim_Queries>& registry() {

@@ -132,8 +132,8 @@ class Sim_Queries {
   bool emergency();
   void clients(IPC_AUI2CG::t_active_client_list* out);
   void archive_status(IPC_DA_External::t_da_status* out);
-  void ldap_verify(config_test_req* req, connect_status* out);
-  void ldap_status(auth_connect_status* out);
+  void ldap_verify(IPC_DBMgrLDAP::config_test_req* req, IPC_DBMgrLDAP::connect_status* out);
+  void ldap_status(IPC_DBMgrLDAP::auth_connect_status* out);
   void campaign_info(oc_campaigninfo_request* req, oc_campaigninfo_response* out);
   OC_CommandResultCode campaign_command(oc_changestate_request* req, int command);
   bool logger_switch(bool script, bool on);

@@ -96,9 +96,12 @@ void Admin_Log_File::write(std::uint32_t id, std::uint32_t seconds, std::uint32_
   char when[256] = "";
   if (::localtime_r(&t, &tm)) std::strftime(when, sizeof when, "%b %d %H:%M:%S", &tm);
   int ms = int(micros / 1000);
-  if (first || !stream_) {
+  if (first || !stream_ || !started_) {
     if (!stream_) open();
-    if (first) std::fprintf(stream_, "%s:%04d - Admin UI started\n", when, ms);
+    // The start line goes before the first message the file takes, also when opening it failed
+    // for the application's first message.
+    if (!started_) std::fprintf(stream_, "%s:%04d - Admin UI started\n", when, ms);
+    started_ = true;
   } else if (id != last_id_ + 1) {
     std::fprintf(stream_, "Invalid id %ld; %ld was expected\n", long(id), long(last_id_ + 1u));
   }

@@ -47,6 +47,7 @@ class Admin_Log_File {
   std::uint64_t size_limit_;
   std::size_t kept_rotations_;
   std::uint32_t last_id_ = 0;
+  bool started_ = false;  // the start line is written
 };
 
 // Decodes debug datagrams and writes each into its application's file.

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -158,6 +159,7 @@ bool ClientUpdateConnection::RunUpdate(IUI_File_Info* file, IUI_UI_Info* ui,
   if (folder.empty()) {
     code = UPDATE_FILE_ERROR;
   } else {
+    Update_Folder_Cleanup cleanup{folder};
     std::string path;
     if (ClientUpdateConnectionEx(path, folder, ui->GetAppName(), "win32", ADLL_Get_Version(),
                                  address_, UPDATE_SERVICE_APP) == 0) {
@@ -165,6 +167,7 @@ bool ClientUpdateConnection::RunUpdate(IUI_File_Info* file, IUI_UI_Info* ui,
     } else {
       code = DownloadAndRun(file, false, window, ui, folder);
     }
+    cleanup.keep = code == UPDATE_SETUP_STARTED;
   }
   return ReportResult(code, ui);
 }
@@ -173,12 +176,15 @@ std::int32_t ClientUpdateConnection::DownloadAndRun(IUI_File_Info* file, bool wa
                                                     const ADM_ProgressWindow* window,
                                                     IUI_UI_Info* ui, const std::string& folder) {
   std::string dir = folder.empty() ? GetTempDir() : folder;
+  // A folder made here is this call's own.
+  Update_Folder_Cleanup cleanup{folder.empty() ? dir : std::string()};
   std::string local = bare_file_name(file->GetLocalFileName() ? file->GetLocalFileName() : "");
   if (dir.empty() || local.empty() || dir.size() + local.size() >= PATH_MAX)
     return UPDATE_FILE_ERROR;
   std::string path = dir + local;
   std::int32_t code = DownloadFile(file->GetServerFileName(), path, window);
   if (code == UPDATE_DOWNLOADED) code = StartSetup(path, wait, ui);
+  cleanup.keep = code == UPDATE_SETUP_STARTED;
   return code;
 }
 
@@ -188,7 +194,7 @@ std::int32_t ClientUpdateConnection::DownloadFile(const char* server_name,
   static const char* const iid = "{59123B91-5758-476d-9F9B-53A16AD74062}";
   bool supported = false;
   try {
-    IPC_UI_Update::IIFVersion_client_stub version(client_.get());
+    IPC_UI_Update::IFVersion_client_stub version(client_.get());
     XRPC_Holder<IPC_UI_Update::t_interface_ver, IPC_UI_Update::xdr_t_interface_ver> ver;
     version.GetVersion(ver.get());
     ESL_debug_print("Interface: version %s %s\n", ver->ver ? ver->ver : "",
@@ -226,7 +232,7 @@ std::int32_t ClientUpdateConnection::ReadFileByBlocks(const char* server_name,
                                                       const ADM_ProgressWindow* window) {
   using namespace IPC_UI_Update;
   try {
-    IFileRW_client_stub blocks(client_.get());
+    IFileBlocks_client_stub blocks(client_.get());
     Local_File local;
     local.f = std::fopen(local_path.c_str(), "wb");
     if (!local.f) throw FM_Exception("unable to open file %s", local_path);
@@ -293,9 +299,14 @@ bool CheckForSoftwareUpdate(const t_ip_address& address, IUI_File_Info* file, IU
 
 std::int32_t RunSetup(const std::string& path, bool wait) {
   struct stat st{};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::stat(path.c_str(), &st) != 0) {
     ESL_debug_print("File %s doesn't exist.\n", path.c_str());
     return UPDATE_FILE_ERROR;
+  }
+  // A folder (a descriptor that named nothing to run) exists but cannot be started.
+  if (!S_ISREG(st.st_mode)) {
+    ESL_debug_print("CreateProcess error %d\n", S_ISDIR(st.st_mode) ? EISDIR : ENOEXEC);
+    return UPDATE_RUN_SETUP_ERROR;
   }
   if (st.st_size == 0) {
     ESL_debug_print("CreateProcess error %d\n", ENOEXEC);
@@ -343,9 +354,14 @@ std::string file_sha256(const std::string& path) {
 
 std::int32_t StartSetup(const std::string& path, bool wait, IUI_UI_Info* ui) {
   struct stat st{};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::stat(path.c_str(), &st) != 0) {
     ESL_debug_print("File %s doesn't exist.\n", path.c_str());
     return UPDATE_FILE_ERROR;
+  }
+  // A folder (a descriptor that named nothing to run) exists but cannot be started.
+  if (!S_ISREG(st.st_mode)) {
+    ESL_debug_print("CreateProcess error %d\n", S_ISDIR(st.st_mode) ? EISDIR : ENOEXEC);
+    return UPDATE_RUN_SETUP_ERROR;
   }
   std::string digest = file_sha256(path);
   if (digest.empty()) return UPDATE_FILE_ERROR;
@@ -372,6 +388,12 @@ bool CanWriteTempDir() {
   ::close(fd);
   ::unlink(name.c_str());
   return true;
+}
+
+Update_Folder_Cleanup::~Update_Folder_Cleanup() {
+  if (keep || folder.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
 }
 
 std::string GetTempDir() {

@@ -134,3 +134,9 @@ std::string temp_root();
 bool CanWriteTempDir();
 // A new private (0700) folder under temp_root(), with a trailing '/'; empty on failure.
 std::string GetTempDir();
+// Removes an update's folder with what was downloaded into it unless a setup was started from it.
+struct Update_Folder_Cleanup {
+  std::string folder;
+  bool keep = false;
+  ~Update_Folder_Cleanup();
+};

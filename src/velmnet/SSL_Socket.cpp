@@ -159,15 +159,47 @@ const char* handshake_text(int t) {
   }
 }
 
-void ssl_msg_callback(int write_p, int version, int content_type, const void* buf, size_t len,
-                      SSL*, void*) {
-  if (!velmn_dbg_ssl().enabled(2)) return;
+const char* ssl2_error_text(const unsigned char* p, size_t len) {
+  if (len < 3) return " ???";
+  switch ((p[1] << 8) | p[2]) {
+    case 1: return " NO-CIPHER-ERROR";
+    case 2: return " NO-CERTIFICATE-ERROR";
+    case 4: return " BAD-CERTIFICATE-ERROR";
+    case 6: return " UNSUPPORTED-CERTIFICATE-TYPE-ERROR";
+    default: return " ???";
+  }
+}
+
+const char* ssl2_message_text(int t) {
+  switch (t) {
+    case 0: return ", ERROR:";
+    case 1: return ", CLIENT-HELLO";
+    case 2: return ", CLIENT-MASTER-KEY";
+    case 3: return ", CLIENT-FINISHED";
+    case 4: return ", SERVER-HELLO";
+    case 5: return ", SERVER-VERIFY";
+    case 6: return ", SERVER-FINISHED";
+    case 7: return ", REQUEST-CERTIFICATE";
+    case 8: return ", CLIENT-CERTIFICATE";
+    default: return "???";
+  }
+}
+
+}  // namespace
+
+std::string ssl_msg_text(int write_p, int version, int content_type, const void* buf, size_t len) {
   const unsigned char* p = static_cast<const unsigned char*>(buf);
-  const char* ver = version == 0x300 ? "SSL 3.0 " : version == 0x301 ? "TLS 1.0 " : "???";
+  const char* ver = version == 2       ? "SSL 2.0"
+                    : version == 0x300 ? "SSL 3.0 "
+                    : version == 0x301 ? "TLS 1.0 "
+                                       : "???";
   const char* type = "";
   const char* d1 = "";
   const char* d2 = "";
-  if (version == 0x300 || version == 0x301) {
+  if (version == 2) {
+    d1 = len > 0 ? ssl2_message_text(p[0]) : "???";
+    if (len > 0 && p[0] == 0) d2 = ssl2_error_text(p, len);
+  } else if (version == 0x300 || version == 0x301) {
     if (content_type == 20) {
       type = "ChangeCipherSpec";
     } else if (content_type == 21) {
@@ -183,8 +215,18 @@ void ssl_msg_callback(int write_p, int version, int content_type, const void* bu
       d1 = len > 0 ? handshake_text(p[0]) : "???";
     }
   }
-  velmn_dbg_ssl().print(2, "%s %s%s [length %04lx]%s%s\n", write_p ? ">>>" : "<<<", ver, type,
-                        static_cast<unsigned long>(len), d1, d2);
+  char line[160];
+  std::snprintf(line, sizeof line, "%s %s%s [length %04lx]%s%s\n", write_p ? ">>>" : "<<<", ver, type,
+                static_cast<unsigned long>(len), d1, d2);
+  return line;
+}
+
+namespace {
+
+void ssl_msg_callback(int write_p, int version, int content_type, const void* buf, size_t len,
+                      SSL*, void*) {
+  if (!velmn_dbg_ssl().enabled(2)) return;
+  velmn_dbg_ssl().print(2, "%s", ssl_msg_text(write_p, version, content_type, buf, len).c_str());
 }
 
 int no_passphrase_callback(char*, int, int, void*) {
@@ -358,6 +400,12 @@ bool unexpected_eof(unsigned long e) {
   return ERR_GET_LIB(e) == ERR_LIB_SSL && ERR_GET_REASON(e) == SSL_R_UNEXPECTED_EOF_WHILE_READING;
 }
 int negated_errno_result(int e) { return retryable(e) ? -11 : -(e ? e : 10057); }
+// A failed call with an error in the queue answers minus that error: a system error's number, or
+// the library's code kept positive, so that the result stays negative.
+int queued_error_result(unsigned long e) {
+  const int code = ERR_SYSTEM_ERROR(e) ? ERR_GET_REASON(e) : static_cast<int>(e & 0x7FFFFFFFul);
+  return negated_errno_result(code);
+}
 }  // namespace
 
 int SSL_Socket::read(void* buffer, std::uint32_t size) {
@@ -404,7 +452,7 @@ int SSL_Socket::read(void* buffer, std::uint32_t size) {
                     velmn_error_name(saved_errno));
         return r;
       }
-      return -10057;
+      return queued_error_result(e);
     }
     case SSL_ERROR_SSL: {
       if (retryable(saved_errno)) return -11;
@@ -496,7 +544,7 @@ int SSL_Socket::write(const void* buffer, std::uint32_t size) {
         if (saved_errno == EPIPE || saved_errno == ECONNRESET) return -10057;
         return rr;
       }
-      return -10057;
+      return queued_error_result(e);
     }
     case SSL_ERROR_SSL:
       if (retryable(saved_errno)) return -11;

@@ -6,6 +6,7 @@
 // level 0, the anonymous cipher the peer speaks) applies to nothing else in the process.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -24,6 +25,8 @@ SSL_CTX* ssl_socket_init();
 int ssl_socket_fini();
 // The shared context or null.
 SSL_CTX* ssl_socket_ctx();
+// The debug line the TLS message callback writes for one protocol message (sent or received).
+std::string ssl_msg_text(int write_p, int version, int content_type, const void* buf, std::size_t len);
 
 class SSL_Socket {
  public:

@@ -253,4 +253,13 @@ std::uint32_t mem_chunk_list::read(void* buffer, std::uint32_t count) {
   return take(static_cast<unsigned char*>(buffer), count);
 }
 
+void mem_chunk_list::read_all(std::string& out) {
+  while (!empty()) {
+    char block[4096];
+    const std::uint32_t n = read(block, sizeof block);
+    if (n == 0) break;
+    out.append(block, n);
+  }
+}
+
 std::uint32_t mem_chunk_list::consume(std::uint32_t count) { return take(nullptr, count); }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <mutex>
 
 class mem_chunk_list;
@@ -99,6 +100,8 @@ class mem_chunk_list {
   // Copies up to count bytes from the front without removing them; returns the bytes copied.
   std::uint32_t peek(void* buffer, std::uint32_t count) const;
   std::uint32_t read(void* buffer, std::uint32_t count);
+  // Moves every byte held to the end of out.
+  void read_all(std::string& out);
   std::uint32_t consume(std::uint32_t count);
 
   std::uint32_t size() const { return size_; }

@@ -161,14 +161,7 @@ void VelmN_mem_local::unlink(std::uint32_t) {
   MLOG(3, "M.%d, unlink\n", VelmN_handle::id());
   {
     Lock l(lock_);
-    if (VelmN_ctx* ctx = channel_ctx_) {
-      while (!ctx->down.empty()) {
-        char block[4096];
-        const std::uint32_t n = ctx->down.read(block, sizeof block);
-        if (n == 0) break;
-        leftover_.append(block, n);
-      }
-    }
+    if (VelmN_ctx* ctx = channel_ctx_) ctx->down.read_all(leftover_);
     channel_ctx_ = nullptr;
     notify(4, true);
   }

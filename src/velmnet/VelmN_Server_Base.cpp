@@ -1,5 +1,7 @@
 #include "velmnet/VelmN_Server_Base.h"
 
+#include "esl/ESL_Ini.h"
+
 #include <arpa/inet.h>
 #include <sys/ioctl.h>
 #include <netinet/in.h>
@@ -81,31 +83,15 @@ void read_time_quantum() {
   std::string exe = velm::platform::executable_path();
   auto slash = exe.rfind('/');
   std::string path = (slash == std::string::npos ? std::string() : exe.substr(0, slash + 1)) + "config.ini";
-  std::ifstream in(path);
-  if (!in) return;
-  std::string line;
-  bool in_net = false;
-  auto trim = [](std::string s) {
-    auto b = s.find_first_not_of(" \t\r\n");
-    auto e = s.find_last_not_of(" \t\r\n");
-    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-  };
-  while (std::getline(in, line)) {
-    std::string t = trim(line);
-    if (t.empty() || t[0] == ';') continue;
-    if (t[0] == '[') {
-      auto e = t.find(']');
-      std::string sec = trim(t.substr(1, e == std::string::npos ? std::string::npos : e - 1));
-      in_net = strcasecmp(sec.c_str(), "Net") == 0;
-      continue;
-    }
-    if (!in_net) continue;
-    auto eq = t.find('=');
-    if (eq == std::string::npos) continue;
-    if (strcasecmp(trim(t.substr(0, eq)).c_str(), "VelmNTimeQuantum") != 0) continue;
-    std::string v = trim(t.substr(eq + 1));
+  try {
+    ESL_Ini_File ini(path.c_str(), 2);
+    ESL_Ini_Section* net = ini.find_section("Net");
+    if (!net) return;
+    ESL_String v = ESL_ini_get_value(net->entries, "VelmNTimeQuantum");
+    v.trim();
     if (!v.empty()) time_quantum.store(std::atoi(v.c_str()));
-    return;
+  } catch (const ESL_Exception& e) {
+    SLOG(0, "config.ini: %s\n", e.what());
   }
 }
 }  // namespace

@@ -74,6 +74,14 @@ int VelmN_tcp_local::handle_connect() {
 
 int VelmN_tcp_local::handle_input(std::uint32_t*, int) {
   LLOG(4, "LC.%d handle_input()\n", id());
+  if (draining_) {
+    // The channel is gone: what the program still sends has nowhere to go.
+    unsigned char scrap[4096];
+    int n;
+    while ((n = read_socket(scrap, sizeof scrap)) > 0) {
+    }
+    return n < 0 ? n : 1;
+  }
   if (state_ == bound && !channel_ctx_) return -10057;
   int r = 0;
   if (in_fill_ < VELMN_TCP_LOCAL_BUFFER) {
@@ -172,6 +180,7 @@ int VelmN_tcp_local::deliver(std::uint32_t channel, const void* data, std::uint3
 
 int VelmN_tcp_local::handle_output(std::uint32_t*, int quantum) {
   LLOG(4, "L.%d, handle_output()\n", id());
+  if (draining_) return write_tail();
   std::uint32_t t0 = velmn_now();
   if (state_ != bound) return 0;
   VelmN_ctx* ctx = channel_ctx_;
@@ -243,8 +252,32 @@ void VelmN_tcp_local::hold_input() {
 
 void VelmN_tcp_local::unlink(std::uint32_t channel) {
   LLOG(2, "L.%d, unlink, channel %d\n", id(), int(channel));
+  // What the channel delivered before it closed still goes to the program.
+  if (VelmN_ctx* ctx = channel_ctx_) ctx->down.read_all(tail_);
   channel_ctx_ = nullptr;
+  if (tail_.empty()) {
+    conn_->shutdown();
+    return;
+  }
+  draining_ = true;
+  want_output();
+}
+
+int VelmN_tcp_local::write_tail() {
+  while (!tail_.empty()) {
+    const ssize_t n = ::send(fd_, tail_.data(), tail_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n < 0) {
+      const std::uint32_t code = ws_last_error();
+      if (code != WSAEWOULDBLOCK && code != WSAEINTR) return -static_cast<int>(code);
+      want_output();
+      return 0;
+    }
+    tail_.erase(0, static_cast<std::size_t>(n));
+  }
+  LLOG(3, "L.%d, tail written\n", id());
+  draining_ = false;
   conn_->shutdown();
+  return 0;
 }
 
 void VelmN_tcp_local::close() {

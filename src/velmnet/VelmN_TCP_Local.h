@@ -57,8 +57,14 @@ class VelmN_tcp_local : public VelmN_local, public VelmN_socket_handle {
   void move_local_window(std::uint32_t n);
   void want_output();
 
+  // Writes what the closed channel left queued; shuts the socket once all of it is written.
+  int write_tail();
+
   State state_;
   std::unique_ptr<WS_TCP> conn_;
+  // Bytes the channel had queued for the socket when it closed: written before the socket shuts.
+  std::string tail_;
+  bool draining_ = false;
   unsigned char in_buf_[VELMN_TCP_LOCAL_BUFFER];
   std::uint32_t in_fill_ = 0;
   std::uint32_t consumed_ = 0;

@@ -114,6 +114,22 @@ TEST_F(ContainersTest, OwnedPointerVectorDeletesWhatItOwns) {
   EXPECT_EQ(Tracked::alive, 1);
 }
 
+TEST_F(ContainersTest, OwnedPointerVectorRemoveOfAStrangerChangesNothing) {
+  expect_reports_ = true;
+  Tracked::alive = 0;
+  Tracked stranger(9);
+  {
+    ESL_Owned_Pointer_Vector<Tracked> v(4, true);
+    v.push_back(new Tracked(1));
+    EXPECT_EQ(v.remove(&stranger), 0u);
+    EXPECT_TRUE(asserts_.saw("0"));
+    EXPECT_EQ(Tracked::alive, 2);  // neither the stranger nor the held item was deleted
+    ASSERT_NE(v[0], nullptr);
+    EXPECT_EQ(static_cast<Tracked*>(v[0])->v, 1);
+  }
+  EXPECT_EQ(Tracked::alive, 1);
+}
+
 TEST_F(ContainersTest, ValueVectorRelocatesOnGrowthAndErases) {
   Tracked::alive = 0;
   {

@@ -190,6 +190,12 @@ TEST_F(StringTest, CaseConversionAndComparison) {
   a.make_upper();
   EXPECT_STREQ(a.c_str(), "MIXED 1\xC4");
   EXPECT_TRUE(b == "mixed 1\xC4");
+  // The whole length is converted, past an embedded zero byte too.
+  ESL_String z("Ab\0Cd", 5, 5);
+  z.make_lower();
+  EXPECT_EQ(std::string(z.c_str(), z.length()), std::string("ab\0cd", 5));
+  z.make_upper();
+  EXPECT_EQ(std::string(z.c_str(), z.length()), std::string("AB\0CD", 5));
   // Only the sign of a comparison is defined (bytes compare unsigned; null counts as "").
   struct Order {
     const char* a;

@@ -20,6 +20,7 @@
 #include "IPC_SystemTypes.h"
 #include "IPC_TGCallID.h"
 #include "IPC_Transaction.h"
+#include "AssertReports.h"
 #include "xrpc/XRPC_Memory_Stream.h"
 
 namespace {
@@ -423,6 +424,16 @@ TEST(Printers, ReportFieldsHideSecretsAndUnknownArms) {
   X_intUnion x{static_cast<StateAfterUpdate>(2), {1}};
   xprint_X_intUnion(&u, "f", &x);
   EXPECT_EQ(V(u.log), "<17:f:X_intUnion NewState=<Unknown:StateAfterUpdate>>19");
+}
+
+// A null record given to a constructor is reported as the record runtime's check and nothing is
+// constructed.
+TEST(Foundation, ConstructOfNullIsReportedAtXrpcLine91) {
+  Assert_Reports r;
+  VELMUID_Construct(nullptr);
+  ASSERT_EQ(r.reports.size(), 1u);
+  EXPECT_EQ(r.reports[0].rfind("Assertion failed:\nfile 'XRPC.h'\nline 91\nCondition: 'p'", 0), 0u)
+      << r.reports[0];
 }
 
 }  // namespace

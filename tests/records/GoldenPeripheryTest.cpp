@@ -13,6 +13,7 @@
 #include "IPC_Countries.h"
 #include "IPC_DA_External.h"
 #include "IPC_DA_Types.h"
+#include "IPC_DBMgrLDAP_Types.h"
 #include "IPC_EMPSAdmin.h"
 #include "IPC_EMPSAdminListener.h"
 #include "IPC_EMPS_Types.h"
@@ -338,6 +339,45 @@ TEST_F(Golden, GatewayTextBounds) {
   bc.local = t_ip_endpoint(0x7F000001u, 1);
   bc.peer = t_ip_endpoint(0x7F000002u, 2);
   EXPECT_EQ(encode(&bc, IPC_EMPSAdmin::xdr_TBackConnection), words({4, 0x7F000001u, 1, 4, 0x7F000002u, 2}));
+}
+
+// ---- directory (LDAP) connection test ---------------------------------------------------------
+
+TEST_F(Golden, DirectoryConnectionRecords) {
+  using namespace IPC_DBMgrLDAP;
+  config_test_req req;
+  config_test_req_Construct(&req);
+  expect_text_bound(req, offsetof(config_test_req, account_name), 1024, xdr_config_test_req);
+  expect_text_bound(req, offsetof(config_test_req, account_passwd), 256, xdr_config_test_req);
+  config_test_req_Free(&req);
+
+  // A constructed answer codes its error text as an empty text.
+  Login_rsp rsp;
+  dirty(rsp);
+  Login_rsp_Construct(&rsp);
+  rsp.complete = true;
+  rsp.success = false;
+  rsp.ldap_error_code = 49;
+  EXPECT_EQ(encode(&rsp, xdr_Login_rsp), words({1, 0, 49, 0}));
+
+  // Two servers and one status: the two counts are independent.
+  const Bytes two_one = cat({words({2}), text("a"), words({389, 0, 5}), text("b"), words({636, 1, 7}),
+                             words({1, 1, 0}), text("")});
+  auth_connect_status st;
+  auth_connect_status_Construct(&st);
+  ASSERT_EQ(xdr_error([&] { decode(two_one, &st, xdr_auth_connect_status); }), "");
+  ASSERT_EQ(V(st.srv.len), 2u);
+  EXPECT_EQ(V(st.status.len), 1u);
+  EXPECT_STREQ(st.srv.val[1].host, "b");
+  EXPECT_EQ(V(st.srv.val[1].encryption), CE_SSL);
+  auth_connect_status_Free(&st);
+
+  EXPECT_STREQ(__E2S_channel_encryption(static_cast<channel_encryption>(2)), "CE_StartTLS");
+  EXPECT_STREQ(__E2S_channel_encryption(static_cast<channel_encryption>(3)), "<Unknown:channel_encryption>");
+  channel_encryption e = CE_None;
+  EXPECT_TRUE(S2E_channel_encryption("CE_StartTLS", &e));
+  EXPECT_EQ(e, CE_StartTLS);
+  EXPECT_FALSE(S2E_channel_encryption("ce_ssl", &e));
 }
 
 // ---- IP switch --------------------------------------------------------------------------------

@@ -19,9 +19,18 @@
 #include "IPC_IpDefaults.h"
 #include "IPC_Monitor_Types.h"
 #include "IPC_PwdChange.h"
+#include "IPC_SC_Cluster.h"
+#include "IPC_SC_Security.h"
 #include "IPC_SC_Time.h"
+#include "IPC_SysMon_Stat.h"
 #include "IPC_SIP2UI_DbgLog.h"
 #include "IPC_VelmUser_Types.h"
+#include "IPC_MP4.h"
+#include "KDB_MfR2.h"
+#include "KDB_Settings.h"
+#include "KDB_SipProfiles.h"
+#include "KDB_Webchat.h"
+#include "KDB_VelmSlaves.h"
 #include "SWR.h"
 #include "WireKit.h"
 #include "esl/ESL_Object_Manager.h"
@@ -348,6 +357,357 @@ TEST_F(Golden, SoftwareRouterRecords) {
   EXPECT_EQ(V(p.dpd_delay), 10);
   EXPECT_EQ(V(p.p1_mode), SWR::P1M_UNDEFINED);
   SWR::IKEPeer_Free(&p);
+}
+
+
+// ---- configuration records: the words written from the records' layouts --------------------
+
+// A slave whose local settings are left unchanged codes them as one 0 word.
+TEST_F(Golden, VelmSlavesRecords) {
+  VelmSlaves_TVelmSlave slave;
+  VelmSlaves_TVelmSlave_Construct(&slave);
+  slave.slave_id = {sau_Changed, {7}};
+  char name[] = "ab";
+  slave.name.NewState = sau_Changed;
+  slave.name.val_ = name;
+  slave.location_id = {sau_Changed, {3}};
+  slave.disconnect_timeout = {sau_Changed, {30}};
+  EXPECT_EQ(encode(&slave, xdr_VelmSlaves_TVelmSlave),
+            cat({words({1, 7, 1}), text("ab"), words({1, 3, 1, 30, 0})}));
+
+  // The bool of a slave's configuration: one byte in memory, one word on the wire.
+  static_assert(sizeof(X_boolUnion::val_) == 1);
+  VelmSlaves_TSlaveConfig config;
+  VelmSlaves_TSlaveConfig_Construct(&config);
+  EXPECT_EQ(encode(&config, xdr_VelmSlaves_TSlaveConfig), words({0, 0, 0, 0}));
+  config.is_slave.NewState = sau_Changed;
+  config.is_slave.val_ = true;
+  EXPECT_EQ(encode(&config, xdr_VelmSlaves_TSlaveConfig), words({1, 1, 0, 0, 0}));
+
+  VelmSlaves_Update_Arg arg;
+  VelmSlaves_Update_Arg_Construct(&arg);
+  arg.varID = static_cast<VelmSlaves_Instances>(2);
+  std::string where;
+  EXPECT_EQ(xdr_error([&] { encode(&arg, xdr_VelmSlaves_Update_Arg); }, &where), "invalid_union");
+  EXPECT_NE(where.find("VelmSlaves_Update_Arg"), std::string::npos) << where;
+  EXPECT_EQ(xdr_error([&] {
+              VelmSlaves_Update_Arg back{};
+              decode(words({2}), &back, xdr_VelmSlaves_Update_Arg);
+            }, &where), "invalid_union");
+}
+
+TEST_F(Golden, MfR2Records) {
+  // An event whose true action is unchanged: its two texts, a 0 word, then the false action.
+  MfR2_TR2_Kdb_Event_Data event;
+  MfR2_TR2_Kdb_Event_Data_Construct(&event);
+  char ev[] = "ev", one[] = "1";
+  event.event = {sau_Changed, {ev}};
+  event.falseAction.NewState = sau_Changed;
+  MfR2_TR2_Kdb_Event_Action_Construct(&event.falseAction.val_);
+  event.falseAction.val_.tone2Send = {sau_Changed, {one}};
+  const Bytes coded = cat({words({1}), text("ev"), words({0, 0, 1, 1}), text("1"), words({0, 0, 0, 0, 0, 0, 0})});
+  EXPECT_EQ(encode(&event, xdr_MfR2_TR2_Kdb_Event_Data), coded);
+  // Decoding leaves the unchanged true action as it was.
+  MfR2_TR2_Kdb_Event_Data back;
+  std::memset(static_cast<void*>(&back), 0, sizeof back);
+  back.trueAction.val_.cause.NewState = sau_Changed;  // not a value the wire carries
+  decode(coded, &back, xdr_MfR2_TR2_Kdb_Event_Data);
+  EXPECT_EQ(V(back.trueAction.NewState), sau_Same);
+  EXPECT_EQ(V(back.trueAction.val_.cause.NewState), sau_Changed);
+  EXPECT_STREQ(back.event.val_, "ev");
+  EXPECT_STREQ(back.falseAction.val_.tone2Send.val_, "1");
+  back.trueAction.val_.cause.NewState = sau_Same;
+  MfR2_TR2_Kdb_Event_Data_Free(&back);
+
+  // A profile's four bools take a whole word each.
+  MfR2_TR2Profile profile;
+  MfR2_TR2Profile_Construct(&profile);
+  profile.txSendClgNum.NewState = sau_Changed;
+  profile.txSendClgNum.val_ = true;
+  profile.rxGetCat.NewState = sau_Changed;
+  profile.rxGetCat.val_ = false;
+  profile.rxBlockCollect.NewState = sau_Changed;
+  profile.rxBlockCollect.val_ = true;
+  EXPECT_EQ(encode(&profile, xdr_MfR2_TR2Profile), words({0, 0, 1, 1, 0, 1, 0, 0, 0, 0, 1, 1, 0}));
+
+  // 33 events of a state are coded and read back: the maximum of 32 is not enforced.
+  MfR2_TR2_Kdb_State state;
+  MfR2_TR2_Kdb_State_Construct(&state);
+  std::vector<X_MfR2_TR2_Kdb_Event_Data> events(33);
+  for (auto& e : events) X_MfR2_TR2_Kdb_Event_Data_Construct(&e);
+  state.evData.NewState = sau_Changed;
+  state.evData.dynamic_array = {33, events.data()};
+  Bytes expected = words({0, 0, 0, 1, 33});
+  for (int i = 0; i < 33; ++i) expected = cat({expected, words({0})});
+  EXPECT_EQ(encode(&state, xdr_MfR2_TR2_Kdb_State), expected);
+  MfR2_TR2_Kdb_State read;
+  std::memset(static_cast<void*>(&read), 0, sizeof read);
+  EXPECT_EQ(xdr_error([&] { decode(expected, &read, xdr_MfR2_TR2_Kdb_State); }), "");
+  EXPECT_EQ(V(read.evData.dynamic_array.len), 33u);
+  MfR2_TR2_Kdb_State_Free(&read);
+
+  // A dialer of three states with two events each: the six events inline, each state's events
+  // after its three texts.
+  char st_name[] = "S";
+  std::vector<X_MfR2_TR2_Kdb_Event_Data> six(6);
+  for (auto& e : six) X_MfR2_TR2_Kdb_Event_Data_Construct(&e);
+  six[3].NewState = sau_Changed;
+  MfR2_TR2_Kdb_Event_Data_Construct(&six[3].val_);
+  six[3].val_.event = {sau_Changed, {ev}};
+  std::vector<X_MfR2_TR2_Kdb_State> states(3);
+  for (int i = 0; i < 3; ++i) {
+    X_MfR2_TR2_Kdb_State_Construct(&states[i]);
+    states[i].NewState = sau_Changed;
+    MfR2_TR2_Kdb_State_Construct(&states[i].val_);
+    states[i].val_.state = {sau_Changed, {st_name}};
+    states[i].val_.evData.NewState = sau_Changed;
+    states[i].val_.evData.dynamic_array = {2, &six[std::size_t(2 * i)]};
+  }
+  MfR2_TR2Dialer dialer;
+  MfR2_TR2Dialer_Construct(&dialer);
+  dialer.ptlStates.NewState = sau_Changed;
+  dialer.ptlStates.dynamic_array = {3, states.data()};
+  const Bytes state_head = cat({words({1, 1}), text("S"), words({0, 0, 1, 2})});
+  EXPECT_EQ(encode(&dialer, xdr_MfR2_TR2Dialer),
+            cat({words({0, 0, 1, 3}), state_head, words({0, 0}), state_head,
+                 words({0, 1, 1}), text("ev"), words({0, 0, 0}), state_head, words({0, 0})}));
+
+  // A variable outside the module's six.
+  MfR2_Update_Arg arg;
+  MfR2_Update_Arg_Construct(&arg);
+  arg.varID = static_cast<MfR2_Instances>(6);
+  std::string where;
+  EXPECT_EQ(xdr_error([&] { encode(&arg, xdr_MfR2_Update_Arg); }, &where), "invalid_union");
+  EXPECT_NE(where.find("MfR2_Update_Arg"), std::string::npos) << where;
+
+  // An unchanged list releases nothing, whatever its pointer holds.
+  X_MfR2_TR2Profile kept[1];
+  X_MfR2_TR2UsrPrfList list;
+  std::memset(static_cast<void*>(&list), 0, sizeof list);
+  list.NewState = sau_Same;
+  list.val_.List.NewState = sau_Changed;
+  list.val_.List.dynamic_array = {1, kept};
+  X_MfR2_TR2UsrPrfList_Free(&list);
+  EXPECT_EQ(V(list.val_.List.dynamic_array.val), kept);
+}
+
+// ---- system controller and monitor records: the words written from the records' layouts -----
+
+TEST_F(Golden, MonitorAndSystemControllerNames) {
+  EXPECT_STREQ(__E2S_THM_TemperatureTresholder(static_cast<THM_TemperatureTresholder>(75)), "HM_CR_TEMP_SET_MARK");
+  EXPECT_STREQ(__E2S_THM_TemperatureTresholder(static_cast<THM_TemperatureTresholder>(0)),
+               "<Unknown:THM_TemperatureTresholder>");
+  EXPECT_STREQ(__E2S_RAID_Status(static_cast<RAID_Status>(15)), "_N_RAID_STATUS");
+  EXPECT_STREQ(__E2S_RAID_Status(static_cast<RAID_Status>(16)), "<Unknown:RAID_Status>");
+  EXPECT_STREQ(__E2S_VelmClusterNodeRole(static_cast<VelmClusterNodeRole>(4)), "<Unknown:VelmClusterNodeRole>");
+  EXPECT_STREQ(IPC_SC::__E2S_VelmClusterMetallicSwitchStatus(static_cast<IPC_SC::VelmClusterMetallicSwitchStatus>(1)),
+               "QRB_OPERATIONAL");
+  EXPECT_STREQ(IPC_SC::__E2S_PAM_Err_Code(static_cast<IPC_SC::PAM_Err_Code>(255)), "PAM_SYNTAX_ERROR_2");
+  EXPECT_STREQ(IPC_SC::__E2S_PAM_Err_Code(static_cast<IPC_SC::PAM_Err_Code>(512)), "PAM_NO_SCRIPT");
+  EXPECT_STREQ(IPC_SC::__E2S_PAM_Err_Code(static_cast<IPC_SC::PAM_Err_Code>(2)), "<Unknown:PAM_Err_Code>");
+  EXPECT_STREQ(__E2S_SyslogEventSeverity(static_cast<SyslogEventSeverity>(4)), "selWarting");
+  EXPECT_STREQ(__E2S_SyslogEventSeverity(static_cast<SyslogEventSeverity>(8)), "<Unknown:SyslogEventSeverity>");
+  EXPECT_STREQ(__E2S_t_time_const(static_cast<t_time_const>(60)), "TIME_MIN");
+  EXPECT_STREQ(__E2S_t_time_const(static_cast<t_time_const>(2)), "<Unknown:t_time_const>");
+  EXPECT_STREQ(__E2S_t_graphic_type(static_cast<t_graphic_type>(0)), "<Unknown:t_graphic_type>");
+}
+
+TEST_F(Golden, MonitorRecords) {
+  // Two fans counted, four states sent.
+  FanStatusesRecord fans;
+  FanStatusesRecord_Construct(&fans);
+  fans.FanCount = 2;
+  fans.isFanOK[0] = true;
+  fans.isFanOK[1] = false;
+  fans.isFanOK[2] = true;
+  fans.isFanOK[3] = true;
+  fans.nodeid = 5;
+  fans.slaveId = 6;
+  fans.isSlave = true;
+  EXPECT_EQ(encode(&fans, xdr_FanStatusesRecord), words({2, 1, 0, 1, 1, 5, 6, 1}));
+
+  t_sensor_data sample{1.0, true};
+  EXPECT_EQ(encode(&sample, xdr_t_sensor_data), words({0x3FF00000u, 0, 1}));
+  t_sensor_data_list_ex samples;
+  t_sensor_data_list_ex_Construct(&samples);
+  samples.start_time = 100;
+  samples.last_index = 7;
+  EXPECT_EQ(encode(&samples, xdr_t_sensor_data_list_ex), words({0, 100, 7}));
+}
+
+TEST_F(Golden, ClusterRecords) {
+  // The names of a duplicated master are fixed blocks: 20 + 76 + 20 + 76 bytes whatever they hold.
+  IPC_SC::t_cluster_dup_master_info dup;
+  std::memset(static_cast<void*>(&dup), 0, sizeof dup);
+  EXPECT_EQ(encode(&dup, IPC_SC::xdr_t_cluster_dup_master_info), Bytes(192, 0));
+  std::memcpy(dup.MasterNodeName, "ab", 2);
+  std::memset(dup.PassiveStandbyDescription, 'z', sizeof dup.PassiveStandbyDescription);
+  const Bytes filled = encode(&dup, IPC_SC::xdr_t_cluster_dup_master_info);
+  ASSERT_EQ(filled.size(), 192u);
+  EXPECT_EQ(filled[0], 'a');
+  EXPECT_EQ(filled[1], 'b');
+  EXPECT_EQ(filled[20 + 76 + 20], 'z');
+  EXPECT_EQ(filled[20 + 76 + 20 + 74], 'z');
+  EXPECT_EQ(filled[191], 0);  // the filling of the 75-byte block
+
+  // A constructed local status: type, id, port, role, two version-0 addresses, the serial block
+  // (50 bytes and two of filling) and three words.
+  IPC_SC::t_cluster_local_status status;
+  dirty(status, 0);
+  IPC_SC::t_cluster_local_status_Construct(&status);
+  EXPECT_EQ(encode(&status, IPC_SC::xdr_t_cluster_local_status), Bytes(22 * 4, 0));
+}
+
+TEST_F(Golden, CertificateAndRaidRecords) {
+  // The key flag is a whole word between the error and the two certificates' four texts.
+  IPC_SC::t_certificate_pack pack;
+  IPC_SC::t_certificate_pack_Construct(&pack);
+  char info[] = "i", body[] = "", ca_info[] = "", ca_body[] = "b";
+  pack.err = IPC_SC::CERT_BadChain;
+  pack.key_exists = true;
+  pack.velm = {info, body};
+  pack.CA = {ca_info, ca_body};
+  EXPECT_EQ(encode(&pack, IPC_SC::xdr_t_certificate_pack),
+            cat({words({4, 1}), text("i"), text(""), text(""), text("b")}));
+
+  // A request with a two-letter country and no hosts: the counted code, four counted texts and the
+  // count 0; a received code of three letters is refused.
+  IPC_SC::t_certificate_req_content req;
+  IPC_SC::t_certificate_req_content_Construct(&req);
+  std::memcpy(req.Country_Code, "US", 3);
+  char st[] = "CA", loc[] = "", org[] = "Velm", unit[] = "";
+  req.State_Province = st;
+  req.Locality = loc;
+  req.Organization = org;
+  req.Organization_Unit = unit;
+  const Bytes coded_req =
+      cat({text("US"), text("CA"), text(""), text("Velm"), text(""), words({0})});
+  EXPECT_EQ(encode(&req, IPC_SC::xdr_t_certificate_req_content), coded_req);
+  IPC_SC::t_certificate_req_content three;
+  std::memset(static_cast<void*>(&three), 0, sizeof three);
+  EXPECT_NE(xdr_error([&] {
+              decode(cat({text("USA"), text(""), text(""), text(""), text(""), words({0})}), &three,
+                     IPC_SC::xdr_t_certificate_req_content);
+            }),
+            "");
+  IPC_SC::t_certificate_req_content_Free(&three);
+
+  // Two slots: busy, state, the four words of the syncing, the count, then each slot's two words
+  // and five texts.
+  IPC_SC::t_raid_state raid;
+  IPC_SC::t_raid_state_Construct(&raid);
+  raid.busy = 1;
+  raid.state = IPC_SC::RS_DEGRADED;
+  raid.syncing = {1, 2, IPC_SC::SO_MIRRORING, 40};
+  char sn[] = "SN1", dev[] = "sda", none[] = "";
+  IPC_SC::t_raid_slot_params slots[2] = {{1, IPC_SC::DS_ACTIVE, sn, dev, none, none, none},
+                                         {2, IPC_SC::DS_FAILED, none, none, none, none, none}};
+  raid.params = {2, slots};
+  EXPECT_EQ(encode(&raid, IPC_SC::xdr_t_raid_state),
+            cat({words({1, 2, 1, 2, 2, 40, 2, 1, 1}), text("SN1"), text("sda"), text(""), text(""), text(""),
+                 words({2, 3}), text(""), text(""), text(""), text(""), text("")}));
+}
+
+TEST_F(Golden, SettingsCdrAndLdapClientRecords) {
+  // Both truncation fields changed: four words.
+  X_Settings_TCDRTruncationSettings truncation;
+  X_Settings_TCDRTruncationSettings_Construct(&truncation);
+  truncation.NewState = sau_Changed;
+  truncation.val_.behaviour.NewState = sau_Changed;
+  truncation.val_.behaviour.val_ = xcdrtbByTime;
+  truncation.val_.value.NewState = sau_Changed;
+  truncation.val_.value.val_ = 300;
+  EXPECT_EQ(encode(&truncation.val_, xdr_Settings_TCDRTruncationSettings), words({1, 1, 1, 300}));
+  EXPECT_EQ(encode(&truncation, xdr_X_Settings_TCDRTruncationSettings), words({1, 1, 1, 1, 300}));
+
+  X_Settings_TLDAPClientConnect connect;
+  std::memset(static_cast<void*>(&connect), 0, sizeof connect);
+  connect.NewState = static_cast<StateAfterUpdate>(5);
+  std::string where;
+  EXPECT_EQ(xdr_error([&] { encode(&connect, xdr_X_Settings_TLDAPClientConnect); }, &where), "invalid_union");
+  EXPECT_NE(where.find("X_Settings_TLDAPClientConnect"), std::string::npos) << where;
+}
+
+TEST_F(Golden, PhoneSettingsEnumerations) {
+  EXPECT_STREQ(__E2S_MP_COUNTRY_TONE(static_cast<MP_COUNTRY_TONE>(12)), "CT_MAX_COUNTRIES");
+  EXPECT_STREQ(__E2S_MP_COUNTRY_TONE(static_cast<MP_COUNTRY_TONE>(13)), "<Unknown:MP_COUNTRY_TONE>");
+  EXPECT_STREQ(__E2S_MP_COUNTRY_TONE(static_cast<MP_COUNTRY_TONE>(0)), "CT_AUSTRALIA");
+  EXPECT_STREQ(__E2S_MP_CODEC_TYPE(static_cast<MP_CODEC_TYPE>(0)), "CT_G_711_u_LAW");
+  MP_CODEC_TYPE codec = CT_TOTAL;
+  EXPECT_FALSE(S2E_MP_CODEC_TYPE("CT_US", &codec));
+  EXPECT_FALSE(S2E_MP_CODEC_TYPE("ct_g_729_a", &codec));
+  EXPECT_EQ(codec, CT_TOTAL);
+  EXPECT_TRUE(S2E_MP_CODEC_TYPE("CT_G_729_A", &codec));
+  EXPECT_EQ(V(codec), 2);
+}
+
+TEST_F(Golden, WebchatRecords) {
+  X_Webchat_TSys sys;
+  X_Webchat_TSys_Construct(&sys);
+  sys.NewState = sau_Changed;
+  sys.val_.enabled = {sau_Changed, {true}};
+  sys.val_.maxAgentLegs = {sau_Changed, {3}};
+  sys.val_.maxMsgLen.NewState = sau_Same;
+  sys.val_.maxChatLen.NewState = sau_Same;
+  EXPECT_EQ(encode(&sys, xdr_X_Webchat_TSys), words({1, 1, 1, 1, 3, 0, 0}));
+
+  // One update of Sys and no transaction.
+  Webchat_Update_Arg arg;
+  std::memset(static_cast<void*>(&arg), 0, sizeof arg);
+  arg.varID = inst_Webchat_Sys;
+  arg.Sys_val = sys;
+  Webchat_Update_ArgList list;
+  Webchat_Update_ArgList_Construct(&list);
+  list.list = {1, &arg};
+  EXPECT_EQ(encode(&list, xdr_Webchat_Update_ArgList), words({1, 0, 1, 1, 1, 1, 3, 0, 0, 0}));
+  list.list = {0, nullptr};
+
+  EXPECT_STREQ(__E2S_Webchat_Instances(static_cast<Webchat_Instances>(1)), "<Unknown:Webchat_Instances>");
+  // Nothing of the module's records is owned: freeing them leaves every byte as it was.
+  X_Webchat_TSys filled;
+  dirty(filled);
+  const X_Webchat_TSys before = filled;
+  X_Webchat_TSys_Free(&filled);
+  EXPECT_EQ(std::memcmp(&filled, &before, sizeof filled), 0);
+  Webchat_Update_Arg a2;
+  dirty(a2);
+  const Webchat_Update_Arg a2_before = a2;
+  Webchat_Update_Arg_Free(&a2);
+  EXPECT_EQ(std::memcmp(&a2, &a2_before, sizeof a2), 0);
+}
+
+TEST_F(Golden, SipProfilesRecords) {
+  // One default profile named "Default", its other fields unchanged.
+  char name[] = "Default";
+  X_SipProfiles_TSIPProfile profile;
+  std::memset(static_cast<void*>(&profile), 0, sizeof profile);
+  profile.NewState = sau_Changed;
+  profile.val_.Name = {sau_Changed, {name}};
+  X_SipProfiles_TDefaultSIPProfiles def;
+  std::memset(static_cast<void*>(&def), 0, sizeof def);
+  def.NewState = sau_Changed;
+  def.val_.list.NewState = sau_Changed;
+  def.val_.list.dynamic_array = {1, &profile};
+  EXPECT_EQ(encode(&def, xdr_X_SipProfiles_TDefaultSIPProfiles),
+            cat({words({1, 1, 1, 1, 1}), text("Default"), words({0, 0, 0})}));
+
+  // Both variables in one list: count, each variable's number and value, the transaction.
+  SipProfiles_Update_Arg args[2];
+  std::memset(static_cast<void*>(args), 0, sizeof args);
+  args[0].varID = inst_SipProfiles_def_profiles;
+  args[1].varID = inst_SipProfiles_user_profiles;
+  SipProfiles_Update_ArgList list;
+  SipProfiles_Update_ArgList_Construct(&list);
+  list.list = {2, args};
+  EXPECT_EQ(encode(&list, xdr_SipProfiles_Update_ArgList), words({2, 0, 0, 1, 0, 0}));
+  list.list = {0, nullptr};
+
+  SipProfiles_Update_Arg bad;
+  std::memset(static_cast<void*>(&bad), 0, sizeof bad);
+  bad.varID = static_cast<SipProfiles_Instances>(2);
+  std::string where;
+  EXPECT_EQ(xdr_error([&] { encode(&bad, xdr_SipProfiles_Update_Arg); }, &where), "invalid_union");
+  EXPECT_NE(where.find("SipProfiles_Update_Arg"), std::string::npos) << where;
 }
 
 }  // namespace

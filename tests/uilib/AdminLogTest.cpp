@@ -179,7 +179,9 @@ TEST_F(AdminLog, UnwritableFolderIsReportedAndNextMessageTriesAgain) {
   EXPECT_FALSE(send(d, datagram(1, 0, kTime, 0, 1, "a\n")));
   fs::create_directory(dir_ + "missing");
   EXPECT_TRUE(send(d, datagram(2, 0, kTime, 0, 1, "b\n")));
-  EXPECT_EQ(read(dir_ + "missing/SC.zlog"), "Mar 05 14:07:09:0000 - 1 - b\n");
+  EXPECT_EQ(read(dir_ + "missing/SC.zlog"),
+            "Mar 05 14:07:09:0000 - Admin UI started\n"
+            "Mar 05 14:07:09:0000 - 1 - b\n");
 }
 
 TEST_F(AdminLog, FolderIsPerUser) {

@@ -63,6 +63,22 @@ TEST(Crypto, BlowfishTextsRoundTrip) {
   }
 }
 
+// Cipher texts worked out apart from this code (Blowfish-CBC of the zero-padded text under the key
+// "PLUMWEXIDROBASEN" and the IV 5a17c2e9b0d43f68), so a wrong key, IV, mode or padding shows.
+TEST(Crypto, BlowfishKnownAnswers) {
+  struct Case {
+    const char* plain;
+    const char* cipher;
+  } cases[] = {{"password", "f055AzEy1sA=\n"}, {"cdr_admin", "5cTAOl+vJidR56yNM33gjA==\n"}};
+  for (const Case& c : cases) {
+    char enc[97], dec[97];
+    ASSERT_TRUE(EncryptBFBase64(c.plain, enc, sizeof enc));
+    EXPECT_STREQ(enc, c.cipher) << c.plain;
+    ASSERT_TRUE(DecryptBFBase64(c.cipher, dec, sizeof dec));
+    EXPECT_STREQ(dec, c.plain);
+  }
+}
+
 TEST(Crypto, TooSmallOutputsAreRefusedWithoutOverrun) {
   g_asserts = 0;
   velm::platform::set_assert_handler(&count_assert, nullptr);

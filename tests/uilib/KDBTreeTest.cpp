@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "esl/ESL_Debug.h"
 #include "esl/ESL_Object_Manager.h"
 #include "uilib/kdbtree/KDB_DataTree.h"
 #include "uilib/kdbtree/KDB_Exports.h"
+#include "AssertReports.h"
 
 namespace {
 
@@ -244,6 +246,25 @@ TEST(KdbItems, Conversions) {
     EXPECT_EQ(v->GetInt(), c.i) << c.text;
     EXPECT_EQ(v->GetBool(), c.b) << c.text;
   }
+  // Beyond 32 bits the value is the limit, as with a 32-bit long.
+  struct Limit {
+    const char* text;
+    std::int32_t i;
+    std::uint32_t u;
+  } limits[] = {{"2147483647", 2147483647, 2147483647u},
+                {"2147483648", 2147483647, 2147483648u},
+                {"-2147483649", INT32_MIN, 2147483647u},
+                {"4294967295", 2147483647, 4294967295u},
+                {"4294967296", 2147483647, 4294967295u},
+                {"0x1FFFFFFFF", 2147483647, 4294967295u},
+                {"-5", -5, 4294967291u},
+                {" -4294967296", INT32_MIN, 4294967295u},
+                {"99999999999999999999", 2147483647, 4294967295u}};
+  for (const Limit& l : limits) {
+    v->SetString(l.text);
+    EXPECT_EQ(v->GetInt(), l.i) << l.text;
+    EXPECT_EQ(v->GetUInt(), l.u) << l.text;
+  }
   v->SetDBID(1, 2);
   EXPECT_EQ(v->Value(), "4294967298");
   std::uint32_t box = 0, db = 0;
@@ -292,6 +313,16 @@ TEST(KdbItems, PathsVersionsCopiesAndAccept) {
   ASSERT_TRUE(KDB_LoadFromString(&other, "z = 1, w = 2"));
   tree.Accept(&other);
   EXPECT_FALSE(other.GetRoot()->HasSubItems());
+  {
+    Assert_Reports asserts;
+    tree.Accept(nullptr);  // reported, nothing moved
+    ASSERT_EQ(asserts.reports.size(), 1u);
+    EXPECT_NE(asserts.reports[0].find("Condition: 'pTree'"), std::string::npos) << asserts.reports[0];
+  }
+  // The tree's errors are the library's exceptions too.
+  KDB_DataTree optional;
+  ASSERT_TRUE(KDB_LoadFromString(&optional, "opt a = 1"));
+  EXPECT_THROW(optional.GetRoot()->FindSubItemByName("a", false, false), ESL_Exception);
   std::string out;
   tree.ToString(out);
   EXPECT_NE(out.find("  z = 1,\n  w = 2\n\n"), std::string::npos);

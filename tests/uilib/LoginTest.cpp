@@ -26,6 +26,7 @@
 #include "uilib/VelmUILibA.h"
 #include "xrpc/XRPC_Free.h"
 #include "WaitFor.h"
+#include "AssertReports.h"
 
 namespace {
 
@@ -61,19 +62,6 @@ class Library_Environment : public ::testing::Environment {
   }
 };
 ::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new Library_Environment);
-
-// Records the assertion reports raised while it lives.
-struct Assert_Recorder {
-  std::vector<std::string> reports;
-  velm::platform::Assert_Handler previous = nullptr;
-  void* previous_context = nullptr;
-  Assert_Recorder() { velm::platform::set_assert_handler(&handle, this, &previous, &previous_context); }
-  ~Assert_Recorder() { velm::platform::set_assert_handler(previous, previous_context); }
-  static velm::platform::Assert_Answer handle(const char* report, void* self) {
-    static_cast<Assert_Recorder*>(self)->reports.push_back(report);
-    return velm::platform::Assert_Answer::ignore;
-  }
-};
 
 // The host's message queue.
 struct Host {
@@ -403,7 +391,7 @@ TEST_F(Login, NotReadySystemOfTheSameVersionGivesASystemControllerOnlyConnection
 
   // The system comes up: the connection is restored over the system controller's holder.
   ASSERT_TRUE(sys.sim->configure("app_status", "9"));
-  Assert_Recorder asserts;
+  Assert_Reports asserts;
   unsigned char compatible = 1;
   EXPECT_TRUE(ADM_RestoreConnection(&compatible, false));
   EXPECT_TRUE(asserts.reports.empty()) << asserts.reports.front();
@@ -471,7 +459,7 @@ TEST_F(Login, ServiceLoginTravelsEnciphered) {
   change.login.useLogin = false;
   change.type = IPC_DBMgr::ltCDR;
   {
-    Assert_Recorder asserts;
+    Assert_Reports asserts;
     DMC_ChangeLoginData(&change);
     EXPECT_EQ(asserts.reports.size(), 1u);
   }

@@ -32,6 +32,17 @@
 #include "uilib/queries/QueryExports.h"
 #include "xrpc/XRPC_Error.h"
 
+using IPC_DBMgrLDAP::CE_None;
+using IPC_DBMgrLDAP::auth_connect_status;
+using IPC_DBMgrLDAP::auth_connect_status_Construct;
+using IPC_DBMgrLDAP::auth_connect_status_Free;
+using IPC_DBMgrLDAP::config_test_req;
+using IPC_DBMgrLDAP::config_test_req_Construct;
+using IPC_DBMgrLDAP::config_test_req_Free;
+using IPC_DBMgrLDAP::connect_status;
+using IPC_DBMgrLDAP::connect_status_Construct;
+using IPC_DBMgrLDAP::connect_status_Free;
+
 namespace {
 
 constexpr const char* kPassword = "Queries-Test-Pw1";

@@ -1,6 +1,8 @@
 // The self-update against velmsim's update service: the scenarios of the version check, the
 // descriptor, block and whole-file downloads, and the companion-client update.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -114,6 +116,25 @@ TEST_F(SelfUpdate, DescriptorDownloadsOverHttpAndRunsAfterDigest) {
   EXPECT_EQ(file_sha256(path).size(), 64u);
 }
 
+// A descriptor without a "run" line names the folder itself, which cannot be started.
+TEST_F(SelfUpdate, DescriptorWithoutRunFailsToStart) {
+  Sim_Update_Config c;
+  c.needs_update = true;
+  c.descriptor = "[response]\napp=AdminUI\n[download]\nhost=$HTTP/\nVelmAdmin_setup.exe=pkg.bin\n";
+  write_file(files->path + "/pkg.bin", kSetup);
+  write_file(files->path + "/admin_setup.exe", kSetup);
+  configure(c);
+  bool compatible = true;
+  ASSERT_TRUE(check(&compatible));
+  EXPECT_FALSE(compatible);
+  EXPECT_TRUE(runner.runs.empty());
+  auto texts = ui.texts();
+  ASSERT_EQ(texts.size(), 2u);  // the update question, then the failure
+  EXPECT_EQ(texts.back(), "Unable to start update application");
+  for (const auto& e : std::filesystem::directory_iterator(tmp->path))
+    EXPECT_NE(e.path().filename().string().rfind("velm-update-", 0), 0u) << e.path();
+}
+
 TEST_F(SelfUpdate, DescriptorNamesCannotLeaveTheFolder) {
   Sim_Update_Config c;
   c.needs_update = true;
@@ -174,6 +195,11 @@ TEST_P(SelfUpdateDownload, Scenario) {
   } else if (!k.started) {
     EXPECT_EQ(texts.size(), 1u);  // cancelled: no box after the question
   }
+  // A download that started nothing leaves no folder behind.
+  bool folder_left = false;
+  for (const auto& e : std::filesystem::directory_iterator(tmp->path))
+    folder_left |= e.path().filename().string().rfind("velm-update-", 0) == 0;
+  EXPECT_EQ(folder_left, k.started);
   if (k.started) {
     EXPECT_EQ(read_file(run_path()), k.setup);
     EXPECT_EQ(run_path().substr(run_path().size() - 20), "/VelmAdmin_setup.exe");

@@ -734,6 +734,105 @@ TEST_F(TunnelTest, IncomingPortAndApplicationHops) {
 
 namespace {
 
+// The peer closes a channel while bytes it sent still wait for the program behind the channel's
+// TCP end: the program gets every one of them before its connection ends.
+TEST_F(TunnelTest, TcpChannelEndWritesQueuedBytesBeforeItCloses) {
+  std::uint16_t sink_port = 0;
+  int sink_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+  int small = 4096;  // a slow reader: its buffers fill after a few kilobytes
+  ::setsockopt(sink_listen, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  {
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = htonl(LOOPBACK);
+    ASSERT_EQ(::bind(sink_listen, reinterpret_cast<sockaddr*>(&sin), sizeof sin), 0);
+    ASSERT_EQ(::listen(sink_listen, 4), 0);
+    socklen_t len = sizeof sin;
+    ::getsockname(sink_listen, reinterpret_cast<sockaddr*>(&sin), &len);
+    sink_port = ntohs(sin.sin_port);
+  }
+  Peer_Tunnel pt;
+  pt.start();
+  Raw_Peer& peer = pt.peer;
+  std::string to_sink = "port:" + std::to_string(sink_port);
+  t_msg_channel_open o{21, 32768, 4128, const_cast<char*>(to_sink.c_str())};
+  peer.send(TL_MSG_CHANNEL_OPEN, xdr_t_msg_channel_open, &o);
+  auto f = peer.frame();
+  ASSERT_EQ(type_of(f), TL_MSG_CHANNEL_OPEN_CONFIRMATION);
+  auto conf = decode<t_msg_channel_open_confirm>(f, xdr_t_msg_channel_open_confirm);
+  int sink = accept_bounded(sink_listen);
+  ASSERT_GE(sink, 0);
+
+  // Window adjusts of the tunnel add to the credit; false when none arrives within ms.
+  std::int64_t credit = conf.initial_window_size;
+  auto take_adjusts = [&](int ms) {
+    bool any = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!any && std::chrono::steady_clock::now() < until) {
+      unsigned char buf[4096];
+      int n = peer.tls->read(buf, sizeof buf);
+      if (n > 0) peer.in.insert(peer.in.end(), buf, buf + n);
+      while (peer.in.size() >= 4 && peer.in.size() >= velmn_get_u16(peer.in.data())) {
+        auto fr = peer.frame();
+        if (type_of(fr) == TL_MSG_CHANNEL_WINDOW_ADJUST) {
+          credit += decode<t_msg_channel_windows_adjust>(fr, xdr_t_msg_channel_windows_adjust).bytes_to_add;
+          any = true;
+        }
+      }
+      if (n <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return any;
+  };
+  // Sends within the window until the program's buffers are full and the window stays shut.
+  std::string sent;
+  std::mt19937 rng(7);
+  do {
+    while (credit > 0) {
+      const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::int64_t>(credit, 4000));
+      std::vector<unsigned char> d(8 + n);
+      velmn_encode_data_header(d.data(), conf.sender_channel, n);
+      for (std::uint32_t i = 0; i < n; ++i) d[8 + i] = static_cast<unsigned char>(rng());
+      sent.append(reinterpret_cast<const char*>(d.data()) + 8, n);
+      peer.write(d.data(), d.size());
+      credit -= n;
+    }
+  } while (take_adjusts(300) && sent.size() < (64u << 20));
+  ASSERT_LT(sent.size(), 64u << 20) << "the program's buffers never filled";
+
+  t_msg_channel_close close{conf.sender_channel};
+  peer.send(TL_MSG_CHANNEL_CLOSE, xdr_t_msg_channel_close, &close);
+  std::string got = recv_n(sink, sent.size());
+  EXPECT_EQ(got.size(), sent.size());
+  EXPECT_TRUE(got == sent);
+  EXPECT_EQ(recv_end(sink), 0);  // and then the end of the stream
+  ::close(sink);
+  ::close(sink_listen);
+  pt.lib.reset();
+}
+
+// The debug lines of the TLS message callback, SSL 2.0 messages among them.
+TEST_F(TunnelTest, TlsMessageTexts) {
+  struct Case {
+    int sent, version, type;
+    std::vector<unsigned char> bytes;
+    const char* line;
+  } cases[] = {
+      {1, 0x301, 22, {1, 0, 0}, ">>> TLS 1.0 Handshake [length 0003], ClientHello\n"},
+      {0, 0x300, 21, {2, 40}, "<<< SSL 3.0 Alert [length 0002], fatal handshake_failure\n"},
+      {0, 0x301, 21, {1}, "<<< TLS 1.0 Alert [length 0001], ???\n"},
+      {1, 0x301, 20, {1}, ">>> TLS 1.0 ChangeCipherSpec [length 0001]\n"},
+      {1, 2, 0, {1, 0, 0}, ">>> SSL 2.0 [length 0003], CLIENT-HELLO\n"},
+      {0, 2, 0, {8}, "<<< SSL 2.0 [length 0001], CLIENT-CERTIFICATE\n"},
+      {0, 2, 0, {0, 0, 4}, "<<< SSL 2.0 [length 0003], ERROR: BAD-CERTIFICATE-ERROR\n"},
+      {0, 2, 0, {0, 0, 6}, "<<< SSL 2.0 [length 0003], ERROR: UNSUPPORTED-CERTIFICATE-TYPE-ERROR\n"},
+      {0, 2, 0, {0, 0}, "<<< SSL 2.0 [length 0002], ERROR: ???\n"},
+      {0, 2, 0, {9}, "<<< SSL 2.0 [length 0001]???\n"},
+      {0, 0x303, 22, {1}, "<<< ??? [length 0001]\n"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ssl_msg_text(c.sent, c.version, c.type, c.bytes.data(), c.bytes.size()), c.line) << c.line;
+}
+
 // A server serves at most 63 sockets; a connection beyond them is closed instead of hanging.
 TEST_F(TunnelTest, ConnectionBeyondHandleSetRoomIsClosed) {
   Tcp_Fixture f;

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QStyle>
 #include <QTimeZone>
 
@@ -216,5 +218,18 @@ int SplitString2(const QString& source, TStringArray& dest, QChar delim, bool tr
 }
 
 void StringsToStringArray(const QStringList& strings, TStringArray& dest) { dest.assign(strings.begin(), strings.end()); }
+
+void LimitPlainTextLength(QPlainTextEdit* edit, int maxLength) {
+  QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, maxLength] {
+    const int excess = int(edit->toPlainText().size()) - maxLength;
+    if (excess <= 0) return;
+    QTextCursor c = edit->textCursor();
+    const int end = std::max(c.position(), excess);
+    c.setPosition(end - excess);
+    c.setPosition(end, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    edit->setTextCursor(c);
+  });
+}
 
 }  // namespace VelmGrid

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QLineEdit;
+class QPlainTextEdit;
 class QDateTimeEdit;
 
 namespace VelmGrid {
@@ -60,6 +61,9 @@ VELM_ADMINKIT_EXPORT bool CheckString(const QString& text, const TCharSet& filte
 VELM_ADMINKIT_EXPORT QString FilterStr(const QString& text, const TCharSet& allowedChars, int maxLength);
 VELM_ADMINKIT_EXPORT QString FilterStrToIntStr(const QString& text, int maxLength);
 VELM_ADMINKIT_EXPORT QString FilterStrToIntStr(QLineEdit* edit);
+// A memo that takes at most maxLength characters: what is typed or pasted beyond them is dropped
+// at the caret, the text already there stays.
+VELM_ADMINKIT_EXPORT void LimitPlainTextLength(QPlainTextEdit* edit, int maxLength);
 VELM_ADMINKIT_EXPORT QString DelAmp(const QString& s);
 VELM_ADMINKIT_EXPORT int SymbolCount(const QString& s, QChar ch);
 VELM_ADMINKIT_EXPORT QString RemoveRestrictedSymbolsFromEditControl(QLineEdit* edit, const TCharSet& allowedChars);

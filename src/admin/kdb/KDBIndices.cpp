@@ -6,7 +6,12 @@ int KDB_DB_IDCmp(const DB_ID& a, const DB_ID& b) {
   return 0;
 }
 
-QString KDB_DB_IDToStr(const DB_ID& id) { return QStringLiteral("%1:%2").arg(id.boxID).arg(id.dbID); }
+// A record id as the program writes it (DB_IDToStr): "-1" for the null id, else the 64-bit number
+// with the database id in the high word.
+QString KDB_DB_IDToStr(const DB_ID& id) {
+  if (id.boxID == 0 && id.dbID == -1) return QStringLiteral("-1");
+  return QString::number(qint64((quint64(quint32(id.dbID)) << 32) | quint64(id.boxID)));
+}
 
 EKDBIndexNoKey::EKDBIndexNoKey(const QString& keyString, const QString& indexName)
     : EKDBIndexError(QStringLiteral("Index \"%1\" does not contain key \"%2\".").arg(indexName, keyString)) {}

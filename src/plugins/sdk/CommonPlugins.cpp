@@ -1,37 +1,20 @@
 #include "CommonPlugins.h"
 
-#include <QByteArray>
-
 #include <cstdarg>
 #include <cstdio>
 
 #include "DLLStr.h"
+#include "common/DebugOutput.h"
 
-namespace {
-// Level at and below which "devices" messages are written (standard error), from the
-// environment variable VELM_DP_DEBUG; 0 when unset.
-int devices_level() {
-  static const int level = [] {
-    const QByteArray v = qgetenv("VELM_DP_DEBUG");
-    return v.isEmpty() ? 0 : v.toInt();
-  }();
-  return level;
-}
-}  // namespace
-
-void __DP_DP(int level, const QString& text) {
-  if (level > devices_level()) return;
-  std::fprintf(stderr, "[devices] %s\n", text.toUtf8().constData());
-}
+void __DP_DP(int level, const QString& text) { __DP(QStringLiteral("devices"), level, text); }
 
 void __DP_DP(int level, const char* format, ...) {
-  if (level > devices_level()) return;
   char buf[1024];
   va_list args;
   va_start(args, format);
   std::vsnprintf(buf, sizeof buf, format, args);
   va_end(args);
-  std::fprintf(stderr, "[devices] %s\n", buf);
+  __DP(QStringLiteral("devices"), level, QString::fromUtf8(buf));
 }
 
 TDPOptionValue* TDPOptionList::FindByTag(TSIPDevice_Profile_Option_Tag tag) {

@@ -15,7 +15,14 @@ I* GetInterface(IInterface* object, const TGUID& iid) {
 inline IPlugin* GetIPlugin(IInterface* o) { return GetInterface<IPlugin>(o, IID_IPlugin); }
 inline IDevicePlugin* GetIDevicePlugin(IInterface* o) { return GetInterface<IDevicePlugin>(o, IID_IDevicePlugin); }
 inline IDeviceProfile* GetIDeviceProfile(IInterface* o) { return GetInterface<IDeviceProfile>(o, IID_IDeviceProfile); }
+inline IPluginFrame* GetIPluginFrame(IInterface* o) { return GetInterface<IPluginFrame>(o, IID_IPluginFrame); }
+inline IPluginProfileFrame* GetIPluginProfileFrame(IInterface* o) {
+  return GetInterface<IPluginProfileFrame>(o, IID_IPluginProfileFrame);
+}
+inline IPluginDeviceFrame* GetIPluginDeviceFrame(IInterface* o) {
+  return GetInterface<IPluginDeviceFrame>(o, IID_IPluginDeviceFrame);
+}
 
-// Debug output of the "devices" group.
+// Debug output of the "devices" debug group.
 void __DP_DP(int level, const QString& text);
 void __DP_DP(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));

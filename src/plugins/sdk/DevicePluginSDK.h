@@ -80,7 +80,14 @@ enum TConflictLevel : std::uint8_t { clvNone = 0, clvWarning = 1, clvError = 2 }
 enum TConflictKind : std::uint8_t { ckdLogical = 0, ckdUserInput = 1 };
 enum TConfigFileOperation : std::uint8_t { cfoUpload = 0, cfoRemove = 1 };
 
-enum TPluginFrameFlag : std::uint8_t { pffCreating = 0, pffReadOnly = 1, pffRange = 2, pffDebug = 3 };
+enum TPluginFrameFlag : std::uint8_t {
+  pffCreating = 0,
+  pffReadOnly = 1,
+  pffRange = 2,
+  pffDebug = 3,
+  pffReserved4, pffReserved5, pffReserved6, pffReserved7, pffReserved8, pffReserved9,
+  pffReservedA, pffReservedB, pffReservedC, pffReservedD, pffReservedE, pffReservedF
+};
 using TPluginFrameFlags = std::uint16_t;  // bit n = flag n
 constexpr TPluginFrameFlags PluginFrameFlag(TPluginFrameFlag f) { return TPluginFrameFlags(1u << f); }
 

@@ -1,10 +1,14 @@
 #include "uilib/kdbtree/KDB_DataTree.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 
+#include "esl/ESL_Assert.h"
 #include "esl/ESL_Singleton.h"
 
 namespace {
@@ -78,12 +82,23 @@ void KDB_DataValue::SetBool(bool v) {
   if (!SetValue(v ? "true" : "false")) throw KDB_TreeError("Can not set a Boolean value");
 }
 
+// strtol and strtoul with base 0 over a 32-bit long: a value beyond the range gives its limit.
 std::int32_t KDB_DataValue::GetInt() const {
-  // strtol with base 0, taken as a 32-bit integer as the original long did.
-  return static_cast<std::int32_t>(std::strtol(value_.c_str(), nullptr, 0));
+  const long long v = std::strtoll(value_.c_str(), nullptr, 0);
+  return static_cast<std::int32_t>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
 }
 std::uint32_t KDB_DataValue::GetUInt() const {
-  return static_cast<std::uint32_t>(std::strtoul(value_.c_str(), nullptr, 0));
+  const char* p = value_.c_str();
+  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+  const bool negative = *p == '-';
+  errno = 0;
+  const unsigned long long v = std::strtoull(value_.c_str(), nullptr, 0);
+  if (errno == ERANGE) return UINT32_MAX;
+  // A minus sign negates the magnitude, as long as the magnitude itself fits.
+  const unsigned long long magnitude = negative ? 0ull - v : v;
+  if (magnitude > UINT32_MAX) return UINT32_MAX;
+  return negative ? static_cast<std::uint32_t>(0u - static_cast<std::uint32_t>(magnitude))
+                  : static_cast<std::uint32_t>(magnitude);
 }
 bool KDB_DataValue::GetBool() const { return value_ == "true" || value_ == "1"; }
 
@@ -345,6 +360,8 @@ bool KDB_DataTree::CheckVersion(std::int32_t n) {
 
 void KDB_DataTree::Accept(KDB_DataTree* other) {
   if (!root_) throw KDB_TreeError("Accepting data tree is not initialized");
+  ESL_ASSERT_TEXT(other != nullptr, "pTree");
+  if (!other) return;
   KDB_DataValue* from = other->GetRoot();
   while (from->HasSubItems()) root_->Append(from->SubItemAt(0)->Detach());
 }

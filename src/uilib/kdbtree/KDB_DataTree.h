@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "esl/ESL_Debug.h"
+#include "esl/ESL_String.h"
 
 ESL_DEFINE_DEBUG_GROUP(KDB);
 
@@ -19,9 +20,12 @@ inline constexpr int KDB_MAX_DEPTH = 64;                    // nested sections a
 inline constexpr int KDB_MAX_INCLUDES = 100;                // nested #source files
 inline constexpr std::uint32_t KDB_MAX_ELEMENTS = 65536;    // elements an index lookup appends
 
-class KDB_TreeError : public std::runtime_error {
+// The library's exception with the tree's message; also a standard error for standard handlers.
+class KDB_TreeError : public ESL_Exception, public std::runtime_error {
  public:
-  explicit KDB_TreeError(const std::string& message) : std::runtime_error(message) {}
+  explicit KDB_TreeError(const std::string& message)
+      : ESL_Exception("%s", message.c_str()), std::runtime_error(message) {}
+  const char* what() const noexcept override { return std::runtime_error::what(); }
   // Logs "Error %s\n" on the "KDB" group at level 0 and prints the line on standard output.
   void Report() const;
 };

@@ -36,8 +36,8 @@ VELM_EXTERN_C_API void CDR_GetSessionNotifications(IPC_CdrSessionView::SvNotific
 VELM_EXTERN_C_API bool CDR_AreThereEmergencySessions();
 VELM_EXTERN_C_API void CG_GetActivityClientList(IPC_AUI2CG::t_active_client_list* list);
 VELM_EXTERN_C_API void DA_GetServiceStatus(IPC_DA_External::t_da_status* status);
-VELM_EXTERN_C_API void LDAP_VerifyAuth(connect_status* status, config_test_req* request);
-VELM_EXTERN_C_API void LDAP_GetConnectStatus(auth_connect_status* status);
+VELM_EXTERN_C_API void LDAP_VerifyAuth(IPC_DBMgrLDAP::connect_status* status, IPC_DBMgrLDAP::config_test_req* request);
+VELM_EXTERN_C_API void LDAP_GetConnectStatus(IPC_DBMgrLDAP::auth_connect_status* status);
 VELM_EXTERN_C_API void OCM_Info(oc_campaigninfo_response* response);
 VELM_EXTERN_C_API OC_CommandResultCode OCM_Pause(oc_changestate_request* request);
 VELM_EXTERN_C_API OC_CommandResultCode OCM_Resume(oc_changestate_request* request);

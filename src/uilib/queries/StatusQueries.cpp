@@ -6,6 +6,10 @@
 #include "uilib/queries/QueryExports.h"
 #include "uilib/queries/QueryFrame.h"
 
+using IPC_DBMgrLDAP::auth_connect_status;
+using IPC_DBMgrLDAP::config_test_req;
+using IPC_DBMgrLDAP::connect_status;
+
 namespace {
 constexpr const char* kAcFile = "AdminConsole.cpp";
 constexpr const char* kCdrFile = "CDRManager.cpp";

@@ -53,6 +53,17 @@ TEST(KDBIndex, DeleteErrorsNameTheIndexAndKeyAndChangeNothing) {
   }
 }
 
+// A record id in the errors is the program's 64-bit number of the id (database id high, box id low).
+TEST(KDBIndex, RecordIdKeysInErrorsAreTheirNumbers) {
+  TKDBDbIdIndex ix("T");
+  try {
+    ix.DeleteData(DB_ID{1, 2}, P(1));
+    FAIL();
+  } catch (const EKDBIndexNoKey& e) {
+    EXPECT_EQ(e.Message(), "Index \"T\" does not contain key \"8589934593\".");
+  }
+}
+
 TEST(KDBIndex, MoveWithEqualKeysDoesNothingEvenForUnfiledData) {
   TKDBStringIndex ix("T");
   EXPECT_NO_THROW(ix.MoveData("a", "a", P(1)));

@@ -54,8 +54,10 @@ void Rec_ctor(Rec* p) {
 }
 
 void Rec_Construct(Rec* p) {
-  ESL_ASSERT_TEXT(p, "p");
-  if (p == nullptr) return;
+  if (p == nullptr) {
+    if (ESL_assert_failed("XRPC.h", 91, "p")) ESL_debug_break();
+    return;
+  }
   Rec_ctor(p);
 }
 

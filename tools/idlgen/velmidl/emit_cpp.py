@@ -451,8 +451,10 @@ class CppEmitter:
         lines = []
         for e in d.exports:
             if e == "Construct":
-                lines += [f"void {n}_Construct({n}* p) {{", '  ESL_ASSERT_TEXT(p, "p");',
-                          "  if (p == nullptr) return;"]
+                # A null record is reported as the record runtime's check (XRPC.h, line 91).
+                lines += [f"void {n}_Construct({n}* p) {{", "  if (p == nullptr) {",
+                          '    if (ESL_assert_failed("XRPC.h", 91, "p")) ESL_debug_break();',
+                          "    return;", "  }"]
                 lines.append(f"  {n}_ctor(p);" if has_ctor(t) else "  (void)p;")
                 lines += ["}", ""]
             elif e == "Free":

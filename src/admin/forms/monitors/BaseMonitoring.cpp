@@ -276,20 +276,32 @@ void TfrmBaseMonitoring::BuildColumns() {
     }
 }
 
+std::vector<int> TfrmBaseMonitoring::SortedColumns() const {
+  std::vector<int> out;
+  for (const QString& name : FSortSeq)
+    for (int i = 0; i < int(FColList.size()); ++i) {
+      const TColState& c = FColList[std::size_t(i)];
+      if (c.Name == name && c.Sort != 0 && c.Visible) out.push_back(i);
+    }
+  return out;
+}
+
 int TfrmBaseMonitoring::SortedColumn() const {
-  for (int i = 0; i < int(FColList.size()); ++i)
-    if (FColList[std::size_t(i)].Sort != 0 && FColList[std::size_t(i)].Visible) return i;
-  return -1;
+  const std::vector<int> sorted = SortedColumns();
+  return sorted.empty() ? -1 : sorted.front();
 }
 
 void TfrmBaseMonitoring::SortRows(std::vector<TGeneralPacket*>& rows) const {
-  const int sorted = SortedColumn();
-  if (sorted < 0) return;
-  const QString name = FColList[std::size_t(sorted)].Name;
-  const bool descending = FColList[std::size_t(sorted)].Sort == 2;
+  const std::vector<int> sorted = SortedColumns();
+  if (sorted.empty()) return;
+  // Column by column in sort order until two packets differ.
   std::stable_sort(rows.begin(), rows.end(), [&](const TGeneralPacket* a, const TGeneralPacket* b) {
-    const int r = a->CompareByColumn(*b, name);
-    return descending ? r > 0 : r < 0;
+    for (int i : sorted) {
+      const TColState& c = FColList[std::size_t(i)];
+      const int r = a->CompareByColumn(*b, c.Name);
+      if (r != 0) return c.Sort == 2 ? r > 0 : r < 0;
+    }
+    return false;
   });
 }
 
@@ -317,6 +329,7 @@ void TfrmBaseMonitoring::SortByColumn(int shownColumn) {
   WriteGridState();  // widths
   const QString name = Model->Columns[shownColumn];
   for (TColState& c : FColList) c.Sort = c.Name == name ? (c.Sort == 1 ? 2 : 1) : 0;
+  FSortSeq = QStringList{name};
   QHeaderView* header = sgReceivedPackets->horizontalHeader();
   header->setSortIndicatorShown(true);
   for (const TColState& c : FColList)
@@ -433,6 +446,7 @@ void TfrmBaseMonitoring::WriteGridStateByDefault() {
   std::vector<TColState> list;
   for (const TColInfo& c : FColInfo) list.push_back({c.Name, !c.HiddenByDefault, c.Width});
   FColList = list;
+  FSortSeq.clear();
   WriteGridState();
 }
 
@@ -462,21 +476,23 @@ void TfrmBaseMonitoring::ReadGridState() {
     WriteGridStateByDefault();
     return;
   }
-  // The sort sequence names the sorted column; an index beyond the list is skipped.
+  // The sort sequence names the sorted columns in key order: an index beyond the list is
+  // skipped, one that is not a number or negative ends it. Without a sequence the columns with
+  // an order are the keys in list order.
   const QString seq = ini.ReadString(FSection, QStringLiteral("sgReceivedPackets_ColumnSortSequence"), QString());
-  int sorted = -1;
-  for (const QString& part : seq.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+  QStringList names;
+  const QStringList parts = seq.split(QLatin1Char(','), Qt::SkipEmptyParts);
+  for (const QString& part : parts) {
     bool ok = false;
     const int i = part.trimmed().toInt(&ok);
-    if (ok && i >= 0 && i < int(list.size())) {
-      sorted = i;
-      break;
-    }
+    if (!ok || i < 0) break;
+    if (i < int(list.size()) && !names.contains(list[std::size_t(i)].Name)) names << list[std::size_t(i)].Name;
   }
-  if (sorted >= 0)
-    for (int i = 0; i < int(list.size()); ++i)
-      if (i != sorted) list[std::size_t(i)].Sort = 0;
+  if (parts.isEmpty())
+    for (const TColState& c : list)
+      if (c.Sort != 0) names << c.Name;
   FColList = list;
+  FSortSeq = names;
 }
 
 void TfrmBaseMonitoring::WriteGridState() {
@@ -488,8 +504,11 @@ void TfrmBaseMonitoring::WriteGridState() {
     entries << QStringLiteral("\"%1\",%2,%3,%4").arg(c.Name).arg(c.Visible ? 1 : 0).arg(c.Sort).arg(c.Width);
   qtvcl::IniFile ini(FullIniFileName());
   ini.WriteString(FSection, QStringLiteral("sgReceivedPackets_ColumnOrder"), entries.join(QLatin1Char(';')));
-  const int sorted = SortedColumn();
-  ini.WriteString(FSection, QStringLiteral("sgReceivedPackets_ColumnSortSequence"), sorted < 0 ? QString() : QString::number(sorted));
+  QStringList seq;
+  for (const QString& name : FSortSeq)
+    for (int i = 0; i < int(FColList.size()); ++i)
+      if (FColList[std::size_t(i)].Name == name && FColList[std::size_t(i)].Sort != 0) seq << QString::number(i);
+  ini.WriteString(FSection, QStringLiteral("sgReceivedPackets_ColumnSortSequence"), seq.join(QLatin1Char(',')));
 }
 
 void TfrmBaseMonitoring::SetColList(std::vector<TColState> list) {

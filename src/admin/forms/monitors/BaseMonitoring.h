@@ -138,8 +138,11 @@ public:
   // A click on the header of a shown column: sorts by it ascending, or descending when it already
   // sorted ascending; other columns lose their order.
   void SortByColumn(int shownColumn);
-  // The sorted column's entry of ColList(), -1 while the rows keep their arrival order.
+  // The first sorted column's entry of ColList(), -1 while the rows keep their arrival order.
   int SortedColumn() const;
+  // The entries of ColList() the rows are sorted by, first key first (a stored sort sequence may
+  // name several).
+  std::vector<int> SortedColumns() const;
   // The columns dialog; on OK its order and visibility become the window's.
   void ExecuteColumns();
   std::vector<int> SelectedRows() const;
@@ -159,6 +162,7 @@ private:
   std::unique_ptr<TGeneralPackets> FPackets;
   TColInfoArray FColInfo;
   std::vector<TColState> FColList;
+  QStringList FSortSeq;  // names of the sorted columns, first key first
   QString FSection;
   bool FStarted = false;
   int FMaxRows = 10000;

@@ -35,6 +35,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+using IPC_DBMgrLDAP::auth_connect_status;
+using IPC_DBMgrLDAP::auth_connect_status_Construct;
+using IPC_DBMgrLDAP::auth_connect_status_Free;
+using IPC_DBMgrLDAP::connect_status;
+
 namespace {
 
 QString StatusText(const char* s) { return QString::fromUtf8(s ? s : ""); }

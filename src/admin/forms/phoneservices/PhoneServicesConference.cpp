@@ -19,6 +19,7 @@
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
 #include "grid/VedavoGridMediator.h"
+#include "grid/VelmUtils.h"
 #include "kdb/modules/ConfigurationModules.h"
 
 #include <QAction>
@@ -188,6 +189,8 @@ void TfrmPhoneServices::CreateConferencePages() {
   mTemplate->setObjectName(QStringLiteral("mTemplate"));
   mZidazerizoz = new QPlainTextEdit(pnlConferenceTabClient);
   mZidazerizoz->setObjectName(QStringLiteral("mZidazerizoz"));
+  VelmGrid::LimitPlainTextLength(mTemplate, 1024);
+  VelmGrid::LimitPlainTextLength(mZidazerizoz, 1024);
   auto* lblSubject = new QLabel(QStringLiteral("&Subject"), pnlConferenceTabClient);
   lblSubject->setBuddy(mSubject);
   auto* lblBody = new QLabel(QStringLiteral("&Body"), pnlConferenceTabClient);

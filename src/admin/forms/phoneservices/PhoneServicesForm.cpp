@@ -24,6 +24,7 @@
 #include "kdb/modules/CallRouting.h"
 #include "kdb/modules/GlobalSettings.h"
 #include "forms/autoattendant/frmScheduler.h"
+#include "grid/ErrorList.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
 #include "common/DrawTools.h"
@@ -33,6 +34,7 @@
 #include "utc/UTCWrapper.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -457,6 +459,14 @@ TfrmPhoneServices::TfrmPhoneServices(QWidget* parent) : QWidget(parent) {
     al->addWidget(rb);
   }
   gp->addWidget(assignBox);
+  elConflicts = new VelmGrid::TErrorList(tsGroupPickup);
+  elConflicts->setObjectName(QStringLiteral("elConflicts"));
+  elConflicts->UseErrorLevelGlyphs();
+  elConflicts->OnGetErrors = [this](QObject*, qtvcl::StringList& lines) {
+    lines.Clear();
+    if (FPickupSettings) FPickupSettings->GetErrors(lines);
+  };
+  gp->addWidget(elConflicts);
   gp->addWidget(rbEnhancedParking);
   auto* about = new QLabel(
       QStringLiteral("Enhanced Call Parking supports additional flexibility for call parking:\n"
@@ -524,6 +534,9 @@ TfrmPhoneServices::TfrmPhoneServices(QWidget* parent) : QWidget(parent) {
   resize(620, 560);
   ApplyRights();
   LoadConfig();
+  // Sorted from the start, so that refills keep the order of the column the user sorts by.
+  pvgAutoAttendants->Sort();
+  pvgPagingGroups->Sort();
   ShowVoiceDIDs();
   ReadFormPlacement(this, false);
   qtvcl::MessageBus::RegisterWindow(this);
@@ -880,7 +893,8 @@ void TfrmPhoneServices::SetChanged(bool value) {
 }
 
 void TfrmPhoneServices::UpdateButtons() {
-  btnApply->setEnabled(FChanged && FCanEdit && !FPagingErrors && !EditingConfServers().HasAnyError());
+  const bool pickupErrors = FPickupSettings && FPickupSettings->MaxErrorLevel() == elError;
+  btnApply->setEnabled(FChanged && FCanEdit && !FPagingErrors && !pickupErrors && !EditingConfServers().HasAnyError());
   btnCloseCancel->setText(FChanged ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
   UpdateActions();
 }
@@ -962,6 +976,7 @@ void TfrmPhoneServices::PickupChanged() {
     FPickupSettings->range->low = parkSlots.low;
     FPickupSettings->range->hi = parkSlots.hi;
   }
+  elConflicts->UpdateList();
   SetChanged(FConfigChanges);
 }
 
@@ -1039,15 +1054,6 @@ bool TfrmPhoneServices::CheckBeforeApply() {
     return false;
   }
   if (!d.text.isEmpty()) VelmMessageDlg(d.text, mtWarning, mbOK, 0);
-  if (!CheckSlots()) {
-    pcPhoneServices->setCurrentWidget(tsVoiceMixer);
-    return false;
-  }
-  if (!CheckConfMainNum()) {
-    pcPhoneServices->setCurrentWidget(tsConference);
-    edMainExtension->setFocus();
-    return false;
-  }
   if (!edVMOnZero->text().isEmpty()) {
     QString error;
     if (!CheckExtension(edVMOnZero->text(), nullptr, FVelmSystemServices.get(), error)) {
@@ -1064,6 +1070,15 @@ bool TfrmPhoneServices::CheckBeforeApply() {
       VelmMessageDlg(error, mtError, mbOK, 0);
       return false;
     }
+  }
+  if (!CheckSlots()) {
+    pcPhoneServices->setCurrentWidget(tsVoiceMixer);
+    return false;
+  }
+  if (!CheckConfMainNum()) {
+    pcPhoneServices->setCurrentWidget(tsConference);
+    edMainExtension->setFocus();
+    return false;
   }
   return true;
 }
@@ -1161,6 +1176,10 @@ bool TfrmPhoneServices::DoApply() {
   const bool storeServices = FVelmSystemServices->Changed() || FDeletedServices;
   const bool storeConference = IsConfServerSettingsChanged();
   try {
+    struct Hourglass {
+      Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+      ~Hourglass() { QApplication::restoreOverrideCursor(); }
+    } wait;
     TransactionDescription t = StartTransaction();
     if (storeConference) ConfServerSettingsModule().QueueForUpdate(t, {FConfMediator->Edit()});
     std::vector<TKDBObject*> routingObjects, settingsObjects;
@@ -1188,6 +1207,8 @@ bool TfrmPhoneServices::DoApply() {
   }
   UpdateDeviceProfiles();
   LoadConfig();  // remembers the numbers anew
+  pvgAutoAttendants->Sort();
+  pvgPagingGroups->Sort();
   if (storeConference) NotifyAllForms(phs_form::kMsgConfServersChanged, 0, 0);
   return true;
 }

@@ -35,6 +35,7 @@ class TVelmSystemService;
 class TVelmSystemServiceList;
 
 namespace VelmGrid {
+class TErrorList;
 class TVedavoGrid;
 }
 
@@ -79,6 +80,7 @@ public:
   QListWidget* lbSSConflicts;
   QRadioButton *rbBasicParking, *rbEnhancedParking;
   QButtonGroup *rgPark, *rgAssignment;
+  VelmGrid::TErrorList* elConflicts;  // the errors of the pickup settings
   QPushButton *btnDialPlan, *btnLocations;
   QPushButton *btnApply, *btnCloseCancel, *btnHelp;
   // The Conference and Voice.Mixer pages.

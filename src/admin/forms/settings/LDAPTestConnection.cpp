@@ -21,6 +21,19 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+using IPC_DBMgrLDAP::CE_None;
+using IPC_DBMgrLDAP::CE_SSL;
+using IPC_DBMgrLDAP::CE_StartTLS;
+using IPC_DBMgrLDAP::auth_connect_status;
+using IPC_DBMgrLDAP::auth_connect_status_Construct;
+using IPC_DBMgrLDAP::auth_connect_status_Free;
+using IPC_DBMgrLDAP::channel_encryption;
+using IPC_DBMgrLDAP::config_test_req;
+using IPC_DBMgrLDAP::connect_descr;
+using IPC_DBMgrLDAP::connect_status;
+using IPC_DBMgrLDAP::connect_status_Construct;
+using IPC_DBMgrLDAP::connect_status_Free;
+
 int GetSecurityProtocolByString(const QString& name) { return std::max(0, int(kLDAPSecurityProtocols.indexOf(name))); }
 
 int LDAPEncryptionOf(bool ssl, bool startTLS) { return ssl ? CE_SSL : startTLS ? CE_StartTLS : CE_None; }

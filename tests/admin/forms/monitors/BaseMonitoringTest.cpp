@@ -322,6 +322,35 @@ TEST(BaseMonitoring, HeaderClicksSortNewRowsTakeTheirPlacesAndTheOrderIsKept) {
   EXPECT_EQ(f.w->SortedColumn(), -1);  // "No" has no order stored
 }
 
+// A stored sort sequence with two keys: the rows sort by the first and, where it is equal, by the
+// second; the sequence is written back as it was read. A header click then sorts by one column.
+TEST(BaseMonitoring, StoredSortSequenceSortsByEveryKeyInItsOrder) {
+  qtvcl::IniFile ini(FullIniFileName());
+  ini.EraseSection(QStringLiteral("TfrmTestMonitoring"));
+  const QString section = QStringLiteral("TfrmTestMonitoring");
+  ini.WriteString(section, QStringLiteral("sgReceivedPackets_ColumnOrder"),
+                  QStringLiteral("\"No\",1,2,50;\"Time\",1,1,80;\"Message\",1,0,300;\"Extra\",0,0,60"));
+  ini.WriteString(section, QStringLiteral("sgReceivedPackets_ColumnSortSequence"), QStringLiteral("1,0"));
+  {
+    MonitorFixture f;
+    EXPECT_EQ(f.w->SortedColumns(), (std::vector<int>{1, 0}));
+    BaseMonQueueTimes(*f.packets, {QStringLiteral("12:00:02"), QStringLiteral("12:00:01"), QStringLiteral("12:00:02"),
+                                   QStringLiteral("12:00:01")});
+    f.w->FetchPackets();
+    // Time ascending, then No descending among equal times.
+    EXPECT_EQ(BaseMonColumnValues(*f.w, QStringLiteral("No")),
+              (QStringList{QStringLiteral("4"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("1")}));
+  }
+  EXPECT_EQ(ini.ReadString(section, QStringLiteral("sgReceivedPackets_ColumnSortSequence"), QString()), QStringLiteral("1,0"));
+  {
+    MonitorFixture f;
+    f.w->SortByColumn(2);  // Message: the only key now
+    EXPECT_EQ(f.w->SortedColumns(), (std::vector<int>{2}));
+  }
+  EXPECT_EQ(ini.ReadString(section, QStringLiteral("sgReceivedPackets_ColumnSortSequence"), QString()), QStringLiteral("2"));
+  ini.EraseSection(section);
+}
+
 TEST(BaseMonitoring, ColumnsDialogMovesAndHidesColumns) {
   qtvcl::IniFile ini(FullIniFileName());
   ini.EraseSection(QStringLiteral("TfrmTestMonitoring"));

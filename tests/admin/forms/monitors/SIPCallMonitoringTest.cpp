@@ -22,6 +22,12 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QTableView>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QApplication>
+#include <QPushButton>
+#include <QLineEdit>
 
 #include <cstring>
 
@@ -302,6 +308,49 @@ TEST_F(SipMonitorSim, WindowFollowsTheCaptureFiltersAndLinksCallsOnStop) {
   w.aStop->trigger();
   EXPECT_FALSE(system->sim->queries().sip_running());
   EXPECT_EQ(w.Model->data(w.Model->index(0, 7), Qt::DisplayRole).toString(), GCIdToStr(0x0102030405060708));
+}
+
+// "Filter..." opens the filter dialog with the window's filter; what is chosen there filters the
+// rows and the quick filter follows.
+TEST_F(SipMonitorSim, FilterDialogEditsTheWindowsFilter) {
+  TfrmSIPCallMonitoring w;
+  HostBatch h;
+  h.sip(0x0A000005, 5060, 0x0A000001, 5060, 0, kInvite);
+  h.sip(0x0A000006, 5070, 0x0A000001, 5060, 0, kInvite);
+  h.http(0, 1, 200, "http://apps.example/menu", "<ok/>");
+  system->sim->queries().push_sip_block(ToNetwork(h));
+  w.aStart->trigger();
+  w.MonitorTimerTick();
+  ASSERT_EQ(w.Model->rowCount(), 3);
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = dynamic_cast<TfrmSIPCallMonitoringFilter*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    seen = true;
+    EXPECT_TRUE(dlg->cbShowSIP->isChecked());
+    EXPECT_TRUE(dlg->cbShowHTTP->isChecked());
+    // Nothing to show: OK is disabled; the SIP page goes with its packet type.
+    for (QCheckBox* c : {dlg->cbShowSIP, dlg->cbShowISDN, dlg->cbShowHTTP})
+      if (c->isChecked()) c->click();
+    EXPECT_FALSE(dlg->btOK->isEnabled());
+    EXPECT_FALSE(dlg->pcFilter->isTabVisible(1));
+    dlg->cbShowSIP->click();
+    EXPECT_TRUE(dlg->btOK->isEnabled());
+    EXPECT_TRUE(dlg->pcFilter->isTabVisible(1));
+    dlg->pcFilter->setCurrentIndex(1);
+    dlg->cbBySource->click();
+    dlg->edSourceIP->setFocus();
+    QTest::keyClicks(dlg->edSourceIP, QStringLiteral("10.0.0.6"));
+    dlg->btOK->click();
+  });
+  w.aFilter->trigger();
+  ASSERT_TRUE(seen);
+  ASSERT_EQ(w.Model->rowCount(), 1);
+  EXPECT_EQ(w.Model->data(w.Model->index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("SIP"));
+  EXPECT_FALSE(w.cbQuickHTTP->isChecked());
+  EXPECT_TRUE(w.cbQuickSIP->isChecked());
+  EXPECT_EQ(w.SipPackets().SipFilter().Items(pfiSourceIP), QStringLiteral("10.0.0.6"));
+  w.aStop->trigger();
 }
 
 TEST_F(SipMonitorSim, Picture) {

@@ -291,6 +291,23 @@ TEST_F(SysmonSim, ClientListsAvailableMonitorsAndReadsValues) {
   EXPECT_EQ(later, end.addSecs(3600));
 }
 
+// A monitor the system cannot serve now is skipped; a debug monitor is listed as one.
+TEST_F(SysmonSim, UnavailableMonitorsAreSkippedAndDebugMonitorsMarked) {
+  system->sim->monitor().set_monitor("Telephony|Gone", "Not served", "Calls", {"Active"}, false, false);
+  system->sim->monitor().set_monitor("Debug|Probe", "Probe", "Hits", {"Hits"}, true, true);
+  TSysMonConnectionClient c;
+  c.RefreshMonitors();
+  EXPECT_LT(c.IndexOf(QStringLiteral("telephony|gone")), 0);
+  const int probe = c.IndexOf(QStringLiteral("debug|probe"));
+  ASSERT_GE(probe, 0);
+  EXPECT_TRUE(c.MonitorList()[probe].IsDebug);
+  EXPECT_FALSE(c.MonitorList()[c.IndexOf(kMonitor.toLower())].IsDebug);
+  bool listed = false;
+  for (const TSysMonitorEntry& e : c.Monitors())
+    if (e.Name == QLatin1String("Debug|Probe")) listed = e.IsDebug;
+  EXPECT_TRUE(listed);
+}
+
 TEST_F(SysmonSim, WindowChartsTheHourFollowsTicksAndClearsASensor) {
   auto w = std::make_unique<TfrmSysmonView>(kMonitor);
   FillHour(w->CurrentEndTime());

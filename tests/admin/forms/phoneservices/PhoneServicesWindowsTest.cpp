@@ -1192,6 +1192,7 @@ TEST_F(PhoneServicesWindows, LogSettingsPicture) {
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTabWidget>
 
 #undef slots
@@ -1332,6 +1333,31 @@ TEST_F(PhoneServicesWindows, ResetTemplateRestoresTheDefaults) {
   EXPECT_EQ(w.mTemplate->toPlainText(), QStringLiteral("my body"));
   w.pcPhoneServices->setCurrentWidget(w.tsServers);
   EXPECT_FALSE(w.btnResetTemplate->isVisible());
+  w.hide();
+}
+
+// The invitation's body and its second memo take 1024 characters: typing beyond them stops,
+// the text already there stays.
+TEST_F(PhoneServicesWindows, InvitationMemosStopTypingAt1024) {
+  storeConferenceServer(QStringLiteral("40"), QString(), {}, false);
+  QCoreApplication::processEvents();
+  TfrmPhoneServices w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.show();
+  w.pcPhoneServices->setCurrentWidget(w.tsConference);
+  w.SetTemplateExpanded(true);
+  for (QPlainTextEdit* memo : {w.mTemplate, w.mZidazerizoz}) {
+    memo->setPlainText(QString(1022, QLatin1Char('a')) + QLatin1Char('b'));
+    memo->setFocus();
+    QTextCursor c = memo->textCursor();
+    c.setPosition(10);
+    memo->setTextCursor(c);
+    QTest::keyClicks(memo, QStringLiteral("XYZ"));
+    const QString text = memo->toPlainText();
+    EXPECT_EQ(text.size(), 1024) << memo->objectName().toStdString();
+    EXPECT_EQ(text.mid(10, 2), QStringLiteral("Xa"));
+    EXPECT_TRUE(text.endsWith(QLatin1Char('b')));
+  }
   w.hide();
 }
 
