@@ -305,7 +305,10 @@ TfrmLogFilesUpload::TfrmLogFilesUpload(QWidget* parent) : QWidget(parent) {
   });
   // Empty before any settings file exists; the documents folder in a file without the key.
   const QString defaultDir = QFileInfo::exists(FullIniFileName()) ? MyDocumentsPath() : QString();
-  DirEdit->setText(qtvcl::IniFile(FullIniFileName()).ReadString(kMaintLogSection, QStringLiteral("UploadLogDir"), defaultDir));
+  // Earlier versions kept it in the window's own section.
+  qtvcl::IniFile ini(FullIniFileName());
+  DirEdit->setText(ini.ReadString(kMaintLogSection, QStringLiteral("UploadLogDir"),
+                                  ini.ReadString(QStringLiteral("TfrmLogFilesUpload"), QStringLiteral("UploadLogDir"), defaultDir)));
   LoadList();
 }
 

@@ -43,10 +43,19 @@ const QString kDIDLength = QStringLiteral("optPhoneLookupDIDLength");
 // The dial plan changed (posted by the call-routing module).
 constexpr quint32 VELM_DP_CHANGED = 2236;
 
+// Earlier versions stored the keys without the "opt" prefix; their values are still read.
+QString LegacyKey(const QString& key) { return key.mid(3); }
+
+QString ReadPattern(const QString& key) {
+  const QString v = SafeReadStringSetting(kOptions, key);
+  return v.isEmpty() ? SafeReadStringSetting(kOptions, LegacyKey(key)) : v;
+}
+
 // `builtIn` before any settings file exists, `def` in a file without the key.
 int ReadLength(const QString& key, int builtIn, int def) {
   if (!QFileInfo::exists(FullIniFileName())) return builtIn;
-  const int v = SafeReadIntegerSetting(kOptions, key);
+  int v = SafeReadIntegerSetting(kOptions, key);
+  if (v < 0) v = SafeReadIntegerSetting(kOptions, LegacyKey(key));
   return v < 0 ? def : v;
 }
 void WriteSetting(const QString& key, const QString& value) {
@@ -204,13 +213,13 @@ void TfrmPhoneLookup::SetMode(TPhoneLookupMode mode) {
     cbPattern->setStyleSheet(QStringLiteral("QComboBox::drop-down { width: 0px; border: none; } "
                                             "QComboBox::down-arrow { image: none; }"));
     edLength->setMaximum(16);
-    text = SafeReadStringSetting(kOptions, kDIDPattern);
+    text = ReadPattern(kDIDPattern);
     length = ReadLength(kDIDLength, 7, 7);
   } else {
     cbPattern->setStyleSheet(QString());
     edLength->setMaximum(8);
     cbPattern->addItems(FInsidePatterns);
-    text = SafeReadStringSetting(kOptions, kExtPattern);
+    text = ReadPattern(kExtPattern);
     length = ReadLength(kExtLength, 3, 4);
   }
   cbPattern->setEditText(text);

@@ -355,7 +355,10 @@ void TfrmDirectory::InitDirectoryDialog(const TEditedLists& lists, TConflictList
     return dlg.Answer();
   };
   ShowFormulas();
-  LoadMap(SafeReadStringSetting(kOptionsSection, kDirLastMapKey));
+  // Earlier versions kept it in the window's own section.
+  QString lastMap = SafeReadStringSetting(kOptionsSection, kDirLastMapKey);
+  if (lastMap.isEmpty()) lastMap = SafeReadStringSetting(kDirSettingsSection, kDirLastMapKey);
+  LoadMap(lastMap);
 }
 
 void TfrmDirectory::ShowFormulas() {

@@ -783,6 +783,22 @@ TEST_F(ToolWindows, PhoneNumbersTakesTheDefaultLengthOfTheSettingsFile) {
   }
 }
 
+TEST_F(ToolWindows, PhoneNumbersReadsThePatternAndLengthOfEarlierVersions) {
+  // Stored by an earlier version, under the names without "opt".
+  {
+    qtvcl::IniFile ini(FullIniFileName());
+    ini.DeleteKey(QStringLiteral("Options"), QStringLiteral("optPhoneLookupExtPattern"));
+    ini.DeleteKey(QStringLiteral("Options"), QStringLiteral("optPhoneLookupExtLength"));
+    ini.WriteString(QStringLiteral("Options"), QStringLiteral("PhoneLookupExtPattern"), QStringLiteral("15X"));
+    ini.WriteInteger(QStringLiteral("Options"), QStringLiteral("PhoneLookupExtLength"), 5);
+  }
+  TfrmPhoneLookup w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  EXPECT_EQ(w.cbPattern->currentText(), QStringLiteral("15X"));
+  EXPECT_EQ(w.edLength->value(), 5);
+  EXPECT_EQ(resultsOf(w), L({"151 ... 159"}));
+}
+
 TEST_F(ToolWindows, PhoneNumbersReadsTheUsersOnlyAfterTheListChanged) {
   TfrmPhoneLookup w;
   w.setAttribute(Qt::WA_DeleteOnClose, false);
