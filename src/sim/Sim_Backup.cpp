@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,7 @@
 
 namespace fs = std::filesystem;
 using namespace IPC_BackupDaemon;
+
 
 struct Sim_Backup::Session {
   std::int32_t id = 0;
@@ -208,25 +210,91 @@ std::vector<std::string> item_ids(const XItem* items, xrpc_uint32_t n) {
   return out;
 }
 
-bool known_items(const std::vector<std::string>& ids) {
-  if (ids.empty()) return false;
-  for (auto& id : ids)
-    if (id != Sim_Backup::kItemDatabase && id != Sim_Backup::kItemFiles) return false;
+// The file-area items: id, name and the application folder under the files root.
+struct Area_Item {
+  const char* id;
+  const char* name;
+  const char* folder;
+};
+constexpr Area_Item kAreaItems[] = {{"2.1", "File manager areas", "FileManager"}, {"2.2", "Streamer areas", "Streamer"}};
+
+const Area_Item* area_item(const std::string& id) {
+  for (auto& a : kAreaItems)
+    if (id == a.id) return &a;
+  return nullptr;
+}
+
+// The concrete items that requested ids stand for, in catalogue order: "2.#" is every file area.
+// Backups of earlier versions named their items "database" and "files". False for an empty
+// list or an unknown id.
+bool expand_items(const std::vector<std::string>& ids, std::vector<std::string>& out) {
+  std::set<std::string> want;
+  for (auto& id : ids) {
+    if (id == Sim_Backup::kItemDatabase || id == "database") {
+      want.insert(Sim_Backup::kItemDatabase);
+    } else if (id == Sim_Backup::kItemFiles || id == "files") {
+      for (auto& a : kAreaItems) want.insert(a.id);
+    } else if (area_item(id)) {
+      want.insert(id);
+    } else {
+      return false;
+    }
+  }
+  out.clear();
+  if (want.count(Sim_Backup::kItemDatabase)) out.push_back(Sim_Backup::kItemDatabase);
+  for (auto& a : kAreaItems)
+    if (want.count(a.id)) out.push_back(a.id);
+  return !out.empty();
+}
+
+bool known_items(std::vector<std::string>& ids) {
+  std::vector<std::string> out;
+  if (!expand_items(ids, out)) return false;
+  ids = std::move(out);
   return true;
 }
 
 const char* item_name(const std::string& id) {
-  return id == Sim_Backup::kItemDatabase ? "Configuration database" : "File areas";
+  if (id == Sim_Backup::kItemDatabase) return "Configuration database";
+  if (id == Sim_Backup::kItemFiles) return "All files";
+  const Area_Item* a = area_item(id);
+  return a ? a->name : "";
 }
 
-void fill_items(const std::vector<std::pair<std::string, std::string>>& items, XItemList* out) {
+struct Item_Out {
+  std::string id, name;
+  std::vector<std::pair<std::string, std::string>> params;
+};
+
+void fill_items(const std::vector<Item_Out>& items, XItemList* out) {
   out->menu_.len = static_cast<xrpc_uint32_t>(items.size());
   out->menu_.val = items.empty() ? nullptr : sim_alloc_array<XItem>(items.size());
   if (out->menu_.val) std::memset(static_cast<void*>(out->menu_.val), 0, sizeof(XItem) * items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
-    out->menu_.val[i].id_ = XRPC_Strdup(items[i].first.c_str());
-    out->menu_.val[i].name_ = XRPC_Strdup(items[i].second.c_str());
+    XItem& x = out->menu_.val[i];
+    x.id_ = XRPC_Strdup(items[i].id.c_str());
+    x.name_ = XRPC_Strdup(items[i].name.c_str());
+    const auto& params = items[i].params;
+    if (params.empty()) continue;
+    x.ParamList_.len = static_cast<xrpc_uint32_t>(params.size());
+    x.ParamList_.val = sim_alloc_array<XNameValue>(params.size());
+    for (std::size_t k = 0; k < params.size(); ++k) {
+      x.ParamList_.val[k].Name_ = XRPC_Strdup(params[k].first.c_str());
+      x.ParamList_.val[k].Value_ = XRPC_Strdup(params[k].second.c_str());
+    }
   }
+}
+
+// Items named by their ids alone, with the catalogue's names.
+std::vector<Item_Out> named(const std::vector<std::string>& ids) {
+  std::vector<Item_Out> out;
+  for (auto& id : ids) out.push_back({id, item_name(id), {}});
+  return out;
+}
+
+// The files of a backup as a start call names them.
+std::vector<Item_Out> named_files() {
+  return {{Sim_Backup::kVersionFile, Sim_Backup::kVersionFile, {}}, {Sim_Backup::kArchiveFile, Sim_Backup::kArchiveFile, {}}};
 }
 
 // The items a version file names: "Items=a,b".
@@ -379,7 +447,9 @@ BKP_ErrCode Sim_Backup::make_backup(const std::vector<std::string>& items, const
       fs::remove(copy, ec);
     } else {
       const fs::path root = files_->root();
-      for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+      const fs::path area = root / area_item(item)->folder;
+      if (!fs::exists(area, ec)) continue;
+      for (auto it = fs::recursive_directory_iterator(area, ec); !ec && it != fs::recursive_directory_iterator();
            it.increment(ec)) {
         if (cancel && cancel->load()) return BKP_OPERATION_CANCELED;
         const auto st = it->symlink_status();
@@ -409,7 +479,6 @@ BKP_ErrCode Sim_Backup::apply_restore(const std::vector<std::string>& items, con
   std::vector<Entry> index;
   if (!read_index(archive, index)) return BKP_CANNOT_READ_FILE;  // nothing changed yet
   const bool want_db = std::find(items.begin(), items.end(), kItemDatabase) != items.end();
-  const bool want_files = std::find(items.begin(), items.end(), kItemFiles) != items.end();
   std::error_code ec;
   if (want_db) {
     const Entry* db = nullptr;
@@ -420,12 +489,14 @@ BKP_ErrCode Sim_Backup::apply_restore(const std::vector<std::string>& items, con
     if (!copy_database(copy, state_path_)) return BKP_CANNOT_WRITE_FILE;
     fs::remove(copy, ec);
   }
-  if (want_files) {
-    const fs::path root = files_->root();
-    for (auto& app : fs::directory_iterator(root, ec))
-      for (auto& entry : fs::directory_iterator(app.path(), ec)) fs::remove_all(entry.path(), ec);
+  const fs::path root = files_->root();
+  for (auto& item : items) {
+    const Area_Item* area = area_item(item);
+    if (!area) continue;
+    const std::string prefix = "files/" + std::string(area->folder) + "/";
+    for (auto& entry : fs::directory_iterator(root / area->folder, ec)) fs::remove_all(entry.path(), ec);
     for (auto& e : index) {
-      if (e.path.rfind("files/", 0) != 0) continue;
+      if (e.path.rfind(prefix, 0) != 0) continue;
       const fs::path target = root / e.path.substr(6);
       if (e.kind == 'd') {
         fs::create_directories(target, ec);
@@ -439,7 +510,10 @@ BKP_ErrCode Sim_Backup::apply_restore(const std::vector<std::string>& items, con
 }
 
 void Sim_Backup::items(XItemList* out) {
-  fill_items({{kItemDatabase, item_name(kItemDatabase)}, {kItemFiles, item_name(kItemFiles)}}, out);
+  std::vector<Item_Out> items{{kItemDatabase, item_name(kItemDatabase), {}},
+                              {kItemFiles, item_name(kItemFiles), {{"GroupPrefix", "Files"}}}};
+  for (auto& a : kAreaItems) items.push_back({a.id, a.name, {}});
+  fill_items(items, out);
   out->result_ = BKP_RESULT_SUCCESS;
 }
 
@@ -478,7 +552,7 @@ void Sim_Backup::start_backup(const XItemList& in, XItemList* out) {
     }
     if (files_ready_) files_ready_();
   });
-  fill_items({{kVersionFile, kVersionFile}, {kArchiveFile, kArchiveFile}}, out);
+  fill_items(named_files(), out);
   out->result_ = BKP_RESULT_SUCCESS;
 }
 
@@ -567,7 +641,7 @@ void Sim_Backup::start_restore(const XItemList& in, XItemList* out) {
   fs::create_directories(s->folder, ec);
   out->sessionHandle_ = s->id;
   sessions_[s->id] = std::move(s);
-  fill_items({{kVersionFile, kVersionFile}, {kArchiveFile, kArchiveFile}}, out);
+  fill_items(named_files(), out);
   out->result_ = BKP_RESULT_SUCCESS;
 }
 
@@ -628,9 +702,10 @@ bool Sim_Backup::find_account(std::int32_t id, Account& out) {
     if (a.id_ != id) continue;
     // The account's address is host[:port]/path; the protocol field names the scheme.
     std::string url = text(a.url_);
-    if (url.find("://") == std::string::npos) url = (a.protocol_ == BD_PROT_FTPS ? "ftps://" : "ftp://") + url;
+    if (url.find("://") == std::string::npos)
+      url = (a.protocol_ == BD_PROT_FTPS ? "ftps://" : a.protocol_ == BD_PROT_SFTP ? "sftp://" : "ftp://") + url;
     out = Account{a.id_, text(a.username_), text(a.password_), url, a.passive_mode_ != 0};
-    found = a.protocol_ != BD_PROT_SFTP;  // secure-shell transfers are not offered
+    found = true;
   }
   XFTPAccountList_Free(&l);
   return found;
@@ -639,22 +714,36 @@ bool Sim_Backup::find_account(std::int32_t id, Account& out) {
 namespace {
 
 // The account's URL with the directory and file appended; only ftp:// and ftps:// are used.
+// A path with every byte that a URL path does not carry as itself percent-encoded ("/" kept).
+std::string url_path(const std::string& path) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || std::strchr("/-._~!$&'()*+,;=:@", c)) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
 bool ftp_url(const std::string& base, const std::string& dir, const std::string& file, std::string& out) {
-  if (base.rfind("ftp://", 0) != 0 && base.rfind("ftps://", 0) != 0) return false;
+  if (base.rfind("ftp://", 0) != 0 && base.rfind("ftps://", 0) != 0 && base.rfind("sftp://", 0) != 0) return false;
   std::string d = dir;
   while (!d.empty() && d.front() == '/') d.erase(0, 1);
   while (!d.empty() && d.back() == '/') d.pop_back();
   if (!d.empty() && !safe_relative(d)) return false;
-  for (char c : d + file)
-    if (c == '?' || c == '#' || c == '%' || c == ' ') return false;
-  out = base + (base.back() == '/' ? "" : "/") + (d.empty() ? "" : d + "/") + file;
+  out = base + (base.back() == '/' ? "" : "/") + url_path(d.empty() ? file : d + "/" + file);
   return true;
 }
 
 void curl_common(CURL* c, const std::string& url, const std::string& user, const std::string& password, bool passive,
                  const std::atomic<bool>* cancel) {
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp,ftps");
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp,ftps,sftp");
   curl_easy_setopt(c, CURLOPT_USERNAME, user.c_str());
   curl_easy_setopt(c, CURLOPT_PASSWORD, password.c_str());
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
@@ -702,7 +791,19 @@ BKP_ErrCode Sim_Backup::ftp_task(const XItemListFTP& in, bool restore, const std
   if (!known_items(ids)) return BKP_INVALID_PARAMETER;
   Account acc;
   if (!find_account(in.ftpAccountID_, acc)) return BKP_WRONG_FTP_ACC_ID;
-  const std::string dir = text(in.ftpDir_);
+  std::string dir = text(in.ftpDir_);
+  if (!restore && dir.find_first_not_of('/') == std::string::npos) {
+    // A backup without a directory goes into a folder of its own, named as the workstation names
+    // its backups, so that a restore finds it.
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::uint32_t a = model_->address();
+    dir = "VELMBKP-" + std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 0xFF) + "." +
+          std::to_string((a >> 8) & 0xFF) + "." + std::to_string(a & 0xFF) + "-" + stamp;
+  }
   std::string probe;
   if (!ftp_url(acc.url, dir, kVersionFile, probe)) return BKP_INVALID_PARAMETER;
   const std::string description = what.empty() ? (restore ? "Restore from FTP " : "Backup to FTP ") + dir : what;
@@ -866,9 +967,7 @@ void Sim_Backup::restore_items(const XSavedItemsRequest& in, XItemList* out) {
     out->result_ = BKP_INVALID_PARAMETER;
     return;
   }
-  std::vector<std::pair<std::string, std::string>> items;
-  for (auto& id : ids) items.emplace_back(id, item_name(id));
-  fill_items(items, out);
+  fill_items(named(ids), out);
   out->result_ = BKP_RESULT_SUCCESS;
 }
 
@@ -999,8 +1098,18 @@ int Sim_Backup::run_due_schedules(std::time_t now) {
     in.ftpAccountID_ = x.ftpAccountId_;
     in.ftpDir_ = const_cast<char*>(dir.c_str());
     const std::string desc = text(x.description_);
-    if (ftp_task(in, false, "Scheduled backup to FTP " + dir + (desc.empty() ? "" : " (" + desc + ")")) == BKP_RESULT_SUCCESS)
+    const std::string what = "Scheduled backup to FTP " + dir + (desc.empty() ? "" : " (" + desc + ")");
+    const BKP_ErrCode rc = ftp_task(in, false, what);
+    if (rc == BKP_RESULT_SUCCESS) {
       ++started;
+      continue;
+    }
+    std::function<void(std::int32_t, const std::string&)> log;
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      log = log_;
+    }
+    if (log) log(3, what + " not started: error " + std::to_string(static_cast<int>(rc)));
   }
   XDR_Free(&list, xdr_XBackupScheduleList);
   return started;

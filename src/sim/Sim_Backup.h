@@ -26,9 +26,11 @@ class Sim_Files;
 
 class Sim_Backup {
  public:
-  // Item ids of the catalogue and the files of a backup.
-  static constexpr const char* kItemDatabase = "database";
-  static constexpr const char* kItemFiles = "files";
+  // Item ids of the catalogue ("major.minor"; minor "#" stands for every item of its kind) and
+  // the files of a backup. "1" is the configuration database; kind 2 the file areas, one item per
+  // serving application ("2.1" the file manager's, "2.2" the streamer's), grouped under "Files".
+  static constexpr const char* kItemDatabase = "1";
+  static constexpr const char* kItemFiles = "2.#";
   static constexpr const char* kVersionFile = "ver";
   static constexpr const char* kArchiveFile = "backup.vbk";
 

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <regex>
 #include <thread>
 
 #include "FilesSupport.h"
@@ -149,7 +150,13 @@ TEST_F(Backup, RestoreBringsTheStateBackAsItWasAtTheBackup) {
   XItemList catalogue;
   XItemList_Construct(&catalogue);
   BD_GetBackupItems(&catalogue);
-  EXPECT_EQ(ids(catalogue), (std::vector<std::string>{"database", "files"}));
+  // The configuration item, then the file areas: the all-items entry carries the group.
+  EXPECT_EQ(ids(catalogue), (std::vector<std::string>{"1", "2.#", "2.1", "2.2"}));
+  ASSERT_EQ(catalogue.menu_.len, 4u);
+  ASSERT_EQ(catalogue.menu_.val[1].ParamList_.len, 1u);
+  EXPECT_STREQ(catalogue.menu_.val[1].ParamList_.val[0].Name_, "GroupPrefix");
+  EXPECT_STREQ(catalogue.menu_.val[1].ParamList_.val[0].Value_, "Files");
+  EXPECT_EQ(catalogue.menu_.val[2].ParamList_.len, 0u);
   XItemList_Free(&catalogue);
 
   sim().state().set("probe", "before");
@@ -182,11 +189,11 @@ TEST_F(Backup, RestoreBringsTheStateBackAsItWasAtTheBackup) {
   XItemList_Construct(&held);
   BD_GetRestoreItems(&held, &req);
   EXPECT_EQ(held.result_, BKP_RESULT_SUCCESS);
-  EXPECT_EQ(ids(held), (std::vector<std::string>{"database", "files"}));
+  EXPECT_EQ(ids(held), (std::vector<std::string>{"1", "2.1", "2.2"}));
   XItemList_Free(&held);
   XSavedItemsRequest_Free(&req);
 
-  EXPECT_EQ(restore_from(folder, {"database", "files"}), BKP_RESULT_SUCCESS);
+  EXPECT_EQ(restore_from(folder, {"1", "2.#"}), BKP_RESULT_SUCCESS);
   EXPECT_EQ(sim().state().all(), state_before);
   EXPECT_EQ(read_file(area_file("keep.txt")), "version 1");
   EXPECT_EQ(sha256_file(area_file("deep/a/b.bin")), deep_before);
@@ -201,9 +208,31 @@ TEST_F(Backup, OneItemRestoresOnlyThatItem) {
   backup_to(local("b"));
   sim().state().set("probe", "after");
   write_file(area_file("keep.txt"), "version 2");
-  EXPECT_EQ(restore_from(local("b"), {"files"}), BKP_RESULT_SUCCESS);
+  EXPECT_EQ(restore_from(local("b"), {"2.#"}), BKP_RESULT_SUCCESS);
   EXPECT_EQ(read_file(area_file("keep.txt")), "version 1");
   EXPECT_EQ(sim().state().get("probe").value_or(""), "after");
+
+  // One file area: the streamer's files stay as they are.
+  const std::string streamed = sim().files().area_folder(Sim_Files::kStreamer, IO_LOG_) + "/s.txt";
+  write_file(area_file("keep.txt"), "version 3");
+  write_file(streamed, "streamer 2");
+  EXPECT_EQ(restore_from(local("b"), {"2.1"}), BKP_RESULT_SUCCESS);
+  EXPECT_EQ(read_file(area_file("keep.txt")), "version 1");
+  EXPECT_EQ(read_file(streamed), "streamer 2");
+}
+
+// Backups of earlier versions name their items "database" and "files"; they stay restorable.
+TEST_F(Backup, EarlierItemNamesStandForTheirItems) {
+  sim().state().set("probe", "before");
+  write_file(area_file("keep.txt"), "version 1");
+  const std::string folder = local("old");
+  backup_to(folder);
+  write_file(folder + "/ver", "Velm backup\nVersion=1\nItems=database,files\n");
+  sim().state().set("probe", "after");
+  write_file(area_file("keep.txt"), "version 2");
+  EXPECT_EQ(restore_from(folder, {"1", "2.#"}), BKP_RESULT_SUCCESS);
+  EXPECT_EQ(sim().state().get("probe").value_or(""), "before");
+  EXPECT_EQ(read_file(area_file("keep.txt")), "version 1");
 }
 
 TEST_F(Backup, DaemonRefusalsComeBackAsCodesWithoutReports) {
@@ -348,7 +377,7 @@ class Ftp_Server {
   std::uint16_t port_;
 };
 
-void set_account(std::int16_t id, const char* url) {
+void set_account(std::int16_t id, const char* url, BDProtocolType protocol = BD_PROT_FTP) {
   XFTPAccountList l;
   XFTPAccountList_Construct(&l);
   l.accounts_.len = 1;
@@ -361,7 +390,7 @@ void set_account(std::int16_t id, const char* url) {
   a.password_ = XRPC_Strdup("ftp-secret");
   a.url_ = XRPC_Strdup(url);
   a.passive_mode_ = 1;
-  a.protocol_ = BD_PROT_FTP;
+  a.protocol_ = protocol;
   BD_SetFTPAccounts(&l);
   XFTPAccountList_Free(&l);
 }
@@ -372,8 +401,8 @@ XItemListFTP ftp_items(std::int32_t account, const char* dir) {
   f.menu_.len = 2;
   f.menu_.val = static_cast<XItem*>(XRPC_Alloc(sizeof(XItem) * 2));
   std::memset(static_cast<void*>(f.menu_.val), 0, sizeof(XItem) * 2);
-  f.menu_.val[0].id_ = XRPC_Strdup("database");
-  f.menu_.val[1].id_ = XRPC_Strdup("files");
+  f.menu_.val[0].id_ = XRPC_Strdup("1");
+  f.menu_.val[1].id_ = XRPC_Strdup("2.#");
   f.ftpAccountID_ = account;
   f.ftpDir_ = XRPC_Strdup(dir);
   return f;
@@ -444,7 +473,7 @@ TEST_F(Backup, FtpBackupAndRestoreThroughARealServer) {
   XItemList_Construct(&held);
   BD_GetRestoreItems(&held, &req);
   EXPECT_EQ(held.result_, BKP_RESULT_SUCCESS);
-  EXPECT_EQ(ids(held), (std::vector<std::string>{"database", "files"}));
+  EXPECT_EQ(ids(held), (std::vector<std::string>{"1", "2.1", "2.2"}));
   XItemList_Free(&held);
   XSavedItemsRequest_Free(&req);
 
@@ -454,6 +483,36 @@ TEST_F(Backup, FtpBackupAndRestoreThroughARealServer) {
   EXPECT_EQ(sim().state().all(), state_before);
   EXPECT_EQ(read_file(area_file("keep.txt")), "version 1");
   XItemListFTP_Free(&job);
+
+  // Directories with a blank, "%", "#" and "?" are the administrator's to choose.
+  XItemListFTP odd = ftp_items(1, "night ly/50% #1?");
+  EXPECT_EQ(BD_BackupToFTP(&odd), BKP_RESULT_SUCCESS);
+  ASSERT_TRUE(eventually(task_done));
+  EXPECT_EQ(last_task_state(), BD_TASK_STATE_SUCCEED);
+  EXPECT_TRUE(exists(root + "/night ly/50% #1?/ver"));
+  XItemListFTP_Free(&odd);
+  // A backup without a directory gets a folder of its own that a restore lists as a backup.
+  XItemListFTP now = ftp_items(1, "");
+  EXPECT_EQ(BD_BackupToFTP(&now), BKP_RESULT_SUCCESS);
+  ASSERT_TRUE(eventually(task_done));
+  EXPECT_EQ(last_task_state(), BD_TASK_STATE_SUCCEED);
+  XItemListFTP_Free(&now);
+  EXPECT_FALSE(exists(root + "/ver"));
+  std::vector<std::string> named;
+  for (auto& e : std::filesystem::directory_iterator(root))
+    if (e.path().filename().string().rfind("VELMBKP-", 0) == 0) named.push_back(e.path().filename().string());
+  ASSERT_EQ(named.size(), 1u);
+  EXPECT_TRUE(std::regex_match(named[0], std::regex(R"(VELMBKP-\d+\.\d+\.\d+\.\d+-\d{8}-\d{6})"))) << named[0];
+  EXPECT_TRUE(exists(root + "/" + named[0] + "/ver"));
+
+  // An account of the secure-shell protocol is known: its task runs (and fails without a server).
+  set_account(2, "127.0.132.3:2199/", BD_PROT_SFTP);
+  XItemListFTP secure = ftp_items(2, "s");
+  EXPECT_EQ(BD_BackupToFTP(&secure), BKP_RESULT_SUCCESS);
+  ASSERT_TRUE(eventually(task_done));
+  EXPECT_EQ(last_task_state(), BD_TASK_STATE_FAILED);
+  XItemListFTP_Free(&secure);
+  set_account(1, "ftp://127.0.132.3:2121/");
 
   // An unknown account, a directory leaving the account and a URL that is no FTP one are refused.
   XItemListFTP other = ftp_items(9, "x");

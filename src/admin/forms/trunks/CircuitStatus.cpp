@@ -40,6 +40,7 @@ namespace CircuitStatusUi {
 
 constexpr int kCellWidth = 33, kCellHeight = 38;
 constexpr int kBandHeight = 6;
+constexpr int kPCMDetailsHeight = 483;  // the PCM details window with every group shown
 
 const TCircuitBoardInfo kBoards[] = {
     {"Empty", 1, -1, false, false},     {"Empty", 1, -1, false, false}, {"Empty", 1, PSTN_FXS, true, false},
@@ -763,7 +764,12 @@ void TfrmViewPCMDetails::Refresh() {
                          c->pcms()->GetItem(Socket())->serviceType == KDB_Circuits::PCMServiceTypeEnum::FULL_VOICE;
   btnDetails->setEnabled(States().SerialStatesLogNumMap(Socket()) && !fullVoice);
   RefreshElapsed();
+  // The full window's height less each hidden group.
+  int height = kPCMDetailsHeight;
+  for (QWidget* g : {grpISDN, grpDataLink})
+    if (g->isHidden()) height -= g->sizeHint().height();
   adjustSize();
+  setFixedHeight(height);
 }
 
 void TfrmViewPCMDetails::DetailsClick() {

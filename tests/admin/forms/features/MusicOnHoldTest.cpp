@@ -25,7 +25,11 @@
 #include "sim/Sim_System_Store.h"
 #include "utc/UTCWrapper.h"
 
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
+#include "qtvcl/DialogRunner.h"
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -392,6 +396,105 @@ TEST_F(MusicStorage, TheStorageLimitTurnsTheSpaceRedAndBlocksApply) {
   EXPECT_FALSE(w.btnApply->isEnabled());
 }
 
+
+// The next file dialog chooses `path`.
+void ChooseFile(const QString& path) {
+  qtvcl::DialogRunner::PushScript([path](QDialog* d) {
+    auto* fd = qobject_cast<QFileDialog*>(d);
+    if (!fd) return int(QDialog::Rejected);
+    fd->selectFile(path);
+    return int(QDialog::Accepted);
+  });
+}
+
+// The next name query is answered by typing `name` over the proposal.
+void TypeName(const QString& name) {
+  qtvcl::DialogRunner::PushScript([name](QDialog* d) {
+    auto* edit = d->findChild<QLineEdit*>();
+    if (!edit) return int(QDialog::Rejected);
+    edit->selectAll();
+    QTest::keyClicks(edit, name);
+    return int(QDialog::Accepted);
+  });
+}
+
+// The window's refusals through its buttons: a file over the model's size limit, a name over
+// 32 characters, a name already taken, the 64th playlist, a playlist of more than 64 files.
+TEST_F(MusicStorage, LimitsAreRefusedWithTheirMessages) {
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  KDB_Settings::SettingsModule().RefreshAll();
+  system.sim->system_store().set_hardware_limit(1, "MusicOnHoldSizeLimit", 1);
+  const QString big = Make("big.wav", 300.0);  // 2.4 MB: 2 whole MiB
+  const QString hold = Make("hold.wav", 0.2);
+  qtvcl::DialogRunner::ClearScript();
+  TMusicOnHoldForm w;
+  w.resize(720, 440);
+  w.show();
+
+  ChooseFile(big);
+  QTest::mouseClick(w.btnAddFiles, Qt::LeftButton);
+  EXPECT_EQ(SuppressedMessages().last(),
+            QStringLiteral("File %1 is too big. Maximum allowed file size is 1MB.\r\nIt will not be uploaded to Velm.").arg(big));
+  EXPECT_FALSE(w.Storage().FileExists(QStringLiteral("big.wav")));
+  ChooseFile(hold);
+  QTest::mouseClick(w.btnAddFiles, Qt::LeftButton);
+  ASSERT_TRUE(w.Storage().FileExists(QStringLiteral("hold.wav")));
+
+  const int roots = w.tvPlayLists->topLevelItemCount();
+  const QString longName = QStringLiteral("Evening music for the late shift 2");  // 34 characters
+  TypeName(longName + QStringLiteral("xxxxxx"));
+  QTest::mouseClick(w.btnNewPlaylist, Qt::LeftButton);
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Playlist name is too long and has been truncated to 32 symbols"));
+  ASSERT_EQ(w.tvPlayLists->topLevelItemCount(), roots + 1);
+  QTreeWidgetItem* evening = w.tvPlayLists->topLevelItem(roots);
+  EXPECT_EQ(evening->text(0), longName.left(32));
+
+  // A taken name (any case) is refused and asked again; Cancel then ends it.
+  TypeName(QStringLiteral("SYSTEM"));
+  qtvcl::DialogRunner::PushAnswer(QDialog::Rejected);
+  QTest::mouseClick(w.btnNewPlaylist, Qt::LeftButton);
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Playlist with name 'SYSTEM' already exists. Please, try another one."));
+  EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+  EXPECT_EQ(w.tvPlayLists->topLevelItemCount(), roots + 1);
+
+  // 65 files in one playlist: Apply refuses and keeps the playlists pending; 64 are stored.
+  w.tvPlayLists->clearSelection();
+  evening->setSelected(true);
+  w.lvMusicStorage->clearSelection();
+  StorageRow(w, QStringLiteral("hold.wav"))->setSelected(true);
+  for (int i = 0; i < 65; ++i) QTest::mouseClick(w.btnAssign, Qt::LeftButton);
+  ASSERT_EQ(TMusicOnHoldForm::PlaylistFiles(evening).size(), 65);
+  QTest::mouseClick(w.btnApply, Qt::LeftButton);
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Too many files in playlist: '%1'").arg(longName.left(32)));
+  EXPECT_TRUE(w.PlaylistModified());
+  EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Cancel"));
+  ClickNode(w.tvPlayLists, evening->child(0));
+  QTest::keyClick(w.tvPlayLists, Qt::Key_Delete);
+  ASSERT_EQ(TMusicOnHoldForm::PlaylistFiles(evening).size(), 64);
+  QTest::mouseClick(w.btnApply, Qt::LeftButton);
+  EXPECT_FALSE(w.PlaylistModified());
+  KDB_Settings::SettingsModule().RefreshAll();
+  const auto* lists = KDB_Settings::GlobalAudioSettings()->play_lists;
+  ASSERT_GE(lists->Count(), 2);
+  const auto* stored = lists->GetItem(lists->Count() - 1);
+  EXPECT_EQ(stored->name, longName.left(32));
+  EXPECT_EQ(stored->files->Count(), 64);
+
+  // 63 user playlists: the next is refused before any name is asked (Cancel then drops them).
+  int user = 0;
+  for (int i = 0; i < w.tvPlayLists->topLevelItemCount(); ++i)
+    user += TMusicOnHoldForm::NodeType(w.tvPlayLists->topLevelItem(i)) == ntPlaylist;
+  for (int i = user + 1; i <= 63; ++i) ASSERT_NE(w.NewPlaylist(QStringLiteral("List %1").arg(i)), nullptr) << i;
+  TypeName(QStringLiteral("One too many"));
+  const int before = w.tvPlayLists->topLevelItemCount();
+  QTest::mouseClick(w.btnNewPlaylist, Qt::LeftButton);
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("You exceeded the maximum number (64) of playlists."));
+  EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 1);
+  qtvcl::DialogRunner::ClearScript();
+  EXPECT_EQ(w.tvPlayLists->topLevelItemCount(), before);
+  QTest::mouseClick(w.btnCloseCancel, Qt::LeftButton);
+  EXPECT_FALSE(w.PlaylistModified());
+}
 
 // The same road through the window's UI-test operations.
 TEST_F(MusicStorage, UITestOperationsBuildAndStoreAPlaylist) {

@@ -473,9 +473,15 @@ TEST_F(BackupDaemonLists, ClientBackupSessionAndMergeOfItsVersionFile) {
   TBackupItemList* items = m.VelmBackupItems();
   EXPECT_EQ(items, m.VelmBackupItems());
   items->LoadFromVelm();
-  ASSERT_EQ(items->Count(), 2);
-  // Shorter major ids first.
-  EXPECT_EQ(Tree(items->Root()), QStringLiteral("files|File areas|0|\ndatabase|Configuration database|0|\n"));
+  // The configuration, then the file areas under their group: 4 daemon items, 2 choices, 1 container.
+  ASSERT_EQ(items->Count(), 7);
+  EXPECT_EQ(Tree(items->Root()), QStringLiteral("1|Configuration database|0|\n"
+                                                "Files|Files|1|\n"
+                                                "  2.none|None|2|\n"
+                                                "  2.#|All files|3|Files\n"
+                                                "  2.specified|Specified files|4|\n"
+                                                "    2.1|File manager areas|0|Files\n"
+                                                "    2.2|Streamer areas|0|Files\n"));
 
   QStringList files;
   int session = -1;
@@ -483,11 +489,11 @@ TEST_F(BackupDaemonLists, ClientBackupSessionAndMergeOfItsVersionFile) {
   EXPECT_EQ(session, 0);
   EXPECT_TRUE(files.isEmpty());
 
-  ASSERT_EQ(m.StartBackupToClient(QStringLiteral("database;files"), files, session), 0);
+  ASSERT_EQ(m.StartBackupToClient(QStringLiteral("1;2.#"), files, session), 0);
   EXPECT_GT(session, 0);
   QStringList again;
   int second = -1;
-  EXPECT_EQ(m.StartBackupToClient(QStringLiteral("database"), again, second), -2);
+  EXPECT_EQ(m.StartBackupToClient(QStringLiteral("1"), again, second), -2);
   system->sim->backup().wait_idle();
   ASSERT_EQ(BD_ReadyToTransfer(session), 0);
   EXPECT_TRUE(files.contains(QStringLiteral("ver")));
@@ -516,17 +522,17 @@ TEST_F(BackupDaemonLists, ClientBackupSessionAndMergeOfItsVersionFile) {
 
   TMergedBackupItemList merged;
   merged.MergeItems(*items, -1, ver);
-  ASSERT_EQ(merged.Count(), 2);
-  EXPECT_EQ(merged.Items(0)->Existance, TBackupItemExistance::bieBoth);
-  EXPECT_EQ(merged.Items(1)->Existance, TBackupItemExistance::bieBoth);
+  ASSERT_EQ(merged.Count(), 3);
+  for (int i = 0; i < merged.Count(); ++i) EXPECT_EQ(merged.Items(i)->Existance, TBackupItemExistance::bieBoth) << i;
+  EXPECT_EQ(merged.Items(1)->Group(), QStringLiteral("Files"));
   // A file that is no backup's version file: the daemon refuses it.
   EXPECT_THROW(merged.MergeItems(*items, -1, dir.filePath(QStringLiteral("missing"))), std::runtime_error);
-  EXPECT_EQ(merged.Count(), 2);  // the system's own items stay
+  EXPECT_EQ(merged.Count(), 3);  // the system's own items stay
   // An account the daemon does not know.
   QStringList dirs{QStringLiteral("stale")};
   EXPECT_EQ(m.GetFTPDirectories(dirs, 9), -12);
   EXPECT_TRUE(dirs.isEmpty());
-  EXPECT_EQ(m.StartBackupToFTP(9, QStringLiteral("database"), QStringLiteral("x")), -12);
+  EXPECT_EQ(m.StartBackupToFTP(9, QStringLiteral("1"), QStringLiteral("x")), -12);
 }
 
 // ---- transfer threads ----
@@ -556,7 +562,7 @@ TEST_F(BackupDaemonLists, BackupToThePcAndRestoreBringBackChangedSettings) {
   TBackupManager m;
   QStringList files;
   int session = 0;
-  ASSERT_EQ(m.StartBackupToClient(QStringLiteral("database;files"), files, session), 0);
+  ASSERT_EQ(m.StartBackupToClient(QStringLiteral("1;2.#"), files, session), 0);
   QTemporaryDir dest;
   TBackupThread backup(session, files, dest.path(), QStringLiteral("127.0.0.246"));
   ProgressLog log;
@@ -579,7 +585,7 @@ TEST_F(BackupDaemonLists, BackupToThePcAndRestoreBringBackChangedSettings) {
 
   system->sim->state().set("probe", "after");
   QStringList wanted;
-  ASSERT_EQ(m.StartRestoreFromClient(QStringLiteral("database;files"), wanted, session), 0);
+  ASSERT_EQ(m.StartRestoreFromClient(QStringLiteral("1;2.#"), wanted, session), 0);
   TRestoreThread restore(session, wanted, folder);
   restore.start();
   ASSERT_TRUE(restore.wait(60000));
@@ -592,7 +598,7 @@ TEST_F(BackupDaemonLists, RestoreSendsPortionsAndRefusesNamesOutsideTheFolder) {
   TBackupManager m;
   QStringList wanted;
   int session = 0;
-  ASSERT_EQ(m.StartRestoreFromClient(QStringLiteral("database"), wanted, session), 0);
+  ASSERT_EQ(m.StartRestoreFromClient(QStringLiteral("1"), wanted, session), 0);
   QTemporaryDir dir;
   {
     QFile f(dir.filePath(QStringLiteral("backup.vbk")));
@@ -654,7 +660,7 @@ TEST_F(BackupDaemonLists, FailedOrStoppedBackupsLeaveNoFolder) {
   TBackupManager m;
   QStringList files;
   int session = 0;
-  ASSERT_EQ(m.StartBackupToClient(QStringLiteral("database"), files, session), 0);
+  ASSERT_EQ(m.StartBackupToClient(QStringLiteral("1"), files, session), 0);
   {
     TBackupThread t(session, {QStringLiteral("../escape")}, dest.path(), QStringLiteral("127.0.0.246"));
     t.FilesReady();
@@ -1041,7 +1047,7 @@ TEST_F(BackupDaemonLists, RestoreWizardFindsALocalBackupAndItsItems) {
   m.VelmBackupItems()->LoadFromVelm();
   QStringList files;
   int session = 0;
-  ASSERT_EQ(m.StartBackupToClient(QStringLiteral("database;files"), files, session), 0);
+  ASSERT_EQ(m.StartBackupToClient(QStringLiteral("1;2.#"), files, session), 0);
   QTemporaryDir dest;
   TBackupThread backup(session, files, dest.path(), QStringLiteral("127.0.0.246"));
   backup.start();
@@ -1068,7 +1074,7 @@ TEST_F(BackupDaemonLists, RestoreWizardFindsALocalBackupAndItsItems) {
   EXPECT_EQ(w.Title->text(), QStringLiteral("Items to restore"));
   EXPECT_EQ(w.GetRestoreSource(), TRestoreSource::rsLocalDir);
   EXPECT_EQ(w.GetLocalBackupPath(), backup.BackupDir());
-  EXPECT_EQ(w.GetSelectedItemIds(), QStringLiteral("files;database"));
+  EXPECT_EQ(w.GetSelectedItemIds(), QStringLiteral("1;2.1;2.2"));
   w.setFixedSize(480, 360);
   w.show();
   screenpicture::Settle(200);
@@ -1078,8 +1084,8 @@ TEST_F(BackupDaemonLists, RestoreWizardFindsALocalBackupAndItsItems) {
   EXPECT_FALSE(w.btnNext->isEnabled());
   w.CheckAllRestoreItems(false);
   EXPECT_FALSE(w.btnFinish->isEnabled());
-  w.ItemRows()[1]->setCheckState(0, Qt::Checked);
-  EXPECT_EQ(w.GetSelectedItemIds(), QStringLiteral("database"));
+  w.ItemRows()[0]->setCheckState(0, Qt::Checked);
+  EXPECT_EQ(w.GetSelectedItemIds(), QStringLiteral("1"));
   EXPECT_TRUE(w.btnFinish->isEnabled());
   // Back shows the one backup found.
   w.btnPrev->click();
@@ -1227,11 +1233,21 @@ TEST_F(BackupDaemonLists, BackupWindowKeepsItsTreeWhenAReloadFails) {
   TfrmBackup w;
   w.resize(640, 480);
   w.show();
-  QTreeWidgetItem* db = w.BackupTree->FindNode(QStringLiteral("database"));
-  QTreeWidgetItem* files = w.BackupTree->FindNode(QStringLiteral("files"));
-  ASSERT_TRUE(db && files);
-  for (QTreeWidgetItem* it : {db, files})
-    if (TBackupTreeViewFrame::StateOf(it) == btsChecked) ClickItemBox(w, it);
+  QTreeWidgetItem* db = w.BackupTree->FindNode(QStringLiteral("1"));
+  QTreeWidgetItem* none = w.BackupTree->FindNode(QStringLiteral("2.none"));
+  ASSERT_TRUE(db && none);
+  // The file areas hang under their group: its three choices, the single areas under "Specified".
+  const auto texts = [](QTreeWidgetItem* parent) {
+    QStringList out;
+    for (int i = 0; parent && i < parent->childCount(); ++i) out << parent->child(i)->text(0);
+    return out;
+  };
+  ASSERT_TRUE(none->parent());
+  EXPECT_EQ(none->parent()->text(0), QStringLiteral("Files"));
+  EXPECT_EQ(texts(none->parent()), (QStringList{"All files", "None", "Specified files"}));  // sorted by caption
+  EXPECT_EQ(texts(w.BackupTree->FindNode(QStringLiteral("2.specified"))), (QStringList{"File manager areas", "Streamer areas"}));
+  if (TBackupTreeViewFrame::StateOf(db) == btsChecked) ClickItemBox(w, db);
+  ClickItemBox(w, none);
   ASSERT_FALSE(w.btnBackupNow->isEnabled());
   // The connection comes back but the items cannot be read again.
   disconnect_from_velm();
@@ -1240,10 +1256,10 @@ TEST_F(BackupDaemonLists, BackupWindowKeepsItsTreeWhenAReloadFails) {
   } catch (...) {
   }
   // The tree still shows live items, and a click on one is a change of the user's again.
-  ASSERT_EQ(w.BackupTree->FindNode(QStringLiteral("database")), db);
+  ASSERT_EQ(w.BackupTree->FindNode(QStringLiteral("1")), db);
   ClickItemBox(w, db);
   EXPECT_EQ(TBackupTreeViewFrame::StateOf(db), btsChecked);
-  EXPECT_EQ(w.BackupTree->GetSelectedItems(false), QStringLiteral("database"));
+  EXPECT_EQ(w.BackupTree->GetSelectedItems(false), QStringLiteral("1"));
   EXPECT_TRUE(w.btnBackupNow->isEnabled());
   w.close();
 }
@@ -1386,7 +1402,12 @@ TEST_F(BackupDaemonLists, BackupWindowBacksUpToFtpOnOrderAndOnSchedule) {
   entry->trigger();
   delete menu;
   EXPECT_EQ(w.ActivePage(), TfrmBackup::bpLog);
-  ASSERT_TRUE(RunUntil([&] { return QFile::exists(root.filePath(QStringLiteral("nightly/ver"))); })) << [&] {
+  // It lands in a folder of its own named as the restore wizard reads backups.
+  const auto landed = [&] {
+    const QStringList dirs = QDir(root.filePath(QStringLiteral("nightly"))).entryList({QStringLiteral("VELMBKP-127.0.0.246-*")}, QDir::Dirs);
+    return dirs.size() == 1 ? root.filePath(QStringLiteral("nightly/") + dirs[0]) : QString();
+  };
+  ASSERT_TRUE(RunUntil([&] { return !landed().isEmpty() && QFile::exists(landed() + QStringLiteral("/ver")); })) << [&] {
     w.RefreshStatus();
     QStringList out;
     QDirIterator it(root.path(), QDirIterator::Subdirectories);
@@ -1399,7 +1420,8 @@ TEST_F(BackupDaemonLists, BackupWindowBacksUpToFtpOnOrderAndOnSchedule) {
     w.RefreshStatus();
     return w.BackupMgr()->TaskQueue()->Empty() || w.BackupMgr()->TaskQueue()->Items(0)->Status == TaskState::Succeed;
   }));
-  EXPECT_TRUE(QFile::exists(root.filePath(QStringLiteral("nightly/backup.vbk"))));
+  EXPECT_TRUE(QFile::exists(landed() + QStringLiteral("/backup.vbk")));
+  EXPECT_TRUE(TBackupInfo(QFileInfo(landed()).fileName()).Timestamp.isValid());
   // The system logs the end of the task; the window lists backup and restore messages only.
   ASSERT_TRUE(RunUntil([&] {
     return LogTexts(w).filter(QStringLiteral("Backup completed: Backup to FTP")).size() == 1;

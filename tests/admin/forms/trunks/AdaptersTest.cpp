@@ -409,6 +409,23 @@ TEST_F(PSTNAdapters, FXOGroupsAndTheirChecks) {
   second->name = QStringLiteral("  ");
   FXOCheckErrors(c, second, -1);  // only the changed group
   EXPECT_EQ(texts(second), QStringLiteral("Name of the group #2 is blank."));
+
+  // Reservations beyond the group's six ports, one check at a time.
+  const struct {
+    int inbound, fax;
+    const char* text;
+  } cases[] = {
+      {7, 0, "Number of inbound circuits in group Analog lines is larger than the total number of circuits in the group."},
+      {0, 7, "Number of outbound fax channels in group Analog lines is large than the total number of circuits in the group"},
+      {7, 7, "Number of inbound circuits in group Analog lines is larger than the total number of circuits in the group."},
+      {3, 3, ""},
+  };
+  for (const auto& k : cases) {
+    first->reservedIncomingChannels = k.inbound;
+    first->outboundFaxChannels = k.fax;
+    FXOCheckErrors(c, first, -1);
+    EXPECT_EQ(texts(first), QString::fromUtf8(k.text)) << k.inbound << "/" << k.fax;
+  }
 }
 
 // ---- the protocol profiles dialog ----------------------------------------------------------

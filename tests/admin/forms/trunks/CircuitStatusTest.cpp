@@ -201,12 +201,16 @@ TEST_F(CircuitStatusWindow, PCMDetailsFollowTheReportedStates) {
   EXPECT_EQ(pcm->lblDlDown->text(), QStringLiteral("3 times"));
   EXPECT_FALSE(pcm->grpISDN->isHidden());
   EXPECT_TRUE(pcm->grpDataLink->isHidden());
+  // 483 pixels high less each hidden group.
+  EXPECT_EQ(pcm->height(), 483 - pcm->grpDataLink->sizeHint().height());
   EXPECT_EQ(ShowPCMSocketDetailsForm(0, states), d);
   // The socket's serial data link, once up, in the software router's texts.
   system.sim->swr().set_serial_link(0, SWR::IFS_UP, 640, 1, 12);
   TCircuitsStateManager::Poll();
   pcm->Refresh();
   EXPECT_FALSE(pcm->grpDataLink->isHidden());
+  EXPECT_EQ(pcm->height(), 483);
+  EXPECT_LE(pcm->minimumSizeHint().height(), 483) << "every row fits";
   EXPECT_EQ(pcm->lblState->text(), QStringLiteral("Up"));
   EXPECT_EQ(pcm->lblSpeed->text(), QStringLiteral("64 Kbps"));
   EXPECT_EQ(pcm->lblDuplex->text(), QStringLiteral("Full"));
