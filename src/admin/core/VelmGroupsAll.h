@@ -71,6 +71,12 @@ int GetGroupRole();
 void ResetGroupRoleCache();
 // A debug line of the group.
 void GroupTrace(int level, const QString& text);
+// The same from a printf-style format and its arguments.
+template <class... Args>
+  requires(sizeof...(Args) > 0)
+void GroupTrace(int level, const char* format, Args... args) {
+  GroupTrace(level, QString::asprintf(format, args...));
+}
 // The name of the member with that id; for 0 this system's own name when zeroIsHome is set.
 QString GetSystemNameByID(int systemId, bool zeroIsHome);
 // Reloads the variables named by the data kinds (13 local, 14 group, 15 config).

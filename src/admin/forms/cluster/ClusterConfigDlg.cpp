@@ -71,6 +71,11 @@ TdlgNumberOfNodes::TdlgNumberOfNodes(QWidget* parent) : TVelmDialog(parent) {
   connect(bOK, &QPushButton::clicked, this, &TdlgNumberOfNodes::bOKClick);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(cbComponents, &QComboBox::currentIndexChanged, this, &TdlgNumberOfNodes::UpdateControls);
+  try {
+    FRaven = is_VelmRaven();
+  } catch (const EVelmDllException&) {
+    FRaven = false;  // the texts of the cluster
+  }
   resize(420, 100);
   UpdateControls();
 }
@@ -87,14 +92,16 @@ void TdlgNumberOfNodes::UpdateControls() {
   const int chosen = Chosen();
   const int diff = chosen < 0 ? 0 : chosen - FNumberOfComponentNodes;
   QStyle* st = style();
+  const QString what = FRaven ? QStringLiteral("Redundancy System configuration") : QStringLiteral("cluster configuration");
   if (diff < 0) {
     imgWarning->setPixmap(st->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
-    stWarning->setText(QStringLiteral("You are about to remove %1 component node(s) from the cluster configuration. Please be "
-                                      "aware that removing component nodes can lead to data loss and performance degradation.")
-                           .arg(-diff));
+    stWarning->setText(QStringLiteral("You are about to remove %1 component node(s) from the %2. Please be aware that removing "
+                                      "component nodes can lead to data loss and performance degradation.")
+                           .arg(-diff)
+                           .arg(what));
   } else if (diff > 0) {
     imgWarning->setPixmap(st->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
-    stWarning->setText(QStringLiteral("You are about to add %1 component node(s) to the cluster configuration.").arg(diff));
+    stWarning->setText(QStringLiteral("You are about to add %1 component node(s) to the %2.").arg(diff).arg(what));
   }
   imgWarning->setVisible(diff != 0);
   stWarning->setVisible(diff != 0);
@@ -168,6 +175,7 @@ TdlgConfigureCluster::TdlgConfigureCluster(QWidget* parent, bool raven) : TVelmD
   aComponent = linkAction(hstComponent, "aComponent", &TdlgConfigureCluster::hstComponentClick);
   aChangeMainIP = linkAction(hstChangeClusterMainIp, "aChangeMainIP", &TdlgConfigureCluster::hstChangeClusterMainIpClick);
   frameClusterConfiguration->OnChange = [this] { OnSomethingChanged(); };
+  frameClusterConfiguration->SetTwin(raven);
   if (raven) {
     nodes->SetColumnVisible(ccRtpIP, false);
     for (QLabel* l : {hstComponent, hstRedundant}) {

@@ -29,6 +29,7 @@ public:
 private:
   int Chosen() const;
   int FNumberOfComponentNodes = 0;
+  bool FRaven = false;  // the two-system edition names its configuration otherwise
 };
 
 class TdlgConfigureCluster : public TVelmDialog {

@@ -538,8 +538,20 @@ bool TframeClusterQRBConfiguration::EditClusterMainIP() {
   if (!FCluster) return false;
   TdlgInputIP dlg(this);
   dlg.setObjectName(QStringLiteral("dlgInputIP"));
-  dlg.SetPromptText(QStringLiteral("Cluster Main IP address"));
-  dlg.SetCaption(QStringLiteral("Cluster Main IP configuration"));
+  // The twin frame always names the main IP plainly; the cluster frame on the two-system edition
+  // names the Redundancy System.
+  bool raven = false;
+  if (!FTwin) {
+    try {
+      raven = is_VelmRaven();
+    } catch (const EVelmDllException&) {
+      raven = false;
+    }
+  }
+  dlg.SetPromptText(FTwin || raven ? QStringLiteral("Main IP address") : QStringLiteral("Cluster Main IP address"));
+  dlg.SetCaption(FTwin    ? QStringLiteral("Main IP configuration")
+                 : raven ? QStringLiteral("Redundancy System Main IP configuration")
+                         : QStringLiteral("Cluster Main IP configuration"));
   dlg.SetIPAddress(FCluster->ClusterMainIP());
   if (qtvcl::DialogRunner::ExecModal(&dlg) != QDialog::Accepted) return false;
   FCluster->SetClusterMainIP(dlg.IPAddress());

@@ -173,6 +173,9 @@ public:
   void EnDisableControls();
   void UpdateNumberOfNodes();
   void StopGridEditing();
+  // The two-system edition's twin (its own main IP texts).
+  void SetTwin(bool on) { FTwin = on; }
+  bool Twin() const { return FTwin; }
   // Asks for the cluster main IP; true (and a reboot required) when one was entered.
   bool EditClusterMainIP();
 
@@ -192,6 +195,7 @@ private:
   TClusterEditConfig* FCluster = nullptr;
   int FSilentMode = 0;
   bool FRebootRequired = false;
+  bool FTwin = false;
 };
 
 // "02-4F-1D-00-00-00" form of six bytes; the bytes of such a text (blanks read as "0").

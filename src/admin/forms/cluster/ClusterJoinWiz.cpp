@@ -122,6 +122,7 @@ TClusterJoinWizard::TClusterJoinWizard(QWidget* owner, bool raven)
   frameClusterConfig->setObjectName(QStringLiteral("frameClusterConfig"));
   frameClusterConfig->frameClusterNodes->btnCluster->hide();
   frameClusterConfig->frameClusterNodes->btnNode->hide();
+  frameClusterConfig->SetTwin(raven);
   if (raven) {
     frameClusterConfig->frameClusterNodes->SetColumnVisible(ccRtpIP, false);
     frameClusterConfig->frameClusterNodes->tbAddNode->hide();

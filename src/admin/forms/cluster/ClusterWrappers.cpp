@@ -16,6 +16,7 @@
 #include "forms/cluster/VelmWrenDevAssign.h"
 #include "grid/SmallDialogs.h"
 #include "grid/VedavoGrid.h"
+#include "grid/VedavoGridColumns.h"
 #include "grid/VelmIPAddress.h"
 #include "utc/UTCWrapper.h"
 
@@ -255,16 +256,54 @@ private:
   TdlgDuplicateClusterMaster* FDialog;
 };
 
-// The node grid's columns in the grid's order.
-const QStringList kNodeColumnNames = {QStringLiteral("Num"),         QStringLiteral("Type"),        QStringLiteral("Node"),
-                                      QStringLiteral("Role"),        QStringLiteral("VelmSidePorts"), QStringLiteral("COSidePorts"),
-                                      QStringLiteral("NodeIP"),      QStringLiteral("NodeRTPIP"),   QStringLiteral("SerialNumber"),
-                                      QStringLiteral("State")};
+// The node grid of the cluster wizard and the configuration dialog, by the column names of the
+// monitor's "Cluster" table. A table set writes the ports through the mediator and the two
+// addresses through the grid's address editor; the other columns are read-only (answered true).
+class TUTCClusterNodesWrapper : public TUTCFormWrapper {
+public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  bool UTCTableFind() override {
+    TframeClusterConfig* f = Frame();
+    return f && DoPvTableFind(f->pvgCluster, kClusterColumns);
+  }
+  QString UTCTableGet() override {
+    TframeClusterConfig* f = Frame();
+    const int col = kClusterColumns.indexOf(P2());
+    return !f || col < 0 ? QString() : PvGridGetText(f->pvgCluster, col, f->pvgCluster->DataRow());
+  }
+  bool UTCTableSet() override {
+    TframeClusterConfig* f = Frame();
+    const int col = kClusterColumns.indexOf(P2());
+    if (!f || col < 0) return false;
+    VelmGrid::TVedavoGrid* g = f->pvgCluster;
+    g->CancelEdit();
+    const int row = g->DataRow();
+    if (row < 0 || row >= g->DataRowCount() || !g->Mediator()) return true;
+    VelmGrid::TVedavoGridColumn* c = g->Columns()->AllItems(col);
+    const int tag = c->Tag();
+    if (tag == ccVelmPorts) {
+      PvGridSetText(g, col, row, P3());
+    } else if ((tag == ccNodeIP || tag == ccRtpIP) && c->Visible()) {
+      const VelmGrid::TRowData data = g->GetRowData(row);
+      QWidget* editor = nullptr;
+      g->Mediator()->SetCellEditControl(g, tag, data, VelmGrid::TEditType::etCustom, editor);
+      if (auto* ip = qobject_cast<VelmGrid::TCustomVelmIPAddress*>(editor)) {
+        ip->SetText(P3());
+        g->Mediator()->SetCustomEditorCellValue(g, ip, tag, data);
+      }
+      g->viewport()->update();
+    }
+    return true;
+  }
 
-class TUTC_ConfigureClusterWrapper : public TUTCFormWrapper {
+protected:
+  virtual TframeClusterConfig* Frame() const = 0;
+};
+
+class TUTC_ConfigureClusterWrapper : public TUTCClusterNodesWrapper {
 public:
   explicit TUTC_ConfigureClusterWrapper(QWidget* control)
-      : TUTCFormWrapper(control), FDialog(UTCCast<TdlgConfigureCluster>(control)) {}
+      : TUTCClusterNodesWrapper(control), FDialog(UTCCast<TdlgConfigureCluster>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTC_ConfigureClusterWrapper(control); }
   int UTCCommand() override {
     if (!FDialog) return -1;
@@ -289,12 +328,10 @@ public:
     if (n == QLatin1String("QRB2MAC")) return SetText(f->QRB2->edMAC, P2());
     return TUTCFormWrapper::UTCSet();
   }
-  bool UTCTableFind() override { return FDialog && DoPvTableFind(Grid(), kNodeColumnNames); }
-  bool UTCTableSet() override { return FDialog && DoPvTableSet(Grid(), kNodeColumnNames); }
-  QString UTCTableGet() override {
-    if (!FDialog) return QString();
-    const int col = kNodeColumnNames.indexOf(P2());
-    return col < 0 ? QString() : PvGridGetText(Grid(), col, Grid()->DataRow());
+
+protected:
+  TframeClusterConfig* Frame() const override {
+    return FDialog ? FDialog->frameClusterConfiguration->frameClusterNodes : nullptr;
   }
 
 private:
@@ -303,7 +340,6 @@ private:
     emit e->Change();
     return e->Text() == text;
   }
-  VelmGrid::TVedavoGrid* Grid() const { return FDialog->frameClusterConfiguration->frameClusterNodes->pvgCluster; }
   TdlgConfigureCluster* FDialog;
 };
 
@@ -333,51 +369,72 @@ private:
   TdlgNumberOfNodes* FDialog;
 };
 
-class TUTC_ClusterJoinWizWrapper : public TUTCFormWrapper {
+class TUTC_ClusterJoinWizWrapper : public TUTCClusterNodesWrapper {
 public:
   explicit TUTC_ClusterJoinWizWrapper(QWidget* control)
-      : TUTCFormWrapper(control), FWizard(UTCCast<TClusterJoinWizard>(control)) {}
+      : TUTCClusterNodesWrapper(control), FWizard(UTCCast<TClusterJoinWizard>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTC_ClusterJoinWizWrapper(control); }
   int UTCCommand() override {
     if (!FWizard) return -1;
     const QString c = CmdName();
     if (c == QLatin1String("Next") || c == QLatin1String("Finish")) return SimpleButton(FWizard->bNext);
-    if (c == QLatin1String("Back")) return SimpleButton(FWizard->bBack);
-    if (c == QLatin1String("Close") || c == QLatin1String("Cancel")) return SimpleButton(FWizard->bCancel);
-    if (c == QLatin1String("CreateCluster")) return SelectRadioButton(FWizard->rbCreateCluster);
-    if (c == QLatin1String("JoinCluster")) return SelectRadioButton(FWizard->rbJoinCluster);
+    if (c == QLatin1String("Close")) return SimpleButton(FWizard->bCancel);
+    if (c == QLatin1String("CreateNewVelm")) return SelectRadioButton(FWizard->rbCreateCluster);
+    if (c == QLatin1String("JoinAsActiveMember")) return SelectRadioButton(FWizard->rbJoinCluster);
     if (c == QLatin1String("ChangeMainIP")) return ModalAction(FWizard->aChangeMainIP, QStringLiteral("TdlgInputIP"));
-    return -1;
+    return -1;  // "JoinAsRedundant", "JoinAsReplacement": the role is the field "JoinPortNumber"
   }
   bool UTCSet() override {
     if (!FWizard) return false;
     const QString n = CmdName();
-    if (n == QLatin1String("ClusterID")) {
-      bool ok = false;
-      const int id = P2().toInt(&ok);
-      if (!ok) return false;
-      FWizard->seJoinClusterID->setValue(id);
-      FWizard->seCreateClusterId->setValue(id);
-      return FWizard->seJoinClusterID->value() == id;
-    }
-    if (n == QLatin1String("JoinAs")) {
-      bool ok = false;
-      const int port = P2().toInt(&ok);
-      const int index = ok ? FWizard->cbNodeType->findData(port) : FWizard->cbNodeType->findText(P2());
+    bool ok = false;
+    const int value = P2().toInt(&ok);
+    if (n == QLatin1String("CreateID")) return ok && SetSpin(FWizard->seCreateClusterId, value);
+    if (n == QLatin1String("JoinClusterID")) return ok && SetSpin(FWizard->seJoinClusterID, value);
+    // The role to join as: the node's port (1 master replacement, 2-4 components, 5 redundant).
+    if (n == QLatin1String("JoinPortNumber")) {
+      const int index = ok ? FWizard->cbNodeType->findData(value) : -1;
       return index >= 0 && SelectComboItem(FWizard->cbNodeType, index) >= 0;
     }
+    // The master and its components of the configuration being created (page 2).
+    if (n == QLatin1String("CreateNodes")) return ok && SetActiveNodes(value);
+    static const QStringList kUnbound = {
+        QStringLiteral("CreateType"),  QStringLiteral("JoinClusterType"), QStringLiteral("QRB7switch1"),
+        QStringLiteral("QRB7switch2"), QStringLiteral("MasterIP"),        QStringLiteral("RedundantIP"),
+        QStringLiteral("IPswitch1"),   QStringLiteral("IPswitch2"),       QStringLiteral("MACswitch1"),
+        QStringLiteral("MACswitch2")};
+    if (kUnbound.contains(n)) return false;
     return TUTCFormWrapper::UTCSet();
   }
-  bool UTCTableFind() override { return FWizard && DoPvTableFind(Grid(), kNodeColumnNames); }
-  bool UTCTableSet() override { return FWizard && DoPvTableSet(Grid(), kNodeColumnNames); }
-  QString UTCTableGet() override {
-    if (!FWizard) return QString();
-    const int col = kNodeColumnNames.indexOf(P2());
-    return col < 0 ? QString() : PvGridGetText(Grid(), col, Grid()->DataRow());
+
+protected:
+  TframeClusterConfig* Frame() const override {
+    return FWizard ? FWizard->frameClusterConfig->frameClusterNodes : nullptr;
   }
 
 private:
-  VelmGrid::TVedavoGrid* Grid() const { return FWizard->frameClusterConfig->frameClusterNodes->pvgCluster; }
+  static bool SetSpin(QSpinBox* spin, int value) {
+    spin->setValue(value);
+    return spin->value() == value;
+  }
+  // Adds components through "Add component" or removes the last ones through "Remove".
+  bool SetActiveNodes(int count) {
+    if (FWizard->CurrentPage() != 1) return false;
+    TframeClusterConfig* f = Frame();
+    TClusterEditConfig& c = FWizard->ClusterConfig();
+    while (c.NumberOfActiveMembers() < count) {
+      f->EnDisableControls();
+      if (!f->acAddMember->isEnabled()) break;
+      f->acAddMember->trigger();
+    }
+    while (c.NumberOfActiveMembers() > count && c.NumberOfComponents() > 0) {
+      f->pvgCluster->SetDataRow(c.NumberOfComponents());
+      f->EnDisableControls();
+      if (!f->acDeleteNode->isEnabled()) break;
+      f->acDeleteNode->trigger();
+    }
+    return c.NumberOfActiveMembers() == count;
+  }
   TClusterJoinWizard* FWizard;
 };
 

@@ -326,6 +326,6 @@ int TryAndJoinAGroup(QWidget* owner) {
   TGroupJoinWizard wizard(owner);
   int result = 0;
   if (qtvcl::DialogRunner::ExecModal(&wizard) == QDialog::Accepted) result = wizard.Group().MyRole();
-  GroupTrace(1, QStringLiteral("TryAndJoinAGroup: %1").arg(result));
+  GroupTrace(1, "TryAndJoinAGroup: %d", result);
   return result;
 }

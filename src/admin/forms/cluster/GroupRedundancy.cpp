@@ -455,7 +455,8 @@ void TGroupRedundancyTab::UpdateCallGroupsStatistics() {
     constexpr TSystemServiceTypeSet kShown{stOperator, stACD, stHuntGroup, stAdvancedACD};
     for (int i = 0; i < services->Count(); ++i) {
       const TVelmSystemService* s = services->SystemServices(i);
-      if (!kShown.Has(s->ServiceType) || s->IsAlien()) continue;
+      // Only this system's groups that the other systems see can fail over.
+      if (!kShown.Has(s->ServiceType) || s->IsAlien() || s->Visibility != gvGlobal) continue;
       const DB_ID id = s->ObjectId();
       auto* it = new QTreeWidgetItem(lvCallGroups);
       it->setText(0, s->PlanName);

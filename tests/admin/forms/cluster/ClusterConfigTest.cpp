@@ -511,14 +511,21 @@ TEST_F(ClusterConfigure, TheWrappersDriveTheDialogs) {
   r.p3 = "Component 2";
   wr->SetParams(&r);
   ASSERT_TRUE(wr->UTCTableFind());
-  r.p2 = "NodeRTPIP";
+  r.p2 = "RTPIP";
   EXPECT_EQ(wr->UTCTableGet(), QStringLiteral("10.1.2.56"));  // after the standby's and the switches'
   r.command = utc_table_set;
-  r.p2 = "NodeIP";
+  r.p2 = "MainIP";
   r.p3 = "10.1.2.77";
   EXPECT_TRUE(wr->UTCTableSet());
   EXPECT_EQ(c->Nodes.ClusterNodes(1)->MainIPAddr, kNet | 77u);
   EXPECT_TRUE(d.bOK->isEnabled());
+  // Read-only columns answer true and write nothing; an unknown column answers false.
+  r.p2 = "SerialNumber";
+  r.p3 = "XX-1";
+  EXPECT_TRUE(wr->UTCTableSet());
+  EXPECT_NE(c->Nodes.ClusterNodes(1)->SN, QByteArray("XX-1"));
+  r.p2 = "NoSuchColumn";
+  EXPECT_FALSE(wr->UTCTableSet());
   r.command = utc_set;
   r.name = "QRB1Enabled";
   r.p2 = "1";
@@ -737,6 +744,44 @@ TEST_F(ClusterConfigure, TheTwoSystemEditionShowsItsOwnTexts) {
   EXPECT_TRUE(SuppressedMessages().last().startsWith(QStringLiteral("After deleting the Redundancy System")))
       << SuppressedMessages().last().toStdString();
   EXPECT_EQ(restarts, 1);
+}
+
+
+// On the two-system edition the number dialog speaks of the Redundancy System's configuration.
+TEST(ClusterNumberOfNodes, TheTwoSystemEditionNamesItsConfiguration) {
+  InstallLibrarySystemControllerCalls();
+  Velmsim_Options o;
+  o.address = loopback((172u << 8) | 23u);
+  o.admin_password = kPassword;
+  o.system_type = 9;
+  o.system_mode = 4;
+  Sim_Fixture raven(o);
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.172.23"), QStringLiteral("admin"), QLatin1String(kPassword)));
+  ASSERT_TRUE(is_VelmRaven());
+  TdlgNumberOfNodes d;
+  d.SetNumberOfComponentNodes(1);
+  d.cbComponents->setCurrentIndex(d.cbComponents->findData(3));
+  EXPECT_EQ(d.stWarning->text(), QStringLiteral("You are about to add 2 component node(s) to the Redundancy System configuration."));
+  d.cbComponents->setCurrentIndex(d.cbComponents->findData(0));
+  EXPECT_TRUE(d.stWarning->text().startsWith(
+      QStringLiteral("You are about to remove 1 component node(s) from the Redundancy System configuration. Please be aware")))
+      << d.stWarning->text().toStdString();
+  // The main IP dialog: the cluster frame names the Redundancy System, the twin frame the main IP.
+  TClusterEditConfig config;
+  TframeClusterQRBConfiguration frame;
+  frame.SetClusterConfig(&config);
+  for (bool twin : {false, true}) {
+    frame.SetTwin(twin);
+    QString caption;
+    qtvcl::DialogRunner::PushScript([&](QDialog* dlg) {
+      caption = dlg->windowTitle();
+      return int(QDialog::Rejected);
+    });
+    EXPECT_FALSE(frame.EditClusterMainIP());
+    EXPECT_EQ(caption, twin ? QStringLiteral("Main IP configuration") : QStringLiteral("Redundancy System Main IP configuration"));
+  }
+  qtvcl::DialogRunner::ClearScript();
+  disconnect_from_velm();
 }
 
 }  // namespace

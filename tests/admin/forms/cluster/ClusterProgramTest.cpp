@@ -1,13 +1,15 @@
-// The real VelmAdmin binary against a velmsim cluster master, driven through its UI-test
-// interface: the cluster action opens the cluster monitor from the area's registration, and the
-// monitor's wrapper answers the cluster's states.
+// The real VelmAdmin binary against velmsim systems, driven through its UI-test interface: the
+// cluster action opens the cluster monitor from the area's registration and the monitor's wrapper
+// answers the cluster's states; three systems form a cluster through the join wizard.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "AdminProgram.h"
+#include "IPC_IpDefaults.h"
 #include "IPC_SC.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Swr.h"
@@ -75,6 +77,102 @@ TEST(ClusterProgram, TheClusterActionOpensTheMonitor) {
   EXPECT_EQ(utc.get(wid, "ClusterStatus"), "Operational");
   EXPECT_EQ(utc.command(wid, "SwitchBack"), 0);  // the system asked for it
   EXPECT_TRUE(wait_for([&] { return s.number("cluster_switchbacks", 0) == 1; }, 10000));
+  EXPECT_TRUE(program.exit());
+}
+
+
+// A command after which the program ends: its answer may be lost with the program.
+void EndingCommand(UTCController& utc, int wid, const char* name) {
+  try {
+    utc.command(wid, name);
+  } catch (...) {
+    // the program closed its end first
+  }
+}
+
+// Acceptance: a system in no cluster creates one through the wizard of the main window's cluster
+// action (a component added, the primary's address typed into the node grid), two more systems
+// join it as the standby and as the component, and the master's monitor lists all three with the
+// node grid's columns. Joining or creating restarts the system and ends the program.
+TEST(ClusterProgram, ThreeSystemsFormAClusterThroughTheWizard) {
+  Sim_Fixture master(admin_program_system(loopback((174u << 8) | 11u), kPassword));
+  Sim_Fixture standby(admin_program_system(loopback((174u << 8) | 12u), kPassword));
+  Sim_Fixture component(admin_program_system(loopback((174u << 8) | 13u), kPassword));
+  for (Sim_Fixture* s : {&master, &standby, &component})
+    ASSERT_TRUE(s->sim->swr().set_interface_bridging("Ethernet 1", true));  // clusters need it
+  // The master's external addresses (10.1.2.10/24, RTP from 10.1.2.50) and its gateway.
+  IpDefaults ext;
+  std::memset(static_cast<void*>(&ext), 0, sizeof ext);
+  ext.ip = 0x0A01020Au;
+  ext.ip_alt = 0x0A010232u;
+  ext.nml = 24;
+  ext.gw = 0x0A010201u;
+  master.sim->system_store().set_record("simple_ip", xdr_IpDefaults, &ext);
+
+  {
+    AdminProgram program;
+    ASSERT_TRUE(program.start(master, kPassword));
+    UTCController& utc = *program.utc;
+    EXPECT_EQ(utc.get(0, "ClusterType"), "CLUSTER_TYPE_NO_CLUSTER");
+    const int wizard = utc.command(0, "ClusterWizard");
+    ASSERT_GT(wizard, 0) << program.output();
+    EXPECT_EQ(utc.command(wizard, "JoinAsRedundant"), -1);
+    EXPECT_EQ(utc.command(wizard, "CreateNewVelm"), 0);
+    ASSERT_EQ(utc.command(wizard, "Next"), 0);
+    EXPECT_EQ(utc.set(wizard, "MasterIP", "10.1.2.6"), 0);
+    EXPECT_EQ(utc.set(wizard, "CreateID", "31"), 1);
+    EXPECT_EQ(utc.set(wizard, "CreateNodes", "2"), 1);
+    ASSERT_TRUE(utc.find(wizard, "Cluster", "Type", "Component 2"));
+    EXPECT_EQ(utc.table_get(wizard, "Cluster", "VelmsidePorts"), "5,6,7,8");
+    EXPECT_EQ(utc.table_get(wizard, "Cluster", "MainIP"), "10.1.2.55");
+    ASSERT_TRUE(utc.find(wizard, "Cluster", "Type", "Primary"));
+    EXPECT_EQ(utc.table_get(wizard, "Cluster", "MainIP"), "<please, specify>");
+    EXPECT_TRUE(utc.table_set(wizard, "Cluster", "MainIP", "10.1.2.6"));
+    EXPECT_TRUE(utc.table_set(wizard, "Cluster", "State", "Operational"));  // read-only: nothing written
+    EXPECT_EQ(utc.table_get(wizard, "Cluster", "MainIP"), "10.1.2.6");
+    EndingCommand(utc, wizard, "Finish");  // the system restarts and the program ends
+    EXPECT_EQ(program.process->wait_exit(30000), 0) << program.output();
+  }
+  // The two others join: the standby (port 5) and the component (port 2).
+  for (const auto& [system, port] : {std::pair{&standby, "5"}, std::pair{&component, "2"}}) {
+    SCOPED_TRACE(port);
+    AdminProgram program;
+    ASSERT_TRUE(program.start(*system, kPassword));
+    UTCController& utc = *program.utc;
+    const int wizard = utc.command(0, "ClusterWizard");
+    ASSERT_GT(wizard, 0) << program.output();
+    EXPECT_EQ(utc.command(wizard, "JoinAsActiveMember"), 0);
+    EXPECT_EQ(utc.set(wizard, "JoinClusterID", "31"), 1);
+    EXPECT_EQ(utc.set(wizard, "JoinPortNumber", port), 1);
+    EndingCommand(utc, wizard, "Next");
+    EXPECT_EQ(program.process->wait_exit(30000), 0) << program.output();
+  }
+
+  AdminProgram program;
+  AdminStart second;
+  second.after = 1;  // the first program registered with the master before
+  ASSERT_TRUE(program.start(master, kPassword, second));
+  UTCController& utc = *program.utc;
+  EXPECT_EQ(utc.get(0, "ClusterRole"), "ClusterMaster");
+  const int monitor = utc.command(0, "Cluster");
+  ASSERT_GT(monitor, 0) << program.output();
+  struct Row {
+    const char *type, *role, *velmPorts, *coPorts, *mainIP, *rtpIP, *state;
+  } rows[] = {
+      {"Component 2", "Member", "5,6,7,8", "5,6,7,8", "10.1.2.55", "10.1.2.56", "Operational"},
+      {"Redundant", "Standby", "9,10,11,12", "9,10,11,12", "10.1.2.51", "10.1.2.52", "Operational"},
+      {"Primary", "Master", "1,2,3,4", "1,2,3,4", "10.1.2.6", "10.1.2.50", nullptr},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.type);
+    ASSERT_TRUE(utc.find(monitor, "Cluster", "Type", r.type)) << program.output();
+    EXPECT_EQ(utc.table_get(monitor, "Cluster", "Role"), r.role);
+    EXPECT_EQ(utc.table_get(monitor, "Cluster", "VelmsidePorts"), r.velmPorts);
+    EXPECT_EQ(utc.table_get(monitor, "Cluster", "COsidePorts"), r.coPorts);
+    EXPECT_EQ(utc.table_get(monitor, "Cluster", "MainIP"), r.mainIP);
+    EXPECT_EQ(utc.table_get(monitor, "Cluster", "RTPIP"), r.rtpIP);
+    if (r.state) EXPECT_EQ(utc.table_get(monitor, "Cluster", "State"), r.state);
+  }
   EXPECT_TRUE(program.exit());
 }
 

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTime>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QSpinBox>
@@ -17,7 +20,9 @@
 #include <QApplication>
 #include <QImage>
 
+#include "core/CentralLists.h"
 #include "core/Login.h"
+#include "core/SystemServices.h"
 #include "core/SystemController.h"
 #include "core/VelmGroupsAll.h"
 #include "forms/cluster/GroupForm.h"
@@ -51,6 +56,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -392,7 +398,15 @@ TEST_F(GroupWindow, ASlaveSeesTheGroupReadOnly) {
 // with "&Apply"; the lists show the system's counters and the menu sends the commands. It runs
 // after the slave's test: the mirror keeps the last test's group, and a master stored over an
 // identical master's data would send no role.
+// The right button on a list opens its menu; the switch items answer the rows selected.
+void OpenListMenu(QTreeWidget* list) {
+  const QPoint at = list->viewport()->rect().center();
+  QContextMenuEvent e(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(list->viewport(), &e);
+}
+
 TEST_F(GroupWindow, TheRedundancyTabEditsFailoverAndSendsCommands) {
+  if (!CentralLists().SystemServices) InitGlobalClasses();  // what the program's start-up makes
   FormGroup(true, QStringLiteral("Redundancy Co"));
   Sim_Control& control = system->sim->control();
   TVelmNodeCntRec node{};
@@ -509,7 +523,93 @@ TEST_F(GroupWindow, TheRedundancyTabEditsFailoverAndSendsCommands) {
   EXPECT_EQ(got.NodeID, 2);
   EXPECT_EQ(got.Cmd, SBC_RELOGIN_TO_FAILOVER);
   EXPECT_EQ(got.Cond, SBC_COND_GRACEFULLY_RECURSIVE);
+
+  // The profile and call-group lists: a failover needs every selected profile able to fail over,
+  // only groups the other systems see are listed, and a suppression window across midnight is
+  // stored as minutes of the day and reads back as no suppression.
+  TProfileUserCntRec rows[2]{};
+  rows[0].ID.boxID = 1;
+  rows[0].ID.dbID = 701;
+  rows[0].Cnt[PUC_AT_HOME] = 2;
+  rows[0].Cnt[PUC_CAN_FAILOVER] = 2;
+  rows[0].Cnt[PUC_CAN_SWITCHBACK] = 0;
+  rows[1].ID.boxID = 1;
+  rows[1].ID.dbID = 702;
+  rows[1].Cnt[PUC_AT_HOME] = 1;
+  rows[1].Cnt[PUC_CAN_FAILOVER] = 0;
+  rows[1].Cnt[PUC_CAN_SWITCHBACK] = 1;
+  IPC_LoginUser_server::TProfileUserCnt profiles{};
+  profiles.ProfileCnt.len = 2;
+  profiles.ProfileCnt.val = rows;
+  control.set_record("urm_profile_cnt", IPC_LoginUser_server::xdr_TProfileUserCnt, profiles);
+  TVelmSystemServiceList* services = CentralLists().SystemServices;
+  ASSERT_NE(services, nullptr);
+  if (services->Count() == 0) services->Velm_GetSystemServiceList();
+  for (const auto& [name, visibility] : {std::pair{"Sales everywhere", gvGlobal}, std::pair{"Front desk only", gvLocal}}) {
+    auto* g = new TVelmSystemService;
+    g->ServiceType = stACD;
+    g->PlanName = QLatin1String(name);
+    g->Visibility = visibility;
+    services->Add(g);
+  }
+
+  t->miRefresh->trigger();
+  w->pcGroup->setCurrentIndex(1);
+  QStringList groups;
+  for (int i = 0; i < t->lvCallGroups->topLevelItemCount(); ++i) groups << t->lvCallGroups->topLevelItem(i)->text(0);
+  EXPECT_TRUE(groups.contains(QStringLiteral("Sales everywhere"))) << groups.join(QLatin1Char(',')).toStdString();
+  EXPECT_FALSE(groups.contains(QStringLiteral("Front desk only"))) << groups.join(QLatin1Char(',')).toStdString();
+
+  t->pcSwitch->setCurrentIndex(1);
+  ASSERT_EQ(t->lvUserProfiles->topLevelItemCount(), 2);
+  struct Case {
+    const char* what;
+    bool first, second;
+    bool failover, switchback;
+  } cases[] = {
+      {"the first alone", true, false, true, false},
+      {"the second alone", false, true, false, true},
+      {"both: one cannot fail over, one cannot switch back", true, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    t->lvUserProfiles->clearSelection();
+    t->lvUserProfiles->topLevelItem(0)->setSelected(c.first);
+    t->lvUserProfiles->topLevelItem(1)->setSelected(c.second);
+    OpenListMenu(t->lvUserProfiles);
+    EXPECT_EQ(t->miFOImmediately->isEnabled(), c.failover);
+    EXPECT_EQ(t->miFOGraceful->isEnabled(), c.failover);
+    EXPECT_EQ(t->miSBImmediately->isEnabled(), c.switchback);
+    EXPECT_EQ(t->miSBGraceful->isEnabled(), c.switchback);
+    EXPECT_TRUE(t->miFOImmediately->isVisible());
+    t->pmSwitchbackFailover->close();
+  }
+
+  // 22:00 to 06:00: after 1320, before 360, which reads back as no suppression.
+  if (!t->chbAutoSwitchback->isChecked()) t->chbAutoSwitchback->click();
+  if (!t->chbSuppressAutoSB->isChecked()) t->chbSuppressAutoSB->click();
+  t->dtpSuppressSwitchback1->setTime(QTime(22, 0));
+  t->dtpSuppressSwitchback2->setTime(QTime(6, 0));
+  EXPECT_EQ(local->my_suppress_switchback_after, 1320);
+  EXPECT_EQ(local->my_suppress_switchback_before, 360);
+  ASSERT_TRUE(w->bApply->isEnabled());
+  w->bApply->click();
+  ASSERT_TRUE(WaitUntil([&] { return VelmGroupsModule().local()->my_suppress_switchback_after == 1320; }));
+  EXPECT_EQ(VelmGroupsModule().local()->my_suppress_switchback_before, 360);
   w->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  auto* again = static_cast<TVelmGroupForm*>(OpenVelmGroupsForm(nullptr));
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(again->tsRedundancy->chbAutoSwitchback->isChecked());
+  EXPECT_FALSE(again->tsRedundancy->chbSuppressAutoSB->isChecked());
+  again->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  FreeGlobalClasses();  // as the program does at its end
 }
 
+
+
+// The profile and call-group lists: a failover needs every selected profile able to fail over,
+// only groups the other systems see are listed, and a suppression window across midnight is
+// stored as minutes of the day and reads back as no suppression.
 }  // namespace
