@@ -6,6 +6,7 @@
 #include "forms/callrules/CallRuleDialogs.h"
 #include "forms/callrules/NotifyDialogs.h"
 #include "forms/callrules/RuleRowDelegate.h"
+#include "grid/StrictVelmControls.h"
 
 #include <QAction>
 #include <QDialogButtonBox>
@@ -53,7 +54,17 @@ bool DestinationDialog(QWidget* parent, bool email, QString& value) {
   d.setWindowTitle(email ? QStringLiteral("E-Mail Notification") : QStringLiteral("Call Notification"));
   auto* layout = new QVBoxLayout(&d);
   layout->addWidget(new QLabel(email ? QStringLiteral("E-mail addresses") : QStringLiteral("Phone numbers"), &d));
-  auto* edit = new QLineEdit(value, &d);
+  QLineEdit* edit = nullptr;
+  if (email) {
+    edit = new QLineEdit(value, &d);
+  } else {
+    // Phone numbers: typed characters outside digits, blank and "#()*+,-." are dropped.
+    auto* phones = new VelmGrid::TStrictEdit(&d);
+    phones->SetEditorFilter(VelmGrid::TEditorFilter{' ', '#', '(', ')', '*', '+', ',', '-', '.'} +
+                            VelmGrid::TEditorFilter::Range('0', '9'));
+    phones->setText(value);
+    edit = phones;
+  }
   edit->setObjectName(email ? QStringLiteral("edEmail") : QStringLiteral("edPhones"));
   edit->setMaxLength(256);
   layout->addWidget(edit);
@@ -531,6 +542,16 @@ TfrmNotifyRules::TfrmNotifyRules(QWidget* parent) : QWidget(parent) {
   rl->addStretch();
   mid->addWidget(FRight);
   layout->addLayout(mid, 1);
+  auto* divider = new QLabel(QStringLiteral("Available Notification Rules"), this);
+  divider->setObjectName(QStringLiteral("lbAvailableRules"));
+  divider->hide();
+  layout->addWidget(divider);
+  aSaveChanges = new QAction(QStringLiteral("Save Changes"), this);
+  aSaveChanges->setObjectName(QStringLiteral("aSaveChanges"));
+  connect(aSaveChanges, &QAction::triggered, this, [this] { ApplyChanges(); });
+  // The list's pop-up menu offers the five list commands.
+  FList->addActions({aNew, aModify, aDelete, aUp, aDown});
+  FList->setContextMenuPolicy(Qt::ActionsContextMenu);
   FDescription = new TNotifyRuleDescription(this);
   FDescription->setObjectName(QStringLiteral("RuleDescFrame"));
   layout->addWidget(FDescription, 1);
