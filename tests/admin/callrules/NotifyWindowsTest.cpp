@@ -248,7 +248,8 @@ TEST_F(NotifyWindows, PopupMenuAndSaveChanges) {
     ASSERT_NE(del, nullptr);
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(del).center());
   });
-  QContextMenuEvent key(QContextMenuEvent::Keyboard, list->visualItemRect(list->item(0)).center());
+  const QPoint at = list->visualItemRect(list->item(0)).center();
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, at, list->viewport()->mapToGlobal(at));
   QApplication::sendEvent(list, &key);
   EXPECT_EQ(offered, (QStringList{QStringLiteral("&New..."), QStringLiteral("&Modify..."), QStringLiteral("&Delete"),
                                   QStringLiteral("&Up"), QStringLiteral("&Down")}));
@@ -289,7 +290,7 @@ TEST_F(NotifyWindows, PhoneNumbersDialogFiltersTypedCharacters) {
   timer->setInterval(10);
   QObject::connect(timer, &QTimer::timeout, [&, timer] {
     QWidget* d = QApplication::activeModalWidget();
-    if (!d || d->objectName() != QLatin1String("frmNotifyPhoneDialog")) return;
+    if (!d || !WidgetIsOfClass(d, QStringLiteral("TfrmNotifyPhoneDialog"))) return;
     timer->stop();
     seen = true;
     auto* edit = d->findChild<QLineEdit*>(QStringLiteral("edPhones"));

@@ -6,7 +6,6 @@
 #include "forms/callrules/CallRuleDialogs.h"
 #include "forms/callrules/NotifyDialogs.h"
 #include "forms/callrules/RuleRowDelegate.h"
-#include "grid/StrictVelmControls.h"
 
 #include <QAction>
 #include <QDialogButtonBox>
@@ -49,46 +48,17 @@ int Popup(QWidget* parent, const QStringList& items) {
 
 // The e-mail or phone dialog of a statement.
 bool DestinationDialog(QWidget* parent, bool email, QString& value) {
-  TUTCDialog d(parent);
-  d.setObjectName(email ? QStringLiteral("frmNotifyEMailDialog") : QStringLiteral("frmNotifyPhoneDialog"));
-  d.setWindowTitle(email ? QStringLiteral("E-Mail Notification") : QStringLiteral("Call Notification"));
-  auto* layout = new QVBoxLayout(&d);
-  layout->addWidget(new QLabel(email ? QStringLiteral("E-mail addresses") : QStringLiteral("Phone numbers"), &d));
-  QLineEdit* edit = nullptr;
   if (email) {
-    edit = new QLineEdit(value, &d);
-  } else {
-    // Phone numbers: typed characters outside digits, blank and "#()*+,-." are dropped.
-    auto* phones = new VelmGrid::TStrictEdit(&d);
-    phones->SetEditorFilter(VelmGrid::TEditorFilter{' ', '#', '(', ')', '*', '+', ',', '-', '.'} +
-                            VelmGrid::TEditorFilter::Range('0', '9'));
-    phones->setText(value);
-    edit = phones;
+    TfrmNotifyEMailDialog d(parent);
+    d.SetEMail(value);
+    if (d.exec() != QDialog::Accepted) return false;
+    value = d.GetEMail();
+    return true;
   }
-  edit->setObjectName(email ? QStringLiteral("edEmail") : QStringLiteral("edPhones"));
-  edit->setMaxLength(256);
-  layout->addWidget(edit);
-  layout->addWidget(new QLabel((email ? QStringLiteral("Enter up to %1 e-mail addresses, each separated by a comma")
-                                      : QStringLiteral("Enter up to %1 phone numbers, each separated by a comma"))
-                                   .arg(kMaxNotifyDestinations),
-                               &d));
-  auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-  layout->addWidget(box);
-  auto update = [edit, box] { box->button(QDialogButtonBox::Ok)->setEnabled(!edit->text().trimmed().isEmpty()); };
-  QObject::connect(edit, &QLineEdit::textChanged, &d, update);
-  QObject::connect(box, &QDialogButtonBox::accepted, &d, [&d, edit, email] {
-    QString text = edit->text(), error;
-    if (!(email ? CheckNotifyEMails(text, error) : CheckNotifyPhones(text, error))) {
-      ShowErrorDlg(error);
-      return;
-    }
-    edit->setText(text);
-    d.accept();
-  });
-  QObject::connect(box, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-  update();
+  TfrmNotifyPhoneDialog d(parent);
+  d.SetPhones(value);
   if (d.exec() != QDialog::Accepted) return false;
-  value = edit->text();
+  value = d.GetPhones();
   return true;
 }
 
