@@ -67,12 +67,10 @@ TNotifyDestinationDialog::TNotifyDestinationDialog(QWidget* parent, bool email) 
   grey.setColor(QPalette::WindowText, palette().color(QPalette::Disabled, QPalette::WindowText));
   info->setPalette(grey);
   layout->addWidget(info);
-  auto* box = new QDialogButtonBox(this);
-  FOk = box->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-  FOk->setObjectName(QStringLiteral("btOk"));
-  FOk->setDefault(true);
-  box->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("btCancel"));
+  QDialogButtonBox* box = NotifyButtons(this, &FOk);
   layout->addWidget(box);
+  // OK closes only after the check below.
+  disconnect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(FEdit, &QLineEdit::textChanged, this, [this] { FOk->setEnabled(!FEdit->text().trimmed().isEmpty()); });
   connect(box, &QDialogButtonBox::accepted, this, [this] {
     QString text = FEdit->text(), error;
@@ -83,7 +81,6 @@ TNotifyDestinationDialog::TNotifyDestinationDialog(QWidget* parent, bool email) 
     FEdit->setText(text);
     accept();
   });
-  connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
   FOk->setEnabled(false);
 }
 QString TNotifyDestinationDialog::Text() const { return FEdit->text(); }

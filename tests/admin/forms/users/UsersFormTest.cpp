@@ -2855,6 +2855,20 @@ TEST_F(UsersForm, AssignmentConfirmationDialog) {
   Compare(&d, QStringLiteral("users_assign_confirm"));
 }
 
+namespace {
+// The assignment window over the lists as the system holds them now, without tracking and with
+// both sides unfiltered (the options another test may have left).
+void OpenUntracked(TfrmUserDevAssign& w) {
+  CentralLists().ResidentDeviceProfiles->Velm_GetDeviceProfileList();
+  CentralLists().ResidentDevices->Velm_GetResidentDeviceList();
+  CentralLists().UserDevAssocs->Velm_GetUserDevAssList();
+  w.Open();
+  w.SetTrackKind(aftNothing);
+  w.tcUsers->setCurrentIndex(afAll);
+  w.tcDevices->setCurrentIndex(afAll);
+}
+}  // namespace
+
 // The window over velmsim: filters, assign with the confirmation, free, apply, locate and tracking.
 TEST_F(UsersForm, AssignmentWindowAssignsFreesAndApplies) {
   const int desk = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, device_profile_row("Desk"));
@@ -2862,17 +2876,10 @@ TEST_F(UsersForm, AssignmentWindowAssignsFreesAndApplies) {
   for (const char* d : {"w-1", "w-2"})
     devices.push_back(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row(d, desk)));
   ASSERT_GT(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kAssignment, link_row(ids[2], devices[1])), 0);
-  CentralLists().ResidentDeviceProfiles->Velm_GetDeviceProfileList();
-  CentralLists().ResidentDevices->Velm_GetResidentDeviceList();
-  CentralLists().UserDevAssocs->Velm_GetUserDevAssList();
   auto links = [this] { return system.sim->datamanager().list("", Sim_DataManager::kAssignment).size(); };
   const size_t before = links();
   TfrmUserDevAssign w;
-  w.Open();
-  // The options another window left: tracking off, both sides unfiltered.
-  w.SetTrackKind(aftNothing);
-  w.tcUsers->setCurrentIndex(afAll);
-  w.tcDevices->setCurrentIndex(afAll);
+  OpenUntracked(w);
   EXPECT_EQ(w.sgUsers->RowCount(), 3);
   EXPECT_EQ(w.sgDevices->RowCount(), 2);
   // Filters: one assigned device, one free user among three.
@@ -3179,14 +3186,8 @@ TEST_F(UsersForm, AssignmentPictureSortAndBoldTrackedRows) {
   const int dev = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row("p-1", desk));
   for (int u : {ids[0], ids[1]})
     ASSERT_GT(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kAssignment, link_row(u, dev)), 0);
-  CentralLists().ResidentDeviceProfiles->Velm_GetDeviceProfileList();
-  CentralLists().ResidentDevices->Velm_GetResidentDeviceList();
-  CentralLists().UserDevAssocs->Velm_GetUserDevAssList();
   TfrmUserDevAssign w;
-  w.Open();
-  w.SetTrackKind(aftNothing);
-  w.tcUsers->setCurrentIndex(afAll);
-  w.tcDevices->setCurrentIndex(afAll);
+  OpenUntracked(w);
   w.resize(900, 500);
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
@@ -3321,14 +3322,8 @@ TEST_F(UsersForm, AssignmentColumnChooser) {
 TEST_F(UsersForm, AssignmentDragAndDropAndJumps) {
   const int desk = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, device_profile_row("Desk"));
   const int dev = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row("d-1", desk));
-  CentralLists().ResidentDeviceProfiles->Velm_GetDeviceProfileList();
-  CentralLists().ResidentDevices->Velm_GetResidentDeviceList();
-  CentralLists().UserDevAssocs->Velm_GetUserDevAssList();
   TfrmUserDevAssign w;
-  w.Open();
-  w.SetTrackKind(aftNothing);
-  w.tcUsers->setCurrentIndex(afAll);
-  w.tcDevices->setCurrentIndex(afAll);
+  OpenUntracked(w);
   w.resize(760, 360);
   w.show();
   screenpicture::Settle(50);
