@@ -135,7 +135,18 @@ TEST(AccountCodesDialog, EditedThroughItsWrapper) {
   EXPECT_EQ(d.Grid()->DataRow(), 2);
   EXPECT_TRUE(d.HasErrors());
   EXPECT_EQ(d.ErrorText(), QStringLiteral("Empty name."));
+  // The set moves to its column without the grid's current-cell event.
+  d.Grid()->SetSelectionAndCurrentCell(2, 2);
+  int moves = 0;
+  auto changed = d.Grid()->OnCurrentCellChanged;
+  d.Grid()->OnCurrentCellChanged = [&moves, changed](VelmGrid::TVedavoGrid* g) {
+    ++moves;
+    if (changed) changed(g);
+  };
   EXPECT_TRUE(remote.tableSet("Name", QStringLiteral("sales")));
+  EXPECT_EQ(moves, 0);
+  EXPECT_EQ(d.Grid()->DataRow(), 2);
+  EXPECT_EQ(d.Grid()->Col(), 1);
   EXPECT_EQ(d.ErrorText(), QStringLiteral("Duplicate name \"Sales\""));
   EXPECT_TRUE(remote.tableSet("Name", QStringLiteral("Travel")));
   EXPECT_EQ(d.ErrorText(), QStringLiteral("All account codes must be of length 4!"));

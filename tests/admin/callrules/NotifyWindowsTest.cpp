@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QTest>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -14,6 +16,7 @@
 #include "forms/callrules/CallRuleWrappers.h"
 #include "forms/callrules/NotifyDialogs.h"
 #include "forms/callrules/NotifyForms.h"
+#include "forms/callrules/RuleDescription.h"
 
 #include <QComboBox>
 #include "sim/Sim_Fixture.h"
@@ -208,6 +211,162 @@ TEST_F(NotifyWindows, ARefusedStoreKeepsTheWindowAndItsEdits) {
   read.FUserID = id(user);
   read.Velm_GetRules();
   EXPECT_EQ(read.Count(), 1);
+}
+
+// The list's pop-up menu (opened with the menu key) offers the five commands and deletes through
+// them; "Save Changes" stores without closing, read back from the system after each save.
+TEST_F(NotifyWindows, PopupMenuAndSaveChanges) {
+  TfrmVMNotificationBase host(nullptr, id(user), vmnrot_User, true);
+  host.show();
+  Remote h(&host);
+  whenModal("TfrmNotifyRuleEditor", [](QWidget* ed) { makeRule(ed); });
+  h.command("New");
+  TfrmNotifyRules* rules = host.VMRulesForm();
+  auto stored = [this] {
+    TNotifyRuleList read;
+    read.FUserID = id(user);
+    read.FRuleOwner = vmnrot_User;
+    read.Velm_GetRules();
+    return read.Count();
+  };
+  rules->aSaveChanges->trigger();
+  EXPECT_FALSE(rules->IsChanged());
+  EXPECT_EQ(stored(), 1);
+  EXPECT_TRUE(host.isVisible());
+
+  QListWidget* list = rules->RulesList();
+  list->setCurrentRow(0);
+  QStringList offered;
+  QTimer::singleShot(50, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAction* del = nullptr;
+    for (QAction* a : menu->actions()) {
+      offered << a->text();
+      if (a->text() == QLatin1String("&Delete")) del = a;
+    }
+    ASSERT_NE(del, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(del).center());
+  });
+  const QPoint at = list->visualItemRect(list->item(0)).center();
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, at, list->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(list, &key);
+  EXPECT_EQ(offered, (QStringList{QStringLiteral("&New..."), QStringLiteral("&Modify..."), QStringLiteral("&Delete"),
+                                  QStringLiteral("&Up"), QStringLiteral("&Down")}));
+  EXPECT_EQ(list->count(), 0);
+  EXPECT_TRUE(rules->IsChanged());
+  rules->aSaveChanges->trigger();
+  EXPECT_EQ(stored(), 0);
+  h.command("Cancel");
+}
+
+// The phone-number dialog of a call statement, opened by a click on the statement's number in the
+// description, drops typed characters outside digits, blank and "#()*+,-.".
+TEST_F(NotifyWindows, PhoneNumbersDialogFiltersTypedCharacters) {
+  TNotifyRule rule(id(user), true);
+  TfrmNotifyRuleEditor editor;
+  editor.SetRule(&rule);
+  editor.SetConditions(&rule.GetNotifyConditions());
+  editor.resize(700, 520);
+  editor.show();
+  settle(50);
+  Remote e(&editor);
+  ASSERT_EQ(e.command("AddNotifyStatement", "2"), 0);
+  TNotifyStatement* statement = rule.GetNotifyConditions().GetNotifyStatementByIndex(0);
+  ASSERT_NE(statement, nullptr);
+  auto* frame = editor.findChild<TBaseRuleDescription*>(QStringLiteral("RuleDescFrame"));
+  ASSERT_NE(frame, nullptr);
+  frame->List()->repaint();
+  int row = -1;
+  for (size_t r = 0; r < frame->Rows().size(); ++r)
+    if (frame->Rows()[r].Element == statement) row = int(r);
+  ASSERT_GE(row, 0);
+  const TTextSpotInfo& number = statement->TextSpots.at(1);
+  ASSERT_TRUE(number.Clickable);
+  ASSERT_GT(number.RightBorder, number.LeftBorder);
+  QString typed;
+  bool seen = false;
+  auto* timer = new QTimer(&editor);
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [&, timer] {
+    QWidget* d = QApplication::activeModalWidget();
+    if (!d || !WidgetIsOfClass(d, QStringLiteral("TfrmNotifyPhoneDialog"))) return;
+    timer->stop();
+    seen = true;
+    auto* edit = d->findChild<QLineEdit*>(QStringLiteral("edPhones"));
+    if (edit) {
+      edit->clear();
+      QTest::keyClicks(edit, QStringLiteral("+1 (555) 12a3#,x7;*"));
+      typed = edit->text();
+    }
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  timer->start();
+  const int y = row * frame->List()->RowHeight() + frame->List()->RowHeight() / 2;
+  QTest::mouseClick(frame->List(), Qt::LeftButton, {}, QPoint((number.LeftBorder + number.RightBorder) / 2, y));
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(typed, QStringLiteral("+1 (555) 123#,7*"));
+}
+
+// OK in the editor refuses a rule without a way to send and one with an unfilled value, each with
+// its message; Up swaps rules; deleting the selected last rule selects the new last one; the order
+// is stored and read back.
+TEST_F(NotifyWindows, EditorRefusalsUpAndDeleteOfTheLastRule) {
+  TfrmVMNotificationBase host(nullptr, id(user), vmnrot_User, true);
+  host.show();
+  Remote h(&host);
+  QStringList refusals;
+  whenModal("TfrmNotifyRuleEditor", [&refusals](QWidget* ed) {
+    Remote e(ed);
+    e.command("OK");
+    EXPECT_TRUE(ed->isVisible());
+    refusals << SuppressedMessages().value(SuppressedMessages().size() - 1);
+    ASSERT_EQ(e.command("AddNotifyStatement", "1"), 0);  // its address not given yet
+    e.command("OK");
+    EXPECT_TRUE(ed->isVisible());
+    refusals << SuppressedMessages().value(SuppressedMessages().size() - 1);
+    EXPECT_TRUE(e.set("RuleName", QStringLiteral("A")));
+    EXPECT_TRUE(e.set("EmailDestination", QStringLiteral("a@example.com")));
+    e.command("OK");
+  });
+  h.command("New");
+  EXPECT_EQ(refusals, (QStringList{QStringLiteral("Please, specify the way you want to send notification!"),
+                                   QStringLiteral("Incomplete Notification Rule specification\rPlease, provide values "
+                                                  "for all marked parameters.")}));
+  for (const char* name : {"B", "C"}) {
+    whenModal("TfrmNotifyRuleEditor", [name](QWidget* ed) {
+      Remote e(ed);
+      EXPECT_TRUE(e.set("RuleName", QLatin1String(name)));
+      EXPECT_EQ(e.command("AddNotifyStatement", "1"), 0);
+      EXPECT_TRUE(e.set("EmailDestination", QStringLiteral("b@example.com")));
+      e.command("OK");
+    });
+    h.command("New");
+  }
+  TfrmNotifyRules* rules = host.VMRulesForm();
+  auto names = [rules] {
+    QStringList out;
+    for (int r = 0; r < rules->RulesList()->count(); ++r) out << rules->RuleOfRow(r)->FName;
+    return out;
+  };
+  ASSERT_EQ(names(), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+  rules->RulesList()->setCurrentRow(2);
+  QTest::mouseClick(rules->findChild<QPushButton*>(QStringLiteral("btUp")), Qt::LeftButton);
+  EXPECT_EQ(names(), (QStringList{QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("B")}));
+  EXPECT_EQ(rules->RulesList()->currentRow(), 1);
+  rules->RulesList()->setCurrentRow(2);
+  QTest::mouseClick(rules->findChild<QPushButton*>(QStringLiteral("btDelete")), Qt::LeftButton);
+  EXPECT_EQ(names(), (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
+  EXPECT_EQ(rules->RulesList()->currentRow(), 1);
+  h.command("OK");
+  TNotifyRuleList read;
+  read.FUserID = id(user);
+  read.FRuleOwner = vmnrot_User;
+  read.Velm_GetRules();
+  ASSERT_EQ(read.Count(), 2);
+  read.SortByNumber();
+  EXPECT_EQ(read.Rules(0).FName, QStringLiteral("A"));
+  EXPECT_EQ(read.Rules(1).FName, QStringLiteral("C"));
 }
 
 TEST_F(NotifyWindows, AggregationMediaAndReadOnly) {

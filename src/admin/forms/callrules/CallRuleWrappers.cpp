@@ -5,6 +5,7 @@
 #include "forms/callrules/CallRulesForms.h"
 #include "forms/callrules/NotifyForms.h"
 
+#include <utility>
 #include <QTime>
 #include <stdexcept>
 
@@ -103,7 +104,10 @@ public:
     const int row = form->Grid()->DataRow();
     if (col < 0 || row < 0) return false;
     form->Grid()->CancelEdit();
+    // The column becomes current without the grid's current-cell event (unlike the general set).
+    auto changed = std::exchange(form->Grid()->OnCurrentCellChanged, nullptr);
     form->Grid()->SetSelectionAndCurrentCell(col, row);
+    form->Grid()->OnCurrentCellChanged = std::move(changed);
     PvGridSafeSetText(form->Grid(), col, row, P3());
     return true;
   }

@@ -2,6 +2,8 @@
 
 #include "core/MessageDlg.h"
 #include "forms/callrules/MsgNotifyDef.h"
+#include "forms/callrules/NotifyForms.h"
+#include "grid/StrictVelmControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,6 +38,53 @@ QSpinBox* Spin(QWidget* parent, const char* name, int max) {
   return s;
 }
 }  // namespace
+
+TNotifyDestinationDialog::TNotifyDestinationDialog(QWidget* parent, bool email) : TUTCDialog(parent), FEmail(email) {
+  setObjectName(email ? QStringLiteral("frmNotifyEMailDialog") : QStringLiteral("frmNotifyPhoneDialog"));
+  setWindowTitle(email ? QStringLiteral("E-Mail Notification") : QStringLiteral("Call Notification"));
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel(email ? QStringLiteral("E-mail addresses") : QStringLiteral("Phone numbers"), this));
+  if (email) {
+    FEdit = new QLineEdit(this);
+  } else {
+    // Phone numbers: typed characters outside digits, blank and "#()*+,-." are dropped.
+    auto* phones = new VelmGrid::TStrictEdit(this);
+    phones->SetEditorFilter(VelmGrid::TEditorFilter{' ', '#', '(', ')', '*', '+', ',', '-', '.'} +
+                            VelmGrid::TEditorFilter::Range('0', '9'));
+    FEdit = phones;
+  }
+  FEdit->setObjectName(email ? QStringLiteral("edEmail") : QStringLiteral("edPhones"));
+  FEdit->setMaxLength(256);
+  layout->addWidget(FEdit);
+  auto* info = new QLabel((email ? QStringLiteral("Enter up to %1 e-mail addresses, each separated by a comma")
+                                 : QStringLiteral("Enter up to %1 phone numbers, each separated by a comma"))
+                              .arg(kMaxNotifyDestinations),
+                          this);
+  QFont italic = info->font();
+  italic.setItalic(true);
+  info->setFont(italic);
+  QPalette grey = info->palette();
+  grey.setColor(QPalette::WindowText, palette().color(QPalette::Disabled, QPalette::WindowText));
+  info->setPalette(grey);
+  layout->addWidget(info);
+  QDialogButtonBox* box = NotifyButtons(this, &FOk);
+  layout->addWidget(box);
+  // OK closes only after the check below.
+  disconnect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(FEdit, &QLineEdit::textChanged, this, [this] { FOk->setEnabled(!FEdit->text().trimmed().isEmpty()); });
+  connect(box, &QDialogButtonBox::accepted, this, [this] {
+    QString text = FEdit->text(), error;
+    if (!(FEmail ? CheckNotifyEMails(text, error) : CheckNotifyPhones(text, error))) {
+      ShowErrorDlg(error);
+      return;
+    }
+    FEdit->setText(text);
+    accept();
+  });
+  FOk->setEnabled(false);
+}
+QString TNotifyDestinationDialog::Text() const { return FEdit->text(); }
+void TNotifyDestinationDialog::SetText(const QString& s) { FEdit->setText(s); }
 
 TfrmNotifyMsgClassDialog::TfrmNotifyMsgClassDialog(QWidget* parent) : TUTCDialog(parent) {
   setObjectName(QStringLiteral("frmNotifyMsgClassDialog"));

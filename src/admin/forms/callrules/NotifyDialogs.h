@@ -1,5 +1,5 @@
-// The small dialogs of notification rule values: message class, sender, time of day, age,
-// notification interval and pause.
+// The small dialogs of notification rule values: e-mail addresses, phone numbers, message class,
+// sender, time of day, age, notification interval and pause.
 #pragma once
 
 #include "utc/UTCWrapper.h"
@@ -14,6 +14,37 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QTimeEdit;
+
+// The comma-separated destinations of a statement: OK while the trimmed text is not empty, and
+// checked (count, each value) before the dialog closes with OK.
+class TNotifyDestinationDialog : public TUTCDialog {
+  Q_OBJECT
+protected:
+  TNotifyDestinationDialog(QWidget* parent, bool email);
+  QString Text() const;
+  void SetText(const QString& s);
+
+private:
+  QLineEdit* FEdit;
+  QPushButton* FOk;
+  bool FEmail;
+};
+
+class TfrmNotifyEMailDialog : public TNotifyDestinationDialog {
+  Q_OBJECT
+public:
+  explicit TfrmNotifyEMailDialog(QWidget* parent = nullptr) : TNotifyDestinationDialog(parent, true) {}
+  void SetEMail(const QString& s) { SetText(s); }
+  QString GetEMail() const { return Text(); }
+};
+
+class TfrmNotifyPhoneDialog : public TNotifyDestinationDialog {
+  Q_OBJECT
+public:
+  explicit TfrmNotifyPhoneDialog(QWidget* parent = nullptr) : TNotifyDestinationDialog(parent, false) {}
+  void SetPhones(const QString& s) { SetText(s); }
+  QString GetPhones() const { return Text(); }
+};
 
 class TfrmNotifyMsgClassDialog : public TUTCDialog {
   Q_OBJECT

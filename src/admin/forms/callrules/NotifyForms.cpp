@@ -48,36 +48,17 @@ int Popup(QWidget* parent, const QStringList& items) {
 
 // The e-mail or phone dialog of a statement.
 bool DestinationDialog(QWidget* parent, bool email, QString& value) {
-  TUTCDialog d(parent);
-  d.setObjectName(email ? QStringLiteral("frmNotifyEMailDialog") : QStringLiteral("frmNotifyPhoneDialog"));
-  d.setWindowTitle(email ? QStringLiteral("E-Mail Notification") : QStringLiteral("Call Notification"));
-  auto* layout = new QVBoxLayout(&d);
-  layout->addWidget(new QLabel(email ? QStringLiteral("E-mail addresses") : QStringLiteral("Phone numbers"), &d));
-  auto* edit = new QLineEdit(value, &d);
-  edit->setObjectName(email ? QStringLiteral("edEmail") : QStringLiteral("edPhones"));
-  edit->setMaxLength(256);
-  layout->addWidget(edit);
-  layout->addWidget(new QLabel((email ? QStringLiteral("Enter up to %1 e-mail addresses, each separated by a comma")
-                                      : QStringLiteral("Enter up to %1 phone numbers, each separated by a comma"))
-                                   .arg(kMaxNotifyDestinations),
-                               &d));
-  auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-  layout->addWidget(box);
-  auto update = [edit, box] { box->button(QDialogButtonBox::Ok)->setEnabled(!edit->text().trimmed().isEmpty()); };
-  QObject::connect(edit, &QLineEdit::textChanged, &d, update);
-  QObject::connect(box, &QDialogButtonBox::accepted, &d, [&d, edit, email] {
-    QString text = edit->text(), error;
-    if (!(email ? CheckNotifyEMails(text, error) : CheckNotifyPhones(text, error))) {
-      ShowErrorDlg(error);
-      return;
-    }
-    edit->setText(text);
-    d.accept();
-  });
-  QObject::connect(box, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-  update();
+  if (email) {
+    TfrmNotifyEMailDialog d(parent);
+    d.SetEMail(value);
+    if (d.exec() != QDialog::Accepted) return false;
+    value = d.GetEMail();
+    return true;
+  }
+  TfrmNotifyPhoneDialog d(parent);
+  d.SetPhones(value);
   if (d.exec() != QDialog::Accepted) return false;
-  value = edit->text();
+  value = d.GetPhones();
   return true;
 }
 
@@ -531,6 +512,16 @@ TfrmNotifyRules::TfrmNotifyRules(QWidget* parent) : QWidget(parent) {
   rl->addStretch();
   mid->addWidget(FRight);
   layout->addLayout(mid, 1);
+  auto* divider = new QLabel(QStringLiteral("Available Notification Rules"), this);
+  divider->setObjectName(QStringLiteral("lbAvailableRules"));
+  divider->hide();
+  layout->addWidget(divider);
+  aSaveChanges = new QAction(QStringLiteral("Save Changes"), this);
+  aSaveChanges->setObjectName(QStringLiteral("aSaveChanges"));
+  connect(aSaveChanges, &QAction::triggered, this, [this] { ApplyChanges(); });
+  // The list's pop-up menu offers the five list commands.
+  FList->addActions({aNew, aModify, aDelete, aUp, aDown});
+  FList->setContextMenuPolicy(Qt::ActionsContextMenu);
   FDescription = new TNotifyRuleDescription(this);
   FDescription->setObjectName(QStringLiteral("RuleDescFrame"));
   layout->addWidget(FDescription, 1);

@@ -88,7 +88,7 @@ public:
   TNotifyRuleList& Rules() { return FRules; }
   QListWidget* RulesList() const { return FList; }
   TNotifyRuleDescription* Description() const { return FDescription; }
-  QAction *aNew, *aModify, *aDelete, *aUp, *aDown;
+  QAction *aNew, *aModify, *aDelete, *aUp, *aDown, *aSaveChanges;
   void FillRuleListbox();
   void UpdateButtons();
   void UpdateNumbersAndEnabled();

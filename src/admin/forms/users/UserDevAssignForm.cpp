@@ -115,6 +115,33 @@ struct TLinkSets {
 
 bool SameId(const DB_ID& a, const DB_ID& b) { return DB_IDCmp(a, b) == 0; }
 
+// The picture column's glyphs by state: 0 linked with the other grid's current object (while this
+// grid follows it), 1 linked with anything; a free row (state 2) shows none.
+struct TPictures {
+  QString Tracked, Linked;
+  int State(const QString& cell) const { return cell.isEmpty() ? 2 : cell == Tracked ? 0 : cell == Linked ? 1 : 2; }
+  QString Of(int state) const { return state == 0 ? Tracked : state == 1 ? Linked : QString(); }
+};
+const TPictures kUserPictures{QStringLiteral("\u260E"), QStringLiteral("\u2706")};
+const TPictures kDevicePictures{QStringLiteral("\u263A"), QStringLiteral("\u263B")};
+
+// Sorting with the picture column among the sort columns: it compares state numbers, the others
+// their texts; the first non-zero result wins, negated for a descending column.
+void ComparePictureRows(const VelmGrid::TKStringGrid* grid, const TPictures& pictures, const VelmGrid::TKGridColumnList& sorted,
+                        int a, int b, int& result) {
+  bool picture = false;
+  for (int i = 0; i < sorted.Count() && !picture; ++i) picture = sorted.Items(i)->Name() == QLatin1String("pic");
+  if (!picture) return;
+  result = 0;
+  for (int i = 0; i < sorted.Count() && result == 0; ++i) {
+    const VelmGrid::TKGridColumn* c = sorted.Items(i);
+    result = c->Name() == QLatin1String("pic")
+                 ? pictures.State(grid->Cells(0, a)) - pictures.State(grid->Cells(0, b))
+                 : VelmGrid::CompareTextAscii(c->GetValue(a), c->GetValue(b));
+    if (c->SortOrder() == VelmGrid::TColumnSorting::csDsc) result = -result;
+  }
+}
+
 // The central lists the window shows, read when empty; a server-library error is shown.
 void LoadAssignCentralLists() {
   TCentralLists& g = CentralLists();
@@ -305,6 +332,17 @@ TfrmUserDevAssign::TfrmUserDevAssign(QWidget* parent) : QWidget(parent) {
   sgDevices->AfterSort = [this](QObject*) {
     if (!FFilling) AfterHeaderSort(sgDevices);
   };
+  // The picture column sorts by state; while tracking, the rows of the tracked object are bold.
+  for (VelmGrid::TVelmStringGrid* grid : {sgUsers, sgDevices}) {
+    const D::TPictures& pictures = grid == sgUsers ? D::kUserPictures : D::kDevicePictures;
+    grid->OnCompareRows = [grid, &pictures](const VelmGrid::TKGridColumnList& sorted, int a, int b, int& result) {
+      D::ComparePictureRows(grid, pictures, sorted, a, b, result);
+    };
+    grid->OnGetCellProps = [grid, &pictures](QObject*, int, int row, VelmGrid::TKCellProperties& props) {
+      if (row >= 0 && row < grid->RowCount() && props.Font && pictures.State(grid->Cells(0, row)) == 0)
+        props.Font->Font.setBold(true);
+    };
+  }
   // A device row dragged onto a user row assigns it.
   sgDevices->viewport()->installEventFilter(this);
   sgUsers->viewport()->installEventFilter(this);
@@ -638,7 +676,7 @@ void TfrmUserDevAssign::ShowUsers(const DB_ID& user, const DB_ID& device) {
     sgUsers->SetRowData(int(r), reinterpret_cast<void*>(quintptr(r + 1)));
     const quint64 key = D::IdKey(u->UserId);
     const int state = TrackKind() == aftUsers && links.Tracked.count(key) ? 0 : links.Users.count(key) ? 1 : 2;
-    sgUsers->SetCell(0, int(r), state == 0 ? QStringLiteral("\u260E") : state == 1 ? QStringLiteral("\u2706") : QString());
+    sgUsers->SetCell(0, int(r), D::kUserPictures.Of(state));
     for (qsizetype c = 0; c < shown[r].second.size(); ++c) sgUsers->SetCell(int(c) + 1, int(r), shown[r].second[c]);
   }
   sgUsers->EndUpdate();
@@ -679,7 +717,7 @@ void TfrmUserDevAssign::ShowDevices(const DB_ID& user, const DB_ID& device) {
     sgDevices->SetRowData(int(r), reinterpret_cast<void*>(quintptr(r + 1)));
     const quint64 key = D::IdKey(d->GetObjectId());
     const int state = TrackKind() == aftDevices && links.Tracked.count(key) ? 0 : links.Devices.count(key) ? 1 : 2;
-    sgDevices->SetCell(0, int(r), state == 0 ? QStringLiteral("\u263A") : state == 1 ? QStringLiteral("\u263B") : QString());
+    sgDevices->SetCell(0, int(r), D::kDevicePictures.Of(state));
     for (qsizetype c = 0; c < shown[r].second.size(); ++c) sgDevices->SetCell(int(c) + 1, int(r), shown[r].second[c]);
   }
   sgDevices->EndUpdate();

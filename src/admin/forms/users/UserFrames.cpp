@@ -1,6 +1,7 @@
 #include "core/ServerRecords.h"
 #include "forms/users/UserFrames.h"
 
+#include <stdexcept>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -57,8 +58,10 @@ public:
     return QStringLiteral("<invalid route>");
   }
   void SetCellValue(VelmGrid::TVedavoGrid* grid, int tag, VelmGrid::TRowData row, const QVariant& value) override {
-    if (!RestrList || (tag != TframeUsrProfileRestrictions::colBlocked && tag != TframeUsrProfileRestrictions::colAccountCode))
-      return;
+    // Only the two check columns are editable: a write to another is a programming error.
+    if (tag != TframeUsrProfileRestrictions::colBlocked && tag != TframeUsrProfileRestrictions::colAccountCode)
+      throw std::logic_error("Assertion failure (UsrProfileRestrictFrame)");
+    if (!RestrList) return;
     const std::int32_t id = RouteOf(row);
     TUsrRestriction* r = Entry(id);
     if (!r) r = &RestrList->AddDefaultRestriction(id);
@@ -198,7 +201,7 @@ int TframeUsrProfileRestrictions::Policy() const {
 
 void TframeUsrProfileRestrictions::SetPolicy(int policy) {
   QRadioButton* b = policy == 0 ? rbPhoneOnly : policy == 1 ? rbPhoneAndUser : policy == 2 ? rbUserOnly : nullptr;
-  if (!b) return;
+  if (!b) throw std::logic_error("Assertion failure (UsrProfileRestrictFrame)");
   FLoading = true;
   b->setChecked(true);
   FLoading = false;

@@ -1254,6 +1254,38 @@ TEST_F(UsersForm, NewUserIsAddedMadeCurrentAndApplied) {
   EXPECT_EQ(zoe->Extension(), QStringLiteral("1"));
 }
 
+// A new user whose extension another user has: the grid marks it, Apply is blocked with the strip,
+// and Enter on its row opens the editor listing which conflict it is.
+TEST_F(UsersForm, NewUserWithADuplicateExtensionShowsWhichConflictFromTheList) {
+  TfrmUsers w;
+  w.Open();
+  sortBy(w, QStringLiteral("Extension"), false);
+  OnEditor([](TdlgEditUser& d) {
+    d.edID->setText(QStringLiteral("yan"));
+    d.edLastName->setText(QStringLiteral("Yan"));
+    d.edLogin->setText(QStringLiteral("yan"));
+    d.edExtension->setText(QStringLiteral("100"));  // alpha's
+    for (QLineEdit* e : {d.edPassword, d.edConfirmPassword, d.edPIN, d.edConfirmPIN}) e->setText(QStringLiteral("7391"));
+    d.btnOk->click();
+  });
+  w.aNewUser->trigger();
+  ASSERT_NE(w.CurrentUser(), nullptr);
+  ASSERT_EQ(w.CurrentUser()->Login, QStringLiteral("yan"));
+  EXPECT_TRUE(w.lblErrors->isVisibleTo(&w));
+  EXPECT_FALSE(w.btnApply->isEnabled());
+  QStringList listed;
+  bool visible = false;
+  OnEditor([&](TdlgEditUser& d) {
+    for (int i = 0; i < d.lbConflicts->count(); ++i) listed << d.lbConflicts->item(i)->text();
+    visible = d.gbConflicts->isVisibleTo(&d);
+    d.btnCancel->click();
+  });
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(w.pvgUsers, &enter);
+  EXPECT_TRUE(visible);
+  EXPECT_TRUE(listed.contains(QStringLiteral("Duplicate Extension"))) << listed.join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(UsersForm, MultipleEditChangesOnlyWhatWasChanged) {
   {
     // alpha and bravo share a caller ID; charlie has another.
@@ -2238,7 +2270,7 @@ TEST(UserFrames, CallRestrictionsPolicyAndRouteEntries) {
   f.SetPolicy(1);
   EXPECT_EQ(f.Policy(), 1);
   EXPECT_TRUE(f.rbPhoneAndUser->isChecked());
-  f.SetPolicy(7);  // not a policy: nothing changes
+  EXPECT_THROW(f.SetPolicy(7), std::logic_error);  // not a policy: a programming error, nothing changes
   EXPECT_EQ(f.Policy(), 1);
   EXPECT_EQ(changes, 0);
   f.rbUserOnly->click();
@@ -2262,6 +2294,9 @@ TEST(UserFrames, CallRestrictionsPolicyAndRouteEntries) {
   EXPECT_EQ(f.Restrictions()->Restriction(0).restr.DPRouteID, 77);
   EXPECT_FALSE(f.Restrictions()->Restriction(0).restr.Is_blocked);
   EXPECT_TRUE(f.Restrictions()->Restriction(0).restr.Code_Reqiured);
+  // Only the two check columns take writes.
+  EXPECT_THROW(m->SetCellValue(f.pvgRestrictions, TframeUsrProfileRestrictions::colDestination, route, true), std::logic_error);
+  EXPECT_EQ(changes, 2);
   // Blocking hides the code and makes its cell read-only; unblocking shows it again.
   m->SetCellValue(f.pvgRestrictions, TframeUsrProfileRestrictions::colBlocked, route, true);
   EXPECT_EQ(cell(TframeUsrProfileRestrictions::colBlocked), QVariant(true));
@@ -2820,6 +2855,20 @@ TEST_F(UsersForm, AssignmentConfirmationDialog) {
   Compare(&d, QStringLiteral("users_assign_confirm"));
 }
 
+namespace {
+// The assignment window over the lists as the system holds them now, without tracking and with
+// both sides unfiltered (the options another test may have left).
+void OpenUntracked(TfrmUserDevAssign& w) {
+  CentralLists().ResidentDeviceProfiles->Velm_GetDeviceProfileList();
+  CentralLists().ResidentDevices->Velm_GetResidentDeviceList();
+  CentralLists().UserDevAssocs->Velm_GetUserDevAssList();
+  w.Open();
+  w.SetTrackKind(aftNothing);
+  w.tcUsers->setCurrentIndex(afAll);
+  w.tcDevices->setCurrentIndex(afAll);
+}
+}  // namespace
+
 // The window over velmsim: filters, assign with the confirmation, free, apply, locate and tracking.
 TEST_F(UsersForm, AssignmentWindowAssignsFreesAndApplies) {
   const int desk = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, device_profile_row("Desk"));
@@ -2827,17 +2876,10 @@ TEST_F(UsersForm, AssignmentWindowAssignsFreesAndApplies) {
   for (const char* d : {"w-1", "w-2"})
     devices.push_back(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row(d, desk)));
   ASSERT_GT(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kAssignment, link_row(ids[2], devices[1])), 0);
-  CentralLists().ResidentDeviceProfiles->Velm_GetDeviceProfileList();
-  CentralLists().ResidentDevices->Velm_GetResidentDeviceList();
-  CentralLists().UserDevAssocs->Velm_GetUserDevAssList();
   auto links = [this] { return system.sim->datamanager().list("", Sim_DataManager::kAssignment).size(); };
   const size_t before = links();
   TfrmUserDevAssign w;
-  w.Open();
-  // The options another window left: tracking off, both sides unfiltered.
-  w.SetTrackKind(aftNothing);
-  w.tcUsers->setCurrentIndex(afAll);
-  w.tcDevices->setCurrentIndex(afAll);
+  OpenUntracked(w);
   EXPECT_EQ(w.sgUsers->RowCount(), 3);
   EXPECT_EQ(w.sgDevices->RowCount(), 2);
   // Filters: one assigned device, one free user among three.
@@ -3137,6 +3179,67 @@ TEST_F(UsersForm, AssignmentColumnsSortingAndStoredState) {
 }
 
 // The column chooser: the list entered last owns Up and Down; OK stores both lists.
+// The picture column sorts by state (linked before free, whatever the texts), and while tracking
+// the rows of the tracked object are drawn bold; both through clicks on the shown window.
+TEST_F(UsersForm, AssignmentPictureSortAndBoldTrackedRows) {
+  const int desk = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, device_profile_row("Desk"));
+  const int dev = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row("p-1", desk));
+  for (int u : {ids[0], ids[1]})
+    ASSERT_GT(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kAssignment, link_row(u, dev)), 0);
+  TfrmUserDevAssign w;
+  OpenUntracked(w);
+  w.resize(900, 500);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  auto clickPictureHeader = [&] {
+    QTest::mouseClick(w.sgUsers->viewport(), Qt::LeftButton, {}, w.sgUsers->TStringGrid::CellRect(0, 0).center());
+  };
+  auto rowOf = [&](int user) {
+    for (int r = 0; r < w.sgUsers->RowCount(); ++r)
+      if (w.UserIdOfRow(r).dbID == user) return r;
+    return -1;
+  };
+  // Ascending: the two linked users, then the free one; descending: the free one first.
+  clickPictureHeader();
+  ASSERT_EQ(w.sgUsers->Columns()->Items(0)->SortOrder(), VelmGrid::TColumnSorting::csAsc);
+  EXPECT_EQ(rowOf(ids[2]), 2);
+  clickPictureHeader();
+  EXPECT_EQ(rowOf(ids[2]), 0);
+
+  // Bold: the second user of the tracked device (not the current row) against the same row
+  // untracked; bold text darkens more pixels.
+  auto darkPixels = [&](int user) {
+    const int row = rowOf(user);
+    EXPECT_NE(row, w.sgUsers->Row());
+    const QImage cell = w.sgUsers->viewport()->grab(w.sgUsers->CellRect(1, row)).toImage();
+    int dark = 0;
+    for (int y = 0; y < cell.height(); ++y)
+      for (int x = 0; x < cell.width(); ++x) dark += qGray(cell.pixel(x, y)) < 128;
+    return dark;
+  };
+  w.SetCurrentUser(id(ids[2]));
+  const int plain = darkPixels(ids[1]);
+  w.SetCurrentDevice(id(dev));
+  w.SetTrackKind(aftUsers);
+  ASSERT_EQ(w.CurrentUserId().dbID, ids[0]);
+  EXPECT_GT(darkPixels(ids[1]), plain);
+  w.SetTrackKind(aftNothing);
+
+  // A refused Apply is shown and the window reloads: the link freed here is back.
+  w.SetCurrentUser(id(ids[1]));
+  w.SetCurrentDevice(id(dev));
+  ASSERT_TRUE(w.btnFree->isEnabled());
+  QTest::mouseClick(w.btnFree, Qt::LeftButton);
+  ASSERT_TRUE(w.Model().AssocsChanged());
+  const qsizetype shown = SuppressedMessages().size();
+  ASSERT_TRUE(system.sim->configure("dm_fail", "-5"));
+  QTest::mouseClick(w.btnSave, Qt::LeftButton);
+  EXPECT_GT(SuppressedMessages().size(), shown);
+  EXPECT_FALSE(w.Model().AssocsChanged());
+  EXPECT_TRUE(w.Model().Edited().IsAssociationExists(id(ids[1]), id(dev)));
+  EXPECT_EQ(system.sim->datamanager().list("", Sim_DataManager::kAssignment).size(), 2u);
+}
+
 TEST_F(UsersForm, AssignmentColumnChooser) {
   TColList users(true), devices(true);
   for (const char* n : {"First Name", "Last Name", "Extension"}) users.AddColumn(QString::fromLatin1(n), true, DB_ID{0, -1});
@@ -3219,14 +3322,8 @@ TEST_F(UsersForm, AssignmentColumnChooser) {
 TEST_F(UsersForm, AssignmentDragAndDropAndJumps) {
   const int desk = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, device_profile_row("Desk"));
   const int dev = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row("d-1", desk));
-  CentralLists().ResidentDeviceProfiles->Velm_GetDeviceProfileList();
-  CentralLists().ResidentDevices->Velm_GetResidentDeviceList();
-  CentralLists().UserDevAssocs->Velm_GetUserDevAssList();
   TfrmUserDevAssign w;
-  w.Open();
-  w.SetTrackKind(aftNothing);
-  w.tcUsers->setCurrentIndex(afAll);
-  w.tcDevices->setCurrentIndex(afAll);
+  OpenUntracked(w);
   w.resize(760, 360);
   w.show();
   screenpicture::Settle(50);
