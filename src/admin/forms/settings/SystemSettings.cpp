@@ -33,6 +33,7 @@
 #include "core/WindowRegistry.h"
 #include "grid/DrawGrids.h"
 #include "grid/SmallDialogs.h"
+#include "grid/StrictVelmControls.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
 #include "grid/VedavoGridMediator.h"
@@ -460,7 +461,8 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner)
   edCountryCode = SysEdit(company, "edCountryCode", 4);
   edCountryCode->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), edCountryCode));
   cf->addRow(QStringLiteral("Country code"), edCountryCode);
-  edMainPhoneNumber = SysEdit(company, "edMainPhoneNumber", 32);
+  edMainPhoneNumber = SysNamed(new VelmGrid::TPhoneEdit(company), "edMainPhoneNumber");
+  edMainPhoneNumber->setMaxLength(32);
   cf->addRow(QStringLiteral("Main phone number"), edMainPhoneNumber);
   edDefaultLocation = SysEdit(company, "edDefaultLocation", 32);
   cf->addRow(QStringLiteral("Name for this location "), edDefaultLocation);

@@ -1484,7 +1484,8 @@ TEST_F(SystemSettingsWindow, AnUnofferedSupportPortFallsBackTo25) {
   EXPECT_EQ(SettingsModule().fax()->company_fax, QStringLiteral("5550"));
 }
 
-// The fax number takes digits, and "+" only typed into an empty edit.
+// The fax number takes digits, and "+" only typed into an empty edit; the main phone number takes
+// the characters of a phone number.
 TEST_F(SystemSettingsWindow, TheFaxNumberTakesPlusOnlyFirst) {
   auto f = open();
   f->PageSettings->setCurrentWidget(f->tshMisc);
@@ -1498,6 +1499,11 @@ TEST_F(SystemSettingsWindow, TheFaxNumberTakesPlusOnlyFirst) {
   e->clear();
   QTest::keyClicks(e, QStringLiteral("+15550+"));
   EXPECT_EQ(e->text(), QStringLiteral("+15550"));
+  // "Main phone number" is a phone edit: phone characters only, one "+".
+  f->PageSettings->setCurrentWidget(f->tshCompany);
+  f->edMainPhoneNumber->clear();
+  QTest::keyClicks(f->edMainPhoneNumber, QStringLiteral("+1 (555) x+0199"));
+  EXPECT_EQ(f->edMainPhoneNumber->text(), QStringLiteral("+1 (555) 0199"));
 }
 
 TEST_F(SystemSettingsWindow, AsAWizardPageTheDefaultLocationIsStoredOnNext) {
