@@ -546,6 +546,7 @@ void TfrmALGEdit::CancelClick() {
 }
 
 void TfrmALGEdit::closeEvent(QCloseEvent* e) {
+  pvgAddresses->HideEditor();  // an open cell edit counts as a change
   if (FIsModified && !DiscardConfirmed()) {
     e->ignore();
     return;

@@ -628,17 +628,23 @@ void TfrmCertManagement::UpdateActions() {
   }
 }
 
+int TfrmCertManagement::Box(const QString& text, TMsgDlgType type, unsigned buttons) {
+  return VelmMessageDlg(this, windowTitle(), text, type, buttons, 0);
+}
+
 void TfrmCertManagement::GenerateKey() {
-  if (!CertAskYes(QStringLiteral("You are going to modify security key on Velm. All certificates are going to be verified and "
-                                 "removed in case of incompatible.")))
+  if (!AskYes(QStringLiteral("You are going to modify security key on Velm. All certificates are going to be verified and "
+                             "removed in case of incompatible."),
+              mtWarning))
     return;
   CERT_GenerateCertificateKey();
   LoadData();
 }
 
 void TfrmCertManagement::UploadKey() {
-  if (!CertAskYes(QStringLiteral("You are going to modify security key on Velm. All certificates are going to be verified and "
-                                 "removed in case of incompatible.")))
+  if (!AskYes(QStringLiteral("You are going to modify security key on Velm. All certificates are going to be verified and "
+                             "removed in case of incompatible."),
+              mtWarning))
     return;
   const QString path = ChooseFile ? ChooseFile(false, QStringLiteral("Security Keys (*.pem);;All files (*)"), QString()) : QString();
   QFile f(path);
@@ -652,9 +658,9 @@ void TfrmCertManagement::UploadKey() {
     if (!IsCertError(e))
       ShowDLLException(e);
     else if (!body.contains("PRIVATE KEY-----"))
-      ShowErrorDlg(QStringLiteral("The file holds no private key in PEM text form."));
+      Box(QStringLiteral("The file holds no private key in PEM text form."), mtError, mbOK);
     else
-      ShowErrorDlg(QStringLiteral("Velm refused the key: it is encrypted, damaged or does not belong to Velm's certificate."));
+      Box(QStringLiteral("Velm refused the key: it is encrypted, damaged or does not belong to Velm's certificate."), mtError, mbOK);
   }
   body.fill('\0');
   LoadData();
@@ -662,7 +668,7 @@ void TfrmCertManagement::UploadKey() {
 
 void TfrmCertManagement::RemoveKey() {
   // The certificates depend on the key: removing it is asked first.
-  if (!CertAskYes(QStringLiteral("Remove the security key from Velm? Certificates made for it will no longer work."))) return;
+  if (!AskYes(QStringLiteral("Remove the security key from Velm? Certificates made for it will no longer work."))) return;
   CERT_RemoveCertificateKey();
   LoadData();
 }
@@ -673,7 +679,7 @@ void TfrmCertManagement::Upload(int what) {
   if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) return;
   QByteArray body = CertAsPem(f.readAll());
   if (const QString problem = CertFileProblem(body, what, FCertBody.toLatin1()); !problem.isEmpty()) {
-    ShowErrorDlg(problem);
+    Box(problem, mtError, mbOK);
     return;
   }
   QByteArray info;
@@ -685,7 +691,7 @@ void TfrmCertManagement::Upload(int what) {
     if (what == 1) CERT_SetCertificateChain(&c);
     if (what == 2) CERT_AddTrusted(&c);
   } catch (const EVelmDllException& e) {
-    IsCertError(e) ? void(ShowErrorDlg(CertRefusal(what))) : ShowDLLException(e);
+    IsCertError(e) ? void(Box(CertRefusal(what), mtError, mbOK)) : ShowDLLException(e);
   }
   LoadData();
 }
@@ -697,14 +703,14 @@ void TfrmCertManagement::Download(bool chain) {
   if (path.isEmpty()) return;
   QFile f(path);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-    ShowErrorDlg(QStringLiteral("Cannot write %1").arg(path));
+    Box(QStringLiteral("Cannot write %1").arg(path), mtError, mbOK);
     return;
   }
   f.write((chain ? FChainBody : FCertBody).toLatin1());
 }
 
 void TfrmCertManagement::RemoveCertificate(bool chain) {
-  if (!CertAskYes(chain ? QStringLiteral("Remove Certificate Chain from Velm?") : QStringLiteral("Remove Certificate from Velm?"))) return;
+  if (!AskYes(chain ? QStringLiteral("Remove Certificate Chain from Velm?") : QStringLiteral("Remove Certificate from Velm?"))) return;
   chain ? CERT_RemoveCertificateChain() : CERT_RemoveCertificate();
   LoadData();
 }
@@ -730,11 +736,12 @@ void TfrmCertManagement::RemoveTrusted() {
   const TTrustedData* t = SelectedTrusted();
   if (!t || !HasEditRight(kRightCertificateManager)) return;
   if (!t->CanRemove) {
-    ShowWarningDlg(QStringLiteral("This certificate belongs to Velm Certificate Chain and could be removed only with Velm "
-                                  "Certificate Chain."));
+    Box(QStringLiteral("This certificate belongs to Velm Certificate Chain and could be removed only with Velm "
+                       "Certificate Chain."),
+        mtWarning, mbOK);
     return;
   }
-  if (VelmMessageDlg(QStringLiteral("Remove selected trusted certificate?"), mtConfirmation, mbOK | mbCancel, 0) != mrOk) return;
+  if (Box(QStringLiteral("Remove selected trusted certificate?"), mtConfirmation, mbOK | mbCancel) != mrOk) return;
   const int row = lvTrusted->indexOfTopLevelItem(lvTrusted->currentItem());
   CERT_RemoveTrusted(t->Idx);
   FTrusted.erase(FTrusted.begin() + row);

@@ -129,6 +129,9 @@ protected:
   bool event(QEvent* e) override;
 
 private:
+  // A message box titled with the window's caption.
+  int Box(const QString& text, TMsgDlgType type, unsigned buttons);
+  bool AskYes(const QString& text, TMsgDlgType type = mtConfirmation) { return Box(text, type, mbYes | mbNo) == mrYes; }
   void FillDefaultCustomerInfo();
   bool HasCertificate() const;
   bool HasChain() const;

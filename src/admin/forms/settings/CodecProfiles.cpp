@@ -263,7 +263,7 @@ void TframeCodecs::FillCombos() {
 }
 
 void TframeCodecs::Save(const TransactionDescription& transaction) {
-  pvgExceptions->CancelEdit();
+  pvgExceptions->HideEditor();
   CallRoutingModule().QueueForUpdate(transaction, {FLocCodecs.get()});
   FCodecsChanged = false;
   UpdateErrors();
@@ -299,7 +299,7 @@ void TframeCodecs::AddException() {
     return;
   }
   pvgExceptions->UpdateRowCount();
-  pvgExceptions->SetDataRow(FLocCodecs->Exceptions()->Count() - 1);
+  pvgExceptions->GoToDataCell(cdcLocation1, e, false);
   DataChanged();
 }
 
@@ -334,8 +334,8 @@ QString TframeCodecs::LocateUsedProfileWithID(int id, QWidget*& control) {
   const QString use = CodecProfileUse(id, *FLocCodecs, nullptr);
   if (use == QLatin1String("exceptions list")) {
     for (int i = FLocCodecs->Exceptions()->Count() - 1; i >= 0; --i)
-      if (FLocCodecs->Exceptions()->GetItem(i)->codec_profile_id == id) {
-        pvgExceptions->SetDataRow(i);
+      if (TSpecialCodec* e = FLocCodecs->Exceptions()->GetItem(i); e->codec_profile_id == id) {
+        pvgExceptions->GoToDataCell(cdcProfile, e, false);
         break;
       }
     control = pvgExceptions;
@@ -665,6 +665,8 @@ void TfrmCodecProfiles::DeleteProfile() {
 }
 
 bool TfrmCodecProfiles::Apply() {
+  // An open cell edit is stored first and checked with the rest.
+  frmCodecs->pvgExceptions->HideEditor();
   if (!FCanModify || frmCodecs->HasErrors()) return false;
   try {
     TransactionDescription t = StartTransaction();
@@ -693,6 +695,7 @@ void TfrmCodecProfiles::CancelClick() {
 }
 
 void TfrmCodecProfiles::closeEvent(QCloseEvent* e) {
+  frmCodecs->pvgExceptions->HideEditor();
   if (FIsModified && !DiscardConfirmed()) {
     e->ignore();
     return;

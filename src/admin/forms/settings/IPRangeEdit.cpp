@@ -88,6 +88,11 @@ void TdlgIPRangeEdit::UpdateControls() {
   ipmaSubnet->setEnabled(!range);
 }
 
+void TdlgIPRangeEdit::showEvent(QShowEvent* e) {
+  TVelmDialog::showEvent(e);
+  (rbIPRange->isChecked() ? ipaRangeFirst : ipaSubnetIP)->setFocus();
+}
+
 void TdlgIPRangeEdit::SetRange(const TIPRangeValue& r) {
   if (r.NML == -1) {
     rbIPRange->setChecked(true);

@@ -44,6 +44,10 @@ public:
   // The checks; a refusal is shown and keeps the dialog open.
   bool Accept();
 
+protected:
+  // The first enabled address takes the focus.
+  void showEvent(QShowEvent* e) override;
+
 private:
   void UpdateControls();
 };

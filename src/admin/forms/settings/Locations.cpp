@@ -22,6 +22,7 @@
 #include "core/VelmExceptions.h"
 #include "core/WindowRegistry.h"
 #include "grid/SmallDialogs.h"
+#include "grid/StrictVelmControls.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
 #include "grid/VedavoGridMediator.h"
@@ -150,7 +151,34 @@ public:
     }
   }
   void SetCellEditType(TVedavoGrid*, int colTag, TRowData, TEditType& editType) override {
-    editType = !F->CanEdit() ? TEditType::etNone : colTag == colTimeZone ? TEditType::etDialog : TEditType::etDefaultEdit;
+    editType = !F->CanEdit() ? TEditType::etNone : colTag == colTimeZone ? TEditType::etDialog : TEditType::etCustomEdit;
+  }
+  // Each text column types only what it may hold.
+  void SetCellEditControl(TVedavoGrid* grid, int colTag, TRowData, TEditType, QWidget*& editControl) override {
+    if (colTag != colName && colTag != colANI && colTag != colPark) return;
+    VelmGrid::TStrictEdit*& e = colTag == colName ? FName : colTag == colANI ? FANI : FPark;
+    if (!e) {
+      using VelmGrid::TEditorFilter;
+      const TEditorFilter digits = TEditorFilter::Range('0', '9');
+      if (colTag == colANI) {
+        e = new VelmGrid::TPhoneEdit(grid->viewport());
+        e->setMaxLength(31);
+      } else if (colTag == colName) {
+        e = new VelmGrid::TStrictEdit(grid->viewport());
+        e->SetEditorFilter(TEditorFilter{'!', '\'', '(', ')', '*', '-', '.', '_', '~'} + digits + TEditorFilter::Range('A', 'Z') +
+                           TEditorFilter::Range('a', 'z'));
+        e->setMaxLength(32);
+      } else {
+        e = new VelmGrid::TStrictEdit(grid->viewport());
+        e->SetEditorFilter(TEditorFilter{'#', '*', '+', ',', '-', '@', 'N', 'X', '[', ']'} + digits);
+        e->SetUppercased(TEditorFilter{'n', 'x'});
+        e->setMaxLength(30);
+      }
+      e->setObjectName(colTag == colName ? QStringLiteral("edCellName") : colTag == colANI ? QStringLiteral("edCellCallerID")
+                                                                                            : QStringLiteral("edCellParkPattern"));
+      e->hide();
+    }
+    editControl = e;
   }
   void DoEditing(TVedavoGrid*, int colTag, TRowData) override {
     if (colTag == colTimeZone) F->EditTimeZone();
@@ -158,6 +186,7 @@ public:
 
 private:
   TfrmLocations* F;
+  VelmGrid::TStrictEdit *FName = nullptr, *FANI = nullptr, *FPark = nullptr;
 };
 
 class TLocIPRangesMediator : public VelmGrid::TVedavoGridMediator {
@@ -431,9 +460,11 @@ void TfrmLocations::Load() {
   Reload(false);
 }
 
+void TfrmLocations::FinishCellEdits() { VelmGrid::CloseAllVedavoGridEditors(this); }
+
 void TfrmLocations::Reload(bool keepSelection) {
   const int id = keepSelection && CurrentLocation() ? CurrentLocation()->location_id : -1;
-  pvgLocations->HideEditor();
+  FinishCellEdits();
   EditedLocations.reset(CallRoutingModule().Clone_locations());
   EnsureDefault();
   NeedToRebootFlag = false;
@@ -526,9 +557,10 @@ void TfrmLocations::NewLocation() {
     park = stored->Locations()->GetItem(stored->Locations()->Count() - 1)->free_range_park_auto_mask;
     if (!park.isEmpty() && park[0].isDigit()) park[0] = QChar('0' + (park[0].digitValue() + 1) % 10);
   }
+  TLocation* l = nullptr;
   try {
     TLocation* d = EditedLocations->DefaultLocation();
-    TLocation* l = EditedLocations->AddLocation2(QStringLiteral("NewLocation"), d ? d->timezone : QString(), park);
+    l = EditedLocations->AddLocation2(QStringLiteral("NewLocation"), d ? d->timezone : QString(), park);
     if (!l) return;
   } catch (const std::exception& e) {
     ShowErrorDlg(QString::fromStdString(e.what()));
@@ -536,7 +568,7 @@ void TfrmLocations::NewLocation() {
   }
   CheckAllErrors();
   pvgLocations->UpdateRowCount();
-  pvgLocations->SetDataRow(pvgLocations->DataRowCount() - 1);
+  pvgLocations->GoToDataCell(TLocationsMediator::colName, l, false);  // its name cell
   RefreshRight();
 }
 
@@ -706,7 +738,7 @@ void TfrmLocations::DeleteRoute() {
 }
 
 bool TfrmLocations::Apply() {
-  pvgLocations->HideEditor();
+  FinishCellEdits();
   CheckAllErrors();
   UpdateActions();
   if (!btnApply->isEnabled()) {
@@ -757,7 +789,7 @@ void TfrmLocations::CloseCancelClick() {
 }
 
 void TfrmLocations::closeEvent(QCloseEvent* e) {
-  pvgLocations->HideEditor();
+  FinishCellEdits();
   if (!CloseAllowed(e, Modified())) return;
   SaveFormPlacement(this);
   QWidget::closeEvent(e);

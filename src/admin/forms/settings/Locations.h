@@ -75,6 +75,8 @@ protected:
 
 private:
   void EnsureDefault();
+  // Stores the cell edits still open in the grids.
+  void FinishCellEdits();
   std::unique_ptr<KDB_CallRouting::TLocations> EditedLocations;
   std::unique_ptr<TVelmTimeZoneList> FTimeZones;
   std::unique_ptr<TVelmCountryList> FCountries;

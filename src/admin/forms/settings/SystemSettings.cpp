@@ -33,6 +33,7 @@
 #include "core/WindowRegistry.h"
 #include "grid/DrawGrids.h"
 #include "grid/SmallDialogs.h"
+#include "grid/StrictVelmControls.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
 #include "grid/VedavoGridMediator.h"
@@ -63,6 +64,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -102,6 +104,24 @@ QLineEdit* SysEdit(QWidget* parent, const char* name, int maxLength) {
   e->setMaxLength(maxLength);
   return e;
 }
+
+// Enables a control together with the label its form layout shows beside it.
+void SysEnable(QWidget* w, bool on) {
+  w->setEnabled(on);
+  if (auto* f = w->parentWidget() ? qobject_cast<QFormLayout*>(w->parentWidget()->layout()) : nullptr)
+    if (QWidget* label = f->labelForField(w)) label->setEnabled(on);
+}
+
+// The fax number takes "+" only as the first character typed into an empty edit.
+class TFaxNumberKeyFilter : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return false;
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    return edit && static_cast<QKeyEvent*>(e)->text() == QLatin1String("+") && !edit->text().isEmpty();
+  }
+};
 
 VelmGrid::TCustomVelmIPAddress* SysIP(QWidget* parent, const char* name) {
   auto* e = SysNamed(new VelmGrid::TCustomVelmIPAddress(parent), name);
@@ -177,13 +197,35 @@ public:
     const int row = Row(data);
     editType = VelmGrid::TEditType::etNone;
     if (!F->bApply->isVisible() && !F->WizardMode()) return;
-    if (colTag == colValue && !F->DHCPOptions().OptionLinked(row)) editType = VelmGrid::TEditType::etDefaultEdit;
+    if (colTag == colValue && !F->DHCPOptions().OptionLinked(row)) editType = VelmGrid::TEditType::etCustom;
     if (colTag == colLinked && (row == TDHCPOptions::rowDNS1 || row == TDHCPOptions::rowNTP1))
       editType = VelmGrid::TEditType::etCheckBox;
+  }
+  // "Value" is edited with an address editor.
+  void SetCellEditControl(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData, VelmGrid::TEditType,
+                          QWidget*& editControl) override {
+    if (colTag != colValue) return;
+    if (!FAddress) {
+      FAddress = new VelmGrid::TCustomVelmIPAddress(grid->viewport());
+      FAddress->setObjectName(QStringLiteral("ipaDHCPValue"));
+      FAddress->hide();
+    }
+    editControl = FAddress;
+  }
+  QString ValueAsAddress(VelmGrid::TRowData data) const {
+    const quint32 ip = StringToNumIpAddr(F->DHCPOptions().OptionValue(Row(data)).trimmed());
+    return ip ? NumIpAddrToString(ip) : QString();
+  }
+  void GetCustomEditorCellValue(VelmGrid::TVedavoGrid*, QWidget* editor, int, VelmGrid::TRowData data, QWidget*&) override {
+    if (editor == FAddress) FAddress->SetText(ValueAsAddress(data));
+  }
+  void SetCustomEditorCellValue(VelmGrid::TVedavoGrid* grid, QWidget* editor, int colTag, VelmGrid::TRowData data) override {
+    if (editor == FAddress && FAddress->Text() != ValueAsAddress(data)) SetCellValue(grid, colTag, data, FAddress->Text());
   }
 
 private:
   TfrmSystemSettings* F;
+  VelmGrid::TCustomVelmIPAddress* FAddress = nullptr;
 };
 
 // The LDAP servers in their order, with the states the system reports for them.
@@ -284,14 +326,32 @@ public:
     if (OnChanged) OnChanged();
   }
   void SetCellEditType(VelmGrid::TVedavoGrid*, int colTag, VelmGrid::TRowData, VelmGrid::TEditType& editType) override {
-    editType = colTag == colSecurity ? VelmGrid::TEditType::etComboBox
-               : colTag == colStatus ? VelmGrid::TEditType::etNone
-                                     : VelmGrid::TEditType::etDefaultEdit;
+    switch (colTag) {
+      case colSecurity: editType = VelmGrid::TEditType::etComboBox; break;
+      case colPort:
+      case colTimeout: editType = VelmGrid::TEditType::etSpinEdit; break;
+      case colHost: editType = VelmGrid::TEditType::etDefaultEdit; break;
+      default: editType = VelmGrid::TEditType::etNone;
+    }
   }
-  void SetCellEditControl(VelmGrid::TVedavoGrid*, int colTag, VelmGrid::TRowData, VelmGrid::TEditType, QWidget*& editControl) override {
+  // "Port" 0..65536 and "Timeout" 0..1800 through spin edits.
+  void SetCellEditControl(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData, VelmGrid::TEditType,
+                          QWidget*& editControl) override {
     if (colTag == colSecurity) editControl = SecurityCombo;
+    if (colTag != colPort && colTag != colTimeout) return;
+    QSpinBox*& spin = colTag == colPort ? PortSpin : TimeoutSpin;
+    if (!spin) {
+      spin = new QSpinBox(grid->viewport());
+      spin->setObjectName(colTag == colPort ? QStringLiteral("seLDAPPort") : QStringLiteral("seLDAPTimeout"));
+      spin->setRange(0, colTag == colPort ? 65536 : 1800);
+      spin->setAlignment(Qt::AlignRight);
+      spin->hide();
+    }
+    editControl = spin;
   }
   QComboBox* SecurityCombo = nullptr;
+  QSpinBox* PortSpin = nullptr;
+  QSpinBox* TimeoutSpin = nullptr;
 };
 
 // The real-time text-to-speech servers: language (by its formatted name), voice and URL.
@@ -401,7 +461,8 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner)
   edCountryCode = SysEdit(company, "edCountryCode", 4);
   edCountryCode->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), edCountryCode));
   cf->addRow(QStringLiteral("Country code"), edCountryCode);
-  edMainPhoneNumber = SysEdit(company, "edMainPhoneNumber", 32);
+  edMainPhoneNumber = SysNamed(new VelmGrid::TPhoneEdit(company), "edMainPhoneNumber");
+  edMainPhoneNumber->setMaxLength(32);
   cf->addRow(QStringLiteral("Main phone number"), edMainPhoneNumber);
   edDefaultLocation = SysEdit(company, "edDefaultLocation", 32);
   cf->addRow(QStringLiteral("Name for this location "), edDefaultLocation);
@@ -642,19 +703,30 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner)
   FLDAPMediator->OnChanged = [this] { OnLDAPChanged(); };
   pvgServers->SetOptionOn(VelmGrid::pvgEditing, true);
   pvgServers->SetMediator(FLDAPMediator.get());
-  for (QAction* a : {aAddServer, aRemoveServer, aMoveServerUp, aMoveServerDown, aTestConnection}) pvgServers->addAction(a);
+  // The pop-up menu: the tool bar's actions with its separators.
+  auto separator = [this] {
+    auto* a = new QAction(this);
+    a->setSeparator(true);
+    return a;
+  };
+  for (QAction* a : {aAddServer, aRemoveServer, separator(), aMoveServerUp, aMoveServerDown, separator(), aTestConnection})
+    pvgServers->addAction(a);
   pvgServers->setContextMenuPolicy(Qt::ActionsContextMenu);
-  pvgServers->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) {
-    // A failed server's state shows below the grid while its status cell is chosen.
+  // The status cell cannot be chosen: a click on it shows a failed server's state below the grid,
+  // any other cell hides it.
+  pvgServers->OnCanChangeCurrentCell = [this](VelmGrid::TVedavoGrid*, int colTag, VelmGrid::TRowData data, bool& can) {
     edLDAPError->clear();
-    if (pvgServers->CurrentColumn() && pvgServers->CurrentColumn()->Tag() == TLDAPServerMediator::colStatus) {
-      const int row = CurrentLDAPServer();
-      const TConnectStatus* c = row >= 0 ? FLDAPMediator->GetServerStatus(FLDAPMediator->Servers[std::size_t(row)]) : nullptr;
-      if (c && !c->Response.Success) edLDAPError->setText(c->Response.AsString());
+    if (colTag == TLDAPServerMediator::colStatus) {
+      can = false;
+      const int row = TLDAPServerMediator::Row(data);
+      if (row >= 0 && row < int(FLDAPMediator->Servers.size()))
+        if (const TConnectStatus* c = FLDAPMediator->GetServerStatus(FLDAPMediator->Servers[std::size_t(row)]);
+            c && !c->Response.Success)
+          edLDAPError->setText(c->Response.AsString());
     }
     pnlLDAPError->setVisible(!edLDAPError->text().isEmpty());
-    UpdateLDAPActions();
   };
+  pvgServers->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) { UpdateLDAPActions(); };
   svl->addWidget(pvgServers, 1);
   pnlLDAPError = SysNamed(new QWidget(servers), "pnlLDAPError");
   auto* el = new QHBoxLayout(pnlLDAPError);
@@ -808,6 +880,7 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner)
   wf->addRow(chbWebEnabled);
   wf->addRow(QStringLiteral("Protocol"), cbWebProtocol);
   wf->addRow(QStringLiteral("port"), seWebPort);
+  SysEnable(seWebPort, false);  // the port and its label stay disabled
   PageSettings->addTab(tshWeb, QStringLiteral("Web Services"));
   connect(chbWebEnabled, &QCheckBox::clicked, this, &TfrmSystemSettings::UpdateWebControls);
   connect(cbWebProtocol, &QComboBox::activated, this, &TfrmSystemSettings::UpdateWebControls);
@@ -839,6 +912,7 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner)
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[ !'-*\\-.0-9A-Z_a-z~]*")), edFaxCompanyName));
   edFaxNumber = SysEdit(fax, "edFaxNumber", 23);
   edFaxNumber->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\+?[0-9]*")), edFaxNumber));
+  edFaxNumber->installEventFilter(new TFaxNumberKeyFilter(edFaxNumber));
   cbFaxFormat = SysNamed(new QComboBox(fax), "cbFaxFormat");
   cbFaxFormat->addItems({QStringLiteral("TIFF"), QStringLiteral("PDF")});
   ff->addRow(QStringLiteral("Number of retries"), velmseNumberOfRetries);
@@ -1296,7 +1370,17 @@ bool TfrmSystemSettings::CheckIPs() {
   return true;
 }
 
+void TfrmSystemSettings::FinishCellEdits() { VelmGrid::CloseAllVedavoGridEditors(this); }
+
+// A cell edit still open counts as a change when the window closes.
+void TfrmSystemSettings::closeEvent(QCloseEvent* e) {
+  FinishCellEdits();
+  TBaseWizardForm::closeEvent(e);
+}
+
 bool TfrmSystemSettings::CheckData(bool quiet) {
+  // Next in the wizard checks what is typed, open cell edits included.
+  FinishCellEdits();
   if (!IsSomethingChanged()) return true;
   if (!CheckIPs()) return false;
   QString err;
@@ -1427,10 +1511,7 @@ void TfrmSystemSettings::DiscardRebootingChanges() {
 void TfrmSystemSettings::ApplyChanges() {
   SysCursor cursor;
   FSaved = false;
-  // Cell edits still open in the grids count.
-  pvgTTS->HideEditor();
-  pvgDHCPOptions->HideEditor();
-  pvgServers->HideEditor();
+  FinishCellEdits();
   if (GetReadOnly() || !CheckData(false)) return;
   // A wizard page is stored by the wizard's finish: a transaction started here would never be
   // committed, and the page would count as stored.
@@ -1649,6 +1730,7 @@ void TfrmSystemSettings::GetAndShowDHCP() {
 }
 
 void TfrmSystemSettings::ShowVLAN1Options(const t_dhcp_options& o) {
+  pvgDHCPOptions->HideEditor();
   auto text = [](const char* t) { return t ? qtvcl::CodePage1252::ToUnicode(QByteArray(t)) : QString(); };
   TDHCPOptions& d = *FDHCPOptions;
   d.SetOptionLinked(TDHCPOptions::rowDNS1, o.dns_default);
@@ -1708,6 +1790,7 @@ void TfrmSystemSettings::btDHCPDefaultClick() {
   seLeaseDays->setValue(2);
   seLeaseHours->setValue(0);
   seLeaseMinutes->setValue(0);
+  pvgDHCPOptions->HideEditor();
   FDHCPOptions->SetOptionLinked(TDHCPOptions::rowDNS1, true);
   FDHCPOptions->SetOptionLinked(TDHCPOptions::rowNTP1, true);
   SyncDNS();
@@ -1724,6 +1807,7 @@ bool TfrmSystemSettings::CheckDefGateway() {
   if (g != 0) {
     if (ShowQuestionDlg(c.Message + QStringLiteral("\r\nDo you want to set the address of the default gateway to be the same "
                                                    "as generic Default Gateway?")) == mrYes) {
+      pvgDHCPOptions->HideEditor();
       FDHCPOptions->SetOptionValue(TDHCPOptions::rowRouter, ipedExternalDefGateway->Text());
       pvgDHCPOptions->viewport()->update();
       SettingChange();
@@ -1824,6 +1908,7 @@ void TfrmSystemSettings::LoadLDAPSettings() {
     }
   }
   pvgServers->UpdateRowCount();
+  if (pvgServers->DataRowCount() > 0) SelectLDAPRow(std::max(0, pvgServers->DataRow()));
   FSilentMode = silent;
   UpdateLDAPActions();
 }
@@ -1854,6 +1939,12 @@ void TfrmSystemSettings::OnLDAPChanged() {
   UpdateLDAPActions();
 }
 
+void TfrmSystemSettings::SelectLDAPRow(int row) {
+  const VelmGrid::TVedavoGridColumn* c = pvgServers->CurrentColumn();
+  if (!c || c->Tag() == TLDAPServerMediator::colStatus) c = pvgServers->Columns()->FindByTag(TLDAPServerMediator::colHost);
+  pvgServers->GoToDataCellAt(c->VisibleIndex(), row, false);
+}
+
 int TfrmSystemSettings::CurrentLDAPServer() const {
   const int row = pvgServers->DataRow();
   return row >= 0 && row < int(FLDAPMediator->Servers.size()) ? row : -1;
@@ -1871,13 +1962,15 @@ void TfrmSystemSettings::UpdateLDAPActions() {
 }
 
 void TfrmSystemSettings::aAddServerExecute() {
+  pvgServers->HideEditor();  // an open edit goes to its own row before the rows change
   FLDAPMediator->Servers.push_back(TLDAPServerRow{});
   pvgServers->UpdateRowCount();
-  pvgServers->SetDataRow(int(FLDAPMediator->Servers.size()) - 1);
+  SelectLDAPRow(int(FLDAPMediator->Servers.size()) - 1);
   OnLDAPChanged();
 }
 
 void TfrmSystemSettings::aRemoveServerExecute() {
+  pvgServers->HideEditor();
   const int row = CurrentLDAPServer();
   if (row < 0) return;
   FLDAPMediator->Servers.erase(FLDAPMediator->Servers.begin() + row);
@@ -1886,12 +1979,13 @@ void TfrmSystemSettings::aRemoveServerExecute() {
 }
 
 void TfrmSystemSettings::MoveLDAPServer(int by) {
+  pvgServers->HideEditor();
   const int row = CurrentLDAPServer();
   const int to = row + by;
   if (row < 0 || to < 0 || to >= int(FLDAPMediator->Servers.size())) return;
   std::swap(FLDAPMediator->Servers[std::size_t(row)], FLDAPMediator->Servers[std::size_t(to)]);
   pvgServers->UpdateRowCount();
-  pvgServers->SetDataRow(to);
+  SelectLDAPRow(to);
   OnLDAPChanged();
 }
 
@@ -2014,9 +2108,10 @@ void TfrmSystemSettings::LoadProxyMiscWeb() {
 
 void TfrmSystemSettings::UpdateProxyControls() {
   const bool velm = !rbVelmDirect->isChecked();
-  for (QWidget* w : std::initializer_list<QWidget*>{edVelmAddress, edVelmPort, cbVelmProtocol, chbVelmAuth, cbSupportPort}) w->setEnabled(velm);
+  for (QWidget* w : std::initializer_list<QWidget*>{edVelmAddress, edVelmPort, cbVelmProtocol, chbVelmAuth, cbSupportPort})
+    SysEnable(w, velm);
   const bool ui = !rbUIDirect->isChecked() && !rbUISameAsVelm->isChecked();
-  for (QWidget* w : std::initializer_list<QWidget*>{edUIAddress, edUIPort, cbUIProtocol, chbUIAuth}) w->setEnabled(ui);
+  for (QWidget* w : std::initializer_list<QWidget*>{edUIAddress, edUIPort, cbUIProtocol, chbUIAuth}) SysEnable(w, ui);
   btVelmCredentials->setEnabled(chbVelmAuth->isEnabled() && chbVelmAuth->isChecked());
   btUICredentials->setEnabled(chbUIAuth->isEnabled() && chbUIAuth->isChecked());
 }
@@ -2047,11 +2142,12 @@ void TfrmSystemSettings::UpdateWebControls() {
     WebSettings->api->ssl = cbWebProtocol->currentIndex() == 1;
     SettingChange();
   }
-  cbWebProtocol->setEnabled(chbWebEnabled->isChecked() && chbWebEnabled->isEnabled());
-  seWebPort->setEnabled(false);
+  SysEnable(cbWebProtocol, chbWebEnabled->isChecked() && chbWebEnabled->isEnabled());
+  SysEnable(seWebPort, false);
 }
 
 void TfrmSystemSettings::aTTSAddExecute() {
+  pvgTTS->HideEditor();  // an open edit goes to its own row before the rows change
   if (int(FTTSServers->size()) >= kMaxTTSServers) return;
   FTTSServers->push_back({});
   pvgTTS->UpdateRowCount();
@@ -2060,6 +2156,7 @@ void TfrmSystemSettings::aTTSAddExecute() {
 }
 
 void TfrmSystemSettings::aTTSDeleteExecute() {
+  pvgTTS->HideEditor();
   const int row = pvgTTS->DataRow();
   if (row < 0 || row >= int(FTTSServers->size())) return;
   FTTSServers->erase(FTTSServers->begin() + row);

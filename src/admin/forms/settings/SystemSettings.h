@@ -161,6 +161,8 @@ public:
   void OnLDAPChanged();
   void UpdateLDAPActions();
   int CurrentLDAPServer() const;
+  // Makes a row current, on "Host" when the status column was current (it cannot be chosen).
+  void SelectLDAPRow(int row);
   void aAddServerExecute();
   void aRemoveServerExecute();
   void MoveLDAPServer(int by);
@@ -189,8 +191,11 @@ public:
 
 protected:
   bool event(QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
 
 private:
+  // Stores the cell edits still open in the grids.
+  void FinishCellEdits();
   void ApplyPermissions();
   void SetExtIPEnabled(bool v);
   void LoadCountryCodes();

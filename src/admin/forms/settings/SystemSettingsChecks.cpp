@@ -91,12 +91,12 @@ int ProxyDefaultPort(int protocol) { return protocol == 1 || protocol == 2 ? 108
 QString CheckProxyGroup(const QString& name, const QString& address, const QString& portText, bool& addressAtFault) {
   addressAtFault = true;
   if (address.trimmed().isEmpty()) return QStringLiteral("Please specify proxy server address for %1.").arg(name);
+  // An empty or non-numeric port counts as 0, which is stored as it stands.
   bool ok = false;
   const qint64 port = portText.toLongLong(&ok);
-  // A proxy on port 0 cannot be reached: the port must name one.
-  if (!ok || port < 1 || port > 65535) {
+  if (ok && (port < 0 || port > 65535)) {
     addressAtFault = false;
-    return QStringLiteral("Incorrect port number for %1 proxy server. It must be within 1-65535 range.").arg(name);
+    return QStringLiteral("Incorrect port number for %1 proxy server. It must be within 0-65535 range.").arg(name);
   }
   QString err;
   if (!IsValidHostName(address, err, ipMandatory)) return QStringLiteral("Invalid address: %1").arg(err);

@@ -1205,6 +1205,8 @@ TEST_F(CodecProfilesWindow, AnIncompleteExceptionBlocksApply) {
   Remote r(f.get());
   EXPECT_EQ(r.command("CodecsPage"), 0);
   EXPECT_EQ(r.command("New"), 0);
+  ASSERT_NE(f->frmCodecs->pvgExceptions->CurrentColumn(), nullptr);
+  EXPECT_EQ(f->frmCodecs->pvgExceptions->CurrentColumn()->HeaderCaption(), QStringLiteral("Location 1"));
   EXPECT_TRUE(f->frmCodecs->HasErrors());
   EXPECT_FALSE(f->btOK->isEnabled());
   QStringList errors;

@@ -62,6 +62,9 @@
 #include <QFileDialog>
 #include <QTreeWidget>
 #include <QTest>
+#include <QFormLayout>
+#include <QToolButton>
+#include "GridInput.h"
 #include <QFile>
 #include <QGroupBox>
 #include <QAction>
@@ -930,6 +933,39 @@ TEST_F(SystemSettingsWindow, ABadDHCPScopeIsRefusedAndNothingIsWritten) {
   t_dhcp_cfg_Free(&c);
 }
 
+// "Value" is edited with an address editor: a typed address is stored when the focus leaves the
+// cell, a reserved one leaves the cell empty, and "&Default" ends the edit before it fills the grid.
+TEST_F(SystemSettingsWindow, DHCPOptionValuesAreTypedIntoAnAddressEditor) {
+  auto f = open();
+  Remote r(f.get());
+  if (!f->gbDHCP->isEnabled()) GTEST_SKIP() << "the system has no switch application";
+  EXPECT_EQ(r.command("DHCPInternal"), 0);
+  EXPECT_EQ(r.command("DHCP"), 0);
+  VelmGrid::TVedavoGrid* g = f->pvgDHCPOptions;
+  auto type = [&](int row, const char* address) {
+    grid_input::Click(g, 2, g->GetRowData(row));  // "Value"
+    grid_input::Key(g, Qt::Key_F2);
+    ASSERT_TRUE(g->EditorMode());
+    auto* editor = f->findChild<VelmGrid::TCustomVelmIPAddress*>(QStringLiteral("ipaDHCPValue"));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->isVisible());
+    editor->setFocus();
+    for (QChar c : QString::fromLatin1(address)) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+  };
+  type(TDHCPOptions::rowRouter, "10.1.2.9");
+  QTest::mouseClick(f->seLeaseDays, Qt::LeftButton);  // a click elsewhere in the window stores it
+  EXPECT_EQ(f->DHCPOptions().OptionValue(TDHCPOptions::rowRouter), QStringLiteral("10.1.2.9"));
+  EXPECT_TRUE(f->IsSomethingChanged());
+  type(TDHCPOptions::rowRouter, "127.0.0.5");  // loopback: reserved
+  QTest::mouseClick(f->seLeaseDays, Qt::LeftButton);
+  EXPECT_EQ(f->DHCPOptions().OptionValue(TDHCPOptions::rowRouter), QStringLiteral("0.0.0.0"));
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(g, 2, TDHCPOptions::rowRouter), QString());
+  // An edit still open when "&Default" is clicked does not overwrite the router it sets.
+  type(TDHCPOptions::rowRouter, "10.1.2.77");
+  QTest::mouseClick(f->btDHCPDefault, Qt::LeftButton);
+  EXPECT_EQ(f->DHCPOptions().OptionValue(TDHCPOptions::rowRouter), QStringLiteral("10.1.2.3"));
+}
+
 // ---- LDAP ----------------------------------------------------------------------------------------
 
 TEST(LDAPRules, NamesAndTexts) {
@@ -944,6 +980,74 @@ TEST(LDAPRules, NamesAndTexts) {
   c.Host = QStringLiteral("ldap.example.org");
   c.Port = 636;
   EXPECT_EQ(c.FullName(), QStringLiteral("ldap.example.org:636"));
+}
+
+// A host typed into the grid and still open stays with its server when a tool bar button moves the
+// rows; the pop-up menu holds the tool bar's actions with its separators.
+TEST_F(SystemSettingsWindow, AnOpenLDAPHostEditStaysWithItsServer) {
+  auto f = open();
+  f->PageSettings->setCurrentWidget(f->tshLDAP);
+  VelmGrid::TVedavoGrid* g = f->pvgServers;
+  for (const char* h : {"a.example.org", "b.example.org"}) {
+    f->aAddServerExecute();
+    TUTCGenericWrapper::PvGridSetText(g, 1, g->DataRowCount() - 1, QLatin1String(h));
+  }
+  grid_input::Click(g, 0, g->GetRowData(1));  // "Host" of the second server
+  grid_input::Key(g, Qt::Key_F2);
+  ASSERT_TRUE(g->EditorMode());
+  g->InplaceEditor()->selectAll();
+  QTest::keyClicks(g->InplaceEditor(), QStringLiteral("typed.example.org"));
+  QToolButton* up = nullptr;
+  for (QToolButton* b : f->findChildren<QToolButton*>())
+    if (b->defaultAction() == f->aMoveServerUp) up = b;
+  ASSERT_NE(up, nullptr);
+  ASSERT_TRUE(f->aMoveServerUp->isEnabled());
+  QTest::mouseClick(up, Qt::LeftButton);
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(g, 1, 0), QStringLiteral("typed.example.org"));
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(g, 1, 1), QStringLiteral("a.example.org"));
+  QStringList menu;
+  for (QAction* a : g->actions()) menu << (a->isSeparator() ? QStringLiteral("-") : a->text());
+  EXPECT_EQ(menu.join(QLatin1Char('|')), QStringLiteral("Add Server|Remove Server|-|Move Up|Move Down|-|Test Connection"));
+}
+
+// The status cell cannot be chosen: a click on a failed server's status shows its error below the
+// grid, a click on another cell hides it. Loading starts on "Host"; "Port" is edited with a spin.
+TEST_F(SystemSettingsWindow, AFailedServersErrorShowsFromItsStatusCell) {
+  {
+    auto f = open();
+    Remote r(f.get());
+    f->aAddServerExecute();
+    TUTCGenericWrapper::PvGridSetText(f->pvgServers, 1, 0, QStringLiteral("127.0.0.222"));
+    TUTCGenericWrapper::PvGridSetText(f->pvgServers, 2, 0, QStringLiteral("3891"));  // nothing listens there
+    EXPECT_EQ(r.command("Apply"), 0);
+    ASSERT_TRUE(f->LastSaveSucceeded()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  }
+  auto f = open();
+  f->PageSettings->setCurrentWidget(f->tshLDAP);
+  VelmGrid::TVedavoGrid* g = f->pvgServers;
+  ASSERT_EQ(g->DataRowCount(), 1);
+  ASSERT_NE(g->CurrentColumn(), nullptr);
+  EXPECT_EQ(g->CurrentColumn()->Tag(), 0);  // "Host"
+  f->LDAPTimerEvent();
+  grid_input::Click(g, 9, g->GetRowData(0));  // the status cell
+  EXPECT_EQ(g->CurrentColumn()->Tag(), 0);
+  EXPECT_TRUE(f->pnlLDAPError->isVisible());
+  EXPECT_TRUE(f->edLDAPError->text().startsWith(QStringLiteral("Error ["))) << f->edLDAPError->text().toStdString();
+  grid_input::Click(g, 3, g->GetRowData(0));  // "Timeout"
+  EXPECT_FALSE(f->pnlLDAPError->isVisible());
+  // "Port" through its spin: typed digits are stored when Enter ends the edit.
+  grid_input::Click(g, 1, g->GetRowData(0));
+  grid_input::Key(g, Qt::Key_F2);
+  ASSERT_TRUE(g->EditorMode());
+  auto* spin = f->findChild<QSpinBox*>(QStringLiteral("seLDAPPort"));
+  ASSERT_NE(spin, nullptr);
+  EXPECT_EQ(spin->maximum(), 65536);
+  spin->setFocus();
+  spin->selectAll();
+  QTest::keyClicks(spin, QStringLiteral("10389"));
+  QTest::keyClick(spin, Qt::Key_Return);
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(g, 2, 0), QStringLiteral("10389"));
+  EXPECT_TRUE(f->IsSomethingChanged());
 }
 
 TEST_F(SystemSettingsWindow, LDAPServersAreEditedAndStored) {
@@ -1169,9 +1273,11 @@ TEST(ProxyAndTTSRules, ChecksTable) {
   } proxies[] = {
       {"proxy.example.org", "8080", "", true},
       {"", "8080", "Please specify proxy server address for Velm.", true},
-      {"proxy.example.org", "70000", "Incorrect port number for Velm proxy server. It must be within 1-65535 range.", false},
-      {"proxy.example.org", "", "Incorrect port number for Velm proxy server.", false},  // a proxy needs a port
-      {"proxy.example.org", "0", "Incorrect port number for Velm proxy server.", false},
+      {"proxy.example.org", "70000", "Incorrect port number for Velm proxy server. It must be within 0-65535 range.", false},
+      {"proxy.example.org", "-1", "Incorrect port number for Velm proxy server. It must be within 0-65535 range.", false},
+      {"proxy.example.org", "", "", true},  // an empty port counts as 0
+      {"proxy.example.org", "0", "", true},
+      {"proxy.example.org", "65535", "", true},
       {"bad host", "70000", "Incorrect port number", false},  // the port is checked before the address
       {"bad host", "3128", "Invalid address: ", true},
   };
@@ -1282,6 +1388,122 @@ TEST_F(SystemSettingsWindow, ProxiesTTSWebAndMiscAreEditedAndStored) {
   compareScreen(f.get(), QStringLiteral("SystemSettingsMisc"));
   f->PageSettings->setCurrentWidget(f->tshWeb);
   compareScreen(f.get(), QStringLiteral("SystemSettingsWeb"));
+}
+
+// A URL typed into the TTS grid and still open counts: closing asks "Discard Changes?" (answered
+// Yes here, so nothing is stored), and Apply stores it.
+TEST_F(SystemSettingsWindow, AnOpenTTSCellEditIsNotLostByCloseOrApply) {
+  {
+    auto f = open();
+    Remote r(f.get());
+    f->aTTSAddExecute();
+    f->TTSServers()[0] = {QStringLiteral("en-us"), QStringLiteral("Joanna"), QStringLiteral("http://tts.example.org/")};
+    EXPECT_EQ(r.command("Apply"), 0);
+    ASSERT_TRUE(f->LastSaveSucceeded()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  }
+  auto typeUrl = [](TfrmSystemSettings* f, const char* url) {
+    f->PageSettings->setCurrentWidget(f->tshTTS);
+    VelmGrid::TVedavoGrid* g = f->pvgTTS;
+    ASSERT_EQ(g->DataRowCount(), 1);
+    grid_input::Click(g, 2, g->GetRowData(0));  // "URL"
+    grid_input::Key(g, Qt::Key_F2);
+    ASSERT_TRUE(g->EditorMode());
+    g->InplaceEditor()->selectAll();
+    QTest::keyClicks(g->InplaceEditor(), QLatin1String(url));
+  };
+  auto storedUrl = [] {
+    SettingsModule().RefreshAll();
+    return SettingsModule().misc()->tts_realtime->servers->GetItem(0)->url;
+  };
+  {
+    auto f = open();
+    ASSERT_FALSE(f->IsSomethingChanged());
+    typeUrl(f.get(), "http://tts2.example.org/");
+    const int shown = SuppressedMessages().size();
+    EXPECT_TRUE(f->close());
+    EXPECT_EQ(SuppressedMessages().mid(shown), QStringList{QStringLiteral("Discard Changes?")});
+  }
+  EXPECT_EQ(storedUrl(), QStringLiteral("http://tts.example.org/"));
+  // Typed and left open, Apply stores it.
+  auto f = open();
+  typeUrl(f.get(), "http://tts3.example.org/");
+  f->PageSettings->setCurrentWidget(f->tshTTS);
+  ASSERT_TRUE(f->pvgTTS->EditorMode());
+  f->ApplyChanges();
+  ASSERT_TRUE(f->LastSaveSucceeded()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(storedUrl(), QStringLiteral("http://tts3.example.org/"));
+}
+
+// Labels follow their controls: a proxy group's with its edits, the web services' "Protocol" with its
+// list; "port" stays disabled.
+TEST_F(SystemSettingsWindow, LabelsAreEnabledWithTheirControls) {
+  auto f = open();
+  auto label = [](QWidget* w) -> QWidget* {
+    auto* form = qobject_cast<QFormLayout*>(w->parentWidget()->layout());
+    return form ? form->labelForField(w) : nullptr;
+  };
+  for (QWidget* w : std::initializer_list<QWidget*>{f->edVelmAddress, f->cbSupportPort, f->edUIPort, f->cbWebProtocol, f->seWebPort})
+    ASSERT_NE(label(w), nullptr) << w->objectName().toStdString();
+  f->rbVelmDirect->click();
+  EXPECT_FALSE(label(f->edVelmAddress)->isEnabled());
+  EXPECT_FALSE(label(f->cbSupportPort)->isEnabled());
+  f->rbVelmUseProxy->click();
+  EXPECT_TRUE(label(f->edVelmAddress)->isEnabled());
+  EXPECT_TRUE(label(f->cbSupportPort)->isEnabled());
+  f->rbUIUseProxy->click();
+  EXPECT_TRUE(label(f->edUIPort)->isEnabled());
+  f->rbUISameAsVelm->click();
+  EXPECT_FALSE(label(f->edUIPort)->isEnabled());
+  if (f->chbWebEnabled->isChecked()) f->chbWebEnabled->click();
+  EXPECT_FALSE(label(f->cbWebProtocol)->isEnabled());
+  f->chbWebEnabled->click();
+  EXPECT_TRUE(label(f->cbWebProtocol)->isEnabled());
+  EXPECT_FALSE(label(f->seWebPort)->isEnabled());
+}
+
+// A stored support port that is not offered shows "25" and is stored as 25 with the next Apply.
+TEST_F(SystemSettingsWindow, AnUnofferedSupportPortFallsBackTo25) {
+  {
+    std::unique_ptr<TProxyConfig> p(SettingsModule().Clone_proxy());
+    p->velm_support_port = 8080;
+    TransactionDescription t = StartTransaction();
+    SettingsModule().QueueForUpdate(t, {p.get()});
+    CommitTransaction();
+  }
+  SettingsModule().RefreshAll();
+  auto f = open();
+  EXPECT_EQ(f->cbSupportPort->currentText(), QStringLiteral("25"));
+  f->PageSettings->setCurrentWidget(f->tshMisc);
+  f->edFaxNumber->clear();
+  QTest::keyClicks(f->edFaxNumber, QStringLiteral("5550"));
+  Remote r(f.get());
+  EXPECT_EQ(r.command("Apply"), 0);
+  ASSERT_TRUE(f->LastSaveSucceeded()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  SettingsModule().RefreshAll();
+  EXPECT_EQ(SettingsModule().proxy()->velm_support_port, 25);
+  EXPECT_EQ(SettingsModule().fax()->company_fax, QStringLiteral("5550"));
+}
+
+// The fax number takes digits, and "+" only typed into an empty edit; the main phone number takes
+// the characters of a phone number.
+TEST_F(SystemSettingsWindow, TheFaxNumberTakesPlusOnlyFirst) {
+  auto f = open();
+  f->PageSettings->setCurrentWidget(f->tshMisc);
+  QLineEdit* e = f->edFaxNumber;
+  e->clear();
+  QTest::keyClicks(e, QStringLiteral("55a5+0"));
+  EXPECT_EQ(e->text(), QStringLiteral("5550"));
+  QTest::keyClick(e, Qt::Key_Home);
+  QTest::keyClick(e, '+');
+  EXPECT_EQ(e->text(), QStringLiteral("5550"));
+  e->clear();
+  QTest::keyClicks(e, QStringLiteral("+15550+"));
+  EXPECT_EQ(e->text(), QStringLiteral("+15550"));
+  // "Main phone number" is a phone edit: phone characters only, one "+".
+  f->PageSettings->setCurrentWidget(f->tshCompany);
+  f->edMainPhoneNumber->clear();
+  QTest::keyClicks(f->edMainPhoneNumber, QStringLiteral("+1 (555) x+0199"));
+  EXPECT_EQ(f->edMainPhoneNumber->text(), QStringLiteral("+1 (555) 0199"));
 }
 
 TEST_F(SystemSettingsWindow, AsAWizardPageTheDefaultLocationIsStoredOnNext) {
@@ -1627,6 +1849,7 @@ TEST_F(SettingsSystem, CertificatesKeyRequestChainAndTrustedList) {
   f.RemoveKey();
   ASSERT_GT(SuppressedMessages().size(), asked);
   EXPECT_TRUE(SuppressedMessages()[asked].startsWith(QStringLiteral("Remove the security key from Velm?")));
+  EXPECT_EQ(SuppressedMessageCaptions()[asked], QStringLiteral("Security Certificate Management"));
   EXPECT_FALSE(f.KeyExists());
 }
 
@@ -1890,6 +2113,7 @@ TEST_F(SettingsSystem, InstallsFollowOpensslVerify) {
   f.aRemoveTrusted->trigger();
   EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("This certificate belongs to Velm Certificate Chain and could be "
                                                          "removed only with Velm Certificate Chain."));
+  EXPECT_EQ(SuppressedMessageCaptions().back(), f.windowTitle());  // the window's caption, not "Warning"
   EXPECT_EQ(f.lvTrusted->topLevelItemCount(), 2);
   // Its details in the "Certificate info" window, which stays open beside the window.
   f.lvTrusted->setCurrentItem(f.lvTrusted->topLevelItem(1));
@@ -2006,6 +2230,115 @@ TEST_F(LocationsWindow, ClosingWithEditsAsksDiscardChanges) {
   const int before = SuppressedMessages().size();
   EXPECT_TRUE(again->close());
   EXPECT_EQ(SuppressedMessages().size(), before);
+}
+
+// The range dialog gives the focus to its first enabled address: "First IP" for a new range, the
+// subnet's address for a subnet.
+TEST_F(LocationsWindow, TheRangeDialogFocusesTheFirstEnabledAddress) {
+  auto f = open();
+  f->NewLocation();
+  auto focused = [](QDialog* d, QWidget* w) {
+    QWidget* now = d->focusWidget();
+    return now && (now == w || w->isAncestorOf(now));
+  };
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* e = qobject_cast<TdlgIPRangeEdit*>(d);
+    if (!e) return int(QDialog::Rejected);
+    EXPECT_TRUE(focused(e, e->ipaRangeFirst));
+    e->rbSubnet->setChecked(true);
+    e->SetRange({ip4("10.50.0.0"), ip4("10.50.0.255"), 24});
+    return e->Accept() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+  });
+  f->NewIPRange();
+  ASSERT_EQ(f->CurrentLocation()->ip_ranges()->Count(), 1);
+  bool checked = false;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* e = qobject_cast<TdlgIPRangeEdit*>(d);
+    if (!e) return int(QDialog::Rejected);
+    checked = true;
+    EXPECT_TRUE(e->rbSubnet->isChecked());
+    EXPECT_TRUE(focused(e, e->ipaSubnetIP));
+    return int(QDialog::Rejected);
+  });
+  f->EditIPRange();
+  EXPECT_TRUE(checked);
+}
+
+// The name, caller id and park pattern cells type only what they may hold, up to their lengths.
+TEST_F(LocationsWindow, LocationCellsTypeOnlyWhatTheyMayHold) {
+  auto f = open();
+  f->NewLocation();
+  KDB_CallRouting::TLocation* loc = f->CurrentLocation();
+  ASSERT_NE(loc, nullptr);
+  VelmGrid::TVedavoGrid* g = f->pvgLocations;
+  ASSERT_NE(g->CurrentColumn(), nullptr);
+  EXPECT_EQ(g->CurrentColumn()->Tag(), 0);  // New selects the new location's name
+  EXPECT_EQ(g->CurrentRowData(), static_cast<VelmGrid::TRowData>(loc));
+  struct Case {
+    int tag;
+    const char* editor;
+    const char* typed;
+    QString stored;
+  } cases[] = {
+      {0, "edCellName", "Branch West#1!", QStringLiteral("BranchWest1!")},
+      {0, "edCellName", "abcdefghijklmnopqrstuvwxyz0123456789", QStringLiteral("abcdefghijklmnopqrstuvwxyz012345")},
+      {2, "edCellCallerID", "+1 (555) 0199x", QStringLiteral("+1 (555) 0199")},
+      {3, "edCellParkPattern", "7nx#a", QStringLiteral("7NX#")},
+  };
+  for (const Case& c : cases) {
+    grid_input::Click(g, c.tag, static_cast<KDB_CallRouting::TLocation*>(loc));
+    grid_input::Key(g, Qt::Key_F2);
+    ASSERT_TRUE(g->EditorMode()) << c.typed;
+    auto* e = f->findChild<QLineEdit*>(QLatin1String(c.editor));
+    ASSERT_NE(e, nullptr) << c.editor;
+    e->selectAll();
+    QTest::keyClicks(e, QLatin1String(c.typed));
+    QTest::keyClick(e, Qt::Key_Return);
+    EXPECT_FALSE(g->EditorMode());
+    const QString stored = c.tag == 0 ? loc->name : c.tag == 2 ? loc->ANI : loc->free_range_park_auto_mask;
+    EXPECT_EQ(stored, c.stored) << c.typed;
+  }
+}
+
+// A number typed into the emergency grid and still open counts: closing asks "Discard Changes?".
+TEST_F(LocationsWindow, AnOpenEmergencyNumberEditIsNotLostByClose) {
+  const QString name = QStringLiteral("Branch-East");
+  {
+    auto f = open();
+    Remote r(f.get());
+    f->NewLocation();
+    TUTCRequest q = Remote::make(utc_table_set, "Location", "LocationName", "Branch-East");
+    r.wrapper->SetParams(&q);
+    ASSERT_TRUE(r.wrapper->UTCTableSet());
+    EXPECT_EQ(r.command("NewPhone"), 0);
+    TUTCGenericWrapper::PvGridSetText(f->pvgEmergency, 1, 0, QStringLiteral("911"));
+    TUTCGenericWrapper::PvGridSetText(f->pvgEmergency, 3, 0, QStringLiteral("911"));
+    AnswerRange("10.41.0.1", "10.41.0.50");
+    f->NewIPRange();
+    f->CheckAllErrors();
+    f->UpdateActions();
+    ASSERT_TRUE(f->Apply()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  }
+  auto f = open();
+  KDB_CallRouting::TLocation* loc = f->Edited().GetLocationByName(name);
+  ASSERT_NE(loc, nullptr);
+  f->pvgLocations->GoToDataCell(0, loc, false);
+  f->RefreshRight();
+  ASSERT_EQ(f->CurrentLocation(), loc);
+  ASSERT_FALSE(f->Modified());
+  KDB_CallRouting::TEmergencyPhone* phone = loc->emergency_phones()->GetItem(0);
+  VelmGrid::TVedavoGrid* g = f->pvgEmergency;
+  grid_input::Click(g, 1, static_cast<TKDBObject*>(phone));  // "Number Dialed"
+  grid_input::Key(g, Qt::Key_F2);
+  ASSERT_TRUE(g->EditorMode());
+  g->InplaceEditor()->selectAll();
+  QTest::keyClicks(g->InplaceEditor(), QStringLiteral("112"));
+  const int shown = SuppressedMessages().size();
+  EXPECT_TRUE(f->close());  // "Discard Changes?" answered Yes
+  EXPECT_EQ(SuppressedMessages().mid(shown), QStringList{QStringLiteral("Discard Changes?")});
+  KDB_CallRouting::CallRoutingModule().RefreshAll();
+  EXPECT_EQ(KDB_CallRouting::GlobalLocations()->GetLocationByName(name)->emergency_phones()->GetItem(0)->dialed_phone,
+            QStringLiteral("911"));
 }
 
 // A change stored meanwhile reaches the open window: it shows the stored locations again.
