@@ -24,6 +24,7 @@
 #include <QGroupBox>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QAction>
 #include <QTemporaryDir>
@@ -79,6 +80,8 @@ TfrmMsgList::TfrmMsgList(QWidget* parent) : TVelmDialog(parent) {
   btDelete = button("btDelete", "&Delete");
   btPlay = button("btPlay", "&Play");
   btRename = button("btRename", "&Rename");
+  btStop = button("btStop", "&Stop");
+  btStop->hide();
   btSelect = button("btSelect", "OK");
   btClose = button("btClose", "Cancel");
   aNew = aaprops::MakeAction(this, "aNew", "New &Wav");
@@ -87,6 +90,7 @@ TfrmMsgList::TfrmMsgList(QWidget* parent) : TVelmDialog(parent) {
   aDelete = aaprops::MakeAction(this, "aDelete", "&Delete");
   aPlay = aaprops::MakeAction(this, "aPlay", "&Play");
   aRename = aaprops::MakeAction(this, "aRename", "&Rename");
+  aStop = aaprops::MakeAction(this, "aStop", "&Stop");
   ListPopup = new QMenu(this);
   ListPopup->setObjectName(QStringLiteral("ListPopup"));
   ListPopup->addActions({aNew, aAddTTS, aModify, aDelete, aRename, aPlay});
@@ -102,7 +106,7 @@ TfrmMsgList::TfrmMsgList(QWidget* parent) : TVelmDialog(parent) {
   tip->addWidget(lbTip);
   tip->addStretch();
   auto* side = new QVBoxLayout;
-  for (QPushButton* b : {btAdd, btAddTTS, btModify, btDelete, btRename, btPlay}) side->addWidget(b);
+  for (QPushButton* b : {btAdd, btAddTTS, btModify, btDelete, btRename, btPlay, btStop}) side->addWidget(b);
   side->addStretch();
   auto* g = new QGridLayout(this);
   g->addWidget(lbLocalMsgList, 0, 0);
@@ -119,8 +123,9 @@ TfrmMsgList::TfrmMsgList(QWidget* parent) : TVelmDialog(parent) {
   connect(aDelete, &QAction::triggered, this, &TfrmMsgList::aDeleteExecute);
   connect(aRename, &QAction::triggered, this, &TfrmMsgList::aRenameExecute);
   connect(aPlay, &QAction::triggered, this, &TfrmMsgList::aPlayExecute);
+  connect(aStop, &QAction::triggered, this, &TfrmMsgList::aStopExecute);
   for (const auto& [b, a] : {std::pair{btAdd, aNew}, {btAddTTS, aAddTTS}, {btModify, aModify}, {btDelete, aDelete},
-                             {btRename, aRename}, {btPlay, aPlay}})
+                             {btRename, aRename}, {btPlay, aPlay}, {btStop, aStop}})
     connect(b, &QPushButton::clicked, a, &QAction::trigger);
   connect(btSelect, &QPushButton::clicked, this, &TfrmMsgList::btSelectClick);
   connect(btClose, &QPushButton::clicked, this, &QDialog::reject);
@@ -469,8 +474,32 @@ void TfrmMsgList::aPlayExecute() {
   const TMsgItem* m = selected();
   if (!m) return;
   QString error;
-  if (!AA_SoundPlayer().Play(QFileInfo(RelativePath + m->Path).absoluteFilePath(), {}, error))
+  const QString file = QFileInfo(RelativePath + m->Path).absoluteFilePath();
+  // A call-group file is fetched afresh: the system's copy may have changed.
+  if (!ProjectMode && !DownloadACDMsg(m->Path, file, error)) {
     ShowErrorDlg(QStringLiteral("Media player error occured\r\n%1").arg(error));
+    return;
+  }
+  const QPointer<TfrmMsgList> self(this);
+  if (!AA_SoundPlayer().Play(file, [self] { if (self) self->aStopExecute(); }, error)) {
+    ShowErrorDlg(QStringLiteral("Media player error occured\r\n%1").arg(error));
+    return;
+  }
+  FPlaying = true;
+  btPlay->hide();
+  btStop->show();
+}
+
+void TfrmMsgList::aStopExecute() {
+  if (FPlaying) AA_SoundPlayer().Stop();
+  FPlaying = false;
+  btStop->hide();
+  btPlay->show();
+}
+
+void TfrmMsgList::done(int result) {
+  aStopExecute();
+  TVelmDialog::done(result);
 }
 
 void TfrmMsgList::btSelectClick() {

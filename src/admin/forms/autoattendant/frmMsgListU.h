@@ -69,6 +69,7 @@ public:
   QPushButton* btDelete = nullptr;
   QPushButton* btPlay = nullptr;
   QPushButton* btRename = nullptr;
+  QPushButton* btStop = nullptr;
   QPushButton* btSelect = nullptr;
   QPushButton* btClose = nullptr;
   // The buttons and the list's pop-up menu `ListPopup` run these.
@@ -78,6 +79,7 @@ public:
   QAction* aDelete = nullptr;
   QAction* aPlay = nullptr;
   QAction* aRename = nullptr;
+  QAction* aStop = nullptr;
   QMenu* ListPopup = nullptr;
   QLabel* imgTip = nullptr;
   QLabel* lbTip = nullptr;
@@ -94,7 +96,11 @@ public:
   // Renames the selected file to `newName` (".wav" added); false with the message shown.
   bool RenameTo(const QString& newName);
   void aRenameExecute();
+  // Plays the selected file (a call-group file fetched first); Stop, or the end, shows Play again.
   void aPlayExecute();
+  void aStopExecute();
+  // Closing stops the player.
+  void done(int result) override;
   void btSelectClick();
 
 protected:
@@ -111,4 +117,5 @@ private:
   void changed();
   QString FInitial;
   QString FSelectedFileName;
+  bool FPlaying = false;
 };

@@ -3601,6 +3601,13 @@ TEST_F(ScheduleWindow, MessageFilesAreReplacedAndRenamedThroughTheirDialogsAndPo
   EXPECT_EQ(offered, QStringList({QStringLiteral("welcome.wav"), QStringLiteral("welcome.wav")}));
   EXPECT_TRUE(QFile::exists(folder + QStringLiteral("hello.wav")));
   EXPECT_EQ(w.lbLocalMsgList->currentItem()->text(), QStringLiteral("hello.wav"));
+  // "&Play" turns into "&Stop" while the file plays; Stop brings it back.
+  QTest::mouseClick(w.btPlay, Qt::LeftButton);
+  EXPECT_TRUE(w.btStop->isVisible());
+  EXPECT_FALSE(w.btPlay->isVisible());
+  QTest::mouseClick(w.btStop, Qt::LeftButton);
+  EXPECT_TRUE(w.btPlay->isVisible());
+  EXPECT_FALSE(w.btStop->isVisible());
   // A file gone from the folder cannot be renamed.
   QFile::remove(folder + QStringLiteral("hello.wav"));
   EXPECT_FALSE(w.RenameTo(QStringLiteral("again")));
