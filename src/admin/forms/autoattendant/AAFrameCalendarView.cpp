@@ -1,5 +1,7 @@
 #include "AAFrameCalendarView.h"
 
+#include <QRegularExpression>
+
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
@@ -74,6 +76,22 @@ void TFrameCalendarView::SetFocusedRecord(TUIScheduleRecord* r) {
   RefreshSchedules();
 }
 
+QString TFrameCalendarView::DayHeader(const QDate& day, const QLocale& locale) {
+  // The short date form without its year (and the separator next to it).
+  static const QRegularExpression year(QStringLiteral("[^dMy]*y+[^dMy]*"));
+  QString format = locale.dateFormat(QLocale::ShortFormat);
+  format.remove(year);
+  return locale.dayName(day.dayOfWeek(), QLocale::ShortFormat) + QLatin1Char(',') + locale.toString(day, format);
+}
+
+std::pair<QString, QString> TFrameCalendarView::HourLabel(int hour, const QLocale& locale) {
+  const bool twelve = locale.timeFormat(QLocale::ShortFormat).contains(QLatin1Char('a'), Qt::CaseInsensitive);
+  if (!twelve) return {QString::number(hour % 24), QStringLiteral("00")};
+  const int h = hour % 12;
+  const QString suffix = hour % 24 == 0 ? QStringLiteral("am") : hour == 12 ? QStringLiteral("pm") : QStringLiteral("00");
+  return {QString::number(h == 0 ? 12 : h), suffix};
+}
+
 void TFrameCalendarView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), palette().color(QPalette::Window));
@@ -87,8 +105,7 @@ void TFrameCalendarView::paintEvent(QPaintEvent*) {
     p.setFont(f);
     p.setPen(palette().color(QPalette::WindowText));
     const QRect head(g.left() + j * FCellWidth, 0, FCellWidth, kTopHeader);
-    p.drawText(head, Qt::AlignCenter, locale.dayName(d.dayOfWeek(), QLocale::ShortFormat) + QLatin1Char(',') +
-                                          d.toString(QStringLiteral("M/d")));
+    p.drawText(head, Qt::AlignCenter, DayHeader(d, locale));
   }
   p.setFont(font());
   // Hour rows, alternating shades, white lines.
@@ -101,11 +118,19 @@ void TFrameCalendarView::paintEvent(QPaintEvent*) {
   for (int i = 1; i <= 7; ++i) p.drawLine(g.left() + i * FCellWidth, g.top(), g.left() + i * FCellWidth, g.top() + 24 * FCellHeight);
   // Hour labels every second hour.
   p.setPen(palette().color(QPalette::WindowText));
+  QFont small = font();
+  small.setPointSize(8);
+  const QFontMetrics smallMetrics(small);
+  const int suffixWidth = smallMetrics.horizontalAdvance(QStringLiteral("pm"));
   for (int h = 0; h <= 24; h += 2) {
     const int y = g.top() + h * FCellHeight;
-    p.drawText(QRect(0, y - 8, kLeftHeader - 6, 16), Qt::AlignRight | Qt::AlignVCenter,
-               QStringLiteral("%1:00").arg(h % 24, 2, 10, QLatin1Char('0')));
+    const auto [hour, suffix] = HourLabel(h, locale);
+    p.setFont(font());
+    p.drawText(QRect(0, y - 8, kLeftHeader - 6 - suffixWidth, 16), Qt::AlignRight | Qt::AlignVCenter, hour);
+    p.setFont(small);
+    p.drawText(QRect(kLeftHeader - 6 - suffixWidth, y - 8, suffixWidth + 4, 12), Qt::AlignLeft | Qt::AlignBottom, suffix);
   }
+  p.setFont(font());
   if (!FSchedules || !isEnabled()) return;
   // Lower priority first, the selected record last of all.
   p.translate(g.topLeft());
@@ -144,18 +169,21 @@ void TFrameCalendarView::mousePressEvent(QMouseEvent* e) {
     return;
   }
   const QPoint pt = e->position().toPoint() - gridRect().topLeft();
+  const bool right = e->button() == Qt::RightButton;
   int border = 0;
-  if (FFocusedRecord && FFocusedRecord->BorderTest(pt.x(), pt.y(), border) && (!MayModify || MayModify())) {
+  if (!right && FFocusedRecord && FFocusedRecord->BorderTest(pt.x(), pt.y(), border) && (!MayModify || MayModify())) {
     FIsDragging = true;
     FDraggingBorder = border;
     return;
   }
-  if (FFocusedRecord && FFocusedRecord->HitTest(pt.x(), pt.y())) return;
-  TUIScheduleRecord* hit = nullptr;
-  if (FSchedules)
-    for (int i = 0; i < FSchedules->Count() && !hit; ++i)
-      if (TUIScheduleRecord* r = FSchedules->Records(i); r && r->HitTest(pt.x(), pt.y())) hit = r;
-  SetFocusedRecord(hit);
+  if (!FFocusedRecord || !FFocusedRecord->HitTest(pt.x(), pt.y())) {
+    TUIScheduleRecord* hit = nullptr;
+    if (FSchedules)
+      for (int i = 0; i < FSchedules->Count() && !hit; ++i)
+        if (TUIScheduleRecord* r = FSchedules->Records(i); r && r->HitTest(pt.x(), pt.y())) hit = r;
+    SetFocusedRecord(hit);
+  }
+  if (right && OnPopup) OnPopup(e->globalPosition().toPoint());
 }
 
 void TFrameCalendarView::mouseMoveEvent(QMouseEvent* e) {

@@ -6,9 +6,11 @@
 #include "SchedulerDef.h"
 
 #include <QDate>
+#include <QLocale>
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 class QLabel;
 
@@ -32,6 +34,7 @@ public:
   std::function<void()> OnPosChanged;
   std::function<void()> OnModified;  // a drag changed a time
   std::function<void()> OnEdit;      // double click
+  std::function<void(const QPoint& global)> OnPopup;  // right press, after the selection
   std::function<bool()> MayModify;
   std::function<void()> OnWeekChanged;
   TScheduleHolidays Holidays;
@@ -39,6 +42,11 @@ public:
   int CellWidth() const { return FCellWidth; }
   int CellHeight() const { return FCellHeight; }
   static QColor ScheduleColor(int index);
+  // A day's header: its short name and the locale's short date without the year.
+  static QString DayHeader(const QDate& day, const QLocale& locale);
+  // The label of an hour line (0 to 24) and its small suffix: 24-hour form with "00", or, where
+  // the locale's short time has am/pm, 12-hour form with "am" at midnight and "pm" at noon.
+  static std::pair<QString, QString> HourLabel(int hour, const QLocale& locale);
 
 protected:
   void paintEvent(QPaintEvent* e) override;

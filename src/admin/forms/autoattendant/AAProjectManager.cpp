@@ -161,7 +161,8 @@ std::vector<TAAProjectRecord> AA_GetRemoteList(const std::function<bool(const QS
 }
 
 bool AA_DownloadProject(const TAAProjectRecord& project, const QString& localName, int language,
-                        const TAATransferProgress& progress, QString& error) {
+                        const TAATransferProgress& progress, QString& error,
+                        const std::function<bool(const QString&)>& fileFailed, const std::function<void()>& noFiles) {
   const bool user = project.Status != psSystem;
   struct Remote {
     QString name;
@@ -180,6 +181,10 @@ bool AA_DownloadProject(const TAAProjectRecord& project, const QString& localNam
   if (!listed) {
     error = QStringLiteral("Could not download file \"%1\"\r\nError: \"%2\"").arg(project.Name, e);
     return false;
+  }
+  if (files.empty()) {
+    if (noFiles) noFiles();
+    return true;
   }
   const QString dir = AA_ProjectWorkDir(localName);
   if (dir.isEmpty()) {
@@ -208,6 +213,7 @@ bool AA_DownloadProject(const TAAProjectRecord& project, const QString& localNam
         e);
     if (!ok) {
       error = QStringLiteral("Could not download file \"%1\"\r\nError: \"%2\"").arg(remote, e);
+      if (fileFailed && fileFailed(error)) continue;
       return false;
     }
   }

@@ -40,9 +40,13 @@ std::vector<TAAProjectRecord> AA_GetRemoteList(const std::function<bool(const QS
 
 // Copies the project's files (and a system project's example prompts of `language`) into the
 // working folder `localName`. False with the message when a file could not be fetched or the
-// transfer was cancelled (the files fetched so far stay).
+// transfer was cancelled (the files fetched so far stay). `fileFailed` (when set) gets the message
+// of a file that could not be fetched: true skips the file and goes on. A project without files
+// calls `noFiles` and counts as done.
 bool AA_DownloadProject(const TAAProjectRecord& project, const QString& localName, int language,
-                        const TAATransferProgress& progress, QString& error);
+                        const TAATransferProgress& progress, QString& error,
+                        const std::function<bool(const QString&)>& fileFailed = {},
+                        const std::function<void()>& noFiles = {});
 
 // Checks the local files (missing files, prompts the system cannot play); `problems` gets one
 // line per problem. True when there is none.

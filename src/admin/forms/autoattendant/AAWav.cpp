@@ -33,9 +33,8 @@ QString AA_Unsupported(const QString& why) {
   return QStringLiteral("Wav file is in unsupported format (%1)\r\nSupported format: Mono,8kHz,8bit").arg(why);
 }
 
-// The file to use: the converted copy when the library converted the file, else the file itself
-// once it passes the check. False with the message: the library's reason for refusing to convert
-// it, or the check's.
+}  // namespace
+
 bool AA_ConvertedOrChecked(const QString& fileName, const QTemporaryDir& work, const QString& converted,
                            QString& inUse, QString& error) {
   QString refused;
@@ -45,7 +44,6 @@ bool AA_ConvertedOrChecked(const QString& fileName, const QTemporaryDir& work, c
   error = AA_Unsupported(bad);
   return false;
 }
-}  // namespace
 
 QString AA_FullCheckWav(const QString& fileName) {
   try {

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+class QTemporaryDir;
+
 // Empty when the file is a prompt the system plays (mono, 8 kHz, 8-bit, at most ten minutes);
 // else the reason.
 QString AA_FullCheckWav(const QString& fileName);
@@ -13,6 +15,10 @@ QString AA_FullCheckWav(const QString& fileName);
 // (and nothing written) otherwise. A file the library refuses to convert fills `error` (when given)
 // with the library's reason; a file already in the system's format leaves it empty.
 bool AA_ConvertIfNecessary(const QString& fileName, const QString& newFileName, QString* error = nullptr);
+// The file to use: the converted copy (written to `converted` in `work`) when the library converted
+// the file, else the file itself once it passes the check. False with the message to show.
+bool AA_ConvertedOrChecked(const QString& fileName, const QTemporaryDir& work, const QString& converted,
+                           QString& inUse, QString& error);
 // Size in bytes, -1 when the file does not exist.
 qint64 AA_GetFileSize(const QString& fileName);
 // No item of the list has a file of that name (compared exactly).

@@ -618,8 +618,8 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
     addAction(a);
     return a;
   };
-  aNewDialog = makeAction("aNewDialog", "&New Dialog...");
-  aDeleteDialog = makeAction("aDeleteDialog", "&Delete Dialog");
+  aNewDialog = makeAction("aNewDialog", "&New");
+  aDeleteDialog = makeAction("aDeleteDialog", "&Delete");
   aInsertAction = makeAction("aInsertAction", "&Insert Action");
   aDeleteAction = makeAction("aDeleteAction", "De&lete Action");
   aEditAction = makeAction("aEditAction", "&Edit Action...");
@@ -878,6 +878,14 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
       aRenameExecute();
     }
   };
+  FrameVars->OnRenameTo = [this](const QString& oldName, const QString& newName) {
+    FLoading = true;
+    for (int i = 0; FVarsNode && i < FVarsNode->childCount(); ++i)
+      if (FVarsNode->child(i)->text(0) == oldName) TreeView->setCurrentItem(FVarsNode->child(i));
+    FLoading = false;
+    QTreeWidgetItem* item = TreeView->currentItem();
+    return item && item->text(0) == oldName && RenameNode(newName);
+  };
   FrameVars->OnPosChange = [this] {
     const TAAVariable* v = FrameVars->GetCurVar();
     if (!v || !FVarsNode || FLoading) return;
@@ -902,7 +910,9 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
     if (item && item != FOrphanNode) TreeView->setCurrentItem(item);
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addActions({aNewDialog, aDeleteDialog, aRename, aDuplicate});
+    menu->addActions({aNewDialog, aDeleteDialog, aRename});
+    QAction* duplicate = menu->addAction(QStringLiteral("D&uplicate"), aDuplicate, &QAction::trigger);
+    duplicate->setEnabled(aDuplicate->isEnabled());
     menu->popup(TreeView->viewport()->mapToGlobal(at));
   });
   connect(rbUserInput, &QRadioButton::toggled, this, [this](bool on) {
@@ -1215,8 +1225,11 @@ bool TfrmAAEdit::DuplicateDialog(const QString& name) {
 
 void TfrmAAEdit::aDuplicateExecute() {
   if (!CurrentDialog()) return;
-  TfrmDialogName dlg(nullptr);
-  if (dlg.MDISafeShowModal(this) == QDialog::Accepted) DuplicateDialog(dlg.edDialogName->text());
+  // A refused name asks again when the administrator wants to.
+  for (;;) {
+    TfrmDialogName dlg(nullptr);
+    if (dlg.MDISafeShowModal(this) != QDialog::Accepted || DuplicateDialog(dlg.edDialogName->text()) || !FAskNameAgain) return;
+  }
 }
 
 int TfrmAAEdit::CurrentActionRow() const {

@@ -89,6 +89,19 @@ int AA_GetVarImgIndexByType(int type) {
   }
 }
 
+void AA_PaintMarkedTile(QPainter& p, const QColor& color, const QString& mark, int pixelSize) {
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(color.darker(130));
+  p.setBrush(color);
+  p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
+  QFont f = p.font();
+  f.setPixelSize(pixelSize);
+  f.setBold(true);
+  p.setFont(f);
+  p.setPen(Qt::white);
+  p.drawText(QRect(1, 1, 14, 14), Qt::AlignCenter, mark);
+}
+
 QIcon AA_TreeImage(int index) {
   static const std::vector<QIcon> images = [] {
     // A coloured tile with a short mark per image.
@@ -110,13 +123,7 @@ QIcon AA_TreeImage(int index) {
       p.setPen(t.Color.darker(130));
       p.setBrush(t.Color);
       if (*t.Mark) {
-        p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
-        QFont f = p.font();
-        f.setPixelSize(11);
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(Qt::white);
-        p.drawText(QRect(1, 1, 14, 14), Qt::AlignCenter, QLatin1String(t.Mark));
+        AA_PaintMarkedTile(p, t.Color, QLatin1String(t.Mark), 11);
       } else {
         // A dialog: a speech bubble.
         QPainterPath bubble;
@@ -349,7 +356,7 @@ void TFrameVarsGrid::DestroyFrame() {
 TAAVariable* TFrameVarsGrid::VarOfRow(int row) const {
   if (!FScript || row < 0 || row >= pvgVars->rowCount()) return nullptr;
   QTableWidgetItem* it = pvgVars->item(row, 0);
-  return it ? FScript->Properties.Vars.GetVarByName(it->text()) : nullptr;
+  return it ? FScript->Properties.Vars.GetVarByName(it->data(Qt::UserRole).toString()) : nullptr;
 }
 
 void TFrameVarsGrid::UpdateData() {
@@ -367,7 +374,7 @@ void TFrameVarsGrid::UpdateData() {
     for (int r = 0; r < int(sorted.size()); ++r) {
       const TAAVariable& v = *sorted[size_t(r)];
       auto* name = new QTableWidgetItem(v.Name);
-      name->setFlags(name->flags() & ~Qt::ItemIsEditable);  // renamed through the editor
+      name->setData(Qt::UserRole, v.Name);  // the stored name while the cell is edited
       pvgVars->setItem(r, 0, name);
       auto* type = new QComboBox(pvgVars);
       type->setObjectName(QStringLiteral("cbVarType"));
@@ -416,11 +423,27 @@ void TFrameVarsGrid::CellChanged(int row, int column) {
   TAAVariable* v = VarOfRow(row);
   QTableWidgetItem* it = pvgVars->item(row, column);
   if (!v || !it) return;
+  if (column == 0) {
+    // Renamed with its references once the grid is done with the cell.
+    const QString old = v->Name;
+    const QString typed = it->text();
+    if (typed != old) QMetaObject::invokeMethod(this, [this, old, typed] { RenameInCell(old, typed); }, Qt::QueuedConnection);
+    return;
+  }
   if (column == 2) v->Value = it->text();
   else if (column == 3) v->CADKey = it->text();
   else if (column == 4) v->Comment = it->text();
   else return;
   if (OnChange) OnChange();
+}
+
+void TFrameVarsGrid::RenameInCell(const QString& oldName, const QString& typed) {
+  bool renamed = false;
+  if (typed.trimmed().isEmpty())
+    ShowErrorDlg(QStringLiteral("Variable name cannot be empty."));
+  else if (OnRenameTo)
+    renamed = OnRenameTo(oldName, typed);
+  if (!renamed) UpdateData();  // the stored name again
 }
 
 void TFrameVarsGrid::aAddExecute() {

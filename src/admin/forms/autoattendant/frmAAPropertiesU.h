@@ -7,6 +7,8 @@
 #include "AAScriptModel.h"
 
 #include <QIcon>
+
+class QPainter;
 #include <QWidget>
 
 #include <functional>
@@ -35,6 +37,13 @@ int AA_GetVarImgIndexByType(int type);
 // The pictures of the script editor's tree by image index: 0 the root dialog, 1 "Unused
 // dialogs", 2 "Variables", 3 a dialog, 4-9 the variable types. Empty outside.
 QIcon AA_TreeImage(int index);
+// Paints a 16-pixel rounded tile of `color` with a short white mark.
+void AA_PaintMarkedTile(QPainter& p, const QColor& color, const QString& mark, int pixelSize);
+namespace aaprops {
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* text);
+// An action of `parent` (added to it) with that object name and caption.
+QAction* MakeAction(QWidget* parent, const char* name, const char* text);
+}  // namespace aaprops
 // Gives a tree node the picture and keeps its index (Qt::UserRole + 1).
 void AA_SetTreeImage(QTreeWidgetItem* node, int index);
 inline constexpr int kAATreeImageRole = Qt::UserRole + 1;
@@ -115,6 +124,8 @@ public:
   std::function<void()> OnPosChange;
   // The editor's rename action.
   std::function<void()> OnRename;
+  // Renames the variable (and its references) to the name typed in its cell; false when refused.
+  std::function<bool(const QString& oldName, const QString& newName)> OnRenameTo;
 
   QTableWidget* pvgVars = nullptr;
   QAction* aAdd = nullptr;
@@ -123,6 +134,7 @@ public:
 
 private:
   void CellChanged(int row, int column);
+  void RenameInCell(const QString& oldName, const QString& typed);
   TAAVariable* VarOfRow(int row) const;
 
   TAAScript* FScript = nullptr;

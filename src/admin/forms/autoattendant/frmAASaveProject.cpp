@@ -158,7 +158,7 @@ void TfrmAASaveProject::btSaveClick() {
 TfrmDialogName::TfrmDialogName(QWidget* parent) : TVelmDialog(parent) {
   setObjectName(QStringLiteral("frmDialogName"));
   setWindowTitle(QStringLiteral("Enter Dialog Name"));
-  auto* group = new QGroupBox(QStringLiteral("Dialog name"), this);
+  auto* group = gbName = new QGroupBox(QStringLiteral("Dialog name"), this);
   edDialogName = new QLineEdit(group);
   edDialogName->setObjectName(QStringLiteral("edDialogName"));
   edDialogName->setMaxLength(64);

@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -60,6 +61,7 @@ class TfrmDialogName : public TVelmDialog {
   Q_OBJECT
 public:
   explicit TfrmDialogName(QWidget* parent = nullptr);
+  QGroupBox* gbName = nullptr;
   QLineEdit* edDialogName = nullptr;
   QPushButton* OKBtn = nullptr;
   QPushButton* CancelBtn = nullptr;

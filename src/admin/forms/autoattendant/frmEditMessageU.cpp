@@ -1,6 +1,7 @@
 #include "frmEditMessageU.h"
 
 #include "AAWav.h"
+#include "frmAAPropertiesU.h"
 #include "frmMsgListU.h"
 #include "TTSpeechEdit.h"
 #include "TTS_Classes.h"
@@ -12,6 +13,7 @@
 #include "core/VelmExceptions.h"
 #include "kdb/modules/GlobalSettings.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -23,7 +25,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -44,6 +48,42 @@ const TypeEntry kTypes[] = {{"Local File", msgLocalFile},
 constexpr int kDialogEntry = -1;
 
 }  // namespace
+
+QIcon AA_MsgTypeImage(int index) {
+  static const std::vector<QIcon> images = [] {
+    // A coloured tile with a short mark per kind.
+    struct Tile {
+      QColor Color;
+      const char* Mark;
+    };
+    const Tile tiles[] = {{QColor(0x2E, 0x7D, 0x32), "W"},
+                          {QColor(0x15, 0x65, 0xC0), "T"},
+                          {QColor(0x6A, 0x1B, 0x9A), "S"},
+                          {QColor(0xEF, 0x6C, 0x00), "V"},
+                          {QColor(0x00, 0x83, 0x8F), "@"}};
+    std::vector<QIcon> out;
+    for (const Tile& t : tiles) {
+      QPixmap pm(16, 16);
+      pm.fill(Qt::transparent);
+      QPainter p(&pm);
+      AA_PaintMarkedTile(p, t.Color, QLatin1String(t.Mark), 10);
+      p.end();
+      out.emplace_back(pm);
+    }
+    return out;
+  }();
+  return index >= 0 && index < int(images.size()) ? images[size_t(index)] : QIcon();
+}
+
+int AA_MsgTypeImageIndex(TMsgType type) {
+  switch (type) {
+    case msgText: return 1;
+    case msgSystem: return 2;
+    case msgVar: return 3;
+    case msgInetFile: return 4;
+    default: return 0;
+  }
+}
 
 std::vector<TAATTSServer> AA_SettingsTTSServers() {
   std::vector<TAATTSServer> out;
@@ -67,7 +107,8 @@ TfrmEditMessage::TfrmEditMessage(QWidget* parent) : TVelmDialog(parent) {
   setWindowTitle(QStringLiteral("Prompt"));
   cbType = new QComboBox(this);
   cbType->setObjectName(QStringLiteral("cbType"));
-  for (const TypeEntry& t : kTypes) cbType->addItem(QLatin1String(t.text), int(t.type));
+  for (const TypeEntry& t : kTypes)
+    cbType->addItem(AA_MsgTypeImage(AA_MsgTypeImageIndex(t.type)), QLatin1String(t.text), int(t.type));
   rbFile = new QRadioButton(QStringLiteral("&File"), this);
   rbFile->setObjectName(QStringLiteral("rbFile"));
   rbFile->setChecked(true);
@@ -552,7 +593,7 @@ void TfrmEditMessage::done(int result) {
 // ---- the prompt list frame -------------------------------------------------------------------
 TFramePromptEd::TFramePromptEd(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("FramePromptEd"));
-  auto* group = new QGroupBox(QStringLiteral("Prompts"), this);
+  auto* group = gbPrompts = new QGroupBox(QStringLiteral("Prompts"), this);
   group->setObjectName(QStringLiteral("gbPrompts"));
   ctrPromptList = new QListWidget(group);
   ctrPromptList->setObjectName(QStringLiteral("ctrPromptList"));
@@ -580,14 +621,31 @@ TFramePromptEd::TFramePromptEd(QWidget* parent) : QWidget(parent) {
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
   l->addWidget(group);
-  connect(btAdd, &QPushButton::clicked, this, [this] { UpdatePromptItem(true); });
-  connect(btEdit, &QPushButton::clicked, this, [this] { UpdatePromptItem(FPromptList && FPromptList->Count() == 0); });
+  aAdd = aaprops::MakeAction(this, "aAdd", "&Add");
+  aEdit = aaprops::MakeAction(this, "aEdit", "&Edit");
+  aDelete = aaprops::MakeAction(this, "aDelete", "&Delete");
+  aMoveUp = aaprops::MakeAction(this, "aMoveUp", "Move &Up");
+  aMoveDown = aaprops::MakeAction(this, "aMoveDown", "Move Do&wn");
+  aPlay = aaprops::MakeAction(this, "aPlay", "&Play");
+  MsgPopup = new QMenu(this);
+  MsgPopup->setObjectName(QStringLiteral("MsgPopup"));
+  MsgPopup->addActions({aAdd, aEdit, aDelete, aMoveUp, aMoveDown, aPlay});
+  ctrPromptList->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ctrPromptList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    UpdateButtons();
+    MsgPopup->exec(ctrPromptList->viewport()->mapToGlobal(at));
+  });
+  connect(aAdd, &QAction::triggered, this, [this] { UpdatePromptItem(true); });
+  connect(aEdit, &QAction::triggered, this, [this] { UpdatePromptItem(FPromptList && FPromptList->Count() == 0); });
+  connect(aDelete, &QAction::triggered, this, &TFramePromptEd::Delete);
+  connect(aMoveUp, &QAction::triggered, this, [this] { Move(-1); });
+  connect(aMoveDown, &QAction::triggered, this, [this] { Move(1); });
+  connect(aPlay, &QAction::triggered, this, &TFramePromptEd::Play);
+  for (const auto& [button, act] : {std::pair{btAdd, aAdd}, {btEdit, aEdit}, {btDelete, aDelete}, {btUp, aMoveUp},
+                                    {btDown, aMoveDown}, {btPlay, aPlay}})
+    connect(button, &QPushButton::clicked, act, &QAction::trigger);
   // A double-click edits the row under it; on an empty list it adds a prompt.
   ctrPromptList->viewport()->installEventFilter(this);
-  connect(btDelete, &QPushButton::clicked, this, &TFramePromptEd::Delete);
-  connect(btUp, &QPushButton::clicked, this, [this] { Move(-1); });
-  connect(btDown, &QPushButton::clicked, this, [this] { Move(1); });
-  connect(btPlay, &QPushButton::clicked, this, &TFramePromptEd::Play);
   connect(btStop, &QPushButton::clicked, this, &TFramePromptEd::Stop);
   connect(ctrPromptList, &QListWidget::currentRowChanged, this, &TFramePromptEd::UpdateButtons);
   connect(chInterPrompt, &QCheckBox::toggled, this, [this](bool on) {
@@ -604,7 +662,7 @@ void TFramePromptEd::refreshRows(int select) {
     for (const TMsgItem& m : FPromptList->Items) {
       QString text = m.FormattedMsg();
       text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-      ctrPromptList->addItem(text);
+      ctrPromptList->addItem(new QListWidgetItem(AA_MsgTypeImage(AA_MsgTypeImageIndex(m.MsgType)), text));
     }
   if (ctrPromptList->count() > 0) ctrPromptList->setCurrentRow(std::clamp(select, 0, ctrPromptList->count() - 1));
   UpdateButtons();
@@ -626,6 +684,14 @@ void TFramePromptEd::NotifyChanged() const {
   NotifyAllForms(VELM_AA_PROMPTS_CHANGE, FEditorTag, 0);
 }
 
+bool TFramePromptEd::InScriptEditor() const {
+  for (const QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+    if (w->inherits("TfrmAAEdit")) return true;
+    if (w->isWindow()) break;
+  }
+  return false;
+}
+
 void TFramePromptEd::PromptsChangedNotification() { refreshRows(std::max(0, ctrPromptList->currentRow())); }
 
 TMsgItem* TFramePromptEd::GetCurPrompt() const {
@@ -636,12 +702,16 @@ void TFramePromptEd::UpdateButtons() {
   const int row = ctrPromptList->currentRow();
   const TMsgItem* cur = GetCurPrompt();
   const int count = FPromptList ? FPromptList->Count() : 0;
-  btPlay->setEnabled(cur && cur->MsgType != msgVar && cur->MsgType != msgInetFile);
-  btDelete->setEnabled(cur && !FReadOnly);
-  btEdit->setEnabled(cur && !FReadOnly);
-  btUp->setEnabled(cur && row > 0 && !FReadOnly);
-  btDown->setEnabled(cur && row < count - 1 && !FReadOnly);
-  btAdd->setEnabled(!FReadOnly && FPromptList);
+  const auto enable = [](QPushButton* button, QAction* act, bool on) {
+    button->setEnabled(on);
+    act->setEnabled(on);
+  };
+  enable(btPlay, aPlay, cur && cur->MsgType != msgVar && cur->MsgType != msgInetFile);
+  enable(btDelete, aDelete, cur && !FReadOnly);
+  enable(btEdit, aEdit, cur && !FReadOnly);
+  enable(btUp, aMoveUp, cur && row > 0 && !FReadOnly);
+  enable(btDown, aMoveDown, cur && row < count - 1 && !FReadOnly);
+  enable(btAdd, aAdd, !FReadOnly && FPromptList);
   chInterPrompt->setEnabled(!FReadOnly);
 }
 
@@ -658,6 +728,9 @@ bool TFramePromptEd::UpdatePromptItem(bool add) {
   } else {
     dlg.SetMsgType(msgLocalFile);
   }
+  const QString caption = InScriptEditor() ? QStringLiteral("Prompt") : QStringLiteral("Message");
+  gbPrompts->setTitle(caption);
+  dlg.setWindowTitle(caption);
   if (dlg.MDISafeShowModal(this) != QDialog::Accepted) return false;
   TMsgItem* item = existing;
   if (!item) {

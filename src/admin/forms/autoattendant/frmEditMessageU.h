@@ -14,12 +14,15 @@
 
 #include "AAScriptModel.h"
 
+#include <QIcon>
 #include <QWidget>
 
 #include <vector>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
+class QMenu;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -139,6 +142,11 @@ private:
   bool FPlaying = false;       // the shared player plays this dialog's file
 };
 
+// The picture of a prompt kind: 0 project file, 1 text to speech, 2 system prompt, 3 variable,
+// 4 internet file.
+QIcon AA_MsgTypeImage(int index);
+int AA_MsgTypeImageIndex(TMsgType type);
+
 // Broadcast by a prompt frame after each change of its list (wParam: the script editor's tag).
 inline constexpr std::uint32_t VELM_AA_PROMPTS_CHANGE = 2318;
 
@@ -170,6 +178,7 @@ public:
   // Play or Stop by whether this frame's prompt plays.
   void UpdatePlayStop();
 
+  QGroupBox* gbPrompts = nullptr;
   QListWidget* ctrPromptList = nullptr;
   QCheckBox* chInterPrompt = nullptr;
   QPushButton* btPlay = nullptr;
@@ -179,6 +188,14 @@ public:
   QPushButton* btDelete = nullptr;
   QPushButton* btUp = nullptr;
   QPushButton* btDown = nullptr;
+  // The buttons and the list's pop-up menu `MsgPopup` run these.
+  QAction* aAdd = nullptr;
+  QAction* aEdit = nullptr;
+  QAction* aDelete = nullptr;
+  QAction* aMoveUp = nullptr;
+  QAction* aMoveDown = nullptr;
+  QAction* aPlay = nullptr;
+  QMenu* MsgPopup = nullptr;
 
 protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -187,6 +204,8 @@ private:
   void refreshRows(int select);
 
   void NotifyChanged() const;
+  // True inside a script editor window (not an action editor or another host).
+  bool InScriptEditor() const;
 
   TMsgList* FPromptList = nullptr;
   TAAProjectDef* FProjectDef = nullptr;

@@ -54,6 +54,10 @@ TFrameHolidaysList::TFrameHolidaysList(QWidget* parent) : QWidget(parent) {
   aEdit->setObjectName(QStringLiteral("aEdit"));
   aDelete = new QAction(QStringLiteral("&Delete"), this);
   aDelete->setObjectName(QStringLiteral("aDelete"));
+  // Enter and Delete act on the list's rows when it has the focus.
+  aEdit->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+  aDelete->setShortcut(QKeySequence(QKeySequence::Delete));
+  for (QAction* a : {aEdit, aDelete}) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   lvHolidays->setContextMenuPolicy(Qt::ActionsContextMenu);
   lvHolidays->addActions({aAdd, aEdit, aDelete});
   auto* buttons = new QHBoxLayout;
@@ -79,7 +83,7 @@ TFrameHolidaysList::TFrameHolidaysList(QWidget* parent) : QWidget(parent) {
   });
   connect(lvHolidays->header(), &QHeaderView::sectionClicked, this, [this](int section) {
     if (section == 0)
-      lvHolidays->sortItems(0, Qt::AscendingOrder);
+      sortByName();
     else
       sortByDate();
   });
@@ -134,11 +138,22 @@ void TFrameHolidaysList::LoadHolidaysFromDB() {
   FLoading = false;
 }
 
-void TFrameHolidaysList::sortByDate() {
-  const int year = QDate::currentDate().year();
+void TFrameHolidaysList::sortRows(const std::function<bool(QTreeWidgetItem*, QTreeWidgetItem*)>& less) {
+  QTreeWidgetItem* current = lvHolidays->currentItem();
+  QList<QTreeWidgetItem*> selected = lvHolidays->selectedItems();
   QList<QTreeWidgetItem*> items;
   while (lvHolidays->topLevelItemCount() > 0) items << lvHolidays->takeTopLevelItem(0);
-  std::stable_sort(items.begin(), items.end(), [year](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+  std::stable_sort(items.begin(), items.end(), less);
+  FLoading = true;
+  lvHolidays->addTopLevelItems(items);
+  if (current) lvHolidays->setCurrentItem(current);
+  for (QTreeWidgetItem* i : selected) i->setSelected(true);
+  FLoading = false;
+}
+
+void TFrameHolidaysList::sortByDate() {
+  const int year = QDate::currentDate().year();
+  sortRows([year](QTreeWidgetItem* a, QTreeWidgetItem* b) {
     auto key = [year](THolidayRecord* r) {
       if (!r || !r->DateFrom.isValid()) return qint64(0);
       const QDate d = r->IsRecurrent ? placeInYear(r->DateFrom, year) : r->DateFrom;
@@ -146,9 +161,10 @@ void TFrameHolidaysList::sortByDate() {
     };
     return key(recordOf(a)) < key(recordOf(b));
   });
-  FLoading = true;
-  lvHolidays->addTopLevelItems(items);
-  FLoading = false;
+}
+
+void TFrameHolidaysList::sortByName() {
+  sortRows([](QTreeWidgetItem* a, QTreeWidgetItem* b) { return a->text(0).compare(b->text(0), Qt::CaseInsensitive) < 0; });
 }
 
 void TFrameHolidaysList::aAddExecute() {
@@ -351,8 +367,7 @@ void TfrmHolidayRecord::UpdateDateFormat() {
     for (QDateEdit* e : {edDateFrom, edDateTo}) {
       const QDate d = e->date();
       const QDate working = e == edDateFrom ? FFrom : FTo;
-      const int year = working.isValid() && working.year() != 1900 && working.year() != 2000 ? working.year()
-                                                                                             : QDate::currentDate().year();
+      const int year = working.isValid() && working.year() != 1900 ? working.year() : QDate::currentDate().year();
       e->clearMinimumDate();
       e->clearMaximumDate();
       e->setDisplayFormat(THolidayRecord::HolidayShortDateFormat(false));

@@ -56,6 +56,8 @@ private:
   void LoadHolidaysFromDB();
   void fillRow(QTreeWidgetItem* item, THolidayRecord* r);
   void sortByDate();
+  void sortByName();
+  void sortRows(const std::function<bool(QTreeWidgetItem*, QTreeWidgetItem*)>& less);
   void checkMarksChanged();
 
   std::unique_ptr<THolidayList> FList;

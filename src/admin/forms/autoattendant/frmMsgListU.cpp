@@ -2,6 +2,9 @@
 
 #include "AAWav.h"
 #include "TTSpeechEdit.h"
+#include "frmAASaveProject.h"
+#include "frmEditMessageU.h"
+#include "frmAAPropertiesU.h"
 
 #include "core/FileIO.h"
 #include "core/InternMessages.h"
@@ -18,7 +21,13 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
+#include <QGroupBox>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
 #include <QPushButton>
+#include <QAction>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 TfrmReferencedMsg::TfrmReferencedMsg(const QString& file, int references, QWidget* parent) : TVelmDialog(parent) {
@@ -71,10 +80,33 @@ TfrmMsgList::TfrmMsgList(QWidget* parent) : TVelmDialog(parent) {
   btDelete = button("btDelete", "&Delete");
   btPlay = button("btPlay", "&Play");
   btRename = button("btRename", "&Rename");
+  btStop = button("btStop", "&Stop");
+  btStop->hide();
   btSelect = button("btSelect", "OK");
   btClose = button("btClose", "Cancel");
+  aNew = aaprops::MakeAction(this, "aNew", "New &Wav");
+  aAddTTS = aaprops::MakeAction(this, "aAddTTS", "New &TTS");
+  aModify = aaprops::MakeAction(this, "aModify", "&Modify");
+  aDelete = aaprops::MakeAction(this, "aDelete", "&Delete");
+  aPlay = aaprops::MakeAction(this, "aPlay", "&Play");
+  aRename = aaprops::MakeAction(this, "aRename", "&Rename");
+  aStop = aaprops::MakeAction(this, "aStop", "&Stop");
+  ListPopup = new QMenu(this);
+  ListPopup->setObjectName(QStringLiteral("ListPopup"));
+  ListPopup->addActions({aNew, aAddTTS, aModify, aDelete, aRename, aPlay});
+  lbLocalMsgList->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(lbLocalMsgList, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { ListPopup->exec(lbLocalMsgList->viewport()->mapToGlobal(at)); });
+  // The tip: what the mark beside a file means.
+  imgTip = new QLabel(this);
+  imgTip->setPixmap(UsageImage().pixmap(16, 16));
+  lbTip = new QLabel(QStringLiteral("-  file is used in the project"), this);
+  auto* tip = new QHBoxLayout;
+  tip->addWidget(imgTip);
+  tip->addWidget(lbTip);
+  tip->addStretch();
   auto* side = new QVBoxLayout;
-  for (QPushButton* b : {btAdd, btAddTTS, btModify, btDelete, btRename, btPlay}) side->addWidget(b);
+  for (QPushButton* b : {btAdd, btAddTTS, btModify, btDelete, btRename, btPlay, btStop}) side->addWidget(b);
   side->addStretch();
   auto* g = new QGridLayout(this);
   g->addWidget(lbLocalMsgList, 0, 0);
@@ -83,13 +115,18 @@ TfrmMsgList::TfrmMsgList(QWidget* parent) : TVelmDialog(parent) {
   bottom->addStretch();
   bottom->addWidget(btSelect);
   bottom->addWidget(btClose);
-  g->addLayout(bottom, 1, 0, 1, 2);
-  connect(btAdd, &QPushButton::clicked, this, &TfrmMsgList::aNewExecute);
-  connect(btAddTTS, &QPushButton::clicked, this, &TfrmMsgList::aAddTTSExecute);
-  connect(btModify, &QPushButton::clicked, this, &TfrmMsgList::aModifyExecute);
-  connect(btDelete, &QPushButton::clicked, this, &TfrmMsgList::aDeleteExecute);
-  connect(btRename, &QPushButton::clicked, this, &TfrmMsgList::aRenameExecute);
-  connect(btPlay, &QPushButton::clicked, this, &TfrmMsgList::aPlayExecute);
+  g->addLayout(tip, 1, 0, 1, 2);
+  g->addLayout(bottom, 2, 0, 1, 2);
+  connect(aNew, &QAction::triggered, this, &TfrmMsgList::aNewExecute);
+  connect(aAddTTS, &QAction::triggered, this, &TfrmMsgList::aAddTTSExecute);
+  connect(aModify, &QAction::triggered, this, &TfrmMsgList::aModifyExecute);
+  connect(aDelete, &QAction::triggered, this, &TfrmMsgList::aDeleteExecute);
+  connect(aRename, &QAction::triggered, this, &TfrmMsgList::aRenameExecute);
+  connect(aPlay, &QAction::triggered, this, &TfrmMsgList::aPlayExecute);
+  connect(aStop, &QAction::triggered, this, &TfrmMsgList::aStopExecute);
+  for (const auto& [b, a] : {std::pair{btAdd, aNew}, {btAddTTS, aAddTTS}, {btModify, aModify}, {btDelete, aDelete},
+                             {btRename, aRename}, {btPlay, aPlay}, {btStop, aStop}})
+    connect(b, &QPushButton::clicked, a, &QAction::trigger);
   connect(btSelect, &QPushButton::clicked, this, &TfrmMsgList::btSelectClick);
   connect(btClose, &QPushButton::clicked, this, &QDialog::reject);
   connect(lbLocalMsgList, &QListWidget::currentRowChanged, this, &TfrmMsgList::UpdateButtons);
@@ -109,8 +146,41 @@ void TfrmMsgList::SetNonSelectMode() {
 void TfrmMsgList::showEvent(QShowEvent* e) {
   TVelmDialog::showEvent(e);
   btAdd->setVisible(MsgTypeMode != msgText);
+  aNew->setVisible(MsgTypeMode != msgText);
   btAddTTS->setVisible(MsgTypeMode != msgLocalFile);
+  aAddTTS->setVisible(MsgTypeMode != msgLocalFile);
+  imgTip->setVisible(ProjectMode);
+  lbTip->setVisible(ProjectMode);
+  lbLocalMsgList->setIconSize(ProjectMode ? QSize(34, 16) : QSize(16, 16));  // usage mark and type
   FillList(FInitial);
+}
+
+QIcon TfrmMsgList::UsageImage() {
+  static const QIcon image = [] {
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QColor(0x1B, 0x5E, 0x20));
+    p.setBrush(QColor(0x43, 0xA0, 0x47));
+    p.drawEllipse(QRectF(3.5, 3.5, 9, 9));
+    p.end();
+    return QIcon(pm);
+  }();
+  return image;
+}
+
+QIcon TfrmMsgList::RowImage(const TMsgItem& m) const {
+  const QIcon type = AA_MsgTypeImage(AA_MsgTypeImageIndex(m.MsgType));
+  if (!ProjectMode) return type;
+  // Project mode: the usage mark (or its room), then the type.
+  QPixmap pm(34, 16);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  if (ReferenceCount && ReferenceCount(m.Path) > 0) UsageImage().paint(&p, QRect(0, 0, 16, 16));
+  type.paint(&p, QRect(18, 0, 16, 16));
+  p.end();
+  return QIcon(pm);
 }
 
 TMsgItem* TfrmMsgList::selected() const {
@@ -126,8 +196,7 @@ void TfrmMsgList::FillList(const QString& select) {
       if (MsgTypeMode != msgUndefined && m.MsgType != MsgTypeMode) continue;
       QString text = m.Path;
       if (m.MsgType == msgText && m.TTSRecord) text += QStringLiteral(" (%1)").arg(m.TTSRecord->Text);
-      if (ProjectMode && ReferenceCount && ReferenceCount(m.Path) > 0) text = QStringLiteral("\u25CF ") + text;
-      auto* item = new QListWidgetItem(text, lbLocalMsgList);
+      auto* item = new QListWidgetItem(RowImage(m), text, lbLocalMsgList);
       item->setData(Qt::UserRole, QVariant::fromValue<void*>(&m));
       if (!select.isEmpty() && m.Path == select) lbLocalMsgList->setCurrentItem(item);
     }
@@ -138,8 +207,10 @@ void TfrmMsgList::FillList(const QString& select) {
 
 void TfrmMsgList::UpdateButtons() {
   const TMsgItem* m = selected();
-  btModify->setText(m && m->MsgType == msgText ? QStringLiteral("&Edit") : QStringLiteral("&Replace"));
+  aModify->setText(m && m->MsgType == msgText ? QStringLiteral("&Edit") : QStringLiteral("&Replace"));
+  btModify->setText(aModify->text());
   for (QPushButton* b : {btModify, btPlay, btDelete, btRename, btSelect}) b->setEnabled(m != nullptr);
+  for (QAction* a : {aModify, aPlay, aDelete, aRename}) a->setEnabled(m != nullptr);
 }
 
 void TfrmMsgList::changed() {
@@ -209,18 +280,33 @@ void TfrmMsgList::aModifyExecute() {
     ShowErrorDlg(QStringLiteral("Sorry. This file is already in the list.\r\nDuplicate file names are prohibited"));
     return;
   }
-  const QString bad = AA_FullCheckWav(file);
-  if (!bad.isEmpty()) {
-    ShowErrorDlg(QStringLiteral("Wav file is in unsupported format (%1)\r\nSupported format: Mono,8kHz,8bit").arg(bad));
+  // A converted copy (when the file needs one) lives in `work` until it is copied.
+  QTemporaryDir work;
+  QString inUse;
+  QString error;
+  if (!AA_ConvertedOrChecked(file, work, work.filePath(name), inUse, error)) {
+    ShowErrorDlg(error);
     return;
   }
-  QString error;
-  if (!AA_CopyWavToProjectDir(RelativePath, file, error)) {
+  const QString question =
+      name == m->Path
+          ? QStringLiteral("Are you sure you want to overwrite file \"%1\"?").arg(m->Path)
+          : QStringLiteral("This change will replace all messages \"%1\"\r\nwith \"%2\"\r\nAre you sure you want to make these changes?")
+                .arg(m->Path, file);
+  if (ShowQuestionDlg(question) != mrYes) return;
+  if (QDir(QFileInfo(file).absolutePath()) == QDir(RelativePath)) {
+    ShowErrorDlg(QStringLiteral("Can not overwrite itself!"));
+    return;
+  }
+  if (!AA_CopyWavToProjectDir(RelativePath, inUse, error)) {
     ShowErrorDlg(error);
     return;
   }
   if (name != m->Path) {
-    QFile::remove(RelativePath + m->Path);
+    const QString old = RelativePath + m->Path;
+    if (!QFile::remove(old) && QFile::exists(old))
+      ShowWarningDlg(QStringLiteral("Could not delete file \"%1\"\r\nMake sure you have permissions to delete it and it's not read-only")
+                         .arg(old));
     if (RenameReferences) RenameReferences(m->Path, name);
     m->Path = name;
   }
@@ -231,9 +317,10 @@ void TfrmMsgList::aModifyExecute() {
 void TfrmMsgList::aDeleteExecute() {
   TMsgItem* m = selected();
   if (!m || !LocalMsgs) return;
-  if (ShowQuestionDlg(QStringLiteral("You're about to delete physically the file \"%1\" from the project directory!\r\nAre you sure?")
-                          .arg(m->Path)) != mrYes)
-    return;
+  const QString question =
+      ProjectMode ? QStringLiteral("You're about to delete physically the file \"%1\" from the project directory!\r\nAre you sure?")
+                  : QStringLiteral("You are about to delete physically the file \"%1\"\r\nAre you sure?");
+  if (ShowQuestionDlg(question.arg(m->Path)) != mrYes) return;
   const int refs = ReferenceCount ? ReferenceCount(m->Path) : 0;
   if (refs > 0) {
     TfrmReferencedMsg ask(m->Path, refs, this);
@@ -275,13 +362,7 @@ bool TfrmMsgList::RenameTo(const QString& newName) {
   }
   if (!ProjectMode) return RenameACDFile(*m, name);
   const QString old = m->Path;
-  if (!QFile::rename(RelativePath + old, RelativePath + name)) {
-    ShowErrorDlg(QStringLiteral("Could not rename file \"%1\"").arg(old));
-    return false;
-  }
-  if (m->MsgType == msgText)
-    QFile::rename(RelativePath + QFileInfo(old).completeBaseName() + QStringLiteral(".desc"),
-                  RelativePath + QFileInfo(name).completeBaseName() + QStringLiteral(".desc"));
+  if (!RenameMsgAndDescFiles(*m, old, name)) return false;
   m->Path = name;
   if (RenameReferences) RenameReferences(old, name);
   changed();
@@ -357,14 +438,23 @@ bool TfrmMsgList::RenameACDFile(TMsgItem& m, const QString& name) {
       }))
     return false;
   m.Path = name;
-  if (!QFile::rename(RelativePath + old, RelativePath + name)) {
-    ShowErrorDlg(QStringLiteral("Could not rename file \"%1\"").arg(old));
-  } else if (tts) {
-    QFile::rename(RelativePath + MsgListDescName(old), RelativePath + MsgListDescName(name));
-  }
+  // The system holds the new name now; the local copy follows, a failure is shown.
+  RenameMsgAndDescFiles(m, old, name);
   NotifyAllForms(kAcdFilesRefresh, 0, 0);
   changed();
   FillList(name);
+  return true;
+}
+
+bool TfrmMsgList::RenameMsgAndDescFiles(const TMsgItem& m, const QString& old, const QString& name) {
+  const QString failed =
+      QStringLiteral("Could not rename file \"%1\"\r\nMake sure source file exists and you have permissions to rename this file.");
+  if (!QFile::rename(RelativePath + old, RelativePath + name)) {
+    ShowErrorDlg(failed.arg(old));
+    return false;
+  }
+  if (m.MsgType == msgText && !QFile::rename(RelativePath + MsgListDescName(old), RelativePath + MsgListDescName(name)))
+    ShowWarningDlg(failed.arg(MsgListDescName(old)));
   return true;
 }
 
@@ -372,10 +462,11 @@ void TfrmMsgList::aRenameExecute() {
   TMsgItem* m = selected();
   if (!m) return;
   for (;;) {
-    bool ok = false;
-    const QString name = QInputDialog::getText(this, QStringLiteral("Rename Message File"), QStringLiteral("New File Name"),
-                                               QLineEdit::Normal, m->Path, &ok);
-    if (!ok || RenameTo(name)) return;
+    TfrmDialogName dlg(this);
+    dlg.setWindowTitle(QStringLiteral("Rename Message File"));
+    dlg.gbName->setTitle(QStringLiteral("New File Name"));
+    dlg.edDialogName->setText(m->Path);
+    if (dlg.MDISafeShowModal(this) != QDialog::Accepted || RenameTo(dlg.edDialogName->text())) return;
   }
 }
 
@@ -383,8 +474,32 @@ void TfrmMsgList::aPlayExecute() {
   const TMsgItem* m = selected();
   if (!m) return;
   QString error;
-  if (!AA_SoundPlayer().Play(QFileInfo(RelativePath + m->Path).absoluteFilePath(), {}, error))
+  const QString file = QFileInfo(RelativePath + m->Path).absoluteFilePath();
+  // A call-group file is fetched afresh: the system's copy may have changed.
+  if (!ProjectMode && !DownloadACDMsg(m->Path, file, error)) {
     ShowErrorDlg(QStringLiteral("Media player error occured\r\n%1").arg(error));
+    return;
+  }
+  const QPointer<TfrmMsgList> self(this);
+  if (!AA_SoundPlayer().Play(file, [self] { if (self) self->aStopExecute(); }, error)) {
+    ShowErrorDlg(QStringLiteral("Media player error occured\r\n%1").arg(error));
+    return;
+  }
+  FPlaying = true;
+  btPlay->hide();
+  btStop->show();
+}
+
+void TfrmMsgList::aStopExecute() {
+  if (FPlaying) AA_SoundPlayer().Stop();
+  FPlaying = false;
+  btStop->hide();
+  btPlay->show();
+}
+
+void TfrmMsgList::done(int result) {
+  aStopExecute();
+  TVelmDialog::done(result);
 }
 
 void TfrmMsgList::btSelectClick() {

@@ -10,7 +10,11 @@
 #include <cstdint>
 #include <functional>
 
+#include <QIcon>
+
+class QAction;
 class QListWidget;
+class QMenu;
 class QPushButton;
 class QLabel;
 
@@ -65,8 +69,22 @@ public:
   QPushButton* btDelete = nullptr;
   QPushButton* btPlay = nullptr;
   QPushButton* btRename = nullptr;
+  QPushButton* btStop = nullptr;
   QPushButton* btSelect = nullptr;
   QPushButton* btClose = nullptr;
+  // The buttons and the list's pop-up menu `ListPopup` run these.
+  QAction* aNew = nullptr;
+  QAction* aAddTTS = nullptr;
+  QAction* aModify = nullptr;
+  QAction* aDelete = nullptr;
+  QAction* aPlay = nullptr;
+  QAction* aRename = nullptr;
+  QAction* aStop = nullptr;
+  QMenu* ListPopup = nullptr;
+  QLabel* imgTip = nullptr;
+  QLabel* lbTip = nullptr;
+  // The mark beside a file the project uses.
+  static QIcon UsageImage();
 
   void FillList(const QString& select);
   void UpdateButtons();
@@ -78,7 +96,11 @@ public:
   // Renames the selected file to `newName` (".wav" added); false with the message shown.
   bool RenameTo(const QString& newName);
   void aRenameExecute();
+  // Plays the selected file (a call-group file fetched first); Stop, or the end, shows Play again.
   void aPlayExecute();
+  void aStopExecute();
+  // Closing stops the player.
+  void done(int result) override;
   void btSelectClick();
 
 protected:
@@ -86,10 +108,14 @@ protected:
 
 private:
   TMsgItem* selected() const;
+  QIcon RowImage(const TMsgItem& m) const;
   bool AskCallGroupWindow(std::uint32_t msg, int index) const;
   void DeleteACDFile(TMsgItem& m, int row);
   bool RenameACDFile(TMsgItem& m, const QString& name);
+  // Renames the local file (and a text-to-speech file's description); false with the message shown.
+  bool RenameMsgAndDescFiles(const TMsgItem& m, const QString& old, const QString& name);
   void changed();
   QString FInitial;
   QString FSelectedFileName;
+  bool FPlaying = false;
 };

@@ -15,11 +15,15 @@
 #include "core/VelmExceptions.h"
 #include "core/VelmUsers.h"
 #include "qtvcl/MessageBus.h"
+#include "common/VelmIni.h"
+#include "qtvcl/IniFile.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -42,6 +46,10 @@ TAAEditorOpener& editorOpener() {
 }
 
 QString noProjects() { return QStringLiteral("(No projects available)"); }
+
+const QString kOptionsSection = QStringLiteral("Options");
+const QString kLastFileNameKey = QStringLiteral("AA_LastFileName");
+const QString kLastDirectoryKey = QStringLiteral("AA_LastDirectory");
 
 }  // namespace
 
@@ -146,9 +154,11 @@ TfrmProjectMgr::TfrmProjectMgr(QWidget* parent) : QWidget(parent) {
   aNew = makeAction("aNew", "&New");
   aNew->setShortcuts({QKeySequence(Qt::Key_Insert), QKeySequence(QStringLiteral("Ctrl+N"))});
   aEdit = makeAction("aEdit", "&Edit...");
+  aEdit->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
   aRename = makeAction("aRename", "&Rename");
   aRename->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
   aDelete = makeAction("aDelete", "&Delete");
+  aDelete->setShortcut(QKeySequence(QKeySequence::Delete));
   lbRemoteList->setContextMenuPolicy(Qt::ActionsContextMenu);
   lbRemoteList->addActions({aNew, aEdit, aRename, aDelete});
   auto* bar = new QHBoxLayout;
@@ -176,6 +186,14 @@ TfrmProjectMgr::TfrmProjectMgr(QWidget* parent) : QWidget(parent) {
     row->addStretch();
     ll->addLayout(row);
   }
+  btAA = new QPushButton(QStringLiteral("&AA Scripts"), this);
+  btAA->setObjectName(QStringLiteral("btAA"));
+  btAA->setCheckable(true);
+  btAA->setChecked(true);
+  btLocalFiles = new QPushButton(QStringLiteral("&Local Files"), this);
+  btLocalFiles->setObjectName(QStringLiteral("btLocalFiles"));
+  bar->addWidget(btAA);
+  bar->addWidget(btLocalFiles);
   btClose = new QPushButton(QStringLiteral("&Close"), this);
   btClose->setObjectName(QStringLiteral("btClose"));
   auto* l = new QVBoxLayout(this);
@@ -191,6 +209,9 @@ TfrmProjectMgr::TfrmProjectMgr(QWidget* parent) : QWidget(parent) {
   connect(aRename, &QAction::triggered, this, &TfrmProjectMgr::btRenameClick);
   connect(aDelete, &QAction::triggered, this, &TfrmProjectMgr::btDeleteClick);
   connect(btClose, &QPushButton::clicked, this, &QWidget::close);
+  // The only view: it stays down.
+  connect(btAA, &QPushButton::clicked, this, [this] { btAA->setChecked(true); });
+  connect(btLocalFiles, &QPushButton::clicked, this, &TfrmProjectMgr::btLocalFilesClick);
   connect(lbRemoteList, &QListWidget::itemDoubleClicked, this, [this] { EditClick(); });
   connect(lbRemoteList, &QListWidget::currentRowChanged, this, [this] { UpdateButtons(); });
   if (TAAProjectList* projects = CentralLists().AA_Projects) {
@@ -198,6 +219,7 @@ TfrmProjectMgr::TfrmProjectMgr(QWidget* parent) : QWidget(parent) {
     projects->Velm_GetProjectFileList();
   }
   CheckPermissions();
+  ReadFormPlacement(this, false);
 }
 
 TfrmProjectMgr::~TfrmProjectMgr() {
@@ -217,7 +239,28 @@ void TfrmProjectMgr::showEvent(QShowEvent* e) {
   RefreshLists();
   QApplication::restoreOverrideCursor();
   if (lbRemoteList->count() > 0 && lbRemoteList->currentRow() < 0) lbRemoteList->setCurrentRow(0);
+  const QString last = SafeReadStringSetting(kOptionsSection, kLastFileNameKey);
+  if (lbRemoteList->isEnabled() && !last.isEmpty())
+    for (int i = 0; i < lbRemoteList->count(); ++i)
+      if (lbRemoteList->item(i)->text().compare(last, Qt::CaseInsensitive) == 0) lbRemoteList->setCurrentRow(i);
   UpdateButtons();
+}
+
+void TfrmProjectMgr::closeEvent(QCloseEvent* e) {
+  if (const TAAProjectRecord* p = SelectedProject()) SafeWriteStringSetting(kOptionsSection, kLastFileNameKey, p->Name);
+  try {
+    SaveFormPlacement(this);
+  } catch (const qtvcl::EIniFileException&) {
+    // the placement of this session only
+  }
+  QWidget::closeEvent(e);
+}
+
+void TfrmProjectMgr::btLocalFilesClick() {
+  const QString file = QFileDialog::getOpenFileName(this, QString(), SafeReadStringSetting(kOptionsSection, kLastDirectoryKey),
+                                                    QStringLiteral("AA Script (*.xml)"));
+  if (file.isEmpty()) return;
+  OpenProject(file, false);
 }
 
 void TfrmProjectMgr::GetRemoteList() {
@@ -334,6 +377,12 @@ bool TfrmProjectMgr::DownloadProject(const TAAProjectRecord& project, const QStr
   QElapsedTimer timer;
   timer.start();
   QString error;
+  const auto fileFailed = [this](const QString& message) {
+    ShowErrorDlg(message);
+    FProgress->lbResult->setText(QStringLiteral("Error occured while copying files."));
+    return ShowQuestionDlg(FProgress->lbResult->text() + QStringLiteral("\r\nDo you want to continue download?")) == mrYes;
+  };
+  const auto noFiles = [] { ShowWarningDlg(QStringLiteral("There're no files to copy in the source project!")); };
   const bool ok = AA_DownloadProject(project, localName, std::max(0, AA_SystemLanguage()),
                                      [&](int index, int count, const QString& from, const QString& to) {
                                        if (timer.elapsed() >= 2000 && !FProgress->isVisible()) FProgress->show();
@@ -345,12 +394,8 @@ bool TfrmProjectMgr::DownloadProject(const TAAProjectRecord& project, const QStr
                                        QApplication::processEvents();
                                        return !FProgress->Canceled;
                                      },
-                                     error);
+                                     error, fileFailed, noFiles);
   if (!ok) {
-    if (!FProgress->Canceled) {
-      FProgress->lbResult->setText(QStringLiteral("Error occured while copying files."));
-      ShowErrorDlg(error);
-    }
     FProgress->lbResult->show();
     FProgress->btCancel->setText(QStringLiteral("&Close"));
   } else {

@@ -72,6 +72,8 @@ public:
   QAction* aEdit = nullptr;
   QAction* aRename = nullptr;
   QAction* aDelete = nullptr;
+  QPushButton* btAA = nullptr;
+  QPushButton* btLocalFiles = nullptr;
   QPushButton* btClose = nullptr;
   TfrmPrjMgrProgress* LastProgress() const { return FProgress; }
 
@@ -80,9 +82,12 @@ public:
   void btRenameClick();
   void btDeleteClick();
   void lbRemoteListClick();
+  // Opens a project file of the local disk, in the folder last used for projects.
+  void btLocalFilesClick();
 
 protected:
   void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
   bool event(QEvent* e) override;
 
 private:

@@ -22,6 +22,8 @@
 #include "qtvcl/MessageBus.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QShortcut>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -348,8 +350,22 @@ TfrmAAScheduler::TfrmAAScheduler(QWidget* parent)
   aDelete = makeAction("aDelete", "&Delete");
   aMoveUp = makeAction("aMoveUp", "&Up");
   aMoveDown = makeAction("aMoveDown", "&Down");
-  ScheduleGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
-  ScheduleGrid->addActions({aNew, aEdit, aDelete});
+  aUnselectAll = makeAction("aUnselectAll", "&Unselect");
+  aDelete->setShortcut(QKeySequence(QKeySequence::Delete));
+  SchedulePopup = new QMenu(this);
+  SchedulePopup->setObjectName(QStringLiteral("SchedulePopup"));
+  SchedulePopup->addActions({aNew, aEdit, aDelete, aUnselectAll});
+  FocusScheduleMenu = SchedulePopup->addMenu(QStringLiteral("&Select"));
+  FocusScheduleMenu->setObjectName(QStringLiteral("FocusScheduleMenu"));
+  ScheduleGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ScheduleGrid, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { SchedulePopup->exec(ScheduleGrid->viewport()->mapToGlobal(at)); });
+  FrameCalendar->OnPopup = [this](const QPoint& global) { SchedulePopup->exec(global); };
+  // Enter edits the schedule under the table's cursor.
+  for (const QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+    auto* enter = new QShortcut(key, ScheduleGrid, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(enter, &QShortcut::activated, aEdit, &QAction::trigger);
+  }
   auto* side = new QVBoxLayout;
   const std::pair<const char*, QAction*> buttons[] = {
       {"btCreate", aNew}, {"btDelete", aDelete}, {"btModify", aEdit}, {"btUp", aMoveUp}, {"btDown", aMoveDown}};
@@ -386,6 +402,11 @@ TfrmAAScheduler::TfrmAAScheduler(QWidget* parent)
   connect(aDelete, &QAction::triggered, this, &TfrmAAScheduler::aDeleteExecute);
   connect(aMoveUp, &QAction::triggered, this, [this] { Move(-1); });
   connect(aMoveDown, &QAction::triggered, this, [this] { Move(1); });
+  connect(aUnselectAll, &QAction::triggered, this, [this] {
+    FrameCalendar->UnselectAll();
+    UpdateControls();
+  });
+  connect(Pages, &QTabWidget::currentChanged, this, [this] { UpdateControls(); });
   connect(btApply, &QPushButton::clicked, this, [this] { Apply(); });
   connect(btClose, &QPushButton::clicked, this, &TfrmAAScheduler::btCloseClick);
   connect(ScheduleGrid, &QTreeWidget::itemDoubleClicked, this, [this] { aEditExecute(); });
@@ -545,6 +566,30 @@ void TfrmAAScheduler::UpdateControls() {
   aDelete->setEnabled(gridEnabled && pos >= 0 && FIsUploadAllowed);
   aMoveUp->setEnabled(gridEnabled && pos > 0 && FIsUploadAllowed);
   aMoveDown->setEnabled(gridEnabled && pos >= 0 && pos < count - 1 && FIsUploadAllowed);
+  const bool calendar = Pages->currentIndex() == 1;
+  for (const char* name : {"btUp", "btDown"})
+    if (auto* b = findChild<QToolButton*>(QLatin1String(name))) b->setVisible(!calendar);
+  aUnselectAll->setVisible(calendar);
+  FocusScheduleMenu->menuAction()->setVisible(calendar);
+  if (!calendar) return;
+  // The calendar page follows the calendar's own selection.
+  const int focused = FScheduleList ? FScheduleList->IndexOf(FrameCalendar->FocusedSchedule()) : -1;
+  aEdit->setEnabled(gridEnabled && focused >= 0);
+  aDelete->setEnabled(gridEnabled && focused >= 0 && FIsUploadAllowed);
+  aUnselectAll->setEnabled(aEdit->isEnabled() && FIsUploadAllowed);
+  // Later: this may run from one of these items.
+  for (QAction* a : FocusScheduleMenu->actions()) {
+    FocusScheduleMenu->removeAction(a);
+    a->deleteLater();
+  }
+  for (int i = 0; FScheduleList && i < FScheduleList->Count(); ++i) {
+    TUIScheduleRecord* r = FScheduleList->Records(i);
+    if (!r || r->FRects.empty()) continue;
+    QAction* item = FocusScheduleMenu->addAction(r->Name.isEmpty() ? QStringLiteral("Schedule #%1").arg(i + 1) : r->Name);
+    item->setEnabled(FIsUploadAllowed);
+    connect(item, &QAction::triggered, this, [this, r] { FrameCalendar->SetFocusedRecord(r); });
+  }
+  FocusScheduleMenu->setEnabled(!FocusScheduleMenu->isEmpty());
 }
 
 void TfrmAAScheduler::SetIsModified(bool v) {

@@ -17,6 +17,7 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -117,6 +118,11 @@ public:
   QAction* aDelete = nullptr;
   QAction* aMoveUp = nullptr;
   QAction* aMoveDown = nullptr;
+  QAction* aUnselectAll = nullptr;
+  // The pop-up menu of the table and the calendar; its "&Select" submenu (calendar page) lists
+  // the schedules drawn in the displayed week.
+  QMenu* SchedulePopup = nullptr;
+  QMenu* FocusScheduleMenu = nullptr;
   QPushButton* btClose = nullptr;
   QPushButton* btApply = nullptr;
 

@@ -44,6 +44,7 @@
 #include "qtvcl/MessageBus.h"
 #include "common/VelmIni.h"
 #include "qtvcl/IniFile.h"
+#include "sim/Sim_Files.h"
 #include "sim/Velmsim.h"
 #include "utc/UTCWrapper.h"
 
@@ -73,6 +74,11 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QMenu>
 #include <QStandardPaths>
 #include <QAbstractButton>
 #include <QTimer>
@@ -3290,4 +3296,529 @@ TEST_F(ScheduleWindow, ADoubleClickOnAnEmptyPromptFrameAddsAPrompt) {
   EXPECT_EQ(offered, msgLocalFile);
   ASSERT_EQ(prompts.Count(), 1);
   EXPECT_EQ(prompts.Items[0].Path, QStringLiteral("busy.wav"));
+}
+
+namespace {
+// Gives `w` the keyboard focus in its active window, as a user's click would (shortcuts need both).
+void focusIn(QWidget* w) {
+  w->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w->window()));
+  w->setFocus();
+  QApplication::processEvents();
+}
+
+// Runs `f` on the modal window of type T as soon as one is shown.
+template <class T>
+void onModal(QObject* context, std::function<void(T*)> f) {
+  auto* t = new QTimer(context);
+  t->setInterval(10);
+  QObject::connect(t, &QTimer::timeout, context, [t, f] {
+    if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
+      t->stop();
+      t->deleteLater();
+      f(d);
+    }
+  });
+  t->start();
+}
+
+// Right-clicks a row of a prompt frame and picks `entry` from its pop-up menu (nothing when
+// empty); returns the menu's entries with whether each was enabled.
+QList<std::pair<QString, bool>> promptPopup(TFramePromptEd* frame, int row, const QString& entry) {
+  QList<std::pair<QString, bool>> seen;
+  QTimer::singleShot(0, frame, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    for (QAction* a : menu->actions()) seen.append({a->text(), a->isEnabled()});
+    for (QAction* a : menu->actions())
+      if (a->text() == entry) {
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+        return;
+      }
+    menu->close();
+  });
+  QWidget* view = frame->ctrPromptList->viewport();
+  const QPoint at = row >= 0 ? frame->ctrPromptList->visualItemRect(frame->ctrPromptList->item(row)).center()
+                             : QPoint(10, view->height() - 5);
+  if (row >= 0) QTest::mouseClick(view, Qt::LeftButton, {}, at);
+  QContextMenuEvent ev(QContextMenuEvent::Mouse, at, view->mapToGlobal(at));
+  QApplication::sendEvent(view, &ev);
+  return seen;
+}
+}  // namespace
+
+TEST_F(ScheduleWindow, ThePromptFramesPopUpMenuRunsItsActionsAndTheCaptionFollowsTheWindow) {
+  TfrmAAEdit ed;
+  ed.resize(820, 560);
+  ed.StartNewProject(QStringLiteral("Popup"), dir.path() + QStringLiteral("/popup/"));
+  TDialogRecord* root = ed.Script().Dialogs.GetDialog(0);
+  for (const auto& [type, path] : {std::pair{msgLocalFile, "hello.wav"}, {msgSystem, "goodbye.wav"}}) {
+    TMsgItem m;
+    m.MsgType = type;
+    m.Path = QLatin1String(path);
+    root->Prompt.AddMsg(m);
+  }
+  ed.show();
+  ed.SelectDialog(QStringLiteral("Root_dialog"));
+  ed.SetModified(false);
+  settle(20);
+  TFramePromptEd* frame = ed.FramePrompts;
+  ASSERT_EQ(frame->ctrPromptList->count(), 2);
+  // Each row shows its kind's picture.
+  EXPECT_EQ(frame->ctrPromptList->item(0)->icon().cacheKey(), AA_MsgTypeImage(0).cacheKey());
+  EXPECT_EQ(frame->ctrPromptList->item(1)->icon().cacheKey(), AA_MsgTypeImage(2).cacheKey());
+
+  // The second row: every entry but "Move Do&wn"; "Move &Up" moves it first.
+  const QList<std::pair<QString, bool>> entries = promptPopup(frame, 1, QStringLiteral("Move &Up"));
+  const QList<std::pair<QString, bool>> expected = {{"&Add", true},      {"&Edit", true},       {"&Delete", true},
+                                                    {"Move &Up", true},  {"Move Do&wn", false}, {"&Play", true}};
+  EXPECT_EQ(entries, expected);
+  settle(20);
+  EXPECT_EQ(root->Prompt.Items[0].Path, QStringLiteral("goodbye.wav"));
+  EXPECT_EQ(frame->ctrPromptList->currentRow(), 0);
+  EXPECT_TRUE(ed.IsModified());
+  promptPopup(frame, 1, QStringLiteral("&Delete"));
+  settle(20);
+  ASSERT_EQ(root->Prompt.Count(), 1);
+  EXPECT_EQ(root->Prompt.Items[0].Path, QStringLiteral("goodbye.wav"));
+
+  // "&Edit" opens the dialog; in the script editor it and the divider read "Prompt".
+  QString title;
+  onModal<TfrmEditMessage>(frame, [&](TfrmEditMessage* d) {
+    title = d->windowTitle();
+    QTest::mouseClick(d->btCancel, Qt::LeftButton);
+  });
+  promptPopup(frame, 0, QStringLiteral("&Edit"));
+  EXPECT_EQ(title, QStringLiteral("Prompt"));
+  EXPECT_EQ(frame->gbPrompts->title(), QStringLiteral("Prompt"));
+  ed.SetModified(false);
+
+  // Elsewhere (an action editor, a call-group window) both read "Message"; a read-only frame
+  // offers only what plays.
+  TMsgList prompts;
+  prompts.AddMsg(root->Prompt.Items[0]);
+  TAAScript script;
+  script.AddDialog(QStringLiteral("Root_dialog"));
+  TMsgList files;
+  TAAProjectDef project{&script, &files, dir.path() + QLatin1Char('/'), 0, {}, {}};
+  TFramePromptEd other;
+  other.SetProjectDef(&project);
+  other.SetPromptList(&prompts);
+  other.resize(420, 240);
+  other.show();
+  settle(20);
+  title.clear();
+  onModal<TfrmEditMessage>(&other, [&](TfrmEditMessage* d) {
+    title = d->windowTitle();
+    QTest::mouseClick(d->btCancel, Qt::LeftButton);
+  });
+  QTest::keyClick(other.btEdit, Qt::Key_Space);
+  EXPECT_EQ(title, QStringLiteral("Message"));
+  EXPECT_EQ(other.gbPrompts->title(), QStringLiteral("Message"));
+  other.SetReadOnly(true);
+  const QList<std::pair<QString, bool>> readOnly = promptPopup(&other, 0, QString());
+  const QList<std::pair<QString, bool>> onlyPlay = {{"&Add", false},     {"&Edit", false},      {"&Delete", false},
+                                                    {"Move &Up", false}, {"Move Do&wn", false}, {"&Play", true}};
+  EXPECT_EQ(readOnly, onlyPlay);
+}
+
+TEST_F(ScheduleWindow, ProjectManagerKeysLastProjectDownloadQuestionsAndLocalFiles) {
+  // "Office" on the system with a file the system lists but cannot send.
+  TAAScript s;
+  s.Name = QStringLiteral("Office");
+  s.AddDialog(QStringLiteral("Root_dialog"));
+  s.Dialogs.RebuildTree();
+  QString error;
+  const QString source = dir.path() + QStringLiteral("/Office.xml");
+  ASSERT_TRUE(AA_SaveProjectFile(source, s, error)) << error.toStdString();
+  QFile f(source);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray xml = f.readAll();
+  ASSERT_TRUE(sim->files().create_dir(Sim_Files::kFileManager, 5, "Office"));
+  ASSERT_TRUE(sim->files().write_file(Sim_Files::kFileManager, 5, "Office/Office.xml", xml.constData(), size_t(xml.size())));
+  const std::string area = sim->files().area_folder(Sim_Files::kFileManager, 5);
+  QFile broken(QString::fromStdString(area) + QStringLiteral("/Office/lost\\gone.wav"));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("RIFF");
+  broken.close();
+
+  std::vector<QString> opened;
+  AA_SetEditorOpener([&](const QString& file, bool) {
+    opened.push_back(file);
+    return true;
+  });
+  SafeWriteStringSetting(QStringLiteral("Options"), QStringLiteral("AA_LastFileName"), QStringLiteral("OFFICE"));
+  {
+    TfrmProjectMgr w;
+    w.resize(480, 420);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    settle(20);
+    // The project last chosen is selected again, without regard to case.
+    ASSERT_NE(w.SelectedProject(), nullptr);
+    EXPECT_EQ(w.SelectedProject()->Name, QStringLiteral("Office"));
+
+    // Enter opens it; the file that fails is reported, the question answered Yes goes on.
+    const int before = SuppressedMessages().size();
+    focusIn(w.lbRemoteList);
+    QTest::keyClick(w.lbRemoteList, Qt::Key_Return);
+    const QStringList shown = SuppressedMessages().mid(before);
+    ASSERT_EQ(shown.size(), 2) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Could not download file \"Office/gone.wav\""))) << shown[0].toStdString();
+    EXPECT_EQ(shown[1], QStringLiteral("Error occured while copying files.\r\nDo you want to continue download?"));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(QFile::exists(opened[0]));
+
+    // "&Local Files" opens a file of the disk from the folder last used.
+    SafeWriteStringSetting(QStringLiteral("Options"), QStringLiteral("AA_LastDirectory"), dir.path());
+    QString folder;
+    onModal<QFileDialog>(&w, [&](QFileDialog* d) {
+      folder = d->directory().absolutePath();
+      d->selectFile(source);
+      static_cast<QDialog*>(d)->accept();
+    });
+    QTest::mouseClick(w.btLocalFiles, Qt::LeftButton);
+    EXPECT_EQ(folder, QDir(dir.path()).absolutePath());
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(QFileInfo(opened[1]).absoluteFilePath(), QFileInfo(source).absoluteFilePath());
+
+    // Delete asks about the selected project (answered Yes) and removes it; closing keeps the choice.
+    SafeWriteStringSetting(QStringLiteral("Options"), QStringLiteral("AA_LastFileName"), QString());
+    ASSERT_TRUE(Utc::set(&w, "", QStringLiteral("Office")));
+    w.close();
+    EXPECT_EQ(SafeReadStringSetting(QStringLiteral("Options"), QStringLiteral("AA_LastFileName")), QStringLiteral("Office"));
+    w.show();
+    settle(20);
+    focusIn(w.lbRemoteList);
+    QTest::keyClick(w.lbRemoteList, Qt::Key_Delete);
+    EXPECT_EQ(lastMessage(), QStringLiteral("Are you sure you want to delete the project \"Office\"?"));
+    EXPECT_FALSE(Utc::set(&w, "", QStringLiteral("Office")));
+  }
+
+  // A project without files counts as opened after the warning.
+  ASSERT_TRUE(sim->files().create_dir(Sim_Files::kFileManager, 5, "Empty"));
+  TfrmProjectMgr w;
+  w.show();
+  settle(20);
+  TAAProjectRecord empty;
+  empty.Name = QStringLiteral("Empty");
+  EXPECT_TRUE(w.DownloadProject(empty, QStringLiteral("Empty")));
+  EXPECT_EQ(lastMessage(), QStringLiteral("There're no files to copy in the source project!"));
+  AA_SetEditorOpener({});
+}
+
+TEST_F(ScheduleWindow, MessageFilesAreReplacedAndRenamedThroughTheirDialogsAndPopUpMenu) {
+  const QString folder = dir.path() + QStringLiteral("/files/");
+  QDir().mkpath(folder);
+  TMsgList files;
+  for (const char* f : {"menu.wav", "busy.wav"}) {
+    writePrompt(folder + QLatin1String(f));
+    TMsgItem m;
+    m.MsgType = msgLocalFile;
+    m.Path = QLatin1String(f);
+    files.AddMsg(m);
+  }
+  const QString outside = dir.path() + QStringLiteral("/outside/");
+  QDir().mkpath(outside);
+  writePrompt(outside + QStringLiteral("welcome.wav"));
+  std::vector<std::pair<QString, QString>> renamed;
+  TfrmMsgList w;
+  w.LocalMsgs = &files;
+  w.RelativePath = folder;
+  w.ReferenceCount = [](const QString& f) { return f == QLatin1String("menu.wav") ? 1 : 0; };
+  w.RenameReferences = [&](const QString& o, const QString& n) { renamed.emplace_back(o, n); };
+  w.resize(420, 300);
+  w.SetSelectedFileName(QStringLiteral("busy.wav"));
+  w.show();
+  settle(20);
+  EXPECT_TRUE(w.lbTip->isVisible());
+  EXPECT_EQ(w.lbTip->text(), QStringLiteral("-  file is used in the project"));
+  EXPECT_EQ(w.lbLocalMsgList->currentItem()->text(), QStringLiteral("busy.wav"));  // no mark in the text
+  // The file prompts use carries the usage mark left of its type picture; the other has room for it.
+  const auto markAt = [&](int row) {
+    const QImage shot = w.lbLocalMsgList->item(row)->icon().pixmap(QSize(34, 16)).toImage();
+    return qAlpha(shot.pixel(8, 8)) > 0;
+  };
+  EXPECT_TRUE(markAt(0));   // menu.wav
+  EXPECT_FALSE(markAt(1));  // busy.wav
+  compare(&w, QStringLiteral("aa-message-files-used"));
+
+  // Picks a file in the file dialog the next command opens.
+  const auto choose = [&](const QString& file) {
+    onModal<QFileDialog>(&w, [file](QFileDialog* d) {
+      d->selectFile(file);
+      static_cast<QDialog*>(d)->accept();
+    });
+  };
+  // "&Replace" from the pop-up menu: a file of the folder itself is refused after the question.
+  const auto popup = [&](const QString& entry) {
+    QTimer::singleShot(0, &w, [entry] {
+      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+        for (QAction* a : menu->actions())
+          if (a->text() == entry) QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+    });
+    QWidget* view = w.lbLocalMsgList->viewport();
+    const QPoint at = w.lbLocalMsgList->visualItemRect(w.lbLocalMsgList->currentItem()).center();
+    QContextMenuEvent ev(QContextMenuEvent::Mouse, at, view->mapToGlobal(at));
+    QApplication::sendEvent(view, &ev);
+  };
+  choose(folder + QStringLiteral("busy.wav"));
+  popup(QStringLiteral("&Replace"));
+  const QStringList shown = SuppressedMessages();
+  ASSERT_GE(shown.size(), 2);
+  EXPECT_EQ(shown[shown.size() - 2], QStringLiteral("Are you sure you want to overwrite file \"busy.wav\"?"));
+  EXPECT_EQ(shown.last(), QStringLiteral("Can not overwrite itself!"));
+  EXPECT_TRUE(QFile::exists(folder + QStringLiteral("busy.wav")));
+
+  // Another name replaces the file and every prompt that used it.
+  choose(outside + QStringLiteral("welcome.wav"));
+  QTest::mouseClick(w.btModify, Qt::LeftButton);
+  EXPECT_EQ(lastMessage(), QStringLiteral("This change will replace all messages \"busy.wav\"\r\nwith \"%1\"\r\n"
+                                          "Are you sure you want to make these changes?")
+                               .arg(outside + QStringLiteral("welcome.wav")));
+  EXPECT_TRUE(QFile::exists(folder + QStringLiteral("welcome.wav")));
+  EXPECT_FALSE(QFile::exists(folder + QStringLiteral("busy.wav")));
+  ASSERT_EQ(renamed.size(), 1u);
+  EXPECT_EQ(renamed[0], std::make_pair(QStringLiteral("busy.wav"), QStringLiteral("welcome.wav")));
+  EXPECT_EQ(w.lbLocalMsgList->currentItem()->text(), QStringLiteral("welcome.wav"));
+
+  // "&Rename" opens the name dialog; a taken name asks again.
+  QStringList titles;
+  QStringList offered;
+  int round = 0;
+  std::function<void(TfrmDialogName*)> answer = [&](TfrmDialogName* d) {
+    titles << d->windowTitle() + QLatin1Char('/') + d->gbName->title();
+    offered << d->edDialogName->text();
+    d->edDialogName->selectAll();
+    QTest::keyClicks(d->edDialogName, round++ == 0 ? QStringLiteral("MENU") : QStringLiteral("hello"));
+    QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+    if (round == 1) onModal<TfrmDialogName>(&w, answer);
+  };
+  onModal<TfrmDialogName>(&w, answer);
+  popup(QStringLiteral("&Rename"));
+  EXPECT_EQ(titles, QStringList({QStringLiteral("Rename Message File/New File Name"), QStringLiteral("Rename Message File/New File Name")}));
+  EXPECT_EQ(offered, QStringList({QStringLiteral("welcome.wav"), QStringLiteral("welcome.wav")}));
+  EXPECT_TRUE(QFile::exists(folder + QStringLiteral("hello.wav")));
+  EXPECT_EQ(w.lbLocalMsgList->currentItem()->text(), QStringLiteral("hello.wav"));
+  // "&Play" turns into "&Stop" while the file plays; Stop brings it back.
+  QTest::mouseClick(w.btPlay, Qt::LeftButton);
+  EXPECT_TRUE(w.btStop->isVisible());
+  EXPECT_FALSE(w.btPlay->isVisible());
+  QTest::mouseClick(w.btStop, Qt::LeftButton);
+  EXPECT_TRUE(w.btPlay->isVisible());
+  EXPECT_FALSE(w.btStop->isVisible());
+  // A file gone from the folder cannot be renamed.
+  QFile::remove(folder + QStringLiteral("hello.wav"));
+  EXPECT_FALSE(w.RenameTo(QStringLiteral("again")));
+  EXPECT_EQ(lastMessage(), QStringLiteral("Could not rename file \"hello.wav\"\r\n"
+                                          "Make sure source file exists and you have permissions to rename this file."));
+}
+
+TEST_F(ScheduleWindow, HolidaysSortByNameInAnyCaseAndAnswerEnterAndDelete) {
+  {
+    THolidayList list;
+    const struct {
+      const char* name;
+      QDate from;
+    } holidays[] = {{"beta", QDate(2000, 5, 1)}, {"Alpha", QDate(2030, 3, 1)}, {"gamma", QDate(2031, 1, 1)}};
+    for (const auto& h : holidays) {
+      auto* r = new THolidayRecord;
+      r->Name = QLatin1String(h.name);
+      r->DateFrom = h.from;
+      r->Enabled = true;
+      list.AddHolidayRecord(r);
+    }
+    list.SetHolidayList();
+  }
+  TFrameHolidaysList frame;
+  frame.resize(420, 260);
+  frame.InitHolidaysFrame();
+  frame.show();
+  frame.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  const auto names = [&] {
+    QStringList out;
+    for (int i = 0; i < frame.lvHolidays->topLevelItemCount(); ++i) out << frame.lvHolidays->topLevelItem(i)->text(0);
+    return out;
+  };
+  EXPECT_EQ(names(), QStringList({QStringLiteral("beta"), QStringLiteral("Alpha"), QStringLiteral("gamma")}));  // by date
+  QHeaderView* header = frame.lvHolidays->header();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(0) + 10, header->height() / 2));
+  EXPECT_EQ(names(), QStringList({QStringLiteral("Alpha"), QStringLiteral("beta"), QStringLiteral("gamma")}));
+
+  // Enter edits the current row: a one-off holiday of 2000 keeps its year.
+  focusIn(frame.lvHolidays);
+  frame.lvHolidays->setCurrentItem(frame.lvHolidays->topLevelItem(1));
+  QDate offered;
+  onModal<TfrmHolidayRecord>(&frame, [&](TfrmHolidayRecord* d) {
+    offered = d->edDateFrom->date();
+    QTest::mouseClick(d->btCancel, Qt::LeftButton);
+  });
+  QTest::keyClick(frame.lvHolidays, Qt::Key_Return);
+  EXPECT_EQ(offered, QDate(2000, 5, 1));
+
+  // Delete removes the selected row without a question.
+  focusIn(frame.lvHolidays);
+  frame.lvHolidays->setCurrentItem(frame.lvHolidays->topLevelItem(0));
+  QTest::keyClick(frame.lvHolidays, Qt::Key_Delete);
+  EXPECT_EQ(names(), QStringList({QStringLiteral("beta"), QStringLiteral("gamma")}));
+  EXPECT_TRUE(frame.HolidaysModified());
+}
+
+TEST_F(ScheduleWindow, TheSchedulersPopUpMenuSelectsUnselectsAndTheKeysEditAndDelete) {
+  TfrmAAScheduler w;
+  w.resize(720, 620);
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  settle(20);
+  Utc::command(&w, "Add", "", [](QWidget* d) { fillSchedule(d, QStringLiteral("Office"), QStringLiteral("Main"), "8:00", "17:30"); });
+  Utc::command(&w, "Add", "", [](QWidget* d) { fillSchedule(d, QStringLiteral("Evening"), QStringLiteral("Main"), "18:00", "19:00"); });
+  ASSERT_EQ(w.ScheduleList()->Count(), 2);
+  w.ScheduleList()->Records(1)->Name.clear();  // a schedule stored without a name
+  auto* up = w.findChild<QToolButton*>(QStringLiteral("btUp"));
+  ASSERT_NE(up, nullptr);
+  EXPECT_TRUE(up->isVisible());
+
+  // The calendar page: no Up/Down; a right press selects the schedule under it and opens the menu
+  // whose "&Select" lists both schedules of the week, an unnamed one by its position.
+  w.Pages->setCurrentIndex(1);
+  TFrameCalendarView* cal = w.FrameCalendar;
+  cal->SetStartWeekDay(QDate(2026, 3, 1));
+  settle(20);
+  EXPECT_FALSE(up->isVisible());
+  const QPoint at = QPoint(44, 22) + QPoint(int(2.5 * cal->CellWidth()), 10 * cal->CellHeight());
+  QStringList entries;
+  QStringList selectable;
+  QTimer::singleShot(0, &w, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    for (QAction* a : menu->actions())
+      if (a->isVisible()) entries << a->text();
+    for (QAction* a : w.FocusScheduleMenu->actions()) selectable << a->text();
+    for (QAction* a : menu->actions())
+      if (a->text() == QLatin1String("&Unselect")) QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+  });
+  QTest::mouseClick(cal, Qt::RightButton, {}, at);
+  EXPECT_EQ(entries, QStringList({QStringLiteral("&New..."), QStringLiteral("&Edit..."), QStringLiteral("&Delete"),
+                                  QStringLiteral("&Unselect"), QStringLiteral("&Select")}));
+  EXPECT_EQ(selectable, QStringList({QStringLiteral("Office"), QStringLiteral("Schedule #2")}));
+  EXPECT_EQ(cal->FocusedSchedule(), nullptr);  // "&Unselect" cleared it
+  EXPECT_FALSE(w.aEdit->isEnabled());
+  w.FocusScheduleMenu->actions().at(1)->trigger();
+  EXPECT_EQ(cal->FocusedSchedule(), w.ScheduleList()->Records(1));
+
+  // The table page: Enter edits the current schedule, Delete deletes it (asked, answered Yes).
+  w.Pages->setCurrentIndex(0);
+  settle(20);
+  focusIn(w.ScheduleGrid);
+  w.ScheduleGrid->setCurrentItem(w.ScheduleGrid->topLevelItem(0));
+  QString edited;
+  onModal<TfrmScheduleRecord>(&w, [&](TfrmScheduleRecord* d) {
+    edited = d->edName->text();
+    QTest::mouseClick(d->btCancel, Qt::LeftButton);
+  });
+  QTest::keyClick(w.ScheduleGrid, Qt::Key_Return);
+  EXPECT_EQ(edited, QStringLiteral("Office"));
+  focusIn(w.ScheduleGrid);
+  QTest::keyClick(w.ScheduleGrid, Qt::Key_Delete);
+  EXPECT_EQ(lastMessage(), QStringLiteral("Are you sure you want to delete the schedule \"Office\"?"));
+  EXPECT_EQ(w.ScheduleList()->Count(), 1);
+}
+
+TEST(CalendarLabels, HoursFollowTheLocalesClockAndDayHeadersLeaveOutTheYear) {
+  const QLocale us(QLocale::English, QLocale::UnitedStates);
+  const QLocale de(QLocale::German, QLocale::Germany);
+  const struct {
+    const QLocale* locale;
+    int hour;
+    const char* label;
+    const char* suffix;
+  } hours[] = {{&us, 0, "12", "am"}, {&us, 12, "12", "pm"}, {&us, 14, "2", "00"}, {&us, 24, "12", "am"},
+               {&de, 0, "0", "00"},  {&de, 14, "14", "00"}, {&de, 24, "0", "00"}};
+  for (const auto& c : hours)
+    EXPECT_EQ(TFrameCalendarView::HourLabel(c.hour, *c.locale), std::make_pair(QString::fromLatin1(c.label), QString::fromLatin1(c.suffix)))
+        << c.locale->name().toStdString() << " " << c.hour;
+  const QDate day(2026, 3, 3);
+  EXPECT_EQ(TFrameCalendarView::DayHeader(day, us), us.dayName(2, QLocale::ShortFormat) + QStringLiteral(",3/3"));
+  EXPECT_EQ(TFrameCalendarView::DayHeader(day, de), de.dayName(2, QLocale::ShortFormat) + QStringLiteral(",03.03"));
+}
+
+TEST_F(ScheduleWindow, TheTreesDuplicateAsksAgainForARefusedName) {
+  TfrmAAEdit ed;
+  ed.resize(820, 560);
+  ed.StartNewProject(QStringLiteral("Dup"), dir.path() + QStringLiteral("/dup/"));
+  ed.show();
+  settle(20);
+  EXPECT_EQ(ed.aNewDialog->text(), QStringLiteral("&New"));
+  EXPECT_EQ(ed.aDeleteDialog->text(), QStringLiteral("&Delete"));
+  QTreeWidgetItem* root = ed.TreeView->topLevelItem(0);
+  ASSERT_NE(root, nullptr);
+  QWidget* view = ed.TreeView->viewport();
+  const QPoint at = ed.TreeView->visualItemRect(root).center();
+  QContextMenuEvent ev(QContextMenuEvent::Mouse, at, view->mapToGlobal(at));
+  QApplication::sendEvent(view, &ev);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  QStringList entries;
+  for (QAction* a : menu->actions()) entries << a->text();
+  EXPECT_EQ(entries, QStringList({QStringLiteral("&New"), QStringLiteral("&Delete"), QStringLiteral("&Rename"), QStringLiteral("D&uplicate")}));
+  QStringList typed;
+  std::function<void(TfrmDialogName*)> answer = [&](TfrmDialogName* d) {
+    typed << (typed.isEmpty() ? QStringLiteral("Root_dialog") : QStringLiteral("Copy"));
+    QTest::keyClicks(d->edDialogName, typed.last());
+    QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+    if (typed.size() == 1) onModal<TfrmDialogName>(&ed, answer);
+  };
+  onModal<TfrmDialogName>(&ed, answer);
+  QAction* duplicate = menu->actions().last();
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(duplicate).center());
+  settle(20);
+  EXPECT_EQ(typed.size(), 2);
+  EXPECT_EQ(lastMessage(), QStringLiteral("Dialog with this name already exists\r\nWould you like to choose another name?"));
+  EXPECT_NE(ed.Script().Dialogs.GetDialogByName(QStringLiteral("Copy")), nullptr);
+  ed.SetModified(false);
+}
+
+TEST_F(ScheduleWindow, AVariableIsRenamedInItsCellWithItsReferences) {
+  TfrmAAEdit ed;
+  ed.resize(820, 560);
+  ed.StartNewProject(QStringLiteral("Cells"), dir.path() + QStringLiteral("/cells/"));
+  ed.show();
+  ed.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&ed));
+  const QList<QTreeWidgetItem*> node = ed.TreeView->findItems(QStringLiteral("Variables"), Qt::MatchExactly);
+  ASSERT_EQ(node.size(), 1);
+  ed.TreeView->setCurrentItem(node.first());
+  ed.FrameVars->aAddExecute();
+  TDialogRecord* root = ed.Script().Dialogs.GetDialog(0);
+  root->InputType = itVarInput;
+  root->VarInput = QStringLiteral("New_Variable");
+  settle(20);
+  QTableWidget* grid = ed.FrameVars->pvgVars;
+  // Types a name into the first cell (F2, the text, Enter).
+  const auto typeName = [&](const QString& text) {
+    grid->setFocus();
+    grid->setCurrentCell(0, 0);
+    QTest::keyClick(grid, Qt::Key_F2);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, grid);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    if (!text.isEmpty()) QTest::keyClicks(editor, text);
+    else QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClick(editor, Qt::Key_Return);
+    settle(20);
+  };
+  typeName(QString());
+  EXPECT_EQ(lastMessage(), QStringLiteral("Variable name cannot be empty."));
+  EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("New_Variable"));
+  typeName(QStringLiteral("Root_dialog"));
+  EXPECT_EQ(lastMessage(), QStringLiteral("Variable name \"Root_dialog\" conflicts with a dialog or another variable"));
+  EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("New_Variable"));
+  typeName(QStringLiteral("Caller"));
+  EXPECT_EQ(ed.Script().Properties.Vars.Items.at(0).Name, QStringLiteral("Caller"));
+  EXPECT_EQ(root->VarInput, QStringLiteral("Caller"));
+  EXPECT_EQ(node.first()->child(0)->text(0), QStringLiteral("Caller"));
+  ed.SetModified(false);
 }
