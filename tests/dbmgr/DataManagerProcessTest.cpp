@@ -137,7 +137,8 @@ TEST(DataManagerProcess, TheOtherAdministratorHearsOfCommittedChanges) {
     add_user("603", "quiet");
     DMC_AdminSilentCommitTransaction();
     h.b->pump(500);
-    EXPECT_EQ(h.b->count_with("603"), 0u);
+    // No note beyond the two before (a bare "603" would also match a log line's timestamp).
+    EXPECT_EQ(h.b->count_with("note "), 2u);
     EXPECT_EQ(h.sim->datamanager().list("", Sim_DataManager::kUser).size(), 4u);
     EXPECT_TRUE(Reports::take().empty());
   }

@@ -146,7 +146,8 @@ void TFrameHolidaysList::sortRows(const std::function<bool(QTreeWidgetItem*, QTr
   std::stable_sort(items.begin(), items.end(), less);
   FLoading = true;
   lvHolidays->addTopLevelItems(items);
-  if (current) lvHolidays->setCurrentItem(current);
+  // The current row comes back without being selected; the selection is given back as it was.
+  if (current) lvHolidays->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
   for (QTreeWidgetItem* i : selected) i->setSelected(true);
   FLoading = false;
 }
