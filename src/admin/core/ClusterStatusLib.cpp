@@ -13,21 +13,19 @@ namespace {
 
 std::uint32_t Ipv4(const t_ip_address& a) { return a.version == 4 ? a.ip4 : 0; }
 
-struct MemberStatus {
-  IPC_SC::t_cluster_local_status v;
-  MemberStatus() { IPC_SC::t_cluster_local_status_Construct(&v); }
-  ~MemberStatus() { IPC_SC::t_cluster_local_status_Free(&v); }
-  MemberStatus(const MemberStatus&) = delete;
-  MemberStatus& operator=(const MemberStatus&) = delete;
+// A status record constructed and freed with the generated routines.
+template <class T, void (*Construct)(T*), void (*Free)(T*)>
+struct Status {
+  T v;
+  Status() { Construct(&v); }
+  ~Status() { Free(&v); }
+  Status(const Status&) = delete;
+  Status& operator=(const Status&) = delete;
 };
-
-struct FullStatus {
-  IPC_SC::t_full_cluster_config_status v;
-  FullStatus() { IPC_SC::t_full_cluster_config_status_Construct(&v); }
-  ~FullStatus() { IPC_SC::t_full_cluster_config_status_Free(&v); }
-  FullStatus(const FullStatus&) = delete;
-  FullStatus& operator=(const FullStatus&) = delete;
-};
+using MemberStatus = Status<IPC_SC::t_cluster_local_status, IPC_SC::t_cluster_local_status_Construct,
+                            IPC_SC::t_cluster_local_status_Free>;
+using FullStatus = Status<IPC_SC::t_full_cluster_config_status, IPC_SC::t_full_cluster_config_status_Construct,
+                          IPC_SC::t_full_cluster_config_status_Free>;
 
 }  // namespace
 
