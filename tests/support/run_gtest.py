@@ -11,6 +11,9 @@ CASE_TIMEOUT_SECONDS stops the binary and is reported by name.
 The binary runs with per-user folders of its own (XDG_CONFIG_HOME, XDG_STATE_HOME, XDG_DATA_HOME,
 XDG_CACHE_HOME and a 0700 XDG_RUNTIME_DIR in a fresh temporary folder, removed afterwards), so a
 test never reads or writes the files of the user who runs it.
+
+With VELM_TEST_CASE_LOG set to a file, each finished case appends a line to it: the binary, the
+case and its time in milliseconds as the case reports it (for finding the slow ones).
 """
 import os
 import re
@@ -24,7 +27,7 @@ import tempfile
 import time
 
 RUN = re.compile(r"^\[ RUN      \] (\S+)")
-END = re.compile(r"^\[ {7}(OK|FAILED|SKIPPED) \] (\S+)")
+END = re.compile(r"^\[ {7}(OK|FAILED|SKIPPED) \] (\S+)(?: .*\((\d+) ms\))?")
 SUMMARY = re.compile(r"^\[==========\] \d+ tests? from \d+ test suites? ran")
 
 
@@ -86,6 +89,8 @@ def run(case_timeout, command, env):
     started = time.monotonic()
     timed_out = None
     after_summary = False
+    case_log = os.environ.get("VELM_TEST_CASE_LOG")
+    times = []
 
     sel = selectors.DefaultSelector()
     sel.register(child.stdout, selectors.EVENT_READ)
@@ -121,6 +126,8 @@ def run(case_timeout, command, env):
                 section.append(line)
                 m = END.match(line)
                 if m and m.group(2) == running:
+                    if case_log and m.group(3):
+                        times.append(f"{os.path.basename(command[0])} {running} {m.group(3)}\n")
                     if m.group(1) == "FAILED":
                         kept.extend(section)
                     running, section = None, None
@@ -132,6 +139,9 @@ def run(case_timeout, command, env):
     if section is not None:
         kept.extend(section)
     code = child.wait()
+    if case_log and times:
+        with open(case_log, "a") as f:
+            f.write("".join(times))
 
     if timed_out is not None:
         kept.append(f"*** {os.path.basename(command[0])}: case {timed_out} ran longer than "
