@@ -64,6 +64,8 @@ TfrmFaxCoverPreview::TfrmFaxCoverPreview(QWidget* parent) : QWidget(parent) {
   PreviewImage->setScaledContents(true);
   PreviewBox->setWidget(PreviewImage);
   PreviewBox->setAlignment(Qt::AlignCenter);
+  // The fitting modes follow the visible area, which also changes when the warnings show or hide.
+  PreviewBox->viewport()->installEventFilter(this);
   lblError = new QLabel(tsPreview);
   lblError->setAlignment(Qt::AlignCenter);
   lblError->setWordWrap(true);
@@ -326,6 +328,11 @@ void TfrmFaxCoverPreview::Rescale() {
 void TfrmFaxCoverPreview::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   if (FImageVisible) Rescale();
+}
+
+bool TfrmFaxCoverPreview::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() == QEvent::Resize && PreviewBox && o == PreviewBox->viewport() && FImageVisible) Rescale();
+  return QWidget::eventFilter(o, e);
 }
 
 void TfrmFaxCoverPreview::EnDisableControls() {

@@ -79,6 +79,7 @@ public:
 protected:
   void closeEvent(QCloseEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
   void ShowFaxPreview(TFaxCoverProducer* producer);

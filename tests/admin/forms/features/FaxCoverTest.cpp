@@ -6,6 +6,7 @@
 
 #include "core/ServerRecords.h"
 
+#include <QScrollArea>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -228,6 +229,13 @@ TEST(FaxCover, ThePreviewShowsEditsAndUploadsTheTemplate) {
     if (w->PreviewImage->size() == before && i > 0) break;
   }
   screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("FaxCoverPreview"));
+  // The fitted page follows the visible area when the warnings close, though the window keeps its size.
+  w->WarningsPanel->hide();
+  screenpicture::Settle(100);
+  EXPECT_EQ(w->PreviewImage->height(), w->PreviewBox->viewport()->height() - 32);
+  w->WarningsPanel->show();
+  screenpicture::Settle(100);
+  EXPECT_EQ(w->PreviewImage->height(), w->PreviewBox->viewport()->height() - 32);
   // Editing the code, then OK: the administrator agrees (UI-test mode answers Yes) to overwrite.
   w->mCode->setPlainText(QStringLiteral("<p>[%SenderName%]</p>"));
   EXPECT_TRUE(w->Changed());
