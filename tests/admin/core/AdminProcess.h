@@ -54,7 +54,9 @@ struct AdminHome {
     // other tests running at the same time must not hold this one's.
     e.push_back("TMPDIR=" + root + "/tmp");
     if (!std::getenv("VELM_TEST_DISPLAY")) e.push_back("QT_QPA_PLATFORM=offscreen");
-    e.push_back("ASAN_OPTIONS=detect_leaks=0");
+    // The test's own sanitizer options, without the leak check at exit.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    e.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : std::string()) + "detect_leaks=0");
     if (crash_reporter) e.push_back("VELM_CRASH_REPORTER=" + *crash_reporter);
     return e;
   }
