@@ -336,6 +336,12 @@ void TTarnMKeyProvisioningFrm::Release() {
   FModule = 0;
 }
 
+void TTarnMKeyProvisioningFrm::HideGridEditors() {
+  if (!FKeys) return;
+  pvgSoftKeys->SetEditorMode(false);
+  pvgExpansionModule->SetEditorMode(false);
+}
+
 void TTarnMKeyProvisioningFrm::RebuildTabs() {
   ++FSilentMode;
   while (tcKeys->count() > 0) tcKeys->removeTab(0);
