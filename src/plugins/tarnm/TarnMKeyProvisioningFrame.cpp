@@ -338,8 +338,10 @@ void TTarnMKeyProvisioningFrm::Release() {
 
 void TTarnMKeyProvisioningFrm::HideGridEditors() {
   if (!FKeys) return;
-  pvgSoftKeys->SetEditorMode(false);
-  pvgExpansionModule->SetEditorMode(false);
+  // Only an open editor is closed: closing stores its text, and the change that follows must not
+  // close it again.
+  for (VelmGrid::TVedavoGrid* g : {pvgSoftKeys, pvgExpansionModule})
+    if (g->EditorMode()) g->SetEditorMode(false);
 }
 
 void TTarnMKeyProvisioningFrm::RebuildTabs() {

@@ -269,13 +269,17 @@ void TTarnMDeviceProxy::Load() {
   }
   // Keys the device has not made its own follow the profile.
   settings_->Keys.OverrideKeys(profile->Settings()->Keys);
-  // The phone file carries the address only for a profile of static addresses.
-  if (profile->Settings()->StaticIP && AssignedIP.version == 4) {
-    const std::uint32_t a = AssignedIP.ip4;
-    settings_->LanIP = QStringLiteral("%1.%2.%3.%4")
-                           .arg((a >> 24) & 255).arg((a >> 16) & 255).arg((a >> 8) & 255).arg(a & 255)
-                           .toStdString();
-  }
+  UpdateLanIP();
+}
+
+void TTarnMDeviceProxy::UpdateLanIP() {
+  // The address stands only for a profile of static addresses.
+  settings_->LanIP.clear();
+  if (!IsStaticIP() || AssignedIP.version != 4) return;
+  const std::uint32_t a = AssignedIP.ip4;
+  settings_->LanIP = QStringLiteral("%1.%2.%3.%4")
+                         .arg((a >> 24) & 255).arg((a >> 16) & 255).arg((a >> 8) & 255).arg(a & 255)
+                         .toStdString();
 }
 
 void TTarnMDeviceProxy::ProfileProxyReplaced(TBasicProfileProxy*) {
@@ -284,6 +288,7 @@ void TTarnMDeviceProxy::ProfileProxyReplaced(TBasicProfileProxy*) {
   if (profile && profile->Settings()) {
     settings_->Profile = profile->Settings();
     ownProfile_.reset();
+    UpdateLanIP();
   } else if (!ownProfile_ && settings_->Profile) {
     ownProfile_ = std::make_unique<TTarnMProfileSettings>(*settings_->Profile);
     settings_->Profile = ownProfile_.get();

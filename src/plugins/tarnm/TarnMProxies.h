@@ -113,6 +113,8 @@ class TTarnMDeviceProxy : public TBaseDeviceProxy {
   void ProfileProxyReplaced(TBasicProfileProxy* old) override;
 
  private:
+  // The LAN address from the assigned address, under a profile of static addresses only.
+  void UpdateLanIP();
   std::unique_ptr<TTarnMDeviceSettings> settings_;
   std::unique_ptr<TTarnMProfileSettings> ownProfile_;
 };

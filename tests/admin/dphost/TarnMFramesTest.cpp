@@ -215,30 +215,45 @@ TEST_F(TarnMFrames, TextTypedIntoALineCellIsKeptByTheWriteBack) {
   editor->selectAll();
   QTest::keyClicks(editor, "8642");
   ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
-  EXPECT_TRUE(profile.Custom.contains("LineVoiceMail_1 = \"8642\"")) << profile.Custom.constData();
+  EXPECT_TRUE(profile.Custom.contains("LineVoiceMail_1 = 8642,")) << profile.Custom.constData();
   EXPECT_FALSE(grid->EditorMode());
 }
 
 // The LAN address stands only for a profile of static addresses: under DHCP the device frame
-// shows none and the device keeps its assigned address.
+// shows none and the device keeps its assigned address; moved to a static profile it shows it.
 TEST_F(TarnMFrames, DeviceLanAddressOnlyForStaticProfiles) {
-  for (const bool staticIP : {false, true}) {
-    profile.Custom = staticIP ? "Model = TarnMBirch, NetworkUseStaticIP = 1" : "Model = TarnMBirch";
-    TProfiles list;
-    list.items = {&profile};
+  profile.Custom = "Model = TarnMBirch";
+  THostProfile staticProfile;
+  staticProfile.ProfileID = 8;
+  staticProfile.Name = DPNameString("Static desk");
+  staticProfile.DeviceType = DPNameString("TarnM Birch");
+  staticProfile.Custom = "Model = TarnMBirch, NetworkUseStaticIP = 1";
+  TProfiles list;
+  list.items = {&profile, &staticProfile};
+  const std::uint32_t assigned = (10u << 24) | (1u << 8) | 20u;
+  for (const std::int64_t profileId : {7, 8}) {
     THostDevice device;
-    device.ProfileID = 7;
+    device.ProfileID = profileId;
     device.Mac = TdpMACAddress{{0x02, 0x4f, 0x1d, 0x0a, 0xbc, 0xde}};
     device.UniqueID = DPNameString("024F1D0ABCDE");
     device.AssignedIP.version = 4;
-    device.AssignedIP.ip4 = (10u << 24) | (1u << 8) | 20u;
+    device.AssignedIP.ip4 = assigned;
     ASSERT_TRUE(PluginFrame_SmartShowDevice(QStringLiteral("TarnM Birch"), &container, &device, frame, 0, &list));
     auto* lan = find<VelmGrid::TCustomVelmIPAddress>("velmipLAN");
     ASSERT_NE(lan, nullptr);
-    EXPECT_EQ(lan->GetActualText(), staticIP ? QStringLiteral("10.0.1.20") : QString()) << staticIP;
-    EXPECT_EQ(lan->isEnabled(), staticIP);
+    const bool isStatic = profileId == 8;
+    EXPECT_EQ(lan->GetActualText(), isStatic ? QStringLiteral("10.0.1.20") : QString()) << profileId;
+    EXPECT_EQ(lan->isEnabled(), isStatic);
     ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
-    EXPECT_EQ(device.AssignedIP.ip4, (10u << 24) | (1u << 8) | 20u);
+    const std::uint32_t kept = device.AssignedIP.ip4;
+    EXPECT_EQ(kept, assigned);
+    if (!isStatic) {
+      auto* profiles = find<QComboBox>("cbProfile");
+      ASSERT_NE(profiles, nullptr);
+      profiles->setCurrentIndex(profiles->findText(QStringLiteral("Static desk")));
+      EXPECT_EQ(lan->GetActualText(), QStringLiteral("10.0.1.20"));
+      EXPECT_TRUE(lan->isEnabled());
+    }
     PluginFrame_Free(frame);
     frame = nullptr;
   }
