@@ -19,7 +19,10 @@ TPluginObjectProxy::~TPluginObjectProxy() = default;
 bool TPluginObjectProxy::CreateCustomObjects(const QString& text, bool weak) {
   customTree_ = TKDBDataTree::CreateNew(text);
   const bool ok = customTree_ != nullptr;
-  if (!ok && weak) customTree_ = TKDBDataTree::CreateNew(QString());
+  if (!ok && weak) {
+    customTree_ = TKDBDataTree::CreateNew(QString());
+    if (!customTree_) throw std::logic_error("Assertion failure");  // the library makes an empty tree
+  }
   customRoot_ = customTree_ ? customTree_->Root() : nullptr;
   return ok;
 }
