@@ -128,6 +128,43 @@ TEST(ServantRequests, SplitAndTexts) {
   EXPECT_EQ(EmptySetting(QStringLiteral("Name")), QStringLiteral("Name is empty"));
 }
 
+// The profile and location lists of the frames: by name ignoring case when sorted, found by id.
+TEST(ServantRequests, ProfileAndLocationStringLists) {
+  struct Profiles : THostObject<IDeviceProfileList> {
+    QList<IDeviceProfile*> items;
+    std::int32_t getProfilesCount() override { return std::int32_t(items.size()); }
+    IDeviceProfile* getProfile(std::int32_t i) override { return items.value(i); }
+    TGUID Iid() const override { return IID_IDeviceProfileList; }
+  } list;
+  THostProfile a, b, c;
+  a.ProfileID = 11;
+  a.Name = DPNameString("lobby");
+  b.ProfileID = 12;
+  b.Name = DPNameString("Annex");
+  c.ProfileID = 13;
+  c.Name = DPNameString("Front");
+  list.items = {&a, &b, &c};
+  TDPProfileStrings strings;
+  strings.Names << QStringLiteral("stale");
+  GetProfilesStringList(&list, strings, false);
+  EXPECT_EQ(strings.Names, (QStringList{QStringLiteral("lobby"), QStringLiteral("Annex"), QStringLiteral("Front")}));
+  GetProfilesStringList(&list, strings, true);
+  EXPECT_EQ(strings.Names, (QStringList{QStringLiteral("Annex"), QStringLiteral("Front"), QStringLiteral("lobby")}));
+  EXPECT_EQ(GetProfileFromStringList(strings, 2), &a);
+  EXPECT_EQ(GetProfileFromStringList(strings, 3), nullptr);
+  EXPECT_EQ(FindProfileIndexInStringList(strings, 13), 1);
+  EXPECT_EQ(FindProfileIndexInStringList(strings, 99), -1);
+  GetProfilesStringList(nullptr, strings, true);
+  EXPECT_TRUE(strings.Names.isEmpty() && strings.Profiles.isEmpty());
+
+  TDPLocationList locations;
+  locations.Names = {QStringLiteral("Main"), QStringLiteral("Branch")};
+  locations.IDs = {5, 9};
+  EXPECT_EQ(GetLocationFromStringList(locations, 1), 9);
+  EXPECT_EQ(FindLocationIndexInStringList(locations, 5), 0);
+  EXPECT_EQ(FindLocationIndexInStringList(locations, 7), -1);
+}
+
 class TestProxy : public TProfileProxy {
  public:
   using TProfileProxy::TProfileProxy;
@@ -177,6 +214,28 @@ TEST(Proxies, StringLengthMessages) {
   auto q = MakeProxy<TestProxy>(&profile, &servant);
   q->Helper()->CheckStringLength(QString(), 5, 0, QStringLiteral("Name"), true, dclWarning);
   EXPECT_EQ(q->Conflict().Level, dclNone);
+}
+
+// A proxy's helper is of the class the proxy names, made once; a proxy typed for a helper class
+// that names another is an assertion failure, not a wrong cast.
+TEST(Proxies, HelperOfTheClassTheProxyNames) {
+  THostProfile profile;
+  THostServant servant;
+  auto p = MakeProxy<TestProxy>(&profile, &servant);
+  ASSERT_NE(dynamic_cast<TProxyHelper*>(p->Helper()), nullptr);
+  EXPECT_EQ(p->Helper(), p->Helper());
+  struct BasicHelperProxy : TestProxy {
+    using TestProxy::TestProxy;
+    TProxyHelperClass GetProxyHelperClass() const override { return &MakeProxyHelper<TBasicProxyHelper>; }
+  };
+  auto wrong = MakeProxy<BasicHelperProxy>(&profile, &servant);
+  EXPECT_NE(wrong->TExtPluginObjectProxy::Helper(), nullptr);
+  try {
+    wrong->Helper();
+    ADD_FAILURE() << "no assertion";
+  } catch (const std::logic_error& e) {
+    EXPECT_EQ(std::string(e.what()), "Assertion failure");
+  }
 }
 
 TEST(Proxies, FlushWritesFieldsAndTheTreeBack) {

@@ -561,6 +561,96 @@ TEST_F(TarnMLoaded, SystemChangesReachTheStoredProfile) {
   EXPECT_EQ(file.find("account.1.sip_server.2.address"), std::string::npos) << file;
 }
 
+// A port mapping of the system moves only the registrars that stand on the system at that
+// address and port; a page server change counts only for a profile with a paging key.
+TEST_F(TarnMLoaded, PortMappingAndPageServerChanges) {
+  QTemporaryDir settingsDir;
+  UseFactoryPasswords(settingsDir, "usrpw", "admpw");
+  IDevicePluginModule* m = manager->Find(QStringLiteral("TarnM Cherry"));
+  ASSERT_NE(m, nullptr);
+  THostServant servant;
+  const TDPStringList addresses{{QStringLiteral("127.0.25.1")}, {5060}};
+  ExampleServant(servant, addresses);
+  const auto address = [](std::uint32_t d) { return (127u << 24) | (25u << 8) | d; };
+  struct Case {
+    std::uint32_t address;
+    const char* oldPort;
+    const char* newPort;
+    bool changed;
+    const char* line1Port;  // the system's line
+  } cases[] = {
+      {address(1), "5060", "5090", true, "5090"},
+      {address(1), " 5060 ", "5091", true, "5091"},
+      {address(9), "5060", "5090", false, "5060"},   // another address
+      {address(1), "5061", "5090", false, "5060"},   // another port
+      {address(3), "5062", "5090", false, "5060"},   // the second line's own registrar
+      {address(1), "none", "5090", false, "5060"},   // no old port: 0, which no line has
+  };
+  for (const Case& c : cases) {
+    THostProfile profile;
+    profile.NumberOfLines = 6;
+    profile.Custom = QByteArray("Model = TarnMCherry, ") + kProfileTree + "CustomVersion = 1";
+    THostDevice device;
+    device.Custom = kDeviceTree;
+    TVelmConfigChangeList changes;
+    changes.Add(velmcpPMapSIPPort, QLatin1String(c.oldPort), QLatin1String(c.newPort), c.address);
+    EXPECT_EQ(m->UpdateVelmConfigInProfile(&profile, &servant, &changes), c.changed) << c.oldPort << " " << c.address;
+    TConfigFileArray files;
+    m->UpdateDeviceConfigFiles(&device, &profile, &servant, &files);
+    ASSERT_EQ(files.size(), 1);
+    const std::string file = files[0].Content.toStdString();
+    EXPECT_NE(file.find(std::string("account.1.sip_server.1.port = ") + c.line1Port + "\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("account.2.sip_server.1.port = 5062\n"), std::string::npos) << file;
+  }
+
+  struct PageCase {
+    const char* keys;
+    bool changed;
+  } pageCases[] = {
+      {"ProgrammableKeys = { PredefinedSet = \"set_2\" }", false},
+      {"ProgrammableKeys = { PredefinedSet = \"set_custom\", Keys[2] = { { Type = 0 }, { Type = 7, Value = \"8000\" } } }",
+       true},
+  };
+  for (const PageCase& c : pageCases) {
+    THostProfile profile;
+    profile.Custom = QByteArray("Model = TarnMCherry, CustomVersion = 1, ") + c.keys;
+    TVelmConfigChangeList page;
+    page.Add(velmcpPageServer, QStringLiteral("8000"), QStringLiteral("8001"), 0);
+    EXPECT_EQ(m->UpdateVelmConfigInProfile(&profile, &servant, &page), c.changed) << c.keys;
+  }
+}
+
+// A TarnM device's id is checked as every plug-in's device id is: allowed characters, no meta
+// device name.
+TEST_F(TarnMLoaded, DeviceIdsAreChecked) {
+  IDevicePluginModule* m = manager->Find(QStringLiteral("TarnM Alder"));
+  ASSERT_NE(m, nullptr);
+  THostServant servant;
+  struct Case {
+    const char* id;
+    TConflictLevel level;
+    const char* message;
+  } cases[] = {
+      {"201", clvNone, ""},
+      {"front.desk_2", clvNone, ""},
+      {"front desk", clvError, "Invalid character \" \" in Device ID"},
+      {"a@b", clvError, "Invalid character \"@\" in Device ID"},
+      {"home", clvError, "Device ID equals to one of meta devices"},
+      {"virtual", clvError, "Device ID equals to one of meta devices"},
+  };
+  for (const Case& c : cases) {
+    THostProfile profile;
+    profile.Custom = "Model = TarnMAlder";
+    THostDevice device;
+    const std::uint8_t mac[6] = {0x02, 0x4F, 0x1D, 0x0A, 0xBC, 0xDE};
+    std::copy(std::begin(mac), std::end(mac), device.Mac.mac);
+    device.UniqueID = DPNameString(c.id);
+    PAnsiString message = nullptr;
+    EXPECT_EQ(m->ValidateDevice(&device, &profile, &servant, &message), c.level) << c.id;
+    EXPECT_EQ(DLLStrGetFree8(message, m), QByteArray(c.message)) << c.id;
+  }
+}
+
 TEST_F(TarnMLoaded, ProfileWithoutModelTakesEveryDefault) {
   QTemporaryDir settingsDir;
   IDevicePluginModule* m = manager->Find(QStringLiteral("TarnM Cherry"));

@@ -1,5 +1,9 @@
 #include "DPUtils.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "plugins/sdk/DLLStr.h"
 #include "qtvcl/CodePage1252.h"
 
@@ -138,6 +142,42 @@ std::int32_t GetProfileIndexFromProfilesList(IDeviceProfileList* list, std::int6
   return -1;
 }
 
+void GetProfilesStringList(IDeviceProfileList* list, TDPProfileStrings& strings, bool sort) {
+  strings.Names.clear();
+  strings.Profiles.clear();
+  std::vector<std::pair<QString, IDeviceProfile*>> entries;
+  for (std::int32_t i = 0; list && i < list->getProfilesCount(); ++i) {
+    IDeviceProfile* p = list->getProfile(i);
+    if (p) entries.emplace_back(qtvcl::CodePage1252::ToUnicode(DPNameText(p->getName())), p);
+  }
+  if (sort)
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+      return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
+    });
+  for (const auto& [name, profile] : entries) {
+    strings.Names << name;
+    strings.Profiles << profile;
+  }
+}
+
+IDeviceProfile* GetProfileFromStringList(const TDPProfileStrings& strings, std::int32_t index) {
+  return strings.Profiles.value(index, nullptr);
+}
+
+std::int32_t FindProfileIndexInStringList(const TDPProfileStrings& strings, std::int64_t id) {
+  for (std::int32_t i = 0; i < strings.Profiles.size(); ++i)
+    if (strings.Profiles[i]->getProfileID() == id) return i;
+  return -1;
+}
+
+std::int64_t GetLocationFromStringList(const TDPLocationList& list, std::int32_t index) {
+  return list.IDs.value(index, 0);
+}
+
+std::int32_t FindLocationIndexInStringList(const TDPLocationList& list, std::int64_t id) {
+  return static_cast<std::int32_t>(list.IDs.indexOf(id));
+}
+
 bool SplitIPandPort(const QString& address, QString& ip, std::int32_t& port) {
   const auto colon = address.indexOf(QLatin1Char(':'));
   if (colon < 0) return false;
@@ -154,6 +194,14 @@ std::int32_t GetCodecsValue(const QList<int>& codecTypes) {
     if (t >= 0 && t < 32) mask |= std::int32_t(1u << t);
   return mask;
 }
+
+const QStringList sNoYes{QStringLiteral("No"), QStringLiteral("Yes")};
+const QStringList sDisEn{QStringLiteral("Disable"), QStringLiteral("Enable")};
+const QStringList sDisAutoOpt{QStringLiteral("Disabled"), QStringLiteral("Automatic"), QStringLiteral("Optional")};
+const QString sInvalidCharacter_Fmt = QStringLiteral("Invalid character \"%1\" in %2");
+const QString sStringLengthIsTooSmall_Fmt = QStringLiteral("%1 length is %2, but it should be at least %3 characters long");
+const QString sStringLengthIsTooBig_Fmt = QStringLiteral("%1 length is %2, but it should be no more than %3 characters long");
+const QString sStringLengthIsBad_Fmt = QStringLiteral("%1 length is %2, but it should be %3-%4 characters long");
 
 QString EmptySetting(const QString& setting) { return setting + QStringLiteral(" is empty"); }
 QString IncompleteSetting(const QString& setting) { return setting + QStringLiteral(" is incomplete"); }

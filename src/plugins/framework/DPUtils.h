@@ -93,12 +93,35 @@ bool DPS_ShowCNValidation(IDevicePluginServant* s);
 void DPS_GetFiles(IDevicePluginServant* s, std::int32_t fileType, QStringList& list);
 
 std::int32_t GetProfileIndexFromProfilesList(IDeviceProfileList* list, std::int64_t id);
+
+// The profiles of a host's list by name, each with its profile (valid while the host's list lives).
+struct TDPProfileStrings {
+  QStringList Names;
+  QList<IDeviceProfile*> Profiles;
+};
+// Refills `strings` from the host's list; with `sort`, ordered by name ignoring case.
+void GetProfilesStringList(IDeviceProfileList* list, TDPProfileStrings& strings, bool sort);
+IDeviceProfile* GetProfileFromStringList(const TDPProfileStrings& strings, std::int32_t index);
+// Index of the profile of that id; -1 when none.
+std::int32_t FindProfileIndexInStringList(const TDPProfileStrings& strings, std::int64_t id);
+// The location id of an entry filled by DPS_GetLocationsList (0 outside the list).
+std::int64_t GetLocationFromStringList(const TDPLocationList& list, std::int32_t index);
+// Index of the location of that id; -1 when none.
+std::int32_t FindLocationIndexInStringList(const TDPLocationList& list, std::int64_t id);
 // "10.0.0.1:5070" gives the address and 5070 (0 when no number); false without a ":".
 bool SplitIPandPort(const QString& address, QString& ip, std::int32_t& port);
 // Bit i set for every codec type i in the set.
 std::int32_t GetCodecsValue(const QList<int>& codecTypes);
 
 // Shared texts.
+extern const QStringList sNoYes;       // "No", "Yes"
+extern const QStringList sDisEn;       // "Disable", "Enable"
+extern const QStringList sDisAutoOpt;  // "Disabled", "Automatic", "Optional"
+// Validation formats of the proxy helpers.
+extern const QString sInvalidCharacter_Fmt;     // character, setting
+extern const QString sStringLengthIsTooSmall_Fmt;  // setting, length, minimum
+extern const QString sStringLengthIsTooBig_Fmt;    // setting, length, maximum
+extern const QString sStringLengthIsBad_Fmt;       // setting, length, minimum, maximum
 QString EmptySetting(const QString& setting);
 QString IncompleteSetting(const QString& setting);
 QString InvalidSetting(const QString& setting, const QString& reason);

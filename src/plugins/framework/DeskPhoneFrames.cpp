@@ -237,22 +237,11 @@ TProfiledDeviceFrame::TProfiledDeviceFrame(QWidget* owner, IPluginFrameContainer
 void TProfiledDeviceFrame::InitControls() {
   TBaseDeviceFrame::InitControls();
   TDeviceProxy* d = DeviceProxy();
-  struct Entry {
-    QString name;
-    std::int64_t id;
-  };
-  std::vector<Entry> entries;
-  if (IDeviceProfileList* list = ProfilesList()) {
-    for (std::int32_t i = 0; i < list->getProfilesCount(); ++i) {
-      IDeviceProfile* p = list->getProfile(i);
-      entries.push_back({qtvcl::CodePage1252::ToUnicode(DPNameText(p->getName())), p->getProfileID()});
-    }
-  }
-  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
-  });
+  TDPProfileStrings profiles;
+  GetProfilesStringList(ProfilesList(), profiles, true);
   cbProfile->clear();
-  for (const Entry& e : entries) cbProfile->addItem(e.name, qlonglong(e.id));
+  for (std::int32_t i = 0; i < profiles.Names.size(); ++i)
+    cbProfile->addItem(profiles.Names[i], qlonglong(profiles.Profiles[i]->getProfileID()));
   cbProfile->setCurrentIndex(cbProfile->findData(qlonglong(d->ProfileID)));
 }
 

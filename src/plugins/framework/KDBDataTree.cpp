@@ -14,7 +14,7 @@ QString from8(const char* s) { return CodePage1252::ToUnicode(QByteArray(s ? s :
 }  // namespace
 
 TKDBDataValue::TKDBDataValue(void* handle, TKDBDataTree* tree) : handle_(handle), tree_(tree) {
-  if (!handle) throw KDBDataTreeError("Zero handle has been passed to TKDBDataValue constructor");
+  if (!handle) throw std::logic_error("Assertion failure: Zero handle has been passed to TKDBDataValue constructor");
 }
 
 QString TKDBDataValue::asString() const { return from8(KDB_DataValue_GetString(handle_)); }

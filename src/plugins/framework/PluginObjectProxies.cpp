@@ -19,7 +19,10 @@ TPluginObjectProxy::~TPluginObjectProxy() = default;
 bool TPluginObjectProxy::CreateCustomObjects(const QString& text, bool weak) {
   customTree_ = TKDBDataTree::CreateNew(text);
   const bool ok = customTree_ != nullptr;
-  if (!ok && weak) customTree_ = TKDBDataTree::CreateNew(QString());
+  if (!ok && weak) {
+    customTree_ = TKDBDataTree::CreateNew(QString());
+    if (!customTree_) throw std::logic_error("Assertion failure");  // the library makes an empty tree
+  }
   customRoot_ = customTree_ ? customTree_->Root() : nullptr;
   return ok;
 }
@@ -85,9 +88,16 @@ void TPluginObjectProxy::SetError(const QString& message, TDeviceConflictLevel l
 
 // ---- TExtPluginObjectProxy ----
 
-TExtPluginObjectProxy::TExtPluginObjectProxy(IDevicePluginServant* servant)
-    : TPluginObjectProxy(servant), helper_(std::make_unique<TBasicProxyHelper>(this)) {}
+TExtPluginObjectProxy::TExtPluginObjectProxy(IDevicePluginServant* servant) : TPluginObjectProxy(servant) {}
 TExtPluginObjectProxy::~TExtPluginObjectProxy() = default;
+
+TProxyHelperClass TExtPluginObjectProxy::GetProxyHelperClass() const { return &MakeProxyHelper<TBasicProxyHelper>; }
+
+TBasicProxyHelper* TExtPluginObjectProxy::Helper() const {
+  // The class is virtual, so the helper is made after construction, on first use.
+  if (!helper_) helper_ = GetProxyHelperClass()(const_cast<TExtPluginObjectProxy*>(this));
+  return helper_.get();
+}
 
 namespace {
 bool usable(QObject* object) {
@@ -120,16 +130,16 @@ void TExtPluginObjectProxy::CheckErrors() {
 
 // ---- helpers ----
 
-void TBasicProxyHelper::CheckString(const QString& text, const QString& allowed, const QString& setting) {
+void TProxyHelper::CheckString(const QString& text, const QString& allowed, const QString& setting) {
   for (QChar c : text)
     if (!allowed.contains(c)) {
-      SetError(QStringLiteral("Invalid character \"%1\" in %2").arg(c).arg(setting), dclError);
+      SetError(sInvalidCharacter_Fmt.arg(c).arg(setting), dclError);
       return;
     }
 }
 
-void TBasicProxyHelper::CheckStringLength(const QString& text, int minimum, int maximum, const QString& setting,
-                                          bool emptyAllowed, TDeviceConflictLevel level) {
+void TProxyHelper::CheckStringLength(const QString& text, int minimum, int maximum, const QString& setting,
+                                     bool emptyAllowed, TDeviceConflictLevel level) {
   const int len = static_cast<int>(text.size());
   if (text.isEmpty() && minimum > 0) {
     if (!emptyAllowed) SetError(EmptySetting(setting), level);
@@ -138,11 +148,11 @@ void TBasicProxyHelper::CheckStringLength(const QString& text, int minimum, int 
   const bool wrong = (maximum > 0 && len > maximum) || (minimum > 0 && len < minimum);
   if (!wrong) return;
   if (minimum > 0 && maximum > 0)
-    SetError(QStringLiteral("%1 length is %2, but it should be %3-%4 characters long").arg(setting).arg(len).arg(minimum).arg(maximum), level);
+    SetError(sStringLengthIsBad_Fmt.arg(setting).arg(len).arg(minimum).arg(maximum), level);
   else if (minimum > 0)
-    SetError(QStringLiteral("%1 length is %2, but it should be at least %3 characters long").arg(setting).arg(len).arg(minimum), level);
+    SetError(sStringLengthIsTooSmall_Fmt.arg(setting).arg(len).arg(minimum), level);
   else
-    SetError(QStringLiteral("%1 length is %2, but it should be no more than %3 characters long").arg(setting).arg(len).arg(maximum), level);
+    SetError(sStringLengthIsTooBig_Fmt.arg(setting).arg(len).arg(maximum), level);
 }
 
 // ---- profile and device bases ----

@@ -6,12 +6,21 @@
 #include <QString>
 
 #include <memory>
+#include <stdexcept>
 
 #include "DeviceConflicts.h"
 #include "KDBDataTree.h"
 #include "plugins/sdk/DevicePluginSDK.h"
 
 class TBasicProxyHelper;
+class TPluginObjectProxy;
+
+// The class of a proxy's helper: makes one for the proxy.
+using TProxyHelperClass = std::unique_ptr<TBasicProxyHelper> (*)(TPluginObjectProxy* proxy);
+template <class H>
+std::unique_ptr<TBasicProxyHelper> MakeProxyHelper(TPluginObjectProxy* proxy) {
+  return std::make_unique<H>(proxy);
+}
 
 class TPluginObjectProxy {
  public:
@@ -32,6 +41,8 @@ class TPluginObjectProxy {
   bool CheckError(const TDeviceConflict& conflict);
   bool CheckError(bool condition, const QString& message, TDeviceConflictLevel level);
   void SetError(const QString& message, TDeviceConflictLevel level);
+  // Forgets what the running validation recorded so far.
+  void ClearConflict() { conflict_.Clear(); }
 
   IDevicePluginServant* Servant() const { return servant_; }
   TKDBDataValue* CustomRoot() const { return customRoot_; }
@@ -80,13 +91,15 @@ class TExtPluginObjectProxy : public TPluginObjectProxy {
   TDeviceConflictList& ExternalConflicts() { return external_; }
   bool ExtConflictsControlTrick() const { return controlTrick_; }
   void SetExtConflictsControlTrick(bool v) { controlTrick_ = v; }
-  TBasicProxyHelper* Helper() const { return helper_.get(); }
+  // The helper, made on first use from the class GetProxyHelperClass names.
+  TBasicProxyHelper* Helper() const;
+  virtual TProxyHelperClass GetProxyHelperClass() const;
   void CheckErrors() override;
 
  private:
   TDeviceConflictList external_;
   bool controlTrick_ = true;
-  std::unique_ptr<TBasicProxyHelper> helper_;
+  mutable std::unique_ptr<TBasicProxyHelper> helper_;
 };
 
 class TBasicProxyHelper {
@@ -94,14 +107,29 @@ class TBasicProxyHelper {
   explicit TBasicProxyHelper(TPluginObjectProxy* proxy) : proxy_(proxy) {}
   virtual ~TBasicProxyHelper() = default;
   void SetError(const QString& message, TDeviceConflictLevel level) { proxy_->SetError(message, level); }
-  // Records an error when a character of the text is not in `allowed`.
-  void CheckString(const QString& text, const QString& allowed, const QString& setting);
-  void CheckStringLength(const QString& text, int minimum, int maximum, const QString& setting,
-                         bool emptyAllowed, TDeviceConflictLevel level);
+  TPluginObjectProxy* Proxy() const { return proxy_; }
 
  private:
   TPluginObjectProxy* proxy_;
 };
+
+// The checks of texts the common profile and device proxies use.
+class TProxyHelper : public TBasicProxyHelper {
+ public:
+  using TBasicProxyHelper::TBasicProxyHelper;
+  // Records an error when a character of the text is not in `allowed`.
+  void CheckString(const QString& text, const QString& allowed, const QString& setting);
+  void CheckStringLength(const QString& text, int minimum, int maximum, const QString& setting,
+                         bool emptyAllowed, TDeviceConflictLevel level);
+};
+
+// A proxy's helper as the class its proxy names; another class is an assertion failure.
+template <class H>
+H* TypedProxyHelper(TBasicProxyHelper* helper) {
+  auto* typed = dynamic_cast<H*>(helper);
+  if (!typed) throw std::logic_error("Assertion failure");
+  return typed;
+}
 
 class TBasicProfileProxy : public TExtPluginObjectProxy {
  public:
@@ -181,9 +209,20 @@ class TProfileProxy : public TBasicProfileProxy {
   virtual bool getGetsStaticIP() { return false; }
   virtual bool getIsDHCPServer() { return false; }
   virtual TdpNameString GetDeviceType() const = 0;
+  TProxyHelperClass GetProxyHelperClass() const override { return &MakeProxyHelper<TProxyHelper>; }
+  TProxyHelper* Helper() const { return TypedProxyHelper<TProxyHelper>(TBasicProfileProxy::Helper()); }
   void ResetRedundancy();
   std::int32_t GetUnderlyingRedundancyNodeId();
 };
+
+// The profile proxy of a device as the model's class; another class is a programming error.
+template <class P>
+P* TypedProfileProxy(TBasicProfileProxy* p) {
+  if (!p) return nullptr;
+  auto* typed = dynamic_cast<P*>(p);
+  if (!typed) throw std::logic_error("Assertion failure");
+  return typed;
+}
 
 // The common device fields.
 class TDeviceProxy : public TProfiledBasicDeviceProxy {
@@ -207,7 +246,9 @@ class TDeviceProxy : public TProfiledBasicDeviceProxy {
   void Load() override;
   void Save() override;
   void FillHardcode() override;
-  TProfileProxy* Profile() const { return static_cast<TProfileProxy*>(ProfileProxy()); }
+  TProxyHelperClass GetProxyHelperClass() const override { return &MakeProxyHelper<TProxyHelper>; }
+  TProxyHelper* Helper() const { return TypedProxyHelper<TProxyHelper>(TProfiledBasicDeviceProxy::Helper()); }
+  TProfileProxy* Profile() const { return TypedProfileProxy<TProfileProxy>(ProfileProxy()); }
 };
 
 // Makes a proxy and runs its after-construction step.

@@ -75,7 +75,7 @@ void TTarnProxyHelper::CheckProxy(const TSIPProxy& proxy) {
 }
 
 void TTarnProxyHelper::CheckFailover() {
-  auto* profile = dynamic_cast<TProfileProxy*>(proxy_);
+  auto* profile = dynamic_cast<TProfileProxy*>(Proxy());
   if (profile && profile->FailoverNodeId == -1)
     SetError(QStringLiteral("Please, specify Failover Velmnode"), dclError);
 }
@@ -102,9 +102,6 @@ void TTarnProxyHelper::CheckTFTPSettings(const TIPSettings& settings, bool dhcp,
 
 // ---- profile ----
 
-TTarnProfileProxy::TTarnProfileProxy(IDeviceProfile* profile, IDevicePluginServant* servant)
-    : TProfileProxy(profile, servant), helper_(std::make_unique<TTarnProxyHelper>(this)) {}
-
 TdpNameString TTarnProfileProxy::GetDeviceType() const { RefuseAbstractClass(this, typeid(*this)); }
 
 // ---- devices ----
@@ -130,10 +127,6 @@ void TSIPDeviceProxy::CheckErrors() {
     if (!IsValidHostIP(AssignedIP.ip4, reason, 0)) SetError(InvalidSetting(setting, reason), dclError);
   }
 }
-
-TTarnDeviceProxy::TTarnDeviceProxy(IDevice* device, IDevicePluginServant* servant, TBasicProfileProxy* profileProxy,
-                                   bool owns)
-    : TSIPDeviceProxy(device, servant, profileProxy, owns), helper_(std::make_unique<TTarnProxyHelper>(this)) {}
 
 TTarnProfileProxy* TTarnDeviceProxy::ProfileProxy() const {
   return TypedProfileProxy<TTarnProfileProxy>(TSIPDeviceProxy::ProfileProxy());

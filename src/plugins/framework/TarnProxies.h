@@ -14,9 +14,9 @@
 
 // Each check records "Invalid <setting>: <reason>" as an error of the helper's proxy, which ends
 // the running validation.
-class TTarnProxyHelper : public TBasicProxyHelper {
+class TTarnProxyHelper : public TProxyHelper {
  public:
-  explicit TTarnProxyHelper(TPluginObjectProxy* proxy) : TBasicProxyHelper(proxy), proxy_(proxy) {}
+  using TProxyHelper::TProxyHelper;
 
   void CheckHostIP(const QString& ip, const QString& setting, TIPValidationOptions options);
   void CheckHostIP(std::uint32_t ip, const QString& setting, TIPValidationOptions options);
@@ -37,18 +37,15 @@ class TTarnProxyHelper : public TBasicProxyHelper {
 
  private:
   void Report(bool valid, const QString& setting, const QString& reason);
-  TPluginObjectProxy* proxy_;
 };
 
 class TTarnProfileProxy : public TProfileProxy {
  public:
-  TTarnProfileProxy(IDeviceProfile* profile, IDevicePluginServant* servant);
-  TTarnProxyHelper* Helper() const { return helper_.get(); }
+  using TProfileProxy::TProfileProxy;
+  TProxyHelperClass GetProxyHelperClass() const override { return &MakeProxyHelper<TTarnProxyHelper>; }
+  TTarnProxyHelper* Helper() const { return TypedProxyHelper<TTarnProxyHelper>(TProfileProxy::Helper()); }
   // Refuses: only a model's class names a device type.
   TdpNameString GetDeviceType() const override;
-
- private:
-  std::unique_ptr<TTarnProxyHelper> helper_;
 };
 
 class TProfiledDeviceProxy : public TBaseDeviceProxy {
@@ -65,23 +62,12 @@ class TSIPDeviceProxy : public TProfiledDeviceProxy {
 
 class TTarnDeviceProxy : public TSIPDeviceProxy {
  public:
-  TTarnDeviceProxy(IDevice* device, IDevicePluginServant* servant, TBasicProfileProxy* profileProxy, bool owns);
-  TTarnProxyHelper* Helper() const { return helper_.get(); }
+  using TSIPDeviceProxy::TSIPDeviceProxy;
+  TProxyHelperClass GetProxyHelperClass() const override { return &MakeProxyHelper<TTarnProxyHelper>; }
+  TTarnProxyHelper* Helper() const { return TypedProxyHelper<TTarnProxyHelper>(TSIPDeviceProxy::Helper()); }
   // The device's profile proxy; null when the device has none.
   TTarnProfileProxy* ProfileProxy() const;
-
- private:
-  std::unique_ptr<TTarnProxyHelper> helper_;
 };
-
-// The profile proxy of a device as the model's class; another class is a programming error.
-template <class P>
-P* TypedProfileProxy(TBasicProfileProxy* p) {
-  if (!p) return nullptr;
-  auto* typed = dynamic_cast<P*>(p);
-  if (!typed) throw std::logic_error("Assertion failure");
-  return typed;
-}
 
 // "Do not use the <class> class explicitly!"
 [[noreturn]] void RefuseAbstractClass(const void* object, const std::type_info& type);

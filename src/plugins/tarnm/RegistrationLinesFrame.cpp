@@ -402,8 +402,10 @@ void TRegLinesFrame::UpdateControls() {
 }
 
 void TRegLinesFrame::HideGridEditors() {
-  pvgRegNumbers->SetEditorMode(false);
-  pvgAddresses->SetEditorMode(false);
+  // Only an open editor is closed: closing stores its text, and the change that follows must not
+  // close it again.
+  for (VelmGrid::TVedavoGrid* g : {pvgRegNumbers, pvgAddresses})
+    if (g->EditorMode()) g->SetEditorMode(false);
 }
 
 void TRegLinesFrame::EnDisableControls() {

@@ -19,8 +19,8 @@ TdlgTarnMDeviceCustomSettings::TdlgTarnMDeviceCustomSettings(QWidget* parent) : 
   auto* top = new QHBoxLayout;
   cbView = new QComboBox(this);
   cbView->setObjectName(QStringLiteral("cbView"));
-  cbView->addItem(TarnMConfigKindName(tckGenerated), int(tckGenerated));
-  cbView->addItem(TarnMConfigKindName(tckCustom), int(tckCustom));
+  cbView->addItem(TarnMConfigKindName(ckAuto), int(ckAuto));
+  cbView->addItem(TarnMConfigKindName(ckManual), int(ckManual));
   chbShowPasswords = new QCheckBox(QStringLiteral("Show passwords"), this);
   chbShowPasswords->setObjectName(QStringLiteral("chbShowPasswords"));
   top->addWidget(cbView, 1);
@@ -45,7 +45,7 @@ TdlgTarnMDeviceCustomSettings::TdlgTarnMDeviceCustomSettings(QWidget* parent) : 
   connect(cbView, &QComboBox::currentIndexChanged, this, [this] { UpdateView(); });
   connect(chbShowPasswords, &QCheckBox::toggled, this, [this] { UpdateView(); });
   connect(memo, &QPlainTextEdit::textChanged, this, [this] {
-    if (FFilling || FReadOnly || cbView->currentData().toInt() != tckCustom) return;
+    if (FFilling || FReadOnly || cbView->currentData().toInt() != ckManual) return;
     FCustom = memo->toPlainText();
   });
   connect(btnOK, &QPushButton::clicked, this, [this] { TryAccept(); });
@@ -75,7 +75,7 @@ void TdlgTarnMDeviceCustomSettings::showEvent(QShowEvent* event) {
 }
 
 void TdlgTarnMDeviceCustomSettings::UpdateView() {
-  const bool generated = cbView->currentData().toInt() == tckGenerated;
+  const bool generated = cbView->currentData().toInt() == ckAuto;
   FFilling = true;
   if (generated) {
     QString text = FAutoConfig;

@@ -51,8 +51,6 @@ QComboBox* choice(QWidget* parent, const char* name, const QStringList& items) {
   for (int i = 0; i < items.size(); ++i) c->addItem(items[i], i);
   return c;
 }
-const QStringList kNoYes{QStringLiteral("No"), QStringLiteral("Yes")};
-const QStringList kDisEn{QStringLiteral("Disable"), QStringLiteral("Enable")};
 
 TVelmSpinEdit* spin(QWidget* parent, const char* name, int lo, int hi) {
   auto* e = new TVelmSpinEdit(parent);
@@ -81,7 +79,7 @@ int value(QComboBox* c) { return c->currentIndex() < 0 ? 0 : c->currentData().to
 }  // namespace
 
 QString TarnMConfigKindName(TTarnMConfigKind k) {
-  return k == tckGenerated ? QStringLiteral("System generated configuration data - Read only")
+  return k == ckAuto ? QStringLiteral("System generated configuration data - Read only")
                            : QStringLiteral("Custom configuration data");
 }
 
@@ -150,11 +148,11 @@ TTarnMBaseProfileFrame::TTarnMBaseProfileFrame(QWidget* owner, IPluginFrameConta
   row(admin, QStringLiteral("Local User Password"), edLocalUserPass);
   row(admin, QStringLiteral("Local Administrator Password"), edLocalAdminPass);
   QWidget* misc = section(gl, general, QStringLiteral("Miscellaneous"));
-  cbMuteIntercom = choice(misc, "cbMuteIntercom", kNoYes);
-  cbAutoIntercom = choice(misc, "cbAutoIntercom", kNoYes);
-  cbMissedCallInd = choice(misc, "cbMissedCallInd", kDisEn);
-  cbDisableDND = choice(misc, "cbDisableDND", kNoYes);
-  cbSendSyslog = choice(misc, "cbSendSyslog", kNoYes);
+  cbMuteIntercom = choice(misc, "cbMuteIntercom", sNoYes);
+  cbAutoIntercom = choice(misc, "cbAutoIntercom", sNoYes);
+  cbMissedCallInd = choice(misc, "cbMissedCallInd", sDisEn);
+  cbDisableDND = choice(misc, "cbDisableDND", sNoYes);
+  cbSendSyslog = choice(misc, "cbSendSyslog", sNoYes);
   row(misc, QStringLiteral("Mute Intercom calls"), cbMuteIntercom);
   row(misc, QStringLiteral("Auto-answer Intercom calls"), cbAutoIntercom);
   row(misc, QStringLiteral("Missed call indicator"), cbMissedCallInd);
@@ -273,9 +271,9 @@ TTarnMBaseProfileFrame::TTarnMBaseProfileFrame(QWidget* owner, IPluginFrameConta
   cbDTMF->addItem(QStringLiteral("RFC 2833"), 0);
   row(dtmf, QString(), cbDTMF);
   QWidget* amisc = section(al, audio, QStringLiteral("Miscellaneous"));
-  cbEarlyMedia = choice(amisc, "cbEarlyMedia", kDisEn);
-  cbPagingInterrupt = choice(amisc, "cbPagingInterrupt", kNoYes);
-  cbCallWaitingTone = choice(amisc, "cbCallWaitingTone", kDisEn);
+  cbEarlyMedia = choice(amisc, "cbEarlyMedia", sDisEn);
+  cbPagingInterrupt = choice(amisc, "cbPagingInterrupt", sNoYes);
+  cbCallWaitingTone = choice(amisc, "cbCallWaitingTone", sDisEn);
   row(amisc, QStringLiteral("Early Media"), cbEarlyMedia);
   row(amisc, QStringLiteral("Allow paging to interrupt active calls"), cbPagingInterrupt);
   row(amisc, QStringLiteral("Call waiting tone"), cbCallWaitingTone);
@@ -322,8 +320,8 @@ TTarnMBaseProfileFrame::TTarnMBaseProfileFrame(QWidget* owner, IPluginFrameConta
   auto* top = new QHBoxLayout;
   cbConfigKind = new QComboBox(adv);
   cbConfigKind->setObjectName(QStringLiteral("cbConfigKind"));
-  cbConfigKind->addItem(TarnMConfigKindName(tckGenerated), int(tckGenerated));
-  cbConfigKind->addItem(TarnMConfigKindName(tckCustom), int(tckCustom));
+  cbConfigKind->addItem(TarnMConfigKindName(ckAuto), int(ckAuto));
+  cbConfigKind->addItem(TarnMConfigKindName(ckManual), int(ckManual));
   chbShowPasswords = new QCheckBox(QStringLiteral("Show passwords"), adv);
   chbShowPasswords->setObjectName(QStringLiteral("chbShowPasswords"));
   top->addWidget(cbConfigKind, 1);
@@ -405,7 +403,7 @@ void TTarnMBaseProfileFrame::StartupControls() {
     if (pcTabs->currentIndex() == pcTabs->count() - 1) UpdateAdvancedTab();
   });
   connect(memoConfig, &QPlainTextEdit::textChanged, this, [this] {
-    if (SilentMode() || FFilling || value(cbConfigKind) != tckCustom || FrameReadOnly()) return;
+    if (SilentMode() || FFilling || value(cbConfigKind) != ckManual || FrameReadOnly()) return;
     Settings()->Custom = s(memoConfig->toPlainText());
     ValidateSetModified();
   });
@@ -420,6 +418,11 @@ void TTarnMBaseProfileFrame::InitControls() {
   TPluginProfileFrame::InitControls();
   TTarnMProfileSettings* st = Settings();
   TTarnMProfileProxy* p = GetProfileProxy();
+  // Text typed into a grid cell counts before the profile is checked and written back.
+  p->OnBeforeCheck = [this] {
+    RegLinesFrame->HideGridEditors();
+    KeysFrame->HideGridEditors();
+  };
   const bool ro = FrameReadOnly();
   velmseBLF->SetValue(st->BlfSubscriptionPeriod);
   edLocalUserPass->setText(q(st->UserPassword));
@@ -533,8 +536,8 @@ void TTarnMBaseProfileFrame::EnDisableControls() {
   CodecsFrame->EnDisableControls();
   if (RedundancyFrame->isVisibleTo(this)) RedundancyFrame->EnDisableControls();
   cbConfigKind->setEnabled(true);  // the view can always be switched
-  memoConfig->setReadOnly(ro || value(cbConfigKind) == tckGenerated);
-  chbShowPasswords->setEnabled(value(cbConfigKind) == tckGenerated);
+  memoConfig->setReadOnly(ro || value(cbConfigKind) == ckAuto);
+  chbShowPasswords->setEnabled(value(cbConfigKind) == ckAuto);
 }
 
 void TTarnMBaseProfileFrame::UpdateURLPreview() {
@@ -548,9 +551,8 @@ void TTarnMBaseProfileFrame::UpdateAdvancedTab() {
   TTarnMProfileSettings* st = Settings();
   if (!st) return;
   FFilling = true;
-  if (value(cbConfigKind) == tckGenerated) {
-    TTarnMProfileCfg cfg(*st);
-    QString text = q(cfg.GenerateAutoConfig(true));
+  if (value(cbConfigKind) == ckAuto) {
+    QString text = q(GetProfileProxy()->GenerateAutoConfig(true));
     if (!chbShowPasswords->isChecked()) text = MaskConfigPasswords(text);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     memoConfig->setPlainText(text);
@@ -560,7 +562,7 @@ void TTarnMBaseProfileFrame::UpdateAdvancedTab() {
     memoConfig->setStyleSheet(QString());
   }
   FFilling = false;
-  memoConfig->setReadOnly(FrameReadOnly() || value(cbConfigKind) == tckGenerated);
+  memoConfig->setReadOnly(FrameReadOnly() || value(cbConfigKind) == ckAuto);
 }
 
 void TTarnMBaseProfileFrame::Changed(QObject* sender) {
@@ -820,7 +822,7 @@ bool TTarnMBaseDeviceFrame::EditAdvanced() {
   if (!st || !st->Profile) return false;
   TdlgTarnMDeviceCustomSettings dlg(this);
   const bool ro = FrameReadOnly();
-  dlg.Setup(q(st->Custom), TarnMNewFormat(st->Profile->Model), q(TTarnMDeviceCfg(*st).GenerateAutoConfig()), ro);
+  dlg.Setup(q(st->Custom), TarnMNewFormat(st->Profile->Model), q(d->GenerateAutoConfig()), ro);
   if (qtvcl::DialogRunner::ExecModal(&dlg) != QDialog::Accepted || ro) return false;
   st->Custom = s(dlg.Custom());
   ValidateSetModified();
@@ -868,7 +870,7 @@ void TTarnMBaseDeviceFrame::StartupControls() {
   connect(cbProfile, &QComboBox::currentIndexChanged, this, [this] { ProfileChanged(); });
   connect(cbLocation, &QComboBox::currentIndexChanged, this, [this] {
     if (SilentMode() || cbLocation->currentIndex() < 0) return;
-    GetDeviceProxy()->NormalLocationID = FLocations.IDs.value(cbLocation->currentIndex());
+    GetDeviceProxy()->NormalLocationID = GetLocationFromStringList(FLocations, cbLocation->currentIndex());
     ValidateSetModified();
   });
   connect(velmipLAN, &TCustomVelmIPAddress::Change, this, [this] {
@@ -885,12 +887,12 @@ void TTarnMBaseDeviceFrame::InitControls() {
   DPS_GetLocationsList(Container(), FLocations);
   cbLocation->clear();
   cbLocation->addItems(FLocations.Names);
-  cbLocation->setCurrentIndex(FLocations.IDs.indexOf(d->NormalLocationID));
+  cbLocation->setCurrentIndex(FindLocationIndexInStringList(FLocations, d->NormalLocationID));
+  TDPProfileStrings profiles;
+  GetProfilesStringList(ProfilesList(), profiles, false);
   cbProfile->clear();
-  for (std::int32_t i = 0; ProfilesList() && i < ProfilesList()->getProfilesCount(); ++i) {
-    IDeviceProfile* p = ProfilesList()->getProfile(i);
-    cbProfile->addItem(qtvcl::CodePage1252::ToUnicode(DPNameText(p->getName())), qlonglong(p->getProfileID()));
-  }
+  for (std::int32_t i = 0; i < profiles.Names.size(); ++i)
+    cbProfile->addItem(profiles.Names[i], qlonglong(profiles.Profiles[i]->getProfileID()));
   cbProfile->setCurrentIndex(cbProfile->findData(qlonglong(d->ProfileID)));
   FPrevMacValue = d->MacText();
   edMAC->setText(FPrevMacValue);
@@ -1036,8 +1038,7 @@ class TTarnRSpruceProfileFrame final : public TTarnMBaseProfileFrame {
     row(qos, QStringLiteral("Video DSCP"), cbVideoDSCP);
     auto* page = qobject_cast<QVBoxLayout*>(qos->parentWidget()->layout());
     QWidget* video = section(page, qos->parentWidget(), QStringLiteral("Video"), page->indexOf(qos) + 1);
-    cbVideoCalls = choice(video, "cbVideoCalls",
-                          {QStringLiteral("Disabled"), QStringLiteral("Automatic"), QStringLiteral("Optional")});
+    cbVideoCalls = choice(video, "cbVideoCalls", sDisAutoOpt);
     row(video, QStringLiteral("Video Calls"), cbVideoCalls);
     // Connected before the family's handler (StartupControls), so the values are stored first.
     for (QComboBox* c : {cbVideoDSCP, cbVideoCalls})

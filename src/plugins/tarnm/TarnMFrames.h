@@ -30,7 +30,7 @@ class TVelmSpinEdit;
 }
 
 // The two views of the Advanced tab.
-enum TTarnMConfigKind : int { tckGenerated = 0, tckCustom = 1 };
+enum TTarnMConfigKind : int { ckAuto = 0, ckManual = 1 };
 QString TarnMConfigKindName(TTarnMConfigKind k);
 // The generated text with every password value replaced by asterisks.
 QString MaskConfigPasswords(const QString& text);

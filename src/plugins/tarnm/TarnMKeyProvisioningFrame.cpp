@@ -336,6 +336,14 @@ void TTarnMKeyProvisioningFrm::Release() {
   FModule = 0;
 }
 
+void TTarnMKeyProvisioningFrm::HideGridEditors() {
+  if (!FKeys) return;
+  // Only an open editor is closed: closing stores its text, and the change that follows must not
+  // close it again.
+  for (VelmGrid::TVedavoGrid* g : {pvgSoftKeys, pvgExpansionModule})
+    if (g->EditorMode()) g->SetEditorMode(false);
+}
+
 void TTarnMKeyProvisioningFrm::RebuildTabs() {
   ++FSilentMode;
   while (tcKeys->count() > 0) tcKeys->removeTab(0);

@@ -41,6 +41,8 @@ class TTarnMKeyProvisioningFrm : public QFrame {
   // Forgets the profile's settings and keys (the profile is no longer shown); until the next
   // SetProfileSettings / SetKeys nothing is read from them.
   void Release();
+  // Closes the grids' cell editors, keeping what was typed.
+  void HideGridEditors();
   void UpdateControls();
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool on);

@@ -207,17 +207,43 @@ void TTarnMProfileProxy::FillDefaults() {
 
 void TTarnMProfileProxy::CheckErrors() {
   TProfileProxy::CheckErrors();
+  if (OnBeforeCheck) OnBeforeCheck();
+  if (settings_) Helper()->CheckSettings(*settings_);
+  Helper()->CheckFailover();
+}
+
+std::string TTarnMProfileProxy::GenerateAutoConfig(bool includeKeys) const {
+  return settings_ ? TTarnMProfileCfg(*settings_).GenerateAutoConfig(includeKeys) : std::string();
+}
+
+// ---- helpers ----
+
+void TTarnMProfileProxyHelper::CheckCustom(const QByteArray& text, bool newFormat) {
   std::string message;
-  if (!TTarnMCfgFile::Validate(Custom().toStdString(), TarnMNewFormat(model_), message))
+  if (!TTarnMCfgFile::Validate(text.toStdString(), newFormat, message))
     SetError(QString::fromStdString(message), dclError);
-  CheckError(FailoverNodeId == -1, QStringLiteral("Please, specify Failover Velmnode"), dclError);
+}
+
+void TTarnMProfileProxyHelper::CheckFailover() {
+  auto* profile = static_cast<TProfileProxy*>(Proxy());
+  if (profile->FailoverNodeId == -1) SetError(QStringLiteral("Please, specify Failover Velmnode"), dclError);
+}
+
+void TTarnMProfileProxyHelper::CheckSettings(const TTarnMProfileSettings& settings) {
+  Proxy()->ClearConflict();
+  CheckCustom(QByteArray::fromStdString(settings.Custom), settings.NewFormat());
+}
+
+void TTarnMDeviceProxyHelper::CheckMAC(const QString& mac) {
+  if (!mac.startsWith(QStringLiteral("024F1D")))
+    SetError(QStringLiteral("Entered MAC address is invalid for this model phone."), dclError);
 }
 
 // ---- device proxy ----
 
 TTarnMDeviceProxy::TTarnMDeviceProxy(IDevice* device, IDevicePluginServant* servant, TBasicProfileProxy* profile,
                                      bool owns)
-    : TDeviceProxy(device, servant, profile, owns) {}
+    : TBaseDeviceProxy(device, servant, profile, owns) {}
 
 QString TTarnMDeviceProxy::MacText() const {
   QString s;
@@ -228,7 +254,7 @@ QString TTarnMDeviceProxy::MacText() const {
 QString TTarnMDeviceProxy::ConfigFileName() const { return MacText().toLower() + QStringLiteral(".cfg"); }
 
 void TTarnMDeviceProxy::Load() {
-  TDeviceProxy::Load();
+  TBaseDeviceProxy::Load();
   auto* profile = dynamic_cast<TTarnMProfileProxy*>(ProfileProxy());
   if (!profile || !profile->Settings()) return;
   settings_ = std::make_unique<TTarnMDeviceSettings>(*profile->Settings());
@@ -243,12 +269,17 @@ void TTarnMDeviceProxy::Load() {
   }
   // Keys the device has not made its own follow the profile.
   settings_->Keys.OverrideKeys(profile->Settings()->Keys);
-  if (AssignedIP.version == 4) {
-    const std::uint32_t a = AssignedIP.ip4;
-    settings_->LanIP = QStringLiteral("%1.%2.%3.%4")
-                           .arg((a >> 24) & 255).arg((a >> 16) & 255).arg((a >> 8) & 255).arg(a & 255)
-                           .toStdString();
-  }
+  UpdateLanIP();
+}
+
+void TTarnMDeviceProxy::UpdateLanIP() {
+  // The address stands only for a profile of static addresses.
+  settings_->LanIP.clear();
+  if (!IsStaticIP() || AssignedIP.version != 4) return;
+  const std::uint32_t a = AssignedIP.ip4;
+  settings_->LanIP = QStringLiteral("%1.%2.%3.%4")
+                         .arg((a >> 24) & 255).arg((a >> 16) & 255).arg((a >> 8) & 255).arg(a & 255)
+                         .toStdString();
 }
 
 void TTarnMDeviceProxy::ProfileProxyReplaced(TBasicProfileProxy*) {
@@ -257,6 +288,7 @@ void TTarnMDeviceProxy::ProfileProxyReplaced(TBasicProfileProxy*) {
   if (profile && profile->Settings()) {
     settings_->Profile = profile->Settings();
     ownProfile_.reset();
+    UpdateLanIP();
   } else if (!ownProfile_ && settings_->Profile) {
     ownProfile_ = std::make_unique<TTarnMProfileSettings>(*settings_->Profile);
     settings_->Profile = ownProfile_.get();
@@ -264,7 +296,7 @@ void TTarnMDeviceProxy::ProfileProxyReplaced(TBasicProfileProxy*) {
 }
 
 void TTarnMDeviceProxy::Save() {
-  TDeviceProxy::Save();
+  TBaseDeviceProxy::Save();
   // Without the profile's settings nothing was read: the stored tree stays as it is.
   if (settings_)
     TarnMWriteDevice(CustomRoot(), *settings_);
@@ -283,12 +315,12 @@ void TTarnMDeviceProxy::UpdateConfigFiles(TConfigFileArray& files) {
 }
 
 void TTarnMDeviceProxy::FillHardcode() {
-  TDeviceProxy::FillHardcode();
+  TBaseDeviceProxy::FillHardcode();
   Protocol = ptSIP;
 }
 
 void TTarnMDeviceProxy::FillDefaults() {
-  TDeviceProxy::FillDefaults();
+  TBaseDeviceProxy::FillDefaults();
   const std::uint8_t mac[6] = {0x02, 0x4F, 0x1D, 0, 0, 0};
   std::copy(std::begin(mac), std::end(mac), MacAddress.mac);
   UniqueID = DPNameString(MacText().toLatin1());
@@ -299,10 +331,21 @@ void TTarnMDeviceProxy::FillDefaults() {
 }
 
 void TTarnMDeviceProxy::CheckErrors() {
-  if (Device()->getModified() && !allow_all_macs())
-    CheckError(!MacText().startsWith(QStringLiteral("024F1D")),
-               QStringLiteral("Entered MAC address is invalid for this model phone."), dclError);
-  TDeviceProxy::CheckErrors();
+  if (Device()->getModified() && !allow_all_macs()) Helper()->CheckMAC(MacText());
+  TBaseDeviceProxy::CheckErrors();
+}
+
+TTarnMDeviceLine* TTarnMDeviceProxy::GetVelmLine() {
+  return settings_ && !settings_->Lines.empty() ? &settings_->Lines[0] : nullptr;
+}
+
+bool TTarnMDeviceProxy::IsStaticIP() const {
+  auto* profile = dynamic_cast<TTarnMProfileProxy*>(ProfileProxy());
+  return profile && profile->Settings() && profile->Settings()->StaticIP;
+}
+
+std::string TTarnMDeviceProxy::GenerateAutoConfig() const {
+  return settings_ ? TTarnMDeviceCfg(*settings_).GenerateAutoConfig() : std::string();
 }
 
 void TTarnMDeviceProxy::GetConfigFileNames(TFileNamesArray& names) {

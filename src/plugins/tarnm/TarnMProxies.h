@@ -5,12 +5,32 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
+#include "BaseDeviceProxy.h"
 #include "DevicePluginModule.h"
 #include "PluginObjectProxies.h"
 #include "TarnMSettings.h"
 #include "TarnMTypes.h"
+
+class TTarnMProfileProxyHelper : public TProxyHelper {
+ public:
+  using TProxyHelper::TProxyHelper;
+  // An error with the parser's message when the custom text does not parse.
+  void CheckCustom(const QByteArray& text, bool newFormat);
+  // An error when the profile's failover node is still to be chosen (-1).
+  void CheckFailover();
+  // Forgets what the proxy recorded so far, then checks the custom text.
+  void CheckSettings(const TTarnMProfileSettings& settings);
+};
+
+class TTarnMDeviceProxyHelper : public TProxyHelper {
+ public:
+  using TProxyHelper::TProxyHelper;
+  // An error unless the twelve hexadecimal digits start with the maker's prefix.
+  void CheckMAC(const QString& mac);
+};
 
 class TTarnMProfileProxy : public TProfileProxy {
  public:
@@ -30,6 +50,14 @@ class TTarnMProfileProxy : public TProfileProxy {
   void FillDefaults() override;
   void CheckErrors() override;
   void UpdateConfigFiles(TConfigFileArray& files) override { files.clear(); }
+  TProxyHelperClass GetProxyHelperClass() const override { return &MakeProxyHelper<TTarnMProfileProxyHelper>; }
+  TTarnMProfileProxyHelper* Helper() const {
+    return TypedProxyHelper<TTarnMProfileProxyHelper>(TProfileProxy::Helper());
+  }
+  // The profile's part of the phone file.
+  std::string GenerateAutoConfig(bool includeKeys) const;
+  // Runs before every validation; the profile frame closes its open cell editors in it.
+  std::function<void()> OnBeforeCheck;
   // The settings back to their defaults; true when that changed the stored form or the options,
   // or the default profile must be stored again anyway.
   bool UpdateDefaultProfile() override;
@@ -48,7 +76,7 @@ class TTarnMProfileProxy : public TProfileProxy {
   std::unique_ptr<TTarnMProfileSettings> settings_;
 };
 
-class TTarnMDeviceProxy : public TDeviceProxy {
+class TTarnMDeviceProxy : public TBaseDeviceProxy {
  public:
   TTarnMDeviceProxy(IDevice* device, IDevicePluginServant* servant, TBasicProfileProxy* profile, bool owns);
 
@@ -65,6 +93,16 @@ class TTarnMDeviceProxy : public TDeviceProxy {
   void FillDefaults() override;
   void CheckErrors() override;
   void GetConfigFileNames(TFileNamesArray& names) override;
+  TProxyHelperClass GetProxyHelperClass() const override { return &MakeProxyHelper<TTarnMDeviceProxyHelper>; }
+  TTarnMDeviceProxyHelper* Helper() const {
+    return TypedProxyHelper<TTarnMDeviceProxyHelper>(TBaseDeviceProxy::Helper());
+  }
+  // The line the device registers with the system: the first (null before the settings load).
+  TTarnMDeviceLine* GetVelmLine();
+  // Whether the device's profile gives it a static address.
+  bool IsStaticIP() const;
+  // The device's part of the phone file.
+  std::string GenerateAutoConfig() const;
   // The phone file "<mac>.cfg"; raises ETarnMConfig when a custom text does not parse.
   void UpdateConfigFiles(TConfigFileArray& files) override;
   bool SetScreenName(IDevicePluginServant* servant, const QString& name) override;
@@ -75,6 +113,8 @@ class TTarnMDeviceProxy : public TDeviceProxy {
   void ProfileProxyReplaced(TBasicProfileProxy* old) override;
 
  private:
+  // The LAN address from the assigned address, under a profile of static addresses only.
+  void UpdateLanIP();
   std::unique_ptr<TTarnMDeviceSettings> settings_;
   std::unique_ptr<TTarnMProfileSettings> ownProfile_;
 };

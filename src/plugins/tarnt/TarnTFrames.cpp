@@ -888,7 +888,6 @@ QFormLayout* tarntGroup(QVBoxLayout* page, QWidget* parent, const QString& capti
 }
 void tarntSetIndex(QComboBox* c, int value) { c->setCurrentIndex(c->findData(value)); }
 int tarntValue(QComboBox* c) { return c->currentIndex() < 0 ? 0 : c->currentData().toInt(); }
-const QStringList kTarnTNoYes{QStringLiteral("No"), QStringLiteral("Yes")};
 
 QStringList tarntDscpNames() {
   static const std::pair<int, const char*> named[] = {{10, "AF11"}, {12, "AF12"}, {14, "AF13"}, {18, "AF21"},
@@ -1070,21 +1069,21 @@ TTarnTBaseProfileFrame::TTarnTBaseProfileFrame(QWidget* owner, IPluginFrameConta
   admin->addRow(QStringLiteral("Local User Password"), edLocalUserPass);
   admin->addRow(QStringLiteral("Local Administrator Password"), edLocalAdminPass);
   QFormLayout* blf = tarntGroup(general, tsGeneral, QStringLiteral("Busy Lamp Field"));
-  cbDirectedCallPickup = tarntCombo(tsGeneral, "cbDirectedCallPickup", kTarnTNoYes);
-  cbPlayRingSplash = tarntCombo(tsGeneral, "cbPlayRingSplash", kTarnTNoYes);
+  cbDirectedCallPickup = tarntCombo(tsGeneral, "cbDirectedCallPickup", sNoYes);
+  cbPlayRingSplash = tarntCombo(tsGeneral, "cbPlayRingSplash", sNoYes);
   spnBLF = tarntSpin(tsGeneral, "spnBLF", 120, 65535);
   spnBLF->setSuffix(QStringLiteral(" seconds"));
   blf->addRow(QStringLiteral("Directed Call Pickup"), cbDirectedCallPickup);
   blf->addRow(QStringLiteral("Play a Ring Splash"), cbPlayRingSplash);
   blf->addRow(QStringLiteral("BLF Subscription Period"), spnBLF);
   QFormLayout* misc = tarntGroup(general, tsGeneral, QStringLiteral("Miscellaneous"));
-  cbMissedCalls = tarntCombo(tsGeneral, "cbMissedCalls", {QStringLiteral("Disable"), QStringLiteral("Enable")});
+  cbMissedCalls = tarntCombo(tsGeneral, "cbMissedCalls", sDisEn);
   cbBacklight = tarntCombo(tsGeneral, "cbBacklight", {QStringLiteral("Off"), QStringLiteral("On"), QStringLiteral("Auto")});
   stBacklight = new QLabel(QStringLiteral("Backlight"), tsGeneral);
-  cbDisplayTo = tarntCombo(tsGeneral, "cbDisplayTo", kTarnTNoYes);
-  cbAutoAnswer = tarntCombo(tsGeneral, "cbAutoAnswer", kTarnTNoYes);
-  cbMuteIntercom = tarntCombo(tsGeneral, "cbMuteIntercom", kTarnTNoYes);
-  cbSendSyslog = tarntCombo(tsGeneral, "cbSendSyslog", kTarnTNoYes);
+  cbDisplayTo = tarntCombo(tsGeneral, "cbDisplayTo", sNoYes);
+  cbAutoAnswer = tarntCombo(tsGeneral, "cbAutoAnswer", sNoYes);
+  cbMuteIntercom = tarntCombo(tsGeneral, "cbMuteIntercom", sNoYes);
+  cbSendSyslog = tarntCombo(tsGeneral, "cbSendSyslog", sNoYes);
   misc->addRow(QStringLiteral("Missed Calls Indicator"), cbMissedCalls);
   misc->addRow(stBacklight, cbBacklight);
   misc->addRow(QStringLiteral("Display 'To' information for incoming calls"), cbDisplayTo);
@@ -1268,10 +1267,10 @@ TTarnTBaseProfileFrame::TTarnTBaseProfileFrame(QWidget* owner, IPluginFrameConta
   rings->addRow(QStringLiteral("External Calls"), cbExternalCalls);
   rings->addRow(QStringLiteral("Distinctive Ringing"), btnCadences);
   QFormLayout* amisc = tarntGroup(audio, tsAudio, QStringLiteral("Miscellaneous"));
-  cbPagingInterrupt = tarntCombo(tsAudio, "cbPagingInterrupt", kTarnTNoYes);
-  cbSilenceSuppression = tarntCombo(tsAudio, "cbSilenceSuppression", kTarnTNoYes);
-  cbDHSG = tarntCombo(tsAudio, "cbDHSG", kTarnTNoYes);
-  cbEarlyMedia = tarntCombo(tsAudio, "cbEarlyMedia", kTarnTNoYes);
+  cbPagingInterrupt = tarntCombo(tsAudio, "cbPagingInterrupt", sNoYes);
+  cbSilenceSuppression = tarntCombo(tsAudio, "cbSilenceSuppression", sNoYes);
+  cbDHSG = tarntCombo(tsAudio, "cbDHSG", sNoYes);
+  cbEarlyMedia = tarntCombo(tsAudio, "cbEarlyMedia", sNoYes);
   cbHandsfree = tarntCombo(tsAudio, "cbHandsfree",
                            {QStringLiteral("Speaker"), QStringLiteral("Headset"), QStringLiteral("Speaker/Headset"),
                             QStringLiteral("Headset/Speaker")});

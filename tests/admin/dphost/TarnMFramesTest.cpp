@@ -31,6 +31,7 @@
 #include "dphost/DevicePluginUtils.h"
 #include "dphost/PluginManager.h"
 #include "grid/VedavoGrid.h"
+#include "grid/VelmIPAddress.h"
 #include "grid/VelmSpin.h"
 #include "qtvcl/DialogRunner.h"
 #include "utc/UTCWrapper.h"
@@ -193,6 +194,69 @@ TEST_F(TarnMFrames, ProfileFrameEditsAndWritesBack) {
   ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
   EXPECT_TRUE(profile.Custom.contains("s3cret-admin"));
   EXPECT_TRUE(profile.Custom.contains("EnableVLAN_LAN") || profile.Custom.contains("VLAN"));
+}
+
+// Text typed into a registration line's cell, with no Enter, is kept by the write-back: the
+// check before it closes the grid's editor.
+TEST_F(TarnMFrames, TextTypedIntoALineCellIsKeptByTheWriteBack) {
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame,
+                                           GetPFF(true, pffCreating)));
+  place();
+  EXPECT_EQ(utcRun(qobject_cast<QWidget*>(frame), "Line2.Enable", "1", true), 1);
+  showTab(QStringLiteral("SIP"));
+  auto* grid = find<VelmGrid::TVedavoGrid>("pvgRegNumbers");
+  ASSERT_NE(grid, nullptr);
+  const int voiceMail = 4;  // column of the voice-mail number
+  grid_input::Click(grid, voiceMail, grid->GetRowData(1));
+  grid_input::Key(grid, Qt::Key_F2);
+  ASSERT_TRUE(grid->EditorMode());
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, "8642");
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_TRUE(profile.Custom.contains("LineVoiceMail_1 = 8642,")) << profile.Custom.constData();
+  EXPECT_FALSE(grid->EditorMode());
+}
+
+// The LAN address stands only for a profile of static addresses: under DHCP the device frame
+// shows none and the device keeps its assigned address; moved to a static profile it shows it.
+TEST_F(TarnMFrames, DeviceLanAddressOnlyForStaticProfiles) {
+  profile.Custom = "Model = TarnMBirch";
+  THostProfile staticProfile;
+  staticProfile.ProfileID = 8;
+  staticProfile.Name = DPNameString("Static desk");
+  staticProfile.DeviceType = DPNameString("TarnM Birch");
+  staticProfile.Custom = "Model = TarnMBirch, NetworkUseStaticIP = 1";
+  TProfiles list;
+  list.items = {&profile, &staticProfile};
+  const std::uint32_t assigned = (10u << 24) | (1u << 8) | 20u;
+  for (const std::int64_t profileId : {7, 8}) {
+    THostDevice device;
+    device.ProfileID = profileId;
+    device.Mac = TdpMACAddress{{0x02, 0x4f, 0x1d, 0x0a, 0xbc, 0xde}};
+    device.UniqueID = DPNameString("024F1D0ABCDE");
+    device.AssignedIP.version = 4;
+    device.AssignedIP.ip4 = assigned;
+    ASSERT_TRUE(PluginFrame_SmartShowDevice(QStringLiteral("TarnM Birch"), &container, &device, frame, 0, &list));
+    auto* lan = find<VelmGrid::TCustomVelmIPAddress>("velmipLAN");
+    ASSERT_NE(lan, nullptr);
+    const bool isStatic = profileId == 8;
+    EXPECT_EQ(lan->GetActualText(), isStatic ? QStringLiteral("10.0.1.20") : QString()) << profileId;
+    EXPECT_EQ(lan->isEnabled(), isStatic);
+    ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+    const std::uint32_t kept = device.AssignedIP.ip4;
+    EXPECT_EQ(kept, assigned);
+    if (!isStatic) {
+      auto* profiles = find<QComboBox>("cbProfile");
+      ASSERT_NE(profiles, nullptr);
+      profiles->setCurrentIndex(profiles->findText(QStringLiteral("Static desk")));
+      EXPECT_EQ(lan->GetActualText(), QStringLiteral("10.0.1.20"));
+      EXPECT_TRUE(lan->isEnabled());
+    }
+    PluginFrame_Free(frame);
+    frame = nullptr;
+  }
 }
 
 TEST_F(TarnMFrames, GeneratedConfigurationHidesPasswordsUntilAsked) {
