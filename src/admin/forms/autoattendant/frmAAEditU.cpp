@@ -943,6 +943,15 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
     connect(e, &QLineEdit::textChanged, this, [this, e](const QString& text) {
       TDialogRecord* d = CurrentDialog();
       if (FLoading || !d) return;
+      // Typed digits show as a whole number, an empty field as "0" (a stored fraction stays).
+      static const QRegularExpression digits(QStringLiteral("^[0-9]*$"));
+      if (digits.match(text).hasMatch()) {
+        const QString whole = QString::number(text.toInt());
+        if (whole != text) {
+          e->setText(whole);  // stored by the change this makes
+          return;
+        }
+      }
       bool ok = false;
       const double v = text.toDouble(&ok);
       (e == edTimeOut1 ? d->TimeOut1 : d->TimeOut2) = ok ? v : 0;

@@ -4234,3 +4234,36 @@ TEST_F(ScheduleWindow, ARefusedVariableNameOpensItsCellAgain) {
   }
   ed.SetModified(false);
 }
+
+TEST_F(ScheduleWindow, DialogTimeoutsTypedShowAsWholeNumbersAndEmptyAsZero) {
+  TfrmAAEdit ed;
+  ed.resize(820, 560);
+  ed.StartNewProject(QStringLiteral("Timeouts"), dir.path() + QStringLiteral("/timeouts/"));
+  ed.show();
+  Utc::command(&ed, "SelectBox", "Root_dialog");
+  settle(20);
+  TDialogRecord* d = ed.CurrentDialog();
+  ASSERT_NE(d, nullptr);
+  struct Step {
+    std::function<void(QLineEdit*)> keys;
+    const char* shown;
+    double stored;
+  };
+  const Step steps[] = {
+      {[](QLineEdit* e) { QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier); QTest::keyClick(e, Qt::Key_Backspace); }, "0", 0},
+      {[](QLineEdit* e) { QTest::keyClick(e, Qt::Key_7); }, "7", 7},  // not "07"
+      {[](QLineEdit* e) { QTest::keyClicks(e, QStringLiteral("5")); }, "75", 75},
+      {[](QLineEdit* e) { QTest::keyClick(e, Qt::Key_Home); QTest::keyClick(e, Qt::Key_0); }, "75", 75},  // no leading zero
+      {[](QLineEdit* e) { QTest::keyClicks(e, QStringLiteral("x.")); }, "75", 75},  // only digits are taken
+  };
+  for (QLineEdit* edit : {ed.edTimeOut1, ed.edTimeOut2}) {
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_End);
+    for (const Step& s : steps) {
+      s.keys(edit);
+      EXPECT_EQ(edit->text(), QLatin1String(s.shown)) << edit->objectName().toStdString();
+      EXPECT_EQ(edit == ed.edTimeOut1 ? d->TimeOut1 : d->TimeOut2, s.stored) << edit->objectName().toStdString();
+    }
+  }
+  ed.SetModified(false);
+}
