@@ -1509,6 +1509,37 @@ TEST_F(ScheduleWindow, CallGroupPromptsAreUploadedRenamedAndDeletedWhenTheCallGr
   EXPECT_EQ(remote(), with("hold.wav"));
   EXPECT_TRUE(QFileInfo::exists(local + QStringLiteral("hold.wav")));
   EXPECT_EQ(files.Items[size_t(queueIndex)].Path, QStringLiteral("hold.wav"));
+  // "&Replace" with a file of that name from elsewhere puts it on the system too.
+  {
+    QDir().mkpath(dir.filePath(QStringLiteral("other")));
+    const QString longer = dir.filePath(QStringLiteral("other/hold.wav"));
+    QFile wav(longer);
+    ASSERT_TRUE(wav.open(QIODevice::WriteOnly));
+    QByteArray w8("RIFF\x2C\x05\0\0WAVEfmt \x10\0\0\0\x07\0\x01\0\x40\x1F\0\0\x40\x1F\0\0\x01\0\x08\0data\x08\x05\0\0", 44);
+    w8.append(QByteArray(0x508, char(0x7F)));
+    wav.write(w8);
+    wav.close();
+    w.show();
+    w.FillList(QStringLiteral("hold.wav"));
+    ASSERT_EQ(w.btModify->text(), QStringLiteral("&Replace"));
+    QTimer pick;
+    pick.setInterval(10);
+    QObject::connect(&pick, &QTimer::timeout, &w, [&pick, longer] {
+      if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        pick.stop();
+        d->selectFile(longer);
+        static_cast<QDialog*>(d)->accept();
+      }
+    });
+    pick.start();
+    QTest::mouseClick(w.btModify, Qt::LeftButton);
+    pick.stop();
+    EXPECT_EQ(remote(), with("hold.wav"));
+    const QString fetched = dir.filePath(QStringLiteral("fetched/hold.wav"));
+    ASSERT_TRUE(DownloadACDMsg(QStringLiteral("hold.wav"), fetched, error)) << error.toStdString();
+    EXPECT_EQ(QFileInfo(fetched).size(), QFileInfo(longer).size());
+    EXPECT_EQ(QFileInfo(local + QStringLiteral("hold.wav")).size(), QFileInfo(longer).size());
+  }
   // Deletion once the call-group window allows it.
   w.ACDDeleteRequest = [](int) { return true; };
   w.FillList(QStringLiteral("hold.wav"));
