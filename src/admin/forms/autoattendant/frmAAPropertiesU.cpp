@@ -380,7 +380,8 @@ void TFrameVarsGrid::UpdateData() {
       pvgVars->setItem(r, 0, name);
       auto* type = new QComboBox(pvgVars);
       type->setObjectName(QStringLiteral("cbVarType"));
-      for (const char* t : constVarTypeNames) type->addItem(QLatin1String(t));
+      for (int t = 0; t < int(std::size(constVarTypeNames)); ++t)
+        type->addItem(AA_TreeImage(AA_GetVarImgIndexByType(t)), QLatin1String(constVarTypeNames[t]));
       type->setCurrentIndex(int(v.VarType));
       connect(type, &QComboBox::currentIndexChanged, this, [this, r](int index) {
         if (FIsInternalChanges || index < 0) return;

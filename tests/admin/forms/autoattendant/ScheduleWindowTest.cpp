@@ -4298,3 +4298,36 @@ TEST_F(ScheduleWindow, DialogTimeoutsTypedShowAsWholeNumbersAndEmptyAsZero) {
   }
   ed.SetModified(false);
 }
+
+TEST_F(ScheduleWindow, ChoosersAndTypeListsShowTheTreesPictures) {
+  ChooserProject p(dir.path() + QStringLiteral("/pictures/"));
+  const auto same = [](const QIcon& a, const QIcon& b) {
+    return !a.isNull() && a.pixmap(16, 16).toImage() == b.pixmap(16, 16).toImage();
+  };
+  // The variables grid's type list: each type with its tree picture.
+  const QList<QTreeWidgetItem*> vars = p.ed.TreeView->findItems(QStringLiteral("Variables"), Qt::MatchExactly);
+  p.ed.TreeView->setCurrentItem(vars.first()->child(0));
+  settle(20);
+  auto* type = qobject_cast<QComboBox*>(p.ed.FrameVars->pvgVars->cellWidget(0, 1));
+  ASSERT_NE(type, nullptr);
+  ASSERT_EQ(type->count(), kVarTypeCount);
+  for (int t = 0; t < kVarTypeCount; ++t)
+    EXPECT_TRUE(same(type->itemIcon(t), AA_TreeImage(AA_GetVarImgIndexByType(t)))) << t;
+  Utc::command(&p.ed, "SelectBox", "Root_dialog");
+  settle(20);
+  // A destination chooser: the root dialog's picture, a dialog's, a variable's by its type.
+  p.edit([&](TfrmActionEd* act) {
+    chooseActionType(act, QStringLiteral("Transfer"));
+    QComboBox* c = act->FrameTransfer->FrameGoto->cmDialogName;
+    struct Item {
+      const char* name;
+      int image;
+    };
+    for (const Item i : {Item{"Root_dialog", 0}, {"Sales", 3}, {"New_Variable", AA_GetVarImgIndexByType(VAR_INTEGER)},
+                         {"__TRANSFEROR__", AA_GetVarImgIndexByType(VAR_STRING)}}) {
+      const int at = c->findText(QLatin1String(i.name));
+      ASSERT_GE(at, 0) << i.name;
+      EXPECT_TRUE(same(c->itemIcon(at), AA_TreeImage(i.image))) << i.name;
+    }
+  });
+}
