@@ -1185,13 +1185,16 @@ TFrameWebRequest::TFrameWebRequest(QWidget* parent) : TAAActionFrame(parent) {
   connect(pvgRequest, &QTableWidget::cellChanged, this, cellChanged);
   connect(pvgResponse, &QTableWidget::cellChanged, this, cellChanged);
   ChooseFile = [this](const QString& filter) {
-    return QFileDialog::getSaveFileName(this, QString(), edFileName->text(), filter, nullptr, QFileDialog::DontConfirmOverwrite);
+    // The file named so far, else the project's folder for scripts.
+    const QString start = edFileName->text().isEmpty() ? FInitDir : edFileName->text();
+    return QFileDialog::getSaveFileName(this, QString(), start, filter, nullptr, QFileDialog::DontConfirmOverwrite);
   };
 }
 
 void TFrameWebRequest::InitFrame(TDialogAction& action, const TAAScript& script) {
   FReady = false;
   FScript = &script;
+  FInitDir = script.Properties.DefaultDir;
   FRefreshing = true;
   FAction = &action;
   const TDialogActionParam& p = action.ParamRec;

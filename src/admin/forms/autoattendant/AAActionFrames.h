@@ -302,6 +302,7 @@ private:
   void UpdateControls();
   TDialogAction* FAction = nullptr;
   const TAAScript* FScript = nullptr;
+  QString FInitDir;  // where the save dialog starts: the project's folder for scripts
   QStringList FValueChoices;
   QStringList FVariables;
   QList<QWidget*> FStars;

@@ -4331,3 +4331,41 @@ TEST_F(ScheduleWindow, ChoosersAndTypeListsShowTheTreesPictures) {
     }
   });
 }
+
+TEST_F(ScheduleWindow, TheWebScriptIsSavedFromTheProjectsScriptFolder) {
+  ChooserProject p(dir.path() + QStringLiteral("/web/"));
+  const QString scripts = dir.filePath(QStringLiteral("scripts"));
+  ASSERT_TRUE(QDir().mkpath(scripts));
+  p.ed.Script().Properties.DefaultDir = scripts;
+  struct Case {
+    const char* type;
+    const char* typed;
+    const char* saved;
+  };
+  for (const Case c : {Case{"PHP", "script", "script.php"}, {"ASP", "script.txt", "script.txt.asp"}}) {
+    SCOPED_TRACE(c.saved);
+    p.edit([&](TfrmActionEd* act) {
+      chooseActionType(act, QStringLiteral("Web Server Request"));
+      TFrameWebRequest* web = act->FrameWebRequest;
+      QTabBar* tabs = web->pcWebRequest->tabBar();
+      QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+      web->cbScriptType->setCurrentIndex(web->cbScriptType->findText(QLatin1String(c.type)));
+      QString startedIn;
+      QTimer pick;
+      pick.setInterval(10);
+      QObject::connect(&pick, &QTimer::timeout, web, [&] {
+        if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+          pick.stop();
+          startedIn = d->directory().absolutePath();
+          d->selectFile(QDir(scripts).filePath(QLatin1String(c.typed)));
+          static_cast<QDialog*>(d)->accept();
+        }
+      });
+      pick.start();
+      QTest::mouseClick(web->findChild<QPushButton*>(QStringLiteral("btBrowse")), Qt::LeftButton);
+      pick.stop();
+      EXPECT_EQ(startedIn, QDir(scripts).absolutePath());
+      EXPECT_EQ(web->edFileName->text(), QDir(scripts).filePath(QLatin1String(c.saved)));
+    });
+  }
+}
