@@ -4330,6 +4330,21 @@ TEST_F(ScheduleWindow, ChoosersAndTypeListsShowTheTreesPictures) {
       EXPECT_TRUE(same(c->itemIcon(at), AA_TreeImage(i.image))) << i.name;
     }
   });
+  // The prompt dialog's box of variables and dialogs likewise.
+  TMsgList files;
+  TAAProjectDef project{&p.ed.Script(), &files, dir.path() + QLatin1Char('/'), 0, {}, {}};
+  TfrmEditMessage prompt;
+  prompt.SetAAProject(&project);
+  struct Item {
+    const char* name;
+    int image;
+  };
+  for (const Item i : {Item{"Root_dialog", 0}, {"Sales", 3}, {"New_Variable", AA_GetVarImgIndexByType(VAR_INTEGER)},
+                       {"__DATE__", AA_GetVarImgIndexByType(VAR_DATE)}}) {
+    const int at = prompt.cbVar->findText(QLatin1String(i.name));
+    ASSERT_GE(at, 0) << i.name;
+    EXPECT_TRUE(same(prompt.cbVar->itemIcon(at), AA_TreeImage(i.image))) << i.name;
+  }
 }
 
 TEST_F(ScheduleWindow, TheWebScriptIsSavedFromTheProjectsScriptFolder) {
