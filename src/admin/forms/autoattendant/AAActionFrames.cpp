@@ -8,6 +8,7 @@
 #include "core/MessageDlg.h"
 #include "kdb/modules/GlobalSettings.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -44,12 +45,14 @@ void SelectText(QComboBox* c, const QString& text) {
 
 QString ChosenText(const QComboBox* c) { return c->currentIndex() >= 0 ? c->currentText() : QString(); }
 
-// New items, the chosen text chosen again when it is still there.
-void RefillKeeping(QComboBox* c, const QStringList& items) {
+QIcon ItemImage(const QString& name, const TAAScript* script);
+
+// New items (with their pictures), the chosen text chosen again when it is still there.
+void RefillKeeping(QComboBox* c, const QStringList& items, const TAAScript* script = nullptr) {
   const QString kept = ChosenText(c);
   const QSignalBlocker block(c);
   c->clear();
-  c->addItems(items);
+  for (const QString& name : items) c->addItem(ItemImage(name, script), name);
   SelectText(c, kept);
 }
 
@@ -88,6 +91,77 @@ const char* const kBeforeTransferring[] = {"Play the user's personal greeting", 
                                            "Do not play any greeting or announcement"};
 
 QLabel* Required(QWidget* parent) { return new QLabel(QStringLiteral("*"), parent); }
+
+// The picture of a chooser's item: a variable's (or predefined variable's) type, the root
+// dialog's, or a dialog's.
+QIcon ItemImage(const QString& name, const TAAScript* script) {
+  if (script)
+    for (const TAAVariable& v : script->Properties.Vars.Items)
+      if (v.Name.compare(name, Qt::CaseInsensitive) == 0) return AA_TreeImage(AA_GetVarImgIndexByType(v.VarType));
+  for (const TPredefinedVar& v : constPredefinedVars)
+    if (name == QLatin1String(v.Name)) return AA_TreeImage(AA_GetVarImgIndexByType(v.VarType));
+  return AA_TreeImage(name.compare(QLatin1String("Root_dialog"), Qt::CaseInsensitive) == 0 ? 0 : 3);
+}
+
+// The dialogs, the integer and string variables, then the predefined variables of those indexes.
+QStringList TransferDestinations(const TAAScript& script, std::initializer_list<int> predefined) {
+  QStringList out = script.Dialogs.DialogsToStringList() + VariablesOf(script, (1u << VAR_INTEGER) | (1u << VAR_STRING));
+  for (int i : predefined) out << QLatin1String(constPredefinedVars[i].Name);
+  return out;
+}
+
+// A web request parameter's values: the dialogs, then all predefined variables, then all variables.
+QStringList RequestValueChoices(const TAAScript& script) {
+  QStringList out = script.Dialogs.DialogsToStringList();
+  for (const TPredefinedVar& v : constPredefinedVars) out << QLatin1String(v.Name);
+  return out + VariablesOf(script, kAllVarTypes);
+}
+
+// What the variable named `parameter` may be assigned from: for a number or integer the dialogs,
+// then the number, integer and string variables; for a date or time the variables of its type
+// and strings; otherwise the dialogs and all variables; each followed by the predefined variables
+// of those types. Never the variable itself.
+QStringList AssignValueChoices(const TAAScript& script, const QString& parameter) {
+  const TAAVariable* target = nullptr;
+  for (const TAAVariable& v : script.Properties.Vars.Items)
+    if (v.Name.compare(parameter, Qt::CaseInsensitive) == 0) target = &v;
+  const int type = target ? int(target->VarType) : -1;
+  TAAVarTypeSet types = kAllVarTypes;
+  bool dialogs = true;
+  if (type == VAR_NUMBER || type == VAR_INTEGER) {
+    types = (1u << VAR_NUMBER) | (1u << VAR_INTEGER) | (1u << VAR_STRING);
+  } else if (type == VAR_DATE || type == VAR_TIME) {
+    types = (1u << unsigned(type)) | (1u << VAR_STRING);
+    dialogs = false;
+  }
+  QStringList out = dialogs ? script.Dialogs.DialogsToStringList() : QStringList();
+  out += VariablesOf(script, types);
+  for (const TPredefinedVar& v : constPredefinedVars)
+    if (types & (1u << unsigned(v.VarType))) out << QLatin1String(v.Name);
+  if (target) {
+    const qsizetype self = out.indexOf(target->Name);
+    if (self >= 0) out.removeAt(self);
+  }
+  return out;
+}
+
+// Adds the names, each with its picture (see ItemImage).
+void AddItems(QComboBox* combo, const QStringList& names, const TAAScript* script) {
+  for (const QString& name : names) combo->addItem(ItemImage(name, script), name);
+}
+
+// An "&Add" and a "&Delete" action on the grid's pop-up menu.
+std::pair<QAction*, QAction*> GridPopup(QTableWidget* grid) {
+  grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+  auto* add = new QAction(QStringLiteral("&Add"), grid);
+  add->setObjectName(QStringLiteral("aAdd"));
+  auto* del = new QAction(QStringLiteral("&Delete"), grid);
+  del->setObjectName(QStringLiteral("aDelete"));
+  del->setEnabled(false);
+  grid->addActions({add, del});
+  QObject::connect(grid, &QTableWidget::currentCellChanged, del, [grid, del] { del->setEnabled(grid->currentRow() >= 0); });
+  return {add, del};
+}
 
 // Printable characters other than digits are dropped as they are typed.
 class DigitKeysOnly : public QObject {
@@ -137,6 +211,52 @@ QTableWidgetItem* CheckItem(bool on) {
 
 }  // namespace aaframes
 
+// ---- dialog chooser --------------------------------------------------------------------------
+
+TFrameGoto::TFrameGoto(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("FrameGoto"));
+  lbDialogName = new QLabel(QStringLiteral("Select dialog"), this);
+  lbDialogName->setObjectName(QStringLiteral("lbDialogName"));
+  cmDialogName = aaframes::MakeCombo(this, "cmDialogName");
+  lbRequired = aaframes::Required(this);
+  lbRequired->setObjectName(QStringLiteral("lbRequired"));
+  btGotoBrowse = new QPushButton(QStringLiteral("..."), this);
+  btGotoBrowse->setObjectName(QStringLiteral("btGotoBrowse"));
+  btGotoBrowse->setToolTip(QStringLiteral("Browse"));
+  btGotoBrowse->setFixedWidth(btGotoBrowse->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16);
+  lbDialogName->setBuddy(cmDialogName);
+  auto* l = new QHBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(lbDialogName);
+  l->addWidget(cmDialogName, 1);
+  l->addWidget(lbRequired);
+  l->addWidget(btGotoBrowse);
+  connect(btGotoBrowse, &QPushButton::clicked, this, &TFrameGoto::btGotoBrowseClick);
+}
+
+void TFrameGoto::SetItems(const QStringList& names, const TAAScript* script) {
+  const QString kept = GetDialogName();
+  const QSignalBlocker block(cmDialogName);
+  cmDialogName->clear();
+  for (const QString& name : names) cmDialogName->addItem(aaframes::ItemImage(name, script), name);
+  aaframes::SelectText(cmDialogName, kept);
+}
+
+QString TFrameGoto::GetDialogName() const { return aaframes::ChosenText(cmDialogName); }
+
+void TFrameGoto::SetDialogName(const QString& name) { aaframes::SelectText(cmDialogName, name); }
+
+void TFrameGoto::SetLabelVisible(bool visible) { lbDialogName->setVisible(visible); }
+
+void TFrameGoto::SetRequiredVisible(bool visible) { lbRequired->setVisible(visible); }
+
+void TFrameGoto::btGotoBrowseClick() {
+  const QString name = Browse ? Browse(*this) : QString();
+  if (name.isEmpty()) return;
+  if (cmDialogName->findText(name) < 0) cmDialogName->addItem(AA_TreeImage(3), name);
+  cmDialogName->setCurrentIndex(cmDialogName->findText(name));
+}
+
 // ---- failure-action chooser ------------------------------------------------------------------
 
 TFrameTrAction::TFrameTrAction(QWidget* parent) : QWidget(parent) {
@@ -144,29 +264,27 @@ TFrameTrAction::TFrameTrAction(QWidget* parent) : QWidget(parent) {
   cmAction = aaframes::MakeCombo(this, "cmAction");
   cmAction->addItems({QStringLiteral("Go to"), QStringLiteral("Disconnect"), QStringLiteral("Transfer to Attendant")});
   cmAction->setCurrentIndex(0);
-  cmDialogName = aaframes::MakeCombo(this, "cmDialogName");
+  FrameGoto = new TFrameGoto(this);
+  FrameGoto->FExcludeVars = true;  // a failure goes to a dialog
+  FrameGoto->SetLabelVisible(false);
+  FrameGoto->SetRequiredVisible(false);
+  cmDialogName = FrameGoto->cmDialogName;
   auto* l = new QHBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
   l->addWidget(cmAction);
-  l->addWidget(cmDialogName, 1);
+  l->addWidget(FrameGoto, 1);
   connect(cmAction, &QComboBox::currentIndexChanged, this, [this](int i) {
-    cmDialogName->setVisible(i == 0);
+    FrameGoto->setVisible(i == 0);
     Q_EMIT Changed();
   });
   connect(cmDialogName, &QComboBox::currentIndexChanged, this, &TFrameTrAction::Changed);
 }
 
-void TFrameTrAction::SetDialogs(const QStringList& names) {
-  const QString kept = GetDialogName();
-  const QSignalBlocker block(cmDialogName);
-  cmDialogName->clear();
-  cmDialogName->addItems(names);
-  aaframes::SelectText(cmDialogName, kept);
-}
+void TFrameTrAction::SetDialogs(const QStringList& names) { FrameGoto->SetItems(names, nullptr); }
 
 void TFrameTrAction::SetActionType(TActionType type) {
   cmAction->setCurrentIndex(type == atGoto ? 0 : type == atDisconnect ? 1 : type == atTransferToOp ? 2 : -1);
-  cmDialogName->setVisible(type == atGoto);
+  FrameGoto->setVisible(type == atGoto);
 }
 
 TActionType TFrameTrAction::GetActionType() const {
@@ -193,26 +311,21 @@ void TAAActionFrame::DialogsChanged(const TAAScript& script) {
   const bool wasReady = FReady;
   FReady = false;
   for (TFrameTrAction* f : findChildren<TFrameTrAction*>()) f->SetDialogs(dialogs);
-  static const char* const kDialogCombos[] = {"cmThenGoto", "cmFailGoto", "cbSelectDialog", "cbOnFailure",
-                                              "cbAfterDialog", "cbFailDialog"};
+  static const char* const kDialogCombos[] = {"cbSelectDialog", "cbOnFailure", "cbAfterDialog", "cbFailDialog"};
   for (const char* name : kDialogCombos)
-    if (auto* c = findChild<QComboBox*>(QLatin1String(name))) aaframes::RefillKeeping(c, dialogs);
-  if (auto* language = qobject_cast<TFrameLanguage*>(this)) aaframes::RefillKeeping(language->cmDialogName, dialogs);
-  if (auto* transfer = qobject_cast<TFrameTransfer*>(this)) {
-    QStringList destinations = dialogs + aaframes::VariablesOf(script, (1u << VAR_INTEGER) | (1u << VAR_STRING));
-    for (int i : {0, 2, 9}) destinations << QLatin1String(constPredefinedVars[i].Name);
-    aaframes::RefillKeeping(transfer->cmDestination, destinations);
-  }
+    if (auto* c = findChild<QComboBox*>(QLatin1String(name))) aaframes::RefillKeeping(c, dialogs, &script);
+  if (auto* language = qobject_cast<TFrameLanguage*>(this)) language->FrameGoto->SetItems(dialogs, &script);
+  if (auto* assign = qobject_cast<TFrameAssignAction*>(this))
+    for (TFrameGoto* g : {assign->FrameThenGoto, assign->FrameFailGoto}) g->SetItems(dialogs, &script);
+  if (auto* transfer = qobject_cast<TFrameTransfer*>(this))
+    transfer->FrameGoto->SetItems(aaframes::TransferDestinations(script, {0, 2, 9}), &script);
   if (auto* vm = qobject_cast<TFrameVMAction*>(this)) {
-    QStringList destinations = dialogs + aaframes::VariablesOf(script, (1u << VAR_INTEGER) | (1u << VAR_STRING));
-    destinations << QLatin1String(constPredefinedVars[9].Name);
-    aaframes::RefillKeeping(vm->cmDestination, destinations);
+    vm->FrameGoto->SetItems(aaframes::TransferDestinations(script, {9}), &script);
     // The greeting list: the seven fixed choices stay, the dialogs and variables after them follow.
     const QString kept = aaframes::ChosenText(vm->cmGreeting);
     const QSignalBlocker block(vm->cmGreeting);
     while (vm->cmGreeting->count() > aaframes::kGreetingChoiceCount) vm->cmGreeting->removeItem(vm->cmGreeting->count() - 1);
-    vm->cmGreeting->addItems(dialogs);
-    vm->cmGreeting->addItems(aaframes::VariablesOf(script, 1u << VAR_INTEGER));
+    aaframes::AddItems(vm->cmGreeting, dialogs + aaframes::VariablesOf(script, 1u << VAR_INTEGER), &script);
     vm->cmGreeting->setCurrentIndex(vm->cmGreeting->findText(kept, Qt::MatchFixedString));
   }
   FReady = wasReady;
@@ -234,14 +347,16 @@ TFrameTransfer::TFrameTransfer(QWidget* parent) : TAAActionFrame(parent) {
   edNumber->setObjectName(QStringLiteral("edNumber"));
   rbDialog = new QRadioButton(QStringLiteral("&Variable or Dialog"), dest);
   rbDialog->setObjectName(QStringLiteral("rbDialog"));
-  cmDestination = aaframes::MakeCombo(dest, "cmDestination");
+  FrameGoto = new TFrameGoto(dest);
+  FrameGoto->SetLabelVisible(false);
+  cmDestination = FrameGoto->cmDialogName;
+  lbNumberRequired = aaframes::Required(dest);
   auto* dg = new QGridLayout(dest);
   dg->addWidget(rbNumber, 0, 0);
   dg->addWidget(edNumber, 0, 1);
-  dg->addWidget(aaframes::Required(dest), 0, 2);
+  dg->addWidget(lbNumberRequired, 0, 2);
   dg->addWidget(rbDialog, 1, 0);
-  dg->addWidget(cmDestination, 1, 1);
-  dg->addWidget(aaframes::Required(dest), 1, 2);
+  dg->addWidget(FrameGoto, 1, 1, 1, 2);
   auto* fail = new QGroupBox(QStringLiteral("On failure"), this);
   FrameFailAction = new TFrameTrAction(fail);
   (new QVBoxLayout(fail))->addWidget(FrameFailAction);
@@ -294,11 +409,9 @@ void TFrameTransfer::InitFrame(TDialogAction& action, const TAAScript& script) {
   const QStringList dialogs = script.Dialogs.DialogsToStringList();
   FrameFailAction->SetDialogs(dialogs);
   cmDestination->clear();
-  cmDestination->addItems(dialogs);
-  cmDestination->addItems(aaframes::VariablesOf(script, (1u << VAR_INTEGER) | (1u << VAR_STRING)));
-  for (int i : {0, 2, 9}) cmDestination->addItem(QLatin1String(constPredefinedVars[i].Name));
+  FrameGoto->SetItems(aaframes::TransferDestinations(script, {0, 2, 9}), &script);
   cbACDPriority->clear();
-  cbACDPriority->addItems(aaframes::VariablesOf(script, kAllVarTypes));
+  aaframes::AddItems(cbACDPriority, aaframes::VariablesOf(script, kAllVarTypes), &script);
   cbMusicOnHold->clear();
   cbMusicOnHold->addItems(aaframes::MusicOnHoldChoices());
   edNumber->setText(p.PhoneNumber);
@@ -330,7 +443,10 @@ void TFrameTransfer::UpdateControls() {
   if (FAction) edFields->setText(FAction->ParamRec.AttFields.GetFormattedString());
   cbACDPriority->setEnabled(chkACDQueue->isChecked());
   edNumber->setEnabled(rbNumber->isChecked());
+  lbNumberRequired->setVisible(rbNumber->isChecked());
   cmDestination->setEnabled(rbDialog->isChecked());
+  FrameGoto->btGotoBrowse->setEnabled(rbDialog->isChecked());
+  FrameGoto->SetRequiredVisible(rbDialog->isChecked());
 }
 
 void TFrameTransfer::btChangeClick() {
@@ -427,14 +543,16 @@ TFrameVMAction::TFrameVMAction(QWidget* parent) : TAAActionFrame(parent) {
   edNumber->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edNumber));
   rbDialog = new QRadioButton(QStringLiteral("&Variable or dialog"), box);
   rbDialog->setObjectName(QStringLiteral("rbDialog"));
-  cmDestination = aaframes::MakeCombo(box, "cmDestination");
+  FrameGoto = new TFrameGoto(box);
+  FrameGoto->SetLabelVisible(false);
+  cmDestination = FrameGoto->cmDialogName;
+  lbNumberRequired = aaframes::Required(box);
   auto* bg = new QGridLayout(box);
   bg->addWidget(rbNumber, 0, 0);
   bg->addWidget(edNumber, 0, 1);
-  bg->addWidget(aaframes::Required(box), 0, 2);
+  bg->addWidget(lbNumberRequired, 0, 2);
   bg->addWidget(rbDialog, 1, 0);
-  bg->addWidget(cmDestination, 1, 1);
-  bg->addWidget(aaframes::Required(box), 1, 2);
+  bg->addWidget(FrameGoto, 1, 1, 1, 2);
   cmGreeting = aaframes::MakeCombo(this, "cmGreeting");
   chbDoNotRecord = new QCheckBox(QStringLiteral("Disconnect after greeting"), this);
   chbDoNotRecord->setObjectName(QStringLiteral("chbDoNotRecord"));
@@ -468,13 +586,10 @@ void TFrameVMAction::InitFrame(TDialogAction& action, const TAAScript& script) {
   const QStringList dialogs = script.Dialogs.DialogsToStringList();
   FrameFailAction->SetDialogs(dialogs);
   cmDestination->clear();
-  cmDestination->addItems(dialogs);
-  cmDestination->addItems(aaframes::VariablesOf(script, (1u << VAR_INTEGER) | (1u << VAR_STRING)));
-  cmDestination->addItem(QLatin1String(constPredefinedVars[9].Name));
+  FrameGoto->SetItems(aaframes::TransferDestinations(script, {9}), &script);
   cmGreeting->clear();
   for (const auto& g : aaframes::kGreetingChoices) cmGreeting->addItem(QLatin1String(g.name), g.number);
-  cmGreeting->addItems(dialogs);
-  cmGreeting->addItems(aaframes::VariablesOf(script, 1u << VAR_INTEGER));
+  aaframes::AddItems(cmGreeting, dialogs + aaframes::VariablesOf(script, 1u << VAR_INTEGER), &script);
   if (!p.PhoneNumber.isEmpty()) {
     rbNumber->setChecked(true);
     edNumber->setText(p.PhoneNumber);
@@ -508,7 +623,10 @@ QStringList TFrameVMAction::Snapshot() const {
 
 void TFrameVMAction::UpdateControls() {
   edNumber->setEnabled(rbNumber->isChecked());
+  lbNumberRequired->setVisible(rbNumber->isChecked());
   cmDestination->setEnabled(rbDialog->isChecked());
+  FrameGoto->btGotoBrowse->setEnabled(rbDialog->isChecked());
+  FrameGoto->SetRequiredVisible(rbDialog->isChecked());
 }
 
 bool TFrameVMAction::IsDataOK() const {
@@ -547,15 +665,17 @@ void TFrameVMAction::SaveData(TDialogAction& a) const {
 TFrameLanguage::TFrameLanguage(QWidget* parent) : TAAActionFrame(parent) {
   setObjectName(QStringLiteral("FrameLanguage"));
   cbLanguage = aaframes::MakeCombo(this, "cbLanguage");
-  cmDialogName = aaframes::MakeCombo(this, "cmDialogName");
+  FrameGoto = new TFrameGoto(this);
+  FrameGoto->FExcludeVars = true;
+  FrameGoto->SetLabelVisible(false);
+  cmDialogName = FrameGoto->cmDialogName;
   auto* g = new QGridLayout(this);
   g->setContentsMargins(0, 0, 0, 0);
   g->addWidget(new QLabel(QStringLiteral("Change Language to:"), this), 0, 0);
   g->addWidget(cbLanguage, 0, 1);
   g->addWidget(aaframes::Required(this), 0, 2);
   g->addWidget(new QLabel(QStringLiteral("then Go to"), this), 1, 0);
-  g->addWidget(cmDialogName, 1, 1);
-  g->addWidget(aaframes::Required(this), 1, 2);
+  g->addWidget(FrameGoto, 1, 1, 1, 2);
   g->setRowStretch(2, 1);
   for (QComboBox* c : {cbLanguage, cmDialogName}) connect(c, &QComboBox::currentIndexChanged, this, [this] { Notify(); });
 }
@@ -567,7 +687,7 @@ void TFrameLanguage::InitFrame(TDialogAction& action, const TAAScript& script) {
   cbLanguage->insertItem(0, QStringLiteral("Default system language"), 1000);
   cbLanguage->setCurrentIndex(p.Language < 0 ? 0 : cbLanguage->findData(p.Language));
   cmDialogName->clear();
-  cmDialogName->addItems(script.Dialogs.DialogsToStringList());
+  FrameGoto->SetItems(script.Dialogs.DialogsToStringList(), &script);
   aaframes::SelectText(cmDialogName, p.DialogName);
   FLanguage = p.Language;
   FDialogName = p.DialogName;
@@ -761,8 +881,17 @@ TFrameAssignAction::TFrameAssignAction(QWidget* parent) : TAAActionFrame(parent)
   btAdd->setObjectName(QStringLiteral("btAdd"));
   btDelete = new QPushButton(QStringLiteral("&Delete"), this);
   btDelete->setObjectName(QStringLiteral("btDelete"));
-  cmThenGoto = aaframes::MakeCombo(this, "cmThenGoto");
-  cmFailGoto = aaframes::MakeCombo(this, "cmFailGoto");
+  std::tie(aAdd, aDelete) = aaframes::GridPopup(pvgAssign);
+  FrameThenGoto = new TFrameGoto(this);
+  FrameThenGoto->setObjectName(QStringLiteral("FrameThenGoto"));
+  FrameFailGoto = new TFrameGoto(this);
+  FrameFailGoto->setObjectName(QStringLiteral("FrameFailGoto"));
+  for (TFrameGoto* f : {FrameThenGoto, FrameFailGoto}) {
+    f->FExcludeVars = true;
+    f->SetLabelVisible(false);
+  }
+  cmThenGoto = FrameThenGoto->cmDialogName;
+  cmFailGoto = FrameFailGoto->cmDialogName;
   auto* g = new QGridLayout(this);
   g->setContentsMargins(0, 0, 0, 0);
   g->addWidget(pvgAssign, 0, 0, 1, 3);
@@ -772,13 +901,13 @@ TFrameAssignAction::TFrameAssignAction(QWidget* parent) : TAAActionFrame(parent)
   bl->addStretch();
   g->addLayout(bl, 1, 0, 1, 3);
   g->addWidget(new QLabel(QStringLiteral("then Go to"), this), 2, 0);
-  g->addWidget(cmThenGoto, 2, 1);
-  g->addWidget(aaframes::Required(this), 2, 2);
+  g->addWidget(FrameThenGoto, 2, 1, 1, 2);
   g->addWidget(new QLabel(QStringLiteral("On failure"), this), 3, 0);
-  g->addWidget(cmFailGoto, 3, 1);
-  g->addWidget(aaframes::Required(this), 3, 2);
+  g->addWidget(FrameFailGoto, 3, 1, 1, 2);
   connect(btAdd, &QPushButton::clicked, this, &TFrameAssignAction::aAddExecute);
   connect(btDelete, &QPushButton::clicked, this, &TFrameAssignAction::aDeleteExecute);
+  connect(aAdd, &QAction::triggered, this, &TFrameAssignAction::aAddExecute);
+  connect(aDelete, &QAction::triggered, this, &TFrameAssignAction::aDeleteExecute);
   connect(pvgAssign, &QTableWidget::cellChanged, this, &TFrameAssignAction::CellChanged);
   connect(pvgAssign, &QTableWidget::currentCellChanged, this,
           [this] { btDelete->setEnabled(pvgAssign->currentRow() >= 0); });
@@ -789,13 +918,12 @@ TFrameAssignAction::TFrameAssignAction(QWidget* parent) : TAAActionFrame(parent)
 void TFrameAssignAction::InitFrame(TDialogAction& action, const TAAScript& script) {
   FReady = false;
   FAction = &action;
+  FScript = &script;
   FVariables = aaframes::VariablesOf(script, kAllVarTypes);
-  FValueChoices = script.Dialogs.DialogsToStringList() + FVariables;
-  for (const TPredefinedVar& v : constPredefinedVars) FValueChoices << QLatin1String(v.Name);
   const QStringList dialogs = script.Dialogs.DialogsToStringList();
-  for (QComboBox* c : {cmThenGoto, cmFailGoto}) {
-    c->clear();
-    c->addItems(dialogs);
+  for (TFrameGoto* f : {FrameThenGoto, FrameFailGoto}) {
+    f->cmDialogName->clear();
+    f->SetItems(dialogs, &script);
   }
   aaframes::SelectText(cmThenGoto, action.ParamRec.DialogName);
   aaframes::SelectText(cmFailGoto, action.ParamRec.TrGotoDialog);
@@ -814,11 +942,16 @@ void TFrameAssignAction::Refresh() {
     const TAAWebRequest& a = rows[size_t(r)];
     auto* param = new QComboBox(pvgAssign);
     param->setObjectName(QStringLiteral("cbAssignGridCombo"));
-    param->addItems(FVariables);
+    aaframes::AddItems(param, FVariables, FScript);
     aaframes::SelectText(param, a.Parameter);
     connect(param, &QComboBox::currentIndexChanged, this, [this, r, param] {
       if (FRefreshing || !FAction || r >= int(FAction->ParamRec.AssignList.size())) return;
       FAction->ParamRec.AssignList[size_t(r)].Parameter = aaframes::ChosenText(param);
+      // A variable value is chosen among what the newly named variable takes.
+      if (auto* value = qobject_cast<QComboBox*>(pvgAssign->cellWidget(r, 2)); value && FScript) {
+        aaframes::RefillKeeping(value, aaframes::AssignValueChoices(*FScript, aaframes::ChosenText(param)), FScript);
+        FAction->ParamRec.AssignList[size_t(r)].Value = aaframes::ChosenText(value);
+      }
       FRowsChanged = true;
       Notify();
     });
@@ -831,7 +964,7 @@ void TFrameAssignAction::Refresh() {
     if (a.IsVar) {
       auto* value = new QComboBox(pvgAssign);
       value->setObjectName(QStringLiteral("cbAssignValue"));
-      value->addItems(FValueChoices);
+      if (FScript) aaframes::AddItems(value, aaframes::AssignValueChoices(*FScript, a.Parameter), FScript);
       aaframes::SelectText(value, a.Value);
       connect(value, &QComboBox::currentIndexChanged, this, [this, r, value] {
         if (FRefreshing || !FAction || r >= int(FAction->ParamRec.AssignList.size())) return;
@@ -844,6 +977,7 @@ void TFrameAssignAction::Refresh() {
   }
   FRefreshing = false;
   btDelete->setEnabled(pvgAssign->currentRow() >= 0);
+  aDelete->setEnabled(pvgAssign->currentRow() >= 0);
 }
 
 void TFrameAssignAction::CellChanged(int row, int column) {
@@ -929,6 +1063,7 @@ TFrameWebRequest::TFrameWebRequest(QWidget* parent) : TAAActionFrame(parent) {
   addReq->setObjectName(QStringLiteral("btAddRequest"));
   auto* delReq = new QPushButton(QStringLiteral("&Delete"), request);
   delReq->setObjectName(QStringLiteral("btDeleteRequest"));
+  btDeleteRequest = delReq;
   auto* rg = new QGridLayout(request);
   rg->addWidget(new QLabel(QStringLiteral("URL"), request), 0, 0);
   rg->addWidget(edWebReqURL, 0, 1, 1, 3);
@@ -947,6 +1082,7 @@ TFrameWebRequest::TFrameWebRequest(QWidget* parent) : TAAActionFrame(parent) {
   addResp->setObjectName(QStringLiteral("btAddResponse"));
   auto* delResp = new QPushButton(QStringLiteral("&Delete"), response);
   delResp->setObjectName(QStringLiteral("btDeleteResponse"));
+  btDeleteResponse = delResp;
   auto* pg = new QGridLayout(response);
   pg->addWidget(pvgResponse, 0, 0, 1, 3);
   pg->addWidget(addResp, 1, 0);
@@ -999,6 +1135,20 @@ TFrameWebRequest::TFrameWebRequest(QWidget* parent) : TAAActionFrame(parent) {
     pcWebRequest->setCurrentIndex(1);
     aDeleteExecute();
   });
+  // The grids' pop-up menus act on their own grid.
+  for (int page : {0, 1}) {
+    QTableWidget* grid = page == 0 ? pvgRequest : pvgResponse;
+    const auto [add, del] = aaframes::GridPopup(grid);
+    connect(add, &QAction::triggered, this, [this, page] {
+      pcWebRequest->setCurrentIndex(page);
+      aAddExecute();
+    });
+    connect(del, &QAction::triggered, this, [this, page] {
+      pcWebRequest->setCurrentIndex(page);
+      aDeleteExecute();
+    });
+    connect(grid, &QTableWidget::currentCellChanged, this, [this] { UpdateControls(); });
+  }
   connect(browse, &QPushButton::clicked, this, &TFrameWebRequest::btBrowseClick);
   connect(edWebReqFetchTimeout, &QLineEdit::textChanged, this, [this](const QString& t) {
     const QString digits = aaframes::DigitsOnlyText(t);
@@ -1035,26 +1185,27 @@ TFrameWebRequest::TFrameWebRequest(QWidget* parent) : TAAActionFrame(parent) {
   connect(pvgRequest, &QTableWidget::cellChanged, this, cellChanged);
   connect(pvgResponse, &QTableWidget::cellChanged, this, cellChanged);
   ChooseFile = [this](const QString& filter) {
-    return QFileDialog::getSaveFileName(this, QString(), edFileName->text(), filter, nullptr, QFileDialog::DontConfirmOverwrite);
+    // The file named so far, else the project's folder for scripts.
+    const QString start = edFileName->text().isEmpty() ? FInitDir : edFileName->text();
+    return QFileDialog::getSaveFileName(this, QString(), start, filter, nullptr, QFileDialog::DontConfirmOverwrite);
   };
 }
 
 void TFrameWebRequest::InitFrame(TDialogAction& action, const TAAScript& script) {
   FReady = false;
+  FScript = &script;
+  FInitDir = script.Properties.DefaultDir;
   FRefreshing = true;
   FAction = &action;
   const TDialogActionParam& p = action.ParamRec;
   const QStringList dialogs = script.Dialogs.DialogsToStringList();
   for (QComboBox* c : {cbSelectDialog, cbOnFailure}) {
     c->clear();
-    c->addItems(dialogs);
+    aaframes::AddItems(c, dialogs, &script);
   }
   FVariables = aaframes::VariablesOf(script, kAllVarTypes);
-  FValueChoices = dialogs;
-  for (const TPredefinedVar& v : constPredefinedVars) FValueChoices << QLatin1String(v.Name);
-  FValueChoices << FVariables;
-  cbScriptType->clear();
-  for (int i = 0; i < 3; ++i) cbScriptType->addItem(QLatin1String(constWebScriptTypeNames[i]), i);
+  FValueChoices = aaframes::RequestValueChoices(script);
+  AA_FillScripTypeCombo(*cbScriptType);
   edWebReqFetchTimeout->setText(QString::number(p.FetchTimeout));
   edWebReqURL->setText(p.ReqURL);
   chkUsePost->setChecked(p.IsPost);
@@ -1067,6 +1218,17 @@ void TFrameWebRequest::InitFrame(TDialogAction& action, const TAAScript& script)
   Refresh();
   FReady = true;
   UpdateControls();
+}
+
+void TFrameWebRequest::DialogsChanged(const TAAScript& script) {
+  TAAActionFrame::DialogsChanged(script);
+  FValueChoices = aaframes::RequestValueChoices(script);
+  const bool was = FRefreshing;
+  FRefreshing = true;
+  for (int r = 0; r < pvgRequest->rowCount(); ++r)
+    if (auto* combo = qobject_cast<QComboBox*>(pvgRequest->cellWidget(r, 2)))
+      aaframes::RefillKeeping(combo, FValueChoices, &script);
+  FRefreshing = was;
 }
 
 void TFrameWebRequest::Refresh() {
@@ -1083,7 +1245,7 @@ void TFrameWebRequest::Refresh() {
     pvgRequest->setItem(r, 2, new QTableWidgetItem(q.Value));
     if (q.IsVar) {
       auto* combo = aaframes::MakeCombo(pvgRequest, "cbRequestCombo");
-      combo->addItems(FValueChoices);
+      aaframes::AddItems(combo, FValueChoices, FScript);
       aaframes::SelectText(combo, q.Value);
       connect(combo, &QComboBox::currentIndexChanged, this, [this, r, combo] {
         if (FRefreshing || r >= int(FAction->ParamRec.WebRequests.size())) return;
@@ -1101,7 +1263,7 @@ void TFrameWebRequest::Refresh() {
     // The returned name is the response's Value, the receiving variable its Variable.
     pvgResponse->setItem(r, 0, new QTableWidgetItem(responses[size_t(r)].Value));
     auto* combo = aaframes::MakeCombo(pvgResponse, "cbRespCombo");
-    combo->addItems(FVariables);
+    aaframes::AddItems(combo, FVariables, FScript);
     aaframes::SelectText(combo, responses[size_t(r)].Variable);
     connect(combo, &QComboBox::currentIndexChanged, this, [this, r, combo] {
       if (FRefreshing || r >= int(FAction->ParamRec.WebResponses.size())) return;
@@ -1112,9 +1274,12 @@ void TFrameWebRequest::Refresh() {
     pvgResponse->setCellWidget(r, 1, combo);
   }
   FRefreshing = was;
+  UpdateControls();
 }
 
 void TFrameWebRequest::UpdateControls() {
+  btDeleteRequest->setEnabled(pvgRequest->currentRow() >= 0);
+  btDeleteResponse->setEnabled(pvgResponse->currentRow() >= 0);
   if (!FReady) return;
   Notify();
 }
@@ -1224,17 +1389,16 @@ TFrameFaxOnDemand::TFrameFaxOnDemand(QWidget* parent) : TAAActionFrame(parent) {
   edFaxURL->setObjectName(QStringLiteral("edFaxURL"));
   rbVar = new QRadioButton(QStringLiteral("Variable"), this);
   rbVar->setObjectName(QStringLiteral("rbVar"));
-  cmVariable = aaframes::MakeCombo(this, "cmVariable");
+  FrameGoto = new TFrameGoto(this);
+  FrameGoto->FExcludeDlgs = true;  // the location is held in a variable
+  FrameGoto->SetLabelVisible(false);
+  cmVariable = FrameGoto->cmDialogName;
+  lbURLRequired = aaframes::Required(this);
   edFaxFetchTimeout = new QLineEdit(this);
   edFaxFetchTimeout->setObjectName(QStringLiteral("edFaxFetchTimeout"));
   edFaxFetchTimeout->installEventFilter(new aaframes::DigitKeysOnly(edFaxFetchTimeout));
   pvgSendTo = aaframes::MakeGrid(this, "pvgSendTo", {QStringLiteral("Variable"), QStringLiteral("Value")});
-  pvgSendTo->setContextMenuPolicy(Qt::ActionsContextMenu);
-  auto* add = new QAction(QStringLiteral("&Add"), pvgSendTo);
-  add->setObjectName(QStringLiteral("aAdd"));
-  auto* del = new QAction(QStringLiteral("&Delete"), pvgSendTo);
-  del->setObjectName(QStringLiteral("aDelete"));
-  pvgSendTo->addActions({add, del});
+  const auto [add, del] = aaframes::GridPopup(pvgSendTo);
   cbAfterDialog = aaframes::MakeCombo(this, "cbAfterDialog");
   cbFailDialog = aaframes::MakeCombo(this, "cbFailDialog");
   auto* after = new QLabel(QStringLiteral("After execution Go to "), this);
@@ -1247,10 +1411,9 @@ TFrameFaxOnDemand::TFrameFaxOnDemand(QWidget* parent) : TAAActionFrame(parent) {
   g->addWidget(new QLabel(QStringLiteral("Fax file location"), this), 0, 0, 1, 3);
   g->addWidget(rbURL, 1, 0);
   g->addWidget(edFaxURL, 1, 1);
-  g->addWidget(aaframes::Required(this), 1, 2);
+  g->addWidget(lbURLRequired, 1, 2);
   g->addWidget(rbVar, 2, 0);
-  g->addWidget(cmVariable, 2, 1);
-  g->addWidget(aaframes::Required(this), 2, 2);
+  g->addWidget(FrameGoto, 2, 1, 1, 2);
   g->addWidget(new QLabel(QStringLiteral("Fetch Timeout"), this), 3, 0);
   g->addWidget(edFaxFetchTimeout, 3, 1);
   g->addWidget(new QLabel(QStringLiteral("sec"), this), 3, 2);
@@ -1292,17 +1455,18 @@ TFrameFaxOnDemand::TFrameFaxOnDemand(QWidget* parent) : TAAActionFrame(parent) {
 
 void TFrameFaxOnDemand::InitFrame(TDialogAction& action, const TAAScript& script) {
   FReady = false;
+  FScript = &script;
   FAction = &action;
   FOld = action.FaxOnDemand;
   const TFaxOnDemandRec& f = action.FaxOnDemand;
   const QStringList dialogs = script.Dialogs.DialogsToStringList();
   for (QComboBox* c : {cbAfterDialog, cbFailDialog}) {
     c->clear();
-    c->addItems(dialogs);
+    aaframes::AddItems(c, dialogs, &script);
   }
   FVariables = aaframes::VariablesOf(script, kAllVarTypes);
   cmVariable->clear();
-  cmVariable->addItems(FVariables);
+  FrameGoto->SetItems(FVariables, &script);
   (f.FaxLocationType == flURL ? rbURL : rbVar)->setChecked(true);
   edFaxURL->setText(f.URL);
   aaframes::SelectText(cmVariable, f.Variable);
@@ -1326,7 +1490,7 @@ void TFrameFaxOnDemand::Refresh() {
     pvgSendTo->setItem(r, 1, new QTableWidgetItem(rows[size_t(r)].Value));
     if (rows[size_t(r)].IsVar) {
       auto* combo = aaframes::MakeCombo(pvgSendTo, "cbFaxGridCombo");
-      combo->addItems(FVariables);
+      aaframes::AddItems(combo, FVariables, FScript);
       aaframes::SelectText(combo, rows[size_t(r)].Value);
       connect(combo, &QComboBox::currentIndexChanged, this, [this, r, combo] {
         if (FRefreshing || r >= int(FAction->FaxOnDemand.SendToList.size())) return;
@@ -1342,7 +1506,10 @@ void TFrameFaxOnDemand::Refresh() {
 
 void TFrameFaxOnDemand::UpdateControls() {
   edFaxURL->setEnabled(rbURL->isChecked());
+  lbURLRequired->setVisible(rbURL->isChecked());
   cmVariable->setEnabled(rbVar->isChecked());
+  FrameGoto->btGotoBrowse->setEnabled(rbVar->isChecked());
+  FrameGoto->SetRequiredVisible(rbVar->isChecked());
 }
 
 void TFrameFaxOnDemand::aAddExecute() {

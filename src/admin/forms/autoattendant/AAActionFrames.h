@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QSpinBox;
@@ -18,6 +19,35 @@ class QTableWidget;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QLabel;
+
+// A dialog chooser: the list, the label "Select dialog", the required mark "*" and a browse
+// button that picks a node of the script editor's tree in "Dialogs and Variables".
+class TFrameGoto : public QWidget {
+  Q_OBJECT
+public:
+  explicit TFrameGoto(QWidget* parent = nullptr);
+  // Fills the list with the items (dialogs with their pictures, variables with their types').
+  void SetItems(const QStringList& names, const TAAScript* script);
+  QString GetDialogName() const;
+  // Selects the item of that name (case ignored; none when absent).
+  void SetDialogName(const QString& name);
+  void SetLabelVisible(bool visible);
+  void SetRequiredVisible(bool visible);
+  // Opens the browse window; the chosen name is added to the list when missing and selected.
+  void btGotoBrowseClick();
+  // What the browse window hides: the "Variables" node, or the dialogs.
+  bool FExcludeVars = false;
+  bool FExcludeDlgs = false;
+  // Runs "Dialogs and Variables" for this chooser (installed by the action editor); the chosen
+  // node's text, empty when cancelled.
+  std::function<QString(const TFrameGoto&)> Browse;
+
+  QComboBox* cmDialogName = nullptr;
+  QLabel* lbDialogName = nullptr;
+  QLabel* lbRequired = nullptr;
+  QPushButton* btGotoBrowse = nullptr;
+};
 
 // "Go to" (with a dialog), "Disconnect" or "Transfer to Attendant".
 class TFrameTrAction : public QWidget {
@@ -33,7 +63,8 @@ public:
   bool IsComplete() const;
 
   QComboBox* cmAction = nullptr;
-  QComboBox* cmDialogName = nullptr;
+  TFrameGoto* FrameGoto = nullptr;
+  QComboBox* cmDialogName = nullptr;  // the chooser's list
 
 Q_SIGNALS:
   void Changed();
@@ -73,7 +104,9 @@ public:
   QRadioButton* rbNumber = nullptr;
   QLineEdit* edNumber = nullptr;
   QRadioButton* rbDialog = nullptr;
-  QComboBox* cmDestination = nullptr;
+  TFrameGoto* FrameGoto = nullptr;
+  QComboBox* cmDestination = nullptr;  // the chooser's list
+  QLabel* lbNumberRequired = nullptr;
   TFrameTrAction* FrameFailAction = nullptr;
   QLineEdit* edFields = nullptr;
   QPushButton* btChange = nullptr;
@@ -125,7 +158,9 @@ public:
   QRadioButton* rbNumber = nullptr;
   QLineEdit* edNumber = nullptr;
   QRadioButton* rbDialog = nullptr;
-  QComboBox* cmDestination = nullptr;
+  TFrameGoto* FrameGoto = nullptr;
+  QComboBox* cmDestination = nullptr;  // the chooser's list
+  QLabel* lbNumberRequired = nullptr;
   QComboBox* cmGreeting = nullptr;
   QCheckBox* chbDoNotRecord = nullptr;
   TFrameTrAction* FrameFailAction = nullptr;
@@ -147,7 +182,8 @@ public:
   void SaveData(TDialogAction& action) const override;
 
   QComboBox* cbLanguage = nullptr;
-  QComboBox* cmDialogName = nullptr;
+  TFrameGoto* FrameGoto = nullptr;
+  QComboBox* cmDialogName = nullptr;  // the chooser's list
 
 private:
   int ChosenLanguage() const;
@@ -205,15 +241,19 @@ public:
   QTableWidget* pvgAssign = nullptr;
   QPushButton* btAdd = nullptr;
   QPushButton* btDelete = nullptr;
-  QComboBox* cmThenGoto = nullptr;
+  QAction* aAdd = nullptr;
+  QAction* aDelete = nullptr;
+  TFrameGoto* FrameThenGoto = nullptr;
+  TFrameGoto* FrameFailGoto = nullptr;
+  QComboBox* cmThenGoto = nullptr;  // the choosers' lists
   QComboBox* cmFailGoto = nullptr;
 
 private:
   void Refresh();
   void CellChanged(int row, int column);
   TDialogAction* FAction = nullptr;
+  const TAAScript* FScript = nullptr;
   QStringList FVariables;
-  QStringList FValueChoices;
   QString FDialogName;
   bool FRowsChanged = false;
   bool FRefreshing = false;
@@ -236,6 +276,8 @@ public:
   // Duplicate parameters or response variables: the message, the cell made current, false.
   bool ValidateData();
   void SetIsHangupAction(bool hangup);
+  // Also refills the request rows' value lists, keeping their choices.
+  void DialogsChanged(const TAAScript& script) override;
   void aAddExecute();
   void aDeleteExecute();
   void btBrowseClick();
@@ -252,11 +294,15 @@ public:
   QTableWidget* pvgResponse = nullptr;
   QComboBox* cbScriptType = nullptr;
   QLineEdit* edFileName = nullptr;
+  QPushButton* btDeleteRequest = nullptr;
+  QPushButton* btDeleteResponse = nullptr;
 
 private:
   void Refresh();
   void UpdateControls();
   TDialogAction* FAction = nullptr;
+  const TAAScript* FScript = nullptr;
+  QString FInitDir;  // where the save dialog starts: the project's folder for scripts
   QStringList FValueChoices;
   QStringList FVariables;
   QList<QWidget*> FStars;
@@ -284,7 +330,9 @@ public:
   QRadioButton* rbURL = nullptr;
   QLineEdit* edFaxURL = nullptr;
   QRadioButton* rbVar = nullptr;
-  QComboBox* cmVariable = nullptr;
+  TFrameGoto* FrameGoto = nullptr;
+  QComboBox* cmVariable = nullptr;  // the chooser's list
+  QLabel* lbURLRequired = nullptr;
   QLineEdit* edFaxFetchTimeout = nullptr;
   QTableWidget* pvgSendTo = nullptr;
   QComboBox* cbAfterDialog = nullptr;
@@ -295,6 +343,7 @@ private:
   void UpdateControls();
   TDialogAction* FAction = nullptr;
   TFaxOnDemandRec FOld;
+  const TAAScript* FScript = nullptr;
   QStringList FVariables;
   QList<QWidget*> FGotoControls;
   bool FIsGridModified = false;

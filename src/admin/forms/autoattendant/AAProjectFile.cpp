@@ -249,7 +249,7 @@ public:
         }
         break;
       }
-      case atWaitForInput:
+      case atWaitInput:
         attr("PlayPrompt", QStringLiteral("Yes"));
         break;
       default:

@@ -16,7 +16,7 @@ const TActionListRecord constActionList[kActionTypeCount] = {
     {"Change Language", "ChangeLanguage", atChangeLanguage},
     {"Fax on Demand", "FaxOnDemand", atFaxOnDemand},
     {"Repeat Prompt", "Repeat", atRepeat},
-    {"Wait for Input", "WaitForInput", atWaitForInput}};
+    {"Wait for Input", "WaitForInput", atWaitInput}};
 
 const char* const constWebScriptTypeNames[4] = {"ASP", "PHP", "Perl", "Servlet"};
 const char* const constFaxLocatonTypeStr[2] = {"URL", "VarOrDialog"};
@@ -148,7 +148,7 @@ QString TDialogAction::FormattedAction() const {
     case atTransferToOp:
     case atDisconnect:
     case atRepeat:
-    case atWaitForInput:
+    case atWaitInput:
       s = actionName(Action);
       break;
     case atDialByName: {

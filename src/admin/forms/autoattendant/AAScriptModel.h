@@ -23,7 +23,7 @@ enum TActionType {
   atChangeLanguage = 9,
   atFaxOnDemand = 10,
   atRepeat = 11,
-  atWaitForInput = 12
+  atWaitInput = 12
 };
 inline constexpr int kActionTypeCount = 13;
 
@@ -37,7 +37,7 @@ extern const TActionListRecord constActionList[kActionTypeCount];
 enum TInputType { itUserInput = 0, itVarInput = 1, itNoInput = 2 };
 enum TFaxLocationType { flURL = 0, flVarOrDialog = 1 };
 enum TWebScriptType { stASP = 0, stPHP = 1, stPerl = 2, stServlet = 3 };
-enum TDialogUsage { duAction, duPrompt, duDialog };
+enum TDialogUsage { duDialog = 0, duAction = 1, duPrompt = 2 };
 
 extern const char* const constWebScriptTypeNames[4];
 extern const char* const constFaxLocatonTypeStr[2];

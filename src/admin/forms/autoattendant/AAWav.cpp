@@ -161,7 +161,7 @@ bool DownloadSystemMsg(const QString& projectDir, const QString& name, int langu
   }
   const QString folder = projectDir + QStringLiteral("System");
   if (!QDir().mkpath(folder)) {
-    error = QStringLiteral("Could not create directory for %1").arg(QStringLiteral("System prompts"));
+    error = QStringLiteral("Could not create directory for %1").arg(QStringLiteral("system wav files"));
     return false;
   }
   localPath = folder + QLatin1Char('/') + plain;

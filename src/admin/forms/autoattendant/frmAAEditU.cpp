@@ -66,7 +66,7 @@ namespace {
 // The action types, in the list's order.
 const TActionType kEditableTypes[] = {atGoto,           atTransfer,         atTransferToOp, atTransferToVM,
                                      atDialByName,     atDisconnect,       atWebServerRequest, atAssign,
-                                     atChangeLanguage, atFaxOnDemand,      atRepeat,       atWaitForInput};
+                                     atChangeLanguage, atFaxOnDemand,      atRepeat,       atWaitInput};
 
 constexpr int kKoreanLanguage = 201;
 
@@ -242,19 +242,12 @@ TfrmActionEd::TfrmActionEd(TAAScript& script, TAAProjectDef* project, QWidget* p
   setWindowTitle(QStringLiteral("Action Editor"));
   lbActions = new QListWidget(this);
   lbActions->setObjectName(QStringLiteral("lbActions"));
-  FGotoPage = new QWidget(this);
-  cbDialog = new QComboBox(FGotoPage);
-  cbDialog->setObjectName(QStringLiteral("cbDialog"));
-  cbDialog->addItems(script.Dialogs.DialogsToStringList());
-  auto* gl = new QHBoxLayout(FGotoPage);
-  gl->setContentsMargins(0, 0, 0, 0);
-  gl->addWidget(new QLabel(QStringLiteral("Select dialog"), FGotoPage));
-  gl->addWidget(cbDialog, 1);
-  gl->addWidget(new QLabel(QStringLiteral("*"), FGotoPage));
-  btGotoBrowse = new QPushButton(QStringLiteral("..."), FGotoPage);
-  btGotoBrowse->setObjectName(QStringLiteral("btGotoBrowse"));
-  gl->addWidget(btGotoBrowse);
-  connect(btGotoBrowse, &QPushButton::clicked, this, &TfrmActionEd::btGotoBrowseClick);
+  FrameActionGoto = new TFrameGoto(this);
+  FrameActionGoto->setObjectName(QStringLiteral("FrameActionGoto"));
+  FrameActionGoto->FExcludeVars = true;  // the go-to of an action names dialogs
+  FrameActionGoto->SetItems(script.Dialogs.DialogsToStringList(), &script);
+  cbDialog = FrameActionGoto->cmDialogName;
+  btGotoBrowse = FrameActionGoto->btGotoBrowse;
   RunDlgSelect = [](TfrmDlgSelect& d) { return d.exec() == QDialog::Accepted; };
   FrameTransfer = new TFrameTransfer(this);
   edNumber = FrameTransfer->edNumber;
@@ -284,11 +277,13 @@ TfrmActionEd::TfrmActionEd(TAAScript& script, TAAProjectDef* project, QWidget* p
   btOk->setDefault(true);
   btCancel = new QPushButton(QStringLiteral("Cancel"), this);
   btCancel->setObjectName(QStringLiteral("btCancel"));
+  btHelp = new QPushButton(QStringLiteral("Help"), this);
+  btHelp->setObjectName(QStringLiteral("btHelp"));
   auto* left = new QVBoxLayout;
   left->addWidget(new QLabel(QStringLiteral("Action List"), this));
   left->addWidget(lbActions, 1);
   auto* frames = new QVBoxLayout;
-  for (QWidget* w : std::initializer_list<QWidget*>{FGotoPage, FDisconnectPage}) {
+  for (QWidget* w : std::initializer_list<QWidget*>{FrameActionGoto, FDisconnectPage}) {
     w->hide();
     frames->addWidget(w);
   }
@@ -297,7 +292,9 @@ TfrmActionEd::TfrmActionEd(TAAScript& script, TAAProjectDef* project, QWidget* p
     frames->addWidget(f);
   }
   frames->addStretch();
-  frames->addWidget(new QLabel(QStringLiteral("<b>*</b> - required fields"), this));
+  lbRequiredFields = new QLabel(QStringLiteral("<b>*</b> - required fields"), this);
+  lbRequiredFields->setObjectName(QStringLiteral("lbRequiredFields"));
+  frames->addWidget(lbRequiredFields);
   auto* middle = new QVBoxLayout;
   middle->addLayout(frames, 1);
   middle->addWidget(FSinglePrompt, 1);
@@ -306,6 +303,7 @@ TfrmActionEd::TfrmActionEd(TAAScript& script, TAAProjectDef* project, QWidget* p
   top->addLayout(left);
   top->addLayout(middle, 2);
   auto* bl = new QHBoxLayout;
+  bl->addWidget(btHelp);
   bl->addStretch();
   bl->addWidget(btOk);
   bl->addWidget(btCancel);
@@ -335,6 +333,9 @@ TfrmActionEd::TfrmActionEd(TAAScript& script, TAAProjectDef* project, QWidget* p
     accept();
   });
   connect(btCancel, &QPushButton::clicked, this, &TfrmActionEd::btCancelClick);
+  // Every dialog chooser of the window browses the script editor's tree.
+  for (TFrameGoto* chooser : findChildren<TFrameGoto*>())
+    chooser->Browse = [this](const TFrameGoto& g) { return BrowseDialog(g); };
   resize(640, 480);
 }
 
@@ -392,19 +393,21 @@ void TfrmActionEd::SetTreeView(const QTreeWidget* tree, std::function<QString()>
   FAddDialog = std::move(addDialog);
 }
 
-void TfrmActionEd::btGotoBrowseClick() {
+void TfrmActionEd::btGotoBrowseClick() { FrameActionGoto->btGotoBrowseClick(); }
+
+QString TfrmActionEd::BrowseDialog(const TFrameGoto& chooser) {
   TfrmDlgSelect dlg(this);
-  dlg.FExcludeVars = true;  // the go-to of an action names dialogs
+  dlg.FExcludeVars = chooser.FExcludeVars;
+  dlg.FExcludeDlgs = chooser.FExcludeDlgs;
   dlg.SetTreeView(FEditorTree);
   dlg.AddDialog = FAddDialog;
-  dlg.SetInitialDialog(cbDialog->currentText());
-  if (!RunDlgSelect || !RunDlgSelect(dlg)) return;
+  dlg.SetInitialDialog(chooser.GetDialogName());
+  if (!RunDlgSelect || !RunDlgSelect(dlg)) return {};
   QCoreApplication::processEvents();  // the broadcast of an added dialog refills the lists first
-  const QString name = dlg.GetCurDialogName();
-  if (name.isEmpty()) return;
-  if (cbDialog->findText(name) < 0) cbDialog->addItem(name);
-  cbDialog->setCurrentIndex(cbDialog->findText(name));
+  return dlg.GetCurDialogName();
 }
+
+void TfrmActionEd::SetRequiredFieldsLabelVisible(bool visible) { lbRequiredFields->setVisible(visible); }
 
 bool TfrmActionEd::event(QEvent* e) {
   if (e->type() == qtvcl::BusMessageEvent::EventType() &&
@@ -414,7 +417,7 @@ bool TfrmActionEd::event(QEvent* e) {
     const bool wasLoading = FLoading;
     FLoading = true;
     cbDialog->clear();
-    cbDialog->addItems(FScript.Dialogs.DialogsToStringList());
+    FrameActionGoto->SetItems(FScript.Dialogs.DialogsToStringList(), &FScript);
     cbDialog->setCurrentIndex(kept.isEmpty() ? -1 : cbDialog->findText(kept));
     for (TAAActionFrame* f : FFrames) f->DialogsChanged(FScript);
     FLoading = wasLoading;
@@ -433,7 +436,7 @@ bool TfrmActionEd::event(QEvent* e) {
 }
 
 bool TfrmActionEd::IsActionAllowed(TActionType type) const {
-  if (FFormMode != eamUserInput && (type == atWaitForInput || type == atRepeat)) return false;
+  if (FFormMode != eamUserInput && (type == atWaitInput || type == atRepeat)) return false;
   if (FFormMode == eamHangupAction && type != atWebServerRequest && type != atFaxOnDemand) return false;
   if (type == atDialByName && FScript.Properties.CurrentLanguage == kKoreanLanguage) return false;
   return true;
@@ -508,7 +511,9 @@ TAAActionFrame* TfrmActionEd::CurrentFrame() const {
 void TfrmActionEd::UpdateFrames() {
   const TActionType t = GetCurActionType();
   QWidget* shown = CurrentFrame();
-  if (!shown) shown = t == atGoto ? FGotoPage : FDisconnectPage;
+  if (!shown) shown = t == atGoto || t == atUndefined ? FrameActionGoto : FDisconnectPage;
+  // Types complete without parameters need no "*" legend.
+  SetRequiredFieldsLabelVisible(!(t == atTransferToOp || t == atDisconnect || t == atRepeat || t == atWaitInput));
   // The prompt area: one list, or tabs for the transfer-like types.
   const bool tabs = t == atTransfer || t == atTransferToVM || t == atWebServerRequest || t == atFaxOnDemand ||
                     t == atDialByName;
@@ -530,7 +535,7 @@ void TfrmActionEd::UpdateFrames() {
     const QSignalBlocker block(ed->chInterPrompt);
     ed->chInterPrompt->setChecked(FAction->Prompt.Interruptable);
   }
-  FGotoPage->setVisible(FGotoPage == shown);
+  FrameActionGoto->setVisible(FrameActionGoto == shown);
   FDisconnectPage->setVisible(FDisconnectPage == shown);
   for (TAAActionFrame* f : FFrames) f->setVisible(f == shown);
   UpdateOKButton();
@@ -724,6 +729,9 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   auto* rl = new QVBoxLayout(right);
   rl->setContentsMargins(0, 0, 0, 0);
   rl->addWidget(edComment);
+  auto* inputSource = new QLabel(QStringLiteral("Input source"), right);
+  inputSource->setObjectName(QStringLiteral("lbInputSource"));
+  rl->addWidget(inputSource);
   auto* inputs = new QHBoxLayout;
   inputs->addWidget(rbUserInput);
   inputs->addWidget(rbVarInput);
@@ -935,6 +943,15 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
     connect(e, &QLineEdit::textChanged, this, [this, e](const QString& text) {
       TDialogRecord* d = CurrentDialog();
       if (FLoading || !d) return;
+      // Typed digits show as a whole number, an empty field as "0" (a stored fraction stays).
+      static const QRegularExpression digits(QStringLiteral("^[0-9]*$"));
+      if (digits.match(text).hasMatch()) {
+        const QString whole = QString::number(text.toInt());
+        if (whole != text) {
+          e->setText(whole);  // stored by the change this makes
+          return;
+        }
+      }
       bool ok = false;
       const double v = text.toDouble(&ok);
       (e == edTimeOut1 ? d->TimeOut1 : d->TimeOut2) = ok ? v : 0;
@@ -1085,7 +1102,11 @@ void TfrmAAEdit::RebuildTree() {
   FVarsNode->setExpanded(true);
   SortTree();
   FLoading = false;
-  SelectDialog(current.isEmpty() && FScript->Dialogs.Count() > 0 ? FScript->Dialogs.GetDialog(0)->Name : current);
+  // The node of the remembered text (case ignored), else node 0.
+  const QList<QTreeWidgetItem*> found =
+      current.isEmpty() ? QList<QTreeWidgetItem*>() : TreeView->findItems(current, Qt::MatchFixedString | Qt::MatchRecursive);
+  TreeView->setCurrentItem(found.isEmpty() ? TreeView->topLevelItem(0) : found.first());
+  ShowDialog();
   FillCBNodeList();
 }
 
@@ -1547,7 +1568,7 @@ bool TfrmAAEdit::CheckVarReference(const QString& name, const TDialogRecord* sel
     int index = -1;
     TDialogUsage usage{};
     if (d.get() == self || !d->IsDialogReferenced(name, index, usage)) continue;
-    const int u = usage == duDialog ? 0 : usage == duAction ? 1 : 2;
+    const int u = int(usage);
     ShowErrorDlg(kFormat.arg(name, QLatin1String(kUsage[u]), d->Name));
     // The referring dialog is shown, on the referring action.
     const QString referrer = d->Name;
@@ -2109,6 +2130,7 @@ bool TfrmAAEdit::event(QEvent* e) {
         return true;
       case VELM_AA_GRID_REPOSITION:
         FrameVars->pvgVars->setCurrentCell(int(m.LParam), int(m.WParam));
+        if (QTableWidgetItem* cell = FrameVars->pvgVars->currentItem()) FrameVars->pvgVars->editItem(cell);
         return true;
       case VELM_AA_DIALOGS_CHANGE: {
         FillCBNodeList();

@@ -109,7 +109,8 @@ public:
   void UpdateOKButton();
 
   QListWidget* lbActions = nullptr;
-  QComboBox* cbDialog = nullptr;
+  TFrameGoto* FrameActionGoto = nullptr;
+  QComboBox* cbDialog = nullptr;  // the go-to chooser's list
   QLineEdit* edNumber = nullptr;  // the transfer frame's number
   TFrameTransfer* FrameTransfer = nullptr;
   TFrameTransferToAtt* FrameTransferToAtt = nullptr;
@@ -130,6 +131,12 @@ public:
   // The script editor's tree and dialog creation, for the go-to browse window.
   void SetTreeView(const QTreeWidget* tree, std::function<QString()> addDialog);
   void btGotoBrowseClick();
+  // Runs "Dialogs and Variables" for a chooser of this window; the chosen name, empty when none.
+  QString BrowseDialog(const TFrameGoto& chooser);
+  // Shows or hides "*" and "- required fields".
+  void SetRequiredFieldsLabelVisible(bool visible);
+  QWidget* lbRequiredFields = nullptr;
+  QPushButton* btHelp = nullptr;
   // A transfer to a number or a mailbox that is no extension of the system goes ahead only when
   // the user says so.
   bool CheckPhoneExtensions();
@@ -152,7 +159,6 @@ private:
   std::unique_ptr<TDialogAction> FAction;
   std::vector<TAAActionFrame*> FFrames;
   TEditActionFormMode FFormMode = eamNormal;
-  QWidget* FGotoPage = nullptr;
   QWidget* FDisconnectPage = nullptr;
   QWidget* FSinglePrompt = nullptr;
   const QTreeWidget* FEditorTree = nullptr;

@@ -5,6 +5,7 @@
 #include "frmAAEditU.h"
 
 #include "core/CentralServices.h"
+#include "qtvcl/MessageBus.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -194,6 +195,7 @@ TfrmAttachedFields::TfrmAttachedFields(QWidget* parent) : TVelmDialog(parent) {
   bl->addStretch();
   bl->addWidget(btOk);
   bl->addWidget(btCancel);
+  bl->addWidget(aaprops::MakeButton(this, "btHelp", "Help"));
   l->addLayout(bl);
   resize(420, 260);
   connect(aAdd, &QAction::triggered, this, &TfrmAttachedFields::aAddExecute);
@@ -378,7 +380,8 @@ void TFrameVarsGrid::UpdateData() {
       pvgVars->setItem(r, 0, name);
       auto* type = new QComboBox(pvgVars);
       type->setObjectName(QStringLiteral("cbVarType"));
-      for (const char* t : constVarTypeNames) type->addItem(QLatin1String(t));
+      for (int t = 0; t < int(std::size(constVarTypeNames)); ++t)
+        type->addItem(AA_TreeImage(AA_GetVarImgIndexByType(t)), QLatin1String(constVarTypeNames[t]));
       type->setCurrentIndex(int(v.VarType));
       connect(type, &QComboBox::currentIndexChanged, this, [this, r](int index) {
         if (FIsInternalChanges || index < 0) return;
@@ -443,7 +446,14 @@ void TFrameVarsGrid::RenameInCell(const QString& oldName, const QString& typed) 
     ShowErrorDlg(QStringLiteral("Variable name cannot be empty."));
   else if (OnRenameTo)
     renamed = OnRenameTo(oldName, typed);
-  if (!renamed) UpdateData();  // the stored name again
+  if (renamed) return;
+  UpdateData();  // the stored name again
+  // The script editor puts the cell back into editing.
+  QWidget* editor = parentWidget();
+  while (editor && !qobject_cast<TfrmAAEdit*>(editor)) editor = editor->parentWidget();
+  for (int r = 0; editor && r < pvgVars->rowCount(); ++r)
+    if (pvgVars->item(r, 0) && pvgVars->item(r, 0)->text() == oldName)
+      qtvcl::MessageBus::Post(editor, VELM_AA_GRID_REPOSITION, 0, r);
 }
 
 void TFrameVarsGrid::aAddExecute() {
@@ -536,7 +546,6 @@ TfrmProperties::TfrmProperties(QWidget* parent)
   btApply = aaprops::MakeButton(this, "btApply", "&Apply");
   btCancel = aaprops::MakeButton(this, "btCancel", "&Close");
   auto* btHelp = aaprops::MakeButton(this, "btHelp", "Help");
-  btHelp->setEnabled(false);
 
   auto label = [this](const char* text, QWidget* buddy) {
     auto* l = new QLabel(QLatin1String(text), this);

@@ -356,16 +356,17 @@ void TfrmEditMessage::FillVarsCombo() {
   FVarTypes.clear();
   if (FAAProject && FAAProject->Script) {
     const TAAScript& s = *FAAProject->Script;
+    // Each with its tree picture: the root dialog's, a dialog's, a variable type's.
     for (const auto& d : s.Dialogs.Items) {
-      cbVar->addItem(d->Name);
+      cbVar->addItem(AA_TreeImage(d.get() == s.Dialogs.Items.front().get() ? 0 : 3), d->Name);
       FVarTypes.push_back(kDialogEntry);
     }
     for (const TAAVariable& v : s.Properties.Vars.Items) {
-      cbVar->addItem(v.Name);
+      cbVar->addItem(AA_TreeImage(AA_GetVarImgIndexByType(v.VarType)), v.Name);
       FVarTypes.push_back(v.VarType);
     }
     for (const TPredefinedVar& p : constPredefinedVars) {
-      cbVar->addItem(QLatin1String(p.Name));
+      cbVar->addItem(AA_TreeImage(AA_GetVarImgIndexByType(p.VarType)), QLatin1String(p.Name));
       FVarTypes.push_back(p.VarType);
     }
   }

@@ -302,6 +302,11 @@ void TfrmMsgList::aModifyExecute() {
     ShowErrorDlg(error);
     return;
   }
+  // Call-group prompts are played from the system: the replacement goes up under its name.
+  if (!ProjectMode && !AA_AddNewACDFile(inUse, error)) {
+    ShowErrorDlg(error);
+    return;
+  }
   if (name != m->Path) {
     const QString old = RelativePath + m->Path;
     if (!QFile::remove(old) && QFile::exists(old))

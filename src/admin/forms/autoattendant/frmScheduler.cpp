@@ -393,6 +393,9 @@ TfrmAAScheduler::TfrmAAScheduler(QWidget* parent)
   bottom->addStretch();
   bottom->addWidget(btClose);
   bottom->addWidget(btApply);
+  auto* help = new QPushButton(QStringLiteral("Help"), this);
+  help->setObjectName(QStringLiteral("btHelp"));
+  bottom->addWidget(help);
   top->addLayout(bottom, 3, 0, 1, 2);
   top->setRowStretch(1, 1);
   top->setRowStretch(2, 2);

@@ -127,7 +127,7 @@ inline void BuildOfficeProject(TAAScript& s) {
   fax->FaxOnDemand.SendToList.push_back({false, QStringLiteral("5551234")});
   fax->FaxOnDemand.AfterDialog = QStringLiteral("Root_dialog");
   fax->FaxOnDemand.FailDialog = QStringLiteral("Sales");
-  add(info, 3, "3", atWaitForInput);
+  add(info, 3, "3", atWaitInput);
   add(info, 4, "9", atTransferToOp);
 
   s.Dialogs.RebuildTree();

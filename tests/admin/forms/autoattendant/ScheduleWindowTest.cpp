@@ -55,6 +55,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QTabBar>
 #include <QDateEdit>
 #include <QDir>
 #include <QPointer>
@@ -1231,7 +1232,7 @@ TEST_F(ScheduleWindow, ActionEditorFramesDecideWhenOKIsPossible) {
     // Without caller input, "Repeat Prompt" and "Wait for Input" cannot be chosen.
     for (int i = 0; i < dlg->lbActions->count(); ++i) {
       const auto t = TActionType(dlg->lbActions->item(i)->data(Qt::UserRole).toInt());
-      EXPECT_EQ(bool(dlg->lbActions->item(i)->flags() & Qt::ItemIsEnabled), t != atRepeat && t != atWaitForInput);
+      EXPECT_EQ(bool(dlg->lbActions->item(i)->flags() & Qt::ItemIsEnabled), t != atRepeat && t != atWaitInput);
     }
     // A change of the prompts, broadcast by the prompt frame, counts as a change.
     dlg->FramePrompts->chInterPrompt->click();
@@ -1508,6 +1509,37 @@ TEST_F(ScheduleWindow, CallGroupPromptsAreUploadedRenamedAndDeletedWhenTheCallGr
   EXPECT_EQ(remote(), with("hold.wav"));
   EXPECT_TRUE(QFileInfo::exists(local + QStringLiteral("hold.wav")));
   EXPECT_EQ(files.Items[size_t(queueIndex)].Path, QStringLiteral("hold.wav"));
+  // "&Replace" with a file of that name from elsewhere puts it on the system too.
+  {
+    QDir().mkpath(dir.filePath(QStringLiteral("other")));
+    const QString longer = dir.filePath(QStringLiteral("other/hold.wav"));
+    QFile wav(longer);
+    ASSERT_TRUE(wav.open(QIODevice::WriteOnly));
+    QByteArray w8("RIFF\x2C\x05\0\0WAVEfmt \x10\0\0\0\x07\0\x01\0\x40\x1F\0\0\x40\x1F\0\0\x01\0\x08\0data\x08\x05\0\0", 44);
+    w8.append(QByteArray(0x508, char(0x7F)));
+    wav.write(w8);
+    wav.close();
+    w.show();
+    w.FillList(QStringLiteral("hold.wav"));
+    ASSERT_EQ(w.btModify->text(), QStringLiteral("&Replace"));
+    QTimer pick;
+    pick.setInterval(10);
+    QObject::connect(&pick, &QTimer::timeout, &w, [&pick, longer] {
+      if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        pick.stop();
+        d->selectFile(longer);
+        static_cast<QDialog*>(d)->accept();
+      }
+    });
+    pick.start();
+    QTest::mouseClick(w.btModify, Qt::LeftButton);
+    pick.stop();
+    EXPECT_EQ(remote(), with("hold.wav"));
+    const QString fetched = dir.filePath(QStringLiteral("fetched/hold.wav"));
+    ASSERT_TRUE(DownloadACDMsg(QStringLiteral("hold.wav"), fetched, error)) << error.toStdString();
+    EXPECT_EQ(QFileInfo(fetched).size(), QFileInfo(longer).size());
+    EXPECT_EQ(QFileInfo(local + QStringLiteral("hold.wav")).size(), QFileInfo(longer).size());
+  }
   // Deletion once the call-group window allows it.
   w.ACDDeleteRequest = [](int) { return true; };
   w.FillList(QStringLiteral("hold.wav"));
@@ -3821,4 +3853,534 @@ TEST_F(ScheduleWindow, AVariableIsRenamedInItsCellWithItsReferences) {
   EXPECT_EQ(root->VarInput, QStringLiteral("Caller"));
   EXPECT_EQ(node.first()->child(0)->text(0), QStringLiteral("Caller"));
   ed.SetModified(false);
+}
+
+namespace {
+// Clicks the row of the action editor's list that shows `type`.
+void chooseActionType(TfrmActionEd* act, const QString& type) {
+  QListWidget* list = act->lbActions;
+  for (int i = 0; i < list->count(); ++i)
+    if (list->item(i)->text() == type) {
+      list->scrollToItem(list->item(i));
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(i)).center());
+      return;
+    }
+  ADD_FAILURE() << "no action type " << type.toStdString();
+}
+
+// Clicks the chooser's browse button; in "Dialogs and Variables" notes the top nodes, clicks the
+// node `pick` and OK (Cancel when it is not offered). Returns the top nodes offered.
+QStringList browseAndPick(TFrameGoto* chooser, const QString& pick) {
+  QStringList tops;
+  auto* t = new QTimer(chooser);
+  t->setInterval(10);
+  QObject::connect(t, &QTimer::timeout, chooser, [&tops, &pick, t] {
+    auto* d = qobject_cast<TfrmDlgSelect*>(QApplication::activeModalWidget());
+    if (!d) return;
+    t->stop();
+    for (int i = 0; i < d->TreeView->topLevelItemCount(); ++i) tops << d->TreeView->topLevelItem(i)->text(0);
+    const QList<QTreeWidgetItem*> found = d->TreeView->findItems(pick, Qt::MatchExactly | Qt::MatchRecursive);
+    if (found.isEmpty()) {
+      QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btCancel")), Qt::LeftButton);
+      return;
+    }
+    if (found.first()->parent()) found.first()->parent()->setExpanded(true);
+    d->TreeView->scrollToItem(found.first());
+    QTest::mouseClick(d->TreeView->viewport(), Qt::LeftButton, {}, d->TreeView->visualItemRect(found.first()).center());
+    QTest::mouseClick(d->btOk, Qt::LeftButton);
+  });
+  t->start();
+  QTest::mouseClick(chooser->btGotoBrowse, Qt::LeftButton);
+  delete t;
+  return tops;
+}
+
+// Right-clicks the grid at `row` (below the rows when -1), first making a row current with a
+// click, and picks `entry` from its pop-up menu (nothing when empty); returns the entries seen
+// with whether each was enabled.
+QList<std::pair<QString, bool>> gridPopup(QTableWidget* grid, int row, int column, const QString& entry) {
+  QList<std::pair<QString, bool>> seen;
+  QTimer::singleShot(0, grid, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    for (QAction* a : menu->actions()) seen.append({a->text(), a->isEnabled()});
+    for (QAction* a : menu->actions())
+      if (a->text() == entry && a->isEnabled()) {
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+        return;
+      }
+    menu->close();
+  });
+  QWidget* view = grid->viewport();
+  const QPoint at = row >= 0 ? grid->visualRect(grid->model()->index(row, column)).center() : QPoint(10, view->height() - 5);
+  if (row >= 0) QTest::mouseClick(view, Qt::LeftButton, {}, at);
+  QContextMenuEvent ev(QContextMenuEvent::Mouse, at, view->mapToGlobal(at));
+  QApplication::sendEvent(view, &ev);
+  settle(10);
+  return seen;
+}
+
+// An editor on a new project with a dialog "Sales" (unused) and the integer variable
+// "New_Variable", its root dialog shown with one new action row.
+struct ChooserProject {
+  explicit ChooserProject(const QString& folder) {
+    ed.resize(820, 560);
+    ed.StartNewProject(QStringLiteral("Choosers"), folder);
+    ed.AddDialog(QStringLiteral("Sales"));
+    const QList<QTreeWidgetItem*> vars = ed.TreeView->findItems(QStringLiteral("Variables"), Qt::MatchExactly);
+    ed.TreeView->setCurrentItem(vars.first());
+    ed.FrameVars->aAddExecute();
+    ed.show();
+    Utc::command(&ed, "SelectBox", "Root_dialog");
+    settle(20);
+    EXPECT_EQ(Utc::command(&ed, "Insert"), 0);
+  }
+  ~ChooserProject() { ed.SetModified(false); }
+  // Opens the action editor on the new row through the editor's "Edit" and runs `f` on it.
+  void edit(const std::function<void(TfrmActionEd*)>& f) {
+    Utc::command(&ed, "Edit", "", [&](QWidget* dlg) {
+      auto* act = qobject_cast<TfrmActionEd*>(dlg);
+      ASSERT_NE(act, nullptr);
+      f(act);
+    });
+  }
+  TfrmAAEdit ed;
+};
+}  // namespace
+
+TEST_F(ScheduleWindow, EveryDialogChooserOfTheActionEditorBrowsesTheScriptTree) {
+  ChooserProject p(dir.path() + QStringLiteral("/choosers/"));
+  const QStringList dialogsOnly{QStringLiteral("Root_dialog"), QStringLiteral("Unused dialogs")};
+  const QStringList withVars = dialogsOnly + QStringList{QStringLiteral("Variables")};
+  // The destination by dialog or variable is chosen first; a failure chooser is set to "Go to".
+  const auto radio = [](const char* name) {
+    return [name](TfrmActionEd&, TFrameGoto* g) {
+      auto* r = g->parentWidget()->findChild<QRadioButton*>(QLatin1String(name));
+      ASSERT_NE(r, nullptr);
+      QTest::mouseClick(r, Qt::LeftButton);
+    };
+  };
+  const auto failGoto = [](TfrmActionEd&, TFrameGoto* g) {
+    auto* fail = qobject_cast<TFrameTrAction*>(g->parentWidget());
+    ASSERT_NE(fail, nullptr);
+    fail->cmAction->setCurrentIndex(fail->cmAction->findText(QStringLiteral("Go to")));
+  };
+  const auto none = [](TfrmActionEd&, TFrameGoto*) {};
+  struct Case {
+    const char* type;
+    std::function<void(TfrmActionEd&, TFrameGoto*)> prepare;
+    std::function<TFrameGoto*(TfrmActionEd&)> chooser;
+    const char* pick;
+    QStringList tops;
+  };
+  const Case cases[] = {
+      {"Go to", none, [](TfrmActionEd& a) { return a.FrameActionGoto; }, "Sales", dialogsOnly},
+      {"Transfer", radio("rbDialog"), [](TfrmActionEd& a) { return a.FrameTransfer->FrameGoto; }, "New_Variable", withVars},
+      {"Transfer", failGoto, [](TfrmActionEd& a) { return a.FrameTransfer->FrameFailAction->FrameGoto; }, "Sales", dialogsOnly},
+      {"Leave Voice Mail", radio("rbDialog"), [](TfrmActionEd& a) { return a.FrameTransferToVM->FrameGoto; }, "New_Variable", withVars},
+      {"Leave Voice Mail", failGoto, [](TfrmActionEd& a) { return a.FrameTransferToVM->FrameFailAction->FrameGoto; }, "Sales", dialogsOnly},
+      {"Dial by Name", failGoto, [](TfrmActionEd& a) { return a.FrameDialByName->FrameTransferFail->FrameGoto; }, "Sales", dialogsOnly},
+      {"Change Language", none, [](TfrmActionEd& a) { return a.FrameLanguage->FrameGoto; }, "Sales", dialogsOnly},
+      {"Assign to Variable", none, [](TfrmActionEd& a) { return a.FrameAssign->FrameThenGoto; }, "Sales", dialogsOnly},
+      {"Assign to Variable", none, [](TfrmActionEd& a) { return a.FrameAssign->FrameFailGoto; }, "Root_dialog", dialogsOnly},
+      // The fax location is held in a variable: the browse window offers no dialogs.
+      {"Fax on Demand", radio("rbVar"), [](TfrmActionEd& a) { return a.FrameFaxOnDemand->FrameGoto; }, "New_Variable",
+       QStringList{QStringLiteral("Variables")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    p.edit([&](TfrmActionEd* act) {
+      chooseActionType(act, QLatin1String(c.type));
+      TFrameGoto* chooser = c.chooser(*act);
+      c.prepare(*act, chooser);
+      ASSERT_TRUE(chooser->btGotoBrowse->isVisible());
+      ASSERT_TRUE(chooser->btGotoBrowse->isEnabled());
+      EXPECT_EQ(browseAndPick(chooser, QLatin1String(c.pick)), c.tops);
+      EXPECT_EQ(chooser->GetDialogName(), QLatin1String(c.pick));
+      EXPECT_EQ(chooser->cmDialogName->currentText(), QLatin1String(c.pick));
+    });
+  }
+  // A dialog added in the browse window of one chooser is offered by every other one, and the
+  // choice made goes into the action.
+  p.edit([&](TfrmActionEd* act) {
+    // A web request row whose value is a variable or dialog, for later.
+    chooseActionType(act, QStringLiteral("Web Server Request"));
+    QTableWidget* request = act->FrameWebRequest->pvgRequest;
+    gridPopup(request, -1, 0, QStringLiteral("&Add"));
+    ASSERT_EQ(request->rowCount(), 1);
+    request->item(0, 1)->setCheckState(Qt::Checked);
+    settle(10);
+    auto* requestValue = qobject_cast<QComboBox*>(request->cellWidget(0, 2));
+    ASSERT_NE(requestValue, nullptr);
+    requestValue->setCurrentIndex(requestValue->findText(QStringLiteral("Sales")));
+    chooseActionType(act, QStringLiteral("Transfer"));
+    QTest::mouseClick(act->FrameTransfer->rbDialog, Qt::LeftButton);
+    auto* t = new QTimer(act);
+    t->setInterval(10);
+    QObject::connect(t, &QTimer::timeout, act, [t] {
+      auto* d = qobject_cast<TfrmDlgSelect*>(QApplication::activeModalWidget());
+      if (!d) return;
+      t->stop();
+      // "&Add Dialog" asks the script editor for a name.
+      onModal<TfrmDialogName>(d, [](TfrmDialogName* name) {
+        name->edDialogName->clear();
+        QTest::keyClicks(name->edDialogName, QStringLiteral("Billing"));
+        QTest::mouseClick(name->OKBtn, Qt::LeftButton);
+      });
+      QTest::mouseClick(d->btAddDialog, Qt::LeftButton);
+      settle(20);
+      EXPECT_EQ(d->GetCurDialogName(), QStringLiteral("Billing"));
+      QTest::mouseClick(d->btOk, Qt::LeftButton);
+    });
+    t->start();
+    QTest::mouseClick(act->FrameTransfer->FrameGoto->btGotoBrowse, Qt::LeftButton);
+    delete t;
+    settle(20);
+    EXPECT_EQ(act->FrameTransfer->FrameGoto->GetDialogName(), QStringLiteral("Billing"));
+    for (TFrameGoto* other : {act->FrameActionGoto, act->FrameLanguage->FrameGoto, act->FrameAssign->FrameThenGoto,
+                              act->FrameTransferToVM->FrameGoto, act->FrameTransfer->FrameFailAction->FrameGoto})
+      EXPECT_GE(other->cmDialogName->findText(QStringLiteral("Billing")), 0) << other->parentWidget()->objectName().toStdString();
+    requestValue = qobject_cast<QComboBox*>(request->cellWidget(0, 2));
+    ASSERT_NE(requestValue, nullptr);
+    EXPECT_GE(requestValue->findText(QStringLiteral("Billing")), 0);
+    EXPECT_EQ(requestValue->currentText(), QStringLiteral("Sales"));
+    chooseActionType(act, QStringLiteral("Transfer"));
+    ASSERT_TRUE(act->btOk->isEnabled());
+    QTest::mouseClick(act->btOk, Qt::LeftButton);
+  });
+  const TDialogAction* saved = p.ed.CurrentDialog()->ActList.GetItem(1);
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->Action, atTransfer);
+  EXPECT_EQ(saved->ParamRec.VarInput, QStringLiteral("Billing"));
+  EXPECT_TRUE(saved->ParamRec.PhoneNumber.isEmpty());
+}
+
+TEST_F(ScheduleWindow, RequiredMarksFollowTheCheckedChoiceAndTheActionType) {
+  ChooserProject p(dir.path() + QStringLiteral("/marks/"));
+  // "*" stands beside the checked one of the two destinations only; the other one's browse
+  // button is disabled.
+  struct Radio {
+    const char* type;
+    std::function<QRadioButton*(TfrmActionEd&)> first;  // checked on opening
+    std::function<QRadioButton*(TfrmActionEd&)> second;
+    std::function<QWidget*(TfrmActionEd&)> firstMark;
+    std::function<TFrameGoto*(TfrmActionEd&)> chooser;
+  };
+  const Radio radios[] = {
+      {"Transfer", [](TfrmActionEd& a) { return a.FrameTransfer->rbNumber; }, [](TfrmActionEd& a) { return a.FrameTransfer->rbDialog; },
+       [](TfrmActionEd& a) -> QWidget* { return a.FrameTransfer->lbNumberRequired; }, [](TfrmActionEd& a) { return a.FrameTransfer->FrameGoto; }},
+      {"Leave Voice Mail", [](TfrmActionEd& a) { return a.FrameTransferToVM->rbNumber; },
+       [](TfrmActionEd& a) { return a.FrameTransferToVM->rbDialog; },
+       [](TfrmActionEd& a) -> QWidget* { return a.FrameTransferToVM->lbNumberRequired; },
+       [](TfrmActionEd& a) { return a.FrameTransferToVM->FrameGoto; }},
+      {"Fax on Demand", [](TfrmActionEd& a) { return a.FrameFaxOnDemand->rbURL; }, [](TfrmActionEd& a) { return a.FrameFaxOnDemand->rbVar; },
+       [](TfrmActionEd& a) -> QWidget* { return a.FrameFaxOnDemand->lbURLRequired; },
+       [](TfrmActionEd& a) { return a.FrameFaxOnDemand->FrameGoto; }},
+  };
+  for (const Radio& r : radios) {
+    SCOPED_TRACE(r.type);
+    p.edit([&](TfrmActionEd* act) {
+      chooseActionType(act, QLatin1String(r.type));
+      if (!r.first(*act)->isChecked()) QTest::mouseClick(r.first(*act), Qt::LeftButton);
+      ASSERT_TRUE(r.first(*act)->isChecked());
+      EXPECT_TRUE(r.firstMark(*act)->isVisible());
+      EXPECT_FALSE(r.chooser(*act)->lbRequired->isVisible());
+      EXPECT_FALSE(r.chooser(*act)->btGotoBrowse->isEnabled());
+      QTest::mouseClick(r.second(*act), Qt::LeftButton);
+      ASSERT_TRUE(r.second(*act)->isChecked());
+      EXPECT_FALSE(r.firstMark(*act)->isVisible());
+      EXPECT_TRUE(r.chooser(*act)->lbRequired->isVisible());
+      EXPECT_TRUE(r.chooser(*act)->btGotoBrowse->isEnabled());
+    });
+  }
+  // The "* - required fields" legend is hidden for the types that need no field.
+  p.edit([&](TfrmActionEd* act) {
+    struct Legend {
+      const char* type;
+      bool shown;
+    };
+    for (const Legend l : {Legend{"Transfer to Attendant", false}, {"Go to", true}, {"Disconnect", false}, {"Transfer", true},
+                           {"Repeat Prompt", false}, {"Web Server Request", true}, {"Wait for Input", false},
+                           {"Assign to Variable", true}}) {
+      chooseActionType(act, QLatin1String(l.type));
+      EXPECT_EQ(act->lbRequiredFields->isVisible(), l.shown) << l.type;
+    }
+  });
+}
+
+TEST_F(ScheduleWindow, ActionGridsPopUpAddAndDeleteWithDeleteOnlyOnARow) {
+  ChooserProject p(dir.path() + QStringLiteral("/grids/"));
+  struct Grid {
+    const char* type;
+    int page;  // of the web request's pages, -1 for none
+    std::function<QTableWidget*(TfrmActionEd&)> grid;
+    int column;  // a column of plain cells
+  };
+  const Grid grids[] = {
+      {"Web Server Request", 0, [](TfrmActionEd& a) { return a.FrameWebRequest->pvgRequest; }, 0},
+      {"Web Server Request", 1, [](TfrmActionEd& a) { return a.FrameWebRequest->pvgResponse; }, 0},
+      {"Assign to Variable", -1, [](TfrmActionEd& a) { return a.FrameAssign->pvgAssign; }, 2},
+      {"Fax on Demand", -1, [](TfrmActionEd& a) { return a.FrameFaxOnDemand->pvgSendTo; }, 1},
+  };
+  using Entries = QList<std::pair<QString, bool>>;
+  for (const Grid& g : grids) {
+    SCOPED_TRACE(std::string(g.type) + " page " + std::to_string(g.page));
+    p.edit([&](TfrmActionEd* act) {
+      chooseActionType(act, QLatin1String(g.type));
+      if (g.page >= 0) {
+        QTabBar* tabs = act->FrameWebRequest->pcWebRequest->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(g.page).center());
+        ASSERT_EQ(act->FrameWebRequest->pcWebRequest->currentIndex(), g.page);
+      }
+      QTableWidget* grid = g.grid(*act);
+      ASSERT_EQ(grid->rowCount(), 0);
+      // No row: "&Delete" is offered disabled; "&Add" adds one.
+      EXPECT_EQ(gridPopup(grid, -1, g.column, QStringLiteral("&Add")),
+                (Entries{{QStringLiteral("&Add"), true}, {QStringLiteral("&Delete"), false}}));
+      ASSERT_EQ(grid->rowCount(), 1);
+      gridPopup(grid, -1, g.column, QStringLiteral("&Add"));
+      ASSERT_EQ(grid->rowCount(), 2);
+      if (g.page >= 0) {
+        QPushButton* del = g.page == 0 ? act->FrameWebRequest->btDeleteRequest : act->FrameWebRequest->btDeleteResponse;
+        EXPECT_EQ(del->isEnabled(), grid->currentRow() >= 0);
+      }
+      // On a row "&Delete" removes that row.
+      EXPECT_EQ(gridPopup(grid, 1, g.column, QStringLiteral("&Delete")),
+                (Entries{{QStringLiteral("&Add"), true}, {QStringLiteral("&Delete"), true}}));
+      EXPECT_EQ(grid->rowCount(), 1);
+      if (g.page >= 0) EXPECT_EQ(act->FrameWebRequest->pcWebRequest->currentIndex(), g.page);
+    });
+  }
+}
+
+TEST_F(ScheduleWindow, AnAssignedVariableChoosesAmongValuesOfItsTypeButNeverItself) {
+  ChooserProject p(dir.path() + QStringLiteral("/assign/"));
+  auto& vars = p.ed.Script().Properties.Vars.Items;
+  vars.push_back({QStringLiteral("Count"), VAR_INTEGER, {}, {}, {}});
+  vars.push_back({QStringLiteral("Price"), VAR_NUMBER, {}, {}, {}});
+  vars.push_back({QStringLiteral("Day"), VAR_DATE, {}, {}, {}});
+  vars.push_back({QStringLiteral("Hour"), VAR_TIME, {}, {}, {}});
+  vars.push_back({QStringLiteral("Note"), VAR_STRING, {}, {}, {}});
+  struct Case {
+    const char* variable;
+    QStringList offered;
+    QStringList notOffered;
+  };
+  const Case cases[] = {
+      {"Count", {"Sales", "Price", "Note", "__CALLER_ID__", "__LANGUAGE__"}, {"Count", "Day", "Hour", "__DATE__", "__TIME__"}},
+      {"Day", {"Note", "__DATE__", "__LANGUAGE__"}, {"Day", "Sales", "Root_dialog", "Count", "Hour", "__TIME__"}},
+      {"Hour", {"Note", "__TIME__"}, {"Hour", "Day", "Sales", "__DATE__", "__CALLER_ID__"}},
+      {"Note", {"Sales", "Count", "Day", "Hour", "__DATE__"}, {"Note"}},
+  };
+  p.edit([&](TfrmActionEd* act) {
+    chooseActionType(act, QStringLiteral("Assign to Variable"));
+    QTableWidget* grid = act->FrameAssign->pvgAssign;
+    gridPopup(grid, -1, 2, QStringLiteral("&Add"));
+    ASSERT_EQ(grid->rowCount(), 1);
+    // The value is a variable: the box in the value cell.
+    QTableWidgetItem* isVar = grid->item(0, 1);
+    ASSERT_NE(isVar, nullptr);
+    isVar->setCheckState(Qt::Checked);
+    settle(10);
+    auto* param = qobject_cast<QComboBox*>(grid->cellWidget(0, 0));
+    ASSERT_NE(param, nullptr);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.variable);
+      param = qobject_cast<QComboBox*>(grid->cellWidget(0, 0));
+      param->setFocus();
+      param->setCurrentIndex(param->findText(QLatin1String(c.variable)));
+      auto* value = qobject_cast<QComboBox*>(grid->cellWidget(0, 2));
+      ASSERT_NE(value, nullptr);
+      QStringList items;
+      for (int i = 0; i < value->count(); ++i) items << value->itemText(i);
+      for (const QString& o : c.offered) EXPECT_TRUE(items.contains(o)) << o.toStdString();
+      for (const QString& n : c.notOffered) EXPECT_FALSE(items.contains(n)) << n.toStdString();
+    }
+    // A value chosen stays while the variable keeps taking it.
+    param->setCurrentIndex(param->findText(QStringLiteral("Count")));
+    auto* value = qobject_cast<QComboBox*>(grid->cellWidget(0, 2));
+    value->setCurrentIndex(value->findText(QStringLiteral("Price")));
+    param->setCurrentIndex(param->findText(QStringLiteral("Note")));
+    EXPECT_EQ(value->currentText(), QStringLiteral("Price"));
+    // One it does not take is dropped.
+    param->setCurrentIndex(param->findText(QStringLiteral("Day")));
+    EXPECT_EQ(value->currentIndex(), -1);
+  });
+}
+
+TEST_F(ScheduleWindow, ThePropertiesFieldsActionEditorAndSchedulerOfferHelp) {
+  TAAScript script;
+  script.AddDialog(QStringLiteral("Root_dialog"));
+  TfrmProperties props;
+  props.SetProjectDef(&script);
+  TfrmAttachedFields fields;
+  TfrmActionEd action(script, nullptr);
+  TfrmAAScheduler scheduler;
+  for (QWidget* w : std::initializer_list<QWidget*>{&props, &fields, &action, &scheduler}) {
+    w->show();
+    QPushButton* help = nullptr;
+    for (QPushButton* b : w->findChildren<QPushButton*>())
+      if (b->text() == QStringLiteral("Help")) help = b;
+    ASSERT_NE(help, nullptr) << w->metaObject()->className();
+    EXPECT_TRUE(help->isVisible()) << w->metaObject()->className();
+    EXPECT_TRUE(help->isEnabled()) << w->metaObject()->className();
+    w->hide();
+  }
+}
+
+TEST_F(ScheduleWindow, ARefusedVariableNameOpensItsCellAgain) {
+  TfrmAAEdit ed;
+  ed.resize(820, 560);
+  ed.StartNewProject(QStringLiteral("Again"), dir.path() + QStringLiteral("/again/"));
+  ed.show();
+  ed.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&ed));
+  const QList<QTreeWidgetItem*> node = ed.TreeView->findItems(QStringLiteral("Variables"), Qt::MatchExactly);
+  ed.TreeView->setCurrentItem(node.first());
+  ed.FrameVars->aAddExecute();
+  ed.FrameVars->aAddExecute();  // "New_Variable_2", the second row
+  settle(20);
+  QTableWidget* grid = ed.FrameVars->pvgVars;
+  for (const QString& typed : {QString(), QStringLiteral("root_DIALOG"), QStringLiteral("new_variable")}) {
+    SCOPED_TRACE(typed.toStdString());
+    grid->setFocus();
+    grid->setCurrentCell(1, 0);
+    QTest::keyClick(grid, Qt::Key_F2);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, grid);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    if (typed.isEmpty()) QTest::keyClick(editor, Qt::Key_Backspace);
+    else QTest::keyClicks(editor, typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+    settle(30);
+    // The old name stays, and its cell is being edited again.
+    EXPECT_EQ(grid->item(1, 0)->text(), QStringLiteral("New_Variable_2"));
+    EXPECT_EQ(grid->currentRow(), 1);
+    EXPECT_EQ(grid->currentColumn(), 0);
+    auto* reopened = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->parentWidget(), grid->viewport());
+    EXPECT_EQ(reopened->text(), QStringLiteral("New_Variable_2"));
+    QTest::keyClick(reopened, Qt::Key_Escape);
+  }
+  ed.SetModified(false);
+}
+
+TEST_F(ScheduleWindow, DialogTimeoutsTypedShowAsWholeNumbersAndEmptyAsZero) {
+  TfrmAAEdit ed;
+  ed.resize(820, 560);
+  ed.StartNewProject(QStringLiteral("Timeouts"), dir.path() + QStringLiteral("/timeouts/"));
+  ed.show();
+  Utc::command(&ed, "SelectBox", "Root_dialog");
+  settle(20);
+  TDialogRecord* d = ed.CurrentDialog();
+  ASSERT_NE(d, nullptr);
+  struct Step {
+    std::function<void(QLineEdit*)> keys;
+    const char* shown;
+    double stored;
+  };
+  const Step steps[] = {
+      {[](QLineEdit* e) { QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier); QTest::keyClick(e, Qt::Key_Backspace); }, "0", 0},
+      {[](QLineEdit* e) { QTest::keyClick(e, Qt::Key_7); }, "7", 7},  // not "07"
+      {[](QLineEdit* e) { QTest::keyClicks(e, QStringLiteral("5")); }, "75", 75},
+      {[](QLineEdit* e) { QTest::keyClick(e, Qt::Key_Home); QTest::keyClick(e, Qt::Key_0); }, "75", 75},  // no leading zero
+      {[](QLineEdit* e) { QTest::keyClicks(e, QStringLiteral("x.")); }, "75", 75},  // only digits are taken
+  };
+  for (QLineEdit* edit : {ed.edTimeOut1, ed.edTimeOut2}) {
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_End);
+    for (const Step& s : steps) {
+      s.keys(edit);
+      EXPECT_EQ(edit->text(), QLatin1String(s.shown)) << edit->objectName().toStdString();
+      EXPECT_EQ(edit == ed.edTimeOut1 ? d->TimeOut1 : d->TimeOut2, s.stored) << edit->objectName().toStdString();
+    }
+  }
+  ed.SetModified(false);
+}
+
+TEST_F(ScheduleWindow, ChoosersAndTypeListsShowTheTreesPictures) {
+  ChooserProject p(dir.path() + QStringLiteral("/pictures/"));
+  const auto same = [](const QIcon& a, const QIcon& b) {
+    return !a.isNull() && a.pixmap(16, 16).toImage() == b.pixmap(16, 16).toImage();
+  };
+  // The variables grid's type list: each type with its tree picture.
+  const QList<QTreeWidgetItem*> vars = p.ed.TreeView->findItems(QStringLiteral("Variables"), Qt::MatchExactly);
+  p.ed.TreeView->setCurrentItem(vars.first()->child(0));
+  settle(20);
+  auto* type = qobject_cast<QComboBox*>(p.ed.FrameVars->pvgVars->cellWidget(0, 1));
+  ASSERT_NE(type, nullptr);
+  ASSERT_EQ(type->count(), kVarTypeCount);
+  for (int t = 0; t < kVarTypeCount; ++t)
+    EXPECT_TRUE(same(type->itemIcon(t), AA_TreeImage(AA_GetVarImgIndexByType(t)))) << t;
+  Utc::command(&p.ed, "SelectBox", "Root_dialog");
+  settle(20);
+  // A destination chooser: the root dialog's picture, a dialog's, a variable's by its type.
+  p.edit([&](TfrmActionEd* act) {
+    chooseActionType(act, QStringLiteral("Transfer"));
+    QComboBox* c = act->FrameTransfer->FrameGoto->cmDialogName;
+    struct Item {
+      const char* name;
+      int image;
+    };
+    for (const Item i : {Item{"Root_dialog", 0}, {"Sales", 3}, {"New_Variable", AA_GetVarImgIndexByType(VAR_INTEGER)},
+                         {"__TRANSFEROR__", AA_GetVarImgIndexByType(VAR_STRING)}}) {
+      const int at = c->findText(QLatin1String(i.name));
+      ASSERT_GE(at, 0) << i.name;
+      EXPECT_TRUE(same(c->itemIcon(at), AA_TreeImage(i.image))) << i.name;
+    }
+  });
+  // The prompt dialog's box of variables and dialogs likewise.
+  TMsgList files;
+  TAAProjectDef project{&p.ed.Script(), &files, dir.path() + QLatin1Char('/'), 0, {}, {}};
+  TfrmEditMessage prompt;
+  prompt.SetAAProject(&project);
+  struct Item {
+    const char* name;
+    int image;
+  };
+  for (const Item i : {Item{"Root_dialog", 0}, {"Sales", 3}, {"New_Variable", AA_GetVarImgIndexByType(VAR_INTEGER)},
+                       {"__DATE__", AA_GetVarImgIndexByType(VAR_DATE)}}) {
+    const int at = prompt.cbVar->findText(QLatin1String(i.name));
+    ASSERT_GE(at, 0) << i.name;
+    EXPECT_TRUE(same(prompt.cbVar->itemIcon(at), AA_TreeImage(i.image))) << i.name;
+  }
+}
+
+TEST_F(ScheduleWindow, TheWebScriptIsSavedFromTheProjectsScriptFolder) {
+  ChooserProject p(dir.path() + QStringLiteral("/web/"));
+  const QString scripts = dir.filePath(QStringLiteral("scripts"));
+  ASSERT_TRUE(QDir().mkpath(scripts));
+  p.ed.Script().Properties.DefaultDir = scripts;
+  struct Case {
+    const char* type;
+    const char* typed;
+    const char* saved;
+  };
+  for (const Case c : {Case{"PHP", "script", "script.php"}, {"ASP", "script.txt", "script.txt.asp"}}) {
+    SCOPED_TRACE(c.saved);
+    p.edit([&](TfrmActionEd* act) {
+      chooseActionType(act, QStringLiteral("Web Server Request"));
+      TFrameWebRequest* web = act->FrameWebRequest;
+      QTabBar* tabs = web->pcWebRequest->tabBar();
+      QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+      web->cbScriptType->setCurrentIndex(web->cbScriptType->findText(QLatin1String(c.type)));
+      QString startedIn;
+      QTimer pick;
+      pick.setInterval(10);
+      QObject::connect(&pick, &QTimer::timeout, web, [&] {
+        if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+          pick.stop();
+          startedIn = d->directory().absolutePath();
+          d->selectFile(QDir(scripts).filePath(QLatin1String(c.typed)));
+          static_cast<QDialog*>(d)->accept();
+        }
+      });
+      pick.start();
+      QTest::mouseClick(web->findChild<QPushButton*>(QStringLiteral("btBrowse")), Qt::LeftButton);
+      pick.stop();
+      EXPECT_EQ(startedIn, QDir(scripts).absolutePath());
+      EXPECT_EQ(web->edFileName->text(), QDir(scripts).filePath(QLatin1String(c.saved)));
+    });
+  }
 }
