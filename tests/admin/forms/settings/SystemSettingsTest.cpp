@@ -24,6 +24,10 @@
 #include "core/DBMgrConnection.h"
 #include "core/SystemController.h"
 #include "core/InitialWizardFrm.h"
+#include "../devices/ShownMessageBoxes.h"
+#include "common/VelmIni.h"
+#include "grid/DisplayControls.h"
+#include <QPainter>
 #include "core/Globals.h"
 #include "core/MainForm.h"
 #include "core/AdminMain.h"
@@ -634,6 +638,101 @@ TEST_F(SystemSettingsWindow, AnOfferedInternalAddressIsStored) {
   EXPECT_EQ(restarts(), before + 1);
   auto again = open();
   EXPECT_EQ(again->ipedInternalIP->Text(), QStringLiteral("10.0.0.1"));
+}
+
+// Opening the internal address list selects the entry equal to the address shown, none when the
+// address is not offered; the call tones show their code and name in two columns; every showing
+// starts on the first page.
+TEST_F(SystemSettingsWindow, ListsPreselectDrawInColumnsAndShowingStartsOnTheFirstPage) {
+  auto f = open();
+  QComboBox* list = f->cbInternalIP;
+  const struct {
+    const char* shown;
+    int selected;
+  } cases[] = {{"192.168.0.1", 1}, {"172.16.0.1", 0}, {"172.16.5.1", -1}, {"10.0.0.1", 2}};
+  for (const auto& c : cases) {
+    f->ipedInternalIP->SetText(QLatin1String(c.shown));
+    list->setCurrentIndex(c.selected == 0 ? 2 : 0);
+    QTest::mouseClick(list, Qt::LeftButton);
+    EXPECT_EQ(list->currentIndex(), c.selected) << c.shown;
+    list->hidePopup();
+  }
+  auto* tones = qobject_cast<VelmGrid::TColumnsComboBox*>(f->cbCallTones);
+  ASSERT_NE(tones, nullptr);
+  QImage canvas(400, 30, QImage::Format_RGB32);
+  QPainter p(&canvas);
+  EXPECT_EQ(tones->DrawItem(p, tones->currentIndex(), canvas.rect()), (QStringList{QStringLiteral("1 "), QStringLiteral(" USA")}));
+  p.end();
+  EXPECT_GT(tones->ColWidths(0), 0);
+
+  Remote r(f.get());
+  ASSERT_EQ(r.command("Servers"), 0);
+  ASSERT_NE(f->PageSettings->currentWidget(), f->tshCompany);
+  f->hide();
+  f->show();
+  EXPECT_EQ(f->PageSettings->currentWidget(), f->tshCompany);
+  EXPECT_EQ(f->lbPages->currentRow(), 0);
+}
+
+// "&Discard Changes" in the restart question puts the stored call tones back and leaves the window
+// unchanged; the external provisioning server without an address asks first, and No stores
+// nothing.
+TEST_F(SystemSettingsWindow, DiscardInTheRestartQuestionAndTheExternalTFTPQuestion) {
+  auto f = open();
+  Remote r(f.get());
+  ASSERT_TRUE(r.set("CallProgress", QStringLiteral("44 | UK")));
+  ASSERT_TRUE(f->SettingsChanged());
+  const std::int64_t before = restarts();
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+      if (b->text() == QStringLiteral("&Discard Changes")) QTest::mouseClick(b, Qt::LeftButton);
+    return int(QMessageBox::Cancel);  // not reached when the button closed it
+  });
+  EXPECT_EQ(r.command("Apply"), 0);
+  EXPECT_FALSE(f->LastSaveSucceeded());
+  EXPECT_EQ(r.get("CallProgress"), QStringLiteral("1 | USA"));
+  EXPECT_FALSE(f->SettingsChanged());
+  EXPECT_EQ(restarts(), before);
+  SettingsModule().RefreshAll();
+  EXPECT_EQ(SettingsModule().local_settings()->CountryCode, 1);
+
+  ShownMessageBoxes shown;
+  qtvcl::DialogRunner::ClearScript();
+  ASSERT_EQ(r.command("TFTPExternal"), 0);
+  ASSERT_TRUE(f->SettingsChanged());
+  const QString question = QStringLiteral(
+      "You have selected to use external TFTP server, but its parameters are not set properly. Do you want to set them now?");
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::No);
+  EXPECT_EQ(r.command("Apply"), 0);
+  ASSERT_EQ(qtvcl::DialogRunner::Asked().size(), 1) << qtvcl::DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(qtvcl::DialogRunner::Asked()[0].endsWith(question));
+  EXPECT_FALSE(f->LastSaveSucceeded());
+  EXPECT_TRUE(f->SettingsChanged());
+  SettingsModule().RefreshAll();
+  EXPECT_TRUE(SettingsModule().tftp()->internal_server);
+  EXPECT_EQ(restarts(), before);
+}
+
+// The wizard's page neither takes the window's stored placement nor stores its own over it.
+TEST_F(SystemSettingsWindow, TheWizardPageKeepsNoPlacement) {
+  {
+    auto f = open();
+    f->resize(910, 610);
+  }  // the window stores its placement
+  {
+    TInitialWizard wizard;
+    auto* page = new TfrmSystemSettingsModal;
+    wizard.AddForm(page);
+    wizard.AddForm(new TInitialWizardFinalForm);
+    EXPECT_NE(page->size(), QSize(910, 610)) << "the window's placement taken";
+    page->resize(700, 500);
+    wizard.Restart = [] {};
+    wizard.ExitConfirmed = [] { return true; };
+    wizard.CloseAllForms();
+  }
+  auto again = open();
+  ReadFormPlacement(again.get(), false);
+  EXPECT_EQ(again->size(), QSize(910, 610)) << "the page's size stored over the window's";
 }
 
 TEST_F(SystemSettingsWindow, RefusedInputsShowTheirMessageAndSaveNothing) {
@@ -1308,6 +1407,11 @@ TEST(ProxyAndTTSRules, ChecksTable) {
       {"a", "a", "u", {ok.language, ok.voice, QStringLiteral("ftp://tts.example.org/")},
        "Wrong URL scheme. Please, specify HTTP scheme for TTS server URL."},
       {"a", "a", "u", {ok.language, ok.voice, QStringLiteral("http://tts.example.org/")}, ""},
+      // URLs that do not parse: the parser's text, then the request.
+      {"a", "a", "u", {ok.language, ok.voice, QStringLiteral("http://")},
+       "URL Host Name is empty. Please, specify valid TTS server URL."},
+      {"a", "a", "u", {ok.language, ok.voice, QStringLiteral("http://tts.example.org:99999/")},
+       "Cannot crack URL. Please, specify valid TTS server URL."},
   };
   for (const Tts& c : tts)
     EXPECT_EQ(CheckTTSServers(QLatin1String(c.password), QLatin1String(c.confirm), QLatin1String(c.user), {c.row}),
