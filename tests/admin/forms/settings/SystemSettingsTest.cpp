@@ -28,6 +28,7 @@
 #include "common/VelmIni.h"
 #include "grid/DisplayControls.h"
 #include <QPainter>
+#include <QToolBar>
 #include "core/Globals.h"
 #include "core/MainForm.h"
 #include "core/AdminMain.h"
@@ -1305,6 +1306,49 @@ QString RunLDAPTest(const TTestConnectionReq& q) {
   t.start();
   while (d.Connecting() && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   return d.Connecting() ? QStringLiteral("still connecting") : d.lblResult->text();
+}
+
+// The window's own Test Connection, from its tool bar button: the typed account, domain and search
+// base and the current server's host and port reach a real directory through the system.
+TEST_F(SystemSettingsWindow, TestConnectionFromTheWindowReachesARealDirectory) {
+  SlapdDirectory directory;
+  ASSERT_TRUE(directory.ready());
+  auto f = open();
+  VelmGrid::TVedavoGrid* g = f->pvgServers;
+  f->aAddServerExecute();
+  TUTCGenericWrapper::PvGridSetText(g, 1, 0, QLatin1String(SlapdDirectory::kHost));
+  TUTCGenericWrapper::PvGridSetText(g, 2, 0, QStringLiteral("3890"));
+  f->UpdateLDAPActions();
+  f->edLDAPSearchBase->setText(QStringLiteral("dc=velm,dc=test"));
+  f->edLDAPDomain->setText(QStringLiteral("velm.test"));
+  QWidget* button = nullptr;
+  for (QToolBar* bar : f->findChildren<QToolBar*>())
+    if (QWidget* w = bar->widgetForAction(f->aTestConnection)) button = w;
+  ASSERT_NE(button, nullptr);
+  const struct {
+    const char *account, *password, *result;
+  } cases[] = {
+      {"jürgen", "Jürgen-Pw-4", "Successfully connected  to \"127.0.0.221\""},
+      {"jürgen", "wrong", "Failed to connect to \"127.0.0.221\" \r\n[49] "},
+  };
+  for (const auto& c : cases) {
+    f->edLDAPAccount->setText(QString::fromUtf8(c.account));
+    f->edLDAPPassword->setText(QString::fromUtf8(c.password));
+    QString result;
+    qtvcl::DialogRunner::PushScript([&result](QDialog* d) {
+      auto* t = qobject_cast<TdlgLDAPTestConnection*>(d);
+      if (!t) return int(QDialog::Rejected);
+      QElapsedTimer waited;
+      waited.start();
+      while (t->Connecting() && waited.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+      result = t->lblResult->text();
+      return int(QDialog::Rejected);
+    });
+    ASSERT_TRUE(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+    EXPECT_TRUE(result.startsWith(QString::fromUtf8(c.result))) << c.password << ": " << result.toStdString();
+  }
 }
 
 TEST_F(SettingsSystem, TheConnectionTestAgainstARealDirectory) {
