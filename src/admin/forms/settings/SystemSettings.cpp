@@ -1,5 +1,6 @@
 #include "SystemSettings.h"
 #include "grid/DisplayControls.h"
+#include "core/DllMessageReceiver.h"
 #include "common/AdminGlyphs.h"
 
 #include "CDRSettings.h"
@@ -2039,7 +2040,15 @@ void TfrmSystemSettings::aTestConnectionExecute() {
   q.ssl = s.ssl;
   q.startTLS = s.StartTLS;
   q.timeout = s.timeout;
-  // The library's notifications keep arriving in the event queue and are handled as usual.
+  // The library's notifications are logged and dropped while the test runs (it may wait as long as
+  // the server's timeout); the mode it had comes back afterwards, in every case.
+  TAdminDLLMessageReciever& receiver = TAdminDLLMessageReciever::Instance();
+  struct IgnorantWhileTesting {
+    TAdminDLLMessageReciever& r;
+    bool before;
+    ~IgnorantWhileTesting() { r.SetIgnorantMode(before); }
+  } ignorant{receiver, receiver.IgnorantMode()};
+  receiver.SetIgnorantMode(true);
   TdlgLDAPTestConnection d(q, this);
   qtvcl::DialogRunner::ExecModal(&d);
 }

@@ -24,6 +24,7 @@
 #include "core/DBMgrConnection.h"
 #include "core/SystemController.h"
 #include "core/InitialWizardFrm.h"
+#include "core/DllMessageReceiver.h"
 #include "../devices/ShownMessageBoxes.h"
 #include "common/VelmIni.h"
 #include "grid/DisplayControls.h"
@@ -1335,9 +1336,11 @@ TEST_F(SystemSettingsWindow, TestConnectionFromTheWindowReachesARealDirectory) {
     f->edLDAPAccount->setText(QString::fromUtf8(c.account));
     f->edLDAPPassword->setText(QString::fromUtf8(c.password));
     QString result;
-    qtvcl::DialogRunner::PushScript([&result](QDialog* d) {
+    bool ignorant = false;
+    qtvcl::DialogRunner::PushScript([&result, &ignorant](QDialog* d) {
       auto* t = qobject_cast<TdlgLDAPTestConnection*>(d);
       if (!t) return int(QDialog::Rejected);
+      ignorant = TAdminDLLMessageReciever::Instance().IgnorantMode();
       QElapsedTimer waited;
       waited.start();
       while (t->Connecting() && waited.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -1348,6 +1351,9 @@ TEST_F(SystemSettingsWindow, TestConnectionFromTheWindowReachesARealDirectory) {
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
     EXPECT_TRUE(result.startsWith(QString::fromUtf8(c.result))) << c.password << ": " << result.toStdString();
+    // The library's notifications are dropped only while the test runs.
+    EXPECT_TRUE(ignorant);
+    EXPECT_FALSE(TAdminDLLMessageReciever::Instance().IgnorantMode());
   }
 }
 
