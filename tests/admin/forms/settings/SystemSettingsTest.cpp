@@ -24,6 +24,7 @@
 #include "core/DBMgrConnection.h"
 #include "core/SystemController.h"
 #include "core/InitialWizardFrm.h"
+#include "qtvcl/MessageBus.h"
 #include "core/DllMessageReceiver.h"
 #include "../devices/ShownMessageBoxes.h"
 #include "common/VelmIni.h"
@@ -844,6 +845,44 @@ TEST_F(SystemSettingsWindow, CompanyPageEdgeCases) {
   EXPECT_TRUE(r.set("Country", QStringLiteral("Japan")));
   EXPECT_TRUE(r.set("Country", QStringLiteral("Germany")));
   EXPECT_FALSE(f->NeedRemJapanSettings());
+}
+
+// A top-level window that keeps the country numbers announced to it.
+class CountryListener : public QWidget {
+public:
+  std::vector<qintptr> countries;
+
+protected:
+  bool event(QEvent* e) override {
+    if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+      const auto& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
+      if (m.Msg == 2341) countries.push_back(m.WParam);  // the country changed
+      return true;
+    }
+    return QWidget::event(e);
+  }
+};
+
+// A save that changes the country tells every window the new country number, once.
+TEST_F(SystemSettingsWindow, AStoredCountryChangeIsAnnouncedToEveryWindow) {
+  CountryListener listener;
+  auto f = open();
+  Remote r(f.get());
+  const std::int32_t before = SettingsModule().local_settings()->CountryKey;
+  ASSERT_TRUE(r.set("Country", QStringLiteral("Germany")));
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);  // the restart the call tones need
+  EXPECT_EQ(r.command("Apply"), 0);
+  ASSERT_TRUE(f->LastSaveSucceeded()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  QElapsedTimer waited;
+  waited.start();
+  while (listener.countries.empty() && waited.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  SettingsModule().RefreshAll();
+  const std::int32_t now = SettingsModule().local_settings()->CountryKey;
+  EXPECT_NE(now, before);
+  ASSERT_EQ(listener.countries.size(), 1u);
+  EXPECT_EQ(listener.countries[0], now);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(listener.countries.size(), 1u) << "announced once";
 }
 
 TEST_F(SystemSettingsWindow, LeavingTheLoadedJapanCallsItsHook) {
