@@ -1090,7 +1090,10 @@ TfrmSystemSettings::~TfrmSystemSettings() {
 
 void TfrmSystemSettings::showEvent(QShowEvent* e) {
   TBaseWizardForm::showEvent(e);
-  if (e->spontaneous()) return;
+  // The window starts on its first page once; a wizard page each time the wizard shows it (a
+  // child window restored from its minimized state keeps its page).
+  if (e->spontaneous() || (FShownOnce && !WizardMode())) return;
+  FShownOnce = true;
   RefreshPageList();
   lbPages->setCurrentRow(0);
 }

@@ -196,13 +196,14 @@ protected:
   TfrmSystemSettings(QWidget* owner, bool keepPlacement);
   bool event(QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
-  // Every showing starts on the first page.
+  // The first showing, and every showing of the wizard's page, starts on the first page.
   void showEvent(QShowEvent* e) override;
 
 private:
   // Stores the cell edits still open in the grids.
   void FinishCellEdits();
   bool FKeepPlacement = true;
+  bool FShownOnce = false;
   void ApplyPermissions();
   void SetExtIPEnabled(bool v);
   void LoadCountryCodes();

@@ -644,8 +644,8 @@ TEST_F(SystemSettingsWindow, AnOfferedInternalAddressIsStored) {
 }
 
 // Opening the internal address list selects the entry equal to the address shown, none when the
-// address is not offered; the call tones show their code and name in two columns; every showing
-// starts on the first page.
+// address is not offered; the call tones show their code and name in two columns; the wizard's
+// page starts on its first page whenever it is shown.
 TEST_F(SystemSettingsWindow, ListsPreselectDrawInColumnsAndShowingStartsOnTheFirstPage) {
   auto f = open();
   QComboBox* list = f->cbInternalIP;
@@ -668,13 +668,28 @@ TEST_F(SystemSettingsWindow, ListsPreselectDrawInColumnsAndShowingStartsOnTheFir
   p.end();
   EXPECT_GT(tones->ColWidths(0), 0);
 
+  // The window keeps its page when shown again (as a child window restored); the wizard's page
+  // starts on the first page each time the wizard shows it.
   Remote r(f.get());
   ASSERT_EQ(r.command("Servers"), 0);
-  ASSERT_NE(f->PageSettings->currentWidget(), f->tshCompany);
   f->hide();
   f->show();
-  EXPECT_EQ(f->PageSettings->currentWidget(), f->tshCompany);
-  EXPECT_EQ(f->lbPages->currentRow(), 0);
+  EXPECT_EQ(f->PageSettings->currentWidget(), f->tshServers);
+  TInitialWizard wizard;
+  auto* page = new TfrmSystemSettingsModal;
+  wizard.AddForm(page);
+  wizard.AddForm(new TInitialWizardFinalForm);
+  page->show();
+  QListWidget* pages = page->lbPages;
+  QTest::mouseClick(pages->viewport(), Qt::LeftButton, {}, pages->visualItemRect(pages->item(3)).center());
+  ASSERT_NE(page->PageSettings->currentWidget(), page->tshCompany);
+  page->hide();
+  page->show();
+  EXPECT_EQ(page->PageSettings->currentWidget(), page->tshCompany);
+  EXPECT_EQ(page->lbPages->currentRow(), 0);
+  wizard.Restart = [] {};
+  wizard.ExitConfirmed = [] { return true; };
+  wizard.CloseAllForms();
 }
 
 // "&Discard Changes" in the restart question puts the stored call tones back and leaves the window
