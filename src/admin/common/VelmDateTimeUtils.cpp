@@ -15,12 +15,63 @@ QDateTime HourMinToDateTime(quint16 packed) {
 
 QString HourMinToStr(quint16 packed) { return QLocale().toString(HourMinToDateTime(packed).time(), QLocale::ShortFormat); }
 
+namespace {
+QString LongTimeFormat(const QLocale& locale) {
+  QString format = locale.timeFormat(QLocale::LongFormat);
+  format.remove(QLatin1Char('t'));
+  return format.trimmed();
+}
+}  // namespace
+
 QString DateTimeToStr(const QDateTime& when) {
   const QLocale locale;
-  QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-  timeFormat.remove(QLatin1Char('t'));
-  return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-         locale.toString(when.time(), timeFormat.trimmed());
+  return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(when.time(), LongTimeFormat(locale));
+}
+
+QString TimeToStr(const QTime& time) {
+  const QLocale locale;
+  return locale.toString(time, LongTimeFormat(locale));
+}
+
+namespace {
+// A two-digit year falls within 50 years of today, as the platform reads it.
+QDate CenturyWindow(const QDate& date, const QString& format) {
+  if (!date.isValid() || format.contains(QLatin1String("yyyy")) || !format.contains(QLatin1String("yy"))) return date;
+  const int now = qtvcl::Clock::Current().Now().date().year();
+  QDate d = date;
+  while (d.year() + 100 <= now + 50) d = d.addYears(100);
+  return d;
+}
+}  // namespace
+
+bool StrToDateTime(const QString& text, QDateTime& out) {
+  const QLocale locale;
+  const QString t = text.trimmed();
+  const QStringList dates = {locale.dateFormat(QLocale::ShortFormat), locale.dateFormat(QLocale::LongFormat)};
+  const QStringList times = {LongTimeFormat(locale), locale.timeFormat(QLocale::ShortFormat)};
+  for (const QString& d : dates)
+    for (const QString& h : times) {
+      const QDateTime v = locale.toDateTime(t, d + QLatin1Char(' ') + h);
+      if (v.isValid()) {
+        out = QDateTime(CenturyWindow(v.date(), d), v.time());
+        return true;
+      }
+    }
+  for (const QString& d : dates) {
+    const QDate v = locale.toDate(t, d);
+    if (v.isValid()) {
+      out = QDateTime(CenturyWindow(v, d), QTime(0, 0));
+      return true;
+    }
+  }
+  for (const QString& h : times) {
+    const QTime v = locale.toTime(t, h);
+    if (v.isValid()) {
+      out = QDateTime(QDate(1899, 12, 30), v);
+      return true;
+    }
+  }
+  return false;
 }
 
 bool IsSundayFirst() { return true; }

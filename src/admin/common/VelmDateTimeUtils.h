@@ -31,6 +31,11 @@ VELM_ADMINKIT_EXPORT QDateTime HourMinToDateTime(quint16 packed);
 VELM_ADMINKIT_EXPORT QString HourMinToStr(quint16 packed);
 // The user's locale's short date and long time (with seconds, without the zone).
 VELM_ADMINKIT_EXPORT QString DateTimeToStr(const QDateTime& when);
+// The locale's long time (with seconds, without the zone).
+VELM_ADMINKIT_EXPORT QString TimeToStr(const QTime& time);
+// Reads a date and time, a date alone (midnight) or a time alone (on 1899-12-30, the zero day) in
+// the locale's short or long formats; false when the text is none of them.
+VELM_ADMINKIT_EXPORT bool StrToDateTime(const QString& text, QDateTime& out);
 VELM_ADMINKIT_EXPORT bool IsSundayFirst();
 // Runs of selected days: "Mon-Wed,Fri" (locale day names, short or long).
 VELM_ADMINKIT_EXPORT QString DaysToStr(TWeekDaysSet days, bool useShortNames);

@@ -167,7 +167,12 @@ public:
     if (!FForm) return false;
     const QString n = CmdName();
     if (n == QLatin1String("PlaySound")) return DoCheckBox(FForm->chbPlaySound, P2()) == 0;
-    if (n == QLatin1String("SummarizeMessages")) return DoCheckBox(FForm->chbSummarizeMessages, P2()) == 0;
+    // Set also while the box is disabled; the answer is whether it holds the state.
+    if (n == QLatin1String("SummarizeMessages")) {
+      const bool on = P2().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+      FForm->chbSummarizeMessages->setChecked(on);
+      return FForm->chbSummarizeMessages->isChecked() == on;
+    }
     const std::pair<const char*, QWidget*> texts[] = {{"IP", FForm->ipedSyslogIP},
                                                        {"Port", FForm->seSysLogPort},
                                                        {"LogEvents", FForm->cbSyslogEventLevels},
@@ -176,7 +181,12 @@ public:
     QWidget* control = nullptr;
     for (const auto& [name, widget] : texts)
       if (n == QLatin1String(name)) control = widget;
-    return control && SetText(control, P2());
+    if (!control) return false;
+    const bool readBack = SetText(control, P2());
+    // The control's change handler once more, also when the value was already there (all but
+    // the summary period).
+    if (control != FForm->seSummarizeMessages) FForm->SetSettingsChanged(true);
+    return readBack;
   }
 
 private:

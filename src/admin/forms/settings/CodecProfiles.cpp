@@ -18,6 +18,10 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QComboBox>
 #include <QFont>
 #include <QFormLayout>
@@ -349,6 +353,91 @@ QString TframeCodecs::LocateUsedProfileWithID(int id, QWidget*& control) {
 
 // ---- the codec profile editor --------------------------------------------------------------------------
 
+namespace {
+
+constexpr int kCodecHeaderRole = Qt::UserRole + 1;
+constexpr int kCodecIndent = 10;
+
+// "Selected Codecs": a group's header bold at the left edge, its codecs indented.
+class TSelectedCodecDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.data(kCodecHeaderRole).toBool()) option->font.setBold(true);
+    else option->rect.adjust(kCodecIndent, 0, 0, 0);
+  }
+};
+
+constexpr const char* kCodecListFormat = "application/x-velm-codec-list";
+
+// One of the editor's two lists: what it gives to a drag names the list it came from.
+class TCodecList : public QListWidget {
+public:
+  using QListWidget::QListWidget;
+
+protected:
+  QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override {
+    QMimeData* m = QListWidget::mimeData(items);
+    if (m) m->setData(QLatin1String(kCodecListFormat), objectName().toUtf8());
+    return m;
+  }
+};
+
+// Takes drops on a list only from the other list, and runs the list's action for them.
+class TCodecDropTarget : public QObject {
+public:
+  TCodecDropTarget(QListWidget* list, QListWidget* from, std::function<void()> action)
+      : QObject(list), FFrom(from), FAction(std::move(action)) {
+    list->setAcceptDrops(true);
+    list->viewport()->setAcceptDrops(true);
+    list->viewport()->installEventFilter(this);
+  }
+
+protected:
+  bool FromOtherList(const QDropEvent* d) const {
+    const QMimeData* m = d->mimeData();
+    return m && m->data(QLatin1String(kCodecListFormat)) == FFrom->objectName().toUtf8();
+  }
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    (void)watched;
+    switch (e->type()) {
+      case QEvent::DragEnter:
+      case QEvent::DragMove: {
+        auto* d = static_cast<QDropEvent*>(e);
+        if (FromOtherList(d)) {
+          d->setDropAction(Qt::CopyAction);
+          d->accept();
+        } else {
+          d->ignore();
+        }
+        return true;
+      }
+      case QEvent::Drop: {
+        auto* d = static_cast<QDropEvent*>(e);
+        if (!FromOtherList(d)) {
+          d->ignore();
+          return true;
+        }
+        // A copy: the source list keeps its items, both lists are filled again by the action.
+        d->setDropAction(Qt::CopyAction);
+        d->accept();
+        FAction();
+        return true;
+      }
+      default: return false;
+    }
+  }
+
+private:
+  QListWidget* FFrom;
+  std::function<void()> FAction;
+};
+
+}  // namespace
+
 TfrmCodecProfileEdit::TfrmCodecProfileEdit(QWidget* parent, TCodecProfilesConfig* profiles, TCodecProfile* profile)
     : TVelmDialog(parent), FProfiles(profiles), FProfile(profile) {
   setObjectName(QStringLiteral("TfrmCodecProfileEdit"));
@@ -363,7 +452,7 @@ TfrmCodecProfileEdit::TfrmCodecProfileEdit(QWidget* parent, TCodecProfilesConfig
   auto* lists = new QHBoxLayout;
   auto* left = new QVBoxLayout;
   left->addWidget(new QLabel(QStringLiteral("Available Codecs"), this));
-  lbAvailable = new QListWidget(this);
+  lbAvailable = new TCodecList(this);
   lbAvailable->setObjectName(QStringLiteral("lbAvailable"));
   lbAvailable->setSelectionMode(QAbstractItemView::ExtendedSelection);
   left->addWidget(lbAvailable);
@@ -381,7 +470,7 @@ TfrmCodecProfileEdit::TfrmCodecProfileEdit(QWidget* parent, TCodecProfilesConfig
   mid->addStretch(1);
   auto* right = new QVBoxLayout;
   right->addWidget(new QLabel(QStringLiteral("Selected Codecs"), this));
-  lbSelected = new QListWidget(this);
+  lbSelected = new TCodecList(this);
   lbSelected->setObjectName(QStringLiteral("lbSelected"));
   right->addWidget(lbSelected);
   lists->addLayout(left, 1);
@@ -406,6 +495,14 @@ TfrmCodecProfileEdit::TfrmCodecProfileEdit(QWidget* parent, TCodecProfilesConfig
   connect(btRemove, &QPushButton::clicked, aRemove, &QAction::trigger);
   connect(btUp, &QPushButton::clicked, this, &TfrmCodecProfileEdit::MoveUp);
   connect(btDown, &QPushButton::clicked, this, &TfrmCodecProfileEdit::MoveDown);
+  lbSelected->setItemDelegate(new TSelectedCodecDelegate(lbSelected));
+  for (QListWidget* l : {lbAvailable, lbSelected}) {
+    l->setDragEnabled(true);
+    l->setDragDropMode(QAbstractItemView::DragDrop);
+    l->setDefaultDropAction(Qt::CopyAction);
+  }
+  new TCodecDropTarget(lbSelected, lbAvailable, [this] { AddSelected(); });
+  new TCodecDropTarget(lbAvailable, lbSelected, [this] { RemoveSelected(); });
   connect(lbAvailable, &QListWidget::itemDoubleClicked, this, &TfrmCodecProfileEdit::AddSelected);
   connect(lbSelected, &QListWidget::itemDoubleClicked, this, &TfrmCodecProfileEdit::RemoveSelected);
   connect(lbAvailable, &QListWidget::itemSelectionChanged, this, &TfrmCodecProfileEdit::UpdateButtons);
@@ -425,12 +522,10 @@ void TfrmCodecProfileEdit::RefreshLists() {
   const int keep = lbSelected->currentRow();
   lbSelected->clear();
   for (const TSortedCodecList::TRow& r : SelectedCodecs.Rows()) {
-    auto* item = new QListWidgetItem(r.Header ? r.Text : QStringLiteral("   ") + r.Text, lbSelected);
-    if (r.Header) {
-      QFont f = item->font();
-      f.setBold(true);
-      item->setFont(f);
-    }
+    auto* item = new QListWidgetItem(r.Text, lbSelected);
+    item->setData(kCodecHeaderRole, r.Header);
+    // Dragging starts only from a codec.
+    if (r.Header) item->setFlags(item->flags() & ~Qt::ItemIsDragEnabled);
   }
   lbAvailable->clear();
   for (const TSortedCodec& c : SelectedCodecs.Available()) lbAvailable->addItem(c.AsString());
@@ -547,11 +642,24 @@ TfrmCodecProfiles::TfrmCodecProfiles(QWidget* parent) : QWidget(parent) {
   bottom->addWidget(btCancel);
   bottom->addWidget(btHelp);
   v->addLayout(bottom);
-  aDelete = new QAction(QStringLiteral("&Delete"), this);
-  aDelete->setObjectName(QStringLiteral("aDelete"));
+  // The list's pop-up menu and keys: Ins, Enter, Del.
+  auto listAction = [this](const char* name, const QString& text, const QList<QKeySequence>& keys) {
+    auto* a = new QAction(text, lbCodecProfiles);
+    a->setObjectName(QLatin1String(name));
+    a->setShortcuts(keys);
+    a->setShortcutContext(Qt::WidgetShortcut);
+    lbCodecProfiles->addAction(a);
+    return a;
+  };
+  aNew = listAction("aNew", QStringLiteral("&New"), {QKeySequence(Qt::Key_Insert)});
+  aEdit = listAction("aEdit", QStringLiteral("&Edit"), {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+  aDelete = listAction("aDelete", QStringLiteral("&Delete"), {QKeySequence(Qt::Key_Delete)});
+  lbCodecProfiles->setContextMenuPolicy(Qt::ActionsContextMenu);
+  connect(aNew, &QAction::triggered, this, &TfrmCodecProfiles::NewProfile);
+  connect(aEdit, &QAction::triggered, this, &TfrmCodecProfiles::EditProfile);
   connect(aDelete, &QAction::triggered, this, &TfrmCodecProfiles::DeleteProfile);
-  connect(btNew, &QPushButton::clicked, this, &TfrmCodecProfiles::NewProfile);
-  connect(btModify, &QPushButton::clicked, this, &TfrmCodecProfiles::EditProfile);
+  connect(btNew, &QPushButton::clicked, aNew, &QAction::trigger);
+  connect(btModify, &QPushButton::clicked, aEdit, &QAction::trigger);
   connect(btDelete, &QPushButton::clicked, aDelete, &QAction::trigger);
   connect(lbCodecProfiles, &QListWidget::itemDoubleClicked, this, &TfrmCodecProfiles::EditProfile);
   connect(lbCodecProfiles, &QListWidget::currentRowChanged, this, [this] {
@@ -561,10 +669,7 @@ TfrmCodecProfiles::TfrmCodecProfiles(QWidget* parent) : QWidget(parent) {
   connect(btOK, &QPushButton::clicked, this, [this] { Apply(); });
   connect(btCancel, &QPushButton::clicked, this, &TfrmCodecProfiles::CancelClick);
   frmCodecs->OnChange = [this](bool changed) { SetIsModified(changed); };
-  FCanModify = HasEditRight(kRightCodecs);
-  tsCodecProfiles->setEnabled(FCanModify);
-  frmCodecs->SetReadOnly(!FCanModify);
-  setWindowTitle(GetFormCaption(QStringLiteral("Codec Profiles"), FCanModify));
+  ApplyRights();
   setAttribute(Qt::WA_DeleteOnClose);
   resize(640, 420);
   ReadFormPlacement(this, false);
@@ -572,6 +677,13 @@ TfrmCodecProfiles::TfrmCodecProfiles(QWidget* parent) : QWidget(parent) {
   RefillProfiles();
   frmCodecs->Load(FProfiles.get());
   qtvcl::MessageBus::RegisterWindow(this);
+}
+
+void TfrmCodecProfiles::ApplyRights() {
+  FCanModify = HasEditRight(kRightCodecs);
+  tsCodecProfiles->setEnabled(FCanModify);
+  frmCodecs->SetReadOnly(!FCanModify);
+  setWindowTitle(GetFormCaption(QStringLiteral("Codec Profiles"), FCanModify));
 }
 
 TfrmCodecProfiles::~TfrmCodecProfiles() {
@@ -605,9 +717,10 @@ void TfrmCodecProfiles::ShowProfileCodecs() {
 void TfrmCodecProfiles::UpdateButtons() {
   const TCodecProfile* p = Selected();
   const bool editable = FCanModify && p && !p->read_only;
+  for (QAction* a : {aEdit, aDelete}) a->setEnabled(editable);
   btModify->setEnabled(editable);
-  aDelete->setEnabled(editable);
   btDelete->setEnabled(editable);
+  aNew->setEnabled(FCanModify);
   btNew->setEnabled(FCanModify);
 }
 
@@ -705,7 +818,15 @@ void TfrmCodecProfiles::closeEvent(QCloseEvent* e) {
 
 bool TfrmCodecProfiles::event(QEvent* e) {
   if (e->type() != qtvcl::BusMessageEvent::EventType()) return QWidget::event(e);
-  if (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == VELM_LOCATIONS_CHANGED) frmCodecs->LocationsChanged();
+  switch (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg) {
+    case VELM_LOCATIONS_CHANGED: frmCodecs->LocationsChanged(); break;
+    case VELM_ADMIN_RELOGIN:
+      ApplyRights();
+      UpdateButtons();
+      SetIsModified(FIsModified);
+      break;
+    default: break;
+  }
   return true;
 }
 

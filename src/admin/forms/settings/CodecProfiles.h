@@ -104,7 +104,7 @@ public:
   QWidget *tsCodecProfiles, *tsCodecs;
   QListWidget *lbCodecProfiles, *lbCodecs;
   QPushButton *btNew, *btModify, *btDelete, *btOK, *btCancel, *btHelp;
-  QAction* aDelete;
+  QAction *aNew, *aEdit, *aDelete;  // the profile list's pop-up menu
   TframeCodecs* frmCodecs;
 
   bool IsModified() const { return FIsModified; }
@@ -125,6 +125,8 @@ protected:
 private:
   void SetIsModified(bool modified);
   void UpdateButtons();
+  // The codec right: the profiles tab, the frame and the caption; again on a new login.
+  void ApplyRights();
   KDB_CallRouting::TCodecProfile* Selected() const;
   std::unique_ptr<KDB_CallRouting::TCodecProfilesConfig> FProfiles;
   bool FIsModified = false;

@@ -2,6 +2,7 @@
 #include "MinorClasses.h"
 
 #include "common/VelmAdminStr.h"
+#include "common/VelmDateTimeUtils.h"
 #include "common/VelmIni.h"
 #include "core/DBMgrConnection.h"
 #include "core/DllErrors.h"
@@ -156,6 +157,7 @@ void TFrameSystemTime::InitSystemTimeFrame() {
   FNewZone.clear();
   FLocalChanged = FUTCChanged = false;
   FLocalEdit = FUTCEdit = false;
+  FSyncToPC = false;
   for (QWidget* w : {static_cast<QWidget*>(dtLocalDate), static_cast<QWidget*>(dtLocalTime), static_cast<QWidget*>(dtUTCDate),
                      static_cast<QWidget*>(dtUTCTime)}) {
     w->hide();
@@ -287,6 +289,7 @@ void TFrameSystemTime::EnterLocalEdit() {
 
 void TFrameSystemTime::EnterUTCEdit() {
   FUTCEdit = true;
+  FSyncToPC = false;
   lblVelmUTC->hide();
   dtUTCDate->show();
   dtUTCTime->show();
@@ -443,6 +446,7 @@ void TFrameSystemTime::btSyncWithPCClick() {
   FFilling = false;
   FCorrectedUTC = QDateTime(pcUTC.date(), pcUTC.time(), FCorrectedUTC.timeZone());
   FWhenCorrected = Now();
+  FSyncToPC = true;
   if (!FWizardMode) {
     FUTCChanged = true;
     SetSystemClock(tocPCSync, FNode);
@@ -452,6 +456,7 @@ void TFrameSystemTime::btSyncWithPCClick() {
   if (!EarlierEntriesMayGo(ClockOffsetMs(tocUTC, FReading, FCorrectedLocal, FCorrectedUTC, FWhenCorrected, FWhenCorrected)))
     return;
   EnterUTCEdit();
+  FSyncToPC = true;
   dtUTCDate->setEnabled(false);
   dtUTCTime->setEnabled(false);
 }
@@ -680,8 +685,8 @@ public:
     TFrameSystemTime* t = F->FrameSystemTime;
     const QString n = CmdName();
     if (n == QLatin1String("LocalDate") || n == QLatin1String("LocalTime")) {
-      const QDateTime v = QLocale().toDateTime(P2(), QLocale::ShortFormat);
-      if (!v.isValid()) throw std::invalid_argument("'" + P2().toStdString() + "' is not a valid date and time");
+      QDateTime v;
+      if (!StrToDateTime(P2(), v)) throw std::invalid_argument("'" + P2().toStdString() + "' is not a valid date and time");
       if (n == QLatin1String("LocalDate")) t->dtLocalDate->setDate(v.date());
       else t->dtLocalTime->setTime(v.time());
       t->dtLocalTimeChange();
@@ -693,7 +698,7 @@ public:
     if (!F) return QStringLiteral("Error!!!");
     const QString n = CmdName();
     if (n == QLatin1String("LocalDate")) return QLocale().toString(F->FrameSystemTime->dtLocalDate->date(), QLocale::ShortFormat);
-    if (n == QLatin1String("LocalTime")) return QLocale().toString(F->FrameSystemTime->dtLocalTime->time(), QLocale::ShortFormat);
+    if (n == QLatin1String("LocalTime")) return TimeToStr(F->FrameSystemTime->dtLocalTime->time());
     if (n == QLatin1String("NTPServers")) return QString();
     return QStringLiteral("Error!!!");
   }

@@ -64,6 +64,19 @@ public:
   void SetWizardMode(bool on) { FWizardMode = on; }
   bool IsNTPServersChanged() const { return FNTPChanged; }
   void SetNTPServerModified(bool changed);
+  bool IsUTCTimeChanged() const { return FUTCChanged; }
+  bool IsLocalTimeChanged() const { return FLocalChanged; }
+  // Cleared on every reload and when GMT editing starts.
+  bool IsSyncToPCSelected() const { return FSyncToPC; }
+  // The reading: the node's times, the PC time of the answer and the stored round trip.
+  const QDateTime& VelmTime() const { return FReading.VelmTime; }
+  const QDateTime& VelmUTCTime() const { return FReading.VelmUTCTime; }
+  const QDateTime& WhenVelmTimeRequested() const { return FReading.WhenVelmTimeRequested; }
+  qint64 RoundTripMs() const { return FReading.RoundTripMs; }
+  // The value being set, valid at the PC time WhenCorrected.
+  const QDateTime& CorrectedLocalTime() const { return FCorrectedLocal; }
+  const QDateTime& CorrectedUTCTime() const { return FCorrectedUTC; }
+  const QDateTime& WhenCorrected() const { return FWhenCorrected; }
   bool IsLocalTimeInEditMode() const { return FLocalEdit; }
   bool IsUTCTimeInEditMode() const { return FUTCEdit; }
   void LeaveEditModes();
@@ -87,6 +100,7 @@ private:
   bool FLocalEdit = false, FUTCEdit = false;
   bool FFilling = false;
   bool FWizardMode = false;
+  bool FSyncToPC = false;
   TClockReading FReading;
   QDateTime FCorrectedLocal, FCorrectedUTC, FWhenCorrected;
   TNTPServerList FServers;

@@ -1,4 +1,6 @@
 #include "SystemSettings.h"
+#include "grid/DisplayControls.h"
+#include "core/DllMessageReceiver.h"
 #include "common/AdminGlyphs.h"
 
 #include "CDRSettings.h"
@@ -92,6 +94,17 @@ constexpr std::uint32_t kMsgLanguageInstalled = 2335;
 constexpr std::uint32_t kMsgDHCPConfigChanged = 2353;
 constexpr std::uint32_t kPortMessages[] = {2351, 2367, 2368, 2369, 2370};
 constexpr const char* kInternalChoices[] = {"172.16.0.1", "192.168.0.1", "10.0.0.1"};
+
+// A drop-down list that tells before it opens.
+class TDropDownComboBox : public QComboBox {
+public:
+  using QComboBox::QComboBox;
+  std::function<void()> OnDropDown;
+  void showPopup() override {
+    if (OnDropDown) OnDropDown();
+    QComboBox::showPopup();
+  }
+};
 
 template <class T>
 T* SysNamed(T* w, const char* name) {
@@ -403,7 +416,9 @@ public:
   }
 };
 
-TfrmSystemSettings::TfrmSystemSettings(QWidget* owner)
+TfrmSystemSettings::TfrmSystemSettings(QWidget* owner) : TfrmSystemSettings(owner, true) {}
+
+TfrmSystemSettings::TfrmSystemSettings(QWidget* owner, bool keepPlacement)
     : TBaseWizardForm(owner),
       TimeZones(std::make_unique<TVelmTimeZoneList>()),
       CountryList(std::make_unique<TVelmCountryList>()),
@@ -456,7 +471,7 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner)
   cbDefaultCodec = SysNamed(new QComboBox(company), "cbDefaultCodec");
   cbDefaultCodec->addItems({QStringLiteral("U-law"), QStringLiteral("A-law")});
   cbDefaultCodec->hide();
-  cbCallTones = SysNamed(new QComboBox(company), "cbCallTones");
+  cbCallTones = SysNamed(new VelmGrid::TColumnsComboBox(company), "cbCallTones");
   cf->addRow(QStringLiteral("Call progress tones"), cbCallTones);
   edCountryCode = SysEdit(company, "edCountryCode", 4);
   edCountryCode->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), edCountryCode));
@@ -503,10 +518,13 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner)
   gbInternal = SysNamed(new QGroupBox(QStringLiteral("Internal"), tshAddresses), "gbInternal");
   auto* il = new QHBoxLayout(gbInternal);
   il->addWidget(new QLabel(QStringLiteral("2 consecutive IP addresses starting from"), gbInternal));
-  cbInternalIP = SysNamed(new QComboBox(gbInternal), "cbInternalIP");
+  auto* internalChoices = SysNamed(new TDropDownComboBox(gbInternal), "cbInternalIP");
+  cbInternalIP = internalChoices;
   for (const char* c : kInternalChoices) cbInternalIP->addItem(QLatin1String(c));
   il->addWidget(cbInternalIP);
   ipedInternalIP = SysIP(gbInternal, "ipedInternalIP");
+  // Opening the list selects the entry equal to the current address, none when absent.
+  internalChoices->OnDropDown = [this] { cbInternalIP->setCurrentIndex(cbInternalIP->findText(ipedInternalIP->Text())); };
   il->addWidget(ipedInternalIP);
   il->addStretch(1);
   av->addWidget(gbInternal);
@@ -1054,7 +1072,8 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner)
   const int type = GetSystemType();
   SetExtIPEnabled(SC_IsConsolePort() || Is_Simulator() || (type != kSystemTypeOwl && HasEditRight(kRightSysSettings)));
   resize(760, 560);
-  ReadFormPlacement(this, false);
+  FKeepPlacement = keepPlacement;
+  if (FKeepPlacement) ReadFormPlacement(this, false);
   lblTertiaryDNS->setVisible(!IsOwlOrFinch(type));
   ipedTertiaryDNS->setVisible(!IsOwlOrFinch(type));
   LabelsFollowTheirFields(this);
@@ -1066,7 +1085,17 @@ TfrmSystemSettings::~TfrmSystemSettings() {
   pvgDHCPOptions->SetMediator(nullptr);
   pvgServers->SetMediator(nullptr);
   pvgTTS->SetMediator(nullptr);
-  SaveFormPlacement(this);
+  if (FKeepPlacement) SaveFormPlacement(this);
+}
+
+void TfrmSystemSettings::showEvent(QShowEvent* e) {
+  TBaseWizardForm::showEvent(e);
+  // The window starts on its first page once; a wizard page each time the wizard shows it (a
+  // child window restored from its minimized state keeps its page).
+  if (e->spontaneous() || (FShownOnce && !WizardMode())) return;
+  FShownOnce = true;
+  RefreshPageList();
+  lbPages->setCurrentRow(0);
 }
 
 bool TfrmSystemSettings::GetReadOnly() { return !HasEditRight(kRightSysSettings); }
@@ -2014,7 +2043,15 @@ void TfrmSystemSettings::aTestConnectionExecute() {
   q.ssl = s.ssl;
   q.startTLS = s.StartTLS;
   q.timeout = s.timeout;
-  // The library's notifications keep arriving in the event queue and are handled as usual.
+  // The library's notifications are logged and dropped while the test runs (it may wait as long as
+  // the server's timeout); the mode it had comes back afterwards, in every case.
+  TAdminDLLMessageReciever& receiver = TAdminDLLMessageReciever::Instance();
+  struct IgnorantWhileTesting {
+    TAdminDLLMessageReciever& r;
+    bool before;
+    ~IgnorantWhileTesting() { r.SetIgnorantMode(before); }
+  } ignorant{receiver, receiver.IgnorantMode()};
+  receiver.SetIgnorantMode(true);
   TdlgLDAPTestConnection d(q, this);
   qtvcl::DialogRunner::ExecModal(&d);
 }

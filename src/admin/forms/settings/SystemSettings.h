@@ -37,6 +37,7 @@ class TLDAPClientSettings;
 class TWebSettings;
 }
 namespace VelmGrid {
+class TColumnsComboBox;
 class TVedavoGrid;
 class TCustomVelmIPAddress;
 class TCustomVelmIPMask;
@@ -60,7 +61,8 @@ public:
   // Company
   QLineEdit *edCompanyName, *edDefaultDomain, *edState, *edCity, *edCountryCode, *edMainPhoneNumber, *edDefaultLocation,
       *edDefaultTimeZone;
-  QComboBox *cbCountry, *cbStates, *cbLanguage, *cbDefaultCodec, *cbCallTones;
+  QComboBox *cbCountry, *cbStates, *cbLanguage, *cbDefaultCodec;
+  VelmGrid::TColumnsComboBox* cbCallTones;  // "code | name" in two columns
   QLabel* lblProvince;
   QPushButton* btnTimeZone;
   // Contact Info
@@ -190,12 +192,18 @@ public:
   void WizardNextClick();
 
 protected:
+  // The wizard's page keeps no placement: it neither takes the window's nor stores its own.
+  TfrmSystemSettings(QWidget* owner, bool keepPlacement);
   bool event(QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  // The first showing, and every showing of the wizard's page, starts on the first page.
+  void showEvent(QShowEvent* e) override;
 
 private:
   // Stores the cell edits still open in the grids.
   void FinishCellEdits();
+  bool FKeepPlacement = true;
+  bool FShownOnce = false;
   void ApplyPermissions();
   void SetExtIPEnabled(bool v);
   void LoadCountryCodes();
@@ -257,7 +265,7 @@ private:
 class TfrmSystemSettingsModal : public TfrmSystemSettings {
   Q_OBJECT
 public:
-  explicit TfrmSystemSettingsModal(QWidget* owner = nullptr) : TfrmSystemSettings(owner) {}
+  explicit TfrmSystemSettingsModal(QWidget* owner = nullptr) : TfrmSystemSettings(owner, false) {}
 
 protected:
   void showEvent(QShowEvent* e) override;

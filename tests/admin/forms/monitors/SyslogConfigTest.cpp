@@ -933,6 +933,21 @@ TEST_F(SyslogConfigSim, TheSyslogConfigurationWrapperSetsAppliesAndAnswersItsPag
   EXPECT_EQ(s->receiver->Port, 1514);
   EXPECT_EQ(s->receiver->Facility, 3);
   EXPECT_FALSE(w.btApply->isEnabled());
+  // A value the control already holds still runs its change handler once more.
+  for (const auto& [field, value] : {std::pair{"Port", "1514"}, {"IP", "10.1.2.3"}, {"LogEvents", "Warning"}, {"Facility", "Local 3"}}) {
+    ASSERT_FALSE(w.btApply->isEnabled()) << field;
+    EXPECT_TRUE(q(field, QLatin1String(value))->UTCSet()) << field;
+    EXPECT_TRUE(w.btApply->isEnabled()) << field << " re-ran no change handler";
+    w.SetSettingsChanged(false);
+  }
+  // The summary box is set while disabled too; the sound box is not.
+  w.chbSummarizeMessages->setEnabled(false);
+  EXPECT_TRUE(q("SummarizeMessages", QStringLiteral("false"))->UTCSet());
+  EXPECT_FALSE(w.chbSummarizeMessages->isChecked());
+  w.chbPlaySound->setEnabled(false);
+  const bool sound = w.chbPlaySound->isChecked();
+  EXPECT_FALSE(q("PlaySound", sound ? QStringLiteral("False") : QStringLiteral("True"))->UTCSet());
+  EXPECT_EQ(w.chbPlaySound->isChecked(), sound);
 }
 
 TEST_F(SyslogConfigSim, PicturesOfSessionsClientsAndServices) {

@@ -21,6 +21,7 @@
 #include "SystemSettings.h"
 #include "core/SystemController.h"
 #include "core/Globals.h"
+#include "core/InternMessages.h"
 #include "core/InitialWizardFrm.h"
 #include "core/MainForm.h"
 #include "core/VelmExceptions.h"
@@ -35,6 +36,7 @@
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/IniFile.h"
 #include "common/VelmIni.h"
+#include "common/VelmDateTimeUtils.h"
 #include "core/DBMgrConnection.h"
 #include "sim/Sim_Login.h"
 #include "common/IPDomainUtils.h"
@@ -56,6 +58,7 @@
 #include "../../../sim/SimTestSupport.h"
 #include "../../central/CentralTestSupport.h"
 #include "../../callrules/CallRuleWindowsSupport.h"
+#include "../devices/ShownMessageBoxes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -70,6 +73,10 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWindow>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QStyledItemDelegate>
 #include <QAction>
 #include <QApplication>
 
@@ -717,6 +724,46 @@ TEST_F(BandwidthWindow, ARefusedApplyKeepsTheEdits) {
   EXPECT_EQ(r.get("Bandwidth"), QStringLiteral("4000"));
 }
 
+// Close/Cancel through its button: No keeps the edits and the "&Cancel" caption, Yes reloads;
+// a new login re-applies the rights (a viewer's totals are read-only).
+TEST_F(BandwidthWindow, CancelAnsweredNoKeepsTheEditsAndARelogInReappliesTheRights) {
+  ShownMessageBoxes shown;
+  qtvcl::DialogRunner::ClearScript();
+  auto f = open();
+  QSpinBox* total = f->frameBandwidth->seTotalBandwidth;
+  total->selectAll();
+  QTest::keyClicks(total, QStringLiteral("4000"));
+  ASSERT_TRUE(f->Modified());
+  ASSERT_EQ(f->btCancel->text(), QStringLiteral("&Cancel"));
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::No);
+  QTest::mouseClick(f->btCancel, Qt::LeftButton);
+  ASSERT_FALSE(qtvcl::DialogRunner::Asked().isEmpty());
+  EXPECT_TRUE(qtvcl::DialogRunner::Asked().back().endsWith(QStringLiteral("Discard Changes?")));
+  EXPECT_TRUE(f->isVisible());
+  EXPECT_TRUE(f->Modified());
+  EXPECT_EQ(f->btCancel->text(), QStringLiteral("&Cancel"));
+  EXPECT_EQ(total->value(), 4000);
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  QTest::mouseClick(f->btCancel, Qt::LeftButton);
+  EXPECT_FALSE(f->Modified());
+  EXPECT_EQ(total->value(), 1024);
+  EXPECT_EQ(f->btCancel->text(), QStringLiteral("&Close"));
+  EXPECT_TRUE(f->isVisible());
+
+  TLoggedAdminProfile& profile = Globals().CurrLogUsrAdminProfile;
+  const AdminAccessType before = profile.Access[46];
+  profile.Access[46] = aatView;
+  NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
+  EXPECT_TRUE(total->isReadOnly());
+  EXPECT_TRUE(f->frameBandwidth->seReservedBandwidth->isReadOnly());
+  profile.Access[46] = before;
+  NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
+  EXPECT_FALSE(total->isReadOnly());
+  // Unmodified, the button closes the window.
+  QTest::mouseClick(f->btCancel, Qt::LeftButton);
+  EXPECT_FALSE(f->isVisible());
+}
+
 TEST_F(BandwidthWindow, AReservedBandwidthAboveTheTotalIsRefused) {
   auto f = open();
   Remote r(f.get());
@@ -1149,6 +1196,142 @@ TEST_F(CodecProfilesWindow, ProfilesAreListedAndBuiltInOnesStay) {
   EXPECT_FALSE(f->IsModified());
 }
 
+// The profile list's keys: Ins opens the editor on a new profile, Enter on the selected one, Del
+// deletes it; the same three commands make the list's pop-up menu. In the editor codecs move
+// between the lists by dragging, headers stay put and are drawn bold.
+TEST_F(CodecProfilesWindow, ListKeysPopUpAndDraggingCodecs) {
+  auto f = open();
+  QListWidget* list = f->lbCodecProfiles;
+  const QList<QAction*> menu = list->actions();
+  ASSERT_EQ(menu.size(), 3);
+  EXPECT_EQ(list->contextMenuPolicy(), Qt::ActionsContextMenu);
+  EXPECT_EQ(menu[0]->text(), QStringLiteral("&New"));
+  EXPECT_EQ(menu[1]->text(), QStringLiteral("&Edit"));
+  EXPECT_EQ(menu[2]->text(), QStringLiteral("&Delete"));
+  QApplication::setActiveWindow(f.get());
+  list->setFocus();
+  list->setCurrentRow(0);  // "High quality", built in
+  EXPECT_FALSE(menu[1]->isEnabled());
+  EXPECT_FALSE(menu[2]->isEnabled());
+
+  // Ins: a new profile; in the editor G.711 U-law is dragged to "Selected Codecs", the secure
+  // G.729A is added, then dragged back.
+  QStringList shownRows;
+  bool headerDraggable = true, headerBold = false;
+  int headerInk = -1, codecInk = -1;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* e = qobject_cast<TfrmCodecProfileEdit*>(d);
+    if (!e) return int(QDialog::Rejected);
+    e->show();
+    QTest::keyClicks(e->edName, QStringLiteral("Dragged"));
+    // A drag as the view starts it (the clicked row's draggable items, the view's own drag data)
+    // and as the target receives it; false when no drag starts or the target refuses it.
+    auto drag = [](QListWidget* from, int row, QListWidget* to) {
+      QTest::mouseClick(from->viewport(), Qt::LeftButton, {}, from->visualItemRect(from->item(row)).center());
+      QModelIndexList draggable;
+      for (const QModelIndex& i : from->selectionModel()->selectedIndexes())
+        if (i.flags().testFlag(Qt::ItemIsDragEnabled)) draggable << i;
+      if (draggable.isEmpty()) return false;
+      std::unique_ptr<QMimeData> data(from->model()->mimeData(draggable));
+      const QPoint over = to->viewport()->rect().center();
+      QDragEnterEvent enter(over, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, {});
+      QApplication::sendEvent(to->viewport(), &enter);
+      if (!enter.isAccepted()) return false;
+      QDropEvent drop(QPointF(over), Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, {});
+      QApplication::sendEvent(to->viewport(), &drop);
+      return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
+    };
+    const int uLaw = e->lbAvailable->row(e->lbAvailable->findItems(QStringLiteral("G.711 U-law"), Qt::MatchExactly).value(0));
+    EXPECT_TRUE(drag(e->lbAvailable, uLaw, e->lbSelected));
+    EXPECT_EQ(e->lbSelected->count(), 2);
+    const int secure = e->lbAvailable->row(e->lbAvailable->findItems(QStringLiteral("G.729A (Secure)"), Qt::MatchExactly).value(0));
+    e->lbAvailable->clearSelection();
+    e->lbAvailable->item(secure)->setSelected(true);
+    QTest::mouseClick(e->btAdd, Qt::LeftButton);
+    for (int i = 0; i < e->lbSelected->count(); ++i) shownRows << e->lbSelected->item(i)->text();
+    QListWidgetItem* header = e->lbSelected->item(0);
+    headerDraggable = header->flags().testFlag(Qt::ItemIsDragEnabled);
+    // Drawn: the header wider than plain text would be (bold), the codec's text 10 pixels in.
+    QStyleOptionViewItem option;
+    option.initFrom(e->lbSelected);
+    const QModelIndex first = e->lbSelected->model()->index(0, 0);
+    QStyledItemDelegate plain;
+    headerBold = e->lbSelected->itemDelegate()->sizeHint(option, first).width() > plain.sizeHint(option, first).width();
+    e->lbSelected->setCurrentItem(nullptr);
+    e->lbSelected->doItemsLayout();
+    QCoreApplication::processEvents();
+    const QImage shot = e->lbSelected->viewport()->grab().toImage();
+    auto firstInk = [&shot](const QRect& r) {
+      const QRgb background = shot.pixel(r.right() - 1, r.center().y());
+      for (int x = r.left(); x < r.right(); ++x)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+          if (qGray(shot.pixel(x, y)) < qGray(background) - 60) return x;
+      return -1;
+    };
+    headerInk = firstInk(e->lbSelected->visualItemRect(e->lbSelected->item(0)));
+    codecInk = firstInk(e->lbSelected->visualItemRect(e->lbSelected->item(1)));
+    // A header cannot be dragged; the secure codec dragged back leaves one group.
+    EXPECT_FALSE(drag(e->lbSelected, 0, e->lbAvailable));
+    EXPECT_EQ(e->lbSelected->count(), 4);
+    EXPECT_TRUE(drag(e->lbSelected, 3, e->lbAvailable));
+    EXPECT_EQ(e->lbSelected->count(), 2);
+    // A list takes no drop from itself.
+    EXPECT_FALSE(drag(e->lbSelected, 1, e->lbSelected));
+    EXPECT_FALSE(drag(e->lbAvailable, 0, e->lbAvailable));
+    EXPECT_EQ(e->lbSelected->count(), 2);
+    return e->Accept() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+  });
+  QTest::keyClick(list, Qt::Key_Insert);
+  EXPECT_EQ(shownRows, (QStringList{QStringLiteral("Unsecure codecs"), QStringLiteral("G.711 U-law"), QStringLiteral("Secure codecs"),
+                                    QStringLiteral("G.729A (Secure)")}));
+  EXPECT_FALSE(headerDraggable);
+  EXPECT_TRUE(headerBold);
+  ASSERT_GE(headerInk, 0);
+  EXPECT_GE(codecInk - headerInk, 8) << headerInk << " " << codecInk;
+  ASSERT_EQ(list->count(), 3);
+  TCodecProfile* added = f->Profiles().Profiles()->GetItem(2);
+  EXPECT_EQ(added->name, QStringLiteral("Dragged"));
+  ASSERT_EQ(added->media->Count(), 1);
+  EXPECT_FALSE(static_cast<TMediumDescr*>(added->media->Items(0))->is_secure);
+  EXPECT_TRUE(f->IsModified());
+
+  // Enter edits the selected profile (renamed); Del deletes it after the question.
+  QApplication::setActiveWindow(f.get());
+  list->setFocus();
+  list->setCurrentRow(2);
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    auto* e = qobject_cast<TfrmCodecProfileEdit*>(d);
+    if (!e) return int(QDialog::Rejected);
+    e->edName->setText(QStringLiteral("Renamed"));
+    return e->Accept() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+  });
+  QTest::keyClick(list, Qt::Key_Return);
+  EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+  EXPECT_EQ(list->item(2)->text(), QStringLiteral("Renamed"));
+  const int asked = SuppressedMessages().size();
+  QApplication::setActiveWindow(f.get());  // the editor had it
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_Delete);
+  ASSERT_EQ(SuppressedMessages().size(), asked + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Are you sure you want to delete the Profile?"));
+  EXPECT_EQ(list->count(), 2);
+
+  // A new login re-applies the codec right.
+  TLoggedAdminProfile& profile = Globals().CurrLogUsrAdminProfile;
+  const AdminAccessType before = profile.Access[52];
+  profile.Access[52] = aatView;
+  NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("Codec Profiles (Read Only)"));
+  EXPECT_FALSE(f->tsCodecProfiles->isEnabled());
+  EXPECT_FALSE(f->btOK->isEnabled());
+  EXPECT_FALSE(menu[0]->isEnabled());
+  profile.Access[52] = before;
+  NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("Codec Profiles"));
+  EXPECT_TRUE(f->btOK->isEnabled());
+  EXPECT_TRUE(menu[0]->isEnabled());
+}
+
 TEST_F(CodecProfilesWindow, ANewProfileIsEditedAppliedAndReadBack) {
   auto f = open();
   qtvcl::DialogRunner::PushScript([](QDialog* d) {
@@ -1294,6 +1477,16 @@ TEST(SystemTimeRules, TheAddressDialogChecksTheHost) {
 
 namespace {
 
+// The "NTP Server" dialog answered with an address typed into it.
+void AnswerNTPAddressScript(const QString& address) {
+  qtvcl::DialogRunner::PushScript([address](QDialog* d) {
+    auto* a = qobject_cast<TfrmSNTPAddress*>(d);
+    if (!a) return int(QDialog::Rejected);
+    QTest::keyClicks(a->edAddress, address);
+    return a->Accept() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+  });
+}
+
 class SystemClockWindow : public ::testing::Test {
  protected:
   void SetUp() override { InstallLibrarySystemControllerCalls(); }
@@ -1419,6 +1612,153 @@ TEST_F(SystemClockWindow, TheLocalTimeIsSetByHand) {
   ASSERT_TRUE(Velm_GetTime(when2, roundTrip, local2, -1, utc2));
   const qint64 moved = local.secsTo(local2) - when.secsTo(when2);
   EXPECT_NEAR(double(moved), 3600.0, 120.0);
+}
+
+// The NTP buttons on their own window: servers the system already has lock the time buttons
+// until the next reload, and deleting them all does not unlock them.
+TEST_F(SystemClockWindow, ConfiguredServersLockTheTimeButtonsUntilAReload) {
+  login(false);
+  ShownMessageBoxes shown;
+  qtvcl::DialogRunner::ClearScript();
+  TNTPServerList seeded;
+  seeded.Items = {QStringLiteral("a.ntp.example"), QStringLiteral("b.ntp.example")};
+  std::vector<IPC_SC::t_ntp_server> buffer;
+  IPC_SC::t_ntp_server_list list{};
+  QString error;
+  ASSERT_TRUE(seeded.ToRecord(buffer, list, error));
+  ASSERT_EQ(SYS_Set_ntp_server_list(&list, -1), IPC_SC::TS_OK);
+  auto f = open();
+  TFrameSystemTime* t = f->FrameSystemTime;
+  ASSERT_EQ(t->lbNTPServers->count(), 2);
+  auto timeButtonsOn = [t] {
+    return t->btSetLocalSystemTime->isEnabled() || t->btSetUTCSystemTime->isEnabled() || t->btSyncWithPC->isEnabled();
+  };
+  EXPECT_FALSE(timeButtonsOn());
+  QListWidget* l = t->lbNTPServers;
+  QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->item(1)).center());
+  ASSERT_TRUE(t->btDelete->isEnabled());
+  // Modify: the entry may keep its own text, another entry's text in other letters is refused.
+  const struct {
+    const char* typed;
+    const char* refusal;
+  } edits[] = {{"b.ntp.example", ""}, {"A.NTP.example", "Duplicate A.NTP.example Address"}, {"c.ntp.example", ""}};
+  for (const auto& e : edits) {
+    qtvcl::DialogRunner::PushScript([&e](QDialog* d) {
+      auto* a = qobject_cast<TfrmSNTPAddress*>(d);
+      if (!a) return int(QDialog::Rejected);
+      a->edAddress->clear();
+      QTest::keyClicks(a->edAddress, QLatin1String(e.typed));
+      return a->Accept() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    });
+    const int asked = qtvcl::DialogRunner::Asked().size();
+    QTest::mouseClick(t->btModify, Qt::LeftButton);
+    const QStringList now = qtvcl::DialogRunner::Asked();
+    ASSERT_EQ(now.size(), asked + (*e.refusal ? 2 : 1)) << e.typed << ": " << now.join(QLatin1Char('|')).toStdString();
+    if (*e.refusal) EXPECT_TRUE(now.back().endsWith(QStringLiteral(": ") + QLatin1String(e.refusal))) << now.back().toStdString();
+  }
+  EXPECT_EQ(t->Servers().Items, (QStringList{QStringLiteral("a.ntp.example"), QStringLiteral("c.ntp.example")}));
+  EXPECT_TRUE(f->IsModified());
+  EXPECT_TRUE(f->bApply->isEnabled());
+  QTest::mouseClick(t->btDelete, Qt::LeftButton);
+  ASSERT_EQ(l->currentRow(), 0) << "the first entry is selected after a delete";
+  QTest::mouseClick(t->btDelete, Qt::LeftButton);
+  EXPECT_EQ(l->count(), 0);
+  EXPECT_FALSE(timeButtonsOn()) << "set on reload only";
+  // Cancel answered No keeps the edits; Yes reloads the system's list, which unlocks nothing.
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::No);
+  QTest::mouseClick(f->bCloseCancel, Qt::LeftButton);
+  EXPECT_EQ(l->count(), 0);
+  EXPECT_TRUE(f->IsModified());
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  QTest::mouseClick(f->bCloseCancel, Qt::LeftButton);
+  EXPECT_EQ(l->count(), 2);
+  EXPECT_FALSE(f->IsModified());
+  EXPECT_FALSE(timeButtonsOn());
+  // Emptied and stored, the next reload unlocks them.
+  for (int i = 0; i < 2; ++i) {
+    l->setCurrentRow(0);
+    QTest::mouseClick(t->btDelete, Qt::LeftButton);
+  }
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  QTest::mouseClick(f->bApply, Qt::LeftButton);
+  EXPECT_EQ(GetNTPServerComaList(-1), QString());
+  f->Reload();
+  EXPECT_TRUE(timeButtonsOn());
+}
+
+// A time set by hand drops pending NTP edits; an earlier time asks about the older database
+// entries first and No sends nothing.
+TEST_F(SystemClockWindow, ATimeSetByHandDropsNTPEditsAndAnEarlierTimeAsksFirst) {
+  login(false);
+  ShownMessageBoxes shown;
+  qtvcl::DialogRunner::ClearScript();
+  auto f = open();
+  TFrameSystemTime* t = f->FrameSystemTime;
+  AnswerNTPAddressScript(QStringLiteral("pool.ntp.example"));
+  QTest::mouseClick(t->btAdd, Qt::LeftButton);
+  ASSERT_TRUE(t->IsNTPServersChanged());
+  QTest::mouseClick(t->btSetLocalSystemTime, Qt::LeftButton);
+  ASSERT_TRUE(t->IsLocalTimeInEditMode());
+  for (QPushButton* b : {t->btAdd, t->btModify, t->btDelete, t->btSetUTCSystemTime, t->btSyncWithPC})
+    EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+  const std::int64_t offsetBefore = system.sim->sysmgmt().clock_offset(-1);
+  // An hour back: the restart question (Yes), then the database-entries question (No).
+  Remote r(f.get());
+  const QDateTime back = t->CorrectedLocalTime().addSecs(-3600);
+  ASSERT_TRUE(r.set("LocalDate", QLocale().toString(back.date(), QLocale::ShortFormat)));
+  ASSERT_TRUE(r.set("LocalTime", TimeToStr(back.time())));
+  EXPECT_TRUE(t->IsLocalTimeChanged());
+  EXPECT_EQ(r.get("LocalTime"), TimeToStr(back.time())) << "the full time, with seconds";
+  QStringList asked;
+  for (int answer : {int(QMessageBox::Yes), int(QMessageBox::No)})
+    qtvcl::DialogRunner::PushScript([&asked, answer](QDialog* d) {
+      for (QLabel* l : d->findChildren<QLabel*>())
+        if (l->text().size() > 20) asked << l->text();
+      return answer;
+    });
+  QTest::mouseClick(f->bApply, Qt::LeftButton);
+  ASSERT_GE(asked.size(), 2);
+  EXPECT_TRUE(asked[0].contains(QStringLiteral("requires a reboot"))) << asked[0].toStdString();
+  EXPECT_EQ(asked.back(), QStringLiteral("There are database entries that are dated earlier than the time you wish to set for the system "
+                                     "time.\r\nChoose Yes to erase those database entries or no to return to the System Clock window"));
+  EXPECT_EQ(system.sim->sysmgmt().clock_offset(-1), offsetBefore) << "nothing sent";
+  EXPECT_FALSE(t->IsNTPServersChanged()) << "the NTP edit is dropped";
+  EXPECT_EQ(GetNTPServerComaList(-1), QString());
+  // An hour ahead goes through without the second question.
+  const QDateTime ahead = t->CorrectedLocalTime().addSecs(2 * 3600);
+  ASSERT_TRUE(r.set("LocalDate", QLocale().toString(ahead.date(), QLocale::ShortFormat)));
+  ASSERT_TRUE(r.set("LocalTime", TimeToStr(ahead.time())));
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  QTest::mouseClick(f->bApply, Qt::LeftButton);
+  EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+  EXPECT_NEAR(double(system.sim->sysmgmt().clock_offset(-1) - offsetBefore), 3600.0, 120.0);
+  EXPECT_EQ(GetNTPServerComaList(-1), QString());
+}
+
+// The wrapper's date and time fields: a date alone, a time alone or both, in the local formats.
+TEST_F(SystemClockWindow, TheWrapperReadsADateOrATimeAlone) {
+  login(false);
+  auto f = open();
+  TFrameSystemTime* t = f->FrameSystemTime;
+  Remote r(f.get());
+  const QDate day(2031, 7, 4);
+  const QTime time(17, 45, 12);
+  const QLocale locale;
+  ASSERT_TRUE(r.set("LocalDate", locale.toString(day, QLocale::ShortFormat)));
+  EXPECT_EQ(t->dtLocalDate->date(), day);
+  EXPECT_EQ(t->CorrectedLocalTime().date(), day) << "the picker's change handler ran";
+  EXPECT_TRUE(t->IsLocalTimeChanged());
+  ASSERT_TRUE(r.set("LocalTime", TimeToStr(time)));
+  EXPECT_EQ(t->dtLocalTime->time(), time);
+  EXPECT_EQ(t->dtLocalDate->date(), day) << "a time alone leaves the date";
+  EXPECT_EQ(t->CorrectedLocalTime(), QDateTime(day, time, t->CorrectedLocalTime().timeZone()));
+  EXPECT_EQ(r.get("LocalDate"), locale.toString(day, QLocale::ShortFormat));
+  EXPECT_EQ(r.get("LocalTime"), TimeToStr(time));
+  ASSERT_TRUE(r.set("LocalTime", locale.toString(QDateTime(day, QTime(8, 5, 0)), QLocale::ShortFormat)));
+  EXPECT_EQ(t->dtLocalTime->time(), QTime(8, 5, 0)) << "a date and time gives its time";
+  EXPECT_THROW(r.set("LocalDate", QStringLiteral("the fourth of July")), std::invalid_argument);
+  EXPECT_FALSE(r.set("NTPServers", QStringLiteral("x")));
+  EXPECT_EQ(r.get("Other"), QStringLiteral("Error!!!"));
 }
 
 }  // namespace

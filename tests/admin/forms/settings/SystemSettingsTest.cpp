@@ -24,6 +24,13 @@
 #include "core/DBMgrConnection.h"
 #include "core/SystemController.h"
 #include "core/InitialWizardFrm.h"
+#include "qtvcl/MessageBus.h"
+#include "core/DllMessageReceiver.h"
+#include "../devices/ShownMessageBoxes.h"
+#include "common/VelmIni.h"
+#include "grid/DisplayControls.h"
+#include <QPainter>
+#include <QToolBar>
 #include "core/Globals.h"
 #include "core/MainForm.h"
 #include "core/AdminMain.h"
@@ -636,6 +643,116 @@ TEST_F(SystemSettingsWindow, AnOfferedInternalAddressIsStored) {
   EXPECT_EQ(again->ipedInternalIP->Text(), QStringLiteral("10.0.0.1"));
 }
 
+// Opening the internal address list selects the entry equal to the address shown, none when the
+// address is not offered; the call tones show their code and name in two columns; the wizard's
+// page starts on its first page whenever it is shown.
+TEST_F(SystemSettingsWindow, ListsPreselectDrawInColumnsAndShowingStartsOnTheFirstPage) {
+  auto f = open();
+  QComboBox* list = f->cbInternalIP;
+  const struct {
+    const char* shown;
+    int selected;
+  } cases[] = {{"192.168.0.1", 1}, {"172.16.0.1", 0}, {"172.16.5.1", -1}, {"10.0.0.1", 2}};
+  for (const auto& c : cases) {
+    f->ipedInternalIP->SetText(QLatin1String(c.shown));
+    list->setCurrentIndex(c.selected == 0 ? 2 : 0);
+    QTest::mouseClick(list, Qt::LeftButton);
+    EXPECT_EQ(list->currentIndex(), c.selected) << c.shown;
+    list->hidePopup();
+  }
+  auto* tones = qobject_cast<VelmGrid::TColumnsComboBox*>(f->cbCallTones);
+  ASSERT_NE(tones, nullptr);
+  QImage canvas(400, 30, QImage::Format_RGB32);
+  QPainter p(&canvas);
+  EXPECT_EQ(tones->DrawItem(p, tones->currentIndex(), canvas.rect()), (QStringList{QStringLiteral("1 "), QStringLiteral(" USA")}));
+  p.end();
+  EXPECT_GT(tones->ColWidths(0), 0);
+
+  // The window keeps its page when shown again (as a child window restored); the wizard's page
+  // starts on the first page each time the wizard shows it.
+  Remote r(f.get());
+  ASSERT_EQ(r.command("Servers"), 0);
+  f->hide();
+  f->show();
+  EXPECT_EQ(f->PageSettings->currentWidget(), f->tshServers);
+  TInitialWizard wizard;
+  auto* page = new TfrmSystemSettingsModal;
+  wizard.AddForm(page);
+  wizard.AddForm(new TInitialWizardFinalForm);
+  page->show();
+  QListWidget* pages = page->lbPages;
+  QTest::mouseClick(pages->viewport(), Qt::LeftButton, {}, pages->visualItemRect(pages->item(3)).center());
+  ASSERT_NE(page->PageSettings->currentWidget(), page->tshCompany);
+  page->hide();
+  page->show();
+  EXPECT_EQ(page->PageSettings->currentWidget(), page->tshCompany);
+  EXPECT_EQ(page->lbPages->currentRow(), 0);
+  wizard.Restart = [] {};
+  wizard.ExitConfirmed = [] { return true; };
+  wizard.CloseAllForms();
+}
+
+// "&Discard Changes" in the restart question puts the stored call tones back and leaves the window
+// unchanged; the external provisioning server without an address asks first, and No stores
+// nothing.
+TEST_F(SystemSettingsWindow, DiscardInTheRestartQuestionAndTheExternalTFTPQuestion) {
+  auto f = open();
+  Remote r(f.get());
+  ASSERT_TRUE(r.set("CallProgress", QStringLiteral("44 | UK")));
+  ASSERT_TRUE(f->SettingsChanged());
+  const std::int64_t before = restarts();
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+      if (b->text() == QStringLiteral("&Discard Changes")) QTest::mouseClick(b, Qt::LeftButton);
+    return int(QMessageBox::Cancel);  // not reached when the button closed it
+  });
+  EXPECT_EQ(r.command("Apply"), 0);
+  EXPECT_FALSE(f->LastSaveSucceeded());
+  EXPECT_EQ(r.get("CallProgress"), QStringLiteral("1 | USA"));
+  EXPECT_FALSE(f->SettingsChanged());
+  EXPECT_EQ(restarts(), before);
+  SettingsModule().RefreshAll();
+  EXPECT_EQ(SettingsModule().local_settings()->CountryCode, 1);
+
+  ShownMessageBoxes shown;
+  qtvcl::DialogRunner::ClearScript();
+  ASSERT_EQ(r.command("TFTPExternal"), 0);
+  ASSERT_TRUE(f->SettingsChanged());
+  const QString question = QStringLiteral(
+      "You have selected to use external TFTP server, but its parameters are not set properly. Do you want to set them now?");
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::No);
+  EXPECT_EQ(r.command("Apply"), 0);
+  ASSERT_EQ(qtvcl::DialogRunner::Asked().size(), 1) << qtvcl::DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(qtvcl::DialogRunner::Asked()[0].endsWith(question));
+  EXPECT_FALSE(f->LastSaveSucceeded());
+  EXPECT_TRUE(f->SettingsChanged());
+  SettingsModule().RefreshAll();
+  EXPECT_TRUE(SettingsModule().tftp()->internal_server);
+  EXPECT_EQ(restarts(), before);
+}
+
+// The wizard's page neither takes the window's stored placement nor stores its own over it.
+TEST_F(SystemSettingsWindow, TheWizardPageKeepsNoPlacement) {
+  {
+    auto f = open();
+    f->resize(910, 610);
+  }  // the window stores its placement
+  {
+    TInitialWizard wizard;
+    auto* page = new TfrmSystemSettingsModal;
+    wizard.AddForm(page);
+    wizard.AddForm(new TInitialWizardFinalForm);
+    EXPECT_NE(page->size(), QSize(910, 610)) << "the window's placement taken";
+    page->resize(700, 500);
+    wizard.Restart = [] {};
+    wizard.ExitConfirmed = [] { return true; };
+    wizard.CloseAllForms();
+  }
+  auto again = open();
+  ReadFormPlacement(again.get(), false);
+  EXPECT_EQ(again->size(), QSize(910, 610)) << "the page's size stored over the window's";
+}
+
 TEST_F(SystemSettingsWindow, RefusedInputsShowTheirMessageAndSaveNothing) {
   struct Case {
     std::function<void(TfrmSystemSettings&)> edit;
@@ -743,6 +860,44 @@ TEST_F(SystemSettingsWindow, CompanyPageEdgeCases) {
   EXPECT_TRUE(r.set("Country", QStringLiteral("Japan")));
   EXPECT_TRUE(r.set("Country", QStringLiteral("Germany")));
   EXPECT_FALSE(f->NeedRemJapanSettings());
+}
+
+// A top-level window that keeps the country numbers announced to it.
+class CountryListener : public QWidget {
+public:
+  std::vector<qintptr> countries;
+
+protected:
+  bool event(QEvent* e) override {
+    if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+      const auto& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
+      if (m.Msg == 2341) countries.push_back(m.WParam);  // the country changed
+      return true;
+    }
+    return QWidget::event(e);
+  }
+};
+
+// A save that changes the country tells every window the new country number, once.
+TEST_F(SystemSettingsWindow, AStoredCountryChangeIsAnnouncedToEveryWindow) {
+  CountryListener listener;
+  auto f = open();
+  Remote r(f.get());
+  const std::int32_t before = SettingsModule().local_settings()->CountryKey;
+  ASSERT_TRUE(r.set("Country", QStringLiteral("Germany")));
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);  // the restart the call tones need
+  EXPECT_EQ(r.command("Apply"), 0);
+  ASSERT_TRUE(f->LastSaveSucceeded()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  QElapsedTimer waited;
+  waited.start();
+  while (listener.countries.empty() && waited.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  SettingsModule().RefreshAll();
+  const std::int32_t now = SettingsModule().local_settings()->CountryKey;
+  EXPECT_NE(now, before);
+  ASSERT_EQ(listener.countries.size(), 1u);
+  EXPECT_EQ(listener.countries[0], now);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(listener.countries.size(), 1u) << "announced once";
 }
 
 TEST_F(SystemSettingsWindow, LeavingTheLoadedJapanCallsItsHook) {
@@ -1208,6 +1363,54 @@ QString RunLDAPTest(const TTestConnectionReq& q) {
   return d.Connecting() ? QStringLiteral("still connecting") : d.lblResult->text();
 }
 
+// The window's own Test Connection, from its tool bar button: the typed account, domain and search
+// base and the current server's host and port reach a real directory through the system.
+TEST_F(SystemSettingsWindow, TestConnectionFromTheWindowReachesARealDirectory) {
+  SlapdDirectory directory;
+  ASSERT_TRUE(directory.ready());
+  auto f = open();
+  VelmGrid::TVedavoGrid* g = f->pvgServers;
+  f->aAddServerExecute();
+  TUTCGenericWrapper::PvGridSetText(g, 1, 0, QLatin1String(SlapdDirectory::kHost));
+  TUTCGenericWrapper::PvGridSetText(g, 2, 0, QStringLiteral("3890"));
+  f->UpdateLDAPActions();
+  f->edLDAPSearchBase->setText(QStringLiteral("dc=velm,dc=test"));
+  f->edLDAPDomain->setText(QStringLiteral("velm.test"));
+  QWidget* button = nullptr;
+  for (QToolBar* bar : f->findChildren<QToolBar*>())
+    if (QWidget* w = bar->widgetForAction(f->aTestConnection)) button = w;
+  ASSERT_NE(button, nullptr);
+  const struct {
+    const char *account, *password, *result;
+  } cases[] = {
+      {"jürgen", "Jürgen-Pw-4", "Successfully connected  to \"127.0.0.221\""},
+      {"jürgen", "wrong", "Failed to connect to \"127.0.0.221\" \r\n[49] "},
+  };
+  for (const auto& c : cases) {
+    f->edLDAPAccount->setText(QString::fromUtf8(c.account));
+    f->edLDAPPassword->setText(QString::fromUtf8(c.password));
+    QString result;
+    bool ignorant = false;
+    qtvcl::DialogRunner::PushScript([&result, &ignorant](QDialog* d) {
+      auto* t = qobject_cast<TdlgLDAPTestConnection*>(d);
+      if (!t) return int(QDialog::Rejected);
+      ignorant = TAdminDLLMessageReciever::Instance().IgnorantMode();
+      QElapsedTimer waited;
+      waited.start();
+      while (t->Connecting() && waited.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+      result = t->lblResult->text();
+      return int(QDialog::Rejected);
+    });
+    ASSERT_TRUE(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+    EXPECT_TRUE(result.startsWith(QString::fromUtf8(c.result))) << c.password << ": " << result.toStdString();
+    // The library's notifications are dropped only while the test runs.
+    EXPECT_TRUE(ignorant);
+    EXPECT_FALSE(TAdminDLLMessageReciever::Instance().IgnorantMode());
+  }
+}
+
 TEST_F(SettingsSystem, TheConnectionTestAgainstARealDirectory) {
   SlapdDirectory directory;
   ASSERT_TRUE(directory.ready());
@@ -1308,6 +1511,11 @@ TEST(ProxyAndTTSRules, ChecksTable) {
       {"a", "a", "u", {ok.language, ok.voice, QStringLiteral("ftp://tts.example.org/")},
        "Wrong URL scheme. Please, specify HTTP scheme for TTS server URL."},
       {"a", "a", "u", {ok.language, ok.voice, QStringLiteral("http://tts.example.org/")}, ""},
+      // URLs that do not parse: the parser's text, then the request.
+      {"a", "a", "u", {ok.language, ok.voice, QStringLiteral("http://")},
+       "URL Host Name is empty. Please, specify valid TTS server URL."},
+      {"a", "a", "u", {ok.language, ok.voice, QStringLiteral("http://tts.example.org:99999/")},
+       "Cannot crack URL. Please, specify valid TTS server URL."},
   };
   for (const Tts& c : tts)
     EXPECT_EQ(CheckTTSServers(QLatin1String(c.password), QLatin1String(c.confirm), QLatin1String(c.user), {c.row}),
