@@ -289,6 +289,10 @@ class TTarnTBaseDeviceFrame : public TPluginDeviceFrame {
   QLabel* stSIPProxyPassword;
   QLineEdit* edSIPProxyPassword;
   QCheckBox* chbUseMac;
+  // Beside the MAC and device id edits while the MAC is the device id.
+  QLabel* imgChain;
+  QFrame* shpTop;
+  QFrame* shpBottom;
   QPushButton* btnKeyProvisioning;
   QPushButton* btnAdvanced;
 
