@@ -132,22 +132,24 @@ TEST_F(RegLines, AddressDetailsFollowTheirSources) {
   frame.SetCurrentRegLine(0);
   ASSERT_EQ(frame.AddressRowCount(), 3);
   EXPECT_EQ(frame.AddressCellText(0, racTitle), QStringLiteral("Registrar"));
-  EXPECT_EQ(frame.AddressCellText(1, racTitle), QStringLiteral("Outbound Proxy"));
+  // The family's order: registrar, backup registrar, outbound proxy.
+  EXPECT_EQ(frame.AddressCellText(1, racTitle), QStringLiteral("Backup Registrar"));
+  EXPECT_EQ(frame.AddressCellText(2, racTitle), QStringLiteral("Outbound Proxy"));
   EXPECT_FALSE(frame.AddressCellEnabled(0, racSource));  // the registrar follows the line
   EXPECT_FALSE(frame.AddressCellEnabled(0, racPort));    // on the system
   EXPECT_TRUE(frame.AddressCellEnabled(0, racAddress));
   // A proxy on DNS SRV: port 0 and no port edit.
-  frame.SetAddressCell(1, racSource, QStringLiteral("Specified Address"));
+  frame.SetAddressCell(2, racSource, QStringLiteral("Specified Address"));
   EXPECT_EQ(lines[0].OutboundProxy.Port, 5060);
-  frame.SetAddressCell(1, racSource, QStringLiteral("DNS SRV"));
+  frame.SetAddressCell(2, racSource, QStringLiteral("DNS SRV"));
   EXPECT_EQ(lines[0].OutboundProxy.Port, 0);
-  EXPECT_FALSE(frame.AddressCellEnabled(1, racPort));
+  EXPECT_FALSE(frame.AddressCellEnabled(2, racPort));
   // An address on the system takes that address's SIP port.
   frame.SetAddressCell(0, racAddress, QStringLiteral("127.0.175.2"));
   EXPECT_EQ(lines[0].Registrar.Port, 5070);
   // A backup registrar on redundancy is locked.
   lines[0].BackupRegistrar.Source = asRedundancy;
-  EXPECT_FALSE(frame.AddressCellEnabled(2, racSource));
+  EXPECT_FALSE(frame.AddressCellEnabled(1, racSource));
   // Lines not in use show only the titles.
   frame.SetCurrentRegLine(1);
   EXPECT_EQ(frame.AddressCellText(0, racTitle), QStringLiteral("Registrar"));

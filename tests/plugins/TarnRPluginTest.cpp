@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <stdexcept>
+#include <string>
 #include <QTemporaryDir>
 
 #include "TarnRPedigrees.h"
@@ -66,6 +68,43 @@ TEST(TarnRPlugin, FeatureAnswers) {
     }
   }
   plugin.Destroying();
+}
+
+// The abstract module bases name no frame classes: only a model's own class does.
+template <class Base>
+struct FrameClassProbe : Base {
+  using Base::Base;
+  using Base::GetDeviceFormClass;
+  using Base::GetProfileFormClass;
+};
+
+TEST(TarnRPlugin, OnlyTheModelClassesNameFrameClasses) {
+  TTarnRPlugin plugin;
+  const auto refused = [](auto& module, const char* name) {
+    const std::string text = std::string("Do not use the ") + name + " class explicitly!";
+    for (const bool device : {true, false}) {
+      try {
+        device ? module.GetDeviceFormClass() : module.GetProfileFormClass();
+        ADD_FAILURE() << name << " named a frame class";
+      } catch (const std::logic_error& e) {
+        EXPECT_EQ(e.what(), text);
+      }
+    }
+  };
+  FrameClassProbe<TTarnBasePluginModule> base(&plugin, &kTarnProfileClass<TTarnKAshProfileProxy>,
+                                              &kTarnDeviceClass<TTarnKAshDeviceProxy>, PedHierInfo_TarnKAsh());
+  refused(base, "TTarnBasePluginModule");
+  FrameClassProbe<TTarnNGPluginModule> ng(&plugin, &kTarnProfileClass<TTarnRCedarProfileProxy>,
+                                          &kTarnDeviceClass<TTarnRCedarDeviceProxy>, PedHierInfo_TarnRCedar());
+  refused(ng, "TTarnNGPluginModule");
+  // Two models, one of each base: each names its own frames, distinct from the other's.
+  FrameClassProbe<TTarnKAshPluginModule> ash(&plugin);
+  FrameClassProbe<TTarnRRowanPluginModule> rowan(&plugin);
+  for (const TPluginFrameClass* c : {ash.GetDeviceFormClass(), ash.GetProfileFormClass(), rowan.GetDeviceFormClass(),
+                                     rowan.GetProfileFormClass()})
+    EXPECT_NE(c, nullptr);
+  EXPECT_NE(ash.GetProfileFormClass(), rowan.GetProfileFormClass());
+  EXPECT_NE(ash.GetDeviceFormClass(), ash.GetProfileFormClass());
 }
 
 TEST(TarnRPlugin, NoConfigurationFiles) {

@@ -850,6 +850,30 @@ TEST_F(DeviceFramesFixture, MacChangeFollowsIntoTheLines) {
   EXPECT_EQ(d->Settings.Lines[0].ScreenName.toUtf8().size(), 254);
 }
 
+// The chain and its two connectors beside the MAC and device id stand exactly while the MAC is
+// the device id, following clicks on the box.
+TEST_F(DeviceFramesFixture, ChainShowsWhileTheMacIsTheDeviceId) {
+  device.UniqueID = DPNameString("024F1D0ABCDE");
+  device.Mac = TdpMACAddress{{0x02, 0x4f, 0x1d, 0x0a, 0xbc, 0xde}};
+  auto* f = ShowDevice();
+  place();
+  const auto chainShown = [f] {
+    const bool shown = f->imgChain->isVisible();
+    EXPECT_EQ(f->shpTop->isVisible(), shown);
+    EXPECT_EQ(f->shpBottom->isVisible(), shown);
+    return shown;
+  };
+  ASSERT_TRUE(f->chbUseMac->isChecked());
+  EXPECT_TRUE(chainShown());
+  QTest::mouseClick(f->chbUseMac, Qt::LeftButton, {}, QPoint(6, f->chbUseMac->height() / 2));
+  ASSERT_FALSE(f->chbUseMac->isChecked());
+  EXPECT_FALSE(chainShown());
+  EXPECT_FALSE(f->edDeviceId->isReadOnly());
+  QTest::mouseClick(f->chbUseMac, Qt::LeftButton, {}, QPoint(6, f->chbUseMac->height() / 2));
+  EXPECT_TRUE(chainShown());
+  EXPECT_EQ(f->edDeviceId->text(), QStringLiteral("024F1D0ABCDE"));
+}
+
 // Back on line 1 the device id edit shows the device's own id again; typing there writes line 1
 // and the device, never line 2.
 TEST_F(DeviceFramesFixture, LineSwitchShowsEachLinesDeviceId) {

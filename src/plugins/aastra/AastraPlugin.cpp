@@ -26,10 +26,12 @@ constexpr TProfileProxyClass kAastraProfileClass{&aastraDeviceType, &aastraMakeP
 constexpr TDeviceProxyClass kAastraDeviceClass{true, &aastraMakeDevice};
 }  // namespace
 
-const TPluginFrameClass* TAastraPluginModule::GetProfileFormClass() const { return &kTarnTProfileFrame<&kAastraProfileClass>; }
-const TPluginFrameClass* TAastraPluginModule::GetDeviceFormClass() const {
-  return &kTarnTDeviceFrame<&kAastraProfileClass, &kAastraDeviceClass>;
-}
+const TProfileProxyClass* TAastraProfileFrame::GetProfileProxyClass() const { return &kAastraProfileClass; }
+const TDeviceProxyClass* TAastraDeviceFrame::GetDeviceProxyClass() const { return &kAastraDeviceClass; }
+const TProfileProxyClass* TAastraDeviceFrame::GetDeviceProfileProxyClass() const { return &kAastraProfileClass; }
+
+const TPluginFrameClass* TAastraPluginModule::GetProfileFormClass() const { return &kTarnTFrameOf<TAastraProfileFrame>; }
+const TPluginFrameClass* TAastraPluginModule::GetDeviceFormClass() const { return &kTarnTFrameOf<TAastraDeviceFrame>; }
 
 TAastraPluginModule::TAastraPluginModule(IDevicePlugin* plugin)
     : TDevicePluginModule(plugin, &kAastraProfileClass, &kAastraDeviceClass) {

@@ -31,6 +31,26 @@ class TAastraDeviceProxy : public TTarnTBaseDeviceProxy {
   using TTarnTBaseDeviceProxy::TTarnTBaseDeviceProxy;
 };
 
+// The Aastra module's frames: classes of their own, so that its UI-test wrappers are found.
+class TAastraProfileFrame : public TTarnTBaseProfileFrame {
+  Q_OBJECT
+ public:
+  using TTarnTBaseProfileFrame::TTarnTBaseProfileFrame;
+
+ protected:
+  const TProfileProxyClass* GetProfileProxyClass() const override;
+};
+
+class TAastraDeviceFrame : public TTarnTBaseDeviceFrame {
+  Q_OBJECT
+ public:
+  using TTarnTBaseDeviceFrame::TTarnTBaseDeviceFrame;
+
+ protected:
+  const TDeviceProxyClass* GetDeviceProxyClass() const override;
+  const TProfileProxyClass* GetDeviceProfileProxyClass() const override;
+};
+
 class TAastraPluginModule : public TDevicePluginModule {
  public:
   explicit TAastraPluginModule(IDevicePlugin* plugin);

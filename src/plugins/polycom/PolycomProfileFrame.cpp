@@ -1,6 +1,7 @@
 #include "PolycomProfileFrame.h"
 
 #include <QAction>
+#include <QPainter>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -240,15 +241,23 @@ class TPolyCodecsMediator : public VelmGrid::TVedavoGridMediator {
       control = F->velmseJitBuf;
     }
   }
-  void SetDataCellDrawAttributes(TVedavoGrid*, int col, VelmGrid::TRowData row, VelmGrid::TVedavoGridCellDrawState,
-                                 VelmGrid::TFont&, VelmGrid::TBrush& brush, VelmGrid::TCellDrawAttributes&) override {
-    const bool unused = Codec(row)->Disabled();
-    if ((col >= ccPayload && unused) || col == ccPayload) {
-      const QColor window = F->palette().color(QPalette::Window);
-      brush.Color = unused ? qRgb(std::max(0, window.red() - 30), std::max(0, window.green() - 30),
-                                  std::max(0, window.blue() - 30))
-                           : qRgb(0xF0, 0xF0, 0xF0);
-    }
+  // The payload of a codec in use is not editable: grey text, except in the selected current cell.
+  void SetDataCellDrawAttributes(TVedavoGrid*, int col, VelmGrid::TRowData row, VelmGrid::TVedavoGridCellDrawState state,
+                                 VelmGrid::TFont& font, VelmGrid::TBrush&, VelmGrid::TCellDrawAttributes&) override {
+    const bool selectedCurrent = (state & VelmGrid::pvsSelected) && (state & VelmGrid::pvsCurCol) &&
+                                 (state & VelmGrid::pvsCurDataRow);
+    if (col == ccPayload && !Codec(row)->Disabled() && !selectedCurrent)
+      font.Color = F->palette().color(QPalette::Disabled, QPalette::Text).rgb();
+  }
+  // The payload and jitter cells of an unused codec are hatched in the window colour darkened by 30.
+  void CustomDrawDataCell(TVedavoGrid* grid, int col, VelmGrid::TRowData row, VelmGrid::TVedavoGridCellDrawState,
+                          QRect& rect) override {
+    if (col < ccPayload || !Codec(row)->Disabled()) return;
+    QPainter* p = grid->Canvas();
+    if (!p) return;
+    const QColor window = F->palette().color(QPalette::Window);
+    const QColor hatch(std::max(0, window.red() - 30), std::max(0, window.green() - 30), std::max(0, window.blue() - 30));
+    p->fillRect(rect.adjusted(-2, -2, 3, 3), QBrush(hatch, Qt::BDiagPattern));
   }
 };
 

@@ -89,7 +89,8 @@ void RegLineSetEnabled(TRegistrationLine& line, bool enabled) {
   RegLineSetSource(line, enabled ? (line.Number == 1 ? asVelm : asSpecified) : asNone);
 }
 
-std::vector<TAddressType> RegLineAddressTypes() { return {atRegistrar, atOutboundProxy, atBackupRegistrar}; }
+// The rows of the address grid, in the order the family keeps a line's addresses.
+std::vector<TAddressType> RegLineAddressTypes() { return {atRegistrar, atBackupRegistrar, atOutboundProxy}; }
 
 TAddress* RegLineAddress(TRegistrationLine& line, TAddressType type) {
   switch (type) {

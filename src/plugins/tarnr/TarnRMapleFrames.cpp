@@ -1,5 +1,7 @@
 #include "TarnRMapleFrames.h"
 
+#include "plugins/sdk/CommonPlugins.h"
+
 #include <QApplication>
 
 #include <QAction>
@@ -1229,6 +1231,8 @@ void TTarnRMapleDeviceFrame::EnDisableControls() {
   TTarnRMapleDeviceProxy* d = DeviceProxy();
   TTarnRMapleProfileProxy* p = d ? d->ProfileProxy() : nullptr;
   if (!p) {
+    // A device shown without its profile is a caller's fault: logged, and no gateway control shown.
+    __DP_DP(0, "TTarnRMapleDeviceFrame.EnDisableControls: Assertion failure (no profile proxy)");
     pnlRight->hide();
     FormLayout()->setRowVisible(velmipWAN_IP, false);
     return;

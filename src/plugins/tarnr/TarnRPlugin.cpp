@@ -1,5 +1,8 @@
 #include "TarnRPlugin.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "TarnBaseFrames.h"
 #include "TarnRModels.h"
 #include "TarnRPedigrees.h"
@@ -23,10 +26,18 @@ bool TTarnBasePluginModule::Feature(std::uint32_t index) {
 }
 
 const TPluginFrameClass* TTarnBasePluginModule::GetDeviceFormClass() const {
-  return TarnRDeviceFrameClass(DPNameText(ProfileClass()->GetDeviceType()));
+  throw std::logic_error(std::string("Do not use the ") + ClassName() + " class explicitly!");
 }
 
 const TPluginFrameClass* TTarnBasePluginModule::GetProfileFormClass() const {
+  throw std::logic_error(std::string("Do not use the ") + ClassName() + " class explicitly!");
+}
+
+const TPluginFrameClass* TTarnBasePluginModule::ModelDeviceFormClass() const {
+  return TarnRDeviceFrameClass(DPNameText(ProfileClass()->GetDeviceType()));
+}
+
+const TPluginFrameClass* TTarnBasePluginModule::ModelProfileFormClass() const {
   return TarnRProfileFrameClass(DPNameText(ProfileClass()->GetDeviceType()));
 }
 
@@ -34,10 +45,6 @@ bool TTarnNGPluginModule::Feature(std::uint32_t index) {
   if (index == DPF_TEST_MODEL) return false;
   return TTarnBasePluginModule::Feature(index);
 }
-
-TTarnKYewPluginModule::TTarnKYewPluginModule(IDevicePlugin* plugin)
-    : TTarnBasePluginModule(plugin, &kTarnProfileClass<TTarnKYewProfileProxy>,
-                            &kTarnDeviceClass<TTarnKYewDeviceProxy>, PedHierInfo_TarnKYew()) {}
 
 bool TTarnKYewPluginModule::Feature(std::uint32_t index) {
   if (index == DPF_DEFAULT_PROFILE) return true;
@@ -51,27 +58,18 @@ TTarnRPlugin::TTarnRPlugin() {
       "TarnR Maple and Wisp Willow device's frames"));
 }
 
-namespace {
-template <class M, class P, class D>
-std::unique_ptr<TDevicePluginModule> module(IDevicePlugin* plugin, TPedHierInfo (*pedigree)()) {
-  return std::make_unique<M>(plugin, &kTarnProfileClass<P>, &kTarnDeviceClass<D>, pedigree());
-}
-}  // namespace
-
 void TTarnRPlugin::CreateModules() {
-  using B = TTarnBasePluginModule;
-  using N = TTarnNGPluginModule;
-  AddModule(module<B, TTarnKAshProfileProxy, TTarnKAshDeviceProxy>(this, PedHierInfo_TarnKAsh));
-  AddModule(module<B, TTarnKElmProfileProxy, TTarnKElmDeviceProxy>(this, PedHierInfo_TarnKElm));
-  AddModule(module<B, TTarnKPineProfileProxy, TTarnKPineDeviceProxy>(this, PedHierInfo_TarnKPine));
-  AddModule(module<B, TTarnKFirProfileProxy, TTarnKFirDeviceProxy>(this, PedHierInfo_TarnKFir));
+  AddModule(std::make_unique<TTarnKAshPluginModule>(this));
+  AddModule(std::make_unique<TTarnKElmPluginModule>(this));
+  AddModule(std::make_unique<TTarnKPinePluginModule>(this));
+  AddModule(std::make_unique<TTarnKFirPluginModule>(this));
   AddModule(std::make_unique<TTarnKYewPluginModule>(this));
-  AddModule(module<B, TTarnRBeechProfileProxy, TTarnRBeechDeviceProxy>(this, PedHierInfo_TarnRBeech));
-  AddModule(module<B, TTarnRMapleProfileProxy, TTarnRMapleDeviceProxy>(this, PedHierInfo_TarnRMaple));
-  AddModule(module<B, TWispWillowProfileProxy, TWispWillowDeviceProxy>(this, PedHierInfo_WispWillow));
-  AddModule(module<N, TTarnRCedarProfileProxy, TTarnRCedarDeviceProxy>(this, PedHierInfo_TarnRCedar));
-  AddModule(module<N, TTarnRHazelProfileProxy, TTarnRHazelDeviceProxy>(this, PedHierInfo_TarnRHazel));
-  AddModule(module<N, TTarnRLarchProfileProxy, TTarnRLarchDeviceProxy>(this, PedHierInfo_TarnRLarch));
-  AddModule(module<N, TTarnRRowanProfileProxy, TTarnRRowanDeviceProxy>(this, PedHierInfo_TarnRRowan));
+  AddModule(std::make_unique<TTarnRBeechPluginModule>(this));
+  AddModule(std::make_unique<TTarnRMaplePluginModule>(this));
+  AddModule(std::make_unique<TWispWillowPluginModule>(this));
+  AddModule(std::make_unique<TTarnRCedarPluginModule>(this));
+  AddModule(std::make_unique<TTarnRHazelPluginModule>(this));
+  AddModule(std::make_unique<TTarnRLarchPluginModule>(this));
+  AddModule(std::make_unique<TTarnRRowanPluginModule>(this));
   TDevicePlugin::CreateModules();
 }

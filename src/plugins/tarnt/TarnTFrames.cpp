@@ -2106,9 +2106,43 @@ TTarnTBaseDeviceFrame::TTarnTBaseDeviceFrame(QWidget* owner, IPluginFrameContain
   form->addRow(QStringLiteral("&Profile"), cbProfile);
   form->addRow(QStringLiteral("Default &Location"), cbLocation);
   form->addRow(stLANIP, velmipLanIp);
-  form->addRow(QStringLiteral("&MAC Address"), edMAC);
+  // The chain and its two connectors beside the MAC and device id rows (both rows equally wide).
+  imgChain = static_cast<QLabel*>(named(new QLabel(this), "imgChain"));
+  {
+    QPixmap chain(10, 16);
+    chain.fill(Qt::transparent);
+    QPainter p(&chain);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(palette().color(QPalette::WindowText), 1.5));
+    p.drawRoundedRect(QRectF(2, 1, 6, 8), 3, 3);
+    p.drawRoundedRect(QRectF(2, 7, 6, 8), 3, 3);
+    imgChain->setPixmap(chain);
+  }
+  shpTop = static_cast<QFrame*>(named(new QFrame(this), "shpTop"));
+  shpBottom = static_cast<QFrame*>(named(new QFrame(this), "shpBottom"));
+  imgChain->setFixedWidth(10);
+  const auto besideChain = [this](QWidget* edit, QFrame* connector, QWidget* end) {
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(edit, 1);
+    connector->setFrameShape(QFrame::HLine);
+    connector->setFixedWidth(8);
+    layout->addWidget(connector);
+    if (end) layout->addWidget(end);
+    else layout->addSpacing(10);
+    return row;
+  };
+  form->addRow(QStringLiteral("&MAC Address"), besideChain(edMAC, shpTop, imgChain));
   form->addRow(QStringLiteral("L&ine Number"), cbRegNumber);
-  form->addRow(stDeviceId, edDeviceId);
+  form->addRow(stDeviceId, besideChain(edDeviceId, shpBottom, nullptr));
+  for (QWidget* w : {static_cast<QWidget*>(imgChain), static_cast<QWidget*>(shpTop), static_cast<QWidget*>(shpBottom)})
+    w->hide();
+  connect(chbUseMac, &QCheckBox::toggled, this, [this](bool on) {
+    for (QWidget* w : {static_cast<QWidget*>(imgChain), static_cast<QWidget*>(shpTop), static_cast<QWidget*>(shpBottom)})
+      w->setVisible(on);
+  });
   form->addRow(QString(), chbUseMac);
   form->addRow(QStringLiteral("Screen &Name"), edScreenName);
   form->addRow(stAuthName, edSIPUsername);

@@ -289,6 +289,10 @@ class TTarnTBaseDeviceFrame : public TPluginDeviceFrame {
   QLabel* stSIPProxyPassword;
   QLineEdit* edSIPProxyPassword;
   QCheckBox* chbUseMac;
+  // Beside the MAC and device id edits while the MAC is the device id.
+  QLabel* imgChain;
+  QFrame* shpTop;
+  QFrame* shpBottom;
   QPushButton* btnKeyProvisioning;
   QPushButton* btnAdvanced;
 
@@ -407,8 +411,8 @@ class TTarnTWalnutDeviceFrame : public TTarnTBaseDeviceFrame {
   TARNT_MODEL_DEVICE_FRAME_BODY
 };
 
-// The frames of one module without a model class of its own (Aastra): its profile proxy class C,
-// its device proxy class D.
+// Frames bound to a profile proxy class C and a device proxy class D without a frame class of
+// their own.
 template <const TProfileProxyClass* C>
 class TTarnTModelProfileFrame : public TTarnTBaseProfileFrame {
  public:

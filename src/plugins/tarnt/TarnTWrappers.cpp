@@ -8,6 +8,9 @@
 #include "DeskPhoneFrames.h"
 #include "TarnTFrames.h"
 #include "utc/UTCWrapper.h"
+#ifdef VELM_AASTRA_WRAPPERS
+#include "AastraPlugin.h"
+#endif
 
 namespace {
 
@@ -80,6 +83,10 @@ TARNT_PLAIN_WRAPPER(TUTCTarnTJuniper_ProfileWrapper, TUTCTarnTBase_ProfileWrappe
 TARNT_PLAIN_WRAPPER(TUTCTarnTJuniper_Wrapper, TUTCTarnTBase_Wrapper);
 TARNT_PLAIN_WRAPPER(TUTCTarnTMahogany_ProfileWrapper, TUTCTarnTBase_ProfileWrapper);
 TARNT_PLAIN_WRAPPER(TUTCTarnTMahogany_Wrapper, TUTCTarnTBase_Wrapper);
+#ifdef VELM_AASTRA_WRAPPERS
+TARNT_PLAIN_WRAPPER(TUTCAastra_ProfileWrapper, TUTCTarnTBase_ProfileWrapper);
+TARNT_PLAIN_WRAPPER(TUTCAastra_Wrapper, TUTCTarnTBase_Wrapper);
+#endif
 
 template <class W>
 TUTCFormWrapper* tarntMakeWrapper(QWidget* c) {
@@ -92,6 +99,14 @@ struct TTarnTWrapperRow {
 };
 
 // In the order of registration.
+#ifdef VELM_AASTRA_WRAPPERS
+const TTarnTWrapperRow kTarnTWrapperRows[] = {
+    {&TTarnTBaseProfileFrame::staticMetaObject, &tarntMakeWrapper<TUTCTarnTBase_ProfileWrapper>},
+    {&TAastraProfileFrame::staticMetaObject, &tarntMakeWrapper<TUTCAastra_ProfileWrapper>},
+    {&TTarnTBaseDeviceFrame::staticMetaObject, &tarntMakeWrapper<TUTCTarnTBase_Wrapper>},
+    {&TAastraDeviceFrame::staticMetaObject, &tarntMakeWrapper<TUTCAastra_Wrapper>},
+};
+#else
 const TTarnTWrapperRow kTarnTWrapperRows[] = {
     {&TTarnTBaseProfileFrame::staticMetaObject, &tarntMakeWrapper<TUTCTarnTBase_ProfileWrapper>},
     {&TTarnTBaseDeviceFrame::staticMetaObject, &tarntMakeWrapper<TUTCTarnTBase_Wrapper>},
@@ -110,6 +125,7 @@ const TTarnTWrapperRow kTarnTWrapperRows[] = {
     {&TTarnTMahoganyDeviceFrame::staticMetaObject, &tarntMakeWrapper<TUTCTarnTMahogany_Wrapper>},
     {&TTarnTBaobabProfileFrame::staticMetaObject, &tarntMakeWrapper<TUTCTarnTBaobab_ProfileWrapper>},
 };
+#endif
 
 // The wrappers live as long as the plug-in is loaded.
 struct TTarnTWrapperRegistration {

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -537,6 +538,58 @@ TEST_F(PolycomProfileFrame, GridsWriteTheirCells) {
   EXPECT_TRUE(profile.Custom.contains("RegServerTransport2 = TCP")) << profile.Custom.toStdString();
   EXPECT_TRUE(profile.Custom.contains("VoiceCodecPreference_G711Mu = 0")) << profile.Custom.toStdString();
   EXPECT_TRUE(profile.Custom.contains("VoiceCodecPreference_G722 = 1")) << profile.Custom.toStdString();
+}
+
+// The codec grid's cells that cannot be edited: an unused codec's payload and jitter cells are
+// hatched in the window colour darkened by 30; the payload of a codec in use shows grey text.
+TEST_F(PolycomProfileFrame, CodecCellsThatCannotBeEditedAreMarked) {
+  StoreProfile(2);
+  ASSERT_TRUE(ShowProfile());
+  place();
+  dialog.resize(640, 900);  // every codec row in view
+  find<QTabWidget>("pcTabs")->setCurrentIndex(3);
+  auto* codecs = find<VelmGrid::TVedavoGrid>("pvgCodecs");
+  ASSERT_GE(codecs->DataRowCount(), 3);
+  codecs->SetDataRow(0);
+  codecs->MediatorSetCellValue(0, codecs->CurrentRowData(), true);  // "Do not use" on the first codec
+  int unused = -1, inUse = -1;
+  for (int r = 0; r < codecs->DataRowCount(); ++r) {
+    codecs->SetDataRow(r);
+    const bool off =
+        codecs->MediatorGetCellValue(0, codecs->CurrentRowData(), VelmGrid::TGetCellValuePurpose::gvForDisplay).toBool();
+    if (off && unused < 0) unused = r;
+    if (!off && unused < 0) inUse = r;  // the in-use row just above the unused one
+  }
+  ASSERT_GE(unused, 0);
+  ASSERT_GE(inUse, 0);
+  codecs->SetDataRow(unused);
+  ASSERT_TRUE(codecs->CellRect(0, codecs->DataRowToGridRow(inUse)).isValid());  // the current cell stays in the name column
+  codecs->FocusCell(codecs->Columns()->FindByTag(1)->VisibleIndex(), codecs->DataRowToGridRow(unused), true);
+  const QImage picture = codecs->viewport()->grab().toImage();
+  const QColor window = codecs->palette().color(QPalette::Window);
+  const QRgb hatch = qRgb(std::max(0, window.red() - 30), std::max(0, window.green() - 30), std::max(0, window.blue() - 30));
+  const auto cell = [&](int tag, int row) {
+    return codecs->CellRect(codecs->Columns()->FindByTag(tag)->VisibleIndex(), codecs->DataRowToGridRow(row)).adjusted(3, 3, -3, -3);
+  };
+  for (const int tag : {2, 3, 4}) {
+    int hatched = 0, other = 0;
+    const QRect r = cell(tag, unused);
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) (picture.pixel(x, y) == hatch ? hatched : other)++;
+    EXPECT_GT(hatched, 0) << "column " << tag;  // a hatch, not a plain fill
+    EXPECT_GT(other, 0) << "column " << tag;
+  }
+  // The in-use payload: no hatch, and its darkest pixel is no darker than the grey text.
+  const QRect payload = cell(2, inUse);
+  int darkest = 255, hatched = 0;
+  for (int y = payload.top(); y <= payload.bottom(); ++y)
+    for (int x = payload.left(); x <= payload.right(); ++x) {
+      darkest = std::min(darkest, qGray(picture.pixel(x, y)));
+      hatched += picture.pixel(x, y) == hatch;
+    }
+  EXPECT_LT(hatched, 4);  // no hatch (a text pixel may share the colour)
+  EXPECT_LT(darkest, 250);  // the payload is drawn
+  EXPECT_GE(darkest, qGray(codecs->palette().color(QPalette::Disabled, QPalette::Text).rgb()) - 16);
 }
 
 TEST_F(PolycomProfileFrame, Pictures) {

@@ -4,6 +4,8 @@
 // model choice.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -19,6 +21,7 @@
 #include "dphost/DevicePluginUtils.h"
 #include "dphost/PluginManager.h"
 #include "qtvcl/DialogRunner.h"
+#include "utc/UTCWrapper.h"
 
 VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0" "Min DP Interface\0" "7\0");
 
@@ -206,6 +209,10 @@ TEST_F(TarnTFrames, AastraProfileChoosesItsModel) {
   EXPECT_EQ(model->count(), 12);
   EXPECT_EQ(model->currentText(), QStringLiteral("6755i / 55i"));
   QWidget* w = qobject_cast<QWidget*>(frame);
+  // The module's own frame class, which its UI-test wrapper is registered for.
+  EXPECT_STREQ(w->metaObject()->className(), "TAastraProfileFrame");
+  const std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(w));
+  EXPECT_NE(wrapper, nullptr);
   EXPECT_FALSE(find<QComboBox>("cbAutoAnswer")->isVisibleTo(w));
   EXPECT_FALSE(find<QComboBox>("cbSendSyslog")->isVisibleTo(w));
   EXPECT_TRUE(find<QComboBox>("cbMissedCalls")->isVisibleTo(w));

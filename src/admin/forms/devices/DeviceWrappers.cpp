@@ -22,7 +22,7 @@
 #include "forms/devices/DeviceConflictLine.h"
 #include "forms/devices/DeviceSelectionDlg.h"
 #include "forms/devices/DeviceUpdateConfirm.h"
-#include "forms/devices/DirectoryWrappers.h"
+#include "core/DirectoryWrappers.h"
 #include "forms/devices/EditDevice.h"
 #include "forms/devices/InternalTFTP.h"
 #include "forms/devices/MDevices.h"

@@ -29,7 +29,7 @@
 #include "core/DBMgrConnection.h"
 #include "core/DllErrors.h"
 #include "core/VelmExceptions.h"
-#include "forms/devices/DirectoryWrappers.h"
+#include "core/DirectoryWrappers.h"
 #include "forms/devices/MDevicesSettings.h"
 #include "qtvcl/WaitCursor.h"
 
@@ -229,8 +229,8 @@ void TdlgInternalTFTP::HookWrapper(TTFTPWrapper& w) {
     ShowErrorDlg(message);
     throw TTFTPAbort{};
   };
-  w.OnAskReplace = [this](const QString& destination) { return DoAskReplaceFTPConfirm(destination); };
-  w.OnAskReplaceLocal = [this](const QString& local) { return DoAskReplaceLocalPCConfirm(local); };
+  w.OnAskReplaceFTPConfirm = [this](const QString& destination) { return DoAskReplaceFTPConfirm(destination); };
+  w.OnAskReplaceLocalPCConfirm = [this](const QString& local) { return DoAskReplaceLocalPCConfirm(local); };
   w.OnUploadStart = [this] {
     hstFileName->setText(QStringLiteral("Upload started"));
     QApplication::processEvents();
@@ -468,7 +468,8 @@ bool TdlgInternalTFTP::AskReplaceConfirm(const QString& fileName, const QString&
   return lastAnswer == mrYes || lastAnswer == mrYesToAll;
 }
 
-bool TdlgInternalTFTP::DoAskReplaceFTPConfirm(const QString& destination) {
+bool TdlgInternalTFTP::DoAskReplaceFTPConfirm(const QString& quoted) {
+  const QString destination = UndoubleQuote(quoted);
   QString folder = TTFTPWrapper::TFTPExtractFilePath(destination);
   while (folder.endsWith(QLatin1Char('/'))) folder.chop(1);
   QString path = folder.startsWith(QLatin1Char('/')) ? folder
@@ -524,7 +525,7 @@ void TdlgInternalTFTP::btnCopyFromClick() {
     FLastAnswerOnReplaceFTPFile = FLastAnswerOnReplaceLocalFile = mrNone;
     Guarded([&] {
       for (QListWidgetItem* item : SelectedServerItems()) {
-        if (item->data(kTypeRole).toInt() == otFile) FRemoteDir->DownloadFile(tftpRequote(item->text()), FLocalFolder);
+        if (item->data(kTypeRole).toInt() == otFile) FRemoteDir->DownloadFile(tftpRequote(item->text()), QDir(FLocalFolder).filePath(item->text()));
         else FRemoteDir->DownloadDir(tftpRequote(item->text()), FLocalFolder);
       }
     });

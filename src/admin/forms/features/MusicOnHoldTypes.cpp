@@ -10,10 +10,8 @@
 #include "common/Tools.h"
 #include "core/FileIO.h"
 #include "core/VelmExceptions.h"
-#include "uilib/files/FileExports.h"
 
 namespace musiconhold {
-constexpr std::int32_t kAreaMusicHold = 15;  // IO_MUSIC_HOLD
 bool CopyOver(const QString& from, const QString& to) {
   if (QFileInfo(from).absoluteFilePath() == QFileInfo(to).absoluteFilePath()) return true;
   QFile::remove(to);
@@ -23,44 +21,51 @@ bool CopyOver(const QString& from, const QString& to) {
 
 // ---- the area --------------------------------------------------------------------------------
 
+THoldMusicArea::THoldMusicArea() {
+  FStore.OnFileError = [this](const QString& message) { FLastError = message; };
+}
+
+bool THoldMusicArea::Reported(bool ok, QString* error) {
+  if (!ok && error) *error = FLastError;
+  FLastError.clear();
+  return ok;
+}
+
 std::vector<std::pair<QString, std::int64_t>> THoldMusicArea::DirEx() {
+  // Listed directly so that a failure reaches the caller as it was raised.
   TFMFileList list;
-  StreamerGetFileListEx(list, musiconhold::kAreaMusicHold);
+  StreamerGetFileListEx(list, FStore.DirectoryType());
   std::vector<std::pair<QString, std::int64_t>> out;
-  for (int i = 0; i < list.Count(); ++i) out.emplace_back(list.Items(i)->Name(), list.Items(i)->Size());
+  QStringList names;
+  for (int i = 0; i < list.Count(); ++i) {
+    out.emplace_back(list.Items(i)->Name(), list.Items(i)->Size());
+    names << list.Items(i)->Name();
+  }
+  FStore.SetDirectoryFiles(names);
   return out;
 }
 
 bool THoldMusicArea::Upload(const QString& localPath, const QString& name, QString* error) {
-  try {
-    WAV_VelmSend(localPath, name, musiconhold::kAreaMusicHold, nullptr, nullptr);
-    WAV_MusicOnHoldChanged();
-    return true;
-  } catch (const EVelmError& e) {
-    if (error) *error = e.Message();
-    return false;
-  }
+  FLastError.clear();
+  bool sent = false;
+  FStore.OnUploadFileEnd = [&sent](const QString&, bool ok) { sent = ok; };
+  if (!FStore.AddFileToUploadQueue(localPath, name)) FLastError = QStringLiteral("Invalid file name: ") + name;
+  else FStore.StartUpload();
+  FStore.OnUploadFileEnd = nullptr;
+  return Reported(sent, error);
 }
 
 bool THoldMusicArea::Delete(const QString& name, QString* error) {
-  try {
-    StreamerDeleteFile(name, musiconhold::kAreaMusicHold);
-    WAV_MusicOnHoldChanged();
-    return true;
-  } catch (const EVelmError& e) {
-    if (error) *error = e.Message();
-    return false;
-  }
+  FLastError.clear();
+  // A file stored since the last listing is listed first.
+  if (FStore.GetDirectoryFileIndex(name) < 0 && !FStore.Dir()) return Reported(false, error);
+  if (FStore.GetDirectoryFileIndex(name) < 0) FLastError = QStringLiteral("File not found: ") + name;
+  return Reported(FStore.DeleteFile(name), error);
 }
 
 bool THoldMusicArea::Download(const QString& name, const QString& localPath, QString* error) {
-  try {
-    StreamerReceiveFile(name, localPath, musiconhold::kAreaMusicHold, nullptr, nullptr);
-    return true;
-  } catch (const EVelmError& e) {
-    if (error) *error = e.Message();
-    return false;
-  }
+  FLastError.clear();
+  return Reported(FStore.DownloadFile(name, localPath), error);
 }
 
 // ---- entries --------------------------------------------------------------------------------

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/DirectoryWrappers.h"
+
 class QTemporaryDir;
 
 // A file area of the system, as the storage uses it.
@@ -26,14 +28,20 @@ public:
   virtual bool Download(const QString& name, const QString& localPath, QString* error) = 0;
 };
 
-// The music-on-hold area (15); tells the system after every upload and deletion that the music
-// changed.
+// The music-on-hold area through its directory wrapper, which tells the system after every
+// upload and deletion that the music changed.
 class THoldMusicArea : public IMusicFileArea {
 public:
+  THoldMusicArea();
   std::vector<std::pair<QString, std::int64_t>> DirEx() override;
   bool Upload(const QString& localPath, const QString& name, QString* error) override;
   bool Delete(const QString& name, QString* error) override;
   bool Download(const QString& name, const QString& localPath, QString* error) override;
+
+private:
+  bool Reported(bool ok, QString* error);
+  THoldMusicWrapper FStore;
+  QString FLastError;
 };
 
 enum TQueuedFileState { qfsUntouched = 0, qfsModified = 1, qfsDeleted = 2, qfsAdded = 3 };

@@ -1,6 +1,5 @@
-// Server file areas as the feature editors use them: a flat directory wrapper per area (cached
-// listing, upload queue, send, receive, rename, delete) and the editable file list over one
-// writable and any number of read-only wrappers. The list records additions, replacements,
+// The editable file list of the feature editors over one writable and any number of read-only
+// directory wrappers (core/DirectoryWrappers.h). The list records additions, replacements,
 // renames and deletions locally, keeps temporary local copies of server files, and applies
 // everything pending in one step (SaveData).
 #pragma once
@@ -14,105 +13,13 @@
 #include <mutex>
 #include <vector>
 
-#include "core/FileIO.h"
+#include "core/DirectoryWrappers.h"
 
 enum TVelmFileStatus { fsNew = 0, fsExisting = 1, fsDeleted = 2, fsReplaced = 3, fsRenamed = 4 };
 enum TVelmFileCommand { fcDelete = 0, fcRename = 1, fcCopy = 2, fcUpdate = 3, fcDownload = 4, fcView = 5, fcModify = 6 };
 
 // File areas of the streamer used by the fax cover pages (values of the system's area enumeration).
 inline constexpr std::int32_t kAreaFaxCovTemplates = 31, kAreaFaxCovImages = 32, kAreaFaxCovTemplatesRO = 34;
-
-class TFlatDirectoryWrapper {
-public:
-  TFlatDirectoryWrapper() = default;
-  virtual ~TFlatDirectoryWrapper() = default;
-  TFlatDirectoryWrapper(const TFlatDirectoryWrapper&) = delete;
-  TFlatDirectoryWrapper& operator=(const TFlatDirectoryWrapper&) = delete;
-
-  const QStringList& DirectoryFiles() const { return FDirectoryFiles; }
-  void SetDirectoryFiles(const QStringList& l) { FDirectoryFiles = l; }
-  const TFMFileList& DirectoryFilesEx() const { return FDirectoryFilesEx; }
-  const QStringList& UploadQueue() const { return FUploadQueue; }
-  bool QueueLocked() const { return FLocked; }
-
-  // Listings; a server failure goes to OnFileError and leaves the cached list as it was.
-  bool Dir();
-  bool DirEx();
-  // Ignored while an upload runs and for an entry already queued.
-  void AddFileToUploadQueue(const QString& source, const QString& destination);
-  void AssignUploadQueue(const QStringList& entries);
-  // Sends every queued file; a failed file is reported and the next one goes on. The queue is
-  // emptied and OnUploadEnd fires whatever happened.
-  void StartUpload();
-  bool DeleteFile(const QString& name);
-  bool RenameFile(const QString& oldName, const QString& newName);
-  bool DownloadFile(const QString& name, const QString& localPath);
-  virtual bool DoesFileExist(const QString& name) const { return GetDirectoryFileIndex(name) >= 0; }
-  // Index in the cached list, names compared with double quotes removed, case-sensitively.
-  int GetDirectoryFileIndex(const QString& name) const;
-
-  static QString UndoubleQuote(QString s) { return s.remove(QLatin1Char('"')); }
-  static QString DoubleQuoteFile(const QString& s);
-  static QString EncodeSrcAndDst(const QString& source, const QString& destination);
-  static void DecodeSrcAndDst(const QString& entry, QString& source, QString& destination);
-  // A name usable inside an area: not empty, no folder parts, not "." or "..".
-  static bool IsPlainFileName(const QString& name);
-
-  std::function<void()> OnUploadEnd, OnUploadStart;
-  std::function<void(const QString& fileName, bool success)> OnUploadFileEnd;
-  std::function<void(int progress, bool& goOn)> OnUploadProgress;
-  std::function<void(const QString& fileName)> OnUploadFileStart;
-  std::function<void(const QString& message)> OnFileError;
-  std::function<bool(const QString& fileName)> OnAskReplaceFTPConfirm, OnAskReplaceLocalPCConfirm;
-
-protected:
-  virtual void RootGetFileList(QStringList& list);
-  virtual void RootGetFileListEx(TFMFileList& list);
-  virtual void RootSendFile(const QString& source, const QString& destination);
-  virtual void RootDeleteFile(const QString& name);
-  virtual void RootRenameFile(const QString& oldName, const QString& newName);
-  virtual void RootDownloadFile(const QString& source, const QString& destination);
-  [[noreturn]] void NotImplemented(const char* operation) const;
-  static bool ProgressReceiver(std::int32_t percent, void* wrapper);
-  void FileError(const QString& message) const;
-
-private:
-  QStringList FDirectoryFiles, FUploadQueue;
-  bool FLocked = false;
-  TFMFileList FDirectoryFilesEx;
-};
-
-class TStreamerDirectoryWrapper : public TFlatDirectoryWrapper {
-public:
-  explicit TStreamerDirectoryWrapper(std::int32_t directoryType) : FDirectoryType(directoryType) {}
-  std::int32_t DirectoryType() const { return FDirectoryType; }
-
-protected:
-  void RootGetFileList(QStringList& list) override;
-  void RootGetFileListEx(TFMFileList& list) override;
-  void RootSendFile(const QString& source, const QString& destination) override;
-  void RootDeleteFile(const QString& name) override;
-  void RootRenameFile(const QString& oldName, const QString& newName) override;
-  void RootDownloadFile(const QString& source, const QString& destination) override;
-
-private:
-  std::int32_t FDirectoryType;
-};
-
-// The system's loudspeaker file area: uploads are stored under the local file's own name. Once
-// StopRequested is set, the files still queued are not sent (a stopped transfer removes its file on
-// the system, which must not befall a file only queued to replace one).
-class TSpeakerMusicWrapper : public TFlatDirectoryWrapper {
-public:
-  bool StopRequested = false;
-
-protected:
-  void RootGetFileList(QStringList& list) override { VelmSpeakerMusicGetFileList(list); }
-  void RootSendFile(const QString& source, const QString&) override {
-    if (!StopRequested) VelmSpeakerMusicSendFile(source, &ProgressReceiver, this);
-  }
-  void RootDeleteFile(const QString& name) override { VelmSpeakerMusicDeleteFile(name); }
-};
 
 class TVelmFileInfo {
 public:

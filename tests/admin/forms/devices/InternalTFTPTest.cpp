@@ -36,7 +36,7 @@
 #include "core/Globals.h"
 #include "core/MessageDlg.h"
 #include "core/ResidentDevices.h"
-#include "forms/devices/DirectoryWrappers.h"
+#include "core/DirectoryWrappers.h"
 #include "forms/devices/InternalTFTP.h"
 #include "forms/devices/MDevices.h"
 #include "forms/devices/MDevicesSettings.h"
