@@ -90,8 +90,8 @@ void TBaseWizardForm::AdjustControls() {
 
 void TBaseWizardForm::LayoutButtons() {
   const int w = pnlWizardButtons->width();
-  const int y = 5;
-  auto place = [y](QPushButton* b, int x) { b->move(x, y); };
+  constexpr int y = 5;
+  auto place = [](QPushButton* b, int x) { b->move(x, y); };
   place(bBack, 5);
   place(bNext, bBack->x() + bBack->width() + 5);
   place(bHelp, w - bHelp->width() - 5);

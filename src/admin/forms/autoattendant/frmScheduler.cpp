@@ -362,7 +362,7 @@ TfrmAAScheduler::TfrmAAScheduler(QWidget* parent)
           [this](const QPoint& at) { SchedulePopup->exec(ScheduleGrid->viewport()->mapToGlobal(at)); });
   FrameCalendar->OnPopup = [this](const QPoint& global) { SchedulePopup->exec(global); };
   // Enter edits the schedule under the table's cursor.
-  for (const QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+  for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
     auto* enter = new QShortcut(key, ScheduleGrid, nullptr, nullptr, Qt::WidgetShortcut);
     connect(enter, &QShortcut::activated, aEdit, &QAction::trigger);
   }

@@ -225,7 +225,7 @@ TdlgInternalTFTP::~TdlgInternalTFTP() {
 }
 
 void TdlgInternalTFTP::HookWrapper(TTFTPWrapper& w) {
-  w.OnFileError = [this](const QString& message) {
+  w.OnFileError = [](const QString& message) {
     ShowErrorDlg(message);
     throw TTFTPAbort{};
   };

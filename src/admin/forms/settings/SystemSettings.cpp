@@ -760,8 +760,8 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner, bool keepPlacement)
   // Proxies (before the LDAP page)
   tshProxies = SysNamed(new QWidget, "tshProxies");
   auto* pxv = new QVBoxLayout(tshProxies);
-  auto proxyGroup = [this](QWidget* page, const QString& title, QLineEdit*& address, QLineEdit*& port, QComboBox*& protocol,
-                           QCheckBox*& auth, QPushButton*& credentials, const char* prefix, const QString& credCaption) {
+  auto proxyGroup = [](QWidget* page, const QString& title, QLineEdit*& address, QLineEdit*& port, QComboBox*& protocol,
+                       QCheckBox*& auth, QPushButton*& credentials, const char* prefix, const QString& credCaption) {
     auto* g = new QGroupBox(title, page);
     address = SysEdit(g, (std::string("ed") + prefix + "Address").c_str(), 256);
     port = SysEdit(g, (std::string("ed") + prefix + "Port").c_str(), 6);
