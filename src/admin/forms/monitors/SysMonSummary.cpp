@@ -1,5 +1,6 @@
 #include "SysMonSummary.h"
 
+#include "common/VelmIni.h"
 #include "core/InternMessages.h"
 #include "core/SystemController.h"
 #include "qtvcl/MessageBus.h"
@@ -180,6 +181,12 @@ TfrmSysMonSummary::TfrmSysMonSummary(QWidget* parent) : QWidget(parent) {
   bottom->addStretch(1);
   bottom->addWidget(btClose);
   main->addLayout(bottom);
+  try {
+    ReadFormPlacement(this, false);
+    ReadTreeColumnWidths(Grid);
+  } catch (const std::exception&) {
+    // The placement and widths of the design stay.
+  }
   UpdateGrid();
 }
 
@@ -255,4 +262,12 @@ bool TfrmSysMonSummary::event(QEvent* e) {
   return QWidget::event(e);
 }
 
-void TfrmSysMonSummary::closeEvent(QCloseEvent* e) { QWidget::closeEvent(e); }
+void TfrmSysMonSummary::closeEvent(QCloseEvent* e) {
+  try {
+    SaveFormPlacement(this);
+    SaveTreeColumnWidths(Grid);
+  } catch (const std::exception&) {
+    // A settings file that cannot be written keeps them for this session only.
+  }
+  QWidget::closeEvent(e);
+}
