@@ -28,6 +28,7 @@
 #include "IPC_MP4.h"
 #include "IPC_CdrSessionView.h"
 #include "IPC_Presence_Types.h"
+#include "KDB_Cas.h"
 #include "KDB_Isdn.h"
 #include "KDB_MfR2.h"
 #include "KDB_Network.h"
@@ -971,6 +972,39 @@ TEST_F(Golden, GroupIsdnAndNetworkRecords) {
   ExpectBadVariable<VelmGroups_Update_Arg>(4, xdr_VelmGroups_Update_Arg, "VelmGroups_Update_Arg");
   ExpectBadVariable<Isdn_Update_Arg>(8, xdr_Isdn_Update_Arg, "Isdn_Update_Arg");
   ExpectBadVariable<Network_Update_Arg>(1, xdr_Network_Update_Arg, "Network_Update_Arg");
+}
+
+
+TEST_F(Golden, CasStatesAndVariables) {
+  // Empty changed arrays after the two texts.
+  char idle[] = "IDLE";
+  char pattern[] = "1001";
+  Cas_TPtlState state;
+  dirty(state);
+  state.state_name = {sau_Changed, {idle}};
+  state.line_pattern = {sau_Changed, {pattern}};
+  state.sigEvents.NewState = sau_Changed;
+  state.sigEvents.dynamic_array = {0, nullptr};
+  state.ccEvents.NewState = sau_Changed;
+  state.ccEvents.dynamic_array = {0, nullptr};
+  state.stateTmr.NewState = sau_Changed;
+  state.stateTmr.dynamic_array = {0, nullptr};
+  EXPECT_EQ(encode(&state, xdr_Cas_TPtlState), cat({words({1}), text("IDLE"), words({1}), text("1001"), words({1, 0, 1, 0, 1, 0})}));
+
+  // Variable 17 is the last one: its arm; 18 is none.
+  Cas_Update_Arg last;
+  dirty(last);
+  last.varID = static_cast<Cas_Instances>(17);
+  last.FxoUsrPrfList_val.NewState = sau_Same;
+  EXPECT_EQ(encode(&last, xdr_Cas_Update_Arg), words({17, 0}));
+  ExpectBadVariable<Cas_Update_Arg>(18, xdr_Cas_Update_Arg, "Cas_Update_Arg");
+
+  X_Cas_TSigEvent event;
+  dirty(event);
+  event.NewState = static_cast<StateAfterUpdate>(2);
+  std::string where;
+  EXPECT_EQ(xdr_error([&] { encode(&event, xdr_X_Cas_TSigEvent); }, &where), "invalid_union");
+  EXPECT_NE(where.find("X_Cas_TSigEvent"), std::string::npos) << where;
 }
 
 }  // namespace
