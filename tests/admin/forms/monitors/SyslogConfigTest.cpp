@@ -965,11 +965,20 @@ TEST_F(SyslogConfigSim, TheSummaryReadsVisibleRowsAndKeepsItsColumnWidths) {
     EXPECT_EQ(m("GetMonitor")->UTCGet(), QStringLiteral("Alpha|One: Load=5; Fan=2; "));
     ASSERT_TRUE(m("", QStringLiteral("Monitor"), QStringLiteral("Beta|Two"))->UTCTableFind());
     EXPECT_EQ(m("GetMonitor")->UTCGet(), QStringLiteral("Beta|Two: Temp=40; "));  // the last row ends it
+    // The monitor's own button on a silver cell: a minus while expanded, a plus once collapsed.
+    const int top = s.Grid->visualItemRect(s.Grid->topLevelItem(0)).top();
+    const QColor text = s.Grid->palette().color(QPalette::WindowText);
+    const QColor window = s.Grid->palette().color(QPalette::Window);
+    auto pixel = [&](int x, int y) { return s.Grid->viewport()->grab().toImage().pixelColor(x, y); };
+    EXPECT_EQ(pixel(18, top + 6), QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_EQ(pixel(5, top + 6), text);
+    EXPECT_EQ(pixel(5, top + 4), window);
     // Collapsed with the keyboard: its sensors are no longer rows that follow it.
     s.Grid->setFocus();
     s.Grid->setCurrentItem(s.Grid->topLevelItem(0));
     QTest::keyClick(s.Grid, Qt::Key_Left);
     ASSERT_FALSE(s.Grid->topLevelItem(0)->isExpanded());
+    EXPECT_EQ(pixel(5, top + 4), text);
     EXPECT_EQ(m("GetMonitor")->UTCGet(), QStringLiteral("Alpha|One: "));
     // A sensor row names no monitor.
     ASSERT_TRUE(m("", QStringLiteral("Name"), QStringLiteral("Temp"))->UTCTableFind());
