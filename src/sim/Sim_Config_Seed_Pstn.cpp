@@ -295,6 +295,75 @@ std::string fxo_profiles() {
                                           [](Cas_TFxoProfile& r, const Named&) { set(r.nDigDtBreak, 1); });
 }
 
+// The state machines that the protocols above name: per machine its states, each with a
+// line-signal event, a call-control event and a timer that lead to the next state.
+struct FsmState {
+  const char *name, *pattern, *sig, *cc, *next;
+  int timeout_ms;
+};
+struct Fsm {
+  const char* name;
+  std::initializer_list<FsmState> states;
+};
+
+template <class W>
+std::string fsm_list(xdrproc_t proc, std::initializer_list<Fsm> machines) {
+  auto c = carried<W>();
+  auto* rows = set_array(c.val_.List, std::uint32_t(machines.size()));
+  std::uint32_t i = 0;
+  for (const Fsm& m : machines) {
+    rows[i].NewState = sau_Changed;
+    Cas_TCasFsm& f = rows[i].val_;
+    set_text(f.Name, m.name);
+    set_text(f.version, "1.0");
+    X_Cas_TPtlState* states = set_array(f.states, std::uint32_t(m.states.size()));
+    std::uint32_t k = 0;
+    for (const FsmState& st : m.states) {
+      states[k].NewState = sau_Changed;
+      Cas_TPtlState& p = states[k].val_;
+      set_text(p.state_name, st.name);
+      set_text(p.line_pattern, st.pattern);
+      X_Cas_TSigEvent* sig = set_array(p.sigEvents, 1);
+      sig[0].NewState = sau_Changed;
+      set_text(sig[0].val_.event, st.sig);
+      set(sig[0].val_.qual_timer, 40);
+      set_text(sig[0].val_.next_state, st.next);
+      set_text(sig[0].val_.cause, "");
+      set_text(sig[0].val_.notf_to_cc_layer, "line_change");
+      X_Cas_TCcEvent* cc = set_array(p.ccEvents, 1);
+      cc[0].NewState = sau_Changed;
+      set_text(cc[0].val_.event, st.cc);
+      set_text(cc[0].val_.next_state, st.next);
+      set_text(cc[0].val_.cause, "");
+      set_text(cc[0].val_.notf_to_cc_layer, "");
+      X_Cas_TStateTimer* tmr = set_array(p.stateTmr, 1);
+      tmr[0].NewState = sau_Changed;
+      set(tmr[0].val_.timeout_ms, st.timeout_ms);
+      set_text(tmr[0].val_.next_state, "IDLE");
+      set_text(tmr[0].val_.cause, "timeout");
+      set_text(tmr[0].val_.notf_to_cc_layer, "release");
+      ++k;
+    }
+    ++i;
+  }
+  return encode_owned(c, proc);
+}
+
+std::string cas_fsms() {
+  return fsm_list<X_Cas_TCasDefFsmList>(
+      xdr_X_Cas_TCasDefFsmList,
+      {{"cas_usr", {{"IDLE", "1001", "seize", "setup", "SEIZED", 0}, {"SEIZED", "0001", "wink", "release", "IDLE", 4000}}},
+       {"cas_net", {{"IDLE", "1001", "seize", "setup", "WINK", 0}, {"WINK", "0001", "answer", "release", "IDLE", 200}}}});
+}
+std::string fxs_fsms() {
+  return fsm_list<X_Cas_TFxsDefFsmList>(xdr_X_Cas_TFxsDefFsmList,
+                                        {{"fxs_ls", {{"ONHOOK", "01", "offhook", "ring", "OFFHOOK", 0}}}});
+}
+std::string fxo_fsms() {
+  return fsm_list<X_Cas_TFxoDefFsmList>(xdr_X_Cas_TFxoDefFsmList,
+                                        {{"fxo_ls", {{"IDLE", "01", "ring", "seize", "RINGING", 6000}}}});
+}
+
 std::string pri_protocols() {
   return named_list<X_Isdn_TPriDefProtList>(
       xdr_X_Isdn_TPriDefProtList,
@@ -401,7 +470,10 @@ void sim_seed_pstn(Sim_State& state, Sim_Config_Store& config, Sim_System_Store&
                                      {inst_Cas_CasDefProtList, cas_protocols()},
                                      {inst_Cas_CasDefPrfList, cas_profiles()},
                                      {inst_Cas_FxsDefPrfList, fxs_profiles()},
-                                     {inst_Cas_FxoDefPrfList, fxo_profiles()}});
+                                     {inst_Cas_FxoDefPrfList, fxo_profiles()},
+                                     {inst_Cas_CasDefFsmList, cas_fsms()},
+                                     {inst_Cas_FxsDefFsmList, fxs_fsms()},
+                                     {inst_Cas_FxoDefFsmList, fxo_fsms()}});
   config.replace(Isdn_config_module, {{inst_Isdn_PriDefProtList, pri_protocols()},
                                       {inst_Isdn_PriDefPrfList, pri_profiles()},
                                       {inst_Isdn_BriDefProtList, bri_protocols()},

@@ -55,7 +55,7 @@ namespace {
 constexpr const char* kPassword = "Mirror-Test-Pw1";
 
 std::vector<std::uint32_t>& g_notified = KDB_SimEnvironment::notified;
-::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new KDB_SimEnvironment(136, kPassword));
+::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new KDB_SimEnvironment(136, kPassword, true));
 
 std::vector<Module_Ops> all_modules() {
   return {ops_of<KDB_Acd::TGeneratedModule>("Acd", &KDB_Acd::DisposeArglist),
@@ -207,3 +207,31 @@ TEST(KDBModules, QueueRefusalsSendNothingAndKeepFlags) {
 }
 
 }  // namespace
+
+// The signalling state machines reach the mirror whole, down to each state's events and timer,
+// as the system's seed wrote them.
+TEST(KDBModules, SignallingStateMachinesReachTheMirrorWhole) {
+  KDB_Cas::TCasModule& cas = TSingleton::Instance<KDB_Cas::TGeneratedModule>();
+  const KDB_Cas::TCasDefFsmList* fsms = cas.CasDefFsmList();
+  ASSERT_NE(fsms, nullptr);
+  ASSERT_EQ(fsms->List->Count(), 2);
+  const KDB_Cas::TCasFsm* usr = fsms->List->GetItem(0);
+  EXPECT_EQ(usr->Name, QStringLiteral("cas_usr"));
+  EXPECT_EQ(usr->version, QStringLiteral("1.0"));
+  ASSERT_EQ(usr->states->Count(), 2);
+  const KDB_Cas::TPtlState* seized = usr->states->GetItem(1);
+  EXPECT_EQ(seized->state_name, QStringLiteral("SEIZED"));
+  EXPECT_EQ(seized->line_pattern, QStringLiteral("0001"));
+  ASSERT_EQ(seized->sigEvents->Count(), 1);
+  EXPECT_EQ(seized->sigEvents->GetItem(0)->event, QStringLiteral("wink"));
+  EXPECT_EQ(seized->sigEvents->GetItem(0)->qual_timer, 40);
+  EXPECT_EQ(seized->sigEvents->GetItem(0)->next_state, QStringLiteral("IDLE"));
+  ASSERT_EQ(seized->ccEvents->Count(), 1);
+  EXPECT_EQ(seized->ccEvents->GetItem(0)->event, QStringLiteral("release"));
+  ASSERT_EQ(seized->stateTmr->Count(), 1);
+  EXPECT_EQ(seized->stateTmr->GetItem(0)->timeout_ms, 4000);
+  EXPECT_EQ(seized->stateTmr->GetItem(0)->cause, QStringLiteral("timeout"));
+  ASSERT_NE(cas.FxoDefFsmList(), nullptr);
+  ASSERT_EQ(cas.FxoDefFsmList()->List->Count(), 1);
+  EXPECT_EQ(cas.FxoDefFsmList()->List->GetItem(0)->states->GetItem(0)->stateTmr->GetItem(0)->timeout_ms, 6000);
+}
