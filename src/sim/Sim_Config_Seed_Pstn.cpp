@@ -398,7 +398,55 @@ std::string r2_protocols() {
                                                with_profile(r, n);
                                                set_text(r.UsrFsm, "r2_usr");
                                                set_text(r.NetFsm, "r2_net");
+                                               set_text(r.DialerProtocol, "r2_dialer");
                                              });
+}
+// The dialer the protocols name: one state whose digit event either sends the next digit (the
+// condition holds) or ends the dialling; a second state that only waits for the answer.
+std::string r2_dialers() {
+  auto c = carried<X_MfR2_TR2DefDialerList>();
+  auto* rows = set_array(c.val_.List, 1);
+  rows[0].NewState = sau_Changed;
+  MfR2_TR2Dialer& d = rows[0].val_;
+  set_text(d.Name, "r2_dialer");
+  set_text(d.Display, "R2 Dialer");
+  X_MfR2_TR2_Kdb_State* states = set_array(d.ptlStates, 2);
+  const char* names[] = {"SEND_DIGITS", "WAIT_ANSWER"};
+  for (int i = 0; i < 2; ++i) {
+    states[i].NewState = sau_Changed;
+    MfR2_TR2_Kdb_State& st = states[i].val_;
+    set_text(st.state, names[i]);
+    set_text(st.sendCat, "I");
+    set_text(st.recvCat, i == 0 ? "A" : "B");
+    X_MfR2_TR2_Kdb_Event_Data* ev = set_array(st.evData, 1);
+    ev[0].NewState = sau_Changed;
+    MfR2_TR2_Kdb_Event_Data& e = ev[0].val_;
+    set_text(e.event, i == 0 ? "A1" : "B6");
+    set_text(e.condition, i == 0 ? "more_digits" : "");
+    e.trueAction.NewState = sau_Changed;
+    MfR2_TR2_Kdb_Event_Action& t = e.trueAction.val_;
+    set_text(t.tone2Send, i == 0 ? "next_digit" : "");
+    set_text(t.action1, "");
+    set_text(t.action2, "");
+    set_text(t.nextState, i == 0 ? "SEND_DIGITS" : "ANSWERED");
+    set_text(t.timer2Start, "T1");
+    set_text(t.timer2Stop, "");
+    set_text(t.notification, i == 0 ? "" : "answer");
+    set_text(t.cause, "");
+    e.falseAction.NewState = i == 0 ? sau_Changed : sau_Same;
+    if (i == 0) {
+      MfR2_TR2_Kdb_Event_Action& f = e.falseAction.val_;
+      set_text(f.tone2Send, "end_of_digits");
+      set_text(f.action1, "");
+      set_text(f.action2, "");
+      set_text(f.nextState, "WAIT_ANSWER");
+      set_text(f.timer2Start, "");
+      set_text(f.timer2Stop, "T1");
+      set_text(f.notification, "");
+      set_text(f.cause, "");
+    }
+  }
+  return encode_owned(c, xdr_X_MfR2_TR2DefDialerList);
 }
 std::string r2_profiles() {
   return named_list<X_MfR2_TR2DefPrfList>(xdr_X_MfR2_TR2DefPrfList, {{"r2_default", "R2 Default", ""}},
@@ -478,7 +526,9 @@ void sim_seed_pstn(Sim_State& state, Sim_Config_Store& config, Sim_System_Store&
                                       {inst_Isdn_PriDefPrfList, pri_profiles()},
                                       {inst_Isdn_BriDefProtList, bri_protocols()},
                                       {inst_Isdn_BriDefPrfList, bri_profiles()}});
-  config.replace(MfR2_config_module, {{inst_MfR2_MFR2DefProtList, r2_protocols()}, {inst_MfR2_R2DefPrfList, r2_profiles()}});
+  config.replace(MfR2_config_module, {{inst_MfR2_MFR2DefProtList, r2_protocols()},
+                                      {inst_MfR2_R2DefDialerList, r2_dialers()},
+                                      {inst_MfR2_R2DefPrfList, r2_profiles()}});
   seed_circuit_states(store);
   state.set(kSeededKey, "1");
 }

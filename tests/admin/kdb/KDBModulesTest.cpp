@@ -235,3 +235,34 @@ TEST(KDBModules, SignallingStateMachinesReachTheMirrorWhole) {
   ASSERT_EQ(cas.FxoDefFsmList()->List->Count(), 1);
   EXPECT_EQ(cas.FxoDefFsmList()->List->GetItem(0)->states->GetItem(0)->stateTmr->GetItem(0)->timeout_ms, 6000);
 }
+
+// The R2 dialer the protocols name reaches the mirror with its states, their events and both
+// actions of a conditional event.
+TEST(KDBModules, TheR2DialerReachesTheMirrorWhole) {
+  KDB_MfR2::TGeneratedModule& r2 = TSingleton::Instance<KDB_MfR2::TGeneratedModule>();
+  ASSERT_NE(r2.R2DefDialerList(), nullptr);
+  ASSERT_EQ(r2.R2DefDialerList()->List->Count(), 1);
+  const KDB_MfR2::TR2Dialer* dialer = r2.R2DefDialerList()->List->GetItem(0);
+  EXPECT_EQ(dialer->Name, QStringLiteral("r2_dialer"));
+  EXPECT_EQ(dialer->Display, QStringLiteral("R2 Dialer"));
+  ASSERT_EQ(dialer->ptlStates->Count(), 2);
+  const KDB_MfR2::TR2_Kdb_State* send = dialer->ptlStates->GetItem(0);
+  EXPECT_EQ(send->state, QStringLiteral("SEND_DIGITS"));
+  EXPECT_EQ(send->recvCat, QStringLiteral("A"));
+  ASSERT_EQ(send->evData->Count(), 1);
+  const KDB_MfR2::TR2_Kdb_Event_Data* digit = send->evData->GetItem(0);
+  EXPECT_EQ(digit->event, QStringLiteral("A1"));
+  EXPECT_EQ(digit->condition, QStringLiteral("more_digits"));
+  ASSERT_NE(digit->trueAction, nullptr);
+  EXPECT_EQ(digit->trueAction->tone2Send, QStringLiteral("next_digit"));
+  EXPECT_EQ(digit->trueAction->timer2Start, QStringLiteral("T1"));
+  ASSERT_NE(digit->falseAction, nullptr);
+  EXPECT_EQ(digit->falseAction->nextState, QStringLiteral("WAIT_ANSWER"));
+  EXPECT_EQ(digit->falseAction->timer2Stop, QStringLiteral("T1"));
+  const KDB_MfR2::TR2_Kdb_State* wait = dialer->ptlStates->GetItem(1);
+  ASSERT_EQ(wait->evData->Count(), 1);
+  ASSERT_NE(wait->evData->GetItem(0)->trueAction, nullptr);
+  EXPECT_EQ(wait->evData->GetItem(0)->trueAction->notification, QStringLiteral("answer"));
+  ASSERT_NE(r2.MFR2DefProtList(), nullptr);
+  EXPECT_EQ(r2.MFR2DefProtList()->List->GetItem(0)->DialerProtocol, QStringLiteral("r2_dialer"));
+}
