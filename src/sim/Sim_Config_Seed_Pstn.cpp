@@ -401,6 +401,22 @@ std::string r2_protocols() {
                                                set_text(r.DialerProtocol, "r2_dialer");
                                              });
 }
+// One changed action of an R2 event: the tone sent, the next state, the timers started and
+// stopped and the notification; no further actions and no cause.
+void r2_action(X_MfR2_TR2_Kdb_Event_Action& w, const char* tone, const char* next, const char* start,
+               const char* stop, const char* notification) {
+  w.NewState = sau_Changed;
+  MfR2_TR2_Kdb_Event_Action& a = w.val_;
+  set_text(a.action1, "");
+  set_text(a.action2, "");
+  set_text(a.cause, "");
+  set_text(a.tone2Send, tone);
+  set_text(a.nextState, next);
+  set_text(a.timer2Start, start);
+  set_text(a.timer2Stop, stop);
+  set_text(a.notification, notification);
+}
+
 // The dialer the protocols name: one state whose digit event either sends the next digit (the
 // condition holds) or ends the dialling; a second state that only waits for the answer.
 std::string r2_dialers() {
@@ -423,27 +439,12 @@ std::string r2_dialers() {
     MfR2_TR2_Kdb_Event_Data& e = ev[0].val_;
     set_text(e.event, i == 0 ? "A1" : "B6");
     set_text(e.condition, i == 0 ? "more_digits" : "");
-    e.trueAction.NewState = sau_Changed;
-    MfR2_TR2_Kdb_Event_Action& t = e.trueAction.val_;
-    set_text(t.tone2Send, i == 0 ? "next_digit" : "");
-    set_text(t.action1, "");
-    set_text(t.action2, "");
-    set_text(t.nextState, i == 0 ? "SEND_DIGITS" : "ANSWERED");
-    set_text(t.timer2Start, "T1");
-    set_text(t.timer2Stop, "");
-    set_text(t.notification, i == 0 ? "" : "answer");
-    set_text(t.cause, "");
-    e.falseAction.NewState = i == 0 ? sau_Changed : sau_Same;
     if (i == 0) {
-      MfR2_TR2_Kdb_Event_Action& f = e.falseAction.val_;
-      set_text(f.tone2Send, "end_of_digits");
-      set_text(f.action1, "");
-      set_text(f.action2, "");
-      set_text(f.nextState, "WAIT_ANSWER");
-      set_text(f.timer2Start, "");
-      set_text(f.timer2Stop, "T1");
-      set_text(f.notification, "");
-      set_text(f.cause, "");
+      r2_action(e.trueAction, "next_digit", "SEND_DIGITS", "T1", "", "");
+      r2_action(e.falseAction, "end_of_digits", "WAIT_ANSWER", "", "T1", "");
+    } else {
+      r2_action(e.trueAction, "", "ANSWERED", "T1", "", "answer");
+      e.falseAction.NewState = sau_Same;
     }
   }
   return encode_owned(c, xdr_X_MfR2_TR2DefDialerList);
