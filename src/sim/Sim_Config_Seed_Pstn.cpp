@@ -295,6 +295,75 @@ std::string fxo_profiles() {
                                           [](Cas_TFxoProfile& r, const Named&) { set(r.nDigDtBreak, 1); });
 }
 
+// The state machines that the protocols above name: per machine its states, each with a
+// line-signal event, a call-control event and a timer that lead to the next state.
+struct FsmState {
+  const char *name, *pattern, *sig, *cc, *next;
+  int timeout_ms;
+};
+struct Fsm {
+  const char* name;
+  std::initializer_list<FsmState> states;
+};
+
+template <class W>
+std::string fsm_list(xdrproc_t proc, std::initializer_list<Fsm> machines) {
+  auto c = carried<W>();
+  auto* rows = set_array(c.val_.List, std::uint32_t(machines.size()));
+  std::uint32_t i = 0;
+  for (const Fsm& m : machines) {
+    rows[i].NewState = sau_Changed;
+    Cas_TCasFsm& f = rows[i].val_;
+    set_text(f.Name, m.name);
+    set_text(f.version, "1.0");
+    X_Cas_TPtlState* states = set_array(f.states, std::uint32_t(m.states.size()));
+    std::uint32_t k = 0;
+    for (const FsmState& st : m.states) {
+      states[k].NewState = sau_Changed;
+      Cas_TPtlState& p = states[k].val_;
+      set_text(p.state_name, st.name);
+      set_text(p.line_pattern, st.pattern);
+      X_Cas_TSigEvent* sig = set_array(p.sigEvents, 1);
+      sig[0].NewState = sau_Changed;
+      set_text(sig[0].val_.event, st.sig);
+      set(sig[0].val_.qual_timer, 40);
+      set_text(sig[0].val_.next_state, st.next);
+      set_text(sig[0].val_.cause, "");
+      set_text(sig[0].val_.notf_to_cc_layer, "line_change");
+      X_Cas_TCcEvent* cc = set_array(p.ccEvents, 1);
+      cc[0].NewState = sau_Changed;
+      set_text(cc[0].val_.event, st.cc);
+      set_text(cc[0].val_.next_state, st.next);
+      set_text(cc[0].val_.cause, "");
+      set_text(cc[0].val_.notf_to_cc_layer, "");
+      X_Cas_TStateTimer* tmr = set_array(p.stateTmr, 1);
+      tmr[0].NewState = sau_Changed;
+      set(tmr[0].val_.timeout_ms, st.timeout_ms);
+      set_text(tmr[0].val_.next_state, "IDLE");
+      set_text(tmr[0].val_.cause, "timeout");
+      set_text(tmr[0].val_.notf_to_cc_layer, "release");
+      ++k;
+    }
+    ++i;
+  }
+  return encode_owned(c, proc);
+}
+
+std::string cas_fsms() {
+  return fsm_list<X_Cas_TCasDefFsmList>(
+      xdr_X_Cas_TCasDefFsmList,
+      {{"cas_usr", {{"IDLE", "1001", "seize", "setup", "SEIZED", 0}, {"SEIZED", "0001", "wink", "release", "IDLE", 4000}}},
+       {"cas_net", {{"IDLE", "1001", "seize", "setup", "WINK", 0}, {"WINK", "0001", "answer", "release", "IDLE", 200}}}});
+}
+std::string fxs_fsms() {
+  return fsm_list<X_Cas_TFxsDefFsmList>(xdr_X_Cas_TFxsDefFsmList,
+                                        {{"fxs_ls", {{"ONHOOK", "01", "offhook", "ring", "OFFHOOK", 0}}}});
+}
+std::string fxo_fsms() {
+  return fsm_list<X_Cas_TFxoDefFsmList>(xdr_X_Cas_TFxoDefFsmList,
+                                        {{"fxo_ls", {{"IDLE", "01", "ring", "seize", "RINGING", 6000}}}});
+}
+
 std::string pri_protocols() {
   return named_list<X_Isdn_TPriDefProtList>(
       xdr_X_Isdn_TPriDefProtList,
@@ -329,7 +398,56 @@ std::string r2_protocols() {
                                                with_profile(r, n);
                                                set_text(r.UsrFsm, "r2_usr");
                                                set_text(r.NetFsm, "r2_net");
+                                               set_text(r.DialerProtocol, "r2_dialer");
                                              });
+}
+// One changed action of an R2 event: the tone sent, the next state, the timers started and
+// stopped and the notification; no further actions and no cause.
+void r2_action(X_MfR2_TR2_Kdb_Event_Action& w, const char* tone, const char* next, const char* start,
+               const char* stop, const char* notification) {
+  w.NewState = sau_Changed;
+  MfR2_TR2_Kdb_Event_Action& a = w.val_;
+  set_text(a.action1, "");
+  set_text(a.action2, "");
+  set_text(a.cause, "");
+  set_text(a.tone2Send, tone);
+  set_text(a.nextState, next);
+  set_text(a.timer2Start, start);
+  set_text(a.timer2Stop, stop);
+  set_text(a.notification, notification);
+}
+
+// The dialer the protocols name: one state whose digit event either sends the next digit (the
+// condition holds) or ends the dialling; a second state that only waits for the answer.
+std::string r2_dialers() {
+  auto c = carried<X_MfR2_TR2DefDialerList>();
+  auto* rows = set_array(c.val_.List, 1);
+  rows[0].NewState = sau_Changed;
+  MfR2_TR2Dialer& d = rows[0].val_;
+  set_text(d.Name, "r2_dialer");
+  set_text(d.Display, "R2 Dialer");
+  X_MfR2_TR2_Kdb_State* states = set_array(d.ptlStates, 2);
+  const char* names[] = {"SEND_DIGITS", "WAIT_ANSWER"};
+  for (int i = 0; i < 2; ++i) {
+    states[i].NewState = sau_Changed;
+    MfR2_TR2_Kdb_State& st = states[i].val_;
+    set_text(st.state, names[i]);
+    set_text(st.sendCat, "I");
+    set_text(st.recvCat, i == 0 ? "A" : "B");
+    X_MfR2_TR2_Kdb_Event_Data* ev = set_array(st.evData, 1);
+    ev[0].NewState = sau_Changed;
+    MfR2_TR2_Kdb_Event_Data& e = ev[0].val_;
+    set_text(e.event, i == 0 ? "A1" : "B6");
+    set_text(e.condition, i == 0 ? "more_digits" : "");
+    if (i == 0) {
+      r2_action(e.trueAction, "next_digit", "SEND_DIGITS", "T1", "", "");
+      r2_action(e.falseAction, "end_of_digits", "WAIT_ANSWER", "", "T1", "");
+    } else {
+      r2_action(e.trueAction, "", "ANSWERED", "T1", "", "answer");
+      e.falseAction.NewState = sau_Same;
+    }
+  }
+  return encode_owned(c, xdr_X_MfR2_TR2DefDialerList);
 }
 std::string r2_profiles() {
   return named_list<X_MfR2_TR2DefPrfList>(xdr_X_MfR2_TR2DefPrfList, {{"r2_default", "R2 Default", ""}},
@@ -401,12 +519,17 @@ void sim_seed_pstn(Sim_State& state, Sim_Config_Store& config, Sim_System_Store&
                                      {inst_Cas_CasDefProtList, cas_protocols()},
                                      {inst_Cas_CasDefPrfList, cas_profiles()},
                                      {inst_Cas_FxsDefPrfList, fxs_profiles()},
-                                     {inst_Cas_FxoDefPrfList, fxo_profiles()}});
+                                     {inst_Cas_FxoDefPrfList, fxo_profiles()},
+                                     {inst_Cas_CasDefFsmList, cas_fsms()},
+                                     {inst_Cas_FxsDefFsmList, fxs_fsms()},
+                                     {inst_Cas_FxoDefFsmList, fxo_fsms()}});
   config.replace(Isdn_config_module, {{inst_Isdn_PriDefProtList, pri_protocols()},
                                       {inst_Isdn_PriDefPrfList, pri_profiles()},
                                       {inst_Isdn_BriDefProtList, bri_protocols()},
                                       {inst_Isdn_BriDefPrfList, bri_profiles()}});
-  config.replace(MfR2_config_module, {{inst_MfR2_MFR2DefProtList, r2_protocols()}, {inst_MfR2_R2DefPrfList, r2_profiles()}});
+  config.replace(MfR2_config_module, {{inst_MfR2_MFR2DefProtList, r2_protocols()},
+                                      {inst_MfR2_R2DefDialerList, r2_dialers()},
+                                      {inst_MfR2_R2DefPrfList, r2_profiles()}});
   seed_circuit_states(store);
   state.set(kSeededKey, "1");
 }

@@ -227,6 +227,18 @@ class DerivationErrorsTest(unittest.TestCase):
         self.assertEqual(man["config"]["tables"][0]["call_id"], 0x45020001)
         self.assertIn("X_Webchat_TSys_Free", man["exports"])
         self.assertNotIn("Webchat_TSys_Construct", man["exports"])
+        self.assertIn("Webchat_Update_Arg_Construct", man["exports"])  # the frame's rule
+
+    def test_plain_update_argument_has_no_construct(self):
+        u = load_text(self.HEAD + "@plain_update config Webchat { struct TSys { bool enabled; int n; }; };")
+        exports = manifest.build(u)["exports"]
+        for name in ("Webchat_Update_Arg_Free", "Webchat_Update_Arg_Free_Clone", "Webchat_Update_ArgList_Construct"):
+            self.assertIn(name, exports)
+        self.assertNotIn("Webchat_Update_Arg_Construct", exports)
+        # A variable that owns memory needs the constructor.
+        with self.assertRaises(IdlError) as e:
+            load_text(self.HEAD + "@plain_update config Webchat { struct TSys { string name; }; };")
+        self.assertIn("owns memory", str(e.exception))
 
 
 if __name__ == "__main__":

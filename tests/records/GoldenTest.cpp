@@ -26,7 +26,14 @@
 #include "IPC_SIP2UI_DbgLog.h"
 #include "IPC_VelmUser_Types.h"
 #include "IPC_MP4.h"
+#include "IPC_CdrSessionView.h"
+#include "IPC_Presence_Types.h"
+#include "KDB_Cas.h"
+#include "KDB_Isdn.h"
 #include "KDB_MfR2.h"
+#include "KDB_Network.h"
+#include "KDB_VelmGroups.h"
+#include "KDB_Occ.h"
 #include "KDB_Settings.h"
 #include "KDB_SipProfiles.h"
 #include "KDB_Webchat.h"
@@ -708,6 +715,296 @@ TEST_F(Golden, SipProfilesRecords) {
   std::string where;
   EXPECT_EQ(xdr_error([&] { encode(&bad, xdr_SipProfiles_Update_Arg); }, &where), "invalid_union");
   EXPECT_NE(where.find("SipProfiles_Update_Arg"), std::string::npos) << where;
+}
+
+
+// ---- outbound campaign records ----------------------------------------------------------------
+
+TEST_F(Golden, OccCallResultsCustomFieldsAndMatchRules) {
+  // One call result, every flag changed: 36 bytes.
+  char busy[] = "Busy";
+  X_Occ_TCallResult result;
+  dirty(result);
+  result.NewState = sau_Changed;
+  result.val_.id.NewState = sau_Changed;
+  result.val_.id.val_ = xcallres_busy;
+  result.val_.name = {sau_Changed, {busy}};
+  X_Occ_TCallResultVector results;
+  dirty(results);
+  results.NewState = sau_Changed;
+  results.val_.results.NewState = sau_Changed;
+  results.val_.results.dynamic_array = {1, &result};
+  const Bytes callResults = encode(&results, xdr_X_Occ_TCallResultVector);
+  EXPECT_EQ(callResults, cat({words({1, 1, 1, 1, 1, 1, 1}), text("Busy")}));
+  EXPECT_EQ(callResults.size(), 36u);
+
+  Occ_Update_Arg bad;
+  dirty(bad);
+  bad.varID = static_cast<Occ_Instances>(3);
+  std::string where;
+  EXPECT_EQ(xdr_error([&] { encode(&bad, xdr_Occ_Update_Arg); }, &where), "invalid_union");
+  EXPECT_NE(where.find("Occ_Update_Arg"), std::string::npos) << where;
+
+  // A custom field with only its id changed.
+  Occ_TCustomField field;
+  dirty(field);
+  field.id = {sau_Changed, {42}};
+  field.name.NewState = sau_Same;
+  field.type.NewState = sau_Same;
+  field.def_value.NewState = sau_Same;
+  EXPECT_EQ(encode(&field, xdr_Occ_TCustomField), words({1, 42, 0, 0, 0}));
+
+  // A number match rule: 44 bytes.
+  char phone[] = "Phone";
+  Occ_TContactNumberImportMatchRule rule;
+  dirty(rule);
+  rule.num = {sau_Changed, {0}};
+  rule.rule.NewState = sau_Changed;
+  rule.rule.val_.coltype.NewState = sau_Changed;
+  rule.rule.val_.coltype.val_ = xcmt_occ_name;
+  rule.rule.val_.colid = {sau_Changed, {phone}};
+  rule.rule.val_.mandatory = {sau_Changed, {true}};
+  const Bytes ruleBytes = encode(&rule, xdr_Occ_TContactNumberImportMatchRule);
+  EXPECT_EQ(ruleBytes, cat({words({1, 0, 1, 1, 1, 1}), text("Phone"), words({1, 1})}));
+  EXPECT_EQ(ruleBytes.size(), 44u);
+
+  // An enumeration wrapper's constructor sets only the flag.
+  X_Occ_ECallResult e;
+  dirty(e);
+  e.val_ = static_cast<Occ_ECallResult>(5);
+  X_Occ_ECallResult_Construct(&e);
+  EXPECT_EQ(e.NewState, sau_Same);
+  EXPECT_EQ(int(e.val_), 5);
+}
+
+TEST_F(Golden, OccSilentTimeAndAnUnchangedCampaign) {
+  Occ_TSilentTime quiet;
+  dirty(quiet);
+  quiet.enabled = {sau_Changed, {true}};
+  quiet.beginMinsFromMidnight.NewState = sau_Same;
+  quiet.endMinsFromMidnight.NewState = sau_Same;
+  EXPECT_EQ(encode(&quiet, xdr_Occ_TSilentTime), words({1, 1, 0, 0}));
+  const Occ_TSilentTime quietBefore = quiet;
+  Occ_TSilentTime_Free(&quiet);
+  EXPECT_EQ(std::memcmp(&quiet, &quietBefore, sizeof quiet), 0);
+
+  // Every flag unchanged: eighteen 0 words, whatever the values hold.
+  Occ_TCampaign campaign;
+  dirty(campaign);
+  // Packed records: each flag set through its own member, never through a pointer.
+  const auto same = [](auto&... w) { ((w.NewState = sau_Same), ...); };
+  Occ_TCampaign& c = campaign;
+  same(c.sys_service_id, c.description, c.numericID, c.autoDestroyAfterMins, c.maxSimultCalls, c.calllist_id,
+       c.dialPrefix, c.defaultImportSchemaName, c.defaultExportSchemaName, c.enqueuedThresholdMins,
+       c.autoRemoveOlderThan, c.autoRemoveOnCount, c.callProcessing, c.silentTime, c.autoImport,
+       c.autoExportProcFinish, c.imports, c.exports);
+  EXPECT_EQ(encode(&campaign, xdr_Occ_TCampaign), Bytes(18 * 4, 0));
+}
+
+// ---- settings records -------------------------------------------------------------------------
+
+TEST_F(Golden, SettingsSmallRecords) {
+  // Twenty-seven unchanged SIP fields: 27 zero words, the nested velmwren only its own flag.
+  Settings_TSIPSettings v;
+  dirty(v);
+  const auto same = [](auto&... w) { ((w.NewState = sau_Same), ...); };
+  same(v.TCP_Port, v.UDP_Port, v.RegExpTime, v.MinRegInterval, v.IdleTCPConTimeout, v.Timer_T1, v.Timer_T2,
+       v.SessionExpTimer, v.MinSessionExpTimer, v.SubsExpTime, v.MinSubsInterval, v.AuthUnmanagedDev,
+       v.AuthManagedDev, v.velmwren, v.VMscript, v.MaxRetryTimeout, v.ExtensionInDisplay, v.BlockPeriod, v.BlockType,
+       v.AllowRegByExtension, v.AttackDetectionSens, v.UntrustedNetworkPolicy, v.UDP_Port2, v.TLS_Port,
+       v.ConfigSubdir, v.GenPswCharset, v.GenPswLen);
+  EXPECT_EQ(encode(&v, xdr_Settings_TSIPSettings), Bytes(108, 0));
+
+  // A changed proxy gate: its flag and the two changed addresses.
+  X_Settings_TSIPproxyGate gate;
+  dirty(gate);
+  gate.NewState = sau_Changed;
+  gate.val_.firstIP = {sau_Changed, {0x0A000001u}};
+  gate.val_.lastIP = {sau_Changed, {0x0A0000FEu}};
+  EXPECT_EQ(encode(&gate, xdr_X_Settings_TSIPproxyGate), words({1, 1, 0x0A000001u, 1, 0x0A0000FEu}));
+
+  Settings_TVMNotificationSettings notify;
+  dirty(notify);
+  notify.enabled = {sau_Changed, {true}};
+  notify.email.NewState = sau_Same;
+  EXPECT_EQ(encode(&notify, xdr_Settings_TVMNotificationSettings), words({1, 1, 0}));
+
+  Settings_TCDRTruncationSettings truncation;
+  dirty(truncation);
+  truncation.behaviour.NewState = sau_Changed;
+  truncation.behaviour.val_ = xcdrtbByTime;
+  truncation.value = {sau_Changed, {90}};
+  EXPECT_EQ(encode(&truncation, xdr_Settings_TCDRTruncationSettings), words({1, 1, 1, 90}));
+}
+
+// ---- presence and session records ---------------------------------------------------------------
+
+TEST_F(Golden, PresenceEventBodiesAndSizes) {
+  PresenceEventBody body;
+  dirty(body);
+  body.Type = PET_SuccessLogin;
+  EXPECT_EQ(encode(&body, xdr_PresenceEventBody), words({1}));
+  body.Type = PET_AllowVideo;
+  body.AllowVideo = true;
+  EXPECT_EQ(encode(&body, xdr_PresenceEventBody), words({9, 1}));
+  for (int type : {11, -1}) {
+    body.Type = static_cast<PresenceEventType>(type);
+    std::string where;
+    EXPECT_EQ(xdr_error([&] { encode(&body, xdr_PresenceEventBody); }, &where), "invalid_union") << type;
+    EXPECT_NE(where.find("PresenceEventBody"), std::string::npos) << where;
+  }
+
+  PresenceEvent event;
+  dirty(event);
+  event.UserID = {3, 7};
+  event.client_type = static_cast<ClientType>(1);
+  event.Body.Type = PET_SuccessLogin;
+  EXPECT_EQ(encode(&event, xdr_PresenceEvent), words({3, 7, 1, 1}));
+  event.Body.Type = PET_ManualUserPresence;
+  event.Body.UserPresence = static_cast<Client_Presence>(2);
+  EXPECT_EQ(encode(&event, xdr_PresenceEvent), words({3, 7, 1, 2, 2}));
+  event.Body.Type = PET_GroupCallback;
+  event.Body.CallbackEvent.Type = PCET_Active;
+  event.Body.CallbackEvent.GroupID = {0, 12};
+  EXPECT_EQ(encode(&event, xdr_PresenceEvent), words({3, 7, 1, 8, 1, 0, 12}));
+
+  EXPECT_STREQ(__E2S_Client_Presence(static_cast<Client_Presence>(1)), "Client_Avaliable");
+  Client_Presence presence = static_cast<Client_Presence>(5);
+  EXPECT_FALSE(S2E_Client_Presence("client_avaliable", &presence));
+  EXPECT_EQ(int(presence), 5);
+  EXPECT_TRUE(S2E_Client_Presence("Client_Avaliable", &presence));
+  EXPECT_EQ(int(presence), 1);
+}
+
+TEST_F(Golden, SessionNotifications) {
+  using namespace IPC_CdrSessionView;
+  SvNotification none;
+  SvNotification_Construct(&none);
+  none.type = SV_INCREMENTAL;
+  EXPECT_EQ(encode(&none, xdr_SvNotification), words({1, 0}));
+
+  SvSessionUpdate updates[2];
+  dirty(updates[0]);
+  dirty(updates[1]);
+  updates[0].operation = SV_OP_DEL;
+  updates[0].deletedSession.sessionId = 77;
+  auto member = [](SvSessionMember& m, const char* name, const char* number, DB_ID user, std::int32_t leg) {
+    std::memset(static_cast<void*>(&m), 0, sizeof m);
+    m.startTime = 1000;
+    std::strcpy(m.name, name);
+    std::strcpy(m.partyNo, number);
+    m.userId = user;
+    std::strcpy(m.deviceName, "dev");
+    std::strcpy(m.extension, number);
+    m.legId = leg;
+  };
+  updates[1].operation = SV_OP_NEW;
+  updates[1].newSession.isEmergency = true;
+  updates[1].newSession.sessionId = 78;
+  updates[1].newSession.connectTimestamp = 990;
+  member(updates[1].newSession.originatingMember, "Anna", "100", DB_ID{0, 5}, 31);
+  member(updates[1].newSession.terminatingMember, "Bob", "911", DB_ID{0, -1}, 32);
+  SvNotification two;
+  SvNotification_Construct(&two);
+  two.type = SV_FULL;
+  two.updates = {2, updates};
+  EXPECT_EQ(encode(&two, xdr_SvNotification),
+            cat({words({0, 2, 1, 77, 0, 1, 78, 990, 1000}), text("Anna"), text("100"), words({0, 5}), text("dev"),
+                 text("100"), words({31, 1000}), text("Bob"), text("911"), words({0, M1}), text("dev"), text("911"),
+                 words({32})}));
+  two.updates = {0, nullptr};
+}
+
+
+// ---- VelmGroups, Isdn and Network records ---------------------------------------------------------
+
+// A variable number outside the module's list is the union error naming the update argument.
+template <class Arg>
+void ExpectBadVariable(int varID, xdrproc_t proc, const char* name) {
+  Arg bad;
+  dirty(bad);
+  bad.varID = static_cast<decltype(bad.varID)>(varID);
+  std::string where;
+  EXPECT_EQ(xdr_error([&] { encode(&bad, proc); }, &where), "invalid_union") << name;
+  EXPECT_NE(where.find(name), std::string::npos) << where;
+}
+
+TEST_F(Golden, GroupIsdnAndNetworkRecords) {
+  // The one-byte bool travels as a full word.
+  VelmGroups_TVelmGroupLink link;
+  dirty(link);
+  link.dest_id = {sau_Changed, {5}};
+  link.max_calls.NewState = sau_Same;
+  link.codec_profile_id.NewState = sau_Same;
+  link.is_same_subnet = {sau_Changed, {true}};
+  EXPECT_EQ(encode(&link, xdr_VelmGroups_TVelmGroupLink), words({1, 5, 0, 0, 1, 1}));
+
+  // Enumerators travel as their values, not their positions.
+  X_Isdn_TNumPlan plan;
+  dirty(plan);
+  plan.NewState = sau_Changed;
+  plan.val_ = xNUM_PLAN_PRIVATE;
+  EXPECT_EQ(encode(&plan, xdr_X_Isdn_TNumPlan), words({1, 9}));
+  X_Isdn_TNumType type;
+  dirty(type);
+  type.NewState = sau_Changed;
+  type.val_ = xNUM_TYPE_ABBREVIATED;
+  EXPECT_EQ(encode(&type, xdr_X_Isdn_TNumType), words({1, 6}));
+  X_Isdn_TIsdnProfile_Param param;
+  dirty(param);
+  param.NewState = sau_Changed;
+  param.dynamic_array = {0, nullptr};
+  EXPECT_EQ(encode(&param, xdr_X_Isdn_TIsdnProfile_Param), words({1, 0}));
+  param.NewState = sau_Same;
+  EXPECT_EQ(encode(&param, xdr_X_Isdn_TIsdnProfile_Param), words({0}));
+
+  // An empty changed network list, everything else unchanged.
+  Network_RTP_SBC_Config sbc;
+  dirty(sbc);
+  sbc.rtp_start_port.NewState = sau_Same;
+  sbc.rtp_stop_port.NewState = sau_Same;
+  sbc.networks.NewState = sau_Changed;
+  sbc.networks.dynamic_array = {0, nullptr};
+  sbc.networks_RtpMap.NewState = sau_Same;
+  sbc.forceNAT.NewState = sau_Same;
+  EXPECT_EQ(encode(&sbc, xdr_Network_RTP_SBC_Config), words({0, 0, 1, 0, 0, 0}));
+
+  ExpectBadVariable<VelmGroups_Update_Arg>(4, xdr_VelmGroups_Update_Arg, "VelmGroups_Update_Arg");
+  ExpectBadVariable<Isdn_Update_Arg>(8, xdr_Isdn_Update_Arg, "Isdn_Update_Arg");
+  ExpectBadVariable<Network_Update_Arg>(1, xdr_Network_Update_Arg, "Network_Update_Arg");
+}
+
+
+TEST_F(Golden, CasStatesAndVariables) {
+  // Empty changed arrays after the two texts.
+  char idle[] = "IDLE";
+  char pattern[] = "1001";
+  Cas_TPtlState state;
+  dirty(state);
+  state.state_name = {sau_Changed, {idle}};
+  state.line_pattern = {sau_Changed, {pattern}};
+  state.sigEvents.NewState = sau_Changed;
+  state.sigEvents.dynamic_array = {0, nullptr};
+  state.ccEvents.NewState = sau_Changed;
+  state.ccEvents.dynamic_array = {0, nullptr};
+  state.stateTmr.NewState = sau_Changed;
+  state.stateTmr.dynamic_array = {0, nullptr};
+  EXPECT_EQ(encode(&state, xdr_Cas_TPtlState), cat({words({1}), text("IDLE"), words({1}), text("1001"), words({1, 0, 1, 0, 1, 0})}));
+
+  // Variable 17 is the last one: its arm; 18 is none.
+  Cas_Update_Arg last;
+  dirty(last);
+  last.varID = static_cast<Cas_Instances>(17);
+  last.FxoUsrPrfList_val.NewState = sau_Same;
+  EXPECT_EQ(encode(&last, xdr_Cas_Update_Arg), words({17, 0}));
+  ExpectBadVariable<Cas_Update_Arg>(18, xdr_Cas_Update_Arg, "Cas_Update_Arg");
+
+  X_Cas_TSigEvent event;
+  dirty(event);
+  event.NewState = static_cast<StateAfterUpdate>(2);
+  std::string where;
+  EXPECT_EQ(xdr_error([&] { encode(&event, xdr_X_Cas_TSigEvent); }, &where), "invalid_union");
+  EXPECT_NE(where.find("X_Cas_TSigEvent"), std::string::npos) << where;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "esl/ESL_Object_Manager.h"
 #include "uilib/ClientsideDebug.h"
 #include "uilib/DP_CallbacksList.h"
+#include "uilib/RecordIdentity.h"
 #include "uilib/TextUtils.h"
 #include "uilib/dbmgr/KDBID2.h"
 
@@ -201,4 +202,42 @@ TEST(Text, Versions) {
   } cases[] = {{"1.2.10", "1.2.9", true}, {"1.2", "1.2.0", false}, {"1.2.0", "1.2", true},
                {"1.2", "1.2", false},     {"2", "1.9.9", true},       {"1.9.9", "2", false}};
   for (const auto& c : cases) EXPECT_EQ(VersionGreater(c.a, c.b), c.greater) << c.a << " " << c.b;
+}
+
+// The shared identities and the text form of a database identity.
+TEST(RecordIdentity, EmptyIdsTextsAndTheRightSuccessor) {
+  EXPECT_EQ(&empty_TID(), &empty_TID());
+  EXPECT_EQ(empty_TID().idx, 0xFFFF);
+  EXPECT_EQ(empty_TID().hash, 0);
+  EXPECT_EQ(&null_DB_ID(), &null_DB_ID());
+  EXPECT_EQ(null_DB_ID().boxID, 0u);
+  EXPECT_EQ(null_DB_ID().dbID, -1);
+  const struct {
+    const char* text;
+    std::uint32_t box;
+    std::int32_t db;
+  } from[] = {
+      {nullptr, 0, -1},         {"", 0, -1},
+      {"1A.ff", 0x1A, 0xFF},    {"ffffffff.ffffffff", 0xFFFFFFFFu, -1},
+      {"4294967301", 1, 5},     {"-1", 0xFFFFFFFFu, -1},
+      {"12", 0, 12},            {"12x", 0, -1},  // not a number: null
+      {"1.2.3", 0, -1},         {"100000000.1", 0, -1},  // a box id beyond 32 bits
+      {"99999999999999999999", 0, -1},  // beyond 64 bits
+  };
+  for (const auto& c : from) {
+    const DB_ID id = DB_IDFromText(c.text);
+    EXPECT_EQ(id.boxID, c.box) << (c.text ? c.text : "(null)");
+    EXPECT_EQ(id.dbID, c.db) << (c.text ? c.text : "(null)");
+  }
+  EXPECT_EQ(DB_IDToText(DB_ID{1, 5}), "4294967301");
+  EXPECT_EQ(DB_IDToText(DB_ID{0, -1}), "4294967295");  // the database id counts as unsigned
+  EXPECT_EQ(DB_IDToText(DB_ID{0xFFFFFFFFu, -1}), "-1");
+  for (const DB_ID& id : {DB_ID{7, 9}, DB_ID{0x80000000u, 0}, DB_ID{3, -2}}) {
+    const DB_ID back = DB_IDFromText(DB_IDToText(id).c_str());
+    EXPECT_EQ(back.boxID, id.boxID);
+    EXPECT_EQ(back.dbID, id.dbID);
+  }
+  EXPECT_EQ(SuccUserRightType(urNo), urYes);
+  EXPECT_EQ(SuccUserRightType(urYes), urNo);
+  EXPECT_EQ(SuccUserRightType(UserRightType(7)), urNo);
 }

@@ -19,6 +19,8 @@
 #include <QStringList>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTreeView>
+#include <QHeaderView>
 #include <QWidget>
 
 #include <functional>
@@ -414,6 +416,27 @@ void ReadGridState(TVedavoGrid* grid) {
     }
   }
   grid->Sort();
+}
+
+namespace {
+QString treeWidthsKey(QTreeView* view) {
+  return owningForm(view)->objectName() + QLatin1Char('.') + view->objectName() + QStringLiteral("_ColumnWidths");
+}
+}  // namespace
+
+void SaveTreeColumnWidths(QTreeView* view) {
+  QStringList items;
+  for (int c = 0; c < view->header()->count(); ++c) items << QString::number(view->columnWidth(c));
+  SafeWriteStringSetting(OwnerSection(view), treeWidthsKey(view), items.join(QLatin1Char(',')));
+}
+
+void ReadTreeColumnWidths(QTreeView* view) {
+  const QStringList items = readList(OwnerSection(view), treeWidthsKey(view));
+  const int n = qMin(int(items.size()), view->header()->count());
+  for (int c = 0; c < n; ++c) {
+    int w = 0;
+    if (toInt(items[c], w) && w > 0 && w <= 4000) view->setColumnWidth(c, w);
+  }
 }
 
 // ---- Typed string grid state

@@ -9,6 +9,7 @@
 
 class QTabBar;
 class QTabWidget;
+class QTreeView;
 class QWidget;
 namespace VelmGrid {
 class TVedavoGrid;
@@ -73,6 +74,12 @@ VELM_ADMINKIT_EXPORT void ReadGridSortSeq(VelmGrid::TVedavoGrid* grid);
 // the grid by the restored positions.
 VELM_ADMINKIT_EXPORT void SaveGridState(VelmGrid::TVedavoGrid* grid);
 VELM_ADMINKIT_EXPORT void ReadGridState(VelmGrid::TVedavoGrid* grid);
+
+// Column widths of a tree view under the owning form's class name, keyed like a tree grid's:
+// the form's name, "." and the view's name, "_ColumnWidths"; one width per column, joined by ",".
+// Widths that are not numbers or out of reason are ignored.
+VELM_ADMINKIT_EXPORT void SaveTreeColumnWidths(QTreeView* view);
+VELM_ADMINKIT_EXPORT void ReadTreeColumnWidths(QTreeView* view);
 
 // Typed string grid state under the owning form's class name, keyed by the grid's name: widths of
 // every column (the filler column included), sort orders (0 none, 1 ascending, 2 descending) and

@@ -198,7 +198,45 @@ enum EVelmServiceType : int {
   TYPE_FAX = 41,
   TYPE_LAST = TYPE_FAX
 };
-}
+
+// Texts of the system's naming scheme (object and service names in URIs); no look-up of the
+// alias map uses them.
+inline constexpr const char* NAME_VELM = "velm";
+inline constexpr const char* NAME_EXT = "ext";
+inline constexpr const char* NAME_DID = "did";
+inline constexpr const char* PREFIX_TDM = "tdm.";
+inline constexpr const char* PREFIX_FXO = "fxo.";
+inline constexpr const char* PREFIX_BRI = "bri.";
+inline constexpr const char* PREFIX_ITSP = "itsp.";
+inline constexpr const char* PREFIX_NODE = "node.";
+inline constexpr const char* PREFIX_SRV = "srv.";
+inline constexpr const char* SRV_PARK = "srv.park";
+inline constexpr const char* SRV_BIND = "srv.bind";
+inline constexpr const char* SRV_PAGE = "srv.page";
+inline constexpr const char* SRV_CONF = "srv.conf";
+inline constexpr const char* SRV_BARGEIN = "srv.bargein";
+inline constexpr const char* SRV_WHISPER = "srv.whisper";
+inline constexpr const char* SRV_LISTEN = "srv.listen";
+inline constexpr const char* SRV_LOGIN = "srv.login";
+inline constexpr const char* SRV_AA = "srv.aa";
+inline constexpr const char* SRV_VM = "srv.vm";
+inline constexpr const char* NAME_INTERCOM = "intercom";
+inline constexpr const char* NAME_ANONYM = "anonym";
+inline constexpr const char* NAME_FAX = "fax";
+inline constexpr const char* NAME_GO = "go";
+inline constexpr const char* PREFIX_GO = "go.";
+inline constexpr const char* NAME_BLOCK = "block";
+inline constexpr const char* NAME_INTERNAL = "internal";
+inline constexpr const char* NAME_EXTERNAL = "external";
+inline constexpr const char* NAME_THISVELM = "thisvelm";
+inline constexpr const char* PREFIX_LOCATION = "location.";
+// Display names of the system services.
+inline constexpr const char* DISPLAY_VOICE_MAIL = "Voice.Mail";
+inline constexpr const char* DISPLAY_PARK_SERVER = "Park.Server";
+inline constexpr const char* DISPLAY_DPICKUP = "DPickup";
+inline constexpr const char* DISPLAY_PAGE = "Page";
+inline constexpr const char* DISPLAY_BIND_SERVER = "Bind.Server";
+}  // namespace ALIAS
 
 // Digits, lower-case letters, '_', '-' and '.'; look-ups fold case.
 class CVelmURINameAplphabet : public VOCMAP::AB_LEARING_LOW_CASE {

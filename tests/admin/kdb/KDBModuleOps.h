@@ -26,13 +26,17 @@
 // classes registered; the library's reports and the window messages of reloads are recorded.
 class KDB_SimEnvironment : public ::testing::Environment {
 public:
-  KDB_SimEnvironment(unsigned net, const char* password) : FNet(net), FPassword(password) {}
+  // seedPstn: the system also holds telephone-network boards and their protocols, profiles and
+  // signalling state machines (nested records down to each state's events and timer).
+  KDB_SimEnvironment(unsigned net, const char* password, bool seedPstn = false)
+      : FNet(net), FPassword(password), FSeedPstn(seedPstn) {}
   void SetUp() override {
     ADLL_Init();
     ADLL_SetExceptionCallback(&report);
     Velmsim_Options o;
     o.address = 0x7F000000u | (FNet << 8) | 1u;
     o.admin_password = FPassword;
+    o.seed_pstn = FSeedPstn;
     sys = std::make_unique<Sim_Fixture>(o);
     conn = std::make_unique<Admin_Connection>(sys->address(), FPassword);
     ASSERT_TRUE(conn->ok());
@@ -62,6 +66,7 @@ private:
   static inline std::vector<std::string> reports;
   unsigned FNet;
   const char* FPassword;
+  bool FSeedPstn;
 };
 
 struct Module_Ops {

@@ -55,7 +55,7 @@ namespace {
 constexpr const char* kPassword = "Mirror-Test-Pw1";
 
 std::vector<std::uint32_t>& g_notified = KDB_SimEnvironment::notified;
-::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new KDB_SimEnvironment(136, kPassword));
+::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new KDB_SimEnvironment(136, kPassword, true));
 
 std::vector<Module_Ops> all_modules() {
   return {ops_of<KDB_Acd::TGeneratedModule>("Acd", &KDB_Acd::DisposeArglist),
@@ -207,3 +207,62 @@ TEST(KDBModules, QueueRefusalsSendNothingAndKeepFlags) {
 }
 
 }  // namespace
+
+// The signalling state machines reach the mirror whole, down to each state's events and timer,
+// as the system's seed wrote them.
+TEST(KDBModules, SignallingStateMachinesReachTheMirrorWhole) {
+  KDB_Cas::TCasModule& cas = TSingleton::Instance<KDB_Cas::TGeneratedModule>();
+  const KDB_Cas::TCasDefFsmList* fsms = cas.CasDefFsmList();
+  ASSERT_NE(fsms, nullptr);
+  ASSERT_EQ(fsms->List->Count(), 2);
+  const KDB_Cas::TCasFsm* usr = fsms->List->GetItem(0);
+  EXPECT_EQ(usr->Name, QStringLiteral("cas_usr"));
+  EXPECT_EQ(usr->version, QStringLiteral("1.0"));
+  ASSERT_EQ(usr->states->Count(), 2);
+  const KDB_Cas::TPtlState* seized = usr->states->GetItem(1);
+  EXPECT_EQ(seized->state_name, QStringLiteral("SEIZED"));
+  EXPECT_EQ(seized->line_pattern, QStringLiteral("0001"));
+  ASSERT_EQ(seized->sigEvents->Count(), 1);
+  EXPECT_EQ(seized->sigEvents->GetItem(0)->event, QStringLiteral("wink"));
+  EXPECT_EQ(seized->sigEvents->GetItem(0)->qual_timer, 40);
+  EXPECT_EQ(seized->sigEvents->GetItem(0)->next_state, QStringLiteral("IDLE"));
+  ASSERT_EQ(seized->ccEvents->Count(), 1);
+  EXPECT_EQ(seized->ccEvents->GetItem(0)->event, QStringLiteral("release"));
+  ASSERT_EQ(seized->stateTmr->Count(), 1);
+  EXPECT_EQ(seized->stateTmr->GetItem(0)->timeout_ms, 4000);
+  EXPECT_EQ(seized->stateTmr->GetItem(0)->cause, QStringLiteral("timeout"));
+  ASSERT_NE(cas.FxoDefFsmList(), nullptr);
+  ASSERT_EQ(cas.FxoDefFsmList()->List->Count(), 1);
+  EXPECT_EQ(cas.FxoDefFsmList()->List->GetItem(0)->states->GetItem(0)->stateTmr->GetItem(0)->timeout_ms, 6000);
+}
+
+// The R2 dialer the protocols name reaches the mirror with its states, their events and both
+// actions of a conditional event.
+TEST(KDBModules, TheR2DialerReachesTheMirrorWhole) {
+  KDB_MfR2::TGeneratedModule& r2 = TSingleton::Instance<KDB_MfR2::TGeneratedModule>();
+  ASSERT_NE(r2.R2DefDialerList(), nullptr);
+  ASSERT_EQ(r2.R2DefDialerList()->List->Count(), 1);
+  const KDB_MfR2::TR2Dialer* dialer = r2.R2DefDialerList()->List->GetItem(0);
+  EXPECT_EQ(dialer->Name, QStringLiteral("r2_dialer"));
+  EXPECT_EQ(dialer->Display, QStringLiteral("R2 Dialer"));
+  ASSERT_EQ(dialer->ptlStates->Count(), 2);
+  const KDB_MfR2::TR2_Kdb_State* send = dialer->ptlStates->GetItem(0);
+  EXPECT_EQ(send->state, QStringLiteral("SEND_DIGITS"));
+  EXPECT_EQ(send->recvCat, QStringLiteral("A"));
+  ASSERT_EQ(send->evData->Count(), 1);
+  const KDB_MfR2::TR2_Kdb_Event_Data* digit = send->evData->GetItem(0);
+  EXPECT_EQ(digit->event, QStringLiteral("A1"));
+  EXPECT_EQ(digit->condition, QStringLiteral("more_digits"));
+  ASSERT_NE(digit->trueAction, nullptr);
+  EXPECT_EQ(digit->trueAction->tone2Send, QStringLiteral("next_digit"));
+  EXPECT_EQ(digit->trueAction->timer2Start, QStringLiteral("T1"));
+  ASSERT_NE(digit->falseAction, nullptr);
+  EXPECT_EQ(digit->falseAction->nextState, QStringLiteral("WAIT_ANSWER"));
+  EXPECT_EQ(digit->falseAction->timer2Stop, QStringLiteral("T1"));
+  const KDB_MfR2::TR2_Kdb_State* wait = dialer->ptlStates->GetItem(1);
+  ASSERT_EQ(wait->evData->Count(), 1);
+  ASSERT_NE(wait->evData->GetItem(0)->trueAction, nullptr);
+  EXPECT_EQ(wait->evData->GetItem(0)->trueAction->notification, QStringLiteral("answer"));
+  ASSERT_NE(r2.MFR2DefProtList(), nullptr);
+  EXPECT_EQ(r2.MFR2DefProtList()->List->GetItem(0)->DialerProtocol, QStringLiteral("r2_dialer"));
+}

@@ -19,9 +19,12 @@ def build_config(b, d):
     ns = d.namespace
     M = d.name
     holder = Server("IPC__" + M + "_Update", None, b.unit, d.loc)
-    b.apply_annotations(holder, d.annotations, {"module", "hash", "e2s"})
+    b.apply_annotations(holder, d.annotations, {"module", "hash", "e2s", "plain_update"})
     # @e2s on the module: every enumeration of it, its variables' included, has an exported text.
     texts = getattr(holder, "e2s", False)
+    # @plain_update: the update argument is built like a plain record (no _Construct); every
+    # variable's value must then own no memory.
+    plain_update = getattr(holder, "plain_update", False)
     cat = catalogue.module(M)
     if cat is not None:
         # The catalogue drives a known module: annotations and variables, when written, agree.
@@ -179,8 +182,8 @@ def build_config(b, d):
     inst.e2s = texts
     upd = Union(f"{M}_Update_Arg", ns, b.unit, d.loc)
     upd.disc = Field("varID", Type("named", decl=inst), d.loc)
-    upd.exports = ["Construct", "Free", "Free_Clone"]
-    upd.zero_arms = True
+    upd.exports = (["Free", "Free_Clone"] if plain_update else ["Construct", "Free", "Free_Clone"])
+    upd.zero_arms = not plain_update
     value_types = []
     for i, (vname, te, loc) in enumerate(variables):
         ct = change_lists.get(vname)
@@ -203,6 +206,8 @@ def build_config(b, d):
             vt = wrap(te, None, None, loc)
             upd.cases.append((i, Field(f"{vname}_val", vt, loc)))
         value_types.append(vt)
+    if plain_update and any(owns(vt) for vt in value_types):
+        raise IdlError(d.loc, f"@plain_update: a variable of module {M} owns memory")
     b.declare(upd)
     lst = b.declare(Struct(f"{M}_Update_ArgList", ns, b.unit, d.loc))
     lst.fields = [Field("list", Type("array", elem=Type("named", decl=upd)), d.loc),

@@ -451,7 +451,7 @@ class Builder:
                     if key is None:
                         raise IdlError(a.loc, "@init takes field = value pairs")
                     decl.inits.append((key.split("."), v, a.loc))
-            elif a.name in ("zero", "e2s", "s2e", "members", "zero_arms"):
+            elif a.name in ("zero", "e2s", "s2e", "members", "zero_arms", "plain_update"):
                 if a.args:
                     raise IdlError(a.loc, f"@{a.name} takes no arguments")
                 setattr(decl, a.name, True)

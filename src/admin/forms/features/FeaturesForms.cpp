@@ -285,8 +285,19 @@ public:
     const QString c = CmdName();
     if (c == QLatin1String("Assign")) return SimpleButton(FForm->btnAssign);
     if (c == QLatin1String("Unassign")) return SimpleButton(FForm->btnUnassign);
-    if (c == QLatin1String("Apply")) return SimpleButton(FForm->btnApply);
-    if (c == QLatin1String("Cancel") || c == QLatin1String("Close")) return SimpleButton(FForm->btnCloseCancel);
+    // "Apply" answers 0 also when there is nothing to apply; "Close" closes the window itself.
+    if (c == QLatin1String("Apply")) {
+      if (FForm->btnApply->isEnabled()) {
+        FForm->btnApply->setFocus();
+        FForm->btnApply->click();
+      }
+      return 0;
+    }
+    if (c == QLatin1String("Close")) {
+      FForm->close();
+      return 0;
+    }
+    if (c == QLatin1String("Cancel")) return SimpleButton(FForm->btnCloseCancel);
     // The audio window's commands: "Add" uploads the local file p2 at once (nothing for a path that
     // does not exist; the window asks before it overrides a stored file), "Delete" deletes the
     // selected files, "AudioInput" and "UploadedWaveFiles" choose the music source.

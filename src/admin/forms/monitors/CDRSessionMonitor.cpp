@@ -18,6 +18,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -200,19 +201,25 @@ const TCDRSession* TfrmCDRSessionMonitor::SessionOf(const QTreeWidgetItem* item)
   return nullptr;
 }
 
+// The current row and every selected row stay current and selected while their sessions last.
 void TfrmCDRSessionMonitor::FillRows() {
   const auto* was = static_cast<const TSessionItem*>(pvgSessions->currentItem());
   const std::int32_t current = was ? was->Id : -1;
+  QSet<std::int32_t> selected;
+  for (const QTreeWidgetItem* i : pvgSessions->selectedItems()) selected.insert(static_cast<const TSessionItem*>(i)->Id);
   pvgSessions->setSortingEnabled(false);
   pvgSessions->clear();
   const QDateTime now = QDateTime::currentDateTime();
   QTreeWidgetItem* again = nullptr;
+  QList<QTreeWidgetItem*> reselect;
   for (const TCDRSession& s : FList.Sessions) {
     auto* item = new TSessionItem(pvgSessions, s, now);
     if (s.SessionId == current) again = item;
+    if (selected.contains(s.SessionId)) reselect << item;
   }
   pvgSessions->setSortingEnabled(true);
-  if (again) pvgSessions->setCurrentItem(again);
+  if (again) pvgSessions->setCurrentItem(again, 0, QItemSelectionModel::NoUpdate);
+  for (QTreeWidgetItem* i : reselect) i->setSelected(true);
 }
 
 void TfrmCDRSessionMonitor::ShowMembers() {

@@ -1,5 +1,6 @@
 #include "MaintenanceTools.h"
 
+#include "common/AdminGlyphs.h"
 #include "common/DebugOutput.h"
 #include "common/IPDomainUtils.h"
 #include "common/VelmIni.h"
@@ -153,8 +154,7 @@ TFTPUpdateInfo TdlgFTPUpdate::ControlsInfo() const {
 
 void TdlgFTPUpdate::CheckErrors() {
   const QStringList errors = CheckFTPUpdateInfo(ControlsInfo());
-  elConflicts->clear();
-  elConflicts->addItems(errors);
+  FillGlyphLines(elConflicts, errors, cgkError);  // every error of a location is of level error
   btOK->setEnabled(errors.isEmpty());
 }
 

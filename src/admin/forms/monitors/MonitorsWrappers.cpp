@@ -112,14 +112,19 @@ public:
     if (c == QLatin1String("Close")) return SimpleButton(FForm->btClose);
     return -1;
   }
-  // "GetMonitor": from the current monitor row, "<monitor>: " then "<name>=<value>; " per sensor.
+  // "GetMonitor": from the current row, its "Monitor" cell and ": ", then "<Name>=<Value>; " of
+  // each following visible row up to the next row that names a monitor.
   QString UTCGet() override {
     if (!FForm || CmdName() != QLatin1String("GetMonitor")) return QStringLiteral("Na Data");
-    QTreeWidgetItem* item = FForm->Grid->currentItem();
-    if (!item) return QStringLiteral("Na Data");
-    if (item->parent()) item = item->parent();
-    QString r = item->text(0) + QStringLiteral(": ");
-    for (int s = 0; s < item->childCount(); ++s) r += item->child(s)->text(1) + QLatin1Char('=') + item->child(s)->text(2) + QStringLiteral("; ");
+    QTreeWidget* grid = FForm->Grid;
+    QTreeWidgetItem* item = grid->currentItem();
+    const int monitor = MonWrapColumn(grid, QStringLiteral("Monitor"));
+    const int name = MonWrapColumn(grid, QStringLiteral("Name"));
+    const int value = MonWrapColumn(grid, QStringLiteral("Value"));
+    if (!item || monitor < 0 || name < 0 || value < 0) return QStringLiteral("Na Data");
+    QString r = item->text(monitor) + QStringLiteral(": ");
+    for (item = grid->itemBelow(item); item && item->text(monitor).isEmpty(); item = grid->itemBelow(item))
+      r += item->text(name) + QLatin1Char('=') + item->text(value) + QStringLiteral("; ");
     return r;
   }
   bool UTCTableFind() override { return FForm && MonWrapFind(FForm->Grid, P2(), P3()); }

@@ -1,5 +1,6 @@
 #include "SysMonSummary.h"
 
+#include "common/VelmIni.h"
 #include "core/InternMessages.h"
 #include "core/SystemController.h"
 #include "qtvcl/MessageBus.h"
@@ -8,6 +9,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimeZone>
 #include <QTreeWidget>
@@ -137,11 +139,42 @@ QString TSysMonSumMediator::CellValue(int column, int monitor, int sensor) const
 
 // ---- TfrmSysMonSummary ----------------------------------------------------------------------
 
+namespace {
+
+// The monitors' own expand button: on a silver cell an 11 x 11 box with rounded corners (window
+// colour, window-text border) holding a minus, and a plus while the monitor is collapsed.
+class TSysMonSumTree : public QTreeWidget {
+public:
+  using QTreeWidget::QTreeWidget;
+
+protected:
+  void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override {
+    if (index.parent().isValid() || !model()->hasChildren(index)) {
+      QTreeWidget::drawBranches(painter, rect, index);
+      return;
+    }
+    painter->save();
+    painter->fillRect(rect, QColor(0xC0, 0xC0, 0xC0));
+    const QColor text = palette().color(QPalette::WindowText);
+    const QRect box(rect.left(), rect.top() + 1, 11, 11);
+    painter->setPen(QPen(text, 1));
+    painter->setBrush(palette().color(QPalette::Window));
+    painter->drawRoundedRect(box.adjusted(0, 0, -1, -1), 2, 2);
+    painter->setPen(Qt::NoPen);
+    painter->fillRect(QRect(box.left() + 2, box.top() + 5, 7, 1), text);
+    if (!isExpanded(index)) painter->fillRect(QRect(box.left() + 5, box.top() + 2, 1, 7), text);
+    painter->restore();
+  }
+};
+
+}  // namespace
+
+
 TfrmSysMonSummary::TfrmSysMonSummary(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("frmSysMonSummary"));
   setWindowTitle(QStringLiteral("System Monitors Summary"));
   FLastUpdate = QDateTime::currentDateTimeUtc();
-  Grid = new QTreeWidget(this);
+  Grid = new TSysMonSumTree(this);
   Grid->setObjectName(QStringLiteral("pvgSysMonSum"));
   Grid->setColumnCount(3);
   Grid->setHeaderLabels({QStringLiteral("Monitor"), QStringLiteral("Name"), QStringLiteral("Value")});
@@ -180,6 +213,12 @@ TfrmSysMonSummary::TfrmSysMonSummary(QWidget* parent) : QWidget(parent) {
   bottom->addStretch(1);
   bottom->addWidget(btClose);
   main->addLayout(bottom);
+  try {
+    ReadFormPlacement(this, false);
+    ReadTreeColumnWidths(Grid);
+  } catch (const std::exception&) {
+    // The placement and widths of the design stay.
+  }
   UpdateGrid();
 }
 
@@ -255,4 +294,12 @@ bool TfrmSysMonSummary::event(QEvent* e) {
   return QWidget::event(e);
 }
 
-void TfrmSysMonSummary::closeEvent(QCloseEvent* e) { QWidget::closeEvent(e); }
+void TfrmSysMonSummary::closeEvent(QCloseEvent* e) {
+  try {
+    SaveFormPlacement(this);
+    SaveTreeColumnWidths(Grid);
+  } catch (const std::exception&) {
+    // A settings file that cannot be written keeps them for this session only.
+  }
+  QWidget::closeEvent(e);
+}

@@ -629,6 +629,9 @@ public:
       bool okH = false, okM = false, okS = false;
       const int h = t.mid(0, 2).toInt(&okH), m = t.mid(3, 2).toInt(&okM), s = t.mid(6, 2).toInt(&okS);
       if (!okH || !okM || !okS || t.size() < 8) return false;
+      // A hidden column has no editor to type into: nothing is written.
+      const VelmGrid::TVedavoGridColumn* column = g->Columns()->FindByTag(tag);
+      if (!column || !column->Visible()) return true;
       VelmGrid::TVedavoGridMediator* m2 = g->Mediator();
       QWidget* editor = nullptr;
       m2->SetCellEditControl(g, tag, row, VelmGrid::TEditType::etCustom, editor);

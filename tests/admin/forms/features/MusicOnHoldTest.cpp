@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QTest>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -552,8 +553,37 @@ TEST_F(MusicStorage, AudioOperationsUploadAtOnceSelectAndChooseTheSource) {
   EXPECT_EQ(Stored().count(QStringLiteral("tune.wav")), 1u);  // uploaded at once
   EXPECT_TRUE(req("PlayList", QStringLiteral("tune.wav"))->UTCSet());
   EXPECT_FALSE(req("PlayList", QStringLiteral("none.wav"))->UTCSet());
-  EXPECT_EQ(req("AudioInput")->UTCCommand(), 0);
-  EXPECT_EQ(req("UploadedWaveFiles")->UTCCommand(), 0);
+  // Each source command checks its own choice only, and "Apply" stores it.
+  struct SourceCase {
+    const char* command;
+    QTreeWidgetItem* chosen;
+    QTreeWidgetItem* other;
+    KDB_Settings::TMusicOnHoldSource stored;
+  };
+  ASSERT_TRUE(w.AudioJackNode());
+  for (const SourceCase& c : {SourceCase{"AudioInput", w.AudioJackNode(), w.SystemFilesNode(), KDB_Settings::TMusicOnHoldSource::moh_3_5mm},
+                              SourceCase{"UploadedWaveFiles", w.SystemFilesNode(), w.AudioJackNode(),
+                                         KDB_Settings::TMusicOnHoldSource::moh_uploaded_wav}}) {
+    EXPECT_EQ(req(c.command)->UTCCommand(), 0);
+    EXPECT_EQ(c.chosen->checkState(0), Qt::Checked) << c.command;
+    EXPECT_EQ(c.other->checkState(0), Qt::Unchecked) << c.command;
+    EXPECT_EQ(req("Apply")->UTCCommand(), 0);
+    KDB_Settings::SettingsModule().RefreshAll();
+    EXPECT_EQ(KDB_Settings::GlobalAudioSettings()->music_src, c.stored) << c.command;
+  }
+  // Nothing left to apply: still 0. "Close" closes the window itself.
+  ASSERT_FALSE(w.btnApply->isEnabled());
+  EXPECT_EQ(req("Apply")->UTCCommand(), 0);
+  QPointer<TMusicOnHoldForm> shown = new TMusicOnHoldForm;
+  shown->show();
+  std::unique_ptr<TUTCGenericWrapper> closer(WrapperManager()->GetWrapper(shown));
+  ASSERT_TRUE(closer);
+  TUTCRequest close{};
+  close.name = "Close";
+  closer->SetParams(&close);
+  EXPECT_EQ(closer->UTCCommand(), 0);
+  closer.reset();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown.isNull(); }, 5000));
 }
 
 // ---- playing --------------------------------------------------------------------------------

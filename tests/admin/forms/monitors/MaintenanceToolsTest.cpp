@@ -4,6 +4,7 @@
 
 #include "MaintenanceTools.h"
 
+#include "common/AdminGlyphs.h"
 #include "common/VelmIni.h"
 #include "core/CrashRegistration.h"
 #include "core/FileIO.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 
 TEST(MaintenanceTools, FtpLocationPathUrlAndSettings) {
   TFTPUpdateInfo i;
@@ -73,7 +75,15 @@ TEST(MaintenanceTools, FtpLocationPathUrlAndSettings) {
   TdlgFTPUpdate dlg;
   dlg.SetUpdateInfo(&target);
   EXPECT_FALSE(dlg.btOK->isEnabled());
+  // Typed path with the wrong extension: listed with the error glyph.
   dlg.edHost->setText(QStringLiteral("ftp.example.com"));
+  dlg.edPath->clear();
+  QTest::keyClicks(dlg.edPath, QStringLiteral("v2.PACK"));
+  ASSERT_EQ(dlg.elConflicts->count(), 1);
+  EXPECT_EQ(dlg.elConflicts->item(0)->text(), QStringLiteral("Wrong path extension. Should be \".pack\"."));
+  ASSERT_FALSE(dlg.elConflicts->item(0)->icon().isNull());
+  EXPECT_EQ(dlg.elConflicts->item(0)->icon().pixmap(16).toImage(), CommonGlyphIcon(cgkError).pixmap(16).toImage());
+  EXPECT_FALSE(dlg.btOK->isEnabled());
   dlg.edPath->setText(QStringLiteral("pkg\\v2.pack"));
   dlg.velmsePort->setValue(2121);
   EXPECT_TRUE(dlg.btOK->isEnabled());

@@ -902,6 +902,105 @@ TEST_F(SyslogConfigSim, WrappersDriveSessionsAndTheSummary) {
   EXPECT_EQ(m("ExpandAll")->UTCCommand(), 0);
 }
 
+// Rows selected with the mouse stay selected when a notification refills the list, so that
+// Disconnect acts on what the administrator chose.
+TEST_F(SyslogConfigSim, SelectedSessionsStaySelectedAcrossARefill) {
+  const std::int32_t now = std::int32_t(QDateTime::currentSecsSinceEpoch());
+  system->sim->queries().add_session({51, false, now - 40, "Anna", "100", "Bob", "200"});
+  system->sim->queries().add_session({52, false, now - 30, "Carl", "101", "Dora", "201"});
+  system->sim->queries().add_session({53, false, now - 20, "Eve", "102", "Fred", "202"});
+  TfrmCDRSessionMonitor w;
+  w.resize(700, 400);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ASSERT_EQ(w.pvgSessions->topLevelItemCount(), 3);
+  auto click = [&](int row, Qt::KeyboardModifiers mods) {
+    const QRect r = w.pvgSessions->visualItemRect(w.pvgSessions->topLevelItem(row));
+    QTest::mouseClick(w.pvgSessions->viewport(), Qt::LeftButton, mods, r.center());
+  };
+  click(0, {});
+  click(2, Qt::ControlModifier);
+  auto selectedIds = [&] {
+    QStringList ids;
+    for (int i = 0; i < w.pvgSessions->topLevelItemCount(); ++i)
+      if (w.pvgSessions->topLevelItem(i)->isSelected()) ids << w.pvgSessions->topLevelItem(i)->text(0);
+    return ids.join(QLatin1Char(' '));
+  };
+  ASSERT_EQ(selectedIds(), QStringLiteral("51 53"));
+  system->sim->queries().add_session({54, false, now - 5, "Gus", "103", "Hal", "203"});
+  w.RefreshSessionList();  // what each monitor tick does
+  ASSERT_EQ(w.pvgSessions->topLevelItemCount(), 4);
+  EXPECT_EQ(selectedIds(), QStringLiteral("51 53"));
+  ASSERT_TRUE(w.pvgSessions->currentItem());
+  EXPECT_EQ(w.pvgSessions->currentItem()->text(0), QStringLiteral("53"));
+  EXPECT_EQ(w.mDisconnectClick(), 2);
+  ASSERT_TRUE(WaitUntil([&] { return system->sim->queries().closed_sessions().size() >= 2; }));
+  EXPECT_EQ(system->sim->queries().closed_sessions(), (std::vector<std::int32_t>{51, 53}));
+}
+
+// "GetMonitor" reads the rows that follow the current one on screen: the sensors of an expanded
+// monitor, none of a collapsed one, and it stops at the grid's last row.
+TEST_F(SyslogConfigSim, TheSummaryReadsVisibleRowsAndKeepsItsColumnWidths) {
+  RegisterMonitorsWrappers();
+  Sim_Monitor& mon = system->sim->monitor();
+  mon.set_monitor("Alpha|One", "One", "One", {"Load", "Fan"});
+  mon.set_monitor("Beta|Two", "Two", "Two", {"Temp"});
+  InstallLibrarySystemControllerCalls();
+  TSysMonConnectionClient c;
+  c.UpdateVelmLocalTimeOffset();
+  const std::uint32_t start = c.VelmTimeToGMT(GetVelmTime()) - 150;
+  mon.set_values("Alpha|One", "Load", start, std::vector<double>(60, 5.0));
+  mon.set_values("Alpha|One", "Fan", start, std::vector<double>(60, 2.0));
+  mon.set_values("Beta|Two", "Temp", start, std::vector<double>(60, 40.0));
+  SysMonSumExpandList().clear();
+  int widened = 0;
+  {
+    TfrmSysMonSummary s;
+    s.resize(500, 400);
+    s.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+    ASSERT_EQ(s.Grid->topLevelItemCount(), 2);
+    WrapRequest m(&s);
+    ASSERT_TRUE(m("", QStringLiteral("Monitor"), QStringLiteral("Alpha|One"))->UTCTableFind());
+    EXPECT_EQ(m("GetMonitor")->UTCGet(), QStringLiteral("Alpha|One: Load=5; Fan=2; "));
+    ASSERT_TRUE(m("", QStringLiteral("Monitor"), QStringLiteral("Beta|Two"))->UTCTableFind());
+    EXPECT_EQ(m("GetMonitor")->UTCGet(), QStringLiteral("Beta|Two: Temp=40; "));  // the last row ends it
+    // The monitor's own button on a silver cell: a minus while expanded, a plus once collapsed.
+    const int top = s.Grid->visualItemRect(s.Grid->topLevelItem(0)).top();
+    const QColor text = s.Grid->palette().color(QPalette::WindowText);
+    const QColor window = s.Grid->palette().color(QPalette::Window);
+    auto pixel = [&](int x, int y) { return s.Grid->viewport()->grab().toImage().pixelColor(x, y); };
+    EXPECT_EQ(pixel(18, top + 6), QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_EQ(pixel(5, top + 6), text);
+    EXPECT_EQ(pixel(5, top + 4), window);
+    // Collapsed with the keyboard: its sensors are no longer rows that follow it.
+    s.Grid->setFocus();
+    s.Grid->setCurrentItem(s.Grid->topLevelItem(0));
+    QTest::keyClick(s.Grid, Qt::Key_Left);
+    ASSERT_FALSE(s.Grid->topLevelItem(0)->isExpanded());
+    EXPECT_EQ(pixel(5, top + 4), text);
+    EXPECT_EQ(m("GetMonitor")->UTCGet(), QStringLiteral("Alpha|One: "));
+    // A sensor row names no monitor.
+    ASSERT_TRUE(m("", QStringLiteral("Name"), QStringLiteral("Temp"))->UTCTableFind());
+    EXPECT_EQ(m("GetMonitor")->UTCGet(), QStringLiteral(": "));
+
+    // The first column widened by dragging its header border.
+    QHeaderView* h = s.Grid->header();
+    const int before = s.Grid->columnWidth(0);
+    const QPoint border(h->sectionViewportPosition(0) + h->sectionSize(0) - 1, h->height() / 2);
+    QTest::mousePress(h->viewport(), Qt::LeftButton, {}, border);
+    QTest::mouseMove(h->viewport(), border + QPoint(20, 0));
+    QTest::mouseMove(h->viewport(), border + QPoint(40, 0));
+    QTest::mouseRelease(h->viewport(), Qt::LeftButton, {}, border + QPoint(40, 0));
+    widened = s.Grid->columnWidth(0);
+    ASSERT_GT(widened, before + 20);
+    s.close();
+  }
+  TfrmSysMonSummary again;
+  EXPECT_EQ(again.Grid->columnWidth(0), widened);
+  EXPECT_FALSE(again.Grid->topLevelItem(0)->isExpanded());  // the collapsed monitor stays collapsed
+}
+
 TEST_F(SyslogConfigSim, TheSyslogConfigurationWrapperSetsAppliesAndAnswersItsPages) {
   RegisterMonitorsWrappers();
   TfrmSyslogConfig w;

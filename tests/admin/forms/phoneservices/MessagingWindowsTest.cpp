@@ -843,6 +843,15 @@ TEST_F(MessagingWindows, LimitsWrapperTypesTimesIntoTheTimeEditor) {
   EXPECT_EQ(w->seTEHour->value(), 1);
   EXPECT_EQ(w->seTEMin->value(), 30);
   EXPECT_EQ(limitsRow(*w, "Sales")->GetData(TVoiceMailLimits::DurationLimit), 5400);
+  // A hidden time column has no editor: the set answers true and writes nothing.
+  const int perMessage = limitsRow(*w, "Sales")->GetData(TVoiceMailLimits::MessTimeLimit);
+  w->pvgMailLimits->Columns()->FindByTag(TfrmVMLimits::vcPerMessage)->SetVisible(false);
+  EXPECT_TRUE(r.table(utc_table_set, "VMLimits", "LimitsPerMessage", QStringLiteral("00:02:05")));
+  EXPECT_EQ(w->seTEMin->value(), 30);
+  EXPECT_EQ(limitsRow(*w, "Sales")->GetData(TVoiceMailLimits::MessTimeLimit), perMessage);
+  w->pvgMailLimits->Columns()->FindByTag(TfrmVMLimits::vcPerMessage)->SetVisible(true);
+  EXPECT_TRUE(r.table(utc_table_set, "VMLimits", "LimitsPerMessage", QStringLiteral("00:02:05")));
+  EXPECT_EQ(limitsRow(*w, "Sales")->GetData(TVoiceMailLimits::MessTimeLimit), 125);
   EXPECT_TRUE(r.table(utc_table_set, "VMLimits", "TotalMessages", QStringLiteral("50")));
   // Any other column is set as in a grid: it becomes the current column.
   ASSERT_NE(w->pvgMailLimits->CurrentColumn(), nullptr);

@@ -924,6 +924,29 @@ TEST_F(ToolWindows, PhoneNumbersCountServersSlotsAndDIDs) {
   EXPECT_EQ(resultsOf(w), L({"5551000 ... 5551233", "5551235 ... 5551499", "5551502 ... 5551999"}));
 }
 
+// The DID radio buttons follow the outside dial plan's use of DIDs for voice, both ways.
+TEST_F(ToolWindows, PhoneNumbersOffersDIDModesOnlyWithVoiceDIDs) {
+  auto& routing = KDB_CallRouting::CallRoutingModule();
+  for (const bool did : {false, true}) {
+    {
+      std::unique_ptr<KDB_CallRouting::TOutsideDialPlan> outside(routing.Clone_outside());
+      outside->use_DID_for_voice = did;
+      TransactionDescription t = StartTransaction();
+      routing.QueueForUpdate(t, {outside.get()});
+      CommitTransaction();
+    }
+    routing.RefreshAll();
+    ASSERT_EQ(KDB_CallRouting::GlobalOutside()->use_DID_for_voice, did);
+    TfrmPhoneLookup w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_TRUE(w.rbExtUsed->isVisibleTo(&w)) << did;
+    EXPECT_TRUE(w.rbExtNotUsed->isVisibleTo(&w)) << did;
+    EXPECT_EQ(w.rbDIDUsed->isVisibleTo(&w), did);
+    EXPECT_EQ(w.rbDIDNotUsed->isVisibleTo(&w), did);
+    EXPECT_TRUE(w.rbExtNotUsed->isChecked()) << did;
+  }
+}
+
 TEST_F(ToolWindows, PhoneNumbersPatternAndLength) {
   TfrmPhoneLookup w;
   w.setAttribute(Qt::WA_DeleteOnClose, false);
