@@ -1144,6 +1144,24 @@ TEST_F(DialPlanWindow, FXOGroupsByKeysInNumberOrderAndAGroupTheDialPlanUses) {
   grid_input::Key(g, Qt::Key_Delete);
   EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Voice group can not be deleted because it is used in Dial Plan"));
   EXPECT_EQ(fxo.fxo_config(-1)->voice_group->Count(), 2);
+
+  // Without the right the groups grid is disabled: neither Insert nor the wrapper's "Add" adds.
+  TLoggedAdminProfile& profile = Globals().CurrLogUsrAdminProfile;
+  const AdminAccessType before = profile.Access[34];
+  profile.Access[34] = aatView;
+  struct Restore {
+    TLoggedAdminProfile& p;
+    AdminAccessType was;
+    ~Restore() { p.Access[34] = was; }
+  } restore{profile, before};
+  NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("Analog FXO (Read Only)"));
+  EXPECT_FALSE(g->isEnabled());
+  const int rows = g->DataRowCount();
+  grid_input::Key(g, Qt::Key_Insert);
+  FXORemote x(f.get());
+  EXPECT_EQ(x.r.command("Add"), -1);
+  EXPECT_EQ(g->DataRowCount(), rows);
 }
 
 // "Change On Click": a double click on a Group value moves the selection through the node's groups.
