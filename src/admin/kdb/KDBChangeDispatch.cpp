@@ -22,6 +22,16 @@ namespace {
 constexpr const char* kDispatchOrder[] = {"CallRouting", "VelmSlaves", "Circuits", "VelmGroups",
                                           "ConfServerSettings"};
 
+struct TFollower {
+  const char* Module;
+  std::function<void(const std::vector<std::int32_t>&)> Run;
+};
+
+std::vector<TFollower>& followers() {
+  static std::vector<TFollower> f;
+  return f;
+}
+
 }  // namespace
 
 std::vector<TKDBDataKindTarget> KDBTargetsOfDataKind(std::int32_t kind) {
@@ -62,7 +72,14 @@ void KDBRefreshForDataKinds(const std::int32_t* kinds, std::uint32_t count) {
       if (std::strcmp(t.Module, module) == 0) vars.push_back(t.Var);
     std::sort(vars.begin(), vars.end());
     for (int v : vars) TKDBModulesList::Get().RefreshCreated(module, v);
+    const std::vector<std::int32_t> all(kinds, kinds + count);
+    for (const TFollower& f : followers())
+      if (std::strcmp(f.Module, module) == 0) f.Run(all);
   }
+}
+
+void KDBAfterModuleChange(const char* module, std::function<void(const std::vector<std::int32_t>&)> follower) {
+  followers().push_back({module, std::move(follower)});
 }
 
 void KDBDispatchExternalChange(const TAdminUINotification* notification) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 struct TAdminUINotification;
@@ -17,5 +18,8 @@ std::vector<TKDBDataKindTarget> KDBTargetsOfDataKind(std::int32_t kind);
 // Reloads what the kinds name, module by module (call routing, slave systems, circuits, groups,
 // conference servers), each module's variables once and in their order.
 void KDBRefreshForDataKinds(const std::int32_t* kinds, std::uint32_t count);
+// Runs right after the named module's step of every dispatch, before the next module reloads, with
+// the dispatched kinds (the PSTN adapters follow the circuits module before the groups reload).
+void KDBAfterModuleChange(const char* module, std::function<void(const std::vector<std::int32_t>&)> follower);
 // The same for the kinds a change notification carries.
 void KDBDispatchExternalChange(const TAdminUINotification* notification);

@@ -37,6 +37,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
@@ -95,7 +96,7 @@ void ConfirmFaxGroups(QWidget* owner, bool showMe) {
   QObject::connect(ok, &QPushButton::clicked, &d, &QDialog::accept);
   QObject::connect(show, &QPushButton::clicked, &d, [&d] {
     if (TWindowRegistry::IsRegistered(QStringLiteral("TfrmACDConfig")))
-      if (QWidget* w = TWindowRegistry::Create(QStringLiteral("TfrmACDConfig"), nullptr)) w->show();
+      TWindowRegistry::Invoke(QStringLiteral("TfrmACDConfig"), d.parentWidget());
     d.accept();
   });
   qtvcl::DialogRunner::ExecModal(&d);
@@ -226,7 +227,13 @@ public:
     const TFXOConfiguration* config = AnalogFXOUi::ConfigOf(g);
     switch (tag) {
       case F::gcGroup:
-        return purpose == TGetCellValuePurpose::gvForSort ? QVariant(g->group_no) : QVariant(QString::number(g->group_no));
+        // By number (rows compare as text); equal numbers of different nodes keep the adapter's order.
+        if (purpose == TGetCellValuePurpose::gvForSort) {
+          int at = 0;
+          while (at < FForm->FXOProvision().voice_group_count() && FForm->FXOProvision().VoiceGroup(at) != g) ++at;
+          return QStringLiteral("%1.%2").arg(g->group_no, 10, 10, QLatin1Char('0')).arg(at, 6, 10, QLatin1Char('0'));
+        }
+        return QString::number(g->group_no);
       case F::gcVelmName: return FForm->FXOProvision().SystemNameByObj(g);
       case F::gcName: return g->name;
       case F::gcDirection: return AnalogFXOUi::DirectionNames().value(int(g->direction));
@@ -314,6 +321,14 @@ public:
     if (g && !TfrmAnalogInterfacesFXO::GroupCellEnabled(*g, tag))
       brush.Color = ShadeColor(grid->palette().color(QPalette::Base), 55).rgb();
   }
+  // The group's highest error level as its glyph in a square at the left of the number column.
+  void CustomDrawDataCell(TVedavoGrid* grid, int tag, TRowData row, VelmGrid::TVedavoGridCellDrawState, QRect& rect) override {
+    const auto* g = static_cast<const t_fxo_voice_group*>(row);
+    if (!g || tag != TfrmAnalogInterfacesFXO::gcGroup) return;
+    const QRect square(rect.left(), rect.top(), rect.height(), rect.height());
+    if (QPainter* canvas = grid->Canvas()) g->DrawErrorGlyph(*canvas, square, Qt::AlignCenter);
+    rect.setLeft(square.right() + 1);
+  }
 
 private:
   bool Editable(int tag, const t_fxo_voice_group& g) const {
@@ -388,6 +403,10 @@ TfrmAnalogInterfacesFXO::TfrmAnalogInterfacesFXO(QWidget* owner) : TBaseWizardFo
 
   aAddGroup = new QAction(QStringLiteral("&Add Group"), this);
   aDelete = new QAction(QStringLiteral("&Delete"), this);
+  // Insert and Delete on the groups grid itself (not in its cell editors).
+  aAddGroup->setShortcut(QKeySequence(Qt::Key_Insert));
+  aDelete->setShortcut(QKeySequence(Qt::Key_Delete));
+  for (QAction* a : {aAddGroup, aDelete}) a->setShortcutContext(Qt::WidgetShortcut);
   pvgGroupsGrid->addAction(aAddGroup);
   pvgGroupsGrid->addAction(aDelete);
   pvgGroupsGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -437,6 +456,8 @@ TfrmAnalogInterfacesFXO::TfrmAnalogInterfacesFXO(QWidget* owner) : TBaseWizardFo
   AdjustColumns();
   pvgPortsGrid->SetMediator(FPortsMediator.get());
   pvgGroupsGrid->SetMediator(FGroupMediator.get());
+  GroupsColumn(gcGroup)->SortOrder = 0;
+  pvgGroupsGrid->Sort();
   pvgPortsGrid->UpdateRowCount();
   pvgGroupsGrid->UpdateRowCount();
   SetCaption(QStringLiteral("Analog FXO"));
@@ -516,6 +537,8 @@ void TfrmAnalogInterfacesFXO::EnDisableEditControls() {
   const bool edit = EditAllowed();
   aAddGroup->setEnabled(edit);
   aDelete->setEnabled(edit && pvgGroupsGrid->DataRowCount() > 0);
+  pvgGroupsGrid->setEnabled(edit);
+  if (!edit && pvgGroupsGrid->DataRowCount() > 0) pvgGroupsGrid->GoToDataCell(gcName, pvgGroupsGrid->GetRowData(pvgGroupsGrid->DataRow()), false);
   pvgGroupsGrid->SetOptionOn(VelmGrid::pvgEditing, edit);
   SetCaption(GetFormCaption(QStringLiteral("Analog FXO"), edit));
 }
@@ -793,7 +816,12 @@ bool TfrmAnalogInterfacesFXO::CheckData(bool quiet) {
 
 void TfrmAnalogInterfacesFXO::SaveData(const TransactionDescription& transaction) {
   if (!IsUTCMode() && !WizardMode() && CentralLists().SystemServices) {
-    // Fax groups no service takes calls from.
+    // Fax groups no service takes calls from, by the services as the system holds them now.
+    try {
+      CentralLists().SystemServices->Velm_GetSystemServiceList();
+    } catch (const EVelmDllException& e) {
+      ShowDLLException(e);
+    }
     bool unassigned = false;
     for (int i = 0; i < FAdapter->voice_group_count(); ++i) {
       const t_fxo_voice_group* g = FAdapter->VoiceGroup(i);
@@ -864,10 +892,7 @@ public:
     const QString c = CmdName();
     if (c == QLatin1String("Apply")) return SimpleButton(F->bApply);
     if (c == QLatin1String("Close")) return SimpleButton(F->WizardMode() ? F->bWizardCloseCancel : F->bCloseCancel);
-    if (c == QLatin1String("Add")) {
-      F->AddGroup();
-      return 0;
-    }
+    if (c == QLatin1String("Add")) return SimpleAction(F->aAddGroup);
     if (c == QLatin1String("Delete")) {
       F->pvgGroupsGrid->setFocus();
       F->pvgGroupsGrid->CancelEdit();

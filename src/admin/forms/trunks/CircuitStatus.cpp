@@ -534,12 +534,14 @@ TfrmCircuitStatusVelmHeron::TfrmCircuitStatusVelmHeron(QWidget* parent)
   for (QPushButton* b : {btnClose, btnLegend, btnHelp}) buttons->addWidget(b);
   v->addLayout(buttons);
   connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+  // One legend: a child window of the main window's frame, brought forward when open already.
   connect(btnLegend, &QPushButton::clicked, this, [this] {
-    QWidget* w = TWindowRegistry::Create(QStringLiteral("TfrmCircutStatusLegend"), this);
-    if (w) {
-      w->show();
-      w->raise();
-    }
+    QWidget* w = qtvcl::MdiFrame::Find("TfrmCircutStatusLegend") ? nullptr : FLegend.data();
+    if (!w) w = TWindowRegistry::Invoke(QStringLiteral("TfrmCircutStatusLegend"), this);
+    if (!w) return;
+    FLegend = w;
+    if (!w->isVisible()) w->show();  // no frame to open it in
+    w->raise();
   });
   FStates->OnBlinkTimer = [this] {
     for (auto& m : FNodeMediators) m->InvalidateBlinkingControls();

@@ -4,6 +4,7 @@
 // and the "Circuit Status Legend" window.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -121,6 +122,7 @@ public:
 
   QLabel *lblFixed, *lblOptions;
   QPushButton *btnClose, *btnLegend, *btnHelp;
+  QPointer<QWidget> FLegend;  // the legend this window opened
 
 protected:
   bool event(QEvent* e) override;

@@ -141,11 +141,18 @@ public:
   explicit TPCMVoiceGroupMediator(TfrmPCMInterfaces* form) : F(form) {}
   int GetRootChildrenCount(TVedavoGrid*) override { return F->Adapter().voice_group_count(); }
   void GetRootChild(TVedavoGrid*, int i, VelmGrid::TVedavoGridRowInfo& info) override { info.Data = F->Adapter().VoiceGroup(i); }
-  QVariant GetCellValue(TVedavoGrid*, int tag, TRowData row, VelmGrid::TGetCellValuePurpose) override {
+  QVariant GetCellValue(TVedavoGrid*, int tag, TRowData row, VelmGrid::TGetCellValuePurpose purpose) override {
     auto* g = static_cast<PCMVoiceGroupRec*>(row);
     if (!g) return QString();
     switch (tag) {
-      case TfrmPCMInterfaces::vgGroup: return QString::number(g->groupNo);
+      case TfrmPCMInterfaces::vgGroup:
+        // By number (rows compare as text); equal numbers of different nodes keep the adapter's order.
+        if (purpose == VelmGrid::TGetCellValuePurpose::gvForSort) {
+          int at = 0;
+          while (at < F->Adapter().voice_group_count() && F->Adapter().VoiceGroup(at) != g) ++at;
+          return QStringLiteral("%1.%2").arg(g->groupNo, 10, 10, QLatin1Char('0')).arg(at, 6, 10, QLatin1Char('0'));
+        }
+        return QString::number(g->groupNo);
       case TfrmPCMInterfaces::vgName: return g->name;
       case TfrmPCMInterfaces::vgFacility: return FacilityTexts().value(int(g->facility));
       case TfrmPCMInterfaces::vgAttenuation: return AttenuationTexts().value(int(g->attenuation));
@@ -325,6 +332,7 @@ TfrmPCMInterfaces::TfrmPCMInterfaces(QWidget* owner)
   auto* mv = new QVBoxLayout(tshMap);
   auto* mh = new QHBoxLayout;
   sdgMap = MakePCMGrid(tshMap, "sdgMap");
+  sdgMap->viewport()->installEventFilter(this);
   sgChanNRates = new TSelectionDrawGrid(tshMap);
   sgChanNRates->setObjectName(QStringLiteral("sgChanNRates"));
   sgChanNRates->SetColCount(1);
@@ -386,6 +394,10 @@ TfrmPCMInterfaces::TfrmPCMInterfaces(QWidget* owner)
     col->SetWidth(c.width);
   }
   pvgVoiceGroup->SetOptionOn(VelmGrid::pvgEditing, true);
+  // The group numbers: a fixed, centred column the rows are sorted by.
+  pvgVoiceGroup->SetFixedCols(1);
+  VGColumn(vgGroup)->DataAttributes()->SetAlignment(VelmGrid::TAlignment::taCenter);
+  VGColumn(vgGroup)->SortOrder = 0;
   FVGMediator = std::make_unique<TPCMVoiceGroupMediator>(this);
   FNodes = std::make_unique<TPSTNNodeBridge>(*FAdapter);
 
@@ -451,6 +463,7 @@ TfrmPCMInterfaces::TfrmPCMInterfaces(QWidget* owner)
     ShowDLLException(e);
   }
   pvgVoiceGroup->SetMediator(FVGMediator.get());
+  pvgVoiceGroup->Sort();
   SetGridSizes(FAdapter->circuit_count());
   CreateImage();
   SetTypeRb();
@@ -507,6 +520,11 @@ void TfrmPCMInterfaces::SetGridSizes(int n) {
 int TfrmPCMInterfaces::MapSlotCount() const {
   if (!FImage || FImage->RowCount() < 2) return rbE1->isChecked() ? 32 : 24;
   return FImage->GetRow(1).at(tci_PCM_TYPE) == QLatin1String("E1") ? 32 : 24;
+}
+
+bool TfrmPCMInterfaces::eventFilter(QObject* watched, QEvent* e) {
+  if (sdgMap && watched == sdgMap->viewport() && e->type() == QEvent::Resize) InvalidateMap();
+  return TBaseWizardForm::eventFilter(watched, e);
 }
 
 void TfrmPCMInterfaces::InvalidateMap() {

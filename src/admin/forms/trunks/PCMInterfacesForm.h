@@ -108,7 +108,7 @@ public:
   QWidget *tshUsage, *tshVoice, *tshData, *tshMap;
   QWidget* pnlType;
   QRadioButton *rbT1, *rbE1;
-  VelmGrid::TSelectionDrawGrid *sdgPCM, *sdgVoice, *sdgData, *sdgMap;
+  VelmGrid::TSelectionDrawGrid *sdgPCM = nullptr, *sdgVoice = nullptr, *sdgData = nullptr, *sdgMap = nullptr;
   VelmGrid::TSelectionDrawGrid* sgChanNRates;
   VelmGrid::TVedavoGrid* pvgVoiceGroup;
   VelmGrid::TErrorList* elMapConflicts;
@@ -119,6 +119,8 @@ public:
 
 protected:
   bool event(QEvent* e) override;
+  // The map's columns follow its width.
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
   void CreateImage();

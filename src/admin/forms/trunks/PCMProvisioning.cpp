@@ -103,6 +103,11 @@ bool SetFromStrings(TPCMCircuit& circuit, const TTableRow& row, const T_PSTN_Pro
     if (!ok) c->voiceGroupNo = 0;
     for (int t = 0; t < 32; ++t) c->timeslots->usage->SetItem(t, ValueOf<ChannelUsageEnum>(kUsage, row.at(tci_DATA_MAP0 + t)));
   } catch (const std::exception&) {
+    // The circuit keeps its fields, disabled: a row that cannot be read does not stay in service.
+    if (circuit.isEnabled) {
+      circuit.isEnabled = false;
+      config->NeedReboot = true;
+    }
     ShowError(QStringLiteral("Wrong data type in PCM table"));
     return false;
   }

@@ -14,7 +14,14 @@ struct TPSTNPanelAddress {
 };
 
 // Interface kinds, as the library numbers them.
-enum TPSTNKind : std::int32_t { kPSTN_FXS = 0, kPSTN_FXO = 1, kPSTN_PCM = 2, kPSTN_BRI = 3 };
+enum TPSTNKind : std::int32_t {
+  kPSTN_FXS = 0,
+  kPSTN_FXO = 1,
+  kPSTN_PCM = 2,
+  kPSTN_BRI = 3,
+  kPSTN_VARY = 4,        // a board whose interfaces are of more than one kind
+  kPSTN_TYPE_TOTAL = 5,  // the number of kinds
+};
 
 // Interfaces of the kind on one node: 0 without PSTN information, -1 when the request failed.
 std::int32_t PSTNInterfaceCountByType(TPSTNKind kind);

@@ -4,7 +4,7 @@
 
 #include "AdapterPSTN.h"
 #include "PSTN_Protocols.h"
-#include "core/StartupHooks.h"
+#include "kdb/KDBChangeDispatch.h"
 #include "kdb/KDBUtils.h"
 #include "forms/callrules/RouteList.h"
 
@@ -21,21 +21,15 @@ std::unique_ptr<TPSTNConfigContainer>& container() {
   return c;
 }
 
-// The outside-change dispatch reaches the shared adapters after the configuration modules have
-// reloaded; installed when the container is first made, after every start-up registration.
+// The outside-change dispatch reaches the shared adapters right after the circuits module has
+// reloaded and before the groups module does; installed when the container is first made.
 void InstallChangeHooks() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  auto previous = StartupHooks().DispatchGlobalClassChanges;
-  StartupHooks().DispatchGlobalClassChanges = [previous](const TAdminUINotification* n) {
-    if (previous) previous(n);
-    if (!n || !n->change_Events.List.val || !container()) return;
-    std::vector<std::int32_t> kinds;
-    for (std::uint32_t i = 0; i < n->change_Events.List.len; ++i)
-      kinds.push_back(std::int32_t(n->change_Events.List.val[i]));
-    PSTNConfigExternalChanges(kinds);
-  };
+  KDBAfterModuleChange("Circuits", [](const std::vector<std::int32_t>& kinds) {
+    if (container()) PSTNConfigExternalChanges(kinds);
+  });
 }
 
 // What the route list reads of one shared adapter: its nodes and each node's groups that may

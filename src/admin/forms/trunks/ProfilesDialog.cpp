@@ -6,6 +6,7 @@
 #include "KDBMirror_MfR2.h"
 #include "KDBMirror_SipProfiles.h"
 #include "SipProfiles.h"
+#include "common/AdminGlyphs.h"
 #include "common/VelmAdminStr.h"
 #include "grid/VedavoGrid.h"
 #include "utc/UTCWrapper.h"
@@ -79,6 +80,9 @@ public:
   void SetDataCellDrawAttributes(TVedavoGrid*, int, TRowData row, TVedavoGridCellDrawState, TFont& font, TBrush&,
                                  TCellDrawAttributes&) override {
     if (IsDefault(row)) font.Font.setBold(true);
+  }
+  void CustomDrawDataCell(TVedavoGrid* grid, int tag, TRowData row, TVedavoGridCellDrawState, QRect& rect) override {
+    if (tag == 1 && row && IsDefault(row)) DrawGridCellGlyph(grid, rect, cgkLocked);
   }
 
 private:

@@ -3,6 +3,10 @@
 // saving, the shared container's reloads and the route list built over it.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
+#include <functional>
+
 #include "core/ServerRecords.h"
 
 #include "AdapterPSTN.h"
@@ -16,6 +20,7 @@
 #include "KDBMirror_SipProfiles.h"
 #include "SipProfiles.h"
 #include "grid/VedavoGrid.h"
+#include "GridInput.h"
 #include "../../callrules/CallRuleWindowsSupport.h"
 
 #include <QAction>
@@ -23,7 +28,9 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSpinBox>
+#include <QTest>
 #include <QThread>
 #include <QStackedWidget>
 #include "core/MessageDlg.h"
@@ -33,7 +40,9 @@
 #include "core/DBMgrConnection.h"
 #include "core/SystemController.h"
 #include "forms/callrules/RouteList.h"
+#include "kdb/KDBChangeDispatch.h"
 #include "kdb/KDBUtils.h"
+#include "core/StartupHooks.h"
 #include "sim/Sim_Config_Seed_Pstn.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_System_Store.h"
@@ -265,6 +274,50 @@ TEST_F(PSTNAdapters, SavedEditsAreReadBackAndTheSharedAdaptersFollow) {
   EXPECT_EQ(shared.Loads(shared.provi_FXO()), fxoLoads + 1);
 }
 
+// The program's dispatch of another administrator's change: the adapters of the kinds it names
+// reload after the circuits module and before the groups module.
+TEST_F(PSTNAdapters, AnOutsideChangeReloadsTheAdaptersBeforeTheGroups) {
+  TPSTNConfigContainer& shared = PSTNConfigModule();
+  std::vector<std::array<int, 3>> seenByGroups;  // PCM, FXO, BRI loads when the groups reload
+  static bool observing = false;
+  static std::function<void()> observe;
+  observe = [&] {
+    seenByGroups.push_back({shared.Loads(shared.provi_PCM()), shared.Loads(shared.provi_FXO()),
+                            shared.Loads(shared.provi_BRI())});
+  };
+  if (!observing) {
+    observing = true;
+    KDBAfterModuleChange("VelmGroups", [](const std::vector<std::int32_t>&) {
+      if (observe) observe();
+    });
+  }
+  struct Reset {
+    ~Reset() { observe = nullptr; }
+  } reset;
+  struct Case {
+    std::vector<int> kinds;
+    std::array<int, 3> reloaded;  // PCM, FXO, BRI
+  } cases[] = {
+      {{dbdk_PCM, dbdk_VelmGroups_Local}, {1, 0, 0}},
+      {{dbdk_BRI, dbdk_FXO, dbdk_VelmGroups_Group}, {0, 1, 1}},
+      {{dbdk_Analog, dbdk_SlavesPSTN, dbdk_VelmGroups_Config}, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const std::array<int, 3> before{shared.Loads(shared.provi_PCM()), shared.Loads(shared.provi_FXO()),
+                                    shared.Loads(shared.provi_BRI())};
+    TAdminUINotification n;
+    std::memset(static_cast<void*>(&n), 0, sizeof n);
+    std::vector<DBDataKind> events;
+    for (int k : c.kinds) events.push_back(DBDataKind(k));
+    n.change_Events.List.len = xrpc_uint32_t(events.size());
+    n.change_Events.List.val = events.data();
+    seenByGroups.clear();
+    DispatchExternalChange(&n);
+    ASSERT_EQ(seenByGroups.size(), 1u) << c.kinds.size();
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(seenByGroups[0][k], before[k] + c.reloaded[k]) << c.kinds.size() << " " << k;
+  }
+}
+
 TEST_F(PSTNAdapters, VoiceGroupsAreDeletedFromTheirOwnNode) {
   TFXOAdapter fxo;
   fxo.LoadConfigs();
@@ -358,10 +411,15 @@ TEST_F(PSTNAdapters, PCMTableRowsOfTheCircuits) {
   EXPECT_FALSE(c->isEnabled);
   EXPECT_TRUE(pcm.pcm_config(-1)->NeedReboot);
 
-  // A row that cannot be read leaves the circuit as it was.
+  // A row that cannot be read leaves the circuit as it was, but disabled.
+  c->isEnabled = true;
+  pcm.pcm_config(-1)->NeedReboot = false;
   before->Assign(*c);
   const int shown = SuppressedMessages().size();
   EXPECT_FALSE(PCMProvisioning::SetFromStrings(*c, TTableRow{QStringLiteral("T1"), QStringLiteral("YES")}, &profiles));
+  EXPECT_FALSE(c->isEnabled);
+  EXPECT_TRUE(pcm.pcm_config(-1)->NeedReboot);
+  c->isEnabled = true;
   EXPECT_TRUE(c->Equals(*before));
   ASSERT_EQ(SuppressedMessages().size(), shown + 1);
   EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Wrong data type in PCM table"));
@@ -531,6 +589,67 @@ TEST_F(PSTNAdapters, ProfilesDialogParametersAndRights) {
   EXPECT_FALSE(ro->BitBtn1->isEnabled());
   EXPECT_FALSE(ro->aProfDuplicate->isEnabled());
   EXPECT_FALSE(ro->pcPages->isEnabled());
+}
+
+// Default rows carry the lock in the narrow column; an ISDN profile without an overlap setting
+// shows no "Receive Overlap" box and keeps that value through edits of the other parameters.
+TEST_F(PSTNAdapters, ProfilesDialogLocksDefaultsAndKeepsAnUnsetOverlap) {
+  std::unique_ptr<KDB_Isdn::TPriUsrPrfList> pri(IsdnModule().Clone_PriUsrPrfList());
+  struct Made {
+    const char* name;
+    KDB_Isdn::TOverlapRx overlap;
+  } made[] = {{"no_overlap", KDB_Isdn::TOverlapRx::IOVERLAP_NA}, {"overlap_off", KDB_Isdn::TOverlapRx::IOVERLAP_NO}};
+  for (const Made& m : made) {
+    auto* p = KDB_Isdn::TIsdnProfile::CreateInstance(pri.get());
+    p->Name = p->Display = QLatin1String(m.name);
+    p->OverlapRx = m.overlap;
+    pri->List->Add(p);
+  }
+  TProfListHolder h;
+  h.PRI_Prof = pri.get();
+  h.can_del = [](const TKDBObject&) { return true; };
+  std::unique_ptr<TdlgIDSNProfiles> d(CreateProfilesDialog(nullptr, pm_PCM, h, true));
+  d->resize(1200, 400);
+  d->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+  VelmGrid::TVedavoGrid* g = d->pvgProtocols;
+  ASSERT_EQ(d->RowCount(), 3);
+  ASSERT_TRUE(d->IsDefaultRow(0));
+
+  // The lock column: pictured on the default row, empty on a user row.
+  auto lockColours = [&](int row) {
+    const QImage shot = g->viewport()->grab().toImage();
+    const QPoint c = grid_input::CellCenter(g, 1, d->RowProfile(row));
+    EXPECT_TRUE(g->viewport()->rect().contains(c + QPoint(4, 4))) << row;
+    QSet<QRgb> colours;
+    for (int y = c.y() - 4; y <= c.y() + 4; ++y)
+      for (int x = c.x() - 4; x <= c.x() + 4; ++x) colours.insert(shot.pixel(x, y));
+    return colours.size();
+  };
+  grid_input::Click(g, 0, d->RowProfile(2));  // the current row is away from the rows measured
+  EXPECT_GT(lockColours(0), 1);
+  EXPECT_EQ(lockColours(1), 1);
+
+  struct Case {
+    int row;
+    bool boxShown;
+    KDB_Isdn::TOverlapRx after;  // after a parameter edit and a click on the box when shown
+  } cases[] = {
+      {1, false, KDB_Isdn::TOverlapRx::IOVERLAP_NA},
+      {2, true, KDB_Isdn::TOverlapRx::IOVERLAP_YES},
+  };
+  for (const Case& c : cases) {
+    auto* r = static_cast<KDB_Isdn::TIsdnProfile*>(d->RowProfile(c.row));
+    grid_input::Click(g, 0, r);
+    ASSERT_EQ(d->CurrentRow(), c.row);
+    EXPECT_EQ(d->chbOverlap->isVisible(), c.boxShown) << c.row;
+    const auto presentation = r->clgPresInd;
+    d->cbPresentInd->setFocus();
+    QTest::keyClick(d->cbPresentInd, Qt::Key_Down);
+    EXPECT_NE(r->clgPresInd, presentation) << c.row;
+    if (c.boxShown) QTest::mouseClick(d->chbOverlap, Qt::LeftButton, {}, QPoint(6, d->chbOverlap->height() / 2));
+    EXPECT_EQ(r->OverlapRx, c.after) << c.row;
+  }
 }
 
 // The tests below change the system's protocols and profiles; a reload keeps what a later system

@@ -7,6 +7,8 @@
 #include "core/ServerRecords.h"
 
 #include "BRIInterfacesForm.h"
+#include "DialPlanRouteSupport.h"
+#include "core/ModelFeatures.h"
 #include "ProfileSettingsSupport.h"
 #include "AdapterPSTN.h"
 #include "PSTNConfigContainer.h"
@@ -284,4 +286,65 @@ TEST_F(BRIWindow, ClosingAsksWhileTheTreeShowsANodeWithoutCircuits) {
   f->close();
   ASSERT_EQ(SuppressedMessages().size(), asked + 1);
   EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Discard Changes?"));
+}
+
+// A group the dial plan routes to: Apply asks about outbound fax while a group with channels takes
+// none, and about an inbound group used as a destination; left without circuits it fails the check
+// and it cannot be deleted.
+TEST_F(BRIWindow, AGroupTheDialPlanRoutesTo) {
+  using namespace KDB_CallRouting;
+  {  // The plan's SIP route goes to the BRI group.
+    auto* d = qobject_cast<TfrmDialPlan*>(TWindowRegistry::Create(QStringLiteral("TfrmDialPlan"), nullptr));
+    ASSERT_NE(d, nullptr);
+    std::unique_ptr<TfrmDialPlan> owned(d);
+    d->setAttribute(Qt::WA_DeleteOnClose, false);
+    d->show();
+    ASSERT_TRUE(dialplanroute::StoreFirstSIPRouteAs(*d, [](TRoute& r) { r.Setbri_grp(1); }));
+  }
+  const QString fax = QStringLiteral("Some of Voice Groups do not allow outbound fax.\r\nDo you want to continue and save the configuration?");
+  const QString inbound = QStringLiteral(
+      "Group \"ISDN lines\" is used in the dial plan as destination, but configured as inbound.\r\nDo you want to continue "
+      "and save the configuration?");
+  auto f = open();
+  struct Case {
+    const char* what;
+    std::function<void()> edit;
+    QStringList asked;  // the questions at Apply, answered Yes
+  } cases[] = {
+      {"a management edit", [&] { set(f->pvgManagement, TfrmBRIInterfaces::mTEI, 0, QStringLiteral("5")); },
+       ThisModelSupportsFax() ? QStringList{fax} : QStringList{}},
+      {"the group made inbound",
+       [&] { set(f->pvgGroups, TfrmBRIInterfaces::gDirection, 0, QStringLiteral("Inbound")); }, QStringList{inbound}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.edit();
+    ASSERT_TRUE(f->bApply->isEnabled());
+    const int shown = SuppressedMessages().size();
+    QTest::mouseClick(f->bApply, Qt::LeftButton);
+    EXPECT_EQ(SuppressedMessages().mid(shown), c.asked);
+    EXPECT_FALSE(f->IsSomethingChanged());  // saved after the answer
+    settle(20);  // the reload the commit posts
+  }
+  TBRIConfiguration* config = f->Adapter().bri_config(-1);
+
+  // Both circuits moved to a new group: the one the plan routes to is left without circuits.
+  qtvcl::DialogRunner::PushAnswer(QDialog::Accepted);
+  f->aAddVG->trigger();
+  ASSERT_EQ(config->Groups()->Count(), 2);
+  set(f->pvgGroups, TfrmBRIInterfaces::gName, 1, QStringLiteral("Spare"));
+  for (int circuit : {0, 1}) set(f->pvgVoice, TfrmBRIInterfaces::vGroup, circuit, QStringLiteral("Spare"));
+  ASSERT_EQ(f->Adapter().Circuit(0)->voiceGroupNo, config->Groups()->GetItem(1)->group_no);
+  int shown = SuppressedMessages().size();
+  QTest::mouseClick(f->bApply, Qt::LeftButton);
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(),
+            QStringLiteral("Group \"ISDN lines\" is used in the dial plan and cannot be left without circuits."));
+  EXPECT_TRUE(f->IsSomethingChanged());
+  f->pvgGroups->SetDataRow(0);
+  shown = SuppressedMessages().size();
+  f->aDelVG->trigger();
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Voice group can not be deleted because it is used in Dial Plan"));
+  EXPECT_EQ(config->Groups()->Count(), 2);
 }

@@ -2,6 +2,8 @@
 // Status window and the PCM, BRI and FXS detail windows against a velmsim system with boards
 // (127.0.0.211) whose reported circuit states the tests change; pictures of the views.
 #include <gtest/gtest.h>
+#include <QTest>
+#include <QCoreApplication>
 
 #include "core/ServerRecords.h"
 
@@ -304,6 +306,41 @@ TEST_F(CircuitStatusWindow, DetailWindowsAreChildrenOfTheMainWindow) {
   EXPECT_TRUE(qtvcl::MdiFrame::Children().contains(bri));
   EXPECT_EQ(ShowBRISocketDetailsForm(0, states), bri);
   EXPECT_EQ(qtvcl::MdiFrame::Children().count(bri), 1);
+}
+
+// "&Legend" opens one legend, a child of the main window's frame, and brings it forward again;
+// without a frame it is one window of its own.
+TEST_F(CircuitStatusWindow, TheLegendOpensOnce) {
+  QMdiArea area;
+  area.resize(900, 600);
+  area.show();
+  for (bool framed : {true, false}) {
+    SCOPED_TRACE(framed ? "in the frame" : "without a frame");
+    qtvcl::MdiFrame::SetFrame(framed ? &area : nullptr);
+    struct Unset {
+      ~Unset() { qtvcl::MdiFrame::SetFrame(nullptr); }
+    } unset;
+    auto* w = qobject_cast<TfrmCircuitStatusVelmHeron*>(TWindowRegistry::Create(QStringLiteral("TfrmCircuitStatusVelmHeron"), nullptr));
+    ASSERT_NE(w, nullptr);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    std::unique_ptr<TfrmCircuitStatusVelmHeron> owned(w);
+    w->show();
+    auto legends = [] {
+      std::vector<TfrmCircutStatusLegend*> shown;
+      for (QWidget* t : QApplication::allWidgets())
+        if (auto* l = qobject_cast<TfrmCircutStatusLegend*>(t); l && l->isVisible()) shown.push_back(l);
+      return shown;
+    };
+    QTest::mouseClick(w->btnLegend, Qt::LeftButton);
+    QTest::mouseClick(w->btnLegend, Qt::LeftButton);
+    const std::vector<TfrmCircutStatusLegend*> open = legends();
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open.front()->isWindow(), !framed);
+    if (framed) EXPECT_TRUE(qtvcl::MdiFrame::Children().contains(open.front()));
+    open.front()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (framed) area.closeAllSubWindows();
+  }
 }
 
 TEST_F(CircuitStatusWindow, BRIAndFXSDetailsWithoutStates) {

@@ -29,6 +29,9 @@
 #include "forms/callrules/AccountCodesForm.h"
 #include "forms/callrules/DialPlanFrame.h"
 #include "grid/VedavoGrid.h"
+#include "GridInput.h"
+#include "DialPlanRouteSupport.h"
+#include "PSTN.h"
 #include "kdb/KDBUtils.h"
 #include "kdb/modules/CallRouting.h"
 #include "sim/Sim_Fixture.h"
@@ -52,6 +55,9 @@
 #include <QContextMenuEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QSet>
+
+#include <algorithm>
 
 using namespace callrules_test;
 using namespace central_test;
@@ -292,12 +298,7 @@ TEST_F(DialPlanWindow, RoutesToVoiceGroupsWithoutWorkingCircuitsAreFlagged) {
   ASSERT_GT(circuits.PCM()->voiceGroups->Count(), 0);
   const auto* group = static_cast<PCMVoiceGroupRec*>(circuits.PCM()->voiceGroups->Items(0));
   auto f = open();
-  TDialPlan* plan = f->frameDialPlan->EditedDialPlan();
-  TRoute* route = nullptr;
-  for (int i = 0; i < plan->Plans()->Count() && !route; ++i)
-    for (int r = 0; r < plan->Plans()->GetItem(i)->RouteCount() && !route; ++r)
-      if (plan->Plans()->GetItem(i)->DPRoute(r)->route()->Get_type() == TRouteType::rtSipServer)
-        route = plan->Plans()->GetItem(i)->DPRoute(r)->route();
+  TRoute* route = dialplanroute::FirstSIPRoute(*f);
   ASSERT_NE(route, nullptr);
   route->Setpcm_grp(group->groupNo);
   EXPECT_EQ(planErrors(*f).find("Invalid destination route"), std::string::npos) << planErrors(*f);
@@ -1045,6 +1046,122 @@ TEST_F(DialPlanWindow, FXOCalibrateIsOfferedOnlyForSavedPortsOfThisSystem) {
   EXPECT_FALSE(calibrateOffered());  // unsaved edits
   f->miCalibrate->trigger();  // a disabled entry starts nothing
   EXPECT_EQ(f->UTCfxo_c, nullptr);
+}
+
+// The groups grid by keys: rows in group-number order, Insert adds the lowest free number (its
+// blank name flagged by the glyph in the number column) up to one group per FXO interface, Delete
+// removes it; a group the dial plan routes to is flagged once its ports are off and is not deleted.
+TEST_F(DialPlanWindow, FXOGroupsByKeysInNumberOrderAndAGroupTheDialPlanUses) {
+  using KDB_Circuits::t_fxo_voice_group;
+  {  // The plan's SIP route goes to this system's first FXO group.
+    auto d = open();
+    ASSERT_TRUE(dialplanroute::StoreFirstSIPRouteAs(*d, [](TRoute& r) { r.Setfxo_grp(1); })) << planErrors(*d);
+  }
+  auto f = openFXO();
+  f->resize(1000, 1000);  // every group row in view
+  QCoreApplication::processEvents();
+  TFXOAdapter& fxo = f->FXOProvision();
+  VelmGrid::TVedavoGrid* g = f->pvgGroupsGrid;
+  auto groupAt = [&](int row) { return static_cast<t_fxo_voice_group*>(g->GetRowData(row)); };
+  auto numbers = [&] {
+    std::vector<int> n;
+    for (int r = 0; r < g->DataRowCount(); ++r) n.push_back(groupAt(r)->group_no);
+    return n;
+  };
+  EXPECT_EQ(numbers(), (std::vector<int>{1, 1, 2}));  // this system's 1 and 2, the branch's 1
+  t_fxo_voice_group* lines = fxo.fxo_config(-1)->voice_group->GetItem(0);
+  ASSERT_EQ(lines->group_no, 1);
+  const int limit = PSTNInterfaceCountByType(kPSTN_FXO);
+  ASSERT_GT(limit, 3);
+
+  // Insert: the node chosen in the dialog (this system), the lowest number it does not use.
+  grid_input::Click(g, TfrmAnalogInterfacesFXO::gcGroup, lines);
+  qtvcl::DialogRunner::PushAnswer(QDialog::Accepted);
+  grid_input::Key(g, Qt::Key_Insert);
+  ASSERT_EQ(g->DataRowCount(), 4);
+  t_fxo_voice_group* added = groupAt(3);
+  EXPECT_EQ(added->group_no, 3);
+  EXPECT_EQ(TCommonPSTNAdapter::NodeIdByObj(added), -1);
+  EXPECT_TRUE(added->HasErrors());  // a blank name
+  EXPECT_FALSE(f->bApply->isEnabled());
+  auto glyphColours = [&](t_fxo_voice_group* group) {
+    g->viewport()->repaint();
+    const QImage shot = g->viewport()->grab().toImage();
+    const QPoint c = grid_input::CellCenter(g, TfrmAnalogInterfacesFXO::gcGroup, group);
+    if (!g->viewport()->rect().contains(c)) return -1;
+    const VelmGrid::TVedavoGridColumn* col = g->Columns()->FindByTag(TfrmAnalogInterfacesFXO::gcGroup);
+    QSet<QRgb> colours;
+    for (int x = c.x() - col->Width() / 2 + 3; x < c.x() - col->Width() / 2 + 13; ++x)  // the glyph's square
+      for (int y = c.y() - 4; y <= c.y() + 4; ++y) colours.insert(shot.pixel(x, y));
+    return int(colours.size());
+  };
+  grid_input::Click(g, TfrmAnalogInterfacesFXO::gcGroup, lines);
+  EXPECT_GT(glyphColours(added), 1);
+  EXPECT_EQ(glyphColours(fxo.fxo_config(-1)->voice_group->GetItem(1)), 1);
+
+  // Insert up to one group per interface; the next one is refused with the count.
+  for (int tries = 0; tries < limit && g->DataRowCount() < limit; ++tries) {
+    grid_input::Click(g, TfrmAnalogInterfacesFXO::gcGroup, lines);  // off the new name's cell
+    qtvcl::DialogRunner::PushAnswer(QDialog::Accepted);
+    grid_input::Key(g, Qt::Key_Insert);
+  }
+  ASSERT_EQ(g->DataRowCount(), limit);
+  grid_input::Click(g, TfrmAnalogInterfacesFXO::gcGroup, lines);
+  const int shown = SuppressedMessages().size();
+  qtvcl::DialogRunner::PushAnswer(QDialog::Accepted);
+  grid_input::Key(g, Qt::Key_Insert);
+  EXPECT_EQ(g->DataRowCount(), limit);
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("You can not add more than %1 groups!").arg(limit));
+  std::vector<int> sorted = numbers();
+  EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end()));
+
+  // Delete: the new groups go; group 1 keeps its ports, then the dial plan keeps it.
+  for (int tries = 0; tries < limit && g->DataRowCount() > 3; ++tries) {
+    grid_input::Click(g, TfrmAnalogInterfacesFXO::gcGroup, groupAt(g->DataRowCount() - 1));
+    grid_input::Key(g, Qt::Key_Delete);
+  }
+  EXPECT_EQ(numbers(), (std::vector<int>{1, 1, 2}));
+  grid_input::Click(g, TfrmAnalogInterfacesFXO::gcGroup, lines);
+  grid_input::Key(g, Qt::Key_Delete);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Voice group can not be deleted because it contains FXO circuits!"));
+  // Its six ports off, by a click on each "Enabled" box.
+  for (int port = 0; port < 6; ++port) {
+    auto* c = fxo.fxo_config(-1)->Circuits()->GetItem(port);
+    ASSERT_EQ(c->voice_group_no, 1);
+    grid_input::Click(f->pvgPortsGrid, TfrmAnalogInterfacesFXO::pcEnabled, c);
+    ASSERT_FALSE(c->enabled) << port;
+  }
+  // Selecting the group lists its conflicts.
+  grid_input::Click(g, TfrmAnalogInterfacesFXO::gcGroup, fxo.fxo_config(-1)->voice_group->GetItem(1));
+  grid_input::Click(g, TfrmAnalogInterfacesFXO::gcGroup, lines);
+  ASSERT_TRUE(f->lbConflicts->isVisible());
+  QStringList conflicts;
+  for (int i = 0; i < f->lbConflicts->count(); ++i) conflicts << f->lbConflicts->item(i)->text();
+  EXPECT_TRUE(conflicts.contains(QStringLiteral("Group \"Analog lines\" is used in the dial plan and cannot be left without circuits.")))
+      << conflicts.join(QLatin1Char('|')).toStdString();
+  EXPECT_FALSE(f->bApply->isEnabled());
+  grid_input::Key(g, Qt::Key_Delete);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Voice group can not be deleted because it is used in Dial Plan"));
+  EXPECT_EQ(fxo.fxo_config(-1)->voice_group->Count(), 2);
+
+  // Without the right the groups grid is disabled: neither Insert nor the wrapper's "Add" adds.
+  TLoggedAdminProfile& profile = Globals().CurrLogUsrAdminProfile;
+  const AdminAccessType before = profile.Access[34];
+  profile.Access[34] = aatView;
+  struct Restore {
+    TLoggedAdminProfile& p;
+    AdminAccessType was;
+    ~Restore() { p.Access[34] = was; }
+  } restore{profile, before};
+  NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("Analog FXO (Read Only)"));
+  EXPECT_FALSE(g->isEnabled());
+  const int rows = g->DataRowCount();
+  grid_input::Key(g, Qt::Key_Insert);
+  FXORemote x(f.get());
+  EXPECT_EQ(x.r.command("Add"), -1);
+  EXPECT_EQ(g->DataRowCount(), rows);
 }
 
 // "Change On Click": a double click on a Group value moves the selection through the node's groups.

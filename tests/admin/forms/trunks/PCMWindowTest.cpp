@@ -4,6 +4,11 @@
 // the voice groups with their time-slot counts and checks; the time-slot map; the picture.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <vector>
+
 #include "core/ServerRecords.h"
 
 #include "PCMInterfacesForm.h"
@@ -355,6 +360,13 @@ TEST_F(PCMWindow, VoiceGroupRefusalsAndNameChecks) {
   qtvcl::DialogRunner::PushAnswer(QDialog::Accepted);  // the node picker: this system
   f->AddVoiceGroup();
   EXPECT_EQ(f->Adapter().voice_group_count(), before + 1);
+  // The grid lists the groups by number, the new one among them.
+  std::vector<int> numbers;
+  for (int i = 0; i < f->pvgVoiceGroup->DataRowCount(); ++i)
+    numbers.push_back(static_cast<PCMVoiceGroupRec*>(f->pvgVoiceGroup->GetRowData(i))->groupNo);
+  EXPECT_EQ(int(numbers.size()), before + 1);
+  EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
+  EXPECT_EQ(f->pvgVoiceGroup->FixedCols(), 1);
   qtvcl::DialogRunner::PushAnswer(QDialog::Accepted);
   f->AddVoiceGroup();
   EXPECT_EQ(f->Adapter().voice_group_count(), before + 1);
@@ -410,6 +422,28 @@ TEST_F(PCMWindow, ChoosingE1TurnsEveryRow) {
   EXPECT_EQ(f->CellText(f->sdgMap, 1, 0), QStringLiteral("0"));  // E1 slots count from 0
   EXPECT_FALSE(f->pvgVoiceGroup->Columns()->FindByTag(TfrmPCMInterfaces::vgAttenuation)->Visible());
   EXPECT_TRUE(f->ConfigurationChanged());
+}
+
+// The map's slot columns share its width, again after the window is resized.
+TEST_F(PCMWindow, TheMapColumnsFollowTheWindowWidth) {
+  auto f = open();
+  f->pcPCMPages->setCurrentWidget(f->tshMap);
+  QCoreApplication::processEvents();
+  auto laidOut = [&] {
+    int total = 0;
+    for (int c = 0; c < f->sdgMap->ColCount(); ++c) total += f->sdgMap->ColWidths(c) + f->sdgMap->GridLineWidth();
+    return total;
+  };
+  std::vector<int> slotWidths;
+  for (int width : {900, 1400}) {
+    f->resize(width, 520);
+    QCoreApplication::processEvents();
+    const int client = f->sdgMap->viewport()->width();
+    EXPECT_LE(laidOut(), client) << width;
+    EXPECT_GT(laidOut(), client - f->sdgMap->ColCount()) << width;  // only the division's rest is left
+    slotWidths.push_back(f->sdgMap->ColWidths(1));
+  }
+  EXPECT_GT(slotWidths[1], slotWidths[0]);
 }
 
 // Change On Click: a double click on a Service cell cycles the service of the selected rows.
