@@ -208,7 +208,9 @@ void TTarnMProfileProxy::FillDefaults() {
 void TTarnMProfileProxy::CheckErrors() {
   TProfileProxy::CheckErrors();
   if (OnBeforeCheck) OnBeforeCheck();
-  if (settings_) Helper()->CheckSettings(*settings_);
+  // The settings' own check, without CheckSettings' fresh start: the common checks above (the
+  // controls' input warnings among them) stay in the conflict.
+  if (settings_) Helper()->CheckCustom(QByteArray::fromStdString(settings_->Custom), settings_->NewFormat());
   Helper()->CheckFailover();
 }
 
