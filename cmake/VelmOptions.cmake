@@ -194,7 +194,10 @@ function(velm_add_test name)
   if(T_LOCK)
     list(APPEND _locks ${T_LOCK})
   endif()
-  set(_env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1)
+  # A quarantine of 32 MB instead of 256: a freed block is still poisoned while the next 32 MB are
+  # freed, and the sanitized tests touch far fewer fresh pages (a quarter to a third less time, a
+  # third of the memory).
+  set(_env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=32 UBSAN_OPTIONS=print_stacktrace=1)
   set(_run Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/support/run_gtest.py ${VELM_TEST_CASE_TIMEOUT}
            $<TARGET_FILE:${name}>)
   # A folder can split one globbed binary: set(VELM_SHARDS_<name> n) before the glob.

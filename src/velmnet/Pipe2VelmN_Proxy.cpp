@@ -275,7 +275,7 @@ int PipeVelmN_Proxy::flush_to_client(Pipe_Instance* p) {
       // What the client wrote before it went is still passed on.
       p->client_gone = true;
       p->write_buf_len = 0;
-      return p->client_eof && p->read_pos >= p->read_len ? -1 : 0;
+      return client_done(p) ? -1 : 0;
     }
     PLOG(2, "Pipe, wrote %d bytes out of %d\n", int(w), int(p->write_buf_len));
     p->write_buf_len -= static_cast<std::uint32_t>(w);
@@ -300,7 +300,13 @@ int PipeVelmN_Proxy::on_channel_output(Pipe_Instance* p) {
     p->read_pos += static_cast<std::uint32_t>(r);
   }
   p->read_pos = p->read_len = 0;
-  return p->client_eof ? -1 : 0;  // closed once everything the client wrote is out
+  return client_done(p) ? -1 : 0;
+}
+
+// Closed once everything the client wrote is out: read, taken by the channel and passed on to
+// the tunnel (the channel's output event comes again as its queue drains).
+bool PipeVelmN_Proxy::client_done(Pipe_Instance* p) {
+  return p->client_eof && p->read_pos >= p->read_len && !p->channel->output_pending();
 }
 
 int PipeVelmN_Proxy::on_client_readable(Pipe_Instance* p) {
@@ -308,12 +314,12 @@ int PipeVelmN_Proxy::on_client_readable(Pipe_Instance* p) {
   ssize_t n = ::recv(p->fd, p->read_buf, BUFFER_SIZE, 0);
   if (n == 0) {
     p->client_eof = true;
-    return -1;
+    return client_done(p) ? -1 : 0;
   }
   if (n < 0) {
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
     p->client_eof = true;
-    return -1;
+    return client_done(p) ? -1 : 0;
   }
   PLOG(2, "Pipe, read %d bytes, pass to velmn socket\n", int(n));
   p->read_len = static_cast<std::uint32_t>(n);

@@ -452,6 +452,11 @@ bool VelmN_mem_local::has_input() {
   return (channel_ctx_ && !channel_ctx_->down.empty()) || !leftover_.empty();
 }
 
+bool VelmN_mem_local::output_pending() {
+  Lock l(lock_);
+  return channel_ctx_ && channel_ctx_->up && !channel_ctx_->up->empty();
+}
+
 bool VelmN_mem_local::output_congested() {
   Lock l(lock_);
   if (!channel_ctx_) return true;

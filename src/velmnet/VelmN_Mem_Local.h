@@ -52,6 +52,7 @@ class VelmN_mem_local : public VelmN_local, public VelmN_handle, public VelmN_so
   std::string name() override;
   bool has_input() override;
   bool output_congested() override;
+  bool output_pending() override;
 
  private:
   using Lock = std::unique_lock<std::recursive_mutex>;

@@ -35,6 +35,8 @@ class VelmN_socket {
   virtual std::string name() = 0;
   virtual bool has_input() = 0;
   virtual bool output_congested() = 0;
+  // Bytes that send_nonblocking took still wait for the tunnel's window (closing now drops them).
+  virtual bool output_pending() { return false; }
 };
 
 // What serves the calls that the peer opens on channels to this process.
