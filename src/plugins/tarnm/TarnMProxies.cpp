@@ -206,11 +206,11 @@ void TTarnMProfileProxy::FillDefaults() {
 }
 
 void TTarnMProfileProxy::CheckErrors() {
-  TProfileProxy::CheckErrors();
+  // The frame's open editors first; the settings' check starts the conflict afresh (as Validate
+  // did), then the common checks (the controls' input warnings) and the failover node add to it.
   if (OnBeforeCheck) OnBeforeCheck();
-  // The settings' own check, without CheckSettings' fresh start: the common checks above (the
-  // controls' input warnings among them) stay in the conflict.
-  if (settings_) Helper()->CheckCustom(QByteArray::fromStdString(settings_->Custom), settings_->NewFormat());
+  if (settings_) Helper()->CheckSettings(*settings_);
+  TProfileProxy::CheckErrors();
   Helper()->CheckFailover();
 }
 

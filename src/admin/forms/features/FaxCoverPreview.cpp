@@ -64,7 +64,7 @@ TfrmFaxCoverPreview::TfrmFaxCoverPreview(QWidget* parent) : QWidget(parent) {
   PreviewImage->setScaledContents(true);
   PreviewBox->setWidget(PreviewImage);
   PreviewBox->setAlignment(Qt::AlignCenter);
-  // The fitting modes follow the visible area, which also changes when the warnings show or hide.
+  // The fitting modes follow the visible area: the window's size and the warnings shown or hidden.
   PreviewBox->viewport()->installEventFilter(this);
   lblError = new QLabel(tsPreview);
   lblError->setAlignment(Qt::AlignCenter);
@@ -323,11 +323,6 @@ void TfrmFaxCoverPreview::Rescale() {
       break;
   }
   PreviewImage->resize(w, h);
-}
-
-void TfrmFaxCoverPreview::resizeEvent(QResizeEvent* e) {
-  QWidget::resizeEvent(e);
-  if (FImageVisible) Rescale();
 }
 
 bool TfrmFaxCoverPreview::eventFilter(QObject* o, QEvent* e) {
