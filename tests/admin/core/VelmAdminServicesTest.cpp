@@ -93,8 +93,10 @@ TEST(VelmAdminServices, PushedSyslogEventsReachTheOpenSyslogWindowAlsoAfterANewL
   ASSERT_TRUE(program.connect(system->sim->model(), 0, 60000));
   syslog = program.utc->command(-1, "GetWndByClass", "TfrmSyslog");
   ASSERT_GT(syslog, 0) << program.output();
+  // The program takes each event id once: a repeated post is a new event.
+  std::int32_t next = 2;
   EXPECT_TRUE(wait_for([&] {
-    velmsim_post_log_event(*system->sim, 2, 1, "Fan 2 failure");
+    velmsim_post_log_event(*system->sim, next++, 1, "Fan 2 failure");
     return wait_for([&] { return program.utc->find(syslog, "sgSyslog", "Description", "Fan 2 failure"); }, 3000);
   }, 30000)) << program.output();
   EXPECT_TRUE(program.exit());

@@ -38,6 +38,10 @@ QDateTime TSyslogInterval::EndTimeStamp() const {
   return FIntervalType == tstTimeStamps ? FEndDate : QDateTime::currentDateTime();
 }
 
+QDateTime TSyslogInterval::FilterEndTimeStamp() const {
+  return FIntervalType == tstTimeStamps ? FEndDate : QDateTime();
+}
+
 void TSyslogInterval::SetStartTimeIfRestricted(const QDateTime& time) {
   if (!FRestricted) return;
   FStartDate = time;
@@ -176,7 +180,7 @@ void TLogServerConnection::RefilterMessages() {
   if (FActiveLoad) return;  // the load's end filters anyway
   ReadDisplaySettings();
   // An interval open to the present also holds the messages pushed since it was loaded.
-  FFilter.EndTimeStamp = FInterval.EndTimeStamp();
+  FFilter.EndTimeStamp = FInterval.FilterEndTimeStamp();
   const bool loaded = FFilter.Ids.StartID != 0 || FFilter.Ids.EndID != 0;
   if (FInterval.FIntervalType != tstTimeStamps && loaded && FMessages.Size() > 0)
     FFilter.Ids.EndID = std::max(FFilter.Ids.EndID, FMessages.LastId());
@@ -304,7 +308,7 @@ void TLogServerConnection::DoFinishLoadMessages() {
     if (m.FIsRetrieved) FInterval.SetStartTimeIfRestricted(m.FEventTime);
   }
   FFilter.StartTimeStamp = FInterval.StartTimeStamp();
-  FFilter.EndTimeStamp = FInterval.EndTimeStamp();
+  FFilter.EndTimeStamp = FInterval.FilterEndTimeStamp();
   FFilter.Ids = FInterval.Ids;
   ReadDisplaySettings();
   FFilter.PrepareIndexList(FMessages);
@@ -323,7 +327,13 @@ int TLogServerConnection::AppendPushedMessages(const std::vector<TLogServMessage
   Notify([](ISysLogObserver& o) { o.OnBeforeMessagesReceived(); });
   const int first = FMessages.Size();
   for (const TLogServMessage& m : messages) FMessages.AppendRetrieved(m);
-  FFilter.EndTimeStamp = FInterval.EndTimeStamp();
+  // An interval open to the present takes them in, also when it held no message before: a later
+  // refilter keeps them.
+  if (FInterval.FIntervalType != tstTimeStamps && !messages.empty()) {
+    if (FFilter.Ids.StartID == 0 && FFilter.Ids.EndID == 0) FFilter.Ids.StartID = FMessages.FirstId() + std::uint32_t(first);
+    FFilter.Ids.EndID = std::max(FFilter.Ids.EndID, FMessages.LastId());
+  }
+  FFilter.EndTimeStamp = FInterval.FilterEndTimeStamp();
   ReadDisplaySettings();
   const auto [added, position] = FFilter.FilterNewMessages(FMessages, first, int(messages.size()));
   FReadBufferedAfterLoad = false;

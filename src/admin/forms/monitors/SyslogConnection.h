@@ -26,6 +26,10 @@ struct TSyslogInterval {
 
   QDateTime StartTimeStamp() const;  // last days: now - days; time stamps: start; all: 1 Jan 2002
   QDateTime EndTimeStamp() const;    // time stamps: end; otherwise now
+  // The end the view filter applies: none (a null time) for an interval open to the present, whose
+  // newest messages may be stamped a moment past the local clock (the system's clock is read in
+  // whole seconds).
+  QDateTime FilterEndTimeStamp() const;
   bool IsEmpty() const { return Ids.StartID == 0 && Ids.EndID == 0; }
   // Once restricted, the first message's time becomes the start and the restriction ends.
   void SetStartTimeIfRestricted(const QDateTime& time);

@@ -133,7 +133,7 @@ bool IsIntervalInternal(const std::vector<TSyslogIdRange>& loaded, TSyslogIdRang
 }
 
 bool TViewFilter::DoesMatchFilter(const TLogServMessage& message) const {
-  if (message.FEventTime < StartTimeStamp || message.FEventTime > EndTimeStamp)
+  if (message.FEventTime < StartTimeStamp || (!EndTimeStamp.isNull() && message.FEventTime > EndTimeStamp))
     return false;
   return !SkipLMS || message.FSeverity <= MinSeverity;
 }

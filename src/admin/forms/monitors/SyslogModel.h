@@ -82,7 +82,7 @@ private:
 bool IsIntervalInternal(const std::vector<TSyslogIdRange>& loaded, TSyslogIdRange range);
 
 // What the syslog window shows: messages of the current interval's ids whose time lies within
-// its start and end (both included) and, with SkipLMS set, whose severity is not above
+// its start and end (both included; a null end is open) and, with SkipLMS set, whose severity is not above
 // MinSeverity.
 struct TViewFilter {
   QDateTime StartTimeStamp;

@@ -2,6 +2,8 @@
 // retrieval runs in batches of at most 1024 and skips what is loaded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "SyslogConnection.h"
 #include "SyslogEvents.h"
 #include "SyslogLoad.h"
@@ -256,6 +258,42 @@ TEST_F(SyslogLoad, PushedMessagesReadDuringALoadAreReadWhenItEnds) {
   ASSERT_EQ(c.Messages().Size(), size + 2);
   EXPECT_EQ(c.Messages().At(size + 1).FMessageText, QStringLiteral("fan back"));
   EXPECT_EQ(c.Messages().LastId(), c.Messages().FirstId() + std::uint32_t(size + 1));
+}
+
+// The system's clock is read in whole seconds, so a message pushed now may be stamped a moment past
+// the local clock: an interval open to the present lists it all the same; one that ends does not.
+TEST_F(SyslogLoad, PushedMessagesStampedJustPastTheLocalClockJoinAnIntervalOpenToThePresent) {
+  struct Case {
+    const char* what;
+    TSyslogIntervalType type;
+    int listed;
+  } cases[] = {{"last days", tstLastDays, 1}, {"all", tstAll, 1}, {"ending now", tstTimeStamps, 0}};
+  std::int32_t posted = 0;  // the program takes each event id once
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TLogServerConnection c;
+    LoadRecorder rec;
+    c.AttachObserver(&rec);
+    c.CurrentInterval().FIntervalType = k.type;
+    c.CurrentInterval().FLastDays = 5;
+    c.CurrentInterval().FStartDate = QDateTime::currentDateTime().addDays(-5);
+    c.CurrentInterval().FEndDate = QDateTime::currentDateTime();
+    c.CurrentInterval().FRestricted = false;
+    ASSERT_TRUE(c.ConnectToLogServer());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.ActiveLoad(); }, kLoadLimitMs));
+    const auto next = std::int32_t(c.Messages().LastId()) + 1 + posted++;
+    const auto ahead = std::uint32_t(QDateTime::currentSecsSinceEpoch() + 2);
+    ASSERT_EQ(velmsim_post_log_event(*system->sim, next, 2, "fan failure", ahead), 1u);
+    int read = 0, listed = 0;  // the event reaches the program's buffer on its own thread
+    ASSERT_TRUE(QTest::qWaitFor([&] { read += c.ReadBufferedMessages(); return read > 0; }, kLoadLimitMs));
+    EXPECT_EQ(read, 1);
+    for (const TMessagesReceivedEventArgs& a : rec.received) listed += a.FilteredAddedCount;
+    EXPECT_EQ(listed, k.listed);
+    c.RefilterMessages();  // a later refilter keeps it
+    EXPECT_EQ(int(std::count(c.ViewFilter().MessageIndexList.begin(), c.ViewFilter().MessageIndexList.end(),
+                             c.Messages().Size() - 1)),
+              k.listed);
+  }
 }
 
 TEST_F(SyslogLoad, DestroyingTheConnectionBreaksARunningLoad) {
