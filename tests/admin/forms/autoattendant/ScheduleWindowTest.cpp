@@ -3829,11 +3829,17 @@ TEST_F(ScheduleWindow, AVariableIsRenamedInItsCellWithItsReferences) {
   root->VarInput = QStringLiteral("New_Variable");
   settle(20);
   QTableWidget* grid = ed.FrameVars->pvgVars;
-  // Types a name into the first cell (F2, the text, Enter).
+  // Types a name into the first cell (F2 unless a refusal put it back into editing, the text, Enter).
+  const auto editing = [&] {
+    QWidget* f = QApplication::focusWidget();
+    return f && f != grid && grid->isAncestorOf(f);
+  };
   const auto typeName = [&](const QString& text) {
-    grid->setFocus();
-    grid->setCurrentCell(0, 0);
-    QTest::keyClick(grid, Qt::Key_F2);
+    if (!editing()) {
+      grid->setFocus();
+      grid->setCurrentCell(0, 0);
+      QTest::keyClick(grid, Qt::Key_F2);
+    }
     QWidget* editor = QApplication::focusWidget();
     ASSERT_NE(editor, grid);
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
@@ -3842,13 +3848,22 @@ TEST_F(ScheduleWindow, AVariableIsRenamedInItsCellWithItsReferences) {
     QTest::keyClick(editor, Qt::Key_Return);
     settle(20);
   };
+  // The refusal comes once the editor has handed its text over: waited for, not slept on.
+  const auto refused = [&](const QString& message) {
+    if (!QTest::qWaitFor([&] { return lastMessage() == message; }, 10000)) return lastMessage();
+    // The editor puts the cell back into editing after the refusal.
+    EXPECT_TRUE(QTest::qWaitFor(editing, 10000));
+    return message;
+  };
   typeName(QString());
-  EXPECT_EQ(lastMessage(), QStringLiteral("Variable name cannot be empty."));
+  EXPECT_EQ(refused(QStringLiteral("Variable name cannot be empty.")), QStringLiteral("Variable name cannot be empty."));
   EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("New_Variable"));
   typeName(QStringLiteral("Root_dialog"));
-  EXPECT_EQ(lastMessage(), QStringLiteral("Variable name \"Root_dialog\" conflicts with a dialog or another variable"));
+  const QString conflict = QStringLiteral("Variable name \"Root_dialog\" conflicts with a dialog or another variable");
+  EXPECT_EQ(refused(conflict), conflict);
   EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("New_Variable"));
   typeName(QStringLiteral("Caller"));
+  QTest::qWaitFor([&] { return ed.Script().Properties.Vars.Items.at(0).Name == QLatin1String("Caller"); }, 10000);
   EXPECT_EQ(ed.Script().Properties.Vars.Items.at(0).Name, QStringLiteral("Caller"));
   EXPECT_EQ(root->VarInput, QStringLiteral("Caller"));
   EXPECT_EQ(node.first()->child(0)->text(0), QStringLiteral("Caller"));
