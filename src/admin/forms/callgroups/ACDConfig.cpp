@@ -27,6 +27,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QPalette>
+#include <QLocale>
 #include <QSet>
 #include <QStyledItemDelegate>
 #include <QSpinBox>
@@ -1375,6 +1376,8 @@ void TfrmACDConfig::ReadDataAndInitControls() {
   VelmReadData();
   FDeletedAssignments.Clear();
   DeleteUnreferencedAgents();
+  // The reset time as the workstation writes times of day.
+  dtResetTime->setDisplayFormat(QLocale().timeFormat(QLocale::ShortFormat));
   FEditedServices->SetEditingACDConfig(FACDConfig->ACDConfig());
   FillLanguages();
   FillFaxGroups();

@@ -29,6 +29,8 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <QTimeEdit>
+#include <QLocale>
 
 #include <functional>
 #include <memory>
@@ -1358,6 +1360,23 @@ TEST_F(ACDConfigWindow, ServiceLevelSettingsOfAnICCGroupAreShownStoredAndReadBac
 
 // The "Queue timeout" of an ICC group is typed and chosen on the call-handling tab, applied with the
 // button, and read back from the system by a second window.
+// The reset time of the service level is shown as the workstation writes times of day.
+TEST_F(ACDConfigWindow, TheResetTimeIsShownInTheWorkstationsTimeFormat) {
+  const QLocale saved;
+  for (const char* name : {"en_US", "de_DE"}) {
+    SCOPED_TRACE(name);
+    QLocale::setDefault(QLocale(QLatin1String(name)));
+    TfrmACDConfig w;
+    ShowActive(w);
+    AddGroupOfKind(w, 3);
+    EXPECT_EQ(w.dtResetTime->displayFormat(), QLocale().timeFormat(QLocale::ShortFormat));
+    w.dtResetTime->setTime(QTime(15, 30));
+    EXPECT_EQ(w.dtResetTime->text(), QLocale().toString(QTime(15, 30), QLocale::ShortFormat));
+    w.SetIsModified(false);
+  }
+  QLocale::setDefault(saved);
+}
+
 TEST_F(ACDConfigWindow, TheQueueTimeoutOfAnICCGroupSurvivesApply) {
   {
     TfrmACDConfig w;
