@@ -913,6 +913,41 @@ TEST_F(ACDConfigWindow, UpAndDownMoveTheCurrentMemberWhichStaysCurrent) {
   w.SetIsModified(false);
 }
 
+// A user who is a member of 16 groups is asked about before he joins another one; up to then not.
+TEST_F(ACDConfigWindow, AUserOfSixteenGroupsIsAskedAboutBeforeJoiningAnother) {
+  const QString question = QStringLiteral("User should not be a member of more than 16 groups.\r\nAssign anyway?");
+  TfrmACDConfig w;
+  ShowActive(w);
+  AddGroupOfKind(w, 0);
+  w.pcGroupDetails->setCurrentWidget(w.pgACDMembers);
+  ASSERT_GT(w.NonMemberCount(), 0);
+  const DB_ID user = w.NonMemberRow(0)->UserId;
+  // Picks the user among the new group's non-members and presses "&<".
+  auto join = [&] {
+    for (int r = 0; r < w.NonMemberCount(); ++r)
+      if (w.NonMemberRow(r)->UserId.dbID == user.dbID) {
+        ClickCell(w.NonMembersGrid, r, 1);
+        QTest::mouseClick(w.btAddAgent, Qt::LeftButton);
+        return;
+      }
+  };
+  auto asked = [&] { return SuppressedMessages().count(question); };
+  const qsizetype before = asked();
+  join();
+  while (w.AgentAssignments().GetAssignmentCountByUserID(user) < 16) {
+    AddGroupOfKind(w, 0);
+    join();
+  }
+  EXPECT_EQ(asked(), before);
+  AddGroupOfKind(w, 0);
+  join();
+  EXPECT_EQ(asked(), before + 1);
+  // Answered Yes: he is a member of the 17th group too.
+  EXPECT_EQ(w.AgentAssignments().GetAssignmentCountByUserID(user), 17);
+  EXPECT_EQ(w.MemberCount(), 1);
+  w.SetIsModified(false);
+}
+
 // Sort orders and location filters that the window keeps are cleared on leaving, so that no other
 // test (the pictures above all) starts with them.
 struct ForgetWindowSettings {
