@@ -116,7 +116,7 @@ void BM_NonMemberRecount(benchmark::State& state) {
   TBigSystem big;
   std::vector<TVelmUser*> rows;
   for (auto _ : state) {
-    TfrmACDConfig::CollectNonMembers(big.users, big.assignments, DB_ID{0, 42}, rows);
+    callgroups::TUsersMediator::CollectNonMembers(big.users, big.assignments, DB_ID{0, 42}, rows);
     benchmark::DoNotOptimize(rows.size());
   }
 }

@@ -27,6 +27,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QPalette>
+#include <QLocale>
 #include <QSet>
 #include <QStyledItemDelegate>
 #include <QSpinBox>
@@ -86,16 +87,16 @@ using KDB_Acd::TCommonActionType;
 void EditVMNotifications(QWidget* owner, const DB_ID& ownerId, qint32 ownerType, const QString& caption, bool editable);
 
 namespace acdconfigform {
+using namespace callgroups;
 
 constexpr int kRightACDFull = 42;        // artACDFullRights
 constexpr int kRightACDSupervisor = 43;  // artACDSuperVisorRights
-constexpr int kMaxGroupsPerUser = 16;
 const char* const kSection = "frmACDConfig";
 
 // Group list columns in screen order.
 enum : int { gcWarn = 0, gcType, gcName, gcExt, gcDID, gcChat, gcHome, gcCurrent, gcCount };
-// Member grid columns in screen order (screen order equals the tags).
-enum : int { mcExt = 0, mcName, mcPriority, mcMailbox, mcSupervisor, mcCanCall, mcCanChat, mcCount };
+// The member grid's columns; their tags are those of its mediator.
+constexpr int mcCount = constAgColCanChat + 1;
 
 // The call distributions as the list shows them, with their values.
 struct CallDistribName {
@@ -152,8 +153,6 @@ QGroupBox* Divider(const QString& caption, QWidget* parent) {
 
 // Rounds half to even, as the hour and minute spins show their seconds.
 int RoundHalfEven(double v) { return int(std::nearbyint(v)); }
-
-bool SameId(const DB_ID& a, const DB_ID& b) { return a.boxID == b.boxID && a.dbID == b.dbID; }
 
 // The tags under which the grids' sort orders are kept, by column; empty: sortable, not kept.
 QString GroupGridSortTag(int column) {
@@ -342,6 +341,9 @@ TfrmACDConfig::TfrmACDConfig(QWidget* parent)
       SSConflictList(std::make_unique<TConflictList>()),
       FMsgList(std::make_unique<TMsgList>()),
       CurMsgItem(std::make_unique<TMsgItem>()) {
+  FAgentsMediator = std::make_unique<callgroups::TAgentsMediator>(FAgentAssignments, FDeletedAssignments);
+  FUsersMediator = std::make_unique<callgroups::TUsersMediator>(
+      FAgentAssignments, [this](qint32 homeSystem) { return MatchesFilter(cbSystemFilter, homeSystem); });
   setObjectName(QStringLiteral("TfrmACDConfig"));
   setWindowTitle(QStringLiteral("Operator and Call Groups"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -544,6 +546,7 @@ QWidget* TfrmACDConfig::CreateGeneralPage() {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("pgGeneral"));
   auto* voice = Divider(QStringLiteral("Voice and Fax"), page);
+  velmdvdVoice = voice;
   edFaxDID = Edit(voice, "edFaxDID", 31);
   cbFaxGroup = new QComboBox(voice);
   cbFaxGroup->setObjectName(QStringLiteral("cbFaxGroup"));
@@ -742,12 +745,12 @@ QWidget* TfrmACDConfig::CreateMembersPage() {
   MembersGrid->verticalHeader()->hide();
   MembersGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
   MembersGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  MembersGrid->setColumnWidth(mcExt, 50);
-  MembersGrid->setColumnWidth(mcName, 118);
-  MembersGrid->setColumnWidth(mcPriority, 62);
-  for (int c = mcMailbox; c < mcCount; ++c) MembersGrid->setColumnWidth(c, 57);
+  MembersGrid->setColumnWidth(constAgColNumber, 50);
+  MembersGrid->setColumnWidth(constAgColName, 118);
+  MembersGrid->setColumnWidth(constAgColPriority, 62);
+  for (int c = constAgColMailbox; c < mcCount; ++c) MembersGrid->setColumnWidth(c, 57);
   // The priority takes digits only.
-  MembersGrid->setItemDelegateForColumn(mcPriority, new TCellEditorDelegate(MembersGrid, [](QWidget* parent, const QModelIndex&) {
+  MembersGrid->setItemDelegateForColumn(constAgColPriority, new TCellEditorDelegate(MembersGrid, [](QWidget* parent, const QModelIndex&) {
     auto* e = NamedCellEditor<VelmGrid::TStrictEdit>(parent, "edPriorityEd");
     e->SetEditorFilter(VelmGrid::TEditorFilter::Range('0', '9'));
     return e;
@@ -815,21 +818,22 @@ QWidget* TfrmACDConfig::CreateMembersPage() {
   connect(MembersGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
     if (FInternalChanges) return;
     QString value = item->text();
-    if (item->column() >= mcMailbox) value = item->checkState() == Qt::Checked ? QStringLiteral("True") : QStringLiteral("False");
+    if (item->column() >= constAgColMailbox) value = item->checkState() == Qt::Checked ? QStringLiteral("True") : QStringLiteral("False");
     SetMemberCell(item->row(), item->column(), value);
   });
   auto move = [this](int step) {
     const int row = MembersGrid->currentRow();
     const int other = row + step;
     if (row < 0 || other < 0 || other >= MemberCount() || !IsUserSupervisor()) return;
-    TAgentAssignment* a = FMemberRows[size_t(row)];
-    TAgentAssignment* b = FMemberRows[size_t(other)];
+    TAgentAssignment* a = MemberRow(row);
+    TAgentAssignment* b = MemberRow(other);
     a->Priority += step;
     b->Priority -= step;
     a->IsModified = b->IsModified = true;
     FillMembers();
-    const int at = int(std::find(FMemberRows.begin(), FMemberRows.end(), a) - FMemberRows.begin());
-    MembersGrid->setCurrentCell(at, mcName);
+    const std::vector<TAgentAssignment*>& rows = FAgentsMediator->Rows();
+    const int at = int(std::find(rows.begin(), rows.end(), a) - rows.begin());
+    MembersGrid->setCurrentCell(at, constAgColName);
     SetIsModified(true);
   };
   connect(aMoveUp, &QAction::triggered, this, [move] { move(-1); });
@@ -949,6 +953,7 @@ QWidget* TfrmACDConfig::CreateNumAssociationsPage() {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("pgNumAssociations"));
   auto* out = Divider(QStringLiteral("Outgoing calling party number"), page);
+  velmdvdOutPartyNum = out;
   rbOutPartyNumMainDID = new QRadioButton(QStringLiteral("Main DID of group"), out);
   rbOutPartyNumMainDID->setObjectName(QStringLiteral("rbOutPartyNumMainDID"));
   rbOutPartyNumMainCompany = new QRadioButton(QStringLiteral("Main company number"), out);
@@ -962,6 +967,7 @@ QWidget* TfrmACDConfig::CreateNumAssociationsPage() {
   ol->addWidget(rbOutPartyNumCustom, 2, 0);
   ol->addWidget(edOutPartyNum, 2, 1);
   auto* in = Divider(QStringLiteral("Inbound DIDs"), page);
+  velmdvdInboundDIDs = in;
   pvgInboundNumbers = new QTableWidget(0, 4, in);
   pvgInboundNumbers->setObjectName(QStringLiteral("pvgInboundNumbers"));
   pvgInboundNumbers->setHorizontalHeaderLabels(
@@ -1127,6 +1133,7 @@ QWidget* TfrmACDConfig::CreateVelmGroupPage() {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("pgVelmGroup"));
   auto* vis = Divider(QStringLiteral("Visibility"), page);
+  velmdvdVisibility = vis;
   rbGroupLocal = new QRadioButton(QStringLiteral("Local"), vis);
   rbGroupLocal->setObjectName(QStringLiteral("rbGroupLocal"));
   rbGroupGlobal = new QRadioButton(QStringLiteral("Visible to other Velm nodes"), vis);
@@ -1369,6 +1376,8 @@ void TfrmACDConfig::ReadDataAndInitControls() {
   VelmReadData();
   FDeletedAssignments.Clear();
   DeleteUnreferencedAgents();
+  // The reset time as the workstation writes times of day.
+  dtResetTime->setDisplayFormat(QLocale().timeFormat(QLocale::ShortFormat));
   FEditedServices->SetEditingACDConfig(FACDConfig->ACDConfig());
   FillLanguages();
   FillFaxGroups();
@@ -1707,7 +1716,9 @@ void TfrmACDConfig::FillGroupGrid() {
   GroupGrid->setRowCount(RowCount());
   for (int r = 0; r < RowCount(); ++r) {
     const TVelmSystemService* s = FRows[size_t(r)];
-    const bool editable = full && !s->IsAlien();
+    // The full rights edit every row, a user who lists the group in his own record that row.
+    const bool rights = full || CanModifyByGroup(s);
+    const bool editable = rights && !s->IsAlien();
     auto cell = [&](int col, const QString& text, bool edit) {
       auto* item = new QTableWidgetItem(text);
       Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
@@ -1724,7 +1735,7 @@ void TfrmACDConfig::FillGroupGrid() {
     cell(gcName, s->PlanName, editable);
     cell(gcExt, s->Extension, editable);
     // A foreign group's DID stays editable here.
-    QTableWidgetItem* did = cell(gcDID, s->DID(), full && voiceDIDs);
+    QTableWidgetItem* did = cell(gcDID, s->DID(), rights && voiceDIDs);
     if (!voiceDIDs) did->setBackground(GroupGrid->palette().color(QPalette::Window).darker(110));
     const bool chats = s->ServiceType == stACD || s->ServiceType == stAdvancedACD;
     QTableWidgetItem* chat = cell(gcChat, QString(), false);
@@ -1966,7 +1977,8 @@ void TfrmACDConfig::cbGroupSystemFilterChange() {
 void TfrmACDConfig::GroupGridCurrentCellChanged() {
   if (FInternalChanges) return;
   TVelmSystemService* s = GetCurSysService();
-  if (s != FLastGroup) {
+  // Without a group the rules disable the pages also when none was shown before (an empty list).
+  if (s != FLastGroup || !s) {
     if (FLastGroup && RowOfService(FLastGroup) >= 0) SaveTabs(FLastGroup);
     FLastGroup = s;
     UpdateControls();
@@ -1975,7 +1987,7 @@ void TfrmACDConfig::GroupGridCurrentCellChanged() {
 
 bool TfrmACDConfig::SetGroupCell(int row, int tag, const QString& value) {
   TVelmSystemService* s = RowService(row);
-  if (!s || !Globals().CurrLogUsrAdminProfile.CanModify(kRightACDFull)) return false;
+  if (!s || !(Globals().CurrLogUsrAdminProfile.CanModify(kRightACDFull) || CanModifyByGroup(s))) return false;
   // Of a group homed on another system only the DID is edited here.
   if (s->IsAlien() && tag != constColDID) return false;
   switch (tag) {
@@ -2137,9 +2149,10 @@ bool TfrmACDConfig::IsUserSupervisor() const {
   return false;
 }
 
+// Also true for another system's group when the profile has the full rights or the user lists it.
 bool TfrmACDConfig::CanModifyAlienNode() const {
   const TVelmSystemService* s = GetCurSysService();
-  return s && !s->IsAlien() && IsUserSupervisor();
+  return s && (IsUserSupervisor() || Globals().CurrLogUsrAdminProfile.CanModify(kRightACDFull) || CanModifyByGroup(s));
 }
 
 void TfrmACDConfig::SetIsModifiedEx(bool modified, bool force) {
@@ -2706,9 +2719,11 @@ void TfrmACDConfig::ApplyEnablingRules() {
   aDelete->setEnabled(local && full);
   // Rules belong to a stored group of this system.
   aVMNotification->setEnabled(local && !s->IdIsFake());
+  QWidget* general = pgGeneral->findChild<QWidget*>(QStringLiteral("pgGeneralContent"));
   pcGroupDetails->setEnabled(any);
   if (!any) {
     pcGroupDetails->setCurrentIndex(0);
+    for (QWidget* w : general->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) w->setEnabled(false);
     return;
   }
   // A supervisor is never one of a foreign group.
@@ -2719,11 +2734,24 @@ void TfrmACDConfig::ApplyEnablingRules() {
   velmdvdCallback->setVisible(icc);
   for (QWidget* page : {pgGeneral, pgCallHandling, pgNumAssociations, pgQueConfig, pgVoiceRecord, pgVelmGroup, pgWebChat,
                         pgReturningCustomers})
-    for (QWidget* w : (page == pgGeneral ? pgGeneral->findChild<QWidget*>(QStringLiteral("pgGeneralContent")) : page)
-                          ->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    for (QWidget* w : (page == pgGeneral ? general : page)->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
       w->setEnabled(edit);
+  // The sections that may be enabled for an administrator who is not the supervisor: their
+  // controls are disabled on their own, as the rest of the page.
+  const std::initializer_list<QWidget*> sections = {velmdvdVoice, velmdvdOutPartyNum, velmdvdInboundDIDs};
+  for (QWidget* section : sections)
+    for (QWidget* w : section->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) w->setEnabled(edit);
   EnableTabsByGroupType();
   UpdateDependentControls();
+  // Who may change the group (another system's group too, for the full rights): the number
+  // association sections and the fax DID; the visibility only for a local group.
+  const bool mayModify = CanModifyAlienNode();
+  for (QWidget* section : sections) section->setEnabled(mayModify);
+  if (!edit)
+    for (QWidget* w : velmdvdVoice->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) w->setEnabled(false);
+  edFaxDID->setEnabled(mayModify);
+  if (QWidget* label = static_cast<QFormLayout*>(velmdvdVoice->layout())->labelForField(edFaxDID)) label->setEnabled(mayModify);
+  velmdvdVisibility->setEnabled(local && (full || CanModifyByGroup(s)));
   velmdvdRedundancy->setVisible(rbGroupGlobal->isChecked());
   UpdateFailoverDelay();
   CheckForVisibilityAndPromptForCallBack();
@@ -2751,8 +2779,8 @@ void TfrmACDConfig::EnableTabsByGroupType() {
     }
   }
   FInternalChanges = was;
-  MembersGrid->setColumnHidden(mcSupervisor, !icc);
-  MembersGrid->setColumnHidden(mcCanChat, !chat);
+  MembersGrid->setColumnHidden(constAgColSupervisor, !icc);
+  MembersGrid->setColumnHidden(constAgColCanChat, !chat);
 }
 
 // Controls that follow other controls of the current group. A rule only sets the control it
@@ -2859,48 +2887,26 @@ void TfrmACDConfig::UpdateDependentControls() {
 
 // ---- members -----------------------------------------------------------------------------------
 
-TAgentAssignment* TfrmACDConfig::MemberRow(int row) const {
-  return row >= 0 && row < MemberCount() ? FMemberRows[size_t(row)] : nullptr;
-}
-
-TVelmUser* TfrmACDConfig::NonMemberRow(int row) const {
-  return row >= 0 && row < NonMemberCount() ? FNonMemberRows[size_t(row)] : nullptr;
-}
-
 void TfrmACDConfig::FillMembers() {
   const bool was = FInternalChanges;
   FInternalChanges = true;
-  const TVelmSystemService* s = GetCurSysService();
-  FMemberRows.clear();
-  FNonMemberRows.clear();
-  if (s) {
-    for (int i = 0; i < FAgentAssignments.Count(); ++i)
-      if (SameId(FAgentAssignments.Assignments(i)->Service_ID, s->PlanID)) FMemberRows.push_back(FAgentAssignments.Assignments(i));
-    std::stable_sort(FMemberRows.begin(), FMemberRows.end(),
-                     [](const TAgentAssignment* a, const TAgentAssignment* b) { return a->Priority < b->Priority; });
-    if (const TVelmUserList* users = CentralLists().VelmUsers)
-      CollectNonMembers(*users, FAgentAssignments, s->PlanID, FNonMemberRows);
-    std::erase_if(FNonMemberRows, [this](const TVelmUser* u) { return !MatchesFilter(cbSystemFilter, u->HomeSystem); });
-    SortGridRows(FMemberRows, FMemberSort, mcExt, [](const TAgentAssignment* a, int column) {
-      switch (column) {
-        case mcExt: return a->User ? a->User->Extension() : QString();
-        case mcName: return a->GetFormattedName();
-        case mcPriority: return QString::number(a->Priority);
-        case mcMailbox: return CheckText(a->IsMailbox);
-        case mcSupervisor: return CheckText(a->IsSupervisor);
-        case mcCanCall: return CheckText(a->CanCall);
-        case mcCanChat: return CheckText(a->CanChat);
-        default: return QString();
-      }
-    });
-    SortGridRows(FNonMemberRows, FNonMemberSort, 0, [](const TVelmUser* u, int column) {
-      return column == 0 ? u->Extension() : column == 1 ? u->FullName() : u->HomeSystemName();
-    });
-  }
+  TVelmSystemService* s = GetCurSysService();
+  FAgentsMediator->SetSystemService(s);
+  FUsersMediator->SetSystemService(s);
+  FAgentsMediator->GetRootChildrenCount();
+  FUsersMediator->GetRootChildrenCount(CentralLists().VelmUsers);
+  // Members by priority unless the grid is sorted.
+  std::vector<TAgentAssignment*>& members = FAgentsMediator->Rows();
+  std::stable_sort(members.begin(), members.end(),
+                   [](const TAgentAssignment* a, const TAgentAssignment* b) { return a->Priority < b->Priority; });
+  SortGridRows(members, FMemberSort, constAgColNumber,
+               [this](const TAgentAssignment* a, int column) { return FAgentsMediator->GetCellValue(a, column); });
+  SortGridRows(FUsersMediator->Rows(), FNonMemberSort, constUserColNumber,
+               [this](const TVelmUser* u, int column) { return FUsersMediator->GetCellValue(u, column); });
   const bool edit = IsUserSupervisor();
   MembersGrid->setRowCount(MemberCount());
   for (int r = 0; r < MemberCount(); ++r) {
-    const TAgentAssignment* a = FMemberRows[size_t(r)];
+    const TAgentAssignment* a = MemberRow(r);
     auto text = [&](int col, const QString& t, bool editable) {
       auto* item = new QTableWidgetItem(t);
       item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | (editable && edit ? Qt::ItemIsEditable : Qt::NoItemFlags));
@@ -2912,41 +2918,22 @@ void TfrmACDConfig::FillMembers() {
       item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
       MembersGrid->setItem(r, col, item);
     };
-    text(mcExt, a->User ? a->User->Extension() : QString(), false);
-    text(mcName, a->GetFormattedName(), false);
-    text(mcPriority, QString::number(a->Priority), true);
-    check(mcMailbox, a->IsMailbox);
-    check(mcSupervisor, a->IsSupervisor);
-    check(mcCanCall, a->CanCall);
-    check(mcCanChat, a->CanChat);
+    text(constAgColNumber, FAgentsMediator->GetCellValue(a, constAgColNumber), false);
+    text(constAgColName, FAgentsMediator->GetCellValue(a, constAgColName), false);
+    text(constAgColPriority, FAgentsMediator->GetCellValue(a, constAgColPriority), true);
+    check(constAgColMailbox, a->IsMailbox);
+    check(constAgColSupervisor, a->IsSupervisor);
+    check(constAgColCanCall, a->CanCall);
+    check(constAgColCanChat, a->CanChat);
   }
   NonMembersGrid->setRowCount(NonMemberCount());
-  for (int r = 0; r < NonMemberCount(); ++r) {
-    const TVelmUser* u = FNonMemberRows[size_t(r)];
-    NonMembersGrid->setItem(r, 0, new QTableWidgetItem(u->Extension()));
-    NonMembersGrid->setItem(r, 1, new QTableWidgetItem(u->FullName()));
-    NonMembersGrid->setItem(r, 2, new QTableWidgetItem(u->HomeSystemName()));
-  }
+  for (int r = 0; r < NonMemberCount(); ++r)
+    for (int c : {constUserColNumber, constUserColName, constUserColHomeNode})
+      NonMembersGrid->setItem(r, c, new QTableWidgetItem(FUsersMediator->GetCellValue(NonMemberRow(r), c)));
   NonMembersGrid->setColumnHidden(2, !FGroupMember);
   FInternalChanges = was;
   FillCallRecording();
   ShowTotalAgentsLabel();
-}
-
-void TfrmACDConfig::CollectNonMembers(const TVelmUserList& users, const TAgentAssignmentList& assignments,
-                                      const DB_ID& service, std::vector<TVelmUser*>& out) {
-  // The group's members by user id first: one pass over the assignments, one over the users.
-  QSet<quint64> members;
-  for (int i = 0; i < assignments.Count(); ++i) {
-    const TAgentAssignment* a = assignments.Assignments(i);
-    if (SameId(a->Service_ID, service)) members.insert((quint64(a->User_ID.boxID) << 32) | quint32(a->User_ID.dbID));
-  }
-  out.clear();
-  for (int i = 0; i < users.Count(); ++i) {
-    TVelmUser* u = users.VelmUsers(i);
-    if (u->InternalObjectState() == iosDeleted) continue;
-    if (!members.contains((quint64(u->UserId.boxID) << 32) | quint32(u->UserId.dbID))) out.push_back(u);
-  }
 }
 
 void TfrmACDConfig::ShowTotalAgentsLabel() {
@@ -2973,10 +2960,7 @@ void TfrmACDConfig::UpdateAgentsControls() {
   aMoveDown->setEnabled(edit && cur >= 0 && cur < MemberCount() - 1 && selectedMembers == 1);
   ShowTotalAgentsLabel();
   const TVelmSystemService* s = GetCurSysService();
-  bool foreigners = false;
-  for (const TAgentAssignment* a : FMemberRows)
-    if (a->User && a->User->IsAlien()) foreigners = true;
-  const bool warn = s && foreigners && s->Visibility == gvLocal;
+  const bool warn = s && FAgentsMediator->AreForeignersHere() && s->Visibility == gvLocal;
   pnlForeignWarn->setVisible(warn);
   pcGroupDetails->setTabIcon(pcGroupDetails->indexOf(pgACDMembers), CommonGlyphIcon(warn ? cgkWarning : cgkNoGlyph));
 }
@@ -2988,24 +2972,7 @@ void TfrmACDConfig::AssignMembers(const std::vector<int>& rows) {
   std::vector<TVelmUser*> users;
   for (int r : rows)
     if (TVelmUser* u = NonMemberRow(r)) users.push_back(u);
-  for (TVelmUser* u : users) {
-    if (FAgentAssignments.GetAssignmentCountByUserID(u->UserId) >= kMaxGroupsPerUser &&
-        ShowQuestionDlg(QStringLiteral("User should not be a member of more than %1 groups.\r\nAssign anyway?").arg(kMaxGroupsPerUser)) != mrYes)
-      continue;
-    auto a = std::make_unique<TAgentAssignment>();
-    bool wasDeleted = false;
-    std::unique_ptr<TAgentAssignment> dropped = FDeletedAssignments.Take(u->UserId, s->PlanID);
-    if (dropped) wasDeleted = true;
-    a->IsModified = wasDeleted;
-    a->IsNew = !wasDeleted;
-    a->User_ID = u->UserId;
-    a->User = u;
-    a->Service_ID = s->PlanID;
-    a->Service = s;
-    a->Enabled = true;
-    a->Priority = 1;
-    FAgentAssignments.Add(std::move(a));
-  }
+  for (TVelmUser* u : users) FAgentsMediator->AddAssignment(u);
   FillMembers();
   SetIsModified(true);
   if (NonMemberCount() > 0) NonMembersGrid->selectRow(std::min(std::max(keep, 0), NonMemberCount() - 1));
@@ -3018,12 +2985,7 @@ void TfrmACDConfig::RemoveMembers(const std::vector<int>& rows) {
   std::vector<TAgentAssignment*> picked;
   for (int r : rows)
     if (TAgentAssignment* a = MemberRow(r)) picked.push_back(a);
-  for (TAgentAssignment* a : picked) {
-    std::unique_ptr<TAgentAssignment> owned = FAgentAssignments.Extract(a);
-    if (!owned || owned->IsNew) continue;
-    owned->IsDeleted = true;
-    FDeletedAssignments.Add(std::move(owned));
-  }
+  for (TAgentAssignment* a : picked) FAgentsMediator->RemoveAssignment(a);
   FillMembers();
   SetIsModified(true);
   if (MemberCount() > 0) MembersGrid->selectRow(std::min(std::max(keep, 0), MemberCount() - 1));
@@ -3032,36 +2994,9 @@ void TfrmACDConfig::RemoveMembers(const std::vector<int>& rows) {
 
 bool TfrmACDConfig::SetMemberCell(int row, int tag, const QString& value) {
   TAgentAssignment* a = MemberRow(row);
-  if (!a || !IsUserSupervisor()) return false;
-  const bool on = value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || value == QLatin1String("1");
-  bool accepted = true;
-  switch (tag) {
-    case mcPriority: {
-      bool ok = false;
-      int v = value.trimmed().toInt(&ok);
-      if (!ok) v = 0;
-      if (v < 1 || v > 4) {
-        ShowErrorDlg(QStringLiteral("Priority value must be within 1-4 range."));
-        accepted = false;
-      } else {
-        a->Priority = v;
-        a->IsModified = true;
-      }
-      break;
-    }
-    case mcMailbox: a->IsMailbox = on; a->IsModified = true; break;
-    case mcSupervisor:
-      a->IsSupervisor = on;
-      if (on) {
-        a->CallRecordMode = ::CallRecordingMode(2); // on demand
-        a->CallRecordAccess = ::TCallRecordingAccess(2);  // view all
-      }
-      a->IsModified = true;
-      break;
-    case mcCanCall: a->CanCall = on; a->IsModified = true; break;
-    case mcCanChat: a->CanChat = on; a->IsModified = true; break;
-    default: return false;
-  }
+  if (!a || !IsUserSupervisor() || tag < constAgColPriority || tag > constAgColCanChat) return false;
+  const bool accepted = FAgentsMediator->SetCellValue(a, tag, value);
+  // Also after a refused priority: the grid shows the value kept.
   FillMembers();
   SetIsModified(true);
   UpdateAgentsControls();
@@ -3222,7 +3157,7 @@ bool TfrmACDConfig::SetRecordingCell(int row, int column, const QString& value) 
 void TfrmACDConfig::FillCallRecording() {
   const bool was = FInternalChanges;
   FInternalChanges = true;
-  FRecordingRows = FMemberRows;
+  FRecordingRows = FAgentsMediator->Rows();
   SortGridRows(FRecordingRows, FRecordingSort, -1, [](const TAgentAssignment* a, int column) {
     return column == 0 ? a->GetFormattedName() : column == 1 ? CheckText(int(a->CallRecordMode) == 2) : a->AccessStr();
   });

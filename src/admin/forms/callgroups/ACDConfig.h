@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/ACDDef.h"
+#include "AgentsMediators.h"
 
 class QAction;
 class QCheckBox;
@@ -104,13 +105,10 @@ public:
   bool SetGroupCell(int row, int tag, const QString& value);
 
   // ---- members ----
-  int MemberCount() const { return int(FMemberRows.size()); }
-  TAgentAssignment* MemberRow(int row) const;
-  int NonMemberCount() const { return int(FNonMemberRows.size()); }
-  TVelmUser* NonMemberRow(int row) const;
-  // The users (not marked deleted) without an assignment to the service, in list order.
-  static void CollectNonMembers(const TVelmUserList& users, const TAgentAssignmentList& assignments,
-                                const DB_ID& service, std::vector<TVelmUser*>& out);
+  int MemberCount() const { return int(FAgentsMediator->Rows().size()); }
+  TAgentAssignment* MemberRow(int row) const { return FAgentsMediator->GetRootChild(row); }
+  int NonMemberCount() const { return int(FUsersMediator->Rows().size()); }
+  TVelmUser* NonMemberRow(int row) const { return FUsersMediator->GetRootChild(row); }
   void AssignMembers(const std::vector<int>& nonMemberRows);
   void RemoveMembers(const std::vector<int>& memberRows);
   // Edits a member cell by column tag (2 Priority, 3 Access mailbox, 4 Super - visor, 5 Calls,
@@ -248,6 +246,7 @@ public:
 
   // General and member settings
   QLineEdit* edFaxDID = nullptr;
+  QWidget* velmdvdVoice = nullptr;
   QComboBox *cbFaxGroup = nullptr, *cbCallDistrib = nullptr, *cbLanguage = nullptr, *cbMoHPlaylist = nullptr;
   QCheckBox *cbCallReturn = nullptr, *cbPromptCallback = nullptr, *cbDistributeToList = nullptr,
             *cbRemoveAfterDistr = nullptr, *cbSetLanguageToCalls = nullptr;
@@ -308,13 +307,14 @@ public:
   QLineEdit* edOutPartyNum = nullptr;
   QTableWidget* pvgInboundNumbers = nullptr;
   QAction *aAddAssoc = nullptr, *aDeleteAssoc = nullptr;
+  QWidget *velmdvdOutPartyNum = nullptr, *velmdvdInboundDIDs = nullptr;
 
   // Velmnetwork
   QRadioButton *rbGroupLocal = nullptr, *rbGroupGlobal = nullptr;
   QComboBox *cbFailoverVelmnode = nullptr, *cbFailoverDelay = nullptr;
   QCheckBox* cbMirror = nullptr;
   QLabel* pnlVelmGroupTabWarning = nullptr;
-  QWidget* velmdvdRedundancy = nullptr;
+  QWidget *velmdvdRedundancy = nullptr, *velmdvdVisibility = nullptr;
   QComboBox *cbInboundTemplate = nullptr, *cbOutboundTemplate = nullptr;
   // The preloaded agent-script templates of the group (their divider is never shown).
   QTableWidget* pvgTemplates = nullptr;
@@ -467,8 +467,9 @@ private:
   std::vector<std::unique_ptr<TT2SpeechFile>> FTTSFiles;
   std::unique_ptr<QTemporaryDir> FPromptDir;
   std::vector<TVelmSystemService*> FRows;
-  std::vector<TAgentAssignment*> FMemberRows;
-  std::vector<TVelmUser*> FNonMemberRows;
+  // The rows of the member and non-member grids.
+  std::unique_ptr<callgroups::TAgentsMediator> FAgentsMediator;
+  std::unique_ptr<callgroups::TUsersMediator> FUsersMediator;
   TVelmSystemService* FLastGroup = nullptr;
   int FLastACDTab = 0;
   // The call-handling dividers that "Forward all calls" makes useless while it is on.

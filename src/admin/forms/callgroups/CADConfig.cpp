@@ -1,5 +1,6 @@
 #include "core/ServerRecords.h"
 #include "common/AdminGlyphs.h"
+#include "common/DrawTools.h"
 
 #include "CADConfig.h"
 
@@ -18,6 +19,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -255,6 +258,9 @@ TfrmCADConfig::TfrmCADConfig(QWidget* parent) : QWidget(parent) {
     dlg.exec();
     FCodeList->Check();
     RefreshCodes();
+    // The window takes the focus back from the import window.
+    activateWindow();
+    pvgCodes->setFocus();
   });
   connect(acExportList, &QAction::triggered, this, [this] {
     if (!FCodeList) return;
@@ -498,6 +504,16 @@ void TfrmCADConfig::RefreshFields() {
   const int n = FTemplate ? FTemplate->Count() : 0;
   pvgFields->setRowCount(n);
   const bool ro = IsReadOnly();
+  // A cell that its field does not use: the window colour shaded, hatched unless it is a check box.
+  const QColor shade = ShadeColor(pvgFields->palette().color(QPalette::Window), 30);
+  QPixmap tile(8, 8);
+  tile.fill(shade);
+  {
+    QPainter p(&tile);
+    p.setPen(shade.darker(125));
+    p.drawLine(0, 7, 7, 0);
+  }
+  const QBrush shaded(shade), hatched(tile);
   for (int r = 0; r < n; ++r) {
     const TCADTemplateField* f = FTemplate->Items(r);
     auto text = [&](int col, const QString& t, bool editable) {
@@ -509,6 +525,7 @@ void TfrmCADConfig::RefreshFields() {
       auto* item = new QTableWidgetItem;
       item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | (enabled && !ro ? Qt::ItemIsUserCheckable : Qt::NoItemFlags));
       item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+      if (!enabled) item->setBackground(shaded);
       pvgFields->setItem(r, col, item);
     };
     const bool restricted = f->FieldType() == CAD_FTYPE_STRING || f->FieldType() == CAD_FTYPE_NUMERIC_STRING ||
@@ -521,6 +538,7 @@ void TfrmCADConfig::RefreshFields() {
                               : f->GetFieldTypeStr(),
          true);
     text(TAG_FIELDS_RESTRICTIONS, restricted ? QString::number(f->MaxLength()) : QString(), restricted);
+    if (!restricted) pvgFields->item(r, TAG_FIELDS_RESTRICTIONS)->setBackground(hatched);
     check(TAG_FIELDS_READONLY, f->IsReadOnly(), !f->IsMandatory());
     check(TAG_FIELDS_MANDATORY, f->IsMandatory(), !f->IsReadOnly());
     check(TAG_FIELDS_CDR, f->IsCDR(), f->FieldType() != CAD_FTYPE_TEXT);
@@ -596,8 +614,10 @@ void TfrmCADConfig::EnDisableControls() {
   acFieldDown->setEnabled(tmpl && !ro && fieldRow >= 0 && fieldRow < fields - 1 && fields >= 2);
   btnApply->setEnabled(CanApply());
   btnCloseCancel->setText(SomethingChanged() ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
-  const bool errors = FCADCodeLists->HasErrors() || FCADTemplates->HasErrors();
-  pnlErrorContainer->setVisible(errors);
+  const bool templateErrors = FCADTemplates->HasErrors(), listErrors = FCADCodeLists->HasErrors();
+  pnlErrorContainer->setVisible(templateErrors || listErrors);
+  pcCAD->setTabIcon(pcCAD->indexOf(tsTemplates), CommonGlyphIcon(templateErrors ? cgkError : cgkNoGlyph));
+  pcCAD->setTabIcon(pcCAD->indexOf(tsCodeList), CommonGlyphIcon(listErrors ? cgkError : cgkNoGlyph));
 }
 
 // ---- names -------------------------------------------------------------------------------------

@@ -29,6 +29,8 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <QTimeEdit>
+#include <QLocale>
 
 #include <functional>
 #include <memory>
@@ -50,6 +52,8 @@
 #include "CallGroupsWrappers.h"
 #include "utc/UTCWrapper.h"
 #include "core/CentralLists.h"
+#include "core/CustomProperties.h"
+#include "core/Globals.h"
 #include "core/DBMgrConnection.h"
 #include "core/MessageDlg.h"
 #include "uilib/dbmgr/DMC_Exports.h"
@@ -878,6 +882,72 @@ TEST_F(ACDConfigWindow, MembersComeAndGoWithoutNeedlessDeletes) {
   EXPECT_EQ(int(w.MemberRow(w.MemberCount() - 1)->CallRecordMode) + int(w.MemberRow(0)->CallRecordMode) >= 2, true);
 }
 
+// Up and Down move the current member by one place, and the moved member stays current, so that
+// pressing Up again moves it further.
+TEST_F(ACDConfigWindow, UpAndDownMoveTheCurrentMemberWhichStaysCurrent) {
+  TfrmACDConfig w;
+  ShowActive(w);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+  w.pcGroupDetails->setCurrentWidget(w.pgACDMembers);
+  while (w.MemberCount() < 3) {
+    ClickCell(w.NonMembersGrid, 0, 1);
+    QTest::mouseClick(w.btAddAgent, Qt::LeftButton);
+  }
+  for (int r = 0; r < w.MemberCount(); ++r) ASSERT_TRUE(w.SetMemberCell(r, 2, QString::number(std::min(r + 1, 4))));
+  const TAgentAssignment* moved = w.MemberRow(2);
+  ClickCell(w.MembersGrid, 2, 1);
+  ASSERT_TRUE(w.aMoveUp->isEnabled());
+  w.aMoveUp->trigger();
+  EXPECT_EQ(w.MemberRow(1), moved);
+  EXPECT_EQ(w.MembersGrid->currentRow(), 1);
+  EXPECT_EQ(moved->Priority, 2);
+  EXPECT_EQ(w.MemberRow(2)->Priority, 3);
+  w.aMoveUp->trigger();
+  EXPECT_EQ(w.MemberRow(0), moved);
+  EXPECT_EQ(w.MembersGrid->currentRow(), 0);
+  EXPECT_FALSE(w.aMoveUp->isEnabled());
+  w.aMoveDown->trigger();
+  EXPECT_EQ(w.MemberRow(1), moved);
+  EXPECT_EQ(w.MembersGrid->currentRow(), 1);
+  EXPECT_TRUE(w.IsModified());
+  w.SetIsModified(false);
+}
+
+// A user who is a member of 16 groups is asked about before he joins another one; up to then not.
+TEST_F(ACDConfigWindow, AUserOfSixteenGroupsIsAskedAboutBeforeJoiningAnother) {
+  const QString question = QStringLiteral("User should not be a member of more than 16 groups.\r\nAssign anyway?");
+  TfrmACDConfig w;
+  ShowActive(w);
+  AddGroupOfKind(w, 0);
+  w.pcGroupDetails->setCurrentWidget(w.pgACDMembers);
+  ASSERT_GT(w.NonMemberCount(), 0);
+  const DB_ID user = w.NonMemberRow(0)->UserId;
+  // Picks the user among the new group's non-members and presses "&<".
+  auto join = [&] {
+    for (int r = 0; r < w.NonMemberCount(); ++r)
+      if (w.NonMemberRow(r)->UserId.dbID == user.dbID) {
+        ClickCell(w.NonMembersGrid, r, 1);
+        QTest::mouseClick(w.btAddAgent, Qt::LeftButton);
+        return;
+      }
+  };
+  auto asked = [&] { return SuppressedMessages().count(question); };
+  const qsizetype before = asked();
+  join();
+  while (w.AgentAssignments().GetAssignmentCountByUserID(user) < 16) {
+    AddGroupOfKind(w, 0);
+    join();
+  }
+  EXPECT_EQ(asked(), before);
+  AddGroupOfKind(w, 0);
+  join();
+  EXPECT_EQ(asked(), before + 1);
+  // Answered Yes: he is a member of the 17th group too.
+  EXPECT_EQ(w.AgentAssignments().GetAssignmentCountByUserID(user), 17);
+  EXPECT_EQ(w.MemberCount(), 1);
+  w.SetIsModified(false);
+}
+
 // Sort orders and location filters that the window keeps are cleared on leaving, so that no other
 // test (the pictures above all) starts with them.
 struct ForgetWindowSettings {
@@ -981,6 +1051,10 @@ TEST_F(ACDConfigWindow, LocationFiltersShowGroupsAndUsersOfTheChosenLocationAndA
     // No stored group is homed at the branch.
     EXPECT_EQ(w.RowCount(), 0);
     EXPECT_EQ(w.GetCurSysService(), nullptr);
+    // Nothing to edit: the General tab is shown and nothing on it can be changed.
+    EXPECT_EQ(w.pcGroupDetails->currentWidget(), w.pgGeneral);
+    EXPECT_FALSE(w.edFaxDID->isEnabled());
+    EXPECT_FALSE(w.pcGroupDetails->isEnabled());
     // Leaving the network group hides the filters and the home columns and shows every group.
     const auto member = TfrmACDConfig::NetworkGroupSource;
     TfrmACDConfig::NetworkGroupSource = [] { return TfrmACDConfig::TNetworkGroupView(); };
@@ -1321,6 +1395,23 @@ TEST_F(ACDConfigWindow, ServiceLevelSettingsOfAnICCGroupAreShownStoredAndReadBac
 
 // The "Queue timeout" of an ICC group is typed and chosen on the call-handling tab, applied with the
 // button, and read back from the system by a second window.
+// The reset time of the service level is shown as the workstation writes times of day.
+TEST_F(ACDConfigWindow, TheResetTimeIsShownInTheWorkstationsTimeFormat) {
+  const QLocale saved;
+  for (const char* name : {"en_US", "de_DE"}) {
+    SCOPED_TRACE(name);
+    QLocale::setDefault(QLocale(QLatin1String(name)));
+    TfrmACDConfig w;
+    ShowActive(w);
+    AddGroupOfKind(w, 3);
+    EXPECT_EQ(w.dtResetTime->displayFormat(), QLocale().timeFormat(QLocale::ShortFormat));
+    w.dtResetTime->setTime(QTime(15, 30));
+    EXPECT_EQ(w.dtResetTime->text(), QLocale().toString(QTime(15, 30), QLocale::ShortFormat));
+    w.SetIsModified(false);
+  }
+  QLocale::setDefault(saved);
+}
+
 TEST_F(ACDConfigWindow, TheQueueTimeoutOfAnICCGroupSurvivesApply) {
   {
     TfrmACDConfig w;
@@ -1674,12 +1765,123 @@ TEST_F(ACDConfigWindow, NotificationRulesAreOfferedForStoredGroupsOfThisSystemOn
   // The same group homed on another system of the network group.
   w.RowService(Find(w, QStringLiteral("Sales")))->HomeSystem = 7;
   NotifyAllFormsSend(2258, 0, 0);
-  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Reception")), 2);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Support")), 2);
   ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
   ASSERT_TRUE(w.GetCurSysService()->IsAlien());
   EXPECT_FALSE(w.aVMNotification->isEnabled());
   EXPECT_FALSE(w.aDelete->isEnabled());
   w.SetIsModified(false);
+}
+
+// The logged-in administrator's profile for one test; the full profile again afterwards.
+struct AdminRights {
+  ~AdminRights() { Globals().CurrLogUsrAdminProfile = saved; }
+  void Set(AdminAccessType full, AdminAccessType supervisor) {
+    TLoggedAdminProfile& p = Globals().CurrLogUsrAdminProfile;
+    p.AllRights = false;
+    p.Valid = true;
+    p.Access.fill(aatYes);
+    p.Access[42] = full;        // the call groups' full rights
+    p.Access[43] = supervisor;  // the supervisor rights
+  }
+  TLoggedAdminProfile saved = Globals().CurrLogUsrAdminProfile;
+};
+
+TEST_F(ACDConfigWindow, WhatTheAdministratorMayChangeFollowsHisRightsAndTheGroupsHome) {
+  // The administrator's login is the login of a member of "Sales", made its supervisor.
+  DB_ID supervisor{};
+  {
+    TfrmACDConfig w;
+    w.SelectRow(Find(w, QStringLiteral("Sales")));
+    ASSERT_GT(w.MemberCount(), 0);
+    supervisor = w.MemberRow(0)->User_ID;
+    ASSERT_TRUE(w.SetMemberCell(0, 4, QStringLiteral("True")));
+    ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+  }
+  {
+    // His own record lists "Reception" among his call groups.
+    ASSERT_NE(CentralLists().CustomPropNames->AddProperty(QStringLiteral("CallGroup"), true), nullptr);
+    TVelmCustomProperties props;
+    CentralLists().CustomPropNames->Clone(props);
+    TVelmUserList work;
+    CentralLists().VelmUsers->Clone(work);
+    work.SetLinkedCustomProps(&props);
+    TVelmUser* u = work.GetVelmUserByUserId(supervisor);
+    ASSERT_NE(u, nullptr);
+    u->Login = QStringLiteral("admin");
+    u->SetCustomFieldByName(QStringLiteral("CallGroup"), QStringLiteral("Reception"));
+    u->SetInternalObjectState(iosModified);
+    TUserEditConflicts conflicts;
+    ASSERT_TRUE(CommitUserEdits(nullptr, work, nullptr, conflicts)) << LastMessage().toStdString();
+  }
+  AdminRights rights;
+  rights.Set(aatView, aatYes);
+  ForgetWindowSettings forget;
+  const NetworkGroupOfTwo group;
+  TfrmACDConfig w;
+  ShowActive(w);
+  ASSERT_TRUE(w.pcGroupDetails->isTabVisible(w.pcGroupDetails->indexOf(w.pgVelmGroup)));
+  // The supervisor changes his group but not its visibility.
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+  EXPECT_TRUE(w.edFaxDID->isEnabled());
+  EXPECT_TRUE(w.cbFaxGroup->isEnabled());
+  EXPECT_TRUE(w.rbOutPartyNumMainDID->isEnabled());
+  EXPECT_TRUE(w.pvgInboundNumbers->isEnabled());
+  EXPECT_FALSE(w.velmdvdVisibility->isEnabled());
+  EXPECT_FALSE(w.rbGroupGlobal->isEnabled());
+  EXPECT_EQ(OpenCellEditor<QLineEdit>(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2, "edGridEdit"), nullptr);
+  // The group his record lists he changes with its visibility, in the group list too.
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Reception")), 2);
+  EXPECT_TRUE(w.edFaxDID->isEnabled());
+  EXPECT_TRUE(w.velmdvdVisibility->isEnabled());
+  QLineEdit* name = OpenCellEditor<QLineEdit>(w.GroupGrid, Find(w, QStringLiteral("Reception")), 2, "edGridEdit");
+  ASSERT_NE(name, nullptr);
+  TypeIntoCell(name, QStringLiteral("Front desk"));
+  EXPECT_NE(Find(w, QStringLiteral("Front desk")), -1);
+  // Of another group nothing.
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Support")), 2);
+  EXPECT_FALSE(w.edFaxDID->isEnabled());
+  EXPECT_FALSE(w.velmdvdOutPartyNum->isEnabled());
+  EXPECT_FALSE(w.velmdvdInboundDIDs->isEnabled());
+  EXPECT_FALSE(w.velmdvdVisibility->isEnabled());
+  EXPECT_EQ(OpenCellEditor<QLineEdit>(w.GroupGrid, Find(w, QStringLiteral("Support")), 2, "edGridEdit"), nullptr);
+  // The full rights change the visibility too.
+  rights.Set(aatYes, aatYes);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Support")), 2);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+  EXPECT_TRUE(w.velmdvdVisibility->isEnabled());
+  EXPECT_TRUE(w.rbGroupGlobal->isEnabled());
+  // "Sales" homed on the branch: with the full rights its fax DID and number sections, nothing inside them.
+  w.RowService(Find(w, QStringLiteral("Sales")))->HomeSystem = 7;
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Support")), 2);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+  ASSERT_TRUE(w.GetCurSysService()->IsAlien());
+  EXPECT_TRUE(w.edFaxDID->isEnabled());
+  EXPECT_TRUE(w.velmdvdVoice->isEnabled());
+  EXPECT_FALSE(w.cbFaxGroup->isEnabled());
+  EXPECT_FALSE(w.cbLanguage->isEnabled());
+  EXPECT_FALSE(w.cbSetLanguageToCalls->isEnabled());
+  EXPECT_TRUE(w.velmdvdOutPartyNum->isEnabled());
+  EXPECT_FALSE(w.rbOutPartyNumMainDID->isEnabled());
+  EXPECT_FALSE(w.pvgInboundNumbers->isEnabled());
+  EXPECT_FALSE(w.velmdvdVisibility->isEnabled());
+  QTest::keyClicks(w.edFaxDID, QStringLiteral("5550177"));
+  EXPECT_TRUE(w.IsModified());
+  // Without the full rights not even that.
+  rights.Set(aatView, aatYes);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Support")), 2);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+  EXPECT_FALSE(w.edFaxDID->isEnabled());
+  EXPECT_FALSE(w.velmdvdOutPartyNum->isEnabled());
+  w.SetIsModifiedEx(false, true);
+  // Back on its own system with the full rights, every control of it is enabled again.
+  rights.Set(aatYes, aatYes);
+  w.RowService(Find(w, QStringLiteral("Sales")))->HomeSystem = 0;
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Support")), 2);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+  for (QWidget* c : std::initializer_list<QWidget*>{w.edFaxDID, w.cbFaxGroup, w.cbLanguage, w.rbOutPartyNumMainDID,
+                                                    w.pvgInboundNumbers, w.rbGroupGlobal})
+    EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
 }
 
 // What each kind shows: the tabs, the sections of its tabs and the member columns.
@@ -2230,8 +2432,13 @@ TEST_F(CADConfigWindow, ReferencesAndNamesAreGuarded) {
   w.AddCodeList();
   EXPECT_TRUE(SuppressedMessages().contains(QStringLiteral("List Name \"Reasons\" already exists. Try another one.")));
   EXPECT_EQ(w.CodeLists().VisibleItemCount(), 2);
+  EXPECT_TRUE(w.pcCAD->tabIcon(1).isNull());
   w.AddCode();
+  // A code without a value is an error of its list: the page's tab shows it, the other does not.
+  EXPECT_FALSE(w.pcCAD->tabIcon(w.pcCAD->indexOf(w.tsCodeList)).isNull());
+  EXPECT_TRUE(w.pcCAD->tabIcon(w.pcCAD->indexOf(w.tsTemplates)).isNull());
   w.SetCodeCell(0, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Price"));
+  EXPECT_TRUE(w.pcCAD->tabIcon(w.pcCAD->indexOf(w.tsCodeList)).isNull());
   names.answers = {QStringLiteral("Survey")};
   w.AddTemplate();
   w.AddField();
@@ -2249,16 +2456,70 @@ TEST_F(CADConfigWindow, ReferencesAndNamesAreGuarded) {
   ASSERT_TRUE(w.SetCodeCell(0, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Cost")));
   EXPECT_EQ(w.ShownTemplate()->Items(0)->DefaultValue(), QStringLiteral("Cost"));
   // Mandatory and read-only exclude each other; a text field is never stored in CDR.
+  // The cells a field does not use look disabled: shaded, hatched unless they hold a check box.
+  auto look = [&w](int tag) { return w.pvgFields->item(0, tag)->background().style(); };
+  EXPECT_EQ(look(TfrmCADConfig::TAG_FIELDS_RESTRICTIONS), Qt::TexturePattern);
+  EXPECT_EQ(look(TfrmCADConfig::TAG_FIELDS_READONLY), Qt::NoBrush);
   ASSERT_TRUE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_MANDATORY, QStringLiteral("True")));
   EXPECT_FALSE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_READONLY, QStringLiteral("True")));
   EXPECT_FALSE(w.ShownTemplate()->Items(0)->IsReadOnly());
+  EXPECT_EQ(look(TfrmCADConfig::TAG_FIELDS_READONLY), Qt::SolidPattern);
+  EXPECT_EQ(look(TfrmCADConfig::TAG_FIELDS_MANDATORY), Qt::NoBrush);
   ASSERT_TRUE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_TYPE, QStringLiteral("Text")));
   EXPECT_FALSE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_CDR, QStringLiteral("True")));
   EXPECT_FALSE(w.ShownTemplate()->Items(0)->IsCDR());
+  EXPECT_EQ(look(TfrmCADConfig::TAG_FIELDS_CDR), Qt::SolidPattern);
+  EXPECT_EQ(look(TfrmCADConfig::TAG_FIELDS_RESTRICTIONS), Qt::NoBrush);
   // A cancelled name question adds nothing.
   names.answers.clear();
   w.AddTemplate();
   EXPECT_EQ(w.Templates().VisibleItemCount(), 1);
+}
+
+// An administrator who may only view the section sees everything, filters and exports, and
+// changes nothing.
+TEST_F(CADConfigWindow, AReadOnlyAdministratorSeesAndExportsButChangesNothing) {
+  {
+    TfrmCADConfig w;
+    NameAnswers names;
+    names.attach(w);
+    names.answers = {QStringLiteral("Reasons"), QStringLiteral("Survey")};
+    w.AddCodeList();
+    w.AddCode();
+    ASSERT_TRUE(w.SetCodeCell(0, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Price")));
+    w.AddTemplate();
+    w.AddField();
+    ASSERT_TRUE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_NAME, QStringLiteral("Topic")));
+    ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+  }
+  const TLoggedAdminProfile saved = Globals().CurrLogUsrAdminProfile;
+  TLoggedAdminProfile& p = Globals().CurrLogUsrAdminProfile;
+  p.AllRights = false;
+  p.Valid = true;
+  p.Access.fill(aatYes);
+  p.Access[68] = aatView;  // Call Attached Data
+  {
+    TfrmCADConfig w;
+    ShowActive(w);
+    ClickCell(w.pvgTemplates, 0, 1);
+    ASSERT_NE(w.ShownTemplate(), nullptr);
+    EXPECT_EQ(w.edTitle->text(), QStringLiteral("Survey"));
+    EXPECT_TRUE(w.edTitle->isReadOnly());
+    QTest::keyClicks(w.edTitle, QStringLiteral(" changed"));
+    EXPECT_EQ(w.ShownTemplate()->Title(), QStringLiteral("Survey"));
+    EXPECT_EQ(OpenCellEditor<QLineEdit>(w.pvgFields, 0, TfrmCADConfig::TAG_FIELDS_NAME, "edFieldName"), nullptr);
+    for (QAction* a : {w.acAddTemplate, w.acRemoveTemplate, w.acCloneTemplate, w.acAddField, w.acRemoveField})
+      EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    w.pcCAD->setCurrentWidget(w.tsCodeList);
+    ClickCell(w.pvgCodeLists, 0, 1);
+    ASSERT_NE(w.ShownCodeList(), nullptr);
+    EXPECT_TRUE(w.acExportList->isEnabled());
+    for (QAction* a : {w.acImportList, w.acAddCode, w.acRemoveCode, w.acAddList, w.acRemoveList, w.acCloneList})
+      EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_FALSE(w.btnApply->isEnabled());
+    EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Close"));
+  }
+  Globals().CurrLogUsrAdminProfile = saved;
 }
 
 TEST_F(CADConfigWindow, CodesAreImportedFromASpreadsheetFileAndExportedAgain) {
