@@ -378,7 +378,8 @@ QString GetDateFormatWOYear(const QString& dateFormat) {
 
 QString GetTimeFormatForTimePicker() {
   const QString f = QLocale().timeFormat(QLocale::ShortFormat).toUpper();
-  return (f.contains(QLatin1String("AP")) || f.contains(QLatin1String("AM"))) ? QStringLiteral("hh:mm tt")
+  // Twelve hours with the AM/PM marker ("AP"; "t" would be the time zone).
+  return (f.contains(QLatin1String("AP")) || f.contains(QLatin1String("AM"))) ? QStringLiteral("hh:mm AP")
                                                                              : QStringLiteral("HH:mm");
 }
 

@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTime>
 #include <QVBoxLayout>
 #include "ScopedEnv.h"
 
@@ -62,6 +63,21 @@ TEST(Tools, TextHelpers) {
   EXPECT_EQ(IndexInStringArray({"ABC"}, QStringLiteral("abc")), -1);
   EXPECT_EQ(IndexInStringArrayDef({"ABC", "x"}, QStringLiteral("x"), 9), 1);
   EXPECT_EQ(IndexInIntegerArrayDef({1, 2}, 3, 9), 9);
+}
+
+// The time pickers show a 12-hour locale's times with the AM/PM marker, a 24-hour one's without.
+TEST(Tools, TimePickerFormatFollowsTheLocalesClock) {
+  const QLocale saved;
+  struct Case {
+    const char* locale;
+    const char* shown;
+  } cases[] = {{"en_US", "03:30 PM"}, {"de_DE", "15:30"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    QLocale::setDefault(QLocale(QLatin1String(c.locale)));
+    EXPECT_EQ(QTime(15, 30).toString(GetTimeFormatForTimePicker()), QLatin1String(c.shown));
+  }
+  QLocale::setDefault(saved);
 }
 
 TEST(Tools, UnixTextAndLists) {
