@@ -220,7 +220,7 @@ public:
     switch (tag) {
       case BRIF::vGroup: {
         const TBRIConfiguration* config = BRIConfigOf(c);
-        const auto* group = config ? PSTNGroups::BRIVoiceGroupByNum(*config, c->voiceGroupNo) : nullptr;
+        const auto* group = config ? config->VoiceGroupsByNum(c->voiceGroupNo) : nullptr;
         return group ? group->name : QString();
       }
       case BRIF::vProfile: return FForm->Profiles().List().Name2Display(c->ProfileName);
@@ -239,7 +239,7 @@ public:
     switch (tag) {
       case BRIF::vGroup: {
         const TBRIConfiguration* config = BRIConfigOf(c);
-        const int n = config ? PSTNGroups::BRIVoiceGroupNumByName(*config, text) : -1;
+        const int n = config ? config->VoiceGroupNumByName(text) : -1;
         if (n < 0) return;
         c->voiceGroupNo = n;
         break;
@@ -281,7 +281,7 @@ public:
       case BRIF::vGroup: {
         QStringList names;
         if (const TBRIConfiguration* config = BRIConfigOf(c))
-          for (const auto& n : PSTNGroups::BRIGetGroupNames(*config)) names << n.first;
+          for (const auto& n : config->GetGroupNames()) names << n.first;
         editControl = Combo(names);
         break;
       }
@@ -329,7 +329,7 @@ public:
         if (tag == BRIF::gFacility) g->facility = KDB_Circuits::TrunkFacilityEnum(i);
         else {
           g->direction = KDB_Circuits::PSTNDirectionEnum(i);
-          PSTNGroups::BRIRecalcInChannels(*g);
+          g->RecalcInChannels();
         }
         break;
       }
@@ -643,11 +643,11 @@ void TfrmBRIInterfaces::AddVoiceGroup() {
   if (!SelectVelmSlaveNode(this, node)) return;
   TBRIConfiguration* config = FAdapter->bri_config(node);
   if (!config) return;
-  if (config->Groups()->Count() >= kMaxGroups) {
+  if (config->GetVoiceGroupCount() >= kMaxGroups) {
     ShowErrorDlg(QStringLiteral("You cannot create more than %1 voice groups").arg(kMaxGroups));
     return;
   }
-  TBRIVoiceGroup* g = PSTNGroups::BRIAddGroup(*config);
+  TBRIVoiceGroup* g = config->AddGroup();
   config->NeedReboot = true;
   pvgGroups->UpdateRowCount();
   if (g) pvgGroups->GoToDataCell(gName, g, false);
@@ -662,7 +662,7 @@ void TfrmBRIInterfaces::DeleteVoiceGroup() {
   if (!g) return;
   const int node = TCommonPSTNAdapter::NodeIdByObj(g);
   const TBRIConfiguration* config = BRIConfigOf(g);
-  if (config && PSTNGroups::BRICircuitCountForVoiceGroup(*config, g->group_no) > 0) {
+  if (config && config->GetCircuitCountForVoiceGroup(*g) > 0) {
     ShowErrorDlg(QStringLiteral("Voice group can not be deleted because it contains circuits"));
     return;
   }
@@ -763,7 +763,7 @@ bool TfrmBRIInterfaces::CheckData(bool quiet) {
   if (ThisModelSupportsFax())
     for (int i = 0; i < FAdapter->voice_group_count(); ++i) {
       const TBRIVoiceGroup* g = FAdapter->VoiceGroup(i);
-      if (g->direction != KDB_Circuits::PSTNDirectionEnum::INBOUND && GroupChannels(*g) > 0 && g->outboundFaxChannels <= 0) {
+      if (g->direction != KDB_Circuits::PSTNDirectionEnum::INBOUND && GroupChannels(*g) > 0 && g->TermOutFaxChannels() <= 0) {
         if (ShowQuestionDlg(QStringLiteral("Some of Voice Groups do not allow outbound fax.\r\nDo you want to continue and save "
                                            "the configuration?")) != mrYes)
           return false;

@@ -15,6 +15,7 @@
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
 #include "core/Globals.h"
+#include "core/InternMessages.h"
 #include "core/MessageDlg.h"
 #include "core/velmsSelect.h"
 #include "core/SystemController.h"
@@ -262,6 +263,60 @@ TEST_F(BRIWindowWithoutBoards, ClosesItselfWithoutInterfaces) {
   auto f = open();
   QCoreApplication::processEvents();
   EXPECT_FALSE(f->isVisible());
+}
+
+// A group that a location's emergency routing names keeps its circuits and is not deleted.
+TEST_F(BRIWindow, AGroupOfEmergencyRoutingIsKept) {
+  using namespace KDB_CallRouting;
+  dialplanroute::StoreEmergencyRoute([](TRoute& r) { r.Setbri_grp(1); });
+  ASSERT_TRUE(GlobalLocations()->IsVoiceGroupInUse(TRouteType::rtVoiceGroupBRI, 1, -1));
+  auto f = open();
+  TBRIConfiguration* config = f->Adapter().bri_config(-1);
+  // Both circuits moved to a new group: the emergency group is left without circuits.
+  qtvcl::DialogRunner::PushAnswer(QDialog::Accepted);
+  f->aAddVG->trigger();
+  ASSERT_EQ(config->GetVoiceGroupCount(), 2);
+  set(f->pvgGroups, TfrmBRIInterfaces::gName, 1, QStringLiteral("Spare"));
+  for (int circuit : {0, 1}) set(f->pvgVoice, TfrmBRIInterfaces::vGroup, circuit, QStringLiteral("Spare"));
+  int shown = SuppressedMessages().size();
+  QTest::mouseClick(f->bApply, Qt::LeftButton);
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(),
+            QStringLiteral("Group \"ISDN lines\" is used for emergency routing and cannot be left without circuits."));
+  EXPECT_TRUE(f->IsSomethingChanged());
+  f->pvgGroups->SetDataRow(0);
+  shown = SuppressedMessages().size();
+  f->aDelVG->trigger();
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Voice group can not be deleted because it is used in Emergency plans"));
+  EXPECT_EQ(config->GetVoiceGroupCount(), 2);
+}
+
+// Another administrator's change of the BRI configuration: the window says its edits are lost and
+// reloads; a change of another kind leaves the edits.
+TEST_F(BRIWindow, AnOutsideChangeOfBRIReloads) {
+  auto f = open();
+  const QString tei = get(f->pvgManagement, TfrmBRIInterfaces::mTEI, 0);
+  set(f->pvgManagement, TfrmBRIInterfaces::mTEI, 0, QStringLiteral("5"));
+  ASSERT_NE(tei, QStringLiteral("5"));
+  ASSERT_TRUE(f->IsSomethingChanged());
+  const int shown = SuppressedMessages().size();
+  TExternalChangeDescr fxo;
+  fxo.KDBChanges = 1u << 2;
+  NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, 0, reinterpret_cast<qintptr>(&fxo));
+  EXPECT_TRUE(f->IsSomethingChanged());
+  EXPECT_EQ(SuppressedMessages().size(), shown);
+  TExternalChangeDescr bri;
+  bri.KDBChanges = 1u << 3;
+  NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, 0, reinterpret_cast<qintptr>(&bri));
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(),
+            QStringLiteral("BRI Configuration has been updated by other Administrator.\r\nThe changes you made will be lost."));
+  EXPECT_FALSE(f->IsSomethingChanged());
+  EXPECT_EQ(get(f->pvgManagement, TfrmBRIInterfaces::mTEI, 0), tei);
+  // Without edits the window reloads without a word.
+  NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, 0, reinterpret_cast<qintptr>(&bri));
+  EXPECT_EQ(SuppressedMessages().size(), shown + 1);
 }
 
 }  // namespace

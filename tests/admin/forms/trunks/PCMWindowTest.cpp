@@ -11,6 +11,9 @@
 
 #include "core/ServerRecords.h"
 
+#include "ConfigurationModules.h"
+#include "KDBMirror_Cas.h"
+
 #include "PCMInterfacesForm.h"
 #include "ProfileSettingsSupport.h"
 #include "AdapterPSTN.h"
@@ -307,6 +310,36 @@ TEST_F(PCMWindow, AProfileInUseCannotBeDeletedWhateverItsDisplayName) {
   EXPECT_EQ(after, before);
   ASSERT_GT(SuppressedMessages().size(), shown);
   EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Profile can not be deleted because it is used in PRI configuration"));
+}
+
+// A CAS protocol whose display name holds a comma is one protocol to the side rules: choosing it
+// gives its row the one side it runs on.
+TEST_F(PCMWindow, AProtocolNamedWithACommaKeepsItsSide) {
+  {
+    std::unique_ptr<KDB_Cas::TCasUsrProtList> usr(CasModule().Clone_CasUsrProtList());
+    ASSERT_TRUE(usr && usr->List);
+    auto* p = KDB_Cas::TCasProtocol::CreateInstance(usr.get());
+    p->Name = QStringLiteral("cas_em_delay");
+    p->Display = QStringLiteral("E&M Wink, Delay");
+    p->DefaultProfile = QStringLiteral("cas_default");
+    p->UsrFsm = QStringLiteral("cas_usr");
+    usr->List->Add(p);
+    const TransactionDescription tx = StartTransaction();
+    CasModule().QueueForUpdate(tx, {usr.get()});
+    CommitTransaction();
+  }
+  relogin();
+  auto f = open();
+  Remote r(f.get());
+  ASSERT_TRUE(r.ok());
+  f->pcPCMPages->setCurrentWidget(f->tshVoice);
+  ASSERT_TRUE(tableFind(r, "VoiceGrid", "1"));
+  ASSERT_TRUE(tableSet(r, "VoiceGrid", "Signalling", "CAS"));
+  ASSERT_TRUE(tableSet(r, "VoiceGrid", "Protocol", "cas_em_delay"));  // by its internal name
+  EXPECT_EQ(tableGet(r, "VoiceGrid", "Protocol"), QStringLiteral("E&M Wink, Delay"));
+  EXPECT_EQ(tableGet(r, "VoiceGrid", "Side"), QStringLiteral("User"));
+  ASSERT_TRUE(tableSet(r, "VoiceGrid", "Protocol", "cas_em_wink"));  // runs on both sides
+  EXPECT_FALSE(tableGet(r, "VoiceGrid", "Side").isEmpty());
 }
 
 TEST_F(PCMWindow, VoiceGroupCountsFollowTheirDirection) {
