@@ -1387,7 +1387,7 @@ public:
       return true;
     }
     if (n == QLatin1String("MapGrid")) {
-      const int col = P2().toInt(), row = P3().toInt();
+      const int col = TUTCGenericWrapper::ToInteger(P2()), row = TUTCGenericWrapper::ToInteger(P3());
       F->sdgMap->SetCol(col);
       F->sdgMap->SetRow(row);
       const bool selected = F->sdgMap->Selected(col, row);

@@ -319,6 +319,33 @@ TEST_F(BRIWindow, AnOutsideChangeOfBRIReloads) {
   EXPECT_EQ(SuppressedMessages().size(), shown + 1);
 }
 
+// The window's UI-test wrapper: the pages by name, "Add" and "Delete" through the group actions,
+// "Apply"; its table names select no grid (a find finds nothing, a set changes nothing).
+TEST_F(BRIWindow, TheWrapperDrivesPagesGroupsAndApply) {
+  auto f = open();
+  Remote r(f.get());
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.command("Voice"), 0);
+  EXPECT_EQ(f->pcBRIPages->currentWidget(), f->tshVoice);
+  TBRIConfiguration* config = f->Adapter().bri_config(-1);
+  qtvcl::DialogRunner::PushAnswer(QDialog::Accepted);  // the node picker: this system
+  EXPECT_EQ(r.command("Add"), 0);
+  ASSERT_EQ(config->GetVoiceGroupCount(), 2);
+  EXPECT_FALSE(r.tableFind("Name", "ISDN lines"));
+  EXPECT_TRUE(r.tableSet("Name", QStringLiteral("Other")));
+  EXPECT_EQ(config->VoiceGroupNameByNum(1), QStringLiteral("ISDN lines"));
+  f->pvgGroups->SetDataRow(1);
+  EXPECT_EQ(r.command("Delete"), 0);
+  EXPECT_EQ(config->GetVoiceGroupCount(), 1);
+  EXPECT_EQ(r.command("Management"), 0);
+  EXPECT_EQ(f->pcBRIPages->currentWidget(), f->tshManagement);
+  set(f->pvgManagement, TfrmBRIInterfaces::mTEI, 0, QStringLiteral("5"));
+  EXPECT_EQ(r.command("Apply"), 0);
+  EXPECT_FALSE(f->IsSomethingChanged());
+  EXPECT_EQ(CircuitsModule().bri()->circuit->GetItem(0)->tei_value, 5);
+  EXPECT_EQ(r.command("Nothing"), -1);
+}
+
 }  // namespace
 
 // The node tree showing the branch node, which has no BRI circuits, is no reason to close without

@@ -514,6 +514,13 @@ TEST_F(PCMWindow, MapKeysAreCorrectedByTheRules) {
   EXPECT_EQ(f->ChannelCounts[0], 23);
   EXPECT_FALSE(f->InterpretMapKey(QLatin1Char('x')));
   EXPECT_EQ(f->CellText(f->sdgMap, 24, 1), QString());  // "N" shows empty
+  // The wrapper's map cell is given by numbers; any other text is a conversion error.
+  Remote r(f.get());
+  ASSERT_TRUE(r.ok());
+  EXPECT_THROW(tableSet(r, "MapGrid", "x", "1"), std::invalid_argument);
+  EXPECT_THROW(tableSet(r, "MapGrid", "1", "one"), std::invalid_argument);
+  EXPECT_TRUE(tableFind(r, "MapGrid", "1"));
+  EXPECT_EQ(tableGet(r, "MapGrid", "1"), QStringLiteral("V"));
 }
 
 }  // namespace
