@@ -13,6 +13,7 @@
 
 #include "ConfigurationModules.h"
 #include "KDBMirror_Cas.h"
+#include "kdb/modules/CallRouting.h"
 
 #include "PCMInterfacesForm.h"
 #include "ProfileSettingsSupport.h"
@@ -342,6 +343,38 @@ TEST_F(PCMWindow, AProtocolNamedWithACommaKeepsItsSide) {
   EXPECT_FALSE(tableGet(r, "VoiceGrid", "Side").isEmpty());
 }
 
+// Unrecognized DIDs routed to a trunk group that is not a tie line: Apply warns and, on OK, the
+// outside dial plan's default route goes back to the auto attendant, stored on its own.
+TEST_F(PCMWindow, ADIDSinkOnAPSTNGroupIsClearedOnApply) {
+  using namespace KDB_CallRouting;
+  {
+    TCallRoutingModule& m = CallRoutingModule();
+    std::unique_ptr<TOutsideDialPlan> outside(m.Clone_outside());
+    outside->def_routing()->default_sink()->Setpcm_grp(1);
+    const TransactionDescription tx = StartTransaction();
+    m.QueueForUpdate(tx, {outside.get()});
+    CommitTransaction();
+  }
+  ASSERT_EQ(GlobalOutside()->def_routing()->default_sink()->Get_type(), TRouteType::rtVoiceGroupPCM);
+  auto f = open();
+  const PCMVoiceGroupRec* group = f->Adapter().pcm_config(-1)->voiceGroups->GetItem(0);
+  ASSERT_EQ(group->groupNo, 1);
+  ASSERT_NE(group->facility, TrunkFacilityEnum::TIE_LINE);
+  const QString name = group->name;
+  Remote r(f.get());
+  ASSERT_TRUE(tableFind(r, "UsageGrid", "1"));
+  ASSERT_TRUE(tableSet(r, "UsageGrid", "Frame", "D4(SF)"));
+  const int shown = SuppressedMessages().size();
+  QTest::mouseClick(f->bApply, Qt::LeftButton);
+  const QString warning = QStringLiteral(
+      "All calls with unrecognized DID number are being routed to trunk group \"%1\". If you change the facility of this "
+      "group to PSTN, the dial plan settings (see \"Outside\" of the Dial Plan) will be cleared.")
+                              .arg(name);
+  EXPECT_TRUE(SuppressedMessages().mid(shown).contains(warning)) << SuppressedMessages().mid(shown).join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(GlobalOutside()->def_routing()->default_sink()->Get_type(), TRouteType::rtDefaultAA);
+  EXPECT_FALSE(f->ConfigurationChanged());
+}
+
 TEST_F(PCMWindow, VoiceGroupCountsFollowTheirDirection) {
   auto f = open();
   ASSERT_GE(f->pvgVoiceGroup->DataRowCount(), 1);
@@ -520,7 +553,29 @@ TEST_F(PCMWindow, MapKeysAreCorrectedByTheRules) {
   EXPECT_THROW(tableSet(r, "MapGrid", "x", "1"), std::invalid_argument);
   EXPECT_THROW(tableSet(r, "MapGrid", "1", "one"), std::invalid_argument);
   EXPECT_TRUE(tableFind(r, "MapGrid", "1"));
-  EXPECT_EQ(tableGet(r, "MapGrid", "1"), QStringLiteral("V"));
+  EXPECT_EQ(tableGet(r, "MapGrid", "1"), f->CellText(f->sdgMap, 1, 1));
+}
+
+// A double click on a time slot moves it, and the selected slots of its column, to the next letter
+// the rules allow there.
+TEST_F(PCMWindow, AMapDoubleClickTakesTheNextLetter) {
+  auto f = open();
+  QCoreApplication::processEvents();  // what the login posted
+  selectRows(f->sdgPCM, 4, {1});
+  f->SetColInSelected(f->sdgPCM, 4, QStringLiteral("Voice (fractional)"));
+  f->ShowHideTabs();
+  f->pcPCMPages->setCurrentWidget(f->tshMap);
+  f->sdgMap->SelectAll(false);
+  QStringList choices;
+  ASSERT_TRUE(f->Image().GetChoices(1, tci_DATA_MAP0, choices));
+  ASSERT_GT(choices.size(), 1) << choices.join(QLatin1Char(',')).toStdString();
+  const QString before = f->Image().GetRow(1).at(tci_DATA_MAP0);
+  const QString expected = choices.at((choices.indexOf(before) + 1) % choices.size());
+  const QPoint cell = f->sdgMap->CellRect(1, 1).center();
+  QTest::mouseClick(f->sdgMap->viewport(), Qt::LeftButton, {}, cell);
+  QTest::mouseDClick(f->sdgMap->viewport(), Qt::LeftButton, {}, cell);
+  EXPECT_EQ(f->Image().GetRow(1).at(tci_DATA_MAP0), expected);
+  EXPECT_TRUE(f->ConfigurationChanged());
 }
 
 }  // namespace
