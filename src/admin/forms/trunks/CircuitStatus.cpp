@@ -503,7 +503,9 @@ public:
 
 class TCircuitStatusMediatorWren : public TCircuitStatusMediator {
 public:
-  TCircuitStatusMediatorWren(QWidget* owner, int systemType) : TCircuitStatusMediator(owner, systemType, {4, 0, false, false, true}) {}
+  TCircuitStatusMediatorWren(QWidget* owner, int systemType) : TCircuitStatusMediator(owner, systemType, {4, 0, false, false, true}) {
+    FFrame->setObjectName(QStringLiteral("FrameCircStatusWren"));
+  }
   void LoadBoardInformation(int node, TCircuitsStateManager* states, int nodeCount) override {
     TCircuitStatusMediator::LoadBoardInformation(node, states, nodeCount);
     try {
@@ -514,29 +516,51 @@ public:
   }
 };
 
-class TCircuitStatusMediatorSmall : public TCircuitStatusMediator {
+class TCircuitStatusMediatorLark : public TCircuitStatusMediator {
 public:
-  TCircuitStatusMediatorSmall(QWidget* owner, int systemType, const TLayout& layout, int reportedSlots)
-      : TCircuitStatusMediator(owner, systemType, layout), FReported(reportedSlots) {}
+  TCircuitStatusMediatorLark(QWidget* owner, int systemType) : TCircuitStatusMediator(owner, systemType, {2, 2, false, false, false}) {
+    FFrame->setObjectName(QStringLiteral("FrameCircStatusLark"));
+  }
   void LoadBoardInformation(int node, TCircuitsStateManager* states, int nodeCount) override {
     TCircuitStatusMediator::LoadBoardInformation(node, states, nodeCount);
     try {
-      if (FReported > 0 && PSTNSlotCount() != FReported) return;
+      ReadSlots(0, SlotCount(), [](int s) { return PSTNModuleType(s); });
+    } catch (const std::exception&) {
+    }
+  }
+};
+
+// VelmLarkPlus and VelmKite: the library must report three slots; only PCM boards blink.
+class TCircuitStatusMediatorThreeSlots : public TCircuitStatusMediator {
+public:
+  using TCircuitStatusMediator::TCircuitStatusMediator;
+  void LoadBoardInformation(int node, TCircuitsStateManager* states, int nodeCount) override {
+    TCircuitStatusMediator::LoadBoardInformation(node, states, nodeCount);
+    try {
+      if (PSTNSlotCount() != 3) return;
       ReadSlots(0, SlotCount(), [](int s) { return PSTNModuleType(s); });
     } catch (const std::exception&) {
     }
   }
   void InvalidateBlinkingControls() override {
-    if (SystemType() == 3) {
-      TCircuitStatusMediator::InvalidateBlinkingControls();
-      return;
-    }
     for (int slot = 1; slot < SlotCount(); ++slot)
       if (Board(slot) == PSTN_PCM_HERON) OptBoardGrid(slot)->viewport()->update();
   }
+};
 
-private:
-  int FReported;
+class TCircuitStatusMediatorLarkPlus : public TCircuitStatusMediatorThreeSlots {
+public:
+  TCircuitStatusMediatorLarkPlus(QWidget* owner, int systemType)
+      : TCircuitStatusMediatorThreeSlots(owner, systemType, {3, 4, true, false, false}) {
+    FFrame->setObjectName(QStringLiteral("FrameCircStatusLarkPlus"));
+  }
+};
+
+class TCircuitStatusMediatorKite : public TCircuitStatusMediatorThreeSlots {
+public:
+  TCircuitStatusMediatorKite(QWidget* owner, int systemType) : TCircuitStatusMediatorThreeSlots(owner, systemType, {3, 2, true, false, false}) {
+    FFrame->setObjectName(QStringLiteral("FrameCircStatusKite"));
+  }
 };
 
 }  // namespace
@@ -548,9 +572,9 @@ std::unique_ptr<TCircuitStatusMediator> TCircuitStatusMediator::CreateMediator(Q
     case 1: m = std::make_unique<TCircuitStatusMediatorHeron>(owner, systemType); break;
     case 2: m = std::make_unique<TCircuitStatusMediatorWren>(owner, systemType); break;
     case 3:
-    case 9: m = std::make_unique<TCircuitStatusMediatorSmall>(owner, systemType, TLayout{2, 2, false, false, false}, 0); break;
-    case 6: m = std::make_unique<TCircuitStatusMediatorSmall>(owner, systemType, TLayout{3, 4, true, false, false}, 3); break;
-    case 7: m = std::make_unique<TCircuitStatusMediatorSmall>(owner, systemType, TLayout{3, 2, true, false, false}, 3); break;
+    case 9: m = std::make_unique<TCircuitStatusMediatorLark>(owner, systemType); break;
+    case 6: m = std::make_unique<TCircuitStatusMediatorLarkPlus>(owner, systemType); break;
+    case 7: m = std::make_unique<TCircuitStatusMediatorKite>(owner, systemType); break;
     case 8: return nullptr;
     default: throw std::logic_error("Unknown system type");
   }

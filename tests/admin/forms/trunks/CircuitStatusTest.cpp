@@ -45,11 +45,15 @@ TEST(CircuitStatusViews, OneViewPerModel) {
   QWidget owner;
   const struct {
     int type, mode, slotCount;
-  } cases[] = {{1, 0, 4}, {9, 4, 4}, {9, 0, 2}, {3, 0, 2}, {6, 0, 3}, {7, 0, 3}, {2, 0, 4}};
+    const char* frame;  // the model's frame
+  } cases[] = {{1, 0, 4, "frameCircStatusHeron"}, {9, 4, 4, "frameCircStatusHeron"}, {9, 0, 2, "FrameCircStatusLark"},
+               {3, 0, 2, "FrameCircStatusLark"},  {6, 0, 3, "FrameCircStatusLarkPlus"}, {7, 0, 3, "FrameCircStatusKite"},
+               {2, 0, 4, "FrameCircStatusWren"}};
   for (const auto& c : cases) {
     auto m = TCircuitStatusMediator::CreateMediator(&owner, c.type, c.mode);
     ASSERT_NE(m, nullptr) << c.type;
     EXPECT_EQ(m->SlotCount(), c.slotCount) << c.type << "/" << c.mode;
+    EXPECT_TRUE(m->Frame()->objectName().startsWith(QLatin1String(c.frame))) << c.type << "/" << c.mode;
     EXPECT_EQ(m->EthernetGrid() != nullptr, c.type != 2) << c.type;
   }
   EXPECT_EQ(TCircuitStatusMediator::CreateMediator(&owner, 8, 0), nullptr);  // VelmOwl: none
