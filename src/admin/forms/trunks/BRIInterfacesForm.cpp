@@ -700,6 +700,38 @@ void TfrmBRIInterfaces::BRISettingsClick() {
   pvgVoice->viewport()->update();
 }
 
+// The group checks over the groups the adapter shows; the first failure is raised with its place.
+void TfrmBRIInterfaces::CheckGroups() {
+  using namespace KDB_CallRouting;
+  if (!FAdapter->HasEnabledVoiceCircuits()) return;
+  const TDialPlan* plan = GlobalDialPlan();
+  const TLocations* locations = GlobalLocations();
+  auto fail = [this](const QString& text, TBRIVoiceGroup* at = nullptr, int column = -1) {
+    throw EBRIConfigError(text, tshVoice, at ? pvgGroups : nullptr, at, column);
+  };
+  for (int i = 0; i < FAdapter->voice_group_count(); ++i) {
+    TBRIVoiceGroup* g = FAdapter->VoiceGroup(i);
+    g->name = g->name.trimmed();
+    const int node = TCommonPSTNAdapter::NodeIdByObj(g);
+    if (g->name.isEmpty()) fail(QStringLiteral("Name of the group #%1 is blank.").arg(i + 1), g, gName);
+    for (int k = 0; k < i; ++k)
+      if (TBRIVoiceGroup* earlier = FAdapter->VoiceGroup(k); earlier->name == g->name)
+        fail(QStringLiteral("The same group name \"%1\" is used for groups #%2 and #%3.").arg(g->name).arg(g->group_no).arg(earlier->group_no),
+             earlier, gName);
+    const int channels = GroupChannels(*g);
+    if (channels == 0 && plan &&
+        plan->IsVoiceGroupInUse(TRouteType::rtVoiceGroupBRI, g->group_no, EndpointSet({etSource, etDestination}), node))
+      fail(QStringLiteral("Group \"%1\" is used in the dial plan and cannot be left without circuits.").arg(g->name));
+    if (channels == 0 && locations && locations->IsVoiceGroupInUse(TRouteType::rtVoiceGroupBRI, g->group_no, node))
+      fail(QStringLiteral("Group \"%1\" is used for emergency routing and cannot be left without circuits.").arg(g->name));
+    if (GroupOverbooked(*g))
+      fail(QStringLiteral("Number of inbound channels and outbound fax channels in group %1 is larger than the total number of "
+                          "channels in the group.")
+               .arg(g->name),
+           g, gInbound);
+  }
+}
+
 bool TfrmBRIInterfaces::CheckData(bool quiet) {
   using namespace KDB_CallRouting;
   pvgUsage->CancelEdit();
@@ -707,58 +739,22 @@ bool TfrmBRIInterfaces::CheckData(bool quiet) {
   // Every node's groups are checked: the node filter is off meanwhile.
   const bool filtered = FAdapter->Filtered();
   FAdapter->SetFiltered(false);
-  QString error;
-  TBRIVoiceGroup* at = nullptr;
-  int atTag = -1;
-  if (FAdapter->HasEnabledVoiceCircuits()) {
-    const TDialPlan* plan = GlobalDialPlan();
-    const TLocations* locations = GlobalLocations();
-    for (int i = 0; i < FAdapter->voice_group_count() && error.isEmpty(); ++i) {
-      TBRIVoiceGroup* g = FAdapter->VoiceGroup(i);
-      g->name = g->name.trimmed();
-      const int node = TCommonPSTNAdapter::NodeIdByObj(g);
-      if (g->name.isEmpty()) {
-        error = QStringLiteral("Name of the group #%1 is blank.").arg(i + 1);
-        at = g;
-        atTag = gName;
-        break;
-      }
-      for (int k = 0; k < i; ++k)
-        if (FAdapter->VoiceGroup(k)->name == g->name) {
-          error = QStringLiteral("The same group name \"%1\" is used for groups #%2 and #%3.")
-                      .arg(g->name)
-                      .arg(g->group_no)
-                      .arg(FAdapter->VoiceGroup(k)->group_no);
-          at = FAdapter->VoiceGroup(k);
-          atTag = gName;
-          break;
-        }
-      if (!error.isEmpty()) break;
-      const int channels = GroupChannels(*g);
-      if (channels == 0 && plan &&
-          plan->IsVoiceGroupInUse(TRouteType::rtVoiceGroupBRI, g->group_no, EndpointSet({etSource, etDestination}), node))
-        error = QStringLiteral("Group \"%1\" is used in the dial plan and cannot be left without circuits.").arg(g->name);
-      else if (channels == 0 && locations && locations->IsVoiceGroupInUse(TRouteType::rtVoiceGroupBRI, g->group_no, node))
-        error = QStringLiteral("Group \"%1\" is used for emergency routing and cannot be left without circuits.").arg(g->name);
-      else if (GroupOverbooked(*g)) {
-        error = QStringLiteral("Number of inbound channels and outbound fax channels in group %1 is larger than the total "
-                               "number of channels in the group.")
-                    .arg(g->name);
-        at = g;
-        atTag = gInbound;
-      }
-    }
-  }
-  FAdapter->SetFiltered(filtered);
-  if (!error.isEmpty()) {
-    ShowErrorDlg(error);
-    pcBRIPages->setCurrentWidget(tshVoice);
-    if (at) {
-      pvgGroups->setFocus();
-      pvgGroups->GoToDataCell(atTag, at, false);
+  try {
+    CheckGroups();
+  } catch (const EBRIConfigError& e) {
+    FAdapter->SetFiltered(filtered);
+    ShowErrorDlg(e.Message());
+    pcBRIPages->setCurrentWidget(e.Sheet);
+    if (e.Grid && e.Row) {
+      e.Grid->setFocus();
+      e.Grid->GoToDataCell(e.Col, e.Row, false);
     }
     return false;
+  } catch (...) {
+    FAdapter->SetFiltered(filtered);
+    throw;
   }
+  FAdapter->SetFiltered(filtered);
   if (quiet) return true;
   if (ThisModelSupportsFax())
     for (int i = 0; i < FAdapter->voice_group_count(); ++i) {

@@ -191,12 +191,13 @@ TEST_F(BRIWindow, GroupChecksAndRefusals) {
   struct Case {
     const char* what;
     std::function<void()> edit;
-    QString error;  // empty: passes
+    QString error;                  // empty: passes
+    TBRIVoiceGroup* at = nullptr;  // the group row shown with the error
   } cases[] = {
-      {"blank second name", [&] { second->name = QStringLiteral("   "); }, QStringLiteral("Name of the group #2 is blank.")},
+      {"blank second name", [&] { second->name = QStringLiteral("   "); }, QStringLiteral("Name of the group #2 is blank."), second},
       {"same name but a trailing blank",
        [&] { second->name = first->name + QLatin1Char(' '); },
-       QStringLiteral("The same group name \"ISDN lines\" is used for groups #2 and #1.")},
+       QStringLiteral("The same group name \"ISDN lines\" is used for groups #2 and #1."), first},
       {"overbooked",
        [&] {
          second->name = QStringLiteral("Spare");
@@ -205,17 +206,21 @@ TEST_F(BRIWindow, GroupChecksAndRefusals) {
          first->outboundFaxChannels = 4;
        },
        QStringLiteral("Number of inbound channels and outbound fax channels in group ISDN lines is larger than the total "
-                      "number of channels in the group.")},
+                      "number of channels in the group."),
+       first},
       {"sound", [&] { first->outboundFaxChannels = 1; }, QString()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     c.edit();
+    f->pcBRIPages->setCurrentWidget(f->tshUsage);
     const int shown = SuppressedMessages().size();
     EXPECT_EQ(f->CheckData(true), c.error.isEmpty());
     if (!c.error.isEmpty()) {
       ASSERT_GT(SuppressedMessages().size(), shown);
       EXPECT_EQ(SuppressedMessages().back(), c.error);
+      EXPECT_EQ(f->pcBRIPages->currentWidget(), f->tshVoice);  // the failed check's place
+      EXPECT_EQ(f->pvgGroups->GetRowData(f->pvgGroups->DataRow()), static_cast<VelmGrid::TRowData>(c.at));
     }
   }
   EXPECT_EQ(second->name, QStringLiteral("Spare"));
