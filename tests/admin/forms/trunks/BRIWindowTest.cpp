@@ -88,6 +88,28 @@ class BRIWindow : public ::testing::Test {
     return g->Mediator()->GetCellValue(g, tag, g->GetRowData(row), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString();
   }
   bool pageShown(TfrmBRIInterfaces& f, QWidget* page) { return f.pcBRIPages->isTabVisible(f.pcBRIPages->indexOf(page)); }
+  // Both circuits moved to a new group leave group 1 without circuits: Apply stops with
+  // `applyError`, and deleting group 1 is refused with `deleteError`.
+  void expectGroupOneKept(TfrmBRIInterfaces& f, const QString& applyError, const QString& deleteError) {
+    TBRIConfiguration* config = f.Adapter().bri_config(-1);
+    qtvcl::DialogRunner::PushAnswer(QDialog::Accepted);
+    f.aAddVG->trigger();
+    ASSERT_EQ(config->GetVoiceGroupCount(), 2);
+    set(f.pvgGroups, TfrmBRIInterfaces::gName, 1, QStringLiteral("Spare"));
+    for (int circuit : {0, 1}) set(f.pvgVoice, TfrmBRIInterfaces::vGroup, circuit, QStringLiteral("Spare"));
+    ASSERT_EQ(f.Adapter().Circuit(0)->voiceGroupNo, config->Groups()->GetItem(1)->group_no);
+    int shown = SuppressedMessages().size();
+    QTest::mouseClick(f.bApply, Qt::LeftButton);
+    ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+    EXPECT_EQ(SuppressedMessages().back(), applyError);
+    EXPECT_TRUE(f.IsSomethingChanged());
+    f.pvgGroups->SetDataRow(0);
+    shown = SuppressedMessages().size();
+    f.aDelVG->trigger();
+    ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+    EXPECT_EQ(SuppressedMessages().back(), deleteError);
+    EXPECT_EQ(config->GetVoiceGroupCount(), 2);
+  }
   Sim_Fixture system{briOptions(213, true)};
 };
 
@@ -276,25 +298,8 @@ TEST_F(BRIWindow, AGroupOfEmergencyRoutingIsKept) {
   dialplanroute::StoreEmergencyRoute([](TRoute& r) { r.Setbri_grp(1); });
   ASSERT_TRUE(GlobalLocations()->IsVoiceGroupInUse(TRouteType::rtVoiceGroupBRI, 1, -1));
   auto f = open();
-  TBRIConfiguration* config = f->Adapter().bri_config(-1);
-  // Both circuits moved to a new group: the emergency group is left without circuits.
-  qtvcl::DialogRunner::PushAnswer(QDialog::Accepted);
-  f->aAddVG->trigger();
-  ASSERT_EQ(config->GetVoiceGroupCount(), 2);
-  set(f->pvgGroups, TfrmBRIInterfaces::gName, 1, QStringLiteral("Spare"));
-  for (int circuit : {0, 1}) set(f->pvgVoice, TfrmBRIInterfaces::vGroup, circuit, QStringLiteral("Spare"));
-  int shown = SuppressedMessages().size();
-  QTest::mouseClick(f->bApply, Qt::LeftButton);
-  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
-  EXPECT_EQ(SuppressedMessages().back(),
-            QStringLiteral("Group \"ISDN lines\" is used for emergency routing and cannot be left without circuits."));
-  EXPECT_TRUE(f->IsSomethingChanged());
-  f->pvgGroups->SetDataRow(0);
-  shown = SuppressedMessages().size();
-  f->aDelVG->trigger();
-  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
-  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Voice group can not be deleted because it is used in Emergency plans"));
-  EXPECT_EQ(config->GetVoiceGroupCount(), 2);
+  expectGroupOneKept(*f, QStringLiteral("Group \"ISDN lines\" is used for emergency routing and cannot be left without circuits."),
+                     QStringLiteral("Voice group can not be deleted because it is used in Emergency plans"));
 }
 
 // Another administrator's change of the BRI configuration: the window says its edits are lost and
@@ -413,25 +418,8 @@ TEST_F(BRIWindow, AGroupTheDialPlanRoutesTo) {
     EXPECT_FALSE(f->IsSomethingChanged());  // saved after the answer
     settle(20);  // the reload the commit posts
   }
-  TBRIConfiguration* config = f->Adapter().bri_config(-1);
 
   // Both circuits moved to a new group: the one the plan routes to is left without circuits.
-  qtvcl::DialogRunner::PushAnswer(QDialog::Accepted);
-  f->aAddVG->trigger();
-  ASSERT_EQ(config->Groups()->Count(), 2);
-  set(f->pvgGroups, TfrmBRIInterfaces::gName, 1, QStringLiteral("Spare"));
-  for (int circuit : {0, 1}) set(f->pvgVoice, TfrmBRIInterfaces::vGroup, circuit, QStringLiteral("Spare"));
-  ASSERT_EQ(f->Adapter().Circuit(0)->voiceGroupNo, config->Groups()->GetItem(1)->group_no);
-  int shown = SuppressedMessages().size();
-  QTest::mouseClick(f->bApply, Qt::LeftButton);
-  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
-  EXPECT_EQ(SuppressedMessages().back(),
-            QStringLiteral("Group \"ISDN lines\" is used in the dial plan and cannot be left without circuits."));
-  EXPECT_TRUE(f->IsSomethingChanged());
-  f->pvgGroups->SetDataRow(0);
-  shown = SuppressedMessages().size();
-  f->aDelVG->trigger();
-  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
-  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Voice group can not be deleted because it is used in Dial Plan"));
-  EXPECT_EQ(config->Groups()->Count(), 2);
+  expectGroupOneKept(*f, QStringLiteral("Group \"ISDN lines\" is used in the dial plan and cannot be left without circuits."),
+                     QStringLiteral("Voice group can not be deleted because it is used in Dial Plan"));
 }

@@ -839,6 +839,25 @@ std::unique_ptr<TfrmAnalogInterfacesFXO> openFXO() {
   return std::unique_ptr<TfrmAnalogInterfacesFXO>(f);
 }
 
+// This system's ports turned off by a click on each "Enabled" box (each must belong to `group`);
+// then the group selected from another one, and the conflicts listed for it.
+QStringList PortsOffAndConflicts(TfrmAnalogInterfacesFXO& f, const std::vector<int>& ports,
+                                 KDB_Circuits::t_fxo_voice_group* group, KDB_Circuits::t_fxo_voice_group* other) {
+  KDB_Circuits::TFXOConfiguration& config = *f.FXOProvision().fxo_config(-1);
+  for (int port : ports) {
+    auto* c = config.Circuits()->GetItem(port);
+    EXPECT_EQ(c->voice_group_no, group->group_no) << port;
+    grid_input::Click(f.pvgPortsGrid, TfrmAnalogInterfacesFXO::pcEnabled, c);
+    EXPECT_FALSE(c->enabled) << port;
+  }
+  grid_input::Click(f.pvgGroupsGrid, TfrmAnalogInterfacesFXO::gcGroup, other);
+  grid_input::Click(f.pvgGroupsGrid, TfrmAnalogInterfacesFXO::gcGroup, group);
+  EXPECT_TRUE(f.lbConflicts->isVisible());
+  QStringList conflicts;
+  for (int i = 0; i < f.lbConflicts->count(); ++i) conflicts << f.lbConflicts->item(i)->text();
+  return conflicts;
+}
+
 // Table requests name their table in the request's name.
 struct FXORemote {
   explicit FXORemote(QWidget* w) : r(w) {}
@@ -1128,19 +1147,9 @@ TEST_F(DialPlanWindow, FXOGroupsByKeysInNumberOrderAndAGroupTheDialPlanUses) {
   grid_input::Click(g, TfrmAnalogInterfacesFXO::gcGroup, lines);
   grid_input::Key(g, Qt::Key_Delete);
   EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Voice group can not be deleted because it contains FXO circuits!"));
-  // Its six ports off, by a click on each "Enabled" box.
-  for (int port = 0; port < 6; ++port) {
-    auto* c = fxo.fxo_config(-1)->Circuits()->GetItem(port);
-    ASSERT_EQ(c->voice_group_no, 1);
-    grid_input::Click(f->pvgPortsGrid, TfrmAnalogInterfacesFXO::pcEnabled, c);
-    ASSERT_FALSE(c->enabled) << port;
-  }
-  // Selecting the group lists its conflicts.
-  grid_input::Click(g, TfrmAnalogInterfacesFXO::gcGroup, fxo.fxo_config(-1)->voice_group->GetItem(1));
-  grid_input::Click(g, TfrmAnalogInterfacesFXO::gcGroup, lines);
-  ASSERT_TRUE(f->lbConflicts->isVisible());
-  QStringList conflicts;
-  for (int i = 0; i < f->lbConflicts->count(); ++i) conflicts << f->lbConflicts->item(i)->text();
+  // Its six ports off, by a click on each "Enabled" box; selecting the group lists its conflicts.
+  const QStringList conflicts =
+      PortsOffAndConflicts(*f, {0, 1, 2, 3, 4, 5}, lines, fxo.fxo_config(-1)->voice_group->GetItem(1));
   EXPECT_TRUE(conflicts.contains(QStringLiteral("Group \"Analog lines\" is used in the dial plan and cannot be left without circuits.")))
       << conflicts.join(QLatin1Char('|')).toStdString();
   EXPECT_FALSE(f->bApply->isEnabled());
@@ -1179,17 +1188,8 @@ TEST_F(DialPlanWindow, AnFXOGroupOfEmergencyRoutingIsKept) {
   VelmGrid::TVedavoGrid* g = f->pvgGroupsGrid;
   t_fxo_voice_group* group = fxo.fxo_config(-1)->voice_group->GetItem(1);
   ASSERT_EQ(group->group_no, 2);
-  for (int port : {6, 7}) {  // the group's two ports off, by a click on each "Enabled" box
-    auto* c = fxo.fxo_config(-1)->Circuits()->GetItem(port);
-    ASSERT_EQ(c->voice_group_no, 2);
-    grid_input::Click(f->pvgPortsGrid, TfrmAnalogInterfacesFXO::pcEnabled, c);
-    ASSERT_FALSE(c->enabled) << port;
-  }
-  grid_input::Click(g, TfrmAnalogInterfacesFXO::gcGroup, fxo.fxo_config(-1)->voice_group->GetItem(0));
-  grid_input::Click(g, TfrmAnalogInterfacesFXO::gcGroup, group);
-  ASSERT_TRUE(f->lbConflicts->isVisible());
-  QStringList conflicts;
-  for (int i = 0; i < f->lbConflicts->count(); ++i) conflicts << f->lbConflicts->item(i)->text();
+  // The group's two ports off, by a click on each "Enabled" box.
+  const QStringList conflicts = PortsOffAndConflicts(*f, {6, 7}, group, fxo.fxo_config(-1)->voice_group->GetItem(0));
   EXPECT_TRUE(conflicts.contains(
       QStringLiteral("Group \"%1\" is used for emergency routing and cannot be left without circuits.").arg(group->name)))
       << conflicts.join(QLatin1Char('|')).toStdString();
