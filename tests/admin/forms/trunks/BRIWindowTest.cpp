@@ -356,6 +356,24 @@ TEST_F(BRIWindow, TheWrapperDrivesPagesGroupsAndApply) {
   EXPECT_EQ(r.command("Nothing"), -1);
 }
 
+// A group that the outside dial plan sends unrecognized DIDs to is not deleted.
+TEST_F(BRIWindow, AGroupOfTheOutsidePlanIsKept) {
+  using namespace KDB_CallRouting;
+  dialplanroute::StoreDIDSink([](TRoute& r) { r.Setbri_grp(2); });
+  auto f = open();
+  TBRIConfiguration* config = f->Adapter().bri_config(-1);
+  qtvcl::DialogRunner::PushAnswer(QDialog::Accepted);
+  f->aAddVG->trigger();
+  ASSERT_EQ(config->GetVoiceGroupCount(), 2);
+  ASSERT_EQ(config->Groups()->GetItem(1)->group_no, 2);
+  f->pvgGroups->SetDataRow(1);
+  const int shown = SuppressedMessages().size();
+  f->aDelVG->trigger();
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Voice group can not be deleted because it is used in outside plans"));
+  EXPECT_EQ(config->GetVoiceGroupCount(), 2);
+}
+
 }  // namespace
 
 // The node tree showing the branch node, which has no BRI circuits, is no reason to close without

@@ -1,6 +1,6 @@
 // The Dial Plan window's plan pointed at a voice group, as a test's set-up: the plan's first route
-// to a SIP server is the one changed. Likewise a location's emergency number routed to a voice
-// group, stored as another administrator would.
+// to a SIP server is the one changed. Likewise a location's emergency number and the outside dial
+// plan's default route sent to a voice group, stored as another administrator would.
 #pragma once
 
 #include <QTest>
@@ -53,6 +53,19 @@ void StoreEmergencyRoute(Point point) {
   point(*route->route());
   const TransactionDescription tx = StartTransaction();
   m.QueueForUpdate(tx, {locations.get()});
+  CommitTransaction();
+}
+
+// Stores the outside dial plan with its default route (where unrecognized DIDs go) sent where
+// `point` sends it.
+template <class Point>
+void StoreDIDSink(Point point) {
+  using namespace KDB_CallRouting;
+  TCallRoutingModule& m = CallRoutingModule();
+  std::unique_ptr<TOutsideDialPlan> outside(m.Clone_outside());
+  point(*outside->def_routing()->default_sink());
+  const TransactionDescription tx = StartTransaction();
+  m.QueueForUpdate(tx, {outside.get()});
   CommitTransaction();
 }
 

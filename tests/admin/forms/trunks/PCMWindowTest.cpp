@@ -13,7 +13,7 @@
 
 #include "ConfigurationModules.h"
 #include "KDBMirror_Cas.h"
-#include "kdb/modules/CallRouting.h"
+#include "DialPlanRouteSupport.h"
 
 #include "PCMInterfacesForm.h"
 #include "ProfileSettingsSupport.h"
@@ -347,14 +347,7 @@ TEST_F(PCMWindow, AProtocolNamedWithACommaKeepsItsSide) {
 // outside dial plan's default route goes back to the auto attendant, stored on its own.
 TEST_F(PCMWindow, ADIDSinkOnAPSTNGroupIsClearedOnApply) {
   using namespace KDB_CallRouting;
-  {
-    TCallRoutingModule& m = CallRoutingModule();
-    std::unique_ptr<TOutsideDialPlan> outside(m.Clone_outside());
-    outside->def_routing()->default_sink()->Setpcm_grp(1);
-    const TransactionDescription tx = StartTransaction();
-    m.QueueForUpdate(tx, {outside.get()});
-    CommitTransaction();
-  }
+  dialplanroute::StoreDIDSink([](TRoute& r) { r.Setpcm_grp(1); });
   ASSERT_EQ(GlobalOutside()->def_routing()->default_sink()->Get_type(), TRouteType::rtVoiceGroupPCM);
   auto f = open();
   const PCMVoiceGroupRec* group = f->Adapter().pcm_config(-1)->voiceGroups->GetItem(0);
