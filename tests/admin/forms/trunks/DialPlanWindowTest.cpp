@@ -1253,6 +1253,40 @@ TEST_F(DialPlanWindowOnACondor, TheFXOWindowRefusesTheModel) {
   EXPECT_FALSE(f->isEnabled());
 }
 
+// Apply with a voice group that has ports but allows no outbound fax asks first: "No" saves nothing,
+// "Yes" saves.
+TEST_F(DialPlanWindow, AnFXOGroupWithoutFaxChannelsIsAskedAbout) {
+  auto f = openFXO();
+  FXORemote x(f.get());
+  ASSERT_TRUE(x.find("Groups", "Group", "1"));
+  ASSERT_TRUE(x.set("Groups", "Direction", "Outbound"));
+  ASSERT_TRUE(x.set("Groups", "OutboundFaxChannels", "0"));
+  ASSERT_TRUE(f->bApply->isEnabled());
+  const QString question =
+      QStringLiteral("Some of Voice Groups do not allow outbound fax.\r\nDo you want to continue and save the configuration?");
+  for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+    SCOPED_TRACE(answer == QMessageBox::No ? "No" : "Yes");
+    QStringList asked;
+    {
+      ShownMessageBoxes shown;
+      for (int i = 0; i < 4; ++i)
+        qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+          if (auto* box = qobject_cast<QMessageBox*>(d)) {
+            asked << box->text();
+            return int(box->text() == question ? answer : QMessageBox::Yes);
+          }
+          return int(QDialog::Accepted);
+        });
+      QTest::mouseClick(f->bApply, Qt::LeftButton);
+      qtvcl::DialogRunner::ClearScript();
+    }
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ(asked.first(), question);
+    EXPECT_EQ(f->IsSomethingChanged(), answer == QMessageBox::No);
+  }
+  EXPECT_EQ(KDB_Circuits::CircuitsModule().fxo()->voice_group->GetItem(0)->direction, KDB_Circuits::PSTNDirectionEnum::OUTBOUND);
+}
+
 // "Change On Click": a double click on a Group value moves the selection through the node's groups.
 TEST_F(DialPlanWindow, FXOChangeOnClickWalksTheGroups) {
   auto f = openFXO();
