@@ -680,6 +680,16 @@ TEST_F(PSTNAdapters, ProtocolsByNameAndDisplay) {
   EXPECT_EQ(MakeFXSProfileContainer()->List().aiItems(), QStringLiteral("FXS Default"));
   EXPECT_EQ(MakeBRIProfileContainer()->List().aiItems(), QStringLiteral("BRI Default"));
   EXPECT_TRUE(MakeSIPProfileContainer()->Equals());
+  // Profiles by name and by display name; the display names filled into a list it clears first.
+  std::unique_ptr<TProfileContainer> fxs = MakeFXSProfileContainer();
+  const TProtoProfList& profiles = fxs->List();
+  EXPECT_EQ(profiles.ProfileByName(QStringLiteral("fxs_default")), &profiles.GetProfile(0));
+  EXPECT_EQ(profiles.ProfileByDisplayName(QStringLiteral("FXS Default")), &profiles.GetProfile(0));
+  EXPECT_EQ(profiles.ProfileByName(QStringLiteral("FXS Default")), nullptr);  // a display name is no name
+  EXPECT_EQ(profiles.ProfileByDisplayName(QStringLiteral("nothing")), nullptr);
+  QStringList filled{QStringLiteral("old")};
+  profiles.FillProfiles(filled);
+  EXPECT_EQ(filled, QStringList{QStringLiteral("FXS Default")});
 }
 
 // The lists hold copies and follow the modules: a protocol added by a commit is listed after it.
