@@ -28,14 +28,6 @@ bool PCMHasActiveISDNCircuits(const PCMConfRec_Base& config) {
   return false;
 }
 
-bool BRIHasEnabledCircuitsByType(const t_bri_st_config_Base& config, ChannelUsageEnum usage) {
-  for (int i = 0; i < config.circuit->Count(); ++i) {
-    auto* c = ItemAt<t_bri_st_circuit>(config.circuit, i);
-    if (c->enabled && c->usage->GetItem(0) == usage) return true;
-  }
-  return false;
-}
-
 int PCMEnabledDataCircuitCount(const PCMConfRec_Base& config) {
   const int m = std::min(config.Base_pcms->Count(), int(PSTNInterfaceCountByType(kPSTN_PCM)));
   int n = 0;
@@ -72,83 +64,6 @@ void FXODeleteVoiceGroup(t_fxo_config_Base& config, int groupNo) {
   }
 }
 
-void BRIDeleteVoiceGroup(t_bri_st_config_Base& config, int groupNo) {
-  for (int i = 0; i < config.Base_voice_group->Count(); ++i)
-    if (ItemAt<t_bri_voice_group_Base>(config.Base_voice_group, i)->group_no == groupNo) {
-      config.Base_voice_group->Delete(i);
-      break;
-    }
-  for (int i = 0; i < config.circuit->Count(); ++i) {
-    auto* c = ItemAt<t_bri_st_circuit>(config.circuit, i);
-    if (c->voiceGroupNo == groupNo) c->voiceGroupNo = -1;
-  }
-}
-
-void BRIRecalcInChannels(t_bri_voice_group_Base& group) {
-  if (group.direction == PSTNDirectionEnum::INBOUND) {
-    auto* config = dynamic_cast<t_bri_st_config_Base*>(group.KDBParent());
-    KDBAssert(config != nullptr, "The voice group has no configuration");
-    group.reservedIncomingChannels = 2 * BRICircuitCountForVoiceGroup(*config, group.group_no);
-  } else if (group.direction == PSTNDirectionEnum::OUTBOUND) {
-    group.reservedIncomingChannels = 0;
-  }
-}
-
-int BRIGetCircuitCount() { return PSTNInterfaceCountByType(kPSTN_BRI); }
-
-int BRIVoiceGroupIndexByGroupNum(const t_bri_st_config_Base& config, int n) {
-  for (int i = 0; i < config.Base_voice_group->Count(); ++i)
-    if (ItemAt<t_bri_voice_group_Base>(config.Base_voice_group, i)->group_no == n) return i;
-  return -1;
-}
-
-t_bri_voice_group_Base* BRIVoiceGroupByNum(const t_bri_st_config_Base& config, int n) {
-  const int i = BRIVoiceGroupIndexByGroupNum(config, n);
-  return i < 0 ? nullptr : ItemAt<t_bri_voice_group_Base>(config.Base_voice_group, i);
-}
-
-QString BRIVoiceGroupNameByNum(const t_bri_st_config_Base& config, int n) {
-  const t_bri_voice_group_Base* g = BRIVoiceGroupByNum(config, n);
-  return g ? g->name : QStringLiteral("<invalid group>");
-}
-
-int BRIVoiceGroupNumByName(const t_bri_st_config_Base& config, const QString& name) {
-  for (int i = 0; i < config.Base_voice_group->Count(); ++i)
-    if (auto* g = ItemAt<t_bri_voice_group_Base>(config.Base_voice_group, i); g->name == name) return g->group_no;
-  return -1;
-}
-
-QList<QPair<QString, int>> BRIGetGroupNames(const t_bri_st_config_Base& config) {
-  QList<QPair<QString, int>> out;
-  for (int i = 0; i < config.Base_voice_group->Count(); ++i)
-    if (auto* g = ItemAt<t_bri_voice_group_Base>(config.Base_voice_group, i); !g->name.trimmed().isEmpty())
-      out.append({g->name, g->group_no});
-  return out;
-}
-
-int BRIChannelCountForVoiceGroup(const t_bri_st_config_Base& config, int groupNo) {
-  return 2 * BRICircuitCountForVoiceGroup(config, groupNo);
-}
-
-int BRIGetNextFreeVG_ID(const t_bri_st_config_Base& config) {
-  int n = 1;
-  while (BRIVoiceGroupIndexByGroupNum(config, n) >= 0) ++n;
-  return n;
-}
-
-TBRIVoiceGroup* BRIAddGroup(TBRIConfiguration& config) {
-  TBRIVoiceGroup* g = TBRIVoiceGroup::CreateInstance(&config);
-  g->group_no = BRIGetNextFreeVG_ID(config);
-  config.Base_voice_group->Add(g);
-  return g;
-}
-
-QString BRIGroupNameForRoute(const t_bri_st_config_Base& config, int n, bool forSource, bool raiseIfInvalid) {
-  if (const t_bri_voice_group_Base* g = BRIVoiceGroupByNum(config, n); g && BRIGroupKosherForRoute(config, *g, forSource))
-    return g->name;
-  if (raiseIfInvalid) throw KDB_CallRouting::EInvalidRoute(QStringLiteral("<invalid group>"));
-  return QStringLiteral("<invalid group>");
-}
 
 int FXOVoiceGroupIndexByGroupNum(const t_fxo_config_Base& config, int n) {
   for (int i = 0; i < config.voice_group->Count(); ++i)
@@ -556,25 +471,23 @@ TBRIConfiguration* TBRIAdapter::bri_config(int id) const { return static_cast<TB
 
 int TBRIAdapter::GetCircuitCountForVoiceGroup(const t_bri_voice_group_Base& group) const {
   const TBRIConfiguration* config = bri_config(&group);
-  return config ? BRICircuitCountForVoiceGroup(*config, group.group_no) : 0;
+  return config ? config->GetCircuitCountForVoiceGroup(group) : 0;
 }
 
 int TBRIAdapter::GetChannelCountForVoiceGroup(const t_bri_voice_group_Base& group) const {
   const TBRIConfiguration* config = bri_config(&group);
-  return config ? PSTNGroups::BRIChannelCountForVoiceGroup(*config, group.group_no) : 0;
+  return config ? config->GetChannelCountForVoiceGroup(group) : 0;
 }
 
-void TBRIAdapter::DeleteVoiceGroup(TBRIVoiceGroup* group) {
-  PSTNGroups::BRIDeleteVoiceGroup(*bri_config(NodeIdByObj(group)), group->group_no);
-}
+void TBRIAdapter::DeleteVoiceGroup(TBRIVoiceGroup* group) { bri_config(NodeIdByObj(group))->DeleteVoiceGroup(*group); }
 
 bool TBRIAdapter::AnyNode(ChannelUsageEnum usage) const {
   if (Filtered()) {
     if (usage == ChannelUsageEnum::TS_VOICE && PSTNInterfaceCountByType(kPSTN_BRI) <= 0) return false;
-    return PSTNGroups::BRIHasEnabledCircuitsByType(*bri_config(FilterId()), usage);
+    return bri_config(FilterId())->HasEnabledCircuitsByType(usage);
   }
   for (int i = -1; i < NodeCount(); ++i)
-    if (PSTNInterfaceCountByType(kPSTN_BRI) > 0 && PSTNGroups::BRIHasEnabledCircuitsByType(*GetBRIConfByIdx(i), usage))
+    if (PSTNInterfaceCountByType(kPSTN_BRI) > 0 && GetBRIConfByIdx(i)->HasEnabledCircuitsByType(usage))
       return true;
   return false;
 }
@@ -583,7 +496,7 @@ bool TBRIAdapter::HasEnabledDataCircuits() const { return AnyNode(ChannelUsageEn
 bool TBRIAdapter::HasEnabledVoiceCircuits() const { return AnyNode(ChannelUsageEnum::TS_VOICE); }
 
 void TBRIAdapter::RecalcInChannels() {
-  for (int i = 0; i < voice_group_count(); ++i) PSTNGroups::BRIRecalcInChannels(*VoiceGroup(i));
+  for (int i = 0; i < voice_group_count(); ++i) VoiceGroup(i)->RecalcInChannels();
 }
 
 bool TBRIAdapter::IsProfileUsed(const QString& name) const {

@@ -22,35 +22,13 @@ class TVelmMaster;
 
 namespace PSTNGroups {
 using namespace KDB_Circuits;
-// An enabled circuit with ISDN signalling; an enabled BRI interface of that service.
+// An enabled circuit with ISDN signalling.
 bool PCMHasActiveISDNCircuits(const PCMConfRec_Base& config);
-bool BRIHasEnabledCircuitsByType(const t_bri_st_config_Base& config, ChannelUsageEnum usage);
 // Enabled data circuits among the first circuits the hardware has.
 int PCMEnabledDataCircuitCount(const PCMConfRec_Base& config);
 // Removes the group with that number; its circuits belong to no group (-1) afterwards.
 void PCMDeleteVoiceGroup(PCMConfRec_Base& config, int groupNo);
 void FXODeleteVoiceGroup(t_fxo_config_Base& config, int groupNo);
-void BRIDeleteVoiceGroup(t_bri_st_config_Base& config, int groupNo);
-// An inbound group reserves both channels of each of its voice interfaces, an outbound one none.
-void BRIRecalcInChannels(t_bri_voice_group_Base& group);
-
-// BRI configurations: interfaces by the hardware, voice groups by number and name.
-int BRIGetCircuitCount();
-int BRIVoiceGroupIndexByGroupNum(const t_bri_st_config_Base& config, int n);
-t_bri_voice_group_Base* BRIVoiceGroupByNum(const t_bri_st_config_Base& config, int n);
-// The group's name, or "<invalid group>".
-QString BRIVoiceGroupNameByNum(const t_bri_st_config_Base& config, int n);
-// The number of the first group of exactly that name; -1 when none.
-int BRIVoiceGroupNumByName(const t_bri_st_config_Base& config, const QString& name);
-// The names of the groups whose name is not blank, each with its number.
-QList<QPair<QString, int>> BRIGetGroupNames(const t_bri_st_config_Base& config);
-// Two B channels per voice interface of the group.
-int BRIChannelCountForVoiceGroup(const t_bri_st_config_Base& config, int groupNo);
-int BRIGetNextFreeVG_ID(const t_bri_st_config_Base& config);
-TBRIVoiceGroup* BRIAddGroup(TBRIConfiguration& config);
-// The name of group n when it may be named on that side; else "<invalid group>" (raised as
-// EInvalidRoute when asked for).
-QString BRIGroupNameForRoute(const t_bri_st_config_Base& config, int n, bool forSource, bool raiseIfInvalid);
 
 // FXO configurations: groups by number and name, their ports, fax groups, validation.
 int FXOVoiceGroupIndexByGroupNum(const t_fxo_config_Base& config, int n);

@@ -79,33 +79,33 @@ int ToNumber(const QString& text) {
   return ok ? n : 0;
 }
 // "Warning": fax groups that no service takes calls from; "Show me.." opens the call groups window.
-void ConfirmFaxGroups(QWidget* owner, bool showMe) {
-  TVelmDialog d(owner);
-  d.setObjectName(QStringLiteral("frmAnalogFXOConfirm"));
-  d.setWindowTitle(QStringLiteral("Warning"));
-  auto* v = new QVBoxLayout(&d);
-  v->addWidget(new QLabel(QStringLiteral("You must assign fax groups to an Operator, ACD, Inbound Call Center, or Hunt Group!"), &d));
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  auto* ok = new QPushButton(QStringLiteral("OK"), &d);
-  auto* show = new QPushButton(QStringLiteral("Show me.."), &d);
-  auto* help = new QPushButton(QStringLiteral("Help"), &d);
-  show->setVisible(showMe);
-  for (QPushButton* b : {ok, show, help}) buttons->addWidget(b);
-  v->addLayout(buttons);
-  QObject::connect(ok, &QPushButton::clicked, &d, &QDialog::accept);
-  QObject::connect(show, &QPushButton::clicked, &d, [&d] {
-    if (TWindowRegistry::IsRegistered(QStringLiteral("TfrmACDConfig")))
-      TWindowRegistry::Invoke(QStringLiteral("TfrmACDConfig"), d.parentWidget());
-    d.accept();
-  });
-  qtvcl::DialogRunner::ExecModal(&d);
-}
 TFXOConfiguration* ConfigOf(const TKDBObject* obj) {
   return obj ? dynamic_cast<TFXOConfiguration*>(obj->KDBParent()) : nullptr;
 }
 
 }  // namespace AnalogFXOUi
+
+TfrmAnalogFXOConfirm::TfrmAnalogFXOConfirm(QWidget* owner, bool showMe) : TVelmDialog(owner) {
+  setObjectName(QStringLiteral("frmAnalogFXOConfirm"));
+  setWindowTitle(QStringLiteral("Warning"));
+  auto* v = new QVBoxLayout(this);
+  v->addWidget(new QLabel(QStringLiteral("You must assign fax groups to an Operator, ACD, Inbound Call Center, or Hunt Group!"), this));
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  btnOK = new QPushButton(QStringLiteral("OK"), this);
+  btnShowMe = new QPushButton(QStringLiteral("Show me.."), this);
+  btnHelp = new QPushButton(QStringLiteral("Help"), this);
+  btnShowMe->setVisible(showMe);
+  for (QPushButton* b : {btnOK, btnShowMe, btnHelp}) buttons->addWidget(b);
+  v->addLayout(buttons);
+  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+  // The call groups window, in the main window's frame.
+  connect(btnShowMe, &QPushButton::clicked, this, [this] {
+    if (TWindowRegistry::IsRegistered(QStringLiteral("TfrmACDConfig")))
+      TWindowRegistry::Invoke(QStringLiteral("TfrmACDConfig"), parentWidget());
+    accept();
+  });
+}
 
 class TFXOPortsMediator : public TVedavoGridMediator {
 public:
@@ -831,7 +831,10 @@ void TfrmAnalogInterfacesFXO::SaveData(const TransactionDescription& transaction
       for (int s = 0; s < services.Count() && !taken; ++s) taken = services[s]->OpDetails().AnalogFaxGroup == g->group_no;
       unassigned = unassigned || !taken;
     }
-    if (unassigned) AnalogFXOUi::ConfirmFaxGroups(this, FAdapter->SystemType() != 2);
+    if (unassigned) {
+      TfrmAnalogFXOConfirm confirm(this, FAdapter->SystemType() != 2);
+      qtvcl::DialogRunner::ExecModal(&confirm);
+    }
   }
   if (!CheckData(true)) return;
   for (int i = 0; i < FAdapter->voice_group_count(); ++i) {

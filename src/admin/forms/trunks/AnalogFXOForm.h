@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/InitialWizardFrm.h"
+#include "utc/VelmDialog.h"
 
 #include <memory>
 #include <utility>
@@ -13,6 +14,7 @@ class QGroupBox;
 class QLabel;
 class QListWidget;
 class QMenu;
+class QPushButton;
 class QSplitter;
 class TFXOAdapter;
 class TframeTVVelmSlaves;
@@ -28,6 +30,16 @@ class TFXOCircuit;
 class TFXOConfiguration;
 class t_fxo_voice_group;
 }
+
+// The "Warning" that fax groups serve no system service: "OK", "Show me.." (the call groups window)
+// and "Help".
+class TfrmAnalogFXOConfirm : public TVelmDialog {
+public:
+  TfrmAnalogFXOConfirm(QWidget* owner, bool showMe);
+  QPushButton* btnOK;
+  QPushButton* btnShowMe;
+  QPushButton* btnHelp;
+};
 
 class TfrmAnalogInterfacesFXO : public TBaseWizardForm {
   Q_OBJECT

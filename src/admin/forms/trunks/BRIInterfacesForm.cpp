@@ -220,7 +220,7 @@ public:
     switch (tag) {
       case BRIF::vGroup: {
         const TBRIConfiguration* config = BRIConfigOf(c);
-        const auto* group = config ? PSTNGroups::BRIVoiceGroupByNum(*config, c->voiceGroupNo) : nullptr;
+        const auto* group = config ? config->VoiceGroupsByNum(c->voiceGroupNo) : nullptr;
         return group ? group->name : QString();
       }
       case BRIF::vProfile: return FForm->Profiles().List().Name2Display(c->ProfileName);
@@ -239,7 +239,7 @@ public:
     switch (tag) {
       case BRIF::vGroup: {
         const TBRIConfiguration* config = BRIConfigOf(c);
-        const int n = config ? PSTNGroups::BRIVoiceGroupNumByName(*config, text) : -1;
+        const int n = config ? config->VoiceGroupNumByName(text) : -1;
         if (n < 0) return;
         c->voiceGroupNo = n;
         break;
@@ -281,7 +281,7 @@ public:
       case BRIF::vGroup: {
         QStringList names;
         if (const TBRIConfiguration* config = BRIConfigOf(c))
-          for (const auto& n : PSTNGroups::BRIGetGroupNames(*config)) names << n.first;
+          for (const auto& n : config->GetGroupNames()) names << n.first;
         editControl = Combo(names);
         break;
       }
@@ -329,7 +329,7 @@ public:
         if (tag == BRIF::gFacility) g->facility = KDB_Circuits::TrunkFacilityEnum(i);
         else {
           g->direction = KDB_Circuits::PSTNDirectionEnum(i);
-          PSTNGroups::BRIRecalcInChannels(*g);
+          g->RecalcInChannels();
         }
         break;
       }
@@ -643,11 +643,11 @@ void TfrmBRIInterfaces::AddVoiceGroup() {
   if (!SelectVelmSlaveNode(this, node)) return;
   TBRIConfiguration* config = FAdapter->bri_config(node);
   if (!config) return;
-  if (config->Groups()->Count() >= kMaxGroups) {
+  if (config->GetVoiceGroupCount() >= kMaxGroups) {
     ShowErrorDlg(QStringLiteral("You cannot create more than %1 voice groups").arg(kMaxGroups));
     return;
   }
-  TBRIVoiceGroup* g = PSTNGroups::BRIAddGroup(*config);
+  TBRIVoiceGroup* g = config->AddGroup();
   config->NeedReboot = true;
   pvgGroups->UpdateRowCount();
   if (g) pvgGroups->GoToDataCell(gName, g, false);
@@ -662,7 +662,7 @@ void TfrmBRIInterfaces::DeleteVoiceGroup() {
   if (!g) return;
   const int node = TCommonPSTNAdapter::NodeIdByObj(g);
   const TBRIConfiguration* config = BRIConfigOf(g);
-  if (config && PSTNGroups::BRICircuitCountForVoiceGroup(*config, g->group_no) > 0) {
+  if (config && config->GetCircuitCountForVoiceGroup(*g) > 0) {
     ShowErrorDlg(QStringLiteral("Voice group can not be deleted because it contains circuits"));
     return;
   }
@@ -700,6 +700,38 @@ void TfrmBRIInterfaces::BRISettingsClick() {
   pvgVoice->viewport()->update();
 }
 
+// The group checks over the groups the adapter shows; the first failure is raised with its place.
+void TfrmBRIInterfaces::CheckGroups() {
+  using namespace KDB_CallRouting;
+  if (!FAdapter->HasEnabledVoiceCircuits()) return;
+  const TDialPlan* plan = GlobalDialPlan();
+  const TLocations* locations = GlobalLocations();
+  auto fail = [this](const QString& text, TBRIVoiceGroup* at = nullptr, int column = -1) {
+    throw EBRIConfigError(text, tshVoice, at ? pvgGroups : nullptr, at, column);
+  };
+  for (int i = 0; i < FAdapter->voice_group_count(); ++i) {
+    TBRIVoiceGroup* g = FAdapter->VoiceGroup(i);
+    g->name = g->name.trimmed();
+    const int node = TCommonPSTNAdapter::NodeIdByObj(g);
+    if (g->name.isEmpty()) fail(QStringLiteral("Name of the group #%1 is blank.").arg(i + 1), g, gName);
+    for (int k = 0; k < i; ++k)
+      if (TBRIVoiceGroup* earlier = FAdapter->VoiceGroup(k); earlier->name == g->name)
+        fail(QStringLiteral("The same group name \"%1\" is used for groups #%2 and #%3.").arg(g->name).arg(g->group_no).arg(earlier->group_no),
+             earlier, gName);
+    const int channels = GroupChannels(*g);
+    if (channels == 0 && plan &&
+        plan->IsVoiceGroupInUse(TRouteType::rtVoiceGroupBRI, g->group_no, EndpointSet({etSource, etDestination}), node))
+      fail(QStringLiteral("Group \"%1\" is used in the dial plan and cannot be left without circuits.").arg(g->name));
+    if (channels == 0 && locations && locations->IsVoiceGroupInUse(TRouteType::rtVoiceGroupBRI, g->group_no, node))
+      fail(QStringLiteral("Group \"%1\" is used for emergency routing and cannot be left without circuits.").arg(g->name));
+    if (GroupOverbooked(*g))
+      fail(QStringLiteral("Number of inbound channels and outbound fax channels in group %1 is larger than the total number of "
+                          "channels in the group.")
+               .arg(g->name),
+           g, gInbound);
+  }
+}
+
 bool TfrmBRIInterfaces::CheckData(bool quiet) {
   using namespace KDB_CallRouting;
   pvgUsage->CancelEdit();
@@ -707,63 +739,27 @@ bool TfrmBRIInterfaces::CheckData(bool quiet) {
   // Every node's groups are checked: the node filter is off meanwhile.
   const bool filtered = FAdapter->Filtered();
   FAdapter->SetFiltered(false);
-  QString error;
-  TBRIVoiceGroup* at = nullptr;
-  int atTag = -1;
-  if (FAdapter->HasEnabledVoiceCircuits()) {
-    const TDialPlan* plan = GlobalDialPlan();
-    const TLocations* locations = GlobalLocations();
-    for (int i = 0; i < FAdapter->voice_group_count() && error.isEmpty(); ++i) {
-      TBRIVoiceGroup* g = FAdapter->VoiceGroup(i);
-      g->name = g->name.trimmed();
-      const int node = TCommonPSTNAdapter::NodeIdByObj(g);
-      if (g->name.isEmpty()) {
-        error = QStringLiteral("Name of the group #%1 is blank.").arg(i + 1);
-        at = g;
-        atTag = gName;
-        break;
-      }
-      for (int k = 0; k < i; ++k)
-        if (FAdapter->VoiceGroup(k)->name == g->name) {
-          error = QStringLiteral("The same group name \"%1\" is used for groups #%2 and #%3.")
-                      .arg(g->name)
-                      .arg(g->group_no)
-                      .arg(FAdapter->VoiceGroup(k)->group_no);
-          at = FAdapter->VoiceGroup(k);
-          atTag = gName;
-          break;
-        }
-      if (!error.isEmpty()) break;
-      const int channels = GroupChannels(*g);
-      if (channels == 0 && plan &&
-          plan->IsVoiceGroupInUse(TRouteType::rtVoiceGroupBRI, g->group_no, EndpointSet({etSource, etDestination}), node))
-        error = QStringLiteral("Group \"%1\" is used in the dial plan and cannot be left without circuits.").arg(g->name);
-      else if (channels == 0 && locations && locations->IsVoiceGroupInUse(TRouteType::rtVoiceGroupBRI, g->group_no, node))
-        error = QStringLiteral("Group \"%1\" is used for emergency routing and cannot be left without circuits.").arg(g->name);
-      else if (GroupOverbooked(*g)) {
-        error = QStringLiteral("Number of inbound channels and outbound fax channels in group %1 is larger than the total "
-                               "number of channels in the group.")
-                    .arg(g->name);
-        at = g;
-        atTag = gInbound;
-      }
-    }
-  }
-  FAdapter->SetFiltered(filtered);
-  if (!error.isEmpty()) {
-    ShowErrorDlg(error);
-    pcBRIPages->setCurrentWidget(tshVoice);
-    if (at) {
-      pvgGroups->setFocus();
-      pvgGroups->GoToDataCell(atTag, at, false);
+  try {
+    CheckGroups();
+  } catch (const EBRIConfigError& e) {
+    FAdapter->SetFiltered(filtered);
+    ShowErrorDlg(e.Message());
+    pcBRIPages->setCurrentWidget(e.Sheet);
+    if (e.Grid && e.Row) {
+      e.Grid->setFocus();
+      e.Grid->GoToDataCell(e.Col, e.Row, false);
     }
     return false;
+  } catch (...) {
+    FAdapter->SetFiltered(filtered);
+    throw;
   }
+  FAdapter->SetFiltered(filtered);
   if (quiet) return true;
   if (ThisModelSupportsFax())
     for (int i = 0; i < FAdapter->voice_group_count(); ++i) {
       const TBRIVoiceGroup* g = FAdapter->VoiceGroup(i);
-      if (g->direction != KDB_Circuits::PSTNDirectionEnum::INBOUND && GroupChannels(*g) > 0 && g->outboundFaxChannels <= 0) {
+      if (g->direction != KDB_Circuits::PSTNDirectionEnum::INBOUND && GroupChannels(*g) > 0 && g->TermOutFaxChannels() <= 0) {
         if (ShowQuestionDlg(QStringLiteral("Some of Voice Groups do not allow outbound fax.\r\nDo you want to continue and save "
                                            "the configuration?")) != mrYes)
           return false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/InitialWizardFrm.h"
+#include "kdb/KDBUtils.h"
 
 #include <memory>
 
@@ -27,6 +28,18 @@ namespace KDB_Circuits {
 class TBRIVoiceGroup;
 class t_bri_voice_group_Base;
 }
+
+// A failed check of the window with its place: the page, and the group cell (grid, group, column
+// tag) when the check names one.
+class EBRIConfigError : public EKDBError {
+public:
+  EBRIConfigError(const QString& message, QWidget* sheet, VelmGrid::TVedavoGrid* grid, KDB_Circuits::TBRIVoiceGroup* row, int col)
+      : EKDBError(message), Sheet(sheet), Grid(grid), Row(row), Col(col) {}
+  QWidget* Sheet;
+  VelmGrid::TVedavoGrid* Grid;
+  KDB_Circuits::TBRIVoiceGroup* Row;
+  int Col;
+};
 
 class TfrmBRIInterfaces : public TBaseWizardForm {
   Q_OBJECT
@@ -63,6 +76,8 @@ public:
   void ShowHidePages();
   void AddVoiceGroup();
   void DeleteVoiceGroup();
+  // The voice-group checks of Apply (every node's groups); raises EBRIConfigError.
+  void CheckGroups();
   void BRISettingsClick();
 
   TframeTVVelmSlaves* frameTVVelmSlaves;

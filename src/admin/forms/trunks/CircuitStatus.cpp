@@ -101,6 +101,66 @@ QString CircuitElapsedText(qint64 seconds) {
   return QStringLiteral("%1 days %2 h %3 m %4 s").arg(days).arg(rest / 3600).arg(rest % 3600 / 60).arg(rest % 60);
 }
 
+// ---- legend samples --------------------------------------------------------------------------------
+
+namespace {
+
+// One picture of the legend: its colour, its meaning, and whether it blinks.
+struct TLegendSample {
+  const char* color;  // null: a caption line of the group
+  const char* text;
+  enum { plain, failure, loopedBack } kind = plain;
+};
+
+const std::vector<TLegendSample>& FxsFxoSamples() {
+  static const std::vector<TLegendSample> v = {{"lime", "On hook"}, {"orange", "Off hook"}, {"red", "Shut down"},
+                                               {"black", "Not configured"}, {"red", "Hardware failure", TLegendSample::failure}};
+  return v;
+}
+const std::vector<TLegendSample>& PcmSamples() {
+  static const std::vector<TLegendSample> v = {
+      {"lime", "L1 OK"},          {"red", "LOS or LOF"},   {"yellow", "Receive RAI"},
+      {"blue", "Receive AIS"},    {"black", "Not configured"}, {"#FF8000", "Looped back", TLegendSample::loopedBack},
+      {"lime", "L2 Up"},          {"red", "L2 Down"},      {"red", "Hardware failure", TLegendSample::failure}};
+  return v;
+}
+const std::vector<TLegendSample>& BriSamples() {
+  static const std::vector<TLegendSample> v = {{"lime", "Activated"},    {"gray", "Deactivated"}, {"red", "Activation failed"},
+                                               {"yellow", "Polling OK"}, {"black", "Not Configured"}, {nullptr, "Data Link"},
+                                               {"lime", "Up"},           {"red", "Down"},
+                                               {"red", "Hardware failure", TLegendSample::failure}};
+  return v;
+}
+
+QString SampleStyle(int bar, const QString& color) {
+  return QStringLiteral("border-left: %1px solid %2; padding-left: 4px;").arg(bar).arg(color);
+}
+
+// A column of the legend: its bold title and its samples (the blinking hardware-failure ones
+// only when asked for); the blinking samples are handed back.
+QVBoxLayout* LegendGroup(QWidget* owner, const char* title, const std::vector<TLegendSample>& samples, bool withFailures,
+                         int bar, std::vector<QLabel*>* failures, QLabel** loopedBack) {
+  auto* box = new QVBoxLayout;
+  box->setSpacing(1);
+  auto* t = new QLabel(QLatin1String(title), owner);
+  QFont f = t->font();
+  f.setBold(true);
+  t->setFont(f);
+  box->addWidget(t);
+  for (const TLegendSample& s : samples) {
+    if (s.kind == TLegendSample::failure && !withFailures) continue;
+    auto* l = new QLabel(QLatin1String(s.text), owner);
+    if (s.color) l->setStyleSheet(SampleStyle(bar, QLatin1String(s.color)));
+    if (s.kind == TLegendSample::failure && failures) failures->push_back(l);
+    if (s.kind == TLegendSample::loopedBack && loopedBack) *loopedBack = l;
+    box->addWidget(l);
+  }
+  box->addStretch(1);
+  return box;
+}
+
+}  // namespace
+
 // ---- the views -----------------------------------------------------------------------------------
 
 TCircuitStatusMediator::TCircuitStatusMediator(QWidget* owner, int systemType, const TLayout& layout)
@@ -168,27 +228,28 @@ TCircuitStatusMediator::TCircuitStatusMediator(QWidget* owner, int systemType, c
   }
   h->addLayout(options);
   if (layout.Legend) {
+    // The legend of the panel's boards: no audio, no Ethernet and no blinking failure samples, and
+    // the FXS ports' registration.
     auto* legend = new QVBoxLayout;
     legend->addWidget(new QLabel(QStringLiteral("Legend"), FFrame));
-    const struct {
-      const char* color;
-      const char* text;
-    } samples[] = {{"lime", "On hook / L1 OK"}, {"orange", "Off hook"}, {"red", "Shut down / LOS or LOF"},
-                   {"black", "Not configured"}, {"lime", "Registered"},   {"red", "Not Registered"}};
-    for (const auto& s : samples) {
-      auto* l = new QLabel(QLatin1String(s.text), FFrame);
-      l->setStyleSheet(QStringLiteral("border-left: 10px solid %1; padding-left: 4px;").arg(QLatin1String(s.color)));
-      legend->addWidget(l);
-    }
-    FLoopbackSample = new QLabel(QStringLiteral("Looped back"), FFrame);
+    auto* groups = new QHBoxLayout;
+    groups->setSpacing(8);
+    auto* analog = new QVBoxLayout;  // the FXS ports' registration under the analog samples
+    analog->addLayout(LegendGroup(FFrame, "FXS/ FXO", FxsFxoSamples(), false, 10, nullptr, nullptr));
+    analog->addLayout(LegendGroup(FFrame, "Status", {{"lime", "Registered"}, {"red", "Not Registered"}}, false, 10, nullptr, nullptr));
+    groups->addLayout(analog);
+    groups->addLayout(LegendGroup(FFrame, "PCM", PcmSamples(), false, 10, nullptr, &FLoopbackSample));
+    groups->addLayout(LegendGroup(FFrame, "BRI", BriSamples(), false, 10, nullptr, nullptr));
     FLoopbackSample->setObjectName(QStringLiteral("lblLoopback"));
-    legend->addWidget(FLoopbackSample);
+    legend->addLayout(groups);
     h->addLayout(legend);
   }
   h->addStretch(1);
   auto hookGrid = [this](TCustomDrawGrid* g) {
     if (!g) return;
-    g->OnDrawCell = [this, g](QObject*, int col, int, const QRect& rect, VelmGrid::TGridDrawState) { DrawCircuitCell(g, col, rect); };
+    g->OnDrawCell = [this, g](QObject*, int col, int, const QRect& rect, VelmGrid::TGridDrawState state) {
+      DrawCircuitCell(g, col, rect, state);
+    };
   };
   hookGrid(FEthernet);
   hookGrid(FMainFxs);
@@ -285,11 +346,10 @@ void TCircuitStatusMediator::InvalidateBlinkingControls() {
   for (int slot = 1; slot < SlotCount(); ++slot)
     if (Occupied(slot)) OptBoardGrid(slot)->viewport()->update();
   if (FLoopbackSample && FStates)
-    FLoopbackSample->setStyleSheet(QStringLiteral("border-left: 10px solid %1; padding-left: 4px;")
-                                       .arg(FStates->IsGlow() ? QStringLiteral("black") : QStringLiteral("#FF8000")));
+    FLoopbackSample->setStyleSheet(SampleStyle(10, FStates->IsGlow() ? QStringLiteral("black") : QStringLiteral("#FF8000")));
 }
 
-void TCircuitStatusMediator::DrawCircuitCell(TCustomDrawGrid* grid, int col, const QRect& rect) {
+void TCircuitStatusMediator::DrawCircuitCell(TCustomDrawGrid* grid, int col, const QRect& rect, VelmGrid::TGridDrawState state) {
   QPainter* p = grid->Canvas();
   if (!p) return;
   p->fillRect(rect, Qt::white);
@@ -353,6 +413,11 @@ void TCircuitStatusMediator::DrawCircuitCell(TCustomDrawGrid* grid, int col, con
   p->setPen(Qt::black);
   p->drawText(QRect(rect.left(), rect.top() + offset + 1, rect.width(), rect.height() - offset - 1),
               Qt::AlignHCenter | Qt::AlignTop, text);
+  if (state & VelmGrid::gdFocused) {
+    p->setPen(QPen(Qt::black, 1, Qt::DotLine));
+    p->setBrush(Qt::NoBrush);
+    p->drawRect(rect.adjusted(0, 0, -1, -1));
+  }
 }
 
 void TCircuitStatusMediator::ShowIfaceInfoForOptSlot(int slot, int col) {
@@ -438,7 +503,9 @@ public:
 
 class TCircuitStatusMediatorWren : public TCircuitStatusMediator {
 public:
-  TCircuitStatusMediatorWren(QWidget* owner, int systemType) : TCircuitStatusMediator(owner, systemType, {4, 0, false, false, true}) {}
+  TCircuitStatusMediatorWren(QWidget* owner, int systemType) : TCircuitStatusMediator(owner, systemType, {4, 0, false, false, true}) {
+    FFrame->setObjectName(QStringLiteral("FrameCircStatusWren"));
+  }
   void LoadBoardInformation(int node, TCircuitsStateManager* states, int nodeCount) override {
     TCircuitStatusMediator::LoadBoardInformation(node, states, nodeCount);
     try {
@@ -449,29 +516,51 @@ public:
   }
 };
 
-class TCircuitStatusMediatorSmall : public TCircuitStatusMediator {
+class TCircuitStatusMediatorLark : public TCircuitStatusMediator {
 public:
-  TCircuitStatusMediatorSmall(QWidget* owner, int systemType, const TLayout& layout, int reportedSlots)
-      : TCircuitStatusMediator(owner, systemType, layout), FReported(reportedSlots) {}
+  TCircuitStatusMediatorLark(QWidget* owner, int systemType) : TCircuitStatusMediator(owner, systemType, {2, 2, false, false, false}) {
+    FFrame->setObjectName(QStringLiteral("FrameCircStatusLark"));
+  }
   void LoadBoardInformation(int node, TCircuitsStateManager* states, int nodeCount) override {
     TCircuitStatusMediator::LoadBoardInformation(node, states, nodeCount);
     try {
-      if (FReported > 0 && PSTNSlotCount() != FReported) return;
+      ReadSlots(0, SlotCount(), [](int s) { return PSTNModuleType(s); });
+    } catch (const std::exception&) {
+    }
+  }
+};
+
+// VelmLarkPlus and VelmKite: the library must report three slots; only PCM boards blink.
+class TCircuitStatusMediatorThreeSlots : public TCircuitStatusMediator {
+public:
+  using TCircuitStatusMediator::TCircuitStatusMediator;
+  void LoadBoardInformation(int node, TCircuitsStateManager* states, int nodeCount) override {
+    TCircuitStatusMediator::LoadBoardInformation(node, states, nodeCount);
+    try {
+      if (PSTNSlotCount() != 3) return;
       ReadSlots(0, SlotCount(), [](int s) { return PSTNModuleType(s); });
     } catch (const std::exception&) {
     }
   }
   void InvalidateBlinkingControls() override {
-    if (SystemType() == 3) {
-      TCircuitStatusMediator::InvalidateBlinkingControls();
-      return;
-    }
     for (int slot = 1; slot < SlotCount(); ++slot)
       if (Board(slot) == PSTN_PCM_HERON) OptBoardGrid(slot)->viewport()->update();
   }
+};
 
-private:
-  int FReported;
+class TCircuitStatusMediatorLarkPlus : public TCircuitStatusMediatorThreeSlots {
+public:
+  TCircuitStatusMediatorLarkPlus(QWidget* owner, int systemType)
+      : TCircuitStatusMediatorThreeSlots(owner, systemType, {3, 4, true, false, false}) {
+    FFrame->setObjectName(QStringLiteral("FrameCircStatusLarkPlus"));
+  }
+};
+
+class TCircuitStatusMediatorKite : public TCircuitStatusMediatorThreeSlots {
+public:
+  TCircuitStatusMediatorKite(QWidget* owner, int systemType) : TCircuitStatusMediatorThreeSlots(owner, systemType, {3, 2, true, false, false}) {
+    FFrame->setObjectName(QStringLiteral("FrameCircStatusKite"));
+  }
 };
 
 }  // namespace
@@ -483,9 +572,9 @@ std::unique_ptr<TCircuitStatusMediator> TCircuitStatusMediator::CreateMediator(Q
     case 1: m = std::make_unique<TCircuitStatusMediatorHeron>(owner, systemType); break;
     case 2: m = std::make_unique<TCircuitStatusMediatorWren>(owner, systemType); break;
     case 3:
-    case 9: m = std::make_unique<TCircuitStatusMediatorSmall>(owner, systemType, TLayout{2, 2, false, false, false}, 0); break;
-    case 6: m = std::make_unique<TCircuitStatusMediatorSmall>(owner, systemType, TLayout{3, 4, true, false, false}, 3); break;
-    case 7: m = std::make_unique<TCircuitStatusMediatorSmall>(owner, systemType, TLayout{3, 2, true, false, false}, 3); break;
+    case 9: m = std::make_unique<TCircuitStatusMediatorLark>(owner, systemType); break;
+    case 6: m = std::make_unique<TCircuitStatusMediatorLarkPlus>(owner, systemType); break;
+    case 7: m = std::make_unique<TCircuitStatusMediatorKite>(owner, systemType); break;
     case 8: return nullptr;
     default: throw std::logic_error("Unknown system type");
   }
@@ -937,37 +1026,14 @@ TfrmCircutStatusLegend::TfrmCircutStatusLegend(bool withAudio, QWidget* parent) 
   setAttribute(Qt::WA_DeleteOnClose);
   auto* v = new QVBoxLayout(this);
   auto* groups = new QHBoxLayout;
-  struct Sample {
-    const char* color;
-    const char* text;
-    int kind;  // 0 plain, 1 hardware failure, 2 looped back
-  };
-  auto group = [&](const char* title, std::initializer_list<Sample> samples) {
-    auto* box = new QVBoxLayout;
-    auto* t = new QLabel(QLatin1String(title), this);
-    QFont f = t->font();
-    f.setBold(true);
-    t->setFont(f);
-    box->addWidget(t);
-    for (const Sample& s : samples) {
-      auto* l = new QLabel(QLatin1String(s.text), this);
-      l->setStyleSheet(QStringLiteral("border-left: 12px solid %1; padding-left: 4px;").arg(QLatin1String(s.color)));
-      if (s.kind == 1) FFailures.push_back(l);
-      if (s.kind == 2) FLoopedBack = l;
-      box->addWidget(l);
-    }
-    box->addStretch(1);
-    groups->addLayout(box);
-  };
-  group("FXS/ FXO", {{"lime", "On hook", 0}, {"orange", "Off hook", 0}, {"red", "Shut down", 0}, {"black", "Not configured", 0},
-                     {"red", "Hardware failure", 1}});
-  if (withAudio) group("Audio", {{"black", "Not connected", 0}, {"lime", "Connected", 0}});
-  group("Ethernet", {{"black", "Not configured", 0}, {"green", "Idle", 0}, {"red", "Down", 0}, {"lime", "Data Activity", 0}});
-  group("PCM", {{"lime", "L1 OK", 0}, {"red", "LOS or LOF", 0}, {"yellow", "Receive RAI", 0}, {"blue", "Receive AIS", 0},
-                {"black", "Not configured", 0}, {"#FF8000", "Looped back", 2}, {"lime", "L2 Up", 0}, {"red", "L2 Down", 0},
-                {"red", "Hardware failure", 1}});
-  group("BRI", {{"lime", "Activated", 0}, {"gray", "Deactivated", 0}, {"red", "Activation failed", 0}, {"yellow", "Polling OK", 0},
-                {"black", "Not Configured", 0}, {"lime", "Up", 0}, {"red", "Down", 0}, {"red", "Hardware failure", 1}});
+  groups->addLayout(LegendGroup(this, "FXS/ FXO", FxsFxoSamples(), true, 12, &FFailures, nullptr));
+  if (withAudio)
+    groups->addLayout(LegendGroup(this, "Audio", {{"black", "Not connected"}, {"lime", "Connected"}}, true, 12, nullptr, nullptr));
+  groups->addLayout(LegendGroup(this, "Ethernet",
+                                {{"black", "Not configured"}, {"green", "Idle"}, {"red", "Down"}, {"lime", "Data Activity"}}, true,
+                                12, nullptr, nullptr));
+  groups->addLayout(LegendGroup(this, "PCM", PcmSamples(), true, 12, &FFailures, &FLoopedBack));
+  groups->addLayout(LegendGroup(this, "BRI", BriSamples(), true, 12, &FFailures, nullptr));
   v->addLayout(groups);
   auto* buttons = new QHBoxLayout;
   auto* close = new QPushButton(QStringLiteral("Close"), this);
@@ -986,11 +1052,8 @@ TfrmCircutStatusLegend::TfrmCircutStatusLegend(bool withAudio, QWidget* parent) 
 
 void TfrmCircutStatusLegend::Tick() {
   FGlow = !FGlow;
-  if (FLoopedBack)
-    FLoopedBack->setStyleSheet(
-        QStringLiteral("border-left: 12px solid %1; padding-left: 4px;").arg(FGlow ? QStringLiteral("black") : QStringLiteral("#FF8000")));
-  for (QLabel* l : FFailures)
-    l->setStyleSheet(QStringLiteral("border-left: 12px solid %1; padding-left: 4px;").arg(FGlow ? QStringLiteral("black") : QStringLiteral("red")));
+  if (FLoopedBack) FLoopedBack->setStyleSheet(SampleStyle(12, FGlow ? QStringLiteral("black") : QStringLiteral("#FF8000")));
+  for (QLabel* l : FFailures) l->setStyleSheet(SampleStyle(12, FGlow ? QStringLiteral("black") : QStringLiteral("red")));
 }
 
 void RegisterCircuitStatusForms() {

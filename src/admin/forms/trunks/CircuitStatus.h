@@ -17,6 +17,7 @@ class QTimer;
 class TCircuitsStateManager;
 namespace VelmGrid {
 class TCustomDrawGrid;
+using TGridDrawState = quint8;
 }
 
 // One board kind of an option slot: its caption, sockets, the interface kind of its sockets
@@ -87,7 +88,8 @@ protected:
     bool Legend;
   };
   TCircuitStatusMediator(QWidget* owner, int systemType, const TLayout& layout);
-  void DrawCircuitCell(VelmGrid::TCustomDrawGrid* grid, int col, const QRect& rect);
+  // The socket's picture and number; the focus rectangle on the focused cell.
+  void DrawCircuitCell(VelmGrid::TCustomDrawGrid* grid, int col, const QRect& rect, VelmGrid::TGridDrawState state = 0);
   void ReadSlots(int first, int count, const std::function<int(int)>& moduleType);
   bool Occupied(int slot) const { return Board(slot) != 0; }
   int FNode = 1;

@@ -276,7 +276,7 @@ void TfrmDialPlan::EnableISDNPrefix() {
     const KDB_Circuits::TPCMConfiguration* pcm = c.provi_PCM().pcm_config(-1);
     active = PSTNGroups::PCMHasActiveISDNCircuits(*pcm) ||
              (PSTNInterfaceCountByType(kPSTN_BRI) > 0 &&
-              PSTNGroups::BRIHasEnabledCircuitsByType(*c.provi_BRI().bri_config(-1), KDB_Circuits::ChannelUsageEnum::TS_VOICE));
+              c.provi_BRI().bri_config(-1)->HasEnabledVoiceCircuits());
   } catch (const EVelmDllException&) {
     active = false;
   }

@@ -858,8 +858,10 @@ void TfrmPCMInterfaces::PRISettingsClick() {
 
 void TfrmPCMInterfaces::GetCircuitsFromForm() {
   if (!FImage) return;
-  if (pnlType->isEnabled() && FAdapter->Filtered() && (rbT1->isChecked() || rbE1->isChecked()))
+  if (pnlType->isEnabled() && FAdapter->Filtered()) {
+    KDBAssert(rbT1->isChecked() || rbE1->isChecked(), "No T1 E1 checkboxes checked");
     FAdapter->SetCircuitType(KDB_Circuits::PCMCircuitTypeEnum(rbE1->isChecked() ? 1 : 0));
+  }
   for (int row = 1; row < FImage->RowCount() && row - 1 < FAdapter->circuit_count(); ++row) {
     const TTableRow& r = FImage->GetRow(row);
     if (r.at(tci_PCM_PRESENT) != QLatin1String("YES")) continue;
@@ -973,8 +975,8 @@ void TfrmPCMInterfaces::CheckInboundTS() {
 bool TfrmPCMInterfaces::CanGroupBeDeleted(const PCMVoiceGroupRec& g) {
   using namespace KDB_CallRouting;
   const int node = TCommonPSTNAdapter::NodeIdByObj(&g);
-  const TPCMConfiguration* config = ConfigOfGroup(g);
-  if (config && PSTNGroups::PCMDoesGroupHaveCircuits(*config, g.groupNo)) {
+  // Enabled circuits of the group's node as the table shows them, edits included.
+  if (FImage && FImage->GetValueCountInColumn(tci_VOICE_GROUP, node, QString::number(g.groupNo)) > 0) {
     ShowError(QStringLiteral("Voice group can not be deleted because it contains circuits"));
     return false;
   }
@@ -1385,7 +1387,7 @@ public:
       return true;
     }
     if (n == QLatin1String("MapGrid")) {
-      const int col = P2().toInt(), row = P3().toInt();
+      const int col = TUTCGenericWrapper::ToInteger(P2()), row = TUTCGenericWrapper::ToInteger(P3());
       F->sdgMap->SetCol(col);
       F->sdgMap->SetRow(row);
       const bool selected = F->sdgMap->Selected(col, row);

@@ -168,8 +168,8 @@ std::unique_ptr<TPCMTableImage> MakePCMTableImage(TPCMAdapter& adapter, const T_
   TPCMRuleTexts texts;
   texts.SupportSTEbutNotPCM = ThisModelSupportSTEbutNotPCM();
   texts.CasT1 = p.CASProtocols().Displays();
-  texts.CasT1User = p.CASProtocols().aiSideProtocols(kSideUser).split(QLatin1Char(','), Qt::SkipEmptyParts);
-  texts.CasT1Network = p.CASProtocols().aiSideProtocols(kSideNetwork).split(QLatin1Char(','), Qt::SkipEmptyParts);
+  texts.CasT1User = p.CASProtocols().SideDisplays(kSideUser);
+  texts.CasT1Network = p.CASProtocols().SideDisplays(kSideNetwork);
   texts.MfcR2 = p.MFR2.Displays();
   texts.PriE1 = p.PRI(kCircuitE1).Displays();
   texts.PriT1 = p.PRI(kCircuitT1).Displays();
@@ -183,6 +183,10 @@ std::unique_ptr<TPCMTableImage> MakePCMTableImage(TPCMAdapter& adapter, const T_
         return PCMProvisioning::GetAsStrings(*c, c->isEnabled ? adapter.SystemNameByObj(c) : QString(), profiles);
       },
       count, typeName);
+  image->CircuitNodeOf = [&adapter](int i) -> std::optional<int> {
+    if (i >= adapter.circuit_count()) return std::nullopt;
+    return TCommonPSTNAdapter::NodeIdByObj(adapter.pcms(i));
+  };
   // The default profile of a row's protocol, shown by its display name where the fitting list has it.
   TPCMTableImage* self = image.get();
   image->DefaultProfileOf = [self, profiles](const TTableRow& row) -> std::optional<QString> {
@@ -193,7 +197,7 @@ std::unique_ptr<TPCMTableImage> MakePCMTableImage(TPCMAdapter& adapter, const T_
                                  : voice == kVoiceIsdn      ? &profiles->PRIProfiles().List()
                                  : voice == kVoiceMFR2 && self->rbE1_Checked ? &profiles->R2Profiles().List()
                                                                              : nullptr;
-    if (list && list->IndexByName(name) >= 0) name = list->Name2Display(name);
+    if (const TProtoProfItem* profile = list ? list->ProfileByName(name) : nullptr) name = profile->Display;
     return name;
   };
   image->SetRowCount(count + 1);

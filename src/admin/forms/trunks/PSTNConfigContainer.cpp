@@ -58,7 +58,7 @@ public:
     } else if (auto* bri = dynamic_cast<TBRIConfiguration*>(config)) {
       for (int i = 0; i < bri->Groups()->Count(); ++i) {
         const TBRIVoiceGroup& g = *bri->Groups()->GetItem(i);
-        out.push_back({g.group_no, BRIGroupKosherForRoute(*bri, g, true), BRIGroupKosherForRoute(*bri, g, false)});
+        out.push_back({g.group_no, bri->GroupKosherForRoute(g, true), bri->GroupKosherForRoute(g, false)});
       }
     }
     return out;

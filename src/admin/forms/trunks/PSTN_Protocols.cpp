@@ -40,6 +40,16 @@ QString TProtoProfList::NextName(const QString& name) const {
   return FItems[i < 0 ? 0 : std::size_t(i + 1) % FItems.size()].Name;
 }
 
+const TProtoProfItem* TProtoProfList::ProfileByName(const QString& name) const {
+  const int i = IndexByName(name);
+  return i < 0 ? nullptr : &FItems[std::size_t(i)];
+}
+
+const TProtoProfItem* TProtoProfList::ProfileByDisplayName(const QString& display) const {
+  const int i = IndexByDisplay(display);
+  return i < 0 ? nullptr : &FItems[std::size_t(i)];
+}
+
 QStringList TProtoProfList::Displays() const {
   QStringList out;
   for (const TProtoProfItem& i : FItems) out << i.Display;
@@ -48,12 +58,14 @@ QStringList TProtoProfList::Displays() const {
 
 QString TProtoProfList::aiItems() const { return Displays().join(QLatin1Char(',')); }
 
-QString TProtoProfList::aiSideProtocols(unsigned side) const {
+QStringList TProtoProfList::SideDisplays(unsigned side) const {
   QStringList out;
   for (const TProtoProfItem& i : FItems)
     if (i.Sides & side) out << i.Display;
-  return out.join(QLatin1Char(','));
+  return out;
 }
+
+QString TProtoProfList::aiSideProtocols(unsigned side) const { return SideDisplays(side).join(QLatin1Char(',')); }
 
 QString TProtoProfList::DefaultProfile(const QString& display) const {
   if (FItems.empty()) return QString();

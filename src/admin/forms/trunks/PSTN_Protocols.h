@@ -41,9 +41,18 @@ public:
   QString aiItems() const;
   QString aiProtocols() const { return aiItems(); }
   QString aiSideProtocols(unsigned side) const;
+  // The display names of the protocols that run on that side, one item each (a name may hold a
+  // comma).
+  QStringList SideDisplays(unsigned side) const;
   // The default profile of the protocol with that display name, else of the first protocol.
   QString DefaultProfile(const QString& display) const;
   QStringList Displays() const;
+  // Profile lists: the item at i; the first item of that name or display name (null when none);
+  // every display name into `strings`, which is cleared first.
+  const TProtoProfItem& GetProfile(int i) const { return Item(i); }
+  const TProtoProfItem* ProfileByName(const QString& name) const;
+  const TProtoProfItem* ProfileByDisplayName(const QString& display) const;
+  void FillProfiles(QStringList& strings) const { strings = Displays(); }
 
 private:
   std::vector<TProtoProfItem> FItems;

@@ -318,3 +318,13 @@ QStringList TPCMTableImage::GetFilteredColumnValues(int wizColNum, int filterCol
     if (GetRow(r).at(filterColNum) == filterValue) out << GetRow(r).at(wizColNum);
   return out;
 }
+
+int TPCMTableImage::GetValueCountInColumn(int wizColNum, int nodeId, const QString& value) {
+  int n = 0;
+  for (int r = 1; r < RowCount(); ++r) {
+    const TTableRow& row = GetRow(r);
+    const std::optional<int> node = CircuitNodeOf ? CircuitNodeOf(r - 1) : std::nullopt;
+    n += node == nodeId && row.at(wizColNum) == value && row.at(tci_PCM_ENABLED) == QLatin1String("YES");
+  }
+  return n;
+}

@@ -105,6 +105,10 @@ public:
   void UpdateVoiceProfileRule2(const QStringList& values);
   QStringList GetColumnValues(int wizColNum);
   QStringList GetFilteredColumnValues(int wizColNum, int filterColNum, const QString& filterValue);
+  // The node of the circuit at a position (nothing where the adapter has no circuit).
+  std::function<std::optional<int>(int position)> CircuitNodeOf;
+  // Rows of enabled circuits of that node whose column holds exactly the text.
+  int GetValueCountInColumn(int wizColNum, int nodeId, const QString& value);
   void SetDefaultProfile(int rowNum);
 
 protected:

@@ -40,7 +40,7 @@ struct TVoiceGroupInfo {
 
 // The voice group of that kind and number in a PCM, FXO and BRI configuration.
 std::optional<TVoiceGroupInfo> VoiceGroupIn(const KDB_Circuits::PCMConfRec_Base* pcm, const KDB_Circuits::t_fxo_config_Base* fxo,
-                                            const KDB_Circuits::t_bri_st_config_Base* bri, TRouteType type, std::int32_t group) {
+                                            const KDB_Circuits::TBRIConfiguration* bri, TRouteType type, std::int32_t group) {
   using namespace KDB_Circuits;
   switch (type) {
     case TRouteType::rtVoiceGroupPCM:
@@ -59,12 +59,9 @@ std::optional<TVoiceGroupInfo> VoiceGroupIn(const KDB_Circuits::PCMConfRec_Base*
       }
       break;
     case TRouteType::rtVoiceGroupBRI:
-      for (int i = 0; bri && i < bri->Base_voice_group->Count(); ++i) {
-        auto* g = static_cast<t_bri_voice_group_Base*>(bri->Base_voice_group->Items(i));
-        if (g->group_no == group)
-          return TVoiceGroupInfo{g->name, g->facility == TrunkFacilityEnum::TIE_LINE, BRIGroupKosherForRoute(*bri, *g, true),
-                                 BRIGroupKosherForRoute(*bri, *g, false)};
-      }
+      if (const TBRIVoiceGroup* g = bri ? bri->VoiceGroupsByNum(group) : nullptr)
+        return TVoiceGroupInfo{g->name, g->facility == TrunkFacilityEnum::TIE_LINE, bri->GroupKosherForRoute(*g, true),
+                               bri->GroupKosherForRoute(*g, false)};
       break;
     default: break;
   }
@@ -80,7 +77,9 @@ std::optional<TVoiceGroupInfo> SlaveVoiceGroup(std::int32_t slaveId, TRouteType 
   auto* nodes = KDB_Circuits::CircuitsModule().slave_pstn()->Base_nodes;
   for (int i = 0; i < nodes->Count(); ++i) {
     auto* n = static_cast<KDB_Circuits::TSlavePSTN_Base*>(nodes->Items(i));
-    if (n->slave_id == slaveId) return VoiceGroupIn(n->Base_pcm, n->Base_fxo, n->Base_bri, type, group);
+    if (n->slave_id == slaveId)
+      return VoiceGroupIn(n->Base_pcm, n->Base_fxo, dynamic_cast<const KDB_Circuits::TBRIConfiguration*>(n->Base_bri), type,
+                          group);
   }
   return std::nullopt;
 }

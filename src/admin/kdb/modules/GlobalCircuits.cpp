@@ -1,5 +1,8 @@
 #include "GlobalCircuits.h"
 
+#include "CallRouting.h"
+#include "uilib/system/SystemExports.h"
+
 #include <mutex>
 
 namespace KDB_Circuits {
@@ -64,18 +67,91 @@ bool FXOGroupKosherForRoute(const t_fxo_config_Base& config, const t_fxo_voice_g
   return ServesSide(group.direction, forSource);
 }
 
-int BRICircuitCountForVoiceGroup(const t_bri_st_config_Base& config, int groupNo) {
+int TBRIConfiguration::GetCircuitCount() { return UIPSTN_GetInterfaceCountByType(PSTN_BRI); }
+
+bool TBRIConfiguration::HasEnabledCircuitsByType(ChannelUsageEnum usage) const {
+  for (int i = 0; i < circuit->Count(); ++i)
+    if (auto* c = circuit->GetItem(i); c->enabled && c->usage->GetItem(0) == usage) return true;
+  return false;
+}
+
+int TBRIConfiguration::VoiceGroupIndexByGroupNum(int n) const {
+  for (int i = 0; i < Groups()->Count(); ++i)
+    if (Groups()->GetItem(i)->group_no == n) return i;
+  return -1;
+}
+
+TBRIVoiceGroup* TBRIConfiguration::VoiceGroupsByNum(int n) const {
+  const int i = VoiceGroupIndexByGroupNum(n);
+  return i < 0 ? nullptr : Groups()->GetItem(i);
+}
+
+QString TBRIConfiguration::VoiceGroupNameByNum(int n) const {
+  const TBRIVoiceGroup* g = VoiceGroupsByNum(n);
+  return g ? g->name : QStringLiteral("<invalid group>");
+}
+
+int TBRIConfiguration::VoiceGroupNumByName(const QString& name) const {
+  for (int i = 0; i < Groups()->Count(); ++i)
+    if (const TBRIVoiceGroup* g = Groups()->GetItem(i); g->name == name) return g->group_no;
+  return -1;
+}
+
+QList<QPair<QString, int>> TBRIConfiguration::GetGroupNames() const {
+  QList<QPair<QString, int>> out;
+  for (int i = 0; i < Groups()->Count(); ++i)
+    if (const TBRIVoiceGroup* g = Groups()->GetItem(i); !g->name.trimmed().isEmpty()) out.append({g->name, g->group_no});
+  return out;
+}
+
+int TBRIConfiguration::GetCircuitCountForVoiceGroup(const t_bri_voice_group_Base& group) const {
   int n = 0;
-  for (int i = 0; i < config.circuit->Count(); ++i) {
-    auto* c = ItemAt<t_bri_st_circuit>(config.circuit, i);
-    n += c->enabled && c->present && c->usage->GetItem(0) == ChannelUsageEnum::TS_VOICE && c->voiceGroupNo == groupNo;
+  for (int i = 0; i < circuit->Count(); ++i) {
+    auto* c = circuit->GetItem(i);
+    n += c->enabled && c->present && c->usage->GetItem(0) == ChannelUsageEnum::TS_VOICE && c->voiceGroupNo == group.group_no;
   }
   return n;
 }
 
-bool BRIGroupKosherForRoute(const t_bri_st_config_Base& config, const t_bri_voice_group_Base& group, bool forSource) {
+int TBRIConfiguration::GetNextFreeVG_ID() const {
+  int n = 1;
+  while (VoiceGroupIndexByGroupNum(n) >= 0) ++n;
+  return n;
+}
+
+TBRIVoiceGroup* TBRIConfiguration::AddGroup() {
+  TBRIVoiceGroup* g = TBRIVoiceGroup::CreateInstance(this);
+  g->group_no = GetNextFreeVG_ID();
+  Groups()->Add(g);
+  return g;
+}
+
+void TBRIConfiguration::DeleteVoiceGroup(const t_bri_voice_group_Base& group) {
+  const std::int32_t number = group.group_no;  // the group may be the one freed
+  if (const int i = VoiceGroupIndexByGroupNum(number); i >= 0) Groups()->Delete(i);
+  for (int i = 0; i < circuit->Count(); ++i)
+    if (auto* c = circuit->GetItem(i); c->voiceGroupNo == number) c->voiceGroupNo = -1;
+}
+
+bool TBRIConfiguration::GroupKosherForRoute(const t_bri_voice_group_Base& group, bool forSource) const {
   if (!ServesSide(group.direction, forSource)) return false;
-  return !group.name.trimmed().isEmpty() && BRICircuitCountForVoiceGroup(config, group.group_no) > 0;
+  return !group.name.trimmed().isEmpty() && GetCircuitCountForVoiceGroup(group) > 0;
+}
+
+QString TBRIConfiguration::GroupNameForRoute(int n, bool forSource, bool exceptIfInvalid) const {
+  if (const TBRIVoiceGroup* g = VoiceGroupsByNum(n); g && GroupKosherForRoute(*g, forSource)) return g->name;
+  if (exceptIfInvalid) throw KDB_CallRouting::EInvalidRoute(QStringLiteral("<invalid group>"));
+  return QStringLiteral("<invalid group>");
+}
+
+void TBRIVoiceGroup::RecalcInChannels() {
+  if (direction == PSTNDirectionEnum::INBOUND) {
+    auto* config = dynamic_cast<TBRIConfiguration*>(KDBParent());
+    KDBAssert(config != nullptr, "The voice group has no configuration");
+    reservedIncomingChannels = config->GetChannelCountForVoiceGroup(*this);
+  } else if (direction == PSTNDirectionEnum::OUTBOUND) {
+    reservedIncomingChannels = 0;
+  }
 }
 
 namespace {

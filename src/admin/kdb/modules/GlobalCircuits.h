@@ -4,6 +4,9 @@
 
 #include "KDBMirror_Circuits.h"
 
+#include <QList>
+#include <QPair>
+
 #include <array>
 #include <functional>
 #include <vector>
@@ -119,6 +122,12 @@ class TPCMConfiguration : public PCMConfRec_Base {
 class TBRIVoiceGroup : public t_bri_voice_group_Base {
   VELM_KDB_OBJECT(TBRIVoiceGroup)
   using t_bri_voice_group_Base::t_bri_voice_group_Base;
+
+public:
+  std::int32_t TermOutFaxChannels() const { return outboundFaxChannels; }
+  // An inbound group reserves both channels of each of its voice interfaces (an assertion when
+  // it belongs to no configuration), an outbound one none; a bidirectional one keeps its value.
+  void RecalcInChannels();
 };
 
 class TBRIVoiceGroupList : public t_bri_voice_groupList_Base {
@@ -135,6 +144,38 @@ class TBRIConfiguration : public t_bri_st_config_Base {
   // survives Assign: a reloaded copy keeps it until the node equals its stored configuration.
   bool NeedReboot = false;
   TBRIVoiceGroupList* Groups() const { return static_cast<TBRIVoiceGroupList*>(Base_voice_group); }
+
+  // This node's BRI interfaces as the hardware reports them.
+  static int GetCircuitCount();
+  int GetVoiceGroupCount() const { return Base_voice_group->Count(); }
+  // An enabled interface of that use.
+  bool HasEnabledCircuitsByType(ChannelUsageEnum usage) const;
+  bool HasEnabledDataCircuits() const { return HasEnabledCircuitsByType(ChannelUsageEnum::TS_DATA); }
+  bool HasEnabledVoiceCircuits() const { return HasEnabledCircuitsByType(ChannelUsageEnum::TS_VOICE); }
+  // The first group with that number: its index (-1 when none), the group (null), its name
+  // ("<invalid group>").
+  int VoiceGroupIndexByGroupNum(int n) const;
+  TBRIVoiceGroup* VoiceGroupsByNum(int n) const;
+  QString VoiceGroupNameByNum(int n) const;
+  // The number of the first group of exactly that name; -1 when none.
+  int VoiceGroupNumByName(const QString& name) const;
+  // The names of the groups whose name is not blank, each with its number, in list order.
+  QList<QPair<QString, int>> GetGroupNames() const;
+  // Enabled, present voice interfaces of the group, and their B channels (two each).
+  int GetCircuitCountForVoiceGroup(const t_bri_voice_group_Base& group) const;
+  int GetChannelCountForVoiceGroup(const t_bri_voice_group_Base& group) const { return 2 * GetCircuitCountForVoiceGroup(group); }
+  // The smallest group number from 1 up that no group has.
+  int GetNextFreeVG_ID() const;
+  TBRIVoiceGroup* AddGroup();
+  // Removes the group with the number of the one given; its interfaces belong to no group (-1).
+  void DeleteVoiceGroup(const t_bri_voice_group_Base& group);
+  // Whether the group may be named in a route: a source takes calls in (not an outbound group),
+  // a target sends them out (not an inbound group); a name that is not blank and a voice
+  // interface that is enabled and present.
+  bool GroupKosherForRoute(const t_bri_voice_group_Base& group, bool forSource) const;
+  // The name of group n when it may be named on that side; else "<invalid group>" (raised as
+  // EInvalidRoute when asked for).
+  QString GroupNameForRoute(int n, bool forSource, bool exceptIfInvalid) const;
 };
 
 class TSlavePSTN : public TSlavePSTN_Base {
@@ -209,12 +250,9 @@ bool RemoveJapaneseSettings(const ::TransactionDescription& transaction);
 // blank and an enabled, present circuit must belong to the group.
 bool PCMGroupKosherForRoute(const PCMConfRec_Base& config, const PCMVoiceGroupRec& group, bool forSource);
 bool FXOGroupKosherForRoute(const t_fxo_config_Base& config, const t_fxo_voice_group& group, bool forSource);
-bool BRIGroupKosherForRoute(const t_bri_st_config_Base& config, const t_bri_voice_group_Base& group, bool forSource);
 // An enabled and present circuit of the group.
 bool PCMDoesGroupHaveCircuits(const PCMConfRec_Base& config, int groupNo);
 bool FXOGroupIsUsed(const t_fxo_config_Base& config, int groupNo);
-// Enabled, present voice interfaces of the group.
-int BRICircuitCountForVoiceGroup(const t_bri_st_config_Base& config, int groupNo);
 // Registers the PSTN classes and the module (once).
 void RegisterCircuitsClasses();
 

@@ -680,6 +680,16 @@ TEST_F(PSTNAdapters, ProtocolsByNameAndDisplay) {
   EXPECT_EQ(MakeFXSProfileContainer()->List().aiItems(), QStringLiteral("FXS Default"));
   EXPECT_EQ(MakeBRIProfileContainer()->List().aiItems(), QStringLiteral("BRI Default"));
   EXPECT_TRUE(MakeSIPProfileContainer()->Equals());
+  // Profiles by name and by display name; the display names filled into a list it clears first.
+  std::unique_ptr<TProfileContainer> fxs = MakeFXSProfileContainer();
+  const TProtoProfList& profiles = fxs->List();
+  EXPECT_EQ(profiles.ProfileByName(QStringLiteral("fxs_default")), &profiles.GetProfile(0));
+  EXPECT_EQ(profiles.ProfileByDisplayName(QStringLiteral("FXS Default")), &profiles.GetProfile(0));
+  EXPECT_EQ(profiles.ProfileByName(QStringLiteral("FXS Default")), nullptr);  // a display name is no name
+  EXPECT_EQ(profiles.ProfileByDisplayName(QStringLiteral("nothing")), nullptr);
+  QStringList filled{QStringLiteral("old")};
+  profiles.FillProfiles(filled);
+  EXPECT_EQ(filled, QStringList{QStringLiteral("FXS Default")});
 }
 
 // The lists hold copies and follow the modules: a protocol added by a commit is listed after it.
@@ -726,29 +736,53 @@ TEST_F(PSTNAdapters, ProfileContainersKeepEditsUntilSaved) {
 }
 
 TEST_F(PSTNAdapters, BRIGroupsByNumberAndName) {
-  using namespace PSTNGroups;
   TBRIAdapter bri;
   bri.LoadConfigs();
   TBRIConfiguration& c = *bri.bri_config(-1);
-  EXPECT_EQ(BRIGetCircuitCount(), 4);
-  EXPECT_EQ(BRIVoiceGroupNameByNum(c, 1), QStringLiteral("ISDN lines"));
-  EXPECT_EQ(BRIVoiceGroupNameByNum(c, 9), QStringLiteral("<invalid group>"));
-  EXPECT_EQ(BRIVoiceGroupNumByName(c, QStringLiteral("ISDN lines")), 1);
-  EXPECT_EQ(BRIVoiceGroupNumByName(c, QStringLiteral("isdn lines")), -1);
-  EXPECT_EQ(BRIChannelCountForVoiceGroup(c, 1), 4);  // two enabled, present voice interfaces
-  EXPECT_EQ(BRIGroupNameForRoute(c, 1, false, true), QStringLiteral("ISDN lines"));
-  TBRIVoiceGroup* blank = BRIAddGroup(c);
+  EXPECT_EQ(TBRIConfiguration::GetCircuitCount(), 4);
+  EXPECT_EQ(c.GetVoiceGroupCount(), 1);
+  EXPECT_EQ(c.VoiceGroupNameByNum(1), QStringLiteral("ISDN lines"));
+  EXPECT_EQ(c.VoiceGroupNameByNum(9), QStringLiteral("<invalid group>"));
+  EXPECT_EQ(c.VoiceGroupsByNum(9), nullptr);
+  EXPECT_EQ(c.VoiceGroupIndexByGroupNum(1), 0);
+  EXPECT_EQ(c.VoiceGroupNumByName(QStringLiteral("ISDN lines")), 1);
+  EXPECT_EQ(c.VoiceGroupNumByName(QStringLiteral("isdn lines")), -1);
+  TBRIVoiceGroup& lines = *c.VoiceGroupsByNum(1);
+  EXPECT_EQ(c.GetChannelCountForVoiceGroup(lines), 4);  // two enabled, present voice interfaces
+  EXPECT_TRUE(c.HasEnabledVoiceCircuits());
+  EXPECT_EQ(c.GroupNameForRoute(1, false, true), QStringLiteral("ISDN lines"));
+  // An inbound group reserves both channels of each voice interface; one turned to data gives
+  // its two back.
+  const KDB_Circuits::PSTNDirectionEnum direction = lines.direction;
+  lines.direction = KDB_Circuits::PSTNDirectionEnum::INBOUND;
+  lines.RecalcInChannels();
+  EXPECT_EQ(lines.reservedIncomingChannels, 4);
+  const ChannelUsageEnum usage = c.circuit->GetItem(1)->usage->GetItem(0);
+  c.circuit->GetItem(1)->usage->SetItem(0, ChannelUsageEnum::TS_DATA);
+  lines.RecalcInChannels();
+  EXPECT_EQ(lines.reservedIncomingChannels, 2);
+  EXPECT_EQ(c.HasEnabledDataCircuits(), true);
+  c.circuit->GetItem(1)->usage->SetItem(0, usage);
+  lines.direction = KDB_Circuits::PSTNDirectionEnum::OUTBOUND;
+  lines.RecalcInChannels();
+  EXPECT_EQ(lines.reservedIncomingChannels, 0);
+  lines.direction = direction;
+  TBRIVoiceGroup* blank = c.AddGroup();
   EXPECT_EQ(blank->group_no, 2);
   blank->name = QStringLiteral("  ");
-  EXPECT_EQ(BRIGetGroupNames(c).size(), 1);  // blank names are left out
+  EXPECT_EQ(c.GetGroupNames().size(), 1);  // blank names are left out
   // An interface that is enabled but absent does not count: the group is no route end then.
   c.circuit->GetItem(0)->present = false;
   c.circuit->GetItem(1)->present = false;
-  EXPECT_EQ(BRIGroupNameForRoute(c, 1, true, false), QStringLiteral("<invalid group>"));
-  EXPECT_THROW(BRIGroupNameForRoute(c, 1, true, true), KDB_CallRouting::EInvalidRoute);
+  EXPECT_EQ(c.GroupNameForRoute(1, true, false), QStringLiteral("<invalid group>"));
+  EXPECT_THROW(c.GroupNameForRoute(1, true, true), KDB_CallRouting::EInvalidRoute);
   bri.DeleteVoiceGroup(bri.VoiceGroup(0));
   for (int i = 0; i < c.circuit->Count(); ++i) EXPECT_NE(c.circuit->GetItem(i)->voiceGroupNo, 1);
-  EXPECT_EQ(BRIAddGroup(c)->group_no, 1);  // the smallest free number again
+  EXPECT_EQ(c.AddGroup()->group_no, 1);  // the smallest free number again
+  // A group outside any configuration has no interfaces to count.
+  std::unique_ptr<TBRIVoiceGroup> loose(TBRIVoiceGroup::CreateInstance(nullptr));
+  loose->direction = KDB_Circuits::PSTNDirectionEnum::INBOUND;
+  EXPECT_THROW(loose->RecalcInChannels(), EKDBAssertion);
   // The BRI configuration keeps its reboot flag over an assignment.
   c.NeedReboot = true;
   c.Assign(*CircuitsModule().bri());

@@ -15,6 +15,7 @@
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
 #include "core/Globals.h"
+#include "core/InternMessages.h"
 #include "core/MessageDlg.h"
 #include "core/velmsSelect.h"
 #include "core/SystemController.h"
@@ -87,6 +88,28 @@ class BRIWindow : public ::testing::Test {
     return g->Mediator()->GetCellValue(g, tag, g->GetRowData(row), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString();
   }
   bool pageShown(TfrmBRIInterfaces& f, QWidget* page) { return f.pcBRIPages->isTabVisible(f.pcBRIPages->indexOf(page)); }
+  // Both circuits moved to a new group leave group 1 without circuits: Apply stops with
+  // `applyError`, and deleting group 1 is refused with `deleteError`.
+  void expectGroupOneKept(TfrmBRIInterfaces& f, const QString& applyError, const QString& deleteError) {
+    TBRIConfiguration* config = f.Adapter().bri_config(-1);
+    qtvcl::DialogRunner::PushAnswer(QDialog::Accepted);
+    f.aAddVG->trigger();
+    ASSERT_EQ(config->GetVoiceGroupCount(), 2);
+    set(f.pvgGroups, TfrmBRIInterfaces::gName, 1, QStringLiteral("Spare"));
+    for (int circuit : {0, 1}) set(f.pvgVoice, TfrmBRIInterfaces::vGroup, circuit, QStringLiteral("Spare"));
+    ASSERT_EQ(f.Adapter().Circuit(0)->voiceGroupNo, config->Groups()->GetItem(1)->group_no);
+    int shown = SuppressedMessages().size();
+    QTest::mouseClick(f.bApply, Qt::LeftButton);
+    ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+    EXPECT_EQ(SuppressedMessages().back(), applyError);
+    EXPECT_TRUE(f.IsSomethingChanged());
+    f.pvgGroups->SetDataRow(0);
+    shown = SuppressedMessages().size();
+    f.aDelVG->trigger();
+    ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+    EXPECT_EQ(SuppressedMessages().back(), deleteError);
+    EXPECT_EQ(config->GetVoiceGroupCount(), 2);
+  }
   Sim_Fixture system{briOptions(213, true)};
 };
 
@@ -190,12 +213,13 @@ TEST_F(BRIWindow, GroupChecksAndRefusals) {
   struct Case {
     const char* what;
     std::function<void()> edit;
-    QString error;  // empty: passes
+    QString error;                  // empty: passes
+    TBRIVoiceGroup* at = nullptr;  // the group row shown with the error
   } cases[] = {
-      {"blank second name", [&] { second->name = QStringLiteral("   "); }, QStringLiteral("Name of the group #2 is blank.")},
+      {"blank second name", [&] { second->name = QStringLiteral("   "); }, QStringLiteral("Name of the group #2 is blank."), second},
       {"same name but a trailing blank",
        [&] { second->name = first->name + QLatin1Char(' '); },
-       QStringLiteral("The same group name \"ISDN lines\" is used for groups #2 and #1.")},
+       QStringLiteral("The same group name \"ISDN lines\" is used for groups #2 and #1."), first},
       {"overbooked",
        [&] {
          second->name = QStringLiteral("Spare");
@@ -204,17 +228,21 @@ TEST_F(BRIWindow, GroupChecksAndRefusals) {
          first->outboundFaxChannels = 4;
        },
        QStringLiteral("Number of inbound channels and outbound fax channels in group ISDN lines is larger than the total "
-                      "number of channels in the group.")},
+                      "number of channels in the group."),
+       first},
       {"sound", [&] { first->outboundFaxChannels = 1; }, QString()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     c.edit();
+    f->pcBRIPages->setCurrentWidget(f->tshUsage);
     const int shown = SuppressedMessages().size();
     EXPECT_EQ(f->CheckData(true), c.error.isEmpty());
     if (!c.error.isEmpty()) {
       ASSERT_GT(SuppressedMessages().size(), shown);
       EXPECT_EQ(SuppressedMessages().back(), c.error);
+      EXPECT_EQ(f->pcBRIPages->currentWidget(), f->tshVoice);  // the failed check's place
+      EXPECT_EQ(f->pvgGroups->GetRowData(f->pvgGroups->DataRow()), static_cast<VelmGrid::TRowData>(c.at));
     }
   }
   EXPECT_EQ(second->name, QStringLiteral("Spare"));
@@ -262,6 +290,88 @@ TEST_F(BRIWindowWithoutBoards, ClosesItselfWithoutInterfaces) {
   auto f = open();
   QCoreApplication::processEvents();
   EXPECT_FALSE(f->isVisible());
+}
+
+// A group that a location's emergency routing names keeps its circuits and is not deleted.
+TEST_F(BRIWindow, AGroupOfEmergencyRoutingIsKept) {
+  using namespace KDB_CallRouting;
+  dialplanroute::StoreEmergencyRoute([](TRoute& r) { r.Setbri_grp(1); });
+  ASSERT_TRUE(GlobalLocations()->IsVoiceGroupInUse(TRouteType::rtVoiceGroupBRI, 1, -1));
+  auto f = open();
+  expectGroupOneKept(*f, QStringLiteral("Group \"ISDN lines\" is used for emergency routing and cannot be left without circuits."),
+                     QStringLiteral("Voice group can not be deleted because it is used in Emergency plans"));
+}
+
+// Another administrator's change of the BRI configuration: the window says its edits are lost and
+// reloads; a change of another kind leaves the edits.
+TEST_F(BRIWindow, AnOutsideChangeOfBRIReloads) {
+  auto f = open();
+  const QString tei = get(f->pvgManagement, TfrmBRIInterfaces::mTEI, 0);
+  set(f->pvgManagement, TfrmBRIInterfaces::mTEI, 0, QStringLiteral("5"));
+  ASSERT_NE(tei, QStringLiteral("5"));
+  ASSERT_TRUE(f->IsSomethingChanged());
+  const int shown = SuppressedMessages().size();
+  TExternalChangeDescr fxo;
+  fxo.KDBChanges = 1u << 2;
+  NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, 0, reinterpret_cast<qintptr>(&fxo));
+  EXPECT_TRUE(f->IsSomethingChanged());
+  EXPECT_EQ(SuppressedMessages().size(), shown);
+  TExternalChangeDescr bri;
+  bri.KDBChanges = 1u << 3;
+  NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, 0, reinterpret_cast<qintptr>(&bri));
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(),
+            QStringLiteral("BRI Configuration has been updated by other Administrator.\r\nThe changes you made will be lost."));
+  EXPECT_FALSE(f->IsSomethingChanged());
+  EXPECT_EQ(get(f->pvgManagement, TfrmBRIInterfaces::mTEI, 0), tei);
+  // Without edits the window reloads without a word.
+  NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, 0, reinterpret_cast<qintptr>(&bri));
+  EXPECT_EQ(SuppressedMessages().size(), shown + 1);
+}
+
+// The window's UI-test wrapper: the pages by name, "Add" and "Delete" through the group actions,
+// "Apply"; its table names select no grid (a find finds nothing, a set changes nothing).
+TEST_F(BRIWindow, TheWrapperDrivesPagesGroupsAndApply) {
+  auto f = open();
+  Remote r(f.get());
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.command("Voice"), 0);
+  EXPECT_EQ(f->pcBRIPages->currentWidget(), f->tshVoice);
+  TBRIConfiguration* config = f->Adapter().bri_config(-1);
+  qtvcl::DialogRunner::PushAnswer(QDialog::Accepted);  // the node picker: this system
+  EXPECT_EQ(r.command("Add"), 0);
+  ASSERT_EQ(config->GetVoiceGroupCount(), 2);
+  EXPECT_FALSE(r.tableFind("Name", "ISDN lines"));
+  EXPECT_TRUE(r.tableSet("Name", QStringLiteral("Other")));
+  EXPECT_EQ(config->VoiceGroupNameByNum(1), QStringLiteral("ISDN lines"));
+  f->pvgGroups->SetDataRow(1);
+  EXPECT_EQ(r.command("Delete"), 0);
+  EXPECT_EQ(config->GetVoiceGroupCount(), 1);
+  EXPECT_EQ(r.command("Management"), 0);
+  EXPECT_EQ(f->pcBRIPages->currentWidget(), f->tshManagement);
+  set(f->pvgManagement, TfrmBRIInterfaces::mTEI, 0, QStringLiteral("5"));
+  EXPECT_EQ(r.command("Apply"), 0);
+  EXPECT_FALSE(f->IsSomethingChanged());
+  EXPECT_EQ(CircuitsModule().bri()->circuit->GetItem(0)->tei_value, 5);
+  EXPECT_EQ(r.command("Nothing"), -1);
+}
+
+// A group that the outside dial plan sends unrecognized DIDs to is not deleted.
+TEST_F(BRIWindow, AGroupOfTheOutsidePlanIsKept) {
+  using namespace KDB_CallRouting;
+  dialplanroute::StoreDIDSink([](TRoute& r) { r.Setbri_grp(2); });
+  auto f = open();
+  TBRIConfiguration* config = f->Adapter().bri_config(-1);
+  qtvcl::DialogRunner::PushAnswer(QDialog::Accepted);
+  f->aAddVG->trigger();
+  ASSERT_EQ(config->GetVoiceGroupCount(), 2);
+  ASSERT_EQ(config->Groups()->GetItem(1)->group_no, 2);
+  f->pvgGroups->SetDataRow(1);
+  const int shown = SuppressedMessages().size();
+  f->aDelVG->trigger();
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Voice group can not be deleted because it is used in outside plans"));
+  EXPECT_EQ(config->GetVoiceGroupCount(), 2);
 }
 
 }  // namespace
@@ -326,25 +436,8 @@ TEST_F(BRIWindow, AGroupTheDialPlanRoutesTo) {
     EXPECT_FALSE(f->IsSomethingChanged());  // saved after the answer
     settle(20);  // the reload the commit posts
   }
-  TBRIConfiguration* config = f->Adapter().bri_config(-1);
 
   // Both circuits moved to a new group: the one the plan routes to is left without circuits.
-  qtvcl::DialogRunner::PushAnswer(QDialog::Accepted);
-  f->aAddVG->trigger();
-  ASSERT_EQ(config->Groups()->Count(), 2);
-  set(f->pvgGroups, TfrmBRIInterfaces::gName, 1, QStringLiteral("Spare"));
-  for (int circuit : {0, 1}) set(f->pvgVoice, TfrmBRIInterfaces::vGroup, circuit, QStringLiteral("Spare"));
-  ASSERT_EQ(f->Adapter().Circuit(0)->voiceGroupNo, config->Groups()->GetItem(1)->group_no);
-  int shown = SuppressedMessages().size();
-  QTest::mouseClick(f->bApply, Qt::LeftButton);
-  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
-  EXPECT_EQ(SuppressedMessages().back(),
-            QStringLiteral("Group \"ISDN lines\" is used in the dial plan and cannot be left without circuits."));
-  EXPECT_TRUE(f->IsSomethingChanged());
-  f->pvgGroups->SetDataRow(0);
-  shown = SuppressedMessages().size();
-  f->aDelVG->trigger();
-  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
-  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Voice group can not be deleted because it is used in Dial Plan"));
-  EXPECT_EQ(config->Groups()->Count(), 2);
+  expectGroupOneKept(*f, QStringLiteral("Group \"ISDN lines\" is used in the dial plan and cannot be left without circuits."),
+                     QStringLiteral("Voice group can not be deleted because it is used in Dial Plan"));
 }

@@ -31,6 +31,7 @@
 #include <QMdiArea>
 #include "qtvcl/MdiFrame.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 #include <stdexcept>
@@ -44,11 +45,15 @@ TEST(CircuitStatusViews, OneViewPerModel) {
   QWidget owner;
   const struct {
     int type, mode, slotCount;
-  } cases[] = {{1, 0, 4}, {9, 4, 4}, {9, 0, 2}, {3, 0, 2}, {6, 0, 3}, {7, 0, 3}, {2, 0, 4}};
+    const char* frame;  // the model's frame
+  } cases[] = {{1, 0, 4, "frameCircStatusHeron"}, {9, 4, 4, "frameCircStatusHeron"}, {9, 0, 2, "FrameCircStatusLark"},
+               {3, 0, 2, "FrameCircStatusLark"},  {6, 0, 3, "FrameCircStatusLarkPlus"}, {7, 0, 3, "FrameCircStatusKite"},
+               {2, 0, 4, "FrameCircStatusWren"}};
   for (const auto& c : cases) {
     auto m = TCircuitStatusMediator::CreateMediator(&owner, c.type, c.mode);
     ASSERT_NE(m, nullptr) << c.type;
     EXPECT_EQ(m->SlotCount(), c.slotCount) << c.type << "/" << c.mode;
+    EXPECT_TRUE(m->Frame()->objectName().startsWith(QLatin1String(c.frame))) << c.type << "/" << c.mode;
     EXPECT_EQ(m->EthernetGrid() != nullptr, c.type != 2) << c.type;
   }
   EXPECT_EQ(TCircuitStatusMediator::CreateMediator(&owner, 8, 0), nullptr);  // VelmOwl: none
@@ -95,6 +100,48 @@ TEST(CircuitStatusViews, SocketMarksAndElapsedTime) {
   EXPECT_TRUE(IsDblStateIface(PSTN_PCM, 1));
   EXPECT_FALSE(IsDblStateIface(PSTN_FXS, 1));
   EXPECT_TRUE(IsDblStateIface(PSTN_FXS, 2));
+}
+
+// The VelmWren panel carries the legend of its boards in the legend window's words, without
+// audio, Ethernet and the blinking failure samples, and the FXS ports' registration.
+TEST(CircuitStatusViews, TheWrenPanelCarriesItsLegend) {
+  QWidget owner;
+  auto wren = TCircuitStatusMediator::CreateMediator(&owner, 2, 0);
+  QStringList texts;
+  for (QLabel* l : wren->Frame()->findChildren<QLabel*>()) texts << l->text();
+  for (const char* t : {"Legend", "FXS/ FXO", "On hook", "Off hook", "Shut down", "Not configured", "PCM", "L1 OK", "LOS or LOF",
+                        "Receive RAI", "Receive AIS", "Looped back", "L2 Up", "L2 Down", "BRI", "Activated", "Deactivated",
+                        "Activation failed", "Polling OK", "Not Configured", "Data Link", "Up", "Down", "Status", "Registered",
+                        "Not Registered"})
+    EXPECT_TRUE(texts.contains(QLatin1String(t))) << t;
+  for (const char* t : {"Hardware failure", "Ethernet", "Idle", "Audio", "Connected", "On hook / L1 OK"})
+    EXPECT_FALSE(texts.contains(QLatin1String(t))) << t;
+  EXPECT_NE(wren->Frame()->findChild<QLabel*>(QStringLiteral("lblLoopback")), nullptr);
+}
+
+// The current socket of a focused grid is framed by the dotted focus rectangle.
+TEST(CircuitStatusViews, TheFocusedSocketIsFramed) {
+  QWidget owner;
+  auto heron = TCircuitStatusMediator::CreateMediator(&owner, 1, 0);
+  heron->SetBoard(1, PSTN_PCM_HERON);
+  heron->Frame()->setGeometry(0, 0, 900, 140);
+  owner.resize(900, 140);
+  owner.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+  VelmGrid::TCustomDrawGrid* g = heron->OptBoardGrid(1);
+  const QRect cell = g->CellRect(1, 0);
+  auto framed = [&] {
+    const QImage shot = g->viewport()->grab().toImage();
+    int dark = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y) dark += qGray(shot.pixel(cell.left(), y)) < 64;
+    return dark;
+  };
+  EXPECT_EQ(framed(), 0);
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+  QApplication::processEvents();
+  ASSERT_EQ(g->Col(), 1);
+  ASSERT_TRUE(g->hasFocus());
+  EXPECT_GT(framed(), 4);
 }
 
 constexpr const char* kCsPassword = "Trunks-CircStatus-Pw1";
@@ -374,12 +421,14 @@ TEST_F(CircuitStatusWindow, PicturesOfTheOtherModels) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.picture);
     QWidget owner;
-    owner.setFixedSize(1100, 140);
     auto view = TCircuitStatusMediator::CreateMediator(&owner, c.type, 0);
     ASSERT_NE(view, nullptr);
     view->LoadBoardInformation(&states);
     for (int slot = 0; slot < int(c.boards.size()); ++slot) view->SetBoard(slot, c.boards[std::size_t(slot)]);
-    view->Frame()->setGeometry(0, 0, 1100, 140);
+    // At least as wide as the panel needs: no socket is cut off.
+    const int width = std::max(1100, view->Frame()->minimumSizeHint().width());
+    owner.setFixedSize(width, 140);
+    view->Frame()->setGeometry(0, 0, width, 140);
     owner.show();
     view->InvalidateMonitorControls();
     compareScreen(&owner, QLatin1String(c.picture));

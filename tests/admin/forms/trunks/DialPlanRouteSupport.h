@@ -1,11 +1,15 @@
 // The Dial Plan window's plan pointed at a voice group, as a test's set-up: the plan's first route
-// to a SIP server is the one changed.
+// to a SIP server is the one changed. Likewise a location's emergency number and the outside dial
+// plan's default route sent to a voice group, stored as another administrator would.
 #pragma once
 
 #include <QTest>
 #include <QPushButton>
 
+#include <memory>
+
 #include "DialPlanForm.h"
+#include "core/DBMgrConnection.h"
 #include "forms/callrules/DialPlanFrame.h"
 #include "kdb/modules/CallRouting.h"
 
@@ -34,6 +38,35 @@ bool StoreFirstSIPRouteAs(TfrmDialPlan& f, Point point) {
   if (!f.btnSave->isEnabled()) return false;
   QTest::mouseClick(f.btnSave, Qt::LeftButton);
   return !f.PlanChanged();
+}
+
+// Stores a new location whose emergency number 112 goes where `point` sends its route.
+template <class Point>
+void StoreEmergencyRoute(Point point) {
+  using namespace KDB_CallRouting;
+  TCallRoutingModule& m = CallRoutingModule();
+  std::unique_ptr<TLocations> locations(m.Clone_locations());
+  TEmergencyPhone* phone = locations->AddLocation(QStringLiteral("Depot"), QStringLiteral("Europe/Berlin"))->AddEmergencyPhone();
+  phone->dialed_phone = QStringLiteral("112");
+  TEmergencyRoute* route = phone->AddEmergencyRoute();
+  route->real_phone = QStringLiteral("112");
+  point(*route->route());
+  const TransactionDescription tx = StartTransaction();
+  m.QueueForUpdate(tx, {locations.get()});
+  CommitTransaction();
+}
+
+// Stores the outside dial plan with its default route (where unrecognized DIDs go) sent where
+// `point` sends it.
+template <class Point>
+void StoreDIDSink(Point point) {
+  using namespace KDB_CallRouting;
+  TCallRoutingModule& m = CallRoutingModule();
+  std::unique_ptr<TOutsideDialPlan> outside(m.Clone_outside());
+  point(*outside->def_routing()->default_sink());
+  const TransactionDescription tx = StartTransaction();
+  m.QueueForUpdate(tx, {outside.get()});
+  CommitTransaction();
 }
 
 }  // namespace dialplanroute

@@ -17,6 +17,7 @@
 #include "PSTN_Protocols.h"
 #include "grid/VedavoGridColumns.h"
 #include "core/InternMessages.h"
+#include "core/VelmConnection.h"
 #include "core/Globals.h"
 #include "core/DBMgrConnection.h"
 #include "sim/Sim_System_Store.h"
@@ -38,6 +39,7 @@
 #include "../../../sim/SimTestSupport.h"
 #include "../../central/CentralTestSupport.h"
 #include "../../callrules/CallRuleWindowsSupport.h"
+#include "../devices/ShownMessageBoxes.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -50,6 +52,7 @@
 #include <QCoreApplication>
 #include "qtvcl/DialogRunner.h"
 #include <QListWidget>
+#include <QLabel>
 #include <QApplication>
 #include <QTest>
 #include <QContextMenuEvent>
@@ -836,6 +839,25 @@ std::unique_ptr<TfrmAnalogInterfacesFXO> openFXO() {
   return std::unique_ptr<TfrmAnalogInterfacesFXO>(f);
 }
 
+// This system's ports turned off by a click on each "Enabled" box (each must belong to `group`);
+// then the group selected from another one, and the conflicts listed for it.
+QStringList PortsOffAndConflicts(TfrmAnalogInterfacesFXO& f, const std::vector<int>& ports,
+                                 KDB_Circuits::t_fxo_voice_group* group, KDB_Circuits::t_fxo_voice_group* other) {
+  KDB_Circuits::TFXOConfiguration& config = *f.FXOProvision().fxo_config(-1);
+  for (int port : ports) {
+    auto* c = config.Circuits()->GetItem(port);
+    EXPECT_EQ(c->voice_group_no, group->group_no) << port;
+    grid_input::Click(f.pvgPortsGrid, TfrmAnalogInterfacesFXO::pcEnabled, c);
+    EXPECT_FALSE(c->enabled) << port;
+  }
+  grid_input::Click(f.pvgGroupsGrid, TfrmAnalogInterfacesFXO::gcGroup, other);
+  grid_input::Click(f.pvgGroupsGrid, TfrmAnalogInterfacesFXO::gcGroup, group);
+  EXPECT_TRUE(f.lbConflicts->isVisible());
+  QStringList conflicts;
+  for (int i = 0; i < f.lbConflicts->count(); ++i) conflicts << f.lbConflicts->item(i)->text();
+  return conflicts;
+}
+
 // Table requests name their table in the request's name.
 struct FXORemote {
   explicit FXORemote(QWidget* w) : r(w) {}
@@ -1125,19 +1147,9 @@ TEST_F(DialPlanWindow, FXOGroupsByKeysInNumberOrderAndAGroupTheDialPlanUses) {
   grid_input::Click(g, TfrmAnalogInterfacesFXO::gcGroup, lines);
   grid_input::Key(g, Qt::Key_Delete);
   EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Voice group can not be deleted because it contains FXO circuits!"));
-  // Its six ports off, by a click on each "Enabled" box.
-  for (int port = 0; port < 6; ++port) {
-    auto* c = fxo.fxo_config(-1)->Circuits()->GetItem(port);
-    ASSERT_EQ(c->voice_group_no, 1);
-    grid_input::Click(f->pvgPortsGrid, TfrmAnalogInterfacesFXO::pcEnabled, c);
-    ASSERT_FALSE(c->enabled) << port;
-  }
-  // Selecting the group lists its conflicts.
-  grid_input::Click(g, TfrmAnalogInterfacesFXO::gcGroup, fxo.fxo_config(-1)->voice_group->GetItem(1));
-  grid_input::Click(g, TfrmAnalogInterfacesFXO::gcGroup, lines);
-  ASSERT_TRUE(f->lbConflicts->isVisible());
-  QStringList conflicts;
-  for (int i = 0; i < f->lbConflicts->count(); ++i) conflicts << f->lbConflicts->item(i)->text();
+  // Its six ports off, by a click on each "Enabled" box; selecting the group lists its conflicts.
+  const QStringList conflicts =
+      PortsOffAndConflicts(*f, {0, 1, 2, 3, 4, 5}, lines, fxo.fxo_config(-1)->voice_group->GetItem(1));
   EXPECT_TRUE(conflicts.contains(QStringLiteral("Group \"Analog lines\" is used in the dial plan and cannot be left without circuits.")))
       << conflicts.join(QLatin1Char('|')).toStdString();
   EXPECT_FALSE(f->bApply->isEnabled());
@@ -1162,6 +1174,117 @@ TEST_F(DialPlanWindow, FXOGroupsByKeysInNumberOrderAndAGroupTheDialPlanUses) {
   FXORemote x(f.get());
   EXPECT_EQ(x.r.command("Add"), -1);
   EXPECT_EQ(g->DataRowCount(), rows);
+}
+
+// A group that a location's emergency routing names is flagged once its ports are off, and is not
+// deleted.
+TEST_F(DialPlanWindow, AnFXOGroupOfEmergencyRoutingIsKept) {
+  using KDB_Circuits::t_fxo_voice_group;
+  dialplanroute::StoreEmergencyRoute([](TRoute& r) { r.Setfxo_grp(2); });
+  auto f = openFXO();
+  f->resize(1000, 1000);
+  QCoreApplication::processEvents();
+  TFXOAdapter& fxo = f->FXOProvision();
+  VelmGrid::TVedavoGrid* g = f->pvgGroupsGrid;
+  t_fxo_voice_group* group = fxo.fxo_config(-1)->voice_group->GetItem(1);
+  ASSERT_EQ(group->group_no, 2);
+  // The group's two ports off, by a click on each "Enabled" box.
+  const QStringList conflicts = PortsOffAndConflicts(*f, {6, 7}, group, fxo.fxo_config(-1)->voice_group->GetItem(0));
+  EXPECT_TRUE(conflicts.contains(
+      QStringLiteral("Group \"%1\" is used for emergency routing and cannot be left without circuits.").arg(group->name)))
+      << conflicts.join(QLatin1Char('|')).toStdString();
+  EXPECT_FALSE(f->bApply->isEnabled());
+  grid_input::Key(g, Qt::Key_Delete);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Voice group can not be deleted because it is used in Emergency plans"));
+  EXPECT_EQ(fxo.fxo_config(-1)->voice_group->Count(), 2);
+}
+
+// Apply with a fax group that no system service takes calls from warns ("Show me.." on this model)
+// and saves all the same.
+TEST_F(DialPlanWindow, AnFXOFaxGroupWithoutAServiceIsWarnedOf) {
+  auto f = openFXO();
+  FXORemote x(f.get());
+  ASSERT_TRUE(x.find("Groups", "Group", "2"));
+  ASSERT_EQ(x.get("Groups", "Type"), QStringLiteral("Fax Only"));
+  ASSERT_TRUE(x.set("Groups", "Name", "Faxes"));
+  ASSERT_TRUE(f->bApply->isEnabled());
+  QStringList warned;
+  {
+    ShownMessageBoxes shown;  // the warning is not given in UI-test mode
+    // The questions on the way are answered Yes; the warning is read and closed with "OK".
+    for (int i = 0; i < 4; ++i)
+      qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+        auto* w = dynamic_cast<TfrmAnalogFXOConfirm*>(d);
+        if (!w) return int(QMessageBox::Yes);
+        for (QLabel* l : w->findChildren<QLabel*>()) warned << l->text();
+        warned << w->windowTitle();
+        if (w->btnShowMe->isVisible()) warned << w->btnShowMe->text();
+        QTest::mouseClick(w->btnOK, Qt::LeftButton);
+        return w->result();
+      });
+    QTest::mouseClick(f->bApply, Qt::LeftButton);
+    qtvcl::DialogRunner::ClearScript();
+  }
+  EXPECT_EQ(warned, (QStringList{QStringLiteral("You must assign fax groups to an Operator, ACD, Inbound Call Center, or Hunt Group!"),
+                                 QStringLiteral("Warning"), QStringLiteral("Show me..")}));
+  EXPECT_FALSE(f->IsSomethingChanged());  // saved either way
+  EXPECT_EQ(KDB_Circuits::CircuitsModule().fxo()->voice_group->GetItem(1)->name, QStringLiteral("Faxes"));
+}
+
+// A model that has no FXO ports of its own (here VelmCondor) is refused: "Unknown system type",
+// and the window stays unusable.
+class DialPlanWindowOnACondor : public DialPlanWindow {
+ protected:
+  QString address() const override { return QStringLiteral("127.0.211.3"); }
+  static Velmsim_Options condor() {
+    Velmsim_Options o = seeded(3, true);
+    o.system_type = 0;
+    return o;
+  }
+  Sim_Fixture condorSystem{condor()};
+};
+
+TEST_F(DialPlanWindowOnACondor, TheFXOWindowRefusesTheModel) {
+  ASSERT_EQ(GetSystemType(), 0);
+  const int shown = SuppressedMessages().size();
+  auto f = openFXO();
+  ASSERT_GT(SuppressedMessages().size(), shown);
+  EXPECT_EQ(SuppressedMessages().at(shown), QStringLiteral("Unknown system type"));
+  EXPECT_FALSE(f->isEnabled());
+}
+
+// Apply with a voice group that has ports but allows no outbound fax asks first: "No" saves nothing,
+// "Yes" saves.
+TEST_F(DialPlanWindow, AnFXOGroupWithoutFaxChannelsIsAskedAbout) {
+  auto f = openFXO();
+  FXORemote x(f.get());
+  ASSERT_TRUE(x.find("Groups", "Group", "1"));
+  ASSERT_TRUE(x.set("Groups", "Direction", "Outbound"));
+  ASSERT_TRUE(x.set("Groups", "OutboundFaxChannels", "0"));
+  ASSERT_TRUE(f->bApply->isEnabled());
+  const QString question =
+      QStringLiteral("Some of Voice Groups do not allow outbound fax.\r\nDo you want to continue and save the configuration?");
+  for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+    SCOPED_TRACE(answer == QMessageBox::No ? "No" : "Yes");
+    QStringList asked;
+    {
+      ShownMessageBoxes shown;
+      for (int i = 0; i < 4; ++i)
+        qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+          if (auto* box = qobject_cast<QMessageBox*>(d)) {
+            asked << box->text();
+            return int(box->text() == question ? answer : QMessageBox::Yes);
+          }
+          return int(QDialog::Accepted);
+        });
+      QTest::mouseClick(f->bApply, Qt::LeftButton);
+      qtvcl::DialogRunner::ClearScript();
+    }
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ(asked.first(), question);
+    EXPECT_EQ(f->IsSomethingChanged(), answer == QMessageBox::No);
+  }
+  EXPECT_EQ(KDB_Circuits::CircuitsModule().fxo()->voice_group->GetItem(0)->direction, KDB_Circuits::PSTNDirectionEnum::OUTBOUND);
 }
 
 // "Change On Click": a double click on a Group value moves the selection through the node's groups.

@@ -11,6 +11,10 @@
 
 #include "core/ServerRecords.h"
 
+#include "ConfigurationModules.h"
+#include "KDBMirror_Cas.h"
+#include "DialPlanRouteSupport.h"
+
 #include "PCMInterfacesForm.h"
 #include "ProfileSettingsSupport.h"
 #include "AdapterPSTN.h"
@@ -309,6 +313,61 @@ TEST_F(PCMWindow, AProfileInUseCannotBeDeletedWhateverItsDisplayName) {
   EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Profile can not be deleted because it is used in PRI configuration"));
 }
 
+// A CAS protocol whose display name holds a comma is one protocol to the side rules: choosing it
+// gives its row the one side it runs on.
+TEST_F(PCMWindow, AProtocolNamedWithACommaKeepsItsSide) {
+  {
+    std::unique_ptr<KDB_Cas::TCasUsrProtList> usr(CasModule().Clone_CasUsrProtList());
+    ASSERT_TRUE(usr && usr->List);
+    auto* p = KDB_Cas::TCasProtocol::CreateInstance(usr.get());
+    p->Name = QStringLiteral("cas_em_delay");
+    p->Display = QStringLiteral("E&M Wink, Delay");
+    p->DefaultProfile = QStringLiteral("cas_default");
+    p->UsrFsm = QStringLiteral("cas_usr");
+    usr->List->Add(p);
+    const TransactionDescription tx = StartTransaction();
+    CasModule().QueueForUpdate(tx, {usr.get()});
+    CommitTransaction();
+  }
+  relogin();
+  auto f = open();
+  Remote r(f.get());
+  ASSERT_TRUE(r.ok());
+  f->pcPCMPages->setCurrentWidget(f->tshVoice);
+  ASSERT_TRUE(tableFind(r, "VoiceGrid", "1"));
+  ASSERT_TRUE(tableSet(r, "VoiceGrid", "Signalling", "CAS"));
+  ASSERT_TRUE(tableSet(r, "VoiceGrid", "Protocol", "cas_em_delay"));  // by its internal name
+  EXPECT_EQ(tableGet(r, "VoiceGrid", "Protocol"), QStringLiteral("E&M Wink, Delay"));
+  EXPECT_EQ(tableGet(r, "VoiceGrid", "Side"), QStringLiteral("User"));
+  ASSERT_TRUE(tableSet(r, "VoiceGrid", "Protocol", "cas_em_wink"));  // runs on both sides
+  EXPECT_FALSE(tableGet(r, "VoiceGrid", "Side").isEmpty());
+}
+
+// Unrecognized DIDs routed to a trunk group that is not a tie line: Apply warns and, on OK, the
+// outside dial plan's default route goes back to the auto attendant, stored on its own.
+TEST_F(PCMWindow, ADIDSinkOnAPSTNGroupIsClearedOnApply) {
+  using namespace KDB_CallRouting;
+  dialplanroute::StoreDIDSink([](TRoute& r) { r.Setpcm_grp(1); });
+  ASSERT_EQ(GlobalOutside()->def_routing()->default_sink()->Get_type(), TRouteType::rtVoiceGroupPCM);
+  auto f = open();
+  const PCMVoiceGroupRec* group = f->Adapter().pcm_config(-1)->voiceGroups->GetItem(0);
+  ASSERT_EQ(group->groupNo, 1);
+  ASSERT_NE(group->facility, TrunkFacilityEnum::TIE_LINE);
+  const QString name = group->name;
+  Remote r(f.get());
+  ASSERT_TRUE(tableFind(r, "UsageGrid", "1"));
+  ASSERT_TRUE(tableSet(r, "UsageGrid", "Frame", "D4(SF)"));
+  const int shown = SuppressedMessages().size();
+  QTest::mouseClick(f->bApply, Qt::LeftButton);
+  const QString warning = QStringLiteral(
+      "All calls with unrecognized DID number are being routed to trunk group \"%1\". If you change the facility of this "
+      "group to PSTN, the dial plan settings (see \"Outside\" of the Dial Plan) will be cleared.")
+                              .arg(name);
+  EXPECT_TRUE(SuppressedMessages().mid(shown).contains(warning)) << SuppressedMessages().mid(shown).join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(GlobalOutside()->def_routing()->default_sink()->Get_type(), TRouteType::rtDefaultAA);
+  EXPECT_FALSE(f->ConfigurationChanged());
+}
+
 TEST_F(PCMWindow, VoiceGroupCountsFollowTheirDirection) {
   auto f = open();
   ASSERT_GE(f->pvgVoiceGroup->DataRowCount(), 1);
@@ -481,6 +540,35 @@ TEST_F(PCMWindow, MapKeysAreCorrectedByTheRules) {
   EXPECT_EQ(f->ChannelCounts[0], 23);
   EXPECT_FALSE(f->InterpretMapKey(QLatin1Char('x')));
   EXPECT_EQ(f->CellText(f->sdgMap, 24, 1), QString());  // "N" shows empty
+  // The wrapper's map cell is given by numbers; any other text is a conversion error.
+  Remote r(f.get());
+  ASSERT_TRUE(r.ok());
+  EXPECT_THROW(tableSet(r, "MapGrid", "x", "1"), std::invalid_argument);
+  EXPECT_THROW(tableSet(r, "MapGrid", "1", "one"), std::invalid_argument);
+  EXPECT_TRUE(tableFind(r, "MapGrid", "1"));
+  EXPECT_EQ(tableGet(r, "MapGrid", "1"), f->CellText(f->sdgMap, 1, 1));
+}
+
+// A double click on a time slot moves it, and the selected slots of its column, to the next letter
+// the rules allow there.
+TEST_F(PCMWindow, AMapDoubleClickTakesTheNextLetter) {
+  auto f = open();
+  QCoreApplication::processEvents();  // what the login posted
+  selectRows(f->sdgPCM, 4, {1});
+  f->SetColInSelected(f->sdgPCM, 4, QStringLiteral("Voice (fractional)"));
+  f->ShowHideTabs();
+  f->pcPCMPages->setCurrentWidget(f->tshMap);
+  f->sdgMap->SelectAll(false);
+  QStringList choices;
+  ASSERT_TRUE(f->Image().GetChoices(1, tci_DATA_MAP0, choices));
+  ASSERT_GT(choices.size(), 1) << choices.join(QLatin1Char(',')).toStdString();
+  const QString before = f->Image().GetRow(1).at(tci_DATA_MAP0);
+  const QString expected = choices.at((choices.indexOf(before) + 1) % choices.size());
+  const QPoint cell = f->sdgMap->CellRect(1, 1).center();
+  QTest::mouseClick(f->sdgMap->viewport(), Qt::LeftButton, {}, cell);
+  QTest::mouseDClick(f->sdgMap->viewport(), Qt::LeftButton, {}, cell);
+  EXPECT_EQ(f->Image().GetRow(1).at(tci_DATA_MAP0), expected);
+  EXPECT_TRUE(f->ConfigurationChanged());
 }
 
 }  // namespace
