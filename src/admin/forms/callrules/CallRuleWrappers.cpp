@@ -298,6 +298,7 @@ public:
       if (row < 0 || row >= rules->RulesList()->count()) return -1;
       rules->RulesList()->setFocus();
       rules->RulesList()->item(row)->setCheckState(n == QLatin1String("CheckRule") ? Qt::Checked : Qt::Unchecked);
+      rules->RulesList()->viewport()->update();
       return 0;
     }
     return TUTCFormWrapper::UTCCommand();
@@ -308,8 +309,10 @@ public:
   }
   bool UTCTableFind() override {
     TfrmNotifyRules* rules = Rules();
+    if (!rules) return false;
+    rules->RulesList()->setFocus();
     const int row = P3().toInt() - 1;
-    if (!rules || row < 0 || row >= rules->RulesList()->count()) return false;
+    if (row < 0 || row >= rules->RulesList()->count()) return false;
     rules->RulesList()->setCurrentRow(row);
     return true;
   }
