@@ -150,6 +150,8 @@ class NotifyWindows : public ::testing::Test {
     EXPECT_EQ(e.command("AddNotifyStatement", "1"), 0);
     EXPECT_TRUE(e.set("EmailDestination", QStringLiteral("dora@example.com")));
     EXPECT_TRUE(e.set("EmailAttach", QStringLiteral("1")));
+    EXPECT_TRUE(e.set("TimeOfDay", QStringLiteral("8:15:59,12:00:30")));  // seconds are ignored
+    EXPECT_EQ(e.get("TimeOfDay"), QStringLiteral("495,720"));
     EXPECT_TRUE(e.set("TimeOfDay", QStringLiteral("9:00,17:30")));
     EXPECT_EQ(e.get("TimeOfDay"), QStringLiteral("540,1050"));
     EXPECT_TRUE(e.set("DaysOfWeek", QStringLiteral("62")));
