@@ -173,6 +173,13 @@ TEST(UserLookup, TheWindowChoosesAContact) {
     EXPECT_EQ(d.ShownContacts(), QStringList{QStringLiteral("Business=100")});
     d.Users()->setCurrentRow(1);
     EXPECT_EQ(d.ShownContacts(), (QStringList{QStringLiteral("Business=101"), QStringLiteral("Mobile=555-1")}));
+    // A search text that matches the same entries leaves the list as it is.
+    const QListWidgetItem* kept = d.Users()->item(1);
+    QTest::keyClick(d.Filter(), Qt::Key_Backspace);  // "le"
+    ASSERT_EQ(d.Users()->count(), 2);
+    EXPECT_EQ(d.Users()->item(1), kept);
+    EXPECT_EQ(d.Users()->currentRow(), 1);
+    QTest::keyClick(d.Filter(), Qt::Key_E);  // "lee" again
     // Rows are the text height, its leading and 6 pixels high; titles start one row height in.
     const QFontMetrics fm = d.Users()->fontMetrics();
     EXPECT_EQ(d.RowHeight(), fm.height() + fm.leading() + 6);

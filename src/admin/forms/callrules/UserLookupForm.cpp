@@ -214,12 +214,17 @@ void TfrmUserLookup::showEvent(QShowEvent* e) {
 
 void TfrmUserLookup::FillUserList() {
   const TUserLookupEntity* selected = Selected();
-  FUsers->clear();
   std::vector<std::pair<QString, int>> shown;
   for (int i = 0; i < FCurrentBook.Count(); ++i)
     if (UserLookupEntryMatches(FCurrentBook[i], FFilter->text(), FModes, FForeignUsersPolicy, FUserVMPolicy))
       shown.emplace_back(FCurrentBook[i].Title, i);
   std::stable_sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // The same entries under the same titles: the list stays as it is (selection and scrolling).
+  bool same = FUsers->count() == int(shown.size());
+  for (int r = 0; same && r < FUsers->count(); ++r)
+    same = FUsers->item(r)->text() == shown[size_t(r)].first && FUsers->item(r)->data(Qt::UserRole).toInt() == shown[size_t(r)].second;
+  if (same && FUsers->count() > 0) return;
+  FUsers->clear();
   int select = shown.empty() ? -1 : 0;
   QPixmap blank(FRowHeight, FRowHeight);
   blank.fill(Qt::transparent);
