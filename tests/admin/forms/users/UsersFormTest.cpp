@@ -60,6 +60,9 @@
 #include "core/DPProgramFacts.h"
 #include "common/VelmVersionNote.h"
 #include "forms/devices/DeviceScreenNames.h"
+#include "forms/devices/MDevices.h"
+#include "forms/devices/MDevicesModel.h"
+#include "core/ResidentDevices.h"
 #include "core/CentralServices.h"
 #include "forms/users/UserFrames.h"
 #include "grid/SmallDialogs.h"
@@ -3879,6 +3882,13 @@ TEST_F(UsersForm, AutoAssignmentSetsTheScreenNamesThroughThePlugin) {
   CentralLists().ResidentDeviceProfiles->Velm_GetDeviceProfileList();
   CentralLists().ResidentDevices->Velm_GetResidentDeviceList();
   CentralLists().UserDevAssocs->Velm_GetUserDevAssList();
+  // An open Managed Devices window is told of the new screen names.
+  TfrmMDevices managed;
+  managed.setAttribute(Qt::WA_DeleteOnClose, false);
+  managed.Open();
+  managed.show();
+  ASSERT_NE(managed.Model().Devices().DevicesById(id(devices[0])), nullptr);
+  EXPECT_EQ(managed.Model().Devices().DevicesById(id(devices[0]))->Greeting(), QString());
   TfrmUsers w;
   w.Open();
   sortBy(w, QStringLiteral("User Name"), false);
@@ -3911,6 +3921,10 @@ TEST_F(UsersForm, AutoAssignmentSetsTheScreenNamesThroughThePlugin) {
   EXPECT_TRUE(CentralLists().UserDevAssocs->IsAssociationExists(id(ids[0]), id(devices[0])));
   EXPECT_EQ(greeting(devices[0]), QStringLiteral("Ext. 100"));
   EXPECT_EQ(greeting(devices[1]), QString());  // not paired
+  QCoreApplication::processEvents();
+  ASSERT_NE(managed.Model().Devices().DevicesById(id(devices[0])), nullptr);
+  EXPECT_EQ(managed.Model().Devices().DevicesById(id(devices[0]))->Greeting(), QStringLiteral("Ext. 100"));
+  EXPECT_EQ(managed.Model().Devices().DevicesById(id(devices[1]))->Greeting(), QString());
 }
 #endif
 
