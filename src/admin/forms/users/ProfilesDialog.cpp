@@ -859,6 +859,7 @@ bool TdlgAdminUserOperProfiles::event(QEvent* e) {
 }
 
 bool TdlgAdminUserOperProfiles::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() != QEvent::MouseMove && e->type() != QEvent::Leave) return TVelmDialog::eventFilter(watched, e);
   for (QListWidget* l : {lbAdminProfileNames, lbUserProfileNames, lbPagingProfileNames, lbCallRecProfileNames}) {
     if (!l || watched != l->viewport()) continue;
     if (e->type() == QEvent::MouseMove)

@@ -89,7 +89,8 @@ public:
 
   QTabWidget* pcProfiles;
   QWidget *tshUsers, *tshAdmin, *tshPagingGroups, *tshCallRec;
-  QListWidget *lbUserProfileNames, *lbAdminProfileNames, *lbPagingProfileNames, *lbCallRecProfileNames;
+  QListWidget *lbUserProfileNames = nullptr, *lbAdminProfileNames = nullptr, *lbPagingProfileNames = nullptr,
+              *lbCallRecProfileNames = nullptr;
   QWidget *pnlUserProfileSettings, *pnlAdminProfileSettings, *pnlPagingProfileSettings, *pnlCallRecProfileSettings;
   VelmGrid::TVedavoGrid* pvgAdminRights;
   QHeaderView* HeaderControl1;
