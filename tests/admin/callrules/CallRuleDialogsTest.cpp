@@ -2,13 +2,17 @@
 // the numeric input box and the action dialog, with their pictures.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QMenu>
 
 #include "core/CallRuleDef.h"
@@ -227,6 +231,31 @@ TEST(CallRuleValueDialogs, CallerEntriesAndTheirList) {
   EXPECT_TRUE(list.Entries().isEmpty());
   EXPECT_FALSE(ok->isEnabled());
 
+  // The list's pop-up menu: a right click selects the row under the mouse and offers the three
+  // commands; Delete from it removes that row. Phone numbers and other callers differ in picture.
+  TfrmCallRuleFrom menuList;
+  menuList.SetEntries({QStringLiteral("#100"), QStringLiteral("ann@example.com"), QStringLiteral("Internal")});
+  menuList.show();
+  QListWidget* rows = menuList.List();
+  EXPECT_EQ(rows->contextMenuPolicy(), Qt::CustomContextMenu);
+  EXPECT_NE(rows->item(0)->icon().pixmap(16, 16).toImage(), rows->item(1)->icon().pixmap(16, 16).toImage());
+  EXPECT_EQ(rows->item(1)->icon().pixmap(16, 16).toImage(), rows->item(2)->icon().pixmap(16, 16).toImage());
+  QStringList offered;
+  QTimer::singleShot(0, [&offered] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* a : menu->actions()) {
+      offered << a->text();
+      if (a->text() == QLatin1String("&Delete")) menu->setActiveAction(a);
+    }
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  const QPoint onSecond = rows->visualItemRect(rows->item(1)).center();
+  QContextMenuEvent right(QContextMenuEvent::Mouse, onSecond, rows->viewport()->mapToGlobal(onSecond));
+  QCoreApplication::sendEvent(rows->viewport(), &right);
+  EXPECT_EQ(offered, (QStringList{QStringLiteral("&Add..."), QStringLiteral("&Modify..."), QStringLiteral("&Delete")}));
+  EXPECT_EQ(menuList.Entries(), (QStringList{QStringLiteral("#100"), QStringLiteral("Internal")}));
+
   TfrmCallRuleFrom shot;
   shot.SetEntries({QStringLiteral("#100"), QStringLiteral("ann@example.com"), QStringLiteral("External")});
   shot.setFixedSize(360, 200);
@@ -285,6 +314,35 @@ TEST(CallRuleValueDialogs, DateSpanAndTimeFrames) {
   EXPECT_TRUE(frames.Items[1].FActive);
   EXPECT_FALSE(frames.Items[2].FActive);
   EXPECT_EQ(frames.Items[1].FTimeFrom, 18 * 256);
+
+  // Frames 1 and 3 active: their own panels show them, and OK keeps frame 3 where it was.
+  TTimeFrameList gap;
+  gap.Items = {{8 * 256, 12 * 256, true}, {13 * 256, 14 * 256, false}, {15 * 256 + 30, 17 * 256, true}};
+  TfrmCallRuleTimeFrame g;
+  g.SetList(&gap);
+  g.show();
+  EXPECT_EQ(g.VisibleFrames(), 2);
+  EXPECT_TRUE(g.FrameShown(0));
+  EXPECT_FALSE(g.FrameShown(1));
+  EXPECT_TRUE(g.FrameShown(2));
+  EXPECT_EQ(g.FromEdit(2)->time(), QTime(15, 30));
+  QTest::mouseClick(g.findChild<QPushButton*>(QStringLiteral("btOk")), Qt::LeftButton);
+  EXPECT_EQ(g.result(), int(QDialog::Accepted));
+  EXPECT_TRUE(gap.Items[0].FActive);
+  EXPECT_FALSE(gap.Items[1].FActive);
+  EXPECT_TRUE(gap.Items[2].FActive);
+  EXPECT_EQ(gap.Items[2].FTimeFrom, 15 * 256 + 30);
+  EXPECT_EQ(gap.Items[2].FTimeTo, 17 * 256);
+  // More shows the hidden middle panel; Less then hides the last one.
+  TfrmCallRuleTimeFrame m;
+  m.SetList(&gap);
+  m.show();
+  QTest::mouseClick(m.More(), Qt::LeftButton);
+  EXPECT_TRUE(m.FrameShown(1));
+  EXPECT_FALSE(m.More()->isEnabled());
+  QTest::mouseClick(m.Less(), Qt::LeftButton);
+  EXPECT_FALSE(m.FrameShown(2));
+  EXPECT_EQ(m.VisibleFrames(), 2);
 
   TTimeFrameList shown;
   TfrmCallRuleTimeFrame shot;
@@ -366,15 +424,17 @@ TEST(RuleElementEditors, PresenceLocationAndTimeout) {
     ASSERT_NE(d, nullptr);
     auto* list = d->findChild<QListWidget*>(QStringLiteral("lbPresences"));
     ASSERT_NE(list, nullptr);
+    EXPECT_STREQ(d->metaObject()->className(), "TfrmCallRulePresence");
     EXPECT_EQ(list->count(), 9);  // every presence but Wrap Up and Active
-    auto* ok = d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    auto* ok = d->findChild<QPushButton*>(QStringLiteral("btOk"));
+    ASSERT_NE(ok, nullptr);
     EXPECT_FALSE(ok->isEnabled());
     for (int i = 0; i < list->count(); ++i)
       if (list->item(i)->text() == QLatin1String("Busy")) list->item(i)->setCheckState(Qt::Checked);
     EXPECT_TRUE(ok->isEnabled());
     d->setFixedSize(260, 300);
     compareScreen(d, QStringLiteral("call-rule-presence"));
-    ok->click();
+    QTest::mouseClick(ok, Qt::LeftButton);
   });
   bool others = false;
   EXPECT_EQ(EditRuleElement(presence, 1, others, nullptr), 1);
@@ -387,11 +447,17 @@ TEST(RuleElementEditors, PresenceLocationAndTimeout) {
     auto* d = QApplication::activeModalWidget();
     auto* combo = d->findChild<QComboBox*>(QStringLiteral("cmLocation"));
     ASSERT_NE(combo, nullptr);
+    EXPECT_STREQ(d->metaObject()->className(), "TfrmCallRuleLocation");
+    auto* label = d->findChild<QLabel*>(QStringLiteral("lblLocation"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("Office Location"));
+    EXPECT_EQ(label->buddy(), combo);
     EXPECT_EQ(combo->currentIndex(), -1);  // the current id names none
+    EXPECT_FALSE(d->findChild<QPushButton*>(QStringLiteral("btOk"))->isEnabled());
     combo->setCurrentIndex(1);
     d->setFixedSize(260, 90);
     compareScreen(d, QStringLiteral("call-rule-location"));
-    d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btOk")), Qt::LeftButton);
   });
   EXPECT_EQ(EditRuleElement(location, 1, others, nullptr), 1);
   EXPECT_EQ(location->FLocationID, 9);
@@ -506,6 +572,42 @@ TEST(RuleDescription, FindMeRowsAndStatementCommands) {
   d.UpdateDescription();
   EXPECT_FALSE(d.RowTexts().contains(QStringLiteral("add more contacts")));
   EXPECT_FALSE(remaining->GetMenuVisible());
+}
+
+// Entering the description with the keyboard selects the first row with a value (never a header);
+// Down then moves to the next such row.
+TEST(RuleDescription, EnteringSelectsTheFirstRowWithAValue) {
+  TCallRuleConditions l(DB_ID{0, 1});
+  l.FillList();
+  l.GetConditionByClassType<TAnyCallEvent>()->SetActive(true);
+  l.GetConditionByClassType<TPresenceRule>()->SetActive(true);
+  QWidget host;
+  auto* before = new QLineEdit(&host);
+  auto* d = new TFrameRuleDescription(&host);
+  auto* layout = new QVBoxLayout(&host);
+  layout->addWidget(before);
+  layout->addWidget(d);
+  d->SetConditions(&l);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+  before->setFocus();
+  EXPECT_EQ(d->CurRow(), -1);
+  QTest::keyClick(before, Qt::Key_Tab);
+  ASSERT_TRUE(d->List()->hasFocus());
+  const int first = d->CurRow();
+  ASSERT_GT(first, 0);
+  ASSERT_NE(d->Rows()[size_t(first)].Element, nullptr);
+  EXPECT_FALSE(d->Rows()[size_t(first)].Element->MiddleStr().isEmpty());
+  for (int r = 1; r < first; ++r)
+    EXPECT_TRUE(!d->Rows()[size_t(r)].Element || d->Rows()[size_t(r)].Element->MiddleStr().isEmpty()) << r;
+  int next = -1;
+  for (int r = first + 1; r < int(d->Rows().size()) && next < 0; ++r)
+    if (d->Rows()[size_t(r)].Element && !d->Rows()[size_t(r)].Element->MiddleStr().isEmpty()) next = r;
+  ASSERT_GT(next, first);
+  QTest::keyClick(d->List(), Qt::Key_Down);
+  EXPECT_EQ(d->CurRow(), next);
+  QTest::keyClick(d->List(), Qt::Key_Up);
+  EXPECT_EQ(d->CurRow(), first);
 }
 
 }  // namespace

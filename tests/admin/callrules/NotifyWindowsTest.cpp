@@ -150,6 +150,8 @@ class NotifyWindows : public ::testing::Test {
     EXPECT_EQ(e.command("AddNotifyStatement", "1"), 0);
     EXPECT_TRUE(e.set("EmailDestination", QStringLiteral("dora@example.com")));
     EXPECT_TRUE(e.set("EmailAttach", QStringLiteral("1")));
+    EXPECT_TRUE(e.set("TimeOfDay", QStringLiteral("8:15:59,12:00:30")));  // seconds are ignored
+    EXPECT_EQ(e.get("TimeOfDay"), QStringLiteral("495,720"));
     EXPECT_TRUE(e.set("TimeOfDay", QStringLiteral("9:00,17:30")));
     EXPECT_EQ(e.get("TimeOfDay"), QStringLiteral("540,1050"));
     EXPECT_TRUE(e.set("DaysOfWeek", QStringLiteral("62")));
@@ -309,8 +311,8 @@ TEST_F(NotifyWindows, PhoneNumbersDialogFiltersTypedCharacters) {
 }
 
 // OK in the editor refuses a rule without a way to send and one with an unfilled value, each with
-// its message; Up swaps rules; deleting the selected last rule selects the new last one; the order
-// is stored and read back.
+// its message; Up and Down swap rules; deleting the selected last rule selects the new last one; a
+// double click modifies a rule; the order and the change are stored and read back.
 TEST_F(NotifyWindows, EditorRefusalsUpAndDeleteOfTheLastRule) {
   TfrmVMNotificationBase host(nullptr, id(user), vmnrot_User, true);
   host.show();
@@ -358,6 +360,29 @@ TEST_F(NotifyWindows, EditorRefusalsUpAndDeleteOfTheLastRule) {
   QTest::mouseClick(rules->findChild<QPushButton*>(QStringLiteral("btDelete")), Qt::LeftButton);
   EXPECT_EQ(names(), (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
   EXPECT_EQ(rules->RulesList()->currentRow(), 1);
+  // Down moves the first rule below the second, which is then the last: Down is disabled.
+  rules->RulesList()->setCurrentRow(0);
+  auto* down = rules->findChild<QPushButton*>(QStringLiteral("btDown"));
+  ASSERT_NE(down, nullptr);
+  QTest::mouseClick(down, Qt::LeftButton);
+  EXPECT_EQ(names(), (QStringList{QStringLiteral("C"), QStringLiteral("A")}));
+  EXPECT_EQ(rules->RulesList()->currentRow(), 1);
+  EXPECT_FALSE(down->isEnabled());
+  // A double click modifies the rule under the mouse in the editor, which shows it.
+  QString shown;
+  whenModal("TfrmNotifyRuleEditor", [&shown](QWidget* ed) {
+    Remote e(ed);
+    shown = e.get("RuleName");
+    EXPECT_EQ(e.get("EmailDestination"), QStringLiteral("a@example.com"));
+    EXPECT_TRUE(e.set("RuleName", QStringLiteral("A2")));
+    e.command("OK");
+  });
+  QListWidget* list = rules->RulesList();
+  const QPoint onA = list->visualItemRect(list->item(1)).center();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onA);
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, onA);
+  EXPECT_EQ(shown, QStringLiteral("A"));
+  EXPECT_EQ(names(), (QStringList{QStringLiteral("C"), QStringLiteral("A2")}));
   h.command("OK");
   TNotifyRuleList read;
   read.FUserID = id(user);
@@ -365,8 +390,9 @@ TEST_F(NotifyWindows, EditorRefusalsUpAndDeleteOfTheLastRule) {
   read.Velm_GetRules();
   ASSERT_EQ(read.Count(), 2);
   read.SortByNumber();
-  EXPECT_EQ(read.Rules(0).FName, QStringLiteral("A"));
-  EXPECT_EQ(read.Rules(1).FName, QStringLiteral("C"));
+  EXPECT_EQ(read.Rules(0).FName, QStringLiteral("C"));
+  EXPECT_EQ(read.Rules(1).FName, QStringLiteral("A2"));
+  EXPECT_EQ(read.Rules(1).GetNotifyConditions().GetNotifyStatementByIndex(0)->FEMail, QStringLiteral("a@example.com"));
 }
 
 TEST_F(NotifyWindows, AggregationMediaAndReadOnly) {

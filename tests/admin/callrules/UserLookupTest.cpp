@@ -14,6 +14,9 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QTimer>
+#include <QFontMetrics>
+#include <QEnterEvent>
+#include <QLabel>
 #include <QAction>
 #include <QDropEvent>
 #include <QMimeData>
@@ -170,6 +173,28 @@ TEST(UserLookup, TheWindowChoosesAContact) {
     EXPECT_EQ(d.ShownContacts(), QStringList{QStringLiteral("Business=100")});
     d.Users()->setCurrentRow(1);
     EXPECT_EQ(d.ShownContacts(), (QStringList{QStringLiteral("Business=101"), QStringLiteral("Mobile=555-1")}));
+    // A search text that matches the same entries leaves the list as it is.
+    const QListWidgetItem* kept = d.Users()->item(1);
+    QTest::keyClick(d.Filter(), Qt::Key_Backspace);  // "le"
+    ASSERT_EQ(d.Users()->count(), 2);
+    EXPECT_EQ(d.Users()->item(1), kept);
+    EXPECT_EQ(d.Users()->currentRow(), 1);
+    QTest::keyClick(d.Filter(), Qt::Key_E);  // "lee" again
+    // Rows are the text height, its leading and 6 pixels high; titles start one row height in.
+    const QFontMetrics fm = d.Users()->fontMetrics();
+    EXPECT_EQ(d.RowHeight(), fm.height() + fm.leading() + 6);
+    EXPECT_EQ(d.Users()->visualItemRect(d.Users()->item(0)).height(), d.RowHeight());
+    EXPECT_EQ(d.Users()->iconSize(), QSize(d.RowHeight(), d.RowHeight()));
+    EXPECT_FALSE(d.Users()->item(0)->icon().isNull());
+    // The mouse over a contact value shows it in the highlight colour, until it leaves.
+    QLabel* mobile = d.ContactValue(1);
+    const QColor plain = mobile->palette().color(QPalette::WindowText);
+    QEnterEvent enter(QPointF(2, 2), mobile->mapTo(&d, QPointF(2, 2)), mobile->mapToGlobal(QPointF(2, 2)));
+    QCoreApplication::sendEvent(mobile, &enter);
+    EXPECT_EQ(mobile->palette().color(QPalette::WindowText), d.palette().color(QPalette::Highlight));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(mobile, &leave);
+    EXPECT_EQ(mobile->palette().color(QPalette::WindowText), plain);
     d.OkClick();
     EXPECT_EQ(d.result(), int(QDialog::Accepted));
     ASSERT_EQ(d.RecipientList().Count(), 1);

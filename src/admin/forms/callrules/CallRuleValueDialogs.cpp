@@ -1,9 +1,11 @@
 #include "forms/callrules/CallRuleValueDialogs.h"
 
+#include "core/CallRuleDef.h"
 #include "core/MessageDlg.h"
 #include "forms/callrules/CallRuleChecks.h"
 #include "forms/callrules/CallRuleDialogs.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -13,6 +15,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -29,6 +33,28 @@ QDialogButtonBox* ValueButtons(QDialog* d, QPushButton** ok) {
   QObject::connect(box, &QDialogButtonBox::accepted, d, &QDialog::accept);
   QObject::connect(box, &QDialogButtonBox::rejected, d, &QDialog::reject);
   return box;
+}
+
+// The pictures of the caller list: a phone number's ("#") and another caller's (a figure).
+QIcon CallerPicture(bool number) {
+  QPixmap p(16, 16);
+  p.fill(Qt::transparent);
+  QPainter g(&p);
+  g.setRenderHint(QPainter::Antialiasing);
+  if (number) {
+    g.setPen(QPen(QColor(30, 120, 60), 2));
+    g.drawLine(6, 2, 4, 14);
+    g.drawLine(12, 2, 10, 14);
+    g.drawLine(2, 6, 14, 6);
+    g.drawLine(2, 11, 14, 11);
+  } else {
+    g.setPen(Qt::NoPen);
+    g.setBrush(QColor(40, 90, 160));
+    g.drawEllipse(QRectF(5, 1, 6, 6));
+    g.drawChord(QRectF(2, 8, 12, 14), 0, 180 * 16);
+  }
+  g.end();
+  return QIcon(p);
 }
 }  // namespace
 
@@ -112,11 +138,21 @@ TfrmCallRuleFrom::TfrmCallRuleFrom(QWidget* parent) : TUTCDialog(parent) {
   FList->setObjectName(QStringLiteral("lbFrom"));
   layout->addWidget(FList, 1);
   auto* right = new QVBoxLayout;
-  FAdd = new QPushButton(QStringLiteral("&Add..."), this);
-  FModify = new QPushButton(QStringLiteral("&Modify..."), this);
-  FDelete = new QPushButton(QStringLiteral("&Delete"), this);
-  for (auto [b, n] : {std::pair{FAdd, "btAdd"}, std::pair{FModify, "btModify"}, std::pair{FDelete, "btDelete"}}) {
-    b->setObjectName(QLatin1String(n));
+  aAdd = new QAction(QStringLiteral("&Add..."), this);
+  aModify = new QAction(QStringLiteral("&Modify..."), this);
+  aDelete = new QAction(QStringLiteral("&Delete"), this);
+  FAdd = new QPushButton(aAdd->text(), this);
+  FModify = new QPushButton(aModify->text(), this);
+  FDelete = new QPushButton(aDelete->text(), this);
+  const std::pair<QPushButton*, QAction*> pairs[] = {{FAdd, aAdd}, {FModify, aModify}, {FDelete, aDelete}};
+  for (const auto& pair : pairs) {
+    QPushButton* b = pair.first;
+    QAction* a = pair.second;
+    const QString name = a->text().remove(QLatin1Char('&')).remove(QLatin1Char('.'));
+    b->setObjectName(QStringLiteral("bt") + name);
+    a->setObjectName(QStringLiteral("a") + name);
+    connect(b, &QPushButton::clicked, a, &QAction::trigger);
+    connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
     right->addWidget(b);
   }
   right->addStretch();
@@ -124,9 +160,24 @@ TfrmCallRuleFrom::TfrmCallRuleFrom(QWidget* parent) : TUTCDialog(parent) {
   box->setOrientation(Qt::Vertical);
   right->addWidget(box);
   layout->addLayout(right);
-  connect(FAdd, &QPushButton::clicked, this, &TfrmCallRuleFrom::Add);
-  connect(FModify, &QPushButton::clicked, this, &TfrmCallRuleFrom::Modify);
-  connect(FDelete, &QPushButton::clicked, this, &TfrmCallRuleFrom::Delete);
+  // The selected row keeps the information colours; phone numbers and other callers have their pictures.
+  QPalette pal = FList->palette();
+  for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+    pal.setColor(g, QPalette::Highlight, pal.color(QPalette::ToolTipBase));
+    pal.setColor(g, QPalette::HighlightedText, pal.color(QPalette::WindowText));
+  }
+  FList->setPalette(pal);
+  FList->setIconSize(QSize(16, 16));
+  FList->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(FList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    if (QListWidgetItem* item = FList->itemAt(at)) FList->setCurrentItem(item);
+    QMenu menu(this);
+    menu.addActions({aAdd, aModify, aDelete});
+    menu.exec(FList->viewport()->mapToGlobal(at));
+  });
+  connect(aAdd, &QAction::triggered, this, &TfrmCallRuleFrom::Add);
+  connect(aModify, &QAction::triggered, this, &TfrmCallRuleFrom::Modify);
+  connect(aDelete, &QAction::triggered, this, &TfrmCallRuleFrom::Delete);
   connect(FList, &QListWidget::itemDoubleClicked, this, &TfrmCallRuleFrom::Modify);
   connect(FList, &QListWidget::currentRowChanged, this, &TfrmCallRuleFrom::UpdateButtons);
   RunEntryDialog = [](TfrmCallFromSource& d) { return d.exec(); };
@@ -140,7 +191,10 @@ void TfrmCallRuleFrom::SetEntries(const QStringList& entries) {
 
 void TfrmCallRuleFrom::Refill(int select) {
   FList->clear();
-  for (const QString& e : FEntries) FList->addItem(CHR_IsPhoneNumber(e) ? e.mid(1) : e);
+  for (const QString& e : FEntries) {
+    const bool number = CHR_IsPhoneNumber(e);
+    FList->addItem(new QListWidgetItem(CallerPicture(number), number ? e.mid(1) : e));
+  }
   if (!FEntries.isEmpty()) FList->setCurrentRow(std::clamp(select, 0, int(FEntries.size()) - 1));
   FList->setFocus();
   UpdateButtons();
@@ -148,8 +202,8 @@ void TfrmCallRuleFrom::Refill(int select) {
 
 void TfrmCallRuleFrom::UpdateButtons() {
   const bool selected = FList->currentRow() >= 0;
-  FModify->setEnabled(selected);
-  FDelete->setEnabled(selected);
+  aModify->setEnabled(selected);
+  aDelete->setEnabled(selected);
   FOk->setEnabled(!FEntries.isEmpty());
 }
 
@@ -278,12 +332,14 @@ TfrmCallRuleTimeFrame::TfrmCallRuleTimeFrame(QWidget* parent) : TUTCDialog(paren
   layout->addLayout(moreLess);
   QPushButton* ok = nullptr;
   layout->addWidget(ValueButtons(this, &ok));
+  // More shows the first hidden panel, Less hides the last shown one.
   connect(FMore, &QPushButton::clicked, this, [this] {
-    if (FVisible < 3) ++FVisible;
+    const auto hidden = std::find(FShown.begin(), FShown.end(), false);
+    if (hidden != FShown.end()) *hidden = true;
     UpdateControls();
   });
   connect(FLess, &QPushButton::clicked, this, [this] {
-    if (FVisible > 1) --FVisible;
+    if (VisibleFrames() > 1) *std::find(FShown.rbegin(), FShown.rend(), true) = false;
     UpdateControls();
   });
   UpdateControls();
@@ -292,30 +348,33 @@ TfrmCallRuleTimeFrame::TfrmCallRuleTimeFrame(QWidget* parent) : TUTCDialog(paren
 void TfrmCallRuleTimeFrame::SetList(TTimeFrameList* list) {
   FList = list;
   if (list->Items.empty()) list->Items = {{0, 12 * 256, true}, {0, 12 * 256, false}, {0, 12 * 256, false}};
-  FVisible = 0;
+  // Frame i's panel is shown when frame i is active, so that OK keeps each frame in its place.
+  FShown = {false, false, false};
   for (int i = 0; i < 3 && i < list->Count(); ++i) {
     const TTimeFrame& f = list->Items[size_t(i)];
-    if (f.FActive) ++FVisible;
+    FShown[size_t(i)] = f.FActive;
     FFrom[size_t(i)]->setTime(QTime(f.FTimeFrom >> 8, f.FTimeFrom & 0xFF));
     FTo[size_t(i)]->setTime(QTime(f.FTimeTo >> 8, f.FTimeTo & 0xFF));
   }
-  FVisible = std::max(FVisible, 1);
+  if (VisibleFrames() == 0) FShown[0] = true;
   UpdateControls();
 }
 
 void TfrmCallRuleTimeFrame::UpdateControls() {
   for (int i = 0; i < 3; ++i) {
-    FPanels[size_t(i)]->setVisible(i < FVisible);
+    FPanels[size_t(i)]->setVisible(FShown[size_t(i)]);
+    // "OR" stands between two shown panels.
     if (i > 0)
-      if (auto* l = findChild<QLabel*>(QStringLiteral("lbOr%1").arg(i))) l->setVisible(i < FVisible);
+      if (auto* l = findChild<QLabel*>(QStringLiteral("lbOr%1").arg(i)))
+        l->setVisible(FShown[size_t(i)] && std::find(FShown.begin(), FShown.begin() + i, true) != FShown.begin() + i);
   }
-  FMore->setEnabled(FVisible < 3);
-  FLess->setEnabled(FVisible > 1);
+  FMore->setEnabled(VisibleFrames() < 3);
+  FLess->setEnabled(VisibleFrames() > 1);
 }
 
 void TfrmCallRuleTimeFrame::accept() {
-  for (int i = 0; i < FVisible; ++i)
-    if (FTo[size_t(i)]->time() < FFrom[size_t(i)]->time()) {
+  for (int i = 0; i < 3; ++i)
+    if (FShown[size_t(i)] && FTo[size_t(i)]->time() < FFrom[size_t(i)]->time()) {
       const QLocale l;
       ShowErrorDlg(QStringLiteral("\"Time From\" %1 can not be greater than \"Time To\" %2!\rPlease, correct time frame.")
                        .arg(l.toString(FFrom[size_t(i)]->time(), QLocale::ShortFormat),
@@ -326,11 +385,89 @@ void TfrmCallRuleTimeFrame::accept() {
     FList->Items.resize(3);
     for (int i = 0; i < 3; ++i) {
       TTimeFrame& f = FList->Items[size_t(i)];
-      f.FActive = i < FVisible;
+      f.FActive = FShown[size_t(i)];
       const QTime a = FFrom[size_t(i)]->time(), b = FTo[size_t(i)]->time();
       f.FTimeFrom = quint16(a.hour() * 256 + a.minute());
       f.FTimeTo = quint16(b.hour() * 256 + b.minute());
     }
   }
   TUTCDialog::accept();
+}
+
+// ---- presences ---------------------------------------------------------------------------------
+
+TfrmCallRulePresence::TfrmCallRulePresence(QWidget* parent) : TUTCDialog(parent) {
+  setObjectName(QStringLiteral("frmCallRulePresence"));
+  setWindowTitle(QStringLiteral("Your Presence"));
+  auto* layout = new QVBoxLayout(this);
+  FList = new QListWidget(this);
+  FList->setObjectName(QStringLiteral("lbPresences"));
+  // Each name starts one row height from the left edge: the place of an icon, left empty.
+  constexpr int kRowHeight = 18;
+  FList->setIconSize(QSize(kRowHeight, kRowHeight));
+  QPixmap blank(kRowHeight, kRowHeight);
+  blank.fill(Qt::transparent);
+  const quint16 offered = GetCallRulesUserPresences();
+  for (int v = 0; v < 16; ++v) {
+    if (!(offered & (1u << v))) continue;
+    auto* item = new QListWidgetItem(QIcon(blank), PresenceToStr(v), FList);
+    item->setData(Qt::UserRole, v);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+    item->setSizeHint(QSize(0, kRowHeight));
+  }
+  layout->addWidget(FList);
+  layout->addWidget(ValueButtons(this, &FOk));
+  connect(FList, &QListWidget::itemChanged, this, &TfrmCallRulePresence::UpdateControls);
+  UpdateControls();
+}
+
+void TfrmCallRulePresence::SetPresences(quint16 presences) {
+  for (int i = 0; i < FList->count(); ++i) {
+    QListWidgetItem* item = FList->item(i);
+    item->setCheckState(presences & (1u << item->data(Qt::UserRole).toInt()) ? Qt::Checked : Qt::Unchecked);
+  }
+  UpdateControls();
+}
+
+quint16 TfrmCallRulePresence::Presences() const {
+  quint16 set = 0;
+  for (int i = 0; i < FList->count(); ++i)
+    if (FList->item(i)->checkState() == Qt::Checked) set |= quint16(1u << FList->item(i)->data(Qt::UserRole).toInt());
+  return set;
+}
+
+void TfrmCallRulePresence::UpdateControls() { FOk->setEnabled(Presences() != 0); }
+
+// ---- location ----------------------------------------------------------------------------------
+
+TfrmCallRuleLocation::TfrmCallRuleLocation(QWidget* parent) : TUTCDialog(parent) {
+  setObjectName(QStringLiteral("frmCallRuleLocation"));
+  setWindowTitle(QStringLiteral("Location Rule"));
+  auto* layout = new QVBoxLayout(this);
+  FLocations = new QComboBox(this);
+  FLocations->setObjectName(QStringLiteral("cmLocation"));
+  auto* label = new QLabel(QStringLiteral("Office Location"), this);
+  label->setObjectName(QStringLiteral("lblLocation"));
+  label->setBuddy(FLocations);
+  layout->addWidget(label);
+  layout->addWidget(FLocations);
+  layout->addWidget(ValueButtons(this, &FOk));
+  connect(FLocations, &QComboBox::currentIndexChanged, this, [this] { FOk->setEnabled(FLocations->currentIndex() >= 0); });
+  FOk->setEnabled(false);
+}
+
+void TfrmCallRuleLocation::SetLocations(const std::vector<TRuleLocation>& locations, int currentId) {
+  FLocations->clear();
+  for (const TRuleLocation& loc : locations) FLocations->addItem(loc.Name, loc.Id);
+  FLocations->setCurrentIndex(FLocations->findData(currentId));
+  FOk->setEnabled(FLocations->currentIndex() >= 0);
+}
+
+int TfrmCallRuleLocation::LocationID() const {
+  return FLocations->currentIndex() >= 0 ? FLocations->currentData().toInt() : -1;
+}
+
+QString TfrmCallRuleLocation::LocationName() const {
+  return FLocations->currentIndex() >= 0 ? FLocations->currentText() : QString();
 }

@@ -1,6 +1,8 @@
 // The value dialogs of call-rule conditions: callers, date spans and time frames.
 #pragma once
 
+#include <algorithm>
+
 #include "core/RuleFramework.h"
 #include "utc/UTCWrapper.h"
 
@@ -8,7 +10,9 @@
 
 #include <array>
 
+class QAction;
 class QCheckBox;
+class QComboBox;
 class QDateEdit;
 class QLineEdit;
 class QListWidget;
@@ -46,6 +50,8 @@ public:
   void SetEntries(const QStringList& entries);
   QStringList Entries() const { return FEntries; }
   QListWidget* List() const { return FList; }
+  // The buttons and the list's pop-up menu run these.
+  QAction *aAdd, *aModify, *aDelete;
   // Add, Modify and Delete, with the entry dialog answered by `run`.
   std::function<int(TfrmCallFromSource&)> RunEntryDialog;
   void Add();
@@ -86,7 +92,8 @@ class TfrmCallRuleTimeFrame : public TUTCDialog {
 public:
   explicit TfrmCallRuleTimeFrame(QWidget* parent = nullptr);
   void SetList(TTimeFrameList* list);
-  int VisibleFrames() const { return FVisible; }
+  int VisibleFrames() const { return int(std::count(FShown.begin(), FShown.end(), true)); }
+  bool FrameShown(int i) const { return FShown[size_t(i)]; }
   QPushButton* More() const { return FMore; }
   QPushButton* Less() const { return FLess; }
   QTimeEdit* FromEdit(int i) const { return FFrom[size_t(i)]; }
@@ -98,6 +105,37 @@ private:
   TTimeFrameList* FList = nullptr;
   std::array<QWidget*, 3> FPanels{};
   std::array<QTimeEdit*, 3> FFrom{}, FTo{};
-  int FVisible = 1;
+  std::array<bool, 3> FShown{true, false, false};  // panel i shows frame i
   QPushButton *FMore, *FLess;
+};
+
+// "Your Presence": the presences offered in call rules, as a set of bits by presence value.
+class TfrmCallRulePresence : public TUTCDialog {
+  Q_OBJECT
+public:
+  explicit TfrmCallRulePresence(QWidget* parent = nullptr);
+  void SetPresences(quint16 presences);
+  quint16 Presences() const;
+  QListWidget* List() const { return FList; }
+
+private:
+  void UpdateControls();
+  QListWidget* FList;
+  QPushButton* FOk;
+};
+
+// "Location Rule": one of the given locations.
+class TfrmCallRuleLocation : public TUTCDialog {
+  Q_OBJECT
+public:
+  explicit TfrmCallRuleLocation(QWidget* parent = nullptr);
+  void SetLocations(const std::vector<TRuleLocation>& locations, int currentId);
+  // -1 and an empty name when none is selected.
+  int LocationID() const;
+  QString LocationName() const;
+  QComboBox* Locations() const { return FLocations; }
+
+private:
+  QComboBox* FLocations;
+  QPushButton* FOk;
 };

@@ -298,6 +298,7 @@ public:
       if (row < 0 || row >= rules->RulesList()->count()) return -1;
       rules->RulesList()->setFocus();
       rules->RulesList()->item(row)->setCheckState(n == QLatin1String("CheckRule") ? Qt::Checked : Qt::Unchecked);
+      rules->RulesList()->viewport()->update();
       return 0;
     }
     return TUTCFormWrapper::UTCCommand();
@@ -308,8 +309,10 @@ public:
   }
   bool UTCTableFind() override {
     TfrmNotifyRules* rules = Rules();
+    if (!rules) return false;
+    rules->RulesList()->setFocus();
     const int row = P3().toInt() - 1;
-    if (!rules || row < 0 || row >= rules->RulesList()->count()) return false;
+    if (row < 0 || row >= rules->RulesList()->count()) return false;
     rules->RulesList()->setCurrentRow(row);
     return true;
   }
@@ -332,6 +335,7 @@ public:
       if (i < 0 || i >= l->count()) return -1;
       l->setFocus();
       l->item(i)->setCheckState(n == QLatin1String("CheckCondition") ? Qt::Checked : Qt::Unchecked);
+      l->viewport()->update();
       return 0;
     }
     if (n == QLatin1String("AddNotifyStatement")) return e->UTC_AddNotifyStatement(P2().toInt()) ? 0 : -1;
@@ -354,8 +358,10 @@ public:
       s->FUndefined = false;
       return s;
     };
+    // A clock time in minutes since midnight; seconds, when given, are ignored.
     auto minutes = [](const QString& t) {
-      const QTime time = QTime::fromString(t.trimmed(), QStringLiteral("H:mm"));
+      QTime time = QTime::fromString(t.trimmed(), QStringLiteral("H:mm:ss"));
+      if (!time.isValid()) time = QTime::fromString(t.trimmed(), QStringLiteral("H:mm"));
       return time.isValid() ? time.hour() * 60 + time.minute() : 0;
     };
     bool known = true;

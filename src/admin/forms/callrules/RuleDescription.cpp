@@ -134,13 +134,22 @@ void TRuleDescriptionList::keyPressEvent(QKeyEvent* ev) {
     QWidget::keyPressEvent(ev);
     return;
   }
-  for (int r = FFrame->FCurRow + step; r > 0 && r < int(FFrame->FRows.size()); r += step) {
+  if (const int r = NextValueRow(FFrame->FCurRow, step); r >= 0) FFrame->FCurRow = r;
+  update();
+}
+
+int TRuleDescriptionList::NextValueRow(int from, int step) const {
+  for (int r = from + step; r > 0 && r < int(FFrame->FRows.size()); r += step) {
     TBaseRuleElement* e = FFrame->FRows[size_t(r)].Element;
-    if (e && !e->MiddleStr().isEmpty()) {
-      FFrame->FCurRow = r;
-      break;
-    }
+    if (e && !e->MiddleStr().isEmpty()) return r;
   }
+  return -1;
+}
+
+// Entering without a current row starts at the first row with a value (row 0 when none).
+void TRuleDescriptionList::focusInEvent(QFocusEvent* ev) {
+  QWidget::focusInEvent(ev);
+  if (FFrame->FCurRow < 0 && !FFrame->FRows.empty()) FFrame->FCurRow = std::max(NextValueRow(0, 1), 0);
   update();
 }
 
@@ -154,6 +163,7 @@ TBaseRuleDescription::TBaseRuleDescription(QWidget* parent) : QWidget(parent) {
   auto* scroll = new QScrollArea(this);
   scroll->setObjectName(QStringLiteral("lbDescriptionPanel"));
   scroll->setWidgetResizable(true);
+  scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes straight into the list
   FList = new TRuleDescriptionList(this);
   scroll->setWidget(FList);
   layout->addWidget(FTitle);
@@ -212,16 +222,16 @@ void TBaseRuleDescription::EditCurRow(int x) {
     const QPoint at = FList->mapToGlobal(QPoint(16, (FCurRow + 1) * FList->RowHeight()));
     QAction* chosen = menu.exec(at);
     RunStatementCommand(e, chosen == del ? 0 : chosen == up ? 1 : chosen == down ? 2 : -1);
-    return;
-  }
-  bool others = false;
-  const int spot = x >= 0 ? e->GetClickableTextSpotIndexByPoint(x) : -1;
-  const int result = EditRuleElement(e, spot, others, this);
-  if (result == 1) {
-    if (OnChange) OnChange();
-    if (!e->FUndefined) e->FHasWarning = false;
-    AfterEdit(e);
-    if (others) UpdateDescription();
+  } else {
+    bool others = false;
+    const int spot = x >= 0 ? e->GetClickableTextSpotIndexByPoint(x) : -1;
+    const int result = EditRuleElement(e, spot, others, this);
+    if (result == 1) {
+      if (OnChange) OnChange();
+      if (!e->FUndefined) e->FHasWarning = false;
+      AfterEdit(e);
+      if (others) UpdateDescription();
+    }
   }
   FList->setCursor(Qt::ArrowCursor);
   FList->update();

@@ -30,10 +30,13 @@ protected:
   void mouseMoveEvent(QMouseEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
   void keyPressEvent(QKeyEvent*) override;
+  void focusInEvent(QFocusEvent*) override;
   void leaveEvent(QEvent*) override;
   QSize sizeHint() const override;
 
 private:
+  // The next row from `from` in direction `step` whose element has a value (spot 1); -1 when none.
+  int NextValueRow(int from, int step) const;
   TBaseRuleDescription* FFrame;
   int FRowHeight;
 };

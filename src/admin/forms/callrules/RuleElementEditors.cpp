@@ -104,37 +104,10 @@ int EditAction(TCallHandlingAction* a, int spot, bool& others, QWidget* parent) 
 
 // "Your Presence": the presences offered in call rules.
 int EditPresence(TPresenceRule* p, QWidget* parent) {
-  TUTCDialog d(parent);
-  d.setObjectName(QStringLiteral("frmCallRulePresence"));
-  d.setWindowTitle(QStringLiteral("Your Presence"));
-  auto* layout = new QVBoxLayout(&d);
-  auto* list = new QListWidget(&d);
-  list->setObjectName(QStringLiteral("lbPresences"));
-  const quint16 offered = GetCallRulesUserPresences();
-  for (int v = 0; v < 16; ++v) {
-    if (!(offered & (1u << v))) continue;
-    auto* item = new QListWidgetItem(PresenceToStr(v), list);
-    item->setData(Qt::UserRole, v);
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(p->FPresences & (1u << v) ? Qt::Checked : Qt::Unchecked);
-  }
-  auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-  layout->addWidget(list);
-  layout->addWidget(box);
-  auto update = [list, box] {
-    bool any = false;
-    for (int i = 0; i < list->count(); ++i) any = any || list->item(i)->checkState() == Qt::Checked;
-    box->button(QDialogButtonBox::Ok)->setEnabled(any);
-  };
-  QObject::connect(list, &QListWidget::itemChanged, &d, update);
-  QObject::connect(box, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-  QObject::connect(box, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-  update();
+  TfrmCallRulePresence d(parent);
+  d.SetPresences(p->FPresences);
   if (d.exec() != QDialog::Accepted) return 2;
-  quint16 set = 0;
-  for (int i = 0; i < list->count(); ++i)
-    if (list->item(i)->checkState() == Qt::Checked) set |= quint16(1u << list->item(i)->data(Qt::UserRole).toInt());
-  p->FPresences = set;
+  p->FPresences = d.Presences();
   p->FUndefined = false;
   p->UpdateTextSpotValues();
   return 1;
@@ -142,26 +115,12 @@ int EditPresence(TPresenceRule* p, QWidget* parent) {
 
 // "Location Rule": one of the system's locations.
 int EditLocation(TLocationRule* l, QWidget* parent) {
-  TUTCDialog d(parent);
-  d.setObjectName(QStringLiteral("frmCallRuleLocation"));
-  d.setWindowTitle(QStringLiteral("Location Rule"));
-  auto* layout = new QVBoxLayout(&d);
-  auto* combo = new QComboBox(&d);
-  combo->setObjectName(QStringLiteral("cmLocation"));
+  TfrmCallRuleLocation d(parent);
   const auto& provider = RuleLocationsProvider();
-  for (const TRuleLocation& loc : provider ? provider() : std::vector<TRuleLocation>()) combo->addItem(loc.Name, loc.Id);
-  combo->setCurrentIndex(combo->findData(l->FLocationID));
-  auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-  layout->addWidget(combo);
-  layout->addWidget(box);
-  auto update = [combo, box] { box->button(QDialogButtonBox::Ok)->setEnabled(combo->currentIndex() >= 0); };
-  QObject::connect(combo, &QComboBox::currentIndexChanged, &d, update);
-  QObject::connect(box, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-  QObject::connect(box, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-  update();
+  d.SetLocations(provider ? provider() : std::vector<TRuleLocation>(), l->FLocationID);
   if (d.exec() != QDialog::Accepted) return 2;
-  l->FLocationID = combo->currentIndex() >= 0 ? combo->currentData().toInt() : -1;
-  l->FLocationName = combo->currentText();
+  l->FLocationID = d.LocationID();
+  l->FLocationName = d.LocationName();
   l->FUndefined = false;
   l->UpdateTextSpotValues();
   return 1;

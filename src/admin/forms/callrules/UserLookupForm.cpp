@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -114,6 +115,9 @@ TfrmUserLookup::TfrmUserLookup(QWidget* parent) : TUTCDialog(parent) {
   FUsers->installEventFilter(this);
   FExternal->installEventFilter(this);
   FDefContactList = {QStringLiteral("Business"), QStringLiteral("SIP"), QStringLiteral("Mobile"), QStringLiteral("Home")};
+  FRowHeight = FUsers->fontMetrics().height() + FUsers->fontMetrics().leading() + 6;
+  // Each entry's title starts one row height in: the place of an icon, left empty.
+  FUsers->setIconSize(QSize(FRowHeight, FRowHeight));
   FillUserLookupBook(FCurrentBook);
   SetModes(FModes);
 }
@@ -150,6 +154,16 @@ bool TfrmUserLookup::eventFilter(QObject* watched, QEvent* e) {
       if (FUsers->item(row)->isSelected()) chosen.push_back(FUsers->item(row)->data(Qt::UserRole).toInt());
     for (int index : chosen) ChooseEntry(FCurrentBook[index]);
     return true;
+  }
+  // A contact value under the mouse shows the highlight colour.
+  if (e->type() == QEvent::Enter || e->type() == QEvent::Leave) {
+    for (QLabel* value : FValues)
+      if (watched == value) {
+        QPalette p = palette();
+        if (e->type() == QEvent::Enter) p.setColor(QPalette::WindowText, p.color(QPalette::Highlight));
+        value->setPalette(p);
+      }
+    return TUTCDialog::eventFilter(watched, e);
   }
   if (e->type() == QEvent::MouseButtonRelease) {
     for (int i = 0; i < 5; ++i)
@@ -200,16 +214,25 @@ void TfrmUserLookup::showEvent(QShowEvent* e) {
 
 void TfrmUserLookup::FillUserList() {
   const TUserLookupEntity* selected = Selected();
-  FUsers->clear();
   std::vector<std::pair<QString, int>> shown;
   for (int i = 0; i < FCurrentBook.Count(); ++i)
     if (UserLookupEntryMatches(FCurrentBook[i], FFilter->text(), FModes, FForeignUsersPolicy, FUserVMPolicy))
       shown.emplace_back(FCurrentBook[i].Title, i);
   std::stable_sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // The same entries under the same titles: the list stays as it is (selection and scrolling).
+  bool same = FUsers->count() == int(shown.size());
+  for (int r = 0; same && r < FUsers->count(); ++r)
+    same = FUsers->item(r)->text() == shown[size_t(r)].first && FUsers->item(r)->data(Qt::UserRole).toInt() == shown[size_t(r)].second;
+  if (same && FUsers->count() > 0) return;
+  FUsers->clear();
   int select = shown.empty() ? -1 : 0;
+  QPixmap blank(FRowHeight, FRowHeight);
+  blank.fill(Qt::transparent);
+  const QIcon indent(blank);
   for (const auto& [title, index] : shown) {
-    auto* item = new QListWidgetItem(title, FUsers);
+    auto* item = new QListWidgetItem(indent, title, FUsers);
     item->setData(Qt::UserRole, index);
+    item->setSizeHint(QSize(0, FRowHeight));
     if (&FCurrentBook[index] == selected) select = FUsers->count() - 1;
   }
   FUsers->setCurrentRow(select);
@@ -270,6 +293,7 @@ void TfrmUserLookup::FillRecipients() {
     const QString text = (FModes & uslContacts) && r.Data ? QStringLiteral("%1 (%2)").arg(r.Title, r.GetContact()) : r.Title;
     auto* item = new QListWidgetItem(text, FRecipients);
     item->setData(Qt::UserRole, i);
+    item->setSizeHint(QSize(0, FRowHeight));
   }
   UpdateOk();
 }

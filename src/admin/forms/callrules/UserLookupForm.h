@@ -32,6 +32,9 @@ public:
   void AddTypedContact(const QString& text);
   void OkClick();
   QListWidget* Recipients() const { return FRecipients; }
+  QLabel* ContactValue(int pair) const { return FValues[size_t(pair)]; }
+  // The row height of both lists: the text height, its external leading and 6 pixels.
+  int RowHeight() const { return FRowHeight; }
   QPushButton* OkButton() const { return FOk; }
   QAction* RemoveContactAction() const { return aRemoveContact; }
   // Deletes the selected recipient; the selection stays at its position (or the first line).
@@ -66,6 +69,7 @@ private:
   QWidget* FRecipientsViewport = nullptr;  // compared only: events arrive while children are destroyed
   QLineEdit* FExternal;
   QPushButton* FOk;
+  int FRowHeight = 0;
   qint64 IncSearchTimeStamp = 0;
   QString IncSearchPattern;
 };

@@ -351,9 +351,10 @@ public:
     if (!F) return -1;
     const QString c = CmdName();
     if (c == QLatin1String("Apply")) {
-      // The button is pressed whenever the window is enabled; a disabled button does nothing.
+      // Pressed whenever the window is enabled, also while the button is disabled (nothing
+      // changed): the button's handler runs, which checks the right and validates itself.
       if (!F->isEnabled()) return -1;
-      F->btOK->click();
+      F->Apply();
       return 0;
     }
     if (c == QLatin1String("Close")) return SimpleButton(F->btCancel);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -16,6 +17,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "common/FlexHintsUtils.h"
 #include "core/CallRecProfiles.h"
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
@@ -83,6 +85,8 @@ TdlgAdminUserOperProfiles::TdlgAdminUserOperProfiles(QWidget* parent) : TVelmDia
     list->setObjectName(QString::fromLatin1(listName));
     list->setFixedWidth(170);
     list->setContextMenuPolicy(Qt::CustomContextMenu);
+    list->setMouseTracking(true);
+    list->viewport()->installEventFilter(this);
     panel = new QWidget(w);
     panel->setObjectName(QString::fromLatin1(panelName));
     row->addWidget(list);
@@ -792,8 +796,10 @@ void TdlgAdminUserOperProfiles::EnDisableControls() {
   for (QCheckBox* b : pnlCallRecProfileSettings->findChildren<QCheckBox*>()) b->setEnabled(recOn);
   if (GetSystemType() == 3) chbAutoCallRec->setEnabled(false);  // VelmLark
   cbCanAutoRecPause->setEnabled(recOn && chbAutoCallRec->isChecked());
-  // Then the failover rule of the user pages (the mirror box follows the shown profile).
+  // Then the failover and client-settings rules of the user pages (the mirror box follows the
+  // shown profile).
   pcUserSettings->EnDisableFailoverControls();
+  pcUserSettings->EnDisableClientSettingsControls();
 }
 
 bool TdlgAdminUserOperProfiles::AnyGhostChanged() const {
@@ -850,6 +856,19 @@ bool TdlgAdminUserOperProfiles::event(QEvent* e) {
     return true;
   }
   return TVelmDialog::event(e);
+}
+
+bool TdlgAdminUserOperProfiles::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() != QEvent::MouseMove && e->type() != QEvent::Leave) return TVelmDialog::eventFilter(watched, e);
+  for (QListWidget* l : {lbAdminProfileNames, lbUserProfileNames, lbPagingProfileNames, lbCallRecProfileNames}) {
+    if (!l || watched != l->viewport()) continue;
+    if (e->type() == QEvent::MouseMove)
+      ShowHintForListboxItem(l, static_cast<QMouseEvent*>(e)->position().toPoint(), FListBoxHintWindow);
+    else if (e->type() == QEvent::Leave && FListBoxHintWindow)
+      FListBoxHintWindow->SetDisplaying(false);
+    break;
+  }
+  return TVelmDialog::eventFilter(watched, e);
 }
 
 void TdlgAdminUserOperProfiles::ProcessExternalChanges(const TAdminUINotification* n, bool alreadyChanged) {

@@ -50,6 +50,8 @@ public:
   DB_ID ID;
 };
 
+class TFlexibleHintWindow;
+
 class TdlgAdminUserOperProfiles : public TVelmDialog {
   Q_OBJECT
 public:
@@ -87,7 +89,8 @@ public:
 
   QTabWidget* pcProfiles;
   QWidget *tshUsers, *tshAdmin, *tshPagingGroups, *tshCallRec;
-  QListWidget *lbUserProfileNames, *lbAdminProfileNames, *lbPagingProfileNames, *lbCallRecProfileNames;
+  QListWidget *lbUserProfileNames = nullptr, *lbAdminProfileNames = nullptr, *lbPagingProfileNames = nullptr,
+              *lbCallRecProfileNames = nullptr;
   QWidget *pnlUserProfileSettings, *pnlAdminProfileSettings, *pnlPagingProfileSettings, *pnlCallRecProfileSettings;
   VelmGrid::TVedavoGrid* pvgAdminRights;
   QHeaderView* HeaderControl1;
@@ -112,6 +115,8 @@ protected:
   void done(int result) override;
   // VELM_LANGUAGE_INSTALLED refills the language list.
   bool event(QEvent* e) override;
+  // The profile lists' hints: a name cut off by the list's width is shown whole under the mouse.
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
   struct TKindState {
@@ -155,4 +160,5 @@ private:
   // The profile whose values a pending user-profile copy takes; none for a new one.
   TVelmUserProfile* FUserCopySource = nullptr;
   std::vector<TPagingCheckBox*> FPagingBoxes;
+  TFlexibleHintWindow* FListBoxHintWindow = nullptr;  // one for the four lists, owned by the first
 };

@@ -453,6 +453,34 @@ TEST_F(MessagingWindows, EMailSettingsAreAppliedAndReadBack) {
   EXPECT_FALSE(m.vmnotification()->enabled);
 }
 
+// The UI-test "Apply" presses the apply button whenever the window is enabled, also while the
+// button is disabled because nothing changed: the stored settings are validated as shown.
+TEST_F(MessagingWindows, EMailWrapperApplyRunsWithTheButtonDisabled) {
+  auto& m = KDB_Settings::SettingsModule();
+  std::unique_ptr<KDB_Settings::TVMNotificationSettings> stored(m.Clone_vmnotification());
+  stored->enabled = true;
+  stored->email->system_email_address.clear();  // stored by another program, unchecked
+  stored->email->smtp_server = QStringLiteral("relay.example.org");
+  TransactionDescription tr = StartTransaction();
+  m.QueueForUpdate(tr, {stored.get()});
+  CommitTransaction();
+  TfrmVMNotification w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  ASSERT_FALSE(w.btOK->isEnabled());
+  Remote r(&w);
+  ASSERT_TRUE(r.wrapper);
+  DialogRunner::ClearScript();
+  DialogRunner::PushAnswer(QMessageBox::Ok);
+  EXPECT_EQ(r.command("Apply"), 0);
+  ASSERT_EQ(DialogRunner::Asked().size(), 1);
+  EXPECT_EQ(DialogRunner::Asked()[0], QStringLiteral("Error: Please, specify System E-mail address."));
+  // A disabled window answers -1 and does nothing.
+  w.setEnabled(false);
+  DialogRunner::ClearScript();
+  EXPECT_EQ(r.command("Apply"), -1);
+  EXPECT_TRUE(DialogRunner::Asked().isEmpty());
+}
+
 TEST_F(MessagingWindows, EMailNotificationPicture) {
   TfrmVMNotification w;
   w.setAttribute(Qt::WA_DeleteOnClose, false);

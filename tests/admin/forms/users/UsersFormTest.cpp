@@ -53,12 +53,16 @@
 #include "forms/users/EditUser.h"
 #include "forms/users/AdminRights.h"
 #include "forms/users/ProfilesDialog.h"
+#include "common/FlexHints.h"
 #include "GridInput.h"
 #include "forms/users/DeviceAutoAssignment.h"
 #include "core/DeviceTypeFeatures.h"
 #include "core/DPProgramFacts.h"
 #include "common/VelmVersionNote.h"
 #include "forms/devices/DeviceScreenNames.h"
+#include "forms/devices/MDevices.h"
+#include "forms/devices/MDevicesModel.h"
+#include "core/ResidentDevices.h"
 #include "core/CentralServices.h"
 #include "forms/users/UserFrames.h"
 #include "grid/SmallDialogs.h"
@@ -1850,6 +1854,47 @@ TEST_F(UsersForm, ProfilesDialogPagingUsersAndCancel) {
   d.aUserDelete->trigger();
   EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).endsWith(QStringLiteral("This profile can not be deleted while it is assigned to users")));
   EXPECT_NE(Items(d.lbUserProfileNames).indexOf(QStringLiteral("Default")), -1);
+}
+
+// The mouse over a profile name that the list cuts off shows the whole name in a hint; over a
+// name that fits, or after leaving the list, no hint shows.
+TEST_F(UsersForm, ProfilesDialogListsHintCutOffNames) {
+  TfrmUsers w;
+  w.Open();
+  const QString longName = QStringLiteral("Customer Service Night Shift W");
+  bool ran = false;
+  OnProfiles([&](TdlgAdminUserOperProfiles& d) {
+    ran = true;
+    d.GetEditName = [&](const QString&, QString& name) {
+      name = longName;
+      return true;
+    };
+    d.pcProfiles->setCurrentWidget(d.tshUsers);
+    d.aUserNew->trigger();
+    QListWidget* list = d.lbUserProfileNames;
+    const int longRow = Items(list).indexOf(longName), shortRow = Items(list).indexOf(QStringLiteral("Default"));
+    ASSERT_GE(longRow, 0);
+    ASSERT_GE(shortRow, 0);
+    ASSERT_GT(list->fontMetrics().horizontalAdvance(longName) + 2, list->viewport()->width());
+    QTest::mouseMove(list->viewport(), list->visualItemRect(list->item(longRow)).center());
+    QCoreApplication::processEvents();
+    auto* hint = list->findChild<TFlexibleHintWindow*>();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->Displaying());
+    EXPECT_EQ(hint->Hint, longName);
+    QTest::mouseMove(list->viewport(), list->visualItemRect(list->item(shortRow)).center());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(hint->Displaying());
+    QTest::mouseMove(list->viewport(), list->visualItemRect(list->item(longRow)).center());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(hint->Displaying());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(list->viewport(), &leave);
+    EXPECT_FALSE(hint->Displaying());
+    d.BitBtn1->click();
+  });
+  w.btnProfiles->click();
+  EXPECT_TRUE(ran);
 }
 
 TEST_F(UsersForm, ProfilesDialogPagesFollowTheRights) {
@@ -3837,6 +3882,13 @@ TEST_F(UsersForm, AutoAssignmentSetsTheScreenNamesThroughThePlugin) {
   CentralLists().ResidentDeviceProfiles->Velm_GetDeviceProfileList();
   CentralLists().ResidentDevices->Velm_GetResidentDeviceList();
   CentralLists().UserDevAssocs->Velm_GetUserDevAssList();
+  // An open Managed Devices window is told of the new screen names.
+  TfrmMDevices managed;
+  managed.setAttribute(Qt::WA_DeleteOnClose, false);
+  managed.Open();
+  managed.show();
+  ASSERT_NE(managed.Model().Devices().DevicesById(id(devices[0])), nullptr);
+  EXPECT_EQ(managed.Model().Devices().DevicesById(id(devices[0]))->Greeting(), QString());
   TfrmUsers w;
   w.Open();
   sortBy(w, QStringLiteral("User Name"), false);
@@ -3869,6 +3921,10 @@ TEST_F(UsersForm, AutoAssignmentSetsTheScreenNamesThroughThePlugin) {
   EXPECT_TRUE(CentralLists().UserDevAssocs->IsAssociationExists(id(ids[0]), id(devices[0])));
   EXPECT_EQ(greeting(devices[0]), QStringLiteral("Ext. 100"));
   EXPECT_EQ(greeting(devices[1]), QString());  // not paired
+  QCoreApplication::processEvents();
+  ASSERT_NE(managed.Model().Devices().DevicesById(id(devices[0])), nullptr);
+  EXPECT_EQ(managed.Model().Devices().DevicesById(id(devices[0]))->Greeting(), QStringLiteral("Ext. 100"));
+  EXPECT_EQ(managed.Model().Devices().DevicesById(id(devices[1]))->Greeting(), QString());
 }
 #endif
 
