@@ -876,6 +876,7 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
     UpdateVarImages();
     SetModified(true);
     FillCBNodeList();
+    qtvcl::MessageBus::Post(this, VELM_AA_VARS_REFRESH, AA_EditorTag(this), 0);
   };
   FrameVars->OnRename = [this] {
     if (const TAAVariable* v = FrameVars->GetCurVar()) {

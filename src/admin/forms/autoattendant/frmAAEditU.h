@@ -174,6 +174,9 @@ private:
 // Whether the number reaches an extension of the system; when not and `showMessage` is set, the
 // user is asked whether to go on anyway (true for Yes), else false with the reason in `errMsg`.
 bool IsExtensionExists(const QString& extension, QString& errMsg, bool showMessage);
+inline bool AA_CheckExtension(const QString& extension, QString& errMsg, bool showMessage) {
+  return IsExtensionExists(extension, errMsg, showMessage);
+}
 
 // Stops a playing prompt; errors of the player are ignored.
 void AA_ResetMediaPlayer();
