@@ -35,6 +35,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
@@ -408,6 +409,7 @@ TfrmAAScheduler::TfrmAAScheduler(QWidget* parent)
   connect(AAListView, &QTreeWidget::itemChanged, this, [this] {
     if (FShown) Modified();
   });
+  AAListView->viewport()->installEventFilter(this);
 
   ReadGlobalVars();
   CheckPermissions();
@@ -857,6 +859,20 @@ void TfrmAAScheduler::RollbackAfterExternalChanges() {
   ReadGlobalVars();
   PrepareUndo();
   RollbackChanges();
+}
+
+bool TfrmAAScheduler::eventFilter(QObject* watched, QEvent* e) {
+  // A click on the auto-attendant list's empty space selects the remembered row again (the list
+  // would clear its selection).
+  if (e->type() == QEvent::MouseButtonPress && watched == AAListView->viewport() &&
+      !AAListView->itemAt(static_cast<QMouseEvent*>(e)->position().toPoint())) {
+    if (QTreeWidgetItem* item = AAListView->topLevelItem(FLastPosInAAGrid)) {
+      AAListView->setCurrentItem(item);
+      item->setSelected(true);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, e);
 }
 
 bool TfrmAAScheduler::event(QEvent* e) {

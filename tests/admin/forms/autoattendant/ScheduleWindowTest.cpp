@@ -3858,6 +3858,24 @@ TEST_F(ScheduleWindow, TheLastAutoAttendantDeletedElsewhereLeavesTheCalendarEmpt
   w.FrameCalendar->repaint();
 }
 
+// A click on the auto-attendant list's empty space keeps the auto attendant selected whose
+// schedules are shown.
+TEST_F(ScheduleWindow, AClickBesideTheAutoAttendantsKeepsTheShownOneSelected) {
+  TfrmAAScheduler w;
+  showWithSchedules(w, 1);
+  QTreeWidget* list = w.AAListView;
+  ASSERT_EQ(list->topLevelItemCount(), 1);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
+  ASSERT_TRUE(list->topLevelItem(0)->isSelected());
+  const QPoint below(10, list->viewport()->height() - 4);
+  ASSERT_EQ(list->itemAt(below), nullptr);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, below);
+  EXPECT_TRUE(list->topLevelItem(0)->isSelected());
+  EXPECT_EQ(list->currentItem(), list->topLevelItem(0));
+  EXPECT_EQ(w.ScheduleHeaderLabel->text(), QStringLiteral("Schedule (Reception)"));
+  EXPECT_EQ(w.FrameTable->AItemCount(), 1);
+}
+
 TEST(CalendarLabels, HoursFollowTheLocalesClockAndDayHeadersLeaveOutTheYear) {
   const QLocale us(QLocale::English, QLocale::UnitedStates);
   const QLocale de(QLocale::German, QLocale::Germany);
