@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 class QAction;
 class QCheckBox;
@@ -169,6 +170,14 @@ private:
   bool FIsDataModified = false;
   bool FIsPromptChanged = false;
   bool FLoading = false;
+};
+
+// A check that failed on one cell of a grid: its data row and column.
+class EAAGridException : public std::runtime_error {
+public:
+  EAAGridException(const QString& message, int row, int col) : std::runtime_error(message.toStdString()), FRow(row), FCol(col) {}
+  int FRow;
+  int FCol;
 };
 
 // Whether the number reaches an extension of the system; when not and `showMessage` is set, the
