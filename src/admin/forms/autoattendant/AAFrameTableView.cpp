@@ -1,6 +1,7 @@
 #include "AAFrameTableView.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -14,8 +15,17 @@ public:
   explicit TScheduleGrid(QWidget* parent) : QTreeWidget(parent) {}
   std::function<void(QMouseEvent*)> OnPress;
   std::function<void()> OnEnter;
+  std::function<void(const QPoint& global)> OnMenuKey;
 
 protected:
+  // The mouse's pop-up opens on the press; the menu key opens it at the current row.
+  void contextMenuEvent(QContextMenuEvent* e) override {
+    if (e->reason() != QContextMenuEvent::Mouse && OnMenuKey) {
+      QTreeWidgetItem* item = currentItem();
+      OnMenuKey(viewport()->mapToGlobal(item ? visualItemRect(item).center() : QPoint(0, 0)));
+    }
+    e->accept();
+  }
   void mousePressEvent(QMouseEvent* e) override {
     QTreeWidget::mousePressEvent(e);
     if (OnPress) OnPress(e);
@@ -41,11 +51,12 @@ TFrameTableView::TFrameTableView(QWidget* parent) : QWidget(parent) {
   ScheduleGrid->setRootIsDecorated(false);
   ScheduleGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
   ScheduleGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  // The pop-up opens on the right press itself, not on a separate context-menu event.
-  ScheduleGrid->setContextMenuPolicy(Qt::PreventContextMenu);
   grid->OnPress = [this](QMouseEvent* e) {
     ChangePos();
     if (e->button() == Qt::RightButton && APopupMenu) APopupMenu->exec(e->globalPosition().toPoint());
+  };
+  grid->OnMenuKey = [this](const QPoint& global) {
+    if (APopupMenu) APopupMenu->exec(global);
   };
   grid->OnEnter = [this] {
     if (AEditAction && AEditAction->isEnabled()) AEditAction->trigger();

@@ -3806,6 +3806,22 @@ TEST_F(ScheduleWindow, TheTablesRightPressSelectsTheRowAndItsPopUpEditsIt) {
   EXPECT_EQ(w.FrameTable->ACurPos(), 1);
   EXPECT_TRUE(w.aMoveUp->isEnabled());
   EXPECT_FALSE(w.aMoveDown->isEnabled());
+
+  // The keyboard's menu key opens the same pop-up at the current row; the mouse's own
+  // context-menu event after a right press opens nothing more.
+  int menus = 0;
+  QTimer::singleShot(0, &w, [&] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      ++menus;
+      menu->close();
+    }
+  });
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, second);
+  QApplication::sendEvent(grid->viewport(), &key);
+  EXPECT_EQ(menus, 1);
+  QContextMenuEvent mouse(QContextMenuEvent::Mouse, second);
+  QApplication::sendEvent(grid->viewport(), &mouse);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 // Deleting the schedule the calendar has focused leaves the calendar without a focus (it drew
