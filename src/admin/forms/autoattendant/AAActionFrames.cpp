@@ -1321,24 +1321,23 @@ void TFrameWebRequest::btBrowseClick() {
 
 bool TFrameWebRequest::ValidateData() {
   if (isHidden() || !FAction) return true;
-  const auto& requests = FAction->ParamRec.WebRequests;
-  for (int i = 0; i < int(requests.size()); ++i)
-    for (int j = 0; j < i; ++j)
-      if (requests[size_t(i)].Parameter == requests[size_t(j)].Parameter) {
-        pcWebRequest->setCurrentIndex(0);
-        pvgRequest->setCurrentCell(i, 0);
-        ShowErrorDlg(QStringLiteral("Duplicate script parameter."));
-        return false;
-      }
-  const auto& responses = FAction->ParamRec.WebResponses;
-  for (int i = 0; i < int(responses.size()); ++i)
-    for (int j = 0; j < i; ++j)
-      if (responses[size_t(i)].Variable == responses[size_t(j)].Variable) {
-        pcWebRequest->setCurrentIndex(1);
-        pvgResponse->setCurrentCell(i, 1);
-        ShowErrorDlg(QStringLiteral("Duplicate varibale name."));
-        return false;
-      }
+  try {
+    const auto& requests = FAction->ParamRec.WebRequests;
+    for (int i = 0; i < int(requests.size()); ++i)
+      for (int j = 0; j < i; ++j)
+        if (requests[size_t(i)].Parameter == requests[size_t(j)].Parameter)
+          throw EWebRequestException(QStringLiteral("Duplicate script parameter."), i, 0, wrgRequest);
+    const auto& responses = FAction->ParamRec.WebResponses;
+    for (int i = 0; i < int(responses.size()); ++i)
+      for (int j = 0; j < i; ++j)
+        if (responses[size_t(i)].Variable == responses[size_t(j)].Variable)
+          throw EWebRequestException(QStringLiteral("Duplicate varibale name."), i, 1, wrgResponse);
+  } catch (const EWebRequestException& e) {
+    pcWebRequest->setCurrentIndex(e.FGrid == wrgRequest ? 0 : 1);
+    (e.FGrid == wrgRequest ? pvgRequest : pvgResponse)->setCurrentCell(e.FRow, e.FCol);
+    ShowErrorDlg(QString::fromStdString(e.what()));
+    return false;
+  }
   return true;
 }
 

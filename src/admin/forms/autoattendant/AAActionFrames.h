@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <stdexcept>
 
 class QAction;
 class QCheckBox;
@@ -262,6 +263,18 @@ private:
 // The name a chosen script file is saved under: an existing file keeps its name; a new one gets
 // the script type's extension (".asp", ".php", ".pl") unless it has it already.
 QString AA_WebScriptFileName(const QString& chosen, int scriptType);
+
+enum TWebRequestGridType { wrgRequest = 0, wrgResponse = 1 };
+
+// A web request check that failed on one cell of the request or response grid.
+class EWebRequestException : public std::runtime_error {
+public:
+  EWebRequestException(const QString& message, int row, int col, TWebRequestGridType grid)
+      : std::runtime_error(message.toStdString()), FGrid(grid), FRow(row), FCol(col) {}
+  TWebRequestGridType FGrid;
+  int FRow;
+  int FCol;
+};
 
 // "Web Server Request": the URL with its parameters, the answers stored in variables, where to go
 // after it and on failure, and the script skeleton's type and file.

@@ -876,6 +876,7 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
     UpdateVarImages();
     SetModified(true);
     FillCBNodeList();
+    qtvcl::MessageBus::Post(this, VELM_AA_VARS_REFRESH, AA_EditorTag(this), 0);
   };
   FrameVars->OnRename = [this] {
     if (const TAAVariable* v = FrameVars->GetCurVar()) {
@@ -1977,22 +1978,23 @@ bool TfrmAAEdit::CopyDirectory(const QString& from, const QString& to) {
 
 bool TfrmAAEdit::ValidateVars() {
   const auto& vars = FScript->Properties.Vars.Items;
-  for (size_t i = 0; i < vars.size(); ++i) {
-    const QString& name = vars[i].Name;
-    QString message;
-    if (name.trimmed().isEmpty()) {
-      message = QStringLiteral("Found empty variable name.\r\nPlease fix error and try to save project again");
-    } else {
+  try {
+    for (size_t i = 0; i < vars.size(); ++i) {
+      const QString& name = vars[i].Name;
+      if (name.trimmed().isEmpty())
+        throw EAAGridException(QStringLiteral("Found empty variable name.\r\nPlease fix error and try to save project again"), int(i), 0);
       bool conflict = FScript->Dialogs.GetDialogByName(name) != nullptr;
       for (size_t j = 0; !conflict && j < vars.size(); ++j)
         conflict = j != i && vars[j].Name.compare(name, Qt::CaseInsensitive) == 0;
       if (conflict)
-        message = QStringLiteral("Variable conflicts with a dialog or another variable.\r\nPlease fix the error and try to save project again");
+        throw EAAGridException(
+            QStringLiteral("Variable conflicts with a dialog or another variable.\r\nPlease fix the error and try to save project again"),
+            int(i), 0);
     }
-    if (message.isEmpty()) continue;
+  } catch (const EAAGridException& e) {
     SelectDialog(QStringLiteral("Variables"));
-    FrameVars->SetCurVar(&vars[i]);
-    ShowErrorDlg(message);
+    FrameVars->SetCurVar(&vars[size_t(e.FRow)]);
+    ShowErrorDlg(QString::fromStdString(e.what()));
     return false;
   }
   return true;

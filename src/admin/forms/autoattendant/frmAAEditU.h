@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 class QAction;
 class QCheckBox;
@@ -171,9 +172,20 @@ private:
   bool FLoading = false;
 };
 
+// A check that failed on one cell of a grid: its data row and column.
+class EAAGridException : public std::runtime_error {
+public:
+  EAAGridException(const QString& message, int row, int col) : std::runtime_error(message.toStdString()), FRow(row), FCol(col) {}
+  int FRow;
+  int FCol;
+};
+
 // Whether the number reaches an extension of the system; when not and `showMessage` is set, the
 // user is asked whether to go on anyway (true for Yes), else false with the reason in `errMsg`.
 bool IsExtensionExists(const QString& extension, QString& errMsg, bool showMessage);
+inline bool AA_CheckExtension(const QString& extension, QString& errMsg, bool showMessage) {
+  return IsExtensionExists(extension, errMsg, showMessage);
+}
 
 // Stops a playing prompt; errors of the player are ignored.
 void AA_ResetMediaPlayer();

@@ -3,6 +3,7 @@
 #include "frmScheduler.h"
 
 #include "AAFrameCalendarView.h"
+#include "AAFrameTableView.h"
 #include "AAProjectManager.h"
 #include "Scheduler_Classes.h"
 #include "frmHolidaysListU.h"
@@ -23,7 +24,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QShortcut>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -35,6 +35,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
@@ -278,20 +279,15 @@ TfrmAAScheduler::TfrmAAScheduler(QWidget* parent)
   AAListView->setHeaderLabels({QStringLiteral("#"), QStringLiteral("Name"), QStringLiteral("Extension")});
   AAListView->setRootIsDecorated(false);
   AAListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  ScheduleGrid = new QTreeWidget(this);
-  ScheduleGrid->setObjectName(QStringLiteral("ScheduleGrid"));
-  ScheduleGrid->setHeaderLabels({QStringLiteral("#"), QStringLiteral("Days"), QStringLiteral("Time"), QStringLiteral("Script"),
-                                 QStringLiteral("Name")});
-  ScheduleGrid->setRootIsDecorated(false);
-  ScheduleGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  ScheduleGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  FrameTable = new TFrameTableView(this);
+  ScheduleGrid = FrameTable->ScheduleGrid;
   ScheduleHeaderLabel = new QLabel(QStringLiteral("Schedule"), this);
   ScheduleHeaderLabel->setObjectName(QStringLiteral("ScheduleHeaderLabel"));
   auto* table = new QWidget(this);
-  table->setObjectName(QStringLiteral("FrameTable"));
+  table->setObjectName(QStringLiteral("TablePage"));
   auto* tl = new QVBoxLayout(table);
   tl->addWidget(ScheduleHeaderLabel);
-  tl->addWidget(ScheduleGrid);
+  tl->addWidget(FrameTable);
   Pages = new QTabWidget(this);
   Pages->setObjectName(QStringLiteral("PageControl"));
   Pages->addTab(table, QStringLiteral("&Table View"));
@@ -324,11 +320,7 @@ TfrmAAScheduler::TfrmAAScheduler(QWidget* parent)
   FrameCalendar->OnModified = [this] { Modified(); };
   FrameCalendar->OnEdit = [this] { aEditExecute(); };
   FrameCalendar->OnPosChanged = [this] {
-    const int i = FScheduleList ? FScheduleList->IndexOf(FrameCalendar->FocusedSchedule()) : -1;
-    if (QTreeWidgetItem* item = i >= 0 ? ScheduleGrid->topLevelItem(i) : nullptr) {
-      ScheduleGrid->setCurrentItem(item);
-      item->setSelected(true);
-    }
+    if (TUIScheduleRecord* r = FrameCalendar->FocusedSchedule()) FrameTable->SetSelectedRec(r);
     UpdateControls();
   };
   FrameCalendar->OnWeekChanged = [this] { UpdateWeekLabel(); };
@@ -357,15 +349,10 @@ TfrmAAScheduler::TfrmAAScheduler(QWidget* parent)
   SchedulePopup->addActions({aNew, aEdit, aDelete, aUnselectAll});
   FocusScheduleMenu = SchedulePopup->addMenu(QStringLiteral("&Select"));
   FocusScheduleMenu->setObjectName(QStringLiteral("FocusScheduleMenu"));
-  ScheduleGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(ScheduleGrid, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { SchedulePopup->exec(ScheduleGrid->viewport()->mapToGlobal(at)); });
+  FrameTable->APopupMenu = SchedulePopup;
+  FrameTable->AEditAction = aEdit;
+  FrameTable->OnChangePos = [this] { UpdateControls(); };
   FrameCalendar->OnPopup = [this](const QPoint& global) { SchedulePopup->exec(global); };
-  // Enter edits the schedule under the table's cursor.
-  for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
-    auto* enter = new QShortcut(key, ScheduleGrid, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(enter, &QShortcut::activated, aEdit, &QAction::trigger);
-  }
   auto* side = new QVBoxLayout;
   const std::pair<const char*, QAction*> buttons[] = {
       {"btCreate", aNew}, {"btDelete", aDelete}, {"btModify", aEdit}, {"btUp", aMoveUp}, {"btDown", aMoveDown}};
@@ -422,6 +409,7 @@ TfrmAAScheduler::TfrmAAScheduler(QWidget* parent)
   connect(AAListView, &QTreeWidget::itemChanged, this, [this] {
     if (FShown) Modified();
   });
+  AAListView->viewport()->installEventFilter(this);
 
   ReadGlobalVars();
   CheckPermissions();
@@ -494,14 +482,18 @@ void TfrmAAScheduler::LoadAAListView() {
 void TfrmAAScheduler::UpdatePositionsInGrids() {
   const int rows = AAListView->topLevelItemCount();
   if (rows == 0) {
+    // The calendar lets go of the list too: the auto attendants it came from may be gone.
     FScheduleList = nullptr;
+    FrameCalendar->SetSchedules(nullptr);
     AAListView->setEnabled(false);
     ScheduleGrid->setEnabled(false);
+    FrameCalendar->setEnabled(false);
     ScheduleGrid->clear();
     return;
   }
   AAListView->setEnabled(true);
   ScheduleGrid->setEnabled(true);
+  FrameCalendar->setEnabled(true);
   AAListView->setCurrentItem(AAListView->topLevelItem(std::min(rows - 1, FLastPosInAAGrid)));
   AAListUpdatePosition();
 }
@@ -526,8 +518,7 @@ void TfrmAAScheduler::AAListUpdatePosition() {
 }
 
 int TfrmAAScheduler::SelectedSchedule() const {
-  QTreeWidgetItem* item = ScheduleGrid->currentItem();
-  return item && item->isSelected() ? ScheduleGrid->indexOfTopLevelItem(item) : -1;
+  return FrameTable->ACurPos();
 }
 
 void TfrmAAScheduler::RefreshScheduleTableView() {
@@ -539,7 +530,7 @@ void TfrmAAScheduler::RefreshScheduleTableView() {
   for (int i = 0; i < FScheduleList->Count(); ++i) {
     TUIScheduleRecord* r = FScheduleList->Records(i);
     if (!r) continue;
-    auto* item = new QTreeWidgetItem(ScheduleGrid, {QString::number(i + 1), daysText(*r), timeText(*r), r->AAName, r->Name});
+    QTreeWidgetItem* item = FrameTable->AddRow(r, {QString::number(i + 1), daysText(*r), timeText(*r), r->AAName, r->Name});
     if (r->FHasWarnings) {
       item->setIcon(0, style()->standardIcon(QStyle::SP_MessageBoxWarning));
       item->setToolTip(0, QStringLiteral("This schedule is overlapped by other schedules that have higher priority of execution!"));
@@ -702,11 +693,18 @@ void TfrmAAScheduler::UpdateRecord(int row, TfrmScheduleRecord& dlg) {
   r->AAUser = dlg.cbWorkflow->currentData().toBool();
   r->Name = dlg.edName->text();
   RefreshScheduleTableView();
-  if (QTreeWidgetItem* item = ScheduleGrid->topLevelItem(row)) {
+  SelectRow(row);
+  UpdateControls();
+}
+
+// The row is selected, and focused on the table page.
+void TfrmAAScheduler::SelectRow(int row) {
+  if (Pages->currentIndex() == 0) {
+    FrameTable->SetCurPos(row);
+  } else if (QTreeWidgetItem* item = row >= 0 ? ScheduleGrid->topLevelItem(row) : nullptr) {
     ScheduleGrid->setCurrentItem(item);
     item->setSelected(true);
   }
-  UpdateControls();
 }
 
 void TfrmAAScheduler::Move(int delta) {
@@ -719,10 +717,7 @@ void TfrmAAScheduler::Move(int delta) {
   if (TUIScheduleRecord* other = FScheduleList->Records(std::min(pos, to))) other->Modified = true;
   FScheduleList->Insert(to, std::move(r));
   RefreshScheduleTableView();
-  if (QTreeWidgetItem* item = ScheduleGrid->topLevelItem(to)) {
-    ScheduleGrid->setCurrentItem(item);
-    item->setSelected(true);
-  }
+  SelectRow(to);
   Modified();
 }
 
@@ -735,11 +730,8 @@ void TfrmAAScheduler::aDeleteExecute() {
   if (!r->New) FDeletedSchedules.push_back(r->ScriptID);
   FScheduleList->Take(pos);
   RefreshScheduleTableView();
-  if (ScheduleGrid->topLevelItemCount() > 0) {
-    QTreeWidgetItem* item = ScheduleGrid->topLevelItem(std::min(pos, ScheduleGrid->topLevelItemCount() - 1));
-    ScheduleGrid->setCurrentItem(item);
-    item->setSelected(true);
-  }
+  SelectRow(std::min(pos, FrameTable->AItemCount() - 1));
+  FrameCalendar->UnselectAll();
   Modified();
 }
 
@@ -860,10 +852,27 @@ void TfrmAAScheduler::RollbackAfterExternalChanges() {
   if (FIsModified)
     ShowWarningDlg(QStringLiteral("Changes in System Services or Project descriptions detected.\r\nAll related changes in the "
                                   "AA scheduler were lost."));
+  // The reload frees the schedules both views show; an error shown meanwhile repaints them.
+  FScheduleList = nullptr;
+  FrameCalendar->SetSchedules(nullptr);
   FAAList->GetAAList();
   ReadGlobalVars();
   PrepareUndo();
   RollbackChanges();
+}
+
+bool TfrmAAScheduler::eventFilter(QObject* watched, QEvent* e) {
+  // A click on the auto-attendant list's empty space selects the remembered row again (the list
+  // would clear its selection).
+  if (e->type() == QEvent::MouseButtonPress && watched == AAListView->viewport() &&
+      !AAListView->itemAt(static_cast<QMouseEvent*>(e)->position().toPoint())) {
+    if (QTreeWidgetItem* item = AAListView->topLevelItem(FLastPosInAAGrid)) {
+      AAListView->setCurrentItem(item);
+      item->setSelected(true);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, e);
 }
 
 bool TfrmAAScheduler::event(QEvent* e) {

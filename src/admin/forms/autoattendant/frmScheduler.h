@@ -26,6 +26,7 @@ class QTimeEdit;
 class QTreeWidget;
 class TAAScheduleList;
 class TFrameCalendarView;
+class TFrameTableView;
 class TFrameHoliday;
 class TVelmSystemServiceList;
 
@@ -105,7 +106,8 @@ public:
   int SelectedSchedule() const;
 
   QTreeWidget* AAListView = nullptr;
-  QTreeWidget* ScheduleGrid = nullptr;
+  TFrameTableView* FrameTable = nullptr;
+  QTreeWidget* ScheduleGrid = nullptr;  // the table frame's list
   QTabWidget* Pages = nullptr;
   QLabel* ScheduleHeaderLabel = nullptr;
   QLabel* CalendarHeaderLabel = nullptr;
@@ -136,6 +138,7 @@ protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
   void ReadGlobalVars();
@@ -152,6 +155,7 @@ private:
   void RollbackAfterExternalChanges();
   void fillDialogCommon(TfrmScheduleRecord& dlg);
   void UpdateWeekLabel();
+  void SelectRow(int row);
 
   std::unique_ptr<TAAScheduleList> FAAList;
   std::unique_ptr<TVelmSystemServiceList> FSystemServices;

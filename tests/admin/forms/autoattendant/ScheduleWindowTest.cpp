@@ -7,6 +7,7 @@
 #include "Scheduler_Classes.h"
 #include "AACompile.h"
 #include "AAFrameCalendarView.h"
+#include "AAFrameTableView.h"
 #include "frmAAEditU.h"
 #include "TTSpeechEdit.h"
 #include "common/SoundPlayer.h"
@@ -3698,15 +3699,24 @@ TEST_F(ScheduleWindow, HolidaysSortByNameInAnyCaseAndAnswerEnterAndDelete) {
   EXPECT_TRUE(frame.HolidaysModified());
 }
 
-TEST_F(ScheduleWindow, TheSchedulersPopUpMenuSelectsUnselectsAndTheKeysEditAndDelete) {
-  TfrmAAScheduler w;
+namespace {
+// The schedule window shown and active with the schedules "Office" (weekdays 8:00-17:30) and,
+// unless `count` is 1, "Evening" (18:00-19:00) added.
+void showWithSchedules(TfrmAAScheduler& w, int count) {
   w.resize(720, 620);
   w.show();
   w.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
   settle(20);
   Utc::command(&w, "Add", "", [](QWidget* d) { fillSchedule(d, QStringLiteral("Office"), QStringLiteral("Main"), "8:00", "17:30"); });
-  Utc::command(&w, "Add", "", [](QWidget* d) { fillSchedule(d, QStringLiteral("Evening"), QStringLiteral("Main"), "18:00", "19:00"); });
+  if (count > 1)
+    Utc::command(&w, "Add", "", [](QWidget* d) { fillSchedule(d, QStringLiteral("Evening"), QStringLiteral("Main"), "18:00", "19:00"); });
+}
+}  // namespace
+
+TEST_F(ScheduleWindow, TheSchedulersPopUpMenuSelectsUnselectsAndTheKeysEditAndDelete) {
+  TfrmAAScheduler w;
+  showWithSchedules(w, 2);
   ASSERT_EQ(w.ScheduleList()->Count(), 2);
   w.ScheduleList()->Records(1)->Name.clear();  // a schedule stored without a name
   auto* up = w.findChild<QToolButton*>(QStringLiteral("btUp"));
@@ -3757,6 +3767,129 @@ TEST_F(ScheduleWindow, TheSchedulersPopUpMenuSelectsUnselectsAndTheKeysEditAndDe
   QTest::keyClick(w.ScheduleGrid, Qt::Key_Delete);
   EXPECT_EQ(lastMessage(), QStringLiteral("Are you sure you want to delete the schedule \"Office\"?"));
   EXPECT_EQ(w.ScheduleList()->Count(), 1);
+}
+
+// The table page's list: a right press on a row selects it and opens the pop-up there, whose
+// "&Edit..." edits that row; a left press on another row moves the buttons with it.
+TEST_F(ScheduleWindow, TheTablesRightPressSelectsTheRowAndItsPopUpEditsIt) {
+  TfrmAAScheduler w;
+  showWithSchedules(w, 2);
+  ASSERT_EQ(w.FrameTable->AItemCount(), 2);
+  w.Pages->setCurrentIndex(0);
+  settle(20);
+  QTreeWidget* grid = w.ScheduleGrid;
+  const QPoint first = grid->visualItemRect(grid->topLevelItem(0)).center();
+  const QPoint second = grid->visualItemRect(grid->topLevelItem(1)).center();
+
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, first);
+  EXPECT_EQ(w.FrameTable->ACurPos(), 0);
+  EXPECT_FALSE(w.aMoveUp->isEnabled());
+  EXPECT_TRUE(w.aMoveDown->isEnabled());
+
+  QStringList entries;
+  QString edited;
+  onModal<TfrmScheduleRecord>(&w, [&](TfrmScheduleRecord* d) {
+    edited = d->edName->text();
+    QTest::mouseClick(d->btCancel, Qt::LeftButton);
+  });
+  QTimer::singleShot(0, &w, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    for (QAction* a : menu->actions())
+      if (a->isVisible()) entries << a->text();
+    for (QAction* a : menu->actions())
+      if (a->text() == QLatin1String("&Edit...")) QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+  });
+  QTest::mousePress(grid->viewport(), Qt::RightButton, {}, second);
+  EXPECT_EQ(entries, QStringList({QStringLiteral("&New..."), QStringLiteral("&Edit..."), QStringLiteral("&Delete")}));
+  EXPECT_EQ(edited, QStringLiteral("Evening"));
+  EXPECT_EQ(w.FrameTable->ACurPos(), 1);
+  EXPECT_TRUE(w.aMoveUp->isEnabled());
+  EXPECT_FALSE(w.aMoveDown->isEnabled());
+
+  // The keyboard's menu key opens the same pop-up at the current row; the mouse's own
+  // context-menu event after a right press opens nothing more.
+  int menus = 0;
+  QTimer::singleShot(0, &w, [&] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      ++menus;
+      menu->close();
+    }
+  });
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, second);
+  QApplication::sendEvent(grid->viewport(), &key);
+  EXPECT_EQ(menus, 1);
+  QContextMenuEvent mouse(QContextMenuEvent::Mouse, second);
+  QApplication::sendEvent(grid->viewport(), &mouse);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+// Deleting the schedule the calendar has focused leaves the calendar without a focus (it drew
+// the freed schedule before).
+TEST_F(ScheduleWindow, DeletingTheCalendarsFocusedScheduleClearsTheCalendarsFocus) {
+  TfrmAAScheduler w;
+  showWithSchedules(w, 1);
+  ASSERT_EQ(w.ScheduleList()->Count(), 1);
+  w.Pages->setCurrentIndex(1);
+  TFrameCalendarView* cal = w.FrameCalendar;
+  cal->SetStartWeekDay(QDate(2026, 3, 1));
+  settle(20);
+  QTest::mouseClick(cal, Qt::LeftButton, {}, QPoint(44, 22) + QPoint(int(2.5 * cal->CellWidth()), 10 * cal->CellHeight()));
+  ASSERT_EQ(cal->FocusedSchedule(), w.ScheduleList()->Records(0));
+  focusIn(cal);
+  QTest::keyClick(cal, Qt::Key_Delete);
+  EXPECT_EQ(lastMessage(), QStringLiteral("Are you sure you want to delete the schedule \"Office\"?"));
+  EXPECT_EQ(w.ScheduleList()->Count(), 0);
+  EXPECT_EQ(cal->FocusedSchedule(), nullptr);
+  cal->repaint();
+}
+
+// The last auto attendant deleted elsewhere: the window reloads without it and its calendar
+// holds no list of the freed auto attendants (it painted the freed list before).
+TEST_F(ScheduleWindow, TheLastAutoAttendantDeletedElsewhereLeavesTheCalendarEmptyAndDisabled) {
+  TfrmAAScheduler w;
+  w.resize(720, 620);
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  settle(20);
+  w.Pages->setCurrentIndex(1);
+  settle(20);
+  ASSERT_NE(w.FrameCalendar->Schedules(), nullptr);
+  ASSERT_TRUE(w.FrameCalendar->isEnabled());
+
+  TVelmSystemServiceList& services = *CentralLists().SystemServices;
+  services.Velm_GetSystemServiceList();
+  for (int i = 0; i < services.Count(); ++i)
+    if (TVelmSystemService* s = services.SystemServices(i); s && s->ServiceType == stAA) s->SetInternalObjectState(iosDeleted);
+  StartTransaction();
+  services.Velm_SetSystemServiceList();
+  CommitTransaction();
+  services.Clear();
+  qtvcl::MessageBus::Post(&w, VELM_SYSTEM_SERVICE_CHANGE);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.AAListView->topLevelItemCount() == 0; }, 5000));
+  EXPECT_EQ(w.ScheduleList(), nullptr);
+  EXPECT_EQ(w.FrameCalendar->Schedules(), nullptr);
+  EXPECT_FALSE(w.FrameCalendar->isEnabled());
+  w.FrameCalendar->repaint();
+}
+
+// A click on the auto-attendant list's empty space keeps the auto attendant selected whose
+// schedules are shown.
+TEST_F(ScheduleWindow, AClickBesideTheAutoAttendantsKeepsTheShownOneSelected) {
+  TfrmAAScheduler w;
+  showWithSchedules(w, 1);
+  QTreeWidget* list = w.AAListView;
+  ASSERT_EQ(list->topLevelItemCount(), 1);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
+  ASSERT_TRUE(list->topLevelItem(0)->isSelected());
+  const QPoint below(10, list->viewport()->height() - 4);
+  ASSERT_EQ(list->itemAt(below), nullptr);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, below);
+  EXPECT_TRUE(list->topLevelItem(0)->isSelected());
+  EXPECT_EQ(list->currentItem(), list->topLevelItem(0));
+  EXPECT_EQ(w.ScheduleHeaderLabel->text(), QStringLiteral("Schedule (Reception)"));
+  EXPECT_EQ(w.FrameTable->AItemCount(), 1);
 }
 
 TEST(CalendarLabels, HoursFollowTheLocalesClockAndDayHeadersLeaveOutTheYear) {
