@@ -145,8 +145,10 @@ TframeMetSwitchMonitor::TframeMetSwitchMonitor(QWidget* parent) : QWidget(parent
     c->SetWidth(140);
   }
   pvgMetSwitches->SetSelectionType(TSelectionType::stOneRow);
-  pvgMetSwitches->setMaximumHeight(90);
+  // Room for the header and the two switches a cluster can have; the nodes get the rest.
+  pvgMetSwitches->setMaximumHeight(76);
   v->addWidget(pvgMetSwitches);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 }
 
 TframeMetSwitchMonitor::~TframeMetSwitchMonitor() { pvgMetSwitches->SetMediator(nullptr); }
