@@ -21,6 +21,8 @@
 #include <QImage>
 
 #include "core/CentralLists.h"
+#include "common/VelmVersionNote.h"
+#include "../../central/FramedProfiles.h"
 #include "core/Login.h"
 #include "core/SystemServices.h"
 #include "core/SystemController.h"
@@ -58,9 +60,23 @@
 #include <cstring>
 #include <utility>
 
+VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0" "Min DP Interface\0" "7\0");
+
 namespace {
 
+#ifdef DP_FRAMED_FILE
+// The device profiles that follow the failover system are the test plug-in's.
+class GroupEnvironment : public CoreTestEnvironment {
+ public:
+  void SetUp() override {
+    CoreTestEnvironment::SetUp();
+    framed_profiles::LoadFramedPlugin(DP_FRAMED_FILE);
+  }
+};
+::testing::Environment* const core_env = ::testing::AddGlobalTestEnvironment(new GroupEnvironment);
+#else
 ::testing::Environment* const core_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment);
+#endif
 
 constexpr const char* kPassword = "GroupForm-Test-Pw1";
 
@@ -530,11 +546,18 @@ TEST_F(GroupWindow, TheRedundancyTabEditsFailoverAndSendsCommands) {
   EXPECT_EQ(local->my_suppress_switchback_before, 0);
   EXPECT_TRUE(t->dtpSuppressSwitchback1->isHidden());
 
+#ifdef DP_FRAMED_FILE
+  // The device profiles learn the new failover system ("address:port") with the same "&Apply".
+  framed_profiles::AddProfile("Desk phones", "");
+#endif
   ASSERT_TRUE(w->bApply->isEnabled());
   w->bApply->click();
   ASSERT_TRUE(WaitUntil([&] { return VelmGroupsModule().local()->my_failover == 2; }));
   EXPECT_EQ(VelmGroupsModule().local()->my_switchback_delay, 10);
   EXPECT_EQ(VelmGroupsModule().local()->my_failover_address, QStringLiteral("10.1.2.6"));
+#ifdef DP_FRAMED_FILE
+  EXPECT_EQ(framed_profiles::StoredFailover(QStringLiteral("Desk phones")), QStringLiteral("10.1.2.6:5060"));
+#endif
 
   // Commands: none without a selection; a graceful failover of the branch's users.
   t->pcSwitch->setCurrentIndex(0);
