@@ -161,7 +161,7 @@ void TframeMetSwitchMonitor::SetClusterStatus(const TClasterStatus* status) {
 
 // ---- the frame ---------------------------------------------------------------------------------
 
-TframeClusterMonitor::TframeClusterMonitor(QWidget* parent) : QWidget(parent) {
+TframeClusterMonitor::TframeClusterMonitor(QWidget* parent, bool raven) : QWidget(parent), FRaven(raven) {
   setObjectName(QStringLiteral("frameClusterMonitor"));
   auto* v = new QVBoxLayout(this);
   auto* head = new QGridLayout;
@@ -179,7 +179,7 @@ TframeClusterMonitor::TframeClusterMonitor(QWidget* parent) : QWidget(parent) {
   head->setColumnStretch(1, 1);
   v->addLayout(head);
   // The node grid only shows: no tool bar, no editing, whole rows selected.
-  frameClusterConfig = new TframeClusterConfig(this);
+  frameClusterConfig = raven ? new TframeClusterConfig2(this) : new TframeClusterConfig(this);
   frameClusterConfig->SetIsEditMode(false);
   frameClusterConfig->HideToolBar();
   frameClusterConfig->SetColumnVisible(ccNode, false);
@@ -194,6 +194,7 @@ TframeClusterMonitor::TframeClusterMonitor(QWidget* parent) : QWidget(parent) {
   pvgMetSwitches = frameMetSwitchMonitor->pvgMetSwitches;
   sw->addWidget(frameMetSwitchMonitor);
   v->addWidget(pnlMetSwitches);
+  SetCaptions();
 }
 
 TframeClusterMonitor::~TframeClusterMonitor() {
@@ -223,12 +224,10 @@ void TframeClusterMonitor::ShowCommunicationError() {
   emit CloseRequested();
 }
 
-void TframeClusterMonitor::SetRaven(bool raven) {
-  FRaven = raven;
+void TframeClusterMonitor::SetCaptions() {
   const char* const cluster[] = {"Cluster ID: ", "Cluster State: ", "Cluster Redundancy State:", "Cluster Main IP: "};
   const char* const twin[] = {"System ID: ", "Master State: ", "Redundancy State:", "Main IP: "};
-  for (int i = 0; i < 4; ++i) lblCaption[i]->setText(QLatin1String(raven ? twin[i] : cluster[i]));
-  frameClusterConfig->SetColumnVisible(ccRtpIP, !raven);
+  for (int i = 0; i < 4; ++i) lblCaption[i]->setText(QLatin1String(FRaven ? twin[i] : cluster[i]));
 }
 
 void TframeClusterMonitor::MonitorOnShow() {

@@ -49,7 +49,8 @@ private:
 class TframeClusterMonitor : public QWidget {
   Q_OBJECT
 public:
-  explicit TframeClusterMonitor(QWidget* parent = nullptr);
+  // `raven`: the two-system edition's frame, whose node grid is a TframeClusterConfig2.
+  explicit TframeClusterMonitor(QWidget* parent = nullptr, bool raven = false);
   ~TframeClusterMonitor() override;
 
   TClusterMonitorMode MonitorMode() const { return FMonitorMode; }
@@ -59,8 +60,6 @@ public:
   // Reads and shows the status again, keeping the selected node.
   void TimerRefresh();
   const TClasterStatus& Status() const { return ClusterStatus; }
-  // The two-system edition: its own texts, no RTP address column.
-  void SetRaven(bool raven);
   bool Raven() const { return FRaven; }
 
   QLabel* lblClusterID = nullptr;
@@ -84,6 +83,8 @@ private:
   bool ReadClusterStatus();
   void ShowGlobalStatus();
   void ShowCommunicationError();
+  // The two-system edition's texts.
+  void SetCaptions();
 
   TClasterStatus ClusterStatus;
   TClusterMonitorMode FMonitorMode = cmmMDIChild;

@@ -98,9 +98,8 @@ TfrmClusterMonitor::TfrmClusterMonitor(QWidget* parent, bool raven) : QWidget(pa
   });
   v->addWidget(lblWarning);
 
-  frameClusterMonitor = new TframeClusterMonitor(this);
+  frameClusterMonitor = new TframeClusterMonitor(this, raven);
   frameClusterMonitor->SetMonitorMode(cmmMDIChild);
-  frameClusterMonitor->SetRaven(raven);
   v->addWidget(frameClusterMonitor, 1);
   // The node grid's pop-up: "Switchover to Standby", enabled for the row it opens on.
   auto* grid = frameClusterMonitor->pvgCluster;

@@ -295,6 +295,7 @@ TEST_F(ClusterMonitor, TheRedundancyMonitorUsesItsOwnTexts) {
   for (QLabel* l : w.frameClusterMonitor->lblCaption) captions << l->text();
   EXPECT_EQ(captions, (QStringList{"System ID: ", "Master State: ", "Redundancy State:", "Main IP: "}));
   EXPECT_FALSE(ColumnShown(w.frameClusterMonitor->pvgCluster, ccRtpIP));
+  EXPECT_NE(qobject_cast<TframeClusterConfig2*>(w.frameClusterMonitor->frameClusterConfig), nullptr);
   TfrmClusterMonitor cluster;
   EXPECT_TRUE(ColumnShown(cluster.frameClusterMonitor->pvgCluster, ccRtpIP));
   EXPECT_EQ(cluster.frameClusterMonitor->lblCaption[1]->text(), QStringLiteral("Cluster State: "));
