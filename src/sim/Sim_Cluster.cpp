@@ -79,6 +79,8 @@ class Cluster_Servant : public IPC_SC::ClusterManagement_servant {
       m.cluster_id = c->ClusterID;
       m.port = 1;
       m.role = MASTER_NODE_ROLE;
+      // The master runs the cluster it configures: its own node is up at once, not waiting.
+      s.set_number("cluster_node_state_1", IPC_SC::NS_OPERATIONAL);
     }
     s.set_record("cluster_member", IPC_SC::xdr_t_cluster_local_config, &m);
     return true;

@@ -2,7 +2,8 @@
 // profile and a device frame holding a name edit. Model A's frames answer the range start (100)
 // and the active tab ("Lines"); model B's answer no message. A profile named "warn" draws a
 // warning, "bad" an error. A profile's failover address follows a change of the system address
-// (velmcpIP, old to new) and counts as a use of a port-mapping address (velmcpPMapIP).
+// (velmcpIP, old to new) or of the failover system (velmcpRedundantNode) and counts as a use of a
+// port-mapping address (velmcpPMapIP).
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -35,6 +36,11 @@ class TFramedProfileProxy : public TProfileProxy {
     if (name == "bad") SetError(QStringLiteral("Name is bad"), dclError);
   }
   bool VelmConfigUpdated(IDevicePluginServant*, const TVelmConfigChangeList* changes) override {
+    // A new failover system ("address:port") replaces the profile's failover address.
+    if (const TVelmConfigChangedValue* r = changes ? changes->GetItemByParameter(velmcpRedundantNode) : nullptr) {
+      FailoverSIPIP = r->NewValue;
+      return true;
+    }
     const TVelmConfigChangedValue* c = changes ? changes->GetItemByParameter(velmcpIP) : nullptr;
     if (!c || FailoverSIPIP != c->OldValue) return false;
     FailoverSIPIP = c->NewValue;

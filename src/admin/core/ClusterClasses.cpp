@@ -95,11 +95,47 @@ void TClusterNode::FillFromStructure(const IPC_SC::t_cluster_node_config& in) {
   FIsNew = false;
 }
 
-void TClusterNodeStatus2::FillStatusFields(const IPC_SC::t_cluster_node_info& in) {
+void TClusterNodeStatus::FillStatusFields(const IPC_SC::t_cluster_node_info& in) {
   PortID_CO = int(in.PortID_CO);
   MacAddress = QByteArray(reinterpret_cast<const char*>(in.MacAddress.mac), 6);
   State = int(in.State);
   PercentComplete = in.CurrentPhase_PercentComplete;
+}
+
+// ---- the status --------------------------------------------------------------------------------
+
+std::unique_ptr<TClusterNode> TClasterStatus::CreateNode() { return std::make_unique<TClusterNodeStatus>(&Nodes); }
+
+TClusterNodeStatus* TClasterStatus::StatusNode(int i) const {
+  return i >= 0 && i < Nodes.Count() ? dynamic_cast<TClusterNodeStatus*>(Nodes.ClusterNodes(i)) : nullptr;
+}
+
+void TClasterStatus::FillFromStatusStruct(const IPC_SC::t_full_cluster_config_status& s) {
+  if (s.NodeInfo.len != s.ClusterNode.len)
+    throw EVelmError(QStringLiteral("The cluster status lists %1 nodes but information of %2")
+                         .arg(s.ClusterNode.len)
+                         .arg(s.NodeInfo.len));
+  IPC_SC::t_full_cluster_config c;
+  std::memset(static_cast<void*>(&c), 0, sizeof c);
+  c.ClusterType = s.ClusterType;
+  c.ClusterID = s.ClusterID;
+  c.NumberOfNodes = s.NumberOfNodes;
+  // The configuration part, its arrays lent (the status keeps them).
+  c.ClusterNode.len = s.ClusterNode.len;
+  c.ClusterNode.val = s.ClusterNode.val;
+  c.main_ip = s.main_ip;
+  c.MetallicSwitchIPAddr.len = s.MetallicSwitchIPAddr.len;
+  c.MetallicSwitchIPAddr.val = s.MetallicSwitchIPAddr.val;
+  c.MetallicSwitchMacAddress.len = s.MetallicSwitchMacAddress.len;
+  c.MetallicSwitchMacAddress.val = s.MetallicSwitchMacAddress.val;
+  FillFromConfigStructure(c);
+  RedundancyState = int(s.RedundancyState);
+  ClusterState = int(s.ClusterState);
+  MetallicStates = {};
+  for (std::uint32_t i = 0; i < s.MetallicSwitchStatus.len && i < std::uint32_t(MetSwitchCount); ++i)
+    MetallicStates[i] = int(s.MetallicSwitchStatus.val[i]);
+  for (std::uint32_t i = 0; i < s.NodeInfo.len; ++i)
+    if (TClusterNodeStatus* n = StatusNode(int(i))) n->FillStatusFields(s.NodeInfo.val[i]);
 }
 
 int TClusterNodeList::IndexOf(const TClusterNode* node) const {

@@ -1,9 +1,8 @@
 // The cluster being configured: its nodes with their ports and addresses, the external QRB-7
-// switches, the address pool that validates them, and the calls that create, join, leave and
-// drive a cluster on the system controller.
+// switches, the address pool that validates them, the status read back, the membership
+// questions, and the calls that create, join, leave and drive a cluster on the system controller.
 #pragma once
 
-#include "core/ClusterStatus.h"
 #include "core/VelmExceptions.h"
 
 #include "IPC_SC_Cluster.h"
@@ -35,6 +34,28 @@ public:
 class TClusterNodeList;
 class QWidget;
 
+// True when this system is configured into a cluster; `role` is then its role (server errors
+// pass to the caller).
+bool GetMyRoleInCluster(int& role);
+// The cluster-control connection over the emergency link of the current connection.
+void CreateEmergencyClusterConnection();
+void DestroyEmergencyClusterConnection();
+// Whether this system is a cluster member / the master; server errors pass to the caller.
+bool AmIClusterMember();
+bool AmIClusterMaster();
+// The same; a library error is shown once and answers false.
+bool Am_I_In_Cluster();
+bool Am_I_Cluster_Master();
+// The node count of the system's full cluster status; server errors pass to the caller.
+int GetClusterNodeCount();
+
+// "Primary" (port 1), "Redundant" (port 5, and every other port of a VelmRaven pair),
+// "Component %d" otherwise.
+QString GetNodeName(int port);
+QString ClusterNodeRoleName(int role);
+QString ClusterNodeStateName(int state);
+QString ClusterRedundancyStateName(int state);
+
 class TClusterNode {
 public:
   explicit TClusterNode(TClusterNodeList* list) : FList(list) {}
@@ -61,7 +82,7 @@ private:
   bool FIsNew = true;
 };
 
-class TClusterNodeStatus2 : public TClusterNode {
+class TClusterNodeStatus : public TClusterNode {
 public:
   using TClusterNode::TClusterNode;
   int PortID_CO = 0;
@@ -178,6 +199,25 @@ public:
   void Validate();
   // Sends the configuration; the server's answer.
   bool CreateCluster();
+};
+
+// The cluster's status as the monitor shows it: the configuration with status nodes, the overall
+// and redundancy states and the external switches' states.
+class TClasterStatus : public TClusterConfig {
+public:
+  std::array<int, MetSwitchCount> MetallicStates{};
+  int RedundancyState = 0;
+  int ClusterState = 0;
+
+  std::unique_ptr<TClusterNode> CreateNode() override;
+  // Reads the status from the system controller; raises the program's library exceptions.
+  void ReadStatus();
+  // A record whose node and node-information counts differ is refused with EVelmError.
+  void FillFromStatusStruct(const IPC_SC::t_full_cluster_config_status& s);
+  TClusterNodeStatus* StatusNode(int i) const;
+  // The external switches to list: those with an address, at most 1 for a 2-node cluster and 2
+  // for a 4-node one, none for other types.
+  int GetIPsToShowCount() const;
 };
 
 // The questions and commands beside the configuration.

@@ -7,16 +7,18 @@
 #include "common/VelmIni.h"
 #include "qtvcl/DialogRunner.h"
 
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridColumns.h"
 
-#include <QColor>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <cstdint>
+
+using namespace VelmGrid;
 
 namespace {
 
@@ -24,9 +26,10 @@ constexpr int kStandbyPort = 5;
 // Values of the system controller's cluster enumerations.
 constexpr int kMasterRole = 1, kUnknownRole = 0;
 constexpr int kType2Node = 1, kType4Node = 2, kTypeNonRedundant = 3;
-constexpr int kNodeRegistered = 2, kNodeOperational = 3, kNodeStandalone = 4;
+constexpr int kNodeOperational = 3;
 constexpr int kRedundancyFailed = 1, kSwitchedStandby = 2, kMasterSelect = 5, kStandbyInit = 6;
 constexpr int kSwitchUnknown = 0;
+constexpr TColor kRed = 0xFFFF0000;
 
 template <class F>
 bool Shown(F&& question) {
@@ -43,24 +46,9 @@ QString Ipv4Text(std::uint32_t a) {
   return QStringLiteral("%1.%2.%3.%4").arg(a >> 24).arg((a >> 16) & 0xFF).arg((a >> 8) & 0xFF).arg(a & 0xFF);
 }
 
-// A node's address: "Unknown" when it has none (0 or the broadcast address).
-QString NodeIpText(std::uint32_t a) { return a == 0 || a == 0xFFFFFFFFu ? QStringLiteral("Unknown") : Ipv4Text(a); }
-
-QString MacText(const QByteArray& mac) { return QString::fromLatin1(mac.toHex('-').toUpper()); }
-
 QString Table(int value, std::initializer_list<const char*> texts) {
   if (value < 0 || value >= int(texts.size())) return QString();
   return QString::fromLatin1(texts.begin()[value]);
-}
-
-void SetCell(QTableWidget* t, int row, int col, const QString& text) {
-  auto* item = t->item(row, col);
-  if (!item) {
-    item = new QTableWidgetItem;
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    t->setItem(row, col, item);
-  }
-  item->setText(text);
 }
 
 void StateLabel(QLabel* label, const QString& text, const char* colour) {
@@ -107,14 +95,73 @@ int TClasterStatus::GetIPsToShowCount() const {
   if (ClusterType == kType2Node) limit = 1;
   else if (ClusterType == kType4Node) limit = 2;
   int n = 0;
-  for (const TClusterSwitch& s : Switches)
-    if (s.IP != 0) ++n;
+  for (const TQRB& q : QRBCollection)
+    if (q.Enabled()) ++n;
   return qMin(n, limit);
+}
+
+// ---- the switch list ---------------------------------------------------------------------------
+
+int TMetSwitchMediator::GetRootChildrenCount(TVedavoGrid*) { return ClusterStatus ? ClusterStatus->GetIPsToShowCount() : 0; }
+
+// Row data: the switch's index + 1.
+void TMetSwitchMediator::GetRootChild(TVedavoGrid*, int childIndex, TVedavoGridRowInfo& info) {
+  info.Data = reinterpret_cast<TRowData>(std::intptr_t(childIndex) + 1);
+}
+
+QVariant TMetSwitchMediator::GetCellValue(TVedavoGrid*, int colTag, TRowData row, TGetCellValuePurpose) {
+  const int i = int(reinterpret_cast<std::intptr_t>(row)) - 1;
+  if (!ClusterStatus || i < 0 || i >= MetSwitchCount) return QVariant();
+  const TQRB& q = ClusterStatus->QRBCollection[std::size_t(i)];
+  switch (colTag) {
+    case 0: return Ipv4Text(q.IPAddress);
+    case 1: return MacToText(q.MACAddress);
+    case 2: return Table(ClusterStatus->MetallicStates[std::size_t(i)], {"Unknown", "Operational", "Upgrading"});
+    default: return QVariant();
+  }
+}
+
+void TMetSwitchMediator::SetDataCellDrawAttributes(TVedavoGrid*, int, TRowData row, TVedavoGridCellDrawState, TFont& font,
+                                                   TBrush&, TCellDrawAttributes&) {
+  const int i = int(reinterpret_cast<std::intptr_t>(row)) - 1;
+  if (ClusterStatus && i >= 0 && i < MetSwitchCount && ClusterStatus->MetallicStates[std::size_t(i)] == kSwitchUnknown)
+    font.Color = kRed;
+}
+
+TframeMetSwitchMonitor::TframeMetSwitchMonitor(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("frameMetSwitchMonitor"));
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->addWidget(new QLabel(QStringLiteral("QRB-7 switches"), this));
+  pvgMetSwitches = new TVedavoGrid(this);
+  pvgMetSwitches->setObjectName(QStringLiteral("pvgMetSwitches"));
+  pvgMetSwitches->SetColumnsCount(3);
+  const char* const headers[] = {"IP Address", "MAC Address", "Status"};
+  for (int i = 0; i < 3; ++i) pvgMetSwitches->Columns()->AllItems(i)->SetTag(100 + i);
+  for (int i = 0; i < 3; ++i) {
+    TVedavoGridColumn* c = pvgMetSwitches->Columns()->AllItems(i);
+    c->SetTag(i);
+    c->SetHeaderCaption(QLatin1String(headers[i]));
+    c->SetWidth(140);
+  }
+  pvgMetSwitches->SetSelectionType(TSelectionType::stOneRow);
+  // Room for the header and the two switches a cluster can have; the nodes get the rest.
+  pvgMetSwitches->setMaximumHeight(76);
+  v->addWidget(pvgMetSwitches);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+}
+
+TframeMetSwitchMonitor::~TframeMetSwitchMonitor() { pvgMetSwitches->SetMediator(nullptr); }
+
+void TframeMetSwitchMonitor::SetClusterStatus(const TClasterStatus* status) {
+  pvgMetSwitches->SetMediator(nullptr);
+  FMediator = std::make_unique<TMetSwitchMediator>(status);
+  pvgMetSwitches->SetMediator(FMediator.get());
 }
 
 // ---- the frame ---------------------------------------------------------------------------------
 
-TframeClusterMonitor::TframeClusterMonitor(QWidget* parent) : QWidget(parent) {
+TframeClusterMonitor::TframeClusterMonitor(QWidget* parent, bool raven) : QWidget(parent), FRaven(raven) {
   setObjectName(QStringLiteral("frameClusterMonitor"));
   auto* v = new QVBoxLayout(this);
   auto* head = new QGridLayout;
@@ -131,30 +178,29 @@ TframeClusterMonitor::TframeClusterMonitor(QWidget* parent) : QWidget(parent) {
   addRow(3, QStringLiteral("Cluster Main IP: "), lblClusterMainIP, "lblClusterMainIP");
   head->setColumnStretch(1, 1);
   v->addLayout(head);
-  pvgCluster = new QTableWidget(0, cmcCount, this);
-  pvgCluster->setObjectName(QStringLiteral("pvgCluster"));
-  pvgCluster->setHorizontalHeaderLabels({QStringLiteral("Num"), QStringLiteral("Type"), QStringLiteral("Node"),
-                                         QStringLiteral("Role"), QStringLiteral("Velm side Ports"),
-                                         QStringLiteral("CO side Ports"), QStringLiteral("Node IP"),
-                                         QStringLiteral("Node RTP IP"), QStringLiteral("Serial Number"),
-                                         QStringLiteral("State")});
-  pvgCluster->setColumnHidden(cmcNode, true);
-  pvgCluster->setSelectionBehavior(QAbstractItemView::SelectRows);
-  pvgCluster->setSelectionMode(QAbstractItemView::SingleSelection);
-  pvgCluster->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  pvgCluster->verticalHeader()->hide();
-  pvgCluster->horizontalHeader()->setStretchLastSection(true);
-  v->addWidget(pvgCluster, 1);
-  v->addWidget(new QLabel(QStringLiteral("QRB-7 switches"), this));
-  pvgMetSwitches = new QTableWidget(0, 3, this);
-  pvgMetSwitches->setObjectName(QStringLiteral("pvgMetSwitches"));
-  pvgMetSwitches->setHorizontalHeaderLabels(
-      {QStringLiteral("IP Address"), QStringLiteral("MAC Address"), QStringLiteral("Status")});
-  pvgMetSwitches->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  pvgMetSwitches->verticalHeader()->hide();
-  pvgMetSwitches->horizontalHeader()->setStretchLastSection(true);
-  pvgMetSwitches->setMaximumHeight(90);
-  v->addWidget(pvgMetSwitches);
+  // The node grid only shows: no tool bar, no editing, whole rows selected.
+  frameClusterConfig = raven ? new TframeClusterConfig2(this) : new TframeClusterConfig(this);
+  frameClusterConfig->SetIsEditMode(false);
+  frameClusterConfig->HideToolBar();
+  frameClusterConfig->SetColumnVisible(ccNode, false);
+  pvgCluster = frameClusterConfig->pvgCluster;
+  pvgCluster->SetSelectionType(TSelectionType::stOneRow);
+  v->addWidget(frameClusterConfig, 1);
+  pnlMetSwitches = new QWidget(this);
+  pnlMetSwitches->setObjectName(QStringLiteral("pnlMetSwitches"));
+  auto* sw = new QVBoxLayout(pnlMetSwitches);
+  sw->setContentsMargins(0, 0, 0, 0);
+  frameMetSwitchMonitor = new TframeMetSwitchMonitor(pnlMetSwitches);
+  pvgMetSwitches = frameMetSwitchMonitor->pvgMetSwitches;
+  sw->addWidget(frameMetSwitchMonitor);
+  v->addWidget(pnlMetSwitches);
+  SetCaptions();
+}
+
+TframeClusterMonitor::~TframeClusterMonitor() {
+  // The grids' mediators read the status: they go first.
+  frameClusterConfig->SetClusterConfig(nullptr);
+  frameMetSwitchMonitor->SetClusterStatus(nullptr);
 }
 
 bool TframeClusterMonitor::ReadClusterStatus() {
@@ -178,32 +224,38 @@ void TframeClusterMonitor::ShowCommunicationError() {
   emit CloseRequested();
 }
 
-void TframeClusterMonitor::SetRaven(bool raven) {
-  FRaven = raven;
+void TframeClusterMonitor::SetCaptions() {
   const char* const cluster[] = {"Cluster ID: ", "Cluster State: ", "Cluster Redundancy State:", "Cluster Main IP: "};
   const char* const twin[] = {"System ID: ", "Master State: ", "Redundancy State:", "Main IP: "};
-  for (int i = 0; i < 4; ++i) lblCaption[i]->setText(QLatin1String(raven ? twin[i] : cluster[i]));
-  pvgCluster->setColumnHidden(cmcRtpIP, raven);
+  for (int i = 0; i < 4; ++i) lblCaption[i]->setText(QLatin1String(FRaven ? twin[i] : cluster[i]));
 }
 
 void TframeClusterMonitor::MonitorOnShow() {
   ReadClusterStatus();
-  pvgCluster->setColumnHidden(cmcCoPorts, ClusterStatus.ClusterType == kTypeNonRedundant);
+  frameClusterConfig->SetClusterConfig(&ClusterStatus);
+  frameClusterConfig->SetCoSidePortsVisible(ClusterStatus.ClusterType != kTypeNonRedundant);
+  frameMetSwitchMonitor->SetClusterStatus(&ClusterStatus);
   ShowGlobalStatus();
 }
 
 void TframeClusterMonitor::TimerRefresh() {
   if (bErrMode) return;
-  const int selected = pvgCluster->currentRow();
-  if (!ReadClusterStatus()) return;
-  ShowGlobalStatus();
-  if (selected >= 0 && selected < pvgCluster->rowCount()) pvgCluster->selectRow(selected);
+  const int row = pvgCluster->DataRow();
+  const int selected = row >= 0 && row < pvgCluster->DataRowCount() ? row : -1;
+  const bool read = ReadClusterStatus();
+  // The nodes were made anew: both grids count their rows again before anything is drawn.
+  frameClusterConfig->UpdateNumberOfNodes();
+  pvgMetSwitches->UpdateRowCount();
+  pvgMetSwitches->update();
+  if (selected >= 0 && selected < pvgCluster->DataRowCount()) pvgCluster->SetDataRow(selected);
+  if (read) ShowGlobalStatus();
 }
 
 void TframeClusterMonitor::ShowGlobalStatus() {
   const TClasterStatus& s = ClusterStatus;
+  pnlMetSwitches->show();
   lblClusterID->setText(QString::number(s.ClusterID));
-  lblClusterMainIP->setText(Ipv4Text(s.ClusterMainIP));
+  lblClusterMainIP->setText(Ipv4Text(s.ClusterMainIP()));
   StateLabel(lblClusterState, ClusterNodeStateName(s.ClusterState),
              s.ClusterState == kNodeOperational ? nullptr : "red");
   const char* colour = nullptr;
@@ -215,41 +267,6 @@ void TframeClusterMonitor::ShowGlobalStatus() {
     default: break;
   }
   StateLabel(lblClusterRedundState, ClusterRedundancyStateName(s.RedundancyState), colour);
-  pvgCluster->setRowCount(int(s.Nodes.size()));
-  for (int r = 0; r < s.Nodes.size(); ++r) {
-    const TClusterNodeStatus& n = s.Nodes[r];
-    SetCell(pvgCluster, r, cmcNum, QString::number(r + 1));
-    pvgCluster->item(r, cmcNum)->setTextAlignment(Qt::AlignCenter);
-    SetCell(pvgCluster, r, cmcType, GetNodeName(n.PortID_Velm));
-    SetCell(pvgCluster, r, cmcNode, GetNodeName(n.PortID_Velm));
-    SetCell(pvgCluster, r, cmcRole, ClusterNodeRoleName(n.RoleID));
-    SetCell(pvgCluster, r, cmcVelmPorts, GetClusterPortName(s.ClusterType, n.PortID_Velm));
-    SetCell(pvgCluster, r, cmcCoPorts, GetClusterPortName(s.ClusterType, n.PortID_CO));
-    SetCell(pvgCluster, r, cmcNodeIP, NodeIpText(n.MainIP));
-    SetCell(pvgCluster, r, cmcRtpIP, NodeIpText(n.RtpIP));
-    SetCell(pvgCluster, r, cmcSerial, n.SN);
-    SetCell(pvgCluster, r, cmcState, n.State == kNodeRegistered
-                                         ? ClusterNodeStateName(n.State) + QStringLiteral(" %1%").arg(n.PercentComplete)
-                                         : ClusterNodeStateName(n.State));
-    // A node that is neither operational nor standing alone is drawn in red.
-    const bool failed = n.State != kNodeOperational && n.State != kNodeStandalone;
-    for (int c = 0; c < cmcCount; ++c) {
-      if (failed) pvgCluster->item(r, c)->setForeground(QColor(Qt::red));
-      else pvgCluster->item(r, c)->setData(Qt::ForegroundRole, QVariant());
-    }
-  }
-  const int switches = s.GetIPsToShowCount();
-  pvgMetSwitches->setRowCount(switches);
-  for (int r = 0, i = 0; r < switches && i < 2; ++i) {
-    const TClusterSwitch& w = s.Switches[std::size_t(i)];
-    if (w.IP == 0) continue;
-    SetCell(pvgMetSwitches, r, 0, Ipv4Text(w.IP));
-    SetCell(pvgMetSwitches, r, 1, MacText(w.MacAddress));
-    SetCell(pvgMetSwitches, r, 2, Table(w.State, {"Unknown", "Operational", "Upgrading"}));
-    const QColor text = w.State == kSwitchUnknown ? QColor(Qt::red) : palette().color(QPalette::Text);
-    for (int c = 0; c < 3; ++c) pvgMetSwitches->item(r, c)->setForeground(text);
-    ++r;
-  }
 }
 
 // ---- the window --------------------------------------------------------------------------------

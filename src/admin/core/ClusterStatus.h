@@ -1,103 +1,57 @@
-// The cluster the connected system belongs to: membership questions, the status read back from
-// the system controller, the monitor frame that shows it (identity, states, nodes, external
-// switches) and the modal cluster status window the login shows for a cluster master that
-// answers only through its emergency link.
+// The monitor frame of the cluster the connected system belongs to (identity, states, the
+// read-only node grid and the external switches) and the modal cluster status window the login
+// shows for a cluster master that answers only through its emergency link. The membership
+// questions and the status model are in ClusterClasses.h.
 #pragma once
 
+#include "core/ClusterClasses.h"
+#include "core/ClusterConfigFrames.h"
 #include "core/MessageDlg.h"
 
-#include <QByteArray>
-#include <QList>
-#include <QString>
 #include <QTimer>
 #include <QWidget>
 
-#include <array>
-#include <cstdint>
+#include <memory>
 
 class QLabel;
-class QTableWidget;
-
-// True when this system is configured into a cluster; `role` is then its role (server errors
-// pass to the caller).
-bool GetMyRoleInCluster(int& role);
-// The cluster-control connection over the emergency link of the current connection.
-void CreateEmergencyClusterConnection();
-void DestroyEmergencyClusterConnection();
-// Whether this system is a cluster member / the master; server errors pass to the caller.
-bool AmIClusterMember();
-bool AmIClusterMaster();
-// The same; a library error is shown once and answers false.
-bool Am_I_In_Cluster();
-bool Am_I_Cluster_Master();
-// The node count of the system's full cluster status; server errors pass to the caller.
-int GetClusterNodeCount();
-
-// "Primary" (port 1), "Redundant" (port 5, and every other port of a VelmRaven pair),
-// "Component %d" otherwise.
-QString GetNodeName(int port);
-QString ClusterNodeRoleName(int role);
-QString ClusterNodeStateName(int state);
-QString ClusterRedundancyStateName(int state);
-
-struct TClusterNodeStatus {
-  int PortID_Velm = 0;
-  int RoleID = 0;
-  std::uint32_t MainIP = 0;  // 0: none
-  std::uint32_t RtpIP = 0;
-  QString SN;
-  int PortID_CO = 0;
-  QByteArray MacAddress;  // 6 bytes
-  int State = 0;
-  int PercentComplete = 0;
-};
-
-struct TClusterSwitch {
-  std::uint32_t IP = 0;  // 0: not enabled
-  QByteArray MacAddress;
-  int State = 0;
-};
-
-// The cluster's status as the monitor shows it.
-class TClasterStatus {
-public:
-  int ClusterID = 0;
-  int ClusterType = 0;
-  std::uint32_t ClusterMainIP = 0;
-  int ClusterState = 0;
-  int RedundancyState = 0;
-  QList<TClusterNodeStatus> Nodes;
-  std::array<TClusterSwitch, 2> Switches{};
-
-  // Reads the status from the system controller; raises the program's library exceptions. A
-  // status whose node and node-information counts differ is refused with EVelmError.
-  void ReadStatus();
-  // The external switches to list: those with an address, at most 1 for a 2-node cluster and 2
-  // for a 4-node one, none for other types.
-  int GetIPsToShowCount() const;
-};
 
 enum TClusterMonitorMode { cmmMDIChild = 0, cmmDialog = 1 };
 
-// Columns of the monitor's node grid.
-enum TClusterMonitorColumn : int {
-  cmcNum,
-  cmcType,
-  cmcNode,  // hidden
-  cmcRole,
-  cmcVelmPorts,
-  cmcCoPorts,
-  cmcNodeIP,
-  cmcRtpIP,
-  cmcSerial,
-  cmcState,
-  cmcCount
+// The external switches of a status: one row per switch to show, red while its state is unknown.
+class TMetSwitchMediator : public VelmGrid::TVedavoGridMediator {
+public:
+  explicit TMetSwitchMediator(const TClasterStatus* status) : ClusterStatus(status) {}
+  int GetRootChildrenCount(VelmGrid::TVedavoGrid* grid) override;
+  void GetRootChild(VelmGrid::TVedavoGrid* grid, int childIndex, VelmGrid::TVedavoGridRowInfo& info) override;
+  QVariant GetCellValue(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row,
+                        VelmGrid::TGetCellValuePurpose purpose) override;
+  void SetDataCellDrawAttributes(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row,
+                                 VelmGrid::TVedavoGridCellDrawState state, VelmGrid::TFont& font, VelmGrid::TBrush& brush,
+                                 VelmGrid::TCellDrawAttributes& attr) override;
+
+private:
+  const TClasterStatus* ClusterStatus;
+};
+
+// "QRB-7 switches": the read-only list of a status's external switches.
+class TframeMetSwitchMonitor : public QWidget {
+  Q_OBJECT
+public:
+  explicit TframeMetSwitchMonitor(QWidget* parent = nullptr);
+  ~TframeMetSwitchMonitor() override;
+  void SetClusterStatus(const TClasterStatus* status);
+  VelmGrid::TVedavoGrid* pvgMetSwitches = nullptr;
+
+private:
+  std::unique_ptr<TMetSwitchMediator> FMediator;
 };
 
 class TframeClusterMonitor : public QWidget {
   Q_OBJECT
 public:
-  explicit TframeClusterMonitor(QWidget* parent = nullptr);
+  // `raven`: the two-system edition's frame, whose node grid is a TframeClusterConfig2.
+  explicit TframeClusterMonitor(QWidget* parent = nullptr, bool raven = false);
+  ~TframeClusterMonitor() override;
 
   TClusterMonitorMode MonitorMode() const { return FMonitorMode; }
   void SetMonitorMode(TClusterMonitorMode mode) { FMonitorMode = mode; }
@@ -106,8 +60,6 @@ public:
   // Reads and shows the status again, keeping the selected node.
   void TimerRefresh();
   const TClasterStatus& Status() const { return ClusterStatus; }
-  // The two-system edition: its own texts, no RTP address column.
-  void SetRaven(bool raven);
   bool Raven() const { return FRaven; }
 
   QLabel* lblClusterID = nullptr;
@@ -116,8 +68,12 @@ public:
   QLabel* lblClusterMainIP = nullptr;
   // The captions before the four values.
   QLabel* lblCaption[4] = {};
-  QTableWidget* pvgCluster = nullptr;
-  QTableWidget* pvgMetSwitches = nullptr;
+  // The read-only node grid and its grid.
+  TframeClusterConfig* frameClusterConfig = nullptr;
+  VelmGrid::TVedavoGrid* pvgCluster = nullptr;
+  QWidget* pnlMetSwitches = nullptr;
+  TframeMetSwitchMonitor* frameMetSwitchMonitor = nullptr;
+  VelmGrid::TVedavoGrid* pvgMetSwitches = nullptr;
 
 signals:
   // The connection broke in dialog mode: the owning window closes.
@@ -127,6 +83,8 @@ private:
   bool ReadClusterStatus();
   void ShowGlobalStatus();
   void ShowCommunicationError();
+  // The two-system edition's texts.
+  void SetCaptions();
 
   TClasterStatus ClusterStatus;
   TClusterMonitorMode FMonitorMode = cmmMDIChild;

@@ -1,5 +1,6 @@
 // The cluster questions and status over VelmUILibA's cluster exports (the emergency cluster
 // connection included). Failures reach the program through the library's error callback.
+#include "core/ClusterClasses.h"
 #include "core/ClusterStatus.h"
 
 #include "core/VelmExceptions.h"
@@ -7,11 +8,7 @@
 #include "IPC_SC_Cluster.h"
 #include "uilib/system/SystemExports.h"
 
-#include <cstring>
-
 namespace {
-
-std::uint32_t Ipv4(const t_ip_address& a) { return a.version == 4 ? a.ip4 : 0; }
 
 // A status record constructed and freed with the generated routines.
 template <class T, void (*Construct)(T*), void (*Free)(T*)>
@@ -50,39 +47,7 @@ void DestroyEmergencyClusterConnection() { CLST_ConnectionDestroy(); }
 
 void TClasterStatus::ReadStatus() {
   FullStatus status;
-  IPC_SC::t_full_cluster_config_status& s = status.v;
-  CLST_GetClusterStatus(&s);
-  if (s.NodeInfo.len != s.ClusterNode.len)
-    throw EVelmError(QStringLiteral("The cluster status lists %1 nodes but information of %2")
-                         .arg(s.ClusterNode.len)
-                         .arg(s.NodeInfo.len));
-  ClusterID = s.ClusterID;
-  ClusterType = int(s.ClusterType);
-  ClusterMainIP = Ipv4(s.main_ip);
-  ClusterState = int(s.ClusterState);
-  RedundancyState = int(s.RedundancyState);
-  Nodes.clear();
-  for (std::uint32_t i = 0; i < s.ClusterNode.len; ++i) {
-    const IPC_SC::t_cluster_node_config& c = s.ClusterNode.val[i];
-    const IPC_SC::t_cluster_node_info& n = s.NodeInfo.val[i];
-    TClusterNodeStatus node;
-    node.PortID_Velm = int(c.PortID_Velm);
-    node.RoleID = int(c.RoleID);
-    node.MainIP = Ipv4(c.MainIPAddr);
-    node.RtpIP = Ipv4(c.RTP_IPAddr);
-    node.SN = QString::fromLocal8Bit(c.SN ? QByteArray(c.SN, int(strnlen(c.SN, 256))) : QByteArray());
-    node.PortID_CO = int(n.PortID_CO);
-    node.MacAddress = QByteArray(reinterpret_cast<const char*>(n.MacAddress.mac), 6);
-    node.State = int(n.State);
-    node.PercentComplete = n.CurrentPhase_PercentComplete;
-    Nodes.append(node);
-  }
-  Switches = {};
-  for (std::uint32_t i = 0; i < 2; ++i) {
-    if (i < s.MetallicSwitchIPAddr.len) Switches[i].IP = Ipv4(s.MetallicSwitchIPAddr.val[i]);
-    if (i < s.MetallicSwitchMacAddress.len)
-      Switches[i].MacAddress = QByteArray(reinterpret_cast<const char*>(s.MetallicSwitchMacAddress.val[i].mac), 6);
-    if (i < s.MetallicSwitchStatus.len) Switches[i].State = int(s.MetallicSwitchStatus.val[i]);
-  }
+  CLST_GetClusterStatus(&status.v);
+  FillFromStatusStruct(status.v);
 }
 

@@ -83,7 +83,7 @@ public:
     if (!AmIClusterMember()) return std::nullopt;
     TClasterStatus status;
     status.ReadStatus();
-    return Dotted(status.ClusterMainIP);
+    return Dotted(status.ClusterMainIP());
   }
   // The system controller's external address when the connection knows the switch application,
   // else the connection's address of the SIP application; a failed lookup gives 0.

@@ -313,9 +313,12 @@ TEST_F(ClusterOnSystem, ANodeJoinsTheClusterOfAMaster) {
   ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.170.3"), QStringLiteral("admin"), QLatin1String(kPassword)));
   TClasterStatus st;
   st.ReadStatus();
-  ASSERT_EQ(st.Nodes.size(), 3);
-  EXPECT_EQ(st.Nodes[1].PortID_Velm, 2);
-  EXPECT_EQ(st.Nodes[1].State, IPC_SC::NS_OPERATIONAL);
+  ASSERT_EQ(st.Nodes.Count(), 3);
+  ASSERT_NE(st.StatusNode(1), nullptr);
+  EXPECT_EQ(st.StatusNode(1)->PortID_Velm, 2);
+  EXPECT_EQ(st.StatusNode(1)->State, IPC_SC::NS_OPERATIONAL);
+  // The master runs the cluster it configured.
+  EXPECT_EQ(st.StatusNode(0)->State, IPC_SC::NS_OPERATIONAL);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "core/ClusterStatus.h"
+#include "grid/VedavoGrid.h"
 #include "core/Globals.h"
 #include "core/Login.h"
 #include "core/MessageDlg.h"
@@ -399,11 +400,16 @@ TEST_F(SystemControl, AClusterMasterGetsTheClusterStatusWindowAndNoLogin) {
     TframeClusterMonitor* f = dlg->frameClusterMonitor;
     seen << dlg->windowTitle() << f->lblClusterID->text() << f->lblClusterState->text()
          << f->lblClusterRedundState->text() << f->lblClusterMainIP->text();
-    rows = f->pvgCluster->rowCount();
+    auto text = [](VelmGrid::TVedavoGrid* g, int tag, int row) {
+      return g->MediatorGetCellValue(tag, g->GetRowData(row), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString();
+    };
+    rows = f->pvgCluster->DataRowCount();
     for (int r = 0; r < rows; ++r)
-      seen << f->pvgCluster->item(r, cmcType)->text() + QLatin1Char('/') + f->pvgCluster->item(r, cmcState)->text();
-    switchRows = f->pvgMetSwitches->rowCount();
-    if (switchRows > 0) seen << f->pvgMetSwitches->item(0, 0)->text() + QLatin1Char(' ') + f->pvgMetSwitches->item(0, 1)->text() + QLatin1Char(' ') + f->pvgMetSwitches->item(0, 2)->text();
+      seen << text(f->pvgCluster, ccType, r) + QLatin1Char('/') + text(f->pvgCluster, ccState, r);
+    switchRows = f->pvgMetSwitches->DataRowCount();
+    if (switchRows > 0)
+      seen << text(f->pvgMetSwitches, 0, 0) + QLatin1Char(' ') + text(f->pvgMetSwitches, 1, 0) + QLatin1Char(' ') +
+                  text(f->pvgMetSwitches, 2, 0);
     return int(mrCancel);
   });
   EXPECT_FALSE(Login(QStringLiteral("admin"), QLatin1String(kPassword), address(), true));
@@ -441,7 +447,8 @@ TEST_F(SystemControl, ClusterStatusModelAndNodeNames) {
   ConfigureTwoNodeCluster(system.sim->system_store());
   TClasterStatus status;
   status.ReadStatus();
-  EXPECT_EQ(status.Nodes.size(), 2);
+  EXPECT_EQ(status.Nodes.Count(), 2);
+  ASSERT_NE(status.StatusNode(1), nullptr);  // status nodes
   EXPECT_EQ(status.GetIPsToShowCount(), 1);
   status.ClusterType = IPC_SC::CLUSTER_4NODE_TYPE;
   EXPECT_EQ(status.GetIPsToShowCount(), 2);

@@ -4,8 +4,6 @@
 
 #include "core/ServerRecords.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <cstring>
 
@@ -22,6 +20,7 @@
 #include "../core/CoreLogin.h"
 #include "../core/CoreTestEnvironment.h"
 #include "../central/CentralTestSupport.h"
+#include "../central/FramedProfiles.h"
 
 VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0" "Min DP Interface\0" "7\0");
 
@@ -35,9 +34,7 @@ class SweepsEnvironment : public CoreTestEnvironment {
  public:
   void SetUp() override {
     CoreTestEnvironment::SetUp();
-    static QTemporaryDir folder;
-    QFile::copy(QStringLiteral(DP_FRAMED_FILE), folder.filePath(QStringLiteral("DP_Framed.plg")));
-    LoadDevicePlugins(folder.path());
+    framed_profiles::LoadFramedPlugin(DP_FRAMED_FILE);
   }
 };
 ::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new SweepsEnvironment);
@@ -69,35 +66,8 @@ class Sweeps : public ::testing::Test {
     FreeGlobalClasses();
     disconnect_from_velm();
   }
-  // Stores a new profile of the framed type with the failover address.
-  void addProfile(const char* name, const char* failover) {
-    TCentralLists& g = CentralLists();
-    TDeviceProfileList profiles;
-    TResidentDeviceList devices;
-    devices.Profiles = &profiles;
-    g.ResidentDeviceProfiles->Clone(profiles);
-    g.ResidentDevices->Clone(devices);
-    SIPDevice_Profile v;
-    std::memset(static_cast<void*>(&v), 0, sizeof v);
-    std::strncpy(v.Name, name, sizeof v.Name - 1);
-    std::strncpy(v.Device_Type, "Framed A", sizeof v.Device_Type - 1);
-    std::strncpy(v.FailoverVelmNodeSIPIP, failover, sizeof v.FailoverVelmNodeSIPIP - 1);
-    auto* p = new TDeviceProfile(v);
-    p->SetProfileId(profiles.GetUniqFakeId());
-    p->SetInternalObjectState(iosNew);
-    profiles.Add(p);
-    StartTransaction();
-    g.ResidentDeviceProfiles->MergeWithClone(profiles, devices);
-    g.ResidentDevices->MergeWithClone(devices, nullptr);
-    CommitTransaction();
-  }
-  QString storedFailover(const QString& name) {
-    TDeviceProfileList server;
-    server.Velm_GetDeviceProfileList();
-    for (int i = 0; i < server.Count(); ++i)
-      if (server.Profiles(i)->Name() == name) return QString::fromLatin1(server.Profiles(i)->Record->FailoverVelmNodeSIPIP);
-    return QStringLiteral("<none>");
-  }
+  void addProfile(const char* name, const char* failover) { framed_profiles::AddProfile(name, failover); }
+  QString storedFailover(const QString& name) { return framed_profiles::StoredFailover(name); }
 
   Sim_Fixture system{sim_options(175, 1, kPassword)};
   TWindow window;

@@ -2,7 +2,7 @@
 
 #include "core/ClusterClasses.h"
 #include "forms/cluster/ClusterCommon.h"
-#include "forms/cluster/ClusterConfigFrames.h"
+#include "core/ClusterConfigFrames.h"
 #include "qtvcl/DialogRunner.h"
 
 #include <QAction>
@@ -142,7 +142,7 @@ TdlgConfigureCluster::TdlgConfigureCluster(QWidget* parent, bool raven) : TVelmD
   links->addWidget(hstRedundant);
   links->addStretch(1);
   v->addLayout(links);
-  frameClusterConfiguration = new TframeClusterQRBConfiguration(this);
+  frameClusterConfiguration = raven ? new TframeClusterQRBConfiguration2(this) : new TframeClusterQRBConfiguration(this);
   frameClusterConfiguration->setObjectName(QStringLiteral("frameClusterConfiguration"));
   TframeClusterConfig* nodes = frameClusterConfiguration->frameClusterNodes;
   nodes->SetColumnVisible(ccSerial, true);
@@ -175,9 +175,7 @@ TdlgConfigureCluster::TdlgConfigureCluster(QWidget* parent, bool raven) : TVelmD
   aComponent = linkAction(hstComponent, "aComponent", &TdlgConfigureCluster::hstComponentClick);
   aChangeMainIP = linkAction(hstChangeClusterMainIp, "aChangeMainIP", &TdlgConfigureCluster::hstChangeClusterMainIpClick);
   frameClusterConfiguration->OnChange = [this] { OnSomethingChanged(); };
-  frameClusterConfiguration->SetTwin(raven);
   if (raven) {
-    nodes->SetColumnVisible(ccRtpIP, false);
     for (QLabel* l : {hstComponent, hstRedundant}) {
       l->hide();
       l->setEnabled(false);

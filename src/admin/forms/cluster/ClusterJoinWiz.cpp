@@ -6,7 +6,7 @@
 #include "core/SystemController.h"
 #include "core/VelmExceptions.h"
 #include "forms/cluster/ClusterConfigDlg.h"
-#include "forms/cluster/ClusterConfigFrames.h"
+#include "core/ClusterConfigFrames.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -118,16 +118,10 @@ TClusterJoinWizard::TClusterJoinWizard(QWidget* owner, bool raven)
   idRow->addWidget(hstChangeClusterMainIP);
   idRow->addStretch(1);
   cv->addLayout(idRow);
-  frameClusterConfig = new TframeClusterQRBConfiguration(config);
+  frameClusterConfig = raven ? new TframeClusterQRBConfiguration2(config) : new TframeClusterQRBConfiguration(config);
   frameClusterConfig->setObjectName(QStringLiteral("frameClusterConfig"));
   frameClusterConfig->frameClusterNodes->btnCluster->hide();
   frameClusterConfig->frameClusterNodes->btnNode->hide();
-  frameClusterConfig->SetTwin(raven);
-  if (raven) {
-    frameClusterConfig->frameClusterNodes->SetColumnVisible(ccRtpIP, false);
-    frameClusterConfig->frameClusterNodes->tbAddNode->hide();
-    frameClusterConfig->frameClusterNodes->ToolButton2->hide();
-  }
   cv->addWidget(frameClusterConfig, 1);
   Notebook->addWidget(config);
 

@@ -17,13 +17,13 @@
 #include "core/MessageDlg.h"
 #include "core/VelmExceptions.h"
 #include "qtvcl/MessageBus.h"
+#include "grid/VedavoGrid.h"
 
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -98,13 +98,21 @@ TfrmClusterMonitor::TfrmClusterMonitor(QWidget* parent, bool raven) : QWidget(pa
   });
   v->addWidget(lblWarning);
 
-  frameClusterMonitor = new TframeClusterMonitor(this);
+  frameClusterMonitor = new TframeClusterMonitor(this, raven);
   frameClusterMonitor->SetMonitorMode(cmmMDIChild);
-  frameClusterMonitor->SetRaven(raven);
   v->addWidget(frameClusterMonitor, 1);
-  frameClusterMonitor->pvgCluster->setContextMenuPolicy(Qt::ActionsContextMenu);
-  frameClusterMonitor->pvgCluster->addAction(aSwitchOver);
-  connect(frameClusterMonitor->pvgCluster, &QTableWidget::itemSelectionChanged, this, &TfrmClusterMonitor::EnDisableSwitchOver);
+  // The node grid's pop-up: "Switchover to Standby", enabled for the row it opens on.
+  auto* grid = frameClusterMonitor->pvgCluster;
+  grid->setContextMenuPolicy(Qt::CustomContextMenu);
+  auto* PopupMenu1 = new QMenu(grid);
+  PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+  PopupMenu1->addAction(aSwitchOver);
+  aSwitchOver->setToolTip(QStringLiteral("Switchover selected node"));
+  connect(grid, &QWidget::customContextMenuRequested, this, [this, grid, PopupMenu1](const QPoint& pos) {
+    EnDisableSwitchOver();
+    PopupMenu1->popup(grid->viewport()->mapToGlobal(pos));
+  });
+  frameClusterMonitor->frameClusterConfig->OnCurrentNodeChanged = [this] { EnDisableSwitchOver(); };
   connect(frameClusterMonitor, &TframeClusterMonitor::CloseRequested, this, &QWidget::close);
 
   auto* bottom = new QHBoxLayout;
@@ -123,7 +131,7 @@ TfrmClusterMonitor::TfrmClusterMonitor(QWidget* parent, bool raven) : QWidget(pa
   FCanModify = HasEditRight(kRightCluster);
   if (!FCanModify) {
     btnStandby->setEnabled(false);
-    frameClusterMonitor->pvgCluster->setEnabled(false);
+    frameClusterMonitor->frameClusterConfig->setEnabled(false);
   }
   setAttribute(Qt::WA_DeleteOnClose);
   resize(720, 420);
@@ -132,6 +140,8 @@ TfrmClusterMonitor::TfrmClusterMonitor(QWidget* parent, bool raven) : QWidget(pa
 }
 
 TfrmClusterMonitor::~TfrmClusterMonitor() {
+  // The grid outlives this part of the window: it must not call back into it.
+  frameClusterMonitor->frameClusterConfig->OnCurrentNodeChanged = nullptr;
   qtvcl::MessageBus::UnregisterWindow(this);
   SaveFormPlacement(this);
 }
@@ -162,9 +172,9 @@ void TfrmClusterMonitor::ShowStatus() {
   lblWarning->setText(warning.isEmpty() ? QString() : QStringLiteral("<a href=\"run\">%1</a>").arg(warning.toHtmlEscaped()));
   lblWarning->setVisible(!warning.isEmpty());
   aSwitchBack->setEnabled(FCanModify && s.RedundancyState == kRedundSwitched);
-  const bool standbyUp = !s.Nodes.isEmpty() && s.Nodes.last().RoleID == kRoleStandby &&
-                         (s.Nodes.last().State == kNsRegistered || s.Nodes.last().State == kNsOperational ||
-                          s.Nodes.last().State == kNsNotMirroring);
+  const TClusterNodeStatus* last = s.StatusNode(s.Nodes.Count() - 1);
+  const bool standbyUp = last && last->RoleID == kRoleStandby &&
+                         (last->State == kNsRegistered || last->State == kNsOperational || last->State == kNsNotMirroring);
   aShutdownStandby->setEnabled(FCanModify && standbyUp);
   aMasterSelection->setEnabled(FCanModify && s.RedundancyState == kRedundMasterSelect);
   aConfigureCluster->setEnabled(FCanModify && CanEditCluster());
@@ -174,12 +184,10 @@ void TfrmClusterMonitor::ShowStatus() {
 
 void TfrmClusterMonitor::EnDisableSwitchOver() {
   const TClasterStatus& s = frameClusterMonitor->Status();
-  const int row = frameClusterMonitor->pvgCluster->currentRow();
   bool enable = false;
-  if (row >= 0 && row < s.Nodes.size()) {
-    const TClusterNodeStatus& n = s.Nodes[row];
-    FSwitchOverPort = n.PortID_CO;
-    enable = s.RedundancyState == kRedundFully && (n.RoleID == kRoleMaster || n.RoleID == kRoleActive);
+  if (const TClusterNodeStatus* n = s.StatusNode(frameClusterMonitor->pvgCluster->DataRow())) {
+    FSwitchOverPort = n->PortID_CO;
+    enable = s.RedundancyState == kRedundFully && (n->RoleID == kRoleMaster || n->RoleID == kRoleActive);
   }
   aSwitchOver->setEnabled(FCanModify && enable);
 }
@@ -233,8 +241,9 @@ void TfrmClusterMonitor::aMasterSelectionExecute() {
 }
 
 bool TfrmClusterMonitor::CanEditCluster() const {
-  for (const TClusterNodeStatus& n : frameClusterMonitor->Status().Nodes)
-    if (n.PortID_Velm == REDUNDANT_PORT && n.RoleID != kRoleStandby) return false;
+  const TClusterNodeList& nodes = frameClusterMonitor->Status().Nodes;
+  for (int i = 0; i < nodes.Count(); ++i)
+    if (nodes.ClusterNodes(i)->PortID_Velm == REDUNDANT_PORT && nodes.ClusterNodes(i)->RoleID != kRoleStandby) return false;
   return true;
 }
 

@@ -4,7 +4,7 @@
 
 #include "core/ClusterClasses.h"
 #include "forms/cluster/ClusterConfigDlg.h"
-#include "forms/cluster/ClusterConfigFrames.h"
+#include "core/ClusterConfigFrames.h"
 #include "forms/cluster/ClusterDupMaster.h"
 #include "forms/cluster/ClusterJoinWiz.h"
 #include "forms/cluster/ClusterMonitor.h"
@@ -30,7 +30,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QTableWidget>
 #include <QTreeWidget>
 
 #include <stdexcept>
@@ -87,7 +86,7 @@ public:
       FGroupForm->close();
       return 0;
     }
-    if (c == QLatin1String("Password")) return ModalAction(FGroupForm->aPassword, QStringLiteral("TVelmDialog"));
+    if (c == QLatin1String("Password")) return ModalAction(FGroupForm->aPassword, QStringLiteral("TdlgUserPassword"));
     return -1;  // "Cancel" and unknown names
   }
   bool UTCTableFind() override { return FGroupForm && DoPvTableFind(FGroupForm->pvgGroup, kGroupColumns); }
@@ -103,7 +102,7 @@ private:
   TVelmGroupForm* FGroupForm;
 };
 
-// In the node grid's column order (TClusterMonitorColumn).
+// In the node grid's column order.
 const QStringList kClusterColumns = {QStringLiteral("Num"),          QStringLiteral("Type"),  QStringLiteral("Node"),
                                      QStringLiteral("Role"),         QStringLiteral("VelmsidePorts"),
                                      QStringLiteral("COsidePorts"),  QStringLiteral("MainIP"), QStringLiteral("RTPIP"),
@@ -146,31 +145,19 @@ public:
     return true;
   }
   bool UTCTableFind() override {
-    QTableWidget* t = Table();
+    VelmGrid::TVedavoGrid* g = Table();
     const QStringList* cols = Columns();
-    if (!t || !cols) return false;
-    t->setFocus();
-    const int col = cols->indexOf(P2());
-    if (col < 0) return false;
-    for (int r = 0; r < t->rowCount(); ++r)
-      if (t->item(r, col) && t->item(r, col)->text() == P3()) {
-        t->selectRow(r);
-        return true;
-      }
-    return false;
+    return g && cols && DoPvTableFind(g, *cols);
   }
   QString UTCTableGet() override {
-    QTableWidget* t = Table();
+    VelmGrid::TVedavoGrid* g = Table();
     const QStringList* cols = Columns();
-    if (!t || !cols) return QString();
-    const int col = cols->indexOf(P2());
-    const int row = t->currentRow();
-    if (col < 0 || row < 0 || !t->item(row, col)) return QString();
-    return t->item(row, col)->text();
+    const int col = cols ? cols->indexOf(P2()) : -1;
+    return !g || col < 0 ? QString() : PvGridGetText(g, col, g->DataRow());
   }
 
 private:
-  QTableWidget* Table() const {
+  VelmGrid::TVedavoGrid* Table() const {
     if (!FMonitor) return nullptr;
     const QString n = QString::fromUtf8(Request()->name);
     if (n == QLatin1String("Cluster")) return FMonitor->frameClusterMonitor->pvgCluster;
@@ -218,7 +205,7 @@ private:
 class TUTC_GroupLeaveWrapper : public TUTCFormWrapper {
 public:
   explicit TUTC_GroupLeaveWrapper(QWidget* control)
-      : TUTCFormWrapper(control), FDialog(UTCCast<TConfirmPasswordDlg>(control)) {}
+      : TUTCFormWrapper(control), FDialog(UTCCast<VelmGrid::TConfirmPasswordDlg>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTC_GroupLeaveWrapper(control); }
   int UTCCommand() override {
     if (!FDialog) return -1;
@@ -230,7 +217,7 @@ public:
   bool UTCSet() override { return FDialog && SetText(FDialog->Password(), P2()); }
 
 private:
-  TConfirmPasswordDlg* FDialog;
+  VelmGrid::TConfirmPasswordDlg* FDialog;
 };
 
 class TUTC_ClustDuplMasterWrapper : public TUTCFormWrapper {
@@ -484,7 +471,7 @@ void RegisterClusterWrappers() {
   RegisterFormWrapper(&TdlgConfigureCluster::staticMetaObject, &TUTC_ConfigureClusterWrapper::Create);
   RegisterFormWrapper(&TdlgNumberOfNodes::staticMetaObject, &TUTC_NumberOfNodesWrapper::Create);
   RegisterFormWrapper(&TGroupJoinWizard::staticMetaObject, &TUTC_GroupJoinWizWrapper::Create);
-  RegisterFormWrapper(&TConfirmPasswordDlg::staticMetaObject, &TUTC_GroupLeaveWrapper::Create);
+  RegisterFormWrapper(&VelmGrid::TConfirmPasswordDlg::staticMetaObject, &TUTC_GroupLeaveWrapper::Create);
   RegisterFormWrapper(&TdlgDuplicateClusterMaster::staticMetaObject, &TUTC_ClustDuplMasterWrapper::Create);
   RegisterFormWrapper(&TVelmGroupForm::staticMetaObject, &TUTCVelmGroupWrapper::Create);
   RegisterFormWrapper(&TfrmClusterMonitor::staticMetaObject, &TUTCClusterMonitorWrapper::Create);

@@ -123,8 +123,20 @@ void TVelmGroupGridMediator::SetCellValue(TVedavoGrid*, int colTag, TRowData row
 }
 
 void TVelmGroupGridMediator::SetCellEditControl(TVedavoGrid*, int colTag, TRowData, TEditType, QWidget*& editControl) {
+  QWidget* parent = FForm->pvgGroup->parentWidget();
+  auto edit = [parent](QLineEdit*& e, const char* name, int maxLength) {
+    if (!e) {
+      e = new QLineEdit(parent);
+      e->setObjectName(QLatin1String(name));
+      e->setMaxLength(maxLength);
+      e->hide();
+    }
+    return e;
+  };
+  if (colTag == tagName) editControl = edit(FNameEdit, "edName", 32);
+  if (colTag == tagAddress) editControl = edit(FAddressEdit, "edAddress", 256);
   if (colTag != tagTimeout) return;
-  if (!FTimeout) FTimeout = VelmCluster::NewTimeoutSpin(FForm->pvgGroup->parentWidget());
+  if (!FTimeout) FTimeout = VelmCluster::NewTimeoutSpin(parent);
   editControl = FTimeout;
 }
 
@@ -152,7 +164,7 @@ void TVelmGroupGridMediator::SetCellEditType(TVedavoGrid*, int colTag, TRowData 
   editType = TEditType::etNone;
   if (!FForm->CanConfigure()) return;
   const bool connected = m->conn_status == 0 && !m->IsNew;
-  if ((colTag == tagName || colTag == tagAddress) && !connected) editType = TEditType::etDefaultEdit;
+  if ((colTag == tagName || colTag == tagAddress) && !connected) editType = TEditType::etCustomEdit;
   if (colTag == tagTimeout) editType = TEditType::etSpinEdit;
 }
 

@@ -16,6 +16,7 @@ class QAction;
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QLineEdit;
 class QSpinBox;
 class QTabWidget;
 class TGroupRedundancyTab;
@@ -40,7 +41,8 @@ public:
   QVariant GetCellValue(TVedavoGrid* grid, int colTag, TRowData row, TGetCellValuePurpose purpose) override;
   void SetCellValue(TVedavoGrid* grid, int colTag, TRowData row, const QVariant& value) override;
   void SetCellEditType(TVedavoGrid* grid, int colTag, TRowData row, TEditType& editType) override;
-  // The time-out spin (10 to 120 seconds).
+  // The time-out spin (10 to 120 seconds); the name and address edits (at most 32 and 256
+  // characters).
   void SetCellEditControl(TVedavoGrid* grid, int colTag, TRowData row, TEditType editType, QWidget*& editControl) override;
   // The member's validation glyph, and the warning frame around a clock too far off.
   void CustomDrawDataCell(TVedavoGrid* grid, int colTag, TRowData row, VelmGrid::TVedavoGridCellDrawState state,
@@ -51,6 +53,8 @@ public:
 private:
   TVelmGroupForm* FForm;
   QSpinBox* FTimeout = nullptr;
+  QLineEdit* FNameEdit = nullptr;
+  QLineEdit* FAddressEdit = nullptr;
 };
 
 class TVelmGroupForm : public QWidget {

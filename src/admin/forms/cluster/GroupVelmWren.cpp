@@ -16,12 +16,15 @@
 #include "forms/settings/CountriesUtils.h"
 #include "forms/settings/SystemClock.h"
 #include "forms/trunks/CircuitStatus.h"
+#include "forms/trunks/PSTNApply.h"
 #include "grid/SmallDialogs.h"
 #include "grid/VedavoGrid.h"
 #include "kdb/modules/CallRouting.h"
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
 #include "qtvcl/StringList.h"
+
+#include "IPC_DBDataKind.h"
 
 #include <QAction>
 #include <QApplication>
@@ -688,8 +691,12 @@ void TfrmGroupVelmWren::DispatchLocalSlavesChange() {
 
 bool TfrmGroupVelmWren::event(QEvent* e) {
   if (e->type() == qtvcl::BusMessageEvent::EventType()) {
-    switch (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg) {
+    const qtvcl::BusMessage& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
+    switch (m.Msg) {
       case VELM_ADMIN_DISPATH_RECONNECT: LoadVelmSlavesConfig(); break;
+      case VELM_EXT_CHANGE_NOTIFICATION:
+        if (PSTNApply::IsExternalChange(m, 1u << dbdk_SlavesMaster)) DispatchLocalSlavesChange();
+        break;
       case VELM_ADMIN_RELOGIN: UpdateControls(); break;
       case VELM_LOCATIONS_CHANGED:
         pvgGroup->SetEditorMode(false);

@@ -652,7 +652,8 @@ bool TfrmCircuitStatusVelmHeron::BuildViews() {
       TClasterStatus status;
       status.ReadStatus();
       int active = 0;
-      for (const TClusterNodeStatus& n : status.Nodes) active += n.State != 0;
+      for (int i = 0; i < status.Nodes.Count(); ++i)
+        if (const TClusterNodeStatus* n = status.StatusNode(i)) active += n->State != 0;
       members = std::max(1, active);
     } catch (const std::exception&) {
       members = 1;  // no cluster: the system alone

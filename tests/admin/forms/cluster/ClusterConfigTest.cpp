@@ -23,7 +23,7 @@
 #include "core/MessageDlg.h"
 #include "core/SystemController.h"
 #include "forms/cluster/ClusterConfigDlg.h"
-#include "forms/cluster/ClusterConfigFrames.h"
+#include "core/ClusterConfigFrames.h"
 #include "forms/cluster/ClusterJoinWiz.h"
 #include "forms/cluster/ClusterMonitor.h"
 #include "forms/cluster/ClusterWrappers.h"
@@ -640,16 +640,13 @@ TEST_F(ClusterConfigure, TheWizardCreatesAClusterAndASecondSystemJoins) {
   system->sim->system_store().set_number("cluster_state", IPC_SC::NS_OPERATIONAL);
   TfrmClusterMonitor m;
   m.show();
-  QTableWidget* nodes = m.frameClusterMonitor->pvgCluster;
-  ASSERT_EQ(nodes->rowCount(), 3);
-  bool standbyUp = false;
-  for (int r = 0; r < nodes->rowCount(); ++r)
-    for (int col = 0; col < nodes->columnCount(); ++col)
-      if (nodes->item(r, col) && nodes->item(r, col)->text() == QStringLiteral("Redundant")) {
-        for (int k = 0; k < nodes->columnCount(); ++k)
-          if (nodes->item(r, k) && nodes->item(r, k)->text() == QStringLiteral("Operational")) standbyUp = true;
-      }
-  EXPECT_TRUE(standbyUp);
+  VelmGrid::TVedavoGrid* nodes = m.frameClusterMonitor->pvgCluster;
+  ASSERT_EQ(nodes->DataRowCount(), 3);
+  auto text = [nodes](int tag, int row) {
+    return nodes->MediatorGetCellValue(tag, nodes->GetRowData(row), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString();
+  };
+  EXPECT_EQ(text(ccType, 2), QStringLiteral("Redundant"));
+  EXPECT_EQ(text(ccState, 2), QStringLiteral("Operational"));
 }
 
 TEST_F(ClusterConfigure, AJoinTheSystemRefusesIsRetriedOrIgnoredKnowingly) {
@@ -729,7 +726,13 @@ TEST_F(ClusterConfigure, TheTwoSystemEditionShowsItsOwnTexts) {
   qtvcl::DialogRunner::PushScript([&](QDialog* d) {
     auto* dlg = static_cast<TdlgConfigureCluster*>(d);
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Configure Redundand System"));
-    rtpShown = dlg->frameClusterConfiguration->frameClusterNodes->pvgCluster->Columns()->FindByTag(ccRtpIP)->Visible();
+    EXPECT_NE(qobject_cast<TframeClusterQRBConfiguration2*>(dlg->frameClusterConfiguration), nullptr);
+    TframeClusterConfig* grid = dlg->frameClusterConfiguration->frameClusterNodes;
+    EXPECT_NE(qobject_cast<TframeClusterConfig2*>(grid), nullptr);
+    EXPECT_EQ(grid->btnCluster->text(), QStringLiteral("Configuration"));
+    EXPECT_TRUE(grid->tbAddNode->isHidden());
+    EXPECT_TRUE(grid->ToolButton2->isHidden());
+    rtpShown = grid->pvgCluster->Columns()->FindByTag(ccRtpIP)->Visible();
     linksShown = dlg->hstRedundant->isVisible() || dlg->hstComponent->isVisible();
     const int nodes = dlg->frameClusterConfiguration->ClusterConfig()->Nodes.Count();
     dlg->aRedundant->trigger();
@@ -768,10 +771,11 @@ TEST(ClusterNumberOfNodes, TheTwoSystemEditionNamesItsConfiguration) {
       << d.stWarning->text().toStdString();
   // The main IP dialog: the cluster frame names the Redundancy System, the twin frame the main IP.
   TClusterEditConfig config;
-  TframeClusterQRBConfiguration frame;
-  frame.SetClusterConfig(&config);
+  TframeClusterQRBConfiguration cluster;
+  TframeClusterQRBConfiguration2 twinFrame;
   for (bool twin : {false, true}) {
-    frame.SetTwin(twin);
+    TframeClusterQRBConfiguration& frame = twin ? twinFrame : cluster;
+    frame.SetClusterConfig(&config);
     QString caption;
     qtvcl::DialogRunner::PushScript([&](QDialog* dlg) {
       caption = dlg->windowTitle();

@@ -9,9 +9,13 @@
 #include <QLabel>
 #include <QPointer>
 #include <QColor>
-#include <QTableWidget>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QTest>
 
 #include "core/ClusterClasses.h"
+#include "core/ClusterConfigFrames.h"
+#include "core/InternMessages.h"
 #include "core/Login.h"
 #include "core/SystemController.h"
 #include "forms/cluster/ClusterMonitor.h"
@@ -19,7 +23,9 @@
 #include "core/ConnectionLost.h"
 #include "forms/cluster/ClusterDupMaster.h"
 #include "qtvcl/DialogRunner.h"
+#include "qtvcl/MessageBus.h"
 #include "grid/VedavoGrid.h"
+#include "grid/VedavoGridColumns.h"
 
 #include <QPushButton>
 #include "forms/cluster/ClusterWrappers.h"
@@ -39,6 +45,37 @@ namespace {
 ::testing::Environment* const core_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment);
 
 constexpr const char* kPassword = "Monitor-Test-Pw1";
+
+using VelmGrid::TVedavoGrid;
+
+QString CellText(TVedavoGrid* g, int tag, int row) {
+  return g->MediatorGetCellValue(tag, g->GetRowData(row), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString();
+}
+
+// The text colour the grid draws a cell in.
+VelmGrid::TColor TextColour(TVedavoGrid* g, int tag, int row) {
+  VelmGrid::TFont font;
+  VelmGrid::TBrush brush;
+  VelmGrid::TCellDrawAttributes attr;
+  g->Mediator()->SetDataCellDrawAttributes(g, tag, g->GetRowData(row), 0, font, brush, attr);
+  return font.Color;
+}
+
+QStringList ShownHeaders(TVedavoGrid* g) {
+  QStringList out;
+  for (int i = 0; i < g->Columns()->Count(); ++i)
+    if (g->Columns()->AllItems(i)->Visible()) out << g->Columns()->AllItems(i)->HeaderCaption();
+  return out;
+}
+
+bool ColumnShown(TVedavoGrid* g, int tag) { return g->Columns()->FindByTag(tag)->Visible(); }
+
+QPoint RowPoint(TVedavoGrid* g, int row) {
+  return g->CellRect(g->Columns()->FindByTag(ccType)->VisibleIndex(), g->DataRowToGridRow(row)).center();
+}
+
+// A left click on the row, as the administrator selects a node.
+void ClickRow(TVedavoGrid* g, int row) { QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, RowPoint(g, row)); }
 
 class ClusterMonitor : public ::testing::Test {
  protected:
@@ -85,16 +122,17 @@ TEST_F(ClusterMonitor, NodesSwitchoverFailoverAndStandby) {
   w->show();
   EXPECT_TRUE(w->CanModify());
   EXPECT_EQ(w->aDelete->text(), QStringLiteral("Disband Cluster"));
-  QTableWidget* grid = w->frameClusterMonitor->pvgCluster;
-  ASSERT_EQ(grid->rowCount(), 3);
+  TVedavoGrid* grid = w->frameClusterMonitor->pvgCluster;
+  ASSERT_EQ(grid->DataRowCount(), 3);
   EXPECT_EQ(w->frameClusterMonitor->lblClusterRedundState->text(), QStringLiteral("Redundancy Operational"));
   EXPECT_TRUE(w->lblWarning->isHidden());
 
-  grid->selectRow(2);  // the standby
+  ClickRow(grid, 2);  // the standby
   EXPECT_FALSE(w->aSwitchOver->isEnabled());
-  grid->selectRow(1);  // the component, fully redundant
+  ClickRow(grid, 1);  // the component, fully redundant
+  ASSERT_EQ(grid->DataRow(), 1);
   ASSERT_TRUE(w->aSwitchOver->isEnabled());
-  w->aSwitchOver->trigger();
+  w->btnStandby->menu()->actions().front()->trigger();
   Sim_System_Store& s = system->sim->system_store();
   EXPECT_EQ(s.number("cluster_switchover_port", -1), w->SwitchOverPort());
 
@@ -140,29 +178,43 @@ TEST_F(ClusterMonitor, TheNodeGridShowsPortsStatesAndProgress) {
   s.set_number("cluster_node_percent_5", 40);
   TfrmClusterMonitor w;
   w.show();
-  QTableWidget* grid = w.frameClusterMonitor->pvgCluster;
-  QStringList headers;
-  for (int c = 0; c < grid->columnCount(); ++c)
-    if (!grid->isColumnHidden(c)) headers << grid->horizontalHeaderItem(c)->text();
-  EXPECT_EQ(headers, (QStringList{"Num", "Type", "Role", "Velm side Ports", "CO side Ports", "Node IP", "Node RTP IP",
-                                  "Serial Number", "State"}));
-  ASSERT_EQ(grid->rowCount(), 3);
-  const int type = w.frameClusterMonitor->Status().ClusterType;
+  // The read-only node grid of the configuration frames, without its tool bar.
+  TVedavoGrid* grid = w.frameClusterMonitor->pvgCluster;
+  EXPECT_EQ(grid, w.frameClusterMonitor->frameClusterConfig->pvgCluster);
+  EXPECT_FALSE(grid->OptionOn(VelmGrid::pvgEditing));
+  EXPECT_TRUE(w.frameClusterMonitor->frameClusterConfig->tbTools->isHidden());
+  EXPECT_EQ(ShownHeaders(grid), (QStringList{"Num", "Type", "Role", "Velm side Ports", "CO side Ports", "Node IP",
+                                             "Node RTP IP", "Serial Number", "State"}));
+  ASSERT_EQ(grid->DataRowCount(), 3);
+  const TClasterStatus& st = w.frameClusterMonitor->Status();
+  const int type = st.ClusterType;
   for (int r = 0; r < 3; ++r) {
-    const TClusterNodeStatus& n = w.frameClusterMonitor->Status().Nodes[r];
-    EXPECT_EQ(grid->item(r, cmcNum)->text(), QString::number(r + 1));
-    EXPECT_EQ(grid->item(r, cmcCoPorts)->text(), GetClusterPortName(type, n.PortID_CO)) << r;
-    EXPECT_EQ(grid->item(r, cmcVelmPorts)->text(), GetClusterPortName(type, n.PortID_Velm)) << r;
-    EXPECT_NE(grid->item(r, cmcCoPorts)->text(), QString::number(n.PortID_CO)) << r;
+    const TClusterNodeStatus* n = st.StatusNode(r);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(CellText(grid, ccNum, r), QString::number(r + 1));
+    EXPECT_EQ(CellText(grid, ccCoPorts, r), GetClusterPortName(type, n->PortID_CO)) << r;
+    EXPECT_EQ(CellText(grid, ccVelmPorts, r), GetClusterPortName(type, n->PortID_Velm)) << r;
+    EXPECT_NE(CellText(grid, ccCoPorts, r), QString::number(n->PortID_CO)) << r;
+    EXPECT_EQ(CellText(grid, ccSerial, r), QString::fromLatin1(n->SN)) << r;
   }
-  EXPECT_EQ(grid->item(0, cmcNodeIP)->text(), QStringLiteral("10.1.2.6"));
-  EXPECT_EQ(grid->item(2, cmcState)->text(), QStringLiteral("Initializing 40%"));
-  EXPECT_EQ(grid->item(2, cmcRole)->foreground().color(), QColor(Qt::red));
-  EXPECT_NE(grid->item(0, cmcRole)->foreground().color(), QColor(Qt::red));  // operational
+  EXPECT_EQ(CellText(grid, ccCoPorts, 0), QStringLiteral("1,2,3,4"));
+  EXPECT_EQ(CellText(grid, ccType, 2), QStringLiteral("Redundant"));
+  EXPECT_EQ(CellText(grid, ccNodeIP, 0), QStringLiteral("10.1.2.6"));
+  EXPECT_EQ(CellText(grid, ccState, 0), QStringLiteral("Operational"));  // the master runs its cluster
+  EXPECT_EQ(CellText(grid, ccState, 2), QStringLiteral("Initializing 40%"));
+  EXPECT_EQ(TextColour(grid, ccRole, 2), VelmGrid::TColor(0xFFFF0000));
+  EXPECT_NE(TextColour(grid, ccRole, 0), VelmGrid::TColor(0xFFFF0000));  // operational
   s.set_number("cluster_node_state_5", 3);
+  ClickRow(grid, 2);
   w.Refresh();
-  EXPECT_EQ(grid->item(2, cmcState)->text(), QStringLiteral("Operational"));
-  EXPECT_NE(grid->item(2, cmcRole)->foreground().color(), QColor(Qt::red));
+  EXPECT_EQ(grid->DataRow(), 2);  // the refresh keeps the selected node
+  EXPECT_EQ(CellText(grid, ccState, 2), QStringLiteral("Operational"));
+  EXPECT_NE(TextColour(grid, ccRole, 2), VelmGrid::TColor(0xFFFF0000));
+  // A node neither operational nor standing alone is red in every column.
+  s.set_number("cluster_node_state_5", 1);
+  w.Refresh();
+  EXPECT_EQ(CellText(grid, ccState, 2), QStringLiteral("Booting"));
+  EXPECT_EQ(TextColour(grid, ccNodeIP, 2), VelmGrid::TColor(0xFFFF0000));
 
   RegisterClusterWrappers();
   std::unique_ptr<TUTCGenericWrapper> wr(WrapperManager()->GetWrapper(&w));
@@ -180,6 +232,61 @@ TEST_F(ClusterMonitor, TheNodeGridShowsPortsStatesAndProgress) {
   EXPECT_EQ(wr->UTCTableGet(), QStringLiteral("3"));
 }
 
+// The switch list: one row per switch to show (a 2-node cluster lists one), the switch's state by
+// name and in red while unknown; the wrapper's "MetallicSwitches" table reads it.
+TEST_F(ClusterMonitor, TheSwitchListShowsTheSwitchesAndTheirStates) {
+  TfrmClusterMonitor w;
+  w.show();
+  TVedavoGrid* grid = w.frameClusterMonitor->pvgMetSwitches;
+  EXPECT_EQ(grid, w.frameClusterMonitor->frameMetSwitchMonitor->pvgMetSwitches);
+  EXPECT_TRUE(w.frameClusterMonitor->pnlMetSwitches->isVisible());
+  EXPECT_EQ(ShownHeaders(grid), (QStringList{"IP Address", "MAC Address", "Status"}));
+  ASSERT_EQ(grid->DataRowCount(), 1);
+  EXPECT_EQ(CellText(grid, 0, 0), QStringLiteral("10.1.2.53"));  // after the nodes' RTP addresses
+  EXPECT_EQ(CellText(grid, 1, 0), QStringLiteral("02-4F-1D-00-00-00"));
+  EXPECT_EQ(CellText(grid, 2, 0), QStringLiteral("Operational"));
+  EXPECT_NE(TextColour(grid, 2, 0), VelmGrid::TColor(0xFFFF0000));
+  system->sim->system_store().set_number("cluster_qrb_state_0", 0);
+  w.Refresh();
+  EXPECT_EQ(CellText(grid, 2, 0), QStringLiteral("Unknown"));
+  EXPECT_EQ(TextColour(grid, 0, 0), VelmGrid::TColor(0xFFFF0000));
+
+  RegisterClusterWrappers();
+  std::unique_ptr<TUTCGenericWrapper> wr(WrapperManager()->GetWrapper(&w));
+  ASSERT_NE(wr, nullptr);
+  TUTCRequest r;
+  r.command = utc_table_find;
+  r.name = "MetallicSwitches";
+  r.p2 = "IPAddress";
+  r.p3 = "10.1.2.53";
+  wr->SetParams(&r);
+  ASSERT_TRUE(wr->UTCTableFind());
+  r.p2 = "Status";
+  EXPECT_EQ(wr->UTCTableGet(), QStringLiteral("Unknown"));
+}
+
+// The node grid's pop-up offers the switchover for the node it opens on.
+TEST_F(ClusterMonitor, TheNodePopUpSwitchesTheNodeOver) {
+  TfrmClusterMonitor w;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  TVedavoGrid* grid = w.frameClusterMonitor->pvgCluster;
+  auto* popup = w.findChild<QMenu*>(QStringLiteral("PopupMenu1"));
+  ASSERT_NE(popup, nullptr);
+  ClickRow(grid, 1);
+  QContextMenuEvent e(QContextMenuEvent::Mouse, RowPoint(grid, 1), grid->viewport()->mapToGlobal(RowPoint(grid, 1)));
+  QApplication::sendEvent(grid->viewport(), &e);
+  ASSERT_TRUE(WaitUntil([&] { return popup->isVisible(); }));
+  ASSERT_EQ(popup->actions().size(), 1);
+  QAction* a = popup->actions().front();
+  EXPECT_EQ(a->text(), QStringLiteral("Switchover to Standby"));
+  EXPECT_EQ(a->toolTip(), QStringLiteral("Switchover selected node"));
+  ASSERT_TRUE(a->isEnabled());
+  QTest::keyClick(popup, Qt::Key_Down);
+  QTest::keyClick(popup, Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([&] { return system->sim->system_store().number("cluster_switchover_port", -1) == 2; }));
+}
+
 // The two-system edition's texts and its missing RTP column.
 TEST_F(ClusterMonitor, TheRedundancyMonitorUsesItsOwnTexts) {
   TfrmClusterMonitor w(nullptr, true);
@@ -187,9 +294,10 @@ TEST_F(ClusterMonitor, TheRedundancyMonitorUsesItsOwnTexts) {
   QStringList captions;
   for (QLabel* l : w.frameClusterMonitor->lblCaption) captions << l->text();
   EXPECT_EQ(captions, (QStringList{"System ID: ", "Master State: ", "Redundancy State:", "Main IP: "}));
-  EXPECT_TRUE(w.frameClusterMonitor->pvgCluster->isColumnHidden(cmcRtpIP));
+  EXPECT_FALSE(ColumnShown(w.frameClusterMonitor->pvgCluster, ccRtpIP));
+  EXPECT_NE(qobject_cast<TframeClusterConfig2*>(w.frameClusterMonitor->frameClusterConfig), nullptr);
   TfrmClusterMonitor cluster;
-  EXPECT_FALSE(cluster.frameClusterMonitor->pvgCluster->isColumnHidden(cmcRtpIP));
+  EXPECT_TRUE(ColumnShown(cluster.frameClusterMonitor->pvgCluster, ccRtpIP));
   EXPECT_EQ(cluster.frameClusterMonitor->lblCaption[1]->text(), QStringLiteral("Cluster State: "));
 }
 
@@ -215,9 +323,9 @@ TEST_F(ClusterMonitor, WithoutTheClusterRightTheAdministratorOnlyLooks) {
   TfrmClusterMonitor w;
   w.show();
   EXPECT_FALSE(w.CanModify());
-  EXPECT_EQ(w.frameClusterMonitor->pvgCluster->rowCount(), 3);
-  EXPECT_FALSE(w.frameClusterMonitor->pvgCluster->isEnabled());  // the node panel only shows
-  w.frameClusterMonitor->pvgCluster->selectRow(1);
+  EXPECT_EQ(w.frameClusterMonitor->pvgCluster->DataRowCount(), 3);
+  EXPECT_FALSE(w.frameClusterMonitor->frameClusterConfig->isEnabled());  // the node panel only shows
+  ClickRow(w.frameClusterMonitor->pvgCluster, 1);
   for (QAction* a : {w.aSwitchOver, w.aSwitchBack, w.aShutdownStandby, w.aDelete, w.aMasterSelection})
     EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
   w.aShutdownStandby->trigger();
@@ -247,6 +355,49 @@ TEST_F(ClusterMonitor, AMasterSelectionIsAskedForAndAnswered) {
   EXPECT_FALSE(w.aMasterSelection->isEnabled());
 }
 
+// Stands in for the main window: records the program messages it gets.
+class MainWindowProbe : public QWidget {
+ public:
+  QList<quint32> Messages;
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() != qtvcl::BusMessageEvent::EventType()) return QWidget::event(e);
+    Messages << static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg;
+    return true;
+  }
+};
+
+// The duplicate-master dialog's test wrapper: "SwitchoverMaster" switches the master over and ends
+// the program, since the cluster restarts.
+TEST_F(ClusterMonitor, TheMasterSelectionWrapperSwitchesOverAndEndsTheProgram) {
+  Sim_System_Store& s = system->sim->system_store();
+  s.set_number("cluster_redundancy", 5);
+  RegisterClusterWrappers();
+  MainWindowProbe main;
+  UTCHandles::SetMainForm(&main);
+  TfrmClusterMonitor w;
+  w.show();
+  ASSERT_TRUE(w.aMasterSelection->isEnabled());
+  int answer = -2;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    std::unique_ptr<TUTCGenericWrapper> wr(WrapperManager()->GetWrapper(d));
+    if (!wr) return int(QDialog::Rejected);
+    TUTCRequest r;
+    r.command = utc_command;
+    r.name = "SwitchoverMaster";
+    wr->SetParams(&r);
+    answer = wr->UTCCommand();
+    return d->result();
+  });
+  w.btnStandby->menu()->actions().last()->trigger();  // "Master Selection..."
+  EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+  EXPECT_NE(answer, -1);
+  EXPECT_EQ(s.number("cluster_accept_master", -1), 1);
+  EXPECT_TRUE(WaitUntil([&] { return main.Messages.contains(quint32(VELM_UTC_CLOSE_APPLICATION)); }));
+  UTCHandles::SetMainForm(nullptr);
+}
+
 TEST_F(ClusterMonitor, TheWrapperReadsStatesAndNodes) {
   RegisterClusterWrappers();
   TfrmClusterMonitor w;
@@ -264,8 +415,10 @@ TEST_F(ClusterMonitor, TheWrapperReadsStatesAndNodes) {
   r.p2 = "Role";
   r.p3 = "Standby";
   EXPECT_TRUE(wr->UTCTableFind());
-  r.p2 = "Node";
+  r.p2 = "Type";
   EXPECT_EQ(wr->UTCTableGet(), QStringLiteral("Redundant"));
+  r.p2 = "Node";  // hidden in the monitor
+  EXPECT_EQ(wr->UTCTableGet(), QString());
   r.p2 = "NoSuchColumn";
   EXPECT_FALSE(wr->UTCTableFind());
   r.command = utc_command;

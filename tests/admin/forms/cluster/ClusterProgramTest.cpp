@@ -161,7 +161,7 @@ TEST(ClusterProgram, ThreeSystemsFormAClusterThroughTheWizard) {
   } rows[] = {
       {"Component 2", "Member", "5,6,7,8", "5,6,7,8", "10.1.2.55", "10.1.2.56", "Operational"},
       {"Redundant", "Standby", "9,10,11,12", "9,10,11,12", "10.1.2.51", "10.1.2.52", "Operational"},
-      {"Primary", "Master", "1,2,3,4", "1,2,3,4", "10.1.2.6", "10.1.2.50", nullptr},
+      {"Primary", "Master", "1,2,3,4", "1,2,3,4", "10.1.2.6", "10.1.2.50", "Operational"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.type);

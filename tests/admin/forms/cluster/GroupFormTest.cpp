@@ -21,6 +21,8 @@
 #include <QImage>
 
 #include "core/CentralLists.h"
+#include "common/VelmVersionNote.h"
+#include "../../central/FramedProfiles.h"
 #include "core/Login.h"
 #include "core/SystemServices.h"
 #include "core/SystemController.h"
@@ -58,9 +60,23 @@
 #include <cstring>
 #include <utility>
 
+VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0" "Min DP Interface\0" "7\0");
+
 namespace {
 
+#ifdef DP_FRAMED_FILE
+// The device profiles that follow the failover system are the test plug-in's.
+class GroupEnvironment : public CoreTestEnvironment {
+ public:
+  void SetUp() override {
+    CoreTestEnvironment::SetUp();
+    framed_profiles::LoadFramedPlugin(DP_FRAMED_FILE);
+  }
+};
+::testing::Environment* const core_env = ::testing::AddGlobalTestEnvironment(new GroupEnvironment);
+#else
 ::testing::Environment* const core_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment);
+#endif
 
 constexpr const char* kPassword = "GroupForm-Test-Pw1";
 
@@ -326,6 +342,20 @@ TEST_F(GroupWindow, MembersAreEditedWithKeys) {
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
   };
+  // The editors take at most 32 characters of a name and 256 of an address.
+  for (const auto& [tag, limit] : {std::pair{2, 32}, std::pair{3, 256}}) {
+    grid_input::Click(g, tag, added);
+    grid_input::Key(g, Qt::Key_F2);
+    ASSERT_TRUE(g->EditorMode()) << tag;
+    auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(e, nullptr) << tag;
+    e->selectAll();
+    QTest::keyClicks(e, QString(limit + 8, QLatin1Char('n')));
+    EXPECT_EQ(e->text(), QString(limit, QLatin1Char('n'))) << tag;
+    QTest::keyClick(e, Qt::Key_Return);
+  }
+  EXPECT_EQ(added->name, QString(32, QLatin1Char('n')));
+  EXPECT_EQ(added->address, QString(256, QLatin1Char('n')));
   type(2, "Depot");
   type(3, "10.1.2.7");
   EXPECT_EQ(added->name, QStringLiteral("Depot"));
@@ -392,6 +422,41 @@ TEST_F(GroupWindow, ASlaveSeesTheGroupReadOnly) {
   w->pvgGroup->SetDataRow(0);
   w->TimerEvent();
   w->close();
+}
+
+// Leaving the network asks for the administrator's password; the test wrapper of that dialog
+// types it ("Password") and presses "OK". A wrong one keeps the system in the group.
+TEST_F(GroupWindow, ASlaveLeavesWithTheAdministratorsPassword) {
+  // A master first: the mirror keeps the last test's slave, which stored again would send nothing.
+  FormGroup(true, QStringLiteral("Leaving Co"));
+  FormGroup(false);
+  ASSERT_NE(GetGroupRole(), 0);
+  RegisterClusterWrappers();
+  auto answer = [](const char* password) {
+    qtvcl::DialogRunner::PushScript([password](QDialog* d) {
+      std::unique_ptr<TUTCGenericWrapper> wr(WrapperManager()->GetWrapper(d));
+      if (!wr) return int(QDialog::Rejected);
+      TUTCRequest r;
+      r.command = utc_set;
+      r.name = "Password";
+      r.p2 = password;
+      wr->SetParams(&r);
+      EXPECT_TRUE(wr->UTCSet());
+      r.command = utc_command;
+      r.name = "OK";
+      EXPECT_NE(wr->UTCCommand(), -1);
+      return d->result();
+    });
+  };
+  answer("not-the-password");
+  EXPECT_FALSE(LeaveGroup());
+  ResetGroupRoleCache();
+  EXPECT_NE(GetGroupRole(), 0);
+  answer(kPassword);
+  EXPECT_TRUE(LeaveGroup());
+  EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+  ResetGroupRoleCache();
+  EXPECT_EQ(GetGroupRole(), 0);
 }
 
 // The redundancy tab: the failover node and switchback settings go into the copy and are stored
@@ -481,11 +546,18 @@ TEST_F(GroupWindow, TheRedundancyTabEditsFailoverAndSendsCommands) {
   EXPECT_EQ(local->my_suppress_switchback_before, 0);
   EXPECT_TRUE(t->dtpSuppressSwitchback1->isHidden());
 
+#ifdef DP_FRAMED_FILE
+  // The device profiles learn the new failover system ("address:port") with the same "&Apply".
+  framed_profiles::AddProfile("Desk phones", "");
+#endif
   ASSERT_TRUE(w->bApply->isEnabled());
   w->bApply->click();
   ASSERT_TRUE(WaitUntil([&] { return VelmGroupsModule().local()->my_failover == 2; }));
   EXPECT_EQ(VelmGroupsModule().local()->my_switchback_delay, 10);
   EXPECT_EQ(VelmGroupsModule().local()->my_failover_address, QStringLiteral("10.1.2.6"));
+#ifdef DP_FRAMED_FILE
+  EXPECT_EQ(framed_profiles::StoredFailover(QStringLiteral("Desk phones")), QStringLiteral("10.1.2.6:5060"));
+#endif
 
   // Commands: none without a selection; a graceful failover of the branch's users.
   t->pcSwitch->setCurrentIndex(0);

@@ -632,6 +632,22 @@ TEST(ExpansionUnitLinks, StatusesHardwareAndUnitTools) {
   EXPECT_EQ(w.Master().SlaveById(1)->local->CountryCode, 61);
   EXPECT_EQ(w.Master().SlaveById(3)->name, QStringLiteral("Renamed"));
   w.Master().SlaveById(1)->Fconn_status = 0;  // the reload read the statuses anew
+  // The change notification carries the stored units' local settings over only when it names the
+  // units' configuration.
+  {
+    auto& stored = GlobalVelmMaster()->SlaveById(1)->local->UserCountryCode;
+    stored = 62;
+    TExternalChangeDescr locations;
+    locations.KDBChanges = 1u << 8;
+    qtvcl::MessageBus::Send(&w, VELM_EXT_CHANGE_NOTIFICATION, 0, reinterpret_cast<qintptr>(&locations));
+    EXPECT_EQ(w.Master().SlaveById(1)->local->UserCountryCode, 61);
+    TExternalChangeDescr units;
+    units.KDBChanges = 1u << 11;
+    qtvcl::MessageBus::Send(&w, VELM_EXT_CHANGE_NOTIFICATION, 0, reinterpret_cast<qintptr>(&units));
+    EXPECT_EQ(w.Master().SlaveById(1)->local->UserCountryCode, 62);
+    EXPECT_EQ(w.Master().SlaveById(3)->name, QStringLiteral("Renamed"));
+    stored = 61;
+  }
 
   // The clock tab keeps the unit chosen on the other tab and shows the unit's tool; the unit's
   // clock is not asked for, since the system knows of no live unit.

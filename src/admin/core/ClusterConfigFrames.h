@@ -55,6 +55,8 @@ public:
 
 protected:
   virtual bool IsEditing() const { return false; }
+  // The row's node while it is in the model, else null.
+  TClusterNode* Node(VelmGrid::TRowData row) const;
   TframeClusterConfig* FFrame;
   TClusterConfig* FCluster;
 };
@@ -122,11 +124,21 @@ public:
   QAction* acDeleteNode = nullptr;
 
   std::function<void()> OnChanged;
+  // After the grid's current cell moved (the owner's own enabling).
+  std::function<void()> OnCurrentNodeChanged;
 
 private:
   std::unique_ptr<TVelmClusterMediator> FMediator;
   bool FIsEditMode = false;
   bool FModified = false;
+};
+
+// The two-system edition's node grid: no RTP address column, no add or remove buttons, and its
+// cluster button reads "Configuration".
+class TframeClusterConfig2 : public TframeClusterConfig {
+  Q_OBJECT
+public:
+  explicit TframeClusterConfig2(QWidget* parent = nullptr);
 };
 
 class TframeQRBConfiguration : public QWidget {
@@ -173,8 +185,7 @@ public:
   void EnDisableControls();
   void UpdateNumberOfNodes();
   void StopGridEditing();
-  // The two-system edition's twin (its own main IP texts).
-  void SetTwin(bool on) { FTwin = on; }
+  // The two-system edition's twin (TframeClusterQRBConfiguration2).
   bool Twin() const { return FTwin; }
   // Asks for the cluster main IP; true (and a reboot required) when one was entered.
   bool EditClusterMainIP();
@@ -186,6 +197,10 @@ public:
 
   std::function<void()> OnChange;
 
+protected:
+  // `twin`: the two-system edition's frame around a TframeClusterConfig2.
+  TframeClusterQRBConfiguration(QWidget* parent, bool twin);
+
 private:
   void FillControls();
   void OnNodesChanged();
@@ -196,6 +211,14 @@ private:
   int FSilentMode = 0;
   bool FRebootRequired = false;
   bool FTwin = false;
+};
+
+// The two-system edition's composite: its node grid is a TframeClusterConfig2 and its main IP
+// dialog always reads "Main IP address" / "Main IP configuration".
+class TframeClusterQRBConfiguration2 : public TframeClusterQRBConfiguration {
+  Q_OBJECT
+public:
+  explicit TframeClusterQRBConfiguration2(QWidget* parent = nullptr) : TframeClusterQRBConfiguration(parent, true) {}
 };
 
 // "02-4F-1D-00-00-00" form of six bytes; the bytes of such a text (blanks read as "0").

@@ -1,4 +1,4 @@
-#include "forms/cluster/ClusterConfigFrames.h"
+#include "core/ClusterConfigFrames.h"
 
 #include "core/ClusterClasses.h"
 #include "core/ClusterStatus.h"
@@ -56,7 +56,7 @@ bool ParseDottedIPv4(const QString& text, std::uint32_t& out) {
   return true;
 }
 
-bool IsStatusNode(const TClusterNode* n) { return dynamic_cast<const TClusterNodeStatus2*>(n) != nullptr; }
+bool IsStatusNode(const TClusterNode* n) { return dynamic_cast<const TClusterNodeStatus*>(n) != nullptr; }
 
 std::uint32_t NodeAddress(const TClusterNode* n, int tag) {
   if (tag == ccNodeIP) return n->MainIPSet ? n->MainIPAddr : 0;
@@ -92,9 +92,16 @@ void TVelmClusterMediator::GetRootChild(TVedavoGrid*, int childIndex, TVedavoGri
   info.Data = FCluster->Nodes.ClusterNodes(childIndex);
 }
 
-QVariant TVelmClusterMediator::GetCellValue(TVedavoGrid*, int colTag, TRowData row, TGetCellValuePurpose) {
+TClusterNode* TVelmClusterMediator::Node(TRowData row) const {
   auto* n = static_cast<TClusterNode*>(row);
-  const auto* st = dynamic_cast<const TClusterNodeStatus2*>(n);
+  return FCluster && FCluster->Nodes.IndexOf(n) >= 0 ? n : nullptr;
+}
+
+QVariant TVelmClusterMediator::GetCellValue(TVedavoGrid*, int colTag, TRowData row, TGetCellValuePurpose) {
+  // A status read makes the nodes anew: a row the grid has not recounted yet shows nothing.
+  TClusterNode* n = Node(row);
+  if (!n) return QVariant();
+  const auto* st = dynamic_cast<const TClusterNodeStatus*>(n);
   switch (colTag) {
     case ccNum: return n->Num();
     case ccType: return n->NodeName();
@@ -121,10 +128,11 @@ QVariant TVelmClusterMediator::GetCellValue(TVedavoGrid*, int colTag, TRowData r
 
 void TVelmClusterMediator::SetDataCellDrawAttributes(TVedavoGrid*, int colTag, TRowData row, TVedavoGridCellDrawState state,
                                                      TFont& font, TBrush& brush, TCellDrawAttributes& attr) {
-  auto* n = static_cast<TClusterNode*>(row);
+  TClusterNode* n = Node(row);
+  if (!n) return;
   const bool selected = (state & pvsSelected) != 0;
   bool red = false;
-  if (const auto* st = dynamic_cast<const TClusterNodeStatus2*>(n))
+  if (const auto* st = dynamic_cast<const TClusterNodeStatus*>(n))
     red = st->State != IPC_SC::NS_OPERATIONAL && st->State != IPC_SC::NS_STANDALONE;
   else
     red = (colTag == ccNodeIP || colTag == ccRtpIP) && NodeAddress(n, colTag) == 0;
@@ -247,7 +255,10 @@ TframeClusterConfig::TframeClusterConfig(QWidget* parent) : QWidget(parent) {
   pvgCluster->SetSelectionType(TSelectionType::stOneCell);
   pvgCluster->setContextMenuPolicy(Qt::ActionsContextMenu);
   for (QAction* a : {acAddMember, acAddRedundant, acDeleteNode}) pvgCluster->addAction(a);
-  pvgCluster->OnCurrentCellChanged = [this](TVedavoGrid*) { EnDisableControls(); };
+  pvgCluster->OnCurrentCellChanged = [this](TVedavoGrid*) {
+    EnDisableControls();
+    if (OnCurrentNodeChanged) OnCurrentNodeChanged();
+  };
   v->addWidget(pvgCluster, 1);
 
   ipedIPEditor = new TCustomVelmIPAddress(pvgCluster->viewport());
@@ -364,6 +375,14 @@ void TframeClusterConfig::acDeleteNodeExecute() {
   SetModified(true);
 }
 
+TframeClusterConfig2::TframeClusterConfig2(QWidget* parent) : TframeClusterConfig(parent) {
+  setObjectName(QStringLiteral("frameClusterConfig2"));
+  SetColumnVisible(ccRtpIP, false);
+  tbAddNode->hide();
+  ToolButton2->hide();
+  btnCluster->setText(QStringLiteral("Configuration"));
+}
+
 // ---- one switch --------------------------------------------------------------------------------
 
 TframeQRBConfiguration::TframeQRBConfiguration(QWidget* parent) : QWidget(parent) {
@@ -445,11 +464,13 @@ void TframeQRBConfiguration::edMACChange() {
 
 // ---- nodes and switches ------------------------------------------------------------------------
 
-TframeClusterQRBConfiguration::TframeClusterQRBConfiguration(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("frameClusterQRBConfiguration"));
+TframeClusterQRBConfiguration::TframeClusterQRBConfiguration(QWidget* parent) : TframeClusterQRBConfiguration(parent, false) {}
+
+TframeClusterQRBConfiguration::TframeClusterQRBConfiguration(QWidget* parent, bool twin) : QWidget(parent), FTwin(twin) {
+  setObjectName(twin ? QStringLiteral("frameClusterQRBConfiguration2") : QStringLiteral("frameClusterQRBConfiguration"));
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
-  frameClusterNodes = new TframeClusterConfig(this);
+  frameClusterNodes = twin ? new TframeClusterConfig2(this) : new TframeClusterConfig(this);
   frameClusterNodes->setObjectName(QStringLiteral("frameClusterNodes"));
   v->addWidget(frameClusterNodes, 1);
   pnlQRB = new QWidget(this);
