@@ -225,6 +225,25 @@ TEST_F(TarnMFrames, TextTypedIntoALineCellIsKeptByTheWriteBack) {
   EXPECT_FALSE(grid->EditorMode());
 }
 
+// A voice-mail number typed into a line's cell, with no Enter, is in the generated text when the
+// Advanced tab is clicked.
+TEST_F(TarnMFrames, AdvancedTabShowsTextTypedIntoALineCell) {
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame,
+                                           GetPFF(true, pffCreating)));
+  place();
+  EXPECT_EQ(utcRun(qobject_cast<QWidget*>(frame), "Line2.Enable", "1", true), 1);
+  showTab(QStringLiteral("SIP"));
+  auto* grid = find<VelmGrid::TVedavoGrid>("pvgRegNumbers");
+  ASSERT_NE(grid, nullptr);
+  typeIntoCell(grid, 4, 1, "8642");  // line 2's voice-mail number
+  ASSERT_FALSE(HasFatalFailure());
+  QTabBar* bar = find<QTabWidget>("pcTabs")->tabBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(bar->count() - 1).center());
+  ASSERT_EQ(bar->currentIndex(), bar->count() - 1);
+  EXPECT_FALSE(grid->EditorMode());
+  EXPECT_TRUE(find<QPlainTextEdit>("memoConfig")->toPlainText().contains(QStringLiteral("8642")));
+}
+
 // An address typed into the details of line 2, with no Enter, stays with line 2 when line 1 is
 // clicked: the details grid then shows line 1, and its editor must not carry the text over.
 TEST_F(TarnMFrames, AddressTypedForALineStaysWithItWhenAnotherLineIsPicked) {
