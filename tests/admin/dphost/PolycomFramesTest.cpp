@@ -19,7 +19,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
+
+#include "GridInput.h"
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -538,6 +542,46 @@ TEST_F(PolycomProfileFrame, GridsWriteTheirCells) {
   EXPECT_TRUE(profile.Custom.contains("RegServerTransport2 = TCP")) << profile.Custom.toStdString();
   EXPECT_TRUE(profile.Custom.contains("VoiceCodecPreference_G711Mu = 0")) << profile.Custom.toStdString();
   EXPECT_TRUE(profile.Custom.contains("VoiceCodecPreference_G722 = 1")) << profile.Custom.toStdString();
+}
+
+// An expiry typed into a registration's cell is stored by Enter (storing it checks the profile,
+// and the check must not store it again, and again) and, with no Enter, by a click on the files
+// tab: the files it shows hold the typed value.
+TEST_F(PolycomProfileFrame, TypedExpiryIsStoredByEnterAndByTheFilesTab) {
+  StoreProfile(1);
+  ASSERT_TRUE(ShowProfile());
+  place();
+  dialog.activateWindow();
+  auto* tabs = find<QTabWidget>("pcTabs");
+  auto* regs = find<VelmGrid::TVedavoGrid>("pvgRegNumbers");
+  QWidget* page = regs;
+  while (page && tabs->indexOf(page) < 0) page = page->parentWidget();
+  ASSERT_NE(page, nullptr);
+  for (const bool enter : {true, false}) {
+    SCOPED_TRACE(enter ? "Enter" : "no Enter");
+    const char* typed = enter ? "1234" : "2345";
+    tabs->setCurrentWidget(page);
+    const int expires = 1;  // column of the registration's expiry
+    grid_input::Click(regs, expires, regs->GetRowData(0));
+    grid_input::Key(regs, Qt::Key_F2);
+    ASSERT_TRUE(regs->EditorMode());
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, typed);
+    if (enter) QTest::keyClick(editor, Qt::Key_Return);
+    QTabBar* bar = tabs->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(bar->count() - 1).center());
+    ASSERT_EQ(bar->currentIndex(), bar->count() - 1);
+    EXPECT_FALSE(regs->EditorMode());
+    auto* files = find<QListWidget>("lbFiles");
+    QString all;
+    for (int row = 0; row < files->count(); ++row) {
+      files->setCurrentRow(row);
+      all += find<QPlainTextEdit>("mConfigXml")->toPlainText();
+    }
+    EXPECT_TRUE(all.contains(QStringLiteral("\"%1\"").arg(QLatin1String(typed)))) << all.toStdString();
+  }
 }
 
 // The codec grid's cells that cannot be edited: an unused codec's payload and jitter cells are
