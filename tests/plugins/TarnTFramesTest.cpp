@@ -578,6 +578,41 @@ TEST_F(FramesFixture, InCellEditIsKeptWhenTheFocusMoves) {
   EXPECT_EQ(k->CurrentKeys()[0].KeyLabel, QStringLiteral("Sales"));
 }
 
+// A label typed for a bottom key, with no Enter, stays with that key when the "Programmable Keys"
+// tab is clicked (a tab whose keys show no label column): it is not written into the key shown
+// there, nor into another column.
+TEST_F(FramesFixture, LabelTypedStaysWithItsKeyWhenTheKeyTabIsClicked) {
+  profile.Custom = "sip line1 registrar vedavo source : 0\r\n";
+  auto* f = ShowProfile<TTarnTEbonyProfileProxy>();
+  place();
+  activate();
+  f->pcMain->setCurrentWidget(f->tsKeys);
+  TTarnTKeyProvisioningFrame* k = f->KeysFrame;
+  k->tcKeys->setCurrentIndex(1);
+  ASSERT_EQ(k->CurrentPattern(), akpProgrammableKeys);
+  k->SetCell(0, TTarnTKeyProvisioningFrame::kcType, QStringLiteral("Speeddial"));
+  k->SetCell(0, TTarnTKeyProvisioningFrame::kcValue, QStringLiteral("200"));
+  k->tcKeys->setCurrentIndex(0);
+  ASSERT_EQ(k->CurrentPattern(), akpBottomKeys);
+  k->SetCell(0, TTarnTKeyProvisioningFrame::kcType, QStringLiteral("Speeddial"));
+  TVedavoGrid* g = k->pvgSoftKeys;
+  grid_input::Click(g, TTarnTKeyProvisioningFrame::kcLabel, g->GetRowData(0));
+  grid_input::Key(g, Qt::Key_F2);
+  ASSERT_TRUE(g->EditorMode());
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, "Sales");
+  QTest::mouseClick(k->tcKeys, Qt::LeftButton, {}, k->tcKeys->tabRect(1).center());
+  ASSERT_EQ(k->CurrentPattern(), akpProgrammableKeys);
+  EXPECT_FALSE(g->EditorMode());
+  EXPECT_EQ(k->CurrentKeys()[0].Value, QStringLiteral("200"));
+  EXPECT_NE(k->CurrentKeys()[0].KeyLabel, QStringLiteral("Sales"));
+  k->tcKeys->setCurrentIndex(0);
+  EXPECT_EQ(k->CurrentKeys()[0].KeyLabel, QStringLiteral("Sales"));
+  EXPECT_EQ(k->CurrentKeys()[0].KeyType, aktSpeeddial);
+}
+
 TEST_F(FramesFixture, LineKeysOfferTheLinesAboveTheLineKeys) {
   for (int n = 1; n <= 6; ++n) profile.Custom += QByteArray("sip line") + QByteArray::number(n) + " registrar vedavo source : 1\r\n";
   auto* f = ShowProfile<TTarnTEbonyProfileProxy>();  // four line keys

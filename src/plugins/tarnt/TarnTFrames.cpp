@@ -470,7 +470,16 @@ TTarnTKeyProvisioningFrame::TTarnTKeyProvisioningFrame(QWidget* owner, TPluginFr
   pvgSoftKeys->OnStartEdit = [this](TVedavoGrid*, int tag, TRowData data, bool& allow) {
     StartEdit(tag, static_cast<TAastraKey*>(data)->Num - 1, allow);
   };
-  connect(tcKeys, &QTabBar::currentChanged, this, [this] { ShowPattern(); });
+  connect(tcKeys, &QTabBar::currentChanged, this, [this] {
+    // Text still in a cell belongs to the key, and the column, it was typed for: it is stored
+    // into the pattern shown until now, before the grid shows the new tab's keys.
+    if (pvgSoftKeys->EditorMode()) {
+      storingPattern_ = shownPattern_;
+      pvgSoftKeys->SetEditorMode(false);
+      storingPattern_ = -1;
+    }
+    ShowPattern();
+  });
   pvgSoftKeys->OnCurrentCellChanged = [this](TVedavoGrid* g) {
     GridKeys(g);
     UpdateStates();
@@ -515,6 +524,7 @@ void TTarnTKeyProvisioningFrame::UpdateKeyTabControls() {
 }
 
 TAastraKeyPatterns TTarnTKeyProvisioningFrame::CurrentPattern() const {
+  if (storingPattern_ >= 0) return static_cast<TAastraKeyPatterns>(storingPattern_);
   const int i = tcKeys->currentIndex();
   return i < 0 ? akpBottomKeys : static_cast<TAastraKeyPatterns>(tcKeys->tabData(i).toInt());
 }
@@ -532,6 +542,7 @@ int TTarnTKeyProvisioningFrame::CurrentKeyCount() const {
 
 void TTarnTKeyProvisioningFrame::ShowPattern() {
   const TAastraKeyPatterns p = CurrentPattern();
+  shownPattern_ = p;
   pnlExpModule->setVisible(p == akpExpansionModule && tcKeys->count() > 0);
   pnlSoftkeyStates->setVisible(p == akpBottomKeys);
   stCurExpModuleNum->setText(QString::number(CurrentSlot() + 1));

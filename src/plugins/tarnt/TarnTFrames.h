@@ -127,6 +127,9 @@ class TTarnTKeyProvisioningFrame : public QFrame {
   bool readOnly_ = false;
   bool filling_ = false;
   TAastraKeyTypes editingKeyType_ = aktNotSpecified;
+  // The pattern the key grid shows (-1 before the first showing), and the pattern that counts
+  // as current while an open cell is stored after the tab has already changed (-1: the tab's).
+  int shownPattern_ = -1, storingPattern_ = -1;
   std::vector<int> origColumnWidth_;
   std::int32_t parkLow_ = 0, parkHigh_ = 0;
   std::unique_ptr<VelmGrid::TVedavoGridMediator> keyMediator_, expMediator_;
