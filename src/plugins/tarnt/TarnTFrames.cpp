@@ -1396,6 +1396,16 @@ TRegNumber* TTarnTBaseProfileFrame::CurrentRegNumber() const {
   return row >= 0 && row < l.Count() ? l.GetNumber(row) : nullptr;
 }
 
+void TTarnTBaseProfileFrame::CloseGridEditors() {
+  std::vector<TVedavoGrid*> grids{pvgRegNumbers, pvgAddresses};
+  if (KeysFrame) {
+    grids.push_back(KeysFrame->pvgSoftKeys);
+    grids.push_back(KeysFrame->pvgExpansionModule);
+  }
+  for (TVedavoGrid* g : grids)
+    if (g->EditorMode()) g->SetEditorMode(false);
+}
+
 void TTarnTBaseProfileFrame::StartupControls() {
   pvgRegNumbers->SetMediator(linesMediator_.get());
   pvgAddresses->SetMediator(addressMediator_.get());
@@ -1429,6 +1439,7 @@ void TTarnTBaseProfileFrame::StartupControls() {
     }
     if (index == advanced) {
       if (!ro) {
+        CloseGridEditors();  // the text takes what is still typed into a cell
         p->SetConfigToDLL();
         p->GetConfigBodyFromDLL();
       }
@@ -1528,20 +1539,12 @@ void TTarnTBaseProfileFrame::InitControls() {
     stTotalLines->setText(QString::number(proxy->DynNumberOfLines()));
   };
   p->OnBeforeCheck = [this](TTarnTBaseProfileProxy*) {
-    const auto closeEditors = [this] {
-      pvgRegNumbers->HideEditor();
-      pvgAddresses->HideEditor();
-      if (KeysFrame) {
-        KeysFrame->pvgSoftKeys->HideEditor();
-        KeysFrame->pvgExpansionModule->HideEditor();
-      }
-    };
     // While an editor stores its value the editors close once that is done (closing one now
     // would store the value again, and again).
     if (StoringCell > 0 || (KeysFrame && KeysFrame->StoringCell > 0))
-      QTimer::singleShot(0, this, closeEditors);
+      QTimer::singleShot(0, this, [this] { CloseGridEditors(); });
     else
-      closeEditors();
+      CloseGridEditors();
   };
   pcMain->setCurrentIndex(0);
   previousTab_ = 0;

@@ -234,6 +234,8 @@ class TTarnTBaseProfileFrame : public TPluginProfileFrame {
   void UpdateProvisioningControls();
   void RefreshLines();
   void FillControls();
+  // Stores what is still typed into a cell of the line, address or key grids.
+  void CloseGridEditors();
   int previousTab_ = 0;
   QMetaObject::Connection focusWatch_;
   std::unique_ptr<VelmGrid::TVedavoGridMediator> linesMediator_, addressMediator_;
