@@ -1227,6 +1227,8 @@ void TPolycomProfileFrame::MoveCodec(int delta) {
   TPolycomVoiceCodecs& c = Settings()->VoiceCodes;
   const int row = pvgCodecs->DataRow(), other = row + delta;
   if (row < 0 || other < 0 || other >= c.VisibleCount()) return;
+  // A value still typed into a cell belongs to the codec it was typed for, whose contents move.
+  CloseGridEditors();
   // Each place keeps its priority; the codecs change places.
   TPolycomVoiceCodec* a = c.VisibleItems(row);
   TPolycomVoiceCodec* b = c.VisibleItems(other);

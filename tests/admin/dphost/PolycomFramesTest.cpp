@@ -26,6 +26,7 @@
 #include "GridInput.h"
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -582,6 +583,46 @@ TEST_F(PolycomProfileFrame, TypedExpiryIsStoredByEnterAndByTheFilesTab) {
     }
     EXPECT_TRUE(all.contains(QStringLiteral("\"%1\"").arg(QLatin1String(typed)))) << all.toStdString();
   }
+}
+
+// A jitter value typed for a codec, with no Enter, stays with that codec when the toolbar's
+// "Decrease Priority" moves it down a row.
+TEST_F(PolycomProfileFrame, JitterTypedStaysWithItsCodecWhenItMoves) {
+  StoreProfile(1);
+  ASSERT_TRUE(ShowProfile());
+  place();
+  dialog.activateWindow();
+  auto* tabs = find<QTabWidget>("pcTabs");
+  auto* codecs = find<VelmGrid::TVedavoGrid>("pvgCodecs");
+  QWidget* page = codecs;
+  while (page && tabs->indexOf(page) < 0) page = page->parentWidget();
+  ASSERT_NE(page, nullptr);
+  tabs->setCurrentWidget(page);
+  const int name = 1, minJit = 3;  // columns
+  const auto text = [&](int col, int row) {
+    return codecs->MediatorGetCellValue(col, codecs->GetRowData(row), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString();
+  };
+  const QString first = text(name, 0), second = text(name, 1), secondJit = text(minJit, 1);
+  ASSERT_NE(secondJit, QStringLiteral("50"));
+  grid_input::Click(codecs, minJit, codecs->GetRowData(0));
+  grid_input::Key(codecs, Qt::Key_F2);
+  ASSERT_TRUE(codecs->EditorMode());
+  QWidget* editor = QApplication::focusWidget();
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(editor, "50");
+  QAction* down = find<QAction>("aDecPriority");
+  ASSERT_TRUE(down && down->isEnabled());
+  QToolButton* button = nullptr;
+  for (QObject* o : down->associatedObjects())
+    if (auto* b = qobject_cast<QToolButton*>(o)) button = b;
+  ASSERT_NE(button, nullptr);
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_FALSE(codecs->EditorMode());
+  ASSERT_EQ(text(name, 1), first);
+  EXPECT_EQ(text(minJit, 1), QStringLiteral("50"));
+  EXPECT_EQ(text(name, 0), second);
+  EXPECT_EQ(text(minJit, 0), secondJit);
 }
 
 // The codec grid's cells that cannot be edited: an unused codec's payload and jitter cells are

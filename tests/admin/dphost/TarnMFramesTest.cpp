@@ -21,6 +21,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -242,6 +243,42 @@ TEST_F(TarnMFrames, AdvancedTabShowsTextTypedIntoALineCell) {
   ASSERT_EQ(bar->currentIndex(), bar->count() - 1);
   EXPECT_FALSE(grid->EditorMode());
   EXPECT_TRUE(find<QPlainTextEdit>("memoConfig")->toPlainText().contains(QStringLiteral("8642")));
+}
+
+// A jitter value typed for a codec, with no Enter, stays with that codec when the toolbar's
+// "Decrease Priority" moves it down a row.
+TEST_F(TarnMFrames, JitterTypedStaysWithItsCodecWhenItMoves) {
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame,
+                                           GetPFF(true, pffCreating)));
+  place();
+  dialog.activateWindow();
+  showTab(QStringLiteral("Audio && RTP"));
+  auto* codecs = find<VelmGrid::TVedavoGrid>("pvgCodecs");
+  ASSERT_NE(codecs, nullptr);
+  const int name = 1, minJit = 3;  // columns
+  const QString first = TUTCGenericWrapper::PvGridGetText(codecs, name, 0);
+  const QString second = TUTCGenericWrapper::PvGridGetText(codecs, name, 1);
+  const QString secondJit = TUTCGenericWrapper::PvGridGetText(codecs, minJit, 1);
+  ASSERT_NE(secondJit, QStringLiteral("50"));
+  grid_input::Click(codecs, minJit, codecs->GetRowData(0));
+  grid_input::Key(codecs, Qt::Key_F2);
+  ASSERT_TRUE(codecs->EditorMode());
+  QWidget* editor = QApplication::focusWidget();
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(editor, "50");
+  QAction* down = find<QAction>("aDecPriority");
+  ASSERT_TRUE(down && down->isEnabled());
+  QToolButton* button = nullptr;
+  for (QObject* o : down->associatedObjects())
+    if (auto* b = qobject_cast<QToolButton*>(o)) button = b;
+  ASSERT_NE(button, nullptr);
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_FALSE(codecs->EditorMode());
+  ASSERT_EQ(TUTCGenericWrapper::PvGridGetText(codecs, name, 1), first);
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(codecs, minJit, 1), QStringLiteral("50"));
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(codecs, name, 0), second);
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(codecs, minJit, 0), secondJit);
 }
 
 // An address typed into the details of line 2, with no Enter, stays with line 2 when line 1 is
