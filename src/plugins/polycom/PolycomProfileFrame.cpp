@@ -1199,6 +1199,7 @@ void TPolycomProfileFrame::ModelChosen() {
 
 void TPolycomProfileFrame::AddRegNumber() {
   if (ReadOnlyFrame()) return;
+  CloseGridEditors();  // a value still typed into a cell is kept, not dropped by the new row
   try {
     PolyProfileProxy()->PolyHelper().ValidateRNSCount(true);
   } catch (const EPolyException& e) {

@@ -1880,7 +1880,7 @@ bool TTarnTBaseProfileFrame::AddLine() {
     qtvcl::DialogRunner::MessageBox(this, QMessageBox::Critical, QStringLiteral("Error"), e.Message, QMessageBox::Ok);
     return false;
   }
-  pvgAddresses->HideEditor();
+  CloseGridEditors();  // a value still typed into a cell is kept, not dropped by the new row
   TRegNumber* line = p->SIPSettings.RegistrationNumbers.AddRegNumber(-1);
   pvgRegNumbers->UpdateRowCount();
   pvgRegNumbers->SetDataRow(pvgRegNumbers->FindDataRow(line));
@@ -1892,7 +1892,7 @@ bool TTarnTBaseProfileFrame::AddLine() {
 void TTarnTBaseProfileFrame::DeleteLine() {
   TRegNumber* line = CurrentRegNumber();
   if (FrameReadOnly() || !line) return;
-  pvgAddresses->HideEditor();
+  CloseGridEditors();
   GetProfileProxy()->SIPSettings.RegistrationNumbers.DeleteRegNumber(line);
   pvgRegNumbers->SetDataRow(0);
   RefreshLines();

@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QContextMenuEvent>
 
 #include "qtvcl/DialogRunner.h"
 #include <QTimer>
@@ -583,6 +585,41 @@ TEST_F(PolycomProfileFrame, TypedExpiryIsStoredByEnterAndByTheFilesTab) {
     }
     EXPECT_TRUE(all.contains(QStringLiteral("\"%1\"").arg(QLatin1String(typed)))) << all.toStdString();
   }
+}
+
+// An expiry typed into a registration's cell, with no Enter, is kept when the grid's pop-up adds a
+// registration.
+TEST_F(PolycomProfileFrame, TypedExpiryIsKeptWhenThePopupAddsARegistration) {
+  StoreProfile(1);
+  ASSERT_TRUE(ShowProfile());
+  place();
+  dialog.activateWindow();
+  auto* tabs = find<QTabWidget>("pcTabs");
+  auto* regs = find<VelmGrid::TVedavoGrid>("pvgRegNumbers");
+  QWidget* page = regs;
+  while (page && tabs->indexOf(page) < 0) page = page->parentWidget();
+  ASSERT_NE(page, nullptr);
+  tabs->setCurrentWidget(page);
+  const int expires = 1;  // column of the registration's expiry
+  grid_input::Click(regs, expires, regs->GetRowData(0));
+  grid_input::Key(regs, Qt::Key_F2);
+  ASSERT_TRUE(regs->EditorMode());
+  QWidget* editor = QApplication::focusWidget();
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(editor, "1234");
+  // The grid's pop-up, opened by a right click on the grid, chooses "Add New".
+  QTimer::singleShot(0, [] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    for (QAction* a : menu->actions())
+      if (a->text() == QStringLiteral("Add New")) QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+  });
+  const QPoint at = grid_input::CellCenter(regs, 0, regs->GetRowData(0));
+  QContextMenuEvent context(QContextMenuEvent::Mouse, at, regs->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(regs->viewport(), &context);
+  ASSERT_EQ(regs->DataRowCount(), 2);
+  EXPECT_EQ(regs->MediatorGetCellValue(expires, regs->GetRowData(0), VelmGrid::TGetCellValuePurpose::gvForDisplay).toInt(), 1234);
 }
 
 // A jitter value typed for a codec, with no Enter, stays with that codec when the toolbar's
