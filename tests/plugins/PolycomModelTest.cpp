@@ -98,9 +98,9 @@ TEST(PolycomModel, TableFacts) {
   EXPECT_FALSE(LanguageSupported(plk_IP330, 1));
   EXPECT_TRUE(LanguageSupported(plk_IP650, 1));
   EXPECT_TRUE(LanguageSupported(plk_IP330, 19));
-  EXPECT_TRUE(CodecSupported(plk_IP335, pvcG722));
-  EXPECT_FALSE(CodecSupported(plk_IP330, pvcG722));
-  EXPECT_FALSE(CodecSupported(plk_vvx500, pvcG729A));
+  EXPECT_TRUE(CodecSupported(plk_IP335, vcG722));
+  EXPECT_FALSE(CodecSupported(plk_IP330, vcG722));
+  EXPECT_FALSE(CodecSupported(plk_vvx500, vcG729A));
   const struct {
     const char* text;
     std::uint32_t value;
@@ -133,7 +133,7 @@ TEST(PolycomModel, CodecPriorities) {
   TPolycomVoiceCodecs c;
   const int priorities[] = {1, 0, 3, 5};
   for (int i = 0; i < 4; ++i) {
-    TPolycomVoiceCodec* codec = c.Add(static_cast<TPolyCodecType>(i));
+    TPolycomVoiceCodec* codec = c.Add(static_cast<TVoiceCodecType>(i));
     codec->SetVisible(true);
     codec->Priority = priorities[i];
   }
@@ -141,7 +141,7 @@ TEST(PolycomModel, CodecPriorities) {
   std::vector<int> got;
   for (int i = 0; i < c.VisibleCount(); ++i) got.push_back(c.VisibleItems(i)->Priority);
   EXPECT_EQ(got, (std::vector<int>{1, 2, 3, 0}));
-  EXPECT_EQ(c.VisibleItems(3)->CodecType, pvcG711Mu);
+  EXPECT_EQ(c.VisibleItems(3)->CodecType, vcG711Mu);
   c.VisibleItems(3)->SetDisabled(false);
   EXPECT_EQ(c.VisibleItems(3)->Priority, 4);
   c.VisibleItems(0)->SetVisible(false);

@@ -249,7 +249,7 @@ TEST(TarnMSettingsTree, CodecsAndProvisioningLoadWithTheirDefaults) {
   const std::unique_ptr<TKDBDataTree> t = tree(
       "VoiceCodecs = { G722 = { Enabled = 1 }, G711Mu = { Enabled = 0, Payload = 30 }, G711A = { Enabled = 2 }, "
       "G729A = { Enabled = 5, JitterBufferMin = 20, JitterBufferMax = 200 } }");
-  EXPECT_TRUE(TarnMLoadCodecs(t->Root(), p.Codecs));
+  EXPECT_TRUE(p.Codecs.LoadFromKdb(t->Root()));
   const TVoiceCodecType order[4] = {vcG722, vcG711A, vcG729A, vcG711Mu};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(p.Codecs.VisibleItems(i).CodecType, order[i]);
@@ -262,14 +262,14 @@ TEST(TarnMSettingsTree, CodecsAndProvisioningLoadWithTheirDefaults) {
 
   // Without the section the priorities are still renumbered.
   p.Codecs.VisibleItems(0).Priority = 7;
-  EXPECT_FALSE(TarnMLoadCodecs(tree("")->Root(), p.Codecs));
+  EXPECT_FALSE(p.Codecs.LoadFromKdb(tree("")->Root()));
   EXPECT_EQ(p.Codecs.VisibleItems(0).Priority, 1);
 
-  TProvisioningSettings prov;
+  TProfileProvisioningKdb prov;
   prov.CustomServer = "kept";
-  EXPECT_FALSE(TarnMLoadProvisioning(tree("")->Root(), prov));
+  EXPECT_FALSE(prov.LoadFromKdb(tree("")->Root()));
   EXPECT_EQ(prov.CustomServer, "kept");
-  EXPECT_TRUE(TarnMLoadProvisioning(tree("ProvisioningServer = { Protocol = 9, Server = \"s\" }")->Root(), prov));
+  EXPECT_TRUE(prov.LoadFromKdb(tree("ProvisioningServer = { Protocol = 9, Server = \"s\" }")->Root()));
   EXPECT_EQ(prov.Protocol, ppDHCP);  // outside the table
   EXPECT_EQ(prov.CustomServer, "s");
   EXPECT_TRUE(prov.UseVelmServer);

@@ -427,6 +427,33 @@ TEST_F(FramesFixture, LineGridEditorsKeepNumbersAndSourcesValid) {
   EXPECT_EQ(second->Addresses[adrBackupRegistrar].Port, 5070);
 }
 
+// A registrar address typed into its cell, with no Enter, is in the text the Advanced tab shows
+// when it is clicked.
+TEST_F(FramesFixture, AdvancedTabShowsAnAddressStillInItsCell) {
+  profile.Custom = "sip line1 registrar vedavo source : 0\r\nsip line2 registrar vedavo source : 1\r\n";
+  auto* f = ShowProfile<TTarnTEbonyProfileProxy>();
+  place();
+  activate();
+  f->pcMain->setCurrentWidget(f->tsSIP);
+  QApplication::processEvents();
+  TRegNumber* second = f->GetProfileProxy()->SIPSettings.RegistrationNumbers.GetNumber(1);
+  grid_input::Click(f->pvgRegNumbers, 0, second);
+  ASSERT_EQ(f->CurrentRegNumber(), second);
+  const auto registrar = reinterpret_cast<VelmGrid::TRowData>(static_cast<std::intptr_t>(adrRegistrar + 1));
+  grid_input::Click(f->pvgAddresses, 2, registrar);
+  grid_input::Key(f->pvgAddresses, Qt::Key_F2);
+  ASSERT_TRUE(f->pvgAddresses->EditorMode());
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, "sip9.example.test");
+  QTabBar* bar = f->pcMain->tabBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(f->pcMain->indexOf(f->tsAdvanced)).center());
+  ASSERT_EQ(f->pcMain->currentWidget(), f->tsAdvanced);
+  EXPECT_FALSE(f->pvgAddresses->EditorMode());
+  EXPECT_TRUE(f->mConfig->toPlainText().contains(QStringLiteral("sip9.example.test"))) << f->mConfig->toPlainText().toStdString();
+}
+
 // Insert and Delete on the line grid add and remove lines, as its pop-up's "Add New" and "Delete".
 TEST_F(FramesFixture, LineGridKeysAddAndDeleteLines) {
   profile.Custom = "sip line1 registrar vedavo source : 0\r\n";
@@ -576,6 +603,41 @@ TEST_F(FramesFixture, InCellEditIsKeptWhenTheFocusMoves) {
   QApplication::processEvents();
   EXPECT_FALSE(g->EditorMode());
   EXPECT_EQ(k->CurrentKeys()[0].KeyLabel, QStringLiteral("Sales"));
+}
+
+// A label typed for a bottom key, with no Enter, stays with that key when the "Programmable Keys"
+// tab is clicked (a tab whose keys show no label column): it is not written into the key shown
+// there, nor into another column.
+TEST_F(FramesFixture, LabelTypedStaysWithItsKeyWhenTheKeyTabIsClicked) {
+  profile.Custom = "sip line1 registrar vedavo source : 0\r\n";
+  auto* f = ShowProfile<TTarnTEbonyProfileProxy>();
+  place();
+  activate();
+  f->pcMain->setCurrentWidget(f->tsKeys);
+  TTarnTKeyProvisioningFrame* k = f->KeysFrame;
+  k->tcKeys->setCurrentIndex(1);
+  ASSERT_EQ(k->CurrentPattern(), akpProgrammableKeys);
+  k->SetCell(0, TTarnTKeyProvisioningFrame::kcType, QStringLiteral("Speeddial"));
+  k->SetCell(0, TTarnTKeyProvisioningFrame::kcValue, QStringLiteral("200"));
+  k->tcKeys->setCurrentIndex(0);
+  ASSERT_EQ(k->CurrentPattern(), akpBottomKeys);
+  k->SetCell(0, TTarnTKeyProvisioningFrame::kcType, QStringLiteral("Speeddial"));
+  TVedavoGrid* g = k->pvgSoftKeys;
+  grid_input::Click(g, TTarnTKeyProvisioningFrame::kcLabel, g->GetRowData(0));
+  grid_input::Key(g, Qt::Key_F2);
+  ASSERT_TRUE(g->EditorMode());
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, "Sales");
+  QTest::mouseClick(k->tcKeys, Qt::LeftButton, {}, k->tcKeys->tabRect(1).center());
+  ASSERT_EQ(k->CurrentPattern(), akpProgrammableKeys);
+  EXPECT_FALSE(g->EditorMode());
+  EXPECT_EQ(k->CurrentKeys()[0].Value, QStringLiteral("200"));
+  EXPECT_NE(k->CurrentKeys()[0].KeyLabel, QStringLiteral("Sales"));
+  k->tcKeys->setCurrentIndex(0);
+  EXPECT_EQ(k->CurrentKeys()[0].KeyLabel, QStringLiteral("Sales"));
+  EXPECT_EQ(k->CurrentKeys()[0].KeyType, aktSpeeddial);
 }
 
 TEST_F(FramesFixture, LineKeysOfferTheLinesAboveTheLineKeys) {

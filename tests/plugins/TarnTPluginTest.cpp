@@ -75,6 +75,42 @@ TEST_F(PluginFixture, TenModulesFeaturesAndPedigrees) {
     EXPECT_EQ(cypress->IsSupportedModel(static_cast<TAastraModels>(m)), m == amTarnTCypress) << m;
 }
 
+// Each module makes its model's device proxy, which checks through its model's helper and names
+// the module's profile proxy class; the Aastra device proxy has a helper of its own.
+TEST_F(PluginFixture, EachModelHasItsOwnDeviceProxyClasses) {
+  TTarnTPlugin plugin;
+  plugin.Construct();
+  ASSERT_EQ(plugin.getModulesCount(), 10);
+  const auto made = [&](IDevicePluginModule* module) {
+    THostDevice hd;
+    hd.UniqueID = DPNameString("0010AABBCCDD");
+    auto* m = dynamic_cast<TDevicePluginModule*>(module);
+    EXPECT_NE(m, nullptr);
+    std::unique_ptr<TBasicDeviceProxy> d = m->DeviceClass()->Create(&hd, &servant, nullptr, true);
+    EXPECT_NE(dynamic_cast<TTarnTBaseDeviceProxyHelper*>(static_cast<TDeviceProxy*>(d.get())->Helper()), nullptr);
+    return d;
+  };
+  const auto cypress = made(plugin.getModule(3));
+  EXPECT_NE(dynamic_cast<TTarnTSumacDeviceProxy*>(cypress.get()), nullptr);
+  EXPECT_NE(dynamic_cast<TTarnTModelDeviceProxyHelper<amTarnTCypress>*>(static_cast<TDeviceProxy*>(cypress.get())->Helper()),
+            nullptr);
+  const auto sequoia = made(plugin.getModule(9));
+  EXPECT_NE(dynamic_cast<TTarnTWalnutDeviceProxy*>(sequoia.get()), nullptr);
+  EXPECT_EQ(dynamic_cast<TTarnTModelDeviceProxyHelper<amTarnTCypress>*>(static_cast<TDeviceProxy*>(sequoia.get())->Helper()),
+            nullptr);
+  EXPECT_EQ(TTarnTSumacDeviceProxy::GetProfileProxyClass(),
+            dynamic_cast<TDevicePluginModule*>(plugin.getModule(3))->ProfileClass());
+  EXPECT_EQ(TTarnTWalnutDeviceProxy::GetProfileProxyClass(),
+            dynamic_cast<TDevicePluginModule*>(plugin.getModule(9))->ProfileClass());
+  plugin.Destroying();
+
+  TAastraPlugin aastra;
+  aastra.Construct();
+  const auto a = made(aastra.getModule(0));
+  EXPECT_NE(dynamic_cast<TAastraDeviceProxyHelper*>(static_cast<TDeviceProxy*>(a.get())->Helper()), nullptr);
+  aastra.Destroying();
+}
+
 TEST_F(PluginFixture, AastraModule) {
   TAastraPlugin plugin;
   plugin.Construct();

@@ -26,9 +26,15 @@ class TAastraProfileProxy : public TTarnTBaseProfileProxy {
   QString DefaultText() const override { return QString(); }
 };
 
+class TAastraDeviceProxyHelper : public TTarnTBaseDeviceProxyHelper {
+ public:
+  using TTarnTBaseDeviceProxyHelper::TTarnTBaseDeviceProxyHelper;
+};
+
 class TAastraDeviceProxy : public TTarnTBaseDeviceProxy {
  public:
   using TTarnTBaseDeviceProxy::TTarnTBaseDeviceProxy;
+  TProxyHelperClass GetProxyHelperClass() const override { return &MakeProxyHelper<TAastraDeviceProxyHelper>; }
 };
 
 // The Aastra module's frames: classes of their own, so that its UI-test wrappers are found.

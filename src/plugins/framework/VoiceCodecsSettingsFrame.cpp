@@ -166,6 +166,8 @@ void TVoiceCodecsSettingsFrame::EnDisableControls() {
 void TVoiceCodecsSettingsFrame::Move(int delta) {
   const int row = CurrentRow();
   if (!FCodecs || row < 0 || row + delta < 0 || row + delta >= FCodecs->VisibleCount() || ReadOnly()) return;
+  // A value still typed into a cell belongs to the codec it was typed for, whose contents move.
+  if (pvgCodecs->EditorMode()) pvgCodecs->SetEditorMode(false);
   // Only codecs in use change places: an unused one keeps its place after them.
   if (FCodecs->VisibleItems(row).Disabled() || FCodecs->VisibleItems(row + delta).Disabled()) return;
   // The contents change places; each row keeps its priority, so the order stays the priority order.

@@ -41,7 +41,7 @@ QString CodecPreference(const QString& oldKey, bool& matched) {
   const QString suffix = rest.section(QLatin1Char('.'), 1);
   if (!suffix.isEmpty() && !suffix.startsWith(QLatin1String("IP_"))) return QString();
   for (int t = 0; t < kPolyCodecCount; ++t) {
-    const TPolyCodecInfo& c = PolyCodecInfo(static_cast<TPolyCodecType>(t));
+    const TPolyCodecInfo& c = PolyCodecInfo(static_cast<TVoiceCodecType>(t));
     if (codec == QLatin1String(c.Key) || codec == QLatin1String(c.Key33)) {
       matched = true;
       return PolyKeyFormat(PolyKey(74, pks33), {QString::fromLatin1(c.Key33)});

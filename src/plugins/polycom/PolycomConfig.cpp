@@ -219,14 +219,14 @@ void TPolycomProfileConfig::ResetCodecs() {
   TPolycomVoiceCodecs& c = settings_->VoiceCodes;
   c.Clear();
   for (int t = 0; t < kPolyCodecCount; ++t) {
-    TPolycomVoiceCodec* codec = c.Add(static_cast<TPolyCodecType>(t));
+    TPolycomVoiceCodec* codec = c.Add(static_cast<TVoiceCodecType>(t));
     codec->MinJit = 40;
     codec->MaxJit = 160;
     codec->Payload = 20;
     if (CodecSupported(settings_->Model, codec->CodecType)) codec->SetVisible(true);
     codec->Priority = c.GetHighestPriority() + 1;
     if (!codec->Visible) codec->Priority = 0;
-    if (codec->CodecType == pvcG729AB && QLatin1String(settings_->ModelInfo().PostfixPrefKey) == QLatin1String(".IP_4000"))
+    if (codec->CodecType == vcG729AB && QLatin1String(settings_->ModelInfo().PostfixPrefKey) == QLatin1String(".IP_4000"))
       codec->SetDisabled(true);
   }
 }

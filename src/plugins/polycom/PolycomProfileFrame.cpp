@@ -595,12 +595,17 @@ TPolycomProfileProxy* TPolycomProfileFrame::PolyProfileProxy() const {
   if (!p->OnBeforeCheck) {
     p->OnBeforeCheckContext = const_cast<TPolycomProfileFrame*>(this);
     p->OnBeforeCheck = [](void* frame) {
-      auto* f = static_cast<TPolycomProfileFrame*>(frame);
-      f->pvgRegNumbers->HideEditor();
-      f->pvgCodecs->HideEditor();
+      static_cast<TPolycomProfileFrame*>(frame)->CloseGridEditors();
     };
   }
   return p;
+}
+
+void TPolycomProfileFrame::CloseGridEditors() const {
+  // Only an open editor is closed: closing stores its value, and the check that storing runs
+  // must not close (and store) it again.
+  for (VelmGrid::TVedavoGrid* g : {pvgRegNumbers, pvgCodecs})
+    if (g->EditorMode()) g->SetEditorMode(false);
 }
 
 TPolycomProfileSettings* TPolycomProfileFrame::Settings() const {
@@ -827,6 +832,8 @@ void TPolycomProfileFrame::StartupControls() {
   connect(aDecPriority, &QAction::triggered, this, [this] { MoveCodec(+1); });
   connect(pcTabs, &QTabWidget::currentChanged, this, [this](int i) {
     if (i != pcTabs->count() - 1 || !Settings()) return;
+    // The files show what was typed into a cell on another tab.
+    CloseGridEditors();
     ConfigFiles = PolyProfileProxy()->GenerateConfigFiles();
     // A custom block that does not parse is shown as stored, for the administrator to mend.
     for (int k = 0; k < ConfigFiles.Count(); ++k) {
@@ -1192,6 +1199,7 @@ void TPolycomProfileFrame::ModelChosen() {
 
 void TPolycomProfileFrame::AddRegNumber() {
   if (ReadOnlyFrame()) return;
+  CloseGridEditors();  // a value still typed into a cell is kept, not dropped by the new row
   try {
     PolyProfileProxy()->PolyHelper().ValidateRNSCount(true);
   } catch (const EPolyException& e) {
@@ -1220,6 +1228,8 @@ void TPolycomProfileFrame::MoveCodec(int delta) {
   TPolycomVoiceCodecs& c = Settings()->VoiceCodes;
   const int row = pvgCodecs->DataRow(), other = row + delta;
   if (row < 0 || other < 0 || other >= c.VisibleCount()) return;
+  // A value still typed into a cell belongs to the codec it was typed for, whose contents move.
+  CloseGridEditors();
   // Each place keeps its priority; the codecs change places.
   TPolycomVoiceCodec* a = c.VisibleItems(row);
   TPolycomVoiceCodec* b = c.VisibleItems(other);

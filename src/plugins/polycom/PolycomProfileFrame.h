@@ -41,6 +41,8 @@ class TPolycomProfileFrame : public TPluginProfileFrame {
 
   TPolycomProfileProxy* PolyProfileProxy() const;
   TPolycomProfileSettings* Settings() const;
+  // Stores the value of an open cell of the registration or codec grid.
+  void CloseGridEditors() const;
   TRegNumber* CurrentRegNumber() const;
   void UpdateRegnumDetails();
   bool ReadOnlyFrame() const;

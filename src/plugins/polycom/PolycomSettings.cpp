@@ -100,7 +100,7 @@ QString SIPTransportPhoneValue(TPolySIPTransportType t) {
   return QString::fromLatin1(names[std::clamp<int>(t, 0, 2)]);
 }
 
-const TPolyCodecInfo& PolyCodecInfo(TPolyCodecType t) { return polycom_settings::kCodecs[std::clamp<int>(t, 0, 4)]; }
+const TPolyCodecInfo& PolyCodecInfo(TVoiceCodecType t) { return polycom_settings::kCodecs[std::clamp<int>(t, 0, 4)]; }
 
 QString TModelInfo::GetDefaultSipAppName() const {
   return *PartNum ? QStringLiteral("%1.sip.ld").arg(QLatin1String(PartNum)) : QStringLiteral("sip.ld");
@@ -131,9 +131,9 @@ bool LanguageSupported(TPolycomType model, int number) {
   return true;
 }
 
-bool CodecSupported(TPolycomType model, TPolyCodecType codec) {
-  if (codec == pvcG729A) return false;
-  if (codec == pvcG722) return polycom_settings::WideCodecModel(model);
+bool CodecSupported(TPolycomType model, TVoiceCodecType codec) {
+  if (codec == vcG729A) return false;
+  if (codec == vcG722) return polycom_settings::WideCodecModel(model);
   return true;
 }
 
@@ -177,7 +177,7 @@ void TPolycomVoiceCodec::Assign(const TPolycomVoiceCodec& s) {
   Visible = s.Visible;
 }
 
-TPolycomVoiceCodec* TPolycomVoiceCodecs::Add(TPolyCodecType type) {
+TPolycomVoiceCodec* TPolycomVoiceCodecs::Add(TVoiceCodecType type) {
   auto c = std::make_unique<TPolycomVoiceCodec>();
   c->CodecType = type;
   c->ParentList = this;

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "DPClassLib.h"  // the codec types the phone families share
+
 enum TPolycomType : std::int32_t {
   plk_IP300, plk_IP301, plk_IP320, plk_IP321, plk_IP330, plk_IP331, plk_IP335, plk_IP430, plk_IP450,
   plk_IP500, plk_IP501, plk_IP550, plk_IP560, plk_IP600, plk_IP601, plk_IP650, plk_IP670, plk_vvx500,
@@ -31,8 +33,7 @@ enum TPolySIPTransportType : std::int32_t { psipUDP, psipTCP, psipTLS };
 enum TOutboundProxySourceEnum : std::int32_t {
   obpsExternalAddress, obpsSpecifiedAddress, obpsDomain, obpsDNS
 };
-enum TPolyCodecType : std::int32_t { pvcG722, pvcG711Mu, pvcG711A, pvcG729AB, pvcG729A };
-inline constexpr int kPolyCodecCount = 5;
+inline constexpr int kPolyCodecCount = kVoiceCodecTypeCount;
 
 QString RegistrarSourceName(TPolyRegistrarSourceEnum s);
 QString OutboundProxySourceName(TOutboundProxySourceEnum s);
@@ -44,7 +45,7 @@ struct TPolyCodecInfo {
   const char* Key;    // 3.2.x keys and settings-tree names
   const char* Key33;  // 3.3.0 keys
 };
-const TPolyCodecInfo& PolyCodecInfo(TPolyCodecType t);
+const TPolyCodecInfo& PolyCodecInfo(TVoiceCodecType t);
 
 struct TModelInfo {
   TPolycomType Model;
@@ -63,7 +64,7 @@ const TModelInfo& PolycomModelInfo(TPolycomType m);
 TPolycomType ModelFromName(const QString& text, int def);
 QStringList PolycomModelNames();  // the 23 display names in table order
 bool LanguageSupported(TPolycomType model, int languageNumber);
-bool CodecSupported(TPolycomType model, TPolyCodecType codec);
+bool CodecSupported(TPolycomType model, TVoiceCodecType codec);
 
 // The 18 phone languages, numbered from 1.
 struct TPolyLanguage {
@@ -78,7 +79,7 @@ inline const char* const kPolyDefaultLanguage = "English_United_States";
 class TPolycomVoiceCodecs;
 
 struct TPolycomVoiceCodec {
-  TPolyCodecType CodecType = pvcG722;
+  TVoiceCodecType CodecType = vcG722;
   int Payload = 20, MinJit = 40, MaxJit = 160;
   TPolycomVoiceCodecs* ParentList = nullptr;
   bool Visible = false;
@@ -91,7 +92,7 @@ struct TPolycomVoiceCodec {
 
 class TPolycomVoiceCodecs {
  public:
-  TPolycomVoiceCodec* Add(TPolyCodecType type);
+  TPolycomVoiceCodec* Add(TVoiceCodecType type);
   int Count() const { return static_cast<int>(all_.size()); }
   int VisibleCount() const { return static_cast<int>(visible_.size()); }
   TPolycomVoiceCodec* Items(int i) const { return all_[static_cast<std::size_t>(i)].get(); }

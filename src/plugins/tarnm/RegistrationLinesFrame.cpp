@@ -313,6 +313,7 @@ TRegLinesFrame::TRegLinesFrame(QWidget* parent)
 
   pvgRegNumbers->OnCurrentCellChanged = [this](TVedavoGrid*) {
     if (!FFilling && pvgRegNumbers->DataRow() != FCurrent) {
+      CommitAddressEdit();
       FCurrent = pvgRegNumbers->DataRow();
       UpdateLineDetails();
     }
@@ -390,6 +391,7 @@ TRegistrationLine* TRegLinesFrame::CurrentRegLine() const { return LineAt(FCurre
 
 void TRegLinesFrame::SetCurrentRegLine(int index) {
   if (!LineAt(index)) return;
+  if (index != FCurrent) CommitAddressEdit();
   FFilling = true;
   pvgRegNumbers->SetDataRow(index);
   FFilling = false;
@@ -407,6 +409,12 @@ void TRegLinesFrame::HideGridEditors() {
   // close it again.
   for (VelmGrid::TVedavoGrid* g : {pvgRegNumbers, pvgAddresses})
     if (g->EditorMode()) g->SetEditorMode(false);
+}
+
+void TRegLinesFrame::CommitAddressEdit() {
+  // The address grid edits the selected line: text still in its editor belongs to that line and
+  // is stored before another line is selected.
+  if (pvgAddresses->EditorMode()) pvgAddresses->SetEditorMode(false);
 }
 
 void TRegLinesFrame::EnDisableControls() {

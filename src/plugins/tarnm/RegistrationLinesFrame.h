@@ -125,6 +125,7 @@ class TRegLinesFrame : public TBasePluginSettingsFrame {
   friend class TRegistrationNumbersMediator;
   friend class TAddressMediator;
   void Changed();
+  void CommitAddressEdit();
   void LineMovedToSystem(TRegistrationLine& line);
   TRegistrationLine* LineAt(int row) const;
 

@@ -177,64 +177,6 @@ void TarnMSaveKeys(TKDBDataValue* root, const TTarnMKeySettings& keys) {
   save_modules(pk, keys.ExpansionModules);
 }
 
-bool TarnMLoadProvisioning(TKDBDataValue* root, TProvisioningSettings& p) {
-  TKDBDataValue* node = field(root, QStringLiteral("ProvisioningServer"));
-  if (!node) return false;
-  const Reader r(node);
-  const int protocol = r.Int(QStringLiteral("Protocol"), ppDHCP);
-  p.Protocol = protocol >= 0 && protocol < kProvisioningProtocolCount ? static_cast<TProvisioningProtocol>(protocol) : ppDHCP;
-  p.CNValidation = r.Int(QStringLiteral("CNValidation"), 0) != 0;
-  if (TKDBDataValue* v = field(node, QStringLiteral("UseVelm"))) p.UseVelmServer = v->asBool();
-  p.CustomServer = r.Str(QStringLiteral("Server"));
-  p.Path = r.Str(QStringLiteral("Path"));
-  if (TKDBDataValue* v = field(node, QStringLiteral("Port"))) p.Port = static_cast<std::uint16_t>(v->asCardinal());
-  p.User = r.Str(QStringLiteral("User"));
-  p.Password = r.Str(QStringLiteral("Password"));
-  p.VelmIP = r.Str(QStringLiteral("VelmIP"));
-  return true;
-}
-
-void TarnMSaveProvisioning(TKDBDataValue* root, const TProvisioningSettings& p) {
-  TKDBDataValue* node = root->Fields(QStringLiteral("ProvisioningServer"));
-  node->Fields(QStringLiteral("Protocol"))->setAsInt(p.Protocol);
-  node->Fields(QStringLiteral("CNValidation"))->setAsInt(p.CNValidation ? 1 : 0);
-  node->Fields(QStringLiteral("UseVelm"))->setAsBool(p.UseVelmServer);
-  node->Fields(QStringLiteral("Server"))->setAsString(from8(p.CustomServer));
-  node->Fields(QStringLiteral("Path"))->setAsString(from8(p.Path));
-  node->Fields(QStringLiteral("Port"))->setAsCardinal(p.Port);
-  node->Fields(QStringLiteral("User"))->setAsString(from8(p.User));
-  node->Fields(QStringLiteral("Password"))->setAsString(from8(p.Password));
-  node->Fields(QStringLiteral("VelmIP"))->setAsString(from8(p.VelmIP));
-}
-
-bool TarnMLoadCodecs(TKDBDataValue* root, TVoiceCodecs& codecs) {
-  TKDBDataValue* node = field(root, QStringLiteral("VoiceCodecs"));
-  if (node) {
-    for (int i = 0; i < codecs.VisibleCount(); ++i) {
-      TVoiceCodec& c = codecs.VisibleItems(i);
-      const Reader r(field(node, QString::fromLatin1(VoiceCodecKeys(c.CodecType, kvtValue))));
-      c.Priority = std::max(0, r.Int(QStringLiteral("Enabled"), c.Priority));
-      c.Payload = r.Int(QStringLiteral("Payload"), DefaultCodecPayload);
-      c.MinJit = r.Int(QStringLiteral("JitterBufferMin"), DefaultMinJit);
-      c.MaxJit = r.Int(QStringLiteral("JitterBufferMax"), DefaultMaxJit);
-    }
-  }
-  codecs.AdjustPriorities();
-  return node != nullptr;
-}
-
-void TarnMSaveCodecs(TKDBDataValue* root, const TVoiceCodecs& codecs) {
-  TKDBDataValue* node = root->Fields(QStringLiteral("VoiceCodecs"));
-  for (int i = 0; i < codecs.VisibleCount(); ++i) {
-    const TVoiceCodec& c = codecs.VisibleItems(i);
-    TKDBDataValue* sub = node->Fields(QString::fromLatin1(VoiceCodecKeys(c.CodecType, kvtValue)));
-    sub->Fields(QStringLiteral("Enabled"))->setAsInt(c.Priority);
-    sub->Fields(QStringLiteral("Payload"))->setAsInt(c.Payload);
-    sub->Fields(QStringLiteral("JitterBufferMin"))->setAsInt(c.MinJit);
-    sub->Fields(QStringLiteral("JitterBufferMax"))->setAsInt(c.MaxJit);
-  }
-}
-
 TTarnMPasswordDefaults TarnMPasswordDefaults() {
   // The phones' factory passwords unless the settings name others: a new profile never leaves
   // the phone's local access without a password.
@@ -248,8 +190,8 @@ bool TarnMReadProfile(TKDBDataValue* root, TTarnMProfileSettings& s) {
   s.ResetToDefaults();
   if (!r.Has(QStringLiteral("Model"))) return false;
   const TTarnMModelInfo& info = s.ModelInfo();
-  TarnMLoadProvisioning(root, s.Provisioning);
-  if (!TarnMLoadCodecs(root, s.Codecs)) {
+  s.Provisioning.LoadFromKdb(root);
+  if (!s.Codecs.LoadFromKdb(root)) {
     if (TVoiceCodec* g722 = s.Codecs.ItemByType(vcG722)) g722->SetDisabled(true);
     s.Codecs.AdjustPriorities();
   }
@@ -366,8 +308,8 @@ void TarnMWriteProfile(TKDBDataValue* root, const TTarnMProfileSettings& s) {
   const TTarnMModelInfo& info = s.ModelInfo();
   const bool nf = s.NewFormat();
   const TTarnMRegionalSettings& g = s.Regional;
-  TarnMSaveProvisioning(root, s.Provisioning);
-  TarnMSaveCodecs(root, s.Codecs);
+  s.Provisioning.SaveToKdb(root);
+  s.Codecs.SaveToKdb(root);
   w.Put(QStringLiteral("Model"), info.Id);
   w.Put(QStringLiteral("UserPassword"), s.UserPassword);
   w.Put(QStringLiteral("AdminPassword"), s.AdminPassword);

@@ -14,12 +14,6 @@ void TarnMWriteDevice(TKDBDataValue* root, const TTarnMDeviceSettings& s);
 // "ProgrammableKeys": the phone keys and the expansion modules.
 void TarnMLoadKeys(TKDBDataValue* root, TTarnMKeySettings& keys, bool labelled);
 void TarnMSaveKeys(TKDBDataValue* root, const TTarnMKeySettings& keys);
-// "ProvisioningServer"; false (nothing changed) when missing.
-bool TarnMLoadProvisioning(TKDBDataValue* root, TProvisioningSettings& p);
-void TarnMSaveProvisioning(TKDBDataValue* root, const TProvisioningSettings& p);
-// "VoiceCodecs": the visible codecs; priorities renumbered whether or not the section exists.
-bool TarnMLoadCodecs(TKDBDataValue* root, TVoiceCodecs& codecs);
-void TarnMSaveCodecs(TKDBDataValue* root, const TVoiceCodecs& codecs);
 // The phone's factory passwords, read from the plug-in's settings ("DP_TarnM/DefaultUserPassword",
 // "DP_TarnM/DefaultAdminPassword"); empty when not configured.
 TTarnMPasswordDefaults TarnMPasswordDefaults();

@@ -26,6 +26,7 @@
 #include "VelmnetworkRedundancyFrame.h"
 #include "VoiceCodecsSettingsFrame.h"
 #include "grid/DisplayControls.h"
+#include "grid/VedavoGrid.h"
 #include "grid/VelmIPAddress.h"
 #include "grid/VelmSpin.h"
 #include "plugins/sdk/DLLStr.h"
@@ -400,7 +401,10 @@ void TTarnMBaseProfileFrame::StartupControls() {
   });
   connect(chbShowPasswords, &QCheckBox::toggled, this, [this] { UpdateAdvancedTab(); });
   connect(pcTabs, &QTabWidget::currentChanged, this, [this] {
-    if (pcTabs->currentIndex() == pcTabs->count() - 1) UpdateAdvancedTab();
+    if (pcTabs->currentIndex() != pcTabs->count() - 1) return;
+    // The generated text shows what was typed into a cell on another tab.
+    CloseGridEditors();
+    UpdateAdvancedTab();
   });
   connect(memoConfig, &QPlainTextEdit::textChanged, this, [this] {
     if (SilentMode() || FFilling || value(cbConfigKind) != ckManual || FrameReadOnly()) return;
@@ -414,15 +418,19 @@ void TTarnMBaseProfileFrame::StartupControls() {
   });
 }
 
+void TTarnMBaseProfileFrame::CloseGridEditors() {
+  // Closing an editor stores its text, and the check that follows finds no editor open.
+  RegLinesFrame->HideGridEditors();
+  KeysFrame->HideGridEditors();
+  if (CodecsFrame->pvgCodecs->EditorMode()) CodecsFrame->pvgCodecs->SetEditorMode(false);
+}
+
 void TTarnMBaseProfileFrame::InitControls() {
   TPluginProfileFrame::InitControls();
   TTarnMProfileSettings* st = Settings();
   TTarnMProfileProxy* p = GetProfileProxy();
   // Text typed into a grid cell counts before the profile is checked and written back.
-  p->OnBeforeCheck = [this] {
-    RegLinesFrame->HideGridEditors();
-    KeysFrame->HideGridEditors();
-  };
+  p->OnBeforeCheck = [this] { CloseGridEditors(); };
   const bool ro = FrameReadOnly();
   velmseBLF->SetValue(st->BlfSubscriptionPeriod);
   edLocalUserPass->setText(q(st->UserPassword));

@@ -128,6 +128,8 @@ class TTarnMBaseProfileFrame : public TPluginProfileFrame {
 
  private:
   void Changed(QObject* sender);
+  // Stores the text of an open cell of the line, key or codec grids.
+  void CloseGridEditors();
   void UpdateURLPreview();
   void UpdateGeneralTab();
   void UpdateRegionalTab();

@@ -267,6 +267,7 @@ TTarnMKeyProvisioningFrm::TTarnMKeyProvisioningFrm(QWidget* parent)
   });
   connect(tcKeys, &QTabBar::currentChanged, this, [this](int i) {
     if (FSilentMode > 0 || i < 0) return;
+    CommitKeyEdit();
     FGroup = TKeyGroup(tcKeys->tabData(i).toInt());
     ShowGroup();
   });
@@ -344,6 +345,12 @@ void TTarnMKeyProvisioningFrm::HideGridEditors() {
     if (g->EditorMode()) g->SetEditorMode(false);
 }
 
+void TTarnMKeyProvisioningFrm::CommitKeyEdit() {
+  // The key grid shows the keys of one group or module: text still in its editor belongs to
+  // the key it was typed for and is stored before another group or module is shown.
+  if (pvgSoftKeys->EditorMode()) pvgSoftKeys->SetEditorMode(false);
+}
+
 void TTarnMKeyProvisioningFrm::RebuildTabs() {
   ++FSilentMode;
   while (tcKeys->count() > 0) tcKeys->removeTab(0);
@@ -358,6 +365,7 @@ void TTarnMKeyProvisioningFrm::RebuildTabs() {
 void TTarnMKeyProvisioningFrm::SelectGroup(TKeyGroup group) {
   for (int i = 0; i < tcKeys->count(); ++i)
     if (tcKeys->tabData(i).toInt() == int(group)) {
+      if (group != FGroup) CommitKeyEdit();
       ++FSilentMode;
       tcKeys->setCurrentIndex(i);
       --FSilentMode;
@@ -369,6 +377,7 @@ void TTarnMKeyProvisioningFrm::SelectGroup(TKeyGroup group) {
 
 void TTarnMKeyProvisioningFrm::SelectModule(int index) {
   if (!FKeys || index < 0 || index >= FKeys->ExpansionModules.Count()) return;
+  if (index != FModule) CommitKeyEdit();
   FModule = index;
   if (pvgExpansionModule->DataRow() != index) pvgExpansionModule->SetDataRow(index);
   ShowGroup();

@@ -43,6 +43,8 @@ class TTarnMKeyProvisioningFrm : public QFrame {
   void Release();
   // Closes the grids' cell editors, keeping what was typed.
   void HideGridEditors();
+  // Stores an open key cell's text into its key (before the grid shows other keys).
+  void CommitKeyEdit();
   void UpdateControls();
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool on);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "DPClassLib.h"
+#include "DPCommonSettingsKdb.h"
 #include "TarnMKeys.h"
 #include "TarnMRegional.h"
 #include "TarnMTypes.h"
@@ -100,8 +101,8 @@ class TTarnMProfileSettings {
   int CustomVersion = 0;
   bool MuteIntercom = false, AutoAnswerIntercom = false;
   std::string DefaultGateway, SubnetMask, PrimaryDNS, NTPServer, SecondaryDNS;
-  TVoiceCodecs Codecs;
-  TProvisioningSettings Provisioning;
+  TVoiceCodecsKdb Codecs;
+  TProfileProvisioningKdb Provisioning;
   std::string ROMVelmFileName, ROMCustomUrl, ROMVelmIP;
   TROMDownloadProtocol ROMDownloadProtocol = dpNone;
   bool ROMUseVelm = true;

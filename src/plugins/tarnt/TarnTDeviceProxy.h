@@ -18,6 +18,12 @@ struct TTarnTDeviceSettings {
   std::array<TTarnTDeviceRegNum, 9> Lines;
 };
 
+// The family's device proxy helper (the common checks of the framework's).
+class TTarnTBaseDeviceProxyHelper : public TProxyHelper {
+ public:
+  using TProxyHelper::TProxyHelper;
+};
+
 class TTarnTBaseDeviceProxy : public TBaseDeviceProxy {
  public:
   TTarnTBaseDeviceProxy(IDevice* device, IDevicePluginServant* servant, TBasicProfileProxy* profileProxy, bool owns);
@@ -28,6 +34,7 @@ class TTarnTBaseDeviceProxy : public TBaseDeviceProxy {
   void FillHardcode() override;
   void CheckErrors() override;
   bool SetScreenName(IDevicePluginServant* servant, const QString& value) override;
+  TProxyHelperClass GetProxyHelperClass() const override { return &MakeProxyHelper<TTarnTBaseDeviceProxyHelper>; }
 
   // False when the library refuses the text (the handle then holds nothing).
   bool SetBodyToDLL();

@@ -470,7 +470,16 @@ TTarnTKeyProvisioningFrame::TTarnTKeyProvisioningFrame(QWidget* owner, TPluginFr
   pvgSoftKeys->OnStartEdit = [this](TVedavoGrid*, int tag, TRowData data, bool& allow) {
     StartEdit(tag, static_cast<TAastraKey*>(data)->Num - 1, allow);
   };
-  connect(tcKeys, &QTabBar::currentChanged, this, [this] { ShowPattern(); });
+  connect(tcKeys, &QTabBar::currentChanged, this, [this] {
+    // Text still in a cell belongs to the key, and the column, it was typed for: it is stored
+    // into the pattern shown until now, before the grid shows the new tab's keys.
+    if (pvgSoftKeys->EditorMode()) {
+      storingPattern_ = shownPattern_;
+      pvgSoftKeys->SetEditorMode(false);
+      storingPattern_ = -1;
+    }
+    ShowPattern();
+  });
   pvgSoftKeys->OnCurrentCellChanged = [this](TVedavoGrid* g) {
     GridKeys(g);
     UpdateStates();
@@ -515,6 +524,7 @@ void TTarnTKeyProvisioningFrame::UpdateKeyTabControls() {
 }
 
 TAastraKeyPatterns TTarnTKeyProvisioningFrame::CurrentPattern() const {
+  if (storingPattern_ >= 0) return static_cast<TAastraKeyPatterns>(storingPattern_);
   const int i = tcKeys->currentIndex();
   return i < 0 ? akpBottomKeys : static_cast<TAastraKeyPatterns>(tcKeys->tabData(i).toInt());
 }
@@ -532,6 +542,7 @@ int TTarnTKeyProvisioningFrame::CurrentKeyCount() const {
 
 void TTarnTKeyProvisioningFrame::ShowPattern() {
   const TAastraKeyPatterns p = CurrentPattern();
+  shownPattern_ = p;
   pnlExpModule->setVisible(p == akpExpansionModule && tcKeys->count() > 0);
   pnlSoftkeyStates->setVisible(p == akpBottomKeys);
   stCurExpModuleNum->setText(QString::number(CurrentSlot() + 1));
@@ -1385,6 +1396,16 @@ TRegNumber* TTarnTBaseProfileFrame::CurrentRegNumber() const {
   return row >= 0 && row < l.Count() ? l.GetNumber(row) : nullptr;
 }
 
+void TTarnTBaseProfileFrame::CloseGridEditors() {
+  std::vector<TVedavoGrid*> grids{pvgRegNumbers, pvgAddresses};
+  if (KeysFrame) {
+    grids.push_back(KeysFrame->pvgSoftKeys);
+    grids.push_back(KeysFrame->pvgExpansionModule);
+  }
+  for (TVedavoGrid* g : grids)
+    if (g->EditorMode()) g->SetEditorMode(false);
+}
+
 void TTarnTBaseProfileFrame::StartupControls() {
   pvgRegNumbers->SetMediator(linesMediator_.get());
   pvgAddresses->SetMediator(addressMediator_.get());
@@ -1418,6 +1439,7 @@ void TTarnTBaseProfileFrame::StartupControls() {
     }
     if (index == advanced) {
       if (!ro) {
+        CloseGridEditors();  // the text takes what is still typed into a cell
         p->SetConfigToDLL();
         p->GetConfigBodyFromDLL();
       }
@@ -1517,20 +1539,12 @@ void TTarnTBaseProfileFrame::InitControls() {
     stTotalLines->setText(QString::number(proxy->DynNumberOfLines()));
   };
   p->OnBeforeCheck = [this](TTarnTBaseProfileProxy*) {
-    const auto closeEditors = [this] {
-      pvgRegNumbers->HideEditor();
-      pvgAddresses->HideEditor();
-      if (KeysFrame) {
-        KeysFrame->pvgSoftKeys->HideEditor();
-        KeysFrame->pvgExpansionModule->HideEditor();
-      }
-    };
     // While an editor stores its value the editors close once that is done (closing one now
     // would store the value again, and again).
     if (StoringCell > 0 || (KeysFrame && KeysFrame->StoringCell > 0))
-      QTimer::singleShot(0, this, closeEditors);
+      QTimer::singleShot(0, this, [this] { CloseGridEditors(); });
     else
-      closeEditors();
+      CloseGridEditors();
   };
   pcMain->setCurrentIndex(0);
   previousTab_ = 0;
@@ -1866,7 +1880,7 @@ bool TTarnTBaseProfileFrame::AddLine() {
     qtvcl::DialogRunner::MessageBox(this, QMessageBox::Critical, QStringLiteral("Error"), e.Message, QMessageBox::Ok);
     return false;
   }
-  pvgAddresses->HideEditor();
+  CloseGridEditors();  // a value still typed into a cell is kept, not dropped by the new row
   TRegNumber* line = p->SIPSettings.RegistrationNumbers.AddRegNumber(-1);
   pvgRegNumbers->UpdateRowCount();
   pvgRegNumbers->SetDataRow(pvgRegNumbers->FindDataRow(line));
@@ -1878,7 +1892,7 @@ bool TTarnTBaseProfileFrame::AddLine() {
 void TTarnTBaseProfileFrame::DeleteLine() {
   TRegNumber* line = CurrentRegNumber();
   if (FrameReadOnly() || !line) return;
-  pvgAddresses->HideEditor();
+  CloseGridEditors();
   GetProfileProxy()->SIPSettings.RegistrationNumbers.DeleteRegNumber(line);
   pvgRegNumbers->SetDataRow(0);
   RefreshLines();

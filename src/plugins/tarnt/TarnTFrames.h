@@ -127,6 +127,9 @@ class TTarnTKeyProvisioningFrame : public QFrame {
   bool readOnly_ = false;
   bool filling_ = false;
   TAastraKeyTypes editingKeyType_ = aktNotSpecified;
+  // The pattern the key grid shows (-1 before the first showing), and the pattern that counts
+  // as current while an open cell is stored after the tab has already changed (-1: the tab's).
+  int shownPattern_ = -1, storingPattern_ = -1;
   std::vector<int> origColumnWidth_;
   std::int32_t parkLow_ = 0, parkHigh_ = 0;
   std::unique_ptr<VelmGrid::TVedavoGridMediator> keyMediator_, expMediator_;
@@ -231,6 +234,8 @@ class TTarnTBaseProfileFrame : public TPluginProfileFrame {
   void UpdateProvisioningControls();
   void RefreshLines();
   void FillControls();
+  // Stores what is still typed into a cell of the line, address or key grids.
+  void CloseGridEditors();
   int previousTab_ = 0;
   QMetaObject::Connection focusWatch_;
   std::unique_ptr<VelmGrid::TVedavoGridMediator> linesMediator_, addressMediator_;

@@ -18,9 +18,9 @@ TPedHierInfo PedHierInfo_TarnTMahogany() { return tarnTPedigree("TarnT Mahogany"
 TPedHierInfo PedHierInfo_TarnTSequoia() { return tarnTPedigree("TarnT Sequoia", 9); }
 
 TTarnTBasePluginModule::TTarnTBasePluginModule(IDevicePlugin* plugin, const TProfileProxyClass* profileClass,
-                                               const TPedHierInfo& pedigree, const TPluginFrameClass* profileFrame,
-                                               const TPluginFrameClass* deviceFrame)
-    : TDevicePluginModule(plugin, profileClass, &kTarnTDeviceClass), profileFrame_(profileFrame), deviceFrame_(deviceFrame) {
+                                               const TDeviceProxyClass* deviceClass, const TPedHierInfo& pedigree,
+                                               const TPluginFrameClass* profileFrame, const TPluginFrameClass* deviceFrame)
+    : TDevicePluginModule(plugin, profileClass, deviceClass), profileFrame_(profileFrame), deviceFrame_(deviceFrame) {
   SetPedigreeInfo(pedigree);
 }
 
@@ -46,9 +46,11 @@ bool TTarnTDefaultProfileModule::Feature(std::uint32_t index) {
   const TProfileProxyClass* TTarnT##MODEL##ProfileFrame::GetProfileProxyClass() const {                             \
     return &kTarnTProfileClass<TTarnT##MODEL##ProfileProxy>;                                                        \
   }                                                                                                               \
-  const TDeviceProxyClass* TTarnT##MODEL##DeviceFrame::GetDeviceProxyClass() const { return &kTarnTDeviceClass; } \
+  const TDeviceProxyClass* TTarnT##MODEL##DeviceFrame::GetDeviceProxyClass() const {                               \
+    return &kTarnTDeviceClassOf<TTarnT##MODEL##DeviceProxy>;                                                        \
+  }                                                                                                               \
   const TProfileProxyClass* TTarnT##MODEL##DeviceFrame::GetDeviceProfileProxyClass() const {                        \
-    return &kTarnTProfileClass<TTarnT##MODEL##ProfileProxy>;                                                        \
+    return TTarnT##MODEL##DeviceProxy::GetProfileProxyClass();                                                      \
   }
 TARNT_MODEL_FRAME_CLASSES(Acacia)
 TARNT_MODEL_FRAME_CLASSES(Baobab)
@@ -69,34 +71,44 @@ TTarnTPlugin::TTarnTPlugin() {
 }
 
 void TTarnTPlugin::CreateModules() {
-  AddModule(std::make_unique<TTarnTBasePluginModule>(this, &kTarnTProfileClass<TTarnTAcaciaProfileProxy>, PedHierInfo_TarnTAcacia(),
+  AddModule(std::make_unique<TTarnTBasePluginModule>(this, &kTarnTProfileClass<TTarnTAcaciaProfileProxy>,
+                                 &kTarnTDeviceClassOf<TTarnTAcaciaDeviceProxy>, PedHierInfo_TarnTAcacia(),
                                  &kTarnTFrameOf<TTarnTAcaciaProfileFrame>,
                                  &kTarnTFrameOf<TTarnTAcaciaDeviceFrame>));
-  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTBaobabProfileProxy>, PedHierInfo_TarnTBaobab(),
+  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTBaobabProfileProxy>,
+                                 &kTarnTDeviceClassOf<TTarnTBaobabDeviceProxy>, PedHierInfo_TarnTBaobab(),
                                  &kTarnTFrameOf<TTarnTBaobabProfileFrame>,
                                  &kTarnTFrameOf<TTarnTBaobabDeviceFrame>));
-  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTCatalpaProfileProxy>, PedHierInfo_TarnTCatalpa(),
+  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTCatalpaProfileProxy>,
+                                 &kTarnTDeviceClassOf<TTarnTCatalpaDeviceProxy>, PedHierInfo_TarnTCatalpa(),
                                  &kTarnTFrameOf<TTarnTCatalpaProfileFrame>,
                                  &kTarnTFrameOf<TTarnTCatalpaDeviceFrame>));
-  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTSumacProfileProxy>, PedHierInfo_TarnTCypress(),
+  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTSumacProfileProxy>,
+                                 &kTarnTDeviceClassOf<TTarnTSumacDeviceProxy>, PedHierInfo_TarnTCypress(),
                                  &kTarnTFrameOf<TTarnTSumacProfileFrame>,
                                  &kTarnTFrameOf<TTarnTSumacDeviceFrame>));
-  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTEbonyProfileProxy>, PedHierInfo_TarnTEbony(),
+  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTEbonyProfileProxy>,
+                                 &kTarnTDeviceClassOf<TTarnTEbonyDeviceProxy>, PedHierInfo_TarnTEbony(),
                                  &kTarnTFrameOf<TTarnTEbonyProfileFrame>,
                                  &kTarnTFrameOf<TTarnTEbonyDeviceFrame>));
-  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTJuniperProfileProxy>, PedHierInfo_TarnTJuniper(),
+  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTJuniperProfileProxy>,
+                                 &kTarnTDeviceClassOf<TTarnTJuniperDeviceProxy>, PedHierInfo_TarnTJuniper(),
                                  &kTarnTFrameOf<TTarnTJuniperProfileFrame>,
                                  &kTarnTFrameOf<TTarnTJuniperDeviceFrame>));
-  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTFicusProfileProxy>, PedHierInfo_TarnTFicus(),
+  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTFicusProfileProxy>,
+                                 &kTarnTDeviceClassOf<TTarnTFicusDeviceProxy>, PedHierInfo_TarnTFicus(),
                                  &kTarnTFrameOf<TTarnTFicusProfileFrame>,
                                  &kTarnTFrameOf<TTarnTFicusDeviceFrame>));
-  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTLaurelProfileProxy>, PedHierInfo_TarnTLaurel(),
+  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTLaurelProfileProxy>,
+                                 &kTarnTDeviceClassOf<TTarnTLaurelDeviceProxy>, PedHierInfo_TarnTLaurel(),
                                  &kTarnTFrameOf<TTarnTLaurelProfileFrame>,
                                  &kTarnTFrameOf<TTarnTLaurelDeviceFrame>));
-  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTMahoganyProfileProxy>, PedHierInfo_TarnTMahogany(),
+  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTMahoganyProfileProxy>,
+                                 &kTarnTDeviceClassOf<TTarnTMahoganyDeviceProxy>, PedHierInfo_TarnTMahogany(),
                                  &kTarnTFrameOf<TTarnTMahoganyProfileFrame>,
                                  &kTarnTFrameOf<TTarnTMahoganyDeviceFrame>));
-  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTWalnutProfileProxy>, PedHierInfo_TarnTSequoia(),
+  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTWalnutProfileProxy>,
+                                 &kTarnTDeviceClassOf<TTarnTWalnutDeviceProxy>, PedHierInfo_TarnTSequoia(),
                                  &kTarnTFrameOf<TTarnTWalnutProfileFrame>,
                                  &kTarnTFrameOf<TTarnTWalnutDeviceFrame>));
   TDevicePlugin::CreateModules();

@@ -29,6 +29,13 @@ using TTarnTLaurelProfileProxy = TTarnTModelProfileProxy<amTarnTLaurel>;
 using TTarnTMahoganyProfileProxy = TTarnTModelProfileProxy<amTarnTMahogany>;
 using TTarnTWalnutProfileProxy = TTarnTModelProfileProxy<amTarnTWalnut>;
 
+// A model's device proxy helper adds nothing to the family's.
+template <TAastraModels M>
+class TTarnTModelDeviceProxyHelper : public TTarnTBaseDeviceProxyHelper {
+ public:
+  using TTarnTBaseDeviceProxyHelper::TTarnTBaseDeviceProxyHelper;
+};
+
 // Proxy class records for the framework's module.
 template <class P>
 TdpNameString TarnTDeviceTypeOf() {
@@ -46,11 +53,34 @@ std::unique_ptr<TBasicDeviceProxy> TarnTMakeDevice(IDevice* d, IDevicePluginServ
 template <class P>
 inline constexpr TProfileProxyClass kTarnTProfileClass{&TarnTDeviceTypeOf<P>, &TarnTMakeProfile<P>};
 inline constexpr TDeviceProxyClass kTarnTDeviceClass{true, &TarnTMakeDevice<TTarnTBaseDeviceProxy>};
+template <class D>
+inline constexpr TDeviceProxyClass kTarnTDeviceClassOf{true, &TarnTMakeDevice<D>};
+
+// The device proxy of one TarnT model: its own helper, and its model's profile proxy class.
+template <TAastraModels M>
+class TTarnTModelDeviceProxy : public TTarnTBaseDeviceProxy {
+ public:
+  using TTarnTBaseDeviceProxy::TTarnTBaseDeviceProxy;
+  static const TProfileProxyClass* GetProfileProxyClass() { return &kTarnTProfileClass<TTarnTModelProfileProxy<M>>; }
+  TProxyHelperClass GetProxyHelperClass() const override { return &MakeProxyHelper<TTarnTModelDeviceProxyHelper<M>>; }
+};
+
+using TTarnTAcaciaDeviceProxy = TTarnTModelDeviceProxy<amTarnTAcacia>;
+using TTarnTBaobabDeviceProxy = TTarnTModelDeviceProxy<amTarnTBaobab>;
+using TTarnTCatalpaDeviceProxy = TTarnTModelDeviceProxy<amTarnTCatalpa>;
+using TTarnTSumacDeviceProxy = TTarnTModelDeviceProxy<amTarnTCypress>;
+using TTarnTEbonyDeviceProxy = TTarnTModelDeviceProxy<amTarnTEbony>;
+using TTarnTJuniperDeviceProxy = TTarnTModelDeviceProxy<amTarnTJuniper>;
+using TTarnTFicusDeviceProxy = TTarnTModelDeviceProxy<amTarnTFicus>;
+using TTarnTLaurelDeviceProxy = TTarnTModelDeviceProxy<amTarnTLaurel>;
+using TTarnTMahoganyDeviceProxy = TTarnTModelDeviceProxy<amTarnTMahogany>;
+using TTarnTWalnutDeviceProxy = TTarnTModelDeviceProxy<amTarnTWalnut>;
 
 // Features 1, 2, 5 and 8; no analog line, no debug model, no default profile.
 class TTarnTBasePluginModule : public TDevicePluginModule {
  public:
-  TTarnTBasePluginModule(IDevicePlugin* plugin, const TProfileProxyClass* profileClass, const TPedHierInfo& pedigree,
+  TTarnTBasePluginModule(IDevicePlugin* plugin, const TProfileProxyClass* profileClass,
+                         const TDeviceProxyClass* deviceClass, const TPedHierInfo& pedigree,
                          const TPluginFrameClass* profileFrame, const TPluginFrameClass* deviceFrame);
 
  protected:

@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QContextMenuEvent>
 
 #include "qtvcl/DialogRunner.h"
 #include <QTimer>
@@ -19,9 +21,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
+
+#include "GridInput.h"
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -538,6 +545,121 @@ TEST_F(PolycomProfileFrame, GridsWriteTheirCells) {
   EXPECT_TRUE(profile.Custom.contains("RegServerTransport2 = TCP")) << profile.Custom.toStdString();
   EXPECT_TRUE(profile.Custom.contains("VoiceCodecPreference_G711Mu = 0")) << profile.Custom.toStdString();
   EXPECT_TRUE(profile.Custom.contains("VoiceCodecPreference_G722 = 1")) << profile.Custom.toStdString();
+}
+
+// An expiry typed into a registration's cell is stored by Enter (storing it checks the profile,
+// and the check must not store it again, and again) and, with no Enter, by a click on the files
+// tab: the files it shows hold the typed value.
+TEST_F(PolycomProfileFrame, TypedExpiryIsStoredByEnterAndByTheFilesTab) {
+  StoreProfile(1);
+  ASSERT_TRUE(ShowProfile());
+  place();
+  dialog.activateWindow();
+  auto* tabs = find<QTabWidget>("pcTabs");
+  auto* regs = find<VelmGrid::TVedavoGrid>("pvgRegNumbers");
+  QWidget* page = regs;
+  while (page && tabs->indexOf(page) < 0) page = page->parentWidget();
+  ASSERT_NE(page, nullptr);
+  for (const bool enter : {true, false}) {
+    SCOPED_TRACE(enter ? "Enter" : "no Enter");
+    const char* typed = enter ? "1234" : "2345";
+    tabs->setCurrentWidget(page);
+    const int expires = 1;  // column of the registration's expiry
+    grid_input::Click(regs, expires, regs->GetRowData(0));
+    grid_input::Key(regs, Qt::Key_F2);
+    ASSERT_TRUE(regs->EditorMode());
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, typed);
+    if (enter) QTest::keyClick(editor, Qt::Key_Return);
+    QTabBar* bar = tabs->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(bar->count() - 1).center());
+    ASSERT_EQ(bar->currentIndex(), bar->count() - 1);
+    EXPECT_FALSE(regs->EditorMode());
+    auto* files = find<QListWidget>("lbFiles");
+    QString all;
+    for (int row = 0; row < files->count(); ++row) {
+      files->setCurrentRow(row);
+      all += find<QPlainTextEdit>("mConfigXml")->toPlainText();
+    }
+    EXPECT_TRUE(all.contains(QStringLiteral("\"%1\"").arg(QLatin1String(typed)))) << all.toStdString();
+  }
+}
+
+// An expiry typed into a registration's cell, with no Enter, is kept when the grid's pop-up adds a
+// registration.
+TEST_F(PolycomProfileFrame, TypedExpiryIsKeptWhenThePopupAddsARegistration) {
+  StoreProfile(1);
+  ASSERT_TRUE(ShowProfile());
+  place();
+  dialog.activateWindow();
+  auto* tabs = find<QTabWidget>("pcTabs");
+  auto* regs = find<VelmGrid::TVedavoGrid>("pvgRegNumbers");
+  QWidget* page = regs;
+  while (page && tabs->indexOf(page) < 0) page = page->parentWidget();
+  ASSERT_NE(page, nullptr);
+  tabs->setCurrentWidget(page);
+  const int expires = 1;  // column of the registration's expiry
+  grid_input::Click(regs, expires, regs->GetRowData(0));
+  grid_input::Key(regs, Qt::Key_F2);
+  ASSERT_TRUE(regs->EditorMode());
+  QWidget* editor = QApplication::focusWidget();
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(editor, "1234");
+  // The grid's pop-up, opened by a right click on the grid, chooses "Add New".
+  QTimer::singleShot(0, [] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    for (QAction* a : menu->actions())
+      if (a->text() == QStringLiteral("Add New")) QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+  });
+  const QPoint at = grid_input::CellCenter(regs, 0, regs->GetRowData(0));
+  QContextMenuEvent context(QContextMenuEvent::Mouse, at, regs->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(regs->viewport(), &context);
+  ASSERT_EQ(regs->DataRowCount(), 2);
+  EXPECT_EQ(regs->MediatorGetCellValue(expires, regs->GetRowData(0), VelmGrid::TGetCellValuePurpose::gvForDisplay).toInt(), 1234);
+}
+
+// A jitter value typed for a codec, with no Enter, stays with that codec when the toolbar's
+// "Decrease Priority" moves it down a row.
+TEST_F(PolycomProfileFrame, JitterTypedStaysWithItsCodecWhenItMoves) {
+  StoreProfile(1);
+  ASSERT_TRUE(ShowProfile());
+  place();
+  dialog.activateWindow();
+  auto* tabs = find<QTabWidget>("pcTabs");
+  auto* codecs = find<VelmGrid::TVedavoGrid>("pvgCodecs");
+  QWidget* page = codecs;
+  while (page && tabs->indexOf(page) < 0) page = page->parentWidget();
+  ASSERT_NE(page, nullptr);
+  tabs->setCurrentWidget(page);
+  const int name = 1, minJit = 3;  // columns
+  const auto text = [&](int col, int row) {
+    return codecs->MediatorGetCellValue(col, codecs->GetRowData(row), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString();
+  };
+  const QString first = text(name, 0), second = text(name, 1), secondJit = text(minJit, 1);
+  ASSERT_NE(secondJit, QStringLiteral("50"));
+  grid_input::Click(codecs, minJit, codecs->GetRowData(0));
+  grid_input::Key(codecs, Qt::Key_F2);
+  ASSERT_TRUE(codecs->EditorMode());
+  QWidget* editor = QApplication::focusWidget();
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(editor, "50");
+  QAction* down = find<QAction>("aDecPriority");
+  ASSERT_TRUE(down && down->isEnabled());
+  QToolButton* button = nullptr;
+  for (QObject* o : down->associatedObjects())
+    if (auto* b = qobject_cast<QToolButton*>(o)) button = b;
+  ASSERT_NE(button, nullptr);
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_FALSE(codecs->EditorMode());
+  ASSERT_EQ(text(name, 1), first);
+  EXPECT_EQ(text(minJit, 1), QStringLiteral("50"));
+  EXPECT_EQ(text(name, 0), second);
+  EXPECT_EQ(text(minJit, 0), secondJit);
 }
 
 // The codec grid's cells that cannot be edited: an unused codec's payload and jitter cells are

@@ -21,6 +21,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -172,6 +173,17 @@ int utcRun(QWidget* w, const char* name, const char* p2, bool set) {
 
 void settle(int ms) { screenpicture::Settle(ms); }
 
+// Clicks a grid cell, opens its editor with F2 and types the text over its value, with no Enter.
+void typeIntoCell(VelmGrid::TVedavoGrid* grid, int tag, int row, const char* text) {
+  grid_input::Click(grid, tag, grid->GetRowData(row));
+  grid_input::Key(grid, Qt::Key_F2);
+  ASSERT_TRUE(grid->EditorMode());
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, text);
+}
+
 // A channel may differ by 24, at most 0.5% of the pixels more.
 void compare(QWidget* w, const QString& name) {
   settle(200);
@@ -207,16 +219,88 @@ TEST_F(TarnMFrames, TextTypedIntoALineCellIsKeptByTheWriteBack) {
   auto* grid = find<VelmGrid::TVedavoGrid>("pvgRegNumbers");
   ASSERT_NE(grid, nullptr);
   const int voiceMail = 4;  // column of the voice-mail number
-  grid_input::Click(grid, voiceMail, grid->GetRowData(1));
-  grid_input::Key(grid, Qt::Key_F2);
-  ASSERT_TRUE(grid->EditorMode());
-  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-  ASSERT_NE(editor, nullptr);
-  editor->selectAll();
-  QTest::keyClicks(editor, "8642");
+  typeIntoCell(grid, voiceMail, 1, "8642");
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
   EXPECT_TRUE(profile.Custom.contains("LineVoiceMail_1 = 8642,")) << profile.Custom.constData();
   EXPECT_FALSE(grid->EditorMode());
+}
+
+// A voice-mail number typed into a line's cell, with no Enter, is in the generated text when the
+// Advanced tab is clicked.
+TEST_F(TarnMFrames, AdvancedTabShowsTextTypedIntoALineCell) {
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame,
+                                           GetPFF(true, pffCreating)));
+  place();
+  EXPECT_EQ(utcRun(qobject_cast<QWidget*>(frame), "Line2.Enable", "1", true), 1);
+  showTab(QStringLiteral("SIP"));
+  auto* grid = find<VelmGrid::TVedavoGrid>("pvgRegNumbers");
+  ASSERT_NE(grid, nullptr);
+  typeIntoCell(grid, 4, 1, "8642");  // line 2's voice-mail number
+  ASSERT_FALSE(HasFatalFailure());
+  QTabBar* bar = find<QTabWidget>("pcTabs")->tabBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(bar->count() - 1).center());
+  ASSERT_EQ(bar->currentIndex(), bar->count() - 1);
+  EXPECT_FALSE(grid->EditorMode());
+  EXPECT_TRUE(find<QPlainTextEdit>("memoConfig")->toPlainText().contains(QStringLiteral("8642")));
+}
+
+// A jitter value typed for a codec, with no Enter, stays with that codec when the toolbar's
+// "Decrease Priority" moves it down a row.
+TEST_F(TarnMFrames, JitterTypedStaysWithItsCodecWhenItMoves) {
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame,
+                                           GetPFF(true, pffCreating)));
+  place();
+  dialog.activateWindow();
+  showTab(QStringLiteral("Audio && RTP"));
+  auto* codecs = find<VelmGrid::TVedavoGrid>("pvgCodecs");
+  ASSERT_NE(codecs, nullptr);
+  const int name = 1, minJit = 3;  // columns
+  const QString first = TUTCGenericWrapper::PvGridGetText(codecs, name, 0);
+  const QString second = TUTCGenericWrapper::PvGridGetText(codecs, name, 1);
+  const QString secondJit = TUTCGenericWrapper::PvGridGetText(codecs, minJit, 1);
+  ASSERT_NE(secondJit, QStringLiteral("50"));
+  grid_input::Click(codecs, minJit, codecs->GetRowData(0));
+  grid_input::Key(codecs, Qt::Key_F2);
+  ASSERT_TRUE(codecs->EditorMode());
+  QWidget* editor = QApplication::focusWidget();
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(editor, "50");
+  QAction* down = find<QAction>("aDecPriority");
+  ASSERT_TRUE(down && down->isEnabled());
+  QToolButton* button = nullptr;
+  for (QObject* o : down->associatedObjects())
+    if (auto* b = qobject_cast<QToolButton*>(o)) button = b;
+  ASSERT_NE(button, nullptr);
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_FALSE(codecs->EditorMode());
+  ASSERT_EQ(TUTCGenericWrapper::PvGridGetText(codecs, name, 1), first);
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(codecs, minJit, 1), QStringLiteral("50"));
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(codecs, name, 0), second);
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(codecs, minJit, 0), secondJit);
+}
+
+// An address typed into the details of line 2, with no Enter, stays with line 2 when line 1 is
+// clicked: the details grid then shows line 1, and its editor must not carry the text over.
+TEST_F(TarnMFrames, AddressTypedForALineStaysWithItWhenAnotherLineIsPicked) {
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame,
+                                           GetPFF(true, pffCreating)));
+  place();
+  EXPECT_EQ(utcRun(qobject_cast<QWidget*>(frame), "Line2.Enable", "1", true), 1);
+  showTab(QStringLiteral("SIP"));
+  auto* lines = find<VelmGrid::TVedavoGrid>("pvgRegNumbers");
+  auto* addresses = find<VelmGrid::TVedavoGrid>("pvgAddresses");
+  ASSERT_TRUE(lines && addresses);
+  const int lineNumber = 0, address = 2;  // columns: the line's number, the address's host
+  grid_input::Click(lines, lineNumber, lines->GetRowData(1));
+  typeIntoCell(addresses, address, 0, "sip2.example.test");  // line 2's registrar
+  ASSERT_FALSE(HasFatalFailure());
+  grid_input::Click(lines, lineNumber, lines->GetRowData(0));
+  EXPECT_FALSE(addresses->EditorMode());
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_TRUE(profile.Custom.contains("Address_Registrar_Host_1 = \"sip2.example.test\"")) << profile.Custom.constData();
+  EXPECT_FALSE(profile.Custom.contains("Address_Registrar_Host_0 = \"sip2.example.test\"")) << profile.Custom.constData();
 }
 
 // The LAN address stands only for a profile of static addresses: under DHCP the device frame
@@ -850,6 +934,45 @@ TEST_F(TarnMFrames, KeyFrameExpansionModulesShowTheirPages) {
     ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
     PluginFrame_Free(frame);
   }
+}
+
+// A label typed for a phone key, with no Enter, stays with that key when the expansion module's
+// tab is clicked: the key grid then shows the module's keys, and its editor must not carry the
+// text over.
+TEST_F(TarnMFrames, KeyLabelTypedStaysWithItsKeyWhenTheGroupTabIsClicked) {
+  profile.DeviceType = DPNameString("TarnM Dogwood");
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Dogwood"), &container, &profile, frame, 0));
+  place();
+  dialog.activateWindow();
+  QWidget* w = qobject_cast<QWidget*>(frame);
+  showTab(QStringLiteral("Keys"));
+  auto* keys = find<VelmGrid::TVedavoGrid>("pvgSoftKeys");
+  auto* tabs = find<QTabBar>("tcKeys");
+  ASSERT_TRUE(keys && tabs);
+  EXPECT_EQ(utcRun(w, "KeyGroup", "Expansion module keys", true), 1);
+  EXPECT_EQ(utcRun(w, "Module1.Model", "Reed", true), 0);
+  EXPECT_EQ(utcRun(w, "Module1.Enable", "true", true), 1);
+  EXPECT_EQ(utcRun(w, "Key2.Type", "Speed dial", true), 1);
+  EXPECT_EQ(utcRun(w, "KeyGroup", "Phone keys", true), 1);
+  EXPECT_EQ(utcRun(w, "Key2.Type", "Speed dial", true), 1);
+  const QString moduleLabel = [&] {
+    EXPECT_EQ(utcRun(w, "KeyGroup", "Expansion module keys", true), 1);
+    const QString label = TUTCGenericWrapper::PvGridGetText(keys, kLabel, 1);
+    EXPECT_EQ(utcRun(w, "KeyGroup", "Phone keys", true), 1);
+    return label;
+  }();
+  typeIntoCell(keys, kLabel, 1, "Desk");
+  ASSERT_FALSE(HasFatalFailure());
+  int moduleTab = -1;
+  for (int i = 0; i < tabs->count(); ++i)
+    if (tabs->tabText(i) == QStringLiteral("Expansion module keys")) moduleTab = i;
+  ASSERT_GE(moduleTab, 0);
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(moduleTab).center());
+  ASSERT_EQ(tabs->currentIndex(), moduleTab);
+  EXPECT_FALSE(keys->EditorMode());
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(keys, kLabel, 1), moduleLabel);
+  EXPECT_EQ(utcRun(w, "KeyGroup", "Phone keys", true), 1);
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(keys, kLabel, 1), QStringLiteral("Desk"));
 }
 
 TEST_F(TarnMFrames, KeyTemplateTitlesNameOnlyWhatFitsOnTheLinden) {
