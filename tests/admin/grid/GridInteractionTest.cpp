@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QImage>
 
@@ -264,7 +265,8 @@ TEST_F(Interaction, ScreenshotOfPopulatedGrid) {
   grid->SelectDataRow(3, true);
   grid->SelectDataRow(4, true);
   QImage img = grid->viewport()->grab().toImage();
-  QString path = QDir::current().absoluteFilePath("grid_screenshot.png");
+  QTemporaryDir shots;
+  QString path = shots.filePath(QStringLiteral("grid_screenshot.png"));
   ASSERT_TRUE(img.save(path));
   // Header, selected rows and plain rows carry their colours.
   QRect header = grid->CellRect(1, 0);

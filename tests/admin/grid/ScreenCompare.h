@@ -13,7 +13,11 @@ namespace screentest {
 inline ::testing::AssertionResult MatchesStored(QWidget* widget, const QString& name, int tolerance = 12) {
   const QImage shot = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
   const QString stored = QStringLiteral(VELM_SCREENS_DIR "/%1.png").arg(name);
-  shot.save(QDir::current().absoluteFilePath(name + QStringLiteral(".png")));
+  // A differing shot is kept beside the run as "<name>.actual.png" to look at.
+  const auto differs = [&] {
+    shot.save(QDir::current().absoluteFilePath(name + QStringLiteral(".actual.png")));
+    return ::testing::AssertionFailure();
+  };
   if (qEnvironmentVariableIntValue("VELM_UPDATE_SCREENS") == 1) {
     if (!shot.save(stored)) return ::testing::AssertionFailure() << "cannot write " << stored.toStdString();
     return ::testing::AssertionSuccess();
@@ -22,7 +26,7 @@ inline ::testing::AssertionResult MatchesStored(QWidget* widget, const QString& 
   if (ref.isNull()) return ::testing::AssertionFailure() << "no stored picture " << stored.toStdString();
   ref = ref.convertToFormat(QImage::Format_RGB32);
   if (ref.size() != shot.size())
-    return ::testing::AssertionFailure() << name.toStdString() << ": size " << shot.width() << "x" << shot.height()
+    return differs() << name.toStdString() << ": size " << shot.width() << "x" << shot.height()
                                          << ", stored " << ref.width() << "x" << ref.height();
   int worst = 0, differing = 0;
   for (int y = 0; y < shot.height(); ++y)
@@ -33,7 +37,7 @@ inline ::testing::AssertionResult MatchesStored(QWidget* widget, const QString& 
       if (d > tolerance) ++differing;
     }
   if (differing > 0)
-    return ::testing::AssertionFailure() << name.toStdString() << ": " << differing
+    return differs() << name.toStdString() << ": " << differing
                                          << " pixels differ beyond the tolerance (worst " << worst << ")";
   return ::testing::AssertionSuccess();
 }
