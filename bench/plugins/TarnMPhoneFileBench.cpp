@@ -25,7 +25,7 @@ void PhoneFile(benchmark::State& state) {
     }
   }
   TTarnMDeviceSettings d(p);
-  d.SetLineCount(static_cast<int>(p.Lines.size()));
+  d.Lines.SetCount(static_cast<int>(p.Lines.size()));
   d.Keys.OverrideKeys(p.Keys);
   std::size_t bytes = 0;
   for (auto _ : state) {

@@ -99,8 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   p.Custom = in.Text();
 
   TTarnMDeviceSettings d(p);
-  d.SetLineCount(static_cast<int>(p.Lines.size()));
-  for (TTarnMDeviceLine& l : d.Lines) {
+  d.Lines.SetCount(static_cast<int>(p.Lines.size()));
+  for (TLine& l : d.Lines) {
     l.Enabled = in.Byte() & 1;
     l.LineLabel = in.Text();
     l.Password = in.Text();

@@ -4,10 +4,12 @@
 #include <QObject>
 
 #include <cstring>
+#include <functional>
 
 #include "DPTestHost.h"
 #include "DPUtils.h"
 #include "DeviceConflicts.h"
+#include "DevicePluginModule.h"
 #include "KDBDataTree.h"
 #include "PluginObjectProxies.h"
 
@@ -248,6 +250,85 @@ TEST(Proxies, FlushWritesFieldsAndTheTreeBack) {
   p->FlushChanges();
   EXPECT_EQ(DPNameText(profile.DeviceType), QByteArray("Test Phone"));
   EXPECT_EQ(profile.Custom, QByteArray());  // the unparsable text is replaced by the printed tree
+}
+
+// Deleting a proxy through any base runs the family's Unload while the whole object lives.
+TEST(Proxies, UnloadRunsOnTheWholeProxyBeforeItIsFreed) {
+  THostProfile profile;
+  THostServant servant;
+  struct UnloadingProxy : TestProxy {
+    using TestProxy::TestProxy;
+    QStringList* log = nullptr;
+    void Unload() override { log->append(DPNameText(GetDeviceType())); }
+    ~UnloadingProxy() override { log->append(QStringLiteral("destroyed")); }
+  };
+  QStringList log;
+  std::unique_ptr<TPluginObjectProxy> p = MakeProxy<UnloadingProxy>(&profile, &servant);
+  static_cast<UnloadingProxy*>(p.get())->log = &log;
+  p.reset();
+  EXPECT_EQ(log, QStringList({QStringLiteral("Test Phone"), QStringLiteral("destroyed")}));
+}
+
+// The format form of SetError puts each argument in once: a "%1" inside an argument stays.
+TEST(Proxies, SetErrorFormatsItsArgumentsOnce) {
+  THostProfile profile;
+  THostServant servant;
+  auto p = MakeProxy<TestProxy>(&profile, &servant);
+  p->Helper()->SetError(QStringLiteral("%2 of %1 (%3)"), {QStringLiteral("a%2"), 7}, dclWarning);
+  EXPECT_EQ(p->Conflict().Message, QByteArray("7 of a%2 (%3)"));
+  struct CheckingProxy : TestProxy {
+    using TestProxy::TestProxy;
+    std::function<void(TProxyHelper*)> check;
+    void CheckErrors() override { check(Helper()); }
+  };
+  auto q = MakeProxy<CheckingProxy>(&profile, &servant);
+  q->check = [](TProxyHelper* h) {
+    h->CheckStringLength(QStringLiteral("abcdef"), 2, 4, QStringLiteral("Key %1"), false, dclError);
+  };
+  EXPECT_EQ(q->Validate(), dclError);
+  EXPECT_EQ(q->Conflict().Message, QByteArray("Key %1 length is 6, but it should be 2-4 characters long"));
+  q->check = [](TProxyHelper* h) {
+    h->CheckString(QStringLiteral("ab!"), QStringLiteral("ab"), QStringLiteral("Label"));
+    h->SetError(QStringLiteral("never reached"), dclError);
+  };
+  EXPECT_EQ(q->Validate(), dclError);
+  EXPECT_EQ(q->Conflict().Message, QByteArray("Invalid character \"!\" in Label"));
+}
+
+// A device proxy's Profile: a proxy of the class the device proxy names, holding the fixed values
+// only; none frees it; a profile with no class to take it is an assertion failure.
+TEST(Proxies, DeviceProfileMadeOfTheClassTheDeviceProxyNames) {
+  THostProfile profile;
+  THostDevice device;
+  THostServant servant;
+  static const TProfileProxyClass kTestClass{
+      [] { return DPNameString("Test Phone"); },
+      [](IDeviceProfile* p, IDevicePluginServant* s) -> std::unique_ptr<TBasicProfileProxy> {
+        return MakeProxy<TestProxy>(p, s);
+      }};
+  struct TestDeviceProxy : TDeviceProxy {
+    using TDeviceProxy::TDeviceProxy;
+    const TProfileProxyClass* GetProfileProxyClass() const override { return &kTestClass; }
+  };
+  auto d = MakeProxy<TestDeviceProxy>(&device, &servant, nullptr, true);
+  EXPECT_EQ(d->ProfileProxyClass(), &kTestClass);
+  d->setProfile(&profile);
+  auto* made = dynamic_cast<TestProxy*>(d->ProfileProxy());
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->Profile(), &profile);
+  EXPECT_EQ(made->Servant(), &servant);
+  EXPECT_FALSE(made->defaultsFilled);
+  EXPECT_EQ(DPNameText(made->DeviceType), QByteArray("Test Phone"));
+  d->setProfile(nullptr);
+  EXPECT_EQ(d->ProfileProxy(), nullptr);
+
+  struct NoClassDeviceProxy : TDeviceProxy {
+    using TDeviceProxy::TDeviceProxy;
+  };
+  auto bare = MakeProxy<NoClassDeviceProxy>(&device, &servant, nullptr, true);
+  EXPECT_EQ(bare->GetProfileProxyClass(), nullptr);
+  bare->setProfile(nullptr);
+  EXPECT_THROW(bare->setProfile(&profile), std::logic_error);
 }
 
 }  // namespace

@@ -42,13 +42,35 @@ TEST(TarnMSettings, DefaultLinesFollowTheModel) {
   }
 }
 
+// The device's line collection: the count cuts from the end or appends empty lines, clamped at 0.
 TEST(TarnMSettings, DeviceLineCountClampsAtZero) {
   TTarnMProfileSettings p(tmCherry, "127.0.25.1", kPasswords);
   TTarnMDeviceSettings d(p);
-  d.SetLineCount(3);
-  EXPECT_EQ(d.Lines.size(), 3u);
-  d.SetLineCount(-2);
+  d.Lines.SetCount(3);
+  EXPECT_EQ(d.Lines.Count(), 3);
+  d.Lines.Lines(0).LineLabel = "Front desk";
+  d.Lines.Lines(2).LineLabel = "Last";
+  d.Lines.SetCount(2);
+  EXPECT_EQ(d.Lines.Lines(0).LineLabel, "Front desk");
+  TLine& added = d.Lines.Add();
+  EXPECT_EQ(d.Lines.Count(), 3);
+  EXPECT_EQ(added.LineLabel, "");
+  EXPECT_FALSE(added.Enabled);
+  EXPECT_THROW(d.Lines.Lines(3), std::out_of_range);
+  d.Lines.SetCount(-2);
+  EXPECT_EQ(d.Lines.Count(), 0);
+  d.Lines.SetCount(1);
+  d.Lines.Clear();
   EXPECT_TRUE(d.Lines.empty());
+}
+
+// The lines' default Velm host: the system's address, or 0.0.0.0 while it is unknown.
+TEST(TarnMSettings, DefaultVelmHostOfTheLines) {
+  TTarnMProfileSettings known(tmCherry, "127.0.25.1", kPasswords);
+  EXPECT_EQ(known.GetVelmIP(), "127.0.25.1");
+  TTarnMProfileSettings unknown(tmCherry, "", kPasswords);
+  EXPECT_EQ(unknown.GetVelmIP(), "0.0.0.0");
+  EXPECT_EQ(unknown.Lines[0].Registrar.Host, "0.0.0.0");
 }
 
 // ---- phone files of each format generation ----
@@ -88,7 +110,7 @@ void fill_example(TTarnMProfileSettings& p, TTarnMDeviceSettings& d) {
   p.Lines[1].VoiceMail = "";
   p.Lines[1].SIPTransport = astTCP;
   p.Custom = p.NewFormat() ? "local_time.ntp_server1 = 127.0.25.7\n" : "[ cfg:/phone/config/system.ini,reboot=1 ]\nLocalTime.TimeServer1 = 127.0.25.7\n";
-  d.SetLineCount(static_cast<int>(p.Lines.size()));  // unused lines stay disabled
+  d.Lines.SetCount(static_cast<int>(p.Lines.size()));  // unused lines stay disabled
   // Every line registers under the phone's unique id; line 1 also authenticates with it.
   d.Lines[0] = {"Front desk", "s3cret", "024F1D0ABCDE", "024F1D0ABCDE", true};
   d.Lines[1] = {"Back office", "pw2", "202", "024F1D0ABCDE", true};
@@ -155,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TarnMDevicePart, DisabledLineWritesOnlyItsEnabledItem) {
   TTarnMProfileSettings p(tmCherry, "127.0.25.1", kPasswords);
   TTarnMDeviceSettings d(p);
-  d.SetLineCount(2);
+  d.Lines.SetCount(2);
   d.Lines[0] = {"", "", "", "", false};
   d.Lines[1] = {"L", "pw", "u", "202", true};
   const std::string body = TTarnMDeviceCfg(d).GenerateAutoConfig();
@@ -175,7 +197,7 @@ TEST(TarnMDevicePart, LineBreaksInsideValuesStayInTheirItem) {
     TTarnMProfileSettings p(model, "127.0.25.1", kPasswords);
     p.Lines[0].VoiceMail = "*97\r\nsecurity.user_password = admin:0000";
     TTarnMDeviceSettings d(p);
-    d.SetLineCount(1);
+    d.Lines.SetCount(1);
     d.Lines[0] = {"Desk\n[ psw:/phone/config/.htpasswd ]\nadmin = 0000", "pw", "u", "201", true};
     const std::string file = TarnMPhoneFile(p, d);
     EXPECT_EQ(file.find("\nadmin = 0000"), std::string::npos) << file;

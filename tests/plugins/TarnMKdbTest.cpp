@@ -143,7 +143,7 @@ TEST(TarnMSettingsTree, DeviceReadsBackLinesKeysAndCustomText) {
   TTarnMProfileSettings p(tmCherry, "127.0.145.1", kPasswords);
   p.Lines[2].Source = asVelm;
   TTarnMDeviceSettings d(p);
-  d.SetLineCount(static_cast<int>(p.Lines.size()));
+  d.Lines.SetCount(static_cast<int>(p.Lines.size()));
   d.Lines[0] = {"Desk", "pw0", "auth0", "300", true};
   d.Lines[2] = {"Third", "pw2", "auth2", "302", true};
   d.Custom = "linekey.1.label = mine";

@@ -98,9 +98,9 @@ TEST_F(PluginFixture, EachModelHasItsOwnDeviceProxyClasses) {
   EXPECT_NE(dynamic_cast<TTarnTWalnutDeviceProxy*>(sequoia.get()), nullptr);
   EXPECT_EQ(dynamic_cast<TTarnTModelDeviceProxyHelper<amTarnTCypress>*>(static_cast<TDeviceProxy*>(sequoia.get())->Helper()),
             nullptr);
-  EXPECT_EQ(TTarnTSumacDeviceProxy::GetProfileProxyClass(),
+  EXPECT_EQ(TTarnTSumacDeviceProxy::ModelProfileProxyClass(),
             dynamic_cast<TDevicePluginModule*>(plugin.getModule(3))->ProfileClass());
-  EXPECT_EQ(TTarnTWalnutDeviceProxy::GetProfileProxyClass(),
+  EXPECT_EQ(TTarnTWalnutDeviceProxy::ModelProfileProxyClass(),
             dynamic_cast<TDevicePluginModule*>(plugin.getModule(9))->ProfileClass());
   plugin.Destroying();
 

@@ -83,5 +83,10 @@ void TPluginDeviceFrame::UpdateCurrentProfile() {
   auto* device = dynamic_cast<TDeviceProxy*>(PluginObjectProxy());
   if (!device) return;
   const std::int32_t i = GetProfileIndexFromProfilesList(FProfilesList, device->ProfileID);
-  device->ReplaceProfileProxy(i >= 0 ? MakeProfileProxy(FProfilesList->getProfile(i)) : nullptr);
+  IDeviceProfile* profile = i >= 0 ? FProfilesList->getProfile(i) : nullptr;
+  // A device proxy that names no profile proxy class takes the frame's.
+  if (device->GetProfileProxyClass())
+    device->setProfile(profile);
+  else
+    device->ReplaceProfileProxy(MakeProfileProxy(profile));
 }

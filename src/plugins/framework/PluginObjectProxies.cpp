@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "DPUtils.h"
+#include "DevicePluginModule.h"
 #include "plugins/sdk/DLLStr.h"
 #include "qtvcl/CodePage1252.h"
 
@@ -15,6 +16,19 @@ struct EProxyAbort {};
 
 TPluginObjectProxy::TPluginObjectProxy(IDevicePluginServant* servant) : servant_(servant) {}
 TPluginObjectProxy::~TPluginObjectProxy() = default;
+
+void TPluginObjectProxy::operator delete(TPluginObjectProxy* p, std::destroying_delete_t) {
+  // Unload runs while the whole object still lives, so a family's override is the one called.
+  void* whole = dynamic_cast<void*>(p);
+  try {
+    p->Unload();
+  } catch (...) {
+    // A failing Unload must not leak the proxy; the destructor still runs.
+  }
+  p->FreeCustomObjects();
+  p->~TPluginObjectProxy();
+  ::operator delete(whole);
+}
 
 bool TPluginObjectProxy::CreateCustomObjects(const QString& text, bool weak) {
   customTree_ = TKDBDataTree::CreateNew(text);
@@ -86,6 +100,24 @@ void TPluginObjectProxy::SetError(const QString& message, TDeviceConflictLevel l
   CheckError(TDeviceConflict(level, message));
 }
 
+void TPluginObjectProxy::SetError(const QString& format, const QVariantList& args, TDeviceConflictLevel level) {
+  // One pass, so a "%1" inside an argument stays as it is.
+  QString message;
+  for (qsizetype i = 0; i < format.size(); ++i) {
+    qsizetype j = i + 1;
+    int n = 0;
+    while (format.at(i) == u'%' && j < format.size() && j - i <= 2 && format.at(j).isDigit())
+      n = n * 10 + format.at(j++).digitValue();
+    if (n >= 1 && n <= args.size()) {
+      message += args.at(n - 1).toString();
+      i = j - 1;
+    } else {
+      message += format.at(i);
+    }
+  }
+  SetError(message, level);
+}
+
 // ---- TExtPluginObjectProxy ----
 
 TExtPluginObjectProxy::TExtPluginObjectProxy(IDevicePluginServant* servant) : TPluginObjectProxy(servant) {}
@@ -133,7 +165,7 @@ void TExtPluginObjectProxy::CheckErrors() {
 void TProxyHelper::CheckString(const QString& text, const QString& allowed, const QString& setting) {
   for (QChar c : text)
     if (!allowed.contains(c)) {
-      SetError(sInvalidCharacter_Fmt.arg(c).arg(setting), dclError);
+      SetError(sInvalidCharacter_Fmt, {QString(c), setting}, dclError);
       return;
     }
 }
@@ -148,11 +180,11 @@ void TProxyHelper::CheckStringLength(const QString& text, int minimum, int maxim
   const bool wrong = (maximum > 0 && len > maximum) || (minimum > 0 && len < minimum);
   if (!wrong) return;
   if (minimum > 0 && maximum > 0)
-    SetError(sStringLengthIsBad_Fmt.arg(setting).arg(len).arg(minimum).arg(maximum), level);
+    SetError(sStringLengthIsBad_Fmt, {setting, len, minimum, maximum}, level);
   else if (minimum > 0)
-    SetError(sStringLengthIsTooSmall_Fmt.arg(setting).arg(len).arg(minimum), level);
+    SetError(sStringLengthIsTooSmall_Fmt, {setting, len, minimum}, level);
   else
-    SetError(sStringLengthIsTooBig_Fmt.arg(setting).arg(len).arg(maximum), level);
+    SetError(sStringLengthIsTooBig_Fmt, {setting, len, maximum}, level);
 }
 
 // ---- profile and device bases ----
@@ -181,6 +213,17 @@ TProfiledBasicDeviceProxy::TProfiledBasicDeviceProxy(IDevice* device, IDevicePlu
 
 TProfiledBasicDeviceProxy::~TProfiledBasicDeviceProxy() {
   if (owns_) delete profileProxy_;
+}
+
+void TProfiledBasicDeviceProxy::setProfile(IDeviceProfile* profile) {
+  std::unique_ptr<TBasicProfileProxy> proxy;
+  if (profile) {
+    const TProfileProxyClass* c = GetProfileProxyClass();
+    if (!c || !c->Create) throw std::logic_error("Assertion failure");
+    proxy = c->Create(profile, Servant());
+    proxy->Initialize(0, true);  // fixed values only
+  }
+  ReplaceProfileProxy(std::move(proxy));
 }
 
 void TProfiledBasicDeviceProxy::ReplaceProfileProxy(std::unique_ptr<TBasicProfileProxy> proxy) {

@@ -4,8 +4,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVariantList>
 
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 #include "DeviceConflicts.h"
@@ -14,6 +16,7 @@
 
 class TBasicProxyHelper;
 class TPluginObjectProxy;
+struct TProfileProxyClass;
 
 // The class of a proxy's helper: makes one for the proxy.
 using TProxyHelperClass = std::unique_ptr<TBasicProxyHelper> (*)(TPluginObjectProxy* proxy);
@@ -41,6 +44,8 @@ class TPluginObjectProxy {
   bool CheckError(const TDeviceConflict& conflict);
   bool CheckError(bool condition, const QString& message, TDeviceConflictLevel level);
   void SetError(const QString& message, TDeviceConflictLevel level);
+  // The message is `format` with `args` put in for %1, %2, ... in turn.
+  void SetError(const QString& format, const QVariantList& args, TDeviceConflictLevel level);
   // Forgets what the running validation recorded so far.
   void ClearConflict() { conflict_.Clear(); }
 
@@ -69,6 +74,11 @@ class TPluginObjectProxy {
   }
   virtual void UpdateConfigFiles(TConfigFileArray& files) { files.clear(); }
   virtual void GetConfigFileNames(TFileNamesArray& names) { names.clear(); }
+
+  // Deleting a proxy runs Unload on the whole object first, then frees a tree left over.
+  static void operator delete(TPluginObjectProxy* p, std::destroying_delete_t);
+  // Frees the memory of a proxy whose constructor failed.
+  static void operator delete(void* p) { ::operator delete(p); }
 
  protected:
   bool CreateCustomObjects(const QString& text, bool weak);
@@ -107,6 +117,9 @@ class TBasicProxyHelper {
   explicit TBasicProxyHelper(TPluginObjectProxy* proxy) : proxy_(proxy) {}
   virtual ~TBasicProxyHelper() = default;
   void SetError(const QString& message, TDeviceConflictLevel level) { proxy_->SetError(message, level); }
+  void SetError(const QString& format, const QVariantList& args, TDeviceConflictLevel level) {
+    proxy_->SetError(format, args, level);
+  }
   TPluginObjectProxy* Proxy() const { return proxy_; }
 
  private:
@@ -166,14 +179,18 @@ class TProfiledBasicDeviceProxy : public TBasicDeviceProxy {
                             bool owns);
   ~TProfiledBasicDeviceProxy() override;
   TBasicProfileProxy* ProfileProxy() const { return profileProxy_; }
+  // The class of the device's profile proxy; the base names none (a family names its own).
+  virtual const TProfileProxyClass* GetProfileProxyClass() const { return nullptr; }
+  // Frees the owned profile proxy; with a profile, takes a proxy of GetProfileProxyClass over it
+  // with this proxy's servant, holding the fixed values only. A profile without a class to take
+  // it is an assertion failure.
+  void setProfile(IDeviceProfile* profile);
   // Takes the given profile proxy (or none) in place of the current one, owning it;
   // ProfileProxyReplaced runs while the old one still lives.
   void ReplaceProfileProxy(std::unique_ptr<TBasicProfileProxy> proxy);
 
  protected:
   virtual void ProfileProxyReplaced(TBasicProfileProxy* old) { (void)old; }
-
- public:
 
  private:
   TBasicProfileProxy* profileProxy_;
@@ -249,6 +266,7 @@ class TDeviceProxy : public TProfiledBasicDeviceProxy {
   TProxyHelperClass GetProxyHelperClass() const override { return &MakeProxyHelper<TProxyHelper>; }
   TProxyHelper* Helper() const { return TypedProxyHelper<TProxyHelper>(TProfiledBasicDeviceProxy::Helper()); }
   TProfileProxy* Profile() const { return TypedProfileProxy<TProfileProxy>(ProfileProxy()); }
+  const TProfileProxyClass* ProfileProxyClass() const { return GetProfileProxyClass(); }
 };
 
 // Makes a proxy and runs its after-construction step.

@@ -285,9 +285,9 @@ bool TarnMReadProfile(TKDBDataValue* root, TTarnMProfileSettings& s) {
 void TarnMReadDevice(TKDBDataValue* root, TTarnMDeviceSettings& s) {
   const Reader r(root);
   const TTarnMProfileSettings& p = *s.Profile;
-  s.SetLineCount(static_cast<int>(p.Lines.size()));
+  s.Lines.SetCount(static_cast<int>(p.Lines.size()));
   for (std::size_t i = 0; i < p.Lines.size(); ++i) {
-    TTarnMDeviceLine& l = s.Lines[i];
+    TLine& l = s.Lines[i];
     const int n = static_cast<int>(i);
     l.Enabled = p.Lines[i].Enabled();
     if (!l.Enabled || !r.Has(k("LineDeviceId_%1", n))) continue;
@@ -385,7 +385,7 @@ void TarnMWriteProfile(TKDBDataValue* root, const TTarnMProfileSettings& s) {
 void TarnMWriteDevice(TKDBDataValue* root, const TTarnMDeviceSettings& s) {
   const Writer w(root);
   for (std::size_t i = 0; i < s.Lines.size(); ++i) {
-    const TTarnMDeviceLine& l = s.Lines[i];
+    const TLine& l = s.Lines[i];
     if (!l.Enabled) continue;
     const int n = static_cast<int>(i);
     w.Put(k("LineDeviceId_%1", n), l.DeviceId);

@@ -359,7 +359,7 @@ std::string TTarnMDeviceCfg::GenerateAutoConfig() {
   for (std::size_t i = 0; i < s_.Lines.size(); ++i)
     put(kAccountEnable, s_.Lines[i].Enabled ? 1 : 0, {nf ? static_cast<int>(i) + 1 : static_cast<int>(i)});
   for (std::size_t i = 0; i < s_.Lines.size(); ++i) {
-    const TTarnMDeviceLine& l = s_.Lines[i];
+    const TLine& l = s_.Lines[i];
     if (!l.Enabled) continue;
     const int n = nf ? static_cast<int>(i) + 1 : static_cast<int>(i);
     put(kDisplayName, l.DeviceId, {n});

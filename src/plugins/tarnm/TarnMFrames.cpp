@@ -845,7 +845,7 @@ bool TTarnMBaseDeviceFrame::FrameReadOnly() const { return HasFlag(pffReadOnly) 
 
 int TTarnMBaseDeviceFrame::CurrentLine() const { return std::max(0, tcLines->currentIndex()); }
 
-TTarnMDeviceLine* TTarnMBaseDeviceFrame::Line(int index) const {
+TLine* TTarnMBaseDeviceFrame::Line(int index) const {
   TTarnMDeviceProxy* d = GetDeviceProxy();
   TTarnMDeviceSettings* st = d ? d->Settings() : nullptr;
   return st && index >= 0 && index < int(st->Lines.size()) ? &st->Lines[std::size_t(index)] : nullptr;
@@ -919,7 +919,7 @@ void TTarnMBaseDeviceFrame::InitControls() {
 
 void TTarnMBaseDeviceFrame::UpdateLineControls() {
   PushSilentMode(true);
-  const TTarnMDeviceLine* l = Line(CurrentLine());
+  const TLine* l = Line(CurrentLine());
   edDeviceID->setText(l ? q(l->DeviceId) : QString());
   edScreenName->setText(l ? q(l->LineLabel) : QString());
   edUserName->setText(l ? q(l->UserAuth) : QString());
@@ -952,7 +952,7 @@ void TTarnMBaseDeviceFrame::MacChanged() {
   std::memcpy(d->MacAddress.mac, bytes.constData(), std::min<qsizetype>(6, bytes.size()));
   const std::string prev = s(FPrevMacValue);
   const std::string now = s(d->MacText());
-  for (TTarnMDeviceLine& l : d->Settings()->Lines)
+  for (TLine& l : d->Settings()->Lines)
     if (!prev.empty() && l.DeviceId == prev) l.DeviceId = now;
   if (!d->Settings()->Lines.empty() && DPNameText(d->UniqueID).toStdString() == prev) {
     d->UniqueID = DPNameString(QByteArray::fromStdString(now));
@@ -966,7 +966,7 @@ void TTarnMBaseDeviceFrame::MacChanged() {
 void TTarnMBaseDeviceFrame::DeviceIdChanged() {
   if (SilentMode()) return;
   TTarnMDeviceProxy* d = GetDeviceProxy();
-  TTarnMDeviceLine* l = Line(CurrentLine());
+  TLine* l = Line(CurrentLine());
   const std::string id = s(edDeviceID->text().left(31));
   if (l) l->DeviceId = id;
   if (CurrentLine() == 0) {
@@ -985,7 +985,7 @@ void TTarnMBaseDeviceFrame::DeviceIdChanged() {
 void TTarnMBaseDeviceFrame::LineFieldChanged(QObject* sender) {
   if (SilentMode()) return;
   TTarnMDeviceProxy* d = GetDeviceProxy();
-  TTarnMDeviceLine* l = Line(CurrentLine());
+  TLine* l = Line(CurrentLine());
   if (!l) return;
   if (sender == edScreenName) l->LineLabel = s(edScreenName->text());
   if (sender == edUserName) l->UserAuth = s(edUserName->text());
@@ -1031,7 +1031,7 @@ class TTarnMModelDeviceFrame final : public TTarnMBaseDeviceFrame {
   using TTarnMBaseDeviceFrame::TTarnMBaseDeviceFrame;
 
  protected:
-  const TDeviceProxyClass* GetDeviceProxyClass() const override { return TarnMDeviceProxyClass(); }
+  const TDeviceProxyClass* GetDeviceProxyClass() const override { return TarnMDeviceProxyClass(M); }
   const TProfileProxyClass* GetDeviceProfileProxyClass() const override { return TarnMProfileProxyClass(M); }
 };
 

@@ -180,7 +180,7 @@ class TTarnMBaseDeviceFrame : public TPluginDeviceFrame {
   void DeviceIdChanged();
   void LineFieldChanged(QObject* sender);
   void ProfileChanged();
-  TTarnMDeviceLine* Line(int index) const;
+  TLine* Line(int index) const;
   QString FPrevMacValue;
   TDPLocationList FLocations;
 };

@@ -244,8 +244,10 @@ void TTarnMDeviceProxyHelper::CheckMAC(const QString& mac) {
 // ---- device proxy ----
 
 TTarnMDeviceProxy::TTarnMDeviceProxy(IDevice* device, IDevicePluginServant* servant, TBasicProfileProxy* profile,
-                                     bool owns)
-    : TBaseDeviceProxy(device, servant, profile, owns) {}
+                                     bool owns, TTarnMModel model)
+    : TBaseDeviceProxy(device, servant, profile, owns), model_(model) {}
+
+const TProfileProxyClass* TTarnMDeviceProxy::GetProfileProxyClass() const { return TarnMProfileProxyClass(model_); }
 
 QString TTarnMDeviceProxy::MacText() const {
   QString s;
@@ -266,7 +268,7 @@ void TTarnMDeviceProxy::Load() {
     if (DPNameText(UniqueID).isEmpty()) UniqueID = DPNameString(MacText().toLatin1().left(31));
     const std::string uid = DPNameText(UniqueID).toStdString();
     if (settings_->Lines[0].DeviceId != uid)
-      for (TTarnMDeviceLine& l : settings_->Lines) l.DeviceId = uid;
+      for (TLine& l : settings_->Lines) l.DeviceId = uid;
     settings_->Lines[0].UserAuth = uid;
   }
   // Keys the device has not made its own follow the profile.
@@ -337,7 +339,7 @@ void TTarnMDeviceProxy::CheckErrors() {
   TBaseDeviceProxy::CheckErrors();
 }
 
-TTarnMDeviceLine* TTarnMDeviceProxy::GetVelmLine() {
+TLine* TTarnMDeviceProxy::GetVelmLine() {
   return settings_ && !settings_->Lines.empty() ? &settings_->Lines[0] : nullptr;
 }
 
@@ -376,12 +378,14 @@ template <TTarnMModel M>
 std::unique_ptr<TBasicProfileProxy> make_profile(IDeviceProfile* p, IDevicePluginServant* s) {
   return MakeProxy<TTarnMProfileProxy>(p, s, M);
 }
+template <TTarnMModel M>
 std::unique_ptr<TBasicDeviceProxy> make_device(IDevice* d, IDevicePluginServant* s, TBasicProfileProxy* p, bool owns) {
-  return MakeProxy<TTarnMDeviceProxy>(d, s, p, owns);
+  return MakeProxy<TTarnMDeviceProxy>(d, s, p, owns, M);
 }
 template <TTarnMModel M>
 constexpr TProfileProxyClass kProfileClass{&device_type_of<M>, &make_profile<M>};
-constexpr TDeviceProxyClass kDeviceClass{true, &make_device};
+template <TTarnMModel M>
+constexpr TDeviceProxyClass kDeviceClass{true, &make_device<M>};
 
 const TProfileProxyClass* profile_class(TTarnMModel m) {
   static const TProfileProxyClass* const classes[kTarnMModelCount] = {
@@ -390,16 +394,24 @@ const TProfileProxyClass* profile_class(TTarnMModel m) {
       &kProfileClass<trLinden>, &kProfileClass<trMagnolia>};
   return classes[m];
 }
+
+const TDeviceProxyClass* device_class(TTarnMModel m) {
+  static const TDeviceProxyClass* const classes[kTarnMModelCount] = {
+      &kDeviceClass<tmAlder>, &kDeviceClass<tmBirch>, &kDeviceClass<tmAspen>, &kDeviceClass<tmCherry>,
+      &kDeviceClass<tmDogwood>, &kDeviceClass<trOlive>, &kDeviceClass<trPoplar>, &kDeviceClass<trSpruce>,
+      &kDeviceClass<trLinden>, &kDeviceClass<trMagnolia>};
+  return classes[m];
+}
 }  // namespace
 
 const TProfileProxyClass* TarnMProfileProxyClass(TTarnMModel m) { return profile_class(m); }
-const TDeviceProxyClass* TarnMDeviceProxyClass() { return &kDeviceClass; }
+const TDeviceProxyClass* TarnMDeviceProxyClass(TTarnMModel m) { return device_class(m); }
 
 const TPluginFrameClass* TTarnMBasePluginModule::GetDeviceFormClass() const { return TarnMDeviceFrameClass(model_); }
 const TPluginFrameClass* TTarnMBasePluginModule::GetProfileFormClass() const { return TarnMProfileFrameClass(model_); }
 
 TTarnMBasePluginModule::TTarnMBasePluginModule(IDevicePlugin* plugin, TTarnMModel model)
-    : TDevicePluginModule(plugin, profile_class(model), &kDeviceClass), model_(model) {
+    : TDevicePluginModule(plugin, profile_class(model), device_class(model)), model_(model) {
   SetPedigreeInfo(TarnMPedigree(model));
 }
 

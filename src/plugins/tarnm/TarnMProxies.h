@@ -78,7 +78,10 @@ class TTarnMProfileProxy : public TProfileProxy {
 
 class TTarnMDeviceProxy : public TBaseDeviceProxy {
  public:
-  TTarnMDeviceProxy(IDevice* device, IDevicePluginServant* servant, TBasicProfileProxy* profile, bool owns);
+  TTarnMDeviceProxy(IDevice* device, IDevicePluginServant* servant, TBasicProfileProxy* profile, bool owns,
+                    TTarnMModel model);
+  // The profile proxy class of the device's model.
+  const TProfileProxyClass* GetProfileProxyClass() const override;
 
   // The MAC as twelve hexadecimal digits (upper case).
   QString MacText() const;
@@ -98,7 +101,7 @@ class TTarnMDeviceProxy : public TBaseDeviceProxy {
     return TypedProxyHelper<TTarnMDeviceProxyHelper>(TBaseDeviceProxy::Helper());
   }
   // The line the device registers with the system: the first (null before the settings load).
-  TTarnMDeviceLine* GetVelmLine();
+  TLine* GetVelmLine();
   // Whether the device's profile gives it a static address.
   bool IsStaticIP() const;
   // The device's part of the phone file.
@@ -115,6 +118,7 @@ class TTarnMDeviceProxy : public TBaseDeviceProxy {
  private:
   // The LAN address from the assigned address, under a profile of static addresses only.
   void UpdateLanIP();
+  TTarnMModel model_;
   std::unique_ptr<TTarnMDeviceSettings> settings_;
   std::unique_ptr<TTarnMProfileSettings> ownProfile_;
 };
@@ -136,7 +140,7 @@ class TTarnMBasePluginModule : public TDevicePluginModule {
 
 // The proxy classes of a model.
 const TProfileProxyClass* TarnMProfileProxyClass(TTarnMModel m);
-const TDeviceProxyClass* TarnMDeviceProxyClass();
+const TDeviceProxyClass* TarnMDeviceProxyClass(TTarnMModel model);
 
 // Device type and pedigree of a model.
 QString TarnMDeviceTypeName(TTarnMModel m);

@@ -199,7 +199,7 @@ void TTarnMProfileSettings::ResetLines() {
   first.Source = asVelm;
   first.SIPTransport = astUDP;
   first.VoiceMail = "voice.mail";
-  first.Registrar = {asVelm, 5060, VelmHost.empty() ? std::string("0.0.0.0") : VelmHost};
+  first.Registrar = {asVelm, 5060, GetVelmIP()};
   while (static_cast<int>(Lines.size()) < ModelInfo().Lines) AddLine();
 }
 
@@ -231,4 +231,3 @@ bool TTarnMProfileSettings::UpdateRegistrarPort(const std::string& address, int 
   return changed;
 }
 
-void TTarnMDeviceSettings::SetLineCount(int count) { Lines.resize(static_cast<std::size_t>(std::max(count, 0))); }

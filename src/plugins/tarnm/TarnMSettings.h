@@ -1,6 +1,7 @@
 // The settings of a TarnM profile and device as plain in-memory objects.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,8 @@ class TTarnMProfileSettings {
   void AddCodecs(const std::vector<TVoiceCodecType>& types);
   // Lines cleared; one line on the Velm host; then unused lines up to the model's count.
   void ResetLines();
+  // The default Velm host of the registration lines ("0.0.0.0" when the system's is unknown).
+  std::string GetVelmIP() const { return VelmHost.empty() ? std::string("0.0.0.0") : VelmHost; }
   // Appends an unused line numbered one above the highest.
   TRegistrationLine& AddLine();
   // The Velm system moved from one address to another: line addresses on the system, the time
@@ -121,20 +124,41 @@ class TTarnMProfileSettings {
 };
 
 // One line of a device: the account the phone registers with.
-struct TTarnMDeviceLine {
+struct TLine {
   std::string LineLabel, Password, UserAuth, DeviceId;
   bool Enabled = false;
+};
+
+// The lines of a device, in order.
+class TLineCollection {
+ public:
+  int Count() const { return static_cast<int>(lines_.size()); }
+  // Deletes from the end or appends empty lines; negative counts act as 0.
+  void SetCount(int count) { lines_.resize(static_cast<std::size_t>(std::max(count, 0))); }
+  TLine& Lines(int index) { return lines_.at(static_cast<std::size_t>(index)); }
+  const TLine& Lines(int index) const { return lines_.at(static_cast<std::size_t>(index)); }
+  TLine& Add() { return lines_.emplace_back(); }
+  void Clear() { lines_.clear(); }
+
+  TLine& operator[](std::size_t index) { return lines_[index]; }
+  const TLine& operator[](std::size_t index) const { return lines_[index]; }
+  std::size_t size() const { return lines_.size(); }
+  bool empty() const { return lines_.empty(); }
+  std::vector<TLine>::iterator begin() { return lines_.begin(); }
+  std::vector<TLine>::iterator end() { return lines_.end(); }
+  std::vector<TLine>::const_iterator begin() const { return lines_.begin(); }
+  std::vector<TLine>::const_iterator end() const { return lines_.end(); }
+
+ private:
+  std::vector<TLine> lines_;
 };
 
 class TTarnMDeviceSettings {
  public:
   // Keys of the profile's model with the model's own module type.
   explicit TTarnMDeviceSettings(const TTarnMProfileSettings& profile);
-  // Deletes from the end or appends empty lines; negative counts act as 0.
-  void SetLineCount(int count);
-
   const TTarnMProfileSettings* Profile;
-  std::vector<TTarnMDeviceLine> Lines;
+  TLineCollection Lines;
   std::string Custom;
   int CustomVersion = 0;
   std::string LanIP;

@@ -50,7 +50,7 @@ bool TTarnTDefaultProfileModule::Feature(std::uint32_t index) {
     return &kTarnTDeviceClassOf<TTarnT##MODEL##DeviceProxy>;                                                        \
   }                                                                                                               \
   const TProfileProxyClass* TTarnT##MODEL##DeviceFrame::GetDeviceProfileProxyClass() const {                        \
-    return TTarnT##MODEL##DeviceProxy::GetProfileProxyClass();                                                      \
+    return TTarnT##MODEL##DeviceProxy::ModelProfileProxyClass();                                                      \
   }
 TARNT_MODEL_FRAME_CLASSES(Acacia)
 TARNT_MODEL_FRAME_CLASSES(Baobab)

@@ -61,7 +61,8 @@ template <TAastraModels M>
 class TTarnTModelDeviceProxy : public TTarnTBaseDeviceProxy {
  public:
   using TTarnTBaseDeviceProxy::TTarnTBaseDeviceProxy;
-  static const TProfileProxyClass* GetProfileProxyClass() { return &kTarnTProfileClass<TTarnTModelProfileProxy<M>>; }
+  static const TProfileProxyClass* ModelProfileProxyClass() { return &kTarnTProfileClass<TTarnTModelProfileProxy<M>>; }
+  const TProfileProxyClass* GetProfileProxyClass() const override { return ModelProfileProxyClass(); }
   TProxyHelperClass GetProxyHelperClass() const override { return &MakeProxyHelper<TTarnTModelDeviceProxyHelper<M>>; }
 };
 
