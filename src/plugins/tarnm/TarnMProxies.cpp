@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 
+#include <iterator>
+
 #include "DPUtils.h"
 #include "TarnMCfgFile.h"
 #include "TarnMConfigKdb.h"
@@ -387,21 +389,18 @@ constexpr TProfileProxyClass kProfileClass{&device_type_of<M>, &make_profile<M>}
 template <TTarnMModel M>
 constexpr TDeviceProxyClass kDeviceClass{true, &make_device<M>};
 
-const TProfileProxyClass* profile_class(TTarnMModel m) {
-  static const TProfileProxyClass* const classes[kTarnMModelCount] = {
-      &kProfileClass<tmAlder>, &kProfileClass<tmBirch>, &kProfileClass<tmAspen>, &kProfileClass<tmCherry>,
-      &kProfileClass<tmDogwood>, &kProfileClass<trOlive>, &kProfileClass<trPoplar>, &kProfileClass<trSpruce>,
-      &kProfileClass<trLinden>, &kProfileClass<trMagnolia>};
-  return classes[m];
-}
+// The classes of every model, indexed by the model.
+template <TTarnMModel... M>
+struct TModelClasses {
+  static constexpr const TProfileProxyClass* Profiles[] = {&kProfileClass<M>...};
+  static constexpr const TDeviceProxyClass* Devices[] = {&kDeviceClass<M>...};
+};
+using TAllModels = TModelClasses<tmAlder, tmBirch, tmAspen, tmCherry, tmDogwood, trOlive, trPoplar, trSpruce,
+                                 trLinden, trMagnolia>;
+static_assert(std::size(TAllModels::Profiles) == kTarnMModelCount);
 
-const TDeviceProxyClass* device_class(TTarnMModel m) {
-  static const TDeviceProxyClass* const classes[kTarnMModelCount] = {
-      &kDeviceClass<tmAlder>, &kDeviceClass<tmBirch>, &kDeviceClass<tmAspen>, &kDeviceClass<tmCherry>,
-      &kDeviceClass<tmDogwood>, &kDeviceClass<trOlive>, &kDeviceClass<trPoplar>, &kDeviceClass<trSpruce>,
-      &kDeviceClass<trLinden>, &kDeviceClass<trMagnolia>};
-  return classes[m];
-}
+const TProfileProxyClass* profile_class(TTarnMModel m) { return TAllModels::Profiles[m]; }
+const TDeviceProxyClass* device_class(TTarnMModel m) { return TAllModels::Devices[m]; }
 }  // namespace
 
 const TProfileProxyClass* TarnMProfileProxyClass(TTarnMModel m) { return profile_class(m); }
