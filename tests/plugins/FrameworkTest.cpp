@@ -269,6 +269,21 @@ TEST(Proxies, UnloadRunsOnTheWholeProxyBeforeItIsFreed) {
   EXPECT_EQ(log, QStringList({QStringLiteral("Test Phone"), QStringLiteral("destroyed")}));
 }
 
+// A proxy made over no object is an assertion failure (and, under the sanitizer, leaks nothing).
+TEST(Proxies, NoObjectIsAnAssertionFailure) {
+  THostServant servant;
+  try {
+    MakeProxy<TestProxy>(nullptr, &servant);
+    ADD_FAILURE() << "no assertion";
+  } catch (const std::logic_error& e) {
+    EXPECT_EQ(std::string(e.what()), "Assertion failure");
+  }
+  struct BareDevice : TDeviceProxy {
+    using TDeviceProxy::TDeviceProxy;
+  };
+  EXPECT_THROW(MakeProxy<BareDevice>(nullptr, &servant, nullptr, true), std::logic_error);
+}
+
 // The format form of SetError puts each argument in once: a "%1" inside an argument stays.
 TEST(Proxies, SetErrorFormatsItsArgumentsOnce) {
   THostProfile profile;
