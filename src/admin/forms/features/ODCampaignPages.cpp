@@ -315,6 +315,14 @@ void TODCampaignPages::BuildContacts() {
     add = new QPushButton(QLatin1String(addText), box);
     del = new QPushButton(QStringLiteral("Delete"), box);
     props = new QPushButton(QStringLiteral("Properties..."), box);
+    // The grid's pop-up runs the same commands as the buttons under it.
+    for (QPushButton* b : {add, del, props}) {
+      auto* a = new QAction(b->text(), grid);
+      connect(a, &QAction::triggered, b, &QPushButton::click);
+      grid->addAction(a);
+      FSchemaMenu.push_back({a, b});
+    }
+    grid->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(add);
     buttons->addWidget(del);
@@ -880,6 +888,7 @@ void TODCampaignPages::EnDisableControls() {
   btnExportSchemaProps->setEnabled(pvgExportSchemas->currentRow() >= 0);
   btnDeleteImportSchema->setEnabled(ed && pvgImportSchemas->currentRow() >= 0);
   btnDeleteExportSchema->setEnabled(ed && pvgExportSchemas->currentRow() >= 0);
+  for (const auto& [action, button] : FSchemaMenu) action->setEnabled(button->isEnabled());
   const bool silence = ed && chbSilence->isChecked();
   dtpSilentStart->setEnabled(silence);
   dtpSilentEnd->setEnabled(silence);

@@ -8,6 +8,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QAction;
@@ -124,4 +126,6 @@ private:
   bool FEditable = true;
   int FSilent = 0;
   THooks FHooks;
+  // The schema grids' pop-up entries and the buttons whose commands and enabling they share.
+  std::vector<std::pair<QAction*, QPushButton*>> FSchemaMenu;
 };
