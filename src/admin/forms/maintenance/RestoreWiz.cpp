@@ -30,6 +30,8 @@ namespace {
 constexpr int kRwDataRole = Qt::UserRole;
 const char* const kRwPageCaptions[] = {"Select Backup source", "Detected backups", "Items to restore"};
 const QString kRwSection = QStringLiteral("TfrmBackup");
+// The wizard's message boxes carry the page's name.
+const QString kRwBoxTitle = QStringLiteral("Restore");
 
 struct RwCursor {
   RwCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -182,7 +184,8 @@ bool TRestoreWizFrame::SelectSource_NextClicked() {
       rc = BackupMgr->GetFTPDirectories(dirs, FResotreDirInfo->FTPAccountId);
     }
     if (rc != 0) {
-      ShowErrorDlg(QStringLiteral("Error occured while accessing remote FTP directory: %1").arg(GetErrorMessage(rc)));
+      VelmMessageDlg(QStringLiteral("Error occured while accessing remote FTP directory: %1").arg(GetErrorMessage(rc)),
+                     mtError, mbOK, 0, kRwBoxTitle);
       return false;
     }
     for (const QString& n : dirs)
@@ -190,7 +193,7 @@ bool TRestoreWizFrame::SelectSource_NextClicked() {
   }
   if (BackupMgr) BackupMgr->AddLocalDir(edLocalDir->text());
   if (FResotreDirInfo->Count() == 0) {
-    ShowWarningDlg(QStringLiteral("No backups found in the specified directory."));
+    VelmMessageDlg(QStringLiteral("No backups found in the specified directory."), mtWarning, mbOK, 0, kRwBoxTitle);
     return false;
   }
   try {

@@ -38,6 +38,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QKeyEvent>
+#include <QTest>
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QCheckBox>
 #include <QComboBox>
@@ -1113,6 +1115,86 @@ TEST_F(BackupDaemonLists, RestoreWizardFindsALocalBackupAndItsItems) {
   ASSERT_GT(SuppressedMessages().size(), before);
   EXPECT_EQ(SuppressedMessages().last(),
             QStringLiteral("Error occured while accessing remote FTP directory: Incorrect FTP account Id"));
+}
+
+// A backup of the configuration and one file area, restored through the wizard's controls: an
+// empty folder is refused in a box titled "Restore", the source is remembered, and the area the
+// backup lacks stays grey and cannot be checked by the Space key or "Check all items".
+TEST_F(BackupDaemonLists, RestoreWizardBoxesSourceAndItemsOnlyOnTheSystem) {
+  TBackupManager m;
+  m.VelmBackupItems()->LoadFromVelm();
+  QStringList files;
+  int session = 0;
+  ASSERT_EQ(m.StartBackupToClient(QStringLiteral("1;2.1"), files, session), 0);
+  QTemporaryDir dest;
+  TBackupThread backup(session, files, dest.path(), QStringLiteral("127.0.0.246"));
+  backup.start();
+  backup.FilesReady();
+  ASSERT_TRUE(backup.wait(60000));
+  ASSERT_EQ(backup.ReturnValue(), 0);
+  m.EndBackupToClient(session);
+
+  SafeWriteIntegerSetting(QStringLiteral("TfrmBackup"), QStringLiteral("RestoreSourceType"), 1);
+  TRestoreWizFrame w;
+  w.BackupMgr = &m;
+  w.CanRestore = [] { return true; };
+  w.Reset();
+  w.resize(480, 360);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  EXPECT_TRUE(w.rbFTP->isChecked());
+  QTest::mouseClick(w.rbLocalPC, Qt::LeftButton, {}, QPoint(6, w.rbLocalPC->height() / 2));  // on its circle
+  ASSERT_TRUE(w.rbLocalPC->isChecked());
+  QTemporaryDir empty;
+  w.edLocalDir->clear();
+  QTest::keyClicks(w.edLocalDir, empty.path());
+  QTest::mouseClick(w.btnNext, Qt::LeftButton);
+  EXPECT_EQ(w.ActivePage(), TRestoreWizFrame::tsRestoreSource);
+  ASSERT_FALSE(SuppressedMessages().isEmpty());
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("No backups found in the specified directory."));
+  EXPECT_EQ(SuppressedMessageCaptions().last(), QStringLiteral("Restore"));
+
+  w.edLocalDir->clear();
+  QTest::keyClicks(w.edLocalDir, dest.path());
+  QTest::mouseClick(w.btnNext, Qt::LeftButton);
+  ASSERT_EQ(w.ActivePage(), TRestoreWizFrame::tsSelectItems);
+  const QList<QTreeWidgetItem*> rows = w.ItemRows();
+  ASSERT_EQ(rows.size(), 3);
+  EXPECT_EQ(w.ItemOf(rows[2])->Id(), QStringLiteral("2.2"));
+  EXPECT_EQ(w.ItemOf(rows[2])->Existance, TBackupItemExistance::bieVelm);
+  EXPECT_EQ(w.GetSelectedItemIds(), QStringLiteral("1;2.1"));
+  const QPalette pal = w.lvRestoreItems->palette();
+  EXPECT_EQ(rows[2]->foreground(0).color(), pal.color(QPalette::Disabled, QPalette::Text));
+  EXPECT_EQ(rows[1]->foreground(0).color(), pal.color(QPalette::Text));
+
+  // Space toggles a row the backup holds, and leaves the system-only row unchecked.
+  w.lvRestoreItems->setFocus();
+  w.lvRestoreItems->setCurrentItem(rows[2]);
+  QTest::keyClick(w.lvRestoreItems, Qt::Key_Space);
+  EXPECT_EQ(rows[2]->checkState(0), Qt::Unchecked);
+  w.lvRestoreItems->setCurrentItem(rows[1]);
+  QTest::keyClick(w.lvRestoreItems, Qt::Key_Space);
+  EXPECT_EQ(w.GetSelectedItemIds(), QStringLiteral("1"));
+
+  // "Check all items" from the list's pop-up checks what may be checked.
+  const QPoint at = w.lvRestoreItems->visualItemRect(rows[0]).center();
+  QContextMenuEvent right(QContextMenuEvent::Mouse, at, w.lvRestoreItems->viewport()->mapToGlobal(at));
+  QCoreApplication::sendEvent(w.lvRestoreItems->viewport(), &right);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  for (QAction* a : menu->actions())
+    if (a->text() == QLatin1String("Check all items")) menu->setActiveAction(a);
+  QTest::keyClick(menu, Qt::Key_Return);
+  EXPECT_EQ(w.GetSelectedItemIds(), QStringLiteral("1;2.1"));
+  EXPECT_EQ(rows[2]->checkState(0), Qt::Unchecked);
+
+  // The local source found a backup: the next wizard starts on it.
+  EXPECT_EQ(SafeReadIntegerSetting(QStringLiteral("TfrmBackup"), QStringLiteral("RestoreSourceType")), 0);
+  TRestoreWizFrame next;
+  next.BackupMgr = &m;
+  next.rbFTP->setChecked(true);
+  next.Reset();
+  EXPECT_TRUE(next.rbLocalPC->isChecked());
 }
 
 TEST(RestoreWizard, PicturesOfTheSourceAndBackupPages) {
