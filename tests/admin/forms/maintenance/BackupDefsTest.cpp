@@ -62,6 +62,7 @@
 #include <QThread>
 #include <ctime>
 #include "common/VelmIni.h"
+#include "common/FlexHints.h"
 #include "core/VelmExceptions.h"
 
 namespace {
@@ -978,6 +979,42 @@ TEST_F(ScheduleDialog, DirectoryOfTheUserDefinedPolicy) {
   d.FromUI(out);
   EXPECT_EQ(out.FilePolicy, NamePolicy::UserDefined);
   EXPECT_EQ(out.FtpDir, QStringLiteral("Sicherung \u00fcber Nacht"));
+}
+
+// The pointer over the directory's information image opens the hint just below it, only while the
+// image is enabled (a directory of the user's own), once, and leaving the image closes it.
+TEST_F(ScheduleDialog, TheDirectoryHintFollowsThePointerOverTheImage) {
+  TBackupScheduledTask t;
+  t.FtpAccountId = 1;
+  t.BackupItems = QStringList{QStringLiteral("1")};
+  d.ToUI(t, mgr);
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  const QPoint onImage = d.imgFtpDirHint->rect().center();
+  const QPoint away = d.edDescription->rect().center();
+  Choose(d.cbFilePolicy, int(NamePolicy::AutoTimestamp));
+  ASSERT_FALSE(d.imgFtpDirHint->isEnabled());
+  QTest::mouseMove(d.imgFtpDirHint, onImage);
+  EXPECT_EQ(d.HintWindow(), nullptr);
+  QTest::mouseMove(d.edDescription, away);
+
+  Choose(d.cbFilePolicy, int(NamePolicy::UserDefined));
+  ASSERT_TRUE(d.imgFtpDirHint->isEnabled());
+  QTest::mouseMove(d.imgFtpDirHint, onImage);
+  TFlexibleHintWindow* hint = d.HintWindow();
+  ASSERT_NE(hint, nullptr);
+  EXPECT_TRUE(hint->isVisible());
+  EXPECT_EQ(hint->size(), QSize(300, 80));
+  EXPECT_EQ(hint->pos(), d.imgFtpDirHint->mapToGlobal(QPoint(0, d.imgFtpDirHint->height())));
+  EXPECT_EQ(hint->Hint,
+            QStringLiteral("Ensure the backup directory is only used to store scheduled backups for this Velm. The items "
+                           "saved by this schedule will be combined with existing items in the  backup directory. The "
+                           "most recent backup of each item will be retained."));
+  QTest::mouseMove(d.imgFtpDirHint, onImage + QPoint(1, 0));
+  EXPECT_EQ(d.HintWindow(), hint);
+  QTest::mouseMove(d.edDescription, away);
+  EXPECT_EQ(d.HintWindow(), nullptr);
+  EXPECT_FALSE(hint->isVisible());
 }
 
 TEST_F(ScheduleDialog, FrequenciesShowTheirDayAndStoreIt) {
