@@ -1,5 +1,6 @@
 #include "RestoreWiz.h"
 
+#include "common/VelmDateTimeUtils.h"
 #include "common/VelmIni.h"
 #include "core/Globals.h"
 #include "core/MessageDlg.h"
@@ -241,7 +242,7 @@ void TRestoreWizFrame::SetActivePage(int page) {
       auto* r = new QTreeWidgetItem(lvBackups);
       r->setText(0, b->VelmIP.isEmpty() ? b->Name : b->VelmIP);
       r->setText(1, b->Timestamp.isValid() ? loc.toString(b->Timestamp.date(), QLocale::ShortFormat) : QStringLiteral("---"));
-      r->setText(2, b->Timestamp.isValid() ? b->Timestamp.time().toString(QStringLiteral("HH:mm:ss")) : QStringLiteral("---"));
+      r->setText(2, b->Timestamp.isValid() ? TimeToStr(b->Timestamp.time()) : QStringLiteral("---"));
       r->setData(0, kRwDataRole, i);
       if (b == keep) lvBackups->setCurrentItem(r);
     }

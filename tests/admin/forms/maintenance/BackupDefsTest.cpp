@@ -1259,6 +1259,20 @@ TEST(RestoreWizard, PicturesOfTheSourceAndBackupPages) {
   QStringList first;
   for (int i = 0; i < 3; ++i) first << w.lvBackups->topLevelItem(i)->text(0) + QLatin1Char('|') + w.lvBackups->topLevelItem(i)->text(1);
   EXPECT_TRUE(first.contains(QStringLiteral("misc|---")));
+  {
+    // Date and time in the workstation's formats.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    w.btnPrev->click();
+    w.btnNext->click();
+    QLocale::setDefault(before);
+    QStringList stamps;
+    for (int i = 0; i < 3; ++i) stamps << w.lvBackups->topLevelItem(i)->text(1) + QLatin1Char(' ') + w.lvBackups->topLevelItem(i)->text(2);
+    EXPECT_TRUE(stamps.contains(QStringLiteral("1/2/13 3:04:05\u202fAM")) || stamps.contains(QStringLiteral("1/2/13 3:04:05 AM")))
+        << stamps.join(QLatin1Char('|')).toStdString();
+    w.btnPrev->click();
+    w.btnNext->click();
+  }
   w.lvBackups->setCurrentItem(w.lvBackups->topLevelItem(0));
   EXPECT_TRUE(w.btnNext->isEnabled());
   screenpicture::Settle(100);
