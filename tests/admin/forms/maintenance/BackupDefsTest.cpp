@@ -868,6 +868,19 @@ TEST(FTPAccountDialog, Verification) {
   d.edName->setText(QStringLiteral("x"));
   d.edHost->setText(QStringLiteral("bad..host"));
   EXPECT_FALSE(d.Verify().isEmpty());
+
+  // OK with a failing check: a warning titled with the dialog's caption, and the dialog stays open.
+  TfrmFTPAccounts shown;
+  shown.ToUI(a, {QStringLiteral("Other")});
+  shown.show();
+  QTest::keyClicks(shown.edName, QStringLiteral("other"));
+  QTest::keyClicks(shown.edHost, QStringLiteral("192.0.2.7"));
+  QTest::mouseClick(shown.btnOK, Qt::LeftButton);
+  EXPECT_EQ(SuppressedMessages().last(),
+            QStringLiteral("Account with name \"other\" already exists. Please try another one."));
+  EXPECT_EQ(SuppressedMessageCaptions().last(), QStringLiteral("FTP Account"));
+  EXPECT_TRUE(shown.isVisible());
+  EXPECT_EQ(shown.result(), 0);
 }
 
 TEST(FTPAccountDialog, Picture) {
