@@ -1,6 +1,7 @@
 #include "ODExportScheme.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -144,6 +145,7 @@ TdlgODExportScheme::TdlgODExportScheme(QWidget* parent) : TVelmDialog(parent) {
   });
   connect(edCustomFieldFilter, &QLineEdit::textChanged, this, [this] { SetModified(); });
   connect(btnCallResults, &QPushButton::clicked, this, [this] { CallResultsClick(); });
+  edLastCallResultFilter->installEventFilter(this);
   connect(btnAddColumn, &QPushButton::clicked, this, [this] { AddColumns(); });
   connect(btnRemoveColumn, &QPushButton::clicked, this, [this] { RemoveColumns(); });
   connect(lbAvailableColumns, &QListWidget::itemDoubleClicked, this, [this] {
@@ -276,6 +278,23 @@ void TdlgODExportScheme::SetCallResults(const std::vector<int>& results) {
   if (FCallResults.size() >= std::size_t(sODCallResults.Count)) FCallResults.clear();
   SetModified();
   SetLastCallResultText();
+}
+
+bool TdlgODExportScheme::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == edLastCallResultFilter && btnCallResults->isEnabled()) {
+    if (e->type() == QEvent::MouseButtonDblClick) {
+      CallResultsClick();
+      return true;
+    }
+    if (e->type() == QEvent::KeyPress) {
+      const QString typed = static_cast<QKeyEvent*>(e)->text();
+      if (!typed.isEmpty() && typed.at(0) > u' ') {
+        CallResultsClick();
+        return true;  // the character itself is dropped
+      }
+    }
+  }
+  return TVelmDialog::eventFilter(watched, e);
 }
 
 void TdlgODExportScheme::CallResultsClick() {

@@ -332,10 +332,12 @@ bool TdlgODImportScheme::SetRowValue(int row, const QString& text) {
   if (it.ItemType == itGroup || it.ItemType == itAddAltNum || !FEditable) return false;
   const QString v = text.trimmed();
   if (IsIndex() && !v.isEmpty()) {
-    bool ok = v.size() <= 2 && std::all_of(v.begin(), v.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    const int n = ok ? v.toInt() : 0;
+    // Leading zeros are allowed ("032" is column 32).
+    bool ok = std::all_of(v.begin(), v.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const int n = ok ? v.toInt(&ok) : 0;
     if (!ok || n < 1 || n > 32) {
-      VelmMessageDlg(QStringLiteral("Invalid format. Expected integer value from 1 to 32."), mtWarning, mbOK, 0);
+      VelmMessageDlg(QStringLiteral("Invalid format. Expected integer value from 1 to 32."), mtWarning, mbOK, 0,
+                     QStringLiteral("Invalid Value"));
       return false;
     }
   }
@@ -351,7 +353,7 @@ bool TdlgODImportScheme::SetRowValue(int row, const QString& text) {
 bool TdlgODImportScheme::BeforeChangePropertyType() {
   if (FSilentMode > 0 || !FEditable) return true;
   return VelmMessageDlg(QStringLiteral("All import column identifiers will be reset. Do you wish to continue?"), mtWarning,
-                        mbOK | mbCancel, 0) == mrOk;
+                        mbOK | mbCancel, 0, QStringLiteral("Changing mapping type")) == mrOk;
 }
 
 void TdlgODImportScheme::MatchTypeChanged() {

@@ -5,6 +5,8 @@
 // filter and the schema written back.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "core/ServerRecords.h"
 
 #include <QComboBox>
@@ -18,6 +20,7 @@
 #include "KDBMirror_Occ.h"
 #include "ODExportScheme.h"
 #include "ODImportScheme.h"
+#include "ODTypes.h"
 #include "ScreenPicture.h"
 #include "core/MessageDlg.h"
 #include "qtvcl/DialogRunner.h"
@@ -144,16 +147,26 @@ TEST(ImportSchema, SwitchingToIndexAsksClearsAndChecksNumbers) {
   TdlgODImportScheme d;
   d.UpdateControls(f.schema, f.list.cf);
   // Asked first (answered OK in UI-test mode): every identifier is cleared.
-  d.rbIndex->setChecked(true);
+  d.show();
+  QTest::mouseClick(d.rbIndex, Qt::LeftButton, {}, QPoint(6, d.rbIndex->height() / 2));  // on its circle
   EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("All import column identifiers will be reset. Do you wish to continue?"));
+  EXPECT_EQ(SuppressedMessageCaptions().last(), QStringLiteral("Changing mapping type"));
   EXPECT_TRUE(d.rbIndex->isChecked());
   EXPECT_EQ(d.Item(1).Value, QString());
   EXPECT_EQ(d.ValidationError(), QStringLiteral("Phone number 1 can not be empty"));
   const struct {
     const char* text;
     bool ok;
-  } values[] = {{"0", false}, {"33", false}, {"x", false}, {"32", true}, {"1", true}, {"", true}};
-  for (const auto& v : values) EXPECT_EQ(d.SetRowValue(1, QLatin1String(v.text)), v.ok) << v.text;
+  } values[] = {{"0", false}, {"33", false}, {"x", false}, {"-1", false}, {"99999999999", false},
+                {"32", true}, {"1", true}, {"032", true}, {"", true}};
+  for (const auto& v : values) {
+    const qsizetype before = SuppressedMessages().size();
+    EXPECT_EQ(d.SetRowValue(1, QLatin1String(v.text)), v.ok) << v.text;
+    if (v.ok) continue;
+    ASSERT_GT(SuppressedMessages().size(), before) << v.text;
+    EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Invalid format. Expected integer value from 1 to 32."));
+    EXPECT_EQ(SuppressedMessageCaptions().last(), QStringLiteral("Invalid Value"));
+  }
   TImportConversion out(nullptr);
   d.ReadFromControls(out);
   EXPECT_EQ(out.coltype, EColumnMatchType::cmt_occ_number);
@@ -269,6 +282,42 @@ TEST(ExportSchema, LoadsMovesRenamesAndWritesBack) {
   d.cbCustomField->setCurrentIndex(0);
   EXPECT_TRUE(d.edCustomFieldFilter->text().isEmpty());
   EXPECT_FALSE(d.edCustomFieldFilter->isEnabled());
+}
+
+// The call-result text opens the call-result choice on a double-click or a typed character (which is
+// dropped); the choice made there becomes the filter. Space and a read-only dialog open nothing.
+TEST(ExportSchema, TheCallResultTextOpensTheChoice) {
+  ExportFixture f;
+  TdlgODExportScheme d;
+  d.UpdateControls(f.exp, f.list.cf);
+  d.show();
+  int opened = 0;
+  const auto choose = [&opened](std::vector<int> results) {
+    qtvcl::DialogRunner::PushScript([&opened, results](QDialog* dlg) {
+      auto* c = qobject_cast<TdlgCallResult*>(dlg);
+      EXPECT_NE(c, nullptr);
+      if (!c) return int(mrCancel);
+      ++opened;
+      c->rbSpecified->setChecked(true);
+      c->SetChecked(results);
+      return int(mrOk);
+    });
+  };
+  choose({2});
+  QTest::keyClick(d.edLastCallResultFilter, Qt::Key_X);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(d.edLastCallResultFilter->text(), QStringLiteral("Unanswered"));
+  EXPECT_TRUE(d.Modified());
+  choose({1, 2});
+  QTest::mouseDClick(d.edLastCallResultFilter, Qt::LeftButton);
+  EXPECT_EQ(opened, 2);
+  EXPECT_EQ(d.edLastCallResultFilter->text(), QStringLiteral("Busy, Unanswered"));
+  qtvcl::DialogRunner::ClearScript();
+  QTest::keyClick(d.edLastCallResultFilter, Qt::Key_Space);
+  EXPECT_EQ(opened, 2);
+  d.SetEditable(false);
+  QTest::mouseDClick(d.edLastCallResultFilter, Qt::LeftButton);
+  EXPECT_EQ(opened, 2);
 }
 
 TEST(ExportSchema, EmptyOutputAndNoCustomFields) {
