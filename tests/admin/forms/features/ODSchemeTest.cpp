@@ -320,6 +320,31 @@ TEST(ExportSchema, TheCallResultTextOpensTheChoice) {
   EXPECT_EQ(opened, 2);
 }
 
+// The column lists: a selected item sky blue, others in the window colour; a renamed column's
+// default header follows its own header in grey.
+TEST(ExportSchema, ColumnListsPaintSelectionAndRenamedHeaders) {
+  ExportFixture f;
+  TdlgODExportScheme d;
+  d.UpdateControls(f.exp, f.list.cf);
+  d.resize(560, 460);
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  QListWidget* out = d.lbOutputColumns;
+  QTest::mouseClick(out->viewport(), Qt::LeftButton, {}, out->visualItemRect(out->item(0)).center());
+  ASSERT_TRUE(out->item(0)->isSelected());
+  ASSERT_FALSE(out->item(1)->isSelected());
+  const QImage img = out->viewport()->grab().toImage();
+  const QRect first = out->visualItemRect(out->item(0)), second = out->visualItemRect(out->item(1));
+  EXPECT_EQ(img.pixelColor(first.right() - 2, first.center().y()), QColor(0xA6, 0xCA, 0xF0));
+  EXPECT_EQ(img.pixelColor(second.right() - 2, second.center().y()), out->palette().color(QPalette::Base));
+  // "Outcome" then, 10 pixels on, "(Call result)" in grey.
+  const int from = first.left() + 2 + out->fontMetrics().horizontalAdvance(QStringLiteral("Outcome")) + 10;
+  bool grey = false;
+  for (int x = from; x < from + 60 && !grey; ++x)
+    for (int y = first.top(); y <= first.bottom() && !grey; ++y) grey = img.pixelColor(x, y) == QColor(Qt::gray);
+  EXPECT_TRUE(grey);
+}
+
 TEST(ExportSchema, EmptyOutputAndNoCustomFields) {
   TExportConversion exp(nullptr);
   exp.condition->category = 1;
