@@ -19,6 +19,7 @@
 
 #include "KDBMirror_Occ.h"
 #include "ODExportScheme.h"
+#include "grid/VelmSpin.h"
 #include "ODImportScheme.h"
 #include "ODTypes.h"
 #include "ScreenPicture.h"
@@ -170,6 +171,38 @@ TEST(ImportSchema, SwitchingToIndexAsksClearsAndChecksNumbers) {
   TImportConversion out(nullptr);
   d.ReadFromControls(out);
   EXPECT_EQ(out.coltype, EColumnMatchType::cmt_occ_number);
+}
+
+// The phone-number lengths are typed or stepped; each bounds the other and marks the dialog modified.
+TEST(ImportSchema, PhoneLengthsBoundEachOther) {
+  SchemaFixture f;
+  TdlgODImportScheme d;
+  d.UpdateControls(f.schema, f.list.cf);
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  EXPECT_EQ(d.velmsePhoneMin->GetValue(), 3);
+  EXPECT_EQ(d.velmsePhoneMax->GetValue(), 20);
+  EXPECT_FALSE(d.Modified());
+  QLineEdit* maxEdit = d.velmsePhoneMax->Edit();
+  maxEdit->setFocus();
+  maxEdit->selectAll();
+  QTest::keyClicks(maxEdit, QStringLiteral("7"));
+  EXPECT_TRUE(d.Modified());
+  EXPECT_EQ(d.velmsePhoneMin->MaxValue(), 7);
+  QLineEdit* minEdit = d.velmsePhoneMin->Edit();
+  minEdit->setFocus();
+  minEdit->selectAll();
+  QTest::keyClicks(minEdit, QStringLiteral("9"));
+  QTest::keyClick(minEdit, Qt::Key_Return);
+  EXPECT_EQ(minEdit->text(), QStringLiteral("7"));
+  EXPECT_EQ(d.velmsePhoneMax->MinValue(), 7);
+  QTest::keyClick(maxEdit, Qt::Key_Down);
+  EXPECT_EQ(d.velmsePhoneMax->GetValue(), 7) << "the maximum stays at the minimum";
+  QTest::keyClick(maxEdit, Qt::Key_Up);
+  TImportConversion out(nullptr);
+  d.ReadFromControls(out);
+  EXPECT_EQ(out.mincnrlen, 7);
+  EXPECT_EQ(out.maxcnrlen, 8);
 }
 
 TEST(ImportSchema, ReadOnlyCannotBeEditedOrConfirmed) {
