@@ -165,6 +165,19 @@ class BackupDaemonLists : public ::testing::Test {
   }
   std::string StoredPassword(int id) { return StoredField(id, true); }
   std::string StoredUrl(int id) { return StoredField(id, false); }
+  // Backs `items` up into the folder `dest` on this computer; the backup's folder, empty on failure.
+  static QString BackUpToPc(BackupDefs::TBackupManager& m, const QString& items, const QString& dest) {
+    m.VelmBackupItems()->LoadFromVelm();
+    QStringList files;
+    int session = 0;
+    if (m.StartBackupToClient(items, files, session) != 0) return QString();
+    BackupThread::TBackupThread backup(session, files, dest, QStringLiteral("127.0.0.246"));
+    backup.start();
+    backup.FilesReady();
+    const bool done = backup.wait(60000) && backup.ReturnValue() == 0;
+    m.EndBackupToClient(session);
+    return done ? backup.BackupDir() : QString();
+  }
   std::unique_ptr<Sim_Fixture> system;
 };
 
@@ -1096,17 +1109,9 @@ TEST(RestoreWizard, BackupFoldersOneLevelDeep) {
 
 TEST_F(BackupDaemonLists, RestoreWizardFindsALocalBackupAndItsItems) {
   TBackupManager m;
-  m.VelmBackupItems()->LoadFromVelm();
-  QStringList files;
-  int session = 0;
-  ASSERT_EQ(m.StartBackupToClient(QStringLiteral("1;2.#"), files, session), 0);
   QTemporaryDir dest;
-  TBackupThread backup(session, files, dest.path(), QStringLiteral("127.0.0.246"));
-  backup.start();
-  backup.FilesReady();
-  ASSERT_TRUE(backup.wait(60000));
-  ASSERT_EQ(backup.ReturnValue(), 0);
-  m.EndBackupToClient(session);
+  const QString backupDir = BackUpToPc(m, QStringLiteral("1;2.#"), dest.path());
+  ASSERT_FALSE(backupDir.isEmpty());
 
   TRestoreWizFrame w;
   w.BackupMgr = &m;
@@ -1125,7 +1130,7 @@ TEST_F(BackupDaemonLists, RestoreWizardFindsALocalBackupAndItsItems) {
   ASSERT_EQ(w.ActivePage(), TRestoreWizFrame::tsSelectItems);
   EXPECT_EQ(w.Title->text(), QStringLiteral("Items to restore"));
   EXPECT_EQ(w.GetRestoreSource(), TRestoreSource::rsLocalDir);
-  EXPECT_EQ(w.GetLocalBackupPath(), backup.BackupDir());
+  EXPECT_EQ(w.GetLocalBackupPath(), backupDir);
   EXPECT_EQ(w.GetSelectedItemIds(), QStringLiteral("1;2.1;2.2"));
   w.setFixedSize(480, 360);
   w.show();
@@ -1172,17 +1177,9 @@ TEST_F(BackupDaemonLists, RestoreWizardFindsALocalBackupAndItsItems) {
 // backup lacks stays grey and cannot be checked by the Space key or "Check all items".
 TEST_F(BackupDaemonLists, RestoreWizardBoxesSourceAndItemsOnlyOnTheSystem) {
   TBackupManager m;
-  m.VelmBackupItems()->LoadFromVelm();
-  QStringList files;
-  int session = 0;
-  ASSERT_EQ(m.StartBackupToClient(QStringLiteral("1;2.1"), files, session), 0);
   QTemporaryDir dest;
-  TBackupThread backup(session, files, dest.path(), QStringLiteral("127.0.0.246"));
-  backup.start();
-  backup.FilesReady();
-  ASSERT_TRUE(backup.wait(60000));
-  ASSERT_EQ(backup.ReturnValue(), 0);
-  m.EndBackupToClient(session);
+  const QString backupDir = BackUpToPc(m, QStringLiteral("1;2.1"), dest.path());
+  ASSERT_FALSE(backupDir.isEmpty());
 
   SafeWriteIntegerSetting(QStringLiteral("TfrmBackup"), QStringLiteral("RestoreSourceType"), 1);
   TRestoreWizFrame w;
