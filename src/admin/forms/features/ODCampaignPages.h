@@ -13,6 +13,9 @@
 
 class QCheckBox;
 class QAction;
+namespace VelmGrid {
+class TVelmSpinEdit;
+}
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -81,7 +84,8 @@ public:
   QPlainTextEdit* mDescription = nullptr;
   QLineEdit *edDefaultInstanceId = nullptr, *edPrefix = nullptr;
   QComboBox* cbAutoDestroy = nullptr;
-  QSpinBox *velmseMaxCalls = nullptr, *velmseMaxAttempts = nullptr;
+  VelmGrid::TVelmSpinEdit* velmseMaxCalls = nullptr;
+  QSpinBox* velmseMaxAttempts = nullptr;
   QCheckBox* chbSilence = nullptr;
   QTimeEdit *dtpSilentStart = nullptr, *dtpSilentEnd = nullptr;
   QComboBox *cbAnsweredScript = nullptr, *cbLanguage = nullptr;

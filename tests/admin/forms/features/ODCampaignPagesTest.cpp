@@ -27,6 +27,7 @@
 #include "ODExportScheme.h"
 #include "ODImportScheme.h"
 #include "ODTypes.h"
+#include "grid/VelmSpin.h"
 #include "ScreenPicture.h"
 #include "core/MessageDlg.h"
 #include "qtvcl/DialogRunner.h"
@@ -130,6 +131,22 @@ TEST_F(PagesFixture, ShowsTheRecordAndWritesEveryFieldBack) {
   EXPECT_EQ(campaign.autoImport->skipExt, QStringLiteral(".tmp"));
   pages.dtpSilentStart->setTime(QTime(21, 30));
   EXPECT_EQ(campaign.silentTime->beginMinsFromMidnight, 21 * 60 + 30);
+
+  // The simultaneous calls: shown, typed, stepped, and never below 1.
+  EXPECT_EQ(pages.velmseMaxCalls->GetValue(), 4);
+  pages.show();
+  QLineEdit* calls = pages.velmseMaxCalls->Edit();
+  calls->setFocus();
+  calls->selectAll();
+  QTest::keyClicks(calls, QStringLiteral("12"));
+  EXPECT_EQ(campaign.maxSimultCalls, 12);
+  QTest::keyClick(calls, Qt::Key_Up);
+  EXPECT_EQ(campaign.maxSimultCalls, 13);
+  calls->selectAll();
+  QTest::keyClicks(calls, QStringLiteral("0"));
+  QTest::keyClick(calls, Qt::Key_Return);
+  EXPECT_EQ(calls->text(), QStringLiteral("1"));
+  EXPECT_EQ(campaign.maxSimultCalls, 1);
 }
 
 TEST_F(PagesFixture, DurationsOutsideTheTablesAreAddedAndKept) {
