@@ -28,6 +28,7 @@
 #include <memory>
 
 #include "KDBMirror_Occ.h"
+#include "grid/VelmSpin.h"
 #include "ODExportScheme.h"
 #include "ODImportScheme.h"
 #include "ODTypes.h"
@@ -140,8 +141,9 @@ void TODCampaignPages::BuildGeneral() {
 
   auto* dialer = new QGroupBox(QStringLiteral("Dialer"), pageGeneral);
   auto* fd = new QFormLayout(dialer);
-  velmseMaxCalls = new QSpinBox(dialer);
-  velmseMaxCalls->setRange(1, 9999);
+  velmseMaxCalls = new VelmGrid::TVelmSpinEdit(dialer);
+  velmseMaxCalls->SetMinMax(1, 9999);
+  velmseMaxCalls->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   edPrefix = odpages::FilteredEdit("[+0-9]*", dialer);
   edPrefix->setMaxLength(8);
   chbSilence = new QCheckBox(QStringLiteral("Do not make calls from"), dialer);
@@ -203,8 +205,8 @@ void TODCampaignPages::BuildGeneral() {
     connect(e, &QLineEdit::textEdited, this, [this, e] { OnCampaignControlChanged(e); });
   for (QComboBox* c : {cbAutoDestroy, cbAnsweredScript, cbLanguage, cbNoAnswerRedial, cbNoAnswerSwitch, cbBusyRedial, cbBusySwitch})
     connect(c, &QComboBox::activated, this, [this, c] { OnCampaignControlChanged(c); });
-  for (QSpinBox* s : {velmseMaxCalls, velmseMaxAttempts})
-    connect(s, &QSpinBox::valueChanged, this, [this, s] { OnCampaignControlChanged(s); });
+  velmseMaxCalls->OnChange = [this](QObject*) { OnCampaignControlChanged(velmseMaxCalls); };
+  connect(velmseMaxAttempts, &QSpinBox::valueChanged, this, [this] { OnCampaignControlChanged(velmseMaxAttempts); });
   connect(chbSilence, &QCheckBox::toggled, this, [this] { OnCampaignControlChanged(chbSilence); });
   for (QTimeEdit* t : {dtpSilentStart, dtpSilentEnd})
     connect(t, &QTimeEdit::timeChanged, this, [this, t] { OnCampaignControlChanged(t); });
@@ -315,6 +317,14 @@ void TODCampaignPages::BuildContacts() {
     add = new QPushButton(QLatin1String(addText), box);
     del = new QPushButton(QStringLiteral("Delete"), box);
     props = new QPushButton(QStringLiteral("Properties..."), box);
+    // The grid's pop-up runs the same commands as the buttons under it.
+    for (QPushButton* b : {add, del, props}) {
+      auto* a = new QAction(b->text(), grid);
+      connect(a, &QAction::triggered, b, &QPushButton::click);
+      grid->addAction(a);
+      FSchemaMenu.push_back({a, b});
+    }
+    grid->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(add);
     buttons->addWidget(del);
@@ -457,7 +467,7 @@ void TODCampaignPages::UpdateControls() {
     mDescription->setPlainText(c->description);
     edDefaultInstanceId->setText(c->numericID);
     odpages::ChooseOrAddMinutes(cbAutoDestroy, c->autoDestroyAfterMins);
-    velmseMaxCalls->setValue(c->maxSimultCalls);
+    velmseMaxCalls->SetValue(c->maxSimultCalls);
     edPrefix->setText(c->dialPrefix);
     TOnAnswered* a = c->callProcessing->onAnswered;
     cbAnsweredScript->setCurrentIndex(a->scriptName.isEmpty() ? -1 : cbAnsweredScript->findText(a->scriptName, Qt::MatchFixedString));
@@ -505,7 +515,7 @@ void TODCampaignPages::OnCampaignControlChanged(QObject* sender) {
   c->description = mDescription->toPlainText().trimmed();
   c->numericID = edDefaultInstanceId->text().trimmed();
   if (cbAutoDestroy->currentIndex() >= 0) c->autoDestroyAfterMins = cbAutoDestroy->currentData().toInt();
-  c->maxSimultCalls = velmseMaxCalls->value();
+  c->maxSimultCalls = velmseMaxCalls->GetValue();
   c->dialPrefix = edPrefix->text();
   TOnAnswered* a = c->callProcessing->onAnswered;
   if (cbAnsweredScript->currentIndex() < 0) {
@@ -880,6 +890,7 @@ void TODCampaignPages::EnDisableControls() {
   btnExportSchemaProps->setEnabled(pvgExportSchemas->currentRow() >= 0);
   btnDeleteImportSchema->setEnabled(ed && pvgImportSchemas->currentRow() >= 0);
   btnDeleteExportSchema->setEnabled(ed && pvgExportSchemas->currentRow() >= 0);
+  for (const auto& [action, button] : FSchemaMenu) action->setEnabled(button->isEnabled());
   const bool silence = ed && chbSilence->isChecked();
   dtpSilentStart->setEnabled(silence);
   dtpSilentEnd->setEnabled(silence);

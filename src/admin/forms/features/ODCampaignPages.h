@@ -8,9 +8,14 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QAction;
+namespace VelmGrid {
+class TVelmSpinEdit;
+}
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -79,7 +84,8 @@ public:
   QPlainTextEdit* mDescription = nullptr;
   QLineEdit *edDefaultInstanceId = nullptr, *edPrefix = nullptr;
   QComboBox* cbAutoDestroy = nullptr;
-  QSpinBox *velmseMaxCalls = nullptr, *velmseMaxAttempts = nullptr;
+  VelmGrid::TVelmSpinEdit* velmseMaxCalls = nullptr;
+  QSpinBox* velmseMaxAttempts = nullptr;
   QCheckBox* chbSilence = nullptr;
   QTimeEdit *dtpSilentStart = nullptr, *dtpSilentEnd = nullptr;
   QComboBox *cbAnsweredScript = nullptr, *cbLanguage = nullptr;
@@ -124,4 +130,6 @@ private:
   bool FEditable = true;
   int FSilent = 0;
   THooks FHooks;
+  // The schema grids' pop-up entries and the buttons whose commands and enabling they share.
+  std::vector<std::pair<QAction*, QPushButton*>> FSchemaMenu;
 };

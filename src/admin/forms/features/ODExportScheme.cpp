@@ -7,11 +7,14 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "KDBMirror_Occ.h"
@@ -52,6 +55,37 @@ QListWidgetItem* MakeItem(const TColumnInfo& info) {
   item->setData(Qt::UserRole, QVariant::fromValue(info));
   return item;
 }
+// The header shown first and the default header shown after it, for an output column renamed.
+constexpr int kShownNameRole = Qt::UserRole + 1;
+constexpr int kDefaultNameRole = Qt::UserRole + 2;
+
+// Both column lists: a selected item sky blue, others in the window colour, the text 2 pixels from
+// the left in the window-text colour, a renamed column's default header 10 pixels after its own
+// header in grey italics; no focus rectangle.
+class TColumnListDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    p->save();
+    const bool selected = option.state & QStyle::State_Selected;
+    p->fillRect(option.rect, selected ? QColor(0xA6, 0xCA, 0xF0) : option.palette.color(QPalette::Base));
+    const QString shown = index.data(kShownNameRole).toString();
+    const QString defaultName = index.data(kDefaultNameRole).toString();
+    QRect r = option.rect.adjusted(2, 0, 0, 0);
+    p->setFont(option.font);
+    p->setPen(option.palette.color(QPalette::WindowText));
+    p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown.isEmpty() ? index.data().toString() : shown);
+    if (!defaultName.isEmpty()) {
+      r.setLeft(r.left() + option.fontMetrics.horizontalAdvance(shown) + 10);
+      QFont italic = option.font;
+      italic.setItalic(true);
+      p->setFont(italic);
+      p->setPen(Qt::gray);
+      p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QStringLiteral("(%1)").arg(defaultName));
+    }
+    p->restore();
+  }
+};
 }  // namespace odexportscheme
 
 TdlgODExportScheme::TdlgODExportScheme(QWidget* parent) : TVelmDialog(parent) {
@@ -72,7 +106,10 @@ TdlgODExportScheme::TdlgODExportScheme(QWidget* parent) : TVelmDialog(parent) {
   lbAvailableColumns->setObjectName(QStringLiteral("lbAvailableColumns"));
   lbOutputColumns = new QListWidget(this);
   lbOutputColumns->setObjectName(QStringLiteral("lbOutputColumns"));
-  for (QListWidget* l : {lbAvailableColumns, lbOutputColumns}) l->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  for (QListWidget* l : {lbAvailableColumns, lbOutputColumns}) {
+    l->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    l->setItemDelegate(new odexportscheme::TColumnListDelegate(l));
+  }
   btnAddColumn = new QPushButton(QStringLiteral("&<"), this);
   btnRemoveColumn = new QPushButton(QStringLiteral("&>"), this);
   aMoveUp = new QAction(QStringLiteral("Move up"), this);
@@ -144,6 +181,7 @@ TdlgODExportScheme::TdlgODExportScheme(QWidget* parent) : TVelmDialog(parent) {
   });
   connect(edCustomFieldFilter, &QLineEdit::textChanged, this, [this] { SetModified(); });
   connect(btnCallResults, &QPushButton::clicked, this, [this] { CallResultsClick(); });
+  edLastCallResultFilter->installEventFilter(this);
   connect(btnAddColumn, &QPushButton::clicked, this, [this] { AddColumns(); });
   connect(btnRemoveColumn, &QPushButton::clicked, this, [this] { RemoveColumns(); });
   connect(lbAvailableColumns, &QListWidget::itemDoubleClicked, this, [this] {
@@ -169,10 +207,10 @@ TColumnInfo TdlgODExportScheme::Info(const QListWidgetItem* item) { return item-
 
 void TdlgODExportScheme::ShowItem(QListWidgetItem* item, bool output) {
   const TColumnInfo info = Info(item);
-  if (output && !info.CustomColumnName.isEmpty() && info.CustomColumnName != info.ColumnName)
-    item->setText(QStringLiteral("%1   (%2)").arg(info.CustomColumnName, info.ColumnName));
-  else
-    item->setText(info.ColumnName);
+  const bool renamed = output && !info.CustomColumnName.isEmpty() && info.CustomColumnName != info.ColumnName;
+  item->setData(odexportscheme::kShownNameRole, renamed ? info.CustomColumnName : info.ColumnName);
+  item->setData(odexportscheme::kDefaultNameRole, renamed ? info.ColumnName : QString());
+  item->setText(renamed ? QStringLiteral("%1   (%2)").arg(info.CustomColumnName, info.ColumnName) : info.ColumnName);
 }
 
 void TdlgODExportScheme::SetEditable(bool v) {
@@ -276,6 +314,23 @@ void TdlgODExportScheme::SetCallResults(const std::vector<int>& results) {
   if (FCallResults.size() >= std::size_t(sODCallResults.Count)) FCallResults.clear();
   SetModified();
   SetLastCallResultText();
+}
+
+bool TdlgODExportScheme::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == edLastCallResultFilter && btnCallResults->isEnabled()) {
+    if (e->type() == QEvent::MouseButtonDblClick) {
+      CallResultsClick();
+      return true;
+    }
+    if (e->type() == QEvent::KeyPress) {
+      const QString typed = static_cast<QKeyEvent*>(e)->text();
+      if (!typed.isEmpty() && typed.at(0) > u' ') {
+        CallResultsClick();
+        return true;  // the character itself is dropped
+      }
+    }
+  }
+  return TVelmDialog::eventFilter(watched, e);
 }
 
 void TdlgODExportScheme::CallResultsClick() {

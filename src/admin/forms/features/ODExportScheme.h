@@ -64,6 +64,10 @@ public:
   QString ValidationError() const;
   void OKClick();
 
+protected:
+  // A double-click or a typed character in the call-result text opens the call-result choice.
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
   void FillAvailableColumns(const KDB_Occ::TCustomFieldList* fields);
   void FillCustomFieldCombo(const KDB_Occ::TCustomFieldList* fields);

@@ -1,5 +1,9 @@
 #include "ODImportScheme.h"
 
+#include "grid/VelmSpin.h"
+
+#include <algorithm>
+
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -10,7 +14,6 @@
 #include <QStyledItemDelegate>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QStyle>
 #include <QTableWidget>
 #include <QToolButton>
@@ -53,11 +56,11 @@ TdlgODImportScheme::TdlgODImportScheme(QWidget* parent) : TVelmDialog(parent) {
   rbName = new QRadioButton(QStringLiteral("Name"), this);
   rbIndex = new QRadioButton(QStringLiteral("Index"), this);
   rbName->setChecked(true);
-  velmsePhoneMin = new QSpinBox(this);
-  velmsePhoneMax = new QSpinBox(this);
-  for (QSpinBox* s : {velmsePhoneMin, velmsePhoneMax}) s->setRange(1, 32);
-  velmsePhoneMin->setValue(1);
-  velmsePhoneMax->setValue(32);
+  velmsePhoneMin = new VelmGrid::TVelmSpinEdit(this);
+  velmsePhoneMax = new VelmGrid::TVelmSpinEdit(this);
+  for (VelmGrid::TVelmSpinEdit* s : {velmsePhoneMin, velmsePhoneMax}) s->SetMinMax(1, 32);
+  velmsePhoneMin->SetValue(1);
+  velmsePhoneMax->SetValue(32);
   vleMapping = new QTableWidget(0, 3, this);
   vleMapping->setObjectName(QStringLiteral("vleMapping"));
   vleMapping->setHorizontalHeaderLabels({QStringLiteral("Property"), QStringLiteral("Source"), QString()});
@@ -115,14 +118,15 @@ TdlgODImportScheme::TdlgODImportScheme(QWidget* parent) : TVelmDialog(parent) {
       }
       MatchTypeChanged();
     });
-  connect(velmsePhoneMin, &QSpinBox::valueChanged, this, [this](int v) {
-    velmsePhoneMax->setMinimum(v);
+  // Each length bounds the other.
+  velmsePhoneMin->OnChange = [this](QObject*) {
+    velmsePhoneMax->SetMinValue(std::max(1, velmsePhoneMin->GetValue()));
     if (FSilentMode == 0) SetModified();
-  });
-  connect(velmsePhoneMax, &QSpinBox::valueChanged, this, [this](int v) {
-    velmsePhoneMin->setMaximum(v);
+  };
+  velmsePhoneMax->OnChange = [this](QObject*) {
+    velmsePhoneMin->SetMaxValue(std::min(32, std::max(1, velmsePhoneMax->GetValue())));
     if (FSilentMode == 0) SetModified();
-  });
+  };
   connect(vleMapping, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* it) {
     if (FSilentMode > 0 || it->column() != 1) return;
     const int row = it->row();
@@ -193,10 +197,10 @@ void TdlgODImportScheme::UpdateControls(const TImportConversion& schema, const T
   edName->setText(schema.name.isEmpty() ? QLatin1String(kNewSchemaName) : schema.name);
   if (schema.name.isEmpty()) edName->selectAll();
   (schema.coltype == EColumnMatchType::cmt_occ_name ? rbName : rbIndex)->setChecked(true);
-  velmsePhoneMin->setMaximum(32);
-  velmsePhoneMax->setMinimum(1);
-  velmsePhoneMin->setValue(schema.mincnrlen);
-  velmsePhoneMax->setValue(schema.maxcnrlen);
+  velmsePhoneMin->SetMaxValue(32);
+  velmsePhoneMax->SetMinValue(1);
+  velmsePhoneMin->SetValue(schema.mincnrlen);
+  velmsePhoneMax->SetValue(schema.maxcnrlen);
   FItems.clear();
   const auto item = [](const QString& name, TVLEItemType type, TVLEGroup group, const QString& value = QString(),
                        bool mandatory = false, int tag = 0) {
@@ -332,10 +336,12 @@ bool TdlgODImportScheme::SetRowValue(int row, const QString& text) {
   if (it.ItemType == itGroup || it.ItemType == itAddAltNum || !FEditable) return false;
   const QString v = text.trimmed();
   if (IsIndex() && !v.isEmpty()) {
-    bool ok = v.size() <= 2 && std::all_of(v.begin(), v.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    const int n = ok ? v.toInt() : 0;
+    // Leading zeros are allowed ("032" is column 32).
+    bool ok = std::all_of(v.begin(), v.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const int n = ok ? v.toInt(&ok) : 0;
     if (!ok || n < 1 || n > 32) {
-      VelmMessageDlg(QStringLiteral("Invalid format. Expected integer value from 1 to 32."), mtWarning, mbOK, 0);
+      VelmMessageDlg(QStringLiteral("Invalid format. Expected integer value from 1 to 32."), mtWarning, mbOK, 0,
+                     QStringLiteral("Invalid Value"));
       return false;
     }
   }
@@ -351,7 +357,7 @@ bool TdlgODImportScheme::SetRowValue(int row, const QString& text) {
 bool TdlgODImportScheme::BeforeChangePropertyType() {
   if (FSilentMode > 0 || !FEditable) return true;
   return VelmMessageDlg(QStringLiteral("All import column identifiers will be reset. Do you wish to continue?"), mtWarning,
-                        mbOK | mbCancel, 0) == mrOk;
+                        mbOK | mbCancel, 0, QStringLiteral("Changing mapping type")) == mrOk;
 }
 
 void TdlgODImportScheme::MatchTypeChanged() {
@@ -406,8 +412,8 @@ void TdlgODImportScheme::OKClick() {
 
 void TdlgODImportScheme::ReadFromControls(TImportConversion& schema) const {
   schema.name = edName->text().trimmed();
-  schema.mincnrlen = velmsePhoneMin->value();
-  schema.maxcnrlen = velmsePhoneMax->value();
+  schema.mincnrlen = velmsePhoneMin->GetValue();
+  schema.maxcnrlen = velmsePhoneMax->GetValue();
   schema.coltype = rbName->isChecked() ? EColumnMatchType::cmt_occ_name : EColumnMatchType::cmt_occ_number;
   schema.cnr->Clear();
   schema.sf->Clear();

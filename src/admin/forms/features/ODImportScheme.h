@@ -12,7 +12,9 @@
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QSpinBox;
+namespace VelmGrid {
+class TVelmSpinEdit;
+}
 class QTableWidget;
 
 namespace KDB_Occ {
@@ -42,7 +44,7 @@ public:
 
   QLineEdit* edName = nullptr;
   QRadioButton *rbName = nullptr, *rbIndex = nullptr;
-  QSpinBox *velmsePhoneMin = nullptr, *velmsePhoneMax = nullptr;
+  VelmGrid::TVelmSpinEdit *velmsePhoneMin = nullptr, *velmsePhoneMax = nullptr;
   QTableWidget* vleMapping = nullptr;
   QPushButton *btnOK = nullptr, *btnCancel = nullptr;
 

@@ -2,9 +2,11 @@
 
 #include "BackupDefs.h"
 #include "BackupTreeView.h"
+#include "common/FlexHints.h"
 #include "core/Globals.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -98,10 +100,7 @@ TdlgBackupScheduledTask::TdlgBackupScheduledTask(QWidget* parent) : TVelmDialog(
   imgFtpDirHint = new QLabel(general);
   imgFtpDirHint->setObjectName(QStringLiteral("imgFtpDirHint"));
   imgFtpDirHint->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(16, 16));
-  imgFtpDirHint->setToolTip(QStringLiteral(
-      "Ensure the backup directory is only used to store scheduled backups for this Velm. The items saved by this "
-      "schedule will be combined with existing items in the  backup directory. The most recent backup of each item "
-      "will be retained."));
+  imgFtpDirHint->installEventFilter(this);
   auto* dirRow = new QWidget(general);
   auto* dl = new QHBoxLayout(dirRow);
   dl->setContentsMargins(0, 0, 0, 0);
@@ -285,4 +284,35 @@ void TdlgBackupScheduledTask::OKClick() {
     return;
   }
   accept();
+}
+
+namespace {
+const char* const kFtpDirHint =
+    "Ensure the backup directory is only used to store scheduled backups for this Velm. The items saved by this "
+    "schedule will be combined with existing items in the  backup directory. The most recent backup of each item "
+    "will be retained.";
+}  // namespace
+
+TFlexibleHintWindow* TdlgBackupScheduledTask::HintWindow() const {
+  return FHintWindow && FHintWindow->Displaying() ? FHintWindow : nullptr;
+}
+
+bool TdlgBackupScheduledTask::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == imgFtpDirHint) {
+    if (e->type() == QEvent::Enter && imgFtpDirHint->isEnabled()) ShowDirHint();
+    if (e->type() == QEvent::Leave && HintWindow()) FHintWindow->CancelHint();
+  }
+  return TVelmDialog::eventFilter(watched, e);
+}
+
+void TdlgBackupScheduledTask::ShowDirHint() {
+  const QString text = QString::fromLatin1(kFtpDirHint);
+  if (HintWindow() && FHintWindow->Hint == text) return;
+  if (!FHintWindow) {
+    FHintWindow = TStdHintWindow::CreatePersistent(this);
+    FHintWindow->HintHideMode = THintHideMode::hhmManual;
+  }
+  // Just below the image; ActivateHint takes 4 pixels off the bottom of the rectangle it is given.
+  const QPoint at = imgFtpDirHint->mapToGlobal(QPoint(0, imgFtpDirHint->height()));
+  FHintWindow->ActivateHint(QRect(at, QSize(300, 80 + 4)), text);
 }

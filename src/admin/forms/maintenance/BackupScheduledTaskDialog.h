@@ -17,6 +17,7 @@ class QSpinBox;
 class QTimeEdit;
 class QWidget;
 class TBackupTreeViewFrame;
+class TFlexibleHintWindow;
 
 namespace BackupDefs {
 class TBackupManager;
@@ -62,7 +63,14 @@ class TdlgBackupScheduledTask : public TVelmDialog {
   QPushButton* btnOK;
   QPushButton* btnCancel;
 
+  // The directory hint shown while the pointer is over `imgFtpDirHint`; nil when none is open.
+  TFlexibleHintWindow* HintWindow() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
  private:
+  void ShowDirHint();
   void UpdateVisibility();
   void EnDisableControls();
   void RefreshAbsolutePath();
@@ -70,4 +78,5 @@ class TdlgBackupScheduledTask : public TVelmDialog {
   void OKClick();
   BackupDefs::TBackupManager* FBackupMgr = nullptr;
   bool FSilentMode = false;
+  TFlexibleHintWindow* FHintWindow = nullptr;
 };

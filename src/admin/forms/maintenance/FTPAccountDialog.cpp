@@ -100,7 +100,7 @@ QString TfrmFTPAccounts::Verify() {
 void TfrmFTPAccounts::OKClick() {
   const QString msg = Verify();
   if (!msg.isEmpty()) {
-    ShowWarningDlg(msg);
+    VelmMessageDlg(this, windowTitle(), msg, mtWarning, mbOK, 0);
     return;
   }
   accept();

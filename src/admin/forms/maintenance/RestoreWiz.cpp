@@ -1,5 +1,6 @@
 #include "RestoreWiz.h"
 
+#include "common/VelmDateTimeUtils.h"
 #include "common/VelmIni.h"
 #include "core/Globals.h"
 #include "core/MessageDlg.h"
@@ -30,6 +31,8 @@ namespace {
 constexpr int kRwDataRole = Qt::UserRole;
 const char* const kRwPageCaptions[] = {"Select Backup source", "Detected backups", "Items to restore"};
 const QString kRwSection = QStringLiteral("TfrmBackup");
+// The wizard's message boxes carry the page's name.
+const QString kRwBoxTitle = QStringLiteral("Restore");
 
 struct RwCursor {
   RwCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -182,7 +185,8 @@ bool TRestoreWizFrame::SelectSource_NextClicked() {
       rc = BackupMgr->GetFTPDirectories(dirs, FResotreDirInfo->FTPAccountId);
     }
     if (rc != 0) {
-      ShowErrorDlg(QStringLiteral("Error occured while accessing remote FTP directory: %1").arg(GetErrorMessage(rc)));
+      VelmMessageDlg(QStringLiteral("Error occured while accessing remote FTP directory: %1").arg(GetErrorMessage(rc)),
+                     mtError, mbOK, 0, kRwBoxTitle);
       return false;
     }
     for (const QString& n : dirs)
@@ -190,7 +194,7 @@ bool TRestoreWizFrame::SelectSource_NextClicked() {
   }
   if (BackupMgr) BackupMgr->AddLocalDir(edLocalDir->text());
   if (FResotreDirInfo->Count() == 0) {
-    ShowWarningDlg(QStringLiteral("No backups found in the specified directory."));
+    VelmMessageDlg(QStringLiteral("No backups found in the specified directory."), mtWarning, mbOK, 0, kRwBoxTitle);
     return false;
   }
   try {
@@ -238,7 +242,7 @@ void TRestoreWizFrame::SetActivePage(int page) {
       auto* r = new QTreeWidgetItem(lvBackups);
       r->setText(0, b->VelmIP.isEmpty() ? b->Name : b->VelmIP);
       r->setText(1, b->Timestamp.isValid() ? loc.toString(b->Timestamp.date(), QLocale::ShortFormat) : QStringLiteral("---"));
-      r->setText(2, b->Timestamp.isValid() ? b->Timestamp.time().toString(QStringLiteral("HH:mm:ss")) : QStringLiteral("---"));
+      r->setText(2, b->Timestamp.isValid() ? TimeToStr(b->Timestamp.time()) : QStringLiteral("---"));
       r->setData(0, kRwDataRole, i);
       if (b == keep) lvBackups->setCurrentItem(r);
     }

@@ -7,7 +7,11 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QMenu>
+#include <QTimer>
 #include <QTest>
 #include <QComboBox>
 #include <QLineEdit>
@@ -23,6 +27,7 @@
 #include "ODExportScheme.h"
 #include "ODImportScheme.h"
 #include "ODTypes.h"
+#include "grid/VelmSpin.h"
 #include "ScreenPicture.h"
 #include "core/MessageDlg.h"
 #include "qtvcl/DialogRunner.h"
@@ -126,6 +131,22 @@ TEST_F(PagesFixture, ShowsTheRecordAndWritesEveryFieldBack) {
   EXPECT_EQ(campaign.autoImport->skipExt, QStringLiteral(".tmp"));
   pages.dtpSilentStart->setTime(QTime(21, 30));
   EXPECT_EQ(campaign.silentTime->beginMinsFromMidnight, 21 * 60 + 30);
+
+  // The simultaneous calls: shown, typed, stepped, and never below 1.
+  EXPECT_EQ(pages.velmseMaxCalls->GetValue(), 4);
+  pages.show();
+  QLineEdit* calls = pages.velmseMaxCalls->Edit();
+  calls->setFocus();
+  calls->selectAll();
+  QTest::keyClicks(calls, QStringLiteral("12"));
+  EXPECT_EQ(campaign.maxSimultCalls, 12);
+  QTest::keyClick(calls, Qt::Key_Up);
+  EXPECT_EQ(campaign.maxSimultCalls, 13);
+  calls->selectAll();
+  QTest::keyClicks(calls, QStringLiteral("0"));
+  QTest::keyClick(calls, Qt::Key_Return);
+  EXPECT_EQ(calls->text(), QStringLiteral("1"));
+  EXPECT_EQ(campaign.maxSimultCalls, 1);
 }
 
 TEST_F(PagesFixture, DurationsOutsideTheTablesAreAddedAndKept) {
@@ -337,6 +358,77 @@ TEST_F(PagesFixture, SchemaDialogsAddAndRename) {
   EXPECT_EQ(campaign.autoExportProcFinish->exportSchema, QStringLiteral("Outcome"));
   EXPECT_EQ(campaign.defaultExportSchemaName, QStringLiteral("Outcome"));
   qtvcl::DialogRunner::ClearScript();
+}
+
+// Clicks a schema row's name, opens the grid's pop-up there with the right mouse button and picks
+// `pick` (nothing when empty); returns the entries offered, each marked " (off)" when disabled.
+static QStringList PopUpOnRow(QTableWidget* grid, int row, const QString& pick) {
+  QStringList offered;
+  const QPoint at = grid->visualItemRect(grid->item(row, 1)).center();
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+  QTimer pop;  // local, so a pop-up that never opens leaves no late call behind
+  pop.setSingleShot(true);
+  QObject::connect(&pop, &QTimer::timeout, [&offered, pick] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* a : menu->actions()) {
+      offered << a->text() + (a->isEnabled() ? "" : " (off)");
+      if (a->text() == pick) menu->setActiveAction(a);
+    }
+    QTest::keyClick(menu, pick.isEmpty() ? Qt::Key_Escape : Qt::Key_Return);
+  });
+  pop.start(0);
+  QContextMenuEvent right(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+  QCoreApplication::sendEvent(grid->viewport(), &right);
+  return offered;
+}
+
+TEST_F(PagesFixture, SchemaGridPopUpsRunTheGridsCommands) {
+  field(1, "Region", odvft::VFT_STRING, "");
+  import("A");
+  import("B");
+  exportSchema("X");
+  campaign.defaultImportSchemaName = QStringLiteral("A");
+  pages.resize(620, 1400);
+  pages.SetCampaign(&campaign, &list, false);
+  pages.show();
+  pages.Tabs->setCurrentWidget(pages.pageContacts);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&pages));
+
+  // "Delete" from the import grid's pop-up asks and removes the row under the pointer.
+  EXPECT_EQ(PopUpOnRow(pages.pvgImportSchemas, 1, QStringLiteral("Delete")),
+            (QStringList{"Add Import Schema...", "Delete", "Properties..."}));
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Are you sure you want to delete the import scheme \"B\"?"));
+  ASSERT_EQ(campaign.imports->Count(), 1);
+  EXPECT_EQ(campaign.imports->GetItem(0)->name, QStringLiteral("A"));
+
+  // "Add Export Schema..." opens the schema dialog; OK appends the schema.
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    qobject_cast<TdlgODExportScheme*>(d)->edName->setText(QStringLiteral("Results"));
+    return int(mrOk);
+  });
+  PopUpOnRow(pages.pvgExportSchemas, 0, QStringLiteral("Add Export Schema..."));
+  ASSERT_EQ(campaign.exports->Count(), 2);
+  EXPECT_EQ(campaign.exports->GetItem(1)->name, QStringLiteral("Results"));
+  EXPECT_EQ(pages.pvgExportSchemas->rowCount(), 2);
+
+  // "Properties..." opens the current row's schema: a rename through it reaches the grid.
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    auto* dlg = qobject_cast<TdlgODImportScheme*>(d);
+    EXPECT_EQ(dlg->edName->text(), QStringLiteral("A"));
+    dlg->edName->setText(QStringLiteral("Leads"));
+    return int(mrOk);
+  });
+  PopUpOnRow(pages.pvgImportSchemas, 0, QStringLiteral("Properties..."));
+  EXPECT_EQ(campaign.imports->GetItem(0)->name, QStringLiteral("Leads"));
+  EXPECT_EQ(campaign.defaultImportSchemaName, QStringLiteral("Leads"));
+  EXPECT_EQ(pages.pvgImportSchemas->item(0, 1)->text().trimmed(), QStringLiteral("Leads"));
+  qtvcl::DialogRunner::ClearScript();
+
+  // Read only: only "Properties..." is offered enabled.
+  pages.SetEditable(false);
+  EXPECT_EQ(PopUpOnRow(pages.pvgExportSchemas, 0, QString()),
+            (QStringList{"Add Export Schema... (off)", "Delete (off)", "Properties..."}));
 }
 
 TEST_F(PagesFixture, SingleInstanceLayoutAndReadOnly) {

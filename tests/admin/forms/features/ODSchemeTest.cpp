@@ -5,6 +5,8 @@
 // filter and the schema written back.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "core/ServerRecords.h"
 
 #include <QComboBox>
@@ -17,7 +19,9 @@
 
 #include "KDBMirror_Occ.h"
 #include "ODExportScheme.h"
+#include "grid/VelmSpin.h"
 #include "ODImportScheme.h"
+#include "ODTypes.h"
 #include "ScreenPicture.h"
 #include "core/MessageDlg.h"
 #include "qtvcl/DialogRunner.h"
@@ -144,19 +148,61 @@ TEST(ImportSchema, SwitchingToIndexAsksClearsAndChecksNumbers) {
   TdlgODImportScheme d;
   d.UpdateControls(f.schema, f.list.cf);
   // Asked first (answered OK in UI-test mode): every identifier is cleared.
-  d.rbIndex->setChecked(true);
+  d.show();
+  QTest::mouseClick(d.rbIndex, Qt::LeftButton, {}, QPoint(6, d.rbIndex->height() / 2));  // on its circle
   EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("All import column identifiers will be reset. Do you wish to continue?"));
+  EXPECT_EQ(SuppressedMessageCaptions().last(), QStringLiteral("Changing mapping type"));
   EXPECT_TRUE(d.rbIndex->isChecked());
   EXPECT_EQ(d.Item(1).Value, QString());
   EXPECT_EQ(d.ValidationError(), QStringLiteral("Phone number 1 can not be empty"));
   const struct {
     const char* text;
     bool ok;
-  } values[] = {{"0", false}, {"33", false}, {"x", false}, {"32", true}, {"1", true}, {"", true}};
-  for (const auto& v : values) EXPECT_EQ(d.SetRowValue(1, QLatin1String(v.text)), v.ok) << v.text;
+  } values[] = {{"0", false}, {"33", false}, {"x", false}, {"-1", false}, {"99999999999", false},
+                {"32", true}, {"1", true}, {"032", true}, {"", true}};
+  for (const auto& v : values) {
+    const qsizetype before = SuppressedMessages().size();
+    EXPECT_EQ(d.SetRowValue(1, QLatin1String(v.text)), v.ok) << v.text;
+    if (v.ok) continue;
+    ASSERT_GT(SuppressedMessages().size(), before) << v.text;
+    EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Invalid format. Expected integer value from 1 to 32."));
+    EXPECT_EQ(SuppressedMessageCaptions().last(), QStringLiteral("Invalid Value"));
+  }
   TImportConversion out(nullptr);
   d.ReadFromControls(out);
   EXPECT_EQ(out.coltype, EColumnMatchType::cmt_occ_number);
+}
+
+// The phone-number lengths are typed or stepped; each bounds the other and marks the dialog modified.
+TEST(ImportSchema, PhoneLengthsBoundEachOther) {
+  SchemaFixture f;
+  TdlgODImportScheme d;
+  d.UpdateControls(f.schema, f.list.cf);
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  EXPECT_EQ(d.velmsePhoneMin->GetValue(), 3);
+  EXPECT_EQ(d.velmsePhoneMax->GetValue(), 20);
+  EXPECT_FALSE(d.Modified());
+  QLineEdit* maxEdit = d.velmsePhoneMax->Edit();
+  maxEdit->setFocus();
+  maxEdit->selectAll();
+  QTest::keyClicks(maxEdit, QStringLiteral("7"));
+  EXPECT_TRUE(d.Modified());
+  EXPECT_EQ(d.velmsePhoneMin->MaxValue(), 7);
+  QLineEdit* minEdit = d.velmsePhoneMin->Edit();
+  minEdit->setFocus();
+  minEdit->selectAll();
+  QTest::keyClicks(minEdit, QStringLiteral("9"));
+  QTest::keyClick(minEdit, Qt::Key_Return);
+  EXPECT_EQ(minEdit->text(), QStringLiteral("7"));
+  EXPECT_EQ(d.velmsePhoneMax->MinValue(), 7);
+  QTest::keyClick(maxEdit, Qt::Key_Down);
+  EXPECT_EQ(d.velmsePhoneMax->GetValue(), 7) << "the maximum stays at the minimum";
+  QTest::keyClick(maxEdit, Qt::Key_Up);
+  TImportConversion out(nullptr);
+  d.ReadFromControls(out);
+  EXPECT_EQ(out.mincnrlen, 7);
+  EXPECT_EQ(out.maxcnrlen, 8);
 }
 
 TEST(ImportSchema, ReadOnlyCannotBeEditedOrConfirmed) {
@@ -269,6 +315,67 @@ TEST(ExportSchema, LoadsMovesRenamesAndWritesBack) {
   d.cbCustomField->setCurrentIndex(0);
   EXPECT_TRUE(d.edCustomFieldFilter->text().isEmpty());
   EXPECT_FALSE(d.edCustomFieldFilter->isEnabled());
+}
+
+// The call-result text opens the call-result choice on a double-click or a typed character (which is
+// dropped); the choice made there becomes the filter. Space and a read-only dialog open nothing.
+TEST(ExportSchema, TheCallResultTextOpensTheChoice) {
+  ExportFixture f;
+  TdlgODExportScheme d;
+  d.UpdateControls(f.exp, f.list.cf);
+  d.show();
+  int opened = 0;
+  const auto choose = [&opened](std::vector<int> results) {
+    qtvcl::DialogRunner::PushScript([&opened, results](QDialog* dlg) {
+      auto* c = qobject_cast<TdlgCallResult*>(dlg);
+      EXPECT_NE(c, nullptr);
+      if (!c) return int(mrCancel);
+      ++opened;
+      c->rbSpecified->setChecked(true);
+      c->SetChecked(results);
+      return int(mrOk);
+    });
+  };
+  choose({2});
+  QTest::keyClick(d.edLastCallResultFilter, Qt::Key_X);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(d.edLastCallResultFilter->text(), QStringLiteral("Unanswered"));
+  EXPECT_TRUE(d.Modified());
+  choose({1, 2});
+  QTest::mouseDClick(d.edLastCallResultFilter, Qt::LeftButton);
+  EXPECT_EQ(opened, 2);
+  EXPECT_EQ(d.edLastCallResultFilter->text(), QStringLiteral("Busy, Unanswered"));
+  qtvcl::DialogRunner::ClearScript();
+  QTest::keyClick(d.edLastCallResultFilter, Qt::Key_Space);
+  EXPECT_EQ(opened, 2);
+  d.SetEditable(false);
+  QTest::mouseDClick(d.edLastCallResultFilter, Qt::LeftButton);
+  EXPECT_EQ(opened, 2);
+}
+
+// The column lists: a selected item sky blue, others in the window colour; a renamed column's
+// default header follows its own header in grey.
+TEST(ExportSchema, ColumnListsPaintSelectionAndRenamedHeaders) {
+  ExportFixture f;
+  TdlgODExportScheme d;
+  d.UpdateControls(f.exp, f.list.cf);
+  d.resize(560, 460);
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  QListWidget* out = d.lbOutputColumns;
+  QTest::mouseClick(out->viewport(), Qt::LeftButton, {}, out->visualItemRect(out->item(0)).center());
+  ASSERT_TRUE(out->item(0)->isSelected());
+  ASSERT_FALSE(out->item(1)->isSelected());
+  const QImage img = out->viewport()->grab().toImage();
+  const QRect first = out->visualItemRect(out->item(0)), second = out->visualItemRect(out->item(1));
+  EXPECT_EQ(img.pixelColor(first.right() - 2, first.center().y()), QColor(0xA6, 0xCA, 0xF0));
+  EXPECT_EQ(img.pixelColor(second.right() - 2, second.center().y()), out->palette().color(QPalette::Base));
+  // "Outcome" then, 10 pixels on, "(Call result)" in grey.
+  const int from = first.left() + 2 + out->fontMetrics().horizontalAdvance(QStringLiteral("Outcome")) + 10;
+  bool grey = false;
+  for (int x = from; x < from + 60 && !grey; ++x)
+    for (int y = first.top(); y <= first.bottom() && !grey; ++y) grey = img.pixelColor(x, y) == QColor(Qt::gray);
+  EXPECT_TRUE(grey);
 }
 
 TEST(ExportSchema, EmptyOutputAndNoCustomFields) {

@@ -38,6 +38,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QKeyEvent>
+#include <QTest>
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QCheckBox>
 #include <QComboBox>
@@ -60,6 +62,7 @@
 #include <QThread>
 #include <ctime>
 #include "common/VelmIni.h"
+#include "common/FlexHints.h"
 #include "core/VelmExceptions.h"
 
 namespace {
@@ -162,6 +165,19 @@ class BackupDaemonLists : public ::testing::Test {
   }
   std::string StoredPassword(int id) { return StoredField(id, true); }
   std::string StoredUrl(int id) { return StoredField(id, false); }
+  // Backs `items` up into the folder `dest` on this computer; the backup's folder, empty on failure.
+  static QString BackUpToPc(BackupDefs::TBackupManager& m, const QString& items, const QString& dest) {
+    m.VelmBackupItems()->LoadFromVelm();
+    QStringList files;
+    int session = 0;
+    if (m.StartBackupToClient(items, files, session) != 0) return QString();
+    BackupThread::TBackupThread backup(session, files, dest, QStringLiteral("127.0.0.246"));
+    backup.start();
+    backup.FilesReady();
+    const bool done = backup.wait(60000) && backup.ReturnValue() == 0;
+    m.EndBackupToClient(session);
+    return done ? backup.BackupDir() : QString();
+  }
   std::unique_ptr<Sim_Fixture> system;
 };
 
@@ -865,6 +881,19 @@ TEST(FTPAccountDialog, Verification) {
   d.edName->setText(QStringLiteral("x"));
   d.edHost->setText(QStringLiteral("bad..host"));
   EXPECT_FALSE(d.Verify().isEmpty());
+
+  // OK with a failing check: a warning titled with the dialog's caption, and the dialog stays open.
+  TfrmFTPAccounts shown;
+  shown.ToUI(a, {QStringLiteral("Other")});
+  shown.show();
+  QTest::keyClicks(shown.edName, QStringLiteral("other"));
+  QTest::keyClicks(shown.edHost, QStringLiteral("192.0.2.7"));
+  QTest::mouseClick(shown.btnOK, Qt::LeftButton);
+  EXPECT_EQ(SuppressedMessages().last(),
+            QStringLiteral("Account with name \"other\" already exists. Please try another one."));
+  EXPECT_EQ(SuppressedMessageCaptions().last(), QStringLiteral("FTP Account"));
+  EXPECT_TRUE(shown.isVisible());
+  EXPECT_EQ(shown.result(), 0);
 }
 
 TEST(FTPAccountDialog, Picture) {
@@ -978,6 +1007,42 @@ TEST_F(ScheduleDialog, DirectoryOfTheUserDefinedPolicy) {
   EXPECT_EQ(out.FtpDir, QStringLiteral("Sicherung \u00fcber Nacht"));
 }
 
+// The pointer over the directory's information image opens the hint just below it, only while the
+// image is enabled (a directory of the user's own), once, and leaving the image closes it.
+TEST_F(ScheduleDialog, TheDirectoryHintFollowsThePointerOverTheImage) {
+  TBackupScheduledTask t;
+  t.FtpAccountId = 1;
+  t.BackupItems = QStringList{QStringLiteral("1")};
+  d.ToUI(t, mgr);
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  const QPoint onImage = d.imgFtpDirHint->rect().center();
+  const QPoint away = d.edDescription->rect().center();
+  Choose(d.cbFilePolicy, int(NamePolicy::AutoTimestamp));
+  ASSERT_FALSE(d.imgFtpDirHint->isEnabled());
+  QTest::mouseMove(d.imgFtpDirHint, onImage);
+  EXPECT_EQ(d.HintWindow(), nullptr);
+  QTest::mouseMove(d.edDescription, away);
+
+  Choose(d.cbFilePolicy, int(NamePolicy::UserDefined));
+  ASSERT_TRUE(d.imgFtpDirHint->isEnabled());
+  QTest::mouseMove(d.imgFtpDirHint, onImage);
+  TFlexibleHintWindow* hint = d.HintWindow();
+  ASSERT_NE(hint, nullptr);
+  EXPECT_TRUE(hint->isVisible());
+  EXPECT_EQ(hint->size(), QSize(300, 80));
+  EXPECT_EQ(hint->pos(), d.imgFtpDirHint->mapToGlobal(QPoint(0, d.imgFtpDirHint->height())));
+  EXPECT_EQ(hint->Hint,
+            QStringLiteral("Ensure the backup directory is only used to store scheduled backups for this Velm. The items "
+                           "saved by this schedule will be combined with existing items in the  backup directory. The "
+                           "most recent backup of each item will be retained."));
+  QTest::mouseMove(d.imgFtpDirHint, onImage + QPoint(1, 0));
+  EXPECT_EQ(d.HintWindow(), hint);
+  QTest::mouseMove(d.edDescription, away);
+  EXPECT_EQ(d.HintWindow(), nullptr);
+  EXPECT_FALSE(hint->isVisible());
+}
+
 TEST_F(ScheduleDialog, FrequenciesShowTheirDayAndStoreIt) {
   TBackupScheduledTask t;
   t.Freq = Frequency::Monthly;
@@ -1044,17 +1109,9 @@ TEST(RestoreWizard, BackupFoldersOneLevelDeep) {
 
 TEST_F(BackupDaemonLists, RestoreWizardFindsALocalBackupAndItsItems) {
   TBackupManager m;
-  m.VelmBackupItems()->LoadFromVelm();
-  QStringList files;
-  int session = 0;
-  ASSERT_EQ(m.StartBackupToClient(QStringLiteral("1;2.#"), files, session), 0);
   QTemporaryDir dest;
-  TBackupThread backup(session, files, dest.path(), QStringLiteral("127.0.0.246"));
-  backup.start();
-  backup.FilesReady();
-  ASSERT_TRUE(backup.wait(60000));
-  ASSERT_EQ(backup.ReturnValue(), 0);
-  m.EndBackupToClient(session);
+  const QString backupDir = BackUpToPc(m, QStringLiteral("1;2.#"), dest.path());
+  ASSERT_FALSE(backupDir.isEmpty());
 
   TRestoreWizFrame w;
   w.BackupMgr = &m;
@@ -1073,7 +1130,7 @@ TEST_F(BackupDaemonLists, RestoreWizardFindsALocalBackupAndItsItems) {
   ASSERT_EQ(w.ActivePage(), TRestoreWizFrame::tsSelectItems);
   EXPECT_EQ(w.Title->text(), QStringLiteral("Items to restore"));
   EXPECT_EQ(w.GetRestoreSource(), TRestoreSource::rsLocalDir);
-  EXPECT_EQ(w.GetLocalBackupPath(), backup.BackupDir());
+  EXPECT_EQ(w.GetLocalBackupPath(), backupDir);
   EXPECT_EQ(w.GetSelectedItemIds(), QStringLiteral("1;2.1;2.2"));
   w.setFixedSize(480, 360);
   w.show();
@@ -1115,6 +1172,78 @@ TEST_F(BackupDaemonLists, RestoreWizardFindsALocalBackupAndItsItems) {
             QStringLiteral("Error occured while accessing remote FTP directory: Incorrect FTP account Id"));
 }
 
+// A backup of the configuration and one file area, restored through the wizard's controls: an
+// empty folder is refused in a box titled "Restore", the source is remembered, and the area the
+// backup lacks stays grey and cannot be checked by the Space key or "Check all items".
+TEST_F(BackupDaemonLists, RestoreWizardBoxesSourceAndItemsOnlyOnTheSystem) {
+  TBackupManager m;
+  QTemporaryDir dest;
+  const QString backupDir = BackUpToPc(m, QStringLiteral("1;2.1"), dest.path());
+  ASSERT_FALSE(backupDir.isEmpty());
+
+  SafeWriteIntegerSetting(QStringLiteral("TfrmBackup"), QStringLiteral("RestoreSourceType"), 1);
+  TRestoreWizFrame w;
+  w.BackupMgr = &m;
+  w.CanRestore = [] { return true; };
+  w.Reset();
+  w.resize(480, 360);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  EXPECT_TRUE(w.rbFTP->isChecked());
+  QTest::mouseClick(w.rbLocalPC, Qt::LeftButton, {}, QPoint(6, w.rbLocalPC->height() / 2));  // on its circle
+  ASSERT_TRUE(w.rbLocalPC->isChecked());
+  QTemporaryDir empty;
+  w.edLocalDir->clear();
+  QTest::keyClicks(w.edLocalDir, empty.path());
+  QTest::mouseClick(w.btnNext, Qt::LeftButton);
+  EXPECT_EQ(w.ActivePage(), TRestoreWizFrame::tsRestoreSource);
+  ASSERT_FALSE(SuppressedMessages().isEmpty());
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("No backups found in the specified directory."));
+  EXPECT_EQ(SuppressedMessageCaptions().last(), QStringLiteral("Restore"));
+
+  w.edLocalDir->clear();
+  QTest::keyClicks(w.edLocalDir, dest.path());
+  QTest::mouseClick(w.btnNext, Qt::LeftButton);
+  ASSERT_EQ(w.ActivePage(), TRestoreWizFrame::tsSelectItems);
+  const QList<QTreeWidgetItem*> rows = w.ItemRows();
+  ASSERT_EQ(rows.size(), 3);
+  EXPECT_EQ(w.ItemOf(rows[2])->Id(), QStringLiteral("2.2"));
+  EXPECT_EQ(w.ItemOf(rows[2])->Existance, TBackupItemExistance::bieVelm);
+  EXPECT_EQ(w.GetSelectedItemIds(), QStringLiteral("1;2.1"));
+  const QPalette pal = w.lvRestoreItems->palette();
+  EXPECT_EQ(rows[2]->foreground(0).color(), pal.color(QPalette::Disabled, QPalette::Text));
+  EXPECT_EQ(rows[1]->foreground(0).color(), pal.color(QPalette::Text));
+
+  // Space toggles a row the backup holds, and leaves the system-only row unchecked.
+  w.lvRestoreItems->setFocus();
+  w.lvRestoreItems->setCurrentItem(rows[2]);
+  QTest::keyClick(w.lvRestoreItems, Qt::Key_Space);
+  EXPECT_EQ(rows[2]->checkState(0), Qt::Unchecked);
+  w.lvRestoreItems->setCurrentItem(rows[1]);
+  QTest::keyClick(w.lvRestoreItems, Qt::Key_Space);
+  EXPECT_EQ(w.GetSelectedItemIds(), QStringLiteral("1"));
+
+  // "Check all items" from the list's pop-up checks what may be checked.
+  const QPoint at = w.lvRestoreItems->visualItemRect(rows[0]).center();
+  QContextMenuEvent right(QContextMenuEvent::Mouse, at, w.lvRestoreItems->viewport()->mapToGlobal(at));
+  QCoreApplication::sendEvent(w.lvRestoreItems->viewport(), &right);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  for (QAction* a : menu->actions())
+    if (a->text() == QLatin1String("Check all items")) menu->setActiveAction(a);
+  QTest::keyClick(menu, Qt::Key_Return);
+  EXPECT_EQ(w.GetSelectedItemIds(), QStringLiteral("1;2.1"));
+  EXPECT_EQ(rows[2]->checkState(0), Qt::Unchecked);
+
+  // The local source found a backup: the next wizard starts on it.
+  EXPECT_EQ(SafeReadIntegerSetting(QStringLiteral("TfrmBackup"), QStringLiteral("RestoreSourceType")), 0);
+  TRestoreWizFrame next;
+  next.BackupMgr = &m;
+  next.rbFTP->setChecked(true);
+  next.Reset();
+  EXPECT_TRUE(next.rbLocalPC->isChecked());
+}
+
 TEST(RestoreWizard, PicturesOfTheSourceAndBackupPages) {
   QTemporaryDir dir;
   for (const char* name : {"VELMBKP-10.0.0.5-20130102-030405", "VELMBKP-10.0.0.6-20140304-050607", "misc"}) {
@@ -1140,6 +1269,20 @@ TEST(RestoreWizard, PicturesOfTheSourceAndBackupPages) {
   QStringList first;
   for (int i = 0; i < 3; ++i) first << w.lvBackups->topLevelItem(i)->text(0) + QLatin1Char('|') + w.lvBackups->topLevelItem(i)->text(1);
   EXPECT_TRUE(first.contains(QStringLiteral("misc|---")));
+  {
+    // Date and time in the workstation's formats.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    w.btnPrev->click();
+    w.btnNext->click();
+    QLocale::setDefault(before);
+    QStringList stamps;
+    for (int i = 0; i < 3; ++i) stamps << w.lvBackups->topLevelItem(i)->text(1) + QLatin1Char(' ') + w.lvBackups->topLevelItem(i)->text(2);
+    EXPECT_TRUE(stamps.contains(QStringLiteral("1/2/13 3:04:05\u202fAM")) || stamps.contains(QStringLiteral("1/2/13 3:04:05 AM")))
+        << stamps.join(QLatin1Char('|')).toStdString();
+    w.btnPrev->click();
+    w.btnNext->click();
+  }
   w.lvBackups->setCurrentItem(w.lvBackups->topLevelItem(0));
   EXPECT_TRUE(w.btnNext->isEnabled());
   screenpicture::Settle(100);
