@@ -2634,3 +2634,56 @@ TEST_F(LocationsWindow, AChangedTimeZoneIsStoredWithoutARestartOnASimulator) {
 }
 
 }  // namespace
+
+// A model whose address change needs a restart (the Finch), on a system that reports additional
+// default gateways.
+class FinchSystemSettingsWindow : public SystemSettingsWindow {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(system.sim->configure("system_type", std::to_string(kSystemTypeFinch)));
+    SystemSettingsWindow::SetUp();
+    IpDefaults d{};
+    d.ip = ip4("10.1.2.3");
+    d.nml = 24;
+    d.gw = ip4("10.1.2.1");
+    d.gw_alert = true;
+    ASSERT_EQ(SYS_SetSystemExtIP(&d), 0);
+  }
+};
+
+// Changing the gateway warns of the loss of connectivity first: No stores nothing, restarts
+// nothing and keeps the edit; Yes goes on to the restart question and stores the gateway.
+TEST_F(FinchSystemSettingsWindow, AdditionalDefaultGatewaysAreWarnedOfBeforeAnAddressChange) {
+  ASSERT_EQ(GetSystemType(), kSystemTypeFinch);
+  auto f = open();
+  ASSERT_TRUE(f->ipedExternalDefGateway->isEnabled());
+  Remote r(f.get());
+  const QString warning = QStringLiteral(
+      "As there are currently additional default gateways configured with a metric between 0 and 5, this change may "
+      "result in loss of connectivity to the system following restart. Do you want to proceed?");
+  const std::int64_t restartsBefore = restarts();
+  f->ipedExternalDefGateway->SetText(QStringLiteral("10.1.2.254"));
+  ShownMessageBoxes shown;
+  qtvcl::DialogRunner::ClearScript();
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::No);
+  EXPECT_EQ(r.command("Apply"), 0);
+  ASSERT_EQ(qtvcl::DialogRunner::Asked().size(), 1) << qtvcl::DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(qtvcl::DialogRunner::Asked()[0].endsWith(warning));
+  EXPECT_FALSE(f->LastSaveSucceeded());
+  IpDefaults d{};
+  GetSystemExternalIP(d);
+  EXPECT_EQ(+d.gw, ip4("10.1.2.1"));
+  EXPECT_EQ(restarts(), restartsBefore);
+  EXPECT_EQ(f->ipedExternalDefGateway->Text(), QStringLiteral("10.1.2.254"));  // the edit stays
+  EXPECT_TRUE(f->IsSomethingChanged());
+  qtvcl::DialogRunner::ClearScript();
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);  // the warning
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);  // the restart
+  EXPECT_EQ(r.command("Apply"), 0);
+  ASSERT_TRUE(f->LastSaveSucceeded()) << qtvcl::DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  ASSERT_EQ(qtvcl::DialogRunner::Asked().size(), 2) << qtvcl::DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(qtvcl::DialogRunner::Asked()[0].endsWith(warning));
+  GetSystemExternalIP(d);
+  EXPECT_EQ(+d.gw, ip4("10.1.2.254"));
+  EXPECT_EQ(restarts(), restartsBefore + 1);
+}
