@@ -22,6 +22,7 @@
 #include "../core/CoreLogin.h"
 #include "../core/CoreTestEnvironment.h"
 #include "../central/CentralTestSupport.h"
+#include "../central/FramedProfiles.h"
 
 VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0" "Min DP Interface\0" "7\0");
 
@@ -70,34 +71,8 @@ class Sweeps : public ::testing::Test {
     disconnect_from_velm();
   }
   // Stores a new profile of the framed type with the failover address.
-  void addProfile(const char* name, const char* failover) {
-    TCentralLists& g = CentralLists();
-    TDeviceProfileList profiles;
-    TResidentDeviceList devices;
-    devices.Profiles = &profiles;
-    g.ResidentDeviceProfiles->Clone(profiles);
-    g.ResidentDevices->Clone(devices);
-    SIPDevice_Profile v;
-    std::memset(static_cast<void*>(&v), 0, sizeof v);
-    std::strncpy(v.Name, name, sizeof v.Name - 1);
-    std::strncpy(v.Device_Type, "Framed A", sizeof v.Device_Type - 1);
-    std::strncpy(v.FailoverVelmNodeSIPIP, failover, sizeof v.FailoverVelmNodeSIPIP - 1);
-    auto* p = new TDeviceProfile(v);
-    p->SetProfileId(profiles.GetUniqFakeId());
-    p->SetInternalObjectState(iosNew);
-    profiles.Add(p);
-    StartTransaction();
-    g.ResidentDeviceProfiles->MergeWithClone(profiles, devices);
-    g.ResidentDevices->MergeWithClone(devices, nullptr);
-    CommitTransaction();
-  }
-  QString storedFailover(const QString& name) {
-    TDeviceProfileList server;
-    server.Velm_GetDeviceProfileList();
-    for (int i = 0; i < server.Count(); ++i)
-      if (server.Profiles(i)->Name() == name) return QString::fromLatin1(server.Profiles(i)->Record->FailoverVelmNodeSIPIP);
-    return QStringLiteral("<none>");
-  }
+  void addProfile(const char* name, const char* failover) { store_framed_profiles({{name, failover}}); }
+  QString storedFailover(const QString& name) { return stored_failover(name); }
 
   Sim_Fixture system{sim_options(175, 1, kPassword)};
   TWindow window;

@@ -53,6 +53,10 @@
 #include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
 #include "../../central/CentralTestSupport.h"
+#include "common/VelmVersionNote.h"
+#include "../../central/FramedProfiles.h"
+#include "core/DeviceTypeFeatures.h"
+#include <QTemporaryDir>
 #include "../../callrules/CallRuleWindowsSupport.h"
 
 #include "IPC_SC_Boards.h"
@@ -2687,3 +2691,36 @@ TEST_F(FinchSystemSettingsWindow, AdditionalDefaultGatewaysAreWarnedOfBeforeAnAd
   EXPECT_EQ(+d.gw, ip4("10.1.2.254"));
   EXPECT_EQ(restarts(), restartsBefore + 1);
 }
+
+#ifdef DP_FRAMED_FILE
+// The device plug-ins are loaded against the host's interface version.
+VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0" "Min DP Interface\0" "7\0");
+
+// A stored main address change lets every device profile follow it: a profile whose failover
+// address was the old main address takes the new one; another keeps its own.
+TEST_F(SystemSettingsWindow, DeviceProfilesFollowAChangedMainAddress) {
+  static QTemporaryDir folder;
+  static const bool loaded = [] {
+    QFile::copy(QStringLiteral(DP_FRAMED_FILE), folder.filePath(QStringLiteral("DP_Framed.plg")));
+    LoadDevicePlugins(folder.path());
+    return true;
+  }();
+  ASSERT_TRUE(loaded);
+  LoadCentralLists();
+  ASSERT_NE(CentralLists().ResidentDeviceProfiles, nullptr);
+  store_framed_profiles({{"Follows", "10.1.2.3"}, {"Other", "10.1.2.9"}});
+  auto stored = [](const char* name) { return stored_failover(QLatin1String(name)); };
+  ASSERT_EQ(stored("Follows"), QStringLiteral("10.1.2.3"));
+  auto f = open();
+  ASSERT_TRUE(f->ipedExternalIP->isEnabled());
+  f->ipedExternalIP->SetText(QStringLiteral("10.1.2.7"));
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);  // the restart, where the model needs one
+  EXPECT_EQ(Remote(f.get()).command("Apply"), 0);
+  ASSERT_TRUE(f->LastSaveSucceeded()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  IpDefaults d{};
+  GetSystemExternalIP(d);
+  EXPECT_EQ(+d.ip, ip4("10.1.2.7"));
+  EXPECT_EQ(stored("Follows"), QStringLiteral("10.1.2.7"));
+  EXPECT_EQ(stored("Other"), QStringLiteral("10.1.2.9"));
+}
+#endif
