@@ -53,6 +53,10 @@
 #include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
 #include "../../central/CentralTestSupport.h"
+#include "common/VelmVersionNote.h"
+#include "../../central/FramedProfiles.h"
+#include "core/DeviceTypeFeatures.h"
+#include <QTemporaryDir>
 #include "../../callrules/CallRuleWindowsSupport.h"
 
 #include "IPC_SC_Boards.h"
@@ -99,7 +103,6 @@
 #include <set>
 
 using namespace callrules_test;
-using namespace central_test;
 using namespace KDB_Settings;
 
 namespace {
@@ -2634,3 +2637,88 @@ TEST_F(LocationsWindow, AChangedTimeZoneIsStoredWithoutARestartOnASimulator) {
 }
 
 }  // namespace
+
+// A model whose address change needs a restart (the Finch), on a system that reports additional
+// default gateways.
+class FinchSystemSettingsWindow : public SystemSettingsWindow {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(system.sim->configure("system_type", std::to_string(kSystemTypeFinch)));
+    SystemSettingsWindow::SetUp();
+    IpDefaults d{};
+    d.ip = ip4("10.1.2.3");
+    d.nml = 24;
+    d.gw = ip4("10.1.2.1");
+    d.gw_alert = true;
+    ASSERT_EQ(SYS_SetSystemExtIP(&d), 0);
+  }
+};
+
+// Changing the gateway warns of the loss of connectivity first: No stores nothing, restarts
+// nothing and keeps the edit; Yes goes on to the restart question and stores the gateway.
+TEST_F(FinchSystemSettingsWindow, AdditionalDefaultGatewaysAreWarnedOfBeforeAnAddressChange) {
+  ASSERT_EQ(GetSystemType(), kSystemTypeFinch);
+  auto f = open();
+  ASSERT_TRUE(f->ipedExternalDefGateway->isEnabled());
+  Remote r(f.get());
+  const QString warning = QStringLiteral(
+      "As there are currently additional default gateways configured with a metric between 0 and 5, this change may "
+      "result in loss of connectivity to the system following restart. Do you want to proceed?");
+  const std::int64_t restartsBefore = restarts();
+  f->ipedExternalDefGateway->SetText(QStringLiteral("10.1.2.254"));
+  ShownMessageBoxes shown;
+  qtvcl::DialogRunner::ClearScript();
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::No);
+  EXPECT_EQ(r.command("Apply"), 0);
+  ASSERT_EQ(qtvcl::DialogRunner::Asked().size(), 1) << qtvcl::DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(qtvcl::DialogRunner::Asked()[0].endsWith(warning));
+  EXPECT_FALSE(f->LastSaveSucceeded());
+  IpDefaults d{};
+  GetSystemExternalIP(d);
+  EXPECT_EQ(+d.gw, ip4("10.1.2.1"));
+  EXPECT_EQ(restarts(), restartsBefore);
+  EXPECT_EQ(f->ipedExternalDefGateway->Text(), QStringLiteral("10.1.2.254"));  // the edit stays
+  EXPECT_TRUE(f->IsSomethingChanged());
+  qtvcl::DialogRunner::ClearScript();
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);  // the warning
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);  // the restart
+  EXPECT_EQ(r.command("Apply"), 0);
+  ASSERT_TRUE(f->LastSaveSucceeded()) << qtvcl::DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  ASSERT_EQ(qtvcl::DialogRunner::Asked().size(), 2) << qtvcl::DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(qtvcl::DialogRunner::Asked()[0].endsWith(warning));
+  GetSystemExternalIP(d);
+  EXPECT_EQ(+d.gw, ip4("10.1.2.254"));
+  EXPECT_EQ(restarts(), restartsBefore + 1);
+}
+
+#ifdef DP_FRAMED_FILE
+// The device plug-ins are loaded against the host's interface version.
+VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0" "Min DP Interface\0" "7\0");
+
+// A stored main address change lets every device profile follow it: a profile whose failover
+// address was the old main address takes the new one; another keeps its own.
+TEST_F(SystemSettingsWindow, DeviceProfilesFollowAChangedMainAddress) {
+  static const bool loaded = [] {
+    framed_profiles::LoadFramedPlugin(DP_FRAMED_FILE);
+    return true;
+  }();
+  ASSERT_TRUE(loaded);
+  LoadCentralLists();
+  ASSERT_NE(CentralLists().ResidentDeviceProfiles, nullptr);
+  framed_profiles::AddProfile("Follows", "10.1.2.3");
+  framed_profiles::AddProfile("Other", "10.1.2.9");
+  auto stored = [](const char* name) { return framed_profiles::StoredFailover(QLatin1String(name)); };
+  ASSERT_EQ(stored("Follows"), QStringLiteral("10.1.2.3"));
+  auto f = open();
+  ASSERT_TRUE(f->ipedExternalIP->isEnabled());
+  f->ipedExternalIP->SetText(QStringLiteral("10.1.2.7"));
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);  // the restart, where the model needs one
+  EXPECT_EQ(Remote(f.get()).command("Apply"), 0);
+  ASSERT_TRUE(f->LastSaveSucceeded()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  IpDefaults d{};
+  GetSystemExternalIP(d);
+  EXPECT_EQ(+d.ip, ip4("10.1.2.7"));
+  EXPECT_EQ(stored("Follows"), QStringLiteral("10.1.2.7"));
+  EXPECT_EQ(stored("Other"), QStringLiteral("10.1.2.9"));
+}
+#endif
