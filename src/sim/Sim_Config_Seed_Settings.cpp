@@ -310,8 +310,32 @@ std::string ldap_client() {
     set_text(changed(c[0]).name, "objectGUID");
     set_text(changed(c[1]).name, "entryUUID");
     set_text(y.default_search_filter, "(objectClass=person)");
-    set_array(y.contracts, 0);
-    set(y.last_used_sync_cfg_id, 0);
+    // One synchronisation configuration (off) with two directory servers, daily.
+    X_Settings_TLDAPClientSyncContract* k = set_array(y.contracts, 1);
+    Settings_TLDAPClientSyncContract& t = changed(k[0]);
+    set(t.enabled, false);
+    set(t.cfg_id, 1);
+    set_text(t.cfg_name, "Head office");
+    set_text(t.search_base, "ou=people,dc=example,dc=org");
+    Settings_TLDAPClientCred& cred = changed(t.cred);
+    set_text(cred.name, "cn=reader,dc=example,dc=org");
+    set_text(cred.passwd, "");
+    X_Settings_TLDAPClientConnect* srv = set_array(t.srv, 2);
+    const char* hosts[2] = {"dir1.example.org", "dir2.example.org"};
+    for (int i = 0; i < 2; ++i) {
+      Settings_TLDAPClientConnect& d = changed(srv[i]);
+      set_text(d.host, hosts[i]);
+      set(d.port, i == 0 ? 636 : 389);
+      set(d.ssl, i == 0);
+      set(d.StartTLS, i == 1);
+      set(d.timeout, 10);
+    }
+    set(t.enabled_schedule, true);
+    set(t.next_sync_tstamp, 1767225600ul);
+    set(t.period_unit_cnt, 1);
+    set(t.period_unit, xSSU_Day);
+    set(t.last_sync_tstamp, 1767139200ul);
+    set(y.last_used_sync_cfg_id, 1);
     Settings_TLDAPClientAuth& a = changed(s.auth);
     set(a.enabled, false);
     set_array(a.srv, 0);

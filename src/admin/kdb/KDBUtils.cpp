@@ -82,9 +82,24 @@ void CreateRegistrars() {
 }
 
 void DestroyRegistrars() {
-  delete registrars();
+  Registrars* r = registrars();
+  if (!r) return;
+  {
+    std::lock_guard<std::recursive_mutex> lock(r->Guard);
+    r->Objects.clear();
+    r->Lists.clear();
+    r->FixedArrays.clear();
+  }
+  delete r;
   registrars() = nullptr;
 }
+
+namespace {
+// The registrars go with the unit at program end.
+const struct RegistrarsFinalizer {
+  ~RegistrarsFinalizer() { DestroyRegistrars(); }
+} kRegistrarsFinalizer;
+}  // namespace
 
 void RegisterKDBClass(const TKDBObjectClass& objectClass, const TKDBObjectClass& createdClass) {
   add(reg().Objects, objectClass, createdClass);

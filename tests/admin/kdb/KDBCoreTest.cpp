@@ -76,6 +76,22 @@ TEST(KDBFactory, CheckFactoryNamesAClassWithoutRegistration) {
   }
 }
 
+// Destroying the registrars forgets every registration; the factory then builds the classes
+// themselves, and registering again works.
+TEST(KDBFactory, DestroyedRegistrarsForgetTheirRegistrations) {
+  DestroyRegistrars();
+  DestroyRegistrars();  // a second call finds nothing to free
+  std::unique_ptr<TThing> plain(TThing::CreateInstance(nullptr));
+  EXPECT_STREQ(plain->ClassName(), "TThing");
+  EXPECT_THROW(TThing::CheckFactoryOf(), EKDBAssertion);
+  EXPECT_THROW(TThingList::CheckFactoryOf(), EKDBAssertion);
+  RegisterKDBClass<TThing, TThingEx>();
+  RegisterKDBClass<TThingList, TThingListEx>();
+  EXPECT_NO_THROW(TThing::CheckFactoryOf());
+  std::unique_ptr<TThing> made(TThing::CreateInstance(nullptr));
+  EXPECT_STREQ(made->ClassName(), "TThingEx");
+}
+
 TEST(KDBObject, UpdateNotificationsClimbTheParentChainAndCompareIsZero) {
   struct Counting : TKDBObject {
     using TKDBObject::TKDBObject;

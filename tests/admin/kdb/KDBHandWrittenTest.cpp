@@ -57,7 +57,7 @@ TEST(KDBHandWritten, EveryModuleIsRegisteredOnceInTheRegistrysOrder) {
   const std::vector<std::string> expected = {
       "TVelmGroupsModule", "TVelmSlavesModule", "TSipProfilesModule", "TMfR2Module",   "TIsdnModule",
       "TCasModule",        "_TSettingsModule",  "TAcdModule",         "TNetworkConfiguration",
-      "TConfServerSettingsModule", "TWebchatModule", "TCircuitsModule", "TCallRoutingModule"};
+      "TConfServerSettingsModule", "TWebchatModule", "TCircuitsModule", "TSPMDbModuleEx", "TCallRoutingModule"};
   EXPECT_EQ(names, expected);
 }
 
@@ -537,6 +537,36 @@ TEST(KDBHandWritten, TableRowsLoadEditAndSendTheirChanges) {
   ASSERT_NE(table.FindByRecId(4), nullptr);
   EXPECT_EQ(table.FindByRecId(4)->Name, "RDP");
   EXPECT_EQ(table.FindByRecId(2), nullptr);
+}
+
+// A factory check names the first class it finds unregistered: the class itself, then each held
+// item class, then that item's list class. It empties the registrars, so it stays the last test.
+TEST(KDBHandWritten, FactoryChecksGoFromTheClassToItsItemsAndThenTheirLists) {
+  using namespace KDB_VelmSlaves;
+  using namespace KDB_CallRouting;
+  auto missing = [](const std::function<void()>& check) -> std::string {
+    try {
+      check();
+    } catch (const EKDBAssertion& e) {
+      return e.what();
+    }
+    return {};
+  };
+  DestroyRegistrars();
+  EXPECT_EQ(missing(&TVelmMaster_Base::CheckFactory), "No registered derived for TVelmMaster_Base class");
+  RegisterKDBClass<TVelmMaster_Base, TVelmMaster>();
+  EXPECT_EQ(missing(&TVelmMaster_Base::CheckFactory), "No registered derived for TVelmSlave_Base class");
+  RegisterKDBClass<TVelmSlave_Base, TVelmSlave>();
+  EXPECT_EQ(missing(&TVelmMaster_Base::CheckFactory), "No registered derived for TVelmSlaveList_Base class");
+  RegisterKDBClass<TVelmSlaveList_Base, TVelmSlaveList>();
+  EXPECT_EQ(missing(&TVelmMaster_Base::CheckFactory), "");
+
+  RegisterKDBClass<TITSPConfig_Base, TITSPConfig>();
+  EXPECT_EQ(missing(&TITSPConfig_Base::CheckFactory), "No registered derived for TITSP_Base class");
+  RegisterKDBClass<TITSP_Base, TITSP>();
+  EXPECT_EQ(missing(&TITSPConfig_Base::CheckFactory), "No registered derived for TITSPList_Base class");
+  RegisterKDBClass<TITSPList_Base, TITSPList>();
+  EXPECT_EQ(missing(&TITSPConfig_Base::CheckFactory), "");
 }
 
 }  // namespace

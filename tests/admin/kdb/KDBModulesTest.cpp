@@ -236,6 +236,36 @@ TEST(KDBModules, SignallingStateMachinesReachTheMirrorWhole) {
   EXPECT_EQ(cas.FxoDefFsmList()->List->GetItem(0)->states->GetItem(0)->stateTmr->GetItem(0)->timeout_ms, 6000);
 }
 
+// The directory synchronisation configuration reaches the mirror with its credentials, servers
+// and schedule, as the system's seed wrote them.
+TEST(KDBModules, TheLdapSyncContractReachesTheMirrorWhole) {
+  const KDB_Settings::TLDAPClientSettings* ldap = TSingleton::Instance<KDB_Settings::TGeneratedModule>().ldap_client();
+  ASSERT_NE(ldap, nullptr);
+  ASSERT_NE(ldap->sync, nullptr);
+  EXPECT_EQ(ldap->sync->last_used_sync_cfg_id, 1);
+  ASSERT_EQ(ldap->sync->contracts->Count(), 1);
+  const KDB_Settings::TLDAPClientSyncContract* c = ldap->sync->contracts->GetItem(0);
+  EXPECT_FALSE(c->enabled);
+  EXPECT_EQ(c->cfg_id, 1);
+  EXPECT_EQ(c->cfg_name, QStringLiteral("Head office"));
+  EXPECT_EQ(c->search_base, QStringLiteral("ou=people,dc=example,dc=org"));
+  EXPECT_EQ(c->cred->name, QStringLiteral("cn=reader,dc=example,dc=org"));
+  ASSERT_EQ(c->srv->Count(), 2);
+  EXPECT_EQ(c->srv->GetItem(0)->host, QStringLiteral("dir1.example.org"));
+  EXPECT_EQ(c->srv->GetItem(0)->port, 636);
+  EXPECT_TRUE(c->srv->GetItem(0)->ssl);
+  EXPECT_FALSE(c->srv->GetItem(0)->StartTLS);
+  EXPECT_EQ(c->srv->GetItem(1)->host, QStringLiteral("dir2.example.org"));
+  EXPECT_EQ(c->srv->GetItem(1)->port, 389);
+  EXPECT_TRUE(c->srv->GetItem(1)->StartTLS);
+  EXPECT_EQ(c->srv->GetItem(1)->timeout, 10);
+  EXPECT_TRUE(c->enabled_schedule);
+  EXPECT_EQ(c->next_sync_tstamp, 1767225600u);
+  EXPECT_EQ(c->period_unit_cnt, 1);
+  EXPECT_EQ(c->period_unit, KDB_Settings::TLDAPClientSyncScheduleUnit::SSU_Day);
+  EXPECT_EQ(c->last_sync_tstamp, 1767139200u);
+}
+
 // The R2 dialer the protocols name reaches the mirror with its states, their events and both
 // actions of a conditional event.
 TEST(KDBModules, TheR2DialerReachesTheMirrorWhole) {

@@ -136,7 +136,7 @@ MODULES = [
         Table('master', 'TVelmMaster'),
         Table('slave', 'TSlaveConfig'),
     ]),
-    Module('Network', 0x19, publisher_hash=0xD6C7FAB2, change_hash=0x8641FD86, served=True, mirror_module_base=True, tables=[
+    Module('Network', 0x19, publisher_hash=0xD6C7FAB2, change_hash=0x8641FD86, served=True, tables=[
         Table('sbc', 'RTP_SBC_Config'),
     ]),
     Module('Occ', 0x44, publisher_hash=0xA571110E, change_hash=0xB297ADC3, served=False, tables=[

@@ -827,10 +827,11 @@ class MirrorEmitter:
             done = set()
             for f in wire_fields_src:
                 if f.kind in ("record", "varlist", "fixed") and f.rec not in done:
-                    if "list" in self.subclassed.get(f.rec, ()) and f.kind == "varlist":
-                        o.append(f"  AssertRegistration(KDBListClass<{f.ctype}>());")
+                    # The item class first, then its list class.
                     if self._needs_check(f.rec):
                         o.append(f"  {self.rec_class(f.rec)}::CheckFactory();")
+                    if "list" in self.subclassed.get(f.rec, ()) and f.kind == "varlist":
+                        o.append(f"  AssertRegistration(KDBListClass<{f.ctype}>());")
                     done.add(f.rec)
             o += ["}", ""]
         return o
@@ -1092,12 +1093,10 @@ class MirrorEmitter:
               "  CheckFactory();",
               "  CreateVariables();", "}", "",
               f"void {mc}::CheckFactory() {{"]
-        checks = [cls for _, _, cls, rec in vs if cls.endswith("_Base") or self._needs_check(rec)]
-        seen = []
-        for c in checks:
-            if c not in seen:
-                seen.append(c)
-                o.append(f"  {c}::CheckFactory();")
+        # One check per variable, in variable order (a class held by two variables is checked twice).
+        for _, _, cls, rec in vs:
+            if cls.endswith("_Base") or self._needs_check(rec):
+                o.append(f"  {cls}::CheckFactory();")
         o += ["}", "",
               f"void {mc}::CreateVariables() {{"]
         for i, t, cls, rec in vs:

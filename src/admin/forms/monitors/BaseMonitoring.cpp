@@ -23,10 +23,62 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
+#include <utility>
+
+namespace {
+
+// The plus or minus mark of an expandable cell: a 9 x 9 box with a window-text border.
+QPixmap ExpandImage(bool expanded) {
+  QPixmap image(9, 9);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setPen(QColor(0x80, 0x80, 0x80));
+  painter.drawRect(0, 0, 8, 8);
+  painter.fillRect(2, 4, 5, 1, Qt::black);
+  if (!expanded) painter.fillRect(4, 2, 1, 5, Qt::black);
+  return image;
+}
+
+// Cells as the monitors draw them: selection or grid colour, the text inset by 2 pixels, in an
+// expandable column the expand image at the corner and the text 20 pixels to its right; the text
+// wraps when the window wraps or the column is expandable, else it ends in an ellipsis.
+class TPacketCellDelegate : public QStyledItemDelegate {
+public:
+  TPacketCellDelegate(TfrmBaseMonitoring* form, QObject* parent) : QStyledItemDelegate(parent), FForm(form) {}
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const TPacketGridModel* model = FForm->Model;
+    const bool selected = option.state & QStyle::State_Selected;
+    painter->save();
+    painter->fillRect(option.rect, option.palette.color(selected ? QPalette::Highlight : QPalette::Base));
+    QRect text = option.rect.adjusted(2, 2, -2, -2);
+    const bool expandable = FForm->IsExpandableColumn(index.column());
+    if (expandable) {
+      const TGeneralPacket* p = model->Rows[std::size_t(index.row())];
+      painter->drawPixmap(text.topLeft() + QPoint(2, 2), p->Expanded() ? FForm->imgCollapse : FForm->imgExpand);
+      text.setLeft(text.left() + 20);
+    }
+    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setFont(option.font);
+    const QString value = index.data(Qt::DisplayRole).toString();
+    if (FForm->WordWrap || expandable)
+      painter->drawText(text, int(Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap), value);
+    else
+      painter->drawText(text, int(Qt::AlignLeft | Qt::AlignTop),
+                        option.fontMetrics.elidedText(value, Qt::ElideRight, text.width()));
+    painter->restore();
+  }
+
+private:
+  TfrmBaseMonitoring* FForm;
+};
+
+}  // namespace
 
 // ---- TPacketGridModel -----------------------------------------------------------------------
 
@@ -34,10 +86,7 @@ QVariant TPacketGridModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= int(Rows.size()) || index.column() >= Columns.size()) return {};
   const TGeneralPacket* p = Rows[std::size_t(index.row())];
   if (role == Qt::DisplayRole) {
-    QString v = p->GetValue(Columns[index.column()], false);
-    const bool expandable = std::size_t(index.column()) < ExpandableColumns.size() && ExpandableColumns[std::size_t(index.column())];
-    if (expandable) v.prepend(p->Expanded() ? QStringLiteral("\u2212 ") : QStringLiteral("+ "));
-    return v;
+    return p->GetValue(Columns[index.column()], false);
   }
   if (role == Qt::TextAlignmentRole) return int(Qt::AlignLeft | Qt::AlignTop);
   return {};
@@ -105,6 +154,10 @@ TfrmBaseMonitoring::TfrmBaseMonitoring(std::unique_ptr<TGeneralPackets> packets,
   sgReceivedPackets->setSelectionBehavior(QAbstractItemView::SelectRows);
   sgReceivedPackets->setSelectionMode(QAbstractItemView::ExtendedSelection);
   sgReceivedPackets->setWordWrap(false);  // expanded rows still show their lines
+  imgExpand = ExpandImage(false);
+  imgCollapse = ExpandImage(true);
+  sgReceivedPackets->setItemDelegate(new TPacketCellDelegate(this, sgReceivedPackets));
+  sgReceivedPackets->viewport()->installEventFilter(this);
   sgReceivedPackets->verticalHeader()->setVisible(false);
   sgReceivedPackets->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   sgReceivedPackets->verticalHeader()->setDefaultSectionSize(sgReceivedPackets->fontMetrics().height() + 4);
@@ -197,14 +250,6 @@ TfrmBaseMonitoring::TfrmBaseMonitoring(std::unique_ptr<TGeneralPackets> packets,
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
     SaveToFile(dlg.selectedFiles().first(), dlg.SelectionType(),
                dlg.FilterIndex() == 2 ? TPacketFileFormat::pffCSV : TPacketFileFormat::pffPlainText);
-  });
-  connect(sgReceivedPackets, &QTableView::clicked, this, [this](const QModelIndex& i) {
-    if (i.column() < int(Model->ExpandableColumns.size()) && Model->ExpandableColumns[std::size_t(i.column())] &&
-        QApplication::keyboardModifiers() == Qt::NoModifier) {
-      const QRect r = sgReceivedPackets->visualRect(i);
-      const QPoint at = sgReceivedPackets->viewport()->mapFromGlobal(QCursor::pos());
-      if (at.x() <= r.left() + 22) ToggleRow(i.row());
-    }
   });
   connect(aColumns, &QAction::triggered, this, [this] { ExecuteColumns(); });
   sgReceivedPackets->horizontalHeader()->setSectionsClickable(true);
@@ -758,6 +803,37 @@ bool TfrmBaseMonitoring::SaveToFile(const QString& path, TPacketRange range, TPa
     return false;
   }
   return true;
+}
+
+bool TfrmBaseMonitoring::IsExpandableColumn(int shownColumn) const {
+  return shownColumn >= 0 && std::size_t(shownColumn) < Model->ExpandableColumns.size() &&
+         Model->ExpandableColumns[std::size_t(shownColumn)];
+}
+
+bool TfrmBaseMonitoring::eventFilter(QObject* watched, QEvent* e) {
+  if (watched != sgReceivedPackets->viewport()) return QWidget::eventFilter(watched, e);
+  if (e->type() == QEvent::MouseButtonPress) {
+    const auto* m = static_cast<QMouseEvent*>(e);
+    if (m->buttons() != Qt::LeftButton || m->modifiers() != Qt::NoModifier) return false;
+    const QPoint at = m->position().toPoint();
+    const QModelIndex i = sgReceivedPackets->indexAt(at);
+    if (!i.isValid() || !IsExpandableColumn(i.column())) return false;
+    const QRect cell = sgReceivedPackets->visualRect(i);
+    const QRect image(cell.left() + 2, cell.top() + 2, imgExpand.width() + 3, imgExpand.height() + 3);
+    if (!image.contains(at)) return false;
+    FExpandingTextRowIndex = i.row();
+    sgReceivedPackets->clearSelection();
+    sgReceivedPackets->setCurrentIndex(Model->index(i.row(), i.column()));
+    return true;
+  }
+  if (e->type() == QEvent::MouseButtonRelease && FExpandingTextRowIndex >= 0) {
+    const auto* m = static_cast<QMouseEvent*>(e);
+    if (m->buttons() != Qt::NoButton || m->modifiers() != Qt::NoModifier) return false;
+    const int row = std::exchange(FExpandingTextRowIndex, -1);
+    ToggleRow(row);
+    return true;
+  }
+  return false;
 }
 
 bool TfrmBaseMonitoring::event(QEvent* e) {

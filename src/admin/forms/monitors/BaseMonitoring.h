@@ -7,6 +7,7 @@
 #include "core/MessageDlg.h"
 
 #include <QAbstractTableModel>
+#include <QPixmap>
 #include <QFileDialog>
 #include <QFont>
 #include <QWidget>
@@ -89,6 +90,8 @@ public:
   QPushButton* btClose = nullptr;
   QMenu* pmGrid = nullptr;
   TFindDialog* fdPackets = nullptr;
+  // The plus and minus marks drawn in expandable cells.
+  QPixmap imgExpand, imgCollapse;
   QAction *aStart, *aStop, *aFindText, *aFilter, *aSaveAs, *aSelectAll, *aCopy, *aCopyAsPlainText, *aCopyCell,
       *aCollapseAll, *aExpandAll, *aClearAll, *aColumns;
 
@@ -146,9 +149,12 @@ public:
   // The columns dialog; on OK its order and visibility become the window's.
   void ExecuteColumns();
   std::vector<int> SelectedRows() const;
+  bool IsExpandableColumn(int shownColumn) const;
 
 protected:
   bool event(QEvent* e) override;
+  // A left press on an expandable cell's image picks its row; the release toggles it.
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
   void BuildColumns();
@@ -170,6 +176,7 @@ private:
   int FSilent = 0;
   int FTimerCount = 0;
   bool FDestroying = false;
+  int FExpandingTextRowIndex = -1;
   std::unique_ptr<TPacketTextMeasure> FMeasure;
 };
 

@@ -3,6 +3,7 @@
 #include "IPC_AdminConsole.h"
 #include "IPC_SIP2UI_DbgLog.h"
 #include "SIPCallMonitoringTypes.h"
+#include "common/VelmIni.h"
 #include "uilib/queries/QueryExports.h"
 
 #include <QApplication>
@@ -236,7 +237,10 @@ TfrmAdminConsole::TfrmAdminConsole(QWidget* parent) : QWidget(parent) {
   connect(btSend, &QPushButton::clicked, this, [this] { Send(); });
   connect(edRequest, &QLineEdit::returnPressed, this, [this] { Send(); });
   connect(btClose, &QPushButton::clicked, this, &QWidget::close);
+  ReadFormPlacement(this, false);
 }
+
+TfrmAdminConsole::~TfrmAdminConsole() { SaveFormPlacement(this); }
 
 void TfrmAdminConsole::Send() {
   mResponse->clear();

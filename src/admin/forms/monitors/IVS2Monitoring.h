@@ -66,9 +66,12 @@ public:
   void ChooseTraceLevel(int level);
 };
 
+// Keeps its placement in the settings file.
 class TfrmAdminConsole : public QWidget {
+  Q_OBJECT
 public:
   explicit TfrmAdminConsole(QWidget* parent = nullptr);
+  ~TfrmAdminConsole() override;
   QLineEdit* edRequest = nullptr;
   QPlainTextEdit* mResponse = nullptr;
   QPushButton* btSend = nullptr;

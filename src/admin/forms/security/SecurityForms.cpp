@@ -2,6 +2,7 @@
 // the class that also holds the policy tables, and the policy window by its class.
 #include "forms/security/SecurityForms.h"
 
+#include "ConfigurationModules.h"
 #include "core/WindowRegistry.h"
 #include "forms/security/SPMDb.h"
 #include "forms/security/SPMIPTables.h"
@@ -21,7 +22,8 @@ QWidget* SPMOpenFirewallAndNAT(QWidget* owner) { return TWindowRegistry::Invoke(
 namespace {
 
 const bool kSecurityRegistered = [] {
-  SPM::RegisterSPMDbModule();
+  // SPMDb takes its place among the configuration modules, whichever unit starts first.
+  RegisterConfigurationModules();
   SPM::RegisterSPMWrappers();
   TWindowRegistry::Register(QStringLiteral("TfrmSecurityPolicyManager"),
                             [](QWidget*) -> QWidget* { return new SPM::TfrmSecurityPolicyManager; });

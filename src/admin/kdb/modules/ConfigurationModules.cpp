@@ -5,6 +5,7 @@
 #include "GlobalSettings.h"
 #include "GlobalVelmSlaves.h"
 #include "NetworkConfig.h"
+#include "SPMDbModule.h"
 #include "SipProfiles.h"
 #include "kdb/VelmGroups.h"
 
@@ -54,5 +55,6 @@ void RegisterConfigurationModules() {
   RegisterConfServerSettingsModule();
   RegisterWebchatModule();
   KDB_Circuits::RegisterCircuitsClasses();
+  KDB_SPMDb::RegisterSPMDbModule();
   KDB_CallRouting::RegisterCallRoutingClasses();
 }

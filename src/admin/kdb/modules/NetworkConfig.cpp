@@ -5,7 +5,7 @@
 namespace KDB_Network {
 
 void TNetworkConfiguration::InitSingleton() {
-  TNetworkModuleBase::InitSingleton();
+  TNetworkModule::InitSingleton();
   FOptions = {kuoCompareB4Saving, kuoNotify};
   FNotifyMsgs = kNetworkNotifyMsgs;
 }

@@ -6,7 +6,7 @@
 
 namespace KDB_Network {
 
-class TNetworkConfiguration : public TNetworkModuleBase {
+class TNetworkConfiguration : public TNetworkModule {
 public:
   static constexpr const char* KDBClassName = "TNetworkConfiguration";
 

@@ -221,6 +221,40 @@ TEST(BaseMonitoring, FindExpandAndCopy) {
   EXPECT_FALSE(f.w->Model->Rows[1]->Expanded());
 }
 
+// An expandable cell draws its plus mark; a left click on the mark (and only there, without keys)
+// expands the row and shows the minus mark; a second click collapses it.
+TEST(BaseMonitoring, TheExpandImageOfACellTogglesItsRow) {
+  MonitorFixture f;
+  f.packets->Queue_(2, QStringLiteral("first\r\nsecond\r\nthird"));
+  f.w->FetchPackets();
+  f.w->resize(600, 300);
+  f.w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f.w.get()));
+  QTableView* g = f.w->sgReceivedPackets;
+  const QRect cell = g->visualRect(f.w->Model->index(1, 2));
+  const QPoint mark = cell.topLeft() + QPoint(4 + f.w->imgExpand.width() / 2, 4 + f.w->imgExpand.height() / 2);
+  auto markPixels = [&] {
+    return g->viewport()->grab(QRect(cell.topLeft() + QPoint(4, 4), f.w->imgExpand.size())).toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  EXPECT_EQ(markPixels(), f.w->imgExpand.toImage().convertToFormat(QImage::Format_RGB32));
+  const int collapsed = g->rowHeight(1);
+
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());  // the text: no toggle
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::ControlModifier, mark);
+  EXPECT_FALSE(f.w->Model->Rows[1]->Expanded());
+  g->selectAll();
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, mark);
+  ASSERT_TRUE(f.w->Model->Rows[1]->Expanded());
+  EXPECT_FALSE(f.w->Model->Rows[0]->Expanded());
+  EXPECT_GT(g->rowHeight(1), collapsed);
+  EXPECT_EQ(g->currentIndex().row(), 1);
+  EXPECT_EQ(f.w->SelectedRows(), std::vector<int>{1});
+  EXPECT_EQ(markPixels(), f.w->imgCollapse.toImage().convertToFormat(QImage::Format_RGB32));
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, mark);
+  EXPECT_FALSE(f.w->Model->Rows[1]->Expanded());
+  EXPECT_EQ(g->rowHeight(1), collapsed);
+}
+
 TEST(BaseMonitoring, SavedCsvIsReadBackByPythonsCsvModule) {
   MonitorFixture f;
   f.packets->Queue_(1, QStringLiteral("a\r\nb \"c\", d"));

@@ -25,6 +25,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QApplication>
 #include <QPushButton>
 #include <QLineEdit>
@@ -463,6 +465,72 @@ TEST_F(SipMonitorSim, VoiceMonitorFollowsTheTraceStreamAndTheConsoleAnswers) {
   screenpicture::Settle(100);
   screenpicture::Compare(console.grab().toImage().convertToFormat(QImage::Format_RGB32), QStringLiteral(VELM_SCREENS_DIR),
                          QStringLiteral("AdminConsole"));
+}
+
+// The level combo box and "Filter..." reached with keys and clicks: the level hides the more
+// detailed records (the store keeps them), the dialog's texts become the filter's lists.
+TEST_F(SipMonitorSim, VoiceMonitorLevelKeysAndFilterDialog) {
+  TfrmIVS2Monitoring w;
+  std::vector<std::uint8_t> block;
+  for (const auto& [level, dialog] : std::vector<std::pair<std::uint16_t, std::string>>{
+           {0, "Main Menu"}, {1, "Options"}, {2, "Main Menu"}, {3, "Goodbye"}}) {
+    const auto r = TraceRecord(0, level, "main.vxml", dialog, "step", true);
+    block.insert(block.end(), r.begin(), r.end());
+  }
+  system->sim->queries().push_script_block(block);
+  w.resize(900, 300);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QTest::mouseClick(w.btStart, Qt::LeftButton);
+  w.MonitorTimerTick();
+  ASSERT_EQ(w.Model->rowCount(), 3);  // Info at first: the Detail record waits in the store
+  w.cbTraceLevel->setFocus();
+  QTest::keyClick(w.cbTraceLevel, Qt::Key_Up);  // Warning
+  EXPECT_EQ(w.cbTraceLevel->currentText(), QStringLiteral("Warning"));
+  EXPECT_EQ(w.Model->rowCount(), 2);
+  QTest::keyClick(w.cbTraceLevel, Qt::Key_End);  // Detail
+  EXPECT_EQ(w.Model->rowCount(), 4);
+
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = dynamic_cast<TdlgIVS2MonitoringFilter*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    seen = true;
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Filter"));
+    QTest::keyClicks(dlg->edDialogName, QStringLiteral("goodbye, options"));
+    for (auto* b : dlg->findChildren<QPushButton*>())
+      if (b->text() == QLatin1String("OK")) QTest::mouseClick(b, Qt::LeftButton);
+  });
+  QTest::mouseClick(w.btFilter, Qt::LeftButton);
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(w.IvsPackets().IvsFilter().DialogName, (QStringList{QStringLiteral("goodbye"), QStringLiteral("options")}));
+  ASSERT_EQ(w.Model->rowCount(), 2);
+  EXPECT_EQ(w.Model->data(w.Model->index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("Warning"));
+  EXPECT_EQ(w.Model->data(w.Model->index(1, 1), Qt::DisplayRole).toString(), QStringLiteral("Detail"));
+  QTest::mouseClick(w.btStop, Qt::LeftButton);
+}
+
+// The console sends what is typed on Enter or "&Send", shows the answer line by line, and keeps
+// its placement in the settings file.
+TEST_F(SipMonitorSim, AdminConsoleSendsTypedCommandsAndKeepsItsPlacement) {
+  auto console = std::make_unique<TfrmAdminConsole>();
+  console->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(console.get()));
+  EXPECT_TRUE(console->edRequest->hasFocus());
+  console->edRequest->selectAll();
+  QTest::keyClicks(console->edRequest, QStringLiteral("bogus"));
+  QTest::keyClick(console->edRequest, Qt::Key_Return);
+  EXPECT_EQ(console->mResponse->toPlainText(), QStringLiteral("Unknown command: bogus"));
+  console->edRequest->selectAll();
+  QTest::keyClicks(console->edRequest, QStringLiteral("help"));
+  QTest::mouseClick(console->btSend, Qt::LeftButton);
+  EXPECT_EQ(console->mResponse->document()->blockCount(), 3);
+  EXPECT_EQ(console->mResponse->document()->lastBlock().text(), QStringLiteral("sessions - the number of active sessions"));
+  console->setGeometry(140, 120, 530, 290);
+  const QRect placed = console->geometry();
+  console.reset();
+  TfrmAdminConsole again;
+  EXPECT_EQ(again.geometry().size(), placed.size());
 }
 
 // ---- velmsim's traffic stream ----------------------------------------------------------------
