@@ -1,5 +1,6 @@
 #include "IPAddressEditors.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -90,7 +91,8 @@ void TTripletEdit::keyPressEvent(QKeyEvent* event) {
   } else if ((key == Qt::Key_Period || key == Qt::Key_Space) && !text().isEmpty()) {
     FOwner->FocusTriplet((FIndex + 1) % 4, true, false);
   } else {
-    const bool modifier = mods & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier);
+    const bool modifier = (mods & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier)) ||
+                          (QGuiApplication::mouseButtons() & Qt::LeftButton);
     const bool digit = key >= Qt::Key_0 && key <= Qt::Key_9;
     const bool editing = digit || key == Qt::Key_Backspace || key == Qt::Key_Delete;
     const bool typesText = !event->text().isEmpty() && event->text().at(0).unicode() >= 32;
@@ -101,10 +103,15 @@ void TTripletEdit::keyPressEvent(QKeyEvent* event) {
         setReadOnly(true);
         QLineEdit::keyPressEvent(event);
         setReadOnly(wasReadOnly);
+      } else {
+        event->accept();
       }
     } else {
       QLineEdit::keyPressEvent(event);
     }
+    // Keys the line edit leaves alone (Enter, Escape) still reach the dialog.
+    emit FOwner->KeyDown(key, mods);
+    return;
   }
   emit FOwner->KeyDown(key, mods);
   event->accept();
@@ -134,6 +141,10 @@ TIPAddressEdit::TIPAddressEdit(QWidget* parent) : QWidget(parent) {
     FDots[i]->installEventFilter(this);
   }
   setFocusProxy(FTriplets[0]);
+  // Focus leaving the panel leaves triplet 0 all selected for the next visit.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    if (old && FPanel->isAncestorOf(old) && !(now && FPanel->isAncestorOf(now))) FTriplets[0]->selectAll();
+  });
   setFixedSize(100, 21);
   FPanel->setGeometry(0, 0, 100, 21);
 }
