@@ -646,7 +646,7 @@ TEST_F(MainFormTest, TheBrandNamesTheWebSiteEntryAndItsLogoSitsBottomRight) {
     const char* company;
   } cases[] = {{"", "Vedavo"}, {"HALVORN", "Halvorn"}, {"nobody", "Vedavo"}};
   for (const auto& c : cases) {
-    Globals().optOEM = QLatin1String(c.oem);
+    InitGlobalOptions({QStringLiteral("OEM=%1").arg(QLatin1String(c.oem))});
     TMainForm form;
     EXPECT_EQ(form.Action(QStringLiteral("aWebSite"))->text(), QStringLiteral("%1 &Web Site").arg(QLatin1String(c.company)));
     EXPECT_EQ(form.Action(QStringLiteral("aWebSite"))->statusTip(), QStringLiteral("Visit %1 Web Site").arg(QLatin1String(c.company)));
@@ -660,7 +660,8 @@ TEST_F(MainFormTest, TheBrandNamesTheWebSiteEntryAndItsLogoSitsBottomRight) {
     QCoreApplication::processEvents();
     EXPECT_EQ(form.Logo()->geometry().bottomRight(), client->rect().bottomRight());
   }
-  Globals().optOEM.clear();
+  InitGlobalOptions({});
+  EXPECT_EQ(Globals().optOEM, oemNative);
 }
 
 TEST_F(MainFormTest, ThePlacementIsSavedAndRestored) {
