@@ -97,15 +97,12 @@ void TTripletEdit::keyPressEvent(QKeyEvent* event) {
     const bool editing = digit || key == Qt::Key_Backspace || key == Qt::Key_Delete;
     const bool typesText = !event->text().isEmpty() && event->text().at(0).unicode() >= 32;
     if (modifier || !editing) {
-      // The key may move the caret or copy, but enters no character.
-      if (!typesText && !(mods & Qt::ControlModifier && (key == Qt::Key_V || key == Qt::Key_X))) {
-        const bool wasReadOnly = isReadOnly();
-        setReadOnly(true);
-        QLineEdit::keyPressEvent(event);
-        setReadOnly(wasReadOnly);
-      } else {
-        event->accept();
-      }
+      // Read-only for this key: it may move the caret or copy, but it enters, pastes or cuts nothing.
+      const bool wasReadOnly = isReadOnly();
+      setReadOnly(true);
+      QLineEdit::keyPressEvent(event);
+      setReadOnly(wasReadOnly);
+      if (typesText) event->accept();
     } else {
       QLineEdit::keyPressEvent(event);
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -190,6 +191,21 @@ TEST_F(TripletScript, HeldLeftButtonEntersNoDigit) {
   ed->Triplet(1)->setCursorPosition(1);
   QTest::keyClick(ed->Triplet(1), Qt::Key_7);
   EXPECT_EQ(ed->Triplet(1)->text(), "27");
+}
+
+// With Ctrl held a triplet takes no text: pasting and cutting change nothing; copying still works.
+TEST_F(TripletScript, CtrlKeysEnterNoText) {
+  ed->SetText("10.20.30.40");
+  QApplication::clipboard()->setText(QStringLiteral("7"));
+  TTripletEdit* t = ed->Triplet(1);
+  t->setFocus();
+  t->selectAll();
+  QTest::keyClick(t, Qt::Key_V, Qt::ControlModifier);
+  QTest::keyClick(t, Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(t->text(), "20");
+  QTest::keyClick(t, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "20");
+  EXPECT_EQ(ed->Text(), "10.20.30.40");
 }
 
 TEST(TripletDialog, EnterAndEscapeReachTheDialog) {
