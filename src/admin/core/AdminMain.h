@@ -31,3 +31,5 @@ void InstallAssertReport();
 void InstallDebugSink();
 // Fills what the shared small dialogs ask of the program (start-up).
 void InstallSmallDialogsHost();
+// The main window's calls into the group model and the circuit poller.
+void InstallMainFormModels();

@@ -2,6 +2,7 @@
 
 #include "core/DBMgrConnection.h"
 #include "core/VelmConnection.h"
+#include "kdb/modules/CallRouting.h"
 
 #include <QCoreApplication>
 #include <QFont>
@@ -10,18 +11,28 @@
 #include <QPixmap>
 #include <QStandardPaths>
 
+#include <cstring>
+
 namespace {
 bool g_timeDiffRetrieved = false;
 double g_timeDiff = 0;
 }  // namespace
 
-TOEMInfo OEMGetInfo() {
-  if (Globals().optOEM.compare(QLatin1String("halvorn"), Qt::CaseInsensitive) == 0)
-    return {QStringLiteral("ID_HALVORN"), QStringLiteral("Halvorn"), QStringLiteral("https://www.halvorn.example"),
-            QString(), QStringLiteral("halvorn")};
-  return {QStringLiteral("ID_NATIVE"), QStringLiteral("Vedavo"), QStringLiteral("https://www.vedavo.example"), QString(),
-          QStringLiteral("native")};
+TOEMInfo OEMInfo(TOEMType oem) {
+  switch (oem) {
+    case oemNative:
+      return {QStringLiteral("ID_NATIVE"), QStringLiteral("Vedavo"), QStringLiteral("https://www.vedavo.example"),
+              QString(), QStringLiteral("native")};
+    case oemHalvorn:
+      return {QStringLiteral("ID_HALVORN"), QStringLiteral("Halvorn"), QStringLiteral("https://www.halvorn.example"),
+              QString(), QStringLiteral("halvorn")};
+    case oemUnassigned:
+      break;
+  }
+  return {};
 }
+
+TOEMInfo OEMGetInfo() { return OEMInfo(Globals().optOEM); }
 
 QPixmap OEMGetBitmap(TOEMResourceParamNames kind) {
   if (kind != rpnMainBMP && kind != rpnAboutBMP) return QPixmap();
@@ -109,7 +120,14 @@ void InitGlobalOptions(const QStringList& args) {
   TVelmGlobals& g = Globals();
   g.CommandLine = args;
   g.optDebugMode = ParamFlag(args, QStringLiteral("Debug"));
-  g.optOEM = ParamValue(args, QStringLiteral("OEM"));
+  // A missing "OEM=" matches the unassigned row; that and a value naming no row give the native brand.
+  const QString oem = ParamValue(args, QStringLiteral("OEM"));
+  g.optOEM = oemNative;
+  for (TOEMType row : {oemUnassigned, oemNative, oemHalvorn})
+    if (oem.compare(OEMInfo(row).CmdParamValue, Qt::CaseInsensitive) == 0) {
+      g.optOEM = row == oemUnassigned ? oemNative : row;
+      break;
+    }
   const QString techSupport = ParamValue(args, QStringLiteral("TSAddr"));
   g.optTechSupport = techSupport.isEmpty() ? QString::fromLatin1(kDefaultTechSupport) : techSupport;
   g.IgnoreVersion = ParamFlag(args, QStringLiteral("anyversion"));
@@ -118,4 +136,27 @@ void InitGlobalOptions(const QStringList& args) {
 QString MyDocumentsPath() {
   const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   return docs.isEmpty() ? QCoreApplication::applicationDirPath() : docs;
+}
+
+QString CheckPort(const QString& aPort, const QString& defVal) {
+  bool ok = false;
+  const qlonglong v = aPort.trimmed().toLongLong(&ok);
+  // A negative number is no port either.
+  if (!ok || v < 0) return defVal;
+  return v > 65535 ? QStringLiteral("65535") : aPort;
+}
+
+QString PackToString(const void* source, int size) {
+  QString s(size / 2, QChar());
+  std::memcpy(static_cast<void*>(s.data()), source, size_t(size / 2) * 2);
+  return s;
+}
+
+bool IsSendDIDasCLIVisible() {
+  try {
+    const KDB_CallRouting::TOutsideDialPlan* outside = KDB_CallRouting::GlobalOutside();
+    return outside && outside->use_DID_for_voice;
+  } catch (...) {
+    return false;
+  }
 }

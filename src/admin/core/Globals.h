@@ -35,6 +35,9 @@ struct TLoggedAdminProfile {
 // The profile the rights checks consult until an administrator has logged in.
 TLoggedAdminProfile DefaultAdminProfile();
 
+// The brand the program shows, chosen by "OEM=" at start.
+enum TOEMType : int { oemUnassigned = -1, oemNative = 0, oemHalvorn = 1 };
+
 // The technical-support server used when the command line names none ("TSAddr").
 inline constexpr const char* kDefaultTechSupport = "techsupport.vedavo.com";
 
@@ -44,7 +47,7 @@ struct TVelmGlobals {
   bool IgnoreVersion = false;
   bool optDebugMode = false;
   QString optTechSupport;
-  QString optOEM;
+  TOEMType optOEM = oemNative;
   QString CurrAdminLogin;
   std::int32_t CurrLogUsrAdminProfileIdBox = 0;
   std::int32_t CurrLogUsrAdminProfileIdDb = -1;
@@ -76,7 +79,8 @@ struct TOEMInfo {
 };
 enum TOEMResourceParamNames { rpnMainBMP, rpnAboutBMP, rpnWebSiteBMP, rpnWebSiteDisableBMP };
 
-// The row of the brand chosen by "OEM=" (the native brand when the value names none).
+// The row of a brand; the row of `optOEM`.
+TOEMInfo OEMInfo(TOEMType oem);
 TOEMInfo OEMGetInfo();
 // The brand's picture of that kind ("<Prefix>_MAINFORM", ...), drawn for this program; null when
 // the brand has none of that kind.
@@ -96,6 +100,14 @@ bool TimeDifferenceRetrieved();
 
 // The user's documents folder; the program's folder when the system cannot tell it.
 QString MyDocumentsPath();
+
+// A port text as stored: the text when it is a port number, "65535" when the number is larger,
+// `defVal` when it is no port number at all (never raises).
+QString CheckPort(const QString& aPort, const QString& defVal);
+// A text of size / 2 characters whose memory holds the first bytes of `source`: a compact index key.
+QString PackToString(const void* source, int size);
+// Whether the outside dial plan sends DIDs as caller id for voice.
+bool IsSendDIDasCLIVisible();
 
 // Fills the options from the command line ("Debug", "OEM=", "TSAddr=").
 void InitGlobalOptions(const QStringList& args);

@@ -6,6 +6,7 @@
 #include "core/CentralLists.h"
 #include "core/CentralServices.h"
 #include "core/DeviceTypeFeatures.h"
+#include "core/Globals.h"
 #include "core/InternMessages.h"
 #include "core/ModelFeatures.h"
 #include "core/SystemController.h"
@@ -504,11 +505,6 @@ std::unique_ptr<SIPDevice_Profile> ProfileRecord(const TResidentDevice& d) {
 }
 
 // Packs the bytes of a value into a text of half as many characters (a compact index key).
-QString packBytes(const void* data, int size) {
-  QString s(size / 2, QChar());
-  std::memcpy(static_cast<void*>(s.data()), data, size_t(size / 2) * 2);
-  return s;
-}
 
 
 const char* const kDeviceConflictTexts[21] = {
@@ -547,14 +543,14 @@ std::function<int()>& DeviceAnalogPortCount() {
   return f;
 }
 
-QString IntToPackedStr(qint32 value) { return packBytes(&value, 4); }
+QString IntToPackedStr(qint32 value) { return PackToString(&value, 4); }
 
 QString MACToPackedStr(const QString& mac) {
   bool hex = mac.size() == 12;
   for (QChar c : mac) hex = hex && c.unicode() < 128 && isxdigit(c.toLatin1());
   if (!hex) return mac.toUpper();  // not an address: the text itself
   const QByteArray bytes = QByteArray::fromHex(mac.toLatin1());
-  return packBytes(bytes.constData(), 6);
+  return PackToString(bytes.constData(), 6);
 }
 
 TResidentDevice::TResidentDevice() {

@@ -3,13 +3,52 @@
 #include "common/ColumnOrder.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCollator>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QPainter>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+namespace {
+// Draws an item as the frame lays it out: the check box in header section 0 and the record's name
+// from the left edge of header section 1.
+class TColumnItemDelegate : public QStyledItemDelegate {
+ public:
+  TColumnItemDelegate(QHeaderView* header, QListWidget* list)
+      : QStyledItemDelegate(list), FHeader(header), FList(list) {}
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const auto* rec = static_cast<const TColRec*>(index.data(Qt::UserRole).value<void*>());
+    const QString name = rec ? rec->Name : opt.text;
+    opt.text.clear();
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    const QPoint origin = FHeader->viewport()->mapTo(FList->window(), QPoint(0, 0)) -
+                          FList->viewport()->mapTo(FList->window(), QPoint(0, 0));
+    const int left = origin.x() + FHeader->sectionViewportPosition(1);
+    const QRect textRect(left, opt.rect.top(), std::max(0, opt.rect.right() - left), opt.rect.height());
+    const bool selected = opt.state & QStyle::State_Selected;
+    const QPalette::ColorGroup group = (opt.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+    painter->save();
+    painter->setFont(opt.font);
+    painter->setPen(opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
+    painter->restore();
+  }
+
+ private:
+  QHeaderView* FHeader;
+  QListWidget* FList;
+};
+}  // namespace
 
 TFrameColumns::TFrameColumns(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
@@ -39,6 +78,8 @@ TFrameColumns::TFrameColumns(QWidget* parent) : QWidget(parent) {
   connect(lbColumns, &QListWidget::currentRowChanged, this, [this] { UpdateButtons(); });
   connect(lbColumns, &QListWidget::itemClicked, this, [this] { UpdateButtons(); });
   connect(Header, &QHeaderView::sectionClicked, this, [this](int s) { HeaderClicked(s); });
+  lbColumns->setItemDelegate(new TColumnItemDelegate(Header, lbColumns));
+  connect(Header, &QHeaderView::sectionResized, lbColumns->viewport(), qOverload<>(&QWidget::update));
   UpdateButtons();
 }
 

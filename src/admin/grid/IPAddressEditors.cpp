@@ -1,5 +1,6 @@
 #include "IPAddressEditors.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -90,21 +91,24 @@ void TTripletEdit::keyPressEvent(QKeyEvent* event) {
   } else if ((key == Qt::Key_Period || key == Qt::Key_Space) && !text().isEmpty()) {
     FOwner->FocusTriplet((FIndex + 1) % 4, true, false);
   } else {
-    const bool modifier = mods & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier);
+    const bool modifier = (mods & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier)) ||
+                          (QGuiApplication::mouseButtons() & Qt::LeftButton);
     const bool digit = key >= Qt::Key_0 && key <= Qt::Key_9;
     const bool editing = digit || key == Qt::Key_Backspace || key == Qt::Key_Delete;
     const bool typesText = !event->text().isEmpty() && event->text().at(0).unicode() >= 32;
     if (modifier || !editing) {
-      // The key may move the caret or copy, but enters no character.
-      if (!typesText && !(mods & Qt::ControlModifier && (key == Qt::Key_V || key == Qt::Key_X))) {
-        const bool wasReadOnly = isReadOnly();
-        setReadOnly(true);
-        QLineEdit::keyPressEvent(event);
-        setReadOnly(wasReadOnly);
-      }
+      // Read-only for this key: it may move the caret or copy, but it enters, pastes or cuts nothing.
+      const bool wasReadOnly = isReadOnly();
+      setReadOnly(true);
+      QLineEdit::keyPressEvent(event);
+      setReadOnly(wasReadOnly);
+      if (typesText) event->accept();
     } else {
       QLineEdit::keyPressEvent(event);
     }
+    // Keys the line edit leaves alone (Enter, Escape) still reach the dialog.
+    emit FOwner->KeyDown(key, mods);
+    return;
   }
   emit FOwner->KeyDown(key, mods);
   event->accept();
@@ -134,6 +138,10 @@ TIPAddressEdit::TIPAddressEdit(QWidget* parent) : QWidget(parent) {
     FDots[i]->installEventFilter(this);
   }
   setFocusProxy(FTriplets[0]);
+  // Focus leaving the panel leaves triplet 0 all selected for the next visit.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    if (old && FPanel->isAncestorOf(old) && !(now && FPanel->isAncestorOf(now))) FTriplets[0]->selectAll();
+  });
   setFixedSize(100, 21);
   FPanel->setGeometry(0, 0, 100, 21);
 }

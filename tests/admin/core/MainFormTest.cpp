@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QMessageBox>
@@ -646,7 +647,7 @@ TEST_F(MainFormTest, TheBrandNamesTheWebSiteEntryAndItsLogoSitsBottomRight) {
     const char* company;
   } cases[] = {{"", "Vedavo"}, {"HALVORN", "Halvorn"}, {"nobody", "Vedavo"}};
   for (const auto& c : cases) {
-    Globals().optOEM = QLatin1String(c.oem);
+    InitGlobalOptions({QStringLiteral("OEM=%1").arg(QLatin1String(c.oem))});
     TMainForm form;
     EXPECT_EQ(form.Action(QStringLiteral("aWebSite"))->text(), QStringLiteral("%1 &Web Site").arg(QLatin1String(c.company)));
     EXPECT_EQ(form.Action(QStringLiteral("aWebSite"))->statusTip(), QStringLiteral("Visit %1 Web Site").arg(QLatin1String(c.company)));
@@ -660,7 +661,8 @@ TEST_F(MainFormTest, TheBrandNamesTheWebSiteEntryAndItsLogoSitsBottomRight) {
     QCoreApplication::processEvents();
     EXPECT_EQ(form.Logo()->geometry().bottomRight(), client->rect().bottomRight());
   }
-  Globals().optOEM.clear();
+  InitGlobalOptions({});
+  EXPECT_EQ(Globals().optOEM, oemNative);
 }
 
 TEST_F(MainFormTest, ThePlacementIsSavedAndRestored) {
@@ -782,6 +784,28 @@ TEST_F(MainFormTest, TheAdministratorPasswordIsCheckedChangedAndKeptForTheNextLo
   EXPECT_FALSE(CoreLogin(kAddress, QStringLiteral("Administrator"), QLatin1String(kPassword)));
   disconnect_from_velm();
   EXPECT_TRUE(CoreLogin(kAddress, QStringLiteral("Administrator"), QStringLiteral("Fresh22")));
+}
+
+// The program's dialogs open centred on the main window, wherever that stands on the screen.
+TEST_F(MainFormTest, ThePasswordDialogOpensCentredOnTheMainWindow) {
+  disconnect_from_velm();
+  ASSERT_TRUE(system.sim->login().add_admin("Administrator", kPassword, 1));
+  ASSERT_TRUE(CoreLogin(kAddress, QStringLiteral("Administrator"), QLatin1String(kPassword)));
+  TMainForm form;
+  form.EnableActions();
+  form.setGeometry(10, 20, 520, 380);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QRect shown;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    if (qobject_cast<VelmGrid::TdlgUserPassword*>(d)) shown = d->geometry();
+    return int(QDialog::Rejected);
+  });
+  form.Action(QStringLiteral("aAdminPassword"))->trigger();
+  ASSERT_TRUE(shown.isValid());
+  const QPoint want = form.geometry().center();
+  EXPECT_LE((shown.center() - want).manhattanLength(), 4) << shown.center().x() << "," << shown.center().y();
+  EXPECT_NE(want, form.screen()->geometry().center());
 }
 
 TEST_F(MainFormTest, TheSetupWizardShowsThePagesTheAdministratorMayChangeThenTheRestartPage) {

@@ -187,8 +187,54 @@ TEST_F(UsersGrid, WidthsAndSortPositionsFollowTheListOrder) {
 #include <QHeaderView>
 #include <QLayout>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QTest>
 
 namespace {
+
+// Left-most column of the row's rectangle, right of `from`, holding a pixel of the text colour.
+int FirstTextPixel(QListWidget* list, int row, int from) {
+  const QImage img = list->viewport()->grab().toImage();
+  const QRect r = list->visualItemRect(list->item(row));
+  const QColor text = list->palette().color(QPalette::Text);
+  for (int x = from; x < r.right(); ++x)
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      const QColor c = img.pixelColor(x, y);
+      if (std::abs(c.lightness() - text.lightness()) < 60) return x;
+    }
+  return -1;
+}
+
+// Names stand under the header's name section: dragging the border between the sections moves them.
+TEST(FrameColumns, NamesAreDrawnFromTheNameSection) {
+  TColList list(true);
+  for (const char* n : {"Wwww", "Mmmm"}) list.AddColumn(n, true, NullDB_ID);
+  TFrameColumns frame;
+  frame.resize(260, 200);
+  frame.SetColList(&list);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  QWidget* hv = frame.Header->viewport();
+  const int border = frame.Header->sectionSize(0) - 1;
+  QTest::mousePress(hv, Qt::LeftButton, {}, QPoint(border, 5));
+  QMouseEvent move(QEvent::MouseMove, QPointF(90, 5), hv->mapToGlobal(QPointF(90, 5)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(hv, &move);
+  QTest::mouseRelease(hv, Qt::LeftButton, {}, QPoint(90, 5));
+  ASSERT_GT(frame.Header->sectionSize(0), 60);
+  const int nameLeft = hv->mapTo(&frame, QPoint(frame.Header->sectionViewportPosition(1), 0)).x() -
+                       frame.lbColumns->viewport()->mapTo(&frame, QPoint(0, 0)).x();
+  for (int row : {0, 1}) {
+    const int x = FirstTextPixel(frame.lbColumns, row, 24);
+    EXPECT_GE(x, nameLeft) << row;
+    EXPECT_LT(x, nameLeft + 8) << row;
+  }
+  // Clicks on the header: the name section sorts by name, the check section flips every check.
+  QTest::mouseClick(hv, Qt::LeftButton, {}, QPoint(frame.Header->sectionViewportPosition(1) + 30, 5));
+  EXPECT_EQ(frame.lbColumns->item(0)->text(), "Mmmm");
+  QTest::mouseClick(hv, Qt::LeftButton, {}, QPoint(30, 5));
+  EXPECT_FALSE(frame.IsAnyColumnVisible());
+}
 
 // Every user of the frame gets the header: a blank check section, a "Name" section, and a height
 // of its own however tall the frame is.

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 using namespace VelmGrid;
@@ -155,4 +159,70 @@ TEST_F(TripletScript, ClicksOnDotsAndPanel) {
   ed->SetEditorEnabled(false);
   EXPECT_FALSE(ed->Triplet(2)->isEnabled());
   EXPECT_FALSE(ed->Dot(0)->isEnabled());
+}
+
+TEST_F(TripletScript, LeavingTheControlSelectsTripletZero) {
+  auto* other = new QLineEdit(form);
+  other->move(10, 40);
+  other->show();
+  ed->SetText("10.20.30.40");
+  ed->Triplet(2)->setFocus();
+  Key(Qt::Key_Right);
+  ed->Triplet(0)->deselect();
+  QTest::mouseClick(other, Qt::LeftButton);
+  ASSERT_TRUE(other->hasFocus());
+  EXPECT_EQ(ed->Triplet(0)->selectedText(), "10");
+  // Moving between triplets is not leaving.
+  QTest::mouseClick(ed->Triplet(1), Qt::LeftButton);
+  ed->Triplet(0)->deselect();
+  Key(Qt::Key_End);
+  Key(Qt::Key_Right);
+  EXPECT_EQ(Focused(), 2);
+  EXPECT_FALSE(ed->Triplet(0)->hasSelectedText());
+}
+
+TEST_F(TripletScript, HeldLeftButtonEntersNoDigit) {
+  ed->SetText("1.2.3.4");
+  QTest::mousePress(ed->Triplet(1), Qt::LeftButton);
+  ed->Triplet(1)->setCursorPosition(1);
+  QTest::keyClick(ed->Triplet(1), Qt::Key_7);
+  QTest::mouseRelease(ed->Triplet(1), Qt::LeftButton);
+  EXPECT_EQ(ed->Triplet(1)->text(), "2");
+  ed->Triplet(1)->setCursorPosition(1);
+  QTest::keyClick(ed->Triplet(1), Qt::Key_7);
+  EXPECT_EQ(ed->Triplet(1)->text(), "27");
+}
+
+// With Ctrl held a triplet takes no text: pasting and cutting change nothing; copying still works.
+TEST_F(TripletScript, CtrlKeysEnterNoText) {
+  ed->SetText("10.20.30.40");
+  QApplication::clipboard()->setText(QStringLiteral("7"));
+  TTripletEdit* t = ed->Triplet(1);
+  t->setFocus();
+  t->selectAll();
+  QTest::keyClick(t, Qt::Key_V, Qt::ControlModifier);
+  QTest::keyClick(t, Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(t->text(), "20");
+  QTest::keyClick(t, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "20");
+  EXPECT_EQ(ed->Text(), "10.20.30.40");
+}
+
+TEST(TripletDialog, EnterAndEscapeReachTheDialog) {
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+    QDialog dlg;
+    auto* ed = new TIPAddressEdit(&dlg);
+    auto* ok = new QPushButton("OK", &dlg);
+    ok->move(0, 30);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, &dlg, &QDialog::accept);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QApplication::setActiveWindow(&dlg);
+    ed->setFocus();
+    ed->SetText("10.0.0.1");
+    QTest::keyClick(ed->Triplet(0), key);
+    EXPECT_FALSE(dlg.isVisible()) << key;
+    EXPECT_EQ(dlg.result(), key == Qt::Key_Return ? QDialog::Accepted : QDialog::Rejected);
+  }
 }

@@ -405,7 +405,7 @@ void TfrmSIPandRTP::UpdateButtons() {
   sePayload->setEnabled(rbRFC2833->isChecked());
 }
 
-void TfrmSIPandRTP::UDPPortExit() { edUDPPort->setText(QString::number(NormalizeSIPPort(edUDPPort->text()))); }
+void TfrmSIPandRTP::UDPPortExit() { edUDPPort->setText(CheckPort(edUDPPort->text(), QStringLiteral("5060"))); }
 
 void TfrmSIPandRTP::RTPStartExit() {
   edStartUDPPort4RTP->setText(QString::number(NormalizeRTPStart(edStartUDPPort4RTP->text())));

@@ -20,13 +20,6 @@ int NormalizeRTPStart(const QString& text) {
   return int(v) & ~1;
 }
 
-int NormalizeSIPPort(const QString& text) {
-  bool ok = false;
-  const qlonglong v = text.trimmed().toLongLong(&ok);
-  if (!ok || v < 0) return 5060;
-  return v > 65535 ? 65535 : int(v);
-}
-
 QString CheckSIPandRTP(const TSIPRTPValues& v, int sbcStart, int sbcStop) {
   if (v.TCPPort == v.TLSPort && v.TCPPort != 0) return QStringLiteral("SIP TLS port must not be the same as the TCP port.");
   const int rtpFirst = v.RTPStart, rtpLast = v.RTPStart + kRTPPortCount - 1;

@@ -26,8 +26,6 @@ inline constexpr int kRTPPortCount = 1000;
 // The RTP start port as leaving its edit makes it: not a number 13000, at most 31768, at least
 // 13000, else even.
 int NormalizeRTPStart(const QString& text);
-// A port edit as leaving it makes it: above 65535 gives 65535, not a number 5060.
-int NormalizeSIPPort(const QString& text);
 
 struct TSIPRTPValues {
   int UDPPort = 5060;

@@ -10,6 +10,7 @@
 
 #include "common/DrawTools.h"
 #include "common/VelmIni.h"
+#include "core/Globals.h"
 #include "core/VelmGroupsAll.h"
 #include "core/VelmProfiles.h"
 #include "grid/VedavoGrid.h"
@@ -276,9 +277,10 @@ int TVelmnetworkFilter::HomeSystem() const {
 }
 
 std::function<bool(bool voice)> UsersDialPlanUsesDIDs = [](bool voice) {
+  if (voice) return IsSendDIDasCLIVisible();
   try {
     const KDB_CallRouting::TOutsideDialPlan* outside = KDB_CallRouting::GlobalOutside();
-    return outside && (voice ? outside->use_DID_for_voice : outside->use_DID_for_fax);
+    return outside && outside->use_DID_for_fax;
   } catch (...) {
     return false;
   }

@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QTreeWidget>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -23,7 +24,9 @@
 #include "core/CentralLists.h"
 #include "common/VelmVersionNote.h"
 #include "../../central/FramedProfiles.h"
+#include "core/AdminMain.h"
 #include "core/Login.h"
+#include "core/MainForm.h"
 #include "core/SystemServices.h"
 #include "core/SystemController.h"
 #include "core/VelmGroupsAll.h"
@@ -457,6 +460,38 @@ TEST_F(GroupWindow, ASlaveLeavesWithTheAdministratorsPassword) {
   EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
   ResetGroupRoleCache();
   EXPECT_EQ(GetGroupRole(), 0);
+}
+
+// "Leave Velmnetwork" of the main window asks for the password in a dialog centred on the main
+// window, wherever that stands; refusing it leaves the system in its group.
+TEST_F(GroupWindow, TheLeavePasswordDialogOpensCentredOnTheMainWindow) {
+  FormGroup(false);
+  // The mirror may keep the slave group of an earlier test, so the system is told its role here.
+  system->sim->system_store().set_number("group_role", 2);
+  ResetGroupRoleCache();
+  const TMainFormServices saved = MainFormServices();
+  InstallMainFormModels();
+  TMainForm form;
+  form.setGeometry(10, 20, 560, 400);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  form.EnableActions();
+  QAction* leave = form.Action(QStringLiteral("aLeaveGroup"));
+  ASSERT_TRUE(leave->isEnabled());
+  QRect shown;
+  QString prompt;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    if (auto* dlg = qobject_cast<VelmGrid::TConfirmPasswordDlg*>(d)) prompt = dlg->labelPrompt()->text();
+    shown = d->geometry();
+    return int(QDialog::Rejected);
+  });
+  leave->trigger();
+  EXPECT_EQ(prompt, QStringLiteral("Please enter your Administrator password"));
+  ASSERT_TRUE(shown.isValid());
+  EXPECT_LE((shown.center() - form.geometry().center()).manhattanLength(), 4)
+      << shown.center().x() << "," << shown.center().y();
+  EXPECT_EQ(GlobalVelmGroup().Group->Members()->Count(), 2);
+  MainFormServices() = saved;
 }
 
 // The redundancy tab: the failover node and switchback settings go into the copy and are stored

@@ -4,6 +4,10 @@
 // managed-device limit stops an Apply.
 #include <gtest/gtest.h>
 
+#include <QMdiArea>
+
+#include "qtvcl/MdiFrame.h"
+
 #include <QMenu>
 #include <QTimer>
 
@@ -188,11 +192,20 @@ TEST_F(MDevices, OpeningWritesNothingUntilTheAdministratorAgrees) {
   EXPECT_EQ(storedProfiles(), before);
   // The UI-test controller answers Yes; the progress names what is written.
   const qsizetype shown = SuppressedMessages().size();
+  // The progress box stands centred on the main window, wherever that stands.
+  QMdiArea area;
+  area.setGeometry(10, 20, 560, 400);
+  area.show();
+  QCoreApplication::processEvents();
+  qtvcl::MdiFrame::SetFrame(&area);
   struct Captions : QObject {
     QStringList seen;
+    QList<QPoint> centres;
     bool eventFilter(QObject* o, QEvent* e) override {
-      if (e->type() == QEvent::Show)
-        if (auto* p = qobject_cast<VelmGrid::TdlgProgress*>(o)) seen << p->lblProgressCaption()->text();
+      if (auto* p = qobject_cast<VelmGrid::TdlgProgress*>(o)) {
+        if (e->type() == QEvent::Show) seen << p->lblProgressCaption()->text();
+        if (e->type() == QEvent::Hide) centres << p->geometry().center();
+      }
       return false;
     }
   } captions;
@@ -200,7 +213,11 @@ TEST_F(MDevices, OpeningWritesNothingUntilTheAdministratorAgrees) {
   TfrmMDevices w;
   w.Open();
   qApp->removeEventFilter(&captions);
+  qtvcl::MdiFrame::SetFrame(nullptr);
   EXPECT_TRUE(captions.seen.contains(QStringLiteral("Updating default profiles..."))) << captions.seen.join('|').toStdString();
+  ASSERT_FALSE(captions.centres.isEmpty());
+  for (const QPoint& c : captions.centres)
+    EXPECT_LE((c - area.geometry().center()).manhattanLength(), 4) << c.x() << "," << c.y();
   EXPECT_TRUE(SuppressedMessages().mid(shown).contains(question));
   EXPECT_GE(storedProfiles(), before + 10);  // one default profile per TarnM model
   EXPECT_FALSE(w.Model().Changed());

@@ -797,9 +797,9 @@ TEST(SIPandRTPRules, ValueListsAndPortEdits) {
   const std::pair<const char*, int> starts[] = {{"13001", 13000}, {"40000", 31768}, {"12000", 13000},
                                                 {"", 13000},      {"20001", 20000}, {"99999999999", 31768}};
   for (const auto& [text, want] : starts) EXPECT_EQ(NormalizeRTPStart(QLatin1String(text)), want) << text;
-  EXPECT_EQ(NormalizeSIPPort(QStringLiteral("70000")), 65535);
-  EXPECT_EQ(NormalizeSIPPort(QStringLiteral("x")), 5060);
-  EXPECT_EQ(NormalizeSIPPort(QString()), 5060);
+  const std::pair<const char*, const char*> ports[] = {{"70000", "65535"}, {"abc", "5060"}, {"", "5060"},
+                                                       {"65535", "65535"}, {"5070", "5070"}, {"-1", "5060"}};
+  for (const auto& [text, want] : ports) EXPECT_EQ(CheckPort(QLatin1String(text), QStringLiteral("5060")), want) << text;
 }
 
 TEST(SIPandRTPRules, ChecksBeforeApplyTable) {
@@ -901,6 +901,24 @@ TEST_F(SIPandRTPWindow, LoadsEditsWithoutRestartAndReadsBack) {
   EXPECT_EQ(KDB_Settings::SettingsModule().sip()->GenPswLen, 16);
   EXPECT_EQ(KDB_Settings::SettingsModule().sip()->UDP_Port, 5060);
   EXPECT_EQ(KDB_Settings::SettingsModule().rtp()->first_port, 16384);
+}
+
+// Leaving the UDP port edit: a number above the port range becomes the largest port, an empty
+// edit the standard SIP port.
+TEST_F(SIPandRTPWindow, LeavingTheUDPPortKeepsItAPort) {
+  auto f = open<TfrmSIPandRTP>("TfrmSIPandRTP");
+  f->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+  QApplication::setActiveWindow(f.get());
+  for (const auto& [typed, want] : {std::pair{"70000", "65535"}, std::pair{"", "5060"}, std::pair{"5070", "5070"}}) {
+    f->edUDPPort->setFocus();
+    QTest::keyClick(f->edUDPPort, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(f->edUDPPort, Qt::Key_Delete);
+    QTest::keyClicks(f->edUDPPort, QLatin1String(typed));
+    QTest::keyClick(f->edUDPPort, Qt::Key_Tab);
+    EXPECT_FALSE(f->edUDPPort->hasFocus());
+    EXPECT_EQ(f->edUDPPort->text(), QLatin1String(want)) << typed;
+  }
 }
 
 // The first tab on every showing; the secondary port's hint window while the pointer is on its

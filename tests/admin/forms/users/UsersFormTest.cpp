@@ -1558,6 +1558,42 @@ TEST_F(UsersForm, WrappersOfTheWindowAndTheEditor) {
 
 // ---- the profiles dialog ---------------------------------------------------------------------------
 
+// The profile name asked for a new profile opens centred on the main window, wherever that stands.
+TEST_F(UsersForm, TheNameDialogOpensCentredOnTheMainWindow) {
+  QMdiArea area;
+  area.setGeometry(10, 20, 560, 400);
+  area.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+  qtvcl::MdiFrame::SetFrame(&area);
+  TfrmUsers w;
+  w.Open();
+  QRect shown;
+  QString title;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* dlg = qobject_cast<TdlgAdminUserOperProfiles*>(d);
+    EXPECT_NE(dlg, nullptr);
+    if (dlg) {
+      dlg->pcProfiles->setCurrentWidget(dlg->tshUsers);
+      EXPECT_TRUE(dlg->aUserNew->isEnabled());
+      dlg->aUserNew->trigger();
+      dlg->BitBtn2->click();
+    }
+    return d->result();
+  });
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    EXPECT_NE(qobject_cast<VelmGrid::TdlgTextNameEdit*>(d), nullptr);
+    title = d->windowTitle();
+    shown = d->geometry();
+    return int(QDialog::Rejected);
+  });
+  w.btnProfiles->click();
+  qtvcl::MdiFrame::SetFrame(nullptr);
+  EXPECT_EQ(title, QStringLiteral("Profile Name"));
+  ASSERT_TRUE(shown.isValid());
+  EXPECT_LE((shown.center() - area.geometry().center()).manhattanLength(), 4)
+      << shown.center().x() << "," << shown.center().y();
+}
+
 Sim_DataManager::Row pagingGroupRow(int num, const std::string& name) {
   PagingGroup g;
   std::memset(static_cast<void*>(&g), 0, sizeof g);
