@@ -103,6 +103,7 @@
 #include <set>
 
 using namespace callrules_test;
+using namespace central_test;
 using namespace KDB_Settings;
 
 namespace {
