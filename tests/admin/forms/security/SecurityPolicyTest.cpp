@@ -2499,7 +2499,14 @@ TEST_F(SecurityPolicy, RenamingWithPreviewStartsFromTheNameAndThePopUpAddsFollow
   auto* editor = lan->viewport()->findChild<QLineEdit*>();
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->text(), QStringLiteral("Office"));
-  QTest::keyClick(editor, Qt::Key_Escape);
+  // The typed name is taken (the view commits after the key has been handled).
+  NewMessages();
+  editor->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("Branch"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w->NodeForAction() && w->NodeForAction()->Name() == QStringLiteral("Branch"); }));
+  EXPECT_EQ(NewMessages(), QString());
+  EXPECT_NE(w->SPMGarden().FindNode(QStringLiteral("LAN\\Private\\Branch\\Servers")), nullptr);
   preview->trigger();
 
   // The pop-up's adds: an address object of the LAN with connections shown, nowhere else.
