@@ -350,7 +350,10 @@ bool wan_ok(std::int32_t type, const char* text) {
 
 bool id_ok(std::int32_t type, const char* text) {
   std::uint32_t a = 0, nml = 0;
-  return type == AT_IPv4 && parse_subnet(str(text), &a, &nml);
+  if (type == AT_IPv4) return parse_subnet(str(text), &a, &nml);
+  // A name or a user identity ("login@domain") stands for one end of the tunnel.
+  if (type == AT_USER_FQDN) return text && std::strchr(text, '@') && text[0] != '@';
+  return type == AT_FQDN && text && *text;
 }
 
 bool has(Sim_Objects& o, const char* kind, const char* tag) {
@@ -1925,6 +1928,8 @@ void Sim_Swr::seed() {
     p.vjc_max_sid = 15;
     o.put_record(kPpp, "ppp0", xdr_PPPInfo, &p);
     o.put_record(kPpp, "pppoe0", xdr_PPPInfo, &p);
+    // The port that can switch to PPPoE keeps its PPPoE settings in every mode.
+    o.put_record(kPpp, "eth1", xdr_PPPInfo, &p);
 
     std::uint32_t own = model_->address();
     IfIpAddress eth0{};

@@ -182,7 +182,8 @@ bool TdlgInterfaceInfo::IsFieldEditable(TIfaceFields f) const {
 }
 
 bool TdlgInterfaceInfo::PPPEditable(int row) const {
-  if (!NeedShowPPPInfo()) return false;
+  // An interface that can switch to PPPoE keeps its PPP editors for when it does.
+  if (!CanShowPPPInfo()) return false;
   switch (row) {
     case ifconfig::kPPPRowKeepAlive: return IfaceInfo->editable_bm & SWR::IF_KEEPALIVE_EDITABLE;
     case ifconfig::kPPPRowRemote: return IfaceInfo->ip_routing && !IpInfo->rem_learned;
@@ -306,7 +307,7 @@ void TdlgInterfaceInfo::PlaceAndShowEditControls() {
     else delete w;
   }
   cbDefaultRouter->setEnabled(true);
-  if (NeedShowPPPInfo()) {
+  if (CanShowPPPInfo()) {
     sgVJParams->setCellWidget(0, 1, cbVJCHeader);
     sgVJParams->setCellWidget(1, 1, cbVJCSlot);
     sgVJParams->setCellWidget(2, 1, seVJCMaxSlotID);

@@ -3,7 +3,10 @@
 #include "common/IPDomainUtils.h"
 #include "common/VelmAdminStr.h"
 #include "common/VelmIni.h"
+#include "core/CentralLists.h"
 #include "core/DPModuleFacts.h"
+#include "core/VelmProfiles.h"
+#include "core/VelmUsers.h"
 #include "core/Globals.h"
 #include "core/InternMessages.h"
 #include "core/VelmExceptions.h"
@@ -30,6 +33,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cassert>
 
 namespace vpncfg {
@@ -283,8 +287,9 @@ TdlgVPNGatewayEdit::TdlgVPNGatewayEdit(QWidget* parent) : TdlgVPNEdit(parent) {
   connect(cbPh1LocAddrType, &QComboBox::currentIndexChanged, this, [this] { AddrTypeChanged(true); });
   connect(cbPh1RemAddrType, &QComboBox::currentIndexChanged, this, [this] { AddrTypeChanged(false); });
   connect(edNumberOfProposals, &QSpinBox::valueChanged, this, [this](int n) {
-    // Rows beyond the number are hidden, their slots kept.
+    // Rows beyond the number are hidden, their slots kept; the window shows as many columns.
     for (int k = 0; k < 4; ++k) vpncfg::ShowRow(cbPh1Proposal[k], k < n);
+    if (FfrmVPN) FfrmVPN->edNumberOfProposals->setValue(n);
   });
 }
 
@@ -398,7 +403,18 @@ TdlgVPNTunnelEdit::TdlgVPNTunnelEdit(QWidget* parent) : TdlgVPNEdit(parent) {
   AddButtons(v);
   connect(edNumberOfProposals2, &QSpinBox::valueChanged, this, [this](int n) {
     for (int k = 0; k < 4; ++k) vpncfg::ShowRow(cbPh2ParProposal[k], k < n);
+    if (FfrmVPN) FfrmVPN->edNumberOfProposals2->setValue(n);
   });
+  // A mask that is not contiguous is refused as it is typed, and the field keeps the focus.
+  auto refuse = [this](VelmGrid::TCustomVelmIPMask* m, const char* which) {
+    connect(m, &VelmGrid::TCustomVelmIPMask::InvalidMaskChange, this, [m, which](quint32 rejected, quint32) {
+      ShowErrorDlg(QStringLiteral("%1 Network Mask '%2' is invalid (example of mask: 255.255.0.0).")
+                       .arg(QLatin1String(which), NumIpAddrToString(rejected)));
+      m->setFocus();
+    });
+  };
+  refuse(edPh2ParLocNetMask, "Local");
+  refuse(edPh2ParRemNetMask, "Remote");
 }
 
 void TdlgVPNTunnelEdit::InternalPrepare() {
@@ -474,15 +490,21 @@ TfrmVPN::TfrmVPN(QWidget* parent) : QWidget(parent) {
     l->addWidget(g);
     auto* foot = new QHBoxLayout;
     if (spin) {
-      foot->addWidget(new QLabel(QLatin1String(spinCaption), w));
+      auto* label = new QLabel(QLatin1String(spinCaption), w);
+      foot->addWidget(label);
       *spin = new QSpinBox(w);
       (*spin)->setRange(1, 4);
       (*spin)->setValue(4);
+      // Changed by its arrows only.
+      if (auto* text = (*spin)->findChild<QLineEdit*>()) text->setReadOnly(true);
+      label->setBuddy(*spin);
       foot->addWidget(*spin);
     }
     foot->addStretch();
     auto* down = new QPushButton(QStringLiteral("&Down"), w);
     auto* up = new QPushButton(QStringLiteral("&Up"), w);
+    btnPageDown[pgMain->count()] = down;
+    btnPageUp[pgMain->count()] = up;
     foot->addWidget(down);
     foot->addWidget(up);
     connect(down, &QPushButton::clicked, this, [this] { aDownExecute(); });
@@ -548,16 +570,33 @@ TfrmVPN::TfrmVPN(QWidget* parent) : QWidget(parent) {
   connect(btCancel, &QPushButton::clicked, this, [this] { Cancel(); });
   connect(btClose, &QPushButton::clicked, this, &QWidget::close);
 
+  // The users offered as tunnel identities.
+  try {
+    TCentralLists& lists = CentralLists();
+    if (lists.VelmUserProfiles && lists.VelmUserProfiles->Count() == 0) lists.VelmUserProfiles->Velm_GetUserProfileList();
+    if (lists.VelmUsers && lists.VelmUsers->Count() == 0) lists.VelmUsers->Velm_GetUserList();
+  } catch (const std::exception& e) {
+    ShowErrorDlg(QString::fromUtf8(e.what()));
+  }
   // The domain of user identities; VPN needs one.
-  if (const std::optional<QString> domain = DPModuleFacts::DomainName(); domain && !domain->isEmpty()) FDefaultDomain = *domain;
-  else ShowWarningDlg(QStringLiteral("Default domain is not defined! Please, correct it in \"System Settings\" before using VPN!"));
-  ReadVelmData();
+  try {
+    if (const std::optional<QString> domain = DPModuleFacts::DomainName(); domain) FDefaultDomain = *domain;
+  } catch (const std::exception&) {
+    FDefaultDomain.clear();
+  }
+  if (FDefaultDomain.isEmpty())
+    ShowWarningDlg(QStringLiteral("Default domain is not defined! Please, correct it in \"System Settings\" before using VPN!"));
+  const bool read = ReadVelmData();
   edNumberOfProposals->setValue(std::max(MaxPh1PropCount, 1));
   edNumberOfProposals2->setValue(std::max(MaxPh2PropCount, 1));
   UpdateControls();
+  ReadActivePageTab(pgMain);
   SetPermissions();
   SetIsModified(false);
+  UpdateActionsCtrl();
   ReadFormPlacement(this, false);
+  // A failed read has shown its message: the window does not stay with partial lists.
+  if (!read) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 TfrmVPN::~TfrmVPN() {
@@ -697,6 +736,12 @@ QStringList TfrmVPN::InPlaceItems(int page, int col, int row) const {
       case 4: return texts({3, 1, 2}, &VPN_GetP2HashName);
     }
   } else if (page == 4 && row < Phase2Params.Count()) {
+    if (col == 3) {
+      // A user identity is picked from the users allowed VPN.
+      QStringList out;
+      if (Phase2Params[row]->LocAddrType == kUserFQDNAddrType) FillVelmUsersCombo(out);
+      return out;
+    }
     if (col == 7) return {QStringLiteral("ESP"), QStringLiteral("AH")};
     if (col == 8) {
       QStringList out;
@@ -736,7 +781,8 @@ void TfrmVPN::InPlaceChoice(int page, int col, int row, const QString& text) {
     p->IsModified = true;
   } else if (page == 4 && row < Phase2Params.Count()) {
     TVPNPhase2Param* t = Phase2Params[row];
-    if (col == 7) t->Encaps = text == QStringLiteral("ESP") ? 1 : text == QStringLiteral("AH") ? 3 : -1;
+    if (col == 3) t->LocalAddr = text;
+    else if (col == 7) t->Encaps = text == QStringLiteral("ESP") ? 1 : text == QStringLiteral("AH") ? 3 : -1;
     else if (col == 8) t->Phase1Param = GetPhase1Param(text);
     else if (col >= 9 && col <= 12) {
       TVPNPhase2Proposal* p = FindP2Proposal(text);
@@ -782,6 +828,8 @@ void TfrmVPN::UpdateControls() {
         if (p == 3 && c == 1) it->setCheckState(Phase2Params[r]->Enabled ? Qt::Checked : Qt::Unchecked);
         g->setItem(r, c, it);
       }
+    // Wide enough for the captions and the texts.
+    g->resizeColumnsToContents();
   }
   UpdateActionsCtrl();
 }
@@ -795,6 +843,28 @@ void TfrmVPN::UpdateActionsCtrl() {
   aDelete->setEnabled(rights && n > 0);
   aUp->setEnabled(rights && row > 0 && row < n);
   aDown->setEnabled(rights && row >= 0 && row < n - 1);
+  // Each page's own buttons follow the current row of that page's grid.
+  QTableWidget* grids[] = {sgPhase1, sgPhase2, sgPhase1Params, sgPhase2Params};
+  const int counts[] = {Phase1Proposals.Count(), Phase2Proposals.Count(), Phase1Params.Count(), Phase2Params.Count()};
+  for (int p = 0; p < 4; ++p) {
+    const int r = grids[p]->currentRow();
+    if (btnPageUp[p]) btnPageUp[p]->setEnabled(rights && r > 0 && r < counts[p]);
+    if (btnPageDown[p]) btnPageDown[p]->setEnabled(rights && r >= 0 && r < counts[p] - 1);
+  }
+}
+
+void TfrmVPN::FillVelmUsersCombo(QStringList& items) const {
+  const TCentralLists& lists = CentralLists();
+  if (!lists.VelmUsers || !lists.VelmUserProfiles) return;
+  QStringList identities;
+  for (int i = 0; i < lists.VelmUsers->Count(); ++i) {
+    const TVelmUser* u = lists.VelmUsers->VelmUsers(i);
+    const TVelmUserProfile* profile = lists.VelmUserProfiles->ById(u->ProfileID);
+    if (profile && profile->StoredRecord().info.VPN_Enable) identities << u->Login + QLatin1Char('@') + FDefaultDomain;
+  }
+  std::sort(identities.begin(), identities.end(),
+            [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+  items << identities;
 }
 
 void TfrmVPN::FillProposalCombo(QComboBox* c) const {
@@ -1066,9 +1136,10 @@ bool TfrmVPN::event(QEvent* e) {
   if (e->type() == qtvcl::BusMessageEvent::EventType()) {
     const auto msg = static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg;
     if (msg == VELM_ADMIN_DISPATH_RECONNECT) {
-      ReadVelmData();
+      const bool read = ReadVelmData();
       UpdateControls();
       SetIsModified(false);
+      if (!read) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     } else if (msg == VELM_ADMIN_RELOGIN) {
       SetPermissions();
     }

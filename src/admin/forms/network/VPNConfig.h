@@ -191,6 +191,12 @@ public:
   TVPNPhase1Proposal* FindP1Proposal(const QString& name) const;
   TVPNPhase2Proposal* FindP2Proposal(const QString& name) const;
   TVPNPhase1Param* GetPhase1Param(const QString& name) const;
+  // "login@domain" of each user whose profile allows VPN, sorted without regard to case.
+  void FillVelmUsersCombo(QStringList& items) const;
+  static constexpr int kUserFQDNAddrType = 3;
+  // The Up and Down buttons under each page's grid.
+  QPushButton* btnPageUp[4] = {};
+  QPushButton* btnPageDown[4] = {};
 
   // Runs an edit dialog modally (tests script it); by default the dialog's own modal run.
   std::function<int(TdlgVPNEdit*)> RunEditDialog;

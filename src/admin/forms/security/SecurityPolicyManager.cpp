@@ -7,6 +7,8 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QTimer>
@@ -62,8 +64,22 @@ void spmwin_fill(QTreeWidgetItem* item, TSPMNode* n, bool editable) {
   item->setFont(0, f);
   Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
   if (editable && n->CanRename()) flags |= Qt::ItemIsEditable;
+  // Connections are dragged into "SPM Statistics".
+  if (dynamic_cast<TBoundSPMNode*>(n)) flags |= Qt::ItemIsDragEnabled;
   item->setFlags(flags);
 }
+
+// In-place renaming starts from the node's name, not from the shown (preview) text.
+class SpmNameDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    auto* e = qobject_cast<QLineEdit*>(editor);
+    const TSPMNode* n = reinterpret_cast<TSPMNode*>(index.data(Qt::UserRole).value<quintptr>());
+    if (e && n) e->setText(n->Name());
+    else QStyledItemDelegate::setEditorData(editor, index);
+  }
+};
 
 }  // namespace
 
@@ -169,6 +185,7 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
     auto* t = new QTreeWidget;
     t->setHeaderHidden(true);
     t->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    t->setItemDelegate(new SpmNameDelegate(t));
     FTreeWidgets[std::size_t(id)] = t;
     connect(t, &QTreeWidget::itemSelectionChanged, this, [this, id] { TreeSelectionChanged(id); });
     t->installEventFilter(this);
@@ -523,7 +540,7 @@ void TfrmSecurityPolicyManager::ItemRenamed(int treeId, QTreeWidgetItem* item) {
   TSPMNode* n = spmwin_node_of(item);
   if (!n) return;
   const QString text = item->text(0);
-  if (text != n->Text()) {
+  if (text != n->Text() && text != n->Name()) {
     try {
       n->Renamed(text);
     } catch (const TSPMException& e) {
@@ -716,9 +733,10 @@ void TfrmSecurityPolicyManager::UpdateCommands() {
   cmdDisabled->setChecked(e && data && !on);
   cmdEnable->setVisible(e && data && !on);
   cmdDisable->setVisible(e && data && on);
-  for (QAction* a : {aRename, aDelete, aEnable, aDisable, aAddService, aAddProtocol, aAddNetwork, aAddSubnet, aAddHostGroup,
-                     aAddHost, aAddIPRange, aAddInbound, aAddOutbound, aAddTunnel})
+  for (QAction* a : {aEnable, aDisable, aAddService, aAddProtocol, aAddNetwork, aAddSubnet, aAddHostGroup, aAddHost, aAddIPRange})
     a->setEnabled(e);
+  aRename->setEnabled(e && n && n->CanRename());
+  aDelete->setEnabled(e && n && n->CanDelete());
   auto show = [&](QAction* a, bool on) {
     a->setVisible(e && n && on);
     a->setEnabled(e && n && on);
@@ -744,6 +762,10 @@ void TfrmSecurityPolicyManager::UpdateCommands() {
   show(cmdAddLANInbound, allows(TSPMBoundKind::spmbkInbound));
   show(cmdAddLANOutbound, allows(TSPMBoundKind::spmbkOutbound));
   show(cmdAddLANTunnel, allows(TSPMBoundKind::spmbkTunnel));
+  // The pop-up's adds: an address object of the LAN, with connections shown.
+  show(aAddInbound, allows(TSPMBoundKind::spmbkInbound));
+  show(aAddOutbound, allows(TSPMBoundKind::spmbkOutbound));
+  show(aAddTunnel, allows(TSPMBoundKind::spmbkTunnel));
 }
 
 int TfrmSecurityPolicyManager::OpenNode(TSPMNode* node) {

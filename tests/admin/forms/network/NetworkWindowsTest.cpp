@@ -28,6 +28,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -71,6 +73,7 @@
 #include "../../../sim/SimTestSupport.h"
 #include "CoreLogin.h"
 #include "CoreTestEnvironment.h"
+#include "../../central/CentralTestSupport.h"
 
 namespace {
 
@@ -1384,6 +1387,41 @@ IfRead ReadInterface(const char* name) {
   return out;
 }
 
+TEST_F(NetworkWindows, SwitchingToPPPoEInEditModeOffersThePPPEditors) {
+  {
+    TdlgInterfaceInfo d;
+    d.SetIfaceName(QStringLiteral("eth1"));
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);
+    ASSERT_TRUE(d.EditMode());
+    EXPECT_FALSE(d.pcPages->isTabVisible(3));
+    d.pcPages->setCurrentIndex(1);
+    QTest::mouseClick(d.rbAddrMode[2], Qt::LeftButton);
+    ASSERT_TRUE(d.rbAddrMode[2]->isChecked());
+    ASSERT_TRUE(d.pcPages->isTabVisible(3));
+    d.pcPages->setCurrentIndex(3);
+    // The user, password and compression editors are there to take what is typed.
+    ASSERT_TRUE(d.edPPPUser);
+    ASSERT_TRUE(d.edPPPPass);
+    ASSERT_TRUE(d.edPPPConfirmPass);
+    EXPECT_EQ(d.sgPPPParams->cellWidget(4, 1), d.edPPPUser.data());
+    ASSERT_TRUE(d.cbVJCHeader);
+    QTest::keyClicks(d.edPPPUser, QStringLiteral("dsl-user"));
+    QTest::keyClicks(d.edPPPPass, QStringLiteral("Dsl-Pw-42"));
+    QTest::keyClicks(d.edPPPConfirmPass, QStringLiteral("Dsl-Pw-42"));
+    ASSERT_TRUE(d.btnCloseApply->isEnabled());
+    NewMessages();
+    QTest::mouseClick(d.btnCloseApply, Qt::LeftButton);
+    EXPECT_EQ(NewMessages(), QString());
+    EXPECT_FALSE(d.EditMode());
+  }
+  SWR::PPPInfo p{};
+  SWR_Get_PPP_Info(&p, "eth1");
+  EXPECT_STREQ(p.user, "dsl-user");
+  SWR::PPPInfo_Free(&p);
+}
+
 TEST_F(NetworkWindows, InterfaceConfigurationSendsWhatChanged) {
   {
     TdlgInterfaceInfo d;
@@ -1994,6 +2032,151 @@ TEST_F(NetworkWindows, VPNWindowCreatesThroughItsDialogsAndApplies) {
 }
 
 
+// A tunnel whose local side is a user identity, read from the system.
+void StoreUserIdentityTunnel() {
+  TVPNPhase1ProposalList p1s;
+  auto* p1 = p1s.Add(new TVPNPhase1Proposal);
+  p1->IsNew = true;
+  p1->Proposal_Name = QStringLiteral("ike-u");
+  p1->Proposal = {5, 3, 2, 2, 28800, 0};
+  TVPNPhase2ProposalList p2s;
+  auto* p2 = p2s.Add(new TVPNPhase2Proposal);
+  p2->IsNew = true;
+  p2->Proposal_Name = QStringLiteral("esp-u");
+  p2->Proposal = {1, 3, 2, 3600, 0};
+  TVPNPhase1ParamList gws;
+  auto* gw = gws.Add(new TVPNPhase1Param);
+  gw->IsNew = true;
+  gw->Tag = QStringLiteral("roaming");
+  gw->LocAddress_type = gw->RemAddress_type = 1;
+  gw->LocAddress = QStringLiteral("192.168.1.10");
+  gw->RemAddress = QStringLiteral("203.0.113.8");
+  gw->P1_mode = 1;
+  gw->Preshared_key = QStringLiteral("Key-1234567890");
+  gw->Proposals().Set(0, p1);
+  TVPNPhase2ParamList tunnels;
+  auto* t = tunnels.Add(new TVPNPhase2Param);
+  t->IsNew = true;
+  t->Tag = QStringLiteral("road");
+  t->Enabled = true;
+  t->LocAddrType = TfrmVPN::kUserFQDNAddrType;
+  t->LocalAddr = QStringLiteral("nobody@example.com");
+  t->RemoteAddr = QStringLiteral("10.2.0.0");
+  t->RemoteNetMask = QStringLiteral("255.255.255.0");
+  t->Encaps = 1;
+  t->Phase1Param = gw;
+  t->Proposals().Set(0, p2);
+  gws.BeforeSaving();
+  tunnels.BeforeSaving();
+  NewMessages();
+  ASSERT_TRUE(p1s.Velm_SetPhase1Props() && p2s.Velm_SetPhase2Props() && gws.Velm_SetIKEPeer() &&
+              tunnels.Velm_SetIPSecTunnel())
+      << NewMessages().toStdString();
+}
+
+TEST_F(NetworkWindows, VPNTunnelIdentityPickedInPlaceFromUsersAllowedVPN) {
+  using namespace central_test;
+  Sim_DataManager& dm = system->sim->datamanager();
+  ASSERT_GT(other_admin(dm, Sim_DataManager::kAdd, Sim_DataManager::kUser, user_row("601", "zoe")), 0);
+  ASSERT_GT(other_admin(dm, Sim_DataManager::kAdd, Sim_DataManager::kUser, user_row("602", "Adam")), 0);
+  StoreUserIdentityTunnel();
+  InitGlobalClasses();  // as the program's start-up does; the window reads the users itself
+  {
+    auto* w = new TfrmVPN;
+    QPointer<TfrmVPN> alive(w);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QApplication::setActiveWindow(w);
+    w->pgMain->setCurrentIndex(3);
+    ASSERT_EQ(w->sgPhase2Params->rowCount(), 1);
+    // One tunnel: neither of its page's Up and Down buttons can move it.
+    w->sgPhase2Params->setCurrentCell(0, 2);
+    EXPECT_FALSE(w->btnPageUp[3]->isEnabled());
+    EXPECT_FALSE(w->btnPageDown[3]->isEnabled());
+    // The number of proposals is changed by its arrows, not by typing.
+    auto* spinText = w->edNumberOfProposals2->findChild<QLineEdit*>();
+    ASSERT_NE(spinText, nullptr);
+    w->edNumberOfProposals2->setFocus();
+    QTest::keyClick(spinText, Qt::Key_End);
+    QTest::keyClick(spinText, Qt::Key_Backspace);
+    QTest::keyClicks(spinText, QStringLiteral("3"));
+    EXPECT_EQ(w->edNumberOfProposals2->value(), 1);
+    QTest::keyClick(w->edNumberOfProposals2, Qt::Key_Up);
+    EXPECT_EQ(w->edNumberOfProposals2->value(), 2);
+    EXPECT_FALSE(w->sgPhase2Params->isColumnHidden(10));
+
+    // The local identity's list: the users whose profile allows VPN, sorted without regard to case.
+    w->sgPhase2Params->setFocus();
+    w->sgPhase2Params->setCurrentCell(0, 3);
+    QTest::keyClick(w->sgPhase2Params, Qt::Key_F2);
+    auto* list = w->sgPhase2Params->viewport()->findChild<QComboBox*>();
+    if (!list) list = w->sgPhase2Params->findChild<QComboBox*>();
+    ASSERT_NE(list, nullptr);
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
+    EXPECT_EQ(items, QStringList({QStringLiteral("Adam@example.com"), QStringLiteral("zoe@example.com")}));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_End);
+    QTest::keyClick(list, Qt::Key_Enter);
+    QTRY_COMPARE(w->sgPhase2Params->item(0, 3)->text(), QStringLiteral("zoe@example.com"));
+    EXPECT_TRUE(w->btApply->isEnabled());
+    NewMessages();
+    QTest::mouseClick(w->btApply, Qt::LeftButton);
+    EXPECT_FALSE(w->IsModified()) << NewMessages().toStdString();
+    w->close();
+    QTRY_VERIFY(alive.isNull());
+  }
+  TVPNPhase1ProposalList r1;
+  TVPNPhase2ProposalList r2;
+  TVPNPhase1ParamList rg;
+  TVPNPhase2ParamList rt;
+  ASSERT_TRUE(r1.Velm_GetProposals() && r2.Velm_GetProposals() && rg.Velm_GetIKEPeer(r1) && rt.Velm_GetIPSecTunnel(r2, rg));
+  ASSERT_EQ(rt.Count(), 1);
+  EXPECT_EQ(rt[0]->LocalAddr, QStringLiteral("zoe@example.com"));
+  {
+    // The page last shown comes back.
+    TfrmVPN again;
+    EXPECT_EQ(again.GetActiveVPNTabIndex(), 4);
+    again.pgMain->setCurrentIndex(0);
+  }
+  FreeGlobalClasses();
+}
+
+TEST_F(NetworkWindows, VPNTunnelMaskNotContiguousIsRefusedAsTyped) {
+  TfrmVPN w;
+  w.show();
+  w.pgMain->setCurrentIndex(3);
+  bool shown = false;
+  w.RunEditDialog = [&](TdlgVPNEdit* d) -> int {
+    auto* tn = qobject_cast<TdlgVPNTunnelEdit*>(d);
+    if (!tn) return int(mrCancel);
+    tn->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(tn));
+    QApplication::setActiveWindow(tn);
+    // The dialog's number of proposals sets the window's.
+    QTest::keyClick(tn->edNumberOfProposals2, Qt::Key_Up);
+    EXPECT_EQ(w.edNumberOfProposals2->value(), 2);
+    for (auto [mask, which] : {std::pair{tn->edPh2ParLocNetMask, "Local"}, std::pair{tn->edPh2ParRemNetMask, "Remote"}}) {
+      NewMessages();
+      for (int i = 0; i < 4; ++i) mask->Edit()->Field(i)->clear();
+      mask->Edit()->Field(0)->setFocus();
+      for (QChar c : QStringLiteral("255.0.255.0")) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+      tn->edPh2ParName->setFocus();
+      EXPECT_EQ(NewMessages(), QStringLiteral("%1 Network Mask '255.0.255.0' is invalid (example of mask: 255.255.0.0).")
+                                   .arg(QLatin1String(which)));
+      VelmGrid::TCustomVelmIPMask* field = mask;
+      EXPECT_TRUE(QTest::qWaitFor([field] { return field->isAncestorOf(QApplication::focusWidget()); }));
+    }
+    shown = true;
+    return int(mrCancel);
+  };
+  QTest::keyClick(&w, Qt::Key_Insert);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(w.Phase2Params.Count(), 0);
+  EXPECT_FALSE(w.IsModified());
+}
+
+
 TEST_F(NetworkWindows, VPNAndConfigurationWrappers) {
   // Interface information in edit mode takes its fields; outside it, none.
   TdlgInterfaceInfo info;
@@ -2216,6 +2399,7 @@ TEST_F(NetworkWindows, Pictures) {
   {
     TfrmVPN w;
     w.setFixedSize(760, 320);
+    w.pgMain->setCurrentIndex(0);  // whatever page an earlier window left
     w.show();
     compare(&w, QStringLiteral("vpn-configuration"));
     TdlgVPNGatewayEdit g;

@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <QContextMenuEvent>
+#include <QMimeData>
 
 #include <functional>
 #include <memory>
@@ -761,14 +763,46 @@ TEST_F(SecurityPolicy, LongNamesAreSavedCutToTheirMaximumWithoutSplittingACharac
     TSPMNodeTree t;
     ASSERT_TRUE(LoadSPMTree(t));
     auto* host = static_cast<THostSPMNode*>(t.FindNode(QStringLiteral("LAN\\Private\\Office"))->AddChildNode(TSPMNodeId::spmniHost));
-    host->SetName(longName);
     host->SetIP(QHostAddress(QStringLiteral("192.168.1.21")).toIPv4Address());
+    // The name typed into the host's dialog, as a user enters it.
+    std::unique_ptr<TSPMDialog> d(CreateSPMDialog(host, nullptr));
+    ASSERT_NE(d, nullptr);
+    d->SetSPMNode(host);
+    d->Prepare();
+    d->ReadNodeRec();
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    d->edName->setFocus();
+    d->edName->selectAll();
+    for (QChar c : longName) QTest::sendKeyEvent(QTest::Click, d->edName, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QTest::mouseClick(d->btnOk, Qt::LeftButton);
+    ASSERT_EQ(d->result(), int(QDialog::Accepted));
+    d->WriteNodeRec();
+    ASSERT_TRUE(host->Name().startsWith(longName.left(127)));
     ASSERT_TRUE(SaveSPMTree(t));
   }
   SPMDbModule().RefreshAll();
   TSPMNodeTree t;
   ASSERT_TRUE(LoadSPMTree(t));
   EXPECT_NE(t.FindNode(QStringLiteral("LAN\\Private\\Office\\") + longName.left(127)), nullptr);  // 254 bytes
+}
+
+TEST_F(SecurityPolicy, RowsInsertedInTwoSessionsAreBothStoredUnderTheirOwnIds) {
+  // Each session numbers its new rows from the start; the system gives them ids of its own.
+  for (const char* name : {"First desk", "Second desk"}) {
+    TSPMNodeTree t;
+    ASSERT_TRUE(LoadSPMTree(t));
+    auto* host = static_cast<THostSPMNode*>(t.FindNode(QStringLiteral("LAN\\Private\\Office"))->AddChildNode(TSPMNodeId::spmniHost));
+    host->SetName(QLatin1String(name));
+    host->SetIP(QHostAddress(QStringLiteral("192.168.1.3%1").arg(name[0] == 'F' ? 1 : 2)).toIPv4Address());
+    NewMessages();
+    ASSERT_TRUE(SaveSPMTree(t)) << name << NewMessages().toStdString();
+    SPMDbModule().RefreshAll();
+  }
+  TSPMNodeTree t;
+  ASSERT_TRUE(LoadSPMTree(t));
+  EXPECT_NE(t.FindNode(QStringLiteral("LAN\\Private\\Office\\First desk")), nullptr);
+  EXPECT_NE(t.FindNode(QStringLiteral("LAN\\Private\\Office\\Second desk")), nullptr);
 }
 
 TEST_F(SecurityPolicy, AHoldEndsWithTheConnection) {
@@ -2408,6 +2442,100 @@ TEST_F(SecurityPolicy, TheWindowsMenusSwitchesAndMessagesFollowTheSelectedNode) 
   screenpicture::Settle(20);
   EXPECT_EQ(NewMessages(), QString());
   EXPECT_EQ(frmSecurityPolicyManager(), nullptr);
+}
+
+// The item of a path in a tree of the window.
+QTreeWidgetItem* ItemOf(QTreeWidget* t, const QString& text) {
+  for (QTreeWidgetItemIterator it(t); *it; ++it)
+    if ((*it)->text(0) == text) return *it;
+  return nullptr;
+}
+
+// Right-clicks an item and answers with the pop-up's visible commands (the pop-up then closes).
+QStringList PopupOf(QTreeWidget* t, QTreeWidgetItem* item) {
+  QStringList seen;
+  QTimer::singleShot(0, [&] {
+    if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      for (QAction* a : m->actions())
+        if (a->isVisible() && !a->isSeparator()) seen << a->objectName();
+      m->close();
+    }
+  });
+  t->scrollToItem(item);
+  const QPoint at = t->visualItemRect(item).center();
+  QContextMenuEvent e(QContextMenuEvent::Mouse, at, t->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(t->viewport(), &e);
+  return seen;
+}
+
+TEST_F(SecurityPolicy, RenamingWithPreviewStartsFromTheNameAndThePopUpAddsFollowTheNode) {
+  auto* w = new TfrmSecurityPolicyManager;
+  // Closed without a question, whatever the test leaves.
+  struct Close {
+    TfrmSecurityPolicyManager* w;
+    ~Close() {
+      if (frmSecurityPolicyManager() != w) return;
+      w->SPMGarden().SetModified(false);
+      w->EasyGarden().SetModified(false);
+      w->close();
+      screenpicture::Settle(20);
+    }
+  } close{w};
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  QApplication::setActiveWindow(w);
+  auto* lan = Child<QTreeWidget>(w, "trLAN");
+  auto* wan = Child<QTreeWidget>(w, "trWAN");
+
+  // Preview on: the in-place editor starts from the plain name, not the shown text.
+  auto* preview = Child<QAction>(w, "aPreview");
+  if (!preview->isChecked()) preview->trigger();
+  ASSERT_TRUE(preview->isChecked());
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\Office")));
+  ASSERT_TRUE(lan->currentItem()->text(0).startsWith(QStringLiteral("Office (IP/Mask: ")))
+      << lan->currentItem()->text(0).toStdString();  // the preview text
+  lan->setFocus();
+  QTest::keyClick(lan, Qt::Key_F2);
+  auto* editor = lan->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->text(), QStringLiteral("Office"));
+  // The typed name is taken (the view commits after the key has been handled).
+  NewMessages();
+  editor->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("Branch"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w->NodeForAction() && w->NodeForAction()->Name() == QStringLiteral("Branch"); }));
+  EXPECT_EQ(NewMessages(), QString());
+  EXPECT_NE(w->SPMGarden().FindNode(QStringLiteral("LAN\\Private\\Branch\\Servers")), nullptr);
+  preview->trigger();
+
+  // The pop-up's adds: an address object of the LAN with connections shown, nowhere else.
+  const QStringList adds{QStringLiteral("aAddInbound"), QStringLiteral("aAddOutbound")};
+  auto offersAdds = [&](const QStringList& seen) {
+    return seen.contains(adds[0]) || seen.contains(adds[1]);
+  };
+  // A connection needs a service and a far end chosen in the other trees.
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("Services\\SIP")));
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("WAN\\Public\\Internet")));
+  QStringList seen = PopupOf(lan, ItemOf(lan, QStringLiteral("Servers")));
+  EXPECT_TRUE(offersAdds(seen)) << seen.join(QLatin1Char(' ')).toStdString();
+  EXPECT_TRUE(seen.contains(QStringLiteral("aRename")));
+  seen = PopupOf(wan, ItemOf(wan, QStringLiteral("Internet")));
+  EXPECT_FALSE(offersAdds(seen)) << seen.join(QLatin1Char(' ')).toStdString();
+  Child<QAction>(w, "aConnections")->trigger();  // connections hidden
+  seen = PopupOf(lan, ItemOf(lan, QStringLiteral("Servers")));
+  EXPECT_FALSE(offersAdds(seen)) << seen.join(QLatin1Char(' ')).toStdString();
+  Child<QAction>(w, "aConnections")->trigger();
+
+  // A connection can be dragged (towards "SPM Statistics"); an address object cannot. The
+  // offscreen platform runs no drag, so the drag's data is taken as the view would take it.
+  ASSERT_TRUE(w->SelectPath(QString::fromLatin1(kSeedInbound)));
+  QTreeWidgetItem* connection = wan->currentItem();
+  ASSERT_NE(connection, nullptr);
+  EXPECT_TRUE(connection->flags().testFlag(Qt::ItemIsDragEnabled));
+  EXPECT_FALSE(ItemOf(wan, QStringLiteral("Internet"))->flags().testFlag(Qt::ItemIsDragEnabled));
+  std::unique_ptr<QMimeData> data(wan->model()->mimeData({wan->currentIndex()}));
+  EXPECT_NE(data, nullptr);
 }
 
 TEST_F(SecurityPolicy, TheStatisticsWindowListsTheChosenConnectionsAndResetsTheCounters) {
