@@ -828,8 +828,11 @@ void TfrmVPN::UpdateControls() {
         if (p == 3 && c == 1) it->setCheckState(Phase2Params[r]->Enabled ? Qt::Checked : Qt::Unchecked);
         g->setItem(r, c, it);
       }
-    // Wide enough for the captions and the texts.
-    g->resizeColumnsToContents();
+    // Wide enough for the captions and the texts, until a fill with rows has set the widths.
+    if (!FColumnsSized[p]) {
+      g->resizeColumnsToContents();
+      FColumnsSized[p] = counts[p] > 0;
+    }
   }
   UpdateActionsCtrl();
 }

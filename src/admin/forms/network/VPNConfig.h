@@ -213,6 +213,7 @@ private:
   int ActiveCount() const;
   void MoveCurrent(int delta);
   bool FModified = false;
+  bool FColumnsSized[4] = {};  // sized to rows once: later refreshes keep the user's widths
   QString FOriginalCaption;
   QString FDefaultDomain;
 };

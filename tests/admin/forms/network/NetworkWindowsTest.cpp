@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QFile>
 #include <QFont>
 #include <QLabel>
@@ -2105,6 +2106,16 @@ TEST_F(NetworkWindows, VPNTunnelIdentityPickedInPlaceFromUsersAllowedVPN) {
     EXPECT_EQ(w->edNumberOfProposals2->value(), 2);
     EXPECT_FALSE(w->sgPhase2Params->isColumnHidden(10));
 
+    // A column widened by dragging its header border keeps its width through the refreshes.
+    QHeaderView* header = w->sgPhase2Params->horizontalHeader();
+    const int widened = header->sectionSize(2) + 40;
+    const QPoint border(header->sectionViewportPosition(2) + header->sectionSize(2) - 1, header->height() / 2);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, border);
+    QTest::mouseMove(header->viewport(), border + QPoint(20, 0));
+    QTest::mouseMove(header->viewport(), border + QPoint(40, 0));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, border + QPoint(40, 0));
+    ASSERT_EQ(header->sectionSize(2), widened);
+
     // The local identity's list: the users whose profile allows VPN, sorted without regard to case.
     w->sgPhase2Params->setFocus();
     w->sgPhase2Params->setCurrentCell(0, 3);
@@ -2123,6 +2134,7 @@ TEST_F(NetworkWindows, VPNTunnelIdentityPickedInPlaceFromUsersAllowedVPN) {
     NewMessages();
     QTest::mouseClick(w->btApply, Qt::LeftButton);
     EXPECT_FALSE(w->IsModified()) << NewMessages().toStdString();
+    EXPECT_EQ(w->sgPhase2Params->horizontalHeader()->sectionSize(2), widened);
     w->close();
     QTRY_VERIFY(alive.isNull());
   }
