@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "SyslogConnection.h"
 #include "SyslogEvents.h"
@@ -234,7 +235,11 @@ TEST_F(SyslogLoad, RestrictedIntervalLoadsTheNewest1026AndTakesTheFirstOnesTime)
   for (int i = 0; i < c.Messages().Size(); ++i) loaded += c.Messages().At(i).FIsRetrieved ? 1 : 0;
   EXPECT_EQ(loaded, 1026);
   EXPECT_FALSE(c.CurrentInterval().FRestricted);
-  EXPECT_EQ(c.CurrentInterval().FStartDate.toSecsSinceEpoch(), 1700000000 + 2048 - 1025);
+  // Event times are shifted by the system's clock minus this one's; on one clock that is a second
+  // at most (the system's stamp has whole seconds).
+  const qint64 shift = static_cast<qint64>(c.TimeDifferenceDays * 86400.0);
+  EXPECT_LE(std::abs(shift), 1);
+  EXPECT_EQ(c.CurrentInterval().FStartDate.toSecsSinceEpoch(), 1700000000 + 2048 - 1025 - shift);
 }
 
 TEST_F(SyslogLoad, PushedMessagesReadDuringALoadAreReadWhenItEnds) {
