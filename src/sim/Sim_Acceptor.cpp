@@ -55,6 +55,8 @@ int Sim_Address_Count::in_progress() const {
 
 int sim_accept(int listen_fd, std::uint32_t* address, int* reserve_fd, bool* exhausted) {
   *exhausted = false;
+  // A reserve that could not be reopened is taken again once a descriptor is free.
+  if (*reserve_fd < 0) *reserve_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   for (;;) {
     sockaddr_in peer{};
     socklen_t len = sizeof peer;
@@ -65,13 +67,17 @@ int sim_accept(int listen_fd, std::uint32_t* address, int* reserve_fd, bool* exh
     }
     if (errno == EINTR || errno == ECONNABORTED) continue;
     if (errno != EMFILE && errno != ENFILE) return -1;
-    *exhausted = true;
-    if (*reserve_fd < 0) return -1;
+    // A full table fails the call whether or not a connection waits: only taking one tells.
+    if (*reserve_fd < 0) {
+      *exhausted = true;
+      return -1;
+    }
     ::close(*reserve_fd);
     const int refused = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
     if (refused >= 0) ::close(refused);
     *reserve_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (refused < 0) return -1;
+    *exhausted = refused >= 0;
+    return -1;
   }
 }
 
@@ -127,9 +133,20 @@ Sim_Tls_Acceptor::~Sim_Tls_Acceptor() {
 void Sim_Tls_Acceptor::run() {
   epoll_event events[64];
   while (!stop_.load()) {
-    // Sleep until the next event or the earliest handshake deadline.
+    // Sleep until the next event, the earliest handshake deadline or the end of a pause.
     int wait_ms = 1000;
     Clock::time_point now = Clock::now();
+    if (listen_paused_) {
+      if (now >= resume_at_) {
+        listen_paused_ = false;
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.fd = listen_fd_;
+        ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, listen_fd_, &ev);
+      } else {
+        wait_ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(resume_at_ - now).count()) + 1;
+      }
+    }
     for (auto& [fd, p] : pending_) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(p->deadline - now).count();
       if (left < wait_ms) wait_ms = left < 0 ? 0 : int(left) + 1;
@@ -163,13 +180,21 @@ void Sim_Tls_Acceptor::accept_all() {
     bool exhausted = false;
     const int fd = sim_accept(listen_fd_, &address, &reserve_fd_, &exhausted);
     if (exhausted) {
-      // Out of descriptors: the waiting connection was refused; the oldest handshake goes too.
-      refused_.fetch_add(1);
+      // Out of descriptors: the waiting connection was refused (when the reserve allowed it);
+      // the oldest handshake goes too.
+      if (reserve_fd_ >= 0) refused_.fetch_add(1);
       evict_oldest();
     }
     if (fd < 0) {
-      if (exhausted && reserve_fd_ >= 0) continue;  // more may be waiting
-      return;                                      // drained
+      if (exhausted && reserve_fd_ >= 0) continue;  // one was refused: more may be waiting
+      if (exhausted) {
+        // No descriptor to spare, not even to refuse: the listener is left alone for a moment
+        // instead of being polled again at once.
+        ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, listen_fd_, nullptr);
+        listen_paused_ = true;
+        resume_at_ = Clock::now() + std::chrono::milliseconds(kSimAcceptPauseMs);
+      }
+      return;  // drained
     }
     // A pool filled by other addresses gives up its oldest handshake for a newcomer, so that a
     // crowd that keeps reconnecting cannot hold every slot; an address over its own limit is

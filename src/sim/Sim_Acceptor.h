@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -49,8 +50,14 @@ class Sim_Address_Count {
 // exec) and the peer's address (host order), or -1 when none is waiting. Out of descriptors, the
 // reserve descriptor (an open /dev/null, reopened afterwards) makes room to take the waiting
 // connection and close it, so that it is refused rather than left waiting and the listener stays
-// usable; `exhausted` is then set so that the caller can give up connections of its own.
+// usable; the result is then -1 with `exhausted` set, so that the caller can give up connections
+// of its own and call again. Out of descriptors with nothing waiting, the result is -1 with
+// `exhausted` clear: drained. A reserve that could not be reopened (-1) is opened again first;
+// when that fails too, nothing can be taken: -1 with `exhausted` set and the reserve still -1,
+// and the caller leaves the listener alone for kSimAcceptPauseMs rather than finding it readable
+// again at once.
 int sim_accept(int listen_fd, std::uint32_t* address, int* reserve_fd, bool* exhausted);
+constexpr int kSimAcceptPauseMs = 50;
 
 // Listens on address:port; every accepted connection completes its TLS handshake here within
 // the limit and is then handed to `server` as an accepted tunnel.
@@ -85,6 +92,8 @@ class Sim_Tls_Acceptor {
   int epoll_fd_ = -1;
   int wake_fd_ = -1;
   int reserve_fd_ = -1;
+  bool listen_paused_ = false;  // out of descriptors: the listener is out of the poll set
+  std::chrono::steady_clock::time_point resume_at_;
   std::map<int, std::unique_ptr<Pending>> pending_;
   std::atomic<bool> stop_{false};
   std::atomic<std::uint64_t> refused_{0};

@@ -480,12 +480,15 @@ class Sim_Tcp_Port : public ESL_Thread {
  protected:
   void execute() override {
     const int listen_fd = listener_->handle();
+    bool paused = false;  // out of descriptors: only the stop event is watched for a moment
     while (!stop_requested()) {
       reap();
-      pollfd fds[2] = {{listen_fd, POLLIN, 0}, {stop_event().handle(), POLLIN, 0}};
-      const int rc = ::poll(fds, 2, 500);
+      // The listener is the last entry, left out while paused.
+      pollfd fds[2] = {{stop_event().handle(), POLLIN, 0}, {listen_fd, POLLIN, 0}};
+      const int rc = ::poll(fds, paused ? 1 : 2, paused ? kSimAcceptPauseMs : 500);
+      paused = false;
       if (stop_requested()) break;
-      if (rc <= 0 || !(fds[0].revents & POLLIN)) continue;
+      if (rc <= 0 || !(fds[1].revents & POLLIN)) continue;
       // A bounded batch, then the reaping again.
       for (int i = 0; i < 64 && !stop_requested(); ++i) {
         std::uint32_t peer = 0;
@@ -493,7 +496,8 @@ class Sim_Tcp_Port : public ESL_Thread {
         const int fd = sim_accept(listen_fd, &peer, &reserve_fd_, &exhausted);
         if (exhausted) shed();
         if (fd < 0) {
-          if (exhausted && reserve_fd_ >= 0) continue;
+          if (exhausted && reserve_fd_ >= 0) continue;  // one was refused: more may be waiting
+          paused = exhausted;  // nothing could be taken, not even to refuse it
           break;
         }
         admit(fd, peer);

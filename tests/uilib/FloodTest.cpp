@@ -4,7 +4,12 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -29,6 +34,7 @@
 
 #include "AdminLoginSupport.h"
 #include "SimProgram.h"
+#include "sim/Sim_Acceptor.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
 #include "uilib/VelmUILibA.h"
@@ -587,4 +593,119 @@ TEST(Flood, ATricklingRequestIsCutOff) {
   EXPECT_LT(sent, 100);
   ::close(fd);
   EXPECT_TRUE(administrator_logs_in(sys.address()));
+}
+
+// A tunnel listener that runs out of descriptors while its reserve cannot be reopened: it neither
+// spins on the readable listener nor leaves the waiting peer hanging once a descriptor is free.
+// The listener runs in a process of its own (this binary started again), whose descriptor table
+// can be filled without disturbing this one.
+namespace {
+
+constexpr const char* kListenerChildFd = "VELM_FLOOD_LISTENER_REPORT_FD";
+constexpr std::uint16_t kListenerPort = 21443;
+
+// The child's part: reports once it listens, then the processor time of a second spent without a
+// descriptor, written before its listener closes.
+void listener_child(int report) {
+  Sim_Flood_Limits limits;
+  // Once with descriptors to spare, so that the sanitizers' first look at its types (which needs
+  // descriptors of its own) is behind it.
+  { Sim_Tls_Acceptor warm(addr(211), kListenerPort, nullptr, 5000, limits); }
+  const rlimit few{256, 256};
+  if (::setrlimit(RLIMIT_NOFILE, &few) != 0) ::_exit(5);
+  // Every descriptor taken but the three the listener itself needs: its reserve cannot be opened.
+  std::vector<int> filler;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) filler.push_back(fd);
+  for (int i = 0; i < 3 && !filler.empty(); ++i) {
+    ::close(filler.back());
+    filler.pop_back();
+  }
+  if (filler.empty()) ::_exit(6);
+  {
+    Sim_Tls_Acceptor acceptor(addr(211), kListenerPort, nullptr, 5000, limits);
+    const char ready = 'r';
+    if (::write(report, &ready, 1) != 1) ::_exit(2);
+    ::usleep(300 * 1000);  // the peer connects meanwhile
+    auto cpu = [] {
+      rusage u{};
+      ::getrusage(RUSAGE_SELF, &u);
+      return std::int64_t(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000 +
+             (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
+    };
+    const std::int64_t before = cpu();
+    ::usleep(1000 * 1000);
+    const std::int64_t cpu_ms = cpu() - before;
+    // One descriptor free again: the waiting peer is refused.
+    ::close(filler.back());
+    filler.pop_back();
+    ::usleep(1500 * 1000);
+    if (::write(report, &cpu_ms, sizeof cpu_ms) != sizeof cpu_ms) ::_exit(4);
+  }
+  ::_exit(0);
+}
+
+// Started again with the variable set, this binary is the child and nothing else.
+const bool listener_child_checked = [] {
+  if (const char* fd = std::getenv(kListenerChildFd)) listener_child(std::atoi(fd));
+  return true;
+}();
+
+}  // namespace
+
+TEST(Flood, AListenerWithoutASpareDescriptorWaitsAndRecovers) {
+  int report[2];
+  ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, report[1], 100);
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
+  env_text.push_back(std::string(kListenerChildFd) + "=100");
+  std::vector<char*> env;
+  for (std::string& e : env_text) env.push_back(e.data());
+  env.push_back(nullptr);
+  char self[] = "/proc/self/exe";
+  char* argv[] = {self, nullptr};
+  pid_t child = -1;
+  const int spawned = ::posix_spawn(&child, self, &actions, nullptr, argv, env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(report[1]);
+  ASSERT_EQ(spawned, 0);
+  struct Reap {
+    pid_t pid;
+    int status = -1;
+    ~Reap() {
+      if (status == -1) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+      }
+    }
+  } reap{child};
+  char ready = 0;
+  ASSERT_EQ(::read(report[0], &ready, 1), 1);
+  const int peer = connect_from(addr(212), addr(211), kListenerPort);
+  ASSERT_GE(peer, 0);
+  // The listener cannot take the peer while the child has no descriptor; it is closed once one
+  // is free, before the child reports and closes its listener.
+  pollfd p[2] = {{peer, POLLIN, 0}, {report[0], POLLIN, 0}};
+  const bool closed = ::poll(p, 2, 10000) >= 1 && (p[0].revents & POLLIN) && !(p[1].revents & POLLIN) &&
+                      closed_by_peer(peer);
+  std::int64_t cpu_ms = -1;
+  EXPECT_EQ(::read(report[0], &cpu_ms, sizeof cpu_ms), ssize_t(sizeof cpu_ms));
+  // The child ends by itself (a listener thread that never stops would hold it up).
+  pid_t ended = 0;
+  for (int i = 0; i < 200 && ended == 0; ++i) {
+    int status = 0;
+    ended = ::waitpid(child, &status, WNOHANG);
+    if (ended == child) reap.status = status;
+    else ::usleep(50 * 1000);
+  }
+  ::close(report[0]);
+  ::close(peer);
+  ASSERT_EQ(ended, child) << "the listener did not stop";
+  EXPECT_TRUE(WIFEXITED(reap.status) && WEXITSTATUS(reap.status) == 0) << reap.status;
+  EXPECT_TRUE(closed) << "the waiting peer was never refused";
+  // A second of waiting without a descriptor: a listener polled again at once uses about all of it.
+  EXPECT_GE(cpu_ms, 0);
+  EXPECT_LT(cpu_ms, 400) << "the listener spun while out of descriptors";
 }
