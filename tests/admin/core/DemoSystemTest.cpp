@@ -12,6 +12,7 @@
 #include "common/VelmVersionNote.h"
 #include "core/CentralLists.h"
 #include "core/DeviceTypeFeatures.h"
+#include "core/DevicePluginCalls.h"
 #include "core/Globals.h"
 #include "core/Holidays.h"
 #include "core/ResidentDevices.h"
@@ -48,7 +49,7 @@ std::unique_ptr<Program> run(const std::string& state) {
 struct Loaded {
   int users, userProfiles, deviceProfiles, devices, links, groups, holidays, projects, locations, providers, plan;
   QString defaultLocation;
-  QStringList unservedTypes;
+  QStringList unservedTypes, typesWithoutDefault;
   int deviceConflicts, profileConflicts, userConflicts;
   QStringList conflictTexts;
 };
@@ -68,6 +69,15 @@ Loaded loadEverything() {
   for (int i = 0; i < g.ResidentDeviceProfiles->Count(); ++i) {
     const QString type = static_cast<TDeviceProfile*>((*g.ResidentDeviceProfiles)[i])->DeviceType();
     if (!DeviceTypeServed(type)) n.unservedTypes << type;
+  }
+  // Every type whose plug-in keeps a default profile has it already.
+  for (const QString& type : DPMod_TypesWithDefaultProfile()) {
+    bool found = false;
+    for (int i = 0; i < g.ResidentDeviceProfiles->Count() && !found; ++i) {
+      const auto* p = static_cast<TDeviceProfile*>((*g.ResidentDeviceProfiles)[i]);
+      found = p->DeviceType() == type && p->IsDefault();
+    }
+    if (!found) n.typesWithoutDefault << type;
   }
   TConflictList conflicts;
   conflicts.CheckListConflicts(*g.ResidentDevices, QVariant());
@@ -124,6 +134,7 @@ TEST(DemoSystem, SeededOnceAndReadByTheCentralLists) {
     EXPECT_EQ(n.providers, want.providers);
     EXPECT_EQ(n.plan, want.dial_plan_entries);
     EXPECT_TRUE(n.unservedTypes.isEmpty()) << n.unservedTypes.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(n.typesWithoutDefault.isEmpty()) << n.typesWithoutDefault.join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(n.deviceConflicts, 0);
     EXPECT_EQ(n.profileConflicts, 0);
     EXPECT_EQ(n.userConflicts, 0) << n.conflictTexts.join(QLatin1Char('\n')).toStdString();
