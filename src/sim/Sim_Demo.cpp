@@ -167,8 +167,37 @@ std::int32_t add_device_profile(Writer& w, const PhoneModel& m) {
   p.DisplayType = ddtAlphanum;
   Row r;
   r.key1 = m.profile;
+  r.key2 = m.type;
   r.value = encoded(reinterpret_cast<xdrproc_t>(&xdr_SIPDevice_Profile), p);
   return w.add(Sim_DataManager::kDeviceProfile, r, "a device profile");
+}
+
+// The default profile of each device type whose plug-in keeps one, as the plug-in makes it for
+// this system, so Managed Devices finds nothing to create or refresh.
+struct DefaultProfile {
+  const char* type;
+  const char* record;  // the stored record, XDR in hex
+};
+const DefaultProfile kDefaultProfiles[] = {
+#include "sim/Sim_Demo_DefaultProfiles.inc"
+};
+
+std::string unhex(const char* hex) {
+  std::string out;
+  for (; hex[0] && hex[1]; hex += 2) out.push_back(char(std::stoi(std::string(hex, 2), nullptr, 16)));
+  return out;
+}
+
+std::int32_t add_default_profile(Writer& w, const DefaultProfile& d) {
+  Row r;
+  r.value = unhex(d.record);
+  SIPDevice_Profile p;
+  std::memset(static_cast<void*>(&p), 0, sizeof p);
+  sim_xdr_decode(reinterpret_cast<xdrproc_t>(&xdr_SIPDevice_Profile), r.value, &p);
+  r.key1 = std::string(p.Name, strnlen(p.Name, sizeof p.Name));
+  r.key2 = d.type;
+  XDR_Free_Safe(&p, reinterpret_cast<xdrproc_t>(&xdr_SIPDevice_Profile));
+  return w.add(Sim_DataManager::kDeviceProfile, r, "a default device profile");
 }
 
 std::int32_t add_device(Writer& w, int n, std::int32_t profile) {
@@ -604,7 +633,8 @@ int agent_count() {
 const Sim_Demo_Counts& sim_demo_counts() {
   static const Sim_Demo_Counts counts{kPeopleCount,
                                       int(sizeof kUserProfiles / sizeof kUserProfiles[0]),
-                                      int(sizeof kDeviceProfiles / sizeof kDeviceProfiles[0]),
+                                      int(sizeof kDeviceProfiles / sizeof kDeviceProfiles[0] +
+                                          sizeof kDefaultProfiles / sizeof kDefaultProfiles[0]),
                                       kPeopleCount + kConferencePhones,
                                       kPeopleCount,
                                       int(sizeof kGroups / sizeof kGroups[0]),
@@ -643,6 +673,7 @@ Sim_Demo_Result sim_seed_demo(Velmsim& sim) {
   std::vector<std::int32_t> userProfiles, deviceProfiles;
   for (const char* name : kUserProfiles) userProfiles.push_back(add_user_profile(w, name));
   for (const PhoneModel& m : kDeviceProfiles) deviceProfiles.push_back(add_device_profile(w, m));
+  for (const DefaultProfile& d : kDefaultProfiles) add_default_profile(w, d);
   std::vector<std::int32_t> users;
   for (int i = 0; i < kPeopleCount && w.error.empty(); ++i) {
     const Person& p = kPeople[i];

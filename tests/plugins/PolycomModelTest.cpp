@@ -169,6 +169,35 @@ class PolycomStores : public testing::Test {
   THostProfile hp;
 };
 
+// The proxy shows a conflict through its container only when it or the last one shown is not none:
+// a first "none" says nothing, a none after an error clears it, a second none says nothing again.
+TEST_F(PolycomStores, ConflictsReachTheContainerUnlessNoneFollowsNone) {
+  struct Container : THostObject<IPluginFrameContainer> {
+    std::vector<std::pair<int, QByteArray>> shown;
+    bool PerformMessage(std::uint32_t, std::uintptr_t, std::uintptr_t*) override { return false; }
+    void SetModified(bool) override {}
+    void SetConflict(TConflictLevel l, TConflictKind, const char* m) override { shown.emplace_back(int(l), m); }
+
+   protected:
+    TGUID Iid() const override { return IID_IPluginFrameContainer; }
+  } container;
+  auto p = Stored();
+  p->SetConflict(clvError, ckdLogical, QStringLiteral("without a container"));  // nowhere to go
+  p->SetContainer(&container);
+  const struct {
+    TConflictLevel level;
+    const char* message;
+  } steps[] = {{clvNone, "none first"},
+               {clvWarning, "caf\u00e9 warning"},
+               {clvError, "error"},
+               {clvNone, "cleared"},
+               {clvNone, "none again"}};
+  for (const auto& s : steps) p->SetConflict(s.level, ckdUserInput, QString::fromUtf8(s.message));
+  const std::vector<std::pair<int, QByteArray>> want{
+      {clvWarning, "caf\xe9 warning"}, {clvError, "error"}, {clvNone, "cleared"}};
+  EXPECT_EQ(container.shown, want);
+}
+
 TEST_F(PolycomStores, NewProfileLoadsOneVelmRegistration) {
   auto p = Fresh();
   ASSERT_EQ(p->RegistrationNumbers().Count(), 1);

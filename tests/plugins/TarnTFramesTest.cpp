@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <string>
 
 #include "GridInput.h"
 #include "ScreenPicture.h"
@@ -25,6 +26,7 @@
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
 #include "grid/VelmSpin.h"
+#include "grid/VelmIPAddress.h"
 #include <QKeyEvent>
 #include "qtvcl/DialogRunner.h"
 #include "utc/UTCWrapper.h"
@@ -959,6 +961,32 @@ TEST_F(DeviceFramesFixture, LineSwitchShowsEachLinesDeviceId) {
   TTarnTBaseDeviceProxy* d = f->GetDeviceProxy();
   EXPECT_EQ(DPNameText(d->UniqueID), QByteArray("dev1x"));
   EXPECT_EQ(d->Settings.Lines[1].DeviceID, QStringLiteral("second"));
+}
+
+// A profile that gives the phone a static address: the LAN address typed into its box stays in the
+// phone's file when the line's fields are typed afterwards.
+TEST_F(DeviceFramesFixture, LanAddressTypedStaysWhenTheLineIsEdited) {
+  profile.Custom = "dhcp : 0\r\nsip line1 registrar vedavo source : 0\r\n";
+  device.UniqueID = DPNameString("dev1");
+  device.Mac = TdpMACAddress{{0x02, 0x4f, 0x1d, 0x0a, 0xbc, 0xde}};
+  auto* f = ShowDevice();
+  place();
+  activate();
+  ASSERT_TRUE(f->velmipLanIp->isEnabled());
+  const QList<QLineEdit*> fields = f->velmipLanIp->findChildren<QLineEdit*>();
+  ASSERT_FALSE(fields.isEmpty());
+  fields.first()->setFocus();
+  // Each key to the field that has the focus: a dot moves on to the next one.
+  for (const char c : std::string("10.1.2.3")) QTest::keyClick(QApplication::focusWidget(), c);
+  ASSERT_EQ(f->velmipLanIp->Text(), QStringLiteral("10.1.2.3"));
+  f->edDeviceId->setFocus();
+  f->edDeviceId->end(false);
+  QTest::keyClicks(f->edDeviceId, "x");
+  TTarnTBaseDeviceProxy* d = f->GetDeviceProxy();
+  EXPECT_EQ(d->AssignedIP.version, 4);
+  EXPECT_EQ(d->AssignedIP.ip4, 0x0A010203u);
+  ASSERT_TRUE(f->FlushChanges(false));
+  EXPECT_EQ(ValueOf(Pairs(QString::fromUtf8(device.Custom)), QStringLiteral("ip")), QStringLiteral("10.1.2.3"));
 }
 
 TEST_F(DeviceFramesFixture, DeviceKeysUseTheProfileUntilChanged) {

@@ -592,6 +592,7 @@ TPolycomProfileProxy* TPolycomProfileFrame::PolyProfileProxy() const {
   if (!PluginObjectProxy()) return nullptr;
   auto* p = dynamic_cast<TPolycomProfileProxy*>(PluginObjectProxy());
   if (!p) throw std::logic_error("Assertion failure: profile proxy class");
+  if (!p->Container()) p->SetContainer(Container());
   if (!p->OnBeforeCheck) {
     p->OnBeforeCheckContext = const_cast<TPolycomProfileFrame*>(this);
     p->OnBeforeCheck = [](void* frame) {

@@ -178,6 +178,13 @@ void TPolycomProfileProxy::FillDefaults() {
   SyncRedundancyConfig();
 }
 
+void TPolycomProfileProxy::SetConflict(TConflictLevel level, TConflictKind kind, const QString& message) {
+  if (!container_ || (oldConflictLevel_ == clvNone && level == clvNone)) return;
+  oldConflictLevel_ = level;
+  const QByteArray text = qtvcl::CodePage1252::FromUnicode(message);
+  container_->SetConflict(level, kind, text.constData());
+}
+
 void TPolycomProfileProxy::SyncRedundancyConfig() {
   if (settings_->RegistrationNumbers.Count() == 0) return;
   TRegNumber* r = settings_->RegistrationNumbers.Numbers(0);

@@ -68,8 +68,15 @@ class TPolycomProfileProxy : public TProfileProxy {
   TPolycomSoftwareVersion LoadedPolycomVersion() const { return oldVersion_; }
   void (*OnBeforeCheck)(void* context) = nullptr;
   void* OnBeforeCheckContext = nullptr;
+  // The hosting frame's container, through which SetConflict shows a conflict.
+  IPluginFrameContainer* Container() const { return container_; }
+  void SetContainer(IPluginFrameContainer* c) { container_ = c; }
+  // Passes the conflict to the container, unless both it and the last one passed are none.
+  void SetConflict(TConflictLevel level, TConflictKind kind, const QString& message);
 
  private:
+  IPluginFrameContainer* container_ = nullptr;
+  TConflictLevel oldConflictLevel_ = clvNone;
   std::unique_ptr<TPolycomProfileSettings> settings_;
   std::unique_ptr<TPolycomProfileConfigXml20> xml20_;
   std::unique_ptr<TPolycomProfileConfigXml33> xml33_;

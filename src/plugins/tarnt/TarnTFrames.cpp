@@ -2317,6 +2317,12 @@ void TTarnTBaseDeviceFrame::RegNumDataChanged() {
     PopSilentMode();
   }
   TTarnTBaseDeviceProxy* d = GetDeviceProxy();
+  // The LAN address as the box shows it (empty: none), as the phone's file stores it.
+  d->AssignedIP = TdpIPAddressRec();
+  if (!velmipLanIp->Text().isEmpty()) {
+    d->AssignedIP.version = 4;
+    d->AssignedIP.ip4 = velmipLanIp->IPv4();
+  }
   TTarnTBaseProfileProxy* p = d->ProfileProxy();
   const int i = std::min(RegNumIndex(), 8);
   if (p && p->IsProvisionigAddressVelm(i)) {

@@ -12,6 +12,9 @@
 #include "common/VelmVersionNote.h"
 #include "core/CentralLists.h"
 #include "core/DeviceTypeFeatures.h"
+#include "core/DevicePluginCalls.h"
+#include "core/DPProgramFacts.h"
+#include "core/SystemController.h"
 #include "core/Globals.h"
 #include "core/Holidays.h"
 #include "core/ResidentDevices.h"
@@ -48,7 +51,7 @@ std::unique_ptr<Program> run(const std::string& state) {
 struct Loaded {
   int users, userProfiles, deviceProfiles, devices, links, groups, holidays, projects, locations, providers, plan;
   QString defaultLocation;
-  QStringList unservedTypes;
+  QStringList unservedTypes, typesWithoutDefault, staleDefaults;
   int deviceConflicts, profileConflicts, userConflicts;
   QStringList conflictTexts;
 };
@@ -68,6 +71,24 @@ Loaded loadEverything() {
   for (int i = 0; i < g.ResidentDeviceProfiles->Count(); ++i) {
     const QString type = static_cast<TDeviceProfile*>((*g.ResidentDeviceProfiles)[i])->DeviceType();
     if (!DeviceTypeServed(type)) n.unservedTypes << type;
+  }
+  // Every type whose plug-in keeps a default profile has it already, as the plug-in makes it for
+  // this system.
+  const QStringList withDefault = DPMod_TypesWithDefaultProfile();
+  EXPECT_FALSE(withDefault.isEmpty());
+  TDPServant servant{TDPServantLists{}};
+  for (const QString& type : withDefault) {
+    TDeviceProfile* found = nullptr;
+    for (int i = 0; i < g.ResidentDeviceProfiles->Count() && !found; ++i) {
+      auto* p = static_cast<TDeviceProfile*>((*g.ResidentDeviceProfiles)[i]);
+      if (p->DeviceType() == type && p->IsDefault()) found = p;
+    }
+    if (!found) {
+      n.typesWithoutDefault << type;
+      continue;
+    }
+    std::unique_ptr<TDeviceProfile> copy(found->CreateClone());
+    if (DPMod_UpdateDefaultProfile(DPProfileSource(*copy), type.toLatin1(), servant)) n.staleDefaults << type;
   }
   TConflictList conflicts;
   conflicts.CheckListConflicts(*g.ResidentDevices, QVariant());
@@ -101,6 +122,9 @@ TEST(DemoSystem, SeededOnceAndReadByTheCentralLists) {
   const std::string state = dir.filePath(QStringLiteral("demo.sqlite")).toStdString();
   const Sim_Demo_Counts& want = sim_demo_counts();
   InstallCentralLists();
+  // The program's own: the system controller's calls and the plug-ins' facts.
+  InstallLibrarySystemControllerCalls();
+  InstallDPProgramFacts();
   LoadDevicePlugins(QFileInfo(QStringLiteral(VELMADMIN)).absolutePath() + QStringLiteral("/DevicePlugins"));
   {
     auto sim = run(state);
@@ -124,6 +148,8 @@ TEST(DemoSystem, SeededOnceAndReadByTheCentralLists) {
     EXPECT_EQ(n.providers, want.providers);
     EXPECT_EQ(n.plan, want.dial_plan_entries);
     EXPECT_TRUE(n.unservedTypes.isEmpty()) << n.unservedTypes.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(n.typesWithoutDefault.isEmpty()) << n.typesWithoutDefault.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(n.staleDefaults.isEmpty()) << n.staleDefaults.join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(n.deviceConflicts, 0);
     EXPECT_EQ(n.profileConflicts, 0);
     EXPECT_EQ(n.userConflicts, 0) << n.conflictTexts.join(QLatin1Char('\n')).toStdString();

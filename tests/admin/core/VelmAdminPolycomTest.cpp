@@ -17,6 +17,7 @@
 #include <stdlib.h>
 
 #include "AdminProgram.h"
+#include "ProgramFolder.h"
 #include "sim/Sim_DataManager.h"
 #include "sim/Sim_Files.h"
 #include "sim/Sim_Fixture.h"
@@ -31,38 +32,6 @@ std::string ReadAreaFile(const std::string& area, const std::string& name) {
   std::ifstream in(area + "/" + name, std::ios::binary);
   return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string();
 }
-
-// The program with only the given plug-in files beside it (no other plug-in's default profiles to
-// ask about), linked into a folder of the build tree and removed afterwards.
-struct ProgramFolder {
-  explicit ProgramFolder(std::initializer_list<const char*> plugins) {
-    namespace fs = std::filesystem;
-    const fs::path built = fs::path(VELMADMIN).parent_path();
-    std::string pattern = (built.parent_path() / "plugin-program-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return;
-    root = pattern;
-    std::error_code ec;
-    fs::create_directory(root / "DevicePlugins", ec);
-    // A copy where the file system takes no links.
-    auto place = [&](const fs::path& from, const fs::path& to) {
-      if (ec) return;
-      fs::create_hard_link(from, to, ec);
-      if (ec) {
-        ec.clear();
-        fs::copy_file(from, to, ec);
-      }
-    };
-    place(VELMADMIN, root / "VelmAdmin");
-    for (const char* f : plugins) place(built / "DevicePlugins" / f, root / "DevicePlugins" / f);
-    if (!ec) executable = (root / "VelmAdmin").string();
-  }
-  ~ProgramFolder() {
-    std::error_code ec;
-    if (!root.empty()) std::filesystem::remove_all(root, ec);
-  }
-  std::filesystem::path root;
-  std::string executable;
-};
 
 TEST(VelmAdminPolycom, AProfileAndADeviceAppliedLeaveTheirFiles) {
   Sim_Fixture system(admin_program_system(loopback(200u), kPolycomPassword));

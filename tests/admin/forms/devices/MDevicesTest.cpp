@@ -79,6 +79,8 @@ void RegisterConfigurationModules();
 #include <tuple>
 #include "sim/Sim_Files.h"
 #include "sim/Sim_Fixture.h"
+#include "sim/Sim_Demo.h"
+#include <algorithm>
 #include "sim/Velmsim.h"
 #include "../../../sim/SimTestSupport.h"
 #include "ShownMessageBoxes.h"
@@ -222,6 +224,67 @@ TEST_F(MDevices, OpeningWritesNothingUntilTheAdministratorAgrees) {
   EXPECT_GE(storedProfiles(), before + 10);  // one default profile per TarnM model
   EXPECT_FALSE(w.Model().Changed());
   EXPECT_TRUE(TWindowRegistry::IsRegistered(QStringLiteral("TfrmMDevices")));
+}
+
+// The demonstration system (127.0.0.62) holds the default profiles: the window opens without the
+// question and with nothing to apply. One of them removed from the system, the window asks; No
+// leaves it unchanged and writes nothing.
+TEST(MDevicesDemo, TheDemonstrationsDefaultProfilesNeedNoQuestionAndNoLeavesTheWindowUnchanged) {
+  constexpr const char* kDemoPassword = "MDevices-Demo-Pw1";
+  Sim_Fixture system{sim_options(0, 62, kDemoPassword)};
+  ASSERT_TRUE(sim_seed_demo(*system.sim).seeded);
+  const QString question = QStringLiteral("Confirm: The default device profiles need to be created or updated.\r\n"
+                                          "Do you want to store them on the system now?");
+  struct Session {
+    explicit Session(const char* password) {
+      InstallCentralLists();
+      ok = login_and_load(QStringLiteral("127.0.0.62"), QLatin1String(password));
+      Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+      qtvcl::DialogRunner::ClearScript();
+    }
+    ~Session() {
+      FreeGlobalClasses();
+      disconnect_from_velm();
+    }
+    ::testing::AssertionResult ok = ::testing::AssertionFailure();
+  };
+  auto stored = [&] { return system.sim->datamanager().list("", Sim_DataManager::kDeviceProfile); };
+  {
+    ShownMessageBoxes shown;
+    Session s(kDemoPassword);
+    ASSERT_TRUE(s.ok);
+    TfrmMDevices w;
+    w.show();
+    w.Open();
+    EXPECT_FALSE(qtvcl::DialogRunner::Asked().contains(question)) << qtvcl::DialogRunner::Asked().join('|').toStdString();
+    EXPECT_FALSE(w.Model().Changed());
+    EXPECT_FALSE(w.btnApply->isEnabled());
+  }
+  // A TarnM model's default profile goes from the system.
+  const auto before = stored();
+  const auto gone = std::find_if(before.begin(), before.end(), [](const Sim_DataManager::Row& r) {
+    return r.key2 == "TarnM Birch" && r.key1.rfind("<Default", 0) == 0;
+  });
+  ASSERT_NE(gone, before.end());
+  Sim_DataManager::Op del{Sim_DataManager::kDelete, Sim_DataManager::kDeviceProfile, *gone};
+  ASSERT_EQ(system.sim->datamanager().change("test", del), 0);
+  ASSERT_EQ(stored().size() + 1, before.size());
+  ShownMessageBoxes shown;
+  {
+    Session s(kDemoPassword);
+    ASSERT_TRUE(s.ok);
+    TfrmMDevices w;
+    w.show();
+    qtvcl::DialogRunner::PushAnswer(QMessageBox::No);
+    w.Open();
+    EXPECT_TRUE(qtvcl::DialogRunner::Asked().contains(question)) << qtvcl::DialogRunner::Asked().join('|').toStdString();
+    EXPECT_FALSE(w.Model().Changed());
+    EXPECT_FALSE(w.btnApply->isEnabled());
+    EXPECT_FALSE(w.windowTitle().contains(QLatin1Char('*')));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.btnApply->isEnabled());
+  }
+  EXPECT_EQ(stored().size() + 1, before.size());
 }
 
 TEST_F(MDevices, AppliedDeviceGetsItsPhoneFileAndTheUpdateReachesTheSystem) {
