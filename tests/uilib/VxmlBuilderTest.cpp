@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdarg>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "esl/ESL_Debug.h"
+#include "esl/ESL_Debug_Device.h"
+#include "esl/ESL_Object_Manager.h"
 #include "uilib/vxml/OutputStream.h"
 #include "uilib/vxml/ScriptGen.h"
 #include "uilib/vxml/VXML_Builder.h"
@@ -28,6 +33,43 @@ using namespace vxml;
 namespace {
 
 const fs::path kData = VXML_TEST_DATA;
+
+// The library's log lines, captured: the base library runs for the whole binary as it does in
+// the program.
+std::mutex g_log_mutex;
+std::string g_log;
+
+class CaptureDevice : public ESL_Debug_Device {
+ public:
+  void lock() override {}
+  void unlock() override {}
+  void write(const char* format, va_list args) override {
+    char buf[2048];
+    std::vsnprintf(buf, sizeof buf, format, args);
+    std::lock_guard<std::mutex> g(g_log_mutex);
+    g_log += buf;
+  }
+  void set_enabled(bool) override {}
+  bool is_enabled() override { return true; }
+  void flush() override {}
+};
+
+class EslEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    ESL_Debug_Manager::set_device_factory([](const char*) -> ESL_Debug_Device* { return new CaptureDevice(); });
+    ESL_Object_Manager::startup();
+  }
+  void TearDown() override { ESL_Object_Manager::shutdown(); }
+};
+::testing::Environment* const g_esl = ::testing::AddGlobalTestEnvironment(new EslEnvironment);
+
+std::string take_log() {
+  std::lock_guard<std::mutex> g(g_log_mutex);
+  std::string out;
+  out.swap(g_log);
+  return out;
+}
 
 std::string read_file(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -184,6 +226,55 @@ TEST_F(ClockFixture, SampleFromFileAndFromBlockAgree) {
   std::string text = read_file(project) + std::string(1, '\0') + "garbage after the project";
   EXPECT_EQ(compile_text(text, b).result, 1);
   EXPECT_EQ(read_file(a), read_file(b));
+}
+
+// A project stored in the 8-bit code page (no declaration, a byte 233 in a prompt's address)
+// compiles, from its file and from a block, to the document its UTF-8 form gives.
+TEST_F(ClockFixture, AnEightBitProjectCompilesLikeItsUtf8Form) {
+  TempDir dir;
+  std::string utf8 = read_file(kData / "projects" / "menu.xml");
+  const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  ASSERT_EQ(utf8.rfind(decl, 0), 0u);
+  utf8.erase(0, decl.size());
+  const size_t at = utf8.find("bye.wav");
+  ASSERT_NE(at, std::string::npos);
+  std::string ansi = utf8;
+  utf8.replace(at, 3, "by\xc3\xa9");
+  ansi.replace(at, 3, "by\xe9");
+  const fs::path projectFile = dir.path / "ansi.xml";
+  std::ofstream(projectFile, std::ios::binary) << ansi;
+
+  const Outcome first = compile_text(utf8, dir.path / "utf8.vxml");
+  ASSERT_EQ(first.result, 1) << testing::PrintToString(first.rows);
+  const std::string expected = read_file(dir.path / "utf8.vxml");
+  EXPECT_NE(expected.find("by&#233;.wav"), std::string::npos) << expected;
+  ASSERT_EQ(compile_text(ansi, dir.path / "block.vxml").result, 1);
+  EXPECT_EQ(read_file(dir.path / "block.vxml"), expected);
+  TVXML_BUILD_ERR_ROW* rows = nullptr;
+  int n = 0;
+  EXPECT_EQ(CreateVXML(projectFile.c_str(), nullptr, (dir.path / "file.vxml").c_str(), &rows, &n), 1);
+  if (n > 0) VXML_FreeErrors(rows);
+  EXPECT_EQ(read_file(dir.path / "file.vxml"), expected);
+}
+
+TEST(VxmlReader, TheTextsOwnEncodingDecidesUnlessItIsEightBitWithoutDeclaration) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool eightBit;
+  } cases[] = {
+      {"plain ASCII", "<P/>", false},
+      {"UTF-8", "<P a='\xc3\xa9'/>", false},
+      {"8-bit", "<P a='\xe9'/>", true},
+      {"UTF-8 cut inside a character", "<P a='\xc3", true},
+      {"declared encoding", "<?xml version='1.0' encoding='ISO-8859-1'?><P a='\xe9'/>", false},
+      {"declaration without encoding", "<?xml version='1.0'?><P a='\xe9'/>", true},
+      {"UTF-16 byte-order mark", std::string("\xff\xfe<\0P\0/\0>\0", 10), false},
+  };
+  for (const Case& c : cases) {
+    const char* enc = project_text_encoding(c.text.data(), c.text.size());
+    EXPECT_EQ(enc != nullptr, c.eightBit) << c.what;
+  }
 }
 
 // A decimal-comma locale with German day and month names, made for the test; empty when the
@@ -981,4 +1072,34 @@ TEST(VxmlCorrect, RewritesTheFiveAttributesOnly) {
   // An 8-bit (code page) text stays in its code page.
   std::string cp = correct("<P Value='\xe9__ANI__'/>", true);
   EXPECT_NE(cp.find("Value=\"\xe9__CALLER_ID__\""), std::string::npos) << cp;
+}
+
+// The correction logs to the group "xml": a failure at level 0 with the defaults, the walk and
+// the scope trace only once the group's section raises its level to 4.
+TEST(VxmlCorrect, LogsToTheXmlGroup) {
+  take_log();
+  bool ok = true;
+  correct("<P><Q></P>", true, &ok);
+  EXPECT_FALSE(ok);
+  std::string log = take_log();
+  EXPECT_NE(log.find("IXMLDOMDocument::loadXML failed, hr="), std::string::npos) << log;
+  EXPECT_NE(log.find("[xml] "), std::string::npos) << log;  // the group's name in the prefix
+  correct("<P Location='__ANI__'/>", true);
+  log = take_log();
+  EXPECT_EQ(log.find("Node name"), std::string::npos) << log;
+
+  ESL_Debug_Settings verbose;
+  verbose.max_level = 4;
+  ASSERT_TRUE(ESL_Debug_Manager::instance().set_group_config("xml", verbose, true));
+  correct("<P Location='__ANI__'><Q Name='__DNIS__'/></P>", true);
+  log = take_log();
+  ESL_Debug_Settings defaults;
+  defaults.max_level = 1;
+  defaults.print_flags = 0x23;
+  ESL_Debug_Manager::instance().set_group_config("xml", defaults, true);
+  for (const char* line : {"correctXml: ==>", "correctNode: ==>", "Attribute: name: Location, value: __ANI__",
+                           "new value: __CALLER_ID__", "Node corrected", "Node name: P", "Node name: Q", "rc: 1",
+                           "correctXml: <=="})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  EXPECT_EQ(log.find("__DNIS__"), std::string::npos) << log;  // "Name" is not one of the five
 }
