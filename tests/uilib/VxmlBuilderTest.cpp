@@ -1103,3 +1103,119 @@ TEST(VxmlCorrect, LogsToTheXmlGroup) {
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   EXPECT_EQ(log.find("__DNIS__"), std::string::npos) << log;  // "Name" is not one of the five
 }
+
+// ---- generators on small projects: the rows they raise and the lines they write ----
+
+namespace {
+std::string vars(const std::string& list) { return "><Variables>" + list + "</Variables>"; }
+std::string var(const char* name, const char* type, const char* value = "") {
+  return std::string("<V Name='") + name + "' Type='" + type + "' Value=\"" + value + "\"/>";
+}
+const char* kEnd = "<Dialog ID='9' Name='End' InputSource='NoInput'><Actions><Action Type='Disconnect'/></Actions></Dialog>";
+std::string one_action(const std::string& action, const std::string& prompts = "") {
+  return "<Dialog ID='2' Name='A' InputSource='NoInput'>" + prompts + "<Actions>" + action + "</Actions></Dialog>" + kEnd;
+}
+}  // namespace
+
+TEST(Generators, EdgeCasesGiveTheirRowsAndLines) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int result;
+    std::vector<std::string> rows;       // texts that must be among the rows
+    std::vector<std::string> lines;      // texts that must be in the written document
+    std::vector<std::string> notRows = {};  // texts that must not be among the rows
+  } cases[] = {
+      {"reserved variable", project(vars(var("__LANGUAGE__", "VAR_STRING")), kEnd), 0,
+       {"Reserved variable name. <Error Code: 135>"}, {}},
+      {"duplicate variable", project(vars(var("a", "VAR_STRING") + var("a", "VAR_STRING")), kEnd), 0,
+       {"Duplicate variable name. <Error Code: 135>"}, {}},
+      {"variable name with a dash", project(vars(var("my-var", "VAR_STRING")), kEnd), 0,
+       {" Wrong variable name [my-var]. Allowed - letters, digits, underscore. <Error Code: 136> "}, {}},
+      {"variable name starting with a digit", project(vars(var("1st", "VAR_STRING")), kEnd), 1, {}, {"VAR_1st"}},
+      {"string value in quotes", project(vars(var("x", "VAR_STRING", "'abc'")), kEnd), 1, {},
+       {"<var name=\"VAR_x\" expr=\"'\\&apos;abc\\&apos;'\"/>"}},
+      {"date of February 30", project(vars(var("d", "VAR_DATE", "2/30/2020")), kEnd), 0,
+       {"Variable [d]: Wrong Initial value [2/30/2020]. <Error Code: 135>"}, {}},
+      {"date of a leap day", project(vars(var("d", "VAR_DATE", "2/29/2020")), kEnd), 1, {}, {"VAR_d"}},
+      {"time of one minute digit", project(vars(var("t", "VAR_TIME", "7:5")), kEnd), 0,
+       {"Variable [t]: Wrong Initial value [7:5]. <Error Code: 135>"}, {}},
+      {"time", project(vars(var("t", "VAR_TIME", "7:05")), kEnd), 1, {}, {"VAR_t"}},
+      {"terminator key", project("TerminatorChar='#'>", kEnd), 1, {}, {"<property name=\"termchar\" value=\"#\"/>"}},
+      {"no terminator key", project(">", kEnd), 1, {}, {"<property name=\"termchar\" value=\"\"/>"}},
+      {"local file in a folder",
+       project(">", one_action("<Action Type='Goto'><Goto Dialog='End'/></Action>",
+                               "<Prompts><P Type='LocalFile' Location='sub\\dir\\hello.wav'/></Prompts>")),
+       1, {}, {"<audio src=\"*AA*hello.wav\""}},
+      {"local file with a drive",
+       project(">", one_action("<Action Type='Goto'><Goto Dialog='End'/></Action>",
+                               "<Prompts><P Type='LocalFile' Location='C:\\hello.wav'/></Prompts>")),
+       0, {"Window special symbols are present in the file path/name. <Error Code: 112>"}, {}},
+      {"internet file kept five minutes",
+       project(">", one_action("<Action Type='Goto'><Goto Dialog='End'/></Action>",
+                               "<Prompts><P Type='InetFile' Location='http://h/a.wav' MaxAgeInMin='5'/></Prompts>")),
+       1, {}, {"maxage=\"300\""}},
+      {"assign a fraction to an integer",
+       project(vars(var("n", "VAR_INTEGER", "1")),
+               one_action("<Action Type='Assign' Row='4'><Assign Dialog='End'><Assigns><P Parameter='n' Value='12.5'/>"
+                          "</Assigns></Assign></Action>")),
+       0, {"Wrong type or banned symbol"}, {}},
+      {"assign a wildcard digit to an integer",
+       project(vars(var("n", "VAR_INTEGER", "1")),
+               one_action("<Action Type='Assign' Row='4'><Assign Dialog='End'><Assigns><P Parameter='n' Value='12?'/>"
+                          "</Assigns></Assign></Action>")),
+       1, {}, {}, {"Wrong type or banned symbol"}},
+      {"assign a text with an apostrophe",
+       project(vars(var("s", "VAR_STRING")),
+               one_action("<Action Type='Assign' Row='4'><Assign Dialog='End'><Assigns><P Parameter='s' Value=\"it's\"/>"
+                          "</Assigns></Assign></Action>")),
+       1, {}, {"expr=\"'it\\&apos;s'\""}},
+      {"fax without a failure dialog",
+       project(">", one_action("<Action Type='FaxOnDemand' Row='2'><FaxOnDemand LocationType='URL' URL='http://h/f.tif' "
+                               "FetchTimeout='10' AfterDialog='End'><SendToList><R Value='5550199'/></SendToList>"
+                               "</FaxOnDemand></Action>")),
+       0, {}, {}},
+      {"web request without parameters, no time-out",
+       project(vars(var("r", "VAR_STRING")),
+               one_action("<Action Type='WebServerRequest' Row='3'><WebServerRequest URL='http://h/s.php' FetchTimeout='0' "
+                          "Dialog='End' OnFailure='End'><Responses><R Var='r' Value='r'/></Responses></WebServerRequest></Action>")),
+       1, {}, {"fetchtimeout=\"0s\" fetchaudio=\"FAKE_CALL\""}},
+      {"option on the operator key",
+       project("TransferToOperatorChar='0' OperatorExt='200'>",
+               "<Dialog ID='1' Name='M' InputSource='UserInput'><Actions><Action Input='0' Type='Disconnect' Row='5'/>"
+               "<Action Input='00' Type='Disconnect' Row='6'/></Actions></Dialog>"),
+       1, {"1|1|5|User Input value overrides [Single-digit transfer] property. <Error Code: 119>"}, {},
+       {"1|1|6|User Input value overrides"}},
+      {"no-input count of 0",
+       project(">", "<Dialog ID='1' Name='M' InputSource='UserInput'><Actions><Action Input='1' Type='Disconnect' Row='1'/>"
+                    "<Action Input='noinput0' Type='Disconnect' Row='2'/></Actions></Dialog>"),
+       0, {"0|1|2|NoInput count - should be number > 0 <Error Code: 119>"}, {}},
+      {"no-input count of 2",
+       project(">", "<Dialog ID='1' Name='M' InputSource='UserInput'><Actions><Action Input='1' Type='Disconnect' Row='1'/>"
+                    "<Action Input='noinput2' Type='Disconnect' Row='2'/></Actions></Dialog>"),
+       1, {}, {"<noinput count=\"2\">"}},
+      {"inputs that differ by a blank",
+       project(">", "<Dialog ID='1' Name='M' InputSource='UserInput'><Actions><Action Input=' 1' Type='Disconnect' Row='1'/>"
+                    "<Action Input='1' Type='Disconnect' Row='2'/></Actions></Dialog>"),
+       0, {"0|1|2|Non unique User Input for dialog. <Error Code: 121>"}, {}},
+      {"pattern of letters on a number",
+       project(vars(var("n", "VAR_NUMBER", "1")),
+               "<Dialog ID='3' Name='C' InputSource='InputFromDialog' VarName='n'><Actions>"
+               "<Action Input='abc' Type='Disconnect' Row='1'/></Actions></Dialog>" + std::string(kEnd)),
+       0, {"0|3|1|Type of variable doesn't match. <Error Code: 117>"}, {}},
+      {"dial by name with endless attempts",
+       project(">", one_action("<Action Type='DialByName' Row='1'><DialByName Attempts='-1' Scenario='1' LookupType='LastName' "
+                               "OnNotFoundAction='Disconnect' OnFailAction='Disconnect'/></Action>")),
+       1, {}, {"expr=\"10000\""}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const fs::path out = dir.path / "p.vxml";
+    const Outcome o = compile_text(c.text, out);
+    EXPECT_EQ(o.result, c.result) << c.what << "\n" << testing::PrintToString(o.rows);
+    for (const std::string& r : c.rows) EXPECT_TRUE(o.has(r)) << c.what << ": " << r << "\n" << testing::PrintToString(o.rows);
+    for (const std::string& r : c.notRows) EXPECT_FALSE(o.has(r)) << c.what << ": " << r;
+    const std::string doc = c.result ? read_file(out) : std::string();
+    for (const std::string& l : c.lines) EXPECT_NE(doc.find(l), std::string::npos) << c.what << ": " << l;
+  }
+}
