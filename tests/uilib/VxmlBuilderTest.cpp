@@ -1054,6 +1054,8 @@ TEST(VxmlCorrect, RewritesTheFiveAttributesOnly) {
       "<P><Q Location='__ANI__ __DNIS__' Value='x__DNIS__y' Text='__ANI__' VarName='__ani__'>__ANI__</Q>"
       "<R FieldValue='__CALL_ID__' FormattedAction='__VELM_CALL_ID__'/></P>";
   std::string editor = correct(in, true);
+  EXPECT_EQ(editor.rfind("<P>", 0), 0u) << editor;  // a text without a declaration gets none
+  EXPECT_EQ(correct("<?xml version='1.0'?><P Value='__ANI__'/>", true).rfind("<?xml", 0), 0u);
   EXPECT_NE(editor.find("Location=\"__CALLER_ID__ __CALLED_PARTY__\""), std::string::npos) << editor;
   EXPECT_NE(editor.find("Value=\"x__CALLED_PARTY__y\""), std::string::npos);
   EXPECT_NE(editor.find("Text=\"__ANI__\""), std::string::npos);

@@ -1,6 +1,7 @@
 // Rewrites the spellings of the call variables in a project text between the file spelling and
 // the editor spelling. An unchanged document is handed back byte for byte.
 #include <libxml/parser.h>
+#include <libxml/xmlsave.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
@@ -110,7 +111,6 @@ unsigned char* correct(const unsigned char* buf, int len, int* size, bool to_new
   std::string out;
   Scope scope("correctXml");
   const char* encoding = vxml::project_text_encoding(reinterpret_cast<const char*>(buf), static_cast<size_t>(len));
-  const bool utf8 = encoding == nullptr;
   xmlDoc* doc = xmlReadMemory(reinterpret_cast<const char*>(buf), len, "project.xml", encoding,
                               XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
   if (!doc) {
@@ -121,22 +121,27 @@ unsigned char* correct(const unsigned char* buf, int len, int* size, bool to_new
   xmlNode* root = xmlDocGetRootElement(doc);
   const bool changed = root && correct_node(root, to_new);
   if (changed) {
-    xmlChar* mem = nullptr;
-    int n = 0;
-    if (doc->encoding)
-      xmlDocDumpMemoryEnc(doc, &mem, &n, reinterpret_cast<const char*>(doc->encoding));
-    else
-      xmlDocDumpMemory(doc, &mem, &n);
-    if (!mem) {
+    // Written in the text's own encoding, with a declaration only when the text had one (a
+    // project file has none, and the editors that read it take the first node as the project).
+    const char* outEncoding = doc->encoding ? reinterpret_cast<const char*>(doc->encoding) : encoding ? encoding : "UTF-8";
+    const bool declared = len >= 5 && std::memcmp(buf, "<?xml", 5) == 0;
+    xmlBuffer* xb = xmlBufferCreate();
+    xmlSaveCtxt* save = xb ? xmlSaveToBuffer(xb, outEncoding, declared ? 0 : XML_SAVE_NO_DECL) : nullptr;
+    bool saved = false;
+    if (save) {
+      saved = xmlSaveDoc(save, doc) >= 0;
+      saved = xmlSaveClose(save) >= 0 && saved;
+    }
+    if (!saved) {
       xml_log()->print(0, "IXMLDOMDocument::get_xml failed, hr=%d\n", last_xml_error());
       xml_log()->print(0, "save failed, hr=%d\n", last_xml_error());
+      if (xb) xmlBufferFree(xb);
       xmlFreeDoc(doc);
       scope.leave(-1);
       return nullptr;
     }
-    out.assign(reinterpret_cast<const char*>(mem), static_cast<size_t>(n));
-    xmlFree(mem);
-    if (!utf8 && !doc->encoding) out = vxml::utf8_to_cp1252(out);
+    out.assign(reinterpret_cast<const char*>(xmlBufferContent(xb)), static_cast<size_t>(xmlBufferLength(xb)));
+    xmlBufferFree(xb);
   } else {
     out.assign(reinterpret_cast<const char*>(buf), static_cast<size_t>(len));
   }
