@@ -239,15 +239,16 @@ TEST_F(ClockFixture, AnEightBitProjectCompilesLikeItsUtf8Form) {
   const size_t at = utf8.find("bye.wav");
   ASSERT_NE(at, std::string::npos);
   std::string ansi = utf8;
-  utf8.replace(at, 3, "by\xc3\xa9");
-  ansi.replace(at, 3, "by\xe9");
+  // 233 is "é"; 144 is a byte the code page leaves unassigned, the control character U+0090.
+  utf8.replace(at, 3, "by\xc3\xa9\xc2\x90");
+  ansi.replace(at, 3, "by\xe9\x90");
   const fs::path projectFile = dir.path / "ansi.xml";
   std::ofstream(projectFile, std::ios::binary) << ansi;
 
   const Outcome first = compile_text(utf8, dir.path / "utf8.vxml");
   ASSERT_EQ(first.result, 1) << testing::PrintToString(first.rows);
   const std::string expected = read_file(dir.path / "utf8.vxml");
-  EXPECT_NE(expected.find("by&#233;.wav"), std::string::npos) << expected;
+  EXPECT_NE(expected.find("by&#233;&#144;.wav"), std::string::npos) << expected;
   ASSERT_EQ(compile_text(ansi, dir.path / "block.vxml").result, 1);
   EXPECT_EQ(read_file(dir.path / "block.vxml"), expected);
   TVXML_BUILD_ERR_ROW* rows = nullptr;
@@ -1072,8 +1073,12 @@ TEST(VxmlCorrect, RewritesTheFiveAttributesOnly) {
   correct("", true, &ok);
   EXPECT_FALSE(ok);
   // An 8-bit (code page) text stays in its code page.
-  std::string cp = correct("<P Value='\xe9__ANI__'/>", true);
-  EXPECT_NE(cp.find("Value=\"\xe9__CALLER_ID__\""), std::string::npos) << cp;
+  std::string cp = correct("<P Value='\xe9\x90__ANI__'/>", true);
+  EXPECT_NE(cp.find("Value=\"\xe9\x90__CALLER_ID__\""), std::string::npos) << cp;
+  EXPECT_EQ(cp.rfind("<P ", 0), 0u) << cp;
+  // A declaration without an encoding stays as it was, before the code page's text.
+  cp = correct("<?xml version='1.0'?><P Value='\xe9__ANI__'/>", true);
+  EXPECT_EQ(cp.rfind("<?xml version='1.0'?><P Value=\"\xe9__CALLER_ID__\"", 0), 0u) << cp;
 }
 
 // The correction logs to the group "xml": a failure at level 0 with the defaults, the walk and

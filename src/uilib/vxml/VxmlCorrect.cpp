@@ -5,6 +5,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -110,9 +111,14 @@ unsigned char* correct(const unsigned char* buf, int len, int* size, bool to_new
   if (!buf || len < 0) return nullptr;
   std::string out;
   Scope scope("correctXml");
-  const char* encoding = vxml::project_text_encoding(reinterpret_cast<const char*>(buf), static_cast<size_t>(len));
-  xmlDoc* doc = xmlReadMemory(reinterpret_cast<const char*>(buf), len, "project.xml", encoding,
-                              XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+  // A text of the 8-bit code page is parsed as UTF-8 and handed back in the code page.
+  const bool eightBit = vxml::project_text_encoding(reinterpret_cast<const char*>(buf), static_cast<size_t>(len));
+  const std::string utf8 = eightBit ? vxml::cp1252_to_utf8(std::string(reinterpret_cast<const char*>(buf), size_t(len)))
+                                    : std::string();
+  xmlDoc* doc = eightBit ? xmlReadMemory(utf8.data(), static_cast<int>(utf8.size()), "project.xml", "UTF-8",
+                                         XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR)
+                         : xmlReadMemory(reinterpret_cast<const char*>(buf), len, "project.xml", nullptr,
+                                         XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
   if (!doc) {
     xml_log()->print(0, "IXMLDOMDocument::loadXML failed, hr=%d, success=%d\n", last_xml_error(), 0);
     scope.leave(-1);
@@ -123,10 +129,18 @@ unsigned char* correct(const unsigned char* buf, int len, int* size, bool to_new
   if (changed) {
     // Written in the text's own encoding, with a declaration only when the text had one (a
     // project file has none, and the editors that read it take the first node as the project).
-    const char* outEncoding = doc->encoding ? reinterpret_cast<const char*>(doc->encoding) : encoding ? encoding : "UTF-8";
+    const char* outEncoding = !eightBit && doc->encoding ? reinterpret_cast<const char*>(doc->encoding) : "UTF-8";
     const bool declared = len >= 5 && std::memcmp(buf, "<?xml", 5) == 0;
+    // A code-page text keeps its own declaration (the document is written as UTF-8 and converted).
+    std::string ownDeclaration;
+    if (declared && eightBit) {
+      const std::string head(reinterpret_cast<const char*>(buf), std::min<size_t>(size_t(len), 1000));
+      const size_t end = head.find("?>");
+      if (end != std::string::npos) ownDeclaration = head.substr(0, end + 2);
+    }
     xmlBuffer* xb = xmlBufferCreate();
-    xmlSaveCtxt* save = xb ? xmlSaveToBuffer(xb, outEncoding, declared ? 0 : XML_SAVE_NO_DECL) : nullptr;
+    xmlSaveCtxt* save =
+        xb ? xmlSaveToBuffer(xb, outEncoding, declared && ownDeclaration.empty() ? 0 : XML_SAVE_NO_DECL) : nullptr;
     bool saved = false;
     if (save) {
       saved = xmlSaveDoc(save, doc) >= 0;
@@ -142,6 +156,7 @@ unsigned char* correct(const unsigned char* buf, int len, int* size, bool to_new
     }
     out.assign(reinterpret_cast<const char*>(xmlBufferContent(xb)), static_cast<size_t>(xmlBufferLength(xb)));
     xmlBufferFree(xb);
+    if (eightBit) out = ownDeclaration + vxml::utf8_to_cp1252(out);
   } else {
     out.assign(reinterpret_cast<const char*>(buf), static_cast<size_t>(len));
   }

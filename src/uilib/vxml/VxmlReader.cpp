@@ -23,10 +23,13 @@ constexpr uint16_t kCp1252High[32] = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
+// The five bytes the code page leaves unassigned stand for the control characters of their own
+// number, both ways, as the platform's conversion has them.
 char cp1252_of(uint32_t cp) {
   if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
   for (int i = 0; i < 32; ++i)
     if (kCp1252High[i] != 0 && kCp1252High[i] == cp) return static_cast<char>(0x80 + i);
+  if (cp >= 0x80 && cp < 0xA0 && kCp1252High[cp - 0x80] == 0) return static_cast<char>(cp);
   return '?';
 }
 
@@ -379,7 +382,7 @@ std::string cp1252_to_utf8(const std::string& s) {
   out.reserve(s.size());
   for (unsigned char c : s) {
     uint32_t cp = c;
-    if (c >= 0x80 && c < 0xA0) cp = kCp1252High[c - 0x80] ? kCp1252High[c - 0x80] : 0xFFFD;
+    if (c >= 0x80 && c < 0xA0 && kCp1252High[c - 0x80]) cp = kCp1252High[c - 0x80];
     if (cp < 0x80) {
       out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -422,7 +425,13 @@ bool load_project(const std::string& path, const ProjectText* text, vx_propertie
   std::unique_ptr<xmlDoc, DocFree> doc;
   auto parse = [&](const char* data, size_t n) {
     if (n > static_cast<size_t>(INT32_MAX)) n = 0;
-    doc.reset(xmlReadMemory(data, static_cast<int>(n), "project.xml", project_text_encoding(data, n), options));
+    if (project_text_encoding(data, n)) {
+      // The code page's text, converted here: every byte has its character.
+      const std::string utf8 = cp1252_to_utf8(std::string(data, n));
+      doc.reset(xmlReadMemory(utf8.data(), static_cast<int>(utf8.size()), "project.xml", "UTF-8", options));
+    } else {
+      doc.reset(xmlReadMemory(data, static_cast<int>(n), "project.xml", nullptr, options));
+    }
   };
   if (text && text->data) {
     size_t n = 0;
