@@ -1132,6 +1132,8 @@ TEST(Generators, EdgeCasesGiveTheirRowsAndLines) {
     std::vector<std::string> rows;       // texts that must be among the rows
     std::vector<std::string> lines;      // texts that must be in the written document
     std::vector<std::string> notRows = {};  // texts that must not be among the rows
+    std::vector<std::string> notLines = {};  // texts that must not be in the written document
+    std::pair<std::string, int> counted = {};  // a text and the number of rows that hold it
   } cases[] = {
       {"reserved variable", project(vars(var("__LANGUAGE__", "VAR_STRING")), kEnd), 0,
        {"Reserved variable name. <Error Code: 135>"}, {}},
@@ -1210,6 +1212,26 @@ TEST(Generators, EdgeCasesGiveTheirRowsAndLines) {
                "<Dialog ID='3' Name='C' InputSource='InputFromDialog' VarName='n'><Actions>"
                "<Action Input='abc' Type='Disconnect' Row='1'/></Actions></Dialog>" + std::string(kEnd)),
        0, {"0|3|1|Type of variable doesn't match. <Error Code: 117>"}, {}},
+      {"var input from a dialog without input",
+       project(">", "<Dialog ID='3' Name='C' InputSource='InputFromDialog' VarName='End'><Actions>"
+                    "<Action Input='1' Type='Disconnect' Row='1'/></Actions></Dialog>" + std::string(kEnd)),
+       0, {"Wrong type of input dialog. <Error Code: 127>", "Validation of var input failed. <Error Code: 100>"}, {}},
+      {"var input from a variable",
+       project(vars(var("n", "VAR_INTEGER", "1")),
+               "<Dialog ID='3' Name='C' InputSource='InputFromDialog' VarName='n'><Actions>"
+               "<Action Input='1' Type='Disconnect' Row='1'/></Actions></Dialog>" + std::string(kEnd)),
+       1, {}, {}, {"Validation of var input failed"}},
+      {"dialog name with two hyphens",
+       project(">", "<Dialog ID='4' Name='a-b-c' InputSource='NoInput'><Actions><Action Type='Disconnect'/></Actions></Dialog>"),
+       0, {}, {}, {}, {}, {"<Error Code: 128>", 2}},
+      {"names that differ by a blank and an underscore",
+       project(">", "<Dialog ID='1' Name='sales desk' InputSource='NoInput'><Actions><Action Type='Goto'>"
+                    "<Goto Dialog='sales_desk'/></Action></Actions></Dialog>"
+                    "<Dialog ID='2' Name='sales_desk' InputSource='NoInput'><Actions><Action Type='Goto'>"
+                    "<Goto Dialog='sales desk'/></Action></Actions></Dialog>"),
+       1, {}, {"<form id=\"DLG_sales1desk\">", "<form id=\"DLG_sales_desk\">", "<goto next=\"#DLG_sales1desk\" />"}},
+      {"no transfer", project(">", kEnd), 1, {}, {}, {},
+       {"<form id=\"DLG__transfer_\"", "<form id=\"DLG__transferFailure_\"", "<form id=\"DLG__pretransfer_\""}},
       {"dial by name with endless attempts",
        project(">", one_action("<Action Type='DialByName' Row='1'><DialByName Attempts='-1' Scenario='1' LookupType='LastName' "
                                "OnNotFoundAction='Disconnect' OnFailAction='Disconnect'/></Action>")),
@@ -1224,5 +1246,11 @@ TEST(Generators, EdgeCasesGiveTheirRowsAndLines) {
     for (const std::string& r : c.notRows) EXPECT_FALSE(o.has(r)) << c.what << ": " << r;
     const std::string doc = c.result ? read_file(out) : std::string();
     for (const std::string& l : c.lines) EXPECT_NE(doc.find(l), std::string::npos) << c.what << ": " << l;
+    for (const std::string& l : c.notLines) EXPECT_EQ(doc.find(l), std::string::npos) << c.what << ": " << l;
+    if (!c.counted.first.empty()) {
+      int n = 0;
+      for (const std::string& r : o.rows) n += r.find(c.counted.first) != std::string::npos;
+      EXPECT_EQ(n, c.counted.second) << c.what << "\n" << testing::PrintToString(o.rows);
+    }
   }
 }
