@@ -2408,6 +2408,16 @@ TEST_F(ScheduleWindow, TheCallVariablesAreStoredInTheFileSpelling) {
   EXPECT_FALSE(text.contains("__VELM_CALL_ID__"));
   EXPECT_FALSE(text.contains("__CALLED_PARTY__"));
   EXPECT_FALSE(text.startsWith("<?xml"));
+
+  // A conversion that refuses the text is named once, offers no retry and writes nothing.
+  const TAAVarSpellingConverter installed = AA_GetVarSpellingConverter();
+  ASSERT_NE(installed, nullptr);  // the program's start-up installed it
+  AA_SetVarSpellingConverter([](QByteArray&, bool) { return false; });
+  const int before = int(SuppressedMessages().size());
+  EXPECT_FALSE(ed.SaveLocalAs(elsewhere.path() + QStringLiteral("/refused.xml")));
+  AA_SetVarSpellingConverter(installed);
+  EXPECT_EQ(SuppressedMessages().mid(before), QStringList{QStringLiteral("XML correct error occured.")});
+  EXPECT_FALSE(QFile::exists(elsewhere.path() + QStringLiteral("/refused.xml")));
   ed.SetModified(false);
 }
 
