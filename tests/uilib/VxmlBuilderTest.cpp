@@ -1106,9 +1106,16 @@ TEST(VxmlCorrect, LogsToTheXmlGroup) {
   ESL_Debug_Manager::instance().set_group_config("xml", defaults, true);
   for (const char* line : {"correctXml: ==>", "correctNode: ==>", "Attribute: name: Location, value: __ANI__",
                            "new value: __CALLER_ID__", "Node corrected", "Node name: P", "Node name: Q", "rc: 1",
-                           "correctXml: <=="})
+                           "rc: 0", "correctNode: <==", "correctXml: <=="})
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   EXPECT_EQ(log.find("__DNIS__"), std::string::npos) << log;  // "Name" is not one of the five
+  EXPECT_EQ(log.find("Child list corrected"), std::string::npos) << log;  // only the root changed
+  verbose.max_level = 4;
+  ESL_Debug_Manager::instance().set_group_config("xml", verbose, true);
+  correct("<P><Q Value='__ANI__'/></P>", true);
+  log = take_log();
+  ESL_Debug_Manager::instance().set_group_config("xml", defaults, true);
+  EXPECT_NE(log.find("Child list corrected"), std::string::npos) << log;  // Q changed below P
 }
 
 // ---- generators on small projects: the rows they raise and the lines they write ----

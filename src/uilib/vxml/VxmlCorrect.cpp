@@ -33,6 +33,7 @@ class Scope {
  public:
   explicit Scope(const char* name) : name_(name) { xml_log()->print(4, "%s: %s\n", name_, shown("==>")); }
   int leave(int rc) {
+    if (!xml_log()->enabled(4)) return rc;
     const std::string text = std::to_string(rc);
     xml_log()->print(4, "%s: %s\n", "rc", shown(text.c_str()));
     xml_log()->print(4, "%s: %s\n", name_, shown("<=="));
@@ -69,37 +70,33 @@ bool correct_value(std::string& value, bool to_new) {
   }
 }
 
+// The node before its children, depth first; the parser bounds the nesting depth (libxml2's
+// default limit), so the recursion is bounded too.
 bool correct_node(xmlNode* node, bool to_new) {
   Scope scope("correctNode");
   bool changed = false;
-  // Iterative walk: the parser already bounds the nesting depth.
-  for (xmlNode* n = node; n; ) {
-    if (n->type == XML_ELEMENT_NODE) {
-      bool nodeChanged = false;
-      for (const char* name : kAttributes) {
-        xmlChar* v = xmlGetProp(n, reinterpret_cast<const xmlChar*>(name));
-        if (!v) continue;
-        std::string value = reinterpret_cast<const char*>(v);
-        xmlFree(v);
-        xml_log()->print(4, "Attribute: name: %s, value: %s\n", name, value.c_str());
-        if (correct_value(value, to_new)) {
-          xml_log()->print(4, "new value: %s\n", value.c_str());
-          if (!xmlSetProp(n, reinterpret_cast<const xmlChar*>(name), reinterpret_cast<const xmlChar*>(value.c_str())))
-            xml_log()->print(0, "IXMLElement::setAttribute failed, hr=%d\n", last_xml_error());
-          nodeChanged = true;
-        }
+  if (node->type == XML_ELEMENT_NODE) {
+    for (const char* name : kAttributes) {
+      xmlChar* v = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+      if (!v) continue;
+      std::string value = reinterpret_cast<const char*>(v);
+      xmlFree(v);
+      xml_log()->print(4, "Attribute: name: %s, value: %s\n", name, value.c_str());
+      if (correct_value(value, to_new)) {
+        xml_log()->print(4, "new value: %s\n", value.c_str());
+        if (!xmlSetProp(node, reinterpret_cast<const xmlChar*>(name), reinterpret_cast<const xmlChar*>(value.c_str())))
+          xml_log()->print(0, "IXMLElement::setAttribute failed, hr=%d\n", last_xml_error());
+        changed = true;
       }
-      if (nodeChanged) xml_log()->print(4, "Node corrected\n");
-      xml_log()->print(4, "Node name: %s\n", reinterpret_cast<const char*>(n->name));
-      changed = changed || nodeChanged;
     }
-    if (n->children && n->type == XML_ELEMENT_NODE) {
-      n = n->children;
-      continue;
+    if (changed) xml_log()->print(4, "Node corrected\n");
+    xml_log()->print(4, "Node name: %s\n", reinterpret_cast<const char*>(node->name));
+    for (xmlNode* child = node->children; child; child = child->next) {
+      if (correct_node(child, to_new)) {
+        xml_log()->print(4, "Child list corrected\n");
+        changed = true;
+      }
     }
-    while (n && n != node && !n->next) n = n->parent;
-    if (!n || n == node) break;
-    n = n->next;
   }
   scope.leave(changed ? 1 : 0);
   return changed;
