@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdarg>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "esl/ESL_Debug.h"
+#include "esl/ESL_Debug_Device.h"
+#include "esl/ESL_Object_Manager.h"
 #include "uilib/vxml/OutputStream.h"
 #include "uilib/vxml/ScriptGen.h"
 #include "uilib/vxml/VXML_Builder.h"
@@ -28,6 +33,43 @@ using namespace vxml;
 namespace {
 
 const fs::path kData = VXML_TEST_DATA;
+
+// The library's log lines, captured: the base library runs for the whole binary as it does in
+// the program.
+std::mutex g_log_mutex;
+std::string g_log;
+
+class CaptureDevice : public ESL_Debug_Device {
+ public:
+  void lock() override {}
+  void unlock() override {}
+  void write(const char* format, va_list args) override {
+    char buf[2048];
+    std::vsnprintf(buf, sizeof buf, format, args);
+    std::lock_guard<std::mutex> g(g_log_mutex);
+    g_log += buf;
+  }
+  void set_enabled(bool) override {}
+  bool is_enabled() override { return true; }
+  void flush() override {}
+};
+
+class EslEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    ESL_Debug_Manager::set_device_factory([](const char*) -> ESL_Debug_Device* { return new CaptureDevice(); });
+    ESL_Object_Manager::startup();
+  }
+  void TearDown() override { ESL_Object_Manager::shutdown(); }
+};
+::testing::Environment* const g_esl = ::testing::AddGlobalTestEnvironment(new EslEnvironment);
+
+std::string take_log() {
+  std::lock_guard<std::mutex> g(g_log_mutex);
+  std::string out;
+  out.swap(g_log);
+  return out;
+}
 
 std::string read_file(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -184,6 +226,56 @@ TEST_F(ClockFixture, SampleFromFileAndFromBlockAgree) {
   std::string text = read_file(project) + std::string(1, '\0') + "garbage after the project";
   EXPECT_EQ(compile_text(text, b).result, 1);
   EXPECT_EQ(read_file(a), read_file(b));
+}
+
+// A project stored in the 8-bit code page (no declaration, a byte 233 in a prompt's address)
+// compiles, from its file and from a block, to the document its UTF-8 form gives.
+TEST_F(ClockFixture, AnEightBitProjectCompilesLikeItsUtf8Form) {
+  TempDir dir;
+  std::string utf8 = read_file(kData / "projects" / "menu.xml");
+  const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  ASSERT_EQ(utf8.rfind(decl, 0), 0u);
+  utf8.erase(0, decl.size());
+  const size_t at = utf8.find("bye.wav");
+  ASSERT_NE(at, std::string::npos);
+  std::string ansi = utf8;
+  // 233 is "é"; 144 is a byte the code page leaves unassigned, the control character U+0090.
+  utf8.replace(at, 3, "by\xc3\xa9\xc2\x90");
+  ansi.replace(at, 3, "by\xe9\x90");
+  const fs::path projectFile = dir.path / "ansi.xml";
+  std::ofstream(projectFile, std::ios::binary) << ansi;
+
+  const Outcome first = compile_text(utf8, dir.path / "utf8.vxml");
+  ASSERT_EQ(first.result, 1) << testing::PrintToString(first.rows);
+  const std::string expected = read_file(dir.path / "utf8.vxml");
+  EXPECT_NE(expected.find("by&#233;&#144;.wav"), std::string::npos) << expected;
+  ASSERT_EQ(compile_text(ansi, dir.path / "block.vxml").result, 1);
+  EXPECT_EQ(read_file(dir.path / "block.vxml"), expected);
+  TVXML_BUILD_ERR_ROW* rows = nullptr;
+  int n = 0;
+  EXPECT_EQ(CreateVXML(projectFile.c_str(), nullptr, (dir.path / "file.vxml").c_str(), &rows, &n), 1);
+  if (n > 0) VXML_FreeErrors(rows);
+  EXPECT_EQ(read_file(dir.path / "file.vxml"), expected);
+}
+
+TEST(VxmlReader, TheTextsOwnEncodingDecidesUnlessItIsEightBitWithoutDeclaration) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool eightBit;
+  } cases[] = {
+      {"plain ASCII", "<P/>", false},
+      {"UTF-8", "<P a='\xc3\xa9'/>", false},
+      {"8-bit", "<P a='\xe9'/>", true},
+      {"UTF-8 cut inside a character", "<P a='\xc3", true},
+      {"declared encoding", "<?xml version='1.0' encoding='ISO-8859-1'?><P a='\xe9'/>", false},
+      {"declaration without encoding", "<?xml version='1.0'?><P a='\xe9'/>", true},
+      {"UTF-16 byte-order mark", std::string("\xff\xfe<\0P\0/\0>\0", 10), false},
+  };
+  for (const Case& c : cases) {
+    const char* enc = project_text_encoding(c.text.data(), c.text.size());
+    EXPECT_EQ(enc != nullptr, c.eightBit) << c.what;
+  }
 }
 
 // A decimal-comma locale with German day and month names, made for the test; empty when the
@@ -963,6 +1055,8 @@ TEST(VxmlCorrect, RewritesTheFiveAttributesOnly) {
       "<P><Q Location='__ANI__ __DNIS__' Value='x__DNIS__y' Text='__ANI__' VarName='__ani__'>__ANI__</Q>"
       "<R FieldValue='__CALL_ID__' FormattedAction='__VELM_CALL_ID__'/></P>";
   std::string editor = correct(in, true);
+  EXPECT_EQ(editor.rfind("<P>", 0), 0u) << editor;  // a text without a declaration gets none
+  EXPECT_EQ(correct("<?xml version='1.0'?><P Value='__ANI__'/>", true).rfind("<?xml", 0), 0u);
   EXPECT_NE(editor.find("Location=\"__CALLER_ID__ __CALLED_PARTY__\""), std::string::npos) << editor;
   EXPECT_NE(editor.find("Value=\"x__CALLED_PARTY__y\""), std::string::npos);
   EXPECT_NE(editor.find("Text=\"__ANI__\""), std::string::npos);
@@ -979,6 +1073,191 @@ TEST(VxmlCorrect, RewritesTheFiveAttributesOnly) {
   correct("", true, &ok);
   EXPECT_FALSE(ok);
   // An 8-bit (code page) text stays in its code page.
-  std::string cp = correct("<P Value='\xe9__ANI__'/>", true);
-  EXPECT_NE(cp.find("Value=\"\xe9__CALLER_ID__\""), std::string::npos) << cp;
+  std::string cp = correct("<P Value='\xe9\x90__ANI__'/>", true);
+  EXPECT_NE(cp.find("Value=\"\xe9\x90__CALLER_ID__\""), std::string::npos) << cp;
+  EXPECT_EQ(cp.rfind("<P ", 0), 0u) << cp;
+  // A declaration without an encoding stays as it was, before the code page's text.
+  cp = correct("<?xml version='1.0'?><P Value='\xe9__ANI__'/>", true);
+  EXPECT_EQ(cp.rfind("<?xml version='1.0'?><P Value=\"\xe9__CALLER_ID__\"", 0), 0u) << cp;
+}
+
+// The correction logs to the group "xml": a failure at level 0 with the defaults, the walk and
+// the scope trace only once the group's section raises its level to 4.
+TEST(VxmlCorrect, LogsToTheXmlGroup) {
+  take_log();
+  bool ok = true;
+  correct("<P><Q></P>", true, &ok);
+  EXPECT_FALSE(ok);
+  std::string log = take_log();
+  EXPECT_NE(log.find("IXMLDOMDocument::loadXML failed, hr="), std::string::npos) << log;
+  EXPECT_NE(log.find("[xml] "), std::string::npos) << log;  // the group's name in the prefix
+  correct("<P Location='__ANI__'/>", true);
+  log = take_log();
+  EXPECT_EQ(log.find("Node name"), std::string::npos) << log;
+
+  ESL_Debug_Settings verbose;
+  verbose.max_level = 4;
+  ASSERT_TRUE(ESL_Debug_Manager::instance().set_group_config("xml", verbose, true));
+  correct("<P Location='__ANI__'><Q Name='__DNIS__'/></P>", true);
+  log = take_log();
+  ESL_Debug_Settings defaults;
+  defaults.max_level = 1;
+  defaults.print_flags = 0x23;
+  ESL_Debug_Manager::instance().set_group_config("xml", defaults, true);
+  for (const char* line : {"correctXml: ==>", "correctNode: ==>", "Attribute: name: Location, value: __ANI__",
+                           "new value: __CALLER_ID__", "Node corrected", "Node name: P", "Node name: Q", "rc: 1",
+                           "rc: 0", "correctNode: <==", "correctXml: <=="})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  EXPECT_EQ(log.find("__DNIS__"), std::string::npos) << log;  // "Name" is not one of the five
+  EXPECT_EQ(log.find("Child list corrected"), std::string::npos) << log;  // only the root changed
+  verbose.max_level = 4;
+  ESL_Debug_Manager::instance().set_group_config("xml", verbose, true);
+  correct("<P><Q Value='__ANI__'/></P>", true);
+  log = take_log();
+  ESL_Debug_Manager::instance().set_group_config("xml", defaults, true);
+  EXPECT_NE(log.find("Child list corrected"), std::string::npos) << log;  // Q changed below P
+}
+
+// ---- generators on small projects: the rows they raise and the lines they write ----
+
+namespace {
+std::string vars(const std::string& list) { return "><Variables>" + list + "</Variables>"; }
+std::string var(const char* name, const char* type, const char* value = "") {
+  return std::string("<V Name='") + name + "' Type='" + type + "' Value=\"" + value + "\"/>";
+}
+const char* kEnd = "<Dialog ID='9' Name='End' InputSource='NoInput'><Actions><Action Type='Disconnect'/></Actions></Dialog>";
+std::string one_action(const std::string& action, const std::string& prompts = "") {
+  return "<Dialog ID='2' Name='A' InputSource='NoInput'>" + prompts + "<Actions>" + action + "</Actions></Dialog>" + kEnd;
+}
+}  // namespace
+
+TEST(Generators, EdgeCasesGiveTheirRowsAndLines) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int result;
+    std::vector<std::string> rows;       // texts that must be among the rows
+    std::vector<std::string> lines;      // texts that must be in the written document
+    std::vector<std::string> notRows = {};  // texts that must not be among the rows
+    std::vector<std::string> notLines = {};  // texts that must not be in the written document
+    std::pair<std::string, int> counted = {};  // a text and the number of rows that hold it
+  } cases[] = {
+      {"reserved variable", project(vars(var("__LANGUAGE__", "VAR_STRING")), kEnd), 0,
+       {"Reserved variable name. <Error Code: 135>"}, {}},
+      {"duplicate variable", project(vars(var("a", "VAR_STRING") + var("a", "VAR_STRING")), kEnd), 0,
+       {"Duplicate variable name. <Error Code: 135>"}, {}},
+      {"variable name with a dash", project(vars(var("my-var", "VAR_STRING")), kEnd), 0,
+       {" Wrong variable name [my-var]. Allowed - letters, digits, underscore. <Error Code: 136> "}, {}},
+      {"variable name starting with a digit", project(vars(var("1st", "VAR_STRING")), kEnd), 1, {}, {"VAR_1st"}},
+      {"string value in quotes", project(vars(var("x", "VAR_STRING", "'abc'")), kEnd), 1, {},
+       {"<var name=\"VAR_x\" expr=\"'\\&apos;abc\\&apos;'\"/>"}},
+      {"date of February 30", project(vars(var("d", "VAR_DATE", "2/30/2020")), kEnd), 0,
+       {"Variable [d]: Wrong Initial value [2/30/2020]. <Error Code: 135>"}, {}},
+      {"date of a leap day", project(vars(var("d", "VAR_DATE", "2/29/2020")), kEnd), 1, {}, {"VAR_d"}},
+      {"time of one minute digit", project(vars(var("t", "VAR_TIME", "7:5")), kEnd), 0,
+       {"Variable [t]: Wrong Initial value [7:5]. <Error Code: 135>"}, {}},
+      {"time", project(vars(var("t", "VAR_TIME", "7:05")), kEnd), 1, {}, {"VAR_t"}},
+      {"terminator key", project("TerminatorChar='#'>", kEnd), 1, {}, {"<property name=\"termchar\" value=\"#\"/>"}},
+      {"no terminator key", project(">", kEnd), 1, {}, {"<property name=\"termchar\" value=\"\"/>"}},
+      {"local file in a folder",
+       project(">", one_action("<Action Type='Goto'><Goto Dialog='End'/></Action>",
+                               "<Prompts><P Type='LocalFile' Location='sub\\dir\\hello.wav'/></Prompts>")),
+       1, {}, {"<audio src=\"*AA*hello.wav\""}},
+      {"local file with a drive",
+       project(">", one_action("<Action Type='Goto'><Goto Dialog='End'/></Action>",
+                               "<Prompts><P Type='LocalFile' Location='C:\\hello.wav'/></Prompts>")),
+       0, {"Window special symbols are present in the file path/name. <Error Code: 112>"}, {}},
+      {"internet file kept five minutes",
+       project(">", one_action("<Action Type='Goto'><Goto Dialog='End'/></Action>",
+                               "<Prompts><P Type='InetFile' Location='http://h/a.wav' MaxAgeInMin='5'/></Prompts>")),
+       1, {}, {"maxage=\"300\""}},
+      {"assign a fraction to an integer",
+       project(vars(var("n", "VAR_INTEGER", "1")),
+               one_action("<Action Type='Assign' Row='4'><Assign Dialog='End'><Assigns><P Parameter='n' Value='12.5'/>"
+                          "</Assigns></Assign></Action>")),
+       0, {"Wrong type or banned symbol"}, {}},
+      {"assign a wildcard digit to an integer",
+       project(vars(var("n", "VAR_INTEGER", "1")),
+               one_action("<Action Type='Assign' Row='4'><Assign Dialog='End'><Assigns><P Parameter='n' Value='12?'/>"
+                          "</Assigns></Assign></Action>")),
+       1, {}, {}, {"Wrong type or banned symbol"}},
+      {"assign a text with an apostrophe",
+       project(vars(var("s", "VAR_STRING")),
+               one_action("<Action Type='Assign' Row='4'><Assign Dialog='End'><Assigns><P Parameter='s' Value=\"it's\"/>"
+                          "</Assigns></Assign></Action>")),
+       1, {}, {"expr=\"'it\\&apos;s'\""}},
+      {"fax without a failure dialog",
+       project(">", one_action("<Action Type='FaxOnDemand' Row='2'><FaxOnDemand LocationType='URL' URL='http://h/f.tif' "
+                               "FetchTimeout='10' AfterDialog='End'><SendToList><R Value='5550199'/></SendToList>"
+                               "</FaxOnDemand></Action>")),
+       0, {}, {}},
+      {"web request without parameters, no time-out",
+       project(vars(var("r", "VAR_STRING")),
+               one_action("<Action Type='WebServerRequest' Row='3'><WebServerRequest URL='http://h/s.php' FetchTimeout='0' "
+                          "Dialog='End' OnFailure='End'><Responses><R Var='r' Value='r'/></Responses></WebServerRequest></Action>")),
+       1, {}, {"fetchtimeout=\"0s\" fetchaudio=\"FAKE_CALL\""}},
+      {"option on the operator key",
+       project("TransferToOperatorChar='0' OperatorExt='200'>",
+               "<Dialog ID='1' Name='M' InputSource='UserInput'><Actions><Action Input='0' Type='Disconnect' Row='5'/>"
+               "<Action Input='00' Type='Disconnect' Row='6'/></Actions></Dialog>"),
+       1, {"1|1|5|User Input value overrides [Single-digit transfer] property. <Error Code: 119>"}, {},
+       {"1|1|6|User Input value overrides"}},
+      {"no-input count of 0",
+       project(">", "<Dialog ID='1' Name='M' InputSource='UserInput'><Actions><Action Input='1' Type='Disconnect' Row='1'/>"
+                    "<Action Input='noinput0' Type='Disconnect' Row='2'/></Actions></Dialog>"),
+       0, {"0|1|2|NoInput count - should be number > 0 <Error Code: 119>"}, {}},
+      {"no-input count of 2",
+       project(">", "<Dialog ID='1' Name='M' InputSource='UserInput'><Actions><Action Input='1' Type='Disconnect' Row='1'/>"
+                    "<Action Input='noinput2' Type='Disconnect' Row='2'/></Actions></Dialog>"),
+       1, {}, {"<noinput count=\"2\">"}},
+      {"inputs that differ by a blank",
+       project(">", "<Dialog ID='1' Name='M' InputSource='UserInput'><Actions><Action Input=' 1' Type='Disconnect' Row='1'/>"
+                    "<Action Input='1' Type='Disconnect' Row='2'/></Actions></Dialog>"),
+       0, {"0|1|2|Non unique User Input for dialog. <Error Code: 121>"}, {}},
+      {"pattern of letters on a number",
+       project(vars(var("n", "VAR_NUMBER", "1")),
+               "<Dialog ID='3' Name='C' InputSource='InputFromDialog' VarName='n'><Actions>"
+               "<Action Input='abc' Type='Disconnect' Row='1'/></Actions></Dialog>" + std::string(kEnd)),
+       0, {"0|3|1|Type of variable doesn't match. <Error Code: 117>"}, {}},
+      {"var input from a dialog without input",
+       project(">", "<Dialog ID='3' Name='C' InputSource='InputFromDialog' VarName='End'><Actions>"
+                    "<Action Input='1' Type='Disconnect' Row='1'/></Actions></Dialog>" + std::string(kEnd)),
+       0, {"Wrong type of input dialog. <Error Code: 127>", "Validation of var input failed. <Error Code: 100>"}, {}},
+      {"var input from a variable",
+       project(vars(var("n", "VAR_INTEGER", "1")),
+               "<Dialog ID='3' Name='C' InputSource='InputFromDialog' VarName='n'><Actions>"
+               "<Action Input='1' Type='Disconnect' Row='1'/></Actions></Dialog>" + std::string(kEnd)),
+       1, {}, {}, {"Validation of var input failed"}},
+      {"dialog name with two hyphens",
+       project(">", "<Dialog ID='4' Name='a-b-c' InputSource='NoInput'><Actions><Action Type='Disconnect'/></Actions></Dialog>"),
+       0, {}, {}, {}, {}, {"<Error Code: 128>", 2}},
+      {"names that differ by a blank and an underscore",
+       project(">", "<Dialog ID='1' Name='sales desk' InputSource='NoInput'><Actions><Action Type='Goto'>"
+                    "<Goto Dialog='sales_desk'/></Action></Actions></Dialog>"
+                    "<Dialog ID='2' Name='sales_desk' InputSource='NoInput'><Actions><Action Type='Goto'>"
+                    "<Goto Dialog='sales desk'/></Action></Actions></Dialog>"),
+       1, {}, {"<form id=\"DLG_sales1desk\">", "<form id=\"DLG_sales_desk\">", "<goto next=\"#DLG_sales1desk\" />"}},
+      {"no transfer", project(">", kEnd), 1, {}, {}, {},
+       {"<form id=\"DLG__transfer_\"", "<form id=\"DLG__transferFailure_\"", "<form id=\"DLG__pretransfer_\""}},
+      {"dial by name with endless attempts",
+       project(">", one_action("<Action Type='DialByName' Row='1'><DialByName Attempts='-1' Scenario='1' LookupType='LastName' "
+                               "OnNotFoundAction='Disconnect' OnFailAction='Disconnect'/></Action>")),
+       1, {}, {"expr=\"10000\""}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const fs::path out = dir.path / "p.vxml";
+    const Outcome o = compile_text(c.text, out);
+    EXPECT_EQ(o.result, c.result) << c.what << "\n" << testing::PrintToString(o.rows);
+    for (const std::string& r : c.rows) EXPECT_TRUE(o.has(r)) << c.what << ": " << r << "\n" << testing::PrintToString(o.rows);
+    for (const std::string& r : c.notRows) EXPECT_FALSE(o.has(r)) << c.what << ": " << r;
+    const std::string doc = c.result ? read_file(out) : std::string();
+    for (const std::string& l : c.lines) EXPECT_NE(doc.find(l), std::string::npos) << c.what << ": " << l;
+    for (const std::string& l : c.notLines) EXPECT_EQ(doc.find(l), std::string::npos) << c.what << ": " << l;
+    if (!c.counted.first.empty()) {
+      int n = 0;
+      for (const std::string& r : o.rows) n += r.find(c.counted.first) != std::string::npos;
+      EXPECT_EQ(n, c.counted.second) << c.what << "\n" << testing::PrintToString(o.rows);
+    }
+  }
 }

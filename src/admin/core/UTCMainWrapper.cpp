@@ -91,8 +91,6 @@ const MainCommand kMainCommands[] = {
     {"Holidays", kWindow, "aHolidays", "TfrmHolidays"},
     {"FileSize", kNothing, "", ""},
     {"VMNotification", kWindow, "aVMNotification", "TfrmVMNotification"},
-    // Offered when the program runs with "Debug" on a model with the policy manager.
-    {"SecurityPolicyManager", kWindow, "aSecurityPolicyManager", "SPM::TfrmSecurityPolicyManager"},
 };
 
 const MainCommand* FindCommand(const QString& name) {

@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace vxml {
@@ -21,10 +23,13 @@ constexpr uint16_t kCp1252High[32] = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
+// The five bytes the code page leaves unassigned stand for the control characters of their own
+// number, both ways, as the platform's conversion has them.
 char cp1252_of(uint32_t cp) {
   if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
   for (int i = 0; i < 32; ++i)
     if (kCp1252High[i] != 0 && kCp1252High[i] == cp) return static_cast<char>(0x80 + i);
+  if (cp >= 0x80 && cp < 0xA0 && kCp1252High[cp - 0x80] == 0) return static_cast<char>(cp);
   return '?';
 }
 
@@ -377,7 +382,7 @@ std::string cp1252_to_utf8(const std::string& s) {
   out.reserve(s.size());
   for (unsigned char c : s) {
     uint32_t cp = c;
-    if (c >= 0x80 && c < 0xA0) cp = kCp1252High[c - 0x80] ? kCp1252High[c - 0x80] : 0xFFFD;
+    if (c >= 0x80 && c < 0xA0 && kCp1252High[c - 0x80]) cp = kCp1252High[c - 0x80];
     if (cp < 0x80) {
       out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -392,18 +397,60 @@ std::string cp1252_to_utf8(const std::string& s) {
   return out;
 }
 
+const char* project_text_encoding(const char* data, size_t size) {
+  const auto* p = reinterpret_cast<const unsigned char*>(data);
+  if (!p || size == 0) return nullptr;
+  // A UTF-16 byte-order mark, or a declaration that names an encoding, decides by itself.
+  if (size >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF))) return nullptr;
+  if (size >= 5 && std::memcmp(p, "<?xml", 5) == 0) {
+    const void* end = std::memchr(p, '>', size);
+    const size_t declLen = end ? static_cast<size_t>(static_cast<const unsigned char*>(end) - p) : size;
+    if (std::string(data, declLen).find("encoding") != std::string::npos) return nullptr;
+  }
+  for (size_t i = 0; i < size;) {
+    const unsigned char c = p[i];
+    const size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    if (!len || i + len > size) return "WINDOWS-1252";
+    for (size_t k = 1; k < len; ++k)
+      if ((p[i + k] & 0xC0) != 0x80) return "WINDOWS-1252";
+    i += len;
+  }
+  return nullptr;
+}
+
 bool load_project(const std::string& path, const ProjectText* text, vx_properties& props,
                   vx_dialog_list& dialogs, std::string* error) {
   // No network, no external entities or DTDs; libxml2's own nesting limit stays in force.
   const int options = XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR;
   std::unique_ptr<xmlDoc, DocFree> doc;
+  auto parse = [&](const char* data, size_t n) {
+    if (n > static_cast<size_t>(INT32_MAX)) n = 0;
+    if (project_text_encoding(data, n)) {
+      // The code page's text, converted here: every byte has its character.
+      const std::string utf8 = cp1252_to_utf8(std::string(data, n));
+      doc.reset(xmlReadMemory(utf8.data(), static_cast<int>(utf8.size()), "project.xml", "UTF-8", options));
+    } else {
+      doc.reset(xmlReadMemory(data, static_cast<int>(n), "project.xml", nullptr, options));
+    }
+  };
   if (text && text->data) {
     size_t n = 0;
     while (n < text->size && text->data[n] != '\0') ++n;
-    if (n > static_cast<size_t>(INT32_MAX)) n = 0;
-    doc.reset(xmlReadMemory(text->data, static_cast<int>(n), "project.xml", nullptr, options));
+    parse(text->data, n);
   } else if (!path.empty()) {
-    doc.reset(xmlReadFile(path.c_str(), nullptr, options));
+    // A local file is read whole so that its bytes choose the encoding; anything else (a file
+    // URL) goes to the parser as it is.
+    std::ifstream in(path, std::ios::binary);
+    if (in) {
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (in.bad()) {
+        if (error) *error = "Couldn't load XML doc from stream";
+        return false;
+      }
+      parse(bytes.data(), bytes.size());
+    } else {
+      doc.reset(xmlReadFile(path.c_str(), nullptr, options));
+    }
   }
   if (!doc) {
     if (error) *error = "Couldn't load XML doc from stream";

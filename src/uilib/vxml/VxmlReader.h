@@ -27,4 +27,8 @@ std::string xml_escape_text(const std::string& text);
 std::string utf8_to_cp1252(const std::string& utf8);
 std::string cp1252_to_utf8(const std::string& text);
 
+// The encoding to parse a project text with: null (the text's own declaration, byte-order mark or
+// UTF-8) unless the text declares none and is not UTF-8, which is the 8-bit code page's text.
+const char* project_text_encoding(const char* data, size_t size);
+
 }  // namespace vxml

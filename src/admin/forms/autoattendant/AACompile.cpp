@@ -37,7 +37,16 @@ QStringList TVXMLErrorList::FormatErrors(const TAAScript& script) const {
 }
 
 bool AA_CompileProject(const TAAScript& script, const QString& vxmlPath, TVXMLErrorList& errors) {
-  const QByteArray text = AA_WriteProjectXml(script);
+  QByteArray text;
+  QString error;
+  if (!AA_StoredProjectXml(script, text, error)) {
+    TErrorRecord e;
+    e.Severity = 3;  // a file error: nothing was compiled
+    e.Row = -1;
+    e.ErrorStr = error;
+    errors.Errors.push_back(e);
+    return false;
+  }
   VXML_ProjectText block{text.constData(), quint32(text.size())};
   TVXML_BUILD_ERR_ROW* rows = nullptr;
   int count = 0;

@@ -10,30 +10,7 @@
 
 namespace {
 
-const char* const kEditorNames[3] = {"__CALLER_ID__", "__CALLED_PARTY__", "__VELM_CALL_ID__"};
-const char* const kStoredNames[3] = {"__ANI__", "__DNIS__", "__CALL_ID__"};
-
-QString replaceNames(QString value, const char* const* from, const char* const* to) {
-  // The first occurrence of the first name found is replaced, then the search starts again.
-  for (int guard = 0; guard < 100000; ++guard) {
-    bool changed = false;
-    for (int i = 0; i < 3; ++i) {
-      const int at = value.indexOf(QLatin1String(from[i]));
-      if (at < 0) continue;
-      value.replace(at, int(qstrlen(from[i])), QLatin1String(to[i]));
-      changed = true;
-      break;
-    }
-    if (!changed) break;
-  }
-  return value;
-}
-
-bool isConvertedAttribute(const QString& name) {
-  return name == QLatin1String("VarName") || name == QLatin1String("FormattedAction") ||
-         name == QLatin1String("Location") || name == QLatin1String("Value") ||
-         name == QLatin1String("FieldValue");
-}
+TAAVarSpellingConverter g_spellingConverter = nullptr;
 
 // Characters XML cannot carry are dropped.
 QString xmlSafe(const QString& s) {
@@ -68,7 +45,7 @@ public:
   void end() { w.writeEndElement(); }
   void attr(const char* name, const QString& value) {
     const QString n = QLatin1String(name);
-    w.writeAttribute(n, xmlSafe(isConvertedAttribute(n) ? AA_VarNamesToStored(value) : value));
+    w.writeAttribute(n, xmlSafe(value));
   }
   void attr(const char* name, int v) { attr(name, QString::number(v)); }
   void attr(const char* name, bool) = delete;
@@ -287,10 +264,7 @@ struct XNode {
   QXmlStreamAttributes attrs;
   std::vector<std::unique_ptr<XNode>> kids;
 
-  QString attr(const char* n) const {
-    const QString v = attrs.value(QLatin1String(n)).toString();
-    return isConvertedAttribute(QLatin1String(n)) ? AA_VarNamesFromStored(v) : v;
-  }
+  QString attr(const char* n) const { return attrs.value(QLatin1String(n)).toString(); }
   bool has(const char* n) const { return attrs.hasAttribute(QLatin1String(n)); }
   const XNode& child(const char* n) const {
     static const XNode empty;
@@ -644,8 +618,8 @@ void clearScript(TAAScript& s) {
 
 }  // namespace
 
-QString AA_VarNamesToStored(const QString& value) { return replaceNames(value, kEditorNames, kStoredNames); }
-QString AA_VarNamesFromStored(const QString& value) { return replaceNames(value, kStoredNames, kEditorNames); }
+void AA_SetVarSpellingConverter(TAAVarSpellingConverter converter) { g_spellingConverter = converter; }
+TAAVarSpellingConverter AA_GetVarSpellingConverter() { return g_spellingConverter; }
 
 QString AA_ProjectNameFromFile(const QString& fileName) {
   const QString base = AA_ExtractFileName(fileName);
@@ -728,8 +702,19 @@ QByteArray AA_WriteProjectXml(const TAAScript& script, const QDate& created) {
   return out;
 }
 
+bool AA_StoredProjectXml(const TAAScript& script, QByteArray& text, QString& error, const QDate& created) {
+  text = AA_WriteProjectXml(script, created);
+  if (g_spellingConverter && !g_spellingConverter(text, false)) {
+    text.clear();
+    error = QLatin1String(kXmlCorrectError);
+    return false;
+  }
+  return true;
+}
+
 bool AA_SaveProjectFile(const QString& path, const TAAScript& script, QString& error) {
-  const QByteArray text = AA_WriteProjectXml(script);
+  QByteArray text;
+  if (!AA_StoredProjectXml(script, text, error)) return false;  // the file stays as it was
   QSaveFile f(path);
   if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) {
     error = f.errorString();
@@ -744,11 +729,18 @@ bool AA_ReadProjectXml(const QByteArray& text, TAAScript& script, QString& error
     error = QStringLiteral("Invalid XML file or parser error!\r\nthe file is larger than %1 bytes").arg(kMaxProjectFileBytes);
     return false;
   }
+  QByteArray editorText = text;
+  const bool converted = !g_spellingConverter || g_spellingConverter(editorText, true);
   QString parseError;
   bool formatError = false;
-  const std::unique_ptr<XNode> root = parseTree(text, parseError, formatError);
+  // A text the conversion refused is parsed as it is, so that a parser error is named as such.
+  const std::unique_ptr<XNode> root = parseTree(converted ? editorText : text, parseError, formatError);
   if (!root) {
     error = QStringLiteral("Invalid XML file or parser error!\r\n") + parseError;
+    return false;
+  }
+  if (!converted) {
+    error = QLatin1String(kXmlCorrectError);
     return false;
   }
   const QString version = formatError ? QString() : root->attr("Version");

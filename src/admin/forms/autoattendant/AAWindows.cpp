@@ -4,6 +4,7 @@
 #include "frmProjectMgrU.h"
 #include "frmScheduler.h"
 
+#include "AAVarSpelling.h"
 #include "TTSpeechEdit.h"
 
 #include "common/SoundPlayer.h"
@@ -21,6 +22,8 @@ void RegisterAutoAttendantWindows() {
     w->setAttribute(Qt::WA_DeleteOnClose);
     return w;
   });
+  // Project files and compilations take the stored spelling of the call variables.
+  AA_InstallVarSpellingConverter();
   AA_InstallScriptEditor();
   RegisterAutoAttendantWrappers();
   // The prompt windows play through the desktop's sound tool in the program.

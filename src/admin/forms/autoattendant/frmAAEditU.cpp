@@ -1703,6 +1703,10 @@ bool TfrmAAEdit::WriteProjectFile(const QString& fileName) {
   for (;;) {
     QString error;
     if (AA_SaveProjectFile(fileName, *FScript, error)) return true;
+    if (error == QLatin1String(kXmlCorrectError)) {  // the text was refused: nothing to retry
+      ShowErrorDlg(error);
+      return false;
+    }
     if (VelmMessageDlg(QStringLiteral("Could not save file.\r\nWould you like to retry?\r\n") + error, mtWarning,
                        mbRetry | mbCancel, 0) != mrRetry)
       return false;

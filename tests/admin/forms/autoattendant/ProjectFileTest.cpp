@@ -1,6 +1,7 @@
 // The project file: golden output, read-back, the reader's checks of untrusted files.
 #include "AAProjectFile.h"
 #include "AAProjectFixture.h"
+#include "AAVarSpelling.h"
 
 #include <gtest/gtest.h>
 
@@ -33,12 +34,21 @@ QByteArray dialog(const QByteArray& name, const QByteArray& body = {}) {
   return "<Dialog Name=\"" + name + "\" NoInputTimeOut=\"5\" InterdigitTimeOut=\"3\">" + body + "</Dialog>";
 }
 
+// The spelling conversion the program installs at start-up.
+class SpellingEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { AA_InstallVarSpellingConverter(); }
+};
+::testing::Environment* const g_spelling = ::testing::AddGlobalTestEnvironment(new SpellingEnvironment);
+
 }  // namespace
 
 TEST(ProjectFile, WritesTheGoldenDocument) {
   TAAScript s;
   aatest::BuildOfficeProject(s);
-  const QByteArray text = AA_WriteProjectXml(s, QDate(2026, 3, 7));
+  QByteArray text;
+  QString error;
+  ASSERT_TRUE(AA_StoredProjectXml(s, text, error, QDate(2026, 3, 7))) << error.toStdString();
   if (qEnvironmentVariableIsSet("AA_REGENERATE_GOLDEN")) {
     QFile f(kGolden);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -259,7 +269,11 @@ TEST(ProjectFile, WriterRulesOfTheFormat) {
   m.VarFormat = QStringLiteral("AS_DIGITS");
   d->Prompt.AddMsg(m);
 
-  const QString text = QString::fromUtf8(AA_WriteProjectXml(s));
+  QByteArray stored;
+  QString error;
+  ASSERT_TRUE(AA_StoredProjectXml(s, stored, error)) << error.toStdString();
+  const QString text = QString::fromUtf8(stored);
+  EXPECT_TRUE(QString::fromUtf8(AA_WriteProjectXml(s)).contains(QStringLiteral("Value=\"__CALLER_ID__\"")));
   EXPECT_TRUE(text.contains(QStringLiteral("<Goto Dialog=\"\"/>")));
   EXPECT_TRUE(text.contains(QStringLiteral("<Disconnect/>")));
   EXPECT_TRUE(text.contains(QStringLiteral("<Transfer EnableUserPrompt=\"No\" EnableUserName=\"No\" EnableUserExtension=\"No\" Phone=\"100\" OnFailAction=\"Disconnect\" ACDQue")));
@@ -269,6 +283,8 @@ TEST(ProjectFile, WriterRulesOfTheFormat) {
   EXPECT_FALSE(text.contains(QStringLiteral("CALLER_ID")));
 }
 
+// The call variables' spellings through the library's conversion: stored on writing, the
+// editor's on reading, wherever they stand inside the five attributes' values.
 TEST(ProjectFile, VariableNameSpellings) {
   const struct {
     const char* editor;
@@ -281,8 +297,22 @@ TEST(ProjectFile, VariableNameSpellings) {
       {"__TIME__", "__TIME__"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(AA_VarNamesToStored(QString::fromUtf8(c.editor)), QString::fromUtf8(c.stored));
-    EXPECT_EQ(AA_VarNamesFromStored(QString::fromUtf8(c.stored)), QString::fromUtf8(c.editor));
+    TAAScript s;
+    TDialogRecord* d = s.AddDialog(QStringLiteral("Root_dialog"));
+    d->Comment = QString::fromUtf8(c.editor);  // not one of the five: never converted
+    TMsgItem m;
+    m.MsgType = msgVar;
+    m.VarValue = QString::fromUtf8(c.editor);
+    d->Prompt.AddMsg(m);
+    QByteArray stored;
+    QString error;
+    ASSERT_TRUE(AA_StoredProjectXml(s, stored, error)) << error.toStdString();
+    EXPECT_TRUE(stored.contains("Value=\"" + QByteArray(c.stored) + "\"")) << c.editor << "\n" << stored.toStdString();
+    EXPECT_TRUE(stored.contains("Comment=\"" + QByteArray(c.editor) + "\"")) << c.editor;
+    EXPECT_FALSE(stored.startsWith("<?xml")) << c.editor;  // project files have no declaration
+    TAAScript back;
+    ASSERT_TRUE(AA_ReadProjectXml(stored, back, error)) << error.toStdString();
+    EXPECT_EQ(back.Dialogs.GetDialog(0)->Prompt.Items.at(0).VarValue, QString::fromUtf8(c.editor));
   }
 }
 

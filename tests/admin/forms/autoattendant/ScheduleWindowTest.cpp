@@ -2376,6 +2376,51 @@ TEST_F(ScheduleWindow, OpeningAProjectChecksItsFileAndPlaylists) {
   EXPECT_FALSE(ed.IsModified());
 }
 
+// A project file holds the call variables in the stored spelling: the editor shows them in its
+// own and writes them back stored, through the VoiceXML library's conversion.
+TEST_F(ScheduleWindow, TheCallVariablesAreStoredInTheFileSpelling) {
+  const QString folder = dir.path() + QStringLiteral("/spell/");
+  QDir().mkpath(folder);
+  QFile f(folder + QStringLiteral("Spell.xml"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("<Project Name=\"Spell\" Version=\"1.0\"><Properties TerminatorChar=\"#\" TimeOut1=\"5\" TimeOut2=\"5\"/><Dialogs>"
+          "<Dialog Name=\"Root_dialog\" InputSource=\"NoInput\" NoInputTimeOut=\"5\" InterdigitTimeOut=\"3\" "
+          "Comment=\"__ANI__\"><Actions>"
+          "<Action Row=\"1\" Input=\"\" Type=\"TransferToVM\" FormattedAction=\"Leave Voice Mail. Destination from [__DNIS__]\">"
+          "<TransferToVM VarName=\"__DNIS__\" OnFailAction=\"Disconnect\"/></Action></Actions>"
+          "<Prompts><Prompt Type=\"Variable\" Location=\"__CALL_ID__ (AS_DIGITS)\" Value=\"__CALL_ID__\" Format=\"AS_DIGITS\"/>"
+          "</Prompts></Dialog></Dialogs></Project>");
+  f.close();
+  TfrmAAEdit ed;
+  ASSERT_TRUE(ed.LoadProjectFrom(folder + QStringLiteral("Spell.xml"), false)) << lastMessage().toStdString();
+  const TDialogRecord& root = *ed.Script().Dialogs.GetDialog(0);
+  EXPECT_EQ(root.Prompt.Items.at(0).VarValue, QStringLiteral("__VELM_CALL_ID__"));
+  EXPECT_EQ(root.ActList.GetItemByIndex(0)->ParamRec.VarInput, QStringLiteral("__CALLED_PARTY__"));
+  EXPECT_EQ(root.Comment, QStringLiteral("__ANI__"));  // not one of the converted attributes
+
+  QTemporaryDir elsewhere;
+  ASSERT_TRUE(ed.SaveLocalAs(elsewhere.path() + QStringLiteral("/copy.xml")));
+  QFile copy(elsewhere.path() + QStringLiteral("/copy.xml"));
+  ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+  const QByteArray text = copy.readAll();
+  EXPECT_TRUE(text.contains("Value=\"__CALL_ID__\"")) << text.toStdString();
+  EXPECT_TRUE(text.contains("VarName=\"__DNIS__\""));
+  EXPECT_FALSE(text.contains("__VELM_CALL_ID__"));
+  EXPECT_FALSE(text.contains("__CALLED_PARTY__"));
+  EXPECT_FALSE(text.startsWith("<?xml"));
+
+  // A conversion that refuses the text is named once, offers no retry and writes nothing.
+  const TAAVarSpellingConverter installed = AA_GetVarSpellingConverter();
+  ASSERT_NE(installed, nullptr);  // the program's start-up installed it
+  AA_SetVarSpellingConverter([](QByteArray&, bool) { return false; });
+  const int before = int(SuppressedMessages().size());
+  EXPECT_FALSE(ed.SaveLocalAs(elsewhere.path() + QStringLiteral("/refused.xml")));
+  AA_SetVarSpellingConverter(installed);
+  EXPECT_EQ(SuppressedMessages().mid(before), QStringList{QStringLiteral("XML correct error occured.")});
+  EXPECT_FALSE(QFile::exists(elsewhere.path() + QStringLiteral("/refused.xml")));
+  ed.SetModified(false);
+}
+
 TEST_F(ScheduleWindow, PromptFilesAreCountedRenamedAndRemovedInEveryPromptList) {
   TfrmAAEdit ed;
   const QString folder = dir.path() + QStringLiteral("/refs/");
