@@ -612,6 +612,18 @@ private:
   std::function<void(QTreeWidgetItem*, const QString&)> FStore;
 };
 
+// The local file "Save Script As..." offers: the project's file in the folder last saved to, or
+// in a folder of its name in the default folder.
+QString LocalSaveFile(const QString& name) {
+  QString folder = AA_LastDirectory();
+  if (folder.isEmpty()) folder = GetAADefaultDir() + name + QLatin1Char('/');
+  return folder + name + QStringLiteral(".xml");
+}
+
+void RememberLocalFolder(const QString& localFile) {
+  if (!localFile.trimmed().isEmpty()) AA_SetLastDirectory(QFileInfo(localFile).absolutePath());
+}
+
 }  // namespace aaedit
 
 TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_unique<TAAScript>()) {
@@ -645,6 +657,10 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   aMsgFiles->setToolTip(QStringLiteral("Local Message File List"));
   auto* bar = new QToolBar(this);
   bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  // A button without a command: projects are opened from the project manager.
+  QAction* openScript = bar->addAction(QStringLiteral("&Open Script"));
+  openScript->setObjectName(QStringLiteral("tbOpenScript"));
+  openScript->setEnabled(false);
   bar->addActions({actFileSave, actFileSaveAs, aCompileVXML, aViewErrors});
   bar->addSeparator();
   bar->addActions({aNewDialog, aRename, aDeleteDialog, aDuplicate, aBack});
@@ -2050,11 +2066,12 @@ void TfrmAAEdit::AlternativeProjectSaveAs() {
     TfrmAASaveProject dlg(nullptr);
     dlg.SetShowErrors(true, QStringLiteral("Project can not be uploaded due to errors!"));
     dlg.SetSaveAsFileName(FScript->Name);
-    dlg.SetLocalFileName(QDir::homePath() + QLatin1Char('/') + FScript->Name + QStringLiteral(".xml"));
+    dlg.SetLocalFileName(aaedit::LocalSaveFile(FScript->Name));
     dlg.FIsProjectInTempDir = FInWorkingFolder;
     dlg.bSaveAsAllowed = FIsUploadAllowed;
     dlg.IsOpenedElsewhere = [this](const QString& name) { return FindOpenedProject(name, this) != nullptr; };
     if (dlg.MDISafeShowModal(this) != QDialog::Accepted) break;
+    aaedit::RememberLocalFolder(dlg.GetLocalFileName());
     if (dlg.SPResult == spSaveLocal) {
       if (SaveLocalAs(dlg.GetLocalFileName())) SetModified(false);
       break;
@@ -2104,11 +2121,12 @@ void TfrmAAEdit::ProjectSaveAs() {
   TAASaveGuard saving(this);
   TfrmAASaveProject dlg(nullptr);
   dlg.SetSaveAsFileName(FScript->Name);
-  dlg.SetLocalFileName(QDir::homePath() + QLatin1Char('/') + FScript->Name + QStringLiteral(".xml"));
+  dlg.SetLocalFileName(aaedit::LocalSaveFile(FScript->Name));
   dlg.FIsProjectInTempDir = FInWorkingFolder;
   dlg.bSaveAsAllowed = FIsUploadAllowed;
   dlg.IsOpenedElsewhere = [this](const QString& name) { return FindOpenedProject(name, this) != nullptr; };
   if (dlg.MDISafeShowModal(this) != QDialog::Accepted) return;
+  aaedit::RememberLocalFolder(dlg.GetLocalFileName());
   if (dlg.SPResult == spSaveLocal) {
     if (SaveLocalAs(dlg.GetLocalFileName())) SetModified(false);
   } else if (ChangeProjectName(dlg.GetSaveAsFileName()) && SaveWorkingFile() && CompileAndUpload(FScript->Name)) {

@@ -49,7 +49,6 @@ QString noProjects() { return QStringLiteral("(No projects available)"); }
 
 const QString kOptionsSection = QStringLiteral("Options");
 const QString kLastFileNameKey = QStringLiteral("AA_LastFileName");
-const QString kLastDirectoryKey = QStringLiteral("AA_LastDirectory");
 
 }  // namespace
 
@@ -257,7 +256,7 @@ void TfrmProjectMgr::closeEvent(QCloseEvent* e) {
 }
 
 void TfrmProjectMgr::btLocalFilesClick() {
-  const QString file = QFileDialog::getOpenFileName(this, QString(), SafeReadStringSetting(kOptionsSection, kLastDirectoryKey),
+  const QString file = QFileDialog::getOpenFileName(this, QString(), AA_LastDirectory(),
                                                     QStringLiteral("AA Script (*.xml)"));
   if (file.isEmpty()) return;
   OpenProject(file, false);

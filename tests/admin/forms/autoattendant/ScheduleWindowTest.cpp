@@ -84,6 +84,7 @@
 #include <QStandardPaths>
 #include <QAbstractButton>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -2719,6 +2720,60 @@ TEST_F(ScheduleWindow, ARefusedCompileOfAScheduledScriptIsSavedUnderAnotherName)
   EXPECT_FALSE(draft.contains(QStringLiteral("ShopDraft.vxml")));
   EXPECT_TRUE(VelmGetFileListUser(QStringLiteral("Shop")).contains(QStringLiteral("Shop.vxml")));  // the scheduled one stays
   ed.SetModified(false);
+}
+
+// "Save Script As..." offers the project's file in the folder a project was last saved to locally
+// (at first a folder of the project's name in the documents folder) and remembers the folder the
+// user chose; the project manager's "&Local Files" starts there too.
+TEST_F(ScheduleWindow, SaveAsOffersTheFolderLastSavedToAndRemembersTheChosenOne) {
+  qtvcl::IniFile(FullIniFileName()).DeleteKey(QStringLiteral("Options"), QStringLiteral("AA_LastDirectory"));
+  QTemporaryDir dir;
+  auto* ed = new TfrmAAEdit;
+  ed->StartNewProject(QStringLiteral("Ledger"), AA_ProjectWorkDir(QStringLiteral("Ledger")));
+  ed->show();
+  settle(50);
+  auto* bar = ed->findChild<QToolBar*>();
+  ASSERT_TRUE(bar);
+  QStringList offered;
+  int round = 0;
+  const QString chosen = dir.path() + QStringLiteral("/books/Ledger.xml");
+  QTimer driver;
+  driver.setInterval(20);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<TfrmAASaveProject*>(top); d && d->isVisible()) {
+        offered << d->edSaveLocal->text();
+        if (round++ == 0) {
+          QTest::mouseClick(d->rbSaveLocal, Qt::LeftButton, {}, QPoint(4, d->rbSaveLocal->height() / 2));
+          d->edSaveLocal->selectAll();
+          QTest::keyClicks(d->edSaveLocal, chosen);
+          QTest::mouseClick(d->btSave, Qt::LeftButton);
+        } else {
+          QTest::mouseClick(d->btCancel, Qt::LeftButton);
+        }
+      }
+  });
+  driver.start();
+  QTest::mouseClick(bar->widgetForAction(ed->actFileSaveAs), Qt::LeftButton);
+  QTest::mouseClick(bar->widgetForAction(ed->actFileSaveAs), Qt::LeftButton);
+  driver.stop();
+  ASSERT_EQ(offered.size(), 2);
+  EXPECT_EQ(offered[0], GetAADefaultDir() + QStringLiteral("Ledger/Ledger.xml"));
+  EXPECT_TRUE(GetAADefaultDir().endsWith(QLatin1Char('/')));
+  EXPECT_TRUE(QFileInfo::exists(chosen));
+  EXPECT_EQ(AA_LastDirectory(), dir.path() + QStringLiteral("/books/"));
+  EXPECT_EQ(offered[1], chosen) << "the folder chosen the first time";
+  // The toolbar's "&Open Script" has no command.
+  QAction* open = nullptr;
+  for (QAction* a : bar->actions())
+    if (a->text() == QLatin1String("&Open Script")) open = a;
+  ASSERT_TRUE(open);
+  EXPECT_EQ(bar->actions().indexOf(open), 0);
+  EXPECT_FALSE(open->isEnabled());
+  ed->SetModified(false);
+  ed->close();
+  delete ed;
+  qtvcl::IniFile(FullIniFileName()).DeleteKey(QStringLiteral("Options"), QStringLiteral("AA_LastDirectory"));
 }
 
 TEST_F(ScheduleWindow, TheScriptEditorOfTheMainWindowReopensTheRememberedProject) {
