@@ -399,13 +399,18 @@ bool AA_DeleteProject(const QString& name, const TAAScheduleList& schedules, QSt
     return false;
   }
   if (TAAProjectList* projects = CentralLists().AA_Projects) {
-    guarded(
-        [&] {
-          StartTransaction();
-          projects->Velm_DeleteDescription(name);
-          CommitTransaction();
-        },
-        e);
+    // The project is gone either way; a refused commit of its description is shown (a lost
+    // connection the library reports itself).
+    try {
+      TWorkerErrorFrame frame;
+      StartTransaction();
+      projects->Velm_DeleteDescription(name);
+      CommitTransaction();
+      frame.Check();
+    } catch (const EVelmDllException& ex) {
+      AbandonTransaction();
+      ShowDLLException(ex);
+    }
   }
   return true;
 }

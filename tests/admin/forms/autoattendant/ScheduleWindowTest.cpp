@@ -3578,10 +3578,23 @@ TEST_F(ScheduleWindow, ProjectManagerKeysLastProjectDownloadQuestionsAndLocalFil
     EXPECT_EQ(SafeReadStringSetting(QStringLiteral("Options"), QStringLiteral("AA_LastFileName")), QStringLiteral("Office"));
     w.show();
     settle(20);
+    // Its description goes too; the system refusing that is reported, the project still goes.
+    TAAProjectList& projects = *CentralLists().AA_Projects;
+    projects.Velm_GetDescriptions();
+    StartTransaction();
+    ASSERT_GE(projects.AddNewDescAndSave(QStringLiteral("Office"), false).dbID, 0);
+    CommitTransaction();
+    ASSERT_TRUE(sim->configure("dm_fail", "-5"));
+    const int asked = SuppressedMessages().size();
     focusIn(w.lbRemoteList);
     QTest::keyClick(w.lbRemoteList, Qt::Key_Delete);
-    EXPECT_EQ(lastMessage(), QStringLiteral("Are you sure you want to delete the project \"Office\"?"));
+    const QStringList deleting = SuppressedMessages().mid(asked);
+    ASSERT_EQ(deleting.size(), 2) << deleting.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(deleting[0], QStringLiteral("Are you sure you want to delete the project \"Office\"?"));
+    EXPECT_EQ(deleting[1], QStringLiteral("Item not found"));
     EXPECT_FALSE(Utc::set(&w, "", QStringLiteral("Office")));
+    projects.Velm_GetDescriptions();
+    EXPECT_GE(projects.IndexOfDescription(QStringLiteral("Office")), 0) << "the refused commit kept it";
   }
 
   // A project without files counts as opened after the warning.
