@@ -612,6 +612,14 @@ private:
   std::function<void(QTreeWidgetItem*, const QString&)> FStore;
 };
 
+// Stores and closes a cell editor still open in the grid: its editor keeps the focus when a tool
+// button is clicked, so the typed text would not be in the project yet. Taking the focus back
+// stores it as a click elsewhere would.
+void EndGridEditing(QAbstractItemView* grid) {
+  QWidget* focus = QApplication::focusWidget();
+  if (focus && focus != grid && grid->isAncestorOf(focus)) grid->setFocus();
+}
+
 // The local file "Save Script As..." offers: the project's file in the folder last saved to, or
 // in a folder of its name in the default folder.
 QString LocalSaveFile(const QString& name) {
@@ -2017,6 +2025,10 @@ bool TfrmAAEdit::ValidateVars() {
 }
 
 bool TfrmAAEdit::SaveProjectTo(const QString& fileName) {
+  aaedit::EndGridEditing(ActionsGrid);
+  aaedit::EndGridEditing(FrameVars->pvgVars);
+  // A name typed into a variable's cell is renamed (with its references) before the check.
+  QCoreApplication::sendPostedEvents(FrameVars, QEvent::MetaCall);
   if (!ValidateVars()) return false;
   const QString folder = QFileInfo(fileName).absolutePath();
   if (!QDir().mkpath(folder)) {

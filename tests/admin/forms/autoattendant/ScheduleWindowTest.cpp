@@ -454,6 +454,12 @@ TEST_F(ScheduleWindow, ProjectManagerCreatesOpensRenamesAndDeletesProjects) {
   settle(20);
   ASSERT_TRUE(w.UploadAllowed());
   EXPECT_EQ(Utc::get(&w), QStringLiteral("1"));  // the preinstalled project
+  // Only the auto-attendant view is offered; copying a project is not.
+  ASSERT_TRUE(w.findChild<QPushButton*>(QStringLiteral("btVM")));
+  EXPECT_TRUE(w.findChild<QPushButton*>(QStringLiteral("btVM"))->isHidden());
+  ASSERT_TRUE(w.findChild<QAction*>(QStringLiteral("aCopyEdit")));
+  EXPECT_FALSE(w.findChild<QAction*>(QStringLiteral("aCopyEdit"))->isVisible());
+  EXPECT_FALSE(w.findChild<QAction*>(QStringLiteral("aCopyEdit"))->isEnabled());
   EXPECT_TRUE(Utc::set(&w, "", QStringLiteral("main")));
   EXPECT_FALSE(w.aDelete->isEnabled());  // a system project stays
   EXPECT_FALSE(Utc::set(&w, "", QStringLiteral("Nothing")));
@@ -4069,6 +4075,57 @@ TEST_F(ScheduleWindow, AVariableIsRenamedInItsCellWithItsReferences) {
   EXPECT_EQ(root->VarInput, QStringLiteral("Caller"));
   EXPECT_EQ(node.first()->child(0)->text(0), QStringLiteral("Caller"));
   ed.SetModified(false);
+}
+
+// A value still being typed into a variable's cell (no Enter) when the toolbar's "&Compile and
+// Save Script" is clicked (a tool button takes no focus) is saved with the project.
+TEST_F(ScheduleWindow, ATypedCellIsSavedWhenTheToolbarSavesTheProject) {
+  auto* ed = new TfrmAAEdit;
+  ed->resize(820, 560);
+  ed->StartNewProject(QStringLiteral("Typed"), AA_ProjectWorkDir(QStringLiteral("Typed")));
+  TDialogAction* bye = ed->Script().Dialogs.GetDialog(0)->ActList.Add(std::make_unique<TDialogAction>(1));
+  bye->Action = atDisconnect;
+  bye->Choice = QStringLiteral("1");
+  ed->show();
+  ed->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(ed));
+  const QList<QTreeWidgetItem*> node = ed->TreeView->findItems(QStringLiteral("Variables"), Qt::MatchExactly);
+  ASSERT_EQ(node.size(), 1);
+  ed->TreeView->setCurrentItem(node.first());
+  auto* bar = ed->findChild<QToolBar*>();
+  ASSERT_TRUE(bar);
+  QTest::mouseClick(bar->widgetForAction(ed->aNewDialog), Qt::LeftButton);  // a variable here
+  ASSERT_EQ(ed->Script().Properties.Vars.Items.size(), 1u);
+  settle(20);
+  QTableWidget* grid = ed->FrameVars->pvgVars;
+  struct Case {
+    int column;
+    const char* typed;
+    QString TAAVariable::*field;
+  };
+  const Case cases[] = {{2, "42", &TAAVariable::Value}, {0, "Total", &TAAVariable::Name}};
+  for (const Case& c : cases) {
+    ed->activateWindow();  // the progress window of the last save had it
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ed));
+    grid->setFocus();
+    grid->setCurrentCell(0, c.column);
+    QTest::keyClick(grid, Qt::Key_F2);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_TRUE(editor && editor != grid && grid->isAncestorOf(editor));
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QLatin1String(c.typed));
+    QTest::mouseClick(bar->widgetForAction(ed->actFileSave), Qt::LeftButton);
+    EXPECT_EQ(ed->Script().Properties.Vars.Items.at(0).*c.field, QLatin1String(c.typed));
+    EXPECT_FALSE(ed->IsModified()) << c.typed;
+    TAAScript saved;
+    QString error;
+    ASSERT_TRUE(AA_LoadProjectFile(ed->ProjectDir() + QStringLiteral("Typed.xml"), saved, error)) << error.toStdString();
+    ASSERT_EQ(saved.Properties.Vars.Items.size(), 1u);
+    EXPECT_EQ(saved.Properties.Vars.Items.at(0).*c.field, QLatin1String(c.typed));
+  }
+  ed->SetModified(false);
+  ed->close();
+  delete ed;
 }
 
 namespace {
