@@ -884,6 +884,10 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   setMinimumSize(730, FDesMinHeight);
   resize(820, 560);
   ReadFormPlacement(this, false);
+  // Saving marks the project's description; without the system's descriptions it would add a
+  // second one for a project that has one.
+  if (TAAProjectList* projects = CentralLists().AA_Projects; projects && projects->Count() == 0)
+    projects->Velm_GetDescriptions();
   FProjectDef.ReferenceCount = [this](const QString& file) {
     TMsgItem m;
     m.Path = file;

@@ -2800,13 +2800,28 @@ TEST_F(ScheduleWindow, TheScriptEditorOfTheMainWindowReopensTheRememberedProject
     ed.close();
   }
   EXPECT_EQ(SafeReadStringSetting(QStringLiteral("TfrmAAEdit"), QStringLiteral("AAProjectName")), QStringLiteral("Kept"));
+  const auto descriptionsOfKept = [] {
+    TAAProjectList onSystem;
+    onSystem.Velm_GetDescriptions();
+    int n = 0;
+    for (int i = 0; i < onSystem.DescriptionCount(); ++i) n += onSystem.Descriptions(i)->Path == QLatin1String("Kept");
+    return n;
+  };
+  EXPECT_EQ(descriptionsOfKept(), 1);
   {
     SafeWriteStringSetting(QStringLiteral("TfrmAAEdit"), QStringLiteral("AAProjectName"), QStringLiteral("Kept"));
+    // As in a program that has not shown the project list yet.
+    CentralLists().AA_Projects->Clear();
     TfrmAAEdit ed;
     EXPECT_TRUE(ed.OpenLastProject());
     EXPECT_EQ(ed.Script().Name, QStringLiteral("Kept"));
     EXPECT_EQ(ed.Script().Dialogs.Count(), 2);
     EXPECT_FALSE(ed.IsModified());
+    // Saving again keeps the project's one description, without a message.
+    const int before = SuppressedMessages().size();
+    ASSERT_TRUE(ed.ProjectSave());
+    EXPECT_EQ(descriptionsOfKept(), 1);
+    EXPECT_EQ(SuppressedMessages().mid(before), QStringList()) << SuppressedMessages().mid(before).join(QLatin1Char('|')).toStdString();
     ed.close();
   }
   // "Script Editor" opens the editor the program installed only for a project the system still
