@@ -2028,11 +2028,15 @@ bool TfrmAAEdit::ValidateVars() {
   return true;
 }
 
-bool TfrmAAEdit::SaveProjectTo(const QString& fileName) {
+void TfrmAAEdit::EndEditing() {
   aaedit::EndGridEditing(ActionsGrid);
   aaedit::EndGridEditing(FrameVars->pvgVars);
-  // A name typed into a variable's cell is renamed (with its references) before the check.
+  // A name typed into a variable's cell is renamed (with its references) now.
   QCoreApplication::sendPostedEvents(FrameVars, QEvent::MetaCall);
+}
+
+bool TfrmAAEdit::SaveProjectTo(const QString& fileName) {
+  EndEditing();
   if (!ValidateVars()) return false;
   const QString folder = QFileInfo(fileName).absolutePath();
   if (!QDir().mkpath(folder)) {
@@ -2193,6 +2197,7 @@ bool TfrmAAEdit::event(QEvent* e) {
 }
 
 void TfrmAAEdit::closeEvent(QCloseEvent* e) {
+  EndEditing();  // a cell still being typed in counts as a change
   if (FModified) {
     if (FIsUploadAllowed && !FIsSystemProject) {
       // Yes saves and closes only when the save went through; Cancel stays.

@@ -4093,8 +4093,9 @@ TEST_F(ScheduleWindow, AVariableIsRenamedInItsCellWithItsReferences) {
 }
 
 // A value still being typed into a variable's cell (no Enter) when the toolbar's "&Compile and
-// Save Script" is clicked (a tool button takes no focus) is saved with the project.
-TEST_F(ScheduleWindow, ATypedCellIsSavedWhenTheToolbarSavesTheProject) {
+// Save Script" is clicked (a tool button takes no focus) is saved with the project; closing the
+// window with one asks about saving.
+TEST_F(ScheduleWindow, ACellStillBeingTypedIsSavedByTheToolbarAndAskedAboutOnClose) {
   auto* ed = new TfrmAAEdit;
   ed->resize(820, 560);
   ed->StartNewProject(QStringLiteral("Typed"), AA_ProjectWorkDir(QStringLiteral("Typed")));
@@ -4138,9 +4139,29 @@ TEST_F(ScheduleWindow, ATypedCellIsSavedWhenTheToolbarSavesTheProject) {
     ASSERT_EQ(saved.Properties.Vars.Items.size(), 1u);
     EXPECT_EQ(saved.Properties.Vars.Items.at(0).*c.field, QLatin1String(c.typed));
   }
-  ed->SetModified(false);
-  ed->close();
+  // Closing with a value still being typed asks about saving (answered Yes: it is saved).
+  ed->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(ed));
+  grid->setFocus();
+  grid->setCurrentCell(0, 4);
+  QTest::keyClick(grid, Qt::Key_F2);
+  ASSERT_NE(QApplication::focusWidget(), grid);
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("caller's account"));
+  const int before = SuppressedMessages().size();
+  EXPECT_TRUE(ed->close());
+  EXPECT_EQ(SuppressedMessages().mid(before).value(0), QStringLiteral("Current project was modified.\r\nDo you want to save the project?"));
   delete ed;
+  QString error;
+  // What the system holds now has the comment.
+  TAAProjectRecord record;
+  record.Name = QStringLiteral("Typed");
+  const QString fetched = AA_ProjectWorkDir(QStringLiteral("Typed"));
+  ASSERT_TRUE(AA_DownloadProject(record, QStringLiteral("Typed"), 0, {}, error)) << error.toStdString();
+  TAAScript onSystem;
+  ASSERT_TRUE(AA_LoadProjectFile(fetched + QStringLiteral("Typed.xml"), onSystem, error)) << error.toStdString();
+  ASSERT_EQ(onSystem.Properties.Vars.Items.size(), 1u);
+  EXPECT_EQ(onSystem.Properties.Vars.Items.at(0).Comment, QStringLiteral("caller's account"));
+  AA_CleanUpWorkDir(QStringLiteral("Typed"));
 }
 
 namespace {
