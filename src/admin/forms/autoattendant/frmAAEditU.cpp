@@ -612,14 +612,6 @@ private:
   std::function<void(QTreeWidgetItem*, const QString&)> FStore;
 };
 
-// Stores and closes a cell editor still open in the grid: its editor keeps the focus when a tool
-// button is clicked, so the typed text would not be in the project yet. Taking the focus back
-// stores it as a click elsewhere would.
-void EndGridEditing(QAbstractItemView* grid) {
-  QWidget* focus = QApplication::focusWidget();
-  if (focus && focus != grid && grid->isAncestorOf(focus)) grid->setFocus();
-}
-
 // The local file "Save Script As..." offers: the project's file in the folder last saved to, or
 // in a folder of its name in the default folder.
 QString LocalSaveFile(const QString& name) {
@@ -2029,8 +2021,8 @@ bool TfrmAAEdit::ValidateVars() {
 }
 
 void TfrmAAEdit::EndEditing() {
-  aaedit::EndGridEditing(ActionsGrid);
-  aaedit::EndGridEditing(FrameVars->pvgVars);
+  AA_EndGridEditing(ActionsGrid);
+  AA_EndGridEditing(FrameVars->pvgVars);
   // A name typed into a variable's cell is renamed (with its references) now.
   QCoreApplication::sendPostedEvents(FrameVars, QEvent::MetaCall);
 }

@@ -4447,8 +4447,19 @@ TEST_F(ScheduleWindow, ActionGridsPopUpAddAndDeleteWithDeleteOnlyOnARow) {
       EXPECT_EQ(gridPopup(grid, -1, g.column, QStringLiteral("&Add")),
                 (Entries{{QStringLiteral("&Add"), true}, {QStringLiteral("&Delete"), false}}));
       ASSERT_EQ(grid->rowCount(), 1);
+      // A text still being typed into a cell (no Enter) stays through the pop-up's "&Add".
+      act->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(act));
+      grid->setFocus();
+      grid->setCurrentCell(0, g.column);
+      QTest::keyClick(grid, Qt::Key_F2);
+      ASSERT_TRUE(QApplication::focusWidget());
+      ASSERT_NE(QApplication::focusWidget(), grid);
+      QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("kept"));
       gridPopup(grid, -1, g.column, QStringLiteral("&Add"));
       ASSERT_EQ(grid->rowCount(), 2);
+      ASSERT_TRUE(grid->item(0, g.column));
+      EXPECT_EQ(grid->item(0, g.column)->text(), QStringLiteral("kept"));
       if (g.page >= 0) {
         QPushButton* del = g.page == 0 ? act->FrameWebRequest->btDeleteRequest : act->FrameWebRequest->btDeleteResponse;
         EXPECT_EQ(del->isEnabled(), grid->currentRow() >= 0);
@@ -4460,6 +4471,51 @@ TEST_F(ScheduleWindow, ActionGridsPopUpAddAndDeleteWithDeleteOnlyOnARow) {
       if (g.page >= 0) EXPECT_EQ(act->FrameWebRequest->pcWebRequest->currentIndex(), g.page);
     });
   }
+}
+
+// A text still being typed into a cell (no Enter) stays when the grid's pop-up adds a row: the
+// script editor's variables and "Attached Fields".
+TEST_F(ScheduleWindow, TypedCellsStayThroughThePopUpsOfTheVariablesAndAttachedFields) {
+  const auto typeThenAdd = [](QWidget* window, QTableWidget* grid, int column) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    grid->setFocus();
+    grid->setCurrentCell(0, column);
+    QTest::keyClick(grid, Qt::Key_F2);
+    ASSERT_TRUE(QApplication::focusWidget());
+    ASSERT_NE(QApplication::focusWidget(), grid);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("kept"));
+    gridPopup(grid, -1, column, QStringLiteral("&Add"));
+    ASSERT_EQ(grid->rowCount(), 2);
+    ASSERT_TRUE(grid->item(0, column));
+    EXPECT_EQ(grid->item(0, column)->text(), QStringLiteral("kept"));
+  };
+  {
+    TfrmAAEdit ed;
+    ed.resize(820, 560);
+    ed.StartNewProject(QStringLiteral("Popups"), dir.path() + QStringLiteral("/popups/"));
+    ed.show();
+    ed.SelectDialog(QStringLiteral("Variables"));
+    ed.FrameVars->aAddExecute();
+    settle(20);
+    typeThenAdd(&ed, ed.FrameVars->pvgVars, 4);
+    EXPECT_EQ(ed.Script().Properties.Vars.Items.at(0).Comment, QStringLiteral("kept"));
+    ed.SetModified(false);
+  }
+  TAAScript script;
+  script.AddDialog(QStringLiteral("Root_dialog"));
+  TfrmAttachedFields dlg;
+  dlg.resize(420, 260);
+  dlg.SetVars(&script.Properties.Vars);
+  dlg.SetDialogs(&script.Dialogs);
+  TAttFieldList fields;
+  fields.Items.push_back({QStringLiteral("dept"), false, QStringLiteral("sales")});
+  dlg.SetAttFields(fields);
+  dlg.show();
+  settle(20);
+  typeThenAdd(&dlg, dlg.pvgAttachedFields, 0);
+  EXPECT_EQ(dlg.AttFields().Items.at(0).Key, QStringLiteral("kept"));
 }
 
 TEST_F(ScheduleWindow, AnAssignedVariableChoosesAmongValuesOfItsTypeButNeverItself) {
@@ -4561,8 +4617,14 @@ TEST_F(ScheduleWindow, ARefusedVariableNameOpensItsCellAgain) {
     if (typed.isEmpty()) QTest::keyClick(editor, Qt::Key_Backspace);
     else QTest::keyClicks(editor, typed);
     QTest::keyClick(editor, Qt::Key_Return);
-    settle(30);
-    // The old name stays, and its cell is being edited again.
+    // The old name stays, and its cell is being edited again (once the refusal has been shown).
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+          return e && e->parentWidget() == grid->viewport() && e->text() == QLatin1String("New_Variable_2") &&
+                 grid->item(1, 0) && grid->item(1, 0)->text() == QLatin1String("New_Variable_2");
+        },
+        10000));
     EXPECT_EQ(grid->item(1, 0)->text(), QStringLiteral("New_Variable_2"));
     EXPECT_EQ(grid->currentRow(), 1);
     EXPECT_EQ(grid->currentColumn(), 0);
