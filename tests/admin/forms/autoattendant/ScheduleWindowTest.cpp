@@ -1084,12 +1084,9 @@ TEST_F(ScheduleWindow, ScriptPropertiesApplyOnlyConsistentChanges) {
   EXPECT_EQ(script.Properties.HangupAction->Action, atDisconnect);
 }
 
-TEST_F(ScheduleWindow, AttachedFieldsNeedKeyAndValue) {
-  TAAScript script;
-  script.AddDialog(QStringLiteral("Root_dialog"));
-  script.AddDialog(QStringLiteral("Sales"));
-  script.Properties.Vars.Items.push_back({QStringLiteral("Account"), VAR_STRING, {}, {}, {}});
-  TfrmAttachedFields dlg;
+namespace {
+// "Attached Fields" over the script's variables and dialogs with the field dept = sales, shown.
+void showAttachedFields(TfrmAttachedFields& dlg, const TAAScript& script) {
   dlg.resize(420, 260);
   dlg.SetVars(&script.Properties.Vars);
   dlg.SetDialogs(&script.Dialogs);
@@ -1098,6 +1095,16 @@ TEST_F(ScheduleWindow, AttachedFieldsNeedKeyAndValue) {
   dlg.SetAttFields(fields);
   dlg.show();
   settle(20);
+}
+}  // namespace
+
+TEST_F(ScheduleWindow, AttachedFieldsNeedKeyAndValue) {
+  TAAScript script;
+  script.AddDialog(QStringLiteral("Root_dialog"));
+  script.AddDialog(QStringLiteral("Sales"));
+  script.Properties.Vars.Items.push_back({QStringLiteral("Account"), VAR_STRING, {}, {}, {}});
+  TfrmAttachedFields dlg;
+  showAttachedFields(dlg, script);
   EXPECT_TRUE(dlg.aDelete->isEnabled());
   // The value choices: predefined variables, dialogs, then the project's variables.
   const QStringList choices = dlg.ValueChoices();
@@ -4506,14 +4513,7 @@ TEST_F(ScheduleWindow, TypedCellsStayThroughThePopUpsOfTheVariablesAndAttachedFi
   TAAScript script;
   script.AddDialog(QStringLiteral("Root_dialog"));
   TfrmAttachedFields dlg;
-  dlg.resize(420, 260);
-  dlg.SetVars(&script.Properties.Vars);
-  dlg.SetDialogs(&script.Dialogs);
-  TAttFieldList fields;
-  fields.Items.push_back({QStringLiteral("dept"), false, QStringLiteral("sales")});
-  dlg.SetAttFields(fields);
-  dlg.show();
-  settle(20);
+  showAttachedFields(dlg, script);
   typeThenAdd(&dlg, dlg.pvgAttachedFields, 0);
   EXPECT_EQ(dlg.AttFields().Items.at(0).Key, QStringLiteral("kept"));
 }
