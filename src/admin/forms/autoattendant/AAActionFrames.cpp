@@ -1002,6 +1002,7 @@ void TFrameAssignAction::CellChanged(int row, int column) {
 
 void TFrameAssignAction::aAddExecute() {
   if (!FAction) return;
+  AA_EndGridEditing(pvgAssign);
   FAction->ParamRec.AssignList.push_back({});
   FRowsChanged = true;
   Refresh();
@@ -1010,6 +1011,7 @@ void TFrameAssignAction::aAddExecute() {
 }
 
 void TFrameAssignAction::aDeleteExecute() {
+  AA_EndGridEditing(pvgAssign);
   const int r = pvgAssign->currentRow();
   if (!FAction || r < 0 || r >= int(FAction->ParamRec.AssignList.size())) return;
   FAction->ParamRec.AssignList.erase(FAction->ParamRec.AssignList.begin() + r);
@@ -1286,6 +1288,8 @@ void TFrameWebRequest::UpdateControls() {
 
 void TFrameWebRequest::aAddExecute() {
   if (!FAction) return;
+  AA_EndGridEditing(pvgRequest);
+  AA_EndGridEditing(pvgResponse);
   if (pcWebRequest->currentIndex() == 1)
     FAction->ParamRec.WebResponses.push_back({});
   else
@@ -1297,6 +1301,8 @@ void TFrameWebRequest::aAddExecute() {
 
 void TFrameWebRequest::aDeleteExecute() {
   if (!FAction) return;
+  AA_EndGridEditing(pvgRequest);
+  AA_EndGridEditing(pvgResponse);
   const bool responses = pcWebRequest->currentIndex() == 1;
   QTableWidget* grid = responses ? pvgResponse : pvgRequest;
   const int r = grid->currentRow();
@@ -1513,6 +1519,7 @@ void TFrameFaxOnDemand::UpdateControls() {
 
 void TFrameFaxOnDemand::aAddExecute() {
   if (!FAction) return;
+  AA_EndGridEditing(pvgSendTo);
   FAction->FaxOnDemand.SendToList.push_back({});
   FIsGridModified = true;
   Refresh();
@@ -1521,6 +1528,7 @@ void TFrameFaxOnDemand::aAddExecute() {
 }
 
 void TFrameFaxOnDemand::aDeleteExecute() {
+  AA_EndGridEditing(pvgSendTo);
   const int r = pvgSendTo->currentRow();
   if (!FAction || r < 0 || r >= int(FAction->FaxOnDemand.SendToList.size())) return;
   FAction->FaxOnDemand.SendToList.erase(FAction->FaxOnDemand.SendToList.begin() + r);

@@ -10,9 +10,11 @@
 #include "core/DBMgrConnection.h"
 #include "core/DllErrors.h"
 #include "core/FileIO.h"
+#include "core/Globals.h"
 #include "core/SystemServices.h"
 #include "core/VelmExceptions.h"
 #include "uilib/files/FileExports.h"
+#include "common/VelmIni.h"
 
 #include "KDBMirror_Occ.h"
 
@@ -124,6 +126,25 @@ QString GetLocalProjectDir() {
   const QString root = base + QStringLiteral("/VelmAdmin-AA");
   makePrivateDir(root);
   return root + QLatin1Char('/');
+}
+
+QString GetAADefaultDir() {
+  const QString docs = MyDocumentsPath();
+  return docs.endsWith(QLatin1Char('/')) ? docs : docs + QLatin1Char('/');
+}
+
+namespace {
+QString withSeparator(const QString& folder) {
+  return folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+const QString kOptionsSection = QStringLiteral("Options");
+const QString kLastDirectoryKey = QStringLiteral("AA_LastDirectory");
+}  // namespace
+
+QString AA_LastDirectory() { return withSeparator(SafeReadStringSetting(kOptionsSection, kLastDirectoryKey)); }
+
+void AA_SetLastDirectory(const QString& folder) {
+  SafeWriteStringSetting(kOptionsSection, kLastDirectoryKey, withSeparator(folder));
 }
 
 QString AA_ProjectWorkDir(const QString& name) {
@@ -378,13 +399,18 @@ bool AA_DeleteProject(const QString& name, const TAAScheduleList& schedules, QSt
     return false;
   }
   if (TAAProjectList* projects = CentralLists().AA_Projects) {
-    guarded(
-        [&] {
-          StartTransaction();
-          projects->Velm_DeleteDescription(name);
-          CommitTransaction();
-        },
-        e);
+    // The project is gone either way; a refused commit of its description is shown (a lost
+    // connection the library reports itself).
+    try {
+      TWorkerErrorFrame frame;
+      StartTransaction();
+      projects->Velm_DeleteDescription(name);
+      CommitTransaction();
+      frame.Check();
+    } catch (const EVelmDllException& ex) {
+      AbandonTransaction();
+      ShowDLLException(ex);
+    }
   }
   return true;
 }

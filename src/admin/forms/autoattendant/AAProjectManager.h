@@ -33,6 +33,12 @@ QString GetLocalProjectDir();
 QString AA_ProjectWorkDir(const QString& name);
 // Deletes the working folder of the project with everything in it.
 void AA_CleanUpWorkDir(const QString& name);
+// Where projects saved locally go by default: the documents folder, with a trailing separator.
+QString GetAADefaultDir();
+// The folder a project was last saved to locally ("Options", "AA_LastDirectory"), with a trailing
+// separator; empty when none was. Setting it stores the folder with the separator.
+QString AA_LastDirectory();
+void AA_SetLastDirectory(const QString& folder);
 
 // System projects (in the system's order), then user projects; `visible` filters by name (all
 // when empty). Library errors raise EVelmDllException.

@@ -612,6 +612,18 @@ private:
   std::function<void(QTreeWidgetItem*, const QString&)> FStore;
 };
 
+// The local file "Save Script As..." offers: the project's file in the folder last saved to, or
+// in a folder of its name in the default folder.
+QString LocalSaveFile(const QString& name) {
+  QString folder = AA_LastDirectory();
+  if (folder.isEmpty()) folder = GetAADefaultDir() + name + QLatin1Char('/');
+  return folder + name + QStringLiteral(".xml");
+}
+
+void RememberLocalFolder(const QString& localFile) {
+  if (!localFile.trimmed().isEmpty()) AA_SetLastDirectory(QFileInfo(localFile).absolutePath());
+}
+
 }  // namespace aaedit
 
 TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_unique<TAAScript>()) {
@@ -645,6 +657,10 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   aMsgFiles->setToolTip(QStringLiteral("Local Message File List"));
   auto* bar = new QToolBar(this);
   bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  // A button without a command: projects are opened from the project manager.
+  QAction* openScript = bar->addAction(QStringLiteral("&Open Script"));
+  openScript->setObjectName(QStringLiteral("tbOpenScript"));
+  openScript->setEnabled(false);
   bar->addActions({actFileSave, actFileSaveAs, aCompileVXML, aViewErrors});
   bar->addSeparator();
   bar->addActions({aNewDialog, aRename, aDeleteDialog, aDuplicate, aBack});
@@ -860,6 +876,10 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   setMinimumSize(730, FDesMinHeight);
   resize(820, 560);
   ReadFormPlacement(this, false);
+  // Saving marks the project's description; without the system's descriptions it would add a
+  // second one for a project that has one.
+  if (TAAProjectList* projects = CentralLists().AA_Projects; projects && projects->Count() == 0)
+    projects->Velm_GetDescriptions();
   FProjectDef.ReferenceCount = [this](const QString& file) {
     TMsgItem m;
     m.Path = file;
@@ -2004,7 +2024,15 @@ bool TfrmAAEdit::ValidateVars() {
   return true;
 }
 
+void TfrmAAEdit::EndEditing() {
+  AA_EndGridEditing(ActionsGrid);
+  AA_EndGridEditing(FrameVars->pvgVars);
+  // A name typed into a variable's cell is renamed (with its references) now.
+  QCoreApplication::sendPostedEvents(FrameVars, QEvent::MetaCall);
+}
+
 bool TfrmAAEdit::SaveProjectTo(const QString& fileName) {
+  EndEditing();
   if (!ValidateVars()) return false;
   const QString folder = QFileInfo(fileName).absolutePath();
   if (!QDir().mkpath(folder)) {
@@ -2054,11 +2082,12 @@ void TfrmAAEdit::AlternativeProjectSaveAs() {
     TfrmAASaveProject dlg(nullptr);
     dlg.SetShowErrors(true, QStringLiteral("Project can not be uploaded due to errors!"));
     dlg.SetSaveAsFileName(FScript->Name);
-    dlg.SetLocalFileName(QDir::homePath() + QLatin1Char('/') + FScript->Name + QStringLiteral(".xml"));
+    dlg.SetLocalFileName(aaedit::LocalSaveFile(FScript->Name));
     dlg.FIsProjectInTempDir = FInWorkingFolder;
     dlg.bSaveAsAllowed = FIsUploadAllowed;
     dlg.IsOpenedElsewhere = [this](const QString& name) { return FindOpenedProject(name, this) != nullptr; };
     if (dlg.MDISafeShowModal(this) != QDialog::Accepted) break;
+    aaedit::RememberLocalFolder(dlg.GetLocalFileName());
     if (dlg.SPResult == spSaveLocal) {
       if (SaveLocalAs(dlg.GetLocalFileName())) SetModified(false);
       break;
@@ -2108,11 +2137,12 @@ void TfrmAAEdit::ProjectSaveAs() {
   TAASaveGuard saving(this);
   TfrmAASaveProject dlg(nullptr);
   dlg.SetSaveAsFileName(FScript->Name);
-  dlg.SetLocalFileName(QDir::homePath() + QLatin1Char('/') + FScript->Name + QStringLiteral(".xml"));
+  dlg.SetLocalFileName(aaedit::LocalSaveFile(FScript->Name));
   dlg.FIsProjectInTempDir = FInWorkingFolder;
   dlg.bSaveAsAllowed = FIsUploadAllowed;
   dlg.IsOpenedElsewhere = [this](const QString& name) { return FindOpenedProject(name, this) != nullptr; };
   if (dlg.MDISafeShowModal(this) != QDialog::Accepted) return;
+  aaedit::RememberLocalFolder(dlg.GetLocalFileName());
   if (dlg.SPResult == spSaveLocal) {
     if (SaveLocalAs(dlg.GetLocalFileName())) SetModified(false);
   } else if (ChangeProjectName(dlg.GetSaveAsFileName()) && SaveWorkingFile() && CompileAndUpload(FScript->Name)) {
@@ -2163,6 +2193,7 @@ bool TfrmAAEdit::event(QEvent* e) {
 }
 
 void TfrmAAEdit::closeEvent(QCloseEvent* e) {
+  EndEditing();  // a cell still being typed in counts as a change
   if (FModified) {
     if (FIsUploadAllowed && !FIsSystemProject) {
       // Yes saves and closes only when the save went through; Cancel stays.

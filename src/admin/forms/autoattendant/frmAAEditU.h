@@ -331,6 +331,8 @@ public:
   // No variable shares its name with a dialog or another variable, and none is blank.
   bool ValidateVars();
   // Writes the project file; saved outside the project folder it takes the prompt files along.
+  // Stores what is still being typed into a cell of the actions or variables grid.
+  void EndEditing();
   bool SaveProjectTo(const QString& fileName);
   // A local "Save Script As": the progress window counts the project file and says what was saved.
   bool SaveLocalAs(const QString& fileName);

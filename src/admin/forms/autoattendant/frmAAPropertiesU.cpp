@@ -8,6 +8,7 @@
 #include "qtvcl/MessageBus.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -283,15 +284,23 @@ void TfrmAttachedFields::CellChanged(int row, int column) {
   }
 }
 
+void AA_EndGridEditing(QAbstractItemView* grid) {
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus || !grid->isAncestorOf(focus)) focus = grid->window()->focusWidget();
+  if (focus && focus != grid && grid->isAncestorOf(focus)) grid->setFocus();
+}
+
 void TfrmAttachedFields::UpdateActions() { aDelete->setEnabled(!FAttFields.Items.empty()); }
 
 void TfrmAttachedFields::aAddExecute() {
+  AA_EndGridEditing(pvgAttachedFields);
   FAttFields.Items.push_back({});
   Refresh();
   pvgAttachedFields->setCurrentCell(pvgAttachedFields->rowCount() - 1, 0);
 }
 
 void TfrmAttachedFields::aDeleteExecute() {
+  AA_EndGridEditing(pvgAttachedFields);
   const int r = pvgAttachedFields->currentRow();
   if (r < 0 || r >= int(FAttFields.Items.size())) return;
   FAttFields.Items.erase(FAttFields.Items.begin() + r);
@@ -299,9 +308,7 @@ void TfrmAttachedFields::aDeleteExecute() {
 }
 
 void TfrmAttachedFields::btOkClick() {
-  // End an open cell edit so that its text counts.
-  if (QWidget* editor = pvgAttachedFields->focusWidget(); editor && editor != pvgAttachedFields)
-    pvgAttachedFields->setFocus();
+  AA_EndGridEditing(pvgAttachedFields);  // its text counts
   for (const TAttField& f : FAttFields.Items)
     if (f.Key.isEmpty() || f.Value.isEmpty()) {
       ShowErrorDlg(QStringLiteral("Key and Value fields can not be empty."));
@@ -458,6 +465,7 @@ void TFrameVarsGrid::RenameInCell(const QString& oldName, const QString& typed) 
 
 void TFrameVarsGrid::aAddExecute() {
   if (!FScript) return;
+  AA_EndGridEditing(pvgVars);
   TAAVariableList& vars = FScript->Properties.Vars;
   QString name = QStringLiteral("New_%1").arg(QStringLiteral("Variable"));
   for (int n = 2; vars.GetVarByName(name); ++n) name = QStringLiteral("New_%1_%2").arg(QStringLiteral("Variable")).arg(n);
@@ -477,6 +485,7 @@ void TFrameVarsGrid::aAddExecute() {
 }
 
 void TFrameVarsGrid::aDeleteExecute() {
+  AA_EndGridEditing(pvgVars);
   TAAVariable* v = GetCurVar();
   if (!v || !FScript) return;
   const QString name = v->Name;

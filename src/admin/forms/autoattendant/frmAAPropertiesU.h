@@ -14,6 +14,7 @@ class QPainter;
 #include <functional>
 #include <memory>
 
+class QAbstractItemView;
 class QAction;
 class QButtonGroup;
 class QCheckBox;
@@ -44,6 +45,10 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* text);
 // An action of `parent` (added to it) with that object name and caption.
 QAction* MakeAction(QWidget* parent, const char* name, const char* text);
 }  // namespace aaprops
+// Stores and closes a cell editor still open in the grid (its editor keeps the focus when a tool
+// button is clicked or a pop-up menu opens), as a click elsewhere would; before the rows are
+// rebuilt or the data is saved.
+void AA_EndGridEditing(QAbstractItemView* grid);
 // Gives a tree node the picture and keeps its index (Qt::UserRole + 1).
 void AA_SetTreeImage(QTreeWidgetItem* node, int index);
 inline constexpr int kAATreeImageRole = Qt::UserRole + 1;

@@ -49,7 +49,6 @@ QString noProjects() { return QStringLiteral("(No projects available)"); }
 
 const QString kOptionsSection = QStringLiteral("Options");
 const QString kLastFileNameKey = QStringLiteral("AA_LastFileName");
-const QString kLastDirectoryKey = QStringLiteral("AA_LastDirectory");
 
 }  // namespace
 
@@ -159,6 +158,10 @@ TfrmProjectMgr::TfrmProjectMgr(QWidget* parent) : QWidget(parent) {
   aRename->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
   aDelete = makeAction("aDelete", "&Delete");
   aDelete->setShortcut(QKeySequence(QKeySequence::Delete));
+  // Kept hidden and disabled: copying a project into a new one is not offered.
+  QAction* copyEdit = makeAction("aCopyEdit", "&Copy And Edit");
+  copyEdit->setEnabled(false);
+  copyEdit->setVisible(false);
   lbRemoteList->setContextMenuPolicy(Qt::ActionsContextMenu);
   lbRemoteList->addActions({aNew, aEdit, aRename, aDelete});
   auto* bar = new QHBoxLayout;
@@ -190,9 +193,15 @@ TfrmProjectMgr::TfrmProjectMgr(QWidget* parent) : QWidget(parent) {
   btAA->setObjectName(QStringLiteral("btAA"));
   btAA->setCheckable(true);
   btAA->setChecked(true);
+  // The voice-mail scripts' view is not offered.
+  auto* btVM = new QPushButton(QStringLiteral("&VM Scripts"), this);
+  btVM->setObjectName(QStringLiteral("btVM"));
+  btVM->setCheckable(true);
+  btVM->hide();
   btLocalFiles = new QPushButton(QStringLiteral("&Local Files"), this);
   btLocalFiles->setObjectName(QStringLiteral("btLocalFiles"));
   bar->addWidget(btAA);
+  bar->addWidget(btVM);
   bar->addWidget(btLocalFiles);
   btClose = new QPushButton(QStringLiteral("&Close"), this);
   btClose->setObjectName(QStringLiteral("btClose"));
@@ -257,7 +266,7 @@ void TfrmProjectMgr::closeEvent(QCloseEvent* e) {
 }
 
 void TfrmProjectMgr::btLocalFilesClick() {
-  const QString file = QFileDialog::getOpenFileName(this, QString(), SafeReadStringSetting(kOptionsSection, kLastDirectoryKey),
+  const QString file = QFileDialog::getOpenFileName(this, QString(), AA_LastDirectory(),
                                                     QStringLiteral("AA Script (*.xml)"));
   if (file.isEmpty()) return;
   OpenProject(file, false);

@@ -84,6 +84,7 @@
 #include <QStandardPaths>
 #include <QAbstractButton>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -453,6 +454,12 @@ TEST_F(ScheduleWindow, ProjectManagerCreatesOpensRenamesAndDeletesProjects) {
   settle(20);
   ASSERT_TRUE(w.UploadAllowed());
   EXPECT_EQ(Utc::get(&w), QStringLiteral("1"));  // the preinstalled project
+  // Only the auto-attendant view is offered; copying a project is not.
+  ASSERT_TRUE(w.findChild<QPushButton*>(QStringLiteral("btVM")));
+  EXPECT_TRUE(w.findChild<QPushButton*>(QStringLiteral("btVM"))->isHidden());
+  ASSERT_TRUE(w.findChild<QAction*>(QStringLiteral("aCopyEdit")));
+  EXPECT_FALSE(w.findChild<QAction*>(QStringLiteral("aCopyEdit"))->isVisible());
+  EXPECT_FALSE(w.findChild<QAction*>(QStringLiteral("aCopyEdit"))->isEnabled());
   EXPECT_TRUE(Utc::set(&w, "", QStringLiteral("main")));
   EXPECT_FALSE(w.aDelete->isEnabled());  // a system project stays
   EXPECT_FALSE(Utc::set(&w, "", QStringLiteral("Nothing")));
@@ -1077,12 +1084,9 @@ TEST_F(ScheduleWindow, ScriptPropertiesApplyOnlyConsistentChanges) {
   EXPECT_EQ(script.Properties.HangupAction->Action, atDisconnect);
 }
 
-TEST_F(ScheduleWindow, AttachedFieldsNeedKeyAndValue) {
-  TAAScript script;
-  script.AddDialog(QStringLiteral("Root_dialog"));
-  script.AddDialog(QStringLiteral("Sales"));
-  script.Properties.Vars.Items.push_back({QStringLiteral("Account"), VAR_STRING, {}, {}, {}});
-  TfrmAttachedFields dlg;
+namespace {
+// "Attached Fields" over the script's variables and dialogs with the field dept = sales, shown.
+void showAttachedFields(TfrmAttachedFields& dlg, const TAAScript& script) {
   dlg.resize(420, 260);
   dlg.SetVars(&script.Properties.Vars);
   dlg.SetDialogs(&script.Dialogs);
@@ -1091,6 +1095,16 @@ TEST_F(ScheduleWindow, AttachedFieldsNeedKeyAndValue) {
   dlg.SetAttFields(fields);
   dlg.show();
   settle(20);
+}
+}  // namespace
+
+TEST_F(ScheduleWindow, AttachedFieldsNeedKeyAndValue) {
+  TAAScript script;
+  script.AddDialog(QStringLiteral("Root_dialog"));
+  script.AddDialog(QStringLiteral("Sales"));
+  script.Properties.Vars.Items.push_back({QStringLiteral("Account"), VAR_STRING, {}, {}, {}});
+  TfrmAttachedFields dlg;
+  showAttachedFields(dlg, script);
   EXPECT_TRUE(dlg.aDelete->isEnabled());
   // The value choices: predefined variables, dialogs, then the project's variables.
   const QStringList choices = dlg.ValueChoices();
@@ -2766,6 +2780,60 @@ TEST_F(ScheduleWindow, ARefusedCompileOfAScheduledScriptIsSavedUnderAnotherName)
   ed.SetModified(false);
 }
 
+// "Save Script As..." offers the project's file in the folder a project was last saved to locally
+// (at first a folder of the project's name in the documents folder) and remembers the folder the
+// user chose; the project manager's "&Local Files" starts there too.
+TEST_F(ScheduleWindow, SaveAsOffersTheFolderLastSavedToAndRemembersTheChosenOne) {
+  qtvcl::IniFile(FullIniFileName()).DeleteKey(QStringLiteral("Options"), QStringLiteral("AA_LastDirectory"));
+  QTemporaryDir dir;
+  auto* ed = new TfrmAAEdit;
+  ed->StartNewProject(QStringLiteral("Ledger"), AA_ProjectWorkDir(QStringLiteral("Ledger")));
+  ed->show();
+  settle(50);
+  auto* bar = ed->findChild<QToolBar*>();
+  ASSERT_TRUE(bar);
+  QStringList offered;
+  int round = 0;
+  const QString chosen = dir.path() + QStringLiteral("/books/Ledger.xml");
+  QTimer driver;
+  driver.setInterval(20);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<TfrmAASaveProject*>(top); d && d->isVisible()) {
+        offered << d->edSaveLocal->text();
+        if (round++ == 0) {
+          QTest::mouseClick(d->rbSaveLocal, Qt::LeftButton, {}, QPoint(4, d->rbSaveLocal->height() / 2));
+          d->edSaveLocal->selectAll();
+          QTest::keyClicks(d->edSaveLocal, chosen);
+          QTest::mouseClick(d->btSave, Qt::LeftButton);
+        } else {
+          QTest::mouseClick(d->btCancel, Qt::LeftButton);
+        }
+      }
+  });
+  driver.start();
+  QTest::mouseClick(bar->widgetForAction(ed->actFileSaveAs), Qt::LeftButton);
+  QTest::mouseClick(bar->widgetForAction(ed->actFileSaveAs), Qt::LeftButton);
+  driver.stop();
+  ASSERT_EQ(offered.size(), 2);
+  EXPECT_EQ(offered[0], GetAADefaultDir() + QStringLiteral("Ledger/Ledger.xml"));
+  EXPECT_TRUE(GetAADefaultDir().endsWith(QLatin1Char('/')));
+  EXPECT_TRUE(QFileInfo::exists(chosen));
+  EXPECT_EQ(AA_LastDirectory(), dir.path() + QStringLiteral("/books/"));
+  EXPECT_EQ(offered[1], chosen) << "the folder chosen the first time";
+  // The toolbar's "&Open Script" has no command.
+  QAction* open = nullptr;
+  for (QAction* a : bar->actions())
+    if (a->text() == QLatin1String("&Open Script")) open = a;
+  ASSERT_TRUE(open);
+  EXPECT_EQ(bar->actions().indexOf(open), 0);
+  EXPECT_FALSE(open->isEnabled());
+  ed->SetModified(false);
+  ed->close();
+  delete ed;
+  qtvcl::IniFile(FullIniFileName()).DeleteKey(QStringLiteral("Options"), QStringLiteral("AA_LastDirectory"));
+}
+
 TEST_F(ScheduleWindow, TheScriptEditorOfTheMainWindowReopensTheRememberedProject) {
   {
     TfrmAAEdit ed;
@@ -2784,13 +2852,28 @@ TEST_F(ScheduleWindow, TheScriptEditorOfTheMainWindowReopensTheRememberedProject
     ed.close();
   }
   EXPECT_EQ(SafeReadStringSetting(QStringLiteral("TfrmAAEdit"), QStringLiteral("AAProjectName")), QStringLiteral("Kept"));
+  const auto descriptionsOfKept = [] {
+    TAAProjectList onSystem;
+    onSystem.Velm_GetDescriptions();
+    int n = 0;
+    for (int i = 0; i < onSystem.DescriptionCount(); ++i) n += onSystem.Descriptions(i)->Path == QLatin1String("Kept");
+    return n;
+  };
+  EXPECT_EQ(descriptionsOfKept(), 1);
   {
     SafeWriteStringSetting(QStringLiteral("TfrmAAEdit"), QStringLiteral("AAProjectName"), QStringLiteral("Kept"));
+    // As in a program that has not shown the project list yet.
+    CentralLists().AA_Projects->Clear();
     TfrmAAEdit ed;
     EXPECT_TRUE(ed.OpenLastProject());
     EXPECT_EQ(ed.Script().Name, QStringLiteral("Kept"));
     EXPECT_EQ(ed.Script().Dialogs.Count(), 2);
     EXPECT_FALSE(ed.IsModified());
+    // Saving again keeps the project's one description, without a message.
+    const int before = SuppressedMessages().size();
+    ASSERT_TRUE(ed.ProjectSave());
+    EXPECT_EQ(descriptionsOfKept(), 1);
+    EXPECT_EQ(SuppressedMessages().mid(before), QStringList()) << SuppressedMessages().mid(before).join(QLatin1Char('|')).toStdString();
     ed.close();
   }
   // "Script Editor" opens the editor the program installed only for a project the system still
@@ -3568,10 +3651,23 @@ TEST_F(ScheduleWindow, ProjectManagerKeysLastProjectDownloadQuestionsAndLocalFil
     EXPECT_EQ(SafeReadStringSetting(QStringLiteral("Options"), QStringLiteral("AA_LastFileName")), QStringLiteral("Office"));
     w.show();
     settle(20);
+    // Its description goes too; the system refusing that is reported, the project still goes.
+    TAAProjectList& projects = *CentralLists().AA_Projects;
+    projects.Velm_GetDescriptions();
+    StartTransaction();
+    ASSERT_GE(projects.AddNewDescAndSave(QStringLiteral("Office"), false).dbID, 0);
+    CommitTransaction();
+    ASSERT_TRUE(sim->configure("dm_fail", "-5"));
+    const int asked = SuppressedMessages().size();
     focusIn(w.lbRemoteList);
     QTest::keyClick(w.lbRemoteList, Qt::Key_Delete);
-    EXPECT_EQ(lastMessage(), QStringLiteral("Are you sure you want to delete the project \"Office\"?"));
+    const QStringList deleting = SuppressedMessages().mid(asked);
+    ASSERT_EQ(deleting.size(), 2) << deleting.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(deleting[0], QStringLiteral("Are you sure you want to delete the project \"Office\"?"));
+    EXPECT_EQ(deleting[1], QStringLiteral("Item not found"));
     EXPECT_FALSE(Utc::set(&w, "", QStringLiteral("Office")));
+    projects.Velm_GetDescriptions();
+    EXPECT_GE(projects.IndexOfDescription(QStringLiteral("Office")), 0) << "the refused commit kept it";
   }
 
   // A project without files counts as opened after the warning.
@@ -4048,6 +4144,78 @@ TEST_F(ScheduleWindow, AVariableIsRenamedInItsCellWithItsReferences) {
   ed.SetModified(false);
 }
 
+// A value still being typed into a variable's cell (no Enter) when the toolbar's "&Compile and
+// Save Script" is clicked (a tool button takes no focus) is saved with the project; closing the
+// window with one asks about saving.
+TEST_F(ScheduleWindow, ACellStillBeingTypedIsSavedByTheToolbarAndAskedAboutOnClose) {
+  auto* ed = new TfrmAAEdit;
+  ed->resize(820, 560);
+  ed->StartNewProject(QStringLiteral("Typed"), AA_ProjectWorkDir(QStringLiteral("Typed")));
+  TDialogAction* bye = ed->Script().Dialogs.GetDialog(0)->ActList.Add(std::make_unique<TDialogAction>(1));
+  bye->Action = atDisconnect;
+  bye->Choice = QStringLiteral("1");
+  ed->show();
+  ed->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(ed));
+  const QList<QTreeWidgetItem*> node = ed->TreeView->findItems(QStringLiteral("Variables"), Qt::MatchExactly);
+  ASSERT_EQ(node.size(), 1);
+  ed->TreeView->setCurrentItem(node.first());
+  auto* bar = ed->findChild<QToolBar*>();
+  ASSERT_TRUE(bar);
+  QTest::mouseClick(bar->widgetForAction(ed->aNewDialog), Qt::LeftButton);  // a variable here
+  ASSERT_EQ(ed->Script().Properties.Vars.Items.size(), 1u);
+  settle(20);
+  QTableWidget* grid = ed->FrameVars->pvgVars;
+  struct Case {
+    int column;
+    const char* typed;
+    QString TAAVariable::*field;
+  };
+  const Case cases[] = {{2, "42", &TAAVariable::Value}, {0, "Total", &TAAVariable::Name}};
+  for (const Case& c : cases) {
+    ed->activateWindow();  // the progress window of the last save had it
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ed));
+    grid->setFocus();
+    grid->setCurrentCell(0, c.column);
+    QTest::keyClick(grid, Qt::Key_F2);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_TRUE(editor && editor != grid && grid->isAncestorOf(editor));
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QLatin1String(c.typed));
+    QTest::mouseClick(bar->widgetForAction(ed->actFileSave), Qt::LeftButton);
+    EXPECT_EQ(ed->Script().Properties.Vars.Items.at(0).*c.field, QLatin1String(c.typed));
+    EXPECT_FALSE(ed->IsModified()) << c.typed;
+    TAAScript saved;
+    QString error;
+    ASSERT_TRUE(AA_LoadProjectFile(ed->ProjectDir() + QStringLiteral("Typed.xml"), saved, error)) << error.toStdString();
+    ASSERT_EQ(saved.Properties.Vars.Items.size(), 1u);
+    EXPECT_EQ(saved.Properties.Vars.Items.at(0).*c.field, QLatin1String(c.typed));
+  }
+  // Closing with a value still being typed asks about saving (answered Yes: it is saved).
+  ed->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(ed));
+  grid->setFocus();
+  grid->setCurrentCell(0, 4);
+  QTest::keyClick(grid, Qt::Key_F2);
+  ASSERT_NE(QApplication::focusWidget(), grid);
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("caller's account"));
+  const int before = SuppressedMessages().size();
+  EXPECT_TRUE(ed->close());
+  EXPECT_EQ(SuppressedMessages().mid(before).value(0), QStringLiteral("Current project was modified.\r\nDo you want to save the project?"));
+  delete ed;
+  QString error;
+  // What the system holds now has the comment.
+  TAAProjectRecord record;
+  record.Name = QStringLiteral("Typed");
+  const QString fetched = AA_ProjectWorkDir(QStringLiteral("Typed"));
+  ASSERT_TRUE(AA_DownloadProject(record, QStringLiteral("Typed"), 0, {}, error)) << error.toStdString();
+  TAAScript onSystem;
+  ASSERT_TRUE(AA_LoadProjectFile(fetched + QStringLiteral("Typed.xml"), onSystem, error)) << error.toStdString();
+  ASSERT_EQ(onSystem.Properties.Vars.Items.size(), 1u);
+  EXPECT_EQ(onSystem.Properties.Vars.Items.at(0).Comment, QStringLiteral("caller's account"));
+  AA_CleanUpWorkDir(QStringLiteral("Typed"));
+}
+
 namespace {
 // Clicks the row of the action editor's list that shows `type`.
 void chooseActionType(TfrmActionEd* act, const QString& type) {
@@ -4331,8 +4499,19 @@ TEST_F(ScheduleWindow, ActionGridsPopUpAddAndDeleteWithDeleteOnlyOnARow) {
       EXPECT_EQ(gridPopup(grid, -1, g.column, QStringLiteral("&Add")),
                 (Entries{{QStringLiteral("&Add"), true}, {QStringLiteral("&Delete"), false}}));
       ASSERT_EQ(grid->rowCount(), 1);
+      // A text still being typed into a cell (no Enter) stays through the pop-up's "&Add".
+      act->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(act));
+      grid->setFocus();
+      grid->setCurrentCell(0, g.column);
+      QTest::keyClick(grid, Qt::Key_F2);
+      ASSERT_TRUE(QApplication::focusWidget());
+      ASSERT_NE(QApplication::focusWidget(), grid);
+      QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("kept"));
       gridPopup(grid, -1, g.column, QStringLiteral("&Add"));
       ASSERT_EQ(grid->rowCount(), 2);
+      ASSERT_TRUE(grid->item(0, g.column));
+      EXPECT_EQ(grid->item(0, g.column)->text(), QStringLiteral("kept"));
       if (g.page >= 0) {
         QPushButton* del = g.page == 0 ? act->FrameWebRequest->btDeleteRequest : act->FrameWebRequest->btDeleteResponse;
         EXPECT_EQ(del->isEnabled(), grid->currentRow() >= 0);
@@ -4344,6 +4523,44 @@ TEST_F(ScheduleWindow, ActionGridsPopUpAddAndDeleteWithDeleteOnlyOnARow) {
       if (g.page >= 0) EXPECT_EQ(act->FrameWebRequest->pcWebRequest->currentIndex(), g.page);
     });
   }
+}
+
+// A text still being typed into a cell (no Enter) stays when the grid's pop-up adds a row: the
+// script editor's variables and "Attached Fields".
+TEST_F(ScheduleWindow, TypedCellsStayThroughThePopUpsOfTheVariablesAndAttachedFields) {
+  const auto typeThenAdd = [](QWidget* window, QTableWidget* grid, int column) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    grid->setFocus();
+    grid->setCurrentCell(0, column);
+    QTest::keyClick(grid, Qt::Key_F2);
+    ASSERT_TRUE(QApplication::focusWidget());
+    ASSERT_NE(QApplication::focusWidget(), grid);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("kept"));
+    gridPopup(grid, -1, column, QStringLiteral("&Add"));
+    ASSERT_EQ(grid->rowCount(), 2);
+    ASSERT_TRUE(grid->item(0, column));
+    EXPECT_EQ(grid->item(0, column)->text(), QStringLiteral("kept"));
+  };
+  {
+    TfrmAAEdit ed;
+    ed.resize(820, 560);
+    ed.StartNewProject(QStringLiteral("Popups"), dir.path() + QStringLiteral("/popups/"));
+    ed.show();
+    ed.SelectDialog(QStringLiteral("Variables"));
+    ed.FrameVars->aAddExecute();
+    settle(20);
+    typeThenAdd(&ed, ed.FrameVars->pvgVars, 4);
+    EXPECT_EQ(ed.Script().Properties.Vars.Items.at(0).Comment, QStringLiteral("kept"));
+    ed.SetModified(false);
+  }
+  TAAScript script;
+  script.AddDialog(QStringLiteral("Root_dialog"));
+  TfrmAttachedFields dlg;
+  showAttachedFields(dlg, script);
+  typeThenAdd(&dlg, dlg.pvgAttachedFields, 0);
+  EXPECT_EQ(dlg.AttFields().Items.at(0).Key, QStringLiteral("kept"));
 }
 
 TEST_F(ScheduleWindow, AnAssignedVariableChoosesAmongValuesOfItsTypeButNeverItself) {
@@ -4445,8 +4662,14 @@ TEST_F(ScheduleWindow, ARefusedVariableNameOpensItsCellAgain) {
     if (typed.isEmpty()) QTest::keyClick(editor, Qt::Key_Backspace);
     else QTest::keyClicks(editor, typed);
     QTest::keyClick(editor, Qt::Key_Return);
-    settle(30);
-    // The old name stays, and its cell is being edited again.
+    // The old name stays, and its cell is being edited again (once the refusal has been shown).
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+          return e && e->parentWidget() == grid->viewport() && e->text() == QLatin1String("New_Variable_2") &&
+                 grid->item(1, 0) && grid->item(1, 0)->text() == QLatin1String("New_Variable_2");
+        },
+        10000));
     EXPECT_EQ(grid->item(1, 0)->text(), QStringLiteral("New_Variable_2"));
     EXPECT_EQ(grid->currentRow(), 1);
     EXPECT_EQ(grid->currentColumn(), 0);
