@@ -1,4 +1,5 @@
 #include "SyslogConfig.h"
+#include "core/VelmOptions.h"
 
 #include "GlobalSettings.h"
 #include "common/IPDomainUtils.h"
@@ -43,7 +44,6 @@ namespace {
 
 constexpr int kSyslogCfgRight = 18;  // artSyslog
 // The program's options, which the syslog pop-up reads too.
-const QString kSyslogCfgSection = QStringLiteral("Options");
 
 QColor SyslogCfgColor(unsigned rgb) { return QColor(int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF)); }
 // Settings keep colours with red in the low byte.
@@ -73,9 +73,8 @@ int SyslogPopupSeverityOfSettings() {
 }
 
 void PlaySyslogPopupSound() {
-  qtvcl::IniFile ini(FullIniFileName());
-  if (!ini.ReadBool(kSyslogCfgSection, QStringLiteral("cbPopupSound"), false)) return;
-  const QString file = ini.ReadString(kSyslogCfgSection, QStringLiteral("SyslogPopupSound"), QString()).trimmed();
+  if (!Options().optCbPlaySound) return;
+  const QString file = Options().optSyslogPopupSound.trimmed();
   if (file.isEmpty() || SyslogSoundPlayer().IsPlaying()) return;
   QString error;  // without a sound tool the pop-up stays silent
   SyslogSoundPlayer().Play(file, {}, error);
@@ -442,9 +441,8 @@ void TfrmSyslogConfig::UpdateButtons() {
 
 void TfrmSyslogConfig::Load() {
   FLoading = true;
-  qtvcl::IniFile ini(FullIniFileName());
-  edSoundFile->setText(ini.ReadString(kSyslogCfgSection, QStringLiteral("SyslogPopupSound"), QString()));
-  chbPlaySound->setChecked(ini.ReadBool(kSyslogCfgSection, QStringLiteral("cbPopupSound"), false));
+  edSoundFile->setText(Options().optSyslogPopupSound);
+  chbPlaySound->setChecked(Options().optCbPlaySound);
   auto& settings = KDB_Settings::SettingsModule();
   if (const auto* s = settings.syslog()) {
     seSysLogPort->setValue(s->receiver->Port);
@@ -575,9 +573,8 @@ bool TfrmSyslogConfig::Apply() {
     ShowErrorDlg(sound);
     return false;
   }
-  qtvcl::IniFile ini(FullIniFileName());
-  ini.WriteString(kSyslogCfgSection, QStringLiteral("SyslogPopupSound"), edSoundFile->text().trimmed());
-  ini.WriteBool(kSyslogCfgSection, QStringLiteral("cbPopupSound"), chbPlaySound->isChecked());
+  SetOption(&TVelmOptions::optSyslogPopupSound, edSoundFile->text().trimmed());
+  SetOption(&TVelmOptions::optCbPlaySound, chbPlaySound->isChecked());
   auto& settings = KDB_Settings::SettingsModule();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {

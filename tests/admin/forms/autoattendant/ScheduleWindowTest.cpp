@@ -44,6 +44,7 @@
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
 #include "common/VelmIni.h"
+#include "core/VelmOptions.h"
 #include "qtvcl/IniFile.h"
 #include "sim/Sim_Files.h"
 #include "sim/Velmsim.h"
@@ -3480,7 +3481,7 @@ TEST_F(ScheduleWindow, ProjectManagerKeysLastProjectDownloadQuestionsAndLocalFil
     opened.push_back(file);
     return true;
   });
-  SafeWriteStringSetting(QStringLiteral("Options"), QStringLiteral("AA_LastFileName"), QStringLiteral("OFFICE"));
+  SetOption(&TVelmOptions::optAA_LastFileName, QStringLiteral("OFFICE"));
   {
     TfrmProjectMgr w;
     w.resize(480, 420);
@@ -3504,7 +3505,7 @@ TEST_F(ScheduleWindow, ProjectManagerKeysLastProjectDownloadQuestionsAndLocalFil
     EXPECT_TRUE(QFile::exists(opened[0]));
 
     // "&Local Files" opens a file of the disk from the folder last used.
-    SafeWriteStringSetting(QStringLiteral("Options"), QStringLiteral("AA_LastDirectory"), dir.path());
+    SetOption(&TVelmOptions::optAA_LastDirectory, dir.path());
     QString folder;
     onModal<QFileDialog>(&w, [&](QFileDialog* d) {
       folder = d->directory().absolutePath();
@@ -3517,7 +3518,7 @@ TEST_F(ScheduleWindow, ProjectManagerKeysLastProjectDownloadQuestionsAndLocalFil
     EXPECT_EQ(QFileInfo(opened[1]).absoluteFilePath(), QFileInfo(source).absoluteFilePath());
 
     // Delete asks about the selected project (answered Yes) and removes it; closing keeps the choice.
-    SafeWriteStringSetting(QStringLiteral("Options"), QStringLiteral("AA_LastFileName"), QString());
+    SetOption(&TVelmOptions::optAA_LastFileName, QString());
     ASSERT_TRUE(Utc::set(&w, "", QStringLiteral("Office")));
     w.close();
     EXPECT_EQ(SafeReadStringSetting(QStringLiteral("Options"), QStringLiteral("AA_LastFileName")), QStringLiteral("Office"));

@@ -22,6 +22,7 @@
 #include "IPC_CdrSessionView.h"
 #include "IPC_LogServer_SIP.h"
 #include "common/VelmIni.h"
+#include "core/VelmOptions.h"
 #include "qtvcl/IniFile.h"
 #include "sim/Sim_Log_Server.h"
 #include "sim/Sim_Queries.h"
@@ -299,10 +300,7 @@ TEST_F(SyslogConfigSim, ColourDialogsAndTheSoundButtons) {
   PlaySyslogPopupSound();
   EXPECT_EQ(played, QStringList{wav});
   SyslogSoundPlayer().Stop();
-  {
-    qtvcl::IniFile ini(FullIniFileName());
-    ini.WriteBool(QStringLiteral("Options"), QStringLiteral("cbPopupSound"), false);
-  }
+  SetOption(&TVelmOptions::optCbPlaySound, false);
   played.clear();
   PlaySyslogPopupSound();
   EXPECT_TRUE(played.isEmpty());
