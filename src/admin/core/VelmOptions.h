@@ -58,6 +58,10 @@ void SetOption(int TVelmOptions::*option, int value);
 void SetOption(QString TVelmOptions::*option, const QString& value);
 void SetDeviceIdPrefix(const QString& deviceType, const QString& prefix);
 
+// The start modes of the command line the program keeps: "Debug", the brand of "OEM=", the support
+// server of "TSAddr=" (run by `InitGlobalOptions`, which keeps the command line).
+void CheckStartModes();
+
 // The program's global state around the main window's life: the options and start modes, the
 // central lists; then saving the options and freeing the lists.
 void InitGlobalVariables();
