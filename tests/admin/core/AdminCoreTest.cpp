@@ -34,6 +34,7 @@
 #include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
 #include "core/VelmOptions.h"
+#include "core/SharedNames.h"
 #include "common/VelmIni.h"
 #include "qtvcl/IniFile.h"
 #include "core/WindowRegistry.h"
@@ -469,6 +470,22 @@ TEST(Options, ValueOfANameValueListOrTheGivenException) {
   EXPECT_EQ(GetValueFromStrings<EVelmUserError>(lines, QStringLiteral("Name")), QStringLiteral("x=y"));
   EXPECT_EQ(GetValueFromStrings<EVelmUserError>(lines, QStringLiteral("Empty")), QString());
   EXPECT_THROW(GetValueFromStrings<EVelmUserError>(lines, QStringLiteral("Missing")), EVelmUserError);
+}
+
+TEST(SharedNames, NamesByValueAndNoneOutsideTheTables) {
+  EXPECT_EQ(TransportTypeName(0), QStringLiteral("N/A"));
+  EXPECT_EQ(TransportTypeName(3), QStringLiteral("TLS"));
+  EXPECT_EQ(ProtocolTypeName(3), QStringLiteral("VelmIE"));
+  EXPECT_EQ(ProtocolTypeName(4), QStringLiteral("DEBUG"));
+  EXPECT_EQ(SystemServiceName(0), QStringLiteral("Operator"));
+  EXPECT_EQ(SystemServiceName(10), QStringLiteral("ICC (Integrated Contact Center)"));
+  EXPECT_EQ(SystemServiceName(12), QStringLiteral("Outbound Single Instance Campaign"));
+  EXPECT_EQ(CallDistributionName(1), QStringLiteral("Group Longest Idle"));
+  EXPECT_EQ(CallDistributionName(2), QStringLiteral("Least Busy"));
+  for (int out : {-1, 4}) EXPECT_TRUE(TransportTypeName(out).isEmpty()) << out;
+  EXPECT_TRUE(ProtocolTypeName(5).isEmpty());
+  EXPECT_TRUE(SystemServiceName(13).isEmpty());
+  EXPECT_TRUE(CallDistributionName(4).isEmpty());
 }
 
 // ---- messages, boxes, errors -------------------------------------------------------------------
