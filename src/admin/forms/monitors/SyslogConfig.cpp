@@ -1,5 +1,6 @@
 #include "SyslogConfig.h"
 #include "core/VelmOptions.h"
+#include "grid/VelmIPAddress.h"
 
 #include "GlobalSettings.h"
 #include "common/IPDomainUtils.h"
@@ -203,9 +204,10 @@ TfrmSyslogConfig::TfrmSyslogConfig(QWidget* parent) : QWidget(parent) {
   auto* cl = new QVBoxLayout(configure);
   auto* ext = new QGroupBox(QStringLiteral("External Syslog Server"), configure);
   auto* el = new QFormLayout(ext);
-  ipedSyslogIP = new QLineEdit(ext);
+  ipedSyslogIP = new VelmGrid::TVelmIPAddress(ext);
   ipedSyslogIP->setObjectName(QStringLiteral("ipedSyslogIP"));
-  connect(ipedSyslogIP, &QLineEdit::textChanged, this, [this] { SetSettingsChanged(true); });
+  ipedSyslogIP->SetNullAsEmpty(false);
+  connect(ipedSyslogIP, &VelmGrid::TCustomVelmIPAddress::Change, this, [this] { SetSettingsChanged(true); });
   seSysLogPort = spin("seSysLogPort", 1, 65535);
   cbSyslogEventLevels = levelBox("cbSyslogEventLevels");
   cbFacility = new QComboBox(this);
@@ -446,7 +448,7 @@ void TfrmSyslogConfig::Load() {
   auto& settings = KDB_Settings::SettingsModule();
   if (const auto* s = settings.syslog()) {
     seSysLogPort->setValue(s->receiver->Port);
-    ipedSyslogIP->setText(SyslogIPText(s->receiver->IP));
+    ipedSyslogIP->SetText(SyslogIPText(s->receiver->IP));
     cbSyslogEventLevels->setCurrentIndex(SyslogLevelToItem(s->receiver->Send_Level));
     cbFacility->setCurrentIndex(s->receiver->Facility);
     cbREventLevels->setCurrentIndex(SyslogLevelToItem(s->LED->Display_LevelLED));
@@ -560,10 +562,12 @@ bool TfrmSyslogConfig::Apply() {
   if (!FSettingsChanged || !HasEditRights()) return false;
   std::int32_t ip = 0;
   QString why;
-  if (!SyslogIPFromText(ipedSyslogIP->text(), ip) || !IsValidHostIP(ipedSyslogIP->text(), why, 0)) {
+  // What the fields show, also a partly typed address.
+  const QString typed = ipedSyslogIP->GetActualText();
+  if (!SyslogIPFromText(typed, ip) || !IsValidHostIP(typed, why, 0)) {
     pcSyslog->setCurrentIndex(0);
     ipedSyslogIP->setFocus();
-    ShowErrorDlg(QStringLiteral("Invalid External Syslog Server IP : %1").arg(why.isEmpty() ? ipedSyslogIP->text() : why));
+    ShowErrorDlg(QStringLiteral("Invalid External Syslog Server IP : %1").arg(why.isEmpty() ? typed : why));
     return false;
   }
   const QString sound = CheckSyslogSound(chbPlaySound->isChecked(), edSoundFile->text());
