@@ -4,6 +4,8 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QScreen>
 
 #include <algorithm>
@@ -178,6 +180,13 @@ void TFlexibleHintWindow::paintEvent(QPaintEvent*) {
   if (BorderColor.isValid()) {
     p.setPen(BorderColor);
     p.drawRect(rect().adjusted(0, 0, -1, -1));
+  } else {
+    // The frame of the platform's tool tips.
+    QStyleOptionFrame frame;
+    frame.initFrom(this);
+    frame.palette.setColor(QPalette::ToolTipBase, Background);
+    frame.palette.setColor(QPalette::Window, Background);
+    style()->drawPrimitive(QStyle::PE_PanelTipLabel, &frame, &p, this);
   }
   p.setPen(TextColor);
   p.setFont(font());

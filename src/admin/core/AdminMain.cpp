@@ -17,6 +17,7 @@
 #include "core/VelmGroupsAll.h"
 #include "core/PollManagement.h"
 #include "core/VelmExceptions.h"
+#include "core/VelmOptions.h"
 #include "common/DebugOutput.h"
 #include "core/DeviceTypeFeatures.h"
 #include "common/FileVersionInfo.h"
@@ -243,8 +244,7 @@ void InitEurekaEvents() { MainFormServices().ExpectedException = &ExpectedExcept
 
 void AdminUIFini() {
   try {
-    if (StartupHooks().FreeCentralLists) StartupHooks().FreeCentralLists();
-    Globals().CurrLogUsrAdminProfile = TLoggedAdminProfile();
+    FreeGlobalVariables();
     FreeExceptionCallback();
   } catch (...) {
   }
@@ -299,7 +299,7 @@ int RunVelmAdmin(int argc, char** argv) {
       exceptionInit = true;
       // The device plug-ins of the program folder, before the lists that ask them.
       LoadProgramDevicePlugins();
-      if (StartupHooks().InitCentralLists) StartupHooks().InitCentralLists();
+      InitGlobalVariables();
       // An updater that asked the program to close before its main window existed ends it here.
       if (TAdminDLLMessageReciever::Instance().InShutdown()) throw 0;
       try {

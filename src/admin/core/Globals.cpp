@@ -1,4 +1,5 @@
 #include "core/Globals.h"
+#include "core/VelmOptions.h"
 
 #include "core/DBMgrConnection.h"
 #include "core/VelmConnection.h"
@@ -119,6 +120,13 @@ bool ParamFlag(const QStringList& args, const QString& flag) {
 void InitGlobalOptions(const QStringList& args) {
   TVelmGlobals& g = Globals();
   g.CommandLine = args;
+  g.IgnoreVersion = ParamFlag(args, QStringLiteral("anyversion"));
+  CheckStartModes();
+}
+
+void CheckStartModes() {
+  TVelmGlobals& g = Globals();
+  const QStringList& args = g.CommandLine;
   g.optDebugMode = ParamFlag(args, QStringLiteral("Debug"));
   // A missing "OEM=" matches the unassigned row; that and a value naming no row give the native brand.
   const QString oem = ParamValue(args, QStringLiteral("OEM"));
@@ -130,7 +138,6 @@ void InitGlobalOptions(const QStringList& args) {
     }
   const QString techSupport = ParamValue(args, QStringLiteral("TSAddr"));
   g.optTechSupport = techSupport.isEmpty() ? QString::fromLatin1(kDefaultTechSupport) : techSupport;
-  g.IgnoreVersion = ParamFlag(args, QStringLiteral("anyversion"));
 }
 
 QString MyDocumentsPath() {

@@ -250,6 +250,12 @@ const ActionDef kActions[] = {
     {"&Help", "aHelpAbout", "&About...", "TfrmAboutBox"},
     {"", "aShowScriptEditor", "Script Editor", "TfrmAAEdit"},
     {"", "aUTCShowSysMonSum", "System Monitor Summary", "TfrmSysMonSummary"},
+    // Without a command: the monitor pictures' holders and three entries no menu shows.
+    {"", "aSystemMonitor", "System Monitor", ""},
+    {"", "aDebugSystemMonitor", "Debug System Monitor", ""},
+    {"", "aReports", "&Reports", ""},
+    {"", "aFirewallNNATMonitor", "&Firewall and NAT", ""},
+    {"", "aShowHideCheckMarks", "Show/Hide &Checkmarks", ""},
 };
 
 const char* const kToolBar[] = {
@@ -481,6 +487,7 @@ void TMainForm::CreateActions() {
       if (qstrcmp(name, d.name) == 0) hint = QString::fromUtf8(text);
     SetActionHint(m_actions.value(QLatin1String(d.name)), hint);
   }
+  m_actions.value(QStringLiteral("aShowHideCheckMarks"))->setVisible(false);
   m_handlers.insert(QStringLiteral("aExit"), [this] { close(); });
   // "Customer Support Server": disconnects when connected (the status then says so), else
   // offers the connection.

@@ -33,6 +33,10 @@
 #include "core/UTCResident.h"
 #include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
+#include "core/VelmOptions.h"
+#include "core/SharedNames.h"
+#include "common/VelmIni.h"
+#include "qtvcl/IniFile.h"
 #include "core/WindowRegistry.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Login.h"
@@ -370,6 +374,118 @@ TEST(CredentialRecord, PlainTextOfAWholeNumberOfWordsGetsNoFill) {
     ASSERT_TRUE(DecodeSUP(w, a, u, t, p));
     EXPECT_EQ(p, pw);
   }
+}
+
+// ---- options ----------------------------------------------------------------------------------
+
+// Keeps the settings file of the other tests and puts it back.
+class SettingsFileKept {
+ public:
+  SettingsFileKept() : had_(QFile::exists(FullIniFileName())) {
+    if (QFile f(FullIniFileName()); had_ && f.open(QIODevice::ReadOnly)) bytes_ = f.readAll();
+  }
+  ~SettingsFileKept() {
+    QFile::remove(FullIniFileName());
+    if (QFile f(FullIniFileName()); had_ && f.open(QIODevice::WriteOnly)) f.write(bytes_);
+    Options() = TVelmOptions();
+  }
+
+ private:
+  bool had_;
+  QByteArray bytes_;
+};
+
+TEST(Options, BuiltInWithoutAFileDefaultsForMissingKeysAndWhatIsSavedReadsBack) {
+  SettingsFileKept kept;
+  QFile::remove(FullIniFileName());
+  Options() = TVelmOptions();
+  LoadOptionsFromIniFile();
+  EXPECT_EQ(Options().optPhoneLookupExtLength, 3);
+  EXPECT_TRUE(Options().optUploadLogDir.isEmpty());
+  EXPECT_TRUE(Options().optAllowManualURIEditing);
+  EXPECT_TRUE(Options().optDeviceURIFormula.startsWith(QStringLiteral("<ID>@")));
+
+  // A file without the keys: the extension length 4 and the documents folder.
+  qtvcl::IniFile(FullIniFileName()).WriteString(QStringLiteral("Other"), QStringLiteral("Key"), QStringLiteral("1"));
+  LoadOptionsFromIniFile();
+  EXPECT_EQ(Options().optPhoneLookupExtLength, 4);
+  EXPECT_EQ(Options().optUploadLogDir, MyDocumentsPath());
+  EXPECT_EQ(Options().optPhoneLookupDIDLength, 7);
+
+  // Everything saved is read back by the next start; the file keeps its other sections.
+  TVelmOptions& o = Options();
+  o.optShowActualUserPassword = true;
+  o.optAllowManualURIEditing = false;
+  o.optDeviceURIFormula = QStringLiteral("<ID>@example.org");
+  o.optFindUserFieldIndex = 12;
+  o.optDisabledIssues = QStringLiteral("3,4");
+  o.optPhoneLookupExtLength = 6;
+  o.optUploadLogDir = QStringLiteral("/srv/logs");
+  o.optStartDebugServer = true;
+  o.optDeviceIdPrefixes = {{QStringLiteral("TarnM"), QStringLiteral("TM")}, {QString(), QStringLiteral("lost")}};
+  SaveOptionsToIniFile();
+  Options() = TVelmOptions();
+  LoadOptionsFromIniFile();
+  EXPECT_TRUE(o.optShowActualUserPassword);
+  EXPECT_FALSE(o.optAllowManualURIEditing);
+  EXPECT_EQ(o.optDeviceURIFormula, QStringLiteral("<ID>@example.org"));
+  EXPECT_EQ(o.optFindUserFieldIndex, 12);
+  EXPECT_EQ(o.optDisabledIssues, QStringLiteral("3,4"));
+  EXPECT_EQ(o.optPhoneLookupExtLength, 6);
+  EXPECT_EQ(o.optUploadLogDir, QStringLiteral("/srv/logs"));
+  EXPECT_TRUE(o.optStartDebugServer);
+  ASSERT_EQ(o.optDeviceIdPrefixes.size(), 1u);  // a prefix without a type is not written
+  EXPECT_EQ(o.DeviceIdPrefix(QStringLiteral("tarnm")), QStringLiteral("TM"));
+  EXPECT_EQ(qtvcl::IniFile(FullIniFileName()).ReadString(QStringLiteral("Other"), QStringLiteral("Key"), QString()),
+            QStringLiteral("1"));
+}
+
+TEST(Options, KeysOfEarlierVersionsAreReadOnlyWhenTheKeyIsMissing) {
+  SettingsFileKept kept;
+  QFile::remove(FullIniFileName());
+  {
+    qtvcl::IniFile ini(FullIniFileName());
+    ini.WriteString(QStringLiteral("Options"), QStringLiteral("PhoneLookupExtPattern"), QStringLiteral("15X"));
+    ini.WriteString(QStringLiteral("Options"), QStringLiteral("PhoneLookupDIDPattern"), QStringLiteral("555XXXX"));
+    ini.WriteString(QStringLiteral("Options"), QStringLiteral("optPhoneLookupDIDPattern"), QString());
+    ini.WriteString(QStringLiteral("TfrmDirectory"), QStringLiteral("LastImportMap"), QStringLiteral("/maps/a.map"));
+    ini.WriteString(QStringLiteral("TfrmLogFilesUpload"), QStringLiteral("UploadLogDir"), QStringLiteral("/logs"));
+  }
+  Options() = TVelmOptions();
+  LoadOptionsFromIniFile();
+  EXPECT_EQ(Options().optPhoneLookupExtPattern, QStringLiteral("15X"));
+  EXPECT_TRUE(Options().optPhoneLookupDIDPattern.isEmpty());  // stored empty under the new name
+  EXPECT_EQ(Options().optLastImportMap, QStringLiteral("/maps/a.map"));
+  EXPECT_EQ(Options().optUploadLogDir, QStringLiteral("/logs"));
+  // A changed option is stored under the new name at once.
+  SetOption(&TVelmOptions::optLastImportMap, QStringLiteral("/maps/b.map"));
+  EXPECT_EQ(SafeReadStringSetting(QStringLiteral("Options"), QStringLiteral("LastImportMap")), QStringLiteral("/maps/b.map"));
+  SetDeviceIdPrefix(QStringLiteral("Polycom"), QStringLiteral("PC"));
+  EXPECT_EQ(SafeReadStringSetting(QStringLiteral("DeviceIdPrefixes"), QStringLiteral("Polycom")), QStringLiteral("PC"));
+  EXPECT_EQ(Options().DeviceIdPrefix(QStringLiteral("Polycom")), QStringLiteral("PC"));
+}
+
+TEST(Options, ValueOfANameValueListOrTheGivenException) {
+  const QStringList lines{QStringLiteral("A=1"), QStringLiteral("Name=x=y"), QStringLiteral("Empty=")};
+  EXPECT_EQ(GetValueFromStrings<EVelmUserError>(lines, QStringLiteral("Name")), QStringLiteral("x=y"));
+  EXPECT_EQ(GetValueFromStrings<EVelmUserError>(lines, QStringLiteral("Empty")), QString());
+  EXPECT_THROW(GetValueFromStrings<EVelmUserError>(lines, QStringLiteral("Missing")), EVelmUserError);
+}
+
+TEST(SharedNames, NamesByValueAndNoneOutsideTheTables) {
+  EXPECT_EQ(TransportTypeName(0), QStringLiteral("N/A"));
+  EXPECT_EQ(TransportTypeName(3), QStringLiteral("TLS"));
+  EXPECT_EQ(ProtocolTypeName(3), QStringLiteral("VelmIE"));
+  EXPECT_EQ(ProtocolTypeName(4), QStringLiteral("DEBUG"));
+  EXPECT_EQ(SystemServiceName(0), QStringLiteral("Operator"));
+  EXPECT_EQ(SystemServiceName(10), QStringLiteral("ICC (Integrated Contact Center)"));
+  EXPECT_EQ(SystemServiceName(12), QStringLiteral("Outbound Single Instance Campaign"));
+  EXPECT_EQ(CallDistributionName(1), QStringLiteral("Group Longest Idle"));
+  EXPECT_EQ(CallDistributionName(2), QStringLiteral("Least Busy"));
+  for (int out : {-1, 4}) EXPECT_TRUE(TransportTypeName(out).isEmpty()) << out;
+  EXPECT_TRUE(ProtocolTypeName(5).isEmpty());
+  EXPECT_TRUE(SystemServiceName(13).isEmpty());
+  EXPECT_TRUE(CallDistributionName(4).isEmpty());
 }
 
 // ---- messages, boxes, errors -------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolBar>
 #include <QStatusTipEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -212,6 +213,28 @@ TEST_F(MainFormTest, TheStatusBarHasItsFourPanelsAndHintsGoToTheFirst) {
     EXPECT_EQ(form.StatusPanel(0)->text(), QLatin1String(h.status));
   }
   for (const QString& name : form.ActionNames()) EXPECT_FALSE(form.Action(name)->statusTip().isEmpty()) << name.toStdString();
+}
+
+// Actions without a command are in no menu and on no tool bar; triggering one opens nothing.
+TEST_F(MainFormTest, ActionsWithoutACommandSitInNoMenuAndDoNothing) {
+  TMainForm form;
+  form.show();
+  QList<QAction*> shown;
+  for (QMenu* m : form.menuBar()->findChildren<QMenu*>()) shown += m->actions();
+  for (QToolBar* t : form.findChildren<QToolBar*>()) shown += t->actions();
+  for (const char* name : {"aSystemMonitor", "aDebugSystemMonitor", "aReports", "aFirewallNNATMonitor", "aShowHideCheckMarks"}) {
+    SCOPED_TRACE(name);
+    QAction* a = form.Action(QLatin1String(name));
+    ASSERT_NE(a, nullptr);
+    EXPECT_FALSE(shown.contains(a));
+    const int windows = int(form.Frame()->subWindowList().size());
+    a->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(int(form.Frame()->subWindowList().size()), windows);
+  }
+  EXPECT_EQ(form.Action(QStringLiteral("aReports"))->text(), QStringLiteral("&Reports"));
+  EXPECT_EQ(form.Action(QStringLiteral("aFirewallNNATMonitor"))->text(), QStringLiteral("&Firewall and NAT"));
+  EXPECT_FALSE(form.Action(QStringLiteral("aShowHideCheckMarks"))->isVisible());
 }
 
 TEST_F(MainFormTest, RestartRequiredShowsInRedBoldWhileTheSystemAsksForIt) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -65,6 +66,48 @@ TEST(VelmAdminServices, TheDebugLogRunsAgainWhenItRanAtTheLastSwitch) {
   const std::filesystem::path logs = program.home().root + "/state/Vedavo/VelmAdmin/Logs";
   EXPECT_TRUE(std::filesystem::is_directory(logs / system.address())) << program.output();
   EXPECT_TRUE(program.exit());
+}
+
+// The options of the settings file are read when the main window is set up and all written back
+// at exit: a stored value stays, a key an earlier version used is taken over, a missing key gets
+// its default, the device-id prefixes and the file's other sections stay.
+TEST(VelmAdminServices, TheOptionsOfTheSettingsFileAreReadAtStartAndWrittenBackAtExit) {
+  Sim_Fixture system(system_at(6));
+  AdminProgram program;
+  const std::string settings = program.home().root + "/cfg/Vedavo/Velm Administrator/VelmHeron";
+  std::filesystem::create_directories(settings);
+  std::ofstream(settings + "/velmadmin.ini") << "[Options]\nShowActualUserPassword=1\nDisabledIssues=7,9\n"
+                                                "PhoneLookupExtPattern=15X\nUserDeviceUsrFilter=2\n"
+                                                "[DeviceIdPrefixes]\nTarnM=TM\n[TfrmUsers]\nWidth=640\n";
+  ASSERT_TRUE(program.start(system, kPassword));
+  EXPECT_TRUE(program.exit());
+  std::ifstream in(settings + "/velmadmin.ini");
+  std::map<std::string, std::map<std::string, std::string>> ini;
+  std::string section, line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > 1 && line.front() == '[') section = line.substr(1, line.size() - 2);
+    else if (const auto eq = line.find('='); eq != std::string::npos) ini[section][line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  const auto& o = ini["Options"];
+  const std::pair<const char*, const char*> expected[] = {
+      {"ShowActualUserPassword", "1"}, {"AllowManualURIEditing", "1"}, {"UseURIFormula", "1"},
+      {"FindUserFieldIndex", "0"}, {"AddAdminUserSearchBy", "0"}, {"LastImportMap", ""},
+      {"AA_LastDirectory", ""}, {"AA_LastFileName", ""}, {"DisabledIssues", "7,9"},
+      {"UserDeviceFormTrackKind", "0"}, {"UserDeviceUsrFilter", "2"}, {"UserDeviceDevFilter", "0"},
+      {"SyslogPopupSound", ""}, {"cbPopupSound", "0"}, {"optPhoneLookupExtPattern", "15X"},
+      {"optPhoneLookupDIDPattern", ""}, {"optPhoneLookupExtLength", "4"}, {"optPhoneLookupDIDLength", "7"},
+      {"StartDirForTFTPManager", ""}, {"StartDebugServer", "0"}};
+  for (const auto& [key, value] : expected) {
+    ASSERT_TRUE(o.count(key)) << key << "\n" << program.output();
+    EXPECT_EQ(o.at(key), value) << key;
+  }
+  ASSERT_TRUE(o.count("DeviceURIFormula"));
+  EXPECT_EQ(o.at("DeviceURIFormula").rfind("<ID>@", 0), 0u) << o.at("DeviceURIFormula");
+  ASSERT_TRUE(o.count("UploadLogDir"));
+  EXPECT_FALSE(o.at("UploadLogDir").empty());  // the documents folder
+  EXPECT_EQ(ini["DeviceIdPrefixes"]["TarnM"], "TM");
+  EXPECT_EQ(ini["TfrmUsers"]["Width"], "640");
 }
 
 // A critical event opens the Syslog window, which lists it; after the system was gone and the

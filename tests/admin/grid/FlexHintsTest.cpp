@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -109,6 +110,29 @@ TEST(FlexHints, HintForControlCoversItWithBorder) {
   EXPECT_EQ(h->Resist, 0);
   HideHint(&label, false);
   EXPECT_FALSE(HintPresents(&label, true));
+}
+
+// Without a border colour the hint has the platform's tool-tip frame; with one, a frame of it.
+TEST(FlexHints, TheFrameIsThePlatformsUnlessABorderColourIsGiven) {
+  for (const QColor border : {QColor(), QColor(Qt::red)}) {
+    SCOPED_TRACE(border.isValid() ? "red border" : "platform frame");
+    TStdHintWindow* h = TStdHintWindow::CreatePersistent();
+    h->Hint = " ";
+    h->BorderColor = border;
+    h->PreferredRect = QRect(40, 40, 80, 30);
+    h->SetDisplaying(true);
+    const QImage shot = h->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    const QColor inside = shot.pixelColor(shot.width() / 2, shot.height() / 2);
+    EXPECT_EQ(inside, h->Background);
+    for (const QPoint edge : {QPoint(0, shot.height() / 2), QPoint(shot.width() / 2, 0),
+                              QPoint(shot.width() - 1, shot.height() / 2), QPoint(shot.width() / 2, shot.height() - 1)}) {
+      const QColor c = shot.pixelColor(edge);
+      EXPECT_NE(c, h->Background) << edge.x() << "," << edge.y();
+      if (border.isValid()) EXPECT_EQ(c, border);
+    }
+    delete h;
+  }
 }
 
 TEST(FlexHints, ListItemHintOnlyForCutCaptions) {

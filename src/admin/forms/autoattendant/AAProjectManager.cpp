@@ -1,4 +1,5 @@
 #include "AAProjectManager.h"
+#include "core/VelmOptions.h"
 
 #include "core/ServerRecords.h"
 
@@ -137,14 +138,12 @@ namespace {
 QString withSeparator(const QString& folder) {
   return folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
-const QString kOptionsSection = QStringLiteral("Options");
-const QString kLastDirectoryKey = QStringLiteral("AA_LastDirectory");
 }  // namespace
 
-QString AA_LastDirectory() { return withSeparator(SafeReadStringSetting(kOptionsSection, kLastDirectoryKey)); }
+QString AA_LastDirectory() { return withSeparator(Options().optAA_LastDirectory); }
 
 void AA_SetLastDirectory(const QString& folder) {
-  SafeWriteStringSetting(kOptionsSection, kLastDirectoryKey, withSeparator(folder));
+  SetOption(&TVelmOptions::optAA_LastDirectory, withSeparator(folder));
 }
 
 QString AA_ProjectWorkDir(const QString& name) {

@@ -1,4 +1,5 @@
 #include "core/ServerRecords.h"
+#include "core/VelmOptions.h"
 
 #include "frmProjectMgrU.h"
 
@@ -47,8 +48,6 @@ TAAEditorOpener& editorOpener() {
 
 QString noProjects() { return QStringLiteral("(No projects available)"); }
 
-const QString kOptionsSection = QStringLiteral("Options");
-const QString kLastFileNameKey = QStringLiteral("AA_LastFileName");
 
 }  // namespace
 
@@ -248,7 +247,7 @@ void TfrmProjectMgr::showEvent(QShowEvent* e) {
   RefreshLists();
   QApplication::restoreOverrideCursor();
   if (lbRemoteList->count() > 0 && lbRemoteList->currentRow() < 0) lbRemoteList->setCurrentRow(0);
-  const QString last = SafeReadStringSetting(kOptionsSection, kLastFileNameKey);
+  const QString last = Options().optAA_LastFileName;
   if (lbRemoteList->isEnabled() && !last.isEmpty())
     for (int i = 0; i < lbRemoteList->count(); ++i)
       if (lbRemoteList->item(i)->text().compare(last, Qt::CaseInsensitive) == 0) lbRemoteList->setCurrentRow(i);
@@ -256,7 +255,7 @@ void TfrmProjectMgr::showEvent(QShowEvent* e) {
 }
 
 void TfrmProjectMgr::closeEvent(QCloseEvent* e) {
-  if (const TAAProjectRecord* p = SelectedProject()) SafeWriteStringSetting(kOptionsSection, kLastFileNameKey, p->Name);
+  if (const TAAProjectRecord* p = SelectedProject()) SetOption(&TVelmOptions::optAA_LastFileName, p->Name);
   try {
     SaveFormPlacement(this);
   } catch (const qtvcl::EIniFileException&) {

@@ -1,4 +1,5 @@
 #include "core/ServerRecords.h"
+#include "core/SharedNames.h"
 #include "common/AdminGlyphs.h"
 
 #include "ACDConfig.h"
@@ -98,14 +99,8 @@ enum : int { gcWarn = 0, gcType, gcName, gcExt, gcDID, gcChat, gcHome, gcCurrent
 // The member grid's columns; their tags are those of its mediator.
 constexpr int mcCount = constAgColCanChat + 1;
 
-// The call distributions as the list shows them, with their values.
-struct CallDistribName {
-  const char* Name;
-  CallDistribution Value;
-};
-constexpr CallDistribName kCallDistribs[] = {
-    {"Least Busy", cdLastBuzy}, {"Ring All", cdRingAll}, {"Group Longest Idle", cdRoundRobin},
-    {"Global Longest Idle", cdLongestIdle_Global}};
+// The call distributions in the order the list shows them.
+constexpr CallDistribution kCallDistribs[] = {cdLastBuzy, cdRingAll, cdRoundRobin, cdLongestIdle_Global};
 
 int GridColumnOfTag(int tag) {
   switch (tag) {
@@ -552,7 +547,7 @@ QWidget* TfrmACDConfig::CreateGeneralPage() {
   cbFaxGroup->setObjectName(QStringLiteral("cbFaxGroup"));
   cbCallDistrib = new QComboBox(voice);
   cbCallDistrib->setObjectName(QStringLiteral("cbCallDistrib"));
-  for (const CallDistribName& d : kCallDistribs) cbCallDistrib->addItem(QLatin1String(d.Name), int(d.Value));
+  for (const CallDistribution d : kCallDistribs) cbCallDistrib->addItem(CallDistributionName(d), int(d));
   cbLanguage = new QComboBox(voice);
   cbLanguage->setObjectName(QStringLiteral("cbLanguage"));
   cbLanguage->addItem(QStringLiteral("SYSTEM LANGUAGE"), KDB_Acd::kACDSystemLanguage);

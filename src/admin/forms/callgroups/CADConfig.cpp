@@ -1,4 +1,5 @@
 #include "core/ServerRecords.h"
+#include "core/SharedNames.h"
 #include "common/AdminGlyphs.h"
 #include "common/DrawTools.h"
 
@@ -79,13 +80,8 @@ QString CloneName(const QString& name) { return QStringLiteral("Clone of %1").ar
 
 // The name of a service's kind.
 QString KindOf(const TVelmSystemService* s) {
-  static const char* const kKinds[] = {"Operator",       "Voice Mail",     "Auto Attendant",
-                                       "ACD",            "Operator Voice Mail", "ACD Voice Mail",
-                                       "Bind Server",    "Park Server",    "Paging Server",
-                                       "Hunt Group",     "ICC (Integrated Contact Center)", "Outbound Campaign",
-                                       "Outbound Single Instance Campaign"};
-  const int kind = int(s->ServiceType);
-  return kind >= 0 && kind < int(std::size(kKinds)) ? QString(QLatin1String(kKinds[kind])) : QStringLiteral("System Service");
+  const QString kind = SystemServiceName(int(s->ServiceType));
+  return kind.isEmpty() ? QStringLiteral("System Service") : kind;
 }
 
 }  // namespace cadconfigform

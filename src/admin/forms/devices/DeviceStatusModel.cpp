@@ -1,4 +1,5 @@
 #include "core/ServerRecords.h"
+#include "core/SharedNames.h"
 
 #include "forms/devices/DeviceStatusModel.h"
 
@@ -180,12 +181,12 @@ QString TDeviceStatusModel::Text(int row, int col) const {
     case col_IP: return d.IP != 0xFFFFFFFFu && (d.Protocol == 1 || d.Protocol == 2) ? dotted(d.IP) : QStringLiteral("N/A");
     case col_Port: return d.Port != 65535 && d.Protocol != 0 && d.Protocol != 3 ? QString::number(d.Port) : QStringLiteral("N/A");
     case col_Protocol: {
-      static const char* const names[] = {"Undefined", "TEL", "SIP", "VelmIE", "DEBUG"};
-      return d.Protocol >= 0 && d.Protocol <= 4 ? QString::fromLatin1(names[d.Protocol]) : QStringLiteral("N/A");
+      const QString name = ProtocolTypeName(d.Protocol);
+      return name.isEmpty() ? QStringLiteral("N/A") : name;
     }
     case col_Transport: {
-      static const char* const names[] = {"N/A", "TCP", "UDP", "TLS"};
-      return d.Transport >= 0 && d.Transport <= 3 ? QString::fromLatin1(names[d.Transport]) : QStringLiteral("N/A");
+      const QString name = TransportTypeName(d.Transport);
+      return name.isEmpty() ? QStringLiteral("N/A") : name;
     }
     case col_Registered:
       if (noneExp || noneDur || d.Protocol == 1) return QString();

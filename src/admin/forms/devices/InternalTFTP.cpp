@@ -1,4 +1,5 @@
 #include "forms/devices/InternalTFTP.h"
+#include "core/VelmOptions.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -40,8 +41,6 @@ constexpr int kTypeRole = Qt::UserRole + 1;
 constexpr int kPathRole = Qt::UserRole + 2;
 constexpr int kCaptionRole = Qt::UserRole + 3;
 constexpr const char* kServerItemsMime = "application/x-velm-provisioning-items";
-constexpr const char* kOptionsSection = "Options";
-constexpr const char* kStartDirKey = "StartDirForTFTPManager";
 
 // Ends the running operation after its error was shown.
 struct TTFTPAbort {};
@@ -212,16 +211,12 @@ TdlgInternalTFTP::TdlgInternalTFTP(QWidget* owner) : TVelmDialog(owner) {
   shlvLocalFiles->viewport()->installEventFilter(this);
 
   ShowArea(0);
-  const QString start = SafeReadStringSetting(QLatin1String(kOptionsSection), QLatin1String(kStartDirKey));
+  const QString start = Options().optStartDirForTFTPManager;
   SetLocalFolder(!start.isEmpty() && QFileInfo(start).isDir() ? start : QDir::homePath());
 }
 
 TdlgInternalTFTP::~TdlgInternalTFTP() {
-  try {
-    SafeWriteStringSetting(QLatin1String(kOptionsSection), QLatin1String(kStartDirKey), FLocalFolder);
-  } catch (const std::exception&) {
-    // A settings file that refuses the write only loses the remembered folder.
-  }
+  SetOption(&TVelmOptions::optStartDirForTFTPManager, FLocalFolder);
 }
 
 void TdlgInternalTFTP::HookWrapper(TTFTPWrapper& w) {

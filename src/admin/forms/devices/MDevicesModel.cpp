@@ -1,4 +1,5 @@
 #include "core/ServerRecords.h"
+#include "core/VelmOptions.h"
 
 #include "forms/devices/MDevicesModel.h"
 #include "forms/devices/DevicesMediator.h"
@@ -438,16 +439,10 @@ std::vector<std::int64_t> TMDevicesModel::CreateDeviceRange(std::int64_t profile
   return made;
 }
 
-QString TMDevicesModel::DeviceIdPrefix(const QString& deviceType) {
-  return SafeReadStringSetting(QStringLiteral("DeviceIdPrefixes"), deviceType);
-}
+QString TMDevicesModel::DeviceIdPrefix(const QString& deviceType) { return Options().DeviceIdPrefix(deviceType); }
 
 void TMDevicesModel::SetDeviceIdPrefix(const QString& deviceType, const QString& prefix) {
-  try {
-    SafeWriteStringSetting(QStringLiteral("DeviceIdPrefixes"), deviceType, prefix);
-  } catch (const std::exception&) {
-    // The prefix is only offered again next time; a settings file that refuses it changes nothing else.
-  }
+  ::SetDeviceIdPrefix(deviceType, prefix);
 }
 
 std::vector<std::int64_t> TMDevicesModel::CreateDeviceRangeFromTemplate(std::int64_t templateId, int start, int count,

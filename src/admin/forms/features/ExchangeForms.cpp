@@ -1,4 +1,5 @@
 #include "ExchangeForms.h"
+#include "grid/VelmSpin.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -404,10 +405,10 @@ TdlgExchangeParams::TdlgExchangeParams(QWidget* parent) : TVelmDialog(parent) {
   edServer = new QLineEdit(this);
   edMailbox = new QLineEdit(this);
   for (QLineEdit* e : {edServer, edMailbox}) e->setMaxLength(127);
-  velmsePort = new QSpinBox(this);
+  velmsePort = new VelmGrid::TVelmSpinEdit(this);
   velmsePort->setObjectName(QStringLiteral("velmsePort"));
-  velmsePort->setRange(1024, 1215752192);
-  velmsePort->setValue(1024);
+  velmsePort->SetMinMax(1024, VelmGrid::TCustomVelmSpinEdit::kMaxLimit);
+  velmsePort->SetValue(1024);
   chbAutoStart = new QCheckBox(QStringLiteral("Auto Startup Mode"), this);
   btnOK = new QPushButton(QStringLiteral("OK"), this);
   btnOK->setDefault(true);
@@ -433,7 +434,7 @@ void TdlgExchangeParams::showEvent(QShowEvent* e) {
   IExchangeConnector* c = TExchangeConnector::Get();
   try {
     if (!c) throw EExchangeConnectorError(TExchangeConnector::NotInstalledText());
-    velmsePort->setValue(c->Port());
+    velmsePort->SetValue(c->Port());
     edServer->setText(c->ExchangeServer());
     edMailbox->setText(c->Mailbox());
     chbAutoStart->setChecked(c->AutoRestart());
@@ -446,7 +447,7 @@ void TdlgExchangeParams::OKClick() {
   IExchangeConnector* c = TExchangeConnector::Get();
   try {
     if (!c) throw EExchangeConnectorError(TExchangeConnector::NotInstalledText());
-    c->SetPort(velmsePort->value());
+    c->SetPort(velmsePort->GetValue());
     c->SetExchangeServer(edServer->text());
     c->SetMailbox(edMailbox->text());
     c->SetAutoRestart(chbAutoStart->isChecked());
@@ -457,7 +458,7 @@ void TdlgExchangeParams::OKClick() {
   }
   std::unique_ptr<KDB_Settings::TMSExchangeSettings> copy(KDB_Settings::SettingsModule().Clone_exchange());
   if (copy) {
-    copy->port = velmsePort->value();
+    copy->port = velmsePort->GetValue();
     exchangeforms::StoreExchange(copy.get());
   }
   accept();

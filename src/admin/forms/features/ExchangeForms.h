@@ -11,7 +11,9 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QSpinBox;
+namespace VelmGrid {
+class TVelmSpinEdit;
+}
 namespace VelmGrid {
 class TCustomVelmIPAddress;
 }
@@ -91,7 +93,7 @@ public:
   explicit TdlgExchangeParams(QWidget* parent = nullptr);
 
   QLineEdit *edServer = nullptr, *edMailbox = nullptr;
-  QSpinBox* velmsePort = nullptr;
+  VelmGrid::TVelmSpinEdit* velmsePort = nullptr;
   QCheckBox* chbAutoStart = nullptr;
   QPushButton *btnOK = nullptr, *btnCancel = nullptr;
 

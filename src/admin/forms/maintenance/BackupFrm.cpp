@@ -308,7 +308,9 @@ bool TfrmBackup::event(QEvent* e) {
           } catch (...) {
           }
         }
-        if (unsaved) ShowWarningDlg(QStringLiteral("Connection to Velm was restored. All pending changes were lost."));
+        if (unsaved)
+          VelmMessageDlg(this, windowTitle(), QStringLiteral("Connection to Velm was restored. All pending changes were lost."),
+                         mtWarning, mbOK, 0);
         InitData();
         return true;
       }
@@ -380,6 +382,7 @@ bool TfrmBackup::CanClosePage(int page) {
   const bool changed = (page == bpFTPAccounts && FFTPChanged) || (page == bpScheduler && FSchedChanged);
   if (!changed) return true;
   const int r = VelmMessageDlg(
+      this, windowTitle(),
       QStringLiteral("You need to save or cancel changes in current page before continue. \r\nDo you want to save now?"),
       mtConfirmation, mbYes | mbNo | mbCancel, 0);
   if (r == mrCancel) return false;
@@ -479,16 +482,16 @@ QMenu* TfrmBackup::BuildDestinationMenu() {
 
 void TfrmBackup::StartClientBackup(const QString& path) {
   if (!path.isEmpty() && QFileInfo::exists(path + QStringLiteral("/ver")) &&
-      VelmMessageDlg(QStringLiteral("Existing backup files in the target location will be overwritten."), mtWarning,
-                     mbOK | mbCancel, 0) != mrOk)
+      VelmMessageDlg(this, windowTitle(), QStringLiteral("Existing backup files in the target location will be overwritten."),
+                     mtWarning, mbOK | mbCancel, 0) != mrOk)
     return;
   if (FWorkerThread) {
-    ShowWarningDlg(QStringLiteral("Backup or Restore already in progress."));
+    VelmMessageDlg(this, QStringLiteral("Restore"), QStringLiteral("Backup or Restore already in progress."), mtWarning, mbOK, 0);
     return;
   }
   if (path.isEmpty()) return;
   if (!QDir(path).exists() && !QDir().mkpath(path)) {
-    ShowWarningDlg(QStringLiteral("Could not create directory for %1").arg(path));
+    VelmMessageDlg(this, windowTitle(), QStringLiteral("Could not create directory for %1").arg(path), mtWarning, mbOK, 0);
     return;
   }
   FBackupMgr->AddLocalDir(path);
@@ -562,9 +565,10 @@ void TfrmBackup::OnWorkerThreadTerminate() {
   FWorkerThread = nullptr;
   t->deleteLater();
   if (result == BackupThread::kResultFailed)
-    ShowErrorDlg(QStringLiteral("Error occured: %1").arg(error));
+    VelmMessageDlg(this, QStringLiteral("Backup failed"), QStringLiteral("Error occured: %1").arg(error), mtError, mbOK, 0);
   else if (result != 0 && result >= -13 && result < 0)
-    ShowErrorDlg(QStringLiteral("Error occured: %1").arg(GetErrorMessage(result)));
+    VelmMessageDlg(this, QStringLiteral("Backup failed"), QStringLiteral("Error occured: %1").arg(GetErrorMessage(result)),
+                   mtError, mbOK, 0);
   RefreshStatus();
   FAutoRefreshStatus = true;
   EnDisableControls();
@@ -885,7 +889,8 @@ void TfrmBackup::CancelAccounts() {
 }
 
 void TfrmBackup::RestoreClick() {
-  if (VelmMessageDlg(QStringLiteral("Restore procedure might reboot %1!\r\nAre you sure you want to proceed?")
+  if (VelmMessageDlg(this, QStringLiteral("Restore"),
+                     QStringLiteral("Restore procedure might reboot %1!\r\nAre you sure you want to proceed?")
                          .arg(Globals().optVelmBoxIPAddress),
                      mtConfirmation, mbOK | mbCancel, 0) != mrOk)
     return;
@@ -902,7 +907,7 @@ void TfrmBackup::RestoreClick() {
   const QString folder = RestoreWiz->GetLocalBackupPath();
   if (folder.isEmpty()) return;
   if (!QDir(folder).exists()) {
-    ShowErrorDlg(QStringLiteral("Directory doesn't exist"));
+    VelmMessageDlg(this, windowTitle(), QStringLiteral("Directory doesn't exist"), mtError, mbOK, 0);
     return;
   }
   QStringList files;

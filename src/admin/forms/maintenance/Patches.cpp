@@ -16,6 +16,7 @@
 
 #include "IPC_SC_Security.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -25,7 +26,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -128,12 +128,24 @@ TfrmPatches::TfrmPatches(QWidget* parent) : QWidget(parent) {
   connect(btnInfo, &QPushButton::clicked, this, &TfrmPatches::InfoPatch);
   connect(btnRestart, &QPushButton::clicked, this, &TfrmPatches::RestartVelm);
   connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
-  connect(new QShortcut(QKeySequence(Qt::Key_Insert), this), &QShortcut::activated, this, [this] {
-    if (btnInstall->isEnabled()) InstallPatch();
-  });
-  connect(new QShortcut(QKeySequence(Qt::Key_Delete), this), &QShortcut::activated, this, [this] {
-    if (btnDelete->isEnabled()) DeletePatch();
-  });
+  // The buttons' actions, also in the grid's pop-up menu; the keys work anywhere in the window.
+  const auto action = [this](const QString& text, QPushButton* button, const QKeySequence& key) {
+    auto* a = new QAction(text, this);
+    a->setToolTip(button->toolTip());
+    a->setStatusTip(button->toolTip());
+    a->setShortcut(key);
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(a, &QAction::triggered, button, [button] {
+      if (button->isEnabled()) button->click();
+    });
+    addAction(a);
+    pvgPatches->addAction(a);
+    return a;
+  };
+  aInstall = action(QStringLiteral("&Install"), btnInstall, QKeySequence(Qt::Key_Insert));
+  aDelete = action(QStringLiteral("&Delete"), btnDelete, QKeySequence(Qt::Key_Delete));
+  aInfo = action(QStringLiteral("I&nfo"), btnInfo, QKeySequence());
+  pvgPatches->setContextMenuPolicy(Qt::ActionsContextMenu);
   qtvcl::MessageBus::RegisterWindow(this);
   resize(700, 380);
   ReadFormPlacement(this, false);
@@ -210,6 +222,11 @@ void TfrmPatches::UpdateButtonStates() {
   btnInstall->setEnabled(idle);
   btnDelete->setEnabled(idle && CurrentRow());
   btnInfo->setEnabled(idle && CurrentRow());
+  if (aInstall) {
+    aInstall->setEnabled(btnInstall->isEnabled());
+    aDelete->setEnabled(btnDelete->isEnabled());
+    aInfo->setEnabled(btnInfo->isEnabled());
+  }
   btnRestart->setVisible(VelmRebootRequired());
 }
 

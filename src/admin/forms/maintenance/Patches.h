@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -43,6 +44,10 @@ class TfrmPatches : public QWidget {
   QPushButton* btnInfo = nullptr;
   QPushButton* btnRestart = nullptr;
   QPushButton* btnClose = nullptr;
+  // The grid's pop-up menu and keys: "&Install" (Insert), "&Delete" (Delete), "I&nfo".
+  QAction* aInstall = nullptr;
+  QAction* aDelete = nullptr;
+  QAction* aInfo = nullptr;
   QWidget* pnlStatus = nullptr;
   QLabel* lblState = nullptr;
   QProgressBar* pbUploadProgress = nullptr;

@@ -1,4 +1,5 @@
 #include "MaintenanceTools.h"
+#include "core/VelmOptions.h"
 
 #include "common/AdminGlyphs.h"
 #include "common/DebugOutput.h"
@@ -33,8 +34,6 @@
 namespace {
 
 constexpr int kMaintRightDownloadLogFiles = 33;
-// The last folder of downloaded logs is a program option.
-const QString kMaintLogSection = QStringLiteral("Options");
 
 }  // namespace
 
@@ -225,11 +224,7 @@ bool DebugLogOn() { return DGSRV_Running(); }
 
 void EnableDebugLog(bool on, const QString& folder) {
   // Kept for the next start of the program.
-  try {
-    SafeWriteIntegerSetting(QStringLiteral("Options"), QStringLiteral("StartDebugServer"), on ? 1 : 0);
-  } catch (const qtvcl::EIniFileException& e) {
-    __DP(QStringLiteral("DebugLog"), 1, QStringLiteral("The debug log switch was not stored: ") + e.Message());
-  }
+  SetOption(&TVelmOptions::optStartDebugServer, on);
   if (!on) {
     DGSRV_Stop();
     return;
@@ -255,7 +250,7 @@ QString DebugLogFolder() {
 
 void FlipDebugLog() { EnableDebugLog(!DebugLogOn(), DebugLogFolder()); }
 
-bool DebugLogStoredOn() { return SafeReadIntegerSetting(QStringLiteral("Options"), QStringLiteral("StartDebugServer")) == 1; }
+bool DebugLogStoredOn() { return Options().optStartDebugServer; }
 
 void RestartStoredDebugLog() {
   if (DebugLogStoredOn() && !DebugLogOn()) EnableDebugLog(true, DebugLogFolder());
@@ -303,12 +298,7 @@ TfrmLogFilesUpload::TfrmLogFilesUpload(QWidget* parent) : QWidget(parent) {
     const QString d = QFileDialog::getExistingDirectory(this, QStringLiteral("Select Directory"), DirEdit->text());
     if (!d.isEmpty()) DirEdit->setText(d);
   });
-  // Empty before any settings file exists; the documents folder in a file without the key.
-  const QString defaultDir = QFileInfo::exists(FullIniFileName()) ? MyDocumentsPath() : QString();
-  // Earlier versions kept it in the window's own section.
-  qtvcl::IniFile ini(FullIniFileName());
-  DirEdit->setText(ini.ReadString(kMaintLogSection, QStringLiteral("UploadLogDir"),
-                                  ini.ReadString(QStringLiteral("TfrmLogFilesUpload"), QStringLiteral("UploadLogDir"), defaultDir)));
+  DirEdit->setText(Options().optUploadLogDir);
   LoadList();
 }
 
@@ -380,7 +370,7 @@ int TfrmLogFilesUpload::Download() {
 }
 
 void TfrmLogFilesUpload::closeEvent(QCloseEvent* e) {
-  qtvcl::IniFile(FullIniFileName()).WriteString(kMaintLogSection, QStringLiteral("UploadLogDir"), DirEdit->text());
+  SetOption(&TVelmOptions::optUploadLogDir, DirEdit->text());
   QWidget::closeEvent(e);
 }
 

@@ -6,6 +6,7 @@
 #include "CDRSessionMonitor.h"
 #include "SysMonSummary.h"
 #include "SyslogConfig.h"
+#include "grid/VelmIPAddress.h"
 #include "utc/UTCWrapper.h"
 
 #include <QAction>

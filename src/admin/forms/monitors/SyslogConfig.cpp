@@ -1,4 +1,6 @@
 #include "SyslogConfig.h"
+#include "core/VelmOptions.h"
+#include "grid/VelmIPAddress.h"
 
 #include "GlobalSettings.h"
 #include "common/IPDomainUtils.h"
@@ -43,7 +45,6 @@ namespace {
 
 constexpr int kSyslogCfgRight = 18;  // artSyslog
 // The program's options, which the syslog pop-up reads too.
-const QString kSyslogCfgSection = QStringLiteral("Options");
 
 QColor SyslogCfgColor(unsigned rgb) { return QColor(int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF)); }
 // Settings keep colours with red in the low byte.
@@ -73,9 +74,8 @@ int SyslogPopupSeverityOfSettings() {
 }
 
 void PlaySyslogPopupSound() {
-  qtvcl::IniFile ini(FullIniFileName());
-  if (!ini.ReadBool(kSyslogCfgSection, QStringLiteral("cbPopupSound"), false)) return;
-  const QString file = ini.ReadString(kSyslogCfgSection, QStringLiteral("SyslogPopupSound"), QString()).trimmed();
+  if (!Options().optCbPlaySound) return;
+  const QString file = Options().optSyslogPopupSound.trimmed();
   if (file.isEmpty() || SyslogSoundPlayer().IsPlaying()) return;
   QString error;  // without a sound tool the pop-up stays silent
   SyslogSoundPlayer().Play(file, {}, error);
@@ -204,9 +204,10 @@ TfrmSyslogConfig::TfrmSyslogConfig(QWidget* parent) : QWidget(parent) {
   auto* cl = new QVBoxLayout(configure);
   auto* ext = new QGroupBox(QStringLiteral("External Syslog Server"), configure);
   auto* el = new QFormLayout(ext);
-  ipedSyslogIP = new QLineEdit(ext);
+  ipedSyslogIP = new VelmGrid::TVelmIPAddress(ext);
   ipedSyslogIP->setObjectName(QStringLiteral("ipedSyslogIP"));
-  connect(ipedSyslogIP, &QLineEdit::textChanged, this, [this] { SetSettingsChanged(true); });
+  ipedSyslogIP->SetNullAsEmpty(false);
+  connect(ipedSyslogIP, &VelmGrid::TCustomVelmIPAddress::Change, this, [this] { SetSettingsChanged(true); });
   seSysLogPort = spin("seSysLogPort", 1, 65535);
   cbSyslogEventLevels = levelBox("cbSyslogEventLevels");
   cbFacility = new QComboBox(this);
@@ -442,13 +443,12 @@ void TfrmSyslogConfig::UpdateButtons() {
 
 void TfrmSyslogConfig::Load() {
   FLoading = true;
-  qtvcl::IniFile ini(FullIniFileName());
-  edSoundFile->setText(ini.ReadString(kSyslogCfgSection, QStringLiteral("SyslogPopupSound"), QString()));
-  chbPlaySound->setChecked(ini.ReadBool(kSyslogCfgSection, QStringLiteral("cbPopupSound"), false));
+  edSoundFile->setText(Options().optSyslogPopupSound);
+  chbPlaySound->setChecked(Options().optCbPlaySound);
   auto& settings = KDB_Settings::SettingsModule();
   if (const auto* s = settings.syslog()) {
     seSysLogPort->setValue(s->receiver->Port);
-    ipedSyslogIP->setText(SyslogIPText(s->receiver->IP));
+    ipedSyslogIP->SetText(SyslogIPText(s->receiver->IP));
     cbSyslogEventLevels->setCurrentIndex(SyslogLevelToItem(s->receiver->Send_Level));
     cbFacility->setCurrentIndex(s->receiver->Facility);
     cbREventLevels->setCurrentIndex(SyslogLevelToItem(s->LED->Display_LevelLED));
@@ -562,10 +562,12 @@ bool TfrmSyslogConfig::Apply() {
   if (!FSettingsChanged || !HasEditRights()) return false;
   std::int32_t ip = 0;
   QString why;
-  if (!SyslogIPFromText(ipedSyslogIP->text(), ip) || !IsValidHostIP(ipedSyslogIP->text(), why, 0)) {
+  // What the fields show, also a partly typed address.
+  const QString typed = ipedSyslogIP->GetActualText();
+  if (!SyslogIPFromText(typed, ip) || !IsValidHostIP(typed, why, 0)) {
     pcSyslog->setCurrentIndex(0);
     ipedSyslogIP->setFocus();
-    ShowErrorDlg(QStringLiteral("Invalid External Syslog Server IP : %1").arg(why.isEmpty() ? ipedSyslogIP->text() : why));
+    ShowErrorDlg(QStringLiteral("Invalid External Syslog Server IP : %1").arg(why.isEmpty() ? typed : why));
     return false;
   }
   const QString sound = CheckSyslogSound(chbPlaySound->isChecked(), edSoundFile->text());
@@ -575,9 +577,8 @@ bool TfrmSyslogConfig::Apply() {
     ShowErrorDlg(sound);
     return false;
   }
-  qtvcl::IniFile ini(FullIniFileName());
-  ini.WriteString(kSyslogCfgSection, QStringLiteral("SyslogPopupSound"), edSoundFile->text().trimmed());
-  ini.WriteBool(kSyslogCfgSection, QStringLiteral("cbPopupSound"), chbPlaySound->isChecked());
+  SetOption(&TVelmOptions::optSyslogPopupSound, edSoundFile->text().trimmed());
+  SetOption(&TVelmOptions::optCbPlaySound, chbPlaySound->isChecked());
   auto& settings = KDB_Settings::SettingsModule();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {

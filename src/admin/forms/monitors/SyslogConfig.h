@@ -26,6 +26,9 @@ class QSpinBox;
 class QTabWidget;
 class QTableWidget;
 class QTreeWidget;
+namespace VelmGrid {
+class TCustomVelmIPAddress;
+}
 
 // "Debug" ... "Emergency": list item i stands for severity 7 - i.
 QStringList SyslogLevelItems();
@@ -73,7 +76,7 @@ public:
   ~TfrmSyslogConfig() override;
 
   QTabWidget* pcSyslog = nullptr;
-  QLineEdit* ipedSyslogIP = nullptr;
+  VelmGrid::TCustomVelmIPAddress* ipedSyslogIP = nullptr;
   QSpinBox* seSysLogPort = nullptr;
   QComboBox* cbSyslogEventLevels = nullptr;
   QComboBox* cbFacility = nullptr;

@@ -1,4 +1,5 @@
 #include "PhoneLookup.h"
+#include "core/VelmOptions.h"
 
 #include "common/VelmIni.h"
 #include "core/CentralLists.h"
@@ -35,36 +36,8 @@
 
 namespace phone_lookup {
 
-const QString kOptions = QStringLiteral("Options");
-const QString kExtPattern = QStringLiteral("optPhoneLookupExtPattern");
-const QString kExtLength = QStringLiteral("optPhoneLookupExtLength");
-const QString kDIDPattern = QStringLiteral("optPhoneLookupDIDPattern");
-const QString kDIDLength = QStringLiteral("optPhoneLookupDIDLength");
 // The dial plan changed (posted by the call-routing module).
 constexpr quint32 VELM_DP_CHANGED = 2236;
-
-// Earlier versions stored the keys without the "opt" prefix; their values are still read.
-QString LegacyKey(const QString& key) { return key.mid(3); }
-
-QString ReadPattern(const QString& key) {
-  const QString v = SafeReadStringSetting(kOptions, key);
-  return v.isEmpty() ? SafeReadStringSetting(kOptions, LegacyKey(key)) : v;
-}
-
-// `builtIn` before any settings file exists, `def` in a file without the key.
-int ReadLength(const QString& key, int builtIn, int def) {
-  if (!QFileInfo::exists(FullIniFileName())) return builtIn;
-  int v = SafeReadIntegerSetting(kOptions, key);
-  if (v < 0) v = SafeReadIntegerSetting(kOptions, LegacyKey(key));
-  return v < 0 ? def : v;
-}
-void WriteSetting(const QString& key, const QString& value) {
-  try {
-    SafeWriteStringSetting(kOptions, key, value);
-  } catch (...) {
-    // The option is a convenience; a settings file that refuses it changes nothing here.
-  }
-}
 
 }  // namespace phone_lookup
 
@@ -213,14 +186,14 @@ void TfrmPhoneLookup::SetMode(TPhoneLookupMode mode) {
     cbPattern->setStyleSheet(QStringLiteral("QComboBox::drop-down { width: 0px; border: none; } "
                                             "QComboBox::down-arrow { image: none; }"));
     edLength->setMaximum(16);
-    text = ReadPattern(kDIDPattern);
-    length = ReadLength(kDIDLength, 7, 7);
+    text = Options().optPhoneLookupDIDPattern;
+    length = Options().optPhoneLookupDIDLength;
   } else {
     cbPattern->setStyleSheet(QString());
     edLength->setMaximum(8);
     cbPattern->addItems(FInsidePatterns);
-    text = ReadPattern(kExtPattern);
-    length = ReadLength(kExtLength, 3, 4);
+    text = Options().optPhoneLookupExtPattern;
+    length = Options().optPhoneLookupExtLength;
   }
   cbPattern->setEditText(text);
   edLength->setValue(length);
@@ -240,7 +213,7 @@ void TfrmPhoneLookup::SetPattern(const QString& pattern) {
   if (pattern == FPattern) return;
   FPattern = pattern;
   FPatternLength = PatternLength(pattern);
-  WriteSetting(FShowDID ? kDIDPattern : kExtPattern, pattern);
+  SetOption(FShowDID ? &TVelmOptions::optPhoneLookupDIDPattern : &TVelmOptions::optPhoneLookupExtPattern, pattern);
   const bool variable = pattern.contains(QLatin1Char('@'));
   PanelPhoneLength->setVisible(variable);
   if (variable) {
@@ -250,7 +223,7 @@ void TfrmPhoneLookup::SetPattern(const QString& pattern) {
       edLength->setValue(length);
       FSwitching = false;
       FPhoneLength = length;
-      WriteSetting(FShowDID ? kDIDLength : kExtLength, QString::number(length));
+      SetOption(FShowDID ? &TVelmOptions::optPhoneLookupDIDLength : &TVelmOptions::optPhoneLookupExtLength, length);
     }
   }
   Recompute();
@@ -258,7 +231,7 @@ void TfrmPhoneLookup::SetPattern(const QString& pattern) {
 
 void TfrmPhoneLookup::SetPhoneLength(int length) {
   FPhoneLength = length;
-  phone_lookup::WriteSetting(FShowDID ? phone_lookup::kDIDLength : phone_lookup::kExtLength, QString::number(length));
+  SetOption(FShowDID ? &TVelmOptions::optPhoneLookupDIDLength : &TVelmOptions::optPhoneLookupExtLength, length);
   Recompute();
 }
 

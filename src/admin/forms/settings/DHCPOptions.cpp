@@ -4,10 +4,22 @@
 
 #include <QStringList>
 
+namespace {
+
+// The rows of the DNS and of the NTP servers; linking the first of either links its kind.
+constexpr int dhcpDNSOptions[] = {1, 2, 3};
+constexpr int dhcpNTPOptions[] = {5, 6, 7};
+constexpr int dhcpLinkableOptions[] = {dhcpDNSOptions[0], dhcpNTPOptions[0]};
+
+}  // namespace
+
 void TDHCPOptions::SetOptionLinked(int row, bool on) {
   FRows.at(std::size_t(row)).SetLinked(on);
-  if (row == rowDNS1 || row == rowNTP1)
-    for (int companion = row + 1; companion <= row + 2; ++companion) FRows[std::size_t(companion)].SetLinked(on);
+  const auto link = [&](const int(&rows)[3]) {
+    for (int r : rows) FRows[std::size_t(r)].SetLinked(on);
+  };
+  if (row == dhcpLinkableOptions[0]) link(dhcpDNSOptions);
+  else if (row == dhcpLinkableOptions[1]) link(dhcpNTPOptions);
 }
 
 void TDHCPOptions::SyncOption(int row, const QString& text) {

@@ -1,4 +1,5 @@
 #include "core/ServerRecords.h"
+#include "core/VelmOptions.h"
 #include "forms/users/DirectoryForm.h"
 
 #include <QAction>
@@ -40,8 +41,6 @@ namespace {
 
 const QString kDirSettingsSection = QStringLiteral("TfrmDirectory");
 // The last map file is a program option.
-const QString kOptionsSection = QStringLiteral("Options");
-const QString kDirLastMapKey = QStringLiteral("LastImportMap");
 
 QPushButton* DirButton(QWidget* owner, QLayout* layout, const char* name, const char* caption) {
   auto* b = new QPushButton(QString::fromLatin1(caption), owner);
@@ -355,10 +354,7 @@ void TfrmDirectory::InitDirectoryDialog(const TEditedLists& lists, TConflictList
     return dlg.Answer();
   };
   ShowFormulas();
-  // Earlier versions kept it in the window's own section.
-  QString lastMap = SafeReadStringSetting(kOptionsSection, kDirLastMapKey);
-  if (lastMap.isEmpty()) lastMap = SafeReadStringSetting(kDirSettingsSection, kDirLastMapKey);
-  LoadMap(lastMap);
+  LoadMap(Options().optLastImportMap);
 }
 
 void TfrmDirectory::ShowFormulas() {
@@ -406,7 +402,7 @@ bool TfrmDirectory::LoadMap(const QString& fileName) {
   if (!FImport->LoadMap(fileName, &error)) return false;
   if (!error.isEmpty()) ShowErrorWisely(error);
   ShowSource();
-  SafeWriteStringSetting(kOptionsSection, kDirLastMapKey, fileName);
+  SetOption(&TVelmOptions::optLastImportMap, fileName);
   setWindowTitle(QStringLiteral("Import Directory - ") + fileName);
   return true;
 }
@@ -418,7 +414,7 @@ bool TfrmDirectory::SaveMap(const QString& fileName) {
     ShowError(error);
     return false;
   }
-  SafeWriteStringSetting(kOptionsSection, kDirLastMapKey, fileName);
+  SetOption(&TVelmOptions::optLastImportMap, fileName);
   return true;
 }
 

@@ -1,4 +1,5 @@
 #include "core/ServerRecords.h"
+#include "core/VelmOptions.h"
 #include "forms/users/UserDevAssignForm.h"
 
 #include <QAction>
@@ -78,21 +79,8 @@ const bool kAssignFormRegistered = (TWindowRegistry::Register(QStringLiteral("Tf
                                                               }),
                                     true);
 
-const char* const kOptions = "Options";
-
-// An option of the window: 0 when missing or outside 0..max.
-int ReadAssignOption(const char* key, int max) {
-  const int v = SafeReadIntegerSetting(QLatin1String(kOptions), QLatin1String(key));
-  return v >= 0 && v <= max ? v : 0;
-}
-
-void WriteAssignOption(const char* key, int value) {
-  try {
-    SafeWriteIntegerSetting(QLatin1String(kOptions), QLatin1String(key), value);
-  } catch (const std::exception&) {
-    // A settings file that cannot be written keeps the option for this session only.
-  }
-}
+// An option of the window: 0 outside 0..max.
+int AssignOption(int value, int max) { return value >= 0 && value <= max ? value : 0; }
 
 quint64 IdKey(const DB_ID& id) { return (quint64(id.boxID) << 32) | quint32(id.dbID); }
 
@@ -537,11 +525,11 @@ void TfrmUserDevAssign::Open() {
   QApplication::restoreOverrideCursor();
   {
     FFilling = true;
-    const int track = D::ReadAssignOption("UserDeviceFormTrackKind", aftUsers);
+    const int track = D::AssignOption(Options().optUserDeviceFormTrackKind, aftUsers);
     chbTrackDevices->setChecked(track == aftDevices);
     chbTrackUsers->setChecked(track == aftUsers);
-    tcUsers->setCurrentIndex(D::ReadAssignOption("UserDeviceUsrFilter", afFree));
-    tcDevices->setCurrentIndex(D::ReadAssignOption("UserDeviceDevFilter", afFree));
+    tcUsers->setCurrentIndex(D::AssignOption(Options().optUserDeviceUsrFilter, afFree));
+    tcDevices->setCurrentIndex(D::AssignOption(Options().optUserDeviceDevFilter, afFree));
     TabsForTracking();
     const int width = SafeReadIntegerSetting(QStringLiteral("frmUserDevAssign"), QStringLiteral("UserPanelWidth"));
     Splitter->setSizes({width > 0 ? width : 317, 400});
@@ -827,7 +815,7 @@ void TfrmUserDevAssign::TrackChanged(TAssignFormTracking kind) {
   chbTrackDevices->setChecked(kind == aftDevices);
   chbTrackUsers->setChecked(kind == aftUsers);
   FExternalTrackChange = false;
-  user_dev_assign_detail::WriteAssignOption("UserDeviceFormTrackKind", kind);
+  SetOption(&TVelmOptions::optUserDeviceFormTrackKind, int(kind));
   const DB_ID user = CurrentUserId(), device = CurrentDeviceId();
   TabsForTracking();
   if (kind == aftUsers) {
@@ -853,8 +841,8 @@ void TfrmUserDevAssign::DevicesTrack(const DB_ID& user) { ShowDevices(user, DB_I
 
 void TfrmUserDevAssign::FilterChanged(bool usersSide) {
   if (FFilling) return;
-  user_dev_assign_detail::WriteAssignOption(usersSide ? "UserDeviceUsrFilter" : "UserDeviceDevFilter",
-                                            usersSide ? UserFilter() : DeviceFilter());
+  SetOption(usersSide ? &TVelmOptions::optUserDeviceUsrFilter : &TVelmOptions::optUserDeviceDevFilter,
+            int(usersSide ? UserFilter() : DeviceFilter()));
   const DB_ID user = CurrentUserId(), device = CurrentDeviceId();
   if (usersSide) ShowUsers(user, device);
   else ShowDevices(user, device);

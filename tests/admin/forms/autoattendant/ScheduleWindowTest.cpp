@@ -44,6 +44,7 @@
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
 #include "common/VelmIni.h"
+#include "core/VelmOptions.h"
 #include "qtvcl/IniFile.h"
 #include "sim/Sim_Files.h"
 #include "sim/Velmsim.h"
@@ -2784,7 +2785,7 @@ TEST_F(ScheduleWindow, ARefusedCompileOfAScheduledScriptIsSavedUnderAnotherName)
 // (at first a folder of the project's name in the documents folder) and remembers the folder the
 // user chose; the project manager's "&Local Files" starts there too.
 TEST_F(ScheduleWindow, SaveAsOffersTheFolderLastSavedToAndRemembersTheChosenOne) {
-  qtvcl::IniFile(FullIniFileName()).DeleteKey(QStringLiteral("Options"), QStringLiteral("AA_LastDirectory"));
+  SetOption(&TVelmOptions::optAA_LastDirectory, QString());
   QTemporaryDir dir;
   auto* ed = new TfrmAAEdit;
   ed->StartNewProject(QStringLiteral("Ledger"), AA_ProjectWorkDir(QStringLiteral("Ledger")));
@@ -2831,7 +2832,7 @@ TEST_F(ScheduleWindow, SaveAsOffersTheFolderLastSavedToAndRemembersTheChosenOne)
   ed->SetModified(false);
   ed->close();
   delete ed;
-  qtvcl::IniFile(FullIniFileName()).DeleteKey(QStringLiteral("Options"), QStringLiteral("AA_LastDirectory"));
+  SetOption(&TVelmOptions::optAA_LastDirectory, QString());
 }
 
 TEST_F(ScheduleWindow, TheScriptEditorOfTheMainWindowReopensTheRememberedProject) {
@@ -3608,7 +3609,7 @@ TEST_F(ScheduleWindow, ProjectManagerKeysLastProjectDownloadQuestionsAndLocalFil
     opened.push_back(file);
     return true;
   });
-  SafeWriteStringSetting(QStringLiteral("Options"), QStringLiteral("AA_LastFileName"), QStringLiteral("OFFICE"));
+  SetOption(&TVelmOptions::optAA_LastFileName, QStringLiteral("OFFICE"));
   {
     TfrmProjectMgr w;
     w.resize(480, 420);
@@ -3632,7 +3633,7 @@ TEST_F(ScheduleWindow, ProjectManagerKeysLastProjectDownloadQuestionsAndLocalFil
     EXPECT_TRUE(QFile::exists(opened[0]));
 
     // "&Local Files" opens a file of the disk from the folder last used.
-    SafeWriteStringSetting(QStringLiteral("Options"), QStringLiteral("AA_LastDirectory"), dir.path());
+    SetOption(&TVelmOptions::optAA_LastDirectory, dir.path());
     QString folder;
     onModal<QFileDialog>(&w, [&](QFileDialog* d) {
       folder = d->directory().absolutePath();
@@ -3645,7 +3646,7 @@ TEST_F(ScheduleWindow, ProjectManagerKeysLastProjectDownloadQuestionsAndLocalFil
     EXPECT_EQ(QFileInfo(opened[1]).absoluteFilePath(), QFileInfo(source).absoluteFilePath());
 
     // Delete asks about the selected project (answered Yes) and removes it; closing keeps the choice.
-    SafeWriteStringSetting(QStringLiteral("Options"), QStringLiteral("AA_LastFileName"), QString());
+    SetOption(&TVelmOptions::optAA_LastFileName, QString());
     ASSERT_TRUE(Utc::set(&w, "", QStringLiteral("Office")));
     w.close();
     EXPECT_EQ(SafeReadStringSetting(QStringLiteral("Options"), QStringLiteral("AA_LastFileName")), QStringLiteral("Office"));

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 
 #include "ExchangeConnector.h"
 #include "ExchangeForms.h"
@@ -23,6 +24,7 @@
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
 #include "grid/VelmIPAddress.h"
+#include "grid/VelmSpin.h"
 #include "kdb/modules/GlobalSettings.h"
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
@@ -259,9 +261,15 @@ TEST_F(Exchange, TheParametersAreLoadedSavedAndThePortStored) {
   d.show();
   screenpicture::Settle(100);
   screenpicture::Compare(d.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("ExchangeParams"));
-  EXPECT_EQ(d.velmsePort->value(), 2000);
+  EXPECT_EQ(d.velmsePort->GetValue(), 2000);
   EXPECT_EQ(d.edServer->text(), QStringLiteral("mail.example.com"));
-  d.velmsePort->setValue(3100);
+  // The port typed, then one step up by the Up key.
+  QLineEdit* port = d.velmsePort->Edit();
+  port->setFocus();
+  port->selectAll();
+  QTest::keyClicks(port, QStringLiteral("3099"));
+  QTest::keyClick(port, Qt::Key_Up);
+  EXPECT_EQ(d.velmsePort->GetValue(), 3100);
   d.edMailbox->setText(QStringLiteral("voice"));
   d.chbAutoStart->setChecked(true);
   d.OKClick();

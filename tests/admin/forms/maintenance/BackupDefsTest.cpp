@@ -32,6 +32,8 @@
 #include "xrpc/XRPC.h"
 
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include <QDir>
 #include <QFile>
@@ -1360,6 +1362,45 @@ TEST_F(BackupDaemonLists, BackupWindowBacksUpToThePcAndRestoresThroughTheWizard)
   EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Backup/Restore is in progress. Do you want to terminate it now?"));
   ASSERT_TRUE(RunUntil([&] { return w.WorkerThread() == nullptr; }));
   EXPECT_TRUE(w.close());
+}
+
+// The boxes of a backup to the PC carry the window's caption ("Restore" for a second transfer).
+TEST_F(BackupDaemonLists, BackupWindowBoxesCarryItsCaption) {
+  QTemporaryDir dest;
+  QFile ver(dest.filePath(QStringLiteral("ver")));
+  ASSERT_TRUE(ver.open(QIODevice::WriteOnly));
+  ver.close();
+  TfrmBackup w;
+  w.resize(640, 480);
+  w.show();
+  w.BackupTree->CheckAllClick();
+  const auto backupTo = [&](const QString& path) {
+    w.NextDestination = path;
+    std::unique_ptr<QMenu> menu(w.BuildDestinationMenu());
+    menu->actions().last()->trigger();
+  };
+  const auto lastBox = [] {
+    return std::make_pair(SuppressedMessages().value(SuppressedMessages().size() - 1),
+                          SuppressedMessageCaptions().value(SuppressedMessageCaptions().size() - 1));
+  };
+  ASSERT_EQ(w.windowTitle(), QStringLiteral("Backup"));
+  const qsizetype before = SuppressedMessages().size();
+  backupTo(dest.path());
+  ASSERT_GT(SuppressedMessages().size(), before);
+  EXPECT_EQ(lastBox(), std::make_pair(QStringLiteral("Existing backup files in the target location will be overwritten."),
+                                      QStringLiteral("Backup")));
+  ASSERT_NE(w.WorkerThread(), nullptr);  // answered OK: it runs
+  backupTo(dest.path());
+  EXPECT_EQ(lastBox(), std::make_pair(QStringLiteral("Backup or Restore already in progress."), QStringLiteral("Restore")));
+  ASSERT_TRUE(RunUntil([&] { return w.WorkerThread() == nullptr; }));
+  // The backup showed the log page, whose caption the window now carries.
+  ASSERT_EQ(w.windowTitle(), QStringLiteral("Status and Log"));
+  const QString beneathAFile = dest.filePath(QStringLiteral("ver/sub"));
+  backupTo(beneathAFile);
+  EXPECT_EQ(lastBox(), std::make_pair(QStringLiteral("Could not create directory for ") + beneathAFile,
+                                      QStringLiteral("Status and Log")));
+  EXPECT_EQ(w.WorkerThread(), nullptr);
+  w.close();
 }
 
 // Presses the left button on a backup item's check box, as the user does.

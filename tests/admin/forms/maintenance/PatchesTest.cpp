@@ -6,6 +6,9 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLabel>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTest>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -111,11 +114,31 @@ TEST_F(PatchManager, InstallInfoAndDelete) {
     if (auto* info = qobject_cast<TdlgPatchInfo*>(d)) shown = info->mInfo->toPlainText();
     return int(QDialog::Accepted);
   });
-  w->btnInfo->click();
+  // "I&nfo" of the grid's pop-up menu.
+  QStringList offered;
+  QTimer::singleShot(50, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAction* info = nullptr;
+    for (QAction* a : menu->actions()) {
+      offered << a->text();
+      if (a->text() == QLatin1String("I&nfo")) info = a;
+    }
+    ASSERT_NE(info, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(info).center());
+  });
+  const QPoint at(20, 30);
+  QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, at, w->pvgPatches->mapToGlobal(at));
+  QApplication::sendEvent(w->pvgPatches, &menuKey);
+  EXPECT_EQ(offered, (QStringList{QStringLiteral("&Install"), QStringLiteral("&Delete"), QStringLiteral("I&nfo")}));
   EXPECT_EQ(shown, QStringLiteral("velm-fix-1.0-3"));
   EXPECT_EQ(w->State(), pis_Initial);
 
-  w->btnDelete->click();  // answered Yes
+  // Delete in the grid, answered Yes.
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  w->pvgPatches->setFocus();
+  QTest::keyClick(w->pvgPatches, Qt::Key_Delete);
   EXPECT_TRUE(w->PatchList().empty());
   EXPECT_FALSE(w->btnDelete->isEnabled());
   EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Do you want to delete this patch?"));

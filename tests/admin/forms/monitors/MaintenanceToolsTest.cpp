@@ -6,6 +6,7 @@
 
 #include "common/AdminGlyphs.h"
 #include "common/VelmIni.h"
+#include "core/VelmOptions.h"
 #include "core/CrashRegistration.h"
 #include "core/FileIO.h"
 #include "core/Login.h"
@@ -181,6 +182,7 @@ TEST_F(LogDownloadSim, SelectedFoldersAreCopiedAndAnExistingOneIsAskedFor) {
 TEST_F(LogDownloadSim, WithoutARememberedFolderTheDocumentsFolderIsOffered) {
   qtvcl::IniFile(FullIniFileName()).WriteString(QStringLiteral("Options"), QStringLiteral("SomethingElse"), QStringLiteral("1"));
   qtvcl::IniFile(FullIniFileName()).DeleteKey(QStringLiteral("Options"), QStringLiteral("UploadLogDir"));
+  LoadOptionsFromIniFile();
   TfrmLogFilesUpload w;
   EXPECT_EQ(w.DirEdit->text(), MyDocumentsPath());
   EXPECT_FALSE(w.DirEdit->text().isEmpty());

@@ -22,6 +22,8 @@
 #include "IPC_CdrSessionView.h"
 #include "IPC_LogServer_SIP.h"
 #include "common/VelmIni.h"
+#include "core/VelmOptions.h"
+#include "grid/VelmIPAddress.h"
 #include "qtvcl/IniFile.h"
 #include "sim/Sim_Log_Server.h"
 #include "sim/Sim_Queries.h"
@@ -121,7 +123,7 @@ class SyslogConfigSim : public ::testing::Test {
 TEST_F(SyslogConfigSim, ApplyStoresLevelsByTheirSeverityAndAnInvalidIPIsRefused) {
   TfrmSyslogConfig w;
   EXPECT_FALSE(w.btApply->isEnabled());
-  w.ipedSyslogIP->setText(QStringLiteral("10.20.30.40"));
+  w.ipedSyslogIP->SetText(QStringLiteral("10.20.30.40"));
   w.cbSyslogEventLevels->setCurrentIndex(SyslogLevelItems().indexOf(QStringLiteral("Emergency")));
   w.seSysLogPort->setValue(1514);
   w.cbFacility->setCurrentIndex(5);
@@ -137,11 +139,17 @@ TEST_F(SyslogConfigSim, ApplyStoresLevelsByTheirSeverityAndAnInvalidIPIsRefused)
   EXPECT_EQ(w.btClose->text(), QStringLiteral("&Close"));
 
   w.cbSyslogEventLevels->setCurrentIndex(0);  // Debug
-  w.ipedSyslogIP->setText(QStringLiteral("10.20.30"));
+  // The last field emptied with the keyboard: an address typed in part.
+  QLineEdit* last = w.ipedSyslogIP->Field(3);
+  last->setFocus();
+  last->selectAll();
+  QTest::keyClick(last, Qt::Key_Backspace);
+  ASSERT_EQ(w.ipedSyslogIP->GetActualText(), QStringLiteral("10.20.30."));
   EXPECT_FALSE(w.Apply());
   EXPECT_TRUE(SuppressedMessages().last().startsWith(QStringLiteral("Invalid External Syslog Server IP")));
   EXPECT_EQ(KDB_Settings::SettingsModule().syslog()->receiver->Send_Level, 0);
-  w.ipedSyslogIP->setText(QStringLiteral("10.20.30.41"));
+  QTest::keyClicks(last, QStringLiteral("41"));
+  ASSERT_EQ(w.ipedSyslogIP->GetActualText(), QStringLiteral("10.20.30.41"));
   ASSERT_TRUE(w.Apply());
   EXPECT_EQ(KDB_Settings::SettingsModule().syslog()->receiver->Send_Level, 7);
 }
@@ -163,7 +171,7 @@ TEST_F(SyslogConfigSim, SeveritiesGoToTheLogServerAndADiscardReloadsThem) {
   EXPECT_EQ(w.Events().EventsByID(id)->Severity, before);
 
   w.SetEventSeverity(group, 0, changed);
-  w.ipedSyslogIP->setText(QStringLiteral("10.0.0.9"));
+  w.ipedSyslogIP->SetText(QStringLiteral("10.0.0.9"));
   ASSERT_TRUE(w.Apply());
   TSyslogEventList server;
   server.LoadFromLogServer();
@@ -299,10 +307,7 @@ TEST_F(SyslogConfigSim, ColourDialogsAndTheSoundButtons) {
   PlaySyslogPopupSound();
   EXPECT_EQ(played, QStringList{wav});
   SyslogSoundPlayer().Stop();
-  {
-    qtvcl::IniFile ini(FullIniFileName());
-    ini.WriteBool(QStringLiteral("Options"), QStringLiteral("cbPopupSound"), false);
-  }
+  SetOption(&TVelmOptions::optCbPlaySound, false);
   played.clear();
   PlaySyslogPopupSound();
   EXPECT_TRUE(played.isEmpty());
@@ -317,7 +322,7 @@ TEST_F(SyslogConfigSim, ColourDialogsAndTheSoundButtons) {
 TEST_F(SyslogConfigSim, Picture) {
   TfrmSyslogConfig w;
   // The settings module outlives a test's system: the picture sets what it shows.
-  w.ipedSyslogIP->setText(QStringLiteral("192.168.10.20"));
+  w.ipedSyslogIP->SetText(QStringLiteral("192.168.10.20"));
   w.seSysLogPort->setValue(514);
   w.cbFacility->setCurrentIndex(0);
   w.cbSyslogEventLevels->setCurrentIndex(SyslogLevelToItem(3));

@@ -7,6 +7,7 @@
 
 #include "central/CentralTestSupport.h"
 #include "common/VelmIni.h"
+#include "core/VelmOptions.h"
 #include "core/CentralLists.h"
 #include "core/CoreTestEnvironment.h"
 #include "core/SystemServices.h"
@@ -721,7 +722,7 @@ class ToolWindows : public ::testing::Test {
     KDB_CallRouting::CallRoutingModule().RefreshAll();
     KDB_Settings::SettingsModule().RefreshAll();
     QCoreApplication::processEvents();
-    SafeWriteStringSetting(QStringLiteral("Options"), QStringLiteral("optPhoneLookupExtPattern"), QStringLiteral("1XX"));
+    SetOption(&TVelmOptions::optPhoneLookupExtPattern, QStringLiteral("1XX"));
   }
   void TearDown() override {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -764,12 +765,15 @@ TEST_F(ToolWindows, PhoneNumbersShowsFreeAndUsedExtensions) {
 TEST_F(ToolWindows, PhoneNumbersTakesTheDefaultLengthOfTheSettingsFile) {
   // A settings file without the key gives 4 digits; before any settings file exists, 3.
   qtvcl::IniFile(FullIniFileName()).DeleteKey(QStringLiteral("Options"), QStringLiteral("optPhoneLookupExtLength"));
+  LoadOptionsFromIniFile();
   {
     TfrmPhoneLookup w;
     w.setAttribute(Qt::WA_DeleteOnClose, false);
     EXPECT_EQ(w.edLength->value(), 4);
   }
   ASSERT_TRUE(QFile::remove(FullIniFileName()));
+  Options() = TVelmOptions();
+  LoadOptionsFromIniFile();
   {
     TfrmPhoneLookup w;
     w.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -792,6 +796,7 @@ TEST_F(ToolWindows, PhoneNumbersReadsThePatternAndLengthOfEarlierVersions) {
     ini.WriteString(QStringLiteral("Options"), QStringLiteral("PhoneLookupExtPattern"), QStringLiteral("15X"));
     ini.WriteInteger(QStringLiteral("Options"), QStringLiteral("PhoneLookupExtLength"), 5);
   }
+  LoadOptionsFromIniFile();
   TfrmPhoneLookup w;
   w.setAttribute(Qt::WA_DeleteOnClose, false);
   EXPECT_EQ(w.cbPattern->currentText(), QStringLiteral("15X"));
@@ -917,7 +922,7 @@ TEST_F(ToolWindows, PhoneNumbersCountServersSlotsAndDIDs) {
   w.cbPattern->setEditText(QStringLiteral("4X"));
   EXPECT_EQ(resultsOf(w), L({"43 ... 49"}));
   if (!KDB_CallRouting::GlobalOutside()->use_DID_for_voice) GTEST_SKIP() << "no DID use for voice";
-  SafeWriteStringSetting(QStringLiteral("Options"), QStringLiteral("optPhoneLookupDIDPattern"), QStringLiteral("5551XXX"));
+  SetOption(&TVelmOptions::optPhoneLookupDIDPattern, QStringLiteral("5551XXX"));
   w.rbDIDUsed->click();
   EXPECT_EQ(resultsOf(w), L({"5551234", "5551500 ... 5551501"}));
   w.rbDIDNotUsed->click();
@@ -965,7 +970,7 @@ TEST_F(ToolWindows, PhoneNumbersPatternAndLength) {
   w.cbPattern->setEditText(QStringLiteral("10X"));
   EXPECT_FALSE(w.PanelPhoneLength->isVisibleTo(&w));
   // The DID modes keep their own pattern and length.
-  SafeWriteStringSetting(QStringLiteral("Options"), QStringLiteral("optPhoneLookupDIDPattern"), QStringLiteral("5551XXX"));
+  SetOption(&TVelmOptions::optPhoneLookupDIDPattern, QStringLiteral("5551XXX"));
   w.SetMode(plmDIDNotUsed);
   EXPECT_EQ(w.cbPattern->currentText(), QStringLiteral("5551XXX"));
   EXPECT_EQ(w.edLength->value(), 7);

@@ -67,6 +67,7 @@
 #include "forms/users/UserFrames.h"
 #include "grid/SmallDialogs.h"
 #include "common/VelmIni.h"
+#include "core/VelmOptions.h"
 #include "qtvcl/IniFile.h"
 #include <QRadioButton>
 #include "core/CallRecProfiles.h"
@@ -322,7 +323,7 @@ TEST_F(UsersForm, DirectoryImportKeepsItsLastMapAsAProgramOption) {
   TfrmDirectory again;
   again.InitDirectoryDialog(w.Lists(), nullptr);
   EXPECT_EQ(again.windowTitle(), QStringLiteral("Import Directory - ") + map);
-  SafeWriteStringSetting(QStringLiteral("Options"), QStringLiteral("LastImportMap"), QString());
+  SetOption(&TVelmOptions::optLastImportMap, QString());
 }
 
 TEST_F(UsersForm, DeletingUsersWithUnreadMessagesAsksAndApplySendsIt) {
