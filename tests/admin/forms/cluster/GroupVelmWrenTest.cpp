@@ -61,6 +61,7 @@
 #include "sim/Velmsim.h"
 #include "../../../sim/SimTestSupport.h"
 #include "CoreLogin.h"
+#include "HelpProbe.h"
 #include "CoreTestEnvironment.h"
 
 using namespace KDB_VelmSlaves;
@@ -284,6 +285,27 @@ TEST_F(ExpansionUnits, WithoutTheRightTheWindowIsReadOnly) {
   const int before = w.Master().slaves()->Count();
   w.aAddVelmWren->trigger();
   EXPECT_EQ(w.Master().slaves()->Count(), before);
+}
+
+// The window comes back where and as large as it was left; its Help button asks the main window
+// for help.
+TEST_F(ExpansionUnits, TheWindowKeepsItsPlacementAndAsksForHelp) {
+  const QSize size(760, 430);
+  {
+    TfrmGroupVelmWren w;
+    w.show();
+    w.resize(size);
+    QApplication::processEvents();
+  }
+  HelpProbe main;
+  TfrmGroupVelmWren w;
+  EXPECT_EQ(w.size(), size);
+  w.show();
+  auto* help = w.findChild<QPushButton*>(QStringLiteral("btnHelp"));
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(help->text(), QStringLiteral("Help"));
+  QTest::mouseClick(help, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return main.requested.size() == 1; }));
 }
 
 // ---- devices assigned to units -----------------------------------------------------------------
