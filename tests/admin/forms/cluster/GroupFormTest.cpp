@@ -63,6 +63,7 @@
 #include "CoreTestEnvironment.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstring>
 #include <utility>
 
@@ -138,10 +139,27 @@ class GroupWindow : public ::testing::Test {
     ResetGroupRoleCache();
   }
   void TearDown() override {
+    if (savedRight) Globals().CurrLogUsrAdminProfile.Access[kGroupRight] = *savedRight;
     qtvcl::DialogRunner::ClearScript();
     disconnect_from_velm();
     system.reset();
   }
+  // The master's window over a group made for the test (a slave first: the mirror keeps the last
+  // test's master data, which stored again as it is would send this new system no role).
+  TVelmGroupForm* OpenAsMaster(const QString& company) {
+    FormGroup(false);
+    FormGroup(true, company);
+    return static_cast<TVelmGroupForm*>(OpenVelmGroupsForm(nullptr));
+  }
+  // A new login with or without the right to configure the group (the login's own right).
+  void Relogin(bool mayConfigure) {
+    AdminAccessType& right = Globals().CurrLogUsrAdminProfile.Access[kGroupRight];
+    if (!savedRight) savedRight = right;
+    right = mayConfigure ? *savedRight : aatView;
+    NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
+  }
+  static constexpr int kGroupRight = 39;
+  std::optional<AdminAccessType> savedRight;
   // Addresses the member check accepts (loopback ones it refuses): the system's own first.
   void FormGroup(bool master, const QString& company = QStringLiteral("HQ")) {
     IpDefaults d;
@@ -313,11 +331,7 @@ bool Drawn(const QImage& image, const QRect& r) {
 // The members grid as the administrator uses it: Insert and Delete keys, typing into a new
 // member's cells, the time-out spin's range, the validation glyph and the clock warning frame.
 TEST_F(GroupWindow, MembersAreEditedWithKeys) {
-  // A slave first: the mirror keeps the last test's master data, which stored again as it is
-  // would send this new system no role.
-  FormGroup(false);
-  FormGroup(true, QStringLiteral("Keys Co"));
-  auto* w = static_cast<TVelmGroupForm*>(OpenVelmGroupsForm(nullptr));
+  auto* w = OpenAsMaster(QStringLiteral("Keys Co"));
   ASSERT_NE(w, nullptr);
   w->resize(1100, 420);
   w->show();
@@ -417,9 +431,7 @@ TEST_F(GroupWindow, MembersAreEditedWithKeys) {
 // A new login with other rights: the open window's caption, actions and cell editors follow them;
 // the editor open at that moment is closed keeping what was typed.
 TEST_F(GroupWindow, ARelogWithOtherRightsReachesTheOpenWindow) {
-  FormGroup(false);
-  FormGroup(true, QStringLiteral("Relogin Co"));
-  auto* w = static_cast<TVelmGroupForm*>(OpenVelmGroupsForm(nullptr));
+  auto* w = OpenAsMaster(QStringLiteral("Relogin Co"));
   ASSERT_NE(w, nullptr);
   w->resize(1100, 420);
   w->show();
@@ -431,10 +443,7 @@ TEST_F(GroupWindow, ARelogWithOtherRightsReachesTheOpenWindow) {
   ASSERT_TRUE(g->EditorMode());
   QTest::keyClicks(QApplication::focusWidget(), "Depot");
 
-  TLoggedAdminProfile& profile = Globals().CurrLogUsrAdminProfile;
-  const AdminAccessType before = profile.Access[39];
-  profile.Access[39] = aatView;
-  NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
+  Relogin(false);
   EXPECT_FALSE(g->EditorMode());
   EXPECT_EQ(added->name, QStringLiteral("Depot"));
   EXPECT_EQ(w->windowTitle(), QStringLiteral("Velmnetwork - Relogin Co (Read Only)"));
@@ -445,8 +454,7 @@ TEST_F(GroupWindow, ARelogWithOtherRightsReachesTheOpenWindow) {
   grid_input::Key(g, Qt::Key_F2);
   EXPECT_FALSE(g->EditorMode());
 
-  profile.Access[39] = before;
-  NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
+  Relogin(true);
   EXPECT_EQ(w->windowTitle(), QStringLiteral("Velmnetwork - Relogin Co"));
   EXPECT_TRUE(w->aInsert->isEnabled());
   EXPECT_TRUE(w->bPassword->isEnabled());
@@ -461,9 +469,7 @@ TEST_F(GroupWindow, ARelogWithOtherRightsReachesTheOpenWindow) {
 // The wrapper's "Password" opens the change-password dialog and is answered with its handle once it
 // shows; without the right to configure it answers -1 and opens nothing.
 TEST_F(GroupWindow, ThePasswordCommandWaitsForThePasswordDialog) {
-  FormGroup(false);
-  FormGroup(true, QStringLiteral("Wrapper Co"));
-  auto* w = static_cast<TVelmGroupForm*>(OpenVelmGroupsForm(nullptr));
+  auto* w = OpenAsMaster(QStringLiteral("Wrapper Co"));
   ASSERT_NE(w, nullptr);
   w->show();
   RegisterClusterWrappers();
@@ -496,18 +502,14 @@ TEST_F(GroupWindow, ThePasswordCommandWaitsForThePasswordDialog) {
   EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
   EXPECT_EQ(w->Group().Group->password, QStringLiteral("Old-Pw"));
 
-  TLoggedAdminProfile& profile = Globals().CurrLogUsrAdminProfile;
-  const AdminAccessType before = profile.Access[39];
-  profile.Access[39] = aatView;
-  NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
+  Relogin(false);
   answered = -2;
   shown = 0;
   EXPECT_EQ(command(&answered), -1);
   EXPECT_EQ(shown, 0);
   EXPECT_EQ(answered, -2);
   EXPECT_FALSE(ModalWaiterPending());
-  profile.Access[39] = before;
-  NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
+  Relogin(true);
   w->close();
 }
 
