@@ -146,10 +146,16 @@ class GroupWindow : public ::testing::Test {
   }
   // The master's window over a group made for the test (a slave first: the mirror keeps the last
   // test's master data, which stored again as it is would send this new system no role).
+  // Shown wide enough for every column.
   TVelmGroupForm* OpenAsMaster(const QString& company) {
     FormGroup(false);
     FormGroup(true, company);
-    return static_cast<TVelmGroupForm*>(OpenVelmGroupsForm(nullptr));
+    auto* w = static_cast<TVelmGroupForm*>(OpenVelmGroupsForm(nullptr));
+    if (w) {
+      w->resize(1100, 420);
+      w->show();
+    }
+    return w;
   }
   // A new login with or without the right to configure the group (the login's own right).
   void Relogin(bool mayConfigure) {
@@ -333,8 +339,6 @@ bool Drawn(const QImage& image, const QRect& r) {
 TEST_F(GroupWindow, MembersAreEditedWithKeys) {
   auto* w = OpenAsMaster(QStringLiteral("Keys Co"));
   ASSERT_NE(w, nullptr);
-  w->resize(1100, 420);
-  w->show();
   VelmGrid::TVedavoGrid* g = w->pvgGroup;
   grid_input::Click(g, 2, w->Group().Group->Members()->GetItem(1));
   grid_input::Key(g, Qt::Key_Insert);
@@ -433,8 +437,6 @@ TEST_F(GroupWindow, MembersAreEditedWithKeys) {
 TEST_F(GroupWindow, ARelogWithOtherRightsReachesTheOpenWindow) {
   auto* w = OpenAsMaster(QStringLiteral("Relogin Co"));
   ASSERT_NE(w, nullptr);
-  w->resize(1100, 420);
-  w->show();
   VelmGrid::TVedavoGrid* g = w->pvgGroup;
   w->aInsert->trigger();
   KDB_VelmGroups::TVelmGroupMember* added = w->Group().Group->Members()->GetItem(2);
@@ -471,7 +473,6 @@ TEST_F(GroupWindow, ARelogWithOtherRightsReachesTheOpenWindow) {
 TEST_F(GroupWindow, ThePasswordCommandWaitsForThePasswordDialog) {
   auto* w = OpenAsMaster(QStringLiteral("Wrapper Co"));
   ASSERT_NE(w, nullptr);
-  w->show();
   RegisterClusterWrappers();
   auto command = [&](int* answered) {
     std::unique_ptr<TUTCGenericWrapper> wr(WrapperManager()->GetWrapper(w));

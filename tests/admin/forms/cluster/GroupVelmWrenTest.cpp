@@ -287,6 +287,30 @@ TEST_F(ExpansionUnits, WithoutTheRightTheWindowIsReadOnly) {
   EXPECT_EQ(w.Master().slaves()->Count(), before);
 }
 
+// Changed locations end the cell being typed, keeping what was typed; a reconnection reloads the
+// stored units, dropping the unsaved one.
+TEST_F(ExpansionUnits, ChangedLocationsEndTheEditAndAReconnectionReloads) {
+  TfrmGroupVelmWren w;
+  w.resize(820, 420);
+  w.show();
+  VelmGrid::TVedavoGrid* g = w.pvgGroup;
+  grid_input::Focus(g);
+  const int before = w.Master().slaves()->Count();
+  w.aAddVelmWren->trigger();
+  TVelmSlave* unit = w.Master().slaves()->GetItem(before);
+  grid_input::Key(g, Qt::Key_F2);
+  ASSERT_TRUE(g->EditorMode());
+  QTest::keyClicks(QApplication::focusWidget(), "East");
+  qtvcl::MessageBus::Send(&w, VELM_LOCATIONS_CHANGED);
+  EXPECT_FALSE(g->EditorMode());
+  EXPECT_EQ(unit->name, QStringLiteral("East"));
+  EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Cancel"));
+  qtvcl::MessageBus::Send(&w, VELM_ADMIN_DISPATH_RECONNECT);
+  EXPECT_EQ(w.Master().slaves()->Count(), before);
+  EXPECT_EQ(g->DataRowCount(), before);
+  EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Close"));
+}
+
 // The window comes back where and as large as it was left; its Help button asks the main window
 // for help.
 TEST_F(ExpansionUnits, TheWindowKeepsItsPlacementAndAsksForHelp) {
