@@ -336,21 +336,12 @@ bool remove_member(std::uint32_t id) {
   return true;
 }
 
-// This system leaves the group: it is no member, the group is empty.
+// This system leaves the group: it is no member. The group record stays as it was, so that a new
+// attempt starts from the last one (its master's address, this system's place in it).
 void leave_group() {
   Group_Config g;
   if (!g.read) return;
   g.local.val_.my_role.val_ = VelmGroups_TVelmGroupRole(0);
-  g.local.val_.my_id.val_ = 1;
-  XRPC_Free(g.group.val_.name.val_);
-  g.group.val_.name.val_ = XRPC_Strdup("");
-  XRPC_Free(g.group.val_.password.val_);
-  g.group.val_.password.val_ = XRPC_Strdup("");
-  auto& members = g.group.val_.members.dynamic_array;
-  for (std::uint32_t i = 0; i < members.len; ++i) XDR_Free(&members.val[i], xdr_X_VelmGroups_TVelmGroupMember);
-  XRPC_Free(members.val);
-  members.val = nullptr;
-  members.len = 0;
   store_group(g, true);
 }
 

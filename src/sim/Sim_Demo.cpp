@@ -719,11 +719,13 @@ Sim_Demo_Result sim_seed_demo(Velmsim& sim) {
       w.error = e.what();
     }
   }
-  // The hardware limits the Phone Services window reads: park slots and voice-mail escalation.
+  // The hardware limits the windows read: park slots and voice-mail escalation (Phone Services),
+  // SIP sessions (the call groups' queue length).
   Sim_System_Store& store = sim.system_store();
   const std::int32_t model = sim.model().system_type.load();
   if (!store.hardware_limit(model, "PARK.MaxLinesTotal")) store.set_hardware_limit(model, "PARK.MaxLinesTotal", 20);
   if (!store.hardware_limit(model, "VmEscMaxSimultCalls")) store.set_hardware_limit(model, "VmEscMaxSimultCalls", 4);
+  if (!store.hardware_limit(model, "SipMaxSessions")) store.set_hardware_limit(model, "SipMaxSessions", 120);
   store.set_number("all_paging_group", 1);  // the system's all-groups paging group
   // The system's own main address, as the appliance behind address translation knows it: from
   // the documentation range, never reached (velmsim itself listens on loopback).

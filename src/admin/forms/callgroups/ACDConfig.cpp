@@ -64,6 +64,7 @@
 #include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
 #include "core/VelmGroupsAll.h"
+#include "core/Limits.h"
 #include "core/VoiceMailLimits.h"
 #include "core/VelmUsers.h"
 #include "kdb/modules/CallRouting.h"
@@ -92,6 +93,8 @@ using namespace callgroups;
 
 constexpr int kRightACDFull = 42;        // artACDFullRights
 constexpr int kRightACDSupervisor = 43;  // artACDSuperVisorRights
+// The longest queue of a system without a SIP session limit.
+constexpr int kMaxQueueLength = 10000;
 const char* const kSection = "frmACDConfig";
 
 // Group list columns in screen order.
@@ -925,7 +928,7 @@ QWidget* TfrmACDConfig::CreateCallHandlingPage() {
   edAverageTime = Spin(overflow, "edAverageTime", 5, 999999);
   avgTimeOverflowAction = ActionFrame(overflow, "avgTimeOverflowAction", {A::chaForwardTo, A::chaForwardToVM, A::chaPlayBusyTone});
   cbQueLen = Check(overflow, "cbQueLen", QStringLiteral("Queue length longer than"));
-  edQueLength = Spin(overflow, "edQueLength", 1, 10000);
+  edQueLength = Spin(overflow, "edQueLength", 1, kMaxQueueLength);
   queueLengthOverflowAction = ActionFrame(overflow, "queueLengthOverflowAction", {A::chaForwardTo, A::chaForwardToVM, A::chaPlayBusyTone});
   auto* ol = new QGridLayout(overflow);
   ol->addWidget(cbAverageTime, 0, 0);
@@ -2476,6 +2479,9 @@ void TfrmACDConfig::UpdateQueTab(TACDGroup* g) {
   edAverageTime->setValue(q.average_time);
   avgTimeOverflowAction->SetActionStruct(*q.que_average);
   cbQueLen->setChecked(q.enable_length_guard);
+  // No longer than the system's SIP sessions allow (-1: no such limit).
+  const int sessions = TLimitChecker::GetInstance().GetSipMaxSessions();
+  edQueLength->setMaximum(sessions > 0 ? std::max(sessions, edQueLength->minimum()) : kMaxQueueLength);
   edQueLength->setValue(q.length);
   queueLengthOverflowAction->SetActionStruct(*q.que_length);
   for (int i = 0; i < 3; ++i) quitQueOpt[i]->SetOption(*q.que_quit_opts->GetItem(i));

@@ -162,8 +162,7 @@ void TGroupJoinWizard::LoadPreviousAttempt() {
     if (FGroup->Group->Members()->GetItem(i)->rank == 1) first = FGroup->Group->Members()->GetItem(i);
   if (first) {
     edSlaveMasterURI->setText(first->address);
-    const bool self = first->member_id == FGroup->MyID() && FGroup->MyRole() == int(TVelmGroupRole::VELMGRP_MASTER);
-    (self ? rbMaster : rbSlave)->setChecked(true);
+    (first->member_id == FGroup->MyID() ? rbMaster : rbSlave)->setChecked(true);
   } else {
     rbSlave->setChecked(true);
   }

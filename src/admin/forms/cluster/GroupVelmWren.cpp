@@ -4,6 +4,7 @@
 #include "common/AdminGlyphs.h"
 
 #include "common/VelmAdminStr.h"
+#include "common/VelmIni.h"
 #include "core/CentralLists.h"
 #include "core/DllErrors.h"
 #include "core/Globals.h"
@@ -344,10 +345,12 @@ TfrmGroupVelmWren::TfrmGroupVelmWren(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_DeleteOnClose);
   LoadVelmSlavesConfig();
   resize(720, 400);
+  ReadFormPlacement(this, false);
 }
 
 TfrmGroupVelmWren::~TfrmGroupVelmWren() {
   qtvcl::MessageBus::UnregisterWindow(this);
+  SaveFormPlacement(this);
   FCircStMngr->OnBlinkTimer = nullptr;
   pvgGroup->SetMediator(nullptr);
 }

@@ -82,6 +82,10 @@ TfrmVMNotification::TfrmVMNotification(QWidget* parent) : QWidget(parent) {
   form->addRow(label("SMTP Se&rver Address", edSMTPAddr), edSMTPAddr);
   form->addRow(label("SMTP Port Num&ber", edSMTPPort), edSMTPPort);
   form->addRow(label("Protocol", cbProtocol), cbProtocol);
+  cbCodePage = new QComboBox(pnlEMailSettings);
+  cbCodePage->setObjectName(QStringLiteral("cbCodePage"));
+  form->addRow(label("Co&de Page", cbCodePage), cbCodePage);
+  form->setRowVisible(cbCodePage, false);
   form->addRow(chkAuth);
   lblUserName = label("&User Name", edUserName);
   lblPassword = label("&Password", edPassword);
@@ -384,11 +388,10 @@ private:
     if (n == QLatin1String("SMTPAuthReq")) return F->chkAuth;
     return nullptr;
   }
-  // The window's protocol list stands where the code page list was ("CodePage").
   QWidget* Field() const {
     const QString n = CmdName();
     if (n == QLatin1String("Email")) return F->edEMail;
-    if (n == QLatin1String("CodePage")) return F->cbProtocol;
+    if (n == QLatin1String("CodePage")) return F->cbCodePage;
     if (n == QLatin1String("Size")) return F->edAttSize;
     if (n == QLatin1String("SMTPAddress")) return F->edSMTPAddr;
     if (n == QLatin1String("SMTPPort")) return F->edSMTPPort;

@@ -32,6 +32,7 @@ public:
   QCheckBox* chkAuth;
   QSpinBox* edAttSize;
   QComboBox* cbProtocol;
+  QComboBox* cbCodePage;  // hidden with its label: the code page is not offered
   QPushButton *btnHelp, *btTest, *btOK, *btCancel;
   QStatusBar* StatusBar;
 

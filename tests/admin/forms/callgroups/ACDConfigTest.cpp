@@ -1933,6 +1933,27 @@ TEST_F(ACDConfigWindow, EachKindShowsItsOwnTabsSectionsAndColumns) {
   w.SetIsModified(false);
 }
 
+// The queue length takes no more than the system's SIP sessions (the demonstration's 120).
+TEST_F(ACDConfigWindow, TheQueueLengthStopsAtTheSystemsSipSessions) {
+  TfrmACDConfig w;
+  ShowActive(w);
+  const int icc = AddGroupOfKind(w, 3);
+  ClickCell(w.GroupGrid, icc, 2);
+  QTabBar* bar = w.pcGroupDetails->tabBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(w.pcGroupDetails->indexOf(w.pgQueConfig)).center());
+  ASSERT_EQ(w.pcGroupDetails->currentWidget(), w.pgQueConfig);
+  if (!w.cbQueLen->isChecked()) Click(w.cbQueLen);
+  ASSERT_TRUE(w.edQueLength->isEnabled());
+  EXPECT_EQ(w.edQueLength->maximum(), 120);
+  w.edQueLength->setFocus();
+  w.edQueLength->selectAll();
+  QTest::keyClicks(w.edQueLength, "500");
+  QTest::keyClick(w.edQueLength, Qt::Key_Tab);
+  EXPECT_GE(w.edQueLength->value(), 1);
+  EXPECT_LE(w.edQueLength->value(), 120);
+  w.SetIsModified(false);
+}
+
 TEST_F(ACDConfigWindow, TheTabShownLastStaysOrTheNextShownTabTakesItsPlace) {
   TfrmACDConfig w;
   ShowActive(w);

@@ -25,6 +25,8 @@
 #include "common/VelmVersionNote.h"
 #include "../../central/FramedProfiles.h"
 #include "core/AdminMain.h"
+#include "core/Globals.h"
+#include "core/InternMessages.h"
 #include "core/Login.h"
 #include "core/MainForm.h"
 #include "core/SystemServices.h"
@@ -57,9 +59,11 @@
 #undef t_ethernet_address
 #include "../../../sim/SimTestSupport.h"
 #include "CoreLogin.h"
+#include "HelpProbe.h"
 #include "CoreTestEnvironment.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstring>
 #include <utility>
 
@@ -135,10 +139,33 @@ class GroupWindow : public ::testing::Test {
     ResetGroupRoleCache();
   }
   void TearDown() override {
+    if (savedRight) Globals().CurrLogUsrAdminProfile.Access[kGroupRight] = *savedRight;
     qtvcl::DialogRunner::ClearScript();
     disconnect_from_velm();
     system.reset();
   }
+  // The master's window over a group made for the test (a slave first: the mirror keeps the last
+  // test's master data, which stored again as it is would send this new system no role).
+  // Shown wide enough for every column.
+  TVelmGroupForm* OpenAsMaster(const QString& company) {
+    FormGroup(false);
+    FormGroup(true, company);
+    auto* w = static_cast<TVelmGroupForm*>(OpenVelmGroupsForm(nullptr));
+    if (w) {
+      w->resize(1100, 420);
+      w->show();
+    }
+    return w;
+  }
+  // A new login with or without the right to configure the group (the login's own right).
+  void Relogin(bool mayConfigure) {
+    AdminAccessType& right = Globals().CurrLogUsrAdminProfile.Access[kGroupRight];
+    if (!savedRight) savedRight = right;
+    right = mayConfigure ? *savedRight : aatView;
+    NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
+  }
+  static constexpr int kGroupRight = 39;
+  std::optional<AdminAccessType> savedRight;
   // Addresses the member check accepts (loopback ones it refuses): the system's own first.
   void FormGroup(bool master, const QString& company = QStringLiteral("HQ")) {
     IpDefaults d;
@@ -310,14 +337,8 @@ bool Drawn(const QImage& image, const QRect& r) {
 // The members grid as the administrator uses it: Insert and Delete keys, typing into a new
 // member's cells, the time-out spin's range, the validation glyph and the clock warning frame.
 TEST_F(GroupWindow, MembersAreEditedWithKeys) {
-  // A slave first: the mirror keeps the last test's master data, which stored again as it is
-  // would send this new system no role.
-  FormGroup(false);
-  FormGroup(true, QStringLiteral("Keys Co"));
-  auto* w = static_cast<TVelmGroupForm*>(OpenVelmGroupsForm(nullptr));
+  auto* w = OpenAsMaster(QStringLiteral("Keys Co"));
   ASSERT_NE(w, nullptr);
-  w->resize(1100, 420);
-  w->show();
   VelmGrid::TVedavoGrid* g = w->pvgGroup;
   grid_input::Click(g, 2, w->Group().Group->Members()->GetItem(1));
   grid_input::Key(g, Qt::Key_Insert);
@@ -411,8 +432,91 @@ TEST_F(GroupWindow, MembersAreEditedWithKeys) {
   w->close();
 }
 
+// A new login with other rights: the open window's caption, actions and cell editors follow them;
+// the editor open at that moment is closed keeping what was typed.
+TEST_F(GroupWindow, ARelogWithOtherRightsReachesTheOpenWindow) {
+  auto* w = OpenAsMaster(QStringLiteral("Relogin Co"));
+  ASSERT_NE(w, nullptr);
+  VelmGrid::TVedavoGrid* g = w->pvgGroup;
+  w->aInsert->trigger();
+  KDB_VelmGroups::TVelmGroupMember* added = w->Group().Group->Members()->GetItem(2);
+  grid_input::Click(g, 2, added);
+  grid_input::Key(g, Qt::Key_F2);
+  ASSERT_TRUE(g->EditorMode());
+  QTest::keyClicks(QApplication::focusWidget(), "Depot");
+
+  Relogin(false);
+  EXPECT_FALSE(g->EditorMode());
+  EXPECT_EQ(added->name, QStringLiteral("Depot"));
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Velmnetwork - Relogin Co (Read Only)"));
+  for (QAction* a : {w->aInsert, w->aDelete, w->aDown, w->aPassword})
+    EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+  EXPECT_FALSE(w->bPassword->isEnabled());
+  grid_input::Click(g, 3, added);
+  grid_input::Key(g, Qt::Key_F2);
+  EXPECT_FALSE(g->EditorMode());
+
+  Relogin(true);
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Velmnetwork - Relogin Co"));
+  EXPECT_TRUE(w->aInsert->isEnabled());
+  EXPECT_TRUE(w->bPassword->isEnabled());
+  grid_input::Click(g, 3, added);
+  grid_input::Key(g, Qt::Key_F2);
+  EXPECT_TRUE(g->EditorMode());
+  g->SetEditorMode(false);
+  w->aDelete->trigger();
+  w->close();
+}
+
+// The wrapper's "Password" opens the change-password dialog and is answered with its handle once it
+// shows; without the right to configure it answers -1 and opens nothing.
+TEST_F(GroupWindow, ThePasswordCommandWaitsForThePasswordDialog) {
+  auto* w = OpenAsMaster(QStringLiteral("Wrapper Co"));
+  ASSERT_NE(w, nullptr);
+  RegisterClusterWrappers();
+  auto command = [&](int* answered) {
+    std::unique_ptr<TUTCGenericWrapper> wr(WrapperManager()->GetWrapper(w));
+    EXPECT_NE(wr, nullptr);
+    if (!wr) return 0;
+    TUTCRequest r;
+    r.command = utc_command;
+    r.name = "Password";
+    r.fire = [answered](TUTCRequest& q) { *answered = q.int_result; };
+    wr->SetParams(&r);
+    const int result = wr->UTCCommand();
+    DropModalWaiter(wr.get());
+    return result;
+  };
+  int shown = 0;
+  QString title;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    title = d->windowTitle();
+    shown = UTCHandles::HandleOf(d);
+    EXPECT_FALSE(ModalWaiterPending());
+    return int(QDialog::Rejected);
+  });
+  int answered = -2;
+  EXPECT_EQ(command(&answered), -1);
+  EXPECT_EQ(title, QStringLiteral("Change Group Password"));
+  EXPECT_GT(shown, 0);
+  EXPECT_EQ(answered, shown);
+  EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+  EXPECT_EQ(w->Group().Group->password, QStringLiteral("Old-Pw"));
+
+  Relogin(false);
+  answered = -2;
+  shown = 0;
+  EXPECT_EQ(command(&answered), -1);
+  EXPECT_EQ(shown, 0);
+  EXPECT_EQ(answered, -2);
+  EXPECT_FALSE(ModalWaiterPending());
+  Relogin(true);
+  w->close();
+}
+
 TEST_F(GroupWindow, ASlaveSeesTheGroupReadOnly) {
   FormGroup(false);
+  HelpProbe main;  // made before the window, as the program's main window is
   auto* w = static_cast<TVelmGroupForm*>(OpenVelmGroupsForm(nullptr));
   ASSERT_NE(w, nullptr);
   EXPECT_FALSE(w->CanConfigure());
@@ -424,6 +528,10 @@ TEST_F(GroupWindow, ASlaveSeesTheGroupReadOnly) {
   // The master is not there: the problem shows below the grid.
   w->pvgGroup->SetDataRow(0);
   w->TimerEvent();
+  // Help stays at hand and asks the main window for help.
+  EXPECT_EQ(w->bHelp->text(), QStringLiteral("Help"));
+  QTest::mouseClick(w->bHelp, Qt::LeftButton);
+  EXPECT_TRUE(WaitUntil([&] { return main.requested.size() == 1; }));
   w->close();
 }
 

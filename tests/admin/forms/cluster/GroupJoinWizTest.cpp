@@ -184,6 +184,18 @@ TEST_F(GroupJoin, AMemberEnteredUnderAnotherNameIsRefused) {
   EXPECT_NE(w.result(), QDialog::Accepted);
   w.bCancel->click();
   EXPECT_FALSE(w.JoinTimer.isActive());
+  // Reopened, the wizard offers to join the master of that attempt again.
+  TGroupJoinWizard again;
+  EXPECT_TRUE(again.rbSlave->isChecked());
+  EXPECT_FALSE(again.rbMaster->isChecked());
+  EXPECT_EQ(again.edSlaveMasterURI->text(), Address(2));
+  // A master that left its group is offered to create it again.
+  ASSERT_TRUE(Login(2));
+  VelmG_LeaveGroup();
+  ASSERT_TRUE(WaitUntil([] { return int(VelmGroupsModule().local()->my_role) == 0; }));
+  TGroupJoinWizard former;
+  EXPECT_TRUE(former.rbMaster->isChecked());
+  EXPECT_FALSE(former.rbSlave->isChecked());
 }
 
 // The same through the UI-test wrapper, as a remote controller drives it.

@@ -61,6 +61,7 @@
 #include "sim/Velmsim.h"
 #include "../../../sim/SimTestSupport.h"
 #include "CoreLogin.h"
+#include "HelpProbe.h"
 #include "CoreTestEnvironment.h"
 
 using namespace KDB_VelmSlaves;
@@ -284,6 +285,51 @@ TEST_F(ExpansionUnits, WithoutTheRightTheWindowIsReadOnly) {
   const int before = w.Master().slaves()->Count();
   w.aAddVelmWren->trigger();
   EXPECT_EQ(w.Master().slaves()->Count(), before);
+}
+
+// Changed locations end the cell being typed, keeping what was typed; a reconnection reloads the
+// stored units, dropping the unsaved one.
+TEST_F(ExpansionUnits, ChangedLocationsEndTheEditAndAReconnectionReloads) {
+  TfrmGroupVelmWren w;
+  w.resize(820, 420);
+  w.show();
+  VelmGrid::TVedavoGrid* g = w.pvgGroup;
+  grid_input::Focus(g);
+  const int before = w.Master().slaves()->Count();
+  w.aAddVelmWren->trigger();
+  TVelmSlave* unit = w.Master().slaves()->GetItem(before);
+  grid_input::Key(g, Qt::Key_F2);
+  ASSERT_TRUE(g->EditorMode());
+  QTest::keyClicks(QApplication::focusWidget(), "East");
+  qtvcl::MessageBus::Send(&w, VELM_LOCATIONS_CHANGED);
+  EXPECT_FALSE(g->EditorMode());
+  EXPECT_EQ(unit->name, QStringLiteral("East"));
+  EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Cancel"));
+  qtvcl::MessageBus::Send(&w, VELM_ADMIN_DISPATH_RECONNECT);
+  EXPECT_EQ(w.Master().slaves()->Count(), before);
+  EXPECT_EQ(g->DataRowCount(), before);
+  EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Close"));
+}
+
+// The window comes back where and as large as it was left; its Help button asks the main window
+// for help.
+TEST_F(ExpansionUnits, TheWindowKeepsItsPlacementAndAsksForHelp) {
+  const QSize size(760, 430);
+  {
+    TfrmGroupVelmWren w;
+    w.show();
+    w.resize(size);
+    QApplication::processEvents();
+  }
+  HelpProbe main;
+  TfrmGroupVelmWren w;
+  EXPECT_EQ(w.size(), size);
+  w.show();
+  auto* help = w.findChild<QPushButton*>(QStringLiteral("btnHelp"));
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(help->text(), QStringLiteral("Help"));
+  QTest::mouseClick(help, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return main.requested.size() == 1; }));
 }
 
 // ---- devices assigned to units -----------------------------------------------------------------

@@ -481,6 +481,31 @@ TEST_F(MessagingWindows, EMailWrapperApplyRunsWithTheButtonDisabled) {
   EXPECT_TRUE(DialogRunner::Asked().isEmpty());
 }
 
+// "CodePage" addresses the window's code-page box, which is hidden and offers nothing; the
+// protocol is not reachable through it.
+TEST_F(MessagingWindows, EMailWrapperCodePageIsTheHiddenCodePageBox) {
+  TfrmVMNotification w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.show();
+  ASSERT_NE(w.cbCodePage, nullptr);
+  EXPECT_EQ(w.cbCodePage->objectName(), QStringLiteral("cbCodePage"));
+  EXPECT_FALSE(w.cbCodePage->isVisible());
+  EXPECT_EQ(w.cbCodePage->count(), 0);
+  QLabel* label = nullptr;
+  for (QLabel* l : w.findChildren<QLabel*>())
+    if (l->buddy() == w.cbCodePage) label = l;
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), QStringLiteral("Co&de Page"));
+  EXPECT_FALSE(label->isVisible());
+  Remote r(&w);
+  ASSERT_TRUE(r.wrapper);
+  const int protocol = w.cbProtocol->currentIndex();
+  EXPECT_EQ(r.get("CodePage"), QString());
+  EXPECT_FALSE(r.set("CodePage", QStringLiteral("SMTP with STARTTLS")));
+  EXPECT_EQ(w.cbProtocol->currentIndex(), protocol);
+  EXPECT_FALSE(w.Modified());
+}
+
 TEST_F(MessagingWindows, EMailNotificationPicture) {
   TfrmVMNotification w;
   w.setAttribute(Qt::WA_DeleteOnClose, false);

@@ -89,7 +89,7 @@ TEST(PhoneServicesProgram, EachWindowIsEditedAppliedAndReadBackByASecondAdminist
   EXPECT_TRUE(utc.set(mail, "SMTPAddress", "mail.vedavo-demo.example"));
   EXPECT_TRUE(utc.set(mail, "SMTPPort", "587"));
   EXPECT_TRUE(utc.set(mail, "Size", "2048"));
-  EXPECT_TRUE(utc.set(mail, "CodePage", "SMTP with STARTTLS"));
+  EXPECT_FALSE(utc.set(mail, "CodePage", "SMTP with STARTTLS"));  // the hidden, empty code-page box
   EXPECT_EQ(utc.get(mail, "SMTPAuthReq"), "0");
   EXPECT_EQ(utc.command(mail, "Apply"), 0);
   EXPECT_EQ(utc.command(mail, "Close"), 0);
@@ -137,7 +137,7 @@ TEST(PhoneServicesProgram, EachWindowIsEditedAppliedAndReadBackByASecondAdminist
   EXPECT_EQ(back.get(mail2, "SMTPAddress"), "mail.vedavo-demo.example");
   EXPECT_EQ(back.get(mail2, "SMTPPort"), "587");
   EXPECT_EQ(back.get(mail2, "Size"), "2048");
-  EXPECT_EQ(back.get(mail2, "CodePage"), "SMTP with STARTTLS");
+  EXPECT_EQ(back.get(mail2, "CodePage"), "");
 
   EXPECT_TRUE(second.exit());
   EXPECT_TRUE(first.exit());
