@@ -332,8 +332,45 @@ TEST(ExceptionDumps, CallStackTextOfNestedErrors) {
             QStringLiteral("done.\r\nx9."));
 }
 
+namespace {
+
+// Addresses just before each throw below: the stack taken where the error is raised starts a
+// few instructions further on.
+std::uintptr_t g_innerSite = 0, g_outerSite = 0;
+
+[[gnu::noinline]] std::uintptr_t CallerAddress() {
+  return reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
+}
+
+[[gnu::noinline]] void ThrowInnerForDump() {
+  g_innerSite = CallerAddress();
+  throw EVelmError(QStringLiteral("Inner (disk)"));
+}
+
+[[gnu::noinline]] void ThrowOuterForDump() {
+  try {
+    ThrowInnerForDump();
+  } catch (...) {
+    g_outerSite = CallerAddress();
+    std::throw_with_nested(EVelmError(QStringLiteral("Outer failed")));
+  }
+}
+
+// Whether one of the first `lines` frames of a stack text lies shortly after `site`.
+bool StackNear(const QString& stack, std::uintptr_t site, int lines) {
+  const QStringList frames = stack.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  for (int i = 0; i < std::min<int>(lines, int(frames.size())); ++i) {
+    bool ok = false;
+    const std::uintptr_t a = frames[i].mid(1, 16).toULongLong(&ok, 16);
+    if (ok && a > site && a - site < 512) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 // The dump the general handler writes (the program's own service) lists the error and its inner
-// error, each with its message.
+// error, each with its message and the stack where it was raised (not the handler's).
 TEST(ExceptionDumps, InnerErrorsReachTheDump) {
   ASSERT_TRUE(MainFormServices().DumpAndNotify);
   const QString folder = DumpFolder();
@@ -341,11 +378,7 @@ TEST(ExceptionDumps, InnerErrorsReachTheDump) {
   ResetLastDumpTime();
   std::exception_ptr error;
   try {
-    try {
-      throw EVelmError(QStringLiteral("Inner (disk)"));
-    } catch (...) {
-      std::throw_with_nested(EVelmError(QStringLiteral("Outer failed")));
-    }
+    ThrowOuterForDump();
   } catch (...) {
     error = std::current_exception();
   }
@@ -353,6 +386,9 @@ TEST(ExceptionDumps, InnerErrorsReachTheDump) {
   ASSERT_EQ(stacks.size(), 2u);
   EXPECT_EQ(stacks[0].Message, QStringLiteral("Outer failed"));
   EXPECT_EQ(stacks[1].Message, QStringLiteral("Inner (disk)"));
+  // The inner error's first frame is its throw; the outer's passes the library's nesting helpers.
+  EXPECT_TRUE(StackNear(stacks[1].Stack, g_innerSite, 1)) << stacks[1].Stack.toStdString();
+  EXPECT_TRUE(StackNear(stacks[0].Stack, g_outerSite, 4)) << stacks[0].Stack.toStdString();
   // As the general handler calls it: while the error is being handled.
   try {
     std::rethrow_exception(error);
@@ -366,7 +402,10 @@ TEST(ExceptionDumps, InnerErrorsReachTheDump) {
   const QString text = QString::fromLocal8Bit(f.readAll());
   const qsizetype outer = text.indexOf(QStringLiteral("Outer failed.\r\n\r\n"));  // with the stack
   ASSERT_GE(outer, 0) << text.toStdString();
-  EXPECT_GT(text.indexOf(QStringLiteral("\r\nInner (disk)\r\n"), outer), outer) << text.toStdString();
+  const qsizetype inner = text.indexOf(QStringLiteral("\r\nInner (disk)\r\n\r\n"), outer);
+  ASSERT_GT(inner, outer) << text.toStdString();
+  EXPECT_TRUE(StackNear(text.mid(outer + 17, inner - outer - 17), g_outerSite, 4)) << text.toStdString();
+  EXPECT_TRUE(StackNear(text.mid(inner + 18), g_innerSite, 1)) << text.toStdString();
 }
 
 TEST(ExceptionDumps, DumpLayoutModeAndThrottle) {
