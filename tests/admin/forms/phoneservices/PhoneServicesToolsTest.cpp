@@ -38,6 +38,8 @@
 #include "sim/Velmsim.h"
 
 #include "AboutBox.h"
+#include "forms/monitors/AboutMediator.h"
+#include "grid/VedavoGrid.h"
 #include "ChangeLogin.h"
 #include "grid/HistoryCombos.h"
 #include "ExceptionDumps.h"
@@ -1338,17 +1340,52 @@ TEST_F(ToolWindows, AboutShowsVersionSerialAndDetailsOnRequest) {
       EXPECT_EQ(w.sgSoftware->item(r, 4)->text(), QStringLiteral("velmsim"));
     }
   EXPECT_TRUE(system);
-  ASSERT_GT(w.tvHardware->topLevelItemCount(), 0);
-  // Boards by their names with their properties, as the hardware views name them.
-  QTreeWidgetItem* main = w.tvHardware->topLevelItem(0);
-  EXPECT_TRUE(main->text(0).startsWith(QStringLiteral("Main Board (")) ||
-              main->text(0) == QLatin1String("System Controller"))
-      << main->text(0).toStdString();
+  // Boards by their names with their properties, as the hardware views name them, every row
+  // shown (expanded); the grid shows what the mediator's cells say.
+  VelmGrid::TVedavoGrid* hw = w.tvHardware;
+  const auto cell = [hw](int row, int tag) {
+    return hw->MediatorGetCellValue(tag, hw->GetRowData(row), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString();
+  };
+  ASSERT_GT(hw->DataRowCount(), 4);
+  const QString main = cell(0, TAboutHardwareMediator::tagName);
+  EXPECT_TRUE(main.startsWith(QStringLiteral("Main Board (")) || main == QLatin1String("System Controller"))
+      << main.toStdString();
+  EXPECT_EQ(cell(0, TAboutHardwareMediator::tagValue), QString());
   QStringList properties;
-  for (int i = 0; i < main->childCount(); ++i) properties << main->child(i)->text(0);
-  EXPECT_EQ(properties.mid(0, 4), (QStringList{"Manufactured", "Revision", "Boot Code", "Serial #"}));
-  for (int i = 0; i < w.tvHardware->topLevelItemCount(); ++i)
-    EXPECT_FALSE(w.tvHardware->topLevelItem(i)->text(0).startsWith(QStringLiteral("BT_")));
+  for (int r = 1; r <= 4; ++r) properties << cell(r, TAboutHardwareMediator::tagName);
+  EXPECT_EQ(properties, (QStringList{"Manufactured", "Revision", "Boot Code", "Serial #"}));
+  EXPECT_FALSE(cell(4, TAboutHardwareMediator::tagValue).isEmpty()) << "the board's serial number";
+  // Property names line up: the board's and a disk's or module's properties start equally far in.
+  int groups = 0;
+  for (int r = 0; r < hw->DataRowCount(); ++r) {
+    EXPECT_FALSE(cell(r, TAboutHardwareMediator::tagName).startsWith(QStringLiteral("BT_")));
+    const TNodeData* n = TAboutHardwareMediator::NodeOf(hw->GetRowData(r));
+    ASSERT_TRUE(n);
+    if (n->NodeType == TNodeData::ntProperty)
+      EXPECT_EQ(hw->GetRow(r)->TotalIndent(), 5 * hw->TreeSettings()->DefaultIndent()) << n->Name.toStdString();
+    else
+      ++groups;
+  }
+  EXPECT_GE(groups, 1);
+  // A group row is ruled through the middle of its value cell in the grid's colour darkened.
+  w.pcDetails->setCurrentWidget(w.tsHardware);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  const QRect valueCell = hw->CellRect(1, hw->DataRowToGridRow(0));
+  const QImage shot = hw->viewport()->grab(valueCell).toImage();
+  const QColor rule = ShadeColor(QColor::fromRgb(hw->Color()), 15);
+  const QColor background = QColor::fromRgb(hw->Color());
+  ASSERT_NE(rule, background);
+  int ruled = 0;
+  for (int x = 0; x < shot.width(); ++x)
+    for (int y = shot.height() / 2 - 1; y <= shot.height() / 2 + 1; ++y) ruled += shot.pixelColor(x, y) == rule;
+  EXPECT_GT(ruled, valueCell.width() / 2);
+  // A property row has no rule.
+  const QImage property = hw->viewport()->grab(hw->CellRect(1, hw->DataRowToGridRow(1))).toImage();
+  int ruledProperty = 0;
+  for (int x = 0; x < property.width(); ++x) ruledProperty += property.pixelColor(x, property.height() / 2) == rule;
+  EXPECT_EQ(ruledProperty, 0);
+  w.hide();
   // The build host column shows with Ctrl+I only.
   EXPECT_TRUE(w.sgSoftware->isColumnHidden(4));
   w.ToggleBuildHost();
