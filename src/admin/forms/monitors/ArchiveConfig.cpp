@@ -1,5 +1,7 @@
 #include "ArchiveConfig.h"
 
+#include "common/VelmIni.h"
+
 #include "GlobalSettings.h"
 #include "IPC_DA_External.h"
 #include "common/IPDomainUtils.h"
@@ -138,10 +140,17 @@ TfrmArchiveConfig::TfrmArchiveConfig(QWidget* parent, bool hideCallRecording, in
   FillGrid();
   edPassword->setText(FArchive->Password);
   edPasswordConfirm->setText(FArchive->Password);
+  ReadFormPlacement(this, true);
   UpdateButtons();
 }
 
-TfrmArchiveConfig::~TfrmArchiveConfig() = default;
+TfrmArchiveConfig::~TfrmArchiveConfig() {
+  try {
+    SaveFormPlacement(this);
+  } catch (const std::exception&) {
+    // A settings file that cannot be written keeps the position of this session only.
+  }
+}
 
 bool TfrmArchiveConfig::EditAllowed() const { return HasEditRight(kArchiveRight); }
 
@@ -219,6 +228,10 @@ bool TfrmArchiveConfig::CheckSettings() {
 void TfrmArchiveConfig::UpdateButtons() {
   const bool edit = EditAllowed();
   const bool changed = IsArchiveChanged();
+  // The cells' editors follow the right (it may change with a login as another administrator).
+  for (int r = 0; r < pvgArchive->rowCount(); ++r)
+    for (int c : {0, 2, 3})
+      if (QWidget* editor = pvgArchive->cellWidget(r, c)) editor->setEnabled(edit);
   btnSave->setEnabled(changed && edit && CheckPasswords());
   CheckSettings();
   edPassword->setEnabled(edit);
