@@ -137,7 +137,7 @@ TfrmRAIDManager::TfrmRAIDManager(QWidget* parent) : QWidget(parent) {
   tgSlots->setColumnWidth(1, 90);
   tgSlots->setContextMenuPolicy(Qt::CustomContextMenu);
   pmSlots = new QMenu(this);
-  aAdd = pmSlots->addAction(QStringLiteral("&Add disk to the RAID as ACTIVE"));
+  aAdd = pmSlots->addAction(QStringLiteral("&Add disk to the RAID as active/spare"));  // set when the menu opens
   aAdd->setShortcut(QKeySequence(Qt::Key_Insert));
   aRemove = pmSlots->addAction(QStringLiteral("&Remove"));
   aRemove->setShortcut(QKeySequence(Qt::Key_Delete));

@@ -402,6 +402,8 @@ TEST_F(SyslogConfigSim, RaidManagerAsksBeforeChangingDisks) {
   };
   LogServerConnection().AppendPushedMessages({msg("RAID: disk in slot 2 belongs to another system", 4), msg("Fan 2 failed", 3)});
   TfrmRAIDManager w;
+  // The pop-up's first item names both kinds until the menu is opened on a slot.
+  EXPECT_EQ(w.aAdd->text(), QStringLiteral("&Add disk to the RAID as active/spare"));
   ASSERT_EQ(w.lvLog->topLevelItemCount(), 1);
   LogServerConnection().AppendPushedMessages({msg("raid: mirror degraded", 3)});
   ASSERT_EQ(w.lvLog->topLevelItemCount(), 2);
