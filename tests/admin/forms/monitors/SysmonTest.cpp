@@ -694,6 +694,11 @@ TEST_F(SysmonSim, SummaryPicture) {
   w.resize(420, 260);
   w.show();
   screenpicture::Settle(200);
+  // Rows of 16 pixels, monitors and sensors alike.
+  ASSERT_EQ(w.Grid->topLevelItemCount(), 1);
+  ASSERT_GT(w.Grid->topLevelItem(0)->childCount(), 0);
+  EXPECT_EQ(w.Grid->visualItemRect(w.Grid->topLevelItem(0)).height(), 16);
+  EXPECT_EQ(w.Grid->visualItemRect(w.Grid->topLevelItem(0)->child(0)).height(), 16);
   const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
   screenpicture::Compare(shot, QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SysMonSummary"));
 }
