@@ -83,7 +83,8 @@ TfrmArchiveConfig::TfrmArchiveConfig(QWidget* parent, bool hideCallRecording, in
   pvgArchive->setObjectName(QStringLiteral("pvgArchive"));
   pvgArchive->setHorizontalHeaderLabels({QStringLiteral("Enabled"), QStringLiteral("Data"), QStringLiteral("Space (MB)"), QStringLiteral("If cannot archive")});
   pvgArchive->verticalHeader()->setVisible(false);
-  pvgArchive->verticalHeader()->setDefaultSectionSize(24);
+  pvgArchive->verticalHeader()->setMinimumSectionSize(22);
+  pvgArchive->verticalHeader()->setDefaultSectionSize(22);
   pvgArchive->setSelectionMode(QAbstractItemView::SingleSelection);
   pvgArchive->setColumnWidth(0, 60);
   pvgArchive->setColumnWidth(1, 240);

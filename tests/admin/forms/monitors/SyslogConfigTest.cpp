@@ -478,7 +478,10 @@ TEST_F(SyslogConfigSim, MonitorWindowsKeepTheirPlacement) {
 TEST_F(SyslogConfigSim, ArchiveChecksSpaceAndPasswordsStoresAndShowsTheServiceStatus) {
   TfrmArchiveConfig w(nullptr, true, 7);
   ASSERT_EQ(w.pvgArchive->rowCount(), 5);
-  for (int r = 0; r < 5; ++r) EXPECT_NE(w.pvgArchive->item(r, 1)->text(), QStringLiteral("Call Recording"));
+  for (int r = 0; r < 5; ++r) {
+    EXPECT_NE(w.pvgArchive->item(r, 1)->text(), QStringLiteral("Call Recording"));
+    EXPECT_EQ(w.pvgArchive->rowHeight(r), 22);
+  }
   EXPECT_FALSE(w.btnSave->isEnabled());
   // Faxes (row 2) enabled with no space: refused until a space is set (through the cells' editors).
   auto* faxesOn = qobject_cast<QCheckBox*>(w.pvgArchive->cellWidget(2, 0));
