@@ -168,11 +168,17 @@ void TfrmArchiveConfig::FillGrid() {
   for (int r = 0; r < int(FRows.size()); ++r) {
     const int type = FRows[std::size_t(r)];
     const KDB_Settings::TArchiveObject* o = FArchive->objects->GetItem(type);
-    auto* check = new QCheckBox(pvgArchive);
+    // The check box stands centred in its cell.
+    auto* cell = new QWidget(pvgArchive);
+    auto* centred = new QHBoxLayout(cell);
+    centred->setContentsMargins(0, 0, 0, 0);
+    centred->setAlignment(Qt::AlignCenter);
+    auto* check = new QCheckBox(cell);
+    centred->addWidget(check);
     check->setChecked(o->enabled);
-    check->setEnabled(edit);
+    cell->setEnabled(edit);
     connect(check, &QCheckBox::toggled, this, [this, r](bool on) { SetEnabled(r, on); });
-    pvgArchive->setCellWidget(r, 0, check);
+    pvgArchive->setCellWidget(r, 0, cell);
     auto* name = new QTableWidgetItem(ArchiveObjectName(type));
     name->setFlags(Qt::ItemIsEnabled);
     pvgArchive->setItem(r, 1, name);

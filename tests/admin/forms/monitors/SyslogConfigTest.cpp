@@ -484,7 +484,8 @@ TEST_F(SyslogConfigSim, ArchiveChecksSpaceAndPasswordsStoresAndShowsTheServiceSt
   }
   EXPECT_FALSE(w.btnSave->isEnabled());
   // Faxes (row 2) enabled with no space: refused until a space is set (through the cells' editors).
-  auto* faxesOn = qobject_cast<QCheckBox*>(w.pvgArchive->cellWidget(2, 0));
+  auto* faxesOn = w.pvgArchive->cellWidget(2, 0)->findChild<QCheckBox*>();
+  ASSERT_TRUE(faxesOn);
   auto* faxesSpace = qobject_cast<QSpinBox*>(w.pvgArchive->cellWidget(2, 2));
   auto* vmSpace = qobject_cast<QSpinBox*>(w.pvgArchive->cellWidget(1, 2));
   ASSERT_TRUE(faxesOn && faxesSpace && vmSpace);
@@ -523,6 +524,10 @@ TEST_F(SyslogConfigSim, ArchiveChecksSpaceAndPasswordsStoresAndShowsTheServiceSt
   w.resize(640, 460);
   w.show();
   screenpicture::Settle(200);
+  // "Enabled" stands centred in its cell.
+  const QRect cell = w.pvgArchive->visualRect(w.pvgArchive->model()->index(2, 0));
+  const QPoint box = faxesOn->mapTo(w.pvgArchive->viewport(), faxesOn->rect().center());
+  EXPECT_LE(std::abs(box.x() - cell.center().x()), 3) << box.x() << " in " << cell.left() << ".." << cell.right();
   screenpicture::Compare(w.grab().toImage().convertToFormat(QImage::Format_RGB32), QStringLiteral(VELM_SCREENS_DIR),
                          QStringLiteral("ArchiveConfig"));
 }
