@@ -3,6 +3,7 @@
 
 #include <limits.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,22 @@ namespace {
 
 // Sanitizer builds need far more stack than the bare minimum.
 constexpr std::size_t kMinStackSize = 64 * 1024;
+
+// A thread priority is relative to the process: 0 normal, -1/-2 below, 1/2 above, -15 idle and 15
+// time-critical. Each step is five nice values from the process's own, within the nice range.
+int nice_for_priority(int priority) {
+  errno = 0;
+  int base = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::getpid()));
+  if (base == -1 && errno != 0) base = 0;
+  const long offset = priority <= -15 ? 40L : priority >= 15 ? -40L : -5L * priority;
+  return static_cast<int>(std::clamp(base + offset, -20L, 19L));
+}
+
+// Applies the priority to the OS thread; false when the system refuses (raising it needs the
+// right to do so).
+bool apply_priority(std::uint32_t tid, int priority) {
+  return ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice_for_priority(priority)) == 0;
+}
 
 }  // namespace
 
@@ -54,6 +71,9 @@ ESL_Thread::ESL_Thread(const char* name, int priority, std::uint32_t stack_size)
   // The new thread reports its id, then waits at the start gate (suspended).
   std::unique_lock<std::mutex> guard(lock_);
   gate_.wait(guard, [this] { return id_ != 0; });
+  if (!apply_priority(id_, priority_))
+    ESL_debug_print("ESL_Thread.0x%x (%s), priority %d refused, errno = %d\n", id_, name_, priority_,
+                    errno);
 }
 
 ESL_Thread::~ESL_Thread() {
@@ -247,7 +267,13 @@ int ESL_Thread::priority() {
 
 void ESL_Thread::set_priority(int priority) {
   std::lock_guard<std::mutex> guard(lock_);
-  priority_ = priority;
+  if (finished_ || state_ == ts_stopped) return;  // the OS thread is gone or going
+  if (apply_priority(id_, priority)) {
+    priority_ = priority;
+  } else {
+    ESL_debug_print("ESL_Thread.0x%x (%s), priority %d refused, errno = %d\n", id_, name_, priority,
+                    errno);
+  }
 }
 
 std::uint32_t ESL_Thread::exit_code() {

@@ -96,10 +96,11 @@ void read_time_quantum() {
 }
 }  // namespace
 
-VelmN_Server_Base::VelmN_Server_Base(const char*, const std::string& name, unsigned max_connections,
+VelmN_Server_Base::VelmN_Server_Base(const char* thread_name, const std::string& name, unsigned max_connections,
                                      VelmN_Server_Stats_Ptr stats, int accept_timeout,
                                      VelmN_Upcall_Server* upcall, VelmN_App2EP app2ep)
-    : name_(name),
+    : ESL_Thread(thread_name, 0, 0),
+      name_(name),
       app2ep_(std::move(app2ep)),
       upcall_(upcall),
       stats_(std::move(stats)),
@@ -118,17 +119,20 @@ VelmN_Server_Base::VelmN_Server_Base(const char*, const std::string& name, unsig
 VelmN_Server_Base::~VelmN_Server_Base() { shutdown(); }
 
 void VelmN_Server_Base::start() {
-  if (!thread_.joinable()) thread_ = std::thread([this] { execute(); });
+  if (state() == ts_waiting) ESL_Thread::start();
 }
 
 void VelmN_Server_Base::signal_stop_hook() {}
 
 void VelmN_Server_Base::stop_and_wait() {
-  if (!thread_.joinable()) return;
-  signal_stop_hook();
+  const State s = state();
+  if (s == ts_waiting) return;  // never started: the thread never runs
+  // request_stop runs signal_stop_hook while the loop still serves (a hook may hand handles over
+  // through requests); only then does the loop stop.
+  if (s == ts_running) request_stop();
   stop_.store(true);
   wake();
-  thread_.join();
+  ESL_Thread::wait();
 }
 
 void VelmN_Server_Base::wake() { handle_set_->signal(); }

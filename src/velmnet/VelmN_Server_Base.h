@@ -1,5 +1,6 @@
-// Tunnel server core: one thread that serves tunnels, channel ends and listening sockets,
-// executes the requests other threads queue for it and closes tunnels that stay silent.
+// Tunnel server core: one thread (an ESL_Thread under the server's thread name) that serves
+// tunnels, channel ends and listening sockets, executes the requests other threads queue for it
+// and closes tunnels that stay silent.
 #pragma once
 
 #include <atomic>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "esl/ESL_Containers.h"
+#include "esl/ESL_Thread.h"
 #include "velmnet/SSL_Socket.h"
 #include "velmnet/VelmN_Channel.h"
 #include "velmnet/VelmN_Handle.h"
@@ -49,7 +51,7 @@ std::string next_hops(const std::string& text);
 std::string hop_name(const std::string& hop);
 std::string hop_value(const std::string& hop);
 
-class VelmN_Server_Base {
+class VelmN_Server_Base : public ESL_Thread {
  public:
   enum Request_Kind : int {
     eec_add_handle = 0,
@@ -72,8 +74,10 @@ class VelmN_Server_Base {
   VelmN_Server_Base(const VelmN_Server_Base&) = delete;
   VelmN_Server_Base& operator=(const VelmN_Server_Base&) = delete;
 
+  // Releases the suspended thread; later calls do nothing.
   void start();
-  // Asks the loop to end and waits for the thread.
+  // Asks the loop to end and waits for the thread. signal_stop_hook runs first, while the loop
+  // still serves requests.
   void stop_and_wait();
   bool stop_requested() const { return stop_.load(); }
 
@@ -155,7 +159,7 @@ class VelmN_Server_Base {
   }
 
  protected:
-  virtual void signal_stop_hook();
+  void signal_stop_hook() override;
   virtual void after_serve(VelmN_handle*, bool) {}
   virtual void release_handle(VelmN_handle* h);
   virtual int on_add_tunnel(VelmN_tunnel*) { return 0; }
@@ -187,7 +191,7 @@ class VelmN_Server_Base {
     std::intptr_t value;
   };
 
-  void execute();
+  void execute() override;
   void pass();
   void process_requests();
   std::intptr_t execute_request(Request& r, bool& has_response);
@@ -227,7 +231,6 @@ class VelmN_Server_Base {
   int request_counter_ = 0;
   bool closed_for_requests_ = false;
 
-  std::thread thread_;
   std::atomic<std::thread::id> thread_id_{};
   std::atomic<bool> stop_{false};
   std::atomic<std::uint64_t> passes_{0};

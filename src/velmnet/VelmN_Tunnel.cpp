@@ -8,9 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <thread>
 #include <vector>
 
@@ -18,6 +16,8 @@
 #include <sys/eventfd.h>
 
 #include "esl/ESL_Assert.h"
+#include "esl/ESL_Thread.h"
+#include "esl/ESL_Thread_Manager.h"
 #include "velmnet/Handle_Set.h"
 #include "velmnet/Sockets.h"
 #include "velmnet/VelmN_Clock.h"
@@ -35,65 +35,87 @@ using Guard = std::lock_guard<VelmN_tunnel_lock>;
 // ---- disconnect notifications -------------------------------------------------------------------
 
 namespace {
-struct Notifier {
-  std::mutex lock;
-  std::condition_variable cv;
-  std::deque<std::pair<VelmN_Disconnect_Notify, std::int32_t>> queue;
-  std::thread worker;
-  bool running = false;
-  bool stop = false;
 
-  void run() {
-    std::unique_lock<std::mutex> l(lock);
-    for (;;) {
-      cv.wait(l, [&] { return stop || !queue.empty(); });
-      if (queue.empty()) return;
-      auto item = queue.front();
-      queue.pop_front();
-      l.unlock();
-      try {
-        item.first(item.second);
-      } catch (const ESL_Exception& e) {
-        TLOG(0, "Exception in VelmN_disconnect_notify_thread: '%s'\n", e.what());
-      } catch (...) {
-        TLOG(0, "Exception in VelmN_disconnect_notify_thread\n");
-      }
-      l.lock();
+// One thread per lost tunnel calls the host's disconnect callback with the tunnel's handle id.
+class Disconnect_Notify_Thread : public ESL_Thread {
+ public:
+  Disconnect_Notify_Thread(VelmN_Disconnect_Notify notify, std::int32_t id)
+      : ESL_Thread("t_disconnect_notify"), notify_(notify), id_(id) {}
+
+ protected:
+  void execute() override {
+    try {
+      notify_(id_);
+    } catch (const ESL_Exception& e) {
+      TLOG(0, "Exception in VelmN_disconnect_notify_thread: '%s'\n", e.what());
+    } catch (...) {
+      TLOG(0, "Exception in VelmN_disconnect_notify_thread\n");
     }
   }
-  ~Notifier() { shutdown(); }
-  void shutdown() {
-    std::thread t;
-    {
-      std::lock_guard<std::mutex> g(lock);
-      if (!running) return;
-      stop = true;
-      running = false;
-      t = std::move(worker);
-    }
-    cv.notify_all();
-    if (t.joinable()) t.join();
-  }
+
+ private:
+  VelmN_Disconnect_Notify notify_;
+  std::int32_t id_;
 };
-Notifier& notifier() {
-  static Notifier n;
+
+// The notification threads not yet reaped. Tunnels keep no reference to them; the library waits
+// for them at its end, so no callback runs after it.
+class Notify_Threads {
+ public:
+  ~Notify_Threads() { shutdown(); }
+
+  void post(VelmN_Disconnect_Notify notify, std::int32_t id) {
+    if (!ESL_Thread_Manager::exists()) {
+      TLOG(0, "Exception in VelmN_disconnect_notify_thread: '%s'\n", "the library has ended");
+      return;
+    }
+    std::lock_guard<std::mutex> g(lock_);
+    reap_locked();
+    auto* t = new Disconnect_Notify_Thread(notify, id);
+    t->start();
+    threads_.push_back(t);
+  }
+
+  void shutdown() {
+    std::vector<Disconnect_Notify_Thread*> left;
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      left.swap(threads_);
+    }
+    for (Disconnect_Notify_Thread* t : left) {
+      t->wait();
+      delete t;
+    }
+  }
+
+ private:
+  void reap_locked() {
+    auto keep = threads_.begin();
+    for (Disconnect_Notify_Thread* t : threads_) {
+      if (t->stopped()) {
+        delete t;
+      } else {
+        *keep++ = t;
+      }
+    }
+    threads_.erase(keep, threads_.end());
+  }
+
+  std::mutex lock_;
+  std::vector<Disconnect_Notify_Thread*> threads_;
+};
+
+Notify_Threads& notify_threads() {
+  static Notify_Threads n;
   return n;
 }
 }  // namespace
 
 void velmn_post_disconnect_notify(VelmN_Disconnect_Notify notify, std::int32_t id) {
-  Notifier& n = notifier();
-  std::lock_guard<std::mutex> g(n.lock);
-  n.queue.emplace_back(notify, id);
-  if (!n.running) {
-    n.running = true;
-    n.stop = false;
-    n.worker = std::thread([&n] { n.run(); });
-  }
-  n.cv.notify_one();
+  notify_threads().post(notify, id);
 }
 
-void velmn_notify_shutdown() { notifier().shutdown(); }
+void velmn_notify_shutdown() { notify_threads().shutdown(); }
 
 // ---- tunnel -------------------------------------------------------------------------------------
 

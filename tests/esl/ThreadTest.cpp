@@ -18,6 +18,12 @@
 #include "esl/ESL_Thread_Manager.h"
 #include "platform/Platform.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
 namespace {
 
 class Library_Environment : public ::testing::Environment {
@@ -221,11 +227,52 @@ TEST(Thread, MisuseIsReported) {
   t.stop_and_wait();
 }
 
-TEST(Thread, PriorityIsKept) {
-  Test_Thread t([](Test_Thread&) {});
-  EXPECT_EQ(t.priority(), 0);
+// The nice value of one thread of this process.
+int thread_nice(std::uint32_t tid) {
+  errno = 0;
+  const int n = ::getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+  EXPECT_EQ(errno, 0);
+  return n;
+}
+
+class Priority_Thread : public ESL_Thread {
+ public:
+  explicit Priority_Thread(int priority) : ESL_Thread("prio_thread", priority, 0) {}
+
+ protected:
+  void execute() override {
+    while (!stop_requested()) stop_event().wait(1000);
+  }
+};
+
+TEST(Thread, PriorityReachesTheOsThread) {
+  const int base = thread_nice(static_cast<std::uint32_t>(::getpid()));
+  // Lowering is always allowed; each step is five nice values, idle the lowest.
+  struct Case {
+    int priority;
+    int nice;
+  };
+  for (const Case c : {Case{0, base}, Case{-1, std::min(base + 5, 19)}, Case{-2, std::min(base + 10, 19)},
+                       Case{-15, 19}}) {
+    SCOPED_TRACE(c.priority);
+    Priority_Thread t(c.priority);  // suspended: the OS thread exists already
+    EXPECT_EQ(t.priority(), c.priority);
+    EXPECT_EQ(thread_nice(t.id()), c.nice);
+  }
+
+  Priority_Thread t(-1);
+  t.start();
+  t.set_priority(-2);
+  EXPECT_EQ(t.priority(), -2);
+  EXPECT_EQ(thread_nice(t.id()), std::min(base + 10, 19));
+  // Raising needs the right to do so: granted, the value follows; refused, both stay.
   t.set_priority(2);
-  EXPECT_EQ(t.priority(), 2);
+  EXPECT_EQ(thread_nice(t.id()), t.priority() == 2 ? std::max(base - 10, -20) : std::min(base + 10, 19));
+  EXPECT_TRUE(t.priority() == 2 || t.priority() == -2);
+  const int kept = t.priority();
+  t.stop_and_wait();
+  t.set_priority(0);  // ended: the thread id may belong to another thread by now
+  EXPECT_EQ(t.priority(), kept);
 }
 
 // ---- thread manager ---------------------------------------------------------------------------

@@ -350,6 +350,99 @@ TEST_F(Golden, FindMeActions) {
   TTryAction_Try_Free(&t);
 }
 
+// Each address and action kind codes its kind and then its own arm only, as the find-me layout
+// gives them; phone numbers are fixed strings of 32.
+TEST_F(Golden, FindMeAddressAndActionArms) {
+  TTryAddress a;
+  TTryAddress_Construct(&a);
+  char uri[] = "sip:anna@velm";
+  a._Type = TRY_ADDRESS_URI;
+  a.URI.Addr = uri;
+  EXPECT_EQ(encode(&a, xdr_TTryAddress), cat({words({1}), text("sip:anna@velm")}));
+  a.URI.Addr = nullptr;
+  a._Type = TRY_ADDRESS_PHONE_NUMBER;
+  std::memset(a.Phone.Addr, 0, sizeof a.Phone.Addr);
+  std::memcpy(a.Phone.Addr, "5551234", 7);
+  EXPECT_EQ(encode(&a, xdr_TTryAddress), cat({words({2}), text("5551234")}));
+  // 31 characters pass whole; 32 without a terminator go out as 31.
+  const std::string n31(31, '7');
+  std::memcpy(a.Phone.Addr, n31.data(), 31);
+  EXPECT_EQ(encode(&a, xdr_TTryAddress), cat({words({2}), text(n31)}));
+  std::memset(a.Phone.Addr, '8', sizeof a.Phone.Addr);
+  EXPECT_EQ(encode(&a, xdr_TTryAddress), cat({words({2}), text(std::string(31, '8'))}));
+  TTryAddress back{};
+  decode(cat({words({2}), text(n31)}), &back, xdr_TTryAddress);
+  EXPECT_EQ(V(back._Type), TRY_ADDRESS_PHONE_NUMBER);
+  EXPECT_EQ(std::string(back.Phone.Addr), n31);
+  TTryAddress longer{};
+  EXPECT_EQ(xdr_error([&] { decode(cat({words({2}), text(std::string(32, '9'))}), &longer, xdr_TTryAddress); }),
+            "invalid_size");
+  a._Type = TRY_ADDRESS_DEVICE;
+  a.DeviceDBID.ID = DB_ID{0, 42};
+  EXPECT_EQ(encode(&a, xdr_TTryAddress), words({3, 0, 42}));
+  a._Type = TRY_ADDRESS_USER;
+  a.User.UserID = DB_ID{1, 7};
+  a.User.Devices._Devices.__bits = (1u << METADEV_LINKED_DESKTOP) | (1u << METADEV_LINKED_MOBILE);
+  EXPECT_EQ(encode(&a, xdr_TTryAddress), words({4, 1, 7, 6}));
+  a._Type = TRY_ADDRESS_VM;
+  a.VoiceMail.UserID = DB_ID{0, 9};
+  a.VoiceMail.Param.Greeting = 2;
+  a.VoiceMail.Param.Options.__bits = 1u << VMBOX_NO_RECORDING;
+  EXPECT_EQ(encode(&a, xdr_TTryAddress), words({5, 0, 9, 2, 1}));
+  a._Type = static_cast<ETryAddressType>(6);
+  std::string where;
+  EXPECT_EQ(xdr_error([&] { encode(&a, xdr_TTryAddress); }, &where), "invalid_union");
+  EXPECT_NE(where.find("TTryAddress"), std::string::npos);
+
+  // A try of one phone number for 20 seconds, asking on connect, then case words 1..7.
+  TTryActionBody body;
+  TTryActionBody_Construct(&body);
+  TTryAddress to;
+  TTryAddress_Construct(&to);
+  to._Type = TRY_ADDRESS_PHONE_NUMBER;
+  std::memcpy(to.Phone.Addr, "100", 4);
+  body._Type = TRY_ACTION_TRY;
+  body.Try.Timeout = 20;
+  body.Try.OnConnectDo = TRY_CONNECT_ASK;
+  body.Try.CallTo.AddrList.len = 1;
+  body.Try.CallTo.AddrList.val = &to;
+  for (std::uint32_t k = 0; k < 7; ++k) body.Try.NoSuccessGoTo._CaseList[k] = k + 1;
+  EXPECT_EQ(encode(&body, xdr_TTryActionBody),
+            cat({words({1, 20, 2, 1, 2}), text("100"), words({1, 2, 3, 4, 5, 6, 7})}));
+  body.Try.CallTo.AddrList.len = 0;
+  body.Try.CallTo.AddrList.val = nullptr;
+  body._Type = TRY_ACTION_TRANSFER;
+  body.Transfer.To = to;
+  EXPECT_EQ(encode(&body, xdr_TTryActionBody), cat({words({2, 2}), text("100")}));
+  TTryAction action;
+  TTryAction_Construct(&action);
+  action.Header.AnnoncementForCaller = 5;
+  action.Body._Type = TRY_ACTION_REJECT;
+  action.Body.Reject.Cause = TRY_RESULT_BUSY;
+  EXPECT_EQ(encode(&action, xdr_TTryAction), words({5, 3, 2}));
+  TTryAction two[2] = {action, action};
+  two[1].Header.AnnoncementForCaller = 0;
+  two[1].Body.Reject.Cause = TRY_RESULT_NO_RIGHTS;
+  TTryActionList list;
+  TTryActionList_Construct(&list);
+  EXPECT_EQ(encode(&list, xdr_TTryActionList), words({0}));
+  list.ActionList.len = 2;
+  list.ActionList.val = two;
+  EXPECT_EQ(encode(&list, xdr_TTryActionList), words({2, 5, 3, 2, 0, 3, 4}));
+  list.ActionList.len = 0;
+  list.ActionList.val = nullptr;
+
+  EXPECT_STREQ(__E2S_EVMBoxCallOption(VMBOX_NO_RECORDING), "VMBOX_NO_RECORDING");
+  EXPECT_STREQ(__E2S_EVMBoxCallOption(static_cast<EVMBoxCallOption>(1)), "<Unknown:EVMBoxCallOption>");
+  EXPECT_STREQ(__E2S_ETryMetaDevice(METADEV_WEBCHAT), "METADEV_WEBCHAT");
+  EXPECT_STREQ(__E2S_ETryMetaDevice(static_cast<ETryMetaDevice>(15)), "<Unknown:ETryMetaDevice>");
+  EXPECT_STREQ(__E2S_ETryResultCode(TRY_RESULT_TOTAL), "TRY_RESULT_TOTAL");
+  EXPECT_STREQ(__E2S_ETryResultCode(static_cast<ETryResultCode>(8)), "<Unknown:ETryResultCode>");
+  EXPECT_STREQ(__E2S_ETryAddressType(TRY_ADDRESS_VM), "TRY_ADDRESS_VM");
+  EXPECT_STREQ(__E2S_ETryActionType(static_cast<ETryActionType>(4)), "<Unknown:ETryActionType>");
+  EXPECT_STREQ(__E2S_ETryOnConnect(TRY_CONNECT_ASK), "TRY_CONNECT_ASK");
+}
+
 TEST_F(Golden, SoftwareRouterRecords) {
   SWR::pingResult r{};
   r.rtt_in_ms = 1.5f;

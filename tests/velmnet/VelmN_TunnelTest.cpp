@@ -17,9 +17,15 @@
 #include <random>
 #include <stdexcept>
 #include <thread>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "esl/ESL_Thread.h"
+#include "esl/ESL_Thread_Manager.h"
 #include "velmnet/SSL_Socket.h"
 #include "velmnet/VelmN_Clock.h"
 #include "velmnet/VelmN_Errors.h"
@@ -47,9 +53,28 @@ std::uint32_t test_clock() {
 
 std::mutex g_notify_lock;
 std::vector<std::int32_t> g_notified;
+// Name and OS id of the ESL_Thread each notification ran on ("" outside one).
+std::vector<std::pair<std::string, std::uint32_t>> g_notify_threads;
 void on_disconnect(std::int32_t id) {
+  ESL_Thread* t = ESL_Thread_Manager::exists() ? ESL_Thread_Manager::instance().current_thread() : nullptr;
   std::lock_guard<std::mutex> g(g_notify_lock);
   g_notified.push_back(id);
+  g_notify_threads.emplace_back(t ? t->name() : "", t ? t->id() : 0u);
+}
+
+// Names the OS knows for this process's threads (cut to 15 characters).
+std::vector<std::string> os_thread_names() {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(e.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name)) names.push_back(name);
+  }
+  return names;
+}
+std::size_t os_threads_named(const std::string& name) {
+  const auto names = os_thread_names();
+  return static_cast<std::size_t>(std::count(names.begin(), names.end(), name));
 }
 bool notified(std::int32_t id) {
   std::lock_guard<std::mutex> g(g_notify_lock);
@@ -269,6 +294,41 @@ TEST_F(TunnelTest, HelloHeartbeatAndSilenceRule) {
 
 // A close asked for while the peer has not spoken yet closes the tunnel at once: nothing is left
 // pending for heartbeats to keep alive, and the loss is reported with that tunnel's id.
+// The two server threads and each lost tunnel's notification run as named ESL_Threads known to
+// the thread manager.
+TEST_F(TunnelTest, LibraryThreadsAreNamedEslThreads) {
+  const std::int32_t before = ESL_Thread_Manager::instance().thread_count();
+  const std::size_t srv_before = os_threads_named("VelmN_Srv");
+  const std::size_t hs_before = os_threads_named("VelmN_Handshake");
+  {
+    std::lock_guard<std::mutex> g(g_notify_lock);
+    g_notify_threads.clear();
+  }
+  Pair a, b;
+  a.start();
+  b.start();
+  // Four servers, each with its handshake server.
+  EXPECT_TRUE(wait_for([&] { return ESL_Thread_Manager::instance().thread_count() >= before + 8; }));
+  EXPECT_EQ(os_threads_named("VelmN_Srv"), srv_before + 4);
+  EXPECT_EQ(os_threads_named("VelmN_Handshake"), hs_before + 4);
+
+  a.lib->close_handle_safe(a.tunnel);
+  b.lib->close_handle_safe(b.tunnel);
+  ASSERT_TRUE(wait_for([&] { return notified(a.tunnel) && notified(b.tunnel); }));
+  {
+    std::lock_guard<std::mutex> g(g_notify_lock);
+    ASSERT_EQ(g_notify_threads.size(), 2u);
+    EXPECT_EQ(g_notify_threads[0].first, "t_disconnect_notify");
+    EXPECT_EQ(g_notify_threads[1].first, "t_disconnect_notify");
+    EXPECT_NE(g_notify_threads[0].second, g_notify_threads[1].second);  // one thread per tunnel
+  }
+  a.stop();
+  b.stop();
+  velmn_notify_shutdown();
+  EXPECT_EQ(ESL_Thread_Manager::instance().thread_count(), before);
+  EXPECT_EQ(os_threads_named("VelmN_Srv"), srv_before);
+}
+
 TEST_F(TunnelTest, CloseDuringTheHandshakeClosesTheTunnel) {
   Raw_Peer peer;
   auto lib = std::make_unique<VelmN_Server>("adminui:unknown_user", 100, nullptr, nullptr, 60000, 250000);

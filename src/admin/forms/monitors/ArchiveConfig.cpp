@@ -1,5 +1,7 @@
 #include "ArchiveConfig.h"
 
+#include "common/VelmIni.h"
+
 #include "GlobalSettings.h"
 #include "IPC_DA_External.h"
 #include "common/IPDomainUtils.h"
@@ -81,7 +83,8 @@ TfrmArchiveConfig::TfrmArchiveConfig(QWidget* parent, bool hideCallRecording, in
   pvgArchive->setObjectName(QStringLiteral("pvgArchive"));
   pvgArchive->setHorizontalHeaderLabels({QStringLiteral("Enabled"), QStringLiteral("Data"), QStringLiteral("Space (MB)"), QStringLiteral("If cannot archive")});
   pvgArchive->verticalHeader()->setVisible(false);
-  pvgArchive->verticalHeader()->setDefaultSectionSize(24);
+  pvgArchive->verticalHeader()->setMinimumSectionSize(22);
+  pvgArchive->verticalHeader()->setDefaultSectionSize(22);
   pvgArchive->setSelectionMode(QAbstractItemView::SingleSelection);
   pvgArchive->setColumnWidth(0, 60);
   pvgArchive->setColumnWidth(1, 240);
@@ -138,10 +141,17 @@ TfrmArchiveConfig::TfrmArchiveConfig(QWidget* parent, bool hideCallRecording, in
   FillGrid();
   edPassword->setText(FArchive->Password);
   edPasswordConfirm->setText(FArchive->Password);
+  ReadFormPlacement(this, true);
   UpdateButtons();
 }
 
-TfrmArchiveConfig::~TfrmArchiveConfig() = default;
+TfrmArchiveConfig::~TfrmArchiveConfig() {
+  try {
+    SaveFormPlacement(this);
+  } catch (const std::exception&) {
+    // A settings file that cannot be written keeps the position of this session only.
+  }
+}
 
 bool TfrmArchiveConfig::EditAllowed() const { return HasEditRight(kArchiveRight); }
 
@@ -158,11 +168,17 @@ void TfrmArchiveConfig::FillGrid() {
   for (int r = 0; r < int(FRows.size()); ++r) {
     const int type = FRows[std::size_t(r)];
     const KDB_Settings::TArchiveObject* o = FArchive->objects->GetItem(type);
-    auto* check = new QCheckBox(pvgArchive);
+    // The check box stands centred in its cell.
+    auto* cell = new QWidget(pvgArchive);
+    auto* centred = new QHBoxLayout(cell);
+    centred->setContentsMargins(0, 0, 0, 0);
+    centred->setAlignment(Qt::AlignCenter);
+    auto* check = new QCheckBox(cell);
+    centred->addWidget(check);
     check->setChecked(o->enabled);
-    check->setEnabled(edit);
+    cell->setEnabled(edit);
     connect(check, &QCheckBox::toggled, this, [this, r](bool on) { SetEnabled(r, on); });
-    pvgArchive->setCellWidget(r, 0, check);
+    pvgArchive->setCellWidget(r, 0, cell);
     auto* name = new QTableWidgetItem(ArchiveObjectName(type));
     name->setFlags(Qt::ItemIsEnabled);
     pvgArchive->setItem(r, 1, name);
@@ -219,6 +235,10 @@ bool TfrmArchiveConfig::CheckSettings() {
 void TfrmArchiveConfig::UpdateButtons() {
   const bool edit = EditAllowed();
   const bool changed = IsArchiveChanged();
+  // The cells' editors follow the right (it may change with a login as another administrator).
+  for (int r = 0; r < pvgArchive->rowCount(); ++r)
+    for (int c : {0, 2, 3})
+      if (QWidget* editor = pvgArchive->cellWidget(r, c)) editor->setEnabled(edit);
   btnSave->setEnabled(changed && edit && CheckPasswords());
   CheckSettings();
   edPassword->setEnabled(edit);

@@ -2,6 +2,8 @@
 
 #include "IPC_SystemTypes.h"
 #include "common/AdminGlyphs.h"
+#include "common/DrawTools.h"
+#include "common/VelmIni.h"
 #include "core/DllErrors.h"
 #include "core/Globals.h"
 #include "core/InternMessages.h"
@@ -22,6 +24,7 @@
 #include <QTreeWidgetItemIterator>
 #include <QSet>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace {
@@ -40,17 +43,69 @@ QString HWSlaveName(int slaveId) {
   return master ? master->SlaveNameById(slaveId) : QStringLiteral("Invalid Slave with Id=%1").arg(slaveId);
 }
 
-QIcon HWSquare(unsigned rgb) {
-  QPixmap p(12, 12);
-  p.fill(Qt::transparent);
-  if (rgb == kHWNoColor) return QIcon(p);
-  QPainter g(&p);
-  const QColor c(int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF));
-  g.fillRect(QRect(1, 1, 10, 10), c);
-  g.setPen(c.darker(115));
-  g.drawRect(QRect(1, 1, 9, 9));
-  return QIcon(p);
-}
+constexpr int kHWRoleSquare = Qt::UserRole + 3;  // on column 0: the status colour (kHWNoColor: none)
+constexpr int kHWSquareSize = 10;
+
+// The "Status" column: a square centred in the cell, filled with the row's colour and framed
+// with that colour shaded by 15; rows without a status show none.
+class THWStatusDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyledItemDelegate::paint(painter, option, index);
+    const QVariant v = index.data(kHWRoleSquare);
+    if (!v.isValid() || v.toUInt() == kHWNoColor) return;
+    const unsigned rgb = v.toUInt();
+    const QColor c(int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF));
+    const QRect square(option.rect.center().x() - kHWSquareSize / 2, option.rect.center().y() - kHWSquareSize / 2,
+                       kHWSquareSize, kHWSquareSize);
+    painter->save();
+    painter->fillRect(square, c);
+    painter->setPen(ShadeColor(c, 15));
+    painter->drawRect(square.adjusted(0, 0, -1, -1));
+    painter->restore();
+  }
+};
+
+// The LED pictures stand left of the LED list, each on a connector line drawn to its row.
+class THWLedPanel : public QWidget {
+public:
+  THWLedPanel(QWidget* parent, TfrmClustHardwareMonitor* form) : QWidget(parent), F(form) {}
+  void PlaceLeds() {
+    const std::vector<int>& leds = F->Leds();
+    for (int row = 0; row < int(leds.size()); ++row) {
+      QLabel* img = F->LedPicture(leds[std::size_t(row)]);
+      const int y = F->LedRowCentre(row);
+      if (!img || y < 0) continue;
+      const QSize size = img->sizeHint().expandedTo(QSize(16, 16));
+      img->setGeometry(kLedLeft, y - size.height() / 2, size.width(), size.height());
+    }
+    update();
+  }
+
+  static constexpr int kLedLeft = 20;
+
+protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    PlaceLeds();
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setPen(QPen(palette().color(QPalette::Mid), 1));
+    const std::vector<int>& leds = F->Leds();
+    const int right = F->pvgLedMonitor->geometry().left();
+    for (int row = 0; row < int(leds.size()); ++row) {
+      const int y = F->LedRowCentre(row);
+      QLabel* img = F->LedPicture(leds[std::size_t(row)]);
+      if (y < 0 || !img || img->isHidden()) continue;
+      p.drawLine(img->geometry().right() + 1, y, right - 1, y);
+    }
+  }
+
+private:
+  TfrmClustHardwareMonitor* F;
+};
 
 QString HWNodeName(const IPC_LogServer::HardwareMonitorsRecord& r) {
   return QString::fromLocal8Bit(r.nodeName, int(qstrnlen(r.nodeName, sizeof r.nodeName)));
@@ -73,13 +128,19 @@ TfrmClustHardwareMonitor::TfrmClustHardwareMonitor(QWidget* parent, int systemTy
   pvgHwMonitor->setColumnWidth(1, 230);
   pvgHwMonitor->setTreePosition(1);
   pvgHwMonitor->setRootIsDecorated(true);
+  pvgHwMonitor->setItemDelegateForColumn(0, new THWStatusDelegate(pvgHwMonitor));
 
-  LedPanel = new QWidget(this);
+  auto* ledPanel = new THWLedPanel(this, this);
+  LedPanel = ledPanel;
+  LedPanel->setObjectName(QStringLiteral("LedPanel"));
   auto* leds = new QHBoxLayout(LedPanel);
-  auto* pictures = new QVBoxLayout;
+  leds->setContentsMargins(THWLedPanel::kLedLeft + 16 + 24, 4, 4, 4);  // room for the pictures and connectors
   imgPower = new QLabel(LedPanel);
   imgLoad = new QLabel(LedPanel);
   imgStatus = new QLabel(LedPanel);
+  imgPower->setObjectName(QStringLiteral("imgPower"));
+  imgLoad->setObjectName(QStringLiteral("imgLoad"));
+  imgStatus->setObjectName(QStringLiteral("imgStatus"));
   imgPower->setToolTip(QStringLiteral("Power"));
   imgLoad->setToolTip(QStringLiteral("Load"));
   imgStatus->setToolTip(QStringLiteral("Status"));
@@ -89,18 +150,19 @@ TfrmClustHardwareMonitor::TfrmClustHardwareMonitor(QWidget* parent, int systemTy
   pvgLedMonitor->setHeaderHidden(true);
   pvgLedMonitor->setRootIsDecorated(false);
   pvgLedMonitor->setColumnWidth(0, 80);
+  pvgLedMonitor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // LarkPlus and Kite have two LEDs, Status above Power; the others Power, Load and Status.
   const bool twoLeds = systemType == VELM_LARKPLUS || systemType == VELM_KITE;
   FLeds = twoLeds ? std::vector<int>{LED_STATUS, LED_POWER} : std::vector<int>{LED_POWER, LED_LOAD, LED_STATUS};
   for (int led : FLeds) {
-    QLabel* img = led == LED_POWER ? imgPower : led == LED_LOAD ? imgLoad : imgStatus;
-    pictures->addWidget(img);
     static const char* const kNames[] = {"Power", "Load", "Status"};
     new QTreeWidgetItem(pvgLedMonitor, {QString::fromLatin1(kNames[led]), QString()});
   }
   imgLoad->setVisible(!twoLeds);
-  leds->addLayout(pictures);
   leds->addWidget(pvgLedMonitor, 1);
-  LedPanel->setFixedHeight(int(FLeds.size()) * 24 + 8);
+  // Every LED row shows without scrolling.
+  const int rowHeight = pvgLedMonitor->sizeHintForRow(0) > 0 ? pvgLedMonitor->sizeHintForRow(0) : 18;
+  LedPanel->setFixedHeight(int(FLeds.size()) * rowHeight + 2 * pvgLedMonitor->frameWidth() + 8);
   LedPanel->setVisible(systemType != VELM_FINCH);
 
   btClose = new QPushButton(QStringLiteral("&Close"), this);
@@ -118,9 +180,15 @@ TfrmClustHardwareMonitor::TfrmClustHardwareMonitor(QWidget* parent, int systemTy
   Timer->setInterval(250);
   connect(Timer, &QTimer::timeout, this, [this] { TimerStep(); });
   GetHardwareMonitorStatus();
+  ReadFormPlacement(this, false);
 }
 
 TfrmClustHardwareMonitor::~TfrmClustHardwareMonitor() {
+  try {
+    SaveFormPlacement(this);
+  } catch (const std::exception&) {
+    // A settings file that cannot be written keeps the placement of this session only.
+  }
   IPC_LogServer::HardwareMonitorsArrayRecord_Free(&ClustMonRec);
   TLED_LEDs_Status_Free(&status_led);
 }
@@ -281,7 +349,7 @@ void TfrmClustHardwareMonitor::RepaintStatus() {
     }
     const THWCell cell = HWPropertyCell(*h, THWInfo(kind), records[idx], FBlink);
     item->setText(2, cell.Text);
-    item->setIcon(0, HWSquare(cell.Color));
+    item->setData(0, kHWRoleSquare, cell.Color);
   }
 }
 
@@ -311,15 +379,30 @@ void TfrmClustHardwareMonitor::TimerStep() {
     QImage bitmap;
     GetLedImageBitmap(TLedColor(LedColorNow(led)), bitmap);
     img->setPixmap(QPixmap::fromImage(bitmap));
+    img->adjustSize();
     const char* text = led == LED_POWER ? status_led.description.szPower
                        : led == LED_LOAD ? status_led.description.szLoad
                                          : status_led.description.szStatus;
     pvgLedMonitor->topLevelItem(row)->setText(1, QString::fromLocal8Bit(text ? text : ""));
   }
+  static_cast<THWLedPanel*>(LedPanel)->PlaceLeds();
+}
+
+QLabel* TfrmClustHardwareMonitor::LedPicture(int led) const {
+  return led == LED_POWER ? imgPower : led == LED_LOAD ? imgLoad : led == LED_STATUS ? imgStatus : nullptr;
+}
+
+int TfrmClustHardwareMonitor::LedRowCentre(int row) const {
+  QTreeWidgetItem* item = pvgLedMonitor->topLevelItem(row);
+  if (!item) return -1;
+  const QRect r = pvgLedMonitor->visualItemRect(item);
+  if (!r.isValid()) return -1;
+  return pvgLedMonitor->viewport()->mapTo(LedPanel, r.center()).y();
 }
 
 void TfrmClustHardwareMonitor::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
+  static_cast<THWLedPanel*>(LedPanel)->PlaceLeds();
   GetLedStatus();
   Timer->start();
 }

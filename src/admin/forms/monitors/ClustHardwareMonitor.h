@@ -46,6 +46,10 @@ public:
   const std::vector<int>& Leds() const { return FLeds; }
   // The colour an LED picture shows now (lc_ value).
   int LedColorNow(int led) const;
+  // The picture of an LED (LED_POWER, LED_LOAD, LED_STATUS).
+  QLabel* LedPicture(int led) const;
+  // The vertical centre of an LED row in the LED panel's coordinates; -1 when not laid out.
+  int LedRowCentre(int row) const;
   // Rebuilds the tree from the held record.
   void RebuildTree();
 

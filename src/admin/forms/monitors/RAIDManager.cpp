@@ -2,6 +2,7 @@
 
 #include "IPC_SC_Security.h"
 #include "MonitorsControlCalls.h"
+#include "common/VelmIni.h"
 #include "core/DllErrors.h"
 #include "core/Globals.h"
 #include "core/InternMessages.h"
@@ -136,7 +137,7 @@ TfrmRAIDManager::TfrmRAIDManager(QWidget* parent) : QWidget(parent) {
   tgSlots->setColumnWidth(1, 90);
   tgSlots->setContextMenuPolicy(Qt::CustomContextMenu);
   pmSlots = new QMenu(this);
-  aAdd = pmSlots->addAction(QStringLiteral("&Add disk to the RAID as ACTIVE"));
+  aAdd = pmSlots->addAction(QStringLiteral("&Add disk to the RAID as active/spare"));  // set when the menu opens
   aAdd->setShortcut(QKeySequence(Qt::Key_Insert));
   aRemove = pmSlots->addAction(QStringLiteral("&Remove"));
   aRemove->setShortcut(QKeySequence(Qt::Key_Delete));
@@ -193,6 +194,7 @@ TfrmRAIDManager::TfrmRAIDManager(QWidget* parent) : QWidget(parent) {
   bottom->addWidget(btClose);
   main->addLayout(bottom);
 
+  ReadFormPlacement(this, false);
   LogServerConnection().AttachObserver(this);
   RefreshControls(true);
   tmUpdateStatus = new QTimer(this);
@@ -217,7 +219,14 @@ bool TfrmRAIDManager::eventFilter(QObject* watched, QEvent* e) {
   return QWidget::eventFilter(watched, e);
 }
 
-TfrmRAIDManager::~TfrmRAIDManager() { LogServerConnection().DetachObserver(this); }
+TfrmRAIDManager::~TfrmRAIDManager() {
+  LogServerConnection().DetachObserver(this);
+  try {
+    SaveFormPlacement(this);
+  } catch (const std::exception&) {
+    // A settings file that cannot be written keeps the placement of this session only.
+  }
+}
 
 bool TfrmRAIDManager::CanModify() const { return HasEditRight(kRaidRight); }
 

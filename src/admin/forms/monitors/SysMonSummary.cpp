@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimeZone>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -167,6 +168,16 @@ protected:
   }
 };
 
+// Rows of 16 pixels.
+class TSysMonSumRows : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  static constexpr int kRowHeight = 16;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return QSize(QStyledItemDelegate::sizeHint(option, index).width(), kRowHeight);
+  }
+};
+
 }  // namespace
 
 
@@ -183,6 +194,7 @@ TfrmSysMonSummary::TfrmSysMonSummary(QWidget* parent) : QWidget(parent) {
   Grid->setIndentation(24);
   Grid->setSelectionMode(QAbstractItemView::SingleSelection);
   Grid->setUniformRowHeights(true);
+  Grid->setItemDelegate(new TSysMonSumRows(Grid));
   Grid->setContextMenuPolicy(Qt::ActionsContextMenu);
   aExpandAll = new QAction(QStringLiteral("E&xpand All"), Grid);
   aCollapseAll = new QAction(QStringLiteral("Colla&pse All"), Grid);

@@ -367,11 +367,19 @@ TfrmSyslogConfig::TfrmSyslogConfig(QWidget* parent) : QWidget(parent) {
   });
   connect(chbPlaySound, &QCheckBox::toggled, this, [this] { UpdateButtons(); });
   connect(cbSkipLMS, &QCheckBox::toggled, this, [this] { UpdateButtons(); });
+  ReadFormPlacement(this, true);
   ApplyRights();
   Load();
 }
 
-TfrmSyslogConfig::~TfrmSyslogConfig() { SyslogSoundPlayer().Stop(); }
+TfrmSyslogConfig::~TfrmSyslogConfig() {
+  SyslogSoundPlayer().Stop();
+  try {
+    SaveFormPlacement(this);
+  } catch (const std::exception&) {
+    // A settings file that cannot be written keeps the position of this session only.
+  }
+}
 
 bool TfrmSyslogConfig::PlaySound() {
   const QString file = edSoundFile->text().trimmed();

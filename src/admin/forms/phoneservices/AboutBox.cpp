@@ -3,7 +3,9 @@
 #include "core/DeviceTypeFeatures.h"
 
 #include "ToolServices.h"
+#include "forms/monitors/AboutMediator.h"
 #include "forms/monitors/VelmDetailsReport.h"
+#include "grid/VedavoGrid.h"
 
 #include "common/FileVersionInfo.h"
 #include "common/VelmIni.h"
@@ -38,7 +40,6 @@
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace about_box {
@@ -103,9 +104,9 @@ TfrmAboutBox::TfrmAboutBox(QWidget* parent) : TVelmDialog(parent) {
   pcDetails = new QTabWidget(pnlDetails);
   pcDetails->setObjectName(QStringLiteral("pcDetails"));
   dl->addWidget(pcDetails);
-  tvHardware = new QTreeWidget;
+  tvHardware = new VelmGrid::TVedavoGrid;
   tvHardware->setObjectName(QStringLiteral("tvHardware"));
-  tvHardware->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Value")});
+  TAboutHardwareMediator::SetupGrid(tvHardware);
   tsHardware = tvHardware;
   sgSoftware = new QTableWidget(0, 5);
   sgSoftware->setObjectName(QStringLiteral("sgSoftware"));
@@ -198,11 +199,17 @@ void TfrmAboutBox::AddSoftwareRow(const QString& name, const QString& version, c
   for (int c = 0; c < 5; ++c) sgSoftware->setItem(r, c, new QTableWidgetItem(cells[c]));
 }
 
+TfrmAboutBox::~TfrmAboutBox() {
+  // The grid goes with the window after the tree it shows.
+  if (tvHardware) tvHardware->SetMediator(nullptr);
+}
+
 bool TfrmAboutBox::FillDetails() {
   using namespace about_box;
   sgSoftware->setRowCount(0);
   sgLanguage->setRowCount(0);
-  tvHardware->clear();
+  tvHardware->SetMediator(nullptr);
+  FHardware.reset();
   // 1. The program's own files and the loaded plug-ins.
   QStringList files{QCoreApplication::applicationFilePath(), GetProgramFolder() + QStringLiteral("libVelmUILibA.so"),
                     TVelmCDRLibWrapper::LibName()};
@@ -259,17 +266,8 @@ bool TfrmAboutBox::FillDetails() {
       IPC_TTS_Mgr::t_language_list_Free(&langs);
     }
     // 5. The hardware: the boards of the program's cache, their disks and telephony modules.
-    const std::unique_ptr<TNodeData> tree = BuildAboutHardwareTree(
-        TVelmHardwareInfo::GetBoardList(), ReadModulesInfo(), GetSystemType(), GetSystemMode());
-    const std::function<void(const TNodeData&, QTreeWidgetItem*)> add = [&](const TNodeData& node, QTreeWidgetItem* parent) {
-      for (const auto& child : node.Children) {
-        auto* item = parent ? new QTreeWidgetItem(parent, {child->Name, child->Value})
-                            : new QTreeWidgetItem(tvHardware, {child->Name, child->Value});
-        add(*child, item);
-      }
-    };
-    add(*tree, nullptr);
-    tvHardware->expandAll();
+    FHardware = std::make_unique<TAboutHardwareMediator>();
+    tvHardware->SetMediator(FHardware.get());
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
     ok = false;

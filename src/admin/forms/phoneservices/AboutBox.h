@@ -4,17 +4,23 @@
 
 #include "core/MessageDlg.h"
 
+#include <memory>
+
 class QLabel;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
-class QTreeWidget;
 class QWidget;
+class TAboutHardwareMediator;
+namespace VelmGrid {
+class TVedavoGrid;
+}
 
 class TfrmAboutBox : public TVelmDialog {
   Q_OBJECT
 public:
   explicit TfrmAboutBox(QWidget* parent = nullptr);
+  ~TfrmAboutBox() override;
 
   QLabel* imgLogo = nullptr;
   QLabel* lbVersion = nullptr;
@@ -27,7 +33,7 @@ public:
   QWidget* tsSoftware = nullptr;
   QWidget* tsLanguage = nullptr;
   QWidget* tsNotices = nullptr;
-  QTreeWidget* tvHardware = nullptr;
+  VelmGrid::TVedavoGrid* tvHardware = nullptr;  // rows from FHardware
   QTableWidget* sgSoftware = nullptr;
   QTableWidget* sgLanguage = nullptr;
 
@@ -50,4 +56,5 @@ private:
   bool FFullInfo = false;
   bool FSoftwareRetrieved = false;
   int FLocalRows = 0;
+  std::unique_ptr<TAboutHardwareMediator> FHardware;
 };

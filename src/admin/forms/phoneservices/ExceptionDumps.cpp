@@ -28,6 +28,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <typeinfo>
 
 namespace exception_dumps {
 
@@ -136,6 +138,60 @@ QString CurrentStack(int skip) {
   return StackText(std::vector<void*>(frames, frames + n), skip + 1);  // frame 0 is this function
 }
 
+// ---- stacks where errors are raised -------------------------------------------------------------
+
+namespace {
+
+// The stacks of the most recent throws, by the address of the thrown object. Every throw of the
+// program's code passes through the hook below (the link wraps __cxa_throw), so a slot found for
+// an error's address belongs to its latest throw.
+constexpr int kThrowFrames = 48;
+struct TThrowStack {
+  const void* Object = nullptr;
+  int Count = 0;
+  void* Frames[kThrowFrames] = {};
+};
+constexpr int kThrowSlots = 32;
+std::mutex g_throwLock;
+TThrowStack g_throws[kThrowSlots];
+int g_nextThrow = 0;
+
+// `frames` from the hook; the stack kept starts at `thrower`, the hook's return address (the
+// unwinder's own frames before it, an interceptor's included, are left out).
+void RecordThrow(const void* object, void* const* frames, int n, const void* thrower) {
+  for (int i = 0; i < n; ++i)
+    if (frames[i] == thrower) {
+      frames += i;
+      n -= i;
+      break;
+    }
+  std::lock_guard<std::mutex> lock(g_throwLock);
+  TThrowStack& slot = g_throws[g_nextThrow];
+  g_nextThrow = (g_nextThrow + 1) % kThrowSlots;
+  slot.Object = object;
+  slot.Count = n;
+  std::memcpy(slot.Frames, frames, sizeof(void*) * std::size_t(std::max(0, n)));
+}
+
+}  // namespace
+
+bool ThrowFrames(const void* object, std::vector<void*>& frames) {
+  std::lock_guard<std::mutex> lock(g_throwLock);
+  for (int k = 1; k <= kThrowSlots; ++k) {
+    const TThrowStack& slot = g_throws[(g_nextThrow - k + kThrowSlots) % kThrowSlots];
+    if (slot.Object != object || !object) continue;
+    frames.assign(slot.Frames, slot.Frames + slot.Count);
+    return true;
+  }
+  return false;
+}
+
+QString RaisedStack(const void* object) {
+  std::vector<void*> frames;
+  if (!ThrowFrames(object, frames)) return {};
+  return StackText(frames, 0);
+}
+
 std::vector<TErrorStack> ErrorStacks(std::exception_ptr error) {
   std::vector<TErrorStack> out;
   while (error) {
@@ -146,10 +202,10 @@ std::vector<TErrorStack> ErrorStacks(std::exception_ptr error) {
     try {
       std::rethrow_exception(error);
     } catch (const EVelmError& e) {
-      out.push_back({e.Message(), QString()});
+      out.push_back({e.Message(), RaisedStack(&e)});
       innerOf(e);
     } catch (const std::exception& e) {
-      out.push_back({QString::fromLocal8Bit(e.what()), QString()});
+      out.push_back({QString::fromLocal8Bit(e.what()), RaisedStack(&e)});
       innerOf(e);
     } catch (...) {
       out.push_back({QStringLiteral("Unknown error"), QString()});
@@ -158,6 +214,20 @@ std::vector<TErrorStack> ErrorStacks(std::exception_ptr error) {
   }
   return out;
 }
+
+}  // namespace exception_dumps
+
+// Every throw of the code linked with this unit comes here first (the link's --wrap=__cxa_throw):
+// the stack is taken where the error is raised, then the run-time throws as usual.
+extern "C" [[noreturn]] void __real___cxa_throw(void* object, std::type_info* type, void (*destroy)(void*));
+extern "C" [[noreturn]] void __wrap___cxa_throw(void* object, std::type_info* type, void (*destroy)(void*)) {
+  void* frames[exception_dumps::kThrowFrames];
+  exception_dumps::RecordThrow(object, frames, ::backtrace(frames, exception_dumps::kThrowFrames),
+                               __builtin_return_address(0));
+  __real___cxa_throw(object, type, destroy);
+}
+
+namespace exception_dumps {
 
 TDumpSystemInfo& SystemInfo() {
   static TDumpSystemInfo info;

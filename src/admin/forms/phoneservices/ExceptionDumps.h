@@ -51,9 +51,14 @@ QStringList DumpLines(const QString& error, const QDateTime& time, const TDumpSy
 QString CurrentStack(int skip);
 // Frames as CurrentStack writes them, the `skip` innermost left out.
 QString StackText(const std::vector<void*>& frames, int skip);
-// The error and each inner error in turn (std::nested_exception); the errors carry no stack of
-// their own, so the stacks are empty.
+// The error and each inner error in turn (std::nested_exception), each with the stack where it
+// was raised (empty when none was taken: an error made without a throw, or thrown by code not
+// linked with this unit).
 std::vector<TErrorStack> ErrorStacks(std::exception_ptr error);
+// The frames taken where the object at this address was last thrown; false when none.
+bool ThrowFrames(const void* object, std::vector<void*>& frames);
+// Those frames as CurrentStack writes them, from the throwing function on; empty when none.
+QString RaisedStack(const void* object);
 
 // The cached description of the program, system and computer used by every dump.
 TDumpSystemInfo& SystemInfo();
@@ -65,8 +70,9 @@ void RefreshSystemInfo(bool readSerial);
 // be written.
 QString DumpDebugInfoToFile(const QString& error, const QString& callStack, const QDateTime& now);
 // Writes a dump when due (the time of the last dump is set first): the error and each inner error
-// with their messages; the caller's stack stands for the outermost. The error is `error`, else
-// the one being handled (std::current_exception), else there is only the message.
+// with their messages and the stacks where they were raised; the caller's stack stands in for an
+// outermost error without one. The error is `error`, else the one being handled
+// (std::current_exception), else there is only the message.
 void DumpAndNotify(const QString& message, std::exception_ptr error);
 inline void DumpAndNotify(const QString& message) { DumpAndNotify(message, std::current_exception()); }
 // Test hook: forget the time of the last dump.

@@ -8,6 +8,11 @@
 #include "qtvcl/DialogRunner.h"
 #include "SyslogConfig.h"
 #include "RAIDManager.h"
+#include "core/Globals.h"
+#include "core/InternMessages.h"
+#include "qtvcl/MessageBus.h"
+#include "ClustHardwareMonitor.h"
+#include "IPC_SystemTypes.h"
 #include "ArchiveConfig.h"
 #include "StatusWindows.h"
 #include "MonitorsWrappers.h"
@@ -402,6 +407,8 @@ TEST_F(SyslogConfigSim, RaidManagerAsksBeforeChangingDisks) {
   };
   LogServerConnection().AppendPushedMessages({msg("RAID: disk in slot 2 belongs to another system", 4), msg("Fan 2 failed", 3)});
   TfrmRAIDManager w;
+  // The pop-up's first item names both kinds until the menu is opened on a slot.
+  EXPECT_EQ(w.aAdd->text(), QStringLiteral("&Add disk to the RAID as active/spare"));
   ASSERT_EQ(w.lvLog->topLevelItemCount(), 1);
   LogServerConnection().AppendPushedMessages({msg("raid: mirror degraded", 3)});
   ASSERT_EQ(w.lvLog->topLevelItemCount(), 2);
@@ -449,13 +456,41 @@ TEST(ArchiveRows, RowsNamesAndSpaceRanges) {
   EXPECT_EQ(ArchiveLimitRange(4, 1), (std::pair<int, int>{0, 200}));
 }
 
+// The RAID manager and the hardware monitor come back where and as large as they were left; the
+// syslog configuration and the archive window where they were left.
+TEST_F(SyslogConfigSim, MonitorWindowsKeepTheirPlacement) {
+  QFile::remove(FullIniFileName());
+  const auto check = [](auto make, const QRect& placed, bool sizeKept) {
+    QRect left;
+    {
+      auto w = make();
+      w->show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+      w->setGeometry(placed);
+      QCoreApplication::processEvents();
+      left = w->geometry();
+    }
+    auto again = make();
+    EXPECT_EQ(again->pos(), left.topLeft());
+    if (sizeKept) EXPECT_EQ(again->size(), left.size());
+  };
+  check([] { return std::make_unique<TfrmRAIDManager>(); }, QRect(150, 110, 611, 433), true);
+  check([] { return std::make_unique<TfrmClustHardwareMonitor>(nullptr, VELM_WREN, 0); }, QRect(130, 95, 487, 371), true);
+  check([] { return std::make_unique<TfrmSyslogConfig>(); }, QRect(170, 125, 640, 520), false);
+  check([] { return std::make_unique<TfrmArchiveConfig>(nullptr, true, 7); }, QRect(160, 140, 640, 460), false);
+}
+
 TEST_F(SyslogConfigSim, ArchiveChecksSpaceAndPasswordsStoresAndShowsTheServiceStatus) {
   TfrmArchiveConfig w(nullptr, true, 7);
   ASSERT_EQ(w.pvgArchive->rowCount(), 5);
-  for (int r = 0; r < 5; ++r) EXPECT_NE(w.pvgArchive->item(r, 1)->text(), QStringLiteral("Call Recording"));
+  for (int r = 0; r < 5; ++r) {
+    EXPECT_NE(w.pvgArchive->item(r, 1)->text(), QStringLiteral("Call Recording"));
+    EXPECT_EQ(w.pvgArchive->rowHeight(r), 22);
+  }
   EXPECT_FALSE(w.btnSave->isEnabled());
   // Faxes (row 2) enabled with no space: refused until a space is set (through the cells' editors).
-  auto* faxesOn = qobject_cast<QCheckBox*>(w.pvgArchive->cellWidget(2, 0));
+  auto* faxesOn = w.pvgArchive->cellWidget(2, 0)->findChild<QCheckBox*>();
+  ASSERT_TRUE(faxesOn);
   auto* faxesSpace = qobject_cast<QSpinBox*>(w.pvgArchive->cellWidget(2, 2));
   auto* vmSpace = qobject_cast<QSpinBox*>(w.pvgArchive->cellWidget(1, 2));
   ASSERT_TRUE(faxesOn && faxesSpace && vmSpace);
@@ -494,8 +529,45 @@ TEST_F(SyslogConfigSim, ArchiveChecksSpaceAndPasswordsStoresAndShowsTheServiceSt
   w.resize(640, 460);
   w.show();
   screenpicture::Settle(200);
+  // "Enabled" stands centred in its cell.
+  const QRect cell = w.pvgArchive->visualRect(w.pvgArchive->model()->index(2, 0));
+  const QPoint box = faxesOn->mapTo(w.pvgArchive->viewport(), faxesOn->rect().center());
+  EXPECT_LE(std::abs(box.x() - cell.center().x()), 3) << box.x() << " in " << cell.left() << ".." << cell.right();
   screenpicture::Compare(w.grab().toImage().convertToFormat(QImage::Format_RGB32), QStringLiteral(VELM_SCREENS_DIR),
                          QStringLiteral("ArchiveConfig"));
+}
+
+// After a login as another administrator the cells' editors follow the new right both ways.
+TEST_F(SyslogConfigSim, ArchiveEditorsFollowTheRightAfterANewLogin) {
+  TfrmArchiveConfig w(nullptr, true, 7);
+  auto& access = Globals().CurrLogUsrAdminProfile.Access;
+  const auto kept = access[44];  // artArchiveConfig
+  const auto editorsEnabled = [&w](bool enabled) {
+    for (int r = 0; r < w.pvgArchive->rowCount(); ++r)
+      for (int c : {0, 2, 3}) {
+        QWidget* editor = w.pvgArchive->cellWidget(r, c);
+        if (!editor || editor->isEnabled() != enabled) return false;
+      }
+    return true;
+  };
+  ASSERT_EQ(kept, aatYes);
+  EXPECT_TRUE(editorsEnabled(true));
+  access[44] = aatView;
+  qtvcl::MessageBus::Send(&w, VELM_ADMIN_RELOGIN, 0, 0);
+  EXPECT_TRUE(editorsEnabled(false));
+  EXPECT_FALSE(w.edPassword->isEnabled());
+  EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral(" (Read Only)"))) << w.windowTitle().toStdString();
+  access[44] = aatYes;
+  qtvcl::MessageBus::Send(&w, VELM_ADMIN_RELOGIN, 0, 0);
+  EXPECT_TRUE(editorsEnabled(true));
+  // An editor enabled again edits the copy.
+  auto* faxesSpace = qobject_cast<QSpinBox*>(w.pvgArchive->cellWidget(2, 2));
+  ASSERT_TRUE(faxesSpace);
+  faxesSpace->setFocus();
+  faxesSpace->selectAll();
+  QTest::keyClicks(faxesSpace, QStringLiteral("77"));
+  EXPECT_EQ(w.Copy().objects->GetItem(4)->limit, 77);
+  access[44] = kept;
 }
 
 // ---- status windows -------------------------------------------------------------------------

@@ -6,6 +6,8 @@
 #include "SysmonSeries.h"
 #include "SysmonView.h"
 #include "ClustHardwareMonitor.h"
+#include <QHeaderView>
+#include <QLabel>
 #include <QTest>
 #include "IPC_SystemTypes.h"
 #include "common/AdminGlyphs.h"
@@ -692,6 +694,11 @@ TEST_F(SysmonSim, SummaryPicture) {
   w.resize(420, 260);
   w.show();
   screenpicture::Settle(200);
+  // Rows of 16 pixels, monitors and sensors alike.
+  ASSERT_EQ(w.Grid->topLevelItemCount(), 1);
+  ASSERT_GT(w.Grid->topLevelItem(0)->childCount(), 0);
+  EXPECT_EQ(w.Grid->visualItemRect(w.Grid->topLevelItem(0)).height(), 16);
+  EXPECT_EQ(w.Grid->visualItemRect(w.Grid->topLevelItem(0)->child(0)).height(), 16);
   const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
   screenpicture::Compare(shot, QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SysMonSummary"));
 }
@@ -824,6 +831,57 @@ TEST_F(SysmonSim, HardwareMonitorKeepsTheSelectionAcrossRefreshes) {
   ASSERT_EQ(w.pvgHwMonitor->topLevelItemCount(), 5);
   ASSERT_NE(w.pvgHwMonitor->currentItem(), nullptr);
   EXPECT_EQ(w.pvgHwMonitor->currentItem()->text(1), QStringLiteral("Fan 1"));
+}
+
+// The LED pictures stand 20 pixels in, each on a connector line drawn to its row; LarkPlus shows
+// Status above Power and no Load. The status squares stand centred in their column.
+TEST_F(SysmonSim, HardwareMonitorLedsStandOnConnectorsToTheirRows) {
+  struct Case {
+    int systemType;
+    std::vector<int> leds;
+  };
+  for (const Case& c : {Case{VELM_WREN, {LED_POWER, LED_LOAD, LED_STATUS}}, Case{VELM_LARKPLUS, {LED_STATUS, LED_POWER}}}) {
+    SCOPED_TRACE(c.systemType);
+    TfrmClustHardwareMonitor w(nullptr, c.systemType, 0);
+    w.resize(460, 330);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.Timer->stop();
+    w.TimerStep();
+    ASSERT_EQ(w.Leds(), c.leds);
+    EXPECT_EQ(w.imgLoad->isHidden(), c.leds.size() == 2);
+    const QImage panel = w.LedPanel->grab().toImage();
+    const QColor line = w.LedPanel->palette().color(QPalette::Mid);
+    const int gridLeft = w.pvgLedMonitor->geometry().left();
+    for (int row = 0; row < int(c.leds.size()); ++row) {
+      QLabel* img = w.LedPicture(c.leds[std::size_t(row)]);
+      ASSERT_TRUE(img);
+      const int y = w.LedRowCentre(row);
+      ASSERT_GE(y, 0);
+      EXPECT_EQ(img->geometry().left(), 20);
+      EXPECT_LE(std::abs(img->geometry().center().y() - y), 1) << row;
+      // The connector runs from the picture to the list.
+      for (int x = img->geometry().right() + 2; x < gridLeft - 1; x += 3)
+        EXPECT_EQ(panel.pixelColor(x, y).rgb(), line.rgb()) << "row " << row << " x " << x;
+    }
+    // The status square of the temperature row is centred in the "Status" cell.
+    QTreeWidgetItem* temperature = w.pvgHwMonitor->topLevelItem(1);
+    ASSERT_TRUE(temperature);
+    QRect cell = w.pvgHwMonitor->visualItemRect(temperature);
+    cell.setLeft(w.pvgHwMonitor->header()->sectionViewportPosition(0));
+    cell.setWidth(w.pvgHwMonitor->columnWidth(0));
+    const QImage shot = w.pvgHwMonitor->viewport()->grab(cell).toImage();
+    int left = shot.width(), right = -1;
+    for (int x = 0; x < shot.width(); ++x) {
+      const QColor px = shot.pixelColor(x, shot.height() / 2);
+      if (px.green() > 100 && px.red() < 80 && px.blue() < 80) {  // the green square
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+    ASSERT_GE(right, left);
+    EXPECT_LE(std::abs((left + right) / 2 - shot.width() / 2), 2) << left << ".." << right;
+  }
 }
 
 TEST_F(SysmonSim, HardwareMonitorPicture) {

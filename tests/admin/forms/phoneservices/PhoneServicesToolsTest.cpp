@@ -39,6 +39,8 @@
 #include "sim/Velmsim.h"
 
 #include "AboutBox.h"
+#include "forms/monitors/AboutMediator.h"
+#include "grid/VedavoGrid.h"
 #include "ChangeLogin.h"
 #include "grid/HistoryCombos.h"
 #include "ExceptionDumps.h"
@@ -333,8 +335,45 @@ TEST(ExceptionDumps, CallStackTextOfNestedErrors) {
             QStringLiteral("done.\r\nx9."));
 }
 
+namespace {
+
+// Addresses just before each throw below: the stack taken where the error is raised starts a
+// few instructions further on.
+std::uintptr_t g_innerSite = 0, g_outerSite = 0;
+
+[[gnu::noinline]] std::uintptr_t CallerAddress() {
+  return reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
+}
+
+[[gnu::noinline]] void ThrowInnerForDump() {
+  g_innerSite = CallerAddress();
+  throw EVelmError(QStringLiteral("Inner (disk)"));
+}
+
+[[gnu::noinline]] void ThrowOuterForDump() {
+  try {
+    ThrowInnerForDump();
+  } catch (...) {
+    g_outerSite = CallerAddress();
+    std::throw_with_nested(EVelmError(QStringLiteral("Outer failed")));
+  }
+}
+
+// Whether one of the first `lines` frames of a stack text lies shortly after `site`.
+bool StackNear(const QString& stack, std::uintptr_t site, int lines) {
+  const QStringList frames = stack.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  for (int i = 0; i < std::min<int>(lines, int(frames.size())); ++i) {
+    bool ok = false;
+    const std::uintptr_t a = frames[i].mid(1, 16).toULongLong(&ok, 16);
+    if (ok && a > site && a - site < 512) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 // The dump the general handler writes (the program's own service) lists the error and its inner
-// error, each with its message.
+// error, each with its message and the stack where it was raised (not the handler's).
 TEST(ExceptionDumps, InnerErrorsReachTheDump) {
   ASSERT_TRUE(MainFormServices().DumpAndNotify);
   const QString folder = DumpFolder();
@@ -342,11 +381,7 @@ TEST(ExceptionDumps, InnerErrorsReachTheDump) {
   ResetLastDumpTime();
   std::exception_ptr error;
   try {
-    try {
-      throw EVelmError(QStringLiteral("Inner (disk)"));
-    } catch (...) {
-      std::throw_with_nested(EVelmError(QStringLiteral("Outer failed")));
-    }
+    ThrowOuterForDump();
   } catch (...) {
     error = std::current_exception();
   }
@@ -354,6 +389,9 @@ TEST(ExceptionDumps, InnerErrorsReachTheDump) {
   ASSERT_EQ(stacks.size(), 2u);
   EXPECT_EQ(stacks[0].Message, QStringLiteral("Outer failed"));
   EXPECT_EQ(stacks[1].Message, QStringLiteral("Inner (disk)"));
+  // The inner error's first frame is its throw; the outer's passes the library's nesting helpers.
+  EXPECT_TRUE(StackNear(stacks[1].Stack, g_innerSite, 1)) << stacks[1].Stack.toStdString();
+  EXPECT_TRUE(StackNear(stacks[0].Stack, g_outerSite, 4)) << stacks[0].Stack.toStdString();
   // As the general handler calls it: while the error is being handled.
   try {
     std::rethrow_exception(error);
@@ -367,7 +405,10 @@ TEST(ExceptionDumps, InnerErrorsReachTheDump) {
   const QString text = QString::fromLocal8Bit(f.readAll());
   const qsizetype outer = text.indexOf(QStringLiteral("Outer failed.\r\n\r\n"));  // with the stack
   ASSERT_GE(outer, 0) << text.toStdString();
-  EXPECT_GT(text.indexOf(QStringLiteral("\r\nInner (disk)\r\n"), outer), outer) << text.toStdString();
+  const qsizetype inner = text.indexOf(QStringLiteral("\r\nInner (disk)\r\n\r\n"), outer);
+  ASSERT_GT(inner, outer) << text.toStdString();
+  EXPECT_TRUE(StackNear(text.mid(outer + 17, inner - outer - 17), g_outerSite, 4)) << text.toStdString();
+  EXPECT_TRUE(StackNear(text.mid(inner + 18), g_innerSite, 1)) << text.toStdString();
 }
 
 TEST(ExceptionDumps, DumpLayoutModeAndThrottle) {
@@ -1304,17 +1345,52 @@ TEST_F(ToolWindows, AboutShowsVersionSerialAndDetailsOnRequest) {
       EXPECT_EQ(w.sgSoftware->item(r, 4)->text(), QStringLiteral("velmsim"));
     }
   EXPECT_TRUE(system);
-  ASSERT_GT(w.tvHardware->topLevelItemCount(), 0);
-  // Boards by their names with their properties, as the hardware views name them.
-  QTreeWidgetItem* main = w.tvHardware->topLevelItem(0);
-  EXPECT_TRUE(main->text(0).startsWith(QStringLiteral("Main Board (")) ||
-              main->text(0) == QLatin1String("System Controller"))
-      << main->text(0).toStdString();
+  // Boards by their names with their properties, as the hardware views name them, every row
+  // shown (expanded); the grid shows what the mediator's cells say.
+  VelmGrid::TVedavoGrid* hw = w.tvHardware;
+  const auto cell = [hw](int row, int tag) {
+    return hw->MediatorGetCellValue(tag, hw->GetRowData(row), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString();
+  };
+  ASSERT_GT(hw->DataRowCount(), 4);
+  const QString main = cell(0, TAboutHardwareMediator::tagName);
+  EXPECT_TRUE(main.startsWith(QStringLiteral("Main Board (")) || main == QLatin1String("System Controller"))
+      << main.toStdString();
+  EXPECT_EQ(cell(0, TAboutHardwareMediator::tagValue), QString());
   QStringList properties;
-  for (int i = 0; i < main->childCount(); ++i) properties << main->child(i)->text(0);
-  EXPECT_EQ(properties.mid(0, 4), (QStringList{"Manufactured", "Revision", "Boot Code", "Serial #"}));
-  for (int i = 0; i < w.tvHardware->topLevelItemCount(); ++i)
-    EXPECT_FALSE(w.tvHardware->topLevelItem(i)->text(0).startsWith(QStringLiteral("BT_")));
+  for (int r = 1; r <= 4; ++r) properties << cell(r, TAboutHardwareMediator::tagName);
+  EXPECT_EQ(properties, (QStringList{"Manufactured", "Revision", "Boot Code", "Serial #"}));
+  EXPECT_FALSE(cell(4, TAboutHardwareMediator::tagValue).isEmpty()) << "the board's serial number";
+  // Property names line up: the board's and a disk's or module's properties start equally far in.
+  int groups = 0;
+  for (int r = 0; r < hw->DataRowCount(); ++r) {
+    EXPECT_FALSE(cell(r, TAboutHardwareMediator::tagName).startsWith(QStringLiteral("BT_")));
+    const TNodeData* n = TAboutHardwareMediator::NodeOf(hw->GetRowData(r));
+    ASSERT_TRUE(n);
+    if (n->NodeType == TNodeData::ntProperty)
+      EXPECT_EQ(hw->GetRow(r)->TotalIndent(), 5 * hw->TreeSettings()->DefaultIndent()) << n->Name.toStdString();
+    else
+      ++groups;
+  }
+  EXPECT_GE(groups, 1);
+  // A group row is ruled through the middle of its value cell in the grid's colour darkened.
+  w.pcDetails->setCurrentWidget(w.tsHardware);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  const QRect valueCell = hw->CellRect(1, hw->DataRowToGridRow(0));
+  const QImage shot = hw->viewport()->grab(valueCell).toImage();
+  const QColor rule = ShadeColor(QColor::fromRgb(hw->Color()), 15);
+  const QColor background = QColor::fromRgb(hw->Color());
+  ASSERT_NE(rule, background);
+  int ruled = 0;
+  for (int x = 0; x < shot.width(); ++x)
+    for (int y = shot.height() / 2 - 1; y <= shot.height() / 2 + 1; ++y) ruled += shot.pixelColor(x, y) == rule;
+  EXPECT_GT(ruled, valueCell.width() / 2);
+  // A property row has no rule.
+  const QImage property = hw->viewport()->grab(hw->CellRect(1, hw->DataRowToGridRow(1))).toImage();
+  int ruledProperty = 0;
+  for (int x = 0; x < property.width(); ++x) ruledProperty += property.pixelColor(x, property.height() / 2) == rule;
+  EXPECT_EQ(ruledProperty, 0);
+  w.hide();
   // The build host column shows with Ctrl+I only.
   EXPECT_TRUE(w.sgSoftware->isColumnHidden(4));
   w.ToggleBuildHost();
