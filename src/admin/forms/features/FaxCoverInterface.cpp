@@ -20,6 +20,8 @@
 #include <cmath>
 #include <mutex>
 
+#include "common/DebugOutput.h"
+#include "grid/DisplayControls.h"
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/IniFile.h"
 
@@ -150,6 +152,11 @@ bool TFaxCoverRenderer::Save(const TFcpSaveArg& arg) {
     doc.drawContents(&painter, QRectF(0, 0, wIn * 96, hIn * 96));
   }
   return image.save(arg.path, "BMP");
+}
+
+void FCPTrace(int level, const QString& text) { __DP(QStringLiteral("FaxCover"), level, text); }
+void FCPTrace(int level, const QString& format, const QVariantList& args) {
+  __DP(QStringLiteral("FaxCover"), level, format, args);
 }
 
 // ---- loading -------------------------------------------------------------------------------------
@@ -344,8 +351,17 @@ TFCPageSizeDlg::TFCPageSizeDlg(QWidget* parent) : TVelmDialog(parent) {
   cbPapers = new QComboBox(this);
   for (const char* n : faxcover::kPaperNames) cbPapers->addItem(QLatin1String(n));
   auto* validator = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), this);
+  const auto section = [this](const char* name, const QString& caption, QLayout* content) {
+    auto* d = new VelmGrid::TVelmDivider(this);
+    d->setObjectName(QLatin1String(name));
+    d->SetCaption(caption);
+    content->setContentsMargins(12, 22, 6, 2);
+    d->setLayout(content);
+    return d;
+  };
+  auto* paper = new QVBoxLayout;
+  paper->addWidget(cbPapers);
   auto* form = new QFormLayout;
-  form->addRow(QStringLiteral("Paper Size"), cbPapers);
   QLineEdit** edits[] = {&sedTop, &sedBottom, &sedLeft, &sedRight};
   const char* const labels[] = {"Top", "Bottom", "Left", "Right"};
   for (int i = 0; i < 4; ++i) {
@@ -356,12 +372,16 @@ TFCPageSizeDlg::TFCPageSizeDlg(QWidget* parent) : TVelmDialog(parent) {
   btnOK = new QPushButton(QStringLiteral("&OK"), this);
   btnOK->setDefault(true);
   btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  auto* help = new QPushButton(QStringLiteral("Help"), this);
+  help->setObjectName(QStringLiteral("btnHelp"));
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(btnOK);
   buttons->addWidget(btnCancel);
+  buttons->addWidget(help);
   auto* main = new QVBoxLayout(this);
-  main->addLayout(form);
+  main->addWidget(section("dvPaperSize", QStringLiteral("Paper Size"), paper));
+  main->addWidget(section("dvMargins", QStringLiteral("Margins"), form));
   main->addLayout(buttons);
   connect(btnOK, &QPushButton::clicked, this, [this] {
     if (ReadControls()) accept();

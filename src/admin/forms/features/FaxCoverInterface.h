@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <QVariantList>
 
 #include <atomic>
 #include <functional>
@@ -98,6 +99,10 @@ private:
   std::vector<TFcpWarning> FWarnings;
   TFcpParameters FParams;
 };
+
+// The renderer's and the preview's trace, in the debug group "FaxCover".
+void FCPTrace(int level, const QString& text);
+void FCPTrace(int level, const QString& format, const QVariantList& args);
 
 // Loading of the renderer, counted: every successful load is matched by one unload.
 bool FaxCoverDllPresent();
