@@ -1,5 +1,9 @@
 #include "Patches.h"
 
+#include "qtvcl/DialogRunner.h"
+
+#include <QAction>
+
 #include "AdminThreads.h"
 #include "common/VelmIni.h"
 #include "core/DllErrors.h"
@@ -25,7 +29,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -123,17 +126,26 @@ TfrmPatches::TfrmPatches(QWidget* parent) : QWidget(parent) {
   bottom->addWidget(help);
   top->addLayout(bottom);
 
-  connect(btnInstall, &QPushButton::clicked, this, &TfrmPatches::InstallPatch);
-  connect(btnDelete, &QPushButton::clicked, this, &TfrmPatches::DeletePatch);
-  connect(btnInfo, &QPushButton::clicked, this, &TfrmPatches::InfoPatch);
+  // The three commands: buttons beside the grid, the grid's pop-up and their keys.
+  const auto action = [this](QAction*& a, QPushButton* button, const QKeySequence& key, void (TfrmPatches::*run)()) {
+    a = new QAction(button->text(), this);
+    a->setToolTip(button->toolTip());
+    a->setStatusTip(button->toolTip());
+    if (!key.isEmpty()) {
+      a->setShortcut(key);
+      a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+      addAction(a);
+    }
+    pvgPatches->addAction(a);
+    connect(a, &QAction::triggered, this, run);
+    connect(button, &QPushButton::clicked, a, &QAction::trigger);
+  };
+  action(aInstall, btnInstall, QKeySequence(Qt::Key_Insert), &TfrmPatches::InstallPatch);
+  action(aDelete, btnDelete, QKeySequence(Qt::Key_Delete), &TfrmPatches::DeletePatch);
+  action(aInfo, btnInfo, QKeySequence(), &TfrmPatches::InfoPatch);
+  pvgPatches->setContextMenuPolicy(Qt::ActionsContextMenu);
   connect(btnRestart, &QPushButton::clicked, this, &TfrmPatches::RestartVelm);
   connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
-  connect(new QShortcut(QKeySequence(Qt::Key_Insert), this), &QShortcut::activated, this, [this] {
-    if (btnInstall->isEnabled()) InstallPatch();
-  });
-  connect(new QShortcut(QKeySequence(Qt::Key_Delete), this), &QShortcut::activated, this, [this] {
-    if (btnDelete->isEnabled()) DeletePatch();
-  });
   qtvcl::MessageBus::RegisterWindow(this);
   resize(700, 380);
   ReadFormPlacement(this, false);
@@ -210,6 +222,9 @@ void TfrmPatches::UpdateButtonStates() {
   btnInstall->setEnabled(idle);
   btnDelete->setEnabled(idle && CurrentRow());
   btnInfo->setEnabled(idle && CurrentRow());
+  aInstall->setEnabled(btnInstall->isEnabled());
+  aDelete->setEnabled(btnDelete->isEnabled());
+  aInfo->setEnabled(btnInfo->isEnabled());
   btnRestart->setVisible(VelmRebootRequired());
 }
 
@@ -245,11 +260,11 @@ void TfrmPatches::ShowPatchError(const std::exception& e) {
 }
 
 void TfrmPatches::InstallPatch() {
-  QString file = NextPatchFile;
-  NextPatchFile.clear();
-  if (file.isEmpty())
-    file = QFileDialog::getOpenFileName(this, QStringLiteral("Open Patch"), QString(),
-                                        QStringLiteral("Patch Files (*.patch)"));
+  QFileDialog odRPM(this, QStringLiteral("Open Patch"), QString(), QStringLiteral("Patch Files (*.patch)"));
+  odRPM.setObjectName(QStringLiteral("odRPM"));
+  odRPM.setFileMode(QFileDialog::ExistingFile);
+  if (qtvcl::DialogRunner::ExecModal(&odRPM) != QDialog::Accepted || odRPM.selectedFiles().isEmpty()) return;
+  const QString file = odRPM.selectedFiles().first();
   if (file.isEmpty()) return;
   SetPatchInstallState(pis_Initial);
   FPatchFile = file;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -43,6 +44,7 @@ class TfrmPatches : public QWidget {
   QPushButton* btnInfo = nullptr;
   QPushButton* btnRestart = nullptr;
   QPushButton* btnClose = nullptr;
+  QAction *aInstall = nullptr, *aDelete = nullptr, *aInfo = nullptr;  // also the grid's pop-up
   QWidget* pnlStatus = nullptr;
   QLabel* lblState = nullptr;
   QProgressBar* pbUploadProgress = nullptr;
@@ -50,8 +52,6 @@ class TfrmPatches : public QWidget {
   const std::vector<TPatchRow>& PatchList() const { return FList; }
   bool DataReady() const { return FDataReady; }
   TPatchInstallState State() const { return FState; }
-  // The file the next Install uses instead of asking (UI tests).
-  QString NextPatchFile;
   // The thread of a running upload, null otherwise.
   TSendRPMThread* UploadThread() const { return FUpload.get(); }
 
