@@ -33,9 +33,8 @@ const char* const kPlaceholders[] = {"SenderName",    "SenderCompany",  "SenderA
 struct TLibState {
   std::recursive_mutex lock;
   int references = 0;
-  bool loaded = false;
-  bool customFactory = false;
-  std::function<std::unique_ptr<IFaxCoverPage>()> factory = [] { return std::make_unique<TFaxCoverRenderer>(); };
+  TFaxCoverLibrary library = OwnFaxCoverLibrary();
+  TFaxCoverLibrary loaded;  // the entry points of the loaded library; empty while none is
 };
 TLibState& Lib() {
   static TLibState s;
@@ -161,28 +160,48 @@ void FCPTrace(int level, const QString& format, const QVariantList& args) {
 
 // ---- loading -------------------------------------------------------------------------------------
 
-void SetFaxCoverFactory(std::function<std::unique_ptr<IFaxCoverPage>()> factory) {
+TFaxCoverLibrary OwnFaxCoverLibrary() {
+  TFaxCoverLibrary l;
+  l.Init = [] {};
+  l.Fini = [] {};
+  l.CreateFaxCoverIf = []() -> IFaxCoverPage* { return new TFaxCoverRenderer; };
+  l.DeleteFaxCoverIf = [](IFaxCoverPage* page) { delete page; };
+  return l;
+}
+
+void SetFaxCoverLibrary(TFaxCoverLibrary library) {
   auto& s = faxcover::Lib();
   std::lock_guard<std::recursive_mutex> g(s.lock);
-  s.factory = std::move(factory);
+  s.library = std::move(library);
+}
+
+void SetFaxCoverFactory(std::function<std::unique_ptr<IFaxCoverPage>()> factory) {
+  TFaxCoverLibrary l;
+  if (factory) {
+    l = OwnFaxCoverLibrary();
+    l.CreateFaxCoverIf = [factory]() -> IFaxCoverPage* { return factory().release(); };
+  }
+  SetFaxCoverLibrary(std::move(l));
 }
 
 bool FaxCoverDllPresent() {
   auto& s = faxcover::Lib();
   std::lock_guard<std::recursive_mutex> g(s.lock);
-  return bool(s.factory);
+  return s.library.Complete();
 }
 
 bool LoadFaxCoverDll() {
   auto& s = faxcover::Lib();
   std::lock_guard<std::recursive_mutex> g(s.lock);
-  if (s.loaded) {
+  if (s.loaded.Complete()) {
     ++s.references;
     return true;
   }
-  if (!s.factory) return false;
-  s.loaded = true;
+  // A library lacking an entry point is freed again at once; the count stays as it was.
+  if (!s.library.Complete()) return false;
+  s.loaded = s.library;
   ++s.references;
+  s.loaded.Init();
   return true;
 }
 
@@ -190,7 +209,10 @@ void UnloadFaxCoverDll() {
   auto& s = faxcover::Lib();
   std::lock_guard<std::recursive_mutex> g(s.lock);
   if (s.references > 0) --s.references;
-  if (s.references == 0) s.loaded = false;
+  if (s.references == 0 && s.loaded.Complete()) {
+    s.loaded.Fini();
+    s.loaded = TFaxCoverLibrary();
+  }
 }
 
 int FaxCoverReferences() {
@@ -203,12 +225,20 @@ std::unique_ptr<IFaxCoverPage> CreateFaxCoverIf() {
   auto& s = faxcover::Lib();
   std::lock_guard<std::recursive_mutex> g(s.lock);
   if (!LoadFaxCoverDll()) return nullptr;
-  return s.factory();
+  std::unique_ptr<IFaxCoverPage> page(s.loaded.CreateFaxCoverIf());
+  if (!page) UnloadFaxCoverDll();
+  return page;
 }
 
 void FreeFaxCoverIf(std::unique_ptr<IFaxCoverPage>& page) {
   if (!page) return;
-  page.reset();
+  auto& s = faxcover::Lib();
+  std::lock_guard<std::recursive_mutex> g(s.lock);
+  // The library that made the object destroys it.
+  if (s.loaded.Complete())
+    s.loaded.DeleteFaxCoverIf(page.release());
+  else
+    page.reset();
   UnloadFaxCoverDll();
 }
 

@@ -160,6 +160,52 @@ TEST(FaxCover, LoadingIsCountedAndAMissingRendererIsAnError) {
   SetFaxCoverFactory([] { return std::make_unique<TFaxCoverRenderer>(); });
 }
 
+TEST(FaxCover, TheRendererLibraryIsStartedOnceAndEndedAtItsLastRelease) {
+  QStringList calls;
+  TFaxCoverLibrary lib = OwnFaxCoverLibrary();
+  lib.Init = [&] { calls << QStringLiteral("Init"); };
+  lib.Fini = [&] { calls << QStringLiteral("Fini"); };
+  lib.DeleteFaxCoverIf = [&](IFaxCoverPage* p) {
+    calls << QStringLiteral("Delete");
+    delete p;
+  };
+  SetFaxCoverLibrary(lib);
+  ASSERT_TRUE(LoadFaxCoverDll());
+  ASSERT_TRUE(LoadFaxCoverDll());
+  UnloadFaxCoverDll();
+  EXPECT_EQ(calls, QStringList{QStringLiteral("Init")});  // still loaded
+  std::unique_ptr<IFaxCoverPage> page = CreateFaxCoverIf();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(FaxCoverReferences(), 2);
+  FreeFaxCoverIf(page);
+  EXPECT_EQ(page, nullptr);
+  EXPECT_EQ(calls, (QStringList{"Init", "Delete"}));
+  UnloadFaxCoverDll();
+  EXPECT_EQ(calls, (QStringList{"Init", "Delete", "Fini"}));
+  EXPECT_EQ(FaxCoverReferences(), 0);
+
+  // A rendering through the producer loads, makes, destroys and ends the library once.
+  calls.clear();
+  FaxFixture f;
+  TFaxCoverProducer p(f.job, TFaxCoverPreviewOptions());
+  p.start();
+  p.wait();
+  EXPECT_TRUE(p.Success()) << p.ErrorMess().toStdString();
+  EXPECT_EQ(calls, (QStringList{"Init", "Delete", "Fini"}));
+
+  // A library without its end entry point counts as absent: nothing is started.
+  calls.clear();
+  lib.Fini = nullptr;
+  SetFaxCoverLibrary(lib);
+  EXPECT_FALSE(FaxCoverDllPresent());
+  EXPECT_FALSE(LoadFaxCoverDll());
+  EXPECT_EQ(CreateFaxCoverIf(), nullptr);
+  EXPECT_EQ(FaxCoverReferences(), 0);
+  EXPECT_TRUE(calls.isEmpty());
+  SetFaxCoverLibrary(OwnFaxCoverLibrary());
+  EXPECT_TRUE(FaxCoverDllPresent());
+}
+
 TEST(FaxCover, OptionsAndPageSetup) {
   QTemporaryDir dir;
   qtvcl::IniFile ini(dir.filePath(QStringLiteral("o.ini")));
