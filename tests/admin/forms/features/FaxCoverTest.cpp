@@ -306,9 +306,6 @@ TEST(FaxCover, ThePreviewShowsEditsAndUploadsTheTemplate) {
 
 TEST(FaxCover, ThePreviewTracesItsRenderingAndPlacesThePageScrolledToItsTopLeft) {
   FaxFixture f;
-  QTemporaryDir tmp;
-  const QByteArray oldTmp = qgetenv("TMPDIR");
-  qputenv("TMPDIR", tmp.path().toLocal8Bit());
   QStringList trace;
   SetDebugPrintSink([&](const QByteArray& group, int level, const QByteArray& text) {
     if (group == "FaxCover" && level == 2) trace << QString::fromLatin1(text);
@@ -379,7 +376,6 @@ TEST(FaxCover, ThePreviewTracesItsRenderingAndPlacesThePageScrolledToItsTopLeft)
     SetFaxCoverFactory([] { return std::make_unique<TFaxCoverRenderer>(); });
   }
   SetDebugPrintSink(nullptr);
-  qputenv("TMPDIR", oldTmp);
 }
 
 TEST(FaxCover, CancelAfterThePreviewTabRendersTheStoredVersionAgain) {

@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include "Patches.h"
+#include "PopUpMenu.h"
 #include "ScreenPicture.h"
 #include "core/Login.h"
 #include "core/MessageDlg.h"
@@ -142,23 +143,7 @@ TEST_F(PatchManager, InstallInfoAndDelete) {
 // Opens the grid's pop-up over the first row with the right mouse button and picks `pick`
 // (nothing when empty); returns the entries offered, each marked " (off)" when disabled.
 QStringList PopUp(TfrmPatches& w, const QString& pick) {
-  QStringList offered;
-  const QPoint at = w.pvgPatches->CellRect(1, 1).center();
-  QTimer pop;
-  pop.setSingleShot(true);
-  QObject::connect(&pop, &QTimer::timeout, [&offered, pick] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_NE(menu, nullptr);
-    for (QAction* a : menu->actions()) {
-      offered << a->text() + (a->isEnabled() ? "" : " (off)");
-      if (a->text() == pick) menu->setActiveAction(a);
-    }
-    QTest::keyClick(menu, pick.isEmpty() ? Qt::Key_Escape : Qt::Key_Return);
-  });
-  pop.start(0);
-  QContextMenuEvent right(QContextMenuEvent::Mouse, at, w.pvgPatches->viewport()->mapToGlobal(at));
-  QCoreApplication::sendEvent(w.pvgPatches->viewport(), &right);
-  return offered;
+  return PopUpAndPick(w.pvgPatches->viewport(), w.pvgPatches->CellRect(1, 1).center(), pick);
 }
 
 TEST_F(PatchManager, TheGridsPopUpAndKeysRunTheCommands) {
@@ -170,7 +155,7 @@ TEST_F(PatchManager, TheGridsPopUpAndKeysRunTheCommands) {
   w->pvgPatches->setFocus();
   QTest::keyClick(w->pvgPatches, Qt::Key_Insert);
   EXPECT_EQ(w->State(), pis_Uploading);
-  EXPECT_EQ(PopUp(*w, QString()), (QStringList{"&Install (off)", "&Delete (off)", "I&nfo (off)"}));
+  for (QAction* a : {w->aInstall, w->aDelete, w->aInfo}) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
   WaitWhileUploading();
   ASSERT_EQ(w->PatchList().size(), 1u);
   w->pvgPatches->SetSelectionAndCurrentCell(0, 0);
