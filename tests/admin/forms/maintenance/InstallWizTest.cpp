@@ -188,6 +188,26 @@ TEST_F(InstallWizard, PackagesThatDoNotFitStayOnTheFirstPage) {
   EXPECT_TRUE(NewMessages().isEmpty()) << NewMessages().join(QLatin1Char('|')).toStdString();
 }
 
+TEST_F(InstallWizard, APackageTheSystemRefusesEndsInARedError) {
+  // The header reads, but the package is cut short: the system refuses it at the extraction.
+  const QString pack = Build(QStringLiteral("velm-lang-pt"), QStringLiteral("lp_version=4"));
+  QFile f(pack);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(f.resize(f.size() - 40));
+  f.close();
+  Open(LangPack(4));
+  w->edRPMFileName->setText(pack);
+  w->btnNext->click();
+  ASSERT_EQ(w->CurrentPage(), TdlgInstallWiz::wpUpload);
+  WaitForTheEnd();
+  EXPECT_TRUE(w->lblDone->isVisible());
+  EXPECT_TRUE(w->lblDone->text().startsWith(QLatin1String("Error: "))) << w->lblDone->text().toStdString();
+  EXPECT_GT(w->lblDone->text().size(), 7);
+  EXPECT_EQ(w->lblDone->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+  EXPECT_TRUE(w->btnNext->isEnabled());
+  EXPECT_FALSE(system->sim->system_store().package(4).has_value());
+}
+
 TEST_F(InstallWizard, ClosingWhileUploadingAsksAndInstallsNothing) {
   // Closed during the upload: asked, answered Yes, the dialog closes and nothing is installed
   // (the cancel may even come before the upload thread has started).
