@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "IPC_AdminUI.h"
 #include "IPC_DBMgr.h"
@@ -68,7 +69,9 @@ int unique_slots(Kind kind) {
     case Sim_DataManager::kVmRule:
     case Sim_DataManager::kAgent:
     // Schedules of one auto attendant may share their order number.
-    case Sim_DataManager::kScript: return 0;
+    case Sim_DataManager::kScript:
+    // Speed-dial numbers are checked by speed_dial_number_taken and check_whole.
+    case Sim_DataManager::kSpeedDial: return 0;
     default: return 1;
   }
 }
@@ -149,8 +152,25 @@ std::int32_t not_found(Kind kind) {
   }
 }
 
-// What a new or changed row must satisfy against the rest of the store.
-std::int32_t check_fields(const Sim_DataManager::State& s, Kind kind, const Row& r) {
+// Whether another speed dial than r holds r's number.
+bool speed_dial_number_taken(const Sim_DataManager::State& s, const Row& r) {
+  for (const auto& [id, o] : s.rows[Sim_DataManager::kSpeedDial])
+    if (id != r.id && o.key1 == r.key1) return true;
+  return false;
+}
+
+// What a whole transaction (or batch) must leave true. Its records are written one at a time, so
+// two speed dials may exchange their numbers in it: their numbers are unique once it ends.
+std::int32_t check_whole(const Sim_DataManager::State& s) {
+  std::unordered_set<std::string> numbers;
+  for (const auto& [id, r] : s.rows[Sim_DataManager::kSpeedDial])
+    if (!numbers.insert(r.key1).second) return UniqueIDInUse;
+  return OK_DB;
+}
+
+// What a new or changed row must satisfy against the rest of the store; `whole` when the change
+// is part of a transaction or batch that check_whole checks at its end.
+std::int32_t check_fields(const Sim_DataManager::State& s, Kind kind, const Row& r, bool whole) {
   switch (kind) {
     case Sim_DataManager::kUser:
       if (row_key_taken(s, kind, 1, r) || row_key_taken(s, kind, 2, r) ||
@@ -211,6 +231,7 @@ std::int32_t check_fields(const Sim_DataManager::State& s, Kind kind, const Row&
     case Sim_DataManager::kHoliday:
       return OK_DB;
     case Sim_DataManager::kSpeedDial:
+      return !whole && speed_dial_number_taken(s, r) ? UniqueIDInUse : OK_DB;
     case Sim_DataManager::kSetting:
       return key_taken(s, kind, 1, r.key1, r.id) ? UniqueIDInUse : OK_DB;
     default:
@@ -247,7 +268,7 @@ const Row* assignment_of(const Sim_DataManager::State& s, std::int32_t user, std
 }
 
 // The rows one change writes and removes, when the change is allowed; nothing is changed here.
-std::int32_t plan(const Sim_DataManager::State& s, const Op& op, std::vector<Mutation>& m) {
+std::int32_t plan(const Sim_DataManager::State& s, const Op& op, std::vector<Mutation>& m, bool whole) {
   const Row& r = op.row;
   if (op.kind == Sim_DataManager::kAssignment) {
     // Assignments are named by their pair of user and device.
@@ -257,7 +278,7 @@ std::int32_t plan(const Sim_DataManager::State& s, const Op& op, std::vector<Mut
       m.push_back({Mutation::kErase, op.kind, *have});
       return OK_DB;
     }
-    if (std::int32_t code = check_fields(s, op.kind, r)) return code;
+    if (std::int32_t code = check_fields(s, op.kind, r, whole)) return code;
     if (!have) m.push_back({Mutation::kInsert, op.kind, r});
     return OK_DB;
   }
@@ -271,7 +292,7 @@ std::int32_t plan(const Sim_DataManager::State& s, const Op& op, std::vector<Mut
     }
     if (op.action == Sim_DataManager::kAdd && have) return AgentAssignmentAlreadyExists;
     if (op.action == Sim_DataManager::kUpdate && !have) return AgentAssignmentNotFound;
-    if (std::int32_t code = check_fields(s, op.kind, r)) return code;
+    if (std::int32_t code = check_fields(s, op.kind, r, whole)) return code;
     Row n = r;
     if (have) n.id = have->id;
     m.push_back({have ? Mutation::kReplace : Mutation::kInsert, op.kind, n});
@@ -281,7 +302,7 @@ std::int32_t plan(const Sim_DataManager::State& s, const Op& op, std::vector<Mut
   switch (op.action) {
     case Sim_DataManager::kAdd: {
       if (old) return UniqueIDInUse;
-      if (std::int32_t code = check_fields(s, op.kind, r)) return code;
+      if (std::int32_t code = check_fields(s, op.kind, r, whole)) return code;
       m.push_back({Mutation::kInsert, op.kind, r});
       return OK_DB;
     }
@@ -300,7 +321,7 @@ std::int32_t plan(const Sim_DataManager::State& s, const Op& op, std::vector<Mut
         n.owner = old->owner;
         n.ref1 = old->ref1;
       }
-      if (std::int32_t code = check_fields(s, op.kind, n)) return code;
+      if (std::int32_t code = check_fields(s, op.kind, n, whole)) return code;
       m.push_back({Mutation::kReplace, op.kind, n});
       if (op.kind == Sim_DataManager::kUser) m.back().device_password = device_password_only(*old, n);
       return OK_DB;
@@ -577,12 +598,12 @@ std::int32_t Sim_DataManager::change(const std::string& session, Op& op) {
       Transaction& t = it->second;
       if (t.ops.size() >= kMaxHeld) return TrOwerflow;
       if (!t.scratch) t.scratch = std::make_unique<State>(*state_);
-      if (std::int32_t code = plan(*t.scratch, op, muts)) return code;
+      if (std::int32_t code = plan(*t.scratch, op, muts, true)) return code;
       apply_mutations(*t.scratch, muts);
       t.ops.push_back(op);
       return OK_DB;
     }
-    if (std::int32_t code = plan(*state_, op, muts)) return code;
+    if (std::int32_t code = plan(*state_, op, muts, false)) return code;
     try {
       write(muts);
     } catch (const ESL_Exception&) {
@@ -610,7 +631,7 @@ std::int32_t Sim_DataManager::change_all(const std::string& session, std::vector
     State work(t ? *t->scratch : *state_);
     for (const Op& op : ops) {
       std::vector<Mutation> m;
-      if (std::int32_t code = plan(work, op, m)) return code;
+      if (std::int32_t code = plan(work, op, m, true)) return code;
       apply_mutations(work, m);
       all.insert(all.end(), m.begin(), m.end());
     }
@@ -619,6 +640,7 @@ std::int32_t Sim_DataManager::change_all(const std::string& session, std::vector
       t->ops.insert(t->ops.end(), ops.begin(), ops.end());
       return OK_DB;
     }
+    if (std::int32_t code = check_whole(work)) return code;
     try {
       write(all);
     } catch (const ESL_Exception&) {
@@ -671,10 +693,11 @@ std::int32_t Sim_DataManager::commit(const std::string& session, bool silent) {
     State work(*state_);
     for (const Op& op : ops) {
       std::vector<Mutation> m;
-      if (std::int32_t code = plan(work, op, m)) return code;
+      if (std::int32_t code = plan(work, op, m, true)) return code;
       apply_mutations(work, m);
       all.insert(all.end(), m.begin(), m.end());
     }
+    if (std::int32_t code = check_whole(work)) return code;
     try {
       write(all);
     } catch (const ESL_Exception&) {

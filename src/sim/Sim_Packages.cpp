@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -37,6 +38,38 @@ struct Checked {
   TRPM_InfoRec info;
 };
 
+std::uint64_t big_endian(const unsigned char* p, int bytes) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < bytes; ++i) v = (v << 8) | p[i];
+  return v;
+}
+
+// Whether the file is as long as its signature section says: the lead, the signature section
+// (padded to 8 bytes) and the header and payload whose size the section records (the size entry,
+// 32 or 64 bits). A package whose section records no size passes.
+bool whole_package(std::FILE* f, std::uint64_t file_size) {
+  constexpr std::uint64_t kLead = 96, kHead = 16, kEntry = 16;
+  unsigned char head[kHead];
+  if (std::fseek(f, long(kLead), SEEK_SET) != 0 || std::fread(head, 1, kHead, f) != kHead) return false;
+  const std::uint64_t count = big_endian(head + 8, 4), store_size = big_endian(head + 12, 4);
+  const std::uint64_t store = kLead + kHead + count * kEntry;
+  if (store + store_size > file_size) return false;
+  std::vector<unsigned char> index(static_cast<std::size_t>(count * kEntry));
+  std::vector<unsigned char> data(static_cast<std::size_t>(store_size));
+  if (std::fread(index.data(), 1, index.size(), f) != index.size() || std::fread(data.data(), 1, data.size(), f) != data.size())
+    return false;
+  const std::uint64_t signature_end = (store + store_size + 7) & ~std::uint64_t(7);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const unsigned char* e = index.data() + i * kEntry;
+    const std::uint64_t tag = big_endian(e, 4), type = big_endian(e + 4, 4), offset = big_endian(e + 8, 4);
+    const int bytes = tag == 1000 && type == 4 ? 4 : tag == 270 && type == 5 ? 8 : 0;
+    if (bytes == 0) continue;
+    if (offset + std::uint64_t(bytes) > store_size) return false;
+    return signature_end + big_endian(data.data() + offset, bytes) == file_size;
+  }
+  return true;
+}
+
 // Reads the package's lead and header: name, version, summary; why it is refused otherwise.
 Checked check_package(Sim_System_Store& s, const char* name) {
   Checked c;
@@ -62,6 +95,12 @@ Checked check_package(Sim_System_Store& s, const char* name) {
   if (c.info.name.empty() || c.info.version.empty()) {
     c.errcode = 1;
     c.error = "Package header has no name or version";
+    return c;
+  }
+  struct stat st{};
+  if (::fstat(::fileno(f.get()), &st) != 0 || !whole_package(f.get(), std::uint64_t(st.st_size))) {
+    c.errcode = 1;
+    c.error = "Package is damaged: its size does not match its signature";
     return c;
   }
   c.ok = true;

@@ -1099,6 +1099,35 @@ TEST_F(Records, NewRecordsTakePartInTransactions) {
   EXPECT_EQ(sim->datamanager().list("", Sim_DataManager::kSpeedDial).size(), 2u);
 }
 
+TEST_F(Records, SpeedDialsExchangeTheirNumbersInOneTransaction) {
+  const std::int32_t a = add_speed_dial(1, "Desk", "100");
+  const std::int32_t b = add_speed_dial(2, "Front", "0123");
+  auto renumber = [](std::int32_t which, int no) {
+    SpeedDialRec r;
+    DB_ID id = id_of(which);
+    DMC_GetSpeedDial(r.get(), &id);
+    r->No = no;
+    DMC_SetSpeedDial(r.get());
+  };
+  // Written one record at a time, in list order: "Front" takes 1 while "Desk" still holds it.
+  TransactionDescription t{};
+  DMC_AdminStartTransaction(&t);
+  renumber(b, 1);
+  renumber(a, 2);
+  DMC_AdminCommitTransaction();
+  EXPECT_TRUE(Reports::take().empty());
+  EXPECT_EQ(speed_dials(), (std::vector<std::string>{"2:Desk:100", "1:Front:0123"}));  // in the order added
+
+  // A transaction that ends with two entries on one number keeps nothing.
+  DMC_AdminStartTransaction(&t);
+  renumber(a, 1);
+  add_speed_dial(3, "Back", "0124");
+  EXPECT_TRUE(Reports::take().empty());
+  DMC_AdminCommitTransaction();
+  EXPECT_EQ(Reports::take(), Reports_{kDuplicate});
+  EXPECT_EQ(speed_dials(), (std::vector<std::string>{"2:Desk:100", "1:Front:0123"}));
+}
+
 TEST(DataManagerNotices, OtherProgramsHearOfServicesFieldsProfilesCodeListsAndTemplates) {
   Temp_Dir dir;
   std::vector<std::string> heard;

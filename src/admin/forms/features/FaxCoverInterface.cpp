@@ -20,6 +20,8 @@
 #include <cmath>
 #include <mutex>
 
+#include "common/DebugOutput.h"
+#include "grid/DisplayControls.h"
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/IniFile.h"
 
@@ -31,9 +33,8 @@ const char* const kPlaceholders[] = {"SenderName",    "SenderCompany",  "SenderA
 struct TLibState {
   std::recursive_mutex lock;
   int references = 0;
-  bool loaded = false;
-  bool customFactory = false;
-  std::function<std::unique_ptr<IFaxCoverPage>()> factory = [] { return std::make_unique<TFaxCoverRenderer>(); };
+  TFaxCoverLibrary library = OwnFaxCoverLibrary();
+  TFaxCoverLibrary loaded;  // the entry points of the loaded library; empty while none is
 };
 TLibState& Lib() {
   static TLibState s;
@@ -152,30 +153,55 @@ bool TFaxCoverRenderer::Save(const TFcpSaveArg& arg) {
   return image.save(arg.path, "BMP");
 }
 
+void FCPTrace(int level, const QString& text) { __DP(QStringLiteral("FaxCover"), level, text); }
+void FCPTrace(int level, const QString& format, const QVariantList& args) {
+  __DP(QStringLiteral("FaxCover"), level, format, args);
+}
+
 // ---- loading -------------------------------------------------------------------------------------
 
-void SetFaxCoverFactory(std::function<std::unique_ptr<IFaxCoverPage>()> factory) {
+TFaxCoverLibrary OwnFaxCoverLibrary() {
+  TFaxCoverLibrary l;
+  l.Init = [] {};
+  l.Fini = [] {};
+  l.CreateFaxCoverIf = []() -> IFaxCoverPage* { return new TFaxCoverRenderer; };
+  l.DeleteFaxCoverIf = [](IFaxCoverPage* page) { delete page; };
+  return l;
+}
+
+void SetFaxCoverLibrary(TFaxCoverLibrary library) {
   auto& s = faxcover::Lib();
   std::lock_guard<std::recursive_mutex> g(s.lock);
-  s.factory = std::move(factory);
+  s.library = std::move(library);
+}
+
+void SetFaxCoverFactory(std::function<std::unique_ptr<IFaxCoverPage>()> factory) {
+  TFaxCoverLibrary l;
+  if (factory) {
+    l = OwnFaxCoverLibrary();
+    l.CreateFaxCoverIf = [factory]() -> IFaxCoverPage* { return factory().release(); };
+  }
+  SetFaxCoverLibrary(std::move(l));
 }
 
 bool FaxCoverDllPresent() {
   auto& s = faxcover::Lib();
   std::lock_guard<std::recursive_mutex> g(s.lock);
-  return bool(s.factory);
+  return s.library.Complete();
 }
 
 bool LoadFaxCoverDll() {
   auto& s = faxcover::Lib();
   std::lock_guard<std::recursive_mutex> g(s.lock);
-  if (s.loaded) {
+  if (s.loaded.Complete()) {
     ++s.references;
     return true;
   }
-  if (!s.factory) return false;
-  s.loaded = true;
+  // A library lacking an entry point is freed again at once; the count stays as it was.
+  if (!s.library.Complete()) return false;
+  s.loaded = s.library;
   ++s.references;
+  s.loaded.Init();
   return true;
 }
 
@@ -183,7 +209,10 @@ void UnloadFaxCoverDll() {
   auto& s = faxcover::Lib();
   std::lock_guard<std::recursive_mutex> g(s.lock);
   if (s.references > 0) --s.references;
-  if (s.references == 0) s.loaded = false;
+  if (s.references == 0 && s.loaded.Complete()) {
+    s.loaded.Fini();
+    s.loaded = TFaxCoverLibrary();
+  }
 }
 
 int FaxCoverReferences() {
@@ -196,12 +225,20 @@ std::unique_ptr<IFaxCoverPage> CreateFaxCoverIf() {
   auto& s = faxcover::Lib();
   std::lock_guard<std::recursive_mutex> g(s.lock);
   if (!LoadFaxCoverDll()) return nullptr;
-  return s.factory();
+  std::unique_ptr<IFaxCoverPage> page(s.loaded.CreateFaxCoverIf());
+  if (!page) UnloadFaxCoverDll();
+  return page;
 }
 
 void FreeFaxCoverIf(std::unique_ptr<IFaxCoverPage>& page) {
   if (!page) return;
-  page.reset();
+  auto& s = faxcover::Lib();
+  std::lock_guard<std::recursive_mutex> g(s.lock);
+  // The library that made the object destroys it.
+  if (s.loaded.Complete())
+    s.loaded.DeleteFaxCoverIf(page.release());
+  else
+    page.reset();
   UnloadFaxCoverDll();
 }
 
@@ -344,8 +381,17 @@ TFCPageSizeDlg::TFCPageSizeDlg(QWidget* parent) : TVelmDialog(parent) {
   cbPapers = new QComboBox(this);
   for (const char* n : faxcover::kPaperNames) cbPapers->addItem(QLatin1String(n));
   auto* validator = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), this);
+  const auto section = [this](const char* name, const QString& caption, QLayout* content) {
+    auto* d = new VelmGrid::TVelmDivider(this);
+    d->setObjectName(QLatin1String(name));
+    d->SetCaption(caption);
+    content->setContentsMargins(12, 22, 6, 2);
+    d->setLayout(content);
+    return d;
+  };
+  auto* paper = new QVBoxLayout;
+  paper->addWidget(cbPapers);
   auto* form = new QFormLayout;
-  form->addRow(QStringLiteral("Paper Size"), cbPapers);
   QLineEdit** edits[] = {&sedTop, &sedBottom, &sedLeft, &sedRight};
   const char* const labels[] = {"Top", "Bottom", "Left", "Right"};
   for (int i = 0; i < 4; ++i) {
@@ -356,12 +402,16 @@ TFCPageSizeDlg::TFCPageSizeDlg(QWidget* parent) : TVelmDialog(parent) {
   btnOK = new QPushButton(QStringLiteral("&OK"), this);
   btnOK->setDefault(true);
   btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  auto* help = new QPushButton(QStringLiteral("Help"), this);
+  help->setObjectName(QStringLiteral("btnHelp"));
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(btnOK);
   buttons->addWidget(btnCancel);
+  buttons->addWidget(help);
   auto* main = new QVBoxLayout(this);
-  main->addLayout(form);
+  main->addWidget(section("dvPaperSize", QStringLiteral("Paper Size"), paper));
+  main->addWidget(section("dvMargins", QStringLiteral("Margins"), form));
   main->addLayout(buttons);
   connect(btnOK, &QPushButton::clicked, this, [this] {
     if (ReadControls()) accept();

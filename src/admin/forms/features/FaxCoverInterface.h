@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <QVariantList>
 
 #include <atomic>
 #include <functional>
@@ -99,6 +100,23 @@ private:
   TFcpParameters FParams;
 };
 
+// The renderer's and the preview's trace, in the debug group "FaxCover".
+void FCPTrace(int level, const QString& text);
+void FCPTrace(int level, const QString& format, const QVariantList& args);
+
+// The renderer library's four entry points: Init after a successful load, Fini before it is
+// freed, and the making and destroying of one rendering object. The program's own renderer
+// provides them (OwnFaxCoverLibrary); a library lacking any of them counts as absent.
+struct TFaxCoverLibrary {
+  std::function<void()> Init, Fini;
+  std::function<IFaxCoverPage*()> CreateFaxCoverIf;
+  std::function<void(IFaxCoverPage*)> DeleteFaxCoverIf;
+  bool Complete() const { return Init && Fini && CreateFaxCoverIf && DeleteFaxCoverIf; }
+};
+TFaxCoverLibrary OwnFaxCoverLibrary();
+// Replaces the renderer library (the program installs its own at start).
+void SetFaxCoverLibrary(TFaxCoverLibrary library);
+
 // Loading of the renderer, counted: every successful load is matched by one unload.
 bool FaxCoverDllPresent();
 bool LoadFaxCoverDll();
@@ -107,7 +125,8 @@ int FaxCoverReferences();
 // A new rendering object (one reference taken), or null when no renderer can be loaded.
 std::unique_ptr<IFaxCoverPage> CreateFaxCoverIf();
 void FreeFaxCoverIf(std::unique_ptr<IFaxCoverPage>& page);
-// Replaces the renderer (tests); a null factory means none is present.
+// Replaces the renderer by a library whose objects the factory makes (tests); a null factory
+// means none is present.
 void SetFaxCoverFactory(std::function<std::unique_ptr<IFaxCoverPage>()> factory);
 
 struct TFaxCoverPreviewJob {

@@ -494,7 +494,8 @@ QString CopyForPreview(const QString& source, const QString& folder, const QStri
 void TfrmFaxCoverPage::PreviewFile(TVelmFileInfo* entry, bool modifyTab) {
   if (!entry) return;
   if (btnApply->isEnabled()) {
-    if (VelmMessageDlg(QStringLiteral("You should apply the changes you made before proceeding.\nDo you want to apply them now?"),
+    if (VelmMessageDlg(this, QStringLiteral("Warning"),
+                       QStringLiteral("You should apply the changes you made before proceeding.\nDo you want to apply them now?"),
                        mtInformation, mbOK | mbCancel, 0) != mrOk)
       return;
     const QString name = entry->NewVelmFileName();

@@ -18,6 +18,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QToolButton>
@@ -27,6 +29,7 @@
 
 #include "common/VelmIni.h"
 #include "core/MessageDlg.h"
+#include "grid/DisplayControls.h"
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/IniFile.h"
 
@@ -69,13 +72,25 @@ TfrmFaxCoverPreview::TfrmFaxCoverPreview(QWidget* parent) : QWidget(parent) {
   lblError = new QLabel(tsPreview);
   lblError->setAlignment(Qt::AlignCenter);
   lblError->setWordWrap(true);
-  WarningsPanel = new QWidget(tsPreview);
+  WarningsSplitter = new QSplitter(Qt::Vertical, tsPreview);
+  WarningsSplitter->setChildrenCollapsible(false);
+  auto* page = new QWidget(WarningsSplitter);
+  auto* pl = new QVBoxLayout(page);
+  pl->setContentsMargins(0, 0, 0, 0);
+  pl->addWidget(PreviewBox, 1);
+  pl->addWidget(lblError, 1);
+  WarningsPanel = new QWidget(WarningsSplitter);
   WarningsListBox = new QListWidget(WarningsPanel);
   auto* wl = new QVBoxLayout(WarningsPanel);
   wl->setContentsMargins(0, 0, 0, 0);
-  wl->addWidget(new QLabel(QStringLiteral("Warnings"), WarningsPanel));
+  auto* divider = new VelmGrid::TVelmDivider(WarningsPanel);
+  divider->SetCaption(QStringLiteral("Warnings"));
+  divider->setFixedHeight(divider->TopMargin() + divider->CaptionLabel()->height() + 2);
+  wl->addWidget(divider);
   wl->addWidget(WarningsListBox);
-  WarningsPanel->setMaximumHeight(110);
+  WarningsSplitter->setStretchFactor(0, 1);
+  WarningsSplitter->setStretchFactor(1, 0);
+  WarningsSplitter->setSizes({440, 110});
   auto* bar = new QHBoxLayout;
   for (QToolButton* b : {FitInWindowButton, FitWidthButton, ActualPixelsButton}) bar->addWidget(b);
   bar->addWidget(btnPageSetup);
@@ -84,9 +99,7 @@ TfrmFaxCoverPreview::TfrmFaxCoverPreview(QWidget* parent) : QWidget(parent) {
   bar->addWidget(cbZoom);
   auto* pv = new QVBoxLayout(tsPreview);
   pv->addLayout(bar);
-  pv->addWidget(PreviewBox, 1);
-  pv->addWidget(lblError, 1);
-  pv->addWidget(WarningsPanel);
+  pv->addWidget(WarningsSplitter, 1);
 
   mCode = new QPlainTextEdit(tsCode);
   mCode->setObjectName(QStringLiteral("mCode"));
@@ -110,10 +123,13 @@ TfrmFaxCoverPreview::TfrmFaxCoverPreview(QWidget* parent) : QWidget(parent) {
   cv->addWidget(mCode, 1);
   cv->addWidget(lblCurrentLine);
 
+  btnHelp = new QPushButton(QStringLiteral("Help"), this);
+  btnHelp->setObjectName(QStringLiteral("btnHelp"));
   btnOK = new QPushButton(QStringLiteral("OK"), this);
   btnOK->setDefault(true);
   btnCloseCancel = new QPushButton(QStringLiteral("&Close"), this);
   auto* buttons = new QHBoxLayout;
+  buttons->addWidget(btnHelp);
   buttons->addStretch();
   buttons->addWidget(btnOK);
   buttons->addWidget(btnCloseCancel);
@@ -247,11 +263,17 @@ bool TfrmFaxCoverPreview::WaitForPreview(int ms) {
 
 void TfrmFaxCoverPreview::ShowFaxPreview(TFaxCoverProducer* producer) {
   if (producer != FRunningProducer) return;
+  FCPTrace(2, QStringLiteral("[ShowFaxPreview] OK: %s; File: \"%s\"; %d warnings"),
+           {producer->Success() ? QStringLiteral("Yes") : QStringLiteral("No"), QFileInfo(producer->TmpFileName()).fileName(),
+            int(producer->Warnings().size())});
   if (producer->Success()) {
     FPicture = producer->CoverImage();
     FPictureDPI = producer->DPI();
+    FCPTrace(2, QStringLiteral("[ShowFaxPreview] Size: %d x %d; DPI: %g x %g"),
+             {FPicture.width(), FPicture.height(), FPictureDPI.x, FPictureDPI.y});
     WarningsListBox->clear();
     WarningsListBox->addItems(producer->Warnings());
+    // The panel hidden takes its splitter handle with it.
     WarningsPanel->setVisible(!producer->Warnings().isEmpty());
     PreviewImage->setPixmap(QPixmap::fromImage(FPicture));
     SetImageVisible(true);
@@ -281,6 +303,8 @@ void TfrmFaxCoverPreview::ShowPreviewError(const QString& text) {
 }
 
 void TfrmFaxCoverPreview::SetImageVisible(bool visible) {
+  FCPTrace(2, QStringLiteral("ImageVisble: %s, skipped: %s"),
+           {visible ? QStringLiteral("Yes") : QStringLiteral("No"), visible == FImageVisible ? QStringLiteral("Yes") : QStringLiteral("No")});
   FImageVisible = visible;
   lblError->setVisible(!visible);
   PreviewBox->setVisible(visible);
@@ -289,6 +313,7 @@ void TfrmFaxCoverPreview::SetImageVisible(bool visible) {
 }
 
 void TfrmFaxCoverPreview::Rescale() {
+  FCPTrace(2, QStringLiteral("Rescale"));
   if (FPicture.isNull() || FPictureDPI.x <= 0 || FPictureDPI.y <= 0) return;
   const double x = FPictureDPI.x, y = FPictureDPI.y;
   const int pw = FPicture.width(), ph = FPicture.height();
@@ -322,7 +347,18 @@ void TfrmFaxCoverPreview::Rescale() {
       h = int(std::lround(ph * logicalDpiY() / y));
       break;
   }
-  PreviewImage->resize(w, h);
+  ResizeAndAlign(w, h);
+}
+
+void TfrmFaxCoverPreview::ResizeAndAlign(int width, int height) {
+  const QSize client = PreviewBox->viewport()->size();
+  const int left = std::max((client.width() - width) / 2, 0);
+  const int top = std::max((client.height() - height) / 2, 0);
+  FCPTrace(2, QStringLiteral("ResizeAndAlign: x = %d, y = %d, w = %d, h = %d"), {left, top, width, height});
+  // The scroll box centres the image at (left, top) while it is smaller than the visible area.
+  PreviewImage->resize(width, height);
+  PreviewBox->horizontalScrollBar()->setValue(0);
+  PreviewBox->verticalScrollBar()->setValue(0);
 }
 
 bool TfrmFaxCoverPreview::eventFilter(QObject* o, QEvent* e) {

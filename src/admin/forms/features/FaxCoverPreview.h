@@ -16,6 +16,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
+class QSplitter;
 class QTabWidget;
 class QToolButton;
 
@@ -35,9 +36,10 @@ public:
   QScrollArea* PreviewBox = nullptr;
   QLabel *PreviewImage = nullptr, *lblError = nullptr, *lblCurrentLine = nullptr;
   QWidget* WarningsPanel = nullptr;
+  QSplitter* WarningsSplitter = nullptr;  // between the page and the warnings
   QListWidget* WarningsListBox = nullptr;
   QPlainTextEdit* mCode = nullptr;
-  QPushButton *btnOK = nullptr, *btnCloseCancel = nullptr;
+  QPushButton *btnHelp = nullptr, *btnOK = nullptr, *btnCloseCancel = nullptr;
   QAction *aOpen = nullptr, *aExport = nullptr, *aFind = nullptr;
 
   // Set by the owner: whether the template is read-only, whether its local file is the
@@ -85,6 +87,8 @@ private:
   void ShowPreviewError(const QString& text);
   void SetImageVisible(bool visible);
   void Rescale();
+  // The page image at (width, height), centred in the visible area, scrolled to its top left.
+  void ResizeAndAlign(int width, int height);
   void EnDisableControls();
   void StopProducer();
 

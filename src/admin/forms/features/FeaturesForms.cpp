@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QTreeWidget>
 
+#include "grid/DialogPanel.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VelmIPAddress.h"
 
@@ -39,8 +40,11 @@ public:
     if (!FForm) return -1;
     const QString c = CmdName();
     if (c == QLatin1String("Apply")) return SimpleButton(FForm->btnApply);
-    if (c == QLatin1String("Cancel")) return SimpleButton(FForm->btnCancel);
-    if (c == QLatin1String("Close")) return SimpleButton(FForm->btnClose);
+    // One button: "&Cancel" while changed, else "&Close".
+    if (c == QLatin1String("Cancel"))
+      return FForm->DialogPanel->DataChanged() ? SimpleButton(FForm->DialogPanel->btClose()) : -1;
+    if (c == QLatin1String("Close"))
+      return FForm->DialogPanel->DataChanged() ? -1 : SimpleButton(FForm->DialogPanel->btClose());
     if (c == QLatin1String("Import")) return ModalButton(FForm->btImport, QStringLiteral("TfrmSpeedDialImport"));
     if (c == QLatin1String("Up")) return SimpleButton(FForm->btUp);
     if (c == QLatin1String("Down")) return SimpleButton(FForm->btDown);

@@ -94,7 +94,7 @@ bool TSpeedDialList::Velm_GetSpeedDialList() {
       const SpeedDial& s = reply.l.List.val[i];
       auto r = std::make_unique<TSpeedDialRec>();
       r->ID = Id(s.ID);
-      r->Num = r->StoredNum = s.No;
+      r->Num = s.No;
       r->Name = speeddial_detail::FromServer(s.Name);
       r->Phone = speeddial_detail::FromServer(s.Phone);
       r->SIP_Address = speeddial_detail::FromServer(s.SIP_Address);
@@ -131,14 +131,8 @@ bool Velm_SetSpeedDialLists(TSpeedDialList& deleted, TSpeedDialList& list) {
       r->Phone.truncate(kSpeedDialPhoneLen);
       r->SIP_Address.truncate(kSpeedDialSipLen);
     }
-    // Numbers are unique on the server: records that change their number step aside first, so
-    // that exchanged rows can take each other's numbers.
-    failure = QStringLiteral("Could not save record \"%1\"");
-    for (int i = 0; i < list.Count(); ++i) {
-      current = list.Records(i);
-      if (!current->IsNew() && !current->IsDeleted() && current->StoredNum != current->Num)
-        speeddial_detail::SetRecord(*current, -1 - i);
-    }
+    // One pass in list order: the numbers are unique on the server once the transaction ends, so
+    // exchanged rows take each other's numbers here.
     for (int i = 0; i < list.Count(); ++i) {
       TSpeedDialRec* r = list.Records(i);
       current = r;
@@ -172,7 +166,6 @@ bool Velm_SetSpeedDialLists(TSpeedDialList& deleted, TSpeedDialList& list) {
     if (list.Records(i)->IsDeleted()) list.Extract(i);
   for (int i = 0; i < list.Count(); ++i) {
     TSpeedDialRec* r = list.Records(i);
-    r->StoredNum = r->Num;
     r->SetIsModified(false);
   }
   deleted.Clear();
@@ -236,6 +229,7 @@ int ValidateSpeedDials(const TSpeedDialList& list, QString& error) {
 }
 
 std::vector<int> MoveSpeedDialRows(TSpeedDialList& list, std::vector<int> rows, int step) {
+  Q_ASSERT(step == -1 || step == 1);
   if (rows.empty() || (step != -1 && step != 1)) return rows;
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());

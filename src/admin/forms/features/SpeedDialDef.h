@@ -29,8 +29,6 @@ public:
   DB_ID ID = NullDB_ID;
   int Num = 0;
   QString Name, Phone, SIP_Address;
-  // The number the record holds on the server (-1 while it is not there).
-  int StoredNum = -1;
 
 private:
   bool FIsNew = false;

@@ -1,5 +1,7 @@
 #include "SpeedDialForm.h"
 
+#include "grid/DialogPanel.h"
+
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -55,9 +57,11 @@ TfrmSpeedDial::TfrmSpeedDial(QWidget* parent) : QWidget(parent) {
   btImport = new QPushButton(QStringLiteral("&Import"), this);
   btUp = new QPushButton(QStringLiteral("&Up"), this);
   btDown = new QPushButton(QStringLiteral("&Down"), this);
-  btnApply = new QPushButton(QStringLiteral("&Apply"), this);
-  btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-  btnClose = new QPushButton(QStringLiteral("&Close"), this);
+  DialogPanel = new VelmGrid::TDialogPanel(this);
+  DialogPanel->setObjectName(QStringLiteral("DialogPanel"));
+  DialogPanel->setMinimumWidth(300);
+  DialogPanel->setFixedHeight(DialogPanel->height());
+  btnApply = DialogPanel->btApply();
   auto* side = new QVBoxLayout;
   side->addWidget(btImport);
   side->addWidget(btUp);
@@ -68,9 +72,7 @@ TfrmSpeedDial::TfrmSpeedDial(QWidget* parent) : QWidget(parent) {
   top->addLayout(side);
   auto* bottom = new QHBoxLayout;
   bottom->addStretch();
-  bottom->addWidget(btnApply);
-  bottom->addWidget(btnCancel);
-  bottom->addWidget(btnClose);
+  bottom->addWidget(DialogPanel);
   auto* main = new QVBoxLayout(this);
   main->addLayout(top, 1);
   main->addLayout(bottom);
@@ -82,9 +84,9 @@ TfrmSpeedDial::TfrmSpeedDial(QWidget* parent) : QWidget(parent) {
   connect(btImport, &QPushButton::clicked, this, [this] { ImportClick(); });
   connect(btUp, &QPushButton::clicked, aUp, &QAction::trigger);
   connect(btDown, &QPushButton::clicked, aDown, &QAction::trigger);
-  connect(btnApply, &QPushButton::clicked, this, [this] { Apply(); });
-  connect(btnCancel, &QPushButton::clicked, this, [this] { Cancel(); });
-  connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+  DialogPanel->SetOnApply([this](QObject*) { Apply(); });
+  DialogPanel->OnCancel = [this](QObject*) { Cancel(); };
+  DialogPanel->OnClose = [this](QObject*) { close(); };
   connect(sgSpeedDial, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* i) { CellChanged(i); });
   connect(sgSpeedDial, &QTableWidget::itemSelectionChanged, this, [this] { UpdateControls(); });
 
@@ -152,8 +154,8 @@ void TfrmSpeedDial::UpdateControls() {
   aEdit->setEnabled(allowed);
   btUp->setEnabled(aUp->isEnabled());
   btDown->setEnabled(aDown->isEnabled());
-  btnApply->setEnabled(FModified && allowed);
-  btnCancel->setEnabled(FModified);
+  DialogPanel->SetHasEditRights(allowed);
+  DialogPanel->SetDataChanged(FModified);
 }
 
 void TfrmSpeedDial::SetModified(bool on) {

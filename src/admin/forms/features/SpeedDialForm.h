@@ -12,6 +12,9 @@ class QAction;
 class QPushButton;
 class QTableWidget;
 class QTableWidgetItem;
+namespace VelmGrid {
+class TDialogPanel;
+}
 
 class TfrmSpeedDial : public QWidget {
   Q_OBJECT
@@ -21,7 +24,9 @@ public:
 
   QTableWidget* sgSpeedDial = nullptr;
   QPushButton *btImport = nullptr, *btUp = nullptr, *btDown = nullptr;
-  QPushButton *btnApply = nullptr, *btnCancel = nullptr, *btnClose = nullptr;
+  // Apply and Cancel-or-Close; btnApply is the panel's Apply button.
+  VelmGrid::TDialogPanel* DialogPanel = nullptr;
+  QPushButton* btnApply = nullptr;
   QAction *aAdd = nullptr, *aEdit = nullptr, *aDelete = nullptr, *aUp = nullptr, *aDown = nullptr;
 
   bool EditAllowed() const;

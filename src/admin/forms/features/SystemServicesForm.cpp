@@ -21,7 +21,9 @@
 #include "core/Globals.h"
 #include "core/MessageDlg.h"
 #include "kdb/modules/GlobalSettings.h"
+#include "core/InternMessages.h"
 #include "qtvcl/DialogRunner.h"
+#include "qtvcl/MessageBus.h"
 
 namespace systemservicesform {
 constexpr int kRightSystemServices = 70;  // artSystemServices
@@ -69,7 +71,9 @@ TfrmSystemServices::TfrmSystemServices(QWidget* parent) : QWidget(parent) {
   cbOnDemand3rd = new QCheckBox(QStringLiteral("3rd party call recording on demand"), pnlLoginInfo);
   auto* form = new QFormLayout(pnlLoginInfo);
   form->addRow(QStringLiteral("Password:"), edPassword);
-  form->addRow(QStringLiteral("Call Restriction Profile Name"), edProfileName);
+  lblProfileName = new QLabel(QStringLiteral("Call Restriction Profile Name"), pnlLoginInfo);
+  lblProfileName->setBuddy(edProfileName);
+  form->addRow(lblProfileName, edProfileName);
   for (QCheckBox* c : {cbUnrestricted, cbAutoRecording, cbOnDemand, cbOnDemand3rd}) form->addRow(c);
   auto* pageLayout = new QHBoxLayout(page);
   pageLayout->addWidget(pvgLogins, 1);
@@ -132,6 +136,7 @@ void TfrmSystemServices::UpdateAccountInfoPanel() {
   const bool on = i >= 0 && HasPermissions();
   pnlLoginInfo->setEnabled(on);
   edProfileName->setEnabled(false);
+  lblProfileName->setEnabled(false);
   cbUnrestricted->setEnabled(false);
   ++FSilent;
   const KDB_Settings::TCSTAAccount* a = FEditor.Account(i);
@@ -225,9 +230,18 @@ void TfrmSystemServices::CancelClick() {
     close();
     return;
   }
-  if (VelmMessageDlg(QStringLiteral("The changes you made will be lost.\r\nContinue?"), mtConfirmation, mbOK | mbCancel, 0) ==
-      mrOk)
+  if (VelmMessageDlg(this, windowTitle(), QStringLiteral("The changes you made will be lost.\r\nContinue?"), mtConfirmation,
+                     mbOK | mbCancel, 0) == mrOk)
     InitLoad();
+}
+
+bool TfrmSystemServices::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType() &&
+      static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == VELM_ADMIN_RELOGIN) {
+    EnDisableControls();  // the new login's rights
+    return true;
+  }
+  return QWidget::event(e);
 }
 
 void TfrmSystemServices::closeEvent(QCloseEvent* e) {

@@ -7,6 +7,7 @@
 
 class QAction;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -21,6 +22,7 @@ public:
   QTableWidget* pvgLogins = nullptr;
   QWidget* pnlLoginInfo = nullptr;
   QLineEdit *edPassword = nullptr, *edProfileName = nullptr;
+  QLabel* lblProfileName = nullptr;
   QCheckBox *cbUnrestricted = nullptr, *cbAutoRecording = nullptr, *cbOnDemand = nullptr, *cbOnDemand3rd = nullptr;
   QAction *aAdd = nullptr, *aRename = nullptr, *aRemove = nullptr;
   QPushButton *btnApply = nullptr, *btnCancel = nullptr;
@@ -36,6 +38,7 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* e) override;
+  bool event(QEvent* e) override;
 
 private:
   void InitLoad();

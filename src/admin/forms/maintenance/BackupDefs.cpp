@@ -1,5 +1,6 @@
 #include "BackupDefs.h"
 
+#include "common/VelmDateTimeUtils.h"
 #include "common/VelmIni.h"
 #include "core/Globals.h"
 #include "core/VelmExceptions.h"
@@ -197,7 +198,7 @@ QString TBackupScheduledTask::TriggerAsString() const {
     case Frequency::Monthly: s = QStringLiteral("Monthly on %1 day ").arg(Day); break;
     default: throw std::logic_error("Assertion failure");
   }
-  return s + QStringLiteral(" at ") + loc.toString(QTime(Hour, Minute, 0), QLocale::ShortFormat);
+  return s + QStringLiteral(" at ") + TimeToStr(QTime(Hour, Minute, 0));  // with its seconds
 }
 
 void TBackupScheduledTaskList::Remove(TBackupScheduledTask* t) {

@@ -285,6 +285,7 @@ bool TdlgInstallWiz::ShowFileInfo() {
 }
 
 void TdlgInstallWiz::StartUpload() {
+  FCancelled = false;
   ProgressState = lwsUploading;
   lblUpdateSteps->setText(QStringLiteral("Installation Progress - Uploading:"));
   pbUploadProgress->setValue(0);
@@ -299,7 +300,7 @@ void TdlgInstallWiz::RPMUploadFinished() {
   const bool ok = FUpload->OperationResult();
   const QString error = FUpload->OperationError();
   FUpload.release()->deleteLater();
-  if (bTerminateFileOp) return;
+  if (bTerminateFileOp || FCancelled) return;
   if (!ok) {
     ShowFMOperationFailure(error);
     return;
@@ -319,7 +320,7 @@ void TdlgInstallWiz::RPMExtractFinish() {
   const bool ok = FExtract->OperationResult();
   const QString error = FExtract->OperationError();
   FExtract.release()->deleteLater();
-  if (bTerminateFileOp) return;
+  if (bTerminateFileOp || FCancelled) return;
   if (!ok) {
     ShowFMOperationFailure(error);
     return;
@@ -342,6 +343,7 @@ bool TdlgInstallWiz::ConfirmClose() {
   if (ProgressState != lwsUploading && ProgressState != lwsExtracting) return true;
   if (ShowQuestionDlg(QStringLiteral("Do you want to terminate package installation?")) != mrYes) return false;
   bTerminateFileOp = true;
+  FCancelled = true;
   return true;
 }
 

@@ -113,4 +113,7 @@ class TdlgInstallWiz : public TVelmDialog {
   std::unique_ptr<TSendRPMThread> FUpload;
   std::unique_ptr<TFMThreadWithFileName> FExtract;
   QString FFileName;
+  // The administrator ended the installation: no further step starts, even when the running
+  // thread began after the cancel and so cleared the shared cancel flag.
+  bool FCancelled = false;
 };

@@ -1,5 +1,9 @@
 #include "Patches.h"
 
+#include "qtvcl/DialogRunner.h"
+
+#include <QAction>
+
 #include "AdminThreads.h"
 #include "common/VelmIni.h"
 #include "core/DllErrors.h"
@@ -123,29 +127,26 @@ TfrmPatches::TfrmPatches(QWidget* parent) : QWidget(parent) {
   bottom->addWidget(help);
   top->addLayout(bottom);
 
-  connect(btnInstall, &QPushButton::clicked, this, &TfrmPatches::InstallPatch);
-  connect(btnDelete, &QPushButton::clicked, this, &TfrmPatches::DeletePatch);
-  connect(btnInfo, &QPushButton::clicked, this, &TfrmPatches::InfoPatch);
-  connect(btnRestart, &QPushButton::clicked, this, &TfrmPatches::RestartVelm);
-  connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
-  // The buttons' actions, also in the grid's pop-up menu; the keys work anywhere in the window.
-  const auto action = [this](const QString& text, QPushButton* button, const QKeySequence& key) {
-    auto* a = new QAction(text, this);
+  // The three commands: buttons beside the grid, the grid's pop-up and their keys.
+  const auto action = [this](QAction*& a, QPushButton* button, const QKeySequence& key, void (TfrmPatches::*run)()) {
+    a = new QAction(button->text(), this);
     a->setToolTip(button->toolTip());
     a->setStatusTip(button->toolTip());
-    a->setShortcut(key);
-    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(a, &QAction::triggered, button, [button] {
-      if (button->isEnabled()) button->click();
-    });
-    addAction(a);
+    if (!key.isEmpty()) {
+      a->setShortcut(key);
+      a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+      addAction(a);
+    }
     pvgPatches->addAction(a);
-    return a;
+    connect(a, &QAction::triggered, this, run);
+    connect(button, &QPushButton::clicked, a, &QAction::trigger);
   };
-  aInstall = action(QStringLiteral("&Install"), btnInstall, QKeySequence(Qt::Key_Insert));
-  aDelete = action(QStringLiteral("&Delete"), btnDelete, QKeySequence(Qt::Key_Delete));
-  aInfo = action(QStringLiteral("I&nfo"), btnInfo, QKeySequence());
+  action(aInstall, btnInstall, QKeySequence(Qt::Key_Insert), &TfrmPatches::InstallPatch);
+  action(aDelete, btnDelete, QKeySequence(Qt::Key_Delete), &TfrmPatches::DeletePatch);
+  action(aInfo, btnInfo, QKeySequence(), &TfrmPatches::InfoPatch);
   pvgPatches->setContextMenuPolicy(Qt::ActionsContextMenu);
+  connect(btnRestart, &QPushButton::clicked, this, &TfrmPatches::RestartVelm);
+  connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
   qtvcl::MessageBus::RegisterWindow(this);
   resize(700, 380);
   ReadFormPlacement(this, false);
@@ -222,11 +223,9 @@ void TfrmPatches::UpdateButtonStates() {
   btnInstall->setEnabled(idle);
   btnDelete->setEnabled(idle && CurrentRow());
   btnInfo->setEnabled(idle && CurrentRow());
-  if (aInstall) {
-    aInstall->setEnabled(btnInstall->isEnabled());
-    aDelete->setEnabled(btnDelete->isEnabled());
-    aInfo->setEnabled(btnInfo->isEnabled());
-  }
+  aInstall->setEnabled(btnInstall->isEnabled());
+  aDelete->setEnabled(btnDelete->isEnabled());
+  aInfo->setEnabled(btnInfo->isEnabled());
   btnRestart->setVisible(VelmRebootRequired());
 }
 
@@ -262,11 +261,11 @@ void TfrmPatches::ShowPatchError(const std::exception& e) {
 }
 
 void TfrmPatches::InstallPatch() {
-  QString file = NextPatchFile;
-  NextPatchFile.clear();
-  if (file.isEmpty())
-    file = QFileDialog::getOpenFileName(this, QStringLiteral("Open Patch"), QString(),
-                                        QStringLiteral("Patch Files (*.patch)"));
+  QFileDialog odRPM(this, QStringLiteral("Open Patch"), QString(), QStringLiteral("Patch Files (*.patch)"));
+  odRPM.setObjectName(QStringLiteral("odRPM"));
+  odRPM.setFileMode(QFileDialog::ExistingFile);
+  if (qtvcl::DialogRunner::ExecModal(&odRPM) != QDialog::Accepted || odRPM.selectedFiles().isEmpty()) return;
+  const QString file = odRPM.selectedFiles().first();
   if (file.isEmpty()) return;
   SetPatchInstallState(pis_Initial);
   FPatchFile = file;

@@ -44,10 +44,7 @@ class TfrmPatches : public QWidget {
   QPushButton* btnInfo = nullptr;
   QPushButton* btnRestart = nullptr;
   QPushButton* btnClose = nullptr;
-  // The grid's pop-up menu and keys: "&Install" (Insert), "&Delete" (Delete), "I&nfo".
-  QAction* aInstall = nullptr;
-  QAction* aDelete = nullptr;
-  QAction* aInfo = nullptr;
+  QAction *aInstall = nullptr, *aDelete = nullptr, *aInfo = nullptr;  // also the grid's pop-up
   QWidget* pnlStatus = nullptr;
   QLabel* lblState = nullptr;
   QProgressBar* pbUploadProgress = nullptr;
@@ -55,8 +52,6 @@ class TfrmPatches : public QWidget {
   const std::vector<TPatchRow>& PatchList() const { return FList; }
   bool DataReady() const { return FDataReady; }
   TPatchInstallState State() const { return FState; }
-  // The file the next Install uses instead of asking (UI tests).
-  QString NextPatchFile;
   // The thread of a running upload, null otherwise.
   TSendRPMThread* UploadThread() const { return FUpload.get(); }
 

@@ -1,5 +1,7 @@
 #include "UpdateInstallClasses.h"
 
+#include "qtvcl/TextRules.h"
+
 #include "core/Globals.h"
 
 #include "common/FileVersionInfo.h"
@@ -407,7 +409,7 @@ bool TPackHolder::ConfirmLanguageRemoval() {
                  "system.\r\n\r\nThe incompatible languages are listed below:\r\n%1\r\n\r\nPlease make sure that you "
                  "obtain the correct versions of all language packs you need and be prepared to install them after "
                  "the software update.\r\n\r\nDo you want to proceed with software update?")
-                 .arg(incompatible.join(QLatin1Char(','))));
+                 .arg(qtvcl::TextRules::CommaText(incompatible)));
 }
 
 // ---- the packages of an update ----

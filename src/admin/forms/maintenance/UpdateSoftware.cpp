@@ -4,6 +4,7 @@
 #include "common/FileVersionInfo.h"
 #include "common/Tools.h"
 #include "core/FileIO.h"
+#include "qtvcl/DialogRunner.h"
 #include "common/VelmIni.h"
 #include "core/DllErrors.h"
 #include "core/DllMessageReceiver.h"
@@ -239,10 +240,7 @@ TDownloadBar DownloadBar(const TDownloadItem& item, int width, int position) {
   } else if (!item.IsFinished && !item.IsError) {
     b.FilledLeft = position * width / 16;
     b.FilledWidth = std::min(3 * width / 16, width - b.FilledLeft);
-    b.Label = QString::number(double(item.Pos) / 1024.0, 'f', 2) + QStringLiteral(" KB");
-    if (item.Pos < 1024) b.Label = QString::number(double(item.Pos), 'f', 2) + QStringLiteral(" B");
-    else if (item.Pos >= 1024 * 1024)
-      b.Label = QString::number(double(item.Pos) / (1024.0 * 1024.0), 'f', 2) + QStringLiteral(" MB");
+    b.Label = SizeToStr(item.Pos, 2);
   }
   if (item.IsError) b.Label = item.ErrorMessage.isEmpty() ? QStringLiteral("failed") : item.ErrorMessage;
   else if (item.IsFinished) b.Label = QStringLiteral("finished");
@@ -469,10 +467,17 @@ void TUpdateSoft::BuildPages() {
       CheckState();
     });
     connect(btnULBrowse, &QPushButton::clicked, this, [this] {
+      // The package open dialog: a name without its file part starts with "*.pack" in that folder.
       QString start = FPacks->Count() > 0 ? FPacks->Items(0)->PackFileName : QString();
-      const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("Open Velm Update Package"), start,
-                                                     QStringLiteral("Velm Distribution Package (*.pack)"));
-      if (!f.isEmpty()) edLocalRPMName->setText(QDir::toNativeSeparators(f));
+      if (QFileInfo(start).fileName().isEmpty()) start += QStringLiteral("*.pack");
+      QFileDialog d(this, QStringLiteral("Open Velm Update Package"), QFileInfo(start).path(),
+                    QStringLiteral("Velm Distribution Package (*.pack)"));
+      d.setObjectName(QStringLiteral("odPack"));
+      d.setFileMode(QFileDialog::ExistingFile);
+      d.setDefaultSuffix(QStringLiteral("pack"));
+      d.selectFile(QFileInfo(start).fileName());
+      if (qtvcl::DialogRunner::ExecModal(&d) != QDialog::Accepted || d.selectedFiles().isEmpty()) return;
+      edLocalRPMName->setText(QDir::toNativeSeparators(d.selectedFiles().first()));
     });
   }
   {  // wpUpDownLoad
@@ -555,6 +560,7 @@ void TUpdateSoft::BuildPages() {
     auto* g = new QGridLayout(pages[wpDependencies]);
     for (int i = 0; i < 2; ++i) {
       stDependency[size_t(i)] = new QLabel;
+      stDependency[size_t(i)]->setObjectName(QStringLiteral("stDependency%1").arg(i));
       edDepFileName[size_t(i)] = new QLineEdit;
       edDepFileName[size_t(i)]->setObjectName(QStringLiteral("edDepFileName%1").arg(i));
       btnDepFileName[size_t(i)] = new QPushButton(QStringLiteral("Browse ..."));
@@ -788,6 +794,14 @@ void TUpdateSoft::GetRollbackVersion() {
 bool TUpdateSoft::IsGroupMaster() const {
   try {
     return GetGroupRole() == 1 && !FPacks->Env().EmergencyRecovery;
+  } catch (const EVelmDllException&) {
+    return false;
+  }
+}
+
+bool TUpdateSoft::HasGroupRole() const {
+  try {
+    return GetGroupRole() != 0;
   } catch (const EVelmDllException&) {
     return false;
   }
@@ -2032,7 +2046,7 @@ int TRemoteDownloadPage::GetBoxIndex(int row) const {
   if (row < 0 || row >= int(ids.size())) return -1;
   int id = ids[size_t(row)];
   const bool home = id == 0;
-  if (home && FForm->IsGroupMaster()) id = FForm->MyGroupId();
+  if (home && FForm->HasGroupRole()) id = FForm->MyGroupId();
   for (int i = 0; i < int(Progress.size()); ++i)
     if (Progress[size_t(i)].BoxUid == id || (home && Progress[size_t(i)].BoxUid == 0)) return i;
   return -1;

@@ -126,6 +126,8 @@ class TUpdateSoft : public TVelmDialog {
   const std::vector<int>& GroupMembersIds() const { return FGroupMembersIds; }
   QString GroupMemberName(int index) const;
   bool IsGroupMaster() const;
+  // Whether this system is a member of a network group, in any role.
+  bool HasGroupRole() const;
   int MyGroupId() const;
   UpdateInstall::TLocationMode LocationMode() const { return FLocationMode; }
 

@@ -8,12 +8,15 @@
 #include "ScreenPicture.h"
 #include "SystemServicesForm.h"
 #include "core/Globals.h"
+#include "core/InternMessages.h"
 #include "core/WindowRegistry.h"
 #include "qtvcl/DialogRunner.h"
 #include "utc/UTCWrapper.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
+#include <QTest>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -168,8 +171,13 @@ TEST_F(CSTAAccounts, TheWindowAddsEditsAndStoresAccounts) {
   EXPECT_EQ(q("Delete")->UTCCommand(), 0);
   ASSERT_EQ(w.pvgLogins->rowCount(), 1);
   EXPECT_EQ(w.edPassword->text(), QStringLiteral("pw1"));
-  // Cancel asks, then reloads.
-  w.CancelClick();
+  // The profile name and its label stay disabled.
+  EXPECT_FALSE(w.edProfileName->isEnabled());
+  EXPECT_FALSE(w.lblProfileName->isEnabled());
+  // Cancel asks under the window's caption, then reloads.
+  QTest::mouseClick(w.btnCancel, Qt::LeftButton);
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("The changes you made will be lost.\r\nContinue?"));
+  EXPECT_EQ(SuppressedMessageCaptions().last(), w.windowTitle());
   EXPECT_EQ(w.pvgLogins->rowCount(), 2);
 }
 
@@ -179,6 +187,12 @@ TEST_F(CSTAAccounts, WithoutTheRightEverythingIsDisabled) {
   for (QAction* a : {w.aAdd, w.aRename, w.aRemove}) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
   EXPECT_FALSE(w.pnlLoginInfo->isEnabled());
   EXPECT_FALSE(w.btnApply->isEnabled());
+  // A new login with the right: the actions follow it.
+  w.show();
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
+  EXPECT_TRUE(w.aAdd->isEnabled());
+  EXPECT_TRUE(w.aRemove->isEnabled());
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // connection and its re-login, and the parameters dialog.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "core/ServerRecords.h"
 
 #include <QCheckBox>
@@ -43,15 +45,21 @@ struct TestConnector : IExchangeConnector {
   QStringList calls;
   int objectState = 0, serviceStatus = 7, port = 2000;
   bool autoRestart = false, failReads = false, failLogin = false;
+  // The operation that raises next, with its text ("LoginAsync", "Start", "Stop", "Save").
+  QString failing;
   QString server = QStringLiteral("mail.example.com"), mailbox = QStringLiteral("velm"), version = QStringLiteral("2.1.0");
   std::optional<TExchangeJob> job;
 
   void Check() {
     if (failReads) throw EExchangeConnectorError(QStringLiteral("RPC server unavailable"));
   }
+  void Fails(const char* op) {
+    if (failing == QLatin1String(op)) throw EExchangeConnectorError(QStringLiteral("Access is denied"));
+  }
   void Disconnect() override { calls << QStringLiteral("Disconnect"); }
   void LoginAsync(const QString& h, const QString& u, const QString& p) override {
     calls << QStringLiteral("LoginAsync %1 %2 %3").arg(h, u, p);
+    Fails("LoginAsync");
     objectState = 1;
   }
   void Login(const QString& h, const QString& u, const QString& p) override {
@@ -73,9 +81,9 @@ struct TestConnector : IExchangeConnector {
   void SetAutoRestart(bool v) override { autoRestart = v; }
   QString ConnectorState() override { Check(); return QStringLiteral("Synchronizing"); }
   std::optional<TExchangeJob> ConnectorJob() override { Check(); return job; }
-  void Start() override { calls << QStringLiteral("Start"); serviceStatus = 4; }
-  void Stop() override { calls << QStringLiteral("Stop"); serviceStatus = 7; }
-  void Save() override { calls << QStringLiteral("Save"); }
+  void Start() override { calls << QStringLiteral("Start"); Fails("Start"); serviceStatus = 4; }
+  void Stop() override { calls << QStringLiteral("Stop"); Fails("Stop"); serviceStatus = 7; }
+  void Save() override { calls << QStringLiteral("Save"); Fails("Save"); }
   void UpgradeBinary(const QString& path) override { calls << QStringLiteral("Upgrade ") + path; }
 };
 
@@ -282,6 +290,53 @@ TEST_F(Exchange, TheParametersAreLoadedSavedAndThePortStored) {
   EXPECT_EQ(KDB_Settings::SettingsModule().exchange()->port, 3100);
 }
 
+
+TEST_F(Exchange, ConnectorErrorsAreShownWithTheirTextsAndTheWindowsStayOpen) {
+  // The login call itself fails, then the login state cannot be read while waiting.
+  {
+    TdlgExchangeLogin d;
+    d.show();
+    Fill(d, true);
+    g_connector->failing = QStringLiteral("LoginAsync");
+    QTest::mouseClick(d.btnOK, Qt::LeftButton);
+    EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Login failed: Access is denied"));
+    EXPECT_TRUE(d.isVisible());
+    g_connector->failing.clear();
+    QTest::mouseClick(d.btnOK, Qt::LeftButton);
+    g_connector->failReads = true;
+    Tick(&d);
+    EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Login failed: RPC server unavailable"));
+    EXPECT_TRUE(d.isVisible());
+    g_connector->failReads = false;
+    Tick(&d);  // no longer waiting: nothing stored, still open
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_NE(d.result(), int(QDialog::Accepted));
+  }
+  // Start and stop.
+  g_connector->objectState = 2;
+  {
+    TftmExchangeCommunicator w;
+    w.show();
+    ASSERT_TRUE(w.btnStartStop->isEnabled());
+    g_connector->failing = QStringLiteral("Start");
+    QTest::mouseClick(w.btnStartStop, Qt::LeftButton);
+    EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Error happened. Access is denied"));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.btnStartStop->text(), QStringLiteral("&Start"));
+  }
+  // The parameters cannot be saved: the dialog stays open and the port is not stored.
+  {
+    TdlgExchangeParams d;
+    d.show();
+    d.velmsePort->setValue(3300);
+    g_connector->failing = QStringLiteral("Save");
+    QTest::mouseClick(d.btnOK, Qt::LeftButton);
+    EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Unable to save parameters. Access is denied"));
+    EXPECT_TRUE(d.isVisible());
+    KDB_Settings::SettingsModule().RefreshAll();
+    EXPECT_NE(KDB_Settings::SettingsModule().exchange()->port, 3300);
+  }
+}
 
 // The login through the UI-test operations.
 TEST_F(Exchange, UITestOperationsLogIn) {

@@ -7,6 +7,8 @@
 #include "core/ServerRecords.h"
 
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -22,11 +24,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include <QToolButton>
 #include <QValidator>
 
 #include "FaxCoverInterface.h"
 #include "FaxCoverPreview.h"
 #include "ScreenPicture.h"
+#include "common/DebugOutput.h"
 #include "common/VelmIni.h"
 #include "core/MessageDlg.h"
 #include "qtvcl/DialogRunner.h"
@@ -156,6 +160,52 @@ TEST(FaxCover, LoadingIsCountedAndAMissingRendererIsAnError) {
   SetFaxCoverFactory([] { return std::make_unique<TFaxCoverRenderer>(); });
 }
 
+TEST(FaxCover, TheRendererLibraryIsStartedOnceAndEndedAtItsLastRelease) {
+  QStringList calls;
+  TFaxCoverLibrary lib = OwnFaxCoverLibrary();
+  lib.Init = [&] { calls << QStringLiteral("Init"); };
+  lib.Fini = [&] { calls << QStringLiteral("Fini"); };
+  lib.DeleteFaxCoverIf = [&](IFaxCoverPage* p) {
+    calls << QStringLiteral("Delete");
+    delete p;
+  };
+  SetFaxCoverLibrary(lib);
+  ASSERT_TRUE(LoadFaxCoverDll());
+  ASSERT_TRUE(LoadFaxCoverDll());
+  UnloadFaxCoverDll();
+  EXPECT_EQ(calls, QStringList{QStringLiteral("Init")});  // still loaded
+  std::unique_ptr<IFaxCoverPage> page = CreateFaxCoverIf();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(FaxCoverReferences(), 2);
+  FreeFaxCoverIf(page);
+  EXPECT_EQ(page, nullptr);
+  EXPECT_EQ(calls, (QStringList{"Init", "Delete"}));
+  UnloadFaxCoverDll();
+  EXPECT_EQ(calls, (QStringList{"Init", "Delete", "Fini"}));
+  EXPECT_EQ(FaxCoverReferences(), 0);
+
+  // A rendering through the producer loads, makes, destroys and ends the library once.
+  calls.clear();
+  FaxFixture f;
+  TFaxCoverProducer p(f.job, TFaxCoverPreviewOptions());
+  p.start();
+  p.wait();
+  EXPECT_TRUE(p.Success()) << p.ErrorMess().toStdString();
+  EXPECT_EQ(calls, (QStringList{"Init", "Delete", "Fini"}));
+
+  // A library without its end entry point counts as absent: nothing is started.
+  calls.clear();
+  lib.Fini = nullptr;
+  SetFaxCoverLibrary(lib);
+  EXPECT_FALSE(FaxCoverDllPresent());
+  EXPECT_FALSE(LoadFaxCoverDll());
+  EXPECT_EQ(CreateFaxCoverIf(), nullptr);
+  EXPECT_EQ(FaxCoverReferences(), 0);
+  EXPECT_TRUE(calls.isEmpty());
+  SetFaxCoverLibrary(OwnFaxCoverLibrary());
+  EXPECT_TRUE(FaxCoverDllPresent());
+}
+
 TEST(FaxCover, OptionsAndPageSetup) {
   QTemporaryDir dir;
   qtvcl::IniFile ini(dir.filePath(QStringLiteral("o.ini")));
@@ -253,6 +303,80 @@ TEST(FaxCover, ThePreviewShowsEditsAndUploadsTheTemplate) {
   EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files), QStringList());
 }
 
+
+TEST(FaxCover, ThePreviewTracesItsRenderingAndPlacesThePageScrolledToItsTopLeft) {
+  FaxFixture f;
+  QStringList trace;
+  SetDebugPrintSink([&](const QByteArray& group, int level, const QByteArray& text) {
+    if (group == "FaxCover" && level == 2) trace << QString::fromLatin1(text);
+  });
+  {
+    TfrmFaxCoverPreview w;
+    w.resize(640, 560);
+    w.ShowAndRun(f.job, false);
+    ASSERT_TRUE(w.WaitForPreview());
+    const QStringList shown = trace.filter(QStringLiteral("[ShowFaxPreview]"));
+    ASSERT_EQ(shown.size(), 2) << trace.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(shown[0].startsWith(QLatin1String("[ShowFaxPreview] OK: Yes; File: \""))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].endsWith(QLatin1String(".bmp\"; 2 warnings"), Qt::CaseInsensitive)) << shown[0].toStdString();
+    EXPECT_FALSE(shown[0].contains(QLatin1Char('/')));  // the file's name, not its path
+    EXPECT_EQ(shown[1], QStringLiteral("[ShowFaxPreview] Size: 1734 x 2156; DPI: 204 x 196"));
+    EXPECT_TRUE(trace.contains(QStringLiteral("ImageVisble: Yes, skipped: No")));
+    // The warnings sit under a splitter that the administrator can drag.
+    EXPECT_TRUE(w.WarningsPanel->isVisible());
+    EXPECT_TRUE(w.WarningsSplitter->handle(1)->isVisible());
+
+    // Scrolled into the page at "Actual Pixels (100%)", then "200%" from the zoom list: the page
+    // is shown from its top left again.
+    QTest::mouseClick(w.ActualPixelsButton, Qt::LeftButton);
+    EXPECT_EQ(w.ScaleMode(), sm100);
+    EXPECT_EQ(w.PreviewImage->size(), QSize(1734, 2156));
+    w.PreviewBox->horizontalScrollBar()->setValue(300);
+    w.PreviewBox->verticalScrollBar()->setValue(500);
+    ASSERT_EQ(w.PreviewBox->verticalScrollBar()->value(), 500);
+    w.cbZoom->setFocus();
+    QTest::keyClick(w.cbZoom, Qt::Key_Down);
+    EXPECT_EQ(w.ScaleMode(), sm200);
+    EXPECT_EQ(w.PreviewImage->size(), QSize(3468, 4312));
+    EXPECT_EQ(w.PreviewBox->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(w.PreviewBox->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(trace.last(), QStringLiteral("ResizeAndAlign: x = 0, y = 0, w = 3468, h = 4312"));
+    // "25%" fits: centred in the visible area.
+    w.SetScaleMode(sm25);
+    const QSize client = w.PreviewBox->viewport()->size();
+    EXPECT_EQ(trace.last(), QStringLiteral("ResizeAndAlign: x = %1, y = %2, w = 434, h = 539")
+                                .arg(std::max((client.width() - 434) / 2, 0))
+                                .arg(std::max((client.height() - 539) / 2, 0)));
+  }
+  {
+    // A template without warnings: no panel, no splitter handle.
+    QFile plain(f.templ);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    plain.write("<html><body><p>[%SenderName%]</p></body></html>");
+    plain.close();
+    trace.clear();
+    TfrmFaxCoverPreview w;
+    w.resize(640, 560);
+    w.ShowAndRun(f.job, false);
+    ASSERT_TRUE(w.WaitForPreview());
+    EXPECT_TRUE(trace.filter(QStringLiteral("[ShowFaxPreview] OK: Yes;")).first().endsWith(QLatin1String("; 0 warnings")));
+    EXPECT_FALSE(w.WarningsPanel->isVisible());
+    EXPECT_FALSE(w.WarningsSplitter->handle(1)->isVisible());
+  }
+  {
+    // A failed rendering says "No" and shows no size.
+    SetFaxCoverFactory(nullptr);
+    trace.clear();
+    TfrmFaxCoverPreview w;
+    w.ShowAndRun(f.job, false);
+    ASSERT_TRUE(w.WaitForPreview());
+    EXPECT_EQ(trace.filter(QStringLiteral("[ShowFaxPreview]")),
+              QStringList({QStringLiteral("[ShowFaxPreview] OK: No; File: \"\"; 0 warnings")}));
+    EXPECT_TRUE(trace.contains(QStringLiteral("ImageVisble: No, skipped: No")));
+    SetFaxCoverFactory([] { return std::make_unique<TFaxCoverRenderer>(); });
+  }
+  SetDebugPrintSink(nullptr);
+}
 
 TEST(FaxCover, CancelAfterThePreviewTabRendersTheStoredVersionAgain) {
   FaxFixture f;

@@ -583,7 +583,9 @@ TEST_F(FileList, FaxCoverTemplatesPreviewAndUploadFromThePreview) {
   // Preview with unsaved changes applies them first (the question answered OK).
   ASSERT_TRUE(q("Find", QStringLiteral("Templates"), QStringLiteral("mine.html"))->UTCTableFind());
   EXPECT_EQ(q("PreviewTemplate")->UTCCommand(), 0);
-  EXPECT_TRUE(SuppressedMessages().last().startsWith(QLatin1String("You should apply the changes")));
+  EXPECT_EQ(SuppressedMessages().last(),
+            QStringLiteral("You should apply the changes you made before proceeding.\nDo you want to apply them now?"));
+  EXPECT_EQ(SuppressedMessageCaptions().last(), QStringLiteral("Warning"));
   EXPECT_EQ(Listed(kAreaFaxCovTemplates), (QStringList{"mine.html"}));
   ASSERT_EQ(w->Previews().size(), 1u);
   TfrmFaxCoverPreview* p = w->Previews().front();

@@ -28,6 +28,7 @@
 #include "ODImportScheme.h"
 #include "ODTypes.h"
 #include "grid/VelmSpin.h"
+#include "PopUpMenu.h"
 #include "ScreenPicture.h"
 #include "core/MessageDlg.h"
 #include "qtvcl/DialogRunner.h"
@@ -363,24 +364,9 @@ TEST_F(PagesFixture, SchemaDialogsAddAndRename) {
 // Clicks a schema row's name, opens the grid's pop-up there with the right mouse button and picks
 // `pick` (nothing when empty); returns the entries offered, each marked " (off)" when disabled.
 static QStringList PopUpOnRow(QTableWidget* grid, int row, const QString& pick) {
-  QStringList offered;
   const QPoint at = grid->visualItemRect(grid->item(row, 1)).center();
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
-  QTimer pop;  // local, so a pop-up that never opens leaves no late call behind
-  pop.setSingleShot(true);
-  QObject::connect(&pop, &QTimer::timeout, [&offered, pick] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_NE(menu, nullptr);
-    for (QAction* a : menu->actions()) {
-      offered << a->text() + (a->isEnabled() ? "" : " (off)");
-      if (a->text() == pick) menu->setActiveAction(a);
-    }
-    QTest::keyClick(menu, pick.isEmpty() ? Qt::Key_Escape : Qt::Key_Return);
-  });
-  pop.start(0);
-  QContextMenuEvent right(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
-  QCoreApplication::sendEvent(grid->viewport(), &right);
-  return offered;
+  return PopUpAndPick(grid->viewport(), at, pick);
 }
 
 TEST_F(PagesFixture, SchemaGridPopUpsRunTheGridsCommands) {

@@ -13,8 +13,10 @@
 #include "core/Globals.h"
 #include "core/WindowRegistry.h"
 #include "utc/UTCWrapper.h"
+#include "grid/DialogPanel.h"
 
 #include <QAction>
+#include <QTest>
 #include <QPushButton>
 #include <QTableWidget>
 #include "core/CentralLists.h"
@@ -215,6 +217,19 @@ TEST_F(SpeedDials, TheWindowEditsMovesAndStoresTheList) {
   EXPECT_EQ(q("Apply")->UTCCommand(), 0);
   EXPECT_EQ(names(server()), QStringList({"Bob", "Carol"}));
   EXPECT_EQ(server().Records(0)->Phone, QStringLiteral("(555) 12-34"));
+  // The dialog panel's second button: "&Close" while unchanged; after an edit "&Cancel", which
+  // asks and reloads the stored list.
+  QPushButton* second = w.DialogPanel->btClose();
+  EXPECT_EQ(second->text(), QStringLiteral("&Close"));
+  EXPECT_EQ(q("Cancel")->UTCCommand(), -1);
+  w.sgSpeedDial->item(0, 1)->setText(QStringLiteral("Robert"));
+  EXPECT_EQ(second->text(), QStringLiteral("&Cancel"));
+  EXPECT_EQ(q("Close")->UTCCommand(), -1);
+  QTest::mouseClick(second, Qt::LeftButton);
+  EXPECT_FALSE(w.IsModified());
+  EXPECT_EQ(w.sgSpeedDial->item(0, 1)->text(), QStringLiteral("Bob"));
+  EXPECT_EQ(second->text(), QStringLiteral("&Close"));
+  EXPECT_FALSE(w.btnApply->isEnabled());
 }
 
 TEST_F(SpeedDials, TheWindowRefusesTheEntryAfterTheLimitAndIsReadOnlyWithoutTheRight) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/VelmDateTimeUtils.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QLocale>
@@ -114,7 +116,9 @@ TEST(FTPAccount, NewAccountsTakeTheNextId) {
 
 TEST(Schedule, TriggerTexts) {
   const QLocale loc = QLocale::system();
-  const QString at = QStringLiteral(" at ") + loc.toString(QTime(7, 5, 0), QLocale::ShortFormat);
+  // The time of day in the workstation's time format, seconds included.
+  const QString at = QStringLiteral(" at ") + TimeToStr(QTime(7, 5, 0));
+  EXPECT_TRUE(at.contains(QLatin1String("05:00"))) << at.toStdString();
   TBackupScheduledTask t;
   t.Hour = 7;
   t.Minute = 5;
@@ -125,7 +129,7 @@ TEST(Schedule, TriggerTexts) {
   EXPECT_EQ(t.TriggerAsString(), QStringLiteral("Weekly on ") + loc.dayName(7, QLocale::ShortFormat) + at);
   t.Freq = Frequency::Monthly;
   t.Day = 15;
-  EXPECT_EQ(t.TriggerAsString(), QStringLiteral("Monthly on 15 day  at ") + loc.toString(QTime(7, 5, 0), QLocale::ShortFormat));
+  EXPECT_EQ(t.TriggerAsString(), QStringLiteral("Monthly on 15 day") + QLatin1Char(' ') + at);
   t.Freq = Frequency::Once;
   const QDateTime chosen(QDate(2026, 3, 29), QTime(0, 0));
   t.Day = TBackupScheduledTask::LocalToDay(chosen);

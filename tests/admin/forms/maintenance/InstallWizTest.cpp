@@ -2,6 +2,8 @@
 // built by rpmbuild: the checks of each kind, upload and extraction to the end; pictures.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -174,7 +176,54 @@ TEST_F(InstallWizard, PackagesThatDoNotFitStayOnTheFirstPage) {
   w->edRPMFileName->setText(junk);
   w->btnNext->click();
   EXPECT_EQ(w->CurrentPage(), TdlgInstallWiz::wpStartPage);
-  EXPECT_TRUE(NewMessages().isEmpty() || NewMessages() == QStringList{QStringLiteral("Invalid package format")});
+  EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("Invalid package format")});
+  // A package whose header cannot be read at all (gone since it was chosen): refused silently.
+  const QString gone = Build(QStringLiteral("velm-lang-nl"), QStringLiteral("lp_version=4"));
+  w->edRPMFileName->setText(gone);
+  ASSERT_TRUE(w->btnNext->isEnabled());
+  ASSERT_TRUE(QFile::remove(gone));
+  messages = int(SuppressedMessages().size());
+  w->btnNext->click();
+  EXPECT_EQ(w->CurrentPage(), TdlgInstallWiz::wpStartPage);
+  EXPECT_TRUE(NewMessages().isEmpty()) << NewMessages().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(InstallWizard, APackageTheSystemRefusesEndsInARedError) {
+  // The header reads, but the package is cut short: the system refuses it at the extraction.
+  const QString pack = Build(QStringLiteral("velm-lang-pt"), QStringLiteral("lp_version=4"));
+  QFile f(pack);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(f.resize(f.size() - 40));
+  f.close();
+  Open(LangPack(4));
+  w->edRPMFileName->setText(pack);
+  w->btnNext->click();
+  ASSERT_EQ(w->CurrentPage(), TdlgInstallWiz::wpUpload);
+  WaitForTheEnd();
+  EXPECT_TRUE(w->lblDone->isVisible());
+  EXPECT_TRUE(w->lblDone->text().startsWith(QLatin1String("Error: "))) << w->lblDone->text().toStdString();
+  EXPECT_GT(w->lblDone->text().size(), 7);
+  EXPECT_EQ(w->lblDone->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+  EXPECT_TRUE(w->btnNext->isEnabled());
+  EXPECT_FALSE(system->sim->system_store().package(4).has_value());
+}
+
+TEST_F(InstallWizard, ClosingWhileUploadingAsksAndInstallsNothing) {
+  // Closed during the upload: asked, answered Yes, the dialog closes and nothing is installed
+  // (the cancel may even come before the upload thread has started).
+  const QString good = Build(QStringLiteral("velm-lang-sv"), QStringLiteral("lp_version=4"));
+  Open(LangPack(4));
+  w->edRPMFileName->setText(good);
+  w->btnNext->click();
+  ASSERT_EQ(w->ProgressState, lwsUploading);
+  messages = int(SuppressedMessages().size());
+  QTest::keyClick(w.get(), Qt::Key_Escape);
+  EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("Do you want to terminate package installation?")});
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(w->result(), int(QDialog::Rejected));
+  WaitForTheEnd();
+  EXPECT_FALSE(w->lblDone->isVisibleTo(w.get()));
+  EXPECT_FALSE(system->sim->system_store().package(4).has_value());
 }
 
 // The current version the wizard shows: the package's version line; none for a package without

@@ -4,7 +4,11 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QAction>
 #include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QTest>
 #include <QLabel>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -16,6 +20,7 @@
 #include <QTimer>
 
 #include "Patches.h"
+#include "PopUpMenu.h"
 #include "ScreenPicture.h"
 #include "core/Login.h"
 #include "core/MessageDlg.h"
@@ -60,9 +65,22 @@ class PatchManager : public ::testing::Test {
     screenpicture::Settle(30);
   }
   void TearDown() override {
+    qtvcl::DialogRunner::ClearScript();
     w.reset();
     disconnect_from_velm();
     system.reset();
+  }
+  // The next "Open Patch" dialog chooses `file`.
+  static void ChooseFile(const QString& file) {
+    qtvcl::DialogRunner::PushScript([file](QDialog* d) {
+      auto* fd = qobject_cast<QFileDialog*>(d);
+      if (!fd || fd->objectName() != QStringLiteral("odRPM")) return int(QDialog::Rejected);
+      EXPECT_EQ(fd->windowTitle(), QStringLiteral("Open Patch"));
+      EXPECT_EQ(fd->nameFilters(), QStringList{QStringLiteral("Patch Files (*.patch)")});
+      EXPECT_EQ(fd->fileMode(), QFileDialog::ExistingFile);
+      fd->selectFile(file);
+      return int(QDialog::Accepted);
+    });
   }
   void WaitWhileUploading() {
     QDeadlineTimer deadline(30000);
@@ -83,7 +101,7 @@ TEST_F(PatchManager, InstallInfoAndDelete) {
   EXPECT_FALSE(w->btnDelete->isEnabled());
   EXPECT_FALSE(w->pnlStatus->isVisible());
 
-  w->NextPatchFile = patch;
+  ChooseFile(patch);
   w->btnInstall->click();
   EXPECT_EQ(w->State(), pis_Uploading);
   EXPECT_FALSE(w->btnInstall->isEnabled());
@@ -96,10 +114,11 @@ TEST_F(PatchManager, InstallInfoAndDelete) {
   EXPECT_EQ(w->PatchList()[0].Name, QStringLiteral("fix-7.patch"));
   EXPECT_EQ(w->PatchList()[0].Descr, QStringLiteral("velm-fix-1.0-3"));  // from the uploaded package
   EXPECT_NE(TfrmPatches::InstalledText(w->PatchList()[0].Stamp), QStringLiteral("Not applied"));
-  EXPECT_EQ(w->pbUploadProgress->value(), 100);
+  // The last progress message is posted on to the windows, so it may follow the upload's end.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w->pbUploadProgress->value() == 100; }, 5000)) << w->pbUploadProgress->value();
 
   // The same patch again: the system's refusal shows in red on the panel.
-  w->NextPatchFile = patch;
+  ChooseFile(patch);
   w->btnInstall->click();
   EXPECT_EQ(w->State(), pis_Error);
   EXPECT_EQ(w->lblState->text(), QStringLiteral("Patch already installed"));
@@ -144,13 +163,55 @@ TEST_F(PatchManager, InstallInfoAndDelete) {
   EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Do you want to delete this patch?"));
 }
 
+// Opens the grid's pop-up over the first row with the right mouse button and picks `pick`
+// (nothing when empty); returns the entries offered, each marked " (off)" when disabled.
+QStringList PopUp(TfrmPatches& w, const QString& pick) {
+  return PopUpAndPick(w.pvgPatches->viewport(), w.pvgPatches->CellRect(1, 1).center(), pick);
+}
+
+TEST_F(PatchManager, TheGridsPopUpAndKeysRunTheCommands) {
+  EXPECT_EQ(PopUp(*w, QString()), (QStringList{"&Install", "&Delete (off)", "I&nfo (off)"}));
+  // Insert: the patch file is asked for and installed.
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  ChooseFile(patch);
+  w->pvgPatches->setFocus();
+  QTest::keyClick(w->pvgPatches, Qt::Key_Insert);
+  EXPECT_EQ(w->State(), pis_Uploading);
+  for (QAction* a : {w->aInstall, w->aDelete, w->aInfo}) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+  WaitWhileUploading();
+  ASSERT_EQ(w->PatchList().size(), 1u);
+  w->pvgPatches->SetSelectionAndCurrentCell(0, 0);
+  // "I&nfo" from the pop-up shows the description.
+  QString shown;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    if (auto* info = qobject_cast<TdlgPatchInfo*>(d)) shown = info->mInfo->toPlainText();
+    return int(QDialog::Accepted);
+  });
+  EXPECT_EQ(PopUp(*w, QStringLiteral("I&nfo")), (QStringList{"&Install", "&Delete", "I&nfo"}));
+  EXPECT_EQ(shown, QStringLiteral("velm-fix-1.0-3"));
+  // Delete: asked and removed.
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  w->pvgPatches->setFocus();
+  const int before = int(SuppressedMessages().size());
+  QTest::keyClick(w->pvgPatches, Qt::Key_Delete);
+  EXPECT_EQ(SuppressedMessages().mid(before), QStringList{QStringLiteral("Do you want to delete this patch?")});
+  EXPECT_TRUE(w->PatchList().empty());
+  // A cancelled file dialog installs nothing.
+  qtvcl::DialogRunner::PushScript([](QDialog*) { return int(QDialog::Rejected); });
+  PopUp(*w, QStringLiteral("&Install"));
+  EXPECT_EQ(w->State(), pis_Initial);
+  EXPECT_TRUE(w->PatchList().empty());
+}
+
 TEST_F(PatchManager, AnUploadThatFailsShowsItsError) {
   const QString broken = dir.filePath(QStringLiteral("broken.patch"));
   QFile f(broken);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write("not a package");
   f.close();
-  w->NextPatchFile = broken;
+  ChooseFile(broken);
   w->btnInstall->click();
   WaitWhileUploading();
   EXPECT_EQ(w->State(), pis_Error);
@@ -160,7 +221,7 @@ TEST_F(PatchManager, AnUploadThatFailsShowsItsError) {
 }
 
 TEST_F(PatchManager, Picture) {
-  w->NextPatchFile = patch;
+  ChooseFile(patch);
   w->btnInstall->click();
   WaitWhileUploading();
   ASSERT_EQ(w->PatchList().size(), 1u);

@@ -13,6 +13,9 @@
 #include <QThread>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTest>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -34,10 +37,12 @@
 #include "core/InternMessages.h"
 #include "core/Login.h"
 #include "qtvcl/MessageBus.h"
+#include "qtvcl/TextRules.h"
 #include "core/MessageDlg.h"
 #include "core/VelmGroupsAll.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Installer.h"
+#include "sim/Sim_Queries.h"
 #include "utc/UTCWrapper.h"
 #include "sim/Sim_System_Store.h"
 #include "sim/Sim_Updater.h"
@@ -158,7 +163,8 @@ TEST(DownloadBars, FilledPartAndLabel) {
       {"half of a large file", {1, 100000, 50000, false, false, {}}, 0, 0, 80, "50 %"},
       {"small file drawn full", {1, 4000, 1000, false, false, {}}, 0, 0, 160, "25 %"},
       {"no size: a moving block", {1, 0, 2048, false, false, {}}, 4, 40, 30, "2.00 KB"},
-      {"no size near the end", {1, 0, 10, false, false, {}}, 15, 150, 10, "10.00 B"},
+      {"no size near the end", {1, 0, 10, false, false, {}}, 15, 150, 10, "10.00 bytes"},
+      {"no size, megabytes", {1, 0, 3 * 1024 * 1024 / 2, false, false, {}}, 0, 0, 30, "1.50 MB"},
       {"failed", {1, 0, 0, false, true, QStringLiteral("No such file")}, 0, 0, 160, "No such file"},
       {"failed without text", {1, 100000, 10, false, true, {}}, 0, 0, 0, "failed"},
       {"finished", {1, 100000, 100000, true, false, {}}, 0, 0, 160, "finished"},
@@ -388,7 +394,27 @@ TEST_F(UpdateWizard, OneSystemIsUpdatedToTheEnd) {
   EXPECT_EQ(w->windowTitle(), QStringLiteral("Velm Update"));
   EXPECT_EQ(Page(), QStringLiteral("wpUpgradeLocation"));
   EXPECT_FALSE(w->bNext->isEnabled());
-  w->edLocalRPMName->setText(Pack());
+  // "Browse ...": the package open dialog, first without a file part ("*.pack" proposed in the
+  // folder), then over the chosen package.
+  const QString pack = Pack();
+  w->edLocalRPMName->setText(QFileInfo(pack).path() + QLatin1Char('/'));
+  QStringList proposed;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* fd = qobject_cast<QFileDialog*>(d);
+    if (!fd || fd->objectName() != QStringLiteral("odPack")) return int(QDialog::Rejected);
+    EXPECT_EQ(fd->windowTitle(), QStringLiteral("Open Velm Update Package"));
+    EXPECT_EQ(fd->nameFilters(), QStringList{QStringLiteral("Velm Distribution Package (*.pack)")});
+    EXPECT_EQ(fd->defaultSuffix(), QStringLiteral("pack"));
+    EXPECT_EQ(fd->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(QDir(fd->directory()).absolutePath(), QDir(QFileInfo(pack).path()).absolutePath());
+    proposed << fd->selectedFiles();
+    fd->selectFile(pack);
+    return int(QDialog::Accepted);
+  });
+  QTest::mouseClick(w->btnULBrowse, Qt::LeftButton);
+  ASSERT_EQ(proposed.size(), 1);
+  EXPECT_TRUE(proposed[0].endsWith(QLatin1String("*.pack"))) << proposed[0].toStdString();
+  EXPECT_EQ(w->edLocalRPMName->text(), QDir::toNativeSeparators(pack));
   EXPECT_TRUE(w->bNext->isEnabled());
   w->bNext->click();
   ASSERT_EQ(Page(), QStringLiteral("wpUpDownLoad")) << NewMessages().join(QLatin1Char('|')).toStdString();
@@ -493,6 +519,30 @@ TEST_F(UpdateWizard, WarningsWaitForNext) {
   EXPECT_EQ(Uploaded().size(), 3);
   w->bBack->click();  // disabled: nothing happens
   EXPECT_EQ(Page(), QStringLiteral("wpUpDownLoad"));
+}
+
+TEST_F(UpdateWizard, LanguagePacksOfAnotherVersionAreNamedBeforeTheUpload) {
+  system->sim->queries().add_tts_language(666, "xx-XX", "Internal voice", 4);  // never counted
+  system->sim->queries().add_tts_language(7, "fr-CA", "French, Canadian", 4);
+  Open(uwmUpdate);
+  // The question is asked only under the program's main window, which this test has not.
+  w->Packs().Env().HasMainWindow = true;
+  w->show();
+  w->edLocalRPMName->setText(Pack());  // built for language packs of version 0
+  messages = int(SuppressedMessages().size());
+  QTest::mouseClick(w->bNext, Qt::LeftButton);  // the question answered Yes
+  const QStringList asked = NewMessages().filter(QStringLiteral("The incompatible languages are listed below:"));
+  ASSERT_EQ(asked.size(), 1) << NewMessages().join(QLatin1Char('|')).toStdString();
+  // Joined as comma text: a name holding a comma or a blank stands in quotation marks, so the
+  // line reads back as the names.
+  const QString start = QStringLiteral("listed below:\r\n");
+  const qsizetype from = asked[0].indexOf(start) + start.size();
+  const QStringList names = qtvcl::TextRules::FromCommaText(asked[0].mid(from, asked[0].indexOf(QLatin1String("\r\n"), from) - from));
+  EXPECT_TRUE(names.contains(QStringLiteral("French, Canadian"))) << names.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(asked[0].contains(QLatin1String("\"French, Canadian\"")));
+  EXPECT_FALSE(names.contains(QStringLiteral("Internal voice")));
+  ASSERT_EQ(Page(), QStringLiteral("wpUpDownLoad"));
+  ASSERT_TRUE(WaitFor([&] { return w->bFinished; }));
 }
 
 TEST_F(UpdateWizard, RollbackReturnsToThePreviousFirmware) {
@@ -841,6 +891,7 @@ TEST_F(UpdateWizard, OneComponentWithItsDependency) {
   ASSERT_TRUE(WaitFor([&] { return Page() == QStringLiteral("wpDependencies") || w->bFinished; })) << w->lblDone->text().toStdString();
   ASSERT_EQ(Page(), QStringLiteral("wpDependencies")) << w->lblDone->text().toStdString();
   EXPECT_EQ(w->stDependency[0]->text(), QStringLiteral("File System version 99.1-1"));
+  EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("stDependency0")), w->stDependency[0]);
   EXPECT_TRUE(w->edDepFileName[1]->isHidden());
   EXPECT_FALSE(w->bNext->isEnabled());
   w->resize(520, 360);
