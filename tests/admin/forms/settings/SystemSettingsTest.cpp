@@ -27,6 +27,7 @@
 #include "qtvcl/MessageBus.h"
 #include "core/DllMessageReceiver.h"
 #include "../devices/ShownMessageBoxes.h"
+#include "../../core/SystemRestartWatch.h"
 #include "common/VelmIni.h"
 #include "grid/DisplayControls.h"
 #include <QPainter>
@@ -639,10 +640,23 @@ TEST_F(SystemSettingsWindow, AnOfferedInternalAddressIsStored) {
   while (f->cbInternalIP->currentIndex() > internal) QTest::keyClick(f->cbInternalIP, Qt::Key_Up);
   EXPECT_EQ(f->ipedInternalIP->Text(), QStringLiteral("10.0.0.1"));
   const std::int64_t before = restarts();
+  SystemRestartWatch restart(*system.sim);
   qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);  // the restart question
   EXPECT_EQ(Remote(f.get()).command("Apply"), 0);
   EXPECT_TRUE(f->LastSaveSucceeded()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(restarts(), before + 1);
+  ASSERT_TRUE(restart.back());
+  // The program is connected again: the same window takes the next change.
+  ASSERT_TRUE(f->isEnabled());
+  f->PageSettings->setCurrentWidget(f->tshCompany);
+  f->edCompanyName->selectAll();
+  QTest::keyClicks(f->edCompanyName, QStringLiteral("After Restart Ltd"));
+  ASSERT_TRUE(f->bApply->isEnabled());
+  QTest::mouseClick(f->bApply, Qt::LeftButton);
+  EXPECT_TRUE(f->LastSaveSucceeded()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(restarts(), before + 1);
+  SettingsModule().RefreshAll();
+  EXPECT_EQ(SettingsModule().company_addr()->CompanyName, QStringLiteral("After Restart Ltd"));
   auto again = open();
   EXPECT_EQ(again->ipedInternalIP->Text(), QStringLiteral("10.0.0.1"));
 }
@@ -828,10 +842,12 @@ TEST_F(SystemSettingsWindow, CallTonesAskForTheRestartWhichFollowsTheSave) {
   }
   ASSERT_TRUE(system.sim->configure("config_fail_after", "-1"));
   // Stored, then the restart.
+  SystemRestartWatch restart(*system.sim);
   qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   EXPECT_EQ(r.command("Apply"), 0);
   EXPECT_TRUE(f->LastSaveSucceeded()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(restarts(), before + 1);
+  ASSERT_TRUE(restart.back());
   SettingsModule().RefreshAll();
   EXPECT_EQ(SettingsModule().local_settings()->CountryCode, 44);
   EXPECT_EQ(SettingsModule().local_settings()->UserCountryCode, 44);
@@ -2623,8 +2639,10 @@ TEST_F(LocationsWindow, AChangedTimeZoneIsStoredAndTheSystemRestarts) {
   ASSERT_FALSE(Is_Simulator());
   auto f = open();
   const std::int64_t before = system.sim->control().number("count:restart", 0);
+  SystemRestartWatch restart(*system.sim);
   EXPECT_EQ(ChangeTimeZoneAndApply(*f, QMessageBox::Yes), std::make_pair(1, true));
   EXPECT_EQ(system.sim->control().number("count:restart", 0), before + 1);
+  ASSERT_TRUE(restart.back());
 }
 
 // On a simulator a changed time zone is stored without the restart question and no restart.
@@ -2681,6 +2699,7 @@ TEST_F(FinchSystemSettingsWindow, AdditionalDefaultGatewaysAreWarnedOfBeforeAnAd
   EXPECT_EQ(f->ipedExternalDefGateway->Text(), QStringLiteral("10.1.2.254"));  // the edit stays
   EXPECT_TRUE(f->IsSomethingChanged());
   qtvcl::DialogRunner::ClearScript();
+  SystemRestartWatch restart(*system.sim);
   qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);  // the warning
   qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);  // the restart
   EXPECT_EQ(r.command("Apply"), 0);
@@ -2690,6 +2709,7 @@ TEST_F(FinchSystemSettingsWindow, AdditionalDefaultGatewaysAreWarnedOfBeforeAnAd
   GetSystemExternalIP(d);
   EXPECT_EQ(+d.gw, ip4("10.1.2.254"));
   EXPECT_EQ(restarts(), restartsBefore + 1);
+  ASSERT_TRUE(restart.back());
 }
 
 #ifdef DP_FRAMED_FILE
