@@ -1308,6 +1308,58 @@ TEST_F(SystemSettingsWindow, TheLDAPStateRefreshRunsOnTheFirstTickAndEveryFifth)
   EXPECT_EQ(f->LDAPUpdateStatusTick(), 11);  // refreshed on ticks 0, 5 and 10
 }
 
+// A state refresh the system fails draws no states and says why below the grid, once while the
+// refreshes keep failing; the next refresh that works takes the text away.
+TEST_F(SystemSettingsWindow, AFailedStateRefreshIsShownBelowTheGridOnce) {
+  {
+    auto stored = open();
+    stored->aAddServerExecute();
+    TUTCGenericWrapper::PvGridSetText(stored->pvgServers, 1, 0, QStringLiteral("127.0.0.222"));
+    EXPECT_EQ(Remote(stored.get()).command("Apply"), 0);
+    ASSERT_TRUE(stored->LastSaveSucceeded()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  }
+  auto f = open();
+  f->PageSettings->setCurrentWidget(f->tshLDAP);
+  ASSERT_EQ(f->pvgServers->DataRowCount(), 1);
+  TConnectStatus st;
+  st.Host = QStringLiteral("127.0.0.222");
+  st.Port = 389;
+  st.Response = {false, QStringLiteral("Can't contact LDAP server"), -1};
+  f->SetLDAPStatuses({st});
+  ASSERT_EQ(f->LDAPStatusGlyph(0), cgkError);
+  const int messages = SuppressedMessages().size();
+  const QString prefix = QStringLiteral("Server states unavailable: ");
+  // Monitor ticks until `done`, the system's channel being restored meanwhile.
+  auto ticks = [&](const std::function<bool()>& done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 15000) {
+      for (int i = 0; i < 5; ++i) f->LDAPTimerEvent();
+      QTest::qWait(50);
+    }
+    return done();
+  };
+  ASSERT_TRUE(system.sim->configure("faults", "error:0x74010002=3"));  // LDAP_GetConnectStatus
+  f->LDAPTimerEvent();
+  EXPECT_EQ(f->LDAPStatusGlyph(0), cgkNoGlyph);
+  EXPECT_TRUE(f->pnlLDAPError->isVisible());
+  EXPECT_TRUE(f->edLDAPError->text().startsWith(prefix)) << f->edLDAPError->text().toStdString();
+  EXPECT_GT(f->edLDAPError->text().size(), prefix.size());
+  ASSERT_TRUE(system.sim->configure("faults", ""));
+  EXPECT_TRUE(ticks([&] { return !f->pnlLDAPError->isVisible(); })) << f->edLDAPError->text().toStdString();
+  EXPECT_EQ(f->edLDAPError->text(), QString());
+  // Failing again: shown; a click on another cell hides it, and the failures that follow leave it
+  // hidden.
+  ASSERT_TRUE(system.sim->configure("faults", "error:0x74010002=3"));
+  ASSERT_TRUE(ticks([&] { return f->pnlLDAPError->isVisible(); }));
+  grid_input::Click(f->pvgServers, 3, f->pvgServers->GetRowData(0));  // "Timeout"
+  EXPECT_FALSE(f->pnlLDAPError->isVisible());
+  for (int i = 0; i < 15; ++i) f->LDAPTimerEvent();
+  EXPECT_FALSE(f->pnlLDAPError->isVisible());
+  ASSERT_TRUE(system.sim->configure("faults", ""));
+  EXPECT_EQ(SuppressedMessages().size(), messages) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+}
+
 // slapd on 127.0.0.221 with a small directory, plain on 3890 and ldaps on 6636 with a certificate
 // for the address that the system trusts.
 class SlapdDirectory {
