@@ -1,12 +1,15 @@
 // A restart of a velmsim system that the program asked for, followed to its end: the system goes
-// down and serves again, and the program, having lost its connection, restores it and logs in
-// again, its windows enabled once more. Restoration is tried every 200 ms while it is watched.
+// down and serves again, and the program, having shown its connection-loss window, restores the
+// connection and logs in again, its windows enabled once more. Restoration is tried every 200 ms
+// while it is watched.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QObject>
 #include <QThread>
 #include <QWidget>
 
@@ -16,12 +19,16 @@
 #include "core/VelmConnection.h"
 #include "sim/Velmsim.h"
 
-class SystemRestartWatch {
+class SystemRestartWatch : public QObject {
  public:
   explicit SystemRestartWatch(Velmsim& sim) : sim_(sim), before_(sim.reboots()) {
     TConnectionLostDlg::SetRetryInterval(200);
+    QApplication::instance()->installEventFilter(this);
   }
-  ~SystemRestartWatch() { TConnectionLostDlg::SetRetryInterval(2000); }
+  ~SystemRestartWatch() override {
+    QApplication::instance()->removeEventFilter(this);
+    TConnectionLostDlg::SetRetryInterval(2000);
+  }
   SystemRestartWatch(const SystemRestartWatch&) = delete;
   SystemRestartWatch& operator=(const SystemRestartWatch&) = delete;
 
@@ -33,7 +40,8 @@ class SystemRestartWatch {
     while (!done()) {
       if (t.elapsed() > ms)
         return ::testing::AssertionFailure() << "reboots " << sim_.reboots() << " (before " << before_ << "), serving "
-                                             << sim_.running() << ", connection broken " << ConnectionBroken()
+                                             << sim_.running() << ", loss seen " << lost_seen_
+                                             << ", connection broken " << ConnectionBroken()
                                              << ", loss window " << (ConnectionLostDlg() != nullptr);
       QApplication::processEvents(QEventLoop::AllEvents, 20);
       QThread::msleep(5);
@@ -41,12 +49,15 @@ class SystemRestartWatch {
     return ::testing::AssertionSuccess();
   }
 
-  // Whether a restart has begun or ended since the watch started.
-  bool restarted() const { return sim_.reboots() > before_ || !sim_.running(); }
+  // The connection-loss window (shown in a loop of its own) is seen by the filter.
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show && qobject_cast<TConnectionLostDlg*>(o)) lost_seen_ = true;
+    return false;
+  }
 
  private:
   bool done() const {
-    if (sim_.reboots() <= before_ || !sim_.running()) return false;
+    if (sim_.reboots() <= before_ || !sim_.running() || !lost_seen_) return false;
     if (ConnectionLostDlg() || ConnectionBroken() || !VelmConnection()) return false;
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->isVisible() && !w->isEnabled()) return false;
@@ -55,4 +66,5 @@ class SystemRestartWatch {
 
   Velmsim& sim_;
   std::uint32_t before_;
+  bool lost_seen_ = false;
 };

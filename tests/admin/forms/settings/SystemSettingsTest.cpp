@@ -1159,6 +1159,32 @@ TEST(LDAPRules, NamesAndTexts) {
 
 // A host typed into the grid and still open stays with its server when a tool bar button moves the
 // rows; the pop-up menu holds the tool bar's actions with its separators.
+// The first server, added from the tool bar, is typed into its "Host" cell; it can be tested once
+// it has a host.
+TEST_F(SystemSettingsWindow, AServerAddedFromTheToolBarIsTypedIntoItsHostCell) {
+  auto f = open();
+  f->PageSettings->setCurrentWidget(f->tshLDAP);
+  VelmGrid::TVedavoGrid* g = f->pvgServers;
+  ASSERT_EQ(g->DataRowCount(), 0);
+  QToolButton* add = nullptr;
+  for (QToolButton* b : f->findChildren<QToolButton*>())
+    if (b->defaultAction() == f->aAddServer) add = b;
+  ASSERT_NE(add, nullptr);
+  QTest::mouseClick(add, Qt::LeftButton);
+  ASSERT_EQ(g->DataRowCount(), 1);
+  EXPECT_FALSE(f->aTestConnection->isEnabled());
+  grid_input::Click(g, 0, g->GetRowData(0));  // "Host"
+  ASSERT_NE(g->CurrentColumn(), nullptr);
+  EXPECT_EQ(g->CurrentColumn()->Tag(), 0);
+  grid_input::Key(g, Qt::Key_F2);
+  ASSERT_TRUE(g->EditorMode());
+  QTest::keyClicks(g->InplaceEditor(), QStringLiteral("ldap.example.org"));
+  QTest::keyClick(g->InplaceEditor(), Qt::Key_Return);
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(g, 1, 0), QStringLiteral("ldap.example.org"));
+  EXPECT_TRUE(f->aTestConnection->isEnabled());
+  EXPECT_TRUE(f->IsSomethingChanged());
+}
+
 TEST_F(SystemSettingsWindow, AnOpenLDAPHostEditStaysWithItsServer) {
   auto f = open();
   f->PageSettings->setCurrentWidget(f->tshLDAP);
