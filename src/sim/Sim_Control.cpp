@@ -596,6 +596,8 @@ class SC_Application_Management : public IPC_SC::Application_Management_servant 
     Sim_Control& c = control();
     c.note("restart", std::to_string(int(mode)));
     c.set_number("reboot_requested", 0);
+    // Both modes end in a reboot: the system goes down shortly after answering and comes back.
+    if (Sim_Model* m = sim_current_model(); m && m->reboot) m->reboot();
   }
   void DiskMaintenanceEnable() override { control().note("disk_maintenance"); }
   // The servers' addresses as set by a test, else the system's own address for every kind.

@@ -471,7 +471,13 @@ class Sim_Tcp_Port : public ESL_Thread {
   }
   ~Sim_Tcp_Port() override {
     stop_and_wait();
-    for (Held& c : connections_) delete c.connection;
+    // Every connection goes at once, as on a system that goes away: its socket is shut down, so
+    // that a receive under way ends also where no thread manager can cancel it.
+    for (Held& c : connections_) {
+      std::unique_ptr<WS_TCP> socket(c.connection->grab_socket());
+      if (socket) socket->shutdown();
+      delete c.connection;
+    }
     listener_->close();
     if (reserve_fd_ >= 0) ::close(reserve_fd_);
   }

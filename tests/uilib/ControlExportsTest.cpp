@@ -154,10 +154,6 @@ TEST_F(Control, EveryServedExportAnswersAsTheSystemDoes) {
          SCAPPM_SystemShutdown(ST_IMMEDIATE);
          EXPECT_EQ(t.store().last("shutdown"), "1");
        }},
-      {"SCAPPM_SystemRestart", [](Control& t) {
-         SCAPPM_SystemRestart(ST_GRACEFUL);
-         EXPECT_EQ(t.store().last("restart"), "0");
-       }},
       {"SCAPPM_DiskMaintenanceEnable", [](Control& t) {
          SCAPPM_DiskMaintenanceEnable();
          EXPECT_EQ(t.store().count("disk_maintenance"), 1);
@@ -378,6 +374,23 @@ TEST_F(Control, EveryServedExportAnswersAsTheSystemDoes) {
     for (const Report& rep : reports) ADD_FAILURE() << r.name << " reported " << rep.cls << " " << rep.text;
     ASSERT_TRUE(is_connected()) << r.name << " lost the connection";
   }
+}
+
+// A restart in either mode is recorded, answered, and the system goes down and serves again.
+TEST_F(Control, ARestartTakesTheSystemDownAndBack) {
+  sim_->reboot_down_ms = 100;
+  for (const t_stop_mode mode : {ST_GRACEFUL, ST_IMMEDIATE}) {
+    SCOPED_TRACE(int(mode));
+    connect();
+    const std::uint32_t before = sim_->reboots();
+    SCAPPM_SystemRestart(mode);
+    EXPECT_TRUE(take_reports().empty());
+    EXPECT_EQ(store().last("restart"), std::to_string(int(mode)));
+    ASSERT_TRUE(wait_for([&] { return sim_->reboots() == before + 1; }));
+    EXPECT_TRUE(sim_->running());
+    conn_.reset();
+  }
+  EXPECT_EQ(store().count("restart"), 2);
 }
 
 // ---- frames ------------------------------------------------------------------------------------------

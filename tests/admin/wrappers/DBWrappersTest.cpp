@@ -20,6 +20,7 @@
 #include "sim/Velmsim.h"
 #include "../central/CentralTestSupport.h"
 #include "../core/CoreTestEnvironment.h"
+#include "../core/SystemRestartWatch.h"
 
 using namespace central_test;
 
@@ -200,14 +201,19 @@ TEST_F(Wrappers, TheTimeDifferenceIsSmallOnOneClockAndZeroWithoutAConnection) {
 
 // ---- immediate restart -------------------------------------------------------------------------
 
+// The windows stay disabled until the program has restored the connection to the system that
+// restarted.
 TEST_F(Wrappers, AnImmediateRestartDisablesTheWindowsAndAsksForARestartAtOnce) {
   QWidget window;
   window.show();
   const std::int64_t before = system.sim->control().count("restart");
+  SystemRestartWatch restart(*system.sim);
   ImediateRestartIgnoreEverything(3);
   EXPECT_FALSE(window.isEnabled());
   EXPECT_EQ(system.sim->control().count("restart"), before + 1);
   EXPECT_EQ(system.sim->control().last("restart"), std::to_string(int(ST_IMMEDIATE)));
+  ASSERT_TRUE(restart.back());
+  EXPECT_TRUE(window.isEnabled());
 }
 
 }  // namespace

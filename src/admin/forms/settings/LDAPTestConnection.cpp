@@ -1,6 +1,7 @@
 #include "LDAPTestConnection.h"
 
 #include "common/Tools.h"
+#include "core/VelmExceptions.h"
 #include "StrEncodingTools.h"
 #include "utc/UTCWrapper.h"
 
@@ -47,7 +48,8 @@ TConnectStatusArray GetConnectStatus() {
   } release{&reply};
   LDAP_GetConnectStatus(&reply);
   TConnectStatusArray result;
-  if (reply.srv.len != reply.status.len) return result;
+  if (reply.srv.len != reply.status.len)
+    throw EVelmDllException(QStringLiteral("the system reported %1 servers with %2 states").arg(reply.srv.len).arg(reply.status.len));
   for (std::uint32_t i = 0; i < reply.srv.len; ++i) {
     const connect_descr& d = reply.srv.val[i];
     const connect_status& s = reply.status.val[i];

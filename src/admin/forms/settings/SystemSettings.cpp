@@ -733,16 +733,16 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner, bool keepPlacement)
   // The status cell cannot be chosen: a click on it shows a failed server's state below the grid,
   // any other cell hides it.
   pvgServers->OnCanChangeCurrentCell = [this](VelmGrid::TVedavoGrid*, int colTag, VelmGrid::TRowData data, bool& can) {
-    edLDAPError->clear();
+    QString error;
     if (colTag == TLDAPServerMediator::colStatus) {
       can = false;
       const int row = TLDAPServerMediator::Row(data);
       if (row >= 0 && row < int(FLDAPMediator->Servers.size()))
         if (const TConnectStatus* c = FLDAPMediator->GetServerStatus(FLDAPMediator->Servers[std::size_t(row)]);
             c && !c->Response.Success)
-          edLDAPError->setText(c->Response.AsString());
+          error = c->Response.AsString();
     }
-    pnlLDAPError->setVisible(!edLDAPError->text().isEmpty());
+    ShowLDAPError(error);
   };
   pvgServers->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) { UpdateLDAPActions(); };
   svl->addWidget(pvgServers, 1);
@@ -2067,11 +2067,24 @@ TCommonGlyphKind TfrmSystemSettings::LDAPStatusGlyph(int row) const { return FLD
 void TfrmSystemSettings::LDAPTimerEvent() {
   const int tick = FLDAPUpdateStatusTick++;
   if (tick % 5 != 0) return;
+  // A failed refresh leaves no state drawn and says why below the grid, once until a refresh
+  // works again, which takes the text away (a box would repeat every fifth tick).
+  const QString shown = edLDAPError->text();
   try {
     FLDAPMediator->UpdateCurrentStatuses(pvgServers);
-  } catch (const EVelmDllException&) {
-    // The next refresh tries again; a monitor tick shows no message.
+    if (!FLDAPStatusError.isEmpty() && shown == FLDAPStatusError) ShowLDAPError(QString());
+    FLDAPStatusError.clear();
+  } catch (const EVelmDllException& e) {
+    SetLDAPStatuses({});
+    const QString text = QStringLiteral("Server states unavailable: ") + e.Message();
+    if (FLDAPStatusError.isEmpty()) ShowLDAPError(text);
+    FLDAPStatusError = text;
   }
+}
+
+void TfrmSystemSettings::ShowLDAPError(const QString& text) {
+  edLDAPError->setText(text);
+  pnlLDAPError->setVisible(!text.isEmpty());
 }
 
 // ---- Proxies, TTS, Web Services and Miscellaneous ----------------------------------------------------

@@ -171,6 +171,8 @@ public:
   // The test dialog for the current server, shown modally (tests drive it through `runner`).
   void aTestConnectionExecute();
   void LDAPTimerEvent();
+  // The text below the server grid; the panel shows while there is one.
+  void ShowLDAPError(const QString& text);
   void UpdateProxyControls();
   void UpdateMiscControls();
   void aTTSAddExecute();
@@ -254,6 +256,7 @@ private:
   std::unique_ptr<KDB_Settings::TLDAPClientSettings> LDAPClientSettings;
   std::unique_ptr<TLDAPServerMediator> FLDAPMediator;
   int FLDAPUpdateStatusTick = 0;
+  QString FLDAPStatusError;  // why the last state refresh failed; empty after one that worked
   std::unique_ptr<std::vector<TTTSRow>> FTTSServers;
   std::unique_ptr<TSettingsTTSMediator> FTTSMediator;
   std::unique_ptr<KDB_Settings::TWebSettings> WebSettings;

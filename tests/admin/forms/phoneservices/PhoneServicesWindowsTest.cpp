@@ -20,6 +20,7 @@
 #include "core/CoreLogin.h"
 #include "sim/Velmsim.h"
 #include "core/CoreTestEnvironment.h"
+#include "../../core/SystemRestartWatch.h"
 #include "central/CentralTestSupport.h"
 
 #include "CallRouting.h"
@@ -236,6 +237,7 @@ TEST_F(PhoneServicesWindows, ShutdownSendsTheChosenRequestWithItsMode) {
   for (const RequestCase& c : kRequestCases) {
     SCOPED_TRACE(std::string(c.note) + " " + c.mode);
     const std::int64_t before = control().count(c.note);
+    SystemRestartWatch restart(*system.sim);
     TdlgShutdown dlg;
     radioOf(dlg, c.choice)->setChecked(true);
     DialogRunner::PushAnswer(QMessageBox::Yes);
@@ -244,6 +246,8 @@ TEST_F(PhoneServicesWindows, ShutdownSendsTheChosenRequestWithItsMode) {
     EXPECT_TRUE(dlg.Execute());
     EXPECT_EQ(control().count(c.note), before + 1);
     EXPECT_EQ(control().last(c.note), c.mode);
+    // A restart takes the system down and back; the next request waits for it.
+    if (std::string(c.note) == "restart") ASSERT_TRUE(restart.back());
   }
   EXPECT_EQ(control().count("disk_maintenance"), 0);
   EXPECT_EQ(system.sim->system_store().number("rpm_repairs", 0), 0);
@@ -259,10 +263,12 @@ TEST_F(PhoneServicesWindows, ShutdownOptionsAreSentBeforeTheStop) {
   ASSERT_EQ(dlg.result(), QDialog::Accepted);
   DialogRunner::ClearScript();
   DialogRunner::PushAnswer(QMessageBox::Ok);
+  SystemRestartWatch restart(*system.sim);
   EXPECT_TRUE(dlg.Execute());
   EXPECT_EQ(system.sim->system_store().number("rpm_repairs", 0), 1);
   EXPECT_EQ(control().count("disk_maintenance"), 1);
   EXPECT_EQ(control().count("restart"), 1);
+  ASSERT_TRUE(restart.back());
   ASSERT_EQ(DialogRunner::Asked().size(), 1);
   EXPECT_EQ(DialogRunner::Asked()[0], QStringLiteral("Information: Command \"Repair any RPM database "
                                                      "inconsistencies\"\r\nsuccessfully sent to Velm."));

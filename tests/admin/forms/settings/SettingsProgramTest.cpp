@@ -9,6 +9,9 @@
 
 #include "AdminProgram.h"
 #include "KDB_Network.h"
+#include "IPC_IpDefaults.h"
+#include "sim/Sim_Control.h"
+#include "sim/Sim_System_Store.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
 #include "../../../sim/SimTestSupport.h"
@@ -61,6 +64,42 @@ TEST(SettingsProgram, TheBorderControllerActionOpensTheWindow) {
   EXPECT_EQ(utc.get(settings, "GetApplyStatus"), "True");
   const int locations = utc.command(0, "Locations");
   ASSERT_GT(locations, 0) << admin.output();
+  EXPECT_TRUE(program.exit());
+}
+
+// The system restarted from the program while the System Settings window is open: the program
+// restores the connection, the window is enabled again and the next change is applied.
+TEST(SettingsProgram, TheSettingsWindowAppliesAgainAfterARestart) {
+  Sim_Fixture system(admin_program_system(loopback((221u << 8) | 2u), kPassword));
+  // The system's addresses as an appliance knows them (a loopback main address is refused).
+  IpDefaults main{};
+  main.ip = 0x0A010203;  // 10.1.2.3
+  main.ip_alt = 0x0A010204;
+  main.nml = 24;
+  main.gw = 0x0A010201;
+  system.sim->system_store().set_record("simple_ip", xdr_IpDefaults, &main);
+  AdminProgram program;
+  ASSERT_TRUE(program.start(system, kPassword));
+  AdminProcess& admin = *program.process;
+  ASSERT_GT(program.utc->command(0, "SystemSettings"), 0) << admin.output();
+  const std::int64_t before = system.sim->control().count("restart");
+  EXPECT_EQ(program.utc->command(0, "Restart"), 0) << admin.output();
+  EXPECT_EQ(system.sim->control().count("restart"), before + 1);
+  ASSERT_TRUE(wait_for([&] { return system.sim->reboots() == 1; }, 10000));
+  ASSERT_TRUE(program.connect(system.sim->model(), 1, 30000)) << admin.output();
+  UTCController& utc = *program.utc;
+  EXPECT_EQ(utc.command(-1, "GetWndByClass", "TConnectionLostDlg"), -1);
+  const int settings = utc.command(-1, "GetWndByClass", "TfrmSystemSettings");
+  ASSERT_GT(settings, 0) << "the window is left disabled: " << admin.output();
+  ASSERT_TRUE(utc.set(settings, "Domain", "works.example.org"));
+  EXPECT_EQ(utc.get(settings, "GetApplyStatus"), "True");
+  EXPECT_EQ(utc.command(settings, "Apply"), 0) << admin.output();
+  EXPECT_EQ(utc.get(settings, "GetApplyStatus"), "False");
+  EXPECT_EQ(system.sim->control().count("restart"), before + 1);
+  EXPECT_EQ(utc.command(settings, "Close"), 0);
+  const int again = utc.command(0, "SystemSettings");
+  ASSERT_GT(again, 0) << admin.output();
+  EXPECT_EQ(utc.get(again, "Domain"), "works.example.org");
   EXPECT_TRUE(program.exit());
 }
 

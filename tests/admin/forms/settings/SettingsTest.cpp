@@ -59,6 +59,7 @@
 #include "../../central/CentralTestSupport.h"
 #include "../../callrules/CallRuleWindowsSupport.h"
 #include "../devices/ShownMessageBoxes.h"
+#include "../../core/SystemRestartWatch.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -1041,9 +1042,11 @@ TEST_F(SIPandRTPWindow, TheSystemRestartsOnlyAfterASuccessfulSave) {
   EXPECT_EQ(restarts(), before);
   EXPECT_TRUE(f->DataChanged());
   ASSERT_TRUE(system.sim->configure("config_fail_after", "-1"));
+  SystemRestartWatch restart(*system.sim);
   qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   EXPECT_TRUE(f->Apply());
   EXPECT_EQ(restarts(), before + 1);
+  ASSERT_TRUE(restart.back());
   SettingsModule().RefreshAll();
   EXPECT_EQ(SettingsModule().sip()->UDP_Port, 5070);
   qtvcl::DialogRunner::ClearScript();
@@ -1574,6 +1577,7 @@ TEST_F(SystemClockWindow, NTPServersAreStoredAndTheSystemRestarts) {
     compareScreen(f.get(), QStringLiteral("system-clock"));
   }
   const std::int64_t before = restarts();
+  SystemRestartWatch restart(*system.sim);
   QString warning;
   qtvcl::DialogRunner::PushScript([&warning](QDialog* d) {  // the restart question, naming the system
     for (QLabel* l : d->findChildren<QLabel*>())
@@ -1583,6 +1587,7 @@ TEST_F(SystemClockWindow, NTPServersAreStoredAndTheSystemRestarts) {
   f->Apply();
   EXPECT_EQ(GetNTPServerComaList(-1), QStringLiteral("pool.ntp.example,10.0.0.5"));
   EXPECT_EQ(restarts(), before + 1);
+  ASSERT_TRUE(restart.back());
   ASSERT_FALSE(GetVelmSystemName().isEmpty());
   EXPECT_EQ(warning, QStringLiteral("Changing the NTP servers requires a reboot of the %1.").arg(GetVelmSystemName()));
 }
@@ -1697,9 +1702,11 @@ TEST_F(SystemClockWindow, ConfiguredServersLockTheTimeButtonsUntilAReload) {
     l->setCurrentRow(0);
     QTest::mouseClick(t->btDelete, Qt::LeftButton);
   }
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  SystemRestartWatch restart(*system.sim);
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);  // the restart question
   QTest::mouseClick(f->bApply, Qt::LeftButton);
   EXPECT_EQ(GetNTPServerComaList(-1), QString());
+  ASSERT_TRUE(restart.back());
   f->Reload();
   EXPECT_TRUE(timeButtonsOn());
 }
@@ -1874,6 +1881,7 @@ TEST_F(SystemClockWizard, ThePageStoresNothingBeforeTheFinishWhichStoresItAndRes
   EXPECT_TRUE(page->IsModified());
 
   // Next, then "&Restart" on the last page: the wizard's finish.
+  SystemRestartWatch restart(*system.sim);
   page->bNext->click();
   auto* last = dynamic_cast<TInitialWizardFinalForm*>(wizard.GetForm(1));
   ASSERT_NE(last, nullptr);
@@ -1884,6 +1892,7 @@ TEST_F(SystemClockWizard, ThePageStoresNothingBeforeTheFinishWhichStoresItAndRes
   EXPECT_EQ(GetNTPServerComaList(-1), QStringLiteral("pool.ntp.example"));
   EXPECT_NEAR(double(clockAhead() - aheadBefore), -3600.0, 60.0);
   EXPECT_EQ(restarts(), before + 1);
+  ASSERT_TRUE(restart.back());
   EXPECT_EQ(SuppressedMessages().size(), questions) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(qtvcl::DialogRunner::Asked().size(), dialogs) << qtvcl::DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
   // The page shows the system's values again.
@@ -1980,9 +1989,11 @@ TEST_F(SystemClockWizard, ThePCsTimeIsTakenByThePageAndSetByTheFinish) {
   EXPECT_FALSE(t->dtUTCTime->isEnabled());
   EXPECT_TRUE(page->IsModified());
   const std::int64_t before = restarts();
+  SystemRestartWatch restart(*system.sim);
   wizard.Finish();
   EXPECT_NEAR(double(clockAhead()), 0.0, 60.0);
   EXPECT_EQ(restarts(), before + 1);
+  ASSERT_TRUE(restart.back());
 }
 
 // Whatever the system answers to the time set by a page, only the wizard restarts it; a refusal is
@@ -2011,9 +2022,11 @@ TEST_F(SystemClockWizard, ThePageReportsARefusedTimeAndLeavesTheRestartToTheWiza
     t->dtLocalTime->setTime(later.time());
     const std::int64_t before = restarts();
     const int shown = SuppressedMessages().size();
+    SystemRestartWatch restart(*system.sim);
     wizard.Finish();
     EXPECT_NEAR(double(clockAhead() - ahead), c.moved, 60.0);
     EXPECT_EQ(restarts(), before + 1);
+    ASSERT_TRUE(restart.back());
     EXPECT_EQ(SuppressedMessages().mid(shown).contains(QStringLiteral("Could not set system time!")), c.reported)
         << SuppressedMessages().mid(shown).join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(page->IsModified());
@@ -2035,10 +2048,12 @@ TEST_F(SystemClockApply, LeavesNoTransactionOpen) {
   AnswerNTPAddress("pool.ntp.example");
   f->FrameSystemTime->AddServer();
   const std::int64_t before = restarts();
+  SystemRestartWatch restart(*system.sim);
   qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);  // the restart question
   f->Apply();
   ASSERT_EQ(GetNTPServerComaList(-1), QStringLiteral("pool.ntp.example"));
   EXPECT_EQ(restarts(), before + 1);
+  ASSERT_TRUE(restart.back());
   DeleteUser(id(user));
   Sim_DataManager::Row row;
   EXPECT_FALSE(dm.get(std::string(), Sim_DataManager::kUser, user, &row));

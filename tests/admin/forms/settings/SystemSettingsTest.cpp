@@ -27,6 +27,7 @@
 #include "qtvcl/MessageBus.h"
 #include "core/DllMessageReceiver.h"
 #include "../devices/ShownMessageBoxes.h"
+#include "../../core/SystemRestartWatch.h"
 #include "common/VelmIni.h"
 #include "grid/DisplayControls.h"
 #include <QPainter>
@@ -639,10 +640,23 @@ TEST_F(SystemSettingsWindow, AnOfferedInternalAddressIsStored) {
   while (f->cbInternalIP->currentIndex() > internal) QTest::keyClick(f->cbInternalIP, Qt::Key_Up);
   EXPECT_EQ(f->ipedInternalIP->Text(), QStringLiteral("10.0.0.1"));
   const std::int64_t before = restarts();
+  SystemRestartWatch restart(*system.sim);
   qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);  // the restart question
   EXPECT_EQ(Remote(f.get()).command("Apply"), 0);
   EXPECT_TRUE(f->LastSaveSucceeded()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(restarts(), before + 1);
+  ASSERT_TRUE(restart.back());
+  // The program is connected again: the same window takes the next change.
+  ASSERT_TRUE(f->isEnabled());
+  f->PageSettings->setCurrentWidget(f->tshCompany);
+  f->edCompanyName->selectAll();
+  QTest::keyClicks(f->edCompanyName, QStringLiteral("After Restart Ltd"));
+  ASSERT_TRUE(f->bApply->isEnabled());
+  QTest::mouseClick(f->bApply, Qt::LeftButton);
+  EXPECT_TRUE(f->LastSaveSucceeded()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(restarts(), before + 1);
+  SettingsModule().RefreshAll();
+  EXPECT_EQ(SettingsModule().company_addr()->CompanyName, QStringLiteral("After Restart Ltd"));
   auto again = open();
   EXPECT_EQ(again->ipedInternalIP->Text(), QStringLiteral("10.0.0.1"));
 }
@@ -828,10 +842,12 @@ TEST_F(SystemSettingsWindow, CallTonesAskForTheRestartWhichFollowsTheSave) {
   }
   ASSERT_TRUE(system.sim->configure("config_fail_after", "-1"));
   // Stored, then the restart.
+  SystemRestartWatch restart(*system.sim);
   qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   EXPECT_EQ(r.command("Apply"), 0);
   EXPECT_TRUE(f->LastSaveSucceeded()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(restarts(), before + 1);
+  ASSERT_TRUE(restart.back());
   SettingsModule().RefreshAll();
   EXPECT_EQ(SettingsModule().local_settings()->CountryCode, 44);
   EXPECT_EQ(SettingsModule().local_settings()->UserCountryCode, 44);
@@ -1143,6 +1159,32 @@ TEST(LDAPRules, NamesAndTexts) {
 
 // A host typed into the grid and still open stays with its server when a tool bar button moves the
 // rows; the pop-up menu holds the tool bar's actions with its separators.
+// The first server, added from the tool bar, is typed into its "Host" cell; it can be tested once
+// it has a host.
+TEST_F(SystemSettingsWindow, AServerAddedFromTheToolBarIsTypedIntoItsHostCell) {
+  auto f = open();
+  f->PageSettings->setCurrentWidget(f->tshLDAP);
+  VelmGrid::TVedavoGrid* g = f->pvgServers;
+  ASSERT_EQ(g->DataRowCount(), 0);
+  QToolButton* add = nullptr;
+  for (QToolButton* b : f->findChildren<QToolButton*>())
+    if (b->defaultAction() == f->aAddServer) add = b;
+  ASSERT_NE(add, nullptr);
+  QTest::mouseClick(add, Qt::LeftButton);
+  ASSERT_EQ(g->DataRowCount(), 1);
+  EXPECT_FALSE(f->aTestConnection->isEnabled());
+  grid_input::Click(g, 0, g->GetRowData(0));  // "Host"
+  ASSERT_NE(g->CurrentColumn(), nullptr);
+  EXPECT_EQ(g->CurrentColumn()->Tag(), 0);
+  grid_input::Key(g, Qt::Key_F2);
+  ASSERT_TRUE(g->EditorMode());
+  QTest::keyClicks(g->InplaceEditor(), QStringLiteral("ldap.example.org"));
+  QTest::keyClick(g->InplaceEditor(), Qt::Key_Return);
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(g, 1, 0), QStringLiteral("ldap.example.org"));
+  EXPECT_TRUE(f->aTestConnection->isEnabled());
+  EXPECT_TRUE(f->IsSomethingChanged());
+}
+
 TEST_F(SystemSettingsWindow, AnOpenLDAPHostEditStaysWithItsServer) {
   auto f = open();
   f->PageSettings->setCurrentWidget(f->tshLDAP);
@@ -1290,6 +1332,58 @@ TEST_F(SystemSettingsWindow, TheLDAPStateRefreshRunsOnTheFirstTickAndEveryFifth)
   auto f = open();
   for (int i = 0; i < 11; ++i) f->LDAPTimerEvent();
   EXPECT_EQ(f->LDAPUpdateStatusTick(), 11);  // refreshed on ticks 0, 5 and 10
+}
+
+// A state refresh the system fails draws no states and says why below the grid, once while the
+// refreshes keep failing; the next refresh that works takes the text away.
+TEST_F(SystemSettingsWindow, AFailedStateRefreshIsShownBelowTheGridOnce) {
+  {
+    auto stored = open();
+    stored->aAddServerExecute();
+    TUTCGenericWrapper::PvGridSetText(stored->pvgServers, 1, 0, QStringLiteral("127.0.0.222"));
+    EXPECT_EQ(Remote(stored.get()).command("Apply"), 0);
+    ASSERT_TRUE(stored->LastSaveSucceeded()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  }
+  auto f = open();
+  f->PageSettings->setCurrentWidget(f->tshLDAP);
+  ASSERT_EQ(f->pvgServers->DataRowCount(), 1);
+  TConnectStatus st;
+  st.Host = QStringLiteral("127.0.0.222");
+  st.Port = 389;
+  st.Response = {false, QStringLiteral("Can't contact LDAP server"), -1};
+  f->SetLDAPStatuses({st});
+  ASSERT_EQ(f->LDAPStatusGlyph(0), cgkError);
+  const int messages = SuppressedMessages().size();
+  const QString prefix = QStringLiteral("Server states unavailable: ");
+  // Monitor ticks until `done`, the system's channel being restored meanwhile.
+  auto ticks = [&](const std::function<bool()>& done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 15000) {
+      for (int i = 0; i < 5; ++i) f->LDAPTimerEvent();
+      QTest::qWait(50);
+    }
+    return done();
+  };
+  ASSERT_TRUE(system.sim->configure("faults", "error:0x74010002=3"));  // LDAP_GetConnectStatus
+  f->LDAPTimerEvent();
+  EXPECT_EQ(f->LDAPStatusGlyph(0), cgkNoGlyph);
+  EXPECT_TRUE(f->pnlLDAPError->isVisible());
+  EXPECT_TRUE(f->edLDAPError->text().startsWith(prefix)) << f->edLDAPError->text().toStdString();
+  EXPECT_GT(f->edLDAPError->text().size(), prefix.size());
+  ASSERT_TRUE(system.sim->configure("faults", ""));
+  EXPECT_TRUE(ticks([&] { return !f->pnlLDAPError->isVisible(); })) << f->edLDAPError->text().toStdString();
+  EXPECT_EQ(f->edLDAPError->text(), QString());
+  // Failing again: shown; a click on another cell hides it, and the failures that follow leave it
+  // hidden.
+  ASSERT_TRUE(system.sim->configure("faults", "error:0x74010002=3"));
+  ASSERT_TRUE(ticks([&] { return f->pnlLDAPError->isVisible(); }));
+  grid_input::Click(f->pvgServers, 3, f->pvgServers->GetRowData(0));  // "Timeout"
+  EXPECT_FALSE(f->pnlLDAPError->isVisible());
+  for (int i = 0; i < 15; ++i) f->LDAPTimerEvent();
+  EXPECT_FALSE(f->pnlLDAPError->isVisible());
+  ASSERT_TRUE(system.sim->configure("faults", ""));
+  EXPECT_EQ(SuppressedMessages().size(), messages) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
 }
 
 // slapd on 127.0.0.221 with a small directory, plain on 3890 and ldaps on 6636 with a certificate
@@ -2623,8 +2717,10 @@ TEST_F(LocationsWindow, AChangedTimeZoneIsStoredAndTheSystemRestarts) {
   ASSERT_FALSE(Is_Simulator());
   auto f = open();
   const std::int64_t before = system.sim->control().number("count:restart", 0);
+  SystemRestartWatch restart(*system.sim);
   EXPECT_EQ(ChangeTimeZoneAndApply(*f, QMessageBox::Yes), std::make_pair(1, true));
   EXPECT_EQ(system.sim->control().number("count:restart", 0), before + 1);
+  ASSERT_TRUE(restart.back());
 }
 
 // On a simulator a changed time zone is stored without the restart question and no restart.
@@ -2681,6 +2777,7 @@ TEST_F(FinchSystemSettingsWindow, AdditionalDefaultGatewaysAreWarnedOfBeforeAnAd
   EXPECT_EQ(f->ipedExternalDefGateway->Text(), QStringLiteral("10.1.2.254"));  // the edit stays
   EXPECT_TRUE(f->IsSomethingChanged());
   qtvcl::DialogRunner::ClearScript();
+  SystemRestartWatch restart(*system.sim);
   qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);  // the warning
   qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);  // the restart
   EXPECT_EQ(r.command("Apply"), 0);
@@ -2690,6 +2787,7 @@ TEST_F(FinchSystemSettingsWindow, AdditionalDefaultGatewaysAreWarnedOfBeforeAnAd
   GetSystemExternalIP(d);
   EXPECT_EQ(+d.gw, ip4("10.1.2.254"));
   EXPECT_EQ(restarts(), restartsBefore + 1);
+  ASSERT_TRUE(restart.back());
 }
 
 #ifdef DP_FRAMED_FILE
