@@ -1245,8 +1245,12 @@ bool TfrmPCMInterfaces::event(QEvent* e) {
   if (e->type() != qtvcl::BusMessageEvent::EventType()) return TBaseWizardForm::event(e);
   const qtvcl::BusMessage& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
   switch (m.Msg) {
-    case VELM_ADMIN_DISPATH_RECONNECT:
-    case kPCMConfigurationChange: ReloadPCMConfig(); break;
+    case VELM_ADMIN_DISPATH_RECONNECT: ReloadPCMConfig(); break;
+    case kPCMConfigurationChange:
+      // Posted after every stored change of the PCM configuration, also one that reaches this
+      // window before the outside-change notice: the reload drops unapplied edits, so say so.
+      PSTNApply::ReloadAfterExternalChange(FConfigurationChanged, QStringLiteral("PCM"), [this] { ReloadPCMConfig(); });
+      break;
     case VELM_ADMIN_RELOGIN: SetPermissions(); break;
     case VELM_EXT_CHANGE_NOTIFICATION:
       if (PSTNApply::IsExternalChange(m, 1u))  // the PCM kind

@@ -27,6 +27,7 @@
 #include "core/InitialWizardFrm.h"
 #include "core/SystemController.h"
 #include "core/MessageDlg.h"
+#include "core/InternMessages.h"
 #include "core/WindowRegistry.h"
 #include "grid/SelectionDrawGrid.h"
 #include "grid/VedavoGrid.h"
@@ -569,6 +570,51 @@ TEST_F(PCMWindow, AMapDoubleClickTakesTheNextLetter) {
   QTest::mouseDClick(f->sdgMap->viewport(), Qt::LeftButton, {}, cell);
   EXPECT_EQ(f->Image().GetRow(1).at(tci_DATA_MAP0), expected);
   EXPECT_TRUE(f->ConfigurationChanged());
+}
+
+// Another administrator's PCM change reaches the window as the reload message, possibly ahead of
+// the outside-change notice: unapplied edits are dropped with the same word as on that notice, and
+// only once; without edits the reload says nothing.
+TEST_F(PCMWindow, AStoredChangeElsewhereSaysTheEditsAreLost) {
+  auto f = open();
+  QCoreApplication::processEvents();  // what the login posted
+  const int shown = SuppressedMessages().size();
+  // The edit: Change On Click, a double click on the first circuit's Service cell.
+  f->ChangeOnClick->trigger();
+  ASSERT_TRUE(f->ChangeOnClick->isChecked());
+  const QString service = f->Image().GetRow(1).at(tci_PCM_SERVICE);
+  const QPoint cell = f->sdgPCM->CellRect(4, 1).center();
+  QTest::mouseClick(f->sdgPCM->viewport(), Qt::LeftButton, {}, cell);
+  QTest::mouseDClick(f->sdgPCM->viewport(), Qt::LeftButton, {}, cell);
+  ASSERT_NE(f->Image().GetRow(1).at(tci_PCM_SERVICE), service);
+  ASSERT_TRUE(f->ConfigurationChanged());
+  // The other administrator stores another frame format for the first circuit.
+  auto storeFrame = [](PCMFrameFormatEnum format) {
+    TPCMAdapter other;
+    other.LoadConfigs();
+    other.pcms(0)->frameFormat = format;
+    const TransactionDescription tx = StartTransaction();
+    other.QueueForUpdate(tx);
+    CommitTransaction();
+  };
+  storeFrame(PCMFrameFormatEnum::D4_SF);
+  QCoreApplication::processEvents();  // the posted reload message
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(),
+            QStringLiteral("PCM Configuration has been updated by other Administrator.\r\nThe changes you made will be lost."));
+  EXPECT_FALSE(f->ConfigurationChanged());
+  EXPECT_EQ(f->Image().GetRow(1).at(tci_PCM_SERVICE), service);
+  EXPECT_EQ(f->CellText(f->sdgPCM, 2, 1), QStringLiteral("D4(SF)"));
+  // The notice that follows finds nothing left to lose.
+  TExternalChangeDescr pcm;
+  pcm.KDBChanges = 1u;
+  NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, 0, reinterpret_cast<qintptr>(&pcm));
+  EXPECT_EQ(SuppressedMessages().size(), shown + 1);
+  // Without edits a stored change reloads without a word.
+  storeFrame(PCMFrameFormatEnum::ESF);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(f->CellText(f->sdgPCM, 2, 1), QStringLiteral("ESF"));
 }
 
 }  // namespace
