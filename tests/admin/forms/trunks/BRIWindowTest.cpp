@@ -329,6 +329,43 @@ TEST_F(BRIWindow, AnOutsideChangeOfBRIReloads) {
   EXPECT_EQ(SuppressedMessages().size(), shown + 1);
 }
 
+// A change another administrator stored. Nothing edited here: the notice and the reload message
+// reload the window without a word. An edit here: the reload message, which may come first, says
+// the edit is lost, and the notice after it says nothing more.
+TEST_F(BRIWindow, AStoredChangeElsewhereNamesOnlyRealEdits) {
+  auto f = open();
+  QCoreApplication::processEvents();  // what the login posted
+  ASSERT_FALSE(f->IsSomethingChanged());
+  const int shown = SuppressedMessages().size();
+  TExternalChangeDescr bri;
+  bri.KDBChanges = 1u << 3;
+  auto storeTEI = [](int tei) {
+    TBRIAdapter other;
+    other.LoadConfigs();
+    other.Circuit(0)->tei_value = tei;
+    const TransactionDescription tx = StartTransaction();
+    other.QueueForUpdate(tx);
+    CommitTransaction();
+  };
+  storeTEI(7);
+  NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, 0, reinterpret_cast<qintptr>(&bri));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(SuppressedMessages().size(), shown);
+  EXPECT_EQ(get(f->pvgManagement, TfrmBRIInterfaces::mTEI, 0), QStringLiteral("7"));
+  EXPECT_FALSE(f->IsSomethingChanged());
+
+  set(f->pvgManagement, TfrmBRIInterfaces::mTEI, 0, QStringLiteral("5"));
+  ASSERT_TRUE(f->IsSomethingChanged());
+  storeTEI(9);
+  QCoreApplication::processEvents();  // the reload message, ahead of the notice
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(),
+            QStringLiteral("BRI Configuration has been updated by other Administrator.\r\nThe changes you made will be lost."));
+  EXPECT_EQ(get(f->pvgManagement, TfrmBRIInterfaces::mTEI, 0), QStringLiteral("9"));
+  NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, 0, reinterpret_cast<qintptr>(&bri));
+  EXPECT_EQ(SuppressedMessages().size(), shown + 1);
+}
+
 // The window's UI-test wrapper: the pages by name, "Add" and "Delete" through the group actions,
 // "Apply"; its table names select no grid (a find finds nothing, a set changes nothing).
 TEST_F(BRIWindow, TheWrapperDrivesPagesGroupsAndApply) {

@@ -882,6 +882,41 @@ struct FXORemote {
 
 }  // namespace
 
+// Another administrator stores the FXO configuration: without edits here the notice reloads the
+// window without a word; with an edit it says the edit is lost, once.
+TEST_F(DialPlanWindow, FXOStoredChangeElsewhereNamesOnlyRealEdits) {
+  auto f = openFXO();
+  QCoreApplication::processEvents();  // what the login posted
+  auto storeGroupName = [](const QString& name) {
+    TFXOAdapter other;
+    other.LoadConfigs();
+    other.VoiceGroup(0)->name = name;
+    const TransactionDescription tx = StartTransaction();
+    other.QueueForUpdate(tx);
+    CommitTransaction();
+    TExternalChangeDescr fxo;
+    fxo.KDBChanges = 1u << 2;
+    NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, 0, reinterpret_cast<qintptr>(&fxo));
+    QCoreApplication::processEvents();
+  };
+  const int shown = SuppressedMessages().size();
+  storeGroupName(QStringLiteral("Renamed"));
+  EXPECT_EQ(SuppressedMessages().size(), shown);
+  EXPECT_EQ(f->FXOProvision().VoiceGroup(0)->name, QStringLiteral("Renamed"));
+  EXPECT_FALSE(f->IsSomethingChanged());
+  // An edit: the first port's "Enabled" box clicked.
+  auto* port = f->FXOProvision().fxo_config(-1)->Circuits()->GetItem(0);
+  const bool enabled = port->enabled;
+  grid_input::Click(f->pvgPortsGrid, TfrmAnalogInterfacesFXO::pcEnabled, port);
+  ASSERT_NE(f->FXOProvision().fxo_config(-1)->Circuits()->GetItem(0)->enabled, enabled);
+  storeGroupName(QStringLiteral("Renamed again"));
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(),
+            QStringLiteral("FXO Configuration has been updated by other Administrator.\r\nThe changes you made will be lost."));
+  EXPECT_EQ(f->FXOProvision().fxo_config(-1)->Circuits()->GetItem(0)->enabled, enabled);
+  EXPECT_EQ(f->FXOProvision().VoiceGroup(0)->name, QStringLiteral("Renamed again"));
+}
+
 // Ports and groups edited through the wrapper, bad values refused per editor, read back.
 TEST_F(DialPlanWindow, FXOPortsAndGroupsEditedAndReadBack) {
   {
