@@ -340,12 +340,7 @@ TEST_F(BRIWindow, AStoredChangeElsewhereNamesOnlyRealEdits) {
   TExternalChangeDescr bri;
   bri.KDBChanges = 1u << 3;
   auto storeTEI = [](int tei) {
-    TBRIAdapter other;
-    other.LoadConfigs();
-    other.Circuit(0)->tei_value = tei;
-    const TransactionDescription tx = StartTransaction();
-    other.QueueForUpdate(tx);
-    CommitTransaction();
+    dialplanroute::StorePSTNElsewhere<TBRIAdapter>([&](TBRIAdapter& other) { other.Circuit(0)->tei_value = tei; });
   };
   storeTEI(7);
   NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, 0, reinterpret_cast<qintptr>(&bri));

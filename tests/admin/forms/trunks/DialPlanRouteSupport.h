@@ -40,6 +40,18 @@ bool StoreFirstSIPRouteAs(TfrmDialPlan& f, Point point) {
   return !f.PlanChanged();
 }
 
+// Stores the PSTN configuration of an adapter's kind as another administrator would: an adapter of
+// its own loaded, edited by `edit` and committed.
+template <class Adapter, class Edit>
+void StorePSTNElsewhere(Edit edit) {
+  Adapter other;
+  other.LoadConfigs();
+  edit(other);
+  const TransactionDescription tx = StartTransaction();
+  other.QueueForUpdate(tx);
+  CommitTransaction();
+}
+
 // Stores a new location whose emergency number 112 goes where `point` sends its route.
 template <class Point>
 void StoreEmergencyRoute(Point point) {

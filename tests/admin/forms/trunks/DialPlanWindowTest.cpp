@@ -888,12 +888,7 @@ TEST_F(DialPlanWindow, FXOStoredChangeElsewhereNamesOnlyRealEdits) {
   auto f = openFXO();
   QCoreApplication::processEvents();  // what the login posted
   auto storeGroupName = [](const QString& name) {
-    TFXOAdapter other;
-    other.LoadConfigs();
-    other.VoiceGroup(0)->name = name;
-    const TransactionDescription tx = StartTransaction();
-    other.QueueForUpdate(tx);
-    CommitTransaction();
+    dialplanroute::StorePSTNElsewhere<TFXOAdapter>([&](TFXOAdapter& other) { other.VoiceGroup(0)->name = name; });
     TExternalChangeDescr fxo;
     fxo.KDBChanges = 1u << 2;
     NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, 0, reinterpret_cast<qintptr>(&fxo));

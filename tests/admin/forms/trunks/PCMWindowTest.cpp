@@ -590,12 +590,7 @@ TEST_F(PCMWindow, AStoredChangeElsewhereSaysTheEditsAreLost) {
   ASSERT_TRUE(f->ConfigurationChanged());
   // The other administrator stores another frame format for the first circuit.
   auto storeFrame = [](PCMFrameFormatEnum format) {
-    TPCMAdapter other;
-    other.LoadConfigs();
-    other.pcms(0)->frameFormat = format;
-    const TransactionDescription tx = StartTransaction();
-    other.QueueForUpdate(tx);
-    CommitTransaction();
+    dialplanroute::StorePSTNElsewhere<TPCMAdapter>([&](TPCMAdapter& other) { other.pcms(0)->frameFormat = format; });
   };
   storeFrame(PCMFrameFormatEnum::D4_SF);
   QCoreApplication::processEvents();  // the posted reload message
