@@ -612,4 +612,42 @@ TEST_F(PCMWindow, AStoredChangeElsewhereSaysTheEditsAreLost) {
   EXPECT_EQ(f->CellText(f->sdgPCM, 2, 1), QStringLiteral("ESF"));
 }
 
+// The Usage grid's Enabled cells are drawn as images centred in the cell: a box, checked for an
+// enabled circuit; in the font colour, and in the selected-text colour inside the selection.
+TEST_F(PCMWindow, EnabledCellsAreDrawnAsCentredImages) {
+  auto f = open();
+  QCoreApplication::processEvents();
+  VelmGrid::TSelectionDrawGrid* g = f->sdgPCM;
+  int yes = -1, no = -1;
+  for (int row = 1; row < f->Image().RowCount(); ++row) {
+    const QString v = f->Image().GetRow(row).at(tci_PCM_ENABLED);
+    if (v == QLatin1String("YES") && yes < 0) yes = row;
+    if (v == QLatin1String("NO") && no < 0) no = row;
+  }
+  ASSERT_GT(yes, 0);
+  ASSERT_GT(no, 0);
+  g->SelectAll(false);
+  // Pixels of `colour` in the cell's left and right halves.
+  auto count = [&](int row, QRgb colour) {
+    g->viewport()->repaint();
+    const QImage shot = g->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect cell = g->CellRect(1, row).intersected(shot.rect());
+    std::pair<int, int> halves{0, 0};
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+      for (int x = cell.left(); x <= cell.right(); ++x)
+        if ((shot.pixel(x, y) & 0xffffff) == (colour & 0xffffff)) (x - cell.left() < cell.width() / 2 ? halves.first : halves.second)++;
+    return halves;
+  };
+  const QRgb font = QColor::fromRgb(g->FontColor()).rgb(), selected = QColor::fromRgb(g->SelectedFontColor()).rgb();
+  const auto box = count(no, font), checked = count(yes, font);
+  EXPECT_GT(box.first, 10);
+  EXPECT_NEAR(box.first, box.second, 3);  // centred
+  EXPECT_GT(checked.first + checked.second, box.first + box.second + 5);  // the check mark
+  EXPECT_EQ(f->CellText(g, 1, yes), QStringLiteral("\u2611"));  // what the UI-test wrapper reads
+  g->SelectRow(yes, true);
+  const auto inSelection = count(yes, selected);
+  EXPECT_EQ(inSelection.first + inSelection.second, checked.first + checked.second);
+  EXPECT_EQ(count(yes, font).first + count(yes, font).second, 0);
+}
+
 }  // namespace

@@ -28,10 +28,15 @@ bool storedFaxDid(Velmsim& sim) {
       [](const X_CallRouting_TOutsideDialPlan& o) { return bool(o.val_.use_DID_for_fax.val_); });
 }
 
-TEST(TrunksProgram, TheDialPlanActionOpensTheWindow) {
-  Velmsim_Options o = admin_program_system(loopback((212u << 8) | 1u), kPassword);
+// A system with telephone-network boards at 127.0.212.`n`.
+Velmsim_Options pstnSystem(std::uint32_t n) {
+  Velmsim_Options o = admin_program_system(loopback((212u << 8) | n), kPassword);
   o.seed_pstn = true;
-  Sim_Fixture system(o);
+  return o;
+}
+
+TEST(TrunksProgram, TheDialPlanActionOpensTheWindow) {
+  Sim_Fixture system(pstnSystem(1));
   ASSERT_FALSE(storedFaxDid(*system.sim));
 
   AdminProgram program;
@@ -91,9 +96,7 @@ TEST(TrunksProgram, AnITSPAddedThroughTheSIPServersWindowReachesTheSystem) {
 // The PCM window of the real program (127.0.212.3) with an unapplied edit when another
 // administrator stores the PCM configuration: the window says the edit is lost and reloads.
 TEST(TrunksProgram, AnotherAdministratorsPCMChangeNamesTheLostEdit) {
-  Velmsim_Options o = admin_program_system(loopback((212u << 8) | 3u), kPassword);
-  o.seed_pstn = true;
-  Sim_Fixture system(o);
+  Sim_Fixture system(pstnSystem(3));
   AdminProgram program;
   ASSERT_TRUE(program.start(system, kPassword));
   AdminProcess& admin = *program.process;
