@@ -264,6 +264,9 @@ private:
 // ---- the window ----------------------------------------------------------------------------------
 
 namespace {
+// The system's inactive-caption colour, a fixed value like the grid's named colours.
+constexpr VelmGrid::TColor kInactiveCaption = 0xFFBFCDDB;
+
 // The Enabled cell's image, centred in the cell: a box, with a check mark when enabled.
 void DrawEnabledImage(QPainter& p, const QRect& cell, const QColor& colour, bool checked) {
   const int side = std::min({13, cell.width() - 2, cell.height() - 2});
@@ -453,7 +456,7 @@ TfrmPCMInterfaces::TfrmPCMInterfaces(QWidget* owner)
         QStringList choices;
         if (row >= 1 && col >= 1 && !sdgMap->Selected(col, row) && FImage &&
             (!FImage->GetChoices(row, tci_DATA_MAP0 + col - 1, choices) || choices.size() <= 1))
-          color = palette().color(QPalette::Inactive, QPalette::Highlight).lighter(170).rgb();
+          color = kInactiveCaption;
       };
     }
   }

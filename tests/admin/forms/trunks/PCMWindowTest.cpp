@@ -650,4 +650,29 @@ TEST_F(PCMWindow, EnabledCellsAreDrawnAsCentredImages) {
   EXPECT_EQ(count(yes, font).first + count(yes, font).second, 0);
 }
 
+// Map cells the rules leave no choice (M23 of a T1 row under ISDN) are drawn in the inactive-caption
+// colour; a cell with choices, or one inside the selection, is not.
+TEST_F(PCMWindow, MapCellsWithoutChoiceAreInTheInactiveCaptionColour) {
+  auto f = open();
+  QCoreApplication::processEvents();
+  selectRows(f->sdgPCM, 4, {1});
+  f->SetColInSelected(f->sdgPCM, 4, QStringLiteral("Voice (fractional)"));
+  f->ShowHideTabs();
+  f->pcPCMPages->setCurrentWidget(f->tshMap);
+  QCoreApplication::processEvents();
+  f->sdgMap->SelectAll(false);
+  auto colourAt = [&](int col) {
+    f->sdgMap->viewport()->repaint();
+    const QImage shot = f->sdgMap->viewport()->grab().toImage();
+    return shot.pixel(f->sdgMap->CellRect(col, 1).topLeft() + QPoint(3, 3)) | 0xff000000;
+  };
+  const QRgb inactiveCaption = qRgb(191, 205, 219);
+  ASSERT_EQ(f->Image().GetRow(1).at(tci_PCM_TYPE), QStringLiteral("T1"));
+  ASSERT_EQ(f->Image().GetRow(1).at(tci_VOICE_TYPE), QStringLiteral("ISDN"));
+  EXPECT_EQ(colourAt(24), inactiveCaption);  // M23
+  EXPECT_NE(colourAt(2), inactiveCaption);   // M1: voice or not
+  f->sdgMap->SetSelected(24, 1, true);
+  EXPECT_NE(colourAt(24), inactiveCaption);
+}
+
 }  // namespace
