@@ -111,6 +111,28 @@ class PCMWindow : public ::testing::Test {
   static bool buttonShown(VelmGrid::TSelectionDrawGrid* g, int col) {
     return g->HeaderButton(col) && !g->HeaderButton(col)->isHidden();
   }
+  // This system's circuit of group 1 (row 1) disabled leaves the group without circuits: Apply
+  // stops with `applyError` and keeps the edit, and deleting the group is refused with
+  // `deleteError`.
+  void expectGroupOneKept(TfrmPCMInterfaces& f, const QString& applyError, const QString& deleteError) {
+    const PCMVoiceGroupRec* group = f.Adapter().pcm_config(-1)->voiceGroups->GetItem(0);
+    ASSERT_EQ(group->groupNo, 1);
+    ASSERT_EQ(f.Image().GetRow(1).at(tci_PCM_ENABLED), QStringLiteral("YES"));
+    selectRows(f.sdgPCM, 1, {1});
+    f.PCMEnable(1);
+    ASSERT_EQ(f.Image().GetRow(1).at(tci_PCM_ENABLED), QStringLiteral("NO"));
+    int shown = SuppressedMessages().size();
+    QTest::mouseClick(f.bApply, Qt::LeftButton);
+    ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+    EXPECT_EQ(SuppressedMessages().back(), applyError.arg(group->name));
+    EXPECT_TRUE(f.ConfigurationChanged());
+    f.pvgVoiceGroup->SetDataRow(0);
+    shown = SuppressedMessages().size();
+    f.aDelVG->trigger();
+    ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+    EXPECT_EQ(SuppressedMessages().back(), deleteError);
+    EXPECT_EQ(f.Adapter().pcm_config(-1)->voiceGroups->Count(), 1);
+  }
   Sim_Fixture system{options()};
 };
 
@@ -673,6 +695,31 @@ TEST_F(PCMWindow, MapCellsWithoutChoiceAreInTheInactiveCaptionColour) {
   EXPECT_NE(colourAt(2), inactiveCaption);   // M1: voice or not
   f->sdgMap->SetSelected(24, 1, true);
   EXPECT_NE(colourAt(24), inactiveCaption);
+}
+
+// A group a location's emergency routing names, or the dial plan routes to, cannot be left
+// without circuits nor deleted.
+TEST_F(PCMWindow, AGroupOfEmergencyRoutingIsKept) {
+  using namespace KDB_CallRouting;
+  dialplanroute::StoreEmergencyRoute([](TRoute& r) { r.Setpcm_grp(1); });
+  auto f = open();
+  expectGroupOneKept(*f, QStringLiteral("Group \"%1\" is used for emergency routing and cannot be left without circuits."),
+                     QStringLiteral("Voice group can not be deleted because it is used in Emergency plans"));
+}
+
+TEST_F(PCMWindow, AGroupTheDialPlanRoutesToIsKept) {
+  using namespace KDB_CallRouting;
+  {
+    auto* d = qobject_cast<TfrmDialPlan*>(TWindowRegistry::Create(QStringLiteral("TfrmDialPlan"), nullptr));
+    ASSERT_NE(d, nullptr);
+    std::unique_ptr<TfrmDialPlan> owned(d);
+    d->setAttribute(Qt::WA_DeleteOnClose, false);
+    d->show();
+    ASSERT_TRUE(dialplanroute::StoreFirstSIPRouteAs(*d, [](TRoute& r) { r.Setpcm_grp(1); }));
+  }
+  auto f = open();
+  expectGroupOneKept(*f, QStringLiteral("Group \"%1\" is used in the dial plan and cannot be left without circuits."),
+                     QStringLiteral("Voice group can not be deleted because it is used in Dial Plan"));
 }
 
 }  // namespace
