@@ -698,7 +698,7 @@ TEST_F(PCMWindow, MapCellsWithoutChoiceAreInTheInactiveCaptionColour) {
 }
 
 // A group a location's emergency routing names, or the dial plan routes to, cannot be left
-// without circuits nor deleted.
+// without circuits nor deleted; an inbound group the dial plan routes to is questioned at Apply.
 TEST_F(PCMWindow, AGroupOfEmergencyRoutingIsKept) {
   using namespace KDB_CallRouting;
   dialplanroute::StoreEmergencyRoute([](TRoute& r) { r.Setpcm_grp(1); });
@@ -718,6 +718,19 @@ TEST_F(PCMWindow, AGroupTheDialPlanRoutesToIsKept) {
     ASSERT_TRUE(dialplanroute::StoreFirstSIPRouteAs(*d, [](TRoute& r) { r.Setpcm_grp(1); }));
   }
   auto f = open();
+  // Made inbound, the destination group is questioned at Apply; Yes stores it.
+  auto* g = static_cast<PCMVoiceGroupRec*>(f->pvgVoiceGroup->GetRowData(0));
+  f->pvgVoiceGroup->Mediator()->SetCellValue(f->pvgVoiceGroup, TfrmPCMInterfaces::vgDirection, g, QStringLiteral("Inbound"));
+  ASSERT_TRUE(f->bApply->isEnabled());
+  const int shown = SuppressedMessages().size();
+  QTest::mouseClick(f->bApply, Qt::LeftButton);
+  EXPECT_TRUE(SuppressedMessages().mid(shown).contains(
+      QStringLiteral("Group \"%1\" is used in the dial plan as destination, but configured as inbound.\r\nDo you want to "
+                     "continue and save the configuration?")
+          .arg(g->name)))
+      << SuppressedMessages().mid(shown).join(QLatin1Char('|')).toStdString();
+  EXPECT_FALSE(f->ConfigurationChanged());
+  settle(20);  // the reload the commit posts
   expectGroupOneKept(*f, QStringLiteral("Group \"%1\" is used in the dial plan and cannot be left without circuits."),
                      QStringLiteral("Voice group can not be deleted because it is used in Dial Plan"));
 }
