@@ -656,6 +656,34 @@ QString fxsGet(Remote& r, const char* caption) {
 
 }  // namespace
 
+// Another administrator stores the FXS configuration: without edits here the notice reloads the
+// window without a word; with an edit it says the edit is lost.
+TEST_F(DialPlanWindow, FXSStoredChangeElsewhereNamesOnlyRealEdits) {
+  auto f = openFXS();
+  QCoreApplication::processEvents();  // what the login posted
+  auto storeExtension = [](const QString& extension) {
+    dialplanroute::StorePSTNElsewhere<TFXSAdapter>([&](TFXSAdapter& other) { other.Circuit(0)->rd_extension = extension; });
+    TExternalChangeDescr analog;
+    analog.KDBChanges = 1u << 1;
+    NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, 0, reinterpret_cast<qintptr>(&analog));
+    QCoreApplication::processEvents();
+  };
+  const int shown = SuppressedMessages().size();
+  storeExtension(QStringLiteral("301"));
+  EXPECT_EQ(SuppressedMessages().size(), shown);
+  EXPECT_EQ(f->Adapter().Circuit(0)->rd_extension, QStringLiteral("301"));
+  Remote r(f.get());
+  ASSERT_TRUE(r.tableFind("1", ""));
+  ASSERT_TRUE(r.tableSet("Usage", QStringLiteral("Fax Only")));
+  ASSERT_TRUE(f->IsSomethingChanged());
+  storeExtension(QStringLiteral("302"));
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(),
+            QStringLiteral("FXS Configuration has been updated by other Administrator.\r\nThe changes you made will be lost."));
+  EXPECT_EQ(f->Adapter().Circuit(0)->rd_extension, QStringLiteral("302"));
+  EXPECT_FALSE(f->IsSomethingChanged());
+}
+
 // Edits through the wrapper, refused values left alone, Apply, and a second administrator's view.
 TEST_F(DialPlanWindow, FXSPortsEditedThroughTheWrapperAndReadBack) {
   {
