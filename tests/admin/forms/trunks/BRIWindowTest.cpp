@@ -8,6 +8,7 @@
 
 #include "BRIInterfacesForm.h"
 #include "DialPlanRouteSupport.h"
+#include "GridInput.h"
 #include "core/ModelFeatures.h"
 #include "ProfileSettingsSupport.h"
 #include "AdapterPSTN.h"
@@ -349,7 +350,12 @@ TEST_F(BRIWindow, AStoredChangeElsewhereNamesOnlyRealEdits) {
   EXPECT_EQ(get(f->pvgManagement, TfrmBRIInterfaces::mTEI, 0), QStringLiteral("7"));
   EXPECT_FALSE(f->IsSomethingChanged());
 
-  set(f->pvgManagement, TfrmBRIInterfaces::mTEI, 0, QStringLiteral("5"));
+  // The edit: a click on the second circuit's Enabled box.
+  const bool enabled = f->Adapter().Circuit(1)->enabled;
+  f->pcBRIPages->setCurrentWidget(f->tshUsage);
+  QCoreApplication::processEvents();
+  grid_input::Click(f->pvgUsage, TfrmBRIInterfaces::uEnabled, f->pvgUsage->GetRowData(1));
+  ASSERT_NE(f->Adapter().Circuit(1)->enabled, enabled);
   ASSERT_TRUE(f->IsSomethingChanged());
   storeTEI(9);
   QCoreApplication::processEvents();  // the reload message, ahead of the notice
@@ -357,6 +363,7 @@ TEST_F(BRIWindow, AStoredChangeElsewhereNamesOnlyRealEdits) {
   EXPECT_EQ(SuppressedMessages().back(),
             QStringLiteral("BRI Configuration has been updated by other Administrator.\r\nThe changes you made will be lost."));
   EXPECT_EQ(get(f->pvgManagement, TfrmBRIInterfaces::mTEI, 0), QStringLiteral("9"));
+  EXPECT_EQ(f->Adapter().Circuit(1)->enabled, enabled);
   NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, 0, reinterpret_cast<qintptr>(&bri));
   EXPECT_EQ(SuppressedMessages().size(), shown + 1);
 }
