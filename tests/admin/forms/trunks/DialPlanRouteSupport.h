@@ -3,6 +3,7 @@
 // plan's default route sent to a voice group, stored as another administrator would.
 #pragma once
 
+#include <QCoreApplication>
 #include <QTest>
 #include <QPushButton>
 
@@ -10,6 +11,7 @@
 
 #include "DialPlanForm.h"
 #include "core/DBMgrConnection.h"
+#include "core/InternMessages.h"
 #include "forms/callrules/DialPlanFrame.h"
 #include "kdb/modules/CallRouting.h"
 
@@ -50,6 +52,17 @@ void StorePSTNElsewhere(Edit edit) {
   const TransactionDescription tx = StartTransaction();
   other.QueueForUpdate(tx);
   CommitTransaction();
+}
+
+// The same, followed by the outside-change notice of the configuration kinds `kinds` (bits), as
+// the program sends it; the messages posted meanwhile are handled.
+template <class Adapter, class Edit>
+void StorePSTNElsewhereAndNotify(unsigned kinds, Edit edit) {
+  StorePSTNElsewhere<Adapter>(edit);
+  TExternalChangeDescr changes;
+  changes.KDBChanges = kinds;
+  NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, 0, reinterpret_cast<qintptr>(&changes));
+  QCoreApplication::processEvents();
 }
 
 // Stores a new location whose emergency number 112 goes where `point` sends its route.

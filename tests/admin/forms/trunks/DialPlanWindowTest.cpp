@@ -662,11 +662,7 @@ TEST_F(DialPlanWindow, FXSStoredChangeElsewhereNamesOnlyRealEdits) {
   auto f = openFXS();
   QCoreApplication::processEvents();  // what the login posted
   auto storeExtension = [](const QString& extension) {
-    dialplanroute::StorePSTNElsewhere<TFXSAdapter>([&](TFXSAdapter& other) { other.Circuit(0)->rd_extension = extension; });
-    TExternalChangeDescr analog;
-    analog.KDBChanges = 1u << 1;
-    NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, 0, reinterpret_cast<qintptr>(&analog));
-    QCoreApplication::processEvents();
+    dialplanroute::StorePSTNElsewhereAndNotify<TFXSAdapter>(1u << 1, [&](TFXSAdapter& other) { other.Circuit(0)->rd_extension = extension; });
   };
   const int shown = SuppressedMessages().size();
   storeExtension(QStringLiteral("301"));
@@ -916,11 +912,7 @@ TEST_F(DialPlanWindow, FXOStoredChangeElsewhereNamesOnlyRealEdits) {
   auto f = openFXO();
   QCoreApplication::processEvents();  // what the login posted
   auto storeGroupName = [](const QString& name) {
-    dialplanroute::StorePSTNElsewhere<TFXOAdapter>([&](TFXOAdapter& other) { other.VoiceGroup(0)->name = name; });
-    TExternalChangeDescr fxo;
-    fxo.KDBChanges = 1u << 2;
-    NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, 0, reinterpret_cast<qintptr>(&fxo));
-    QCoreApplication::processEvents();
+    dialplanroute::StorePSTNElsewhereAndNotify<TFXOAdapter>(1u << 2, [&](TFXOAdapter& other) { other.VoiceGroup(0)->name = name; });
   };
   const int shown = SuppressedMessages().size();
   storeGroupName(QStringLiteral("Renamed"));
