@@ -361,7 +361,8 @@ VelmGrid::TVedavoGrid* MakeGrid(QWidget* parent, const char* name, QObject* owne
 }
 }  // namespace AnalogFXOUi
 
-TfrmAnalogInterfacesFXO::TfrmAnalogInterfacesFXO(QWidget* owner) : TBaseWizardForm(owner), FAdapter(std::make_unique<TFXOAdapter>()) {
+TfrmAnalogInterfacesFXO::TfrmAnalogInterfacesFXO(QWidget* owner)
+    : TBaseWizardForm(owner), FAdapter(std::make_unique<TFXOAdapter>()), FLoaded([] { return KDB_Circuits::CircuitsModule().Clone_fxo(); }) {
   setObjectName(QStringLiteral("frmAnalogInterfacesFXO"));
   setWindowFlag(Qt::Window);
   auto* content = new QWidget(this);
@@ -515,6 +516,7 @@ void TfrmAnalogInterfacesFXO::InitLoad() {
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
   }
+  FLoaded.Take();
   // A system without FXO ports on any node has nothing to show here.
   if (FAdapter->AllNodesCircuitCount() == 0) {
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
@@ -845,6 +847,7 @@ void TfrmAnalogInterfacesFXO::SaveData(const TransactionDescription& transaction
   PSTNApply::Save(*this, *FAdapter, QStringLiteral("Analog configuration"), transaction, [&](const TransactionDescription& t) {
     FAdapter->QueueForUpdate(t);
   });
+  if (!IsSomethingChanged()) FLoaded.Take();  // stored
   EnDisableEditControls();
 }
 
@@ -860,7 +863,7 @@ bool TfrmAnalogInterfacesFXO::event(QEvent* e) {
       break;
     case VELM_EXT_CHANGE_NOTIFICATION:
       if (PSTNApply::IsExternalChange(m, (1u << 2)))  // the FXO kind
-        PSTNApply::ReloadAfterExternalChange(IsSomethingChanged(), QStringLiteral("FXO"), [this] { InitLoad(); });
+        PSTNApply::ReloadAfterExternalChange(FLoaded.Edited(*FAdapter), QStringLiteral("FXO"), [this] { InitLoad(); });
       break;
     default: break;
   }

@@ -5,6 +5,7 @@
 
 #include "core/InitialWizardFrm.h"
 #include "utc/VelmDialog.h"
+#include "PSTNApply.h"
 
 #include <memory>
 #include <utility>
@@ -102,6 +103,8 @@ private:
   std::pair<int, int> SelectedPortRange() const;
   void CheckNode(int nodeId);
   std::unique_ptr<TFXOAdapter> FAdapter;
+  // What the adapter was loaded from: unapplied edits told apart from a change stored elsewhere.
+  PSTNApply::TLoadedPSTN FLoaded;
   std::unique_ptr<TFXOPortsMediator> FPortsMediator;
   std::unique_ptr<TFXOGroupMediator> FGroupMediator;
   std::unique_ptr<TPSTNNodeBridge> FNodes;

@@ -188,7 +188,10 @@ private:
 };
 
 TfrmAnalogInterfacesFXS::TfrmAnalogInterfacesFXS(QWidget* owner)
-    : TBaseWizardForm(owner), FAdapter(std::make_unique<TFXSAdapter>()), FProfiles(MakeFXSProfileContainer()) {
+    : TBaseWizardForm(owner),
+      FAdapter(std::make_unique<TFXSAdapter>()),
+      FProfiles(MakeFXSProfileContainer()),
+      FLoaded([] { return KDB_Circuits::CircuitsModule().Clone_fxs(); }) {
   setObjectName(QStringLiteral("frmAnalogInterfacesFXS"));
   setWindowFlag(Qt::Window);
   auto* content = new QWidget(this);
@@ -288,6 +291,7 @@ void TfrmAnalogInterfacesFXS::InitLoad() {
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
   }
+  FLoaded.Take();
   pvgAnalog->UpdateRowCount();
   EnDisableEditControls();
 }
@@ -363,6 +367,7 @@ void TfrmAnalogInterfacesFXS::SaveData(const TransactionDescription& transaction
     FAdapter->QueueForUpdate(t);
     FProfiles->QueueForUpdate(t);
   });
+  if (!IsSomethingChanged()) FLoaded.Take();  // stored
   EnDisableEditControls();
 }
 
@@ -399,7 +404,7 @@ bool TfrmAnalogInterfacesFXS::event(QEvent* e) {
     case VELM_ADMIN_RELOGIN: EnDisableEditControls(); break;
     case VELM_EXT_CHANGE_NOTIFICATION:
       if (PSTNApply::IsExternalChange(m, (1u << 1)))  // the analog kind
-        PSTNApply::ReloadAfterExternalChange(IsSomethingChanged(), QStringLiteral("FXS"), [this] { InitLoad(); });
+        PSTNApply::ReloadAfterExternalChange(FLoaded.Edited(*FAdapter) || !FProfiles->Equals(), QStringLiteral("FXS"), [this] { InitLoad(); });
       break;
     default: break;
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/InitialWizardFrm.h"
+#include "PSTNApply.h"
 
 #include <memory>
 
@@ -66,6 +67,8 @@ private:
   void AdjustColumns();
   std::unique_ptr<TFXSAdapter> FAdapter;
   std::unique_ptr<TProfileContainer> FProfiles;
+  // What the adapter was loaded from: unapplied edits told apart from a change stored elsewhere.
+  PSTNApply::TLoadedPSTN FLoaded;
   std::unique_ptr<TAnalogFXSMediator> FMediator;
   std::unique_ptr<TPSTNNodeBridge> FNodes;
 };

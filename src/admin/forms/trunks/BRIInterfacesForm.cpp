@@ -449,7 +449,10 @@ TVedavoGrid* MakeBRIGrid(QWidget* page, const char* name, std::initializer_list<
 }  // namespace
 
 TfrmBRIInterfaces::TfrmBRIInterfaces(QWidget* owner)
-    : TBaseWizardForm(owner), FAdapter(std::make_unique<TBRIAdapter>()), FProfiles(MakeBRIProfileContainer()) {
+    : TBaseWizardForm(owner),
+      FAdapter(std::make_unique<TBRIAdapter>()),
+      FProfiles(MakeBRIProfileContainer()),
+      FLoaded([] { return KDB_Circuits::CircuitsModule().Clone_bri(); }) {
   setObjectName(QStringLiteral("frmBRIInterfaces"));
   setWindowFlag(Qt::Window);
   auto* content = new QWidget(this);
@@ -593,6 +596,7 @@ void TfrmBRIInterfaces::InitLoad() {
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
   }
+  FLoaded.Take();
   // No circuit on any node: the window closes, asking nothing.
   if (FAdapter->AllNodesCircuitCount() == 0) {
     FClosingForWantOfCircuits = true;
@@ -605,6 +609,7 @@ void TfrmBRIInterfaces::InitLoad() {
 }
 
 bool TfrmBRIInterfaces::IsSomethingChanged() { return !(FAdapter->Equals() && FProfiles->Equals()); }
+bool TfrmBRIInterfaces::EditedSinceLoad() const { return FLoaded.Edited(*FAdapter) || !FProfiles->Equals(); }
 
 void TfrmBRIInterfaces::EnDisableEditControls() {
   TBaseWizardForm::EnDisableEditControls();
@@ -789,6 +794,7 @@ void TfrmBRIInterfaces::SaveData(const TransactionDescription& transaction) {
     FAdapter->QueueForUpdate(t);
     FProfiles->QueueForUpdate(t);
   });
+  if (!IsSomethingChanged()) FLoaded.Take();  // stored
   EnDisableEditControls();
 }
 
@@ -806,12 +812,14 @@ bool TfrmBRIInterfaces::event(QEvent* e) {
   if (e->type() != qtvcl::BusMessageEvent::EventType()) return TBaseWizardForm::event(e);
   const qtvcl::BusMessage& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
   switch (m.Msg) {
-    case VELM_ADMIN_DISPATH_RECONNECT:
-    case kBRIConfigurationChange: InitLoad(); break;
+    case VELM_ADMIN_DISPATH_RECONNECT: InitLoad(); break;
+    case kBRIConfigurationChange:  // also ahead of the outside-change notice: unapplied edits are named
+      PSTNApply::ReloadAfterExternalChange(EditedSinceLoad(), QStringLiteral("BRI"), [this] { InitLoad(); });
+      break;
     case VELM_ADMIN_RELOGIN: EnDisableEditControls(); break;
     case VELM_EXT_CHANGE_NOTIFICATION:
       if (PSTNApply::IsExternalChange(m, (1u << 3)))  // the BRI kind
-        PSTNApply::ReloadAfterExternalChange(IsSomethingChanged(), QStringLiteral("BRI"), [this] { InitLoad(); });
+        PSTNApply::ReloadAfterExternalChange(EditedSinceLoad(), QStringLiteral("BRI"), [this] { InitLoad(); });
       break;
     default: break;
   }

@@ -5,6 +5,7 @@
 
 #include "core/InitialWizardFrm.h"
 #include "kdb/KDBUtils.h"
+#include "PSTNApply.h"
 
 #include <memory>
 
@@ -98,8 +99,12 @@ private:
   void CancelEditors();
   void SetUpTree();
 
+  // Unapplied edits, told apart from a change stored elsewhere since the load.
+  bool EditedSinceLoad() const;
+
   std::unique_ptr<TBRIAdapter> FAdapter;
   std::unique_ptr<TProfileContainer> FProfiles;
+  PSTNApply::TLoadedPSTN FLoaded;
   std::unique_ptr<TBRIUsageMediator> FUsage;
   std::unique_ptr<TBRIVoiceManMediator> FVoiceMan;
   std::unique_ptr<TBRIVoiceGroupMediator> FGroups;

@@ -43,6 +43,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
@@ -263,6 +264,29 @@ private:
 // ---- the window ----------------------------------------------------------------------------------
 
 namespace {
+// The system's inactive-caption colour, a fixed value like the grid's named colours.
+constexpr VelmGrid::TColor kInactiveCaption = 0xFFBFCDDB;
+
+// The Enabled cell's image, centred in the cell: a box, with a check mark when enabled.
+void DrawEnabledImage(QPainter& p, const QRect& cell, const QColor& colour, bool checked) {
+  const int side = std::min({13, cell.width() - 2, cell.height() - 2});
+  if (side < 5) return;
+  const QRect box(cell.center().x() - side / 2, cell.center().y() - side / 2, side, side);
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(QPen(colour, 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(box.adjusted(0, 0, -1, -1));
+  if (checked) {
+    p.setPen(QPen(colour, 2));
+    const QPointF mark[] = {{box.left() + side * 0.22, box.top() + side * 0.5},
+                            {box.left() + side * 0.42, box.top() + side * 0.72},
+                            {box.left() + side * 0.78, box.top() + side * 0.28}};
+    p.drawPolyline(mark, 3);
+  }
+  p.restore();
+}
+
 TPCMGrid* MakePCMGrid(QWidget* parent, const char* name) {
   auto* g = new TPCMGrid(parent);
   g->setObjectName(QLatin1String(name));
@@ -403,7 +427,9 @@ TfrmPCMInterfaces::TfrmPCMInterfaces(QWidget* owner)
 
   for (TSelectionDrawGrid* sg : {sdgPCM, sdgVoice, sdgData, sdgMap}) {
     auto* g = static_cast<TPCMGrid*>(sg);
-    g->GetCellDrawText = [this, g](QObject*, int col, int row, QString& text) { text = CellText(g, col, row); };
+    g->GetCellDrawText = [this, g](QObject*, int col, int row, QString& text) {
+      text = EnabledCell(g, col, row) ? QString() : CellText(g, col, row);  // an image instead
+    };
     g->setContextMenuPolicy(Qt::ActionsContextMenu);
     if (sg != sdgMap) {
       g->addActions({ChangeOnClick, SelectFromList});
@@ -430,10 +456,19 @@ TfrmPCMInterfaces::TfrmPCMInterfaces(QWidget* owner)
         QStringList choices;
         if (row >= 1 && col >= 1 && !sdgMap->Selected(col, row) && FImage &&
             (!FImage->GetChoices(row, tci_DATA_MAP0 + col - 1, choices) || choices.size() <= 1))
-          color = palette().color(QPalette::Inactive, QPalette::Highlight).lighter(170).rgb();
+          color = kInactiveCaption;
       };
     }
   }
+  // Enabled: a check image for YES, an empty box for NO, in the selected-text colour inside the
+  // selection, else in the font colour.
+  sdgPCM->OnDrawCell = [this](QObject*, int col, int row, const QRect& rect, VelmGrid::TGridDrawState state) {
+    if ((state & VelmGrid::gdFixed) || !EnabledCell(sdgPCM, col, row) || !sdgPCM->Canvas()) return;
+    const QString value = FImage->GetRow(row).at(tci_PCM_ENABLED);
+    if (value != QLatin1String("YES") && value != QLatin1String("NO")) return;
+    const VelmGrid::TColor colour = sdgPCM->Selected(col, row) ? sdgPCM->SelectedFontColor() : sdgPCM->FontColor();
+    DrawEnabledImage(*sdgPCM->Canvas(), rect, QColor::fromRgb(colour), value == QLatin1String("YES"));
+  };
   sgChanNRates->GetCellDrawText = [this](QObject*, int, int row, QString& text) {
     if (row == 0) text = QStringLiteral("Voice channels");
     else text = row - 1 < int(ChannelCounts.size()) ? QString::number(ChannelCounts[std::size_t(row - 1)]) : QString();
@@ -544,6 +579,11 @@ int TfrmPCMInterfaces::ImageColumn(TSelectionDrawGrid* grid, int col) const {
   if (grid == sdgData) return col < kDataHeaders.size() ? tci_DATA_DPROT + col - 1 : -1;
   if (grid == sdgMap) return col <= MapSlotCount() ? tci_DATA_MAP0 + col - 1 : -1;
   return -1;
+}
+
+bool TfrmPCMInterfaces::EnabledCell(TSelectionDrawGrid* grid, int col, int row) const {
+  return grid == sdgPCM && row >= 1 && FImage && grid->RowCount() > 1 && FImage->IsRowKosher(row) &&
+         ImageColumn(grid, col) == tci_PCM_ENABLED;
 }
 
 QString TfrmPCMInterfaces::CellText(TSelectionDrawGrid* grid, int col, int row) {
@@ -1245,8 +1285,12 @@ bool TfrmPCMInterfaces::event(QEvent* e) {
   if (e->type() != qtvcl::BusMessageEvent::EventType()) return TBaseWizardForm::event(e);
   const qtvcl::BusMessage& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
   switch (m.Msg) {
-    case VELM_ADMIN_DISPATH_RECONNECT:
-    case kPCMConfigurationChange: ReloadPCMConfig(); break;
+    case VELM_ADMIN_DISPATH_RECONNECT: ReloadPCMConfig(); break;
+    case kPCMConfigurationChange:
+      // Posted after every stored change of the PCM configuration, also one that reaches this
+      // window before the outside-change notice: the reload drops unapplied edits, so say so.
+      PSTNApply::ReloadAfterExternalChange(FConfigurationChanged, QStringLiteral("PCM"), [this] { ReloadPCMConfig(); });
+      break;
     case VELM_ADMIN_RELOGIN: SetPermissions(); break;
     case VELM_EXT_CHANGE_NOTIFICATION:
       if (PSTNApply::IsExternalChange(m, 1u))  // the PCM kind

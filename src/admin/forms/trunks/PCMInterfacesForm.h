@@ -62,6 +62,8 @@ public:
 
   // The image column of a data column of one of the four grids (-1 for none).
   int ImageColumn(VelmGrid::TSelectionDrawGrid* grid, int col) const;
+  // Whether the cell is a circuit's Enabled cell of the Usage grid (drawn as an image).
+  bool EnabledCell(VelmGrid::TSelectionDrawGrid* grid, int col, int row) const;
   // The text the grid shows in a cell.
   QString CellText(VelmGrid::TSelectionDrawGrid* grid, int col, int row);
   // The choices the combo offers for a cell; false when none is attached there.

@@ -53,4 +53,17 @@ void ReloadAfterExternalChange(bool edited, const QString& kind, const std::func
   reload();
 }
 
+TLoadedPSTN::TLoadedPSTN(std::function<TKDBObject*()> cloneStoredLocal) : FClone(std::move(cloneStoredLocal)) {}
+TLoadedPSTN::~TLoadedPSTN() = default;
+
+void TLoadedPSTN::Take() {
+  FLocal.reset(FClone());
+  FSlaves.reset(KDB_Circuits::CircuitsModule().Clone_slave_pstn());
+}
+
+bool TLoadedPSTN::Edited(const TCommonPSTNAdapter& adapter) const {
+  if (!FLocal || !FSlaves) return !adapter.Equals();
+  return !(adapter.KDBObjectByNodeId(-1)->Equals(*FLocal) && adapter.SlavePSTN()->Equals(*FSlaves));
+}
+
 }  // namespace PSTNApply

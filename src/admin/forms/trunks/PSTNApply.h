@@ -2,10 +2,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 class QString;
 class TBaseWizardForm;
 class TCommonPSTNAdapter;
+class TKDBObject;
 struct TransactionDescription;
 namespace qtvcl {
 struct BusMessage;
@@ -26,5 +28,23 @@ bool IsExternalChange(const qtvcl::BusMessage& m, unsigned kdbKinds);
 // Such a change reloads through `reload`; edits in progress are lost and the user is told so,
 // naming `kind` ("FXO", "BRI", ...).
 void ReloadAfterExternalChange(bool edited, const QString& kind, const std::function<void()>& reload);
+
+// The stored configuration a window's adapter was last loaded from or committed as. When the window
+// hears of another administrator's change the circuits module already holds it, so the window's
+// own edits are told apart against this copy, not against the module.
+class TLoadedPSTN {
+public:
+  // `cloneStoredLocal`: a new copy of the module's configuration of this system.
+  explicit TLoadedPSTN(std::function<TKDBObject*()> cloneStoredLocal);
+  ~TLoadedPSTN();
+  // After a load or a commit, while the adapter equals what the module holds.
+  void Take();
+  bool Edited(const TCommonPSTNAdapter& adapter) const;
+
+private:
+  std::function<TKDBObject*()> FClone;
+  std::unique_ptr<TKDBObject> FLocal;
+  std::unique_ptr<TKDBObject> FSlaves;
+};
 
 }  // namespace PSTNApply

@@ -8,6 +8,7 @@
 
 #include "BRIInterfacesForm.h"
 #include "DialPlanRouteSupport.h"
+#include "GridInput.h"
 #include "core/ModelFeatures.h"
 #include "ProfileSettingsSupport.h"
 #include "AdapterPSTN.h"
@@ -325,6 +326,44 @@ TEST_F(BRIWindow, AnOutsideChangeOfBRIReloads) {
   EXPECT_FALSE(f->IsSomethingChanged());
   EXPECT_EQ(get(f->pvgManagement, TfrmBRIInterfaces::mTEI, 0), tei);
   // Without edits the window reloads without a word.
+  NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, 0, reinterpret_cast<qintptr>(&bri));
+  EXPECT_EQ(SuppressedMessages().size(), shown + 1);
+}
+
+// A change another administrator stored. Nothing edited here: the notice and the reload message
+// reload the window without a word. An edit here: the reload message, which may come first, says
+// the edit is lost, and the notice after it says nothing more.
+TEST_F(BRIWindow, AStoredChangeElsewhereNamesOnlyRealEdits) {
+  auto f = open();
+  QCoreApplication::processEvents();  // what the login posted
+  ASSERT_FALSE(f->IsSomethingChanged());
+  const int shown = SuppressedMessages().size();
+  TExternalChangeDescr bri;
+  bri.KDBChanges = 1u << 3;
+  auto storeTEI = [](int tei) {
+    dialplanroute::StorePSTNElsewhere<TBRIAdapter>([&](TBRIAdapter& other) { other.Circuit(0)->tei_value = tei; });
+  };
+  storeTEI(7);
+  NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, 0, reinterpret_cast<qintptr>(&bri));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(SuppressedMessages().size(), shown);
+  EXPECT_EQ(get(f->pvgManagement, TfrmBRIInterfaces::mTEI, 0), QStringLiteral("7"));
+  EXPECT_FALSE(f->IsSomethingChanged());
+
+  // The edit: a click on the second circuit's Enabled box.
+  const bool enabled = f->Adapter().Circuit(1)->enabled;
+  f->pcBRIPages->setCurrentWidget(f->tshUsage);
+  QCoreApplication::processEvents();
+  grid_input::Click(f->pvgUsage, TfrmBRIInterfaces::uEnabled, f->pvgUsage->GetRowData(1));
+  ASSERT_NE(f->Adapter().Circuit(1)->enabled, enabled);
+  ASSERT_TRUE(f->IsSomethingChanged());
+  storeTEI(9);
+  QCoreApplication::processEvents();  // the reload message, ahead of the notice
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(),
+            QStringLiteral("BRI Configuration has been updated by other Administrator.\r\nThe changes you made will be lost."));
+  EXPECT_EQ(get(f->pvgManagement, TfrmBRIInterfaces::mTEI, 0), QStringLiteral("9"));
+  EXPECT_EQ(f->Adapter().Circuit(1)->enabled, enabled);
   NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, 0, reinterpret_cast<qintptr>(&bri));
   EXPECT_EQ(SuppressedMessages().size(), shown + 1);
 }

@@ -3,6 +3,7 @@
 // plan's default route sent to a voice group, stored as another administrator would.
 #pragma once
 
+#include <QCoreApplication>
 #include <QTest>
 #include <QPushButton>
 
@@ -10,6 +11,7 @@
 
 #include "DialPlanForm.h"
 #include "core/DBMgrConnection.h"
+#include "core/InternMessages.h"
 #include "forms/callrules/DialPlanFrame.h"
 #include "kdb/modules/CallRouting.h"
 
@@ -38,6 +40,29 @@ bool StoreFirstSIPRouteAs(TfrmDialPlan& f, Point point) {
   if (!f.btnSave->isEnabled()) return false;
   QTest::mouseClick(f.btnSave, Qt::LeftButton);
   return !f.PlanChanged();
+}
+
+// Stores the PSTN configuration of an adapter's kind as another administrator would: an adapter of
+// its own loaded, edited by `edit` and committed.
+template <class Adapter, class Edit>
+void StorePSTNElsewhere(Edit edit) {
+  Adapter other;
+  other.LoadConfigs();
+  edit(other);
+  const TransactionDescription tx = StartTransaction();
+  other.QueueForUpdate(tx);
+  CommitTransaction();
+}
+
+// The same, followed by the outside-change notice of the configuration kinds `kinds` (bits), as
+// the program sends it; the messages posted meanwhile are handled.
+template <class Adapter, class Edit>
+void StorePSTNElsewhereAndNotify(unsigned kinds, Edit edit) {
+  StorePSTNElsewhere<Adapter>(edit);
+  TExternalChangeDescr changes;
+  changes.KDBChanges = kinds;
+  NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, 0, reinterpret_cast<qintptr>(&changes));
+  QCoreApplication::processEvents();
 }
 
 // Stores a new location whose emergency number 112 goes where `point` sends its route.

@@ -656,6 +656,30 @@ QString fxsGet(Remote& r, const char* caption) {
 
 }  // namespace
 
+// Another administrator stores the FXS configuration: without edits here the notice reloads the
+// window without a word; with an edit it says the edit is lost.
+TEST_F(DialPlanWindow, FXSStoredChangeElsewhereNamesOnlyRealEdits) {
+  auto f = openFXS();
+  QCoreApplication::processEvents();  // what the login posted
+  auto storeExtension = [](const QString& extension) {
+    dialplanroute::StorePSTNElsewhereAndNotify<TFXSAdapter>(1u << 1, [&](TFXSAdapter& other) { other.Circuit(0)->rd_extension = extension; });
+  };
+  const int shown = SuppressedMessages().size();
+  storeExtension(QStringLiteral("301"));
+  EXPECT_EQ(SuppressedMessages().size(), shown);
+  EXPECT_EQ(f->Adapter().Circuit(0)->rd_extension, QStringLiteral("301"));
+  Remote r(f.get());
+  ASSERT_TRUE(r.tableFind("1", ""));
+  ASSERT_TRUE(r.tableSet("Usage", QStringLiteral("Fax Only")));
+  ASSERT_TRUE(f->IsSomethingChanged());
+  storeExtension(QStringLiteral("302"));
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(),
+            QStringLiteral("FXS Configuration has been updated by other Administrator.\r\nThe changes you made will be lost."));
+  EXPECT_EQ(f->Adapter().Circuit(0)->rd_extension, QStringLiteral("302"));
+  EXPECT_FALSE(f->IsSomethingChanged());
+}
+
 // Edits through the wrapper, refused values left alone, Apply, and a second administrator's view.
 TEST_F(DialPlanWindow, FXSPortsEditedThroughTheWrapperAndReadBack) {
   {
@@ -881,6 +905,32 @@ struct FXORemote {
 };
 
 }  // namespace
+
+// Another administrator stores the FXO configuration: without edits here the notice reloads the
+// window without a word; with an edit it says the edit is lost, once.
+TEST_F(DialPlanWindow, FXOStoredChangeElsewhereNamesOnlyRealEdits) {
+  auto f = openFXO();
+  QCoreApplication::processEvents();  // what the login posted
+  auto storeGroupName = [](const QString& name) {
+    dialplanroute::StorePSTNElsewhereAndNotify<TFXOAdapter>(1u << 2, [&](TFXOAdapter& other) { other.VoiceGroup(0)->name = name; });
+  };
+  const int shown = SuppressedMessages().size();
+  storeGroupName(QStringLiteral("Renamed"));
+  EXPECT_EQ(SuppressedMessages().size(), shown);
+  EXPECT_EQ(f->FXOProvision().VoiceGroup(0)->name, QStringLiteral("Renamed"));
+  EXPECT_FALSE(f->IsSomethingChanged());
+  // An edit: the first port's "Enabled" box clicked.
+  auto* port = f->FXOProvision().fxo_config(-1)->Circuits()->GetItem(0);
+  const bool enabled = port->enabled;
+  grid_input::Click(f->pvgPortsGrid, TfrmAnalogInterfacesFXO::pcEnabled, port);
+  ASSERT_NE(f->FXOProvision().fxo_config(-1)->Circuits()->GetItem(0)->enabled, enabled);
+  storeGroupName(QStringLiteral("Renamed again"));
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(),
+            QStringLiteral("FXO Configuration has been updated by other Administrator.\r\nThe changes you made will be lost."));
+  EXPECT_EQ(f->FXOProvision().fxo_config(-1)->Circuits()->GetItem(0)->enabled, enabled);
+  EXPECT_EQ(f->FXOProvision().VoiceGroup(0)->name, QStringLiteral("Renamed again"));
+}
 
 // Ports and groups edited through the wrapper, bad values refused per editor, read back.
 TEST_F(DialPlanWindow, FXOPortsAndGroupsEditedAndReadBack) {

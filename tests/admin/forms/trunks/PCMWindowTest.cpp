@@ -27,6 +27,7 @@
 #include "core/InitialWizardFrm.h"
 #include "core/SystemController.h"
 #include "core/MessageDlg.h"
+#include "core/InternMessages.h"
 #include "core/WindowRegistry.h"
 #include "grid/SelectionDrawGrid.h"
 #include "grid/VedavoGrid.h"
@@ -109,6 +110,28 @@ class PCMWindow : public ::testing::Test {
   }
   static bool buttonShown(VelmGrid::TSelectionDrawGrid* g, int col) {
     return g->HeaderButton(col) && !g->HeaderButton(col)->isHidden();
+  }
+  // This system's circuit of group 1 (row 1) disabled leaves the group without circuits: Apply
+  // stops with `applyError` and keeps the edit, and deleting the group is refused with
+  // `deleteError`.
+  void expectGroupOneKept(TfrmPCMInterfaces& f, const QString& applyError, const QString& deleteError) {
+    const PCMVoiceGroupRec* group = f.Adapter().pcm_config(-1)->voiceGroups->GetItem(0);
+    ASSERT_EQ(group->groupNo, 1);
+    ASSERT_EQ(f.Image().GetRow(1).at(tci_PCM_ENABLED), QStringLiteral("YES"));
+    selectRows(f.sdgPCM, 1, {1});
+    f.PCMEnable(1);
+    ASSERT_EQ(f.Image().GetRow(1).at(tci_PCM_ENABLED), QStringLiteral("NO"));
+    int shown = SuppressedMessages().size();
+    QTest::mouseClick(f.bApply, Qt::LeftButton);
+    ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+    EXPECT_EQ(SuppressedMessages().back(), applyError.arg(group->name));
+    EXPECT_TRUE(f.ConfigurationChanged());
+    f.pvgVoiceGroup->SetDataRow(0);
+    shown = SuppressedMessages().size();
+    f.aDelVG->trigger();
+    ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+    EXPECT_EQ(SuppressedMessages().back(), deleteError);
+    EXPECT_EQ(f.Adapter().pcm_config(-1)->voiceGroups->Count(), 1);
   }
   Sim_Fixture system{options()};
 };
@@ -569,6 +592,147 @@ TEST_F(PCMWindow, AMapDoubleClickTakesTheNextLetter) {
   QTest::mouseDClick(f->sdgMap->viewport(), Qt::LeftButton, {}, cell);
   EXPECT_EQ(f->Image().GetRow(1).at(tci_DATA_MAP0), expected);
   EXPECT_TRUE(f->ConfigurationChanged());
+}
+
+// Another administrator's PCM change reaches the window as the reload message, possibly ahead of
+// the outside-change notice: unapplied edits are dropped with the same word as on that notice, and
+// only once; without edits the reload says nothing.
+TEST_F(PCMWindow, AStoredChangeElsewhereSaysTheEditsAreLost) {
+  auto f = open();
+  QCoreApplication::processEvents();  // what the login posted
+  const int shown = SuppressedMessages().size();
+  // The edit: Change On Click, a double click on the first circuit's Service cell.
+  f->ChangeOnClick->trigger();
+  ASSERT_TRUE(f->ChangeOnClick->isChecked());
+  const QString service = f->Image().GetRow(1).at(tci_PCM_SERVICE);
+  const QPoint cell = f->sdgPCM->CellRect(4, 1).center();
+  QTest::mouseClick(f->sdgPCM->viewport(), Qt::LeftButton, {}, cell);
+  QTest::mouseDClick(f->sdgPCM->viewport(), Qt::LeftButton, {}, cell);
+  ASSERT_NE(f->Image().GetRow(1).at(tci_PCM_SERVICE), service);
+  ASSERT_TRUE(f->ConfigurationChanged());
+  // The other administrator stores another frame format for the first circuit.
+  auto storeFrame = [](PCMFrameFormatEnum format) {
+    dialplanroute::StorePSTNElsewhere<TPCMAdapter>([&](TPCMAdapter& other) { other.pcms(0)->frameFormat = format; });
+  };
+  storeFrame(PCMFrameFormatEnum::D4_SF);
+  QCoreApplication::processEvents();  // the posted reload message
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(),
+            QStringLiteral("PCM Configuration has been updated by other Administrator.\r\nThe changes you made will be lost."));
+  EXPECT_FALSE(f->ConfigurationChanged());
+  EXPECT_EQ(f->Image().GetRow(1).at(tci_PCM_SERVICE), service);
+  EXPECT_EQ(f->CellText(f->sdgPCM, 2, 1), QStringLiteral("D4(SF)"));
+  // The notice that follows finds nothing left to lose.
+  TExternalChangeDescr pcm;
+  pcm.KDBChanges = 1u;
+  NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, 0, reinterpret_cast<qintptr>(&pcm));
+  EXPECT_EQ(SuppressedMessages().size(), shown + 1);
+  // Without edits a stored change reloads without a word.
+  storeFrame(PCMFrameFormatEnum::ESF);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(f->CellText(f->sdgPCM, 2, 1), QStringLiteral("ESF"));
+}
+
+// The Usage grid's Enabled cells are drawn as images centred in the cell: a box, checked for an
+// enabled circuit; in the font colour, and in the selected-text colour inside the selection.
+TEST_F(PCMWindow, EnabledCellsAreDrawnAsCentredImages) {
+  auto f = open();
+  QCoreApplication::processEvents();
+  VelmGrid::TSelectionDrawGrid* g = f->sdgPCM;
+  int yes = -1, no = -1;
+  for (int row = 1; row < f->Image().RowCount(); ++row) {
+    const QString v = f->Image().GetRow(row).at(tci_PCM_ENABLED);
+    if (v == QLatin1String("YES") && yes < 0) yes = row;
+    if (v == QLatin1String("NO") && no < 0) no = row;
+  }
+  ASSERT_GT(yes, 0);
+  ASSERT_GT(no, 0);
+  g->SelectAll(false);
+  // Pixels of `colour` in the cell's left and right halves.
+  auto count = [&](int row, QRgb colour) {
+    g->viewport()->repaint();
+    const QImage shot = g->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect cell = g->CellRect(1, row).intersected(shot.rect());
+    std::pair<int, int> halves{0, 0};
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+      for (int x = cell.left(); x <= cell.right(); ++x)
+        if ((shot.pixel(x, y) & 0xffffff) == (colour & 0xffffff)) (x - cell.left() < cell.width() / 2 ? halves.first : halves.second)++;
+    return halves;
+  };
+  const QRgb font = QColor::fromRgb(g->FontColor()).rgb(), selected = QColor::fromRgb(g->SelectedFontColor()).rgb();
+  const auto box = count(no, font), checked = count(yes, font);
+  EXPECT_GT(box.first, 10);
+  EXPECT_NEAR(box.first, box.second, 3);  // centred
+  EXPECT_GT(checked.first + checked.second, box.first + box.second + 5);  // the check mark
+  EXPECT_EQ(f->CellText(g, 1, yes), QStringLiteral("\u2611"));  // what the UI-test wrapper reads
+  g->SelectRow(yes, true);
+  const auto inSelection = count(yes, selected);
+  EXPECT_EQ(inSelection.first + inSelection.second, checked.first + checked.second);
+  EXPECT_EQ(count(yes, font).first + count(yes, font).second, 0);
+}
+
+// Map cells the rules leave no choice (M23 of a T1 row under ISDN) are drawn in the inactive-caption
+// colour; a cell with choices, or one inside the selection, is not.
+TEST_F(PCMWindow, MapCellsWithoutChoiceAreInTheInactiveCaptionColour) {
+  auto f = open();
+  QCoreApplication::processEvents();
+  selectRows(f->sdgPCM, 4, {1});
+  f->SetColInSelected(f->sdgPCM, 4, QStringLiteral("Voice (fractional)"));
+  f->ShowHideTabs();
+  f->pcPCMPages->setCurrentWidget(f->tshMap);
+  QCoreApplication::processEvents();
+  f->sdgMap->SelectAll(false);
+  auto colourAt = [&](int col) {
+    f->sdgMap->viewport()->repaint();
+    const QImage shot = f->sdgMap->viewport()->grab().toImage();
+    return shot.pixel(f->sdgMap->CellRect(col, 1).topLeft() + QPoint(3, 3)) | 0xff000000;
+  };
+  const QRgb inactiveCaption = qRgb(191, 205, 219);
+  ASSERT_EQ(f->Image().GetRow(1).at(tci_PCM_TYPE), QStringLiteral("T1"));
+  ASSERT_EQ(f->Image().GetRow(1).at(tci_VOICE_TYPE), QStringLiteral("ISDN"));
+  EXPECT_EQ(colourAt(24), inactiveCaption);  // M23
+  EXPECT_NE(colourAt(2), inactiveCaption);   // M1: voice or not
+  f->sdgMap->SetSelected(24, 1, true);
+  EXPECT_NE(colourAt(24), inactiveCaption);
+}
+
+// A group a location's emergency routing names, or the dial plan routes to, cannot be left
+// without circuits nor deleted; an inbound group the dial plan routes to is questioned at Apply.
+TEST_F(PCMWindow, AGroupOfEmergencyRoutingIsKept) {
+  using namespace KDB_CallRouting;
+  dialplanroute::StoreEmergencyRoute([](TRoute& r) { r.Setpcm_grp(1); });
+  auto f = open();
+  expectGroupOneKept(*f, QStringLiteral("Group \"%1\" is used for emergency routing and cannot be left without circuits."),
+                     QStringLiteral("Voice group can not be deleted because it is used in Emergency plans"));
+}
+
+TEST_F(PCMWindow, AGroupTheDialPlanRoutesToIsKept) {
+  using namespace KDB_CallRouting;
+  {
+    auto* d = qobject_cast<TfrmDialPlan*>(TWindowRegistry::Create(QStringLiteral("TfrmDialPlan"), nullptr));
+    ASSERT_NE(d, nullptr);
+    std::unique_ptr<TfrmDialPlan> owned(d);
+    d->setAttribute(Qt::WA_DeleteOnClose, false);
+    d->show();
+    ASSERT_TRUE(dialplanroute::StoreFirstSIPRouteAs(*d, [](TRoute& r) { r.Setpcm_grp(1); }));
+  }
+  auto f = open();
+  // Made inbound, the destination group is questioned at Apply; Yes stores it.
+  auto* g = static_cast<PCMVoiceGroupRec*>(f->pvgVoiceGroup->GetRowData(0));
+  f->pvgVoiceGroup->Mediator()->SetCellValue(f->pvgVoiceGroup, TfrmPCMInterfaces::vgDirection, g, QStringLiteral("Inbound"));
+  ASSERT_TRUE(f->bApply->isEnabled());
+  const int shown = SuppressedMessages().size();
+  QTest::mouseClick(f->bApply, Qt::LeftButton);
+  EXPECT_TRUE(SuppressedMessages().mid(shown).contains(
+      QStringLiteral("Group \"%1\" is used in the dial plan as destination, but configured as inbound.\r\nDo you want to "
+                     "continue and save the configuration?")
+          .arg(g->name)))
+      << SuppressedMessages().mid(shown).join(QLatin1Char('|')).toStdString();
+  EXPECT_FALSE(f->ConfigurationChanged());
+  settle(20);  // the reload the commit posts
+  expectGroupOneKept(*f, QStringLiteral("Group \"%1\" is used in the dial plan and cannot be left without circuits."),
+                     QStringLiteral("Voice group can not be deleted because it is used in Dial Plan"));
 }
 
 }  // namespace

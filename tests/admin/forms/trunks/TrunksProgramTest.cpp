@@ -9,6 +9,8 @@
 
 #include "AdminProgram.h"
 #include "KDB_CallRouting.h"
+#include "IPC_DBDataKind.h"
+#include "sim/Sim_Config_Kinds.h"
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
@@ -26,10 +28,15 @@ bool storedFaxDid(Velmsim& sim) {
       [](const X_CallRouting_TOutsideDialPlan& o) { return bool(o.val_.use_DID_for_fax.val_); });
 }
 
-TEST(TrunksProgram, TheDialPlanActionOpensTheWindow) {
-  Velmsim_Options o = admin_program_system(loopback((212u << 8) | 1u), kPassword);
+// A system with telephone-network boards at 127.0.212.`n`.
+Velmsim_Options pstnSystem(std::uint32_t n) {
+  Velmsim_Options o = admin_program_system(loopback((212u << 8) | n), kPassword);
   o.seed_pstn = true;
-  Sim_Fixture system(o);
+  return o;
+}
+
+TEST(TrunksProgram, TheDialPlanActionOpensTheWindow) {
+  Sim_Fixture system(pstnSystem(1));
   ASSERT_FALSE(storedFaxDid(*system.sim));
 
   AdminProgram program;
@@ -83,6 +90,30 @@ TEST(TrunksProgram, AnITSPAddedThroughTheSIPServersWindowReachesTheSystem) {
   EXPECT_EQ(utc.command(wid, "Close"), -1);  // unsaved changes
   EXPECT_EQ(utc.command(wid, "Apply"), 0);
   EXPECT_TRUE(wait_for([&] { return storedServer(*system.sim, "Carrier2", "10.9.8.7"); }, 10000)) << admin.output();
+  EXPECT_TRUE(program.exit());
+}
+
+// The PCM window of the real program (127.0.212.3) with an unapplied edit when another
+// administrator stores the PCM configuration: the window says the edit is lost and reloads.
+TEST(TrunksProgram, AnotherAdministratorsPCMChangeNamesTheLostEdit) {
+  Sim_Fixture system(pstnSystem(3));
+  AdminProgram program;
+  ASSERT_TRUE(program.start(system, kPassword));
+  AdminProcess& admin = *program.process;
+  UTCController& utc = *program.utc;
+  const int wid = utc.command(0, "PCM");
+  ASSERT_GT(wid, 0) << admin.output();
+  ASSERT_TRUE(utc.find(wid, "UsageGrid", "1", ""));
+  const std::string frame = utc.table_get(wid, "UsageGrid", "Frame");
+  ASSERT_TRUE(utc.table_set(wid, "UsageGrid", "Frame", frame == "ESF" ? "D4(SF)" : "ESF"));
+  ASSERT_EQ(utc.get(wid, "ApplyStatus"), "True");
+  const char* lost = "PCM Configuration has been updated by other Administrator.";
+  ASSERT_EQ(admin.output().find(lost), std::string::npos);
+  EXPECT_EQ(+velmsim_post_config_kinds(*system.sim, "", {dbdk_PCM}), 1u);
+  EXPECT_TRUE(wait_for([&] { return admin.output().find(lost) != std::string::npos; }, 10000)) << admin.output();
+  EXPECT_TRUE(wait_for([&] { return utc.get(wid, "ApplyStatus") == "False"; }, 10000));
+  ASSERT_TRUE(utc.find(wid, "UsageGrid", "1", ""));
+  EXPECT_EQ(utc.table_get(wid, "UsageGrid", "Frame"), frame);
   EXPECT_TRUE(program.exit());
 }
 
