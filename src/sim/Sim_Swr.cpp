@@ -1436,8 +1436,7 @@ class Ctl_Servant : public Ctl_servant {
   ErrorCode SetServiceProtectionOptions(ServiceProtectionOptions* p) override {
     Sim_Objects& o = objs();
     std::lock_guard<std::mutex> g(o.lock());
-    // The reactor bans offenders only while network security is on.
-    if (p->reactor_enabled && !p->network_security_enabled) return ERR_LIST_INVALID_LIST;
+    // The reactor setting is kept while network security is off (it bans nobody then).
     std::string v = {p->network_security_enabled ? '1' : '0', p->reactor_enabled ? '1' : '0', p->lazy ? '1' : '0'};
     set_kv(o, "svcprt_options", v);
     return ERR_SUCCESS;

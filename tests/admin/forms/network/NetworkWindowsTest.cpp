@@ -67,6 +67,7 @@
 #include "grid/VelmSpin.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Login.h"
+#include "sim/Sim_Model.h"
 #include "sim/Sim_Swr.h"
 #include "sim/Velmsim.h"
 #include "uilib/router/SWR_Exports.h"
@@ -1726,6 +1727,111 @@ TEST_F(NetworkSecurity, RulesAndDefinitionsSentWithTheTrial) {
   ASSERT_EQ(d.net_list.len, 2u);
   EXPECT_STREQ(d.net_list.val[1].subnet_list.val[0].subnet, "172.16.0.0/12");
   SWR::t_svcprt_data_list_Free(&d);
+}
+
+void ClickCell(QTableWidget* g, int row, int col) {
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(row, col)).center());
+}
+
+void ClickTab(QTabWidget* t, int page) {
+  QTest::mouseClick(t->tabBar(), Qt::LeftButton, {}, t->tabBar()->tabRect(page).center());
+  ASSERT_EQ(t->currentIndex(), page);
+}
+
+TEST_F(NetworkSecurity, RuleCommandsFollowTheSelectedRule) {
+  TfrmFirewallandnat2 w;
+  w.show();
+  ClickTab(w.pgPages, 1);
+  auto commands = [&] {
+    return std::tuple{w.btnRemoveRule->isEnabled(), w.btnMoveUp->isEnabled(), w.btnMoveDown->isEnabled()};
+  };
+  using C = std::tuple<bool, bool, bool>;
+  ASSERT_EQ(w.Rules().size(), 2u);
+  EXPECT_EQ(commands(), (C{false, false, false}));  // no rule selected yet
+  QTest::mouseClick(w.btnAddRule, Qt::LeftButton);
+  ASSERT_EQ(w.Rules().size(), 3u);
+  EXPECT_EQ(commands(), (C{false, false, false}));
+  // Rule, expected Remove, Move Up, Move Down: the last rule neither goes nor moves.
+  for (auto [row, expected] : {std::pair{1, C{true, false, true}}, std::pair{2, C{true, true, false}}, std::pair{3, C{false, false, false}}}) {
+    ClickCell(w.sgFirewall, row, 0);
+    EXPECT_EQ(commands(), expected) << row;
+    EXPECT_EQ(w.actServiceLeft->isEnabled(), std::get<1>(expected)) << row;
+    EXPECT_EQ(w.actServiceRight->isEnabled(), std::get<2>(expected)) << row;
+  }
+  ClickCell(w.sgFirewall, 1, 0);
+  QTest::mouseClick(w.btnMoveDown, Qt::LeftButton);
+  EXPECT_EQ(w.sgFirewall->currentRow(), 2);
+  EXPECT_EQ(commands(), (C{true, true, false}));
+  QTest::mouseClick(w.btnRemoveRule, Qt::LeftButton);
+  EXPECT_EQ(w.Rules().size(), 2u);
+  EXPECT_EQ(commands(), (C{false, false, false}));
+}
+
+TEST_F(NetworkSecurity, OkWithTheReactorOnAndAfterFailures) {
+  // The reactor is on: turning network security off keeps it as it is.
+  SWR::ServiceProtectionOptions on{true, true, true};
+  SWR_SetServiceProtectionOptions(&on);
+  Sim_Swr& swr = system->sim->swr();
+  TfrmFirewallandnat2 w;
+  w.show();
+  ClickTab(w.pgPages, 1);
+  QTest::mouseClick(w.cbDisableFirewall, Qt::LeftButton);
+  ASSERT_TRUE(w.btOK->isEnabled());
+  NewMessages();
+  QTest::mouseClick(w.btOK, Qt::LeftButton);
+  EXPECT_EQ(NewMessages(), QString());
+  EXPECT_FALSE(w.IsModified());
+  SWR::ServiceProtectionOptions now{};
+  SWR_GetServiceProtectionOptions(&now);
+  EXPECT_FALSE(now.network_security_enabled);
+  EXPECT_TRUE(now.reactor_enabled);
+
+  // A refused commit: the grid shows what the system holds, and the window stays modified.
+  swr.set_service_protection_busy(true);
+  QTest::mouseClick(w.btnAddRule, Qt::LeftButton);
+  ASSERT_EQ(w.sgFirewall->rowCount(), 4);
+  QTest::mouseClick(w.btOK, Qt::LeftButton);
+  EXPECT_FALSE(NewMessages().isEmpty());
+  EXPECT_EQ(w.sgFirewall->rowCount(), 3);
+  EXPECT_EQ(w.Rules().size(), 2u);
+  EXPECT_TRUE(w.IsModified());
+  EXPECT_TRUE(w.btOK->isEnabled());
+  swr.set_service_protection_busy(false);
+
+  // Data that never reach the system are not called refused.
+  system->sim->model().add_fault({SWR::Ctl::call_Set_Svc_Prt_Data, SF_ERROR_REPLY, 3});
+  QTest::mouseClick(w.btnAddRule, Qt::LeftButton);
+  QTest::mouseClick(w.btOK, Qt::LeftButton);
+  const QString m = NewMessages();
+  EXPECT_TRUE(m.contains(QStringLiteral("Service protection data could not be sent to the system."))) << m.toStdString();
+  EXPECT_FALSE(m.contains(QStringLiteral("refused"))) << m.toStdString();
+  EXPECT_TRUE(w.IsModified());
+  system->sim->model().clear_faults();
+}
+
+TEST_F(NetworkSecurity, RulesThatCutTheAdministratorAreReportedRevertedOnce) {
+  Sim_Swr& swr = system->sim->swr();
+  swr.set_service_protection_trial_timeout(400);
+  TConnectionLostDlg::SetRetryInterval(200);
+  TfrmFirewallandnat2 w;
+  w.show();
+  ClickTab(w.pgPages, 1);
+  QTest::mouseClick(w.btnAddRule, Qt::LeftButton);
+  swr.set_service_protection_cuts_caller(true);
+  NewMessages();
+  QTest::mouseClick(w.btOK, Qt::LeftButton);
+  EXPECT_TRUE(w.IsModified());  // kept for another try until the system is back
+  swr.set_service_protection_cuts_caller(false);
+  // The connection comes back: the rules the system went back to are shown, and the loss is told.
+  QString told;
+  EXPECT_TRUE(WaitUntil([&] { return (told += NewMessages()).contains(kSvcPrtRevertedText); }, 30000));
+  screenpicture::Settle(300);
+  told += NewMessages();
+  EXPECT_EQ(told.count(kSvcPrtRevertedText), 1) << told.toStdString();
+  EXPECT_FALSE(w.IsModified());
+  EXPECT_EQ(w.Rules().size(), 2u);
+  EXPECT_EQ(swr.service_protection_reverts(), 1u);
+  TConnectionLostDlg::SetRetryInterval(2000);
 }
 
 
