@@ -7,6 +7,7 @@
 #include "KDB_SPMDb.h"
 #include "sim/Sim_Config_Seed.h"
 #include "sim/Sim_Config_Seed_Build.h"
+#include "sim/Sim_Config_Store.h"
 
 #include <initializer_list>
 
@@ -358,6 +359,14 @@ std::string intrusions() {
 }
 
 }  // namespace
+
+void sim_spmdb_set_damaged(Sim_Config_Store& config, bool damaged) {
+  std::string blob;
+  auto info = zeroed<X_SPMDb_TSPMDbInfoEx>();
+  if (config.load(SPMDb_config_module, inst_SPMDb_SPMDbInfoEx, blob)) sim_xdr_decode(xdr_X_SPMDb_TSPMDbInfoEx, blob, &info);
+  set(changed(info).DbDamaged, damaged);
+  config.replace(SPMDb_config_module, {{inst_SPMDb_SPMDbInfoEx, encode_owned(info, xdr_X_SPMDb_TSPMDbInfoEx)}});
+}
 
 const Sim_Config_Table_Seeds& sim_spmdb_seeds() {
   static const Sim_Config_Table_Seeds seeds = {

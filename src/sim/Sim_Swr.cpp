@@ -315,7 +315,8 @@ bool valid_rule(const FwRule& r, std::int32_t type) {
     case FA_REJECT:
       return type == FT_FILTER && r.reject_code >= FRC_NET_UNREACH && r.reject_code <= FRC_TCP_RST;
     case FA_MAP:
-      return type != FT_FILTER && r.nat_addr_l != 0 && r.nat_addr_l <= r.nat_addr_h && r.nat_port_l <= r.nat_port_h;
+      // Any map range that runs upward, 0.0.0.0 included.
+      return type != FT_FILTER && r.nat_addr_l <= r.nat_addr_h && r.nat_port_l <= r.nat_port_h;
     case FA_MASQUERADE:
       return type == FT_SRC_NAT;
     default:

@@ -504,6 +504,8 @@ TIfTableOfRulesRecord* FindTable(TCustomIfTableOfRulesList& l, const char* name)
   return nullptr;
 }
 
+void Choose(QComboBox* c, int data);
+
 TEST_F(NetworkWindows, FirewallTablesWrittenInOrderAndReadBack) {
   TIfTableOfRulesList tables;
   tables.Velm_GetTables();
@@ -534,11 +536,29 @@ TEST_F(NetworkWindows, FirewallTablesWrittenInOrderAndReadBack) {
   masq->Rules().Add(std::make_unique<TIfRuleRecord>());
   masq->Rules().Rules(0).Rule.action = SWR::FA_MASQUERADE;
   tables.AddNewTableRecord(std::move(masq), SWR::FT_SRC_NAT);
+  // A map rule whose low address the editor left at 0.0.0.0 (it checks no map address).
+  TfrmFirewallRuleEditor mapEditor;
+  mapEditor.SetIsDNATRule(true);
+  mapEditor.LoadRule();
+  Choose(mapEditor.cbAction, SWR::FA_MAP);
+  mapEditor.FireWallMapActionFrame->edLowIP->SetText(QStringLiteral("0.0.0.0"));
+  mapEditor.btOKClick();
+  ASSERT_EQ(mapEditor.result(), int(mrOk));
+  ASSERT_EQ(std::uint32_t(mapEditor.RuleEdited().Rule.nat_addr_l), 0u);
+  auto portal = std::make_unique<TIfTableOfRulesRecord>();
+  portal->Name = QStringLiteral("portal");
+  portal->TableType = SWR::FT_DST_NAT;
+  portal->IsNew = true;
+  auto mapped = std::make_unique<TIfRuleRecord>();
+  mapEditor.RuleEdited().CopyTo(*mapped);
+  portal->Rules().Add(std::move(mapped));
+  tables.AddNewTableRecord(std::move(portal), SWR::FT_DST_NAT);
   auto gone = std::make_unique<TIfTableOfRulesRecord>();
   gone->Name = QStringLiteral("gone");
   gone->IsNew = gone->IsDeleted = true;
   tables.AddNewTableRecord(std::move(gone), SWR::FT_FILTER);
-  ASSERT_TRUE(tables.Velm_SetTables());
+  NewMessages();
+  ASSERT_TRUE(tables.Velm_SetTables()) << NewMessages().toStdString();
   EXPECT_EQ(FindTable(tables.FTables(), "gone"), nullptr);
   EXPECT_FALSE(FindTable(tables.FTables(), "web")->NeedsToSave());
 
@@ -565,6 +585,11 @@ TEST_F(NetworkWindows, FirewallTablesWrittenInOrderAndReadBack) {
   EXPECT_EQ(w->Rules().Rules(1).GetTextDescription(), QStringLiteral("Drop if Prot Matches TCP, Matches DPort=443"));
   EXPECT_EQ(int(w->Rules().Rules(2).Rule.dport_l), 8080);
   EXPECT_NE(FindTable(back.SNATTables(), "masq"), nullptr);
+  TIfTableOfRulesRecord* p = FindTable(back.DNATTables(), "portal");
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->Rules().Count(), 1);
+  EXPECT_EQ(int(p->Rules().Rules(0).Rule.action), int(SWR::FA_MAP));
+  EXPECT_EQ(std::uint32_t(p->Rules().Rules(0).Rule.nat_addr_h), 0xC0A800FFu);  // 192.168.0.255
   TTablesToIfList assigned;
   assigned.Velm_GetTablesToIf(states);
   TTablesToIfRecord* e = assigned.FindRecordByIfName(QStringLiteral("eth0"));

@@ -57,6 +57,7 @@
 #include "core/InternMessages.h"
 #include "forms/network/FWCommon.h"
 #include "qtvcl/MessageBus.h"
+#include "sim/Sim_Config_Seed.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Login.h"
 #include "sim/Sim_Swr.h"
@@ -2659,6 +2660,36 @@ TEST_F(SecurityPolicy, APolicyChangedOutsideIsReloadedInsteadOfSaved) {
   swr().spm_recreate_file(kTreeFile);
   w->FormActivated();
   EXPECT_EQ(NewMessages(), QStringLiteral("This file has been modified outside of the Velm Admin.\r\nDo you want to reload it?"));
+  w->close();
+  screenpicture::Settle(20);
+}
+
+TEST_F(SecurityPolicy, ADatabaseReportedDamagedIsCheckedWhenTheWindowIsActivatedAgain) {
+  auto* w = new TfrmSecurityPolicyManager;
+  w->show();
+  auto damaged = [&] {
+    const QTableWidget* g = Child<QTableWidget>(w, "grMessages");
+    for (int r = 0; r < g->rowCount(); ++r)
+      if (g->item(r, 3) && g->item(r, 3)->text().contains(QStringLiteral("SPM DB is damaged."))) return g->isVisible();
+    return false;
+  };
+  QWidget other;
+  auto activate = [&](QWidget* x) {
+    x->activateWindow();
+    return QTest::qWaitForWindowActive(x);
+  };
+  ASSERT_TRUE(activate(w));
+  EXPECT_FALSE(damaged());
+  // The system finds its policy database damaged, then sound again: each change is checked as
+  // the user comes back to the window, though the policy itself is unchanged.
+  for (bool state : {true, false}) {
+    sim_spmdb_set_damaged(system->sim->config(), state);
+    other.show();
+    ASSERT_TRUE(activate(&other));
+    ASSERT_TRUE(activate(w));
+    EXPECT_TRUE(WaitUntil([&] { return damaged() == state; })) << state;
+    EXPECT_EQ(NewMessages(), QString());  // nothing to reload
+  }
   w->close();
   screenpicture::Settle(20);
 }
