@@ -677,6 +677,8 @@ void TfrmFirewallandnat2::EditListItem(int type, const ListItem& old, const QStr
   std::uint32_t a = 0;
   int n = 0;
   if (!AskObject(caption, old.nml != 0, old.addr, old.nml, a, n)) return;
+  // An edited blacklist network narrower than /28 is sent as /32.
+  if (type == SWR::NetworksListBlackManual && n > 28) n = 32;
   if (a == old.addr && n == old.nml) return;
   // The new item first: a refused one leaves the old in place.
   if (netsec::Immediate([&] {

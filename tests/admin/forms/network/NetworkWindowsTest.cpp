@@ -31,6 +31,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QContextMenuEvent>
+#include <QTimer>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -1857,6 +1860,60 @@ TEST_F(NetworkSecurity, RulesThatCutTheAdministratorAreReportedRevertedOnce) {
   EXPECT_EQ(w.Rules().size(), 2u);
   EXPECT_EQ(swr.service_protection_reverts(), 1u);
   TConnectionLostDlg::SetRetryInterval(2000);
+}
+
+// Right-clicks a grid row and picks a command of its pop-up by its text.
+void PickFromPopup(QTableWidget* g, int row, const QString& command) {
+  ClickCell(g, row, 0);
+  bool picked = false;
+  QTimer::singleShot(0, [&] {
+    if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      for (QAction* a : m->actions())
+        if (a->text() == command && a->isEnabled()) {
+          m->setActiveAction(a);
+          QTest::keyClick(m, Qt::Key_Return);
+          picked = true;
+          return;
+        }
+      m->close();
+    }
+  });
+  const QPoint at = g->visualRect(g->model()->index(row, 0)).center();
+  QContextMenuEvent e(QContextMenuEvent::Mouse, at, g->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(g->viewport(), &e);
+  EXPECT_TRUE(WaitUntil([&] { return picked; }, 2000)) << command.toStdString();
+  screenpicture::Settle(20);
+}
+
+TEST_F(NetworkSecurity, AnEditedBlacklistNetworkNarrowerThan28IsSentAsItsAddress) {
+  for (auto type : {SWR::NetworksListBlackManual, SWR::NetworksListWhiteManual}) {
+    SWR::NetworksListItem item{0x0A010100u, 24};  // 10.1.1.0/24
+    SWR::a_networks_list a{};
+    a.type = type;
+    a.list.list.len = 1;
+    a.list.list.val = &item;
+    SWR_AddToNetworksList(&a);
+  }
+  TfrmFirewallandnat2 w;
+  w.show();
+  ClickTab(w.pgPages, 0);
+  // Network (prefix, expected stored prefix) for the blacklist, then the whitelist.
+  int nml = 30;
+  w.RunObjectDialog = [&](TdlgAddEditIPAddress2* d) {
+    EXPECT_TRUE(d->rbNetwork->isChecked());
+    d->ipmedMask->SetNML(nml);
+    QTest::mouseClick(d->btOK, Qt::LeftButton);
+    return d->result();
+  };
+  PickFromPopup(w.sgBlackList, 0, QStringLiteral("Edit"));
+  EXPECT_EQ(NetworksList(SWR::NetworksListBlackManual), (std::vector<std::pair<std::uint32_t, int>>{{0x0A010100u, 32}}));
+  EXPECT_EQ(w.sgBlackList->item(0, 0)->text(), QStringLiteral("10.1.1.0"));
+  PickFromPopup(w.sgAutoWhiteList, 0, QStringLiteral("Edit"));
+  EXPECT_EQ(NetworksList(SWR::NetworksListWhiteManual), (std::vector<std::pair<std::uint32_t, int>>{{0x0A010100u, 30}}));
+  // A prefix of 28 stays in the blacklist.
+  nml = 28;
+  PickFromPopup(w.sgBlackList, 0, QStringLiteral("Edit"));
+  EXPECT_EQ(NetworksList(SWR::NetworksListBlackManual), (std::vector<std::pair<std::uint32_t, int>>{{0x0A010100u, 28}}));
 }
 
 
