@@ -107,6 +107,16 @@ QString NewMessages() {
   return s;
 }
 
+// Clicks a cell in its middle, or a tab of a page control.
+void ClickCell(QTableWidget* g, int row, int col) {
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(row, col)).center());
+}
+
+void ClickTab(QTabWidget* t, int page) {
+  QTest::mouseClick(t->tabBar(), Qt::LeftButton, {}, t->tabBar()->tabRect(page).center());
+  ASSERT_EQ(t->currentIndex(), page);
+}
+
 class NetworkWindows : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -1261,6 +1271,37 @@ TEST_F(NetworkWindows, TablesAssignmentDialogs) {
   out.clear();
   d.aEditExecute();  // the same outbound interface as before: accepted
   EXPECT_EQ(d.ATablesToIfRecord().Filters.at(0), QStringLiteral("out"));
+
+  // The list's keys: Del removes the current entry, Insert adds one, Enter edits the current one;
+  // its pop-up offers the three.
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  ClickCell(d.sgFilters, 1, 0);
+  ASSERT_TRUE(d.sgFilters->hasFocus());
+  QTest::keyClick(d.sgFilters, Qt::Key_Delete);
+  EXPECT_EQ(d.ATablesToIfRecord().Filters, QStringList{QStringLiteral("out")});
+  table = QStringLiteral("in");
+  out = QStringLiteral("eth1");
+  QTest::keyClick(d.sgFilters, Qt::Key_Insert);
+  ASSERT_EQ(d.ATablesToIfRecord().Filters, (QStringList{QStringLiteral("out"), QStringLiteral("in")}));
+  ClickCell(d.sgFilters, 1, 0);
+  out = QStringLiteral("eth0");
+  QTest::keyClick(d.sgFilters, Qt::Key_Return);
+  EXPECT_EQ(d.ATablesToIfRecord().OutIfs.at(1), QStringLiteral("eth0"));
+  EXPECT_EQ(d.sgFilters->item(1, 1)->text(), QStringLiteral("eth0"));
+  QStringList offered;
+  QTimer::singleShot(0, [&] {
+    if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      for (QAction* a : m->actions())
+        if (a->isEnabled()) offered << a->text();
+      m->close();
+    }
+  });
+  const QPoint at = d.sgFilters->visualRect(d.sgFilters->model()->index(0, 0)).center();
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, at, d.sgFilters->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(d.sgFilters->viewport(), &menu);
+  EXPECT_TRUE(WaitUntil([&] { return !offered.isEmpty(); }, 2000));
+  EXPECT_EQ(offered, (QStringList{QStringLiteral("&Add"), QStringLiteral("&Edit"), QStringLiteral("&Delete")}));
   d.SaveChanges();
   EXPECT_EQ(d.result(), int(mrOk));
   EXPECT_TRUE(d.ATablesToIfRecord().DNAT.isEmpty());
@@ -1755,15 +1796,6 @@ TEST_F(NetworkSecurity, RulesAndDefinitionsSentWithTheTrial) {
   ASSERT_EQ(d.net_list.len, 2u);
   EXPECT_STREQ(d.net_list.val[1].subnet_list.val[0].subnet, "172.16.0.0/12");
   SWR::t_svcprt_data_list_Free(&d);
-}
-
-void ClickCell(QTableWidget* g, int row, int col) {
-  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(row, col)).center());
-}
-
-void ClickTab(QTabWidget* t, int page) {
-  QTest::mouseClick(t->tabBar(), Qt::LeftButton, {}, t->tabBar()->tabRect(page).center());
-  ASSERT_EQ(t->currentIndex(), page);
 }
 
 TEST_F(NetworkSecurity, RuleCommandsFollowTheSelectedRule) {
