@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QHostAddress>
 #include <QTimer>
+#include <QPointer>
 #include <QAction>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "core/ConnectionLost.h"
+#include "core/Globals.h"
 #include "core/Login.h"
 #include "core/MessageDlg.h"
 #include "core/VelmExceptions.h"
@@ -2955,6 +2957,43 @@ TEST_F(SecurityPolicy, TheIntrusionsAndStatisticsPictures) {
 }
 
 // ---- the iptables view ----------------------------------------------------------------------------
+
+TEST_F(SecurityPolicy, TheIPTablesViewReloadsWhenActivatedFollowsTheRightsAndClosesAtLogout) {
+  auto* w = new TfrmSPMIPTables;
+  w->show();
+  QPointer<TfrmSPMIPTables> alive(w);
+  ASSERT_EQ(w->grUpdates->rowCount(), 1);
+  // An update written meanwhile into a file the system then made anew.
+  TSPMFile& file = SPMDb().Files(TSPMFileId::spmfiIPTables);
+  ASSERT_TRUE(file.Save([] {
+    auto* r = static_cast<KDB_SPMDb::TITUpdateRecord*>(SPMDb().Tables(TSPMTableId::spmtiITUpdate).OpenEditor()->AddRecord());
+    r->SetRecId(40);
+    r->Listing = QStringLiteral("listing 40");
+  }));
+  swr().spm_recreate_file(2);
+  EXPECT_EQ(w->grUpdates->rowCount(), 1);
+  QWidget other;
+  other.show();
+  for (QWidget* x : {static_cast<QWidget*>(&other), static_cast<QWidget*>(w)}) {
+    x->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(x));
+  }
+  EXPECT_TRUE(WaitUntil([&] { return w->grUpdates->rowCount() == 2; }));
+  EXPECT_EQ(NewMessages(), QStringLiteral("This file has been modified outside of the Velm Admin.\r\nDo you want to reload it?"));
+  EXPECT_EQ(w->meContents->toPlainText(), QStringLiteral("listing 40"));
+  // Another administrator without the right: "Clear" follows; a logout closes the window.
+  ASSERT_TRUE(w->btClear->isEnabled());
+  const TLoggedAdminProfile admin = Globals().CurrLogUsrAdminProfile;
+  Globals().CurrLogUsrAdminProfile.AllRights = false;
+  Globals().CurrLogUsrAdminProfile.Access[25] = aatView;
+  qtvcl::MessageBus::Send(w, VELM_ADMIN_RELOGIN);
+  EXPECT_FALSE(w->btClear->isEnabled());
+  Globals().CurrLogUsrAdminProfile = admin;
+  qtvcl::MessageBus::Send(w, VELM_ADMIN_LOGOUT);
+  screenpicture::Settle(20);
+  EXPECT_TRUE(alive.isNull());
+  EXPECT_EQ(frmSPMIPTables(), nullptr);
+}
 
 TEST_F(SecurityPolicy, TheIPTablesViewNumbersTheUpdatesAndClearsThem) {
   // Updates of ids 7, 3 and 12 beside the seeded one (id 1).
