@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -1757,6 +1758,10 @@ TEST(SecurityPolicyDialogs, BadEntriesKeepTheDialogOpenAndChangeNothing) {
     d->ReadNodeRec();
     d->edName->setText(QString::fromLatin1(r.name));
     if (auto* h = dynamic_cast<TdlgSPMHost*>(d.get())) {
+      // The high address and its label take part only for a range.
+      const auto* label = d->findChild<QLabel*>(QStringLiteral("lbHighIP"));
+      ASSERT_NE(label, nullptr);
+      EXPECT_EQ(label->isEnabled(), h->cbRange->isChecked());
       if (r.low) h->edIP->SetText(QString::fromLatin1(r.low));
       if (r.high) h->edHighIP->SetText(QString::fromLatin1(r.high));
     }
@@ -2891,6 +2896,17 @@ TEST_F(SecurityPolicy, TheIntrusionsViewFiltersEditsAndSavesTheIDSSettings) {
   w->pcPages->setCurrentIndex(2);
   EXPECT_TRUE(w->btClearLog->isVisible());
   EXPECT_FALSE(w->btResetStatistics->isVisible());
+  // The statistics page filters by time too and counts the intrusions by priority.
+  w->pcPages->setCurrentIndex(3);
+  const auto* time = Child<QComboBox>(w, "cbStatisticsTime");
+  ASSERT_EQ(time->count(), 7);
+  EXPECT_EQ(time->itemText(0), QStringLiteral("All"));
+  EXPECT_EQ(time->itemText(6), QStringLiteral("Show statistics for the last year"));
+  const auto* counts = Child<QGroupBox>(w, "gbStatisticsIntrusions");
+  EXPECT_EQ(counts->title(), QStringLiteral("Intrusions"));
+  QStringList labels;
+  for (const QLabel* l : counts->findChildren<QLabel*>()) labels << l->text();
+  EXPECT_EQ(labels, (QStringList{"High:", "0", "Medium:", "0", "Low:", "0", "Port scans:", "0"}));
   w->pcPages->setCurrentIndex(1);
 
   // A text that is no action is refused and changes nothing; "permit" is taken.
