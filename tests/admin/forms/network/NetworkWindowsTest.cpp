@@ -1968,6 +1968,12 @@ TEST_F(NetworkSecurity, Pictures) {
 
 // ---- the VPN model and the tunnel views ----
 
+TEST(VPNModelTexts, AnActiveTunnelOutsideTheListIsAnAssertionFailure) {
+  TActiveIPSecTunnelList none;
+  EXPECT_THROW(none.Tunnels(0), std::logic_error);
+  EXPECT_THROW(none.Tunnels(-1), std::logic_error);
+}
+
 TEST(VPNModelTexts, DescriptionsNamesAndAddresses) {
   TVPNPhase1Proposal p1;
   EXPECT_EQ(p1.GetTextDesc(), QStringLiteral("ps----0"));
@@ -2455,6 +2461,22 @@ TEST_F(NetworkWindows, VPNAndConfigurationWrappers) {
   EXPECT_EQ(rec.Tag, QStringLiteral("hq"));
   EXPECT_EQ(rec.LocAddress, QStringLiteral("192.168.1.10"));
   EXPECT_EQ(rec.Preshared_key, QStringLiteral("Key42"));
+
+  // A tunnel's masks are taken when they are masks the editor can show, and refused otherwise.
+  TdlgVPNTunnelEdit t;
+  t.SetfrmVPN(&w);
+  TVPNPhase2Param tunnel;
+  t.SetRec(&tunnel);
+  Request qt(&t);
+  EXPECT_TRUE(qt("LocalNetworkMask", QStringLiteral("255.255.0.0"))->UTCSet());
+  EXPECT_EQ(t.edPh2ParLocNetMask->NML(), 16);
+  for (const char* bad : {"255.0.255.0", "not a mask", "255.255.256.0"}) {
+    EXPECT_FALSE(qt("LocalNetworkMask", QLatin1String(bad))->UTCSet()) << bad;
+    EXPECT_FALSE(qt("RemoteMask", QLatin1String(bad))->UTCSet()) << bad;
+  }
+  EXPECT_EQ(t.edPh2ParLocNetMask->NML(), 16);
+  EXPECT_TRUE(qt("RemoteMask", QStringLiteral("255.255.255.0"))->UTCSet());
+  EXPECT_EQ(t.edPh2ParRemNetMask->NML(), 24);
 }
 
 
