@@ -2139,6 +2139,33 @@ TEST_F(SecurityPolicy, TheConnectionDialogChecksItsEntriesAndStoresNothingUntilO
   screenpicture::Settle(20);
 }
 
+TEST_F(SecurityPolicy, ANewOutboundConnectionMasqueradesWhenTheWANTakesItsAddressFromTheProvider) {
+  auto* w = new TfrmSecurityPolicyManager;
+  w->show();
+  const QString host = QStringLiteral("LAN\\Private\\Office\\Servers\\Velm system");
+  // The garden's WAN interface is eth1: its address mode decides the new connection's default.
+  for (auto [mode, expected] : {std::pair{SWR::IFADMODE_DHCP, true}, std::pair{SWR::IFADMODE_STATIC, false},
+                                std::pair{SWR::IFADMODE_PPPOE, true}}) {
+    SWR::ConfigEthIntfAddrMode a{const_cast<char*>("eth1"), mode};
+    SWR_Config_If_Addr_Mode(&a);
+    ASSERT_TRUE(w->SelectPath(QStringLiteral("WAN\\Public\\Internet")));
+    ASSERT_TRUE(w->SelectPath(host));
+    bool seen = false;
+    AnswerModal([&, expected = expected](QDialog* dlg) {
+      auto* d = qobject_cast<TdlgSPMBound*>(dlg);
+      ASSERT_NE(d, nullptr);
+      seen = true;
+      EXPECT_EQ(d->chkMasquerade->isChecked(), expected);
+      dlg->reject();
+    });
+    Child<QAction>(w, "cmdAddLANOutbound")->trigger();
+    EXPECT_TRUE(seen) << int(mode);
+  }
+  w->close();
+  screenpicture::Settle(20);
+  EXPECT_EQ(frmSecurityPolicyManager(), nullptr);
+}
+
 TEST_F(SecurityPolicy, TheProtocolDialogChecksItsEntriesAndStoresNothingUntilOK) {
   TFwServiceCollection services;
   LoadServices(services);
@@ -2549,6 +2576,8 @@ TEST_F(SecurityPolicy, RenamingWithPreviewStartsFromTheNameAndThePopUpAddsFollow
 TEST_F(SecurityPolicy, TheStatisticsWindowListsTheChosenConnectionsAndResetsTheCounters) {
   auto* w = new TfrmSecurityPolicyManager;
   w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  QApplication::setActiveWindow(w);
   ASSERT_TRUE(w->SelectPath(QString::fromLatin1(kSeedInbound)));
   Child<QAction>(w, "cmdShowStats")->trigger();
   TfrmSPMStatistics* s = frmSPMStatistics();
@@ -2564,15 +2593,34 @@ TEST_F(SecurityPolicy, TheStatisticsWindowListsTheChosenConnectionsAndResetsTheC
   EXPECT_TRUE(s->CanDrop(w->TreeWidget(4)));
   EXPECT_FALSE(s->CanDrop(s->grStatistics));
 
-  // The counters come from the manager's statistics; a reset zeroes them on the system too.
-  SPMDbModule().RefreshAll();
+  // The counters come from the manager's statistics (the system counted traffic of the inbound
+  // connection, statistics row 3), the same both ways; a reset zeroes them on the system too.
+  sim_spmdb_set_traffic(system->sim->config(), 3, 2147483648u, 4000000000u);
   ASSERT_TRUE(w->TryLoadStat());
-  const QString packets = s->grStatistics->item(0, 2)->text();
+  for (int c : {2, 4}) EXPECT_EQ(s->grStatistics->item(0, c)->text(), QStringLiteral("2147483648")) << c;
+  for (int c : {3, 5}) EXPECT_EQ(s->grStatistics->item(0, c)->text(), QStringLiteral("4000000000")) << c;
   s->btnReset->click();
   EXPECT_EQ(s->grStatistics->item(0, 2)->text(), QStringLiteral("0"));
   ASSERT_TRUE(w->TryLoadStat());
   EXPECT_EQ(s->grStatistics->item(0, 2)->text(), QStringLiteral("0"));
-  (void)packets;
+
+  // Renamed in the manager: the list shows the new name.
+  QApplication::setActiveWindow(w);
+  ASSERT_TRUE(w->SelectPath(QString::fromLatin1(kSeedInbound)));
+  QTreeWidget* tree = nullptr;
+  for (int id = 0; id < 5 && !tree; ++id)
+    if (QTreeWidget* t = w->TreeWidget(id); t && t->currentItem() && t->currentItem()->text(0).startsWith(QStringLiteral("SIP from WAN")))
+      tree = t;
+  ASSERT_NE(tree, nullptr);
+  tree->setFocus();
+  Child<QAction>(w, "cmdRename")->trigger();
+  auto* editor = tree->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("SIP in"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return s->grStatistics->item(0, 1)->text().startsWith(QStringLiteral("SIP in : ")); }))
+      << s->grStatistics->item(0, 1)->text().toStdString();
 
   // All connections, then Clear: the chosen list again, now empty.
   {
