@@ -2008,6 +2008,14 @@ TEST(VPNModelTexts, DescriptionsNamesAndAddresses) {
   EXPECT_EQ(VPNSecondsToTime(3725), QStringLiteral("1:02:05"));
   EXPECT_EQ(VPNSecondsToTime(59), QStringLiteral("0:00:59"));
   EXPECT_EQ(VPNSecondsToTime(360000), QStringLiteral("100:00:00"));
+  EXPECT_EQ(VPNSecondsToTime(36000), QStringLiteral("10:00:00"));
+  {
+    // The workstation's time separator.
+    const QLocale was;
+    QLocale::setDefault(QLocale(QStringLiteral("fi_FI")));
+    EXPECT_EQ(VPNSecondsToTime(3725), QStringLiteral("1.02.05"));
+    QLocale::setDefault(was);
+  }
   EXPECT_EQ(VPNTimeText(0), QStringLiteral("Unused"));
 }
 
