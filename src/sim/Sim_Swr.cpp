@@ -1615,8 +1615,8 @@ class Ctl_Servant : public Ctl_servant {
       a.encapsulation = t.v.encapsulation == E_AH || t.v.encapsulation == E_AH_OLD ? 2 : 3;
       a.mode = 2;
       a.state = 1;
-      a.bytes_in = reset ? 0 : 4096;
-      a.bytes_out = reset ? 0 : 2048;
+      a.bytes_in = reset ? 0 : kv_u32(o, "vpn_bytes_in", 4096);
+      a.bytes_out = reset ? 0 : kv_u32(o, "vpn_bytes_out", 2048);
     }
     r->error_code = ERR_SUCCESS;
     r->more_info = false;
@@ -2036,6 +2036,12 @@ bool Sim_Swr::set_interface_bridging(const std::string& name, bool bridging) {
   i.v.ip_routing = !bridging;
   o.put_record(kIf, key, xdr_IfInfo, &i.v);
   return true;
+}
+
+void Sim_Swr::set_vpn_traffic(std::uint32_t bytesIn, std::uint32_t bytesOut) {
+  std::lock_guard<std::mutex> g(objects_->lock());
+  set_kv(*objects_, "vpn_bytes_in", std::to_string(bytesIn));
+  set_kv(*objects_, "vpn_bytes_out", std::to_string(bytesOut));
 }
 
 void Sim_Swr::set_vpn_enabled(bool enabled) {

@@ -2019,6 +2019,25 @@ TEST(VPNModelTexts, DescriptionsNamesAndAddresses) {
   EXPECT_EQ(VPNTimeText(0), QStringLiteral("Unused"));
 }
 
+TEST_F(NetworkWindows, VPNViewsShowNoTunnelAsAnEmptyListAndKeepTheLogWhenItCannotBeRead) {
+  NewMessages();
+  TfrmVPNTunnels tunnels;
+  EXPECT_EQ(tunnels.sgTunnels->rowCount(), 0);
+  EXPECT_EQ(NewMessages(), QString());  // no tunnel is no error
+  TfrmVPNLog log;
+  log.show();
+  const QString before = log.mLog->toPlainText();
+  system->sim->model().add_fault({SWR::Ctl::call_get_vpn_log, SF_ERROR_REPLY, 3});
+  QTest::mouseClick(log.btRefresh, Qt::LeftButton);
+  EXPECT_TRUE(NewMessages().startsWith(QStringLiteral("Could not read \"VPN Log\"\r\nError: ")));
+  EXPECT_EQ(log.mLog->toPlainText(), before);
+  system->sim->model().clear_faults();
+  log.ClearLog();
+  QTest::mouseClick(log.btRefresh, Qt::LeftButton);
+  EXPECT_TRUE(log.mLog->toPlainText().isEmpty());
+  EXPECT_FALSE(log.aCopy->isEnabled());
+}
+
 TEST_F(NetworkWindows, VPNConfigurationSentReadBackAndShownActive) {
   // A gateway proposal, a tunnel proposal, a gateway with two slots (the middle one empty) and
   // an enabled tunnel, all new.
@@ -2105,6 +2124,12 @@ TEST_F(NetworkWindows, VPNConfigurationSentReadBackAndShownActive) {
     EXPECT_EQ(w.CellText(4, 0), QStringLiteral("Mature"));
     EXPECT_EQ(w.CellText(9, 0), QStringLiteral("Unused"));
     EXPECT_EQ(w.CellText(11, 0), QStringLiteral("4096"));
+    // Counters of 2^31 and above are unsigned.
+    system->sim->swr().set_vpn_traffic(2147483648u, 4294967295u);
+    QTest::mouseClick(w.btRefresh, Qt::LeftButton);
+    EXPECT_EQ(w.CellText(11, 0), QStringLiteral("2147483648"));
+    EXPECT_EQ(w.CellText(12, 0), QStringLiteral("4294967295"));
+    system->sim->swr().set_vpn_traffic(4096, 2048);
   }
   Relogin("admin");
   {
