@@ -2027,11 +2027,16 @@ TEST_F(NetworkWindows, VPNViewsShowNoTunnelAsAnEmptyListAndKeepTheLogWhenItCanno
   TfrmVPNLog log;
   log.show();
   const QString before = log.mLog->toPlainText();
+  // The refused call takes the connection down: the test logs in again itself.
+  SetIgnoreLostConnection(true);
   system->sim->model().add_fault({SWR::Ctl::call_get_vpn_log, SF_ERROR_REPLY, 3});
   QTest::mouseClick(log.btRefresh, Qt::LeftButton);
   EXPECT_TRUE(NewMessages().startsWith(QStringLiteral("Could not read \"VPN Log\"\r\nError: ")));
   EXPECT_EQ(log.mLog->toPlainText(), before);
   system->sim->model().clear_faults();
+  screenpicture::Settle(300);
+  SetIgnoreLostConnection(false);
+  Relogin("admin");
   log.ClearLog();
   QTest::mouseClick(log.btRefresh, Qt::LeftButton);
   EXPECT_TRUE(log.mLog->toPlainText().isEmpty());
