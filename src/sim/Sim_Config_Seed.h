@@ -20,5 +20,10 @@ const std::vector<Sim_Config_Seed>& sim_config_seeds();
 using Sim_Config_Table_Seeds = std::vector<std::pair<std::int32_t, std::string (*)()>>;
 const Sim_Config_Table_Seeds& sim_settings_seeds();
 const Sim_Config_Table_Seeds& sim_spmdb_seeds();
+// The policy database reports itself damaged, or sound again, as the system does at run time.
+class Sim_Config_Store;
+void sim_spmdb_set_damaged(Sim_Config_Store& config, bool damaged);
+// The traffic counted so far by a policy statistics row (its whole-bound counters), dated now.
+void sim_spmdb_set_traffic(Sim_Config_Store& config, std::int32_t statRecId, std::uint32_t packets, std::uint32_t bytes);
 const Sim_Config_Table_Seeds& sim_callrouting_seeds();
 const Sim_Config_Table_Seeds& sim_occ_seeds();

@@ -7,7 +7,9 @@
 #include "KDB_SPMDb.h"
 #include "sim/Sim_Config_Seed.h"
 #include "sim/Sim_Config_Seed_Build.h"
+#include "sim/Sim_Config_Store.h"
 
+#include <chrono>
 #include <initializer_list>
 
 using namespace sim_seed;
@@ -358,6 +360,33 @@ std::string intrusions() {
 }
 
 }  // namespace
+
+void sim_spmdb_set_damaged(Sim_Config_Store& config, bool damaged) {
+  std::string blob;
+  auto info = zeroed<X_SPMDb_TSPMDbInfoEx>();
+  if (config.load(SPMDb_config_module, inst_SPMDb_SPMDbInfoEx, blob)) sim_xdr_decode(xdr_X_SPMDb_TSPMDbInfoEx, blob, &info);
+  set(changed(info).DbDamaged, damaged);
+  config.replace(SPMDb_config_module, {{inst_SPMDb_SPMDbInfoEx, encode_owned(info, xdr_X_SPMDb_TSPMDbInfoEx)}});
+}
+
+void sim_spmdb_set_traffic(Sim_Config_Store& config, std::int32_t statRecId, std::uint32_t packets, std::uint32_t bytes) {
+  std::string blob;
+  if (!config.load(SPMDb_config_module, inst_SPMDb_TStatistics_changes_, blob)) return;
+  auto rows = zeroed<SPMDb_TStatistics_changes_>();
+  sim_xdr_decode(xdr_SPMDb_TStatistics_changes_, blob, &rows);
+  const auto now = std::int32_t(
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+  for (std::uint32_t i = 0; i < rows.chlist.len; ++i) {
+    if (rows.chlist.val[i].RecId.val_ != statRecId) continue;
+    SPMDb_TSPMStat& st = changed(rows.chlist.val[i].Stat);
+    set(st.ModifiedDate, now);
+    st.Counters.NewState = sau_Changed;
+    SPMDb_TSPMTrafficCounters& t = changed(changed(st.Counters.static_array_wrapper.static_array[0]).Traffic);
+    set(t.Packets, packets);
+    set(t.Bytes, bytes);
+  }
+  config.replace(SPMDb_config_module, {{inst_SPMDb_TStatistics_changes_, encode_owned(rows, xdr_SPMDb_TStatistics_changes_)}});
+}
 
 const Sim_Config_Table_Seeds& sim_spmdb_seeds() {
   static const Sim_Config_Table_Seeds seeds = {

@@ -315,7 +315,8 @@ bool valid_rule(const FwRule& r, std::int32_t type) {
     case FA_REJECT:
       return type == FT_FILTER && r.reject_code >= FRC_NET_UNREACH && r.reject_code <= FRC_TCP_RST;
     case FA_MAP:
-      return type != FT_FILTER && r.nat_addr_l != 0 && r.nat_addr_l <= r.nat_addr_h && r.nat_port_l <= r.nat_port_h;
+      // Any map range that runs upward, 0.0.0.0 included.
+      return type != FT_FILTER && r.nat_addr_l <= r.nat_addr_h && r.nat_port_l <= r.nat_port_h;
     case FA_MASQUERADE:
       return type == FT_SRC_NAT;
     default:
@@ -1436,8 +1437,7 @@ class Ctl_Servant : public Ctl_servant {
   ErrorCode SetServiceProtectionOptions(ServiceProtectionOptions* p) override {
     Sim_Objects& o = objs();
     std::lock_guard<std::mutex> g(o.lock());
-    // The reactor bans offenders only while network security is on.
-    if (p->reactor_enabled && !p->network_security_enabled) return ERR_LIST_INVALID_LIST;
+    // The reactor setting is kept while network security is off (it bans nobody then).
     std::string v = {p->network_security_enabled ? '1' : '0', p->reactor_enabled ? '1' : '0', p->lazy ? '1' : '0'};
     set_kv(o, "svcprt_options", v);
     return ERR_SUCCESS;
@@ -1615,8 +1615,8 @@ class Ctl_Servant : public Ctl_servant {
       a.encapsulation = t.v.encapsulation == E_AH || t.v.encapsulation == E_AH_OLD ? 2 : 3;
       a.mode = 2;
       a.state = 1;
-      a.bytes_in = reset ? 0 : 4096;
-      a.bytes_out = reset ? 0 : 2048;
+      a.bytes_in = reset ? 0 : kv_u32(o, "vpn_bytes_in", 4096);
+      a.bytes_out = reset ? 0 : kv_u32(o, "vpn_bytes_out", 2048);
     }
     r->error_code = ERR_SUCCESS;
     r->more_info = false;
@@ -2036,6 +2036,12 @@ bool Sim_Swr::set_interface_bridging(const std::string& name, bool bridging) {
   i.v.ip_routing = !bridging;
   o.put_record(kIf, key, xdr_IfInfo, &i.v);
   return true;
+}
+
+void Sim_Swr::set_vpn_traffic(std::uint32_t bytesIn, std::uint32_t bytesOut) {
+  std::lock_guard<std::mutex> g(objects_->lock());
+  set_kv(*objects_, "vpn_bytes_in", std::to_string(bytesIn));
+  set_kv(*objects_, "vpn_bytes_out", std::to_string(bytesOut));
 }
 
 void Sim_Swr::set_vpn_enabled(bool enabled) {

@@ -29,6 +29,8 @@ class Sim_Swr {
   void set_serial_link(std::uint16_t idx, SWR::IfState state, std::uint32_t speed, std::uint32_t duplex, std::uint16_t load);
   void set_service_protection_busy(bool busy);
   void set_vpn_enabled(bool enabled);
+  // Bytes each active tunnel reports having carried in and out (4096 and 2048 unless set).
+  void set_vpn_traffic(std::uint32_t bytesIn, std::uint32_t bytesOut);
   void set_spm_mode(std::int32_t mode);
   // Puts an interface (by its name or display name) into bridging mode or back into routing, as
   // the network settings would on a port that can bridge. False for an unknown interface.

@@ -2,6 +2,8 @@
 
 #include "common/IPDomainUtils.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -112,6 +114,17 @@ void TIPAddressItemEdit::TypeChar(QKeyEvent* event, QChar c) {
   const QChar up = c.toUpper();
   QKeyEvent typed(event->type(), event->key(), event->modifiers(), QString(up));
   QLineEdit::keyPressEvent(&typed);
+  if (!v6 && text().size() > 1 && text().startsWith(QLatin1Char('0'))) {
+    // A digit typed after a field's zero takes its place: the zero does not fill the field.
+    QString t = text();
+    int caret = cursorPosition();
+    while (t.size() > 1 && t.startsWith(QLatin1Char('0'))) {
+      t.remove(0, 1);
+      caret = std::max(0, caret - 1);
+    }
+    setText(t);
+    setCursorPosition(caret);
+  }
   if (!v6 && !text().isEmpty() && !IsOctetText(text())) {
     setText(before);
     setCursorPosition(caretBefore);
@@ -524,6 +537,7 @@ TCustomVelmIPMask::TCustomVelmIPMask(QWidget* parent) : QWidget(parent) {
   FEdit->installEventFilter(this);
   for (int i = 0; i < 8; ++i) FEdit->Field(i)->installEventFilter(this);
   setFocusProxy(FEdit);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   FitToEdit();
   SetNML(24);
 }
@@ -598,12 +612,15 @@ void TCustomVelmIPMask::SetWidth(int w) {
   } else {
     w = FEdit->width() + FUpDown->width();
   }
+  setMinimumSize(w, minimumHeight());
   resize(w, height());
 }
 
 void TCustomVelmIPMask::FitToEdit() {
   FFitting = true;
   FUpDown->setGeometry(FEdit->width(), 0, FUpDown->width(), FEdit->height());
+  // A layout gives the box no less than the edit and its arrows.
+  setMinimumSize(FEdit->width() + FUpDown->width(), FEdit->height());
   resize(FEdit->width() + FUpDown->width(), FEdit->height());
   FFitting = false;
 }

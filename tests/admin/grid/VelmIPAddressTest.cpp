@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QTest>
 #include <QToolButton>
+#include <QFormLayout>
 
 using namespace VelmGrid;
 
@@ -84,6 +85,33 @@ TEST_F(IPScript, TypedInputAndRefusals) {
   Type("9");  // "390" refused
   EXPECT_EQ(ip->Field(0)->text(), "30");
   EXPECT_EQ(ip->Field(0)->cursorPosition(), 1);
+}
+
+TEST_F(IPScript, ATypedNumberReplacesAFieldsZero) {
+  // A field showing 0, clicked after its digit: 300 is typed as into an empty field.
+  ip->SetText("10.0.0.1");
+  const QRect f1 = ip->Field(1)->rect();
+  QTest::mouseClick(ip->Field(1), Qt::LeftButton, {}, QPoint(f1.right() - 1, f1.center().y()));
+  ASSERT_EQ(FocusedField(), 1);
+  ASSERT_FALSE(ip->Field(1)->hasSelectedText());
+  ASSERT_EQ(ip->Field(1)->cursorPosition(), 1);
+  Type("300");
+  EXPECT_EQ(Fields(), (QStringList{"10", "30", "0", "1"}));
+  EXPECT_EQ(FocusedField(), 1);
+  EXPECT_EQ(ip->Text(), "10.30.0.1");
+  // Typed before the zero, the digits stay in front of it.
+  ip->SetText("10.0.0.1");
+  ip->Field(2)->setFocus();
+  ip->Field(2)->setCursorPosition(0);
+  Type("2");
+  EXPECT_EQ(ip->Field(2)->text(), "20");
+  EXPECT_EQ(ip->Field(2)->cursorPosition(), 1);
+  // A zero typed after a zero stays one zero.
+  ip->Field(3)->setFocus();
+  ip->Field(3)->setText("0");
+  ip->Field(3)->setCursorPosition(1);
+  Type("0");
+  EXPECT_EQ(ip->Field(3)->text(), "0");
 }
 
 TEST_F(IPScript, FullFieldSelectsTheNextAndClearingAllMakesNull) {
@@ -365,4 +393,21 @@ TEST(IPScreens, AddressAndMaskBoxes) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&wide));
   if (QApplication::focusWidget()) QApplication::focusWidget()->clearFocus();
   EXPECT_TRUE(screentest::MatchesStored(&wide, "ip_address_v6"));
+}
+
+TEST(IPLayouts, AMaskInAFormRowKeepsItsEditAndArrowsWhole) {
+  QWidget form;
+  auto* f = new QFormLayout(&form);
+  auto* m = new TCustomVelmIPMask(&form);
+  f->addRow(QStringLiteral(" Subnet Mask "), m);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  const TVelmIPAddress* e = m->findChild<TVelmIPAddress*>();
+  const TUpDown* arrows = m->findChild<TUpDown*>();
+  ASSERT_TRUE(e && arrows);
+  // The row is as tall as the edit, and the arrows stand right of it, inside the box.
+  EXPECT_GE(m->height(), e->height());
+  EXPECT_EQ(arrows->height(), e->height());
+  EXPECT_EQ(arrows->x(), e->x() + e->width());
+  EXPECT_LE(arrows->geometry().right(), m->rect().right());
 }

@@ -116,6 +116,16 @@ private:
   TfrmFirewallandnat2* FOwner;
 };
 
+// The rule commands follow the selected rule and the rules there are.
+void UpdateRuleCommands(TfrmFirewallandnat2& w) {
+  w.btnRemoveRule->setEnabled(w.actRemoveUpdate());
+  w.actRemove->setEnabled(w.actRemoveUpdate());
+  w.btnMoveUp->setEnabled(w.actMoveUpUpdate());
+  w.actServiceLeft->setEnabled(w.actMoveUpUpdate());
+  w.btnMoveDown->setEnabled(w.actMoveDownUpdate());
+  w.actServiceRight->setEnabled(w.actMoveDownUpdate());
+}
+
 }  // namespace netsec
 
 // ---- texts ----
@@ -418,15 +428,12 @@ TfrmFirewallandnat2::TfrmFirewallandnat2(QWidget* parent)
   ruleMenu->addActions({actServiceLeft, actServiceRight});
   sgFirewall->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(sgFirewall, &QWidget::customContextMenuRequested, this, [this, ruleMenu](const QPoint& p) {
-    actServiceLeft->setEnabled(actMoveUpUpdate());
-    actServiceRight->setEnabled(actMoveDownUpdate());
+    netsec::UpdateRuleCommands(*this);
     ruleMenu->popup(sgFirewall->viewport()->mapToGlobal(p));
   });
   connect(sgFirewall, &QTableWidget::currentCellChanged, this, [this](int row) {
     SelectRule(row);
-    btnRemoveRule->setEnabled(actRemoveUpdate());
-    btnMoveUp->setEnabled(actMoveUpUpdate());
-    btnMoveDown->setEnabled(actMoveDownUpdate());
+    netsec::UpdateRuleCommands(*this);
   });
   connect(btnAddRule, &QPushButton::clicked, this, [this] { btnAddRuleClick(); });
   connect(btnRemoveRule, &QPushButton::clicked, this, [this] { actRemoveExecute(); });
@@ -514,6 +521,7 @@ void TfrmFirewallandnat2::SetPermissions() {
   for (QWidget* w : {static_cast<QWidget*>(btnAddRule), static_cast<QWidget*>(btnNewList), static_cast<QWidget*>(btnAddField),
                      static_cast<QWidget*>(cbDisableFirewall)})
     w->setEnabled(HasPermissions());
+  netsec::UpdateRuleCommands(*this);
 }
 
 void TfrmFirewallandnat2::SetIsModified(bool value) {
@@ -669,6 +677,8 @@ void TfrmFirewallandnat2::EditListItem(int type, const ListItem& old, const QStr
   std::uint32_t a = 0;
   int n = 0;
   if (!AskObject(caption, old.nml != 0, old.addr, old.nml, a, n)) return;
+  // An edited blacklist network narrower than /28 is sent as /32.
+  if (type == SWR::NetworksListBlackManual && n > 28) n = 32;
   if (a == old.addr && n == old.nml) return;
   // The new item first: a refused one leaves the old in place.
   if (netsec::Immediate([&] {
@@ -881,6 +891,7 @@ void TfrmFirewallandnat2::ReloadFirewallTable2() {
     sgFirewall->setColumnWidth(c, std::max(w, IsServiceCell(c, 1) ? netsec::kPicture + 40 : 0));
   }
   sgFirewall->setEnabled(sgFirewall->rowCount() > 0);
+  netsec::UpdateRuleCommands(*this);
 }
 
 void TfrmFirewallandnat2::LoadDependencies() {
@@ -1141,18 +1152,20 @@ void TfrmFirewallandnat2::Apply() {
   }
   if (ok) {
     TSvcPrtDataBuilder data(FRules, FNets);
-    const TSvcPrtApply r = Velm_ApplySvcPrtData(data.Data(), &message);
-    ok = r == TSvcPrtApply::Committed;
-    if (r == TSvcPrtApply::NotConfirmed) {
-      QApplication::restoreOverrideCursor();
-      ShowWarningDlg(message);
-      return;
+    ok = Velm_ApplySvcPrtData(data.Data(), &message) == TSvcPrtApply::Committed;
+  }
+  // The connection's loss is told once, after the reconnection.
+  if (!ok && !message.isEmpty() && message != kSvcPrtRevertedText) ShowError(message);
+  // What the system holds now is shown, whether the calls went through or not; a failure leaves
+  // the window modified for another try.
+  if (VelmConnection() && !VelmConnection()->ConnectionBroken()) {
+    try {
+      ReloadFirewallTable();
+    } catch (...) {
     }
   }
-  if (!ok && !message.isEmpty()) ShowError(message);
-  if (VelmConnection() && !VelmConnection()->ConnectionBroken() && ok) ReloadFirewallTable();
   QApplication::restoreOverrideCursor();
-  if (ok) SetIsModified(false);
+  SetIsModified(!ok);
 }
 
 void TfrmFirewallandnat2::btnRefreshClick() {

@@ -41,6 +41,26 @@ QPushButton* Button(QWidget* parent, const char* text, const char* name) {
   return b;
 }
 
+// "&Add" (Insert), "&Edit" (Enter) and "&Delete" (Del) of a list: keys while the list has the
+// focus, and its pop-up.
+void AddListCommands(QAbstractItemView* list, QWidget* owner, QAction*& add, QAction*& edit, QAction*& del) {
+  add = new QAction(QStringLiteral("&Add"), owner);
+  add->setShortcut(QKeySequence(Qt::Key_Insert));
+  edit = new QAction(QStringLiteral("&Edit"), owner);
+  edit->setShortcut(QKeySequence(Qt::Key_Return));
+  del = new QAction(QStringLiteral("&Delete"), owner);
+  del->setShortcut(QKeySequence(Qt::Key_Delete));
+  for (QAction* a : {add, edit, del}) {
+    a->setShortcutContext(Qt::WidgetShortcut);
+    list->addAction(a);
+  }
+  auto* menu = new QMenu(owner);
+  menu->addActions({add, edit, del});
+  list->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(list, &QWidget::customContextMenuRequested, owner,
+                   [list, menu](const QPoint& p) { menu->popup(list->viewport()->mapToGlobal(p)); });
+}
+
 bool IsAsciiLetter(QChar c) { return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')); }
 
 }  // namespace fwtableedit
@@ -87,23 +107,9 @@ TfrmFirewallTableEdit::TfrmFirewallTableEdit(QWidget* parent) : TVelmDialog(pare
   for (QPushButton* b : {btHelp, btOK, btCancel}) bottom->addWidget(b);
   v->addLayout(bottom);
 
-  aAdd = new QAction(QStringLiteral("&Add"), this);
-  aAdd->setShortcut(QKeySequence(Qt::Key_Insert));
-  aEdit = new QAction(QStringLiteral("&Edit"), this);
-  aEdit->setShortcut(QKeySequence(Qt::Key_Return));
-  aDelete = new QAction(QStringLiteral("&Delete"), this);
-  aDelete->setShortcut(QKeySequence(Qt::Key_Delete));
+  AddListCommands(lbRuleList, this, aAdd, aEdit, aDelete);
   aMoveUp = new QAction(QStringLiteral("&Up"), this);
   aMoveDown = new QAction(QStringLiteral("&Down"), this);
-  for (QAction* a : {aAdd, aEdit, aDelete}) {
-    a->setShortcutContext(Qt::WidgetShortcut);
-    lbRuleList->addAction(a);
-  }
-  auto* menu = new QMenu(this);
-  menu->addActions({aAdd, aEdit, aDelete});
-  lbRuleList->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(lbRuleList, &QWidget::customContextMenuRequested, this,
-          [this, menu](const QPoint& p) { menu->popup(lbRuleList->viewport()->mapToGlobal(p)); });
   connect(aAdd, &QAction::triggered, this, [this] { aAddExecute(); });
   connect(aEdit, &QAction::triggered, this, [this] { aEditExecute(); });
   connect(aDelete, &QAction::triggered, this, [this] { aDeleteExecute(); });
@@ -406,9 +412,13 @@ TfrmFireWallIfaceEdit::TfrmFireWallIfaceEdit(QWidget* parent) : TVelmDialog(pare
   btCancel = Button(this, "Cancel", "btCancel");
   for (QPushButton* b : {btHelp, btOK, btCancel}) bottom->addWidget(b);
   v->addLayout(bottom);
-  connect(btAdd, &QPushButton::clicked, this, [this] { aAddExecute(); });
-  connect(btEdit, &QPushButton::clicked, this, [this] { aEditExecute(); });
-  connect(btDelete, &QPushButton::clicked, this, [this] { aDeleteExecute(); });
+  AddListCommands(sgFilters, this, aAdd, aEdit, aDelete);
+  connect(aAdd, &QAction::triggered, this, [this] { aAddExecute(); });
+  connect(aEdit, &QAction::triggered, this, [this] { aEditExecute(); });
+  connect(aDelete, &QAction::triggered, this, [this] { aDeleteExecute(); });
+  connect(btAdd, &QPushButton::clicked, aAdd, &QAction::trigger);
+  connect(btEdit, &QPushButton::clicked, aEdit, &QAction::trigger);
+  connect(btDelete, &QPushButton::clicked, aDelete, &QAction::trigger);
   connect(sgFilters, &QTableWidget::cellClicked, this, [this] { UpdateButtons(); });
   connect(sgFilters, &QTableWidget::cellDoubleClicked, this, [this] { aEditExecute(); });
   connect(btOK, &QPushButton::clicked, this, [this] { SaveChanges(); });
@@ -457,6 +467,8 @@ void TfrmFireWallIfaceEdit::UpdateButtons() {
   const bool any = !FIfRecord.Filters.isEmpty();
   btEdit->setEnabled(any);
   btDelete->setEnabled(any);
+  aEdit->setEnabled(any);
+  aDelete->setEnabled(any);
 }
 
 int TfrmFireWallIfaceEdit::RunEntry(TfrmFirewallTableAssign* dlg) { return RunAssign ? RunAssign(dlg) : dlg->MDISafeShowModal(this); }

@@ -131,6 +131,9 @@ public:
   QPushButton* btHelp = nullptr;
   QPushButton* btOK = nullptr;
   QPushButton* btCancel = nullptr;
+  QAction* aAdd = nullptr;     // Insert
+  QAction* aEdit = nullptr;    // Enter
+  QAction* aDelete = nullptr;  // Del
 
   TTablesToIfRecord& ATablesToIfRecord() { return FIfRecord; }
   void SetATables(TIfTableOfRulesList* tables) { FTables = tables; }

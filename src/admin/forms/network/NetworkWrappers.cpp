@@ -340,7 +340,12 @@ public:
       if (CmdName() != QLatin1String(name)) continue;
       if (auto* ip = qobject_cast<VelmGrid::TCustomVelmIPAddress*>(w)) return SetIP(ip, P2());
       if (auto* m = qobject_cast<VelmGrid::TCustomVelmIPMask*>(w)) {
-        m->SetMask(StringToNumIpAddr(P2()));
+        // Only a dotted mask of contiguous ones that the editor can show is taken.
+        const quint32 mask = StringToNumIpAddr(P2());
+        const quint32 hostBits = ~mask;
+        const int nml = SubnetMask2NML(mask);
+        if (!IsValidIP(P2()) || (hostBits & (hostBits + 1)) != 0 || nml < m->MinNML() || nml > m->MaxNML()) return false;
+        m->SetMask(mask);
         return true;
       }
       if (auto* c = qobject_cast<QComboBox*>(w)) {

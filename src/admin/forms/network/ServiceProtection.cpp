@@ -8,7 +8,10 @@ TSvcPrtApply Velm_ApplySvcPrtData(SWR::t_svcprt_data_list& data, QString* messag
   try {
     SWR_Set_Svc_Prt_Data(&result, &data);
     if (result.err != SWR::SVCPRT_OK || result.hash == 0) {
-      if (message) *message = QStringLiteral("Service protection data refused (%1)").arg(int(result.err));
+      // No hash without a code: the data never reached the system (the call is only logged).
+      if (message)
+        *message = result.err == SWR::SVCPRT_OK ? QStringLiteral("Service protection data could not be sent to the system.")
+                                                : QStringLiteral("Service protection data refused (%1)").arg(int(result.err));
       return TSvcPrtApply::Refused;
     }
     SWR_Start_Trial_Svc_Prt_Data(result.hash);
@@ -20,6 +23,10 @@ TSvcPrtApply Velm_ApplySvcPrtData(SWR::t_svcprt_data_list& data, QString* messag
     // The proof: a new request and its answer over this connection, under the trial's rules.
     SWR_Ping();
     SWR_Commit_Svc_Prt_Data(result.hash);
+  } catch (const EVelmDllLogicalError& e) {
+    // The system answered (busy, timed out): the connection stands and the trial runs out.
+    if (message) *message = e.Message();
+    return TSvcPrtApply::Refused;
   } catch (const EVelmError&) {
     if (message) *message = kSvcPrtRevertedText;
     return TSvcPrtApply::NotConfirmed;

@@ -34,7 +34,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cassert>
 
 namespace vpncfg {
 
@@ -143,13 +142,13 @@ void TdlgVPNEdit::AddButtons(QVBoxLayout* v) {
 }
 
 void TdlgVPNEdit::SetfrmVPN(TfrmVPN* w) {
-  assert(!FfrmVPN && "UI\\AdminUI\\Forms\\VPNConfig");
+  VPNAssert(!FfrmVPN, "UI\\AdminUI\\Forms\\VPNConfig");
   FfrmVPN = w;
   InternalPrepare();
 }
 
 void TdlgVPNEdit::SetRec(void* rec) {
-  assert(!FRec && FfrmVPN && "UI\\AdminUI\\Forms\\VPNConfig");
+  VPNAssert(!FRec && FfrmVPN, "UI\\AdminUI\\Forms\\VPNConfig");
   FRec = rec;
   InternalReadRec();
 }
@@ -620,7 +619,7 @@ void TfrmVPN::SetIsModified(bool v) {
 
 int TfrmVPN::GetActiveVPNTabIndex() const {
   const int i = pgMain->currentIndex();
-  assert(i >= 0 && i < 4 && "UI\\AdminUI\\Forms\\VPNConfig");
+  VPNAssert(i >= 0 && i < 4, "UI\\AdminUI\\Forms\\VPNConfig");
   return i + 1;
 }
 

@@ -6,7 +6,6 @@
 #include "uilib/router/SWR_Exports.h"
 
 #include <algorithm>
-#include <cassert>
 #include <functional>
 
 namespace vpndefs {
@@ -474,7 +473,7 @@ bool TVPNPhase2ParamList::Velm_DeleteParams() {
 // ---- active tunnels ----
 
 const TActiveIPSecTunnelList::Entry& TActiveIPSecTunnelList::Tunnels(int i) const {
-  assert(i >= 0 && i < Count() && "UI\\AdminUI\\Forms\\VPNDefs");
+  VPNAssert(i >= 0 && i < Count(), "UI\\AdminUI\\Forms\\VPNDefs");
   return FTunnels[std::size_t(i)];
 }
 

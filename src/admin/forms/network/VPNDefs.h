@@ -9,7 +9,14 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
+
+// The program's assertion: a broken expectation raises (also in a release build).
+inline void VPNAssert(bool condition, const char* where) {
+  if (!condition) throw std::logic_error(std::string("Assertion failure (") + where + ")");
+}
 
 namespace SWR {
 struct ActiveIPSecTunnel;

@@ -1,5 +1,6 @@
 #include "forms/network/VPNTunnels.h"
 
+#include "common/Tools.h"
 #include "common/VelmIni.h"
 #include "core/MessageDlg.h"
 #include "core/VelmExceptions.h"
@@ -17,13 +18,10 @@
 #include <QVBoxLayout>
 
 QString VPNSecondsToTime(std::uint32_t seconds) {
-  const QString sep = QStringLiteral(":");
-  return QStringLiteral("%1%2%3%4%5")
-      .arg(seconds / 3600)
-      .arg(sep)
-      .arg((seconds % 3600) / 60, 2, 10, QLatin1Char('0'))
-      .arg(sep)
-      .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+  // Hours, minutes and seconds with the workstation's time separator; the hours unpadded.
+  QString t = SmartSecondsToStrHMS(seconds);
+  if (seconds < 36000) t.remove(0, 1);
+  return t;
 }
 
 QString VPNTimeText(std::uint32_t unixTime) {

@@ -1,4 +1,5 @@
 #include "forms/security/SPMBounds.h"
+#include "forms/security/SecurityPolicyManager.h"
 
 #include <QHostAddress>
 
@@ -348,7 +349,11 @@ std::uint32_t TBoundData::LANAddress() const {
   return 0;
 }
 
-bool TBoundData::GetMasqueradeDef(const QString& wanIfName, bool def) {
+bool TBoundData::GetMasqueradeDef(bool def) {
+  // The WAN interface of the open policy window's garden; without the window, the default.
+  const TfrmSecurityPolicyManager* w = frmSecurityPolicyManager();
+  if (!w) return def;
+  const QString wanIfName = w->SPMGarden().SPMBoundPointIface_To_IfName(KDB_SPMDb::TSPMBoundPointIface::spmbpifWAN);
   try {
     SWR::IfInfo info;
     SWR::IfInfo_Construct(&info);
@@ -356,7 +361,7 @@ bool TBoundData::GetMasqueradeDef(const QString& wanIfName, bool def) {
       SWR::IfInfo& i;
       ~Release() { SWR::IfInfo_Free(&i); }
     } release{info};
-    const QByteArray name = (wanIfName.isEmpty() ? QStringLiteral("Ethernet 2") : wanIfName).toUtf8();
+    const QByteArray name = wanIfName.toUtf8();
     SWR_Get_If_Info(&info, name.constData());
     if (info.error_code != SWR::ERR_SUCCESS) return def;
     SWR::EthIfAddrMode mode{};
@@ -438,12 +443,8 @@ TSPMBoundOperation TBoundSPMNode::SPMBoundOperation() const {
 TBoundData* TBoundSPMNode::BoundData() {
   if (!FBoundData) {
     // A new bound masquerades when the WAN interface takes its address from the provider.
-    QString wan;
-    if (Tree())
-      for (const auto& n : Tree()->Nodes())
-        if (n->SPMNodeId() == TSPMNodeId::spmniWAN) wan = static_cast<const TIfaceSPMNode*>(n.get())->IfName();
     auto b = std::make_shared<TBoundData>();
-    b->FMasquerade = TBoundData::GetMasqueradeDef(wan, false);
+    b->FMasquerade = TBoundData::GetMasqueradeDef(false);
     SetBoundData(std::move(b));
   }
   return FBoundData.get();

@@ -105,8 +105,9 @@ public:
   TSPMNode* LANAddressNode() const;
   std::uint32_t LANAddress() const;
 
-  // Whether the WAN interface takes its address by DHCP or PPPoE (def when it cannot be asked).
-  static bool GetMasqueradeDef(const QString& wanIfName, bool def);
+  // Whether the open policy window's WAN interface takes its address by DHCP or PPPoE (def without
+  // the window or when it cannot be asked).
+  static bool GetMasqueradeDef(bool def);
 
   // Loading: the fields of the record, then the nodes and the service by their record ids.
   void ReadXBoundRecord(const KDB_SPMDb::TXBoundRecord& r);

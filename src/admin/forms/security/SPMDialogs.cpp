@@ -91,6 +91,7 @@ TdlgSPMNetwork::TdlgSPMNetwork(QWidget* parent) : TSPMDialog(parent) {
   edMask = new VelmGrid::TVelmSpinEdit(this);
   edMask->setObjectName(QStringLiteral("edMask"));
   edMask->SetMinMax(0, 31);
+  edMask->Edit()->setMaxLength(11);
   rows->addRow(QStringLiteral("&IP Address"), edIP);
   rows->addRow(QStringLiteral("&Mask"), edMask);
   FClient->addLayout(rows);
@@ -130,7 +131,10 @@ TdlgSPMHost::TdlgSPMHost(QWidget* parent) : TSPMDialog(parent) {
   high->setContentsMargins(0, 0, 0, 0);
   edHighIP = new VelmGrid::TIPAddressEdit(pnHighIP);
   edHighIP->setObjectName(QStringLiteral("edHighIP"));
-  high->addRow(QStringLiteral("&High IP Address"), edHighIP);
+  auto* lbHighIP = new QLabel(QStringLiteral("&High IP Address"), pnHighIP);
+  lbHighIP->setObjectName(QStringLiteral("lbHighIP"));
+  lbHighIP->setBuddy(edHighIP);
+  high->addRow(lbHighIP, edHighIP);
   FClient->addWidget(pnHighIP);
   pnHighIP->hide();
   connect(cbRange, &QCheckBox::toggled, this, [this] { UpdateRange(); });
@@ -141,6 +145,7 @@ void TdlgSPMHost::UpdateRange() {
   const bool velm = n && n->IsVelm();
   const bool range = cbRange->isChecked();
   edHighIP->setEnabled(EditAllowed() && range && !velm);
+  if (auto* lb = pnHighIP->findChild<QLabel*>(QStringLiteral("lbHighIP"))) lb->setEnabled(range && !velm);
   setWindowTitle(GetFormCaption(range ? QStringLiteral("IP Range") : QStringLiteral("Host"), EditAllowed()));
   pnHighIP->setVisible(range);
   setFixedSize(320, range ? 190 : 150);

@@ -13,8 +13,10 @@
 #include <algorithm>
 
 #include "core/Globals.h"
+#include "core/InternMessages.h"
 #include "forms/security/SPMDb.h"
 #include "forms/security/SPMFile.h"
+#include "qtvcl/MessageBus.h"
 
 namespace SPM {
 
@@ -22,6 +24,8 @@ namespace {
 
 TfrmSPMIPTables* g_spmipt_window = nullptr;
 constexpr int kSpmIptArtFirewallAndNAT = 25;
+// Posted to itself on activation, so the check for a newer file runs once activation is over.
+constexpr quint32 kSpmIptFormActivated = 2025;
 
 // Line feeds alone become line breaks of their own.
 QString spmipt_lines(const QString& s) {
@@ -113,6 +117,23 @@ TfrmSPMIPTables::TfrmSPMIPTables(QWidget* parent) : QWidget(parent) {
   connect(grUpdates, &QTableWidget::itemSelectionChanged, this, [this] { UpdateITUpdateFields(); });
   btClear->setEnabled(EditAllowed());
   Load();
+}
+
+bool TfrmSPMIPTables::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+    const quint32 msg = static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg;
+    if (msg == VELM_ADMIN_LOGOUT) {
+      close();
+    } else if (msg == VELM_ADMIN_RELOGIN) {
+      btClear->setEnabled(EditAllowed());
+    } else if (msg == kSpmIptFormActivated) {
+      // Nothing here is ever edited: a newer file is offered as unmodified.
+      SPMDb().Files(TSPMFileId::spmfiIPTables).TryLoadNew([this] { Load(); }, false);
+    }
+    return true;
+  }
+  if (e->type() == QEvent::WindowActivate) qtvcl::MessageBus::Post(this, kSpmIptFormActivated);
+  return QWidget::event(e);
 }
 
 TfrmSPMIPTables::~TfrmSPMIPTables() {

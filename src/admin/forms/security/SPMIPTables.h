@@ -37,6 +37,9 @@ public:
   QPushButton* btApply = nullptr;
   QPushButton* btClose = nullptr;
 
+protected:
+  bool event(QEvent* e) override;
+
 private:
   void UpdateITUpdateFields();
   std::vector<std::int32_t> FRecIds;

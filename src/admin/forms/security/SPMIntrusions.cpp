@@ -165,16 +165,41 @@ TfrmSPMIntrusions::TfrmSPMIntrusions(QWidget* parent) : QWidget(parent) {
   pcPages->addTab(rules, QStringLiteral("Intrusion Rule Settings"));
 
   // Log and statistics: no data source.
-  auto placeholder = [](const QStringList& columns) {
+  auto placeholder = [](const QStringList& columns, bool statistics) {
     auto* w = new QWidget;
     auto* l = new QVBoxLayout(w);
     auto* f = new QHBoxLayout;
     f->addWidget(new QLabel(QStringLiteral("Priority")));
-    f->addWidget(spmids_combo(w, "cbLogPriority", spmids_list(kSpmIdsPriorities, 3, true)));
+    f->addWidget(spmids_combo(w, statistics ? "cbStatisticsPriority" : "cbLogPriority", spmids_list(kSpmIdsPriorities, 3, true)));
     f->addWidget(new QLabel(QStringLiteral("Class")));
-    f->addWidget(spmids_combo(w, "cbLogClass", spmids_list(kSpmIdsClasses, 8, true)));
+    f->addWidget(spmids_combo(w, statistics ? "cbStatisticsClass" : "cbLogClass", spmids_list(kSpmIdsClasses, 8, true)));
+    if (statistics) {
+      f->addWidget(new QLabel(QStringLiteral("Time")));
+      QComboBox* time = spmids_combo(w, "cbStatisticsTime",
+                                     {QStringLiteral("All"), QStringLiteral("Show statistics for the last minute"),
+                                      QStringLiteral("Show statistics for the last hour"), QStringLiteral("Show statistics for the last day"),
+                                      QStringLiteral("Show statistics for the last week"),
+                                      QStringLiteral("Show statistics for the last month"),
+                                      QStringLiteral("Show statistics for the last year")});
+      // The list shows the long texts; the box itself does not widen the window.
+      time->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+      time->setMinimumContentsLength(14);
+      f->addWidget(time);
+    }
     f->addStretch();
     l->addLayout(f);
+    if (statistics) {
+      auto* counts = new QGroupBox(QStringLiteral("Intrusions"), w);
+      counts->setObjectName(QStringLiteral("gbStatisticsIntrusions"));
+      auto* cl = new QHBoxLayout(counts);
+      for (const char* label : {"High:", "Medium:", "Low:", "Port scans:"}) {
+        cl->addWidget(new QLabel(QLatin1String(label), counts));
+        cl->addWidget(new QLabel(QStringLiteral("0"), counts));
+        cl->addSpacing(16);
+      }
+      cl->addStretch();
+      l->addWidget(counts);
+    }
     auto* g = new QTableWidget(0, int(columns.size()), w);
     g->setHorizontalHeaderLabels(columns);
     g->verticalHeader()->hide();
@@ -184,11 +209,13 @@ TfrmSPMIntrusions::TfrmSPMIntrusions(QWidget* parent) : QWidget(parent) {
   pcPages->addTab(placeholder({QStringLiteral("Line"), QStringLiteral("Count"), QStringLiteral("Date"),
                                QStringLiteral("Description"), QStringLiteral("Direction"), QStringLiteral("Remote Address"),
                                QStringLiteral("Attack Class"), QStringLiteral("Priority"), QStringLiteral("Action"),
-                               QStringLiteral("Reference URL")}),
+                               QStringLiteral("Reference URL")},
+                              false),
                   QStringLiteral("Log"));
   pcPages->addTab(placeholder({QStringLiteral("Name"), QStringLiteral("Class"), QStringLiteral("Count"),
                                QStringLiteral("Priority"), QStringLiteral("Action"), QStringLiteral("Log"),
-                               QStringLiteral("Reference URL")}),
+                               QStringLiteral("Reference URL")},
+                              true),
                   QStringLiteral("Statistics"));
   v->addWidget(pcPages, 1);
 

@@ -150,6 +150,13 @@ void TfrmSPMStatistics::NodeDeletion(TSPMNode* node) {
   Repaint();
 }
 
+void TfrmSPMStatistics::NodeChanged(TSPMNode* node) {
+  const std::shared_ptr<TBoundData> d = Canonical(node);
+  if (!d) return;
+  const std::vector<TEntry>& list = Active();
+  if (std::any_of(list.begin(), list.end(), [&](const TEntry& e) { return e.lock() == d; })) Repaint();
+}
+
 void TfrmSPMStatistics::LoadStat() { Repaint(); }
 void TfrmSPMStatistics::ClearStat() { Repaint(); }
 

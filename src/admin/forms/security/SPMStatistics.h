@@ -34,6 +34,8 @@ public:
   // a connection.
   bool CanDrop(const QObject* source) const;
   void NodeDeletion(TSPMNode* node);
+  // The node was edited: the list shows it anew when it lists its connection.
+  void NodeChanged(TSPMNode* node);
   void LoadStat();
   void ClearStat();
   void AddAllNodes();

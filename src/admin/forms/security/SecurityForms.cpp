@@ -25,6 +25,10 @@ const bool kSecurityRegistered = [] {
   // SPMDb takes its place among the configuration modules, whichever unit starts first.
   RegisterConfigurationModules();
   SPM::RegisterSPMWrappers();
+  // The open policy window checks the policy again when the database's damaged state changes.
+  SPM::SPMDb().SetOnDbDamagedChanged([] {
+    if (SPM::TfrmSecurityPolicyManager* w = SPM::frmSecurityPolicyManager()) w->SyntaxCheck();
+  });
   TWindowRegistry::Register(QStringLiteral("TfrmSecurityPolicyManager"),
                             [](QWidget*) -> QWidget* { return new SPM::TfrmSecurityPolicyManager; });
   TWindowRegistry::Register(QStringLiteral("TfrmSPMIPTables"), [](QWidget*) -> QWidget* { return new SPM::TfrmSPMIPTables; });

@@ -546,6 +546,7 @@ void TfrmSecurityPolicyManager::ItemRenamed(int treeId, QTreeWidgetItem* item) {
     } catch (const TSPMException& e) {
       ShowErrorDlg(e.Message());
     }
+    if (TfrmSPMStatistics* s = frmSPMStatistics()) s->NodeChanged(n);
   }
   FActiveTree = treeId;
   RefreshTrees();
@@ -560,6 +561,7 @@ void TfrmSecurityPolicyManager::RenameNode(const QString& name) {
   } catch (const TSPMException& e) {
     ShowErrorDlg(e.Message());
   }
+  if (TfrmSPMStatistics* s = frmSPMStatistics()) s->NodeChanged(n);
   RefreshTrees();
   ModifiedChanged();
 }
@@ -774,6 +776,7 @@ int TfrmSecurityPolicyManager::OpenNode(TSPMNode* node) {
   if (frmSecurityPolicyManager() != this) return r;
   // A cancelled dialog changed nothing: the trees stay as they are.
   if (r == mrOk) {
+    if (TfrmSPMStatistics* s = frmSPMStatistics()) s->NodeChanged(node);
     RefreshTrees();
     SyntaxCheck();
   } else {
@@ -788,6 +791,7 @@ void TfrmSecurityPolicyManager::SetBoundEnabled(bool v) {
   SPMAssert(b != nullptr, "UI\\AdminUI\\Forms\\SecurityPolicyManager: no connection selected");
   if (!EditAllowed()) return;
   b->BoundData()->SetEnabled(v);
+  if (TfrmSPMStatistics* s = frmSPMStatistics()) s->NodeChanged(b);
   RefreshTrees();
   ModifiedChanged();
 }

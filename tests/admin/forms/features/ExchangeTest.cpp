@@ -328,7 +328,7 @@ TEST_F(Exchange, ConnectorErrorsAreShownWithTheirTextsAndTheWindowsStayOpen) {
   {
     TdlgExchangeParams d;
     d.show();
-    d.velmsePort->setValue(3300);
+    d.velmsePort->SetValue(3300);
     g_connector->failing = QStringLiteral("Save");
     QTest::mouseClick(d.btnOK, Qt::LeftButton);
     EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Unable to save parameters. Access is denied"));

@@ -31,6 +31,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QContextMenuEvent>
+#include <QTimer>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -67,6 +70,7 @@
 #include "grid/VelmSpin.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Login.h"
+#include "sim/Sim_Model.h"
 #include "sim/Sim_Swr.h"
 #include "sim/Velmsim.h"
 #include "uilib/router/SWR_Exports.h"
@@ -101,6 +105,16 @@ QString NewMessages() {
   const QString s = all.mid(seen).join(QLatin1Char('\n'));
   seen = int(all.size());
   return s;
+}
+
+// Clicks a cell in its middle, or a tab of a page control.
+void ClickCell(QTableWidget* g, int row, int col) {
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(row, col)).center());
+}
+
+void ClickTab(QTabWidget* t, int page) {
+  QTest::mouseClick(t->tabBar(), Qt::LeftButton, {}, t->tabBar()->tabRect(page).center());
+  ASSERT_EQ(t->currentIndex(), page);
 }
 
 class NetworkWindows : public ::testing::Test {
@@ -503,6 +517,8 @@ TIfTableOfRulesRecord* FindTable(TCustomIfTableOfRulesList& l, const char* name)
   return nullptr;
 }
 
+void Choose(QComboBox* c, int data);
+
 TEST_F(NetworkWindows, FirewallTablesWrittenInOrderAndReadBack) {
   TIfTableOfRulesList tables;
   tables.Velm_GetTables();
@@ -533,11 +549,29 @@ TEST_F(NetworkWindows, FirewallTablesWrittenInOrderAndReadBack) {
   masq->Rules().Add(std::make_unique<TIfRuleRecord>());
   masq->Rules().Rules(0).Rule.action = SWR::FA_MASQUERADE;
   tables.AddNewTableRecord(std::move(masq), SWR::FT_SRC_NAT);
+  // A map rule whose low address the editor left at 0.0.0.0 (it checks no map address).
+  TfrmFirewallRuleEditor mapEditor;
+  mapEditor.SetIsDNATRule(true);
+  mapEditor.LoadRule();
+  Choose(mapEditor.cbAction, SWR::FA_MAP);
+  mapEditor.FireWallMapActionFrame->edLowIP->SetText(QStringLiteral("0.0.0.0"));
+  mapEditor.btOKClick();
+  ASSERT_EQ(mapEditor.result(), int(mrOk));
+  ASSERT_EQ(std::uint32_t(mapEditor.RuleEdited().Rule.nat_addr_l), 0u);
+  auto portal = std::make_unique<TIfTableOfRulesRecord>();
+  portal->Name = QStringLiteral("portal");
+  portal->TableType = SWR::FT_DST_NAT;
+  portal->IsNew = true;
+  auto mapped = std::make_unique<TIfRuleRecord>();
+  mapEditor.RuleEdited().CopyTo(*mapped);
+  portal->Rules().Add(std::move(mapped));
+  tables.AddNewTableRecord(std::move(portal), SWR::FT_DST_NAT);
   auto gone = std::make_unique<TIfTableOfRulesRecord>();
   gone->Name = QStringLiteral("gone");
   gone->IsNew = gone->IsDeleted = true;
   tables.AddNewTableRecord(std::move(gone), SWR::FT_FILTER);
-  ASSERT_TRUE(tables.Velm_SetTables());
+  NewMessages();
+  ASSERT_TRUE(tables.Velm_SetTables()) << NewMessages().toStdString();
   EXPECT_EQ(FindTable(tables.FTables(), "gone"), nullptr);
   EXPECT_FALSE(FindTable(tables.FTables(), "web")->NeedsToSave());
 
@@ -564,6 +598,11 @@ TEST_F(NetworkWindows, FirewallTablesWrittenInOrderAndReadBack) {
   EXPECT_EQ(w->Rules().Rules(1).GetTextDescription(), QStringLiteral("Drop if Prot Matches TCP, Matches DPort=443"));
   EXPECT_EQ(int(w->Rules().Rules(2).Rule.dport_l), 8080);
   EXPECT_NE(FindTable(back.SNATTables(), "masq"), nullptr);
+  TIfTableOfRulesRecord* p = FindTable(back.DNATTables(), "portal");
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->Rules().Count(), 1);
+  EXPECT_EQ(int(p->Rules().Rules(0).Rule.action), int(SWR::FA_MAP));
+  EXPECT_EQ(std::uint32_t(p->Rules().Rules(0).Rule.nat_addr_h), 0xC0A800FFu);  // 192.168.0.255
   TTablesToIfList assigned;
   assigned.Velm_GetTablesToIf(states);
   TTablesToIfRecord* e = assigned.FindRecordByIfName(QStringLiteral("eth0"));
@@ -1232,6 +1271,37 @@ TEST_F(NetworkWindows, TablesAssignmentDialogs) {
   out.clear();
   d.aEditExecute();  // the same outbound interface as before: accepted
   EXPECT_EQ(d.ATablesToIfRecord().Filters.at(0), QStringLiteral("out"));
+
+  // The list's keys: Del removes the current entry, Insert adds one, Enter edits the current one;
+  // its pop-up offers the three.
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  ClickCell(d.sgFilters, 1, 0);
+  ASSERT_TRUE(d.sgFilters->hasFocus());
+  QTest::keyClick(d.sgFilters, Qt::Key_Delete);
+  EXPECT_EQ(d.ATablesToIfRecord().Filters, QStringList{QStringLiteral("out")});
+  table = QStringLiteral("in");
+  out = QStringLiteral("eth1");
+  QTest::keyClick(d.sgFilters, Qt::Key_Insert);
+  ASSERT_EQ(d.ATablesToIfRecord().Filters, (QStringList{QStringLiteral("out"), QStringLiteral("in")}));
+  ClickCell(d.sgFilters, 1, 0);
+  out = QStringLiteral("eth0");
+  QTest::keyClick(d.sgFilters, Qt::Key_Return);
+  EXPECT_EQ(d.ATablesToIfRecord().OutIfs.at(1), QStringLiteral("eth0"));
+  EXPECT_EQ(d.sgFilters->item(1, 1)->text(), QStringLiteral("eth0"));
+  QStringList offered;
+  QTimer::singleShot(0, [&] {
+    if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      for (QAction* a : m->actions())
+        if (a->isEnabled()) offered << a->text();
+      m->close();
+    }
+  });
+  const QPoint at = d.sgFilters->visualRect(d.sgFilters->model()->index(0, 0)).center();
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, at, d.sgFilters->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(d.sgFilters->viewport(), &menu);
+  EXPECT_TRUE(WaitUntil([&] { return !offered.isEmpty(); }, 2000));
+  EXPECT_EQ(offered, (QStringList{QStringLiteral("&Add"), QStringLiteral("&Edit"), QStringLiteral("&Delete")}));
   d.SaveChanges();
   EXPECT_EQ(d.result(), int(mrOk));
   EXPECT_TRUE(d.ATablesToIfRecord().DNAT.isEmpty());
@@ -1728,6 +1798,156 @@ TEST_F(NetworkSecurity, RulesAndDefinitionsSentWithTheTrial) {
   SWR::t_svcprt_data_list_Free(&d);
 }
 
+TEST_F(NetworkSecurity, RuleCommandsFollowTheSelectedRule) {
+  TfrmFirewallandnat2 w;
+  w.show();
+  ClickTab(w.pgPages, 1);
+  auto commands = [&] {
+    return std::tuple{w.btnRemoveRule->isEnabled(), w.btnMoveUp->isEnabled(), w.btnMoveDown->isEnabled()};
+  };
+  using C = std::tuple<bool, bool, bool>;
+  ASSERT_EQ(w.Rules().size(), 2u);
+  EXPECT_EQ(commands(), (C{false, false, false}));  // no rule selected yet
+  QTest::mouseClick(w.btnAddRule, Qt::LeftButton);
+  ASSERT_EQ(w.Rules().size(), 3u);
+  EXPECT_EQ(commands(), (C{false, false, false}));
+  // Rule, expected Remove, Move Up, Move Down: the last rule neither goes nor moves.
+  for (auto [row, expected] : {std::pair{1, C{true, false, true}}, std::pair{2, C{true, true, false}}, std::pair{3, C{false, false, false}}}) {
+    ClickCell(w.sgFirewall, row, 0);
+    EXPECT_EQ(commands(), expected) << row;
+    EXPECT_EQ(w.actServiceLeft->isEnabled(), std::get<1>(expected)) << row;
+    EXPECT_EQ(w.actServiceRight->isEnabled(), std::get<2>(expected)) << row;
+  }
+  ClickCell(w.sgFirewall, 1, 0);
+  QTest::mouseClick(w.btnMoveDown, Qt::LeftButton);
+  EXPECT_EQ(w.sgFirewall->currentRow(), 2);
+  EXPECT_EQ(commands(), (C{true, true, false}));
+  QTest::mouseClick(w.btnRemoveRule, Qt::LeftButton);
+  EXPECT_EQ(w.Rules().size(), 2u);
+  EXPECT_EQ(commands(), (C{false, false, false}));
+}
+
+TEST_F(NetworkSecurity, OkWithTheReactorOnAndAfterFailures) {
+  // The reactor is on: turning network security off keeps it as it is.
+  SWR::ServiceProtectionOptions on{true, true, true};
+  SWR_SetServiceProtectionOptions(&on);
+  Sim_Swr& swr = system->sim->swr();
+  TfrmFirewallandnat2 w;
+  w.show();
+  ClickTab(w.pgPages, 1);
+  QTest::mouseClick(w.cbDisableFirewall, Qt::LeftButton);
+  ASSERT_TRUE(w.btOK->isEnabled());
+  NewMessages();
+  QTest::mouseClick(w.btOK, Qt::LeftButton);
+  EXPECT_EQ(NewMessages(), QString());
+  EXPECT_FALSE(w.IsModified());
+  SWR::ServiceProtectionOptions now{};
+  SWR_GetServiceProtectionOptions(&now);
+  EXPECT_FALSE(now.network_security_enabled);
+  EXPECT_TRUE(now.reactor_enabled);
+
+  // A refused commit: the grid shows what the system holds, and the window stays modified.
+  swr.set_service_protection_busy(true);
+  QTest::mouseClick(w.btnAddRule, Qt::LeftButton);
+  ASSERT_EQ(w.sgFirewall->rowCount(), 4);
+  QTest::mouseClick(w.btOK, Qt::LeftButton);
+  EXPECT_FALSE(NewMessages().isEmpty());
+  EXPECT_EQ(w.sgFirewall->rowCount(), 3);
+  EXPECT_EQ(w.Rules().size(), 2u);
+  EXPECT_TRUE(w.IsModified());
+  EXPECT_TRUE(w.btOK->isEnabled());
+  swr.set_service_protection_busy(false);
+
+  // Data that never reach the system are not called refused.
+  system->sim->model().add_fault({SWR::Ctl::call_Set_Svc_Prt_Data, SF_ERROR_REPLY, 3});
+  QTest::mouseClick(w.btnAddRule, Qt::LeftButton);
+  QTest::mouseClick(w.btOK, Qt::LeftButton);
+  const QString m = NewMessages();
+  EXPECT_TRUE(m.contains(QStringLiteral("Service protection data could not be sent to the system."))) << m.toStdString();
+  EXPECT_FALSE(m.contains(QStringLiteral("refused"))) << m.toStdString();
+  EXPECT_TRUE(w.IsModified());
+  system->sim->model().clear_faults();
+}
+
+TEST_F(NetworkSecurity, RulesThatCutTheAdministratorAreReportedRevertedOnce) {
+  Sim_Swr& swr = system->sim->swr();
+  swr.set_service_protection_trial_timeout(400);
+  TConnectionLostDlg::SetRetryInterval(200);
+  TfrmFirewallandnat2 w;
+  w.show();
+  ClickTab(w.pgPages, 1);
+  QTest::mouseClick(w.btnAddRule, Qt::LeftButton);
+  swr.set_service_protection_cuts_caller(true);
+  NewMessages();
+  QTest::mouseClick(w.btOK, Qt::LeftButton);
+  EXPECT_TRUE(w.IsModified());  // kept for another try until the system is back
+  swr.set_service_protection_cuts_caller(false);
+  // The connection comes back: the rules the system went back to are shown, and the loss is told.
+  QString told;
+  EXPECT_TRUE(WaitUntil([&] { return (told += NewMessages()).contains(kSvcPrtRevertedText); }, 30000));
+  screenpicture::Settle(300);
+  told += NewMessages();
+  EXPECT_EQ(told.count(kSvcPrtRevertedText), 1) << told.toStdString();
+  EXPECT_FALSE(w.IsModified());
+  EXPECT_EQ(w.Rules().size(), 2u);
+  EXPECT_EQ(swr.service_protection_reverts(), 1u);
+  TConnectionLostDlg::SetRetryInterval(2000);
+}
+
+// Right-clicks a grid row and picks a command of its pop-up by its text.
+void PickFromPopup(QTableWidget* g, int row, const QString& command) {
+  ClickCell(g, row, 0);
+  bool picked = false;
+  QTimer::singleShot(0, [&] {
+    if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      for (QAction* a : m->actions())
+        if (a->text() == command && a->isEnabled()) {
+          m->setActiveAction(a);
+          QTest::keyClick(m, Qt::Key_Return);
+          picked = true;
+          return;
+        }
+      m->close();
+    }
+  });
+  const QPoint at = g->visualRect(g->model()->index(row, 0)).center();
+  QContextMenuEvent e(QContextMenuEvent::Mouse, at, g->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(g->viewport(), &e);
+  EXPECT_TRUE(WaitUntil([&] { return picked; }, 2000)) << command.toStdString();
+  screenpicture::Settle(20);
+}
+
+TEST_F(NetworkSecurity, AnEditedBlacklistNetworkNarrowerThan28IsSentAsItsAddress) {
+  for (auto type : {SWR::NetworksListBlackManual, SWR::NetworksListWhiteManual}) {
+    SWR::NetworksListItem item{0x0A010100u, 24};  // 10.1.1.0/24
+    SWR::a_networks_list a{};
+    a.type = type;
+    a.list.list.len = 1;
+    a.list.list.val = &item;
+    SWR_AddToNetworksList(&a);
+  }
+  TfrmFirewallandnat2 w;
+  w.show();
+  ClickTab(w.pgPages, 0);
+  // Network (prefix, expected stored prefix) for the blacklist, then the whitelist.
+  int nml = 30;
+  w.RunObjectDialog = [&](TdlgAddEditIPAddress2* d) {
+    EXPECT_TRUE(d->rbNetwork->isChecked());
+    d->ipmedMask->SetNML(nml);
+    QTest::mouseClick(d->btOK, Qt::LeftButton);
+    return d->result();
+  };
+  PickFromPopup(w.sgBlackList, 0, QStringLiteral("Edit"));
+  EXPECT_EQ(NetworksList(SWR::NetworksListBlackManual), (std::vector<std::pair<std::uint32_t, int>>{{0x0A010100u, 32}}));
+  EXPECT_EQ(w.sgBlackList->item(0, 0)->text(), QStringLiteral("10.1.1.0"));
+  PickFromPopup(w.sgAutoWhiteList, 0, QStringLiteral("Edit"));
+  EXPECT_EQ(NetworksList(SWR::NetworksListWhiteManual), (std::vector<std::pair<std::uint32_t, int>>{{0x0A010100u, 30}}));
+  // A prefix of 28 stays in the blacklist.
+  nml = 28;
+  PickFromPopup(w.sgBlackList, 0, QStringLiteral("Edit"));
+  EXPECT_EQ(NetworksList(SWR::NetworksListBlackManual), (std::vector<std::pair<std::uint32_t, int>>{{0x0A010100u, 28}}));
+}
+
 
 TEST_F(NetworkSecurity, Pictures) {
   system->sim->swr().add_ban(0x0A090807u, SWR::FailIssueSSH, -4);
@@ -1747,6 +1967,12 @@ TEST_F(NetworkSecurity, Pictures) {
 
 
 // ---- the VPN model and the tunnel views ----
+
+TEST(VPNModelTexts, AnActiveTunnelOutsideTheListIsAnAssertionFailure) {
+  TActiveIPSecTunnelList none;
+  EXPECT_THROW(none.Tunnels(0), std::logic_error);
+  EXPECT_THROW(none.Tunnels(-1), std::logic_error);
+}
 
 TEST(VPNModelTexts, DescriptionsNamesAndAddresses) {
   TVPNPhase1Proposal p1;
@@ -1782,7 +2008,39 @@ TEST(VPNModelTexts, DescriptionsNamesAndAddresses) {
   EXPECT_EQ(VPNSecondsToTime(3725), QStringLiteral("1:02:05"));
   EXPECT_EQ(VPNSecondsToTime(59), QStringLiteral("0:00:59"));
   EXPECT_EQ(VPNSecondsToTime(360000), QStringLiteral("100:00:00"));
+  EXPECT_EQ(VPNSecondsToTime(36000), QStringLiteral("10:00:00"));
+  {
+    // The workstation's time separator.
+    const QLocale was;
+    QLocale::setDefault(QLocale(QStringLiteral("fi_FI")));
+    EXPECT_EQ(VPNSecondsToTime(3725), QStringLiteral("1.02.05"));
+    QLocale::setDefault(was);
+  }
   EXPECT_EQ(VPNTimeText(0), QStringLiteral("Unused"));
+}
+
+TEST_F(NetworkWindows, VPNViewsShowNoTunnelAsAnEmptyListAndKeepTheLogWhenItCannotBeRead) {
+  NewMessages();
+  TfrmVPNTunnels tunnels;
+  EXPECT_EQ(tunnels.sgTunnels->rowCount(), 0);
+  EXPECT_EQ(NewMessages(), QString());  // no tunnel is no error
+  TfrmVPNLog log;
+  log.show();
+  const QString before = log.mLog->toPlainText();
+  // The refused call takes the connection down: the test logs in again itself.
+  SetIgnoreLostConnection(true);
+  system->sim->model().add_fault({SWR::Ctl::call_get_vpn_log, SF_ERROR_REPLY, 3});
+  QTest::mouseClick(log.btRefresh, Qt::LeftButton);
+  EXPECT_TRUE(NewMessages().startsWith(QStringLiteral("Could not read \"VPN Log\"\r\nError: ")));
+  EXPECT_EQ(log.mLog->toPlainText(), before);
+  system->sim->model().clear_faults();
+  screenpicture::Settle(300);
+  SetIgnoreLostConnection(false);
+  Relogin("admin");
+  log.ClearLog();
+  QTest::mouseClick(log.btRefresh, Qt::LeftButton);
+  EXPECT_TRUE(log.mLog->toPlainText().isEmpty());
+  EXPECT_FALSE(log.aCopy->isEnabled());
 }
 
 TEST_F(NetworkWindows, VPNConfigurationSentReadBackAndShownActive) {
@@ -1871,6 +2129,12 @@ TEST_F(NetworkWindows, VPNConfigurationSentReadBackAndShownActive) {
     EXPECT_EQ(w.CellText(4, 0), QStringLiteral("Mature"));
     EXPECT_EQ(w.CellText(9, 0), QStringLiteral("Unused"));
     EXPECT_EQ(w.CellText(11, 0), QStringLiteral("4096"));
+    // Counters of 2^31 and above are unsigned.
+    system->sim->swr().set_vpn_traffic(2147483648u, 4294967295u);
+    QTest::mouseClick(w.btRefresh, Qt::LeftButton);
+    EXPECT_EQ(w.CellText(11, 0), QStringLiteral("2147483648"));
+    EXPECT_EQ(w.CellText(12, 0), QStringLiteral("4294967295"));
+    system->sim->swr().set_vpn_traffic(4096, 2048);
   }
   Relogin("admin");
   {
@@ -2235,6 +2499,22 @@ TEST_F(NetworkWindows, VPNAndConfigurationWrappers) {
   EXPECT_EQ(rec.Tag, QStringLiteral("hq"));
   EXPECT_EQ(rec.LocAddress, QStringLiteral("192.168.1.10"));
   EXPECT_EQ(rec.Preshared_key, QStringLiteral("Key42"));
+
+  // A tunnel's masks are taken when they are masks the editor can show, and refused otherwise.
+  TdlgVPNTunnelEdit t;
+  t.SetfrmVPN(&w);
+  TVPNPhase2Param tunnel;
+  t.SetRec(&tunnel);
+  Request qt(&t);
+  EXPECT_TRUE(qt("LocalNetworkMask", QStringLiteral("255.255.0.0"))->UTCSet());
+  EXPECT_EQ(t.edPh2ParLocNetMask->NML(), 16);
+  for (const char* bad : {"255.0.255.0", "not a mask", "255.255.256.0"}) {
+    EXPECT_FALSE(qt("LocalNetworkMask", QLatin1String(bad))->UTCSet()) << bad;
+    EXPECT_FALSE(qt("RemoteMask", QLatin1String(bad))->UTCSet()) << bad;
+  }
+  EXPECT_EQ(t.edPh2ParLocNetMask->NML(), 16);
+  EXPECT_TRUE(qt("RemoteMask", QStringLiteral("255.255.255.0"))->UTCSet());
+  EXPECT_EQ(t.edPh2ParRemNetMask->NML(), 24);
 }
 
 

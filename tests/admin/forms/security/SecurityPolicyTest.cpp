@@ -13,11 +13,13 @@
 #include <QFont>
 #include <QHostAddress>
 #include <QTimer>
+#include <QPointer>
 #include <QAction>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -32,6 +34,7 @@
 #include <vector>
 
 #include "core/ConnectionLost.h"
+#include "core/Globals.h"
 #include "core/Login.h"
 #include "core/MessageDlg.h"
 #include "core/VelmExceptions.h"
@@ -57,6 +60,7 @@
 #include "core/InternMessages.h"
 #include "forms/network/FWCommon.h"
 #include "qtvcl/MessageBus.h"
+#include "sim/Sim_Config_Seed.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Login.h"
 #include "sim/Sim_Swr.h"
@@ -1754,6 +1758,10 @@ TEST(SecurityPolicyDialogs, BadEntriesKeepTheDialogOpenAndChangeNothing) {
     d->ReadNodeRec();
     d->edName->setText(QString::fromLatin1(r.name));
     if (auto* h = dynamic_cast<TdlgSPMHost*>(d.get())) {
+      // The high address and its label take part only for a range.
+      const auto* label = d->findChild<QLabel*>(QStringLiteral("lbHighIP"));
+      ASSERT_NE(label, nullptr);
+      EXPECT_EQ(label->isEnabled(), h->cbRange->isChecked());
       if (r.low) h->edIP->SetText(QString::fromLatin1(r.low));
       if (r.high) h->edHighIP->SetText(QString::fromLatin1(r.high));
     }
@@ -2129,6 +2137,33 @@ TEST_F(SecurityPolicy, TheConnectionDialogChecksItsEntriesAndStoresNothingUntilO
   w->SPMGarden().SetModified(false);
   w->close();
   screenpicture::Settle(20);
+}
+
+TEST_F(SecurityPolicy, ANewOutboundConnectionMasqueradesWhenTheWANTakesItsAddressFromTheProvider) {
+  auto* w = new TfrmSecurityPolicyManager;
+  w->show();
+  const QString host = QStringLiteral("LAN\\Private\\Office\\Servers\\Velm system");
+  // The garden's WAN interface is eth1: its address mode decides the new connection's default.
+  for (auto [mode, expected] : {std::pair{SWR::IFADMODE_DHCP, true}, std::pair{SWR::IFADMODE_STATIC, false},
+                                std::pair{SWR::IFADMODE_PPPOE, true}}) {
+    SWR::ConfigEthIntfAddrMode a{const_cast<char*>("eth1"), mode};
+    SWR_Config_If_Addr_Mode(&a);
+    ASSERT_TRUE(w->SelectPath(QStringLiteral("WAN\\Public\\Internet")));
+    ASSERT_TRUE(w->SelectPath(host));
+    bool seen = false;
+    AnswerModal([&, expected = expected](QDialog* dlg) {
+      auto* d = qobject_cast<TdlgSPMBound*>(dlg);
+      ASSERT_NE(d, nullptr);
+      seen = true;
+      EXPECT_EQ(d->chkMasquerade->isChecked(), expected);
+      dlg->reject();
+    });
+    Child<QAction>(w, "cmdAddLANOutbound")->trigger();
+    EXPECT_TRUE(seen) << int(mode);
+  }
+  w->close();
+  screenpicture::Settle(20);
+  EXPECT_EQ(frmSecurityPolicyManager(), nullptr);
 }
 
 TEST_F(SecurityPolicy, TheProtocolDialogChecksItsEntriesAndStoresNothingUntilOK) {
@@ -2541,6 +2576,8 @@ TEST_F(SecurityPolicy, RenamingWithPreviewStartsFromTheNameAndThePopUpAddsFollow
 TEST_F(SecurityPolicy, TheStatisticsWindowListsTheChosenConnectionsAndResetsTheCounters) {
   auto* w = new TfrmSecurityPolicyManager;
   w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  QApplication::setActiveWindow(w);
   ASSERT_TRUE(w->SelectPath(QString::fromLatin1(kSeedInbound)));
   Child<QAction>(w, "cmdShowStats")->trigger();
   TfrmSPMStatistics* s = frmSPMStatistics();
@@ -2556,15 +2593,34 @@ TEST_F(SecurityPolicy, TheStatisticsWindowListsTheChosenConnectionsAndResetsTheC
   EXPECT_TRUE(s->CanDrop(w->TreeWidget(4)));
   EXPECT_FALSE(s->CanDrop(s->grStatistics));
 
-  // The counters come from the manager's statistics; a reset zeroes them on the system too.
-  SPMDbModule().RefreshAll();
+  // The counters come from the manager's statistics (the system counted traffic of the inbound
+  // connection, statistics row 3), the same both ways; a reset zeroes them on the system too.
+  sim_spmdb_set_traffic(system->sim->config(), 3, 2147483648u, 4000000000u);
   ASSERT_TRUE(w->TryLoadStat());
-  const QString packets = s->grStatistics->item(0, 2)->text();
+  for (int c : {2, 4}) EXPECT_EQ(s->grStatistics->item(0, c)->text(), QStringLiteral("2147483648")) << c;
+  for (int c : {3, 5}) EXPECT_EQ(s->grStatistics->item(0, c)->text(), QStringLiteral("4000000000")) << c;
   s->btnReset->click();
   EXPECT_EQ(s->grStatistics->item(0, 2)->text(), QStringLiteral("0"));
   ASSERT_TRUE(w->TryLoadStat());
   EXPECT_EQ(s->grStatistics->item(0, 2)->text(), QStringLiteral("0"));
-  (void)packets;
+
+  // Renamed in the manager: the list shows the new name.
+  QApplication::setActiveWindow(w);
+  ASSERT_TRUE(w->SelectPath(QString::fromLatin1(kSeedInbound)));
+  QTreeWidget* tree = nullptr;
+  for (int id = 0; id < 5 && !tree; ++id)
+    if (QTreeWidget* t = w->TreeWidget(id); t && t->currentItem() && t->currentItem()->text(0).startsWith(QStringLiteral("SIP from WAN")))
+      tree = t;
+  ASSERT_NE(tree, nullptr);
+  tree->setFocus();
+  Child<QAction>(w, "cmdRename")->trigger();
+  auto* editor = tree->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("SIP in"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return s->grStatistics->item(0, 1)->text().startsWith(QStringLiteral("SIP in : ")); }))
+      << s->grStatistics->item(0, 1)->text().toStdString();
 
   // All connections, then Clear: the chosen list again, now empty.
   {
@@ -2659,6 +2715,36 @@ TEST_F(SecurityPolicy, APolicyChangedOutsideIsReloadedInsteadOfSaved) {
   swr().spm_recreate_file(kTreeFile);
   w->FormActivated();
   EXPECT_EQ(NewMessages(), QStringLiteral("This file has been modified outside of the Velm Admin.\r\nDo you want to reload it?"));
+  w->close();
+  screenpicture::Settle(20);
+}
+
+TEST_F(SecurityPolicy, ADatabaseReportedDamagedIsCheckedWhenTheWindowIsActivatedAgain) {
+  auto* w = new TfrmSecurityPolicyManager;
+  w->show();
+  auto damaged = [&] {
+    const QTableWidget* g = Child<QTableWidget>(w, "grMessages");
+    for (int r = 0; r < g->rowCount(); ++r)
+      if (g->item(r, 3) && g->item(r, 3)->text().contains(QStringLiteral("SPM DB is damaged."))) return g->isVisible();
+    return false;
+  };
+  QWidget other;
+  auto activate = [&](QWidget* x) {
+    x->activateWindow();
+    return QTest::qWaitForWindowActive(x);
+  };
+  ASSERT_TRUE(activate(w));
+  EXPECT_FALSE(damaged());
+  // The system finds its policy database damaged, then sound again: each change is checked as
+  // the user comes back to the window, though the policy itself is unchanged.
+  for (bool state : {true, false}) {
+    sim_spmdb_set_damaged(system->sim->config(), state);
+    other.show();
+    ASSERT_TRUE(activate(&other));
+    ASSERT_TRUE(activate(w));
+    EXPECT_TRUE(WaitUntil([&] { return damaged() == state; })) << state;
+    EXPECT_EQ(NewMessages(), QString());  // nothing to reload
+  }
   w->close();
   screenpicture::Settle(20);
 }
@@ -2858,6 +2944,17 @@ TEST_F(SecurityPolicy, TheIntrusionsViewFiltersEditsAndSavesTheIDSSettings) {
   w->pcPages->setCurrentIndex(2);
   EXPECT_TRUE(w->btClearLog->isVisible());
   EXPECT_FALSE(w->btResetStatistics->isVisible());
+  // The statistics page filters by time too and counts the intrusions by priority.
+  w->pcPages->setCurrentIndex(3);
+  const auto* time = Child<QComboBox>(w, "cbStatisticsTime");
+  ASSERT_EQ(time->count(), 7);
+  EXPECT_EQ(time->itemText(0), QStringLiteral("All"));
+  EXPECT_EQ(time->itemText(6), QStringLiteral("Show statistics for the last year"));
+  const auto* counts = Child<QGroupBox>(w, "gbStatisticsIntrusions");
+  EXPECT_EQ(counts->title(), QStringLiteral("Intrusions"));
+  QStringList labels;
+  for (const QLabel* l : counts->findChildren<QLabel*>()) labels << l->text();
+  EXPECT_EQ(labels, (QStringList{"High:", "0", "Medium:", "0", "Low:", "0", "Port scans:", "0"}));
   w->pcPages->setCurrentIndex(1);
 
   // A text that is no action is refused and changes nothing; "permit" is taken.
@@ -2924,6 +3021,43 @@ TEST_F(SecurityPolicy, TheIntrusionsAndStatisticsPictures) {
 }
 
 // ---- the iptables view ----------------------------------------------------------------------------
+
+TEST_F(SecurityPolicy, TheIPTablesViewReloadsWhenActivatedFollowsTheRightsAndClosesAtLogout) {
+  auto* w = new TfrmSPMIPTables;
+  w->show();
+  QPointer<TfrmSPMIPTables> alive(w);
+  ASSERT_EQ(w->grUpdates->rowCount(), 1);
+  // An update written meanwhile into a file the system then made anew.
+  TSPMFile& file = SPMDb().Files(TSPMFileId::spmfiIPTables);
+  ASSERT_TRUE(file.Save([] {
+    auto* r = static_cast<KDB_SPMDb::TITUpdateRecord*>(SPMDb().Tables(TSPMTableId::spmtiITUpdate).OpenEditor()->AddRecord());
+    r->SetRecId(40);
+    r->Listing = QStringLiteral("listing 40");
+  }));
+  swr().spm_recreate_file(2);
+  EXPECT_EQ(w->grUpdates->rowCount(), 1);
+  QWidget other;
+  other.show();
+  for (QWidget* x : {static_cast<QWidget*>(&other), static_cast<QWidget*>(w)}) {
+    x->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(x));
+  }
+  EXPECT_TRUE(WaitUntil([&] { return w->grUpdates->rowCount() == 2; }));
+  EXPECT_EQ(NewMessages(), QStringLiteral("This file has been modified outside of the Velm Admin.\r\nDo you want to reload it?"));
+  EXPECT_EQ(w->meContents->toPlainText(), QStringLiteral("listing 40"));
+  // Another administrator without the right: "Clear" follows; a logout closes the window.
+  ASSERT_TRUE(w->btClear->isEnabled());
+  const TLoggedAdminProfile admin = Globals().CurrLogUsrAdminProfile;
+  Globals().CurrLogUsrAdminProfile.AllRights = false;
+  Globals().CurrLogUsrAdminProfile.Access[25] = aatView;
+  qtvcl::MessageBus::Send(w, VELM_ADMIN_RELOGIN);
+  EXPECT_FALSE(w->btClear->isEnabled());
+  Globals().CurrLogUsrAdminProfile = admin;
+  qtvcl::MessageBus::Send(w, VELM_ADMIN_LOGOUT);
+  screenpicture::Settle(20);
+  EXPECT_TRUE(alive.isNull());
+  EXPECT_EQ(frmSPMIPTables(), nullptr);
+}
 
 TEST_F(SecurityPolicy, TheIPTablesViewNumbersTheUpdatesAndClearsThem) {
   // Updates of ids 7, 3 and 12 beside the seeded one (id 1).
