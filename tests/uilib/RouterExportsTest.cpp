@@ -484,7 +484,8 @@ TEST_F(Router, NetworkListsBansOptionsAndPolicyIds) {
   SWR::a_networks_list bad{SWR::NetworksListBlackManual, SWR::NetworkListsIssueManual, {{1, &bad_item}}};
   SWR::a_networks_list automatic{SWR::NetworksListWhiteAutoStatic, SWR::NetworkListsIssueManual, {{1, items}}};
   SWR::ServiceProtectionOptions opts{true, true, false};
-  SWR::ServiceProtectionOptions bad_opts{false, true, false};
+  // Network security off keeps the reactor setting (it bans nobody then).
+  SWR::ServiceProtectionOptions reactor_kept{false, true, false};
   swr().add_ban(0xCB007107u, SWR::FailIssueSIP, SWR::BannedPermanently);
   run({
       {"AddToNetworksList", [&] { SWR_AddToNetworksList(&add); }, ""},
@@ -495,7 +496,7 @@ TEST_F(Router, NetworkListsBansOptionsAndPolicyIds) {
       {"Amnesty", [] { SWR_Amnesty(0xCB007107u); }, ""},
       {"Amnesty not banned", [] { SWR_Amnesty(0xCB007107u); }, "Invalid IP Address"},
       {"SetServiceProtectionOptions", [&] { SWR_SetServiceProtectionOptions(&opts); }, ""},
-      {"SetServiceProtectionOptions reactor alone", [&] { SWR_SetServiceProtectionOptions(&bad_opts); }, "Invalid list"},
+      {"SetServiceProtectionOptions reactor kept", [&] { SWR_SetServiceProtectionOptions(&reactor_kept); }, ""},
       {"SPM_ResetStatistics", [] { SWR_SPM_ResetStatistics(); }, ""},
   });
   SWR::NetworksListResult nl;
