@@ -272,10 +272,14 @@ TdlgClientMonitor::TdlgClientMonitor(QWidget* parent) : QWidget(parent) {
   btFind = new QPushButton(aFind->text(), this);
   btFind->setObjectName(QStringLiteral("btFind"));
   connect(btFind, &QPushButton::clicked, aFind, &QAction::trigger);
+  btSaveAs = new QPushButton(QStringLiteral("S&ave As..."), this);
+  btSaveAs->setObjectName(QStringLiteral("btSaveAs"));
+  btSaveAs->hide();
   auto* close = new QPushButton(QStringLiteral("&Close"), this);
   connect(close, &QPushButton::clicked, this, &QWidget::close);
   auto* b = new QHBoxLayout;
   b->addWidget(btFind);
+  b->addWidget(btSaveAs);
   b->addStretch(1);
   b->addWidget(close);
   auto* main = new QVBoxLayout(this);

@@ -87,6 +87,7 @@ public:
   explicit TdlgClientMonitor(QWidget* parent = nullptr);
   QTreeWidget* pvgClients = nullptr;
   QPushButton* btFind = nullptr;
+  QPushButton* btSaveAs = nullptr;  // kept hidden
   QAction* aFind = nullptr;
   TFindDialog* fdClients = nullptr;
   const std::vector<TClientInfo>& Clients() const { return FClients; }

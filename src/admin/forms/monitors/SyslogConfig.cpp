@@ -32,8 +32,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -42,6 +44,30 @@
 #include <memory>
 
 namespace {
+
+// The severity list draws its own rows: the name 4 pixels in from the left edge, centred
+// vertically by the height of "W" in the list's font.
+class TSeverityNameDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    const QString name = opt.text;
+    opt.text.clear();
+    const QWidget* w = opt.widget;
+    QStyle* style = w ? w->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+    const QFontMetrics fm(opt.font);
+    const int top = opt.rect.top() + (opt.rect.height() - fm.size(Qt::TextSingleLine, QStringLiteral("W")).height()) / 2;
+    const bool selected = (opt.state & QStyle::State_Selected) != 0;
+    painter->save();
+    painter->setFont(opt.font);
+    painter->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawText(QPoint(opt.rect.left() + 4, top + fm.ascent()), name);
+    painter->restore();
+  }
+};
 
 constexpr int kSyslogCfgRight = 18;  // artSyslog
 // The program's options, which the syslog pop-up reads too.
@@ -308,6 +334,7 @@ TfrmSyslogConfig::TfrmSyslogConfig(QWidget* parent) : QWidget(parent) {
   lbColors = new QListWidget(display);
   lbColors->setObjectName(QStringLiteral("lbColors"));
   lbColors->addItems(levels);
+  lbColors->setItemDelegate(new TSeverityNameDelegate(lbColors));
   lbColors->setCurrentRow(0);  // the colour buttons act on a row from the start
   connect(gridSample, &QTableWidget::currentCellChanged, this, [this](int row) { lbColors->setCurrentRow(row); });
   btFontColor = new QPushButton(QStringLiteral("Font Color"), display);

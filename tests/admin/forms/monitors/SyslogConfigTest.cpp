@@ -53,6 +53,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QListWidget>
+#include <QPainter>
 #include <QLabel>
 #include <QTableWidget>
 #include <QLineEdit>
@@ -238,6 +239,52 @@ TEST_F(SyslogConfigSim, ColourButtonsActOnTheFirstRowAtOnce) {
   d->accept();
   EXPECT_EQ(w.Background(7), 0x405060u);
   EXPECT_TRUE(w.SettingsChanged());
+}
+
+namespace {
+// The box of the pixels in rect that differ from the colour at its right edge.
+QRect InkBox(const QImage& img, const QRect& rect) {
+  const QRgb bg = img.pixel(rect.right(), rect.center().y());
+  QRect box;
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x < rect.right(); ++x)
+      if (img.pixel(x, y) != bg) box |= QRect(x, y, 1, 1);
+  return box;
+}
+}  // namespace
+
+// Each severity name stands 4 pixels from the row's left edge, centred by the height of "W",
+// on plain rows and on the selected one alike.
+TEST_F(SyslogConfigSim, SeverityListDrawsItsNamesFourPixelsIn) {
+  TfrmSyslogConfig w;
+  w.resize(860, 520);
+  w.show();
+  w.pcSyslog->setCurrentIndex(2);
+  QListWidget* lb = w.lbColors;
+  w.btFontColor->setFocus();  // no focus frame over the selected row
+  lb->setCurrentRow(0);
+  screenpicture::Settle(50);
+  const QImage shot = lb->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QFontMetrics fm(lb->font());
+  for (int row : {0, 3, 7}) {
+    SCOPED_TRACE(row);
+    const QRect rect = lb->visualItemRect(lb->item(row));
+    ASSERT_TRUE(rect.isValid());
+    ASSERT_GT(rect.width(), 8);
+    const QRgb bg = shot.pixel(rect.right(), rect.center().y());
+    // The same name drawn where it belongs, on the row's own background and in its text colour.
+    QImage want(rect.size(), QImage::Format_RGB32);
+    want.fill(bg);
+    {
+      QPainter p(&want);
+      p.setFont(lb->font());
+      p.setPen(lb->palette().color(row == 0 ? QPalette::HighlightedText : QPalette::Text));
+      p.drawText(QPoint(4, (rect.height() - fm.height()) / 2 + fm.ascent()), lb->item(row)->text());
+    }
+    const QRect expected = InkBox(want, want.rect()).translated(rect.topLeft());
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(InkBox(shot, rect), expected);
+  }
 }
 
 TEST_F(SyslogConfigSim, ColourDialogsAndTheSoundButtons) {
@@ -632,6 +679,11 @@ TEST_F(SyslogConfigSim, StatusWindowsShowTheSystemsRegistrationsAndClients) {
   system->sim->queries().add_client({"anna", "Direre", "7.1", "Linux", 0x0A000020, 5222, 1});
   system->sim->queries().add_client({"csta-app", "CSTA Gateway", "2.0", "Windows", 0x0A000021, 1040, 2});
   TdlgClientMonitor c;
+  ASSERT_NE(c.btSaveAs, nullptr);
+  EXPECT_EQ(c.btSaveAs->text(), QStringLiteral("S&ave As..."));
+  c.show();
+  EXPECT_FALSE(c.btSaveAs->isVisible());
+  EXPECT_TRUE(c.btFind->isVisible());
   ASSERT_EQ(c.pvgClients->topLevelItemCount(), 2);
   EXPECT_EQ(c.pvgClients->topLevelItem(0)->text(4), QStringLiteral("10.0.0.32"));
   c.pvgClients->setCurrentItem(c.pvgClients->topLevelItem(0), 0);
