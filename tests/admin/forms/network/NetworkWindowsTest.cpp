@@ -1534,7 +1534,21 @@ TEST_F(NetworkWindows, InterfaceConfigurationSendsWhatChanged) {
     EXPECT_TRUE(d.aDeleteAddress->isEnabled());
     EXPECT_TRUE(d.aAddressUp->isEnabled());
     d.edDescription->setText(QStringLiteral("uplink"));
-    d.seMTU->setValue(1400);
+    // The packet size in its row: typed, then one step up by the Up key; bounded by 128 and the
+    // interface's largest size.
+    ASSERT_TRUE(d.seMTU);
+    EXPECT_EQ(d.sgMain->cellWidget(d.ParameterRows().indexOf(ifldMTU), 1), d.seMTU.data());
+    EXPECT_EQ(d.seMTU->MinValue(), 128);
+    EXPECT_EQ(d.seMTU->MaxValue(), 1500);
+    QLineEdit* mtu = d.seMTU->Edit();
+    mtu->setFocus();
+    mtu->selectAll();
+    QTest::keyClicks(mtu, QStringLiteral("99999"));
+    EXPECT_EQ(d.seMTU->GetValue(), 1500);
+    mtu->selectAll();
+    QTest::keyClicks(mtu, QStringLiteral("1399"));
+    QTest::keyClick(mtu, Qt::Key_Up);
+    EXPECT_EQ(d.seMTU->Text(), QStringLiteral("1400"));
     EXPECT_TRUE(d.IsSomethingChanged(true));
     EXPECT_TRUE(d.btnCloseApply->isEnabled());
     NewMessages();
