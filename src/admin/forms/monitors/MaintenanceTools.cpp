@@ -9,6 +9,7 @@
 #include "core/FileIO.h"
 #include "core/Globals.h"
 #include "core/SystemController.h"
+#include "grid/VelmSpin.h"
 #include "core/VelmConnection.h"
 #include "core/InternMessages.h"
 #include "core/VelmExceptions.h"
@@ -28,7 +29,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace {
@@ -96,9 +96,10 @@ TdlgFTPUpdate::TdlgFTPUpdate(QWidget* parent) : TVelmDialog(parent) {
   edLogin = new QLineEdit(this);
   edPassword = new QLineEdit(this);
   edPassword->setEchoMode(QLineEdit::Password);
-  velmsePort = new QSpinBox(this);
-  velmsePort->setRange(1, 65535);
-  velmsePort->setValue(21);
+  velmsePort = new VelmGrid::TVelmSpinEdit(this);
+  velmsePort->setObjectName(QStringLiteral("velmsePort"));
+  velmsePort->SetMinMax(1, 65535);
+  velmsePort->SetValue(21);
   edHost = new QLineEdit(this);
   edPath = new QLineEdit(this);
   elConflicts = new QListWidget(this);
@@ -120,7 +121,7 @@ TdlgFTPUpdate::TdlgFTPUpdate(QWidget* parent) : TVelmDialog(parent) {
   main->addWidget(elConflicts);
   main->addLayout(buttons);
   for (QLineEdit* e : {edLogin, edPassword, edHost, edPath}) connect(e, &QLineEdit::textChanged, this, [this] { CheckErrors(); });
-  connect(velmsePort, &QSpinBox::valueChanged, this, [this] { CheckErrors(); });
+  velmsePort->OnChange = [this](QObject*) { CheckErrors(); };
   connect(btOK, &QPushButton::clicked, this, [this] {
     Confirm();
     accept();
@@ -135,7 +136,7 @@ void TdlgFTPUpdate::SetUpdateInfo(TFTPUpdateInfo* info) {
   if (!info) return;
   edLogin->setText(info->Login);
   edPassword->setText(info->Password);
-  velmsePort->setValue(info->Port);
+  velmsePort->SetValue(info->Port);
   edHost->setText(info->Host);
   edPath->setText(info->Path());
   CheckErrors();
@@ -145,7 +146,7 @@ TFTPUpdateInfo TdlgFTPUpdate::ControlsInfo() const {
   TFTPUpdateInfo i;
   i.Login = edLogin->text();
   i.Password = edPassword->text();
-  i.Port = velmsePort->value();
+  i.Port = velmsePort->GetValue();
   i.Host = edHost->text();
   i.SetPath(edPath->text());
   return i;

@@ -13,8 +13,10 @@
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QSpinBox;
 class QListWidget;
+namespace VelmGrid {
+class TVelmSpinEdit;
+}
 
 class TFTPUpdateInfo {
 public:
@@ -45,7 +47,7 @@ public:
   explicit TdlgFTPUpdate(QWidget* parent = nullptr);
   void SetUpdateInfo(TFTPUpdateInfo* info);
   QLineEdit *edLogin, *edPassword, *edHost, *edPath;
-  QSpinBox* velmsePort;
+  VelmGrid::TVelmSpinEdit* velmsePort;
   QListWidget* elConflicts;
   QPushButton* btOK;
   // Copies the fields into the caller's location.

@@ -8,6 +8,7 @@
 #include "core/VelmExceptions.h"
 #include "forms/network/SWRConsts.h"
 #include "grid/VelmIPAddress.h"
+#include "grid/VelmSpin.h"
 #include "uilib/router/SWR_Exports.h"
 
 #include <QAction>
@@ -215,7 +216,11 @@ void TdlgInterfaceInfo::SetEditControlsValues() {
   edDescription = new QLineEdit(Text(i.descr));
   edDescription->setObjectName(QStringLiteral("edDescription"));
   edDescription->setMaxLength(255);
-  seMTU = Spin(128, std::max<int>(128, i.max_mtu), i.mtu, "seMTU");
+  seMTU = new VelmGrid::TVelmSpinEdit;
+  seMTU->setObjectName(QStringLiteral("seMTU"));
+  seMTU->SetMaxValue(std::max<int>(128, i.max_mtu));  // the maximum first: the minimum then shows in the text
+  seMTU->SetMinValue(128);
+  seMTU->SetValue(int(i.mtu));
   QStringList speeds;
   if (TypeEightOrNine()) {
     speeds << (i.autonegotiation ? QStringLiteral("Auto (%1)").arg(GetSpeedDuplexStr(i.speed, i.duplex)) : QStringLiteral("Auto"));
@@ -265,7 +270,8 @@ void TdlgInterfaceInfo::SetEditControlsValues() {
   connect(edPPPUser, &QLineEdit::textChanged, this, changed);
   connect(edPPPPass, &QLineEdit::textEdited, this, changed);
   connect(edPPPConfirmPass, &QLineEdit::textEdited, this, changed);
-  for (QSpinBox* s : {seMTU.data(), seCoSPriority.data(), seKeepAlive.data(), seVJCMaxSlotID.data()})
+  seMTU->OnChange = [this](QObject*) { CheckButtonStates(); };
+  for (QSpinBox* s : {seCoSPriority.data(), seKeepAlive.data(), seVJCMaxSlotID.data()})
     connect(s, &QSpinBox::valueChanged, this, changed);
   for (QComboBox* c : {cbSpeed.data(), cbDuplexMode.data(), cbState.data(), cbPowerState.data(), cbBridging.data(),
                        cbVJCHeader.data(), cbVJCSlot.data()})
@@ -468,7 +474,7 @@ bool TdlgInterfaceInfo::IsSomethingChanged(bool checkState) const {
   const SWR::IfInfo& i = *IfaceInfo;
   const bool ticked = cbAutoNegotiation->isChecked();
   auto descr = [&] { return IsFieldEditable(ifldDesc) && edDescription && edDescription->text() != ifconfig::Text(i.descr); };
-  auto mtu = [&] { return i.ip_routing && seMTU && seMTU->value() != i.mtu; };
+  auto mtu = [&] { return i.ip_routing && seMTU && seMTU->GetValue() != i.mtu; };
   auto keepalive = [&] { return PPPEditable(ifconfig::kPPPRowKeepAlive) && seKeepAlive && seKeepAlive->value() != i.keepalive; };
   auto autoneg = [&] { return cbAutoNegotiation->isEnabled() && ticked != AutoNegotiationNow(); };
   auto speed = [&] {
@@ -542,7 +548,7 @@ bool TdlgInterfaceInfo::ApplyChanges() {
   // What changed, taken before anything is sent.
   const bool t89 = TypeEightOrNine();
   const bool descr = IsFieldEditable(ifldDesc) && edDescription && edDescription->text() != Text(i.descr);
-  const bool mtu = i.ip_routing && seMTU && seMTU->value() != i.mtu;
+  const bool mtu = i.ip_routing && seMTU && seMTU->GetValue() != i.mtu;
   const bool keepalive = PPPEditable(kPPPRowKeepAlive) && seKeepAlive && seKeepAlive->value() != i.keepalive;
   const bool autoneg = cbAutoNegotiation->isEnabled() && ticked != AutoNegotiationNow();
   bool speed = false, duplex = false;
@@ -579,7 +585,7 @@ bool TdlgInterfaceInfo::ApplyChanges() {
       SWR_Config_If_Descr(&a);
     }
     if (mtu) {
-      SWR::a_config_if_mtu a{name, std::uint32_t(seMTU->value())};
+      SWR::a_config_if_mtu a{name, std::uint32_t(seMTU->GetValue())};
       SWR_Config_If_Mtu(&a);
     }
     if (keepalive) {

@@ -31,6 +31,7 @@ class TCircuitsStateManager;
 namespace VelmGrid {
 class TCustomVelmIPAddress;
 class TCustomVelmIPMask;
+class TVelmSpinEdit;
 }  // namespace VelmGrid
 namespace SWR {
 struct IfIpAddress;
@@ -151,7 +152,7 @@ public:
   std::function<int(TdlgAddEditIPAddress*)> RunAddressDialog;
 
   QPointer<QLineEdit> edDescription;
-  QPointer<QSpinBox> seMTU;
+  QPointer<VelmGrid::TVelmSpinEdit> seMTU;
   QPointer<QComboBox> cbSpeed;
   QPointer<QComboBox> cbDuplexMode;
   QPointer<QComboBox> cbState;

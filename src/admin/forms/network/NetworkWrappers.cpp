@@ -7,6 +7,7 @@
 #include "forms/network/RoutesView.h"
 #include "forms/network/VPNConfig.h"
 #include "grid/VelmIPAddress.h"
+#include "grid/VelmSpin.h"
 #include "common/IPDomainUtils.h"
 #include "utc/UTCWrapper.h"
 

@@ -12,6 +12,7 @@
 #include "core/VelmExceptions.h"
 #include "grid/SmallDialogs.h"
 #include "grid/VelmIPAddress.h"
+#include "grid/VelmSpin.h"
 #include "qtvcl/MessageBus.h"
 #include "uilib/router/SWR_Exports.h"
 
@@ -27,7 +28,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -91,6 +91,15 @@ void ShowRow(QWidget* field, bool on) {
         return;
       }
   field->setVisible(on);
+}
+
+// A number of proposals, 1 to 4, starting at 1.
+VelmGrid::TVelmSpinEdit* ProposalCount(QWidget* parent, const char* name) {
+  auto* s = new VelmGrid::TVelmSpinEdit(parent);
+  if (name) s->setObjectName(QLatin1String(name));
+  s->SetMaxValue(constMaxProposals);  // the maximum first: the minimum then shows in the text
+  s->SetMinValue(1);
+  return s;
 }
 
 // The in-place lists of a grid: a list over the cell, its choice handed to the window.
@@ -273,9 +282,7 @@ TdlgVPNGatewayEdit::TdlgVPNGatewayEdit(QWidget* parent) : TdlgVPNEdit(parent) {
   f->addRow(QStringLiteral("Preshared Key"), edPh1Key = Edit(this, "edPh1Key", 0));
   edPh1Key->setEchoMode(QLineEdit::Password);
   f->addRow(QStringLiteral("DPD Delay"), edPh1DPDDelay = Edit(this, "edPh1DPDDelay", 0));
-  edNumberOfProposals = new QSpinBox(this);
-  edNumberOfProposals->setObjectName(QStringLiteral("edNumberOfProposals"));
-  edNumberOfProposals->setRange(1, 4);
+  edNumberOfProposals = vpncfg::ProposalCount(this, "edNumberOfProposals");
   f->addRow(QStringLiteral("Number of Gateway Proposals"), edNumberOfProposals);
   for (int k = 0; k < 4; ++k) {
     cbPh1Proposal[k] = Combo(this, QByteArray("cbPh1Proposal" + QByteArray::number(k + 1)).constData());
@@ -285,11 +292,12 @@ TdlgVPNGatewayEdit::TdlgVPNGatewayEdit(QWidget* parent) : TdlgVPNEdit(parent) {
   AddButtons(v);
   connect(cbPh1LocAddrType, &QComboBox::currentIndexChanged, this, [this] { AddrTypeChanged(true); });
   connect(cbPh1RemAddrType, &QComboBox::currentIndexChanged, this, [this] { AddrTypeChanged(false); });
-  connect(edNumberOfProposals, &QSpinBox::valueChanged, this, [this](int n) {
+  edNumberOfProposals->OnChange = [this](QObject*) {
     // Rows beyond the number are hidden, their slots kept; the window shows as many columns.
+    const int n = edNumberOfProposals->GetValue();
     for (int k = 0; k < 4; ++k) vpncfg::ShowRow(cbPh1Proposal[k], k < n);
-    if (FfrmVPN) FfrmVPN->edNumberOfProposals->setValue(n);
-  });
+    if (FfrmVPN) FfrmVPN->edNumberOfProposals->SetValue(n);
+  };
 }
 
 void TdlgVPNGatewayEdit::AddrTypeChanged(bool local) {
@@ -313,8 +321,8 @@ void TdlgVPNGatewayEdit::InternalPrepare() {
   for (QComboBox* c : {cbPh1LocAddrType, cbPh1RemAddrType}) AddValues(c, {1, 2, 3}, &VPN_GetAddrTypeName);
   AddValues(cbPh1Mode, {1, 2}, &VPN_GetPhase1ModeName);
   for (QComboBox* c : cbPh1Proposal) FfrmVPN->FillProposalCombo(c);
-  edNumberOfProposals->setValue(FfrmVPN->edNumberOfProposals->value());
-  for (int k = 0; k < 4; ++k) vpncfg::ShowRow(cbPh1Proposal[k], k < edNumberOfProposals->value());
+  edNumberOfProposals->SetText(FfrmVPN->edNumberOfProposals->Text());
+  for (int k = 0; k < 4; ++k) vpncfg::ShowRow(cbPh1Proposal[k], k < edNumberOfProposals->GetValue());
 }
 
 void TdlgVPNGatewayEdit::InternalReadRec() {
@@ -390,9 +398,7 @@ TdlgVPNTunnelEdit::TdlgVPNTunnelEdit(QWidget* parent) : TdlgVPNEdit(parent) {
   f->addRow(QStringLiteral("Remote Network Mask"), edPh2ParRemNetMask = mask("edPh2ParRemNetMask"));
   f->addRow(QStringLiteral("Encapsulation"), cbPh2ParEncaps = Combo(this, "cbPh2ParEncaps"));
   f->addRow(QStringLiteral("Gateway"), cbVPNPhase1 = Combo(this, "cbVPNPhase1"));
-  edNumberOfProposals2 = new QSpinBox(this);
-  edNumberOfProposals2->setObjectName(QStringLiteral("edNumberOfProposals2"));
-  edNumberOfProposals2->setRange(1, 4);
+  edNumberOfProposals2 = vpncfg::ProposalCount(this, "edNumberOfProposals2");
   f->addRow(QStringLiteral("Number of Tunnel Proposals"), edNumberOfProposals2);
   for (int k = 0; k < 4; ++k) {
     cbPh2ParProposal[k] = Combo(this, QByteArray("cbPh2ParProposal" + QByteArray::number(k + 1)).constData());
@@ -400,10 +406,11 @@ TdlgVPNTunnelEdit::TdlgVPNTunnelEdit(QWidget* parent) : TdlgVPNEdit(parent) {
   }
   v->addLayout(f);
   AddButtons(v);
-  connect(edNumberOfProposals2, &QSpinBox::valueChanged, this, [this](int n) {
+  edNumberOfProposals2->OnChange = [this](QObject*) {
+    const int n = edNumberOfProposals2->GetValue();
     for (int k = 0; k < 4; ++k) vpncfg::ShowRow(cbPh2ParProposal[k], k < n);
-    if (FfrmVPN) FfrmVPN->edNumberOfProposals2->setValue(n);
-  });
+    if (FfrmVPN) FfrmVPN->edNumberOfProposals2->SetValue(n);
+  };
   // A mask that is not contiguous is refused as it is typed, and the field keeps the focus.
   auto refuse = [this](VelmGrid::TCustomVelmIPMask* m, const char* which) {
     connect(m, &VelmGrid::TCustomVelmIPMask::InvalidMaskChange, this, [m, which](quint32 rejected, quint32) {
@@ -421,8 +428,8 @@ void TdlgVPNTunnelEdit::InternalPrepare() {
   cbPh2ParEncaps->addItem(QStringLiteral("AH"), 3);
   for (QComboBox* c : cbPh2ParProposal) FfrmVPN->FillProposal2Combo(c);
   FfrmVPN->FillPhase1ParamsCombo(cbVPNPhase1);
-  edNumberOfProposals2->setValue(FfrmVPN->edNumberOfProposals2->value());
-  for (int k = 0; k < 4; ++k) vpncfg::ShowRow(cbPh2ParProposal[k], k < edNumberOfProposals2->value());
+  edNumberOfProposals2->SetText(FfrmVPN->edNumberOfProposals2->Text());
+  for (int k = 0; k < 4; ++k) vpncfg::ShowRow(cbPh2ParProposal[k], k < edNumberOfProposals2->GetValue());
 }
 
 void TdlgVPNTunnelEdit::InternalReadRec() {
@@ -483,7 +490,7 @@ TfrmVPN::TfrmVPN(QWidget* parent) : QWidget(parent) {
                          "Remote Network Address", "Remote Network Mask", "Encapsulation", "Gateway", "Proposal 1",
                          "Proposal 2", "Proposal 3", "Proposal 4"},
                         "sgPhase2Params");
-  auto page = [&](QTableWidget* g, const char* caption, QSpinBox** spin, const char* spinCaption) {
+  auto page = [&](QTableWidget* g, const char* caption, VelmGrid::TVelmSpinEdit** spin, const char* spinCaption) {
     auto* w = new QWidget(pgMain);
     auto* l = new QVBoxLayout(w);
     l->addWidget(g);
@@ -491,11 +498,9 @@ TfrmVPN::TfrmVPN(QWidget* parent) : QWidget(parent) {
     if (spin) {
       auto* label = new QLabel(QLatin1String(spinCaption), w);
       foot->addWidget(label);
-      *spin = new QSpinBox(w);
-      (*spin)->setRange(1, 4);
-      (*spin)->setValue(4);
-      // Changed by its arrows only.
-      if (auto* text = (*spin)->findChild<QLineEdit*>()) text->setReadOnly(true);
+      *spin = vpncfg::ProposalCount(w, nullptr);
+      (*spin)->SetValue(4);
+      (*spin)->SetEditorEnabled(false);  // changed by its arrows only
       label->setBuddy(*spin);
       foot->addWidget(*spin);
     }
@@ -562,8 +567,7 @@ TfrmVPN::TfrmVPN(QWidget* parent) : QWidget(parent) {
   connect(aDelete, &QAction::triggered, this, [this] { aDeleteExecute(); });
   connect(aUp, &QAction::triggered, this, [this] { aUpExecute(); });
   connect(aDown, &QAction::triggered, this, [this] { aDownExecute(); });
-  connect(edNumberOfProposals, &QSpinBox::valueChanged, this, [this] { UpdateControls(); });
-  connect(edNumberOfProposals2, &QSpinBox::valueChanged, this, [this] { UpdateControls(); });
+  edNumberOfProposals->OnChange = edNumberOfProposals2->OnChange = [this](QObject*) { UpdateControls(); };
   connect(pgMain, &QTabWidget::currentChanged, this, [this] { UpdateActionsCtrl(); });
   connect(btApply, &QPushButton::clicked, this, [this] { Apply(); });
   connect(btCancel, &QPushButton::clicked, this, [this] { Cancel(); });
@@ -586,8 +590,8 @@ TfrmVPN::TfrmVPN(QWidget* parent) : QWidget(parent) {
   if (FDefaultDomain.isEmpty())
     ShowWarningDlg(QStringLiteral("Default domain is not defined! Please, correct it in \"System Settings\" before using VPN!"));
   const bool read = ReadVelmData();
-  edNumberOfProposals->setValue(std::max(MaxPh1PropCount, 1));
-  edNumberOfProposals2->setValue(std::max(MaxPh2PropCount, 1));
+  edNumberOfProposals->SetValue(std::max(MaxPh1PropCount, 1));
+  edNumberOfProposals2->SetValue(std::max(MaxPh2PropCount, 1));
   UpdateControls();
   ReadActivePageTab(pgMain);
   SetPermissions();
@@ -810,13 +814,14 @@ void TfrmVPN::UpdateControls() {
     for (int s = 0; s < constMaxProposals; ++s)
       if (Phase2Params[i]->Proposals()[s]) filled2 = std::max(filled2, s + 1);
   {
-    const QSignalBlocker q1(edNumberOfProposals), q2(edNumberOfProposals2);
-    edNumberOfProposals->setMinimum(std::max(1, filled1));
-    edNumberOfProposals2->setMinimum(std::max(1, filled2));
+    // Raising a minimum may raise the value: the columns follow below, not through a change.
+    const QSignalBlocker q1(edNumberOfProposals->Edit()), q2(edNumberOfProposals2->Edit());
+    edNumberOfProposals->SetMinValue(std::max(1, filled1));
+    edNumberOfProposals2->SetMinValue(std::max(1, filled2));
   }
   for (int k = 0; k < 4; ++k) {
-    sgPhase1Params->setColumnHidden(7 + k, k >= edNumberOfProposals->value());
-    sgPhase2Params->setColumnHidden(9 + k, k >= edNumberOfProposals2->value());
+    sgPhase1Params->setColumnHidden(7 + k, k >= edNumberOfProposals->GetValue());
+    sgPhase2Params->setColumnHidden(9 + k, k >= edNumberOfProposals2->GetValue());
   }
   for (int p = 0; p < 4; ++p) {
     QTableWidget* g = grids[p];

@@ -18,13 +18,13 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class QSpinBox;
 class QTabWidget;
 class QTableWidget;
 class TfrmVPN;
 namespace VelmGrid {
 class TCustomVelmIPAddress;
 class TCustomVelmIPMask;
+class TVelmSpinEdit;
 }  // namespace VelmGrid
 
 // The base of the four edit dialogs: bound to the window and one object, written back on OK.
@@ -91,7 +91,7 @@ public:
   QComboBox* cbPh1RemAddrType = nullptr;
   QComboBox* cbPh1Mode = nullptr;
   QLineEdit* edPh1Key = nullptr;
-  QSpinBox* edNumberOfProposals = nullptr;
+  VelmGrid::TVelmSpinEdit* edNumberOfProposals = nullptr;
   QComboBox* cbPh1Proposal[4] = {};
   QLineEdit* edPh1LocAddress = nullptr;
   QLineEdit* edPh1RemAddress = nullptr;
@@ -112,7 +112,7 @@ class TdlgVPNTunnelEdit : public TdlgVPNEdit {
 public:
   explicit TdlgVPNTunnelEdit(QWidget* parent = nullptr);
   QLineEdit* edPh2ParName = nullptr;
-  QSpinBox* edNumberOfProposals2 = nullptr;
+  VelmGrid::TVelmSpinEdit* edNumberOfProposals2 = nullptr;
   QComboBox* cbPh2ParProposal[4] = {};
   QComboBox* cbPh2ParEncaps = nullptr;
   QComboBox* cbVPNPhase1 = nullptr;
@@ -139,8 +139,8 @@ public:
   QTableWidget* sgPhase2 = nullptr;
   QTableWidget* sgPhase1Params = nullptr;
   QTableWidget* sgPhase2Params = nullptr;
-  QSpinBox* edNumberOfProposals = nullptr;
-  QSpinBox* edNumberOfProposals2 = nullptr;
+  VelmGrid::TVelmSpinEdit* edNumberOfProposals = nullptr;
+  VelmGrid::TVelmSpinEdit* edNumberOfProposals2 = nullptr;
   QPushButton* btApply = nullptr;
   QPushButton* btCancel = nullptr;
   QPushButton* btClose = nullptr;

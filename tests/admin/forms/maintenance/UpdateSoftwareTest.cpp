@@ -28,6 +28,7 @@
 #include <QTextEdit>
 
 #include "ScreenPicture.h"
+#include "grid/VelmSpin.h"
 #include "UpdateSoftware.h"
 #include "qtvcl/DialogRunner.h"
 #include "forms/monitors/MaintenanceTools.h"
@@ -682,7 +683,7 @@ TEST_F(UpdateWizard, PackagesFetchedFromAnFtpServer) {
     auto* d = static_cast<TdlgFTPUpdate*>(dialog);
     d->edLogin->setText(QStringLiteral("upd"));
     d->edPassword->setText(QStringLiteral("ftp-secret"));
-    d->velmsePort->setValue(2121);
+    d->velmsePort->SetValue(2121);
     d->edHost->setText(QStringLiteral("192.0.2.10"));
     d->edPath->setText(QStringLiteral("/rel/velm.pack"));
     EXPECT_EQ(d->elConflicts->count(), 0);
@@ -1028,7 +1029,7 @@ TEST_F(UpdateWizard, FtpLocationsOfSeveralTypesShareTheirServer) {
       auto* d = static_cast<TdlgFTPUpdate*>(dialog);
       d->edLogin->setText(QStringLiteral("upd"));
       d->edPassword->setText(QStringLiteral("pw"));
-      d->velmsePort->setValue(2129);
+      d->velmsePort->SetValue(2129);
       d->edHost->setText(QStringLiteral("192.0.2.10"));
       d->edPath->setText(QLatin1String(path));
       d->btOK->click();

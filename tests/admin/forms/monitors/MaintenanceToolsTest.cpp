@@ -6,6 +6,7 @@
 
 #include "common/AdminGlyphs.h"
 #include "common/VelmIni.h"
+#include "grid/VelmSpin.h"
 #include "core/VelmOptions.h"
 #include "core/CrashRegistration.h"
 #include "core/FileIO.h"
@@ -86,7 +87,14 @@ TEST(MaintenanceTools, FtpLocationPathUrlAndSettings) {
   EXPECT_EQ(dlg.elConflicts->item(0)->icon().pixmap(16).toImage(), CommonGlyphIcon(cgkError).pixmap(16).toImage());
   EXPECT_FALSE(dlg.btOK->isEnabled());
   dlg.edPath->setText(QStringLiteral("pkg\\v2.pack"));
-  dlg.velmsePort->setValue(2121);
+  // Port 21 at first; typed, then one step up by the Up key, and kept within 1..65535.
+  QLineEdit* port = dlg.velmsePort->Edit();
+  EXPECT_EQ(port->text(), QStringLiteral("21"));
+  port->setFocus();
+  port->selectAll();
+  QTest::keyClicks(port, QStringLiteral("2120"));
+  QTest::keyClick(port, Qt::Key_Up);
+  EXPECT_EQ(dlg.velmsePort->GetValue(), 2121);
   EXPECT_TRUE(dlg.btOK->isEnabled());
   dlg.Confirm();
   EXPECT_EQ(target.Path(), QStringLiteral("pkg/v2.pack"));

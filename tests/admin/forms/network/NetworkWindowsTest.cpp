@@ -1534,7 +1534,21 @@ TEST_F(NetworkWindows, InterfaceConfigurationSendsWhatChanged) {
     EXPECT_TRUE(d.aDeleteAddress->isEnabled());
     EXPECT_TRUE(d.aAddressUp->isEnabled());
     d.edDescription->setText(QStringLiteral("uplink"));
-    d.seMTU->setValue(1400);
+    // The packet size in its row: typed, then one step up by the Up key; bounded by 128 and the
+    // interface's largest size.
+    ASSERT_TRUE(d.seMTU);
+    EXPECT_EQ(d.sgMain->cellWidget(d.ParameterRows().indexOf(ifldMTU), 1), d.seMTU.data());
+    EXPECT_EQ(d.seMTU->MinValue(), 128);
+    EXPECT_EQ(d.seMTU->MaxValue(), 1500);
+    QLineEdit* mtu = d.seMTU->Edit();
+    mtu->setFocus();
+    mtu->selectAll();
+    QTest::keyClicks(mtu, QStringLiteral("99999"));
+    EXPECT_EQ(d.seMTU->GetValue(), 1500);
+    mtu->selectAll();
+    QTest::keyClicks(mtu, QStringLiteral("1399"));
+    QTest::keyClick(mtu, Qt::Key_Up);
+    EXPECT_EQ(d.seMTU->Text(), QStringLiteral("1400"));
     EXPECT_TRUE(d.IsSomethingChanged(true));
     EXPECT_TRUE(d.btnCloseApply->isEnabled());
     NewMessages();
@@ -2359,16 +2373,26 @@ TEST_F(NetworkWindows, VPNTunnelIdentityPickedInPlaceFromUsersAllowedVPN) {
     EXPECT_FALSE(w->btnPageUp[3]->isEnabled());
     EXPECT_FALSE(w->btnPageDown[3]->isEnabled());
     // The number of proposals is changed by its arrows, not by typing.
-    auto* spinText = w->edNumberOfProposals2->findChild<QLineEdit*>();
-    ASSERT_NE(spinText, nullptr);
+    QLineEdit* spinText = w->edNumberOfProposals2->Edit();
     w->edNumberOfProposals2->setFocus();
     QTest::keyClick(spinText, Qt::Key_End);
     QTest::keyClick(spinText, Qt::Key_Backspace);
     QTest::keyClicks(spinText, QStringLiteral("3"));
-    EXPECT_EQ(w->edNumberOfProposals2->value(), 1);
-    QTest::keyClick(w->edNumberOfProposals2, Qt::Key_Up);
-    EXPECT_EQ(w->edNumberOfProposals2->value(), 2);
+    EXPECT_EQ(w->edNumberOfProposals2->GetValue(), 1);
+    EXPECT_TRUE(w->sgPhase2Params->isColumnHidden(10));
+    QTest::keyClick(spinText, Qt::Key_Up);
+    EXPECT_EQ(w->edNumberOfProposals2->GetValue(), 2);
     EXPECT_FALSE(w->sgPhase2Params->isColumnHidden(10));
+    EXPECT_TRUE(w->sgPhase2Params->isColumnHidden(11));
+    // Never below the highest filled slot (the tunnel's first), never above four.
+    QTest::keyClick(spinText, Qt::Key_Down);
+    QTest::keyClick(spinText, Qt::Key_Down);
+    EXPECT_EQ(w->edNumberOfProposals2->GetValue(), 1);
+    for (int i = 0; i < 5; ++i) QTest::keyClick(spinText, Qt::Key_Up);
+    EXPECT_EQ(w->edNumberOfProposals2->Text(), QStringLiteral("4"));
+    EXPECT_FALSE(w->sgPhase2Params->isColumnHidden(12));
+    QTest::keyClick(spinText, Qt::Key_Down);
+    QTest::keyClick(spinText, Qt::Key_Down);
 
     // A column widened by dragging its header border keeps its width through the refreshes.
     QHeaderView* header = w->sgPhase2Params->horizontalHeader();
@@ -2429,9 +2453,26 @@ TEST_F(NetworkWindows, VPNTunnelMaskNotContiguousIsRefusedAsTyped) {
     tn->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(tn));
     QApplication::setActiveWindow(tn);
-    // The dialog's number of proposals sets the window's.
-    QTest::keyClick(tn->edNumberOfProposals2, Qt::Key_Up);
-    EXPECT_EQ(w.edNumberOfProposals2->value(), 2);
+    // The dialog's number of proposals, typed or stepped, sets the window's and shows as many rows.
+    QLineEdit* count = tn->edNumberOfProposals2->Edit();
+    EXPECT_EQ(count->text(), w.edNumberOfProposals2->Text());
+    EXPECT_FALSE(tn->cbPh2ParProposal[0]->isHidden());
+    EXPECT_TRUE(tn->cbPh2ParProposal[1]->isHidden());
+    count->setFocus();
+    QTest::keyClick(count, Qt::Key_Up);
+    EXPECT_EQ(w.edNumberOfProposals2->GetValue(), 2);
+    count->selectAll();
+    QTest::keyClicks(count, QStringLiteral("3"));
+    EXPECT_EQ(w.edNumberOfProposals2->GetValue(), 3);
+    EXPECT_FALSE(tn->cbPh2ParProposal[2]->isHidden());
+    EXPECT_TRUE(tn->cbPh2ParProposal[3]->isHidden());
+    QTest::keyClick(count, Qt::Key_Up);
+    QTest::keyClick(count, Qt::Key_Up);
+    EXPECT_EQ(tn->edNumberOfProposals2->Text(), QStringLiteral("4"));
+    EXPECT_EQ(w.edNumberOfProposals2->GetValue(), 4);
+    QTest::keyClick(count, Qt::Key_Down);
+    QTest::keyClick(count, Qt::Key_Down);
+    EXPECT_EQ(w.edNumberOfProposals2->GetValue(), 2);
     for (auto [mask, which] : {std::pair{tn->edPh2ParLocNetMask, "Local"}, std::pair{tn->edPh2ParRemNetMask, "Remote"}}) {
       NewMessages();
       for (int i = 0; i < 4; ++i) mask->Edit()->Field(i)->clear();
