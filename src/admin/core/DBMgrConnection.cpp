@@ -2,6 +2,7 @@
 #include "core/DBMgrConnection.h"
 
 #include "common/VelmIni.h"
+#include "core/GlobalConversions.h"
 #include "core/CDRSecret.h"
 #include "core/Globals.h"
 #include "core/VelmExceptions.h"
@@ -456,8 +457,7 @@ double GetTimeDifference() {
   try {
     std::uint32_t stamp = 0;
     DMC_AdminGetTimeStamp(&stamp);
-    const QDateTime system = QDateTime::fromSecsSinceEpoch(qint64(stamp), Qt::LocalTime);
-    return double(QDateTime::currentDateTime().msecsTo(system)) / 86400000.0;
+    return double(QDateTime::currentDateTime().msecsTo(UnixToLocalTime(stamp))) / 86400000.0;
   } catch (...) {
     return 0;
   }

@@ -1,9 +1,12 @@
 #include "core/Globals.h"
+#include "core/GlobalConversions.h"
 #include "core/VelmOptions.h"
 
+#include "core/AnsiText.h"
 #include "core/DBMgrConnection.h"
 #include "core/VelmConnection.h"
 #include "kdb/modules/CallRouting.h"
+#include "uilib/VelmUILibA.h"
 
 #include <QCoreApplication>
 #include <QFont>
@@ -11,6 +14,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QStandardPaths>
+#include <QTimeZone>
 
 #include <cstring>
 
@@ -157,6 +161,26 @@ QString PackToString(const void* source, int size) {
   QString s(size / 2, QChar());
   std::memcpy(static_cast<void*>(s.data()), source, size_t(size / 2) * 2);
   return s;
+}
+
+namespace {
+// Seconds east of UTC of this computer's zone now (daylight saving included when in force).
+int CurrentUtcOffset() { return QDateTime::currentDateTime().offsetFromUtc(); }
+}  // namespace
+
+QDateTime UnixToLocalTime(std::int64_t unixTime) {
+  // A fixed offset keeps every wall-clock time, also one that the zone skips at a daylight change.
+  return QDateTime::fromSecsSinceEpoch(unixTime, QTimeZone(CurrentUtcOffset()));
+}
+
+std::int64_t LocalTimeToUnix(const QDateTime& local) {
+  // Only the wall clock counts: a local time the zone skips is no valid QDateTime but still converts.
+  if (!local.date().isValid() || !local.time().isValid()) return 0;
+  return QDateTime(local.date(), local.time(), QTimeZone::utc()).toSecsSinceEpoch() - CurrentUtcOffset();
+}
+
+bool HasRepeatingDigits(const QString& strExtension) {
+  return STR_HasRepeatingDigits(ansi_text::ansi(strExtension).constData());
 }
 
 bool IsSendDIDasCLIVisible() {

@@ -17,6 +17,7 @@
 #include "qtvcl/CodePage1252.h"
 #include "uilib/VelmUILibA.h"
 #include "core/AnsiText.h"
+#include "core/GlobalConversions.h"
 
 #include <algorithm>
 #include <cstring>
@@ -478,7 +479,7 @@ bool TVelmUser::checkPassword(const TVelmUserProfile* p, QString& error) const {
     error = QStringLiteral("Password can't be same as Extension");
   } else if (p->PwdDigitsOnly && firstOutside(Password, "", true, false) >= 0) {
     error = QStringLiteral("Password can contain only the digits 0 through 9");
-  } else if (p->PwdNoRepeatedDigits && STR_HasRepeatingDigits(ansi(Password).constData())) {
+  } else if (p->PwdNoRepeatedDigits && HasRepeatingDigits(Password)) {
     error = QStringLiteral("Password contains repeating digits");
   }
   return error.isEmpty();

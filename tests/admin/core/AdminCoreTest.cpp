@@ -1,10 +1,13 @@
 // VelmAdmin's core in-process against velmsim: the actions of the main window per administrator
 // profile and system model, the login dialog's refusals, the credential hand-over record, the
 // message table, the message boxes of the UI-test mode, the error callback and the wrapper
-// registry with its modal waiter.
+// registry with its modal waiter; the shared time and keypad-digit conversions.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <functional>
+#include <string>
 #include <sys/stat.h>
 
 #include <QAction>
@@ -18,9 +21,11 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <QTimer>
 
 #include "core/CredentialHandOver.h"
+#include "core/GlobalConversions.h"
 #include "core/Globals.h"
 #include "core/InternMessages.h"
 #include "core/Login.h"
@@ -470,6 +475,87 @@ TEST(Options, ValueOfANameValueListOrTheGivenException) {
   EXPECT_EQ(GetValueFromStrings<EVelmUserError>(lines, QStringLiteral("Name")), QStringLiteral("x=y"));
   EXPECT_EQ(GetValueFromStrings<EVelmUserError>(lines, QStringLiteral("Empty")), QString());
   EXPECT_THROW(GetValueFromStrings<EVelmUserError>(lines, QStringLiteral("Missing")), EVelmUserError);
+}
+
+// ---- small conversions ------------------------------------------------------------------------
+
+namespace {
+// Runs the test in the given zone (POSIX "TZ" text) and restores the workstation's afterwards.
+class ZoneGuard {
+public:
+  explicit ZoneGuard(const char* tz) {
+    if (const char* old = std::getenv("TZ")) FOld = old, FHad = true;
+    setenv("TZ", tz, 1);
+    tzset();
+  }
+  ~ZoneGuard() {
+    if (FHad) setenv("TZ", FOld.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+
+private:
+  std::string FOld;
+  bool FHad = false;
+};
+
+QDateTime Wall(int y, int mo, int d, int h, int mi, int s = 0) {
+  return QDateTime(QDate(y, mo, d), QTime(h, mi, s), QTimeZone::utc());
+}
+}  // namespace
+
+TEST(Conversions, UnixTimeShiftsByTheZoneOffsetInEffectNow) {
+  const struct {
+    const char* tz;
+    std::int64_t unix;
+    QDateTime wall;  // expected date and time on the workstation's clock
+  } cases[] = {
+      {"UTC0", 0, Wall(1970, 1, 1, 0, 0)},
+      {"<+0530>-5:30", 0, Wall(1970, 1, 1, 5, 30)},
+      {"<-03>3", 0, Wall(1969, 12, 31, 21, 0)},
+      {"<-03>3", 1704456000, Wall(2024, 1, 5, 9, 0)},
+      {"<+0530>-5:30", 4294967295LL, Wall(2106, 2, 7, 11, 58, 15)},
+  };
+  for (const auto& c : cases) {
+    ZoneGuard zone(c.tz);
+    const QDateTime local = UnixToLocalTime(c.unix);
+    EXPECT_EQ(local.date(), c.wall.date()) << c.tz << ' ' << c.unix;
+    EXPECT_EQ(local.time(), c.wall.time()) << c.tz << ' ' << c.unix;
+    EXPECT_EQ(local.toSecsSinceEpoch(), c.unix) << c.tz;
+    EXPECT_EQ(LocalTimeToUnix(local), c.unix) << c.tz;
+    // Any date-time is read by its wall clock, whatever zone it carries.
+    EXPECT_EQ(LocalTimeToUnix(QDateTime(c.wall.date(), c.wall.time())), c.unix) << c.tz;
+  }
+  EXPECT_EQ(LocalTimeToUnix(QDateTime()), 0);
+}
+
+TEST(Conversions, ADaylightZoneShiftsEveryDateByTodaysOffset) {
+  ZoneGuard zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  const int now = QDateTime::currentDateTime().offsetFromUtc();
+  ASSERT_TRUE(now == 3600 || now == 7200) << now;
+  // A winter and a summer date, and 01:30 UTC on the night the clocks go forward: in winter 02:30
+  // on the wall clock, an hour the zone skips.
+  for (const QDateTime& utc : {Wall(2026, 1, 15, 12, 0), Wall(2026, 7, 15, 12, 0), Wall(2026, 3, 29, 1, 30)}) {
+    const QDateTime local = UnixToLocalTime(utc.toSecsSinceEpoch());
+    const QDateTime shifted = utc.addSecs(now);
+    EXPECT_EQ(local.date(), shifted.date()) << utc.toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(local.time(), shifted.time()) << utc.toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(LocalTimeToUnix(local), utc.toSecsSinceEpoch());
+    EXPECT_EQ(LocalTimeToUnix(QDateTime(shifted.date(), shifted.time())), utc.toSecsSinceEpoch());
+  }
+}
+
+TEST(Conversions, RepeatingDigitsOfTheKeypadDigits) {
+  const struct {
+    QString text;
+    bool expect;
+  } cases[] = {
+      {QStringLiteral("1231"), false}, {QStringLiteral("1223"), true},  {QStringLiteral("5005"), true},
+      {QStringLiteral("a11"), true},   {QStringLiteral("ab"), true},    {QStringLiteral("AB"), true},
+      {QStringLiteral("1-1"), false},  {QStringLiteral("x"), false},    {QString(), false},
+      {QStringLiteral("1\u20ac1"), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HasRepeatingDigits(c.text), c.expect) << c.text.toStdString();
 }
 
 TEST(SharedNames, NamesByValueAndNoneOutsideTheTables) {

@@ -1,11 +1,12 @@
 #include "AnalogProvisioning.h"
 
+#include "core/GlobalConversions.h"
+
 #include "AdapterPSTN.h"
 #include "PSTN.h"
 
 #include <QDateTime>
 #include <QLocale>
-#include <QTimeZone>
 
 namespace FXOCalibration {
 
@@ -137,7 +138,7 @@ void AssignCalibr(t_calibration_result& stored, const TCalibrGAResult& ga, const
 
 void StoreCalibrationResult(TFXOCircuit& port) {
   t_calibration_result& stored = StoredOf(port);
-  stored.CalibrDate = LocalTimeToUnix(QDateTime::currentDateTime());
+  stored.CalibrDate = std::uint32_t(LocalTimeToUnix(QDateTime::currentDateTime()));
   stored.calibr_on = CalBoardType(port);
   AssignCalibr(stored, port.GA_Res, port.ERA_Res, port.CalibrParams);
   if (port.CalibrParams.RxGA) port.rx_gain = port.GA_Res.gain;
@@ -222,15 +223,6 @@ QString BeforeCalibrSummary(const TFXOCircuit& port) {
   return QStringLiteral("%1 / %2")
       .arg(ThreeOf(port.GA_Res.GLBefore),
            ThreeValues(s.EchoLevels->GetItem(0), s.EchoLevels->GetItem(1), s.EchoLevels->GetItem(2)));
-}
-
-std::uint32_t LocalTimeToUnix(const QDateTime& local) {
-  return std::uint32_t(QDateTime(local.date(), local.time(), QTimeZone::utc()).toSecsSinceEpoch());
-}
-
-QDateTime UnixToLocalTime(std::uint32_t unixTime) {
-  const QDateTime utc = QDateTime::fromSecsSinceEpoch(qint64(unixTime), QTimeZone::utc());
-  return QDateTime(utc.date(), utc.time());
 }
 
 }  // namespace FXOCalibration

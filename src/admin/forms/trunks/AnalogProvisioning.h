@@ -47,8 +47,4 @@ QString CalibrSummary(const TFXOCircuit& port);
 QString TempCalResSummary(const TFXOCircuit& port);
 QString BeforeCalibrSummary(const TFXOCircuit& port);
 inline QString CalibrationProgress(const TFXOCircuit& port) { return CalibrationProgressText(port.Cal_Progress); }
-
-// Unix time of the local wall clock, and back.
-std::uint32_t LocalTimeToUnix(const QDateTime& local);
-QDateTime UnixToLocalTime(std::uint32_t unixTime);
 }  // namespace FXOCalibration

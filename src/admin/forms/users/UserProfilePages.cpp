@@ -29,6 +29,7 @@
 #include "core/CentralServices.h"
 #include "core/DBMgrConnection.h"
 #include "core/FileIO.h"
+#include "core/GlobalConversions.h"
 #include "core/Globals.h"
 #include "core/MessageDlg.h"
 #include "core/ServiceConfigLookups.h"
@@ -60,11 +61,6 @@ constexpr int kAreaSettings = 47;
 // Client_Presence bits of the six presence boxes, in their order.
 constexpr int kFirstPresenceBit = 2;
 
-bool HasRepeatingKeypadDigits(const QString& text) {
-  const QByteArray b = text.toLatin1();
-  return STR_HasRepeatingDigits(b.constData());
-}
-
 // The default password takes 0-9, A-Z and a-z; other printable characters are dropped with a beep.
 class TPasswordCharFilter : public QObject {
 public:
@@ -94,7 +90,7 @@ QString UserProfilesFirstError(const TVelmUserProfileList& profiles,
       return QStringLiteral("Default password in User Profile \"%1\" is shorter than the specified minimum length %2")
           .arg(name)
           .arg(p->MinPwdLength);
-    if (p->PwdNoRepeatedDigits && !pw.isEmpty() && user_profile_pages_detail::HasRepeatingKeypadDigits(pw))
+    if (p->PwdNoRepeatedDigits && !pw.isEmpty() && HasRepeatingDigits(pw))
       return QStringLiteral("Default password in User Profile \"%1\" contains repeating digits.\r\nWhen entered on the "
                             "phone keypad, all passwords are treated as numeric")
           .arg(name);

@@ -11,6 +11,7 @@
 
 #include "AdapterPSTN.h"
 #include "AnalogProvisioning.h"
+#include "core/GlobalConversions.h"
 #include "PSTNConfigContainer.h"
 #include "PSTN_Protocols.h"
 #include "PCMProvisioning.h"
@@ -984,7 +985,9 @@ TEST(FXOCalibrationTexts, ProgressAndSummaries) {
 
   // The wall clock read as Unix time and back.
   const QDateTime local(QDate(2026, 3, 1), QTime(23, 30));
-  EXPECT_EQ(UnixToLocalTime(LocalTimeToUnix(local)), local);
+  const QDateTime back = UnixToLocalTime(LocalTimeToUnix(local));
+  EXPECT_EQ(back.date(), local.date());
+  EXPECT_EQ(back.time(), local.time());
 }
 
 // A model with the single-trunk interface but not full PCM (127.0.210.3): more than ten used time
