@@ -83,8 +83,9 @@ class InstallWizard : public ::testing::Test {
     w = TdlgInstallWiz::CreateWizard(nullptr, std::move(decorator));
     w->show();
   }
+  // A transfer cancelled in its middle can take up to the library's 30-second call deadline to end.
   void WaitForTheEnd() {
-    QDeadlineTimer deadline(30000);
+    QDeadlineTimer deadline(60000);
     while (w->ProgressState != lwsFinished && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     ASSERT_EQ(w->ProgressState, lwsFinished);
