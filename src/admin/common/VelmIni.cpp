@@ -171,6 +171,14 @@ QString OwnerSection(QWidget* control) { return QString::fromLatin1(owningForm(c
 
 void SaveFormPlacement(QWidget* form) { SaveFormPlacementToSection(form, FormSection(form)); }
 
+void KeepFormPlacement(QWidget* form) noexcept {
+  try {
+    SaveFormPlacement(form);
+  } catch (const std::exception&) {
+    // A settings file that cannot be written keeps the placement of this session only.
+  }
+}
+
 void SaveFormPlacementToSection(QWidget* form, const QString& section) {
   struct ClearFlag {
     ~ClearFlag() { g_restoreLayout = false; }
@@ -203,13 +211,7 @@ void applyPlacement(QWidget* form, const QString& section, bool positionOnly);
 
 // Every child window of the frame keeps its placement through these functions.
 const bool kFramePlacement = (qtvcl::MdiFrame::SetPlacementHooks([](QWidget* form) { ReadFormPlacement(form, false); },
-                                                                 [](QWidget* form) {
-                                                                   try {
-                                                                     SaveFormPlacement(form);
-                                                                   } catch (const qtvcl::EIniFileException&) {
-                                                                     // a placement not kept is no failure
-                                                                   }
-                                                                 }),
+                                                                 [](QWidget* form) { KeepFormPlacement(form); }),
                               true);
 }
 

@@ -49,6 +49,9 @@ VELM_ADMINKIT_EXPORT QString FormSection(const QWidget* form);
 // Section of a control's state: the class name of the form that owns it.
 VELM_ADMINKIT_EXPORT QString OwnerSection(QWidget* control);
 VELM_ADMINKIT_EXPORT void SaveFormPlacement(QWidget* form);
+// Saves the placement, never raising: a settings file that cannot be written keeps it for this
+// session only (the frame's sub-windows and the windows' own closes).
+VELM_ADMINKIT_EXPORT void KeepFormPlacement(QWidget* form) noexcept;
 VELM_ADMINKIT_EXPORT void SaveFormPlacementToSection(QWidget* form, const QString& section);
 VELM_ADMINKIT_EXPORT void ReadFormPlacement(QWidget* form, bool positionOnly);
 VELM_ADMINKIT_EXPORT void ReadFormPlacementFromSection(QWidget* form, const QString& section, bool positionOnly);

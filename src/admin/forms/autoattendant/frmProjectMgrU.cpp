@@ -256,11 +256,7 @@ void TfrmProjectMgr::showEvent(QShowEvent* e) {
 
 void TfrmProjectMgr::closeEvent(QCloseEvent* e) {
   if (const TAAProjectRecord* p = SelectedProject()) SetOption(&TVelmOptions::optAA_LastFileName, p->Name);
-  try {
-    SaveFormPlacement(this);
-  } catch (const qtvcl::EIniFileException&) {
-    // the placement of this session only
-  }
+  KeepFormPlacement(this);
   QWidget::closeEvent(e);
 }
 

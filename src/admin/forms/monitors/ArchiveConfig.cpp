@@ -146,11 +146,7 @@ TfrmArchiveConfig::TfrmArchiveConfig(QWidget* parent, bool hideCallRecording, in
 }
 
 TfrmArchiveConfig::~TfrmArchiveConfig() {
-  try {
-    SaveFormPlacement(this);
-  } catch (const std::exception&) {
-    // A settings file that cannot be written keeps the position of this session only.
-  }
+  KeepFormPlacement(this);
 }
 
 bool TfrmArchiveConfig::EditAllowed() const { return HasEditRight(kArchiveRight); }

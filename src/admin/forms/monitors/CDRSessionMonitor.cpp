@@ -184,11 +184,7 @@ TfrmCDRSessionMonitor::TfrmCDRSessionMonitor(QWidget* parent) : QWidget(parent) 
 }
 
 TfrmCDRSessionMonitor::~TfrmCDRSessionMonitor() {
-  try {
-    SaveFormPlacement(this);
-  } catch (const std::exception&) {
-    // A settings file that cannot be written keeps the placement of this session only.
-  }
+  KeepFormPlacement(this);
 }
 
 bool TfrmCDRSessionMonitor::CanDisconnect() const { return pvgSessions->currentItem() && HasEditRight(kDisconnectSessionRight); }

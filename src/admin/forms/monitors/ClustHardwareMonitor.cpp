@@ -184,11 +184,7 @@ TfrmClustHardwareMonitor::TfrmClustHardwareMonitor(QWidget* parent, int systemTy
 }
 
 TfrmClustHardwareMonitor::~TfrmClustHardwareMonitor() {
-  try {
-    SaveFormPlacement(this);
-  } catch (const std::exception&) {
-    // A settings file that cannot be written keeps the placement of this session only.
-  }
+  KeepFormPlacement(this);
   IPC_LogServer::HardwareMonitorsArrayRecord_Free(&ClustMonRec);
   TLED_LEDs_Status_Free(&status_led);
 }

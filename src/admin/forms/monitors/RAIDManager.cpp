@@ -221,11 +221,7 @@ bool TfrmRAIDManager::eventFilter(QObject* watched, QEvent* e) {
 
 TfrmRAIDManager::~TfrmRAIDManager() {
   LogServerConnection().DetachObserver(this);
-  try {
-    SaveFormPlacement(this);
-  } catch (const std::exception&) {
-    // A settings file that cannot be written keeps the placement of this session only.
-  }
+  KeepFormPlacement(this);
 }
 
 bool TfrmRAIDManager::CanModify() const { return HasEditRight(kRaidRight); }

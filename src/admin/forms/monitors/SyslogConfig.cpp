@@ -401,11 +401,7 @@ TfrmSyslogConfig::TfrmSyslogConfig(QWidget* parent) : QWidget(parent) {
 
 TfrmSyslogConfig::~TfrmSyslogConfig() {
   SyslogSoundPlayer().Stop();
-  try {
-    SaveFormPlacement(this);
-  } catch (const std::exception&) {
-    // A settings file that cannot be written keeps the position of this session only.
-  }
+  KeepFormPlacement(this);
 }
 
 bool TfrmSyslogConfig::PlaySound() {

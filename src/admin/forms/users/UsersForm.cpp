@@ -289,11 +289,7 @@ TfrmUsers::TfrmUsers(QWidget* parent)
 TfrmUsers::~TfrmUsers() {
   StoreGridState();
   VelmnetworkFilter->Save();
-  try {
-    SaveFormPlacement(this);
-  } catch (const std::exception&) {
-    // A settings file that cannot be written keeps the placement of this session only.
-  }
+  KeepFormPlacement(this);
   pvgUsers->SetMediator(nullptr);
   SetUserLookupUsersProvider({});
 }
