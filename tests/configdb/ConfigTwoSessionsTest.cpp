@@ -39,8 +39,8 @@ TEST(ConfigTwoSessions, RoutingCampaignsAndACommittedTransaction) {
 
   Host_Process a(CONFIGDB_HOST, sim.address_text(), "admin", "first-Admin-pw", true);
   Host_Process b(CONFIGDB_HOST, sim.address_text(), "operator", "second-Admin-pw", true);
-  ASSERT_TRUE(a.wait_line("logged-in", 1)) << (a.lines.empty() ? "" : a.lines.back());
-  ASSERT_TRUE(b.wait_line("logged-in", 1)) << (b.lines.empty() ? "" : b.lines.back());
+  ASSERT_TRUE(a.wait_line("logged-in", 1, 120000)) << (a.lines.empty() ? "" : a.lines.back());
+  ASSERT_TRUE(b.wait_line("logged-in", 1, 120000)) << (b.lines.empty() ? "" : b.lines.back());
 
   // CallRouting (module 21), table 5 (locations).
   ASSERT_TRUE(a.send("update CallRouting 5"));

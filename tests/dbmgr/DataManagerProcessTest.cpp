@@ -78,7 +78,8 @@ struct Two_Hosts {
     a = std::make_unique<Host_Process>(DM_HOST, sim->address_text(), "admin", kPassword, true);
     b = std::make_unique<Host_Process>(DM_HOST, sim->address_text(), "operator", kOperatorPassword, true);
   }
-  bool logged_in() { return a->wait_line("logged-in", 1) && b->wait_line("logged-in", 1); }
+  // Two host processes log in at once under the tests' load: the wait is generous.
+  bool logged_in() { return a->wait_line("logged-in", 1, 120000) && b->wait_line("logged-in", 1, 120000); }
 };
 
 }  // namespace

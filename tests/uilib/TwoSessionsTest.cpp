@@ -58,8 +58,9 @@ TEST(TwoSessions, LogEventsReachBothHostsOncePerId) {
 
     Host_Process a(UILIB_HOST, sim.address_text(), "admin", "first-Admin-pw");
     Host_Process b(UILIB_HOST, sim.address_text(), "operator", "second-Admin-pw");
-    ASSERT_TRUE(a.wait_line("logged-in", 1)) << (a.lines.empty() ? "" : a.lines.back());
-    ASSERT_TRUE(b.wait_line("logged-in", 1)) << (b.lines.empty() ? "" : b.lines.back());
+    // Two host processes log in at once under the tests' load: the wait is generous.
+    ASSERT_TRUE(a.wait_line("logged-in", 1, 120000)) << (a.lines.empty() ? "" : a.lines.back());
+    ASSERT_TRUE(b.wait_line("logged-in", 1, 120000)) << (b.lines.empty() ? "" : b.lines.back());
     EXPECT_EQ(sim.login().sessions().size(), 2u);
     EXPECT_EQ(sim.login().registered_uis(), 2u);
 

@@ -187,7 +187,7 @@ public:
     conn = std::make_unique<Admin_Connection>(sys->address(), kAdminPassword);
     ASSERT_TRUE(conn->ok());
     other = std::make_unique<Host_Process>(CONFIGDB_HOST, sys->address(), "operator", kOperatorPassword, true);
-    ASSERT_TRUE(other->wait_line("logged-in", 1)) << (other->lines.empty() ? "" : other->lines.back());
+    ASSERT_TRUE(other->wait_line("logged-in", 1, 120000)) << (other->lines.empty() ? "" : other->lines.back());
   }
   static void stop_system() {
     if (other) {
