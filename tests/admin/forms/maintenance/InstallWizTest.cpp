@@ -251,7 +251,7 @@ TEST_F(InstallWizard, ClosingWhileUploadingAsksAndInstallsNothing) {
     const char* name;
     qint64 payload;
     bool atFirstProgress;
-  } cases[] = {{"velm-lang-sv", 0, false}, {"velm-lang-fi", 40 * 1024 * 1024, true}};
+  } cases[] = {{"velm-lang-sv", 0, false}, {"velm-lang-fi", 24 * 1024 * 1024, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QString pack = Build(QLatin1String(c.name), QStringLiteral("lp_version=4"), c.payload);
