@@ -336,6 +336,17 @@ class Firmware_Servant : public IPC_File_Transfer_io::IFileFirmwareUpdate_servan
   }
   bool RevertRpm() override {
     Sim_System_Store& s = sim_system_store();
+    {
+      // An update unpacked and never confirmed is dropped with its files.
+      std::lock_guard<std::mutex> g(sim_fwu::run_lock());
+      if (s.number("fwu_running", 0) != 0 && s.number("fwu_state", 0) == IPC_SC::FUS_UPDATE_UI_READY) {
+        for (const sim_fwu::Needed& n : sim_fwu::needed_files(s))
+          if (sim_plain_file_name(n.file.c_str())) ::unlink(area_path(s, n.file).c_str());
+        sim_fwu::finish(s, IPC_SC::ESL_FWU_FAILED, "The update was reverted");
+        s.erase("rpm_last_upload");
+        return true;
+      }
+    }
     auto last = s.text("rpm_last_upload");
     if (!last || !sim_plain_file_name(last->c_str())) return false;
     s.erase("rpm_last_upload");

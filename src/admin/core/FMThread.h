@@ -37,6 +37,9 @@ public:
   bool OperationResult() const { return FOperationResult; }
   const QString& OperationError() const { return FOperationError; }
   bool ThreadIsTerminated() const { return isInterruptionRequested() || bTerminateFileOp; }
+  // True once the body has ended cancelled: OnTerminate does not run, so an owner that waits for
+  // the end watches QThread::finished and asks this.
+  bool EndedCancelled() const { return !m_notify; }
 
   // Runs on the user-interface thread when the thread has ended, unless it was cancelled.
   std::function<void()> OnTerminate;

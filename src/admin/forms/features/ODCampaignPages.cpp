@@ -28,6 +28,7 @@
 #include <memory>
 
 #include "KDBMirror_Occ.h"
+#include "grid/VedavoGrid.h"
 #include "grid/VelmSpin.h"
 #include "ODExportScheme.h"
 #include "ODImportScheme.h"
@@ -305,15 +306,24 @@ void TODCampaignPages::BuildContacts() {
   il->addRow(chbAutoImportWriteReceipt, edAutoImportReceiptFile);
   layout->addWidget(grpAutoImport);
 
-  const auto schemaGrid = [&](const char* caption, QTableWidget*& grid, QPushButton*& add, const char* addText,
-                              QPushButton*& del, QPushButton*& props) {
+  const auto schemaGrid = [&](const char* caption, const char* name, VelmGrid::TVedavoGrid*& grid,
+                              TImportSchemasMediator& mediator, QPushButton*& add, const char* addText, QPushButton*& del,
+                              QPushButton*& props) {
     auto* box = new QGroupBox(QLatin1String(caption), pageContacts);
     auto* bl = new QVBoxLayout(box);
-    grid = new QTableWidget(0, 2, box);
-    grid->setHorizontalHeaderLabels({QStringLiteral("Default"), QStringLiteral("  Schema Name")});
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->horizontalHeader()->setStretchLastSection(true);
+    grid = new VelmGrid::TVedavoGrid(box);
+    grid->setObjectName(QLatin1String(name));
+    grid->SetSelectionType(VelmGrid::TSelectionType::stOneRow);
+    grid->SetColumnsCount(2);
+    const char* const captions[] = {"Default", "  Schema Name"};
+    for (int i = 0; i < 2; ++i) {
+      auto* c = grid->Columns()->AllItems(i);
+      c->SetTag(i);
+      c->SetHeaderCaption(QLatin1String(captions[i]));
+    }
+    grid->Columns()->AllItems(0)->SetWidth(60);
+    grid->SetOptionOn(VelmGrid::pvgColumnsFillClientArea, true);
+    grid->SetMediator(&mediator);
     add = new QPushButton(QLatin1String(addText), box);
     del = new QPushButton(QStringLiteral("Delete"), box);
     props = new QPushButton(QStringLiteral("Properties..."), box);
@@ -334,10 +344,10 @@ void TODCampaignPages::BuildContacts() {
     bl->addLayout(buttons);
     layout->addWidget(box);
   };
-  schemaGrid("Import Schemas", pvgImportSchemas, btnAddImportSchema, "Add Import Schema...", btnDeleteImportSchema,
-             btnImportSchemaProps);
-  schemaGrid("Export Schemas", pvgExportSchemas, btnAddExportSchema, "Add Export Schema...", btnDeleteExportSchema,
-             btnExportSchemaProps);
+  schemaGrid("Import Schemas", "pvgImportSchemas", pvgImportSchemas, FImportSchemasMediator, btnAddImportSchema,
+             "Add Import Schema...", btnDeleteImportSchema, btnImportSchemaProps);
+  schemaGrid("Export Schemas", "pvgExportSchemas", pvgExportSchemas, FExportSchemasMediator, btnAddExportSchema,
+             "Add Export Schema...", btnDeleteExportSchema, btnExportSchemaProps);
 
   for (QCheckBox* c : {chbRemoveOlderThan, chbRemoveTotalNumber, chbAutoExport, chbAutoImport, chbAutoImportWriteReceipt})
     connect(c, &QCheckBox::toggled, this, [this, c] { OnCampaignControlChanged(c); });
@@ -358,18 +368,18 @@ void TODCampaignPages::BuildContacts() {
   connect(aAddCustomField, &QAction::triggered, this, addField);
   connect(btnDeleteCustomField, &QPushButton::clicked, this, [this] { DeleteCustomField(pvgCustomFields->currentRow()); });
   connect(aDeleteCustomField, &QAction::triggered, this, [this] { DeleteCustomField(pvgCustomFields->currentRow()); });
-  connect(btnDeleteImportSchema, &QPushButton::clicked, this, [this] { DeleteImportSchema(pvgImportSchemas->currentRow()); });
-  connect(btnDeleteExportSchema, &QPushButton::clicked, this, [this] { DeleteExportSchema(pvgExportSchemas->currentRow()); });
+  connect(btnDeleteImportSchema, &QPushButton::clicked, this, [this] { DeleteImportSchema(pvgImportSchemas->DataRow()); });
+  connect(btnDeleteExportSchema, &QPushButton::clicked, this, [this] { DeleteExportSchema(pvgExportSchemas->DataRow()); });
   connect(btnAddImportSchema, &QPushButton::clicked, this, [this] { ShowImportSchemeDialog(true); });
   connect(btnAddExportSchema, &QPushButton::clicked, this, [this] { ShowExportSchemeDialog(true); });
   connect(btnImportSchemaProps, &QPushButton::clicked, this, [this] { ShowImportSchemeDialog(false); });
   connect(btnExportSchemaProps, &QPushButton::clicked, this, [this] { ShowExportSchemeDialog(false); });
-  connect(pvgImportSchemas, &QTableWidget::cellDoubleClicked, this, [this] {
+  pvgImportSchemas->OnDblClickDataCell = [this](VelmGrid::TVedavoGrid*, int, VelmGrid::TRowData, int, int) {
     if (btnImportSchemaProps->isEnabled()) ShowImportSchemeDialog(false);
-  });
-  connect(pvgExportSchemas, &QTableWidget::cellDoubleClicked, this, [this] {
+  };
+  pvgExportSchemas->OnDblClickDataCell = [this](VelmGrid::TVedavoGrid*, int, VelmGrid::TRowData, int, int) {
     if (btnExportSchemaProps->isEnabled()) ShowExportSchemeDialog(false);
-  });
+  };
   connect(pvgCustomFields, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
     if (FSilent || !FCallList || item->column() == 1) return;
     TCustomField* f = FCallList->cf->GetItem(item->row());
@@ -378,15 +388,58 @@ void TODCampaignPages::BuildContacts() {
     Changed();
     if (FHooks.Validate) FHooks.Validate();
   });
-  for (QTableWidget* g : {pvgCustomFields, pvgImportSchemas, pvgExportSchemas})
-    connect(g, &QTableWidget::currentCellChanged, this, [this] { EnDisableControls(); });
-  connect(pvgImportSchemas, &QTableWidget::cellClicked, this, [this](int row, int column) {
-    if (column == 0 && FEditable) SetDefaultImportSchema(row);
-  });
-  connect(pvgExportSchemas, &QTableWidget::cellClicked, this, [this](int row, int column) {
-    if (column == 0 && FEditable) SetDefaultExportSchema(row);
-  });
+  connect(pvgCustomFields, &QTableWidget::currentCellChanged, this, [this] { EnDisableControls(); });
+  for (VelmGrid::TVedavoGrid* g : {pvgImportSchemas, pvgExportSchemas}) {
+    g->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) { EnDisableControls(); };
+    // Starting to edit the "Default" cell marks the window modified; the mediator sets the
+    // default, and the other rows' marks are drawn again.
+    g->OnStartEdit = [this](VelmGrid::TVedavoGrid*, int, VelmGrid::TRowData, bool&) { Changed(); };
+    g->OnEndEdit = [](VelmGrid::TVedavoGrid* grid, int, VelmGrid::TRowData, QWidget*, bool&) { grid->viewport()->update(); };
+  }
 }
+
+TODCampaignPages::~TODCampaignPages() {
+  pvgImportSchemas->SetMediator(nullptr);
+  pvgExportSchemas->SetMediator(nullptr);
+}
+
+// ---- schema grid mediators ----
+
+int TImportSchemasMediator::GetRootChildrenCount(VelmGrid::TVedavoGrid*) { return FCampaign ? SchemaCount() : 0; }
+
+void TImportSchemasMediator::GetRootChild(VelmGrid::TVedavoGrid*, int childIndex, VelmGrid::TVedavoGridRowInfo& info) {
+  info.Data = Schema(childIndex);
+}
+
+QVariant TImportSchemasMediator::GetCellValue(VelmGrid::TVedavoGrid*, int colTag, VelmGrid::TRowData row,
+                                              VelmGrid::TGetCellValuePurpose) {
+  if (!FCampaign || !row) return QVariant();
+  if (colTag == 0) return SchemaName(row) == DefaultName();
+  return SchemaName(row);
+}
+
+void TImportSchemasMediator::SetCellValue(VelmGrid::TVedavoGrid*, int colTag, VelmGrid::TRowData row, const QVariant&) {
+  if (colTag == 0 && FCampaign && row) DefaultName() = SchemaName(row);
+}
+
+void TImportSchemasMediator::SetCellEditType(VelmGrid::TVedavoGrid*, int colTag, VelmGrid::TRowData,
+                                             VelmGrid::TEditType& editType) {
+  editType = colTag == 0 ? VelmGrid::TEditType::etCheckBox : VelmGrid::TEditType::etNone;
+}
+
+int TImportSchemasMediator::SchemaCount() const { return FCampaign->imports->Count(); }
+VelmGrid::TRowData TImportSchemasMediator::Schema(int index) const { return FCampaign->imports->GetItem(index); }
+QString TImportSchemasMediator::SchemaName(VelmGrid::TRowData row) const {
+  return static_cast<const TImportConversion*>(row)->name;
+}
+QString& TImportSchemasMediator::DefaultName() const { return FCampaign->defaultImportSchemaName; }
+
+int TExportSchemasMediator::SchemaCount() const { return FCampaign->exports->Count(); }
+VelmGrid::TRowData TExportSchemasMediator::Schema(int index) const { return FCampaign->exports->GetItem(index); }
+QString TExportSchemasMediator::SchemaName(VelmGrid::TRowData row) const {
+  return static_cast<const TExportConversion*>(row)->name;
+}
+QString& TExportSchemasMediator::DefaultName() const { return FCampaign->defaultExportSchemaName; }
 
 void TODCampaignPages::SetCampaign(TCampaign* campaign, TCallList* callList, bool singleInstance) {
   FCampaign = campaign;
@@ -621,23 +674,18 @@ void TODCampaignPages::FillCustomFields() {
 
 void TODCampaignPages::FillSchemaGrids() {
   ++FSilent;
-  const auto fill = [](QTableWidget* grid, const QStringList& names, const QString& def) {
-    const int current = grid->currentRow();
-    grid->setRowCount(int(names.size()));
-    for (int i = 0; i < names.size(); ++i) {
-      auto* check = new QTableWidgetItem;
-      check->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-      check->setCheckState(names[i] == def ? Qt::Checked : Qt::Unchecked);
-      grid->setItem(i, 0, check);
-      grid->setItem(i, 1, new QTableWidgetItem(names[i]));
-    }
-    if (current >= 0 && current < names.size()) grid->setCurrentCell(current, 1);
+  // The rows point to the schemas: each grid lets go of them before it reads the list again.
+  const auto fill = [this](VelmGrid::TVedavoGrid* grid, TImportSchemasMediator& mediator) {
+    const int current = grid->DataRow();
+    grid->SetMediator(nullptr);
+    mediator.SetCampaign(FCampaign);
+    grid->SetMediator(&mediator);
+    grid->UpdateRowCount();
+    if (current >= 0 && current < grid->DataRowCount()) grid->SetDataRow(current);
+    grid->viewport()->update();
   };
-  QStringList imports, exports;
-  for (int i = 0; FCampaign && i < FCampaign->imports->Count(); ++i) imports << FCampaign->imports->GetItem(i)->name;
-  for (int i = 0; FCampaign && i < FCampaign->exports->Count(); ++i) exports << FCampaign->exports->GetItem(i)->name;
-  fill(pvgImportSchemas, imports, FCampaign ? FCampaign->defaultImportSchemaName : QString());
-  fill(pvgExportSchemas, exports, FCampaign ? FCampaign->defaultExportSchemaName : QString());
+  fill(pvgImportSchemas, FImportSchemasMediator);
+  fill(pvgExportSchemas, FExportSchemasMediator);
   --FSilent;
 }
 
@@ -704,20 +752,6 @@ void TODCampaignPages::RemoveCustomFieldFromSchemas(int fieldId) {
   }
 }
 
-void TODCampaignPages::SetDefaultImportSchema(int row) {
-  if (!FCampaign || row < 0 || row >= FCampaign->imports->Count()) return;
-  FCampaign->defaultImportSchemaName = FCampaign->imports->GetItem(row)->name;
-  FillSchemaGrids();
-  Changed();
-}
-
-void TODCampaignPages::SetDefaultExportSchema(int row) {
-  if (!FCampaign || row < 0 || row >= FCampaign->exports->Count()) return;
-  FCampaign->defaultExportSchemaName = FCampaign->exports->GetItem(row)->name;
-  FillSchemaGrids();
-  Changed();
-}
-
 bool TODCampaignPages::DeleteImportSchema(int row) {
   if (!FEditable || !FCampaign || row < 0 || row >= FCampaign->imports->Count()) return false;
   const QString name = FCampaign->imports->GetItem(row)->name;
@@ -777,7 +811,7 @@ QStringList OtherNames(const List* list, const QString& own) {
 
 bool TODCampaignPages::ShowImportSchemeDialog(bool isNew) {
   if (!FCampaign) return false;
-  const int row = pvgImportSchemas->currentRow();
+  const int row = pvgImportSchemas->DataRow();
   std::unique_ptr<TImportConversion> fresh;
   TImportConversion* schema = nullptr;
   if (isNew) {
@@ -810,7 +844,7 @@ bool TODCampaignPages::ShowImportSchemeDialog(bool isNew) {
 
 bool TODCampaignPages::ShowExportSchemeDialog(bool isNew) {
   if (!FCampaign) return false;
-  const int row = pvgExportSchemas->currentRow();
+  const int row = pvgExportSchemas->DataRow();
   std::unique_ptr<TExportConversion> fresh;
   TExportConversion* schema = nullptr;
   if (isNew) {
@@ -863,8 +897,13 @@ void TODCampaignPages::EnDisableControls() {
   pageGeneral->setEnabled(current);
   pageContacts->setEnabled(current);
   for (QWidget* w : pageGeneral->findChildren<QWidget*>()) w->setEnabled(ed);
+  const auto inGrid = [](const QWidget* w) {
+    for (; w; w = w->parentWidget())
+      if (qobject_cast<const QTableWidget*>(w) || qobject_cast<const VelmGrid::TVedavoGrid*>(w)) return true;
+    return false;
+  };
   for (QWidget* w : pageContacts->findChildren<QWidget*>())
-    if (!qobject_cast<QTableWidget*>(w) && !qobject_cast<QGroupBox*>(w) && !w->inherits("QScrollBar")) w->setEnabled(ed);
+    if (!inGrid(w) && !qobject_cast<QGroupBox*>(w) && !w->inherits("QScrollBar")) w->setEnabled(ed);
   // Single instance: no instance id, never destroyed, auto import offered.
   lblDefaultInstanceId->setVisible(!FSingleInstance);
   edDefaultInstanceId->setVisible(!FSingleInstance);
@@ -886,10 +925,12 @@ void TODCampaignPages::EnDisableControls() {
                                       : QAbstractItemView::NoEditTriggers);
   btnAddImportSchema->setEnabled(ed && current && FCallList);
   btnAddExportSchema->setEnabled(ed && current && FCallList);
-  btnImportSchemaProps->setEnabled(pvgImportSchemas->currentRow() >= 0);
-  btnExportSchemaProps->setEnabled(pvgExportSchemas->currentRow() >= 0);
-  btnDeleteImportSchema->setEnabled(ed && pvgImportSchemas->currentRow() >= 0);
-  btnDeleteExportSchema->setEnabled(ed && pvgExportSchemas->currentRow() >= 0);
+  for (VelmGrid::TVedavoGrid* g : {pvgImportSchemas, pvgExportSchemas}) g->SetOptionOn(VelmGrid::pvgEditing, ed);
+  const auto hasRow = [](VelmGrid::TVedavoGrid* g) { return g->DataRowCount() > 0 && g->DataRow() >= 0; };
+  btnImportSchemaProps->setEnabled(hasRow(pvgImportSchemas));
+  btnExportSchemaProps->setEnabled(hasRow(pvgExportSchemas));
+  btnDeleteImportSchema->setEnabled(ed && hasRow(pvgImportSchemas));
+  btnDeleteExportSchema->setEnabled(ed && hasRow(pvgExportSchemas));
   for (const auto& [action, button] : FSchemaMenu) action->setEnabled(button->isEnabled());
   const bool silence = ed && chbSilence->isChecked();
   dtpSilentStart->setEnabled(silence);

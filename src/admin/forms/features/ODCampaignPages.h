@@ -4,6 +4,8 @@
 // enabling rules of the pages. Everything edits the window's clones; the window stores them.
 #pragma once
 
+#include "grid/VedavoGridMediator.h"
+
 #include <QStringList>
 #include <QWidget>
 
@@ -15,7 +17,8 @@ class QCheckBox;
 class QAction;
 namespace VelmGrid {
 class TVelmSpinEdit;
-}
+class TVedavoGrid;
+}  // namespace VelmGrid
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -31,10 +34,45 @@ class TOnCallResult;
 class TExportConversion;
 }  // namespace KDB_Occ
 
+// The import-schema grid: one row per schema of the campaign's `imports`; tag 0 the "Default"
+// check box (set on the campaign's default), tag 1 the name. Setting the check box makes the row
+// the default; the default cannot be cleared this way.
+class TImportSchemasMediator : public VelmGrid::TVedavoGridMediator {
+public:
+  KDB_Occ::TCampaign* Campaign() const { return FCampaign; }
+  void SetCampaign(KDB_Occ::TCampaign* campaign) { FCampaign = campaign; }
+
+  int GetRootChildrenCount(VelmGrid::TVedavoGrid* grid) override;
+  void GetRootChild(VelmGrid::TVedavoGrid* grid, int childIndex, VelmGrid::TVedavoGridRowInfo& info) override;
+  QVariant GetCellValue(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row,
+                        VelmGrid::TGetCellValuePurpose purpose) override;
+  void SetCellValue(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row, const QVariant& value) override;
+  void SetCellEditType(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row,
+                       VelmGrid::TEditType& editType) override;
+
+protected:
+  virtual int SchemaCount() const;
+  virtual VelmGrid::TRowData Schema(int index) const;
+  virtual QString SchemaName(VelmGrid::TRowData row) const;
+  virtual QString& DefaultName() const;
+
+  KDB_Occ::TCampaign* FCampaign = nullptr;
+};
+
+// The export-schema grid: the campaign's `_exports` and its export default.
+class TExportSchemasMediator : public TImportSchemasMediator {
+protected:
+  int SchemaCount() const override;
+  VelmGrid::TRowData Schema(int index) const override;
+  QString SchemaName(VelmGrid::TRowData row) const override;
+  QString& DefaultName() const override;
+};
+
 class TODCampaignPages : public QWidget {
   Q_OBJECT
 public:
   explicit TODCampaignPages(QWidget* parent = nullptr);
+  ~TODCampaignPages() override;
 
   // What the pages need of the window. Single instance: the current service is of type 12.
   struct THooks {
@@ -62,9 +100,6 @@ public:
   bool DeleteCustomField(int row);
   // Sets a custom field's type (refused for a stored field); clears a default the type refuses.
   bool SetCustomFieldType(int row, int type);
-  // Import and export schemas: the row becomes the campaign's default.
-  void SetDefaultImportSchema(int row);
-  void SetDefaultExportSchema(int row);
   // Both delete after the question; an export schema used by auto export is refused.
   bool DeleteImportSchema(int row);
   bool DeleteExportSchema(int row);
@@ -92,7 +127,8 @@ public:
   QPushButton *btnRefreshVelmFiles = nullptr, *btnScripts = nullptr;
   QComboBox *cbNoAnswerRedial = nullptr, *cbNoAnswerSwitch = nullptr, *cbBusyRedial = nullptr, *cbBusySwitch = nullptr;
   // Contact Records.
-  QTableWidget *pvgCustomFields = nullptr, *pvgImportSchemas = nullptr, *pvgExportSchemas = nullptr;
+  QTableWidget* pvgCustomFields = nullptr;
+  VelmGrid::TVedavoGrid *pvgImportSchemas = nullptr, *pvgExportSchemas = nullptr;
   QPushButton *btnAddCustomField = nullptr, *btnDeleteCustomField = nullptr;
   // The custom-field grid's pop-up.
   QAction *aAddCustomField = nullptr, *aDeleteCustomField = nullptr;
@@ -130,6 +166,8 @@ private:
   bool FEditable = true;
   int FSilent = 0;
   THooks FHooks;
+  TImportSchemasMediator FImportSchemasMediator;
+  TExportSchemasMediator FExportSchemasMediator;
   // The schema grids' pop-up entries and the buttons whose commands and enabling they share.
   std::vector<std::pair<QAction*, QPushButton*>> FSchemaMenu;
 };

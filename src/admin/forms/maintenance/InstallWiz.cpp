@@ -220,7 +220,7 @@ TdlgInstallWiz::TdlgInstallWiz(QWidget* owner) : TVelmDialog(owner), FHelper(iwP
 }
 
 TdlgInstallWiz::~TdlgInstallWiz() {
-  if (FUpload || FExtract) bTerminateFileOp = true;
+  if ((FUpload && FUpload->isRunning()) || (FExtract && FExtract->isRunning())) bTerminateFileOp = true;
   FUpload.reset();  // wait for the threads
   FExtract.reset();
 }
@@ -292,6 +292,7 @@ void TdlgInstallWiz::StartUpload() {
   FUpload = std::make_unique<TSendRPMThread>();
   FUpload->RPMFileName = FFileName;
   FUpload->OnTerminate = [this] { RPMUploadFinished(); };
+  WatchCancelledEnd(FUpload.get());
   FUpload->start(QThread::LowPriority);
 }
 
@@ -311,7 +312,20 @@ void TdlgInstallWiz::RPMUploadFinished() {
   FExtract = FDecorator->CreateExtractRPMThread();
   FExtract->RPMFileName = QFileInfo(FFileName).fileName();
   FExtract->OnTerminate = [this] { RPMExtractFinish(); };
+  WatchCancelledEnd(FExtract.get());
   FExtract->start(QThread::LowPriority);
+}
+
+void TdlgInstallWiz::WatchCancelledEnd(TFMThreadWithFileName* thread) {
+  connect(thread, &QThread::finished, this, [this, thread] {
+    // Already let go by its OnTerminate, or ended with a report still to come.
+    if ((thread != FUpload.get() && thread != FExtract.get()) || !thread->EndedCancelled()) return;
+    const QString error = thread->OperationError();
+    (thread == FUpload.get() ? FUpload.release() : FExtract.release())->deleteLater();
+    ProgressState = lwsFinished;
+    // Stopped by another window's cancel: the wizard says so and can be left.
+    if (!FCancelled) ShowFMOperationFailure(error.isEmpty() ? QStringLiteral("Process has been terminated") : error);
+  });
 }
 
 void TdlgInstallWiz::RPMExtractFinish() {

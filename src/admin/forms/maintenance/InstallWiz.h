@@ -105,6 +105,9 @@ class TdlgInstallWiz : public TVelmDialog {
   void StartUpload();
   void RPMUploadFinished();
   void RPMExtractFinish();
+  // A thread of the wizard that ended cancelled reports nothing: the wizard still leaves its
+  // busy state and lets the thread go.
+  void WatchCancelledEnd(TFMThreadWithFileName* thread);
   void ShowFMOperationFailure(const QString& error);
   bool ConfirmClose();
 

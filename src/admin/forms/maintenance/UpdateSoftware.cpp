@@ -1408,6 +1408,10 @@ void TUpdateSoft::FinishClose() {
     }
   }
   TAdminDLLMessageReciever& receiver = TAdminDLLMessageReciever::Instance();
+  // Closed with the unpacked update never confirmed: the system is asked to revert the package.
+  if (!bLostConnection && InstallProcess() && InstallProcess()->InstallPending())
+    QMetaObject::invokeMethod(
+        &receiver, [&receiver] { receiver.Dispatch(VELM_U2A_RPM_REVERT_REQUEST, 0, 0); }, Qt::QueuedConnection);
   if (bNeedsReconnect && receiver.Started())
     QMetaObject::invokeMethod(
         &receiver, [&receiver] { receiver.Dispatch(VELM_U2A_UPGRADE_FINISHED, 0, 0); }, Qt::QueuedConnection);
@@ -1709,6 +1713,7 @@ void TInstallProcess::ShowCompletionStep() {
   f.bNext->setEnabled(true);
   f.bNext->setFocus();
   FPass = -2;  // waiting for the confirmation
+  FInstallPending = true;
 }
 
 void TInstallProcess::CheckState() {
@@ -1731,6 +1736,7 @@ void TInstallProcess::NextPage() {
       FPass = -3;
       return;
     }
+    FInstallPending = false;
     f.MarkStep(f.lblDownloadUpdateUI, f.imgChckDownloadUpdateUI, false, true);
     f.CompleteUpdate();
     return;

@@ -347,6 +347,11 @@ class TInstallProcess : public TPageHandler {
   std::unique_ptr<TFMThread> FThread;
   QTimer* FTimer = nullptr;
   int FPass = 0;
+  // The system has unpacked the update and it is not yet confirmed to its update agent.
+  bool FInstallPending = false;
+
+ public:
+  bool InstallPending() const { return FInstallPending; }
 };
 
 // Systems fetch the packages from an FTP server; the page follows their download, checks the

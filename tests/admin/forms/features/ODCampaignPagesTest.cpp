@@ -27,7 +27,9 @@
 #include "ODExportScheme.h"
 #include "ODImportScheme.h"
 #include "ODTypes.h"
+#include "grid/VedavoGrid.h"
 #include "grid/VelmSpin.h"
+#include "GridInput.h"
 #include "PopUpMenu.h"
 #include "ScreenPicture.h"
 #include "core/MessageDlg.h"
@@ -287,6 +289,11 @@ TEST_F(PagesFixture, CustomFieldsGridEditsTypesAndNames) {
   EXPECT_EQ(list.cf->Count(), 2);
 }
 
+// What a schema grid shows in the column of `tag` on its data row `row`.
+QVariant SchemaCell(VelmGrid::TVedavoGrid* grid, int tag, int row) {
+  return grid->Mediator()->GetCellValue(grid, tag, grid->GetRowData(row), VelmGrid::TGetCellValuePurpose::gvForDisplay);
+}
+
 TEST_F(PagesFixture, SchemaDefaultsAndDeletes) {
   import("A");
   import("B");
@@ -295,13 +302,36 @@ TEST_F(PagesFixture, SchemaDefaultsAndDeletes) {
   campaign.defaultImportSchemaName = QStringLiteral("A");
   campaign.defaultExportSchemaName = QStringLiteral("X");
   campaign.autoExportProcFinish->exportSchema = QStringLiteral("Y");
+  pages.resize(620, 1400);
   pages.SetCampaign(&campaign, &list, false);
+  pages.show();
+  pages.Tabs->setCurrentWidget(pages.pageContacts);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&pages));
   EXPECT_EQ(pages.cbAutoExpScheme->currentText(), QStringLiteral("Y"));
-  EXPECT_EQ(pages.pvgImportSchemas->item(0, 0)->checkState(), Qt::Checked);
-  pages.SetDefaultImportSchema(1);
+  ASSERT_EQ(pages.pvgImportSchemas->DataRowCount(), 2);
+  EXPECT_EQ(SchemaCell(pages.pvgImportSchemas, 0, 0), QVariant(true));
+  EXPECT_EQ(SchemaCell(pages.pvgImportSchemas, 0, 1), QVariant(false));
+  EXPECT_EQ(SchemaCell(pages.pvgImportSchemas, 1, 1), QVariant(QStringLiteral("B")));
+  // A click on a row's "Default" box makes it the default and marks the window modified; a second
+  // click does not clear it.
+  const int before = modified;
+  grid_input::Click(pages.pvgImportSchemas, 0, campaign.imports->GetItem(1));
   EXPECT_EQ(campaign.defaultImportSchemaName, QStringLiteral("B"));
-  pages.SetDefaultImportSchema(1);
+  EXPECT_GT(modified, before);
+  EXPECT_EQ(SchemaCell(pages.pvgImportSchemas, 0, 0), QVariant(false));
+  EXPECT_EQ(SchemaCell(pages.pvgImportSchemas, 0, 1), QVariant(true));
+  grid_input::Click(pages.pvgImportSchemas, 1, campaign.imports->GetItem(0));
+  grid_input::Click(pages.pvgImportSchemas, 0, campaign.imports->GetItem(1));
   EXPECT_EQ(campaign.defaultImportSchemaName, QStringLiteral("B")) << "the default is not cleared by a second click";
+  grid_input::Click(pages.pvgExportSchemas, 0, campaign.exports->GetItem(1));
+  EXPECT_EQ(campaign.defaultExportSchemaName, QStringLiteral("Y"));
+  grid_input::Click(pages.pvgExportSchemas, 0, campaign.exports->GetItem(0));
+  EXPECT_EQ(campaign.defaultExportSchemaName, QStringLiteral("X"));
+  // Read only: the box does not change the default.
+  pages.SetEditable(false);
+  grid_input::Click(pages.pvgExportSchemas, 0, campaign.exports->GetItem(1));
+  EXPECT_EQ(campaign.defaultExportSchemaName, QStringLiteral("X"));
+  pages.SetEditable(true);
   ASSERT_TRUE(pages.DeleteImportSchema(1));
   EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Are you sure you want to delete the import scheme \"B\"?"));
   EXPECT_EQ(campaign.defaultImportSchemaName, QStringLiteral("A")) << "the first remaining schema becomes the default";
@@ -352,7 +382,7 @@ TEST_F(PagesFixture, SchemaDialogsAddAndRename) {
   ASSERT_TRUE(pages.ShowExportSchemeDialog(true));
   EXPECT_EQ(campaign.defaultExportSchemaName, QStringLiteral("Results"));
   campaign.autoExportProcFinish->exportSchema = QStringLiteral("Results");
-  pages.pvgExportSchemas->setCurrentCell(0, 1);
+  pages.pvgExportSchemas->SetDataRow(0);
   named("Outcome", true);
   ASSERT_TRUE(pages.ShowExportSchemeDialog(false));
   EXPECT_EQ(campaign.exports->Count(), 1);
@@ -363,9 +393,9 @@ TEST_F(PagesFixture, SchemaDialogsAddAndRename) {
 
 // Clicks a schema row's name, opens the grid's pop-up there with the right mouse button and picks
 // `pick` (nothing when empty); returns the entries offered, each marked " (off)" when disabled.
-static QStringList PopUpOnRow(QTableWidget* grid, int row, const QString& pick) {
-  const QPoint at = grid->visualItemRect(grid->item(row, 1)).center();
-  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+static QStringList PopUpOnRow(VelmGrid::TVedavoGrid* grid, int row, const QString& pick) {
+  const QPoint at = grid_input::CellCenter(grid, 1, grid->GetRowData(row));
+  grid_input::Click(grid, 1, grid->GetRowData(row));
   return PopUpAndPick(grid->viewport(), at, pick);
 }
 
@@ -396,7 +426,7 @@ TEST_F(PagesFixture, SchemaGridPopUpsRunTheGridsCommands) {
   PopUpOnRow(pages.pvgExportSchemas, 0, QStringLiteral("Add Export Schema..."));
   ASSERT_EQ(campaign.exports->Count(), 2);
   EXPECT_EQ(campaign.exports->GetItem(1)->name, QStringLiteral("Results"));
-  EXPECT_EQ(pages.pvgExportSchemas->rowCount(), 2);
+  EXPECT_EQ(pages.pvgExportSchemas->DataRowCount(), 2);
 
   // "Properties..." opens the current row's schema: a rename through it reaches the grid.
   qtvcl::DialogRunner::PushScript([](QDialog* d) {
@@ -408,7 +438,18 @@ TEST_F(PagesFixture, SchemaGridPopUpsRunTheGridsCommands) {
   PopUpOnRow(pages.pvgImportSchemas, 0, QStringLiteral("Properties..."));
   EXPECT_EQ(campaign.imports->GetItem(0)->name, QStringLiteral("Leads"));
   EXPECT_EQ(campaign.defaultImportSchemaName, QStringLiteral("Leads"));
-  EXPECT_EQ(pages.pvgImportSchemas->item(0, 1)->text().trimmed(), QStringLiteral("Leads"));
+  EXPECT_EQ(SchemaCell(pages.pvgImportSchemas, 1, 0), QVariant(QStringLiteral("Leads")));
+  qtvcl::DialogRunner::ClearScript();
+
+  // A double-click on a row opens its schema too.
+  QString opened;
+  qtvcl::DialogRunner::PushScript([&opened](QDialog* d) {
+    opened = qobject_cast<TdlgODExportScheme*>(d)->edName->text();
+    return int(mrCancel);
+  });
+  QTest::mouseDClick(pages.pvgExportSchemas->viewport(), Qt::LeftButton, {},
+                     grid_input::CellCenter(pages.pvgExportSchemas, 1, campaign.exports->GetItem(1)));
+  EXPECT_EQ(opened, QStringLiteral("Results"));
   qtvcl::DialogRunner::ClearScript();
 
   // Read only: only "Properties..." is offered enabled.

@@ -9,7 +9,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <QTest>
+
 #include "CSSOffer.h"
+#include "HelpProbe.h"
 #include "ScreenPicture.h"
 #include "core/Globals.h"
 #include "core/Login.h"
@@ -160,6 +163,23 @@ TEST_F(CSSOffer, ContactDialogSavesOrSkips) {
   TCSSContactInfoForm again;  // the stored data come back
   EXPECT_EQ(again.CSSContactInfoFrame->Edits[0]->text(), QStringLiteral("Vedavo Ltd"));
   EXPECT_EQ(again.CSSContactInfoFrame->Edits[7]->text(), QStringLiteral("ana@example.com"));
+}
+
+// Help in either dialog asks the main window for the support topic, context 300.
+TEST_F(CSSOffer, HelpAsksForTheSupportTopic) {
+  HelpProbe main;  // made before the dialogs, as the program's main window is
+  TCSSOfferForm offer;
+  offer.show();
+  QTest::mouseClick(offer.btnHelp, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return main.requested.size() == 1; }));
+  EXPECT_EQ(main.requested.last(), 300);
+  EXPECT_TRUE(offer.isVisible());
+  TCSSContactInfoForm contact;
+  contact.show();
+  QTest::mouseClick(contact.btnHelp, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return main.requested.size() == 2; }));
+  EXPECT_EQ(main.requested.last(), 300);
+  EXPECT_TRUE(contact.isVisible());
 }
 
 TEST_F(CSSOffer, TheSupportMenuConnectsOrDisconnects) {

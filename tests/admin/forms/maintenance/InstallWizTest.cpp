@@ -15,12 +15,14 @@
 
 #include "InstallWiz.h"
 #include "ScreenPicture.h"
+#include "core/InternMessages.h"
 #include "core/Login.h"
 #include "core/MessageDlg.h"
 #include "core/SystemController.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Files.h"
 #include "IPC_FileArea_Types.h"
+#include "qtvcl/MessageBus.h"
 #include "sim/Sim_System_Store.h"
 #include "sim/Velmsim.h"
 #include "../../../sim/SimTestSupport.h"
@@ -64,18 +66,27 @@ class InstallWizard : public ::testing::Test {
     disconnect_from_velm();
     system.reset();
   }
-  QString Build(const QString& name, const QString& group) {
+  // A package of the name and group; with payloadBytes, it carries a file of that many bytes,
+  // stored uncompressed, so that it is sent in several portions.
+  QString Build(const QString& name, const QString& group, qint64 payloadBytes = 0) {
     const QString spec = dir.filePath(name + QStringLiteral(".spec"));
     QFile f(spec);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QStringLiteral("Name: %1\nVersion: 2.1\nRelease: 5\nSummary: Package\nLicense: Proprietary\nGroup: %2\n"
-                           "BuildArch: noarch\n%description\nLanguage data.\n%files\n")
+                           "BuildArch: noarch\n%description\nLanguage data.\n")
                 .arg(name, group)
                 .toUtf8());
+    if (payloadBytes > 0)
+      f.write(QStringLiteral("%install\nmkdir -p %{buildroot}/opt/velm\nhead -c %1 /dev/zero > %{buildroot}/opt/velm/data\n"
+                             "%files\n/opt/velm/data\n")
+                  .arg(payloadBytes)
+                  .toUtf8());
+    else
+      f.write("%files\n");
     f.close();
     const std::string d = dir.path().toStdString();
     const std::string cmd = "rpmbuild -bb --quiet --define '_topdir " + d + "/rpm' --define '_dbpath " + d +
-                            "/rpm' --define '_build_id_links none' " + spec.toStdString() + " >/dev/null 2>&1";
+                            "/rpm' --define '_build_id_links none' --define '_binary_payload w0.ufdio' " + spec.toStdString() + " >/dev/null 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     return dir.filePath(QStringLiteral("rpm/RPMS/noarch/%1-2.1-5.noarch.rpm").arg(name));
   }
@@ -209,27 +220,65 @@ TEST_F(InstallWizard, APackageTheSystemRefusesEndsInARedError) {
   EXPECT_FALSE(system->sim->system_store().package(4).has_value());
 }
 
+// Presses Escape on the wizard the moment the first partial upload progress reaches it, so that
+// the cancel lands while the upload thread is sending.
+class EscapeOnFirstProgress : public QObject {
+ public:
+  explicit EscapeOnFirstProgress(QWidget* target) : m_target(target) {}
+  bool pressed = false;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (!pressed && o == m_target && e->type() == qtvcl::BusMessageEvent::EventType()) {
+      const qtvcl::BusMessage& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
+      if (m.Msg == VELM_FILE_OP_PROGRESS_STEP && m.WParam > 0 && m.WParam < 100) {
+        pressed = true;
+        QTest::keyClick(m_target, Qt::Key_Escape);
+      }
+    }
+    return false;
+  }
+
+ private:
+  QWidget* m_target;
+};
+
 TEST_F(InstallWizard, ClosingWhileUploadingAsksAndInstallsNothing) {
-  // Open fault: under load the wizard sometimes never reaches its end after a cancel in the middle
-  // of the upload (seen stuck in the uploading state past 60 s); until that is found, the case
-  // runs only on request.
-  if (!qEnvironmentVariableIsSet("VELM_RUN_OPEN_FAULTS"))
-    GTEST_SKIP() << "the wizard can stay in its uploading state after a cancel (open fault)";
-  // Closed during the upload: asked, answered Yes, the dialog closes and nothing is installed
-  // (the cancel may even come before the upload thread has started).
-  const QString good = Build(QStringLiteral("velm-lang-sv"), QStringLiteral("lp_version=4"));
-  Open(LangPack(4));
-  w->edRPMFileName->setText(good);
-  w->btnNext->click();
-  ASSERT_EQ(w->ProgressState, lwsUploading);
-  messages = int(SuppressedMessages().size());
-  QTest::keyClick(w.get(), Qt::Key_Escape);
-  EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("Do you want to terminate package installation?")});
-  EXPECT_FALSE(w->isVisible());
-  EXPECT_EQ(w->result(), int(QDialog::Rejected));
-  WaitForTheEnd();
-  EXPECT_FALSE(w->lblDone->isVisibleTo(w.get()));
-  EXPECT_FALSE(system->sim->system_store().package(4).has_value());
+  // Closed during the upload: asked, answered Yes, the dialog closes, the wizard leaves its
+  // uploading state once the thread has ended and nothing is installed. The cancel may come
+  // before the upload thread has started, or while it is sending a package of several portions.
+  struct Case {
+    const char* name;
+    qint64 payload;
+    bool atFirstProgress;
+  } cases[] = {{"velm-lang-sv", 0, false}, {"velm-lang-fi", 24 * 1024 * 1024, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString pack = Build(QLatin1String(c.name), QStringLiteral("lp_version=4"), c.payload);
+    ASSERT_TRUE(QFileInfo(pack).size() > c.payload);
+    Open(LangPack(4));
+    EscapeOnFirstProgress escape(w.get());
+    if (c.atFirstProgress) w->installEventFilter(&escape);
+    w->edRPMFileName->setText(pack);
+    messages = int(SuppressedMessages().size());
+    w->btnNext->click();
+    ASSERT_EQ(w->ProgressState, lwsUploading);
+    if (c.atFirstProgress) {
+      QDeadlineTimer deadline(60000);
+      while (!escape.pressed && w->ProgressState == lwsUploading && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      ASSERT_TRUE(escape.pressed);
+    } else {
+      QTest::keyClick(w.get(), Qt::Key_Escape);
+    }
+    EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("Do you want to terminate package installation?")});
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->result(), int(QDialog::Rejected));
+    WaitForTheEnd();
+    EXPECT_FALSE(w->lblDone->isVisibleTo(w.get()));
+    EXPECT_FALSE(system->sim->system_store().package(4).has_value());
+    w.reset();
+  }
 }
 
 // The current version the wizard shows: the package's version line; none for a package without

@@ -442,6 +442,28 @@ TEST_F(UpdateWizard, OneSystemIsUpdatedToTheEnd) {
   EXPECT_EQ(system->sim->updater().ui_ready_count(), 1u);
 }
 
+// Closed at the last step without "&Finish": the unpacked update is never confirmed, so the
+// program asks the system to revert the package; nothing is installed and the system is idle.
+TEST_F(UpdateWizard, ClosedBeforeTheConfirmationRevertsThePackage) {
+  Open(uwmUpdate);
+  w->show();
+  w->edLocalRPMName->setText(Pack());
+  w->bNext->click();
+  ASSERT_EQ(Page(), QStringLiteral("wpUpDownLoad")) << NewMessages().join(QLatin1Char('|')).toStdString();
+  ASSERT_TRUE(WaitFor([&] { return w->bFinished; })) << w->lblDone->text().toStdString();
+  ASSERT_EQ(Uploaded().size(), 3);
+  messages = int(SuppressedMessages().size());
+  QTest::mouseClick(w->bClose, Qt::LeftButton);
+  EXPECT_EQ(NewMessages().size(), 1);
+  EXPECT_TRUE(NewMessages().value(0).startsWith(QLatin1String("Do you want to terminate "))) << NewMessages().value(0).toStdString();
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(RunToIdle(), int(IPC_SC::ESL_FWU_FAILED));
+  EXPECT_TRUE(WaitFor([&] { return Uploaded().isEmpty(); })) << Uploaded().join(QLatin1Char(',')).toStdString();
+  for (int t = 0; t < 3; ++t) EXPECT_TRUE(Version(t).isEmpty()) << t;
+  EXPECT_EQ(system->sim->updater().ui_ready_count(), 0u);
+  EXPECT_EQ(system->sim->reboots(), 0u);
+}
+
 TEST_F(UpdateWizard, NothingNeededAndUpdateInProgress) {
   for (int t = 0; t < 3; ++t) Store().install_package(t, "velm", "99.1-1");
   Open(uwmUpdate);
