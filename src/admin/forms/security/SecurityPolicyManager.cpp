@@ -921,8 +921,8 @@ bool TfrmSecurityPolicyManager::TryLoadStat() {
 void TfrmSecurityPolicyManager::LoadStat() {
   TSPMDbModuleEx& m = SPMDbModule();
   try {
-    TSPMDbVarSet a, b;
-    a.Include(var_SPMDbInfoEx);
+    KDB_SPMDb::TSPMDbVarSet a, b;
+    a.Include(KDB_SPMDb::var_SPMDbInfoEx);
     m.RefreshSet(a);
     b.Include(SPMTableVar(TSPMTableId::spmtiStatistics));
     m.RefreshSet(b);

@@ -35,6 +35,8 @@
 #include <functional>
 #include <optional>
 #include <QLabel>
+#include <QLineEdit>
+#include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -244,6 +246,25 @@ TEST_F(BRIWindow, TheRebootQuestionAtApply) {
     TKDBModulesList::Get().RefreshAll(true);
     EXPECT_EQ(stored() != enabled, c.stored);
   }
+}
+
+// Text typed into a cell whose editor is still open when Apply is pressed by its key (the focus
+// stays in the editor) is checked and stored with the rest.
+TEST_F(BRIWindow, TextTypedIntoACellSurvivesApply) {
+  auto f = open();
+  f->pcBRIPages->setCurrentWidget(f->tshUsage);
+  QCoreApplication::processEvents();
+  grid_input::Click(f->pvgUsage, TfrmBRIInterfaces::uSpid1, f->pvgUsage->GetRowData(0));
+  grid_input::Key(f->pvgUsage, Qt::Key_F2);
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("4445556666"));
+  ASSERT_TRUE(editor->isVisible());
+  QTest::keyClick(editor, Qt::Key_A, Qt::AltModifier);  // "&Apply"
+  settle(400);                                           // the button's click comes after its press
+  EXPECT_EQ(CircuitsModule().bri()->circuit->GetItem(0)->spid1, QStringLiteral("4445556666"));
+  EXPECT_FALSE(f->IsSomethingChanged());
 }
 
 // The group checks over every node, each failure with its message; refusals of add and delete.
