@@ -254,6 +254,9 @@ TEST_F(BRIWindow, TextTypedIntoACellSurvivesApply) {
   auto f = open();
   f->pcBRIPages->setCurrentWidget(f->tshUsage);
   QCoreApplication::processEvents();
+  // A first edit, committed, enables Apply.
+  grid_input::Click(f->pvgUsage, TfrmBRIInterfaces::uSendSpid, f->pvgUsage->GetRowData(0));
+  ASSERT_TRUE(f->bApply->isEnabled());
   grid_input::Click(f->pvgUsage, TfrmBRIInterfaces::uSpid1, f->pvgUsage->GetRowData(0));
   grid_input::Key(f->pvgUsage, Qt::Key_F2);
   auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
