@@ -173,6 +173,8 @@ QString TdlgInputQueryUtf8::Value() const { return edValue->text(); }
 
 bool InputQueryUtf8(const QString& caption, const QString& prompt, int maxSize, QString& value) {
   TdlgInputQueryUtf8 dlg(QApplication::activeWindow(), caption, prompt, maxSize, value);
+  // Centred by its laid-out size: before that the dialog has the default size of a new window.
+  dlg.adjustSize();
   if (const QScreen* s = QGuiApplication::primaryScreen()) dlg.move(s->geometry().center() - dlg.rect().center());
   if (qtvcl::DialogRunner::ExecModal(&dlg) != mrOk) return false;
   value = dlg.Value();

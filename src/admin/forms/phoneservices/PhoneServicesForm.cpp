@@ -822,7 +822,10 @@ void TfrmPhoneServices::LoadConfig() {
   *FOrigSystemServices = CurrentServerNumbers();
   FLoadConfigs = false;
   if (FSuperDialPlan) CheckPagingConflicts();
-  if (FSuperDialPlan && FPickupSettings) SetChanged(false);
+  if (FSuperDialPlan && FPickupSettings) {
+    ShowPickupErrors();
+    SetChanged(false);
+  }
 }
 
 // The system's list as it is now with this window's changes since its load: services it added,
@@ -976,8 +979,15 @@ void TfrmPhoneServices::PickupChanged() {
     FPickupSettings->range->low = parkSlots.low;
     FPickupSettings->range->hi = parkSlots.hi;
   }
-  elConflicts->UpdateList();
+  ShowPickupErrors();
   SetChanged(FConfigChanges);
+}
+
+void TfrmPhoneServices::ShowPickupErrors() {
+  elConflicts->UpdateList();
+  const TErrorLevel level = FPickupSettings ? FPickupSettings->MaxErrorLevel() : elNone;
+  pcPhoneServices->setTabIcon(pcPhoneServices->indexOf(tsGroupPickup),
+                              CommonGlyphIcon(level == elNone ? cgkNoGlyph : ErrorLevelGlyph(level)));
 }
 
 void TfrmPhoneServices::TakeServers() {

@@ -121,6 +121,8 @@ public:
   void DeleteClick();
   // The longest park extension the current range accepts.
   int ParkExtensionLength() const;
+  // The Call Parking page's settings as edited; its error list shows their errors.
+  KDB_Settings::TGroupPickupSettings* PickupSettings() const { return FPickupSettings.get(); }
   // Whether the voice DID controls are shown (voice DIDs in use).
   bool VoiceDIDsShown() const;
 
@@ -176,6 +178,8 @@ private:
   void RangeClick(int index);
   void AssignmentClick(int index);
   void PickupChanged();
+  // The page's error list and its tab's glyph of the highest level.
+  void ShowPickupErrors();
   void TakeServers();
   bool CheckBeforeApply();
   bool DoApply();

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "common/AdminGlyphs.h"
 #include "forms/security/SPMNodes.h"
 
 namespace SPM {
@@ -19,6 +20,8 @@ struct TSPMMessageRec {
 };
 const TSPMMessageRec& SPMMessageRecs(TSPMMessageId id);
 QString SPMMessageTypeCaption(TSPMMessageType type);
+// The glyph of the message grid's icon column.
+TCommonGlyphKind SPMMessageTypeGlyph(TSPMMessageType type);
 
 TSPMMessageType MessageType(const TSPMMessage& m);
 // The custom text when there is one, else the default text.

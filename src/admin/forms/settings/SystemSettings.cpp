@@ -866,6 +866,8 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner, bool keepPlacement)
   aTTSDelete = new QAction(QStringLiteral("&Delete"), this);
   aTTSDelete->setObjectName(QStringLiteral("aTTSDelete"));
   aTTSDelete->setShortcut(Qt::Key_Delete);
+  // Insert and Delete act on the TTS list only while it (or its cell editor) has the focus.
+  for (QAction* a : {aTTSAdd, aTTSDelete}) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   pvgTTS->addAction(aTTSAdd);
   pvgTTS->addAction(aTTSDelete);
   pvgTTS->setContextMenuPolicy(Qt::ActionsContextMenu);

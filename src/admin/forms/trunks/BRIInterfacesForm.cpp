@@ -513,6 +513,8 @@ TfrmBRIInterfaces::TfrmBRIInterfaces(QWidget* owner)
   pvgGroups->addActions({aAddVG, aDelVG});
   connect(aAddVG, &QAction::triggered, this, &TfrmBRIInterfaces::AddVoiceGroup);
   connect(aDelVG, &QAction::triggered, this, &TfrmBRIInterfaces::DeleteVoiceGroup);
+  // Entering a grid ends the editing in the others, keeping what was typed.
+  for (TVedavoGrid* g : {pvgUsage, pvgVoice, pvgGroups, pvgData, pvgManagement}) g->installEventFilter(this);
 
   FUsage = std::make_unique<TBRIUsageMediator>(this);
   FVoiceMan = std::make_unique<TBRIVoiceManMediator>(this);
@@ -571,6 +573,13 @@ void TfrmBRIInterfaces::SetUpTree() {
 
 void TfrmBRIInterfaces::CancelEditors() {
   for (TVedavoGrid* g : {pvgUsage, pvgVoice, pvgGroups, pvgData, pvgManagement}) g->CancelEdit();
+}
+
+bool TfrmBRIInterfaces::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::FocusIn)
+    for (TVedavoGrid* g : {pvgUsage, pvgVoice, pvgGroups, pvgData, pvgManagement})
+      if (g != watched) g->SetEditorMode(false);
+  return TBaseWizardForm::eventFilter(watched, e);
 }
 
 void TfrmBRIInterfaces::RefreshGrids() {
@@ -739,8 +748,9 @@ void TfrmBRIInterfaces::CheckGroups() {
 
 bool TfrmBRIInterfaces::CheckData(bool quiet) {
   using namespace KDB_CallRouting;
-  pvgUsage->CancelEdit();
-  pvgVoice->CancelEdit();
+  // What is being typed in these grids is part of what is checked and stored.
+  pvgUsage->SetEditorMode(false);
+  pvgVoice->SetEditorMode(false);
   // Every node's groups are checked: the node filter is off meanwhile.
   const bool filtered = FAdapter->Filtered();
   FAdapter->SetFiltered(false);

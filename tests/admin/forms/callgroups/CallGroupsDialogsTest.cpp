@@ -14,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QTest>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -162,13 +164,21 @@ TEST(CallGroupsDialogs, InputQueryUtf8LimitsBytesAsTyped) {
   }
   EXPECT_EQ(dlg.Value(), QString(10, QChar(0x20AC))) << "eleven three-byte characters would be 33 bytes";
 
+  // Shown centred on the screen with the value selected: typing replaces it, OK takes it.
   QString value = QStringLiteral("kept");
-  qtvcl::DialogRunner::PushScript([](QDialog* d) {
-    d->findChild<QLineEdit*>(QStringLiteral("edValue"))->setText(QStringLiteral("Priorities"));
-    return int(mrOk);
+  QPoint centre, screenCentre;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    centre = d->frameGeometry().center();
+    screenCentre = d->screen()->geometry().center();
+    auto* edit = d->findChild<QLineEdit*>(QStringLiteral("edValue"));
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("Priorities"));
+    QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
+    return int(mrCancel);
   });
   EXPECT_TRUE(InputQueryUtf8(QStringLiteral("New"), QStringLiteral("Name:"), 32, value));
   EXPECT_EQ(value, QStringLiteral("Priorities"));
+  EXPECT_LE((centre - screenCentre).manhattanLength(), 20) << "the dialog's centre, not its corner, at the screen's centre";
   qtvcl::DialogRunner::PushAnswer(mrCancel);
   EXPECT_FALSE(InputQueryUtf8(QStringLiteral("New"), QStringLiteral("Name:"), 32, value));
   EXPECT_EQ(value, QStringLiteral("Priorities"));

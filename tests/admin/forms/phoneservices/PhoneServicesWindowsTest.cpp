@@ -43,6 +43,9 @@
 #include "WrapperRemote.h"
 #include "utc/UTCWrapper.h"
 #include "grid/VedavoGrid.h"
+#include "grid/ErrorList.h"
+#include "common/AdminGlyphs.h"
+#include "common/ErrorProneObject.h"
 #include "grid/VedavoGridMediator.h"
 #include "core/SystemServices.h"
 #include "core/PagingGroups.h"
@@ -509,6 +512,48 @@ TEST_F(PhoneServicesWindows, PhoneServicesEnhancedParkingTakesTheHardwareLimit) 
   EXPECT_TRUE(w.rgPark->button(phone_services::cprNonZeroDoubleDigit)->isChecked());
   EXPECT_EQ(w.ParkExtensionLength(), 3);
   w.setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+// The Call Parking tab carries the glyph of the highest level among its settings' errors, which
+// its error list shows with their level glyphs; a click on a range item re-reads them.
+TEST_F(PhoneServicesWindows, CallParkingTabShowsTheGlyphOfItsWorstError) {
+  QCoreApplication::processEvents();
+  TfrmPhoneServices w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.show();
+  const int tab = w.pcPhoneServices->indexOf(w.tsGroupPickup);
+  EXPECT_EQ(w.pcPhoneServices->tabText(tab), QStringLiteral("Call Parking "));
+  EXPECT_TRUE(w.pcPhoneServices->tabIcon(tab).isNull());
+  w.pcPhoneServices->setCurrentIndex(tab);
+  QCoreApplication::processEvents();
+  KDB_Settings::TGroupPickupSettings* pickup = w.PickupSettings();
+  ASSERT_NE(pickup, nullptr);
+  auto glyphOf = [](TCommonGlyphKind kind) { return CommonGlyphIcon(kind).pixmap(16, 16).toImage(); };
+  struct Case {
+    TErrorLevel level;
+    const char* text;
+    TCommonGlyphKind glyph;
+  } cases[] = {{elWarning, "Park slots overlap", cgkWarning}, {elError, "No park slot left", cgkError}};
+  int range = phone_services::cprSingleDigit;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    pickup->AddError(new TSimpleUserInputError(c.level, QString::fromLatin1(c.text)));
+    range = range == phone_services::cprSingleDigit ? phone_services::cprDoubleDigit : phone_services::cprSingleDigit;
+    QAbstractButton* item = w.rgPark->button(range);
+    QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(6, item->height() / 2));
+    ASSERT_TRUE(item->isChecked());
+    const QIcon icon = w.pcPhoneServices->tabIcon(tab);
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.pixmap(16, 16).toImage(), glyphOf(c.glyph));
+    const int line = w.elConflicts->Items().IndexOf(QString::fromLatin1(c.text));
+    ASSERT_GE(line, 0);
+    EXPECT_EQ(w.elConflicts->GetGlyphIndex(line), int(c.glyph)) << "the line's level glyph";
+  }
+  EXPECT_FALSE(w.btnApply->isEnabled()) << "an error in the settings keeps them from being stored";
+  pickup->ClearErrors();
+  QAbstractButton* other = w.rgPark->button(phone_services::cprNonZeroSingleDigit);
+  QTest::mouseClick(other, Qt::LeftButton, {}, QPoint(6, other->height() / 2));
+  EXPECT_TRUE(w.pcPhoneServices->tabIcon(tab).isNull());
 }
 
 // ---- Phone Services window: auto attendants ---------------------------------------------------------

@@ -1621,6 +1621,39 @@ TEST(ProxyAndTTSRules, ChecksTable) {
         << c.message;
 }
 
+// Insert and Delete add and remove real-time TTS servers only while the TTS list has the focus:
+// the same keys typed into the user name beside it, or pressed on the Proxies page, leave the
+// list alone.
+TEST_F(SystemSettingsWindow, TTSKeysActOnlyInTheirList) {
+  auto f = open();
+  f->PageSettings->setCurrentWidget(f->tshTTS);
+  QApplication::setActiveWindow(f.get());
+  f->activateWindow();
+  QCoreApplication::processEvents();
+  const std::size_t before = f->TTSServers().size();
+  auto press = [&](QWidget* w, Qt::Key key) {
+    w->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), w);
+    QTest::keyClick(w, key);
+    QCoreApplication::processEvents();
+  };
+  press(f->edRT_TTSUserName, Qt::Key_Insert);
+  EXPECT_EQ(f->TTSServers().size(), before) << "Insert in the user name";
+  press(f->pvgTTS, Qt::Key_Insert);
+  ASSERT_EQ(f->TTSServers().size(), before + 1);
+  press(f->edRT_TTSUserName, Qt::Key_Delete);
+  EXPECT_EQ(f->TTSServers().size(), before + 1) << "Delete in the user name";
+  f->PageSettings->setCurrentWidget(f->tshProxies);
+  QCoreApplication::processEvents();
+  press(f->rbVelmUseProxy, Qt::Key_Delete);
+  EXPECT_EQ(f->TTSServers().size(), before + 1) << "Delete on the Proxies page";
+  f->PageSettings->setCurrentWidget(f->tshTTS);
+  QCoreApplication::processEvents();
+  press(f->pvgTTS, Qt::Key_Delete);
+  EXPECT_EQ(f->TTSServers().size(), before);
+}
+
 TEST_F(SystemSettingsWindow, ProxiesTTSWebAndMiscAreEditedAndStored) {
   auto f = open();
   Remote r(f.get());

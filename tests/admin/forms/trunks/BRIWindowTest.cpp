@@ -26,12 +26,17 @@
 #include "qtvcl/DialogRunner.h"
 #include "sim/Sim_Fixture.h"
 #include "../../../sim/SimTestSupport.h"
+#include "SystemRestartWatch.h"
 #include "../../central/CentralTestSupport.h"
 #include "../../callrules/CallRuleWindowsSupport.h"
 
 #include <QCoreApplication>
 
 #include <functional>
+#include <optional>
+#include <QLabel>
+#include <QLineEdit>
+#include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -172,6 +177,97 @@ TEST_F(BRIWindow, EditsAreAppliedAndReadBack) {
   EXPECT_EQ(bri.Circuit(0)->tei_value, 5);
   EXPECT_EQ(bri.Circuit(0)->rel_timer, 5000);
   EXPECT_EQ(bri.Circuit(0)->rel_mode, BRIl2releaseEnum::briReleaseL1);
+}
+
+// On a system that is no simulator an edit made with the mouse asks at Apply whether to reboot the
+// system (the tree shows a branch node, so the target is "system"); each button of the question,
+// clicked, does what it says: Cancel keeps the edit unsent, "&Discard Changes" reloads what is
+// stored, "&Reboot" stores the edit and restarts the system.
+TEST_F(BRIWindow, TheRebootQuestionAtApply) {
+  InstallLibrarySystemControllerCalls();
+  ASSERT_TRUE(system.sim->configure("simulator", "0"));
+  ResetSimulatorCache();
+  struct Forget {
+    ~Forget() {
+      ResetSimulatorCache();
+      qtvcl::DialogRunner::ClearScript();
+    }
+  } forget;
+  ASSERT_FALSE(Is_Simulator());
+  auto f = open();
+  QTest::qWait(200);  // the notices of the login's reload reach the window before the edit
+  auto stored = [] { return CircuitsModule().bri()->circuit->GetItem(1)->enabled; };
+  const bool enabled = stored();
+  ASSERT_EQ(f->Adapter().Circuit(1)->enabled, enabled);
+  struct Case {
+    const char* button;
+    bool keptInWindow, stored, restarts;
+  } cases[] = {
+      {"BitBtn1", true, false, false},   // Cancel
+      {"BitBtn2", false, false, false},  // &Discard Changes
+      {"btnOk", false, true, true},      // &Reboot
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    if (f->Adapter().Circuit(1)->enabled == enabled) {
+      f->pcBRIPages->setCurrentWidget(f->tshUsage);
+      QCoreApplication::processEvents();
+      grid_input::Click(f->pvgUsage, TfrmBRIInterfaces::uEnabled, f->pvgUsage->GetRowData(1));
+    }
+    ASSERT_NE(f->Adapter().Circuit(1)->enabled, enabled);
+    ASSERT_TRUE(f->bApply->isEnabled());
+    QString warning;
+    bool clicked = false;
+    qtvcl::DialogRunner::ClearScript();
+    qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+      if (auto* l = d->findChild<QLabel*>(QStringLiteral("lblWarning"))) warning = l->text();
+      if (auto* b = d->findChild<QPushButton*>(QString::fromLatin1(c.button))) {
+        clicked = true;
+        QTest::mouseClick(b, Qt::LeftButton);
+      }
+      return int(QMessageBox::Cancel);
+    });
+    const int asked = qtvcl::DialogRunner::Asked().size();
+    const std::uint32_t reboots = system.sim->reboots();
+    std::optional<SystemRestartWatch> restart;
+    if (c.restarts) restart.emplace(*system.sim);
+    QTest::mouseClick(f->bApply, Qt::LeftButton);
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(qtvcl::DialogRunner::Asked().mid(asked), QStringList{QStringLiteral("Confirmation: ")});
+    EXPECT_EQ(warning, QStringLiteral("Changing the BRI Interfaces requires a reboot of the system."));
+    if (c.restarts) {
+      ASSERT_TRUE(restart->back());
+    } else {
+      settle(50);
+      EXPECT_EQ(system.sim->reboots(), reboots);
+    }
+    EXPECT_EQ(f->Adapter().Circuit(1)->enabled != enabled, c.keptInWindow || c.stored);
+    EXPECT_EQ(f->IsSomethingChanged(), c.keptInWindow);
+    TKDBModulesList::Get().RefreshAll(true);
+    EXPECT_EQ(stored() != enabled, c.stored);
+  }
+}
+
+// Text typed into a cell whose editor is still open when Apply is pressed by its key (the focus
+// stays in the editor) is checked and stored with the rest.
+TEST_F(BRIWindow, TextTypedIntoACellSurvivesApply) {
+  auto f = open();
+  f->pcBRIPages->setCurrentWidget(f->tshUsage);
+  QCoreApplication::processEvents();
+  // A first edit, committed, enables Apply.
+  grid_input::Click(f->pvgUsage, TfrmBRIInterfaces::uSendSpid, f->pvgUsage->GetRowData(0));
+  ASSERT_TRUE(f->bApply->isEnabled());
+  grid_input::Click(f->pvgUsage, TfrmBRIInterfaces::uSpid1, f->pvgUsage->GetRowData(0));
+  grid_input::Key(f->pvgUsage, Qt::Key_F2);
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("4445556666"));
+  ASSERT_TRUE(editor->isVisible());
+  QTest::keyClick(editor, Qt::Key_A, Qt::AltModifier);  // "&Apply"
+  settle(400);                                           // the button's click comes after its press
+  EXPECT_EQ(CircuitsModule().bri()->circuit->GetItem(0)->spid1, QStringLiteral("4445556666"));
+  EXPECT_FALSE(f->IsSomethingChanged());
 }
 
 // The group checks over every node, each failure with its message; refusals of add and delete.
