@@ -6,8 +6,6 @@
 #include <QMenu>
 #include <QTableWidget>
 #include <QTreeWidget>
-#include <QIcon>
-#include "SPMNodeImages.h"
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -207,7 +205,6 @@ TdlgSPMSelect::TdlgSPMSelect(QWidget* parent) : TVelmDialog(parent) {
   FTree = new QTreeWidget(this);
   FTree->setObjectName(QStringLiteral("SPMTreeView"));
   FTree->setHeaderHidden(true);
-  FTree->setIconSize(QSize(32, 16));  // a connection's state picture and its picture
   FTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
   FTree->setContextMenuPolicy(Qt::CustomContextMenu);
   v->addWidget(FTree);
@@ -276,7 +273,6 @@ void TdlgSPMSelect::CopyFrom(const TSPMGarden& garden, TRootSPMNodeKind root, TS
     it->setData(0, kSpmDlgKindRole, int(n->SPMNodeId()));
     it->setData(0, kSpmDlgTextRole, n->MakeText());
     it->setData(0, kSpmDlgPreviewRole, n->MakePreviewText());
-    it->setIcon(0, QIcon(SPMNodePixmap(*n)));
     QFont f = it->font(0);
     f.setBold(HasFlag(n->Flags(), spmnfBoldFont));
     it->setFont(0, f);

@@ -44,15 +44,6 @@ QString SPMMessageTypeCaption(TSPMMessageType type) {
 
 TSPMMessageType MessageType(const TSPMMessage& m) { return SPMMessageRecs(m.MessageId).Typ; }
 
-TCommonGlyphKind SPMMessageTypeGlyph(TSPMMessageType type) {
-  switch (type) {
-    case spmmtWarning: return cgkWarning;
-    case spmmtError:
-    case spmmtFatalError: return cgkError;
-    default: return cgkNoGlyph;
-  }
-}
-
 QString MessageText(const TSPMMessage& m) {
   return m.CustomText.isEmpty() ? QString::fromLatin1(SPMMessageRecs(m.MessageId).Caption) : m.CustomText;
 }

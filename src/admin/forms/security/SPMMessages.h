@@ -4,7 +4,6 @@
 
 #include <QString>
 
-#include "common/AdminGlyphs.h"
 #include "forms/security/SPMNodes.h"
 
 namespace SPM {
@@ -20,8 +19,6 @@ struct TSPMMessageRec {
 };
 const TSPMMessageRec& SPMMessageRecs(TSPMMessageId id);
 QString SPMMessageTypeCaption(TSPMMessageType type);
-// The glyph of the message grid's icon column.
-TCommonGlyphKind SPMMessageTypeGlyph(TSPMMessageType type);
 
 TSPMMessageType MessageType(const TSPMMessage& m);
 // The custom text when there is one, else the default text.

@@ -5,9 +5,7 @@
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QPainter>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -20,7 +18,6 @@
 #include "core/VelmExceptions.h"
 #include "forms/security/SPMBounds.h"
 #include "forms/security/SPMGarden.h"
-#include "forms/security/SPMNodeImages.h"
 #include "forms/security/SecurityPolicyManager.h"
 #include "qtvcl/MessageBus.h"
 #include "uilib/router/SWR_Exports.h"
@@ -29,17 +26,6 @@ namespace SPM {
 
 namespace {
 TfrmSPMStatistics* g_spmstat_window = nullptr;
-constexpr int kSpmStatPicturesRole = Qt::UserRole + 1;
-
-// The icon column: the connection's state picture and picture, placed as DrawSPMNodePixmap says.
-class SpmStatIconDelegate : public QStyledItemDelegate {
-public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QStyledItemDelegate::paint(painter, option, index);
-    DrawSPMNodePixmap(*painter, option.rect, index.data(kSpmStatPicturesRole).value<QPixmap>());
-  }
-};
 }  // namespace
 
 TfrmSPMStatistics* frmSPMStatistics() { return g_spmstat_window; }
@@ -61,8 +47,7 @@ TfrmSPMStatistics::TfrmSPMStatistics(QWidget* parent) : QWidget(parent) {
   grStatistics->setSelectionBehavior(QAbstractItemView::SelectRows);
   grStatistics->setSelectionMode(QAbstractItemView::SingleSelection);
   grStatistics->setTextElideMode(Qt::ElideMiddle);
-  grStatistics->setColumnWidth(0, 36);
-  grStatistics->setItemDelegateForColumn(0, new SpmStatIconDelegate(grStatistics));
+  grStatistics->setColumnWidth(0, 24);
   grStatistics->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
   grStatistics->setAcceptDrops(false);
   v->addWidget(grStatistics);
@@ -85,8 +70,7 @@ TfrmSPMStatistics::TfrmSPMStatistics(QWidget* parent) : QWidget(parent) {
   auto* del = new QAction(QStringLiteral("&Delete"), this);
   del->setObjectName(QStringLiteral("aDelete"));
   del->setShortcut(QKeySequence::Delete);
-  del->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  grStatistics->addAction(del);
+  addAction(del);
   connect(del, &QAction::triggered, this, [this] { DeleteCurrent(); });
   connect(btnReset, &QPushButton::clicked, this, [this] { ResetStatistics(); });
   connect(btnClear, &QPushButton::clicked, this, [this] { Clear(); });
@@ -253,9 +237,6 @@ void TfrmSPMStatistics::Repaint() {
     for (int c = 0; c < 6; ++c) {
       auto* it = new QTableWidgetItem(cells[c]);
       if (c >= 2) it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      if (c == 0)
-        if (const TSPMNode* node = d->BoundSPMNode(TSPMBoundPoint::spmbpSource))
-          it->setData(kSpmStatPicturesRole, SPMNodePixmap(*node));
       grStatistics->setItem(r, c, it);
     }
   }

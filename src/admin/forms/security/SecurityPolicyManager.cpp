@@ -17,7 +17,6 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QTreeWidget>
-#include <QIcon>
 #include <QVBoxLayout>
 
 #include "common/VelmAdminStr.h"
@@ -34,8 +33,6 @@
 #include "forms/security/SPMFile.h"
 #include "forms/security/SPMGarden.h"
 #include "forms/security/SPMMessages.h"
-#include "forms/security/SPMNodeImages.h"
-#include "common/AdminGlyphs.h"
 #include "forms/security/SPMProtocols.h"
 #include "forms/security/SPMStatistics.h"
 #include "forms/security/SecurityForms.h"
@@ -56,7 +53,6 @@ TSPMNode* spmwin_node_of(const QTreeWidgetItem* item) {
 
 void spmwin_fill(QTreeWidgetItem* item, TSPMNode* n, bool editable) {
   item->setText(0, n->Text());
-  item->setIcon(0, QIcon(SPMNodePixmap(*n)));
   item->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(n)));
   QFont f = item->font(0);
   const TSPMNodeFlags fl = n->Flags();
@@ -188,7 +184,6 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
   for (int id = 1; id <= 4; ++id) {
     auto* t = new QTreeWidget;
     t->setHeaderHidden(true);
-    t->setIconSize(QSize(32, 16));  // a connection's state picture and its picture
     t->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     t->setItemDelegate(new SpmNameDelegate(t));
     FTreeWidgets[std::size_t(id)] = t;
@@ -505,9 +500,6 @@ void TfrmSecurityPolicyManager::SyntaxCheck() {
   grMessages->setRowCount(int(FMessages.size()));
   for (int r = 0; r < int(FMessages.size()); ++r) {
     const TSPMMessage& m = FMessages[std::size_t(r)];
-    auto* icon = new QTableWidgetItem;
-    SetItemGlyph(icon, SPMMessageTypeGlyph(MessageType(m)));
-    grMessages->setItem(r, 0, icon);
     grMessages->setItem(r, 1, new QTableWidgetItem(SPMMessageTypeCaption(MessageType(m))));
     grMessages->setItem(r, 2, new QTableWidgetItem(m.NodeFileName));
     grMessages->setItem(r, 3, new QTableWidgetItem(MessageRowText(m)));

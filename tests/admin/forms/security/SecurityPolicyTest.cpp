@@ -53,8 +53,6 @@
 #include "forms/security/SPMIPTables.h"
 #include "forms/security/SPMMessages.h"
 #include "forms/security/SPMNodes.h"
-#include "forms/security/SPMNodeImages.h"
-#include "common/AdminGlyphs.h"
 #include "forms/security/SPMProtocols.h"
 #include "forms/security/SecurityForms.h"
 #include "forms/security/SecurityPolicyManager.h"
@@ -1511,8 +1509,6 @@ TEST_F(SecurityPolicy, TheWindowLoadsEditsAndSavesThePolicy) {
   EXPECT_TRUE(grid->isVisible());
   ASSERT_EQ(grid->rowCount(), 1);
   EXPECT_TRUE(grid->item(0, 3)->text().startsWith(QStringLiteral("[Error] The child item")));
-  ASSERT_NE(grid->item(0, 0), nullptr);
-  EXPECT_FALSE(grid->item(0, 0)->icon().isNull()) << "the error's glyph in the icon column";
   w->DeleteNode();
   // Names are unique per kind across the garden: the WAN network above is New Network 1.
   EXPECT_EQ(NewMessages(), QStringLiteral("Are you sure you want to delete the New Network 2?"));
@@ -1679,92 +1675,6 @@ TEST_F(SecurityPolicy, TheWindowPicture) {
   screenpicture::Settle(50);
 }
 
-
-// Every node of the trees shows its kind's picture, a connection its state picture before it;
-// the pictures of the kinds differ, and so do those of the LAN and WAN sides of a kind.
-TEST_F(SecurityPolicy, EveryNodeShowsItsPictures) {
-  {
-    const TImageList& nodes = SPMNodeImages();
-    const TImageList& states = SPMNodeStateImages();
-    ASSERT_EQ(nodes.Count(), spmnimgVelm + 1);
-    ASSERT_EQ(states.Count(), 8);
-    auto blank = [](const QImage& img) {
-      for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-          if (qAlpha(img.pixel(x, y)) != 0) return false;
-      return true;
-    };
-    EXPECT_TRUE(blank(nodes.Image(spmnimgNil)));
-    EXPECT_TRUE(blank(states.Image(0)));
-    // The first set of pictures (up to the WAN tunnel) and the Velm host: each its own.
-    std::vector<int> own;
-    for (int i = spmnimgServices; i <= spmnimgWANTunnel; ++i) own.push_back(i);
-    own.push_back(spmnimgVelm);
-    for (int a : own) {
-      EXPECT_FALSE(blank(nodes.Image(a))) << a;
-      for (int b : own)
-        if (a < b) EXPECT_NE(nodes.Image(a), nodes.Image(b)) << a << " and " << b;
-    }
-    for (int i = 1; i < states.Count(); ++i) {
-      EXPECT_FALSE(blank(states.Image(i))) << i;
-      for (int j = i + 1; j < states.Count(); ++j) EXPECT_NE(states.Image(i), states.Image(j)) << i << " and " << j;
-    }
-  }
-  auto* w = new TfrmSecurityPolicyManager;
-  w->resize(760, 520);
-  w->show();
-  screenpicture::Settle(100);
-  int bound = 0, shown = 0;
-  for (int id = 1; id <= 4; ++id) {
-    QTreeWidget* t = w->TreeWidget(id);
-    for (QTreeWidgetItemIterator it(t); *it; ++it) {
-      const TSPMNode* n = reinterpret_cast<const TSPMNode*>((*it)->data(0, Qt::UserRole).value<quintptr>());
-      ASSERT_NE(n, nullptr);
-      SCOPED_TRACE(n->Path().toStdString());
-      const QIcon icon = (*it)->icon(0);
-      ASSERT_FALSE(icon.isNull());
-      const bool isBound = dynamic_cast<const TBoundSPMNode*>(n) != nullptr;
-      EXPECT_EQ(icon.availableSizes().value(0), isBound ? QSize(32, 16) : QSize(16, 16));
-      bound += isBound ? 1 : 0;
-      // What the tree draws in the item's row left of its text is the picture, not the background.
-      if (t->isVisible() && !t->visualItemRect(*it).isEmpty()) {
-        const QImage row = t->viewport()->grab(t->visualItemRect(*it)).toImage();
-        const QRgb background = row.pixel(row.width() - 1, row.height() / 2);
-        int ink = 0;
-        for (int x = 0; x < row.width() / 2; ++x)
-          if (row.pixel(x, row.height() / 2) != background) ++ink;
-        EXPECT_GT(ink, 0);
-        ++shown;
-      }
-    }
-  }
-  EXPECT_GT(bound, 0);
-  EXPECT_GT(shown, 0);
-  const TSPMNode* lan = w->SPMGarden().FindNode(QStringLiteral("LAN\\Public"));
-  const TSPMNode* wan = w->SPMGarden().FindNode(QStringLiteral("WAN\\Public"));
-  ASSERT_NE(lan, nullptr);
-  ASSERT_NE(wan, nullptr);
-  EXPECT_EQ(lan->ImageId(), spmnimgLANPublic);
-  EXPECT_EQ(wan->ImageId(), spmnimgWANPublic);
-  // The statistics window draws a connection's pair in its icon column.
-  auto* s = new TfrmSPMStatistics;
-  s->resize(620, 300);
-  ASSERT_TRUE(s->AddNode(w->SPMGarden().FindNode(QString::fromLatin1(kSeedInbound))));
-  s->show();
-  screenpicture::Settle(100);
-  const QRect cell = s->grStatistics->visualRect(s->grStatistics->model()->index(0, 0));
-  const QImage icon = s->grStatistics->viewport()->grab(cell).toImage();
-  const QRgb background = icon.pixel(0, 0);
-  int ink = 0;
-  for (int y = 0; y < icon.height(); ++y)
-    for (int x = 0; x < icon.width(); ++x)
-      if (icon.pixel(x, y) != background) ++ink;
-  EXPECT_GT(ink, 20);
-  s->close();
-  w->SPMGarden().SetModified(false);
-  w->close();
-  screenpicture::Settle(50);
-}
 
 TEST_F(SecurityPolicy, TheWindowKeepsItsEditsWhileAnotherAdministratorHoldsThePolicy) {
   AutoAccept accept;  // the added nodes' dialogs
