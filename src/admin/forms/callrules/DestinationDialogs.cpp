@@ -313,6 +313,7 @@ TfrmCallRuleDestination::TfrmCallRuleDestination(QWidget* parent, const DB_ID& u
   // The bottom panel: "Clear All" at its left, OK and Cancel at its right.
   auto* pnlBottom = new QWidget(this);
   pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
+  pnlBottom->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);  // the lines take the spare height
   auto* bottom = new QHBoxLayout(pnlBottom);
   bottom->setContentsMargins(0, 0, 0, 0);
   auto* clear = new TClickLabel(QStringLiteral("Clear All"), pnlBottom);
