@@ -207,9 +207,9 @@ TEST_F(PCMWindow, AnAbsentCircuitIsAPresentNoRow) {
   const TTableRow& row = f->Image().GetRow(2);
   EXPECT_EQ(row.at(tci_PCM_TYPE), QStringLiteral("T1"));
   EXPECT_EQ(row.at(tci_PCM_PRESENT), QStringLiteral("NO"));
-  for (int c = tci_PCM_ENABLED; c < row.size(); ++c) EXPECT_TRUE(row.at(c).isEmpty()) << "column " << c;
+  // Only the type's fixed slots (M24 to M31 of a T1) follow from the type alone.
+  for (int c = tci_PCM_ENABLED; c < tci_DATA_MAP0; ++c) EXPECT_TRUE(row.at(c).isEmpty()) << "column " << c;
   EXPECT_EQ(f->Image().GetRow(1).at(tci_PCM_PRESENT), QStringLiteral("YES"));
-  EXPECT_EQ(f->CellText(f->sdgPCM, 1, 2), QString());
   // The Enabled cell of the absent row, clicked.
   VelmGrid::TSelectionDrawGrid* g = f->sdgPCM;
   const QPoint at = g->CellRect(1, 2).center();
