@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 
@@ -112,9 +113,10 @@ TClusterNodeStatus* TClasterStatus::StatusNode(int i) const {
 
 void TClasterStatus::FillFromStatusStruct(const IPC_SC::t_full_cluster_config_status& s) {
   if (s.NodeInfo.len != s.ClusterNode.len)
-    throw EVelmError(QStringLiteral("The cluster status lists %1 nodes but information of %2")
-                         .arg(s.ClusterNode.len)
-                         .arg(s.NodeInfo.len));
+    throw std::logic_error(QStringLiteral("Assertion failure: the cluster status lists %1 nodes but information of %2")
+                               .arg(s.ClusterNode.len)
+                               .arg(s.NodeInfo.len)
+                               .toStdString());
   IPC_SC::t_full_cluster_config c;
   std::memset(static_cast<void*>(&c), 0, sizeof c);
   c.ClusterType = s.ClusterType;
@@ -134,8 +136,11 @@ void TClasterStatus::FillFromStatusStruct(const IPC_SC::t_full_cluster_config_st
   MetallicStates = {};
   for (std::uint32_t i = 0; i < s.MetallicSwitchStatus.len && i < std::uint32_t(MetSwitchCount); ++i)
     MetallicStates[i] = int(s.MetallicSwitchStatus.val[i]);
-  for (std::uint32_t i = 0; i < s.NodeInfo.len; ++i)
-    if (TClusterNodeStatus* n = StatusNode(int(i))) n->FillStatusFields(s.NodeInfo.val[i]);
+  for (std::uint32_t i = 0; i < s.NodeInfo.len; ++i) {
+    TClusterNodeStatus* n = StatusNode(int(i));
+    if (!n) throw std::logic_error("Assertion failure: a node of the cluster status is not a status node");
+    n->FillStatusFields(s.NodeInfo.val[i]);
+  }
 }
 
 int TClusterNodeList::IndexOf(const TClusterNode* node) const {
@@ -211,8 +216,9 @@ bool TClusterConfig::CanAddMember() const {
 }
 
 TClusterNode* TClusterConfig::AddNode(int role, bool autoAddress) {
-  // A master joins an empty list only.
-  if (role == MASTER_NODE_ROLE && Nodes.Count() != 0) return nullptr;
+  // A master joins an empty list only: anything else is a caller's error.
+  if (role == MASTER_NODE_ROLE && Nodes.Count() != 0)
+    throw std::logic_error("Assertion failure: a master is added to a node list that is not empty");
   if ((role == MASTER_NODE_ROLE || role == ACTIVE_NODE_ROLE) && !CanAddMember()) return nullptr;
   if (role == STANDBY_NODE_ROLE && HasStandby()) return nullptr;
   std::unique_ptr<TClusterNode> owned = CreateNode();
@@ -532,18 +538,18 @@ void ShowClusterOrWizard(QWidget* parent) {
 
 void CLST_FailNodeCloseApp(const void*) {}
 
-bool DeleteCluster() {
+bool TClasterStatus::DeleteCluster() const {
   IPC_SC::t_full_cluster_config c;
   std::memset(static_cast<void*>(&c), 0, sizeof c);
   return CLST_ConfigureCluster(&c);
 }
 
-bool LeaveCluster() {
+bool TClasterStatus::LeaveCluster() const {
   IPC_SC::t_cluster_local_config c;
   std::memset(static_cast<void*>(&c), 0, sizeof c);
   return CLST_ConfigureMember(&c);
 }
 
-int ControlledSwitchover(int port) { return CLST_ControlledSwitchover(port); }
-int ControlledSwitchback() { return CLST_ControlledSwitchback(); }
-bool ShutdownStandby() { return CLST_ShutdownStandby(); }
+int TClasterStatus::ControlledSwitchover(int port) const { return CLST_ControlledSwitchover(port); }
+int TClasterStatus::ControlledSwitchback() const { return CLST_ControlledSwitchback(); }
+bool TClasterStatus::ShutdownStandby() const { return CLST_ShutdownStandby(); }

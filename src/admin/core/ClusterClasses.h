@@ -162,7 +162,8 @@ public:
   // The same from given values (type: the connected system's type).
   void SetExternalIPs(std::uint32_t ip, std::uint32_t ipAlt, std::uint8_t nml, int systemType);
 
-  // Adds a node of that role; null when refused (no room, or a second standby).
+  // Adds a node of that role; null when refused (no room, or a second standby). A master is added
+  // to an empty list only (std::logic_error otherwise).
   TClusterNode* AddNode(int role, bool autoAddress);
   void DeleteNode(int index);
   bool DeleteLastComponent();
@@ -212,12 +213,20 @@ public:
   std::unique_ptr<TClusterNode> CreateNode() override;
   // Reads the status from the system controller; raises the program's library exceptions.
   void ReadStatus();
-  // A record whose node and node-information counts differ is refused with EVelmError.
+  // A record whose node and node-information counts differ, or a node that is not a status node,
+  // is an assertion (std::logic_error).
   void FillFromStatusStruct(const IPC_SC::t_full_cluster_config_status& s);
   TClusterNodeStatus* StatusNode(int i) const;
   // The external switches to list: those with an address, at most 1 for a 2-node cluster and 2
   // for a 4-node one, none for other types.
   int GetIPsToShowCount() const;
+
+  // Commands on the cluster the connected system belongs to; the server's answers.
+  bool DeleteCluster() const;
+  bool LeaveCluster() const;
+  int ControlledSwitchover(int port) const;
+  int ControlledSwitchback() const;
+  bool ShutdownStandby() const;
 };
 
 // The questions and commands beside the configuration.
@@ -241,10 +250,3 @@ bool Ethernet1IsRouting();
 void RunClusterCommand(QWidget* parent);
 // Called when a test fails a node: nothing to do.
 void CLST_FailNodeCloseApp(const void* failNode);
-
-// Commands on the cluster the connected system belongs to; the server's answers.
-bool DeleteCluster();
-bool LeaveCluster();
-int ControlledSwitchover(int port);
-int ControlledSwitchback();
-bool ShutdownStandby();

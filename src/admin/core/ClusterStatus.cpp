@@ -212,6 +212,9 @@ bool TframeClusterMonitor::ReadClusterStatus() {
     else ShowDLLException(e);
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
+  } catch (const std::logic_error& e) {
+    // A status the model refuses (an assertion) is reported; the monitor keeps what it showed.
+    ShowErrorDlg(QString::fromStdString(e.what()));
   }
   return false;
 }

@@ -259,6 +259,42 @@ TEST(CallRestriction, FrameEditsACopy) {
   EXPECT_FALSE(f.findChild<QGroupBox*>(QStringLiteral("velmdAccCodes"))->isEnabled());
 }
 
+// A stored setting that no button of its group stands for is an internal error, not a silent
+// choice of some button; the frame stays usable for the next settings.
+TEST(CallRestriction, AStoredValueWithoutAButtonIsAnAssertion) {
+  struct Case {
+    const char* what;
+    void (*spoil)(TAccounting&);
+  };
+  const Case cases[] = {
+      {"multiple assignment 2", [](TAccounting& a) { a.assign_restr = TAssignCallRestrictions(2); }},
+      {"binding 3", [](TAccounting& a) { a.bind_restr = TBindingCallRestrictions(3); }},
+      {"account-code policy 3", [](TAccounting& a) { a.acc_codes->policy = TAccountCodePolicy(3); }},
+      {"account-code policy -1", [](TAccounting& a) { a.acc_codes->policy = TAccountCodePolicy(-1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto bad = settings(3, {});
+    c.spoil(*bad);
+    TCallRestrictFrame f;
+    EXPECT_THROW(f.Load(bad.get()), std::logic_error);
+    // The edge values of each group load.
+    auto good = settings(3, {});
+    good->assign_restr = TAssignCallRestrictions::acrLeastRestrictive;
+    good->bind_restr = TBindingCallRestrictions::bcrVelmIEOnly;
+    good->acc_codes->policy = TAccountCodePolicy::acpNoCodes;
+    ASSERT_NO_THROW(f.Load(good.get()));
+    EXPECT_TRUE(f.findChild<QRadioButton*>(QStringLiteral("rbMultAssLeastResrt"))->isChecked());
+    EXPECT_TRUE(f.findChild<QRadioButton*>(QStringLiteral("rbAccCodesNone"))->isChecked());
+    // Clicks count again after the refused load.
+    int changes = 0;
+    QObject::connect(&f, &TCallRestrictFrame::OnChange, [&] { ++changes; });
+    f.show();
+    QTest::mouseClick(f.findChild<QRadioButton*>(QStringLiteral("rbAccCodesList")), Qt::LeftButton);
+    EXPECT_EQ(changes, 1);
+  }
+}
+
 TEST(CallRestriction, Pictures) {
   auto a = settings(4, {{"Sales", "0101"}, {"Support", "0102"}, {"Travel", "123"}});
   TfrmAccountCodes d(a.get(), true);

@@ -413,6 +413,41 @@ TEST(FindMeDialogs, TryDestinationForwardAndPhoneId) {
   compareScreen(&shot, QStringLiteral("try-destination"));
 }
 
+// The bottom panel holds "Clear All" at its left and OK and Cancel at its right, on one row.
+TEST(FindMeDialogs, ClearAllSharesTheBottomPanelWithOkAndCancel) {
+  TfrmCallRuleDestination d(nullptr, DB_ID{0, -1}, QStringLiteral("\"#200\""));
+  d.resize(420, 220);
+  d.show();
+  QCoreApplication::processEvents();
+  auto* bottom = d.findChild<QWidget*>(QStringLiteral("pnlBottom"));
+  ASSERT_NE(bottom, nullptr);
+  auto* clear = bottom->findChild<QLabel*>(QStringLiteral("stClearAll"));
+  auto* ok = bottom->findChild<QPushButton*>(QStringLiteral("btnOK"));
+  auto* cancel = bottom->findChild<QPushButton*>(QStringLiteral("btnCancel"));
+  ASSERT_NE(clear, nullptr);
+  ASSERT_NE(ok, nullptr);
+  ASSERT_NE(cancel, nullptr);
+  const QRect c = QRect(clear->mapTo(bottom, QPoint(0, 0)), clear->size());
+  const QRect o = QRect(ok->mapTo(bottom, QPoint(0, 0)), ok->size());
+  const QRect x = QRect(cancel->mapTo(bottom, QPoint(0, 0)), cancel->size());
+  EXPECT_LT(c.right(), o.left());
+  EXPECT_LT(c.right(), x.left());
+  EXPECT_LE(c.left(), 2);
+  EXPECT_GE(std::max(o.right(), x.right()), bottom->width() - 12);
+  // One row: the label's middle lies within the buttons' height.
+  EXPECT_GE(c.center().y(), o.top());
+  EXPECT_LE(c.center().y(), o.bottom());
+  // Below the lines.
+  auto* client = d.findChild<QWidget*>(QStringLiteral("pnlClient"));
+  ASSERT_NE(client, nullptr);
+  EXPECT_GE(bottom->y(), client->geometry().bottom());
+  ASSERT_TRUE(ok->isEnabled());
+  QTest::mouseClick(clear, Qt::LeftButton);
+  EXPECT_FALSE(ok->isEnabled());
+  EXPECT_TRUE(d.Line(0)->isVisible());
+  EXPECT_FALSE(d.Line(1)->isVisible());
+}
+
 // What a click on a value opens: the presence and location dialogs, the input box; Cancel changes
 // nothing.
 TEST(RuleElementEditors, PresenceLocationAndTimeout) {

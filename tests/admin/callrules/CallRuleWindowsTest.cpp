@@ -3,6 +3,11 @@
 // administrator; the editor's checks; and the windows' pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -110,6 +115,42 @@ TEST(CallRuleList, LimitNamesAndTheUnconditionalRule) {
   w.SetReadOnly(true);
   EXPECT_EQ(w.Description()->Title(), QStringLiteral("Rule description (read only):"));
   EXPECT_FALSE(w.aNew->isEnabled());
+}
+
+// The command buttons share one width, the widest caption plus a button's height, and stand at
+// the left of their panel 4 pixels apart; the panel is as wide as they need.
+TEST(CallRuleList, CommandButtonsShareOneWidthStackedAtTheLeft) {
+  RuleLocationsProvider() = [] { return std::vector<TRuleLocation>{}; };
+  const DB_ID owner{0, 9};
+  auto list = std::make_unique<TVelmAdminCallRuleList>(owner, true, DB_ID{0, 1});
+  list->FDoNotLoad = true;
+  list->Add(CreateUnconditionalRule(owner));
+  TfrmCallRules w;
+  w.SetList(std::move(list));
+  w.OwnerID = owner;
+  w.OwnerUser = true;
+  w.PrepareData();
+  w.resize(600, 400);
+  w.show();
+  QCoreApplication::processEvents();
+  std::vector<QPushButton*> buttons;
+  for (const char* name : {"btNew", "btEdit", "btDelete", "btUp", "btDown"}) {
+    auto* b = w.findChild<QPushButton*>(QLatin1String(name));
+    ASSERT_NE(b, nullptr) << name;
+    buttons.push_back(b);
+  }
+  const QFontMetrics fm(buttons.front()->font());
+  int caption = 0;
+  for (QPushButton* b : buttons) caption = std::max(caption, fm.horizontalAdvance(QString(b->text()).remove(QLatin1Char('&'))));
+  const int expected = caption + buttons.front()->height();
+  QWidget* panel = buttons.front()->parentWidget();
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    SCOPED_TRACE(buttons[i]->objectName().toStdString());
+    EXPECT_EQ(buttons[i]->width(), expected);
+    EXPECT_EQ(buttons[i]->x(), 0);
+    if (i > 0) EXPECT_EQ(buttons[i]->y() - buttons[i - 1]->geometry().bottom() - 1, 4);
+  }
+  EXPECT_GE(panel->width(), expected);
 }
 
 class CallRuleWindows : public ::testing::Test {

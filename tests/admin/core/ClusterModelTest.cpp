@@ -68,8 +68,49 @@ TEST(ClusterConfig, ComponentsGoBeforeTheStandbyUpToFourActiveNodes) {
   EXPECT_EQ(c.NumberOfActiveMembers(), 4);
   EXPECT_EQ(c.AddNode(ACTIVE_NODE_ROLE, true), nullptr);   // a fifth active node
   EXPECT_EQ(c.AddNode(STANDBY_NODE_ROLE, true), nullptr);  // a second standby
-  EXPECT_EQ(c.AddNode(MASTER_NODE_ROLE, true), nullptr);   // a second master
   EXPECT_EQ(c.Nodes.Count(), 5);
+}
+
+// A master goes into an empty list only; adding one to a list with nodes is the caller's error
+// and changes nothing.
+TEST(ClusterConfig, AMasterIntoAListWithNodesIsAnAssertion) {
+  TClusterConfig c;
+  Generate(c);
+  const std::uint32_t next = c.NextFreeIP;
+  EXPECT_THROW(c.AddNode(MASTER_NODE_ROLE, true), std::logic_error);
+  EXPECT_EQ(c.Nodes.Count(), 2);
+  EXPECT_EQ(c.NextFreeIP, next);
+  c.Nodes.Clear();
+  ASSERT_NE(c.AddNode(MASTER_NODE_ROLE, true), nullptr);
+  EXPECT_EQ(c.Nodes.ClusterNodes(0)->PortID_Velm, MASTER_PORT);
+}
+
+// A status whose node and node-information counts differ is refused as an assertion.
+TEST(ClusterStatusModel, NodeInformationMustMatchTheNodes) {
+  IPC_SC::t_cluster_node_config nodes[2];
+  std::memset(static_cast<void*>(nodes), 0, sizeof nodes);
+  nodes[0].PortID_Velm = IPC_SC::NODE_PORT1;
+  nodes[0].RoleID = MASTER_NODE_ROLE;
+  nodes[1].PortID_Velm = IPC_SC::NODE_PORT5;
+  nodes[1].RoleID = STANDBY_NODE_ROLE;
+  IPC_SC::t_cluster_node_info info[2];
+  std::memset(static_cast<void*>(info), 0, sizeof info);
+  info[0].State = IPC_SC::NS_OPERATIONAL;
+  info[1].State = IPC_SC::NS_STANDALONE;
+  IPC_SC::t_full_cluster_config_status s;
+  std::memset(static_cast<void*>(&s), 0, sizeof s);
+  s.ClusterType = IPC_SC::CLUSTER_2NODE_TYPE;
+  s.ClusterNode.len = 2;
+  s.ClusterNode.val = nodes;
+  s.NodeInfo.len = 1;
+  s.NodeInfo.val = info;
+  TClasterStatus status;
+  EXPECT_THROW(status.FillFromStatusStruct(s), std::logic_error);
+  s.NodeInfo.len = 2;
+  ASSERT_NO_THROW(status.FillFromStatusStruct(s));
+  ASSERT_EQ(status.Nodes.Count(), 2);
+  ASSERT_NE(status.StatusNode(1), nullptr);
+  EXPECT_EQ(status.StatusNode(1)->State, IPC_SC::NS_STANDALONE);
 }
 
 TEST(ClusterConfig, ComponentsAndStandbyAreRemovedFromTheEnd) {
@@ -232,7 +273,7 @@ TEST_F(ClusterOnSystem, AnEditedConfigurationIsCreatedAndReadBack) {
   EXPECT_EQ(back.QRBCollection[0].IPAddress, ip(10, 1, 2, 53));
 
   // Deleting sends an empty configuration.
-  ASSERT_TRUE(DeleteCluster());
+  ASSERT_TRUE(TClasterStatus().DeleteCluster());
   TClusterEditConfig gone;
   gone.ReadConfig();
   EXPECT_EQ(gone.ClusterType, IPC_SC::CLUSTER_TYPE_NO_CLUSTER);
@@ -255,26 +296,26 @@ TEST_F(ClusterOnSystem, JoiningAndLeavingChangeTheMembership) {
   EXPECT_TRUE(AmIClusterMember());
   EXPECT_FALSE(AmIClusterMaster());
   EXPECT_EQ(GetClusterType(), IPC_SC::CLUSTER_2NODE_TYPE);
-  ASSERT_TRUE(LeaveCluster());
+  ASSERT_TRUE(TClasterStatus().LeaveCluster());
   EXPECT_FALSE(AmIClusterMember());
 
   ASSERT_TRUE(JoinCluster(7, 1));
   EXPECT_TRUE(Am_I_Cluster_Master());
   // A refusal of the system is the answer, not an error.
   system.sim->system_store().set_number("cluster_refuse", 1);
-  EXPECT_FALSE(LeaveCluster());
-  EXPECT_FALSE(ShutdownStandby());
+  EXPECT_FALSE(TClasterStatus().LeaveCluster());
+  EXPECT_FALSE(TClasterStatus().ShutdownStandby());
   EXPECT_TRUE(Am_I_Cluster_Master());
 }
 
 TEST_F(ClusterOnSystem, SwitchoverAndSwitchbackReachTheSystem) {
   Sim_System_Store& s = system.sim->system_store();
   s.set_number("cluster_switchover_status", 0);
-  EXPECT_EQ(ControlledSwitchover(3), 0);
+  EXPECT_EQ(TClasterStatus().ControlledSwitchover(3), 0);
   EXPECT_EQ(s.number("cluster_switchover_port", 0), 3);
-  EXPECT_EQ(ControlledSwitchback(), 0);
+  EXPECT_EQ(TClasterStatus().ControlledSwitchback(), 0);
   EXPECT_EQ(s.number("cluster_switchbacks", 0), 1);
-  EXPECT_TRUE(ShutdownStandby());
+  EXPECT_TRUE(TClasterStatus().ShutdownStandby());
   EXPECT_EQ(s.number("cluster_standby_down", 0), 1);
 }
 

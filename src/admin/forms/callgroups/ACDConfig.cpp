@@ -747,6 +747,8 @@ QWidget* TfrmACDConfig::CreateMembersPage() {
   MembersGrid->setColumnWidth(constAgColName, 118);
   MembersGrid->setColumnWidth(constAgColPriority, 62);
   for (int c = constAgColMailbox; c < mcCount; ++c) MembersGrid->setColumnWidth(c, 57);
+  // "Name" takes the room the other columns leave.
+  MembersGrid->horizontalHeader()->setSectionResizeMode(constAgColName, QHeaderView::Stretch);
   // The priority takes digits only.
   MembersGrid->setItemDelegateForColumn(constAgColPriority, new TCellEditorDelegate(MembersGrid, [](QWidget* parent, const QModelIndex&) {
     auto* e = NamedCellEditor<VelmGrid::TStrictEdit>(parent, "edPriorityEd");
@@ -764,7 +766,8 @@ QWidget* TfrmACDConfig::CreateMembersPage() {
   NonMembersGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
   NonMembersGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   NonMembersGrid->setColumnWidth(0, 50);
-  NonMembersGrid->setColumnWidth(1, 120);
+  NonMembersGrid->setColumnWidth(1, 96);
+  NonMembersGrid->setColumnWidth(2, 154);
   btAddAgent = new QPushButton(QStringLiteral("&<"), page);
   btAddAgent->setObjectName(QStringLiteral("btAddAgent"));
   btRemoveAgent = new QPushButton(QStringLiteral("&>"), page);
@@ -3552,7 +3555,11 @@ void TfrmACDConfig::UpdateFailoverDelay(bool nodeChosen) {
   }
   cbFailoverDelay->setCurrentIndex(at);
   FInternalChanges = was;
-  cbFailoverDelay->setEnabled(node >= 2 && !s->IsAlien() && IsUserSupervisor());
+  // The list and its label "Automatic failover delay" together.
+  const bool delay = node >= 2 && !s->IsAlien() && IsUserSupervisor();
+  cbFailoverDelay->setEnabled(delay);
+  if (QWidget* label = static_cast<QFormLayout*>(velmdvdRedundancy->layout())->labelForField(cbFailoverDelay))
+    label->setEnabled(delay);
 }
 
 void TfrmACDConfig::ConnectRuleHandlers() {

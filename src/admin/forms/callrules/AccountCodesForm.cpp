@@ -17,6 +17,10 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+
 using namespace KDB_CallRouting;
 using namespace VelmGrid;
 
@@ -328,6 +332,10 @@ TCallRestrictFrame::~TCallRestrictFrame() = default;
 
 void TCallRestrictFrame::Load(const TAccounting* source) {
   FLoading = true;
+  struct TLoadingEnd {
+    bool& Flag;
+    ~TLoadingEnd() { Flag = false; }
+  } loadingEnd{FLoading};
   if (!source) source = GlobalAccounting();
   FAccounting = std::make_unique<TAccounting>(nullptr);
   FLoadedFrom = std::make_unique<TAccounting>(nullptr);
@@ -350,14 +358,16 @@ bool TCallRestrictFrame::IsChanged() const {
 }
 
 void TCallRestrictFrame::SetControls() {
-  (FAccounting->assign_restr == TAssignCallRestrictions::acrLeastRestrictive ? FMultLeast : FMultMost)->setChecked(true);
+  // A stored value that no button stands for is a broken invariant, not a choice to guess.
+  auto button = [](int value, std::initializer_list<QRadioButton*> buttons, const char* group) {
+    if (value < 0 || value >= int(buttons.size()))
+      throw std::logic_error(std::string("Assertion failure: ") + group + " value " + std::to_string(value) + " has no button");
+    return buttons.begin()[value];
+  };
+  button(int(FAccounting->assign_restr), {FMultMost, FMultLeast}, "Multiple Assignment")->setChecked(true);
   // "Velm IE only" shows as most restrictive.
-  (FAccounting->bind_restr == TBindingCallRestrictions::bcrLeastRestrictive ? FBindLeast : FBindMost)->setChecked(true);
-  switch (FAccounting->acc_codes->policy) {
-    case TAccountCodePolicy::acpLength: FCodesLength->setChecked(true); break;
-    case TAccountCodePolicy::acpList: FCodesList->setChecked(true); break;
-    default: FCodesNone->setChecked(true); break;
-  }
+  button(int(FAccounting->bind_restr), {FBindMost, FBindLeast, FBindMost}, "Binding")->setChecked(true);
+  button(int(FAccounting->acc_codes->policy), {FCodesNone, FCodesLength, FCodesList}, "Account Codes")->setChecked(true);
   // The prompts always show Voice; the stored prompt types are left as they are.
   FAuthSpeech->setChecked(true);
   FCodesSpeech->setChecked(true);

@@ -320,6 +320,7 @@ void TfrmCallRules::PrepareData() {
   FillRulesListBox();
   if (FRules->count() > 0) FRules->setCurrentRow(0);
   UpdateButtons();
+  LayOutRuleListButtons(FRight, static_cast<QBoxLayout*>(FRight->layout()));
 }
 
 void TfrmCallRules::FillRulesListBox() {

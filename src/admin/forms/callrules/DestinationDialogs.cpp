@@ -310,13 +310,18 @@ TfrmCallRuleDestination::TfrmCallRuleDestination(QWidget* parent, const DB_ID& u
     FLines[size_t(i)] = line;
   }
   layout->addWidget(pnlClient);
-  auto* bottom = new QHBoxLayout;
-  auto* clear = new TClickLabel(QStringLiteral("Clear All"), this);
+  // The bottom panel: "Clear All" at its left, OK and Cancel at its right.
+  auto* pnlBottom = new QWidget(this);
+  pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
+  pnlBottom->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);  // the lines take the spare height
+  auto* bottom = new QHBoxLayout(pnlBottom);
+  bottom->setContentsMargins(0, 0, 0, 0);
+  auto* clear = new TClickLabel(QStringLiteral("Clear All"), pnlBottom);
   clear->setObjectName(QStringLiteral("stClearAll"));
-  bottom->addWidget(clear);
-  bottom->addStretch();
+  bottom->addWidget(clear, 0, Qt::AlignLeft | Qt::AlignVCenter);
+  bottom->addStretch(1);
   bottom->addWidget(DestButtons(this, &FOk));
-  layout->addLayout(bottom);
+  layout->addWidget(pnlBottom);
   connect(clear, &TClickLabel::clicked, this, &TfrmCallRuleDestination::ClearAll);
   FList.SetDelimitedText(formattedContacts);
   Refresh();

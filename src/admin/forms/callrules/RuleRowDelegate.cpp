@@ -1,5 +1,7 @@
 #include "forms/callrules/RuleRowDelegate.h"
 
+#include "common/DrawTools.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
@@ -56,4 +58,21 @@ QAction* AddRuleListCommand(QWidget* owner, QWidget* panel, QBoxLayout* layout, 
   QObject::connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
   layout->addWidget(b);
   return a;
+}
+
+void LayOutRuleListButtons(QWidget* panel, QBoxLayout* layout) {
+  TButtonArray buttons;
+  for (QPushButton* b : panel->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+    b->resize(b->width(), b->sizeHint().height());
+    buttons.push_back(b);
+  }
+  if (buttons.empty()) return;
+  // One width for all: the widest caption plus a button's height; the panel grows to hold it.
+  const int width = GetButtonsWidths(buttons.front()->font(), buttons);
+  for (QAbstractButton* b : buttons) {
+    b->setFixedWidth(width);
+    layout->setAlignment(b, Qt::AlignLeft);
+  }
+  layout->setSpacing(4);
+  panel->setMinimumWidth(width + layout->contentsMargins().left() + layout->contentsMargins().right());
 }

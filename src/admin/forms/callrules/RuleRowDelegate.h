@@ -21,3 +21,6 @@ public:
 // A rule list's command: an action of `owner` and its button on `panel`, added to `layout`; the
 // button runs the action and follows its enabling.
 QAction* AddRuleListCommand(QWidget* owner, QWidget* panel, QBoxLayout* layout, const char* name, const char* text, const char* button);
+// Lays the panel's command buttons out: equal widths (`GetButtonsWidths`), stacked at the
+// panel's left 4 pixels apart, the panel at least as wide as they are.
+void LayOutRuleListButtons(QWidget* panel, QBoxLayout* layout);

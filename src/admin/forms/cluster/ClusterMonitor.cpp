@@ -203,7 +203,7 @@ void TfrmClusterMonitor::aSwitchOverExecute() {
                               "proceed and switch over?");
   if (ShowQuestionDlg(question.arg(FSwitchOverPort)) != mrYes)
     return;
-  if (Guarded([this] { ControlledSwitchover(FSwitchOverPort); })) CloseAfterSwitchInTest();
+  if (Guarded([this] { frameClusterMonitor->Status().ControlledSwitchover(FSwitchOverPort); })) CloseAfterSwitchInTest();
 }
 
 void TfrmClusterMonitor::CloseAfterSwitchInTest() {
@@ -218,7 +218,7 @@ void TfrmClusterMonitor::aSwitchBackExecute() {
                              : QStringLiteral("You selected to switch back the Redundant node. This will require restart of "
                                               "the cluster.\r\n\r\nDo you want to proceed and switch back?")) != mrYes)
     return;
-  if (Guarded([] { ControlledSwitchback(); })) CloseAfterSwitchInTest();
+  if (Guarded([this] { frameClusterMonitor->Status().ControlledSwitchback(); })) CloseAfterSwitchInTest();
 }
 
 void TfrmClusterMonitor::aShutdownStandbyExecute() {
@@ -226,8 +226,8 @@ void TfrmClusterMonitor::aShutdownStandbyExecute() {
   if (ShowQuestionDlg(QStringLiteral("Redundancy will be completely unavailable if the standby node is shutdown.\r\n\r\nDo you "
                                      "want to proceed and shutdown the standby?")) != mrYes)
     return;
-  Guarded([] {
-    if (ShutdownStandby())
+  Guarded([this] {
+    if (frameClusterMonitor->Status().ShutdownStandby())
       ShowInfoDlg(QStringLiteral("Standby node is shutting down"));
     else
       ShowErrorDlg(QStringLiteral("Standby node could not be shut down"));
@@ -285,7 +285,8 @@ void TfrmClusterMonitor::aDeleteExecute() {
                                        "Do you want to proceed and leave the Redundancy System?");
   if (ShowQuestionDlg(question) != mrYes) return;
   bool done = false;
-  if (!Guarded([&] { done = master ? DeleteCluster() : LeaveCluster(); })) return;
+  const TClasterStatus& status = frameClusterMonitor->Status();
+  if (!Guarded([&] { done = master ? status.DeleteCluster() : status.LeaveCluster(); })) return;
   if (!done) {
     ShowErrorDlg(FRaven ? QStringLiteral("Redundancy System cannot be disbanded at this time")
                         : QStringLiteral("Cluster cannot be disbanded at this time"));

@@ -35,6 +35,7 @@
 #include "qtvcl/StringList.h"
 #include "utc/UTCWrapper.h"
 
+#include <stdexcept>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -854,7 +855,7 @@ void TfrmPCMInterfaces::HideUnusedColumns() {
       frameTVVelmSlaves->hide();
       if (TVedavoGridColumn* c = VGColumn(vgOutFax)) c->SetVisible(false);
       break;
-    default: break;
+    default: throw std::logic_error("Unknown system type");
   }
 }
 

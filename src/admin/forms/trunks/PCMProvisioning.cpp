@@ -180,6 +180,8 @@ std::unique_ptr<TPCMTableImage> MakePCMTableImage(TPCMAdapter& adapter, const T_
       [&adapter, profiles](int i) -> std::optional<TTableRow> {
         if (i >= adapter.circuit_count()) return std::nullopt;
         KDB_Circuits::TPCMCircuit* c = adapter.pcms(i);
+        // A position whose board the system reports absent has no circuit to show.
+        if (!c || !c->present) return std::nullopt;
         return PCMProvisioning::GetAsStrings(*c, c->isEnabled ? adapter.SystemNameByObj(c) : QString(), profiles);
       },
       count, typeName);

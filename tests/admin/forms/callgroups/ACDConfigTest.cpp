@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QAbstractButton>
 #include <QLabel>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -32,6 +33,7 @@
 #include <QTimeEdit>
 #include <QLocale>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -655,6 +657,11 @@ TEST_F(ACDConfigWindow, VisibilityFailoverAndCallbackRules) {
   // A system outside a network group offers only the default failover node, whose delay is fixed.
   EXPECT_GE(w.cbFailoverVelmnode->count(), 1);
   EXPECT_FALSE(w.cbFailoverDelay->isEnabled());
+  // The list's label follows it.
+  auto* delayLabel = static_cast<QFormLayout*>(w.velmdvdRedundancy->layout())->labelForField(w.cbFailoverDelay);
+  ASSERT_NE(delayLabel, nullptr);
+  EXPECT_EQ(qobject_cast<QLabel*>(delayLabel)->text(), QStringLiteral("Automatic failover delay"));
+  EXPECT_FALSE(delayLabel->isEnabled());
   if (w.cbFailoverVelmnode->count() >= 2) {
     // "None" as failover node: no delay.
     w.GetCurSysService()->FailoverTimeout = 300;
@@ -1251,6 +1258,41 @@ TEST_F(ACDConfigWindow, TheGroupListKeepsItsColumnWidthsAndRowHeights) {
   QApplication::sendEvent(header->viewport(), &move);
   QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge - 30, 8));
   EXPECT_EQ(w.GroupGrid->columnWidth(3), 40);
+}
+
+// The member lists' first widths: Ext. 50, Priority 62, the boxes 57; the non-members' Name 96
+// and Home Node 154 (shown in a network group).
+TEST_F(ACDConfigWindow, TheMemberListsStartWithTheirColumnWidths) {
+  for (const char* grid : {"MembersGrid", "NonMembersGrid"})
+    SafeWriteStringSetting(QStringLiteral("frmACDConfig"), QLatin1String(grid), QString());
+  NetworkGroupOfTwo group;
+  TfrmACDConfig w;
+  ShowActive(w);
+  w.SelectRow(Find(w, QStringLiteral("Sales")));
+  w.pcGroupDetails->setCurrentWidget(w.pgACDMembers);
+  QApplication::processEvents();
+  EXPECT_EQ(w.MembersGrid->columnWidth(0), 50);
+  EXPECT_EQ(w.MembersGrid->columnWidth(2), 62);
+  for (int c = 3; c <= 6; ++c)
+    if (!w.MembersGrid->isColumnHidden(c)) EXPECT_EQ(w.MembersGrid->columnWidth(c), 57) << c;
+  // "Name" fills what the other columns leave, also after the window grows.
+  auto fills = [&] {
+    int sum = 0;
+    for (int c = 0; c < w.MembersGrid->columnCount(); ++c)
+      if (!w.MembersGrid->isColumnHidden(c)) sum += w.MembersGrid->columnWidth(c);
+    return std::abs(sum - w.MembersGrid->viewport()->width()) <= 1;
+  };
+  EXPECT_TRUE(fills());
+  const int name = w.MembersGrid->columnWidth(1);
+  w.resize(w.width() + 200, w.height());
+  QApplication::processEvents();
+  EXPECT_TRUE(fills());
+  EXPECT_GT(w.MembersGrid->columnWidth(1), name);
+  EXPECT_EQ(w.MembersGrid->columnWidth(2), 62);
+  ASSERT_FALSE(w.NonMembersGrid->isColumnHidden(2));
+  EXPECT_EQ(w.NonMembersGrid->columnWidth(0), 50);
+  EXPECT_EQ(w.NonMembersGrid->columnWidth(1), 96);
+  EXPECT_EQ(w.NonMembersGrid->columnWidth(2), 154);
 }
 
 TEST_F(ACDConfigWindow, PersonalCallDefaultsChangeOnlyAcrossTheICCBoundary) {

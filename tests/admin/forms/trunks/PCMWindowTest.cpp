@@ -161,6 +161,75 @@ TEST_F(PCMWindow, OpensWithTheCircuitsOfEveryNode) {
   compareScreen(f.get(), QStringLiteral("pcm-usage"));
 }
 
+// A model the window knows no layout for (here VelmCondor, type 0) is a programming error: the
+// window is not made.
+class PCMWindowOnACondor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.0.217"), QLatin1String(kPcmPassword)));
+    TKDBModulesList::Get().RefreshAll(true);
+  }
+  void TearDown() override {
+    FreePSTNConfigModule();
+    disconnect_from_velm();
+    FreeGlobalClasses();
+  }
+  static Velmsim_Options options() {
+    Velmsim_Options o;
+    o.address = (127u << 24) | 217u;
+    o.admin_password = kPcmPassword;
+    o.system_type = 0;
+    o.seed_pstn = true;
+    return o;
+  }
+  Sim_Fixture system{options()};
+};
+
+TEST_F(PCMWindowOnACondor, TheWindowIsRefusedAsAnUnknownSystemType) {
+  ASSERT_EQ(GetSystemType(), 0);
+  try {
+    delete TWindowRegistry::Create(QStringLiteral("TfrmPCMInterfaces"), nullptr);
+    FAIL() << "the window was made";
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(), "Unknown system type");
+  }
+}
+
+// A circuit whose board the system reports absent loads as a row of the adapter's type with
+// PRESENT NO and nothing else: a click on its Enabled cell enables nothing, and Apply of another
+// edit leaves the absent circuit's stored settings alone.
+TEST_F(PCMWindow, AnAbsentCircuitIsAPresentNoRow) {
+  auto* absent = static_cast<PCMCircuitRec_Base*>(CircuitsModule().PCM()->Base_pcms->Items(1));
+  absent->present = false;
+  const auto frame = absent->frameFormat;
+  auto f = open();
+  QCoreApplication::processEvents();
+  const TTableRow& row = f->Image().GetRow(2);
+  EXPECT_EQ(row.at(tci_PCM_TYPE), QStringLiteral("T1"));
+  EXPECT_EQ(row.at(tci_PCM_PRESENT), QStringLiteral("NO"));
+  // Only the type's fixed slots (M24 to M31 of a T1) follow from the type alone.
+  for (int c = tci_PCM_ENABLED; c < tci_DATA_MAP0; ++c) EXPECT_TRUE(row.at(c).isEmpty()) << "column " << c;
+  EXPECT_EQ(f->Image().GetRow(1).at(tci_PCM_PRESENT), QStringLiteral("YES"));
+  // The Enabled cell of the absent row, clicked.
+  VelmGrid::TSelectionDrawGrid* g = f->sdgPCM;
+  const QPoint at = g->CellRect(1, 2).center();
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(f->Image().GetRow(2).at(tci_PCM_ENABLED).isEmpty());
+  EXPECT_FALSE(absent->isEnabled);
+  // Another row's frame changed and applied: the absent circuit keeps its own.
+  selectRows(g, 2, {1});
+  f->CheckHeaderButtonState(g);
+  ASSERT_TRUE(buttonShown(g, 2));
+  f->DoHeaderClick(g, 2);
+  ASSERT_TRUE(f->ConfigurationChanged());
+  QTest::mouseClick(f->bApply, Qt::LeftButton);
+  EXPECT_FALSE(f->ConfigurationChanged());
+  auto* stored = static_cast<PCMCircuitRec_Base*>(CircuitsModule().PCM()->Base_pcms->Items(1));
+  EXPECT_EQ(stored->frameFormat, frame);
+  EXPECT_FALSE(stored->isEnabled);
+}
+
 // Enabling a circuit by its Enabled cell: all selected rows, and the clicked one gets its node's
 // name and its protocol's profile. Header buttons follow the selection.
 TEST_F(PCMWindow, EnablingACircuitAndTheHeaderButtons) {
