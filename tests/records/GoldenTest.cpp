@@ -443,6 +443,64 @@ TEST_F(Golden, FindMeAddressAndActionArms) {
   EXPECT_STREQ(__E2S_ETryOnConnect(TRY_CONNECT_ASK), "TRY_CONNECT_ASK");
 }
 
+// Both find-me lists take at most 16 entries, coding and decoding alike.
+TEST_F(Golden, FindMeListsHoldAtMostSixteen) {
+  std::vector<TTryAddress> addresses(17);
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    TTryAddress_Construct(&addresses[i]);
+    addresses[i]._Type = TRY_ADDRESS_DEVICE;
+    addresses[i].DeviceDBID.ID = DB_ID{0, std::int32_t(i)};
+  }
+  std::vector<TTryAction> actions(17);
+  for (TTryAction& a : actions) {
+    TTryAction_Construct(&a);
+    a.Body._Type = TRY_ACTION_REJECT;
+    a.Body.Reject.Cause = TRY_RESULT_BUSY;
+  }
+  Bytes addressWords = words({16}), actionWords = words({16});
+  for (std::uint32_t i = 0; i < 16; ++i) {
+    addressWords = cat({addressWords, words({3, 0, i})});
+    actionWords = cat({actionWords, words({0, 3, 2})});
+  }
+  TTryAddressList al;
+  TTryAddressList_Construct(&al);
+  TTryActionList tl;
+  TTryActionList_Construct(&tl);
+  al.AddrList.val = addresses.data();
+  tl.ActionList.val = actions.data();
+  for (const std::uint32_t n : {15u, 16u, 17u}) {
+    SCOPED_TRACE(n);
+    al.AddrList.len = n;
+    tl.ActionList.len = n;
+    if (n <= 16) {
+      EXPECT_EQ(encode(&al, xdr_TTryAddressList).size(), 4 + 12 * n);
+      EXPECT_EQ(encode(&tl, xdr_TTryActionList).size(), 4 + 12 * n);
+    } else {
+      EXPECT_EQ(xdr_error([&] { encode(&al, xdr_TTryAddressList); }), "invalid_size");
+      EXPECT_EQ(xdr_error([&] { encode(&tl, xdr_TTryActionList); }), "invalid_size");
+    }
+  }
+  al.AddrList = {};
+  tl.ActionList = {};
+
+  TTryAddressList backAddresses{};
+  decode(addressWords, &backAddresses, xdr_TTryAddressList);
+  ASSERT_EQ(backAddresses.AddrList.len, 16u);
+  EXPECT_EQ(V(backAddresses.AddrList.val[15].DeviceDBID.ID.dbID), 15);
+  TTryAddressList_Free(&backAddresses);
+  TTryActionList backActions{};
+  decode(actionWords, &backActions, xdr_TTryActionList);
+  ASSERT_EQ(backActions.ActionList.len, 16u);
+  TTryActionList_Free(&backActions);
+  // A count of 17 is refused before any entry is read.
+  TTryAddressList tooMany{};
+  EXPECT_EQ(xdr_error([&] { decode(cat({words({17}), Bytes(addressWords.begin() + 4, addressWords.end()), words({3, 0, 16})}), &tooMany, xdr_TTryAddressList); }),
+            "invalid_size");
+  TTryActionList tooManyActions{};
+  EXPECT_EQ(xdr_error([&] { decode(cat({words({17}), Bytes(actionWords.begin() + 4, actionWords.end()), words({0, 3, 2})}), &tooManyActions, xdr_TTryActionList); }),
+            "invalid_size");
+}
+
 TEST_F(Golden, SoftwareRouterRecords) {
   SWR::pingResult r{};
   r.rtt_in_ms = 1.5f;
