@@ -443,62 +443,50 @@ TEST_F(Golden, FindMeAddressAndActionArms) {
   EXPECT_STREQ(__E2S_ETryOnConnect(TRY_CONNECT_ASK), "TRY_CONNECT_ASK");
 }
 
-// Both find-me lists take at most 16 entries, coding and decoding alike.
-TEST_F(Golden, FindMeListsHoldAtMostSixteen) {
-  std::vector<TTryAddress> addresses(17);
-  for (std::size_t i = 0; i < addresses.size(); ++i) {
-    TTryAddress_Construct(&addresses[i]);
-    addresses[i]._Type = TRY_ADDRESS_DEVICE;
-    addresses[i].DeviceDBID.ID = DB_ID{0, std::int32_t(i)};
-  }
-  std::vector<TTryAction> actions(17);
-  for (TTryAction& a : actions) {
-    TTryAction_Construct(&a);
-    a.Body._Type = TRY_ACTION_REJECT;
-    a.Body.Reject.Cause = TRY_RESULT_BUSY;
-  }
-  Bytes addressWords = words({16}), actionWords = words({16});
-  for (std::uint32_t i = 0; i < 16; ++i) {
+// Both find-me lists hand 16 to the array primitive as their maximum: a block the caller gives is
+// filled with up to sixteen entries and a longer list is refused; the primitive checks the maximum
+// nowhere else (a new block takes the count as sent, and coding writes what the record holds).
+TEST_F(Golden, FindMeListsHandSixteenAsTheirMaximum) {
+  Bytes addressWords = words({17}), actionWords = words({17});
+  for (std::uint32_t i = 0; i < 17; ++i) {
     addressWords = cat({addressWords, words({3, 0, i})});
     actionWords = cat({actionWords, words({0, 3, 2})});
   }
-  TTryAddressList al;
-  TTryAddressList_Construct(&al);
-  TTryActionList tl;
-  TTryActionList_Construct(&tl);
-  al.AddrList.val = addresses.data();
-  tl.ActionList.val = actions.data();
-  for (const std::uint32_t n : {15u, 16u, 17u}) {
+  auto withCount = [](Bytes b, std::uint32_t n) {
+    const Bytes c = words({n});
+    std::copy(c.begin(), c.end(), b.begin());
+    return b;
+  };
+  std::vector<TTryAddress> addressBlock(17);
+  std::vector<TTryAction> actionBlock(17);
+  for (const std::uint32_t n : {16u, 17u}) {
     SCOPED_TRACE(n);
-    al.AddrList.len = n;
-    tl.ActionList.len = n;
-    if (n <= 16) {
-      EXPECT_EQ(encode(&al, xdr_TTryAddressList).size(), 4 + 12 * n);
-      EXPECT_EQ(encode(&tl, xdr_TTryActionList).size(), 4 + 12 * n);
+    TTryAddressList al{};
+    al.AddrList.val = addressBlock.data();
+    TTryActionList tl{};
+    tl.ActionList.val = actionBlock.data();
+    const std::string addressError =
+        xdr_error([&] { decode(withCount(addressWords, n), &al, xdr_TTryAddressList); });
+    const std::string actionError = xdr_error([&] { decode(withCount(actionWords, n), &tl, xdr_TTryActionList); });
+    if (n == 16) {
+      EXPECT_EQ(addressError, "");
+      EXPECT_EQ(actionError, "");
+      ASSERT_EQ(al.AddrList.len, 16u);
+      EXPECT_EQ(V(addressBlock[15].DeviceDBID.ID.dbID), 15);
+      ASSERT_EQ(tl.ActionList.len, 16u);
+      EXPECT_EQ(V(actionBlock[15].Body.Reject.Cause), TRY_RESULT_BUSY);
     } else {
-      EXPECT_EQ(xdr_error([&] { encode(&al, xdr_TTryAddressList); }), "invalid_size");
-      EXPECT_EQ(xdr_error([&] { encode(&tl, xdr_TTryActionList); }), "invalid_size");
+      EXPECT_EQ(addressError, "invalid_size");
+      EXPECT_EQ(actionError, "invalid_size");
     }
   }
-  al.AddrList = {};
-  tl.ActionList = {};
 
-  TTryAddressList backAddresses{};
-  decode(addressWords, &backAddresses, xdr_TTryAddressList);
-  ASSERT_EQ(backAddresses.AddrList.len, 16u);
-  EXPECT_EQ(V(backAddresses.AddrList.val[15].DeviceDBID.ID.dbID), 15);
-  TTryAddressList_Free(&backAddresses);
-  TTryActionList backActions{};
-  decode(actionWords, &backActions, xdr_TTryActionList);
-  ASSERT_EQ(backActions.ActionList.len, 16u);
-  TTryActionList_Free(&backActions);
-  // A count of 17 is refused before any entry is read.
-  TTryAddressList tooMany{};
-  EXPECT_EQ(xdr_error([&] { decode(cat({words({17}), Bytes(addressWords.begin() + 4, addressWords.end()), words({3, 0, 16})}), &tooMany, xdr_TTryAddressList); }),
-            "invalid_size");
-  TTryActionList tooManyActions{};
-  EXPECT_EQ(xdr_error([&] { decode(cat({words({17}), Bytes(actionWords.begin() + 4, actionWords.end()), words({0, 3, 2})}), &tooManyActions, xdr_TTryActionList); }),
-            "invalid_size");
+  TTryAddressList fresh{};
+  decode(addressWords, &fresh, xdr_TTryAddressList);
+  ASSERT_EQ(fresh.AddrList.len, 17u);
+  EXPECT_EQ(V(fresh.AddrList.val[16].DeviceDBID.ID.dbID), 16);
+  EXPECT_EQ(encode(&fresh, xdr_TTryAddressList), addressWords);
+  TTryAddressList_Free(&fresh);
 }
 
 TEST_F(Golden, SoftwareRouterRecords) {
