@@ -591,7 +591,13 @@ class SC_Application_Management : public IPC_SC::Application_Management_servant 
     for (auto& s : r->items) s = status;
   }
   void SystemUpdateRestart() override { control().note("update_restart"); }
-  void SystemShutdown(t_stop_mode mode) override { control().note("shutdown", std::to_string(int(mode))); }
+  void SystemShutdown(t_stop_mode mode) override {
+    Sim_Control& c = control();
+    c.note("shutdown", std::to_string(int(mode)));
+    c.set_number("reboot_requested", 0);
+    // Both modes end with the system down; it serves again only when started anew.
+    if (Sim_Model* m = sim_current_model(); m && m->shutdown) m->shutdown();
+  }
   void SystemRestart(t_stop_mode mode) override {
     Sim_Control& c = control();
     c.note("restart", std::to_string(int(mode)));

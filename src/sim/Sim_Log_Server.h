@@ -4,7 +4,9 @@
 // the state file and served on the log server's interface.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -79,7 +81,9 @@ class Sim_Log_Server {
   void reset_pcm_statistics(int circuit = -1);
 
   void hardware_monitors(IPC_LogServer::HardwareMonitorsRecord* out);
-  std::uint32_t start_time() const { return start_time_; }
+  std::uint32_t start_time() const { return start_time_.load(); }
+  // The system started again (after a reboot or a shutdown): its start time is now.
+  void new_run() { start_time_.store(static_cast<std::uint32_t>(std::time(nullptr))); }
 
  private:
   void exec(const char* sql);
@@ -91,7 +95,7 @@ class Sim_Log_Server {
   Sim_Db db_;
   Sim_Values values_{db_, "log_blobs", "Log server store"};
   Sim_Model* model_;
-  std::uint32_t start_time_;
+  std::atomic<std::uint32_t> start_time_;
   Range last_events_range_{0, 0};
   std::string address_;
 };

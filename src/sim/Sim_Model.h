@@ -43,6 +43,8 @@ class Sim_Model {
   // The system goes down and comes back on the same state, as a reboot (set by the system that
   // owns the model; returns at once).
   std::function<void()> reboot;
+  // The system goes down and stays down until it is started again (set like `reboot`).
+  std::function<void()> shutdown;
   std::atomic<std::int32_t> system_type{0};
   std::atomic<std::int32_t> system_mode{0};
   std::atomic<std::int32_t> app_status{9};  // AS_READY

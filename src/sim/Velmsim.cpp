@@ -595,6 +595,7 @@ class Sim_Tcp_Port : public ESL_Thread {
 Velmsim::Velmsim(const Velmsim_Options& options) : options_(options), model_(options.address) {
   model_.tunnel_of_channel = [this](std::int32_t handle) { return tunnel_of(handle); };
   model_.reboot = [this] { reboot_later(); };
+  model_.shutdown = [this] { shutdown_later(); };
   std::string path = options.state_file.empty() ? Sim_State::default_path(address_text() + ".sqlite")
                                                 : options.state_file;
   state_ = std::make_unique<Sim_State>(path);
@@ -759,6 +760,8 @@ void Velmsim::start() {
     throw;
   }
   running_ = true;
+  // Every start after the first is a new run of the system: it started now.
+  if (runs_.fetch_add(1) > 0) log_server_->new_run();
 }
 
 void Velmsim::stop() {
@@ -774,21 +777,26 @@ void Velmsim::stop() {
   tunnel_.reset();  // closes every tunnel
 }
 
-void Velmsim::reboot_later() {
+void Velmsim::reboot_later() { go_down_later(true); }
+
+void Velmsim::shutdown_later() { go_down_later(false); }
+
+void Velmsim::go_down_later(bool back) {
   std::lock_guard<std::mutex> g(reboot_lock_);
   if (reboot_running_ || closing_) return;
   if (reboot_.joinable()) reboot_.join();  // the previous one has ended
   reboot_running_ = true;
-  reboot_ = std::thread([this] {
+  reboot_ = std::thread([this, back] {
     // Pauses that end early when the system is destroyed; false then.
     auto pause = [this](int ms) {
       std::unique_lock<std::mutex> l(reboot_lock_);
       return !reboot_cond_.wait_for(l, std::chrono::milliseconds(ms), [this] { return closing_; });
     };
-    // The answer to the call that asked for the reboot leaves first.
-    if (pause(100)) {
+    // The answer to the call that asked for it leaves first.
+    const bool down = pause(100);
+    if (down) {
       stop();
-      if (pause(reboot_down_ms)) {
+      if (back && pause(reboot_down_ms)) {
         try {
           start();
         } catch (const ESL_Exception& e) {
@@ -798,7 +806,10 @@ void Velmsim::reboot_later() {
     }
     std::lock_guard<std::mutex> l(reboot_lock_);
     reboot_running_ = false;
-    ++reboots_;
+    if (back)
+      ++reboots_;
+    else if (down)
+      ++shutdowns_;
   });
 }
 

@@ -94,6 +94,14 @@ class Velmsim {
   // Reboots ended (serving again, or failed to bind: then not running).
   std::uint32_t reboots() const { return reboots_.load(); }
   int reboot_down_ms = 500;
+  // A shutdown the system was asked for: shortly after the call it stops and stays down. A later
+  // start() is a new run (its start time is the new one). Returns at once; a reboot or shutdown
+  // under way absorbs the request.
+  void shutdown_later();
+  // Shutdowns ended (the system down).
+  std::uint32_t shutdowns() const { return shutdowns_.load(); }
+  // Runs begun: each start() that began serving.
+  std::uint32_t runs() const { return runs_.load(); }
 
   Sim_Model& model() { return model_; }
   Sim_State& state() { return *state_; }
@@ -176,6 +184,10 @@ class Velmsim {
   bool closing_ = false;  // the system is being destroyed: a reboot under way ends down
   std::thread reboot_;
   std::atomic<std::uint32_t> reboots_{0};
+  std::atomic<std::uint32_t> shutdowns_{0};
+  std::atomic<std::uint32_t> runs_{0};
+  // Goes down shortly after the asking call; comes back after `reboot_down_ms` when `back`.
+  void go_down_later(bool back);
   friend class Sim_Router;
 };
 

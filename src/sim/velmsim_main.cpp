@@ -210,7 +210,8 @@ int main(int argc, char** argv) {
         // One step a second; a signal ends the sleep at once. Each program that registers with
         // the UI-test controller is announced, so an outside controller can reach it.
         std::size_t announced = 0;
-        while (!g_stop) {
+        // A shutdown the administrator asked for ends the process: the next start is a new run.
+        while (!g_stop && !(sim.shutdowns() > 0 && !sim.running())) {
           if (stream) stream->step(static_cast<std::uint32_t>(std::time(nullptr)));
           const std::vector<Sim_UTC_Registration> regs = sim_utc_registrations(&sim.model());
           for (; announced < regs.size(); ++announced) {
@@ -223,7 +224,10 @@ int main(int argc, char** argv) {
           struct timespec second{1, 0};
           ::nanosleep(&second, nullptr);
         }
-        std::printf("velmsim stopping\n");
+        if (g_stop)
+          std::printf("velmsim stopping\n");
+        else
+          std::printf("velmsim: the system has shut down\n");
         sim.stop();
       }
     }

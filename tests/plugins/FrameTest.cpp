@@ -396,6 +396,9 @@ TEST(ModuleFrames, MadeWithUniqueNamesAndFreedOnlyWhenPluginFrames) {
   ASSERT_NE(f2, nullptr);
   EXPECT_TRUE(f1->objectName().startsWith(QStringLiteral("ProfileFrame")));
   EXPECT_EQ(f1->objectName().size(), 12 + 8);
+  // Each made frame carries the help context of its kind, which its controls inherit.
+  EXPECT_EQ(f1->property("HelpContext").toInt(), TdmDPHelp::HelpContextMap().value(QStringLiteral("ProfileFrame")));
+  EXPECT_GT(f1->property("HelpContext").toInt(), 0);
   EXPECT_NE(f1->objectName(), f2->objectName());
   EXPECT_EQ(AsPluginFrame(f1)->Module(), &module);
   EXPECT_EQ(module.CreateDeviceFrame(&container), nullptr);  // no device frame class
@@ -414,6 +417,21 @@ TEST(ModuleFrames, MadeWithUniqueNamesAndFreedOnlyWhenPluginFrames) {
 }
 
 // ---- what's-this help ----
+
+TEST(Help, TheContextMapGivesEachFrameKindItsOwnContext) {
+  const TDPHelpContextMap& map = TdmDPHelp::HelpContextMap();
+  const int profile = map.value(QStringLiteral("ProfileFrame")), device = map.value(QStringLiteral("DeviceFrame"));
+  EXPECT_GT(profile, 0);
+  EXPECT_GT(device, 0);
+  EXPECT_NE(profile, device);
+  EXPECT_EQ(TdmDPHelp::WhatsThisHelpContext(), 0);
+  QWidget frame, other;
+  TdmDPHelp::SetFrameHelpContext(&frame, QStringLiteral("DeviceFrame"));
+  EXPECT_EQ(frame.property("HelpContext").toInt(), device);
+  TdmDPHelp::SetFrameHelpContext(&other, QStringLiteral("NoSuchFrame"));
+  EXPECT_FALSE(other.property("HelpContext").isValid());
+  TdmDPHelp::SetFrameHelpContext(nullptr, QStringLiteral("DeviceFrame"));  // nothing happens
+}
 
 TEST(Help, BindsTheMenuItemOnTheFirstMessage) {
   EXPECT_EQ(dmDPHelp(false), nullptr);

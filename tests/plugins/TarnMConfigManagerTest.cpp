@@ -1,6 +1,8 @@
 // The TarnM phone file written from profile and device settings, against hand-written files.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 
 #include "TarnMConfigManager.h"
 #include "TarnMExpectedFiles.h"
@@ -40,6 +42,42 @@ TEST(TarnMSettings, DefaultLinesFollowTheModel) {
     }
     EXPECT_EQ(p.Backlight, m <= tmAspen ? 30 : 60);
   }
+}
+
+// A copy of a profile's settings resets its own lines: its model's count on its own Velm host, also
+// after the settings it was copied from are gone.
+TEST(TarnMSettings, ACopiedProfileResetsItsOwnLines) {
+  auto original = std::make_unique<TTarnMProfileSettings>(tmCherry, "127.0.25.1", kPasswords);
+  TTarnMProfileSettings copy(*original);
+  original.reset();
+  copy.VelmHost = "127.0.25.9";
+  copy.SetModel(tmAlder);
+  EXPECT_EQ(copy.GetModelInfo().Lines, 2);
+  copy.ResetLines();
+  ASSERT_EQ(copy.Lines.size(), 2u);
+  EXPECT_EQ(copy.Lines[0].Registrar.Host, "127.0.25.9");
+  EXPECT_EQ(copy.Lines.Add().Number, 3);
+
+  TTarnMProfileSettings assigned(tmDogwood, "127.0.25.2", kPasswords);
+  assigned = copy;
+  assigned.VelmHost = "127.0.25.3";
+  assigned.Lines.Reset();
+  ASSERT_EQ(assigned.Lines.size(), 2u);
+  EXPECT_EQ(assigned.Lines[0].Registrar.Host, "127.0.25.3");
+  EXPECT_EQ(copy.Lines.size(), 3u);  // the source keeps its own
+}
+
+// The park range comes from the Velm system; without one it is 0 to 0.
+TEST(TarnMSettings, ParkSlotRangeIsTheSystems) {
+  int first = -1, last = -1;
+  TTarnMProfileSettings served(tmCherry, "127.0.25.1", kPasswords, {}, example_servant());
+  served.GetParkSlotRange(first, last);
+  EXPECT_EQ(first, 7);
+  EXPECT_EQ(last, 9);
+  TTarnMProfileSettings alone(tmCherry, "127.0.25.1", kPasswords);
+  alone.GetParkSlotRange(first, last);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(last, 0);
 }
 
 // The device's line collection: the count cuts from the end or appends empty lines, clamped at 0.

@@ -443,6 +443,52 @@ TEST_F(Golden, FindMeAddressAndActionArms) {
   EXPECT_STREQ(__E2S_ETryOnConnect(TRY_CONNECT_ASK), "TRY_CONNECT_ASK");
 }
 
+// Both find-me lists hand 16 to the array primitive as their maximum: a block the caller gives is
+// filled with up to sixteen entries and a longer list is refused; the primitive checks the maximum
+// nowhere else (a new block takes the count as sent, and coding writes what the record holds).
+TEST_F(Golden, FindMeListsHandSixteenAsTheirMaximum) {
+  Bytes addressWords = words({17}), actionWords = words({17});
+  for (std::uint32_t i = 0; i < 17; ++i) {
+    addressWords = cat({addressWords, words({3, 0, i})});
+    actionWords = cat({actionWords, words({0, 3, 2})});
+  }
+  auto withCount = [](Bytes b, std::uint32_t n) {
+    const Bytes c = words({n});
+    std::copy(c.begin(), c.end(), b.begin());
+    return b;
+  };
+  std::vector<TTryAddress> addressBlock(17);
+  std::vector<TTryAction> actionBlock(17);
+  for (const std::uint32_t n : {16u, 17u}) {
+    SCOPED_TRACE(n);
+    TTryAddressList al{};
+    al.AddrList.val = addressBlock.data();
+    TTryActionList tl{};
+    tl.ActionList.val = actionBlock.data();
+    const std::string addressError =
+        xdr_error([&] { decode(withCount(addressWords, n), &al, xdr_TTryAddressList); });
+    const std::string actionError = xdr_error([&] { decode(withCount(actionWords, n), &tl, xdr_TTryActionList); });
+    if (n == 16) {
+      EXPECT_EQ(addressError, "");
+      EXPECT_EQ(actionError, "");
+      ASSERT_EQ(al.AddrList.len, 16u);
+      EXPECT_EQ(V(addressBlock[15].DeviceDBID.ID.dbID), 15);
+      ASSERT_EQ(tl.ActionList.len, 16u);
+      EXPECT_EQ(V(actionBlock[15].Body.Reject.Cause), TRY_RESULT_BUSY);
+    } else {
+      EXPECT_EQ(addressError, "invalid_size");
+      EXPECT_EQ(actionError, "invalid_size");
+    }
+  }
+
+  TTryAddressList fresh{};
+  decode(addressWords, &fresh, xdr_TTryAddressList);
+  ASSERT_EQ(fresh.AddrList.len, 17u);
+  EXPECT_EQ(V(fresh.AddrList.val[16].DeviceDBID.ID.dbID), 16);
+  EXPECT_EQ(encode(&fresh, xdr_TTryAddressList), addressWords);
+  TTryAddressList_Free(&fresh);
+}
+
 TEST_F(Golden, SoftwareRouterRecords) {
   SWR::pingResult r{};
   r.rtt_in_ms = 1.5f;

@@ -73,6 +73,31 @@ TEST(VelmsimProgram, StateSurvivesAKilledProcess) {
   EXPECT_NE(show.output().find("system_type=7"), std::string::npos);
 }
 
+// A shutdown the administrator asks for takes the system down: the process ends cleanly, and the
+// next start is a new run on the same state.
+TEST(VelmsimProgram, AShutdownEndsTheRunAndTheNextStartServesAgain) {
+  Temp_Dir dir;
+  std::string state = dir.path + "/sys.sqlite";
+  {
+    Program p({"--address", "127.0.0.52", "--state", state, "--system-type", "7"});
+    ASSERT_TRUE(p.wait_output("ready")) << p.output();
+    {
+      XRPC_LX_TCP_Client_Connection sc(t_ip_endpoint(loopback(52), 7100), 0, 0, 10000);
+      IPC_SC::Application_Management_client_stub am(&sc);
+      am.SystemShutdown(ST_GRACEFUL);
+    }
+    EXPECT_TRUE(p.wait_output("the system has shut down")) << p.output();
+    const int code = p.exit_code(10000);
+    EXPECT_EQ(code, 0) << p.output();
+  }
+  Program p({"--address", "127.0.0.52", "--state", state});
+  ASSERT_TRUE(p.wait_output("ready")) << p.output();
+  EXPECT_EQ(ask(loopback(52)).type, 7);
+  p.signal(SIGTERM);
+  EXPECT_TRUE(p.wait_output("velmsim stopping"));
+  EXPECT_EQ(p.exit_code(10000), 0) << p.output();
+}
+
 TEST(VelmsimProgram, CommandLine) {
   struct Case {
     std::vector<std::string> args;

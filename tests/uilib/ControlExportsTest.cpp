@@ -24,6 +24,7 @@
 #include "IPC_SC.h"
 #include "platform/Platform.h"
 #include "sim/Sim_Control.h"
+#include "sim/Sim_Log_Server.h"
 #include "sim/Sim_Model.h"
 #include "sim/Velmsim.h"
 #include "uilib/Connection.h"
@@ -149,10 +150,6 @@ TEST_F(Control, EveryServedExportAnswersAsTheSystemDoes) {
       {"SCAPPM_SystemUpdateRestart", [](Control& t) {
          SCAPPM_SystemUpdateRestart();
          EXPECT_EQ(t.store().count("update_restart"), 1);
-       }},
-      {"SCAPPM_SystemShutdown", [](Control& t) {
-         SCAPPM_SystemShutdown(ST_IMMEDIATE);
-         EXPECT_EQ(t.store().last("shutdown"), "1");
        }},
       {"SCAPPM_DiskMaintenanceEnable", [](Control& t) {
          SCAPPM_DiskMaintenanceEnable();
@@ -391,6 +388,38 @@ TEST_F(Control, ARestartTakesTheSystemDownAndBack) {
     conn_.reset();
   }
   EXPECT_EQ(store().count("restart"), 2);
+}
+
+// A shutdown in either mode is recorded and answered; the system goes down and stays down. Started
+// again it serves as a new run: its start time is the new one.
+TEST_F(Control, AShutdownTakesTheSystemDownUntilItIsStartedAgain) {
+  sim_->reboot_down_ms = 100;
+  for (const t_stop_mode mode : {ST_GRACEFUL, ST_IMMEDIATE}) {
+    SCOPED_TRACE(int(mode));
+    connect();
+    const std::uint32_t before = sim_->shutdowns();
+    const std::uint32_t runs = sim_->runs();
+    const std::uint32_t reboots = sim_->reboots();
+    const std::uint32_t started = sim_->log_server().start_time();
+    SCAPPM_SystemShutdown(mode);
+    EXPECT_TRUE(take_reports().empty());
+    EXPECT_EQ(store().last("shutdown"), std::to_string(int(mode)));
+    ASSERT_TRUE(wait_for([&] { return sim_->shutdowns() == before + 1; }));
+    EXPECT_FALSE(sim_->running());
+    // Longer than a reboot would stay down: it does not come back by itself.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_FALSE(sim_->running());
+    EXPECT_EQ(sim_->reboots(), reboots);
+    conn_.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // the start time counts seconds
+    sim_->start();
+    EXPECT_TRUE(sim_->running());
+    EXPECT_EQ(sim_->runs(), runs + 1);
+    EXPECT_GT(sim_->log_server().start_time(), started);
+  }
+  EXPECT_EQ(store().count("shutdown"), 2);
+  connect();
+  EXPECT_TRUE(is_connected());
 }
 
 // ---- frames ------------------------------------------------------------------------------------------

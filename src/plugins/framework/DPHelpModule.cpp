@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QWhatsThis>
+#include <QWidget>
 
 #include <memory>
 
@@ -43,6 +44,19 @@ bool TdmDPHelp::SetWTToolbarBtn(QObject* object) {
     UpdateWhatsThisState();
   }
   return false;
+}
+
+const TDPHelpContextMap& TdmDPHelp::HelpContextMap() {
+  static const TDPHelpContextMap map = {
+      {QStringLiteral("ProfileFrame"), 1401},
+      {QStringLiteral("DeviceFrame"), 1402},
+  };
+  return map;
+}
+
+void TdmDPHelp::SetFrameHelpContext(QWidget* frame, const QString& kind) {
+  if (!frame) return;
+  if (const int context = HelpContextMap().value(kind); context > 0) frame->setProperty("HelpContext", context);
 }
 
 namespace {

@@ -2,11 +2,18 @@
 // which then start the what's-this mode.
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <QAbstractButton>
 #include <QAction>
+
+class QWidget;
+
+// Frame kind ("ProfileFrame", "DeviceFrame") -> help context.
+using TDPHelpContextMap = QHash<QString, int>;
 
 class TdmDPHelp : public QObject {
   Q_OBJECT
@@ -24,6 +31,14 @@ class TdmDPHelp : public QObject {
   QAction* MenuItem() const { return FMenuItem; }
   QAbstractButton* ToolbarButton() const { return FToolbarButton; }
   static QString PopupCaption() { return QStringLiteral("What's this?"); }
+  // The what's-this component has no context of its own: a control takes its form's.
+  static int WhatsThisHelpContext() { return 0; }
+
+  // The plug-in's help contexts by frame kind.
+  static const TDPHelpContextMap& HelpContextMap();
+  // Gives a frame of that kind its context as its "HelpContext" property, which the host's help
+  // reads for the frame and every control on it; a kind the map lacks gives none.
+  static void SetFrameHelpContext(QWidget* frame, const QString& kind);
 
  private:
   void Deactivate();

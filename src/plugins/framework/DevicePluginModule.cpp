@@ -1,5 +1,7 @@
 #include "DevicePluginModule.h"
 
+#include "DPHelpModule.h"
+
 #include <QObject>
 
 #include "DPFrame.h"
@@ -96,7 +98,10 @@ QObject* make_frame(const TPluginFrameClass* c, const char* prefix, IPluginFrame
   }
   static std::uint32_t serial = 0;
   TPluginFrame* f = c->Create(container, module);
-  if (f) f->setObjectName(QString::asprintf("%sFrame%08X", prefix, ++serial));
+  if (f) {
+    f->setObjectName(QString::asprintf("%sFrame%08X", prefix, ++serial));
+    TdmDPHelp::SetFrameHelpContext(f, QLatin1String(prefix) + QLatin1String("Frame"));
+  }
   return f;
 }
 }  // namespace

@@ -2,16 +2,22 @@
 
 #include <algorithm>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
-TTarnMProfileSettings::TTarnMProfileSettings(TTarnMModel model, std::string velmHost, TTarnMPasswordDefaults passwords,
-                                             std::string locationZone, TTarnMServantPtr servant)
+TTarnMProfileValues::TTarnMProfileValues(TTarnMModel model, std::string velmHost, TTarnMPasswordDefaults passwords,
+                                         std::string locationZone, const TTarnMServantPtr& servant)
     : Model(model),
       VelmHost(std::move(velmHost)),
       PasswordDefaults(std::move(passwords)),
       LocationZone(std::move(locationZone)),
-      Keys(servant, TarnMModelInfo(model).LabeledKeys, TarnMModelInfo(model).KeyCount),
+      Keys(servant, TarnMModelInfo(model).LabeledKeys, TarnMModelInfo(model).KeyCount) {}
+
+TTarnMProfileSettings::TTarnMProfileSettings(TTarnMModel model, std::string velmHost, TTarnMPasswordDefaults passwords,
+                                             std::string locationZone, TTarnMServantPtr servant)
+    : TTarnMProfileValues(model, std::move(velmHost), std::move(passwords), std::move(locationZone), servant),
       servant_(std::move(servant)) {
+  Lines.FSettings = this;
   Keys.SetModules(ModelInfo().ExpModuleCount, TarnMModuleType(model));
   ResetToDefaults();
 }
@@ -185,22 +191,29 @@ int ROMFileCompare(const std::vector<std::string>& list, int i, int j) {
   return ROMFileCompare(list.at(static_cast<std::size_t>(i)), list.at(static_cast<std::size_t>(j)));
 }
 
-TRegistrationLine& TTarnMProfileSettings::AddLine() {
+TRegistrationLine& TTarnMRegistrationLines::Add() {
   int top = 0;
-  for (const TRegistrationLine& l : Lines) top = std::max(top, l.Number);
-  Lines.emplace_back();
-  Lines.back().Number = top + 1;
-  return Lines.back();
+  for (const TRegistrationLine& l : *this) top = std::max(top, l.Number);
+  TRegistrationLine& line = emplace_back();
+  line.Number = top + 1;
+  return line;
 }
 
-void TTarnMProfileSettings::ResetLines() {
-  Lines.clear();
-  TRegistrationLine& first = AddLine();
+void TTarnMRegistrationLines::Reset() {
+  clear();
+  TRegistrationLine& first = Add();
   first.Source = asVelm;
   first.SIPTransport = astUDP;
   first.VoiceMail = "voice.mail";
-  first.Registrar = {asVelm, 5060, GetVelmIP()};
-  while (static_cast<int>(Lines.size()) < ModelInfo().Lines) AddLine();
+  first.Registrar = {asVelm, 5060, FSettings ? FSettings->GetVelmIP() : std::string("0.0.0.0")};
+  const int count = FSettings ? FSettings->ModelInfo().Lines : 1;
+  while (static_cast<int>(size()) < count) Add();
+}
+
+void TTarnMProfileSettings::GetParkSlotRange(int& first, int& last) const {
+  first = last = 0;
+  if (!servant_ || !servant_->ParkRange) return;
+  std::tie(first, last) = servant_->ParkRange();
 }
 
 bool TTarnMProfileSettings::UpdateVelmAddress(const std::string& oldAddress, const std::string& newAddress) {

@@ -51,44 +51,33 @@ const char* ROMDownloadProtocolName(TROMDownloadProtocol p);
 int ROMFileCompare(const std::string& a, const std::string& b);
 int ROMFileCompare(const std::vector<std::string>& list, int i, int j);
 
-class TTarnMProfileSettings {
+class TTarnMProfileSettings;
+
+// The registration lines of a profile. Each line has three addresses: registrar, backup
+// registrar and outbound proxy.
+class TTarnMRegistrationLines : public std::vector<TRegistrationLine> {
  public:
-  // locationZone: the time zone of the Velm system's default location, whose regional defaults a
-  // new profile takes.
-  TTarnMProfileSettings(TTarnMModel model, std::string velmHost, TTarnMPasswordDefaults passwords,
-                        std::string locationZone = {}, TTarnMServantPtr servant = nullptr);
-
-  // Every setting back to a new profile's value; the lines become the model's default lines.
-  void ResetToDefaults();
-  // G.722, G.711 mu-law, G.711 A-law, G.729A with G.722 disabled and the others numbered from 1.
-  void ResetCodecs();
-  // Replaces the codec list by the given types, visible, priorities from 1.
-  void AddCodecs(const std::vector<TVoiceCodecType>& types);
-  // Lines cleared; one line on the Velm host; then unused lines up to the model's count.
-  void ResetLines();
-  // The default Velm host of the registration lines ("0.0.0.0" when the system's is unknown).
-  std::string GetVelmIP() const { return VelmHost.empty() ? std::string("0.0.0.0") : VelmHost; }
+  explicit TTarnMRegistrationLines(TTarnMProfileSettings* settings) : FSettings(settings) {}
+  // A copy serves the settings it is copied into (set by them).
+  TTarnMRegistrationLines(const TTarnMRegistrationLines& o) : std::vector<TRegistrationLine>(o) {}
+  TTarnMRegistrationLines& operator=(const TTarnMRegistrationLines& o) {
+    std::vector<TRegistrationLine>::operator=(o);
+    return *this;
+  }
   // Appends an unused line numbered one above the highest.
-  TRegistrationLine& AddLine();
-  // The Velm system moved from one address to another: line addresses on the system, the time
-  // server, the firmware's and the provisioning server's Velm address follow. True when any did.
-  bool UpdateVelmAddress(const std::string& oldAddress, const std::string& newAddress);
-  // Line addresses on the system at the address and the old port take the new port.
-  bool UpdateRegistrarPort(const std::string& address, int oldPort, int newPort);
+  TRegistrationLine& Add();
+  // Lines cleared; one line on the Velm host; then unused lines up to the model's count.
+  void Reset();
 
-  const TTarnMModelInfo& ModelInfo() const { return TarnMModelInfo(Model); }
-  bool NewFormat() const { return TarnMNewFormat(Model); }
+ private:
+  friend class TTarnMProfileSettings;
+  TTarnMProfileSettings* FSettings = nullptr;  // the owning settings
+};
 
-  // The provisioning URL written into the phone file (empty for the DHCP kinds).
-  std::string GetProvisioningUrl() const;
-  // The firmware path on the Velm system: address, and port and root for HTTP(S); empty for none.
-  std::string GetROMVelmPathUrl() const;
-  // "<scheme>://<url>" with the firmware protocol's scheme.
-  std::string GetPrefixedUrl(const std::string& url) const;
-  std::string ROMRootPath() const;
-  std::string ROMFullPath() const;
-  const TTarnMServant* Servant() const { return servant_.get(); }
-  const TTarnMServantPtr& ServantPtr() const { return servant_; }
+// The values of a profile's settings, copied as they are.
+struct TTarnMProfileValues {
+  TTarnMProfileValues(TTarnMModel model, std::string velmHost, TTarnMPasswordDefaults passwords, std::string locationZone,
+                      const TTarnMServantPtr& servant);
 
   TTarnMModel Model;
   std::string VelmHost;
@@ -98,7 +87,7 @@ class TTarnMProfileSettings {
   int Backlight = 0;
   bool MissedCallIndicator = false;
   int BlfSubscriptionPeriod = 0;
-  std::vector<TRegistrationLine> Lines;
+  TTarnMRegistrationLines Lines{nullptr};
   bool StaticIP = false;
   std::string Custom;
   int CustomVersion = 0;
@@ -118,6 +107,58 @@ class TTarnMProfileSettings {
   bool DTMFInband = false, Srtp = false;
   TTarnMRegionalSettings Regional;
   TTarnMKeySettings Keys;
+};
+
+class TTarnMProfileSettings : public TTarnMProfileValues {
+ public:
+  // locationZone: the time zone of the Velm system's default location, whose regional defaults a
+  // new profile takes.
+  TTarnMProfileSettings(TTarnMModel model, std::string velmHost, TTarnMPasswordDefaults passwords,
+                        std::string locationZone = {}, TTarnMServantPtr servant = nullptr);
+  TTarnMProfileSettings(const TTarnMProfileSettings& o) : TTarnMProfileValues(o), servant_(o.servant_) {
+    Lines.FSettings = this;
+  }
+  TTarnMProfileSettings& operator=(const TTarnMProfileSettings& o) {
+    TTarnMProfileValues::operator=(o);
+    servant_ = o.servant_;
+    return *this;
+  }
+
+  // Every setting back to a new profile's value; the lines become the model's default lines.
+  void ResetToDefaults();
+  // G.722, G.711 mu-law, G.711 A-law, G.729A with G.722 disabled and the others numbered from 1.
+  void ResetCodecs();
+  // Replaces the codec list by the given types, visible, priorities from 1.
+  void AddCodecs(const std::vector<TVoiceCodecType>& types);
+  // Lines cleared; one line on the Velm host; then unused lines up to the model's count.
+  void ResetLines() { Lines.Reset(); }
+  // The default Velm host of the registration lines ("0.0.0.0" when the system's is unknown).
+  std::string GetVelmIP() const { return VelmHost.empty() ? std::string("0.0.0.0") : VelmHost; }
+  // The park range of the Velm system (0 and 0 when it has none or cannot say).
+  void GetParkSlotRange(int& first, int& last) const;
+  // Appends an unused line numbered one above the highest.
+  TRegistrationLine& AddLine() { return Lines.Add(); }
+  // The Velm system moved from one address to another: line addresses on the system, the time
+  // server, the firmware's and the provisioning server's Velm address follow. True when any did.
+  bool UpdateVelmAddress(const std::string& oldAddress, const std::string& newAddress);
+  // Line addresses on the system at the address and the old port take the new port.
+  bool UpdateRegistrarPort(const std::string& address, int oldPort, int newPort);
+
+  const TTarnMModelInfo& GetModelInfo() const { return TarnMModelInfo(Model); }
+  const TTarnMModelInfo& ModelInfo() const { return GetModelInfo(); }
+  void SetModel(TTarnMModel model) { Model = model; }
+  bool NewFormat() const { return TarnMNewFormat(Model); }
+
+  // The provisioning URL written into the phone file (empty for the DHCP kinds).
+  std::string GetProvisioningUrl() const;
+  // The firmware path on the Velm system: address, and port and root for HTTP(S); empty for none.
+  std::string GetROMVelmPathUrl() const;
+  // "<scheme>://<url>" with the firmware protocol's scheme.
+  std::string GetPrefixedUrl(const std::string& url) const;
+  std::string ROMRootPath() const;
+  std::string ROMFullPath() const;
+  const TTarnMServant* Servant() const { return servant_.get(); }
+  const TTarnMServantPtr& ServantPtr() const { return servant_; }
 
  private:
   TTarnMServantPtr servant_;

@@ -23,11 +23,13 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWhatsThis>
 
 #include <functional>
 #include <vector>
 
 #include "DPTestHost.h"
+#include "HelpProbe.h"
 #include "common/VelmVersionNote.h"
 #include "dphost/DevicePluginUtils.h"
 #include "dphost/PluginManager.h"
@@ -408,6 +410,28 @@ TEST_F(TarnMFrames, DeviceFrameFollowsTheMacAndDrawsPasswordsAtRandom) {
   ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
   EXPECT_EQ(DPNameText(device.UniqueID), QByteArray("024F1D0ABCDF"));
   EXPECT_EQ(DPNameText(device.ProxyPassword).size(), 6);
+}
+
+// "What's this?" on a control of a plug-in frame: the host's menu entry, handed to the plug-in,
+// starts the mode, and the click asks for the plug-in's context of the frame.
+TEST_F(TarnMFrames, WhatsThisOnAFrameControlAsksForThePluginsContext) {
+  HelpProbe main;
+  QAction entry(QStringLiteral("What's this?"));
+  TDevicePluginManager::Instance().SendWhatsThisControls(&entry, nullptr);
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame, 0));
+  place();
+  auto* edit = find<QLineEdit>("edLocalAdminPass");
+  ASSERT_NE(edit, nullptr);
+  ASSERT_TRUE(edit->isVisible());
+  entry.trigger();
+  ASSERT_TRUE(QWhatsThis::inWhatsThisMode());
+  QTest::mouseClick(edit, Qt::LeftButton);
+  QElapsedTimer t;
+  t.start();
+  while (main.requested.isEmpty() && t.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  if (QWhatsThis::inWhatsThisMode()) QWhatsThis::leaveWhatsThisMode();
+  ASSERT_EQ(main.requested.size(), 1);
+  EXPECT_EQ(main.requested.first(), 1401);
 }
 
 TEST_F(TarnMFrames, UiTestWrappersDriveBothFrames) {

@@ -156,13 +156,13 @@ public:
     const QString c = CmdName();
     // "Apply" answers 0 also when there is nothing to apply.
     if (c == QLatin1String("Apply")) {
-      if (FForm->btApply->isEnabled()) {
-        FForm->btApply->setFocus();
-        FForm->btApply->click();
+      if (FForm->btnApply->isEnabled()) {
+        FForm->btnApply->setFocus();
+        FForm->btnApply->click();
       }
       return 0;
     }
-    if (c == QLatin1String("Close")) return SimpleButton(FForm->btClose);
+    if (c == QLatin1String("Close")) return SimpleButton(FForm->btnCloseCancel);
     const char* pages[] = {"Configure", "Events", "Display"};
     for (int i = 0; i < 3; ++i)
       if (c == QLatin1String(pages[i])) return ChangeTab(FForm->pcSyslog, i);
@@ -188,7 +188,16 @@ public:
     for (const auto& [name, widget] : texts)
       if (n == QLatin1String(name)) control = widget;
     if (!control) return false;
-    const bool readBack = SetText(control, P2());
+    bool readBack;
+    if (control == FForm->cbSyslogEventLevels && FForm->cbSyslogEventLevels->findText(P2(), Qt::MatchFixedString) < 0) {
+      // A text that is no level becomes the box's text, with no level chosen.
+      QComboBox* c = FForm->cbSyslogEventLevels;
+      c->setCurrentIndex(-1);
+      c->setPlaceholderText(P2());
+      readBack = c->currentIndex() < 0 && c->placeholderText() == P2();
+    } else {
+      readBack = SetText(control, P2());
+    }
     // The control's change handler once more, also when the value was already there (all but
     // the summary period).
     if (control != FForm->seSummarizeMessages) FForm->SetSettingsChanged(true);

@@ -227,6 +227,7 @@ TfrmSyslogConfig::TfrmSyslogConfig(QWidget* parent) : QWidget(parent) {
 
   // Configure
   auto* configure = new QWidget(pcSyslog);
+  configure->setObjectName(QStringLiteral("tshConfigure"));
   auto* cl = new QVBoxLayout(configure);
   auto* ext = new QGroupBox(QStringLiteral("External Syslog Server"), configure);
   auto* el = new QFormLayout(ext);
@@ -324,6 +325,7 @@ TfrmSyslogConfig::TfrmSyslogConfig(QWidget* parent) : QWidget(parent) {
 
   // Display
   auto* display = new QWidget(pcSyslog);
+  display->setObjectName(QStringLiteral("tshDisplay"));
   auto* dl = new QVBoxLayout(display);
   gridSample = new QTableWidget(8, 4, display);
   gridSample->setObjectName(QStringLiteral("gridSample"));
@@ -371,22 +373,22 @@ TfrmSyslogConfig::TfrmSyslogConfig(QWidget* parent) : QWidget(parent) {
   dl->addWidget(summary);
   pcSyslog->addTab(display, QStringLiteral("Display"));
 
-  btApply = new QPushButton(QStringLiteral("&Apply"), this);
-  btApply->setObjectName(QStringLiteral("btApply"));
-  btClose = new QPushButton(QStringLiteral("&Close"), this);
-  btClose->setObjectName(QStringLiteral("btClose"));
+  btnApply = new QPushButton(QStringLiteral("&Apply"), this);
+  btnApply->setObjectName(QStringLiteral("btnApply"));
+  btnCloseCancel = new QPushButton(QStringLiteral("&Close"), this);
+  btnCloseCancel->setObjectName(QStringLiteral("btnCloseCancel"));
   btDefault = new QPushButton(QStringLiteral("&Default"), this);
   btDefault->setObjectName(QStringLiteral("btDefault"));
   auto* help = new QPushButton(QStringLiteral("Help"), this);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(btDefault);
   buttons->addStretch(1);
-  for (QPushButton* b : {btApply, btClose, help}) buttons->addWidget(b);
+  for (QPushButton* b : {btnApply, btnCloseCancel, help}) buttons->addWidget(b);
   auto* main = new QVBoxLayout(this);
   main->addWidget(pcSyslog, 1);
   main->addLayout(buttons);
-  connect(btApply, &QPushButton::clicked, this, [this] { Apply(); });
-  connect(btClose, &QPushButton::clicked, this, [this] { CloseCancelClick(); });
+  connect(btnApply, &QPushButton::clicked, this, [this] { Apply(); });
+  connect(btnCloseCancel, &QPushButton::clicked, this, [this] { CloseCancelClick(); });
   connect(btDefault, &QPushButton::clicked, this, [this] {
     TdlgSyslogDefaults dlg(this);
     dlg.SetCheckboxWithTag(pcSyslog->currentIndex());
@@ -462,8 +464,8 @@ void TfrmSyslogConfig::SetSettingsChanged(bool changed) {
 }
 
 void TfrmSyslogConfig::UpdateButtons() {
-  btClose->setText(FSettingsChanged ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
-  btApply->setEnabled(FSettingsChanged && HasEditRights());
+  btnCloseCancel->setText(FSettingsChanged ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
+  btnApply->setEnabled(FSettingsChanged && HasEditRights());
   edSoundFile->setEnabled(chbPlaySound->isChecked());
   btBrowse->setEnabled(chbPlaySound->isChecked());
   const bool sound = chbPlaySound->isChecked() && !edSoundFile->text().trimmed().isEmpty();

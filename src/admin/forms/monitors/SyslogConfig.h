@@ -101,8 +101,8 @@ public:
   QMenu* ColorsPopup = nullptr;
   QCheckBox* chbSummarizeMessages = nullptr;
   QSpinBox* seSummarizeMessages = nullptr;
-  QPushButton* btApply = nullptr;
-  QPushButton* btClose = nullptr;
+  QPushButton* btnApply = nullptr;
+  QPushButton* btnCloseCancel = nullptr;
   QPushButton* btDefault = nullptr;
 
   bool SettingsChanged() const { return FSettingsChanged; }

@@ -128,13 +128,13 @@ class SyslogConfigSim : public ::testing::Test {
 
 TEST_F(SyslogConfigSim, ApplyStoresLevelsByTheirSeverityAndAnInvalidIPIsRefused) {
   TfrmSyslogConfig w;
-  EXPECT_FALSE(w.btApply->isEnabled());
+  EXPECT_FALSE(w.btnApply->isEnabled());
   w.ipedSyslogIP->SetText(QStringLiteral("10.20.30.40"));
   w.cbSyslogEventLevels->setCurrentIndex(SyslogLevelItems().indexOf(QStringLiteral("Emergency")));
   w.seSysLogPort->setValue(1514);
   w.cbFacility->setCurrentIndex(5);
-  EXPECT_TRUE(w.btApply->isEnabled());
-  EXPECT_EQ(w.btClose->text(), QStringLiteral("&Cancel"));
+  EXPECT_TRUE(w.btnApply->isEnabled());
+  EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Cancel"));
   ASSERT_TRUE(w.Apply());
   const auto* s = KDB_Settings::SettingsModule().syslog();
   ASSERT_TRUE(s);
@@ -142,7 +142,7 @@ TEST_F(SyslogConfigSim, ApplyStoresLevelsByTheirSeverityAndAnInvalidIPIsRefused)
   EXPECT_EQ(s->receiver->Port, 1514);
   EXPECT_EQ(s->receiver->Facility, 5);
   EXPECT_EQ(SyslogIPText(s->receiver->IP), QStringLiteral("10.20.30.40"));
-  EXPECT_EQ(w.btClose->text(), QStringLiteral("&Close"));
+  EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Close"));
 
   w.cbSyslogEventLevels->setCurrentIndex(0);  // Debug
   // The last field emptied with the keyboard: an address typed in part.
@@ -1148,8 +1148,13 @@ TEST_F(SyslogConfigSim, TheSyslogConfigurationWrapperSetsAppliesAndAnswersItsPag
   } sets[] = {
       {"IP", "10.1.2.3", true},       {"Port", "1514", true},          {"LogEvents", "Warning", true},
       {"Facility", "Local 3", true},  {"SummarizeMessages", "True", true}, {"EveryMinutes", "7", true},
-      {"LogEvents", "Noisy", false},  {"Unknown", "x", false},
+      {"Unknown", "x", false},
   };
+  // A text that is no level becomes the box's text, no level chosen; the box still shows it.
+  EXPECT_TRUE(q("LogEvents", QStringLiteral("Noisy"))->UTCSet());
+  EXPECT_EQ(w.cbSyslogEventLevels->currentIndex(), -1);
+  EXPECT_EQ(w.cbSyslogEventLevels->placeholderText(), QStringLiteral("Noisy"));
+  EXPECT_TRUE(w.btnApply->isEnabled());
   for (const auto& c : sets) EXPECT_EQ(q(c.field, QLatin1String(c.value))->UTCSet(), c.answer) << c.field << "=" << c.value;
   EXPECT_EQ(w.cbSyslogEventLevels->currentText(), QStringLiteral("Warning"));
   EXPECT_EQ(w.cbSyslogEventLevels->currentIndex(), 3);
@@ -1160,12 +1165,12 @@ TEST_F(SyslogConfigSim, TheSyslogConfigurationWrapperSetsAppliesAndAnswersItsPag
   EXPECT_EQ(SyslogIPText(s->receiver->IP), QStringLiteral("10.1.2.3"));
   EXPECT_EQ(s->receiver->Port, 1514);
   EXPECT_EQ(s->receiver->Facility, 3);
-  EXPECT_FALSE(w.btApply->isEnabled());
+  EXPECT_FALSE(w.btnApply->isEnabled());
   // A value the control already holds still runs its change handler once more.
   for (const auto& [field, value] : {std::pair{"Port", "1514"}, {"IP", "10.1.2.3"}, {"LogEvents", "Warning"}, {"Facility", "Local 3"}}) {
-    ASSERT_FALSE(w.btApply->isEnabled()) << field;
+    ASSERT_FALSE(w.btnApply->isEnabled()) << field;
     EXPECT_TRUE(q(field, QLatin1String(value))->UTCSet()) << field;
-    EXPECT_TRUE(w.btApply->isEnabled()) << field << " re-ran no change handler";
+    EXPECT_TRUE(w.btnApply->isEnabled()) << field << " re-ran no change handler";
     w.SetSettingsChanged(false);
   }
   // The summary box is set while disabled too; the sound box is not.

@@ -1815,7 +1815,7 @@ TEST_F(ToolWindows, SyslogSkipsEventsBelowTheChosenSeverity) {
     QTest::keyClick(config.cbSyslogEventDisplayMinLevels, before < error ? Qt::Key_Down : Qt::Key_Up);
     ASSERT_NE(config.cbSyslogEventDisplayMinLevels->currentIndex(), before);
   }
-  QTest::mouseClick(config.btApply, Qt::LeftButton);
+  QTest::mouseClick(config.btnApply, Qt::LeftButton);
   // The settings' change reaches the window, which filters again: Emergency to Error remain.
   ASSERT_TRUE(waitFor([&] { return w.Model()->rowCount() == 4; }, 20000)) << w.Model()->rowCount();
   for (int row = 0; row < 4; ++row)

@@ -249,8 +249,12 @@ TEST_F(PhoneServicesWindows, ShutdownSendsTheChosenRequestWithItsMode) {
     EXPECT_TRUE(dlg.Execute());
     EXPECT_EQ(control().count(c.note), before + 1);
     EXPECT_EQ(control().last(c.note), c.mode);
-    // A restart takes the system down and back; the next request waits for it.
-    if (std::string(c.note) == "restart") ASSERT_TRUE(restart.back());
+    // A restart takes the system down and back; a shutdown takes it down until it is started
+    // again. The next request waits for it.
+    if (std::string(c.note) == "restart")
+      ASSERT_TRUE(restart.back());
+    else
+      ASSERT_TRUE(restart.backAfterShutdown());
   }
   EXPECT_EQ(control().count("disk_maintenance"), 0);
   EXPECT_EQ(system.sim->system_store().number("rpm_repairs", 0), 0);
@@ -289,9 +293,14 @@ TEST_F(PhoneServicesWindows, ShutdownOpenedFromTheRegistryRunsAndSends) {
     return int(QDialog::Accepted);
   });
   DialogRunner::PushAnswer(QMessageBox::Yes);
+  SystemRestartWatch restart(*system.sim);
   EXPECT_EQ(TWindowRegistry::Invoke(QStringLiteral("TdlgShutdown"), nullptr), nullptr);
   EXPECT_EQ(control().count("shutdown"), 1);
   EXPECT_EQ(control().last("shutdown"), "0");
+  // The system goes down and stays down until started again.
+  ASSERT_TRUE(restart.backAfterShutdown());
+  EXPECT_EQ(system.sim->shutdowns(), 1u);
+  EXPECT_EQ(system.sim->reboots(), 0u);
   // Cancelled: nothing is sent.
   DialogRunner::PushAnswer(QDialog::Rejected);
   EXPECT_FALSE(TdlgShutdown::CreateAndShow());
