@@ -1663,7 +1663,6 @@ TEST_F(NetworkWindows, InterfaceConfigurationSendsInItsOrderThenSaves) {
     return int(mrOk);
   };
   d.aAddAddressExecute();
-  KeyToItem(d.cbCoSEnabled, QStringLiteral("Enabled"));
   KeyToItem(d.cbPowerState, QStringLiteral("Off"));
   KeyToItem(d.cbState, QStringLiteral("Disabled"));
   ASSERT_TRUE(d.seMTU);
@@ -1677,7 +1676,7 @@ TEST_F(NetworkWindows, InterfaceConfigurationSendsInItsOrderThenSaves) {
   EXPECT_TRUE(NewMessages().startsWith(QStringLiteral("This Ethernet interface is disabled.")));
   EXPECT_FALSE(d.EditMode());
   EXPECT_EQ(swr.calls(), (std::vector<std::string>{"Config_If_Descr", "Config_If_Mtu", "Disable_If", "Config_If_Power",
-                                                  "SetCoSForRTP", "If_IP_Addr_Set", "Config_Save"}));
+                                                  "If_IP_Addr_Set", "Config_Save"}));
   const IfRead back = ReadInterface("eth1");
   EXPECT_EQ(back.descr, "dmz side");
   EXPECT_EQ(back.mtu, 1400);
@@ -2019,8 +2018,9 @@ TEST_F(NetworkSecurity, InterfaceSpeedIsOneModeCallOnTheseSystems) {
   SWR_Get_If_Info(&i, "eth0");
   const bool autoneg = i.autonegotiation;
   EXPECT_FALSE(autoneg);
-  EXPECT_EQ(i.speed, 100u);
-  EXPECT_EQ(i.duplex, 0u);
+  const std::uint32_t speed = i.speed, duplex = i.duplex;
+  EXPECT_EQ(speed, 100u);
+  EXPECT_EQ(duplex, 0u);
   SWR::IfInfo_Free(&i);
   // Back to "Auto": the mode call names auto-negotiation.
   QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);

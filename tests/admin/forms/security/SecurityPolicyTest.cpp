@@ -3132,6 +3132,8 @@ TEST_F(SecurityPolicy, AConnectionsPopUpOffersTheChangeOfItsStateAndTheTestButto
   EXPECT_FALSE(disabled->isChecked());
   disabled->trigger();
   EXPECT_FALSE(b->BoundData()->Enabled());
+  item = ItemOf(lan, QStringLiteral("SIP from WAN"));  // the trees were drawn anew
+  ASSERT_NE(item, nullptr);
   seen = PopupOf(lan, item);
   EXPECT_TRUE(seen.contains(QStringLiteral("aEnable")));
   EXPECT_FALSE(seen.contains(QStringLiteral("aDisable")));
