@@ -218,6 +218,10 @@ struct Row_Table {
   const XRPC_Type_Desc* row = nullptr;
   std::uint32_t id_offset = 0;    // `RecId`: X_intUnion {NewState, value}
   std::uint32_t ctrl_offset = 0;  // `_ctrl_`: one operation word
+  // `RecId__`: {NewState, DB_ID}, when the row has its identity; the DB_ID at key_offset + key_value.
+  bool has_key = false;
+  std::uint32_t key_offset = 0;
+  std::uint32_t key_value = 0;
 };
 
 const XRPC_Member_Desc* find_member(const XRPC_Type_Desc* t, const char* name) {
@@ -236,7 +240,30 @@ bool row_table(const XRPC_Type_Desc* type, Row_Table& out) {
   const XRPC_Member_Desc* ctrl = find_member(m->type_, "_ctrl_");
   if (!id || !ctrl) return false;
   out = {m, m->type_, id->offset_, ctrl->offset_};
+  const XRPC_Member_Desc* key = find_member(m->type_, "RecId__");
+  if (key && !(key->flags_ & XRPC_MEMBER_ARRAY) && is_change_flagged(key->type_)) {
+    const XRPC_Union_Arm* arm = static_cast<const XRPC_Union_Desc*>(key->type_->desc_)->arms_;
+    while (arm && arm->member_.type_ && arm->value_ != 1) ++arm;
+    if (arm && arm->member_.type_ && arm->member_.type_->size_ == sizeof(DB_ID)) {
+      out.has_key = true;
+      out.key_offset = key->offset_;
+      out.key_value = arm->member_.offset_;
+    }
+  }
   return true;
+}
+
+// The identity of a row, when it carries one.
+bool row_key(const Row_Table& t, const unsigned char* row, DB_ID& key) {
+  if (!t.has_key || load_flag(row + t.key_offset) != 1) return false;
+  std::memcpy(&key, row + t.key_offset + t.key_value, sizeof key);
+  return true;
+}
+
+void set_row_key(const Row_Table& t, unsigned char* row, const DB_ID& key) {
+  const std::int32_t carried = 1;
+  std::memcpy(row + t.key_offset, &carried, sizeof carried);
+  std::memcpy(row + t.key_offset + t.key_value, &key, sizeof key);
 }
 
 std::uint32_t load_u32(const unsigned char* at) {
@@ -326,6 +353,13 @@ void sim_config_apply_rows(void* stored, void* update, const XRPC_Type_Desc* typ
 
   std::vector<unsigned char> rows(s_val, s_val + std::size_t(s_len) * n);
   std::vector<unsigned char> dead;
+  // An inserted row arrives with the program's temporary identity; the table gives it a real
+  // one, above the highest it holds.
+  std::int32_t last_key = 0;
+  for (std::size_t k = 0; k < rows.size(); k += n) {
+    DB_ID key;
+    if (row_key(t, rows.data() + k, key)) last_key = std::max(last_key, key.dbID);
+  }
   for (std::uint32_t i = 0; i < u_len; ++i) {
     unsigned char* u = u_val + i * n;
     const std::int32_t op = load_flag(u + t.ctrl_offset);
@@ -335,6 +369,12 @@ void sim_config_apply_rows(void* stored, void* update, const XRPC_Type_Desc* typ
       dead.insert(dead.end(), rows.begin(), rows.end());
       rows.clear();
     } else if (op == xInsertRecord) {
+      if (t.has_key) {
+        DB_ID key;
+        key.boxID = 0;
+        key.dbID = ++last_key;
+        set_row_key(t, u, key);
+      }
       rows.insert(rows.end(), u, u + n);
       std::memset(u, 0, n);  // the row now belongs to the table
     } else if (op == xUpdateRecord) {

@@ -226,6 +226,9 @@ void svcprt_expire(Sim_Objects& o) {
 
 void count_save(Sim_Objects& o) { set_kv(o, "saves", std::to_string(kv_u32(o, "saves", 0) + 1)); }
 
+// The interface configuration calls received, in order (test control `calls`).
+void note_call(Sim_Objects& o, const char* call) { set_kv(o, "calls", kv(o, "calls", "") + call + "\n"); }
+
 struct Address {
   std::string ifname;
   IfIpAddress a;
@@ -674,12 +677,14 @@ class Ctl_Servant : public Ctl_servant {
     });
   }
   ErrorCode Enable_If(const char* ifname) override {
+    journal("Enable_If");
     return change_if(ifname, [](IfInfo& i) {
       i.state = i.type == IFT_LOOPBACK ? IFS_LOOPBACK : IFS_UP;
       return ERR_SUCCESS;
     });
   }
   ErrorCode Disable_If(const char* ifname) override {
+    journal("Disable_If");
     return change_if(ifname, [](IfInfo& i) {
       if (i.type == IFT_LOOPBACK) return ERR_NO_RESET;
       i.state = IFS_DISABLED;
@@ -690,6 +695,7 @@ class Ctl_Servant : public Ctl_servant {
     return change_if(ifname, [](IfInfo& i) { return (i.editable_bm & IF_RESETABLE) ? ERR_SUCCESS : ERR_NO_RESET; });
   }
   ErrorCode Config_If_Speed(a_config_if_speed* a) override {
+    journal("Config_If_Speed");
     return change_if(a->ifname, [&](IfInfo& i) {
       if (a->speed == 0) {
         if (!i.speed_auto_cap) return ERR_NO_AUTO_SPEED;
@@ -706,6 +712,7 @@ class Ctl_Servant : public Ctl_servant {
     });
   }
   ErrorCode Config_If_Duplex(a_config_if_duplex* a) override {
+    journal("Config_If_Duplex");
     return change_if(a->ifname, [&](IfInfo& i) {
       if (!i.duplex_sel_cap) return ERR_BAD_DUPLEX;
       i.duplex = a->duplex ? 1 : 0;
@@ -714,12 +721,14 @@ class Ctl_Servant : public Ctl_servant {
     });
   }
   ErrorCode Config_If_Descr(a_config_if_descr* a) override {
+    journal("Config_If_Descr");
     return change_if(a->ifname, [&](IfInfo& i) {
       set_text(&i.descr, str(a->descr).c_str());
       return ERR_SUCCESS;
     });
   }
   ErrorCode Config_If_Power(a_config_if_power* a) override {
+    journal("Config_If_Power");
     return change_if(a->ifname, [&](IfInfo& i) {
       if (!i.pwr_control_cap) return ERR_NO_PWR_CONTROL;
       i.pwr_state = a->on ? IFPS_NORMAL : IFPS_OFF;
@@ -727,6 +736,7 @@ class Ctl_Servant : public Ctl_servant {
     });
   }
   ErrorCode Config_If_KeepAlive(a_config_if_keepalive* a) override {
+    journal("Config_If_KeepAlive");
     return change_if(a->ifname, [&](IfInfo& i) {
       if (i.type == IFT_LOOPBACK || a->period > 32767) return ERR_NO_KEEPALIVES;
       i.keepalive = std::uint16_t(a->period);
@@ -734,6 +744,7 @@ class Ctl_Servant : public Ctl_servant {
     });
   }
   ErrorCode Config_If_Mtu(a_config_if_mtu* a) override {
+    journal("Config_If_Mtu");
     return change_if(a->ifname, [&](IfInfo& i) {
       if (a->mtu < 68 || a->mtu > i.max_mtu) return ERR_BAD_MAX_SIZE;
       i.mtu = std::uint16_t(a->mtu);
@@ -741,6 +752,7 @@ class Ctl_Servant : public Ctl_servant {
     });
   }
   ErrorCode Config_If_Bridging(a_config_if_bridging* a) override {
+    journal("Config_If_Bridging");
     return change_if(a->ifname, [&](IfInfo& i) {
       if (!i.can_bridge) return ERR_BR_NOT_SUPP;
       i.bridging = a->enable;
@@ -749,6 +761,7 @@ class Ctl_Servant : public Ctl_servant {
     });
   }
   ErrorCode Config_If_Addr_Mode(ConfigEthIntfAddrMode* a) override {
+    journal("Config_If_Addr_Mode");
     return change_if(a->ifname, [&](IfInfo& i) {
       if (i.type != IFT_ETHERNET) return a->addr_mode == IFADMODE_PPPOE ? ERR_PPPOE_NOT_SUPP : ERR_IF_NOT_ROUTING;
       if (a->addr_mode < IFADMODE_STATIC || a->addr_mode > IFADMODE_PPPOE) return ERR_BAD_LINE_PROTO;
@@ -757,6 +770,7 @@ class Ctl_Servant : public Ctl_servant {
     });
   }
   ErrorCode Config_If_Eth_Mode(a_config_if_mode* a) override {
+    journal("Config_If_Eth_Mode");
     return change_if(a->ifname, [&](IfInfo& i) {
       if (i.type != IFT_ETHERNET) return ERR_BAD_SPEED;
       if (!a->autonegotiation) {
@@ -782,6 +796,7 @@ class Ctl_Servant : public Ctl_servant {
       r->error_code = ERR_NOT_PPP;
   }
   ErrorCode Config_PPP_Retry(a_config_ppp_retry* a) override {
+    journal("Config_PPP_Retry");
     return change_ppp(a->ifname, [&](PPPInfo& p) {
       if (a->retry_timer == 0 || a->retry_timer > 3600 || a->max_retries > 1000) return ERR_BAD_PPP_PARAM;
       p.retry_timer = a->retry_timer;
@@ -793,6 +808,7 @@ class Ctl_Servant : public Ctl_servant {
     });
   }
   ErrorCode Config_PPP_VJC(a_config_ppp_vjc* a) override {
+    journal("Config_PPP_VJC");
     return change_ppp(a->ifname, [&](PPPInfo& p) {
       if (a->vjc_max_sid > 255) return ERR_BAD_PPP_PARAM;
       p.vjc = a->vjc;
@@ -802,6 +818,7 @@ class Ctl_Servant : public Ctl_servant {
     });
   }
   ErrorCode Config_PPP_Auth_Info(PPPAuthInfo* a) override {
+    journal("Config_PPP_Auth_Info");
     return change_ppp(a->ifname, [&](PPPInfo& p) {
       set_text(&p.user, str(a->username).c_str());
       set_text(&p.pass, str(a->password).c_str());
@@ -921,6 +938,7 @@ class Ctl_Servant : public Ctl_servant {
   }
 
   void If_IP_Addr_Set(a_if_ip_addr_set* a, TableError* r) override {
+    journal("If_IP_Addr_Set");
     Sim_Objects& o = objs();
     std::lock_guard<std::mutex> g(o.lock());
     Sim_Owned<IfInfo> i(xdr_IfInfo);
@@ -955,6 +973,7 @@ class Ctl_Servant : public Ctl_servant {
   }
 
   ErrorCode If_IP_Remote(a_if_ip_remote* a) override {
+    journal("If_IP_Remote");
     Sim_Objects& o = objs();
     std::lock_guard<std::mutex> g(o.lock());
     Sim_Owned<IfInfo> i(xdr_IfInfo);
@@ -1044,6 +1063,7 @@ class Ctl_Servant : public Ctl_servant {
     r->error_code = ERR_SUCCESS;
   }
   ErrorCode SetCoSForRTP(CoSSettingsForRTP* c) override {
+    journal("SetCoSForRTP");
     Sim_Objects& o = objs();
     std::lock_guard<std::mutex> g(o.lock());
     if (c->dot1p_priority > 7) return ERR_COULD_NOT_SET_COS;
@@ -1230,6 +1250,7 @@ class Ctl_Servant : public Ctl_servant {
   }
 
   ErrorCode Config_Save() override {
+    journal("Config_Save");
     Sim_Objects& o = objs();
     std::lock_guard<std::mutex> g(o.lock());
     count_save(o);
@@ -1639,6 +1660,11 @@ class Ctl_Servant : public Ctl_servant {
 
  private:
   static Sim_Objects& objs() { return store()->objects(); }
+  static void journal(const char* call) {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    note_call(o, call);
+  }
 
   template <class F>
   static ErrorCode change_if(const char* ifname, F&& f) {
@@ -2122,6 +2148,20 @@ bool Sim_Swr::service_protection_trial() {
 std::uint32_t Sim_Swr::saves() {
   std::lock_guard<std::mutex> g(objects_->lock());
   return kv_u32(*objects_, "saves", 0);
+}
+
+std::vector<std::string> Sim_Swr::calls() {
+  std::lock_guard<std::mutex> g(objects_->lock());
+  std::vector<std::string> out;
+  const std::string all = kv(*objects_, "calls", "");
+  std::size_t at = 0;
+  for (std::size_t nl; (nl = all.find('\n', at)) != std::string::npos; at = nl + 1) out.push_back(all.substr(at, nl - at));
+  return out;
+}
+
+void Sim_Swr::clear_calls() {
+  std::lock_guard<std::mutex> g(objects_->lock());
+  set_kv(*objects_, "calls", "");
 }
 
 std::string Sim_Swr::vpn_log() {

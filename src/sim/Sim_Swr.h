@@ -53,6 +53,10 @@ class Sim_Swr {
   bool service_protection_trial();
   // Saves asked for (router and firewall configuration, VPN restarts).
   std::uint32_t saves();
+  // The interface configuration calls received since the last clear_calls, in order (their
+  // names: "Config_If_Descr", "If_IP_Addr_Set", "Config_Save", ...).
+  std::vector<std::string> calls();
+  void clear_calls();
   // The VPN log, one line after another.
   std::string vpn_log();
 

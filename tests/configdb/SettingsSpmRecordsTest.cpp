@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "ConfigRecordSupport.h"
@@ -483,6 +484,8 @@ struct Names {
       ++r;
     }
   }
+  // The identity of row i.
+  void key(std::uint32_t i, std::int32_t db) { set(list.chlist.val[i].RecId__, DB_ID{0, db}); }
   std::string wire() { return encode(xdr_SPMDb_TNodeInfo_changes_, &list); }
 };
 
@@ -504,6 +507,7 @@ TEST(SpmDbRows, OperationsApplyInListOrder) {
                {7, "ignored", xNoOp}});
   apply(stored, update);
   want.rows({{1, "Services", xNoOp}, {2, "Inside", xNoOp}, {4, "DMZ", xNoOp}});
+  want.key(2, 1);  // the inserted row's identity is the table's
   EXPECT_EQ(stored.wire(), want.wire());
 
   // An update merges only what it carries: the name stays when only the number is sent.
@@ -514,6 +518,27 @@ TEST(SpmDbRows, OperationsApplyInListOrder) {
   update.rows({{0, nullptr, xClearTable}, {5, "New", xInsertRecord}});
   apply(stored, update);
   want.rows({{5, "New", xNoOp}});
+  want.key(0, 2);
+  EXPECT_EQ(stored.wire(), want.wire());
+}
+
+TEST(SpmDbRows, InsertedRowsGetRealIdentities) {
+  // Two programs each insert a row under their first temporary identity {0, 0}: the table gives
+  // each a real one above the highest it holds; the rows read back are told apart by it.
+  Names stored, update, want;
+  stored.rows({{1, "Services", xNoOp}, {2, "LAN", xNoOp}});
+  stored.key(0, 1);
+  stored.key(1, 7);
+  update.rows({{3, "DMZ", xInsertRecord}});
+  update.key(0, 0);
+  apply(stored, update);
+  update.rows({{4, "Lab", xInsertRecord}, {5, "Guest", xInsertRecord}});
+  update.key(0, 0);
+  update.key(1, 1);  // also the identity of a stored row
+  apply(stored, update);
+  want.rows({{1, "Services", xNoOp}, {2, "LAN", xNoOp}, {3, "DMZ", xNoOp}, {4, "Lab", xNoOp}, {5, "Guest", xNoOp}});
+  const std::pair<std::uint32_t, std::int32_t> keys[] = {{0, 1}, {1, 7}, {2, 8}, {3, 9}, {4, 10}};
+  for (const auto& [i, db] : keys) want.key(i, db);
   EXPECT_EQ(stored.wire(), want.wire());
 }
 

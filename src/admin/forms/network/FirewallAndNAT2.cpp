@@ -7,6 +7,7 @@
 #include "core/InternMessages.h"
 #include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
+#include "forms/network/InterfaceInfo.h"
 #include "forms/network/ServiceProtection.h"
 #include "grid/VelmIPAddress.h"
 #include "qtvcl/MessageBus.h"
@@ -69,12 +70,16 @@ QString AddrText(std::uint32_t a, int nml) {
   return nml != 0 && nml != 32 ? s + QLatin1Char('/') + QString::number(nml) : s;
 }
 
+// The pictures' size on a widget's screen: drawn for 96 dots per inch, scaled to the screen's.
+int PictureSize(const QWidget* w) { return std::max(1, kPicture * w->logicalDpiX() / 96); }
+
 // Permit (green tick), deny (red bar), pass to the next rule (grey arrow).
-QPixmap StatePicture(int state) {
-  QPixmap p(kPicture, kPicture);
+QPixmap StatePicture(int state, int size = kPicture) {
+  QPixmap p(size, size);
   p.fill(Qt::transparent);
   QPainter g(&p);
   g.setRenderHint(QPainter::Antialiasing);
+  g.scale(qreal(size) / kPicture, qreal(size) / kPicture);
   g.setPen(Qt::NoPen);
   const QColor c = state == SWR::SVCPRT_STATE_ALLOW ? QColor(0x2e, 0x9e, 0x3a)
                    : state == SWR::SVCPRT_STATE_DROP ? QColor(0xc8, 0x28, 0x28)
@@ -108,8 +113,9 @@ public:
     const QVariant v = index.data(kStateRole);
     const int s = v.isValid() ? v.toInt() : -1;
     if (s != SWR::SVCPRT_STATE_ALLOW && s != SWR::SVCPRT_STATE_DROP && s != SWR::SVCPRT_STATE_RETURN) return;
-    const QPixmap pic = StatePicture(s);
-    p->drawPixmap(option.rect.center().x() - kPicture / 2 + 1, option.rect.center().y() - kPicture / 2 + 1, pic);
+    const int size = PictureSize(FOwner->sgFirewall);
+    const QPixmap pic = StatePicture(s, size);
+    p->drawPixmap(option.rect.center().x() - size / 2 + 1, option.rect.center().y() - size / 2 + 1, pic);
   }
 
 private:
@@ -273,6 +279,20 @@ void TdlgAddEditIPAddress2::rbAddressClick() {
   ipmedMask->SetNML(0);
 }
 
+void TdlgAddEditIPAddress2::ShowAddress(const TIfIPAddress* a) {
+  Fip_addr = a;
+  if (!a) return;
+  ipedAddress->SetIPv4(a->addr);
+  ipmedMask->SetNML(a->nml);
+}
+
+bool TdlgAddEditIPAddress2::AddressWasEdited() const {
+  if (!Fip_addr) return false;
+  const int nml = ipmedMask->NML();
+  const std::uint32_t addr = nml != 0 ? ipedNetAddress->IPv4() : ipedAddress->IPv4();
+  return !(addr == Fip_addr->addr && nml == Fip_addr->nml);
+}
+
 void TdlgAddEditIPAddress2::rbNetworkClick() {
   rbNetwork->setChecked(true);
   ipedAddress->SetEnabled(false);
@@ -361,7 +381,7 @@ TfrmFirewallandnat2::TfrmFirewallandnat2(QWidget* parent)
                                                  {SWR::SVCPRT_STATE_RETURN, "Pass packet to next rule"}};
   for (const auto& [state, text] : legends) {
     auto* pic = new QLabel(legend);
-    pic->setPixmap(StatePicture(state));
+    pic->setPixmap(StatePicture(state, PictureSize(this)));
     lg->addWidget(pic);
     lg->addWidget(new QLabel(QLatin1String(text), legend));
   }
@@ -612,15 +632,21 @@ bool TfrmFirewallandnat2::WhiteRowIsManual(int row) const {
 int TfrmFirewallandnat2::RunDialog(TdlgAddEditIPAddress2* d) { return RunObjectDialog ? RunObjectDialog(d) : d->MDISafeShowModal(this); }
 
 bool TfrmFirewallandnat2::AskObject(const QString& caption, bool network, std::uint32_t addr, int nml, std::uint32_t& outAddr,
-                                    int& outNml) {
+                                    int& outNml, bool editing) {
   TdlgAddEditIPAddress2 d(this);
   d.setWindowTitle(caption);
+  TIfIPAddress shown;
+  shown.addr = addr;
+  shown.nml = std::uint8_t(nml);
+  if (editing) d.ShowAddress(&shown);
   d.ipedAddress->SetIPv4(addr);
   d.ipedNetAddress->SetIPv4(addr);
   d.ipmedMask->SetNML(nml);
   if (network) d.rbNetworkClick();
   else d.rbAddressClick();
   if (RunDialog(&d) != mrOk) return false;
+  // An item confirmed as it was shown is not sent again.
+  if (editing && !d.AddressWasEdited()) return false;
   return d.Validate(outAddr, outNml);
 }
 
@@ -676,7 +702,7 @@ void TfrmFirewallandnat2::BlackAdd() {
 void TfrmFirewallandnat2::EditListItem(int type, const ListItem& old, const QString& caption) {
   std::uint32_t a = 0;
   int n = 0;
-  if (!AskObject(caption, old.nml != 0, old.addr, old.nml, a, n)) return;
+  if (!AskObject(caption, old.nml != 0, old.addr, old.nml, a, n, true)) return;
   // An edited blacklist network narrower than /28 is sent as /32.
   if (type == SWR::NetworksListBlackManual && n > 28) n = 32;
   if (a == old.addr && n == old.nml) return;
@@ -888,7 +914,7 @@ void TfrmFirewallandnat2::ReloadFirewallTable2() {
   for (int c = 0; c < sgFirewall->columnCount(); ++c) {
     int w = 0;
     for (int r = 0; r < sgFirewall->rowCount(); ++r) w = std::max(w, fm.horizontalAdvance(CellText(c, r)) + 40);
-    sgFirewall->setColumnWidth(c, std::max(w, IsServiceCell(c, 1) ? netsec::kPicture + 40 : 0));
+    sgFirewall->setColumnWidth(c, std::max(w, IsServiceCell(c, 1) ? netsec::PictureSize(sgFirewall) + 40 : 0));
   }
   sgFirewall->setEnabled(sgFirewall->rowCount() > 0);
   netsec::UpdateRuleCommands(*this);
@@ -1203,7 +1229,7 @@ void TfrmFirewallandnat2::showEvent(QShowEvent* e) {
 
 bool TfrmFirewallandnat2::eventFilter(QObject* o, QEvent* e) {
   if (o == sgFirewall || o == sgFirewall->viewport()) {
-    if (FPictureClicks.Filter(sgFirewall, o, e, netsec::kPicture, [this](int col, int row) { ChangeState(col, row); })) return true;
+    if (FPictureClicks.Filter(sgFirewall, o, e, netsec::PictureSize(sgFirewall), [this](int col, int row) { ChangeState(col, row); })) return true;
   }
   return QWidget::eventFilter(o, e);
 }

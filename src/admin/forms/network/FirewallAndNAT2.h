@@ -19,6 +19,7 @@
 
 class QAction;
 class QCheckBox;
+struct TIfIPAddress;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -78,9 +79,16 @@ public:
   QPushButton* btCancel = nullptr;
   void rbAddressClick();
   void rbNetworkClick();
+  // Puts the object's address and prefix length into the editors and remembers it.
+  void ShowAddress(const TIfIPAddress* a);
+  // Whether the object entered differs from the one shown (false when none was shown).
+  bool AddressWasEdited() const;
   // The object entered: a network with its prefix length, or a host (prefix length 0). False
   // with the check's message shown when it is not valid.
   bool Validate(std::uint32_t& addr, int& nml) const;
+
+private:
+  const TIfIPAddress* Fip_addr = nullptr;
 };
 
 class TfrmFirewallandnat2 : public QWidget {
@@ -170,8 +178,6 @@ public:
   // Runs the object dialog modally (tests script it); by default the dialog's own modal run.
   std::function<int(TdlgAddEditIPAddress2*)> RunObjectDialog;
 
-  // The largest prefix length a blacklisted network may have.
-
 protected:
   bool event(QEvent* e) override;
   bool eventFilter(QObject* o, QEvent* e) override;
@@ -195,7 +201,8 @@ private:
   void ReadOptions();
   void PaintCells();
   int RunDialog(TdlgAddEditIPAddress2* d);
-  bool AskObject(const QString& caption, bool network, std::uint32_t addr, int nml, std::uint32_t& outAddr, int& outNml);
+  bool AskObject(const QString& caption, bool network, std::uint32_t addr, int nml, std::uint32_t& outAddr, int& outNml,
+                 bool editing = false);
   void AddToList(int type, std::uint32_t addr, int nml);
   void RemoveFromList(int type, std::uint32_t addr, int nml);
   void EditListItem(int type, const ListItem& old, const QString& caption);

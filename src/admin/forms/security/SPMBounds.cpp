@@ -311,11 +311,19 @@ void TBoundData::LoadStat() {
   }
   FStatRecs = {c, c};
   SetStatLoaded(true);
+  UpdateReplicaStat();
 }
 
 void TBoundData::ClearStat() {
   FStatRecs = {};
   SetStatLoaded(false);
+  UpdateReplicaStat();
+}
+
+void TBoundData::UpdateReplicaStat() {
+  if (!FReplica || FReplica == this) return;
+  FReplica->FStatRecs = FStatRecs;
+  FReplica->SetStatLoaded(FStatLoaded);
 }
 
 QString TBoundData::BoundText() const {

@@ -96,6 +96,8 @@ public:
   void SetStatLoaded(bool v);
   // The counters of the bound's Statistics record (zero when older than the last reset).
   void LoadStat();
+  // The counters and their loaded state into the replica.
+  void UpdateReplicaStat();
   void ClearStat();
 
   // "Name : source path -> destination path".
@@ -191,5 +193,10 @@ private:
   friend class TBoundData;
   std::shared_ptr<TBoundData> FBoundData;
 };
+
+// The node classes of the three connection kinds.
+class TInboundSPMNode final : public TBoundSPMNode {};
+class TOutboundSPMNode final : public TBoundSPMNode {};
+class TTunnelSPMNode final : public TBoundSPMNode {};
 
 }  // namespace SPM

@@ -1,4 +1,5 @@
 #include "forms/security/SPMDialogs.h"
+#include "forms/security/SPMPictures.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -205,6 +206,7 @@ TdlgSPMSelect::TdlgSPMSelect(QWidget* parent) : TVelmDialog(parent) {
   FTree = new QTreeWidget(this);
   FTree->setObjectName(QStringLiteral("SPMTreeView"));
   FTree->setHeaderHidden(true);
+  FTree->setIconSize(QSize(2 * kSPMPictureSize, kSPMPictureSize));
   FTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
   FTree->setContextMenuPolicy(Qt::CustomContextMenu);
   v->addWidget(FTree);
@@ -273,6 +275,7 @@ void TdlgSPMSelect::CopyFrom(const TSPMGarden& garden, TRootSPMNodeKind root, TS
     it->setData(0, kSpmDlgKindRole, int(n->SPMNodeId()));
     it->setData(0, kSpmDlgTextRole, n->MakeText());
     it->setData(0, kSpmDlgPreviewRole, n->MakePreviewText());
+    it->setIcon(0, SPMNodeIcon(*n));
     QFont f = it->font(0);
     f.setBold(HasFlag(n->Flags(), spmnfBoldFont));
     it->setFont(0, f);

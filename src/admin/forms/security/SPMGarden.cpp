@@ -1,4 +1,5 @@
 #include "forms/security/SPMGarden.h"
+#include "forms/security/SPMStatistics.h"
 
 #include "forms/security/SPMFile.h"
 #include "forms/security/SPMProtocols.h"
@@ -44,6 +45,14 @@ TSPMTreeId RootSPMNodeKind_To_SPMTreeId(TRootSPMNodeKind kind) {
     case TRootSPMNodeKind::rspmnkWAN: return TSPMTreeId::spmtiWAN;
     default: return TSPMTreeId::spmtiNil;
   }
+}
+
+TSPMGardenId SPMStyle_To_SPMGardenId(TSPMStyle style) {
+  return style == TSPMStyle::spmstEasy ? TSPMGardenId::spmgiEasy : TSPMGardenId::spmgiEnhanced;
+}
+
+TSPMStyle SPMStyle_To_CounterSPMStyle(TSPMStyle style) {
+  return style == TSPMStyle::spmstEasy ? TSPMStyle::spmstEnhanced : TSPMStyle::spmstEasy;
 }
 
 TSPMGarden::TSPMGarden(TSPMGardenId id, TSPMGardener* gardener) : FSPMGardenId(id), FGardener(gardener) {
@@ -130,10 +139,12 @@ void TSPMGarden::Clear() {
     if (t) t->Clear();
 }
 
-void TSPMGarden::CopyTo(TSPMGarden& dest, bool filtered) {
+void TSPMGarden::CopyTo(TSPMGarden& dest, bool filtered, bool notifyStatistics) {
   SPMAssert(!dest.FCopying, "UI\\AdminUI\\Forms\\SPMClasses: garden copied twice at once");
   SpmGardenFlag copying(dest.FCopying);
   const bool modified = Modified();
+  TfrmSPMStatistics* stats = notifyStatistics ? frmSPMStatistics() : nullptr;
+  if (stats) stats->NodesSwitching();
   // Links to the old copies go with them.
   dest.Clear();
   for (const auto& src : FTrees)
@@ -148,6 +159,11 @@ void TSPMGarden::CopyTo(TSPMGarden& dest, bool filtered) {
     if (std::find(done.begin(), done.end(), b) != done.end()) continue;
     done.push_back(b);
     b->Replicate();
+  }
+  if (stats) {
+    for (TBoundSPMNode* n : spmgarden_bounds(*this))
+      if (n->Replica()) stats->NodeSwitched(n, n->Replica());
+    stats->NodesSwitched();
   }
   SetModified(modified);
   dest.SetModified(modified);

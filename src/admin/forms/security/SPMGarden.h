@@ -19,6 +19,10 @@ namespace SPM {
 enum class TSPMTreeId : std::uint8_t { spmtiNil = 0, spmtiEntire = 1, spmtiServices = 2, spmtiLAN = 3, spmtiWAN = 4 };
 enum class TSPMGardenId : std::uint8_t { spmgiNil = 0, spmgiEasy = 1, spmgiEnhanced = 2 };
 enum class TSPMGardenCopyKind : std::uint8_t { spmgckNil = 0, spmgckClient = 1, spmgckServer = 2 };
+// The window's styles: one tree of the whole policy, or one tree per root.
+enum class TSPMStyle : std::uint8_t { spmstEasy = 0, spmstEnhanced = 1 };
+TSPMGardenId SPMStyle_To_SPMGardenId(TSPMStyle style);
+TSPMStyle SPMStyle_To_CounterSPMStyle(TSPMStyle style);
 
 TRootSPMNodeKind SPMTreeId_To_RootSPMNodeKind(TSPMTreeId id);
 TSPMTreeId RootSPMNodeKind_To_SPMTreeId(TRootSPMNodeKind kind);
@@ -72,8 +76,9 @@ public:
   void Clear();
 
   // Rebuilds dest from this garden (filtered: without the connections); both keep this garden's
-  // modified state.
-  void CopyTo(TSPMGarden& dest, bool filtered);
+  // modified state. With notifyStatistics the statistics window follows its connections from
+  // the old copies to the new ones.
+  void CopyTo(TSPMGarden& dest, bool filtered, bool notifyStatistics = false);
   // The Entire tree from or to the policy tree file (false when the file could not be used).
   bool Load();
   bool Save();

@@ -171,9 +171,9 @@ std::unique_ptr<TSPMNode> CreateSPMNode(TSPMNodeId kind) {
     case TSPMNodeId::spmniIPRange: n.reset(new THostSPMNode); break;
     case TSPMNodeId::spmniService: n.reset(new TServiceSPMNode); break;
     case TSPMNodeId::spmniProtocol: n.reset(new TProtocolSPMNode); break;
-    case TSPMNodeId::spmniInbound:
-    case TSPMNodeId::spmniOutbound:
-    case TSPMNodeId::spmniTunnel: n.reset(new TBoundSPMNode); break;
+    case TSPMNodeId::spmniInbound: n.reset(new TInboundSPMNode); break;
+    case TSPMNodeId::spmniOutbound: n.reset(new TOutboundSPMNode); break;
+    case TSPMNodeId::spmniTunnel: n.reset(new TTunnelSPMNode); break;
     default: n.reset(new TSPMNode); break;
   }
   n->FSPMNodeId = kind;

@@ -18,6 +18,7 @@
 #include "core/VelmExceptions.h"
 #include "forms/security/SPMBounds.h"
 #include "forms/security/SPMGarden.h"
+#include "forms/security/SPMPictures.h"
 #include "forms/security/SecurityPolicyManager.h"
 #include "qtvcl/MessageBus.h"
 #include "uilib/router/SWR_Exports.h"
@@ -47,7 +48,8 @@ TfrmSPMStatistics::TfrmSPMStatistics(QWidget* parent) : QWidget(parent) {
   grStatistics->setSelectionBehavior(QAbstractItemView::SelectRows);
   grStatistics->setSelectionMode(QAbstractItemView::SingleSelection);
   grStatistics->setTextElideMode(Qt::ElideMiddle);
-  grStatistics->setColumnWidth(0, 24);
+  grStatistics->setIconSize(QSize(2 * kSPMPictureSize, kSPMPictureSize));
+  grStatistics->setColumnWidth(0, 2 * kSPMPictureSize + 8);
   grStatistics->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
   grStatistics->setAcceptDrops(false);
   v->addWidget(grStatistics);
@@ -106,8 +108,10 @@ std::vector<TfrmSPMStatistics::TEntry>& TfrmSPMStatistics::Active() {
 std::shared_ptr<TBoundData> TfrmSPMStatistics::Canonical(TSPMNode* node) {
   if (!node) return nullptr;
   // The connection as the saved (easy) policy holds it.
-  TSPMNode* replica = node->Replica() ? node->Replica() : node;
-  auto* b = dynamic_cast<TBoundSPMNode*>(replica);
+  TSPMNode* easy = node;
+  const TSPMGarden* g = node->Tree() ? node->Tree()->Garden() : nullptr;
+  if ((!g || g->SPMGardenId() != TSPMGardenId::spmgiEasy) && node->Replica()) easy = node->Replica();
+  auto* b = dynamic_cast<TBoundSPMNode*>(easy);
   return b && b->HasBoundData() ? b->SharedBoundData() : nullptr;
 }
 
@@ -150,6 +154,36 @@ void TfrmSPMStatistics::NodeDeletion(TSPMNode* node) {
   Repaint();
 }
 
+void TfrmSPMStatistics::NodesSwitching() {
+  FSwitching.clear();
+  for (auto* list : {&FNodes, &FAllNodes})
+    for (std::size_t i = 0; i < list->size(); ++i) {
+      const std::shared_ptr<TBoundData> d = (*list)[i].lock();
+      const TBoundData* other = d ? d->Replica() : nullptr;
+      if (!other) continue;
+      const TSPMNode* n = other->BoundSPMNode(TSPMBoundPoint::spmbpSource);
+      if (!n) n = other->BoundSPMNode(TSPMBoundPoint::spmbpDestination);
+      if (n) FSwitching.push_back({list, i, n});
+    }
+}
+
+void TfrmSPMStatistics::NodeSwitched(TSPMNode* oldNode, TSPMNode* newNode) {
+  const std::shared_ptr<TBoundData> now = Canonical(newNode);
+  if (!now) return;
+  for (const TSwitching& s : FSwitching)
+    if (s.Node == oldNode) (*s.List)[s.Index] = now;
+  const std::shared_ptr<TBoundData> was = Canonical(oldNode);
+  if (was && was != now)
+    for (auto* list : {&FNodes, &FAllNodes})
+      for (TEntry& e : *list)
+        if (e.lock() == was) e = now;
+}
+
+void TfrmSPMStatistics::NodesSwitched() {
+  FSwitching.clear();
+  Repaint();
+}
+
 void TfrmSPMStatistics::NodeChanged(TSPMNode* node) {
   const std::shared_ptr<TBoundData> d = Canonical(node);
   if (!d) return;
@@ -164,8 +198,7 @@ void TfrmSPMStatistics::UpdateFilter() {
   FAllNodes.clear();
   if (chkAllConnections->isChecked())
     if (TfrmSecurityPolicyManager* w = frmSecurityPolicyManager()) {
-      TSPMGarden& g = w->SPMGarden().Replica() ? *w->SPMGarden().Replica() : w->SPMGarden();
-      g.ForEachNode([&](TSPMNode* n) {
+      w->EasyGarden().ForEachNode([&](TSPMNode* n) {
         auto* b = dynamic_cast<TBoundSPMNode*>(n);
         if (!b || !b->HasBoundData()) return;
         const std::shared_ptr<TBoundData> d = b->SharedBoundData();
@@ -179,8 +212,7 @@ void TfrmSPMStatistics::UpdateFilter() {
 void TfrmSPMStatistics::AddAllNodes() {
   FNodes.clear();
   if (TfrmSecurityPolicyManager* w = frmSecurityPolicyManager()) {
-    TSPMGarden& g = w->SPMGarden().Replica() ? *w->SPMGarden().Replica() : w->SPMGarden();
-    g.ForEachNode([&](TSPMNode* n) {
+    w->EasyGarden().ForEachNode([&](TSPMNode* n) {
       auto* b = dynamic_cast<TBoundSPMNode*>(n);
       if (!b || !b->HasBoundData()) return;
       const std::shared_ptr<TBoundData> d = b->SharedBoundData();
@@ -237,6 +269,10 @@ void TfrmSPMStatistics::Repaint() {
     for (int c = 0; c < 6; ++c) {
       auto* it = new QTableWidgetItem(cells[c]);
       if (c >= 2) it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      // The node's state picture and picture.
+      const TSPMNode* node = d->BoundSPMNode(TSPMBoundPoint::spmbpSource);
+      if (!node) node = d->BoundSPMNode(TSPMBoundPoint::spmbpDestination);
+      if (c == 0 && node) it->setData(Qt::DecorationRole, SPMNodeItemPicture(*node));
       grStatistics->setItem(r, c, it);
     }
   }

@@ -34,6 +34,12 @@ public:
   // a connection.
   bool CanDrop(const QObject* source) const;
   void NodeDeletion(TSPMNode* node);
+  // A garden is about to be rebuilt from the other one: each listed connection is remembered by
+  // its node in the other garden until NodeSwitched names its new copy; NodesSwitched ends that.
+  void NodesSwitching();
+  // The connection of oldNode is now the one of newNode (in both lists).
+  void NodeSwitched(TSPMNode* oldNode, TSPMNode* newNode);
+  void NodesSwitched();
   // The node was edited: the list shows it anew when it lists its connection.
   void NodeChanged(TSPMNode* node);
   void LoadStat();
@@ -66,6 +72,12 @@ private:
   static std::shared_ptr<TBoundData> Canonical(TSPMNode* node);
   std::vector<TEntry> FNodes;
   std::vector<TEntry> FAllNodes;
+  struct TSwitching {
+    std::vector<TEntry>* List;
+    std::size_t Index;
+    const TSPMNode* Node;
+  };
+  std::vector<TSwitching> FSwitching;
 };
 
 // The one window while it is open, else null.

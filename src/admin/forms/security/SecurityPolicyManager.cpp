@@ -19,8 +19,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "common/AdminGlyphs.h"
 #include "common/VelmAdminStr.h"
 #include "core/Globals.h"
+#include "core/DBMgrConnection.h"
 #include "core/DllErrors.h"
 #include "core/InternMessages.h"
 #include "core/VelmExceptions.h"
@@ -33,6 +35,7 @@
 #include "forms/security/SPMFile.h"
 #include "forms/security/SPMGarden.h"
 #include "forms/security/SPMMessages.h"
+#include "forms/security/SPMPictures.h"
 #include "forms/security/SPMProtocols.h"
 #include "forms/security/SPMStatistics.h"
 #include "forms/security/SecurityForms.h"
@@ -54,8 +57,14 @@ TSPMNode* spmwin_node_of(const QTreeWidgetItem* item) {
 void spmwin_fill(QTreeWidgetItem* item, TSPMNode* n, bool editable) {
   item->setText(0, n->Text());
   item->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(n)));
-  QFont f = item->font(0);
+  item->setIcon(0, SPMNodeIcon(*n));
+  // From the tree's own font each time: the styles never add up.
+  QFont f = item->treeWidget() ? item->treeWidget()->font() : QFont();
   const TSPMNodeFlags fl = n->Flags();
+  if (HasFlag(fl, spmnfBigFont)) {
+    if (f.pixelSize() > 0) f.setPixelSize(f.pixelSize() + 2);
+    else f.setPointSizeF(f.pointSizeF() + 1.5);
+  }
   f.setBold(HasFlag(fl, spmnfBoldFont));
   f.setItalic(HasFlag(fl, spmnfItalicFont) ||
               (dynamic_cast<TBoundSPMNode*>(n) && static_cast<TBoundSPMNode*>(n)->HasBoundData() &&
@@ -158,6 +167,11 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
   aEdit = MakeMenuAction("aEdit", QStringLiteral("&Edit"));
   aRename = MakeMenuAction("aRename", QStringLiteral("&Rename"));
   aDelete = MakeMenuAction("aDelete", QStringLiteral("&Delete"));
+  aEnabled = MakeMenuAction("aEnabled", QStringLiteral("&Enabled"));
+  aEnabled->setCheckable(true);
+  aDisabled = MakeMenuAction("aDisabled", QStringLiteral("Disable"));
+  aDisabled->setCheckable(true);
+  aSyntaxCheck = MakeMenuAction("aSyntaxCheck", QStringLiteral("Syntax Check"));
   aEnable = MakeMenuAction("aEnable", QStringLiteral("Enable"));
   aDisable = MakeMenuAction("aDisable", QStringLiteral("Disable"));
   aPeer = MakeMenuAction("aPeer", QStringLiteral("&Peer"));
@@ -181,9 +195,12 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
   pnEnhancedStyle = new QSplitter(Qt::Vertical, body);
   pnEnhancedStyle->setObjectName(QStringLiteral("pnEnhancedStyle"));
   auto* sides = new QSplitter(Qt::Horizontal);
+  pnESBottom = sides;
   for (int id = 1; id <= 4; ++id) {
     auto* t = new QTreeWidget;
     t->setHeaderHidden(true);
+    // A connection shows its state picture before its node picture.
+    t->setIconSize(QSize(2 * kSPMPictureSize, kSPMPictureSize));
     t->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     t->setItemDelegate(new SpmNameDelegate(t));
     FTreeWidgets[std::size_t(id)] = t;
@@ -247,10 +264,19 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
   btIntrusions->hide();
   btIPTables = new QPushButton(QStringLiteral("IP&Tables"), this);
   btIPTables->setObjectName(QStringLiteral("btIPTables"));
+  btTest = new QPushButton(QStringLiteral("Test"), this);
+  btTest->setObjectName(QStringLiteral("btTest"));
+  btTest->hide();
+  btStyle = new QPushButton(QStringLiteral("Style"), this);
+  btStyle->setObjectName(QStringLiteral("btStyle"));
+  btStyle->hide();
+  aEasyEnhanced = MakeMenuAction("aEasyEnhanced", QStringLiteral("Easy / Enhanced"));
+  aEasyEnhanced->setCheckable(true);
+  aEasyEnhanced->setVisible(false);
   btFirewall = new QPushButton(QStringLiteral("&Firewall and NAT"), this);
   btFirewall->setObjectName(QStringLiteral("btFirewall"));
   btHelp = new QPushButton(QStringLiteral("Help"), this);
-  for (QPushButton* b : {btOK, btClose, btIntrusions, btStatistics, btIPTables}) bottom->addWidget(b);
+  for (QPushButton* b : {btOK, btClose, btStyle, btIntrusions, btStatistics, btTest, btIPTables}) bottom->addWidget(b);
   bottom->addStretch();
   bottom->addWidget(btFirewall);
   bottom->addWidget(btHelp);
@@ -268,7 +294,11 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
       FConfigModified = true;
       ModifiedChanged();
     });
-  connect(cmdSyntaxCheck, &QAction::triggered, this, [this] { SyntaxCheck(); });
+  for (QAction* a : {cmdSyntaxCheck, aSyntaxCheck}) connect(a, &QAction::triggered, this, [this] { SyntaxCheck(); });
+  connect(btTest, &QPushButton::clicked, this, [this] { btTestClick(); });
+  connect(btStyle, &QPushButton::clicked, this, [this] { SetSPMStyle(SPMStyle_To_CounterSPMStyle(FSPMStyle)); });
+  connect(aEasyEnhanced, &QAction::triggered, this,
+          [this](bool enhanced) { SetSPMStyle(enhanced ? TSPMStyle::spmstEnhanced : TSPMStyle::spmstEasy); });
   connect(aPreview, &QAction::toggled, this, [this](bool on) { SetPreview(on); });
   connect(aConnections, &QAction::toggled, this, [this](bool on) { SetConnectionsVisible(on); });
   for (QAction* a : {cmdRename, aRename})
@@ -284,8 +314,8 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
   connect(aDelete, &QAction::triggered, this, [this] { DeleteNode(); });
   for (QAction* a : {cmdEnable, aEnable}) connect(a, &QAction::triggered, this, [this] { SetBoundEnabled(true); });
   for (QAction* a : {cmdDisable, aDisable}) connect(a, &QAction::triggered, this, [this] { SetBoundEnabled(false); });
-  connect(cmdEnabled, &QAction::triggered, this, [this](bool on) { SetBoundEnabled(on); });
-  connect(cmdDisabled, &QAction::triggered, this, [this](bool on) { SetBoundEnabled(!on); });
+  for (QAction* a : {cmdEnabled, aEnabled}) connect(a, &QAction::triggered, this, [this](bool on) { SetBoundEnabled(on); });
+  for (QAction* a : {cmdDisabled, aDisabled}) connect(a, &QAction::triggered, this, [this](bool on) { SetBoundEnabled(!on); });
   for (QAction* a : {cmdPeer, aPeer}) connect(a, &QAction::triggered, this, [this] { SelectPeer(); });
   for (QAction* a : {cmdShowStats, aShowStats})
     connect(a, &QAction::triggered, this, [this] {
@@ -327,6 +357,7 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
     ForgetGlobals();
     throw;
   }
+  UpdateSPMStyle();
   UpdateCommands();
   // The statistics timer runs from the start; the system is asked for fresh counters (without
   // waiting for them) and the first ones are read at once.
@@ -371,13 +402,15 @@ QAction* TfrmSecurityPolicyManager::MakeMenuAction(const char* name, const QStri
   return a;
 }
 
-TSPMGarden& TfrmSecurityPolicyManager::SPMGarden() const { return *FEnhanced; }
+TSPMGarden& TfrmSecurityPolicyManager::SPMGarden() const {
+  return FSPMStyle == TSPMStyle::spmstEasy ? *FEasy : *FEnhanced;
+}
 TSPMGarden& TfrmSecurityPolicyManager::EasyGarden() const { return *FEasy; }
 
 bool TfrmSecurityPolicyManager::EditAllowed() const { return Globals().CurrLogUsrAdminProfile.CanModify(kSpmWinArtSPM); }
 
 bool TfrmSecurityPolicyManager::Modified() const {
-  return FEnhanced->Modified() || FFwServices->Modified() || FConfigModified;
+  return SPMGarden().Modified() || FFwServices->Modified() || FConfigModified;
 }
 
 void TfrmSecurityPolicyManager::ModifiedChanged() {
@@ -416,7 +449,7 @@ bool TfrmSecurityPolicyManager::Load() {
   });
   if (ok) {
     FGardener->DeletedNodes().Clear();
-    FEasy->CopyTo(*FEnhanced, !FConnectionsVisible);
+    if (FSPMStyle == TSPMStyle::spmstEnhanced) FEasy->CopyTo(*FEnhanced, !FConnectionsVisible, true);
     FEasy->SetModified(false);
     FEnhanced->SetModified(false);
     if (!problems.isEmpty())
@@ -496,11 +529,20 @@ bool TfrmSecurityPolicyManager::Save() {
 }
 
 void TfrmSecurityPolicyManager::SyntaxCheck() {
-  FMessages = SPMSyntaxCheck(*FEnhanced);
+  FMessages = SPMSyntaxCheck(SPMGarden());
   grMessages->setRowCount(int(FMessages.size()));
   for (int r = 0; r < int(FMessages.size()); ++r) {
     const TSPMMessage& m = FMessages[std::size_t(r)];
-    grMessages->setItem(r, 1, new QTableWidgetItem(SPMMessageTypeCaption(MessageType(m))));
+    // The type's glyph in the icon column.
+    const TSPMMessageType type = MessageType(m);
+    auto* icon = new QTableWidgetItem;
+    if (type != spmmtNil) {
+      QImage glyph;
+      GetCommonGlyph(type == spmmtWarning ? cgkWarning : cgkError, glyph);
+      icon->setData(Qt::DecorationRole, QPixmap::fromImage(glyph));
+    }
+    grMessages->setItem(r, 0, icon);
+    grMessages->setItem(r, 1, new QTableWidgetItem(SPMMessageTypeCaption(type)));
     grMessages->setItem(r, 2, new QTableWidgetItem(m.NodeFileName));
     grMessages->setItem(r, 3, new QTableWidgetItem(MessageRowText(m)));
   }
@@ -606,10 +648,10 @@ void TfrmSecurityPolicyManager::RefreshTexts() {
 }
 
 bool TfrmSecurityPolicyManager::SelectPath(const QString& path) {
-  TSPMNode* n = FEnhanced->FindNode(path);
+  TSPMNode* n = SPMGarden().FindNode(path);
   if (!n || !n->Tree()) return false;
-  for (int id = 2; id <= 4; ++id)
-    if (FEnhanced->Trees(TSPMTreeId(id)) == n->Tree()) {
+  for (int id = 1; id <= 4; ++id)
+    if (SPMGarden().Trees(TSPMTreeId(id)) == n->Tree()) {
       n->Tree()->SetSelected(n);
       FActiveTree = id;
       // The node's item is made current where it stands; the trees are rebuilt only when it has
@@ -639,8 +681,9 @@ void TfrmSecurityPolicyManager::AddNode(TSPMNodeId kind) {
   TSPMNode* n = NodeForAction();
   if (!n || !EditAllowed()) return;
   const bool wasModified = FEnhanced->Modified(), easyWasModified = FEasy->Modified();
+  const bool enhanced = FSPMStyle == TSPMStyle::spmstEnhanced;
   TSPMNode* added = n->AddChildNode(kind, true, true);
-  if (auto* b = dynamic_cast<TBoundSPMNode*>(added)) {
+  if (auto* b = dynamic_cast<TBoundSPMNode*>(added); b && enhanced) {
     // The other end and the service come from the other trees' selections.
     TBoundData* d = b->BoundData();
     const TSPMBoundPoint other = InverseSPMBoundPoint(b->SPMBoundPoint());
@@ -707,13 +750,15 @@ void TfrmSecurityPolicyManager::SetConnectionsVisible(bool v) {
   if (FConnectionsVisible == v) return;
   FConnectionsVisible = v;
   if (aConnections->isChecked() != v) aConnections->setChecked(v);
-  FEnhanced->SetFiltered(!v);
+  // The easy style shows every connection; the enhanced one hides them on request.
+  if (FSPMStyle == TSPMStyle::spmstEnhanced) FEnhanced->SetFiltered(!v);
   RefreshTrees();
 }
 
 void TfrmSecurityPolicyManager::UpdateCommands() {
   const bool e = EditAllowed();
   setWindowTitle(GetFormCaption(QStringLiteral("Security Policy Manager"), e));
+  FEasy->SetReadOnly(!e);
   FEnhanced->SetReadOnly(!e);
   chkSPMEnabled->setEnabled(e);
   chkFirewallEnabled->setEnabled(e);
@@ -735,8 +780,13 @@ void TfrmSecurityPolicyManager::UpdateCommands() {
   cmdDisabled->setChecked(e && data && !on);
   cmdEnable->setVisible(e && data && !on);
   cmdDisable->setVisible(e && data && on);
-  for (QAction* a : {aEnable, aDisable, aAddService, aAddProtocol, aAddNetwork, aAddSubnet, aAddHostGroup, aAddHost, aAddIPRange})
-    a->setEnabled(e);
+  for (QAction* a : {aAddService, aAddProtocol, aAddNetwork, aAddSubnet, aAddHostGroup, aAddHost, aAddIPRange}) a->setEnabled(e);
+  // The connection's own: its enabled state, and the one of Enable and Disable that changes it.
+  for (QAction* a : {aEnabled, aDisabled, aEnable, aDisable}) a->setEnabled(e && data);
+  aEnabled->setChecked(data && on);
+  aDisabled->setChecked(data && !on);
+  aEnable->setVisible(!data || !on);
+  aDisable->setVisible(!data || on);
   aRename->setEnabled(e && n && n->CanRename());
   aDelete->setEnabled(e && n && n->CanDelete());
   auto show = [&](QAction* a, bool on) {
@@ -757,7 +807,7 @@ void TfrmSecurityPolicyManager::UpdateCommands() {
   show(cmdAddWANIPRange, wan && network);
   show(cmdAddLANHost, lan && (network || kind == TSPMNodeId::spmniHostGroup));
   show(cmdAddWANHost, wan && (network || kind == TSPMNodeId::spmniHostGroup));
-  const std::vector<TSPMBoundKind> allowed = FEnhanced->AllowedSPMBoundKinds();
+  const std::vector<TSPMBoundKind> allowed = SPMGarden().AllowedSPMBoundKinds();
   auto allows = [&](TSPMBoundKind k) {
     return lan && FConnectionsVisible && std::find(allowed.begin(), allowed.end(), k) != allowed.end();
   };
@@ -812,8 +862,8 @@ void TfrmSecurityPolicyManager::MakeBoundVisible() {
   // The same connection at its other end, and its service.
   auto show = [this](TSPMNode* n) {
     if (!n || !n->Tree()) return;
-    for (int id = 2; id <= 4; ++id)
-      if (FEnhanced->Trees(TSPMTreeId(id)) == n->Tree()) {
+    for (int id = 1; id <= 4; ++id)
+      if (SPMGarden().Trees(TSPMTreeId(id)) == n->Tree()) {
         n->Tree()->SetSelected(n);
         QTreeWidget* w = FTreeWidgets[std::size_t(id)];
         QTreeWidgetItemIterator it(w);
@@ -887,6 +937,67 @@ void TfrmSecurityPolicyManager::MessageDoubleClicked(int row) {
   if (n && SPMMessageRecs(m.MessageId).OpenNode && n->HaveSPMDialog()) OpenNode(n);
 }
 
+void TfrmSecurityPolicyManager::SetSPMStyle(TSPMStyle style) {
+  if (style == FSPMStyle) return;
+  const bool enhanced = style == TSPMStyle::spmstEnhanced;
+  // Hidden connections come back first: the easy garden is rebuilt with every connection.
+  if (!enhanced && FEnhanced->Filtered()) FEnhanced->SetFiltered(false);
+  SPMGarden().CopyTo(enhanced ? *FEnhanced : *FEasy, false, true);
+  FSPMStyle = style;
+  if (enhanced && !FConnectionsVisible) FEnhanced->SetFiltered(true);
+  FActiveTree = FirstTreeOfStyle();
+  UpdateSPMStyle();
+  RefreshTrees();
+  SyntaxCheck();
+  ModifiedChanged();
+  if (QTreeWidget* t = FTreeWidgets[std::size_t(FActiveTree)]) t->setFocus();
+}
+
+int TfrmSecurityPolicyManager::FirstTreeOfStyle() const {
+  return FSPMStyle == TSPMStyle::spmstEasy ? int(TSPMTreeId::spmtiEntire) : int(TSPMTreeId::spmtiServices);
+}
+
+void TfrmSecurityPolicyManager::UpdateSPMStyle() {
+  const bool enhanced = FSPMStyle == TSPMStyle::spmstEnhanced;
+  btStyle->setText(enhanced ? QStringLiteral("&Easy") : QStringLiteral("&Enhanced"));
+  aEasyEnhanced->setChecked(enhanced);
+  // Leaving the enhanced style: the services pane's height is kept for the way back.
+  if (!enhanced && pnEnhancedStyle->isVisible() && pnEnhancedStyle->height() > 0) {
+    FsplESTopBottom_Position = pnEnhancedStyle->sizes().value(0);
+    FsplESTopBottom_Initialized = true;
+  }
+  pnEasyStyle->setVisible(!enhanced);
+  pnEnhancedStyle->setVisible(enhanced);
+  if (enhanced && pnEnhancedStyle->height() > 0) {
+    const int total = pnEnhancedStyle->height() - pnEnhancedStyle->handleWidth();
+    const int top = FsplESTopBottom_Initialized ? FsplESTopBottom_Position : pnEnhancedStyle->height() * 30 / 100;
+    pnEnhancedStyle->setSizes({top, std::max(0, total - top)});
+  }
+  UpdateSPMSplit();
+}
+
+void TfrmSecurityPolicyManager::UpdateSPMSplit() {
+  if (!pnESBottom || pnESBottom->width() <= 0) return;
+  const int lan = (pnESBottom->width() - pnESBottom->handleWidth()) / 2;
+  pnESBottom->setSizes({lan, pnESBottom->width() - pnESBottom->handleWidth() - lan});
+}
+
+void TfrmSecurityPolicyManager::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  UpdateSPMSplit();
+}
+
+void TfrmSecurityPolicyManager::btTestClick() {
+  try {
+    const TransactionDescription tr = StartTransaction();
+    std::unique_ptr<TKDBObject> info(SPMDb().Files(TSPMFileId::spmfiSPMTree).CreateEditor());
+    SPMDbModule().QueueForUpdate(tr, {info.get()});
+    CommitTransaction();
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+}
+
 void TfrmSecurityPolicyManager::MonitorTick() {
   if (FStatisticsTimer == -1) return;
   if (++FStatisticsTimer < FStatisticsTimer_Interval) return;
@@ -931,8 +1042,8 @@ void TfrmSecurityPolicyManager::LoadStat() {
     seen.push_back(d);
     d->LoadStat();
   };
+  // Counters are read into the saved (easy) policy; each connection passes them to its copy.
   FEasy->ForEachNode(load);
-  FEnhanced->ForEachNode(load);
   ++FStatisticsLoads;
   RefreshTexts();
   if (TfrmSPMStatistics* s = frmSPMStatistics()) s->LoadStat();
@@ -945,7 +1056,6 @@ void TfrmSecurityPolicyManager::ClearStat() {
     if (auto* b = dynamic_cast<TBoundSPMNode*>(n); b && b->HasBoundData()) b->BoundData()->ClearStat();
   };
   FEasy->ForEachNode(clear);
-  FEnhanced->ForEachNode(clear);
   FStatisticsTimer_Tag = 1;
   FStatisticsTimer = 0;
   RefreshTexts();

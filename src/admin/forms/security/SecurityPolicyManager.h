@@ -10,6 +10,7 @@
 #include <array>
 #include <memory>
 
+#include "forms/security/SPMGarden.h"
 #include "forms/security/SPMNodes.h"
 
 class QAction;
@@ -45,6 +46,10 @@ public:
   bool Modified() const;
   bool EditAllowed() const;
   bool ConnectionsVisible() const { return FConnectionsVisible; }
+  // The style: one tree of the whole policy (easy) or one tree per root (enhanced, from the
+  // start; the Style button and its action are hidden).
+  TSPMStyle SPMStyle() const { return FSPMStyle; }
+  void SetSPMStyle(TSPMStyle style);
   void SetConnectionsVisible(bool v);
   void SetPreview(bool v);
   TSPMGarden& SPMGarden() const;
@@ -77,6 +82,9 @@ public:
   QList<QAction*> ContextMenuActions(TSPMNodeId kind) const;
   // Double-click on a message row.
   void MessageDoubleClicked(int row);
+  // Sends the policy tree file's information with its version raised by one in a transaction
+  // of its own.
+  void btTestClick();
 
   // Statistics: the main window's tick counts towards a refresh every ten ticks.
   void MonitorTick();
@@ -93,6 +101,7 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
   bool event(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -115,6 +124,10 @@ private:
   void TreeContextMenu(int treeId, const QPoint& at);
   void MakeBoundVisible();
   void LoadStat();
+  void UpdateSPMStyle();
+  void UpdateSPMSplit();
+  // The tree that takes the commands when the style's garden becomes current.
+  int FirstTreeOfStyle() const;
 
   std::unique_ptr<TFwServiceCollection> FFwServices;
   std::unique_ptr<TSPMGardener> FGardener;
@@ -122,6 +135,9 @@ private:
   std::unique_ptr<TSPMGarden> FEnhanced;
   TSPMMessages FMessages;
   bool FConnectionsVisible = true;
+  TSPMStyle FSPMStyle = TSPMStyle::spmstEnhanced;
+  bool FsplESTopBottom_Initialized = false;
+  int FsplESTopBottom_Position = 0;
   bool FConfigModified = false;
   bool FRefreshing = false;
   bool FForceClose = false;
@@ -138,6 +154,7 @@ private:
   QCheckBox* chkFirewallEnabled = nullptr;
   QWidget* pnEasyStyle = nullptr;
   QSplitter* pnEnhancedStyle = nullptr;
+  QSplitter* pnESBottom = nullptr;  // the LAN and WAN trees side by side
   std::array<QTreeWidget*, 5> FTreeWidgets{};
   QTableWidget* grMessages = nullptr;
   QPushButton* btOK = nullptr;
@@ -146,6 +163,8 @@ private:
   QPushButton* btIntrusions = nullptr;
   QPushButton* btIPTables = nullptr;
   QPushButton* btFirewall = nullptr;
+  QPushButton* btTest = nullptr;
+  QPushButton* btStyle = nullptr;
   QPushButton* btHelp = nullptr;
 
   QAction* cmdEdit = nullptr;
@@ -183,8 +202,12 @@ private:
   QAction* aEdit = nullptr;
   QAction* aRename = nullptr;
   QAction* aDelete = nullptr;
+  QAction* aEnabled = nullptr;
+  QAction* aDisabled = nullptr;
   QAction* aEnable = nullptr;
   QAction* aDisable = nullptr;
+  QAction* aSyntaxCheck = nullptr;
+  QAction* aEasyEnhanced = nullptr;
   QAction* aPeer = nullptr;
   QAction* aShowStats = nullptr;
   QAction* aAddService = nullptr;

@@ -1625,6 +1625,96 @@ TEST_F(NetworkWindows, InterfaceConfigurationChecksAndKeepsCredentials) {
   EXPECT_TRUE(NewMessages().contains(QStringLiteral("This Ethernet interface is disabled.")));
 }
 
+// Picks a combo box item by the keyboard: Up or Down until the item is current.
+void KeyToIndex(QComboBox* c, int want) {
+  ASSERT_TRUE(c);
+  ASSERT_LT(want, c->count());
+  c->setFocus();
+  for (int k = 0; k < 16 && c->currentIndex() != want; ++k) QTest::keyClick(c, c->currentIndex() < want ? Qt::Key_Down : Qt::Key_Up);
+  ASSERT_EQ(c->currentIndex(), want);
+}
+
+void KeyToItem(QComboBox* c, const QString& text) {
+  ASSERT_TRUE(c);
+  const int want = c->findText(text);
+  ASSERT_GE(want, 0) << text.toStdString();
+  c->setFocus();
+  for (int k = 0; k < 8 && c->currentIndex() != want; ++k) QTest::keyClick(c, c->currentIndex() < want ? Qt::Key_Down : Qt::Key_Up);
+  ASSERT_EQ(c->currentIndex(), want);
+}
+
+void TypeInto(QLineEdit* e, const QString& text) {
+  e->setFocus();
+  e->selectAll();
+  QTest::keyClicks(e, text);
+}
+
+TEST_F(NetworkWindows, InterfaceConfigurationSendsInItsOrderThenSaves) {
+  Sim_Swr& swr = system->sim->swr();
+  TdlgInterfaceInfo d;
+  d.SetIfaceName(QStringLiteral("eth1"));
+  d.show();
+  QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);
+  ASSERT_TRUE(d.EditMode());
+  // Changed in the reverse of the order they are sent in.
+  d.RunAddressDialog = [](TdlgAddEditIPAddress* a) {
+    a->ipedAddress->SetIPv4(0x0A140001u);  // 10.20.0.1/24
+    a->ipmedMask->SetNML(24);
+    return int(mrOk);
+  };
+  d.aAddAddressExecute();
+  KeyToItem(d.cbPowerState, QStringLiteral("Off"));
+  KeyToItem(d.cbState, QStringLiteral("Disabled"));
+  ASSERT_TRUE(d.seMTU);
+  TypeInto(d.seMTU->Edit(), QStringLiteral("1400"));
+  ASSERT_TRUE(d.edDescription);
+  TypeInto(d.edDescription, QStringLiteral("dmz side"));
+  swr.clear_calls();
+  NewMessages();
+  QTest::mouseClick(d.btnCloseApply, Qt::LeftButton);
+  // Disabling the port asks first (answered Yes here).
+  EXPECT_TRUE(NewMessages().startsWith(QStringLiteral("This Ethernet interface is disabled.")));
+  EXPECT_FALSE(d.EditMode());
+  EXPECT_EQ(swr.calls(), (std::vector<std::string>{"Config_If_Descr", "Config_If_Mtu", "Disable_If", "Config_If_Power",
+                                                  "If_IP_Addr_Set", "Config_Save"}));
+  const IfRead back = ReadInterface("eth1");
+  EXPECT_EQ(back.descr, "dmz side");
+  EXPECT_EQ(back.mtu, 1400);
+}
+
+TEST_F(NetworkWindows, InterfaceConfigurationRefusedStopsBeforeTheSave) {
+  Sim_Swr& swr = system->sim->swr();
+  {
+    // 10.20.0.0/24 is the first port's network.
+    SWR::a_if_ip_address a{};
+    a.ifname = const_cast<char*>("eth0");
+    a.addr = 0x0A140001u;
+    a.nml = 24;
+    a.editable = true;
+    SWR_If_IP_Address(&a);
+  }
+  TdlgInterfaceInfo d;
+  d.SetIfaceName(QStringLiteral("eth1"));
+  d.show();
+  QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);
+  ASSERT_TRUE(d.EditMode());
+  d.RunAddressDialog = [](TdlgAddEditIPAddress* a) {
+    a->ipedAddress->SetIPv4(0x0A140002u);
+    a->ipmedMask->SetNML(24);
+    return int(mrOk);
+  };
+  d.aAddAddressExecute();
+  TypeInto(d.edDescription, QStringLiteral("refused"));
+  swr.clear_calls();
+  NewMessages();
+  const auto before = SuppressedMessages().size();
+  QTest::mouseClick(d.btnCloseApply, Qt::LeftButton);
+  // The router's refusal is told once; nothing after it is sent, the save included.
+  EXPECT_EQ(SuppressedMessages().size(), before + 1) << NewMessages().toStdString();
+  EXPECT_EQ(swr.calls(), (std::vector<std::string>{"Config_If_Descr", "If_IP_Addr_Set"}));
+}
+
+
 
 // ---- the "Network Security" window (system types 8 and 9) ----
 
@@ -1908,6 +1998,42 @@ TEST_F(NetworkSecurity, RulesThatCutTheAdministratorAreReportedRevertedOnce) {
   TConnectionLostDlg::SetRetryInterval(2000);
 }
 
+TEST_F(NetworkSecurity, InterfaceSpeedIsOneModeCallOnTheseSystems) {
+  Sim_Swr& swr = system->sim->swr();
+  TdlgInterfaceInfo d;
+  d.SetIfaceName(QStringLiteral("eth0"));
+  d.show();
+  QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);
+  ASSERT_TRUE(d.EditMode());
+  ASSERT_TRUE(d.cbSpeed);
+  ASSERT_EQ(d.cbSpeed->count(), 6);  // "Auto (...)" and the five modes
+  EXPECT_TRUE(d.cbSpeed->itemText(0).startsWith(QStringLiteral("Auto")));
+  KeyToIndex(d.cbSpeed, 3);  // the third mode: 100 Mbit/s, half duplex
+  swr.clear_calls();
+  NewMessages();
+  QTest::mouseClick(d.btnCloseApply, Qt::LeftButton);
+  EXPECT_TRUE(NewMessages().isEmpty());
+  EXPECT_EQ(swr.calls(), (std::vector<std::string>{"Config_If_Eth_Mode", "Config_Save"}));
+  SWR::IfInfo i{};
+  SWR_Get_If_Info(&i, "eth0");
+  const bool autoneg = i.autonegotiation;
+  EXPECT_FALSE(autoneg);
+  const std::uint32_t speed = i.speed, duplex = i.duplex;
+  EXPECT_EQ(speed, 100u);
+  EXPECT_EQ(duplex, 0u);
+  SWR::IfInfo_Free(&i);
+  // Back to "Auto": the mode call names auto-negotiation.
+  QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);
+  KeyToIndex(d.cbSpeed, 0);
+  swr.clear_calls();
+  QTest::mouseClick(d.btnCloseApply, Qt::LeftButton);
+  EXPECT_EQ(swr.calls(), (std::vector<std::string>{"Config_If_Eth_Mode", "Config_Save"}));
+  SWR_Get_If_Info(&i, "eth0");
+  const bool autonegAgain = i.autonegotiation;
+  EXPECT_TRUE(autonegAgain);
+  SWR::IfInfo_Free(&i);
+}
+
 // Right-clicks a grid row and picks a command of its pop-up by its text.
 void PickFromPopup(QTableWidget* g, int row, const QString& command) {
   ClickCell(g, row, 0);
@@ -1959,6 +2085,21 @@ TEST_F(NetworkSecurity, AnEditedBlacklistNetworkNarrowerThan28IsSentAsItsAddress
   // A prefix of 28 stays in the blacklist.
   nml = 28;
   PickFromPopup(w.sgBlackList, 0, QStringLiteral("Edit"));
+  EXPECT_EQ(NetworksList(SWR::NetworksListBlackManual), (std::vector<std::pair<std::uint32_t, int>>{{0x0A010100u, 28}}));
+  // The dialog shows the item; confirmed as shown, nothing is sent.
+  w.RunObjectDialog = [&](TdlgAddEditIPAddress2* d) {
+    EXPECT_EQ(d->ipedAddress->IPv4(), 0x0A010100u);
+    EXPECT_EQ(d->ipmedMask->NML(), 28);
+    EXPECT_FALSE(d->AddressWasEdited());
+    d->ipmedMask->SetNML(27);
+    EXPECT_TRUE(d->AddressWasEdited());
+    d->ipmedMask->SetNML(28);
+    QTest::mouseClick(d->btOK, Qt::LeftButton);
+    return d->result();
+  };
+  NewMessages();
+  PickFromPopup(w.sgBlackList, 0, QStringLiteral("Edit"));
+  EXPECT_TRUE(NewMessages().isEmpty());
   EXPECT_EQ(NetworksList(SWR::NetworksListBlackManual), (std::vector<std::pair<std::uint32_t, int>>{{0x0A010100u, 28}}));
 }
 

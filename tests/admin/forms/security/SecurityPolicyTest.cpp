@@ -28,6 +28,7 @@
 #include <QContextMenuEvent>
 #include <QMimeData>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -807,6 +808,17 @@ TEST_F(SecurityPolicy, RowsInsertedInTwoSessionsAreBothStoredUnderTheirOwnIds) {
   ASSERT_TRUE(LoadSPMTree(t));
   EXPECT_NE(t.FindNode(QStringLiteral("LAN\\Private\\Office\\First desk")), nullptr);
   EXPECT_NE(t.FindNode(QStringLiteral("LAN\\Private\\Office\\Second desk")), nullptr);
+  // Read back, every row of a table has an identity of its own, given by the system.
+  for (TSPMTableId id : {TSPMTableId::spmtiNode, TSPMTableId::spmtiHost}) {
+    std::vector<std::pair<std::uint32_t, std::int32_t>> keys;
+    SPMDb().Tables(id).KDBTable()->Iterate([&](TKDBRecord* r) {
+      const DB_ID k = id == TSPMTableId::spmtiNode ? static_cast<TNodeRecord*>(r)->RecId__() : static_cast<KDB_SPMDb::THostRecord*>(r)->RecId__();
+      keys.emplace_back(k.boxID, k.dbID);
+    });
+    ASSERT_GE(keys.size(), 2u);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end()) << "a table holds an identity twice";
+  }
 }
 
 TEST_F(SecurityPolicy, AHoldEndsWithTheConnection) {
@@ -3101,3 +3113,115 @@ TEST_F(SecurityPolicy, TheIPTablesViewNumbersTheUpdatesAndClearsThem) {
 }
 
 }  // namespace
+
+TEST_F(SecurityPolicy, AConnectionsPopUpOffersTheChangeOfItsStateAndTheTestButtonRaisesTheVersion) {
+  auto* w = new TfrmSecurityPolicyManager;
+  w->show();
+  auto* lan = Child<QTreeWidget>(w, "trLAN");
+  QTreeWidgetItem* item = ItemOf(lan, QStringLiteral("SIP from WAN"));
+  ASSERT_NE(item, nullptr);
+  auto* b = dynamic_cast<TInboundSPMNode*>(w->SPMGarden().FindNode(QString::fromLatin1(kSeedInboundLAN)));
+  ASSERT_NE(b, nullptr);  // an inbound connection's own class
+  QStringList seen = PopupOf(lan, item);
+  EXPECT_TRUE(seen.contains(QStringLiteral("aDisable"))) << seen.join(' ').toStdString();
+  EXPECT_FALSE(seen.contains(QStringLiteral("aEnable")));
+  auto* enabled = Child<QAction>(w, "aEnabled");
+  auto* disabled = Child<QAction>(w, "aDisabled");
+  EXPECT_TRUE(enabled->isEnabled());
+  EXPECT_TRUE(enabled->isChecked());
+  EXPECT_FALSE(disabled->isChecked());
+  disabled->trigger();
+  EXPECT_FALSE(b->BoundData()->Enabled());
+  item = ItemOf(lan, QStringLiteral("SIP from WAN"));  // the trees were drawn anew
+  ASSERT_NE(item, nullptr);
+  seen = PopupOf(lan, item);
+  EXPECT_TRUE(seen.contains(QStringLiteral("aEnable")));
+  EXPECT_FALSE(seen.contains(QStringLiteral("aDisable")));
+  EXPECT_FALSE(enabled->isChecked());
+  enabled->trigger();
+  EXPECT_TRUE(b->BoundData()->Enabled());
+
+  // The hidden "Test" button sends the tree file's information once more, one version up.
+  auto* test = Child<QPushButton>(w, "btTest");
+  EXPECT_FALSE(test->isVisible());
+  SPMDbModule().RefreshAll();
+  ASSERT_NE(SPMDbModule().SPMTreeFileInfo(), nullptr);
+  const auto version = SPMDbModule().SPMTreeFileInfo()->Descriptor->Version;
+  NewMessages();
+  test->click();
+  EXPECT_EQ(NewMessages(), QString());
+  SPMDbModule().RefreshAll();
+  EXPECT_EQ(SPMDbModule().SPMTreeFileInfo()->Descriptor->Version, version + 1);
+  qtvcl::MessageBus::Send(w, VELM_ADMIN_LOGOUT);
+  screenpicture::Settle(20);
+  EXPECT_EQ(frmSecurityPolicyManager(), nullptr);
+}
+
+TEST_F(SecurityPolicy, TheHiddenStyleSwitchShowsThePolicyInOneTreeAndBack) {
+  auto* w = new TfrmSecurityPolicyManager;
+  w->resize(760, 520);
+  w->show();
+  auto* style = Child<QPushButton>(w, "btStyle");
+  auto* action = Child<QAction>(w, "aEasyEnhanced");
+  EXPECT_FALSE(style->isVisible());
+  EXPECT_FALSE(action->isVisible());
+  EXPECT_EQ(w->SPMStyle(), TSPMStyle::spmstEnhanced);
+  EXPECT_EQ(style->text(), QStringLiteral("&Easy"));
+  EXPECT_TRUE(action->isChecked());
+  // The statistics list the seeded connection; then the connections are hidden.
+  ASSERT_TRUE(w->SelectPath(QString::fromLatin1(kSeedInbound)));
+  Child<QAction>(w, "cmdShowStats")->trigger();
+  QPointer<TfrmSPMStatistics> stats = frmSPMStatistics();
+  ASSERT_TRUE(stats);
+  ASSERT_EQ(stats->RowCount(), 1);
+  Child<QAction>(w, "aConnections")->trigger();
+  ASSERT_FALSE(w->ConnectionsVisible());
+  EXPECT_EQ(w->SPMGarden().FindNode(QString::fromLatin1(kSeedInbound)), nullptr);
+
+  // Easy: one tree of all three roots, with every connection; the statistics follow the copy.
+  style->click();
+  EXPECT_EQ(w->SPMStyle(), TSPMStyle::spmstEasy);
+  EXPECT_EQ(style->text(), QStringLiteral("&Enhanced"));
+  EXPECT_FALSE(action->isChecked());
+  EXPECT_TRUE(Child<QWidget>(w, "pnEasyStyle")->isVisible());
+  EXPECT_FALSE(Child<QWidget>(w, "pnEnhancedStyle")->isVisible());
+  auto* entire = Child<QTreeWidget>(w, "trEntire");
+  EXPECT_EQ(entire->topLevelItemCount(), 3);
+  EXPECT_NE(w->SPMGarden().FindNode(QString::fromLatin1(kSeedInbound)), nullptr);
+  EXPECT_FALSE(w->Modified());
+  ASSERT_EQ(stats->RowCount(), 1);
+  EXPECT_TRUE(stats->grStatistics->item(0, 1)->text().contains(QStringLiteral("SIP from WAN")));
+  ASSERT_NE(ItemOf(entire, QStringLiteral("SIP from WAN")), nullptr);
+  EXPECT_FALSE(ItemOf(entire, QStringLiteral("SIP from WAN"))->icon(0).isNull());
+
+  // A host added in the easy tree is saved.
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\Office")));
+  {
+    AutoAccept accept;
+    Child<QAction>(w, "cmdAddLANHost")->trigger();
+  }
+  EXPECT_TRUE(w->Modified());
+  QTest::mouseClick(Child<QPushButton>(w, "btOK"), Qt::LeftButton);
+  EXPECT_FALSE(w->Modified());
+
+  // Back to the enhanced style: the connections stay hidden there until shown again.
+  action->trigger();
+  EXPECT_EQ(w->SPMStyle(), TSPMStyle::spmstEnhanced);
+  EXPECT_EQ(w->SPMGarden().FindNode(QString::fromLatin1(kSeedInbound)), nullptr);
+  EXPECT_NE(w->SPMGarden().FindNode(QStringLiteral("LAN\\Private\\Office\\New Host 1")), nullptr);
+  Child<QAction>(w, "aConnections")->trigger();
+  EXPECT_NE(w->SPMGarden().FindNode(QString::fromLatin1(kSeedInbound)), nullptr);
+  EXPECT_EQ(stats->RowCount(), 1);
+  qtvcl::MessageBus::Send(w, VELM_ADMIN_LOGOUT);
+  screenpicture::Settle(20);
+
+  // Read back: the host once, the connection once at each end.
+  TSPMNodeTree t;
+  LoadTree(t);
+  EXPECT_NE(t.FindNode(QStringLiteral("LAN\\Private\\Office\\New Host 1")), nullptr);
+  EXPECT_NE(t.FindNode(QString::fromLatin1(kSeedInbound)), nullptr);
+  EXPECT_NE(t.FindNode(QString::fromLatin1(kSeedInboundLAN)), nullptr);
+  int hosts = 0;
+  for (const auto& c : t.FindNode(QStringLiteral("LAN\\Private\\Office"))->Children()) hosts += c->Name() == QStringLiteral("New Host 1");
+  EXPECT_EQ(hosts, 1);
+}
