@@ -45,14 +45,14 @@ void SelectText(QComboBox* c, const QString& text) {
 
 QString ChosenText(const QComboBox* c) { return c->currentIndex() >= 0 ? c->currentText() : QString(); }
 
-QIcon ItemImage(const QString& name, const TAAScript* script);
+QIcon ItemImage(const QString& name, const TAAScript* script, const TAAImageList* images);
 
 // New items (with their pictures), the chosen text chosen again when it is still there.
-void RefillKeeping(QComboBox* c, const QStringList& items, const TAAScript* script = nullptr) {
+void RefillKeeping(QComboBox* c, const QStringList& items, const TAAScript* script, const TAAImageList* images) {
   const QString kept = ChosenText(c);
   const QSignalBlocker block(c);
   c->clear();
-  for (const QString& name : items) c->addItem(ItemImage(name, script), name);
+  for (const QString& name : items) c->addItem(ItemImage(name, script, images), name);
   SelectText(c, kept);
 }
 
@@ -94,13 +94,8 @@ QLabel* Required(QWidget* parent) { return new QLabel(QStringLiteral("*"), paren
 
 // The picture of a chooser's item: a variable's (or predefined variable's) type, the root
 // dialog's, or a dialog's.
-QIcon ItemImage(const QString& name, const TAAScript* script) {
-  if (script)
-    for (const TAAVariable& v : script->Properties.Vars.Items)
-      if (v.Name.compare(name, Qt::CaseInsensitive) == 0) return AA_TreeImage(AA_GetVarImgIndexByType(v.VarType));
-  for (const TPredefinedVar& v : constPredefinedVars)
-    if (name == QLatin1String(v.Name)) return AA_TreeImage(AA_GetVarImgIndexByType(v.VarType));
-  return AA_TreeImage(name.compare(QLatin1String("Root_dialog"), Qt::CaseInsensitive) == 0 ? 0 : 3);
+QIcon ItemImage(const QString& name, const TAAScript* script, const TAAImageList* images) {
+  return AA_NameImage(name, script ? &script->Properties.Vars : nullptr, images);
 }
 
 // The dialogs, the integer and string variables, then the predefined variables of those indexes.
@@ -146,8 +141,8 @@ QStringList AssignValueChoices(const TAAScript& script, const QString& parameter
 }
 
 // Adds the names, each with its picture (see ItemImage).
-void AddItems(QComboBox* combo, const QStringList& names, const TAAScript* script) {
-  for (const QString& name : names) combo->addItem(ItemImage(name, script), name);
+void AddItems(QComboBox* combo, const QStringList& names, const TAAScript* script, const TAAImageList* images) {
+  for (const QString& name : names) combo->addItem(ItemImage(name, script, images), name);
 }
 
 // An "&Add" and a "&Delete" action on the grid's pop-up menu.
@@ -238,7 +233,8 @@ void TFrameGoto::SetItems(const QStringList& names, const TAAScript* script) {
   const QString kept = GetDialogName();
   const QSignalBlocker block(cmDialogName);
   cmDialogName->clear();
-  for (const QString& name : names) cmDialogName->addItem(aaframes::ItemImage(name, script), name);
+  FScript = script;
+  for (const QString& name : names) cmDialogName->addItem(aaframes::ItemImage(name, script, FImages), name);
   aaframes::SelectText(cmDialogName, kept);
 }
 
@@ -250,10 +246,16 @@ void TFrameGoto::SetLabelVisible(bool visible) { lbDialogName->setVisible(visibl
 
 void TFrameGoto::SetRequiredVisible(bool visible) { lbRequired->setVisible(visible); }
 
+void TFrameGoto::SetImageList(const TAAImageList* images) {
+  FImages = images;
+  for (int i = 0; i < cmDialogName->count(); ++i)
+    cmDialogName->setItemIcon(i, aaframes::ItemImage(cmDialogName->itemText(i), FScript, FImages));
+}
+
 void TFrameGoto::btGotoBrowseClick() {
   const QString name = Browse ? Browse(*this) : QString();
   if (name.isEmpty()) return;
-  if (cmDialogName->findText(name) < 0) cmDialogName->addItem(AA_TreeImage(3), name);
+  if (cmDialogName->findText(name) < 0) cmDialogName->addItem(AA_ListImage(FImages, 3), name);
   cmDialogName->setCurrentIndex(cmDialogName->findText(name));
 }
 
@@ -313,7 +315,7 @@ void TAAActionFrame::DialogsChanged(const TAAScript& script) {
   for (TFrameTrAction* f : findChildren<TFrameTrAction*>()) f->SetDialogs(dialogs);
   static const char* const kDialogCombos[] = {"cbSelectDialog", "cbOnFailure", "cbAfterDialog", "cbFailDialog"};
   for (const char* name : kDialogCombos)
-    if (auto* c = findChild<QComboBox*>(QLatin1String(name))) aaframes::RefillKeeping(c, dialogs, &script);
+    if (auto* c = findChild<QComboBox*>(QLatin1String(name))) aaframes::RefillKeeping(c, dialogs, &script, FImages);
   if (auto* language = qobject_cast<TFrameLanguage*>(this)) language->FrameGoto->SetItems(dialogs, &script);
   if (auto* assign = qobject_cast<TFrameAssignAction*>(this))
     for (TFrameGoto* g : {assign->FrameThenGoto, assign->FrameFailGoto}) g->SetItems(dialogs, &script);
@@ -325,10 +327,15 @@ void TAAActionFrame::DialogsChanged(const TAAScript& script) {
     const QString kept = aaframes::ChosenText(vm->cmGreeting);
     const QSignalBlocker block(vm->cmGreeting);
     while (vm->cmGreeting->count() > aaframes::kGreetingChoiceCount) vm->cmGreeting->removeItem(vm->cmGreeting->count() - 1);
-    aaframes::AddItems(vm->cmGreeting, dialogs + aaframes::VariablesOf(script, 1u << VAR_INTEGER), &script);
+    aaframes::AddItems(vm->cmGreeting, dialogs + aaframes::VariablesOf(script, 1u << VAR_INTEGER), &script, FImages);
     vm->cmGreeting->setCurrentIndex(vm->cmGreeting->findText(kept, Qt::MatchFixedString));
   }
   FReady = wasReady;
+}
+
+void TAAActionFrame::SetImages(const TAAImageList* images) {
+  FImages = images;
+  for (TFrameGoto* g : findChildren<TFrameGoto*>()) g->SetImageList(images);
 }
 
 void TAAActionFrame::Notify() {
@@ -411,7 +418,7 @@ void TFrameTransfer::InitFrame(TDialogAction& action, const TAAScript& script) {
   cmDestination->clear();
   FrameGoto->SetItems(aaframes::TransferDestinations(script, {0, 2, 9}), &script);
   cbACDPriority->clear();
-  aaframes::AddItems(cbACDPriority, aaframes::VariablesOf(script, kAllVarTypes), &script);
+  aaframes::AddItems(cbACDPriority, aaframes::VariablesOf(script, kAllVarTypes), &script, FImages);
   cbMusicOnHold->clear();
   cbMusicOnHold->addItems(aaframes::MusicOnHoldChoices());
   edNumber->setText(p.PhoneNumber);
@@ -454,6 +461,7 @@ void TFrameTransfer::btChangeClick() {
   TfrmAttachedFields dlg(this);
   dlg.SetVars(&FScript->Properties.Vars);
   dlg.SetDialogs(&FScript->Dialogs);
+  dlg.SetImages(FImages);
   dlg.SetAttFields(FAction->ParamRec.AttFields);
   if (dlg.exec() != QDialog::Accepted) return;
   FAction->ParamRec.AttFields = dlg.AttFields();
@@ -522,6 +530,7 @@ void TFrameTransferToAtt::btChangeClick() {
   TfrmAttachedFields dlg(this);
   dlg.SetVars(&FScript->Properties.Vars);
   dlg.SetDialogs(&FScript->Dialogs);
+  dlg.SetImages(FImages);
   dlg.SetAttFields(FAction->ParamRec.AttFields);
   if (dlg.exec() != QDialog::Accepted) return;
   FAction->ParamRec.AttFields = dlg.AttFields();
@@ -589,7 +598,7 @@ void TFrameVMAction::InitFrame(TDialogAction& action, const TAAScript& script) {
   FrameGoto->SetItems(aaframes::TransferDestinations(script, {9}), &script);
   cmGreeting->clear();
   for (const auto& g : aaframes::kGreetingChoices) cmGreeting->addItem(QLatin1String(g.name), g.number);
-  aaframes::AddItems(cmGreeting, dialogs + aaframes::VariablesOf(script, 1u << VAR_INTEGER), &script);
+  aaframes::AddItems(cmGreeting, dialogs + aaframes::VariablesOf(script, 1u << VAR_INTEGER), &script, FImages);
   if (!p.PhoneNumber.isEmpty()) {
     rbNumber->setChecked(true);
     edNumber->setText(p.PhoneNumber);
@@ -942,14 +951,14 @@ void TFrameAssignAction::Refresh() {
     const TAAWebRequest& a = rows[size_t(r)];
     auto* param = new QComboBox(pvgAssign);
     param->setObjectName(QStringLiteral("cbAssignGridCombo"));
-    aaframes::AddItems(param, FVariables, FScript);
+    aaframes::AddItems(param, FVariables, FScript, FImages);
     aaframes::SelectText(param, a.Parameter);
     connect(param, &QComboBox::currentIndexChanged, this, [this, r, param] {
       if (FRefreshing || !FAction || r >= int(FAction->ParamRec.AssignList.size())) return;
       FAction->ParamRec.AssignList[size_t(r)].Parameter = aaframes::ChosenText(param);
       // A variable value is chosen among what the newly named variable takes.
       if (auto* value = qobject_cast<QComboBox*>(pvgAssign->cellWidget(r, 2)); value && FScript) {
-        aaframes::RefillKeeping(value, aaframes::AssignValueChoices(*FScript, aaframes::ChosenText(param)), FScript);
+        aaframes::RefillKeeping(value, aaframes::AssignValueChoices(*FScript, aaframes::ChosenText(param)), FScript, FImages);
         FAction->ParamRec.AssignList[size_t(r)].Value = aaframes::ChosenText(value);
       }
       FRowsChanged = true;
@@ -964,7 +973,7 @@ void TFrameAssignAction::Refresh() {
     if (a.IsVar) {
       auto* value = new QComboBox(pvgAssign);
       value->setObjectName(QStringLiteral("cbAssignValue"));
-      if (FScript) aaframes::AddItems(value, aaframes::AssignValueChoices(*FScript, a.Parameter), FScript);
+      if (FScript) aaframes::AddItems(value, aaframes::AssignValueChoices(*FScript, a.Parameter), FScript, FImages);
       aaframes::SelectText(value, a.Value);
       connect(value, &QComboBox::currentIndexChanged, this, [this, r, value] {
         if (FRefreshing || !FAction || r >= int(FAction->ParamRec.AssignList.size())) return;
@@ -1196,14 +1205,13 @@ TFrameWebRequest::TFrameWebRequest(QWidget* parent) : TAAActionFrame(parent) {
 void TFrameWebRequest::InitFrame(TDialogAction& action, const TAAScript& script) {
   FReady = false;
   FScript = &script;
-  FInitDir = script.Properties.DefaultDir;
   FRefreshing = true;
   FAction = &action;
   const TDialogActionParam& p = action.ParamRec;
   const QStringList dialogs = script.Dialogs.DialogsToStringList();
   for (QComboBox* c : {cbSelectDialog, cbOnFailure}) {
     c->clear();
-    aaframes::AddItems(c, dialogs, &script);
+    aaframes::AddItems(c, dialogs, &script, FImages);
   }
   FVariables = aaframes::VariablesOf(script, kAllVarTypes);
   FValueChoices = aaframes::RequestValueChoices(script);
@@ -1229,7 +1237,7 @@ void TFrameWebRequest::DialogsChanged(const TAAScript& script) {
   FRefreshing = true;
   for (int r = 0; r < pvgRequest->rowCount(); ++r)
     if (auto* combo = qobject_cast<QComboBox*>(pvgRequest->cellWidget(r, 2)))
-      aaframes::RefillKeeping(combo, FValueChoices, &script);
+      aaframes::RefillKeeping(combo, FValueChoices, &script, FImages);
   FRefreshing = was;
 }
 
@@ -1247,7 +1255,7 @@ void TFrameWebRequest::Refresh() {
     pvgRequest->setItem(r, 2, new QTableWidgetItem(q.Value));
     if (q.IsVar) {
       auto* combo = aaframes::MakeCombo(pvgRequest, "cbRequestCombo");
-      aaframes::AddItems(combo, FValueChoices, FScript);
+      aaframes::AddItems(combo, FValueChoices, FScript, FImages);
       aaframes::SelectText(combo, q.Value);
       connect(combo, &QComboBox::currentIndexChanged, this, [this, r, combo] {
         if (FRefreshing || r >= int(FAction->ParamRec.WebRequests.size())) return;
@@ -1265,7 +1273,7 @@ void TFrameWebRequest::Refresh() {
     // The returned name is the response's Value, the receiving variable its Variable.
     pvgResponse->setItem(r, 0, new QTableWidgetItem(responses[size_t(r)].Value));
     auto* combo = aaframes::MakeCombo(pvgResponse, "cbRespCombo");
-    aaframes::AddItems(combo, FVariables, FScript);
+    aaframes::AddItems(combo, FVariables, FScript, FImages);
     aaframes::SelectText(combo, responses[size_t(r)].Variable);
     connect(combo, &QComboBox::currentIndexChanged, this, [this, r, combo] {
       if (FRefreshing || r >= int(FAction->ParamRec.WebResponses.size())) return;
@@ -1467,7 +1475,7 @@ void TFrameFaxOnDemand::InitFrame(TDialogAction& action, const TAAScript& script
   const QStringList dialogs = script.Dialogs.DialogsToStringList();
   for (QComboBox* c : {cbAfterDialog, cbFailDialog}) {
     c->clear();
-    aaframes::AddItems(c, dialogs, &script);
+    aaframes::AddItems(c, dialogs, &script, FImages);
   }
   FVariables = aaframes::VariablesOf(script, kAllVarTypes);
   cmVariable->clear();
@@ -1495,7 +1503,7 @@ void TFrameFaxOnDemand::Refresh() {
     pvgSendTo->setItem(r, 1, new QTableWidgetItem(rows[size_t(r)].Value));
     if (rows[size_t(r)].IsVar) {
       auto* combo = aaframes::MakeCombo(pvgSendTo, "cbFaxGridCombo");
-      aaframes::AddItems(combo, FVariables, FScript);
+      aaframes::AddItems(combo, FVariables, FScript, FImages);
       aaframes::SelectText(combo, rows[size_t(r)].Value);
       connect(combo, &QComboBox::currentIndexChanged, this, [this, r, combo] {
         if (FRefreshing || r >= int(FAction->FaxOnDemand.SendToList.size())) return;

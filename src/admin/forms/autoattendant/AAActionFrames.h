@@ -5,6 +5,7 @@
 #pragma once
 
 #include "AAScriptModel.h"
+#include "frmAAPropertiesU.h"
 
 #include <QWidget>
 
@@ -35,6 +36,8 @@ public:
   void SetDialogName(const QString& name);
   void SetLabelVisible(bool visible);
   void SetRequiredVisible(bool visible);
+  // The pictures of the list's items (refilled with them).
+  void SetImageList(const TAAImageList* images);
   // Opens the browse window; the chosen name is added to the list when missing and selected.
   void btGotoBrowseClick();
   // What the browse window hides: the "Variables" node, or the dialogs.
@@ -48,6 +51,10 @@ public:
   QLabel* lbDialogName = nullptr;
   QLabel* lbRequired = nullptr;
   QPushButton* btGotoBrowse = nullptr;
+
+private:
+  const TAAImageList* FImages = nullptr;
+  const TAAScript* FScript = nullptr;
 };
 
 // "Go to" (with a dialog), "Disconnect" or "Transfer to Attendant".
@@ -83,10 +90,13 @@ public:
   virtual void SaveData(TDialogAction& action) const = 0;
   // A dialog was added or renamed: the lists of dialogs are refilled, keeping their choices.
   virtual void DialogsChanged(const TAAScript& script);
+  // The pictures of the frame's lists, its dialog choosers' and its attached-fields window's.
+  virtual void SetImages(const TAAImageList* images);
   std::function<void()> OnChange;
 
 protected:
   void Notify();
+  const TAAImageList* FImages = nullptr;
   bool FReady = false;
 };
 
@@ -289,6 +299,9 @@ public:
   // Duplicate parameters or response variables: the message, the cell made current, false.
   bool ValidateData();
   void SetIsHangupAction(bool hangup);
+  // Where the script file's save dialog starts while no file is named: the project's folder for
+  // scripts.
+  void SetInitDir(const QString& dir) { FInitDir = dir; }
   // Also refills the request rows' value lists, keeping their choices.
   void DialogsChanged(const TAAScript& script) override;
   void aAddExecute();

@@ -395,6 +395,11 @@ void TfrmActionEd::SetTreeView(const QTreeWidget* tree, std::function<QString()>
 
 void TfrmActionEd::btGotoBrowseClick() { FrameActionGoto->btGotoBrowseClick(); }
 
+void TfrmActionEd::SetImageList(const TAAImageList* images) {
+  for (TFrameGoto* g : findChildren<TFrameGoto*>()) g->SetImageList(images);
+  for (TAAActionFrame* f : FFrames) f->SetImages(images);
+}
+
 QString TfrmActionEd::BrowseDialog(const TFrameGoto& chooser) {
   TfrmDlgSelect dlg(this);
   dlg.FExcludeVars = chooser.FExcludeVars;
@@ -464,6 +469,7 @@ void TfrmActionEd::SetAction(const TDialogAction& action) {
     }
   }
   FrameWebRequest->SetIsHangupAction(FFormMode == eamHangupAction);
+  FrameWebRequest->SetInitDir(FScript.Properties.DefaultDir);
   FrameFaxOnDemand->SetIsHangupAction(FFormMode == eamHangupAction);
   // The hang-up action opens on the web request when it has none yet.
   const TActionType loaded = FFormMode == eamHangupAction && action.Action == atUndefined ? atWebServerRequest : action.Action;
@@ -1570,6 +1576,7 @@ void TfrmAAEdit::aDeleteDialogExecute() {
 void TfrmAAEdit::aPropertiesExecute() {
   if (FSaving) return;
   TfrmProperties dlg(this);
+  dlg.SetImages(&FTreeImages);
   dlg.SetProjectDef(FScript.get(), &FProjectDef);
   dlg.exec();
   if (!dlg.IsProjectModified()) return;
@@ -1698,6 +1705,7 @@ void TfrmAAEdit::aEditActionExecute() {
   dlg.SetEditorTag(AA_EditorTag(this));
   dlg.SetTreeView(TreeView, [this] { return AddTopLevelDialog(); });
   dlg.SetAction(*a);
+  dlg.SetImageList(&FTreeImages);
   AA_ResetMediaPlayer();
   FActionEditorOpen = true;
   const int result = dlg.MDISafeShowModal(this);

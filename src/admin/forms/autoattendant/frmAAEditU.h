@@ -103,6 +103,9 @@ public:
   void SetFormMode(TEditActionFormMode mode) { FFormMode = mode; }
   // Edits a copy; Apply copies it back.
   void SetAction(const TDialogAction& action);
+  // The script editor's tree pictures: every dialog chooser of the window and every parameter
+  // frame draw their items with them.
+  void SetImageList(const TAAImageList* images);
   void Apply(TDialogAction& action) const;
   bool IsActionAllowed(TActionType type) const;
   TActionType GetCurActionType() const;
@@ -351,7 +354,12 @@ protected:
   bool event(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
+public:
+  // The pictures of the tree, handed to the windows the editor opens.
+  const TAAImageList& TreeImages() const { return FTreeImages; }
+
 private:
+  TAAImageList FTreeImages;
   void RebuildTree();
   void SortTree();
   // Each variable's node shows the picture of its type.

@@ -142,6 +142,31 @@ QIcon AA_TreeImage(int index) {
   return index >= 0 && index < int(images.size()) ? images[size_t(index)] : QIcon();
 }
 
+TAAImageList::TAAImageList() {
+  for (int i = 0; i < 10; ++i) FImages << AA_TreeImage(i);
+}
+
+QIcon TAAImageList::Image(int index) const {
+  return index >= 0 && index < int(FImages.size()) ? FImages[index] : QIcon();
+}
+
+void TAAImageList::SetImage(int index, const QIcon& image) {
+  if (index >= 0 && index < int(FImages.size())) FImages[index] = image;
+}
+
+QIcon AA_ListImage(const TAAImageList* images, int index) {
+  return images ? images->Image(index) : AA_TreeImage(index);
+}
+
+QIcon AA_NameImage(const QString& name, const TAAVariableList* vars, const TAAImageList* images) {
+  if (vars)
+    for (const TAAVariable& v : vars->Items)
+      if (v.Name.compare(name, Qt::CaseInsensitive) == 0) return AA_ListImage(images, AA_GetVarImgIndexByType(v.VarType));
+  for (const TPredefinedVar& v : constPredefinedVars)
+    if (name == QLatin1String(v.Name)) return AA_ListImage(images, AA_GetVarImgIndexByType(v.VarType));
+  return AA_ListImage(images, name.compare(QLatin1String("Root_dialog"), Qt::CaseInsensitive) == 0 ? 0 : 3);
+}
+
 void AA_SetTreeImage(QTreeWidgetItem* node, int index) {
   if (!node) return;
   node->setIcon(0, AA_TreeImage(index));
@@ -249,7 +274,7 @@ void TfrmAttachedFields::Refresh() {
       // A variable's value is one of the names; choosing one stores its text.
       auto* combo = new QComboBox(pvgAttachedFields);
       combo->setObjectName(QStringLiteral("cbGridValue"));
-      combo->addItems(choices);
+      for (const QString& name : choices) combo->addItem(AA_NameImage(name, FVars, FImages), name);
       combo->setCurrentIndex(combo->findText(f.Value));
       connect(combo, &QComboBox::textActivated, this, [this, r](const QString& text) {
         if (r < int(FAttFields.Items.size())) FAttFields.Items[size_t(r)].Value = text;
@@ -676,6 +701,7 @@ TfrmProperties::TfrmProperties(QWidget* parent)
     TfrmActionEd editor(*FScript, FProjectDef, this);
     editor.SetFormMode(eamHangupAction);
     editor.SetAction(action);
+    editor.SetImageList(FTreeViewImages);
     if (editor.exec() != QDialog::Accepted) return false;
     editor.Apply(action);
     return true;
@@ -814,6 +840,7 @@ void TfrmProperties::btChangeClick() {
   TfrmAttachedFields dlg(this);
   dlg.SetVars(&FEditedProperties->Vars);
   if (FScript) dlg.SetDialogs(&FScript->Dialogs);
+  dlg.SetImages(FTreeViewImages);
   dlg.SetAttFields(FEditedProperties->AttachedFields);
   if (dlg.exec() != QDialog::Accepted) return;
   FEditedProperties->AttachedFields = dlg.AttFields();

@@ -38,6 +38,24 @@ int AA_GetVarImgIndexByType(int type);
 // The pictures of the script editor's tree by image index: 0 the root dialog, 1 "Unused
 // dialogs", 2 "Variables", 3 a dialog, 4-9 the variable types. Empty outside.
 QIcon AA_TreeImage(int index);
+// The script editor's tree pictures by image index (AA_TreeImage's unless replaced). The windows
+// and frames the editor opens draw the pictures of their dialogs and variables from the list they
+// are given (AA_TreeImage's without one).
+class TAAImageList {
+public:
+  TAAImageList();
+  QIcon Image(int index) const;
+  void SetImage(int index, const QIcon& image);
+  int Count() const { return int(FImages.size()); }
+
+private:
+  QList<QIcon> FImages;
+};
+// The picture of that index in the list, AA_TreeImage's without a list.
+QIcon AA_ListImage(const TAAImageList* images, int index);
+// The picture of a name: a variable's (or predefined variable's) type, the root dialog's or a
+// dialog's.
+QIcon AA_NameImage(const QString& name, const TAAVariableList* vars, const TAAImageList* images);
 // Paints a 16-pixel rounded tile of `color` with a short white mark.
 void AA_PaintMarkedTile(QPainter& p, const QColor& color, const QString& mark, int pixelSize);
 namespace aaprops {
@@ -73,6 +91,8 @@ public:
   const TAttFieldList& AttFields() const { return FAttFields; }
   void SetVars(const TAAVariableList* vars) { FVars = vars; }
   void SetDialogs(const TDialogList* dialogs) { FDialogs = dialogs; }
+  // The pictures of the value list's names.
+  void SetImages(const TAAImageList* images) { FImages = images; }
   // The names the value of a variable field is chosen from.
   QStringList ValueChoices() const;
 
@@ -98,6 +118,7 @@ private:
   TAttFieldList FAttFields;
   const TAAVariableList* FVars = nullptr;
   const TDialogList* FDialogs = nullptr;
+  const TAAImageList* FImages = nullptr;
   bool FRefreshing = false;
 };
 
@@ -159,6 +180,9 @@ public:
   // The project whose properties are edited; fills the controls from a working copy.
   void SetProjectDef(TAAScript* script, TAAProjectDef* project = nullptr);
   bool IsModified() const { return FIsModified; }
+  // The editor's tree pictures, handed on to "Attached Fields".
+  void SetImages(const TAAImageList* images) { FTreeViewImages = images; }
+  const TAAImageList* AImages() const { return FTreeViewImages; }
   // Something was applied to the project.
   bool IsProjectModified() const { return FIsProjectModified; }
   const TProjectProperties& EditedProperties() const { return *FEditedProperties; }
@@ -211,6 +235,7 @@ private:
 
   TAAScript* FScript = nullptr;
   TAAProjectDef* FProjectDef = nullptr;
+  const TAAImageList* FTreeViewImages = nullptr;
   std::unique_ptr<TProjectProperties> FEditedProperties;
   bool FIsModified = false;
   bool FIsProjectModified = false;

@@ -17,7 +17,6 @@
 #include "qtvcl/MessageBus.h"
 #include "uilib/queries/QueryExports.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -28,7 +27,6 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -74,22 +72,119 @@ std::pair<int, int> ArchiveLimitRange(int objectType, int systemType) {
   return {0, 200};
 }
 
+// ---- the rows ------------------------------------------------------------------------------
+
+TArchiveMediator::TArchiveMediator(TfrmArchiveConfig* form, bool hideCallRecording)
+    : FForm(form), HideCallRecording(hideCallRecording),
+      FArchive(KDB_Settings::SettingsModule().Clone_archive()) {}
+
+TArchiveMediator::~TArchiveMediator() = default;
+
+int TArchiveMediator::GetRootChildrenCount(VelmGrid::TVedavoGrid*) { return HideCallRecording ? 5 : 6; }
+
+void TArchiveMediator::GetRootChild(VelmGrid::TVedavoGrid*, int i, VelmGrid::TVedavoGridRowInfo& info) {
+  int type = i == 0 ? 0 : i + 1;
+  if (HideCallRecording && type > 1) ++type;
+  info.Data = IntToRowData(type, -1);
+  info.HasChildren = VelmGrid::THasChildren::chNo;
+}
+
+QVariant TArchiveMediator::GetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row,
+                                        VelmGrid::TGetCellValuePurpose) {
+  const KDB_Settings::TArchiveObject* o = FArchive->objects->GetItem(ObjectType(row));
+  switch (tag) {
+    case tagEnabled: return QVariant(o->enabled);
+    case tagData: return ArchiveObjectName(ObjectType(row));
+    case tagLimit: return QString::number(o->limit);
+    case tagErrAction: return kArchiveErrActions.value(int(o->err_action));
+    default: return QString();
+  }
+}
+
+void TArchiveMediator::SetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, const QVariant& value) {
+  KDB_Settings::TArchiveObject* o = FArchive->objects->GetItem(ObjectType(row));
+  switch (tag) {
+    case tagEnabled: o->enabled = value.toBool(); break;
+    case tagLimit: {
+      bool ok = false;
+      const int limit = value.toString().trimmed().toInt(&ok);
+      o->limit = ok ? limit : 0;
+      break;
+    }
+    case tagErrAction: {
+      const int i = int(kArchiveErrActions.indexOf(value.toString()));
+      if (i >= 0) o->err_action = KDB_Settings::TArchiveErrorAction(i);
+      break;
+    }
+    default: return;
+  }
+  FForm->UpdateButtons();
+}
+
+void TArchiveMediator::SetDataCellDrawAttributes(VelmGrid::TVedavoGrid* grid, int tag, VelmGrid::TRowData row,
+                                                 VelmGrid::TVedavoGridCellDrawState state, VelmGrid::TFont& font,
+                                                 VelmGrid::TBrush& brush, VelmGrid::TCellDrawAttributes& attr) {
+  TVedavoGridMediator::SetDataCellDrawAttributes(grid, tag, row, state, font, brush, attr);
+  if (tag == tagEnabled) attr.Alignment = VelmGrid::TAlignment::taCenter;
+}
+
+void TArchiveMediator::SetCellEditType(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData, VelmGrid::TEditType& editType) {
+  using VelmGrid::TEditType;
+  if (!FForm->EditAllowed()) {
+    editType = TEditType::etNone;
+    return;
+  }
+  switch (tag) {
+    case tagEnabled: editType = TEditType::etCheckBox; break;
+    case tagLimit: editType = TEditType::etSpinEdit; break;
+    case tagErrAction: editType = TEditType::etComboBox; break;
+    default: editType = TEditType::etNone; break;
+  }
+}
+
+void TArchiveMediator::SetCellEditControl(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData, VelmGrid::TEditType,
+                                          QWidget*& editControl) {
+  if (tag == tagLimit) editControl = FForm->velmseLimit;
+  if (tag == tagErrAction) editControl = FForm->cbErrAction;
+}
+
+// ---- the window ----------------------------------------------------------------------------
+
 TfrmArchiveConfig::TfrmArchiveConfig(QWidget* parent, bool hideCallRecording, int systemType) : QWidget(parent) {
   setObjectName(QStringLiteral("frmArchiveConfig"));
   FSystemType = systemType == -2 ? GetSystemType() : systemType;
   FRows = ArchiveRowTypes(hideCallRecording);
-  FArchive.reset(KDB_Settings::SettingsModule().Clone_archive());
-  pvgArchive = new QTableWidget(int(FRows.size()), 4, this);
+  pvgArchive = new VelmGrid::TVedavoGrid(this);
   pvgArchive->setObjectName(QStringLiteral("pvgArchive"));
-  pvgArchive->setHorizontalHeaderLabels({QStringLiteral("Enabled"), QStringLiteral("Data"), QStringLiteral("Space (MB)"), QStringLiteral("If cannot archive")});
-  pvgArchive->verticalHeader()->setVisible(false);
-  pvgArchive->verticalHeader()->setMinimumSectionSize(22);
-  pvgArchive->verticalHeader()->setDefaultSectionSize(22);
-  pvgArchive->setSelectionMode(QAbstractItemView::SingleSelection);
-  pvgArchive->setColumnWidth(0, 60);
-  pvgArchive->setColumnWidth(1, 240);
-  pvgArchive->setColumnWidth(2, 90);
-  pvgArchive->horizontalHeader()->setStretchLastSection(true);
+  pvgArchive->SetSelectionType(VelmGrid::TSelectionType::stOneCell);
+  pvgArchive->SetDefaultRowHeight(22);
+  const struct {
+    int tag;
+    const char* caption;
+    int width;
+  } columns[] = {{TArchiveMediator::tagEnabled, "Enabled", 60},
+                 {TArchiveMediator::tagData, "Data", 240},
+                 {TArchiveMediator::tagLimit, "Space (MB)", 90},
+                 {TArchiveMediator::tagErrAction, "If cannot archive", 140}};
+  pvgArchive->SetColumnsCount(4);
+  for (int i = 0; i < 4; ++i) pvgArchive->Columns()->AllItems(i)->SetTag(100 + i);
+  for (int i = 0; i < 4; ++i) {
+    VelmGrid::TVedavoGridColumn* c = pvgArchive->Columns()->AllItems(i);
+    c->SetTag(columns[i].tag);
+    c->SetHeaderCaption(QLatin1String(columns[i].caption));
+    c->SetWidth(columns[i].width);
+  }
+  pvgArchive->SetOptionOn(VelmGrid::pvgEditing, true);
+  velmseLimit = new QSpinBox(pvgArchive->viewport());
+  velmseLimit->setObjectName(QStringLiteral("velmseLimit"));
+  velmseLimit->hide();
+  cbErrAction = new QComboBox(pvgArchive->viewport());
+  cbErrAction->setObjectName(QStringLiteral("cbErrAction"));
+  cbErrAction->addItems(kArchiveErrActions);
+  cbErrAction->hide();
+  pvgArchive->OnStartEdit = [this](VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, bool& canEdit) {
+    pvgArchiveStartEdit(tag, row, canEdit);
+  };
   edPassword = new QLineEdit(this);
   edPassword->setObjectName(QStringLiteral("edPassword"));
   edPasswordConfirm = new QLineEdit(this);
@@ -98,7 +193,7 @@ TfrmArchiveConfig::TfrmArchiveConfig(QWidget* parent, bool hideCallRecording, in
     e->setEchoMode(QLineEdit::Password);
     e->setMaxLength(31);
     connect(e, &QLineEdit::textEdited, this, [this] {
-      FArchive->Password = edPassword->text();
+      Copy().Password = edPassword->text();
       UpdateButtons();
     });
   }
@@ -138,86 +233,37 @@ TfrmArchiveConfig::TfrmArchiveConfig(QWidget* parent, bool hideCallRecording, in
   main->addLayout(buttons);
   connect(btnSave, &QPushButton::clicked, this, [this] { Apply(); });
   connect(btnCloseCancel, &QPushButton::clicked, this, [this] { CloseCancelClick(); });
-  FillGrid();
-  edPassword->setText(FArchive->Password);
-  edPasswordConfirm->setText(FArchive->Password);
+  FMediator = std::make_unique<TArchiveMediator>(this, hideCallRecording);
+  pvgArchive->SetMediator(FMediator.get());
+  edPassword->setText(Copy().Password);
+  edPasswordConfirm->setText(Copy().Password);
   ReadFormPlacement(this, true);
   UpdateButtons();
 }
 
 TfrmArchiveConfig::~TfrmArchiveConfig() {
   KeepFormPlacement(this);
+  pvgArchive->SetMediator(nullptr);
 }
 
 bool TfrmArchiveConfig::EditAllowed() const { return HasEditRight(kArchiveRight); }
 
 bool TfrmArchiveConfig::IsArchiveChanged() const {
   const auto* current = KDB_Settings::SettingsModule().archive();
-  return !current || !FArchive->Equals(*current);
+  return !current || !FMediator || !FMediator->Archive().Equals(*current);
 }
 
 bool TfrmArchiveConfig::CheckPasswords() const { return edPassword->text() == edPasswordConfirm->text(); }
 
-void TfrmArchiveConfig::FillGrid() {
-  FFilling = true;
-  const bool edit = EditAllowed();
-  for (int r = 0; r < int(FRows.size()); ++r) {
-    const int type = FRows[std::size_t(r)];
-    const KDB_Settings::TArchiveObject* o = FArchive->objects->GetItem(type);
-    // The check box stands centred in its cell.
-    auto* cell = new QWidget(pvgArchive);
-    auto* centred = new QHBoxLayout(cell);
-    centred->setContentsMargins(0, 0, 0, 0);
-    centred->setAlignment(Qt::AlignCenter);
-    auto* check = new QCheckBox(cell);
-    centred->addWidget(check);
-    check->setChecked(o->enabled);
-    cell->setEnabled(edit);
-    connect(check, &QCheckBox::toggled, this, [this, r](bool on) { SetEnabled(r, on); });
-    pvgArchive->setCellWidget(r, 0, cell);
-    auto* name = new QTableWidgetItem(ArchiveObjectName(type));
-    name->setFlags(Qt::ItemIsEnabled);
-    pvgArchive->setItem(r, 1, name);
-    auto* spin = new QSpinBox(pvgArchive);
-    const auto [lo, hi] = ArchiveLimitRange(type, FSystemType);
-    spin->setRange(lo, hi);
-    spin->setValue(o->limit);
-    spin->setEnabled(edit);
-    connect(spin, &QSpinBox::valueChanged, this, [this, r](int v) { SetLimit(r, v); });
-    pvgArchive->setCellWidget(r, 2, spin);
-    auto* action = new QComboBox(pvgArchive);
-    action->addItems(kArchiveErrActions);
-    action->setCurrentIndex(int(o->err_action));
-    action->setEnabled(edit);
-    connect(action, &QComboBox::currentIndexChanged, this, [this, r](int i) { SetErrAction(r, i); });
-    pvgArchive->setCellWidget(r, 3, action);
-  }
-  FFilling = false;
-}
-
-void TfrmArchiveConfig::SetEnabled(int row, bool on) {
-  if (FFilling || !EditAllowed()) return;
-  FArchive->objects->GetItem(FRows.at(std::size_t(row)))->enabled = on;
-  UpdateButtons();
-}
-
-void TfrmArchiveConfig::SetLimit(int row, int limit) {
-  if (FFilling || !EditAllowed()) return;
-  const int type = FRows.at(std::size_t(row));
-  const auto [lo, hi] = ArchiveLimitRange(type, FSystemType);
-  FArchive->objects->GetItem(type)->limit = std::clamp(limit, lo, hi);
-  UpdateButtons();
-}
-
-void TfrmArchiveConfig::SetErrAction(int row, int action) {
-  if (FFilling || !EditAllowed() || action < 0 || action > 1) return;
-  FArchive->objects->GetItem(FRows.at(std::size_t(row)))->err_action = KDB_Settings::TArchiveErrorAction(action);
-  UpdateButtons();
+void TfrmArchiveConfig::pvgArchiveStartEdit(int tag, VelmGrid::TRowData row, bool&) {
+  if (tag != TArchiveMediator::tagLimit || !row) return;
+  const auto [lo, hi] = ArchiveLimitRange(TArchiveMediator::ObjectType(row), FSystemType);
+  velmseLimit->setRange(lo, hi);
 }
 
 bool TfrmArchiveConfig::CheckSettings() {
   for (int type : FRows) {
-    const auto* o = FArchive->objects->GetItem(type);
+    const auto* o = Copy().objects->GetItem(type);
     if (o->enabled && o->limit == 0) {
       lbError->setVisible(true);
       btnSave->setEnabled(false);
@@ -231,10 +277,8 @@ bool TfrmArchiveConfig::CheckSettings() {
 void TfrmArchiveConfig::UpdateButtons() {
   const bool edit = EditAllowed();
   const bool changed = IsArchiveChanged();
-  // The cells' editors follow the right (it may change with a login as another administrator).
-  for (int r = 0; r < pvgArchive->rowCount(); ++r)
-    for (int c : {0, 2, 3})
-      if (QWidget* editor = pvgArchive->cellWidget(r, c)) editor->setEnabled(edit);
+  // Without the right (it may go with a login as another administrator) no cell stays in edit.
+  if (!edit && pvgArchive->EditorMode()) pvgArchive->CancelEdit();
   btnSave->setEnabled(changed && edit && CheckPasswords());
   CheckSettings();
   edPassword->setEnabled(edit);
@@ -245,10 +289,12 @@ void TfrmArchiveConfig::UpdateButtons() {
 }
 
 bool TfrmArchiveConfig::Apply() {
-  if (!CheckPasswords() || !EditAllowed() || !CheckSettings()) return false;
+  if (!CheckPasswords() || !EditAllowed()) return false;
+  pvgArchive->HideEditor();  // a space still being typed counts
+  if (!CheckSettings()) return false;
   try {
     TransactionDescription t = StartTransaction();
-    KDB_Settings::SettingsModule().QueueForUpdate(t, {FArchive.get()});
+    KDB_Settings::SettingsModule().QueueForUpdate(t, {&Copy()});
     CommitTransaction();
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
@@ -260,10 +306,12 @@ bool TfrmArchiveConfig::Apply() {
 }
 
 void TfrmArchiveConfig::ReloadArchive() {
-  if (const auto* current = KDB_Settings::SettingsModule().archive()) FArchive->Assign(*current);
-  FillGrid();
-  edPassword->setText(FArchive->Password);
-  edPasswordConfirm->setText(FArchive->Password);
+  pvgArchive->CancelEdit();
+  if (const auto* current = KDB_Settings::SettingsModule().archive()) Copy().Assign(*current);
+  pvgArchive->UpdateRowCount();
+  pvgArchive->viewport()->update();
+  edPassword->setText(Copy().Password);
+  edPasswordConfirm->setText(Copy().Password);
   UpdateButtons();
 }
 
@@ -285,7 +333,10 @@ void TfrmArchiveConfig::RefreshDAStatus() {
 bool TfrmArchiveConfig::event(QEvent* e) {
   if (e->type() == qtvcl::BusMessageEvent::EventType()) {
     switch (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg) {
-      case VELM_ADMIN_RELOGIN: UpdateButtons(); break;
+      case VELM_ADMIN_RELOGIN:
+        UpdateButtons();
+        pvgArchive->RefreshCurrentCellInfo();  // the current cell's editor follows the new right
+        break;
       case VELM_ADMIN_DISPATH_RECONNECT: ReloadArchive(); break;
       case VELM_MONITOR_TIMER:
         if (FDARefreshTimer % 10 == 0) RefreshDAStatus();

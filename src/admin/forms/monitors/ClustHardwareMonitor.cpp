@@ -113,6 +113,36 @@ QString HWNodeName(const IPC_LogServer::HardwareMonitorsRecord& r) {
 
 }  // namespace
 
+// ---- the LED list ----------------------------------------------------------------------------
+
+int TLedStatusMediator::GetRootChildrenCount(VelmGrid::TVedavoGrid*) { return int(Leds.size()); }
+
+void TLedStatusMediator::GetRootChild(VelmGrid::TVedavoGrid*, int i, VelmGrid::TVedavoGridRowInfo& info) {
+  info.Data = IntToRowData(Leds.at(std::size_t(i)), -1);
+  info.HasChildren = VelmGrid::THasChildren::chNo;
+}
+
+QVariant TLedStatusMediator::GetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row,
+                                          VelmGrid::TGetCellValuePurpose) {
+  static const char* const kNames[] = {"Power", "Load", "Status"};
+  const int led = LedOf(row);
+  if (led < LED_POWER || led > LED_STATUS) return QString();
+  if (tag == tagLed) return QString::fromLatin1(kNames[led]);
+  if (tag != tagStatus || !ptr_status_led) return QString();
+  const char* text = led == LED_POWER ? ptr_status_led->description.szPower
+                     : led == LED_LOAD ? ptr_status_led->description.szLoad
+                                       : ptr_status_led->description.szStatus;
+  return QString::fromLocal8Bit(text ? text : "");
+}
+
+TLedStatusMediator3Led::TLedStatusMediator3Led(const TLED_LEDs_Status* status) : TLedStatusMediator(status) {
+  Leds = {LED_POWER, LED_LOAD, LED_STATUS};
+}
+
+TLedStatusMediator2Led::TLedStatusMediator2Led(const TLED_LEDs_Status* status) : TLedStatusMediator(status) {
+  Leds = {LED_STATUS, LED_POWER};
+}
+
 TfrmClustHardwareMonitor::TfrmClustHardwareMonitor(QWidget* parent, int systemType, int systemMode) : QWidget(parent) {
   setObjectName(QStringLiteral("frmClustHardwareMonitor"));
   setWindowTitle(QStringLiteral("Hardware Monitor"));
@@ -144,25 +174,30 @@ TfrmClustHardwareMonitor::TfrmClustHardwareMonitor(QWidget* parent, int systemTy
   imgPower->setToolTip(QStringLiteral("Power"));
   imgLoad->setToolTip(QStringLiteral("Load"));
   imgStatus->setToolTip(QStringLiteral("Status"));
-  pvgLedMonitor = new QTreeWidget(LedPanel);
+  pvgLedMonitor = new VelmGrid::TVedavoGrid(LedPanel);
   pvgLedMonitor->setObjectName(QStringLiteral("pvgLedMonitor"));
-  pvgLedMonitor->setColumnCount(2);
-  pvgLedMonitor->setHeaderHidden(true);
-  pvgLedMonitor->setRootIsDecorated(false);
-  pvgLedMonitor->setColumnWidth(0, 80);
+  pvgLedMonitor->SetHeaderRowCount(0);
+  pvgLedMonitor->SetSelectionType(VelmGrid::TSelectionType::stOneRow);
+  pvgLedMonitor->SetColumnsCount(2);
+  for (int i = 0; i < 2; ++i) pvgLedMonitor->Columns()->AllItems(i)->SetTag(100 + i);
+  pvgLedMonitor->Columns()->AllItems(0)->SetTag(TLedStatusMediator::tagLed);
+  pvgLedMonitor->Columns()->AllItems(0)->SetHeaderCaption(QStringLiteral("LED"));
+  pvgLedMonitor->Columns()->AllItems(0)->SetWidth(80);
+  pvgLedMonitor->Columns()->AllItems(1)->SetTag(TLedStatusMediator::tagStatus);
+  pvgLedMonitor->Columns()->AllItems(1)->SetHeaderCaption(QStringLiteral("Status"));
+  pvgLedMonitor->Columns()->AllItems(1)->SetWidth(260);
   pvgLedMonitor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // LarkPlus and Kite have two LEDs, Status above Power; the others Power, Load and Status.
   const bool twoLeds = systemType == VELM_LARKPLUS || systemType == VELM_KITE;
-  FLeds = twoLeds ? std::vector<int>{LED_STATUS, LED_POWER} : std::vector<int>{LED_POWER, LED_LOAD, LED_STATUS};
-  for (int led : FLeds) {
-    static const char* const kNames[] = {"Power", "Load", "Status"};
-    new QTreeWidgetItem(pvgLedMonitor, {QString::fromLatin1(kNames[led]), QString()});
-  }
+  if (twoLeds)
+    led_med = std::make_unique<TLedStatusMediator2Led>(&status_led);
+  else
+    led_med = std::make_unique<TLedStatusMediator3Led>(&status_led);
+  pvgLedMonitor->SetMediator(led_med.get());
   imgLoad->setVisible(!twoLeds);
   leds->addWidget(pvgLedMonitor, 1);
   // Every LED row shows without scrolling.
-  const int rowHeight = pvgLedMonitor->sizeHintForRow(0) > 0 ? pvgLedMonitor->sizeHintForRow(0) : 18;
-  LedPanel->setFixedHeight(int(FLeds.size()) * rowHeight + 2 * pvgLedMonitor->frameWidth() + 8);
+  LedPanel->setFixedHeight(int(Leds().size()) * pvgLedMonitor->DefaultRowHeight() + 2 * pvgLedMonitor->frameWidth() + 8);
   LedPanel->setVisible(systemType != VELM_FINCH);
 
   btClose = new QPushButton(QStringLiteral("&Close"), this);
@@ -185,6 +220,7 @@ TfrmClustHardwareMonitor::TfrmClustHardwareMonitor(QWidget* parent, int systemTy
 
 TfrmClustHardwareMonitor::~TfrmClustHardwareMonitor() {
   KeepFormPlacement(this);
+  pvgLedMonitor->SetMediator(nullptr);
   IPC_LogServer::HardwareMonitorsArrayRecord_Free(&ClustMonRec);
   TLED_LEDs_Status_Free(&status_led);
 }
@@ -369,18 +405,14 @@ void TfrmClustHardwareMonitor::TimerStep() {
   RepaintStatus();
   GetLedStatus();
   led_phase = (led_phase + 1) % 4;
-  for (int row = 0; row < int(FLeds.size()); ++row) {
-    const int led = FLeds[std::size_t(row)];
+  for (const int led : Leds()) {
     QLabel* img = led == LED_POWER ? imgPower : led == LED_LOAD ? imgLoad : imgStatus;
     QImage bitmap;
     GetLedImageBitmap(TLedColor(LedColorNow(led)), bitmap);
     img->setPixmap(QPixmap::fromImage(bitmap));
     img->adjustSize();
-    const char* text = led == LED_POWER ? status_led.description.szPower
-                       : led == LED_LOAD ? status_led.description.szLoad
-                                         : status_led.description.szStatus;
-    pvgLedMonitor->topLevelItem(row)->setText(1, QString::fromLocal8Bit(text ? text : ""));
   }
+  pvgLedMonitor->viewport()->update();  // the descriptions read now
   static_cast<THWLedPanel*>(LedPanel)->PlaceLeds();
 }
 
@@ -389,10 +421,9 @@ QLabel* TfrmClustHardwareMonitor::LedPicture(int led) const {
 }
 
 int TfrmClustHardwareMonitor::LedRowCentre(int row) const {
-  QTreeWidgetItem* item = pvgLedMonitor->topLevelItem(row);
-  if (!item) return -1;
-  const QRect r = pvgLedMonitor->visualItemRect(item);
-  if (!r.isValid()) return -1;
+  if (row < 0 || row >= pvgLedMonitor->DataRowCount()) return -1;
+  const QRect r = pvgLedMonitor->CellRect(0, pvgLedMonitor->DataRowToGridRow(row));
+  if (!r.isValid() || r.isEmpty()) return -1;
   return pvgLedMonitor->viewport()->mapTo(LedPanel, r.center()).y();
 }
 

@@ -10,13 +10,45 @@
 
 #include <QWidget>
 
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridMediator.h"
+
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QPushButton;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
+
+// The rows of the LED list: one per LED of the model (`Leds`, in order), its name and the
+// description the system gives of its state (`ptr_status_led`, the window's record).
+class TLedStatusMediator : public VelmGrid::TVedavoGridMediator {
+public:
+  enum Tag { tagLed = 0, tagStatus = 1 };
+  explicit TLedStatusMediator(const TLED_LEDs_Status* status) : ptr_status_led(status) {}
+  int GetRootChildrenCount(VelmGrid::TVedavoGrid* grid) override;
+  void GetRootChild(VelmGrid::TVedavoGrid* grid, int childIndex, VelmGrid::TVedavoGridRowInfo& info) override;
+  QVariant GetCellValue(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row,
+                        VelmGrid::TGetCellValuePurpose purpose) override;
+  static int LedOf(VelmGrid::TRowData row) { return RowDataToInt(row, -1); }
+
+  const TLED_LEDs_Status* ptr_status_led;
+  std::vector<int> Leds;
+};
+
+// Power, Load and Status.
+class TLedStatusMediator3Led : public TLedStatusMediator {
+public:
+  explicit TLedStatusMediator3Led(const TLED_LEDs_Status* status);
+};
+
+// Status above Power (VelmLarkPlus and VelmKite).
+class TLedStatusMediator2Led : public TLedStatusMediator {
+public:
+  explicit TLedStatusMediator2Led(const TLED_LEDs_Status* status);
+};
 
 class TfrmClustHardwareMonitor : public QWidget {
 public:
@@ -25,7 +57,7 @@ public:
   ~TfrmClustHardwareMonitor() override;
 
   QTreeWidget* pvgHwMonitor = nullptr;
-  QTreeWidget* pvgLedMonitor = nullptr;
+  VelmGrid::TVedavoGrid* pvgLedMonitor = nullptr;
   QWidget* LedPanel = nullptr;
   QLabel* imgPower = nullptr;
   QLabel* imgLoad = nullptr;
@@ -43,7 +75,7 @@ public:
   bool Blink() const { return FBlink; }
   const THWMonitorHelper* Helper() const { return FHelper.get(); }
   // The LED rows in order: 0 Power, 1 Load, 2 Status.
-  const std::vector<int>& Leds() const { return FLeds; }
+  const std::vector<int>& Leds() const { return led_med->Leds; }
   // The colour an LED picture shows now (lc_ value).
   int LedColorNow(int led) const;
   // The picture of an LED (LED_POWER, LED_LOAD, LED_STATUS).
@@ -64,7 +96,7 @@ private:
   std::unique_ptr<THWMonitorHelper> FHelper;
   IPC_LogServer::HardwareMonitorsArrayRecord ClustMonRec{};
   TLED_LEDs_Status status_led{};
-  std::vector<int> FLeds;
+  std::unique_ptr<TLedStatusMediator> led_med;
   int led_phase = 0;
   bool FBlink = false;
   bool bInProgress = false;

@@ -1,5 +1,7 @@
 #include "SysmonSeries.h"
 
+#include "platform/Platform.h"
+
 #include <map>
 
 #include <QLocale>
@@ -21,6 +23,10 @@ void TSysMonSeriesData::AddPoint(const TSensorDataEx& value, const QDateTime& t,
   Points.push_back(p);
 }
 
+void SysMonTrace(const QString& text) { velm::platform::debug_output((text + QLatin1Char('\n')).toLocal8Bit().constData()); }
+
+QString SysMonTraceTime(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
+
 bool TSysMonSeriesData::AddRange(const TSysMonDataList& list, const QDateTime& start, int stepSeconds, int maxPoints) {
   if (list.data_list.empty()) return false;
   if (stepSeconds <= 0) return true;
@@ -28,6 +34,8 @@ bool TSysMonSeriesData::AddRange(const TSysMonDataList& list, const QDateTime& s
   while (t > start) t = t.addSecs(-stepSeconds);
   std::size_t next = 0;
   while (t <= list.last_index && next < list.data_list.size()) {
+    SysMonTrace(QStringLiteral("Check point ") + SysMonTraceTime(t) + QStringLiteral(" against ") +
+                SysMonTraceTime(list.start_time));
     if (t >= list.start_time)
       AddPoint(list.data_list[next++], t, maxPoints);
     else

@@ -32,6 +32,11 @@ struct TSysMonSeriesData {
   bool AddRange(const TSysMonDataList& list, const QDateTime& start, int stepSeconds, int maxPoints);
 };
 
+// One line of the chart's trace ("Reload chart", "Check point ...", "Refresh", "Refresh sensor
+// ...") to the debugger output; times as SysMonTraceTime writes them.
+void SysMonTrace(const QString& text);
+QString SysMonTraceTime(const QDateTime& t);
+
 // A value asked at t turns null when its sample lies two steps or more before t (not strict).
 TSensorDataEx SysMonStaleAsNull(const TSensorDataEx& value, const QDateTime& asked, const QDateTime& sample,
                                 int stepSeconds, bool strict);

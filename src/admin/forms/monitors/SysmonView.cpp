@@ -669,6 +669,7 @@ void TfrmSysmonView::SetSensorValueText(int index, const TSensorDataEx& v) {
 }
 
 void TfrmSysmonView::LoadChart(bool strict) {
+  SysMonTrace(QStringLiteral("Reload chart"));
   FReloadingChart = true;
   struct Done {
     bool& f;
@@ -721,7 +722,9 @@ void TfrmSysmonView::SyncChart() {
 void TfrmSysmonView::RefreshChart() {
   if (!FChartLoaded) return;
   FCurrentEndTime = FCurrentEndTime.addSecs(CurrentTimeStep());
+  SysMonTrace(QStringLiteral("Refresh"));
   for (int i = 0; i < SensorCount(); ++i) {
+    SysMonTrace(QStringLiteral("Refresh sensor %1 at %2").arg(i).arg(SysMonTraceTime(FCurrentEndTime)));
     // The first sensor never turns a stale value into a gap.
     AddPoint(i, FCurrentEndTime, i == 0);
     if (CurrentTimeStep() == 10) {

@@ -1,6 +1,7 @@
 #include "ExceptionDumps.h"
 
 #include "common/FileVersionInfo.h"
+#include "common/Tools.h"
 #include "core/CrashRegistration.h"
 #include "core/VelmExceptions.h"
 
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSysInfo>
 
@@ -42,7 +44,14 @@ std::atomic<long> g_lastDumpSecs{0};
 
 }  // namespace
 
-QString DumpFolder() { return CrashLogFolder(); }
+QString DumpFolder() {
+  const QString folder = GetVelmLocalAppTempFolder() + QStringLiteral("dumps");
+  if (!QFileInfo(folder).isDir()) {
+    if (!QDir().mkpath(folder)) return QString();
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+  }
+  return folder;
+}
 
 QString DumpFileName(const QString& folder, const QDateTime& localTime) {
   return folder + QStringLiteral("/aui.") + localTime.toString(QStringLiteral("yyyyMMdd.hhmmss")) +

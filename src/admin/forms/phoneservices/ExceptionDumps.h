@@ -1,7 +1,7 @@
 // The program's own dump files: a text dump of an error that reached the general handler (or of a
 // fatal signal), with the program, the system, the computer and the call stack from the
-// platform's unwinder. Written into the program's log folder, 0600, at most one every ten
-// minutes; only the 20 newest of the program's own dump files are kept.
+// platform's unwinder. Written into "dumps" in the program's temporary folder, 0600, at most one
+// every ten minutes; only the 20 newest of the program's own dump files are kept.
 #pragma once
 
 #include <QDateTime>
@@ -25,7 +25,7 @@ struct TDumpSystemInfo {
   QString CPU;
 };
 
-// The folder ($XDG_STATE_HOME/Vedavo/VelmAdmin/Logs); made (0700) when missing.
+// "dumps" in the program's temporary folder (GetVelmLocalAppTempFolder); made (0700) when missing.
 QString DumpFolder();
 QString DumpFileName(const QString& folder, const QDateTime& localTime);
 bool IsDumpFileName(const QString& name);

@@ -1897,6 +1897,79 @@ TEST_F(ScheduleWindow, DuplicateCopiesTheDialogButNotItsCommentOrCDRBox) {
   ed.SetModified(false);
 }
 
+namespace {
+void chooseActionType(TfrmActionEd* act, const QString& type);
+}  // namespace
+
+// The images the script editor hands on are the ones the action editor's choosers and frames,
+// and "Attached Fields", draw their dialogs and variables with.
+TEST_F(ScheduleWindow, ActionEditorAndAttachedFieldsDrawWithTheImagesGiven) {
+  TfrmAAEdit ed;
+  ed.StartNewProject(QStringLiteral("Pictures"), dir.path() + QStringLiteral("/pictures/"));
+  ASSERT_TRUE(ed.AddDialog(QStringLiteral("Sales")));
+  ed.Script().Properties.Vars.Items.push_back({QStringLiteral("Account"), VAR_STRING, {}, {}, {}});
+  TAAImageList images;
+  const auto tile = [](Qt::GlobalColor c) {
+    QPixmap pm(16, 16);
+    pm.fill(c);
+    return QIcon(pm);
+  };
+  images.SetImage(3, tile(Qt::red));  // a dialog
+  images.SetImage(AA_GetVarImgIndexByType(VAR_STRING), tile(Qt::green));
+  const qint64 dialogKey = images.Image(3).cacheKey();
+  const qint64 stringKey = images.Image(AA_GetVarImgIndexByType(VAR_STRING)).cacheKey();
+  ASSERT_NE(dialogKey, AA_TreeImage(3).cacheKey());
+  const auto iconOf = [](const QComboBox* c, const QString& text) {
+    const int i = c->findText(text);
+    return i < 0 ? qint64(-1) : c->itemIcon(i).cacheKey();
+  };
+
+  TDialogAction a(1);
+  TfrmActionEd act(ed.Script(), nullptr);
+  act.SetAction(a);
+  act.SetImageList(&images);
+  act.show();
+  settle(20);
+  EXPECT_EQ(iconOf(act.FrameActionGoto->cmDialogName, QStringLiteral("Sales")), dialogKey);
+  struct Case {
+    const char* type;
+    std::function<QComboBox*(TfrmActionEd&)> combo;
+    const char* item;
+    qint64 key;
+  };
+  const Case cases[] = {
+      {"Fax on Demand", [](TfrmActionEd& e) { return e.FrameFaxOnDemand->cmVariable; }, "Account", stringKey},
+      {"Transfer", [](TfrmActionEd& e) { return e.FrameTransfer->cmDestination; }, "Account", stringKey},
+      {"Transfer", [](TfrmActionEd& e) { return e.FrameTransfer->FrameFailAction->cmDialogName; }, "Sales", dialogKey},
+      {"Assign to Variable", [](TfrmActionEd& e) { return e.FrameAssign->cmThenGoto; }, "Sales", dialogKey},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.item);
+    chooseActionType(&act, QLatin1String(c.type));
+    EXPECT_EQ(iconOf(c.combo(act), QLatin1String(c.item)), c.key);
+  }
+
+  // "Attached Fields" of the transfer frame: a variable field's value list.
+  chooseActionType(&act, QStringLiteral("Transfer"));
+  QTimer fill;
+  fill.setInterval(10);
+  qint64 accountKey = -1;
+  QObject::connect(&fill, &QTimer::timeout, &act, [&] {
+    auto* d = qobject_cast<TfrmAttachedFields*>(QApplication::activeModalWidget());
+    if (!d) return;
+    fill.stop();
+    d->aAddExecute();
+    d->pvgAttachedFields->item(0, 1)->setCheckState(Qt::Checked);
+    if (auto* combo = qobject_cast<QComboBox*>(d->pvgAttachedFields->cellWidget(0, 2)))
+      accountKey = iconOf(combo, QStringLiteral("Account"));
+    d->reject();
+  });
+  fill.start();
+  QTest::mouseClick(act.FrameTransfer->btChange, Qt::LeftButton);
+  fill.stop();
+  EXPECT_EQ(accountKey, stringKey);
+}
+
 TEST_F(ScheduleWindow, ActionGridInsertsAddsMovesAndEnablesItsButtons) {
   TfrmAAEdit ed;
   ed.resize(820, 560);

@@ -44,6 +44,7 @@
 #include "../../../sim/SimTestSupport.h"
 #include "CoreLogin.h"
 #include "ScreenPicture.h"
+#include "GridInput.h"
 #include "common/FindDialog.h"
 #include <QHeaderView>
 #include <QRadioButton>
@@ -527,44 +528,97 @@ TEST_F(SyslogConfigSim, MonitorWindowsKeepTheirPlacement) {
   check([] { return std::make_unique<TfrmArchiveConfig>(nullptr, true, 7); }, QRect(160, 140, 640, 460), false);
 }
 
+namespace {
+
+QString archiveCell(TfrmArchiveConfig& w, int tag, int dataRow) {
+  return w.Mediator()
+      ->GetCellValue(w.pvgArchive, tag, w.pvgArchive->GetRowData(dataRow), VelmGrid::TGetCellValuePurpose::gvForDisplay)
+      .toString();
+}
+
+// A space typed into the cell's spin editor: a click on the cell, F2, the digits, Enter.
+void typeArchiveSpace(TfrmArchiveConfig& w, int dataRow, const QString& digits) {
+  grid_input::Click(w.pvgArchive, TArchiveMediator::tagLimit, w.pvgArchive->GetRowData(dataRow));
+  grid_input::Key(w.pvgArchive, Qt::Key_F2);
+  ASSERT_TRUE(w.pvgArchive->EditorMode());
+  ASSERT_TRUE(w.velmseLimit->isVisible());
+  w.velmseLimit->selectAll();
+  QTest::keyClicks(w.velmseLimit, digits);
+  QTest::keyClick(w.velmseLimit, Qt::Key_Return);
+  QApplication::processEvents();
+}
+
+}  // namespace
+
+TEST_F(SyslogConfigSim, ArchiveMediatorSkipsTheReservedTypeAndHiddenCallRecording) {
+  for (const bool hide : {false, true}) {
+    SCOPED_TRACE(hide);
+    TArchiveMediator m(nullptr, hide);
+    ASSERT_EQ(m.GetRootChildrenCount(nullptr), hide ? 5 : 6);
+    std::vector<int> types;
+    for (int i = 0; i < m.GetRootChildrenCount(nullptr); ++i) {
+      VelmGrid::TVedavoGridRowInfo info;
+      m.GetRootChild(nullptr, i, info);
+      types.push_back(TArchiveMediator::ObjectType(info.Data));
+    }
+    EXPECT_EQ(types, ArchiveRowTypes(hide));
+  }
+}
+
 TEST_F(SyslogConfigSim, ArchiveChecksSpaceAndPasswordsStoresAndShowsTheServiceStatus) {
   TfrmArchiveConfig w(nullptr, true, 7);
-  ASSERT_EQ(w.pvgArchive->rowCount(), 5);
-  for (int r = 0; r < 5; ++r) {
-    EXPECT_NE(w.pvgArchive->item(r, 1)->text(), QStringLiteral("Call Recording"));
-    EXPECT_EQ(w.pvgArchive->rowHeight(r), 22);
-  }
+  w.resize(640, 460);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ASSERT_EQ(w.pvgArchive->DataRowCount(), 5);
+  EXPECT_EQ(w.pvgArchive->DefaultRowHeight(), 22);
+  for (int r = 0; r < 5; ++r) EXPECT_NE(archiveCell(w, TArchiveMediator::tagData, r), QStringLiteral("Call Recording"));
+  EXPECT_EQ(archiveCell(w, TArchiveMediator::tagData, 2), QStringLiteral("Faxes"));
   EXPECT_FALSE(w.btnSave->isEnabled());
-  // Faxes (row 2) enabled with no space: refused until a space is set (through the cells' editors).
-  auto* faxesOn = w.pvgArchive->cellWidget(2, 0)->findChild<QCheckBox*>();
-  ASSERT_TRUE(faxesOn);
-  auto* faxesSpace = qobject_cast<QSpinBox*>(w.pvgArchive->cellWidget(2, 2));
-  auto* vmSpace = qobject_cast<QSpinBox*>(w.pvgArchive->cellWidget(1, 2));
-  ASSERT_TRUE(faxesOn && faxesSpace && vmSpace);
-  faxesSpace->setValue(0);
-  faxesOn->setChecked(true);
-  EXPECT_TRUE(w.lbError->isVisibleTo(&w));
+  // Faxes (row 2) enabled with no space: refused until a space is set.
+  typeArchiveSpace(w, 2, QStringLiteral("0"));
+  EXPECT_EQ(w.Copy().objects->GetItem(4)->limit, 0);
+  ASSERT_FALSE(w.Copy().objects->GetItem(4)->enabled);
+  grid_input::Click(w.pvgArchive, TArchiveMediator::tagEnabled, w.pvgArchive->GetRowData(2));
+  ASSERT_TRUE(w.Copy().objects->GetItem(4)->enabled);
+  EXPECT_TRUE(w.lbError->isVisible());
   EXPECT_FALSE(w.btnSave->isEnabled());
-  faxesSpace->setValue(150);
-  EXPECT_FALSE(w.lbError->isVisibleTo(&w));
+  typeArchiveSpace(w, 2, QStringLiteral("150"));
+  EXPECT_EQ(w.Copy().objects->GetItem(4)->limit, 150);
+  EXPECT_FALSE(w.lbError->isVisible());
   EXPECT_TRUE(w.btnSave->isEnabled());
   // Voice mail on a VelmKite: 201 to 256.
-  EXPECT_EQ(vmSpace->minimum(), 201);
-  EXPECT_EQ(vmSpace->maximum(), 256);
-  vmSpace->setValue(230);
+  typeArchiveSpace(w, 1, QStringLiteral("230"));
+  EXPECT_EQ(w.velmseLimit->minimum(), 201);
+  EXPECT_EQ(w.velmseLimit->maximum(), 256);
   EXPECT_EQ(w.Copy().objects->GetItem(3)->limit, 230);
-  w.edPassword->setText(QStringLiteral("Arch-1"));
-  emit w.edPassword->textEdited(w.edPassword->text());
+  EXPECT_EQ(archiveCell(w, TArchiveMediator::tagLimit, 1), QStringLiteral("230"));
+  // "If cannot archive" through its list.
+  grid_input::Click(w.pvgArchive, TArchiveMediator::tagErrAction, w.pvgArchive->GetRowData(2));
+  grid_input::Key(w.pvgArchive, Qt::Key_F2);
+  ASSERT_TRUE(w.cbErrAction->isVisible());
+  const int action = 1 - int(w.Copy().objects->GetItem(4)->err_action);
+  QTest::keyClick(w.cbErrAction, action == 1 ? Qt::Key_Down : Qt::Key_Up);
+  QApplication::processEvents();
+  EXPECT_EQ(int(w.Copy().objects->GetItem(4)->err_action), action);
+  QTest::keyClick(w.cbErrAction, Qt::Key_Return);
+  EXPECT_EQ(archiveCell(w, TArchiveMediator::tagErrAction, 2),
+            action == 1 ? QStringLiteral("Disable Feature") : QStringLiteral("Do Nothing"));
+  w.edPassword->setFocus();
+  w.edPassword->selectAll();
+  QTest::keyClicks(w.edPassword, QStringLiteral("Arch-1"));
   EXPECT_FALSE(w.btnSave->isEnabled());  // retype differs
-  w.edPasswordConfirm->setText(QStringLiteral("Arch-1"));
-  emit w.edPasswordConfirm->textEdited(w.edPasswordConfirm->text());
+  w.edPasswordConfirm->selectAll();
+  QTest::keyClicks(w.edPasswordConfirm, QStringLiteral("Arch-1"));
   EXPECT_EQ(w.Copy().Password, QStringLiteral("Arch-1"));
   ASSERT_TRUE(w.btnSave->isEnabled());
-  ASSERT_TRUE(w.Apply());
+  QTest::mouseClick(w.btnSave, Qt::LeftButton);
   const auto* stored = KDB_Settings::SettingsModule().archive();
   ASSERT_TRUE(stored);
   EXPECT_TRUE(stored->objects->GetItem(4)->enabled);
   EXPECT_EQ(stored->objects->GetItem(4)->limit, 150);
+  EXPECT_EQ(int(stored->objects->GetItem(4)->err_action), action);
+  EXPECT_EQ(stored->objects->GetItem(3)->limit, 230);
   EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Close"));
 
   system->sim->queries().set_archive_status(true, 0x0A000063, 8443, 1700000000);
@@ -573,46 +627,39 @@ TEST_F(SyslogConfigSim, ArchiveChecksSpaceAndPasswordsStoresAndShowsTheServiceSt
   EXPECT_EQ(w.edDAServer->text(), QStringLiteral("10.0.0.99"));
   EXPECT_TRUE(w.edDATime->text().endsWith(QStringLiteral(" (Local PC Time)")));
   w.edDATime->setText(QStringLiteral("11/14/23 10:13 PM (Local PC Time)"));  // the PC's zone differs between runs
-  w.resize(640, 460);
-  w.show();
+  w.pvgArchive->SetSelectionAndCurrentCell(1, 0);
   screenpicture::Settle(200);
-  // "Enabled" stands centred in its cell.
-  const QRect cell = w.pvgArchive->visualRect(w.pvgArchive->model()->index(2, 0));
-  const QPoint box = faxesOn->mapTo(w.pvgArchive->viewport(), faxesOn->rect().center());
-  EXPECT_LE(std::abs(box.x() - cell.center().x()), 3) << box.x() << " in " << cell.left() << ".." << cell.right();
   screenpicture::Compare(w.grab().toImage().convertToFormat(QImage::Format_RGB32), QStringLiteral(VELM_SCREENS_DIR),
                          QStringLiteral("ArchiveConfig"));
 }
 
-// After a login as another administrator the cells' editors follow the new right both ways.
+// After a login as another administrator the cells follow the new right both ways.
 TEST_F(SyslogConfigSim, ArchiveEditorsFollowTheRightAfterANewLogin) {
   TfrmArchiveConfig w(nullptr, true, 7);
+  w.resize(640, 460);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   auto& access = Globals().CurrLogUsrAdminProfile.Access;
   const auto kept = access[44];  // artArchiveConfig
-  const auto editorsEnabled = [&w](bool enabled) {
-    for (int r = 0; r < w.pvgArchive->rowCount(); ++r)
-      for (int c : {0, 2, 3}) {
-        QWidget* editor = w.pvgArchive->cellWidget(r, c);
-        if (!editor || editor->isEnabled() != enabled) return false;
-      }
-    return true;
-  };
   ASSERT_EQ(kept, aatYes);
-  EXPECT_TRUE(editorsEnabled(true));
+  const bool wasOn = w.Copy().objects->GetItem(4)->enabled;
   access[44] = aatView;
   qtvcl::MessageBus::Send(&w, VELM_ADMIN_RELOGIN, 0, 0);
-  EXPECT_TRUE(editorsEnabled(false));
   EXPECT_FALSE(w.edPassword->isEnabled());
+  EXPECT_FALSE(w.edPasswordConfirm->isVisible());
   EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral(" (Read Only)"))) << w.windowTitle().toStdString();
+  // No cell edits: a click on "Enabled" and F2 on "Space (MB)" change nothing.
+  grid_input::Click(w.pvgArchive, TArchiveMediator::tagEnabled, w.pvgArchive->GetRowData(2));
+  EXPECT_EQ(w.Copy().objects->GetItem(4)->enabled, wasOn);
+  grid_input::Click(w.pvgArchive, TArchiveMediator::tagLimit, w.pvgArchive->GetRowData(2));
+  grid_input::Key(w.pvgArchive, Qt::Key_F2);
+  EXPECT_FALSE(w.pvgArchive->EditorMode());
+  EXPECT_FALSE(w.velmseLimit->isVisible());
   access[44] = aatYes;
   qtvcl::MessageBus::Send(&w, VELM_ADMIN_RELOGIN, 0, 0);
-  EXPECT_TRUE(editorsEnabled(true));
-  // An editor enabled again edits the copy.
-  auto* faxesSpace = qobject_cast<QSpinBox*>(w.pvgArchive->cellWidget(2, 2));
-  ASSERT_TRUE(faxesSpace);
-  faxesSpace->setFocus();
-  faxesSpace->selectAll();
-  QTest::keyClicks(faxesSpace, QStringLiteral("77"));
+  EXPECT_TRUE(w.edPassword->isEnabled());
+  // Editing is back and edits the copy.
+  typeArchiveSpace(w, 2, QStringLiteral("77"));
   EXPECT_EQ(w.Copy().objects->GetItem(4)->limit, 77);
   access[44] = kept;
 }

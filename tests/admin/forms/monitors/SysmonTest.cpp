@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QTest>
 #include "IPC_SystemTypes.h"
+#include "platform/Platform.h"
 #include "common/AdminGlyphs.h"
 #include "SysMonSummary.h"
 #include "IPC_SysMon_Stat_Interfaces.h"
@@ -21,6 +22,7 @@
 #include "core/SystemController.h"
 #include "qtvcl/IniFile.h"
 #include "qtvcl/MessageBus.h"
+#include "utc/UTCWrapper.h"
 
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Monitor.h"
@@ -129,6 +131,22 @@ TEST(SysmonSeries, PointsBeforeTheFirstSampleAreGapsAndNullsRepeatTheLastValue) 
   EXPECT_DOUBLE_EQ(s.Points[6].Y, 8.0);
   TSysMonSeriesData empty;
   EXPECT_FALSE(empty.AddRange(TSysMonDataList{}, At(0), 10, 360));
+}
+
+// Every grid point of a range is traced against the list's first sample time.
+TEST(SysmonSeries, RangePointsAreTraced) {
+  TSysMonDataList list;
+  list.start_time = At(1000);
+  list.last_index = At(1010);
+  list.data_list = {{5.0, false}, {6.0, false}};
+  velm::platform::Debug_Output_Capture trace;
+  TSysMonSeriesData s;
+  ASSERT_TRUE(s.AddRange(list, At(995), 10, 360));
+  const std::string start = SysMonTraceTime(At(1000)).toStdString();
+  for (const qint64 t : {990, 1000, 1010})
+    EXPECT_TRUE(trace.contains("Check point " + SysMonTraceTime(At(t)).toStdString() + " against " + start + "\n"))
+        << t << "\n" << trace.text();
+  EXPECT_FALSE(trace.contains("Check point " + SysMonTraceTime(At(1020)).toStdString()));
 }
 
 TEST(SysmonSeries, ALineNeverHoldsMoreThanThePeriodsPointCount) {
@@ -323,11 +341,32 @@ TEST_F(SysmonSim, WindowChartsTheHourFollowsTicksAndClearsASensor) {
   EXPECT_GE(w->SensorData(0).Points.size(), 300u);
   EXPECT_NE(w->gridCT->topLevelItem(0)->text(1), QStringLiteral("No data"));
 
+  // A period chosen in the list reloads the chart, traced to the debugger output.
+  {
+    velm::platform::Debug_Output_Capture trace;
+    ASSERT_EQ(w->cbPeriod->currentData().toInt(), int(smpiOneHour));
+    QTest::keyClick(w->cbPeriod, Qt::Key_Down);
+    ASSERT_EQ(w->CurrentTimeStep(), SysMonResolutionRecs[SysMonPeriodRecs[smpiFourHours].Resolution].Seconds);
+    EXPECT_TRUE(trace.contains("Reload chart\n")) << trace.text().substr(0, 400);
+    EXPECT_TRUE(trace.contains("Check point ")) << trace.text().substr(0, 400);
+    QTest::keyClick(w->cbPeriod, Qt::Key_Up);
+    ASSERT_EQ(w->CurrentTimeStep(), 10);
+  }
   // Each refresh adds the next step: a new sample shows, a step without one is a gap.
   const auto before = w->SensorData(1).Points.size();
   system->sim->monitor().set_values(kMonitor.toStdString(), "Active",
                                     std::uint32_t(w->CurrentEndTime().toSecsSinceEpoch() + 10), {42.0});
-  w->RefreshChart();
+  {
+    velm::platform::Debug_Output_Capture trace;
+    w->RefreshChart();
+    const std::string at = SysMonTraceTime(w->CurrentEndTime()).toStdString();
+    const std::string text = trace.text();
+    const auto refresh = text.find("Refresh\n");
+    ASSERT_NE(refresh, std::string::npos) << text;
+    const auto s0 = text.find("Refresh sensor 0 at " + at + "\n");
+    const auto s1 = text.find("Refresh sensor 1 at " + at + "\n");
+    EXPECT_TRUE(refresh < s0 && s0 < s1 && s1 != std::string::npos) << text;
+  }
   EXPECT_EQ(w->SensorData(1).Points.size(), std::min<std::size_t>(before + 1, 360));
   EXPECT_FALSE(w->SensorData(0).Points.back().Gap);
   EXPECT_DOUBLE_EQ(w->SensorData(0).Points.back().Y, 42.0);
@@ -812,11 +851,19 @@ TEST_F(SysmonSim, HardwareMonitorShowsTheNodesRowsAndBlinksTheLeds) {
   EXPECT_EQ(rows.mid(1), (QStringList{QStringLiteral("Temperature=41 \u00B0C"), QStringLiteral("Fan 1=Operational"),
                                       QStringLiteral("Fan 2=Operational"), QStringLiteral("Compact Flash=20 % Used")}));
   EXPECT_TRUE(rows[0].startsWith(QStringLiteral("System on for=")));
-  EXPECT_EQ(w.pvgLedMonitor->topLevelItemCount(), 3);
+  ASSERT_EQ(w.pvgLedMonitor->DataRowCount(), 3);
   w.TimerStep();
   EXPECT_EQ(w.LedPhase(), 1);
   EXPECT_EQ(w.LedColorNow(LED_POWER), int(lc_Green));
-  EXPECT_EQ(w.pvgLedMonitor->topLevelItem(2)->text(1), QStringLiteral("System ready"));
+  // The LED list's rows: the LED's name, then the system's description of its state.
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(w.pvgLedMonitor, 0, 0), QStringLiteral("Power"));
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(w.pvgLedMonitor, 0, 2), QStringLiteral("Status"));
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(w.pvgLedMonitor, 1, 2), QStringLiteral("System ready"));
+  // A VelmLarkPlus lists Status above Power.
+  TfrmClustHardwareMonitor two(nullptr, VELM_LARKPLUS, 0);
+  ASSERT_EQ(two.pvgLedMonitor->DataRowCount(), 2);
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(two.pvgLedMonitor, 0, 0), QStringLiteral("Status"));
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(two.pvgLedMonitor, 0, 1), QStringLiteral("Power"));
 }
 
 // A refresh keeps the selected row (the tree is filled again under it).

@@ -39,8 +39,8 @@ TEST(PhoneServicesProgram, AFaultLeavesADumpFileWithAStack) {
   Sim_Fixture system(admin_program_system(loopback(234u), kDumpProgPassword, std::nullopt));
   AdminProgram faulty;
   AdminHome& home = faulty.home();
-  // Another program's file in the same folder is never pruned.
-  const std::string logs = home.root + "/state/Vedavo/VelmAdmin/Logs";
+  // Dumps go to "dumps" in the program's temporary folder; another file there is never pruned.
+  const std::string logs = home.root + "/cache/Vedavo/Velm Administrator/Temp/dumps";
   std::filesystem::create_directories(logs);
   { std::ofstream(logs + "/VelmAdmin.1.cr.core") << "core"; }
   for (int i = 0; i < 22; ++i) {

@@ -7,6 +7,7 @@
 
 #include "central/CentralTestSupport.h"
 #include "common/VelmIni.h"
+#include "common/Tools.h"
 #include "core/VelmOptions.h"
 #include "core/CentralLists.h"
 #include "core/CoreTestEnvironment.h"
@@ -414,6 +415,9 @@ TEST(ExceptionDumps, InnerErrorsReachTheDump) {
 TEST(ExceptionDumps, DumpLayoutModeAndThrottle) {
   const QString folder = DumpFolder();
   ASSERT_FALSE(folder.isEmpty());
+  // "dumps" in the program's temporary folder.
+  EXPECT_EQ(folder, GetVelmLocalAppTempFolder() + QStringLiteral("dumps"));
+  EXPECT_TRUE(QFileInfo(folder).isDir());
   for (const QString& n : QDir(folder).entryList(QDir::Files)) QFile::remove(QDir(folder).filePath(n));
   RefreshSystemInfo(false);
   SystemInfo().Serial.clear();
