@@ -95,6 +95,11 @@ void ShowHintForListboxItem(QListWidget* list, const QPoint& mousePos, TFlexible
 QString GetCuttedText(QLabel* label, const QString& text, bool wordBreak, int* widthLeft, bool keepTailSpaces) {
   const QFontMetrics fm(label->font());
   const QRect area = label->contentsRect();
+  // Measured as the label draws it: a label with a buddy shows "&x" as the underlined x and "&&"
+  // as one ampersand; any other label shows the ampersands as they stand.
+  const int prefix = label->buddy() ? int(Qt::TextShowMnemonic) : 0;
+  const auto advance = [&](const QString& s) { return prefix ? fm.size(prefix, s).width() : fm.horizontalAdvance(s); };
+  const auto elided = [&](const QString& s, int width) { return fm.elidedText(s, Qt::ElideRight, width, prefix); };
   QString result;
   int right = 0;
   if (wordBreak) {
@@ -104,18 +109,18 @@ QString GetCuttedText(QLabel* label, const QString& text, bool wordBreak, int* w
     QString rest = text;
     for (int i = 0; i < lines && !rest.isEmpty(); ++i) {
       int n = rest.size();
-      while (n > 0 && fm.horizontalAdvance(rest.left(n)) > area.width()) --n;
+      while (n > 0 && advance(rest.left(n)) > area.width()) --n;
       if (n == 0) break;
       const bool last = i == lines - 1 && n < rest.size();
-      QString line = last ? fm.elidedText(rest, Qt::ElideRight, area.width()) : rest.left(n);
-      right = std::max(right, fm.horizontalAdvance(line));
+      QString line = last ? elided(rest, area.width()) : rest.left(n);
+      right = std::max(right, advance(line));
       result += line;
       rest = rest.mid(n);
       if (last) break;
     }
   } else {
-    result = fm.elidedText(text, Qt::ElideRight, area.width());
-    right = fm.horizontalAdvance(result);
+    result = elided(text, area.width());
+    right = advance(result);
   }
   if (widthLeft) *widthLeft = area.width() - right;
   if (wordBreak) result = BreakByWords(text, result, keepTailSpaces);

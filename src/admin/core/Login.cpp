@@ -3,6 +3,8 @@
 #include "core/ClusterStatus.h"
 #include "core/CredentialHandOver.h"
 #include "core/Globals.h"
+#include "core/Help.h"
+#include "core/MainForm.h"
 #include "core/InternMessages.h"
 #include "core/StartupHooks.h"
 #include "core/VelmGroupsAll.h"
@@ -132,7 +134,6 @@ bool Login(const QString& defUsr, const QString& defPwd, const QString& defURL, 
     throw;
   }
   AfterLogin(recoveryMode);
-  if (result) LoadAdminProfile();
   return result;
 }
 
@@ -300,6 +301,10 @@ bool StartNewInstance(const QString& address, const QString& userName, const QSt
 
 // ---- the dialog --------------------------------------------------------------------------------
 
+namespace {
+constexpr int kLoginHelpContext = 1064;
+}  // namespace
+
 TLoginDlg::TLoginDlg(QWidget* parent) : TVelmDialog(parent) {
   setObjectName(QStringLiteral("LoginDlg"));
   auto* outer = new QHBoxLayout(this);
@@ -358,6 +363,12 @@ TLoginDlg::TLoginDlg(QWidget* parent) : TVelmDialog(parent) {
   v->addWidget(ButtonsPanel);
   connect(bOK, &QPushButton::clicked, this, &TLoginDlg::bOKClick);
   connect(bCancel, &QPushButton::clicked, this, &TLoginDlg::bCancelClick);
+  // The help module answers Help buttons once the main window exists; before it the dialog
+  // opens its topic itself.
+  setProperty("HelpContext", kLoginHelpContext);
+  connect(bHelp, &QPushButton::clicked, this, [] {
+    if (!TdmHelp::Instance()) TMainForm::ShowContextHelp(kLoginHelpContext);
+  });
   CheckInterface();
   Load();
 }
@@ -381,15 +392,17 @@ void TLoginDlg::CheckInterface() {
 }
 
 void TLoginDlg::Load() {
-  cbRememberPassword->setChecked(qtvcl::IniFile(FullIniFileName())
-                                      .ReadBool(QStringLiteral("RememberPassword"), QStringLiteral("Remember"), false));
-  LoadHistoryCombo(cbLogin, QStringLiteral("name"));
-  LoadHistoryCombo(cbURL, QStringLiteral("url"));
+  const qtvcl::IniFile ini(FullIniFileName());
+  cbRememberPassword->setChecked(ini.ReadBool(QStringLiteral("RememberPassword"), QStringLiteral("Remember"), false));
+  LoadMRUFromIni(FLogins, ini, QStringLiteral("Login History"), QStringLiteral("name"));
+  LoadMRUFromIni(FURLs, ini, QStringLiteral("Login History"), QStringLiteral("url"));
+  for (int i = FLogins.Count() - 1; i >= 0; --i) cbLogin->AddToHistory(FLogins.Item(i));
+  for (int i = FURLs.Count() - 1; i >= 0; --i) cbURL->AddToHistory(FURLs.Item(i));
 }
 
 void TLoginDlg::Save() {
-  SaveLoginHistory(QStringLiteral("name"), cbLogin->Container().Items());
-  SaveLoginHistory(QStringLiteral("url"), cbURL->Container().Items());
+  SaveLoginHistory(QStringLiteral("name"), FLogins.Strings());
+  SaveLoginHistory(QStringLiteral("url"), FURLs.Strings());
   try {
     qtvcl::IniFile(FullIniFileName()).WriteBool(QStringLiteral("RememberPassword"), QStringLiteral("Remember"),
                                                 cbRememberPassword->isChecked());
@@ -426,6 +439,8 @@ void TLoginDlg::bOKClick() {
   }
   cbLogin->AddToHistory(login);
   cbURL->AddToHistory(url);
+  FLogins.Use(login);
+  FURLs.Use(url);
   FStage = stageConnecting;
   CheckInterface();
   QApplication::setOverrideCursor(Qt::WaitCursor);

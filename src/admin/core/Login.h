@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/MessageDlg.h"
+#include "common/MRUList.h"
 
 #include <QString>
 
@@ -79,6 +80,9 @@ private:
   TLoginStage FStage = stageUserInput;
   int FAttempts = 0;
   QString FAttemptedUser;
+  // Every name and address used, most recent first, without a limit (the combos show fewer).
+  TMRUList FLogins;
+  TMRUList FURLs;
 };
 
 int DoLoginDlg(const QString& userName, const QString& url);

@@ -1,4 +1,5 @@
 #include "core/MainForm.h"
+#include "common/AdminGlyphs.h"
 #include "core/InitialWizardFrm.h"
 #include "core/StartupHooks.h"
 #include "qtvcl/DialogRunner.h"
@@ -64,6 +65,9 @@
 #include <QStatusBar>
 #include <QThread>
 #include <QToolBar>
+#include <QImage>
+#include <QIcon>
+#include <QPainter>
 
 #include <chrono>
 #include <utility>
@@ -402,6 +406,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   }
   m_status[3]->setIndent(1);
   CreateActions();
+  CreateActionPictures();
   CreateMenus();
   m_toolBarSwitch = new QToolBar(QStringLiteral("ToolBarSwitch"), this);
   m_toolBarSwitch->setObjectName(QStringLiteral("ToolBarSwitch"));
@@ -590,6 +595,80 @@ void TMainForm::CreateActions() {
   m_handlers.insert(QStringLiteral("aDebugSystemMonitors"), [] {});
 }
 
+namespace {
+
+// The actions with a picture, each with the colour of its group: the tool bar's buttons by their
+// groups, then the two that lend their pictures to the system-monitor entries.
+struct TActionPicture {
+  const char* action;
+  QRgb tile;
+};
+
+constexpr QRgb kInterfacesTile = 0x2e7d7a, kConfigTile = 0x2f5d8a, kScriptsTile = 0x6a4c93, kDataTile = 0x9a5b1e,
+               kMonitorsTile = 0x3c7d32, kHelpTile = 0x5a6470;
+
+const TActionPicture kActionPictures[] = {
+    {"aAnalogInterfacesFXS", kInterfacesTile}, {"aAnalogInterfacesFXO", kInterfacesTile},
+    {"aPCMInterfaces", kInterfacesTile},       {"aBRIInterfaces", kInterfacesTile},
+    {"aDialPlan", kConfigTile},                {"aUsers", kConfigTile},
+    {"aDevices", kConfigTile},                 {"aAssignment", kConfigTile},
+    {"aACDConfig", kConfigTile},               {"aVXMLScripts", kScriptsTile},
+    {"aVXMLSelection", kScriptsTile},          {"aBackupDB", kDataTile},
+    {"aRestoreDB", kDataTile},                 {"aSyslogConfigure", kDataTile},
+    {"aDeviceStatus", kMonitorsTile},          {"aSessionView", kMonitorsTile},
+    {"aCircuitStatus", kMonitorsTile},         {"aSIPCallMonitoring", kMonitorsTile},
+    {"aSIPandITSPStatus", kMonitorsTile},      {"aSyslogMonitor", kMonitorsTile},
+    {"aUsersManual", kHelpTile},               {"aWebSite", kHelpTile},
+    {"aHelpAbout", kHelpTile},                 {"aSystemMonitor", kMonitorsTile},
+    {"aDebugSystemMonitor", kMonitorsTile},
+};
+
+// A 20 by 20 picture: a rounded tile with the first letter of the caption.
+QImage ActionPicture(const QString& caption, const QColor& tile, const QColor& letter) {
+  QImage img(20, 20, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(tile.darker(140));
+  p.setBrush(tile);
+  p.drawRoundedRect(QRectF(1.5, 1.5, 17, 17), 4, 4);
+  QString text = caption;
+  text.remove(QLatin1Char('&'));
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setPixelSize(12);
+  f.setBold(true);
+  p.setFont(f);
+  p.setPen(letter);
+  p.drawText(QRect(0, 0, 20, 20), Qt::AlignCenter, text.left(1).toUpper());
+  return img;
+}
+
+}  // namespace
+
+void TMainForm::CreateActionPictures() {
+  m_actionGlyphs = new TImageList(20, 20, this);
+  m_actionGlyphs->setObjectName(QStringLiteral("ActionGlyphs"));
+  m_disabledImages = new TImageList(20, 20, this);
+  m_disabledImages->setObjectName(QStringLiteral("DisabledImages"));
+  for (const TActionPicture& d : kActionPictures) {
+    QAction* a = m_actions.value(QLatin1String(d.action));
+    if (!a) continue;
+    const int index = m_actionGlyphs->Add(ActionPicture(a->text(), QColor(d.tile), Qt::white));
+    m_disabledImages->Add(ActionPicture(a->text(), QColor(0xd4, 0xd4, 0xd4), QColor(0x90, 0x90, 0x90)));
+    QIcon icon;
+    icon.addPixmap(QPixmap::fromImage(m_actionGlyphs->Image(index)), QIcon::Normal);
+    icon.addPixmap(QPixmap::fromImage(m_disabledImages->Image(index)), QIcon::Disabled);
+    a->setIcon(icon);
+  }
+}
+
+namespace {
+// Menu entries whose text differs from their action's caption.
+const char* MenuEntryText(const char* action) {
+  return qstrcmp(action, "aFirewallNNAT") == 0 ? "Network &Security" : nullptr;
+}
+}  // namespace
+
 void TMainForm::CreateMenus() {
   QString current;
   QMenu* menu = nullptr;
@@ -606,7 +685,25 @@ void TMainForm::CreateMenus() {
     } else if (sep) {
       menu->addSeparator();
     }
-    menu->addAction(m_actions.value(QLatin1String(d.name)));
+    QAction* action = m_actions.value(QLatin1String(d.name));
+    if (const char* entry = MenuEntryText(d.name)) {
+      // An entry of its own text that stands for the action, in its state.
+      auto* item = new QAction(QString::fromUtf8(entry), menu);
+      item->setObjectName(QStringLiteral("mi") + action->objectName().mid(1));
+      const auto follow = [item, action] {
+        item->setEnabled(action->isEnabled());
+        item->setVisible(action->isVisible());
+        item->setStatusTip(action->statusTip());
+        item->setToolTip(action->toolTip());
+        item->setIcon(action->icon());
+      };
+      follow();
+      connect(action, &QAction::changed, item, follow);
+      connect(item, &QAction::triggered, action, [action] { action->trigger(); });
+      menu->addAction(item);
+      continue;
+    }
+    menu->addAction(action);
   }
   m_toolBar = addToolBar(QStringLiteral("ToolBar"));
   m_toolBar->setObjectName(QStringLiteral("ToolBar"));
@@ -1497,6 +1594,7 @@ void TMainForm::FillSysmonMenu() {
     const QString path = ExtractSysMonPath(m.Name);
     QMenu* parent = path.isEmpty() ? (m.IsDebug ? m_debugSysMonitors : m_sysMonitors) : GetSysMonPathMenuItem(path);
     auto* item = new QAction(ExtractSysMonName(m.Name), parent);
+    item->setIcon(m_actions.value(m.IsDebug ? QStringLiteral("aDebugSystemMonitor") : QStringLiteral("aSystemMonitor"))->icon());
     item->setData(i);
     item->setEnabled(viewerOpens);
     connect(item, &QAction::triggered, this, [this, item] { SysMonMenuItemOnClick(item); });

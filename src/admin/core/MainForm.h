@@ -23,6 +23,7 @@ class QMdiArea;
 class QMenu;
 class QToolBar;
 class TAdminSwitch;
+class TImageList;
 class TdmHelp;
 class TRetrieveSysmonThread;
 
@@ -138,6 +139,10 @@ public:
   TAdminSwitch* AdminSwitch() const { return m_adminSwitch.get(); }
   QMenu* GroupMembersMenu() const { return m_groupMembers; }
   QToolBar* SwitchBar() const { return m_toolBarSwitch; }
+  QToolBar* ToolBar() const { return m_toolBar; }
+  // The actions' pictures (20 by 20 pixels), for the enabled and the disabled state.
+  TImageList* ActionGlyphs() const { return m_actionGlyphs; }
+  TImageList* DisabledImages() const { return m_disabledImages; }
 
   // The system-monitor submenus of the View menu, rebuilt by a worker thread's retrieval.
   void FillSysmonMenuAsync();
@@ -195,6 +200,7 @@ protected:
 private:
   void CreateActions();
   void CreateMenus();
+  void CreateActionPictures();
   void OnDisplayTimer();
   void HandleMessage(std::uint32_t msg, qintptr wParam, qintptr lParam);
   void ConnectToLogServer();
@@ -219,6 +225,8 @@ private:
   TdmHelp* m_help = nullptr;
   QToolBar* m_toolBar = nullptr;
   QToolBar* m_toolBarSwitch = nullptr;
+  TImageList* m_actionGlyphs = nullptr;
+  TImageList* m_disabledImages = nullptr;
   QLabel* m_status[4] = {};
   QLabel* m_logo = nullptr;
   QHash<QString, QAction*> m_actions;

@@ -1,5 +1,6 @@
 #include "core/VelmOptions.h"
 #include "core/Globals.h"
+#include "core/Login.h"
 #include "core/StartupHooks.h"
 #include "common/DebugOutput.h"
 #include "common/VelmIni.h"
@@ -155,9 +156,13 @@ void SetDeviceIdPrefix(const QString& deviceType, const QString& prefix) {
   }
 }
 
+void GetLoginParameters() { LoadAdminProfile(); }
+
 void InitGlobalVariables() {
+  GetLoginParameters();
   Options() = TVelmOptions();
   LoadOptionsFromIniFile();
+  CheckStartModes();
   if (StartupHooks().InitCentralLists) StartupHooks().InitCentralLists();
 }
 

@@ -62,8 +62,13 @@ void SetDeviceIdPrefix(const QString& deviceType, const QString& prefix);
 // server of "TSAddr=" (run by `InitGlobalOptions`, which keeps the command line).
 void CheckStartModes();
 
-// The program's global state around the main window's life: the options and start modes, the
-// central lists; then saving the options and freeing the lists.
+// The profile of the administrator who logged in at start (`CurrLogUsrAdminProfileId`), which every
+// rights check then consults.
+void GetLoginParameters();
+
+// The program's global state around the main window's life: the logged-in administrator's
+// profile, the options and start modes, the central lists; then saving the options and freeing
+// the lists and the profile.
 void InitGlobalVariables();
 void FreeGlobalVariables();
 

@@ -52,6 +52,7 @@
 #include "utc/UTCWrapper.h"
 #include "../../sim/SimTestSupport.h"
 #include "CoreLogin.h"
+#include "HelpProbe.h"
 #include "CoreTestEnvironment.h"
 
 class TProbeDlg : public TVelmDialog {
@@ -268,6 +269,40 @@ TEST_F(Core, LoginDialogHistoryDropDownAndPopup) {
   SaveLoginHistory(QStringLiteral("name"), before);
 }
 
+// The dialog keeps every name it was given, also beyond what its combo keeps (500): a name used
+// in it becomes the most recent and nothing older is lost when it is saved.
+TEST_F(Core, LoginDialogKeepsTheWholeHistoryWhenItSaves) {
+  const QStringList before = LoadLoginHistory(QStringLiteral("name"));
+  QStringList names;
+  for (int i = 0; i < 600; ++i) names << QStringLiteral("user%1").arg(i, 3, 10, QLatin1Char('0'));
+  SaveLoginHistory(QStringLiteral("name"), names);
+  {
+    TLoginDlg dlg;
+    dlg.show();
+    EXPECT_EQ(dlg.cbLogin->Container().Items().size(), 500);
+    dlg.cbLogin->setEditText(QStringLiteral("user599"));
+    dlg.cbURL->setEditText(QStringLiteral("127.0.20.250"));  // nothing listens there
+    dlg.bOK->click();
+    dlg.Save();
+  }
+  const QStringList after = LoadLoginHistory(QStringLiteral("name"));
+  ASSERT_EQ(after.size(), 600);
+  EXPECT_EQ(after.first(), QStringLiteral("user599"));
+  EXPECT_EQ(after.at(1), QStringLiteral("user000"));
+  EXPECT_EQ(after.last(), QStringLiteral("user598"));
+  SaveLoginHistory(QStringLiteral("name"), before);
+}
+
+// "&Help" asks for the dialog's topic.
+TEST_F(Core, LoginDialogHelpAsksForItsTopic) {
+  HelpProbe probe;
+  TLoginDlg dlg;
+  dlg.show();
+  QTest::mouseClick(dlg.bHelp, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(probe.requested, (QList<qintptr>{1064}));
+}
+
 TEST_F(Core, LoginDialogLogsInAndReportsAnUnreachableSystem) {
   TLoginDlg dlg;
   dlg.show();
@@ -468,6 +503,46 @@ TEST(Options, KeysOfEarlierVersionsAreReadOnlyWhenTheKeyIsMissing) {
   SetDeviceIdPrefix(QStringLiteral("Polycom"), QStringLiteral("PC"));
   EXPECT_EQ(SafeReadStringSetting(QStringLiteral("DeviceIdPrefixes"), QStringLiteral("Polycom")), QStringLiteral("PC"));
   EXPECT_EQ(Options().DeviceIdPrefix(QStringLiteral("Polycom")), QStringLiteral("PC"));
+}
+
+// The start-up's global set-up reads the profile of the administrator who logged in, then the
+// options and the start modes; the login itself leaves the rights as they were.
+TEST_F(Core, GlobalSetUpLoadsTheLoggedInAdministratorsProfileAndTheStartModes) {
+  SettingsFileKept kept;
+  std::string usersOnly(80, '0');
+  usersOnly[2] = '1';
+  ASSERT_TRUE(system.sim->login().set_profile(4, "Users", usersOnly));
+  ASSERT_TRUE(system.sim->login().add_admin("users", kPassword, 4));
+  TVelmGlobals& g = Globals();
+  g.CurrLogUsrAdminProfile = DefaultAdminProfile();
+  const QStringList commandLine = g.CommandLine;
+  g.CommandLine = {QStringLiteral("OEM=HALVORN"), QStringLiteral("debug")};
+  g.optOEM = oemNative;
+  g.optDebugMode = false;
+
+  bool compatible = false;
+  ASSERT_TRUE(connect_to(address(), compatible));
+  QString err;
+  bool again = false;
+  TProblemCause cause = pc_URL;
+  ASSERT_TRUE(login_user(QStringLiteral("users"), QLatin1String(kPassword), err, again, cause));
+  EXPECT_TRUE(g.CurrLogUsrAdminProfile.IsDefault());
+
+  InitGlobalVariables();
+  EXPECT_FALSE(g.CurrLogUsrAdminProfile.IsDefault());
+  EXPECT_EQ(g.CurrLogUsrAdminProfile.Name, QStringLiteral("Users"));
+  EXPECT_TRUE(g.CurrLogUsrAdminProfile.CanModify(2));
+  EXPECT_FALSE(g.CurrLogUsrAdminProfile.CanView(3));
+  EXPECT_EQ(g.optOEM, oemHalvorn);
+  EXPECT_TRUE(g.optDebugMode);
+  TMainForm form;
+  EXPECT_TRUE(form.AllowedByRights(QStringLiteral("aUsers")));
+  EXPECT_FALSE(form.AllowedByRights(QStringLiteral("aDevices")));
+
+  FreeGlobalVariables();
+  g.CommandLine = commandLine;
+  CheckStartModes();
+  g.CurrLogUsrAdminProfile = DefaultAdminProfile();
 }
 
 TEST(Options, ValueOfANameValueListOrTheGivenException) {

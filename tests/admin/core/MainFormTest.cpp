@@ -31,6 +31,7 @@
 #include "platform/Platform.h"
 #include "uilib/Update_Host_UI.h"
 #include "uilib/queries/QueryExports.h"
+#include "common/AdminGlyphs.h"
 #include "common/Tools.h"
 #include "core/DllMessageReceiver.h"
 #include "core/Globals.h"
@@ -235,6 +236,82 @@ TEST_F(MainFormTest, ActionsWithoutACommandSitInNoMenuAndDoNothing) {
   EXPECT_EQ(form.Action(QStringLiteral("aReports"))->text(), QStringLiteral("&Reports"));
   EXPECT_EQ(form.Action(QStringLiteral("aFirewallNNATMonitor"))->text(), QStringLiteral("&Firewall and NAT"));
   EXPECT_FALSE(form.Action(QStringLiteral("aShowHideCheckMarks"))->isVisible());
+}
+
+// Every tool bar button shows its action's picture from the action pictures, and a disabled one
+// the matching picture of the disabled list, not a greyed copy made by the style.
+TEST_F(MainFormTest, ToolBarButtonsShowTheActionPicturesAndTheDisabledOnes) {
+  TMainForm form;
+  form.show();
+  TImageList* glyphs = form.ActionGlyphs();
+  TImageList* disabled = form.DisabledImages();
+  ASSERT_NE(glyphs, nullptr);
+  ASSERT_NE(disabled, nullptr);
+  EXPECT_EQ(glyphs->Width(), 20);
+  EXPECT_EQ(glyphs->Height(), 20);
+  EXPECT_EQ(disabled->Count(), glyphs->Count());
+  const auto image = [](const QIcon& icon, QIcon::Mode mode) {
+    return icon.pixmap(QSize(20, 20), 1.0, mode).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  };
+  const auto same = [](const QImage& a, const TImageList* list) {
+    for (int i = 0; i < list->Count(); ++i)
+      if (a == list->Image(i).convertToFormat(QImage::Format_ARGB32_Premultiplied)) return i;
+    return -1;
+  };
+  int buttons = 0;
+  for (QAction* a : form.ToolBar()->actions()) {
+    // "What's this?" of the help module is no action of the list.
+    if (a->isSeparator() || !a->isVisible() || a->objectName() == QLatin1String("Whatsit1")) continue;
+    SCOPED_TRACE(a->objectName().toStdString());
+    auto* button = qobject_cast<QToolButton*>(form.ToolBar()->widgetForAction(a));
+    ASSERT_NE(button, nullptr);
+    ASSERT_FALSE(button->icon().isNull());
+    const int index = same(image(button->icon(), QIcon::Normal), glyphs);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(image(button->icon(), QIcon::Disabled),
+              disabled->Image(index).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    ++buttons;
+  }
+  EXPECT_GE(buttons, 20);
+  // A disabled action's button keeps its picture and shows the disabled one.
+  QAction* users = form.Action(QStringLiteral("aUsers"));
+  users->setEnabled(false);
+  auto* button = qobject_cast<QToolButton*>(form.ToolBar()->widgetForAction(users));
+  ASSERT_NE(button, nullptr);
+  EXPECT_FALSE(button->isEnabled());
+  EXPECT_GE(same(image(button->icon(), QIcon::Disabled), disabled), 0);
+  EXPECT_NE(image(button->icon(), QIcon::Disabled), image(button->icon(), QIcon::Normal));
+  // The system-monitor entries borrow their pictures from two actions in no menu.
+  EXPECT_FALSE(form.Action(QStringLiteral("aSystemMonitor"))->icon().isNull());
+  EXPECT_FALSE(form.Action(QStringLiteral("aDebugSystemMonitor"))->icon().isNull());
+}
+
+// The Provision menu shows the firewall action as "Network &Security", in the action's state, and
+// choosing it runs the action.
+TEST_F(MainFormTest, TheFirewallEntryHasItsOwnMenuText) {
+  TMainForm form;
+  QAction* action = form.Action(QStringLiteral("aFirewallNNAT"));
+  ASSERT_NE(action, nullptr);
+  EXPECT_EQ(action->text(), QStringLiteral("Se&rvice Protection"));
+  QMenu* provision = form.Menu(QStringLiteral("Provision"));
+  ASSERT_NE(provision, nullptr);
+  QAction* entry = nullptr;
+  for (QAction* a : provision->actions())
+    if (a->text() == QLatin1String("Network &Security")) entry = a;
+  ASSERT_NE(entry, nullptr);
+  EXPECT_FALSE(provision->actions().contains(action));
+  action->setVisible(true);
+  action->setEnabled(false);
+  EXPECT_FALSE(entry->isEnabled());
+  action->setEnabled(true);
+  EXPECT_TRUE(entry->isEnabled());
+  action->setVisible(false);
+  EXPECT_FALSE(entry->isVisible());
+  int triggered = 0;
+  QObject::connect(action, &QAction::triggered, [&triggered] { ++triggered; });
+  action->setVisible(true);
+  entry->trigger();
+  EXPECT_EQ(triggered, 1);
 }
 
 TEST_F(MainFormTest, RestartRequiredShowsInRedBoldWhileTheSystemAsksForIt) {

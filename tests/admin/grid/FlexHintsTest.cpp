@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QTest>
@@ -178,6 +179,45 @@ TEST(FlexHints, BreakByWordsMovesTheCutToAWordEnd) {
   const QString cut = GetCuttedText(&label, "a very long label text", false, &left);
   EXPECT_TRUE(cut.endsWith(ell));
   EXPECT_GE(left, 0);
+}
+
+// A label is cut as it draws its text: with a buddy the ampersands are accelerator marks ("&&" one
+// ampersand, "&x" an underlined x), without one they are shown and measured as they stand.
+TEST(FlexHints, CutLabelTextMeasuresAmpersandsAsTheLabelShowsThem) {
+  const QString ell = QString(QChar(0x2026));
+  const QString text = QStringLiteral("Save &&&& E&xit");
+  QLineEdit buddy;
+  const struct {
+    bool hasBuddy;
+    bool wideAsMarks;  // label as wide as the text with the marks taken out, else as it stands
+    bool cut;
+  } cases[] = {
+      {true, true, false},
+      {false, false, false},
+      {false, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.hasBuddy ? "buddy" : "no buddy") + (c.wideAsMarks ? ", width of the marked text" : ""));
+    QLabel label;
+    if (c.hasBuddy) label.setBuddy(&buddy);
+    const QFontMetrics fm(label.font());
+    const int marked = fm.size(Qt::TextShowMnemonic, text).width();
+    const int literal = fm.horizontalAdvance(text);
+    ASSERT_LT(marked, literal);
+    const int slack = c.cut ? 0 : 2;  // the elision rounds its measure
+    label.resize((c.wideAsMarks ? marked : literal) + slack + label.contentsMargins().left() +
+                     label.contentsMargins().right(),
+                 20);
+    int left = -1;
+    const QString result = GetCuttedText(&label, text, false, &left);
+    if (c.cut) {
+      EXPECT_TRUE(result.endsWith(ell)) << result.toStdString();
+    } else {
+      EXPECT_EQ(result, text);
+      EXPECT_GE(left, 0);
+      EXPECT_LE(left, 2);
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "forms/devices/DeviceProfiles.h"
 
 #include <QAbstractItemDelegate>
+#include <QEvent>
 #include <QAction>
 #include <QComboBox>
 #include <QFormLayout>
@@ -63,6 +64,8 @@ TdlgDeviceProfiles::TdlgDeviceProfiles(TDeviceProfilesModel& model, const QList<
   aProfRename->setShortcut(QKeySequence(Qt::Key_F2));
   aProfDelete->setShortcut(QKeySequence(Qt::Key_Delete));
   for (QAction* a : {aProfNew, aProfRename, aProfDelete}) a->setShortcutContext(Qt::WidgetShortcut);
+  FActionShortCuts.Add(QList<QAction*>{aProfNew, aProfRename, aProfDelete, aProfCopy});
+  tvProfiles->installEventFilter(this);
 
   auto* right = new QWidget(split);
   auto* rl = new QVBoxLayout(right);
@@ -122,6 +125,7 @@ TdlgDeviceProfiles::TdlgDeviceProfiles(TDeviceProfilesModel& model, const QList<
   connect(tvProfiles, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
     if (FTreeOperation || !FRenaming || item != FRenaming) return;
     FRenaming = nullptr;
+    FActionShortCuts.setShortcutsEnabled(tvProfiles->hasFocus());
     item->setFlags(item->flags() & ~Qt::ItemIsEditable);
     FTreeOperation = true;
     RenameProfile(item->text(0));
@@ -131,6 +135,7 @@ TdlgDeviceProfiles::TdlgDeviceProfiles(TDeviceProfilesModel& model, const QList<
   connect(tvProfiles->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
     if (QTreeWidgetItem* item = FRenaming) {
       FRenaming = nullptr;
+      FActionShortCuts.setShortcutsEnabled(tvProfiles->hasFocus());
       FTreeOperation = true;
       item->setFlags(item->flags() & ~Qt::ItemIsEditable);
       FTreeOperation = false;
@@ -524,7 +529,22 @@ void TdlgDeviceProfiles::StartRename() {
   item->setFlags(item->flags() | Qt::ItemIsEditable);
   FTreeOperation = false;
   FRenaming = item;
+  FActionShortCuts.setShortcutsEnabled(false);
+  FActionShortCuts.setSecShortcutsEnabled(false);
   tvProfiles->editItem(item, 0);
+}
+
+bool TdlgDeviceProfiles::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == tvProfiles && !FRenaming) {
+    if (event->type() == QEvent::FocusIn) {
+      FActionShortCuts.setShortcutsEnabled(true);
+      FActionShortCuts.setSecShortcutsEnabled(false);
+    } else if (event->type() == QEvent::FocusOut) {
+      FActionShortCuts.setShortcutsEnabled(false);
+      FActionShortCuts.setSecShortcutsEnabled(true);
+    }
+  }
+  return TUTCDialog::eventFilter(watched, event);
 }
 
 void TdlgDeviceProfiles::RenameProfile(const QString& name) {

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "common/ActionShortCuts.h"
 #include "core/DPServants.h"
 #include "forms/devices/DeviceConflictLine.h"
 #include "forms/devices/DeviceProfilesModel.h"
@@ -114,6 +115,8 @@ protected:
   void done(int result) override;
   // The conflict lines' hints follow the window.
   void moveEvent(QMoveEvent* event) override;
+  // The actions' keys follow the tree's focus.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void Rebuild(const QString& startType = QString());
@@ -139,6 +142,9 @@ private:
   std::unique_ptr<TDPServant> FServant;
   bool FTreeOperation = false;
   QTreeWidgetItem* FRenaming = nullptr;  // the node whose editor is open
+  // The tree's actions: their keys are off while a node's name is edited and while the tree
+  // does not have the focus.
+  TActionShortCuts FActionShortCuts;
   int FBlinkCount = 0;
 };
 

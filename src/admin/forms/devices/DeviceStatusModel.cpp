@@ -8,6 +8,7 @@
 #include "core/DBMgrConnection.h"
 #include "core/ResidentDevices.h"
 #include "core/CentralLists.h"
+#include "core/GlobalConversions.h"
 #include "common/VelmDateTimeUtils.h"
 #include "common/VelmIni.h"
 #include "qtvcl/IniFile.h"
@@ -190,8 +191,8 @@ QString TDeviceStatusModel::Text(int row, int col) const {
     }
     case col_Registered:
       if (noneExp || noneDur || d.Protocol == 1) return QString();
-      return DateTimeToStr(QDateTime::fromSecsSinceEpoch(qint64(d.Expires) - qint64(d.Duration)));
-    case col_Expires: return noneExp ? QString() : DateTimeToStr(QDateTime::fromSecsSinceEpoch(d.Expires));
+      return DateTimeToStr(UnixToLocalTime(qint64(d.Expires) - qint64(d.Duration)));
+    case col_Expires: return noneExp ? QString() : DateTimeToStr(UnixToLocalTime(d.Expires));
     case col_RegDuration: return noneDur || d.Protocol == 1 ? QStringLiteral("N/A") : QStringLiteral("%1 s").arg(d.Duration);
     case col_UserAgent: return d.UserAgent;
     case col_Active: return d.Active ? QStringLiteral("True") : QStringLiteral("False");

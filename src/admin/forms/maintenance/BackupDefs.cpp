@@ -1,4 +1,5 @@
 #include "BackupDefs.h"
+#include "core/GlobalConversions.h"
 
 #include "common/VelmDateTimeUtils.h"
 #include "common/VelmIni.h"
@@ -61,7 +62,7 @@ void TBackupTaskQueue::Reload() {
     t->StatusText = bdUtf8(s.statusText_);
     t->Description = bdUtf8(s.description_);
     t->Status = TaskState(s.state_);
-    t->StartTime = QDateTime::fromSecsSinceEpoch(s.startTime_).addMSecs(-diffMs);
+    t->StartTime = UnixToLocalTime(s.startTime_).addMSecs(-diffMs);
     FItems.push_back(std::move(t));
   }
 }

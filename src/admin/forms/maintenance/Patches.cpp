@@ -1,4 +1,5 @@
 #include "Patches.h"
+#include "core/GlobalConversions.h"
 
 #include "qtvcl/DialogRunner.h"
 
@@ -163,7 +164,7 @@ TfrmPatches::~TfrmPatches() {
 
 QString TfrmPatches::InstalledText(qint64 stamp) {
   if (stamp == 0) return QStringLiteral("Not applied");
-  const QDateTime local = QDateTime::fromSecsSinceEpoch(stamp).toLocalTime();
+  const QDateTime local = UnixToLocalTime(stamp);
   return QLocale().toString(local, QLocale::ShortFormat);
 }
 

@@ -1,4 +1,5 @@
 #include "ArchiveConfig.h"
+#include "core/GlobalConversions.h"
 
 #include "common/VelmIni.h"
 
@@ -42,7 +43,7 @@ TDAStatus GetDAServiceStatus() {
   TDAStatus r;
   const std::uint32_t ip4 = s.last_known_addr.addr.ip4;  // a copy: the record is packed
   r.Server = s.last_known_addr.addr.version == 4 ? NumIpAddrToString(ip4) : QStringLiteral("0.0.0.0");
-  r.LastConnected = QDateTime::fromSecsSinceEpoch(s.last_timestamp).toLocalTime();
+  r.LastConnected = UnixToLocalTime(s.last_timestamp);
   r.Connected = s.connected;
   return r;
 }

@@ -1,4 +1,5 @@
 #include "CDRSessionMonitor.h"
+#include "core/GlobalConversions.h"
 
 #include "IPC_CdrSessionView.h"
 #include "common/DebugOutput.h"
@@ -33,7 +34,7 @@ QString SessionField(const char* s, std::size_t width) {
 }
 
 QDateTime SessionTime(std::int32_t t, double timeDifferenceDays) {
-  return QDateTime::fromSecsSinceEpoch(t).toLocalTime().addSecs(-qint64(timeDifferenceDays * 86400.0));
+  return UnixToLocalTime(t).addSecs(-qint64(timeDifferenceDays * 86400.0));
 }
 
 TCDRSessionMember SessionMember(const IPC_CdrSessionView::SvSessionMember& m, double diff) {

@@ -1,4 +1,5 @@
 #include "IVS2Monitoring.h"
+#include "core/GlobalConversions.h"
 
 #include "IPC_AdminConsole.h"
 #include "IPC_SIP2UI_DbgLog.h"
@@ -68,7 +69,7 @@ TIVS2Packet::TIVS2Packet(const TIVS2TraceRecord& r)
     : FGCid(r.CallId), FCallFrom(Ivs2Text(r.From)), FActionDescription(Ivs2Text(r.ActionDescription)),
       FTraceContent(Ivs2Text(r.Trace)), FActionType(Ivs2Text(r.ActionStep)), FDialogName(Ivs2Text(r.Dialog)),
       FScriptName(Ivs2Text(r.ScriptName)), FCallTo(Ivs2Text(r.To)), FTraceLevel(r.TraceLevel & 0xFF), FScriptType(r.ScriptType) {
-  if (r.Time >= 0 && r.Time < 253402300800ll) FTimeStamp = QDateTime::fromSecsSinceEpoch(r.Time).toLocalTime();
+  if (r.Time >= 0 && r.Time < 253402300800ll) FTimeStamp = UnixToLocalTime(r.Time);
 }
 
 QString TIVS2Packet::GlobalCallId() const { return GCIdToStr(FGCid); }

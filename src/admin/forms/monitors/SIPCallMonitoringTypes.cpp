@@ -1,4 +1,5 @@
 #include "SIPCallMonitoringTypes.h"
+#include "core/GlobalConversions.h"
 
 #include "IPC_SIP2UI_DbgLog.h"
 #include "IPC_TGCallID.h"
@@ -349,7 +350,7 @@ int TPackets::Velm_Receive() {
 int TPackets::TakeBatch(const void* data, std::size_t size) {
   int taken = 0;
   for (TSip2UIRecord& r : ReadSip2UIBatch(data, size)) {
-    const QDateTime time = QDateTime::fromSecsSinceEpoch(r.Time).toLocalTime();
+    const QDateTime time = UnixToLocalTime(r.Time);
     if (r.Type == 2) {
       auto p = std::make_unique<TSIPPacket>();
       p->SourcePort = r.SrcPort;

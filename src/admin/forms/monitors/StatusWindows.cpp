@@ -1,4 +1,5 @@
 #include "StatusWindows.h"
+#include "core/GlobalConversions.h"
 
 #include "ArchiveConfig.h"
 #include "CapturedPackets.h"
@@ -332,7 +333,7 @@ void TdlgClientMonitor::RefreshData() {
     const std::uint32_t ip4 = c.ip.addr.ip4;
     info.Address = ClientAddressText(version, ip4);
     info.ConnectedSecs = c.gmt_connect_time;
-    info.Connected = QDateTime::fromSecsSinceEpoch(c.gmt_connect_time).toLocalTime();
+    info.Connected = UnixToLocalTime(c.gmt_connect_time);
     if (const TVelmUserList* users = CentralLists().VelmUsers) {
       if (const TVelmUser* u = users->GetVelmUserByUserId(c.account_id)) {
         info.UserName = (u->FirstName + QLatin1Char(' ')).left(32) + u->LastName;

@@ -1,4 +1,5 @@
 #include "SyslogLoad.h"
+#include "core/GlobalConversions.h"
 
 #include "SyslogModel.h"
 
@@ -18,7 +19,7 @@ TLogServMessage SyslogMessageFromRecord(const IPC_LogServer::LogEventRecord& rec
   m.FSeverity = record.severity;
   m.FMessageText = QString::fromUtf8(record.eventMessage ? record.eventMessage : "");
   const qint64 shift = static_cast<qint64>(timeDifferenceDays * 86400.0);
-  m.FEventTime = QDateTime::fromSecsSinceEpoch(qint64(record.timestamp) - shift);
+  m.FEventTime = UnixToLocalTime(qint64(record.timestamp)).addSecs(-shift);
   return m;
 }
 

@@ -20,6 +20,7 @@
 #include "qtvcl/MessageBus.h"
 #include "utc/UTCWrapper.h"
 
+#include "grid/VelmSpin.h"
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFormLayout>
@@ -29,7 +30,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace phs_messaging {
@@ -37,11 +37,23 @@ namespace phs_messaging {
 constexpr int kRightEMPS = 56;            // artEMPS
 constexpr int kRightSystemSettings = 23;  // artSystemSettings: the web chat window's right
 
-QSpinBox* Spin(QWidget* parent, const char* name, int low, int high) {
-  auto* s = new QSpinBox(parent);
+VelmGrid::TVelmSpinEdit* Spin(QWidget* parent, const char* name, int low, int high) {
+  auto* s = new VelmGrid::TVelmSpinEdit(parent);
   s->setObjectName(QLatin1String(name));
-  s->setRange(low, high);
+  s->SetMaxValue(high);  // the maximum first: a minimum above 0 then shows in the text
+  s->SetMinValue(low);
   return s;
+}
+
+// A spin edit followed by the unit it counts.
+QWidget* WithUnit(QWidget* parent, QWidget* spin, const QString& unit) {
+  auto* box = new QWidget(parent);
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(spin);
+  row->addWidget(new QLabel(unit, box));
+  row->addStretch(1);
+  return box;
 }
 
 }  // namespace phs_messaging
@@ -105,8 +117,8 @@ TfrmEMPSSettings::TfrmEMPSSettings(QWidget* parent) : QWidget(parent) {
   for (QLineEdit* e : {edServer, edResource, edAddress})
     connect(e, &QLineEdit::textChanged, this, [this] { ControlsChanged(); });
   for (QCheckBox* b : {cbEnabled, cbUseAddress}) connect(b, &QCheckBox::toggled, this, [this] { ControlsChanged(); });
-  for (QSpinBox* s : {velmsePort, velmseConnectInterval, velmseSpeed, velmseTimeout})
-    connect(s, &QSpinBox::valueChanged, this, [this] { ControlsChanged(); });
+  for (VelmGrid::TVelmSpinEdit* s : {velmsePort, velmseConnectInterval, velmseSpeed, velmseTimeout})
+    s->OnChange = [this](QObject*) { ControlsChanged(); };
   DialogPanel->SetOnApply([this](QObject*) { Apply(); });
   DialogPanel->OnCancel = [this](QObject*) { CancelClick(); };
   DialogPanel->OnClose = [this](QObject*) { close(); };
@@ -138,13 +150,13 @@ void TfrmEMPSSettings::Load() {
   const KDB_Settings::TEMPSSettings& s = *FEMPSSettings;
   cbEnabled->setChecked(s.enabled);
   edServer->setText(s.connection->server);
-  velmsePort->setValue(s.connection->port);
+  velmsePort->SetValue(s.connection->port);
   edResource->setText(s.connection->resource);
   cbUseAddress->setChecked(s.connection->use_address);
   edAddress->setText(s.connection->address);
-  velmseConnectInterval->setValue(s.limits->connect_pause);
-  velmseSpeed->setValue(s.limits->speed);
-  velmseTimeout->setValue(s.limits->timeout);
+  velmseConnectInterval->SetValue(s.limits->connect_pause);
+  velmseSpeed->SetValue(s.limits->speed);
+  velmseTimeout->SetValue(s.limits->timeout);
   Test();
   FInternalChange = false;
   UpdateStates();
@@ -156,11 +168,11 @@ void TfrmEMPSSettings::TakeControls() {
   s.connection->server = edServer->text().trimmed();
   s.connection->resource = edResource->text().trimmed();
   s.connection->address = edAddress->text().trimmed();
-  s.connection->port = velmsePort->value();
+  s.connection->port = velmsePort->GetValue();
   s.connection->use_address = cbUseAddress->isChecked();
-  s.limits->timeout = velmseTimeout->value();
-  s.limits->speed = velmseSpeed->value();
-  s.limits->connect_pause = velmseConnectInterval->value();
+  s.limits->timeout = velmseTimeout->GetValue();
+  s.limits->speed = velmseSpeed->GetValue();
+  s.limits->connect_pause = velmseConnectInterval->GetValue();
 }
 
 void TfrmEMPSSettings::Test() {
@@ -282,12 +294,12 @@ TfrmWebChat::TfrmWebChat(QWidget* parent) : QWidget(parent) {
   auto* form = new QFormLayout;
   velmsedMaxChats = Spin(this, "velmsedMaxChats", 1, 10);
   velmsedMaxMsgLength = Spin(this, "velmsedMaxMsgLength", 128, 512);
-  velmsedMaxMsgLength->setSuffix(QStringLiteral(" symbols"));
   velmsedMaxSessionLength = Spin(this, "velmsedMaxSessionLength", 1024, 32768);
-  velmsedMaxSessionLength->setSuffix(QStringLiteral(" symbols"));
   form->addRow(QStringLiteral("Max number of chats per agent"), velmsedMaxChats);
-  form->addRow(QStringLiteral("Max length of chat message"), velmsedMaxMsgLength);
-  form->addRow(QStringLiteral("Max length of chat session"), velmsedMaxSessionLength);
+  form->addRow(QStringLiteral("Max length of chat message"),
+               phs_messaging::WithUnit(this, velmsedMaxMsgLength, QStringLiteral("symbols")));
+  form->addRow(QStringLiteral("Max length of chat session"),
+               phs_messaging::WithUnit(this, velmsedMaxSessionLength, QStringLiteral("symbols")));
   root->addLayout(form);
   root->addStretch(1);
   auto* bottom = new QHBoxLayout;
@@ -307,10 +319,10 @@ TfrmWebChat::TfrmWebChat(QWidget* parent) : QWidget(parent) {
   connect(cbEnableChat, &QCheckBox::toggled, this, [this] {
     if (!FLoading) SetChanged(true);
   });
-  for (QSpinBox* s : {velmsedMaxChats, velmsedMaxMsgLength, velmsedMaxSessionLength})
-    connect(s, &QSpinBox::valueChanged, this, [this] {
+  for (VelmGrid::TVelmSpinEdit* s : {velmsedMaxChats, velmsedMaxMsgLength, velmsedMaxSessionLength})
+    s->OnChange = [this](QObject*) {
       if (!FLoading) SetChanged(true);
-    });
+    };
   connect(btnApply, &QPushButton::clicked, this, [this] { Apply(); });
   connect(btnCloseCancel, &QPushButton::clicked, this, [this] { CloseCancelClick(); });
 
@@ -338,9 +350,9 @@ void TfrmWebChat::Load() {
   if (!FSys) return;
   FLoading = true;
   cbEnableChat->setChecked(FSys->enabled);
-  velmsedMaxChats->setValue(FSys->maxAgentLegs);
-  velmsedMaxMsgLength->setValue(FSys->maxMsgLen);
-  velmsedMaxSessionLength->setValue(FSys->maxChatLen);
+  velmsedMaxChats->SetValue(FSys->maxAgentLegs);
+  velmsedMaxMsgLength->SetValue(FSys->maxMsgLen);
+  velmsedMaxSessionLength->SetValue(FSys->maxChatLen);
   FLoading = false;
   SetChanged(false);
 }
@@ -356,7 +368,7 @@ void TfrmWebChat::ApplyRights() {
 void TfrmWebChat::SetChanged(bool value) {
   FChanged = value;
   const bool on = cbEnableChat->isChecked() && FCanEdit;
-  for (QSpinBox* s : {velmsedMaxChats, velmsedMaxMsgLength, velmsedMaxSessionLength}) s->setEnabled(on);
+  for (VelmGrid::TVelmSpinEdit* s : {velmsedMaxChats, velmsedMaxMsgLength, velmsedMaxSessionLength}) s->setEnabled(on);
   btnApply->setEnabled(FChanged && FCanEdit);
   btnCloseCancel->setText(FChanged ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
 }
@@ -365,9 +377,9 @@ bool TfrmWebChat::Apply() {
   if (!FChanged || !FCanEdit || !FSys) return false;
   // The values of disabled spin edits go too.
   FSys->enabled = cbEnableChat->isChecked();
-  FSys->maxAgentLegs = velmsedMaxChats->value();
-  FSys->maxMsgLen = velmsedMaxMsgLength->value();
-  FSys->maxChatLen = velmsedMaxSessionLength->value();
+  FSys->maxAgentLegs = velmsedMaxChats->GetValue();
+  FSys->maxMsgLen = velmsedMaxMsgLength->GetValue();
+  FSys->maxChatLen = velmsedMaxSessionLength->GetValue();
   try {
     TransactionDescription t = StartTransaction();
     WebchatModule().QueueForUpdate(t, {FSys.get()});
@@ -429,11 +441,11 @@ public:
   bool UTCSet() override {
     QWidget* w = F ? Field() : nullptr;
     if (!w) return false;  // "EnabledStatus" too
-    if (auto* s = qobject_cast<QSpinBox*>(w)) {
+    if (auto* s = qobject_cast<VelmGrid::TVelmSpinEdit*>(w)) {
       bool ok = false;
       const int v = P2().toInt(&ok);
       if (!ok) return false;
-      s->setValue(v);
+      s->SetValue(v);
       return true;
     }
     return SetText(w, P2());
@@ -461,7 +473,7 @@ public:
     if (c == QLatin1String("Enabled")) return CheckBox(F->cbEnableChat) ? 0 : -1;
     return TUTCFormWrapper::UTCCommand();
   }
-  QSpinBox* Field() const {
+  VelmGrid::TVelmSpinEdit* Field() const {
     const QString n = CmdName();
     if (n == QLatin1String("MaxChats")) return F->velmsedMaxChats;
     if (n == QLatin1String("MaxMsgLength")) return F->velmsedMaxMsgLength;
@@ -469,12 +481,12 @@ public:
     return nullptr;
   }
   bool UTCSet() override {
-    QSpinBox* s = F ? Field() : nullptr;
+    VelmGrid::TVelmSpinEdit* s = F ? Field() : nullptr;
     if (!s) return false;
     bool ok = false;
     const int v = P2().toInt(&ok);
     if (!ok) return false;
-    s->setValue(v);
+    s->SetValue(v);
     return true;
   }
   QString UTCGet() override {

@@ -13,7 +13,6 @@ class QGroupBox;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QSpinBox;
 
 namespace KDB_Settings {
 class TEMPSSettings;
@@ -23,6 +22,7 @@ class TSys;
 }
 namespace VelmGrid {
 class TDialogPanel;
+class TVelmSpinEdit;
 }
 
 class TfrmEMPSSettings : public QWidget {
@@ -35,7 +35,7 @@ public:
   QCheckBox *cbEnabled, *cbUseAddress;
   QGroupBox *velmdConnection, *velmdLimits;
   QLineEdit *edServer, *edResource, *edAddress;
-  QSpinBox *velmsePort, *velmseConnectInterval, *velmseSpeed, *velmseTimeout;
+  VelmGrid::TVelmSpinEdit *velmsePort, *velmseConnectInterval, *velmseSpeed, *velmseTimeout;
   QListWidget* elConflicts;
   VelmGrid::TDialogPanel* DialogPanel;
 
@@ -70,7 +70,7 @@ public:
   ~TfrmWebChat() override;
 
   QCheckBox* cbEnableChat;
-  QSpinBox *velmsedMaxChats, *velmsedMaxMsgLength, *velmsedMaxSessionLength;
+  VelmGrid::TVelmSpinEdit *velmsedMaxChats, *velmsedMaxMsgLength, *velmsedMaxSessionLength;
   QPushButton *btnApply, *btnCloseCancel, *btnHelp;
 
   void Load();

@@ -1,4 +1,5 @@
 #include "SIPMonitor.h"
+#include "core/GlobalConversions.h"
 
 #include "common/VelmAdminStr.h"
 #include "common/VelmIni.h"
@@ -126,9 +127,7 @@ void TfrmSIPMonitor::Refresh() {
     dgStatistics->item(2, c)->setText(QString::number(stats.responcesRNxx[c - 1]));
   }
   // The system's clock moved onto this computer's.
-  FLastCleared = QDateTime::fromSecsSinceEpoch(qint64(stats.reset_time))
-                     .toLocalTime()
-                     .addMSecs(-qint64(FTimeDifference * 86400000.0));
+  FLastCleared = UnixToLocalTime(qint64(stats.reset_time)).addMSecs(-qint64(FTimeDifference * 86400000.0));
   const QLocale locale;
   lbLastCleared->setText(locale.toString(FLastCleared, QLocale::ShortFormat));
   lbElapsed->setText(SIPMonitorElapsedText(FLastCleared.secsTo(QDateTime::currentDateTime())));

@@ -1,4 +1,5 @@
 #include "CircuitStatus.h"
+#include "core/GlobalConversions.h"
 
 #include "core/SWRTexts.h"
 
@@ -739,7 +740,8 @@ const QStringList& TDMTexts() {
   return t;
 }
 QString CircuitLocalTime(quint32 unixSeconds) {
-  const QDateTime t = QDateTime::fromSecsSinceEpoch(qint64(unixSeconds) + qint64(VelmTimeDifference()));
+  // On this computer's clock: the system's clock difference (days) taken off.
+  const QDateTime t = UnixToLocalTime(unixSeconds).addMSecs(-qint64(VelmTimeDifference() * 86400000.0));
   return QLocale().toString(t, QLocale::ShortFormat);
 }
 KDB_Circuits::TPCMConfiguration* PCMConfigOfNode(int node) {

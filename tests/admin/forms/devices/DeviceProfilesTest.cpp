@@ -271,10 +271,20 @@ TEST_F(DeviceProfiles, TheTreesKeysRunTheActions) {
   QTest::keyClick(dlg->tvProfiles, Qt::Key_F2);
   QLineEdit* editor = nodeEditor(dlg->tvProfiles);
   ASSERT_NE(editor, nullptr);
+  // While the name is edited the actions have no keys: Delete edits the name.
+  EXPECT_TRUE(dlg->aProfDelete->shortcut().isEmpty());
+  EXPECT_TRUE(dlg->aProfNew->shortcut().isEmpty());
+  editor->setCursorPosition(0);
+  QTest::keyClick(editor, Qt::Key_Delete);
+  EXPECT_EQ(editor->text(), QStringLiteral("ront desk"));
+  EXPECT_EQ(f.States(), (QStringList{"Front desk:0", "Lobby:0"}));
   QTest::keyClick(editor, Qt::Key_Escape);
   QApplication::processEvents();
   EXPECT_TRUE(dlg->isVisible());  // Escape ended the edit, not the dialog
   dlg->tvProfiles->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(dlg->aProfDelete->shortcut(), QKeySequence(Qt::Key_Delete));
+  EXPECT_EQ(dlg->aProfRename->shortcut(), QKeySequence(Qt::Key_F2));
   qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   QTest::keyClick(dlg->tvProfiles, Qt::Key_Delete);
   EXPECT_EQ(f.States(), (QStringList{"Front desk:2", "Lobby:0"}));

@@ -14,7 +14,10 @@
 #include "utc/UTCWrapper.h"
 
 #include <QApplication>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <QTimeZone>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QLocale>
@@ -23,6 +26,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include "common/VelmDateTimeUtils.h"
 #include "common/VelmIni.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
@@ -110,6 +114,56 @@ TEST_F(DeviceStatus, RegistrationsAddedChangedAndExpiredReachTheRows) {
   EXPECT_EQ(model.Text(0, col_IP), QStringLiteral("N/A"));
   EXPECT_EQ(model.Text(0, col_Active), QStringLiteral("False"));
   EXPECT_TRUE(ReadDisplayDeviceChanges().empty());  // drained
+}
+
+// Runs a test in the given zone (POSIX "TZ" text) and restores the workstation's afterwards.
+class ZoneGuard {
+ public:
+  explicit ZoneGuard(const char* tz) {
+    if (const char* old = std::getenv("TZ")) FOld = old, FHad = true;
+    setenv("TZ", tz, 1);
+    tzset();
+  }
+  ~ZoneGuard() {
+    if (FHad) setenv("TZ", FOld.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  std::string FOld;
+  bool FHad = false;
+};
+
+// The window shows registration times as the rest of the program shows system times: shifted by
+// the zone's offset in effect now, for a date in either season of a daylight-saving zone.
+TEST_F(DeviceStatus, RegistrationTimesFollowTheProgramsLocalTime) {
+  ZoneGuard zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  const int now = QDateTime::currentDateTime().offsetFromUtc();
+  ASSERT_TRUE(now == 3600 || now == 7200) << now;
+  const QDateTime winter(QDate(2026, 1, 15), QTime(12, 0), QTimeZone::utc());
+  const QDateTime summer(QDate(2026, 7, 15), QTime(12, 0), QTimeZone::utc());
+  Sim_DataManager::Registration a = reg("winter", 0x0A000071, "Softphone 2.0");
+  a.expires = std::int32_t(winter.toSecsSinceEpoch());
+  a.duration = 600;
+  Sim_DataManager::Registration b = reg("summer", 0x0A000072, "Softphone 2.0");
+  b.expires = std::int32_t(summer.toSecsSinceEpoch());
+  b.duration = 600;
+  dm().set_registration(a);
+  dm().set_registration(b);
+
+  TfrmDeviceStatus w;
+  w.show();
+  w.LoadInitData();
+  ASSERT_EQ(w.Model().RowCount(), 2);
+  for (int row = 0; row < 2; ++row) {
+    const QDateTime utc = w.Model().Row(row).UniqueID == QLatin1String("winter") ? winter : summer;
+    const QDateTime wall = utc.addSecs(now);
+    SCOPED_TRACE(w.Model().Row(row).UniqueID.toStdString());
+    EXPECT_EQ(w.Model().Text(row, col_Expires), DateTimeToStr(QDateTime(wall.date(), wall.time())));
+    const QDateTime registered = wall.addSecs(-600);
+    EXPECT_EQ(w.Model().Text(row, col_Registered), DateTimeToStr(QDateTime(registered.date(), registered.time())));
+  }
 }
 
 TEST_F(DeviceStatus, TheJournalKeepsTheNewestEntriesUpToItsCap) {

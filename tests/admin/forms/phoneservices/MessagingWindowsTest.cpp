@@ -33,6 +33,7 @@
 #include "MessagingSettings.h"
 #include "core/VoiceMailLimits.h"
 #include "grid/DialogPanel.h"
+#include "grid/VelmSpin.h"
 #include <QListWidget>
 #include <QTabWidget>
 #include "core/SystemServices.h"
@@ -1168,6 +1169,46 @@ TEST_F(MessagingWindows, EmpsWithoutRegistrationsStoresWithoutAsking) {
   EXPECT_EQ(m.emps()->limits->timeout, 60);
 }
 
+// The port and the limits are the program's spin edits: digits typed into them, the arrow keys,
+// Enter writing a limit over a value beyond it, and the Apply button store what they show.
+TEST_F(MessagingWindows, EmpsSpinEditsTakeTypedDigitsAndArrowKeys) {
+  TfrmEMPSSettings w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  fillEmps(w, QStringLiteral("chat.example.org"));
+  w.show();
+  QLineEdit* port = w.velmsePort->Edit();
+  port->setFocus();
+  port->selectAll();
+  QTest::keyClicks(port, QStringLiteral("52x69"));  // the letter is dropped
+  EXPECT_EQ(port->text(), QStringLiteral("5269"));
+  QTest::keyClick(port, Qt::Key_Up);
+  EXPECT_EQ(port->text(), QStringLiteral("5270"));
+  EXPECT_EQ(w.Copy().connection->port, 5270);
+  QLineEdit* timeout = w.velmseTimeout->Edit();
+  timeout->selectAll();
+  QTest::keyClicks(timeout, QStringLiteral("99999"));
+  QTest::keyClick(timeout, Qt::Key_Return);
+  EXPECT_EQ(timeout->text(), QStringLiteral("3600"));
+  QLineEdit* speed = w.velmseSpeed->Edit();
+  speed->selectAll();
+  const QString before = speed->text();
+  QTest::keyClicks(speed, QStringLiteral("-"));  // no negative limits
+  EXPECT_EQ(speed->text(), before);
+  QTest::keyClicks(speed, QStringLiteral("512"));
+  QTest::keyClick(speed, Qt::Key_Down);
+  EXPECT_EQ(w.velmseSpeed->GetValue(), 511);
+  auto* apply = w.DialogPanel->findChild<QPushButton*>(QStringLiteral("btApply"));
+  ASSERT_NE(apply, nullptr);
+  ASSERT_TRUE(apply->isEnabled());
+  QTest::mouseClick(apply, Qt::LeftButton);
+  EXPECT_TRUE(DialogRunner::Asked().isEmpty()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  auto& m = KDB_Settings::SettingsModule();
+  m.RefreshAll();
+  EXPECT_EQ(m.emps()->connection->port, 5270);
+  EXPECT_EQ(m.emps()->limits->timeout, 3600);
+  EXPECT_EQ(m.emps()->limits->speed, 511);
+}
+
 TEST_F(MessagingWindows, WebChatStoresDisabledLimitsAndChecksItsRight) {
   {
     TfrmWebChat w;
@@ -1175,11 +1216,11 @@ TEST_F(MessagingWindows, WebChatStoresDisabledLimitsAndChecksItsRight) {
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Web Chat"));
     EXPECT_TRUE(w.CanEdit());
     EXPECT_FALSE(w.btnApply->isEnabled());
-    w.velmsedMaxMsgLength->setValue(100);
-    EXPECT_EQ(w.velmsedMaxMsgLength->value(), 128);  // not below 128
-    w.velmsedMaxMsgLength->setValue(900);
-    EXPECT_EQ(w.velmsedMaxMsgLength->value(), 512);  // nor above 512
-    w.velmsedMaxChats->setValue(4);
+    w.velmsedMaxMsgLength->SetValue(100);
+    EXPECT_EQ(w.velmsedMaxMsgLength->GetValue(), 128);  // not below 128
+    w.velmsedMaxMsgLength->SetValue(900);
+    EXPECT_EQ(w.velmsedMaxMsgLength->GetValue(), 512);  // nor above 512
+    w.velmsedMaxChats->SetValue(4);
     w.cbEnableChat->setChecked(false);
     EXPECT_FALSE(w.velmsedMaxChats->isEnabled());
     EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Cancel"));
@@ -1282,7 +1323,7 @@ TEST_F(MessagingWindows, AReadOnlyAdministratorOnlyLooks) {
     w.setAttribute(Qt::WA_DeleteOnClose, false);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Web Chat (Read Only)"));
     EXPECT_FALSE(w.cbEnableChat->isEnabled());
-    w.velmsedMaxChats->setValue(2);
+    w.velmsedMaxChats->SetValue(2);
     EXPECT_FALSE(w.btnApply->isEnabled());
     EXPECT_FALSE(w.Apply());
   }
@@ -1302,7 +1343,7 @@ TEST_F(MessagingWindows, ClosingWithUnsavedEditsAsksOnlyWhereTheWindowDoes) {
   timeouts.ed3rdPartyCallTimeout->setText(QStringLiteral("44"));
   mail.edSMTPAddr->setText(QStringLiteral("relay.example.org"));
   emps.edResource->setText(QStringLiteral("another"));
-  chat.velmsedMaxChats->setValue(chat.velmsedMaxChats->value() == 2 ? 3 : 2);
+  chat.velmsedMaxChats->SetValue(chat.velmsedMaxChats->GetValue() == 2 ? 3 : 2);
   for (QWidget* w : std::initializer_list<QWidget*>{&timeouts, &mail, &emps}) {
     SCOPED_TRACE(w->objectName().toStdString());
     w->show();
