@@ -282,7 +282,11 @@ void Sim_Updater::start_fetch(Sim_System_Store* store, std::vector<Fetch_Item> i
   for (const Fetch_Item& it : items) {
     bool known = false;
     for (const Fetch_Progress& b : boxes) known = known || b.box == it.box;
-    if (!known) boxes.push_back(Fetch_Progress{it.box});
+    if (!known) {
+      Fetch_Progress p;
+      p.box = it.box;
+      boxes.push_back(p);
+    }
   }
   write_fetch_progress(store, IPC_VelmGroups::DS_STARTING, boxes);
   fetcher_ = std::thread([this, store, items = std::move(items), boxes, done = std::move(done)]() mutable {
