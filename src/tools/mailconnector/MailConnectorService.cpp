@@ -225,6 +225,7 @@ void TMailConnectorService::Close() {
 
 void TMailConnectorService::NewConnection() {
   while (QLocalSocket* s = FServer ? FServer->nextPendingConnection() : nullptr) {
+    s->setParent(this);  // connections outlive the listening server (an upgrade closes it first)
     connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
     if (!PeerIsUser(int(s->socketDescriptor()), FAllowedUid)) {
       qWarning("mail connector: a peer of another user was refused");
@@ -434,6 +435,8 @@ QByteArray TMailConnectorService::Handle(const QStringList& request) {
   if (verb == QLatin1String("UPGRADE") && args(1)) {
     const QString error = Upgrade(request[1]);
     if (!error.isEmpty()) return Err(QStringLiteral("Upgrade refused: ") + error);
+    // No new connection reaches this binary any more: the next one meets the new one.
+    Close();
     QMetaObject::invokeMethod(this, &TMailConnectorService::Upgraded, Qt::QueuedConnection);
     return Ok();
   }

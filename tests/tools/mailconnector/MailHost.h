@@ -52,8 +52,8 @@ class MailHost {
       args.push_back(key);
     }
     int in[2], out[2];
-    if (::pipe(in) != 0) return false;
-    if (::pipe(out) != 0) return false;
+    if (::pipe2(in, O_CLOEXEC) != 0) return false;
+    if (::pipe2(out, O_CLOEXEC) != 0) return false;
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, in[0], 0);
@@ -83,13 +83,16 @@ class MailHost {
       if (n <= 0) break;
       seen.append(buf, std::size_t(n));
     }
-    ::close(from);
+    // Kept open while the host runs: its last words must not meet a closed pipe.
+    stdout_ = from;
     return seen.find("ready") != std::string::npos;
   }
 
   void stop() {
     if (stdin_ >= 0) ::close(stdin_);
     stdin_ = -1;
+    if (stdout_ >= 0) ::close(stdout_);
+    stdout_ = -1;
     if (pid_ <= 0) return;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int st = 0;
@@ -112,4 +115,5 @@ class MailHost {
   std::string certificate_;
   pid_t pid_ = -1;
   int stdin_ = -1;
+  int stdout_ = -1;
 };
