@@ -1,6 +1,7 @@
 // The mail-server connector: a service outside the program that exchanges voice mail and faxes
-// with the mail server. The program reaches it through this interface; a connector is installed
-// by whoever provides one (none is on this computer by default, and the windows say so).
+// with the mail server. The program reaches it through this interface; the program installs its
+// own (TMailConnectorClient, the service beside the program) at start-up, and the windows say
+// when none is on this computer.
 #pragma once
 
 #include <QString>

@@ -259,7 +259,8 @@ void TftmExchangeCommunicator::showEvent(QShowEvent* e) {
 }
 
 QString TftmExchangeCommunicator::UpgradeBinaryPath() {
-  return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../kqdist/quorbin.exe"));
+  // The connector's distribution folder beside the program's folder holds the new binary.
+  return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../kqdist/velmmailconnector"));
 }
 
 void TftmExchangeCommunicator::ShowAllData() {

@@ -72,7 +72,7 @@ public:
   void StartStopClick();
   void ConfigureClick();
   void UpgradeClick();
-  // The upgrade binary: the program's folder, "../kqdist/quorbin.exe".
+  // The upgrade binary: "../kqdist/velmmailconnector" beside the program's folder.
   static QString UpgradeBinaryPath();
 
 protected:

@@ -8,6 +8,7 @@
 #include "ODCampaignViewer.h"
 #include "ODDialerForm.h"
 #include "ImportMapping.h"
+#include "MailConnectorClient.h"
 #include "SpeedDialForm.h"
 #include "SpeedDialImport.h"
 #include "SystemServicesForm.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QPushButton>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableWidget>
@@ -24,6 +26,7 @@
 #include "grid/DialogPanel.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VelmIPAddress.h"
+#include "grid/VelmSpin.h"
 
 #include "core/WindowRegistry.h"
 #include "utc/UTCWrapper.h"
@@ -410,10 +413,49 @@ public:
     if (c == QLatin1String("Cancel")) return SimpleButton(FForm->btnCancel);
     return -1;
   }
-  QString UTCGet() override { return FForm && CmdName() == QLatin1String("Status") ? FForm->nStatus->toPlainText() : QString(); }
+  QString UTCGet() override {
+    if (!FForm) return QString();
+    const QString c = CmdName();
+    if (c == QLatin1String("Status")) return FForm->nStatus->toPlainText();
+    if (c == QLatin1String("StartStop")) return FForm->btnStartStop->isEnabled() ? FForm->btnStartStop->text() : QString();
+    if (c == QLatin1String("Version")) return FForm->lblVersion->text();
+    return QString();
+  }
 
 private:
   TftmExchangeCommunicator* FForm;
+};
+
+// The parameters dialog: "Port", "Server", "Mailbox" and "AutoStart" set its controls; "OK" and
+// "Cancel" press.
+class TUTCExchangeParamsWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCExchangeParamsWrapper(QWidget* control) : TUTCFormWrapper(control), FForm(UTCCast<TdlgExchangeParams>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCExchangeParamsWrapper(control); }
+  int UTCCommand() override {
+    if (!FForm) return -1;
+    if (CmdName() == QLatin1String("OK")) return SimpleButton(FForm->btnOK);
+    if (CmdName() == QLatin1String("Cancel")) return SimpleButton(FForm->btnCancel);
+    return -1;
+  }
+  bool UTCSet() override {
+    if (!FForm) return false;
+    const QString c = CmdName();
+    if (c == QLatin1String("Port")) return SetText(FForm->velmsePort, P2());
+    if (c == QLatin1String("Server")) return SetText(FForm->edServer, P2());
+    if (c == QLatin1String("Mailbox")) return SetText(FForm->edMailbox, P2());
+    if (c == QLatin1String("AutoStart")) return CheckBox(FForm->chbAutoStart, P2() == QLatin1String("1")) == 0;
+    return false;
+  }
+  QString UTCGet() override {
+    if (!FForm) return QString();
+    if (CmdName() == QLatin1String("Port")) return QString::number(FForm->velmsePort->GetValue());
+    if (CmdName() == QLatin1String("Server")) return FForm->edServer->text();
+    return QString();
+  }
+
+private:
+  TdlgExchangeParams* FForm;
 };
 
 class TUTCCDRLoginDataWrapper : public TUTCFormWrapper {
@@ -531,6 +573,9 @@ const bool kFeaturesRegistered = [] {
   TWindowRegistry::Register(QStringLiteral("TfrmClockSource"), [](QWidget*) { return new TfrmClockSource; });
   RegisterFormWrapper(&TdlgExchangeLogin::staticMetaObject, &TUTCExchangeLoginWrapper::Create);
   RegisterFormWrapper(&TftmExchangeCommunicator::staticMetaObject, &TUTCExchangeCommunicatorWrapper::Create);
+  RegisterFormWrapper(&TdlgExchangeParams::staticMetaObject, &TUTCExchangeParamsWrapper::Create);
+  // The connector service beside the program, started on first use.
+  TMailConnectorClient::InstallAsDefault();
   // The main window's action names the configuration as a whole: the login, then the communicator.
   TWindowRegistry::Register(QStringLiteral("TfrmExchangeConfig"), [](QWidget* owner) { return OpenExchangeConfiguration(owner); });
   RegisterFormWrapper(&TfrmOutbCampaignViewer::staticMetaObject, &TUTCCampaignViewerWrapper::Create);
