@@ -765,8 +765,7 @@ void Velmsim::start() {
 }
 
 void Velmsim::stop() {
-  if (!running_) return;
-  running_ = false;
+  if (!running_.exchange(false)) return;
   campaign_timer_.reset();
   model_.stop();  // held requests fail now
   ports_.clear();

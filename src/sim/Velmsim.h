@@ -172,7 +172,7 @@ class Velmsim {
   std::unique_ptr<Sim_Campaign_Import_Timer> campaign_timer_;
   std::string db_endpoint_;
   std::mutex lock_;
-  bool running_ = false;
+  std::atomic<bool> running_{false};  // also read by the thread that takes the system down
   std::unique_ptr<Sim_Router> router_;
   std::unique_ptr<Sim_Tunnel_Server> tunnel_;
   std::unique_ptr<Sim_Tls_Acceptor> acceptor_;
