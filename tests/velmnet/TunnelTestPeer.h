@@ -69,9 +69,11 @@ struct Raw_Peer {
   }
   ~Raw_Peer() { ::close(listen_fd); }
   void accept() { tls = std::make_unique<SSL_Socket>(::accept(listen_fd, nullptr, nullptr), true); }
-  // Reads until `count` bytes are buffered (bounded).
-  bool read_until(std::size_t count) {
-    for (int i = 0; i < 1000 && in.size() < count; ++i) {
+  // Reads until `count` bytes are buffered, at most `ms` milliseconds (generous: the library side
+  // is slow under a sanitizer and a busy machine).
+  bool read_until(std::size_t count, int ms = 60000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (in.size() < count && std::chrono::steady_clock::now() < deadline) {
       unsigned char buf[4096];
       int n = tls->read(buf, sizeof buf);
       if (n > 0) in.insert(in.end(), buf, buf + n);

@@ -275,7 +275,7 @@ TEST_F(TunnelTest, HelloHeartbeatAndSilenceRule) {
   // Silent peer: no heartbeat from this side however long.
   g_offset += 6000;
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  EXPECT_FALSE(peer.read_until(1));
+  EXPECT_FALSE(peer.read_until(1, 10000));
   // The peer speaks once; then 5 s of silence make this side send a heartbeat.
   unsigned char hb[] = {0, 8, 0, 0, 0, 0, 0, 1};
   peer.write(hb, sizeof hb);
