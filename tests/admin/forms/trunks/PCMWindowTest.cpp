@@ -166,7 +166,7 @@ TEST_F(PCMWindow, OpensWithTheCircuitsOfEveryNode) {
 class PCMWindowOnACondor : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.0.217"), QLatin1String(kPcmPassword)));
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.0.186"), QLatin1String(kPcmPassword)));
     TKDBModulesList::Get().RefreshAll(true);
   }
   void TearDown() override {
@@ -176,7 +176,7 @@ class PCMWindowOnACondor : public ::testing::Test {
   }
   static Velmsim_Options options() {
     Velmsim_Options o;
-    o.address = (127u << 24) | 217u;
+    o.address = (127u << 24) | 186u;  // an address no other test binary uses
     o.admin_password = kPcmPassword;
     o.system_type = 0;
     o.seed_pstn = true;
