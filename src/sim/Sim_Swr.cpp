@@ -621,7 +621,12 @@ class Ctl_Servant : public Ctl_servant {
   // So are the policy files it held.
   ~Ctl_Servant() override {
     if (!owns_trial_ && !holds_spm_) return;
-    Sim_Objects& o = objs();
+    // A connection that outlives the router (the system going down) has nothing left to release;
+    // a destructor must not throw.
+    Sim_Model* m = sim_current_model();
+    Sim_Swr* s = m ? registry().find(m) : nullptr;
+    if (!s) return;
+    Sim_Objects& o = s->objects();
     std::lock_guard<std::mutex> g(o.lock());
     if (holds_spm_) spmlock_release_owner(o, owner_tag());
     if (owns_trial_ && kv(o, "svcprt_trial", "0") == "1" && kv(o, "svcprt_trial_owner", "") == owner_tag()) svcprt_revert(o);
