@@ -226,9 +226,6 @@ void svcprt_expire(Sim_Objects& o) {
 
 void count_save(Sim_Objects& o) { set_kv(o, "saves", std::to_string(kv_u32(o, "saves", 0) + 1)); }
 
-// The interface configuration calls received, in order (test control `calls`).
-void note_call(Sim_Objects& o, const char* call) { set_kv(o, "calls", kv(o, "calls", "") + call + "\n"); }
-
 struct Address {
   std::string ifname;
   IfIpAddress a;
@@ -1665,11 +1662,7 @@ class Ctl_Servant : public Ctl_servant {
 
  private:
   static Sim_Objects& objs() { return store()->objects(); }
-  static void journal(const char* call) {
-    Sim_Objects& o = objs();
-    std::lock_guard<std::mutex> g(o.lock());
-    note_call(o, call);
-  }
+  static void journal(const char* call) { store()->note_call(call); }
 
   template <class F>
   static ErrorCode change_if(const char* ifname, F&& f) {
@@ -2156,17 +2149,18 @@ std::uint32_t Sim_Swr::saves() {
 }
 
 std::vector<std::string> Sim_Swr::calls() {
-  std::lock_guard<std::mutex> g(objects_->lock());
-  std::vector<std::string> out;
-  const std::string all = kv(*objects_, "calls", "");
-  std::size_t at = 0;
-  for (std::size_t nl; (nl = all.find('\n', at)) != std::string::npos; at = nl + 1) out.push_back(all.substr(at, nl - at));
-  return out;
+  std::lock_guard<std::mutex> g(calls_lock_);
+  return calls_;
 }
 
 void Sim_Swr::clear_calls() {
-  std::lock_guard<std::mutex> g(objects_->lock());
-  set_kv(*objects_, "calls", "");
+  std::lock_guard<std::mutex> g(calls_lock_);
+  calls_.clear();
+}
+
+void Sim_Swr::note_call(const char* call) {
+  std::lock_guard<std::mutex> g(calls_lock_);
+  calls_.emplace_back(call);
 }
 
 std::string Sim_Swr::vpn_log() {

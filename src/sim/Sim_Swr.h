@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,7 @@ class Sim_Swr {
   // names: "Config_If_Descr", "If_IP_Addr_Set", "Config_Save", ...).
   std::vector<std::string> calls();
   void clear_calls();
+  void note_call(const char* call);
   // The VPN log, one line after another.
   std::string vpn_log();
 
@@ -70,6 +72,9 @@ class Sim_Swr {
   std::unique_ptr<Sim_Objects> objects_;
   std::uint32_t spm_next_id_ = 0;
   std::uint32_t spm_block_end_ = 0;
+  // The record of calls is the simulator's own, not part of the router's stored state.
+  std::mutex calls_lock_;
+  std::vector<std::string> calls_;
 };
 
 // The router's module tables with the modelled control interface.

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,14 +40,7 @@ char* S(const char* text) { return const_cast<char*>(text); }
 class Router : public Connected_Suite<kAddress> {
  protected:
   Sim_Swr& swr() { return sim().swr(); }
-  // The router's state, without velmsim's record of the calls it received.
-  std::string state() {
-    std::istringstream in(swr().objects().dump());
-    std::string out, line;
-    while (std::getline(in, line))
-      if (line.rfind("kv calls ", 0) != 0) out += line + "\n";
-    return out;
-  }
+  std::string state() { return swr().objects().dump(); }
 
   // One row: the call, and the refusal text it reports ("" for none). A refusal leaves the
   // router's state as it was.
