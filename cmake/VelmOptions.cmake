@@ -20,11 +20,17 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-fno-lifetime-dse)
 endif()
 
+# Shared libraries and plug-ins link with this: every symbol they use must be resolved.
+set(VELM_NO_UNDEFINED -Wl,--no-undefined)
 if(VELM_SANITIZE)
   string(REPLACE ";" "," _san "${VELM_SANITIZE}")
   add_compile_options(-fsanitize=${_san} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=${_san})
-  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND "thread" IN_LIST VELM_SANITIZE)
+    # clang's shared ThreadSanitizer runtime crashes at start on this platform; the static one is
+    # linked into executables only, so shared libraries leave its symbols to the program.
+    set(VELM_NO_UNDEFINED "")
+  elseif(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     # Shared libraries link with --no-undefined, so clang's sanitizer runtime must be a shared
     # library as gcc's is; executables find it through their run path.
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} --print-runtime-dir
@@ -69,8 +75,9 @@ function(velm_unity target)
 endfunction()
 option(VELM_UNITY "Unity builds of hand-written libraries" ON)
 
-# Extra options of the test binaries' own units (the dev preset compiles them unoptimized: the
-# code under test keeps the build's optimization, the test bodies build in half the time).
+# Extra options of the test binaries' own units (the dev preset compiles them unoptimized and
+# without the undefined-behaviour checks: the code under test keeps the build's optimization and
+# every sanitizer; the test bodies, mostly expanded test and Qt templates, build in half the time).
 set(VELM_TEST_COMPILE_OPTIONS "" CACHE STRING "Extra compile options of the test binaries' own units")
 # Extra options of the generated configuration mirror (the dev preset compiles it unoptimized: its
 # record classes are many and plain, and compile in half the time so).

@@ -1,4 +1,5 @@
 // velmsim: runs the simulated Velm system in the foreground until interrupted.
+#include <malloc.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -77,6 +78,9 @@ bool parse_int_arg(const char* s, long lo, long hi, std::int32_t& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A crowd of connections runs a thread each; every thread that allocates may open an arena of
+  // its own, which stays with the process after the crowd has gone. A few arenas serve them all.
+  ::mallopt(M_ARENA_MAX, 4);
   Velmsim_Options o;
   o.seed_auto_attendant = true;
   o.seed_mobile_client = true;

@@ -328,7 +328,9 @@ struct TextCase {
 TEST(EnumTexts, NamesAndUnknownTexts) {
   const TextCase cases[] = {
       {__E2S_t_app_type(static_cast<t_app_type>(4)), "AT_DSP_UNUSED"},
+      {__E2S_t_app_type(static_cast<t_app_type>(51)), "AT_UPDWren"},
       {__E2S_t_app_type(static_cast<t_app_type>(55)), "<Unknown:t_app_type>"},
+      {__E2S_t_app_type(static_cast<t_app_type>(64)), "AT_VelmLarkTEST"},
       {__E2S_t_app_type(static_cast<t_app_type>(72)), "AT_TOTAL"},
       {__E2S_t_app_type(static_cast<t_app_type>(73)), "<Unknown:t_app_type>"},
       {__E2S_DBError(static_cast<DBError>(-46)), "MAX_DBERROR_ID"},

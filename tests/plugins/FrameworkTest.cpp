@@ -114,6 +114,26 @@ TEST(ServantRequests, FilesByAreaAndLocationsHandedBack) {
   EXPECT_EQ(s.seen, (QList<std::uint32_t>{DPM_LOCATIONS, DPM_FREE_LOCATIONS}));
   EXPECT_EQ(s.handedBack, reinterpret_cast<std::uintptr_t>(&s.locations));
   EXPECT_TRUE(list.Names.isEmpty());
+
+  // A filled answer: each entry's id in its record, its 8-bit name as the entry's text, the
+  // host's names left in place; a second call starts from an empty list.
+  char main[] = "Main", branch[] = "Z\xfcrich";
+  s.locations = {{5, main}, {-9, branch}};
+  s.seen.clear();
+  list.Names = {QStringLiteral("stale")};
+  list.Items = {TLocationInfo{77}};
+  DPS_GetLocationsList(&s, list);
+  EXPECT_EQ(s.seen, (QList<std::uint32_t>{DPM_LOCATIONS, DPM_FREE_LOCATIONS}));
+  EXPECT_EQ(list.Names, (QStringList{QStringLiteral("Main"), QStringLiteral("Z\u00fcrich")}));
+  ASSERT_EQ(list.Items.size(), 2);
+  EXPECT_EQ(list.Items[0].ID, 5);
+  EXPECT_EQ(list.Items[1].ID, -9);
+  EXPECT_EQ(GetLocationFromStringList(list, 1), -9);
+  EXPECT_EQ(GetLocationFromStringList(list, 2), 0);
+  EXPECT_EQ(FindLocationIndexInStringList(list, -9), 1);
+  EXPECT_EQ(FindLocationIndexInStringList(list, 77), -1);
+  EXPECT_STREQ(main, "Main");
+  s.locations.clear();
 }
 
 TEST(ServantRequests, SplitAndTexts) {
@@ -161,7 +181,7 @@ TEST(ServantRequests, ProfileAndLocationStringLists) {
 
   TDPLocationList locations;
   locations.Names = {QStringLiteral("Main"), QStringLiteral("Branch")};
-  locations.IDs = {5, 9};
+  locations.Items = {TLocationInfo{5}, TLocationInfo{9}};
   EXPECT_EQ(GetLocationFromStringList(locations, 1), 9);
   EXPECT_EQ(FindLocationIndexInStringList(locations, 5), 0);
   EXPECT_EQ(FindLocationIndexInStringList(locations, 7), -1);

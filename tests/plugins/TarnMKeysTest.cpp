@@ -21,7 +21,7 @@ TTarnMServantPtr servant(int parkFirst, std::string paging = "8000", std::string
 
 // The phone-key items of one key list written for a model.
 std::string key_items(TTarnMModel model, const TTarnMKeyList& keys) {
-  TTarnMCfgWriter w(model);
+  TTarnMBaseConfigMgr w(model);
   TTarnMKeySettings settings(keys.ServantPtr(), false, 0);
   settings.PhoneKeys.Assign(keys);
   TarnMWriteKeySettings(w, settings);
@@ -281,7 +281,7 @@ TEST_P(TarnMModuleFile, EnabledModuleMatchesTheExpectedItems) {
     m.Keys.Keys(1).Line = 0;
     m.SetModel(emSedge);  // key 1 takes the type and label of key 2
   }
-  TTarnMCfgWriter w(c.model);
+  TTarnMBaseConfigMgr w(c.model);
   TarnMWriteKeySettings(w, keys);
   const std::string expected = expected_file(c.expected);
   ASSERT_FALSE(expected.empty()) << c.expected;

@@ -23,6 +23,7 @@
 #include "GridInput.h"
 #include "ScreenPicture.h"
 #include "TarnTTestSupport.h"
+#include "VelmnetworkRedundancyFrame.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
 #include "grid/VelmSpin.h"
@@ -39,9 +40,20 @@ class TContainer : public THostObject<IPluginFrameContainer> {
   std::vector<bool> modified;
   QByteArray lastConflict;
   TConflictLevel lastLevel = clvNone;
+  // The cluster's nodes and their addresses, when a test gives the system some.
+  TDPStringList nodes;
+  QMap<std::uintptr_t, QByteArray> nodeIPs;
   bool PerformMessage(std::uint32_t m, std::uintptr_t p, std::uintptr_t* out) override {
     if (m == 17) {
       *out = 1;  // may modify devices
+      return true;
+    }
+    if (m == DPM_NETWORK_NODES && !nodes.Strings.isEmpty()) {
+      *out = reinterpret_cast<std::uintptr_t>(&nodes);
+      return true;
+    }
+    if (m == DPM_NETWORK_NODE_IP && nodeIPs.contains(p)) {
+      *out = reinterpret_cast<std::uintptr_t>(DLLStrSet(nodeIPs.value(p)));
       return true;
     }
     return servant && servant->PerformMessage(m, p, out);
@@ -312,6 +324,73 @@ TEST_F(FramesFixture, AudioOptionsAndGeneralSettings) {
   EXPECT_EQ(ValueOf(kv, QStringLiteral("sip customized codec")),
             QStringLiteral("payload=0;ptime=20;silsupp=on,payload=8;ptime=20;silsupp=on,payload=18;ptime=20;silsupp=on"));
   EXPECT_EQ(ValueOf(kv, QStringLiteral("sip intercom mute mic")), QStringLiteral("0"));
+}
+
+// The group and transferred cadences have no visible choice: an audio change made with the
+// keyboard stores them as loaded (absent ones as the first cadence) beside the shown ones.
+TEST_F(FramesFixture, HiddenDistinctiveRingsAreStoredWithAnAudioChange) {
+  struct Case {
+    int group, transferred;  // stored values, -1 for an absent option
+    int wantGroup, wantTransferred;
+  };
+  for (const Case& c : {Case{-1, -1, 0, 0}, Case{3, 2, 3, 2}, Case{4, -1, 4, 0}}) {
+    SCOPED_TRACE(testing::Message() << "group " << c.group << ", transferred " << c.transferred);
+    profile.Options = TDPOptionList();
+    if (c.group >= 0) profile.Options.GetOrCreate(POT_DistinctiveRingtones_Group, 0)->Value = c.group;
+    if (c.transferred >= 0) profile.Options.GetOrCreate(POT_DistinctiveRingtones_Trasferred, 0)->Value = c.transferred;
+    profile.Custom = "tone set : US\r\n";
+    auto* f = ShowProfile<TTarnTEbonyProfileProxy>();
+    place();
+    activate();
+    EXPECT_FALSE(f->cbGroupCalls->isVisibleTo(f));
+    EXPECT_FALSE(f->cbTransferredCalls->isVisibleTo(f));
+    f->pcMain->setCurrentWidget(f->tsAudio);
+    f->cbRingTone->setFocus();
+    QApplication::processEvents();
+    const int tone = f->cbRingTone->currentIndex();
+    QTest::keyClick(f->cbRingTone, Qt::Key_Down);
+    ASSERT_EQ(f->cbRingTone->currentIndex(), tone + 1);
+    ASSERT_TRUE(f->FlushChanges(false));
+    const TDPOptionValue* group = profile.Options.FindByTag(POT_DistinctiveRingtones_Group);
+    const TDPOptionValue* transferred = profile.Options.FindByTag(POT_DistinctiveRingtones_Trasferred);
+    ASSERT_NE(group, nullptr);
+    ASSERT_NE(transferred, nullptr);
+    EXPECT_EQ(group->Value, c.wantGroup);
+    EXPECT_EQ(transferred->Value, c.wantTransferred);
+    FreePluginFrame(frame);
+    frame = nullptr;
+  }
+}
+
+// On a system with failover nodes the profile opens with the failover node, address and port it
+// stores (none is reset to the system's default node), and an unrelated edit stores them as they were.
+TEST_F(FramesFixture, StoredFailoverNodeIsKeptWhenTheProfileOpens) {
+  servant.numbers[DPM_NETWORK_EXISTS] = 1;
+  servant.numbers[DPM_HOME_NODE] = 1;
+  servant.numbers[DPM_DEFAULT_FAILOVER_NODE] = 2;
+  container.nodes.Add(QStringLiteral("Default (Second)"), 0);
+  container.nodes.Add(QStringLiteral("Second"), 2);
+  container.nodes.Add(QStringLiteral("Third"), 3);
+  container.nodeIPs[2] = "10.2.2.2";
+  container.nodeIPs[3] = "10.3.3.3";
+  profile.FailoverNodeId = 3;
+  profile.FailoverSIPIP = QStringLiteral("10.3.3.3");
+  profile.FailoverSIPPort = 5090;
+  profile.Custom = "tone set : US\r\n";
+  auto* f = ShowProfile<TTarnTEbonyProfileProxy>();
+  place();
+  activate();
+  ASSERT_TRUE(f->RedundancyFrame->isVisibleTo(f));
+  auto* node = f->RedundancyFrame->findChild<QComboBox*>(QStringLiteral("cbFailoverNode"));
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->currentText(), QStringLiteral("Third"));
+  f->pcMain->setCurrentWidget(f->tsAudio);
+  f->cbRingTone->setFocus();
+  QTest::keyClick(f->cbRingTone, Qt::Key_Down);
+  ASSERT_TRUE(f->FlushChanges(false));
+  EXPECT_EQ(profile.FailoverNodeId, 3);
+  EXPECT_EQ(profile.FailoverSIPIP, QStringLiteral("10.3.3.3"));
+  EXPECT_EQ(profile.FailoverSIPPort, 5090);
 }
 
 TEST_F(FramesFixture, ProvisioningControls) {
@@ -1073,7 +1152,6 @@ TEST_F(DeviceFramesFixture, Pictures) {
   {
     TTarnTCadencesForm form(nullptr);
     form.SetCadences(DefaultCadences());
-    form.resize(620, 220);
     form.show();
     compare(&form, QStringLiteral("tarnt-cadences-dialog"));
   }

@@ -77,6 +77,7 @@ const Opener kOpeners[] = {
     {"VPN", "TfrmVPN"},
     {"Holidays", "TfrmHolidays"},
     {"VMNotification", "TfrmVMNotification"},
+    {"ExchangeConfig", "TdlgExchangeLogin"},
 };
 
 // The names a window's wrapper gives its own Close or Cancel button.

@@ -32,6 +32,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "ProcessUsage.h"
 #include "AdminLoginSupport.h"
 #include "SimProgram.h"
 #include "sim/Sim_Acceptor.h"
@@ -406,29 +407,6 @@ TEST(Flood, RemoteCallPortsCloseOnMalformedRecords) {
 
 namespace {
 
-// One figure of /proc/<pid>/status ("Threads:", "VmRSS:").
-long proc_status(pid_t pid, const char* key) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(f, line))
-    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
-  return -1;
-}
-
-long open_descriptors(pid_t pid) {
-  long n = 0;
-  if (DIR* d = ::opendir(("/proc/" + std::to_string(pid) + "/fd").c_str())) {
-    while (dirent* e = ::readdir(d))
-      if (e->d_name[0] != '.') ++n;
-    ::closedir(d);
-  }
-  return n;
-}
-
-struct Usage {
-  long threads, descriptors, rss_kb;
-};
-Usage usage_of(pid_t pid) { return {proc_status(pid, "Threads:"), open_descriptors(pid), proc_status(pid, "VmRSS:")}; }
 
 // Finished TLS handshakes on the tunnel port, each followed by a HELLO; the sockets stay open.
 // They are made sixteen at a time, so that every handshake finishes within the system's limit.

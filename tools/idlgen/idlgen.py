@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Generates C++ records, XDR routines, exports, stubs and server tables from one IDL unit.
+"""Generates C++ records, XDR routines, exports, stubs and server tables from IDL units.
 
-usage: idlgen.py [-I DIR]... --out-dir DIR [--depfile FILE] UNIT.idl
-Writes <Unit>.h, <Unit>.cpp and <Unit>.json (the manifest) into the output directory.
+usage: idlgen.py [-I DIR]... --out-dir DIR [--depfile FILE] UNIT.idl...
+Writes <Unit>.h, <Unit>.cpp and <Unit>.json (the manifest) of each unit into the output directory.
+Several units in one run share the parsing of the files they import; each is still generated from
+its own imports alone. The depfile names the first unit's header and every file any unit read.
 """
 
 import argparse
@@ -30,9 +32,9 @@ def write_if_changed(path, text):
     os.replace(tmp, path)
 
 
-def write_depfile(depfile, output, model, unit):
+def write_depfile(depfile, output, model, unit, more=()):
     here = os.path.dirname(os.path.abspath(__file__))
-    deps = sorted(u.path for u in model.import_closure(unit))
+    deps = sorted(set(u.path for u in model.import_closure(unit)) | set(more))
     deps += sorted(os.path.join(here, "velmidl", f) for f in os.listdir(os.path.join(here, "velmidl"))
                    if f.endswith(".py"))
     deps.append(os.path.abspath(__file__))
@@ -43,7 +45,7 @@ def write_depfile(depfile, output, model, unit):
 
 def main(argv=None):
     ap = argparse.ArgumentParser(description="Velm IDL code generator")
-    ap.add_argument("unit", nargs="?")
+    ap.add_argument("unit", nargs="*")
     ap.add_argument("--catalogue", metavar="MODULES",
                     help="write VelmConfigCatalogue.h and VelmConfigUnits.h instead of a unit; "
                          "MODULES: comma-separated modules whose record units exist")
@@ -61,43 +63,38 @@ def main(argv=None):
                          config_emit.catalogue_header(have))
         write_if_changed(os.path.join(a.out_dir, "VelmConfigUnits.h"), config_emit.units_header(have))
         return 0
-    if a.unit is None:
+    if not a.unit:
         ap.error("a unit is needed")
     if a.mirror:
         from velmidl import mirror_emit
+    first = None
+    read = set()
+    for path in a.unit:
         try:
             model = Model()
-            unit = model.load(a.unit, a.include_dir)
-            header, source = mirror_emit.emit(model, unit)
+            unit = model.load(path, a.include_dir)
+            if a.mirror:
+                outputs = dict(zip((".h", ".cpp"), mirror_emit.emit(model, unit)))
+                name = "KDBMirror_" + unit.name[len("KDB_"):]
+            else:
+                em = CppEmitter(model, unit)
+                outputs = {".h": em.header(), ".cpp": em.source(), ".json": manifest.dumps(unit)}
+                name = unit.name
         except IdlError as e:
             print(str(e), file=sys.stderr)
             return 1
+        except OSError as e:
+            print(f"error: {e}", file=sys.stderr)
+            return 1
         os.makedirs(a.out_dir, exist_ok=True)
-        name = "KDBMirror_" + unit.name[len("KDB_"):]
         base = os.path.join(a.out_dir, name)
-        write_if_changed(base + ".h", header)
-        write_if_changed(base + ".cpp", source)
-        if a.depfile:
-            write_depfile(a.depfile, base + ".h", model, unit)
-        return 0
-    try:
-        model = Model()
-        unit = model.load(a.unit, a.include_dir)
-        em = CppEmitter(model, unit)
-        header, source, man = em.header(), em.source(), manifest.dumps(unit)
-    except IdlError as e:
-        print(str(e), file=sys.stderr)
-        return 1
-    except OSError as e:
-        print(f"error: {e}", file=sys.stderr)
-        return 1
-    os.makedirs(a.out_dir, exist_ok=True)
-    base = os.path.join(a.out_dir, unit.name)
-    write_if_changed(base + ".h", header)
-    write_if_changed(base + ".cpp", source)
-    write_if_changed(base + ".json", man)
+        for ext, text in outputs.items():
+            write_if_changed(base + ext, text)
+        read.update(u.path for u in model.import_closure(unit))
+        if first is None:
+            first = (base + ".h", model, unit)
     if a.depfile:
-        write_depfile(a.depfile, base + ".h", model, unit)
+        write_depfile(a.depfile, first[0], first[1], first[2], read)
     return 0
 
 

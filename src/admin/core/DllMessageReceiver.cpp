@@ -37,7 +37,8 @@ bool SyslogPopupDue(int severity) {
 const QEvent::Type kLibraryEvent = QEvent::Type(QEvent::registerEventType());
 
 struct LibraryEvent : QEvent {
-  LibraryEvent(std::uint32_t m, std::uintptr_t w, std::intptr_t l) : QEvent(kLibraryEvent), msg(m), wParam(w), lParam(l) {}
+  LibraryEvent(std::uint32_t m, std::uintptr_t w, std::intptr_t l, unsigned c)
+      : QEvent(kLibraryEvent), msg(m), wParam(w), lParam(l), connection(c) {}
   // A change record that was never dispatched (the event dropped with the queue) is freed here.
   ~LibraryEvent() override {
     if (msg == ADM_DLL_CHANGE_NOTIFICATION && lParam)
@@ -46,6 +47,7 @@ struct LibraryEvent : QEvent {
   std::uint32_t msg;
   std::uintptr_t wParam;
   std::intptr_t lParam;
+  unsigned connection;  // the receiver's count of closed connections when it was queued
 };
 
 void Log(int level, const QString& text) { __DP(QStringLiteral("InternMsg"), level, text); }
@@ -61,9 +63,12 @@ TAdminDLLMessageReciever::TAdminDLLMessageReciever() : QObject(nullptr) {}
 
 int TAdminDLLMessageReciever::Sink(void* context, std::uint32_t message, std::uintptr_t wParam,
                                    std::intptr_t lParam) {
-  auto* self = static_cast<TAdminDLLMessageReciever*>(context);
-  QCoreApplication::postEvent(self, new LibraryEvent(message, wParam, lParam));
+  static_cast<TAdminDLLMessageReciever*>(context)->Post(message, wParam, lParam);
   return 1;
+}
+
+void TAdminDLLMessageReciever::Post(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
+  QCoreApplication::postEvent(this, new LibraryEvent(msg, wParam, lParam, m_closedConnections.load()));
 }
 
 void TAdminDLLMessageReciever::Start() {
@@ -76,6 +81,7 @@ void TAdminDLLMessageReciever::Start() {
 void TAdminDLLMessageReciever::Stop() {
   ADM_SetMessageReciever(nullptr, nullptr);
   m_started = false;
+  ++m_closedConnections;
 }
 
 void TAdminDLLMessageReciever::SetIgnorantMode(bool value) {
@@ -86,6 +92,12 @@ void TAdminDLLMessageReciever::SetIgnorantMode(bool value) {
 bool TAdminDLLMessageReciever::event(QEvent* e) {
   if (e->type() == kLibraryEvent) {
     auto* le = static_cast<LibraryEvent*>(e);
+    if ((le->msg == ADM_DLL_XRPC_CONNECTION_LOST || le->msg == ADM_DLL_XRPC_CONNECTION_RESTORED) &&
+        le->connection != m_closedConnections.load()) {
+      // Queued for a connection the program has closed since: the open one is not lost.
+      Log(1, QStringLiteral("State of a closed connection ignored"));
+      return true;
+    }
     Dispatch(le->msg, le->wParam, std::exchange(le->lParam, 0));  // Dispatch owns what it carries
     return true;
   }

@@ -24,6 +24,9 @@ public:
 
   // Runs one library message on the user-interface thread (also used by tests).
   void Dispatch(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam);
+  // Queues a library message for the user-interface thread, as the library's sink does; it
+  // belongs to the connection open now.
+  void Post(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam);
 
 protected:
   bool event(QEvent* e) override;
@@ -32,6 +35,9 @@ private:
   TAdminDLLMessageReciever();
   static int Sink(void* context, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
   bool m_started = false;
+  // Counts the connections the program closed: a loss or restoration queued before the last
+  // close is the closed connection's, not the one open when it is dispatched.
+  std::atomic<unsigned> m_closedConnections{0};
   std::atomic<bool> m_ignorant{false};
   // Guards the switch-off of the ignorant mode after an upgrade.
   std::recursive_mutex m_messageLocker;

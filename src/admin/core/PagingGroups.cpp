@@ -56,7 +56,8 @@ bool TVelmPagingGroup::HasSelfConflict(TConflictDetails& d, const QVariant&) {
   };
   if (FGroupName.trimmed().isEmpty()) return error(velmpgctEmptyName);
   if (GroupNum > kMaxPagingGroupNum) return error(velmpgctNumTooBig);
-  if (ParentList && ParentList->InPlanList && ParentList->HasPageServer() &&
+  // The plan must be set on the list: asking without it is an assertion failure.
+  if (ParentList && ParentList->HasPageServer() &&
       AnyLocationHasEmergencyNumber(PagingNumber(ParentList->PageServerExtension())))
     return error(velmpgctEmergConflict);
   return false;

@@ -2016,17 +2016,22 @@ void TVedavoGrid::DrawHeaderCell(int col, const QRect& rect) {
 
 void TVedavoGrid::DrawSortTriangle(TVedavoGridColumn* column, const QRect& rect, TCellAttributes* attr) {
   QPainter& p = *Canvas();
-  const int size = 8;
-  int cx = rect.right() - 9;
-  int cy = rect.center().y();
+  // A 6 x 3 triangle 12 pixels from the cell's right end, half-way down, outlined in black and
+  // filled in the header's font colour.
+  const int right = rect.left() + rect.width();
+  const int x = std::max(rect.left(), right - 12);
+  const int y0 = rect.top() + (rect.height() - 3) / 2;
   QPolygon tri;
   if (column->SortDescending)
-    tri << QPoint(cx - size / 2, cy - size / 4) << QPoint(cx + size / 2, cy - size / 4) << QPoint(cx, cy + size / 4 + 1);
+    tri << QPoint(x, y0) << QPoint(x + 6, y0) << QPoint(x + 3, y0 + 3);
   else
-    tri << QPoint(cx - size / 2, cy + size / 4) << QPoint(cx + size / 2, cy + size / 4) << QPoint(cx, cy - size / 4 - 1);
-  p.setPen(QColor::fromRgb(clGray));
-  p.setBrush(QColor::fromRgb(clGray));
+    tri << QPoint(x, y0 + 3) << QPoint(x + 6, y0 + 3) << QPoint(x + 3, y0);
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(QPen(Qt::black, 0));
+  p.setBrush(QColor::fromRgb(attr ? attr->ResolvedFont().Color : clBlack));
   p.drawPolygon(tri);
+  p.restore();
 }
 
 void TVedavoGrid::DrawExpandButton(const QRect& rect, bool expanded, TColor fg, TColor line) {

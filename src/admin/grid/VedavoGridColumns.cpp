@@ -171,6 +171,9 @@ void TVedavoGridColumn::SetWidth(int v) {
     FGrid->AdjustColumnWidths(this);
     FGrid->SetColumnsWidthsToStrechBase();
     FGrid->ColWidthsChanged();
+    // A wrapped caption takes more or fewer lines at the new width.
+    FGrid->AutoResizeHeaderRow();
+    FGrid->AutoResizeAllDataRows();
     FGrid->InvalidateGrid();
   }
 }

@@ -128,15 +128,21 @@ void RegisterKDBClass() {
     RegisterKDBClass(KDBObjectClass<Base>(), KDBObjectClass<Derived>());
 }
 
-// Declares a mirror class's name and its typed factory entry. The factory answers the
-// registered class, which must derive from the class asked for.
+// Declares a mirror class's name, its typed factory entry and its factory check. The factory
+// answers the registered class, which must derive from the class asked for; CheckFactory asserts
+// that a derived class is registered for this one.
 #define VELM_KDB_OBJECT(Class)                                                       \
+  VELM_KDB_OBJECT_OWN_CHECK(Class)                                                   \
+  static void CheckFactory() { AssertRegistration(KDBObjectClass<Class>()); }
+
+// As VELM_KDB_OBJECT, for a class that declares a CheckFactory of its own (a generated class that
+// checks itself and the classes it holds).
+#define VELM_KDB_OBJECT_OWN_CHECK(Class)                                             \
 public:                                                                              \
   static constexpr const char* KDBClassName = #Class;                               \
   static Class* CreateInstance(TKDBObject* parent) {                                 \
     return KDBCast<Class>(KDBCreateObject(KDBObjectClass<Class>(), parent));         \
   }                                                                                  \
-  static void CheckFactoryOf() { AssertRegistration(KDBObjectClass<Class>()); }     \
   const char* ClassName() const override { return KDBClassName; }
 
 #define VELM_KDB_LIST(Class)                                                         \
@@ -145,7 +151,7 @@ public:                                                                         
   static Class* CreateInstance(TKDBObject* parent, int maxSize) {                    \
     return KDBCast<Class>(KDBCreateList(KDBListClass<Class>(), parent, maxSize));    \
   }                                                                                  \
-  static void CheckFactoryOf() { AssertRegistration(KDBListClass<Class>()); }       \
+  static void CheckFactory() { AssertRegistration(KDBListClass<Class>()); }         \
   const char* ClassName() const override { return KDBClassName; }
 
 #define VELM_KDB_FIXED_ARRAY(Class)                                                  \

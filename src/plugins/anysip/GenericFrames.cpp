@@ -247,14 +247,14 @@ void TGenericDeviceFrame::EnDisableControls() {
   // Only a device that does not register needs a contact.
   edContact->setEnabled(!profile->SendsSIPRegister);
   stContact->setEnabled(!profile->SendsSIPRegister);
-  if (SilentMode()) cbLocation->setCurrentIndex(int(FLocations.IDs.indexOf(d->NormalLocationID)));
+  if (SilentMode()) cbLocation->setCurrentIndex(FindLocationIndexInStringList(FLocations, d->NormalLocationID));
 }
 
 void TGenericDeviceFrame::cbLocationChange() {
   if (SilentMode() || !DeviceProxy()) return;
   const int i = cbLocation->currentIndex();
-  if (i < 0 || i >= FLocations.IDs.size()) return;
-  const std::int64_t id = FLocations.IDs.value(i);
+  if (i < 0 || i >= FLocations.Items.size()) return;
+  const std::int64_t id = GetLocationFromStringList(FLocations, i);
   if (DeviceProxy()->NormalLocationID == id) return;
   DeviceProxy()->NormalLocationID = id;
   ValidateSetModified();

@@ -107,8 +107,8 @@ void TPluginFrame::InitControls() {
 }
 
 void TPluginFrame::ShowCustomFieldsWarning() {
-  qtvcl::DialogRunner::MessageBox(nullptr, QMessageBox::Warning, QStringLiteral("Warning"),
-                                  QStringLiteral("Can't load custom fields' values"), QMessageBox::Ok);
+  qtvcl::DialogRunner::MessageBox(nullptr, QMessageBox::Warning, sCantLoadCustomFields_Title,
+                                  sCantLoadCustomFields_Msg, QMessageBox::Ok);
 }
 
 void TPluginFrame::EnDisableControls() {

@@ -56,7 +56,7 @@ void DPS_GetLocationsList(IDevicePluginServant* s, TDPLocationList& list) {
   if (out != 0) {
     const auto* array = reinterpret_cast<const TdpLocationStructArray*>(out);
     for (const TdpLocationStruct& loc : *array) {
-      list.IDs.append(loc.ID);
+      list.Items.append(TLocationInfo{loc.ID});
       list.Names.append(qtvcl::CodePage1252::ToUnicode(DLLStrGet(loc.Name)));
     }
   }
@@ -171,11 +171,13 @@ std::int32_t FindProfileIndexInStringList(const TDPProfileStrings& strings, std:
 }
 
 std::int64_t GetLocationFromStringList(const TDPLocationList& list, std::int32_t index) {
-  return list.IDs.value(index, 0);
+  return list.Items.value(index, TLocationInfo{}).ID;
 }
 
 std::int32_t FindLocationIndexInStringList(const TDPLocationList& list, std::int64_t id) {
-  return static_cast<std::int32_t>(list.IDs.indexOf(id));
+  for (std::int32_t i = 0; i < list.Items.size(); ++i)
+    if (list.Items[i].ID == id) return i;
+  return -1;
 }
 
 bool SplitIPandPort(const QString& address, QString& ip, std::int32_t& port) {
@@ -194,19 +196,3 @@ std::int32_t GetCodecsValue(const QList<int>& codecTypes) {
     if (t >= 0 && t < 32) mask |= std::int32_t(1u << t);
   return mask;
 }
-
-const QStringList sNoYes{QStringLiteral("No"), QStringLiteral("Yes")};
-const QStringList sDisEn{QStringLiteral("Disable"), QStringLiteral("Enable")};
-const QStringList sDisAutoOpt{QStringLiteral("Disabled"), QStringLiteral("Automatic"), QStringLiteral("Optional")};
-const QString sInvalidCharacter_Fmt = QStringLiteral("Invalid character \"%1\" in %2");
-const QString sStringLengthIsTooSmall_Fmt = QStringLiteral("%1 length is %2, but it should be at least %3 characters long");
-const QString sStringLengthIsTooBig_Fmt = QStringLiteral("%1 length is %2, but it should be no more than %3 characters long");
-const QString sStringLengthIsBad_Fmt = QStringLiteral("%1 length is %2, but it should be %3-%4 characters long");
-
-QString EmptySetting(const QString& setting) { return setting + QStringLiteral(" is empty"); }
-QString IncompleteSetting(const QString& setting) { return setting + QStringLiteral(" is incomplete"); }
-QString InvalidSetting(const QString& setting, const QString& reason) {
-  return reason.isEmpty() ? QStringLiteral("Invalid ") + setting
-                          : QStringLiteral("Invalid ") + setting + QStringLiteral(": ") + reason;
-}
-QString AppendReason(const QString& message, const QString& reason) { return message + QStringLiteral(": ") + reason; }

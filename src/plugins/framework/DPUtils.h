@@ -1,5 +1,5 @@
 // Requests to the host's servant, each with the default used when there is no servant or the
-// host does not answer, and the framework's shared texts.
+// host does not answer, and the small list routines for profiles and locations.
 #pragma once
 
 #include <QByteArray>
@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "DPStrings.h"
 #include "plugins/sdk/DevicePluginSDK.h"
 
 // Servant message numbers.
@@ -47,12 +48,16 @@ enum : std::uint32_t {
 };
 inline constexpr std::int32_t IO_HTTPS = 49;
 
+// One entry of the location list: the location's id (its name is the entry's text).
+struct TLocationInfo {
+  std::int64_t ID = 0;
+};
 struct TDPLocationList {
   QStringList Names;
-  QList<std::int64_t> IDs;
+  QList<TLocationInfo> Items;  // one per name, in the same order
   void Clear() {
     Names.clear();
-    IDs.clear();
+    Items.clear();
   }
 };
 
@@ -112,17 +117,3 @@ std::int32_t FindLocationIndexInStringList(const TDPLocationList& list, std::int
 bool SplitIPandPort(const QString& address, QString& ip, std::int32_t& port);
 // Bit i set for every codec type i in the set.
 std::int32_t GetCodecsValue(const QList<int>& codecTypes);
-
-// Shared texts.
-extern const QStringList sNoYes;       // "No", "Yes"
-extern const QStringList sDisEn;       // "Disable", "Enable"
-extern const QStringList sDisAutoOpt;  // "Disabled", "Automatic", "Optional"
-// Validation formats of the proxy helpers.
-extern const QString sInvalidCharacter_Fmt;     // character, setting
-extern const QString sStringLengthIsTooSmall_Fmt;  // setting, length, minimum
-extern const QString sStringLengthIsTooBig_Fmt;    // setting, length, maximum
-extern const QString sStringLengthIsBad_Fmt;       // setting, length, minimum, maximum
-QString EmptySetting(const QString& setting);
-QString IncompleteSetting(const QString& setting);
-QString InvalidSetting(const QString& setting, const QString& reason);
-QString AppendReason(const QString& message, const QString& reason);

@@ -295,7 +295,7 @@ void TPolycomDeviceFrame::InitControls() {
   cbProfile->setCurrentIndex(cbProfile->findData(qlonglong(d->ProfileID)));
   cbLocation->clear();
   cbLocation->addItems(FLocations.Names);
-  cbLocation->setCurrentIndex(int(FLocations.IDs.indexOf(d->NormalLocationID)));
+  cbLocation->setCurrentIndex(FindLocationIndexInStringList(FLocations, d->NormalLocationID));
   edMAC->setText(MacWithDashes(d->MacAddress));
   TPolycomProfileSettings* ps = d->ProfileSettings();
   d->Lines().SetCount(ps ? ps->RegistrationNumbers.Count() : 1);
@@ -413,7 +413,7 @@ void TPolycomDeviceFrame::ProfileChanged() {
 void TPolycomDeviceFrame::LocationChanged() {
   if (SilentMode() || cbLocation->currentIndex() < 0) return;
   TPolycomDeviceProxy* d = PolyDeviceProxy();
-  const std::int64_t id = FLocations.IDs.value(cbLocation->currentIndex());
+  const std::int64_t id = GetLocationFromStringList(FLocations, cbLocation->currentIndex());
   if (d->NormalLocationID == id) return;
   d->NormalLocationID = id;
   ValidateSetModified();

@@ -1,4 +1,5 @@
 // DP_TarnM: the plug-in of the TarnM and TarnR desk phones.
+#include "DPStrings.h"
 #include "Plugin.h"
 #include "TarnMProxies.h"
 #include "common/VelmVersionNote.h"
@@ -13,10 +14,8 @@ VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0"
 class TTarnMPlugin : public TDevicePlugin {
  public:
   TTarnMPlugin() {
-    SetPluginID(QStringLiteral("TarnM Devices"));
-    SetDescription(QStringLiteral(
-        "Device plug-in for the TarnM Alder, Birch, Aspen, Cherry and Dogwood and the TarnR Linden, "
-        "Olive, Poplar, Spruce and Magnolia desk phones"));
+    SetPluginID(sTarnM_PluginID);
+    SetDescription(sTarnM_Description);
   }
 
  protected:

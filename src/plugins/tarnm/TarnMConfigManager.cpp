@@ -19,97 +19,264 @@ std::string fill(const std::string& t, const std::vector<int>& args) {
   return out;
 }
 
-// A setting's old-format and new-format file parameters.
-struct Param {
-  TTarnMCfgParam old, nu;
-};
-constexpr TTarnMCfgParam kNoKey{tsNone, "", false};
-
 // clang-format off
-constexpr Param kMuteIntercom{{tsUser, "Features.IntercomMute", false}, {tsUser, "features.intercom.mute", false}};
-constexpr Param kIntercomBarge{{tsUser, "Features.IntercomBarge", false}, {tsUser, "features.intercom.barge", false}};
-constexpr Param kDND{{tsUser, "Forbidden.DND", false}, {tsUser, "features.dnd.allow", false}};
-constexpr Param kTransport{{tsSipAccount, "sipserver1.transport", true}, {tsSipAccount, "account.%d.sip_server.1.transport_type", true}};
-constexpr Param kExpires{{tsSipAccount, "sipserver1.expires", true}, {tsSipAccount, "account.%d.sip_server.1.expires", true}};
-constexpr Param kBackupTransport{{tsSipAccount, "sipserver2.transport", true}, {tsSipAccount, "account.%d.sip_server.2.transport_type", true}};
-constexpr Param kBackupExpires{{tsSipAccount, "sipserver2.expires", true}, {tsSipAccount, "account.%d.sip_server.2.expires", true}};
-constexpr Param kVoiceMail{{tsUser, "Message.VoiceNumber%d", true}, {tsUser, "voice_mail.number.%d", true}};
-constexpr Param kAccountEnable{{tsSipAccount, "account.Enable", true}, {tsSipAccount, "account.%d.enable", true}};
-constexpr Param kDisplayName{{tsSipAccount, "account.DisplayName", true}, {tsSipAccount, "account.%d.display_name", true}};
-constexpr Param kAuthName{{tsSipAccount, "account.AuthName", true}, {tsSipAccount, "account.%d.auth_name", true}};
-constexpr Param kUserName{{tsSipAccount, "account.UserName", true}, {tsSipAccount, "account.%d.user_name", true}};
-constexpr Param kLinePassword{{tsSipAccount, "account.password", true}, {tsSipAccount, "account.%d.password", true}};
-constexpr Param kLineLabel{{tsSipAccount, "account.Label", true}, {tsSipAccount, "account.%d.label", true}};
-constexpr Param kRegHost{{tsSipAccount, "sipserver1.server", true}, {tsSipAccount, "account.%d.sip_server.1.address", true}};
-constexpr Param kRegPort{{tsSipAccount, "sipserver1.port", true}, {tsSipAccount, "account.%d.sip_server.1.port", true}};
-constexpr Param kOutboundUsed{{tsSipAccount, "account.UseOutboundProxy", true}, {tsSipAccount, "account.%d.outbound_proxy_enable", true}};
-constexpr Param kOutboundHost{{tsSipAccount, "account.OutboundHost", true}, {tsSipAccount, "account.%d.outbound_host", true}};
-constexpr Param kOutboundPort{{tsSipAccount, "account.OutboundPort", true}, {tsSipAccount, "account.%d.outbound_port", true}};
-constexpr Param kBackupHost{{tsSipAccount, "sipserver2.server", true}, {tsSipAccount, "account.%d.sip_server.2.address", true}};
-constexpr Param kBackupPort{{tsSipAccount, "sipserver2.port", true}, {tsSipAccount, "account.%d.sip_server.2.port", true}};
-constexpr Param kKeepAlive{{tsSipAccount, "NAT.EnableUDPUpdate", true}, {tsSipAccount, "account.%d.nat.udp_update_enable", true}};
-constexpr Param kKeepAliveTime{{tsSipAccount, "NAT.UDPUpdateTime", true}, {tsSipAccount, "account.%d.nat.udp_update_time", true}};
-constexpr Param kStaticIP{{tsSystem, "Network.eWANType", true}, {tsSystem, "network.internet_port.type", true}};
-constexpr Param kMask{{tsSystem, "Network.strWANMask", true}, {tsSystem, "network.internet_port.mask", true}};
-constexpr Param kGateway{{tsSystem, "Network.strWanGateway", true}, {tsSystem, "network.internet_port.gateway", true}};
-constexpr Param kDeviceIP{{tsSystem, "Network.strWANIP", true}, {tsSystem, "network.internet_port.ip", true}};
-constexpr Param kDNS1{{tsSystem, "Network.strWanPrimaryDNS", true}, {tsSystem, "network.primary_dns", true}};
-constexpr Param kDNS2{{tsSystem, "Network.strWanSecondaryDNS", true}, {tsSystem, "network.secondary_dns", true}};
-constexpr Param kTimeServer{{tsSystem, "LocalTime.TimeServer1", true}, {tsSystem, "local_time.ntp_server1", true}};
-constexpr Param kDTMF{{tsSipAccount, "DTMF.DTMFInbandTransfer", true}, {tsSipAccount, "account.%d.dtmf.type", true}};
-constexpr Param kSrtp{{tsSipAccount, "account.srtp_encryption", true}, {tsSipAccount, "account.%d.srtp_encryption", true}};
-constexpr Param kCodecEnable{{tsSipAccount, "audio%d.enable", true}, {tsSipAccount, "account.%d.codec.%d.enable", true}};
-constexpr Param kCodecPriority{{tsSipAccount, "audio%d.priority", true}, {tsSipAccount, "account.%d.codec.%d.priority", true}};
-constexpr Param kRTPDSCP{{tsSystem, "QOS.RTPTOS", true}, {tsSystem, "network.qos.rtptos", true}};
-constexpr TTarnMCfgParam kAudioTos{tsSystem, "network.qos.audiotos", true};
-constexpr Param kSIPDSCP{{tsSystem, "QOS.SIGNALTOS", true}, {tsSystem, "network.qos.signaltos", true}};
-constexpr Param kVideoDSCP{kNoKey, {tsSystem, "network.qos.videotos", true}};
-constexpr Param kVideoCalls{kNoKey, {tsSystem, "video.enable", true}};
-constexpr Param kEarlyMedia{{tsSipAccount, "account.earlymedia", true}, {tsSipAccount, "account.%d.earlymedia", true}};
-constexpr Param kLanguage{{tsUser, "Lang.ActiveWebLanguage", true}, {tsUser, "lang.gui", true}};
-constexpr Param kDialTone{{tsUser, "vpm_tone_Country.Country", false}, {tsUser, "voice.tone.country", false}};
-constexpr Param kTimeZone{{tsSystem, "LocalTime.TimeZone", true}, {tsSystem, "local_time.time_zone", true}};
-constexpr Param kTimeZoneName{{tsSystem, "LocalTime.TimeZoneName", true}, {tsSystem, "local_time.time_zone_name", true}};
-constexpr Param kInternalRing{{tsUser, "AlertInfo1.Ringer", true}, {tsUser, "distinctive_ring_tones.alert_info.2.ringer", true}};
-constexpr Param kExternalRing{{tsUser, "AlertInfo0.Ringer", true}, {tsUser, "distinctive_ring_tones.alert_info.1.ringer", true}};
-constexpr Param kCallWaiting{{tsUser, "Features.Call_WaitingTone", false}, {tsUser, "call_waiting.tone", false}};
-constexpr Param kVlanLan{{tsSystem, "VLAN.ISVLAN", true}, {tsSystem, "network.vlan.internet_port_enable", true}};
-constexpr Param kVlanLanId{{tsSystem, "VLAN.VID", true}, {tsSystem, "network.vlan.internet_port_vid", true}};
-constexpr Param kVlanLanCoS{{tsSystem, "VLAN.USRPRIORITY", true}, {tsSystem, "network.vlan.internet_port_priority", true}};
-constexpr Param kVlanPc{{tsSystem, "VLAN.PC_PORT_VLAN_ENABLE", true}, {tsSystem, "network.vlan.pc_port_enable", true}};
-constexpr Param kVlanPcId{{tsSystem, "VLAN.PC_PORT_VID", true}, {tsSystem, "network.vlan.pc_port_vid", true}};
-constexpr Param kVlanPcCoS{{tsSystem, "VLAN.PC_PORT_PRIORITY", true}, {tsSystem, "network.vlan.pc_port_priority", true}};
-constexpr Param kLLDP{{tsSystem, "LLDP.EnableLLDP", true}, {tsSystem, "network.lldp.enable", true}};
-constexpr Param kLLDPInterval{{tsSystem, "LLDP.PacketInterval", true}, {tsSystem, "network.lldp.packet_interval", true}};
-constexpr Param kUserPassword{{tsPassword, "user", false}, {tsUser, "security.user_password", false}};
-constexpr Param kAdminPassword{{tsPassword, "admin", false}, {tsPassword, "security.user_password", false}};
-constexpr Param kBlfPeriod{{tsSipAccount, "blf.SubscribePeriod", true}, {tsSipAccount, "account.%d.blf.subscribe_period", true}};
-constexpr Param kMissedCallLog{{tsSipAccount, "account.MissedCallLog", false}, {tsSipAccount, "account.%d.missed_calllog", false}};
-constexpr Param kBacklight{{tsUser, "PhoneSetting.BacklightTime", true}, {tsUser, "phone_setting.backlight_time", true}};
-constexpr Param kKeyAlert{{tsUser, "PhoneSetting.SwitchPageKeyShowStatus", true}, {tsUser, "phone_setting.page_tip", true}};
-constexpr Param kUrlPriority{{tsSystem, "AutoProvision.url_priority", true}, kNoKey};
-constexpr Param kDhcpOption{kNoKey, {tsSystem, "auto_provision.dhcp_option.enable", true}};
-constexpr Param kDhcpUserOptions{{tsSystem, "AutoProvision.listUserOptions", true}, {tsSystem, "auto_provision.dhcp_option.list_user_options", true}};
-constexpr Param kDhcpUserOptionsType{{tsSystem, "AutoProvision.nUserOptionsType", true}, kNoKey};
-constexpr Param kProvisioningUrl{{tsSystem, "AutoProvision.strServerURL", true}, {tsSystem, "auto_provision.server.url", true}};
-constexpr Param kCNValidation{{tsDynamic, "https.CNValidation", true}, {tsDynamic, "security.cn_validation", true}};
-constexpr Param kFirmwareUrl{{tsFirmware, "url", false}, {tsFirmware, "firmware.url", false}};
-constexpr Param kCertificateUrl{{tsCertificate, "url", false}, {tsCertificate, "trusted_certificates.url", false}};
-constexpr Param kKeyType{{tsPhoneKeys, "memory%d.DKtype", true}, {tsPhoneKeys, "linekey.%d.type", true}};
-constexpr Param kKeyLine{{tsPhoneKeys, "memory%d.Line", true}, {tsPhoneKeys, "linekey.%d.line", true}};
-constexpr Param kKeyValue{{tsPhoneKeys, "memory%d.Value", true}, {tsPhoneKeys, "linekey.%d.value", true}};
-constexpr Param kKeyLabel{{tsPhoneKeys, "memory%d.Label", true}, {tsPhoneKeys, "linekey.%d.label", true}};
-constexpr Param kKeyPickup{{tsPhoneKeys, "memory%d.PickupValue", true}, {tsPhoneKeys, "linekey.%d.pickup_value", true}};
-constexpr Param kExpKeyType{{tsExpKeys, "Key%d.DKtype", true}, {tsExpKeys, "expansion_module.%d.key.%d.type", true}};
-constexpr Param kExpKeyLine{{tsExpKeys, "Key%d.Line", true}, {tsExpKeys, "expansion_module.%d.key.%d.line", true}};
-constexpr Param kExpKeyValue{{tsExpKeys, "Key%d.Value", true}, {tsExpKeys, "expansion_module.%d.key.%d.value", true}};
-constexpr Param kExpKeyLabel{{tsExpKeys, "Key%d.Label", true}, {tsExpKeys, "expansion_module.%d.key.%d.label", true}};
-constexpr Param kExpKeyPickup{{tsExpKeys, "Key%d.PickupValue", true}, {tsExpKeys, "expansion_module.%d.key.%d.pickup_value", true}};
-constexpr Param kTimeFormat{{tsSystem, "LocalTime.TimeFormat", true}, {tsSystem, "local_time.time_format", true}};
-constexpr Param kDateFormat{{tsSystem, "LocalTime.DateFormat", true}, {tsSystem, "local_time.date_format", true}};
+constexpr TTarnMParamInfo kParams[kTarnMParamCount] = {
+  {tpNone, tsNone, "", false},
+  {tpMuteIntercomOld, tsUser, "Features.IntercomMute", false},
+  {tpMuteIntercomNew, tsUser, "features.intercom.mute", false},
+  {tpIntercomBargeOld, tsUser, "Features.IntercomBarge", false},
+  {tpIntercomBargeNew, tsUser, "features.intercom.barge", false},
+  {tpDNDOld, tsUser, "Forbidden.DND", false},
+  {tpDNDNew, tsUser, "features.dnd.allow", false},
+  {tpTransportOld, tsSipAccount, "sipserver1.transport", true},
+  {tpTransportNew, tsSipAccount, "account.%d.sip_server.1.transport_type", true},
+  {tpExpiresOld, tsSipAccount, "sipserver1.expires", true},
+  {tpExpiresNew, tsSipAccount, "account.%d.sip_server.1.expires", true},
+  {tpBackupTransportOld, tsSipAccount, "sipserver2.transport", true},
+  {tpBackupTransportNew, tsSipAccount, "account.%d.sip_server.2.transport_type", true},
+  {tpBackupExpiresOld, tsSipAccount, "sipserver2.expires", true},
+  {tpBackupExpiresNew, tsSipAccount, "account.%d.sip_server.2.expires", true},
+  {tpVoiceMailOld, tsUser, "Message.VoiceNumber%d", true},
+  {tpVoiceMailNew, tsUser, "voice_mail.number.%d", true},
+  {tpAccountEnableOld, tsSipAccount, "account.Enable", true},
+  {tpAccountEnableNew, tsSipAccount, "account.%d.enable", true},
+  {tpDisplayNameOld, tsSipAccount, "account.DisplayName", true},
+  {tpDisplayNameNew, tsSipAccount, "account.%d.display_name", true},
+  {tpAuthNameOld, tsSipAccount, "account.AuthName", true},
+  {tpAuthNameNew, tsSipAccount, "account.%d.auth_name", true},
+  {tpUserNameOld, tsSipAccount, "account.UserName", true},
+  {tpUserNameNew, tsSipAccount, "account.%d.user_name", true},
+  {tpLinePasswordOld, tsSipAccount, "account.password", true},
+  {tpLinePasswordNew, tsSipAccount, "account.%d.password", true},
+  {tpLineLabelOld, tsSipAccount, "account.Label", true},
+  {tpLineLabelNew, tsSipAccount, "account.%d.label", true},
+  {tpRegHostOld, tsSipAccount, "sipserver1.server", true},
+  {tpRegHostNew, tsSipAccount, "account.%d.sip_server.1.address", true},
+  {tpRegPortOld, tsSipAccount, "sipserver1.port", true},
+  {tpRegPortNew, tsSipAccount, "account.%d.sip_server.1.port", true},
+  {tpOutboundUsedOld, tsSipAccount, "account.UseOutboundProxy", true},
+  {tpOutboundUsedNew, tsSipAccount, "account.%d.outbound_proxy_enable", true},
+  {tpOutboundHostOld, tsSipAccount, "account.OutboundHost", true},
+  {tpOutboundHostNew, tsSipAccount, "account.%d.outbound_host", true},
+  {tpOutboundPortOld, tsSipAccount, "account.OutboundPort", true},
+  {tpOutboundPortNew, tsSipAccount, "account.%d.outbound_port", true},
+  {tpBackupHostOld, tsSipAccount, "sipserver2.server", true},
+  {tpBackupHostNew, tsSipAccount, "account.%d.sip_server.2.address", true},
+  {tpBackupPortOld, tsSipAccount, "sipserver2.port", true},
+  {tpBackupPortNew, tsSipAccount, "account.%d.sip_server.2.port", true},
+  {tpKeepAliveOld, tsSipAccount, "NAT.EnableUDPUpdate", true},
+  {tpKeepAliveNew, tsSipAccount, "account.%d.nat.udp_update_enable", true},
+  {tpKeepAliveTimeOld, tsSipAccount, "NAT.UDPUpdateTime", true},
+  {tpKeepAliveTimeNew, tsSipAccount, "account.%d.nat.udp_update_time", true},
+  {tpStaticIPOld, tsSystem, "Network.eWANType", true},
+  {tpStaticIPNew, tsSystem, "network.internet_port.type", true},
+  {tpMaskOld, tsSystem, "Network.strWANMask", true},
+  {tpMaskNew, tsSystem, "network.internet_port.mask", true},
+  {tpGatewayOld, tsSystem, "Network.strWanGateway", true},
+  {tpGatewayNew, tsSystem, "network.internet_port.gateway", true},
+  {tpDeviceIPOld, tsSystem, "Network.strWANIP", true},
+  {tpDeviceIPNew, tsSystem, "network.internet_port.ip", true},
+  {tpDNS1Old, tsSystem, "Network.strWanPrimaryDNS", true},
+  {tpDNS1New, tsSystem, "network.primary_dns", true},
+  {tpDNS2Old, tsSystem, "Network.strWanSecondaryDNS", true},
+  {tpDNS2New, tsSystem, "network.secondary_dns", true},
+  {tpTimeServerOld, tsSystem, "LocalTime.TimeServer1", true},
+  {tpTimeServerNew, tsSystem, "local_time.ntp_server1", true},
+  {tpDTMFOld, tsSipAccount, "DTMF.DTMFInbandTransfer", true},
+  {tpDTMFNew, tsSipAccount, "account.%d.dtmf.type", true},
+  {tpSrtpOld, tsSipAccount, "account.srtp_encryption", true},
+  {tpSrtpNew, tsSipAccount, "account.%d.srtp_encryption", true},
+  {tpCodecEnableOld, tsSipAccount, "audio%d.enable", true},
+  {tpCodecEnableNew, tsSipAccount, "account.%d.codec.%d.enable", true},
+  {tpCodecPriorityOld, tsSipAccount, "audio%d.priority", true},
+  {tpCodecPriorityNew, tsSipAccount, "account.%d.codec.%d.priority", true},
+  {tpRTPDSCPOld, tsSystem, "QOS.RTPTOS", true},
+  {tpRTPDSCPNew, tsSystem, "network.qos.rtptos", true},
+  {tpAudioTos, tsSystem, "network.qos.audiotos", true},
+  {tpSIPDSCPOld, tsSystem, "QOS.SIGNALTOS", true},
+  {tpSIPDSCPNew, tsSystem, "network.qos.signaltos", true},
+  {tpVideoDSCPNew, tsSystem, "network.qos.videotos", true},
+  {tpVideoCallsNew, tsSystem, "video.enable", true},
+  {tpEarlyMediaOld, tsSipAccount, "account.earlymedia", true},
+  {tpEarlyMediaNew, tsSipAccount, "account.%d.earlymedia", true},
+  {tpLanguageOld, tsUser, "Lang.ActiveWebLanguage", true},
+  {tpLanguageNew, tsUser, "lang.gui", true},
+  {tpDialToneOld, tsUser, "vpm_tone_Country.Country", false},
+  {tpDialToneNew, tsUser, "voice.tone.country", false},
+  {tpTimeZoneOld, tsSystem, "LocalTime.TimeZone", true},
+  {tpTimeZoneNew, tsSystem, "local_time.time_zone", true},
+  {tpTimeZoneNameOld, tsSystem, "LocalTime.TimeZoneName", true},
+  {tpTimeZoneNameNew, tsSystem, "local_time.time_zone_name", true},
+  {tpInternalRingOld, tsUser, "AlertInfo1.Ringer", true},
+  {tpInternalRingNew, tsUser, "distinctive_ring_tones.alert_info.2.ringer", true},
+  {tpExternalRingOld, tsUser, "AlertInfo0.Ringer", true},
+  {tpExternalRingNew, tsUser, "distinctive_ring_tones.alert_info.1.ringer", true},
+  {tpCallWaitingOld, tsUser, "Features.Call_WaitingTone", false},
+  {tpCallWaitingNew, tsUser, "call_waiting.tone", false},
+  {tpVlanLanOld, tsSystem, "VLAN.ISVLAN", true},
+  {tpVlanLanNew, tsSystem, "network.vlan.internet_port_enable", true},
+  {tpVlanLanIdOld, tsSystem, "VLAN.VID", true},
+  {tpVlanLanIdNew, tsSystem, "network.vlan.internet_port_vid", true},
+  {tpVlanLanCoSOld, tsSystem, "VLAN.USRPRIORITY", true},
+  {tpVlanLanCoSNew, tsSystem, "network.vlan.internet_port_priority", true},
+  {tpVlanPcOld, tsSystem, "VLAN.PC_PORT_VLAN_ENABLE", true},
+  {tpVlanPcNew, tsSystem, "network.vlan.pc_port_enable", true},
+  {tpVlanPcIdOld, tsSystem, "VLAN.PC_PORT_VID", true},
+  {tpVlanPcIdNew, tsSystem, "network.vlan.pc_port_vid", true},
+  {tpVlanPcCoSOld, tsSystem, "VLAN.PC_PORT_PRIORITY", true},
+  {tpVlanPcCoSNew, tsSystem, "network.vlan.pc_port_priority", true},
+  {tpLLDPOld, tsSystem, "LLDP.EnableLLDP", true},
+  {tpLLDPNew, tsSystem, "network.lldp.enable", true},
+  {tpLLDPIntervalOld, tsSystem, "LLDP.PacketInterval", true},
+  {tpLLDPIntervalNew, tsSystem, "network.lldp.packet_interval", true},
+  {tpUserPasswordOld, tsPassword, "user", false},
+  {tpUserPasswordNew, tsUser, "security.user_password", false},
+  {tpAdminPasswordOld, tsPassword, "admin", false},
+  {tpAdminPasswordNew, tsPassword, "security.user_password", false},
+  {tpBlfPeriodOld, tsSipAccount, "blf.SubscribePeriod", true},
+  {tpBlfPeriodNew, tsSipAccount, "account.%d.blf.subscribe_period", true},
+  {tpMissedCallLogOld, tsSipAccount, "account.MissedCallLog", false},
+  {tpMissedCallLogNew, tsSipAccount, "account.%d.missed_calllog", false},
+  {tpBacklightOld, tsUser, "PhoneSetting.BacklightTime", true},
+  {tpBacklightNew, tsUser, "phone_setting.backlight_time", true},
+  {tpKeyAlertOld, tsUser, "PhoneSetting.SwitchPageKeyShowStatus", true},
+  {tpKeyAlertNew, tsUser, "phone_setting.page_tip", true},
+  {tpUrlPriorityOld, tsSystem, "AutoProvision.url_priority", true},
+  {tpDhcpOptionNew, tsSystem, "auto_provision.dhcp_option.enable", true},
+  {tpDhcpUserOptionsOld, tsSystem, "AutoProvision.listUserOptions", true},
+  {tpDhcpUserOptionsNew, tsSystem, "auto_provision.dhcp_option.list_user_options", true},
+  {tpDhcpUserOptionsTypeOld, tsSystem, "AutoProvision.nUserOptionsType", true},
+  {tpProvisioningUrlOld, tsSystem, "AutoProvision.strServerURL", true},
+  {tpProvisioningUrlNew, tsSystem, "auto_provision.server.url", true},
+  {tpCNValidationOld, tsDynamic, "https.CNValidation", true},
+  {tpCNValidationNew, tsDynamic, "security.cn_validation", true},
+  {tpFirmwareUrlOld, tsFirmware, "url", false},
+  {tpFirmwareUrlNew, tsFirmware, "firmware.url", false},
+  {tpCertificateUrlOld, tsCertificate, "url", false},
+  {tpCertificateUrlNew, tsCertificate, "trusted_certificates.url", false},
+  {tpKeyTypeOld, tsPhoneKeys, "memory%d.DKtype", true},
+  {tpKeyTypeNew, tsPhoneKeys, "linekey.%d.type", true},
+  {tpKeyLineOld, tsPhoneKeys, "memory%d.Line", true},
+  {tpKeyLineNew, tsPhoneKeys, "linekey.%d.line", true},
+  {tpKeyValueOld, tsPhoneKeys, "memory%d.Value", true},
+  {tpKeyValueNew, tsPhoneKeys, "linekey.%d.value", true},
+  {tpKeyLabelOld, tsPhoneKeys, "memory%d.Label", true},
+  {tpKeyLabelNew, tsPhoneKeys, "linekey.%d.label", true},
+  {tpKeyPickupOld, tsPhoneKeys, "memory%d.PickupValue", true},
+  {tpKeyPickupNew, tsPhoneKeys, "linekey.%d.pickup_value", true},
+  {tpExpKeyTypeOld, tsExpKeys, "Key%d.DKtype", true},
+  {tpExpKeyTypeNew, tsExpKeys, "expansion_module.%d.key.%d.type", true},
+  {tpExpKeyLineOld, tsExpKeys, "Key%d.Line", true},
+  {tpExpKeyLineNew, tsExpKeys, "expansion_module.%d.key.%d.line", true},
+  {tpExpKeyValueOld, tsExpKeys, "Key%d.Value", true},
+  {tpExpKeyValueNew, tsExpKeys, "expansion_module.%d.key.%d.value", true},
+  {tpExpKeyLabelOld, tsExpKeys, "Key%d.Label", true},
+  {tpExpKeyLabelNew, tsExpKeys, "expansion_module.%d.key.%d.label", true},
+  {tpExpKeyPickupOld, tsExpKeys, "Key%d.PickupValue", true},
+  {tpExpKeyPickupNew, tsExpKeys, "expansion_module.%d.key.%d.pickup_value", true},
+  {tpTimeFormatOld, tsSystem, "LocalTime.TimeFormat", true},
+  {tpTimeFormatNew, tsSystem, "local_time.time_format", true},
+  {tpDateFormatOld, tsSystem, "LocalTime.DateFormat", true},
+  {tpDateFormatNew, tsSystem, "local_time.date_format", true},
+};
 // clang-format on
 
-const TTarnMCfgParam& pick(const Param& p, bool newFormat) { return newFormat ? p.nu : p.old; }
+constexpr bool indexed_by_member() {
+  for (int i = 0; i < kTarnMParamCount; ++i)
+    if (kParams[i].id != i) return false;
+  return true;
+}
+static_assert(indexed_by_member());
+
+// A setting's old-format and new-format file parameters (tpNone: no key in that format).
+struct Param {
+  TTarnMParam old, nu;
+};
+
+// clang-format off
+constexpr Param kMuteIntercom{tpMuteIntercomOld, tpMuteIntercomNew};
+constexpr Param kIntercomBarge{tpIntercomBargeOld, tpIntercomBargeNew};
+constexpr Param kDND{tpDNDOld, tpDNDNew};
+constexpr Param kTransport{tpTransportOld, tpTransportNew};
+constexpr Param kExpires{tpExpiresOld, tpExpiresNew};
+constexpr Param kBackupTransport{tpBackupTransportOld, tpBackupTransportNew};
+constexpr Param kBackupExpires{tpBackupExpiresOld, tpBackupExpiresNew};
+constexpr Param kVoiceMail{tpVoiceMailOld, tpVoiceMailNew};
+constexpr Param kAccountEnable{tpAccountEnableOld, tpAccountEnableNew};
+constexpr Param kDisplayName{tpDisplayNameOld, tpDisplayNameNew};
+constexpr Param kAuthName{tpAuthNameOld, tpAuthNameNew};
+constexpr Param kUserName{tpUserNameOld, tpUserNameNew};
+constexpr Param kLinePassword{tpLinePasswordOld, tpLinePasswordNew};
+constexpr Param kLineLabel{tpLineLabelOld, tpLineLabelNew};
+constexpr Param kRegHost{tpRegHostOld, tpRegHostNew};
+constexpr Param kRegPort{tpRegPortOld, tpRegPortNew};
+constexpr Param kOutboundUsed{tpOutboundUsedOld, tpOutboundUsedNew};
+constexpr Param kOutboundHost{tpOutboundHostOld, tpOutboundHostNew};
+constexpr Param kOutboundPort{tpOutboundPortOld, tpOutboundPortNew};
+constexpr Param kBackupHost{tpBackupHostOld, tpBackupHostNew};
+constexpr Param kBackupPort{tpBackupPortOld, tpBackupPortNew};
+constexpr Param kKeepAlive{tpKeepAliveOld, tpKeepAliveNew};
+constexpr Param kKeepAliveTime{tpKeepAliveTimeOld, tpKeepAliveTimeNew};
+constexpr Param kStaticIP{tpStaticIPOld, tpStaticIPNew};
+constexpr Param kMask{tpMaskOld, tpMaskNew};
+constexpr Param kGateway{tpGatewayOld, tpGatewayNew};
+constexpr Param kDeviceIP{tpDeviceIPOld, tpDeviceIPNew};
+constexpr Param kDNS1{tpDNS1Old, tpDNS1New};
+constexpr Param kDNS2{tpDNS2Old, tpDNS2New};
+constexpr Param kTimeServer{tpTimeServerOld, tpTimeServerNew};
+constexpr Param kDTMF{tpDTMFOld, tpDTMFNew};
+constexpr Param kSrtp{tpSrtpOld, tpSrtpNew};
+constexpr Param kCodecEnable{tpCodecEnableOld, tpCodecEnableNew};
+constexpr Param kCodecPriority{tpCodecPriorityOld, tpCodecPriorityNew};
+constexpr Param kRTPDSCP{tpRTPDSCPOld, tpRTPDSCPNew};
+constexpr Param kSIPDSCP{tpSIPDSCPOld, tpSIPDSCPNew};
+constexpr Param kVideoDSCP{tpNone, tpVideoDSCPNew};
+constexpr Param kVideoCalls{tpNone, tpVideoCallsNew};
+constexpr Param kEarlyMedia{tpEarlyMediaOld, tpEarlyMediaNew};
+constexpr Param kLanguage{tpLanguageOld, tpLanguageNew};
+constexpr Param kDialTone{tpDialToneOld, tpDialToneNew};
+constexpr Param kTimeZone{tpTimeZoneOld, tpTimeZoneNew};
+constexpr Param kTimeZoneName{tpTimeZoneNameOld, tpTimeZoneNameNew};
+constexpr Param kInternalRing{tpInternalRingOld, tpInternalRingNew};
+constexpr Param kExternalRing{tpExternalRingOld, tpExternalRingNew};
+constexpr Param kCallWaiting{tpCallWaitingOld, tpCallWaitingNew};
+constexpr Param kVlanLan{tpVlanLanOld, tpVlanLanNew};
+constexpr Param kVlanLanId{tpVlanLanIdOld, tpVlanLanIdNew};
+constexpr Param kVlanLanCoS{tpVlanLanCoSOld, tpVlanLanCoSNew};
+constexpr Param kVlanPc{tpVlanPcOld, tpVlanPcNew};
+constexpr Param kVlanPcId{tpVlanPcIdOld, tpVlanPcIdNew};
+constexpr Param kVlanPcCoS{tpVlanPcCoSOld, tpVlanPcCoSNew};
+constexpr Param kLLDP{tpLLDPOld, tpLLDPNew};
+constexpr Param kLLDPInterval{tpLLDPIntervalOld, tpLLDPIntervalNew};
+constexpr Param kUserPassword{tpUserPasswordOld, tpUserPasswordNew};
+constexpr Param kAdminPassword{tpAdminPasswordOld, tpAdminPasswordNew};
+constexpr Param kBlfPeriod{tpBlfPeriodOld, tpBlfPeriodNew};
+constexpr Param kMissedCallLog{tpMissedCallLogOld, tpMissedCallLogNew};
+constexpr Param kBacklight{tpBacklightOld, tpBacklightNew};
+constexpr Param kKeyAlert{tpKeyAlertOld, tpKeyAlertNew};
+constexpr Param kUrlPriority{tpUrlPriorityOld, tpNone};
+constexpr Param kDhcpOption{tpNone, tpDhcpOptionNew};
+constexpr Param kDhcpUserOptions{tpDhcpUserOptionsOld, tpDhcpUserOptionsNew};
+constexpr Param kDhcpUserOptionsType{tpDhcpUserOptionsTypeOld, tpNone};
+constexpr Param kProvisioningUrl{tpProvisioningUrlOld, tpProvisioningUrlNew};
+constexpr Param kCNValidation{tpCNValidationOld, tpCNValidationNew};
+constexpr Param kFirmwareUrl{tpFirmwareUrlOld, tpFirmwareUrlNew};
+constexpr Param kCertificateUrl{tpCertificateUrlOld, tpCertificateUrlNew};
+constexpr Param kKeyType{tpKeyTypeOld, tpKeyTypeNew};
+constexpr Param kKeyLine{tpKeyLineOld, tpKeyLineNew};
+constexpr Param kKeyValue{tpKeyValueOld, tpKeyValueNew};
+constexpr Param kKeyLabel{tpKeyLabelOld, tpKeyLabelNew};
+constexpr Param kKeyPickup{tpKeyPickupOld, tpKeyPickupNew};
+constexpr Param kExpKeyType{tpExpKeyTypeOld, tpExpKeyTypeNew};
+constexpr Param kExpKeyLine{tpExpKeyLineOld, tpExpKeyLineNew};
+constexpr Param kExpKeyValue{tpExpKeyValueOld, tpExpKeyValueNew};
+constexpr Param kExpKeyLabel{tpExpKeyLabelOld, tpExpKeyLabelNew};
+constexpr Param kExpKeyPickup{tpExpKeyPickupOld, tpExpKeyPickupNew};
+constexpr Param kTimeFormat{tpTimeFormatOld, tpTimeFormatNew};
+constexpr Param kDateFormat{tpDateFormatOld, tpDateFormatNew};
+// clang-format on
+
+TTarnMParam pick(const Param& p, bool newFormat) { return newFormat ? p.nu : p.old; }
 
 bool tarnr(TTarnMModel m) { return m >= trOlive; }
 
@@ -152,19 +319,19 @@ struct KeyParams {
 constexpr KeyParams kPhoneKeyParams{&kKeyType, &kKeyLine, &kKeyValue, &kKeyPickup, &kKeyLabel};
 constexpr KeyParams kExpKeyParams{&kExpKeyType, &kExpKeyLine, &kExpKeyValue, &kExpKeyPickup, &kExpKeyLabel};
 
-void write_key(TTarnMCfgWriter& w, const KeyParams& ps, TTarnMKey key, const TTarnMServant* servant,
+void write_key(TTarnMBaseConfigMgr& w, const KeyParams& ps, TTarnMKey key, const TTarnMServant* servant,
                std::initializer_list<int> args) {
   const bool nf = w.NewFormat();
   const TTarnMModelInfo& info = TarnMModelInfo(w.Model());
   if (info.LabeledKeys && key.KeyType == ktLine && key.Value.empty()) key.Value = "0";
-  w.Set(pick(*ps.type, nf), key.Info().DKType, args);
+  w.SetValue(pick(*ps.type, nf), key.Info().DKType, args);
   if (key.KeyType == ktNone) return;
   const int line = key_line(key);
-  w.Set(pick(*ps.line, nf), line == -1 ? std::string() : std::to_string(line), args);
-  w.Set(pick(*ps.value, nf), key.FormattedValue(servant), args);
+  w.SetValue(pick(*ps.line, nf), line == -1 ? std::string() : std::to_string(line), args);
+  w.SetValue(pick(*ps.value, nf), key.FormattedValue(servant), args);
   const bool bare = info.PickupNoExtension && starts_with_ignoring_case(key.Info().PickupTmpl, "pickup.");
-  w.Set(pick(*ps.pickup, nf), bare ? std::string("pickup.") : key.FormattedPickup(servant), args);
-  w.Set(pick(*ps.label, nf), key.KeyLabel, args);
+  w.SetValue(pick(*ps.pickup, nf), bare ? std::string("pickup.") : key.FormattedPickup(servant), args);
+  w.SetValue(pick(*ps.label, nf), key.KeyLabel, args);
 }
 
 std::string dotted_or_empty(const std::string& a) { return a == "0.0.0.0" ? std::string() : a; }
@@ -187,7 +354,10 @@ const char* TarnMSectionTemplate(TTarnMSection s) {
   return "";
 }
 
-void TTarnMCfgWriter::Set(const TTarnMCfgParam& p, std::string value, std::initializer_list<int> a) {
+const TTarnMParamInfo& TarnMParamInfo(TTarnMParam param) { return kParams[param]; }
+
+void TTarnMBaseConfigMgr::SetValue(TTarnMParam param, std::string value, std::initializer_list<int> a) {
+  const TTarnMParamInfo& p = TarnMParamInfo(param);
   if (p.section == tsNone) return;
   const bool nf = NewFormat();
   const std::vector<int> args(a);
@@ -199,32 +369,32 @@ void TTarnMCfgWriter::Set(const TTarnMCfgParam& p, std::string value, std::initi
       const int n = args.empty() ? 0 : args[0];
       section = fill(TarnMSectionTemplate(tsSipAccount), {n, n, reboot});
       if (nf)
-        key = fill(p.key, args);
+        key = fill(p.cfg, args);
       else
-        key = args.size() < 2 ? std::string(p.key) : fill(p.key, {args[1]});
+        key = args.size() < 2 ? std::string(p.cfg) : fill(p.cfg, {args[1]});
       break;
     }
     case tsExpKeys: {
       const int m = args.empty() ? 0 : args[0];
       section = fill(TarnMSectionTemplate(tsExpKeys), {m});
-      key = nf ? fill(p.key, args) : fill(p.key, std::vector<int>(args.begin() + (args.empty() ? 0 : 1), args.end()));
+      key = nf ? fill(p.cfg, args) : fill(p.cfg, std::vector<int>(args.begin() + (args.empty() ? 0 : 1), args.end()));
       break;
     }
     case tsDynamic: {
       const TTarnMSection real = TarnMModelInfo(model_).CNValidationSection == cnUser ? tsUser : tsSystem;
       section = fill(TarnMSectionTemplate(real), {reboot});
-      key = p.key;
+      key = p.cfg;
       break;
     }
     case tsSystem:
     case tsUser:
     case tsPhoneKeys:
       section = fill(TarnMSectionTemplate(p.section), {reboot});
-      key = fill(p.key, args);
+      key = fill(p.cfg, args);
       break;
     default:
       section = TarnMSectionTemplate(p.section);
-      key = fill(p.key, args);
+      key = fill(p.cfg, args);
       break;
   }
   // A value is one line of the file: a line break inside it would start items of its own.
@@ -244,7 +414,7 @@ std::string TTarnMProfileCfg::GenerateAutoConfig(bool includeKeys) {
 void TTarnMProfileCfg::WriteSettings() {
   const bool nf = w_.NewFormat();
   const TTarnMModelInfo& info = s_.ModelInfo();
-  auto put = [&](const Param& p, const auto& v, std::initializer_list<int> args = {}) { w_.Set(pick(p, nf), v, args); };
+  auto put = [&](const Param& p, const auto& v, std::initializer_list<int> args = {}) { w_.SetValue(pick(p, nf), v, args); };
 
   const TProvisioningSettings& prov = s_.Provisioning;
   if (nf)
@@ -289,7 +459,7 @@ void TTarnMProfileCfg::WriteSettings() {
     put(kDNS2, dotted_or_empty(s_.SecondaryDNS));
   }
   if (nf && tarnr(s_.Model))
-    w_.Set(kAudioTos, s_.RTPDSCP);
+    w_.SetValue(tpAudioTos, s_.RTPDSCP);
   else
     put(kRTPDSCP, s_.RTPDSCP);
   put(kSIPDSCP, s_.SIPDSCP);
@@ -319,7 +489,7 @@ void TTarnMProfileCfg::WriteAccount(const TRegistrationLine& line, int index) {
   if (!line.Enabled()) return;
   const bool nf = w_.NewFormat();
   const int n = nf ? index + 1 : index;
-  auto put = [&](const Param& p, const auto& v, std::initializer_list<int> args) { w_.Set(pick(p, nf), v, args); };
+  auto put = [&](const Param& p, const auto& v, std::initializer_list<int> args) { w_.SetValue(pick(p, nf), v, args); };
 
   put(kExpires, line.Expires, {n});
   put(kTransport, static_cast<int>(line.SIPTransport), {n});
@@ -355,7 +525,7 @@ void TTarnMProfileCfg::WriteAccount(const TRegistrationLine& line, int index) {
 
 std::string TTarnMDeviceCfg::GenerateAutoConfig() {
   const bool nf = w_.NewFormat();
-  auto put = [&](const Param& p, const auto& v, std::initializer_list<int> args) { w_.Set(pick(p, nf), v, args); };
+  auto put = [&](const Param& p, const auto& v, std::initializer_list<int> args) { w_.SetValue(pick(p, nf), v, args); };
   for (std::size_t i = 0; i < s_.Lines.size(); ++i)
     put(kAccountEnable, s_.Lines[i].Enabled ? 1 : 0, {nf ? static_cast<int>(i) + 1 : static_cast<int>(i)});
   for (std::size_t i = 0; i < s_.Lines.size(); ++i) {
@@ -373,7 +543,7 @@ std::string TTarnMDeviceCfg::GenerateAutoConfig() {
   return w_.File().GetBody(nf);
 }
 
-void TarnMWriteKeySettings(TTarnMCfgWriter& w, const TTarnMKeySettings& keys) {
+void TarnMWriteKeySettings(TTarnMBaseConfigMgr& w, const TTarnMKeySettings& keys) {
   const TTarnMServant* servant = keys.PhoneKeys.Servant();
   for (int k = 0; k < keys.PhoneKeys.Count(); ++k)
     write_key(w, kPhoneKeyParams, keys.PhoneKeys.Keys(k), servant, {k + 1});

@@ -6,6 +6,7 @@
 
 #include <iterator>
 
+#include "CommonDevicePedigrees.h"
 #include "DPUtils.h"
 #include "TarnMCfgFile.h"
 #include "TarnMConfigKdb.h"
@@ -15,26 +16,12 @@
 
 namespace {
 
-struct ModelRow {
-  TTarnMModel model;
-  const char* type;
-  const char* path;
-  int order;
+// Indexed by the model.
+TPedHierInfo (*const kPedigrees[kTarnMModelCount])() = {
+    PedHierInfo_TarnMAlder, PedHierInfo_TarnMBirch,  PedHierInfo_TarnMAspen,  PedHierInfo_TarnMCherry,
+    PedHierInfo_TarnMDogwood, PedHierInfo_TarnROlive, PedHierInfo_TarnRPoplar, PedHierInfo_TarnRSpruce,
+    PedHierInfo_TarnRLinden, PedHierInfo_TarnRMagnolia,
 };
-// clang-format off
-const ModelRow kRows[kTarnMModelCount] = {
-  {tmAlder, "TarnM Alder", "Vedavo Phones/TarnM models", 11550},
-  {tmBirch, "TarnM Birch", "Vedavo Phones/TarnM models", 11575},
-  {tmAspen, "TarnM Aspen", "Vedavo Phones/TarnM models", 11555},
-  {tmCherry, "TarnM Cherry", "Vedavo Phones/TarnM models", 11580},
-  {tmDogwood, "TarnM Dogwood", "Vedavo Phones/TarnM models", 11585},
-  {trOlive, "TarnR Olive", "Vedavo Phones/TarnR models", 11591},
-  {trPoplar, "TarnR Poplar", "Vedavo Phones/TarnR models", 11592},
-  {trSpruce, "TarnR Spruce", "Vedavo Phones/TarnR models", 11593},
-  {trLinden, "TarnR Linden", "Vedavo Phones/TarnR models", 11589},
-  {trMagnolia, "TarnR Magnolia", "Vedavo Phones/TarnR models", 11590},
-};
-// clang-format on
 
 int all_macs = -1;  // -1: not decided yet
 
@@ -67,18 +54,16 @@ TTarnMServantPtr TarnMServantOf(IDevicePluginServant* servant) {
   return s;
 }
 
-QString TarnMDeviceTypeName(TTarnMModel m) { return QString::fromLatin1(kRows[m].type); }
+QString TarnMDeviceTypeName(TTarnMModel m) { return TarnMPedigree(m).DevType; }
 
-TPedHierInfo TarnMPedigree(TTarnMModel m) {
-  return PHI(QString::fromLatin1(kRows[m].path), QString::fromLatin1(kRows[m].type), kRows[m].order);
-}
+TPedHierInfo TarnMPedigree(TTarnMModel m) { return kPedigrees[m](); }
 
 // ---- profile proxy ----
 
 TTarnMProfileProxy::TTarnMProfileProxy(IDeviceProfile* profile, IDevicePluginServant* servant, TTarnMModel model)
     : TProfileProxy(profile, servant), model_(model) {}
 
-TdpNameString TTarnMProfileProxy::GetDeviceType() const { return DPNameString(QByteArray(kRows[model_].type)); }
+TdpNameString TTarnMProfileProxy::GetDeviceType() const { return DPNameString(TarnMDeviceTypeName(model_).toLatin1()); }
 
 void TTarnMProfileProxy::Load() {
   TProfileProxy::Load();
@@ -374,7 +359,7 @@ bool TTarnMDeviceProxy::SetScreenName(IDevicePluginServant*, const QString& name
 namespace {
 template <TTarnMModel M>
 TdpNameString device_type_of() {
-  return DPNameString(QByteArray(kRows[M].type));
+  return DPNameString(TarnMDeviceTypeName(M).toLatin1());
 }
 template <TTarnMModel M>
 std::unique_ptr<TBasicProfileProxy> make_profile(IDeviceProfile* p, IDevicePluginServant* s) {

@@ -1297,7 +1297,7 @@ TTarnBaseDeviceFrame::TTarnBaseDeviceFrame(QWidget* owner, IPluginFrameContainer
   FormLayout()->insertRow(FormLayout()->rowCount() - 1, stGreeting, edGreeting);
   connect(cbLocation, &QComboBox::currentIndexChanged, this, [this](int i) {
     if (SilentMode() || i < 0 || !DeviceProxy()) return;
-    const std::int64_t id = FLocations.IDs.value(i);
+    const std::int64_t id = GetLocationFromStringList(FLocations, i);
     if (DeviceProxy()->NormalLocationID == id) return;
     DeviceProxy()->NormalLocationID = id;
     ValidateSetModified();
@@ -1335,7 +1335,7 @@ void TTarnBaseDeviceFrame::ShutdownControls() {
 void TTarnBaseDeviceFrame::InitControls() {
   TTarnDeviceFrame::InitControls();
   TTarnBaseDeviceProxy* d = DeviceProxy();
-  cbLocation->setCurrentIndex(FLocations.IDs.indexOf(d->NormalLocationID));
+  cbLocation->setCurrentIndex(FindLocationIndexInStringList(FLocations, d->NormalLocationID));
   edGreeting->setText(d->Greeting);
   TTarnBaseProfileProxy* profile = d->ProfileProxy();
   const bool light = profile && profile->HasFeature(isTarnKGroveLight);

@@ -164,6 +164,7 @@ class TCadenceMediator : public TVedavoGridMediator {
     }
     a.Alignment = TAlignment::taCenter;
     brush.Color = RingColour(col);
+    font.Color = VelmGrid::clWindowText;  // also in the current cell, which keeps the ring's colour
   }
 };
 
@@ -177,6 +178,8 @@ TTarnTCadencesForm::TTarnTCadencesForm(QWidget* owner) : QDialog(owner), mediato
   pvgCadence->SetOptionOn(VelmGrid::pvgEditing, true);
   tarntColumn(pvgCadence, 0, QString(), 80);
   for (int i = 1; i <= 8; ++i) tarntColumn(pvgCadence, i, QString(), 56);
+  pvgCadence->SetHeaderRowCount(0);  // the names column says what each row is
+  pvgCadence->SetFixedCols(1);
   pvgCadence->SetMediator(mediator_.get());
   layout->addWidget(pvgCadence, 1);
   velmseRing = new TVelmSpinEdit(this);
@@ -213,7 +216,7 @@ TTarnTCadencesForm::TTarnTCadencesForm(QWidget* owner) : QDialog(owner), mediato
     accept();
   });
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  resize(620, 220);
+  setFixedSize(620, 200);
 }
 
 TTarnTCadencesForm::~TTarnTCadencesForm() { pvgCadence->SetMediator(nullptr); }
@@ -1276,6 +1279,13 @@ TTarnTBaseProfileFrame::TTarnTBaseProfileFrame(QWidget* owner, IPluginFrameConta
   cbExternalCalls = tarntCombo(tsAudio, "cbExternalCalls", cadenceNames);
   rings->addRow(QStringLiteral("Internal Calls"), cbInternalCalls);
   rings->addRow(QStringLiteral("External Calls"), cbExternalCalls);
+  // Group and transferred calls keep their cadence options without showing them.
+  cbGroupCalls = tarntCombo(tsAudio, "cbGroupCalls", cadenceNames);
+  cbTransferredCalls = tarntCombo(tsAudio, "cbTransferredCalls", cadenceNames);
+  rings->addRow(QStringLiteral("Group Calls"), cbGroupCalls);
+  rings->addRow(QStringLiteral("Transferred Calls"), cbTransferredCalls);
+  rings->setRowVisible(cbGroupCalls, false);
+  rings->setRowVisible(cbTransferredCalls, false);
   rings->addRow(QStringLiteral("Distinctive Ringing"), btnCadences);
   QFormLayout* amisc = tarntGroup(audio, tsAudio, QStringLiteral("Miscellaneous"));
   cbPagingInterrupt = tarntCombo(tsAudio, "cbPagingInterrupt", sNoYes);
@@ -1514,7 +1524,7 @@ void TTarnTBaseProfileFrame::StartupControls() {
   });
   connect(cbHandsfree, &QComboBox::currentIndexChanged, this, [this] { GeneralChanged(); });
   for (QComboBox* c : {cbDTMF, cbPriority, cbRTPDSCP, cbSIPDSCP, cbRingTone, cbPagingInterrupt, cbSilenceSuppression,
-                       cbDHSG, cbInternalCalls, cbExternalCalls})
+                       cbDHSG, cbInternalCalls, cbExternalCalls, cbGroupCalls, cbTransferredCalls})
     connect(c, &QComboBox::currentIndexChanged, this, [this] { AudioChanged(); });
   connect(chbSRTP, &QCheckBox::toggled, this, [this] { AudioChanged(); });
   connect(chbVLAN, &QCheckBox::toggled, this, [this] { VLANChanged(); });
@@ -1546,6 +1556,7 @@ void TTarnTBaseProfileFrame::InitControls() {
     else
       CloseGridEditors();
   };
+  p->OnModelChanged = [this](TTarnTBaseProfileProxy*) { EnDisableControls(); };
   pcMain->setCurrentIndex(0);
   previousTab_ = 0;
   if (cbIPs->count() == 0) {
@@ -1649,6 +1660,10 @@ void TTarnTBaseProfileFrame::FillControls() {
   tarntSetIndex(cbInternalCalls, internal ? internal->Value : 1);
   const TDPOptionValue* external = p->Options.FindByTag(POT_DistinctiveRingtones_External);
   tarntSetIndex(cbExternalCalls, external ? external->Value : 0);
+  const TDPOptionValue* group = p->Options.FindByTag(POT_DistinctiveRingtones_Group);
+  tarntSetIndex(cbGroupCalls, group ? group->Value : 0);
+  const TDPOptionValue* transferred = p->Options.FindByTag(POT_DistinctiveRingtones_Trasferred);
+  tarntSetIndex(cbTransferredCalls, transferred ? transferred->Value : 0);
   chbSRTP->setChecked(a.SRTP);
   tarntSetIndex(cbRTPDSCP, a.RTPDSCP);
   tarntSetIndex(cbSIPDSCP, a.SIPDSCP);
@@ -1821,6 +1836,8 @@ void TTarnTBaseProfileFrame::AudioChanged() {
   p->Options.GetOrCreate(POT_SilenceSuppression, 0)->Value = silence ? 1 : 0;
   p->Options.GetOrCreate(POT_DistinctiveRingtones_Internal, 1)->Value = tarntValue(cbInternalCalls);
   p->Options.GetOrCreate(POT_DistinctiveRingtones_External, 0)->Value = tarntValue(cbExternalCalls);
+  p->Options.GetOrCreate(POT_DistinctiveRingtones_Group, 0)->Value = tarntValue(cbGroupCalls);
+  p->Options.GetOrCreate(POT_DistinctiveRingtones_Trasferred, 0)->Value = tarntValue(cbTransferredCalls);
   ValidateSetModified();
 }
 
@@ -2211,7 +2228,7 @@ void TTarnTBaseDeviceFrame::StartupControls() {
   connect(btnKeyProvisioning, &QPushButton::clicked, this, [this] { btnKeyProvisioningClick(); });
   connect(cbLocation, &QComboBox::currentIndexChanged, this, [this] {
     if (SilentMode() || cbLocation->currentIndex() < 0) return;
-    const std::int64_t id = locations_.IDs.value(cbLocation->currentIndex());
+    const std::int64_t id = GetLocationFromStringList(locations_, cbLocation->currentIndex());
     if (GetDeviceProxy()->NormalLocationID != id) GetDeviceProxy()->NormalLocationID = id;
     ValidateSetModified();
   });
@@ -2240,7 +2257,7 @@ void TTarnTBaseDeviceFrame::InitControls() {
   DPS_GetLocationsList(Container(), locations_);
   cbLocation->clear();
   cbLocation->addItems(locations_.Names);
-  cbLocation->setCurrentIndex(static_cast<int>(locations_.IDs.indexOf(d->NormalLocationID)));
+  cbLocation->setCurrentIndex(FindLocationIndexInStringList(locations_, d->NormalLocationID));
   cbProfile->clear();
   QList<QPair<QString, qlonglong>> profiles;
   for (std::int32_t i = 0; ProfilesList() && i < ProfilesList()->getProfilesCount(); ++i) {

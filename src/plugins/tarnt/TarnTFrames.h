@@ -203,7 +203,8 @@ class TTarnTBaseProfileFrame : public TPluginProfileFrame {
   QLabel* stURLPreview;
   // Audio and RTP
   QComboBox *cbDTMF, *cbCodec, *cbPriority, *cbRTPDSCP, *cbSIPDSCP, *cbRingTone, *cbPagingInterrupt,
-      *cbSilenceSuppression, *cbDHSG, *cbInternalCalls, *cbExternalCalls, *cbEarlyMedia, *cbHandsfree;
+      *cbSilenceSuppression, *cbDHSG, *cbInternalCalls, *cbExternalCalls, *cbGroupCalls,
+      *cbTransferredCalls, *cbEarlyMedia, *cbHandsfree;
   QSpinBox* spnPayload;
   QCheckBox* chbSRTP;
   QPushButton* btnCadences;

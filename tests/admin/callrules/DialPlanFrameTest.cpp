@@ -212,6 +212,36 @@ TEST_F(DialPlanFrame, DeleteOfSeveralSelectedRows) {
   EXPECT_TRUE(f.DialPlanChanged());
 }
 
+// A clicked row of a valid route highlights only the clicked cell: the row's other cells keep the
+// grid's colours. Rows selected together keep their selection colours in every cell.
+TEST_F(DialPlanFrame, OneSelectedRowHighlightsOnlyTheCurrentCell) {
+  TframeDialPlan f;
+  f.resize(720, 300);
+  f.Load(plan.get());
+  f.show();
+  VelmGrid::TVedavoGrid* g = f.Grid();
+  ASSERT_TRUE(f.Mediator()->Rows().at(3).DPRoute->IsValid());  // "Outside"
+  // The cell's colour near its right border, where no text is drawn.
+  auto cellColour = [g](int tag, int dataRow) {
+    g->viewport()->repaint();
+    const QImage shot = g->viewport()->grab().toImage();
+    const VelmGrid::TVedavoGridColumn* c = g->Columns()->FindByTag(tag);
+    const QRect r = g->CellRect(c->VisibleIndex(), g->DataRowToGridRow(dataRow));
+    return shot.pixelColor(r.right() - 4, r.center().y());
+  };
+  const QColor window = QColor::fromRgba(g->Color());
+  grid_input::Click(g, 4, g->GetRowData(3));  // the pattern of "Outside"
+  ASSERT_EQ(g->DataRow(), 3);
+  EXPECT_NE(cellColour(4, 3), window);
+  for (int tag : {2, 3, 5}) EXPECT_EQ(cellColour(tag, 3), window) << "column " << tag;
+
+  grid_input::Click(g, 4, g->GetRowData(4), Qt::ShiftModifier);  // with "Operator"
+  for (int tag : {2, 3, 4, 5, 6}) {
+    EXPECT_NE(cellColour(tag, 3), window) << "column " << tag;
+    EXPECT_NE(cellColour(tag, 4), window) << "column " << tag;
+  }
+}
+
 TEST_F(DialPlanFrame, TypedPatternIsFilteredAndKeptByApply) {
   TframeDialPlan f;
   f.resize(720, 300);

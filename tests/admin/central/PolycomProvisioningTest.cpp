@@ -30,6 +30,7 @@
 #include "sim/Sim_Fixture.h"
 #include "../core/CoreTestEnvironment.h"
 #include "CentralTestSupport.h"
+#include "UdpListening.h"
 
 VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0" "Min DP Interface\0" "7\0");
 
@@ -80,7 +81,9 @@ struct TftpServer {
                            QStringLiteral("%1:%2").arg(QLatin1String(kTftpAddress)).arg(kTftpPort),
                            QStringLiteral("--secure"), QStringLiteral("--permissive"), QStringLiteral("--user"),
                            QStringLiteral("root"), folder});
-    return process.waitForStarted(5000);
+    if (!process.waitForStarted(5000)) return false;
+    return WaitUdpListening(QLatin1String(kTftpAddress), kTftpPort,
+                            [&] { return !process.waitForFinished(0); });
   }
   ~TftpServer() {
     process.terminate();
@@ -95,7 +98,7 @@ QByteArray Fetch(const QString& name, const QDir& into) {
   UnblockSignals(client);
   client.start(QStringLiteral("tftp"), {QStringLiteral("-m"), QStringLiteral("binary"), QLatin1String(kTftpAddress),
                                         QString::number(kTftpPort), QStringLiteral("-c"), QStringLiteral("get"), name, local});
-  if (!client.waitForFinished(20000)) {
+  if (!client.waitForFinished(60000)) {
     client.kill();
     client.waitForFinished(2000);
     return QByteArray();

@@ -139,9 +139,19 @@ TEST(PagingGroupConflicts, PageServerQuestionsNeedThePlan) {
   TVelmPagingGroupList l;
   EXPECT_THROW(l.HasPageServer(), std::logic_error);
   EXPECT_THROW(l.PageServerExtension(), std::logic_error);
-  // A list without a plan still checks its groups by themselves.
+  // A group that passes its own checks asks its list for the page server: the plan must be set.
   TVelmPagingGroup* g = addGroup(l, 3, QStringLiteral("Three"));
   TConflictDetails d;
+  EXPECT_THROW(g->HasSelfConflict(d, QVariant()), std::logic_error);
+  TConflictList conflicts;
+  EXPECT_THROW(conflicts.CheckListConflicts(l), std::logic_error);
+  // Its own faults come first and need no plan.
+  g->SetGroupName(QStringLiteral(" "));
+  EXPECT_TRUE(g->HasSelfConflict(d, QVariant()));
+  EXPECT_EQ(d.SubType(), velmpgctEmptyName);
+  // A plan without a page-server entry answers: no emergency check.
+  l.InPlanList = [] { return std::optional<QString>(); };
+  g->SetGroupName(QStringLiteral("Three"));
   EXPECT_FALSE(g->HasSelfConflict(d, QVariant()));
 }
 
@@ -180,6 +190,7 @@ TEST(PagingGroupConflicts, PairsConflictBySameNumberOrExactlyEqualName) {
 
 TEST(PagingGroupNames, NamesLeaveOutDeletedAndConflictingGroupsAndAreSorted) {
   TVelmPagingGroupList l;
+  l.InPlanList = [] { return std::optional<QString>(); };  // a plan without a page server
   addGroup(l, 1, QStringLiteral("yard"));
   addGroup(l, 2, QStringLiteral("Hall"));
   addGroup(l, 3, QStringLiteral("Gone"), iosDeleted);

@@ -24,6 +24,7 @@
 #include <QTimeZone>
 #include <QTimer>
 
+#include "ScopedZone.h"
 #include "core/CredentialHandOver.h"
 #include "core/GlobalConversions.h"
 #include "core/Globals.h"
@@ -65,6 +66,13 @@ class TfrmUsers : public QWidget {
   Q_OBJECT
  public:
   using QWidget::QWidget;
+};
+
+// A dialog class derived from a registered one, without a wrapper of its own.
+class TProbeDlgEx : public TProbeDlg {
+  Q_OBJECT
+ public:
+  using TProbeDlg::TProbeDlg;
 };
 
 namespace {
@@ -555,25 +563,6 @@ TEST(Options, ValueOfANameValueListOrTheGivenException) {
 // ---- small conversions ------------------------------------------------------------------------
 
 namespace {
-// Runs the test in the given zone (POSIX "TZ" text) and restores the workstation's afterwards.
-class ZoneGuard {
-public:
-  explicit ZoneGuard(const char* tz) {
-    if (const char* old = std::getenv("TZ")) FOld = old, FHad = true;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~ZoneGuard() {
-    if (FHad) setenv("TZ", FOld.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-
-private:
-  std::string FOld;
-  bool FHad = false;
-};
-
 QDateTime Wall(int y, int mo, int d, int h, int mi, int s = 0) {
   return QDateTime(QDate(y, mo, d), QTime(h, mi, s), QTimeZone::utc());
 }
@@ -592,7 +581,7 @@ TEST(Conversions, UnixTimeShiftsByTheZoneOffsetInEffectNow) {
       {"<+0530>-5:30", 4294967295LL, Wall(2106, 2, 7, 11, 58, 15)},
   };
   for (const auto& c : cases) {
-    ZoneGuard zone(c.tz);
+    ScopedZone zone(c.tz);
     const QDateTime local = UnixToLocalTime(c.unix);
     EXPECT_EQ(local.date(), c.wall.date()) << c.tz << ' ' << c.unix;
     EXPECT_EQ(local.time(), c.wall.time()) << c.tz << ' ' << c.unix;
@@ -605,7 +594,7 @@ TEST(Conversions, UnixTimeShiftsByTheZoneOffsetInEffectNow) {
 }
 
 TEST(Conversions, ADaylightZoneShiftsEveryDateByTodaysOffset) {
-  ZoneGuard zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  ScopedZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
   const int now = QDateTime::currentDateTime().offsetFromUtc();
   ASSERT_TRUE(now == 3600 || now == 7200) << now;
   // A winter and a summer date, and 01:30 UTC on the night the clocks go forward: in winter 02:30
@@ -828,6 +817,46 @@ TEST(Wrappers, CancelButtonAndWindowsByTheirOwnClass) {
   EXPECT_EQ(TUTCGenericWrapper::FindWindowByClassName(QStringLiteral("TUTCDialog")), -1);  // only a base of it
   EXPECT_EQ(TUTCGenericWrapper::FindWindow(&TProbeDlg::staticMetaObject), UTCHandles::HandleOf(&probe));
   EXPECT_TRUE(UnregisterFormWrapper(&TProbeDlg::staticMetaObject, factory));
+}
+
+// The first wrapper registered for a class is the one a request gets; a class derived from a
+// registered one gets none. "DefaultButton" presses the enabled default button and answers -1,
+// pressing nothing, while it is disabled.
+TEST(Wrappers, FirstRegistrationWinsAndTheDefaultButtonIsPressedOnlyWhenEnabled) {
+  struct TFirst : TUTCFormWrapper {
+    using TUTCFormWrapper::TUTCFormWrapper;
+    QString UTCGet() override { return QStringLiteral("first"); }
+  };
+  struct TSecond : TUTCFormWrapper {
+    using TUTCFormWrapper::TUTCFormWrapper;
+    QString UTCGet() override { return QStringLiteral("second"); }
+  };
+  const TUTCWrapperFactory first = [](QWidget* c) -> TUTCFormWrapper* { return new TFirst(c); };
+  const TUTCWrapperFactory second = [](QWidget* c) -> TUTCFormWrapper* { return new TSecond(c); };
+  RegisterFormWrapper(&TProbeDlg::staticMetaObject, first);
+  RegisterFormWrapper(&TProbeDlg::staticMetaObject, second);
+  TProbeDlg probe;
+  TProbeDlgEx derived;
+  EXPECT_EQ(WrapperManager()->GetWrapper(&derived), nullptr);
+  std::unique_ptr<TUTCGenericWrapper> w(WrapperManager()->GetWrapper(&probe));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->UTCGet(), QStringLiteral("first"));
+
+  auto* ok = new QPushButton(QStringLiteral("OK"), &probe);
+  ok->setDefault(true);
+  int pressed = 0;
+  QObject::connect(ok, &QPushButton::clicked, [&] { ++pressed; });
+  TUTCRequest r;
+  r.name = "DefaultButton";
+  w->SetParams(&r);
+  EXPECT_EQ(w->UTCCommand(), 0);
+  EXPECT_EQ(pressed, 1);
+  ok->setEnabled(false);
+  EXPECT_EQ(w->UTCCommand(), -1);
+  EXPECT_EQ(pressed, 1);
+  w.reset();
+  EXPECT_TRUE(UnregisterFormWrapper(&TProbeDlg::staticMetaObject, first));
+  EXPECT_EQ(WrapperManager()->GetWrapper(&probe), nullptr);  // the second was never registered
 }
 
 // A form's wrapper refuses a control that is no form with a clear error, which a request reaches

@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
 
 #include <atomic>
@@ -133,6 +134,39 @@ class Window : public ::testing::Test {
   }
   Sim_Fixture system{options()};
 };
+
+// ---- the library's messages --------------------------------------------------------------------
+
+// A loss queued for a connection the program then closed is not the next connection's: logged in
+// anew, the program opens no connection-lost window (it would wait for a healthy system).
+TEST_F(Window, ALossQueuedBeforeALogoutLeavesTheNextLoginAlone) {
+  TAdminDLLMessageReciever& r = TAdminDLLMessageReciever::Instance();
+  ASSERT_TRUE(r.Started());
+  r.Post(ADM_DLL_XRPC_CONNECTION_LOST, 0, 0);  // the system went away; nothing ran the queue yet
+  disconnect_from_velm();
+  ASSERT_TRUE(login());
+  bool shown = false;
+  QTimer::singleShot(0, [&shown] {
+    if (TConnectionLostDlg* d = ConnectionLostDlg()) {
+      shown = true;
+      d->done(0);
+    }
+  });
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(ConnectionLostDlg(), nullptr);
+  // A loss of the open connection still opens the window.
+  r.Post(ADM_DLL_XRPC_CONNECTION_LOST, 0, 0);
+  QTimer::singleShot(0, [&shown] {
+    if (TConnectionLostDlg* d = ConnectionLostDlg()) {
+      shown = true;
+      d->done(0);
+    }
+  });
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(shown);
+}
 
 // ---- window layouts ----------------------------------------------------------------------------
 

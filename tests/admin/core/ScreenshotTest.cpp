@@ -3,6 +3,7 @@
 // VELM_UPDATE_SCREENS=1 the pictures are written anew.
 #include <gtest/gtest.h>
 
+#include "FirstOpen.h"
 #include "ScreenPicture.h"
 
 #include <QAction>
@@ -130,6 +131,36 @@ TEST(Screens, MainWindowOnTheDemoSystem) {
   form.setFixedSize(1024, 640);
   form.show();
   compare(&form, QStringLiteral("main-window-demo"), true);
+  SystemControllerCalls() = TSystemControllerCalls();
+  disconnect_from_velm();
+}
+
+// The main window as the program opens it the first time (no settings file): its own size, its
+// menu, tool bar and status bar whole.
+TEST(Screens, MainWindowAtItsFirstOpenSize) {
+  Velmsim_Options o;
+  o.address = loopback((200u << 8) | 7u);
+  o.admin_password = kPassword;
+  o.system_type = 1;
+  Sim_Fixture system(o);
+  ASSERT_TRUE(sim_seed_demo(*system.sim).seeded);
+  QFile::remove(FullIniFileName());
+  bool compatible = false;
+  ASSERT_TRUE(connect_to(QStringLiteral("127.0.200.7"), compatible));
+  QString err;
+  bool again = false;
+  TProblemCause cause;
+  ASSERT_TRUE(login_user(QStringLiteral("admin"), QLatin1String(kPassword), err, again, cause));
+  LoadAdminProfile();
+  Globals().VelmConnected = true;
+  InstallLibrarySystemControllerCalls();
+  TMainForm form;
+  form.show();
+  settle(300);
+  EXPECT_EQ(form.size(), QSize(1024, 700));
+  const QStringList cut = firstopen::CutParts(&form);
+  EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("; ")).toStdString();
+  compare(&form, QStringLiteral("main-window-first-open"), true);
   SystemControllerCalls() = TSystemControllerCalls();
   disconnect_from_velm();
 }

@@ -110,6 +110,17 @@ TEST(Slaves, Validation) {
   }
 }
 
+// The checks run only on a slave of a master, and the master's only for the slave that changed.
+TEST(Slaves, ChecksOutsideTheirPlaceAreAssertions) {
+  TVelmSlave alone(nullptr);
+  alone.name = QStringLiteral("East");
+  alone.location_id = 1;
+  EXPECT_THROW(alone.CheckErrors(nullptr), EKDBAssertion);
+  auto m = Master({{1, "East", 1}});
+  EXPECT_THROW(m->CheckErrors(nullptr), EKDBAssertion);
+  EXPECT_NO_THROW(m->slaves()->GetItem(0)->CheckErrors(nullptr));
+}
+
 TEST(Slaves, Names) {
   auto m = Master({{1, "East", 0}, {3, "West", 5}, {4, "North", 5}});
   EXPECT_EQ(m->SlaveNameById(-1), QStringLiteral("VelmHeron Master"));

@@ -139,6 +139,77 @@ TEST_F(Interaction, ColumnSizingByDragAndFitByDoubleClick) {
   EXPECT_GE(w, QFontMetrics(grid->font()).horizontalAdvance("row 099") + 4);
 }
 
+// A wrapped header caption of an auto-height header row takes its lines again when the user
+// drags its column narrower or wider.
+TEST_F(Interaction, DraggingAColumnEdgeRemeasuresAWrappedHeader) {
+  auto* c = grid->Columns()->AllItems(0);
+  c->HeaderAttributes()->SetWordWrap(true);
+  c->HeaderAttributes()->SetAutoCalcHeight(true);
+  c->SetHeaderCaption(QStringLiteral("A caption of several words"));
+  const int oneLine = grid->HeaderRowHeight();
+  auto drag = [this](int by) {
+    const QRect h = grid->CellRect(0, 0);
+    const QPoint edge(h.right() + 1, h.center().y());
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, edge);
+    QTest::mouseMove(grid->viewport(), edge + QPoint(by, 0));
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, edge + QPoint(by, 0));
+  };
+  drag(-60);
+  ASSERT_EQ(c->Width(), 40);
+  const int narrow = grid->HeaderRowHeight();
+  EXPECT_GT(narrow, oneLine);
+  EXPECT_EQ(narrow, c->CalcHeaderCellHeight());
+  drag(160);
+  EXPECT_EQ(c->Width(), 200);
+  EXPECT_LT(grid->HeaderRowHeight(), narrow);
+}
+
+// A header click sorts by the column and marks it with a 7 x 4 triangle at the cell's right end,
+// half-way down, outlined in black and filled in the header's font colour: pointing up for
+// ascending, down after a second click.
+TEST_F(Interaction, TheSortMarkPointsTheSortDirection) {
+  auto* c = grid->Columns()->AllItems(1);
+  c->SetSortable(true);
+  c->HeaderAttributes()->Font()->SetColor(0xFFFF0000);
+  struct Mark {
+    QRect box;         // the triangle's ink
+    int topInk = 0;    // ink pixels in its top row
+    int bottomInk = 0; // and in its bottom row
+    bool red = false;  // filled in the font colour
+  };
+  auto clickAndLook = [&] {
+    const QRect h = grid->CellRect(1, 0);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, h.center() - QPoint(h.width() / 4, 0));
+    const QImage img = grid->viewport()->grab().toImage();
+    Mark m;
+    // The caption ends 18 pixels short of the right edge: only the mark is inked beyond it.
+    for (int y = h.top() + 2; y < h.bottom() - 1; ++y)
+      for (int x = h.right() - 14; x < h.right() - 2; ++x) {
+        const QRgb px = img.pixel(x, y);
+        if (px == 0xFFFF0000) m.red = true;
+        if (px == 0xFFFF0000 || qGray(px) < 100) m.box |= QRect(x, y, 1, 1);
+      }
+    for (int x = m.box.left(); x <= m.box.right(); ++x) {
+      m.topInk += img.pixel(x, m.box.top()) != img.pixel(m.box.left() - 2, m.box.top()) ? 1 : 0;
+      m.bottomInk += img.pixel(x, m.box.bottom()) != img.pixel(m.box.left() - 2, m.box.bottom()) ? 1 : 0;
+    }
+    EXPECT_EQ(m.box.size(), QSize(7, 4));
+    EXPECT_NEAR(m.box.right(), h.left() + h.width() - 6, 1) << "12 pixels from the cell's right end";
+    EXPECT_NEAR(m.box.top(), h.top() + (h.height() - 3) / 2, 1) << "half-way down";
+    EXPECT_TRUE(m.red) << "filled in the header's font colour";
+    return m;
+  };
+  const Mark up = clickAndLook();
+  ASSERT_EQ(c->SortOrder, 0);
+  ASSERT_FALSE(c->SortDescending);
+  EXPECT_EQ(up.bottomInk, 7) << "the base below";
+  EXPECT_LE(up.topInk, 2) << "the tip above";
+  const Mark down = clickAndLook();
+  ASSERT_TRUE(c->SortDescending);
+  EXPECT_EQ(down.topInk, 7) << "the base above";
+  EXPECT_LE(down.bottomInk, 2) << "the tip below";
+}
+
 TEST_F(Interaction, NotResizeableColumnOffersNoSizing) {
   grid->Columns()->AllItems(0)->SetResizeable(false);
   QRect h = grid->CellRect(0, 0);

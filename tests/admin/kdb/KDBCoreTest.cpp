@@ -66,10 +66,10 @@ TEST(KDBFactory, DuplicateRegistrationIsRefusedAndTheFirstKept) {
 }
 
 TEST(KDBFactory, CheckFactoryNamesAClassWithoutRegistration) {
-  EXPECT_NO_THROW(TThing::CheckFactoryOf());
-  EXPECT_NO_THROW(TThingList::CheckFactoryOf());
+  EXPECT_NO_THROW(TThing::CheckFactory());
+  EXPECT_NO_THROW(TThingList::CheckFactory());
   try {
-    TOther::CheckFactoryOf();
+    TOther::CheckFactory();
     FAIL() << "no error";
   } catch (const EKDBAssertion& e) {
     EXPECT_STREQ(e.what(), "No registered derived for TOther class");
@@ -83,11 +83,11 @@ TEST(KDBFactory, DestroyedRegistrarsForgetTheirRegistrations) {
   DestroyRegistrars();  // a second call finds nothing to free
   std::unique_ptr<TThing> plain(TThing::CreateInstance(nullptr));
   EXPECT_STREQ(plain->ClassName(), "TThing");
-  EXPECT_THROW(TThing::CheckFactoryOf(), EKDBAssertion);
-  EXPECT_THROW(TThingList::CheckFactoryOf(), EKDBAssertion);
+  EXPECT_THROW(TThing::CheckFactory(), EKDBAssertion);
+  EXPECT_THROW(TThingList::CheckFactory(), EKDBAssertion);
   RegisterKDBClass<TThing, TThingEx>();
   RegisterKDBClass<TThingList, TThingListEx>();
-  EXPECT_NO_THROW(TThing::CheckFactoryOf());
+  EXPECT_NO_THROW(TThing::CheckFactory());
   std::unique_ptr<TThing> made(TThing::CreateInstance(nullptr));
   EXPECT_STREQ(made->ClassName(), "TThingEx");
 }

@@ -29,7 +29,7 @@ _UNSAFE_NAMES = {"NULL", "TRUE", "FALSE", "EOF", "ERROR", "DELETE", "IN", "OUT",
 # Names a field may not take inside a mirror class.
 _MEMBER_NAMES = {"Parent", "ClassName", "Equals", "Assign", "Compare", "CopyFromX", "CopyToX",
                  "GetFromEnvelope", "PutToEnvelope", "FreeEnvelope", "FreeToXMem", "CreateCopy",
-                 "CreateFromX", "CreateInstance", "CheckFactory", "CheckFactoryOf", "DoOnLoad", "DoOnSave",
+                 "CreateFromX", "CreateInstance", "CheckFactory", "DoOnLoad", "DoOnSave",
                  "BeforeUpdate", "AfterUpdate", "AddError", "RemoveError", "ClearErrors", "CheckErrors",
                  "HasErrors", "KDBParent", "KDBClassName", "Wire", "Envelope", "ErrorList"}
 
@@ -294,6 +294,10 @@ class MirrorEmitter:
                 return True
         return False
 
+    def _object_macro(self, short):
+        """The class declares its own CheckFactory when it checks a factory beyond its own."""
+        return "VELM_KDB_OBJECT_OWN_CHECK" if self._needs_check(short) else "VELM_KDB_OBJECT"
+
     def record_decl(self, r):
         s = self.short(r.name)
         cls = self.rec_class(s)
@@ -302,7 +306,7 @@ class MirrorEmitter:
         other = [f for f in fields if not getattr(f, "base", False)]
         o = [f"// Mirror of {r.name}.",
              f"class {cls} : public TKDBObject {{",
-             f"  VELM_KDB_OBJECT({cls})",
+             f"  {self._object_macro(s)}({cls})",
              "public:",
              f"  using Wire = ::{r.name};",
              f"  using Envelope = ::X_{r.name};",
@@ -345,7 +349,7 @@ class MirrorEmitter:
              "// member-carrying kind is reached only through its member's setter; a record member is",
              "// owned exactly while its kind is selected.",
              f"class {cls} : public TKDBObject {{",
-             f"  VELM_KDB_OBJECT({cls})",
+             f"  {self._object_macro(s)}({cls})",
              "public:",
              f"  using Wire = ::{u.name};",
              f"  using Envelope = ::X_{u.name};",
@@ -831,7 +835,7 @@ class MirrorEmitter:
                     if self._needs_check(f.rec):
                         o.append(f"  {self.rec_class(f.rec)}::CheckFactory();")
                     if "list" in self.subclassed.get(f.rec, ()) and f.kind == "varlist":
-                        o.append(f"  AssertRegistration(KDBListClass<{f.ctype}>());")
+                        o.append(f"  {f.ctype}::CheckFactory();")
                     done.add(f.rec)
             o += ["}", ""]
         return o

@@ -1,5 +1,6 @@
 """Recursive-descent parser of one IDL file into the syntax tree of ast.py."""
 
+import os
 from . import ast
 from .errors import IdlError
 from .lexer import tokenize
@@ -392,6 +393,15 @@ def parse_text(text, path):
     return Parser(text, path).parse_file()
 
 
+_parsed = {}
+
+
 def parse_file(path):
-    with open(path, encoding="utf-8") as fh:
-        return parse_text(fh.read(), path)
+    """The syntax tree of a file, parsed once per process (the tree is read-only once built)."""
+    path = os.path.abspath(path)
+    tree = _parsed.get(path)
+    if tree is None:
+        with open(path, encoding="utf-8") as fh:
+            tree = parse_text(fh.read(), path)
+        _parsed[path] = tree
+    return tree

@@ -3,6 +3,9 @@
 #include "AAActionFrames.h"
 
 #include "frmAAPropertiesU.h"
+#include "AAGridMediators.h"
+
+#include "grid/VedavoGrid.h"
 
 #include "core/CentralServices.h"
 #include "core/MessageDlg.h"
@@ -25,7 +28,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -145,8 +147,9 @@ void AddItems(QComboBox* combo, const QStringList& names, const TAAScript* scrip
   for (const QString& name : names) combo->addItem(ItemImage(name, script, images), name);
 }
 
-// An "&Add" and a "&Delete" action on the grid's pop-up menu.
-std::pair<QAction*, QAction*> GridPopup(QTableWidget* grid) {
+// An "&Add" and a "&Delete" action on the grid's pop-up menu; "&Delete" is enabled by the frame
+// while the grid has a current row.
+std::pair<QAction*, QAction*> GridPopup(VelmGrid::TVedavoGrid* grid) {
   grid->setContextMenuPolicy(Qt::ActionsContextMenu);
   auto* add = new QAction(QStringLiteral("&Add"), grid);
   add->setObjectName(QStringLiteral("aAdd"));
@@ -154,9 +157,9 @@ std::pair<QAction*, QAction*> GridPopup(QTableWidget* grid) {
   del->setObjectName(QStringLiteral("aDelete"));
   del->setEnabled(false);
   grid->addActions({add, del});
-  QObject::connect(grid, &QTableWidget::currentCellChanged, del, [grid, del] { del->setEnabled(grid->currentRow() >= 0); });
   return {add, del};
 }
+
 
 // Printable characters other than digits are dropped as they are typed.
 class DigitKeysOnly : public QObject {
@@ -187,22 +190,6 @@ int NumberOrZero(const QString& text) {
   return ok ? n : 0;
 }
 
-QTableWidget* MakeGrid(QWidget* parent, const char* name, const QStringList& headers) {
-  auto* g = new QTableWidget(0, int(headers.size()), parent);
-  g->setObjectName(QLatin1String(name));
-  g->setHorizontalHeaderLabels(headers);
-  g->horizontalHeader()->setStretchLastSection(true);
-  g->verticalHeader()->hide();
-  g->setSelectionBehavior(QAbstractItemView::SelectRows);
-  return g;
-}
-
-QTableWidgetItem* CheckItem(bool on) {
-  auto* it = new QTableWidgetItem;
-  it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-  it->setCheckState(on ? Qt::Checked : Qt::Unchecked);
-  return it;
-}
 
 }  // namespace aaframes
 
@@ -879,13 +866,29 @@ void TFrameDialByName::SaveData(TDialogAction& a) const {
 
 TFrameAssignAction::TFrameAssignAction(QWidget* parent) : TAAActionFrame(parent) {
   setObjectName(QStringLiteral("FrameAssign"));
-  pvgAssign = new QTableWidget(0, 3, this);
-  pvgAssign->setObjectName(QStringLiteral("pvgAssign"));
-  pvgAssign->setHorizontalHeaderLabels(
-      {QStringLiteral("Assign to Variable"), QStringLiteral("Variable"), QStringLiteral("Variable Name or Value")});
-  pvgAssign->horizontalHeader()->setStretchLastSection(true);
-  pvgAssign->verticalHeader()->hide();
-  pvgAssign->setSelectionBehavior(QAbstractItemView::SelectRows);
+  pvgAssign = AA_MakeGrid(this, "pvgAssign",
+                          {{0, "Assign to Variable", VelmGrid::TEditType::etCustom, 150},
+                           {1, "Variable", VelmGrid::TEditType::etCheckBox, 60},
+                           {2, "Variable Name or Value", VelmGrid::TEditType::etCustomEdit, 170}});
+  pvgAssign->Columns()->FindByTag(1)->DataAttributes()->SetAlignment(VelmGrid::TAlignment::taCenter);
+  cbAssignGridCombo = aaframes::MakeCombo(this, "cbAssignGridCombo");
+  cbAssignGridCombo->hide();
+  edAssignValue = new QLineEdit(this);
+  edAssignValue->setObjectName(QStringLiteral("edAssignValue"));
+  edAssignValue->hide();
+  AA_StoreComboChoiceInGrid(pvgAssign, cbAssignGridCombo);
+  FMediator = std::make_unique<TAssignActionMediator>();
+  FMediator->AComboControl = cbAssignGridCombo;
+  FMediator->AEditControl = edAssignValue;
+  FMediator->ParameterChoices = [this] { return FVariables; };
+  FMediator->ValueChoices = [this](const QString& parameter) {
+    return FScript ? aaframes::AssignValueChoices(*FScript, parameter) : QStringList();
+  };
+  FMediator->Image = [this](const QString& name) { return aaframes::ItemImage(name, FScript, FImages); };
+  FMediator->OnChange = [this] {
+    FRowsChanged = true;
+    Notify();
+  };
   btAdd = new QPushButton(QStringLiteral("&Add"), this);
   btAdd->setObjectName(QStringLiteral("btAdd"));
   btDelete = new QPushButton(QStringLiteral("&Delete"), this);
@@ -917,9 +920,10 @@ TFrameAssignAction::TFrameAssignAction(QWidget* parent) : TAAActionFrame(parent)
   connect(btDelete, &QPushButton::clicked, this, &TFrameAssignAction::aDeleteExecute);
   connect(aAdd, &QAction::triggered, this, &TFrameAssignAction::aAddExecute);
   connect(aDelete, &QAction::triggered, this, &TFrameAssignAction::aDeleteExecute);
-  connect(pvgAssign, &QTableWidget::cellChanged, this, &TFrameAssignAction::CellChanged);
-  connect(pvgAssign, &QTableWidget::currentCellChanged, this,
-          [this] { btDelete->setEnabled(pvgAssign->currentRow() >= 0); });
+  pvgAssign->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) {
+    btDelete->setEnabled(AA_GridCurrentIndex(pvgAssign) >= 0);
+    aDelete->setEnabled(btDelete->isEnabled());
+  };
   for (QComboBox* c : {cmThenGoto, cmFailGoto}) connect(c, &QComboBox::currentIndexChanged, this, [this] { Notify(); });
   btDelete->setEnabled(false);
 }
@@ -938,75 +942,22 @@ void TFrameAssignAction::InitFrame(TDialogAction& action, const TAAScript& scrip
   aaframes::SelectText(cmFailGoto, action.ParamRec.TrGotoDialog);
   FDialogName = action.ParamRec.DialogName;
   FRowsChanged = true;  // filling the go-to lists counts as a change of the rows
+  AA_EndGridEditing(pvgAssign);
+  FMediator->AAssigns = &action.ParamRec.AssignList;
+  pvgAssign->SetMediator(FMediator.get());
   Refresh();
   FReady = true;
 }
 
-void TFrameAssignAction::Refresh() {
-  FRefreshing = true;
-  pvgAssign->setRowCount(0);
-  const auto& rows = FAction ? FAction->ParamRec.AssignList : std::vector<TAAWebRequest>{};
-  pvgAssign->setRowCount(int(rows.size()));
-  for (int r = 0; r < int(rows.size()); ++r) {
-    const TAAWebRequest& a = rows[size_t(r)];
-    auto* param = new QComboBox(pvgAssign);
-    param->setObjectName(QStringLiteral("cbAssignGridCombo"));
-    aaframes::AddItems(param, FVariables, FScript, FImages);
-    aaframes::SelectText(param, a.Parameter);
-    connect(param, &QComboBox::currentIndexChanged, this, [this, r, param] {
-      if (FRefreshing || !FAction || r >= int(FAction->ParamRec.AssignList.size())) return;
-      FAction->ParamRec.AssignList[size_t(r)].Parameter = aaframes::ChosenText(param);
-      // A variable value is chosen among what the newly named variable takes.
-      if (auto* value = qobject_cast<QComboBox*>(pvgAssign->cellWidget(r, 2)); value && FScript) {
-        aaframes::RefillKeeping(value, aaframes::AssignValueChoices(*FScript, aaframes::ChosenText(param)), FScript, FImages);
-        FAction->ParamRec.AssignList[size_t(r)].Value = aaframes::ChosenText(value);
-      }
-      FRowsChanged = true;
-      Notify();
-    });
-    pvgAssign->setCellWidget(r, 0, param);
-    auto* var = new QTableWidgetItem;
-    var->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-    var->setCheckState(a.IsVar ? Qt::Checked : Qt::Unchecked);
-    pvgAssign->setItem(r, 1, var);
-    pvgAssign->setItem(r, 2, new QTableWidgetItem(a.Value));
-    if (a.IsVar) {
-      auto* value = new QComboBox(pvgAssign);
-      value->setObjectName(QStringLiteral("cbAssignValue"));
-      if (FScript) aaframes::AddItems(value, aaframes::AssignValueChoices(*FScript, a.Parameter), FScript, FImages);
-      aaframes::SelectText(value, a.Value);
-      connect(value, &QComboBox::currentIndexChanged, this, [this, r, value] {
-        if (FRefreshing || !FAction || r >= int(FAction->ParamRec.AssignList.size())) return;
-        FAction->ParamRec.AssignList[size_t(r)].Value = aaframes::ChosenText(value);
-        FRowsChanged = true;
-        Notify();
-      });
-      pvgAssign->setCellWidget(r, 2, value);
-    }
-  }
-  FRefreshing = false;
-  btDelete->setEnabled(pvgAssign->currentRow() >= 0);
-  aDelete->setEnabled(pvgAssign->currentRow() >= 0);
+TFrameAssignAction::~TFrameAssignAction() {
+  AA_EndGridEditing(pvgAssign);
+  pvgAssign->SetMediator(nullptr);
 }
 
-void TFrameAssignAction::CellChanged(int row, int column) {
-  if (FRefreshing || !FAction || row < 0 || row >= int(FAction->ParamRec.AssignList.size())) return;
-  TAAWebRequest& a = FAction->ParamRec.AssignList[size_t(row)];
-  QTableWidgetItem* it = pvgAssign->item(row, column);
-  if (!it) return;
-  if (column == 2) a.Value = it->text();
-  if (column == 1) {
-    const bool isVar = it->checkState() == Qt::Checked;
-    if (isVar == a.IsVar) return;
-    a.IsVar = isVar;
-    a.Value.clear();
-    FRowsChanged = true;
-    Refresh();
-    Notify();
-    return;
-  }
-  FRowsChanged = true;
-  Notify();
+void TFrameAssignAction::Refresh() {
+  if (pvgAssign->Mediator()) AA_GridRefresh(pvgAssign);
+  btDelete->setEnabled(AA_GridCurrentIndex(pvgAssign) >= 0);
+  aDelete->setEnabled(btDelete->isEnabled());
 }
 
 void TFrameAssignAction::aAddExecute() {
@@ -1015,13 +966,14 @@ void TFrameAssignAction::aAddExecute() {
   FAction->ParamRec.AssignList.push_back({});
   FRowsChanged = true;
   Refresh();
-  pvgAssign->setCurrentCell(pvgAssign->rowCount() - 1, 2);
+  AA_GridGoTo(pvgAssign, 2, int(FAction->ParamRec.AssignList.size()) - 1);
+  Refresh();
   Notify();
 }
 
 void TFrameAssignAction::aDeleteExecute() {
   AA_EndGridEditing(pvgAssign);
-  const int r = pvgAssign->currentRow();
+  const int r = AA_GridCurrentIndex(pvgAssign);
   if (!FAction || r < 0 || r >= int(FAction->ParamRec.AssignList.size())) return;
   FAction->ParamRec.AssignList.erase(FAction->ParamRec.AssignList.begin() + r);
   FRowsChanged = true;
@@ -1040,6 +992,7 @@ bool TFrameAssignAction::IsModified() const { return FRowsChanged || aaframes::C
 
 void TFrameAssignAction::SaveData(TDialogAction& a) const {
   if (isHidden()) return;
+  AA_EndGridEditing(pvgAssign);
   a.ParamRec.DialogName = aaframes::ChosenText(cmThenGoto);
   a.ParamRec.TrGotoDialog = aaframes::ChosenText(cmFailGoto);
 }
@@ -1063,8 +1016,18 @@ TFrameWebRequest::TFrameWebRequest(QWidget* parent) : TAAActionFrame(parent) {
   auto* request = new QWidget(pcWebRequest);
   edWebReqURL = new QLineEdit(request);
   edWebReqURL->setObjectName(QStringLiteral("edWebReqURL"));
-  pvgRequest = aaframes::MakeGrid(request, "pvgRequest",
-                                  {QStringLiteral("Web Script Parameter"), QStringLiteral("Variable"), QStringLiteral("Variable Name or Value")});
+  using VelmGrid::TEditType;
+  pvgRequest = AA_MakeGrid(request, "pvgRequest",
+                           {{colReqParameter, "Web Script Parameter", TEditType::etCustomEdit, 150},
+                            {colReqVar, "Variable", TEditType::etCheckBox, 60},
+                            {colReqValue, "Variable Name or Value", TEditType::etCustomEdit, 170}});
+  pvgRequest->Columns()->FindByTag(colReqVar)->DataAttributes()->SetAlignment(VelmGrid::TAlignment::taCenter);
+  edWebReqValue = new QLineEdit(request);
+  edWebReqValue->setObjectName(QStringLiteral("edWebReqValue"));
+  edWebReqValue->hide();
+  cbRequestCombo = aaframes::MakeCombo(request, "cbRequestCombo");
+  cbRequestCombo->hide();
+  AA_StoreComboChoiceInGrid(pvgRequest, cbRequestCombo);
   edWebReqFetchTimeout = new QLineEdit(request);
   edWebReqFetchTimeout->setObjectName(QStringLiteral("edWebReqFetchTimeout"));
   edWebReqFetchTimeout->installEventFilter(new aaframes::DigitKeysOnly(edWebReqFetchTimeout));
@@ -1088,7 +1051,12 @@ TFrameWebRequest::TFrameWebRequest(QWidget* parent) : TAAActionFrame(parent) {
   rg->addWidget(chkUsePost, 3, 3);
   pcWebRequest->addTab(request, QStringLiteral("Request"));
   auto* response = new QWidget(pcWebRequest);
-  pvgResponse = aaframes::MakeGrid(response, "pvgResponse", {QStringLiteral("Web Script Parameter"), QStringLiteral("Variable Name")});
+  pvgResponse = AA_MakeGrid(response, "pvgResponse",
+                            {{colResVar, "Web Script Parameter", TEditType::etDefaultEdit, 170},
+                             {colResValue, "Variable Name", TEditType::etCustom, 200}});
+  cbRespCombo = aaframes::MakeCombo(response, "cbRespCombo");
+  cbRespCombo->hide();
+  AA_StoreComboChoiceInGrid(pvgResponse, cbRespCombo);
   auto* addResp = new QPushButton(QStringLiteral("&Add"), response);
   addResp->setObjectName(QStringLiteral("btAddResponse"));
   auto* delResp = new QPushButton(QStringLiteral("&Delete"), response);
@@ -1148,8 +1116,9 @@ TFrameWebRequest::TFrameWebRequest(QWidget* parent) : TAAActionFrame(parent) {
   });
   // The grids' pop-up menus act on their own grid.
   for (int page : {0, 1}) {
-    QTableWidget* grid = page == 0 ? pvgRequest : pvgResponse;
+    VelmGrid::TVedavoGrid* grid = page == 0 ? pvgRequest : pvgResponse;
     const auto [add, del] = aaframes::GridPopup(grid);
+    FGridDeletes << del;
     connect(add, &QAction::triggered, this, [this, page] {
       pcWebRequest->setCurrentIndex(page);
       aAddExecute();
@@ -1158,7 +1127,7 @@ TFrameWebRequest::TFrameWebRequest(QWidget* parent) : TAAActionFrame(parent) {
       pcWebRequest->setCurrentIndex(page);
       aDeleteExecute();
     });
-    connect(grid, &QTableWidget::currentCellChanged, this, [this] { UpdateControls(); });
+    grid->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) { UpdateControls(); };
   }
   connect(browse, &QPushButton::clicked, this, &TFrameWebRequest::btBrowseClick);
   connect(edWebReqFetchTimeout, &QLineEdit::textChanged, this, [this](const QString& t) {
@@ -1170,31 +1139,18 @@ TFrameWebRequest::TFrameWebRequest(QWidget* parent) : TAAActionFrame(parent) {
   connect(chkUsePost, &QCheckBox::toggled, this, [this] { UpdateControls(); });
   for (QComboBox* c : {cbSelectDialog, cbOnFailure, cbScriptType})
     connect(c, &QComboBox::currentIndexChanged, this, [this] { UpdateControls(); });
-  auto cellChanged = [this](int row, int column) {
-    if (FRefreshing || !FAction) return;
-    auto* grid = qobject_cast<QTableWidget*>(sender());
-    QTableWidgetItem* it = grid ? grid->item(row, column) : nullptr;
-    if (!it) return;
-    if (grid == pvgRequest && row < int(FAction->ParamRec.WebRequests.size())) {
-      TAAWebRequest& r = FAction->ParamRec.WebRequests[size_t(row)];
-      if (column == 0) r.Parameter = it->text();
-      if (column == 2) r.Value = it->text();
-      if (column == 1) {
-        r.IsVar = it->checkState() == Qt::Checked;
-        r.Value.clear();
-        FIsVarsChanged = true;
-        Refresh();
-        UpdateControls();
-        return;
-      }
-    } else if (grid == pvgResponse && row < int(FAction->ParamRec.WebResponses.size()) && column == 0) {
-      FAction->ParamRec.WebResponses[size_t(row)].Value = it->text();
-    }
-    FIsVarsChanged = true;
-    UpdateControls();
-  };
-  connect(pvgRequest, &QTableWidget::cellChanged, this, cellChanged);
-  connect(pvgResponse, &QTableWidget::cellChanged, this, cellChanged);
+  // Both grids edit the working copy's rows; every stored cell marks the rows changed.
+  FRequestMediator = std::make_unique<TWRequestMediator>();
+  FRequestMediator->AComboControl = cbRequestCombo;
+  FRequestMediator->AEditControl = edWebReqValue;
+  FResponseMediator = std::make_unique<TWResponseMediator>();
+  FResponseMediator->AComboControl = cbRespCombo;
+  for (TAAListMediator* m : {static_cast<TAAListMediator*>(FRequestMediator.get()), static_cast<TAAListMediator*>(FResponseMediator.get())})
+    m->OnChange = [this] {
+      if (FRefreshing) return;
+      FIsVarsChanged = true;
+      UpdateControls();
+    };
   ChooseFile = [this](const QString& filter) {
     // The file named so far, else the project's folder for scripts.
     const QString start = edFileName->text().isEmpty() ? FInitDir : edFileName->text();
@@ -1215,6 +1171,14 @@ void TFrameWebRequest::InitFrame(TDialogAction& action, const TAAScript& script)
   }
   FVariables = aaframes::VariablesOf(script, kAllVarTypes);
   FValueChoices = aaframes::RequestValueChoices(script);
+  aaframes::RefillKeeping(cbRequestCombo, FValueChoices, &script, FImages);
+  aaframes::RefillKeeping(cbRespCombo, FVariables, &script, FImages);
+  AA_EndGridEditing(pvgRequest);
+  AA_EndGridEditing(pvgResponse);
+  FRequestMediator->ARequests = &action.ParamRec.WebRequests;
+  FResponseMediator->AResponses = &action.ParamRec.WebResponses;
+  pvgRequest->SetMediator(FRequestMediator.get());
+  pvgResponse->SetMediator(FResponseMediator.get());
   AA_FillScripTypeCombo(*cbScriptType);
   edWebReqFetchTimeout->setText(QString::number(p.FetchTimeout));
   edWebReqURL->setText(p.ReqURL);
@@ -1233,63 +1197,44 @@ void TFrameWebRequest::InitFrame(TDialogAction& action, const TAAScript& script)
 void TFrameWebRequest::DialogsChanged(const TAAScript& script) {
   TAAActionFrame::DialogsChanged(script);
   FValueChoices = aaframes::RequestValueChoices(script);
-  const bool was = FRefreshing;
-  FRefreshing = true;
-  for (int r = 0; r < pvgRequest->rowCount(); ++r)
-    if (auto* combo = qobject_cast<QComboBox*>(pvgRequest->cellWidget(r, 2)))
-      aaframes::RefillKeeping(combo, FValueChoices, &script, FImages);
+  const bool was = std::exchange(FRefreshing, true);
+  aaframes::RefillKeeping(cbRequestCombo, FValueChoices, &script, FImages);
   FRefreshing = was;
 }
 
+void TFrameWebRequest::SetImages(const TAAImageList* images) {
+  TAAActionFrame::SetImages(images);
+  for (QComboBox* c : {cbSelectDialog, cbOnFailure, cbRequestCombo, cbRespCombo})
+    for (int i = 0; i < c->count(); ++i) c->setItemIcon(i, aaframes::ItemImage(c->itemText(i), FScript, FImages));
+}
+
+void TFrameWebRequest::DestroyFrame() {
+  AA_EndGridEditing(pvgRequest);
+  AA_EndGridEditing(pvgResponse);
+  pvgRequest->SetMediator(nullptr);
+  pvgResponse->SetMediator(nullptr);
+  FRequestMediator.reset();
+  FResponseMediator.reset();
+}
+
+TFrameWebRequest::~TFrameWebRequest() {
+  if (FRequestMediator) DestroyFrame();
+}
+
 void TFrameWebRequest::Refresh() {
-  if (!FAction) return;
-  const bool was = FRefreshing;
-  FRefreshing = true;
-  const auto& requests = FAction->ParamRec.WebRequests;
-  pvgRequest->setRowCount(0);
-  pvgRequest->setRowCount(int(requests.size()));
-  for (int r = 0; r < int(requests.size()); ++r) {
-    const TAAWebRequest& q = requests[size_t(r)];
-    pvgRequest->setItem(r, 0, new QTableWidgetItem(q.Parameter));
-    pvgRequest->setItem(r, 1, aaframes::CheckItem(q.IsVar));
-    pvgRequest->setItem(r, 2, new QTableWidgetItem(q.Value));
-    if (q.IsVar) {
-      auto* combo = aaframes::MakeCombo(pvgRequest, "cbRequestCombo");
-      aaframes::AddItems(combo, FValueChoices, FScript, FImages);
-      aaframes::SelectText(combo, q.Value);
-      connect(combo, &QComboBox::currentIndexChanged, this, [this, r, combo] {
-        if (FRefreshing || r >= int(FAction->ParamRec.WebRequests.size())) return;
-        FAction->ParamRec.WebRequests[size_t(r)].Value = aaframes::ChosenText(combo);
-        FIsVarsChanged = true;
-        UpdateControls();
-      });
-      pvgRequest->setCellWidget(r, 2, combo);
-    }
-  }
-  const auto& responses = FAction->ParamRec.WebResponses;
-  pvgResponse->setRowCount(0);
-  pvgResponse->setRowCount(int(responses.size()));
-  for (int r = 0; r < int(responses.size()); ++r) {
-    // The returned name is the response's Value, the receiving variable its Variable.
-    pvgResponse->setItem(r, 0, new QTableWidgetItem(responses[size_t(r)].Value));
-    auto* combo = aaframes::MakeCombo(pvgResponse, "cbRespCombo");
-    aaframes::AddItems(combo, FVariables, FScript, FImages);
-    aaframes::SelectText(combo, responses[size_t(r)].Variable);
-    connect(combo, &QComboBox::currentIndexChanged, this, [this, r, combo] {
-      if (FRefreshing || r >= int(FAction->ParamRec.WebResponses.size())) return;
-      FAction->ParamRec.WebResponses[size_t(r)].Variable = aaframes::ChosenText(combo);
-      FIsVarsChanged = true;
-      UpdateControls();
-    });
-    pvgResponse->setCellWidget(r, 1, combo);
-  }
-  FRefreshing = was;
+  if (!FAction || !FRequestMediator) return;
+  AA_GridRefresh(pvgRequest);
+  AA_GridRefresh(pvgResponse);
   UpdateControls();
 }
 
 void TFrameWebRequest::UpdateControls() {
-  btDeleteRequest->setEnabled(pvgRequest->currentRow() >= 0);
-  btDeleteResponse->setEnabled(pvgResponse->currentRow() >= 0);
+  btDeleteRequest->setEnabled(AA_GridCurrentIndex(pvgRequest) >= 0);
+  btDeleteResponse->setEnabled(AA_GridCurrentIndex(pvgResponse) >= 0);
+  if (FGridDeletes.size() == 2) {
+    FGridDeletes[0]->setEnabled(btDeleteRequest->isEnabled());
+    FGridDeletes[1]->setEnabled(btDeleteResponse->isEnabled());
+  }
   if (!FReady) return;
   Notify();
 }
@@ -1298,12 +1243,17 @@ void TFrameWebRequest::aAddExecute() {
   if (!FAction) return;
   AA_EndGridEditing(pvgRequest);
   AA_EndGridEditing(pvgResponse);
-  if (pcWebRequest->currentIndex() == 1)
+  const bool responses = pcWebRequest->currentIndex() == 1;
+  if (responses)
     FAction->ParamRec.WebResponses.push_back({});
   else
     FAction->ParamRec.WebRequests.push_back({});
   FIsVarsChanged = true;
   Refresh();
+  if (responses)
+    AA_GridGoTo(pvgResponse, colResVar, int(FAction->ParamRec.WebResponses.size()) - 1);
+  else
+    AA_GridGoTo(pvgRequest, colReqParameter, int(FAction->ParamRec.WebRequests.size()) - 1);
   UpdateControls();
 }
 
@@ -1312,8 +1262,7 @@ void TFrameWebRequest::aDeleteExecute() {
   AA_EndGridEditing(pvgRequest);
   AA_EndGridEditing(pvgResponse);
   const bool responses = pcWebRequest->currentIndex() == 1;
-  QTableWidget* grid = responses ? pvgResponse : pvgRequest;
-  const int r = grid->currentRow();
+  const int r = AA_GridCurrentIndex(responses ? pvgResponse : pvgRequest);
   if (r < 0) return;
   if (responses && r < int(FAction->ParamRec.WebResponses.size()))
     FAction->ParamRec.WebResponses.erase(FAction->ParamRec.WebResponses.begin() + r);
@@ -1335,6 +1284,8 @@ void TFrameWebRequest::btBrowseClick() {
 
 bool TFrameWebRequest::ValidateData() {
   if (isHidden() || !FAction) return true;
+  AA_EndGridEditing(pvgRequest);
+  AA_EndGridEditing(pvgResponse);
   try {
     const auto& requests = FAction->ParamRec.WebRequests;
     for (int i = 0; i < int(requests.size()); ++i)
@@ -1344,11 +1295,11 @@ bool TFrameWebRequest::ValidateData() {
     const auto& responses = FAction->ParamRec.WebResponses;
     for (int i = 0; i < int(responses.size()); ++i)
       for (int j = 0; j < i; ++j)
-        if (responses[size_t(i)].Variable == responses[size_t(j)].Variable)
+        if (responses[size_t(i)].Value == responses[size_t(j)].Value)
           throw EWebRequestException(QStringLiteral("Duplicate varibale name."), i, 1, wrgResponse);
   } catch (const EWebRequestException& e) {
     pcWebRequest->setCurrentIndex(e.FGrid == wrgRequest ? 0 : 1);
-    (e.FGrid == wrgRequest ? pvgRequest : pvgResponse)->setCurrentCell(e.FRow, e.FCol);
+    AA_GridGoTo(e.FGrid == wrgRequest ? pvgRequest : pvgResponse, e.FCol, e.FRow);
     ShowErrorDlg(QString::fromStdString(e.what()));
     return false;
   }
@@ -1380,6 +1331,8 @@ bool TFrameWebRequest::IsModified() const {
 
 void TFrameWebRequest::SaveData(TDialogAction& a) const {
   if (isHidden()) return;
+  AA_EndGridEditing(pvgRequest);
+  AA_EndGridEditing(pvgResponse);
   TDialogActionParam& p = a.ParamRec;
   p.FetchTimeout = aaframes::NumberOrZero(edWebReqFetchTimeout->text());
   p.ReqURL = edWebReqURL->text();
@@ -1410,8 +1363,15 @@ TFrameFaxOnDemand::TFrameFaxOnDemand(QWidget* parent) : TAAActionFrame(parent) {
   edFaxFetchTimeout = new QLineEdit(this);
   edFaxFetchTimeout->setObjectName(QStringLiteral("edFaxFetchTimeout"));
   edFaxFetchTimeout->installEventFilter(new aaframes::DigitKeysOnly(edFaxFetchTimeout));
-  pvgSendTo = aaframes::MakeGrid(this, "pvgSendTo", {QStringLiteral("Variable"), QStringLiteral("Value")});
+  pvgSendTo = AA_MakeGrid(this, "pvgSendTo",
+                          {{0, "Variable", VelmGrid::TEditType::etCheckBox, 60},
+                           {1, "Value", VelmGrid::TEditType::etDefaultEdit, 220}});
+  pvgSendTo->Columns()->FindByTag(0)->DataAttributes()->SetAlignment(VelmGrid::TAlignment::taCenter);
+  cbFaxGridCombo = aaframes::MakeCombo(this, "cbFaxGridCombo");
+  cbFaxGridCombo->hide();
+  AA_StoreComboChoiceInGrid(pvgSendTo, cbFaxGridCombo);
   const auto [add, del] = aaframes::GridPopup(pvgSendTo);
+  FGridDelete = del;
   cbAfterDialog = aaframes::MakeCombo(this, "cbAfterDialog");
   cbFailDialog = aaframes::MakeCombo(this, "cbFailDialog");
   auto* after = new QLabel(QStringLiteral("After execution Go to "), this);
@@ -1448,22 +1408,14 @@ TFrameFaxOnDemand::TFrameFaxOnDemand(QWidget* parent) : TAAActionFrame(parent) {
   connect(edFaxURL, &QLineEdit::textChanged, this, changed);
   connect(edFaxFetchTimeout, &QLineEdit::textChanged, this, changed);
   for (QComboBox* c : {cmVariable, cbAfterDialog, cbFailDialog}) connect(c, &QComboBox::currentIndexChanged, this, changed);
-  connect(pvgSendTo, &QTableWidget::cellChanged, this, [this](int row, int column) {
-    if (FRefreshing || !FAction || row >= int(FAction->FaxOnDemand.SendToList.size())) return;
-    TFaxSendToRec& rec = FAction->FaxOnDemand.SendToList[size_t(row)];
-    QTableWidgetItem* it = pvgSendTo->item(row, column);
-    if (!it) return;
-    if (column == 0) {
-      rec.IsVar = it->checkState() == Qt::Checked;
-      rec.Value.clear();
-      FIsGridModified = true;
-      Refresh();
-    } else {
-      rec.Value = it->text();
-      FIsGridModified = true;
-    }
+  pvgSendTo->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) { UpdateControls(); };
+  FSendToMediator = new TSendToMediator;
+  FSendToMediator->ACombo = cbFaxGridCombo;
+  FSendToMediator->OnChange = [this] {
+    if (FRefreshing) return;
+    FIsGridModified = true;
     Notify();
-  });
+  };
 }
 
 void TFrameFaxOnDemand::InitFrame(TDialogAction& action, const TAAScript& script) {
@@ -1478,6 +1430,12 @@ void TFrameFaxOnDemand::InitFrame(TDialogAction& action, const TAAScript& script
     aaframes::AddItems(c, dialogs, &script, FImages);
   }
   FVariables = aaframes::VariablesOf(script, kAllVarTypes);
+  aaframes::RefillKeeping(cbFaxGridCombo, FVariables, &script, FImages);
+  AA_EndGridEditing(pvgSendTo);
+  if (FSendToMediator) {
+    FSendToMediator->AAction = &action.FaxOnDemand.SendToList;
+    pvgSendTo->SetMediator(FSendToMediator);
+  }
   cmVariable->clear();
   FrameGoto->SetItems(FVariables, &script);
   (f.FaxLocationType == flURL ? rbURL : rbVar)->setChecked(true);
@@ -1493,28 +1451,26 @@ void TFrameFaxOnDemand::InitFrame(TDialogAction& action, const TAAScript& script
 }
 
 void TFrameFaxOnDemand::Refresh() {
-  if (!FAction) return;
-  FRefreshing = true;
-  const auto& rows = FAction->FaxOnDemand.SendToList;
-  pvgSendTo->setRowCount(0);
-  pvgSendTo->setRowCount(int(rows.size()));
-  for (int r = 0; r < int(rows.size()); ++r) {
-    pvgSendTo->setItem(r, 0, aaframes::CheckItem(rows[size_t(r)].IsVar));
-    pvgSendTo->setItem(r, 1, new QTableWidgetItem(rows[size_t(r)].Value));
-    if (rows[size_t(r)].IsVar) {
-      auto* combo = aaframes::MakeCombo(pvgSendTo, "cbFaxGridCombo");
-      aaframes::AddItems(combo, FVariables, FScript, FImages);
-      aaframes::SelectText(combo, rows[size_t(r)].Value);
-      connect(combo, &QComboBox::currentIndexChanged, this, [this, r, combo] {
-        if (FRefreshing || r >= int(FAction->FaxOnDemand.SendToList.size())) return;
-        FAction->FaxOnDemand.SendToList[size_t(r)].Value = aaframes::ChosenText(combo);
-        FIsGridModified = true;
-        Notify();
-      });
-      pvgSendTo->setCellWidget(r, 1, combo);
-    }
-  }
-  FRefreshing = false;
+  if (!FAction || !pvgSendTo->Mediator()) return;
+  AA_GridRefresh(pvgSendTo);
+}
+
+void TFrameFaxOnDemand::SetImages(const TAAImageList* images) {
+  TAAActionFrame::SetImages(images);
+  for (QComboBox* c : {cbAfterDialog, cbFailDialog, cbFaxGridCombo})
+    for (int i = 0; i < c->count(); ++i) c->setItemIcon(i, aaframes::ItemImage(c->itemText(i), FScript, FImages));
+}
+
+void TFrameFaxOnDemand::DestroyFrame() {
+  AA_EndGridEditing(pvgSendTo);
+  // The grid frees its mediator.
+  pvgSendTo->SetMediator(nullptr);
+  delete FSendToMediator;
+  FSendToMediator = nullptr;
+}
+
+TFrameFaxOnDemand::~TFrameFaxOnDemand() {
+  if (FSendToMediator) DestroyFrame();
 }
 
 void TFrameFaxOnDemand::UpdateControls() {
@@ -1523,6 +1479,7 @@ void TFrameFaxOnDemand::UpdateControls() {
   cmVariable->setEnabled(rbVar->isChecked());
   FrameGoto->btGotoBrowse->setEnabled(rbVar->isChecked());
   FrameGoto->SetRequiredVisible(rbVar->isChecked());
+  if (FGridDelete) FGridDelete->setEnabled(AA_GridCurrentIndex(pvgSendTo) >= 0);
 }
 
 void TFrameFaxOnDemand::aAddExecute() {
@@ -1531,13 +1488,14 @@ void TFrameFaxOnDemand::aAddExecute() {
   FAction->FaxOnDemand.SendToList.push_back({});
   FIsGridModified = true;
   Refresh();
+  AA_GridGoTo(pvgSendTo, 1, int(FAction->FaxOnDemand.SendToList.size()) - 1);
   UpdateControls();
   Notify();
 }
 
 void TFrameFaxOnDemand::aDeleteExecute() {
   AA_EndGridEditing(pvgSendTo);
-  const int r = pvgSendTo->currentRow();
+  const int r = AA_GridCurrentIndex(pvgSendTo);
   if (!FAction || r < 0 || r >= int(FAction->FaxOnDemand.SendToList.size())) return;
   FAction->FaxOnDemand.SendToList.erase(FAction->FaxOnDemand.SendToList.begin() + r);
   FIsGridModified = true;
@@ -1548,11 +1506,12 @@ void TFrameFaxOnDemand::aDeleteExecute() {
 
 bool TFrameFaxOnDemand::ValidateData() {
   if (isHidden() || !FAction) return true;
+  AA_EndGridEditing(pvgSendTo);
   bool ok = true;
   const auto& rows = FAction->FaxOnDemand.SendToList;
   for (int r = 0; r < int(rows.size()); ++r)
     if (rows[size_t(r)].Value.isEmpty()) {
-      pvgSendTo->setCurrentCell(r, 1);
+      AA_GridGoTo(pvgSendTo, 1, r);
       ShowErrorDlg(QStringLiteral("Please specify Value."));
       ok = false;
     }
@@ -1585,6 +1544,7 @@ bool TFrameFaxOnDemand::IsModified() const {
 
 void TFrameFaxOnDemand::SaveData(TDialogAction& a) const {
   if (isHidden()) return;
+  AA_EndGridEditing(pvgSendTo);
   TFaxOnDemandRec& f = a.FaxOnDemand;
   f.URL = edFaxURL->text();
   f.FaxLocationType = rbURL->isChecked() ? flURL : flVarOrDialog;

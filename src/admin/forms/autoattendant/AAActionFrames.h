@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 class QAction;
@@ -22,6 +23,13 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QLabel;
+class TWRequestMediator;
+class TWResponseMediator;
+class TSendToMediator;
+class TAssignActionMediator;
+namespace VelmGrid {
+class TVedavoGrid;
+}
 
 // A dialog chooser: the list, the label "Select dialog", the required mark "*" and a browse
 // button that picks a node of the script editor's tree in "Dialogs and Variables".
@@ -242,6 +250,7 @@ class TFrameAssignAction : public TAAActionFrame {
   Q_OBJECT
 public:
   explicit TFrameAssignAction(QWidget* parent = nullptr);
+  ~TFrameAssignAction() override;
   void InitFrame(TDialogAction& action, const TAAScript& script) override;
   bool IsDataOK() const override;
   bool IsModified() const override;
@@ -249,7 +258,10 @@ public:
   void aAddExecute();
   void aDeleteExecute();
 
-  QTableWidget* pvgAssign = nullptr;
+  VelmGrid::TVedavoGrid* pvgAssign = nullptr;
+  // The grid's editors: the names of variables and dialogs, the text of a constant value.
+  QComboBox* cbAssignGridCombo = nullptr;
+  QLineEdit* edAssignValue = nullptr;
   QPushButton* btAdd = nullptr;
   QPushButton* btDelete = nullptr;
   QAction* aAdd = nullptr;
@@ -261,7 +273,7 @@ public:
 
 private:
   void Refresh();
-  void CellChanged(int row, int column);
+  std::unique_ptr<TAssignActionMediator> FMediator;
   TDialogAction* FAction = nullptr;
   const TAAScript* FScript = nullptr;
   QStringList FVariables;
@@ -292,6 +304,7 @@ class TFrameWebRequest : public TAAActionFrame {
   Q_OBJECT
 public:
   explicit TFrameWebRequest(QWidget* parent = nullptr);
+  ~TFrameWebRequest() override;
   void InitFrame(TDialogAction& action, const TAAScript& script) override;
   bool IsDataOK() const override;
   bool IsModified() const override;
@@ -302,8 +315,12 @@ public:
   // Where the script file's save dialog starts while no file is named: the project's folder for
   // scripts.
   void SetInitDir(const QString& dir) { FInitDir = dir; }
-  // Also refills the request rows' value lists, keeping their choices.
+  // Also refills the request rows' value list, keeping their choices.
   void DialogsChanged(const TAAScript& script) override;
+  // Also the pictures of the go-to lists and of the grids' name lists.
+  void SetImages(const TAAImageList* images) override;
+  // Detaches the grids' mediators and frees them.
+  void DestroyFrame();
   void aAddExecute();
   void aDeleteExecute();
   void btBrowseClick();
@@ -314,10 +331,14 @@ public:
   QComboBox* cbOnFailure = nullptr;
   QTabWidget* pcWebRequest = nullptr;
   QLineEdit* edWebReqURL = nullptr;
-  QTableWidget* pvgRequest = nullptr;
+  VelmGrid::TVedavoGrid* pvgRequest = nullptr;
+  // The request grid's editors: the text of a parameter or value, the name of a variable value.
+  QLineEdit* edWebReqValue = nullptr;
+  QComboBox* cbRequestCombo = nullptr;
   QLineEdit* edWebReqFetchTimeout = nullptr;
   QCheckBox* chkUsePost = nullptr;
-  QTableWidget* pvgResponse = nullptr;
+  VelmGrid::TVedavoGrid* pvgResponse = nullptr;
+  QComboBox* cbRespCombo = nullptr;
   QComboBox* cbScriptType = nullptr;
   QLineEdit* edFileName = nullptr;
   QPushButton* btDeleteRequest = nullptr;
@@ -328,6 +349,9 @@ private:
   void UpdateControls();
   TDialogAction* FAction = nullptr;
   const TAAScript* FScript = nullptr;
+  std::unique_ptr<TWRequestMediator> FRequestMediator;
+  std::unique_ptr<TWResponseMediator> FResponseMediator;
+  QList<QAction*> FGridDeletes;  // the grids' pop-up "&Delete"
   QString FInitDir;  // where the save dialog starts: the project's folder for scripts
   QStringList FValueChoices;
   QStringList FVariables;
@@ -343,6 +367,7 @@ class TFrameFaxOnDemand : public TAAActionFrame {
   Q_OBJECT
 public:
   explicit TFrameFaxOnDemand(QWidget* parent = nullptr);
+  ~TFrameFaxOnDemand() override;
   void InitFrame(TDialogAction& action, const TAAScript& script) override;
   bool IsDataOK() const override;
   bool IsModified() const override;
@@ -350,6 +375,10 @@ public:
   // Each send-to row without a value: the cell made current and "Please specify Value.".
   bool ValidateData();
   void SetIsHangupAction(bool hangup);
+  // Also the pictures of the go-to lists and of the grid's variable list.
+  void SetImages(const TAAImageList* images) override;
+  // The grid lets its mediator go, which is freed.
+  void DestroyFrame();
   void aAddExecute();
   void aDeleteExecute();
 
@@ -360,7 +389,8 @@ public:
   QComboBox* cmVariable = nullptr;  // the chooser's list
   QLabel* lbURLRequired = nullptr;
   QLineEdit* edFaxFetchTimeout = nullptr;
-  QTableWidget* pvgSendTo = nullptr;
+  VelmGrid::TVedavoGrid* pvgSendTo = nullptr;
+  QComboBox* cbFaxGridCombo = nullptr;
   QComboBox* cbAfterDialog = nullptr;
   QComboBox* cbFailDialog = nullptr;
 
@@ -369,6 +399,8 @@ private:
   void UpdateControls();
   TDialogAction* FAction = nullptr;
   TFaxOnDemandRec FOld;
+  TSendToMediator* FSendToMediator = nullptr;
+  QAction* FGridDelete = nullptr;
   const TAAScript* FScript = nullptr;
   QStringList FVariables;
   QList<QWidget*> FGotoControls;

@@ -6,6 +6,7 @@
 #include "frmAASaveProject.h"
 #include "frmProjectMgrU.h"
 
+#include "grid/VedavoGrid.h"
 #include "utc/UTCWrapper.h"
 
 #include <QAction>
@@ -235,25 +236,17 @@ public:
   // The web request's parameter grid: p2 a column's caption, p3 the text.
   bool UTCTableFind() override {
     auto* f = qobject_cast<TfrmActionEd*>(FForm.data());
-    QTableWidget* grid = f ? f->FrameWebRequest->pvgRequest : nullptr;
-    const int col = grid ? requestColumn(*grid) : -1;
-    if (col < 0) return false;
-    for (int r = 0; r < grid->rowCount(); ++r)
-      if (grid->item(r, col) && grid->item(r, col)->text() == P3()) {
-        grid->setCurrentCell(r, col);
-        return true;
-      }
-    return false;
+    VelmGrid::TVedavoGrid* grid = f ? f->FrameWebRequest->pvgRequest : nullptr;
+    const int col = PvGridGetColIndex(grid, P2());
+    return col >= 0 && PvGridFindRow(grid, col, P3()) >= 0;
   }
   bool UTCTableSet() override {
     auto* f = qobject_cast<TfrmActionEd*>(FForm.data());
-    QTableWidget* grid = f ? f->FrameWebRequest->pvgRequest : nullptr;
-    const int col = grid ? requestColumn(*grid) : -1;
-    const int row = grid ? grid->currentRow() : -1;
-    if (col < 0 || row < 0) return false;
-    if (QTableWidgetItem* open = grid->currentItem()) grid->closePersistentEditor(open);
-    if (!grid->item(row, col)) grid->setItem(row, col, new QTableWidgetItem);
-    grid->item(row, col)->setText(P3());
+    VelmGrid::TVedavoGrid* grid = f ? f->FrameWebRequest->pvgRequest : nullptr;
+    const int col = PvGridGetColIndex(grid, P2());
+    if (col < 0 || grid->DataRowCount() == 0 || grid->DataRow() < 0) return false;
+    grid->CancelEdit();
+    PvGridSetText(grid, col, grid->DataRow(), P3());
     return true;
   }
   bool UTCSet() override {
@@ -290,11 +283,6 @@ private:
       return page >= 0 && page < 4 ? f.FrameMultiPrompt->FramePromptEd[page] : nullptr;
     }
     return f.FramePrompts;
-  }
-  int requestColumn(const QTableWidget& grid) const {
-    for (int c = 0; c < grid.columnCount(); ++c)
-      if (grid.horizontalHeaderItem(c) && grid.horizontalHeaderItem(c)->text() == P2()) return c;
-    return -1;
   }
 };
 

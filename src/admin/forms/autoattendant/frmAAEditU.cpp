@@ -1,6 +1,8 @@
 #include "core/ServerRecords.h"
 
 #include "frmAAEditU.h"
+#include "AAGridMediators.h"
+#include "grid/VedavoGrid.h"
 
 #include "AAProjectFile.h"
 #include "AAProjectManager.h"
@@ -339,7 +341,11 @@ TfrmActionEd::TfrmActionEd(TAAScript& script, TAAProjectDef* project, QWidget* p
   resize(640, 480);
 }
 
-TfrmActionEd::~TfrmActionEd() = default;
+TfrmActionEd::~TfrmActionEd() {
+  // The grid frames release their mediators before the working copy goes.
+  FrameWebRequest->DestroyFrame();
+  FrameFaxOnDemand->DestroyFrame();
+}
 
 bool IsExtensionExists(const QString& extension, QString& errMsg, bool showMessage) {
   if (CheckExtension(extension, nullptr, nullptr, errMsg)) return true;
@@ -896,6 +902,7 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
     m.Path = oldName;
     RenameMsgWav(newName, m);
   };
+  FrameVars->SetMainForm(this);
   FrameVars->InitFrame(FScript.get());
   FrameVars->ACheckReferenceFunc = [this](const QString& name) { return CheckVarReference(name); };
   FrameVars->OnChange = [this] {
@@ -1704,8 +1711,9 @@ void TfrmAAEdit::aEditActionExecute() {
     dlg.setWindowTitle(QStringLiteral("%1 (%2)").arg(QStringLiteral("Action Editor"), a->Choice));
   dlg.SetEditorTag(AA_EditorTag(this));
   dlg.SetTreeView(TreeView, [this] { return AddTopLevelDialog(); });
-  dlg.SetAction(*a);
+  // The pictures first: the frames fill their lists when the action is set.
   dlg.SetImageList(&FTreeImages);
+  dlg.SetAction(*a);
   AA_ResetMediaPlayer();
   FActionEditorOpen = true;
   const int result = dlg.MDISafeShowModal(this);
@@ -2173,8 +2181,8 @@ bool TfrmAAEdit::event(QEvent* e) {
         if (m.WParam == AA_EditorTag(this)) RefreshPromptFiles();
         return true;
       case VELM_AA_GRID_REPOSITION:
-        FrameVars->pvgVars->setCurrentCell(int(m.LParam), int(m.WParam));
-        if (QTableWidgetItem* cell = FrameVars->pvgVars->currentItem()) FrameVars->pvgVars->editItem(cell);
+        FrameVars->pvgVars->setFocus();
+        FrameVars->pvgVars->GoToDataCellAt(int(m.WParam), int(m.LParam), true);
         return true;
       case VELM_AA_DIALOGS_CHANGE: {
         FillCBNodeList();

@@ -3,6 +3,9 @@
 #include "frmAAPropertiesU.h"
 
 #include "frmAAEditU.h"
+#include "AAGridMediators.h"
+
+#include "grid/VedavoGrid.h"
 
 #include "core/CentralServices.h"
 #include "qtvcl/MessageBus.h"
@@ -32,6 +35,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace aaprops {
 
@@ -193,18 +198,23 @@ void AA_AddPredefinedVarsToCombo(QComboBox& combo, bool onlyNumeric) {
 
 // ---- "Attached Fields" -------------------------------------------------------------------------
 
-TfrmAttachedFields::TfrmAttachedFields(QWidget* parent) : TVelmDialog(parent) {
+TfrmAttachedFields::TfrmAttachedFields(QWidget* parent)
+    : TVelmDialog(parent), FGridMediator(std::make_unique<TAttachedFieldsMediator>()) {
   setObjectName(QStringLiteral("frmAttachedFields"));
   setWindowTitle(QStringLiteral("Attached Fields"));
-  pvgAttachedFields = new QTableWidget(0, 3, this);
-  pvgAttachedFields->setObjectName(QStringLiteral("pvgAttachedFields"));
-  pvgAttachedFields->setHorizontalHeaderLabels({QStringLiteral("Key"), QStringLiteral("Variable"), QStringLiteral("Value")});
-  pvgAttachedFields->horizontalHeader()->setStretchLastSection(true);
-  pvgAttachedFields->setSortingEnabled(false);  // no sort marks
-  pvgAttachedFields->setSelectionBehavior(QAbstractItemView::SelectRows);
-  pvgAttachedFields->setSelectionMode(QAbstractItemView::SingleSelection);
-  pvgAttachedFields->verticalHeader()->hide();
-  pvgAttachedFields->setContextMenuPolicy(Qt::ActionsContextMenu);
+  using VelmGrid::TEditType;
+  pvgAttachedFields = AA_MakeGrid(this, "pvgAttachedFields",
+                                  {{0, "Key", TEditType::etCustomEdit, 140},
+                                   {1, "Variable", TEditType::etCheckBox, 60},
+                                   {2, "Value", TEditType::etCustomEdit, 180}});
+  pvgAttachedFields->Columns()->FindByTag(1)->DataAttributes()->SetAlignment(VelmGrid::TAlignment::taCenter);
+  cbGridValue = new QComboBox(this);
+  cbGridValue->setObjectName(QStringLiteral("cbGridValue"));
+  cbGridValue->hide();
+  edGridValue = new QLineEdit(this);
+  edGridValue->setObjectName(QStringLiteral("edGridValue"));
+  edGridValue->hide();
+  AA_StoreComboChoiceInGrid(pvgAttachedFields, cbGridValue);
   aAdd = aaprops::MakeAction(this, "aAdd", "&Add");
   aDelete = aaprops::MakeAction(this, "aDelete", "&Delete");
   pvgAttachedFields->addActions({aAdd, aDelete});
@@ -224,6 +234,11 @@ TfrmAttachedFields::TfrmAttachedFields(QWidget* parent) : TVelmDialog(parent) {
   bl->addWidget(aaprops::MakeButton(this, "btHelp", "Help"));
   l->addLayout(bl);
   resize(420, 260);
+  FGridMediator->AFields = &FAttFields;
+  FGridMediator->ACombo = cbGridValue;
+  FGridMediator->AEdit = edGridValue;
+  FGridMediator->OnChange = [this] { pvgAttachedFields->viewport()->update(); };
+  pvgAttachedFields->SetMediator(FGridMediator.get());
   connect(aAdd, &QAction::triggered, this, &TfrmAttachedFields::aAddExecute);
   connect(aDelete, &QAction::triggered, this, &TfrmAttachedFields::aDeleteExecute);
   connect(add, &QPushButton::clicked, aAdd, &QAction::trigger);
@@ -231,13 +246,13 @@ TfrmAttachedFields::TfrmAttachedFields(QWidget* parent) : TVelmDialog(parent) {
   connect(aDelete, &QAction::changed, del, [this, del] { del->setEnabled(aDelete->isEnabled()); });
   connect(btOk, &QPushButton::clicked, this, &TfrmAttachedFields::btOkClick);
   connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(pvgAttachedFields, &QTableWidget::cellChanged, this, &TfrmAttachedFields::CellChanged);
   UpdateActions();
 }
 
-TfrmAttachedFields::~TfrmAttachedFields() = default;
+TfrmAttachedFields::~TfrmAttachedFields() { pvgAttachedFields->SetMediator(nullptr); }
 
 void TfrmAttachedFields::SetAttFields(const TAttFieldList& fields) {
+  AA_EndGridEditing(pvgAttachedFields);
   FAttFields = fields;
   Refresh();
 }
@@ -252,61 +267,20 @@ QStringList TfrmAttachedFields::ValueChoices() const {
 }
 
 void TfrmAttachedFields::showEvent(QShowEvent* e) {
+  // The value list: the predefined variables, the dialogs, then the variables of all types.
+  FGridMediator->AVars = FVars;
+  {
+    const QSignalBlocker block(cbGridValue);
+    cbGridValue->clear();
+    for (const QString& name : ValueChoices()) cbGridValue->addItem(AA_NameImage(name, FVars, FImages), name);
+  }
   Refresh();
   TVelmDialog::showEvent(e);
 }
 
 void TfrmAttachedFields::Refresh() {
-  FRefreshing = true;
-  const int current = pvgAttachedFields->currentRow();
-  pvgAttachedFields->setRowCount(0);
-  pvgAttachedFields->setRowCount(int(FAttFields.Items.size()));
-  const QStringList choices = ValueChoices();
-  for (int r = 0; r < int(FAttFields.Items.size()); ++r) {
-    const TAttField& f = FAttFields.Items[size_t(r)];
-    pvgAttachedFields->setItem(r, 0, new QTableWidgetItem(f.Key));
-    auto* var = new QTableWidgetItem;
-    var->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-    var->setCheckState(f.IsVar ? Qt::Checked : Qt::Unchecked);
-    pvgAttachedFields->setItem(r, 1, var);
-    pvgAttachedFields->setItem(r, 2, new QTableWidgetItem(f.Value));
-    if (f.IsVar) {
-      // A variable's value is one of the names; choosing one stores its text.
-      auto* combo = new QComboBox(pvgAttachedFields);
-      combo->setObjectName(QStringLiteral("cbGridValue"));
-      for (const QString& name : choices) combo->addItem(AA_NameImage(name, FVars, FImages), name);
-      combo->setCurrentIndex(combo->findText(f.Value));
-      connect(combo, &QComboBox::textActivated, this, [this, r](const QString& text) {
-        if (r < int(FAttFields.Items.size())) FAttFields.Items[size_t(r)].Value = text;
-        if (QTableWidgetItem* it = pvgAttachedFields->item(r, 2)) {
-          const bool was = FRefreshing;
-          FRefreshing = true;
-          it->setText(text);
-          FRefreshing = was;
-        }
-      });
-      pvgAttachedFields->setCellWidget(r, 2, combo);
-    }
-  }
-  if (pvgAttachedFields->rowCount() > 0)
-    pvgAttachedFields->setCurrentCell(std::clamp(current, 0, pvgAttachedFields->rowCount() - 1), 0);
-  FRefreshing = false;
+  AA_GridRefresh(pvgAttachedFields);
   UpdateActions();
-}
-
-void TfrmAttachedFields::CellChanged(int row, int column) {
-  if (FRefreshing || row < 0 || row >= int(FAttFields.Items.size())) return;
-  TAttField& f = FAttFields.Items[size_t(row)];
-  QTableWidgetItem* it = pvgAttachedFields->item(row, column);
-  if (!it) return;
-  if (column == 0) f.Key = it->text();
-  if (column == 2) f.Value = it->text();
-  if (column == 1) {
-    const bool isVar = it->checkState() == Qt::Checked;
-    if (isVar == f.IsVar) return;
-    f.IsVar = isVar;
-    Refresh();  // the value's editor follows the kind
-  }
 }
 
 void AA_EndGridEditing(QAbstractItemView* grid) {
@@ -321,12 +295,12 @@ void TfrmAttachedFields::aAddExecute() {
   AA_EndGridEditing(pvgAttachedFields);
   FAttFields.Items.push_back({});
   Refresh();
-  pvgAttachedFields->setCurrentCell(pvgAttachedFields->rowCount() - 1, 0);
+  AA_GridGoTo(pvgAttachedFields, 0, int(FAttFields.Items.size()) - 1);
 }
 
 void TfrmAttachedFields::aDeleteExecute() {
   AA_EndGridEditing(pvgAttachedFields);
-  const int r = pvgAttachedFields->currentRow();
+  const int r = AA_GridCurrentIndex(pvgAttachedFields);
   if (r < 0 || r >= int(FAttFields.Items.size())) return;
   FAttFields.Items.erase(FAttFields.Items.begin() + r);
   Refresh();
@@ -344,18 +318,22 @@ void TfrmAttachedFields::btOkClick() {
 
 // ---- the variables grid ------------------------------------------------------------------------
 
-TFrameVarsGrid::TFrameVarsGrid(QWidget* parent) : QWidget(parent) {
+TFrameVarsGrid::TFrameVarsGrid(QWidget* parent) : QWidget(parent), FMediator(std::make_unique<TAAVarsMediator>()) {
   setObjectName(QStringLiteral("FrameVarsGrid"));
   auto* divider = new QLabel(QStringLiteral("Variables"), this);
-  pvgVars = new QTableWidget(0, 5, this);
-  pvgVars->setObjectName(QStringLiteral("pvgVars"));
-  pvgVars->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Initial Value"),
-                                      QStringLiteral("CAD Key"), QStringLiteral("Comment")});
-  pvgVars->horizontalHeader()->setStretchLastSection(true);
-  pvgVars->setSelectionBehavior(QAbstractItemView::SelectRows);
-  pvgVars->setSelectionMode(QAbstractItemView::SingleSelection);
-  pvgVars->verticalHeader()->hide();
-  pvgVars->setContextMenuPolicy(Qt::ActionsContextMenu);
+  using VelmGrid::TEditType;
+  pvgVars = AA_MakeGrid(this, "pvgVars",
+                        {{colVarName, "Name", TEditType::etDefaultEdit, 140, "varsname"},
+                         {colVarType, "Type", TEditType::etComboBox, 90, "varstype"},
+                         {colVarValue, "Initial Value", TEditType::etDefaultEdit, 110, "initvalue"},
+                         {colVarCADKey, "CAD Key", TEditType::etDefaultEdit, 90, "cadkey"},
+                         {colVarComment, "Comment", TEditType::etDefaultEdit, 160, "varcomment"}});
+  cbVarType = new QComboBox(this);
+  cbVarType->setObjectName(QStringLiteral("cbVarType"));
+  cbVarType->hide();
+  TAAVarsMediator::FillVarTypeCombo(*cbVarType);
+  pvgVars->Columns()->FindByTag(colVarType)->SetEditorControl(cbVarType);
+  pvgVars->Columns()->FindByTag(colVarName)->SetSortable(true);
   aAdd = aaprops::MakeAction(this, "aAdd", "&Add");
   aDelete = aaprops::MakeAction(this, "aDelete", "&Delete");
   aRename = aaprops::MakeAction(this, "aRename", "&Rename");
@@ -367,125 +345,86 @@ TFrameVarsGrid::TFrameVarsGrid(QWidget* parent) : QWidget(parent) {
   connect(aAdd, &QAction::triggered, this, &TFrameVarsGrid::aAddExecute);
   connect(aDelete, &QAction::triggered, this, &TFrameVarsGrid::aDeleteExecute);
   connect(aRename, &QAction::triggered, this, &TFrameVarsGrid::aRenameExecute);
-  connect(pvgVars, &QTableWidget::cellChanged, this, &TFrameVarsGrid::CellChanged);
-  connect(pvgVars, &QTableWidget::currentCellChanged, this, [this] {
+  pvgVars->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) {
     UpdateControls();
     if (FIsReady && !FIsInternalChanges && OnPosChange) OnPosChange();
-  });
+  };
+  FMediator->ACombo = cbVarType;
+  FMediator->AContext = this;
+  FMediator->OnChange = [this] {
+    if (OnChange) OnChange();
+  };
+  FMediator->RenameVar = [this](const QString& oldName, const QString& newName) {
+    return OnRenameTo ? OnRenameTo(oldName, newName) : false;
+  };
   UpdateControls();
 }
 
+TFrameVarsGrid::~TFrameVarsGrid() { DestroyFrame(); }
+
+void TFrameVarsGrid::SetMainForm(QWidget* form) { FMediator->AMainForm = form; }
+
 void TFrameVarsGrid::InitFrame(TAAScript* script) {
   FScript = script;
+  FMediator->AVars = script ? &script->Properties.Vars : nullptr;
+  FMediator->ADialogs = script ? &script->Dialogs : nullptr;
+  FMediator->ATreeView = FVarsTreeNode;
+  pvgVars->SetMediator(FMediator.get());
+  // Sorted by name, ascending.
+  pvgVars->ClearSorting();
+  pvgVars->Columns()->FindByTag(colVarName)->SortOrder = 0;
   UpdateData();
   FIsReady = true;
 }
 
 void TFrameVarsGrid::DestroyFrame() {
   FIsReady = false;
+  AA_EndGridEditing(pvgVars);
+  pvgVars->SetMediator(nullptr);
   FScript = nullptr;
-  pvgVars->setRowCount(0);
-}
-
-TAAVariable* TFrameVarsGrid::VarOfRow(int row) const {
-  if (!FScript || row < 0 || row >= pvgVars->rowCount()) return nullptr;
-  QTableWidgetItem* it = pvgVars->item(row, 0);
-  return it ? FScript->Properties.Vars.GetVarByName(it->data(Qt::UserRole).toString()) : nullptr;
+  FMediator->AVars = nullptr;
+  FMediator->ADialogs = nullptr;
 }
 
 void TFrameVarsGrid::UpdateData() {
   const TAAVariable* current = GetCurVar();
   const QString currentName = current ? current->Name : QString();
   FIsInternalChanges = true;
-  pvgVars->setRowCount(0);
-  if (FScript) {
-    std::vector<const TAAVariable*> sorted;
-    for (const TAAVariable& v : FScript->Properties.Vars.Items) sorted.push_back(&v);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const TAAVariable* a, const TAAVariable* b) {
-      return a->Name.compare(b->Name, Qt::CaseInsensitive) < 0;
-    });
-    pvgVars->setRowCount(int(sorted.size()));
-    for (int r = 0; r < int(sorted.size()); ++r) {
-      const TAAVariable& v = *sorted[size_t(r)];
-      auto* name = new QTableWidgetItem(v.Name);
-      name->setData(Qt::UserRole, v.Name);  // the stored name while the cell is edited
-      pvgVars->setItem(r, 0, name);
-      auto* type = new QComboBox(pvgVars);
-      type->setObjectName(QStringLiteral("cbVarType"));
-      for (int t = 0; t < int(std::size(constVarTypeNames)); ++t)
-        type->addItem(AA_TreeImage(AA_GetVarImgIndexByType(t)), QLatin1String(constVarTypeNames[t]));
-      type->setCurrentIndex(int(v.VarType));
-      connect(type, &QComboBox::currentIndexChanged, this, [this, r](int index) {
-        if (FIsInternalChanges || index < 0) return;
-        if (TAAVariable* var = VarOfRow(r)) {
-          var->VarType = TAAVarType(index);
-          if (OnChange) OnChange();
-        }
-      });
-      pvgVars->setCellWidget(r, 1, type);
-      pvgVars->setItem(r, 2, new QTableWidgetItem(v.Value));
-      pvgVars->setItem(r, 3, new QTableWidgetItem(v.CADKey));
-      pvgVars->setItem(r, 4, new QTableWidgetItem(v.Comment));
-      if (v.Name == currentName) pvgVars->setCurrentCell(r, 0);
-    }
+  FMediator->ATreeView = FVarsTreeNode;
+  if (FScript && pvgVars->Mediator()) {
+    AA_EndGridEditing(pvgVars);
+    AA_GridRefresh(pvgVars);
+    pvgVars->Sort();
+    if (!currentName.isEmpty()) SetCurVar(FScript->Properties.Vars.GetVarByName(currentName));
   }
   FIsInternalChanges = false;
   UpdateControls();
 }
 
 void TFrameVarsGrid::UpdateControls() {
-  const bool selected = pvgVars->currentRow() >= 0 && pvgVars->currentRow() < pvgVars->rowCount();
+  const bool selected = GetCurVar() != nullptr;
   aAdd->setEnabled(true);
   aDelete->setEnabled(selected);
   aRename->setEnabled(selected);
 }
 
-TAAVariable* TFrameVarsGrid::GetCurVar() const { return VarOfRow(pvgVars->currentRow()); }
+TAAVariable* TFrameVarsGrid::GetCurVar() const {
+  if (!FScript || !pvgVars->Mediator()) return nullptr;
+  return FMediator->Var(pvgVars->DataRowCount() > 0 ? pvgVars->CurrentRowData() : nullptr);
+}
 
 void TFrameVarsGrid::SetCurVar(const TAAVariable* var) {
-  for (int r = 0; r < pvgVars->rowCount(); ++r)
-    if (VarOfRow(r) == var) {
-      FIsInternalChanges = true;
-      pvgVars->setCurrentCell(r, 0);
-      FIsInternalChanges = false;
+  if (!FScript || !var) return;
+  const auto& items = FScript->Properties.Vars.Items;
+  for (size_t i = 0; i < items.size(); ++i)
+    if (&items[i] == var) {
+      const bool was = std::exchange(FIsInternalChanges, true);
+      const int col = pvgVars->CurrentColumn() ? pvgVars->CurrentColumn()->Tag() : colVarName;
+      AA_GridGoTo(pvgVars, col, int(i));
+      FIsInternalChanges = was;
       UpdateControls();
       return;
     }
-}
-
-void TFrameVarsGrid::CellChanged(int row, int column) {
-  if (FIsInternalChanges) return;
-  TAAVariable* v = VarOfRow(row);
-  QTableWidgetItem* it = pvgVars->item(row, column);
-  if (!v || !it) return;
-  if (column == 0) {
-    // Renamed with its references once the grid is done with the cell.
-    const QString old = v->Name;
-    const QString typed = it->text();
-    if (typed != old) QMetaObject::invokeMethod(this, [this, old, typed] { RenameInCell(old, typed); }, Qt::QueuedConnection);
-    return;
-  }
-  if (column == 2) v->Value = it->text();
-  else if (column == 3) v->CADKey = it->text();
-  else if (column == 4) v->Comment = it->text();
-  else return;
-  if (OnChange) OnChange();
-}
-
-void TFrameVarsGrid::RenameInCell(const QString& oldName, const QString& typed) {
-  bool renamed = false;
-  if (typed.trimmed().isEmpty())
-    ShowErrorDlg(QStringLiteral("Variable name cannot be empty."));
-  else if (OnRenameTo)
-    renamed = OnRenameTo(oldName, typed);
-  if (renamed) return;
-  UpdateData();  // the stored name again
-  // The script editor puts the cell back into editing.
-  QWidget* editor = parentWidget();
-  while (editor && !qobject_cast<TfrmAAEdit*>(editor)) editor = editor->parentWidget();
-  for (int r = 0; editor && r < pvgVars->rowCount(); ++r)
-    if (pvgVars->item(r, 0) && pvgVars->item(r, 0)->text() == oldName)
-      qtvcl::MessageBus::Post(editor, VELM_AA_GRID_REPOSITION, 0, r);
 }
 
 void TFrameVarsGrid::aAddExecute() {
@@ -700,8 +639,8 @@ TfrmProperties::TfrmProperties(QWidget* parent)
     if (!FScript) return false;
     TfrmActionEd editor(*FScript, FProjectDef, this);
     editor.SetFormMode(eamHangupAction);
-    editor.SetAction(action);
     editor.SetImageList(FTreeViewImages);
+    editor.SetAction(action);
     if (editor.exec() != QDialog::Accepted) return false;
     editor.Apply(action);
     return true;

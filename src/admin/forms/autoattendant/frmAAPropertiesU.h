@@ -23,9 +23,13 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
-class QTableWidget;
 class QTreeWidgetItem;
 struct TAAProjectDef;
+class TAAVarsMediator;
+class TAttachedFieldsMediator;
+namespace VelmGrid {
+class TVedavoGrid;
+}
 
 // ---- variable and web script types -------------------------------------------------------------
 
@@ -101,7 +105,10 @@ public:
   // OK: refused with the message while a key or value is empty.
   void btOkClick();
 
-  QTableWidget* pvgAttachedFields = nullptr;
+  VelmGrid::TVedavoGrid* pvgAttachedFields = nullptr;
+  // The value editors: the names of a variable field, the text of any other cell.
+  QComboBox* cbGridValue = nullptr;
+  QLineEdit* edGridValue = nullptr;
   QAction* aAdd = nullptr;
   QAction* aDelete = nullptr;
   QPushButton* btOk = nullptr;
@@ -112,9 +119,9 @@ protected:
 
 private:
   void Refresh();
-  void CellChanged(int row, int column);
   void UpdateActions();
 
+  std::unique_ptr<TAttachedFieldsMediator> FGridMediator;
   TAttFieldList FAttFields;
   const TAAVariableList* FVars = nullptr;
   const TDialogList* FDialogs = nullptr;
@@ -128,6 +135,7 @@ class TFrameVarsGrid : public QWidget {
   Q_OBJECT
 public:
   explicit TFrameVarsGrid(QWidget* parent = nullptr);
+  ~TFrameVarsGrid() override;
 
   void InitFrame(TAAScript* script);
   void DestroyFrame();
@@ -153,16 +161,18 @@ public:
   // Renames the variable (and its references) to the name typed in its cell; false when refused.
   std::function<bool(const QString& oldName, const QString& newName)> OnRenameTo;
 
-  QTableWidget* pvgVars = nullptr;
+  VelmGrid::TVedavoGrid* pvgVars = nullptr;
+  // The type column's editor.
+  QComboBox* cbVarType = nullptr;
   QAction* aAdd = nullptr;
   QAction* aDelete = nullptr;
   QAction* aRename = nullptr;
+  TAAVarsMediator* AMediator() const { return FMediator.get(); }
+  // The editor form that puts a refused name's cell back into editing.
+  void SetMainForm(QWidget* form);
 
 private:
-  void CellChanged(int row, int column);
-  void RenameInCell(const QString& oldName, const QString& typed);
-  TAAVariable* VarOfRow(int row) const;
-
+  std::unique_ptr<TAAVarsMediator> FMediator;
   TAAScript* FScript = nullptr;
   QTreeWidgetItem* FVarsTreeNode = nullptr;
   bool FIsReady = false;

@@ -1207,8 +1207,13 @@ QWidget* TfrmACDConfig::CreateWebChatPage() {
   pgWebChatHandling = new QWidget;
   pgWebChatHandling->setObjectName(QStringLiteral("pgWebChatHandling"));
   QWidget* h = pgWebChatHandling;
-  cbChatEnableForward = Check(h, "cbChatEnableForward", QStringLiteral("Enable"));
-  forwardAllChatsActionFrame = ActionFrame(h, "forwardAllChatsActionFrame", {A::chaForwardTo});
+  auto* forwardChats = Divider(QStringLiteral("Forward all chats"), h);
+  forwardChats->setObjectName(QStringLiteral("velmdvdChatForward"));
+  cbChatEnableForward = Check(forwardChats, "cbChatEnableForward", QStringLiteral("Enable"));
+  forwardAllChatsActionFrame = ActionFrame(forwardChats, "forwardAllChatsActionFrame", {A::chaForwardTo});
+  auto* fcl = new QHBoxLayout(forwardChats);
+  fcl->addWidget(cbChatEnableForward);
+  fcl->addWidget(forwardAllChatsActionFrame, 1);
   busyChatActionFrame = ActionFrame(h, "busyChatActionFrame", {A::chaForwardTo, A::chaPlaceCallInQue, A::chaDisconnect});
   agentsChatLoggedOutActionFrame = ActionFrame(h, "agentsChatLoggedOutActionFrame", {A::chaForwardTo, A::chaPlaceCallInQue, A::chaDisconnect});
   noAnswerChatActionFrame = ActionFrame(h, "noAnswerChatActionFrame", {A::chaForwardTo, A::chaForwardToNext, A::chaDisconnect});
@@ -1226,7 +1231,7 @@ QWidget* TfrmACDConfig::CreateWebChatPage() {
   edQueChatLength = Spin(h, "edQueChatLength", 1, 10000);
   queueLengthOverflowChatAction = ActionFrame(h, "queueLengthOverflowChatAction", {A::chaForwardTo, A::chaDisconnect});
   auto* hl = new QFormLayout(h);
-  hl->addRow(cbChatEnableForward, forwardAllChatsActionFrame);
+  hl->addRow(forwardChats);
   hl->addRow(QStringLiteral("Not available chat handling"), busyChatActionFrame);
   hl->addRow(QStringLiteral("All agents logged out"), agentsChatLoggedOutActionFrame);
   hl->addRow(QStringLiteral("Notification timeout"), edChatNotificationTimeout);
@@ -1358,6 +1363,7 @@ bool TfrmACDConfig::VelmReadData() {
     if (g.SystemServices) g.SystemServices->Velm_GetSystemServiceList();
     FEditedServices->Clear();
     FReadMirroring.clear();
+    FKeptLanguageDropped = false;
     FEditedServices->Velm_GetSystemServiceList();
     FReadServices->Assign(*FEditedServices);
     if (FACDConfig->Velm_LoadConfig()) {
@@ -1442,7 +1448,7 @@ void TfrmACDConfig::ExternalServiceChange(qintptr lParam) {
   ReadDataAndInitControls();
   if (!RestoreGridPos(FOldGridPos)) SelectRow(0);
   UpdateControls();
-  FIsModified = false;
+  FIsModified = FKeptLanguageDropped;
   CheckConflicts();
 }
 
@@ -1613,7 +1619,7 @@ void TfrmACDConfig::DispatchReconnect() {
   ReadDataAndInitControls();
   SelectRow(row);
   UpdateControls();
-  FIsModified = false;
+  FIsModified = FKeptLanguageDropped;
   CheckConflicts();
 }
 
@@ -1646,6 +1652,7 @@ void TfrmACDConfig::HandleExtSystemServiceNotification(const TAdminUINotificatio
       FEditedServices->Velm_GetSystemServiceList();
       FReadServices->Assign(*FEditedServices);
       FACDConfig->Velm_LoadConfig();
+      FKeptLanguageDropped = false;
     }
     FAgentAssignments.Velm_GetAssignments(FEditedServices.get());
     FDeletedAssignments.Clear();
@@ -2158,6 +2165,7 @@ bool TfrmACDConfig::CanModifyAlienNode() const {
 
 void TfrmACDConfig::SetIsModifiedEx(bool modified, bool force) {
   if (FInternalChanges) return;
+  if (FKeptLanguageDropped) modified = true;
   if (IsUserSupervisor() || force || !modified) {
     FIsModified = modified;
     CheckConflicts();
@@ -2230,6 +2238,7 @@ void TfrmACDConfig::UpdateControls() {
   ApplyEnablingRules();
   FInternalChanges = was;
   UpdateAgentsControls();
+  if (FKeptLanguageDropped && !FIsModified) SetIsModified(true);
 }
 
 void TfrmACDConfig::SaveTabs(TVelmSystemService* service) {
@@ -2806,7 +2815,11 @@ void TfrmACDConfig::UpdateDependentControls() {
   cbRemoveAfterDistr->setEnabled(distribute && local);
   if (local && !distribute && cbRemoveAfterDistr->isChecked()) cbRemoveAfterDistr->setChecked(false);
   const bool callLanguage = cbLanguage->currentData().toInt() == 999;
-  if (callLanguage && cbSetLanguageToCalls->isChecked()) cbSetLanguageToCalls->setChecked(false);
+  if (callLanguage && cbSetLanguageToCalls->isChecked()) {
+    cbSetLanguageToCalls->setChecked(false);
+    // Also when the group was just shown: Apply stores the box unchecked.
+    if (edit) FKeptLanguageDropped = true;
+  }
   cbSetLanguageToCalls->setEnabled(!callLanguage);
 
   // Member settings.

@@ -477,6 +477,9 @@ private:
   QString FOldGridPos;
   bool FIsModified = false;
   bool FInternalChanges = false;
+  // A group was shown with "Keep Language on Transfers" that its "CALL LANGUAGE" rules out: the box
+  // was unchecked, and the window stays modified until Apply stores that or the data is read again.
+  bool FKeptLanguageDropped = false;
   bool FGroupMember = false;
   std::vector<std::pair<int, QString>> FGroupMembers;
   std::vector<TGridSortColumn> FGroupSort, FMemberSort, FNonMemberSort, FRecordingSort, FInboundSort;

@@ -7,7 +7,9 @@
 #include "common/AdminGlyphs.h"
 #include "common/DrawTools.h"
 #include "grid/StrictVelmControls.h"
+#include "core/DllErrors.h"
 #include "core/MessageDlg.h"
+#include "core/VelmExceptions.h"
 
 #include <algorithm>
 #include <QAction>
@@ -147,8 +149,8 @@ void TDialPlanMediator::SetCellEditType(TVedavoGrid*, int tag, TRowData data, TE
   else if (tag == cRestricted) t = Blocked(row->DPRoute) || Continue(row->DPRoute) ? TEditType::etNone : TEditType::etCheckBox;
 }
 
-void TDialPlanMediator::SetDataCellDrawAttributes(TVedavoGrid* grid, int tag, TRowData data, TVedavoGridCellDrawState,
-                                                  TFont&, TBrush& brush, TCellDrawAttributes&) {
+void TDialPlanMediator::SetDataCellDrawAttributes(TVedavoGrid* grid, int tag, TRowData data, TVedavoGridCellDrawState state,
+                                                  TFont& font, TBrush& brush, TCellDrawAttributes&) {
   const auto* row = static_cast<const TRowContents*>(data);
   if (!row) return;
   std::vector<TRowData> selected;
@@ -157,8 +159,17 @@ void TDialPlanMediator::SetDataCellDrawAttributes(TVedavoGrid* grid, int tag, TR
   if (isSelected && selected.size() > 1) return;  // selection colours stay
   const bool fixed = ((tag == cTransform || tag == cRestricted) && Blocked(row->DPRoute)) ||
                      (tag == cRestricted && Continue(row->DPRoute)) || (tag <= cPattern && !row->EntryHead);
-  if (fixed) brush.Color = ShadeColor(QColor::fromRgb(clWindow), 25).rgb();
-  else if (row->DPRoute && !row->DPRoute->IsValid()) brush.Color = ShadeColor(QColor::fromRgb(clWindow), 50).rgb();
+  if (fixed) {
+    brush.Color = ShadeColor(QColor::fromRgb(clWindow), 25).rgb();
+  } else if (row->DPRoute && row->DPRoute->IsValid()) {
+    // A valid route's row is not highlighted: only its current cell is.
+    if (!(state & pvsCurCol)) {
+      brush.Color = grid->Color();
+      font.Color = grid->FontColor();
+    }
+  } else if (row->DPRoute) {
+    brush.Color = ShadeColor(QColor::fromRgb(clWindow), 50).rgb();
+  }
 }
 
 void TDialPlanMediator::SetCellEditControl(TVedavoGrid*, int tag, TRowData data, TEditType, QWidget*& editControl) {
@@ -192,7 +203,10 @@ TframeDialPlan::TframeDialPlan(QWidget* parent)
     c->SetTag(i);
     c->SetHeaderCaption(QLatin1String(captions[i]));
     c->SetWidth(widths[i]);
+    c->SetResizeable(i > cNumber);  // the glyph and number columns keep their widths
   }
+  FGrid->SetDefaultRowHeight(18);
+  FGrid->SetHeaderRowHeight(18);
   FGrid->SetSelectionType(TSelectionType::stMultRows);
   FGrid->SetOptionOn(pvgEditing, true);
   FSourceEditor = new QComboBox(FGrid->viewport());
@@ -351,8 +365,8 @@ void TframeDialPlan::ExternalDialPlanChange() {
     ShowInfoDlg(QStringLiteral("Dial Plan has been updated by other Administrator.\r\nThe changes you made will be lost."));
   try {
     ReloadAdditionalClasses();
-  } catch (const std::exception& e) {
-    ShowErrorDlg(QString::fromLocal8Bit(e.what()));
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
   }
 }
 
@@ -513,6 +527,7 @@ void TframeDialPlan::Delete() {
     }
     FGrid->ClearSelection();
     PlanStructureChanged();
+    if (FGrid->isVisible() && FGrid->isEnabled()) FGrid->setFocus();
     return;
   }
   const auto* row = CurrentRow();
@@ -532,6 +547,7 @@ void TframeDialPlan::Delete() {
     row->Entry->CheckErrors(nullptr);
   }
   PlanStructureChanged();
+  if (FGrid->isVisible() && FGrid->isEnabled()) FGrid->setFocus();
 }
 
 void TframeDialPlan::Up() {

@@ -1,5 +1,6 @@
 #include "CDRConnection.h"
 
+#include "common/ODBCDriverCheck.h"
 #include "core/DBMgrConnection.h"
 
 #ifdef VELM_HAVE_ODBC
@@ -9,32 +10,12 @@
 
 #include "core/MessageDlg.h"
 
-QStringList TMySQLODBCChecker::InstalledDrivers() {
-  QStringList out;
-#ifdef VELM_HAVE_ODBC
-  SQLHENV env = SQL_NULL_HENV;
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) return out;
-  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-  SQLCHAR name[256];
-  SQLCHAR attrs[2048];
-  SQLSMALLINT nameLen = 0, attrsLen = 0;
-  SQLUSMALLINT direction = SQL_FETCH_FIRST;
-  while (SQL_SUCCEEDED(SQLDrivers(env, direction, name, sizeof name, &nameLen, attrs, sizeof attrs, &attrsLen))) {
-    out << QString::fromUtf8(reinterpret_cast<const char*>(name));
-    direction = SQL_FETCH_NEXT;
-  }
-  SQLFreeHandle(SQL_HANDLE_ENV, env);
-#endif
-  return out;
-}
+QStringList TMySQLODBCChecker::InstalledDrivers() { return TODBCDriverCheck().RegisteredDrivers(); }
 
 QString TMySQLODBCChecker::ResolveDriver(const QString& preferred) {
-  const QStringList drivers = InstalledDrivers();
-  if (!preferred.isEmpty() && drivers.contains(preferred, Qt::CaseInsensitive)) return preferred;
-  for (const QString& d : drivers)
-    if (d.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive) || d.contains(QLatin1String("MySQL"), Qt::CaseInsensitive))
-      return d;
-  return QString();
+  TODBCDriverCheck check;
+  check.Preferred = preferred;
+  return check.ResolveDriver();
 }
 
 QString TMySQLODBCChecker::MissingDriverText() {
@@ -44,7 +25,9 @@ QString TMySQLODBCChecker::MissingDriverText() {
 }
 
 bool TMySQLODBCChecker::CheckAndInstall(const QString& preferred, QString* driver) {
-  const QString d = ResolveDriver(preferred);
+  TODBCDriverCheck check;
+  check.Preferred = preferred;
+  const QString d = check.ResolveDriver();
   if (driver) *driver = d;
   if (!d.isEmpty()) return true;
   ShowErrorDlg(MissingDriverText());

@@ -7,11 +7,12 @@
 
 struct TCDRConnectionSettings;
 
-// Checks that an ODBC driver for the CDR database is installed. Nothing is ever installed from
-// here: a missing driver is reported with what to install.
+// Checks that an ODBC driver for the CDR database is installed, through the maintenance tools'
+// driver check (TODBCDriverCheck). Nothing is ever installed from here: a missing driver is
+// reported with what to install.
 class TMySQLODBCChecker {
 public:
-  // The driver names of unixODBC's list (odbcinst.ini, as the driver manager reads it).
+  // The driver names of unixODBC's list (odbcinst.ini).
   static QStringList InstalledDrivers();
   // The driver to use for `preferred`: itself when installed, else the first installed driver
   // whose name names MySQL or MariaDB; "" when there is none.

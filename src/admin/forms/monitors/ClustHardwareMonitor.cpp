@@ -20,17 +20,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
-#include <QSet>
-#include <QScrollBar>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kHWRoleKind = Qt::UserRole + 1;  // on column 0: the row's THWInfo, -1 for labels
-constexpr int kHWRoleRecord = Qt::UserRole + 2;  // node index, or slave index + 1000
 
 bool HWSlaveConnected(int slaveId) {
   KDB_VelmSlaves::TVelmMaster* master = KDB_VelmSlaves::GlobalVelmMaster();
@@ -43,29 +35,7 @@ QString HWSlaveName(int slaveId) {
   return master ? master->SlaveNameById(slaveId) : QStringLiteral("Invalid Slave with Id=%1").arg(slaveId);
 }
 
-constexpr int kHWRoleSquare = Qt::UserRole + 3;  // on column 0: the status colour (kHWNoColor: none)
 constexpr int kHWSquareSize = 10;
-
-// The "Status" column: a square centred in the cell, filled with the row's colour and framed
-// with that colour shaded by 15; rows without a status show none.
-class THWStatusDelegate : public QStyledItemDelegate {
-public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QStyledItemDelegate::paint(painter, option, index);
-    const QVariant v = index.data(kHWRoleSquare);
-    if (!v.isValid() || v.toUInt() == kHWNoColor) return;
-    const unsigned rgb = v.toUInt();
-    const QColor c(int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF));
-    const QRect square(option.rect.center().x() - kHWSquareSize / 2, option.rect.center().y() - kHWSquareSize / 2,
-                       kHWSquareSize, kHWSquareSize);
-    painter->save();
-    painter->fillRect(square, c);
-    painter->setPen(ShadeColor(c, 15));
-    painter->drawRect(square.adjusted(0, 0, -1, -1));
-    painter->restore();
-  }
-};
 
 // The LED pictures stand left of the LED list, each on a connector line drawn to its row.
 class THWLedPanel : public QWidget {
@@ -113,6 +83,157 @@ QString HWNodeName(const IPC_LogServer::HardwareMonitorsRecord& r) {
 
 }  // namespace
 
+// ---- the hardware tree ------------------------------------------------------------------------
+
+THWMonMediator::THWMonMediator(VelmGrid::TVedavoGrid* grid, const IPC_LogServer::HardwareMonitorsArrayRecord* record,
+                               std::unique_ptr<THWMonitorHelper> helper)
+    : FGrid(grid), ptrClustMonRec(record), Helper(std::move(helper)) {}
+
+int THWMonMediator::OwnRows() const { return Helper ? Helper->GetHWInfoTypesCount() : 0; }
+
+int THWMonMediator::SlaveRows() const {
+  if (!HasRecord() || ptrClustMonRec->slaveRecords.len == 0) return 0;
+  const int rest = int(Helper->Properties.size()) - OwnRows() * int(ptrClustMonRec->nodeRecords.len);
+  return rest > 0 ? rest / int(ptrClustMonRec->slaveRecords.len) : 0;
+}
+
+void THWMonMediator::Rebuild(bool (*connected)(int slaveId)) {
+  if (Helper && ptrClustMonRec) Helper->Reindex(*ptrClustMonRec, connected);
+  if (FGrid) FGrid->UpdateRowCount();
+}
+
+void THWMonMediator::PropertyRow(int index, VelmGrid::TVedavoGridRowInfo& info) const {
+  if (index < 0 || index >= int(Helper->Properties.size())) return;
+  info.Data = const_cast<THWNodeIdxRec*>(&Helper->Properties[std::size_t(index)]);
+  info.HasChildren = VelmGrid::THasChildren::chNo;
+}
+
+int THWMonMediator::GetRootChildrenCount(VelmGrid::TVedavoGrid*) {
+  if (!HasRecord()) return 0;
+  if (!Helper->MainNodes.empty()) return int(Helper->MainNodes.size());
+  return std::min(OwnRows(), int(Helper->Properties.size()));
+}
+
+void THWMonMediator::GetRootChild(VelmGrid::TVedavoGrid*, int i, VelmGrid::TVedavoGridRowInfo& info) {
+  if (Helper->MainNodes.empty()) {
+    PropertyRow(i, info);
+    return;
+  }
+  if (i < 0 || i >= int(Helper->MainNodes.size())) return;
+  info.Data = &Helper->MainNodes[std::size_t(i)];
+  info.HasChildren = VelmGrid::THasChildren::chYes;
+  info.Expanded = true;
+}
+
+int THWMonMediator::GetNodeChildrenCount(VelmGrid::TVedavoGrid*, VelmGrid::TRowData node) {
+  const THWNodeIdxRec* n = RecOf(node);
+  if (!n || !HasRecord()) return 0;
+  switch (n->NodeType) {
+    case mtnt_MainLbl:
+      if (n->Value == mnt_Slaves) return int(Helper->SlaveNodes.size());
+      return ptrClustMonRec->nodeRecords.len == 1 ? OwnRows() : int(Helper->ClusterNodes.size());
+    case mtnt_NodeLbl: return OwnRows();
+    case mtnt_SlaveLbl: return n->IsConnected ? SlaveRows() : 0;
+    default: return 0;
+  }
+}
+
+void THWMonMediator::GetNodeChild(VelmGrid::TVedavoGrid*, VelmGrid::TRowData node, int i, VelmGrid::TVedavoGridRowInfo& info) {
+  const THWNodeIdxRec* n = RecOf(node);
+  if (!n || !HasRecord()) return;
+  const int own = OwnRows();
+  switch (n->NodeType) {
+    case mtnt_MainLbl:
+      if (n->Value == mnt_Slaves) {
+        if (i < 0 || i >= int(Helper->SlaveNodes.size())) return;
+        THWNodeIdxRec& s = Helper->SlaveNodes[std::size_t(i)];
+        info.Data = &s;
+        info.HasChildren = s.IsConnected ? VelmGrid::THasChildren::chYes : VelmGrid::THasChildren::chNo;
+        info.Expanded = true;
+      } else if (ptrClustMonRec->nodeRecords.len == 1) {
+        PropertyRow(i, info);
+      } else {
+        if (i < 0 || i >= int(Helper->ClusterNodes.size())) return;
+        info.Data = &Helper->ClusterNodes[std::size_t(i)];
+        info.HasChildren = VelmGrid::THasChildren::chYes;
+        info.Expanded = true;
+      }
+      return;
+    case mtnt_NodeLbl: PropertyRow(n->Value * own + i, info); return;
+    case mtnt_SlaveLbl:
+      PropertyRow(own * int(ptrClustMonRec->nodeRecords.len) + n->Value * SlaveRows() + i, info);
+      return;
+    default: return;
+  }
+}
+
+THWCell THWMonMediator::Cell(const THWNodeIdxRec& p) const {
+  const bool slave = p.ParentNodeType == mtnt_SlaveLbl;
+  const std::uint32_t len = slave ? ptrClustMonRec->slaveRecords.len : ptrClustMonRec->nodeRecords.len;
+  const IPC_LogServer::HardwareMonitorsRecord* records =
+      slave ? ptrClustMonRec->slaveRecords.val : ptrClustMonRec->nodeRecords.val;
+  if (p.ParentNodeIdx < 0 || std::uint32_t(p.ParentNodeIdx) >= len) return {};
+  if (!slave) return HWPropertyCell(*Helper, THWInfo(p.Value), records[p.ParentNodeIdx], FBlink);
+  // Rows under a slave read as on a VelmWren.
+  const auto wren = THWMonitorHelper::CreateHelperForSystem(VELM_WREN, 0, Helper->DebugMode);
+  return HWPropertyCell(*wren, THWInfo(p.Value), records[p.ParentNodeIdx], FBlink);
+}
+
+unsigned THWMonMediator::StatusColor(VelmGrid::TRowData row) const {
+  const THWNodeIdxRec* n = RecOf(row);
+  if (!n || !HasRecord() || n->NodeType != mtnt_Property) return kHWNoColor;
+  return Cell(*n).Color;
+}
+
+QVariant THWMonMediator::GetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, VelmGrid::TGetCellValuePurpose) {
+  const THWNodeIdxRec* n = RecOf(row);
+  if (!n || !HasRecord() || tag == tagStatus) return QString();
+  switch (n->NodeType) {
+    case mtnt_MainLbl:
+      if (tag != tagName) return QString();
+      return n->Value == mnt_MainSys ? QStringLiteral("Main System") : QStringLiteral("VelmWren Slaves");
+    case mtnt_NodeLbl:
+      if (tag != tagName || n->Value < 0 || std::uint32_t(n->Value) >= ptrClustMonRec->nodeRecords.len) return QString();
+      return HWNodeName(ptrClustMonRec->nodeRecords.val[n->Value]);
+    case mtnt_SlaveLbl:
+      if (n->Value < 0 || std::uint32_t(n->Value) >= ptrClustMonRec->slaveRecords.len) return QString();
+      if (tag == tagName) return HWSlaveName(ptrClustMonRec->slaveRecords.val[n->Value].nodeOrSlaveId);
+      return n->IsConnected ? QString() : QStringLiteral("Not connected");
+    case mtnt_Property:
+      if (tag == tagName)
+        return HWInfoCaption(THWInfo(n->Value), Helper->SystemType, Helper->SystemMode, n->ParentNodeType == mtnt_SlaveLbl);
+      return Cell(*n).Text;
+  }
+  return QString();
+}
+
+void THWMonMediator::SetDataCellDrawAttributes(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row,
+                                               VelmGrid::TVedavoGridCellDrawState, VelmGrid::TFont& font,
+                                               VelmGrid::TBrush&, VelmGrid::TCellDrawAttributes&) {
+  // A slave that is not connected: its name in bold red.
+  const THWNodeIdxRec* n = RecOf(row);
+  if (tag != tagName || !n || n->NodeType != mtnt_SlaveLbl || n->IsConnected) return;
+  font.Font.setBold(true);
+  font.Color = 0xFFFF0000;
+}
+
+void THWMonMediator::CustomDrawDataCell(VelmGrid::TVedavoGrid* grid, int tag, VelmGrid::TRowData row,
+                                        VelmGrid::TVedavoGridCellDrawState, QRect& rect) {
+  if (tag != tagStatus) return;
+  QPainter* canvas = grid ? grid->Canvas() : nullptr;
+  const unsigned rgb = StatusColor(row);
+  if (!canvas || rgb == kHWNoColor) return;
+  // A square centred in the cell, framed with its colour shaded by 15.
+  const QColor c(int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF));
+  const QRect square(rect.center().x() - kHWSquareSize / 2, rect.center().y() - kHWSquareSize / 2, kHWSquareSize,
+                     kHWSquareSize);
+  canvas->save();
+  canvas->fillRect(square, c);
+  canvas->setPen(ShadeColor(c, 15));
+  canvas->drawRect(square.adjusted(0, 0, -1, -1));
+  canvas->restore();
+}
+
 // ---- the LED list ----------------------------------------------------------------------------
 
 int TLedStatusMediator::GetRootChildrenCount(VelmGrid::TVedavoGrid*) { return int(Leds.size()); }
@@ -148,17 +269,22 @@ TfrmClustHardwareMonitor::TfrmClustHardwareMonitor(QWidget* parent, int systemTy
   setWindowTitle(QStringLiteral("Hardware Monitor"));
   if (systemType == -2) systemType = GetSystemType();
   if (systemMode == -1) systemMode = GetSystemMode();
-  FHelper = THWMonitorHelper::CreateHelperForSystem(systemType, systemMode, Globals().optDebugMode);
-
-  pvgHwMonitor = new QTreeWidget(this);
+  pvgHwMonitor = new VelmGrid::TVedavoGrid(this);
   pvgHwMonitor->setObjectName(QStringLiteral("pvgHwMonitor"));
-  pvgHwMonitor->setColumnCount(3);
-  pvgHwMonitor->setHeaderLabels({QStringLiteral("Status"), QString(), QStringLiteral("Data")});
-  pvgHwMonitor->setColumnWidth(0, 60);
-  pvgHwMonitor->setColumnWidth(1, 230);
-  pvgHwMonitor->setTreePosition(1);
-  pvgHwMonitor->setRootIsDecorated(true);
-  pvgHwMonitor->setItemDelegateForColumn(0, new THWStatusDelegate(pvgHwMonitor));
+  pvgHwMonitor->SetSelectionType(VelmGrid::TSelectionType::stOneRow);
+  pvgHwMonitor->SetColumnsCount(3);
+  const char* const captions[] = {"Status", "", "Data"};
+  const int widths[] = {60, 230, 140};  // within the window's first width: no horizontal scroll bar
+  for (int i = 0; i < 3; ++i) {
+    VelmGrid::TVedavoGridColumn* c = pvgHwMonitor->Columns()->AllItems(i);
+    c->SetTag(i);
+    c->SetHeaderCaption(QLatin1String(captions[i]));
+    c->SetWidth(widths[i]);
+  }
+  pvgHwMonitor->Columns()->AllItems(THWMonMediator::tagName)->SetShowTree(true);
+  hw_med = std::make_unique<THWMonMediator>(
+      pvgHwMonitor, &ClustMonRec, THWMonitorHelper::CreateHelperForSystem(systemType, systemMode, Globals().optDebugMode));
+  pvgHwMonitor->SetMediator(hw_med.get());
 
   auto* ledPanel = new THWLedPanel(this, this);
   LedPanel = ledPanel;
@@ -220,6 +346,7 @@ TfrmClustHardwareMonitor::TfrmClustHardwareMonitor(QWidget* parent, int systemTy
 
 TfrmClustHardwareMonitor::~TfrmClustHardwareMonitor() {
   KeepFormPlacement(this);
+  pvgHwMonitor->SetMediator(nullptr);
   pvgLedMonitor->SetMediator(nullptr);
   IPC_LogServer::HardwareMonitorsArrayRecord_Free(&ClustMonRec);
   TLED_LEDs_Status_Free(&status_led);
@@ -245,144 +372,9 @@ void TfrmClustHardwareMonitor::GetHardwareMonitorStatus() {
   RebuildTree();
 }
 
-QTreeWidgetItem* TfrmClustHardwareMonitor::AddProperty(QTreeWidgetItem* parent, const THWNodeIdxRec& p) {
-  auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(pvgHwMonitor);
-  const bool slave = p.ParentNodeType == mtnt_SlaveLbl;
-  item->setText(1, HWInfoCaption(THWInfo(p.Value), FHelper->SystemType, FHelper->SystemMode, slave));
-  item->setData(0, kHWRoleKind, p.Value);
-  item->setData(0, kHWRoleRecord, slave ? 1000 + p.ParentNodeIdx : p.ParentNodeIdx);
-  return item;
-}
-
-namespace {
-
-// A row's place in the tree by the captions from the top down; the same row after a rebuild
-// has the same key.
-QString HWRowKey(const QTreeWidgetItem* item) {
-  QString key;
-  for (; item; item = item->parent())
-    key.prepend(item->text(1) + QLatin1Char('/') + item->data(0, kHWRoleKind).toString() + QLatin1Char('|'));
-  return key;
-}
-
-// What the administrator set in the tree: the current row, the collapsed rows and the scroll
-// position, kept across a rebuild.
-struct THWTreeView {
-  QString Current;
-  QSet<QString> Collapsed;
-  int Scroll = 0;
-  void Take(QTreeWidget* tree) {
-    Current = tree->currentItem() ? HWRowKey(tree->currentItem()) : QString();
-    Collapsed.clear();
-    for (QTreeWidgetItemIterator it(tree); *it; ++it)
-      if ((*it)->childCount() > 0 && !(*it)->isExpanded()) Collapsed.insert(HWRowKey(*it));
-    Scroll = tree->verticalScrollBar()->value();
-  }
-  void Give(QTreeWidget* tree) const {
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-      const QString key = HWRowKey(*it);
-      if (Collapsed.contains(key)) (*it)->setExpanded(false);
-      if (!Current.isEmpty() && key == Current) tree->setCurrentItem(*it);
-    }
-    tree->verticalScrollBar()->setValue(Scroll);
-  }
-};
-
-}  // namespace
-
 void TfrmClustHardwareMonitor::RebuildTree() {
-  THWTreeView view;
-  const bool keep = pvgHwMonitor->topLevelItemCount() > 0;
-  if (keep) view.Take(pvgHwMonitor);
-  struct Restore {
-    QTreeWidget* tree;
-    const THWTreeView& view;
-    bool keep;
-    ~Restore() {
-      if (keep) view.Give(tree);
-    }
-  } restore{pvgHwMonitor, view, keep};
-  pvgHwMonitor->clear();
-  if (!FHelper || ClustMonRec.nodeRecords.len == 0) return;
-  FHelper->Reindex(ClustMonRec, &HWSlaveConnected);
-  const int own = FHelper->GetHWInfoTypesCount();
-  const int nodes = int(ClustMonRec.nodeRecords.len);
-  auto nodeRows = [&](QTreeWidgetItem* parent, int n) {
-    for (int i = n * own; i < (n + 1) * own && i < int(FHelper->Properties.size()); ++i)
-      AddProperty(parent, FHelper->Properties[std::size_t(i)]);
-  };
-  QFont bold = pvgHwMonitor->font();
-  bold.setBold(true);
-  if (FHelper->MainNodes.empty()) {
-    nodeRows(nullptr, 0);
-  } else {
-    for (const THWNodeIdxRec& main : FHelper->MainNodes) {
-      auto* label = new QTreeWidgetItem(pvgHwMonitor);
-      label->setData(0, kHWRoleKind, -1);
-      if (main.Value == mnt_MainSys) {
-        label->setText(1, QStringLiteral("Main System"));
-        if (nodes == 1) {
-          nodeRows(label, 0);
-        } else {
-          for (const THWNodeIdxRec& n : FHelper->ClusterNodes) {
-            auto* node = new QTreeWidgetItem(label);
-            node->setData(0, kHWRoleKind, -1);
-            node->setText(1, HWNodeName(ClustMonRec.nodeRecords.val[n.Value]));
-            nodeRows(node, n.Value);
-            node->setExpanded(true);
-          }
-        }
-      } else {
-        label->setText(1, QStringLiteral("VelmWren Slaves"));
-        const int slaveRows = int(FHelper->Properties.size()) - own * nodes;
-        const int perSlave = ClustMonRec.slaveRecords.len ? slaveRows / int(ClustMonRec.slaveRecords.len) : 0;
-        for (const THWNodeIdxRec& s : FHelper->SlaveNodes) {
-          auto* slave = new QTreeWidgetItem(label);
-          slave->setData(0, kHWRoleKind, -1);
-          slave->setText(1, HWSlaveName(ClustMonRec.slaveRecords.val[s.Value].nodeOrSlaveId));
-          if (!s.IsConnected) {
-            slave->setFont(1, bold);
-            slave->setForeground(1, QColor(Qt::red));
-            slave->setText(2, QStringLiteral("Not connected"));
-            continue;
-          }
-          const int first = own * nodes + s.Value * perSlave;
-          for (int i = first; i < first + perSlave; ++i) AddProperty(slave, FHelper->Properties[std::size_t(i)]);
-          slave->setExpanded(true);
-        }
-      }
-      label->setExpanded(true);
-    }
-  }
-  RepaintStatus();
-}
-
-void TfrmClustHardwareMonitor::RepaintStatus() {
-  if (!FHelper) return;
-  std::vector<QTreeWidgetItem*> stack;
-  for (int i = 0; i < pvgHwMonitor->topLevelItemCount(); ++i) stack.push_back(pvgHwMonitor->topLevelItem(i));
-  while (!stack.empty()) {
-    QTreeWidgetItem* item = stack.back();
-    stack.pop_back();
-    for (int i = 0; i < item->childCount(); ++i) stack.push_back(item->child(i));
-    const int kind = item->data(0, kHWRoleKind).toInt();
-    if (kind < 0) continue;
-    const int rec = item->data(0, kHWRoleRecord).toInt();
-    const bool slave = rec >= 1000;
-    const std::uint32_t idx = std::uint32_t(slave ? rec - 1000 : rec);
-    const std::uint32_t len = slave ? ClustMonRec.slaveRecords.len : ClustMonRec.nodeRecords.len;
-    const IPC_LogServer::HardwareMonitorsRecord* records = slave ? ClustMonRec.slaveRecords.val : ClustMonRec.nodeRecords.val;
-    if (idx >= len) continue;
-    std::unique_ptr<THWMonitorHelper> wren;
-    const THWMonitorHelper* h = FHelper.get();
-    if (slave) {
-      wren = THWMonitorHelper::CreateHelperForSystem(VELM_WREN, 0, FHelper->DebugMode);
-      h = wren.get();
-    }
-    const THWCell cell = HWPropertyCell(*h, THWInfo(kind), records[idx], FBlink);
-    item->setText(2, cell.Text);
-    item->setData(0, kHWRoleSquare, cell.Color);
-  }
+  // The grid matches the rows by their data, which stay in place while the tree keeps its shape.
+  hw_med->Rebuild(&HWSlaveConnected);
 }
 
 void TfrmClustHardwareMonitor::GetLedStatus() {
@@ -402,7 +394,8 @@ int TfrmClustHardwareMonitor::LedColorNow(int led) const {
 
 void TfrmClustHardwareMonitor::TimerStep() {
   FBlink = !FBlink;
-  RepaintStatus();
+  hw_med->FBlink = FBlink;
+  pvgHwMonitor->viewport()->update();
   GetLedStatus();
   led_phase = (led_phase + 1) % 4;
   for (const int led : Leds()) {

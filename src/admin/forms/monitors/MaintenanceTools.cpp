@@ -188,37 +188,6 @@ bool DriverVersionLower(const TDriverVersion& a, const TDriverVersion& b) {
   return a.Release < b.Release;
 }
 
-bool TODBCDriverCheck::Execute(QString* error) {
-  IsInstalled = false;
-  DriverName.clear();
-  DriverFile.clear();
-  QString path = IniPath;
-  if (path.isEmpty()) {
-    const QString dir = qEnvironmentVariable("ODBCSYSINI");
-    path = dir.isEmpty() ? QStringLiteral("/etc/odbcinst.ini") : dir + QStringLiteral("/odbcinst.ini");
-  }
-  auto fail = [error](const QString& text) {
-    if (error) *error = text;
-    return false;
-  };
-  if (!QFileInfo::exists(path))
-    return fail(QStringLiteral("No ODBC driver is registered (\"%1\" is missing). Install the %2 ODBC driver with the system's package manager.")
-                    .arg(path, DriverPrefix));
-  const qtvcl::IniFile ini(path);
-  for (const QString& section : ini.ReadSections()) {
-    if (!section.startsWith(DriverPrefix, Qt::CaseInsensitive)) continue;
-    DriverName = section;
-    DriverFile = ini.ReadString(section, QStringLiteral("Driver"), QString());
-    break;
-  }
-  if (DriverName.isEmpty())
-    return fail(QStringLiteral("The %1 ODBC driver is not registered with unixODBC. Install it with the system's package manager.").arg(DriverPrefix));
-  if (DriverFile.isEmpty() || !QFileInfo::exists(DriverFile))
-    return fail(QStringLiteral("The library \"%1\" of the ODBC driver \"%2\" is not found.").arg(DriverFile, DriverName));
-  IsInstalled = true;
-  return true;
-}
-
 // ---- debug log ------------------------------------------------------------------------------
 
 bool DebugLogOn() { return DGSRV_Running(); }

@@ -2,6 +2,7 @@
 // database's ODBC driver, the debug log switches, and "Download Log Files".
 #pragma once
 
+#include "common/ODBCDriverCheck.h"  // the database driver check (TODBCDriverCheck)
 #include "core/MessageDlg.h"
 
 #include <QString>
@@ -65,20 +66,6 @@ struct TDriverVersion {
 };
 TDriverVersion ParseDriverVersion(const QString& text);
 bool DriverVersionLower(const TDriverVersion& a, const TDriverVersion& b);
-
-// The database driver check: reads unixODBC's list of installed drivers (odbcinst.ini) and
-// never runs an installer; a missing driver is reported with how to install it.
-class TODBCDriverCheck {
-public:
-  QString DriverPrefix = QStringLiteral("MariaDB");  // a section name that begins with it, any case
-  QString IniPath;  // empty: $ODBCSYSINI/odbcinst.ini, else /etc/odbcinst.ini
-  bool IsInstalled = false;
-  QString DriverName;
-  QString DriverFile;
-  // True when a driver is registered and its library file exists; otherwise false with the
-  // reason in error.
-  bool Execute(QString* error = nullptr);
-};
 
 // The debug log switches of the main window.
 bool DebugLogOn();

@@ -422,9 +422,14 @@ void TdlgSPMProtocol::EditServices() {
   d.SetEditAllowed(EditAllowed());
   d.SetProtocol(ProtocolNumber());
   if (d.exec() != QDialog::Accepted) return;
-  // The dialog's copy holds every service of the protocol with what became of it.
+  // A working copy of the window's services in which this protocol's services are the dialog's
+  // (each with what became of it); the window's collection takes it over.
+  TFwServiceCollection work;
+  work.CloneFrom(*window);
+  work.DeleteProtocol(std::uint8_t(ProtocolNumber()), false);
+  work.AddItems(d.FwServices());
   TfrmSecurityPolicyManager* w = frmSecurityPolicyManager();
-  window->ApplyUpdates(d.FwServices(), w ? &w->SPMGardener().DeletedNodes() : nullptr);
+  window->ApplyUpdates(work, w ? &w->SPMGardener().DeletedNodes() : nullptr);
   PortsUpdate();
 }
 

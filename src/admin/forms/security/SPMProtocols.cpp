@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 
 #include "forms/network/FirewallRulesDef.h"
 #include "forms/security/SPMBounds.h"
@@ -46,9 +47,39 @@ struct SpmPortScanner {
   }
 };
 
-bool spmprot_service_less(const std::unique_ptr<TFwServiceItem>& a, const std::unique_ptr<TFwServiceItem>& b) {
-  if (a->Mode() != b->Mode()) return a->Mode() < b->Mode();
-  return a->Name().compare(b->Name(), Qt::CaseInsensitive) < 0;
+// By mode, then by name without regard to letter case.
+int spmprot_service_compare(const TFwServiceItem& a, const TFwServiceItem& b) {
+  if (a.Mode() != b.Mode()) return a.Mode() < b.Mode() ? -1 : 1;
+  return a.Name().compare(b.Name(), Qt::CaseInsensitive);
+}
+
+void spmprot_check_index(int index, std::size_t count) {
+  if (index < 0 || std::size_t(index) >= count)
+    throw std::out_of_range(QStringLiteral("List index out of bounds (%1)").arg(index).toStdString());
+}
+
+// Quicksort of the items lo..hi: compare(i, j) over indexes, exchange(i, j) swaps two items.
+void spmprot_quicksort(int lo, int hi, const std::function<int(int, int)>& compare,
+                       const std::function<void(int, int)>& exchange) {
+  while (lo < hi) {
+    int i = lo, j = hi, pivot = (lo + hi) / 2;
+    do {
+      while (compare(i, pivot) < 0) ++i;
+      while (compare(j, pivot) > 0) --j;
+      if (i <= j) {
+        if (i != j) {
+          exchange(i, j);
+          // The pivot moves with the item it names.
+          if (pivot == i) pivot = j;
+          else if (pivot == j) pivot = i;
+        }
+        ++i;
+        --j;
+      }
+    } while (i <= j);
+    if (lo < j) spmprot_quicksort(lo, j, compare, exchange);
+    lo = i;
+  }
 }
 
 }  // namespace
@@ -95,7 +126,25 @@ void TFwIPPortCollection::Assign(const TFwIPPortCollection& src) {
 }
 
 void TFwIPPortCollection::Sort() {
-  std::stable_sort(FItems.begin(), FItems.end(), [](const TFwIPPortItem& a, const TFwIPPortItem& b) { return a.Low < b.Low; });
+  CustomSort([](const TFwIPPortItem& a, const TFwIPPortItem& b) { return a.Low < b.Low ? -1 : a.Low > b.Low ? 1 : 0; });
+}
+
+void TFwIPPortCollection::AddItems(const TFwIPPortCollection& src) {
+  const std::vector<TFwIPPortItem> items = src.FItems;
+  for (const TFwIPPortItem& it : items) Add(it);
+}
+
+void TFwIPPortCollection::Exchange(int index1, int index2) {
+  spmprot_check_index(index1, FItems.size());
+  spmprot_check_index(index2, FItems.size());
+  std::swap(FItems[std::size_t(index1)], FItems[std::size_t(index2)]);
+}
+
+void TFwIPPortCollection::CustomSort(const std::function<int(const TFwIPPortItem&, const TFwIPPortItem&)>& compare) {
+  if (FItems.size() < 2) return;
+  spmprot_quicksort(
+      0, int(FItems.size()) - 1, [&](int i, int j) { return compare(FItems[std::size_t(i)], FItems[std::size_t(j)]); },
+      [&](int i, int j) { Exchange(i, j); });
 }
 
 QString TFwIPPortCollection::PortsText() const {
@@ -310,7 +359,31 @@ bool TFwServiceCollection::Equal(const TFwServiceCollection& src) const {
   return true;
 }
 
-void TFwServiceCollection::Sort() { std::stable_sort(FItems.begin(), FItems.end(), spmprot_service_less); }
+void TFwServiceCollection::Sort() { CustomSort(spmprot_service_compare); }
+
+void TFwServiceCollection::AddItems(const TFwServiceCollection& src) {
+  if (&src == this || src.FItems.empty()) return;
+  for (const auto& s : src.FItems) {
+    TFwServiceItem* it = Add();
+    s->AssignTo(*it);
+    it->SetClone(s->Clone());
+    it->SetUpdateStatus(s->UpdateStatus());
+  }
+  SetModified(true);
+}
+
+void TFwServiceCollection::Exchange(int index1, int index2) {
+  spmprot_check_index(index1, FItems.size());
+  spmprot_check_index(index2, FItems.size());
+  std::swap(FItems[std::size_t(index1)], FItems[std::size_t(index2)]);
+}
+
+void TFwServiceCollection::CustomSort(const std::function<int(const TFwServiceItem&, const TFwServiceItem&)>& compare) {
+  if (FItems.size() < 2) return;
+  spmprot_quicksort(
+      0, int(FItems.size()) - 1, [&](int i, int j) { return compare(*FItems[std::size_t(i)], *FItems[std::size_t(j)]); },
+      [&](int i, int j) { Exchange(i, j); });
+}
 
 bool TFwServiceCollection::NameExists(const QString& name) const {
   return std::any_of(FItems.begin(), FItems.end(),
@@ -495,11 +568,25 @@ void TFwServiceLinkCollection::Remap(const TFwServiceCollection& services) {
   for (TFwServiceItem* s : FLinks) s->FLinkedBy.push_back(this);
 }
 
-void TFwServiceLinkCollection::Sort() {
-  std::stable_sort(FLinks.begin(), FLinks.end(), [](const TFwServiceItem* a, const TFwServiceItem* b) {
-    if (a->Mode() != b->Mode()) return a->Mode() < b->Mode();
-    return a->Name().compare(b->Name(), Qt::CaseInsensitive) < 0;
-  });
+void TFwServiceLinkCollection::Sort() { CustomSort(spmprot_service_compare); }
+
+void TFwServiceLinkCollection::AddItems(const TFwServiceLinkCollection& src) {
+  if (&src == this) return;
+  const std::vector<TFwServiceItem*> links = src.FLinks;
+  for (TFwServiceItem* s : links) Add(s);
+}
+
+void TFwServiceLinkCollection::Exchange(int index1, int index2) {
+  spmprot_check_index(index1, FLinks.size());
+  spmprot_check_index(index2, FLinks.size());
+  std::swap(FLinks[std::size_t(index1)], FLinks[std::size_t(index2)]);
+}
+
+void TFwServiceLinkCollection::CustomSort(const std::function<int(const TFwServiceItem&, const TFwServiceItem&)>& compare) {
+  if (FLinks.size() < 2) return;
+  spmprot_quicksort(
+      0, int(FLinks.size()) - 1, [&](int i, int j) { return compare(*FLinks[std::size_t(i)], *FLinks[std::size_t(j)]); },
+      [&](int i, int j) { Exchange(i, j); });
 }
 
 std::unique_ptr<TFwIPPortCollection> TFwServiceLinkCollection::CreatePorts() const {

@@ -46,6 +46,12 @@ public:
   bool Equal(const TFwIPPortCollection& src) const { return FItems == src.FItems; }
   // By low port.
   void Sort();
+  // The ranges of src added after these.
+  void AddItems(const TFwIPPortCollection& src);
+  // Swaps two ranges; an index outside the collection raises std::out_of_range naming it.
+  void Exchange(int index1, int index2);
+  // Quicksort by the compare function (negative: a before b).
+  void CustomSort(const std::function<int(const TFwIPPortItem&, const TFwIPPortItem&)>& compare);
 
   // The ranges joined by ", ".
   QString PortsText() const;
@@ -143,6 +149,12 @@ public:
   bool Equal(const TFwServiceCollection& src) const;
   // By mode, then by name without regard to letter case.
   void Sort();
+  // A copy of each item of src added, standing for the same master item with the same status.
+  void AddItems(const TFwServiceCollection& src);
+  // Swaps two items; an index outside the collection raises std::out_of_range naming it.
+  void Exchange(int index1, int index2);
+  // Quicksort by the compare function (negative: a before b).
+  void CustomSort(const std::function<int(const TFwServiceItem&, const TFwServiceItem&)>& compare);
   // "New Protocol Service", then "New Protocol Service 2", ...
   QString MakeNewName() const;
   bool NameExists(const QString& name) const;
@@ -193,6 +205,12 @@ public:
   void Remap(const TFwServiceCollection& services);
   // In the order of the services in their collection.
   void Sort();
+  // The links of src added (each service once).
+  void AddItems(const TFwServiceLinkCollection& src);
+  // Swaps two links; an index outside the collection raises std::out_of_range naming it.
+  void Exchange(int index1, int index2);
+  // Quicksort by the compare function over the linked services (negative: a before b).
+  void CustomSort(const std::function<int(const TFwServiceItem&, const TFwServiceItem&)>& compare);
 
   // The ports of every linked service, in link order.
   std::unique_ptr<TFwIPPortCollection> CreatePorts() const;

@@ -31,7 +31,152 @@ TfrmSPMStatistics* g_spmstat_window = nullptr;
 
 TfrmSPMStatistics* frmSPMStatistics() { return g_spmstat_window; }
 
-TfrmSPMStatistics::TfrmSPMStatistics(QWidget* parent) : QWidget(parent) {
+// ---- the lists ----------------------------------------------------------------------------------
+
+std::shared_ptr<TBoundData> TSPMNodesCollection::Canonical(TSPMNode* node) {
+  if (!node) return nullptr;
+  TSPMNode* easy = node;
+  const TSPMGarden* g = node->Tree() ? node->Tree()->Garden() : nullptr;
+  if ((!g || g->SPMGardenId() != TSPMGardenId::spmgiEasy) && node->Replica()) easy = node->Replica();
+  auto* b = dynamic_cast<TBoundSPMNode*>(easy);
+  return b && b->HasBoundData() ? b->SharedBoundData() : nullptr;
+}
+
+void TSPMNodesCollection::Prune() {
+  std::erase_if(FItems, [](const std::weak_ptr<TBoundData>& e) { return e.expired(); });
+}
+
+int TSPMNodesCollection::Count() const {
+  return int(std::count_if(FItems.begin(), FItems.end(), [](const auto& e) { return !e.expired(); }));
+}
+
+std::shared_ptr<TBoundData> TSPMNodesCollection::Items(int index) const {
+  for (const auto& e : FItems)
+    if (std::shared_ptr<TBoundData> d = e.lock(); d && index-- == 0) return d;
+  return nullptr;
+}
+
+int TSPMNodesCollection::IndexOf(const std::shared_ptr<TBoundData>& d) const {
+  int i = 0;
+  for (const auto& e : FItems) {
+    const std::shared_ptr<TBoundData> x = e.lock();
+    if (!x) continue;
+    if (x == d) return i;
+    ++i;
+  }
+  return -1;
+}
+
+int TSPMNodesCollection::Add(TSPMNode* node) { return Add(Canonical(node)); }
+
+int TSPMNodesCollection::Add(const std::shared_ptr<TBoundData>& d) {
+  if (!d) return -1;
+  if (const int i = IndexOf(d); i >= 0) return i;
+  Prune();
+  FItems.push_back(d);
+  Notify();
+  return int(FItems.size()) - 1;
+}
+
+void TSPMNodesCollection::Remove(const std::shared_ptr<TBoundData>& d) {
+  if (d && IndexOf(d) >= 0) {
+    std::erase_if(FItems, [&](const auto& e) { return e.lock() == d; });
+    Notify();
+  }
+}
+
+void TSPMNodesCollection::Delete(int index) {
+  if (std::shared_ptr<TBoundData> d = Items(index)) Remove(d);
+}
+
+void TSPMNodesCollection::Clear() {
+  FItems.clear();
+  Notify();
+}
+
+void TSPMNodesCollection::NodeSwitched(const std::shared_ptr<TBoundData>& oldData,
+                                       const std::shared_ptr<TBoundData>& newData) {
+  if (!oldData || !newData || oldData == newData) return;
+  for (auto& e : FItems)
+    if (e.lock() == oldData) e = newData;
+}
+
+void TSPMNodesCollection::NodesSwitching() {
+  FSwitching.assign(FItems.size(), nullptr);
+  for (std::size_t i = 0; i < FItems.size(); ++i) {
+    const std::shared_ptr<TBoundData> d = FItems[i].lock();
+    const TBoundData* other = d ? d->Replica() : nullptr;
+    if (!other) continue;
+    const TSPMNode* n = other->BoundSPMNode(TSPMBoundPoint::spmbpSource);
+    FSwitching[i] = n ? n : other->BoundSPMNode(TSPMBoundPoint::spmbpDestination);
+  }
+}
+
+void TSPMNodesCollection::NodeSwitched(const TSPMNode* oldNode, const std::shared_ptr<TBoundData>& newData) {
+  if (!oldNode || !newData) return;
+  for (std::size_t i = 0; i < FSwitching.size() && i < FItems.size(); ++i)
+    if (FSwitching[i] == oldNode) FItems[i] = newData;
+}
+
+void TSPMNodesCollection::NodesSwitched() {
+  FSwitching.clear();
+  Prune();
+}
+
+std::vector<std::int32_t> TSPMNodesCollection::RecIds() const {
+  std::vector<std::int32_t> ids;
+  for (const auto& e : FItems)
+    if (const std::shared_ptr<TBoundData> d = e.lock()) ids.push_back(d->InfoRecId());
+  return ids;
+}
+
+void TSPMNodesCollection::Rebind(const std::vector<std::int32_t>& ids,
+                                 const std::vector<std::shared_ptr<TBoundData>>& policy) {
+  FItems.clear();
+  for (std::int32_t id : ids) {
+    if (RecIdIsNull(id)) continue;
+    const auto d = std::find_if(policy.begin(), policy.end(), [&](const auto& x) { return x->InfoRecId() == id; });
+    if (d != policy.end() && IndexOf(*d) < 0) FItems.push_back(*d);
+  }
+  Notify();
+}
+
+void TSPMNodesCollection::Notify() {
+  if (FMediator) FMediator->Changed(this);
+}
+
+TSPMNodesCollection& TSPMStatisticsMediator::ActiveNodes() {
+  return FForm->chkAllConnections && FForm->chkAllConnections->isChecked() ? FAllNodes : FNodes;
+}
+
+int TSPMStatisticsMediator::GetRootChildrenCount() { return ActiveNodes().Count(); }
+
+std::shared_ptr<TBoundData> TSPMStatisticsMediator::GetRootChild(int index) { return ActiveNodes().Items(index); }
+
+QString TSPMStatisticsMediator::GetCellValue(int row, TSPMStatisticsColumnId column) {
+  const std::shared_ptr<TBoundData> d = GetRootChild(row);
+  if (!d) return QString();
+  // Sent at the connection's own point (its first), received at the other one.
+  const TStatRec tx = d->StatRecs(TSPMBoundPoint::spmbpSource);
+  const TStatRec rx = d->StatRecs(TSPMBoundPoint::spmbpDestination);
+  switch (column) {
+    case TSPMStatisticsColumnId::spmsciNode: return d->BoundTextEx();
+    case TSPMStatisticsColumnId::spmsciTxPackets: return QString::number(tx.Packets);
+    case TSPMStatisticsColumnId::spmsciTxBytes: return QString::number(tx.Bytes);
+    case TSPMStatisticsColumnId::spmsciRxPackets: return QString::number(rx.Packets);
+    case TSPMStatisticsColumnId::spmsciRxBytes: return QString::number(rx.Bytes);
+    default: return QString();
+  }
+}
+
+void TSPMStatisticsMediator::Changed(TSPMNodesCollection* collection) {
+  if (!FDestroying && collection == &ActiveNodes()) FForm->Repaint();
+}
+
+// ---- the window ---------------------------------------------------------------------------------
+
+TfrmSPMStatistics::TfrmSPMStatistics(QWidget* parent)
+    : QWidget(parent), FMediator(std::make_unique<TSPMStatisticsMediator>(this)) {
   g_spmstat_window = this;
   setObjectName(QStringLiteral("frmSPMStatistics"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -86,6 +231,8 @@ TfrmSPMStatistics::TfrmSPMStatistics(QWidget* parent) : QWidget(parent) {
 
 TfrmSPMStatistics::~TfrmSPMStatistics() {
   if (g_spmstat_window == this) g_spmstat_window = nullptr;
+  // The lists' last notices go nowhere.
+  FMediator->SetDestroying();
 }
 
 bool TfrmSPMStatistics::EditAllowed() const {
@@ -101,25 +248,8 @@ void TfrmSPMStatistics::UpdateCommands() {
 bool TfrmSPMStatistics::AllConnectionsVisible() const { return chkAllConnections->isChecked(); }
 void TfrmSPMStatistics::SetAllConnectionsVisible(bool v) { chkAllConnections->setChecked(v); }
 
-std::vector<TfrmSPMStatistics::TEntry>& TfrmSPMStatistics::Active() {
-  return chkAllConnections->isChecked() ? FAllNodes : FNodes;
-}
-
-std::shared_ptr<TBoundData> TfrmSPMStatistics::Canonical(TSPMNode* node) {
-  if (!node) return nullptr;
-  // The connection as the saved (easy) policy holds it.
-  TSPMNode* easy = node;
-  const TSPMGarden* g = node->Tree() ? node->Tree()->Garden() : nullptr;
-  if ((!g || g->SPMGardenId() != TSPMGardenId::spmgiEasy) && node->Replica()) easy = node->Replica();
-  auto* b = dynamic_cast<TBoundSPMNode*>(easy);
-  return b && b->HasBoundData() ? b->SharedBoundData() : nullptr;
-}
-
 bool TfrmSPMStatistics::AddNode(TSPMNode* node) {
-  const std::shared_ptr<TBoundData> d = Canonical(node);
-  if (!d) return false;
-  const bool known = std::any_of(FNodes.begin(), FNodes.end(), [&](const TEntry& e) { return e.lock() == d; });
-  if (!known) FNodes.push_back(d);
+  if (FMediator->Nodes().Add(node) < 0) return false;
   Repaint();
   return true;
 }
@@ -147,97 +277,91 @@ void TfrmSPMStatistics::dropEvent(QDropEvent* e) {
 }
 
 void TfrmSPMStatistics::NodeDeletion(TSPMNode* node) {
-  const std::shared_ptr<TBoundData> d = Canonical(node);
-  if (!d) return;
-  for (auto* list : {&FNodes, &FAllNodes})
-    list->erase(std::remove_if(list->begin(), list->end(), [&](const TEntry& e) { return e.lock() == d; }), list->end());
+  // While the policy is read anew its rows wait for the new connections.
+  if (FReloading) return;
+  const std::shared_ptr<TBoundData> d = TSPMNodesCollection::Canonical(node);
+  FMediator->Nodes().Remove(d);
+  FMediator->AllNodes().Remove(d);
   Repaint();
 }
 
 void TfrmSPMStatistics::NodesSwitching() {
-  FSwitching.clear();
-  for (auto* list : {&FNodes, &FAllNodes})
-    for (std::size_t i = 0; i < list->size(); ++i) {
-      const std::shared_ptr<TBoundData> d = (*list)[i].lock();
-      const TBoundData* other = d ? d->Replica() : nullptr;
-      if (!other) continue;
-      const TSPMNode* n = other->BoundSPMNode(TSPMBoundPoint::spmbpSource);
-      if (!n) n = other->BoundSPMNode(TSPMBoundPoint::spmbpDestination);
-      if (n) FSwitching.push_back({list, i, n});
-    }
+  FMediator->Nodes().NodesSwitching();
+  FMediator->AllNodes().NodesSwitching();
 }
 
 void TfrmSPMStatistics::NodeSwitched(TSPMNode* oldNode, TSPMNode* newNode) {
-  const std::shared_ptr<TBoundData> now = Canonical(newNode);
+  const std::shared_ptr<TBoundData> now = TSPMNodesCollection::Canonical(newNode);
   if (!now) return;
-  for (const TSwitching& s : FSwitching)
-    if (s.Node == oldNode) (*s.List)[s.Index] = now;
-  const std::shared_ptr<TBoundData> was = Canonical(oldNode);
-  if (was && was != now)
-    for (auto* list : {&FNodes, &FAllNodes})
-      for (TEntry& e : *list)
-        if (e.lock() == was) e = now;
+  const std::shared_ptr<TBoundData> was = TSPMNodesCollection::Canonical(oldNode);
+  for (TSPMNodesCollection* list : {&FMediator->Nodes(), &FMediator->AllNodes()}) {
+    list->NodeSwitched(oldNode, now);
+    list->NodeSwitched(was, now);
+  }
 }
 
 void TfrmSPMStatistics::NodesSwitched() {
-  FSwitching.clear();
+  FMediator->Nodes().NodesSwitched();
+  FMediator->AllNodes().NodesSwitched();
+  Repaint();
+}
+
+void TfrmSPMStatistics::PolicyReloading() {
+  FReloading = true;
+  FReloadNodes = FMediator->Nodes().RecIds();
+  FReloadAllNodes = FMediator->AllNodes().RecIds();
+}
+
+void TfrmSPMStatistics::PolicyReloaded() {
+  if (!FReloading) return;
+  FReloading = false;
+  std::vector<std::shared_ptr<TBoundData>> policy;
+  if (TfrmSecurityPolicyManager* w = frmSecurityPolicyManager())
+    w->EasyGarden().ForEachNode([&](TSPMNode* n) {
+      auto* b = dynamic_cast<TBoundSPMNode*>(n);
+      if (b && b->HasBoundData()) policy.push_back(b->SharedBoundData());
+    });
+  FMediator->Nodes().Rebind(FReloadNodes, policy);
+  FMediator->AllNodes().Rebind(FReloadAllNodes, policy);
+  FReloadNodes.clear();
+  FReloadAllNodes.clear();
+  // Every connection of the new policy when all are shown.
+  if (AllConnectionsVisible()) UpdateFilter();
   Repaint();
 }
 
 void TfrmSPMStatistics::NodeChanged(TSPMNode* node) {
-  const std::shared_ptr<TBoundData> d = Canonical(node);
-  if (!d) return;
-  const std::vector<TEntry>& list = Active();
-  if (std::any_of(list.begin(), list.end(), [&](const TEntry& e) { return e.lock() == d; })) Repaint();
+  const std::shared_ptr<TBoundData> d = TSPMNodesCollection::Canonical(node);
+  if (d && FMediator->ActiveNodes().IndexOf(d) >= 0) Repaint();
 }
 
 void TfrmSPMStatistics::LoadStat() { Repaint(); }
 void TfrmSPMStatistics::ClearStat() { Repaint(); }
 
 void TfrmSPMStatistics::UpdateFilter() {
-  FAllNodes.clear();
+  TSPMNodesCollection& all = FMediator->AllNodes();
+  all.Clear();
   if (chkAllConnections->isChecked())
-    if (TfrmSecurityPolicyManager* w = frmSecurityPolicyManager()) {
-      w->EasyGarden().ForEachNode([&](TSPMNode* n) {
-        auto* b = dynamic_cast<TBoundSPMNode*>(n);
-        if (!b || !b->HasBoundData()) return;
-        const std::shared_ptr<TBoundData> d = b->SharedBoundData();
-        if (std::none_of(FAllNodes.begin(), FAllNodes.end(), [&](const TEntry& e) { return e.lock() == d; }))
-          FAllNodes.push_back(d);
-      });
-    }
+    if (TfrmSecurityPolicyManager* w = frmSecurityPolicyManager()) w->EasyGarden().ForEachNode([&](TSPMNode* n) { all.Add(n); });
   Repaint();
 }
 
 void TfrmSPMStatistics::AddAllNodes() {
-  FNodes.clear();
-  if (TfrmSecurityPolicyManager* w = frmSecurityPolicyManager()) {
-    w->EasyGarden().ForEachNode([&](TSPMNode* n) {
-      auto* b = dynamic_cast<TBoundSPMNode*>(n);
-      if (!b || !b->HasBoundData()) return;
-      const std::shared_ptr<TBoundData> d = b->SharedBoundData();
-      if (std::none_of(FNodes.begin(), FNodes.end(), [&](const TEntry& e) { return e.lock() == d; })) FNodes.push_back(d);
-    });
-  }
+  TSPMNodesCollection& nodes = FMediator->Nodes();
+  nodes.Clear();
+  if (TfrmSecurityPolicyManager* w = frmSecurityPolicyManager()) w->EasyGarden().ForEachNode([&](TSPMNode* n) { nodes.Add(n); });
   Repaint();
 }
 
 void TfrmSPMStatistics::Clear() {
-  FNodes.clear();
+  FMediator->Nodes().Clear();
   chkAllConnections->setChecked(false);
   Repaint();
 }
 
 void TfrmSPMStatistics::DeleteCurrent() {
-  std::vector<TEntry>& list = Active();
   const int row = grStatistics->currentRow();
-  // Rows follow the live entries of the list.
-  int live = -1;
-  for (std::size_t i = 0; i < list.size(); ++i)
-    if (!list[i].expired() && ++live == row) {
-      list.erase(list.begin() + std::ptrdiff_t(i));
-      break;
-    }
+  if (row >= 0) FMediator->ActiveNodes().Delete(row);
   Repaint();
 }
 
@@ -256,18 +380,14 @@ void TfrmSPMStatistics::ResetStatistics() {
 int TfrmSPMStatistics::RowCount() const { return grStatistics->rowCount(); }
 
 void TfrmSPMStatistics::Repaint() {
-  std::vector<TEntry>& list = Active();
-  list.erase(std::remove_if(list.begin(), list.end(), [](const TEntry& e) { return e.expired(); }), list.end());
+  TSPMStatisticsMediator& m = *FMediator;
   const int current = grStatistics->currentRow();
-  grStatistics->setRowCount(int(list.size()));
-  for (int r = 0; r < int(list.size()); ++r) {
-    const std::shared_ptr<TBoundData> d = list[std::size_t(r)].lock();
-    const TStatRec tx = d->StatRecs(TSPMBoundPoint::spmbpSource);
-    const TStatRec rx = d->StatRecs(TSPMBoundPoint::spmbpDestination);
-    const QString cells[] = {QString(), d->BoundTextEx(), QString::number(tx.Packets), QString::number(tx.Bytes),
-                             QString::number(rx.Packets), QString::number(rx.Bytes)};
+  const int rows = m.GetRootChildrenCount();
+  grStatistics->setRowCount(rows);
+  for (int r = 0; r < rows; ++r) {
+    const std::shared_ptr<TBoundData> d = m.GetRootChild(r);
     for (int c = 0; c < 6; ++c) {
-      auto* it = new QTableWidgetItem(cells[c]);
+      auto* it = new QTableWidgetItem(m.GetCellValue(r, TSPMStatisticsColumnId(c)));
       if (c >= 2) it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
       // The node's state picture and picture.
       const TSPMNode* node = d->BoundSPMNode(TSPMBoundPoint::spmbpSource);

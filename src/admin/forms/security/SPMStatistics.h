@@ -1,10 +1,12 @@
 // The "SPM Statistics" window: the traffic counters of chosen connections of the policy (or of
 // all of them), read from the manager's policy on every repaint, and the reset of the system's
-// policy statistics. A connection is held weakly: one that goes leaves the list by itself.
+// policy statistics. A connection is held weakly: one that goes leaves the list by itself; a
+// policy read anew keeps the rows of its saved connections.
 #pragma once
 
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -16,6 +18,77 @@ namespace SPM {
 
 class TBoundData;
 class TSPMNode;
+class TSPMStatisticsMediator;
+class TfrmSPMStatistics;
+
+// The connections of one list of the window (not owned): each held by its bound data, weakly, so
+// that a connection that goes leaves the list by itself. Every addition and deletion is reported
+// to the mediator.
+class TSPMNodesCollection {
+public:
+  explicit TSPMNodesCollection(TSPMStatisticsMediator* mediator) : FMediator(mediator) {}
+  TSPMStatisticsMediator* Mediator() const { return FMediator; }
+
+  // The connections still there.
+  int Count() const;
+  std::shared_ptr<TBoundData> Items(int index) const;
+  int IndexOf(const std::shared_ptr<TBoundData>& d) const;
+  // Adds the connection of a bound node once: its index (the existing one when listed), -1 for a
+  // node that is no connection.
+  int Add(TSPMNode* node);
+  int Add(const std::shared_ptr<TBoundData>& d);
+  void Remove(const std::shared_ptr<TBoundData>& d);
+  void Delete(int index);
+  void Clear();
+  // The old connection's place goes to the new one.
+  void NodeSwitched(const std::shared_ptr<TBoundData>& oldData, const std::shared_ptr<TBoundData>& newData);
+  // A garden is rebuilt from the other one: each connection is remembered by its node in the
+  // other garden (its place is kept while it goes) until NodeSwitched names its new copy.
+  void NodesSwitching();
+  void NodeSwitched(const TSPMNode* oldNode, const std::shared_ptr<TBoundData>& newData);
+  void NodesSwitched();
+  // The record ids of the saved connections listed, in order (0 for one never saved).
+  std::vector<std::int32_t> RecIds() const;
+  // The list becomes the connections that now have those ids (ids without one are dropped).
+  void Rebind(const std::vector<std::int32_t>& ids, const std::vector<std::shared_ptr<TBoundData>>& policy);
+
+  // The connection as the saved (easy) policy holds it, for a node of either garden.
+  static std::shared_ptr<TBoundData> Canonical(TSPMNode* node);
+
+private:
+  void Notify();
+  void Prune();
+  TSPMStatisticsMediator* FMediator;
+  std::vector<std::weak_ptr<TBoundData>> FItems;
+  // Beside FItems while a garden is rebuilt.
+  std::vector<const TSPMNode*> FSwitching;
+};
+
+enum class TSPMStatisticsColumnId : std::uint8_t {
+  spmsciIcon = 0, spmsciNode = 1, spmsciTxPackets = 2, spmsciTxBytes = 3, spmsciRxPackets = 4, spmsciRxBytes = 5
+};
+
+// Serves the window's grid: the chosen connections or, with "All connections", every one.
+class TSPMStatisticsMediator {
+public:
+  explicit TSPMStatisticsMediator(TfrmSPMStatistics* form) : FForm(form), FNodes(this), FAllNodes(this) {}
+  ~TSPMStatisticsMediator() { FDestroying = true; }
+  TSPMNodesCollection& Nodes() { return FNodes; }
+  TSPMNodesCollection& AllNodes() { return FAllNodes; }
+  TSPMNodesCollection& ActiveNodes();
+  int GetRootChildrenCount();
+  std::shared_ptr<TBoundData> GetRootChild(int index);
+  QString GetCellValue(int row, TSPMStatisticsColumnId column);
+  // A list gained or lost a connection: the grid recounts when it shows that list.
+  void Changed(TSPMNodesCollection* collection);
+  void SetDestroying() { FDestroying = true; }
+
+private:
+  TfrmSPMStatistics* FForm;
+  TSPMNodesCollection FNodes;
+  TSPMNodesCollection FAllNodes;
+  bool FDestroying = false;
+};
 
 class TfrmSPMStatistics : public QWidget {
   Q_OBJECT
@@ -23,6 +96,7 @@ public:
   explicit TfrmSPMStatistics(QWidget* parent = nullptr);
   ~TfrmSPMStatistics() override;
 
+  TSPMStatisticsMediator& Mediator() { return *FMediator; }
   bool AllConnectionsVisible() const;
   void SetAllConnectionsVisible(bool v);
   bool EditAllowed() const;
@@ -40,6 +114,10 @@ public:
   // The connection of oldNode is now the one of newNode (in both lists).
   void NodeSwitched(TSPMNode* oldNode, TSPMNode* newNode);
   void NodesSwitched();
+  // The policy is read anew: the listed connections are remembered by their record ids and, once
+  // read, listed again as the new policy has them.
+  void PolicyReloading();
+  void PolicyReloaded();
   // The node was edited: the list shows it anew when it lists its connection.
   void NodeChanged(TSPMNode* node);
   void LoadStat();
@@ -51,6 +129,8 @@ public:
   void ResetStatistics();
   // Rows of the list shown.
   int RowCount() const;
+  // The rows counted again from the list shown, and their cells.
+  void Repaint();
 
   QTableWidget* grStatistics = nullptr;
   QPushButton* btnReset = nullptr;
@@ -65,19 +145,10 @@ protected:
   void dropEvent(QDropEvent* e) override;
 
 private:
-  using TEntry = std::weak_ptr<TBoundData>;
-  std::vector<TEntry>& Active();
   void UpdateFilter();
-  void Repaint();
-  static std::shared_ptr<TBoundData> Canonical(TSPMNode* node);
-  std::vector<TEntry> FNodes;
-  std::vector<TEntry> FAllNodes;
-  struct TSwitching {
-    std::vector<TEntry>* List;
-    std::size_t Index;
-    const TSPMNode* Node;
-  };
-  std::vector<TSwitching> FSwitching;
+  std::unique_ptr<TSPMStatisticsMediator> FMediator;
+  std::vector<std::int32_t> FReloadNodes, FReloadAllNodes;
+  bool FReloading = false;
 };
 
 // The one window while it is open, else null.

@@ -10,7 +10,13 @@
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
+#include <QScrollBar>
+#include <QSet>
 #include <QTimer>
 #include <QPushButton>
 #include <QSplitter>
@@ -215,6 +221,11 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
     // A double-click opens a node that has a dialog (and leaves it expanded or collapsed as it
     // was); other nodes expand or collapse.
     t->setExpandsOnDoubleClick(false);
+    // Nodes of an always-expanded kind (the roots) do not collapse.
+    connect(t, &QTreeWidget::itemCollapsed, this, [](QTreeWidgetItem* it) {
+      const TSPMNode* n = spmwin_node_of(it);
+      if (n && HasFlag(n->Flags(), spmnfAlwaysExpanded)) it->setExpanded(true);
+    });
     connect(t, &QTreeWidget::itemDoubleClicked, this, [this, id](QTreeWidgetItem* it) {
       TSPMNode* n = spmwin_node_of(it);
       FActiveTree = id;
@@ -441,6 +452,15 @@ void TfrmSecurityPolicyManager::SaveConfig() {
 
 bool TfrmSecurityPolicyManager::Load() {
   TSPMNodeTree& entire = *FEasy->Trees(TSPMTreeId::spmtiEntire);
+  // The statistics window keeps listing the connections it lists, as the policy read anew has them.
+  TfrmSPMStatistics* stats = frmSPMStatistics();
+  if (stats) stats->PolicyReloading();
+  struct Reloaded {
+    TfrmSPMStatistics* stats;
+    ~Reloaded() {
+      if (stats && frmSPMStatistics() == stats) stats->PolicyReloaded();
+    }
+  } reloaded{stats};
   QStringList problems;
   const bool ok = SPMDb().Files(TSPMFileId::spmfiSPMTree).Load([&] {
     LoadConfig();
@@ -455,8 +475,10 @@ bool TfrmSecurityPolicyManager::Load() {
     if (!problems.isEmpty())
       ShowErrorDlg(QStringLiteral("Some nodes of the security policy could not be read:\r\n") + problems.join(QStringLiteral("\r\n")));
   }
-  RefreshTrees();
+  RefreshTrees(ok);
   SyntaxCheck();
+  // The counters of the policy read anew.
+  if (ok) TryLoadStat();
   ModifiedChanged();
   return ok;
 }
@@ -574,7 +596,30 @@ bool TfrmSecurityPolicyManager::eventFilter(QObject* watched, QEvent* e) {
       QTreeWidget* t = FTreeWidgets[std::size_t(id)];
       if (t && (watched == t || watched == t->viewport())) TreeActivated(id);
     }
+  if (e->type() == QEvent::KeyPress)
+    for (int id = 1; id <= 4; ++id)
+      if (watched == FTreeWidgets[std::size_t(id)]) return TreeKeyPress(id, static_cast<QKeyEvent*>(e));
   return QWidget::eventFilter(watched, e);
+}
+
+bool TfrmSecurityPolicyManager::TreeKeyPress(int treeId, QKeyEvent* e) {
+  if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)) return false;
+  // Keys the in-place editor passes on (its Enter ends the editing) are not the tree's.
+  for (const QLineEdit* editor : FTreeWidgets[std::size_t(treeId)]->viewport()->findChildren<QLineEdit*>())
+    if (editor->isVisible()) return false;
+  TreeActivated(treeId);
+  switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      // Enter opens the selected node (when it has a dialog) and goes no further.
+      if (TSPMNode* n = NodeForAction(); n && n->HaveSPMDialog()) OpenNode(n);
+      return true;
+    case Qt::Key_Delete:
+      DeleteNode();
+      return true;
+    default:
+      return false;
+  }
 }
 
 void TfrmSecurityPolicyManager::ItemRenamed(int treeId, QTreeWidgetItem* item) {
@@ -608,28 +653,43 @@ void TfrmSecurityPolicyManager::RenameNode(const QString& name) {
   ModifiedChanged();
 }
 
-void TfrmSecurityPolicyManager::BuildTree(int treeId) {
+void TfrmSecurityPolicyManager::BuildTree(int treeId, bool reset) {
   QTreeWidget* w = FTreeWidgets[std::size_t(treeId)];
   TSPMNodeTree* tree = (treeId == 1 ? *FEasy : *FEnhanced).Trees(TSPMTreeId(treeId));
+  // What the user left stays: the items collapsed (known by their nodes, which are only compared
+  // here: some may be gone) and the scroll position. A policy read anew opens fully expanded.
+  QSet<quintptr> collapsed;
+  if (!reset)
+    for (QTreeWidgetItemIterator it(w); *it; ++it)
+      if ((*it)->childCount() > 0 && !(*it)->isExpanded()) collapsed.insert((*it)->data(0, Qt::UserRole).value<quintptr>());
+  const int top = reset ? 0 : w->verticalScrollBar()->value();
+  const int left = reset ? 0 : w->horizontalScrollBar()->value();
+  if (reset && tree) tree->SetSelected(tree->Nodes().empty() ? nullptr : tree->Nodes().front().get());
   const QString selected = tree && tree->Selected() ? tree->Selected()->Path() : QString();
   w->clear();
   if (!tree) return;
   const bool editable = EditAllowed();
   QTreeWidgetItem* select = nullptr;
+  std::vector<QTreeWidgetItem*> fold;
   std::function<void(TSPMNode*, QTreeWidgetItem*)> add = [&](TSPMNode* n, QTreeWidgetItem* parent) {
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(w);
     spmwin_fill(item, n, editable);
     if (!selected.isEmpty() && n->Path() == selected) select = item;
+    if (collapsed.contains(quintptr(n)) && !HasFlag(n->Flags(), spmnfAlwaysExpanded)) fold.push_back(item);
     for (const auto& c : n->Children()) add(c.get(), item);
   };
   for (const auto& n : tree->Nodes()) add(n.get(), nullptr);
   w->expandAll();
+  for (QTreeWidgetItem* item : fold) item->setExpanded(false);
   if (select) w->setCurrentItem(select);
+  w->doItemsLayout();
+  w->verticalScrollBar()->setValue(top);
+  w->horizontalScrollBar()->setValue(left);
 }
 
-void TfrmSecurityPolicyManager::RefreshTrees() {
+void TfrmSecurityPolicyManager::RefreshTrees(bool reset) {
   FRefreshing = true;
-  for (int id = 1; id <= 4; ++id) BuildTree(id);
+  for (int id = 1; id <= 4; ++id) BuildTree(id, reset);
   FRefreshing = false;
   UpdateCommands();
 }
@@ -1084,8 +1144,24 @@ bool TfrmSecurityPolicyManager::event(QEvent* e) {
     }
     return true;
   }
-  if (e->type() == QEvent::WindowActivate) qtvcl::MessageBus::Post(this, kSpmWinFormActivated);
+  // The outside-change check runs once the activation is over: as a frame's child when its
+  // sub-window becomes the active one (or the application comes back while it is), as a window of
+  // its own when that window is activated.
+  if (e->type() == QEvent::ParentChange) HookActivation();
+  if (e->type() == QEvent::WindowActivate && !qobject_cast<QMdiSubWindow*>(parentWidget()))
+    qtvcl::MessageBus::Post(this, kSpmWinFormActivated);
   return QWidget::event(e);
+}
+
+void TfrmSecurityPolicyManager::HookActivation() {
+  auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+  if (!sub || sub == FActivationHooked) return;
+  FActivationHooked = sub;
+  connect(sub, &QMdiSubWindow::aboutToActivate, this, [this] { qtvcl::MessageBus::Post(this, kSpmWinFormActivated); });
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this, sub](Qt::ApplicationState state) {
+    if (state != Qt::ApplicationActive || parentWidget() != sub || !sub->mdiArea()) return;
+    if (sub->mdiArea()->activeSubWindow() == sub) qtvcl::MessageBus::Post(this, kSpmWinFormActivated);
+  });
 }
 
 void TfrmSecurityPolicyManager::closeEvent(QCloseEvent* e) {

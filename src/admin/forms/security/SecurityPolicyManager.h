@@ -16,6 +16,7 @@
 class QAction;
 class QMenu;
 class QCheckBox;
+class QKeyEvent;
 class QPushButton;
 class QSplitter;
 class QTableWidget;
@@ -107,8 +108,14 @@ protected:
 
 private:
   void ForgetGlobals();
-  void BuildTree(int treeId);
-  void RefreshTrees();
+  // The trees shown anew from their gardens; expansion and scrolling stay unless reset (a policy
+  // read anew: all expanded, each tree's first node selected).
+  void BuildTree(int treeId, bool reset);
+  void RefreshTrees(bool reset = false);
+  // Enter opens the selected node, Delete asks to delete it; true when the key was taken.
+  bool TreeKeyPress(int treeId, QKeyEvent* e);
+  // Hooks the activation of the frame's sub-window that holds the window (once per sub-window).
+  void HookActivation();
   // The texts and fonts of the items shown (after the counters changed).
   void RefreshTexts();
   void TreeSelectionChanged(int treeId);
@@ -148,6 +155,7 @@ private:
   int FStatisticsTimer_Interval = 10;
   int FStatisticsTimer_Tag = 0;
   int FStatisticsLoads = 0;
+  QWidget* FActivationHooked = nullptr;
 
   QToolBar* ToolBar = nullptr;
   QCheckBox* chkSPMEnabled = nullptr;

@@ -19,6 +19,7 @@
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
 #include "qtvcl/StringList.h"
+#include "qtvcl/WaitCursor.h"
 #include "utc/UTCWrapper.h"
 
 #include "IPC_IpDefaults.h"
@@ -34,6 +35,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QHBoxLayout>
@@ -182,7 +184,9 @@ TdlgCertCustomerInfo::TdlgCertCustomerInfo(TCertDialogType type, TfrmCertManagem
   setObjectName(QStringLiteral("dlgCertCustomerInfo"));
   setWindowTitle(type == cdtGenerate ? QStringLiteral("Generate New Certificate") : QStringLiteral("Generate Certificate Request"));
   auto* v = new QVBoxLayout(this);
-  auto* f = new QFormLayout;
+  auto* general = new QGroupBox(QStringLiteral("General Info"), this);
+  general->setObjectName(QStringLiteral("gbGeneralInfo"));
+  auto* f = new QFormLayout(general);
   cbCountryCode = new QComboBox(this);
   cbCountryCode->setObjectName(QStringLiteral("cbCountryCode"));
   cbCountryCode->setEditable(true);
@@ -226,19 +230,22 @@ TdlgCertCustomerInfo::TdlgCertCustomerInfo(TCertDialogType type, TfrmCertManagem
   cbHostAddress->setEditable(true);
   cbHostAddress->addItems(owner ? owner->KnownHosts() : QStringList());
   f->addRow(QStringLiteral("Host Address"), cbHostAddress);
-  v->addLayout(f);
-  v->addWidget(new QLabel(QStringLiteral("Alternative Host Addresses"), this));
+  v->addWidget(general);
+  auto* alternative = new QGroupBox(QStringLiteral("Alternative Host Addresses"), this);
+  alternative->setObjectName(QStringLiteral("gbAlternativeHosts"));
+  auto* av = new QVBoxLayout(alternative);
   lbAltHosts = new QListWidget(this);
   lbAltHosts->setObjectName(QStringLiteral("lbAltHosts"));
   lbAltHosts->setItemDelegate(new THostDelegate(owner ? owner->KnownHosts() : QStringList(), lbAltHosts));
-  v->addWidget(lbAltHosts, 1);
+  av->addWidget(lbAltHosts, 1);
+  v->addWidget(alternative, 1);
   auto* ab = new QHBoxLayout;
   btnAdd = new QPushButton(QStringLiteral("&Add"), this);
   btnDelete = new QPushButton(QStringLiteral("&Delete"), this);
   ab->addWidget(btnAdd);
   ab->addWidget(btnDelete);
   ab->addStretch(1);
-  v->addLayout(ab);
+  av->addLayout(ab);
   auto* b = new QHBoxLayout;
   btnAction = new QPushButton(type == cdtGenerate ? QStringLiteral("&Generate Certificate") : QStringLiteral("&Generate Request"), this);
   btnAction->setObjectName(QStringLiteral("btnAction"));
@@ -556,6 +563,7 @@ void TfrmCertManagement::FillDefaultCustomerInfo() {
 }
 
 void TfrmCertManagement::LoadData() {
+  qtvcl::TWaitCursor hourglass;
   FLoading = true;
   IPC_SC::t_certificate_pack pack;
   IPC_SC::t_certificate_pack_Construct(&pack);

@@ -363,6 +363,8 @@ TfrmLocations::TfrmLocations(QWidget* parent)
   right->setStretchFactor(1, 2);
   split->setStretchFactor(0, 1);
   split->setStretchFactor(1, 1);
+  // At the first size both sides show their columns whole, a scroll bar beside them.
+  split->setSizes({520, 450});
   v->addWidget(split, 1);
   auto* b = new QHBoxLayout;
   btnApply = new QPushButton(QStringLiteral("&Apply"), this);
@@ -415,7 +417,7 @@ TfrmLocations::TfrmLocations(QWidget* parent)
   FCanEdit = HasEditRight(kRightLocations);
   setWindowTitle(GetFormCaption(QStringLiteral("Locations"), FCanEdit));
   setAttribute(Qt::WA_DeleteOnClose);
-  resize(900, 520);
+  resize(990, 520);
   ReadFormPlacement(this, false);
   for (TVedavoGrid* g : {pvgLocations, sgIPRanges, pvgEmergency}) g->SetOptionOn(VelmGrid::pvgEditing, true);
   pvgLocations->SetMediator(FLocMediator.get());

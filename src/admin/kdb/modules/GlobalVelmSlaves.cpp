@@ -50,7 +50,8 @@ void TVelmSlave::CheckErrors(TErrorProneObject* childChanged) {
   if (slave_id < 1 || slave_id > kMaxVelmSlaves)
     error(QStringLiteral("Velm slave #%1 has an id outside 1 to %2.").arg(slave_id).arg(kMaxVelmSlaves));
   auto* master = dynamic_cast<TVelmMaster*>(Parent());
-  if (master && MaxOwnErrorLevel() < elError) master->CheckErrors(this);
+  KDBAssert(master != nullptr, "A slave's parent must be the master");
+  if (MaxOwnErrorLevel() < elError) master->CheckErrors(this);
 }
 
 void TVelmSlaveList::DoOnOverflow() {
@@ -139,7 +140,7 @@ void TVelmMaster::CheckErrors(TErrorProneObject* childChanged) {
   TVelmMaster_Base::CheckErrors(childChanged);
   ClearOwnErrors();
   const auto* child = dynamic_cast<const TVelmSlave*>(childChanged);
-  if (!child) return;
+  KDBAssert(child != nullptr, "The master is checked for the slave that changed");
   for (int i = 0; i < slaves()->Count(); ++i) {
     const TVelmSlave* other = slaves()->GetItem(i);
     if (other == child || other->name != child->name) continue;

@@ -14,6 +14,8 @@
 #include "core/StartupHooks.h"
 #include "frmAAPropertiesU.h"
 #include "AAActionFrames.h"
+#include "AAGridMediators.h"
+#include "grid/VedavoGrid.h"
 #include "AAWav.h"
 #include "frmAASaveProject.h"
 #include "AAProjectFile.h"
@@ -52,8 +54,10 @@
 
 #include <gtest/gtest.h>
 
+#include "GridInput.h"
 #include "ScreenPicture.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -87,7 +91,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTableWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -116,6 +119,84 @@ void compare(QWidget* w, const QString& name) {
   const QImage shot = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
   screenpicture::Compare(shot, QStringLiteral(AA_SCREENS_DIR), name);
 }
+
+// ---- the editor's grids, reached as a user reaches them ----------------------------------------
+
+namespace cells {
+using VelmGrid::TVedavoGrid;
+
+VelmGrid::TRowData row(int index) { return TAAListMediator::RowOf(index); }
+
+// What the cell of that column tag and list position shows.
+QString text(TVedavoGrid* g, int tag, int index) {
+  return g->MediatorGetCellValue(tag, row(index), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString();
+}
+
+// A click on the cell, then F2 unless the click opened it: the cell's editor, which has the focus.
+QWidget* open(TVedavoGrid* g, int tag, int index) {
+  grid_input::Click(g, tag, row(index));
+  if (!g->EditorMode()) grid_input::Key(g, Qt::Key_F2);
+  return g->EditorMode() ? QApplication::focusWidget() : nullptr;
+}
+
+// Replaces the cell's text with the one typed (Backspace for none), then Enter unless told not to.
+void type(TVedavoGrid* g, int tag, int index, const QString& typed, bool enter = true) {
+  QWidget* e = open(g, tag, index);
+  ASSERT_NE(e, nullptr) << "no editor in cell " << tag << "/" << index;
+  QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+  if (typed.isEmpty()) QTest::keyClick(e, Qt::Key_Backspace);
+  else QTest::keyClicks(e, typed);
+  if (enter) QTest::keyClick(e, Qt::Key_Return);
+  QApplication::processEvents();
+}
+
+// Chooses the item of that text in the cell's list: F4 opens the list, a click takes the item,
+// Enter leaves the cell.
+void pick(TVedavoGrid* g, int tag, int index, const QString& item) {
+  auto* combo = qobject_cast<QComboBox*>(open(g, tag, index));
+  ASSERT_NE(combo, nullptr) << "no list in cell " << tag << "/" << index;
+  const int target = combo->findText(item);
+  ASSERT_GE(target, 0) << item.toStdString() << " not offered";
+  QTest::keyClick(combo, Qt::Key_F4);
+  QAbstractItemView* list = combo->view();
+  ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }, 10000));
+  const QModelIndex at = list->model()->index(target, combo->modelColumn(), combo->rootModelIndex());
+  list->scrollTo(at);
+  QApplication::processEvents();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(at).center());
+  ASSERT_TRUE(QTest::qWaitFor([list] { return !list->isVisible(); }, 10000));
+  EXPECT_EQ(combo->currentText(), item);
+  QTest::keyClick(combo, Qt::Key_Return);
+  QApplication::processEvents();
+}
+
+// The names offered by the cell's list (the list opened and closed again).
+QStringList offered(TVedavoGrid* g, int tag, int index) {
+  auto* combo = qobject_cast<QComboBox*>(open(g, tag, index));
+  QStringList out;
+  if (!combo) return out;
+  for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
+  QTest::keyClick(combo, Qt::Key_Escape);
+  return out;
+}
+
+// Ticks or clears a check-box cell with a click (coming from another cell of the row, since a
+// click toggles the box it moves to).
+void check(TVedavoGrid* g, int tag, int index, int otherTag) {
+  grid_input::Click(g, otherTag, row(index));
+  if (g->EditorMode()) grid_input::Key(g, Qt::Key_Escape);
+  grid_input::Click(g, tag, row(index));
+}
+
+// The list position of the grid's current row (-1 without one) and its column's tag.
+int currentIndex(TVedavoGrid* g) { return AA_GridCurrentIndex(g); }
+int currentTag(TVedavoGrid* g) { return g->CurrentColumn() ? g->CurrentColumn()->Tag() : -1; }
+}  // namespace cells
+
+// Right-clicks the grid on the row at that list position (below the rows when -1), first making
+// it current with a click, and picks `entry` from its pop-up menu; returns the entries seen with
+// whether each was enabled.
+QList<std::pair<QString, bool>> gridPopup(VelmGrid::TVedavoGrid* grid, int row, int tag, const QString& entry);
 
 // One wrapper request on a window; `onModal` runs on the dialog a modal command opens.
 struct Utc {
@@ -173,6 +254,16 @@ struct Utc {
     r.p3 = text.toUtf8();
     wr->SetParams(&r);
     return wr->UTCTableFind();
+  }
+  // Sets the current row's cell of a column (p2 the column, p3 the text).
+  static bool setCell(QWidget* w, const char* column, const QString& text) {
+    std::unique_ptr<TUTCGenericWrapper> wr(WrapperManager()->GetWrapper(w));
+    TUTCRequest r;
+    r.command = utc_table_set;
+    r.p2 = column;
+    r.p3 = text.toUtf8();
+    wr->SetParams(&r);
+    return wr->UTCTableSet();
   }
 };
 
@@ -966,7 +1057,7 @@ TEST_F(ScheduleWindow, VariablesAreAddedNamedAndDeletedOnlyWhenUnused) {
       EXPECT_EQ(frame.GetCurVar()->VarType, VAR_INTEGER);
     }
     EXPECT_EQ(changes, int(c.added.size()));
-    EXPECT_EQ(frame.pvgVars->rowCount(), int(c.existing.size() + c.added.size()));
+    EXPECT_EQ(frame.pvgVars->DataRowCount(), int(c.existing.size() + c.added.size()));
   }
 
   // In the editor: the "Variables" node shows the frame; a variable in use is not deleted.
@@ -1114,26 +1205,34 @@ TEST_F(ScheduleWindow, AttachedFieldsNeedKeyAndValue) {
   EXPECT_EQ(choices.last(), QStringLiteral("Account"));
 
   // A key without a value keeps the window open with the message.
-  dlg.aAddExecute();
-  dlg.pvgAttachedFields->item(1, 0)->setText(QStringLiteral("acct"));
-  dlg.btOkClick();
+  VelmGrid::TVedavoGrid* grid = dlg.pvgAttachedFields;
+  EXPECT_EQ(gridPopup(grid, -1, 0, QStringLiteral("&Add")),
+            (QList<std::pair<QString, bool>>{{QStringLiteral("&Add"), true}, {QStringLiteral("&Delete"), true}}));
+  ASSERT_EQ(grid->DataRowCount(), 2);
+  cells::type(grid, 0, 1, QStringLiteral("acct"));
+  QTest::mouseClick(dlg.btOk, Qt::LeftButton);
   EXPECT_TRUE(dlg.isVisible());
   EXPECT_EQ(lastMessage(), QStringLiteral("Key and Value fields can not be empty."));
-  // Marked as a variable, the value comes from the choices.
-  dlg.pvgAttachedFields->item(1, 1)->setCheckState(Qt::Checked);
-  auto* combo = qobject_cast<QComboBox*>(dlg.pvgAttachedFields->cellWidget(1, 2));
-  ASSERT_NE(combo, nullptr);
-  combo->setCurrentIndex(combo->findText(QStringLiteral("Account")));
-  emit combo->textActivated(QStringLiteral("Account"));
+  // A constant value is typed; marked as a variable, the value is chosen among the names.
+  cells::type(grid, 2, 1, QStringLiteral("typed"));
+  EXPECT_EQ(dlg.AttFields().Items.at(1).Value, QStringLiteral("typed"));
+  cells::check(grid, 1, 1, 0);
+  EXPECT_TRUE(dlg.AttFields().Items.at(1).IsVar);
+  EXPECT_EQ(cells::offered(grid, 2, 1), dlg.ValueChoices());
+  cells::pick(grid, 2, 1, QStringLiteral("Account"));
+  EXPECT_EQ(cells::text(grid, 2, 1), QStringLiteral("Account"));
+  grid_input::Click(grid, 0, cells::row(0));
   compare(&dlg, QStringLiteral("aa-attached-fields"));
-  dlg.btOkClick();
+  QTest::mouseClick(dlg.btOk, Qt::LeftButton);
   EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
   ASSERT_EQ(dlg.AttFields().Count(), 2);
   EXPECT_TRUE(dlg.AttFields().Items[1].IsVar);
   EXPECT_EQ(dlg.AttFields().GetFormattedString(), QStringLiteral("dept(sales),acct(Account)"));
   // Deleting the last field disables "&Delete".
-  dlg.aDeleteExecute();
-  dlg.aDeleteExecute();
+  dlg.show();
+  gridPopup(grid, 1, 0, QStringLiteral("&Delete"));
+  gridPopup(grid, 0, 0, QStringLiteral("&Delete"));
+  EXPECT_EQ(dlg.AttFields().Count(), 0);
   EXPECT_FALSE(dlg.aDelete->isEnabled());
 }
 
@@ -1182,6 +1281,44 @@ TEST(WebScriptFile, NamesTakeTheScriptTypesExtension) {
       {d.filePath(QStringLiteral("script")), -1, d.filePath(QStringLiteral("script"))},
   };
   for (const Case& c : cases) EXPECT_EQ(AA_WebScriptFileName(c.chosen, c.type), c.expected) << c.chosen.toStdString();
+}
+
+// The action editor's wrapper finds a web request row by a column's text and sets a cell of it.
+TEST_F(ScheduleWindow, TheActionEditorWrapperFindsAndSetsWebRequestRows) {
+  TAAScript script;
+  script.AddDialog(QStringLiteral("Root_dialog"));
+  script.AddDialog(QStringLiteral("Sales"));
+  TDialogAction a(1);
+  a.Action = atWebServerRequest;
+  a.ParamRec.WebRequests = {{QStringLiteral("id"), false, QStringLiteral("7")}, {QStringLiteral("next"), true, QStringLiteral("Root_dialog")}};
+  TfrmActionEd dlg(script, nullptr);
+  dlg.SetFormMode(eamUserInput);
+  dlg.SetAction(a);
+  dlg.show();
+  VelmGrid::TVedavoGrid* grid = dlg.FrameWebRequest->pvgRequest;
+  struct Step {
+    const char* column;
+    const char* found;
+    bool ok;
+    int row;
+  };
+  const Step finds[] = {{"Web Script Parameter", "next", true, 1}, {"Variable Name or Value", "7", true, 0},
+                        {"Web Script Parameter", "missing", false, 0}, {"No such column", "id", false, 0}};
+  for (const Step& f : finds) {
+    SCOPED_TRACE(std::string(f.column) + " " + f.found);
+    EXPECT_EQ(Utc::findRow(&dlg, f.column, QLatin1String(f.found)), f.ok);
+    EXPECT_EQ(cells::currentIndex(grid), f.row);
+  }
+  ASSERT_TRUE(Utc::findRow(&dlg, "Web Script Parameter", QStringLiteral("next")));
+  EXPECT_TRUE(Utc::setCell(&dlg, "Variable Name or Value", QStringLiteral("Sales")));
+  EXPECT_TRUE(Utc::setCell(&dlg, "Web Script Parameter", QStringLiteral("then")));
+  EXPECT_FALSE(Utc::setCell(&dlg, "No such column", QStringLiteral("x")));
+  TDialogAction out(1);
+  dlg.Apply(out);
+  ASSERT_EQ(out.ParamRec.WebRequests.size(), 2u);
+  EXPECT_EQ(out.ParamRec.WebRequests[1].Parameter, QStringLiteral("then"));
+  EXPECT_EQ(out.ParamRec.WebRequests[1].Value, QStringLiteral("Sales"));
+  EXPECT_EQ(out.ParamRec.WebRequests[0].Value, QStringLiteral("7"));
 }
 
 TEST_F(ScheduleWindow, ActionEditorFramesDecideWhenOKIsPossible) {
@@ -1334,14 +1471,12 @@ TEST_F(ScheduleWindow, ActionEditorFramesDecideWhenOKIsPossible) {
     choose(*dlg, "Assign to Variable");
     TFrameAssignAction* as = dlg->FrameAssign;
     EXPECT_FALSE(dlg->btOk->isEnabled());
-    as->aAddExecute();
-    auto* param = qobject_cast<QComboBox*>(as->pvgAssign->cellWidget(0, 0));
-    ASSERT_NE(param, nullptr);
-    param->setCurrentIndex(param->findText(QStringLiteral("Target")));
+    gridPopup(as->pvgAssign, -1, 2, QStringLiteral("&Add"));
+    cells::pick(as->pvgAssign, 0, 0, QStringLiteral("Target"));
     as->cmThenGoto->setCurrentIndex(as->cmThenGoto->findText(QStringLiteral("Sales")));
     as->cmFailGoto->setCurrentIndex(as->cmFailGoto->findText(QStringLiteral("Root_dialog")));
     EXPECT_FALSE(dlg->btOk->isEnabled());  // no value yet
-    as->pvgAssign->item(0, 2)->setText(QStringLiteral("42"));
+    cells::type(as->pvgAssign, 2, 0, QStringLiteral("42"));
     EXPECT_TRUE(dlg->btOk->isEnabled());
     TDialogAction out(1);
     dlg->Apply(out);
@@ -1370,14 +1505,14 @@ TEST_F(ScheduleWindow, ActionEditorFramesDecideWhenOKIsPossible) {
     EXPECT_EQ(web->edWebReqFetchTimeout->text(), QStringLiteral("0"));
     // Parameters compared exactly: "id" and "ID" pass, a second "id" does not.
     for (const char* name : {"id", "ID", "id"}) {
-      web->aAddExecute();
-      web->pvgRequest->item(web->pvgRequest->rowCount() - 1, 0)->setText(QLatin1String(name));
+      gridPopup(web->pvgRequest, -1, colReqParameter, QStringLiteral("&Add"));
+      cells::type(web->pvgRequest, colReqParameter, web->pvgRequest->DataRowCount() - 1, QLatin1String(name));
     }
     EXPECT_FALSE(web->ValidateData());
     EXPECT_EQ(lastMessage(), QStringLiteral("Duplicate script parameter."));
-    EXPECT_EQ(web->pvgRequest->currentRow(), 2);
-    web->pvgRequest->setCurrentCell(2, 0);
-    web->aDeleteExecute();
+    EXPECT_EQ(cells::currentIndex(web->pvgRequest), 2);
+    EXPECT_EQ(cells::currentTag(web->pvgRequest), int(colReqParameter));
+    gridPopup(web->pvgRequest, 2, colReqParameter, QStringLiteral("&Delete"));
     EXPECT_TRUE(web->ValidateData());
     TDialogAction out(0);
     dlg->Apply(out);
@@ -1389,25 +1524,50 @@ TEST_F(ScheduleWindow, ActionEditorFramesDecideWhenOKIsPossible) {
     TFrameFaxOnDemand* fax = dlg->FrameFaxOnDemand;
     fax->edFaxURL->setText(QStringLiteral("http://127.0.185.9/fax.tif"));
     EXPECT_FALSE(dlg->btOk->isEnabled());
-    fax->aAddExecute();
+    gridPopup(fax->pvgSendTo, -1, 1, QStringLiteral("&Add"));
     EXPECT_TRUE(dlg->btOk->isEnabled());
     EXPECT_FALSE(fax->ValidateData());
     EXPECT_EQ(lastMessage(), QStringLiteral("Please specify Value."));
-    fax->pvgSendTo->item(0, 1)->setText(QStringLiteral("5550100"));
+    EXPECT_EQ(cells::currentTag(fax->pvgSendTo), 1);
+    cells::type(fax->pvgSendTo, 1, 0, QStringLiteral("5550100"));
     EXPECT_TRUE(fax->ValidateData());
+    // A number held in a variable is chosen among the variables.
+    cells::check(fax->pvgSendTo, 0, 0, 1);
+    cells::pick(fax->pvgSendTo, 1, 0, QStringLiteral("Target"));
+    TDialogAction faxOut(0);
+    dlg->Apply(faxOut);
+    ASSERT_EQ(faxOut.FaxOnDemand.SendToList.size(), 1u);
+    EXPECT_TRUE(faxOut.FaxOnDemand.SendToList[0].IsVar);
+    EXPECT_EQ(faxOut.FaxOnDemand.SendToList[0].Value, QStringLiteral("Target"));
   }
   {  // Responses storing into one variable twice are refused; a stored servlet type reads as ASP.
     TDialogAction a(1);
     a.Action = atWebServerRequest;
     a.ParamRec.ScriptType = stServlet;
-    a.ParamRec.WebResponses = {{QStringLiteral("Target"), QStringLiteral("name")}, {QStringLiteral("Target"), QStringLiteral("other")}};
+    // Each row: the name the script returns, then the variable receiving it.
+    a.ParamRec.WebResponses = {{QStringLiteral("name"), QStringLiteral("Target")}, {QStringLiteral("other"), QStringLiteral("Target")}};
+    script.Properties.Vars.Items.push_back({QStringLiteral("Other"), VAR_STRING, {}, {}, {}});
     auto dlg = open(eamUserInput, a);
     TFrameWebRequest* web = dlg->FrameWebRequest;
     EXPECT_EQ(web->cbScriptType->currentText(), QStringLiteral("ASP"));
+    EXPECT_EQ(cells::text(web->pvgResponse, colResVar, 0), QStringLiteral("name"));
+    EXPECT_EQ(cells::text(web->pvgResponse, colResValue, 0), QStringLiteral("Target"));
     EXPECT_FALSE(web->ValidateData());
     EXPECT_EQ(lastMessage(), QStringLiteral("Duplicate varibale name."));
     EXPECT_EQ(web->pcWebRequest->currentIndex(), 1);
-    EXPECT_EQ(web->pvgResponse->currentRow(), 1);
+    EXPECT_EQ(cells::currentIndex(web->pvgResponse), 1);
+    EXPECT_EQ(cells::currentTag(web->pvgResponse), int(colResValue));
+    // The same returned name read into two variables passes.
+    cells::pick(web->pvgResponse, colResValue, 1, QStringLiteral("Other"));
+    cells::type(web->pvgResponse, colResVar, 1, QStringLiteral("name"));
+    EXPECT_TRUE(web->ValidateData());
+    TDialogAction out(1);
+    dlg->Apply(out);
+    ASSERT_EQ(out.ParamRec.WebResponses.size(), 2u);
+    EXPECT_EQ(out.ParamRec.WebResponses[1].Variable, QStringLiteral("name"));
+    EXPECT_EQ(out.ParamRec.WebResponses[1].Value, QStringLiteral("Other"));
+    dlg.reset();
+    script.Properties.Vars.Items.pop_back();
   }
   {  // A fax whose after dialog is gone opens without one and is not complete.
     TDialogAction a(1);
@@ -1942,6 +2102,11 @@ TEST_F(ScheduleWindow, ActionEditorAndAttachedFieldsDrawWithTheImagesGiven) {
       {"Transfer", [](TfrmActionEd& e) { return e.FrameTransfer->cmDestination; }, "Account", stringKey},
       {"Transfer", [](TfrmActionEd& e) { return e.FrameTransfer->FrameFailAction->cmDialogName; }, "Sales", dialogKey},
       {"Assign to Variable", [](TfrmActionEd& e) { return e.FrameAssign->cmThenGoto; }, "Sales", dialogKey},
+      {"Fax on Demand", [](TfrmActionEd& e) { return e.FrameFaxOnDemand->cbAfterDialog; }, "Sales", dialogKey},
+      {"Fax on Demand", [](TfrmActionEd& e) { return e.FrameFaxOnDemand->cbFailDialog; }, "Sales", dialogKey},
+      {"Web Server Request", [](TfrmActionEd& e) { return e.FrameWebRequest->cbSelectDialog; }, "Sales", dialogKey},
+      {"Web Server Request", [](TfrmActionEd& e) { return e.FrameWebRequest->cbOnFailure; }, "Sales", dialogKey},
+      {"Web Server Request", [](TfrmActionEd& e) { return e.FrameWebRequest->cbRespCombo; }, "Account", stringKey},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.type) + " " + c.item);
@@ -1958,9 +2123,9 @@ TEST_F(ScheduleWindow, ActionEditorAndAttachedFieldsDrawWithTheImagesGiven) {
     auto* d = qobject_cast<TfrmAttachedFields*>(QApplication::activeModalWidget());
     if (!d) return;
     fill.stop();
-    d->aAddExecute();
-    d->pvgAttachedFields->item(0, 1)->setCheckState(Qt::Checked);
-    if (auto* combo = qobject_cast<QComboBox*>(d->pvgAttachedFields->cellWidget(0, 2)))
+    gridPopup(d->pvgAttachedFields, -1, 0, QStringLiteral("&Add"));
+    cells::check(d->pvgAttachedFields, 1, 0, 0);
+    if (auto* combo = qobject_cast<QComboBox*>(cells::open(d->pvgAttachedFields, 2, 0)))
       accountKey = iconOf(combo, QStringLiteral("Account"));
     d->reject();
   });
@@ -4176,19 +4341,13 @@ TEST_F(ScheduleWindow, AVariableIsRenamedInItsCellWithItsReferences) {
   root->InputType = itVarInput;
   root->VarInput = QStringLiteral("New_Variable");
   settle(20);
-  QTableWidget* grid = ed.FrameVars->pvgVars;
-  // Types a name into the first cell (F2 unless a refusal put it back into editing, the text, Enter).
-  const auto editing = [&] {
-    QWidget* f = QApplication::focusWidget();
-    return f && f != grid && grid->isAncestorOf(f);
-  };
+  VelmGrid::TVedavoGrid* grid = ed.FrameVars->pvgVars;
+  // Types a name into the first cell (a click and F2 unless a refusal put it back into editing,
+  // the text, Enter).
+  const auto editing = [&] { return grid->EditorMode() && QApplication::focusWidget() != grid; };
   const auto typeName = [&](const QString& text) {
-    if (!editing()) {
-      grid->setFocus();
-      grid->setCurrentCell(0, 0);
-      QTest::keyClick(grid, Qt::Key_F2);
-    }
-    QWidget* editor = QApplication::focusWidget();
+    QWidget* editor = editing() ? QApplication::focusWidget() : cells::open(grid, colVarName, 0);
+    ASSERT_NE(editor, nullptr);
     ASSERT_NE(editor, grid);
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     if (!text.isEmpty()) QTest::keyClicks(editor, text);
@@ -4205,11 +4364,11 @@ TEST_F(ScheduleWindow, AVariableIsRenamedInItsCellWithItsReferences) {
   };
   typeName(QString());
   EXPECT_EQ(refused(QStringLiteral("Variable name cannot be empty.")), QStringLiteral("Variable name cannot be empty."));
-  EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("New_Variable"));
+  EXPECT_EQ(cells::text(grid, colVarName, 0), QStringLiteral("New_Variable"));
   typeName(QStringLiteral("Root_dialog"));
   const QString conflict = QStringLiteral("Variable name \"Root_dialog\" conflicts with a dialog or another variable");
   EXPECT_EQ(refused(conflict), conflict);
-  EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("New_Variable"));
+  EXPECT_EQ(cells::text(grid, colVarName, 0), QStringLiteral("New_Variable"));
   typeName(QStringLiteral("Caller"));
   QTest::qWaitFor([&] { return ed.Script().Properties.Vars.Items.at(0).Name == QLatin1String("Caller"); }, 10000);
   EXPECT_EQ(ed.Script().Properties.Vars.Items.at(0).Name, QStringLiteral("Caller"));
@@ -4239,7 +4398,7 @@ TEST_F(ScheduleWindow, ACellStillBeingTypedIsSavedByTheToolbarAndAskedAboutOnClo
   QTest::mouseClick(bar->widgetForAction(ed->aNewDialog), Qt::LeftButton);  // a variable here
   ASSERT_EQ(ed->Script().Properties.Vars.Items.size(), 1u);
   settle(20);
-  QTableWidget* grid = ed->FrameVars->pvgVars;
+  VelmGrid::TVedavoGrid* grid = ed->FrameVars->pvgVars;
   struct Case {
     int column;
     const char* typed;
@@ -4249,11 +4408,8 @@ TEST_F(ScheduleWindow, ACellStillBeingTypedIsSavedByTheToolbarAndAskedAboutOnClo
   for (const Case& c : cases) {
     ed->activateWindow();  // the progress window of the last save had it
     ASSERT_TRUE(QTest::qWaitForWindowActive(ed));
-    grid->setFocus();
-    grid->setCurrentCell(0, c.column);
-    QTest::keyClick(grid, Qt::Key_F2);
-    QWidget* editor = QApplication::focusWidget();
-    ASSERT_TRUE(editor && editor != grid && grid->isAncestorOf(editor));
+    QWidget* editor = cells::open(grid, c.column, 0);
+    ASSERT_TRUE(editor && editor != grid);
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, QLatin1String(c.typed));
     QTest::mouseClick(bar->widgetForAction(ed->actFileSave), Qt::LeftButton);
@@ -4268,11 +4424,7 @@ TEST_F(ScheduleWindow, ACellStillBeingTypedIsSavedByTheToolbarAndAskedAboutOnClo
   // Closing with a value still being typed asks about saving (answered Yes: it is saved).
   ed->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(ed));
-  grid->setFocus();
-  grid->setCurrentCell(0, 4);
-  QTest::keyClick(grid, Qt::Key_F2);
-  ASSERT_NE(QApplication::focusWidget(), grid);
-  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("caller's account"));
+  cells::type(grid, colVarComment, 0, QStringLiteral("caller's account"), false);
   const int before = SuppressedMessages().size();
   EXPECT_TRUE(ed->close());
   EXPECT_EQ(SuppressedMessages().mid(before).value(0), QStringLiteral("Current project was modified.\r\nDo you want to save the project?"));
@@ -4330,10 +4482,7 @@ QStringList browseAndPick(TFrameGoto* chooser, const QString& pick) {
   return tops;
 }
 
-// Right-clicks the grid at `row` (below the rows when -1), first making a row current with a
-// click, and picks `entry` from its pop-up menu (nothing when empty); returns the entries seen
-// with whether each was enabled.
-QList<std::pair<QString, bool>> gridPopup(QTableWidget* grid, int row, int column, const QString& entry) {
+QList<std::pair<QString, bool>> gridPopup(VelmGrid::TVedavoGrid* grid, int row, int tag, const QString& entry) {
   QList<std::pair<QString, bool>> seen;
   QTimer::singleShot(0, grid, [&] {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -4347,7 +4496,7 @@ QList<std::pair<QString, bool>> gridPopup(QTableWidget* grid, int row, int colum
     menu->close();
   });
   QWidget* view = grid->viewport();
-  const QPoint at = row >= 0 ? grid->visualRect(grid->model()->index(row, column)).center() : QPoint(10, view->height() - 5);
+  const QPoint at = row >= 0 ? grid_input::CellCenter(grid, tag, cells::row(row)) : QPoint(10, view->height() - 5);
   if (row >= 0) QTest::mouseClick(view, Qt::LeftButton, {}, at);
   QContextMenuEvent ev(QContextMenuEvent::Mouse, at, view->mapToGlobal(at));
   QApplication::sendEvent(view, &ev);
@@ -4440,14 +4589,11 @@ TEST_F(ScheduleWindow, EveryDialogChooserOfTheActionEditorBrowsesTheScriptTree) 
   p.edit([&](TfrmActionEd* act) {
     // A web request row whose value is a variable or dialog, for later.
     chooseActionType(act, QStringLiteral("Web Server Request"));
-    QTableWidget* request = act->FrameWebRequest->pvgRequest;
-    gridPopup(request, -1, 0, QStringLiteral("&Add"));
-    ASSERT_EQ(request->rowCount(), 1);
-    request->item(0, 1)->setCheckState(Qt::Checked);
-    settle(10);
-    auto* requestValue = qobject_cast<QComboBox*>(request->cellWidget(0, 2));
-    ASSERT_NE(requestValue, nullptr);
-    requestValue->setCurrentIndex(requestValue->findText(QStringLiteral("Sales")));
+    VelmGrid::TVedavoGrid* request = act->FrameWebRequest->pvgRequest;
+    gridPopup(request, -1, colReqParameter, QStringLiteral("&Add"));
+    ASSERT_EQ(request->DataRowCount(), 1);
+    cells::check(request, colReqVar, 0, colReqParameter);
+    cells::pick(request, colReqValue, 0, QStringLiteral("Sales"));
     chooseActionType(act, QStringLiteral("Transfer"));
     QTest::mouseClick(act->FrameTransfer->rbDialog, Qt::LeftButton);
     auto* t = new QTimer(act);
@@ -4475,10 +4621,8 @@ TEST_F(ScheduleWindow, EveryDialogChooserOfTheActionEditorBrowsesTheScriptTree) 
     for (TFrameGoto* other : {act->FrameActionGoto, act->FrameLanguage->FrameGoto, act->FrameAssign->FrameThenGoto,
                               act->FrameTransferToVM->FrameGoto, act->FrameTransfer->FrameFailAction->FrameGoto})
       EXPECT_GE(other->cmDialogName->findText(QStringLiteral("Billing")), 0) << other->parentWidget()->objectName().toStdString();
-    requestValue = qobject_cast<QComboBox*>(request->cellWidget(0, 2));
-    ASSERT_NE(requestValue, nullptr);
-    EXPECT_GE(requestValue->findText(QStringLiteral("Billing")), 0);
-    EXPECT_EQ(requestValue->currentText(), QStringLiteral("Sales"));
+    EXPECT_TRUE(cells::offered(request, colReqValue, 0).contains(QStringLiteral("Billing")));
+    EXPECT_EQ(cells::text(request, colReqValue, 0), QStringLiteral("Sales"));
     chooseActionType(act, QStringLiteral("Transfer"));
     ASSERT_TRUE(act->btOk->isEnabled());
     QTest::mouseClick(act->btOk, Qt::LeftButton);
@@ -4548,8 +4692,8 @@ TEST_F(ScheduleWindow, ActionGridsPopUpAddAndDeleteWithDeleteOnlyOnARow) {
   struct Grid {
     const char* type;
     int page;  // of the web request's pages, -1 for none
-    std::function<QTableWidget*(TfrmActionEd&)> grid;
-    int column;  // a column of plain cells
+    std::function<VelmGrid::TVedavoGrid*(TfrmActionEd&)> grid;
+    int column;  // the tag of a column of typed cells
   };
   const Grid grids[] = {
       {"Web Server Request", 0, [](TfrmActionEd& a) { return a.FrameWebRequest->pvgRequest; }, 0},
@@ -4567,33 +4711,27 @@ TEST_F(ScheduleWindow, ActionGridsPopUpAddAndDeleteWithDeleteOnlyOnARow) {
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(g.page).center());
         ASSERT_EQ(act->FrameWebRequest->pcWebRequest->currentIndex(), g.page);
       }
-      QTableWidget* grid = g.grid(*act);
-      ASSERT_EQ(grid->rowCount(), 0);
+      VelmGrid::TVedavoGrid* grid = g.grid(*act);
+      ASSERT_EQ(grid->DataRowCount(), 0);
       // No row: "&Delete" is offered disabled; "&Add" adds one.
       EXPECT_EQ(gridPopup(grid, -1, g.column, QStringLiteral("&Add")),
                 (Entries{{QStringLiteral("&Add"), true}, {QStringLiteral("&Delete"), false}}));
-      ASSERT_EQ(grid->rowCount(), 1);
+      ASSERT_EQ(grid->DataRowCount(), 1);
       // A text still being typed into a cell (no Enter) stays through the pop-up's "&Add".
       act->activateWindow();
       ASSERT_TRUE(QTest::qWaitForWindowActive(act));
-      grid->setFocus();
-      grid->setCurrentCell(0, g.column);
-      QTest::keyClick(grid, Qt::Key_F2);
-      ASSERT_TRUE(QApplication::focusWidget());
-      ASSERT_NE(QApplication::focusWidget(), grid);
-      QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("kept"));
+      cells::type(grid, g.column, 0, QStringLiteral("kept"), false);
       gridPopup(grid, -1, g.column, QStringLiteral("&Add"));
-      ASSERT_EQ(grid->rowCount(), 2);
-      ASSERT_TRUE(grid->item(0, g.column));
-      EXPECT_EQ(grid->item(0, g.column)->text(), QStringLiteral("kept"));
+      ASSERT_EQ(grid->DataRowCount(), 2);
+      EXPECT_EQ(cells::text(grid, g.column, 0), QStringLiteral("kept"));
       if (g.page >= 0) {
         QPushButton* del = g.page == 0 ? act->FrameWebRequest->btDeleteRequest : act->FrameWebRequest->btDeleteResponse;
-        EXPECT_EQ(del->isEnabled(), grid->currentRow() >= 0);
+        EXPECT_EQ(del->isEnabled(), cells::currentIndex(grid) >= 0);
       }
       // On a row "&Delete" removes that row.
       EXPECT_EQ(gridPopup(grid, 1, g.column, QStringLiteral("&Delete")),
                 (Entries{{QStringLiteral("&Add"), true}, {QStringLiteral("&Delete"), true}}));
-      EXPECT_EQ(grid->rowCount(), 1);
+      EXPECT_EQ(grid->DataRowCount(), 1);
       if (g.page >= 0) EXPECT_EQ(act->FrameWebRequest->pcWebRequest->currentIndex(), g.page);
     });
   }
@@ -4602,20 +4740,13 @@ TEST_F(ScheduleWindow, ActionGridsPopUpAddAndDeleteWithDeleteOnlyOnARow) {
 // A text still being typed into a cell (no Enter) stays when the grid's pop-up adds a row: the
 // script editor's variables and "Attached Fields".
 TEST_F(ScheduleWindow, TypedCellsStayThroughThePopUpsOfTheVariablesAndAttachedFields) {
-  const auto typeThenAdd = [](QWidget* window, QTableWidget* grid, int column) {
+  const auto typeThenAdd = [](QWidget* window, VelmGrid::TVedavoGrid* grid, int column) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    grid->setFocus();
-    grid->setCurrentCell(0, column);
-    QTest::keyClick(grid, Qt::Key_F2);
-    ASSERT_TRUE(QApplication::focusWidget());
-    ASSERT_NE(QApplication::focusWidget(), grid);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("kept"));
+    cells::type(grid, column, 0, QStringLiteral("kept"), false);
     gridPopup(grid, -1, column, QStringLiteral("&Add"));
-    ASSERT_EQ(grid->rowCount(), 2);
-    ASSERT_TRUE(grid->item(0, column));
-    EXPECT_EQ(grid->item(0, column)->text(), QStringLiteral("kept"));
+    ASSERT_EQ(grid->DataRowCount(), 2);
+    EXPECT_EQ(cells::text(grid, column, 0), QStringLiteral("kept"));
   };
   {
     TfrmAAEdit ed;
@@ -4658,37 +4789,27 @@ TEST_F(ScheduleWindow, AnAssignedVariableChoosesAmongValuesOfItsTypeButNeverItse
   };
   p.edit([&](TfrmActionEd* act) {
     chooseActionType(act, QStringLiteral("Assign to Variable"));
-    QTableWidget* grid = act->FrameAssign->pvgAssign;
+    VelmGrid::TVedavoGrid* grid = act->FrameAssign->pvgAssign;
     gridPopup(grid, -1, 2, QStringLiteral("&Add"));
-    ASSERT_EQ(grid->rowCount(), 1);
+    ASSERT_EQ(grid->DataRowCount(), 1);
     // The value is a variable: the box in the value cell.
-    QTableWidgetItem* isVar = grid->item(0, 1);
-    ASSERT_NE(isVar, nullptr);
-    isVar->setCheckState(Qt::Checked);
-    settle(10);
-    auto* param = qobject_cast<QComboBox*>(grid->cellWidget(0, 0));
-    ASSERT_NE(param, nullptr);
+    cells::check(grid, 1, 0, 2);
+    EXPECT_EQ(cells::text(grid, 1, 0), QStringLiteral("true"));
     for (const Case& c : cases) {
       SCOPED_TRACE(c.variable);
-      param = qobject_cast<QComboBox*>(grid->cellWidget(0, 0));
-      param->setFocus();
-      param->setCurrentIndex(param->findText(QLatin1String(c.variable)));
-      auto* value = qobject_cast<QComboBox*>(grid->cellWidget(0, 2));
-      ASSERT_NE(value, nullptr);
-      QStringList items;
-      for (int i = 0; i < value->count(); ++i) items << value->itemText(i);
+      cells::pick(grid, 0, 0, QLatin1String(c.variable));
+      const QStringList items = cells::offered(grid, 2, 0);
       for (const QString& o : c.offered) EXPECT_TRUE(items.contains(o)) << o.toStdString();
       for (const QString& n : c.notOffered) EXPECT_FALSE(items.contains(n)) << n.toStdString();
     }
     // A value chosen stays while the variable keeps taking it.
-    param->setCurrentIndex(param->findText(QStringLiteral("Count")));
-    auto* value = qobject_cast<QComboBox*>(grid->cellWidget(0, 2));
-    value->setCurrentIndex(value->findText(QStringLiteral("Price")));
-    param->setCurrentIndex(param->findText(QStringLiteral("Note")));
-    EXPECT_EQ(value->currentText(), QStringLiteral("Price"));
+    cells::pick(grid, 0, 0, QStringLiteral("Count"));
+    cells::pick(grid, 2, 0, QStringLiteral("Price"));
+    cells::pick(grid, 0, 0, QStringLiteral("Note"));
+    EXPECT_EQ(cells::text(grid, 2, 0), QStringLiteral("Price"));
     // One it does not take is dropped.
-    param->setCurrentIndex(param->findText(QStringLiteral("Day")));
-    EXPECT_EQ(value->currentIndex(), -1);
+    cells::pick(grid, 0, 0, QStringLiteral("Day"));
+    EXPECT_EQ(cells::text(grid, 2, 0), QString());
   });
 }
 
@@ -4724,32 +4845,24 @@ TEST_F(ScheduleWindow, ARefusedVariableNameOpensItsCellAgain) {
   ed.FrameVars->aAddExecute();
   ed.FrameVars->aAddExecute();  // "New_Variable_2", the second row
   settle(20);
-  QTableWidget* grid = ed.FrameVars->pvgVars;
+  VelmGrid::TVedavoGrid* grid = ed.FrameVars->pvgVars;
   for (const QString& typed : {QString(), QStringLiteral("root_DIALOG"), QStringLiteral("new_variable")}) {
     SCOPED_TRACE(typed.toStdString());
-    grid->setFocus();
-    grid->setCurrentCell(1, 0);
-    QTest::keyClick(grid, Qt::Key_F2);
-    QWidget* editor = QApplication::focusWidget();
-    ASSERT_NE(editor, grid);
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    if (typed.isEmpty()) QTest::keyClick(editor, Qt::Key_Backspace);
-    else QTest::keyClicks(editor, typed);
-    QTest::keyClick(editor, Qt::Key_Return);
+    cells::type(grid, colVarName, 1, typed);
     // The old name stays, and its cell is being edited again (once the refusal has been shown).
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
           auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-          return e && e->parentWidget() == grid->viewport() && e->text() == QLatin1String("New_Variable_2") &&
-                 grid->item(1, 0) && grid->item(1, 0)->text() == QLatin1String("New_Variable_2");
+          return grid->EditorMode() && e && e == grid->InplaceEditor() && e->text() == QLatin1String("New_Variable_2") &&
+                 cells::text(grid, colVarName, 1) == QLatin1String("New_Variable_2");
         },
         10000));
-    EXPECT_EQ(grid->item(1, 0)->text(), QStringLiteral("New_Variable_2"));
-    EXPECT_EQ(grid->currentRow(), 1);
-    EXPECT_EQ(grid->currentColumn(), 0);
+    EXPECT_EQ(cells::text(grid, colVarName, 1), QStringLiteral("New_Variable_2"));
+    EXPECT_EQ(cells::currentIndex(grid), 1);
+    EXPECT_EQ(cells::currentTag(grid), int(colVarName));
     auto* reopened = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(reopened, nullptr);
-    EXPECT_EQ(reopened->parentWidget(), grid->viewport());
+    EXPECT_EQ(reopened, grid->InplaceEditor());
     EXPECT_EQ(reopened->text(), QStringLiteral("New_Variable_2"));
     QTest::keyClick(reopened, Qt::Key_Escape);
   }
@@ -4798,11 +4911,21 @@ TEST_F(ScheduleWindow, ChoosersAndTypeListsShowTheTreesPictures) {
   const QList<QTreeWidgetItem*> vars = p.ed.TreeView->findItems(QStringLiteral("Variables"), Qt::MatchExactly);
   p.ed.TreeView->setCurrentItem(vars.first()->child(0));
   settle(20);
-  auto* type = qobject_cast<QComboBox*>(p.ed.FrameVars->pvgVars->cellWidget(0, 1));
+  auto* type = qobject_cast<QComboBox*>(cells::open(p.ed.FrameVars->pvgVars, colVarType, 0));
   ASSERT_NE(type, nullptr);
+  EXPECT_EQ(type, p.ed.FrameVars->cbVarType);
   ASSERT_EQ(type->count(), kVarTypeCount);
   for (int t = 0; t < kVarTypeCount; ++t)
     EXPECT_TRUE(same(type->itemIcon(t), AA_TreeImage(AA_GetVarImgIndexByType(t)))) << t;
+  QTest::keyClick(type, Qt::Key_Escape);
+  // A type chosen in the cell is the variable's, and its tree node takes the type's picture.
+  cells::pick(p.ed.FrameVars->pvgVars, colVarType, 0, QStringLiteral("VAR_STRING"));
+  EXPECT_EQ(p.ed.Script().Properties.Vars.Items.at(0).VarType, VAR_STRING);
+  EXPECT_EQ(cells::text(p.ed.FrameVars->pvgVars, colVarType, 0), QStringLiteral("VAR_STRING"));
+  EXPECT_EQ(vars.first()->child(0)->data(0, kAATreeImageRole).toInt(), AA_GetVarImgIndexByType(VAR_STRING));
+  EXPECT_TRUE(p.ed.IsModified());
+  cells::pick(p.ed.FrameVars->pvgVars, colVarType, 0, QStringLiteral("VAR_INTEGER"));
+  EXPECT_EQ(p.ed.Script().Properties.Vars.Items.at(0).VarType, VAR_INTEGER);
   Utc::command(&p.ed, "SelectBox", "Root_dialog");
   settle(20);
   // A destination chooser: the root dialog's picture, a dialog's, a variable's by its type.

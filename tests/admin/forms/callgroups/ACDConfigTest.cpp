@@ -1578,6 +1578,59 @@ TEST_F(ACDConfigWindow, TheLanguageListHoldsTheInstalledLanguagesAndKeepsTheChoi
   }
 }
 
+// Another administrator stored a group that keeps the call's language on transfers although the
+// call's language is its language: the window shows the box unchecked, and Apply stores that.
+TEST_F(ACDConfigWindow, AKeptCallLanguageShownUncheckedIsAChangeToApply) {
+  {
+    KDB_Acd::TVelmACDConfig other;
+    ASSERT_TRUE(other.Velm_LoadConfig());
+    const std::unique_ptr<TVelmSystemServiceList> services = Stored();
+    const TVelmSystemService* sales = nullptr;
+    for (int i = 0; i < services->Count(); ++i)
+      if (services->SystemServices(i)->PlanName == QLatin1String("Sales")) sales = services->SystemServices(i);
+    ASSERT_NE(sales, nullptr);
+    TACDGroup* g = other.GetACDGroupByServiceID(sales->PlanID);
+    ASSERT_NE(g, nullptr);
+    g->general->Language = 999;
+    g->general->SetLanguageToCall = true;
+    const TransactionDescription t = StartTransaction();
+    ASSERT_TRUE(other.Velm_SaveConfig(t));
+    CommitTransaction();
+  }
+  TfrmACDConfig w;
+  ShowActive(w);
+  const int row = Find(w, QStringLiteral("Sales"));
+  ASSERT_GE(row, 0);
+  ClickCell(w.GroupGrid, row, 2);
+  ASSERT_EQ(w.GetCurSysService()->PlanName, QStringLiteral("Sales"));
+  EXPECT_EQ(w.cbLanguage->currentText(), QStringLiteral("CALL LANGUAGE"));
+  EXPECT_FALSE(w.cbSetLanguageToCalls->isChecked());
+  EXPECT_FALSE(w.cbSetLanguageToCalls->isEnabled());
+  EXPECT_TRUE(w.IsModified());
+  EXPECT_TRUE(w.btApply->isEnabled());
+  EXPECT_EQ(w.btCancel->text(), QStringLiteral("&Cancel"));
+
+  // Cancel reads the same stored group again: still a change to apply.
+  QTest::mouseClick(w.btCancel, Qt::LeftButton);
+  EXPECT_TRUE(w.IsModified());
+  EXPECT_TRUE(w.btApply->isEnabled());
+  // Another group shown in between: the change stays.
+  ClickCell(w.GroupGrid, row == 0 ? 1 : 0, 2);
+  EXPECT_TRUE(w.IsModified());
+  ClickCell(w.GroupGrid, row, 2);
+
+  QTest::mouseClick(w.btApply, Qt::LeftButton);
+  ASSERT_FALSE(w.IsModified()) << LastMessage().toStdString();
+  EXPECT_FALSE(w.btApply->isEnabled());
+  TfrmACDConfig second;
+  const TACDGroup* g = second.ACDConfig().GetACDGroupByServiceID(second.RowService(Find(second, QStringLiteral("Sales")))->PlanID);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->general->Language, 999);
+  EXPECT_FALSE(g->general->SetLanguageToCall);
+  second.SelectRow(Find(second, QStringLiteral("Sales")));
+  EXPECT_FALSE(second.IsModified());
+}
+
 TEST_F(ACDConfigWindowWithFaxLines, AnalogFaxGroupsAreChosenByNameCheckedAndReadBack) {
   const auto messages = [] { return SuppressedMessages().join(QLatin1Char('\n')); };
   const auto select = [](TfrmACDConfig& w, const char* name) { ClickCell(w.GroupGrid, Find(w, QLatin1String(name)), 2); };
@@ -2145,6 +2198,11 @@ TEST_F(ACDConfigWindow, ControlsBearTheirOwnCaptions) {
   QStringList dividers;
   for (const QGroupBox* g : w.pgWebChatGenaral->findChildren<QGroupBox*>()) dividers << g->title();
   EXPECT_TRUE(dividers.contains(QStringLiteral("Simultaneous call and chat")));
+  // The chat handling's forwarding is a section of its own, as the calls' is.
+  const auto* forwardChats = w.cbChatEnableForward->parentWidget();
+  ASSERT_TRUE(qobject_cast<const QGroupBox*>(forwardChats));
+  EXPECT_EQ(static_cast<const QGroupBox*>(forwardChats)->title(), QStringLiteral("Forward all chats"));
+  EXPECT_EQ(w.forwardAllChatsActionFrame->parentWidget(), forwardChats);
   EXPECT_FALSE(w.chbAcceptACD->isEnabled());
   EXPECT_FALSE(w.chbAcceptChat->isEnabled());
 }

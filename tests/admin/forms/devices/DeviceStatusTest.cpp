@@ -2,6 +2,7 @@
 // let expire reach the rows through the session's change journal; the filter and the texts.
 #include <gtest/gtest.h>
 
+#include "ScopedZone.h"
 #include "core/ServerRecords.h"
 
 #include "core/CentralLists.h"
@@ -116,29 +117,10 @@ TEST_F(DeviceStatus, RegistrationsAddedChangedAndExpiredReachTheRows) {
   EXPECT_TRUE(ReadDisplayDeviceChanges().empty());  // drained
 }
 
-// Runs a test in the given zone (POSIX "TZ" text) and restores the workstation's afterwards.
-class ZoneGuard {
- public:
-  explicit ZoneGuard(const char* tz) {
-    if (const char* old = std::getenv("TZ")) FOld = old, FHad = true;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~ZoneGuard() {
-    if (FHad) setenv("TZ", FOld.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::string FOld;
-  bool FHad = false;
-};
-
 // The window shows registration times as the rest of the program shows system times: shifted by
 // the zone's offset in effect now, for a date in either season of a daylight-saving zone.
 TEST_F(DeviceStatus, RegistrationTimesFollowTheProgramsLocalTime) {
-  ZoneGuard zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  ScopedZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
   const int now = QDateTime::currentDateTime().offsetFromUtc();
   ASSERT_TRUE(now == 3600 || now == 7200) << now;
   const QDateTime winter(QDate(2026, 1, 15), QTime(12, 0), QTimeZone::utc());

@@ -4,6 +4,7 @@
 // loopback) serving the system's provisioning area to a real TFTP client.
 #include <gtest/gtest.h>
 
+#include "UdpListening.h"
 #include "core/ServerRecords.h"
 
 #include <QAction>
@@ -477,7 +478,8 @@ class TftpServer {
     proc.start(daemon, {QStringLiteral("-L"), QStringLiteral("-p"), QStringLiteral("-u"), QStringLiteral("root"),
                         QStringLiteral("-a"), QStringLiteral("%1:%2").arg(QLatin1String(kAddress)).arg(port),
                         QStringLiteral("-s"), root});
-    started = proc.waitForStarted(5000) && !proc.waitForFinished(300);  // still serving
+    started = proc.waitForStarted(5000) &&
+              WaitUdpListening(QLatin1String(kAddress), port, [&] { return !proc.waitForFinished(0); });
   }
   ~TftpServer() {
     proc.kill();
@@ -497,7 +499,7 @@ class TftpServer {
       err = p.readAllStandardError() + p.readAllStandardOutput();
       if (done && p.exitCode() == 0 && QFile::exists(out) && err.isEmpty()) return readFile(out);
       if (!done) p.kill(), p.waitForFinished(1000);
-      QThread::msleep(100);  // the server may still be starting
+      QThread::msleep(100);
     }
     ADD_FAILURE() << "tftp get " << name.toStdString() << ": " << err.toStdString() << " server: "
                   << proc.readAllStandardError().toStdString();

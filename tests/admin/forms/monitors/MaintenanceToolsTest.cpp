@@ -133,6 +133,33 @@ TEST(MaintenanceTools, DriverVersionsAndTheUnixOdbcDriverList) {
   l.close();
   EXPECT_TRUE(check.Execute(&error));
   EXPECT_TRUE(check.IsInstalled);
+  // The list's options section is no driver; a registered preferred driver comes first, else the
+  // first MariaDB or MySQL one.
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QStringLiteral("[ODBC]\nTrace=No\n[MySQL ODBC 8.0]\nDriver=%1\n[MariaDB Unicode]\nDriver=%1\n").arg(lib).toUtf8());
+  f.close();
+  EXPECT_EQ(check.RegisteredDrivers(), (QStringList{QStringLiteral("MySQL ODBC 8.0"), QStringLiteral("MariaDB Unicode")}));
+  const struct {
+    const char* preferred;
+    const char* chosen;
+  } picks[] = {{"", "MySQL ODBC 8.0"}, {"mariadb unicode", "MariaDB Unicode"}, {"MySQL ODBC 3.51 Driver", "MySQL ODBC 8.0"}};
+  for (const auto& p : picks) {
+    check.Preferred = QString::fromLatin1(p.preferred);
+    EXPECT_TRUE(check.Execute(&error)) << p.preferred;
+    EXPECT_EQ(check.DriverName, QString::fromLatin1(p.chosen)) << p.preferred;
+  }
+  // A driver registered by its bare file name, as the system's packages register them, is found
+  // in the library folders.
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("[MariaDB Unicode]\nDriver=libmaodbc.so\n");
+  f.close();
+  check.Preferred.clear();
+  check.LibraryDirs = {dir.filePath(QStringLiteral("nothing-here")), dir.path()};
+  EXPECT_TRUE(check.Execute(&error)) << error.toStdString();
+  EXPECT_EQ(check.DriverFile, lib);
+  check.LibraryDirs = {dir.filePath(QStringLiteral("nothing-here"))};
+  EXPECT_FALSE(check.Execute(&error));
+  EXPECT_TRUE(error.contains(QStringLiteral("libmaodbc.so"))) << error.toStdString();
 }
 
 namespace {

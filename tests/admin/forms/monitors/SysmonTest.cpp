@@ -26,6 +26,8 @@
 
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Monitor.h"
+#include "sim/Sim_Slaves.h"
+#include "kdb/modules/GlobalVelmSlaves.h"
 #include "sim/Velmsim.h"
 #include "../../../sim/SimTestSupport.h"
 #include "CoreLogin.h"
@@ -841,16 +843,40 @@ TEST(HardwareMonitorRows, TreeOfNodesAndSlaves) {
   EXPECT_EQ(heron->Properties[14].ParentNodeIdx, 0);
 }
 
+namespace {
+
+// The texts of a grid column, top to bottom.
+QStringList GridColumn(VelmGrid::TVedavoGrid* grid, int col) {
+  QStringList out;
+  for (int r = 0; r < grid->DataRowCount(); ++r) out << TUTCGenericWrapper::PvGridGetText(grid, col, r);
+  return out;
+}
+
+// Clicks a cell of a grid row (a data row) as the user does.
+void ClickGridRow(VelmGrid::TVedavoGrid* grid, int col, int dataRow) {
+  const QRect r = grid->CellRect(col, grid->DataRowToGridRow(dataRow));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+}  // namespace
+
 TEST_F(SysmonSim, HardwareMonitorShowsTheNodesRowsAndBlinksTheLeds) {
+  // The system counts its up time in whole seconds from its start: in its first second it reads 0,
+  // which the window shows as "N/A".
+  QTest::qWait(1100);
   TfrmClustHardwareMonitor w(nullptr, VELM_WREN, 0);
   ASSERT_TRUE(w.Helper());
   // One node without slaves: its rows at the top, no labels.
-  ASSERT_EQ(w.pvgHwMonitor->topLevelItemCount(), 5);
-  QStringList rows;
-  for (int i = 0; i < 5; ++i) rows << w.pvgHwMonitor->topLevelItem(i)->text(1) + QLatin1Char('=') + w.pvgHwMonitor->topLevelItem(i)->text(2);
-  EXPECT_EQ(rows.mid(1), (QStringList{QStringLiteral("Temperature=41 \u00B0C"), QStringLiteral("Fan 1=Operational"),
-                                      QStringLiteral("Fan 2=Operational"), QStringLiteral("Compact Flash=20 % Used")}));
-  EXPECT_TRUE(rows[0].startsWith(QStringLiteral("System on for=")));
+  ASSERT_EQ(w.pvgHwMonitor->DataRowCount(), 5);
+  const QStringList names = GridColumn(w.pvgHwMonitor, THWMonMediator::tagName);
+  const QStringList data = GridColumn(w.pvgHwMonitor, THWMonMediator::tagData);
+  EXPECT_EQ(names, (QStringList{QStringLiteral("System on for"), QStringLiteral("Temperature"), QStringLiteral("Fan 1"),
+                                QStringLiteral("Fan 2"), QStringLiteral("Compact Flash")}));
+  EXPECT_EQ(data.mid(1), (QStringList{QStringLiteral("41 \u00B0C"), QStringLiteral("Operational"),
+                                      QStringLiteral("Operational"), QStringLiteral("20 % Used")}));
+  EXPECT_TRUE(data[0].endsWith(QStringLiteral(" s"))) << data[0].toStdString();
+  EXPECT_EQ(w.HwMediator()->StatusColor(w.pvgHwMonitor->GetRowData(0)), kHWNoColor);  // no square for the up time
+  EXPECT_EQ(w.HwMediator()->StatusColor(w.pvgHwMonitor->GetRowData(1)), kHWGreen);
   ASSERT_EQ(w.pvgLedMonitor->DataRowCount(), 3);
   w.TimerStep();
   EXPECT_EQ(w.LedPhase(), 1);
@@ -866,18 +892,94 @@ TEST_F(SysmonSim, HardwareMonitorShowsTheNodesRowsAndBlinksTheLeds) {
   EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(two.pvgLedMonitor, 0, 1), QStringLiteral("Power"));
 }
 
-// A refresh keeps the selected row (the tree is filled again under it).
+// A refresh keeps the row the administrator clicked and the scroll position: the grid keeps its
+// rows while the tree keeps its shape.
 TEST_F(SysmonSim, HardwareMonitorKeepsTheSelectionAcrossRefreshes) {
   TfrmClustHardwareMonitor w(nullptr, VELM_WREN, 0);
+  w.resize(460, 330);
   w.show();
-  ASSERT_EQ(w.pvgHwMonitor->topLevelItemCount(), 5);
-  QTest::mouseClick(w.pvgHwMonitor->viewport(), Qt::LeftButton, {},
-                    w.pvgHwMonitor->visualItemRect(w.pvgHwMonitor->topLevelItem(2)).center());
-  ASSERT_EQ(w.pvgHwMonitor->currentItem(), w.pvgHwMonitor->topLevelItem(2));
-  w.GetHardwareMonitorStatus();
-  ASSERT_EQ(w.pvgHwMonitor->topLevelItemCount(), 5);
-  ASSERT_NE(w.pvgHwMonitor->currentItem(), nullptr);
-  EXPECT_EQ(w.pvgHwMonitor->currentItem()->text(1), QStringLiteral("Fan 1"));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  w.Timer->stop();
+  ASSERT_EQ(w.pvgHwMonitor->DataRowCount(), 5);
+  ASSERT_FALSE(w.pvgHwMonitor->CellRect(THWMonMediator::tagData, w.pvgHwMonitor->DataRowToGridRow(2)).isEmpty());
+  ClickGridRow(w.pvgHwMonitor, THWMonMediator::tagData, 2);
+  ASSERT_EQ(w.pvgHwMonitor->DataRow(), 2);
+  const VelmGrid::TVedavoGridRow* row = w.pvgHwMonitor->GetRow(2);
+  qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
+  ASSERT_EQ(w.pvgHwMonitor->DataRowCount(), 5);
+  EXPECT_EQ(w.pvgHwMonitor->DataRow(), 2);
+  EXPECT_EQ(w.pvgHwMonitor->GetRow(2), row);  // the same row, not a new one
+  EXPECT_TRUE(w.pvgHwMonitor->Selected(THWMonMediator::tagData, 2));
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(w.pvgHwMonitor, THWMonMediator::tagName, w.pvgHwMonitor->DataRow()),
+            QStringLiteral("Fan 1"));
+}
+
+// A VelmHeron with two expansion units (127.0.236.3): "Main System" holds the node's rows,
+// "VelmWren Slaves" one label per unit; while no unit reads as connected each shows "Not
+// connected" in bold red and cannot be expanded. A branch the administrator collapsed stays
+// collapsed across refreshes.
+TEST(HardwareMonitorTree, MasterAndExpansionUnitsAndACollapsedBranchStaysCollapsed) {
+  InstallLibrarySystemControllerCalls();
+  Velmsim_Options o;
+  o.address = loopback((236u << 8) | 3u);
+  o.admin_password = kPassword;
+  o.system_type = VELM_HERON;
+  auto system = std::make_unique<Sim_Fixture>(o);
+  struct Logout {
+    ~Logout() {
+      // What the window and the expansion units' list posted is served while still connected.
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents();
+      disconnect_from_velm();
+    }
+  } logout;
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.236.3"), QStringLiteral("admin"), QLatin1String(kPassword)));
+  ASSERT_TRUE(sim_seed_expansion_units(*system->sim, 2));
+  ASSERT_TRUE(WaitUntil([] { return KDB_VelmSlaves::GlobalVelmMaster()->slaves()->Count() == 2; }));
+  TfrmClustHardwareMonitor w(nullptr, VELM_HERON, 0);
+  w.resize(460, 600);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  w.Timer->stop();
+  ASSERT_TRUE(WaitUntil([&] {
+    qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
+    return GridColumn(w.pvgHwMonitor, THWMonMediator::tagName).contains(QStringLiteral("Branch 2"));
+  }));
+  const QStringList expected{QStringLiteral("Main System"), QStringLiteral("System on for"), QStringLiteral("AC power"),
+                             QStringLiteral("Battery"),     QStringLiteral("Temperature"),   QStringLiteral("Fan 1"),
+                             QStringLiteral("Fan 2"),       QStringLiteral("Hard Drive"),    QStringLiteral("VelmWren Slaves"),
+                             QStringLiteral("Branch 1"),    QStringLiteral("Branch 2")};
+  EXPECT_EQ(GridColumn(w.pvgHwMonitor, THWMonMediator::tagName), expected);
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(w.pvgHwMonitor, THWMonMediator::tagData, 2), QStringLiteral("OK"));  // AC
+  w.pvgHwMonitor->viewport()->repaint();
+  for (int branch : {9, 10}) {
+    SCOPED_TRACE(branch);
+    EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(w.pvgHwMonitor, THWMonMediator::tagData, branch), QStringLiteral("Not connected"));
+    EXPECT_FALSE(w.pvgHwMonitor->GetRow(branch)->CanExpand());
+    // The name is drawn in red.
+    const QRect cell = w.pvgHwMonitor->CellRect(THWMonMediator::tagName, w.pvgHwMonitor->DataRowToGridRow(branch));
+    const QImage shot = w.pvgHwMonitor->viewport()->grab(cell).toImage();
+    int red = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) {
+        const QColor px = shot.pixelColor(x, y);
+        if (px.red() > 180 && px.green() < 80 && px.blue() < 80) ++red;
+      }
+    EXPECT_GT(red, 10);
+  }
+
+  // The user collapses "Main System" with its expand button; the next ticks keep it collapsed.
+  VelmGrid::TVedavoGridRow* row = w.pvgHwMonitor->GetRow(0);
+  ASSERT_TRUE(row && row->Expanded());
+  const QRect cell = w.pvgHwMonitor->CellRect(THWMonMediator::tagName, w.pvgHwMonitor->DataRowToGridRow(0));
+  QTest::mouseClick(w.pvgHwMonitor->viewport(), Qt::LeftButton, {}, QPoint(row->ExpandButtonLeft + 4, cell.center().y()));
+  ASSERT_FALSE(w.pvgHwMonitor->GetRow(0)->Expanded());
+  ASSERT_EQ(w.pvgHwMonitor->DataRowCount(), 4);
+  for (int i = 0; i < 2; ++i) qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
+  EXPECT_EQ(w.pvgHwMonitor->DataRowCount(), 4);
+  EXPECT_FALSE(w.pvgHwMonitor->GetRow(0)->Expanded());
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(w.pvgHwMonitor, THWMonMediator::tagName, 1), QStringLiteral("VelmWren Slaves"));
+  ASSERT_TRUE(sim_seed_expansion_units(*system->sim, 0));
 }
 
 // The LED pictures stand 20 pixels in, each on a connector line drawn to its row; LarkPlus shows
@@ -912,11 +1014,8 @@ TEST_F(SysmonSim, HardwareMonitorLedsStandOnConnectorsToTheirRows) {
         EXPECT_EQ(panel.pixelColor(x, y).rgb(), line.rgb()) << "row " << row << " x " << x;
     }
     // The status square of the temperature row is centred in the "Status" cell.
-    QTreeWidgetItem* temperature = w.pvgHwMonitor->topLevelItem(1);
-    ASSERT_TRUE(temperature);
-    QRect cell = w.pvgHwMonitor->visualItemRect(temperature);
-    cell.setLeft(w.pvgHwMonitor->header()->sectionViewportPosition(0));
-    cell.setWidth(w.pvgHwMonitor->columnWidth(0));
+    const QRect cell = w.pvgHwMonitor->CellRect(THWMonMediator::tagStatus, w.pvgHwMonitor->DataRowToGridRow(1));
+    ASSERT_FALSE(cell.isEmpty());
     const QImage shot = w.pvgHwMonitor->viewport()->grab(cell).toImage();
     int left = shot.width(), right = -1;
     for (int x = 0; x < shot.width(); ++x) {
@@ -937,8 +1036,14 @@ TEST_F(SysmonSim, HardwareMonitorPicture) {
   w.show();
   w.Timer->stop();
   w.TimerStep();
-  // The up time moves with the clock.
-  w.pvgHwMonitor->topLevelItem(0)->setText(2, QStringLiteral("0 hours 5 m 0 s"));
+  // The up time moves with the clock: the picture shows a record with a fixed one.
+  IPC_LogServer::HardwareMonitorsRecord node = w.HwMediator()->ptrClustMonRec->nodeRecords.val[0];
+  node.upTime = 300;
+  IPC_LogServer::HardwareMonitorsArrayRecord fixed{};
+  fixed.nodeRecords.len = 1;
+  fixed.nodeRecords.val = &node;
+  w.HwMediator()->ptrClustMonRec = &fixed;
+  w.pvgHwMonitor->viewport()->update();
   screenpicture::Settle(200);
   const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
   screenpicture::Compare(shot, QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("HardwareMonitor"));

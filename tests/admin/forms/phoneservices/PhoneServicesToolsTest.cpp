@@ -27,6 +27,9 @@
 #include "sim/Sim_Login.h"
 #include "sim/Sim_Queries.h"
 #include "sim/Sim_Log_Server.h"
+#include "sim/Sim_Model.h"
+#include "IPC_LogServer.h"
+#include "core/ConnectionLost.h"
 #include "IPC_LogServer_SIP.h"
 #include "core/Globals.h"
 #include "core/Holidays.h"
@@ -1290,6 +1293,43 @@ TEST_F(ToolWindows, SIPMonitorWithoutTheRight) {
   Globals().CurrLogUsrAdminProfile.Access[IPC_DBMgr::artSIPStatus] = aatYes;
   qtvcl::MessageBus::Send(&w, VELM_ADMIN_RELOGIN, 0, 0);
   EXPECT_TRUE(w.btnClear->isEnabled());
+}
+
+// A statistics request the system fails: the library reports the lost link (every remote-call
+// failure drops the connection), which the window leaves to the connection-loss handling: no box
+// of its own on this tick or the next, and the last values stay on screen. Logged in again, the
+// next tick shows the system's counters.
+TEST_F(ToolWindows, SIPMonitorKeepsItsValuesWhenTheStatisticsRequestFails) {
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  system.sim->log_server().set_sip_statistics(sipStats(4, 1, 1700000000u));
+  TfrmSIPMonitor w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  ASSERT_EQ(w.lbFailedRegValue->text(), QStringLiteral("4"));
+  const QString cleared = w.lbLastCleared->text();
+  system.sim->log_server().set_sip_statistics(sipStats(9, 2, 1700000000u));
+  SetIgnoreLostConnection(true);
+  struct Restore {
+    ~Restore() { SetIgnoreLostConnection(false); }
+  } restore;
+  system.sim->model().add_fault({IPC_LogServer::LogServer::call_GetSIPStatistics, SF_ERROR_REPLY, 3});
+  const std::uint64_t served = system.sim->model().calls(IPC_LogServer::LogServer::call_GetSIPStatistics);
+  DialogRunner::ClearScript();
+  for (int tick = 0; tick < 2; ++tick) {
+    qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
+    EXPECT_EQ(w.lbFailedRegValue->text(), QStringLiteral("4")) << tick;
+    EXPECT_EQ(w.dgStatistics->item(1, 1)->text(), QStringLiteral("1")) << tick;
+    EXPECT_EQ(w.lbLastCleared->text(), cleared) << tick;
+  }
+  // The request reached the system and failed there; only the first tick sent it.
+  EXPECT_EQ(system.sim->model().calls(IPC_LogServer::LogServer::call_GetSIPStatistics), served + 1);
+  EXPECT_TRUE(DialogRunner::Asked().isEmpty()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_FALSE(Globals().VelmConnected);
+  system.sim->model().clear_faults();
+  disconnect_from_velm();
+  ASSERT_TRUE(central_test::login_and_load(QStringLiteral("127.0.0.233"), QLatin1String(kToolsPassword)));
+  qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
+  EXPECT_EQ(w.lbFailedRegValue->text(), QStringLiteral("9"));
+  EXPECT_EQ(w.dgStatistics->item(1, 1)->text(), QStringLiteral("2"));
 }
 
 TEST_F(ToolWindows, MobileClientVersion) {

@@ -27,10 +27,15 @@
 #include <QTreeWidget>
 #include <QContextMenuEvent>
 #include <QMimeData>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollBar>
+#include <QToolBar>
 
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -60,6 +65,7 @@
 #include "core/WindowRegistry.h"
 #include "core/InternMessages.h"
 #include "forms/network/FWCommon.h"
+#include "qtvcl/MdiFrame.h"
 #include "qtvcl/MessageBus.h"
 #include "sim/Sim_Config_Seed.h"
 #include "sim/Sim_Fixture.h"
@@ -2437,7 +2443,8 @@ TEST_F(SecurityPolicy, TheWindowsMenusSwitchesAndMessagesFollowTheSelectedNode) 
   EXPECT_EQ(opened, QStringLiteral("dlgSPMNetwork"));
   EXPECT_EQ(w->NodeForAction()->Path(), QStringLiteral("LAN\\Private\\Office\\New Network 1"));
 
-  // A double-click opens a node's dialog without folding it; a node without one folds.
+  // A double-click opens a node's dialog without folding it; a node without one folds, except a
+  // root, which never folds.
   {
     auto* lan = Child<QTreeWidget>(w, "trLAN");
     QTreeWidgetItem* office = nullptr;
@@ -2454,9 +2461,12 @@ TEST_F(SecurityPolicy, TheWindowsMenusSwitchesAndMessagesFollowTheSelectedNode) 
     EXPECT_EQ(dialog, QStringLiteral("dlgSPMNetwork"));
     EXPECT_TRUE(office->isExpanded());
     QTreeWidgetItem* root = lan->topLevelItem(0);
+    QTreeWidgetItem* access = root->child(0);
+    emit lan->itemDoubleClicked(access, 0);
+    EXPECT_FALSE(access->isExpanded());
+    access->setExpanded(true);
     emit lan->itemDoubleClicked(root, 0);
-    EXPECT_FALSE(root->isExpanded());
-    root->setExpanded(true);
+    EXPECT_TRUE(root->isExpanded());
   }
 
   // Statistics: every tenth tick of the main window refreshes them unless the policy is being
@@ -2465,12 +2475,12 @@ TEST_F(SecurityPolicy, TheWindowsMenusSwitchesAndMessagesFollowTheSelectedNode) 
   w->EasyGarden().SetModified(false);
   const int loads = w->StatisticsLoads();
   auto* lanTree = Child<QTreeWidget>(w, "trLAN");
-  lanTree->topLevelItem(0)->setExpanded(false);  // the user's view survives a refresh
+  lanTree->topLevelItem(0)->child(0)->setExpanded(false);  // the user's view survives a refresh
   for (int i = 0; i < 9; ++i) w->MonitorTick();
   EXPECT_EQ(w->StatisticsLoads(), loads);
   w->MonitorTick();
   EXPECT_EQ(w->StatisticsLoads(), loads + 1);
-  EXPECT_FALSE(lanTree->topLevelItem(0)->isExpanded());
+  EXPECT_FALSE(lanTree->topLevelItem(0)->child(0)->isExpanded());
   EXPECT_TRUE(static_cast<TBoundSPMNode*>(w->SPMGarden().FindNode(QString::fromLatin1(kSeedInbound)))->BoundData()->StatLoaded());
   w->ClearStat();
   for (int i = 0; i < 10; ++i) w->MonitorTick();
@@ -3224,4 +3234,394 @@ TEST_F(SecurityPolicy, TheHiddenStyleSwitchShowsThePolicyInOneTreeAndBack) {
   int hosts = 0;
   for (const auto& c : t.FindNode(QStringLiteral("LAN\\Private\\Office"))->Children()) hosts += c->Name() == QStringLiteral("New Host 1");
   EXPECT_EQ(hosts, 1);
+}
+
+// ---- the trees: keys, what a refresh keeps, the frame's activation --------------------------------
+
+namespace {
+
+TSPMNode* NodeOfItem(const QTreeWidgetItem* it) {
+  return it ? reinterpret_cast<TSPMNode*>(it->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
+}
+
+QTreeWidgetItem* ItemOfPath(QTreeWidget* t, const QString& path) {
+  for (QTreeWidgetItemIterator it(t); *it; ++it)
+    if (const TSPMNode* n = NodeOfItem(*it); n && n->Path() == path) return *it;
+  return nullptr;
+}
+
+// A left click on the item (scrolled into view first).
+void ClickItem(QTreeWidget* t, QTreeWidgetItem* it) {
+  ASSERT_NE(it, nullptr);
+  t->scrollToItem(it);
+  QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, t->visualItemRect(it).center());
+}
+
+// While it lives, every node dialog that opens is noted by its caption and cancelled.
+struct DialogCatcher {
+  DialogCatcher() {
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      if (auto* d = qobject_cast<TSPMDialog*>(QApplication::activeModalWidget())) {
+        captions << d->windowTitle();
+        d->reject();
+      }
+    });
+    timer.start();
+  }
+  QStringList captions;
+  QTimer timer;
+};
+
+bool AllExpanded(QTreeWidget* t) {
+  for (QTreeWidgetItemIterator it(t); *it; ++it)
+    if ((*it)->childCount() > 0 && !(*it)->isExpanded()) return false;
+  return true;
+}
+
+}  // namespace
+
+TEST_F(SecurityPolicy, InATreeEnterOpensTheSelectedNodeAndDeleteAsksToDeleteIt) {
+  auto* w = new TfrmSecurityPolicyManager;
+  w->resize(760, 520);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  QApplication::setActiveWindow(w);
+  auto* lan = Child<QTreeWidget>(w, "trLAN");
+
+  // Enter opens the node's dialog and goes no further (no in-place editor, no folding); a node
+  // without a dialog opens nothing.
+  struct EnterCase {
+    const char* path;
+    const char* caption;  // empty: no dialog
+  };
+  for (const EnterCase c : {EnterCase{"LAN\\Private\\Office", "Network"},
+                            EnterCase{"LAN\\Private\\Office\\Servers\\Velm system", "Host"}, EnterCase{"LAN", ""}}) {
+    const QString path = QString::fromLatin1(c.path);
+    QTreeWidgetItem* it = ItemOfPath(lan, path);
+    ClickItem(lan, it);
+    ASSERT_EQ(w->NodeForAction()->Path(), path);
+    const bool expanded = it->isExpanded();
+    DialogCatcher dialogs;
+    QTest::keyClick(lan, Qt::Key_Return);
+    screenpicture::Settle(20);
+    EXPECT_EQ(dialogs.captions, c.caption[0] ? QStringList{QString::fromLatin1(c.caption)} : QStringList()) << c.path;
+    it = ItemOfPath(lan, path);
+    ASSERT_NE(it, nullptr) << c.path;
+    EXPECT_EQ(it->isExpanded(), expanded) << c.path;
+    EXPECT_EQ(lan->viewport()->findChild<QLineEdit*>(), nullptr) << c.path;
+  }
+  EXPECT_FALSE(w->Modified());
+
+  // Delete asks about the selected node and deletes it (the question answered Yes); a node that
+  // cannot be deleted (a root, the system's own host) is not asked about.
+  struct DeleteCase {
+    const char* path;
+    const char* question;  // empty: none
+  };
+  for (const DeleteCase c : {DeleteCase{"LAN", ""}, DeleteCase{"LAN\\Private\\Office\\Servers\\Velm system", ""},
+                             DeleteCase{kSeedInboundLAN, "Are you sure you want to delete the SIP from WAN?"}}) {
+    const QString path = QString::fromLatin1(c.path);
+    ClickItem(lan, ItemOfPath(lan, path));
+    NewMessages();
+    QTest::keyClick(lan, Qt::Key_Delete);
+    EXPECT_EQ(NewMessages(), QString::fromLatin1(c.question)) << c.path;
+    EXPECT_EQ(w->SPMGarden().FindNode(path) == nullptr, c.question[0] != 0) << c.path;
+  }
+  EXPECT_TRUE(w->Modified());
+  // The connection went at both ends.
+  EXPECT_EQ(w->SPMGarden().FindNode(QString::fromLatin1(kSeedInbound)), nullptr);
+  w->SPMGarden().SetModified(false);
+  w->close();
+  screenpicture::Settle(20);
+}
+
+TEST_F(SecurityPolicy, ARefreshKeepsFoldedItemsAndScrollingAndAPolicyReadAgainOpensExpanded) {
+  // Enough LAN networks and hosts to scroll.
+  QString folded;
+  {
+    TSPMNodeTree t;
+    LoadTree(t);
+    TSPMNode* p = t.FindNode(QStringLiteral("LAN\\Private"));
+    ASSERT_NE(p, nullptr);
+    for (int n = 0; n < 3; ++n) {
+      auto* net = static_cast<TNetworkSPMNode*>(p->AddChildNode(TSPMNodeId::spmniNetwork));
+      net->SetIP(0x0A000000u | std::uint32_t(n << 8));
+      net->SetNML(24);
+      if (n == 1) folded = net->Path();
+      for (int h = 0; h < 12; ++h)
+        static_cast<THostSPMNode*>(net->AddChildNode(TSPMNodeId::spmniHost))->SetIP(0x0A000000u | std::uint32_t(n << 8) | std::uint32_t(h + 1));
+    }
+    ASSERT_TRUE(tree().Save([&] { EXPECT_EQ(t.Save(), QStringList()); }));
+  }
+  auto* w = new TfrmSecurityPolicyManager;
+  w->resize(600, 400);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  QApplication::setActiveWindow(w);
+  auto* lan = Child<QTreeWidget>(w, "trLAN");
+  // As read: everything expanded, each tree's first node selected.
+  EXPECT_TRUE(AllExpanded(lan));
+  for (const char* name : {"trServices", "trLAN", "trWAN"}) {
+    auto* t = Child<QTreeWidget>(w, name);
+    EXPECT_EQ(t->currentItem(), t->topLevelItem(0)) << name;
+  }
+
+  // The user folds a network with the Left key; a root does not fold.
+  ClickItem(lan, ItemOfPath(lan, folded));
+  QTest::keyClick(lan, Qt::Key_Left);
+  EXPECT_FALSE(ItemOfPath(lan, folded)->isExpanded());
+  ClickItem(lan, lan->topLevelItem(0));
+  QTest::keyClick(lan, Qt::Key_Left);
+  EXPECT_TRUE(lan->topLevelItem(0)->isExpanded());
+  // ... and scrolls half-way down.
+  QScrollBar* bar = lan->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum() / 2);
+  const int top = bar->value();
+  ASSERT_GT(top, 0);
+
+  // Refreshes (Preview switched on the tool bar, a node renamed in place) keep both.
+  auto* toolbar = Child<QToolBar>(w, "ToolBar");
+  QWidget* preview = toolbar->widgetForAction(Child<QAction>(w, "aPreview"));
+  ASSERT_NE(preview, nullptr);
+  for (int round = 0; round < 2; ++round) {
+    QTest::mouseClick(preview, Qt::LeftButton);
+    ASSERT_NE(ItemOfPath(lan, folded), nullptr);
+    EXPECT_FALSE(ItemOfPath(lan, folded)->isExpanded()) << round;
+    EXPECT_EQ(bar->value(), top) << round;
+  }
+  ClickItem(lan, ItemOfPath(lan, QStringLiteral("LAN\\Private\\Office")));
+  QTest::keyClick(lan, Qt::Key_F2);
+  auto* editor = lan->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("Head office"));
+  const int shown = bar->value();
+  QTest::keyClick(editor, Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([&] { return w->SPMGarden().FindNode(QStringLiteral("LAN\\Private\\Head office")) != nullptr; }));
+  EXPECT_FALSE(ItemOfPath(lan, folded)->isExpanded());
+  EXPECT_EQ(bar->value(), shown);
+
+  // The policy read again (a reconnect): all expanded, the first node selected, at the top.
+  w->SPMGarden().SetModified(false);
+  qtvcl::MessageBus::Send(w, VELM_ADMIN_DISPATH_RECONNECT);
+  EXPECT_TRUE(AllExpanded(lan));
+  EXPECT_EQ(lan->currentItem(), lan->topLevelItem(0));
+  EXPECT_EQ(bar->value(), 0);
+  w->close();
+  screenpicture::Settle(20);
+}
+
+TEST_F(SecurityPolicy, ThePolicyIsCheckedForOutsideChangesWhenItsSubWindowIsActivatedInTheFrame) {
+  QMdiArea area;
+  area.resize(1200, 900);
+  area.show();
+  qtvcl::MdiFrame::SetFrame(&area);
+  struct Unframe {
+    ~Unframe() { qtvcl::MdiFrame::SetFrame(nullptr); }
+  } unframe;
+  area.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+  auto* w = new TfrmSecurityPolicyManager;
+  QMdiSubWindow* sub = qtvcl::MdiFrame::AddChild(w);
+  auto* other = new QLineEdit;
+  QMdiSubWindow* otherSub = qtvcl::MdiFrame::AddChild(other);
+  ASSERT_NE(sub, nullptr);
+  ASSERT_NE(otherSub, nullptr);
+  otherSub->move(700, 0);
+  auto* lan = Child<QTreeWidget>(w, "trLAN");
+  QString asked;
+  auto turnTo = [&](QWidget* target, QMdiSubWindow* s) {
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_TRUE(WaitUntil([&] { return area.activeSubWindow() == s; }));
+    screenpicture::Settle(50);
+    asked = NewMessages();
+  };
+  turnTo(other, otherSub);
+  // Changed outside while another window was in front: coming back asks.
+  swr().spm_recreate_file(kTreeFile);
+  turnTo(lan->viewport(), sub);
+  EXPECT_EQ(asked, QStringLiteral("This file has been modified outside of the Velm Admin.\r\nDo you want to reload it?"));
+  // Unchanged since: going away and back asks nothing.
+  turnTo(other, otherSub);
+  EXPECT_EQ(asked, QString());
+  turnTo(lan->viewport(), sub);
+  EXPECT_EQ(asked, QString());
+  // Changed while the window stays in front: the next time it is activated.
+  swr().spm_recreate_file(kTreeFile);
+  turnTo(other, otherSub);
+  EXPECT_EQ(asked, QString());
+  turnTo(lan->viewport(), sub);
+  EXPECT_EQ(asked, QStringLiteral("This file has been modified outside of the Velm Admin.\r\nDo you want to reload it?"));
+  w->close();
+  screenpicture::Settle(20);
+  EXPECT_EQ(frmSecurityPolicyManager(), nullptr);
+}
+
+// ---- the statistics window's lists ------------------------------------------------------------------
+
+TEST_F(SecurityPolicy, TheStatisticsListsKeepTheirConnectionsWhenThePolicyIsReadAgain) {
+  auto* w = new TfrmSecurityPolicyManager;
+  w->resize(900, 520);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  QApplication::setActiveWindow(w);
+  auto* wan = Child<QTreeWidget>(w, "trWAN");
+  ClickItem(wan, ItemOfPath(wan, QString::fromLatin1(kSeedInbound)));
+  QWidget* showStats = Child<QToolBar>(w, "ToolBar")->widgetForAction(Child<QAction>(w, "cmdShowStats"));
+  ASSERT_NE(showStats, nullptr);
+  ASSERT_TRUE(showStats->isVisible());
+  QTest::mouseClick(showStats, Qt::LeftButton);
+  QPointer<TfrmSPMStatistics> s = frmSPMStatistics();
+  ASSERT_TRUE(s);
+  ASSERT_EQ(s->RowCount(), 1);
+  const QString row = s->grStatistics->item(0, 1)->text();
+  // Read again (a reconnect): the connection stays listed as the new policy has it, with the
+  // counters read with it.
+  w->SPMGarden().SetModified(false);
+  sim_spmdb_set_traffic(system->sim->config(), 3, 7, 700);
+  qtvcl::MessageBus::Send(w, VELM_ADMIN_DISPATH_RECONNECT);
+  ASSERT_EQ(s->RowCount(), 1);
+  EXPECT_EQ(s->grStatistics->item(0, 1)->text(), row);
+  EXPECT_EQ(s->grStatistics->item(0, 2)->text(), QStringLiteral("7"));
+  EXPECT_EQ(s->grStatistics->item(0, 3)->text(), QStringLiteral("700"));
+
+  // "All connections" lists every connection of the policy read again.
+  s->SetAllConnectionsVisible(true);
+  const int all = s->RowCount();
+  ASSERT_GE(all, 1);
+  qtvcl::MessageBus::Send(w, VELM_ADMIN_DISPATH_RECONNECT);
+  EXPECT_EQ(s->RowCount(), all);
+  s->SetAllConnectionsVisible(false);
+  EXPECT_EQ(s->RowCount(), 1);
+  w->close();
+  screenpicture::Settle(20);
+  EXPECT_FALSE(s);
+}
+
+// ---- the collections' own operations ---------------------------------------------------------------
+
+namespace {
+
+QStringList ServiceNames(const TFwServiceCollection& c) {
+  QStringList names;
+  for (int i = 0; i < c.Count(); ++i) names << c.Item(i)->Name();
+  return names;
+}
+
+QStringList LinkNames(const TFwServiceLinkCollection& c) {
+  QStringList names;
+  for (int i = 0; i < c.Count(); ++i) names << c.Item(i)->Name();
+  return names;
+}
+
+// The message of the list-index error fn raises, empty when none.
+QString IndexError(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const std::out_of_range& e) {
+    return QString::fromStdString(e.what());
+  }
+  return QString();
+}
+
+}  // namespace
+
+TEST(SecurityPolicyCollections, PortRangesAreSortedByTheirLowPort) {
+  struct Case {
+    const char* text;
+    const char* sorted;
+  };
+  for (const Case c : {Case{"", ""}, Case{"80", "80"}, Case{"443, 80", "80, 443"},
+                       Case{"9, 8, 7, 6, 5, 4, 3, 2, 1", "1, 2, 3, 4, 5, 6, 7, 8, 9"},
+                       Case{"3, 1, 3, 2, 1", "1, 1, 2, 3, 3"}, Case{"1000-2000, 22, 5060-5061, 80", "22, 80, 1000-2000, 5060-5061"}}) {
+    TFwIPPortCollection ports;
+    ports.SetPortsText(QString::fromLatin1(c.text));
+    ports.Sort();
+    EXPECT_EQ(ports.PortsText(), QString::fromLatin1(c.sorted)) << c.text;
+  }
+  TFwIPPortCollection ports;
+  ports.SetPortsText(QStringLiteral("80, 443, 22"));
+  ports.CustomSort([](const TFwIPPortItem& a, const TFwIPPortItem& b) { return int(b.Low) - int(a.Low); });
+  EXPECT_EQ(ports.PortsText(), QStringLiteral("443, 80, 22"));
+  ports.Exchange(0, 2);
+  EXPECT_EQ(ports.PortsText(), QStringLiteral("22, 80, 443"));
+  EXPECT_EQ(IndexError([&] { ports.Exchange(1, 3); }), QStringLiteral("List index out of bounds (3)"));
+  TFwIPPortCollection more;
+  more.SetPortsText(QStringLiteral("8080-8081"));
+  ports.AddItems(more);
+  EXPECT_EQ(ports.PortsText(), QStringLiteral("22, 80, 443, 8080-8081"));
+}
+
+TEST_F(SecurityPolicy, ServiceCollectionsExchangeSortAndTakeOverAnotherCopysItems) {
+  TFwServiceCollection services;
+  LoadServices(services);
+  ASSERT_EQ(ServiceNames(services), QStringList({QStringLiteral("HTTPS"), QStringLiteral("SIP"), QStringLiteral("SSH")}));
+
+  // Exchange by index; an index outside the collection raises the list-index error naming it
+  // and changes nothing.
+  services.Exchange(0, 2);
+  EXPECT_EQ(ServiceNames(services), QStringList({QStringLiteral("SSH"), QStringLiteral("SIP"), QStringLiteral("HTTPS")}));
+  struct Bad {
+    int a, b, named;
+  };
+  for (const Bad c : {Bad{-1, 0, -1}, Bad{0, 3, 3}, Bad{7, 1, 7}})
+    EXPECT_EQ(IndexError([&] { services.Exchange(c.a, c.b); }), QStringLiteral("List index out of bounds (%1)").arg(c.named))
+        << c.a << ' ' << c.b;
+  EXPECT_EQ(ServiceNames(services), QStringList({QStringLiteral("SSH"), QStringLiteral("SIP"), QStringLiteral("HTTPS")}));
+  // CustomSort by any order; Sort by mode, then name.
+  services.CustomSort([](const TFwServiceItem& a, const TFwServiceItem& b) { return int(a.Protocol()) - int(b.Protocol()); });
+  EXPECT_EQ(ServiceNames(services).last(), QStringLiteral("SIP"));
+  services.Sort();
+  EXPECT_EQ(ServiceNames(services), QStringList({QStringLiteral("HTTPS"), QStringLiteral("SIP"), QStringLiteral("SSH")}));
+
+  // The services dialog's copy (the TCP services: SSH deleted, one added) joins a working copy
+  // that holds the other protocols' services; the window's collection takes that over.
+  TFwServiceCollection dialog;
+  dialog.CloneFrom(services);
+  dialog.DeleteProtocol(6, true);
+  ASSERT_EQ(ServiceNames(dialog), QStringList({QStringLiteral("HTTPS"), QStringLiteral("SSH")}));
+  dialog.Item(1)->SetUpdateStatus(TSPMUpdateStatus::usDeleted);
+  TFwServiceItem* added = dialog.Add();
+  added->SetName(QStringLiteral("Alt web"));
+  added->SetUpdateStatus(TSPMUpdateStatus::usInserted);
+  TFwServiceCollection work;
+  work.CloneFrom(services);
+  work.DeleteProtocol(6, false);
+  work.AddItems(dialog);
+  ASSERT_EQ(ServiceNames(work), QStringList({QStringLiteral("SIP"), QStringLiteral("HTTPS"), QStringLiteral("SSH"),
+                                             QStringLiteral("Alt web")}));
+  struct Copied {
+    int index;
+    TFwServiceItem* master;
+    TSPMUpdateStatus status;
+  };
+  for (const Copied c : {Copied{0, services.Item(1), TSPMUpdateStatus::usUnmodified},
+                         Copied{1, services.Item(0), TSPMUpdateStatus::usUnmodified},
+                         Copied{2, services.Item(2), TSPMUpdateStatus::usDeleted},
+                         Copied{3, nullptr, TSPMUpdateStatus::usInserted}}) {
+    EXPECT_EQ(work.Item(c.index)->Clone(), c.master) << c.index;
+    EXPECT_EQ(work.Item(c.index)->UpdateStatus(), c.status) << c.index;
+  }
+  TDeletedRecords deleted;
+  services.ApplyUpdates(work, &deleted);
+  EXPECT_TRUE(services.Modified());
+  EXPECT_EQ(ServiceNames(services), QStringList({QStringLiteral("Alt web"), QStringLiteral("HTTPS"), QStringLiteral("SIP")}));
+  ASSERT_EQ(deleted.Items().size(), 1u);
+  EXPECT_EQ(deleted.Items()[0].RecId, 1);
+
+  // Links: added once per service, sorted like their services, exchanged by index.
+  TFwServiceLinkCollection links, more;
+  links.Add(services.Item(2));
+  links.Add(services.Item(1));
+  more.Add(services.Item(1));
+  more.Add(services.Item(0));
+  links.AddItems(more);
+  EXPECT_EQ(LinkNames(links), QStringList({QStringLiteral("SIP"), QStringLiteral("HTTPS"), QStringLiteral("Alt web")}));
+  links.Sort();
+  EXPECT_EQ(LinkNames(links), QStringList({QStringLiteral("Alt web"), QStringLiteral("HTTPS"), QStringLiteral("SIP")}));
+  links.Exchange(0, 2);
+  EXPECT_EQ(LinkNames(links), QStringList({QStringLiteral("SIP"), QStringLiteral("HTTPS"), QStringLiteral("Alt web")}));
+  EXPECT_EQ(IndexError([&] { links.Exchange(3, 0); }), QStringLiteral("List index out of bounds (3)"));
 }

@@ -60,6 +60,7 @@
 #include "../../callrules/CallRuleWindowsSupport.h"
 #include "../devices/ShownMessageBoxes.h"
 #include "../../core/SystemRestartWatch.h"
+#include "FirstOpen.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -375,6 +376,11 @@ TEST_F(SBCWindow, OpensWithTheSeededSettings) {
   compareScreen(f.get(), QStringLiteral("sbc-networks"));
 }
 
+TEST_F(SBCWindow, OpensFirstShowingItsColumnsWhole) {
+  firstopen::ExpectWholeAtFirstOpen(QStringLiteral("TfrmALGEdit"), QStringLiteral(VELM_SCREENS_DIR),
+                                    QStringLiteral("sbc-first-open"));
+}
+
 TEST_F(SBCWindow, EditedThroughTheWrapperAppliedAndReadBack) {
   auto f = open();
   Remote r(f.get());
@@ -651,6 +657,11 @@ TEST_F(BandwidthWindow, EditedThroughTheWrapperAppliedAndReadBack) {
   EXPECT_EQ(pipe->Tx_limit, 4000);
   auto* itsp = static_cast<TITSP*>(GlobalITSP()->ITSP()->Items(0));
   EXPECT_EQ(itsp->bandwidth, 1000);
+}
+
+TEST_F(BandwidthWindow, OpensFirstShowingItsColumnsWhole) {
+  firstopen::ExpectWholeAtFirstOpen(QStringLiteral("TfrmBandwidthManagement"), QStringLiteral(VELM_SCREENS_DIR),
+                                    QStringLiteral("bandwidth-management-first-open"));
 }
 
 // The bandwidth cells keep to 24..1215752192; a total that is no number keeps the old total and
@@ -1188,6 +1199,11 @@ TEST_F(CodecProfilesWindow, EditorChecksAndUses) {
   EXPECT_EQ(CodecProfileUse(8, lc, &itsp), QStringLiteral("codec for same location"));
   EXPECT_EQ(CodecProfileUse(9, lc, &itsp), QStringLiteral("SIP Server or ITSP \"Carrier\""));
   EXPECT_EQ(CodecProfileUse(10, lc, &itsp), QString());
+}
+
+TEST_F(CodecProfilesWindow, OpensFirstShowingItsColumnsWhole) {
+  firstopen::ExpectWholeAtFirstOpen(QStringLiteral("TfrmCodecProfiles"), QStringLiteral(VELM_SCREENS_DIR),
+                                    QStringLiteral("codec-profiles-first-open"));
 }
 
 TEST_F(CodecProfilesWindow, ProfilesAreListedAndBuiltInOnesStay) {

@@ -28,6 +28,7 @@
 #include "core/DllMessageReceiver.h"
 #include "../devices/ShownMessageBoxes.h"
 #include "../../core/SystemRestartWatch.h"
+#include "FirstOpen.h"
 #include "common/VelmIni.h"
 #include "grid/DisplayControls.h"
 #include <QPainter>
@@ -852,6 +853,11 @@ TEST_F(SystemSettingsWindow, CallTonesAskForTheRestartWhichFollowsTheSave) {
   EXPECT_EQ(SettingsModule().local_settings()->CountryCode, 44);
   EXPECT_EQ(SettingsModule().local_settings()->UserCountryCode, 44);
   EXPECT_EQ(int(SettingsModule().local_settings()->def_codec), 1);
+}
+
+TEST_F(SystemSettingsWindow, OpensFirstShowingItsColumnsWhole) {
+  firstopen::ExpectWholeAtFirstOpen(QStringLiteral("TfrmSystemSettings"), QStringLiteral(VELM_SCREENS_DIR),
+                                    QStringLiteral("system-settings-first-open"));
 }
 
 TEST_F(SystemSettingsWindow, CompanyPageEdgeCases) {
@@ -1966,6 +1972,11 @@ class LocationsWindow : public SettingsSystem {
   }
 };
 
+TEST_F(LocationsWindow, OpensFirstShowingItsColumnsWhole) {
+  firstopen::ExpectWholeAtFirstOpen(QStringLiteral("TfrmLocations"), QStringLiteral(VELM_SCREENS_DIR),
+                                    QStringLiteral("locations-first-open"));
+}
+
 TEST_F(LocationsWindow, LocationsRangesAndEmergencyNumbersAreEditedAndStored) {
   // The last stored location's park pattern 7XX gives a new location 8XX.
   {
@@ -2088,6 +2099,9 @@ TEST_F(SettingsSystem, CertificatesKeyRequestChainAndTrustedList) {
   qtvcl::DialogRunner::PushScript([](QDialog* dlg) {
     auto* c = qobject_cast<TdlgCertCustomerInfo*>(dlg);
     if (!c) return int(QDialog::Rejected);
+    QStringList sections;
+    for (const QGroupBox* b : c->findChildren<QGroupBox*>()) sections << b->title();
+    EXPECT_EQ(sections, (QStringList{QStringLiteral("General Info"), QStringLiteral("Alternative Host Addresses")}));
     c->cbCountryCode->setEditText(QStringLiteral("us"));
     c->edLocality->setText(QStringLiteral("Springfield"));
     c->edOrganization->setText(QStringLiteral("Example Company"));
