@@ -120,10 +120,14 @@ protected:
   void run() override { ExecuteSend(); }
 };
 
-// Starts the thread and waits until it ended and its reports arrived.
+// Starts the thread and waits until it ended and its end was served on this thread: the end is
+// queued behind every report, and OnTerminate runs from the same queue.
 void runToEnd(SendThread& t) {
+  bool served = false;
+  QObject guard;
+  QObject::connect(&t, &QThread::finished, &guard, [&served] { served = true; }, Qt::QueuedConnection);
   t.start();
-  ASSERT_TRUE(waitUntil([&] { return t.isFinished(); }));
+  ASSERT_TRUE(waitUntil([&] { return served; }));
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
 
