@@ -272,6 +272,7 @@ TEST_F(PackageThread, CancellingEndsTheThreadQuietly) {
     ASSERT_TRUE(waitUntil([] { return Fakes::polls >= 2; }));
     bTerminateFileOp = true;
     ASSERT_TRUE(waitUntil([&] { return t.isFinished(); }));
+    t.wait();  // isFinished turns true before the end is announced
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     EXPECT_FALSE(t.OperationResult());
     EXPECT_EQ(t.OperationError(), QStringLiteral("Process has been terminated"));
@@ -300,6 +301,7 @@ TEST_F(PackageThread, CancellingEndsTheThreadQuietly) {
   ASSERT_TRUE(waitUntil([] { return Fakes::sends >= 1; }));
   stopped.requestInterruption();
   ASSERT_TRUE(waitUntil([&] { return stopped.isFinished(); }, 5000));
+  stopped.wait();
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   EXPECT_FALSE(stopped.OperationResult());
   EXPECT_EQ(stopped.OperationError(), QStringLiteral("Process has been terminated"));
