@@ -185,8 +185,13 @@ bool TInplaceEdit_ModifiedByVedavo::event(QEvent* e) {
         return true;
       }
       const bool next = k->key() == Qt::Key_Tab && !(k->modifiers() & Qt::ShiftModifier);
-      FGrid->setFocus(Qt::OtherFocusReason);
-      FGrid->focusNextPrevChild(next);
+      // The control after (before) the grid in the window's Tab order, outside the grid.
+      QWidget* w = FGrid;
+      do {
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+      } while (w != FGrid && !(w->window() == FGrid->window() && w != w->window() && !FGrid->isAncestorOf(w) &&
+                               (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()));
+      if (w != FGrid) w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
       return true;
     }
   }

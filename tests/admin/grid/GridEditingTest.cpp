@@ -443,6 +443,21 @@ TEST_F(EditorLeftByAClick, StoresTheTypedValueAndLeavesTheFocusOnTheClickedContr
   }
 }
 
+// Without the Tabs option Tab in an editor leaves the grid in the window's order: the typed
+// value is stored as Enter would store it.
+TEST_F(EditorLeftByAClick, TabWithoutTheTabsOptionLeavesTheGridAndStores) {
+  grid->setFocus();
+  QWidget* typedInto = OpenAndType(TEditType::etDefaultEdit);
+  ASSERT_TRUE(typedInto->hasFocus());
+  QTest::keyClick(typedInto, Qt::Key_Tab);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
+  EXPECT_FALSE(grid->EditorMode());
+  EXPECT_FALSE(typedInto->isVisible());
+  EXPECT_EQ(grid->DataRow(), 0);
+  EXPECT_EQ(emed.roots[0]->name, "one+x");
+  EXPECT_EQ(trace, (Trace{"StartEdit one", "EndEdit one save", "Set 0 one=one+x", "ValueChanged"}));
+}
+
 // (The grid's own in-place editor leaves Escape to the grid, which does nothing with it.)
 TEST_F(EditorLeftByAClick, EscapeStillCancelsAndAClickAfterItStoresNothing) {
   QWidget* typedInto = OpenAndType(TEditType::etCustomEdit);
