@@ -147,6 +147,7 @@ class VELM_ADMINKIT_EXPORT TCustomGrid_ModifiedByVedavo : public QAbstractScroll
   void InvalidateRow(int row);
   void InvalidateGrid();
   void InvalidateGridRect(const TGridRect& r);
+  void InvalidateRect(const TGridRect& r) { InvalidateGridRect(r); }
   void MoveColRow(int col, int row, bool moveAnchor, bool show) { MoveCurrent(col, row, moveAnchor, show); }
   // A column's width goes from oldSize to newSize: the whole grid is repainted.
   void ResizeCol(int index, int oldSize, int newSize) { InvalidateGrid(); }
