@@ -319,6 +319,28 @@ TEST_F(Interaction, ColumnDragShowsTheMoveLineAtTheTarget) {
   EXPECT_EQ(grid->GridState(), TGridState::gsNormal);
 }
 
+// Dragging a column edge shows a dotted line that inverts the grid under it, from the top to the
+// end of the drawn rows.
+TEST_F(Interaction, ColumnEdgeDragShowsTheSizingLine) {
+  const QImage still = grid->viewport()->grab().toImage();
+  const QRect first = grid->CellRect(0, 0);
+  const QPoint edge(first.right() + 1, first.center().y());
+  QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, edge);
+  ASSERT_EQ(grid->GridState(), TGridState::gsColSizing);
+  const QPoint moved = edge + QPoint(30, 0);
+  QTest::mouseMove(grid->viewport(), moved);
+  const QImage sizing = grid->viewport()->grab().toImage();
+  int inverted = 0, elsewhere = 0;
+  for (int y = 0; y < still.height(); ++y) {
+    inverted += still.pixel(moved.x(), y) != sizing.pixel(moved.x(), y);
+    elsewhere += still.pixel(moved.x() + 10, y) != sizing.pixel(moved.x() + 10, y);
+  }
+  EXPECT_GT(inverted, still.height() / 4);
+  EXPECT_EQ(elsewhere, 0);
+  QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, moved);
+  EXPECT_EQ(grid->GridState(), TGridState::gsNormal);
+}
+
 TEST_F(Interaction, InvalidMediatorPaintsEmptyDataCells) {
   med.SetDataState(TVedavoGridMediatorDataState::pvdsInvalid);
   grid->UpdateRowCount();
