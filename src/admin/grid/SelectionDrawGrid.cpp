@@ -28,6 +28,7 @@ TSelectionDrawGrid::TSelectionDrawGrid(QWidget* parent) : TCustomDrawGrid(parent
 }
 
 TSelectionDrawGrid::~TSelectionDrawGrid() {
+  WatchExit(false);
   for (QToolButton* b : FHeaderButtons) delete b;
 }
 

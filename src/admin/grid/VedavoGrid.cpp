@@ -27,6 +27,7 @@ TVedavoGridRow::TVedavoGridRow(TVedavoGridRow* parent, const TVedavoGridRowInfo&
   if (!info.Data) throw EVedavoGridError("Row data can not be nil.");
   FData = info.Data;
   FLoadedOrder = order;
+  FLastOrder = order;
   State = rsVisible | (info.Expanded ? rsExpanded : 0);
 }
 
@@ -80,7 +81,7 @@ bool TVedavoGridRow::CheckChildrenDataChanges(TVedavoGrid* grid, TVedavoGridRowC
     TVedavoGridRowChange e;
     e.Row = c.get();
     e.NewInfo.Data = c->FData;
-    e.OldOrder = c->FLoadedOrder;
+    e.OldOrder = c->FLastOrder;
     changes.push_back(e);
   }
   // Matching by row data: the position guess holds for an unchanged, unsorted node; a hash index
@@ -147,9 +148,7 @@ int TVedavoGridRow::LoadChildren(TVedavoGrid* grid) {
       auto& row = FChildren[i];
       if ((row->State & rsChildrenLoaded) && e.NewInfo.HasChildren == THasChildren::chNo) row->Clear();
       row->HasChildren = e.NewInfo.HasChildren;
-      // The loaded order follows the mediator, so the next reload of an unchanged list finds
-      // nothing to do.
-      row->FLoadedOrder = e.NewOrder;
+      row->FLastOrder = e.NewOrder;
       kept.push_back(std::move(row));
       keptOrder.push_back(e.NewOrder);
     }
@@ -360,10 +359,17 @@ void TVedavoGrid::UpdateRowCount() {
       UpdateExpandedList();
     int n = HeaderRowCount() + (shown > 0 ? shown : 1);
     if (n != RowCount()) {
-      TScrollStyle sb = ScrollBars();
+      // The columns are refitted for the new rows without a horizontal bar in the prediction.
+      const TScrollStyle sb = ScrollBars();
+      SetScrollBars(sb == TScrollStyle::ssVertical || sb == TScrollStyle::ssBoth ? TScrollStyle::ssVertical
+                                                                                  : TScrollStyle::ssNone);
+      struct Restore {
+        TVedavoGrid* g;
+        TScrollStyle sb;
+        ~Restore() { g->SetScrollBars(sb); }
+      } restore{this, sb};
       SetRowCount(n);
       ColumnsFillClientWidth();
-      (void)sb;
     }
     int dr = FindDataRow(current);
     if (dr >= 0) MoveCurrent(Col(), DataRowToGridRow(dr), true, false);
@@ -563,6 +569,7 @@ int TVedavoGrid::GetRowHeights(int index) const {
 void TVedavoGrid::SetColWidths(int index, int value) {
   auto* c = FColumns.GetVisibleColumn(index);
   if (!c) return;
+  ResizeCol(index, c->Width(), value);
   c->SetWidth(value);
   TCustomGrid_ModifiedByVedavo::SetColWidths(index, value);
   SetColumnsWidthsToStrechBase();

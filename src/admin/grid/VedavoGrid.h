@@ -67,6 +67,9 @@ class VELM_ADMINKIT_EXPORT TVedavoGridRow {
   friend class TVedavoGrid;
   TRowData FData = nullptr;
   int FLoadedOrder = 0;
+  // The row's position in the mediator's list at the last load; the next comparison starts from
+  // it, so a reload of an unchanged list finds nothing to do.
+  int FLastOrder = 0;
   std::vector<std::unique_ptr<TVedavoGridRow>> FChildren;
 };
 

@@ -197,6 +197,8 @@ bool TVedavoGridInCellControlEditor::ControlWindowProc(QEvent* e) {
 // Edit
 bool TVedavoGridInCellEdit::AcceptsControl(QWidget* c) const { return qobject_cast<QLineEdit*>(c); }
 QLineEdit* TVedavoGridInCellEdit::CurrentEdit() const { return qobject_cast<QLineEdit*>(FCurrentControl.data()); }
+void TVedavoGridInCellEdit::SetDefaultEdit(QLineEdit* e) { SetDefaultControl(e); }
+QLineEdit* TVedavoGridInCellEdit::DefaultEdit() const { return qobject_cast<QLineEdit*>(FDefaultControl.data()); }
 
 void TVedavoGridInCellEdit::GetEditValue() {
   if (auto* e = CurrentEdit()) {
@@ -216,6 +218,13 @@ void TVedavoGridInCellEdit::SetEditValue() {
 bool TVedavoGridInCellMemo::AcceptsControl(QWidget* c) const {
   return qobject_cast<QPlainTextEdit*>(c) || qobject_cast<QTextEdit*>(c);
 }
+void TVedavoGridInCellMemo::SetDefaultMemo(QPlainTextEdit* m) { SetDefaultControl(m); }
+QPlainTextEdit* TVedavoGridInCellMemo::DefaultMemo() const {
+  return qobject_cast<QPlainTextEdit*>(FDefaultControl.data());
+}
+QPlainTextEdit* TVedavoGridInCellMemo::CurrentMemo() const {
+  return qobject_cast<QPlainTextEdit*>(FCurrentControl.data());
+}
 
 // Custom control
 void TVedavoGridInCellCustomControl::GetEditValue() {
@@ -234,6 +243,8 @@ void TVedavoGridInCellCustomControl::SetEditValue() {
 
 // Combo box
 bool TVedavoGridInCellComboBox::AcceptsControl(QWidget* c) const { return qobject_cast<QComboBox*>(c); }
+void TVedavoGridInCellComboBox::SetDefaultComboBox(QComboBox* c) { SetDefaultControl(c); }
+QComboBox* TVedavoGridInCellComboBox::DefaultComboBox() const { return qobject_cast<QComboBox*>(FDefaultControl.data()); }
 QComboBox* TVedavoGridInCellComboBox::CurrentComboBox() const {
   return qobject_cast<QComboBox*>(FCurrentControl.data());
 }
@@ -273,6 +284,9 @@ void TVedavoGridInCellComboBox::RestoreControlInfo() {
 
 // Spin edits
 bool TVedavoGridInCellSpinEdit::AcceptsControl(QWidget* c) const { return qobject_cast<QSpinBox*>(c); }
+void TVedavoGridInCellSpinEdit::SetDefaultSpinEdit(QSpinBox* s) { SetDefaultControl(s); }
+QSpinBox* TVedavoGridInCellSpinEdit::DefaultSpinEdit() const { return qobject_cast<QSpinBox*>(FDefaultControl.data()); }
+QSpinBox* TVedavoGridInCellSpinEdit::CurrentSpinEdit() const { return qobject_cast<QSpinBox*>(FCurrentControl.data()); }
 
 void TVedavoGridInCellSpinEdit::GetEditValue() {
   auto* s = qobject_cast<QSpinBox*>(FCurrentControl.data());
@@ -289,6 +303,13 @@ void TVedavoGridInCellSpinEdit::SetEditValue() {
 }
 
 bool TVedavoGridInCellVelmSpinEdit::AcceptsControl(QWidget* c) const { return qobject_cast<TCustomVelmSpinEdit*>(c); }
+void TVedavoGridInCellVelmSpinEdit::SetDefaultVelmSpinEdit(TCustomVelmSpinEdit* s) { SetDefaultControl(s); }
+TCustomVelmSpinEdit* TVedavoGridInCellVelmSpinEdit::DefaultVelmSpinEdit() const {
+  return qobject_cast<TCustomVelmSpinEdit*>(FDefaultControl.data());
+}
+TCustomVelmSpinEdit* TVedavoGridInCellVelmSpinEdit::CurrentVelmSpinEdit() const {
+  return qobject_cast<TCustomVelmSpinEdit*>(FCurrentControl.data());
+}
 
 void TVedavoGridInCellVelmSpinEdit::GetEditValue() {
   auto* s = qobject_cast<TCustomVelmSpinEdit*>(FCurrentControl.data());

@@ -17,6 +17,7 @@ namespace VelmGrid {
 
 class TVedavoGrid;
 class TVelmSpinEdit;
+class TCustomVelmSpinEdit;
 
 class VELM_ADMINKIT_EXPORT TVedavoGridInCellEditor : public QObject {
   Q_OBJECT
@@ -78,7 +79,9 @@ class VELM_ADMINKIT_EXPORT TVedavoGridInCellEdit : public TVedavoGridInCellContr
   bool HasControlClass() const override { return true; }
   void GetEditValue() override;
   void SetEditValue() override;
-  void SetDefaultEdit(QLineEdit* e) { SetDefaultControl(reinterpret_cast<QWidget*>(e)); }
+  // Typed accessors: the default control and the shown one as an edit (nil for another class).
+  void SetDefaultEdit(QLineEdit* e);
+  QLineEdit* DefaultEdit() const;
   QLineEdit* CurrentEdit() const;
 };
 
@@ -88,6 +91,9 @@ class VELM_ADMINKIT_EXPORT TVedavoGridInCellMemo : public TVedavoGridInCellContr
   using TVedavoGridInCellControlEditor::TVedavoGridInCellControlEditor;
   bool AcceptsControl(QWidget* c) const override;
   bool HasControlClass() const override { return true; }
+  void SetDefaultMemo(QPlainTextEdit* m);
+  QPlainTextEdit* DefaultMemo() const;
+  QPlainTextEdit* CurrentMemo() const;
 };
 
 class VELM_ADMINKIT_EXPORT TVedavoGridInCellCustomControl : public TVedavoGridInCellControlEditor {
@@ -109,6 +115,8 @@ class VELM_ADMINKIT_EXPORT TVedavoGridInCellComboBox : public TVedavoGridInCellC
   void SetEditValue() override;
   void SaveControlInfo() override;
   void RestoreControlInfo() override;
+  void SetDefaultComboBox(QComboBox* c);
+  QComboBox* DefaultComboBox() const;
   QComboBox* CurrentComboBox() const;
   int SavedComboIndex = -1;
 
@@ -124,6 +132,9 @@ class VELM_ADMINKIT_EXPORT TVedavoGridInCellSpinEdit : public TVedavoGridInCellC
   bool HasControlClass() const override { return true; }
   void GetEditValue() override;
   void SetEditValue() override;
+  void SetDefaultSpinEdit(QSpinBox* s);
+  QSpinBox* DefaultSpinEdit() const;
+  QSpinBox* CurrentSpinEdit() const;
   int SavedValue = 0;
 };
 
@@ -135,6 +146,9 @@ class VELM_ADMINKIT_EXPORT TVedavoGridInCellVelmSpinEdit : public TVedavoGridInC
   bool HasControlClass() const override { return true; }
   void GetEditValue() override;
   void SetEditValue() override;
+  void SetDefaultVelmSpinEdit(TCustomVelmSpinEdit* s);
+  TCustomVelmSpinEdit* DefaultVelmSpinEdit() const;
+  TCustomVelmSpinEdit* CurrentVelmSpinEdit() const;
   int SavedValue = 0;
 };
 

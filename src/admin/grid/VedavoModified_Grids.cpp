@@ -13,6 +13,7 @@
 #include <QStyleHints>
 
 #include <algorithm>
+#include <utility>
 
 namespace VelmGrid {
 
@@ -152,7 +153,22 @@ bool TInplaceEdit_ModifiedByVedavo::HandleChar(QKeyEvent* e) {
 
 void TInplaceEdit_ModifiedByVedavo::keyReleaseEvent(QKeyEvent* e) { QLineEdit::keyReleaseEvent(e); }
 
-void TInplaceEdit_ModifiedByVedavo::mouseDoubleClickEvent(QMouseEvent* e) { FGrid->DblClick(); }
+// The editor opens under the mouse on the grid's press, so a quick second click lands here: it
+// counts as the double click it is.
+void TInplaceEdit_ModifiedByVedavo::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && FGrid->FLastLeftPressMs != 0 &&
+      QDateTime::currentMSecsSinceEpoch() - FGrid->FLastLeftPressMs <= QApplication::doubleClickInterval()) {
+    FGrid->FLastLeftPressMs = 0;
+    mouseDoubleClickEvent(e);
+    return;
+  }
+  QLineEdit::mousePressEvent(e);
+}
+
+void TInplaceEdit_ModifiedByVedavo::mouseDoubleClickEvent(QMouseEvent* e) {
+  QLineEdit::mouseDoubleClickEvent(e);
+  FGrid->DblClick();
+}
 
 void TInplaceEdit_ModifiedByVedavo::wheelEvent(QWheelEvent* e) { QApplication::sendEvent(FGrid->viewport(), e); }
 
@@ -162,7 +178,28 @@ bool TInplaceEdit_ModifiedByVedavo::event(QEvent* e) {
   if (e->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(e);
     if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
-      keyPressEvent(k);
+      // The editor claims Tab only for a grid that moves between cells with it; otherwise Tab
+      // takes the focus on from the grid in the window's order.
+      if ((FGrid->FOptions & goTabs) || (k->modifiers() & (Qt::AltModifier | Qt::ControlModifier))) {
+        keyPressEvent(k);
+        return true;
+      }
+      const bool next = k->key() == Qt::Key_Tab && !(k->modifiers() & Qt::ShiftModifier);
+      // The control after (before) the grid in the window's Tab order, outside the grid.
+      QWidget* w = FGrid;
+      do {
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+      } while (w != FGrid && !(w->window() == FGrid->window() && w != w->window() && !FGrid->isAncestorOf(w) &&
+                               (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()));
+      if (w != FGrid) w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
+    }
+  }
+  if (e->type() == QEvent::ShortcutOverride) {
+    // Delete belongs to the editor, never to a menu or action shortcut of the window.
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() == Qt::Key_Delete && k->modifiers() == Qt::NoModifier) {
+      e->accept();
       return true;
     }
   }
@@ -197,7 +234,37 @@ TCustomGrid_ModifiedByVedavo::TCustomGrid_ModifiedByVedavo(QWidget* parent) : QA
   Initialize();
 }
 
-TCustomGrid_ModifiedByVedavo::~TCustomGrid_ModifiedByVedavo() = default;
+// The watch ends before QWidget's destructor moves the focus away from a half-destroyed grid.
+TCustomGrid_ModifiedByVedavo::~TCustomGrid_ModifiedByVedavo() { WatchExit(false); }
+
+// Only a grid whose editor is meant to be shown listens to the application's focus.
+void TCustomGrid_ModifiedByVedavo::WatchExit(bool on) {
+  if (on == bool(FExitWatch)) return;
+  if (on)
+    FExitWatch = connect(qApp, &QApplication::focusChanged, this, &TCustomGrid_ModifiedByVedavo::FocusMoved);
+  else
+    disconnect(std::exchange(FExitWatch, {}));
+}
+
+namespace {
+// The form a control lives on: its window, or its sub-window inside a multiple-document frame.
+QWidget* FormOf(QWidget* w) {
+  while (w && !w->isWindow() && !w->inherits("QMdiSubWindow")) w = w->parentWidget();
+  return w;
+}
+}  // namespace
+
+// Leaving the grid means the focus went to another control of the same form; another form or
+// window taking it leaves the grid as it is.
+void TCustomGrid_ModifiedByVedavo::FocusMoved(QWidget* old, QWidget* now) {
+  if (!old || !now || (old != this && !isAncestorOf(old))) return;
+  if (now == this || isAncestorOf(now) || FormOf(now) != FormOf(this)) return;
+  DoExit();
+}
+
+void TCustomGrid_ModifiedByVedavo::DoExit() {
+  if (!(FOptions & goAlwaysShowEditor)) HideEditor();
+}
 
 void TCustomGrid_ModifiedByVedavo::ApplyScrollBarPolicy() {
   bool v = FScrollBars == TScrollStyle::ssVertical || FScrollBars == TScrollStyle::ssBoth;
@@ -401,6 +468,18 @@ int TCustomGrid_ModifiedByVedavo::VisibleRowCount() {
   TGridDrawInfo info;
   CalcDrawInfo(info);
   return info.Vert.LastFullVisibleCell - FTopLeft.Y + 1;
+}
+
+int TCustomGrid_ModifiedByVedavo::GridWidth() {
+  TGridDrawInfo info;
+  CalcDrawInfo(info);
+  return info.Horz.GridBoundary;
+}
+
+int TCustomGrid_ModifiedByVedavo::GridHeight() {
+  TGridDrawInfo info;
+  CalcDrawInfo(info);
+  return info.Vert.GridBoundary;
 }
 
 void TCustomGrid_ModifiedByVedavo::InvalidateGridRect(const TGridRect& r) {
@@ -847,11 +926,13 @@ bool TCustomGrid_ModifiedByVedavo::CanEditShow() {
 
 void TCustomGrid_ModifiedByVedavo::ShowEditor() {
   FEditorMode = true;
+  WatchExit(true);
   UpdateEdit();
 }
 
 void TCustomGrid_ModifiedByVedavo::HideEditor() {
   FEditorMode = false;
+  WatchExit(false);
   HideEdit();
 }
 
@@ -1059,10 +1140,12 @@ void TCustomGrid_ModifiedByVedavo::focusInEvent(QFocusEvent* e) {
 void TCustomGrid_ModifiedByVedavo::focusOutEvent(QFocusEvent* e) {
   QAbstractScrollArea::focusOutEvent(e);
   InvalidateGrid();
+  // The editor and the grid's other parts take the focus from the grid while it edits; a pop-up or
+  // another window leaves the edit as it is.
   QWidget* f = QApplication::focusWidget();
-  if (!(FInplaceEdit && f == FInplaceEdit)) {
-    // focus left the grid and its editor
-  }
+  if (e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason) return;
+  if (f && (f == this || isAncestorOf(f))) return;
+  HideEdit();
 }
 
 // Mouse -----------------------------------------------------------------------------------------
@@ -1528,14 +1611,32 @@ void TCustomGrid_ModifiedByVedavo::Paint() {
   if (info.Vert.GridBoundary < viewport()->height())
     p.fillRect(QRect(0, info.Vert.GridBoundary, viewport()->width(), viewport()->height() - info.Vert.GridBoundary), bg);
   if (FLineShown) {
-    QPen pen(Qt::black, 1, Qt::DotLine);
-    p.setPen(pen);
+    // Sizing and move lines invert what lies under their dots.
+    p.save();
     p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    if (FGridState == TGridState::gsColSizing)
+    p.setPen(QPen(Qt::white, 1, Qt::DotLine));
+    if (FGridState == TGridState::gsColSizing) {
       p.drawLine(FSizingPos, 0, FSizingPos, info.Vert.GridBoundary);
-    else if (FGridState == TGridState::gsRowSizing)
+    } else if (FGridState == TGridState::gsRowSizing) {
       p.drawLine(0, FSizingPos, info.Horz.GridBoundary, FSizingPos);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    } else if (FGridState == TGridState::gsColMoving || FGridState == TGridState::gsRowMoving) {
+      // 5 pixels wide, on the target's far edge when it lies after the moved one, else on its near
+      // edge.
+      const bool cols = FGridState == TGridState::gsColMoving;
+      const QRect target = cols ? CellRect(FMovePos, 0) : CellRect(0, FMovePos);
+      if (!target.isEmpty()) {
+        p.setPen(QPen(Qt::white, 5, Qt::DotLine, Qt::FlatCap));
+        const bool after = FMovePos > FMoveIndex;
+        if (cols) {
+          const int x = after ? target.right() + 1 - 2 : target.left() + 2;
+          p.drawLine(x, 0, x, viewport()->height());
+        } else {
+          const int y = after ? target.bottom() + 1 - 2 : target.top() + 2;
+          p.drawLine(0, y, viewport()->width(), y);
+        }
+      }
+    }
+    p.restore();
   }
 }
 

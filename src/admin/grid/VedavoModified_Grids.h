@@ -62,6 +62,7 @@ class VELM_ADMINKIT_EXPORT TInplaceEdit_ModifiedByVedavo : public QLineEdit {
  protected:
   void keyPressEvent(QKeyEvent* e) override;
   void keyReleaseEvent(QKeyEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
@@ -124,6 +125,9 @@ class VELM_ADMINKIT_EXPORT TCustomGrid_ModifiedByVedavo : public QAbstractScroll
   TGridRect Selection() const;
   void SetSelection(const TGridRect& r);
   int VisibleColCount();
+  // The extent of the drawn cells, lines included, at most the client size.
+  int GridWidth();
+  int GridHeight();
   int VisibleRowCount();
   TGridState GridState() const { return FGridState; }
   bool EditorMode() const { return FEditorMode; }
@@ -143,7 +147,10 @@ class VELM_ADMINKIT_EXPORT TCustomGrid_ModifiedByVedavo : public QAbstractScroll
   void InvalidateRow(int row);
   void InvalidateGrid();
   void InvalidateGridRect(const TGridRect& r);
+  void InvalidateRect(const TGridRect& r) { InvalidateGridRect(r); }
   void MoveColRow(int col, int row, bool moveAnchor, bool show) { MoveCurrent(col, row, moveAnchor, show); }
+  // A column's width goes from oldSize to newSize: the whole grid is repainted.
+  void ResizeCol(int index, int oldSize, int newSize) { InvalidateGrid(); }
   void FocusCell(int col, int row, bool moveAnchor);
   void MoveColumn(int from, int to);
   void MoveRow(int from, int to);
@@ -182,7 +189,8 @@ class VELM_ADMINKIT_EXPORT TCustomGrid_ModifiedByVedavo : public QAbstractScroll
   virtual void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
   virtual void MouseMove(Qt::KeyboardModifiers shift, int x, int y);
   virtual void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
-  virtual void DoExit() {}
+  // The focus left the grid and everything inside it for another control of the window.
+  virtual void DoExit();
   virtual bool CanEditAcceptKey(QChar) { return true; }
   virtual bool CanGridAcceptKey(int, Qt::KeyboardModifiers) { return true; }
   virtual bool CanEditModify() { return FCanEditModify; }
@@ -237,6 +245,9 @@ class VELM_ADMINKIT_EXPORT TCustomGrid_ModifiedByVedavo : public QAbstractScroll
   void CancelMode();
   void UpdateCursor(int x, int y);
   virtual void HandleCharacter(QChar ch);
+  // Whether the grid listens for the focus leaving it (while its editor is meant to be shown); a
+  // descendant's destructor ends it before it frees what leaving would touch.
+  void WatchExit(bool on);
 
   // Fields.
   TGridCoord FAnchor{1, 1};
@@ -283,6 +294,8 @@ class VELM_ADMINKIT_EXPORT TCustomGrid_ModifiedByVedavo : public QAbstractScroll
                      const QPoint& p);
   void OnScrollAction(Qt::Orientation o, int action);
   void ApplyScrollBarPolicy();
+  void FocusMoved(QWidget* old, QWidget* now);
+  QMetaObject::Connection FExitWatch;
   bool FLineShown = false;
 };
 

@@ -598,6 +598,7 @@ TKStringGrid::TKStringGrid(QWidget* parent) : TStringGrid(parent) {
 }
 
 TKStringGrid::~TKStringGrid() {
+  WatchExit(false);
   FDestroying = true;
   FColumns->FGrid = nullptr;
   FColumns.reset();

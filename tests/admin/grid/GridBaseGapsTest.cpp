@@ -4,6 +4,10 @@
 #include "qtvcl/ScreenMetrics.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QAction>
+#include <QMenu>
+#include <QStyleHints>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
@@ -11,6 +15,8 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace VelmGrid;
 
@@ -151,4 +157,209 @@ TEST(GridBaseScroll, AOneColumnGridScrolledTooFarComesBackWhenWidened) {
   const int wider = g.viewport()->width();
   EXPECT_EQ(g.CellRect(0, 0).left(), -(1000 - wider));
   EXPECT_EQ(g.horizontalScrollBar()->value(), 1000 - wider);
+}
+
+// The grid base's own in-place editor: a quick second click on it, and the focus leaving the grid.
+namespace {
+
+class TextGrid : public PlainGrid {
+ public:
+  std::map<std::pair<int, int>, QString> texts;
+  int dblClicks = 0;
+  int exits = 0;
+  int limit = 0;  // -1: the text is read-only
+  int GetEditLimit() override { return limit; }
+  QString GetEditText(int col, int row) override { return texts[{col, row}]; }
+  void SetEditText(int col, int row, const QString& t) override { texts[{col, row}] = t; }
+  void DblClick() override { ++dblClicks; }
+  void DoExit() override {
+    ++exits;
+    PlainGrid::DoExit();
+  }
+};
+
+class BaseEditor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form.resize(620, 330);
+    grid = new TextGrid;
+    grid->setParent(&form);
+    grid->setGeometry(0, 0, 600, 250);  // every cell in view
+    grid->SetColCount(4);
+    grid->SetRowCount(6);
+    grid->SetDefaultColWidth(120);
+    grid->SetGridOptions(grid->GridOptions() | goEditing);
+    grid->texts[{2, 2}] = "alpha beta";
+    grid->texts[{1, 3}] = "alpha beta";
+    other = new QLineEdit(&form);
+    other->setGeometry(0, 300, 100, 22);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+    QApplication::setActiveWindow(&form);
+    grid->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    oldInterval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+  }
+  void TearDown() override { QGuiApplication::styleHints()->setMouseDoubleClickInterval(oldInterval); }
+  QPoint Centre(int col, int row) { return grid->CellRect(col, row).center(); }
+  // Opens the editor on (2, 2) by clicks: the first makes the cell current, the second edits it.
+  void OpenByClicks() {
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, Centre(2, 2));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, Centre(2, 2));
+    ASSERT_NE(grid->InplaceEditor(), nullptr);
+    ASSERT_TRUE(grid->InplaceEditor()->isVisible());
+  }
+  QWidget form;
+  TextGrid* grid = nullptr;
+  QLineEdit* other = nullptr;
+  int oldInterval = 400;
+};
+
+}  // namespace
+
+TEST_F(BaseEditor, AQuickClickOnTheEditorAfterAGridPressIsADoubleClick) {
+  QGuiApplication::styleHints()->setMouseDoubleClickInterval(60000);  // a loaded machine is never too slow
+  OpenByClicks();
+  auto* ed = grid->InplaceEditor();
+  // Presses on the grid now record their time (the editor exists): the first moves and closes the
+  // edit, the second opens the editor under the mouse.
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, Centre(1, 3));
+  ASSERT_FALSE(ed->isVisible());
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, Centre(1, 3));
+  ASSERT_TRUE(ed->isVisible());
+  ASSERT_EQ(ed->text(), "alpha beta");
+  ASSERT_EQ(grid->dblClicks, 0);
+  const QPoint onAlpha(ed->width() / 8, ed->height() / 2);
+  QTest::mouseClick(ed, Qt::LeftButton, {}, onAlpha);
+  EXPECT_EQ(grid->dblClicks, 1);
+  EXPECT_EQ(ed->selectedText(), "alpha");  // the editor's own double click: a word
+  // The stored time was used up: the next press is a plain one.
+  QTest::mouseClick(ed, Qt::LeftButton, {}, onAlpha);
+  EXPECT_EQ(grid->dblClicks, 1);
+}
+
+TEST_F(BaseEditor, APressOnTheEditorLongAfterTheGridPressIsASingleClick) {
+  QGuiApplication::styleHints()->setMouseDoubleClickInterval(1);
+  OpenByClicks();
+  auto* ed = grid->InplaceEditor();
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, Centre(1, 3));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, Centre(1, 3));
+  ASSERT_TRUE(ed->isVisible());
+  const qint64 pressed = QDateTime::currentMSecsSinceEpoch();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QDateTime::currentMSecsSinceEpoch() - pressed > 5; }));
+  QTest::mouseClick(ed, Qt::LeftButton, {}, QPoint(ed->width() / 8, ed->height() / 2));
+  EXPECT_EQ(grid->dblClicks, 0);
+}
+
+TEST_F(BaseEditor, LeavingTheGridForAnotherControlClosesTheEditorAndKeepsTheText) {
+  OpenByClicks();
+  auto* ed = grid->InplaceEditor();
+  ASSERT_TRUE(ed->hasFocus());
+  QTest::keyClicks(ed, "gamma");
+  QTest::mouseClick(other, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
+  EXPECT_FALSE(ed->isVisible());
+  EXPECT_FALSE(grid->EditorMode());
+  EXPECT_EQ(grid->exits, 1);
+  EXPECT_EQ(grid->texts[std::make_pair(2, 2)], "gamma");
+  // Back in the grid the cell is not edited until the user asks.
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, Centre(1, 1));
+  EXPECT_FALSE(ed->isVisible());
+  EXPECT_EQ(grid->exits, 1);
+}
+
+TEST_F(BaseEditor, TheGridLosingTheFocusHidesTheEditorButAPopUpDoesNot) {
+  grid->SetCol(2);
+  grid->SetRow(2);
+  grid->SetEditorMode(true);
+  auto* ed = grid->InplaceEditor();
+  ASSERT_NE(ed, nullptr);
+  ASSERT_TRUE(ed->isVisible());
+  EXPECT_TRUE(ed->hasFocus());  // the editor took the focus from the grid: still shown
+  EXPECT_EQ(grid->exits, 0);
+  // A pop-up menu over the editor leaves the edit as it is.
+  QMenu menu;
+  menu.addAction("Copy");
+  menu.popup(ed->mapToGlobal(QPoint(2, 2)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }));
+  EXPECT_TRUE(ed->isVisible());
+  menu.close();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !menu.isVisible(); }));
+  EXPECT_TRUE(ed->isVisible());
+  EXPECT_EQ(grid->exits, 0);
+  // The grid itself loses the focus to another control: the editor is hidden.
+  grid->setFocus(Qt::OtherFocusReason);
+  ASSERT_TRUE(ed->isVisible());
+  QTest::keyClick(grid, Qt::Key_Tab);  // no goTabs: the focus moves on
+  ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
+  EXPECT_FALSE(ed->isVisible());
+  EXPECT_FALSE(grid->EditorMode());
+  EXPECT_EQ(grid->exits, 1);
+}
+
+TEST_F(BaseEditor, TabInTheEditorMovesCellsOnlyWithTheTabsOption) {
+  OpenByClicks();
+  auto* ed = grid->InplaceEditor();
+  grid->SetGridOptions(grid->GridOptions() | goTabs);
+  QTest::keyClick(ed, Qt::Key_Tab);
+  EXPECT_EQ(grid->Col(), 3);
+  EXPECT_EQ(grid->Row(), 2);
+  EXPECT_TRUE(grid->hasFocus());  // the move closed the edit; the grid keeps the keyboard
+  // Without the option the window's Tab order takes the focus on to the next control.
+  grid->SetGridOptions(grid->GridOptions() & ~goTabs);
+  QTest::keyClick(grid, Qt::Key_F2);
+  ASSERT_TRUE(ed->isVisible());
+  QTest::keyClicks(ed, "delta");
+  QTest::keyClick(ed, Qt::Key_Tab);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
+  EXPECT_EQ(grid->Col(), 3);
+  EXPECT_FALSE(ed->isVisible());
+  EXPECT_FALSE(grid->EditorMode());
+  EXPECT_EQ(grid->texts[std::make_pair(3, 2)], "delta");
+}
+
+TEST_F(BaseEditor, DeleteInTheEditorEditsTheTextAndTriggersNoActionOfTheWindow) {
+  int deletes = 0;
+  auto* remove = new QAction("Delete row", grid);
+  remove->setShortcut(QKeySequence(Qt::Key_Delete));
+  grid->addAction(remove);  // a grid's pop-up action, as windows give them
+  QObject::connect(remove, &QAction::triggered, [&] { ++deletes; });
+  QTest::keyClick(grid, Qt::Key_Delete);  // on the grid itself the action answers
+  ASSERT_EQ(deletes, 1);
+  OpenByClicks();
+  auto* ed = grid->InplaceEditor();
+  ed->setCursorPosition(0);
+  QTest::keyClick(ed, Qt::Key_Delete);
+  EXPECT_EQ(ed->text(), "lpha beta");
+  EXPECT_EQ(deletes, 1);
+  // A read-only text: Delete changes nothing and still is the editor's.
+  grid->limit = -1;
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, Centre(1, 3));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, Centre(1, 3) + QPoint(10, 0));
+  ASSERT_TRUE(ed->isVisible());
+  ASSERT_FALSE(grid->CanEditModify());
+  ed->setCursorPosition(0);
+  QTest::keyClick(ed, Qt::Key_Delete);
+  EXPECT_EQ(ed->text(), "alpha beta");
+  EXPECT_EQ(deletes, 1);
+}
+
+TEST(GridBaseExtent, GridWidthAndHeightAreTheDrawnCellsAtMostTheClient) {
+  QWidget form;
+  form.resize(500, 400);
+  auto* g = new PlainGrid;
+  g->setParent(&form);
+  g->setGeometry(0, 0, 480, 380);
+  g->SetColCount(3);
+  g->SetRowCount(4);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  const int lw = g->GridLineWidth();
+  EXPECT_EQ(g->GridWidth(), 3 * (g->DefaultColWidth() + lw));
+  EXPECT_EQ(g->GridHeight(), 4 * (g->DefaultRowHeight() + lw));
+  g->SetColCount(30);
+  g->SetRowCount(40);
+  EXPECT_EQ(g->GridWidth(), g->viewport()->width());
+  EXPECT_EQ(g->GridHeight(), g->viewport()->height());
 }

@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -223,6 +224,72 @@ TEST_F(Editing, SpinEditsWriteChangedIntegers) {
   EXPECT_THROW(col->SetEditorControl(spin), EVedavoGridError);  // wrong control class
 }
 
+// The typed accessors: a control given through one shows for the cell and reads back as that
+// class; the combo box given so becomes a list choice.
+TEST_F(Editing, TypedAccessorsSetAndReadTheControls) {
+  auto* col = grid->Columns()->FindByTag(kNum);
+  auto openOn = [&](TEditType t) {
+    col->SetEditType(t);
+    grid->GoToDataCellAt(1, 1, false);
+    grid->RefreshCurrentCellInfo();
+    return col->Editor();
+  };
+  auto close = [&] { grid->CancelEdit(); };
+
+  auto* edit = new QLineEdit(form.get());
+  auto* e = dynamic_cast<TVedavoGridInCellEdit*>(openOn(TEditType::etCustomEdit));
+  ASSERT_NE(e, nullptr);
+  e->SetDefaultEdit(edit);
+  EXPECT_EQ(e->DefaultEdit(), edit);
+  EXPECT_EQ(e->CurrentEdit(), nullptr);  // nothing shown yet
+  QTest::keyClick(grid, Qt::Key_F2);
+  EXPECT_EQ(e->CurrentEdit(), edit);
+  EXPECT_EQ(edit->text(), "2");
+  close();
+  EXPECT_EQ(e->CurrentEdit(), nullptr);
+
+  auto* combo = new QComboBox(form.get());
+  combo->setEditable(true);
+  combo->addItems({"1", "2", "3"});
+  auto* c = dynamic_cast<TVedavoGridInCellComboBox*>(openOn(TEditType::etComboBox));
+  ASSERT_NE(c, nullptr);
+  c->SetDefaultComboBox(combo);
+  EXPECT_EQ(c->DefaultComboBox(), combo);
+  EXPECT_FALSE(combo->isEditable());
+  QTest::keyClick(grid, Qt::Key_F2);
+  EXPECT_EQ(c->CurrentComboBox(), combo);
+  EXPECT_EQ(combo->currentText(), "2");
+  close();
+
+  auto* spin = new QSpinBox(form.get());
+  auto* s = dynamic_cast<TVedavoGridInCellSpinEdit*>(openOn(TEditType::etSpinEdit));
+  ASSERT_NE(s, nullptr);
+  s->SetDefaultSpinEdit(spin);
+  EXPECT_EQ(s->DefaultSpinEdit(), spin);
+  QTest::keyClick(grid, Qt::Key_F2);
+  EXPECT_EQ(s->CurrentSpinEdit(), spin);
+  EXPECT_EQ(spin->value(), 2);
+  close();
+
+  auto* vspin = new TVelmSpinEdit(form.get());
+  auto* v = dynamic_cast<TVedavoGridInCellVelmSpinEdit*>(openOn(TEditType::etVelmSpinEdit));
+  ASSERT_NE(v, nullptr);
+  v->SetDefaultVelmSpinEdit(vspin);
+  EXPECT_EQ(v->DefaultVelmSpinEdit(), vspin);
+  QTest::keyClick(grid, Qt::Key_F2);
+  EXPECT_EQ(v->CurrentVelmSpinEdit(), vspin);
+  EXPECT_EQ(vspin->GetValue(), 2);
+  close();
+
+  TVedavoGridInCellMemo memoEditor(grid);
+  auto* memo = new QPlainTextEdit(form.get());
+  memoEditor.SetDefaultMemo(memo);
+  EXPECT_EQ(memoEditor.DefaultMemo(), memo);
+  EXPECT_EQ(memoEditor.CurrentMemo(), nullptr);
+  EXPECT_THROW(memoEditor.SetDefaultControl(edit), EVedavoGridError);  // "Invalid editor"
+  EXPECT_EQ(memoEditor.DefaultMemo(), memo);
+}
+
 TEST_F(Editing, DialogButtonIsSquareInCellCornerAndCallsDoEditing) {
   auto* col = grid->Columns()->FindByTag(kNum);
   col->SetEditType(TEditType::etDialog);
@@ -374,6 +441,21 @@ TEST_F(EditorLeftByAClick, StoresTheTypedValueAndLeavesTheFocusOnTheClickedContr
       EXPECT_EQ(emed.roots[0]->name, "one+x");
     }
   }
+}
+
+// Without the Tabs option Tab in an editor leaves the grid in the window's order: the typed
+// value is stored as Enter would store it.
+TEST_F(EditorLeftByAClick, TabWithoutTheTabsOptionLeavesTheGridAndStores) {
+  grid->setFocus();
+  QWidget* typedInto = OpenAndType(TEditType::etDefaultEdit);
+  ASSERT_TRUE(typedInto->hasFocus());
+  QTest::keyClick(typedInto, Qt::Key_Tab);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
+  EXPECT_FALSE(grid->EditorMode());
+  EXPECT_FALSE(typedInto->isVisible());
+  EXPECT_EQ(grid->DataRow(), 0);
+  EXPECT_EQ(emed.roots[0]->name, "one+x");
+  EXPECT_EQ(trace, (Trace{"StartEdit one", "EndEdit one save", "Set 0 one=one+x", "ValueChanged"}));
 }
 
 // (The grid's own in-place editor leaves Escape to the grid, which does nothing with it.)

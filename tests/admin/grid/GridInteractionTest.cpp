@@ -291,6 +291,56 @@ TEST_F(Interaction, ColumnMovedByDraggingItsHeader) {
   EXPECT_EQ(grid->Columns()->FindByTag(kName)->Index(), 2);
 }
 
+// While a header is dragged, a 5-pixel dotted line inverts the grid at the far edge of a target
+// after the moved column and at the near edge of one before it; it is gone after the drop.
+TEST_F(Interaction, ColumnDragShowsTheMoveLineAtTheTarget) {
+  grid->SetOptionOn(pvgColMoving, true);
+  // Pixels of the 5-pixel band ending at x (exclusive) that differ between two pictures.
+  auto changed = [&](const QImage& a, const QImage& b, int xEnd) {
+    int n = 0;
+    for (int x = xEnd - 5; x < xEnd; ++x)
+      for (int y = 0; y < a.height(); ++y) n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+  };
+  const QImage still = grid->viewport()->grab().toImage();
+  const QRect first = grid->CellRect(0, 0), last = grid->CellRect(2, 0);
+  QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(1, 0).center());
+  ASSERT_EQ(grid->GridState(), TGridState::gsColMoving);
+  QTest::mouseMove(grid->viewport(), last.center());
+  const QImage toRight = grid->viewport()->grab().toImage();
+  EXPECT_GT(changed(still, toRight, last.right() + 1), still.height() / 2);  // far edge of column 2
+  EXPECT_EQ(changed(still, toRight, last.left() + 5), 0);
+  QTest::mouseMove(grid->viewport(), first.center());
+  const QImage toLeft = grid->viewport()->grab().toImage();
+  EXPECT_GT(changed(still, toLeft, first.left() + 5), still.height() / 2);  // near edge of column 0
+  EXPECT_EQ(changed(still, toLeft, last.right() + 1), 0);
+  QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, first.center());
+  EXPECT_EQ(grid->Columns()->GetVisibleColumn(0)->Tag(), kNum);
+  EXPECT_EQ(grid->GridState(), TGridState::gsNormal);
+}
+
+// Dragging a column edge shows a dotted line that inverts the grid under it, from the top to the
+// end of the drawn rows.
+TEST_F(Interaction, ColumnEdgeDragShowsTheSizingLine) {
+  const QImage still = grid->viewport()->grab().toImage();
+  const QRect first = grid->CellRect(0, 0);
+  const QPoint edge(first.right() + 1, first.center().y());
+  QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, edge);
+  ASSERT_EQ(grid->GridState(), TGridState::gsColSizing);
+  const QPoint moved = edge + QPoint(30, 0);
+  QTest::mouseMove(grid->viewport(), moved);
+  const QImage sizing = grid->viewport()->grab().toImage();
+  int inverted = 0, elsewhere = 0;
+  for (int y = 0; y < still.height(); ++y) {
+    inverted += still.pixel(moved.x(), y) != sizing.pixel(moved.x(), y);
+    elsewhere += still.pixel(moved.x() + 10, y) != sizing.pixel(moved.x() + 10, y);
+  }
+  EXPECT_GT(inverted, still.height() / 4);
+  EXPECT_EQ(elsewhere, 0);
+  QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, moved);
+  EXPECT_EQ(grid->GridState(), TGridState::gsNormal);
+}
+
 TEST_F(Interaction, InvalidMediatorPaintsEmptyDataCells) {
   med.SetDataState(TVedavoGridMediatorDataState::pvdsInvalid);
   grid->UpdateRowCount();

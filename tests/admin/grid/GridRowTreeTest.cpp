@@ -1,6 +1,7 @@
 // Row tree of the tree grid driven by a test mediator: reloads, expansion, lookups and the
 // misuse errors.
 #include "TestMediator.h"
+#include <QScrollBar>
 
 using namespace gridtest;
 
@@ -62,6 +63,52 @@ TEST_F(RowTree, InsertedRowDoesNotMakeLaterReloadsCancelTheEditor) {
   ASSERT_TRUE(grid->EditorMode());
   grid->UpdateRowCount();  // nothing changed since the insertion
   EXPECT_TRUE(grid->EditorMode());
+}
+
+// LoadedOrder is the row's position when its object was made; later reloads that move the row
+// leave it alone.
+TEST_F(RowTree, LoadedOrderIsThePositionAtCreation) {
+  med.Add(nullptr, "a");
+  med.Add(nullptr, "b");
+  grid->SetMediator(&med);
+  auto* rowA = grid->GetRow(0);
+  auto* rowB = grid->GetRow(1);
+  ASSERT_EQ(rowA->LoadedOrder(), 0);
+  ASSERT_EQ(rowB->LoadedOrder(), 1);
+  med.Add(nullptr, "0");
+  std::rotate(med.roots.rbegin(), med.roots.rbegin() + 1, med.roots.rend());  // "0" first
+  grid->UpdateRowCount();
+  ASSERT_EQ(Shown(), (Names{"0", "a", "b"}));
+  EXPECT_EQ(grid->GetRow(0)->LoadedOrder(), 0);
+  EXPECT_EQ(grid->GetRow(1), rowA);
+  EXPECT_EQ(rowA->LoadedOrder(), 0);
+  EXPECT_EQ(rowB->LoadedOrder(), 1);
+  std::swap(med.roots[1], med.roots[2]);
+  grid->UpdateRowCount();
+  ASSERT_EQ(Shown(), (Names{"0", "b", "a"}));
+  EXPECT_EQ(rowA->LoadedOrder(), 0);
+  EXPECT_EQ(rowB->LoadedOrder(), 1);
+}
+
+// A reload that changes the row count refits the columns and gives the grid its scroll bars back
+// as they were.
+TEST_F(RowTree, ReloadChangingTheRowCountKeepsTheScrollBars) {
+  for (int i = 0; i < 3; ++i) grid->Columns()->FindByTag(i)->SetWidth(200);  // wider than the grid
+  grid->SetOptionOn(pvgColumnsFillClientArea, true);
+  grid->SetMediator(&med);
+  Show();
+  ASSERT_EQ(grid->ScrollBars(), TScrollStyle::ssBoth);
+  for (int i = 0; i < 40; ++i) med.Add(nullptr, QString("r%1").arg(i));
+  grid->UpdateRowCount();
+  ASSERT_EQ(grid->DataRowCount(), 40);
+  EXPECT_EQ(grid->ScrollBars(), TScrollStyle::ssBoth);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return grid->horizontalScrollBar()->isVisible(); }));
+  EXPECT_TRUE(grid->verticalScrollBar()->isVisible());
+  grid->SetScrollBars(TScrollStyle::ssHorizontal);
+  med.roots.resize(10);
+  grid->UpdateRowCount();
+  ASSERT_EQ(grid->DataRowCount(), 10);
+  EXPECT_EQ(grid->ScrollBars(), TScrollStyle::ssHorizontal);
 }
 
 TEST_F(RowTree, SwappedRowsKeepObjectsAndCurrentFollowsData) {
