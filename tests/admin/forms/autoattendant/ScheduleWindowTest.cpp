@@ -1031,6 +1031,8 @@ TEST_F(ScheduleWindow, AProjectIsBuiltCompiledUploadedRenamedAndDeletedThroughTh
   // Compile and save: the document is built and goes up with the project and its prompts.
   EXPECT_EQ(Utc::command(ed, "SaveUploadScript"), 0);
   EXPECT_FALSE(ed->IsModified()) << ed->CompErrors().FormatErrors(ed->Script()).join(QLatin1Char('\n')).toStdString();
+  // The manager's list follows the editor's save.
+  EXPECT_EQ(mgr.lbRemoteList->findItems(QStringLiteral("Office"), Qt::MatchExactly).size(), 1);
   QStringList remote = VelmGetFileListUser(QStringLiteral("Office"));
   remote.sort();
   EXPECT_EQ(remote, (QStringList{QStringLiteral("Office.vxml"), QStringLiteral("Office.xml"), QStringLiteral("welcome.desc"),
