@@ -1568,7 +1568,7 @@ bool TfrmAAEdit::CheckVarReference(const QString& name, const TDialogRecord* sel
   static const char* const kUsage[] = {"dialog", "action of dialog ", "prompt of dialog "};
   for (const auto& d : FScript->Dialogs.Items) {
     int index = -1;
-    TDialogUsage usage{};
+    TDialogUsageType usage{};
     if (d.get() == self || !d->IsDialogReferenced(name, index, usage)) continue;
     const int u = int(usage);
     ShowErrorDlg(kFormat.arg(name, QLatin1String(kUsage[u]), d->Name));

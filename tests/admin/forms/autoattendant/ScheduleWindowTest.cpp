@@ -5206,3 +5206,36 @@ TEST_F(ScheduleWindow, TheEditorWrapperSetsAndFindsActionCells) {
   EXPECT_FALSE(Utc::findRow(&ed, "Choice", other));
   ed.SetModified(false);
 }
+
+// An input still being typed (no Enter) when another dialog is clicked in the tree stays with
+// the dialog it was typed in; the other dialog's actions are untouched.
+TEST_F(ScheduleWindow, AnInputStillBeingTypedStaysWithItsDialog) {
+  TfrmAAEdit ed;
+  ed.resize(820, 560);
+  ed.StartNewProject(QStringLiteral("Typing"), dir.path() + QStringLiteral("/typing/"));
+  ASSERT_TRUE(ed.AddDialog(QStringLiteral("Other")));
+  ed.show();
+  ed.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&ed));
+  ed.SelectDialog(QStringLiteral("Other"));
+  ed.aAddActionExecute();
+  TDialogRecord* other = ed.Script().Dialogs.GetDialogByName(QStringLiteral("Other"));
+  const QString otherChoice = other->ActList.GetItemByIndex(0)->Choice;
+  ed.TreeView->expandAll();  // "Unused dialogs" shows "Other"
+  clickNode(ed.TreeView, node(ed.TreeView, "Root_dialog"));
+  ASSERT_EQ(ed.CurrentDialog()->Name, QStringLiteral("Root_dialog"));
+  ed.aAddActionExecute();
+  ed.SetModified(false);
+  QWidget* editor = cells::open(ed.ActionsGrid, colInput, 0);
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(editor, QStringLiteral("No Input2"));
+  clickNode(ed.TreeView, node(ed.TreeView, "Other"));
+  settle(10);
+  ASSERT_EQ(ed.CurrentDialog(), other);
+  EXPECT_EQ(ed.Script().Dialogs.GetDialog(0)->ActList.GetItemByIndex(0)->Choice, QStringLiteral("No Input2"));
+  EXPECT_EQ(other->ActList.GetItemByIndex(0)->Choice, otherChoice);
+  EXPECT_EQ(cells::text(ed.ActionsGrid, colInput, 0), otherChoice);
+  EXPECT_TRUE(ed.IsModified());
+  ed.SetModified(false);
+}
