@@ -4858,6 +4858,16 @@ TEST_F(ScheduleWindow, AnAssignedVariableChoosesAmongValuesOfItsTypeButNeverItse
       for (const QString& o : c.offered) EXPECT_TRUE(items.contains(o)) << o.toStdString();
       for (const QString& n : c.notOffered) EXPECT_FALSE(items.contains(n)) << n.toStdString();
     }
+    // Each group sorted by name: the variables offered for assigning, and what a string takes.
+    EXPECT_EQ(cells::offered(grid, 0, 0), (QStringList{QStringLiteral("Count"), QStringLiteral("Day"), QStringLiteral("Hour"),
+                                                       QStringLiteral("New_Variable"), QStringLiteral("Note"),
+                                                       QStringLiteral("Price")}));
+    cells::pick(grid, 0, 0, QStringLiteral("Note"));
+    QStringList forNote{QStringLiteral("Root_dialog"), QStringLiteral("Sales"),        QStringLiteral("Count"),
+                        QStringLiteral("Day"),         QStringLiteral("Hour"),         QStringLiteral("New_Variable"),
+                        QStringLiteral("Price")};
+    for (const TPredefinedVar& v : constPredefinedVars) forNote << QLatin1String(v.Name);
+    EXPECT_EQ(cells::offered(grid, 2, 0), forNote);
     // A value chosen stays while the variable keeps taking it.
     cells::pick(grid, 0, 0, QStringLiteral("Count"));
     cells::pick(grid, 2, 0, QStringLiteral("Price"));
