@@ -66,6 +66,13 @@ QStringList VariablesOf(const TAAScript& script, TAAVarTypeSet types) {
   return out;
 }
 
+// The same sorted by name, case ignored (the assignment grid's lists).
+QStringList SortedVariablesOf(const TAAScript& script, TAAVarTypeSet types) {
+  QStringList out = VariablesOf(script, types);
+  out.sort(Qt::CaseInsensitive);
+  return out;
+}
+
 // The playlists of the music on hold, "Do not change" first; only that one when the settings
 // cannot be read.
 QStringList MusicOnHoldChoices() {
@@ -114,8 +121,8 @@ QStringList RequestValueChoices(const TAAScript& script) {
   return out + VariablesOf(script, kAllVarTypes);
 }
 
-// What the variable named `parameter` may be assigned from: for a number or integer the dialogs,
-// then the number, integer and string variables; for a date or time the variables of its type
+// What the variable named `parameter` may be assigned from (names sorted within each group): for
+// a number or integer the dialogs, then the number, integer and string variables; for a date or time the variables of its type
 // and strings; otherwise the dialogs and all variables; each followed by the predefined variables
 // of those types. Never the variable itself.
 QStringList AssignValueChoices(const TAAScript& script, const QString& parameter) {
@@ -132,7 +139,7 @@ QStringList AssignValueChoices(const TAAScript& script, const QString& parameter
     dialogs = false;
   }
   QStringList out = dialogs ? script.Dialogs.DialogsToStringList() : QStringList();
-  out += VariablesOf(script, types);
+  out += SortedVariablesOf(script, types);
   for (const TPredefinedVar& v : constPredefinedVars)
     if (types & (1u << unsigned(v.VarType))) out << QLatin1String(v.Name);
   if (target) {
@@ -932,7 +939,7 @@ void TFrameAssignAction::InitFrame(TDialogAction& action, const TAAScript& scrip
   FReady = false;
   FAction = &action;
   FScript = &script;
-  FVariables = aaframes::VariablesOf(script, kAllVarTypes);
+  FVariables = aaframes::SortedVariablesOf(script, kAllVarTypes);
   const QStringList dialogs = script.Dialogs.DialogsToStringList();
   for (TFrameGoto* f : {FrameThenGoto, FrameFailGoto}) {
     f->cmDialogName->clear();

@@ -179,6 +179,94 @@ bool TAAVarsMediator::ChangeVarName(const QString& oldName, const QString& newNa
   return renamed;
 }
 
+// ---- actions -------------------------------------------------------------------------------
+
+TActionMediator::TActionMediator(const TProjectProperties* properties)
+    : ProjectProperties(properties), FFakeTransferAction(std::make_unique<TDialogAction>(100, properties)) {
+  FFakeTransferAction->Action = atTransferToOp;
+}
+
+bool TActionMediator::IsFakeRow(TRowData row) const {
+  return Actions && ShowFakeTransferAction && row && IndexOf(row) == Count();
+}
+
+TDialogAction* TActionMediator::Action(TRowData row) const {
+  if (IsFakeRow(row)) return FFakeTransferAction.get();
+  return Valid(row) ? Actions->GetItemByIndex(IndexOf(row)) : nullptr;
+}
+
+int TActionMediator::GetRootChildrenCount(TVedavoGrid*) {
+  if (!Actions) return 0;
+  return Count() + (ShowFakeTransferAction ? 1 : 0);
+}
+
+QVariant TActionMediator::GetCellValue(TVedavoGrid*, int colTag, TRowData row, TGetCellValuePurpose) {
+  if (IsFakeRow(row)) {
+    if (colTag == colInput) return OpDigit;
+    return colTag == colAction ? QStringLiteral("Transfer to Attendant at Any Time") : QString();
+  }
+  const TDialogAction* a = Action(row);
+  if (!a) return QString();
+  if (colTag == colInput) return a->Choice;
+  return colTag == colAction ? a->FormattedAction() : QString();
+}
+
+void TActionMediator::SetCellEditType(TVedavoGrid*, int colTag, TRowData row, TEditType& editType) {
+  if (IsFakeRow(row)) {
+    editType = TEditType::etNone;
+    return;
+  }
+  const TDialogAction* a = Action(row);
+  if (colTag == colInput && (!a || a->Choice == QLatin1String(kOnEndOfPrompt))) editType = TEditType::etNone;
+}
+
+void TActionMediator::SetCellEditControl(TVedavoGrid*, int colTag, TRowData row, TEditType, QWidget*& editControl) {
+  if (colTag == colInput && AComboControl && Action(row)) editControl = AComboControl;
+}
+
+void TActionMediator::GetCustomEditorCellValue(TVedavoGrid*, QWidget* editor, int colTag, TRowData row,
+                                               QWidget*& controlToSetFocus) {
+  auto* combo = qobject_cast<QComboBox*>(editor);
+  const TDialogAction* a = Action(row);
+  if (!combo || colTag != colInput || !a || IsFakeRow(row)) return;
+  const QSignalBlocker block(combo);
+  combo->clear();
+  if (AInputType == itVarInput) {
+    for (const char* e : constInputComboVarEntriesStr) combo->addItem(QLatin1String(e));
+  } else {
+    for (const char* e : constInputComboEntriesStr) combo->addItem(QLatin1String(e));
+  }
+  // A typed choice that is none of the entries is offered first.
+  if (combo->findText(a->Choice, Qt::MatchExactly) < 0 && !a->Choice.trimmed().isEmpty()) combo->insertItem(0, a->Choice);
+  combo->setCurrentIndex(combo->findText(a->Choice, Qt::MatchExactly));
+  if (combo->isEditable()) {
+    combo->setEditText(a->Choice);
+    combo->lineEdit()->selectAll();
+  }
+  controlToSetFocus = combo;
+}
+
+void TActionMediator::SetCustomEditorCellValue(TVedavoGrid*, QWidget* editor, int colTag, TRowData row) {
+  auto* combo = qobject_cast<QComboBox*>(editor);
+  TDialogAction* a = Action(row);
+  if (!combo || colTag != colInput || !a || IsFakeRow(row)) return;
+  const QString text = combo->currentText();
+  if (text == a->Choice) return;
+  a->Choice = text;
+  if (ParentForm) ParentForm->SetModified(true);
+  Changed();
+}
+
+void TActionMediator::DoEditing(TVedavoGrid*, int, TRowData row) {
+  if (ParentForm) ParentForm->EditAction(Action(row));
+}
+
+int TActionMediator::CompareRows(TVedavoGrid*, const VelmGrid::TSortingColumnsList&, TRowData row1, TRowData row2) {
+  const TDialogAction* a = Action(row1);
+  const TDialogAction* b = Action(row2);
+  return (a ? a->Row : 0) - (b ? b->Row : 0);
+}
+
 // ---- attached fields -----------------------------------------------------------------------
 
 namespace {

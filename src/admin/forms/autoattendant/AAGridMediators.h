@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 class QComboBox;
@@ -121,6 +122,58 @@ public:
 
 protected:
   int Count() const override { return AVars ? int(AVars->Items.size()) : 0; }
+};
+
+// ---- actions -------------------------------------------------------------------------------
+
+enum TActionColumn { colInput = 0, colAction = 1 };
+
+class TfrmAAEdit;
+
+// The actions grid of the script editor: one row per action of the current dialog in row order,
+// and, when asked for, a last row for the project's single-digit transfer to the attendant. The
+// input cell is edited in a combo of the input choices (or any text typed); the action itself
+// is edited in the action editor.
+class TActionMediator : public TAAUnsortedListMediator {
+public:
+  explicit TActionMediator(const TProjectProperties* properties = nullptr);
+
+  // The current dialog's actions; none: no rows.
+  TDialogActionList* Actions = nullptr;
+  TInputType AInputType = itUserInput;
+  TfrmAAEdit* ParentForm = nullptr;
+  bool ShowFakeTransferAction = false;
+  QString OpDigit;
+  const TProjectProperties* ProjectProperties = nullptr;
+  // The input column's editor.
+  QComboBox* AComboControl = nullptr;
+
+  // The attendant row's action (row 100, a transfer to the attendant).
+  TDialogAction* FakeTransferAction() const { return FFakeTransferAction.get(); }
+  // The action of a row, the attendant row's included; null for none.
+  TDialogAction* Action(VelmGrid::TRowData row) const;
+  bool IsFakeRow(VelmGrid::TRowData row) const;
+
+  int GetRootChildrenCount(VelmGrid::TVedavoGrid* grid) override;
+  QVariant GetCellValue(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row,
+                        VelmGrid::TGetCellValuePurpose purpose) override;
+  void SetCellEditType(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row,
+                       VelmGrid::TEditType& editType) override;
+  void SetCellEditControl(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row,
+                          VelmGrid::TEditType editType, QWidget*& editControl) override;
+  void GetCustomEditorCellValue(VelmGrid::TVedavoGrid* grid, QWidget* editor, int colTag, VelmGrid::TRowData row,
+                                QWidget*& controlToSetFocus) override;
+  void SetCustomEditorCellValue(VelmGrid::TVedavoGrid* grid, QWidget* editor, int colTag,
+                                VelmGrid::TRowData row) override;
+  void DoEditing(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row) override;
+  int CompareRows(VelmGrid::TVedavoGrid* grid, const VelmGrid::TSortingColumnsList& sorting, VelmGrid::TRowData row1,
+                  VelmGrid::TRowData row2) override;
+
+protected:
+  int Count() const override { return Actions ? Actions->Count() : 0; }
+
+private:
+  std::unique_ptr<TDialogAction> FFakeTransferAction;
 };
 
 // ---- attached fields -----------------------------------------------------------------------

@@ -335,7 +335,7 @@ void TDialogRecord::RenameDialog(const QString& oldName, const QString& newName)
   renameIn(VarInput, oldName, newName);
 }
 
-bool TDialogRecord::IsDialogReferenced(const QString& name, int& actionIndex, TDialogUsage& usage) const {
+bool TDialogRecord::IsDialogReferenced(const QString& name, int& actionIndex, TDialogUsageType& usage) const {
   actionIndex = -1;
   for (int i = 0; i < ActList.Count(); ++i)
     if (ActList.Items[size_t(i)]->IsDialogReferenced(name)) {

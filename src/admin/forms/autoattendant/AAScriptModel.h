@@ -37,7 +37,7 @@ extern const TActionListRecord constActionList[kActionTypeCount];
 enum TInputType { itUserInput = 0, itVarInput = 1, itNoInput = 2 };
 enum TFaxLocationType { flURL = 0, flVarOrDialog = 1 };
 enum TWebScriptType { stASP = 0, stPHP = 1, stPerl = 2, stServlet = 3 };
-enum TDialogUsage { duDialog = 0, duAction = 1, duPrompt = 2 };
+enum TDialogUsageType { duDialog = 0, duAction = 1, duPrompt = 2 };
 
 extern const char* const constWebScriptTypeNames[4];
 extern const char* const constFaxLocatonTypeStr[2];
@@ -200,7 +200,7 @@ public:
   bool Expanded = false;
 
   void RenameDialog(const QString& oldName, const QString& newName);
-  bool IsDialogReferenced(const QString& name, int& actionIndex, TDialogUsage& usage) const;
+  bool IsDialogReferenced(const QString& name, int& actionIndex, TDialogUsageType& usage) const;
 };
 
 class TProjectProperties {

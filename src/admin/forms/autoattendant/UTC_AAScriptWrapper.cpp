@@ -160,9 +160,11 @@ public:
     auto* f = qobject_cast<TfrmAAEdit*>(FForm.data());
     if (!f || CmdName() != QLatin1String("SelectColumn")) return false;
     const int col = columnOf(P2());
-    QTreeWidgetItem* item = f->ActionsGrid->currentItem();
-    if (col < 0 || !item) return false;
-    f->ActionsGrid->setCurrentItem(item, col);
+    if (col < 0) return false;
+    VelmGrid::TVedavoGrid* grid = f->ActionsGrid;
+    VelmGrid::TVedavoGridColumn* c = grid->Columns()->AllItems(col);
+    if (c && c->Visible() && grid->DataRowCount() > 0 && grid->DataRow() >= 0)
+      grid->SetSelectionAndCurrentCell(c->VisibleIndex(), grid->DataRow());
     return true;
   }
   // p3 into column p2 ("0", "1" or the column's name) of the current row; the input column of a
@@ -171,33 +173,24 @@ public:
     auto* f = qobject_cast<TfrmAAEdit*>(FForm.data());
     if (!f || P3().isEmpty()) return false;
     const int col = P2() == QLatin1String("0") ? 0 : P2() == QLatin1String("1") ? 1 : columnOf(P2());
-    QTreeWidgetItem* item = f->ActionsGrid->currentItem();
-    if (col < 0 || !item) return false;
-    f->ActionsGrid->setCurrentItem(item, col);
-    if (col == 0 && (f->rbUserInput->isChecked() || f->rbVarInput->isChecked())) {
-      f->ActionsGrid->editItem(item, 0);
-      if (auto* editor = f->ActionsGrid->viewport()->findChild<QComboBox*>(QStringLiteral("cbInput"))) {
-        editor->setEditText(P3());
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QCoreApplication::sendEvent(editor, &enter);
-      }
-    } else {
-      item->setText(col, P3());
-    }
+    if (col < 0) return false;
+    VelmGrid::TVedavoGrid* grid = f->ActionsGrid;
+    const int row = grid->DataRow();
+    VelmGrid::TVedavoGridColumn* c = grid->Columns()->AllItems(col);
+    if (c && c->Visible() && row >= 0 && row < grid->DataRowCount()) grid->GoToDataCellAt(c->VisibleIndex(), row, false);
+    grid->CancelEdit();
+    if (col == 0 && (f->rbUserInput->isChecked() || f->rbVarInput->isChecked()))
+      PvGridSetCustomText(grid, col, row, P3());
+    else
+      PvGridSetText(grid, col, row, P3());
+    grid->viewport()->update();
     return true;
   }
   // The action grid: p2 the column ("Input" or "Action"), p3 the text.
   bool UTCTableFind() override {
     auto* f = qobject_cast<TfrmAAEdit*>(FForm.data());
     if (!f) return false;
-    const int col = columnOf(P2());
-    if (col < 0) return false;
-    for (int i = 0; i < f->ActionsGrid->topLevelItemCount(); ++i)
-      if (f->ActionsGrid->topLevelItem(i)->text(col) == P3()) {
-        f->ActionsGrid->setCurrentItem(f->ActionsGrid->topLevelItem(i));
-        return true;
-      }
-    return false;
+    return DoPvTableFind(f->ActionsGrid, {QStringLiteral("Input"), QStringLiteral("Action")});
   }
 };
 

@@ -72,9 +72,6 @@ const TActionType kEditableTypes[] = {atGoto,           atTransfer,         atTr
 
 constexpr int kKoreanLanguage = 201;
 
-// The grid's row of the single-digit transfer to the attendant.
-constexpr int kAttendantRow = -1;
-
 // Marks the "Variables" node and its children in the tree.
 constexpr int kAAEditVarsRole = Qt::UserRole + 2;
 
@@ -586,44 +583,6 @@ void TfrmActionEd::Apply(TDialogAction& action) const {
 // ---- the editor ------------------------------------------------------------------------------
 namespace aaedit {
 
-// The input column of the actions grid is edited in a combo of the input choices; any text may
-// be typed. Enter ends the editing.
-class InputCellDelegate : public QStyledItemDelegate {
-public:
-  InputCellDelegate(QObject* parent, std::function<QStringList()> entries,
-                    std::function<void(QTreeWidgetItem*, const QString&)> store)
-      : QStyledItemDelegate(parent), FEntries(std::move(entries)), FStore(std::move(store)) {}
-
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
-    if (index.column() != 0) return nullptr;
-    auto* combo = new QComboBox(parent);
-    combo->setObjectName(QStringLiteral("cbInput"));
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    return combo;
-  }
-  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-    auto* combo = static_cast<QComboBox*>(editor);
-    const QString choice = index.data().toString();
-    combo->clear();
-    combo->addItems(FEntries());
-    if (combo->findText(choice, Qt::MatchExactly) < 0 && !choice.trimmed().isEmpty()) combo->insertItem(0, choice);
-    combo->setCurrentIndex(combo->findText(choice, Qt::MatchExactly));
-    combo->setEditText(choice);
-  }
-  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
-    const QString text = static_cast<QComboBox*>(editor)->currentText();
-    auto* tree = qobject_cast<QTreeWidget*>(parent());
-    QTreeWidgetItem* item = tree ? tree->topLevelItem(index.row()) : nullptr;
-    model->setData(index, text);
-    if (item) FStore(item, text);
-  }
-
-private:
-  std::function<QStringList()> FEntries;
-  std::function<void(QTreeWidgetItem*, const QString&)> FStore;
-};
-
 // The local file "Save Script As..." offers: the project's file in the folder last saved to, or
 // in a folder of its name in the default folder.
 QString LocalSaveFile(const QString& name) {
@@ -729,11 +688,21 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   tl->addWidget(edWait, 1, 3);
   cbRecordCDR = new QCheckBox(QStringLiteral("Record user input to CDR"), this);
   cbRecordCDR->setObjectName(QStringLiteral("cbRecordCDR"));
-  ActionsGrid = new QTreeWidget(this);
-  ActionsGrid->setObjectName(QStringLiteral("ActionsGrid"));
-  ActionsGrid->setHeaderLabels({QStringLiteral("User input"), QStringLiteral("Actions")});
-  ActionsGrid->setColumnWidth(0, 150);
-  ActionsGrid->setRootIsDecorated(false);
+  ActionsGrid = AA_MakeGrid(this, "ActionsGrid",
+                            {{colInput, "User input", VelmGrid::TEditType::etCustom, 150},
+                             {colAction, "Actions", VelmGrid::TEditType::etNone, 300}});
+  // Any text may be typed as the input; the list offers the dialog's input choices.
+  cbInput = new QComboBox(this);
+  cbInput->setObjectName(QStringLiteral("cbInput"));
+  cbInput->setEditable(true);
+  cbInput->setInsertPolicy(QComboBox::NoInsert);
+  cbInput->hide();
+  ActionsGrid->Columns()->FindByTag(colInput)->SetEditorControl(cbInput);
+  FAAMediator = std::make_unique<TActionMediator>(&FScript->Properties);
+  FAAMediator->ParentForm = this;
+  FAAMediator->AComboControl = cbInput;
+  ActionsGrid->SetMediator(FAAMediator.get());
+  ActionsGrid->ClearSorting();
   FramePrompts = new TFramePromptEd(this);
   pnErrors = new QWidget(this);
   pnErrors->setObjectName(QStringLiteral("pnErrors"));
@@ -852,26 +821,12 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
         TreeView->findItems(cbNodeList->itemText(index), Qt::MatchFixedString | Qt::MatchRecursive);
     if (!found.isEmpty()) TreeView->setCurrentItem(found.first());
   });
-  connect(ActionsGrid, &QTreeWidget::currentItemChanged, this, [this] { UpdateGridButtons(); });
-  ActionsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  ActionsGrid->setItemDelegate(new aaedit::InputCellDelegate(
-      ActionsGrid,
-      [this] {
-        QStringList entries;
-        const TDialogRecord* d = CurrentDialog();
-        if (d && d->InputType == itVarInput)
-          for (const char* e : constInputComboVarEntriesStr) entries << QLatin1String(e);
-        else
-          for (const char* e : constInputComboEntriesStr) entries << QLatin1String(e);
-        return entries;
-      },
-      [this](QTreeWidgetItem* item, const QString& text) {
-        TDialogRecord* d = CurrentDialog();
-        TDialogAction* a = d ? d->ActList.GetItem(item->data(0, Qt::UserRole).toInt()) : nullptr;
-        if (!a || a->Choice == text) return;
-        a->Choice = text;
-        SetModified(true);
-      }));
+  ActionsGrid->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) { UpdateGridButtons(); };
+  // A double click on a cell the click does not edit opens the action editor.
+  ActionsGrid->OnDblClickDataCell = [this](VelmGrid::TVedavoGrid* grid, int tag, VelmGrid::TRowData row, int, int) {
+    grid->MediatorDoEditing(tag, row);
+  };
+  AA_StoreComboChoiceInGrid(ActionsGrid, cbInput);
   ActionsGrid->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(ActionsGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     auto* menu = new QMenu(this);
@@ -938,7 +893,6 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
         FLoading = false;
       }
   };
-  connect(ActionsGrid, &QTreeWidget::itemDoubleClicked, this, [this] { aEditActionExecute(); });
   connect(TreeView, &QTreeWidget::currentItemChanged, this, &TfrmAAEdit::TreeCurrentChanged);
   for (auto signal : {&QTreeWidget::itemExpanded, &QTreeWidget::itemCollapsed})
     connect(TreeView, signal, this, [this](QTreeWidgetItem* item) {
@@ -1015,6 +969,8 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
 
 TfrmAAEdit::~TfrmAAEdit() {
   SaveFormPlacement(this);
+  DetachActions();
+  ActionsGrid->SetMediator(nullptr);
   if (FUploader) FUploader->deleteLater();
 }
 
@@ -1023,7 +979,14 @@ void TfrmAAEdit::SetModified(bool m) {
   UpdateCaption();
 }
 
+void TfrmAAEdit::DetachActions() {
+  AA_EndGridEditing(ActionsGrid);
+  FAAMediator->Actions = nullptr;
+  AA_GridRefresh(ActionsGrid);
+}
+
 void TfrmAAEdit::StartNewProject(const QString& name, const QString& dir) {
+  DetachActions();
   FScript = std::make_unique<TAAScript>();
   FProjectDef.Script = FScript.get();
   FrameVars->InitFrame(FScript.get());
@@ -1056,6 +1019,7 @@ bool TfrmAAEdit::LoadProjectFrom(const QString& fileName, bool inWorkingFolder) 
     return false;
   }
   script->Name = AA_ProjectNameFromFile(fileName);
+  DetachActions();
   FScript = std::move(script);
   FProjectDef.Script = FScript.get();
   FrameVars->InitFrame(FScript.get());
@@ -1288,8 +1252,14 @@ void TfrmAAEdit::aDuplicateExecute() {
 }
 
 int TfrmAAEdit::CurrentActionRow() const {
-  QTreeWidgetItem* item = ActionsGrid->currentItem();
-  return item ? ActionsGrid->indexOfTopLevelItem(item) : -1;
+  if (!ActionsGrid->Mediator() || ActionsGrid->DataRowCount() == 0 || ActionsGrid->DataRow() < 0) return -1;
+  return ActionsGrid->DataRow();
+}
+
+void TfrmAAEdit::GoToActionRow(int dataRow) {
+  if (dataRow < 0 || dataRow >= ActionsGrid->DataRowCount()) return;
+  const int tag = ActionsGrid->CurrentColumn() ? ActionsGrid->CurrentColumn()->Tag() : colInput;
+  ActionsGrid->GoToDataCell(tag, ActionsGrid->GetRowData(dataRow), false);
 }
 
 void TfrmAAEdit::UpdateCaption() {
@@ -1388,9 +1358,9 @@ void TfrmAAEdit::UpdateInputControls() {
   pnTimeouts->setVisible(rbUserInput->isChecked());
   cbVarInput->setVisible(rbVarInput->isChecked());
   btVarBrowse->setVisible(rbVarInput->isChecked());
-  ActionsGrid->headerItem()->setText(0, rbUserInput->isChecked() ? QStringLiteral("User input")
-                                        : rbVarInput->isChecked() ? QStringLiteral("Dialog input")
-                                                                  : QStringLiteral("No input"));
+  ActionsGrid->Columns()->FindByTag(colInput)->SetHeaderCaption(rbUserInput->isChecked()  ? QStringLiteral("User input")
+                                                                 : rbVarInput->isChecked() ? QStringLiteral("Dialog input")
+                                                                                           : QStringLiteral("No input"));
 }
 
 void TfrmAAEdit::InputSourceChanged(TInputType type) {
@@ -1410,33 +1380,30 @@ void TfrmAAEdit::InputSourceChanged(TInputType type) {
   d->InputType = type;
   SetModified(true);
   RefreshActions();
-  if (type == itNoInput && ActionsGrid->topLevelItemCount() > 0) ActionsGrid->setCurrentItem(ActionsGrid->topLevelItem(0), 1);
+  if (type == itNoInput && ActionsGrid->DataRowCount() > 0) ActionsGrid->GoToDataCell(colAction, ActionsGrid->GetRowData(0), false);
 }
 
 void TfrmAAEdit::RefreshActions() {
-  const int row = ActionsGrid->indexOfTopLevelItem(ActionsGrid->currentItem());
-  ActionsGrid->clear();
+  const int row = CurrentActionRow();
+  AA_EndGridEditing(ActionsGrid);
   TDialogRecord* d = CurrentDialog();
-  if (!d) return;
-  // Ordered by row and numbered 1, 2, ... again.
-  auto& acts = d->ActList.Items;
-  std::stable_sort(acts.begin(), acts.end(), [](const auto& a, const auto& b) { return a->Row < b->Row; });
-  int number = 0;
-  for (auto& a : acts) {
-    a->Row = ++number;
-    auto* item = new QTreeWidgetItem(ActionsGrid, {a->Choice, a->FormattedAction()});
-    item->setData(0, Qt::UserRole, a->Row);
-    // The input of a row run at the end of the prompt stays as it is.
-    if (a->Choice != QLatin1String(kOnEndOfPrompt)) item->setFlags(item->flags() | Qt::ItemIsEditable);
+  if (d) {
+    // Ordered by row and numbered 1, 2, ... again.
+    auto& acts = d->ActList.Items;
+    std::stable_sort(acts.begin(), acts.end(), [](const auto& a, const auto& b) { return a->Row < b->Row; });
+    int number = 0;
+    for (auto& a : acts) a->Row = ++number;
   }
+  FAAMediator->ProjectProperties = &FScript->Properties;
+  FAAMediator->Actions = d ? &d->ActList : nullptr;
+  FAAMediator->AInputType = d ? d->InputType : itUserInput;
   // The project's single-digit transfer, last, in dialogs that take caller input.
-  if (!FScript->Properties.OpDigit.isNull() && d->InputType == itUserInput) {
-    auto* item = new QTreeWidgetItem(ActionsGrid, {QString(FScript->Properties.OpDigit),
-                                                   QStringLiteral("Transfer to Attendant at Any Time")});
-    item->setData(0, Qt::UserRole, kAttendantRow);
-  }
-  if (ActionsGrid->topLevelItemCount() > 0)
-    ActionsGrid->setCurrentItem(ActionsGrid->topLevelItem(std::clamp(row, 0, ActionsGrid->topLevelItemCount() - 1)));
+  FAAMediator->ShowFakeTransferAction = d && !FScript->Properties.OpDigit.isNull() && d->InputType == itUserInput;
+  FAAMediator->OpDigit = FScript->Properties.OpDigit.isNull() ? QString() : QString(FScript->Properties.OpDigit);
+  AA_GridRefresh(ActionsGrid);
+  if (ActionsGrid->DataRowCount() > 0) GoToActionRow(std::clamp(row, 0, ActionsGrid->DataRowCount() - 1));
+  ActionsGrid->RefreshCurrentCellInfo();
+  ActionsGrid->viewport()->update();
   UpdateGridButtons();
 }
 
@@ -1601,18 +1568,15 @@ bool TfrmAAEdit::CheckVarReference(const QString& name, const TDialogRecord* sel
   static const char* const kUsage[] = {"dialog", "action of dialog ", "prompt of dialog "};
   for (const auto& d : FScript->Dialogs.Items) {
     int index = -1;
-    TDialogUsage usage{};
+    TDialogUsageType usage{};
     if (d.get() == self || !d->IsDialogReferenced(name, index, usage)) continue;
     const int u = int(usage);
     ShowErrorDlg(kFormat.arg(name, QLatin1String(kUsage[u]), d->Name));
     // The referring dialog is shown, on the referring action.
     const QString referrer = d->Name;
     SelectDialog(referrer);
-    if (usage == duAction && index >= 0 && index < ActionsGrid->topLevelItemCount()) {
-      const int row = d->ActList.GetItemByIndex(index)->Row;
-      for (int i = 0; i < ActionsGrid->topLevelItemCount(); ++i)
-        if (ActionsGrid->topLevelItem(i)->data(0, Qt::UserRole).toInt() == row) ActionsGrid->setCurrentItem(ActionsGrid->topLevelItem(i));
-    }
+    // The rows are numbered in list order once the dialog is shown.
+    if (usage == duAction && index >= 0 && index < d->ActList.Count()) GoToActionRow(index);
     return false;
   }
   return true;
@@ -1638,7 +1602,7 @@ void TfrmAAEdit::InsertAction(int r) {
   a->Choice = d->InputType == itNoInput ? QLatin1String(kOnEndOfPrompt) : nextChoice(*d);
   a->Action = atDisconnect;
   RefreshActions();
-  ActionsGrid->setCurrentItem(ActionsGrid->topLevelItem(row - 1));
+  GoToActionRow(row - 1);
   SetModified(true);
 }
 
@@ -1663,44 +1627,55 @@ void TfrmAAEdit::aMoveActionExecute(int delta) {
   moved->Row += delta;
   neighbour->Row -= delta;
   RefreshActions();
-  ActionsGrid->setCurrentItem(ActionsGrid->topLevelItem(r + delta));
+  GoToActionRow(r + delta);
   SetModified(true);
 }
 
 void TfrmAAEdit::aDeleteActionExecute() {
   TDialogRecord* d = CurrentDialog();
-  QTreeWidgetItem* item = ActionsGrid->currentItem();
-  if (!d || !item) return;
-  const int row = item->data(0, Qt::UserRole).toInt();
-  if (row == kAttendantRow) {
+  const int r = CurrentActionRow();
+  if (!d || r < 0) return;
+  AA_EndGridEditing(ActionsGrid);
+  const VelmGrid::TRowData data = ActionsGrid->GetRowData(r);
+  if (FAAMediator->IsFakeRow(data)) {
     ShowErrorDlg(QStringLiteral("This action can't be deleted.\r\nTo change it, use the Script Properties menu."));
     return;
   }
+  const TDialogAction* gone = FAAMediator->Action(data);
+  if (!gone) return;
   auto& items = d->ActList.Items;
-  items.erase(std::remove_if(items.begin(), items.end(), [row](const auto& a) { return a->Row == row; }), items.end());
+  items.erase(std::remove_if(items.begin(), items.end(), [gone](const auto& a) { return a.get() == gone; }), items.end());
   RefreshActions();
   RebuildTree();
   SetModified(true);
 }
 
 void TfrmAAEdit::EditFromPopup() {
-  QTreeWidgetItem* item = ActionsGrid->currentItem();
-  if (item && ActionsGrid->currentColumn() != 1 && (item->flags() & Qt::ItemIsEditable))
-    ActionsGrid->editItem(item, 0);
-  else
-    aEditAction->trigger();
+  const int r = CurrentActionRow();
+  const VelmGrid::TVedavoGridColumn* column = ActionsGrid->CurrentColumn();
+  if (r >= 0 && column && column->Tag() != colAction) {
+    // The input cell is edited in place (a cell that takes no editing stays as it is).
+    ActionsGrid->setFocus();
+    ActionsGrid->GoToDataCell(colInput, ActionsGrid->GetRowData(r), true);
+    return;
+  }
+  aEditAction->trigger();
 }
 
 void TfrmAAEdit::aEditActionExecute() {
+  const int r = CurrentActionRow();
+  if (!CurrentDialog() || r < 0) return;
+  EditAction(FAAMediator->Action(ActionsGrid->GetRowData(r)));
+}
+
+void TfrmAAEdit::EditAction(TDialogAction* a) {
   TDialogRecord* d = CurrentDialog();
-  QTreeWidgetItem* item = ActionsGrid->currentItem();
-  if (!d || !item) return;
-  if (item->data(0, Qt::UserRole).toInt() == kAttendantRow) {
+  if (!d || !a) return;
+  if (a == FAAMediator->FakeTransferAction()) {
     ShowErrorDlg(QStringLiteral("This action can not be edited or deleted.\r\nTo change it, use the Script Properties menu."));
     return;
   }
-  TDialogAction* a = d->ActList.GetItem(item->data(0, Qt::UserRole).toInt());
-  if (!a) return;
+  AA_EndGridEditing(ActionsGrid);
   if (a->Action == atDialByName && FScript->Properties.CurrentLanguage == kKoreanLanguage) {
     ShowErrorDlg(QStringLiteral("Dial By Name is not allowed for the current project language."));
     return;
@@ -1889,8 +1864,7 @@ void TfrmAAEdit::lbErrorsClick(int line) {
   const TErrorRecord& e = FCompErrors.Errors[size_t(line)];
   if (e.DialogName.isEmpty() || !FScript->Dialogs.GetDialogByName(e.DialogName)) return;
   SelectDialog(e.DialogName);
-  const int row = e.Row > 0 ? e.Row - 1 : 0;
-  if (QTreeWidgetItem* item = ActionsGrid->topLevelItem(row)) ActionsGrid->setCurrentItem(item);
+  GoToActionRow(e.Row > 0 ? e.Row - 1 : 0);
 }
 
 void TfrmAAEdit::UpdatePermissions() {

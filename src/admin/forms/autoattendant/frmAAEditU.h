@@ -34,6 +34,10 @@ class TfrmMsgList;
 class QPushButton;
 class QToolButton;
 class TFrameVarsGrid;
+class TActionMediator;
+namespace VelmGrid {
+class TVedavoGrid;
+}
 
 // Four prompt lists on tabs: "Greeting", "On transfer", "On wrong input", "On failure to
 // transfer"; the action editor relabels and hides tabs per action type.
@@ -232,7 +236,10 @@ public:
   QSpinBox* edRepeat = nullptr;
   QSpinBox* edWait = nullptr;
   QCheckBox* cbRecordCDR = nullptr;
-  QTreeWidget* ActionsGrid = nullptr;
+  // The dialog's actions (columns tagged colInput and colAction) and the input cell's editor.
+  VelmGrid::TVedavoGrid* ActionsGrid = nullptr;
+  QComboBox* cbInput = nullptr;
+  TActionMediator* ActionMediator() const { return FAAMediator.get(); }
   TFramePromptEd* FramePrompts = nullptr;
   QListWidget* lbErrors = nullptr;
   QAction* aNewDialog = nullptr;
@@ -258,6 +265,8 @@ public:
   void aInsertActionExecute();
   void aDeleteActionExecute();
   void aEditActionExecute();
+  // Opens the action editor on an action of the current dialog (the attendant row's is refused).
+  void EditAction(TDialogAction* action);
   // The grid popup's "Edit action": the input cell is edited in place unless the action column
   // is current (then the action editor opens).
   void EditFromPopup();
@@ -376,6 +385,10 @@ private:
   void TreeCurrentChanged(QTreeWidgetItem* now, QTreeWidgetItem* before);
   // The selected action's data row, -1 when none.
   int CurrentActionRow() const;
+  // Makes that data row of the actions grid current, in the current column.
+  void GoToActionRow(int dataRow);
+  // The actions grid lets go of the current dialog's actions (the project is replaced).
+  void DetachActions();
   void InsertAction(int afterRow);
   // The input source chosen with a radio button (user, variable or no input).
   void InputSourceChanged(TInputType type);
@@ -391,6 +404,7 @@ private:
   QString nextChoice(const TDialogRecord& d) const;
 
   std::unique_ptr<TAAScript> FScript;
+  std::unique_ptr<TActionMediator> FAAMediator;
   TMsgList FPromptFiles;
   TT2SpeechFileList FTTSFiles;
   TAAProjectDef FProjectDef;

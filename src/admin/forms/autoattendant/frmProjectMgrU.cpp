@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
@@ -345,8 +346,19 @@ bool TfrmProjectMgr::OpenProject(const QString& fileName, bool fromWorkingFolder
     return false;
   }
   const bool opened = editorOpener() && editorOpener()(fileName, fromWorkingFolder);
+  if (opened) AttachSaveEvent(fileName);
   RefreshLists();
   return opened;
+}
+
+void TfrmProjectMgr::AttachSaveEvent(const QString& fileName) {
+  // The editor's saves refresh this list while the window lives.
+  const QString path = QFileInfo(fileName).absoluteFilePath();
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* ed = qobject_cast<TfrmAAEdit*>(w); ed && !ed->OnFileSaveNotify && ed->CurProjFileName() == path)
+      ed->OnFileSaveNotify = [self = QPointer<TfrmProjectMgr>(this)] {
+        if (self) self->RefreshLists();
+      };
 }
 
 void TfrmProjectMgr::btNewClick() {
@@ -369,7 +381,7 @@ void TfrmProjectMgr::btNewClick() {
     ShowErrorDlg(error);
     return;
   }
-  if (editorOpener()) editorOpener()(file, true);
+  if (editorOpener() && editorOpener()(file, true)) AttachSaveEvent(file);
   RefreshLists();
 }
 

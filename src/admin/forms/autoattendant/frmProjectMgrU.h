@@ -95,6 +95,8 @@ private:
   void UpdateButtons();
   void CheckPermissions();
   std::vector<QString> names() const;
+  // The script editor that opened the file refreshes the list after each save.
+  void AttachSaveEvent(const QString& fileName);
 
   bool bUploadAllowed = false;
   bool IsProjectLoading = false;

@@ -193,6 +193,34 @@ int currentIndex(TVedavoGrid* g) { return AA_GridCurrentIndex(g); }
 int currentTag(TVedavoGrid* g) { return g->CurrentColumn() ? g->CurrentColumn()->Tag() : -1; }
 }  // namespace cells
 
+// The script editor's actions grid.
+namespace actions {
+// What the grid shows in that column, row by row.
+QStringList column(TfrmAAEdit& ed, int tag) {
+  QStringList out;
+  for (int i = 0; i < ed.ActionsGrid->DataRowCount(); ++i) out << cells::text(ed.ActionsGrid, tag, i);
+  return out;
+}
+int current(TfrmAAEdit& ed) { return ed.ActionsGrid->DataRowCount() > 0 ? ed.ActionsGrid->DataRow() : -1; }
+// A click on the row's action cell (a click on the input cell of the current row edits it); a
+// row out of view is reached as the user would, with a click on the top row and the Down key.
+void click(TfrmAAEdit& ed, int row, int tag = colAction) {
+  VelmGrid::TVedavoGrid* g = ed.ActionsGrid;
+  const auto shown = [g, tag](int r) {
+    const VelmGrid::TVedavoGridColumn* c = g->Columns()->FindByTag(tag);
+    const QRect cell = g->CellRect(c->VisibleIndex(), g->DataRowToGridRow(r));
+    return !cell.isEmpty() && g->viewport()->rect().contains(cell);
+  };
+  if (shown(row)) {
+    grid_input::Click(g, tag, cells::row(row));
+    return;
+  }
+  const int top = g->TopDataRow();
+  grid_input::Click(g, tag, cells::row(top));
+  for (int r = top; r < row; ++r) grid_input::Key(g, Qt::Key_Down);
+}
+}  // namespace actions
+
 // Right-clicks the grid on the row at that list position (below the rows when -1), first making
 // it current with a click, and picks `entry` from its pop-up menu; returns the entries seen with
 // whether each was enabled.
@@ -1003,6 +1031,8 @@ TEST_F(ScheduleWindow, AProjectIsBuiltCompiledUploadedRenamedAndDeletedThroughTh
   // Compile and save: the document is built and goes up with the project and its prompts.
   EXPECT_EQ(Utc::command(ed, "SaveUploadScript"), 0);
   EXPECT_FALSE(ed->IsModified()) << ed->CompErrors().FormatErrors(ed->Script()).join(QLatin1Char('\n')).toStdString();
+  // The manager's list follows the editor's save.
+  EXPECT_EQ(mgr.lbRemoteList->findItems(QStringLiteral("Office"), Qt::MatchExactly).size(), 1);
   QStringList remote = VelmGetFileListUser(QStringLiteral("Office"));
   remote.sort();
   EXPECT_EQ(remote, (QStringList{QStringLiteral("Office.vxml"), QStringLiteral("Office.xml"), QStringLiteral("welcome.desc"),
@@ -2149,11 +2179,7 @@ TEST_F(ScheduleWindow, ActionGridInsertsAddsMovesAndEnablesItsButtons) {
   EXPECT_TRUE(ed.aAddAction->isEnabled());
   for (QAction* a : {ed.aDeleteAction, ed.aEditAction, ed.aMoveUp, ed.aMoveDown}) EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
   for (int i = 0; i < 4; ++i) ed.aAddAction->trigger();
-  auto inputs = [&] {
-    QStringList out;
-    for (int i = 0; i < ed.ActionsGrid->topLevelItemCount(); ++i) out << ed.ActionsGrid->topLevelItem(i)->text(0);
-    return out;
-  };
+  auto inputs = [&] { return actions::column(ed, colInput); };
   auto rows = [&] {
     std::vector<int> out;
     for (const auto& a : d->ActList.Items) out.push_back(a->Row);
@@ -2162,7 +2188,7 @@ TEST_F(ScheduleWindow, ActionGridInsertsAddsMovesAndEnablesItsButtons) {
   };
   const QStringList four = inputs();
   ASSERT_EQ(four.size(), 4);
-  EXPECT_EQ(ed.ActionsGrid->indexOfTopLevelItem(ed.ActionsGrid->currentItem()), 3);  // Add selects the last row
+  EXPECT_EQ(actions::current(ed), 3);  // Add selects the last row
   EXPECT_FALSE(ed.aMoveDown->isEnabled());
   EXPECT_TRUE(ed.aMoveUp->isEnabled());
   // Insert with row 2 of 4 selected: the new action is row 2, the others follow.
@@ -2173,7 +2199,7 @@ TEST_F(ScheduleWindow, ActionGridInsertsAddsMovesAndEnablesItsButtons) {
   EXPECT_EQ(five[0], four[0]);
   EXPECT_EQ(five.mid(2), four.mid(1));
   EXPECT_EQ(rows(), (std::vector<int>{1, 2, 3, 4, 5}));
-  EXPECT_EQ(ed.ActionsGrid->indexOfTopLevelItem(ed.ActionsGrid->currentItem()), 1);
+  EXPECT_EQ(actions::current(ed), 1);
   EXPECT_EQ(d->ActList.GetItem(2)->Choice, five[1]);
   // Move: the first row cannot go up, the last cannot go down; a move swaps with the neighbour.
   ASSERT_TRUE(Utc::findRow(&ed, "Input", five[0]));
@@ -2182,17 +2208,16 @@ TEST_F(ScheduleWindow, ActionGridInsertsAddsMovesAndEnablesItsButtons) {
   ed.SetModified(false);
   ed.aMoveDown->trigger();
   EXPECT_EQ(inputs(), (QStringList{five[1], five[0], five[2], five[3], five[4]}));
-  EXPECT_EQ(ed.ActionsGrid->currentItem()->text(0), five[0]);
+  EXPECT_EQ(cells::text(ed.ActionsGrid, colInput, actions::current(ed)), five[0]);
   EXPECT_TRUE(ed.IsModified());
   ed.aMoveUp->trigger();
   EXPECT_EQ(inputs(), five);
   EXPECT_EQ(rows(), (std::vector<int>{1, 2, 3, 4, 5}));
-  // Insert with nothing selected puts the action first.
-  ed.ActionsGrid->setCurrentItem(nullptr);
-  EXPECT_FALSE(ed.aEditAction->isEnabled());
+  // Insert on the first row puts the action first.
+  actions::click(ed, 0);
   ed.aInsertAction->trigger();
   EXPECT_EQ(inputs().mid(1), five);
-  EXPECT_EQ(ed.ActionsGrid->indexOfTopLevelItem(ed.ActionsGrid->currentItem()), 0);
+  EXPECT_EQ(actions::current(ed), 0);
   // Deleting through the wrapper renumbers.
   EXPECT_EQ(Utc::command(&ed, "Delete"), 0);
   EXPECT_EQ(inputs(), five);
@@ -2213,19 +2238,19 @@ TEST_F(ScheduleWindow, ActionGridInsertsAddsMovesAndEnablesItsButtons) {
   EXPECT_TRUE(ed.aEditAction->isEnabled());
   EXPECT_EQ(Utc::command(&ed, "Insert"), -1);
   EXPECT_EQ(empty->ActList.Count(), 1);
-  EXPECT_EQ(ed.ActionsGrid->topLevelItemCount(), 1);
+  EXPECT_EQ(ed.ActionsGrid->DataRowCount(), 1);
 
   // A single-digit transfer shows as a last row of dialogs with caller input only; it stays
   // where it is and cannot be edited or deleted.
   ed.Script().Properties.OpDigit = QLatin1Char('0');
   ed.SelectDialog(QStringLiteral("Quiet"));
-  EXPECT_EQ(ed.ActionsGrid->topLevelItemCount(), 1);
+  EXPECT_EQ(ed.ActionsGrid->DataRowCount(), 1);
   Utc::command(&ed, "SelectBox", "Root_dialog");
-  ASSERT_EQ(ed.ActionsGrid->topLevelItemCount(), 6);
-  QTreeWidgetItem* att = ed.ActionsGrid->topLevelItem(5);
-  EXPECT_EQ(att->text(0), QStringLiteral("0"));
-  EXPECT_EQ(att->text(1), QStringLiteral("Transfer to Attendant at Any Time"));
-  ed.ActionsGrid->setCurrentItem(att);
+  ASSERT_EQ(ed.ActionsGrid->DataRowCount(), 6);
+  EXPECT_EQ(cells::text(ed.ActionsGrid, colInput, 5), QStringLiteral("0"));
+  EXPECT_EQ(cells::text(ed.ActionsGrid, colAction, 5), QStringLiteral("Transfer to Attendant at Any Time"));
+  actions::click(ed, 5);
+  ASSERT_EQ(actions::current(ed), 5);
   EXPECT_FALSE(ed.aDeleteAction->isEnabled());
   EXPECT_FALSE(ed.aMoveUp->isEnabled());
   EXPECT_FALSE(ed.aMoveDown->isEnabled());
@@ -2236,18 +2261,19 @@ TEST_F(ScheduleWindow, ActionGridInsertsAddsMovesAndEnablesItsButtons) {
   EXPECT_EQ(lastMessage(), QStringLiteral("This action can't be deleted.\r\nTo change it, use the Script Properties menu."));
   EXPECT_EQ(d->ActList.Count(), 5);
   // The row above it cannot move down onto it; adding goes before it.
-  ed.ActionsGrid->setCurrentItem(ed.ActionsGrid->topLevelItem(4));
+  actions::click(ed, 4);
+  ASSERT_EQ(actions::current(ed), 4);
   EXPECT_FALSE(ed.aMoveDown->isEnabled());
   EXPECT_TRUE(ed.aMoveUp->isEnabled());
   ed.aAddAction->trigger();
-  ASSERT_EQ(ed.ActionsGrid->topLevelItemCount(), 7);
-  EXPECT_EQ(ed.ActionsGrid->topLevelItem(6)->text(1), QStringLiteral("Transfer to Attendant at Any Time"));
-  EXPECT_EQ(ed.ActionsGrid->indexOfTopLevelItem(ed.ActionsGrid->currentItem()), 5);
+  ASSERT_EQ(ed.ActionsGrid->DataRowCount(), 7);
+  EXPECT_EQ(cells::text(ed.ActionsGrid, colAction, 6), QStringLiteral("Transfer to Attendant at Any Time"));
+  EXPECT_EQ(actions::current(ed), 5);
   EXPECT_EQ(d->ActList.Count(), 6);
   // Not in a dialog that reads a variable.
   EXPECT_EQ(Utc::command(&ed, "UserInput"), 0);
   ed.rbVarInput->setChecked(true);
-  EXPECT_EQ(ed.ActionsGrid->topLevelItemCount(), 6);
+  EXPECT_EQ(ed.ActionsGrid->DataRowCount(), 6);
   ed.SetModified(false);
 }
 
@@ -2383,7 +2409,7 @@ TEST_F(ScheduleWindow, DialogsAreAddedAndDeletedOnlyWhenTheirNamesAndReferencesA
   EXPECT_EQ(lastMessage(), QStringLiteral("MAIN is used in the action of dialog  Root_dialog.\r\n"
                                           "Can not delete referenced dialog or variable."));
   EXPECT_EQ(ed.CurrentDialog(), root);
-  EXPECT_EQ(ed.ActionsGrid->indexOfTopLevelItem(ed.ActionsGrid->currentItem()), 1);
+  EXPECT_EQ(actions::current(ed), 1);
   // An unused dialog goes after the question (the test mode answers Yes); what it led to becomes
   // unused; its own go-to does not hold it.
   ASSERT_TRUE(ed.AddDialog(QStringLiteral("Leaf")));
@@ -2519,7 +2545,7 @@ TEST_F(ScheduleWindow, CompileVoiceXMLUploadsTheLastSavedProjectWithItsWarnings)
   ed.lbErrorsClick(0);
   ASSERT_NE(ed.CurrentDialog(), nullptr);
   EXPECT_EQ(ed.CurrentDialog()->Name, QStringLiteral("Root_dialog"));
-  EXPECT_EQ(ed.ActionsGrid->indexOfTopLevelItem(ed.ActionsGrid->currentItem()), 0);
+  EXPECT_EQ(actions::current(ed), 0);
 
   // "Compile VoiceXML" compiles the edits without saving them: the system keeps the project file
   // as last written and gets the new document.
@@ -2843,51 +2869,81 @@ TEST_F(ScheduleWindow, TheInputCellIsEditedInPlaceFromThePopup) {
   ed.StartNewProject(QStringLiteral("Inputs"), dir.path() + QStringLiteral("/inputs/"));
   ed.Script().Properties.OpDigit = QLatin1Char('0');  // the attendant row below the actions
   ed.show();
-  settle(20);
+  ed.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&ed));
   ed.SelectDialog(QStringLiteral("Root_dialog"));
   ed.aAddActionExecute();
   ed.aAddActionExecute();
+  // A typed choice that is none of the list's.
+  ed.Script().Dialogs.GetDialog(0)->ActList.GetItem(2)->Choice = QStringLiteral("99");
+  ed.SelectDialog(QStringLiteral("Root_dialog"));
   ed.SetModified(false);
-  ASSERT_EQ(ed.ActionsGrid->topLevelItemCount(), 3);
-  EXPECT_FALSE(ed.ActionsGrid->topLevelItem(2)->flags() & Qt::ItemIsEditable);  // the attendant row
-  auto editInput = [&](int row) -> QComboBox* {
-    ed.ActionsGrid->setCurrentItem(ed.ActionsGrid->topLevelItem(row), 0);
-    ed.EditFromPopup();
+  VelmGrid::TVedavoGrid* grid = ed.ActionsGrid;
+  ASSERT_EQ(grid->DataRowCount(), 3);
+  EXPECT_EQ(cells::text(grid, colInput, 1), QStringLiteral("99"));
+  // "Edit action" of the pop-up on an input cell: the cell's list, open in the cell.
+  const auto editInput = [&](int row) -> QComboBox* {
+    const auto seen = gridPopup(grid, row, colInput, QStringLiteral("Edit action"));
+    EXPECT_EQ(seen.size(), 3);
+    if (seen.size() == 3) {
+      EXPECT_EQ(seen[0].first, QStringLiteral("Insert action"));
+      EXPECT_EQ(seen[1].first, QStringLiteral("Edit action"));
+      EXPECT_EQ(seen[2].first, QStringLiteral("Delete"));
+    }
     settle(10);
-    return ed.ActionsGrid->findChild<QComboBox*>(QStringLiteral("cbInput"));
+    return grid->EditorMode() && ed.cbInput->isVisible() ? ed.cbInput : nullptr;
   };
   // User input: the 18 choices, and a typed one that is none of them is kept as the first item.
-  ed.Script().Dialogs.GetDialog(0)->ActList.GetItem(2)->Choice = QStringLiteral("99");
-  ed.ActionsGrid->topLevelItem(1)->setText(0, QStringLiteral("99"));
   QComboBox* combo = editInput(1);
   ASSERT_NE(combo, nullptr);
   EXPECT_EQ(combo->count(), 19);
   EXPECT_EQ(combo->itemText(0), QStringLiteral("99"));
+  EXPECT_EQ(combo->itemText(1), QStringLiteral("1"));
+  EXPECT_EQ(combo->itemText(18), QStringLiteral("No Match2"));
   EXPECT_EQ(combo->currentText(), QStringLiteral("99"));
-  combo->setEditText(QStringLiteral("No Match"));
-  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-  QApplication::sendEvent(combo, &enter);
+  QTest::keyClick(combo->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(combo->lineEdit(), QStringLiteral("No Match"));
+  QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
   settle(10);
   EXPECT_EQ(ed.Script().Dialogs.GetDialog(0)->ActList.GetItem(2)->Choice, QStringLiteral("No Match"));
-  EXPECT_EQ(ed.ActionsGrid->topLevelItem(1)->text(0), QStringLiteral("No Match"));
+  EXPECT_EQ(cells::text(grid, colInput, 1), QStringLiteral("No Match"));
   EXPECT_TRUE(ed.IsModified());
-  EXPECT_EQ(ed.ActionsGrid->findChild<QComboBox*>(QStringLiteral("cbInput")), nullptr);
+  EXPECT_FALSE(grid->EditorMode());
+  EXPECT_FALSE(ed.cbInput->isVisible());
+  // Escape leaves the input as it was.
+  ed.SetModified(false);
+  combo = editInput(0);
+  ASSERT_NE(combo, nullptr);
+  const QString before = ed.Script().Dialogs.GetDialog(0)->ActList.GetItem(1)->Choice;
+  QTest::keyClicks(combo->lineEdit(), QStringLiteral("7"));
+  QTest::keyClick(combo->lineEdit(), Qt::Key_Escape);
+  settle(10);
+  EXPECT_EQ(ed.Script().Dialogs.GetDialog(0)->ActList.GetItem(1)->Choice, before);
+  EXPECT_FALSE(ed.IsModified());
+  // The attendant row takes no editing.
+  EXPECT_EQ(editInput(2), nullptr);
 
   // Variable input offers its 14 choices.
-  ed.rbVarInput->setChecked(true);
+  QTest::mouseClick(ed.rbVarInput, Qt::LeftButton);
   settle(10);
+  ASSERT_EQ(grid->DataRowCount(), 2);  // no attendant row
   combo = editInput(0);
   ASSERT_NE(combo, nullptr);
   EXPECT_EQ(combo->count(), 14);
-  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-  QApplication::sendEvent(combo, &escape);
+  EXPECT_EQ(combo->itemText(13), QStringLiteral("No Match"));
+  QTest::keyClick(combo->lineEdit(), Qt::Key_Escape);
   settle(10);
 
   // Without input the single row runs at the end of the prompt and is not edited.
-  ed.rbEmptyInput->setChecked(true);
+  ASSERT_TRUE(ed.AddDialog(QStringLiteral("Quiet")));
+  ed.SelectDialog(QStringLiteral("Quiet"));
+  ASSERT_TRUE(ed.rbEmptyInput->isEnabled());
+  QTest::mouseClick(ed.rbEmptyInput, Qt::LeftButton);
   settle(10);
-  ASSERT_EQ(ed.ActionsGrid->topLevelItemCount(), 1);
-  EXPECT_FALSE(ed.ActionsGrid->topLevelItem(0)->flags() & Qt::ItemIsEditable);
+  ASSERT_EQ(grid->DataRowCount(), 1);
+  EXPECT_EQ(cells::text(grid, colInput, 0), QStringLiteral("On end of prompt"));
+  EXPECT_EQ(grid->Columns()->FindByTag(colInput)->HeaderCaption(), QStringLiteral("No input"));
+  EXPECT_EQ(editInput(0), nullptr);
   ed.SetModified(false);
 }
 
@@ -4802,6 +4858,16 @@ TEST_F(ScheduleWindow, AnAssignedVariableChoosesAmongValuesOfItsTypeButNeverItse
       for (const QString& o : c.offered) EXPECT_TRUE(items.contains(o)) << o.toStdString();
       for (const QString& n : c.notOffered) EXPECT_FALSE(items.contains(n)) << n.toStdString();
     }
+    // Each group sorted by name: the variables offered for assigning, and what a string takes.
+    EXPECT_EQ(cells::offered(grid, 0, 0), (QStringList{QStringLiteral("Count"), QStringLiteral("Day"), QStringLiteral("Hour"),
+                                                       QStringLiteral("New_Variable"), QStringLiteral("Note"),
+                                                       QStringLiteral("Price")}));
+    cells::pick(grid, 0, 0, QStringLiteral("Note"));
+    QStringList forNote{QStringLiteral("Root_dialog"), QStringLiteral("Sales"),        QStringLiteral("Count"),
+                        QStringLiteral("Day"),         QStringLiteral("Hour"),         QStringLiteral("New_Variable"),
+                        QStringLiteral("Price")};
+    for (const TPredefinedVar& v : constPredefinedVars) forNote << QLatin1String(v.Name);
+    EXPECT_EQ(cells::offered(grid, 2, 0), forNote);
     // A value chosen stays while the variable keeps taking it.
     cells::pick(grid, 0, 0, QStringLiteral("Count"));
     cells::pick(grid, 2, 0, QStringLiteral("Price"));
@@ -4996,4 +5062,190 @@ TEST_F(ScheduleWindow, TheWebScriptIsSavedFromTheProjectsScriptFolder) {
       EXPECT_EQ(web->edFileName->text(), QDir(scripts).filePath(QLatin1String(c.saved)));
     });
   }
+}
+
+// Double-clicks the cell of the actions grid.
+void doubleClickAction(TfrmAAEdit& ed, int row, int tag) {
+  actions::click(ed, row, colAction);  // in view and current
+  const QPoint at = grid_input::CellCenter(ed.ActionsGrid, tag, cells::row(row));
+  ASSERT_GE(at.x(), 0);
+  QTest::mouseDClick(ed.ActionsGrid->viewport(), Qt::LeftButton, {}, at);
+  settle(20);
+}
+
+// A double click on an action opens the action editor on that row (captioned with its input);
+// its OK shows the new action in the row. The attendant row is refused, a row run at the end of
+// the prompt opens from its input cell too.
+TEST_F(ScheduleWindow, ADoubleClickOnAnActionEditsThatRow) {
+  TfrmAAEdit ed;
+  ed.resize(820, 560);
+  ed.StartNewProject(QStringLiteral("Clicks"), dir.path() + QStringLiteral("/clicks/"));
+  ed.Script().Properties.OpDigit = QLatin1Char('0');
+  ed.show();
+  ed.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&ed));
+  ed.SelectDialog(QStringLiteral("Root_dialog"));
+  auto* add = ed.findChild<QToolButton*>(QStringLiteral("btAdd"));
+  ASSERT_NE(add, nullptr);
+  QTest::mouseClick(add, Qt::LeftButton);
+  QTest::mouseClick(add, Qt::LeftButton);
+  VelmGrid::TVedavoGrid* grid = ed.ActionsGrid;
+  ASSERT_EQ(grid->DataRowCount(), 3);
+  ed.SetModified(false);
+  const QStringList inputs = actions::column(ed, colInput);
+  const QString second = actions::column(ed, colAction).at(1);
+
+  QString title;
+  onModal<TfrmActionEd>(&ed, [&](TfrmActionEd* act) {
+    title = act->windowTitle();
+    chooseActionType(act, QStringLiteral("Repeat Prompt"));
+    QTest::mouseClick(act->btOk, Qt::LeftButton);
+  });
+  doubleClickAction(ed, 1, colAction);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !title.isEmpty(); }, 10000));
+  EXPECT_EQ(title, QStringLiteral("Action Editor (%1)").arg(inputs[1]));
+  QTest::qWaitFor([&] { return cells::text(grid, colAction, 1) == QLatin1String("Repeat Prompt"); }, 10000);
+  EXPECT_EQ(cells::text(grid, colAction, 1), QStringLiteral("Repeat Prompt"));
+  EXPECT_EQ(ed.Script().Dialogs.GetDialog(0)->ActList.GetItem(2)->Action, atRepeat);
+  EXPECT_EQ(actions::column(ed, colInput), inputs);  // the inputs stay
+  EXPECT_NE(second, QStringLiteral("Repeat Prompt"));
+  EXPECT_TRUE(ed.IsModified());
+
+  // Cancel keeps the action.
+  ed.SetModified(false);
+  bool shown = false;
+  onModal<TfrmActionEd>(&ed, [&](TfrmActionEd* act) {
+    shown = true;
+    chooseActionType(act, QStringLiteral("Wait for Input"));
+    QTest::mouseClick(act->btCancel, Qt::LeftButton);
+  });
+  doubleClickAction(ed, 0, colAction);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown; }, 10000));
+  settle(20);
+  EXPECT_EQ(cells::text(grid, colAction, 0), QStringLiteral("Disconnect"));
+  EXPECT_FALSE(ed.IsModified());
+
+  // The attendant row: refused, no editor.
+  shown = false;
+  auto* guard = new QTimer(&ed);
+  guard->setInterval(10);
+  QObject::connect(guard, &QTimer::timeout, &ed, [&] {
+    if (auto* d = qobject_cast<TfrmActionEd*>(QApplication::activeModalWidget())) {
+      shown = true;
+      d->reject();
+    }
+  });
+  guard->start();
+  const qsizetype told = SuppressedMessages().size();
+  doubleClickAction(ed, 2, colAction);
+  EXPECT_EQ(SuppressedMessages().size(), told + 1);
+  EXPECT_EQ(lastMessage(), QStringLiteral("This action can not be edited or deleted.\r\nTo change it, use the Script Properties menu."));
+  doubleClickAction(ed, 2, colInput);
+  EXPECT_EQ(SuppressedMessages().size(), told + 2);
+  EXPECT_EQ(lastMessage(), QStringLiteral("This action can not be edited or deleted.\r\nTo change it, use the Script Properties menu."));
+  EXPECT_FALSE(shown);
+  guard->stop();
+
+  // No input: the input cell of the single row opens the editor too.
+  ASSERT_TRUE(ed.AddDialog(QStringLiteral("Quiet")));
+  ed.SelectDialog(QStringLiteral("Quiet"));
+  QTest::mouseClick(ed.rbEmptyInput, Qt::LeftButton);
+  settle(10);
+  ASSERT_EQ(grid->DataRowCount(), 1);
+  title.clear();
+  onModal<TfrmActionEd>(&ed, [&](TfrmActionEd* act) {
+    title = act->windowTitle();
+    act->reject();
+  });
+  doubleClickAction(ed, 0, colInput);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !title.isEmpty(); }, 10000));
+  EXPECT_EQ(title, QStringLiteral("Action Editor (On end of prompt)"));
+  ed.SetModified(false);
+}
+
+// The editor's wrapper: "SelectColumn" moves the current cell, a table set through the input
+// column's editor stores the input (the action column takes nothing), a table find selects the
+// row by either column.
+TEST_F(ScheduleWindow, TheEditorWrapperSetsAndFindsActionCells) {
+  TfrmAAEdit ed;
+  ed.resize(820, 560);
+  ed.StartNewProject(QStringLiteral("Wrapped"), dir.path() + QStringLiteral("/wrapped/"));
+  ed.show();
+  Utc::command(&ed, "SelectBox", "Root_dialog");
+  settle(20);
+  ASSERT_EQ(Utc::command(&ed, "Insert"), 0);
+  ASSERT_EQ(Utc::command(&ed, "Insert"), 0);
+  VelmGrid::TVedavoGrid* grid = ed.ActionsGrid;
+  ASSERT_EQ(grid->DataRowCount(), 2);
+  EXPECT_FALSE(Utc::set(&ed, "SelectColumn", QStringLiteral("Choice")));
+  EXPECT_TRUE(Utc::set(&ed, "SelectColumn", QStringLiteral("Action")));
+  ASSERT_NE(grid->CurrentColumn(), nullptr);
+  EXPECT_EQ(grid->CurrentColumn()->Tag(), int(colAction));
+  EXPECT_TRUE(Utc::set(&ed, "SelectColumn", QStringLiteral("Input")));
+  EXPECT_EQ(grid->CurrentColumn()->Tag(), int(colInput));
+
+  ed.SetModified(false);
+  const int row = actions::current(ed);
+  ASSERT_GE(row, 0);
+  struct Case {
+    const char* column;
+    const char* text;
+    bool ok;
+    const char* input;  // what the row's input shows afterwards
+  };
+  const Case cases[] = {{"Input", "No Match1", true, "No Match1"},
+                        {"0", "42", true, "42"},
+                        {"Input", "", false, "42"},
+                        {"Keys", "5", false, "42"},
+                        {"Action", "Disconnect", true, "42"},
+                        {"1", "Disconnect", true, "42"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + " " + c.text);
+    EXPECT_EQ(Utc::setCell(&ed, c.column, QLatin1String(c.text)), c.ok);
+    EXPECT_EQ(cells::text(grid, colInput, row), QLatin1String(c.input));
+  }
+  EXPECT_EQ(ed.Script().Dialogs.GetDialog(0)->ActList.GetItemByIndex(row)->Choice, QStringLiteral("42"));
+  EXPECT_TRUE(ed.IsModified());
+  EXPECT_FALSE(grid->EditorMode());
+
+  const QString other = cells::text(grid, colInput, 1 - row);
+  EXPECT_TRUE(Utc::findRow(&ed, "Input", other));
+  EXPECT_EQ(actions::current(ed), 1 - row);
+  EXPECT_TRUE(Utc::findRow(&ed, "Action", cells::text(grid, colAction, row)));
+  EXPECT_FALSE(Utc::findRow(&ed, "Input", QStringLiteral("nowhere")));
+  EXPECT_FALSE(Utc::findRow(&ed, "Choice", other));
+  ed.SetModified(false);
+}
+
+// An input still being typed (no Enter) when another dialog is clicked in the tree stays with
+// the dialog it was typed in; the other dialog's actions are untouched.
+TEST_F(ScheduleWindow, AnInputStillBeingTypedStaysWithItsDialog) {
+  TfrmAAEdit ed;
+  ed.resize(820, 560);
+  ed.StartNewProject(QStringLiteral("Typing"), dir.path() + QStringLiteral("/typing/"));
+  ASSERT_TRUE(ed.AddDialog(QStringLiteral("Other")));
+  ed.show();
+  ed.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&ed));
+  ed.SelectDialog(QStringLiteral("Other"));
+  ed.aAddActionExecute();
+  TDialogRecord* other = ed.Script().Dialogs.GetDialogByName(QStringLiteral("Other"));
+  const QString otherChoice = other->ActList.GetItemByIndex(0)->Choice;
+  ed.TreeView->expandAll();  // "Unused dialogs" shows "Other"
+  clickNode(ed.TreeView, node(ed.TreeView, "Root_dialog"));
+  ASSERT_EQ(ed.CurrentDialog()->Name, QStringLiteral("Root_dialog"));
+  ed.aAddActionExecute();
+  ed.SetModified(false);
+  QWidget* editor = cells::open(ed.ActionsGrid, colInput, 0);
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(editor, QStringLiteral("No Input2"));
+  clickNode(ed.TreeView, node(ed.TreeView, "Other"));
+  settle(10);
+  ASSERT_EQ(ed.CurrentDialog(), other);
+  EXPECT_EQ(ed.Script().Dialogs.GetDialog(0)->ActList.GetItemByIndex(0)->Choice, QStringLiteral("No Input2"));
+  EXPECT_EQ(other->ActList.GetItemByIndex(0)->Choice, otherChoice);
+  EXPECT_EQ(cells::text(ed.ActionsGrid, colInput, 0), otherChoice);
+  EXPECT_TRUE(ed.IsModified());
+  ed.SetModified(false);
 }

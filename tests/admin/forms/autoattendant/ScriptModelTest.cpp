@@ -90,7 +90,7 @@ TEST(ScriptModel, RenameAndReferencesCoverOnlyTheListedFields) {
   // The failure dialog counts whatever the failure action, but the tree does not follow it.
   s.AddDialog(QStringLiteral("Fail"));
   int index = 0;
-  TDialogUsage usage{};
+  TDialogUsageType usage{};
   EXPECT_TRUE(d->IsDialogReferenced(QStringLiteral("Fail"), index, usage));
   EXPECT_EQ(index, 0);
   EXPECT_EQ(usage, duAction);
