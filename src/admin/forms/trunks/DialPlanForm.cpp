@@ -274,7 +274,7 @@ void TfrmDialPlan::EnableISDNPrefix() {
   try {
     TPSTNConfigContainer& c = PSTNConfigModule();
     const KDB_Circuits::TPCMConfiguration* pcm = c.provi_PCM().pcm_config(-1);
-    active = PSTNGroups::PCMHasActiveISDNCircuits(*pcm) ||
+    active = pcm->HasActiveISDNCircuits() ||
              (PSTNInterfaceCountByType(kPSTN_BRI) > 0 &&
               c.provi_BRI().bri_config(-1)->HasEnabledVoiceCircuits());
   } catch (const EVelmDllException&) {
@@ -349,8 +349,11 @@ void TfrmDialPlan::Save() {
   VelmGrid::TVedavoGrid* grid = frameDialPlan->Grid();
   grid->setUpdatesEnabled(false);
   std::unique_ptr<TOutsideDialPlan> outside(CallRoutingModule().Clone_outside());
+  const bool planChanged = frameDialPlan->DialPlanChanged();
+  bool saved = false, opened = false, committing = false;
   try {
     const TransactionDescription tx = StartTransaction();
+    opened = true;
     if (frameDialPlan->DialPlanChanged()) {
       frameDialPlan->Save(tx);
       // Restrictions of user profiles that name a route the plan no longer has go.
@@ -389,13 +392,23 @@ void TfrmDialPlan::Save() {
                                                 : TISDN_PrefixRule::iprAlways;
     p->prefix = QString::number(seCPN_Prefix->value());
     CallRoutingModule().QueueForUpdate(tx, {outside.get()});
+    committing = true;
     CommitTransaction();
+    saved = true;
   } catch (const EVelmDllException& e) {
+    // A transaction left open by a failed queueing would carry this session's later changes.
+    if (opened && !committing) AbandonTransaction();
     ShowDLLException(e);
   }
   outside.reset();
   grid->setUpdatesEnabled(true);
-  ReloadAll();
+  if (saved) {
+    ReloadAll();
+    return;
+  }
+  // A refused save keeps every edit for another Apply.
+  if (planChanged) frameDialPlan->SetDialPlanChanged(true);
+  SetChanged(true);
 }
 
 void TfrmDialPlan::CloseCancelClick() {
