@@ -350,7 +350,7 @@ void TfrmDialPlan::Save() {
   grid->setUpdatesEnabled(false);
   std::unique_ptr<TOutsideDialPlan> outside(CallRoutingModule().Clone_outside());
   const bool planChanged = frameDialPlan->DialPlanChanged();
-  bool saved = false, opened = false, committing = false;
+  bool saved = false, opened = false, committing = false, voiceDidChanged = false, faxDidChanged = false;
   try {
     const TransactionDescription tx = StartTransaction();
     opened = true;
@@ -369,11 +369,11 @@ void TfrmDialPlan::Save() {
     frameCallRestrict->Save(tx);
     if (chbUseDIDForInCalls->isChecked() != outside->use_DID_for_voice) {
       outside->use_DID_for_voice = chbUseDIDForInCalls->isChecked();
-      NotifyAllForms(kUseVoiceDidChange, 0, 0);
+      voiceDidChanged = true;
     }
     if (chbUseDIDForInFaxes->isChecked() != outside->use_DID_for_fax) {
       outside->use_DID_for_fax = chbUseDIDForInFaxes->isChecked();
-      NotifyAllForms(kUseFaxDidChange, 0, 0);
+      faxDidChanged = true;
     }
     TRoute* sink = outside->def_routing()->default_sink();
     const TRoute* chosen = rbDefSinkBlocked->isChecked() || cbVoiceGr->currentIndex() < 0
@@ -395,6 +395,9 @@ void TfrmDialPlan::Save() {
     committing = true;
     CommitTransaction();
     saved = true;
+    // Posted: the other windows hear of the stored flags after this save.
+    if (voiceDidChanged) NotifyAllForms(kUseVoiceDidChange, 0, 0);
+    if (faxDidChanged) NotifyAllForms(kUseFaxDidChange, 0, 0);
   } catch (const EVelmDllException& e) {
     // A transaction left open by a failed queueing would carry this session's later changes.
     if (opened && !committing) AbandonTransaction();

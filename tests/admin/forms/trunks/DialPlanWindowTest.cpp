@@ -390,6 +390,7 @@ TEST_F(DialPlanWindow, TargetsFollowAPCMChange) {
 // The system refuses the commit: the error is shown once, the window keeps every edit with Apply
 // enabled, the system holds what it held, and a later Apply stores the kept edits.
 TEST_F(DialPlanWindow, ARefusedApplyKeepsTheEditsAndLeavesTheSystemUnchanged) {
+  BusProbe probe;
   {
     auto f = open();
     editOutsideEntry(*f);
@@ -397,8 +398,11 @@ TEST_F(DialPlanWindow, ARefusedApplyKeepsTheEditsAndLeavesTheSystemUnchanged) {
     ASSERT_TRUE(f->btnSave->isEnabled());
     ASSERT_TRUE(system.sim->configure("config_fail_after", "0"));
     const int shown = SuppressedMessages().size();
+    probe.seen.clear();
     f->btnSave->click();
     ASSERT_TRUE(system.sim->configure("config_fail_after", "-1"));
+    settle(50);
+    EXPECT_FALSE(probe.seen.contains(2337u));  // nothing stored, no change announced
     EXPECT_EQ(SuppressedMessages().size(), shown + 1);
     EXPECT_TRUE(f->chbUseDIDForInFaxes->isChecked());
     EXPECT_TRUE(f->PlanChanged());
@@ -421,7 +425,10 @@ TEST_F(DialPlanWindow, ARefusedApplyKeepsTheEditsAndLeavesTheSystemUnchanged) {
   f->btnSave->click();
   ASSERT_TRUE(system.sim->configure("config_fail_after", "-1"));
   ASSERT_TRUE(f->btnSave->isEnabled());
+  probe.seen.clear();
   f->btnSave->click();
+  settle(50);
+  EXPECT_TRUE(probe.seen.contains(2337u));  // the fax DID, stored at last
   EXPECT_FALSE(f->PlanChanged());
   EXPECT_TRUE(GlobalOutside()->use_DID_for_fax);
   bool stored = false;
