@@ -20,38 +20,6 @@ T* ItemAt(const TKDBObjectList* list, int i) {
 
 }  // namespace
 
-bool PCMHasActiveISDNCircuits(const PCMConfRec_Base& config) {
-  for (int i = 0; i < config.Base_pcms->Count(); ++i) {
-    auto* c = ItemAt<PCMCircuitRec_Base>(config.Base_pcms, i);
-    if (c->isEnabled && c->voiceType == PCMVoiceType::PCM_TypeIsdn) return true;
-  }
-  return false;
-}
-
-int PCMEnabledDataCircuitCount(const PCMConfRec_Base& config) {
-  const int m = std::min(config.Base_pcms->Count(), int(PSTNInterfaceCountByType(kPSTN_PCM)));
-  int n = 0;
-  for (int i = 0; i < m; ++i) {
-    auto* c = ItemAt<PCMCircuitRec_Base>(config.Base_pcms, i);
-    const auto s = c->serviceType;
-    n += c->isEnabled && (s == PCMServiceTypeEnum::FULL_DATA || s == PCMServiceTypeEnum::FRACT_DATA ||
-                          s == PCMServiceTypeEnum::MIXED || s == PCMServiceTypeEnum::UNSTR_DATA);
-  }
-  return n;
-}
-
-void PCMDeleteVoiceGroup(PCMConfRec_Base& config, int groupNo) {
-  int at = -1;
-  for (int i = 0; i < config.voiceGroups->Count(); ++i)
-    if (ItemAt<PCMVoiceGroupRec>(config.voiceGroups, i)->groupNo == groupNo) at = i;
-  if (at < 0) return;
-  config.voiceGroups->Delete(at);
-  for (int i = 0; i < config.Base_pcms->Count(); ++i) {
-    auto* c = ItemAt<PCMCircuitRec_Base>(config.Base_pcms, i);
-    if (c->voiceGroupNo == groupNo) c->voiceGroupNo = -1;
-  }
-}
-
 void FXODeleteVoiceGroup(t_fxo_config_Base& config, int groupNo) {
   for (int i = 0; i < config.voice_group->Count(); ++i)
     if (ItemAt<t_fxo_voice_group>(config.voice_group, i)->group_no == groupNo) {
@@ -445,7 +413,7 @@ void TPCMAdapter::SetCircuitType(PCMCircuitTypeEnum type) {
 
 int TPCMAdapter::GetEnabledDataCircuitCount() const {
   int n = 0;
-  for (int i = -1; i < NodeCount(); ++i) n += PSTNGroups::PCMEnabledDataCircuitCount(*GetPCMConfByIdx(i));
+  for (int i = -1; i < NodeCount(); ++i) n += GetPCMConfByIdx(i)->GetEnabledDataCircuitCount();
   return n;
 }
 

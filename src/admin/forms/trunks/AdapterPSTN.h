@@ -22,12 +22,7 @@ class TVelmMaster;
 
 namespace PSTNGroups {
 using namespace KDB_Circuits;
-// An enabled circuit with ISDN signalling.
-bool PCMHasActiveISDNCircuits(const PCMConfRec_Base& config);
-// Enabled data circuits among the first circuits the hardware has.
-int PCMEnabledDataCircuitCount(const PCMConfRec_Base& config);
-// Removes the group with that number; its circuits belong to no group (-1) afterwards.
-void PCMDeleteVoiceGroup(PCMConfRec_Base& config, int groupNo);
+// Removes the group with that number; its ports belong to no group (-1) afterwards.
 void FXODeleteVoiceGroup(t_fxo_config_Base& config, int groupNo);
 
 // FXO configurations: groups by number and name, their ports, fax groups, validation.

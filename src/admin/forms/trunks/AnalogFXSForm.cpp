@@ -385,8 +385,8 @@ void TfrmAnalogInterfacesFXS::FXSSettingsClick() {
   // Ports whose profile is gone fall back to the first default profile.
   QString fallback;
   for (int i = 0; i < FProfiles->List().Count(); ++i)
-    if (FProfiles->List().Item(i).Source == psDefault) {
-      fallback = FProfiles->List().Item(i).Name;
+    if (FProfiles->List().GetProfile(i).Source() == psDefault) {
+      fallback = FProfiles->List().GetProfile(i).GetName();
       break;
     }
   for (int i = 0; i < FAdapter->circuit_count(); ++i)

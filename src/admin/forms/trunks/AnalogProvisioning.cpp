@@ -71,9 +71,9 @@ bool CanBeCalibrated(const TFXOCircuit& port) {
 void SetCalibrationParams(TFXOCircuit& port, const TCalibrParams& params) { port.CalibrParams = params; }
 
 void Calibrate(TFXOCircuit& port) {
-  if (port.CalibrParams.RxGA)
+  if (port.CalibrParams.Has(TCalibrAction::calaRxGA))
     RequestGA_Adjustmest(port);
-  else if (port.CalibrParams.ERA)
+  else if (port.CalibrParams.Has(TCalibrAction::calaERA))
     RequestERA_Adjustmest(port, port.rx_gain);
   else
     KDBAssert(false, "No calibration action");
@@ -105,12 +105,12 @@ bool UpdateCalibrationProgress(TFXOCircuit& port) {
   if (p == ERA_DONE) RequestERAResult(port);
   if (IsFailure(p)) port.Accept_Cal_Res = false;
   if (IsFailure(p) || IsDone(p)) port.Calibr_Handle = 0;
-  if (p == RXGA_DONE && port.CalibrParams.ERA) RequestERA_Adjustmest(port, port.GA_Res.gain);
+  if (p == RXGA_DONE && port.CalibrParams.Has(TCalibrAction::calaERA)) RequestERA_Adjustmest(port, port.GA_Res.gain);
   if (port.Cur_Calibr_Action == TCalibrAction::calaRxGA && IsFailure(p)) {
     switch (port.CalibrParams.GA_Fail_Action) {
       case TGAFailAction::gaf_Stop: return false;
       case TGAFailAction::gaf_Calibrate:
-        if (port.CalibrParams.ERA) RequestERA_Adjustmest(port, port.rx_gain);
+        if (port.CalibrParams.Has(TCalibrAction::calaERA)) RequestERA_Adjustmest(port, port.rx_gain);
         break;
       case TGAFailAction::gaf_Skip: break;
     }
@@ -121,7 +121,7 @@ bool UpdateCalibrationProgress(TFXOCircuit& port) {
 void AssignCalibr(t_calibration_result& stored, const TCalibrGAResult& ga, const TCalibrERAResult& era,
                   const TCalibrParams& actions) {
   stored.CalibrDate = std::uint32_t(QDateTime::currentSecsSinceEpoch());
-  const auto& regs = (actions.RxGA && !actions.ERA) ? ga.regs_set : era.regs_set;
+  const auto& regs = (actions.Action == TCalibrActions{TCalibrAction::calaRxGA}) ? ga.regs_set : era.regs_set;
   stored.regs_set->Clear();
   for (const TCalibrRegSetting& s : regs) {
     auto* r = t_reg_setting::CreateInstance(&stored);
@@ -131,8 +131,8 @@ void AssignCalibr(t_calibration_result& stored, const TCalibrGAResult& ga, const
     if (stored.regs_set->Add(r) < 0) delete r;  // the list is full
   }
   for (int f = 0; f < 3; ++f) {
-    if (actions.RxGA) stored.RxLoss->SetItem(f, ga.GLAfter[std::size_t(f)]);
-    if (actions.ERA) stored.EchoLevels->SetItem(f, era.EchoLevels[std::size_t(f)]);
+    if (actions.Has(TCalibrAction::calaRxGA)) stored.RxLoss->SetItem(f, ga.GLAfter[std::size_t(f)]);
+    if (actions.Has(TCalibrAction::calaERA)) stored.EchoLevels->SetItem(f, era.EchoLevels[std::size_t(f)]);
   }
 }
 
@@ -141,7 +141,7 @@ void StoreCalibrationResult(TFXOCircuit& port) {
   stored.CalibrDate = std::uint32_t(LocalTimeToUnix(QDateTime::currentDateTime()));
   stored.calibr_on = CalBoardType(port);
   AssignCalibr(stored, port.GA_Res, port.ERA_Res, port.CalibrParams);
-  if (port.CalibrParams.RxGA) port.rx_gain = port.GA_Res.gain;
+  if (port.CalibrParams.Has(TCalibrAction::calaRxGA)) port.rx_gain = port.GA_Res.gain;
   port.Cal_Progress = CLBR_WAIT;
 }
 
@@ -188,7 +188,8 @@ void StoreCalibrationResults(TFXOConfiguration& config) {
     TFXOCircuit& p = *ports[i];
     if (IsCalibrating(p) || !p.Accept_Cal_Res) continue;
     const TCalibrParams& a = p.CalibrParams;
-    if ((a.ERA && p.Cal_Progress == ERA_DONE) || (a.RxGA && !a.ERA && p.Cal_Progress == RXGA_DONE))
+    if ((a.Has(TCalibrAction::calaERA) && p.Cal_Progress == ERA_DONE) ||
+        (a.Action == TCalibrActions{TCalibrAction::calaRxGA} && p.Cal_Progress == RXGA_DONE))
       StoreCalibrationResult(p);
   }
 }

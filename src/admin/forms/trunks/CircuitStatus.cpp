@@ -166,7 +166,7 @@ QVBoxLayout* LegendGroup(QWidget* owner, const char* title, const std::vector<TL
 
 TCircuitStatusMediator::TCircuitStatusMediator(QWidget* owner, int systemType, const TLayout& layout)
     : FSystemType(systemType), FBoards(std::size_t(layout.Slots), 0) {
-  FFrame = new QWidget(owner);
+  FFrame = layout.MakeFrame(owner, this);
   auto* h = new QHBoxLayout(FFrame);
   h->setContentsMargins(2, 2, 2, 2);
   if (layout.EthernetPorts > 0 || layout.MainFxs || layout.Audio) {
@@ -475,9 +475,14 @@ private:
   TCircuitStatusMediator& FView;
 };
 
+template <class Frame>
+TFrameCircStatus* MakeFrame(QWidget* owner, TCircuitStatusMediator* mediator) {
+  return new Frame(owner, mediator);
+}
+
 class TCircuitStatusMediatorHeron : public TCircuitStatusMediator {
 public:
-  TCircuitStatusMediatorHeron(QWidget* owner, int systemType) : TCircuitStatusMediator(owner, systemType, {4, 2, true, true, false}) {
+  TCircuitStatusMediatorHeron(QWidget* owner, int systemType) : TCircuitStatusMediator(owner, systemType, {&MakeFrame<TframeCircStatusHeron>, 4, 2, true, true, false}) {
     FFrame->setObjectName(QStringLiteral("frameCircStatusHeron%1").arg(quintptr(FFrame), 0, 16));
   }
   int EthernetPortByCol(int col) const override { return col + 2 * (FNode - 1); }
@@ -504,7 +509,7 @@ public:
 
 class TCircuitStatusMediatorWren : public TCircuitStatusMediator {
 public:
-  TCircuitStatusMediatorWren(QWidget* owner, int systemType) : TCircuitStatusMediator(owner, systemType, {4, 0, false, false, true}) {
+  TCircuitStatusMediatorWren(QWidget* owner, int systemType) : TCircuitStatusMediator(owner, systemType, {&MakeFrame<TFrameCircStatusWren>, 4, 0, false, false, true}) {
     FFrame->setObjectName(QStringLiteral("FrameCircStatusWren"));
   }
   void LoadBoardInformation(int node, TCircuitsStateManager* states, int nodeCount) override {
@@ -519,7 +524,7 @@ public:
 
 class TCircuitStatusMediatorLark : public TCircuitStatusMediator {
 public:
-  TCircuitStatusMediatorLark(QWidget* owner, int systemType) : TCircuitStatusMediator(owner, systemType, {2, 2, false, false, false}) {
+  TCircuitStatusMediatorLark(QWidget* owner, int systemType) : TCircuitStatusMediator(owner, systemType, {&MakeFrame<TFrameCircStatusLark>, 2, 2, false, false, false}) {
     FFrame->setObjectName(QStringLiteral("FrameCircStatusLark"));
   }
   void LoadBoardInformation(int node, TCircuitsStateManager* states, int nodeCount) override {
@@ -552,14 +557,14 @@ public:
 class TCircuitStatusMediatorLarkPlus : public TCircuitStatusMediatorThreeSlots {
 public:
   TCircuitStatusMediatorLarkPlus(QWidget* owner, int systemType)
-      : TCircuitStatusMediatorThreeSlots(owner, systemType, {3, 4, true, false, false}) {
+      : TCircuitStatusMediatorThreeSlots(owner, systemType, {&MakeFrame<TFrameCircStatusLarkPlus>, 3, 4, true, false, false}) {
     FFrame->setObjectName(QStringLiteral("FrameCircStatusLarkPlus"));
   }
 };
 
 class TCircuitStatusMediatorKite : public TCircuitStatusMediatorThreeSlots {
 public:
-  TCircuitStatusMediatorKite(QWidget* owner, int systemType) : TCircuitStatusMediatorThreeSlots(owner, systemType, {3, 2, true, false, false}) {
+  TCircuitStatusMediatorKite(QWidget* owner, int systemType) : TCircuitStatusMediatorThreeSlots(owner, systemType, {&MakeFrame<TFrameCircStatusKite>, 3, 2, true, false, false}) {
     FFrame->setObjectName(QStringLiteral("FrameCircStatusKite"));
   }
 };

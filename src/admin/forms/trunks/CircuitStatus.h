@@ -42,6 +42,41 @@ int EthernetSpeedMarkLeft(unsigned speed);
 // "%d days %s": whole days, then the rest as hours, minutes and seconds.
 QString CircuitElapsedText(qint64 seconds);
 
+class TCircuitStatusMediator;
+
+// The frame of a model's view; FMediator is the view that built it and owns it.
+class TFrameCircStatus : public QWidget {
+  Q_OBJECT
+public:
+  TFrameCircStatus(QWidget* owner, TCircuitStatusMediator* mediator) : QWidget(owner), FMediator(mediator) {}
+  TCircuitStatusMediator* const FMediator;
+};
+class TframeCircStatusHeron : public TFrameCircStatus {
+  Q_OBJECT
+public:
+  using TFrameCircStatus::TFrameCircStatus;
+};
+class TFrameCircStatusWren : public TFrameCircStatus {
+  Q_OBJECT
+public:
+  using TFrameCircStatus::TFrameCircStatus;
+};
+class TFrameCircStatusLark : public TFrameCircStatus {
+  Q_OBJECT
+public:
+  using TFrameCircStatus::TFrameCircStatus;
+};
+class TFrameCircStatusLarkPlus : public TFrameCircStatus {
+  Q_OBJECT
+public:
+  using TFrameCircStatus::TFrameCircStatus;
+};
+class TFrameCircStatusKite : public TFrameCircStatus {
+  Q_OBJECT
+public:
+  using TFrameCircStatus::TFrameCircStatus;
+};
+
 class TCircuitStatusMediator {
 public:
   // The view of a model: 1 Heron, 2 Wren, 3 and 9 Lark (9 as Heron in system mode 4), 6 LarkPlus,
@@ -52,7 +87,7 @@ public:
   TCircuitStatusMediator(const TCircuitStatusMediator&) = delete;
   TCircuitStatusMediator& operator=(const TCircuitStatusMediator&) = delete;
 
-  QWidget* Frame() const { return FFrame; }
+  TFrameCircStatus* Frame() const { return FFrame; }
   int SystemType() const { return FSystemType; }
   int SlotCount() const { return int(FBoards.size()); }
   int Board(int slot) const { return slot >= 0 && slot < SlotCount() ? FBoards[std::size_t(slot)] : 0; }
@@ -81,6 +116,7 @@ public:
 
 protected:
   struct TLayout {
+    TFrameCircStatus* (*MakeFrame)(QWidget* owner, TCircuitStatusMediator* mediator);
     int Slots;
     int EthernetPorts;
     bool MainFxs;
@@ -94,7 +130,7 @@ protected:
   bool Occupied(int slot) const { return Board(slot) != 0; }
   int FNode = 1;
   int FNodeCount = 1;
-  QWidget* FFrame = nullptr;
+  TFrameCircStatus* FFrame = nullptr;
   VelmGrid::TCustomDrawGrid* FEthernet = nullptr;
   VelmGrid::TCustomDrawGrid* FMainFxs = nullptr;
   QLabel* FAudio = nullptr;

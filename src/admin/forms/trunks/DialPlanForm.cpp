@@ -274,7 +274,7 @@ void TfrmDialPlan::EnableISDNPrefix() {
   try {
     TPSTNConfigContainer& c = PSTNConfigModule();
     const KDB_Circuits::TPCMConfiguration* pcm = c.provi_PCM().pcm_config(-1);
-    active = PSTNGroups::PCMHasActiveISDNCircuits(*pcm) ||
+    active = pcm->HasActiveISDNCircuits() ||
              (PSTNInterfaceCountByType(kPSTN_BRI) > 0 &&
               c.provi_BRI().bri_config(-1)->HasEnabledVoiceCircuits());
   } catch (const EVelmDllException&) {
@@ -349,8 +349,11 @@ void TfrmDialPlan::Save() {
   VelmGrid::TVedavoGrid* grid = frameDialPlan->Grid();
   grid->setUpdatesEnabled(false);
   std::unique_ptr<TOutsideDialPlan> outside(CallRoutingModule().Clone_outside());
+  const bool planChanged = frameDialPlan->DialPlanChanged();
+  bool saved = false, opened = false, committing = false, voiceDidChanged = false, faxDidChanged = false;
   try {
     const TransactionDescription tx = StartTransaction();
+    opened = true;
     if (frameDialPlan->DialPlanChanged()) {
       frameDialPlan->Save(tx);
       // Restrictions of user profiles that name a route the plan no longer has go.
@@ -366,11 +369,11 @@ void TfrmDialPlan::Save() {
     frameCallRestrict->Save(tx);
     if (chbUseDIDForInCalls->isChecked() != outside->use_DID_for_voice) {
       outside->use_DID_for_voice = chbUseDIDForInCalls->isChecked();
-      NotifyAllForms(kUseVoiceDidChange, 0, 0);
+      voiceDidChanged = true;
     }
     if (chbUseDIDForInFaxes->isChecked() != outside->use_DID_for_fax) {
       outside->use_DID_for_fax = chbUseDIDForInFaxes->isChecked();
-      NotifyAllForms(kUseFaxDidChange, 0, 0);
+      faxDidChanged = true;
     }
     TRoute* sink = outside->def_routing()->default_sink();
     const TRoute* chosen = rbDefSinkBlocked->isChecked() || cbVoiceGr->currentIndex() < 0
@@ -389,13 +392,26 @@ void TfrmDialPlan::Save() {
                                                 : TISDN_PrefixRule::iprAlways;
     p->prefix = QString::number(seCPN_Prefix->value());
     CallRoutingModule().QueueForUpdate(tx, {outside.get()});
+    committing = true;
     CommitTransaction();
+    saved = true;
+    // Posted: the other windows hear of the stored flags after this save.
+    if (voiceDidChanged) NotifyAllForms(kUseVoiceDidChange, 0, 0);
+    if (faxDidChanged) NotifyAllForms(kUseFaxDidChange, 0, 0);
   } catch (const EVelmDllException& e) {
+    // A transaction left open by a failed queueing would carry this session's later changes.
+    if (opened && !committing) AbandonTransaction();
     ShowDLLException(e);
   }
   outside.reset();
   grid->setUpdatesEnabled(true);
-  ReloadAll();
+  if (saved) {
+    ReloadAll();
+    return;
+  }
+  // A refused save keeps every edit for another Apply.
+  if (planChanged) frameDialPlan->SetDialPlanChanged(true);
+  SetChanged(true);
 }
 
 void TfrmDialPlan::CloseCancelClick() {

@@ -145,8 +145,8 @@ void TdlgFXOCalibrationParams::UpdateControls() {
 
 TCalibrParams TdlgFXOCalibrationParams::Params() const {
   TCalibrParams p;
-  p.RxGA = chbGA->isChecked();
-  p.ERA = chbERA->isChecked();
+  if (chbGA->isChecked()) p.Action.Include(TCalibrAction::calaRxGA);
+  if (chbERA->isChecked()) p.Action.Include(TCalibrAction::calaERA);
   p.strTone_Break = speBreakTone->text();
   p.strCall_Num = speNumToCall->text();
   p.GA_Fail_Action = rbSkip->isChecked()   ? TGAFailAction::gaf_Skip

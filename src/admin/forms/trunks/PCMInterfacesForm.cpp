@@ -879,7 +879,7 @@ void TfrmPCMInterfaces::CheckSettingsBtn(int row) {
 
 void TfrmPCMInterfaces::PRISettingsClick() {
   const bool r2 = FCurVoiceType == 2;
-  TProfileContainer& list = r2 ? FProfiles->R2Profiles() : FProfiles->PRIProfiles();
+  TProfileContainer& list = r2 ? static_cast<TProfileContainer&>(FProfiles->R2Profiles()) : FProfiles->PRIProfiles();
   TProfListHolder holder;
   if (r2) holder.MFR_Prof = dynamic_cast<KDB_MfR2::TR2UsrPrfList*>(&list.UserProfiles());
   else holder.PRI_Prof = dynamic_cast<KDB_Isdn::TPriUsrPrfList*>(&list.UserProfiles());
@@ -1049,7 +1049,7 @@ void TfrmPCMInterfaces::AddVoiceGroup() {
     ShowErrorDlg(QStringLiteral("You cannot create more than %1 voice groups").arg(limit));
     return;
   }
-  PCMProvisioning::AddGroup(*config);
+  config->AddGroup();
   pvgVoiceGroup->UpdateRowCount();
   SetConfigurationChanged(true);
 }
@@ -1059,7 +1059,7 @@ void TfrmPCMInterfaces::DeleteVoiceGroup() {
   if (!EditAllowed() || pvgVoiceGroup->DataRowCount() == 0) return;
   auto* g = static_cast<PCMVoiceGroupRec*>(pvgVoiceGroup->GetRowData(pvgVoiceGroup->DataRow()));
   if (!g || !CanGroupBeDeleted(*g)) return;
-  if (TPCMConfiguration* config = ConfigOfGroup(*g)) PSTNGroups::PCMDeleteVoiceGroup(*config, g->groupNo);
+  if (TPCMConfiguration* config = ConfigOfGroup(*g)) config->DeleteVoiceGroup(*g);
   pvgVoiceGroup->UpdateRowCount();
   SetConfigurationChanged(true);
 }
@@ -1069,7 +1069,7 @@ bool TfrmPCMInterfaces::CheckGroupInUse() {
   for (int i = 0; i < FAdapter->voice_group_count(); ++i) {
     const PCMVoiceGroupRec* g = FAdapter->VoiceGroup(i);
     const TPCMConfiguration* config = ConfigOfGroup(*g);
-    if (!config || PSTNGroups::PCMDoesGroupHaveCircuits(*config, g->groupNo)) continue;
+    if (!config || config->DoesGroupHaveCircuits(g->groupNo)) continue;
     const int node = TCommonPSTNAdapter::NodeIdByObj(g);
     if (const TLocations* l = GlobalLocations(); l && l->IsVoiceGroupInUse(TRouteType::rtVoiceGroupPCM, g->groupNo, node)) {
       ShowError(QStringLiteral("Group \"%1\" is used for emergency routing and cannot be left without circuits.").arg(g->name));
@@ -1089,7 +1089,7 @@ bool TfrmPCMInterfaces::OutFaxOk(bool quiet) {
   for (int i = 0; i < FAdapter->voice_group_count(); ++i) {
     const PCMVoiceGroupRec* g = FAdapter->VoiceGroup(i);
     const TPCMConfiguration* config = ConfigOfGroup(*g);
-    if (!config || !PSTNGroups::PCMDoesGroupHaveCircuits(*config, g->groupNo)) continue;
+    if (!config || !config->DoesGroupHaveCircuits(g->groupNo)) continue;
     if (g->direction != KDB_Circuits::PSTNDirectionEnum::INBOUND && g->outboundFaxChannels <= 0)
       return ShowQuestionDlg(QStringLiteral("Some of Voice Groups do not allow outbound fax.\r\nDo you want to continue and save the configuration?")) == mrYes;
   }
@@ -1419,7 +1419,7 @@ public:
       if (!usage && col == 2) {
         const QString signalling = F->CellText(g, 1, g->Row());
         const int voice = signalling == QLatin1String("CAS") ? kVoiceCas : signalling == QLatin1String("ISDN") ? kVoiceIsdn : kVoiceMFR2;
-        const TProtoProfList& list = PSTNProtocols().PCMProtocols(F->rbT1->isChecked() ? kCircuitT1 : kCircuitE1, voice);
+        const TPSTNProtocolList& list = PSTNProtocols().PCMProtocols(F->rbT1->isChecked() ? kCircuitT1 : kCircuitE1, voice);
         text = list.IndexByName(P3()) >= 0 ? list.Name2Display(P3()) : QString();
       }
       return Choose(g, col, g->Row(), text);

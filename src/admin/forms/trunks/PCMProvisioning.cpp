@@ -43,14 +43,14 @@ const TPCMConfiguration& ConfigOf(const TPCMCircuit& c) {
 }
 
 // The profile list that fits a circuit: PRI profiles for ISDN, MFC-R2 profiles for MFC-R2 on E1.
-const TProtoProfList* ProfilesFor(const T_PSTN_ProfileContainer* profiles, PCMVoiceType voice, PCMCircuitTypeEnum type) {
+const TProfileListBase* ProfilesFor(const T_PSTN_ProfileContainer* profiles, PCMVoiceType voice, PCMCircuitTypeEnum type) {
   if (!profiles) return nullptr;
   if (voice == PCMVoiceType::PCM_TypeIsdn) return &profiles->PRIProfiles().List();
   if (voice == PCMVoiceType::PCM_TypeMFR2 && type == PCMCircuitTypeEnum::E1) return &profiles->R2Profiles().List();
   return nullptr;
 }
 
-const TProtoProfList& ProtocolsFor(PCMCircuitTypeEnum type, PCMVoiceType voice) {
+const TPSTNProtocolList& ProtocolsFor(PCMCircuitTypeEnum type, PCMVoiceType voice) {
   return PSTNProtocols().PCMProtocols(int(type), int(voice));
 }
 
@@ -68,7 +68,7 @@ TTableRow GetAsStrings(const TPCMCircuit& c, const QString& systemName, const T_
   r << ProtocolDisplay(c);
   r << TextOf(kSides, c.side) << TextOf(kBAlloc, c.bChannelAllocation) << QString::number(c.voiceGroupNo);
   QString profile = c.ProfileName;
-  if (const TProtoProfList* l = ProfilesFor(profiles, c.voiceType, config.circuitType); l && l->IndexByName(profile) >= 0)
+  if (const TProfileListBase* l = ProfilesFor(profiles, c.voiceType, config.circuitType); l && l->IndexByName(profile) >= 0)
     profile = l->Name2Display(profile);
   r << profile << TextOf(kDataProtocols, c.dataProtocol) << TextOf(kRates, c.channelRate);
   for (int t = 0; t < 32; ++t) r << TextOf(kUsage, c.timeslots->usage->GetItem(t));
@@ -91,7 +91,7 @@ bool SetFromStrings(TPCMCircuit& circuit, const TTableRow& row, const T_PSTN_Pro
     UpdateVoiceSignalingType(*c);
     SetProtocolDisplay(*c, row.at(tci_VOICE_PROTOCOL));
     c->ProfileName = row.at(tci_VOICE_PROFILE);
-    if (const TProtoProfList* l = ProfilesFor(profiles, c->voiceType, config->circuitType);
+    if (const TProfileListBase* l = ProfilesFor(profiles, c->voiceType, config->circuitType);
         l && l->IndexByDisplay(c->ProfileName) >= 0)
       c->ProfileName = l->Display2Name(c->ProfileName);
     c->side = ValueOf<PSTNSideEnum>(kSides, row.at(tci_VOICE_SIDE));
@@ -118,13 +118,11 @@ bool SetFromStrings(TPCMCircuit& circuit, const TTableRow& row, const T_PSTN_Pro
   return true;
 }
 
-QString ProtocolDisplay(const TPCMCircuit& c) {
-  return ProtocolsFor(ConfigOf(c).circuitType, c.voiceType).Name2Display(c.ProtocolName);
-}
+const TPSTNProtocolList& ProtocolList(const TPCMCircuit& c) { return ProtocolsFor(ConfigOf(c).circuitType, c.voiceType); }
 
-void SetProtocolDisplay(TPCMCircuit& c, const QString& display) {
-  c.ProtocolName = ProtocolsFor(ConfigOf(c).circuitType, c.voiceType).Display2Name(display);
-}
+QString ProtocolDisplay(const TPCMCircuit& c) { return ProtocolList(c).Name2Display(c.ProtocolName); }
+
+void SetProtocolDisplay(TPCMCircuit& c, const QString& display) { c.ProtocolName = ProtocolList(c).Display2Name(display); }
 
 void UpdateVoiceSignalingType(TPCMCircuit& c) {
   c.voiceSignalingType = c.voiceType == PCMVoiceType::PCM_TypeIsdn ? PCMVoiceSignalingTypeEnum::ISDN
@@ -141,24 +139,9 @@ bool CheckSTETimeSlotsCountLimit(const TPCMCircuit& c) {
 void CheckCircuitErrors(TPCMCircuit& c) {
   c.ClearOwnErrors();
   if (!CheckSTETimeSlotsCountLimit(c))
-    c.AddError(new TSimpleUserInputError(
+    c.AddError(new TPCMCircuitError(
         elWarning, QStringLiteral("This Velm supports a maximum of 10 channels to access the PSTN simultaneously. If you have more "
                                   "than 10 channels active at any one time you may experience echo or other problems")));
-}
-
-int GetNextFreeVG_ID(const PCMConfRec_Base& config) {
-  for (int n = 1;; ++n) {
-    bool used = false;
-    for (int i = 0; i < config.voiceGroups->Count() && !used; ++i) used = config.voiceGroups->GetItem(i)->groupNo == n;
-    if (!used) return n;
-  }
-}
-
-PCMVoiceGroupRec* AddGroup(PCMConfRec_Base& config) {
-  auto* g = PCMVoiceGroupRec::CreateInstance(&config);
-  g->groupNo = GetNextFreeVG_ID(config);
-  config.voiceGroups->Add(g);
-  return g;
 }
 
 }  // namespace PCMProvisioning
@@ -195,11 +178,11 @@ std::unique_ptr<TPCMTableImage> MakePCMTableImage(TPCMAdapter& adapter, const T_
     const int type = std::max(0, int(PCMProvisioning::kTypes.indexOf(row.at(tci_PCM_TYPE))));
     const int voice = std::max(0, int(PCMProvisioning::kVoiceTypes.indexOf(row.at(tci_VOICE_TYPE))));
     QString name = PSTNProtocols().PCMProtocols(type, voice).DefaultProfile(row.at(tci_VOICE_PROTOCOL));
-    const TProtoProfList* list = !profiles                  ? nullptr
+    const TProfileListBase* list = !profiles                  ? nullptr
                                  : voice == kVoiceIsdn      ? &profiles->PRIProfiles().List()
                                  : voice == kVoiceMFR2 && self->rbE1_Checked ? &profiles->R2Profiles().List()
                                                                              : nullptr;
-    if (const TProtoProfItem* profile = list ? list->ProfileByName(name) : nullptr) name = profile->Display;
+    if (const TProfileBase* profile = list ? list->ProfileByName(name) : nullptr) name = profile->GetDisplay();
     return name;
   };
   image->SetRowCount(count + 1);

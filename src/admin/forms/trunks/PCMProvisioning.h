@@ -8,6 +8,7 @@
 #include <memory>
 
 class TPCMAdapter;
+class TPSTNProtocolList;
 class T_PSTN_ProfileContainer;
 
 namespace PCMProvisioning {
@@ -19,6 +20,8 @@ TTableRow GetAsStrings(const TPCMCircuit& circuit, const QString& systemName, co
 // Reads a row into the circuit. A row that cannot be read is refused whole: the circuit is left
 // as it was, "Wrong data type in PCM table" is shown, and false returned.
 bool SetFromStrings(TPCMCircuit& circuit, const TTableRow& row, const T_PSTN_ProfileContainer* profiles);
+// The protocols a circuit may run: by its configuration's circuit type and its voice type.
+const TPSTNProtocolList& ProtocolList(const TPCMCircuit& circuit);
 // The display name of the circuit's protocol in its protocol list (empty when not there); setting
 // stores the name whose display is the text (empty when none).
 QString ProtocolDisplay(const TPCMCircuit& circuit);
@@ -30,9 +33,6 @@ void UpdateVoiceSignalingType(TPCMCircuit& circuit);
 bool CheckSTETimeSlotsCountLimit(const TPCMCircuit& circuit);
 // The circuit's own errors afresh: the time-slot warning.
 void CheckCircuitErrors(TPCMCircuit& circuit);
-// The smallest group number from 1 up that no group has.
-int GetNextFreeVG_ID(const PCMConfRec_Base& config);
-PCMVoiceGroupRec* AddGroup(PCMConfRec_Base& config);
 }  // namespace PCMProvisioning
 
 // The PCM table of an adapter's circuits (row r is circuit r - 1), with the rules' protocol lists

@@ -479,6 +479,7 @@ void TfrmSIPServers::BuildEntryPanel(QWidget* page) {
   edFilter->setObjectName(QStringLiteral("edFilter"));
   edFilter->setClearButtonEnabled(true);
   lblFilter->setBuddy(edFilter);
+  edFilter->installEventFilter(this);
   filter->addWidget(lblFilter);
   filter->addWidget(edFilter, 1);
   lv->addLayout(filter);
@@ -1331,6 +1332,17 @@ void TfrmSIPServers::closeEvent(QCloseEvent* e) {
     // the pages of this session only
   }
   QWidget::closeEvent(e);
+}
+
+bool TfrmSIPServers::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == edFilter && e->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if (key == Qt::Key_Up || key == Qt::Key_Down) {
+      pvgITSP->setFocus();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, e);
 }
 
 bool TfrmSIPServers::event(QEvent* e) {

@@ -137,6 +137,8 @@ public:
 protected:
   void closeEvent(QCloseEvent* e) override;
   bool event(QEvent* e) override;
+  // Up and Down in the quick filter move the focus into the entry grid.
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
   void BuildEntryPanel(QWidget* page);

@@ -44,12 +44,10 @@ std::optional<TVoiceGroupInfo> VoiceGroupIn(const KDB_Circuits::PCMConfRec_Base*
   using namespace KDB_Circuits;
   switch (type) {
     case TRouteType::rtVoiceGroupPCM:
-      for (int i = 0; pcm && i < pcm->voiceGroups->Count(); ++i) {
-        auto* g = static_cast<PCMVoiceGroupRec*>(pcm->voiceGroups->Items(i));
-        if (g->groupNo == group)
-          return TVoiceGroupInfo{g->name, g->facility == TrunkFacilityEnum::TIE_LINE, PCMGroupKosherForRoute(*pcm, *g, true),
-                                 PCMGroupKosherForRoute(*pcm, *g, false)};
-      }
+      if (auto* config = dynamic_cast<const TPCMConfiguration*>(pcm))
+        if (const PCMVoiceGroupRec* g = config->VoiceGroupsByNum(group))
+          return TVoiceGroupInfo{g->name, g->facility == TrunkFacilityEnum::TIE_LINE, config->GroupKosherForRoute(*g, true),
+                                 config->GroupKosherForRoute(*g, false)};
       break;
     case TRouteType::rtVoiceGroupFXO:
       for (int i = 0; fxo && i < fxo->voice_group->Count(); ++i) {

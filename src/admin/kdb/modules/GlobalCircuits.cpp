@@ -3,6 +3,7 @@
 #include "CallRouting.h"
 #include "uilib/system/SystemExports.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace KDB_Circuits {
@@ -65,6 +66,72 @@ bool FXOGroupIsUsed(const t_fxo_config_Base& config, int groupNo) {
 bool FXOGroupKosherForRoute(const t_fxo_config_Base& config, const t_fxo_voice_group& group, bool forSource) {
   if (group.name.trimmed().isEmpty() || !FXOGroupIsUsed(config, group.group_no)) return false;
   return ServesSide(group.direction, forSource);
+}
+
+int TPCMConfiguration::GetPCMCircuitsCount() { return UIPSTN_GetInterfaceCountByType(PSTN_PCM); }
+
+int TPCMConfiguration::VoiceGroupIndexByGroupNum(int n) const {
+  int found = -1;
+  for (int i = 0; i < voiceGroups->Count(); ++i)
+    if (voiceGroups->GetItem(i)->groupNo == n) found = i;
+  return found;
+}
+
+PCMVoiceGroupRec* TPCMConfiguration::VoiceGroupsByNum(int n) const {
+  const int i = VoiceGroupIndexByGroupNum(n);
+  return i < 0 ? nullptr : voiceGroups->GetItem(i);
+}
+
+bool TPCMConfiguration::DoesGroupHaveCircuits(int groupNo) const { return PCMDoesGroupHaveCircuits(*this, groupNo); }
+
+int TPCMConfiguration::GetNextFreeVG_ID() const {
+  int n = 1;
+  while (VoiceGroupIndexByGroupNum(n) >= 0) ++n;
+  return n;
+}
+
+PCMVoiceGroupRec* TPCMConfiguration::AddGroup() {
+  PCMVoiceGroupRec* g = PCMVoiceGroupRec::CreateInstance(this);
+  g->groupNo = GetNextFreeVG_ID();
+  voiceGroups->Add(g);
+  return g;
+}
+
+void TPCMConfiguration::DeleteVoiceGroup(const PCMVoiceGroupRec& group) {
+  const std::int32_t number = group.groupNo;  // the group may be the one freed
+  const int i = VoiceGroupIndexByGroupNum(number);
+  if (i < 0) return;
+  voiceGroups->Delete(i);
+  for (int c = 0; c < pcms()->Count(); ++c)
+    if (TPCMCircuit* circuit = pcms()->GetItem(c); circuit->voiceGroupNo == number) circuit->voiceGroupNo = -1;
+}
+
+bool TPCMConfiguration::HasActiveISDNCircuits() const {
+  for (int i = 0; i < pcms()->Count(); ++i)
+    if (const TPCMCircuit* c = pcms()->GetItem(i); c->isEnabled && c->voiceType == PCMVoiceType::PCM_TypeIsdn) return true;
+  return false;
+}
+
+int TPCMConfiguration::GetEnabledDataCircuitCount() const {
+  const int m = std::min(pcms()->Count(), GetPCMCircuitsCount());
+  int n = 0;
+  for (int i = 0; i < m; ++i) {
+    const TPCMCircuit* c = pcms()->GetItem(i);
+    const auto s = c->serviceType;
+    n += c->isEnabled && (s == PCMServiceTypeEnum::FULL_DATA || s == PCMServiceTypeEnum::FRACT_DATA ||
+                          s == PCMServiceTypeEnum::MIXED || s == PCMServiceTypeEnum::UNSTR_DATA);
+  }
+  return n;
+}
+
+bool TPCMConfiguration::GroupKosherForRoute(const PCMVoiceGroupRec& group, bool forSource) const {
+  return PCMGroupKosherForRoute(*this, group, forSource);
+}
+
+QString TPCMConfiguration::GroupNameForRoute(int n, bool forSource, bool exceptIfInvalid) const {
+  if (const PCMVoiceGroupRec* g = VoiceGroupsByNum(n); g && GroupKosherForRoute(*g, forSource)) return g->name;
+  if (exceptIfInvalid) throw KDB_CallRouting::EInvalidRoute(QStringLiteral("<invalid group>"));
+  return QStringLiteral("<invalid group>");
 }
 
 int TBRIConfiguration::GetCircuitCount() { return UIPSTN_GetInterfaceCountByType(PSTN_BRI); }

@@ -3,12 +3,14 @@
 #pragma once
 
 #include "KDBMirror_Circuits.h"
+#include "common/ErrorProneObject.h"
 
 #include <QList>
 #include <QPair>
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 namespace KDB_Circuits {
@@ -22,13 +24,30 @@ class t_calibration_result : public t_calibration_result_Base {
 enum class TCalibrAction { calaRxGA = 0, calaERA = 1 };
 enum class TGAFailAction { gaf_Calibrate = 0, gaf_Skip = 1, gaf_Stop = 2 };
 
+// A set of calibration steps.
+class TCalibrActions {
+public:
+  TCalibrActions() = default;
+  TCalibrActions(std::initializer_list<TCalibrAction> actions) {
+    for (TCalibrAction a : actions) Include(a);
+  }
+  bool Contains(TCalibrAction a) const { return (FBits & Bit(a)) != 0; }
+  void Include(TCalibrAction a) { FBits |= Bit(a); }
+  void Exclude(TCalibrAction a) { FBits &= ~Bit(a); }
+  bool operator==(const TCalibrActions& other) const { return FBits == other.FBits; }
+  bool operator!=(const TCalibrActions& other) const { return FBits != other.FBits; }
+
+private:
+  static unsigned Bit(TCalibrAction a) { return 1u << unsigned(a); }
+  unsigned FBits = 0;
+};
+
 struct TCalibrParams {
-  bool RxGA = false;  // receive-gain adjustment asked for
-  bool ERA = false;   // echo-return adjustment asked for
+  TCalibrActions Action;  // the steps asked for
   QString strTone_Break;  // digits that break dial tone during the echo step
   QString strCall_Num;    // number called for the gain step
   TGAFailAction GA_Fail_Action = TGAFailAction::gaf_Calibrate;
-  bool Has(TCalibrAction a) const { return a == TCalibrAction::calaRxGA ? RxGA : ERA; }
+  bool Has(TCalibrAction a) const { return Action.Contains(a); }
 };
 
 struct TCalibrRegSetting {
@@ -103,6 +122,12 @@ class TPCMCircuit : public PCMCircuitRec_Base {
   using PCMCircuitRec_Base::PCMCircuitRec_Base;
 };
 
+// Input errors of a PCM circuit.
+class TPCMCircuitError : public TSimpleUserInputError {
+public:
+  using TSimpleUserInputError::TSimpleUserInputError;
+};
+
 class TPCMCircuitRecList : public PCMCircuitRecList_Base {
   VELM_KDB_LIST(TPCMCircuitRecList)
   using PCMCircuitRecList_Base::PCMCircuitRecList_Base;
@@ -117,6 +142,29 @@ class TPCMConfiguration : public PCMConfRec_Base {
   bool NeedReboot = false;
   void Assign(const TKDBObject& other) override;
   TPCMCircuitRecList* pcms() const { return static_cast<TPCMCircuitRecList*>(Base_pcms); }
+
+  // This node's PCM interfaces as the hardware reports them.
+  static int GetPCMCircuitsCount();
+  // The last group with that number: its index (-1 when none), the group (null).
+  int VoiceGroupIndexByGroupNum(int n) const;
+  PCMVoiceGroupRec* VoiceGroupsByNum(int n) const;
+  // An enabled, present circuit of the group.
+  bool DoesGroupHaveCircuits(int groupNo) const;
+  // The smallest group number from 1 up that no group has.
+  int GetNextFreeVG_ID() const;
+  PCMVoiceGroupRec* AddGroup();
+  // Removes the group with the number of the one given (nothing when none has it); its circuits
+  // belong to no group (-1) afterwards.
+  void DeleteVoiceGroup(const PCMVoiceGroupRec& group);
+  // An enabled circuit with ISDN signalling.
+  bool HasActiveISDNCircuits() const;
+  // Enabled data circuits among the first circuits the hardware has.
+  int GetEnabledDataCircuitCount() const;
+  // Whether the group may be named in a route (see PCMGroupKosherForRoute).
+  bool GroupKosherForRoute(const PCMVoiceGroupRec& group, bool forSource) const;
+  // The name of group n when it may be named on that side; else "<invalid group>" (raised as
+  // EInvalidRoute when asked for).
+  QString GroupNameForRoute(int n, bool forSource, bool exceptIfInvalid) const;
 };
 
 class TBRIVoiceGroup : public t_bri_voice_group_Base {

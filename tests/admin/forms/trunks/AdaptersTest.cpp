@@ -403,6 +403,10 @@ TEST_F(PSTNAdapters, PCMTableRowsOfTheCircuits) {
   {
     std::unique_ptr<TPCMCircuit> other(TPCMCircuit::CreateInstance(pcm.pcm_config(-1)));
     other->Assign(*c);
+    EXPECT_EQ(&PCMProvisioning::ProtocolList(*other), &PSTNProtocols().PRI(kCircuitT1));
+    other->voiceType = PCMVoiceType::PCM_TypeMFR2;
+    EXPECT_EQ(&PCMProvisioning::ProtocolList(*other), &PSTNProtocols().MFR2);
+    other->voiceType = PCMVoiceType::PCM_TypeIsdn;
     PCMProvisioning::SetProtocolDisplay(*other, QStringLiteral("NI2"));
     EXPECT_EQ(PCMProvisioning::ProtocolDisplay(*other), QStringLiteral("NI2"));
     PCMProvisioning::SetProtocolDisplay(*other, QStringLiteral("Q.SIG"));  // not an ISDN protocol of T1
@@ -426,9 +430,9 @@ TEST_F(PSTNAdapters, PCMTableRowsOfTheCircuits) {
   EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Wrong data type in PCM table"));
 
   TPCMConfiguration* config = pcm.pcm_config(-1);
-  PCMProvisioning::AddGroup(*config);                             // 2
-  PCMProvisioning::AddGroup(*config)->groupNo = 4;                 // 3 renumbered to 4
-  EXPECT_EQ(PCMProvisioning::GetNextFreeVG_ID(*config), 3);
+  config->AddGroup();                             // 2
+  config->AddGroup()->groupNo = 4;                 // 3 renumbered to 4
+  EXPECT_EQ(config->GetNextFreeVG_ID(), 3);
 }
 
 TEST_F(PSTNAdapters, FXOGroupsAndTheirChecks) {
@@ -665,16 +669,16 @@ TEST_F(PSTNAdapters, ProtocolsByNameAndDisplay) {
   EXPECT_EQ(&p.PCMProtocols(kCircuitT1, kVoiceIsdn), &p.PRI(kCircuitT1));
   EXPECT_THROW(p.PCMProtocols(kCircuitT1, 7), EKDBAssertion);
   EXPECT_THROW(p.CAS(2), EKDBAssertion);
-  const TProtoProfList& cas = p.CASProtocols();
+  const TPSTNProtocolList& cas = p.CASProtocols();
   EXPECT_EQ(cas.aiSideProtocols(kSideNetwork), QStringLiteral("E&M Wink,E&M Immediate"));
   EXPECT_EQ(cas.aiSideProtocols(kSideUser), cas.aiProtocols());
   EXPECT_EQ(cas.NextName(QStringLiteral("cas_fxs_loop_start")), QStringLiteral("cas_em_wink"));  // wraps
   EXPECT_EQ(cas.NextName(QStringLiteral("nothing")), QStringLiteral("cas_em_wink"));
-  EXPECT_EQ(TProtoProfList().NextName(QStringLiteral("x")), QString());
+  EXPECT_EQ(T_CAS_ProtocolList().NextName(QStringLiteral("x")), QString());
   EXPECT_EQ(cas.DefaultProfile(QStringLiteral("not a protocol")), QStringLiteral("cas_default"));
   EXPECT_EQ(p.FXO.Name2Display(QStringLiteral("fxo_ground_start")), QStringLiteral("Ground Start"));
   EXPECT_EQ(p.FXO.Display2Name(QStringLiteral("nothing")), QString());
-  EXPECT_EQ(p.FXOProfiles.Item(0).Source, psDefault);
+  EXPECT_EQ(p.FXOProfiles.GetProfile(0).Source(), psDefault);
   EXPECT_EQ(DefaultSipProfileName(), QStringLiteral("Generic"));
   // The other kinds' containers: the module's defaults first.
   EXPECT_EQ(MakeSIPProfileContainer()->List().aiItems(), QStringLiteral("Generic,Diversion provider"));
@@ -683,7 +687,7 @@ TEST_F(PSTNAdapters, ProtocolsByNameAndDisplay) {
   EXPECT_TRUE(MakeSIPProfileContainer()->Equals());
   // Profiles by name and by display name; the display names filled into a list it clears first.
   std::unique_ptr<TProfileContainer> fxs = MakeFXSProfileContainer();
-  const TProtoProfList& profiles = fxs->List();
+  const TProfileListBase& profiles = fxs->List();
   EXPECT_EQ(profiles.ProfileByName(QStringLiteral("fxs_default")), &profiles.GetProfile(0));
   EXPECT_EQ(profiles.ProfileByDisplayName(QStringLiteral("FXS Default")), &profiles.GetProfile(0));
   EXPECT_EQ(profiles.ProfileByName(QStringLiteral("FXS Default")), nullptr);  // a display name is no name
@@ -695,7 +699,7 @@ TEST_F(PSTNAdapters, ProtocolsByNameAndDisplay) {
 
 // The lists hold copies and follow the modules: a protocol added by a commit is listed after it.
 TEST_F(PSTNAdapters, ProtocolListsFollowACommit) {
-  const TProtoProfList& t1 = PSTNProtocols().PRI(kCircuitT1);
+  const TPSTNProtocolList& t1 = PSTNProtocols().PRI(kCircuitT1);
   std::unique_ptr<KDB_Isdn::TPriUsrProtList> user(IsdnModule().Clone_PriUsrProtList());
   auto* proto = KDB_Isdn::TIsdnProtocol::CreateInstance(user.get());
   proto->Name = QStringLiteral("isdn_custom");
@@ -707,7 +711,7 @@ TEST_F(PSTNAdapters, ProtocolListsFollowACommit) {
   IsdnModule().QueueForUpdate(tx, {user.get()});
   CommitTransaction();
   EXPECT_EQ(t1.aiProtocols(), QStringLiteral("NI2,DMS100,Custom"));
-  EXPECT_EQ(t1.Item(2).Source, psUser);
+  EXPECT_EQ(t1.Protocols(2).Source(), psUser);
 }
 
 TEST_F(PSTNAdapters, ProfileContainersKeepEditsUntilSaved) {
@@ -734,6 +738,64 @@ TEST_F(PSTNAdapters, ProfileContainersKeepEditsUntilSaved) {
   CommitTransaction();
   EXPECT_TRUE(c.PRIProfiles().Equals());
   EXPECT_EQ(IsdnModule().PriUsrPrfList()->List->Count(), 1);
+}
+
+// Items wrap records: protocols answer their sides from their records; a profile renamed
+// through its item renames the record of the container's edited copy, never a stored one, and
+// the lists stay readable over a commit that reloads the module.
+TEST_F(PSTNAdapters, ItemsReadAndWriteTheirRecords) {
+  TPSTNProtocols& p = PSTNProtocols();
+  ASSERT_GT(p.FXS.Count(), 0);
+  ASSERT_GT(p.FXO.Count(), 0);
+  ASSERT_GT(p.BRI.Count(), 0);
+  EXPECT_EQ(p.FXS.Protocols(0).Sides(), unsigned(kSideUser));
+  EXPECT_EQ(p.FXO.Protocols(0).Sides(), unsigned(kSideNetwork));
+  EXPECT_EQ(p.BRI.Protocols(0).Sides(), unsigned(kSideUser | kSideNetwork));
+  EXPECT_NE(dynamic_cast<const T_ISDN_Protocol*>(&p.BRI.Protocols(0)), nullptr);
+  EXPECT_NE(dynamic_cast<const T_CAS_Protocol*>(&p.CASProtocols().Protocols(0)), nullptr);
+
+  T_PSTN_ProfileContainer c;
+  const QString listed = c.PRIProfiles().List().aiItems();  // the defaults and what earlier tests saved
+  auto& user = static_cast<KDB_Isdn::TPriUsrPrfList&>(c.PRIProfiles().UserProfiles());
+  auto* record = KDB_Isdn::TIsdnProfile::CreateInstance(&user);
+  record->Name = QStringLiteral("wrapped");
+  record->Display = QStringLiteral("Carrier");
+  user.List->Add(record);
+  c.PRIProfiles().Rebuild();
+  TProfileBase* item = c.PRIProfiles().List().ProfileByName(QStringLiteral("wrapped"));
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->Source(), psUser);
+  auto* isdn = dynamic_cast<T_ISDN_Profile*>(item);
+  ASSERT_NE(isdn, nullptr);
+  EXPECT_EQ(&isdn->GetRecord(), record);
+  item->SetDisplay(QStringLiteral("Long distance"));
+  item->SetName(QStringLiteral("ld"));
+  EXPECT_EQ(record->Display, QStringLiteral("Long distance"));
+  EXPECT_EQ(record->Name, QStringLiteral("ld"));
+  EXPECT_EQ(c.PRIProfiles().List().Display2Name(QStringLiteral("Long distance")), QStringLiteral("ld"));
+  // A line keeps the display name its item had when it was added.
+  EXPECT_EQ(c.PRIProfiles().List().aiItems(), listed + QStringLiteral(",Carrier"));
+  c.PRIProfiles().Rebuild();
+  EXPECT_EQ(c.PRIProfiles().List().aiItems(), listed + QStringLiteral(",Long distance"));
+
+  // A default profile renamed through its item: the stored default is untouched.
+  TProfileBase& builtIn = c.PRIProfiles().List().GetProfile(0);
+  EXPECT_EQ(builtIn.Source(), psDefault);
+  builtIn.SetDisplay(QStringLiteral("Renamed"));
+  const auto* stored = static_cast<const KDB_Isdn::TIsdnProfile*>(IsdnModule().PriDefPrfList()->List->Items(0));
+  EXPECT_EQ(stored->Display, QStringLiteral("PRI Default"));
+
+  // Saved: the module reloads; the container's list and the protocol lists are still read safely.
+  const QString before = p.PRI(kCircuitT1).aiProtocols();
+  const TransactionDescription tx = StartTransaction();
+  c.QueueForUpdate(tx);
+  CommitTransaction();
+  EXPECT_TRUE(c.PRIProfiles().Equals());
+  EXPECT_EQ(c.PRIProfiles().List().Name2Display(QStringLiteral("ld")), QStringLiteral("Long distance"));
+  EXPECT_EQ(p.PRI(kCircuitT1).aiProtocols(), before);
+  c.LoadDefaults();
+  c.Rebuild();
+  EXPECT_EQ(c.PRIProfiles().List().aiItems(), listed + QStringLiteral(",Long distance"));
 }
 
 TEST_F(PSTNAdapters, BRIGroupsByNumberAndName) {
@@ -790,6 +852,83 @@ TEST_F(PSTNAdapters, BRIGroupsByNumberAndName) {
   EXPECT_TRUE(c.NeedReboot);
 }
 
+// The PCM configuration's voice groups: look-ups by number (a duplicated number finds the last
+// group), route ends, deletion, and the circuits the hardware counts.
+TEST_F(PSTNAdapters, PCMGroupsByNumberAndAsRouteEnds) {
+  TPCMAdapter pcm;
+  pcm.LoadConfigs();
+  TPCMConfiguration& c = *pcm.pcm_config(-1);
+  EXPECT_EQ(TPCMConfiguration::GetPCMCircuitsCount(), 2);
+  EXPECT_TRUE(c.HasActiveISDNCircuits());
+  EXPECT_EQ(c.VoiceGroupIndexByGroupNum(1), 0);
+  EXPECT_EQ(c.VoiceGroupIndexByGroupNum(9), -1);
+  EXPECT_EQ(c.VoiceGroupsByNum(9), nullptr);
+  EXPECT_TRUE(c.DoesGroupHaveCircuits(1));
+  EXPECT_EQ(c.GroupNameForRoute(1, true, true), QStringLiteral("PSTN trunk"));
+  EXPECT_EQ(c.GroupNameForRoute(1, false, true), QStringLiteral("PSTN trunk"));
+
+  // A second group given the same number: the look-ups find it, not the first.
+  PCMVoiceGroupRec* twin = c.AddGroup();
+  EXPECT_EQ(twin->groupNo, 2);
+  twin->groupNo = 1;
+  twin->name = QStringLiteral("Twin");
+  EXPECT_EQ(c.VoiceGroupIndexByGroupNum(1), 1);
+  EXPECT_EQ(c.VoiceGroupsByNum(1), twin);
+  EXPECT_EQ(c.GetNextFreeVG_ID(), 2);
+
+  // Direction decides the side; a blank name and a circuit that is absent or disabled make the
+  // group no route end.
+  struct Case {
+    PSTNDirectionEnum direction;
+    const char* name;
+    bool enabled, present, source, target;
+  };
+  TPCMCircuit& first = *c.pcms()->GetItem(0);
+  for (const Case& k : {Case{PSTNDirectionEnum::INBOUND, "Twin", true, true, true, false},
+                        Case{PSTNDirectionEnum::OUTBOUND, "Twin", true, true, false, true},
+                        Case{PSTNDirectionEnum::BIDIRECTIONAL, "  ", true, true, false, false},
+                        Case{PSTNDirectionEnum::BIDIRECTIONAL, "Twin", true, false, false, false},
+                        Case{PSTNDirectionEnum::BIDIRECTIONAL, "Twin", false, true, false, false}}) {
+    SCOPED_TRACE(int(k.direction));
+    twin->direction = k.direction;
+    twin->name = QString::fromLatin1(k.name);
+    first.isEnabled = k.enabled;
+    first.present = k.present;
+    EXPECT_EQ(c.GroupKosherForRoute(*twin, true), k.source);
+    EXPECT_EQ(c.GroupKosherForRoute(*twin, false), k.target);
+    EXPECT_EQ(c.GroupNameForRoute(1, true, false), k.source ? QStringLiteral("Twin") : QStringLiteral("<invalid group>"));
+    if (!k.target) EXPECT_THROW(c.GroupNameForRoute(1, false, true), KDB_CallRouting::EInvalidRoute);
+  }
+  first.isEnabled = true;
+  first.present = true;
+
+  // Deleting takes the last group of the number and frees its circuits; a group nobody has is
+  // left alone.
+  std::unique_ptr<PCMVoiceGroupRec> stranger(PCMVoiceGroupRec::CreateInstance(nullptr));
+  stranger->groupNo = 7;
+  c.DeleteVoiceGroup(*stranger);
+  EXPECT_EQ(c.voiceGroups->Count(), 2);
+  c.DeleteVoiceGroup(*twin);
+  ASSERT_EQ(c.voiceGroups->Count(), 1);
+  EXPECT_EQ(c.voiceGroups->GetItem(0)->name, QStringLiteral("PSTN trunk"));
+  EXPECT_EQ(first.voiceGroupNo, -1);
+  EXPECT_EQ(c.GroupNameForRoute(1, true, false), QStringLiteral("<invalid group>"));
+
+  // Data circuits count only among the interfaces the hardware has.
+  for (int i = 0; i < c.pcms()->Count(); ++i) c.pcms()->GetItem(i)->serviceType = PCMServiceTypeEnum::FULL_DATA;
+  c.pcms()->GetItem(1)->isEnabled = true;
+  EXPECT_EQ(c.GetEnabledDataCircuitCount(), 2);
+  TPCMCircuit* beyond = TPCMCircuit::CreateInstance(&c);
+  beyond->Assign(*c.pcms()->GetItem(1));
+  c.pcms()->Add(beyond);
+  EXPECT_EQ(c.GetEnabledDataCircuitCount(), 2);
+  c.pcms()->GetItem(0)->serviceType = PCMServiceTypeEnum::MIXED;
+  c.pcms()->GetItem(1)->serviceType = PCMServiceTypeEnum::FRACT_VOICE;
+  EXPECT_EQ(c.GetEnabledDataCircuitCount(), 1);
+  for (int i = 0; i < c.pcms()->Count(); ++i) c.pcms()->GetItem(i)->voiceType = PCMVoiceType::PCM_TypeCas;
+  EXPECT_FALSE(c.HasActiveISDNCircuits());
+}
+
 }  // namespace
 
 // ---- FXO line calibration against the system's calibration service ----------------------------
@@ -798,8 +937,8 @@ namespace {
 
 TCalibrParams CalibrationOf(bool gain, bool echo, TGAFailAction onGainFailure = TGAFailAction::gaf_Calibrate) {
   TCalibrParams p;
-  p.RxGA = gain;
-  p.ERA = echo;
+  if (gain) p.Action.Include(TCalibrAction::calaRxGA);
+  if (echo) p.Action.Include(TCalibrAction::calaERA);
   p.strCall_Num = QStringLiteral("5550100");
   p.strTone_Break = QStringLiteral("9");
   p.GA_Fail_Action = onGainFailure;
@@ -1043,5 +1182,7 @@ TEST_F(PSTNOnASingleTrunkModel, MoreThanTenTimeSlotsAreWarnedOf) {
     EXPECT_EQ(PCMProvisioning::CheckSTETimeSlotsCountLimit(c), !k.warned);
     EXPECT_EQ(warning(), k.warned ? text : QString());
     EXPECT_EQ(c.MaxOwnErrorLevel(), k.warned ? elWarning : elNone);
+    qtvcl::StringList circuitErrors;
+    EXPECT_EQ(c.GetErrors<TPCMCircuitError>(circuitErrors), k.warned);
   }
 }

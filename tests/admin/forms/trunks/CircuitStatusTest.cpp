@@ -54,6 +54,8 @@ TEST(CircuitStatusViews, OneViewPerModel) {
     ASSERT_NE(m, nullptr) << c.type;
     EXPECT_EQ(m->SlotCount(), c.slotCount) << c.type << "/" << c.mode;
     EXPECT_TRUE(m->Frame()->objectName().startsWith(QLatin1String(c.frame))) << c.type << "/" << c.mode;
+    EXPECT_EQ(QLatin1String(m->Frame()->metaObject()->className()), QLatin1String("T") + QLatin1String(c.frame)) << c.type;
+    EXPECT_EQ(m->Frame()->FMediator, m.get()) << c.type;
     EXPECT_EQ(m->EthernetGrid() != nullptr, c.type != 2) << c.type;
   }
   EXPECT_EQ(TCircuitStatusMediator::CreateMediator(&owner, 8, 0), nullptr);  // VelmOwl: none

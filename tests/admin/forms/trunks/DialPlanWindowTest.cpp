@@ -387,9 +387,10 @@ TEST_F(DialPlanWindow, TargetsFollowAPCMChange) {
   EXPECT_FALSE(f->PlanChanged());  // a reload, not an edit
 }
 
-// The system refuses the commit: the error is shown once, the window shows what the system holds
-// again, and the system holds what it held.
-TEST_F(DialPlanWindow, ARefusedApplyLeavesBothSidesUnchanged) {
+// The system refuses the commit: the error is shown once, the window keeps every edit with Apply
+// enabled, the system holds what it held, and a later Apply stores the kept edits.
+TEST_F(DialPlanWindow, ARefusedApplyKeepsTheEditsAndLeavesTheSystemUnchanged) {
+  BusProbe probe;
   {
     auto f = open();
     editOutsideEntry(*f);
@@ -397,17 +398,43 @@ TEST_F(DialPlanWindow, ARefusedApplyLeavesBothSidesUnchanged) {
     ASSERT_TRUE(f->btnSave->isEnabled());
     ASSERT_TRUE(system.sim->configure("config_fail_after", "0"));
     const int shown = SuppressedMessages().size();
+    probe.seen.clear();
     f->btnSave->click();
     ASSERT_TRUE(system.sim->configure("config_fail_after", "-1"));
+    settle(50);
+    EXPECT_FALSE(probe.seen.contains(2337u));  // nothing stored, no change announced
     EXPECT_EQ(SuppressedMessages().size(), shown + 1);
-    EXPECT_FALSE(f->chbUseDIDForInFaxes->isChecked());
-    EXPECT_FALSE(f->PlanChanged());
-    EXPECT_EQ(outsideEntry(*f)->pattern, QStringLiteral("9XXXX@"));  // the stored plan, as it was
+    EXPECT_TRUE(f->chbUseDIDForInFaxes->isChecked());
+    EXPECT_TRUE(f->PlanChanged());
+    EXPECT_TRUE(f->frameDialPlan->DialPlanChanged());
+    EXPECT_TRUE(f->btnSave->isEnabled());
+    EXPECT_EQ(f->btnCloseCancel->text(), QStringLiteral("&Cancel"));
+    EXPECT_EQ(outsideEntry(*f)->pattern, QStringLiteral("9XXXXXXX"));  // the edit, kept
+    EXPECT_FALSE(GlobalOutside()->use_DID_for_fax);
   }
   relogin();
   EXPECT_FALSE(GlobalOutside()->use_DID_for_fax);
   for (int i = 0; i < GlobalDialPlan()->Plans()->Count(); ++i)
     EXPECT_NE(GlobalDialPlan()->Plans()->GetItem(i)->pattern, QStringLiteral("9XXXXXXX"));
+
+  // Refused once, then accepted: the second Apply stores what the first could not.
+  auto f = open();
+  editOutsideEntry(*f);
+  f->chbUseDIDForInFaxes->setChecked(true);
+  ASSERT_TRUE(system.sim->configure("config_fail_after", "0"));
+  f->btnSave->click();
+  ASSERT_TRUE(system.sim->configure("config_fail_after", "-1"));
+  ASSERT_TRUE(f->btnSave->isEnabled());
+  probe.seen.clear();
+  f->btnSave->click();
+  settle(50);
+  EXPECT_TRUE(probe.seen.contains(2337u));  // the fax DID, stored at last
+  EXPECT_FALSE(f->PlanChanged());
+  EXPECT_TRUE(GlobalOutside()->use_DID_for_fax);
+  bool stored = false;
+  for (int i = 0; i < GlobalDialPlan()->Plans()->Count(); ++i)
+    stored = stored || GlobalDialPlan()->Plans()->GetItem(i)->pattern == QStringLiteral("9XXXXXXX");
+  EXPECT_TRUE(stored);
 }
 
 // ---- FXO calibration dialogs ---------------------------------------------------------------
@@ -465,7 +492,7 @@ TEST(FXOCalibrationParams, StartNeedsAStepAndItsNumbers) {
   EXPECT_TRUE(r.set("NumberToBreak", QStringLiteral("9")));
   d.rbStop->setChecked(true);
   const KDB_Circuits::TCalibrParams p = d.Params();
-  EXPECT_TRUE(p.RxGA && p.ERA);
+  EXPECT_TRUE((p.Action == KDB_Circuits::TCalibrActions{KDB_Circuits::TCalibrAction::calaRxGA, KDB_Circuits::TCalibrAction::calaERA}));
   EXPECT_EQ(p.strCall_Num, QStringLiteral("1234567890123456"));
   EXPECT_EQ(p.strTone_Break, QStringLiteral("9"));
   EXPECT_EQ(p.GA_Fail_Action, KDB_Circuits::TGAFailAction::gaf_Stop);
@@ -489,7 +516,7 @@ TEST_F(DialPlanWindow, ACalibrationRunFollowedAndAccepted) {
   fxo.LoadConfigs();
   TFXOConfiguration& config = *fxo.fxo_config(-1);
   TCalibrParams params;
-  params.RxGA = params.ERA = true;
+  params.Action = {TCalibrAction::calaRxGA, TCalibrAction::calaERA};
   params.strCall_Num = QStringLiteral("5550100");
   params.strTone_Break = QStringLiteral("9");
   params.GA_Fail_Action = TGAFailAction::gaf_Skip;  // a failed gain step ends the port
@@ -554,7 +581,7 @@ TEST_F(DialPlanWindow, AStoppedRunStopsEveryPort) {
   fxo.LoadConfigs();
   TFXOConfiguration& config = *fxo.fxo_config(-1);
   TCalibrParams params;
-  params.RxGA = params.ERA = true;
+  params.Action = {TCalibrAction::calaRxGA, TCalibrAction::calaERA};
   params.strCall_Num = QStringLiteral("5550100");
   params.strTone_Break = QStringLiteral("9");
   params.GA_Fail_Action = TGAFailAction::gaf_Stop;
@@ -605,7 +632,7 @@ TEST_F(DialPlanWindow, EscapeAndTheCloseBoxStopARunningCalibration) {
   fxo.LoadConfigs();
   TFXOConfiguration& config = *fxo.fxo_config(-1);
   TCalibrParams params;
-  params.RxGA = true;
+  params.Action = {TCalibrAction::calaRxGA};
   params.strCall_Num = QStringLiteral("5550100");
   Sim_System_Store& store = system.sim->system_store();
   for (int port : {0, 1}) {

@@ -29,6 +29,7 @@
 #include "core/MessageDlg.h"
 #include "core/InternMessages.h"
 #include "core/WindowRegistry.h"
+#include "grid/ErrorList.h"
 #include "grid/SelectionDrawGrid.h"
 #include "grid/VedavoGrid.h"
 #include "kdb/KDBUtils.h"
@@ -802,6 +803,59 @@ TEST_F(PCMWindow, AGroupTheDialPlanRoutesToIsKept) {
   settle(20);  // the reload the commit posts
   expectGroupOneKept(*f, QStringLiteral("Group \"%1\" is used in the dial plan and cannot be left without circuits."),
                      QStringLiteral("Voice group can not be deleted because it is used in Dial Plan"));
+}
+
+// A model with the single-trunk interface but not full PCM (VelmLark): an enabled circuit with more
+// than ten used time slots is warned of in the map's conflict list, and the warning goes when the
+// circuit's Enabled cell is clicked off.
+class PCMWindowOnASingleTrunkModel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.0.187"), QLatin1String(kPcmPassword)));
+    TKDBModulesList::Get().RefreshAll(true);
+  }
+  void TearDown() override {
+    FreePSTNConfigModule();
+    FreePSTNProtocols();
+    disconnect_from_velm();
+    FreeGlobalClasses();
+  }
+  static Velmsim_Options options() {
+    Velmsim_Options o;
+    o.address = (127u << 24) | 187u;  // an address no other test binary uses
+    o.admin_password = kPcmPassword;
+    o.system_type = 3;
+    o.seed_pstn = true;
+    return o;
+  }
+  Sim_Fixture system{options()};
+};
+
+TEST_F(PCMWindowOnASingleTrunkModel, MoreThanTenTimeSlotsAreWarnedOfInTheConflicts) {
+  const QString warning = QStringLiteral(
+      "This Velm supports a maximum of 10 channels to access the PSTN simultaneously. If you have more than 10 channels "
+      "active at any one time you may experience echo or other problems");
+  auto* f = qobject_cast<TfrmPCMInterfaces*>(TWindowRegistry::Create(QStringLiteral("TfrmPCMInterfaces"), nullptr));
+  ASSERT_NE(f, nullptr);
+  std::unique_ptr<TfrmPCMInterfaces> owned(f);
+  f->setAttribute(Qt::WA_DeleteOnClose, false);
+  f->resize(900, 520);
+  f->show();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(f->Image().GetRow(1).at(tci_PCM_ENABLED), QStringLiteral("YES"));
+  auto listed = [&] {
+    QStringList lines;
+    for (int i = 0; i < f->elMapConflicts->Items().Count(); ++i) lines << f->elMapConflicts->Items().Strings(i);
+    return lines;
+  };
+  EXPECT_TRUE(listed().contains(warning)) << listed().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(f->Adapter().MaxErrorLevel(), elWarning);
+  // The Enabled cell of the circuit, clicked: the circuit is off and nothing is warned of.
+  VelmGrid::TSelectionDrawGrid* g = f->sdgPCM;
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, 1).center());
+  QCoreApplication::processEvents();
+  ASSERT_EQ(f->Image().GetRow(1).at(tci_PCM_ENABLED), QStringLiteral("NO"));
+  EXPECT_FALSE(listed().contains(warning)) << listed().join(QLatin1Char('|')).toStdString();
 }
 
 }  // namespace

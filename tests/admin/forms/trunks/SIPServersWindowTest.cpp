@@ -299,6 +299,20 @@ TEST_F(SIPServersWindow, TheQuickFilterAndTheCountOfShownRows) {
   EXPECT_EQ(f->lblConfigured->text(), QStringLiteral("Configured servers: 0"));
   f->tcMain->setCurrentIndex(TfrmSIPServers::tabITSP);
   EXPECT_EQ(f->CurrentEntry()->name, QStringLiteral("Backup"));  // the entry of the kind, remembered
+  // Up or Down typed in the filter moves the focus into the entry grid; other keys type.
+  for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up}) {
+    QTest::mouseClick(f->edFilter, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(f->edFilter->hasFocus());
+    QTest::keyClick(f->edFilter, Qt::Key_B);
+    EXPECT_EQ(f->edFilter->text(), QStringLiteral("b"));
+    EXPECT_TRUE(f->edFilter->hasFocus());
+    QTest::keyClick(f->edFilter, key);
+    QApplication::processEvents();
+    EXPECT_TRUE(f->pvgITSP->hasFocus()) << int(key);
+    EXPECT_EQ(f->edFilter->text(), QStringLiteral("b"));
+    f->edFilter->clear();
+  }
 }
 
 // Servers: at most 64 per entry, moved up and down with their ports, deleted after a question.
