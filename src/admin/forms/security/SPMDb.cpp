@@ -156,6 +156,13 @@ TKDBRecord* TSPMTable::FindByRecId(std::int32_t id) const {
 
 TKDBRecord* TSPMTable::FindByRecId_(std::int32_t id) {
   TKDBTableEditor* e = OpenEditor();
+  // The firewall services' editor is walked from its first record, without its index: the save
+  // tells an index that lost a record from a record that is not there.
+  if (FSPMTableId == TSPMTableId::spmtiFwService) {
+    for (int i = 0; i < e->RecordCount(); ++i)
+      if (auto* r = dynamic_cast<TFwServiceRecord*>(e->RecordRef(i).GetData()); r && CompareRecId(r->RecId(), id) == 0) return r;
+    return nullptr;
+  }
   TKDBRecord* r = e->FindRecord(id, 1);
   return r && r->Status() != xDeleteRecord ? r : nullptr;
 }

@@ -206,6 +206,7 @@ TdlgSPMSelect::TdlgSPMSelect(QWidget* parent) : TVelmDialog(parent) {
   FTree = new QTreeWidget(this);
   FTree->setObjectName(QStringLiteral("SPMTreeView"));
   FTree->setHeaderHidden(true);
+  FTree->setRootIsDecorated(false);
   FTree->setIconSize(QSize(2 * kSPMPictureSize, kSPMPictureSize));
   FTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
   FTree->setContextMenuPolicy(Qt::CustomContextMenu);

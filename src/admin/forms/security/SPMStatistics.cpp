@@ -1,11 +1,14 @@
 #include "forms/security/SPMStatistics.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -27,6 +30,29 @@ namespace SPM {
 
 namespace {
 TfrmSPMStatistics* g_spmstat_window = nullptr;
+
+// The icon column: the cell's background, then the node's pictures centred across a cell wider
+// than them and down a cell taller than them (else from its left or top edge).
+class SpmStatIconDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    const QPixmap picture = qvariant_cast<QPixmap>(index.data(Qt::DecorationRole));
+    opt.features.setFlag(QStyleOptionViewItem::HasDecoration, false);
+    opt.icon = QIcon();
+    opt.text.clear();
+    QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+    if (picture.isNull()) return;
+    const QSize size = picture.deviceIndependentSize().toSize();
+    const QRect r = option.rect;
+    const int x = r.width() > size.width() ? r.left() + (r.width() - size.width()) / 2 : r.left();
+    const int y = r.height() > size.height() ? r.top() + (r.height() - size.height()) / 2 : r.top();
+    painter->drawPixmap(QPoint(x, y), picture);
+  }
+};
 }  // namespace
 
 TfrmSPMStatistics* frmSPMStatistics() { return g_spmstat_window; }
@@ -195,6 +221,7 @@ TfrmSPMStatistics::TfrmSPMStatistics(QWidget* parent)
   grStatistics->setTextElideMode(Qt::ElideMiddle);
   grStatistics->setIconSize(QSize(2 * kSPMPictureSize, kSPMPictureSize));
   grStatistics->setColumnWidth(0, 2 * kSPMPictureSize + 8);
+  grStatistics->setItemDelegateForColumn(0, new SpmStatIconDelegate(grStatistics));
   grStatistics->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
   grStatistics->setAcceptDrops(false);
   v->addWidget(grStatistics);

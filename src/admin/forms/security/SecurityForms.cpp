@@ -3,6 +3,7 @@
 #include "forms/security/SecurityForms.h"
 
 #include "ConfigurationModules.h"
+#include "core/ModelFeatures.h"
 #include "core/WindowRegistry.h"
 #include "forms/security/SPMDb.h"
 #include "forms/security/SPMIPTables.h"
@@ -13,7 +14,9 @@
 
 namespace SPM {
 
-bool SPMFirewallAndNATAvailable() { return TWindowRegistry::IsRegistered(kSPMFirewallWindowClass); }
+bool SPMFirewallAndNATAvailable() {
+  return ThisModelSupportsFirewallNNAT() && TWindowRegistry::IsRegistered(kSPMFirewallWindowClass);
+}
 
 QWidget* SPMOpenFirewallAndNAT(QWidget* owner) { return TWindowRegistry::Invoke(kSPMFirewallWindowClass, owner); }
 

@@ -11,7 +11,7 @@ namespace SPM {
 
 inline const QString kSPMFirewallWindowClass = QStringLiteral("TfrmFirewallandnat");
 
-// Whether the firewall window is registered.
+// Whether the connected model has firewall and NAT and its window is registered.
 bool SPMFirewallAndNATAvailable();
 // Opens (or brings to front) the firewall window; null when it is not registered.
 QWidget* SPMOpenFirewallAndNAT(QWidget* owner);

@@ -1,6 +1,7 @@
 #include "forms/security/SecurityPolicyManager.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include <QAction>
 #include <QCheckBox>
@@ -33,6 +34,7 @@
 #include "core/InternMessages.h"
 #include "core/VelmExceptions.h"
 #include "grid/SmallDialogs.h"
+#include "qtvcl/MdiFrame.h"
 #include "qtvcl/MessageBus.h"
 #include "core/MessageDlg.h"
 #include "core/WindowRegistry.h"
@@ -51,6 +53,8 @@ namespace SPM {
 namespace {
 
 TfrmSecurityPolicyManager* g_spmwin_window = nullptr;
+// The last Preview setting, for the next window of this run.
+bool g_spmwin_preview = true;
 constexpr int kSpmWinArtSPM = 65;
 constexpr int kSpmWinArtFirewallAndNAT = 25;
 // Posted by the window to itself when it is activated.
@@ -142,7 +146,9 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
   ToolBar->addSeparator();
   cmdRename = MakeAction("cmdRename", QStringLiteral("Rename"));
   cmdDelete = MakeAction("cmdDelete", QStringLiteral("&Delete"));
-  ToolBar->addSeparator();
+  // The two groups' separators show only while a command of their group does.
+  tbSepXBounds = ToolBar->addSeparator();
+  tbSepXBounds->setObjectName(QStringLiteral("tbSepXBounds"));
   cmdAddLANInbound = MakeAction("cmdAddLANInbound", QStringLiteral("Add &Inbound"));
   cmdAddLANOutbound = MakeAction("cmdAddLANOutbound", QStringLiteral("Add &Outbound"));
   cmdAddLANTunnel = MakeAction("cmdAddLANTunnel", QStringLiteral("Add Tunnel"));
@@ -150,7 +156,8 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
   cmdAddWANOutbound = MakeAction("cmdAddWANOutbound", QStringLiteral("Add &Outbound"));
   cmdAddWANTunnel = MakeAction("cmdAddWANTunnel", QStringLiteral("Add Tunnel"));
   for (QAction* a : {cmdAddWANInbound, cmdAddWANOutbound, cmdAddWANTunnel}) a->setVisible(false);
-  ToolBar->addSeparator();
+  tbSepNewNodes = ToolBar->addSeparator();
+  tbSepNewNodes->setObjectName(QStringLiteral("tbSepNewNodes"));
   cmdAddService = MakeAction("cmdAddService", QStringLiteral("Add &Service"));
   cmdAddProtocol = MakeAction("cmdAddProtocol", QStringLiteral("Add &Protocol"));
   cmdAddLANNetwork = MakeAction("cmdAddLANNetwork", QStringLiteral("Add &Network"));
@@ -205,12 +212,21 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
   for (int id = 1; id <= 4; ++id) {
     auto* t = new QTreeWidget;
     t->setHeaderHidden(true);
+    // The roots stay expanded: they draw no lines or buttons of their own.
+    t->setRootIsDecorated(false);
     // A connection shows its state picture before its node picture.
     t->setIconSize(QSize(2 * kSPMPictureSize, kSPMPictureSize));
     t->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     t->setItemDelegate(new SpmNameDelegate(t));
     FTreeWidgets[std::size_t(id)] = t;
     connect(t, &QTreeWidget::itemSelectionChanged, this, [this, id] { TreeSelectionChanged(id); });
+    // A click (also on the selected item) shows the clicked connection at its other end.
+    connect(t, &QTreeWidget::itemClicked, this, [this, id] {
+      if (FRefreshing) return;
+      FActiveTree = id;
+      UpdateCommands();
+      MakeBoundVisible();
+    });
     t->installEventFilter(this);
     t->viewport()->installEventFilter(this);
     connect(t, &QTreeWidget::itemChanged, this, [this, id](QTreeWidgetItem* it) { ItemRenamed(id, it); });
@@ -331,11 +347,10 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
   for (QAction* a : {cmdShowStats, aShowStats})
     connect(a, &QAction::triggered, this, [this] {
       TSPMNode* n = NodeForAction();
-      TWindowRegistry::Invoke(QStringLiteral("TfrmSPMStatistics"), this);
+      ShowStatistics();
       if (TfrmSPMStatistics* s = frmSPMStatistics()) s->AddNode(n);
     });
-  connect(btStatistics, &QPushButton::clicked, this,
-          [this] { TWindowRegistry::Invoke(QStringLiteral("TfrmSPMStatistics"), this); });
+  connect(btStatistics, &QPushButton::clicked, this, [this] { ShowStatistics(); });
   const std::pair<QAction*, TSPMNodeId> menuAdds[] = {
       {aAddService, TSPMNodeId::spmniService},     {aAddProtocol, TSPMNodeId::spmniProtocol},
       {aAddNetwork, TSPMNodeId::spmniNetwork},     {aAddSubnet, TSPMNodeId::spmniNetwork},
@@ -368,6 +383,7 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
     ForgetGlobals();
     throw;
   }
+  SetPreview(g_spmwin_preview);
   UpdateSPMStyle();
   UpdateCommands();
   // The statistics timer runs from the start; the system is asked for fresh counters (without
@@ -392,6 +408,14 @@ TfrmSecurityPolicyManager::~TfrmSecurityPolicyManager() {
   FEnhanced.reset();
   FEasy.reset();
   ForgetGlobals();
+}
+
+void TfrmSecurityPolicyManager::ShowStatistics() {
+  // The one statistics window: brought to the front when it is open, else opened.
+  if (TfrmSPMStatistics* s = frmSPMStatistics())
+    qtvcl::MdiFrame::Show(s);
+  else
+    TWindowRegistry::Invoke(QStringLiteral("TfrmSPMStatistics"), this);
 }
 
 void TfrmSecurityPolicyManager::ForgetGlobals() {
@@ -587,7 +611,12 @@ void TfrmSecurityPolicyManager::TreeSelectionChanged(int treeId) {
 
 void TfrmSecurityPolicyManager::TreeActivated(int treeId) {
   if (FRefreshing || FActiveTree == treeId) return;
-  TreeSelectionChanged(treeId);
+  // Only the commands follow: the item about to be left (a press comes before the selection
+  // moves) shows nothing of its connection in the other trees.
+  FActiveTree = treeId;
+  TSPMNodeTree* tree = (treeId == 1 ? *FEasy : *FEnhanced).Trees(TSPMTreeId(treeId));
+  if (tree) tree->SetSelected(spmwin_node_of(FTreeWidgets[std::size_t(treeId)]->currentItem()));
+  UpdateCommands();
 }
 
 bool TfrmSecurityPolicyManager::eventFilter(QObject* watched, QEvent* e) {
@@ -781,6 +810,8 @@ void TfrmSecurityPolicyManager::DeleteNode() {
   if (TfrmSPMStatistics* s = frmSPMStatistics()) s->NodeDeletion(n);
   if (n->Parent()) tree->SetSelected(n->Parent());
   tree->DeleteFromUI(n);
+  // The connections that went with an address object leave the statistics lists too.
+  if (TfrmSPMStatistics* s = frmSPMStatistics()) s->Repaint();
   RefreshTrees();
   SyntaxCheck();
   ModifiedChanged();
@@ -800,6 +831,7 @@ bool TfrmSecurityPolicyManager::TrySelect(QWidget* owner, TRootSPMNodeKind root,
 }
 
 void TfrmSecurityPolicyManager::SetPreview(bool v) {
+  g_spmwin_preview = v;
   FEnhanced->SetPreview(v);
   FEasy->SetPreview(v);
   if (aPreview->isChecked() != v) aPreview->setChecked(v);
@@ -878,6 +910,14 @@ void TfrmSecurityPolicyManager::UpdateCommands() {
   show(aAddInbound, allows(TSPMBoundKind::spmbkInbound));
   show(aAddOutbound, allows(TSPMBoundKind::spmbkOutbound));
   show(aAddTunnel, allows(TSPMBoundKind::spmbkTunnel));
+  auto anyVisible = [](std::initializer_list<QAction*> group) {
+    return std::any_of(group.begin(), group.end(), [](const QAction* a) { return a->isVisible(); });
+  };
+  tbSepNewNodes->setVisible(anyVisible({cmdAddService, cmdAddProtocol, cmdAddLANNetwork, cmdAddLANSubnet, cmdAddLANHostGroup,
+                                        cmdAddLANHost, cmdAddLANIPRange, cmdAddWANNetwork, cmdAddWANSubnet,
+                                        cmdAddWANHostGroup, cmdAddWANHost, cmdAddWANIPRange}));
+  tbSepXBounds->setVisible(anyVisible(
+      {cmdAddLANInbound, cmdAddLANOutbound, cmdAddLANTunnel, cmdAddWANInbound, cmdAddWANOutbound, cmdAddWANTunnel}));
 }
 
 int TfrmSecurityPolicyManager::OpenNode(TSPMNode* node) {

@@ -108,6 +108,7 @@ protected:
 
 private:
   void ForgetGlobals();
+  void ShowStatistics();
   // The trees shown anew from their gardens; expansion and scrolling stay unless reset (a policy
   // read anew: all expanded, each tree's first node selected).
   void BuildTree(int treeId, bool reset);
@@ -158,6 +159,8 @@ private:
   QWidget* FActivationHooked = nullptr;
 
   QToolBar* ToolBar = nullptr;
+  QAction* tbSepXBounds = nullptr;
+  QAction* tbSepNewNodes = nullptr;
   QCheckBox* chkSPMEnabled = nullptr;
   QCheckBox* chkFirewallEnabled = nullptr;
   QWidget* pnEasyStyle = nullptr;

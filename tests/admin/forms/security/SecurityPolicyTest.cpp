@@ -59,6 +59,7 @@
 #include "forms/security/SPMIPTables.h"
 #include "forms/security/SPMMessages.h"
 #include "forms/security/SPMNodes.h"
+#include "forms/security/SPMPictures.h"
 #include "forms/security/SPMProtocols.h"
 #include "forms/security/SecurityForms.h"
 #include "forms/security/SecurityPolicyManager.h"
@@ -135,6 +136,11 @@ struct AutoAccept {
   }
   QTimer timer;
 };
+
+// The trees show plain names: Preview, which a new window takes from the last one, switched off.
+void PlainNames(TfrmSecurityPolicyManager* w) {
+  if (auto* preview = w->findChild<QAction*>(QStringLiteral("aPreview")); preview && preview->isChecked()) preview->trigger();
+}
 
 class SecurityPolicy : public ::testing::Test {
  protected:
@@ -1461,6 +1467,7 @@ T* Child(QWidget* w, const char* name) {
 TEST_F(SecurityPolicy, TheWindowLoadsEditsAndSavesThePolicy) {
   AutoAccept accept;  // the added nodes' dialogs
   auto* w = new TfrmSecurityPolicyManager;
+  PlainNames(w);
   w->resize(760, 520);
   w->show();
   EXPECT_EQ(frmSecurityPolicyManager(), w);
@@ -1578,6 +1585,7 @@ TEST_F(SecurityPolicy, TheWindowLoadsEditsAndSavesThePolicy) {
 TEST_F(SecurityPolicy, AnAddressDeletedWithTheConnectionsHiddenTakesItsConnectionsAlong) {
   AutoAccept accept;  // "Are you sure you want to delete ..."
   auto* w = new TfrmSecurityPolicyManager;
+  PlainNames(w);
   w->resize(760, 520);
   w->show();
   Child<QAction>(w, "aConnections")->trigger();
@@ -1603,6 +1611,7 @@ TEST_F(SecurityPolicy, AnAddressDeletedWithTheConnectionsHiddenTakesItsConnectio
 TEST_F(SecurityPolicy, TheWindowOpensLoadsAndSavesAgainAfterANewLogin) {
   auto open = [] {
     auto* w = new TfrmSecurityPolicyManager;
+    PlainNames(w);
     w->show();
     return w;
   };
@@ -1644,6 +1653,7 @@ TEST_F(SecurityPolicy, TheWindowOpensLoadsAndSavesAgainAfterANewLogin) {
 
 TEST_F(SecurityPolicy, CommandsActOnTheTreeTheUserTurnedTo) {
   auto* w = new TfrmSecurityPolicyManager;
+  PlainNames(w);
   w->resize(760, 520);
   w->show();
   auto* lan = Child<QTreeWidget>(w, "trLAN");
@@ -1681,6 +1691,7 @@ TEST_F(SecurityPolicy, CommandsActOnTheTreeTheUserTurnedTo) {
 TEST_F(SecurityPolicy, TheWindowPicture) {
   AutoAccept accept;  // the added nodes' dialogs
   auto* w = new TfrmSecurityPolicyManager;
+  PlainNames(w);
   w->resize(760, 520);
   w->show();
   ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\Office")));
@@ -1697,6 +1708,7 @@ TEST_F(SecurityPolicy, TheWindowPicture) {
 TEST_F(SecurityPolicy, TheWindowKeepsItsEditsWhileAnotherAdministratorHoldsThePolicy) {
   AutoAccept accept;  // the added nodes' dialogs
   auto* w = new TfrmSecurityPolicyManager;
+  PlainNames(w);
   w->show();
   ASSERT_TRUE(w->SelectPath(QStringLiteral("Services")));
   Child<QAction>(w, "cmdAddService")->trigger();
@@ -1851,6 +1863,7 @@ TEST_F(SecurityPolicy, TheNodeDialogPictures) {
 
 TEST_F(SecurityPolicy, TheSelectDialogsOfferOnlyWhatTheyMayReturn) {
   auto* w = new TfrmSecurityPolicyManager;
+  PlainNames(w);
   w->show();
   QString path;
   AnswerModal([](QDialog* d) {
@@ -1951,6 +1964,7 @@ TEST_F(SecurityPolicy, TheSelectDialogsOfferOnlyWhatTheyMayReturn) {
 
 TEST_F(SecurityPolicy, TheConnectionDialogChecksItsEntriesAndStoresNothingUntilOK) {
   auto* w = new TfrmSecurityPolicyManager;
+  PlainNames(w);
   w->show();
   TSPMGarden& g = w->SPMGarden();
   // A public LAN network for the access check.
@@ -2159,6 +2173,7 @@ TEST_F(SecurityPolicy, TheConnectionDialogChecksItsEntriesAndStoresNothingUntilO
 
 TEST_F(SecurityPolicy, ANewOutboundConnectionMasqueradesWhenTheWANTakesItsAddressFromTheProvider) {
   auto* w = new TfrmSecurityPolicyManager;
+  PlainNames(w);
   w->show();
   const QString host = QStringLiteral("LAN\\Private\\Office\\Servers\\Velm system");
   // The garden's WAN interface is eth1: its address mode decides the new connection's default.
@@ -2391,6 +2406,7 @@ TEST_F(SecurityPolicy, TheProtocolDialogLinksAndEditsTheFirewallServices) {
 
 TEST_F(SecurityPolicy, TheWindowsMenusSwitchesAndMessagesFollowTheSelectedNode) {
   auto* w = new TfrmSecurityPolicyManager;
+  PlainNames(w);
   w->show();
   // Context menus per kind: a tunnel has none.
   EXPECT_TRUE(w->ContextMenuActions(TSPMNodeId::spmniTunnel).isEmpty());
@@ -2527,6 +2543,7 @@ QStringList PopupOf(QTreeWidget* t, QTreeWidgetItem* item) {
 
 TEST_F(SecurityPolicy, RenamingWithPreviewStartsFromTheNameAndThePopUpAddsFollowTheNode) {
   auto* w = new TfrmSecurityPolicyManager;
+  PlainNames(w);
   // Closed without a question, whatever the test leaves.
   struct Close {
     TfrmSecurityPolicyManager* w;
@@ -2597,6 +2614,7 @@ TEST_F(SecurityPolicy, RenamingWithPreviewStartsFromTheNameAndThePopUpAddsFollow
 
 TEST_F(SecurityPolicy, TheStatisticsWindowListsTheChosenConnectionsAndResetsTheCounters) {
   auto* w = new TfrmSecurityPolicyManager;
+  PlainNames(w);
   w->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
   QApplication::setActiveWindow(w);
@@ -2679,6 +2697,7 @@ TEST_F(SecurityPolicy, AViewerSeesThePolicyReadOnly) {
   ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.250"), QStringLiteral("viewer"), QLatin1String(kPassword)));
   SPMDbModule().RefreshAll();
   auto* w = new TfrmSecurityPolicyManager;
+  PlainNames(w);
   w->show();
   EXPECT_FALSE(w->EditAllowed());
   EXPECT_EQ(w->windowTitle(), QStringLiteral("Security Policy Manager (Read Only)"));
@@ -2717,6 +2736,7 @@ TEST_F(SecurityPolicy, AViewerSeesThePolicyReadOnly) {
 TEST_F(SecurityPolicy, APolicyChangedOutsideIsReloadedInsteadOfSaved) {
   AutoAccept accept;  // the added nodes' dialogs
   auto* w = new TfrmSecurityPolicyManager;
+  PlainNames(w);
   w->show();
   ASSERT_TRUE(w->SelectPath(QStringLiteral("Services")));
   Child<QAction>(w, "cmdAddService")->trigger();
@@ -2743,6 +2763,7 @@ TEST_F(SecurityPolicy, APolicyChangedOutsideIsReloadedInsteadOfSaved) {
 
 TEST_F(SecurityPolicy, ADatabaseReportedDamagedIsCheckedWhenTheWindowIsActivatedAgain) {
   auto* w = new TfrmSecurityPolicyManager;
+  PlainNames(w);
   w->show();
   auto damaged = [&] {
     const QTableWidget* g = Child<QTableWidget>(w, "grMessages");
@@ -2788,6 +2809,7 @@ TEST_F(SecurityPolicy, ClosingWithSwitchOrServiceChangesAsksToSaveThem) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     auto* w = new TfrmSecurityPolicyManager;
+    PlainNames(w);
     w->show();
     const bool firewall = Child<QCheckBox>(w, "chkFirewallEnabled")->isChecked();
     r.change(w);
@@ -2812,6 +2834,7 @@ TEST_F(SecurityPolicy, ClosingWithSwitchOrServiceChangesAsksToSaveThem) {
 
 TEST_F(SecurityPolicy, TheConnectionAndProtocolDialogPictures) {
   auto* w = new TfrmSecurityPolicyManager;
+  PlainNames(w);
   w->show();
   struct Row {
     const char* path;
@@ -2879,6 +2902,7 @@ TEST_F(SecurityPolicy, ALargePolicyIsEditedInTheWindowAndReadBackByASecondAdmini
     ASSERT_TRUE(tree().Save([&] { EXPECT_EQ(t.Save(), QStringList()); }));
   }
   auto* w = new TfrmSecurityPolicyManager;
+  PlainNames(w);
   w->show();
   int nodes = 0;
   w->SPMGarden().ForEachNode([&](TSPMNode*) { ++nodes; });
@@ -3031,6 +3055,7 @@ TEST_F(SecurityPolicy, TheIntrusionsAndStatisticsPictures) {
     screenpicture::Compare(w.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SPMIntrusionRules"));
   }
   auto* m = new TfrmSecurityPolicyManager;
+  PlainNames(m);
   m->show();
   auto* s = new TfrmSPMStatistics;
   s->resize(620, 300);
@@ -3126,6 +3151,7 @@ TEST_F(SecurityPolicy, TheIPTablesViewNumbersTheUpdatesAndClearsThem) {
 
 TEST_F(SecurityPolicy, AConnectionsPopUpOffersTheChangeOfItsStateAndTheTestButtonRaisesTheVersion) {
   auto* w = new TfrmSecurityPolicyManager;
+  PlainNames(w);
   w->show();
   auto* lan = Child<QTreeWidget>(w, "trLAN");
   QTreeWidgetItem* item = ItemOf(lan, QStringLiteral("SIP from WAN"));
@@ -3169,6 +3195,7 @@ TEST_F(SecurityPolicy, AConnectionsPopUpOffersTheChangeOfItsStateAndTheTestButto
 
 TEST_F(SecurityPolicy, TheHiddenStyleSwitchShowsThePolicyInOneTreeAndBack) {
   auto* w = new TfrmSecurityPolicyManager;
+  PlainNames(w);
   w->resize(760, 520);
   w->show();
   auto* style = Child<QPushButton>(w, "btStyle");
@@ -3283,6 +3310,7 @@ bool AllExpanded(QTreeWidget* t) {
 
 TEST_F(SecurityPolicy, InATreeEnterOpensTheSelectedNodeAndDeleteAsksToDeleteIt) {
   auto* w = new TfrmSecurityPolicyManager;
+  PlainNames(w);
   w->resize(760, 520);
   w->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
@@ -3355,6 +3383,7 @@ TEST_F(SecurityPolicy, ARefreshKeepsFoldedItemsAndScrollingAndAPolicyReadAgainOp
     ASSERT_TRUE(tree().Save([&] { EXPECT_EQ(t.Save(), QStringList()); }));
   }
   auto* w = new TfrmSecurityPolicyManager;
+  PlainNames(w);
   w->resize(600, 400);
   w->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
@@ -3424,6 +3453,7 @@ TEST_F(SecurityPolicy, ThePolicyIsCheckedForOutsideChangesWhenItsSubWindowIsActi
   area.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
   auto* w = new TfrmSecurityPolicyManager;
+  PlainNames(w);
   QMdiSubWindow* sub = qtvcl::MdiFrame::AddChild(w);
   auto* other = new QLineEdit;
   QMdiSubWindow* otherSub = qtvcl::MdiFrame::AddChild(other);
@@ -3463,6 +3493,7 @@ TEST_F(SecurityPolicy, ThePolicyIsCheckedForOutsideChangesWhenItsSubWindowIsActi
 
 TEST_F(SecurityPolicy, TheStatisticsListsKeepTheirConnectionsWhenThePolicyIsReadAgain) {
   auto* w = new TfrmSecurityPolicyManager;
+  PlainNames(w);
   w->resize(900, 520);
   w->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
@@ -3624,4 +3655,205 @@ TEST_F(SecurityPolicy, ServiceCollectionsExchangeSortAndTakeOverAnotherCopysItem
   links.Exchange(0, 2);
   EXPECT_EQ(LinkNames(links), QStringList({QStringLiteral("SIP"), QStringLiteral("HTTPS"), QStringLiteral("Alt web")}));
   EXPECT_EQ(IndexError([&] { links.Exchange(3, 0); }), QStringLiteral("List index out of bounds (3)"));
+}
+
+// ---- the manager's tool bar groups, its remembered Preview, a new connection's statistics ---------
+
+namespace {
+
+QWidget* ToolButtonOf(TfrmSecurityPolicyManager* w, const char* action) {
+  return Child<QToolBar>(w, "ToolBar")->widgetForAction(Child<QAction>(w, action));
+}
+
+// Opens the window wide enough for the whole tool bar.
+TfrmSecurityPolicyManager* OpenManager() {
+  auto* w = new TfrmSecurityPolicyManager;
+  w->resize(1900, 520);
+  w->show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+  QApplication::setActiveWindow(w);
+  return w;
+}
+
+void CloseManager(TfrmSecurityPolicyManager* w) {
+  if (frmSecurityPolicyManager() != w) return;
+  w->SPMGarden().SetModified(false);
+  w->EasyGarden().SetModified(false);
+  w->close();
+  screenpicture::Settle(20);
+}
+
+}  // namespace
+
+TEST_F(SecurityPolicy, TheToolBarsSeparatorsShowWhileACommandOfTheirGroupShows) {
+  TfrmSecurityPolicyManager* w = OpenManager();
+  QWidget* newNodes = ToolButtonOf(w, "tbSepNewNodes");
+  QWidget* connections = ToolButtonOf(w, "tbSepXBounds");
+  ASSERT_NE(newNodes, nullptr);
+  ASSERT_NE(connections, nullptr);
+  // Clicked in this order: the connection commands follow the LAN and WAN trees' selections.
+  struct Case {
+    const char* tree;
+    const char* path;
+    bool newNodes;
+    bool connections;
+  };
+  for (const Case c : {Case{"trServices", "Services", true, false}, Case{"trServices", "Services\\SIP", true, false},
+                       Case{"trServices", "Services\\SIP\\SIP over UDP", false, false},
+                       Case{"trWAN", "WAN\\Public\\Internet", true, false},
+                       Case{"trLAN", "LAN\\Private\\Office\\Servers\\Velm system", false, true},
+                       Case{"trLAN", "LAN\\Private\\Office", true, true}, Case{"trLAN", "LAN", false, false},
+                       Case{"trWAN", kSeedInbound, false, false}}) {
+    auto* t = Child<QTreeWidget>(w, c.tree);
+    ClickItem(t, ItemOfPath(t, QString::fromLatin1(c.path)));
+    ASSERT_EQ(w->NodeForAction()->Path(), QString::fromLatin1(c.path));
+    // The tool bar lays its items out anew once the events are served.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return newNodes->isVisible() == c.newNodes && connections->isVisible() == c.connections; }))
+        << c.path << " node adds " << newNodes->isVisible() << " connection adds " << connections->isVisible();
+  }
+  CloseManager(w);
+}
+
+TEST_F(SecurityPolicy, TheNextWindowOpensWithThePreviewSettingTheLastOneHad) {
+  for (const bool on : {true, false, true}) {
+    TfrmSecurityPolicyManager* w = OpenManager();
+    QAction* preview = Child<QAction>(w, "aPreview");
+    if (preview->isChecked() != on) QTest::mouseClick(ToolButtonOf(w, "aPreview"), Qt::LeftButton);
+    ASSERT_EQ(preview->isChecked(), on);
+    CloseManager(w);
+
+    TfrmSecurityPolicyManager* next = OpenManager();
+    EXPECT_EQ(Child<QAction>(next, "aPreview")->isChecked(), on);
+    auto* lan = Child<QTreeWidget>(next, "trLAN");
+    QTreeWidgetItem* office = ItemOfPath(lan, QStringLiteral("LAN\\Private\\Office"));
+    ASSERT_NE(office, nullptr);
+    EXPECT_EQ(office->text(0).startsWith(QStringLiteral("Office (IP/Mask: ")), on) << office->text(0).toStdString();
+    CloseManager(next);
+  }
+}
+
+TEST_F(SecurityPolicy, ANewConnectionIsListedByShowStatsAndShowsTheCountersOfItsSavedRow) {
+  TfrmSecurityPolicyManager* w = OpenManager();
+  auto* services = Child<QTreeWidget>(w, "trServices");
+  auto* lan = Child<QTreeWidget>(w, "trLAN");
+  auto* wan = Child<QTreeWidget>(w, "trWAN");
+  // The seeded connection is looked at first (its twin and service are selected with it), and
+  // listed in "SPM Statistics".
+  ClickItem(wan, ItemOfPath(wan, QString::fromLatin1(kSeedInbound)));
+  QTest::mouseClick(ToolButtonOf(w, "cmdShowStats"), Qt::LeftButton);
+  QPointer<TfrmSPMStatistics> s = frmSPMStatistics();
+  ASSERT_TRUE(s);
+  ASSERT_EQ(s->RowCount(), 1);
+  // Then the ends and the service of a new one are chosen: turning to the LAN tree (whose
+  // selected item is still the seeded connection's twin) keeps the WAN choice.
+  ClickItem(services, ItemOfPath(services, QStringLiteral("Services\\SIP")));
+  ClickItem(wan, ItemOfPath(wan, QStringLiteral("WAN\\Public\\Internet")));
+  ClickItem(lan, ItemOfPath(lan, QStringLiteral("LAN\\Private\\Office\\Servers\\Velm system")));
+  EXPECT_EQ(NodeOfItem(wan->currentItem())->Path(), QStringLiteral("WAN\\Public\\Internet"));
+  {
+    AutoAccept accept;
+    QWidget* add = ToolButtonOf(w, "cmdAddLANOutbound");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return add->isVisible(); }));
+    QTest::mouseClick(add, Qt::LeftButton);
+  }
+  const QString path = QStringLiteral("LAN\\Private\\Office\\Servers\\Velm system\\New Outbound 1");
+  ASSERT_NE(w->SPMGarden().FindNode(path), nullptr);
+  ASSERT_EQ(w->NodeForAction(), w->SPMGarden().FindNode(path));
+  QWidget* showStats = ToolButtonOf(w, "cmdShowStats");
+  ASSERT_TRUE(showStats->isEnabled());
+  QTest::mouseClick(showStats, Qt::LeftButton);
+  ASSERT_EQ(frmSPMStatistics(), s.data());
+  ASSERT_EQ(s->RowCount(), 2);
+  const QString text = QStringLiteral("New Outbound 1 : LAN\\Private\\Office\\Servers\\Velm system -> WAN\\Public\\Internet");
+  EXPECT_EQ(s->grStatistics->item(1, 1)->text(), text);
+
+  // Applied: the list keeps it and shows what the system counts in its statistics row.
+  QTest::mouseClick(Child<QPushButton>(w, "btOK"), Qt::LeftButton);
+  ASSERT_FALSE(w->Modified());
+  ASSERT_EQ(s->RowCount(), 2);
+  EXPECT_EQ(s->grStatistics->item(1, 1)->text(), text);
+  auto* b = dynamic_cast<TBoundSPMNode*>(w->EasyGarden().FindNode(path));
+  ASSERT_TRUE(b && b->HasBoundData());
+  ASSERT_FALSE(RecIdIsNull(b->BoundData()->StatRecId()));
+  sim_spmdb_set_traffic(system->sim->config(), b->BoundData()->StatRecId(), 12, 3400);
+  ASSERT_TRUE(w->TryLoadStat());
+  EXPECT_EQ(s->grStatistics->item(1, 2)->text(), QStringLiteral("12"));
+  EXPECT_EQ(s->grStatistics->item(1, 3)->text(), QStringLiteral("3400"));
+  CloseManager(w);
+  EXPECT_FALSE(s);
+}
+
+TEST_F(SecurityPolicy, ConnectionsLeaveTheStatisticsWithTheAddressObjectDeletedAboveThem) {
+  for (const bool hidden : {false, true}) {
+    TfrmSecurityPolicyManager* w = OpenManager();
+    auto* wan = Child<QTreeWidget>(w, "trWAN");
+    ClickItem(wan, ItemOfPath(wan, QString::fromLatin1(kSeedInbound)));
+    QTest::mouseClick(ToolButtonOf(w, "cmdShowStats"), Qt::LeftButton);
+    QPointer<TfrmSPMStatistics> s = frmSPMStatistics();
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->RowCount(), 1);
+    if (hidden) QTest::mouseClick(ToolButtonOf(w, "aConnections"), Qt::LeftButton);
+    ASSERT_EQ(w->ConnectionsVisible(), !hidden);
+    ClickItem(wan, ItemOfPath(wan, QStringLiteral("WAN\\Public\\Internet")));
+    NewMessages();
+    QTest::keyClick(wan, Qt::Key_Delete);
+    EXPECT_EQ(NewMessages(), QStringLiteral("Are you sure you want to delete the Internet?"));
+    EXPECT_EQ(w->EasyGarden().FindNode(QString::fromLatin1(kSeedInboundLAN)), nullptr) << hidden;
+    EXPECT_EQ(s->RowCount(), 0) << hidden;
+    CloseManager(w);
+    EXPECT_FALSE(s);
+  }
+}
+
+namespace {
+
+// The box of the pixels of img that differ from `background` (alpha > 0 when background is 0).
+QRect PaintedBox(const QImage& img, QRgb background, bool byAlpha) {
+  int left = img.width(), top = img.height(), right = -1, bottom = -1;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QRgb p = img.pixel(x, y);
+      if (byAlpha ? qAlpha(p) == 0 : p == background) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+}  // namespace
+
+TEST_F(SecurityPolicy, TheStatisticsIconColumnCentresTheConnectionsPicturesInItsCell) {
+  TfrmSecurityPolicyManager* w = OpenManager();
+  auto* wan = Child<QTreeWidget>(w, "trWAN");
+  ClickItem(wan, ItemOfPath(wan, QString::fromLatin1(kSeedInbound)));
+  QTest::mouseClick(ToolButtonOf(w, "cmdShowStats"), Qt::LeftButton);
+  QPointer<TfrmSPMStatistics> s = frmSPMStatistics();
+  ASSERT_TRUE(s);
+  s->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(s));
+  ASSERT_EQ(s->RowCount(), 1);
+  const TSPMNode* node = s->Mediator().GetRootChild(0)->BoundSPMNode(KDB_SPMDb::TSPMBoundPoint::spmbpSource);
+  ASSERT_NE(node, nullptr);
+  const QImage picture = SPMNodeItemPicture(*node).toImage();
+  const QRect drawn = PaintedBox(picture, 0, true);
+  ASSERT_TRUE(drawn.isValid());
+  QTableWidget* g = s->grStatistics;
+  g->setRowHeight(0, 40);
+  // Wider than the pictures: centred; narrower: from the cell's left edge.
+  for (const int width : {40, 120, 20}) {
+    g->setColumnWidth(0, width);
+    // The row selected from its Node cell: the icon cell has the selection's plain background.
+    g->setCurrentCell(0, 1);
+    const QRect cell = g->visualItemRect(g->item(0, 0));
+    const QImage img = g->viewport()->grab(cell).toImage();
+    const QRect box = PaintedBox(img, img.pixel(img.width() - 1, 0), false);
+    ASSERT_TRUE(box.isValid()) << width;
+    const int left = cell.width() > picture.width() ? (cell.width() - picture.width()) / 2 : 0;
+    const int top = (cell.height() - picture.height()) / 2;
+    EXPECT_NEAR(box.left(), left + drawn.left(), 1) << width;
+    EXPECT_NEAR(box.top(), top + drawn.top(), 1) << width;
+  }
+  CloseManager(w);
 }
