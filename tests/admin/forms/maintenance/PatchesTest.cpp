@@ -220,6 +220,56 @@ TEST_F(PatchManager, AnUploadThatFailsShowsItsError) {
   EXPECT_EQ(TfrmPatches::InstalledText(0), QStringLiteral("Not applied"));
 }
 
+// A library failure while a patch is removed or its description read (here the call's error
+// reply, which the library takes for a lost connection) leaves the window usable: no hourglass,
+// Install enabled; the window opened again once the connection is back still lists the patch.
+TEST_F(PatchManager, ALibraryFailureOfDeleteOrInfoLeavesTheCommandsUsable) {
+  ChooseFile(patch);
+  w->btnInstall->click();
+  WaitWhileUploading();
+  ASSERT_EQ(w->PatchList().size(), 1u);
+  struct Case {
+    const char* fault;
+    QPushButton* TfrmPatches::*button;
+  } cases[] = {{"error:0x00120002=3", &TfrmPatches::btnDelete}, {"error:0x00120005=3", &TfrmPatches::btnInfo}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    // The window as the administrator opens it, once the system answers again.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          w = std::make_unique<TfrmPatches>();
+          w->show();
+          return w->PatchList().size() == 1u;
+        },
+        30000));
+    ASSERT_TRUE(system->sim->configure("faults", c.fault));
+    w->pvgPatches->SetSelectionAndCurrentCell(0, 0);
+    QPushButton* button = (*w).*c.button;
+    ASSERT_TRUE(button->isEnabled());
+    int infoDialogs = 0;
+    qtvcl::DialogRunner::PushScript([&](QDialog*) {
+      ++infoDialogs;
+      return int(QDialog::Accepted);
+    });
+    button->click();
+    qtvcl::DialogRunner::ClearScript();
+    system->sim->model().clear_faults();
+    EXPECT_EQ(w->State(), pis_Initial);
+    EXPECT_NE(w->cursor().shape(), Qt::WaitCursor);
+    EXPECT_TRUE(w->btnInstall->isEnabled());
+    EXPECT_TRUE(w->aInstall->isEnabled());
+    EXPECT_EQ(infoDialogs, 0);
+  }
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        w = std::make_unique<TfrmPatches>();
+        w->show();
+        return w->DataReady();
+      },
+      30000));
+  EXPECT_EQ(w->PatchList().size(), 1u);
+}
+
 TEST_F(PatchManager, Picture) {
   ChooseFile(patch);
   w->btnInstall->click();

@@ -772,21 +772,38 @@ TEST_F(UpdateWizard, AFetchErrorStaysInItsRow) {
   EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("Cannot start download")});
 }
 
-// The system's progress cannot be read: the page fails at once (the error is shown once at
-// most, here a communication error that the reconnection reports), its timer stops and it waits
-// for Back or Close.
-TEST_F(UpdateWizard, AFailedProgressReadEndsTheDownloadPage) {
+// The system's progress cannot be read for a while (here a communication error, which the
+// reconnection reports): nothing is shown more than once, the page's timer goes on asking, Back is
+// usable, and once the reads succeed again the download is followed to its end.
+TEST_F(UpdateWizard, AFailedProgressReadIsShownOnceAndTheDownloadGoesOn) {
   constexpr std::uint32_t kGetDownloadProgress = 0x5a01000b;
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("ftp/rel")));
+  Pack();
+  for (const char* f : {"velm.pack", "apps.rpm", "fs.rpm", "kernel.rpm"})
+    ASSERT_TRUE(QFile::copy(dir.filePath(QLatin1String(f)), dir.filePath(QStringLiteral("ftp/rel/%1").arg(QLatin1String(f)))));
+  FtpServer ftp(dir.filePath(QStringLiteral("ftp")), 2121);
+  ASSERT_TRUE(ftp.Up());
   ASSERT_TRUE(system->sim->configure("faults", "error:0x5a01000b=3"));
   messages = int(SuppressedMessages().size());
   DownloadFromFtp("/rel/velm.pack");
   ASSERT_EQ(Page(), QStringLiteral("wpRemoteDownload")) << NewMessages().join(QLatin1Char('|')).toStdString();
-  ASSERT_TRUE(WaitFor([&] { return w->RemoteDownload()->State == TRemoteDownloadPage::dsFailed; }, 10000));
-  WaitFor([] { return false; }, 1000);  // four ticks of the page's timer
+  QTimer* timer = w->findChild<QTimer*>(QStringLiteral("DownloadStatusTimer"));
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(timer->interval(), 250);
+  ASSERT_TRUE(WaitFor([&] { return system->sim->model().calls(kGetDownloadProgress) >= 4; }, 20000))
+      << system->sim->model().calls(kGetDownloadProgress);
+  EXPECT_TRUE(timer->isActive());
+  EXPECT_EQ(w->RemoteDownload()->State, TRemoteDownloadPage::dsPack);
   EXPECT_LE(NewMessages().size(), 1) << NewMessages().join(QLatin1Char('|')).toStdString();
-  EXPECT_EQ(system->sim->model().calls(kGetDownloadProgress), 1u);
-  EXPECT_EQ(Page(), QStringLiteral("wpRemoteDownload"));
+  EXPECT_TRUE(w->bBack->isEnabled());
+  EXPECT_FALSE(w->bNext->isEnabled());
   system->sim->model().clear_faults();
+  ASSERT_TRUE(WaitFor([&] { return Page() == QStringLiteral("wpUpDownLoad") || w->RemoteDownload()->State == TRemoteDownloadPage::dsFailed; }))
+      << w->RemoteDownload()->State << " " << NewMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(Page(), QStringLiteral("wpUpDownLoad"));
+  EXPECT_FALSE(timer->isActive());
+  EXPECT_LE(NewMessages().size(), 1) << NewMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(WaitFor([&] { return w->bFinished; })) << w->lblDone->text().toStdString();
 }
 
 TEST_F(UpdateWizard, CleanInstallThroughItsTestWrapper) {
@@ -1026,6 +1043,28 @@ TEST_F(UpdateWizard, WarningsOfAFetchedPackageWaitForNext) {
   messages = int(SuppressedMessages().size());
   w->bCloseClick();
   EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("Do you want to terminate installation of new software?")});
+}
+
+// Back on the warnings of the fetched packages refuses them: nothing is ordered, the download
+// page has failed without a message, and the wizard is back where the location is chosen.
+TEST_F(UpdateWizard, BackOnTheWarningsOfAFetchedPackageReturnsToItsLocation) {
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("ftp/rel")));
+  Pack("[WarnMessage1]\nMessage=<b>Read</b> first\n");
+  for (const char* f : {"velm.pack", "apps.rpm", "fs.rpm", "kernel.rpm"})
+    ASSERT_TRUE(QFile::copy(dir.filePath(QLatin1String(f)), dir.filePath(QStringLiteral("ftp/rel/%1").arg(QLatin1String(f)))));
+  FtpServer ftp(dir.filePath(QStringLiteral("ftp")), 2121);
+  ASSERT_TRUE(ftp.Up());
+  DownloadFromFtp("/rel/velm.pack");
+  ASSERT_TRUE(WaitFor([&] { return Page() == QStringLiteral("wpWarnWindow"); })) << Page().toStdString();
+  messages = int(SuppressedMessages().size());
+  ASSERT_TRUE(w->bBack->isEnabled());
+  w->bBack->click();
+  EXPECT_EQ(Page(), QStringLiteral("wpUpgradeLocation"));
+  EXPECT_EQ(w->RemoteDownload()->State, TRemoteDownloadPage::dsFailed);
+  EXPECT_FALSE(w->findChild<QTimer*>(QStringLiteral("DownloadStatusTimer"))->isActive());
+  EXPECT_TRUE(NewMessages().isEmpty()) << NewMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(Uploaded().isEmpty());
+  EXPECT_TRUE(w->bNext->isEnabled());
 }
 
 TEST_F(UpdateWizard, FtpLocationsOfSeveralTypesShareTheirServer) {
