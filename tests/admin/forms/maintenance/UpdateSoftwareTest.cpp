@@ -1061,7 +1061,9 @@ TEST_F(UpdateWizard, BackOnTheWarningsOfAFetchedPackageReturnsToItsLocation) {
   w->bBack->click();
   EXPECT_EQ(Page(), QStringLiteral("wpUpgradeLocation"));
   EXPECT_EQ(w->RemoteDownload()->State, TRemoteDownloadPage::dsFailed);
-  EXPECT_FALSE(w->findChild<QTimer*>(QStringLiteral("DownloadStatusTimer"))->isActive());
+  const QTimer* timer = w->findChild<QTimer*>(QStringLiteral("DownloadStatusTimer"));
+  ASSERT_NE(timer, nullptr);
+  EXPECT_FALSE(timer->isActive());
   EXPECT_TRUE(NewMessages().isEmpty()) << NewMessages().join(QLatin1Char('|')).toStdString();
   EXPECT_TRUE(Uploaded().isEmpty());
   EXPECT_TRUE(w->bNext->isEnabled());
