@@ -1401,6 +1401,7 @@ void TUpdateSoft::closeEvent(QCloseEvent* e) {
 
 void TUpdateSoft::FinishClose() {
   FRollbackTimer->stop();
+  RemoteDownload()->WarningsRefused();  // closed on the fetched packages' warnings
   RemoteDownload()->StopTimer();
   InstallProcess()->StopAll();
   if (!bLostConnection && FWizardMode == uwmCleanInstall) {

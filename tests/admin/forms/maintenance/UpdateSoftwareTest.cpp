@@ -1045,28 +1045,44 @@ TEST_F(UpdateWizard, WarningsOfAFetchedPackageWaitForNext) {
   EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("Do you want to terminate installation of new software?")});
 }
 
-// Back on the warnings of the fetched packages refuses them: nothing is ordered, the download
-// page has failed without a message, and the wizard is back where the location is chosen.
-TEST_F(UpdateWizard, BackOnTheWarningsOfAFetchedPackageReturnsToItsLocation) {
+// Leaving the warnings of the fetched packages refuses them and orders nothing: Back returns to
+// where the location is chosen, the download page having failed without a message; Close asks the
+// wizard's close question and, answered Yes, closes the wizard.
+TEST_F(UpdateWizard, LeavingTheWarningsOfAFetchedPackageOrdersNothing) {
   ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("ftp/rel")));
   Pack("[WarnMessage1]\nMessage=<b>Read</b> first\n");
   for (const char* f : {"velm.pack", "apps.rpm", "fs.rpm", "kernel.rpm"})
     ASSERT_TRUE(QFile::copy(dir.filePath(QLatin1String(f)), dir.filePath(QStringLiteral("ftp/rel/%1").arg(QLatin1String(f)))));
   FtpServer ftp(dir.filePath(QStringLiteral("ftp")), 2121);
   ASSERT_TRUE(ftp.Up());
-  DownloadFromFtp("/rel/velm.pack");
-  ASSERT_TRUE(WaitFor([&] { return Page() == QStringLiteral("wpWarnWindow"); })) << Page().toStdString();
-  messages = int(SuppressedMessages().size());
-  ASSERT_TRUE(w->bBack->isEnabled());
-  w->bBack->click();
-  EXPECT_EQ(Page(), QStringLiteral("wpUpgradeLocation"));
-  EXPECT_EQ(w->RemoteDownload()->State, TRemoteDownloadPage::dsFailed);
-  const QTimer* timer = w->findChild<QTimer*>(QStringLiteral("DownloadStatusTimer"));
-  ASSERT_NE(timer, nullptr);
-  EXPECT_FALSE(timer->isActive());
-  EXPECT_TRUE(NewMessages().isEmpty()) << NewMessages().join(QLatin1Char('|')).toStdString();
-  EXPECT_TRUE(Uploaded().isEmpty());
-  EXPECT_TRUE(w->bNext->isEnabled());
+  struct Case {
+    const char* button;
+    QPushButton* TUpdateSoft::*pressed;
+    bool open;
+    QStringList asked;
+  } cases[] = {{"Back", &TUpdateSoft::bBack, true, {}},
+               {"Close", &TUpdateSoft::bClose, false, {QStringLiteral("Do you want to terminate installation of new software?")}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    w.reset();
+    DownloadFromFtp("/rel/velm.pack");
+    ASSERT_TRUE(WaitFor([&] { return Page() == QStringLiteral("wpWarnWindow"); })) << Page().toStdString();
+    messages = int(SuppressedMessages().size());
+    QPushButton* button = (*w).*c.pressed;
+    ASSERT_TRUE(button->isEnabled());
+    button->click();
+    EXPECT_EQ(w->isVisible(), c.open);
+    EXPECT_EQ(NewMessages(), c.asked);
+    EXPECT_EQ(w->RemoteDownload()->State, TRemoteDownloadPage::dsFailed);
+    const QTimer* timer = w->findChild<QTimer*>(QStringLiteral("DownloadStatusTimer"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_TRUE(Uploaded().isEmpty());
+    if (c.open) {
+      EXPECT_EQ(Page(), QStringLiteral("wpUpgradeLocation"));
+      EXPECT_TRUE(w->bNext->isEnabled());
+    }
+  }
 }
 
 TEST_F(UpdateWizard, FtpLocationsOfSeveralTypesShareTheirServer) {
