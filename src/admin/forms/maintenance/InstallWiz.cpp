@@ -326,7 +326,7 @@ void TdlgInstallWiz::WatchCancelledEnd(TFMThreadWithFileName* thread) {
     const QString error = thread->OperationError();
     (thread == FUpload.get() ? FUpload.release() : FExtract.release())->deleteLater();
     ProgressState = lwsFinished;
-    // Stopped by another window's cancel: the wizard says so and can be left.
+    // Stopped without the wizard's own cancel (the thread was asked to stop): the wizard says so.
     if (!FCancelled) ShowFMOperationFailure(error.isEmpty() ? QStringLiteral("Process has been terminated") : error);
   });
 }
