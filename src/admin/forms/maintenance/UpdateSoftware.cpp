@@ -2093,6 +2093,11 @@ bool TRemoteDownloadPage::HasErrors() const {
 
 void TRemoteDownloadPage::Repaint() {
   TUpdateSoft& f = *FForm;
+  // The names take a third of the grid as it first appears; the bars the rest.
+  if (!FColumnsSized && f.dgDownloading->isVisible()) {
+    f.dgDownloading->setColumnWidth(1, f.dgDownloading->width() / 3);
+    FColumnsSized = true;
+  }
   for (int row = 0; row < f.dgDownloading->rowCount(); ++row) {
     const int i = GetBoxIndex(row);
     const QString texts[] = {QString(), row < Names.size() ? Names[row] : QString(),

@@ -390,6 +390,7 @@ class TRemoteDownloadPage : public TPageHandler {
   bool FAwaitingWarnings = false;
   // A failed read of the progress was shown; cleared by the next read that succeeds.
   bool FReadErrorShown = false;
+  bool FColumnsSized = false;
   bool FReading = false;  // a read of the progress (and the box of its failure) is under way
   std::unique_ptr<TFMThread> FThread;
   int PackIndex = 0;

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -756,6 +757,9 @@ TEST_F(UpdateWizard, AFetchErrorStaysInItsRow) {
   EXPECT_FALSE(w->dgDownloading->item(0, 2)->text().isEmpty());
   EXPECT_NE(w->dgDownloading->item(0, 2)->text(), QStringLiteral("finished"));
   EXPECT_EQ(w->RemoteDownload()->GetGlyphKind(0), cgkError);
+  // The names take a third of the grid, the bars the rest.
+  EXPECT_EQ(w->dgDownloading->columnWidth(1), w->dgDownloading->width() / 3);
+  EXPECT_TRUE(w->dgDownloading->horizontalHeader()->stretchLastSection());
   EXPECT_TRUE(w->dgDownloading->item(0, 0)->text().isEmpty());
   EXPECT_FALSE(w->dgDownloading->item(0, 0)->icon().isNull());
   EXPECT_TRUE(w->bBack->isEnabled());
