@@ -10,7 +10,6 @@
 
 #include <cmath>
 
-std::atomic<bool> bTerminateFileOp{false};
 std::atomic<std::int32_t> LastNotified{-1};
 
 bool FileOpProgress(std::int32_t percent, void*) {
@@ -22,8 +21,10 @@ bool FileOpProgress(std::int32_t percent, void*) {
       QMetaObject::invokeMethod(
           app, [percent] { NotifyAllForms(VELM_FILE_OP_PROGRESS_STEP, percent, 0); }, Qt::QueuedConnection);
   }
-  // A transfer thread asked to stop cancels too.
-  return !bTerminateFileOp && !QThread::currentThread()->isInterruptionRequested();
+  // The library calls this on the thread that runs the transfer: only that transfer's cancel counts.
+  QThread* self = QThread::currentThread();
+  if (const auto* transfer = qobject_cast<const TFMThread*>(self)) return !transfer->ThreadIsTerminated();
+  return !self->isInterruptionRequested();
 }
 
 namespace {
@@ -78,7 +79,6 @@ void TFMThreadWithFileName::DoBeforeCheckSignature() { ReportState(rpmCheck); }
 void TFMThreadWithFileName::DoBeforeExtract() { ReportState(rpmExtract); }
 
 bool TFMThreadWithFileName::ExecuteSend() {
-  bTerminateFileOp = false;
   LastNotified = -1;
   QString error;
   bool result = false;
@@ -103,6 +103,7 @@ bool TFMThreadWithFileName::SendAndCheck(const QString& fileName, std::int32_t t
   try {
     const QByteArray name8 = fileName.toLocal8Bit();
     for (int attempt = 0; attempt < 2; ++attempt) {
+      if (ThreadIsTerminated()) break;  // cancelled before it began: nothing is sent
       DoBeforeSend();
       lib([&] { FSendRPMProc(name8.constData(), &FileOpProgress, nullptr); });
       if (ThreadIsTerminated()) break;

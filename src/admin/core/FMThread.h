@@ -1,5 +1,5 @@
-// Worker threads of long file operations: a base with a result, an error text and the
-// process-wide cancel flag, and the package upload that has the system check the package's
+// Worker threads of long file operations: a base with a result, an error text and its own cancel
+// flag, and the package upload that has the system check the package's
 // signature (two attempts). FileOpProgress is the progress routine of all these transfers.
 #pragma once
 
@@ -16,15 +16,13 @@
 
 enum TRPMState { rpmUpload = 0, rpmCheck = 1, rpmExtract = 2 };
 
-// Cancel flag of the running file operation: windows set it, ExecuteSend clears it.
-extern std::atomic<bool> bTerminateFileOp;
 // The percentage last broadcast; -1 when a transfer starts.
 extern std::atomic<std::int32_t> LastNotified;
 
 // Broadcasts VELM_FILE_OP_PROGRESS_STEP (percent, 0) to every window of the program when the
 // percentage differs from the last one (from a worker the broadcast is posted to the
-// user-interface thread); false (cancel) once bTerminateFileOp is set or the calling thread was
-// asked to stop.
+// user-interface thread); false (cancel) once the calling transfer thread was cancelled or asked to
+// stop. A cancel reaches only the transfer it was meant for.
 bool FileOpProgress(std::int32_t percent, void* data);
 
 class TFMThread : public QThread {
@@ -36,7 +34,9 @@ public:
 
   bool OperationResult() const { return FOperationResult; }
   const QString& OperationError() const { return FOperationError; }
-  bool ThreadIsTerminated() const { return isInterruptionRequested() || bTerminateFileOp; }
+  // Asks this thread's operation to stop (also before it starts); other transfers go on.
+  void Cancel() { FCancelled = true; }
+  bool ThreadIsTerminated() const { return FCancelled || isInterruptionRequested(); }
   // True once the body has ended cancelled: OnTerminate does not run, so an owner that waits for
   // the end watches QThread::finished and asks this.
   bool EndedCancelled() const { return !m_notify; }
@@ -53,6 +53,7 @@ protected:
 
 private:
   std::atomic<bool> m_notify{true};
+  std::atomic<bool> FCancelled{false};
 };
 
 using TSendRPMProc = void (*)(const char* fileName, TProgressFunc progress, void* data);

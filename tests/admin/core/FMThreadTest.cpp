@@ -70,8 +70,10 @@ struct Fakes {
   static inline bool neverDone = false;
   static inline bool cancelInUpload = false;
   static inline bool uploadUntilStopped = false;  // report progress until the routine says stop
+  static inline std::atomic<bool> release{false};  // ends those uploads as completed
   static void reset() {
     uploadUntilStopped = false;
+    release = false;
     sends = 0;
     polls = 0;
     failFirstChecks = 0;
@@ -80,8 +82,9 @@ struct Fakes {
   }
   static void send(const char*, TProgressFunc progress, void* data) {
     ++sends;
-    if (cancelInUpload) bTerminateFileOp = true;
-    for (int i = 0; uploadUntilStopped && i < 4000 && progress(50, data); ++i) QThread::msleep(5);
+    // The window's cancel, here while this thread uploads.
+    if (cancelInUpload) static_cast<TFMThread*>(QThread::currentThread())->Cancel();
+    for (int i = 0; uploadUntilStopped && !release && i < 4000 && progress(50, data); ++i) QThread::msleep(5);
     progress(50, data);
     progress(100, data);
   }
@@ -135,7 +138,6 @@ class PackageThread : public ::testing::Test {
 protected:
   void SetUp() override {
     Fakes::reset();
-    bTerminateFileOp = false;
     Velmsim_Options o;
     o.address = loopback((144u << 8) | 2u);
     o.admin_password = kPassword;
@@ -270,7 +272,7 @@ TEST_F(PackageThread, CancellingEndsTheThreadQuietly) {
     t.RPMFileName = file;
     t.start();
     ASSERT_TRUE(waitUntil([] { return Fakes::polls >= 2; }));
-    bTerminateFileOp = true;
+    t.Cancel();
     ASSERT_TRUE(waitUntil([&] { return t.isFinished(); }));
     t.wait();  // isFinished turns true before the end is announced
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
@@ -309,6 +311,50 @@ TEST_F(PackageThread, CancellingEndsTheThreadQuietly) {
   EXPECT_EQ(stopped.terminated, 0);
 }
 
+// Two transfers at once (say the patch manager's and the language pack wizard's): cancelling one
+// leaves the other running to its end with its report, and a transfer cancelled before it starts
+// stops at its first progress report.
+TEST_F(PackageThread, ACancelStopsOnlyItsOwnTransfer) {
+  const QString file = dir.path() + QStringLiteral("/fake.rpm");
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  Fakes::uploadUntilStopped = true;
+  SendThread cancelled(&Fakes::send, &Fakes::check, &Fakes::status);
+  SendThread other(&Fakes::send, &Fakes::check, &Fakes::status);
+  cancelled.RPMFileName = other.RPMFileName = file;
+  cancelled.start();
+  other.start();
+  ASSERT_TRUE(waitUntil([] { return Fakes::sends >= 2; }));
+  cancelled.Cancel();
+  ASSERT_TRUE(waitUntil([&] { return cancelled.isFinished(); }, 10000));
+  EXPECT_EQ(cancelled.OperationError(), QStringLiteral("Process has been terminated"));
+  EXPECT_TRUE(other.isRunning());
+  Fakes::release = true;
+  ASSERT_TRUE(waitUntil([&] { return other.terminated == 1; }));
+  EXPECT_TRUE(other.OperationResult()) << other.OperationError().toStdString();
+  EXPECT_EQ(cancelled.terminated, 0);
+
+  // Cancelled before it starts: it sends nothing (another transfer may be using the system's
+  // package channel), and the next transfer is not touched by that.
+  Fakes::reset();
+  SendThread early(&Fakes::send, &Fakes::check, &Fakes::status);
+  early.RPMFileName = file;
+  early.Cancel();
+  early.start();
+  ASSERT_TRUE(waitUntil([&] { return early.isFinished(); }, 10000));
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(early.OperationError(), QStringLiteral("Process has been terminated"));
+  EXPECT_EQ(early.terminated, 0);
+  EXPECT_EQ(Fakes::sends, 0);
+  EXPECT_TRUE(early.states.empty());
+  SendThread next(&Fakes::send, &Fakes::check, &Fakes::status);
+  next.RPMFileName = file;
+  runToEnd(next);
+  EXPECT_TRUE(next.OperationResult()) << next.OperationError().toStdString();
+  EXPECT_EQ(next.terminated, 1);
+}
+
 TEST_F(PackageThread, UploadFailureBecomesTheThreadsError) {
   const QString file = buildPackage();
   disconnect_from_velm();
@@ -322,7 +368,6 @@ TEST_F(PackageThread, UploadFailureBecomesTheThreadsError) {
 }
 
 TEST_F(PackageThread, ProgressIsBroadcastOncePerValue) {
-  bTerminateFileOp = false;
   LastNotified = -1;
   for (int p : {0, 10, 10, 10, 55, 55, 100}) EXPECT_TRUE(FileOpProgress(p, nullptr));
   QCoreApplication::processEvents();
@@ -336,10 +381,6 @@ TEST_F(PackageThread, ProgressIsBroadcastOncePerValue) {
   worker.join();
   ASSERT_TRUE(waitUntil([&] { return window.percents.size() >= 2; }));
   EXPECT_EQ(window.percents, (std::vector<qintptr>{3, 4}));
-
-  bTerminateFileOp = true;
-  EXPECT_FALSE(FileOpProgress(5, nullptr));
-  bTerminateFileOp = false;
 }
 
 }  // namespace

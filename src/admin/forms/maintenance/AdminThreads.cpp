@@ -45,7 +45,6 @@ TSendRPMThread::TSendRPMThread(QObject* parent) : TFMThreadWithFileName(parent) 
 void TSendRPMThread::run() { ExecuteSend(); }
 
 void TReceiveFileThread::run() {
-  bTerminateFileOp = false;
   LastNotified = -1;
   if (QFileInfo::exists(DestFileName)) QFile::remove(DestFileName);
   FOperationResult = false;
@@ -94,7 +93,6 @@ bool TCleanInstallRPMThread::Install(const QString& file, std::int32_t type, QSt
 void TInstallSendRPMThread::run() { ExecuteSend(); }
 
 void TInstallExtractRPMThread::run() {
-  bTerminateFileOp = false;
   LastNotified = -1;
   QString error;
   FOperationResult = Install(RPMFileName, FInstallType, error);
@@ -131,7 +129,6 @@ void TUploadCleanInstallPackageThread::run() {
 
 void TExtractCleanInstallPackageThread::run() {
   using namespace UpdateInstall;
-  bTerminateFileOp = false;
   LastNotified = -1;
   if (FTarget.AsyncOperations || FTarget.IsFinch()) {
     QByteArray names[3];
@@ -179,7 +176,6 @@ void TExtractCleanInstallPackageThread::run() {
 }
 
 void TExtractRPMThread::run() {
-  bTerminateFileOp = false;
   try {
     atLib([&] { FM_ExtractRpm(RPMFileName.toLocal8Bit().constData(), t_rpm_type(RPMType)); });
     FOperationResult = true;
@@ -191,7 +187,6 @@ void TExtractRPMThread::run() {
 }
 
 void TExtractLanguagePackageThread::run() {
-  bTerminateFileOp = false;
   LastNotified = -1;
   try {
     atLib([&] { FM_ExtractLangRpm(RPMFileName.toLocal8Bit().constData()); });

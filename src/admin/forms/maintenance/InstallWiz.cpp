@@ -149,6 +149,7 @@ TdlgInstallWiz::TdlgInstallWiz(QWidget* owner) : TVelmDialog(owner), FHelper(iwP
   top->addWidget(Pages, 1);
 
   auto* start = new QWidget;
+  start->setObjectName(QStringLiteral("wpStartPage"));
   auto* sv = new QVBoxLayout(start);
   stSpecifyLocation = new QLabel;
   sv->addWidget(stSpecifyLocation);
@@ -166,6 +167,7 @@ TdlgInstallWiz::TdlgInstallWiz(QWidget* owner) : TVelmDialog(owner), FHelper(iwP
   Pages->addWidget(start);
 
   auto* upload = new QWidget;
+  upload->setObjectName(QStringLiteral("wpUpload"));
   auto* g = new QGridLayout(upload);
   lblUpdateSteps = new QLabel(QStringLiteral("Installation Progress - Uploading:"));
   g->addWidget(lblUpdateSteps, 0, 0, 1, 2);
@@ -220,7 +222,8 @@ TdlgInstallWiz::TdlgInstallWiz(QWidget* owner) : TVelmDialog(owner), FHelper(iwP
 }
 
 TdlgInstallWiz::~TdlgInstallWiz() {
-  if ((FUpload && FUpload->isRunning()) || (FExtract && FExtract->isRunning())) bTerminateFileOp = true;
+  if (FUpload) FUpload->Cancel();
+  if (FExtract) FExtract->Cancel();
   FUpload.reset();  // wait for the threads
   FExtract.reset();
 }
@@ -301,7 +304,7 @@ void TdlgInstallWiz::RPMUploadFinished() {
   const bool ok = FUpload->OperationResult();
   const QString error = FUpload->OperationError();
   FUpload.release()->deleteLater();
-  if (bTerminateFileOp || FCancelled) return;
+  if (FCancelled) return;
   if (!ok) {
     ShowFMOperationFailure(error);
     return;
@@ -323,7 +326,7 @@ void TdlgInstallWiz::WatchCancelledEnd(TFMThreadWithFileName* thread) {
     const QString error = thread->OperationError();
     (thread == FUpload.get() ? FUpload.release() : FExtract.release())->deleteLater();
     ProgressState = lwsFinished;
-    // Stopped by another window's cancel: the wizard says so and can be left.
+    // Stopped without the wizard's own cancel (the thread was asked to stop): the wizard says so.
     if (!FCancelled) ShowFMOperationFailure(error.isEmpty() ? QStringLiteral("Process has been terminated") : error);
   });
 }
@@ -334,7 +337,7 @@ void TdlgInstallWiz::RPMExtractFinish() {
   const bool ok = FExtract->OperationResult();
   const QString error = FExtract->OperationError();
   FExtract.release()->deleteLater();
-  if (bTerminateFileOp || FCancelled) return;
+  if (FCancelled) return;
   if (!ok) {
     ShowFMOperationFailure(error);
     return;
@@ -356,8 +359,9 @@ void TdlgInstallWiz::ShowFMOperationFailure(const QString& error) {
 bool TdlgInstallWiz::ConfirmClose() {
   if (ProgressState != lwsUploading && ProgressState != lwsExtracting) return true;
   if (ShowQuestionDlg(QStringLiteral("Do you want to terminate package installation?")) != mrYes) return false;
-  bTerminateFileOp = true;
   FCancelled = true;
+  if (FUpload) FUpload->Cancel();
+  if (FExtract) FExtract->Cancel();
   return true;
 }
 

@@ -156,8 +156,8 @@ TfrmPatches::TfrmPatches(QWidget* parent) : QWidget(parent) {
 
 TfrmPatches::~TfrmPatches() {
   if (FUpload) {
-    bTerminateFileOp = true;
-    FUpload.reset();  // waits for the thread
+    FUpload->Cancel();  // this window's upload only
+    FUpload.reset();    // waits for the thread
   }
   pvgPatches->SetMediator(nullptr);
 }
@@ -252,6 +252,8 @@ void TfrmPatches::SetPatchInstallState(TPatchInstallState s) {
 
 void TfrmPatches::ShowPatchError(const std::exception& e) {
   if (const auto* dll = dynamic_cast<const EVelmDllException*>(&e)) {
+    // The removal or the reading of the description is over: the commands are usable again.
+    if (FState == pis_Deleting || FState == pis_GetInfo) SetPatchInstallState(pis_Initial);
     ShowDLLException(*dll);
     return;
   }

@@ -704,6 +704,12 @@ void TUpdateSoft::BuildPages() {
     dgDownloading->setColumnWidth(1, 160);
     dgDownloading->setItemDelegateForColumn(2, new TusDownloadBarDelegate(this, dgDownloading));
     v->addWidget(dgDownloading, 1);
+    DownloadStatusTimer = new QTimer(this);
+    DownloadStatusTimer->setObjectName(QStringLiteral("DownloadStatusTimer"));
+    DownloadStatusTimer->setInterval(250);
+    connect(DownloadStatusTimer, &QTimer::timeout, this, [this] {
+      if (TRemoteDownloadPage* page = RemoteDownload()) page->TimerTick();
+    });
   }
   {  // wpLocationType
     auto* v = new QVBoxLayout(pages[wpLocationType]);
@@ -1130,9 +1136,13 @@ void TUpdateSoft::bBackClick() {
   RemoteDownload()->StopTimer();
   bSuccessFinish = false;
   const bool fromWarnings = CurrentPage() == wpWarnWindow;
+  const bool fetchedRefused = fromWarnings && FWarnReturnPage == wpRemoteDownload;
   if (fromWarnings) RemoteDownload()->WarningsRefused();
   FPageChangingConnected = !fromWarnings;
   FHelper.GoBack();
+  // The warnings of fetched packages refused: back to the page where their location is chosen.
+  while (fetchedRefused && FHelper.BackPossible() && CurrentPage() != wpUpgradeLocation && CurrentPage() != wpPackLocations)
+    FHelper.GoBack();
   FPageChangingConnected = true;
   CheckState();
 }
@@ -1391,6 +1401,7 @@ void TUpdateSoft::closeEvent(QCloseEvent* e) {
 
 void TUpdateSoft::FinishClose() {
   FRollbackTimer->stop();
+  RemoteDownload()->WarningsRefused();  // closed on the fetched packages' warnings
   RemoteDownload()->StopTimer();
   InstallProcess()->StopAll();
   if (!bLostConnection && FWizardMode == uwmCleanInstall) {
@@ -1453,11 +1464,9 @@ bool TInstallProcess::Busy() const { return (FThread && FThread->isRunning()) ||
 void TInstallProcess::StopAll() {
   if (FTimer) FTimer->stop();
   if (FThread) {
-    bTerminateFileOp = true;
-    FThread->requestInterruption();
+    FThread->Cancel();
     FThread->wait();
     FThread.reset();
-    bTerminateFileOp = false;
   }
 }
 
@@ -1577,8 +1586,9 @@ bool TInstallProcess::FinishFileOperation() {
   FThread->wait();
   const bool ok = FThread->OperationResult();
   const QString error = FThread->OperationError();
+  const bool cancelled = FThread->ThreadIsTerminated();
   FThread.reset();
-  if (bTerminateFileOp) return false;
+  if (cancelled) return false;
   if (!ok) FForm->ShowFMOperationFailure(error);
   return ok;
 }
@@ -1895,11 +1905,12 @@ void TInstallProcess::SendDependencyFinished(int index) {
   FThread->wait();
   const bool ok = FThread->OperationResult();
   const QString error = FThread->OperationError();
+  const bool cancelled = FThread->ThreadIsTerminated();
   FThread.reset();
   TUpdateSoft& f = *FForm;
   f.pbCIDependencyProgress->hide();
   f.stCIDependencyUpload->hide();
-  if (bTerminateFileOp) return;
+  if (cancelled) return;
   TCleanInstallDependencyHolder& d = *f.CleanInstallDependencyHolder;
   if (!ok) {
     f.bManualMode = true;
@@ -1995,8 +2006,10 @@ TRemoteDownloadPage::~TRemoteDownloadPage() {
 }
 
 void TRemoteDownloadPage::StopTimer() {
-  if (FTimer) FTimer->stop();
+  if (FForm->DownloadStatusTimer) FForm->DownloadStatusTimer->stop();
 }
+
+void TRemoteDownloadPage::StartTimer() { FForm->DownloadStatusTimer->start(); }
 
 void TRemoteDownloadPage::StartPage(bool& allow) {
   TUpdateSoft& f = *FForm;
@@ -2009,14 +2022,10 @@ void TRemoteDownloadPage::StartPage(bool& allow) {
   allow = f.Packs().StartDownloadPacks();
   if (!allow) return;
   State = dsPack;
-  if (!FTimer) {
-    FTimer = new QTimer(FForm);
-    FTimer->setInterval(250);
-    QObject::connect(FTimer, &QTimer::timeout, FForm, [this] { TimerTick(); });
-  }
+  FReadErrorShown = false;
   UpdateProgress();
   Repaint();
-  if (State == dsPack) FTimer->start();
+  StartTimer();
 }
 
 void TRemoteDownloadPage::CheckState() {
@@ -2025,18 +2034,29 @@ void TRemoteDownloadPage::CheckState() {
 }
 
 void TRemoteDownloadPage::UpdateProgress() {
+  struct Reading {
+    bool& flag;
+    explicit Reading(bool& f) : flag(f) { flag = true; }
+    ~Reading() { flag = false; }
+  } reading(FReading);
   IPC_VelmGroups::t_download_progress p;
   std::memset(static_cast<void*>(&p), 0, sizeof p);
   try {
     VelmG_Get_Download_Progress(&p);
   } catch (const EVelmDllException& e) {
     IPC_VelmGroups::t_download_progress_Free(&p);
-    // A failed read ends the download: the error is shown once, not at every tick.
-    State = dsFailed;
-    StopTimer();
-    ShowDLLException(e);
+    // Nothing is known of the download until a read succeeds again. The timer goes on asking (a
+    // lost connection comes back through the reconnection); the failure is shown once, not at
+    // every tick.
+    ProgressState = IPC_VelmGroups::DS_NONE;
+    Progress.clear();
+    if (!FReadErrorShown) {
+      FReadErrorShown = true;
+      ShowDLLException(e);
+    }
     return;
   }
+  FReadErrorShown = false;
   ProgressState = int(p.state);
   Progress.clear();
   for (std::uint32_t i = 0; i < p.boxs_progress.len; ++i) {
@@ -2073,6 +2093,11 @@ bool TRemoteDownloadPage::HasErrors() const {
 
 void TRemoteDownloadPage::Repaint() {
   TUpdateSoft& f = *FForm;
+  // The names take a third of the grid as it first appears; the bars the rest.
+  if (!FColumnsSized && f.dgDownloading->isVisible()) {
+    f.dgDownloading->setColumnWidth(1, f.dgDownloading->width() / 3);
+    FColumnsSized = true;
+  }
   for (int row = 0; row < f.dgDownloading->rowCount(); ++row) {
     const int i = GetBoxIndex(row);
     const QString texts[] = {QString(), row < Names.size() ? Names[row] : QString(),
@@ -2092,13 +2117,14 @@ void TRemoteDownloadPage::Repaint() {
 
 void TRemoteDownloadPage::TimerTick() {
   Position = (Position + 1) % 16;
-  if (State != dsPack && State != dsRpm) return;
+  // A tick inside the box of a failed read waits for it to be answered.
+  if (FReading || (State != dsPack && State != dsRpm)) return;
   UpdateProgress();
   CheckState();
   Repaint();
   if (ProgressState != IPC_VelmGroups::DS_FINISHED) return;
   if (State == dsPack) {
-    FTimer->stop();
+    StopTimer();
     State = dsReceivePack;
     if (!HasErrors()) {
       PackFlags = 0;
@@ -2106,7 +2132,7 @@ void TRemoteDownloadPage::TimerTick() {
       StartPackReceiving(0);
     }
   } else if (!HasErrors()) {
-    FTimer->stop();
+    StopTimer();
     FForm->SwitchPage(wpUpDownLoad);
   }
 }
@@ -2159,7 +2185,8 @@ void TRemoteDownloadPage::PackDownloadFinished() {
 void TRemoteDownloadPage::OrderComponents() {
   TUpdateSoft& f = *FForm;
   State = dsRpm;
-  FTimer->start();
+  FReadErrorShown = false;
+  StartTimer();
   f.lblDownloading->setText(QStringLiteral("Downloading %1:").arg(QStringLiteral("RPM files")));
   f.Packs().SendRemoteDownloadRequest();
   UpdateProgress();
@@ -2179,9 +2206,9 @@ void TRemoteDownloadPage::WarningsRefused() {
 }
 
 void TRemoteDownloadPage::Failed(const QString& message) {
-  if (!message.isEmpty()) ShowError(message);
   State = dsFailed;
   StopTimer();
+  if (!message.isEmpty()) ShowError(message);
 }
 
 // ---- several system types ----

@@ -212,6 +212,8 @@ class TUpdateSoft : public TVelmDialog {
   // wpRemoteDownload
   QLabel* lblDownloading = nullptr;
   QTableWidget* dgDownloading = nullptr;
+  // 250 ms; runs from the start of a download until the page stops following it.
+  QTimer* DownloadStatusTimer = nullptr;
   // wpLocationType
   QRadioButton* rbTypeLocal = nullptr;
   QRadioButton* rbTypeFTP = nullptr;
@@ -380,13 +382,17 @@ class TRemoteDownloadPage : public TPageHandler {
  private:
   void UpdateProgress();
   void Repaint();
+  void StartTimer();
   void StartPackReceiving(int index);
   void PackDownloadFinished();
   void Failed(const QString& message);
   void OrderComponents();
   bool FAwaitingWarnings = false;
+  // A failed read of the progress was shown; cleared by the next read that succeeds.
+  bool FReadErrorShown = false;
+  bool FColumnsSized = false;
+  bool FReading = false;  // a read of the progress (and the box of its failure) is under way
   std::unique_ptr<TFMThread> FThread;
-  QTimer* FTimer = nullptr;
   int PackIndex = 0;
   unsigned PackFlags = 0;
 };

@@ -57,7 +57,6 @@ class CleanInstallThreads : public ::testing::Test {
     delete good;
   }
   void SetUp() override {
-    bTerminateFileOp = false;
     Velmsim_Options o;
     o.address = loopback(247u);
     system = std::make_unique<Sim_Fixture>(o);

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 
 #include "InstallWiz.h"
@@ -125,8 +126,10 @@ TEST_F(InstallWizard, ALanguagePackIsUploadedAndInstalled) {
   w->edRPMFileName->setText(pack);
   ASSERT_TRUE(w->btnNext->isEnabled());
   EXPECT_EQ(w->btnNext->text(), QStringLiteral("&Next   >>"));
+  EXPECT_EQ(w->Pages->currentWidget()->objectName(), QStringLiteral("wpStartPage"));
   w->btnNext->click();
   ASSERT_EQ(w->CurrentPage(), TdlgInstallWiz::wpUpload);
+  EXPECT_EQ(w->Pages->currentWidget()->objectName(), QStringLiteral("wpUpload"));
   EXPECT_EQ(w->stRPMName->text(), QStringLiteral("velm-lang-de-2.1-5.noarch.rpm"));
   EXPECT_EQ(w->stVersion->text(), QStringLiteral("2.1"));
   EXPECT_EQ(w->btnNext->text(), QStringLiteral("&Finish"));

@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "InstallWiz.h"
+#include "core/FMThread.h"
 #include "Patches.h"
 #include "PopUpMenu.h"
 #include "ScreenPicture.h"
@@ -218,6 +220,109 @@ TEST_F(PatchManager, AnUploadThatFailsShowsItsError) {
   EXPECT_FALSE(w->lblState->text().isEmpty());
   EXPECT_TRUE(w->PatchList().empty());
   EXPECT_EQ(TfrmPatches::InstalledText(0), QStringLiteral("Not applied"));
+}
+
+// A library failure while a patch is removed or its description read (here the call's error
+// reply, which the library takes for a lost connection) leaves the window usable: no hourglass,
+// Install enabled; the window opened again once the connection is back still lists the patch.
+TEST_F(PatchManager, ALibraryFailureOfDeleteOrInfoLeavesTheCommandsUsable) {
+  ChooseFile(patch);
+  w->btnInstall->click();
+  WaitWhileUploading();
+  ASSERT_EQ(w->PatchList().size(), 1u);
+  struct Case {
+    const char* fault;
+    QPushButton* TfrmPatches::*button;
+  } cases[] = {{"error:0x00120002=3", &TfrmPatches::btnDelete}, {"error:0x00120005=3", &TfrmPatches::btnInfo}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    // The window as the administrator opens it, once the system answers again.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          w = std::make_unique<TfrmPatches>();
+          w->show();
+          return w->PatchList().size() == 1u;
+        },
+        30000));
+    ASSERT_TRUE(system->sim->configure("faults", c.fault));
+    w->pvgPatches->SetSelectionAndCurrentCell(0, 0);
+    QPushButton* button = (*w).*c.button;
+    ASSERT_TRUE(button->isEnabled());
+    int infoDialogs = 0;
+    qtvcl::DialogRunner::PushScript([&](QDialog*) {
+      ++infoDialogs;
+      return int(QDialog::Accepted);
+    });
+    button->click();
+    qtvcl::DialogRunner::ClearScript();
+    system->sim->model().clear_faults();
+    EXPECT_EQ(w->State(), pis_Initial);
+    EXPECT_NE(w->cursor().shape(), Qt::WaitCursor);
+    EXPECT_TRUE(w->btnInstall->isEnabled());
+    EXPECT_TRUE(w->aInstall->isEnabled());
+    EXPECT_EQ(infoDialogs, 0);
+  }
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        w = std::make_unique<TfrmPatches>();
+        w->show();
+        return w->DataReady();
+      },
+      30000));
+  EXPECT_EQ(w->PatchList().size(), 1u);
+}
+
+// Two windows transfer at once: the language pack wizard, closed while the system extracts its
+// package, stops its own work only (the extraction under way is the system's); the patch whose
+// upload waits meanwhile is installed.
+TEST_F(PatchManager, AnotherWindowsCancelLeavesThePatchUploadGoing) {
+  const std::string d = dir.path().toStdString();
+  const auto build = [&](const char* name, const char* body) {
+    QFile spec(dir.filePath(QStringLiteral("%1.spec").arg(QLatin1String(name))));
+    EXPECT_TRUE(spec.open(QIODevice::WriteOnly));
+    spec.write(QStringLiteral("Name: %1\nVersion: 2.0\nRelease: 1\nSummary: Test\nLicense: Proprietary\nBuildArch: noarch\n")
+                   .arg(QLatin1String(name))
+                   .toUtf8());
+    spec.write(body);
+    spec.close();
+    const std::string cmd = "rpmbuild -bb --quiet --define '_topdir " + d + "/rpm' --define '_dbpath " + d +
+                            "/rpm' --define '_build_id_links none' --define '_binary_payload w0.ufdio' " +
+                            spec.fileName().toStdString() + " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    return dir.filePath(QStringLiteral("rpm/RPMS/noarch/%1-2.0-1.noarch.rpm").arg(QLatin1String(name)));
+  };
+  const QString lang = build("velm-lang-nl", "Group: lp_version=0\n%description\nDutch.\n%files\n");
+  // Three portions of an upload.
+  const QString bigPatch = dir.filePath(QStringLiteral("big-8.patch"));
+  ASSERT_TRUE(QFile::copy(build("velm-big", "%description\nBig.\n%install\nmkdir -p %{buildroot}/opt/velm\n"
+                                            "head -c 40000000 /dev/zero > %{buildroot}/opt/velm/big\n%files\n/opt/velm/big\n"),
+                          bigPatch));
+  // The system takes its time over the extraction.
+  ASSERT_TRUE(system->sim->configure("faults", "slow:0x03070006=3000"));
+  auto wizard = TdlgInstallWiz::CreateWizard(nullptr, std::make_unique<TInstallLangDecorator>());
+  wizard->show();
+  wizard->edRPMFileName->setText(lang);
+  wizard->btnNext->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return wizard->ProgressState == lwsExtracting; }, 30000)) << wizard->ProgressState;
+  // The library serves one call at a time: the patch's upload starts and waits behind the
+  // extraction. A transfer resets the last progress when it starts: that marks its start here.
+  LastNotified = 7;
+  ChooseFile(bigPatch);
+  w->btnInstall->click();
+  ASSERT_EQ(w->State(), pis_Uploading);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return LastNotified == -1; }, 30000));
+  ASSERT_EQ(wizard->ProgressState, lwsExtracting);
+  const int before = int(SuppressedMessages().size());
+  QTest::keyClick(wizard.get(), Qt::Key_Escape);
+  EXPECT_EQ(SuppressedMessages().mid(before), QStringList{QStringLiteral("Do you want to terminate package installation?")});
+  EXPECT_FALSE(wizard->isVisible());
+  WaitWhileUploading();
+  EXPECT_EQ(w->State(), pis_Initial) << w->lblState->text().toStdString();
+  ASSERT_EQ(w->PatchList().size(), 1u);
+  EXPECT_EQ(w->PatchList()[0].Name, QStringLiteral("big-8.patch"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return wizard->ProgressState == lwsFinished; }, 30000));
+  EXPECT_FALSE(wizard->lblDone->isVisibleTo(wizard.get()));  // a closed wizard reports nothing
+  system->sim->model().clear_faults();
 }
 
 TEST_F(PatchManager, Picture) {

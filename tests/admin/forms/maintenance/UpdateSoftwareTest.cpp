@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -756,6 +757,9 @@ TEST_F(UpdateWizard, AFetchErrorStaysInItsRow) {
   EXPECT_FALSE(w->dgDownloading->item(0, 2)->text().isEmpty());
   EXPECT_NE(w->dgDownloading->item(0, 2)->text(), QStringLiteral("finished"));
   EXPECT_EQ(w->RemoteDownload()->GetGlyphKind(0), cgkError);
+  // The names take a third of the grid, the bars the rest.
+  EXPECT_EQ(w->dgDownloading->columnWidth(1), w->dgDownloading->width() / 3);
+  EXPECT_TRUE(w->dgDownloading->horizontalHeader()->stretchLastSection());
   EXPECT_TRUE(w->dgDownloading->item(0, 0)->text().isEmpty());
   EXPECT_FALSE(w->dgDownloading->item(0, 0)->icon().isNull());
   EXPECT_TRUE(w->bBack->isEnabled());
@@ -772,21 +776,38 @@ TEST_F(UpdateWizard, AFetchErrorStaysInItsRow) {
   EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("Cannot start download")});
 }
 
-// The system's progress cannot be read: the page fails at once (the error is shown once at
-// most, here a communication error that the reconnection reports), its timer stops and it waits
-// for Back or Close.
-TEST_F(UpdateWizard, AFailedProgressReadEndsTheDownloadPage) {
+// The system's progress cannot be read for a while (here a communication error, which the
+// reconnection reports): nothing is shown more than once, the page's timer goes on asking, Back is
+// usable, and once the reads succeed again the download is followed to its end.
+TEST_F(UpdateWizard, AFailedProgressReadIsShownOnceAndTheDownloadGoesOn) {
   constexpr std::uint32_t kGetDownloadProgress = 0x5a01000b;
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("ftp/rel")));
+  Pack();
+  for (const char* f : {"velm.pack", "apps.rpm", "fs.rpm", "kernel.rpm"})
+    ASSERT_TRUE(QFile::copy(dir.filePath(QLatin1String(f)), dir.filePath(QStringLiteral("ftp/rel/%1").arg(QLatin1String(f)))));
+  FtpServer ftp(dir.filePath(QStringLiteral("ftp")), 2121);
+  ASSERT_TRUE(ftp.Up());
   ASSERT_TRUE(system->sim->configure("faults", "error:0x5a01000b=3"));
   messages = int(SuppressedMessages().size());
   DownloadFromFtp("/rel/velm.pack");
   ASSERT_EQ(Page(), QStringLiteral("wpRemoteDownload")) << NewMessages().join(QLatin1Char('|')).toStdString();
-  ASSERT_TRUE(WaitFor([&] { return w->RemoteDownload()->State == TRemoteDownloadPage::dsFailed; }, 10000));
-  WaitFor([] { return false; }, 1000);  // four ticks of the page's timer
+  QTimer* timer = w->findChild<QTimer*>(QStringLiteral("DownloadStatusTimer"));
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(timer->interval(), 250);
+  ASSERT_TRUE(WaitFor([&] { return system->sim->model().calls(kGetDownloadProgress) >= 4; }, 20000))
+      << system->sim->model().calls(kGetDownloadProgress);
+  EXPECT_TRUE(timer->isActive());
+  EXPECT_EQ(w->RemoteDownload()->State, TRemoteDownloadPage::dsPack);
   EXPECT_LE(NewMessages().size(), 1) << NewMessages().join(QLatin1Char('|')).toStdString();
-  EXPECT_EQ(system->sim->model().calls(kGetDownloadProgress), 1u);
-  EXPECT_EQ(Page(), QStringLiteral("wpRemoteDownload"));
+  EXPECT_TRUE(w->bBack->isEnabled());
+  EXPECT_FALSE(w->bNext->isEnabled());
   system->sim->model().clear_faults();
+  ASSERT_TRUE(WaitFor([&] { return Page() == QStringLiteral("wpUpDownLoad") || w->RemoteDownload()->State == TRemoteDownloadPage::dsFailed; }))
+      << w->RemoteDownload()->State << " " << NewMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(Page(), QStringLiteral("wpUpDownLoad"));
+  EXPECT_FALSE(timer->isActive());
+  EXPECT_LE(NewMessages().size(), 1) << NewMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(WaitFor([&] { return w->bFinished; })) << w->lblDone->text().toStdString();
 }
 
 TEST_F(UpdateWizard, CleanInstallThroughItsTestWrapper) {
@@ -1026,6 +1047,46 @@ TEST_F(UpdateWizard, WarningsOfAFetchedPackageWaitForNext) {
   messages = int(SuppressedMessages().size());
   w->bCloseClick();
   EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("Do you want to terminate installation of new software?")});
+}
+
+// Leaving the warnings of the fetched packages refuses them and orders nothing: Back returns to
+// where the location is chosen, the download page having failed without a message; Close asks the
+// wizard's close question and, answered Yes, closes the wizard.
+TEST_F(UpdateWizard, LeavingTheWarningsOfAFetchedPackageOrdersNothing) {
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("ftp/rel")));
+  Pack("[WarnMessage1]\nMessage=<b>Read</b> first\n");
+  for (const char* f : {"velm.pack", "apps.rpm", "fs.rpm", "kernel.rpm"})
+    ASSERT_TRUE(QFile::copy(dir.filePath(QLatin1String(f)), dir.filePath(QStringLiteral("ftp/rel/%1").arg(QLatin1String(f)))));
+  FtpServer ftp(dir.filePath(QStringLiteral("ftp")), 2121);
+  ASSERT_TRUE(ftp.Up());
+  struct Case {
+    const char* button;
+    QPushButton* TUpdateSoft::*pressed;
+    bool open;
+    QStringList asked;
+  } cases[] = {{"Back", &TUpdateSoft::bBack, true, {}},
+               {"Close", &TUpdateSoft::bClose, false, {QStringLiteral("Do you want to terminate installation of new software?")}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    w.reset();
+    DownloadFromFtp("/rel/velm.pack");
+    ASSERT_TRUE(WaitFor([&] { return Page() == QStringLiteral("wpWarnWindow"); })) << Page().toStdString();
+    messages = int(SuppressedMessages().size());
+    QPushButton* button = (*w).*c.pressed;
+    ASSERT_TRUE(button->isEnabled());
+    button->click();
+    EXPECT_EQ(w->isVisible(), c.open);
+    EXPECT_EQ(NewMessages(), c.asked);
+    EXPECT_EQ(w->RemoteDownload()->State, TRemoteDownloadPage::dsFailed);
+    const QTimer* timer = w->findChild<QTimer*>(QStringLiteral("DownloadStatusTimer"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_TRUE(Uploaded().isEmpty());
+    if (c.open) {
+      EXPECT_EQ(Page(), QStringLiteral("wpUpgradeLocation"));
+      EXPECT_TRUE(w->bNext->isEnabled());
+    }
+  }
 }
 
 TEST_F(UpdateWizard, FtpLocationsOfSeveralTypesShareTheirServer) {
