@@ -369,7 +369,7 @@ void TdlgAdminUserOperProfiles::InitDialog(TVelmUserList* linkedUsers, TVelmUser
     if (GhostOf(TKind(k))->Count() > 0) SetCurrentIndex(TKind(k), 0);
   }
   if (currentUser) {
-    auto select = [this](QListWidget* list, const DB_ID& id, const std::function<void(int)>& choose) {
+    auto select = [](QListWidget* list, const DB_ID& id, const std::function<void(int)>& choose) {
       for (int i = 0; i < list->count(); ++i)
         if (TGeneralProfile* p = profiles_dialog_detail::ItemProfile(list->item(i)); p && DB_IDCmp(p->ProfileId(), id) == 0) {
           choose(i);
