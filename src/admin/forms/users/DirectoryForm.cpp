@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QSplitter>
 #include <QStyle>
 #include <QTableWidget>
@@ -350,6 +351,10 @@ bool TfrmDirectory::eventFilter(QObject* watched, QEvent* e) {
   }
   if (watched != FMapViewport) return TVelmDialog::eventFilter(watched, e);
   switch (e->type()) {
+    case QEvent::Resize:
+      // The property names take half the map's width, the formulas the rest.
+      sgMap->setColumnWidth(0, static_cast<QResizeEvent*>(e)->size().width() / 2);
+      return TVelmDialog::eventFilter(watched, e);
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* d = static_cast<QDropEvent*>(e);

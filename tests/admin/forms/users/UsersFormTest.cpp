@@ -4305,6 +4305,8 @@ TEST_F(UsersForm, ImportWindowFileDialogs) {
     QTest::mouseClick(imp->btnLoadMap, Qt::LeftButton);
     EXPECT_EQ(imp->windowTitle(), QStringLiteral("Import Directory - ") + map);
     QTest::mouseClick(imp->btnSaveMap, Qt::LeftButton);
+    // The property names take half the map's width.
+    EXPECT_NEAR(imp->sgMap->columnWidth(0), imp->sgMap->viewport()->width() / 2, 1);
     imp->btnClose->click();
     return d->result();
   });
