@@ -24,7 +24,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -34,8 +36,10 @@
 #include "common/VelmIni.h"
 #include "core/InternMessages.h"
 #include "grid/SmallDialogs.h"
+#include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
 #include "core/CentralServices.h"
+#include "core/VelmUsers.h"
 
 namespace {
 
@@ -47,6 +51,15 @@ QPushButton* DirButton(QWidget* owner, QLayout* layout, const char* name, const 
   b->setObjectName(QString::fromLatin1(name));
   layout->addWidget(b);
   return b;
+}
+
+// The system's warning picture beside a dialog's text.
+QLabel* WarningIcon(QWidget* owner) {
+  auto* icon = new QLabel(owner);
+  icon->setObjectName(QStringLiteral("imgWarning"));
+  icon->setPixmap(owner->style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+  icon->setAlignment(Qt::AlignTop);
+  return icon;
 }
 
 }  // namespace
@@ -88,6 +101,7 @@ TdlgUsrImportOptions::TdlgUsrImportOptions(const QStringList& fields, QWidget* p
   buttons->addStretch(1);
   btnOK = DirButton(this, buttons, "btnOK", "&OK");
   btnCancel = DirButton(this, buttons, "btnCancel", "Cancel");
+  DirButton(this, buttons, "btnHelp", "Help");
   layout->addLayout(buttons);
   auto setAll = [this](Qt::CheckState s) {
     for (int i = 0; i < lbFields->count(); ++i) lbFields->item(i)->setCheckState(s);
@@ -128,9 +142,12 @@ TdlgDuplicates::TdlgDuplicates(const std::vector<std::pair<QString, int>>& dupli
   auto* layout = new QVBoxLayout(this);
   int total = 0;
   for (const auto& d : duplicates) total += d.second;
+  auto* line = new QHBoxLayout;
+  line->addWidget(WarningIcon(this));
   auto* text = new QLabel(QStringLiteral("There are %1 duplicate ID in the input data").arg(total), this);
   text->setObjectName(QStringLiteral("lblText"));
-  layout->addWidget(text);
+  line->addWidget(text, 1);
+  layout->addLayout(line);
   lvDuplicates = new QTreeWidget(this);
   lvDuplicates->setObjectName(QStringLiteral("lvDuplicates"));
   lvDuplicates->setHeaderLabels({QStringLiteral("ID"), QStringLiteral("Count")});
@@ -142,6 +159,7 @@ TdlgDuplicates::TdlgDuplicates(const std::vector<std::pair<QString, int>>& dupli
   btnIgnore = DirButton(this, buttons, "btnIgnore", "Ignore");
   btnCancel = DirButton(this, buttons, "btnCancel", "Cancel");
   btnDetails = DirButton(this, buttons, "btnDetails", "Details");
+  DirButton(this, buttons, "btnHelp", "Help");
   layout->addLayout(buttons);
   resize(360, 117);
   connect(btnIgnore, &QPushButton::clicked, this, &QDialog::accept);
@@ -159,7 +177,10 @@ TdlgNonExistingProfile::TdlgNonExistingProfile(TProfileType kind, const QString&
   setWindowTitle(QStringLiteral("Profile Confirmation"));
   auto* layout = new QVBoxLayout(this);
   const QString kindName = ProfileTypeName(kind);
-  layout->addWidget(new QLabel(QStringLiteral("%1 \"%2\" does not exist. What do you want to do?").arg(kindName, name), this));
+  auto* line = new QHBoxLayout;
+  line->addWidget(WarningIcon(this));
+  line->addWidget(new QLabel(QStringLiteral("%1 \"%2\" does not exist. What do you want to do?").arg(kindName, name), this), 1);
+  layout->addLayout(line);
   const QString quoted = QStringLiteral(" \"%1\"").arg(name);
   rbDefault = new QRadioButton(kind == ptUser ? QStringLiteral("Assign Default profile to the user(s) with profile") + quoted
                                               : QStringLiteral("Do not assign %1 to the user(s) with profile \"%2\"").arg(kindName, name),
@@ -199,6 +220,9 @@ TdlgImportStats::TdlgImportStats(const TImportStatistics& stats, QWidget* parent
   btnOK = new QPushButton(QStringLiteral("OK"), this);
   btnOK->setObjectName(QStringLiteral("btnOK"));
   layout->addWidget(btnOK, 2, 1);
+  auto* help = new QPushButton(QStringLiteral("Help"), this);
+  help->setObjectName(QStringLiteral("btnHelp"));
+  layout->addWidget(help, 2, 2);
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -267,23 +291,25 @@ TfrmDirectory::TfrmDirectory(QWidget* parent) : TVelmDialog(parent) {
   buttons->addStretch(1);
   btnImport = DirButton(this, buttons, "btnImport", "&Import Data");
   btnClose = DirButton(this, buttons, "btnClose", "&Close");
+  DirButton(this, buttons, "btnHelp", "Help");
   layout->addLayout(buttons);
 
   connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnBrowse, &QPushButton::clicked, this, [this] {
-    const QString f = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                   QStringLiteral("CSV files (*.csv);;Text files (*.txt);;All files (*)"));
-    if (!f.isEmpty()) LoadSource(f);
-  });
+  connect(btnBrowse, &QPushButton::clicked, this, [this] { BrowseSource(); });
+  edFileSource->installEventFilter(this);  // Enter opens the same file dialog
   connect(btnLoadMap, &QPushButton::clicked, this, [this] {
-    const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("Open Import Map"), QString(),
-                                                   QStringLiteral("Map Files (*.map);;All Files (*)"));
-    if (!f.isEmpty()) LoadMap(f);
+    QFileDialog d(this, QStringLiteral("Open Import Map"), QString(), QStringLiteral("Map Files (*.map);;All Files (*)"));
+    d.setFileMode(QFileDialog::ExistingFile);
+    if (qtvcl::DialogRunner::ExecModal(&d) == QDialog::Accepted && !d.selectedFiles().isEmpty()) LoadMap(d.selectedFiles().first());
   });
   connect(btnSaveMap, &QPushButton::clicked, this, [this] {
-    QString f = QFileDialog::getSaveFileName(this, QStringLiteral("Save Import Map"), QString(),
-                                             QStringLiteral("Map Files (*.map);;All Files (*)"));
-    if (f.isEmpty()) return;
+    // The map loaded or saved last is proposed.
+    QFileDialog d(this, QStringLiteral("Save Import Map"), FMapFileName, QStringLiteral("Map Files (*.map);;All Files (*)"));
+    d.setAcceptMode(QFileDialog::AcceptSave);
+    d.setDefaultSuffix(QStringLiteral("map"));
+    if (!FMapFileName.isEmpty()) d.selectFile(FMapFileName);
+    if (qtvcl::DialogRunner::ExecModal(&d) != QDialog::Accepted || d.selectedFiles().isEmpty()) return;
+    QString f = d.selectedFiles().first();
     if (QFileInfo(f).suffix().isEmpty()) f += QStringLiteral(".map");
     SaveMap(f);
   });
@@ -301,6 +327,12 @@ int TfrmDirectory::FormulaRowAt(const QPoint& at) const {
 }
 
 bool TfrmDirectory::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == edFileSource && e->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return TVelmDialog::eventFilter(watched, e);
+    BrowseSource();  // taken here, so that the dialog's default button is not pressed as well
+    return true;
+  }
   if (watched == FSourceViewport && e->type() == QEvent::MouseButtonPress) {
     const auto* m = static_cast<QMouseEvent*>(e);
     QListWidgetItem* item = m->button() == Qt::LeftButton ? sgSource->itemAt(m->position().toPoint()) : nullptr;
@@ -319,6 +351,10 @@ bool TfrmDirectory::eventFilter(QObject* watched, QEvent* e) {
   }
   if (watched != FMapViewport) return TVelmDialog::eventFilter(watched, e);
   switch (e->type()) {
+    case QEvent::Resize:
+      // The property names take half the map's width, the formulas the rest.
+      sgMap->setColumnWidth(0, static_cast<QResizeEvent*>(e)->size().width() / 2);
+      return TVelmDialog::eventFilter(watched, e);
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* d = static_cast<QDropEvent*>(e);
@@ -366,6 +402,8 @@ void TfrmDirectory::ShowFormulas() {
     QFont f = name->font();
     f.setBold(true);
     name->setFont(f);
+    // The standard properties on the tooltip colour, the custom ones on the grid's own.
+    if (r < constMandatoryPropertiesImport.size()) name->setBackground(palette().color(QPalette::ToolTipBase));
     sgMap->setItem(r, 0, name);
     sgMap->setItem(r, 1, new QTableWidgetItem(FImport->Formulas.value(r)));
   }
@@ -396,6 +434,12 @@ void TfrmDirectory::LoadSource(const QString& fileName) {
   ShowSource();
 }
 
+void TfrmDirectory::BrowseSource() {
+  QFileDialog d(this, QString(), QString(), QStringLiteral("CSV files (*.csv);;Text files (*.txt);;All files (*)"));
+  d.setFileMode(QFileDialog::ExistingFile);
+  if (qtvcl::DialogRunner::ExecModal(&d) == QDialog::Accepted && !d.selectedFiles().isEmpty()) LoadSource(d.selectedFiles().first());
+}
+
 bool TfrmDirectory::LoadMap(const QString& fileName) {
   TakeFormulas();
   QString error;
@@ -403,6 +447,7 @@ bool TfrmDirectory::LoadMap(const QString& fileName) {
   if (!error.isEmpty()) ShowErrorWisely(error);
   ShowSource();
   SetOption(&TVelmOptions::optLastImportMap, fileName);
+  FMapFileName = fileName;
   setWindowTitle(QStringLiteral("Import Directory - ") + fileName);
   return true;
 }
@@ -415,6 +460,7 @@ bool TfrmDirectory::SaveMap(const QString& fileName) {
     return false;
   }
   SetOption(&TVelmOptions::optLastImportMap, fileName);
+  FMapFileName = fileName;
   return true;
 }
 

@@ -72,6 +72,8 @@ public:
   void InitDirectoryDialog(const TEditedLists& lists, TConflictList* conflicts);
   TDirectoryImport& Import() { return *FImport; }
   void LoadSource(const QString& fileName);
+  // The file dialog for the source, from "&Browse ..." and Enter in the file-name box.
+  void BrowseSource();
   bool LoadMap(const QString& fileName);
   bool SaveMap(const QString& fileName);
   // "&Import Data": the checks, the options, the run and the result.
@@ -107,6 +109,7 @@ private:
   int FormulaRowAt(const QPoint& at) const;
   // The source field being dragged, as its list item read when the drag began.
   QString FDraggedString;
+  QString FMapFileName;  // the map loaded or saved last: the save dialog proposes it
   // Compared only: events arrive while the children are destroyed.
   QWidget* FMapViewport = nullptr;
   QWidget* FSourceViewport = nullptr;

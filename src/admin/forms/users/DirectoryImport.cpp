@@ -4,8 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "core/CallRecProfiles.h"
 #include "core/CentralServices.h"
@@ -13,7 +16,7 @@
 #include "core/PagingGroups.h"
 #include "core/VelmProfiles.h"
 #include "forms/users/ImportSources.h"
-#include "qtvcl/IniFile.h"
+#include "qtvcl/CodePage1252.h"
 
 namespace {
 
@@ -30,6 +33,67 @@ QStringList DirFormulaReferences(const QString& formula) {
     at = close + 1;
   }
   return names;
+}
+
+// Map files are text in the system's 8-bit code page. One holding a character the code page
+// lacks (a source path, a formula's literal) is written in UTF-8 instead, so that nothing is
+// lost; reading takes UTF-8 when the bytes are valid UTF-8, else the code page.
+QByteArray MapFileBytes(const QString& text) {
+  for (const QChar c : text) {
+    unsigned char byte = 0;
+    if (!qtvcl::CodePage1252::ByteOf(c, byte)) return text.toUtf8();
+  }
+  return qtvcl::CodePage1252::FromUnicode(text);
+}
+
+QString MapFileText(const QByteArray& bytes) {
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  QString text = utf8(bytes);
+  if (utf8.hasError()) return qtvcl::CodePage1252::ToUnicode(bytes);
+  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+  return text;
+}
+
+// The sections of a map file as the platform's INI reader sees them: names without regard to
+// case, keys trimmed, values as written, the first of a repeated key counting.
+struct TMapFile {
+  std::vector<std::pair<QString, std::vector<std::pair<QString, QString>>>> Sections;
+  const std::vector<std::pair<QString, QString>>& Section(const QString& name) const {
+    static const std::vector<std::pair<QString, QString>> none;
+    for (const auto& s : Sections)
+      if (s.first.compare(name, Qt::CaseInsensitive) == 0) return s.second;
+    return none;
+  }
+  QString Value(const QString& section, const QString& key) const {
+    for (const auto& [k, v] : Section(section))
+      if (k.compare(key, Qt::CaseInsensitive) == 0) return v;
+    return QString();
+  }
+};
+
+TMapFile ReadMapFile(const QString& text) {
+  TMapFile map;
+  std::vector<std::pair<QString, QString>>* current = nullptr;
+  for (QString line : text.split(QLatin1Char('\n'))) {
+    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    const QString t = line.trimmed();
+    if (t.startsWith(QLatin1Char('[')) && t.indexOf(QLatin1Char(']')) > 0) {
+      const QString name = t.mid(1, t.indexOf(QLatin1Char(']')) - 1).trimmed();
+      current = nullptr;
+      for (auto& s : map.Sections)
+        if (s.first.compare(name, Qt::CaseInsensitive) == 0) current = &s.second;
+      if (!current) current = &map.Sections.emplace_back(name, std::vector<std::pair<QString, QString>>{}).second;
+      continue;
+    }
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (!current || t.startsWith(QLatin1Char(';')) || eq < 0) continue;
+    const QString key = line.left(eq).trimmed();
+    if (key.isEmpty()) continue;
+    bool known = false;
+    for (const auto& kv : *current) known = known || kv.first.compare(key, Qt::CaseInsensitive) == 0;
+    if (!known) current->emplace_back(key, line.mid(eq + 1));
+  }
+  return map;
 }
 
 }  // namespace
@@ -101,16 +165,17 @@ bool TDirectoryImport::LoadSourceData(const QString& fileName, QString* error) {
 
 bool TDirectoryImport::LoadMap(const QString& fileName, QString* error) {
   if (fileName.isEmpty() || !QFileInfo(fileName).isFile()) return false;
-  qtvcl::IniFile ini(fileName);
-  if (ini.ReadInteger(QStringLiteral("MapMain"), QStringLiteral("SourceType"), 0) != 0) {
+  QFile in(fileName);
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  const TMapFile map = ReadMapFile(MapFileText(in.readAll()));
+  if (map.Value(QStringLiteral("MapMain"), QStringLiteral("SourceType")).trimmed().toInt() != 0) {
     if (error) *error = QStringLiteral("Import from this source is not available in current version");
   } else {
-    LoadSourceData(ini.ReadString(QStringLiteral("MapMain"), QStringLiteral("Source"), QString()), error);
+    LoadSourceData(map.Value(QStringLiteral("MapMain"), QStringLiteral("Source")), error);
   }
-  for (const QString& key : ini.ReadSection(QStringLiteral("Map"))) {
+  for (const auto& [key, value] : map.Section(QStringLiteral("Map"))) {
     for (qsizetype i = 0; i < FProperties.size(); ++i)
-      if (FProperties[i].compare(key, Qt::CaseInsensitive) == 0)
-        Formulas[i] = ini.ReadString(QStringLiteral("Map"), key, QString());
+      if (FProperties[i].compare(key, Qt::CaseInsensitive) == 0) Formulas[i] = value;
   }
   return true;
 }
@@ -125,7 +190,7 @@ bool TDirectoryImport::SaveMap(const QString& fileName, QString* error) const {
   QString text = QStringLiteral("[MapMain]\r\nVersion=1\r\nSourceType=0\r\nSource=%1\r\n\r\n[Map]\r\n").arg(SourceFile);
   for (qsizetype i = 0; i < FProperties.size(); ++i) text += FProperties[i] + QLatin1Char('=') + Formulas[i] + QStringLiteral("\r\n");
   QSaveFile out(fileName);
-  if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0 || !out.commit()) {
+  if (!out.open(QIODevice::WriteOnly) || out.write(MapFileBytes(text)) < 0 || !out.commit()) {
     if (error) *error = out.errorString();
     return false;
   }
@@ -203,7 +268,9 @@ bool TDirectoryImport::CheckUniqueIds(std::vector<std::pair<QString, int>>& dupl
 }
 
 void TDirectoryImport::AssignProfile(TVelmUser& user, TProfileType kind, const QString& value) {
-  const QString name = value;
+  // Profile names hold 31 characters: a longer value names the profile made from it, so that a
+  // later row with the same value finds that profile instead of making another of the same name.
+  const QString name = value.left(31);
   if (kind != ptUser && name.trimmed().isEmpty()) return;
   TGeneralProfile* found = nullptr;
   switch (kind) {

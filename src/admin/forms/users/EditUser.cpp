@@ -586,7 +586,9 @@ void TdlgEditUser::ShowUser() {
   edJLogin->setText(u.JID);
   edJPassword1->setText(u.JPassword1);
   SelectComboId(cbProfile, u.ProfileID);
-  if (cbProfile->currentIndex() < 0 && FUserProfiles)
+  // A user without a profile is offered the default one. Not so the template of several users
+  // whose profiles differ: a profile chosen for it would be given to all of them.
+  if (cbProfile->currentIndex() < 0 && FUserProfiles && !FMultipleEdit)
     if (const TVelmUserProfile* def = FUserProfiles->GetDefaultProfile()) SelectComboId(cbProfile, def->ProfileId());
   SelectComboId(cbAdminProfile, u.AdminProfileID);
   SelectComboId(cbPagingProfile, u.PagingProfileID);

@@ -369,7 +369,7 @@ void TdlgAdminUserOperProfiles::InitDialog(TVelmUserList* linkedUsers, TVelmUser
     if (GhostOf(TKind(k))->Count() > 0) SetCurrentIndex(TKind(k), 0);
   }
   if (currentUser) {
-    auto select = [this](QListWidget* list, const DB_ID& id, const std::function<void(int)>& choose) {
+    auto select = [](QListWidget* list, const DB_ID& id, const std::function<void(int)>& choose) {
       for (int i = 0; i < list->count(); ++i)
         if (TGeneralProfile* p = profiles_dialog_detail::ItemProfile(list->item(i)); p && DB_IDCmp(p->ProfileId(), id) == 0) {
           choose(i);
@@ -541,8 +541,9 @@ void TdlgAdminUserOperProfiles::CheckForUnSavedProfiles(TKind kind, int index) {
         u->Restrictions.Clear();
         u->VMSettings.reset();
       }
-      // The restrictions shown for the new profile become its own.
-      if (!FUserCopySource) pcUserSettings->frameRestrictions->ReplaceRestrictions(u->Restrictions);
+      // The restrictions shown for the new profile (none for a copy) become its own, and the
+      // frame shows them from now on.
+      pcUserSettings->frameRestrictions->ReplaceRestrictions(u->Restrictions);
       p = u;
     } else if (kind == pkPaging) {
       p = new TVelmPagingProfile;
@@ -605,6 +606,8 @@ void TdlgAdminUserOperProfiles::ActionNew(TKind kind, bool copy) {
   if (!copy) ClearControls(kind);
   if (kind == pkUser) {
     FUserCopySource = copy ? static_cast<TVelmUserProfile*>(source) : nullptr;
+    // A copy starts without route restrictions: the frame lets go of the source's list.
+    if (copy) pcUserSettings->frameRestrictions->SetFakeRestrictions(std::make_unique<TUsrRestrictionList>());
     // A user profile is saved at once.
     CheckForUnSavedProfiles(kind, row);
   }

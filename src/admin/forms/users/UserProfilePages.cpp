@@ -744,8 +744,8 @@ void TUserProfilePages::ShowUserProfileInDialog(const TVelmUserProfile& p) {
   chbUseCID4InternalCalls->setChecked(p.UseCID4InternalCalls);
   const int binding = int(p.DevicesAccessPolicy.BindingPolicy_);
   bgBinding->button(binding >= 0 && binding <= 2 ? binding : 0)->setChecked(true);
-  const int control = p.SessionControlInfo.Force == TCC_FSCT_FORCE ? int(p.SessionControlInfo.ControlType) : 0;
-  bgSession->button(control == 1 ? 1 : 0)->setChecked(true);
+  // The control type shows whether or not it is forced, so that saving keeps it.
+  bgSession->button(int(p.SessionControlInfo.ControlType) == 1 ? 1 : 0)->setChecked(true);
   EnDisableClientSettingsControls();
 
   frameRestrictions->SetRestrictions(const_cast<TUsrRestrictionList*>(&p.Restrictions));

@@ -385,6 +385,8 @@ void TfrmUsers::ReadGridUsersState() {
       r->Deleted = true;
     }
   }
+  // The group may have changed meanwhile (a reconnection): the filter and the network columns follow.
+  VelmnetworkFilter->Load(TVelmnetworkFilter::kAllSystems);
   ColumnOrderList.CleanUp();
   FillGrid();
   ReadGridSortSeq(pvgUsers);

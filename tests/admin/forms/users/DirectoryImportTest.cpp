@@ -505,6 +505,39 @@ TEST(DirectoryImport, UpdatesMatchesAndProfiles) {
   EXPECT_EQ(l2.users.Count(), 0);
 }
 
+// A profile named by more characters than a profile name holds is made once, under the first 31,
+// and every row naming it gets that one profile (of each kind).
+TEST(DirectoryImport, ALongMissingProfileNameMakesOneProfile) {
+  const QByteArray longName = "Customer Service Night Shift Team B";  // 35 characters
+  CsvFile f("ID,Profile\r\nann," + longName + "\r\nbob," + longName + "\r\ncid," + longName + "\r\n");
+  ImportLists l;
+  TDirectoryImport imp(l.lists);
+  QString error;
+  imp.LoadSourceData(f.path, &error);
+  for (const char* property : {"User Profile", "Paging Profile"}) SetFormula(imp, QString::fromLatin1(property), QStringLiteral("<Profile>"));
+  int asked = 0;
+  imp.AskMissingProfile = [&asked](TProfileType, const QString&, bool) {
+    ++asked;
+    return TMissingProfileAnswer{true, false};  // create, and ask again next time
+  };
+  TImportStatistics stats;
+  ASSERT_TRUE(RunImport(imp, stats, &error)) << error.toStdString();
+  EXPECT_EQ(asked, 2);  // once per kind: the later rows find the profiles made
+  const QString cut = QString::fromLatin1(longName.left(31));
+  ASSERT_EQ(l.userProfiles.Count(), 2);
+  ASSERT_EQ(l.pagingProfiles.Count(), 1);
+  const TVelmUserProfile* made = l.userProfiles.GetVelmUserProfileByName(cut);
+  ASSERT_NE(made, nullptr);
+  const TGeneralProfile* paging = l.pagingProfiles.Profiles(0);
+  EXPECT_EQ(paging->ProfileName(), cut);
+  for (const char* id : {"ann", "bob", "cid"}) {
+    const TVelmUser* u = l.byId(QString::fromLatin1(id));
+    ASSERT_NE(u, nullptr) << id;
+    EXPECT_EQ(DB_IDCmp(u->ProfileID, made->ProfileId()), 0) << id;
+    EXPECT_EQ(DB_IDCmp(u->PagingProfileID, paging->ProfileId()), 0) << id;
+  }
+}
+
 TEST(DirectoryImport, MapFilesKeepUnnamedFormulasAndIgnoreUnknownKeys) {
   QTemporaryDir dir;
   const QString map = dir.filePath(QStringLiteral("m.map"));
@@ -525,6 +558,44 @@ TEST(DirectoryImport, MapFilesKeepUnnamedFormulasAndIgnoreUnknownKeys) {
   SetFormula(imp, QStringLiteral("E-mail"), QStringLiteral("a\nb"));
   EXPECT_FALSE(imp.SaveMap(map, &error));
   EXPECT_TRUE(error.contains(QStringLiteral("line break")));
+}
+
+// Map files are text in the system's 8-bit code page: one written by an earlier version with
+// accented column names loads, and a map saved here is written in it; a formula with a character
+// the code page lacks is kept by writing that file in UTF-8.
+TEST(DirectoryImport, MapFilesAreTextInTheSystemCodePage) {
+  QTemporaryDir dir;
+  const QString legacy = dir.filePath(QStringLiteral("legacy.map"));
+  {
+    QFile f(legacy);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[MapMain]\r\nVersion=1\r\nSourceType=0\r\nSource=\r\n\r\n[Map]\r\nLast Name=<Soci\xe9t\xe9>\r\n"
+            "First Name=_Upper(<Pr\xe9nom>)\r\n");
+  }
+  ImportLists l;
+  TDirectoryImport imp(l.lists);
+  QString error;
+  ASSERT_TRUE(imp.LoadMap(legacy, &error));
+  EXPECT_EQ(Formula(imp, QStringLiteral("Last Name")), QStringLiteral("<Soci\u00e9t\u00e9>"));
+  EXPECT_EQ(Formula(imp, QStringLiteral("First Name")), QStringLiteral("_Upper(<Pr\u00e9nom>)"));
+
+  const QString saved = dir.filePath(QStringLiteral("saved.map"));
+  ASSERT_TRUE(imp.SaveMap(saved, &error)) << error.toStdString();
+  QFile f(saved);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  f.close();
+  EXPECT_TRUE(bytes.startsWith("[MapMain]\r\nVersion=1\r\nSourceType=0\r\nSource="));
+  EXPECT_TRUE(bytes.contains("\r\nLast Name=<Soci\xe9t\xe9>\r\n")) << bytes.toStdString();
+
+  // Cyrillic is not in the code page: the file is UTF-8 and reads back the same.
+  SetFormula(imp, QStringLiteral("Last Name"), QStringLiteral("<\u0424\u0430\u043c\u0438\u043b\u0438\u044f>"));
+  ASSERT_TRUE(imp.SaveMap(saved, &error)) << error.toStdString();
+  ImportLists l2;
+  TDirectoryImport back(l2.lists);
+  ASSERT_TRUE(back.LoadMap(saved, &error));
+  EXPECT_EQ(Formula(back, QStringLiteral("Last Name")), QStringLiteral("<\u0424\u0430\u043c\u0438\u043b\u0438\u044f>"));
+  EXPECT_EQ(Formula(back, QStringLiteral("First Name")), QStringLiteral("_Upper(<Pr\u00e9nom>)"));
 }
 
 }  // namespace

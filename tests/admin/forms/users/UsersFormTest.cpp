@@ -19,6 +19,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QMenu>
 #include <QClipboard>
 #include <QToolButton>
 #include <QKeyEvent>
@@ -725,6 +728,34 @@ TEST_F(UsersForm, AnotherAdministratorsCommitReloadsTheWindow) {
   EXPECT_EQ(w.EditedVelmUsers()->VisibleCount(), 4);
 }
 
+// A reconnection reads the copies again and with them the network filter: the system that has
+// joined a group meanwhile shows the filter and the "Home Velm" and "Current Velm" columns.
+TEST_F(UsersForm, ReconnectionReloadsTheNetworkFilter) {
+  TfrmUsers w;
+  w.Open();
+  w.VelmnetworkFilter->GroupSource = [] { return TVelmnetworkFilter::TGroupView(); };
+  w.VelmnetworkFilter->Load(TVelmnetworkFilter::kAllSystems);
+  w.resize(900, 360);
+  w.show();
+  auto columnShown = [&w](const QString& caption) {
+    const VelmGrid::TVedavoGridColumn* c = w.pvgUsers->Columns()->FindByPersistentTag(caption);
+    return c && c->Visible();
+  };
+  ASSERT_FALSE(w.VelmnetworkFilter->isVisibleTo(&w));
+  ASSERT_FALSE(columnShown(QStringLiteral("Home Velm")));
+  w.VelmnetworkFilter->GroupSource = [] {
+    TVelmnetworkFilter::TGroupView v;
+    v.Member = true;
+    v.Members = {{0, QStringLiteral("Headquarters")}, {4, QStringLiteral("Branch")}};
+    return v;
+  };
+  qtvcl::MessageBus::Send(&w, VELM_ADMIN_DISPATH_RECONNECT, 0, 0);
+  EXPECT_TRUE(w.VelmnetworkFilter->isVisibleTo(&w));
+  EXPECT_EQ(w.VelmnetworkFilter->cbSystemFilter->count(), 3);
+  EXPECT_TRUE(columnShown(QStringLiteral("Home Velm")));
+  EXPECT_TRUE(columnShown(QStringLiteral("Current Velm")));
+}
+
 TEST_F(UsersForm, AgentAssignmentsGiveTheDefaultRoles) {
   // Two call groups of the system, in the global service list; bravo is an agent of both.
   std::vector<int> services;
@@ -1332,6 +1363,76 @@ TEST_F(UsersForm, MultipleEditChangesOnlyWhatWasChanged) {
   w.EditUsers();
   EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).endsWith(
       QStringLiteral("You can not perform multiple edit for users from different Velms")));
+}
+
+// Users of different profiles edited together: the profile list shows no choice, so changing the
+// caller ID leaves each user's profile as it was (it used to offer, and give everyone, "Default").
+TEST_F(UsersForm, MultipleEditKeepsEachUsersProfileWhenTheyDiffer) {
+  UserProfile p;
+  UserProfile_Construct(&p);
+  std::string name = "Night";
+  p.info.Profile_Name = name.data();
+  p.info.VM_Enable = true;
+  Sim_DataManager::Row row;
+  row.key1 = name;
+  row.value = sim_xdr_encode(&xdr_UserProfile, &p);
+  p.info.Profile_Name = nullptr;
+  UserProfile_Free(&p);
+  const int night = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kUserProfile, row);
+  ASSERT_GT(night, 0);
+  CentralLists().VelmUserProfiles->Velm_GetUserProfileList();
+  {
+    TVelmUser* u = CentralLists().VelmUsers->GetVelmUserByUserId(id(ids[2]));
+    u->ProfileID = id(night);
+    u->Velm_ChangeUser();
+  }
+  TfrmUsers w;
+  w.Open();
+  sortBy(w, QStringLiteral("User Name"), false);
+  w.resize(900, 360);
+  w.show();
+  TVelmUserListEx* users = w.EditedVelmUsers();
+  const int firstName = w.Columns().GetIndexByName(QStringLiteral("First Name"), TUserColRecType::ucrtManProp);
+  ASSERT_GE(firstName, 0);
+  VelmGrid::TRowData top = users->GetVelmUserByUserId(id(ids[0]));
+  VelmGrid::TRowData bottom = users->GetVelmUserByUserId(id(ids[2]));
+  grid_input::Click(w.pvgUsers, firstName, top);
+  grid_input::Click(w.pvgUsers, firstName, bottom, Qt::ShiftModifier);
+  bool differs = false;
+  OnEditor([&](TdlgEditUser& d) {
+    differs = d.cbProfile->currentIndex() < 0;
+    EXPECT_TRUE(d.cbProfile->isEnabled());
+    d.edCallerID->clear();
+    TypeInto(d.edCallerID, QStringLiteral("+1999"));
+    d.btnOk->click();
+  });
+  // A right click on the selection opens the menu (it shows at once); Enter on "Edit Users...".
+  const QPoint at = grid_input::CellCenter(w.pvgUsers, firstName, bottom);
+  QContextMenuEvent right(QContextMenuEvent::Mouse, at, w.pvgUsers->viewport()->mapToGlobal(at));
+  QCoreApplication::sendEvent(w.pvgUsers->viewport(), &right);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  QAction* pick = nullptr;
+  for (QAction* a : menu->actions())
+    if (a->text() == QLatin1String("Edit Users...") && a->isVisible() && a->isEnabled()) pick = a;
+  ASSERT_NE(pick, nullptr);
+  menu->setActiveAction(pick);
+  QTest::keyClick(menu, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_TRUE(differs);
+  for (int i = 0; i < 3; ++i) {
+    const TVelmUser* u = users->GetVelmUserByUserId(id(ids[size_t(i)]));
+    EXPECT_EQ(u->CallerID, QStringLiteral("+1999")) << i;
+    EXPECT_EQ(u->ProfileID.dbID, i == 2 ? night : Sim_DataManager::kDefaultUserProfile) << i;
+  }
+  ASSERT_TRUE(w.btnApply->isEnabled());
+  QTest::mouseClick(w.btnApply, Qt::LeftButton);
+  EXPECT_FALSE(w.SomethingChanged()) << SuppressedMessages().join(QLatin1Char('\n')).toStdString();
+  // As the system holds them.
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(CentralLists().VelmUsers->GetVelmUserByUserId(id(ids[size_t(i)]))->ProfileID.dbID,
+              i == 2 ? night : Sim_DataManager::kDefaultUserProfile)
+        << i;
 }
 
 TEST_F(UsersForm, ForeignUserChangesOnlyItsOpenFields) {
@@ -2150,6 +2251,66 @@ TEST_F(UsersForm, UserProfilePagesShowAndReadBack) {
   EXPECT_EQ(saved->InternalObjectState(), iosModified);
 }
 
+// The session control a profile was given stays with it while "Configure on client side" is
+// checked: coming back to the profile shows it, and saving the profile again keeps it.
+TEST_F(UsersForm, SessionControlTypeKeptWhileConfiguredOnTheClientSide) {
+  TfrmUsers w;
+  w.Open();
+  auto clickBox = [](QAbstractButton* b) {
+    ASSERT_TRUE(b->isVisible() && b->isEnabled()) << b->objectName().toStdString();
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+  };
+  auto selectProfile = [](TdlgAdminUserOperProfiles& d, const QString& name) {
+    QListWidgetItem* item = d.lbUserProfileNames->item(Items(d.lbUserProfileNames).indexOf(name));
+    ASSERT_NE(item, nullptr) << name.toStdString();
+    QTest::mouseClick(d.lbUserProfileNames->viewport(), Qt::LeftButton, {},
+                      d.lbUserProfileNames->visualItemRect(item).center());
+    ASSERT_EQ(d.lbUserProfileNames->currentItem(), item);
+  };
+  OnProfiles([&](TdlgAdminUserOperProfiles& d) {
+    TUserProfilePages& pg = *d.pcUserSettings;
+    selectProfile(d, QStringLiteral("Default"));
+    pg.setCurrentWidget(pg.tsGeneral);
+    pg.meDefaultPassword->clear();
+    TypeKeys(pg.meDefaultPassword, QStringLiteral("5813"));
+    pg.setCurrentWidget(pg.tsClientSettings);
+    QApplication::processEvents();  // the page laid out
+    if (pg.chbUseClientSettings->isChecked()) clickBox(pg.chbUseClientSettings);  // forced first
+    clickBox(pg.bgSession->button(1));  // "VelmIE"
+    clickBox(pg.chbUseClientSettings);
+    EXPECT_FALSE(pg.bgSession->button(1)->isEnabled());
+    // Another profile, then back: the Default profile was saved into the dialog's copy.
+    d.GetEditName = [](const QString&, QString& name) {
+      name = QStringLiteral("Night");
+      return true;
+    };
+    d.aUserNew->trigger();
+    pg.setCurrentWidget(pg.tsGeneral);
+    TypeKeys(pg.meDefaultPassword, QStringLiteral("5813"));
+    selectProfile(d, QStringLiteral("Default"));
+    pg.setCurrentWidget(pg.tsClientSettings);
+    QApplication::processEvents();
+    EXPECT_TRUE(pg.chbUseClientSettings->isChecked());
+    EXPECT_TRUE(pg.bgSession->button(1)->isChecked());
+    clickBox(pg.chbUseClientSettings);  // forced again: the shown type is the one sent
+    EXPECT_TRUE(pg.bgSession->button(1)->isEnabled());
+    EXPECT_TRUE(pg.bgSession->button(1)->isChecked());
+    d.BitBtn1->click();
+  });
+  w.btnProfiles->click();
+  const TVelmUserProfile* def = w.Lists().EditedUserProfiles->GetDefaultProfile();
+  EXPECT_FALSE(def->UseClientSettings);
+  EXPECT_EQ(int(def->SessionControlInfo.Force), int(TCC_FSCT_FORCE));
+  EXPECT_EQ(int(def->SessionControlInfo.ControlType), int(sct_ByVelmIE));
+  ASSERT_TRUE(w.btnApply->isEnabled());
+  QTest::mouseClick(w.btnApply, Qt::LeftButton);
+  EXPECT_FALSE(w.SomethingChanged()) << SuppressedMessages().join(QLatin1Char('\n')).toStdString();
+  // As the system holds it, read again after Apply.
+  const TVelmUserProfile* stored = CentralLists().VelmUserProfiles->GetDefaultProfile();
+  EXPECT_EQ(int(stored->SessionControlInfo.Force), int(TCC_FSCT_FORCE));
+  EXPECT_EQ(int(stored->SessionControlInfo.ControlType), int(sct_ByVelmIE));
+}
+
 // "&Send DID as calling party number" is open only while the dial plan sends DIDs as caller id.
 TEST_F(UsersForm, SendDIDAsCallerIdFollowsTheDialPlan) {
   const auto usesDIDs = UsersDialPlanUsesDIDs;
@@ -2662,6 +2823,35 @@ TEST_F(UsersForm, OpensInTheFrameShowingItsColumnsAndItsCloseButtonTakesTheFrame
     qtvcl::MdiFrame::SetFrame(nullptr);
   }
   qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+// The import window and its dialogs offer Help (the missing-profile question only OK); the duplicate
+// and missing-profile warnings carry the system's warning picture.
+TEST_F(UsersForm, ImportWindowAndItsDialogsOfferHelpAndWarn) {
+  TfrmUsers w;
+  w.Open();
+  TfrmDirectory dir;
+  dir.InitDirectoryDialog(w.Lists(), nullptr);
+  TdlgUsrImportOptions options({QStringLiteral("First Name")});
+  TdlgDuplicates duplicates({{QStringLiteral("jdoe"), 2}});
+  TdlgNonExistingProfile missing(ptPaging, QStringLiteral("Night"), false);
+  TImportStatistics stats;
+  TdlgImportStats result(stats);
+  const struct {
+    QWidget* dialog;
+    bool help, warns;
+  } cases[] = {{&dir, true, false}, {&options, true, false}, {&duplicates, true, true}, {&missing, false, true}, {&result, true, false}};
+  for (const auto& c : cases) {
+    const QString name = c.dialog->objectName();
+    auto* help = c.dialog->findChild<QPushButton*>(QStringLiteral("btnHelp"));
+    EXPECT_EQ(help != nullptr, c.help) << name.toStdString();
+    if (help) {
+      EXPECT_EQ(help->text(), QStringLiteral("Help")) << name.toStdString();
+      EXPECT_TRUE(help->isEnabled()) << name.toStdString();
+    }
+    auto* icon = c.dialog->findChild<QLabel*>(QStringLiteral("imgWarning"));
+    EXPECT_EQ(icon != nullptr && !icon->pixmap().isNull(), c.warns) << name.toStdString();
+  }
 }
 
 TEST_F(UsersForm, Pictures) {
@@ -3675,6 +3865,44 @@ TEST_F(UsersForm, ProfileCopiedInTheProfilesDialogKeepsItsCallRules) {
   EXPECT_EQ(DeferredCallRulesCount(), 0);
 }
 
+// A copied user profile starts without route restrictions, and the restrictions frame then edits
+// the copy's own list, not the source's.
+TEST_F(UsersForm, ACopiedProfileHasRestrictionsOfItsOwn) {
+  TfrmUsers w;
+  w.Open();
+  OnProfiles([&](TdlgAdminUserOperProfiles& d) {
+    TframeUsrProfileRestrictions* frame = d.pcUserSettings->frameRestrictions;
+    d.GetEditName = [](const QString&, QString& name) {
+      name = QStringLiteral("Copied");
+      return true;
+    };
+    d.lbUserProfileNames->setCurrentRow(Items(d.lbUserProfileNames).indexOf(QStringLiteral("Default")));
+    const TUsrRestrictionList* sourceList = frame->Restrictions();
+    ASSERT_NE(sourceList, nullptr);
+    const int sourceCount = sourceList->Count();
+    d.aUserCopy->trigger();
+    ASSERT_EQ(d.lbUserProfileNames->currentItem()->text(), QStringLiteral("Copied"));
+    ASSERT_NE(frame->Restrictions(), nullptr);
+    EXPECT_NE(frame->Restrictions(), sourceList);
+    EXPECT_EQ(frame->Restrictions()->Count(), 0);
+    // Route 77 blocked for the copy.
+    const VelmGrid::TRowData route = VelmGrid::TVedavoGridMediator::IntToRowData(77, -1);
+    frame->pvgRestrictions->Mediator()->SetCellValue(frame->pvgRestrictions, TframeUsrProfileRestrictions::colBlocked,
+                                                     route, true);
+    EXPECT_EQ(sourceList->Count(), sourceCount);
+    TypeKeys(d.pcUserSettings->meDefaultPassword, QStringLiteral("5813"));  // the checks at OK want one
+    d.BitBtn1->click();
+  });
+  w.btnProfiles->click();
+  const TVelmUserProfile* copied = w.Lists().EditedUserProfiles->GetVelmUserProfileByName(QStringLiteral("Copied"));
+  ASSERT_NE(copied, nullptr);
+  ASSERT_EQ(copied->Restrictions.Count(), 1);
+  EXPECT_EQ(copied->Restrictions.Restriction(0).restr.DPRouteID, 77);
+  EXPECT_TRUE(copied->Restrictions.Restriction(0).restr.Is_blocked);
+  const TVelmUserProfile* source = w.Lists().EditedUserProfiles->GetDefaultProfile();
+  for (int i = 0; i < source->Restrictions.Count(); ++i) EXPECT_NE(source->Restrictions.Restriction(i).restr.DPRouteID, 77);
+}
+
 // The users window opens where and as large as it was left.
 TEST_F(UsersForm, WindowKeepsItsPlacement) {
   {
@@ -4048,6 +4276,64 @@ TEST_F(UsersForm, ImportWindowDragCopyWidthAndCancel) {
   EXPECT_EQ(w.EditedVelmUsers()->VisibleCount(), 3 + imported.toInt());
   EXPECT_GT(width, 0);
   EXPECT_EQ(SafeReadIntegerSetting(QStringLiteral("TfrmDirectory"), QStringLiteral("pnlVelmUserProps_Width")), width);
+}
+
+// The import window's file dialogs: Enter in "File Name" opens the source dialog as "&Browse ..."
+// does, and "Save &Map" proposes the map loaded last.
+TEST_F(UsersForm, ImportWindowFileDialogs) {
+  QTemporaryDir dir;
+  const QString source = QStringLiteral(VELM_USERS_FIXTURES "/directory_comma.csv");
+  const QString map = dir.filePath(QStringLiteral("first.map"));
+  {
+    QFile f(map);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[MapMain]\r\nVersion=1\r\nSourceType=0\r\nSource=" + source.toUtf8() + "\r\n\r\n[Map]\r\nPIN=1234\r\n");
+  }
+  SetOption(&TVelmOptions::optLastImportMap, QString());
+  TfrmUsers w;
+  w.Open();
+  QStringList dialogs;
+  QString proposed;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* imp = qobject_cast<TfrmDirectory*>(d);
+    EXPECT_NE(imp, nullptr);
+    if (!imp) return 0;
+    imp->edFileSource->setFocus();
+    QTest::keyClick(imp->edFileSource, Qt::Key_Return);
+    EXPECT_EQ(imp->edFileSource->text(), source);
+    EXPECT_GT(imp->sgSource->count(), 0);
+    QTest::mouseClick(imp->btnLoadMap, Qt::LeftButton);
+    EXPECT_EQ(imp->windowTitle(), QStringLiteral("Import Directory - ") + map);
+    QTest::mouseClick(imp->btnSaveMap, Qt::LeftButton);
+    // The property names take half the map's width.
+    EXPECT_NEAR(imp->sgMap->columnWidth(0), imp->sgMap->viewport()->width() / 2, 1);
+    imp->btnClose->click();
+    return d->result();
+  });
+  auto fileDialog = [&](const QString& choose, QString* selected) {
+    qtvcl::DialogRunner::PushScript([&dialogs, choose, selected](QDialog* d) {
+      auto* fd = qobject_cast<QFileDialog*>(d);
+      EXPECT_NE(fd, nullptr);
+      if (!fd) return int(QDialog::Rejected);
+      dialogs << fd->windowTitle() + QLatin1Char('|') + fd->nameFilters().join(QLatin1Char(';'));
+      if (selected) *selected = fd->selectedFiles().value(0);
+      fd->selectFile(choose);
+      return int(QDialog::Accepted);
+    });
+  };
+  fileDialog(source, nullptr);                             // Enter in "File Name"
+  fileDialog(map, nullptr);                                // "&Load Map"
+  fileDialog(dir.filePath(QStringLiteral("second")), &proposed);  // "Save &Map"
+  w.btnImport->click();
+  ASSERT_EQ(dialogs.size(), 3);
+  dialogs[0] = dialogs[0].section(QLatin1Char('|'), 1);  // the source dialog has the platform's title
+  EXPECT_EQ(dialogs, (QStringList{QStringLiteral("CSV files (*.csv);Text files (*.txt);All files (*)"),
+                                  QStringLiteral("Open Import Map|Map Files (*.map);All Files (*)"),
+                                  QStringLiteral("Save Import Map|Map Files (*.map);All Files (*)")}));
+  EXPECT_EQ(proposed, map);
+  QFile saved(dir.filePath(QStringLiteral("second.map")));
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(saved.readAll().contains("\r\nPIN=1234\r\n"));
 }
 
 // The column dialog's pop-up menu after a right click, "&New" through the name dialog (31
