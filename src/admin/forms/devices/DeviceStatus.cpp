@@ -1,5 +1,6 @@
 #include "forms/devices/DeviceStatus.h"
 
+#include <algorithm>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFormLayout>
@@ -461,6 +462,25 @@ void TfrmDeviceStatus::SetFilter(const TDeviceStatusFilter& filter) {
   LoadInitData();
 }
 
+namespace {
+
+// The first width of a column: its usual texts whole.
+int DevStatColWidth(int column) {
+  switch (column) {
+    case col_Contact:
+    case col_UserAgent: return 160;
+    case col_Port:
+    case col_Active: return 50;
+    case col_Protocol:
+    case col_Transport: return 70;
+    case col_Registered:
+    case col_Expires: return 130;
+    default: return 100;
+  }
+}
+
+}  // namespace
+
 void TfrmDeviceStatus::BuildColumns() {
   // All 14 columns exist once: the shown ones first in grid order, then the hidden ones.
   std::vector<int> order = ShownDevStatColumns(FColMap);
@@ -475,9 +495,10 @@ void TfrmDeviceStatus::BuildColumns() {
     const int c = order[std::size_t(i)];
     col->SetTag(c);
     col->SetHeaderCaption(DevStatColCaption(c));
-    col->SetWidth(c == col_Contact || c == col_UserAgent ? 160 : 100);
     col->SetVisible(i < shown);
     col->SetSortable(true);
+    // Wide enough for the usual texts and for the caption with its sort mark.
+    col->SetWidth(std::max(DevStatColWidth(c), col->CalcHeaderCellWidth() + 4));
   }
 }
 

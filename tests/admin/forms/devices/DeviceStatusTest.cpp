@@ -36,6 +36,8 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include "sim/Sim_Fixture.h"
+#include "FirstOpen.h"
+#include "ScreenPicture.h"
 #include "../../../sim/SimTestSupport.h"
 #include "../../central/CentralTestSupport.h"
 #include "../../core/CoreLogin.h"
@@ -532,6 +534,24 @@ TEST_F(DeviceStatus, FilterAndColumnsAreChosenAndKept) {
   EXPECT_EQ(again.stFilter->text(), QStringLiteral("User agent is \"Phone*\""));
   EXPECT_EQ(again.ColMap()[col_Contact], -1);
   EXPECT_EQ(again.sgDispDevices->Columns()->VisibleCount(), 13);
+}
+
+// Opened as the menu opens it the first time, in the main window's frame: every caption whole
+// (with room for its sort mark) and the buttons whole; the fourteen columns scroll only when the
+// window already takes the frame's width.
+TEST_F(DeviceStatus, OpensFirstWithWholeCaptionsAndButtons) {
+  QTemporaryDir config;
+  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  screenpicture::UseFixedLook();
+  Sim_DataManager::Registration r = reg("lobby-phone", 0x0A000070, "TarnM Birch 65.10");
+  r.display = "Lobby";
+  r.expires = -1;
+  r.duration = 0xFFFFFFFFu;
+  dm().set_registration(r);
+  firstopen::ExpectWholeAtFirstOpen(QStringLiteral("TfrmDeviceStatus"), QStringLiteral(VELM_SCREENS_DIR),
+                                    QStringLiteral("device-status-first-open"), {QStringLiteral("sgDispDevices")});
+  qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 }  // namespace

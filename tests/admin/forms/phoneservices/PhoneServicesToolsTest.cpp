@@ -64,6 +64,7 @@
 #include "ToolServices.h"
 #include "sim/Sim_Files.h"
 #include "IPC_FileArea_Types.h"
+#include "FirstOpen.h"
 #include "ScreenPicture.h"
 
 #include <QAction>
@@ -1035,6 +1036,18 @@ bool askedContains(const QString& text) {
   for (const QString& a : DialogRunner::Asked())
     if (a.contains(text)) return true;
   return false;
+}
+
+// Opened as the menu opens it the first time, in the main window's frame: the list's columns,
+// its buttons and the window's buttons whole.
+TEST_F(ToolWindows, HolidaysOpensFirstShowingItsColumnsAndButtonsWhole) {
+  QTemporaryDir config;
+  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  screenpicture::UseFixedLook();
+  firstopen::ExpectWholeAtFirstOpen(QStringLiteral("TfrmHolidays"), QStringLiteral(VELM_SCREENS_DIR),
+                                    QStringLiteral("holidays-first-open"));
+  qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 TEST_F(ToolWindows, ChangeLoginRefusesTheLoggedInAdministratorBeforeAnyCall) {

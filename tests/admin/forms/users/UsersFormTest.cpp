@@ -6,6 +6,7 @@
 
 #include "core/ServerRecords.h"
 
+#include "FirstOpen.h"
 #include "ScreenPicture.h"
 
 #include <QApplication>
@@ -2661,6 +2662,18 @@ TEST_F(UsersForm, OpensInTheFrameShowingItsColumnsAndItsCloseButtonTakesTheFrame
     EXPECT_TRUE(gone.isNull());
     qtvcl::MdiFrame::SetFrame(nullptr);
   }
+  qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+// Opened as the menu opens it the first time, in the main window's frame: every caption whole,
+// the buttons whole; the many columns scroll only when the window already takes the frame's width.
+TEST_F(UsersForm, OpensFirstWithWholeCaptionsAndButtons) {
+  QTemporaryDir config;
+  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  screenpicture::UseFixedLook();
+  firstopen::ExpectWholeAtFirstOpen(QStringLiteral("TfrmUsers"), QStringLiteral(VELM_SCREENS_DIR),
+                                    QStringLiteral("users-first-open"), {QStringLiteral("pvgUsers")});
   qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
