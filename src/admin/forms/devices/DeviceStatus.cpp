@@ -339,6 +339,7 @@ TfrmDeviceStatus::TfrmDeviceStatus(QWidget* parent)
   btnColumns = new QPushButton(QStringLiteral("C&olumns"), this);
   btnColumns->setObjectName(QStringLiteral("btnColumns"));
   btnClose = new QPushButton(QStringLiteral("&Close"), this);
+  btnClose->setObjectName(QStringLiteral("btnClose"));
   bottom->addWidget(btnSetFilter);
   bottom->addWidget(btnClearFilter);
   bottom->addWidget(btnColumns);

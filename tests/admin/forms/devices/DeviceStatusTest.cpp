@@ -37,6 +37,7 @@
 #include <QImage>
 #include "sim/Sim_Fixture.h"
 #include "FirstOpen.h"
+#include "OwnClose.h"
 #include "ScreenPicture.h"
 #include "../../../sim/SimTestSupport.h"
 #include "../../central/CentralTestSupport.h"
@@ -539,6 +540,15 @@ TEST_F(DeviceStatus, FilterAndColumnsAreChosenAndKept) {
 // Opened as the menu opens it the first time, in the main window's frame: every caption whole
 // (with room for its sort mark) and the buttons whole; the fourteen columns scroll only when the
 // window already takes the frame's width.
+// "&Close" clicked takes the window's frame along; opened again, the window stands where it was left.
+TEST_F(DeviceStatus, ItsCloseButtonTakesTheFrameAndThePlacementStays) {
+  QTemporaryDir config;
+  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  ownclose::ExpectClosedByItsButtonAndPlacedAgain(QStringLiteral("TfrmDeviceStatus"), QStringLiteral("btnClose"));
+  qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
 TEST_F(DeviceStatus, OpensFirstWithWholeCaptionsAndButtons) {
   QTemporaryDir config;
   const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");

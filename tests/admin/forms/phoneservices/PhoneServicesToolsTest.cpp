@@ -65,6 +65,7 @@
 #include "sim/Sim_Files.h"
 #include "IPC_FileArea_Types.h"
 #include "FirstOpen.h"
+#include "OwnClose.h"
 #include "ScreenPicture.h"
 
 #include <QAction>
@@ -1047,6 +1048,15 @@ TEST_F(ToolWindows, HolidaysOpensFirstShowingItsColumnsAndButtonsWhole) {
   screenpicture::UseFixedLook();
   firstopen::ExpectWholeAtFirstOpen(QStringLiteral("TfrmHolidays"), QStringLiteral(VELM_SCREENS_DIR),
                                     QStringLiteral("holidays-first-open"));
+  qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+// "&Close" clicked takes the window's frame along; opened again, the window stands where it was left.
+TEST_F(ToolWindows, HolidaysCloseButtonTakesTheFrameAndThePlacementStays) {
+  QTemporaryDir config;
+  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  ownclose::ExpectClosedByItsButtonAndPlacedAgain(QStringLiteral("TfrmHolidays"), QStringLiteral("btnCloseCancel"));
   qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 

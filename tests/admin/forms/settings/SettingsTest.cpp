@@ -61,6 +61,7 @@
 #include "../devices/ShownMessageBoxes.h"
 #include "../../core/SystemRestartWatch.h"
 #include "FirstOpen.h"
+#include "OwnClose.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -379,6 +380,11 @@ TEST_F(SBCWindow, OpensWithTheSeededSettings) {
 TEST_F(SBCWindow, OpensFirstShowingItsColumnsWhole) {
   firstopen::ExpectWholeAtFirstOpen(QStringLiteral("TfrmALGEdit"), QStringLiteral(VELM_SCREENS_DIR),
                                     QStringLiteral("sbc-first-open"));
+}
+
+// "Close" clicked takes the window's frame along; opened again, the window stands where it was left.
+TEST_F(SBCWindow, ItsCloseButtonTakesTheFrameAndThePlacementStays) {
+  ownclose::ExpectClosedByItsButtonAndPlacedAgain(QStringLiteral("TfrmALGEdit"), QStringLiteral("btCancel"));
 }
 
 TEST_F(SBCWindow, EditedThroughTheWrapperAppliedAndReadBack) {

@@ -7,6 +7,7 @@
 #include "core/ServerRecords.h"
 
 #include "FirstOpen.h"
+#include "OwnClose.h"
 #include "ScreenPicture.h"
 
 #include <QApplication>
@@ -2674,6 +2675,15 @@ TEST_F(UsersForm, OpensFirstWithWholeCaptionsAndButtons) {
   screenpicture::UseFixedLook();
   firstopen::ExpectWholeAtFirstOpen(QStringLiteral("TfrmUsers"), QStringLiteral(VELM_SCREENS_DIR),
                                     QStringLiteral("users-first-open"), {QStringLiteral("pvgUsers")});
+  qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+// "&Close" clicked takes the window's frame along; opened again, the window stands where it was left.
+TEST_F(UsersForm, ItsCloseButtonTakesTheFrameAndThePlacementStays) {
+  QTemporaryDir config;
+  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  ownclose::ExpectClosedByItsButtonAndPlacedAgain(QStringLiteral("TfrmUsers"), QStringLiteral("btnClose"));
   qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
