@@ -1096,6 +1096,45 @@ TEST_F(SIPandRTPWindow, AReadOnlyAdministratorChangesNothing) {
   EXPECT_EQ(NetworkConfiguration().sbc()->networks_RtpMap->Count(), 1);
 }
 
+// The Session Border Controller takes the user's keys and clicks from an administrator who may
+// edit it and refuses them from a read-only one: the spin's arrow key and arrow button, typing
+// into a network cell, the radio buttons, a click on a mapping cell, the grid's pop-up entries.
+TEST_F(SIPandRTPWindow, SessionBorderControllerKeysAndClicksFollowTheRight) {
+  for (const bool mayEdit : {true, false}) {
+    SCOPED_TRACE(mayEdit ? "administrator" : "read-only administrator");
+    logout();
+    login(mayEdit ? "admin" : "viewer");
+    auto sbc = open<TfrmALGEdit>("TfrmALGEdit");
+    sbc->resize(820, 460);
+    settle(100);
+    sbc->seRTPStartPort->setFocus();
+    QTest::keyClick(sbc->seRTPStartPort, Qt::Key_Up);
+    QTest::mouseClick(sbc->seRTPStartPort, Qt::LeftButton, {}, QPoint(sbc->seRTPStartPort->width() - 4, 4));
+    EXPECT_EQ(sbc->seRTPStartPort->value(), mayEdit ? 20002 : 20000);
+    QTest::mouseClick(sbc->rbBlock, Qt::LeftButton, {}, QPoint(8, sbc->rbBlock->height() / 2));  // on its circle
+    EXPECT_EQ(sbc->rbAuthenticate->isChecked(), !mayEdit);
+
+    TVedavoGrid* g = sbc->pvgAddresses;
+    const QRect cell = g->CellRect(1, g->HeaderRowCount());
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+    QWidget* typed = QApplication::focusWidget() ? QApplication::focusWidget() : g;
+    QTest::keyClick(typed, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(typed, QStringLiteral("24"));
+    QTest::keyClick(typed, Qt::Key_Return);
+    EXPECT_EQ(sbc->Config().networks->GetItem(0)->nml, mayEdit ? 24 : 0);
+    EXPECT_EQ(sbc->aAdd->isEnabled(), mayEdit);
+
+    sbc->pcALG->setCurrentWidget(sbc->tsRTPMapping);
+    settle(50);
+    const QString before = sbc->sgRTPMapping->Cells(1, 1);
+    QTest::mouseClick(sbc->sgRTPMapping->viewport(), Qt::LeftButton, {}, sbc->sgRTPMapping->CellRect(1, 1).center());
+    EXPECT_EQ(sbc->sgRTPMapping->Cells(1, 1) != before, mayEdit);
+    EXPECT_EQ(sbc->IsModified(), mayEdit);
+    EXPECT_EQ(sbc->btApply->isEnabled(), mayEdit);
+  }
+}
+
 }  // namespace
 
 namespace {
