@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <cstdlib>
+#include <map>
 #include <cstring>
 #include <string>
 #include <QTimeZone>
@@ -38,6 +39,7 @@
 #include "sim/Sim_Fixture.h"
 #include "FirstOpen.h"
 #include "OwnClose.h"
+#include "PopUpMenu.h"
 #include "ScreenPicture.h"
 #include "../../../sim/SimTestSupport.h"
 #include "../../central/CentralTestSupport.h"
@@ -284,6 +286,50 @@ TEST_F(DeviceStatus, RowsAreLocatedAndShowTheirManagedDeviceElsewhere) {
   EXPECT_TRUE(steps.empty());  // short lists show no progress
   model.Load(many);
   EXPECT_EQ(w.pbProgress->value(), 0);
+}
+
+// A click on the "Device ID" caption sorts the rows, a second one reverses them; the pop-up's
+// "Show Assignment" then acts on the device of the row clicked, not on the model's row there.
+TEST_F(DeviceStatus, AHeaderClickSortsAndThePopUpActsOnTheClickedRowsDevice) {
+  const std::int32_t profile = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile,
+                                           device_profile_row("P"));
+  std::map<std::string, std::int32_t> managed;
+  for (const char* uid : {"302", "301", "303"}) {
+    managed[uid] = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row(uid, profile));
+    dm().set_registration(reg(uid, 0x0A000071, "TarnM Birch 65.1"));
+  }
+  static DevStatLocateTarget* opened = nullptr;
+  TWindowRegistry::Register(QStringLiteral("TfrmUserDevAssign"), [](QWidget*) -> QWidget* {
+    opened = new DevStatLocateTarget;
+    return opened;
+  });
+  TfrmDeviceStatus w;
+  w.resize(900, 300);
+  w.show();
+  w.LoadInitData();
+  ASSERT_EQ(w.Model().RowCount(), 3);
+  VelmGrid::TVedavoGrid* g = w.sgDispDevices;
+  auto shown = [&] {
+    QStringList ids;
+    for (int r = 0; r < g->DataRowCount(); ++r) ids << w.Model().Text(int(VelmGrid::TVedavoGridMediator::RowDataToInt(g->GetRowData(r), -1)), col_DevId);
+    return ids;
+  };
+  const QPoint caption = g->CellRect(0, 0).center();
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, caption);
+  EXPECT_EQ(shown(), (QStringList{QStringLiteral("301"), QStringLiteral("302"), QStringLiteral("303")}));
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, caption);
+  ASSERT_EQ(shown(), (QStringList{QStringLiteral("303"), QStringLiteral("302"), QStringLiteral("301")}));
+
+  for (const int row : {0, 2}) {
+    const QPoint at = g->CellRect(0, g->HeaderRowCount() + row).center();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+    PopUpAndPick(g->viewport(), at, QStringLiteral("Show Assignment"));
+    ASSERT_NE(opened, nullptr);
+    ASSERT_EQ(opened->located.size(), 1u);
+    EXPECT_EQ(opened->located[0].dbID, managed[shown()[row].toStdString()]) << "row " << row;
+    delete opened;
+    opened = nullptr;
+  }
 }
 
 // The selected device stays selected when rows before it go or the list is read again.
