@@ -223,6 +223,17 @@ class DevStatLocateTarget : public QWidget {
   }
 };
 
+// The stand-in the assignment window's class opens in these tests (registered once: the first
+// factory of a class stays); the last one opened.
+DevStatLocateTarget*& LocateTargetStandIn() {
+  static DevStatLocateTarget* opened = nullptr;
+  TWindowRegistry::Register(QStringLiteral("TfrmUserDevAssign"), [](QWidget*) -> QWidget* {
+    opened = new DevStatLocateTarget;
+    return opened;
+  });
+  return opened;
+}
+
 // The pop-up's two commands open the other window on the row's managed device (none for an
 // unmanaged registration); another window's locate message selects the row of its device; lists
 // of 100 entries count on the progress bar, which rests afterwards.
@@ -233,11 +244,7 @@ TEST_F(DeviceStatus, RowsAreLocatedAndShowTheirManagedDeviceElsewhere) {
   dm().set_registration(reg("301", 0x0A000071, "TarnM Birch 65.1"));
   dm().set_registration(reg("guest", 0x0A000072, "Softphone 2.0"));
   // The assignment window is not linked here: a stand-in takes its place.
-  static DevStatLocateTarget* opened = nullptr;
-  TWindowRegistry::Register(QStringLiteral("TfrmUserDevAssign"), [](QWidget*) -> QWidget* {
-    opened = new DevStatLocateTarget;
-    return opened;
-  });
+  DevStatLocateTarget*& opened = LocateTargetStandIn();
 
   TfrmDeviceStatus w;
   w.LoadInitData();
@@ -298,11 +305,7 @@ TEST_F(DeviceStatus, AHeaderClickSortsAndThePopUpActsOnTheClickedRowsDevice) {
     managed[uid] = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row(uid, profile));
     dm().set_registration(reg(uid, 0x0A000071, "TarnM Birch 65.1"));
   }
-  static DevStatLocateTarget* opened = nullptr;
-  TWindowRegistry::Register(QStringLiteral("TfrmUserDevAssign"), [](QWidget*) -> QWidget* {
-    opened = new DevStatLocateTarget;
-    return opened;
-  });
+  DevStatLocateTarget*& opened = LocateTargetStandIn();
   TfrmDeviceStatus w;
   w.resize(900, 300);
   w.show();
