@@ -1114,6 +1114,51 @@ void TypeInto(QWidget* w, const QString& text) {
   }
 }
 
+// Insert on the list opens "New User" and Delete deletes the clicked user after asking; Delete
+// typed in the quick filter edits the filter's text and deletes nobody.
+TEST_F(UsersForm, InsertAndDeleteKeysActOnTheListNotOnTheFilterText) {
+  TfrmUsers w;
+  w.Open();
+  sortBy(w, QStringLiteral("Extension"), false);
+  w.resize(900, 360);
+  w.show();
+  w.activateWindow();
+  screenpicture::Settle(50);
+  const int asked = SuppressedMessages().size();
+
+  w.edQuickFilter->setFocus();
+  QTest::keyClicks(w.edQuickFilter, QStringLiteral("zz"));
+  QTest::keyClick(w.edQuickFilter, Qt::Key_Home);
+  QTest::keyClick(w.edQuickFilter, Qt::Key_Delete);
+  EXPECT_EQ(w.edQuickFilter->text(), QStringLiteral("z"));
+  QTest::keyClick(w.edQuickFilter, Qt::Key_Delete);
+  EXPECT_EQ(w.edQuickFilter->text(), QString());
+  EXPECT_EQ(SuppressedMessages().size(), asked) << SuppressedMessages().mid(asked).join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(w.EditedVelmUsers()->VisibleCount(), 3);
+
+  VelmGrid::TVedavoGrid* g = w.pvgUsers;
+  QString shownTitle;
+  OnEditor([&shownTitle](TdlgEditUser& d) {
+    shownTitle = d.windowTitle();
+    d.btnCancel->click();
+  });
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, g->HeaderRowCount() + 1).center());
+  QTest::keyClick(g, Qt::Key_Insert);
+  EXPECT_EQ(shownTitle, QStringLiteral("New User"));
+  EXPECT_EQ(w.EditedVelmUsers()->VisibleCount(), 3);
+
+  // The window is active again once the modal editor has gone.
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, g->HeaderRowCount() + 1).center());
+  ASSERT_NE(w.CurrentUser(), nullptr);
+  const QString clicked = w.CurrentUser()->UniqueID;
+  QTest::keyClick(g, Qt::Key_Delete);
+  EXPECT_TRUE(SuppressedMessages().mid(asked).join(QLatin1Char('\n')).contains(
+      QStringLiteral("Are you sure you want to delete the user \"%1\"?").arg(clicked)));
+  EXPECT_EQ(w.EditedVelmUsers()->VisibleCount(), 2);
+}
+
 TEST_F(UsersForm, EditorFieldRulesWhileTyping) {
   TfrmUsers w;
   w.Open();
