@@ -62,6 +62,8 @@
 #include "../../core/SystemRestartWatch.h"
 #include "FirstOpen.h"
 #include "OwnClose.h"
+#include "HelpProbe.h"
+#include "WaitFor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -385,6 +387,20 @@ TEST_F(SBCWindow, OpensFirstShowingItsColumnsWhole) {
 // "Close" clicked takes the window's frame along; opened again, the window stands where it was left.
 TEST_F(SBCWindow, ItsCloseButtonTakesTheFrameAndThePlacementStays) {
   ownclose::ExpectClosedByItsButtonAndPlacedAgain(QStringLiteral("TfrmALGEdit"), QStringLiteral("btCancel"));
+}
+
+// "Help" clicked asks the main window for the window's topic, and nothing else happens.
+TEST_F(SBCWindow, HelpButtonAsksForTheWindowsTopic) {
+  HelpProbe main;  // made before the window, as the program's main window is
+  auto f = open();
+  QTest::mouseClick(f->btHelp, Qt::LeftButton);
+  ASSERT_TRUE(wait_for([&] {
+    QCoreApplication::processEvents();
+    return !main.requested.isEmpty();
+  }));
+  EXPECT_EQ(main.requested, QList<qintptr>{TdmHelp::ContextOf(f.get())});
+  EXPECT_TRUE(f->isVisible());
+  EXPECT_FALSE(f->IsModified());
 }
 
 TEST_F(SBCWindow, EditedThroughTheWrapperAppliedAndReadBack) {
