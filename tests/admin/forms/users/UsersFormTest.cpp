@@ -1114,7 +1114,8 @@ void TypeInto(QWidget* w, const QString& text) {
   }
 }
 
-// Insert on the list opens "New User" and Delete deletes the clicked user after asking; Delete
+// Insert on the list opens "New User", Enter edits the clicked user and Delete deletes it after
+// asking; Delete
 // typed in the quick filter edits the filter's text and deletes nobody.
 TEST_F(UsersForm, InsertAndDeleteKeysActOnTheListNotOnTheFilterText) {
   TfrmUsers w;
@@ -1153,6 +1154,18 @@ TEST_F(UsersForm, InsertAndDeleteKeysActOnTheListNotOnTheFilterText) {
   QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, g->HeaderRowCount() + 1).center());
   ASSERT_NE(w.CurrentUser(), nullptr);
   const QString clicked = w.CurrentUser()->UniqueID;
+  QString editedId;
+  OnEditor([&shownTitle, &editedId](TdlgEditUser& d) {
+    shownTitle = d.windowTitle();
+    editedId = d.edID->text();
+    d.btnCancel->click();
+  });
+  QTest::keyClick(g, Qt::Key_Return);
+  EXPECT_EQ(shownTitle, QStringLiteral("Edit User"));
+  EXPECT_EQ(editedId, clicked);
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, g->HeaderRowCount() + 1).center());
   QTest::keyClick(g, Qt::Key_Delete);
   EXPECT_TRUE(SuppressedMessages().mid(asked).join(QLatin1Char('\n')).contains(
       QStringLiteral("Are you sure you want to delete the user \"%1\"?").arg(clicked)));
