@@ -1115,8 +1115,7 @@ void TypeInto(QWidget* w, const QString& text) {
 }
 
 // Insert on the list opens "New User", Enter edits the clicked user and Delete deletes it after
-// asking; Delete
-// typed in the quick filter edits the filter's text and deletes nobody.
+// asking; Delete typed in the quick filter edits the filter's text and deletes nobody.
 TEST_F(UsersForm, InsertAndDeleteKeysActOnTheListNotOnTheFilterText) {
   TfrmUsers w;
   w.Open();
