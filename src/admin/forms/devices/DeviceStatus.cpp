@@ -344,7 +344,9 @@ TfrmDeviceStatus::TfrmDeviceStatus(QWidget* parent)
   bottom->addWidget(btnClearFilter);
   bottom->addWidget(btnColumns);
   bottom->addWidget(btnClose);
-  bottom->addWidget(new QPushButton(QStringLiteral("Help"), this));
+  auto* btnHelp = new QPushButton(QStringLiteral("Help"), this);
+  btnHelp->setObjectName(QStringLiteral("btnHelp"));
+  bottom->addWidget(btnHelp);
   layout->addLayout(bottom);
   connect(btnSetFilter, &QPushButton::clicked, this, [this] { EditFilter(); });
   connect(btnColumns, &QPushButton::clicked, this, [this] { EditColumns(); });

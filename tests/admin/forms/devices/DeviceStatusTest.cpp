@@ -39,6 +39,8 @@
 #include "sim/Sim_Fixture.h"
 #include "FirstOpen.h"
 #include "OwnClose.h"
+#include "../../core/HelpProbe.h"
+#include "WaitFor.h"
 #include "PopUpMenu.h"
 #include "ScreenPicture.h"
 #include "../../../sim/SimTestSupport.h"
@@ -589,6 +591,22 @@ TEST_F(DeviceStatus, FilterAndColumnsAreChosenAndKept) {
 // Opened as the menu opens it the first time, in the main window's frame: every caption whole
 // (with room for its sort mark) and the buttons whole; the fourteen columns scroll only when the
 // window already takes the frame's width.
+// "Help" clicked asks the main window for the window's topic.
+TEST_F(DeviceStatus, HelpButtonAsksForTheWindowsTopic) {
+  HelpProbe main;  // made before the window, as the program's main window is
+  TfrmDeviceStatus w;
+  w.show();
+  auto* help = w.findChild<QPushButton*>(QStringLiteral("btnHelp"));
+  ASSERT_NE(help, nullptr);
+  QTest::mouseClick(help, Qt::LeftButton);
+  ASSERT_TRUE(wait_for([&] {
+    QCoreApplication::processEvents();
+    return !main.requested.isEmpty();
+  }));
+  EXPECT_EQ(main.requested, QList<qintptr>{TdmHelp::ContextOf(&w)});
+  EXPECT_TRUE(w.isVisible());
+}
+
 // "&Close" clicked takes the window's frame along; opened again, the window stands where it was left.
 TEST_F(DeviceStatus, ItsCloseButtonTakesTheFrameAndThePlacementStays) {
   QTemporaryDir config;

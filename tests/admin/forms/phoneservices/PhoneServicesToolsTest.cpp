@@ -66,6 +66,8 @@
 #include "IPC_FileArea_Types.h"
 #include "FirstOpen.h"
 #include "OwnClose.h"
+#include "core/HelpProbe.h"
+#include "WaitFor.h"
 #include "ScreenPicture.h"
 
 #include <QAction>
@@ -1049,6 +1051,22 @@ TEST_F(ToolWindows, HolidaysOpensFirstShowingItsColumnsAndButtonsWhole) {
   firstopen::ExpectWholeAtFirstOpen(QStringLiteral("TfrmHolidays"), QStringLiteral(VELM_SCREENS_DIR),
                                     QStringLiteral("holidays-first-open"));
   qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+// "Help" clicked asks the main window for the window's topic.
+TEST_F(ToolWindows, HolidaysHelpButtonAsksForTheWindowsTopic) {
+  HelpProbe main;  // made before the window, as the program's main window is
+  TfrmHolidays w;
+  w.show();
+  auto* help = w.findChild<QPushButton*>(QStringLiteral("btnHelp"));
+  ASSERT_NE(help, nullptr);
+  QTest::mouseClick(help, Qt::LeftButton);
+  ASSERT_TRUE(wait_for([&] {
+    QCoreApplication::processEvents();
+    return !main.requested.isEmpty();
+  }));
+  EXPECT_EQ(main.requested, QList<qintptr>{TdmHelp::ContextOf(&w)});
+  EXPECT_TRUE(w.isVisible());
 }
 
 // "&Close" clicked takes the window's frame along; opened again, the window stands where it was left.
