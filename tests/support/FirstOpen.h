@@ -1,11 +1,13 @@
 // A window opened as the program opens it the first time: its registered class invoked into the
 // main window's frame with no stored placement. CutParts names what its first size cuts: a grid
-// or list whose columns do not fit its width, a button or edit that reaches past the window.
+// or list whose columns do not fit its width, a column caption its column cuts, a button or edit
+// that reaches past the window.
 #pragma once
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -20,6 +22,9 @@
 #include "common/VelmIni.h"
 #include "core/WindowRegistry.h"
 #include "qtvcl/IniFile.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridCellAttributes.h"
+#include "grid/VedavoGridColumns.h"
 #include "grid/VedavoModified_Grids.h"
 #include "qtvcl/MdiFrame.h"
 
@@ -61,15 +66,41 @@ inline int columnsWidth(const VelmGrid::TCustomGrid_ModifiedByVedavo* g) {
   return total - g->GridLineWidth();
 }
 
-// What the form's present size cuts, among the controls shown now.
-inline QStringList CutParts(QWidget* form) {
+// The captions of a grid's shown columns that their column cuts: one line wider than the column,
+// or a word-wrapped caption with a word wider than the column or lines below the header row.
+inline QStringList CutCaptions(VelmGrid::TVedavoGrid* g) {
+  QStringList cut;
+  for (int i = 0; i < g->Columns()->Count(); ++i) {
+    VelmGrid::TVedavoGridColumn* c = g->Columns()->AllItems(i);
+    if (!c->Visible() || c->HeaderCaption().isEmpty()) continue;
+    VelmGrid::TCellAttributes* ha = c->HeaderAttributes();
+    const int margins = ha->TextMargins()->Left() + ha->TextMargins()->Right();
+    const QFontMetrics fm(ha->ResolvedFont().Font);
+    bool whole = c->CalcHeaderCellWidth() <= c->Width();
+    if (ha->WordWrap()) {
+      whole = c->CalcHeaderCellHeight() <= g->HeaderRowHeight();
+      for (const QString& word : c->HeaderCaption().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        whole = whole && fm.horizontalAdvance(word) + margins <= c->Width();
+    }
+    if (!whole) cut << QStringLiteral("%1: caption \"%2\" cut by its column").arg(nameOf(g), c->HeaderCaption());
+  }
+  return cut;
+}
+
+// What the form's present size cuts, among the controls shown now. The grids named in `scrolling`
+// may scroll sideways when the window is as wide as the frame lets it open.
+inline QStringList CutParts(QWidget* form, const QStringList& scrolling = {}) {
   QStringList cut;
   const QRect inside = form->rect();
+  bool frameWide = false;
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget()); sub && sub->mdiArea())
+    frameWide = sub->width() >= sub->mdiArea()->viewport()->width() - 40;
   for (QWidget* w : form->findChildren<QWidget*>()) {
     if (!w->isVisibleTo(form) || w->window() != form->window()) continue;
+    if (auto* vg = qobject_cast<VelmGrid::TVedavoGrid*>(w)) cut << CutCaptions(vg);
     if (auto* g = qobject_cast<VelmGrid::TCustomGrid_ModifiedByVedavo*>(w)) {
       const int need = columnsWidth(g), have = g->viewport()->width();
-      if (need > have)
+      if (need > have && !(frameWide && scrolling.contains(g->objectName())))
         cut << QStringLiteral("%1: columns need %2 of %3 pixels").arg(nameOf(g)).arg(need).arg(have);
     } else if (auto* v = qobject_cast<QAbstractItemView*>(w)) {
       if (v->horizontalScrollBar()->maximum() > 0)
@@ -95,15 +126,17 @@ inline QStringList CutParts(QWidget* form) {
 inline QImage Picture(QMdiSubWindow* sub) { return sub->grab().toImage(); }
 
 // Opened from its menu action with no placement stored, the window shows every page's columns
-// and buttons whole; its first page's picture is compared with the stored one.
-inline void ExpectWholeAtFirstOpen(const QString& windowClass, const QString& screensDir, const QString& picture) {
+// and buttons whole (the grids named in `scrolling` may scroll when the window opens as wide as
+// the frame); its first page's picture is compared with the stored one.
+inline void ExpectWholeAtFirstOpen(const QString& windowClass, const QString& screensDir, const QString& picture,
+                                   const QStringList& scrolling = {}) {
   qtvcl::IniFile(FullIniFileName()).EraseSection(windowClass);
   Frame frame;
   QMdiSubWindow* sub = frame.Open(windowClass);
   ASSERT_NE(sub, nullptr) << windowClass.toStdString();
   QWidget* form = sub->widget();
   EXPECT_TRUE(frame.area.rect().contains(sub->geometry())) << windowClass.toStdString() << " opens beyond the frame";
-  const QStringList cut = CutParts(form);
+  const QStringList cut = CutParts(form, scrolling);
   EXPECT_TRUE(cut.isEmpty()) << windowClass.toStdString() << ": " << cut.join(QStringLiteral("; ")).toStdString();
   screenpicture::Compare(Picture(sub), screensDir, picture);
   for (QTabWidget* tabs : form->findChildren<QTabWidget*>()) {
@@ -113,7 +146,7 @@ inline void ExpectWholeAtFirstOpen(const QString& windowClass, const QString& sc
       if (!tabs->isTabEnabled(i) || !tabs->isTabVisible(i)) continue;
       tabs->setCurrentIndex(i);
       screenpicture::Settle(100);
-      const QStringList pageCut = CutParts(form);
+      const QStringList pageCut = CutParts(form, scrolling);
       EXPECT_TRUE(pageCut.isEmpty()) << windowClass.toStdString() << ", page " << tabs->tabText(i).toStdString() << ": "
                                      << pageCut.join(QStringLiteral("; ")).toStdString();
     }

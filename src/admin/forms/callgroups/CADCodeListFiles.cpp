@@ -33,38 +33,39 @@ std::vector<QString> SplitLine(const QString& line, QChar delimiter, QChar quali
   std::vector<QString> fields;
   const qsizetype n = line.size();
   qsizetype i = 0;
-  for (;;) {
-    // Leading blanks (unless the blank is the delimiter itself).
-    qsizetype start = i;
-    while (start < n && line[start] != delimiter && IsBlankChar(line[start])) ++start;
+  auto skipBlanks = [&] {
+    while (i < n && IsBlankChar(line[i])) ++i;
+  };
+  skipBlanks();
+  while (i < n) {
     QString field;
-    if (!qualifier.isNull() && start < n && line[start] == qualifier) {
-      qsizetype j = start + 1;
-      for (; j < n; ++j) {
-        if (line[j] != qualifier) {
-          field.append(line[j]);
-        } else if (j + 1 < n && line[j + 1] == qualifier) {
+    if (!qualifier.isNull() && line[i] == qualifier) {
+      // To the matching qualifier (or the line's end); a doubled qualifier stands for one.
+      for (++i; i < n; ++i) {
+        if (line[i] != qualifier) {
+          field.append(line[i]);
+        } else if (i + 1 < n && line[i + 1] == qualifier) {
           field.append(qualifier);
-          ++j;
+          ++i;
         } else {
-          ++j;
+          ++i;
           break;
         }
       }
-      // Whatever follows the closing qualifier up to the delimiter belongs to the field.
-      qsizetype end = j;
-      while (end < n && line[end] != delimiter) ++end;
-      field += line.mid(j, end - j).trimmed();
-      i = end;
     } else {
-      qsizetype end = i;
-      while (end < n && line[end] != delimiter) ++end;
-      field = line.mid(i, end - i).trimmed();
-      i = end;
+      // To the delimiter or the next blank or control character.
+      const qsizetype start = i;
+      while (i < n && !IsBlankChar(line[i]) && line[i] != delimiter) ++i;
+      field = line.mid(start, i - start);
     }
     fields.push_back(field);
-    if (i >= n) break;
-    ++i;  // past the delimiter
+    skipBlanks();
+    if (i < n && line[i] == delimiter) {
+      // A delimiter that ends the line ends an empty field.
+      if (i + 1 == n) fields.emplace_back();
+      ++i;
+      skipBlanks();
+    }
   }
   return fields;
 }

@@ -38,9 +38,9 @@ using TImportCallback = std::function<void(const QString& code, const QString& d
 // is read as such and anything else as Windows-1252.
 QString DecodeText(const QByteArray& bytes);
 
-// The fields of one line, split at the delimiter only; a field that starts with the qualifier
-// (after blanks) runs to the matching one, a doubled qualifier inside standing for one.
-// Blanks around unquoted fields are dropped.
+// The fields of one line: fields end at the delimiter and also at runs of blanks and control
+// characters; a field that starts with the qualifier runs to the matching one (or the line's end),
+// a doubled qualifier inside standing for one. A null qualifier quotes nothing.
 std::vector<QString> SplitLine(const QString& line, QChar delimiter, QChar qualifier);
 
 // Every row of `text` from StartAt to MaxRows (and at most kMaxImportLines): the first field is

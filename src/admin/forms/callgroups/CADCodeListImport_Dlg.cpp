@@ -7,7 +7,6 @@
 #include "qtvcl/DialogRunner.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QFormLayout>
@@ -139,42 +138,41 @@ TdlgInputQueryUtf8::TdlgInputQueryUtf8(QWidget* owner, const QString& caption, c
     : TVelmDialog(owner) {
   setObjectName(QStringLiteral("dlgInputQueryUtf8"));
   setWindowTitle(caption);
-  // Dialog units from the average letter of the dialog's font.
+  // Dialog units from the average letter of the dialog's font: a quarter of its width across,
+  // an eighth of its height down.
   const QFontMetrics fm(font());
   const int aveX = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52;
+  const int aveY = fm.height();
   auto dx = [aveX](int u) { return (u * aveX + 2) / 4; };
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(dx(8), dx(8), dx(8), 13);
+  auto dy = [aveY](int u) { return (u * aveY + 4) / 8; };
   auto* label = new QLabel(prompt, this);
   label->setObjectName(QStringLiteral("lblPrompt"));
   label->setWordWrap(true);
-  label->setMaximumWidth(dx(164));
-  layout->addWidget(label);
+  label->setGeometry(dx(8), dy(8), dx(164), label->heightForWidth(dx(164)));
   edValue = new VelmGrid::TUtf8Edit(this);
   edValue->setObjectName(QStringLiteral("edValue"));
   edValue->SetSize(maxSize);
   edValue->setText(value);
   edValue->selectAll();
-  edValue->setFixedWidth(dx(164));
-  layout->addSpacing(5);
-  layout->addWidget(edValue);
-  layout->addSpacing(15);
-  auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  box->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOK"));
-  box->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
-  box->setCenterButtons(true);
-  layout->addWidget(box);
-  connect(box, &QDialogButtonBox::accepted, this, [this] { done(mrOk); });
-  connect(box, &QDialogButtonBox::rejected, this, [this] { done(mrCancel); });
-  setFixedWidth(dx(180));
+  edValue->setGeometry(dx(8), label->geometry().bottom() + 1 + 5, dx(164), edValue->sizeHint().height());
+  const int buttonTop = edValue->geometry().bottom() + 1 + 15;
+  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  ok->setObjectName(QStringLiteral("btnOK"));
+  ok->setDefault(true);
+  ok->setGeometry(dx(38), buttonTop, dx(50), dy(14));
+  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  cancel->setObjectName(QStringLiteral("btnCancel"));
+  cancel->setGeometry(dx(92), buttonTop, dx(50), dy(14));
+  connect(ok, &QPushButton::clicked, this, [this] { done(mrOk); });
+  connect(cancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
+  setFixedSize(dx(180), buttonTop + dy(14) + 13);
 }
 
 QString TdlgInputQueryUtf8::Value() const { return edValue->text(); }
 
 bool InputQueryUtf8(const QString& caption, const QString& prompt, int maxSize, QString& value) {
   TdlgInputQueryUtf8 dlg(QApplication::activeWindow(), caption, prompt, maxSize, value);
-  // Centred by its laid-out size: before that the dialog has the default size of a new window.
-  dlg.adjustSize();
+  // Centred by its own (fixed) size.
   if (const QScreen* s = QGuiApplication::primaryScreen()) dlg.move(s->geometry().center() - dlg.rect().center());
   if (qtvcl::DialogRunner::ExecModal(&dlg) != mrOk) return false;
   value = dlg.Value();

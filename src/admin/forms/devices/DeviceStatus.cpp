@@ -1,5 +1,6 @@
 #include "forms/devices/DeviceStatus.h"
 
+#include <algorithm>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFormLayout>
@@ -338,11 +339,14 @@ TfrmDeviceStatus::TfrmDeviceStatus(QWidget* parent)
   btnColumns = new QPushButton(QStringLiteral("C&olumns"), this);
   btnColumns->setObjectName(QStringLiteral("btnColumns"));
   btnClose = new QPushButton(QStringLiteral("&Close"), this);
+  btnClose->setObjectName(QStringLiteral("btnClose"));
   bottom->addWidget(btnSetFilter);
   bottom->addWidget(btnClearFilter);
   bottom->addWidget(btnColumns);
   bottom->addWidget(btnClose);
-  bottom->addWidget(new QPushButton(QStringLiteral("Help"), this));
+  auto* btnHelp = new QPushButton(QStringLiteral("Help"), this);
+  btnHelp->setObjectName(QStringLiteral("btnHelp"));
+  bottom->addWidget(btnHelp);
   layout->addLayout(bottom);
   connect(btnSetFilter, &QPushButton::clicked, this, [this] { EditFilter(); });
   connect(btnColumns, &QPushButton::clicked, this, [this] { EditColumns(); });
@@ -461,6 +465,25 @@ void TfrmDeviceStatus::SetFilter(const TDeviceStatusFilter& filter) {
   LoadInitData();
 }
 
+namespace {
+
+// The first width of a column: its usual texts whole.
+int DevStatColWidth(int column) {
+  switch (column) {
+    case col_Contact:
+    case col_UserAgent: return 160;
+    case col_Port:
+    case col_Active: return 50;
+    case col_Protocol:
+    case col_Transport: return 70;
+    case col_Registered:
+    case col_Expires: return 130;
+    default: return 100;
+  }
+}
+
+}  // namespace
+
 void TfrmDeviceStatus::BuildColumns() {
   // All 14 columns exist once: the shown ones first in grid order, then the hidden ones.
   std::vector<int> order = ShownDevStatColumns(FColMap);
@@ -475,9 +498,10 @@ void TfrmDeviceStatus::BuildColumns() {
     const int c = order[std::size_t(i)];
     col->SetTag(c);
     col->SetHeaderCaption(DevStatColCaption(c));
-    col->SetWidth(c == col_Contact || c == col_UserAgent ? 160 : 100);
     col->SetVisible(i < shown);
     col->SetSortable(true);
+    // Wide enough for the usual texts and for the caption with its sort mark.
+    col->SetWidth(std::max(DevStatColWidth(c), col->CalcHeaderCellWidth() + 4));
   }
 }
 

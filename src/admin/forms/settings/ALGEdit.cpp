@@ -15,13 +15,17 @@
 #include "core/WindowRegistry.h"
 #include "grid/DrawGrids.h"
 #include "grid/VedavoGrid.h"
+#include "grid/VedavoGridCellAttributes.h"
+#include "grid/VedavoGridColumns.h"
 #include "grid/VelmIPAddress.h"
 #include "kdb/modules/GlobalSettings.h"
 #include "qtvcl/MessageBus.h"
 #include "utc/UTCWrapper.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -245,14 +249,25 @@ TfrmALGEdit::TfrmALGEdit(QWidget* parent)
                  {algRtpEnd, "External RTP Port Range Ending", 90}};
   pvgAddresses->SetColumnsCount(9);
   for (int i = 0; i < 9; ++i) pvgAddresses->Columns()->AllItems(i)->SetTag(100 + i);
+  // Long captions wrap at their blanks; each column is at least as wide as its longest word, and
+  // the header row grows to the lines of the longest caption.
   for (int i = 0; i < 9; ++i) {
     auto* c = pvgAddresses->Columns()->AllItems(i);
     c->SetTag(columns[i].tag);
-    c->SetHeaderCaption(QLatin1String(columns[i].caption));
-    c->SetWidth(columns[i].width);
+    VelmGrid::TCellAttributes* header = c->HeaderAttributes();
+    header->SetWordWrap(true);
+    header->SetAutoCalcHeight(true);
+    const QString caption = QLatin1String(columns[i].caption);
+    const QFontMetrics fm(header->ResolvedFont().Font);
+    int word = 0;
+    for (const QString& w : caption.split(QLatin1Char(' '), Qt::SkipEmptyParts)) word = std::max(word, fm.horizontalAdvance(w));
+    c->SetHeaderCaption(caption);
+    c->SetWidth(std::max(columns[i].width, word + header->TextMargins()->Left() + header->TextMargins()->Right() + 4));
   }
   pvgAddresses->SetOptionOn(VelmGrid::pvgEditing, true);
   pvgAddresses->SetMediator(FMediator.get());
+  // The header's lines are counted again once the grid has its laid-out height.
+  pvgAddresses->viewport()->installEventFilter(this);
   pvgAddresses->OnCurrentCellChanged = [this](TVedavoGrid*) { UpdateActions(); };
   gl->addWidget(pvgAddresses, 1);
   nv->addWidget(networks, 1);
@@ -469,6 +484,10 @@ void TfrmALGEdit::CheckAllRoutes(bool checked) {
 }
 
 bool TfrmALGEdit::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == pvgAddresses->viewport()) {
+    if (e->type() == QEvent::Show || e->type() == QEvent::Resize) pvgAddresses->AutoResizeHeaderRow();
+    return QWidget::eventFilter(watched, e);
+  }
   if (watched == sgRTPMapping->viewport()) {
     if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease) {
       auto* me = static_cast<QMouseEvent*>(e);

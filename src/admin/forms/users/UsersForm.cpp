@@ -399,7 +399,7 @@ void TfrmUsers::FillGrid() {
   TVelmCustomProperties* props = Lists().EditedCustomProps;
   const QStringList& builtIn = UsersBuiltInColumns();
   const bool recording = ThisModelHasCallRecording();
-  auto addColumn = [&](int index) {
+  auto addColumn = [&](int index) -> VelmGrid::TVedavoGridColumn* {
     TUserColRec* r = ColumnOrderList.ColumnRecs(index);
     VelmGrid::TVedavoGridColumn* c = pvgUsers->AddColumn();
     c->SetTag(index);
@@ -410,6 +410,13 @@ void TfrmUsers::FillGrid() {
     c->SetVisible(r->RecType == TUserColRecType::ucrtCustProp
                       ? r->Visible()
                       : UserColumnShown(r->Name, r->Visible(), VelmnetworkFilter->GroupMember()));
+    return c;
+  };
+  // A column new to the list opens wide enough for its caption and sort mark.
+  auto addNewColumn = [&](int index) {
+    VelmGrid::TVedavoGridColumn* c = addColumn(index);
+    ColumnOrderList.ColumnRecs(index)->Width = std::max(100, c->CalcHeaderCellWidth() + 4);
+    c->SetWidth(ColumnOrderList.ColumnRecs(index)->Width);
   };
   // 1. The listed columns that still name a built-in or custom property (the others are dropped).
   for (int i = 0; i < ColumnOrderList.Count(); ++i) {
@@ -432,16 +439,14 @@ void TfrmUsers::FillGrid() {
     if (ColumnOrderList.GetIndexByName(name, TUserColRecType::ucrtManProp) >= 0) continue;
     const int i = ColumnOrderList.AddColumn(name, name != QLatin1String("Default Role"), NullDB_ID);
     ColumnOrderList.ColumnRecs(i)->RecType = TUserColRecType::ucrtManProp;
-    ColumnOrderList.ColumnRecs(i)->Width = 100;
-    addColumn(i);
+    addNewColumn(i);
   }
   for (int k = 0; props && k < props->Count(); ++k) {
     TVelmCustomProperty* p = props->CustomPropObjects(k);
     if (ColumnOrderList.GetIndexByPropID(p->PropertyId, TUserColRecType::ucrtCustProp) >= 0) continue;
     const int i = ColumnOrderList.AddColumn(p->PropertyName(), true, p->PropertyId);
     ColumnOrderList.ColumnRecs(i)->RecType = TUserColRecType::ucrtCustProp;
-    ColumnOrderList.ColumnRecs(i)->Width = 100;
-    addColumn(i);
+    addNewColumn(i);
   }
   // Widths and sorting of the list: the sorted columns take their priorities in list order.
   ColumnOrderList.SetUsersGridWidthSort(pvgUsers);

@@ -3,6 +3,9 @@
 // back by a second window; a refused apply leaves system and window as they were; services go out
 // as changes; the checks before Apply; filters, sort orders, fax groups and playlists.
 #include <gtest/gtest.h>
+#include "CADCodeListImport_Dlg.h"
+#include <QToolBar>
+#include <QFileDialog>
 
 #include <QCheckBox>
 #include <QAbstractButton>
@@ -30,6 +33,8 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QSpinBox>
 #include <QTimeEdit>
 #include <QLocale>
 
@@ -2641,6 +2646,61 @@ TEST_F(CADConfigWindow, AReadOnlyAdministratorSeesAndExportsButChangesNothing) {
     EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Close"));
   }
   Globals().CurrLogUsrAdminProfile = saved;
+}
+
+// "Import..." on the code list's tool bar asks for a file, opens the import window on the shown
+// list, and "&Import" there replaces the list's codes as the preview showed them; the list's grid
+// has the focus again afterwards.
+TEST_F(CADConfigWindow, ImportFromTheToolBarReplacesTheShownListsCodes) {
+  TfrmCADConfig w;
+  NameAnswers names;
+  names.attach(w);
+  names.answers = {QStringLiteral("Imported")};
+  w.AddCodeList();
+  w.AddCode();
+  w.SetCodeCell(0, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Old"));
+  ShowActive(w);
+  w.pcCAD->setCurrentWidget(w.tsCodeList);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("reasons.csv"));
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Code,Description\nR1,\"Price too high\"\nR2, Delivery late\n");
+  }
+  qtvcl::DialogRunner::PushScript([&path](QDialog* d) {
+    auto* files = qobject_cast<QFileDialog*>(d);
+    EXPECT_NE(files, nullptr);
+    if (files) files->selectFile(path);
+    return int(QDialog::Accepted);
+  });
+  QStringList previewed;
+  QTimer importWindow;
+  importWindow.setInterval(20);
+  QObject::connect(&importWindow, &QTimer::timeout, [&] {
+    auto* dlg = qobject_cast<TfrmCADCodeListImport*>(QApplication::activeModalWidget());
+    if (!dlg) return;
+    importWindow.stop();
+    QTest::keyClick(dlg->velmseStartAt, Qt::Key_Up);  // the header row is skipped
+    for (int i = 0; i < dlg->lvPreview->topLevelItemCount(); ++i)
+      previewed << dlg->lvPreview->topLevelItem(i)->text(0) + QLatin1Char('|') + dlg->lvPreview->topLevelItem(i)->text(1);
+    QTest::mouseClick(dlg->btnApply, Qt::LeftButton);
+  });
+  importWindow.start();
+  QWidget* button = nullptr;
+  for (QToolBar* bar : w.tsCodeList->findChildren<QToolBar*>())
+    if (!button) button = bar->widgetForAction(w.acImportList);
+  ASSERT_NE(button, nullptr);
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(previewed, (QStringList{QStringLiteral("R1|Price too high"), QStringLiteral("R2|Delivery")}));
+  QStringList codes;
+  for (int i = 0; i < w.ShownCodeList()->Count(); ++i)
+    codes << w.ShownCodeList()->Items(i)->Code() + QLatin1Char('|') + w.ShownCodeList()->Items(i)->Description();
+  EXPECT_EQ(codes, previewed);
+  EXPECT_EQ(w.pvgCodes->rowCount(), 2);
+  EXPECT_EQ(w.focusWidget(), w.pvgCodes);
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&w)) << "the window takes the focus back";
+  EXPECT_EQ(QApplication::focusWidget(), w.pvgCodes);
 }
 
 TEST_F(CADConfigWindow, CodesAreImportedFromASpreadsheetFileAndExportedAgain) {

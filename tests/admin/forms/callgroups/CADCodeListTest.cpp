@@ -1,4 +1,4 @@
-// Code-list files: splitting lines strictly at the delimiter, reading files saved by a real
+// Code-list files: splitting lines at the delimiter and at blanks, reading files saved by a real
 // spreadsheet program (fixtures/make_fixtures.sh), refusing vanished and oversized files without
 // touching the list, and exporting UTF-8 with quoting and neutralised formula cells.
 #include <gtest/gtest.h>
@@ -35,20 +35,26 @@ Rows parse(const QString& text, QChar delimiter = QLatin1Char(','), QChar qualif
 
 std::pair<QString, QString> row(const char* c, const char* d) { return {QString::fromUtf8(c), QString::fromUtf8(d)}; }
 
-TEST(CADCodeListParse, LinesSplitStrictlyAtTheDelimiter) {
+TEST(CADCodeListParse, LinesSplitAtTheDelimiterAndAtBlanks) {
   struct Case {
     const char* text;
     QChar delimiter, qualifier;
     Rows rows;
   } cases[] = {
-      {"A01, First code", QLatin1Char(','), QLatin1Char('"'), {row("A01", "First code")}},
+      {"A01, First code", QLatin1Char(','), QLatin1Char('"'), {row("A01", "First")}},
       {"A01,\"First, code\",ignored", QLatin1Char(','), QLatin1Char('"'), {row("A01", "First, code")}},
       {"\"A\"\"1\",x", QLatin1Char(','), QLatin1Char('"'), {row("A\"1", "x")}},
       {"\"A01,x", QLatin1Char(','), QChar(), {row("\"A01", "x")}},
       {"'A;1';'d'", QLatin1Char(';'), QLatin1Char('\''), {row("A;1", "d")}},
       {"A\tB\tC", QLatin1Char('\t'), QLatin1Char('"'), {row("A", "B")}},
       {"A01 First code", QLatin1Char(' '), QLatin1Char('"'), {row("A01", "First")}},
-      {"A\t01;de\tsc", QLatin1Char(';'), QLatin1Char('"'), {row("A01", "desc")}},
+      {"A01,First code", QLatin1Char(','), QLatin1Char('"'), {row("A01", "First")}},
+      {"A01,\"First code\"", QLatin1Char(','), QLatin1Char('"'), {row("A01", "First code")}},
+      {"\"A01\",\"First code\"", QLatin1Char(','), QChar(), {row("\"A01\"", "\"First")}},
+      {"a,,b", QLatin1Char(','), QLatin1Char('"'), {row("a", "")}},
+      {"  A01 ,  B  ", QLatin1Char(','), QLatin1Char('"'), {row("A01", "B")}},
+      {"A\t01;de\tsc", QLatin1Char(';'), QLatin1Char('"'), {row("A", "01")}},
+      {"\"A\t01\";\"de\tsc\"", QLatin1Char(';'), QLatin1Char('"'), {row("A01", "desc")}},
       {",no code\n  ,blank code\nE05", QLatin1Char(','), QLatin1Char('"'), {row("E05", "")}},
       {"a,1\r\nb,2\rc,3\n\nd,4", QLatin1Char(','), QLatin1Char('"'), {row("a", "1"), row("b", "2"), row("c", "3"), row("d", "4")}},
       {"\"open,x", QLatin1Char(','), QLatin1Char('"'), {row("open,x", "")}},

@@ -3,6 +3,8 @@
 // them anew).
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "ScreenPicture.h"
 
 #include <QApplication>
@@ -152,6 +154,52 @@ TEST(CallGroupsDialogs, CodeListImportThroughItsWrapper) {
   EXPECT_EQ(list.Items(1)->Description(), QStringLiteral("Comma, inside"));
 }
 
+// The preview follows what is chosen with the keyboard: blanks end a field unless it is quoted,
+// the start row skips a header, "<none>" keeps quotes as text; "&Import" takes the same choices.
+TEST(CallGroupsDialogs, CodeListImportFollowsTheChosenSettings) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("codes.csv"));
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Code,Description\nA01, First code\nB02,\"Second code\"\nC03;Third\n");
+  }
+  TCADCodeList list;
+  list.Add(QStringLiteral("OLD"), QStringLiteral("old code"));
+  TfrmCADCodeListImport dlg(nullptr, &list);
+  dlg.show();
+  dlg.SetFileName(path);  // what "&Browse..." hands over
+  auto preview = [&] {
+    QStringList rows;
+    for (int i = 0; i < dlg.lvPreview->topLevelItemCount(); ++i)
+      rows << dlg.lvPreview->topLevelItem(i)->text(0) + QLatin1Char('|') + dlg.lvPreview->topLevelItem(i)->text(1);
+    return rows;
+  };
+  EXPECT_EQ(preview(), (QStringList{QStringLiteral("Code|Description"), QStringLiteral("A01|First"),
+                                    QStringLiteral("B02|Second code"), QStringLiteral("C03;Third|")}));
+
+  dlg.velmseStartAt->setFocus();
+  QTest::keyClick(dlg.velmseStartAt, Qt::Key_Up);
+  EXPECT_EQ(preview().value(0), QStringLiteral("A01|First")) << "row 1 on: the header is skipped";
+
+  dlg.cbTextQualifier->setFocus();
+  QTest::keyClick(dlg.cbTextQualifier, Qt::Key_End);
+  ASSERT_EQ(dlg.cbTextQualifier->currentText(), QStringLiteral("<none>"));
+  EXPECT_EQ(preview().value(1), QStringLiteral("B02|\"Second"));
+
+  dlg.cbDelimiter->setFocus();
+  QTest::keyClick(dlg.cbDelimiter, Qt::Key_Down);
+  ASSERT_EQ(dlg.cbDelimiter->currentText(), QStringLiteral("Semicolon"));
+  EXPECT_EQ(preview().value(2), QStringLiteral("C03|Third"));
+
+  QTest::mouseClick(dlg.btnApply, Qt::LeftButton);
+  EXPECT_EQ(dlg.result(), mrOk);
+  QStringList imported;
+  for (int i = 0; i < list.Count(); ++i) imported << list.Items(i)->Code() + QLatin1Char('|') + list.Items(i)->Description();
+  EXPECT_EQ(imported, preview());
+  EXPECT_EQ(imported.value(0), QStringLiteral("A01,|First"));
+}
+
 TEST(CallGroupsDialogs, InputQueryUtf8LimitsBytesAsTyped) {
   RegisterCallGroupsWrappers();
   TdlgInputQueryUtf8 dlg(nullptr, QStringLiteral("New Code List"), QStringLiteral("Name:"), 32, QStringLiteral("List"));
@@ -182,6 +230,48 @@ TEST(CallGroupsDialogs, InputQueryUtf8LimitsBytesAsTyped) {
   qtvcl::DialogRunner::PushAnswer(mrCancel);
   EXPECT_FALSE(InputQueryUtf8(QStringLiteral("New"), QStringLiteral("Name:"), 32, value));
   EXPECT_EQ(value, QStringLiteral("Priorities"));
+}
+
+// The query's buttons: "OK" and "Cancel" 50 by 14 dialog units at 38 and 92 units across, 15
+// pixels under the edit, the window 13 pixels below them; Enter takes the typed name, Escape
+// keeps the old one.
+TEST(CallGroupsDialogs, InputQueryUtf8ButtonsAndKeys) {
+  TdlgInputQueryUtf8 q(nullptr, QStringLiteral("New Code List"), QStringLiteral("Please enter the name of the new code list:"),
+                       32, QStringLiteral("Dispositions"));
+  q.show();
+  const QFontMetrics fm(q.font());
+  const int aveX = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52;
+  auto dx = [aveX](int u) { return (u * aveX + 2) / 4; };
+  auto* ok = q.findChild<QPushButton*>(QStringLiteral("btnOK"));
+  auto* cancel = q.findChild<QPushButton*>(QStringLiteral("btnCancel"));
+  ASSERT_TRUE(ok && cancel);
+  EXPECT_EQ(ok->text(), QStringLiteral("OK"));
+  EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+  const QRect okRect(ok->mapTo(&q, QPoint(0, 0)), ok->size());
+  const QRect cancelRect(cancel->mapTo(&q, QPoint(0, 0)), cancel->size());
+  EXPECT_EQ(okRect.x(), dx(38));
+  EXPECT_EQ(cancelRect.x(), dx(92));
+  EXPECT_EQ(okRect.width(), dx(50));
+  EXPECT_EQ(okRect.size(), cancelRect.size());
+  EXPECT_EQ(okRect.y(), cancelRect.y());
+  EXPECT_EQ(okRect.y(), q.edValue->geometry().bottom() + 1 + 15);
+  EXPECT_EQ(q.height(), okRect.bottom() + 1 + 13);
+  EXPECT_EQ(q.width(), dx(180));
+
+  QString value = QStringLiteral("kept");
+  for (const auto& [key, accepted, expected] :
+       {std::tuple{Qt::Key_Escape, false, QStringLiteral("kept")}, std::tuple{Qt::Key_Return, true, QStringLiteral("Outcomes")}}) {
+    // A key that closes nothing leaves the dialog to the opposite answer.
+    qtvcl::DialogRunner::PushScript([key = key, accepted = accepted](QDialog* d) {
+      auto* edit = d->findChild<QLineEdit*>(QStringLiteral("edValue"));
+      edit->setFocus();
+      QTest::keyClicks(edit, QStringLiteral("Outcomes"));
+      QTest::keyClick(edit, key);
+      return int(accepted ? mrCancel : mrOk);
+    });
+    EXPECT_EQ(InputQueryUtf8(QStringLiteral("New"), QStringLiteral("Name:"), 32, value), accepted);
+    EXPECT_EQ(value, expected);
+  }
 }
 
 using namespace KDB_Acd;

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <cstdlib>
+#include <map>
 #include <cstring>
 #include <string>
 #include <QTimeZone>
@@ -36,6 +37,12 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include "sim/Sim_Fixture.h"
+#include "FirstOpen.h"
+#include "OwnClose.h"
+#include "../../core/HelpProbe.h"
+#include "WaitFor.h"
+#include "PopUpMenu.h"
+#include "ScreenPicture.h"
 #include "../../../sim/SimTestSupport.h"
 #include "../../central/CentralTestSupport.h"
 #include "../../core/CoreLogin.h"
@@ -218,6 +225,17 @@ class DevStatLocateTarget : public QWidget {
   }
 };
 
+// The stand-in the assignment window's class opens in these tests (registered once: the first
+// factory of a class stays); the last one opened.
+DevStatLocateTarget*& LocateTargetStandIn() {
+  static DevStatLocateTarget* opened = nullptr;
+  TWindowRegistry::Register(QStringLiteral("TfrmUserDevAssign"), [](QWidget*) -> QWidget* {
+    opened = new DevStatLocateTarget;
+    return opened;
+  });
+  return opened;
+}
+
 // The pop-up's two commands open the other window on the row's managed device (none for an
 // unmanaged registration); another window's locate message selects the row of its device; lists
 // of 100 entries count on the progress bar, which rests afterwards.
@@ -228,11 +246,7 @@ TEST_F(DeviceStatus, RowsAreLocatedAndShowTheirManagedDeviceElsewhere) {
   dm().set_registration(reg("301", 0x0A000071, "TarnM Birch 65.1"));
   dm().set_registration(reg("guest", 0x0A000072, "Softphone 2.0"));
   // The assignment window is not linked here: a stand-in takes its place.
-  static DevStatLocateTarget* opened = nullptr;
-  TWindowRegistry::Register(QStringLiteral("TfrmUserDevAssign"), [](QWidget*) -> QWidget* {
-    opened = new DevStatLocateTarget;
-    return opened;
-  });
+  DevStatLocateTarget*& opened = LocateTargetStandIn();
 
   TfrmDeviceStatus w;
   w.LoadInitData();
@@ -281,6 +295,46 @@ TEST_F(DeviceStatus, RowsAreLocatedAndShowTheirManagedDeviceElsewhere) {
   EXPECT_TRUE(steps.empty());  // short lists show no progress
   model.Load(many);
   EXPECT_EQ(w.pbProgress->value(), 0);
+}
+
+// A click on the "Device ID" caption sorts the rows, a second one reverses them; the pop-up's
+// "Show Assignment" then acts on the device of the row clicked, not on the model's row there.
+TEST_F(DeviceStatus, AHeaderClickSortsAndThePopUpActsOnTheClickedRowsDevice) {
+  const std::int32_t profile = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile,
+                                           device_profile_row("P"));
+  std::map<std::string, std::int32_t> managed;
+  for (const char* uid : {"302", "301", "303"}) {
+    managed[uid] = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row(uid, profile));
+    dm().set_registration(reg(uid, 0x0A000071, "TarnM Birch 65.1"));
+  }
+  DevStatLocateTarget*& opened = LocateTargetStandIn();
+  TfrmDeviceStatus w;
+  w.resize(900, 300);
+  w.show();
+  w.LoadInitData();
+  ASSERT_EQ(w.Model().RowCount(), 3);
+  VelmGrid::TVedavoGrid* g = w.sgDispDevices;
+  auto shown = [&] {
+    QStringList ids;
+    for (int r = 0; r < g->DataRowCount(); ++r) ids << w.Model().Text(int(VelmGrid::TVedavoGridMediator::RowDataToInt(g->GetRowData(r), -1)), col_DevId);
+    return ids;
+  };
+  const QPoint caption = g->CellRect(0, 0).center();
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, caption);
+  EXPECT_EQ(shown(), (QStringList{QStringLiteral("301"), QStringLiteral("302"), QStringLiteral("303")}));
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, caption);
+  ASSERT_EQ(shown(), (QStringList{QStringLiteral("303"), QStringLiteral("302"), QStringLiteral("301")}));
+
+  for (const int row : {0, 2}) {
+    const QPoint at = g->CellRect(0, g->HeaderRowCount() + row).center();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+    PopUpAndPick(g->viewport(), at, QStringLiteral("Show Assignment"));
+    ASSERT_NE(opened, nullptr);
+    ASSERT_EQ(opened->located.size(), 1u);
+    EXPECT_EQ(opened->located[0].dbID, managed[shown()[row].toStdString()]) << "row " << row;
+    delete opened;
+    opened = nullptr;
+  }
 }
 
 // The selected device stays selected when rows before it go or the list is read again.
@@ -532,6 +586,49 @@ TEST_F(DeviceStatus, FilterAndColumnsAreChosenAndKept) {
   EXPECT_EQ(again.stFilter->text(), QStringLiteral("User agent is \"Phone*\""));
   EXPECT_EQ(again.ColMap()[col_Contact], -1);
   EXPECT_EQ(again.sgDispDevices->Columns()->VisibleCount(), 13);
+}
+
+// Opened as the menu opens it the first time, in the main window's frame: every caption whole
+// (with room for its sort mark) and the buttons whole; the fourteen columns scroll only when the
+// window already takes the frame's width.
+// "Help" clicked asks the main window for the window's topic.
+TEST_F(DeviceStatus, HelpButtonAsksForTheWindowsTopic) {
+  HelpProbe main;  // made before the window, as the program's main window is
+  TfrmDeviceStatus w;
+  w.show();
+  auto* help = w.findChild<QPushButton*>(QStringLiteral("btnHelp"));
+  ASSERT_NE(help, nullptr);
+  QTest::mouseClick(help, Qt::LeftButton);
+  ASSERT_TRUE(wait_for([&] {
+    QCoreApplication::processEvents();
+    return !main.requested.isEmpty();
+  }));
+  EXPECT_EQ(main.requested, QList<qintptr>{TdmHelp::ContextOf(&w)});
+  EXPECT_TRUE(w.isVisible());
+}
+
+// "&Close" clicked takes the window's frame along; opened again, the window stands where it was left.
+TEST_F(DeviceStatus, ItsCloseButtonTakesTheFrameAndThePlacementStays) {
+  QTemporaryDir config;
+  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  ownclose::ExpectClosedByItsButtonAndPlacedAgain(QStringLiteral("TfrmDeviceStatus"), QStringLiteral("btnClose"));
+  qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+TEST_F(DeviceStatus, OpensFirstWithWholeCaptionsAndButtons) {
+  QTemporaryDir config;
+  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  screenpicture::UseFixedLook();
+  Sim_DataManager::Registration r = reg("lobby-phone", 0x0A000070, "TarnM Birch 65.10");
+  r.display = "Lobby";
+  r.expires = -1;
+  r.duration = 0xFFFFFFFFu;
+  dm().set_registration(r);
+  firstopen::ExpectWholeAtFirstOpen(QStringLiteral("TfrmDeviceStatus"), QStringLiteral(VELM_SCREENS_DIR),
+                                    QStringLiteral("device-status-first-open"), {QStringLiteral("sgDispDevices")});
+  qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 }  // namespace

@@ -64,6 +64,10 @@
 #include "ToolServices.h"
 #include "sim/Sim_Files.h"
 #include "IPC_FileArea_Types.h"
+#include "FirstOpen.h"
+#include "OwnClose.h"
+#include "core/HelpProbe.h"
+#include "WaitFor.h"
 #include "ScreenPicture.h"
 
 #include <QAction>
@@ -1035,6 +1039,43 @@ bool askedContains(const QString& text) {
   for (const QString& a : DialogRunner::Asked())
     if (a.contains(text)) return true;
   return false;
+}
+
+// Opened as the menu opens it the first time, in the main window's frame: the list's columns,
+// its buttons and the window's buttons whole.
+TEST_F(ToolWindows, HolidaysOpensFirstShowingItsColumnsAndButtonsWhole) {
+  QTemporaryDir config;
+  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  screenpicture::UseFixedLook();
+  firstopen::ExpectWholeAtFirstOpen(QStringLiteral("TfrmHolidays"), QStringLiteral(VELM_SCREENS_DIR),
+                                    QStringLiteral("holidays-first-open"));
+  qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+// "Help" clicked asks the main window for the window's topic.
+TEST_F(ToolWindows, HolidaysHelpButtonAsksForTheWindowsTopic) {
+  HelpProbe main;  // made before the window, as the program's main window is
+  TfrmHolidays w;
+  w.show();
+  auto* help = w.findChild<QPushButton*>(QStringLiteral("btnHelp"));
+  ASSERT_NE(help, nullptr);
+  QTest::mouseClick(help, Qt::LeftButton);
+  ASSERT_TRUE(wait_for([&] {
+    QCoreApplication::processEvents();
+    return !main.requested.isEmpty();
+  }));
+  EXPECT_EQ(main.requested, QList<qintptr>{TdmHelp::ContextOf(&w)});
+  EXPECT_TRUE(w.isVisible());
+}
+
+// "&Close" clicked takes the window's frame along; opened again, the window stands where it was left.
+TEST_F(ToolWindows, HolidaysCloseButtonTakesTheFrameAndThePlacementStays) {
+  QTemporaryDir config;
+  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  ownclose::ExpectClosedByItsButtonAndPlacedAgain(QStringLiteral("TfrmHolidays"), QStringLiteral("btnCloseCancel"));
+  qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 TEST_F(ToolWindows, ChangeLoginRefusesTheLoggedInAdministratorBeforeAnyCall) {

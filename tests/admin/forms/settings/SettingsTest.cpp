@@ -61,6 +61,9 @@
 #include "../devices/ShownMessageBoxes.h"
 #include "../../core/SystemRestartWatch.h"
 #include "FirstOpen.h"
+#include "OwnClose.h"
+#include "HelpProbe.h"
+#include "WaitFor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -379,6 +382,25 @@ TEST_F(SBCWindow, OpensWithTheSeededSettings) {
 TEST_F(SBCWindow, OpensFirstShowingItsColumnsWhole) {
   firstopen::ExpectWholeAtFirstOpen(QStringLiteral("TfrmALGEdit"), QStringLiteral(VELM_SCREENS_DIR),
                                     QStringLiteral("sbc-first-open"));
+}
+
+// "Close" clicked takes the window's frame along; opened again, the window stands where it was left.
+TEST_F(SBCWindow, ItsCloseButtonTakesTheFrameAndThePlacementStays) {
+  ownclose::ExpectClosedByItsButtonAndPlacedAgain(QStringLiteral("TfrmALGEdit"), QStringLiteral("btCancel"));
+}
+
+// "Help" clicked asks the main window for the window's topic, and nothing else happens.
+TEST_F(SBCWindow, HelpButtonAsksForTheWindowsTopic) {
+  HelpProbe main;  // made before the window, as the program's main window is
+  auto f = open();
+  QTest::mouseClick(f->btHelp, Qt::LeftButton);
+  ASSERT_TRUE(wait_for([&] {
+    QCoreApplication::processEvents();
+    return !main.requested.isEmpty();
+  }));
+  EXPECT_EQ(main.requested, QList<qintptr>{TdmHelp::ContextOf(f.get())});
+  EXPECT_TRUE(f->isVisible());
+  EXPECT_FALSE(f->IsModified());
 }
 
 TEST_F(SBCWindow, EditedThroughTheWrapperAppliedAndReadBack) {
@@ -1088,6 +1110,45 @@ TEST_F(SIPandRTPWindow, AReadOnlyAdministratorChangesNothing) {
   NetworkConfiguration().RefreshAll();
   EXPECT_EQ(stored_start(), 20000);
   EXPECT_EQ(NetworkConfiguration().sbc()->networks_RtpMap->Count(), 1);
+}
+
+// The Session Border Controller takes the user's keys and clicks from an administrator who may
+// edit it and refuses them from a read-only one: the spin's arrow key and arrow button, typing
+// into a network cell, the radio buttons, a click on a mapping cell, the grid's pop-up entries.
+TEST_F(SIPandRTPWindow, SessionBorderControllerKeysAndClicksFollowTheRight) {
+  for (const bool mayEdit : {true, false}) {
+    SCOPED_TRACE(mayEdit ? "administrator" : "read-only administrator");
+    logout();
+    login(mayEdit ? "admin" : "viewer");
+    auto sbc = open<TfrmALGEdit>("TfrmALGEdit");
+    sbc->resize(820, 460);
+    settle(100);
+    sbc->seRTPStartPort->setFocus();
+    QTest::keyClick(sbc->seRTPStartPort, Qt::Key_Up);
+    QTest::mouseClick(sbc->seRTPStartPort, Qt::LeftButton, {}, QPoint(sbc->seRTPStartPort->width() - 4, 4));
+    EXPECT_EQ(sbc->seRTPStartPort->value(), mayEdit ? 20002 : 20000);
+    QTest::mouseClick(sbc->rbBlock, Qt::LeftButton, {}, QPoint(8, sbc->rbBlock->height() / 2));  // on its circle
+    EXPECT_EQ(sbc->rbAuthenticate->isChecked(), !mayEdit);
+
+    TVedavoGrid* g = sbc->pvgAddresses;
+    const QRect cell = g->CellRect(1, g->HeaderRowCount());
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+    QWidget* typed = QApplication::focusWidget() ? QApplication::focusWidget() : g;
+    QTest::keyClick(typed, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(typed, QStringLiteral("24"));
+    QTest::keyClick(typed, Qt::Key_Return);
+    EXPECT_EQ(sbc->Config().networks->GetItem(0)->nml, mayEdit ? 24 : 0);
+    EXPECT_EQ(sbc->aAdd->isEnabled(), mayEdit);
+
+    sbc->pcALG->setCurrentWidget(sbc->tsRTPMapping);
+    settle(50);
+    const QString before = sbc->sgRTPMapping->Cells(1, 1);
+    QTest::mouseClick(sbc->sgRTPMapping->viewport(), Qt::LeftButton, {}, sbc->sgRTPMapping->CellRect(1, 1).center());
+    EXPECT_EQ(sbc->sgRTPMapping->Cells(1, 1) != before, mayEdit);
+    EXPECT_EQ(sbc->IsModified(), mayEdit);
+    EXPECT_EQ(sbc->btApply->isEnabled(), mayEdit);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include "core/ServerRecords.h"
 
+#include "FirstOpen.h"
+#include "OwnClose.h"
 #include "ScreenPicture.h"
 
 #include <QApplication>
@@ -1141,6 +1143,63 @@ void TypeInto(QWidget* w, const QString& text) {
     QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
     QApplication::sendEvent(w, &press);
   }
+}
+
+// Insert on the list opens "New User", Enter edits the clicked user and Delete deletes it after
+// asking; Delete typed in the quick filter edits the filter's text and deletes nobody.
+TEST_F(UsersForm, InsertAndDeleteKeysActOnTheListNotOnTheFilterText) {
+  TfrmUsers w;
+  w.Open();
+  sortBy(w, QStringLiteral("Extension"), false);
+  w.resize(900, 360);
+  w.show();
+  w.activateWindow();
+  screenpicture::Settle(50);
+  const int asked = SuppressedMessages().size();
+
+  w.edQuickFilter->setFocus();
+  QTest::keyClicks(w.edQuickFilter, QStringLiteral("zz"));
+  QTest::keyClick(w.edQuickFilter, Qt::Key_Home);
+  QTest::keyClick(w.edQuickFilter, Qt::Key_Delete);
+  EXPECT_EQ(w.edQuickFilter->text(), QStringLiteral("z"));
+  QTest::keyClick(w.edQuickFilter, Qt::Key_Delete);
+  EXPECT_EQ(w.edQuickFilter->text(), QString());
+  EXPECT_EQ(SuppressedMessages().size(), asked) << SuppressedMessages().mid(asked).join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(w.EditedVelmUsers()->VisibleCount(), 3);
+
+  VelmGrid::TVedavoGrid* g = w.pvgUsers;
+  QString shownTitle;
+  OnEditor([&shownTitle](TdlgEditUser& d) {
+    shownTitle = d.windowTitle();
+    d.btnCancel->click();
+  });
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, g->HeaderRowCount() + 1).center());
+  QTest::keyClick(g, Qt::Key_Insert);
+  EXPECT_EQ(shownTitle, QStringLiteral("New User"));
+  EXPECT_EQ(w.EditedVelmUsers()->VisibleCount(), 3);
+
+  // The window is active again once the modal editor has gone.
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, g->HeaderRowCount() + 1).center());
+  ASSERT_NE(w.CurrentUser(), nullptr);
+  const QString clicked = w.CurrentUser()->UniqueID;
+  QString editedId;
+  OnEditor([&shownTitle, &editedId](TdlgEditUser& d) {
+    shownTitle = d.windowTitle();
+    editedId = d.edID->text();
+    d.btnCancel->click();
+  });
+  QTest::keyClick(g, Qt::Key_Return);
+  EXPECT_EQ(shownTitle, QStringLiteral("Edit User"));
+  EXPECT_EQ(editedId, clicked);
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, g->HeaderRowCount() + 1).center());
+  QTest::keyClick(g, Qt::Key_Delete);
+  EXPECT_TRUE(SuppressedMessages().mid(asked).join(QLatin1Char('\n')).contains(
+      QStringLiteral("Are you sure you want to delete the user \"%1\"?").arg(clicked)));
+  EXPECT_EQ(w.EditedVelmUsers()->VisibleCount(), 2);
 }
 
 TEST_F(UsersForm, EditorFieldRulesWhileTyping) {
@@ -2852,6 +2911,27 @@ TEST_F(UsersForm, ImportWindowAndItsDialogsOfferHelpAndWarn) {
     auto* icon = c.dialog->findChild<QLabel*>(QStringLiteral("imgWarning"));
     EXPECT_EQ(icon != nullptr && !icon->pixmap().isNull(), c.warns) << name.toStdString();
   }
+}
+
+// Opened as the menu opens it the first time, in the main window's frame: every caption whole,
+// the buttons whole; the many columns scroll only when the window already takes the frame's width.
+TEST_F(UsersForm, OpensFirstWithWholeCaptionsAndButtons) {
+  QTemporaryDir config;
+  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  screenpicture::UseFixedLook();
+  firstopen::ExpectWholeAtFirstOpen(QStringLiteral("TfrmUsers"), QStringLiteral(VELM_SCREENS_DIR),
+                                    QStringLiteral("users-first-open"), {QStringLiteral("pvgUsers")});
+  qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+// "&Close" clicked takes the window's frame along; opened again, the window stands where it was left.
+TEST_F(UsersForm, ItsCloseButtonTakesTheFrameAndThePlacementStays) {
+  QTemporaryDir config;
+  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  ownclose::ExpectClosedByItsButtonAndPlacedAgain(QStringLiteral("TfrmUsers"), QStringLiteral("btnClose"));
+  qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 TEST_F(UsersForm, Pictures) {
