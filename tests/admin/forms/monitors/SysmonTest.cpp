@@ -43,6 +43,7 @@
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QMouseEvent>
 #include <QFile>
 #include <QMenu>
@@ -50,6 +51,8 @@
 #include <QTreeWidget>
 
 #include <cmath>
+#include <cstdio>
+#include <unistd.h>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -1033,12 +1036,25 @@ TEST(HardwareMonitorTree, MessagesServedAfterTheLogoutAreHarmless) {
   {
     // The program shows every failed run-time check in a box; none may come. The logout itself
     // may serve the posted messages.
+    // The server-call library writes its own failed checks (a call made without a connection)
+    // to the error output.
     Assert_Reports reports;
+    QTemporaryFile errors;
+    ASSERT_TRUE(errors.open());
+    std::fflush(stderr);
+    const int savedErr = ::dup(2);
+    ::dup2(errors.handle(), 2);
     disconnect_from_velm();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     w->pvgHwMonitor->viewport()->repaint();
+    std::fflush(stderr);
+    ::dup2(savedErr, 2);
+    ::close(savedErr);
     EXPECT_TRUE(reports.reports.empty()) << reports.reports.front();
+    errors.seek(0);
+    const QByteArray written = errors.readAll();
+    EXPECT_FALSE(written.contains("Assertion failed")) << written.toStdString();
   }
   EXPECT_TRUE(qtvcl::DialogRunner::Asked().isEmpty()) << qtvcl::DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(system->sim->model().calls(IPC_LogServer::LogServer::call_GetHwMonitorsForClusterNodes), asked);
