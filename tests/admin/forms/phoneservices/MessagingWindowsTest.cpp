@@ -669,6 +669,38 @@ QString usageCell(TfrmVMandFaxUsage& w, int row, int tag) {
   return g->Mediator()->GetCellValue(g, tag, w.List().Visible(row), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString();
 }
 
+// The minute's reload tick posted while connected and served after the logout asks nothing: the
+// server-call library reports no call made without a connection, no box comes, the rows stay.
+TEST_F(MessagingWindows, UsageReloadTickServedAfterTheLogoutAsksNothing) {
+  seedUsage(*system.sim);
+  TfrmVMandFaxUsage w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.show();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(w.List().VisibleCount(), 2);
+  for (int tick = 1; tick < 60; ++tick) qtvcl::MessageBus::Send(&w, 2228, 0, 0);  // VELM_MONITOR_TIMER
+  qtvcl::MessageBus::Post(&w, 2228, 0, 0);  // the sixtieth: a reload
+  DialogRunner::ClearScript();
+  QTemporaryFile errors;
+  ASSERT_TRUE(errors.open());
+  std::fflush(stderr);
+  const int savedErr = ::dup(2);
+  ::dup2(errors.handle(), 2);
+  disconnect_from_velm();
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  std::fflush(stderr);
+  ::dup2(savedErr, 2);
+  ::close(savedErr);
+  errors.seek(0);
+  const QByteArray written = errors.readAll();
+  EXPECT_FALSE(written.contains("src/uilib/Connection.cpp")) << written.toStdString();
+  EXPECT_TRUE(DialogRunner::Asked().isEmpty()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(w.List().VisibleCount(), 2);
+  EXPECT_EQ(usageCell(w, 0, 1), QStringLiteral("First User 301"));
+  ASSERT_TRUE(central_test::login_and_load(QStringLiteral("127.0.0.231"), QLatin1String(kMessagingPassword)));
+}
+
 TEST_F(MessagingWindows, UsageShowsQuotasFiltersAndClearsHomeMailboxes) {
   const UsageSystem seeded = seedUsage(*system.sim);
   TfrmVMandFaxUsage w;
