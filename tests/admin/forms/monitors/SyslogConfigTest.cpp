@@ -770,7 +770,7 @@ struct ErrorOutput {
 
 }  // namespace
 
-// The status windows and the session monitor: a tick posted while connected and served after the
+// The status windows, the session monitor and the archive window: a tick posted while connected and served after the
 // logout asks nothing (the server-call library reports no call made without a connection), shows
 // no box and keeps the rows on screen.
 TEST_F(SyslogConfigSim, StatusWindowsAndSessionsKeepTheirRowsWhenATickIsServedAfterTheLogout) {
@@ -790,13 +790,15 @@ TEST_F(SyslogConfigSim, StatusWindowsAndSessionsKeepTheirRowsWhenATickIsServedAf
   TfrmITSPandSIPStatus itsp;
   TdlgClientMonitor clients;
   TfrmCDRSessionMonitor sessions;
+  TfrmArchiveConfig archive(nullptr, true, 7);  // its first tick reads the archive service's status
+  const QString archiveStatus = archive.edDAStatus->text();
   clients.show();
   sessions.show();
   QCoreApplication::processEvents();
   ASSERT_EQ(itsp.pvgStatus->topLevelItemCount(), 1);
   ASSERT_EQ(clients.pvgClients->topLevelItemCount(), 1);
   ASSERT_EQ(sessions.pvgSessions->topLevelItemCount(), 1);
-  for (QObject* w : std::initializer_list<QObject*>{&itsp, &clients, &sessions})
+  for (QObject* w : std::initializer_list<QObject*>{&itsp, &clients, &sessions, &archive})
     qtvcl::MessageBus::Post(w, VELM_MONITOR_TIMER, 0, 0);
   const qsizetype suppressed = SuppressedMessages().size();
   qtvcl::DialogRunner::ClearScript();
@@ -811,6 +813,7 @@ TEST_F(SyslogConfigSim, StatusWindowsAndSessionsKeepTheirRowsWhenATickIsServedAf
   EXPECT_EQ(itsp.pvgStatus->topLevelItemCount(), 1);
   EXPECT_EQ(clients.pvgClients->topLevelItemCount(), 1);
   EXPECT_EQ(sessions.pvgSessions->topLevelItemCount(), 1);
+  EXPECT_EQ(archive.edDAStatus->text(), archiveStatus);
   ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.239"), QStringLiteral("admin"), QLatin1String(kPassword)));
 }
 
