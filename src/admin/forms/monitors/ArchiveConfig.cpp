@@ -340,6 +340,8 @@ bool TfrmArchiveConfig::event(QEvent* e) {
         break;
       case VELM_ADMIN_DISPATH_RECONNECT: ReloadArchive(); break;
       case VELM_MONITOR_TIMER:
+        // A tick posted before a logout and served after it has no system to ask.
+        if (!Globals().VelmConnected) break;
         if (FDARefreshTimer % 10 == 0) RefreshDAStatus();
         ++FDARefreshTimer;
         break;

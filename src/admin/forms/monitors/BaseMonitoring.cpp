@@ -3,6 +3,7 @@
 #include "common/FindDialog.h"
 
 #include "common/VelmIni.h"
+#include "core/Globals.h"
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
 #include "qtvcl/IniFile.h"
@@ -838,7 +839,9 @@ bool TfrmBaseMonitoring::eventFilter(QObject* watched, QEvent* e) {
 
 bool TfrmBaseMonitoring::event(QEvent* e) {
   if (e->type() == qtvcl::BusMessageEvent::EventType()) {
-    if (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == VELM_MONITOR_TIMER) MonitorTimerTick();
+    // A tick posted before a logout and served after it has no system to ask: the rows stay.
+    if (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == VELM_MONITOR_TIMER && Globals().VelmConnected)
+      MonitorTimerTick();
     return true;
   }
   return QWidget::event(e);

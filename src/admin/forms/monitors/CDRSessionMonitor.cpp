@@ -302,7 +302,8 @@ void TfrmCDRSessionMonitor::showEvent(QShowEvent* e) {
 bool TfrmCDRSessionMonitor::event(QEvent* e) {
   if (e->type() == qtvcl::BusMessageEvent::EventType()) {
     const auto msg = static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg;
-    if (msg == VELM_MONITOR_TIMER && !(QApplication::mouseButtons() & Qt::LeftButton)) {
+    // A tick posted before a logout and served after it has no system to ask: the rows stay.
+    if (msg == VELM_MONITOR_TIMER && Globals().VelmConnected && !(QApplication::mouseButtons() & Qt::LeftButton)) {
       RefreshSessionList();
       if (!FList.Sessions.empty()) {
         const QDateTime now = QDateTime::currentDateTime();

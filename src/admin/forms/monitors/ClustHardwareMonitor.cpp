@@ -24,15 +24,30 @@
 
 namespace {
 
-bool HWSlaveConnected(int slaveId) {
-  KDB_VelmSlaves::TVelmMaster* master = KDB_VelmSlaves::GlobalVelmMaster();
+// The expansion units' model is read only while connected: after a logout it has no source.
+KDB_VelmSlaves::TVelmMaster* HWMaster() {
+  return Globals().VelmConnected ? KDB_VelmSlaves::GlobalVelmMaster() : nullptr;
+}
+
+bool HWSlaveAlive(int slaveId) {
+  KDB_VelmSlaves::TVelmMaster* master = HWMaster();
   KDB_VelmSlaves::TVelmSlave* s = master ? master->SlaveById(slaveId) : nullptr;
   return s && s->IsAlive();
 }
 
-QString HWSlaveName(int slaveId) {
-  KDB_VelmSlaves::TVelmMaster* master = KDB_VelmSlaves::GlobalVelmMaster();
-  return master ? master->SlaveNameById(slaveId) : QStringLiteral("Invalid Slave with Id=%1").arg(slaveId);
+// A unit is connected when the system reports its hardware: the log server answers for the units
+// it reaches only. The model's link state counts as well.
+bool HWSlaveConnected(const IPC_LogServer::HardwareMonitorsArrayRecord& record, int slaveId) {
+  for (std::uint32_t i = 0; i < record.slaveRecords.len; ++i)
+    if (record.slaveRecords.val[i].nodeOrSlaveId == slaveId) return true;
+  return HWSlaveAlive(slaveId);
+}
+
+// The unit's name in the model; after a logout the name the system gave with its hardware.
+QString HWSlaveName(const IPC_LogServer::HardwareMonitorsRecord& r) {
+  if (KDB_VelmSlaves::TVelmMaster* master = HWMaster()) return master->SlaveNameById(r.nodeOrSlaveId);
+  const QString own = QString::fromLocal8Bit(r.nodeName, int(qstrnlen(r.nodeName, sizeof r.nodeName)));
+  return own.isEmpty() ? QStringLiteral("Invalid Slave with Id=%1").arg(r.nodeOrSlaveId) : own;
 }
 
 constexpr int kHWSquareSize = 10;
@@ -97,7 +112,7 @@ int THWMonMediator::SlaveRows() const {
   return rest > 0 ? rest / int(ptrClustMonRec->slaveRecords.len) : 0;
 }
 
-void THWMonMediator::Rebuild(bool (*connected)(int slaveId)) {
+void THWMonMediator::Rebuild(const std::function<bool(int slaveId)>& connected) {
   if (Helper && ptrClustMonRec) Helper->Reindex(*ptrClustMonRec, connected);
   if (FGrid) FGrid->UpdateRowCount();
 }
@@ -197,7 +212,7 @@ QVariant THWMonMediator::GetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid:
       return HWNodeName(ptrClustMonRec->nodeRecords.val[n->Value]);
     case mtnt_SlaveLbl:
       if (n->Value < 0 || std::uint32_t(n->Value) >= ptrClustMonRec->slaveRecords.len) return QString();
-      if (tag == tagName) return HWSlaveName(ptrClustMonRec->slaveRecords.val[n->Value].nodeOrSlaveId);
+      if (tag == tagName) return HWSlaveName(ptrClustMonRec->slaveRecords.val[n->Value]);
       return n->IsConnected ? QString() : QStringLiteral("Not connected");
     case mtnt_Property:
       if (tag == tagName)
@@ -353,13 +368,14 @@ TfrmClustHardwareMonitor::~TfrmClustHardwareMonitor() {
 }
 
 void TfrmClustHardwareMonitor::GetHardwareMonitorStatus() {
-  if (bInProgress) return;
+  // A tick or reconnection posted before a logout and served after it has no system to ask.
+  if (bInProgress || !Globals().VelmConnected) return;
   bInProgress = true;
   // The last good record stays until a new one has arrived.
   IPC_LogServer::HardwareMonitorsArrayRecord fresh{};
   try {
     SL_GetHwMonitorsForClusterNodes(&fresh);
-    if (KDB_VelmSlaves::TVelmMaster* master = KDB_VelmSlaves::GlobalVelmMaster()) master->UpdateStatuses();
+    if (KDB_VelmSlaves::TVelmMaster* master = HWMaster()) master->UpdateStatuses();
   } catch (const EVelmDllException& e) {
     IPC_LogServer::HardwareMonitorsArrayRecord_Free(&fresh);
     bInProgress = false;
@@ -374,7 +390,8 @@ void TfrmClustHardwareMonitor::GetHardwareMonitorStatus() {
 
 void TfrmClustHardwareMonitor::RebuildTree() {
   // The grid matches the rows by their data, which stay in place while the tree keeps its shape.
-  hw_med->Rebuild(&HWSlaveConnected);
+  const IPC_LogServer::HardwareMonitorsArrayRecord& record = ClustMonRec;
+  hw_med->Rebuild([&record](int slaveId) { return HWSlaveConnected(record, slaveId); });
 }
 
 void TfrmClustHardwareMonitor::GetLedStatus() {

@@ -44,7 +44,7 @@ public:
   // The status colour of a row (kHWNoColor: none).
   unsigned StatusColor(VelmGrid::TRowData row) const;
   // Rebuilds the helper's arrays from the record and lets the grid recount its rows.
-  void Rebuild(bool (*connected)(int slaveId));
+  void Rebuild(const std::function<bool(int slaveId)>& connected);
 
   bool FBlink = false;
   VelmGrid::TVedavoGrid* FGrid;

@@ -144,7 +144,8 @@ void THWMonitorHelper::FillPropertyNodes(const IPC_LogServer::HardwareMonitorsAr
   for (int i = 0; i < GetHWInfoTypesCount(); ++i) Properties.push_back({mtnt_Property, InfoType(i), false, 0, mtnt_NodeLbl});
 }
 
-void THWMonitorHelper::Reindex(const IPC_LogServer::HardwareMonitorsArrayRecord& record, bool (*connected)(int)) {
+void THWMonitorHelper::Reindex(const IPC_LogServer::HardwareMonitorsArrayRecord& record,
+                               const std::function<bool(int)>& connected) {
   MainNodes.clear();
   ClusterNodes.clear();
   SlaveNodes.clear();

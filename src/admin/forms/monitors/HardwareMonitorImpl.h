@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -66,7 +67,7 @@ public:
   // A temperature's colour; blink is the mediator's blink flag.
   virtual unsigned GetTemperatureColor(int celsius, bool blink) const = 0;
   // Rebuilds the tree arrays from a record; connected tells whether a slave id is alive.
-  void Reindex(const IPC_LogServer::HardwareMonitorsArrayRecord& record, bool (*connected)(int slaveId));
+  void Reindex(const IPC_LogServer::HardwareMonitorsArrayRecord& record, const std::function<bool(int slaveId)>& connected);
 
   int SystemType = 0;
   int SystemMode = 0;

@@ -1,4 +1,5 @@
 #include "StatusWindows.h"
+#include "core/Globals.h"
 #include "core/GlobalConversions.h"
 
 #include "ArchiveConfig.h"
@@ -217,7 +218,8 @@ void TfrmITSPandSIPStatus::Update() {
 
 bool TfrmITSPandSIPStatus::event(QEvent* e) {
   if (e->type() == qtvcl::BusMessageEvent::EventType()) {
-    if (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == VELM_MONITOR_TIMER) Update();
+    // A tick posted before a logout and served after it has no system to ask: the rows stay.
+    if (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == VELM_MONITOR_TIMER && Globals().VelmConnected) Update();
     return true;
   }
   return QWidget::event(e);
@@ -385,7 +387,7 @@ bool TdlgClientMonitor::Find(const QString& text, bool matchCase, bool wholeWord
 
 bool TdlgClientMonitor::event(QEvent* e) {
   if (e->type() == qtvcl::BusMessageEvent::EventType()) {
-    if (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == VELM_MONITOR_TIMER) {
+    if (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == VELM_MONITOR_TIMER && Globals().VelmConnected) {
       if (FTicks == 0) RefreshData();
       FTicks = (FTicks + 1) % 10;
     }

@@ -113,6 +113,8 @@ void TfrmSIPMonitor::ApplyRights() {
 }
 
 void TfrmSIPMonitor::Refresh() {
+  // A tick posted before a logout and served after it has no system to ask: the values stay.
+  if (!Globals().VelmConnected) return;
   SIPStatisticsRecord stats{};
   try {
     SL_GetSIPStatistics(&stats);

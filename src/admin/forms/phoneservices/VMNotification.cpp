@@ -312,6 +312,8 @@ void TfrmVMNotification::TestClick() {
 }
 
 void TfrmVMNotification::UpdateStatus() {
+  // A tick posted before a logout and served after it has no system to ask: the status stays.
+  if (!Globals().VelmConnected) return;
   email_session_status status;
   std::memset(static_cast<void*>(&status), 0, sizeof status);
   try {

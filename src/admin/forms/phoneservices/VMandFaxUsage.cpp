@@ -6,6 +6,7 @@
 #include "common/VelmIni.h"
 #include "core/CentralLists.h"
 #include "core/DllErrors.h"
+#include "core/Globals.h"
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
 #include "qtvcl/DialogRunner.h"
@@ -410,7 +411,9 @@ void TfrmVMandFaxUsage::ClearMailboxes() {
 
 bool TfrmVMandFaxUsage::event(QEvent* e) {
   if (e->type() != qtvcl::BusMessageEvent::EventType()) return QWidget::event(e);
-  if (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == VELM_MONITOR_TIMER && ++FTicks >= 60) {
+  // A tick posted before a logout and served after it has no system to ask: the rows stay.
+  if (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == VELM_MONITOR_TIMER && Globals().VelmConnected &&
+      ++FTicks >= 60) {
     FTicks = 0;
     try {
       Reload();

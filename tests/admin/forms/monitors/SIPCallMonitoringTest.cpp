@@ -6,9 +6,12 @@
 #include "SIPCallMonitoringTypes.h"
 #include "IVS2Monitoring.h"
 
+#include "core/InternMessages.h"
 #include "core/Login.h"
 #include "core/SystemController.h"
 
+#include "qtvcl/DialogRunner.h"
+#include "qtvcl/MessageBus.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Monitor.h"
 #include "sim/Sim_Queries.h"
@@ -23,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTabWidget>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 #include <QTextBlock>
@@ -31,7 +35,9 @@
 #include <QPushButton>
 #include <QLineEdit>
 
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -310,6 +316,40 @@ TEST_F(SipMonitorSim, WindowFollowsTheCaptureFiltersAndLinksCallsOnStop) {
   w.aStop->trigger();
   EXPECT_FALSE(system->sim->queries().sip_running());
   EXPECT_EQ(w.Model->data(w.Model->index(0, 7), Qt::DisplayRole).toString(), GCIdToStr(0x0102030405060708));
+}
+
+// A capture tick posted while connected and served after the logout asks nothing (the server-call
+// library reports no call made without a connection), shows no box and keeps the rows.
+TEST_F(SipMonitorSim, ACaptureTickServedAfterTheLogoutAsksNothing) {
+  TfrmSIPCallMonitoring w;
+  HostBatch h;
+  h.sip(0x0A000005, 5060, 0x0A000001, 5060, 0, kInvite);
+  system->sim->queries().push_sip_block(ToNetwork(h));
+  w.aStart->trigger();
+  ASSERT_TRUE(system->sim->queries().sip_running());
+  qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);  // the first tick of three reads
+  ASSERT_EQ(w.Model->rowCount(), 1);
+  qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
+  qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
+  qtvcl::MessageBus::Post(&w, VELM_MONITOR_TIMER, 0, 0);  // the next one reads
+  qtvcl::DialogRunner::ClearScript();
+  QTemporaryFile errors;
+  ASSERT_TRUE(errors.open());
+  std::fflush(stderr);
+  const int savedErr = ::dup(2);
+  ::dup2(errors.handle(), 2);
+  disconnect_from_velm();
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  std::fflush(stderr);
+  ::dup2(savedErr, 2);
+  ::close(savedErr);
+  errors.seek(0);
+  const QByteArray written = errors.readAll();
+  EXPECT_FALSE(written.contains("src/uilib/Connection.cpp")) << written.toStdString();
+  EXPECT_TRUE(qtvcl::DialogRunner::Asked().isEmpty()) << qtvcl::DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(w.Model->rowCount(), 1);
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.237"), QStringLiteral("admin"), QLatin1String(kPassword)));
 }
 
 // "Filter..." opens the filter dialog with the window's filter; what is chosen there filters the

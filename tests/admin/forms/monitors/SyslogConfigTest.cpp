@@ -62,13 +62,16 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileInfo>
 #include <QProcess>
 #include <QFile>
 
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <QTreeWidget>
 
 TEST(SyslogConfigChecks, LevelsAndSound) {
@@ -738,6 +741,80 @@ TEST_F(SyslogConfigSim, StatusWindowsShowTheSystemsRegistrationsAndClients) {
   EXPECT_EQ(c.pvgClients->currentItem(), c.pvgClients->topLevelItem(1));
   EXPECT_FALSE(c.Find(QStringLiteral("nobody"), false, false, true));
   EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Cannot find \"nobody\""));
+}
+
+namespace {
+
+// What the process writes to its error output while it lives.
+struct ErrorOutput {
+  QTemporaryFile file;
+  int saved = -1;
+  ErrorOutput() {
+    if (!file.open()) return;
+    std::fflush(stderr);
+    saved = ::dup(2);
+    ::dup2(file.handle(), 2);
+  }
+  QByteArray Text() {
+    if (saved >= 0) {
+      std::fflush(stderr);
+      ::dup2(saved, 2);
+      ::close(saved);
+      saved = -1;
+    }
+    file.seek(0);
+    return file.readAll();
+  }
+  ~ErrorOutput() { Text(); }
+};
+
+}  // namespace
+
+// The status windows, the session monitor and the archive window: a tick posted while connected and served after the
+// logout asks nothing (the server-call library reports no call made without a connection), shows
+// no box and keeps the rows on screen.
+TEST_F(SyslogConfigSim, StatusWindowsAndSessionsKeepTheirRowsWhenATickIsServedAfterTheLogout) {
+  TServerInfo server{};
+  server.server_address = {const_cast<char*>("192.0.2.10"), 5060};
+  server.reg_status = SipReg_Yes;
+  ITSP_StatisticsRecord r{};
+  r.ITSP_Name = const_cast<char*>("Carrier");
+  r.service_domain = const_cast<char*>("");
+  r.registration_username = const_cast<char*>("trunk1");
+  r.servers.len = 1;
+  r.servers.val = &server;
+  system->sim->log_server().set_itsp_statistics(r);
+  system->sim->queries().add_client({"anna", "Direre", "7.1", "Linux", 0x0A000020, 5222, 1});
+  const std::int32_t now = std::int32_t(QDateTime::currentSecsSinceEpoch());
+  system->sim->queries().add_session({21, false, now - 65, "Anna", "100", "Bob", "200"});
+  TfrmITSPandSIPStatus itsp;
+  TdlgClientMonitor clients;
+  TfrmCDRSessionMonitor sessions;
+  TfrmArchiveConfig archive(nullptr, true, 7);  // its first tick reads the archive service's status
+  const QString archiveStatus = archive.edDAStatus->text();
+  clients.show();
+  sessions.show();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(itsp.pvgStatus->topLevelItemCount(), 1);
+  ASSERT_EQ(clients.pvgClients->topLevelItemCount(), 1);
+  ASSERT_EQ(sessions.pvgSessions->topLevelItemCount(), 1);
+  for (QObject* w : std::initializer_list<QObject*>{&itsp, &clients, &sessions, &archive})
+    qtvcl::MessageBus::Post(w, VELM_MONITOR_TIMER, 0, 0);
+  const qsizetype suppressed = SuppressedMessages().size();
+  qtvcl::DialogRunner::ClearScript();
+  ErrorOutput errors;
+  disconnect_from_velm();
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  const QByteArray written = errors.Text();
+  EXPECT_FALSE(written.contains("src/uilib/Connection.cpp")) << written.toStdString();
+  EXPECT_EQ(SuppressedMessages().size(), suppressed) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(qtvcl::DialogRunner::Asked().isEmpty()) << qtvcl::DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(itsp.pvgStatus->topLevelItemCount(), 1);
+  EXPECT_EQ(clients.pvgClients->topLevelItemCount(), 1);
+  EXPECT_EQ(sessions.pvgSessions->topLevelItemCount(), 1);
+  EXPECT_EQ(archive.edDAStatus->text(), archiveStatus);
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.239"), QStringLiteral("admin"), QLatin1String(kPassword)));
 }
 
 // The status windows through their controls: "Col&umns.." shows a hidden column (a fixed one

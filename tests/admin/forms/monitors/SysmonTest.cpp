@@ -21,6 +21,7 @@
 #include "core/Login.h"
 #include "core/SystemController.h"
 #include "qtvcl/IniFile.h"
+#include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
 #include "utc/UTCWrapper.h"
 
@@ -33,6 +34,7 @@
 #include "CoreLogin.h"
 #include "CoreTestEnvironment.h"
 #include "ScreenPicture.h"
+#include "AssertReports.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,6 +43,7 @@
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QMouseEvent>
 #include <QFile>
 #include <QMenu>
@@ -48,6 +51,8 @@
 #include <QTreeWidget>
 
 #include <cmath>
+#include <cstdio>
+#include <unistd.h>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -914,10 +919,29 @@ TEST_F(SysmonSim, HardwareMonitorKeepsTheSelectionAcrossRefreshes) {
             QStringLiteral("Fan 1"));
 }
 
+namespace {
+
+// Counts the red pixels of a grid cell as drawn.
+int RedPixels(VelmGrid::TVedavoGrid* grid, int col, int dataRow) {
+  grid->viewport()->repaint();
+  const QRect cell = grid->CellRect(col, grid->DataRowToGridRow(dataRow));
+  const QImage shot = grid->viewport()->grab(cell).toImage();
+  int red = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const QColor px = shot.pixelColor(x, y);
+      if (px.red() > 180 && px.green() < 80 && px.blue() < 80) ++red;
+    }
+  return red;
+}
+
+}  // namespace
+
 // A VelmHeron with two expansion units (127.0.236.3): "Main System" holds the node's rows,
-// "VelmWren Slaves" one label per unit; while no unit reads as connected each shows "Not
-// connected" in bold red and cannot be expanded. A branch the administrator collapsed stays
-// collapsed across refreshes.
+// "VelmWren Slaves" one label per unit the system reports. A unit the system reaches is connected:
+// expanded, with the rows of a VelmWren under it, its name not in red. A unit whose link goes down
+// leaves the answer, and comes back with its rows when the link is up again. A branch the
+// administrator collapsed stays collapsed across refreshes.
 TEST(HardwareMonitorTree, MasterAndExpansionUnitsAndACollapsedBranchStaysCollapsed) {
   InstallLibrarySystemControllerCalls();
   Velmsim_Options o;
@@ -926,16 +950,12 @@ TEST(HardwareMonitorTree, MasterAndExpansionUnitsAndACollapsedBranchStaysCollaps
   o.system_type = VELM_HERON;
   auto system = std::make_unique<Sim_Fixture>(o);
   struct Logout {
-    ~Logout() {
-      // What the window and the expansion units' list posted is served while still connected.
-      QCoreApplication::sendPostedEvents();
-      QCoreApplication::processEvents();
-      disconnect_from_velm();
-    }
+    ~Logout() { disconnect_from_velm(); }
   } logout;
   ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.236.3"), QStringLiteral("admin"), QLatin1String(kPassword)));
   ASSERT_TRUE(sim_seed_expansion_units(*system->sim, 2));
   ASSERT_TRUE(WaitUntil([] { return KDB_VelmSlaves::GlobalVelmMaster()->slaves()->Count() == 2; }));
+  ASSERT_TRUE(sim_set_expansion_unit_link(*system->sim, 2, 1));  // unit 2's link is down
   TfrmClustHardwareMonitor w(nullptr, VELM_HERON, 0);
   w.resize(460, 600);
   w.show();
@@ -943,30 +963,33 @@ TEST(HardwareMonitorTree, MasterAndExpansionUnitsAndACollapsedBranchStaysCollaps
   w.Timer->stop();
   ASSERT_TRUE(WaitUntil([&] {
     qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
-    return GridColumn(w.pvgHwMonitor, THWMonMediator::tagName).contains(QStringLiteral("Branch 2"));
+    return GridColumn(w.pvgHwMonitor, THWMonMediator::tagName).contains(QStringLiteral("Branch 1"));
   }));
-  const QStringList expected{QStringLiteral("Main System"), QStringLiteral("System on for"), QStringLiteral("AC power"),
-                             QStringLiteral("Battery"),     QStringLiteral("Temperature"),   QStringLiteral("Fan 1"),
-                             QStringLiteral("Fan 2"),       QStringLiteral("Hard Drive"),    QStringLiteral("VelmWren Slaves"),
-                             QStringLiteral("Branch 1"),    QStringLiteral("Branch 2")};
-  EXPECT_EQ(GridColumn(w.pvgHwMonitor, THWMonMediator::tagName), expected);
+  const QStringList master{QStringLiteral("Main System"), QStringLiteral("System on for"), QStringLiteral("AC power"),
+                           QStringLiteral("Battery"),     QStringLiteral("Temperature"),   QStringLiteral("Fan 1"),
+                           QStringLiteral("Fan 2"),       QStringLiteral("Hard Drive"),    QStringLiteral("VelmWren Slaves")};
+  const QStringList unitRows{QStringLiteral("System on for"), QStringLiteral("Temperature"), QStringLiteral("Fan 1"),
+                             QStringLiteral("Fan 2"), QStringLiteral("Compact Flash")};
+  EXPECT_EQ(GridColumn(w.pvgHwMonitor, THWMonMediator::tagName),
+            master + QStringList{QStringLiteral("Branch 1")} + unitRows);
   EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(w.pvgHwMonitor, THWMonMediator::tagData, 2), QStringLiteral("OK"));  // AC
-  w.pvgHwMonitor->viewport()->repaint();
-  for (int branch : {9, 10}) {
-    SCOPED_TRACE(branch);
-    EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(w.pvgHwMonitor, THWMonMediator::tagData, branch), QStringLiteral("Not connected"));
-    EXPECT_FALSE(w.pvgHwMonitor->GetRow(branch)->CanExpand());
-    // The name is drawn in red.
-    const QRect cell = w.pvgHwMonitor->CellRect(THWMonMediator::tagName, w.pvgHwMonitor->DataRowToGridRow(branch));
-    const QImage shot = w.pvgHwMonitor->viewport()->grab(cell).toImage();
-    int red = 0;
-    for (int y = 0; y < shot.height(); ++y)
-      for (int x = 0; x < shot.width(); ++x) {
-        const QColor px = shot.pixelColor(x, y);
-        if (px.red() > 180 && px.green() < 80 && px.blue() < 80) ++red;
-      }
-    EXPECT_GT(red, 10);
-  }
+  // The unit's label: connected, expanded, no "Not connected", not in red; its values are its own.
+  const int branch1 = 9;
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(w.pvgHwMonitor, THWMonMediator::tagData, branch1), QString());
+  ASSERT_TRUE(w.pvgHwMonitor->GetRow(branch1)->CanExpand());
+  EXPECT_TRUE(w.pvgHwMonitor->GetRow(branch1)->Expanded());
+  EXPECT_EQ(RedPixels(w.pvgHwMonitor, THWMonMediator::tagName, branch1), 0);
+  EXPECT_EQ(GridColumn(w.pvgHwMonitor, THWMonMediator::tagData).mid(branch1 + 1),
+            (QStringList{QStringLiteral("1 hours 0 m 0 s"), QStringLiteral("39 \u00B0C"), QStringLiteral("Operational"),
+                         QStringLiteral("Operational"), QStringLiteral("30 % Used")}));
+
+  // Unit 2's link comes up: the next tick lists it with its rows.
+  ASSERT_TRUE(sim_set_expansion_unit_link(*system->sim, 2, 0));
+  qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
+  EXPECT_EQ(GridColumn(w.pvgHwMonitor, THWMonMediator::tagName),
+            master + QStringList{QStringLiteral("Branch 1")} + unitRows + QStringList{QStringLiteral("Branch 2")} + unitRows);
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(w.pvgHwMonitor, THWMonMediator::tagData, 15), QString());
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(w.pvgHwMonitor, THWMonMediator::tagData, 17), QStringLiteral("40 \u00B0C"));
 
   // The user collapses "Main System" with its expand button; the next ticks keep it collapsed.
   VelmGrid::TVedavoGridRow* row = w.pvgHwMonitor->GetRow(0);
@@ -974,12 +997,99 @@ TEST(HardwareMonitorTree, MasterAndExpansionUnitsAndACollapsedBranchStaysCollaps
   const QRect cell = w.pvgHwMonitor->CellRect(THWMonMediator::tagName, w.pvgHwMonitor->DataRowToGridRow(0));
   QTest::mouseClick(w.pvgHwMonitor->viewport(), Qt::LeftButton, {}, QPoint(row->ExpandButtonLeft + 4, cell.center().y()));
   ASSERT_FALSE(w.pvgHwMonitor->GetRow(0)->Expanded());
-  ASSERT_EQ(w.pvgHwMonitor->DataRowCount(), 4);
+  const int rows = w.pvgHwMonitor->DataRowCount();
+  ASSERT_EQ(rows, 2 + 2 * (1 + 5));
   for (int i = 0; i < 2; ++i) qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
-  EXPECT_EQ(w.pvgHwMonitor->DataRowCount(), 4);
+  EXPECT_EQ(w.pvgHwMonitor->DataRowCount(), rows);
   EXPECT_FALSE(w.pvgHwMonitor->GetRow(0)->Expanded());
   EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(w.pvgHwMonitor, THWMonMediator::tagName, 1), QStringLiteral("VelmWren Slaves"));
   ASSERT_TRUE(sim_seed_expansion_units(*system->sim, 0));
+}
+
+// A tick and a reconnection posted while connected and served after the logout ask nothing: no
+// box, no remote call, no read of the expansion units (whose source left with the connection);
+// the last tree stays on screen and repaints (127.0.236.4).
+TEST(HardwareMonitorTree, MessagesServedAfterTheLogoutAreHarmless) {
+  InstallLibrarySystemControllerCalls();
+  Velmsim_Options o;
+  o.address = loopback((236u << 8) | 4u);
+  o.admin_password = kPassword;
+  o.system_type = VELM_HERON;
+  auto system = std::make_unique<Sim_Fixture>(o);
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.236.4"), QStringLiteral("admin"), QLatin1String(kPassword)));
+  ASSERT_TRUE(sim_seed_expansion_units(*system->sim, 1));
+  ASSERT_TRUE(WaitUntil([] { return KDB_VelmSlaves::GlobalVelmMaster()->slaves()->Count() == 1; }));
+  auto w = std::make_unique<TfrmClustHardwareMonitor>(nullptr, VELM_HERON, 0);
+  w->resize(460, 600);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  w->Timer->stop();
+  ASSERT_TRUE(WaitUntil([&] {
+    qtvcl::MessageBus::Send(w.get(), VELM_MONITOR_TIMER, 0, 0);
+    return GridColumn(w->pvgHwMonitor, THWMonMediator::tagName).contains(QStringLiteral("Branch 1"));
+  }));
+  const QStringList names = GridColumn(w->pvgHwMonitor, THWMonMediator::tagName);
+  const std::uint64_t asked = system->sim->model().calls(IPC_LogServer::LogServer::call_GetHwMonitorsForClusterNodes);
+  qtvcl::MessageBus::Post(w.get(), VELM_MONITOR_TIMER, 0, 0);
+  qtvcl::MessageBus::Post(w.get(), VELM_ADMIN_DISPATH_RECONNECT, 0, 0);
+  qtvcl::DialogRunner::ClearScript();
+  {
+    // The program shows every failed run-time check in a box; none may come. The logout itself
+    // may serve the posted messages.
+    // The server-call library writes its own failed checks (a call made without a connection)
+    // to the error output.
+    Assert_Reports reports;
+    QTemporaryFile errors;
+    ASSERT_TRUE(errors.open());
+    std::fflush(stderr);
+    const int savedErr = ::dup(2);
+    ::dup2(errors.handle(), 2);
+    disconnect_from_velm();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    w->pvgHwMonitor->viewport()->repaint();
+    std::fflush(stderr);
+    ::dup2(savedErr, 2);
+    ::close(savedErr);
+    EXPECT_TRUE(reports.reports.empty()) << reports.reports.front();
+    errors.seek(0);
+    const QByteArray written = errors.readAll();
+    EXPECT_FALSE(written.contains("Assertion failed")) << written.toStdString();
+  }
+  EXPECT_TRUE(qtvcl::DialogRunner::Asked().isEmpty()) << qtvcl::DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(system->sim->model().calls(IPC_LogServer::LogServer::call_GetHwMonitorsForClusterNodes), asked);
+  EXPECT_EQ(GridColumn(w->pvgHwMonitor, THWMonMediator::tagName), names);
+  w.reset();
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.236.4"), QStringLiteral("admin"), QLatin1String(kPassword)));
+  ASSERT_TRUE(sim_seed_expansion_units(*system->sim, 0));
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  disconnect_from_velm();
+}
+
+// A unit that reads as not connected (a record of a unit neither the model nor the answer knows
+// as alive): "Not connected" in the data column, its name in bold red, nothing to expand.
+TEST_F(SysmonSim, HardwareMonitorDrawsAUnitThatIsNotConnectedInRed) {
+  TfrmClustHardwareMonitor w(nullptr, VELM_HERON, 0);
+  w.resize(460, 400);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  w.Timer->stop();
+  IPC_LogServer::HardwareMonitorsRecord node{}, unit{};
+  unit.nodeOrSlaveId = 7;
+  IPC_LogServer::HardwareMonitorsArrayRecord fixed{};
+  fixed.nodeRecords = {1, &node};
+  fixed.slaveRecords = {1, &unit};
+  w.HwMediator()->ptrClustMonRec = &fixed;
+  w.HwMediator()->Rebuild([](int) { return false; });
+  const int label = w.pvgHwMonitor->DataRowCount() - 1;
+  ASSERT_EQ(TUTCGenericWrapper::PvGridGetText(w.pvgHwMonitor, THWMonMediator::tagName, label - 1), QStringLiteral("VelmWren Slaves"));
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(w.pvgHwMonitor, THWMonMediator::tagName, label), QStringLiteral("Invalid Slave with Id=7"));
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(w.pvgHwMonitor, THWMonMediator::tagData, label), QStringLiteral("Not connected"));
+  EXPECT_FALSE(w.pvgHwMonitor->GetRow(label)->CanExpand());
+  EXPECT_GT(RedPixels(w.pvgHwMonitor, THWMonMediator::tagName, label), 10);
+  w.HwMediator()->ptrClustMonRec = nullptr;
+  w.pvgHwMonitor->UpdateRowCount();
 }
 
 // The LED pictures stand 20 pixels in, each on a connector line drawn to its row; LarkPlus shows

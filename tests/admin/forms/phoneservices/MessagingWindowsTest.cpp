@@ -51,6 +51,7 @@
 #include <QProcess>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -59,7 +60,9 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -340,6 +343,39 @@ const MailTestCase kMailTests[] = {
      "Error: TLS handshake with the mail server failed"},
     {"no server listening", 0, MailServer::kClosedPort, false, "x", true, "Error: Cannot connect to mail server"},
 };
+
+// The mail status tick posted while connected and served after the logout asks nothing: the
+// server-call library reports no call made without a connection, no box comes, the status stays.
+TEST_F(MessagingWindows, EMailStatusTickServedAfterTheLogoutAsksNothing) {
+  TfrmVMNotification w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  const QString status = w.StatusBar->currentMessage();
+  qtvcl::MessageBus::Post(&w, 2228, 0, 0);  // VELM_MONITOR_TIMER
+  DialogRunner::ClearScript();
+  QTemporaryFile errors;
+  ASSERT_TRUE(errors.open());
+  std::fflush(stderr);
+  const int savedErr = ::dup(2);
+  ::dup2(errors.handle(), 2);
+  disconnect_from_velm();
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  std::fflush(stderr);
+  ::dup2(savedErr, 2);
+  ::close(savedErr);
+  errors.seek(0);
+  const QByteArray written = errors.readAll();
+  // The library's check of a call made without a connection (the logout's own shut-down reports
+  // of the library's managers are not the window's).
+  EXPECT_FALSE(written.contains("src/uilib/Connection.cpp")) << written.toStdString();
+  EXPECT_TRUE(DialogRunner::Asked().isEmpty()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(w.StatusBar->currentMessage(), status);
+  // Logged in again, a tick reads the status.
+  ASSERT_TRUE(central_test::login_and_load(QStringLiteral("127.0.0.231"), QLatin1String(kMessagingPassword)));
+  for (int tick = 0; tick < 5 && !w.StatusBar->currentMessage().startsWith(QStringLiteral("Status: ")); ++tick)
+    qtvcl::MessageBus::Send(&w, 2228, 0, 0);
+  EXPECT_TRUE(w.StatusBar->currentMessage().startsWith(QStringLiteral("Status: ")));
+}
 
 TEST_F(MessagingWindows, EMailTestAgainstARealServerShowsSuccessAndEachRefusal) {
   ASSERT_TRUE(mailServer().Start());
@@ -631,6 +667,38 @@ UsageSystem seedUsage(Velmsim& sim) {
 QString usageCell(TfrmVMandFaxUsage& w, int row, int tag) {
   VelmGrid::TVedavoGrid* g = w.pvgVMUsage;
   return g->Mediator()->GetCellValue(g, tag, w.List().Visible(row), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString();
+}
+
+// The minute's reload tick posted while connected and served after the logout asks nothing: the
+// server-call library reports no call made without a connection, no box comes, the rows stay.
+TEST_F(MessagingWindows, UsageReloadTickServedAfterTheLogoutAsksNothing) {
+  seedUsage(*system.sim);
+  TfrmVMandFaxUsage w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.show();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(w.List().VisibleCount(), 2);
+  for (int tick = 1; tick < 60; ++tick) qtvcl::MessageBus::Send(&w, 2228, 0, 0);  // VELM_MONITOR_TIMER
+  qtvcl::MessageBus::Post(&w, 2228, 0, 0);  // the sixtieth: a reload
+  DialogRunner::ClearScript();
+  QTemporaryFile errors;
+  ASSERT_TRUE(errors.open());
+  std::fflush(stderr);
+  const int savedErr = ::dup(2);
+  ::dup2(errors.handle(), 2);
+  disconnect_from_velm();
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  std::fflush(stderr);
+  ::dup2(savedErr, 2);
+  ::close(savedErr);
+  errors.seek(0);
+  const QByteArray written = errors.readAll();
+  EXPECT_FALSE(written.contains("src/uilib/Connection.cpp")) << written.toStdString();
+  EXPECT_TRUE(DialogRunner::Asked().isEmpty()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(w.List().VisibleCount(), 2);
+  EXPECT_EQ(usageCell(w, 0, 1), QStringLiteral("First User 301"));
+  ASSERT_TRUE(central_test::login_and_load(QStringLiteral("127.0.0.231"), QLatin1String(kMessagingPassword)));
 }
 
 TEST_F(MessagingWindows, UsageShowsQuotasFiltersAndClearsHomeMailboxes) {

@@ -71,6 +71,9 @@
 #include "ScreenPicture.h"
 
 #include <QAction>
+#include <cstdio>
+#include <unistd.h>
+#include <QTemporaryFile>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -1371,6 +1374,41 @@ TEST_F(ToolWindows, SIPMonitorKeepsItsValuesWhenTheStatisticsRequestFails) {
   qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
   EXPECT_EQ(w.lbFailedRegValue->text(), QStringLiteral("9"));
   EXPECT_EQ(w.dgStatistics->item(1, 1)->text(), QStringLiteral("2"));
+}
+
+// A tick posted while connected and served after the logout asks nothing: the server-call library
+// reports no call made without a connection, no box comes and the last values stay.
+TEST_F(ToolWindows, SIPMonitorTickServedAfterTheLogoutAsksNothing) {
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  system.sim->log_server().set_sip_statistics(sipStats(4, 1, 1700000000u));
+  TfrmSIPMonitor w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  ASSERT_EQ(w.lbFailedRegValue->text(), QStringLiteral("4"));
+  const std::uint64_t served = system.sim->model().calls(IPC_LogServer::LogServer::call_GetSIPStatistics);
+  qtvcl::MessageBus::Post(&w, VELM_MONITOR_TIMER, 0, 0);
+  DialogRunner::ClearScript();
+  QTemporaryFile errors;
+  ASSERT_TRUE(errors.open());
+  std::fflush(stderr);
+  const int savedErr = ::dup(2);
+  ::dup2(errors.handle(), 2);
+  disconnect_from_velm();
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  std::fflush(stderr);
+  ::dup2(savedErr, 2);
+  ::close(savedErr);
+  errors.seek(0);
+  const QByteArray written = errors.readAll();
+  EXPECT_FALSE(written.contains("Assertion failed")) << written.toStdString();
+  EXPECT_TRUE(DialogRunner::Asked().isEmpty()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(system.sim->model().calls(IPC_LogServer::LogServer::call_GetSIPStatistics), served);
+  EXPECT_EQ(w.lbFailedRegValue->text(), QStringLiteral("4"));
+  // Logged in again, the next tick reads the system.
+  ASSERT_TRUE(central_test::login_and_load(QStringLiteral("127.0.0.233"), QLatin1String(kToolsPassword)));
+  system.sim->log_server().set_sip_statistics(sipStats(6, 1, 1700000000u));
+  qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
+  EXPECT_EQ(w.lbFailedRegValue->text(), QStringLiteral("6"));
 }
 
 TEST_F(ToolWindows, MobileClientVersion) {
