@@ -328,6 +328,7 @@ TEST_F(PackageThread, ACancelStopsOnlyItsOwnTransfer) {
   ASSERT_TRUE(waitUntil([] { return Fakes::sends >= 2; }));
   cancelled.Cancel();
   ASSERT_TRUE(waitUntil([&] { return cancelled.isFinished(); }, 10000));
+  cancelled.wait();
   EXPECT_EQ(cancelled.OperationError(), QStringLiteral("Process has been terminated"));
   EXPECT_TRUE(other.isRunning());
   Fakes::release = true;
@@ -343,6 +344,7 @@ TEST_F(PackageThread, ACancelStopsOnlyItsOwnTransfer) {
   early.Cancel();
   early.start();
   ASSERT_TRUE(waitUntil([&] { return early.isFinished(); }, 10000));
+  early.wait();
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   EXPECT_EQ(early.OperationError(), QStringLiteral("Process has been terminated"));
   EXPECT_EQ(early.terminated, 0);
