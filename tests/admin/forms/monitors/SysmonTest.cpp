@@ -925,6 +925,7 @@ namespace {
 int RedPixels(VelmGrid::TVedavoGrid* grid, int col, int dataRow) {
   grid->viewport()->repaint();
   const QRect cell = grid->CellRect(col, grid->DataRowToGridRow(dataRow));
+  if (cell.isEmpty()) ADD_FAILURE() << "row " << dataRow << " is not in view";
   const QImage shot = grid->viewport()->grab(cell).toImage();
   int red = 0;
   for (int y = 0; y < shot.height(); ++y)
@@ -1071,7 +1072,7 @@ TEST(HardwareMonitorTree, MessagesServedAfterTheLogoutAreHarmless) {
 // as alive): "Not connected" in the data column, its name in bold red, nothing to expand.
 TEST_F(SysmonSim, HardwareMonitorDrawsAUnitThatIsNotConnectedInRed) {
   TfrmClustHardwareMonitor w(nullptr, VELM_HERON, 0);
-  w.resize(460, 400);
+  w.resize(460, 640);  // tall enough that the unit's row, the last, is in view
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   w.Timer->stop();
