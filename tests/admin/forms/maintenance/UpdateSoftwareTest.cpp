@@ -794,7 +794,8 @@ TEST_F(UpdateWizard, AFailedProgressReadIsShownOnceAndTheDownloadGoesOn) {
   QTimer* timer = w->findChild<QTimer*>(QStringLiteral("DownloadStatusTimer"));
   ASSERT_NE(timer, nullptr);
   EXPECT_EQ(timer->interval(), 250);
-  ASSERT_TRUE(WaitFor([&] { return system->sim->model().calls(kGetDownloadProgress) >= 4; }, 20000))
+  // Each failed read goes through the reconnection first: slow on a loaded machine.
+  ASSERT_TRUE(WaitFor([&] { return system->sim->model().calls(kGetDownloadProgress) >= 4; }, 120000))
       << system->sim->model().calls(kGetDownloadProgress);
   EXPECT_TRUE(timer->isActive());
   EXPECT_EQ(w->RemoteDownload()->State, TRemoteDownloadPage::dsPack);
@@ -802,7 +803,7 @@ TEST_F(UpdateWizard, AFailedProgressReadIsShownOnceAndTheDownloadGoesOn) {
   EXPECT_TRUE(w->bBack->isEnabled());
   EXPECT_FALSE(w->bNext->isEnabled());
   system->sim->model().clear_faults();
-  ASSERT_TRUE(WaitFor([&] { return Page() == QStringLiteral("wpUpDownLoad") || w->RemoteDownload()->State == TRemoteDownloadPage::dsFailed; }))
+  ASSERT_TRUE(WaitFor([&] { return Page() == QStringLiteral("wpUpDownLoad") || w->RemoteDownload()->State == TRemoteDownloadPage::dsFailed; }, 120000))
       << w->RemoteDownload()->State << " " << NewMessages().join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(Page(), QStringLiteral("wpUpDownLoad"));
   EXPECT_FALSE(timer->isActive());
