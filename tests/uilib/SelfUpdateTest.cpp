@@ -34,7 +34,7 @@ class SelfUpdate : public ::testing::Test {
     CMN_Is_UTC_Mode(nullptr);  // decided from this process's command line: off
     UI_UI_Info_Admin::set_attempt_pause_ms(10);
     Velmsim_Options o;
-    o.address = loopback(181);
+    o.address = loopback(193);
     o.state_file = files->path + "/state.sqlite";
     sim = std::make_unique<Velmsim>(o);
     sim->start();
@@ -57,7 +57,7 @@ class SelfUpdate : public ::testing::Test {
   bool check(bool* compatible, const ADM_ProgressWindow* window = nullptr) {
     UI_File_Info_Admin_Generic file("1.0");
     UI_UI_Info_Admin info;
-    return CheckForSoftwareUpdate(t_ip_address(loopback(181)), &file, &info, compatible, window);
+    return CheckForSoftwareUpdate(t_ip_address(loopback(193)), &file, &info, compatible, window);
   }
   std::string run_path() {
     return runner.runs.empty() || runner.runs[0].first.empty() ? "" : runner.runs[0].first.back();
@@ -242,7 +242,7 @@ TEST_F(SelfUpdate, ZeroLengthFileGivesOnlyTheFinalProgress) {
   c.needs_update = true;
   write_file(files->path + "/admin_setup.exe", "");
   configure(c);
-  ClientUpdateConnection conn(t_ip_address(loopback(181)));
+  ClientUpdateConnection conn(t_ip_address(loopback(193)));
   Progress_Recorder progress;
   std::string local = tmp->path + "/x.bin";
   EXPECT_EQ(conn.ReadFileByBlocks("admin_setup.exe", local, &progress.window), UPDATE_DOWNLOADED);
@@ -316,7 +316,7 @@ TEST_F(SelfUpdate, CompanionClientRunsThroughTheInstallerAndWaits) {
   configure({});
   write_file(files->path + "/Dorvex-setup.msi", kSetup);
   Progress_Recorder progress;
-  EXPECT_TRUE(dorvex_update_from(t_ip_address(loopback(181)), &progress.window));
+  EXPECT_TRUE(dorvex_update_from(t_ip_address(loopback(193)), &progress.window));
   ASSERT_EQ(runner.runs.size(), 1u);
   const auto& argv = runner.runs[0].first;
   ASSERT_EQ(argv.size(), 3u);
@@ -328,7 +328,7 @@ TEST_F(SelfUpdate, CompanionClientRunsThroughTheInstallerAndWaits) {
 
 TEST_F(SelfUpdate, CompanionClientMissingPackage) {
   configure({});
-  EXPECT_FALSE(dorvex_update_from(t_ip_address(loopback(181)), nullptr));
+  EXPECT_FALSE(dorvex_update_from(t_ip_address(loopback(193)), nullptr));
   EXPECT_EQ(ui.texts().back(), "Unable to update Dorvex: UPDATE_DOWNLOAD_FAILED");
 }
 
@@ -337,7 +337,7 @@ TEST_F(SelfUpdate, CompanionClientCancelIsSilent) {
   write_file(files->path + "/Dorvex-setup.msi", kSetup);
   Progress_Recorder progress;
   progress.answer = 0;
-  EXPECT_FALSE(dorvex_update_from(t_ip_address(loopback(181)), &progress.window));
+  EXPECT_FALSE(dorvex_update_from(t_ip_address(loopback(193)), &progress.window));
   EXPECT_TRUE(ui.texts().empty());
   EXPECT_TRUE(runner.runs.empty());
 }
