@@ -51,7 +51,8 @@ void TAttachableInfoHolder::AttachTo(TCustomDrawGrid* grid) { AttachTo(grid, gri
 void TAttachableInfoHolder::AllignToCell() {
   if (!FGrid) return;
   const QRect cell = FGrid->CellRect(FCol, FRow);
-  QWidget* parent = FOwner->parentWidget() ? FOwner->parentWidget() : FGrid->parentWidget();
+  // The control stands in the grid's parent (AttachTo moves it there).
+  QWidget* parent = FGrid->parentWidget() ? FGrid->parentWidget() : FOwner->parentWidget();
   const QPoint origin = parent ? FGrid->viewport()->mapTo(parent, QPoint(0, 0)) : QPoint(0, 0);
   FOwner->setGeometry(cell.x() + origin.x() + 1, cell.y() + origin.y() + 1, cell.width() + 1, cell.height() + 1);
 }

@@ -1597,6 +1597,15 @@ void TKStringGrid::ComboKeyDown(QKeyEvent* e, bool& handled) {
     setFocus();
     int k = key;
     KeyDown(k, Qt::NoModifier);
+    return;
+  }
+  // The keys the in-place editor hands to the grid move the grid from the combo too, instead of
+  // stepping the combo's choice.
+  if (FInplaceEdit && (key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Escape ||
+                       key == Qt::Key_Insert)) {
+    handled = true;
+    int k = key;
+    KeyDown(k, Qt::NoModifier);
   }
 }
 
@@ -1776,12 +1785,12 @@ void TKStringGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift
     setFocus(Qt::MouseFocusReason);
     return;
   }
+  if (button == Qt::LeftButton && y < HeaderBand() && !sizing && FFixedSizeCursor) {
+    FSizingFixed = true;
+    FLastMouseX = x;
+    return;
+  }
   if (button == Qt::LeftButton && y < HeaderBand() && !sizing && FHeaderClickable) {
-    if (FFixedSizeCursor) {
-      FSizingFixed = true;
-      FLastMouseX = x;
-      return;
-    }
     if (!hasFocus()) setFocus(Qt::MouseFocusReason);
     const int idx = HeaderColumnAt(x);
     FMDownHeaderIndex = idx;

@@ -549,6 +549,29 @@ TEST(KStringGridSort, FixedColumnEdgeDragKeepsAPositiveWidth) {
   EXPECT_EQ(fixed->SortOrder(), TColumnSorting::csNone);  // the press was no sorting click
 }
 
+TEST(KStringGridSort, FixedColumnEdgeDragsWithHeaderClicksOff) {
+  // Header clicks off stop sorting and the pressed look, not the resizing of fixed columns.
+  Form f;
+  TKGridColumn* fixed = f.AddColumn("a", "A", 60);
+  f.AddColumn("b", "B", 80);
+  f.grid->SetFixedCols(1);
+  f.grid->SetHeaderClickable(false);
+  f.grid->SetRowCount(2);
+  f.Show();
+  QWidget* vp = f.grid->viewport();
+  const QPoint edge(60, 5);
+  QTest::mouseMove(vp, f.CellCenter(1, 1));  // the first move into a new window only enters it
+  QTest::mouseMove(vp, edge);
+  ASSERT_TRUE(f.grid->FixedSizeCursor());
+  QTest::mousePress(vp, Qt::LeftButton, {}, edge);
+  QTest::mouseMove(vp, edge + QPoint(25, 0));
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, edge + QPoint(25, 0));
+  EXPECT_EQ(fixed->Width(), 85);
+  // A click on a header still sorts nothing.
+  f.ClickHeader(1);
+  EXPECT_EQ(f.grid->VisibleColumns().Items(1)->SortOrder(), TColumnSorting::csNone);
+}
+
 // ---- Filler column
 
 TEST(KStringGridFiller, TakesFreeWidthOrHides) {
@@ -787,6 +810,42 @@ TEST(KStringGridEdit, ComboCellSelectsMatchingEntryAndWritesChoice) {
   QTest::keyClick(combo, Qt::Key_Up);
   EXPECT_EQ(f.grid->Row(), 0);
   EXPECT_FALSE(combo->isVisible());
+}
+
+TEST(KStringGridEdit, PageKeysInTheComboMoveTheGridOnceAnEditorExists) {
+  EditForm f;
+  f.grid->SetRowCount(30);
+  f.grid->OnAssignComboItems = [](int, int, QStringList& items) { items << "alpha" << "beta" << "gamma"; };
+  for (int r = 1; r < 30; ++r) {
+    f.grid->SetCell(0, r, "beta");
+    f.grid->SetCellOptions(0, r, voComboBox);
+  }
+  f.Show();
+  // An edit of the string cell of row 0 makes the in-place editor.
+  f.Click(0, 0);
+  QTest::keyClick(f.grid, Qt::Key_F2);
+  ASSERT_TRUE(f.grid->InplaceEditor() && f.grid->InplaceEditor()->isVisible());
+  QTest::keyClicks(f.grid->InplaceEditor(), "x");
+  QTest::keyClick(f.grid->InplaceEditor(), Qt::Key_Return);
+  EXPECT_EQ(f.grid->Cells(0, 0), "x");
+  f.Click(0, 2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.grid->CellCombo() && f.grid->CellCombo()->isVisible(); }));
+  TCellComboBox* combo = f.grid->CellCombo();
+  ASSERT_EQ(combo->currentText(), "beta");
+  struct Case {
+    Qt::Key key;
+    bool down;
+  } cases[] = {{Qt::Key_PageDown, true}, {Qt::Key_PageUp, false}};
+  for (const auto& c : cases) {
+    const int before = f.grid->Row();
+    combo->setFocus();
+    QTest::keyClick(combo, c.key);
+    EXPECT_EQ(f.grid->Row() > before, c.down) << f.grid->Row();
+    EXPECT_NE(f.grid->Row(), before);
+    // The combo's choice did not step: every cell keeps its text.
+    for (int r = 1; r < 30; ++r) ASSERT_EQ(f.grid->Cells(0, r), "beta") << r;
+    f.grid->repaint();
+  }
 }
 
 // ---- Drawing

@@ -249,6 +249,31 @@ TEST(AttachableCombo, AttachLoadsWithoutWritingAndCoversTheCell) {
   EXPECT_EQ(f.writes.size(), 3u);  // the second detach did nothing
 }
 
+TEST(AttachableCombo, ComboOfTheFormCoversACellOfAGridInAPanel) {
+  // The window makes the combo on itself while its grid stands in a panel further in.
+  std::unique_ptr<QWidget> form = std::make_unique<QWidget>();
+  form->resize(520, 360);
+  auto* panel = new QWidget(form.get());
+  panel->setGeometry(40, 30, 460, 300);
+  auto* grid = new TSelectionDrawGrid(panel);
+  grid->setGeometry(15, 20, 400, 240);
+  grid->SetColCount(5);
+  grid->SetRowCount(6);
+  auto* combo = new TAttachableComboBox(form.get());
+  combo->addItems({"one", "two"});
+  combo->hide();
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  for (int pass = 0; pass < 2; ++pass) {  // the first attach moves it into the panel
+    combo->AttachTo(grid, 3, 2);
+    EXPECT_EQ(combo->parentWidget(), panel);
+    const QRect cell = grid->CellRect(3, 2);
+    const QPoint at = grid->viewport()->mapTo(panel, cell.topLeft());
+    EXPECT_EQ(combo->geometry(), QRect(at.x() + 1, at.y() + 1, cell.width() + 1, cell.height() + 1)) << pass;
+    combo->Detach(false);
+  }
+}
+
 TEST(AttachableCombo, LeavingTheComboDetachesByTheFlag) {
   for (bool writeBack : {true, false}) {
     ComboForm f;
