@@ -15,6 +15,9 @@
 #include "core/SystemController.h"
 #include "core/VelmExceptions.h"
 #include "core/WindowRegistry.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridColumns.h"
+#include "grid/VedavoGridMediator.h"
 #include "kdb/modules/GlobalSettings.h"
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
@@ -46,7 +49,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -129,26 +131,59 @@ bool CertAskYes(const QString& text) { return ShowQuestionDlg(text) == mrYes; }
 
 QStringList GetVelmIPs() { return RoutedAddresses(true); }
 
-// The alternative addresses are edited with an editable drop-down of the known hosts.
-class THostDelegate : public QStyledItemDelegate {
+// The alternative addresses: one row per address, each cell edited with an editable drop-down of
+// the known hosts; Enter ends the editing.
+class THostMediator : public VelmGrid::TVedavoGridMediator {
 public:
-  THostDelegate(QStringList hosts, QObject* parent) : QStyledItemDelegate(parent), FHosts(std::move(hosts)) {}
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
-    auto* c = new QComboBox(parent);
-    c->setObjectName(QStringLiteral("cbAltHost"));
-    c->setEditable(true);
-    c->addItems(FHosts);
-    return c;
+  THostMediator(QStringList& hosts, QStringList known, QWidget* owner)
+      : FHosts(hosts), FKnown(std::move(known)), FOwner(owner) {}
+  int GetRootChildrenCount(VelmGrid::TVedavoGrid*) override { return int(FHosts.size()); }
+  void GetRootChild(VelmGrid::TVedavoGrid*, int childIndex, VelmGrid::TVedavoGridRowInfo& info) override {
+    info.Data = IntToRowData(childIndex, -1);
   }
-  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-    static_cast<QComboBox*>(editor)->setEditText(index.data(Qt::EditRole).toString());
+  QVariant GetCellValue(VelmGrid::TVedavoGrid*, int, VelmGrid::TRowData row, VelmGrid::TGetCellValuePurpose) override {
+    const int r = RowDataToInt(row, -1);
+    return r >= 0 && r < FHosts.size() ? FHosts[r] : QString();
   }
-  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
-    model->setData(index, static_cast<QComboBox*>(editor)->currentText().trimmed(), Qt::EditRole);
+  void SetCellValue(VelmGrid::TVedavoGrid* grid, int, VelmGrid::TRowData row, const QVariant& value) override {
+    const int r = RowDataToInt(row, -1);
+    if (r < 0 || r >= FHosts.size()) return;
+    FHosts[r] = value.toString().trimmed();
+    grid->viewport()->update();
+  }
+  void SetCellEditType(VelmGrid::TVedavoGrid*, int, VelmGrid::TRowData, VelmGrid::TEditType& editType) override {
+    editType = VelmGrid::TEditType::etCustom;
+  }
+  void SetCellEditControl(VelmGrid::TVedavoGrid*, int, VelmGrid::TRowData, VelmGrid::TEditType, QWidget*& editControl) override {
+    if (!FCombo) {
+      FCombo = new QComboBox(FOwner);
+      FCombo->setObjectName(QStringLiteral("cbAltHost"));
+      FCombo->setEditable(true);
+      FCombo->setInsertPolicy(QComboBox::NoInsert);
+      FCombo->addItems(FKnown);
+      FCombo->hide();
+    }
+    editControl = FCombo;
+  }
+  void GetCustomEditorCellValue(VelmGrid::TVedavoGrid* grid, QWidget* editor, int colTag, VelmGrid::TRowData row,
+                                QWidget*& focus) override {
+    if (editor != FCombo) return;
+    FCombo->setCurrentIndex(-1);
+    FCombo->setEditText(GetCellValue(grid, colTag, row, VelmGrid::TGetCellValuePurpose::gvForEdit).toString());
+    FCombo->lineEdit()->selectAll();
+    focus = FCombo->lineEdit();
+  }
+  void SetCustomEditorCellValue(VelmGrid::TVedavoGrid* grid, QWidget* editor, int colTag, VelmGrid::TRowData row) override {
+    if (editor != FCombo) return;
+    if (FCombo->currentText().trimmed() != GetCellValue(grid, colTag, row, VelmGrid::TGetCellValuePurpose::gvForEdit).toString())
+      SetCellValue(grid, colTag, row, FCombo->currentText());
   }
 
 private:
-  QStringList FHosts;
+  QStringList& FHosts;
+  QStringList FKnown;
+  QWidget* FOwner;
+  QPointer<QComboBox> FCombo;
 };
 
 // ---- the trusted certificate's details -------------------------------------------------------------
@@ -234,10 +269,15 @@ TdlgCertCustomerInfo::TdlgCertCustomerInfo(TCertDialogType type, TfrmCertManagem
   auto* alternative = new QGroupBox(QStringLiteral("Alternative Host Addresses"), this);
   alternative->setObjectName(QStringLiteral("gbAlternativeHosts"));
   auto* av = new QVBoxLayout(alternative);
-  lbAltHosts = new QListWidget(this);
-  lbAltHosts->setObjectName(QStringLiteral("lbAltHosts"));
-  lbAltHosts->setItemDelegate(new THostDelegate(owner ? owner->KnownHosts() : QStringList(), lbAltHosts));
-  av->addWidget(lbAltHosts, 1);
+  FHostMediator = std::make_unique<THostMediator>(FAltHosts, owner ? owner->KnownHosts() : QStringList(), this);
+  pvgAltHosts = new VelmGrid::TVedavoGrid(alternative);
+  pvgAltHosts->setObjectName(QStringLiteral("pvgAltHosts"));
+  pvgAltHosts->SetColumnsCount(1);
+  pvgAltHosts->Columns()->AllItems(0)->SetTag(0);
+  pvgAltHosts->SetOptionOn(VelmGrid::pvgColumnsFillClientArea, true);
+  pvgAltHosts->SetOptionOn(VelmGrid::pvgEditing, true);
+  pvgAltHosts->SetMediator(FHostMediator.get());
+  av->addWidget(pvgAltHosts, 1);
   v->addWidget(alternative, 1);
   auto* ab = new QHBoxLayout;
   btnAdd = new QPushButton(QStringLiteral("&Add"), this);
@@ -264,21 +304,35 @@ TdlgCertCustomerInfo::TdlgCertCustomerInfo(TCertDialogType type, TfrmCertManagem
   });
   connect(cbStates, &QComboBox::activated, this, [this] { edState->setText(cbStates->currentText()); });
   connect(cbHostAddress, &QComboBox::editTextChanged, this, &TdlgCertCustomerInfo::UpdateControls);
-  connect(btnAdd, &QPushButton::clicked, this, [this] {
-    auto* item = new QListWidgetItem(QString(), lbAltHosts);
-    item->setFlags(item->flags() | Qt::ItemIsEditable);
-    lbAltHosts->setCurrentItem(item);
-    UpdateControls();
-  });
-  connect(btnDelete, &QPushButton::clicked, this, [this] {
-    delete lbAltHosts->currentItem();
-    UpdateControls();
-  });
+  connect(btnAdd, &QPushButton::clicked, this, &TdlgCertCustomerInfo::AddHost);
+  connect(btnDelete, &QPushButton::clicked, this, &TdlgCertCustomerInfo::DeleteHost);
   connect(btnAction, &QPushButton::clicked, this, [this] {
     if (ActionClick() && FType == cdtGenerate) accept();
   });
   connect(btnClose, &QPushButton::clicked, this, [this] { FDone ? accept() : reject(); });
   resize(460, 460);
+  UpdateControls();
+}
+
+TdlgCertCustomerInfo::~TdlgCertCustomerInfo() { pvgAltHosts->SetMediator(nullptr); }
+
+void TdlgCertCustomerInfo::AddHost() {
+  pvgAltHosts->HideEditor();  // an open edit goes to its own row first
+  FAltHosts << QString();
+  pvgAltHosts->UpdateRowCount();
+  pvgAltHosts->SetDataRow(int(FAltHosts.size()) - 1);
+  pvgAltHosts->setFocus();
+  UpdateControls();
+}
+
+void TdlgCertCustomerInfo::DeleteHost() {
+  pvgAltHosts->HideEditor();
+  const int row = pvgAltHosts->DataRow();
+  if (row < 0 || row >= FAltHosts.size()) return;
+  FAltHosts.removeAt(row);
+  pvgAltHosts->UpdateRowCount();
+  if (!FAltHosts.isEmpty()) pvgAltHosts->SetDataRow(std::min(row, int(FAltHosts.size()) - 1));
+  pvgAltHosts->viewport()->update();
   UpdateControls();
 }
 
@@ -295,7 +349,7 @@ void TdlgCertCustomerInfo::CountryChange() {
 
 void TdlgCertCustomerInfo::UpdateControls() {
   btnAction->setEnabled(!cbHostAddress->currentText().trimmed().isEmpty());
-  btnDelete->setEnabled(lbAltHosts->count() > 0);
+  btnDelete->setEnabled(!FAltHosts.isEmpty());
 }
 
 void TdlgCertCustomerInfo::LoadFrom(const TCertCustomerInfo& info) {
@@ -306,11 +360,9 @@ void TdlgCertCustomerInfo::LoadFrom(const TCertCustomerInfo& info) {
   edOrganizationUnit->setText(info.OrganizationUnit);
   seDays->setValue(info.Days);
   cbHostAddress->setEditText(info.Hosts.value(0));
-  lbAltHosts->clear();
-  for (int i = 1; i < info.Hosts.size(); ++i) {
-    auto* item = new QListWidgetItem(info.Hosts[i], lbAltHosts);
-    item->setFlags(item->flags() | Qt::ItemIsEditable);
-  }
+  pvgAltHosts->HideEditor();
+  FAltHosts = info.Hosts.mid(1);
+  pvgAltHosts->UpdateRowCount();
   CountryChange();
   UpdateControls();
 }
@@ -324,18 +376,19 @@ TCertCustomerInfo TdlgCertCustomerInfo::Info() const {
   i.OrganizationUnit = edOrganizationUnit->text();
   i.Days = seDays->value();
   i.Hosts << cbHostAddress->currentText().trimmed();
-  for (int r = 0; r < lbAltHosts->count(); ++r) i.Hosts << lbAltHosts->item(r)->text().trimmed();
+  for (const QString& h : FAltHosts) i.Hosts << h.trimmed();
   return i;
 }
 
 bool TdlgCertCustomerInfo::ActionClick() {
-  // An address still being typed counts: leaving the cell stores its editor.
-  lbAltHosts->setCurrentRow(-1);
+  // An address still being typed counts.
+  pvgAltHosts->HideEditor();
   // Blank alternative addresses are dropped without a question.
-  for (int r = lbAltHosts->count() - 1; r >= 0; --r)
-    if (lbAltHosts->item(r)->text().trimmed().isEmpty()) delete lbAltHosts->item(r);
+  FAltHosts.removeIf([](const QString& h) { return h.trimmed().isEmpty(); });
+  pvgAltHosts->UpdateRowCount();
+  pvgAltHosts->viewport()->update();
   UpdateControls();
-  if (lbAltHosts->count() > 0 &&
+  if (!FAltHosts.isEmpty() &&
       VelmMessageDlg(QStringLiteral("Warning! Alternative addresses you entered will be used to generate X509v3 Subject "
                                     "Alternative Name data. Please be advised that some systems do not recognize that "
                                     "information and will verify certificate based on Host Address information only."),

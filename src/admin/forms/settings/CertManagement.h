@@ -27,6 +27,10 @@ class QTreeWidget;
 namespace KDB_Settings {
 class TWebSettings;
 }
+namespace VelmGrid {
+class TVedavoGrid;
+}
+class THostMediator;
 
 
 // Every address of every routed interface of the system, the last interface first.
@@ -62,10 +66,12 @@ class TdlgCertCustomerInfo : public TVelmDialog {
   Q_OBJECT
 public:
   TdlgCertCustomerInfo(TCertDialogType type, TfrmCertManagement* owner);
+  ~TdlgCertCustomerInfo() override;
   QComboBox *cbCountryCode, *cbStates, *cbHostAddress;
   QLineEdit *edState, *edLocality, *edOrganization, *edOrganizationUnit;
   QSpinBox* seDays;
-  QListWidget* lbAltHosts;
+  // The alternative addresses: one column, each cell edited with a drop-down of the known hosts.
+  VelmGrid::TVedavoGrid* pvgAltHosts;
   QPushButton *btnAdd, *btnDelete, *btnAction, *btnClose;
 
   void LoadFrom(const TCertCustomerInfo& info);
@@ -77,8 +83,12 @@ public:
 private:
   void UpdateControls();
   void CountryChange();
+  void AddHost();
+  void DeleteHost();
   TCertDialogType FType;
   TfrmCertManagement* FOwner;
+  QStringList FAltHosts;
+  std::unique_ptr<THostMediator> FHostMediator;
   bool FDone = false;
 };
 

@@ -2060,6 +2060,20 @@ TEST_F(LocationsWindow, OverlappingRangesOfTwoLocationsAreErrors) {
 
 // ---- certificates --------------------------------------------------------------------------------
 
+// An alternative address typed the way the administrator does: "&Add", F2 on the new cell opens
+// the drop-down of known hosts, the text is typed; Enter ends the editing unless `open` is set.
+void TypeAltHost(TdlgCertCustomerInfo* c, const QString& text, bool open = false) {
+  QTest::mouseClick(c->btnAdd, Qt::LeftButton);
+  VelmGrid::TVedavoGrid* g = c->pvgAltHosts;
+  grid_input::Click(g, 0, g->GetRowData(g->DataRowCount() - 1));
+  grid_input::Key(g, Qt::Key_F2);
+  auto* editor = c->findChild<QComboBox*>(QStringLiteral("cbAltHost"));
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(editor->isVisible());
+  QTest::keyClicks(editor->lineEdit(), text);
+  if (!open) QTest::keyClick(editor->lineEdit(), Qt::Key_Return);
+}
+
 TEST(CertRules, EscapedTextsAreDecoded) {
   EXPECT_EQ(DecodeCertEscapes(QStringLiteral("Caf\\C3\\A9")), QStringLiteral("Caf") + QChar(0xE9));
   EXPECT_EQ(DecodeCertEscapes(QStringLiteral("a\\\\b")), QStringLiteral("a\\b"));
@@ -2107,13 +2121,13 @@ TEST_F(SettingsSystem, CertificatesKeyRequestChainAndTrustedList) {
     c->edOrganization->setText(QStringLiteral("Example Company"));
     c->edOrganizationUnit->setText(QStringLiteral("Telephony"));
     c->cbHostAddress->setEditText(QStringLiteral("velm.example.com"));
-    c->btnAdd->click();
-    c->lbAltHosts->item(0)->setText(QStringLiteral("10.1.2.3"));
-    c->btnAdd->click();  // left blank: dropped
-    c->btnAdd->click();
-    c->lbAltHosts->item(2)->setText(QStringLiteral("pbx.example.com"));
+    const int loaded = c->pvgAltHosts->DataRowCount();  // the system's other addresses
+    TypeAltHost(c, QStringLiteral("10.1.2.3"));
+    TypeAltHost(c, QStringLiteral("   "));  // blank: dropped
+    QTest::mouseClick(c->btnAdd, Qt::LeftButton);  // left empty: dropped
+    TypeAltHost(c, QStringLiteral("pbx.example.com"));
     const bool ok = c->ActionClick();
-    EXPECT_EQ(c->lbAltHosts->count(), 2);
+    EXPECT_EQ(c->pvgAltHosts->DataRowCount(), loaded + 2);
     return ok ? int(QDialog::Accepted) : int(QDialog::Rejected);
   });
   f.RunCustomerDialog(cdtRequest);
@@ -2306,17 +2320,10 @@ TEST_F(SettingsSystem, ARequestCarriesUTF8NamesAndIPAlternativeNames) {
     TypeText(c->edOrganizationUnit, QStringLiteral("Телефония"));
     c->cbHostAddress->setEditText(QString());
     QTest::keyClicks(c->cbHostAddress, QStringLiteral("velm.example.com"));
-    // Typed into the drop-down of known hosts that edits a cell; the next Add or the action
-    // ends the editing.
-    for (const char* alt : {"2001:db8::1", "127.0.0.1", "pbx.example.com"}) {
-      QTest::mouseClick(c->btnAdd, Qt::LeftButton);
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      c->lbAltHosts->editItem(c->lbAltHosts->currentItem());
-      auto* editor = c->lbAltHosts->findChild<QComboBox*>(QStringLiteral("cbAltHost"));
-      ASSERT_NE(editor, nullptr);
-      EXPECT_EQ(editor->count(), f.KnownHosts().size());
-      QTest::keyClicks(editor->lineEdit(), QLatin1String(alt));
-    }
+    // Typed into the drop-down of known hosts that edits a cell, left open: the next Add or the
+    // action ends the editing.
+    for (const char* alt : {"2001:db8::1", "127.0.0.1", "pbx.example.com"}) TypeAltHost(c, QLatin1String(alt), true);
+    EXPECT_EQ(c->findChild<QComboBox*>(QStringLiteral("cbAltHost"))->count(), f.KnownHosts().size());
   })) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
   const auto [verified, text] =
       RunTool(QStringLiteral("openssl"), {QStringLiteral("req"), QStringLiteral("-verify"), QStringLiteral("-in"), csr, QStringLiteral("-noout"),
@@ -2334,6 +2341,91 @@ TEST_F(SettingsSystem, ARequestCarriesUTF8NamesAndIPAlternativeNames) {
   f.aUploadCertificate->trigger();
   EXPECT_TRUE(f.mmCertificate->toPlainText().contains(QStringLiteral("München"))) << f.mmCertificate->toPlainText().toStdString();
   EXPECT_TRUE(f.mmCertificate->toPlainText().contains(QStringLiteral("Телефония"))) << f.mmCertificate->toPlainText().toStdString();
+}
+
+// The alternative addresses are a one-column grid: "&Add" appends an empty row, its cell is edited
+// with the drop-down of the known hosts (a typed key or F2 starts the editing, Enter ends it and
+// leaves the dialog open, Escape drops it), "&Delete" removes the current row and is enabled only
+// while rows exist.
+TEST_F(SettingsSystem, AlternativeAddressesAreEditedInTheHostGrid) {
+  TfrmCertManagement f;
+  CertFiles files(f);
+  bool ran = false;
+  qtvcl::DialogRunner::PushScript([&f, &ran](QDialog* dlg) {
+    auto* c = qobject_cast<TdlgCertCustomerInfo*>(dlg);
+    if (!c) return int(QDialog::Rejected);
+    ran = true;
+    [&f, c] {
+      VelmGrid::TVedavoGrid* g = c->pvgAltHosts;
+      auto cell = [g](int row) {
+        return g->Mediator()->GetCellValue(g, 0, g->GetRowData(row), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString();
+      };
+      // Loaded from the window's customer information: every host after the first.
+      const QStringList hosts = f.CustomerInfo().Hosts;
+      EXPECT_EQ(g->DataRowCount(), std::max<qsizetype>(0, hosts.size() - 1));
+      for (int r = 0; r + 1 < hosts.size() && r < g->DataRowCount(); ++r) EXPECT_EQ(cell(r), hosts[r + 1]);
+      for (int n = 0; c->btnDelete->isEnabled() && n < 64; ++n) QTest::mouseClick(c->btnDelete, Qt::LeftButton);
+      EXPECT_EQ(g->DataRowCount(), 0);
+      EXPECT_FALSE(c->btnDelete->isEnabled());
+
+      QTest::mouseClick(c->btnAdd, Qt::LeftButton);
+      ASSERT_EQ(g->DataRowCount(), 1);
+      EXPECT_EQ(cell(0), QString());
+      EXPECT_TRUE(c->btnDelete->isEnabled());
+      // A key typed on the cell opens the drop-down with that key in it.
+      grid_input::Click(g, 0, g->GetRowData(0));
+      grid_input::Key(g, Qt::Key_P);
+      auto* editor = c->findChild<QComboBox*>(QStringLiteral("cbAltHost"));
+      ASSERT_NE(editor, nullptr);
+      ASSERT_TRUE(g->EditorMode());
+      EXPECT_TRUE(editor->isVisible());
+      EXPECT_TRUE(editor->isEditable());
+      QStringList items;
+      for (int i = 0; i < editor->count(); ++i) items << editor->itemText(i);
+      EXPECT_EQ(items, f.KnownHosts());
+      QTest::keyClicks(editor->lineEdit(), QStringLiteral("bx.example.com"));
+      QTest::keyClick(editor->lineEdit(), Qt::Key_Return);
+      EXPECT_FALSE(g->EditorMode());
+      EXPECT_FALSE(editor->isVisible());
+      EXPECT_EQ(cell(0), QStringLiteral("pbx.example.com"));
+      EXPECT_TRUE(c->isVisible());  // Enter ended the editing, not the dialog
+      EXPECT_EQ(c->result(), int(QDialog::Rejected));
+
+      // Escape drops what was typed.
+      QTest::mouseClick(c->btnAdd, Qt::LeftButton);
+      ASSERT_EQ(g->DataRowCount(), 2);
+      grid_input::Click(g, 0, g->GetRowData(1));
+      grid_input::Key(g, Qt::Key_F2);
+      ASSERT_TRUE(g->EditorMode());
+      QTest::keyClicks(editor->lineEdit(), QStringLiteral("dropped.example.com"));
+      QTest::keyClick(editor->lineEdit(), Qt::Key_Escape);
+      EXPECT_FALSE(g->EditorMode());
+      EXPECT_EQ(cell(1), QString());
+      EXPECT_TRUE(c->isVisible());
+      // A known host chosen from the list with the arrow key.
+      if (!f.KnownHosts().isEmpty()) {
+        grid_input::Key(g, Qt::Key_F2);
+        ASSERT_TRUE(g->EditorMode());
+        QTest::keyClick(editor, Qt::Key_Down);
+        QTest::keyClick(editor->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(cell(1), f.KnownHosts().value(0));
+      }
+
+      // Delete removes the current row; the one above stays.
+      grid_input::Click(g, 0, g->GetRowData(1));
+      QTest::mouseClick(c->btnDelete, Qt::LeftButton);
+      ASSERT_EQ(g->DataRowCount(), 1);
+      EXPECT_EQ(cell(0), QStringLiteral("pbx.example.com"));
+      EXPECT_TRUE(c->btnDelete->isEnabled());
+      QTest::mouseClick(c->btnDelete, Qt::LeftButton);
+      EXPECT_EQ(g->DataRowCount(), 0);
+      EXPECT_FALSE(c->btnDelete->isEnabled());
+    }();
+    QTest::mouseClick(c->btnClose, Qt::LeftButton);
+    return c->result();
+  });
+  f.aGenerateRequest->trigger();
+  EXPECT_TRUE(ran);
 }
 
 // What cannot go into a certificate is named before anything is sent.
@@ -2359,8 +2451,7 @@ TEST_F(SettingsSystem, ARequestWithBadFieldsSaysWhatIsWrong) {
       const QString field = QLatin1String(c.field);
       if (field == QLatin1String("host")) d->cbHostAddress->setEditText(c.value);
       if (field == QLatin1String("alt")) {
-        QTest::mouseClick(d->btnAdd, Qt::LeftButton);
-        d->lbAltHosts->currentItem()->setText(c.value);
+        TypeAltHost(d, c.value);
       }
       if (field == QLatin1String("org")) d->edOrganization->setText(c.value);
       if (field == QLatin1String("unit")) d->edOrganizationUnit->setText(c.value);
