@@ -2191,6 +2191,7 @@ TEST_F(ACDConfigWindow, ControlsBearTheirOwnCaptions) {
       {w.cbRemoveAfterDistr, "Do not save messages to the group mailbox "},
       {w.chbUserBusyOnACDCall, "When active on a call as Agent or Operator, become busy as User"},
       {w.chbUserBusyOnChat, "When active on a chat, become busy as User"},
+      {w.btnHelp, "Help"},  // the program's help module binds a button so captioned to the window's topic
   };
   for (const auto& [box, caption] : boxes) EXPECT_EQ(box->text(), QLatin1String(caption)) << box->objectName().toStdString();
   QStringList texts;
