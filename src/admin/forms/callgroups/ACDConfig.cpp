@@ -532,6 +532,9 @@ void TfrmACDConfig::CreateControls() {
   bottom->addStretch();
   bottom->addWidget(btApply);
   bottom->addWidget(btCancel);
+  btnHelp = new QPushButton(QStringLiteral("Help"), this);
+  btnHelp->setObjectName(QStringLiteral("btnHelp"));
+  bottom->addWidget(btnHelp);
   auto* main = new QVBoxLayout(this);
   main->addLayout(top, 1);
   main->addLayout(bottom);

@@ -243,6 +243,7 @@ public:
           *pgNumAssociations = nullptr, *pgQueConfig = nullptr, *pgVoiceRecord = nullptr, *pgVelmGroup = nullptr,
           *pgWebChat = nullptr, *pgReturningCustomers = nullptr;
   QPushButton *btApply = nullptr, *btCancel = nullptr;
+  QPushButton* btnHelp = nullptr;  // bound to the window's help topic by the program's help module
 
   // General and member settings
   QLineEdit* edFaxDID = nullptr;

@@ -12,6 +12,7 @@
 #include "ACDConfig.h"
 
 #include <QAction>
+#include <QCollator>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -268,6 +269,21 @@ TfrmCADConfig::TfrmCADConfig(QWidget* parent) : QWidget(parent) {
   connect(pcCAD, &QTabWidget::currentChanged, this, [this] {
     for (QTableWidget* grid : {pvgFields, pvgCodes}) CommitGridEditor(grid);
   });
+  // A click on a list's name header sorts it by name the other way round.
+  for (QTableWidget* grid : {pvgTemplates, pvgCodeLists}) {
+    grid->horizontalHeader()->setSectionsClickable(true);
+    grid->horizontalHeader()->setSortIndicatorShown(true);
+    connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this, grid](int column) {
+      if (column != 1) return;
+      if (grid == pvgTemplates) {
+        FTemplatesAscending = !FTemplatesAscending;
+        FillTemplates();
+      } else {
+        FListsAscending = !FListsAscending;
+        FillCodeLists();
+      }
+    });
+  }
   connect(pvgTemplates, &QTableWidget::currentCellChanged, this, [this](int row) { SelectTemplate(row); });
   connect(pvgCodeLists, &QTableWidget::currentCellChanged, this, [this](int row) { SelectCodeList(row); });
   connect(pvgFields, &QTableWidget::cellChanged, this, [this](int r, int c) { FieldEdited(r, c); });
@@ -292,6 +308,7 @@ TfrmCADConfig::TfrmCADConfig(QWidget* parent) : QWidget(parent) {
       close();
       return;
     }
+    for (QTableWidget* grid : {pvgFields, pvgCodes}) CommitGridEditor(grid);
     if (DiscardConfirmed()) Discard();
   });
 
@@ -389,8 +406,8 @@ void TfrmCADConfig::DispatchExternalChanges(const TAdminUINotification* n) {
   ++FSilentModeCount;
   RefreshGrids();
   --FSilentModeCount;
-  SelectTemplate(FTemplate ? FCADTemplates->VisibleIndexOf(FTemplate) : 0);
-  SelectCodeList(FCodeList ? FCADCodeLists->VisibleIndexOf(FCodeList) : 0);
+  SelectTemplate(FTemplate ? RowOf(FTemplateRows, FTemplate) : 0);
+  SelectCodeList(FCodeList ? RowOf(FListRows, FCodeList) : 0);
   const QString templatePart = ComposeStats(templateRes, QStringLiteral("template(s)"));
   const QString listPart = ComposeStats(listRes, QStringLiteral("custom code list(s)"));
   if (templatePart.isEmpty() && listPart.isEmpty()) return;
@@ -409,6 +426,8 @@ bool TfrmCADConfig::CanApply() const {
 void TfrmCADConfig::CreateLists() {
   FTemplate = nullptr;
   FCodeList = nullptr;
+  FTemplateRows.clear();
+  FListRows.clear();
   FCADCodeLists = std::make_unique<TCADCodeLists>();
   FCADCodeLists->Velm_GetCustomCodeLists();
   TCADTemplates*& global = CentralLists().VelmCADTemplates;
@@ -441,28 +460,49 @@ void TfrmCADConfig::closeEvent(QCloseEvent* e) {
 
 // ---- showing -----------------------------------------------------------------------------------
 
-void TfrmCADConfig::FillTemplates() {
-  const QSignalBlocker block(pvgTemplates);
-  pvgTemplates->setRowCount(FCADTemplates->VisibleItemCount());
-  for (int r = 0; r < FCADTemplates->VisibleItemCount(); ++r) {
-    const TCADItemList* t = FCADTemplates->GetVisibleItem(r);
-    pvgTemplates->setItem(r, 0, StatusItem(t->HasErrors() ? octError : octNone));
-    pvgTemplates->setItem(r, 1, new QTableWidgetItem(t->Name()));
+std::vector<TCADItemList*> TfrmCADConfig::SortedRows(const TCADItemLists& set, bool ascending) {
+  static const QCollator collator = [] {
+    QCollator c;
+    c.setCaseSensitivity(Qt::CaseInsensitive);
+    return c;
+  }();
+  std::vector<TCADItemList*> rows;
+  for (int i = 0; i < set.VisibleItemCount(); ++i) rows.push_back(set.GetVisibleItem(i));
+  std::stable_sort(rows.begin(), rows.end(), [ascending](const TCADItemList* a, const TCADItemList* b) {
+    const int c = collator.compare(a->Name(), b->Name());
+    return ascending ? c < 0 : c > 0;
+  });
+  return rows;
+}
+
+int TfrmCADConfig::RowOf(const std::vector<TCADItemList*>& rows, const TCADItemList* item) {
+  const auto at = std::find(rows.begin(), rows.end(), item);
+  return at == rows.end() ? -1 : int(at - rows.begin());
+}
+
+namespace cadconfigform {
+// The name column of a list grid: one row per item, the status glyph first, the name's sort indicator shown.
+void FillNameGrid(QTableWidget* grid, const std::vector<TCADItemList*>& rows, const TCADItemList* current, bool ascending) {
+  const QSignalBlocker block(grid);
+  grid->setRowCount(int(rows.size()));
+  for (int r = 0; r < int(rows.size()); ++r) {
+    grid->setItem(r, 0, StatusItem(rows[size_t(r)]->HasErrors() ? octError : octNone));
+    grid->setItem(r, 1, new QTableWidgetItem(rows[size_t(r)]->Name()));
   }
-  const int at = FTemplate ? FCADTemplates->VisibleIndexOf(FTemplate) : -1;
-  if (at >= 0) pvgTemplates->setCurrentCell(at, 1);
+  grid->horizontalHeader()->setSortIndicator(1, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  const auto at = std::find(rows.begin(), rows.end(), current);
+  if (current && at != rows.end()) grid->setCurrentCell(int(at - rows.begin()), 1);
+}
+}  // namespace cadconfigform
+
+void TfrmCADConfig::FillTemplates() {
+  FTemplateRows = SortedRows(*FCADTemplates, FTemplatesAscending);
+  FillNameGrid(pvgTemplates, FTemplateRows, FTemplate, FTemplatesAscending);
 }
 
 void TfrmCADConfig::FillCodeLists() {
-  const QSignalBlocker block(pvgCodeLists);
-  pvgCodeLists->setRowCount(FCADCodeLists->VisibleItemCount());
-  for (int r = 0; r < FCADCodeLists->VisibleItemCount(); ++r) {
-    const TCADItemList* l = FCADCodeLists->GetVisibleItem(r);
-    pvgCodeLists->setItem(r, 0, StatusItem(l->HasErrors() ? octError : octNone));
-    pvgCodeLists->setItem(r, 1, new QTableWidgetItem(l->Name()));
-  }
-  const int at = FCodeList ? FCADCodeLists->VisibleIndexOf(FCodeList) : -1;
-  if (at >= 0) pvgCodeLists->setCurrentCell(at, 1);
+  FListRows = SortedRows(*FCADCodeLists, FListsAscending);
+  FillNameGrid(pvgCodeLists, FListRows, FCodeList, FListsAscending);
 }
 
 void TfrmCADConfig::RefreshGrids() {
@@ -473,8 +513,7 @@ void TfrmCADConfig::RefreshGrids() {
 }
 
 void TfrmCADConfig::SelectTemplate(int row) {
-  FTemplate = row >= 0 && row < FCADTemplates->VisibleItemCount() ? static_cast<TCADTemplate*>(FCADTemplates->GetVisibleItem(row))
-                                                                    : nullptr;
+  FTemplate = row >= 0 && row < int(FTemplateRows.size()) ? static_cast<TCADTemplate*>(FTemplateRows[size_t(row)]) : nullptr;
   if (FTemplate && pvgTemplates->currentRow() != row) {
     const QSignalBlocker block(pvgTemplates);
     pvgTemplates->setCurrentCell(row, 1);
@@ -483,8 +522,7 @@ void TfrmCADConfig::SelectTemplate(int row) {
 }
 
 void TfrmCADConfig::SelectCodeList(int row) {
-  FCodeList = row >= 0 && row < FCADCodeLists->VisibleItemCount() ? static_cast<TCADCodeList*>(FCADCodeLists->GetVisibleItem(row))
-                                                                    : nullptr;
+  FCodeList = row >= 0 && row < int(FListRows.size()) ? static_cast<TCADCodeList*>(FListRows[size_t(row)]) : nullptr;
   if (FCodeList && pvgCodeLists->currentRow() != row) {
     const QSignalBlocker block(pvgCodeLists);
     pvgCodeLists->setCurrentCell(row, 1);
@@ -591,7 +629,7 @@ void TfrmCADConfig::EnDisableControls() {
   acImportList->setEnabled(list && !ro);
   acAddCode->setEnabled(list && !ro);
   acRemoveCode->setEnabled(code && !ro);
-  acCloneList->setEnabled(list && !ro);
+  acCloneList->setEnabled(code && !ro);  // as "Remove" of the codes
   acRemoveList->setEnabled(list && !ro);
   acAddList->setEnabled(!ro);
   const bool tmpl = FTemplate != nullptr;
@@ -773,8 +811,7 @@ QWidget* TfrmCADConfig::FieldCellEditor(QWidget* parent, int row, int col) const
     case TAG_FIELDS_TYPE: {
       // The plain types, then one entry per code list.
       QStringList types{sFieldTypes[0], sFieldTypes[1], sFieldTypes[2], sFieldTypes[3]};
-      for (int i = 0; i < FCADCodeLists->VisibleItemCount(); ++i)
-        types << QStringLiteral("List: %1").arg(static_cast<TCADCodeList*>(FCADCodeLists->GetVisibleItem(i))->Name());
+      for (const TCADItemList* l : FListRows) types << QStringLiteral("List: %1").arg(l->Name());
       return ListCellEditor(parent, "cbFieldType", types);
     }
     case TAG_FIELDS_RESTRICTIONS: {
@@ -925,7 +962,9 @@ void TfrmCADConfig::RemoveCodeList() {
     ShowErrorDlg(QStringLiteral("Custom Code List \"%1\" is used in Template \"%2\"").arg(FCodeList->Name(), t->Name()));
     return;
   }
-  if (ShowQuestionDlg(QStringLiteral("Are you sure you want to delete the %1?").arg(QStringLiteral("list"))) != mrYes) return;
+  if (VelmMessageDlg(this, windowTitle(), QStringLiteral("Are you sure you want to delete the %1?").arg(QStringLiteral("list")),
+                     mtConfirmation, mbYes | mbNo, 0) != mrYes)
+    return;
   FCADCodeLists->DeleteVisibleItem(FCADCodeLists->VisibleIndexOf(FCodeList));
   FCADCodeLists->Check();
   FCodeList = nullptr;
@@ -1025,11 +1064,21 @@ bool TfrmCADConfig::Apply() {
     ShowError(e.Message());
   }
   QApplication::restoreOverrideCursor();
-  // What the system holds now is shown, after a refusal as well (the copies' marks went with it).
+  // What the system holds now is shown, after a refusal as well (the copies' marks went with it);
+  // the template and the list shown stay shown, found again by name (new ones have real ids now).
+  const QString shownTemplate = FTemplate ? FTemplate->Name() : QString();
+  const QString shownList = FCodeList ? FCodeList->Name() : QString();
   try {
     Discard();
   } catch (const EVelmDllException&) {
   }
+  const auto rowNamed = [](const std::vector<TCADItemList*>& rows, const QString& name) {
+    for (int r = 0; r < int(rows.size()); ++r)
+      if (!name.isEmpty() && rows[size_t(r)]->Name() == name) return r;
+    return 0;
+  };
+  SelectTemplate(rowNamed(FTemplateRows, shownTemplate));
+  SelectCodeList(rowNamed(FListRows, shownList));
   EnDisableControls();
   return ok;
 }

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QComboBox;
@@ -16,6 +17,7 @@ class QTabWidget;
 class QTableWidget;
 class TCADCodeList;
 class TCADCodeLists;
+class TCADItemList;
 class TCADItemLists;
 class TCADTemplate;
 class TCADTemplates;
@@ -96,6 +98,9 @@ private:
   void RefreshCodes();
   void FillTemplates();
   void FillCodeLists();
+  // The grid rows of a set: its visible items by name, ascending or descending.
+  static std::vector<TCADItemList*> SortedRows(const TCADItemLists& set, bool ascending);
+  static int RowOf(const std::vector<TCADItemList*>& rows, const TCADItemList* item);
   void EnDisableControls();
   void RefreshFieldError();
   void RefreshCodeError();
@@ -109,6 +114,8 @@ private:
   std::unique_ptr<TCADTemplates> FCADTemplates;
   TCADTemplate* FTemplate = nullptr;
   TCADCodeList* FCodeList = nullptr;
+  std::vector<TCADItemList*> FTemplateRows, FListRows;
+  bool FTemplatesAscending = true, FListsAscending = true;
   int FSilentModeCount = 0;
   bool FGroupMember = false;
 };

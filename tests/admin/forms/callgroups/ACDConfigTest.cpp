@@ -33,8 +33,9 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QSpinBox>
+#include <QToolBar>
+#include <QTreeWidget>
 #include <QTimeEdit>
 #include <QLocale>
 
@@ -2195,6 +2196,7 @@ TEST_F(ACDConfigWindow, ControlsBearTheirOwnCaptions) {
       {w.cbRemoveAfterDistr, "Do not save messages to the group mailbox "},
       {w.chbUserBusyOnACDCall, "When active on a call as Agent or Operator, become busy as User"},
       {w.chbUserBusyOnChat, "When active on a chat, become busy as User"},
+      {w.btnHelp, "Help"},  // the program's help module binds a button so captioned to the window's topic
   };
   for (const auto& [box, caption] : boxes) EXPECT_EQ(box->text(), QLatin1String(caption)) << box->objectName().toStdString();
   QStringList texts;
@@ -2956,6 +2958,102 @@ TEST_F(CADConfigWindow, ATemplateOfAUserProfileIsNotRemoved) {
   EXPECT_EQ(LastMessage(), QStringLiteral("Template \"Intake\" is used in User Profile \"%1\"").arg(profile->ProfileName()));
   EXPECT_EQ(w.Templates().VisibleItemCount(), 1);
   profile->CADTemplates = saved;
+}
+
+// The names of a list grid, top to bottom.
+QStringList NameColumn(QTableWidget* grid) {
+  QStringList names;
+  for (int r = 0; r < grid->rowCount(); ++r) names << grid->item(r, 1)->text();
+  return names;
+}
+
+void ClickHeader(QTableWidget* grid, int column) {
+  QHeaderView* header = grid->horizontalHeader();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                    QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
+}
+
+// Both list grids start sorted by name, whatever the case; a click on the name's header turns
+// the order round and the row clicked shows its own item. The type list offers the code lists
+// in the list grid's order.
+TEST_F(CADConfigWindow, ListGridsAreSortedByNameAndTurnedRoundByTheirHeader) {
+  TfrmCADConfig w;
+  NameAnswers names;
+  names.attach(w);
+  ShowActive(w);
+  struct Grid {
+    QTableWidget* grid;
+    QWidget* page;
+  };
+  for (const Grid g : {Grid{w.pvgCodeLists, w.tsCodeList}, Grid{w.pvgTemplates, w.tsTemplates}}) {
+    SCOPED_TRACE(g.grid->objectName().toStdString());
+    w.pcCAD->setCurrentWidget(g.page);
+    names.answers = {QStringLiteral("Beta"), QStringLiteral("alpha"), QStringLiteral("Gamma")};
+    g.grid->setFocus();
+    for (int i = 0; i < 3; ++i) QTest::keyClick(g.grid, Qt::Key_Insert);
+    const QStringList ascending{QStringLiteral("alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")};
+    EXPECT_EQ(NameColumn(g.grid), ascending);
+    EXPECT_EQ(g.grid->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+    ClickHeader(g.grid, 1);
+    EXPECT_EQ(NameColumn(g.grid), (QStringList{QStringLiteral("Gamma"), QStringLiteral("Beta"), QStringLiteral("alpha")}));
+    EXPECT_EQ(g.grid->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    ClickCell(g.grid, 2, 1);
+    const QString shown = g.grid == w.pvgCodeLists ? w.ShownCodeList()->Name() : w.ShownTemplate()->Name();
+    EXPECT_EQ(shown, QStringLiteral("alpha"));
+    // The status column does not sort.
+    ClickHeader(g.grid, 0);
+    EXPECT_EQ(NameColumn(g.grid).first(), QStringLiteral("Gamma"));
+  }
+  w.pvgFields->setFocus();
+  QTest::keyClick(w.pvgFields, Qt::Key_Insert);
+  auto* type = OpenCellEditor<QComboBox>(w.pvgFields, 0, TfrmCADConfig::TAG_FIELDS_TYPE, "cbFieldType");
+  ASSERT_NE(type, nullptr);
+  QStringList lists;
+  for (int i = 4; i < type->count(); ++i) lists << type->itemText(i);
+  EXPECT_EQ(lists, (QStringList{QStringLiteral("List: Gamma"), QStringLiteral("List: Beta"), QStringLiteral("List: alpha")}));
+  QTest::keyClick(type, Qt::Key_Escape);
+}
+
+// A code list is cloned from the codes' side: "Clone..." goes with the codes' "Remove", so a list
+// needs a current code row; the clone takes the codes with it.
+TEST_F(CADConfigWindow, AListIsClonedWhenACodeRowIsCurrent) {
+  TfrmCADConfig w;
+  NameAnswers names;
+  names.attach(w);
+  ShowActive(w);
+  w.pcCAD->setCurrentWidget(w.tsCodeList);
+  names.answers = {QStringLiteral("Reasons")};
+  w.pvgCodeLists->setFocus();
+  QTest::keyClick(w.pvgCodeLists, Qt::Key_Insert);
+  ASSERT_NE(w.ShownCodeList(), nullptr);
+  EXPECT_TRUE(w.acRemoveList->isEnabled());
+  EXPECT_FALSE(w.acRemoveCode->isEnabled());
+  EXPECT_FALSE(w.acCloneList->isEnabled());
+  w.pvgCodes->setFocus();
+  QTest::keyClick(w.pvgCodes, Qt::Key_Insert);
+  TypeIntoCell(OpenCellEditor<VelmGrid::TUtf8Edit>(w.pvgCodes, 0, TfrmCADConfig::TAG_CODE_VALUE, "edCodeValue"),
+               QStringLiteral("Price"));
+  EXPECT_TRUE(w.acRemoveCode->isEnabled());
+  ASSERT_TRUE(w.acCloneList->isEnabled());
+  names.answers = {QStringLiteral("Reasons too")};
+  QWidget* button = nullptr;
+  for (QToolBar* bar : w.findChildren<QToolBar*>())
+    if (QWidget* b = bar->widgetForAction(w.acCloneList)) button = b;
+  ASSERT_NE(button, nullptr);
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(names.prompts.last(), QStringLiteral("List Name|Clone of Reasons"));
+  ASSERT_NE(w.ShownCodeList(), nullptr);
+  EXPECT_EQ(w.ShownCodeList()->Name(), QStringLiteral("Reasons too"));
+  ASSERT_EQ(w.ShownCodeList()->Count(), 1);
+  EXPECT_EQ(w.ShownCodeList()->Items(0)->Code(), QStringLiteral("Price"));
+  // Stored, the clone (the second row) stays the list shown.
+  ASSERT_TRUE(w.btnApply->isEnabled());
+  QTest::mouseClick(w.btnApply, Qt::LeftButton);
+  ASSERT_FALSE(w.SomethingChanged()) << LastMessage().toStdString();
+  ASSERT_NE(w.ShownCodeList(), nullptr);
+  EXPECT_EQ(w.ShownCodeList()->Name(), QStringLiteral("Reasons too"));
+  EXPECT_EQ(w.pvgCodeLists->currentRow(), 1);
+  EXPECT_EQ(w.lblCodesHeading->text(), QStringLiteral("Reasons too:"));
 }
 
 TEST_F(CADConfigWindow, Picture) {
