@@ -2,6 +2,7 @@
 // linking to global call ids on Stop, and the window following velmsim's capture (127.0.0.237).
 #include <gtest/gtest.h>
 
+#include "ServedAfterLogout.h"
 #include "SIPCallMonitoring.h"
 #include "SIPCallMonitoringTypes.h"
 #include "IVS2Monitoring.h"
@@ -333,19 +334,7 @@ TEST_F(SipMonitorSim, ACaptureTickServedAfterTheLogoutAsksNothing) {
   qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
   qtvcl::MessageBus::Post(&w, VELM_MONITOR_TIMER, 0, 0);  // the next one reads
   qtvcl::DialogRunner::ClearScript();
-  QTemporaryFile errors;
-  ASSERT_TRUE(errors.open());
-  std::fflush(stderr);
-  const int savedErr = ::dup(2);
-  ::dup2(errors.handle(), 2);
-  disconnect_from_velm();
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents();
-  std::fflush(stderr);
-  ::dup2(savedErr, 2);
-  ::close(savedErr);
-  errors.seek(0);
-  const QByteArray written = errors.readAll();
+  const QByteArray written = LogOutAndServePosted();
   EXPECT_FALSE(written.contains("src/uilib/Connection.cpp")) << written.toStdString();
   EXPECT_TRUE(qtvcl::DialogRunner::Asked().isEmpty()) << qtvcl::DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(w.Model->rowCount(), 1);

@@ -2,6 +2,7 @@
 // value-axis range, and the window against velmsim (127.0.0.236).
 #include <gtest/gtest.h>
 
+#include "ServedAfterLogout.h"
 #include "SysMonConnection.h"
 #include "SysmonSeries.h"
 #include "SysmonView.h"
@@ -1040,21 +1041,8 @@ TEST(HardwareMonitorTree, MessagesServedAfterTheLogoutAreHarmless) {
     // The server-call library writes its own failed checks (a call made without a connection)
     // to the error output.
     Assert_Reports reports;
-    QTemporaryFile errors;
-    ASSERT_TRUE(errors.open());
-    std::fflush(stderr);
-    const int savedErr = ::dup(2);
-    ::dup2(errors.handle(), 2);
-    disconnect_from_velm();
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-    w->pvgHwMonitor->viewport()->repaint();
-    std::fflush(stderr);
-    ::dup2(savedErr, 2);
-    ::close(savedErr);
+    const QByteArray written = LogOutAndServePosted([&] { w->pvgHwMonitor->viewport()->repaint(); });
     EXPECT_TRUE(reports.reports.empty()) << reports.reports.front();
-    errors.seek(0);
-    const QByteArray written = errors.readAll();
     EXPECT_FALSE(written.contains("Assertion failed")) << written.toStdString();
   }
   EXPECT_TRUE(qtvcl::DialogRunner::Asked().isEmpty()) << qtvcl::DialogRunner::Asked().join(QLatin1Char('|')).toStdString();

@@ -3,6 +3,7 @@
 // edited, applied and read back, their bad inputs and their UI-test wrappers.
 #include <gtest/gtest.h>
 
+#include "ServedAfterLogout.h"
 #include "core/ServerRecords.h"
 #include "common/VelmIni.h"
 #include "qtvcl/IniFile.h"
@@ -352,19 +353,7 @@ TEST_F(MessagingWindows, EMailStatusTickServedAfterTheLogoutAsksNothing) {
   const QString status = w.StatusBar->currentMessage();
   qtvcl::MessageBus::Post(&w, 2228, 0, 0);  // VELM_MONITOR_TIMER
   DialogRunner::ClearScript();
-  QTemporaryFile errors;
-  ASSERT_TRUE(errors.open());
-  std::fflush(stderr);
-  const int savedErr = ::dup(2);
-  ::dup2(errors.handle(), 2);
-  disconnect_from_velm();
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents();
-  std::fflush(stderr);
-  ::dup2(savedErr, 2);
-  ::close(savedErr);
-  errors.seek(0);
-  const QByteArray written = errors.readAll();
+  const QByteArray written = LogOutAndServePosted();
   // The library's check of a call made without a connection (the logout's own shut-down reports
   // of the library's managers are not the window's).
   EXPECT_FALSE(written.contains("src/uilib/Connection.cpp")) << written.toStdString();
@@ -681,19 +670,7 @@ TEST_F(MessagingWindows, UsageReloadTickServedAfterTheLogoutAsksNothing) {
   for (int tick = 1; tick < 60; ++tick) qtvcl::MessageBus::Send(&w, 2228, 0, 0);  // VELM_MONITOR_TIMER
   qtvcl::MessageBus::Post(&w, 2228, 0, 0);  // the sixtieth: a reload
   DialogRunner::ClearScript();
-  QTemporaryFile errors;
-  ASSERT_TRUE(errors.open());
-  std::fflush(stderr);
-  const int savedErr = ::dup(2);
-  ::dup2(errors.handle(), 2);
-  disconnect_from_velm();
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents();
-  std::fflush(stderr);
-  ::dup2(savedErr, 2);
-  ::close(savedErr);
-  errors.seek(0);
-  const QByteArray written = errors.readAll();
+  const QByteArray written = LogOutAndServePosted();
   EXPECT_FALSE(written.contains("src/uilib/Connection.cpp")) << written.toStdString();
   EXPECT_TRUE(DialogRunner::Asked().isEmpty()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(w.List().VisibleCount(), 2);

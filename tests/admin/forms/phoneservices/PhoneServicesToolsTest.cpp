@@ -3,6 +3,7 @@
 // (127.0.0.233).
 #include <gtest/gtest.h>
 
+#include "ServedAfterLogout.h"
 #include "core/ServerRecords.h"
 
 #include "central/CentralTestSupport.h"
@@ -1387,19 +1388,7 @@ TEST_F(ToolWindows, SIPMonitorTickServedAfterTheLogoutAsksNothing) {
   const std::uint64_t served = system.sim->model().calls(IPC_LogServer::LogServer::call_GetSIPStatistics);
   qtvcl::MessageBus::Post(&w, VELM_MONITOR_TIMER, 0, 0);
   DialogRunner::ClearScript();
-  QTemporaryFile errors;
-  ASSERT_TRUE(errors.open());
-  std::fflush(stderr);
-  const int savedErr = ::dup(2);
-  ::dup2(errors.handle(), 2);
-  disconnect_from_velm();
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents();
-  std::fflush(stderr);
-  ::dup2(savedErr, 2);
-  ::close(savedErr);
-  errors.seek(0);
-  const QByteArray written = errors.readAll();
+  const QByteArray written = LogOutAndServePosted();
   EXPECT_FALSE(written.contains("Assertion failed")) << written.toStdString();
   EXPECT_TRUE(DialogRunner::Asked().isEmpty()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(system.sim->model().calls(IPC_LogServer::LogServer::call_GetSIPStatistics), served);
