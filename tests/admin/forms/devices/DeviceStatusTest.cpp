@@ -2,6 +2,7 @@
 // let expire reach the rows through the session's change journal; the filter and the texts.
 #include <gtest/gtest.h>
 
+#include "ScopedEnv.h"
 #include "ScopedZone.h"
 #include "core/ServerRecords.h"
 
@@ -588,9 +589,6 @@ TEST_F(DeviceStatus, FilterAndColumnsAreChosenAndKept) {
   EXPECT_EQ(again.sgDispDevices->Columns()->VisibleCount(), 13);
 }
 
-// Opened as the menu opens it the first time, in the main window's frame: every caption whole
-// (with room for its sort mark) and the buttons whole; the fourteen columns scroll only when the
-// window already takes the frame's width.
 // "Help" clicked asks the main window for the window's topic.
 TEST_F(DeviceStatus, HelpButtonAsksForTheWindowsTopic) {
   HelpProbe main;  // made before the window, as the program's main window is
@@ -610,16 +608,16 @@ TEST_F(DeviceStatus, HelpButtonAsksForTheWindowsTopic) {
 // "&Close" clicked takes the window's frame along; opened again, the window stands where it was left.
 TEST_F(DeviceStatus, ItsCloseButtonTakesTheFrameAndThePlacementStays) {
   QTemporaryDir config;
-  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  ScopedEnv configHome("XDG_CONFIG_HOME", config.path().toStdString());
   ownclose::ExpectClosedByItsButtonAndPlacedAgain(QStringLiteral("TfrmDeviceStatus"), QStringLiteral("btnClose"));
-  qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
+// Opened as the menu opens it the first time, in the main window's frame: every caption whole
+// (with room for its sort mark) and the buttons whole; the fourteen columns scroll only when the
+// window already takes the frame's width.
 TEST_F(DeviceStatus, OpensFirstWithWholeCaptionsAndButtons) {
   QTemporaryDir config;
-  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  ScopedEnv configHome("XDG_CONFIG_HOME", config.path().toStdString());
   screenpicture::UseFixedLook();
   Sim_DataManager::Registration r = reg("lobby-phone", 0x0A000070, "TarnM Birch 65.10");
   r.display = "Lobby";
@@ -628,7 +626,6 @@ TEST_F(DeviceStatus, OpensFirstWithWholeCaptionsAndButtons) {
   dm().set_registration(r);
   firstopen::ExpectWholeAtFirstOpen(QStringLiteral("TfrmDeviceStatus"), QStringLiteral(VELM_SCREENS_DIR),
                                     QStringLiteral("device-status-first-open"), {QStringLiteral("sgDispDevices")});
-  qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // (127.0.0.233).
 #include <gtest/gtest.h>
 
+#include "ScopedEnv.h"
 #include "ServedAfterLogout.h"
 #include "core/ServerRecords.h"
 
@@ -1049,12 +1050,10 @@ bool askedContains(const QString& text) {
 // its buttons and the window's buttons whole.
 TEST_F(ToolWindows, HolidaysOpensFirstShowingItsColumnsAndButtonsWhole) {
   QTemporaryDir config;
-  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  ScopedEnv configHome("XDG_CONFIG_HOME", config.path().toStdString());
   screenpicture::UseFixedLook();
   firstopen::ExpectWholeAtFirstOpen(QStringLiteral("TfrmHolidays"), QStringLiteral(VELM_SCREENS_DIR),
                                     QStringLiteral("holidays-first-open"));
-  qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 // "Help" clicked asks the main window for the window's topic.
@@ -1076,10 +1075,8 @@ TEST_F(ToolWindows, HolidaysHelpButtonAsksForTheWindowsTopic) {
 // "&Close" clicked takes the window's frame along; opened again, the window stands where it was left.
 TEST_F(ToolWindows, HolidaysCloseButtonTakesTheFrameAndThePlacementStays) {
   QTemporaryDir config;
-  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  ScopedEnv configHome("XDG_CONFIG_HOME", config.path().toStdString());
   ownclose::ExpectClosedByItsButtonAndPlacedAgain(QStringLiteral("TfrmHolidays"), QStringLiteral("btnCloseCancel"));
-  qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 TEST_F(ToolWindows, ChangeLoginRefusesTheLoggedInAdministratorBeforeAnyCall) {

@@ -4,6 +4,7 @@
 // dialogs (VELM_UPDATE_SCREENS=1 writes them anew).
 #include <gtest/gtest.h>
 
+#include "ScopedEnv.h"
 #include "core/ServerRecords.h"
 
 #include "FirstOpen.h"
@@ -2854,8 +2855,7 @@ void Compare(QWidget* w, const QString& name) {
 // shows all its columns whole; its own Close button takes its frame along.
 TEST_F(UsersForm, OpensInTheFrameShowingItsColumnsAndItsCloseButtonTakesTheFrameAlong) {
   QTemporaryDir config;
-  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  ScopedEnv configHome("XDG_CONFIG_HOME", config.path().toStdString());
   {
     QMdiArea area;
     area.resize(1200, 800);
@@ -2881,7 +2881,6 @@ TEST_F(UsersForm, OpensInTheFrameShowingItsColumnsAndItsCloseButtonTakesTheFrame
     EXPECT_TRUE(gone.isNull());
     qtvcl::MdiFrame::SetFrame(nullptr);
   }
-  qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 // The import window and its dialogs offer Help (the missing-profile question only OK); the duplicate
@@ -2917,21 +2916,17 @@ TEST_F(UsersForm, ImportWindowAndItsDialogsOfferHelpAndWarn) {
 // the buttons whole; the many columns scroll only when the window already takes the frame's width.
 TEST_F(UsersForm, OpensFirstWithWholeCaptionsAndButtons) {
   QTemporaryDir config;
-  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  ScopedEnv configHome("XDG_CONFIG_HOME", config.path().toStdString());
   screenpicture::UseFixedLook();
   firstopen::ExpectWholeAtFirstOpen(QStringLiteral("TfrmUsers"), QStringLiteral(VELM_SCREENS_DIR),
                                     QStringLiteral("users-first-open"), {QStringLiteral("pvgUsers")});
-  qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 // "&Close" clicked takes the window's frame along; opened again, the window stands where it was left.
 TEST_F(UsersForm, ItsCloseButtonTakesTheFrameAndThePlacementStays) {
   QTemporaryDir config;
-  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  ScopedEnv configHome("XDG_CONFIG_HOME", config.path().toStdString());
   ownclose::ExpectClosedByItsButtonAndPlacedAgain(QStringLiteral("TfrmUsers"), QStringLiteral("btnClose"));
-  qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 TEST_F(UsersForm, Pictures) {
