@@ -1,6 +1,7 @@
 #include "core/InternMessages.h"
 
 #include "core/Globals.h"
+#include "core/VelmConnection.h"
 #include "common/DebugOutput.h"
 #include "common/Tools.h"
 #include "qtvcl/MessageBus.h"
@@ -91,6 +92,12 @@ bool CanNotifyMsg(std::uint32_t msg) {
   return std::find(std::begin(kKdbMessages), std::end(kKdbMessages), msg) == std::end(kKdbMessages);
 }
 
+bool CanServeMsg(std::uint32_t msg) {
+  if (msg != VELM_MONITOR_TIMER) return CanNotifyMsg(msg);
+  const TConnection* c = VelmConnection();
+  return Globals().VelmConnected && c && !c->ConnectionBroken();
+}
+
 void NotifyAllForms(std::uint32_t msg, qintptr wParam, qintptr lParam) {
   if (!CanNotifyMsg(msg)) return;
   int i = FindMsgDescription(msg);
@@ -99,7 +106,12 @@ void NotifyAllForms(std::uint32_t msg, qintptr wParam, qintptr lParam) {
                                        .arg(QLatin1String(kKnown[i].N)).arg(wParam).arg(lParam));
   else
     InternMsg(3, QStringLiteral("NotifyAllForms ") + FormatMessage(msg, wParam, lParam));
-  DeliverMessageToAllApplicationWindows(msg, wParam, lParam, false);
+  // Queued while connected, served perhaps after a logout: a message that needs the connection
+  // is then dropped before any window sees it.
+  if (msg == VELM_MONITOR_TIMER || std::find(std::begin(kKdbMessages), std::end(kKdbMessages), msg) != std::end(kKdbMessages))
+    qtvcl::MessageBus::PostToAllWhile(msg, wParam, lParam, [msg] { return CanServeMsg(msg); });
+  else
+    DeliverMessageToAllApplicationWindows(msg, wParam, lParam, false);
 }
 
 void NotifyAllFormsSend(std::uint32_t msg, qintptr wParam, qintptr lParam) {
@@ -117,7 +129,7 @@ void NotifyAllFormsWithID(std::uint32_t msg, int action, const void* id) {
 }
 
 qintptr NotifyOneFormWithIDPtr(QObject* form, std::uint32_t msg, qintptr lParam, const void* id) {
-  if (!form) return 0;
+  if (!form || !CanNotifyMsg(msg)) return 0;
   InternMsg(3, QStringLiteral("NotifyOneFormWithID ") + FormatMessage(msg, reinterpret_cast<qintptr>(id), lParam));
   return qtvcl::MessageBus::Send(form, msg, reinterpret_cast<qintptr>(id), lParam);
 }

@@ -63,6 +63,9 @@ int KnownVelmMessageCount();
 bool CheckMessageDescriptions();
 // True when connected or the message is not a configuration-change message.
 bool CanNotifyMsg(std::uint32_t msg);
+// Whether a broadcast posted earlier may still be served: the monitor tick only over a working
+// connection, configuration changes only while connected.
+bool CanServeMsg(std::uint32_t msg);
 
 void NotifyAllForms(std::uint32_t msg, qintptr wParam, qintptr lParam);
 void NotifyAllFormsSend(std::uint32_t msg, qintptr wParam, qintptr lParam);

@@ -21,10 +21,37 @@ std::vector<QPointer<QObject>>& registry() {
   static std::vector<QPointer<QObject>> r;
   return r;
 }
+
+// Drops posted messages whose condition no longer holds before any window sees them.
+class StaleMessageFilter : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == BusMessageEvent::EventType() && !static_cast<BusMessageEvent*>(e)->StillDue()) return true;
+    return QObject::eventFilter(watched, e);
+  }
+};
+
+// One filter per application object, installed on the first conditional post.
+void ensureStaleMessageFilter() {
+  static QPointer<QObject> filter;
+  static QMutex mutex;
+  QMutexLocker lock(&mutex);
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || (filter && filter->parent() == app)) return;
+  auto* f = new StaleMessageFilter;
+  f->moveToThread(app->thread());
+  f->setParent(app);
+  app->installEventFilter(f);
+  filter = f;
+}
 }  // namespace
 
 BusMessageEvent::BusMessageEvent(const BusMessage& message, bool posted)
     : QEvent(EventType()), m_message(message), m_posted(posted) {}
+
+BusMessageEvent::BusMessageEvent(const BusMessage& message, std::function<bool()> stillDue)
+    : QEvent(EventType()), m_message(message), m_posted(true), m_stillDue(std::move(stillDue)) {}
 
 BusMessageEvent::~BusMessageEvent() = default;
 
@@ -86,6 +113,28 @@ void MessageBus::DeliverToAll(quint32 msg, qintptr wParam, qintptr lParam, bool 
     if (wait) Send(w, msg, wParam, lParam);
     else Post(w, msg, wParam, lParam);
   }
+}
+
+void MessageBus::PostToAllWhile(quint32 msg, qintptr wParam, qintptr lParam,
+                                const std::function<bool()>& stillDue) {
+  const auto windows = Snapshot();
+  for (const auto& w : windows)
+    if (w) PostWhile(w, msg, wParam, lParam, stillDue);
+}
+
+void MessageBus::PostWhile(QObject* target, quint32 msg, qintptr wParam, qintptr lParam,
+                           const std::function<bool()>& stillDue) {
+  if (!target) return;
+  if (!stillDue) {
+    Post(target, msg, wParam, lParam);
+    return;
+  }
+  ensureStaleMessageFilter();
+  BusMessage m;
+  m.Msg = msg;
+  m.WParam = wParam;
+  m.LParam = lParam;
+  QCoreApplication::postEvent(target, new BusMessageEvent(m, stillDue));
 }
 
 void MessageBus::Post(QObject* target, quint32 msg, qintptr wParam, qintptr lParam) {

@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QList>
+#include <functional>
 #include <QPointer>
 #include <QString>
 
@@ -28,16 +29,21 @@ struct BusMessage {
 class VELM_ADMINKIT_EXPORT BusMessageEvent : public QEvent {
 public:
   explicit BusMessageEvent(const BusMessage& message, bool posted);
+  // A posted message that is dropped unless `stillDue` answers true when it is served.
+  BusMessageEvent(const BusMessage& message, std::function<bool()> stillDue);
   ~BusMessageEvent() override;
   static QEvent::Type EventType();
 
   BusMessage& Message() { return m_message; }
   const BusMessage& Message() const { return m_message; }
   bool Posted() const { return m_posted; }
+  // False for a posted message whose condition no longer holds: no window is served it.
+  bool StillDue() const { return !m_stillDue || m_stillDue(); }
 
 private:
   BusMessage m_message;
   bool m_posted;
+  std::function<bool()> m_stillDue;
 };
 
 class VELM_ADMINKIT_EXPORT MessageBus {
@@ -54,9 +60,15 @@ public:
   // One message to every window of the snapshot; wait = send (each handler has run before
   // the next window is served), otherwise post. Windows destroyed meanwhile are skipped.
   static void DeliverToAll(quint32 msg, qintptr wParam, qintptr lParam, bool wait);
+  // Posts to every window of the snapshot; each window is served the message only if
+  // `stillDue` holds when the message reaches it (checked once per window, in the GUI thread).
+  static void PostToAllWhile(quint32 msg, qintptr wParam, qintptr lParam, const std::function<bool()>& stillDue);
 
   // One window. Post may be called from any thread.
   static void Post(QObject* target, quint32 msg, qintptr wParam = 0, qintptr lParam = 0);
+  // As Post; the message is dropped unserved unless `stillDue` holds when it is served.
+  static void PostWhile(QObject* target, quint32 msg, qintptr wParam, qintptr lParam,
+                        const std::function<bool()>& stillDue);
   static qintptr Send(QObject* target, quint32 msg, qintptr wParam = 0, qintptr lParam = 0);
 
   // A readable name: "Message n", "WM_USER + n" or "WM_APP + n", then " %u(%d, %d)".

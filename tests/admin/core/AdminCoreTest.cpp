@@ -652,6 +652,36 @@ TEST(Messages, TableIsOrderedAndFindsEveryEntry) {
   Globals().VelmConnected = false;
 }
 
+// Every broadcast and the one-window send drop a configuration change while not connected; other
+// messages pass.
+TEST(Messages, AConfigurationChangeReachesNoWindowWhileNotConnected) {
+  const std::uint32_t kConfigurationChange = 2347, kOther = 2372;
+  BusProbe probe;
+  const int id = 7;
+  const struct {
+    const char* name;
+    std::function<void(std::uint32_t)> notify;
+  } ways[] = {
+      {"posted to all", [](std::uint32_t m) { NotifyAllForms(m, 0, 0); }},
+      {"sent to all", [](std::uint32_t m) { NotifyAllFormsSend(m, 0, 0); }},
+      {"sent to all with an id", [&](std::uint32_t m) { NotifyAllFormsWithID(m, 1, &id); }},
+      {"sent to one with an id", [&](std::uint32_t m) { NotifyOneFormWithIDPtr(&probe, m, 1, &id); }},
+  };
+  for (bool connected : {false, true}) {
+    for (const auto& w : ways) {
+      SCOPED_TRACE(std::string(w.name) + (connected ? ", connected" : ", not connected"));
+      Globals().VelmConnected = connected;
+      probe.seen.clear();
+      w.notify(kConfigurationChange);
+      w.notify(kOther);
+      QCoreApplication::sendPostedEvents();
+      EXPECT_EQ(probe.seen.contains(kConfigurationChange), connected);
+      EXPECT_TRUE(probe.seen.contains(kOther));
+    }
+  }
+  Globals().VelmConnected = false;
+}
+
 TEST(MessageBoxes, TestModeAnswersWithTheFirstFittingButton) {
   struct Case {
     unsigned buttons;

@@ -58,6 +58,7 @@
 #include "../../sim/SimTestSupport.h"
 #include "CoreLogin.h"
 #include "CoreTestEnvironment.h"
+#include "ServedAfterLogout.h"
 
 #include "uilib/sysmgmt/SYS_Exports.h"
 #include "uilib/system/SystemExports.h"
@@ -463,6 +464,43 @@ TEST_F(MainFormTest, LogoutStopsTheTimerAndLoginStartsItWithAFreshTick) {
   tick += 1000;
   form.DisplayTimerTick();
   EXPECT_EQ(form.WorkingTicks(), 0);  // the first work waits for more than a second
+}
+
+// The tick and the configuration changes go to every window, also to those that do not check
+// the connection themselves: queued while connected, they reach no window once it is gone.
+TEST_F(MainFormTest, BroadcastsQueuedWhileConnectedReachNoWindowAfterTheLogout) {
+  const std::uint32_t kConfigurationChange = 2347;
+  const struct {
+    const char* name;
+    std::function<void()> before;  // what happens between the posting and the serving
+    bool tickServed, changeServed, logoutServed;
+  } cases[] = {
+      {"still connected", [] {}, true, true, true},
+      {"connection broken", [] { VelmConnection()->SetBroken(true); }, false, true, true},
+      {"logged out", [] { LogOutAndServePosted(); }, false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!VelmConnection()) {
+      ASSERT_TRUE(CoreLogin(kAddress, QStringLiteral("admin"), QLatin1String(kPassword)));
+      Globals().VelmConnected = true;
+    }
+    TMainForm form;
+    QCoreApplication::processEvents();
+    BusProbe probe;
+    form.SetLastPingTick(0);
+    form.DisplayTimerTick();  // what the display timer runs
+    ASSERT_EQ(form.WorkingTicks(), 1);
+    NotifyAllForms(kConfigurationChange, 0, 0);
+    NotifyAllForms(VELM_ADMIN_LOGOUT, 0, 0);
+    c.before();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(probe.seen.contains(VELM_MONITOR_TIMER), c.tickServed);
+    EXPECT_EQ(probe.seen.contains(kConfigurationChange), c.changeServed);
+    EXPECT_EQ(probe.seen.contains(VELM_ADMIN_LOGOUT), c.logoutServed);
+    if (VelmConnection()) VelmConnection()->SetBroken(false);
+  }
 }
 
 TEST_F(MainFormTest, ALogServerErrorIsShownNotSwallowed) {

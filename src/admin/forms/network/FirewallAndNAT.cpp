@@ -4,6 +4,7 @@
 #include "common/VelmAdminStr.h"
 #include "common/VelmIni.h"
 #include "core/Globals.h"
+#include "grid/PlainGrids.h"
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
 #include "core/PollManagement.h"
@@ -443,6 +444,7 @@ void TfrmFirewallandnat::SetCell(int col, int row, const QString& text, int stat
 
 void TfrmFirewallandnat::ReloadFirewallTable() {
   using namespace fwandnat;
+  const VelmGrid::TKeepGridPosition keep(sgFirewall);  // the cell the user was on stays current
   sgFirewall->setUpdatesEnabled(false);
   sgFirewall->clear();
   sgFirewall->setRowCount(0);

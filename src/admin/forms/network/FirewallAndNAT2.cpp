@@ -9,6 +9,7 @@
 #include "core/VelmExceptions.h"
 #include "forms/network/InterfaceInfo.h"
 #include "forms/network/ServiceProtection.h"
+#include "grid/PlainGrids.h"
 #include "grid/VelmIPAddress.h"
 #include "qtvcl/MessageBus.h"
 #include "uilib/router/SWR_Exports.h"
@@ -852,6 +853,7 @@ void TfrmFirewallandnat2::ReloadFirewallTable() {
 
 void TfrmFirewallandnat2::ReloadFirewallTable2() {
   using namespace netsec;
+  const VelmGrid::TKeepGridPosition keep(sgFirewall);  // the cell the user was on stays current
   FFilling = true;
   sgFirewall->clear();
   sgFirewall->setRowCount(0);

@@ -875,6 +875,24 @@ TEST_F(NetworkWindows, ServiceProtectionMouseAndKeyboard) {
   EXPECT_EQ(w.CellState(2, https), int(SWR::SVCPRT_STATE_ALLOW));
 }
 
+TEST_F(NetworkWindows, ServiceProtectionKeepsTheCurrentCellOverARefreshAndAnApply) {
+  TfrmFirewallandnat w;
+  w.resize(720, 440);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  const int https = Row(w, 13);
+  ClickCell(w, 3, https);  // toggles eth1's HTTPS and makes the cell current
+  ASSERT_EQ(w.sgFirewall->currentRow(), https);
+  ASSERT_TRUE(w.IsModified());
+  QTest::mouseClick(w.btOK, Qt::LeftButton);  // apply: the grid is read again
+  ASSERT_FALSE(w.IsModified());
+  EXPECT_EQ(w.sgFirewall->currentRow(), https);
+  EXPECT_EQ(w.sgFirewall->currentColumn(), 3);
+  QTest::mouseClick(w.btnRefresh, Qt::LeftButton);
+  EXPECT_EQ(w.sgFirewall->currentRow(), https);
+  EXPECT_EQ(w.sgFirewall->currentColumn(), 3);
+}
+
 TEST_F(NetworkWindows, ServiceProtectionApplyCommitsInColumnOrder) {
   Sim_Swr& swr = system->sim->swr();
   {
@@ -1929,6 +1947,18 @@ TEST_F(NetworkSecurity, RuleCommandsFollowTheSelectedRule) {
   QTest::mouseClick(w.btnRemoveRule, Qt::LeftButton);
   EXPECT_EQ(w.Rules().size(), 2u);
   EXPECT_EQ(commands(), (C{false, false, false}));
+}
+
+TEST_F(NetworkSecurity, TheSelectedRuleStaysSelectedOverARefresh) {
+  TfrmFirewallandnat2 w;
+  w.show();
+  ClickTab(w.pgPages, 1);
+  ASSERT_EQ(w.Rules().size(), 2u);
+  ClickCell(w.sgFirewall, 1, 0);
+  ASSERT_TRUE(w.btnRemoveRule->isEnabled());
+  QTest::mouseClick(w.btnRefresh, Qt::LeftButton);
+  EXPECT_EQ(w.sgFirewall->currentRow(), 1);
+  EXPECT_TRUE(w.btnRemoveRule->isEnabled());  // the commands follow the rule still selected
 }
 
 TEST_F(NetworkSecurity, OkWithTheReactorOnAndAfterFailures) {
