@@ -10,66 +10,84 @@
 
 namespace VelmGrid {
 
-namespace {
-// Rows are the model's top-level rows (a tree widget's items, a table's rows).
-int RowCount(const QAbstractItemView* grid) {
-  return grid->model() ? grid->model()->rowCount(grid->rootIndex()) : 0;
-}
-}  // namespace
-
 TKeepGridPosition::TKeepGridPosition(QAbstractItemView* grid, TRowKey rowKey)
     : FGrid(grid), FRowKey(std::move(rowKey)) {
   if (!grid || !grid->model() || !grid->selectionModel()) return;
   const QModelIndex current = grid->currentIndex();
   if (current.isValid()) {
-    FRow = current.row();
+    FHasCurrent = true;
+    FCurrent = PlaceOf(current);
     FCol = current.column();
-    if (FRowKey) FKey = FRowKey(FRow);
   }
-  std::set<int> rows;
-  for (const QModelIndex& i : grid->selectionModel()->selectedIndexes()) rows.insert(i.row());
-  for (int r : rows) FSelected.emplace_back(r, FRowKey ? FRowKey(r) : QString());
+  std::set<std::vector<int>> seen;
+  for (const QModelIndex& i : grid->selectionModel()->selectedIndexes()) {
+    TRowPlace place = PlaceOf(i);
+    if (seen.insert(place.Path).second) FSelected.push_back(std::move(place));
+  }
   FVScroll = grid->verticalScrollBar()->value();
   FHScroll = grid->horizontalScrollBar()->value();
 }
 
-int TKeepGridPosition::RowOf(const QString& key, int row, int rows) const {
-  if (FRowKey && !key.isEmpty()) {
-    if (row < rows && FRowKey(row) == key) return row;
-    for (int r = 0; r < rows; ++r)
-      if (FRowKey(r) == key) return r;
+TKeepGridPosition::TRowPlace TKeepGridPosition::PlaceOf(const QModelIndex& index) const {
+  TRowPlace place;
+  QModelIndex i = index;
+  while (i.isValid() && i != FGrid->rootIndex()) {
+    place.Path.insert(place.Path.begin(), i.row());
+    i = i.parent();
   }
-  return std::min(row, rows - 1);
+  if (FRowKey && !place.Path.empty()) place.Key = FRowKey(place.Path.front());
+  return place;
+}
+
+QModelIndex TKeepGridPosition::IndexOf(const TRowPlace& place, int col) const {
+  const QAbstractItemModel* model = FGrid->model();
+  QModelIndex parent = FGrid->rootIndex();
+  QModelIndex found;
+  for (std::size_t level = 0; level < place.Path.size(); ++level) {
+    const int rows = model->rowCount(parent);
+    if (rows <= 0) break;
+    int row = std::min(place.Path[level], rows - 1);
+    if (level == 0 && FRowKey && !place.Key.isEmpty() && FRowKey(row) != place.Key) {
+      for (int r = 0; r < rows; ++r)
+        if (FRowKey(r) == place.Key) {
+          row = r;
+          break;
+        }
+    }
+    const int cols = model->columnCount(parent);
+    if (cols <= 0) break;
+    found = model->index(row, std::clamp(col, 0, cols - 1), parent);
+    parent = model->index(row, 0, parent);
+  }
+  return found;
 }
 
 TKeepGridPosition::~TKeepGridPosition() {
   QAbstractItemView* grid = FGrid;
   if (!grid || !grid->model() || !grid->selectionModel()) return;
-  const int rows = RowCount(grid);
-  const int cols = grid->model()->columnCount(grid->rootIndex());
-  if (rows <= 0 || cols <= 0) return;
-  QAbstractItemModel* model = grid->model();
+  if (grid->model()->rowCount(grid->rootIndex()) <= 0) return;
   QItemSelectionModel* selection = grid->selectionModel();
   const auto rowFlags = grid->selectionBehavior() == QAbstractItemView::SelectRows ? QItemSelectionModel::Rows
                                                                                       : QItemSelectionModel::NoUpdate;
   grid->verticalScrollBar()->setValue(FVScroll);
   grid->horizontalScrollBar()->setValue(FHScroll);
-  if (FRow < 0) return;
-  const int row = RowOf(FKey, FRow, rows);
-  const int col = std::clamp(FCol, 0, cols - 1);
-  selection->setCurrentIndex(model->index(row, col, grid->rootIndex()),
-                             QItemSelectionModel::ClearAndSelect | rowFlags);
+  if (!FHasCurrent) return;
+  const QModelIndex current = IndexOf(FCurrent, FCol);
+  if (!current.isValid()) return;
+  // Placed without scrolling: the view stays where the user had it unless the row left it.
+  const bool autoScroll = grid->hasAutoScroll();
+  grid->setAutoScroll(false);
+  selection->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect | rowFlags);
+  grid->setAutoScroll(autoScroll);
   if (grid->selectionMode() == QAbstractItemView::ExtendedSelection ||
       grid->selectionMode() == QAbstractItemView::MultiSelection) {
-    for (const auto& [r, key] : FSelected) {
-      const int kept = RowOf(key, r, rows);
-      if (kept == row) continue;
-      selection->select(model->index(kept, col, grid->rootIndex()), QItemSelectionModel::Select | rowFlags);
+    for (const TRowPlace& place : FSelected) {
+      const QModelIndex kept = IndexOf(place, FCol);
+      if (kept.isValid() && kept != current) selection->select(kept, QItemSelectionModel::Select | rowFlags);
     }
   }
-  // The scroll position stays where the user had it unless the current row left the view.
-  const QRect shown = grid->visualRect(grid->currentIndex());
-  if (!grid->viewport()->rect().contains(shown.center())) grid->scrollTo(grid->currentIndex());
+  const QRect shown = grid->visualRect(current);
+  if (!grid->viewport()->rect().contains(shown.center())) grid->scrollTo(current);
 }
 
 }  // namespace VelmGrid

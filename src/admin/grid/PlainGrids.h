@@ -11,13 +11,15 @@
 #include <vector>
 
 class QAbstractItemView;
+class QModelIndex;
 
 namespace VelmGrid {
 
 // Keeps a grid's current cell, selected rows and scroll position over a refill: taken when made,
 // given back when it goes. With a row key the current and selected rows follow their keys (a row
 // that moved is found again); without one, or when a key is gone, the row number is kept,
-// limited to the rows the grid then has. A grid emptied meanwhile keeps nothing.
+// limited to the rows the grid then has. In a tree the key names the top-level row and a child
+// keeps its place under it. A grid emptied meanwhile keeps nothing.
 class VELM_ADMINKIT_EXPORT TKeepGridPosition {
  public:
   using TRowKey = std::function<QString(int row)>;
@@ -27,13 +29,19 @@ class VELM_ADMINKIT_EXPORT TKeepGridPosition {
   TKeepGridPosition& operator=(const TKeepGridPosition&) = delete;
 
  private:
-  int RowOf(const QString& key, int row, int rows) const;
+  // A row as the rows from the top level down to it, with the top-level row's key.
+  struct TRowPlace {
+    std::vector<int> Path;
+    QString Key;
+  };
+  TRowPlace PlaceOf(const QModelIndex& index) const;
+  QModelIndex IndexOf(const TRowPlace& place, int col) const;
   QPointer<QAbstractItemView> FGrid;
   TRowKey FRowKey;
-  int FRow = -1;
+  bool FHasCurrent = false;
+  TRowPlace FCurrent;
   int FCol = -1;
-  QString FKey;
-  std::vector<std::pair<int, QString>> FSelected;
+  std::vector<TRowPlace> FSelected;
   int FVScroll = 0;
   int FHScroll = 0;
 };

@@ -1,4 +1,5 @@
-// A plain table grid refilled row by row keeps the cell and rows the user picked with the mouse.
+// Plain table and tree grids refilled row by row keep the cell and rows the user picked with the
+// mouse.
 #include "PlainGrids.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTreeWidget>
 #include <QTest>
 
 #include <set>
@@ -120,4 +122,30 @@ TEST(KeepGridPosition, TheScrollPositionStaysWhileTheCurrentRowIsShown) {
   }
   EXPECT_EQ(g.rowAt(0), top);
   EXPECT_EQ(g.currentRow(), top + 1);
+}
+
+TEST(KeepGridPosition, AChildRowStaysUnderItsParentInATree) {
+  QTreeWidget t;
+  t.resize(300, 300);
+  auto fill = [&t](const QStringList& tops) {
+    t.clear();
+    for (const QString& name : tops) {
+      auto* top = new QTreeWidgetItem(&t, {name});
+      for (int c = 0; c < 3; ++c) new QTreeWidgetItem(top, {name + QString::number(c)});
+      top->setExpanded(true);
+    }
+  };
+  fill(Names({"a", "b"}));
+  t.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&t));
+  QTreeWidgetItem* b1 = t.topLevelItem(1)->child(1);
+  QTest::mouseClick(t.viewport(), Qt::LeftButton, {}, t.visualItemRect(b1).center());
+  ASSERT_EQ(t.currentItem(), b1);
+  {
+    const TKeepGridPosition keep(&t, [&t](int r) { return t.topLevelItem(r) ? t.topLevelItem(r)->text(0) : QString(); });
+    fill(Names({"new", "a", "b"}));
+  }
+  ASSERT_TRUE(t.currentItem());
+  EXPECT_EQ(t.currentItem()->text(0), QStringLiteral("b1"));
+  EXPECT_EQ(t.selectedItems(), QList<QTreeWidgetItem*>{t.currentItem()});
 }

@@ -14,6 +14,7 @@
 #include "IPC_LogServer_SIP.h"
 #include "common/Tools.h"
 #include "common/VelmIni.h"
+#include "grid/PlainGrids.h"
 #include "core/DllErrors.h"
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
@@ -206,14 +207,13 @@ void TfrmITSPandSIPStatus::Update() {
     FStats.push_back(std::move(s));
   }
   const auto timeText = [](std::int64_t t) { return QLocale().toString(time_t_ToVelmLocalTime(t, -1), QLocale::ShortFormat); };
-  const int current = pvgStatus->currentItem() ? pvgStatus->indexOfTopLevelItem(pvgStatus->currentItem()) : -1;
+  const VelmGrid::TKeepGridPosition keep(pvgStatus);
   pvgStatus->clear();
   for (const auto& [rec, sub] : ITSPRows(FStats)) {
     QStringList cells;
     for (int c = 0; c < kITSPColumnCount; ++c) cells << ITSPCellText(FStats[std::size_t(rec)], sub, c, timeText);
     new QTreeWidgetItem(pvgStatus, cells);
   }
-  if (current >= 0 && current < pvgStatus->topLevelItemCount()) pvgStatus->setCurrentItem(pvgStatus->topLevelItem(current));
 }
 
 bool TfrmITSPandSIPStatus::event(QEvent* e) {
@@ -323,6 +323,11 @@ void TdlgClientMonitor::RefreshData() {
   } free{list};
   CG_GetActivityClientList(&list);
   const QDateTime now = QDateTime::currentDateTime();
+  // A client is known again by its account and address.
+  const VelmGrid::TKeepGridPosition keep(pvgClients, [this](int row) {
+    const QTreeWidgetItem* it = pvgClients->topLevelItem(row);
+    return it ? it->text(0) + QLatin1Char('|') + it->text(4) : QString();
+  });
   pvgClients->clear();
   for (std::uint32_t i = 0; i < list.list.len; ++i) {
     const IPC_AUI2CG::t_active_client& c = list.list.val[i];
@@ -455,6 +460,7 @@ void TdlgSystemServiceStatus::RefreshStatuses() {
   edDAServer->setText(s.Server);
   edDATime->setText(QLocale().toString(s.LastConnected, QLocale::ShortFormat) + QStringLiteral(" (Local PC Time)"));
   edDAStatus->setText(DAStatusText(s.Connected));
+  const VelmGrid::TKeepGridPosition keep(pvgLDAP);
   pvgLDAP->clear();
   for (const TLDAPConnectStatus& l : GetLDAPConnectStatus()) new QTreeWidgetItem(pvgLDAP, {l.FullName, l.Status});
 }

@@ -1,6 +1,7 @@
 #include "SysMonSummary.h"
 
 #include "common/VelmIni.h"
+#include "grid/PlainGrids.h"
 #include "core/InternMessages.h"
 #include "core/SystemController.h"
 #include "qtvcl/MessageBus.h"
@@ -238,6 +239,7 @@ TfrmSysMonSummary::~TfrmSysMonSummary() = default;
 
 void TfrmSysMonSummary::UpdateGrid() {
   FFilling = true;
+  const VelmGrid::TKeepGridPosition keep(Grid);
   Grid->clear();
   const auto& monitors = FMediator.Monitors();
   QFont bold = Grid->font();

@@ -48,6 +48,7 @@
 #include "common/FindDialog.h"
 #include <QHeaderView>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <QCheckBox>
@@ -741,6 +742,31 @@ TEST_F(SyslogConfigSim, StatusWindowsShowTheSystemsRegistrationsAndClients) {
   EXPECT_EQ(c.pvgClients->currentItem(), c.pvgClients->topLevelItem(1));
   EXPECT_FALSE(c.Find(QStringLiteral("nobody"), false, false, true));
   EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Cannot find \"nobody\""));
+}
+
+// The client list is read again every tenth tick: the row the administrator clicked stays the
+// current one, and the list stays scrolled where it was.
+TEST_F(SyslogConfigSim, ClientMonitorKeepsTheClickedRowOverARefresh) {
+  for (std::uint32_t i = 0; i < 30; ++i)
+    system->sim->queries().add_client({"anna", "Direre", "7.1", "Linux", 0x0A000020 + i, 5222, 1});
+  TdlgClientMonitor c;
+  c.resize(600, 200);
+  c.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
+  ASSERT_EQ(c.pvgClients->topLevelItemCount(), 30);
+  c.pvgClients->verticalScrollBar()->setValue(c.pvgClients->verticalScrollBar()->maximum());
+  QTreeWidgetItem* last = c.pvgClients->topLevelItem(29);
+  QTest::mouseClick(c.pvgClients->viewport(), Qt::LeftButton, {}, c.pvgClients->visualItemRect(last).center());
+  ASSERT_EQ(c.pvgClients->currentItem(), last);
+  const int scrolled = c.pvgClients->verticalScrollBar()->value();
+  ASSERT_GT(scrolled, 0);
+  system->sim->queries().add_client({"csta-app", "CSTA Gateway", "2.0", "Windows", 0x0A000080, 1040, 2});
+  for (int i = 0; i < 10 && c.pvgClients->topLevelItemCount() == 30; ++i)
+    qtvcl::MessageBus::Send(&c, VELM_MONITOR_TIMER, 0, 0);
+  ASSERT_EQ(c.pvgClients->topLevelItemCount(), 31);  // read again
+  ASSERT_TRUE(c.pvgClients->currentItem());
+  EXPECT_EQ(c.pvgClients->indexOfTopLevelItem(c.pvgClients->currentItem()), 29);
+  EXPECT_EQ(c.pvgClients->verticalScrollBar()->value(), scrolled);
 }
 
 namespace {

@@ -706,6 +706,25 @@ TEST_F(SysmonSim, SummaryListsSensorsWithValuesAndRebuildsWhenOneAppears) {
   EXPECT_FALSE(w.Mediator().UpdateValues() == false);
 }
 
+TEST_F(SysmonSim, SummaryKeepsTheSensorTheUserPickedWhenItIsRebuilt) {
+  FillNow(*system, "Active");
+  TfrmSysMonSummary w;
+  w.resize(420, 260);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ASSERT_EQ(w.Grid->topLevelItemCount(), 1);
+  QTreeWidgetItem* active = w.Grid->topLevelItem(0)->child(0);
+  ASSERT_TRUE(active);
+  QTest::mouseClick(w.Grid->viewport(), Qt::LeftButton, {}, w.Grid->visualItemRect(active).center());
+  ASSERT_EQ(w.Grid->currentItem(), active);
+  FillNow(*system, "Failed");  // a sensor appears: the rows are built anew
+  w.UpdateNow();
+  ASSERT_EQ(Rows(w).size(), 3);
+  ASSERT_TRUE(w.Grid->currentItem());
+  EXPECT_EQ(w.Grid->currentItem()->parent(), w.Grid->topLevelItem(0));
+  EXPECT_EQ(w.Grid->currentItem()->text(1), QStringLiteral("Active"));
+}
+
 TEST_F(SysmonSim, SummaryKeepsCollapsedMonitorsAndShowsNoDataWhileDisconnected) {
   FillNow(*system, "Active");
   SysMonSumExpandList().clear();
