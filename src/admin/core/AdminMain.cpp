@@ -263,7 +263,7 @@ int RunVelmAdmin(int argc, char** argv) {
     qtvcl::DialogRunner::SetHeadless(false);
     InstallDebugSink();
     InstallAssertReport();
-    if (!CheckMessageDescriptions()) __DP(QStringLiteral("InternMsg"), 0, QStringLiteral("Message table out of order"));
+    CheckMessageDescriptions();
     SetIdentityWindowParams();
     RegisterHostUI();
     RegisterMainWrapper();

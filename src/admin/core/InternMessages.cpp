@@ -4,6 +4,7 @@
 #include "core/VelmConnection.h"
 #include "common/DebugOutput.h"
 #include "common/Tools.h"
+#include "platform/Platform.h"
 #include "qtvcl/MessageBus.h"
 
 #include <QApplication>
@@ -81,10 +82,18 @@ int FindMsgDescription(std::uint32_t msg) {
   return (it != std::end(kKnown) && it->M == msg) ? int(it - std::begin(kKnown)) : -1;
 }
 
+int FirstMisorderedMessage(const TVelmMessageDescr* table, int count) {
+  for (int i = 1; i < count; ++i)
+    if (table[i - 1].M >= table[i].M) return i;
+  return -1;
+}
+
 bool CheckMessageDescriptions() {
-  for (int i = 1; i < KnownVelmMessageCount(); ++i)
-    if (kKnown[i - 1].M >= kKnown[i].M) return false;
-  return true;
+  const int bad = FirstMisorderedMessage(kKnown, KnownVelmMessageCount());
+  if (bad < 0) return true;
+  const QByteArray report = QByteArray("Message table out of order at ") + kKnown[bad].N;
+  velm::platform::report_assertion(report.constData());
+  return false;
 }
 
 bool CanNotifyMsg(std::uint32_t msg) {

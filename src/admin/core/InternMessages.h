@@ -59,8 +59,11 @@ struct TVelmMessageDescr {
 int FindMsgDescription(std::uint32_t msg);
 const TVelmMessageDescr& KnownVelmMessage(int index);
 int KnownVelmMessageCount();
-// Whether the table is strictly increasing (checked at start).
+// Whether the table is strictly increasing (checked at start); a later entry not above the one
+// before it is reported as a failed assertion naming it.
 bool CheckMessageDescriptions();
+// The first entry of a table whose number is not above the one before it, or -1.
+int FirstMisorderedMessage(const TVelmMessageDescr* table, int count);
 // True when connected or the message is not a configuration-change message.
 bool CanNotifyMsg(std::uint32_t msg);
 // Whether a broadcast posted earlier may still be served: the monitor tick only over a working

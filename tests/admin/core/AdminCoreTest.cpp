@@ -642,6 +642,10 @@ TEST(SharedNames, NamesByValueAndNoneOutsideTheTables) {
 
 TEST(Messages, TableIsOrderedAndFindsEveryEntry) {
   EXPECT_TRUE(CheckMessageDescriptions());
+  const TVelmMessageDescr misordered[] = {{2224, "A", 3}, {2230, "B", 3}, {2230, "C", 3}, {2229, "D", 3}};
+  EXPECT_EQ(FirstMisorderedMessage(misordered, 2), -1);
+  EXPECT_EQ(FirstMisorderedMessage(misordered, 4), 2);  // equal numbers are out of order too
+  EXPECT_EQ(FirstMisorderedMessage(misordered + 2, 2), 1);
   for (int i = 0; i < KnownVelmMessageCount(); ++i) EXPECT_EQ(FindMsgDescription(KnownVelmMessage(i).M), i);
   for (std::uint32_t absent : {0u, 2223u, 2226u, 2372u, 34069u, 45113u}) EXPECT_EQ(FindMsgDescription(absent), -1);
   Globals().VelmConnected = false;
