@@ -3,6 +3,7 @@
 // geometry and cell drawing question goes to overridable hooks.
 #pragma once
 
+#include "BorderStyle.h"
 #include "GridLayout.h"
 
 #include <QAbstractScrollArea>
@@ -39,7 +40,6 @@ enum TGridScrollDirectionFlag : quint8 { sdLeft = 1, sdRight = 2, sdUp = 4, sdDo
 using TGridScrollDirection = quint8;
 
 enum class TScrollStyle : quint8 { ssNone, ssHorizontal, ssVertical, ssBoth };
-enum class TBorderStyle : quint8 { bsNone, bsSingle };
 
 // Scroll requests (the window's scroll message codes).
 enum class TScrollCode : quint8 { LineUp, LineDown, PageUp, PageDown, ThumbPosition, ThumbTrack, Top, Bottom, EndScroll };

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <string>
 
 namespace VelmGrid {
@@ -93,20 +94,51 @@ void TSpinUpDown::SetPosition(int v) {
 }
 
 void TSpinUpDown::Step(int delta) {
-  int cur = FControl->GetValue();
-  long long target = static_cast<long long>(cur) + delta;
-  int mn = FControl->MinValue(), mx = FControl->MaxValue();
-  if (target > mx) target = FControl->Wrap() ? mn : mx;
-  if (target < mn) target = FControl->Wrap() ? mx : mn;
-  int nv = static_cast<int>(target);
+  const int cur = FControl->GetValue();
+  const int mn = FControl->MinValue(), mx = FControl->MaxValue();
+  // The handler sees the step as proposed, beyond a limit included, and decides where it lands.
+  int nv = static_cast<int>(std::clamp<long long>(static_cast<long long>(cur) + delta, INT_MIN, INT_MAX));
   if (!FControl->CanChange(nv, delta)) return;
-  nv = std::clamp(nv, mn, mx);
+  if (nv > mx) nv = FControl->Wrap() ? mn : mx;
+  else if (nv < mn) nv = FControl->Wrap() ? mx : mn;
   int old = FPosition;
   FPosition = nv;
   FControl->FEdit->setText(QString::number(nv));
   if (nv != old) {
     FControl->FEdit->end(false);
     if (FControl->OnClick) FControl->OnClick(FControl, nv > old ? TUDBtnType::btNext : TUDBtnType::btPrev);
+  }
+}
+
+void TSpinUpDown::SetUDAlign(TUDAlignButton a) {
+  if (a == FUDAlign) return;
+  FUDAlign = a;
+  FControl->UpdateParts();
+}
+
+void TSpinUpDown::SetUDOrientation(TUDOrientation o) {
+  if (o == FUDOrientation) return;
+  FUDOrientation = o;
+  const bool vertical = o == TUDOrientation::udVertical;
+  FUp->setArrowType(vertical ? Qt::UpArrow : Qt::RightArrow);
+  FDown->setArrowType(vertical ? Qt::DownArrow : Qt::LeftArrow);
+  PlaceButtons();
+}
+
+void TSpinUpDown::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  PlaceButtons();
+}
+
+void TSpinUpDown::PlaceButtons() {
+  const int w = width(), h = height();
+  if (FUDOrientation == TUDOrientation::udVertical) {
+    FUp->setGeometry(0, 0, w, h / 2);
+    FDown->setGeometry(0, h / 2, w, h - h / 2);
+  } else {
+    // Horizontal arrows: the lowering one on the left, the raising one on the right.
+    FDown->setGeometry(0, 0, w / 2, h);
+    FUp->setGeometry(w / 2, 0, w - w / 2, h);
   }
 }
 
@@ -173,13 +205,24 @@ void TCustomVelmSpinEdit::SetText(const QString& t) { FEdit->setText(t); }
 void TCustomVelmSpinEdit::UpdateParts() {
   FEdit->setReadOnly(FReadOnly || !FEditorEnabled);
   FUpDown->setEnabled(isEnabled() && !FReadOnly);
-  int aw = FUpDown->width();
-  FEdit->setGeometry(0, 0, std::max(0, width() - aw), height());
-  FUpDown->setGeometry(std::max(0, width() - aw), 0, aw, height());
-  int half = height() / 2;
-  FUpDown->UpButton()->setGeometry(0, 0, aw, half);
-  FUpDown->DownButton()->setGeometry(0, half, aw, height() - half);
+  const int aw = FUpDown->width();
+  const int ew = std::max(0, width() - aw);
+  if (FUpDown->UDAlign() == TUDAlignButton::udLeft) {
+    FUpDown->setGeometry(0, 0, aw, height());
+    FEdit->setGeometry(aw, 0, ew, height());
+  } else {
+    FEdit->setGeometry(0, 0, ew, height());
+    FUpDown->setGeometry(ew, 0, aw, height());
+  }
 }
+
+void TCustomVelmSpinEdit::SetBorderStyle(TBorderStyle b) {
+  if (b == FBorderStyle) return;
+  FBorderStyle = b;
+  FEdit->setFrame(b == TBorderStyle::bsSingle);
+}
+
+void TCustomVelmSpinEdit::SetUDAlign(TUDAlignButton a) { FUpDown->SetUDAlign(a); }
 
 QSize TCustomVelmSpinEdit::sizeHint() const { return {80, std::max(20, FEdit->minimumSizeHint().height())}; }
 

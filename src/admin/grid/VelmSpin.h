@@ -3,6 +3,7 @@
 #pragma once
 
 #include "AdminKitExport.h"
+#include "BorderStyle.h"
 
 #include <QLineEdit>
 #include <QWidget>
@@ -17,6 +18,8 @@ class TCustomVelmSpinEdit;
 
 enum class TUpDownDirection : quint8 { updNone, updUp, updDown };
 enum class TUDBtnType : quint8 { btNext, btPrev };
+enum class TUDAlignButton : quint8 { udLeft, udRight };
+enum class TUDOrientation : quint8 { udHorizontal, udVertical };
 
 struct TIntRange {
   int Min = 0;
@@ -48,8 +51,18 @@ class VELM_ADMINKIT_EXPORT TSpinUpDown : public QWidget {
   void Step(int delta);
   QToolButton* UpButton() const { return FUp; }
   QToolButton* DownButton() const { return FDown; }
+  TUDAlignButton UDAlign() const { return FUDAlign; }
+  void SetUDAlign(TUDAlignButton a);
+  TUDOrientation UDOrientation() const { return FUDOrientation; }
+  void SetUDOrientation(TUDOrientation o);
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
+  void PlaceButtons();
+  TUDAlignButton FUDAlign = TUDAlignButton::udRight;
+  TUDOrientation FUDOrientation = TUDOrientation::udVertical;
   TCustomVelmSpinEdit* FControl;
   int FPosition = 0;
   QToolButton* FUp;
@@ -81,6 +94,12 @@ class VELM_ADMINKIT_EXPORT TCustomVelmSpinEdit : public QWidget {
   void SetEditorEnabled(bool v);
   bool Wrap() const { return FWrap; }
   void SetWrap(bool v) { FWrap = v; }
+  TBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TBorderStyle b);
+  TUDAlignButton UDAlign() const { return FUpDown->UDAlign(); }
+  void SetUDAlign(TUDAlignButton a);
+  TUDOrientation UDOrientation() const { return FUpDown->UDOrientation(); }
+  void SetUDOrientation(TUDOrientation o) { FUpDown->SetUDOrientation(o); }
   QString Text() const;
   void SetText(const QString& t);
   TNumericEdit* Edit() const { return FEdit; }
@@ -112,6 +131,7 @@ class VELM_ADMINKIT_EXPORT TCustomVelmSpinEdit : public QWidget {
   bool FReadOnly = false;
   bool FWrap = false;
   bool FEditorEnabled = true;
+  TBorderStyle FBorderStyle = TBorderStyle::bsSingle;
 };
 
 class VELM_ADMINKIT_EXPORT TVelmSpinEdit : public TCustomVelmSpinEdit {

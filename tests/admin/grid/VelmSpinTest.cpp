@@ -115,6 +115,102 @@ TEST(VelmSpin, ArrowKeysStepLikeTheArrows) {
   EXPECT_EQ(s.GetValue(), 7);
 }
 
+// At a limit the handler is told the step goes nowhere (updNone) and may still send it elsewhere.
+TEST(VelmSpin, StepBeyondLimitHasNoDirection) {
+  TVelmSpinEdit s;
+  s.SetMinMax(0, 10);
+  s.show();
+  std::vector<std::pair<int, TUpDownDirection>> seen;
+  s.OnChanging = [&](QObject*, bool&, int& v, TUpDownDirection d) { seen.emplace_back(v, d); };
+  struct Case {
+    int start;
+    Qt::Key key;
+    int proposed;
+    TUpDownDirection dir;
+    int lands;
+  } cases[] = {{10, Qt::Key_Up, 11, TUpDownDirection::updNone, 10},
+               {0, Qt::Key_Down, -1, TUpDownDirection::updNone, 0},
+               {5, Qt::Key_Up, 6, TUpDownDirection::updUp, 6},
+               {5, Qt::Key_Down, 4, TUpDownDirection::updDown, 4}};
+  for (const Case& c : cases) {
+    s.SetValue(c.start);
+    seen.clear();
+    QTest::keyClick(s.Edit(), c.key);
+    ASSERT_FALSE(seen.empty()) << c.start;
+    EXPECT_EQ(seen.back().first, c.proposed) << c.start;
+    EXPECT_EQ(seen.back().second, c.dir) << c.start;
+    EXPECT_EQ(s.Text(), QString::number(c.lands)) << c.start;
+  }
+  // Wrapping turns a step beyond the maximum into the minimum.
+  s.OnChanging = nullptr;
+  s.SetWrap(true);
+  s.SetValue(10);
+  QTest::mouseClick(s.UpDown()->UpButton(), Qt::LeftButton);
+  EXPECT_EQ(s.GetValue(), 0);
+}
+
+// The arrows stand on the side and in the orientation asked for, and the button the user clicks
+// steps the value the way its arrow points.
+TEST(VelmSpin, ArrowPlacementAndOrientation) {
+  struct Case {
+    TUDAlignButton align;
+    TUDOrientation orient;
+  } cases[] = {{TUDAlignButton::udRight, TUDOrientation::udVertical},
+               {TUDAlignButton::udLeft, TUDOrientation::udVertical},
+               {TUDAlignButton::udRight, TUDOrientation::udHorizontal},
+               {TUDAlignButton::udLeft, TUDOrientation::udHorizontal}};
+  for (const Case& c : cases) {
+    const int k = int(c.align) * 2 + int(c.orient);
+    TVelmSpinEdit s;
+    s.resize(145, 20);
+    s.SetUDAlign(c.align);
+    s.SetUDOrientation(c.orient);
+    s.show();
+    const QRect edit = s.Edit()->geometry(), arrows = s.UpDown()->geometry();
+    EXPECT_EQ(edit.width() + arrows.width(), 145) << k;
+    if (c.align == TUDAlignButton::udLeft) {
+      EXPECT_EQ(arrows.left(), 0) << k;
+      EXPECT_EQ(edit.left(), arrows.right() + 1) << k;
+    } else {
+      EXPECT_EQ(edit.left(), 0) << k;
+      EXPECT_EQ(arrows.left(), edit.right() + 1) << k;
+    }
+    QToolButton* up = s.UpDown()->UpButton();
+    QToolButton* down = s.UpDown()->DownButton();
+    if (c.orient == TUDOrientation::udVertical) {
+      EXPECT_LT(up->geometry().top(), down->geometry().top()) << k;
+      EXPECT_EQ(up->arrowType(), Qt::UpArrow) << k;
+    } else {
+      EXPECT_LT(down->geometry().left(), up->geometry().left()) << k;
+      EXPECT_EQ(up->geometry().top(), down->geometry().top()) << k;
+      EXPECT_EQ(up->arrowType(), Qt::RightArrow) << k;
+      EXPECT_EQ(down->arrowType(), Qt::LeftArrow) << k;
+    }
+    s.SetValue(5);
+    // Click whatever is drawn at the right (or lower) and the left (or upper) end of the arrows.
+    auto clickAt = [&s](QPoint p) {
+      QWidget* w = s.childAt(p);
+      ASSERT_NE(w, nullptr);
+      QTest::mouseClick(w, Qt::LeftButton, {}, w->mapFrom(&s, p));
+    };
+    const bool vertical = c.orient == TUDOrientation::udVertical;
+    clickAt(vertical ? QPoint(arrows.center().x(), arrows.top() + 2) : QPoint(arrows.right() - 2, arrows.center().y()));
+    EXPECT_EQ(s.GetValue(), 6) << k;
+    clickAt(vertical ? QPoint(arrows.center().x(), arrows.bottom() - 2) : QPoint(arrows.left() + 2, arrows.center().y()));
+    EXPECT_EQ(s.GetValue(), 5) << k;
+  }
+}
+
+TEST(VelmSpin, BorderStyleFramesTheEdit) {
+  TVelmSpinEdit s;
+  EXPECT_EQ(s.BorderStyle(), TBorderStyle::bsSingle);
+  EXPECT_TRUE(s.Edit()->hasFrame());
+  s.SetBorderStyle(TBorderStyle::bsNone);
+  EXPECT_FALSE(s.Edit()->hasFrame());
+  s.SetBorderStyle(TBorderStyle::bsSingle);
+  EXPECT_TRUE(s.Edit()->hasFrame());
+}
+
 // The shared read-only tool: spin arrows and keys, the mask's up-down and the grid's editors all stop.
 using ReadOnlyTool = gridtest::GridFixture;
 
