@@ -707,6 +707,19 @@ TEST_F(TarnRFrames, MapleFilterProtocolEditorTable) {
     EXPECT_EQ(request(utc_table_set, "LANtoWANGrid", "Protocol", c.typed), 1);
     EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(grid, 2, 0), QString::fromLatin1(c.shown)) << c.typed;
   }
+  // The editor lists "Any", the two protocols with ports, then ICMP: from "Any" the Down key
+  // picks TCP, and the last item is ICMP.
+  EXPECT_EQ(request(utc_table_set, "LANtoWANGrid", "Protocol", "Any"), 1);
+  grid_input::Click(grid, 2, grid->GetRowData(0));
+  grid_input::Key(grid, Qt::Key_F2);
+  ASSERT_TRUE(grid->EditorMode());
+  auto* editor = qobject_cast<QComboBox*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClick(editor, Qt::Key_Down);
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(grid, 2, 0), QStringLiteral("6 - TCP"));
+  EXPECT_EQ(editor->itemText(editor->count() - 1), QStringLiteral("1 - ICMP"));
   // A protocol without ports: the port range cannot be edited (and is drawn unseen).
   auto portEditType = [grid] {
     VelmGrid::TEditType t = VelmGrid::TEditType::etDefaultEdit;
