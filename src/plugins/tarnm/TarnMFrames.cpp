@@ -1079,16 +1079,41 @@ class TTarnRSpruceProfileFrame final : public TTarnMBaseProfileFrame {
   }
 };
 
+using TTarnMBirchProfileFrame = TTarnMModelProfileFrame<tmBirch>;
+using TTarnMAspenProfileFrame = TTarnMModelProfileFrame<tmAspen>;
+using TTarnMCherryProfileFrame = TTarnMModelProfileFrame<tmCherry>;
+using TTarnMDogwoodProfileFrame = TTarnMModelProfileFrame<tmDogwood>;
+using TTarnRLindenProfileFrame = TTarnMModelProfileFrame<trLinden>;
+using TTarnROliveProfileFrame = TTarnMModelProfileFrame<trOlive>;
+using TTarnRPoplarProfileFrame = TTarnMModelProfileFrame<trPoplar>;
+using TTarnMBirchDeviceFrame = TTarnMModelDeviceFrame<tmBirch>;
+using TTarnMAspenDeviceFrame = TTarnMModelDeviceFrame<tmAspen>;
+using TTarnMCherryDeviceFrame = TTarnMModelDeviceFrame<tmCherry>;
+using TTarnMDogwoodDeviceFrame = TTarnMModelDeviceFrame<tmDogwood>;
+using TTarnRLindenDeviceFrame = TTarnMModelDeviceFrame<trLinden>;
+using TTarnROliveDeviceFrame = TTarnMModelDeviceFrame<trOlive>;
+using TTarnRPoplarDeviceFrame = TTarnMModelDeviceFrame<trPoplar>;
+using TTarnRSpruceDeviceFrame = TTarnMModelDeviceFrame<trSpruce>;
+
 template <TTarnMModel M>
 constexpr TPluginFrameClass kProfileFrame{[](IPluginFrameContainer* c, IDevicePluginModule* m) -> TPluginFrame* {
   if constexpr (M == trSpruce)
     return MakePluginFrame<TTarnRSpruceProfileFrame>(nullptr, c, m);
+  else if constexpr (M == tmAlder)
+    return MakePluginFrame<TTarnMAlderProfileFrame>(nullptr, c, m);
+  else if constexpr (M == trMagnolia)
+    return MakePluginFrame<TTarnRMagnoliaProfileFrame>(nullptr, c, m);
   else
     return MakePluginFrame<TTarnMModelProfileFrame<M>>(nullptr, c, m);
 }};
 template <TTarnMModel M>
 constexpr TPluginFrameClass kDeviceFrame{[](IPluginFrameContainer* c, IDevicePluginModule* m) -> TPluginFrame* {
-  return MakePluginFrame<TTarnMModelDeviceFrame<M>>(nullptr, c, m);
+  if constexpr (M == tmAlder)
+    return MakePluginFrame<TTarnMAlderDeviceFrame>(nullptr, c, m);
+  else if constexpr (M == trMagnolia)
+    return MakePluginFrame<TTarnRMagnoliaDeviceFrame>(nullptr, c, m);
+  else
+    return MakePluginFrame<TTarnMModelDeviceFrame<M>>(nullptr, c, m);
 }};
 
 template <std::size_t... I>
@@ -1110,4 +1135,22 @@ const TPluginFrameClass* TarnMProfileFrameClass(TTarnMModel model) {
 const TPluginFrameClass* TarnMDeviceFrameClass(TTarnMModel model) {
   static constexpr auto classes = deviceFrames(std::make_index_sequence<kTarnMModelCount>{});
   return model < kTarnMModelCount ? classes[model] : nullptr;
+}
+
+const TProfileProxyClass* TTarnMAlderProfileFrame::GetProfileProxyClass() const { return TarnMProfileProxyClass(tmAlder); }
+const TDeviceProxyClass* TTarnMAlderDeviceFrame::GetDeviceProxyClass() const { return TarnMDeviceProxyClass(tmAlder); }
+const TProfileProxyClass* TTarnMAlderDeviceFrame::GetDeviceProfileProxyClass() const {
+  return TarnMProfileProxyClass(tmAlder);
+}
+
+const TProfileProxyClass* TTarnRMagnoliaProfileFrame::GetProfileProxyClass() const {
+  return TarnMProfileProxyClass(trMagnolia);
+}
+void TTarnRMagnoliaProfileFrame::StartupControls() { TTarnMBaseProfileFrame::StartupControls(); }
+void TTarnRMagnoliaProfileFrame::UpdateAudioAndRTPTab() { TTarnMBaseProfileFrame::UpdateAudioAndRTPTab(); }
+const TDeviceProxyClass* TTarnRMagnoliaDeviceFrame::GetDeviceProxyClass() const {
+  return TarnMDeviceProxyClass(trMagnolia);
+}
+const TProfileProxyClass* TTarnRMagnoliaDeviceFrame::GetDeviceProfileProxyClass() const {
+  return TarnMProfileProxyClass(trMagnolia);
 }
