@@ -573,6 +573,24 @@ TEST_F(TarnRFrames, DeviceIdFollowsTheMacAddress) {
   EXPECT_FALSE(find<QCheckBox>("cbIDLinkedToMAC")->isChecked());
 }
 
+// The device's greeting edit holds at most 255 bytes of UTF-8: typing past them adds nothing, so
+// what the edit shows is what the device keeps.
+TEST_F(TarnRFrames, DeviceGreetingHoldsAtMost255BytesOfUtf8) {
+  ASSERT_TRUE(showDevice("TarnR Beech", GetPFF(true, pffCreating)));
+  place();
+  find<QLineEdit>("edMACAddress")->setText(QStringLiteral("00-11-22-33-44-55"));
+  auto* greeting = find<QLineEdit>("edGreeting");
+  greeting->setFocus();
+  typeText(greeting, QString(130, QChar(0xE9)));  // two bytes each
+  EXPECT_EQ(greeting->text(), QString(127, QChar(0xE9)));
+  typeText(greeting, QStringLiteral("ab"));
+  const QString shown = QString(127, QChar(0xE9)) + QLatin1Char('a');
+  EXPECT_EQ(greeting->text(), shown);
+  EXPECT_EQ(greeting->text().toUtf8().size(), 255);
+  PluginFrameIntf(frame)->FlushChanges(true);
+  EXPECT_EQ(device.Greeting, shown);
+}
+
 TEST_F(TarnRFrames, RangeModeAndLightModels) {
   container.numbers[1] = 40;  // first free number of the prefix
   ASSERT_TRUE(showDevice("TarnR Beech", GetPFF(true, pffCreating) | GetPFF(true, pffRange)));
