@@ -923,6 +923,9 @@ void TTarnMBaseDeviceFrame::UpdateLineControls() {
   edDeviceID->setText(l ? q(l->DeviceId) : QString());
   edScreenName->setText(l ? q(l->LineLabel) : QString());
   edUserName->setText(l ? q(l->UserAuth) : QString());
+  // The first line's password is the device's SIP password on the system, of at most 31
+  // characters: the edit takes no more, so the phone and the system keep the same one.
+  edPassword->setMaxLength(CurrentLine() == 0 ? 31 : 127);
   edPassword->setText(l ? q(l->Password) : QString());
   chbUseMAC->setChecked(l && !l->DeviceId.empty() && q(l->DeviceId) == GetDeviceProxy()->MacText());
   PopSilentMode();

@@ -376,6 +376,24 @@ TEST_F(TarnMFrames, DefaultProfileIsReadOnlyButItsViewCanBeSwitched) {
   EXPECT_TRUE(find<QPlainTextEdit>("memoConfig")->isReadOnly());
 }
 
+// The first line's password is the device's SIP password on the system (31 characters at most):
+// the edit takes no more, so what was typed is what the device keeps and shows again.
+TEST_F(TarnMFrames, FirstLinePasswordIsTheDevicesOfAtMost31Characters) {
+  ASSERT_TRUE(showBirchDevice("024F1D0ABCDE"));
+  place();
+  auto* password = find<QLineEdit>("edPassword");
+  ASSERT_TRUE(password->isEnabled());
+  password->setFocus();
+  password->selectAll();
+  QTest::keyClicks(password, QString(40, QLatin1Char('7')));
+  EXPECT_EQ(password->text(), QString(31, QLatin1Char('7')));
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
+  EXPECT_EQ(DPNameText(device.ProxyPassword), QByteArray(31, '7'));
+  PluginFrame_Free(frame);
+  ASSERT_TRUE(PluginFrame_SmartShowDevice(QStringLiteral("TarnM Birch"), &container, &device, frame, 0, &deviceProfiles));
+  EXPECT_EQ(find<QLineEdit>("edPassword")->text(), QString(31, QLatin1Char('7')));
+}
+
 TEST_F(TarnMFrames, DeviceFrameFollowsTheMacAndDrawsPasswordsAtRandom) {
   TProfiles list;
   list.items = {&profile};
