@@ -110,6 +110,8 @@ TEST_F(RegLines, FirstLineCannotBeSwitchedOffAndEditsOnlyThreeColumns) {
 TEST_F(RegLines, SwitchingToTheSystemOverTcpTakesItsPortAndCopiesTheProxy) {
   frame.SetLineCell(0, rlcSource, QStringLiteral("Domain"));
   lines[0].OutboundProxy = {asSpecified, 5090, "proxy.example.test"};
+  lines[0].SIPProxy = {asDomain, 5060, "sip.example.test"};
+  lines[0].BackupRegistrar = {asSpecified, 5070, "backup.example.test"};
   lines[0].Expires = 100000;
   frame.SetLineCell(0, rlcTransport, QStringLiteral("TCP"));
   frame.SetLineCell(0, rlcSource, QStringLiteral("Velm Address"));
@@ -119,6 +121,10 @@ TEST_F(RegLines, SwitchingToTheSystemOverTcpTakesItsPortAndCopiesTheProxy) {
   EXPECT_EQ(lines[0].OutboundProxy.Host, "127.0.175.1");
   EXPECT_EQ(lines[0].OutboundProxy.Port, 5061);
   EXPECT_EQ(lines[0].OutboundProxy.Source, asVelm);
+  EXPECT_EQ(lines[0].SIPProxy.Host, "127.0.175.1");
+  EXPECT_EQ(lines[0].SIPProxy.Port, 5061);
+  EXPECT_EQ(lines[0].SIPProxy.Source, asVelm);
+  EXPECT_EQ(lines[0].BackupRegistrar.Host, "backup.example.test");  // not a proxy: kept
   EXPECT_EQ(lines[0].Expires, 1800);  // outside [60, 1800]: the system's expiry
   EXPECT_EQ(lines[0].VoiceMail, "voice.mail");
   EXPECT_EQ(frame.ExpiresLimits(0), std::make_pair(60, 1800));

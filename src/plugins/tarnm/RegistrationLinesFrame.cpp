@@ -526,8 +526,9 @@ void TRegLinesFrame::LineMovedToSystem(TRegistrationLine& line) {
   if (line.Source != asVelm) return;
   line.Registrar.Host = FSystem.DefaultHost().toStdString();
   line.Registrar.Port = FSystem.PortOfTransport(line.SIPTransport);
-  // Proxies in use follow the registrar.
-  if (line.OutboundProxy.Source != asNone) line.OutboundProxy = line.Registrar;
+  // Proxies in use follow the registrar; the backup entries keep theirs.
+  for (TAddress* proxy : {&line.SIPProxy, &line.OutboundProxy})
+    if (proxy->Source != asNone) *proxy = line.Registrar;
 }
 
 void TRegLinesFrame::SetLineCell(int row, TRegLineColumn col, const QString& text) {
