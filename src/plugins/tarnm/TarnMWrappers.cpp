@@ -85,7 +85,7 @@ int setKeyFrameItem(TTarnMKeyProvisioningFrm* k, const QString& name, const QStr
   if (!m.hasMatch()) return -1;
   static const QStringList columns{"Key", "Use Profile", "Type", "Label", "Value", "Line"};
   const int row = k->IndexToRow(m.captured(1).toInt() - 1), col = columns.indexOf(m.captured(2));
-  if (col < 0 || !k->CellEnabled(row, TKeyColumn(col))) return 0;
+  if (col < 0 || !k->IsCellEnabled(row, TKeyColumn(col))) return 0;
   k->SetCellValue(row, TKeyColumn(col), value);
   return 1;
 }
