@@ -61,9 +61,9 @@ TEST(RegLinesModel, SystemAddressesKeepTheirOwnPorts) {
   TRegLineSystem s;
   s.Load(&servant);
   ASSERT_EQ(s.Addresses.size(), 3u);
-  EXPECT_EQ(s.SIPPortByVelmIP(QStringLiteral("198.51.100.7")), 5080);
-  EXPECT_EQ(s.SIPPortByVelmIP(QStringLiteral("10.0.0.5")), 5060);
-  EXPECT_EQ(s.SIPPortByVelmIP(QStringLiteral("10.0.0.6")), 5070);
+  EXPECT_EQ(s.GetSIPPortByVelmIP(QStringLiteral("198.51.100.7")), 5080);
+  EXPECT_EQ(s.GetSIPPortByVelmIP(QStringLiteral("10.0.0.5")), 5060);
+  EXPECT_EQ(s.GetSIPPortByVelmIP(QStringLiteral("10.0.0.6")), 5070);
 }
 
 TEST(RegLinesModel, NamesAndTheirValues) {
@@ -73,8 +73,8 @@ TEST(RegLinesModel, NamesAndTheirValues) {
   EXPECT_EQ(AddressSIPTransportByName(QStringLiteral("TLS")), astTLS);
   EXPECT_EQ(AddressSIPTransportByName(QStringLiteral("SCTP")), astUDP);
   EXPECT_EQ(AddressTypeName(atBackupRegistrar), QStringLiteral("Backup Registrar"));
-  EXPECT_EQ(system_facts().SIPPortByVelmIP(QStringLiteral("127.0.175.2")), 5070);
-  EXPECT_EQ(system_facts().SIPPortByVelmIP(QStringLiteral("10.9.9.9")), 5060);
+  EXPECT_EQ(system_facts().GetSIPPortByVelmIP(QStringLiteral("127.0.175.2")), 5070);
+  EXPECT_EQ(system_facts().GetSIPPortByVelmIP(QStringLiteral("10.9.9.9")), 5060);
 }
 
 TEST_F(RegLines, EnablingALaterLineMakesItSpecifiedAndDisablingClearsItsCells) {
