@@ -109,11 +109,19 @@ QString MaskConfigPasswords(const QString& text) {
 }
 
 namespace {
+// The device frame's helper: the framework's edit checks, nothing more.
+class TTarnMBaseFrameHelper : public TFrameHelper {
+ public:
+  using TFrameHelper::TFrameHelper;
+};
 std::unique_ptr<TBasicFrameHelper> make_helper(TPluginFrame* f) { return std::make_unique<TFrameHelper>(f); }
+std::unique_ptr<TBasicFrameHelper> make_device_helper(TPluginFrame* f) {
+  return std::make_unique<TTarnMBaseFrameHelper>(f);
+}
 }  // namespace
 
 TFrameHelperClass TTarnMBaseProfileFrame::GetFrameHelperClass() const { return &make_helper; }
-TFrameHelperClass TTarnMBaseDeviceFrame::GetFrameHelperClass() const { return &make_helper; }
+TFrameHelperClass TTarnMBaseDeviceFrame::GetFrameHelperClass() const { return &make_device_helper; }
 
 QString TarnMGeneratedPassword() {
   return QString::number(QRandomGenerator::system()->bounded(100000, 1000000));
@@ -378,12 +386,7 @@ void TTarnMBaseProfileFrame::StartupControls() {
     if (!z.empty()) cbTimeZone->addItem(q(z));
   cbDateFormat->clear();
   for (int i = 0; i < kTarnMDateFormatCount; ++i) cbDateFormat->addItem(DateFormatSample(i, QDate::currentDate()), i);
-  KeysFrame->OnChange = [this] {
-    if (SilentMode() || FrameReadOnly()) return;
-    TTarnMProfileSettings* st = Settings();
-    if (st && st->ModelInfo().KeyAlertSupported) st->KeyAlert = KeysFrame->chbKeyAlert->isChecked();
-    ValidateSetModified();
-  };
+  KeysFrame->OnChange = [this] { OnKeyTabChanged(); };
   RegLinesFrame->SetOnChange([this](TBasePluginSettingsFrame*) {
     if (!SilentMode() && !FrameReadOnly()) ValidateSetModified();
   });
@@ -571,6 +574,13 @@ void TTarnMBaseProfileFrame::UpdateAdvancedTab() {
   }
   FFilling = false;
   memoConfig->setReadOnly(FrameReadOnly() || value(cbConfigKind) == ckAuto);
+}
+
+void TTarnMBaseProfileFrame::OnKeyTabChanged() {
+  if (SilentMode() || FrameReadOnly()) return;
+  TTarnMProfileSettings* st = Settings();
+  if (st && st->ModelInfo().KeyAlertSupported) st->KeyAlert = KeysFrame->chbKeyAlert->isChecked();
+  ValidateSetModified();
 }
 
 void TTarnMBaseProfileFrame::Changed(QObject* sender) {

@@ -128,6 +128,8 @@ class TTarnMBaseProfileFrame : public TPluginProfileFrame {
 
  private:
   void Changed(QObject* sender);
+  // The key frame's edits: the key alert box and the keys, validated.
+  void OnKeyTabChanged();
   // Stores the text of an open cell of the line, key or codec grids.
   void CloseGridEditors();
   void UpdateURLPreview();
