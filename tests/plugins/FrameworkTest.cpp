@@ -38,6 +38,43 @@ TEST(Conflicts, LevelsRankAndListsFindTheFirstHighest) {
   EXPECT_EQ(list.FirstConflictWithHighestLevel()->Level, dclError);
 }
 
+TEST(Conflicts, ListOperationsKeepOrderAndOwnership) {
+  TDeviceConflictList list;
+  TDeviceConflict* a = list.Add(std::make_unique<TDeviceConflict>(dclWarning, QStringLiteral("a")));
+  TDeviceConflict* c = list.Add(std::make_unique<TDeviceConflict>(dclNone, QStringLiteral("c")));
+  list.Insert(1, std::make_unique<TDeviceConflict>(dclError, QStringLiteral("b")));
+  ASSERT_EQ(list.Count(), 3);
+  EXPECT_EQ(list.Items(1)->Message, QByteArray("b"));
+  EXPECT_EQ(list.First(), a);
+  EXPECT_EQ(list.Last(), c);
+  EXPECT_EQ(list.IndexOf(c), 2);
+
+  // Extract hands the entry over; Remove frees it; neither leaves a gap.
+  std::unique_ptr<TDeviceConflict> out = list.Extract(a);
+  ASSERT_EQ(out.get(), a);
+  EXPECT_EQ(list.IndexOf(a), -1);
+  EXPECT_EQ(list.Extract(a), nullptr);
+  list.Remove(c);
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_EQ(list.Items(0)->Message, QByteArray("b"));
+
+  // Writing an entry replaces it in place.
+  list.SetItems(0, std::move(out));
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_EQ(list.Items(0), a);
+  EXPECT_EQ(list.FirstConflictWithHighestLevel(), a);
+
+  TDeviceConflict copy;
+  copy.Assign(*a);
+  EXPECT_TRUE(copy.Equals(*a));
+  copy.Clear();
+  EXPECT_EQ(copy.Level, dclNone);
+  EXPECT_TRUE(copy.Message.isEmpty());
+  EXPECT_FALSE(copy.Equals(*a));
+  // The message is kept as 8-bit text.
+  EXPECT_EQ(TDeviceConflict(dclError, QStringLiteral("caf\u00e9")).Message, QByteArray("caf\xe9"));
+}
+
 TEST(KdbWrapper, TypedAccessThroughTheLibrary) {
   EXPECT_EQ(TKDBDataTree::CreateNew(QStringLiteral("a = {}")), nullptr);
   auto empty = TKDBDataTree::CreateNew(QString());

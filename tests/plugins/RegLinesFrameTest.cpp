@@ -61,9 +61,9 @@ TEST(RegLinesModel, SystemAddressesKeepTheirOwnPorts) {
   TRegLineSystem s;
   s.Load(&servant);
   ASSERT_EQ(s.Addresses.size(), 3u);
-  EXPECT_EQ(s.SIPPortByVelmIP(QStringLiteral("198.51.100.7")), 5080);
-  EXPECT_EQ(s.SIPPortByVelmIP(QStringLiteral("10.0.0.5")), 5060);
-  EXPECT_EQ(s.SIPPortByVelmIP(QStringLiteral("10.0.0.6")), 5070);
+  EXPECT_EQ(s.GetSIPPortByVelmIP(QStringLiteral("198.51.100.7")), 5080);
+  EXPECT_EQ(s.GetSIPPortByVelmIP(QStringLiteral("10.0.0.5")), 5060);
+  EXPECT_EQ(s.GetSIPPortByVelmIP(QStringLiteral("10.0.0.6")), 5070);
 }
 
 TEST(RegLinesModel, NamesAndTheirValues) {
@@ -73,8 +73,8 @@ TEST(RegLinesModel, NamesAndTheirValues) {
   EXPECT_EQ(AddressSIPTransportByName(QStringLiteral("TLS")), astTLS);
   EXPECT_EQ(AddressSIPTransportByName(QStringLiteral("SCTP")), astUDP);
   EXPECT_EQ(AddressTypeName(atBackupRegistrar), QStringLiteral("Backup Registrar"));
-  EXPECT_EQ(system_facts().SIPPortByVelmIP(QStringLiteral("127.0.175.2")), 5070);
-  EXPECT_EQ(system_facts().SIPPortByVelmIP(QStringLiteral("10.9.9.9")), 5060);
+  EXPECT_EQ(system_facts().GetSIPPortByVelmIP(QStringLiteral("127.0.175.2")), 5070);
+  EXPECT_EQ(system_facts().GetSIPPortByVelmIP(QStringLiteral("10.9.9.9")), 5060);
 }
 
 TEST_F(RegLines, EnablingALaterLineMakesItSpecifiedAndDisablingClearsItsCells) {
@@ -110,6 +110,8 @@ TEST_F(RegLines, FirstLineCannotBeSwitchedOffAndEditsOnlyThreeColumns) {
 TEST_F(RegLines, SwitchingToTheSystemOverTcpTakesItsPortAndCopiesTheProxy) {
   frame.SetLineCell(0, rlcSource, QStringLiteral("Domain"));
   lines[0].OutboundProxy = {asSpecified, 5090, "proxy.example.test"};
+  lines[0].SIPProxy = {asDomain, 5060, "sip.example.test"};
+  lines[0].BackupRegistrar = {asSpecified, 5070, "backup.example.test"};
   lines[0].Expires = 100000;
   frame.SetLineCell(0, rlcTransport, QStringLiteral("TCP"));
   frame.SetLineCell(0, rlcSource, QStringLiteral("Velm Address"));
@@ -119,6 +121,10 @@ TEST_F(RegLines, SwitchingToTheSystemOverTcpTakesItsPortAndCopiesTheProxy) {
   EXPECT_EQ(lines[0].OutboundProxy.Host, "127.0.175.1");
   EXPECT_EQ(lines[0].OutboundProxy.Port, 5061);
   EXPECT_EQ(lines[0].OutboundProxy.Source, asVelm);
+  EXPECT_EQ(lines[0].SIPProxy.Host, "127.0.175.1");
+  EXPECT_EQ(lines[0].SIPProxy.Port, 5061);
+  EXPECT_EQ(lines[0].SIPProxy.Source, asVelm);
+  EXPECT_EQ(lines[0].BackupRegistrar.Host, "backup.example.test");  // not a proxy: kept
   EXPECT_EQ(lines[0].Expires, 1800);  // outside [60, 1800]: the system's expiry
   EXPECT_EQ(lines[0].VoiceMail, "voice.mail");
   EXPECT_EQ(frame.ExpiresLimits(0), std::make_pair(60, 1800));

@@ -2,9 +2,12 @@
 // lists, codecs and provisioning load by their rules, and stored sizes are not trusted.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "KDBDataTree.h"
 #include "TarnMConfigKdb.h"
 #include "TarnMConfigManager.h"
+#include "TarnMExpectedFiles.h"
 
 namespace {
 
@@ -76,6 +79,7 @@ void change_everything(TTarnMProfileSettings& p) {
   p.Codecs.VisibleItems(1).Payload = 30;
   p.Codecs.VisibleItems(2).MaxJit = 200;
   p.Codecs.AdjustPriorities();
+  if (p.Lines.size() < 2) p.AddLine();
   TRegistrationLine& l = p.Lines[1];
   l.Source = asSpecified;
   l.SIPTransport = astTLS;
@@ -89,10 +93,12 @@ void change_everything(TTarnMProfileSettings& p) {
   l.SIPProxy = {asSpecified, 5064, "sip.lan"};
   l.BackupSIPProxy = {asDomain, 5065, "backup-sip.lan"};
   p.Keys.PhoneKeys.SetPredefinedKeySet(pksCustom);
-  p.Keys.PhoneKeys.Keys(7).SetKey(ktLogin);
-  p.Keys.PhoneKeys.Keys(7).Value = "5.12";
-  p.Keys.PhoneKeys.Keys(7).KeyLabel = "Sales";
-  p.Keys.PhoneKeys.Keys(7).Line = 2;
+  const int key = std::min(7, p.Keys.PhoneKeys.Count() - 1);
+  p.Keys.PhoneKeys.Keys(key).SetKey(ktLogin);
+  p.Keys.PhoneKeys.Keys(key).Value = "5.12";
+  p.Keys.PhoneKeys.Keys(key).KeyLabel = "Sales";
+  p.Keys.PhoneKeys.Keys(key).Line = 2;
+  if (p.Keys.ExpansionModules.Count() < 2) return;
   TExpansionModule& m = p.Keys.ExpansionModules.Modules(1);
   m.Enabled = true;
   m.Keys.Keys(3).SetKey(ktPaging);
@@ -285,4 +291,50 @@ TEST(TarnMSettingsTree, NewProfileTakesEveryDefault) {
   EXPECT_EQ(p.Provisioning.Protocol, ppDHCP);
   EXPECT_EQ(p.Provisioning.VelmIP, "127.0.145.1");
   EXPECT_EQ(p.ROMVelmIP, "127.0.145.1");
+}
+
+// Both outside forms of every model, for the defaults and for a profile and device that differ
+// from them everywhere, exactly as stored and as sent to the phone.
+TEST(TarnMSettingsForms, EveryModelWritesTheRecordedTexts) {
+  std::string all;
+  for (int m = 0; m < kTarnMModelCount; ++m) {
+    const TTarnMModel model = static_cast<TTarnMModel>(m);
+    for (bool changed : {false, true}) {
+      TTarnMProfileSettings p(model, "127.0.145.1", kPasswords);
+      const char* section = p.NewFormat() ? "" : "[cfg:/phone/config/user.ini,reboot=0]\n";
+      if (changed) {
+        change_everything(p);
+        p.Custom = section + p.Custom;
+      }
+      TTarnMDeviceSettings d(p);
+      d.Lines.SetCount(static_cast<int>(p.Lines.size()));
+      for (std::size_t i = 0; i < p.Lines.size(); ++i) d.Lines[i].Enabled = p.Lines[i].Enabled();
+      if (changed) {
+        d.Lines[0] = {"Desk", "pw0", "auth0", "300", true};
+        d.Custom = std::string(section) + "device = 1";
+        d.LanIP = "127.0.145.20";
+        d.Keys.PhoneKeys.SetPredefinedKeySet(pksCustom);
+        if (d.Keys.PhoneKeys.Count() > 1) {
+          d.Keys.PhoneKeys.Keys(1).SetKey(ktSpeedDial);
+          d.Keys.PhoneKeys.Keys(1).Value = "0221";
+          d.Keys.PhoneKeys.Keys(1).Overriden = true;
+        }
+      }
+      const std::unique_ptr<TKDBDataTree> pt = tree("");
+      TarnMWriteProfile(pt->Root(), p);
+      const std::unique_ptr<TKDBDataTree> dt = tree("");
+      TarnMWriteDevice(dt->Root(), d);
+      all += "==== " + std::to_string(m) + (changed ? " changed" : " defaults") + "\n";
+      all += "-- profile tree\n" + pt->ToString().toStdString();
+      all += "-- device tree\n" + dt->ToString().toStdString();
+      all += "-- profile file\n" + TTarnMProfileCfg(p).GenerateAutoConfig(true);
+      all += "-- device file\n" + TTarnMDeviceCfg(d).GenerateAutoConfig();
+    }
+  }
+  if (const char* out = std::getenv("TARNM_WRITE_FORMS")) {
+    std::ofstream(out, std::ios::binary) << all;
+  }
+  const std::string expected = expected_file("tarnm-forms.txt");
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(all, expected);
 }

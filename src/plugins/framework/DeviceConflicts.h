@@ -34,6 +34,8 @@ class TDeviceConflictList {
  public:
   int Count() const { return static_cast<int>(items_.size()); }
   TDeviceConflict* Items(int i) const { return items_[static_cast<std::size_t>(i)].get(); }
+  // Puts `c` in place of entry `i`, which is freed.
+  void SetItems(int i, std::unique_ptr<TDeviceConflict> c) { items_[static_cast<std::size_t>(i)] = std::move(c); }
   TDeviceConflict* Add(std::unique_ptr<TDeviceConflict> c);
   void Insert(int index, std::unique_ptr<TDeviceConflict> c);
   void Remove(TDeviceConflict* c);

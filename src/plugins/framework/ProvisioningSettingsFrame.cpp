@@ -191,16 +191,20 @@ void TProvisioningFrame::OnSomethingChanged(QObject* sender) {
   if (GetPluginFrame()) ValidateSetModified();
 }
 
-void FillDSCP(QComboBox* items) {
-  static const struct {
-    int value;
-    const char* name;
-  } names[] = {{10, "AF11"}, {12, "AF12"}, {14, "AF13"}, {18, "AF21"}, {20, "AF22"}, {22, "AF23"}, {26, "AF31"},
+// The values with a standard per-hop-behaviour name.
+namespace {
+const struct {
+  int value;
+  const char* name;
+} DSCPMapList[] = {{10, "AF11"}, {12, "AF12"}, {14, "AF13"}, {18, "AF21"}, {20, "AF22"}, {22, "AF23"}, {26, "AF31"},
                {28, "AF32"}, {30, "AF33"}, {34, "AF41"}, {36, "AF42"}, {38, "AF43"}, {46, "EF"}};
+}  // namespace
+
+void FillDSCP(QComboBox* items) {
   items->clear();
   for (int v = 0; v < 64; ++v) {
     QString text = QString::number(v);
-    for (const auto& n : names)
+    for (const auto& n : DSCPMapList)
       if (n.value == v) text = QStringLiteral("%1 (%2)").arg(v).arg(QLatin1String(n.name));
     items->addItem(text, v);
   }

@@ -1,6 +1,7 @@
 // DP_TarnM: the plug-in of the TarnM and TarnR desk phones.
 #include "DPStrings.h"
 #include "Plugin.h"
+#include "TarnMFrames.h"
 #include "TarnMProxies.h"
 #include "common/VelmVersionNote.h"
 
@@ -20,9 +21,16 @@ class TTarnMPlugin : public TDevicePlugin {
 
  protected:
   void CreateModules() override {
-    for (TTarnMModel m : {tmAlder, tmBirch, tmAspen, tmCherry, tmDogwood, trLinden, trOlive, trPoplar, trSpruce,
-                          trMagnolia})
-      AddModule(std::make_unique<TTarnMBasePluginModule>(this, m));
+    AddModule(std::make_unique<TTarnMAlderPluginModule>(this));
+    AddModule(std::make_unique<TTarnMBirchPluginModule>(this));
+    AddModule(std::make_unique<TTarnMAspenPluginModule>(this));
+    AddModule(std::make_unique<TTarnMCherryPluginModule>(this));
+    AddModule(std::make_unique<TTarnMDogwoodPluginModule>(this));
+    AddModule(std::make_unique<TTarnRLindenPluginModule>(this));
+    AddModule(std::make_unique<TTarnROlivePluginModule>(this));
+    AddModule(std::make_unique<TTarnRPoplarPluginModule>(this));
+    AddModule(std::make_unique<TTarnRSprucePluginModule>(this));
+    AddModule(std::make_unique<TTarnRMagnoliaPluginModule>(this));
     TDevicePlugin::CreateModules();
   }
 };

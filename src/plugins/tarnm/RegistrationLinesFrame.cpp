@@ -73,7 +73,7 @@ void TRegLineSystem::Load(IDevicePluginServant* servant) {
   MinRegistrationInterval = DPS_GetMinRegExpInterval(servant, 0);
 }
 
-int TRegLineSystem::SIPPortByVelmIP(const QString& address) const {
+int TRegLineSystem::GetSIPPortByVelmIP(const QString& address) const {
   for (const auto& a : Addresses)
     if (a.first.compare(address, Qt::CaseInsensitive) == 0) return a.second;
   return VELM_DEFAULT_SIP_PORT;
@@ -86,7 +86,7 @@ void RegLineSetSource(TRegistrationLine& line, TAddressSource source) {
 
 void RegLineSetEnabled(TRegistrationLine& line, bool enabled) {
   if (line.Enabled() == enabled) return;
-  RegLineSetSource(line, enabled ? (line.Number == 1 ? asVelm : asSpecified) : asNone);
+  RegLineSetSource(line, enabled ? (line.IsFirstLine() ? asVelm : asSpecified) : asNone);
 }
 
 // The rows of the address grid, in the order the family keeps a line's addresses.
@@ -110,9 +110,9 @@ void RegLinesReset(std::vector<TRegistrationLine>& lines, int count, const TRegL
   RegLineSetSource(first, asVelm);
   first.SIPTransport = astUDP;
   first.VoiceMail = VELM_DEFAULT_VOICE_MAIL;
-  first.Expires = system.DefaultRegistrationExpires();
-  first.Registrar.Host = system.DefaultHost().toStdString();
-  first.Registrar.Port = system.DefaultPort();
+  first.Expires = system.GetDefaultRegistrationExpires();
+  first.Registrar.Host = system.GetDefaultVelmHost().toStdString();
+  first.Registrar.Port = system.GetDefaultVelmPort();
   lines.push_back(first);
   for (int n = 2; n <= count; ++n) {
     TRegistrationLine l;
@@ -174,7 +174,7 @@ class TRegistrationNumbersMediator : public TVedavoGridMediator {
     if (!l || col == rlcLine) return;
     bool disabled = F->ReadOnly();
     if (col == rlcVoiceMail && l->Source == asVelm) disabled = true;
-    if (l->Number == 1 && col != rlcExpires && col != rlcSource && col != rlcTransport) disabled = true;
+    if (l->IsFirstLine() && col != rlcExpires && col != rlcSource && col != rlcTransport) disabled = true;
     if (!l->Enabled() && col != rlcEnable) disabled = true;
     if (disabled) font.Color = qRgb(0x80, 0x80, 0x80);
   }
@@ -510,7 +510,7 @@ bool TRegLinesFrame::LineCellEditable(int row, TRegLineColumn col) const {
   if (!l || col == rlcLine) return false;
   if (col == rlcVoiceMail && l->Source == asVelm) return false;
   if (!l->Enabled()) return col == rlcEnable && !ReadOnly();
-  if (l->Number == 1) return (col == rlcExpires || col == rlcSource || col == rlcTransport) && !ReadOnly();
+  if (l->IsFirstLine()) return (col == rlcExpires || col == rlcSource || col == rlcTransport) && !ReadOnly();
   // Other used lines follow the read-only flag of the frame as well.
   return !ReadOnly();
 }
@@ -518,16 +518,17 @@ bool TRegLinesFrame::LineCellEditable(int row, TRegLineColumn col) const {
 std::pair<int, int> TRegLinesFrame::ExpiresLimits(int row) const {
   const TRegistrationLine* l = LineAt(row);
   if (!l || l->Source != asVelm) return {0, 86400};
-  return {FSystem.MinRegistrationInterval, FSystem.DefaultRegistrationExpires()};
+  return {FSystem.GetMinVelmRegistrationExpiration(), FSystem.GetDefaultRegistrationExpires()};
 }
 
 void TRegLinesFrame::LineMovedToSystem(TRegistrationLine& line) {
   line.Registrar.Source = line.Source;
   if (line.Source != asVelm) return;
-  line.Registrar.Host = FSystem.DefaultHost().toStdString();
+  line.Registrar.Host = FSystem.GetDefaultVelmHost().toStdString();
   line.Registrar.Port = FSystem.PortOfTransport(line.SIPTransport);
-  // Proxies in use follow the registrar.
-  if (line.OutboundProxy.Source != asNone) line.OutboundProxy = line.Registrar;
+  // Proxies in use follow the registrar; the backup entries keep theirs.
+  for (TAddress* proxy : {&line.SIPProxy, &line.OutboundProxy})
+    if (proxy->Source != asNone) *proxy = line.Registrar;
 }
 
 void TRegLinesFrame::SetLineCell(int row, TRegLineColumn col, const QString& text) {
@@ -535,7 +536,7 @@ void TRegLinesFrame::SetLineCell(int row, TRegLineColumn col, const QString& tex
   if (!l) return;
   switch (col) {
     case rlcEnable:
-      if (l->Number == 1) return;
+      if (l->IsFirstLine()) return;
       RegLineSetEnabled(*l, text == QLatin1String("1") || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
       break;
     case rlcLine: l->Number = regNumber(text, l->Number); break;
@@ -550,7 +551,7 @@ void TRegLinesFrame::SetLineCell(int row, TRegLineColumn col, const QString& tex
       RegLineSetSource(*l, s);
       if (s == asVelm || s == asDomain || s == asDNS) {
         l->VoiceMail = VELM_DEFAULT_VOICE_MAIL;
-        const int lo = FSystem.MinRegistrationInterval, hi = FSystem.DefaultRegistrationExpires();
+        const int lo = FSystem.GetMinVelmRegistrationExpiration(), hi = FSystem.GetDefaultRegistrationExpires();
         if (l->Expires < lo || l->Expires > hi) l->Expires = hi;
       }
       LineMovedToSystem(*l);
@@ -607,13 +608,13 @@ void TRegLinesFrame::SetAddressCell(int row, TRegAddressColumn col, const QStrin
       if ((a->Source == asSpecified || a->Source == asDomain) && a->Port == 0) a->Port = VELM_DEFAULT_SIP_PORT;
       else if (a->Source == asDNS) a->Port = 0;
       else if (a->Source == asVelm) {
-        a->Host = FSystem.DefaultHost().toStdString();
+        a->Host = FSystem.GetDefaultVelmHost().toStdString();
         a->Port = FSystem.PortOfTransport(l->SIPTransport);
       }
       break;
     case racAddress:
       a->Host = text.toStdString();
-      if (a->Source == asVelm) a->Port = FSystem.SIPPortByVelmIP(text);
+      if (a->Source == asVelm) a->Port = FSystem.GetSIPPortByVelmIP(text);
       break;
     case racPort: a->Port = regNumber(text, a->Port); break;
     default: break;

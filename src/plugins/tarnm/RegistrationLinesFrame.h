@@ -48,11 +48,14 @@ struct TRegLineSystem {
   int RegistrationExpires = 0;  // 0: no answer
   int MinRegistrationInterval = 0;
   void Load(IDevicePluginServant* servant);
-  QString DefaultHost() const { return Addresses.empty() ? QStringLiteral("0.0.0.0") : Addresses.front().first; }
-  int DefaultPort() const { return Addresses.empty() ? VELM_DEFAULT_SIP_PORT : Addresses.front().second; }
-  int SIPPortByVelmIP(const QString& address) const;
+  QString GetDefaultVelmHost() const { return Addresses.empty() ? QStringLiteral("0.0.0.0") : Addresses.front().first; }
+  int GetDefaultVelmPort() const { return Addresses.empty() ? VELM_DEFAULT_SIP_PORT : Addresses.front().second; }
+  int GetSIPPortByVelmIP(const QString& address) const;
   int PortOfTransport(TAddressSIPTransport t) const { return t == astTCP ? TCPPort : t == astTLS ? TLSPort : UDPPort; }
-  int DefaultRegistrationExpires() const { return RegistrationExpires ? RegistrationExpires : VELM_DEFAULT_REGISTRATION_EXPIRATION; }
+  int GetDefaultRegistrationExpires() const { return RegistrationExpires ? RegistrationExpires : VELM_DEFAULT_REGISTRATION_EXPIRATION; }
+  // The system's own answers, 0 without one.
+  int GetDefaultVelmRegistrationExpiration() const { return RegistrationExpires; }
+  int GetMinVelmRegistrationExpiration() const { return MinRegistrationInterval; }
 };
 
 // The model rules of one line.

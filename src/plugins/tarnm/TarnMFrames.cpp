@@ -109,11 +109,19 @@ QString MaskConfigPasswords(const QString& text) {
 }
 
 namespace {
+// The device frame's helper: the framework's edit checks, nothing more.
+class TTarnMBaseFrameHelper : public TFrameHelper {
+ public:
+  using TFrameHelper::TFrameHelper;
+};
 std::unique_ptr<TBasicFrameHelper> make_helper(TPluginFrame* f) { return std::make_unique<TFrameHelper>(f); }
+std::unique_ptr<TBasicFrameHelper> make_device_helper(TPluginFrame* f) {
+  return std::make_unique<TTarnMBaseFrameHelper>(f);
+}
 }  // namespace
 
 TFrameHelperClass TTarnMBaseProfileFrame::GetFrameHelperClass() const { return &make_helper; }
-TFrameHelperClass TTarnMBaseDeviceFrame::GetFrameHelperClass() const { return &make_helper; }
+TFrameHelperClass TTarnMBaseDeviceFrame::GetFrameHelperClass() const { return &make_device_helper; }
 
 QString TarnMGeneratedPassword() {
   return QString::number(QRandomGenerator::system()->bounded(100000, 1000000));
@@ -378,12 +386,7 @@ void TTarnMBaseProfileFrame::StartupControls() {
     if (!z.empty()) cbTimeZone->addItem(q(z));
   cbDateFormat->clear();
   for (int i = 0; i < kTarnMDateFormatCount; ++i) cbDateFormat->addItem(DateFormatSample(i, QDate::currentDate()), i);
-  KeysFrame->OnChange = [this] {
-    if (SilentMode() || FrameReadOnly()) return;
-    TTarnMProfileSettings* st = Settings();
-    if (st && st->ModelInfo().KeyAlertSupported) st->KeyAlert = KeysFrame->chbKeyAlert->isChecked();
-    ValidateSetModified();
-  };
+  KeysFrame->OnChange = [this] { OnKeyTabChanged(); };
   RegLinesFrame->SetOnChange([this](TBasePluginSettingsFrame*) {
     if (!SilentMode() && !FrameReadOnly()) ValidateSetModified();
   });
@@ -571,6 +574,13 @@ void TTarnMBaseProfileFrame::UpdateAdvancedTab() {
   }
   FFilling = false;
   memoConfig->setReadOnly(FrameReadOnly() || value(cbConfigKind) == ckAuto);
+}
+
+void TTarnMBaseProfileFrame::OnKeyTabChanged() {
+  if (SilentMode() || FrameReadOnly()) return;
+  TTarnMProfileSettings* st = Settings();
+  if (st && st->ModelInfo().KeyAlertSupported) st->KeyAlert = KeysFrame->chbKeyAlert->isChecked();
+  ValidateSetModified();
 }
 
 void TTarnMBaseProfileFrame::Changed(QObject* sender) {
@@ -923,6 +933,9 @@ void TTarnMBaseDeviceFrame::UpdateLineControls() {
   edDeviceID->setText(l ? q(l->DeviceId) : QString());
   edScreenName->setText(l ? q(l->LineLabel) : QString());
   edUserName->setText(l ? q(l->UserAuth) : QString());
+  // The first line's password is the device's SIP password on the system, of at most 31
+  // characters: the edit takes no more, so the phone and the system keep the same one.
+  edPassword->setMaxLength(CurrentLine() == 0 ? 31 : 127);
   edPassword->setText(l ? q(l->Password) : QString());
   chbUseMAC->setChecked(l && !l->DeviceId.empty() && q(l->DeviceId) == GetDeviceProxy()->MacText());
   PopSilentMode();
@@ -1079,16 +1092,41 @@ class TTarnRSpruceProfileFrame final : public TTarnMBaseProfileFrame {
   }
 };
 
+using TTarnMBirchProfileFrame = TTarnMModelProfileFrame<tmBirch>;
+using TTarnMAspenProfileFrame = TTarnMModelProfileFrame<tmAspen>;
+using TTarnMCherryProfileFrame = TTarnMModelProfileFrame<tmCherry>;
+using TTarnMDogwoodProfileFrame = TTarnMModelProfileFrame<tmDogwood>;
+using TTarnRLindenProfileFrame = TTarnMModelProfileFrame<trLinden>;
+using TTarnROliveProfileFrame = TTarnMModelProfileFrame<trOlive>;
+using TTarnRPoplarProfileFrame = TTarnMModelProfileFrame<trPoplar>;
+using TTarnMBirchDeviceFrame = TTarnMModelDeviceFrame<tmBirch>;
+using TTarnMAspenDeviceFrame = TTarnMModelDeviceFrame<tmAspen>;
+using TTarnMCherryDeviceFrame = TTarnMModelDeviceFrame<tmCherry>;
+using TTarnMDogwoodDeviceFrame = TTarnMModelDeviceFrame<tmDogwood>;
+using TTarnRLindenDeviceFrame = TTarnMModelDeviceFrame<trLinden>;
+using TTarnROliveDeviceFrame = TTarnMModelDeviceFrame<trOlive>;
+using TTarnRPoplarDeviceFrame = TTarnMModelDeviceFrame<trPoplar>;
+using TTarnRSpruceDeviceFrame = TTarnMModelDeviceFrame<trSpruce>;
+
 template <TTarnMModel M>
 constexpr TPluginFrameClass kProfileFrame{[](IPluginFrameContainer* c, IDevicePluginModule* m) -> TPluginFrame* {
   if constexpr (M == trSpruce)
     return MakePluginFrame<TTarnRSpruceProfileFrame>(nullptr, c, m);
+  else if constexpr (M == tmAlder)
+    return MakePluginFrame<TTarnMAlderProfileFrame>(nullptr, c, m);
+  else if constexpr (M == trMagnolia)
+    return MakePluginFrame<TTarnRMagnoliaProfileFrame>(nullptr, c, m);
   else
     return MakePluginFrame<TTarnMModelProfileFrame<M>>(nullptr, c, m);
 }};
 template <TTarnMModel M>
 constexpr TPluginFrameClass kDeviceFrame{[](IPluginFrameContainer* c, IDevicePluginModule* m) -> TPluginFrame* {
-  return MakePluginFrame<TTarnMModelDeviceFrame<M>>(nullptr, c, m);
+  if constexpr (M == tmAlder)
+    return MakePluginFrame<TTarnMAlderDeviceFrame>(nullptr, c, m);
+  else if constexpr (M == trMagnolia)
+    return MakePluginFrame<TTarnRMagnoliaDeviceFrame>(nullptr, c, m);
+  else
+    return MakePluginFrame<TTarnMModelDeviceFrame<M>>(nullptr, c, m);
 }};
 
 template <std::size_t... I>
@@ -1110,4 +1148,22 @@ const TPluginFrameClass* TarnMProfileFrameClass(TTarnMModel model) {
 const TPluginFrameClass* TarnMDeviceFrameClass(TTarnMModel model) {
   static constexpr auto classes = deviceFrames(std::make_index_sequence<kTarnMModelCount>{});
   return model < kTarnMModelCount ? classes[model] : nullptr;
+}
+
+const TProfileProxyClass* TTarnMAlderProfileFrame::GetProfileProxyClass() const { return TarnMProfileProxyClass(tmAlder); }
+const TDeviceProxyClass* TTarnMAlderDeviceFrame::GetDeviceProxyClass() const { return TarnMDeviceProxyClass(tmAlder); }
+const TProfileProxyClass* TTarnMAlderDeviceFrame::GetDeviceProfileProxyClass() const {
+  return TarnMProfileProxyClass(tmAlder);
+}
+
+const TProfileProxyClass* TTarnRMagnoliaProfileFrame::GetProfileProxyClass() const {
+  return TarnMProfileProxyClass(trMagnolia);
+}
+void TTarnRMagnoliaProfileFrame::StartupControls() { TTarnMBaseProfileFrame::StartupControls(); }
+void TTarnRMagnoliaProfileFrame::UpdateAudioAndRTPTab() { TTarnMBaseProfileFrame::UpdateAudioAndRTPTab(); }
+const TDeviceProxyClass* TTarnRMagnoliaDeviceFrame::GetDeviceProxyClass() const {
+  return TarnMDeviceProxyClass(trMagnolia);
+}
+const TProfileProxyClass* TTarnRMagnoliaDeviceFrame::GetDeviceProfileProxyClass() const {
+  return TarnMProfileProxyClass(trMagnolia);
 }

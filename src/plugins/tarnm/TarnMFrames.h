@@ -128,6 +128,8 @@ class TTarnMBaseProfileFrame : public TPluginProfileFrame {
 
  private:
   void Changed(QObject* sender);
+  // The key frame's edits: the key alert box and the keys, validated.
+  void OnKeyTabChanged();
   // Stores the text of an open cell of the line, key or codec grids.
   void CloseGridEditors();
   void UpdateURLPreview();
@@ -191,3 +193,66 @@ QString TarnMGeneratedPassword();
 // The frame classes of a model (null for a model out of range).
 const TPluginFrameClass* TarnMProfileFrameClass(TTarnMModel model);
 const TPluginFrameClass* TarnMDeviceFrameClass(TTarnMModel model);
+
+// The TarnM Alder's and the TarnR Magnolia's frames are classes of their own, each driven by UI
+// tests through its own wrapper; the other models' frames answer to the family's wrappers.
+class TTarnMAlderProfileFrame : public TTarnMBaseProfileFrame {
+  Q_OBJECT
+ public:
+  using TTarnMBaseProfileFrame::TTarnMBaseProfileFrame;
+
+ protected:
+  const TProfileProxyClass* GetProfileProxyClass() const override;
+};
+
+class TTarnMAlderDeviceFrame : public TTarnMBaseDeviceFrame {
+  Q_OBJECT
+ public:
+  using TTarnMBaseDeviceFrame::TTarnMBaseDeviceFrame;
+
+ protected:
+  const TDeviceProxyClass* GetDeviceProxyClass() const override;
+  const TProfileProxyClass* GetDeviceProfileProxyClass() const override;
+};
+
+class TTarnRMagnoliaProfileFrame : public TTarnMBaseProfileFrame {
+  Q_OBJECT
+ public:
+  using TTarnMBaseProfileFrame::TTarnMBaseProfileFrame;
+
+ protected:
+  const TProfileProxyClass* GetProfileProxyClass() const override;
+  void StartupControls() override;
+  void UpdateAudioAndRTPTab() override;
+};
+
+class TTarnRMagnoliaDeviceFrame : public TTarnMBaseDeviceFrame {
+  Q_OBJECT
+ public:
+  using TTarnMBaseDeviceFrame::TTarnMBaseDeviceFrame;
+
+ protected:
+  const TDeviceProxyClass* GetDeviceProxyClass() const override;
+  const TProfileProxyClass* GetDeviceProfileProxyClass() const override;
+};
+
+// The module of one model: the family's module naming the model's frame classes.
+template <TTarnMModel M>
+class TTarnMModelPluginModule : public TTarnMBasePluginModule {
+ public:
+  explicit TTarnMModelPluginModule(IDevicePlugin* plugin) : TTarnMBasePluginModule(plugin, M) {}
+
+ protected:
+  const TPluginFrameClass* GetDeviceFormClass() const override { return TarnMDeviceFrameClass(M); }
+  const TPluginFrameClass* GetProfileFormClass() const override { return TarnMProfileFrameClass(M); }
+};
+using TTarnMAlderPluginModule = TTarnMModelPluginModule<tmAlder>;
+using TTarnMBirchPluginModule = TTarnMModelPluginModule<tmBirch>;
+using TTarnMAspenPluginModule = TTarnMModelPluginModule<tmAspen>;
+using TTarnMCherryPluginModule = TTarnMModelPluginModule<tmCherry>;
+using TTarnMDogwoodPluginModule = TTarnMModelPluginModule<tmDogwood>;
+using TTarnRLindenPluginModule = TTarnMModelPluginModule<trLinden>;
+using TTarnROlivePluginModule = TTarnMModelPluginModule<trOlive>;
+using TTarnRPoplarPluginModule = TTarnMModelPluginModule<trPoplar>;
+using TTarnRSprucePluginModule = TTarnMModelPluginModule<trSpruce>;
+using TTarnRMagnoliaPluginModule = TTarnMModelPluginModule<trMagnolia>;

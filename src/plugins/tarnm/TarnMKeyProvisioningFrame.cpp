@@ -63,7 +63,7 @@ class TKeysMediator : public TVedavoGridMediator {
   }
   void SetCellEditType(TVedavoGrid*, int col, TRowData row, TEditType& type) override {
     const int r = RowDataToInt(row, -1);
-    if (!F->CellEnabled(r, TKeyColumn(col))) {
+    if (!F->IsCellEnabled(r, TKeyColumn(col))) {
       type = TEditType::etNone;
       return;
     }
@@ -87,11 +87,17 @@ class TKeysMediator : public TVedavoGridMediator {
       }
       return;
     }
-    QComboBox* box = col == kcType ? F->cbKeyType : col == kcLine ? F->cbKeyLine : col == kcValue ? F->cbLineValueForDogwood : nullptr;
-    if (!box) return;
-    box->clear();
-    box->addItems(col == kcType ? F->KeyTypeChoices(r) : col == kcLine ? F->KeyLineChoices(r) : F->LineModeChoices(r));
-    control = box;
+    if (col == kcType) {
+      F->FillKeyTypeCombo(r);
+      control = F->cbKeyType;
+    } else if (col == kcLine) {
+      F->FillKeyLineCombo(r);
+      control = F->cbKeyLine;
+    } else if (col == kcValue) {
+      F->cbLineValueForDogwood->clear();
+      F->cbLineValueForDogwood->addItems(F->LineModeChoices(r));
+      control = F->cbLineValueForDogwood;
+    }
   }
   void SetDataCellDrawAttributes(TVedavoGrid*, int col, TRowData row, TVedavoGridCellDrawState, TFont& font, TBrush& brush,
                                  TCellDrawAttributes&) override {
@@ -105,7 +111,7 @@ class TKeysMediator : public TVedavoGridMediator {
     }
     const TTarnMKey* k = F->KeyAt(r);
     if (!k) return;
-    if (!F->CellEnabled(r, TKeyColumn(col)) || F->CellText(r, TKeyColumn(col)).isEmpty()) font.Color = qRgb(0x80, 0x80, 0x80);
+    if (!F->IsCellEnabled(r, TKeyColumn(col)) || F->CellText(r, TKeyColumn(col)).isEmpty()) font.Color = qRgb(0x80, 0x80, 0x80);
     if (col == kcValue && k->Value.empty() && !F->HasLineMode(r) && !F->CellText(r, kcValue).isEmpty())
       font.Font.setItalic(true);  // the hint
   }
@@ -298,11 +304,7 @@ bool TTarnMKeyProvisioningFrm::HasExpansionModules() const {
 void TTarnMKeyProvisioningFrm::SetProfileSettings(const TTarnMProfileSettings* settings) {
   FProfileSettings = settings;
   ++FSilentMode;
-  cbPredefinedKeySet->clear();
-  for (int i = 0; i < kPredefinedKeySetCount; ++i) {
-    const TPredefinedKeySet& set = TarnMPredefinedKeySet(TPredefinedKeySetType(i));
-    if (set.Visible) cbPredefinedKeySet->addItem(keySetTitleFor(Model(), QString::fromUtf8(set.Title)), int(set.T));
-  }
+  FillPredefinedKeySetCombo();
   cbExpansionModel->clear();
   if (settings) {
     const TExpansionModuleInfo& m = ExpansionModuleInfo(TarnMModuleType(settings->Model));
@@ -612,7 +614,7 @@ QString TTarnMKeyProvisioningFrm::CellText(int row, TKeyColumn col) const {
   return QString();
 }
 
-bool TTarnMKeyProvisioningFrm::CellEnabled(int row, TKeyColumn col) const {
+bool TTarnMKeyProvisioningFrm::IsCellEnabled(int row, TKeyColumn col) const {
   const TTarnMKey* k = KeyAt(row);
   if (!k || col == kcKey) return false;
   if (col == kcUseProfile) return FDeviceMode && !FReadOnly;
@@ -633,6 +635,24 @@ bool TTarnMKeyProvisioningFrm::CellEnabled(int row, TKeyColumn col) const {
     case kcLine: return info.LinePolicy != lpAutoOnly && info.LinePolicy != lpNone;
     default: return false;
   }
+}
+
+void TTarnMKeyProvisioningFrm::FillPredefinedKeySetCombo() {
+  cbPredefinedKeySet->clear();
+  for (int i = 0; i < kPredefinedKeySetCount; ++i) {
+    const TPredefinedKeySet& set = TarnMPredefinedKeySet(TPredefinedKeySetType(i));
+    if (set.Visible) cbPredefinedKeySet->addItem(keySetTitleFor(Model(), QString::fromUtf8(set.Title)), int(set.T));
+  }
+}
+
+void TTarnMKeyProvisioningFrm::FillKeyTypeCombo(int row) {
+  cbKeyType->clear();
+  cbKeyType->addItems(KeyTypeChoices(row));
+}
+
+void TTarnMKeyProvisioningFrm::FillKeyLineCombo(int row) {
+  cbKeyLine->clear();
+  cbKeyLine->addItems(KeyLineChoices(row));
 }
 
 QStringList TTarnMKeyProvisioningFrm::KeyTypeChoices(int row) const {

@@ -75,11 +75,16 @@ class TTarnMKeyProvisioningFrm : public QFrame {
   int HeaderPage(int row) const;
 
   QString CellText(int row, TKeyColumn col) const;
-  bool CellEnabled(int row, TKeyColumn col) const;
+  bool IsCellEnabled(int row, TKeyColumn col) const;
   // Writes a cell as its editor does (then the change event).
   void SetCellValue(int row, TKeyColumn col, const QString& text);
   // The template choices offered (their sets as item values) and choosing one.
   void ChooseKeySet(int comboIndex);
+  // The template combo: one item per offered set, the set as the item's value.
+  void FillPredefinedKeySetCombo();
+  // The type and line editors of a key filled with its choices.
+  void FillKeyTypeCombo(int row);
+  void FillKeyLineCombo(int row);
   // The type, line and line-mode choices of a key.
   QStringList KeyTypeChoices(int row) const;
   QStringList KeyLineChoices(int row) const;

@@ -363,11 +363,11 @@ TdpNameString device_type_of() {
 }
 template <TTarnMModel M>
 std::unique_ptr<TBasicProfileProxy> make_profile(IDeviceProfile* p, IDevicePluginServant* s) {
-  return MakeProxy<TTarnMProfileProxy>(p, s, M);
+  return MakeProxy<TTarnMModelProfileProxy<M>>(p, s);
 }
 template <TTarnMModel M>
 std::unique_ptr<TBasicDeviceProxy> make_device(IDevice* d, IDevicePluginServant* s, TBasicProfileProxy* p, bool owns) {
-  return MakeProxy<TTarnMDeviceProxy>(d, s, p, owns, M);
+  return MakeProxy<TTarnMModelDeviceProxy<M>>(d, s, p, owns);
 }
 template <TTarnMModel M>
 constexpr TProfileProxyClass kProfileClass{&device_type_of<M>, &make_profile<M>};
@@ -391,8 +391,6 @@ const TDeviceProxyClass* device_class(TTarnMModel m) { return TAllModels::Device
 const TProfileProxyClass* TarnMProfileProxyClass(TTarnMModel m) { return profile_class(m); }
 const TDeviceProxyClass* TarnMDeviceProxyClass(TTarnMModel m) { return device_class(m); }
 
-const TPluginFrameClass* TTarnMBasePluginModule::GetDeviceFormClass() const { return TarnMDeviceFrameClass(model_); }
-const TPluginFrameClass* TTarnMBasePluginModule::GetProfileFormClass() const { return TarnMProfileFrameClass(model_); }
 
 TTarnMBasePluginModule::TTarnMBasePluginModule(IDevicePlugin* plugin, TTarnMModel model)
     : TDevicePluginModule(plugin, profile_class(model), device_class(model)), model_(model) {

@@ -123,7 +123,43 @@ class TTarnMDeviceProxy : public TBaseDeviceProxy {
   std::unique_ptr<TTarnMProfileSettings> ownProfile_;
 };
 
-// The module of one model: device type, pedigree and the family's feature answers.
+// The proxies of one model: the family's, naming the model.
+template <TTarnMModel M>
+class TTarnMModelProfileProxy : public TTarnMProfileProxy {
+ public:
+  TTarnMModelProfileProxy(IDeviceProfile* profile, IDevicePluginServant* servant)
+      : TTarnMProfileProxy(profile, servant, M) {}
+  static constexpr TTarnMModel GetModel() { return M; }
+};
+template <TTarnMModel M>
+class TTarnMModelDeviceProxy : public TTarnMDeviceProxy {
+ public:
+  TTarnMModelDeviceProxy(IDevice* device, IDevicePluginServant* servant, TBasicProfileProxy* profile, bool owns)
+      : TTarnMDeviceProxy(device, servant, profile, owns, M) {}
+};
+using TTarnMAlderProfileProxy = TTarnMModelProfileProxy<tmAlder>;
+using TTarnMBirchProfileProxy = TTarnMModelProfileProxy<tmBirch>;
+using TTarnMAspenProfileProxy = TTarnMModelProfileProxy<tmAspen>;
+using TTarnMCherryProfileProxy = TTarnMModelProfileProxy<tmCherry>;
+using TTarnMDogwoodProfileProxy = TTarnMModelProfileProxy<tmDogwood>;
+using TTarnRLindenProfileProxy = TTarnMModelProfileProxy<trLinden>;
+using TTarnROliveProfileProxy = TTarnMModelProfileProxy<trOlive>;
+using TTarnRPoplarProfileProxy = TTarnMModelProfileProxy<trPoplar>;
+using TTarnRSpruceProfileProxy = TTarnMModelProfileProxy<trSpruce>;
+using TTarnRMagnoliaProfileProxy = TTarnMModelProfileProxy<trMagnolia>;
+using TTarnMAlderDeviceProxy = TTarnMModelDeviceProxy<tmAlder>;
+using TTarnMBirchDeviceProxy = TTarnMModelDeviceProxy<tmBirch>;
+using TTarnMAspenDeviceProxy = TTarnMModelDeviceProxy<tmAspen>;
+using TTarnMCherryDeviceProxy = TTarnMModelDeviceProxy<tmCherry>;
+using TTarnMDogwoodDeviceProxy = TTarnMModelDeviceProxy<tmDogwood>;
+using TTarnRLindenDeviceProxy = TTarnMModelDeviceProxy<trLinden>;
+using TTarnROliveDeviceProxy = TTarnMModelDeviceProxy<trOlive>;
+using TTarnRPoplarDeviceProxy = TTarnMModelDeviceProxy<trPoplar>;
+using TTarnRSpruceDeviceProxy = TTarnMModelDeviceProxy<trSpruce>;
+using TTarnRMagnoliaDeviceProxy = TTarnMModelDeviceProxy<trMagnolia>;
+
+// The family's module: device type, pedigree and the feature answers; the model modules below
+// name the frame classes.
 class TTarnMBasePluginModule : public TDevicePluginModule {
  public:
   TTarnMBasePluginModule(IDevicePlugin* plugin, TTarnMModel model);
@@ -131,8 +167,6 @@ class TTarnMBasePluginModule : public TDevicePluginModule {
 
  protected:
   bool Feature(std::uint32_t index) override;
-  const TPluginFrameClass* GetDeviceFormClass() const override;
-  const TPluginFrameClass* GetProfileFormClass() const override;
 
  private:
   TTarnMModel model_;

@@ -33,6 +33,7 @@ struct TRegistrationLine {
   TAddress Registrar, BackupRegistrar, OutboundProxy;
   TAddress SIPProxy, BackupSIPProxy;
   bool Enabled() const { return Source != asNone; }
+  bool IsFirstLine() const { return Number == 1; }
 };
 
 // The phone's factory passwords given to a new profile. They come from the plug-in's settings;

@@ -1,5 +1,6 @@
 // UI-test wrappers of the TarnM frames, registered with the program's wrapper registry when the
-// library loads. Every model's frame answers to its family frame's wrapper.
+// library loads. The TarnM Alder's and the TarnR Magnolia's frames have wrappers of their own;
+// the other models' frames answer to the family frames' wrappers.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -84,7 +85,7 @@ int setKeyFrameItem(TTarnMKeyProvisioningFrm* k, const QString& name, const QStr
   if (!m.hasMatch()) return -1;
   static const QStringList columns{"Key", "Use Profile", "Type", "Label", "Value", "Line"};
   const int row = k->IndexToRow(m.captured(1).toInt() - 1), col = columns.indexOf(m.captured(2));
-  if (col < 0 || !k->CellEnabled(row, TKeyColumn(col))) return 0;
+  if (col < 0 || !k->IsCellEnabled(row, TKeyColumn(col))) return 0;
   k->SetCellValue(row, TKeyColumn(col), value);
   return 1;
 }
@@ -267,6 +268,41 @@ class TUTCTarnMDeviceCustomSettingsWrapper : public TUTCFormWrapper {
   }
 };
 
+// The TarnM Alder's and the TarnR Magnolia's frames: the family's tables; the Alder's device
+// frame answers, after the family's table, a table of its own.
+class TUTCTarnMAlderProfileWrapper : public TUTCTarnMBaseProfileWrapper {
+ public:
+  explicit TUTCTarnMAlderProfileWrapper(QWidget* c) : TUTCTarnMBaseProfileWrapper(c) { UTCCast<TTarnMAlderProfileFrame>(c); }
+};
+
+class TUTCTarnRMagnolia_ProfileWrapper : public TUTCTarnMBaseProfileWrapper {
+ public:
+  explicit TUTCTarnRMagnolia_ProfileWrapper(QWidget* c) : TUTCTarnMBaseProfileWrapper(c) {
+    UTCCast<TTarnRMagnoliaProfileFrame>(c);
+  }
+};
+
+class TUTCTarnMAlderDeviceWrapper : public TUTCTarnMBaseDeviceWrapper {
+ public:
+  explicit TUTCTarnMAlderDeviceWrapper(QWidget* c) : TUTCTarnMBaseDeviceWrapper(c) { UTCCast<TTarnMAlderDeviceFrame>(c); }
+  bool UTCSet() override {
+    if (TUTCTarnMBaseDeviceWrapper::UTCSet()) return true;
+    TTarnMBaseDeviceFrame* f = Frame();
+    if (!f) return false;
+    const QHash<QString, QWidget*> controls{
+        {"Profile", f->cbProfile},    {"Location", f->cbLocation},   {"DeviceID", f->edDeviceID},
+        {"ScreenName", f->edScreenName}, {"MAC", f->edMAC},          {"IP", f->velmipLAN},
+        {"SIPPassword", f->edPassword}, {"UseMACAsID", f->chbUseMAC}, {"AutoFill", f->chbAutoFill}};
+    QWidget* control = controls.value(CmdName());
+    return control && setControl(control, P2());
+  }
+};
+
+class TUTCTarnRMagnolia_Wrapper : public TUTCTarnMBaseDeviceWrapper {
+ public:
+  explicit TUTCTarnRMagnolia_Wrapper(QWidget* c) : TUTCTarnMBaseDeviceWrapper(c) { UTCCast<TTarnRMagnoliaDeviceFrame>(c); }
+};
+
 const bool kRegistered = [] {
   RegisterFormWrapper(&TdlgTarnMDeviceCustomSettings::staticMetaObject,
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCTarnMDeviceCustomSettingsWrapper(c); });
@@ -276,6 +312,14 @@ const bool kRegistered = [] {
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCTarnMDeviceKeysWrapper(c); });
   RegisterFormWrapper(&TTarnMBaseDeviceFrame::staticMetaObject,
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCTarnMBaseDeviceWrapper(c); });
+  RegisterFormWrapper(&TTarnMAlderProfileFrame::staticMetaObject,
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCTarnMAlderProfileWrapper(c); });
+  RegisterFormWrapper(&TTarnMAlderDeviceFrame::staticMetaObject,
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCTarnMAlderDeviceWrapper(c); });
+  RegisterFormWrapper(&TTarnRMagnoliaProfileFrame::staticMetaObject,
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCTarnRMagnolia_ProfileWrapper(c); });
+  RegisterFormWrapper(&TTarnRMagnoliaDeviceFrame::staticMetaObject,
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCTarnRMagnolia_Wrapper(c); });
   return true;
 }();
 

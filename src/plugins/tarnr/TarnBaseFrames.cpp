@@ -1303,9 +1303,14 @@ TTarnBaseDeviceFrame::TTarnBaseDeviceFrame(QWidget* owner, IPluginFrameContainer
     ValidateSetModified();
   });
   connect(edGreeting, &QLineEdit::textChanged, this, [this] {
-    if (SilentMode() || !DeviceProxy()) return;
+    // The edit holds at most 255 bytes of UTF-8: what does not fit is not taken.
     QString t = edGreeting->text();
-    while (t.toUtf8().size() > 255) t.chop(1);
+    if (t.toUtf8().size() > 255) {
+      while (t.toUtf8().size() > 255) t.chop(1);
+      const QSignalBlocker quiet(edGreeting);
+      edGreeting->setText(t);
+    }
+    if (SilentMode() || !DeviceProxy()) return;
     if (DeviceProxy()->Greeting == t) return;
     DeviceProxy()->Greeting = t;
     ValidateSetModified();

@@ -277,7 +277,8 @@ TframeTarnRMapleFirewallFilters::TframeTarnRMapleFirewallFilters(QWidget* parent
   cbProtocol = new QComboBox(this);
   cbProtocol->setObjectName(QStringLiteral("cbProtocol"));
   cbProtocol->setEditable(true);  // typed protocol numbers are accepted
-  for (int p : {0, 1, 6, 17}) cbProtocol->addItem(TFireFilterMediator::GetIPProtocolName(p), p);
+  // Any first, then the protocols with ports, then ICMP.
+  for (int p : {0, 6, 17, 1}) cbProtocol->addItem(TFireFilterMediator::GetIPProtocolName(p), p);
   cbProtocol->hide();
   pvgFilterList->Columns()->AllItems(2)->SetEditorControl(cbProtocol);
   actAddFilter = new QAction(QStringLiteral("&Add Filter"), this);

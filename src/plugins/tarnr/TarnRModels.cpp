@@ -121,7 +121,7 @@ void TWispWillowProfileProxy::FillDefaults() {
   LCDContrast = 10;
   DateFormat = S("%m/%-d/%Y");
   Idle_RSB = SB_PRESENCE;
-  Ring_Vibe_Mode = 0;
-  Instant_Msg_Tone = 1;
+  Ring_Vibe_Mode = RVM_OFF;
+  Instant_Msg_Tone = IMT_ONE;
   Power_Save_Mode = false;
 }

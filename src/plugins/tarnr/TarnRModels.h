@@ -166,8 +166,10 @@ TARNR_DEVICE_PROXY(TTarnRRowanDeviceProxy, TTarnRMapleNgBaseDeviceProxy, TTarnRR
 // ---- Wisp Willow ----
 
 enum MP_RIGHT_SOFT_BUTTON : std::int32_t { SB_PRESENCE = 0, SB_PHONE_BOOK = 1, SB_PAGE = 2 };
-using TdpMPRingVibeMode = std::int32_t;  // 0 off, 1 vibe only, 2 vibe then ring
-using TdpMPInstMsgTone = std::int32_t;   // 0 off, 1 one, 2 two, 3 vibe
+enum MP_RING_VIBE_MODE : std::int32_t { RVM_OFF = 0, RVM_VIBE_ONLY = 1, RVM_VIBE_THEN_RING = 2, RVM_COUNT };
+enum MP_INST_MSG_TONE : std::int32_t { IMT_OFF = 0, IMT_ONE = 1, IMT_TWO = 2, IMT_VIBE = 3, IMT_COUNT };
+using TdpMPRingVibeMode = std::int32_t;  // the stored value of MP_RING_VIBE_MODE
+using TdpMPInstMsgTone = std::int32_t;   // the stored value of MP_INST_MSG_TONE
 
 class TWispWillowProfileProxy : public TTarnBaseProfileProxy {
  public:
@@ -181,8 +183,8 @@ class TWispWillowProfileProxy : public TTarnBaseProfileProxy {
   void FillDefaults() override;
 
   MP_RIGHT_SOFT_BUTTON Idle_RSB = SB_PRESENCE;
-  TdpMPRingVibeMode Ring_Vibe_Mode = 0;
-  TdpMPInstMsgTone Instant_Msg_Tone = 0;
+  TdpMPRingVibeMode Ring_Vibe_Mode = RVM_OFF;
+  TdpMPInstMsgTone Instant_Msg_Tone = IMT_OFF;
   bool Power_Save_Mode = false;
 };
 

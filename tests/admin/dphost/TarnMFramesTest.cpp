@@ -376,6 +376,24 @@ TEST_F(TarnMFrames, DefaultProfileIsReadOnlyButItsViewCanBeSwitched) {
   EXPECT_TRUE(find<QPlainTextEdit>("memoConfig")->isReadOnly());
 }
 
+// The first line's password is the device's SIP password on the system (31 characters at most):
+// the edit takes no more, so what was typed is what the device keeps and shows again.
+TEST_F(TarnMFrames, FirstLinePasswordIsTheDevicesOfAtMost31Characters) {
+  ASSERT_TRUE(showBirchDevice("024F1D0ABCDE"));
+  place();
+  auto* password = find<QLineEdit>("edPassword");
+  ASSERT_TRUE(password->isEnabled());
+  password->setFocus();
+  password->selectAll();
+  QTest::keyClicks(password, QString(40, QLatin1Char('7')));
+  EXPECT_EQ(password->text(), QString(31, QLatin1Char('7')));
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
+  EXPECT_EQ(DPNameText(device.ProxyPassword), QByteArray(31, '7'));
+  PluginFrame_Free(frame);
+  ASSERT_TRUE(PluginFrame_SmartShowDevice(QStringLiteral("TarnM Birch"), &container, &device, frame, 0, &deviceProfiles));
+  EXPECT_EQ(find<QLineEdit>("edPassword")->text(), QString(31, QLatin1Char('7')));
+}
+
 TEST_F(TarnMFrames, DeviceFrameFollowsTheMacAndDrawsPasswordsAtRandom) {
   TProfiles list;
   list.items = {&profile};
@@ -488,6 +506,47 @@ TEST_F(TarnMFrames, UiTestWrappersDriveBothFrames) {
   ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
   EXPECT_EQ(DPNameText(device.UniqueID), QByteArray("2001"));
   EXPECT_EQ(device.Greeting, QStringLiteral("Reception"));
+}
+
+// The TarnM Alder's and the TarnR Magnolia's frames are classes of their own, driven through the
+// wrappers registered for them; the other models' frames through the family's.
+TEST_F(TarnMFrames, AlderAndMagnoliaFramesAreDrivenThroughTheirOwnWrappers) {
+  const struct {
+    const char* type;
+    const char* profileFrame;
+    const char* deviceFrame;
+  } cases[] = {{"TarnM Alder", "TTarnMAlderProfileFrame", "TTarnMAlderDeviceFrame"},
+               {"TarnR Magnolia", "TTarnRMagnoliaProfileFrame", "TTarnRMagnoliaDeviceFrame"},
+               {"TarnM Birch", "TTarnMBaseProfileFrame", "TTarnMBaseDeviceFrame"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    profile.DeviceType = DPNameString(c.type);
+    profile.Custom.clear();
+    ASSERT_TRUE(PluginFrame_SmartShowProfile(QString::fromLatin1(c.type), &container, &profile, frame, GetPFF(true, pffCreating)));
+    auto* w = qobject_cast<QWidget*>(frame);
+    EXPECT_STREQ(w->metaObject()->className(), c.profileFrame);
+    EXPECT_EQ(utcRun(w, "Keys", "", false), 0);
+    EXPECT_EQ(utcRun(w, "LocalAdminPass", "4321", true), 1);
+    ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+    EXPECT_TRUE(profile.Custom.contains("4321"));
+    PluginFrame_Free(frame);
+
+    TProfiles list;
+    list.items = {&profile};
+    THostDevice device;
+    device.ProfileID = 7;
+    ASSERT_TRUE(PluginFrame_SmartShowDevice(QString::fromLatin1(c.type), &container, &device, frame, GetPFF(true, pffCreating), &list));
+    w = qobject_cast<QWidget*>(frame);
+    EXPECT_STREQ(w->metaObject()->className(), c.deviceFrame);
+    EXPECT_EQ(utcRun(w, "MAC", "02-4F-1D-00-00-2A", true), 1);
+    EXPECT_EQ(utcRun(w, "ScreenName", "Lobby", true), 1);
+    EXPECT_EQ(utcRun(w, "AutoFill", "true", true), 1);
+    EXPECT_FALSE(find<QLineEdit>("edPassword")->isEnabled());
+    EXPECT_EQ(utcRun(w, "NoSuchControl", "x", true), 0);
+    ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
+    EXPECT_EQ(device.Greeting, QStringLiteral("Lobby"));
+    PluginFrame_Free(frame);
+  }
 }
 
 TEST_F(TarnMFrames, NewProfileTakesTheNewestFirmwareAndLinesEditThroughTheWrapper) {

@@ -573,6 +573,24 @@ TEST_F(TarnRFrames, DeviceIdFollowsTheMacAddress) {
   EXPECT_FALSE(find<QCheckBox>("cbIDLinkedToMAC")->isChecked());
 }
 
+// The device's greeting edit holds at most 255 bytes of UTF-8: typing past them adds nothing, so
+// what the edit shows is what the device keeps.
+TEST_F(TarnRFrames, DeviceGreetingHoldsAtMost255BytesOfUtf8) {
+  ASSERT_TRUE(showDevice("TarnR Beech", GetPFF(true, pffCreating)));
+  place();
+  find<QLineEdit>("edMACAddress")->setText(QStringLiteral("00-11-22-33-44-55"));
+  auto* greeting = find<QLineEdit>("edGreeting");
+  greeting->setFocus();
+  typeText(greeting, QString(130, QChar(0xE9)));  // two bytes each
+  EXPECT_EQ(greeting->text(), QString(127, QChar(0xE9)));
+  typeText(greeting, QStringLiteral("ab"));
+  const QString shown = QString(127, QChar(0xE9)) + QLatin1Char('a');
+  EXPECT_EQ(greeting->text(), shown);
+  EXPECT_EQ(greeting->text().toUtf8().size(), 255);
+  PluginFrameIntf(frame)->FlushChanges(true);
+  EXPECT_EQ(device.Greeting, shown);
+}
+
 TEST_F(TarnRFrames, RangeModeAndLightModels) {
   container.numbers[1] = 40;  // first free number of the prefix
   ASSERT_TRUE(showDevice("TarnR Beech", GetPFF(true, pffCreating) | GetPFF(true, pffRange)));
@@ -707,6 +725,19 @@ TEST_F(TarnRFrames, MapleFilterProtocolEditorTable) {
     EXPECT_EQ(request(utc_table_set, "LANtoWANGrid", "Protocol", c.typed), 1);
     EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(grid, 2, 0), QString::fromLatin1(c.shown)) << c.typed;
   }
+  // The editor lists "Any", the two protocols with ports, then ICMP: from "Any" the Down key
+  // picks TCP, and the last item is ICMP.
+  EXPECT_EQ(request(utc_table_set, "LANtoWANGrid", "Protocol", "Any"), 1);
+  grid_input::Click(grid, 2, grid->GetRowData(0));
+  grid_input::Key(grid, Qt::Key_F2);
+  ASSERT_TRUE(grid->EditorMode());
+  auto* editor = qobject_cast<QComboBox*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClick(editor, Qt::Key_Down);
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(grid, 2, 0), QStringLiteral("6 - TCP"));
+  EXPECT_EQ(editor->itemText(editor->count() - 1), QStringLiteral("1 - ICMP"));
   // A protocol without ports: the port range cannot be edited (and is drawn unseen).
   auto portEditType = [grid] {
     VelmGrid::TEditType t = VelmGrid::TEditType::etDefaultEdit;
