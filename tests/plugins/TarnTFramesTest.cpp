@@ -393,6 +393,102 @@ TEST_F(FramesFixture, StoredFailoverNodeIsKeptWhenTheProfileOpens) {
   EXPECT_EQ(profile.FailoverSIPPort, 5090);
 }
 
+// A new profile starts from the system's default failover node: its address when the system is
+// in a network of systems and that node is not the system's own, else none; node 0 and port 0
+// (the sub-frame shows port 5060 and stores it).
+TEST_F(FramesFixture, NewProfileTakesTheDefaultFailoverNode) {
+  struct Case {
+    const char* name;
+    bool network;
+    int defaultNode;
+    bool shown;
+    const char* ip;
+    int port;
+    int lines;
+  } cases[] = {
+      {"no network of systems", false, 2, false, "", 0, 1},
+      {"default node elsewhere", true, 2, true, "10.2.2.2", 5060, 2},
+      {"default node is the system itself", true, 1, true, "", 5060, 1},
+  };
+  container.nodes.Add(QStringLiteral("Default"), 0);
+  container.nodes.Add(QStringLiteral("Second"), 2);
+  container.nodeIPs[2] = "10.2.2.2";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    servant.numbers.remove(DPM_NETWORK_EXISTS);
+    if (c.network) servant.numbers[DPM_NETWORK_EXISTS] = 1;
+    servant.numbers[DPM_HOME_NODE] = 1;
+    servant.numbers[DPM_DEFAULT_FAILOVER_NODE] = c.defaultNode;
+    profile.Custom.clear();
+    profile.FailoverNodeId = 2;
+    profile.FailoverSIPIP = QStringLiteral("10.9.9.9");
+    profile.FailoverSIPPort = 5099;
+    auto* f = ShowProfile<TTarnTEbonyProfileProxy>(PluginFrameFlag(pffCreating));
+    place();
+    EXPECT_EQ(f->RedundancyFrame->isVisibleTo(f), c.shown);
+    if (c.shown) {
+      EXPECT_EQ(f->RedundancyFrame->findChild<QComboBox*>(QStringLiteral("cbFailoverNode"))->currentText(),
+                QStringLiteral("Default"));
+      EXPECT_EQ(f->RedundancyFrame->findChild<QLineEdit*>(QStringLiteral("edFailoverSIPIP"))->text(),
+                QLatin1String(c.ip));
+    }
+    EXPECT_EQ(f->pvgRegNumbers->DataRowCount(), c.lines);
+    ASSERT_TRUE(f->FlushChanges(true));
+    EXPECT_EQ(profile.FailoverNodeId, 0);
+    EXPECT_EQ(profile.FailoverSIPIP, QLatin1String(c.ip));
+    EXPECT_EQ(profile.FailoverSIPPort, c.port);
+    FreePluginFrame(frame);
+    frame = nullptr;
+  }
+}
+
+// A frame that showed a profile while the system was in no network of systems, and shows one
+// again after the system joined one, starts the failover settings anew from the default node
+// (what the profile held was never offered); the redundancy line follows at once.
+TEST_F(FramesFixture, FailoverSettingsResetWhenTheSubFrameFirstShows) {
+  servant.numbers[DPM_HOME_NODE] = 1;
+  servant.numbers[DPM_DEFAULT_FAILOVER_NODE] = 2;
+  container.nodes.Add(QStringLiteral("Default (Second)"), 0);
+  container.nodes.Add(QStringLiteral("Second"), 2);
+  container.nodes.Add(QStringLiteral("Third"), 3);
+  container.nodeIPs[2] = "10.2.2.2";
+  container.nodeIPs[3] = "10.3.3.3";
+  profile.Custom = "tone set : US\r\n";
+  profile.FailoverNodeId = 3;
+  profile.FailoverSIPIP = QStringLiteral("10.3.3.3");
+  profile.FailoverSIPPort = 5090;
+  auto* f = ShowProfile<TTarnTEbonyProfileProxy>();
+  place();
+  EXPECT_FALSE(f->RedundancyFrame->isVisibleTo(f));
+  EXPECT_EQ(f->pvgRegNumbers->DataRowCount(), 1);
+  f->HideProfile();
+
+  servant.numbers[DPM_NETWORK_EXISTS] = 1;
+  ASSERT_TRUE(f->ShowProfile(&profile, 0));
+  ASSERT_TRUE(f->RedundancyFrame->isVisibleTo(f));
+  EXPECT_EQ(f->RedundancyFrame->findChild<QComboBox*>(QStringLiteral("cbFailoverNode"))->currentText(),
+            QStringLiteral("Default (Second)"));
+  EXPECT_EQ(f->RedundancyFrame->findChild<QLineEdit*>(QStringLiteral("edFailoverSIPIP"))->text(),
+            QStringLiteral("10.2.2.2"));
+  ASSERT_EQ(f->pvgRegNumbers->DataRowCount(), 2);
+  EXPECT_EQ(f->GetProfileProxy()->SIPSettings.RegistrationNumbers.GetNumber(1)->RegistrarSource, asRedundancy);
+  ASSERT_TRUE(f->FlushChanges(true));
+  EXPECT_EQ(profile.FailoverNodeId, 0);
+  EXPECT_EQ(profile.FailoverSIPIP, QStringLiteral("10.2.2.2"));
+  EXPECT_EQ(profile.FailoverSIPPort, 5060);
+  f->HideProfile();
+
+  // Shown again while still in the network: what the profile now holds stays.
+  profile.FailoverNodeId = 3;
+  profile.FailoverSIPIP = QStringLiteral("10.3.3.3");
+  ASSERT_TRUE(f->ShowProfile(&profile, 0));
+  EXPECT_EQ(f->RedundancyFrame->findChild<QComboBox*>(QStringLiteral("cbFailoverNode"))->currentText(),
+            QStringLiteral("Third"));
+  ASSERT_TRUE(f->FlushChanges(true));
+  EXPECT_EQ(profile.FailoverNodeId, 3);
+  EXPECT_EQ(profile.FailoverSIPIP, QStringLiteral("10.3.3.3"));
+}
+
 TEST_F(FramesFixture, ProvisioningControls) {
   profile.Custom = "tone set : US\r\n";
   auto* f = ShowProfile<TTarnTEbonyProfileProxy>();

@@ -1396,6 +1396,10 @@ bool TTarnTBaseProfileFrame::FrameReadOnly() const {
   return HasFlag(pffReadOnly) || (p && p->IsDefault) || !DPS_CanModify(Container());
 }
 
+bool TTarnTBaseProfileFrame::ValidateSetModified() {
+  return FrameReadOnly() || TPluginProfileFrame::ValidateSetModified();
+}
+
 TFrameHelperClass TTarnTBaseProfileFrame::GetFrameHelperClass() const { return &tarntMakeHelper; }
 
 TRegNumber* TTarnTBaseProfileFrame::CurrentRegNumber() const {
@@ -1568,19 +1572,25 @@ void TTarnTBaseProfileFrame::InitControls() {
   KeysFrame = new TTarnTKeyProvisioningFrame(tsKeys, this, p, &p->TarnTKeySettings());
   tsKeys->layout()->addWidget(KeysFrame);
   KeysFrame->SetReadOnly(FrameReadOnly());
+  // The failover settings: a sub-frame that was hidden (the system was in no network of systems
+  // when the frame last showed a profile) starts from the default failover node when it shows.
+  const bool redundancy = p->CanConfigureRedundancy();
+  const bool justShown = redundancy && !redundancyShown_;
+  redundancyShown_ = redundancy;
+  RedundancyFrame->setVisible(redundancy);
+  RedundancyFrame->SetReadOnly(FrameReadOnly());
+  if (redundancy) {
+    if (justShown) p->ResetRedundancy();
+    RedundancyFrame->InitControls();
+    RedundancyFrame->UpdateControls();
+  }
+  p->SyncRedundancyConfig();
   FillControls();
   // The Aastra module shows no intercom or syslog selectors.
   const bool aastra = DPNameText(p->GetDeviceType()) == QByteArrayLiteral("Aastra");
   for (QWidget* w : std::initializer_list<QWidget*>{stAutoAnswer, cbAutoAnswer, stMuteIntercom, cbMuteIntercom,
                                                      stSendSyslog, cbSendSyslog})
     w->setVisible(!aastra);
-  const bool redundancy = p->CanConfigureRedundancy();
-  RedundancyFrame->setVisible(redundancy);
-  RedundancyFrame->SetReadOnly(FrameReadOnly());
-  if (redundancy) {
-    RedundancyFrame->InitControls();
-    RedundancyFrame->UpdateControls();
-  }
   p->UpdateNumberOfLines();
   if (!DPS_GetVelmPlatform(Container())) {
     p->AudioAndRTPSettings.SRTP = false;
@@ -2244,8 +2254,10 @@ void TTarnTBaseDeviceFrame::StartupControls() {
   });
   connect(velmipLanIp, &VelmGrid::TCustomVelmIPAddress::Change, this, [this] {
     if (SilentMode()) return;
+    TTarnTBaseProfileProxy* p = GetDeviceProxy()->ProfileProxy();
     static_cast<TFrameHelper*>(Helper())->velmipAddrChange(velmipLanIp, GetDeviceProxy()->AssignedIP,
-                                                             QStringLiteral("LAN IP address"), false);
+                                                             QStringLiteral("LAN IP address"),
+                                                             p && p->getIsDHCPServer());
   });
 }
 
