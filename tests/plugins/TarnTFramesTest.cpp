@@ -1091,6 +1091,7 @@ TEST_F(DeviceFramesFixture, MacChangeFollowsIntoTheLines) {
 
 // The chain and its two connectors beside the MAC and device id stand exactly while the MAC is
 // the device id, following clicks on the box.
+// The chain, and the device id read-only on the frame's colour, exactly while the box is ticked.
 TEST_F(DeviceFramesFixture, ChainShowsWhileTheMacIsTheDeviceId) {
   device.UniqueID = DPNameString("024F1D0ABCDE");
   device.Mac = TdpMACAddress{{0x02, 0x4f, 0x1d, 0x0a, 0xbc, 0xde}};
@@ -1100,6 +1101,9 @@ TEST_F(DeviceFramesFixture, ChainShowsWhileTheMacIsTheDeviceId) {
     const bool shown = f->imgChain->isVisible();
     EXPECT_EQ(f->shpTop->isVisible(), shown);
     EXPECT_EQ(f->shpBottom->isVisible(), shown);
+    EXPECT_EQ(f->edDeviceId->isReadOnly(), shown);
+    EXPECT_EQ(f->edDeviceId->palette().color(QPalette::Base),
+              f->palette().color(shown ? QPalette::Window : QPalette::Base));
     return shown;
   };
   ASSERT_TRUE(f->chbUseMac->isChecked());
@@ -1107,7 +1111,6 @@ TEST_F(DeviceFramesFixture, ChainShowsWhileTheMacIsTheDeviceId) {
   QTest::mouseClick(f->chbUseMac, Qt::LeftButton, {}, QPoint(6, f->chbUseMac->height() / 2));
   ASSERT_FALSE(f->chbUseMac->isChecked());
   EXPECT_FALSE(chainShown());
-  EXPECT_FALSE(f->edDeviceId->isReadOnly());
   QTest::mouseClick(f->chbUseMac, Qt::LeftButton, {}, QPoint(6, f->chbUseMac->height() / 2));
   EXPECT_TRUE(chainShown());
   EXPECT_EQ(f->edDeviceId->text(), QStringLiteral("024F1D0ABCDE"));

@@ -2322,7 +2322,16 @@ void TTarnTBaseDeviceFrame::EnDisableControls() {
   stAuthName->setEnabled(!velmLine);
   edSIPUsername->setEnabled(!velmLine);
   btnKeyProvisioning->setVisible(p && p->IsKeysSupported());
-  edDeviceId->setReadOnly(chbUseMac->isChecked());
+  ShowDeviceIdLinked();
+}
+
+// A device id that follows the MAC is read-only and shows it on the frame's colour.
+void TTarnTBaseDeviceFrame::ShowDeviceIdLinked() {
+  const bool on = chbUseMac->isChecked();
+  edDeviceId->setReadOnly(on);
+  QPalette pal = edDeviceId->palette();
+  pal.setColor(QPalette::Base, palette().color(on ? QPalette::Window : QPalette::Base));
+  edDeviceId->setPalette(pal);
 }
 
 void TTarnTBaseDeviceFrame::RegNumberChanged() {
@@ -2406,7 +2415,7 @@ void TTarnTBaseDeviceFrame::MacChanged() {
 
 void TTarnTBaseDeviceFrame::UseMacClicked() {
   const bool on = chbUseMac->isChecked();
-  edDeviceId->setReadOnly(on);
+  ShowDeviceIdLinked();
   if (on) {
     edDeviceId->setText(MacShort());
     if (!SilentMode()) RegNumDataChanged();

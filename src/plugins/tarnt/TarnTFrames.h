@@ -317,6 +317,7 @@ class TTarnTBaseDeviceFrame : public TPluginDeviceFrame {
   void RegNumberChanged();
   void RegNumDataChanged();
   void UseMacClicked();
+  void ShowDeviceIdLinked();
   void ShowLine();
   QString MacShort() const;
   int forceLinkage_ = -1;  // -1 not yet decided
