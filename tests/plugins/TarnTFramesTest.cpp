@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -18,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "GridInput.h"
@@ -273,7 +276,15 @@ TEST_F(FramesFixture, AdvancedTabEditsTheRawText) {
   EXPECT_EQ(f->pcMain->currentIndex(), advanced);
   EXPECT_EQ(container.lastConflict, QByteArray("Configuration is invalid."));
   f->mConfig->setPlainText(QStringLiteral("tone set : UK\r\nown key : 2\r\n"));
+  // The controls are reloaded from the text under the hourglass.
+  std::optional<Qt::CursorShape> reloadCursor;
+  QObject::connect(f->cbDialTone, &QComboBox::currentIndexChanged, f, [&] {
+    const QCursor* c = QGuiApplication::overrideCursor();
+    reloadCursor = c ? c->shape() : Qt::ArrowCursor;
+  });
   EXPECT_TRUE(f->SelectTab(0));
+  EXPECT_EQ(reloadCursor, std::optional<Qt::CursorShape>(Qt::WaitCursor));
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_FALSE(f->GetProfileProxy()->SaveAsText());
   EXPECT_EQ(f->GetProfileProxy()->RegionalSettings.Country, actUK);
   ASSERT_TRUE(f->FlushChanges(false));

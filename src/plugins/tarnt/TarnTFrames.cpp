@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "DPFrameHelper.h"
 #include "DeskPhoneFrames.h"
@@ -38,6 +39,7 @@
 #include "plugins/sdk/DLLStr.h"
 #include "qtvcl/CodePage1252.h"
 #include "qtvcl/DialogRunner.h"
+#include "qtvcl/WaitCursor.h"
 
 using VelmGrid::TAlignment;
 using VelmGrid::TBrush;
@@ -1438,6 +1440,8 @@ void TTarnTBaseProfileFrame::StartupControls() {
     TTarnTBaseProfileProxy* p = GetProfileProxy();
     const int advanced = pcMain->indexOf(tsAdvanced);
     const bool ro = FrameReadOnly();
+    std::optional<qtvcl::TWaitCursor> wait;  // reloading the controls takes a moment
+    if (index != advanced) wait.emplace();
     if (previousTab_ == advanced && index != advanced && !ro) {
       if (!p->SetConfigBodyToDLL(mConfig->toPlainText())) {
         PushSilentMode(true);
