@@ -187,7 +187,7 @@ private:
 };
 
 // Reset user: the buttons and the boxes by name.
-class TUTCUserResetWrapper : public TUTCFormWrapper {
+class TUTCResetUserWrapper : public TUTCFormWrapper {
 public:
   using TUTCFormWrapper::TUTCFormWrapper;
   TUserResetForm* Form() const { return qobject_cast<TUserResetForm*>(FForm.data()); }
@@ -572,7 +572,7 @@ const bool kUsersWrappersRegistered = [] {
   RegisterFormWrapper(&VelmGrid::TdlgUserPassword::staticMetaObject,
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCPasswordWrapper(c); });
   RegisterFormWrapper(&TUserResetForm::staticMetaObject,
-                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCUserResetWrapper(c); });
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCResetUserWrapper(c); });
   return true;
 }();
 
