@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -18,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "GridInput.h"
@@ -273,7 +276,15 @@ TEST_F(FramesFixture, AdvancedTabEditsTheRawText) {
   EXPECT_EQ(f->pcMain->currentIndex(), advanced);
   EXPECT_EQ(container.lastConflict, QByteArray("Configuration is invalid."));
   f->mConfig->setPlainText(QStringLiteral("tone set : UK\r\nown key : 2\r\n"));
+  // The controls are reloaded from the text under the hourglass.
+  std::optional<Qt::CursorShape> reloadCursor;
+  QObject::connect(f->cbDialTone, &QComboBox::currentIndexChanged, f, [&] {
+    const QCursor* c = QGuiApplication::overrideCursor();
+    reloadCursor = c ? c->shape() : Qt::ArrowCursor;
+  });
   EXPECT_TRUE(f->SelectTab(0));
+  EXPECT_EQ(reloadCursor, std::optional<Qt::CursorShape>(Qt::WaitCursor));
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_FALSE(f->GetProfileProxy()->SaveAsText());
   EXPECT_EQ(f->GetProfileProxy()->RegionalSettings.Country, actUK);
   ASSERT_TRUE(f->FlushChanges(false));
@@ -391,6 +402,102 @@ TEST_F(FramesFixture, StoredFailoverNodeIsKeptWhenTheProfileOpens) {
   EXPECT_EQ(profile.FailoverNodeId, 3);
   EXPECT_EQ(profile.FailoverSIPIP, QStringLiteral("10.3.3.3"));
   EXPECT_EQ(profile.FailoverSIPPort, 5090);
+}
+
+// A new profile starts from the system's default failover node: its address when the system is
+// in a network of systems and that node is not the system's own, else none; node 0 and port 0
+// (the sub-frame shows port 5060 and stores it).
+TEST_F(FramesFixture, NewProfileTakesTheDefaultFailoverNode) {
+  struct Case {
+    const char* name;
+    bool network;
+    int defaultNode;
+    bool shown;
+    const char* ip;
+    int port;
+    int lines;
+  } cases[] = {
+      {"no network of systems", false, 2, false, "", 0, 1},
+      {"default node elsewhere", true, 2, true, "10.2.2.2", 5060, 2},
+      {"default node is the system itself", true, 1, true, "", 5060, 1},
+  };
+  container.nodes.Add(QStringLiteral("Default"), 0);
+  container.nodes.Add(QStringLiteral("Second"), 2);
+  container.nodeIPs[2] = "10.2.2.2";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    servant.numbers.remove(DPM_NETWORK_EXISTS);
+    if (c.network) servant.numbers[DPM_NETWORK_EXISTS] = 1;
+    servant.numbers[DPM_HOME_NODE] = 1;
+    servant.numbers[DPM_DEFAULT_FAILOVER_NODE] = c.defaultNode;
+    profile.Custom.clear();
+    profile.FailoverNodeId = 2;
+    profile.FailoverSIPIP = QStringLiteral("10.9.9.9");
+    profile.FailoverSIPPort = 5099;
+    auto* f = ShowProfile<TTarnTEbonyProfileProxy>(PluginFrameFlag(pffCreating));
+    place();
+    EXPECT_EQ(f->RedundancyFrame->isVisibleTo(f), c.shown);
+    if (c.shown) {
+      EXPECT_EQ(f->RedundancyFrame->findChild<QComboBox*>(QStringLiteral("cbFailoverNode"))->currentText(),
+                QStringLiteral("Default"));
+      EXPECT_EQ(f->RedundancyFrame->findChild<QLineEdit*>(QStringLiteral("edFailoverSIPIP"))->text(),
+                QLatin1String(c.ip));
+    }
+    EXPECT_EQ(f->pvgRegNumbers->DataRowCount(), c.lines);
+    ASSERT_TRUE(f->FlushChanges(true));
+    EXPECT_EQ(profile.FailoverNodeId, 0);
+    EXPECT_EQ(profile.FailoverSIPIP, QLatin1String(c.ip));
+    EXPECT_EQ(profile.FailoverSIPPort, c.port);
+    FreePluginFrame(frame);
+    frame = nullptr;
+  }
+}
+
+// A frame that showed a profile while the system was in no network of systems, and shows one
+// again after the system joined one, starts the failover settings anew from the default node
+// (what the profile held was never offered); the redundancy line follows at once.
+TEST_F(FramesFixture, FailoverSettingsResetWhenTheSubFrameFirstShows) {
+  servant.numbers[DPM_HOME_NODE] = 1;
+  servant.numbers[DPM_DEFAULT_FAILOVER_NODE] = 2;
+  container.nodes.Add(QStringLiteral("Default (Second)"), 0);
+  container.nodes.Add(QStringLiteral("Second"), 2);
+  container.nodes.Add(QStringLiteral("Third"), 3);
+  container.nodeIPs[2] = "10.2.2.2";
+  container.nodeIPs[3] = "10.3.3.3";
+  profile.Custom = "tone set : US\r\n";
+  profile.FailoverNodeId = 3;
+  profile.FailoverSIPIP = QStringLiteral("10.3.3.3");
+  profile.FailoverSIPPort = 5090;
+  auto* f = ShowProfile<TTarnTEbonyProfileProxy>();
+  place();
+  EXPECT_FALSE(f->RedundancyFrame->isVisibleTo(f));
+  EXPECT_EQ(f->pvgRegNumbers->DataRowCount(), 1);
+  f->HideProfile();
+
+  servant.numbers[DPM_NETWORK_EXISTS] = 1;
+  ASSERT_TRUE(f->ShowProfile(&profile, 0));
+  ASSERT_TRUE(f->RedundancyFrame->isVisibleTo(f));
+  EXPECT_EQ(f->RedundancyFrame->findChild<QComboBox*>(QStringLiteral("cbFailoverNode"))->currentText(),
+            QStringLiteral("Default (Second)"));
+  EXPECT_EQ(f->RedundancyFrame->findChild<QLineEdit*>(QStringLiteral("edFailoverSIPIP"))->text(),
+            QStringLiteral("10.2.2.2"));
+  ASSERT_EQ(f->pvgRegNumbers->DataRowCount(), 2);
+  EXPECT_EQ(f->GetProfileProxy()->SIPSettings.RegistrationNumbers.GetNumber(1)->RegistrarSource, asRedundancy);
+  ASSERT_TRUE(f->FlushChanges(true));
+  EXPECT_EQ(profile.FailoverNodeId, 0);
+  EXPECT_EQ(profile.FailoverSIPIP, QStringLiteral("10.2.2.2"));
+  EXPECT_EQ(profile.FailoverSIPPort, 5060);
+  f->HideProfile();
+
+  // Shown again while still in the network: what the profile now holds stays.
+  profile.FailoverNodeId = 3;
+  profile.FailoverSIPIP = QStringLiteral("10.3.3.3");
+  ASSERT_TRUE(f->ShowProfile(&profile, 0));
+  EXPECT_EQ(f->RedundancyFrame->findChild<QComboBox*>(QStringLiteral("cbFailoverNode"))->currentText(),
+            QStringLiteral("Third"));
+  ASSERT_TRUE(f->FlushChanges(true));
+  EXPECT_EQ(profile.FailoverNodeId, 3);
+  EXPECT_EQ(profile.FailoverSIPIP, QStringLiteral("10.3.3.3"));
 }
 
 TEST_F(FramesFixture, ProvisioningControls) {
@@ -995,6 +1102,7 @@ TEST_F(DeviceFramesFixture, MacChangeFollowsIntoTheLines) {
 
 // The chain and its two connectors beside the MAC and device id stand exactly while the MAC is
 // the device id, following clicks on the box.
+// The chain, and the device id read-only on the frame's colour, exactly while the box is ticked.
 TEST_F(DeviceFramesFixture, ChainShowsWhileTheMacIsTheDeviceId) {
   device.UniqueID = DPNameString("024F1D0ABCDE");
   device.Mac = TdpMACAddress{{0x02, 0x4f, 0x1d, 0x0a, 0xbc, 0xde}};
@@ -1004,6 +1112,9 @@ TEST_F(DeviceFramesFixture, ChainShowsWhileTheMacIsTheDeviceId) {
     const bool shown = f->imgChain->isVisible();
     EXPECT_EQ(f->shpTop->isVisible(), shown);
     EXPECT_EQ(f->shpBottom->isVisible(), shown);
+    EXPECT_EQ(f->edDeviceId->isReadOnly(), shown);
+    EXPECT_EQ(f->edDeviceId->palette().color(QPalette::Base),
+              f->palette().color(shown ? QPalette::Window : QPalette::Base));
     return shown;
   };
   ASSERT_TRUE(f->chbUseMac->isChecked());
@@ -1011,7 +1122,6 @@ TEST_F(DeviceFramesFixture, ChainShowsWhileTheMacIsTheDeviceId) {
   QTest::mouseClick(f->chbUseMac, Qt::LeftButton, {}, QPoint(6, f->chbUseMac->height() / 2));
   ASSERT_FALSE(f->chbUseMac->isChecked());
   EXPECT_FALSE(chainShown());
-  EXPECT_FALSE(f->edDeviceId->isReadOnly());
   QTest::mouseClick(f->chbUseMac, Qt::LeftButton, {}, QPoint(6, f->chbUseMac->height() / 2));
   EXPECT_TRUE(chainShown());
   EXPECT_EQ(f->edDeviceId->text(), QStringLiteral("024F1D0ABCDE"));

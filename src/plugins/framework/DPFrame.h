@@ -65,7 +65,7 @@ class TPluginFrame : public QFrame {
   // Checks the proxy and reports a changed verdict; false only for an error.
   bool Validate();
   // Validate, then report modified (once).
-  bool ValidateSetModified();
+  virtual bool ValidateSetModified();
   // Records (is-error), updates or removes the input error of one control; answers !isError.
   bool ProcessInputError(bool isError, const TDeviceConflict& conflict);
   bool ProcessInputError(bool isError, QObject* control, const QString& message, TDeviceConflictLevel level);

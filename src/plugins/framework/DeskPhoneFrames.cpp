@@ -198,7 +198,7 @@ void TBaseDeviceFrame::InitControls() {
   TPluginDeviceFrame::InitControls();
   TBaseDeviceProxy* p = DeviceProxy();
   const bool range = HasFlag(pffRange);
-  edUniqueID->setText(QString::fromLatin1(DPNameText(p->UniqueID)));
+  edUniqueID->setText(qtvcl::CodePage1252::ToUnicode(DPNameText(p->UniqueID)));
   stUniqueID->setText(QLatin1String(deskphone_frames::kIdCaptions[range ? 1 : 0]));
   FForm->setRowVisible(velmseStartNumber, range);
   UpdateStartNumber();
@@ -206,7 +206,7 @@ void TBaseDeviceFrame::InitControls() {
 
 void TBaseDeviceFrame::UpdateStartNumber() {
   if (!HasFlag(pffRange)) return;
-  const std::int32_t first = DPS_GetFirstFreeNumber(Container(), edUniqueID->text().toLatin1(), -1);
+  const std::int32_t first = DPS_GetFirstFreeNumber(Container(), qtvcl::CodePage1252::FromUnicode(edUniqueID->text()), -1);
   if (first > 0) {
     velmseStartNumber->SetMinValue(first);
     velmseStartNumber->SetValue(first);
@@ -215,7 +215,7 @@ void TBaseDeviceFrame::UpdateStartNumber() {
 
 void TBaseDeviceFrame::edUniqueIDChange() {
   if (SilentMode() || !DeviceProxy()) return;
-  const QByteArray text = edUniqueID->text().toLatin1().left(31);
+  const QByteArray text = qtvcl::CodePage1252::FromUnicode(edUniqueID->text()).left(31);
   if (text == DPNameText(DeviceProxy()->UniqueID)) return;
   DeviceProxy()->UniqueID = DPNameString(text);
   if (ValidateSetModified()) UpdateStartNumber();

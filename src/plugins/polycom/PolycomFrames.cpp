@@ -317,7 +317,7 @@ void TPolycomDeviceFrame::InitControls() {
     Line()->RegAddress = MacText();
     if (Line()->AuthUserId.isEmpty()) Line()->AuthUserId = MacText();
   } else if (Line() && Line()->RegAddress.isEmpty()) {
-    Line()->RegAddress = QString::fromLatin1(DPNameText(d->UniqueID));  // a device stored without lines
+    Line()->RegAddress = qtvcl::CodePage1252::ToUnicode(DPNameText(d->UniqueID));  // a device stored without lines
   }
   SyncUniqueId();
   ShowLine();
@@ -344,7 +344,7 @@ void TPolycomDeviceFrame::ShowLine() {
   const bool linked = Linked();
   TPolycomDeviceProxy* d = PolyDeviceProxy();
   edDeviceId->setText(linked ? MacText() : (l && !l->RegAddress.isEmpty() ? l->RegAddress
-                                                                          : QString::fromLatin1(DPNameText(d->UniqueID))));
+                                                                          : qtvcl::CodePage1252::ToUnicode(DPNameText(d->UniqueID))));
   edLineLabel->setText(l ? l->LineLabel : QString());
   edAuthUser->setText(l && !l->AuthUserId.isEmpty() ? l->AuthUserId : edDeviceId->text());
   edPassword->setText(l ? l->AuthPassword : QString());

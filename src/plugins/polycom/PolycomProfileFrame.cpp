@@ -109,9 +109,11 @@ using namespace polycom_profile_frame;
 
 // ---- mediators ----
 
-class TPolyRegistrationsMediator : public VelmGrid::TVedavoGridMediator {
+namespace polycom_profile_frame {
+
+class TRegistrationNumbersMediator : public VelmGrid::TVedavoGridMediator {
  public:
-  explicit TPolyRegistrationsMediator(TPolycomProfileFrame* f) : F(f) {}
+  explicit TRegistrationNumbersMediator(TPolycomProfileFrame* f) : F(f) {}
   TPolycomProfileFrame* F;
   TRegNumber* Reg(VelmGrid::TRowData row) const {
     const int i = RowDataToInt(row, -1);
@@ -195,9 +197,9 @@ class TPolyRegistrationsMediator : public VelmGrid::TVedavoGridMediator {
   }
 };
 
-class TPolyCodecsMediator : public VelmGrid::TVedavoGridMediator {
+class TCodecsMediator : public VelmGrid::TVedavoGridMediator {
  public:
-  explicit TPolyCodecsMediator(TPolycomProfileFrame* f) : F(f) {}
+  explicit TCodecsMediator(TPolycomProfileFrame* f) : F(f) {}
   TPolycomProfileFrame* F;
   static TPolycomVoiceCodec* Codec(VelmGrid::TRowData row) { return static_cast<TPolycomVoiceCodec*>(row); }
   int GetRootChildrenCount(TVedavoGrid*) override { return F->Settings() ? F->Settings()->VoiceCodes.VisibleCount() : 0; }
@@ -260,6 +262,7 @@ class TPolyCodecsMediator : public VelmGrid::TVedavoGridMediator {
     p->fillRect(rect.adjusted(-2, -2, 3, 3), QBrush(hatch, Qt::BDiagPattern));
   }
 };
+}  // namespace polycom_profile_frame
 
 // ---- frame ----
 
@@ -642,8 +645,8 @@ void TPolycomProfileFrame::Changed() {
 
 void TPolycomProfileFrame::StartupControls() {
   TPluginProfileFrame::StartupControls();
-  FRegMediator = std::make_unique<TPolyRegistrationsMediator>(this);
-  FCodecMediator = std::make_unique<TPolyCodecsMediator>(this);
+  FRegMediator = std::make_unique<TRegistrationNumbersMediator>(this);
+  FCodecMediator = std::make_unique<TCodecsMediator>(this);
   pvgRegNumbers->SetMediator(FRegMediator.get());
   pvgCodecs->SetMediator(FCodecMediator.get());
   auto text = [this](QLineEdit* e, std::function<void(const QString&)> store) {

@@ -25,8 +25,10 @@ class QWidget;
 class TfrmVelmnetworkRedundancy;
 class TSyslogRegFeatureFrame;
 class TLocOnPhoneFeatureFrame;
-class TPolyRegistrationsMediator;
-class TPolyCodecsMediator;
+namespace polycom_profile_frame {
+class TRegistrationNumbersMediator;
+class TCodecsMediator;
+}  // namespace polycom_profile_frame
 namespace VelmGrid {
 class TVedavoGrid;
 class TCustomVelmIPAddress;
@@ -147,8 +149,8 @@ class TPolycomProfileFrame : public TPluginProfileFrame {
   const TProfileProxyClass* GetProfileProxyClass() const override;
 
  private:
-  friend class TPolyRegistrationsMediator;
-  friend class TPolyCodecsMediator;
+  friend class polycom_profile_frame::TRegistrationNumbersMediator;
+  friend class polycom_profile_frame::TCodecsMediator;
   void LoadControls();
   void FillLanguages();
   void ShowRegional();
@@ -167,8 +169,8 @@ class TPolycomProfileFrame : public TPluginProfileFrame {
   int SystemSIPPort(TPolySIPTransportType t) const;
   QString SystemIP() const;
 
-  std::unique_ptr<TPolyRegistrationsMediator> FRegMediator;
-  std::unique_ptr<TPolyCodecsMediator> FCodecMediator;
+  std::unique_ptr<polycom_profile_frame::TRegistrationNumbersMediator> FRegMediator;
+  std::unique_ptr<polycom_profile_frame::TCodecsMediator> FCodecMediator;
 };
 
 const TPluginFrameClass* PolycomProfileFrameClass();

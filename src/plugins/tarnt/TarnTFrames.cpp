@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "DPFrameHelper.h"
 #include "DeskPhoneFrames.h"
@@ -38,6 +39,7 @@
 #include "plugins/sdk/DLLStr.h"
 #include "qtvcl/CodePage1252.h"
 #include "qtvcl/DialogRunner.h"
+#include "qtvcl/WaitCursor.h"
 
 using VelmGrid::TAlignment;
 using VelmGrid::TBrush;
@@ -1396,6 +1398,10 @@ bool TTarnTBaseProfileFrame::FrameReadOnly() const {
   return HasFlag(pffReadOnly) || (p && p->IsDefault) || !DPS_CanModify(Container());
 }
 
+bool TTarnTBaseProfileFrame::ValidateSetModified() {
+  return FrameReadOnly() || TPluginProfileFrame::ValidateSetModified();
+}
+
 TFrameHelperClass TTarnTBaseProfileFrame::GetFrameHelperClass() const { return &tarntMakeHelper; }
 
 TRegNumber* TTarnTBaseProfileFrame::CurrentRegNumber() const {
@@ -1434,6 +1440,8 @@ void TTarnTBaseProfileFrame::StartupControls() {
     TTarnTBaseProfileProxy* p = GetProfileProxy();
     const int advanced = pcMain->indexOf(tsAdvanced);
     const bool ro = FrameReadOnly();
+    std::optional<qtvcl::TWaitCursor> wait;  // reloading the controls takes a moment
+    if (index != advanced) wait.emplace();
     if (previousTab_ == advanced && index != advanced && !ro) {
       if (!p->SetConfigBodyToDLL(mConfig->toPlainText())) {
         PushSilentMode(true);
@@ -1568,19 +1576,25 @@ void TTarnTBaseProfileFrame::InitControls() {
   KeysFrame = new TTarnTKeyProvisioningFrame(tsKeys, this, p, &p->TarnTKeySettings());
   tsKeys->layout()->addWidget(KeysFrame);
   KeysFrame->SetReadOnly(FrameReadOnly());
+  // The failover settings: a sub-frame that was hidden (the system was in no network of systems
+  // when the frame last showed a profile) starts from the default failover node when it shows.
+  const bool redundancy = p->CanConfigureRedundancy();
+  const bool justShown = redundancy && !redundancyShown_;
+  redundancyShown_ = redundancy;
+  RedundancyFrame->setVisible(redundancy);
+  RedundancyFrame->SetReadOnly(FrameReadOnly());
+  if (redundancy) {
+    if (justShown) p->ResetRedundancy();
+    RedundancyFrame->InitControls();
+    RedundancyFrame->UpdateControls();
+  }
+  p->SyncRedundancyConfig();
   FillControls();
   // The Aastra module shows no intercom or syslog selectors.
   const bool aastra = DPNameText(p->GetDeviceType()) == QByteArrayLiteral("Aastra");
   for (QWidget* w : std::initializer_list<QWidget*>{stAutoAnswer, cbAutoAnswer, stMuteIntercom, cbMuteIntercom,
                                                      stSendSyslog, cbSendSyslog})
     w->setVisible(!aastra);
-  const bool redundancy = p->CanConfigureRedundancy();
-  RedundancyFrame->setVisible(redundancy);
-  RedundancyFrame->SetReadOnly(FrameReadOnly());
-  if (redundancy) {
-    RedundancyFrame->InitControls();
-    RedundancyFrame->UpdateControls();
-  }
   p->UpdateNumberOfLines();
   if (!DPS_GetVelmPlatform(Container())) {
     p->AudioAndRTPSettings.SRTP = false;
@@ -2244,8 +2258,10 @@ void TTarnTBaseDeviceFrame::StartupControls() {
   });
   connect(velmipLanIp, &VelmGrid::TCustomVelmIPAddress::Change, this, [this] {
     if (SilentMode()) return;
+    TTarnTBaseProfileProxy* p = GetDeviceProxy()->ProfileProxy();
     static_cast<TFrameHelper*>(Helper())->velmipAddrChange(velmipLanIp, GetDeviceProxy()->AssignedIP,
-                                                             QStringLiteral("LAN IP address"), false);
+                                                             QStringLiteral("LAN IP address"),
+                                                             p && p->getIsDHCPServer());
   });
 }
 
@@ -2310,7 +2326,16 @@ void TTarnTBaseDeviceFrame::EnDisableControls() {
   stAuthName->setEnabled(!velmLine);
   edSIPUsername->setEnabled(!velmLine);
   btnKeyProvisioning->setVisible(p && p->IsKeysSupported());
-  edDeviceId->setReadOnly(chbUseMac->isChecked());
+  ShowDeviceIdLinked();
+}
+
+// A device id that follows the MAC is read-only and shows it on the frame's colour.
+void TTarnTBaseDeviceFrame::ShowDeviceIdLinked() {
+  const bool on = chbUseMac->isChecked();
+  edDeviceId->setReadOnly(on);
+  QPalette pal = edDeviceId->palette();
+  pal.setColor(QPalette::Base, palette().color(on ? QPalette::Window : QPalette::Base));
+  edDeviceId->setPalette(pal);
 }
 
 void TTarnTBaseDeviceFrame::RegNumberChanged() {
@@ -2394,7 +2419,7 @@ void TTarnTBaseDeviceFrame::MacChanged() {
 
 void TTarnTBaseDeviceFrame::UseMacClicked() {
   const bool on = chbUseMac->isChecked();
-  edDeviceId->setReadOnly(on);
+  ShowDeviceIdLinked();
   if (on) {
     edDeviceId->setText(MacShort());
     if (!SilentMode()) RegNumDataChanged();

@@ -151,6 +151,8 @@ class TTarnTBaseProfileFrame : public TPluginProfileFrame {
 
   TTarnTBaseProfileProxy* GetProfileProxy() const;
   bool FrameReadOnly() const;
+  // A read-only frame reports nothing modified and passes.
+  bool ValidateSetModified() override;
   // Tab changes as the administrator makes them; false when leaving Advanced with a text the
   // library refuses (the tab stays).
   bool SelectTab(int index);
@@ -238,6 +240,8 @@ class TTarnTBaseProfileFrame : public TPluginProfileFrame {
   // Stores what is still typed into a cell of the line, address or key grids.
   void CloseGridEditors();
   int previousTab_ = 0;
+  // Whether the failover sub-frame showed for the profile shown last (it shows by design).
+  bool redundancyShown_ = true;
   QMetaObject::Connection focusWatch_;
   std::unique_ptr<VelmGrid::TVedavoGridMediator> linesMediator_, addressMediator_;
 };
@@ -313,6 +317,7 @@ class TTarnTBaseDeviceFrame : public TPluginDeviceFrame {
   void RegNumberChanged();
   void RegNumDataChanged();
   void UseMacClicked();
+  void ShowDeviceIdLinked();
   void ShowLine();
   QString MacShort() const;
   int forceLinkage_ = -1;  // -1 not yet decided

@@ -13,7 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <map>
@@ -23,6 +25,7 @@
 #include "common/VelmVersionNote.h"
 #include "dphost/DevicePluginUtils.h"
 #include "dphost/PluginManager.h"
+#include "qtvcl/CodePage1252.h"
 #include "utc/UTCWrapper.h"
 
 VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0" "Min DP Interface\0" "7\0");
@@ -147,6 +150,16 @@ int AutoAnswer(const THostProfile& p) {
   for (int i = 0; i < p.Options.Count(); ++i)
     if (p.Options.Items(i)->Tag == POT_AutoAnswerType) return p.Options.Items(i)->Value;
   return -1;
+}
+
+// Types each character as a key press carrying its text, as a keyboard layout with that character does.
+void typeChars(QWidget* w, const QString& text) {
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &press);
+    QApplication::sendEvent(w, &release);
+  }
 }
 
 void compare(QWidget* w, const QString& name) {
@@ -309,6 +322,44 @@ TEST_F(ThinFrames, GenericDeviceNeedsAContactOnlyWithoutRegistration) {
   EXPECT_FALSE(find<QLineEdit>("edContact")->isEnabled());
   EXPECT_TRUE(Set("Profile", "Any SIP"));
   ASSERT_TRUE(Flush()) << container.lastConflict.constData();
+}
+
+// The id travels in the system code page: a typed character is reported as typed, and a stored
+// byte above 0x7F shows as its own character.
+TEST_F(ThinFrames, DeviceIdKeepsTheSystemCodePage) {
+  UseType("Generic", "Any SIP");
+  profile.SendsSIPRegister = true;
+  device.UniqueID = DPNameString("\x80x");  // the euro sign in the system code page
+  ASSERT_TRUE(ShowDevice());
+  place();
+  auto* id = find<QLineEdit>("edUniqueID");
+  EXPECT_EQ(id->text(), QStringLiteral("\u20acx"));
+  const struct {
+    QString typed;
+    QString bad;  // the character reported; empty: accepted
+  } cases[] = {{QStringLiteral("ab\u20ac"), QStringLiteral("\u20ac")},
+               {QStringLiteral("a\u0160b"), QStringLiteral("\u0160")},
+               {QStringLiteral("caf\u00e9"), QStringLiteral("\u00e9")},
+               {QStringLiteral("a?b"), QStringLiteral("?")},
+               {QStringLiteral("ab~1"), QString()}};
+  for (const auto& c : cases) {
+    id->setFocus();
+    id->selectAll();
+    QTest::keyClick(id, Qt::Key_Delete);
+    typeChars(id, c.typed);
+    ASSERT_EQ(id->text(), c.typed);
+    const QString conflict = qtvcl::CodePage1252::ToUnicode(container.lastConflict);  // as the host reads it
+    if (c.bad.isEmpty()) {
+      EXPECT_FALSE(conflict.contains(QStringLiteral("Invalid character"))) << conflict.toStdString();
+      continue;
+    }
+    EXPECT_EQ(conflict, QStringLiteral("Invalid character \"%1\" in Device ID").arg(c.bad)) << conflict.toStdString();
+  }
+  // A euro sign stored and shown again is still the euro sign.
+  id->selectAll();
+  typeChars(id, QStringLiteral("\u20ac"));
+  EXPECT_FALSE(Flush());
+  EXPECT_EQ(DPNameText(device.UniqueID), QByteArray("\x80x"));  // a refused id is not stored
 }
 
 TEST_F(ThinFrames, GenericPasswordTakesOnlyItsCharacters) {

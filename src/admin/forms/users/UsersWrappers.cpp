@@ -23,6 +23,7 @@
 #include "core/UserDevAssocs.h"
 #include "grid/VelmSortedGrid.h"
 #include "forms/users/UserFrames.h"
+#include "forms/users/UserProfilePages.h"
 #include "forms/users/UserDialogs.h"
 #include "forms/users/UsersForm.h"
 #include "grid/StrictVelmControls.h"
@@ -186,7 +187,7 @@ private:
 };
 
 // Reset user: the buttons and the boxes by name.
-class TUTCUserResetWrapper : public TUTCFormWrapper {
+class TUTCResetUserWrapper : public TUTCFormWrapper {
 public:
   using TUTCFormWrapper::TUTCFormWrapper;
   TUserResetForm* Form() const { return qobject_cast<TUserResetForm*>(FForm.data()); }
@@ -219,8 +220,8 @@ public:
 };
 
 
-// The profiles dialog: its pages, the list actions, the paging and recording settings. The
-// names of the user profiles' setting pages answer as unknown names until those pages exist.
+// The profiles dialog: its pages, the list actions, the user profile's settings, the paging and
+// recording settings.
 class TUTCAdmProfWrapper : public TUTCFormWrapper {
 public:
   using TUTCFormWrapper::TUTCFormWrapper;
@@ -228,6 +229,7 @@ public:
   int UTCCommand() override {
     TdlgAdminUserOperProfiles* f = Form();
     if (!f) return -1;
+    TUserProfilePages* u = f->pcUserSettings;
     const QString c = CmdName();
     if (c == QLatin1String("Ok")) return SimpleButton(f->BitBtn1);
     if (c == QLatin1String("Close")) return SimpleButton(f->BitBtn2);
@@ -241,39 +243,81 @@ public:
     if (c == QLatin1String("RenameUserNames")) return ModalAction(f->aUserRename, QStringLiteral("VelmGrid::TdlgTextNameEdit"));
     const struct {
       const char* name;
+      QTabWidget* pages;
       QWidget* page;
-    } tabs[] = {{"Users", f->tshUsers}, {"Administrator", f->tshAdmin}, {"Paging", f->tshPagingGroups}, {"CallRecording", f->tshCallRec}};
+    } tabs[] = {{"Users", f->pcProfiles, f->tshUsers},
+                {"Administrator", f->pcProfiles, f->tshAdmin},
+                {"Paging", f->pcProfiles, f->tshPagingGroups},
+                {"CallRecording", f->pcProfiles, f->tshCallRec},
+                {"General", u, u->tsGeneral},
+                {"CallRestriction", u, u->tsCallRestriction},
+                {"AudioConferrencing", u, u->tsConferencing},
+                {"ExtMessaging", u, u->tsExternalMessaging}};
     for (const auto& t : tabs)
-      if (c == QLatin1String(t.name)) return ChangeTab(f->pcProfiles, f->pcProfiles->indexOf(t.page));
+      if (c == QLatin1String(t.name)) return ChangeTab(t.pages, t.pages->indexOf(t.page));
     const struct {
       const char* name;
       QCheckBox* box;
-    } boxes[] = {{"CallRecDemand", f->chbCallRecOnDemand}, {"AutoCallRecording", f->chbAutoCallRec},
-                 {"PersonalManage", f->chbManagePersonal}, {"GroupManage", f->chbManageGroup},
-                 {"EmergencyManage", f->chbManageEmergency}, {"PersonalPlay", f->chbPlayPersonal},
-                 {"GroupPlay", f->chbPlayGroup},           {"EmergencyPlay", f->chbPlayEmergency}};
+    } boxes[] = {{"EnabledGateways", u->cbEMPSEnabled},
+                 {"NotAllowPassword", u->chbPwd_NotEqToExtension},
+                 {"NotAllowDigit", u->chbPwd_NoRepeatedDigits},
+                 {"AllowDigit", u->chbPwd_DigitsOnly},
+                 {"DirectPickup", u->chbDirectPickMember},
+                 {"EnableVM", u->chbEnableVoiceMail},
+                 {"CanReturn", u->chbCanReturnCallsFromVM},
+                 {"CanRegister", u->chbCanRegUnmanDev},
+                 {"SendDID", u->chbSendDIDasCLI},
+                 {"ViewParkedCalls", u->chbCanViewParkedCalls},
+                 {"EnableVelmIEUsage", u->chbEnableVelmIEUsage},
+                 {"EnableIM", u->chbEnableIM},
+                 {"CallRecDemand", f->chbCallRecOnDemand},
+                 {"AutoCallRecording", f->chbAutoCallRec},
+                 {"PersonalManage", f->chbManagePersonal},
+                 {"GroupManage", f->chbManageGroup},
+                 {"EmergencyManage", f->chbManageEmergency},
+                 {"PersonalPlay", f->chbPlayPersonal},
+                 {"GroupPlay", f->chbPlayGroup},
+                 {"EmergencyPlay", f->chbPlayEmergency}};
     for (const auto& b : boxes)
       if (c == QLatin1String(b.name)) {
         // "True" checks, "False" clears, anything else leaves the box; only an enabled box changes.
         const QString v = P2();
-        if (b.box->isEnabled() && (v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ||
-                                   v.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)) {
-          const bool on = v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
-          if (b.box->isChecked() != on) b.box->click();
-        }
+        const bool on = v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+        const bool off = v.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0;
+        if (b.box->isEnabled() && (on || off) && b.box->isChecked() != on) b.box->click();
         return 0;
       }
-    return -1;
+    if (c == QLatin1String("Regenerate")) return SimpleButton(u->btRegenerate);
+    TframeUsrProfileRestrictions* r = u->frameRestrictions;
+    if (c == QLatin1String("PolicyPhone")) return SelectRadioButton(r->rbPhoneOnly);
+    if (c == QLatin1String("PolisyPhoneUser")) return SelectRadioButton(r->rbPhoneAndUser);
+    if (c == QLatin1String("PolicyUser")) return SelectRadioButton(r->rbUserOnly);
+    if (c == QLatin1String("CheckAllGateways") || c == QLatin1String("UncheckAllGateways")) {
+      const Qt::CheckState state = c == QLatin1String("CheckAllGateways") ? Qt::Checked : Qt::Unchecked;
+      QListWidget* l = u->clbAllowedGateways;
+      for (int i = 0; i < l->count(); ++i) l->item(i)->setCheckState(state);  // each change is reported
+      return 0;
+    }
+    if (c == QLatin1String("EnableChat")) return 0;  // no control of its own on the dialog
+    return -1;                                     // "EnableCall", "AdvVelmIE" and unknown names
   }
   bool UTCSet() override {
     TdlgAdminUserOperProfiles* f = Form();
     if (!f) return false;
+    TUserProfilePages* u = f->pcUserSettings;
     const QString c = CmdName();
-    if (c == QLatin1String("MaxPaging")) return SetText(f->seMaxAnnounceLen, P2());
     if (c == QLatin1String("PagingGroups")) {
       QCheckBox* box = PagingBox(*f, P2());
       if (!box) return false;
       box->setChecked(!box->isChecked());
+      return true;
+    }
+    if (c == QLatin1String("MaxPaging")) return SetText(f->seMaxAnnounceLen, P2());
+    if (c == QLatin1String("MaxLength")) return SetText(u->seMinimunLength, P2());
+    if (c == QLatin1String("Expires")) return SetText(u->sePasswordExpires, P2());
+    if (c == QLatin1String("DirectPickupGroup")) return SetText(u->seDirectPickupGrp, P2());
+    if (c == QLatin1String("Default")) {
+      SetText(u->meDefaultPassword, P2());
       return true;
     }
     return false;
@@ -288,6 +332,15 @@ public:
     TdlgAdminUserOperProfiles* f = Form();
     if (!f) return false;
     const QString c = CmdName();
+    if (c == QLatin1String("RestrictedRoutes"))
+      return DoPvTableFind(f->pcUserSettings->frameRestrictions->pvgRestrictions, RestrictionColumns());
+    if (c == QLatin1String("GatewayList")) {
+      QListWidget* l = f->pcUserSettings->clbAllowedGateways;
+      const QList<QListWidgetItem*> found = l->findItems(P2(), Qt::MatchExactly);
+      l->setCurrentItem(found.isEmpty() ? nullptr : found.front());
+      if (found.isEmpty()) l->clearSelection();
+      return !found.isEmpty();
+    }
     QListWidget* list = c == QLatin1String("PagingNames")         ? f->lbPagingProfileNames
                         : c == QLatin1String("UserNames")          ? f->lbUserProfileNames
                         : c == QLatin1String("CallRecordingNames") ? f->lbCallRecProfileNames
@@ -301,8 +354,27 @@ public:
       }
     return false;
   }
+  bool UTCTableSet() override {
+    TdlgAdminUserOperProfiles* f = Form();
+    if (!f) return false;
+    const QString c = CmdName();
+    if (c == QLatin1String("RestrictedRoutes"))
+      return DoPvTableSet(f->pcUserSettings->frameRestrictions->pvgRestrictions, RestrictionColumns());
+    if (c == QLatin1String("GatewayList")) {
+      QListWidget* l = f->pcUserSettings->clbAllowedGateways;
+      QListWidgetItem* item = l->currentItem();
+      if (!item || !item->isSelected()) return false;
+      item->setCheckState(P2() == QLatin1String("Check") ? Qt::Checked : Qt::Unchecked);
+      return true;
+    }
+    return false;
+  }
 
 private:
+  static QStringList RestrictionColumns() {
+    return {QStringLiteral("DialPlan"), QStringLiteral("Destination"), QStringLiteral("Blocked"),
+            QStringLiteral("Account")};
+  }
   // The receive box of the paging row whose label reads the name (first match).
   static QCheckBox* PagingBox(TdlgAdminUserOperProfiles& f, const QString& name) {
     QWidget* rows = f.sbPGAssigns->widget();
@@ -500,7 +572,7 @@ const bool kUsersWrappersRegistered = [] {
   RegisterFormWrapper(&VelmGrid::TdlgUserPassword::staticMetaObject,
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCPasswordWrapper(c); });
   RegisterFormWrapper(&TUserResetForm::staticMetaObject,
-                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCUserResetWrapper(c); });
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCResetUserWrapper(c); });
   return true;
 }();
 

@@ -6,10 +6,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
 
 #include "ProfilesFixture.h"
 #include "common/VelmVersionNote.h"
@@ -18,6 +21,7 @@
 #include "dphost/DevicePluginUtils.h"
 #include "dphost/PluginManager.h"
 #include "forms/devices/DeviceProfiles.h"
+#include "grid/VedavoGrid.h"
 #include "qtvcl/DialogRunner.h"
 
 VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0" "Min DP Interface\0" "7\0");
@@ -27,6 +31,13 @@ namespace {
 class TModifyFacts : public TDPSystemFacts {
  public:
   bool CanModifyDevices() override { return true; }
+};
+
+// The system joins a network group of systems while the dialog is open.
+class TGroupFacts : public TModifyFacts {
+ public:
+  std::optional<TGroup> group;
+  std::optional<TGroup> Group() override { return group; }
 };
 
 struct TarnTProfilesDialog : ::testing::Test {
@@ -73,6 +84,48 @@ TEST_F(TarnTProfilesDialog, NewProfileWithKeysAndAnExpansionModule) {
   EXPECT_TRUE(custom.contains("vedavo slot2 : 560EM\r\n"));
   EXPECT_TRUE(custom.contains("expmod2 key5 label : Sales\r\n"));
   EXPECT_TRUE(custom.contains("sip line1 registrar vedavo source : 0\r\n"));
+}
+
+// The dialog keeps one TarnT frame per type. A profile shown while the system is in no network
+// group of systems has no failover settings; once the system has joined one, the next profile the
+// frame shows starts them from the group's default node (its address, node 0), with the
+// redundancy line that goes with them.
+TEST_F(TarnTProfilesDialog, FailoverSettingsStartFromTheDefaultNodeOnceTheSystemJoinsAGroup) {
+  auto facts = std::make_shared<TGroupFacts>();
+  SetDPSystemFacts(facts);
+  TProfilesFixture f;
+  const int front = f.AddProfile("Front", "TarnT Ebony", false);
+  f.AddProfile("Back", "TarnT Ebony", false);
+  TdlgDeviceProfiles dlg(f.Model(), LoadedPedModules(), true);
+  dlg.resize(900, 800);
+  dlg.show();
+  dlg.InitDialog(std::int64_t(front));
+  QObject* frame = dlg.CurrentFrame();
+  ASSERT_NE(frame, nullptr);
+  auto* redundancy = frame->findChild<QWidget*>(QStringLiteral("Redundancy"));
+  ASSERT_NE(redundancy, nullptr);
+  EXPECT_FALSE(redundancy->isVisibleTo(static_cast<QWidget*>(frame)));
+
+  TDPSystemFacts::TGroup group;
+  group.Role = 1;
+  group.OwnMemberId = 1;
+  group.DefaultFailoverNodeId = 2;
+  group.Nodes = {{1, QStringLiteral("Home"), QStringLiteral("10.0.0.1")},
+                 {2, QStringLiteral("Second"), QStringLiteral("10.0.0.2")}};
+  facts->group = group;
+  const QList<QTreeWidgetItem*> back = dlg.tvProfiles->findItems(QStringLiteral("Back"), Qt::MatchRecursive);
+  ASSERT_EQ(back.size(), 1);
+  dlg.tvProfiles->scrollToItem(back[0]);
+  QTest::mouseClick(dlg.tvProfiles->viewport(), Qt::LeftButton, {},
+                    dlg.tvProfiles->visualItemRect(back[0]).center());
+  ASSERT_EQ(dlg.tvProfiles->currentItem(), back[0]);
+  ASSERT_EQ(dlg.CurrentFrame(), frame);  // the same frame shows the other profile
+  ASSERT_TRUE(redundancy->isVisibleTo(static_cast<QWidget*>(frame)));
+  EXPECT_EQ(redundancy->findChild<QComboBox*>(QStringLiteral("cbFailoverNode"))->currentData().toInt(), 0);
+  EXPECT_EQ(redundancy->findChild<QLineEdit*>(QStringLiteral("edFailoverSIPIP"))->text(), QStringLiteral("10.0.0.2"));
+  auto* lines = frame->findChild<VelmGrid::TVedavoGrid*>(QStringLiteral("pvgRegNumbers"));
+  ASSERT_NE(lines, nullptr);
+  EXPECT_EQ(lines->DataRowCount(), 2);  // line 1 and the redundancy line
 }
 
 }  // namespace

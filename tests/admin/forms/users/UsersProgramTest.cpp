@@ -2,6 +2,7 @@
 // interface: the users action opens the users window from the area's registration; its wrapper
 // filters, finds, deletes and applies, and the system holds the result. An administrator whose
 // profile only lets it view users gets the window read-only and no window its profile denies.
+// The profiles dialog's wrapper edits a user profile's pages (127.61.111.32).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -112,6 +113,96 @@ TEST(UsersProgram, AnAdministratorProfileLimitsWhatTheProgramOffers) {
   EXPECT_LT(utc.command(wid, "Apply"), 0);
   const auto users = system.sim->datamanager().list("", Sim_DataManager::kUser);
   EXPECT_EQ(users.size(), 2u);
+  EXPECT_TRUE(program.exit());
+}
+
+// The stored user profile of that name, decoded; false when there is none.
+bool stored_user_profile(Sim_Fixture& system, const char* name, UserProfile& out) {
+  for (const auto& r : system.sim->datamanager().list("", Sim_DataManager::kUserProfile)) {
+    UserProfile p;
+    UserProfile_Construct(&p);
+    sim_xdr_decode(&xdr_UserProfile, r.value, &p);
+    if (p.info.Profile_Name && std::strcmp(p.info.Profile_Name, name) == 0) {
+      out = p;
+      return true;
+    }
+    UserProfile_Free(&p);
+  }
+  return false;
+}
+
+// The profiles dialog opened from the users window: its wrapper reaches the user profile's
+// pages, boxes, spin edits and restriction policy by their names, and what it changed reaches
+// the system on Apply.
+TEST(UsersProgram, TheProfilesDialogWrapperEditsTheUserProfilePages) {
+  Sim_Fixture system(admin_program_system(loopback((61u << 16) | (111u << 8) | 32u), kPassword));
+  UserProfile before;
+  ASSERT_TRUE(stored_user_profile(system, "Default", before));
+  AdminProgram program;
+  ASSERT_TRUE(program.start(system, kPassword));
+  AdminProcess& admin = *program.process;
+  UTCController& utc = *program.utc;
+  const int wid = utc.command(0, "Users");
+  ASSERT_GT(wid, 0) << admin.output();
+  const int dlg = utc.command(wid, "Profiles");
+  ASSERT_GT(dlg, 0) << admin.output();
+  EXPECT_EQ(utc.command(dlg, "Users"), 0);
+  ASSERT_TRUE(utc.find(dlg, "UserNames", "Default", ""));
+  EXPECT_FALSE(utc.find(dlg, "UserNames", "No such profile", ""));
+  const struct {
+    const char* command;
+    const char* p2;
+    int answer;
+  } commands[] = {
+      {"General", "", 0},
+      {"NotAllowPassword", "True", 0},
+      {"AllowDigit", "tRUE", 0},                                 // any case
+      {"CanReturn", before.info.Returns_Calls_From_VM ? "no" : "yes", 0},  // neither word: unchanged
+      {"NotAllowDigit", "False", 0},
+      {"ViewParkedCalls", "True", 0},
+      {"DirectPickup", "True", 0},
+      {"EnableCall", "True", -1},
+      {"EnableChat", "True", 0},
+      {"AdvVelmIE", "True", -1},
+      {"NoSuchCommand", "", -1},
+      {"CallRestriction", "", 0},
+      {"PolicyUser", "", 0},
+      {"ExtMessaging", "", 0},
+      {"UncheckAllGateways", "", 0},
+      {"AudioConferrencing", "", 0},
+  };
+  for (const auto& c : commands) EXPECT_EQ(utc.command(dlg, c.command, c.p2), c.answer) << c.command;
+  EXPECT_EQ(utc.set(dlg, "MaxLength", "6"), 1);
+  EXPECT_EQ(utc.set(dlg, "Default", "482915"), 1);  // long enough, digits only, none repeated
+  EXPECT_EQ(utc.set(dlg, "Expires", "30"), 1);
+  EXPECT_EQ(utc.set(dlg, "DirectPickupGroup", "4"), 1);
+  EXPECT_EQ(utc.set(dlg, "UserNames", "x"), 0);
+  EXPECT_FALSE(utc.find(dlg, "GatewayList", "No such gateway", ""));
+  EXPECT_FALSE(utc.table_set(dlg, "GatewayList", "Check", ""));  // nothing selected
+  EXPECT_FALSE(utc.find(dlg, "RestrictedRoutes", "NoSuchColumn", "x"));
+  EXPECT_EQ(utc.command(dlg, "Ok"), 0) << admin.output();
+  EXPECT_TRUE(wait_for([&] { return utc.get(wid, "GetApplyStatus") == "True"; }, 10000));
+  EXPECT_EQ(utc.command(wid, "Apply"), 0) << admin.output();
+  UserProfile after;
+  bool stored = false;
+  EXPECT_TRUE(wait_for([&] {
+    if (stored) UserProfile_Free(&after);
+    stored = stored_user_profile(system, "Default", after);
+    return stored && after.info.MinPwdLength == 6;
+  }, 10000)) << admin.output();
+  if (stored) {
+    EXPECT_TRUE(after.info.Pwd_NE_Ext);
+    EXPECT_TRUE(after.info.Numeric_Pwd_Only);
+    EXPECT_FALSE(after.info.No_Pwd_Repeats);
+    EXPECT_TRUE(after.info.View_parked_calls);
+    EXPECT_EQ(after.info.Returns_Calls_From_VM, before.info.Returns_Calls_From_VM);
+    EXPECT_EQ(after.info.Password_Exp_Period, 30);
+    EXPECT_STREQ(after.info.Default_Password, "482915");
+    EXPECT_EQ(after.info.Direct_Pickup_Group, 4);
+    EXPECT_EQ(after.info.Call_Restriction_Policy, tur_UserOnly);
+    UserProfile_Free(&after);
+  }
+  UserProfile_Free(&before);
   EXPECT_TRUE(program.exit());
 }
 
