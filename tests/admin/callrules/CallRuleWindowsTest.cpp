@@ -32,6 +32,7 @@
 #include "../../sim/SimTestSupport.h"
 #include "../central/CentralTestSupport.h"
 #include "CallRuleWindowsSupport.h"
+#include "../core/HelpProbe.h"
 
 using namespace callrules_test;
 using namespace central_test;
@@ -403,6 +404,15 @@ TEST_F(CallRuleWindows, FindMeLinesTakeATypedNumberAndTheOwnersPhones) {
   QTest::mouseClick(none.Line(0)->stSelectPhoneID, Qt::LeftButton);
   EXPECT_TRUE(asked);
   EXPECT_TRUE(none.Line(0)->pnlEmpty->isVisible());
+
+  // The device dialog reads the system's phones when none have been read yet.
+  CentralLists().ResidentDevices->Clear();
+  TfrmCallRuleDevice device;
+  auto* combo = device.findChild<QComboBox*>(QStringLiteral("cbPhoneID"));
+  ASSERT_NE(combo, nullptr);
+  QStringList offered;
+  for (int i = 0; i < combo->count(); ++i) offered << combo->itemText(i);
+  EXPECT_EQ(offered, (QStringList{QStringLiteral("SEP-A"), QStringLiteral("SEP-B")}));
 }
 
 // The rule list's keys (Insert, Enter, Delete) and pop-up menu, the description without a rule,
@@ -494,6 +504,68 @@ TEST(CallRuleList, KeysMenuAndTheNoAnswerRuleShownLast) {
   EXPECT_EQ(rules->contextMenuPolicy(), Qt::NoContextMenu);
   QTest::keyClick(rules, Qt::Key_Delete);
   EXPECT_EQ(names(), QStringList{QStringLiteral("Third")});
+}
+
+// A user's rules dialog: deleting the last rule below the unconditional rule takes the separator
+// with it (no separator stands alone at the bottom), a new rule brings it back; Help asks for the
+// dialog's topic.
+TEST(CallRuleList, TheSeparatorGoesWithTheLastRuleBelowItAndHelpIsOffered) {
+  HelpProbe main;  // made before the dialog, as the program's main window is
+  RuleLocationsProvider() = [] { return std::vector<TRuleLocation>{}; };
+  const DB_ID owner{0, 9};
+  auto list = std::make_unique<TVelmAdminCallRuleList>(owner, true, DB_ID{0, 1});
+  list->FDoNotLoad = true;
+  list->Add(CreateUnconditionalRule(owner));
+  auto only = std::make_unique<TCallRule>(owner, true);
+  only->CallConditions().FillList();
+  only->FName = QStringLiteral("Only");
+  only->SetNumber(1);
+  list->Add(std::move(only));
+  TCallRulesMotherForm host;
+  TfrmCallRules& w = *host.CallRulesForm();
+  w.SetList(std::move(list));
+  w.OwnerID = owner;
+  w.OwnerUser = true;
+  w.OwnerName = QStringLiteral("Carl");
+  host.show();
+  host.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+  QListWidget* rules = w.Rules();
+  auto rows = [&] {
+    QStringList n;
+    for (int row = 0; row < rules->count(); ++row) n << (w.RuleOfRow(row) ? w.RuleOfRow(row)->FName : QStringLiteral("-"));
+    return n;
+  };
+  ASSERT_EQ(rows(), (QStringList{QStringLiteral("Call Forwarding"), QStringLiteral("-"), QStringLiteral("Only")}));
+
+  rules->setCurrentRow(2);
+  rules->setFocus();
+  QTest::keyClick(rules, Qt::Key_Delete);
+  EXPECT_EQ(rows(), QStringList{QStringLiteral("Call Forwarding")});
+  EXPECT_EQ(rules->currentRow(), 0);
+  EXPECT_FALSE(w.aDelete->isEnabled());
+  EXPECT_FALSE(w.aDown->isEnabled());
+  EXPECT_TRUE(host.findChild<QPushButton*>(QStringLiteral("btnOk"))->isEnabled());
+
+  // A new rule stands below the separator again.
+  whenModal("TfrmCallRulesEditor", [](QWidget* ed) {
+    auto* editor = static_cast<TfrmCallRulesEditor*>(ed);
+    TCallRuleConditions* l = editor->ConditionList();
+    for (int i = 0; i < l->Count(); ++i) l->GetRule(i)->SetActive(false);
+    l->GetConditionByClassType<TBusyEvent>()->SetActive(true);
+    editor->NameEdit()->setText(QStringLiteral("Busy"));
+    editor->accept();
+  });
+  rules->setFocus();
+  QTest::keyClick(rules, Qt::Key_Insert);
+  EXPECT_EQ(rows(), (QStringList{QStringLiteral("Call Forwarding"), QStringLiteral("-"), QStringLiteral("Busy")}));
+
+  auto* help = host.findChild<QPushButton*>(QStringLiteral("btnHelp"));
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(help->text(), QStringLiteral("Help"));
+  QTest::mouseClick(help, Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return main.requested.size() == 1; }, 10000));
+  EXPECT_TRUE(host.isVisible());
 }
 
 // OK of the rules dialog hands the edited list to a profile that had none, without reading the
