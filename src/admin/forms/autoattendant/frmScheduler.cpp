@@ -185,9 +185,13 @@ TfrmScheduleRecord::TfrmScheduleRecord(QWidget* parent) : TVelmDialog(parent) {
   g->addWidget(FrameDateRange1, 1, 2, 3, 2);
   g->addWidget(FrameHoliday1, 1, 2, 3, 2);
   g->addWidget(checkAllDay, 4, 0, 1, 2);
-  g->addWidget(new QLabel(QStringLiteral("From"), this), 5, 0);
+  lbTimeFrom = new QLabel(QStringLiteral("From"), this);
+  lbTimeFrom->setObjectName(QStringLiteral("lbTimeFrom"));
+  lbTimeTo = new QLabel(QStringLiteral("To"), this);
+  lbTimeTo->setObjectName(QStringLiteral("lbTimeTo"));
+  g->addWidget(lbTimeFrom, 5, 0);
   g->addWidget(TimeFrom, 5, 1);
-  g->addWidget(new QLabel(QStringLiteral("To"), this), 5, 2);
+  g->addWidget(lbTimeTo, 5, 2);
   g->addWidget(TimeTo, 5, 3);
   g->addWidget(new QLabel(QStringLiteral("Script"), this), 6, 0);
   g->addWidget(cbWorkflow, 6, 1, 1, 3);
@@ -230,10 +234,14 @@ void TfrmScheduleRecord::DateTypeGroupClick() {
   if (t == dtHolidays) FrameHoliday1->UpdateButtons();
 }
 
+void TfrmScheduleRecord::UpdateTimeControls() {
+  const bool on = !checkAllDay->isChecked() && EditAllowed();
+  for (QWidget* w : std::initializer_list<QWidget*>{TimeFrom, TimeTo, lbTimeFrom, lbTimeTo}) w->setEnabled(on);
+}
+
 void TfrmScheduleRecord::checkAllDayClick() {
   const bool all = checkAllDay->isChecked();
-  TimeFrom->setEnabled(!all && EditAllowed());
-  TimeTo->setEnabled(!all && EditAllowed());
+  UpdateTimeControls();
   if (!all) {
     const QTime now = QTime::currentTime();
     TimeFrom->setTime(QTime(now.hour(), now.minute()));
@@ -654,8 +662,7 @@ void TfrmAAScheduler::aEditExecute() {
   dlg.TimeFrom->setTime(r->TimeFrom);
   dlg.TimeTo->setTime(r->TimeTo);
   dlg.checkAllDay->setChecked(r->IsAllDay());
-  dlg.TimeFrom->setEnabled(!r->IsAllDay() && TfrmScheduleRecord::EditAllowed());
-  dlg.TimeTo->setEnabled(!r->IsAllDay() && TfrmScheduleRecord::EditAllowed());
+  dlg.UpdateTimeControls();
   dlg.SetDateType(r->DateType);
   dlg.cbWorkflow->setCurrentIndex(dlg.cbWorkflow->findText(r->AAName));
   dlg.edName->setText(r->Name);

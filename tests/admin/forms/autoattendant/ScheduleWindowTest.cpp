@@ -470,6 +470,31 @@ TEST_F(ScheduleWindow, TheDialogRefusesWhatCannotBeStored) {
   EXPECT_EQ(w.ScheduleList()->Count(), 1);
 }
 
+// "Active all day long" locks both time pickers and their labels; clearing it frees them again.
+TEST_F(ScheduleWindow, AllDayLocksTheTimesAndTheirLabels) {
+  TfrmAAScheduler w;
+  w.show();
+  settle(20);
+  Utc::command(&w, "Add", "", [](QWidget* d) {
+    auto* dlg = static_cast<TfrmScheduleRecord*>(d);
+    auto timesEnabled = [dlg] {
+      QStringList on;
+      for (QWidget* t : std::initializer_list<QWidget*>{dlg->lbTimeFrom, dlg->TimeFrom, dlg->lbTimeTo, dlg->TimeTo})
+        if (t->isEnabled()) on << t->objectName();
+      return on;
+    };
+    ASSERT_TRUE(dlg->checkAllDay->isChecked());
+    EXPECT_EQ(timesEnabled(), QStringList());
+    QTest::mouseClick(dlg->checkAllDay, Qt::LeftButton);
+    EXPECT_EQ(timesEnabled(), (QStringList{QStringLiteral("lbTimeFrom"), QStringLiteral("TimeFrom"),
+                                           QStringLiteral("lbTimeTo"), QStringLiteral("TimeTo")}));
+    QTest::mouseClick(dlg->checkAllDay, Qt::LeftButton);
+    EXPECT_EQ(timesEnabled(), QStringList());
+    dlg->reject();
+  });
+  EXPECT_EQ(w.ScheduleList()->Count(), 0);
+}
+
 TEST_F(ScheduleWindow, ARefusedDeletionKeepsTheScheduleAndTheWindowModified) {
   {
     TfrmAAScheduler w;
