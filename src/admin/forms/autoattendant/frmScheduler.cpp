@@ -781,16 +781,12 @@ void TfrmAAScheduler::RollbackChanges() {
 }
 
 bool TfrmAAScheduler::SaveScheduleList() {
-  // A deletion the system refuses stays pending, so the schedule is not lost from sight.
-  std::vector<DB_ID> refused;
-  for (const DB_ID& id : FDeletedSchedules) {
-    if (DeleteScript(id) < 0) refused.push_back(id);
-  }
-  FDeletedSchedules = refused;
-  if (!refused.empty()) {
-    ShowErrorDlg(QStringLiteral("DB error occured while deleting the script."));
-    return false;
-  }
+  // A deletion the system refuses (the schedule is gone already, or is not to be deleted) is
+  // reported and the rest is stored: kept pending, it would refuse every later Apply as well.
+  const std::vector<DB_ID> deleted = std::move(FDeletedSchedules);
+  FDeletedSchedules.clear();
+  for (const DB_ID& id : deleted)
+    if (DeleteScript(id) < 0) ShowErrorDlg(QStringLiteral("DB error occured while deleting the script."));
   try {
     for (int i = 0; i < FAAList->Count(); ++i) {
       TUIScheduleList& list = FAAList->AASettings(i)->Schedule;

@@ -495,7 +495,9 @@ TEST_F(ScheduleWindow, AllDayLocksTheTimesAndTheirLabels) {
   EXPECT_EQ(w.ScheduleList()->Count(), 0);
 }
 
-TEST_F(ScheduleWindow, ARefusedDeletionKeepsTheScheduleAndTheWindowModified) {
+// A deletion the system refuses is reported and the rest of the changes is stored all the same;
+// the next Apply does not meet the refusal again.
+TEST_F(ScheduleWindow, ARefusedDeletionIsReportedAndTheRestIsStored) {
   {
     TfrmAAScheduler w;
     w.show();
@@ -511,10 +513,25 @@ TEST_F(ScheduleWindow, ARefusedDeletionKeepsTheScheduleAndTheWindowModified) {
   ASSERT_EQ(DeleteScript(id), 0);  // gone behind the window's back: its deletion now fails
   Utc::find(&w, "ScheduleName", QStringLiteral("Office"));
   EXPECT_EQ(Utc::command(&w, "Delete"), 0);
+  Utc::command(&w, "Add", "", [](QWidget* d) { fillSchedule(d, QStringLiteral("Night"), QStringLiteral("Main"), nullptr, nullptr); });
+  const int before = SuppressedMessages().size();
   EXPECT_EQ(Utc::command(&w, "Apply"), 0);
-  // The system refuses to delete a schedule it does not hold.
-  EXPECT_TRUE(w.IsModified());
+  // The system refuses to delete a schedule it does not hold; the new schedule is stored.
+  ASSERT_EQ(SuppressedMessages().size(), before + 1);
   EXPECT_EQ(lastMessage(), QStringLiteral("DB error occured while deleting the script."));
+  EXPECT_FALSE(w.IsModified());
+  {
+    TfrmAAScheduler again;
+    again.show();
+    settle(20);
+    ASSERT_EQ(again.ScheduleList()->Count(), 1);
+    EXPECT_EQ(again.ScheduleList()->Records(0)->Name, QStringLiteral("Night"));
+  }
+  // A later change is applied without meeting the refusal again.
+  Utc::command(&w, "Add", "", [](QWidget* d) { fillSchedule(d, QStringLiteral("Lunch"), QStringLiteral("Main"), nullptr, nullptr); });
+  EXPECT_EQ(Utc::command(&w, "Apply"), 0);
+  EXPECT_EQ(SuppressedMessages().size(), before + 1);
+  EXPECT_FALSE(w.IsModified());
 }
 
 TEST_F(ScheduleWindow, HolidaysAreEditedAppliedAndChosenBySchedules) {
