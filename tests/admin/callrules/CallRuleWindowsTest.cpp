@@ -33,6 +33,9 @@
 #include "../central/CentralTestSupport.h"
 #include "CallRuleWindowsSupport.h"
 #include "../core/HelpProbe.h"
+#include "kdb/KDBUtils.h"
+#include "kdb/VelmGroups.h"
+#include "uilib/dbmgr/DMC_Exports.h"
 
 using namespace callrules_test;
 using namespace central_test;
@@ -413,6 +416,89 @@ TEST_F(CallRuleWindows, FindMeLinesTakeATypedNumberAndTheOwnersPhones) {
   QStringList offered;
   for (int i = 0; i < combo->count(); ++i) offered << combo->itemText(i);
   EXPECT_EQ(offered, (QStringList{QStringLiteral("SEP-A"), QStringLiteral("SEP-B")}));
+}
+
+// On a system in a network group the rules window offers its location filter; moving a rule
+// across a rule the filter hides warns, and "All Locations" then shows the order that results.
+TEST_F(CallRuleWindows, TheLocationFilterWarnsOfMovesAcrossHiddenRules) {
+  KDB_VelmGroups::RegisterVelmGroupsClasses();  // as the program's start-up does
+  auto& groups = KDB_VelmGroups::TVelmGroupsModule::Instance();
+  std::unique_ptr<KDB_VelmGroups::TVelmGroupLocalData> local(groups.Clone_local());
+  ASSERT_NE(local, nullptr);
+  local->my_role = KDB_VelmGroups::TVelmGroupRole::VELMGRP_MASTER;
+  local->my_id = 1;
+  TransactionDescription t{};
+  DMC_AdminStartTransaction(&t);
+  ASSERT_EQ(t.ValType, trid_VALID);
+  groups.QueueForUpdate(t, {local.get()});
+  DMC_AdminCommitTransaction();
+  TKDBModulesList::Get().RefreshChanged();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return groups.local() && groups.local()->my_role == KDB_VelmGroups::TVelmGroupRole::VELMGRP_MASTER;
+  }, 10000));
+  RuleLocationsProvider() = [] {
+    return std::vector<TRuleLocation>{{QStringLiteral("Boston"), 7}, {QStringLiteral("Denver"), 8}};
+  };
+
+  const DB_ID owner = id(user);
+  auto list = std::make_unique<TVelmAdminCallRuleList>(owner, false, DB_ID{0, 1});
+  list->FDoNotLoad = true;
+  const struct {
+    const char* name;
+    int location;  // 0: no location condition
+  } made[] = {{"Boston calls", 7}, {"Denver calls", 8}, {"Everywhere", 0}};
+  for (const auto& m : made) {
+    auto r = std::make_unique<TCallRule>(owner, true);
+    r->CallConditions().FillList();
+    r->FName = QLatin1String(m.name);
+    r->FEnabled = true;
+    r->SetNumber(list->Count());
+    if (m.location) {
+      auto* where = r->CallConditions().GetConditionByClassType<TLocationRule>();
+      where->FLocationID = m.location;
+      where->FUndefined = false;
+      where->SetActive(true);
+    }
+    list->Add(std::move(r));
+  }
+  TfrmCallRules w;
+  w.SetList(std::move(list));
+  w.OwnerID = owner;
+  w.OwnerUser = true;
+  w.PrepareData();
+  w.show();
+  QListWidget* rules = w.Rules();
+  auto rows = [&] {
+    QStringList n;
+    for (int row = 0; row < rules->count(); ++row) n << w.RuleOfRow(row)->FName;
+    return n;
+  };
+  auto* locations = w.findChild<QComboBox*>(QStringLiteral("cmLocations"));
+  ASSERT_NE(locations, nullptr);
+  ASSERT_TRUE(locations->isVisible());
+  QStringList offered;
+  for (int i = 0; i < locations->count(); ++i) offered << locations->itemText(i);
+  EXPECT_EQ(offered, (QStringList{QStringLiteral("All Locations"), QStringLiteral("Boston"), QStringLiteral("Denver")}));
+
+  locations->setCurrentIndex(1);  // Boston: the Denver rule is hidden
+  EXPECT_EQ(rows(), (QStringList{QStringLiteral("Boston calls"), QStringLiteral("Everywhere")}));
+  rules->setCurrentRow(1);
+  const int before = SuppressedMessages().size();
+  QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("btUp")), Qt::LeftButton);
+  ASSERT_EQ(SuppressedMessages().size(), before + 1);
+  EXPECT_EQ(SuppressedMessages().back(),
+            QStringLiteral("You just changed order of rules that are currently hidden with location filter.\rPlease check "
+                           "changes in \"All Locations\" mode!"));
+  EXPECT_EQ(rows(), (QStringList{QStringLiteral("Everywhere"), QStringLiteral("Boston calls")}));
+  EXPECT_TRUE(w.IsChanged());
+
+  locations->setCurrentIndex(0);
+  EXPECT_EQ(rows(), (QStringList{QStringLiteral("Everywhere"), QStringLiteral("Denver calls"), QStringLiteral("Boston calls")}));
+  // Neighbours in the rule list move without a warning.
+  rules->setCurrentRow(1);
+  QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("btUp")), Qt::LeftButton);
+  EXPECT_EQ(SuppressedMessages().size(), before + 1);
+  EXPECT_EQ(rows(), (QStringList{QStringLiteral("Denver calls"), QStringLiteral("Everywhere"), QStringLiteral("Boston calls")}));
 }
 
 // The rule list's keys (Insert, Enter, Delete) and pop-up menu, the description without a rule,
