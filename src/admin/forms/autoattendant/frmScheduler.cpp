@@ -596,6 +596,8 @@ void TfrmAAScheduler::UpdateControls() {
 
 void TfrmAAScheduler::SetIsModified(bool v) {
   FIsModified = v;
+  // A drag under way when the changes go must not mark the window modified once it ends.
+  if (!v) FrameCalendar->ClearModified();
   btApply->setEnabled(v);
   btClose->setText(v ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
 }

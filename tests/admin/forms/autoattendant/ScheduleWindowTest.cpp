@@ -861,6 +861,22 @@ TEST_F(ScheduleWindow, CalendarSelectsAndDragsSchedules) {
   EXPECT_EQ(w.ScheduleGrid->topLevelItem(0)->text(2), QStringLiteral("07:00 - 17:30"));
   // Lunch lies within the office hours: it carries the warning.
   EXPECT_TRUE(w.ScheduleList()->Records(1)->FHasWarnings);
+
+  // Another administrator's change arriving in the middle of a drag drops the changes; the drag
+  // that ends afterwards leaves the window unmodified.
+  ASSERT_EQ(Utc::command(&w, "Apply"), 0);
+  mouse(QEvent::MouseButtonPress, at(2.5, QTime(10, 0)));
+  mouse(QEvent::MouseButtonRelease, at(2.5, QTime(10, 0)));
+  ASSERT_NE(cal->FocusedSchedule(), nullptr);
+  const int start = cal->FocusedSchedule()->FRects.front().top();
+  mouse(QEvent::MouseButtonPress, origin + QPoint(int(2.5 * cal->CellWidth()), start));
+  mouse(QEvent::MouseMove, at(2.5, QTime(6, 5)));
+  EXPECT_TRUE(cal->IsModified());
+  qtvcl::MessageBus::Send(&w, VELM_SYSTEM_SERVICE_CHANGE);
+  EXPECT_FALSE(w.IsModified());
+  mouse(QEvent::MouseButtonRelease, at(2.5, QTime(6, 5)));
+  EXPECT_FALSE(w.IsModified());
+  EXPECT_FALSE(w.btApply->isEnabled());
 }
 
 TEST_F(ScheduleWindow, MessageFilesAreChosenRenamedAndDeleted) {
