@@ -346,7 +346,7 @@ void TfrmCallRules::FillRulesListBox() {
                              : item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(r.FEnabled ? Qt::Checked : Qt::Unchecked);
     if (&r == selected) selectRow = FRules->count() - 1;
-    if (OwnerUser && r.IsPrivileged() && HasLaterRule(i)) {
+    if (OwnerUser && r.IsPrivileged() && HasLaterRule(i, filter)) {
       auto* sep = new QListWidgetItem(QStringLiteral("----"), FRules);
       sep->setData(Qt::UserRole, QVariant::fromValue<void*>(nullptr));
       sep->setFlags(Qt::NoItemFlags);
@@ -357,12 +357,12 @@ void TfrmCallRules::FillRulesListBox() {
   UpdateButtons();
 }
 
-// A rule of the window's owner kind, not marked deleted, after position i of the rule list: a
-// separator below a privileged rule with nothing after it would stand alone at the bottom.
-bool TfrmCallRules::HasLaterRule(int i) const {
+// A rule that gets a row after position i of the rule list: a separator below a privileged rule
+// with no row after it would stand alone at the bottom.
+bool TfrmCallRules::HasLaterRule(int i, int filter) const {
   for (int j = i + 1; j < FCallRules->Count(); ++j) {
     const TCallRule& r = FCallRules->Rules(j);
-    if (!r.FDeleted && r.FOwnerUser == OwnerUser) return true;
+    if (!r.FDeleted && r.FOwnerUser == OwnerUser && r.IsLocationRelevant(filter)) return true;
   }
   return false;
 }
