@@ -437,7 +437,7 @@ TEST_F(CallRuleWindows, TheLocationFilterWarnsOfMovesAcrossHiddenRules) {
     return groups.local() && groups.local()->my_role == KDB_VelmGroups::TVelmGroupRole::VELMGRP_MASTER;
   }, 10000));
   RuleLocationsProvider() = [] {
-    return std::vector<TRuleLocation>{{QStringLiteral("Boston"), 7}, {QStringLiteral("Denver"), 8}};
+    return std::vector<TRuleLocation>{{QStringLiteral("Boston"), 7}, {QStringLiteral("Denver"), 8}, {QStringLiteral("Chicago"), 9}};
   };
 
   const DB_ID owner = id(user);
@@ -478,7 +478,8 @@ TEST_F(CallRuleWindows, TheLocationFilterWarnsOfMovesAcrossHiddenRules) {
   ASSERT_TRUE(locations->isVisible());
   QStringList offered;
   for (int i = 0; i < locations->count(); ++i) offered << locations->itemText(i);
-  EXPECT_EQ(offered, (QStringList{QStringLiteral("All Locations"), QStringLiteral("Boston"), QStringLiteral("Denver")}));
+  EXPECT_EQ(offered, (QStringList{QStringLiteral("All Locations"), QStringLiteral("Boston"), QStringLiteral("Denver"),
+                                  QStringLiteral("Chicago")}));
 
   locations->setCurrentIndex(1);  // Boston: the Denver rule is hidden
   EXPECT_EQ(rows(), (QStringList{QStringLiteral("Boston calls"), QStringLiteral("Everywhere")}));
@@ -499,6 +500,24 @@ TEST_F(CallRuleWindows, TheLocationFilterWarnsOfMovesAcrossHiddenRules) {
   QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("btUp")), Qt::LeftButton);
   EXPECT_EQ(SuppressedMessages().size(), before + 1);
   EXPECT_EQ(rows(), (QStringList{QStringLiteral("Denver calls"), QStringLiteral("Everywhere"), QStringLiteral("Boston calls")}));
+
+  // With the unconditional rule on top, its separator shows only while a row follows it under the
+  // chosen location.
+  w.List()->Add(CreateUnconditionalRule(owner));
+  for (int i = w.List()->Count() - 1; i > 0; --i) w.List()->Exchange(i, i - 1);
+  rules->setCurrentRow(1);
+  QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("btDelete")), Qt::LeftButton);  // Everywhere
+  auto shown = [&] {
+    QStringList n;
+    for (int row = 0; row < rules->count(); ++row) n << (w.RuleOfRow(row) ? w.RuleOfRow(row)->FName : QStringLiteral("-"));
+    return n;
+  };
+  EXPECT_EQ(shown(), (QStringList{QStringLiteral("Call Forwarding"), QStringLiteral("-"), QStringLiteral("Denver calls"),
+                                  QStringLiteral("Boston calls")}));
+  locations->setCurrentIndex(3);  // Chicago: no rule of its own
+  EXPECT_EQ(shown(), QStringList{QStringLiteral("Call Forwarding")});
+  locations->setCurrentIndex(2);  // Denver
+  EXPECT_EQ(shown(), (QStringList{QStringLiteral("Call Forwarding"), QStringLiteral("-"), QStringLiteral("Denver calls")}));
 }
 
 // The rule list's keys (Insert, Enter, Delete) and pop-up menu, the description without a rule,
