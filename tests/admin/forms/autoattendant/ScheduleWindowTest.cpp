@@ -1409,6 +1409,63 @@ TEST_F(ScheduleWindow, TheActionEditorWrapperFindsAndSetsWebRequestRows) {
   EXPECT_EQ(out.ParamRec.WebRequests[0].Value, QStringLiteral("7"));
 }
 
+// "AddPrompt" and "AllowInput" work on the prompt sheet shown; read-only prompts open nothing.
+TEST_F(ScheduleWindow, TheActionEditorWrapperAddsPromptsOnTheShownSheet) {
+  TAAScript script;
+  script.AddDialog(QStringLiteral("Root_dialog"));
+  TMsgList files;
+  TMsgItem menu;
+  menu.MsgType = msgLocalFile;
+  menu.Path = QStringLiteral("menu.wav");
+  files.AddMsg(menu);
+  TAAProjectDef project{&script, &files, dir.path() + QLatin1Char('/'), 0, {}, {}};
+  struct Case {
+    const char* sheet;
+    TMsgList TDialogAction::*list;
+  };
+  const Case cases[] = {{"Greeting", &TDialogAction::Prompt},
+                        {"OnTransfer", &TDialogAction::PromptTr},
+                        {"OnWrongInput", &TDialogAction::PromptWrong},
+                        {"OnFailureTransfer", &TDialogAction::PromptTrFail}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sheet);
+    TDialogAction a(1);
+    a.Action = atDialByName;
+    TfrmActionEd dlg(script, &project);
+    dlg.SetFormMode(eamUserInput);
+    dlg.SetAction(a);
+    dlg.show();
+    ASSERT_EQ(Utc::command(&dlg, c.sheet), 0);
+    bool filled = false;
+    const int handle = Utc::command(&dlg, "AddPrompt", "", [&](QWidget* w) {
+      auto* d = qobject_cast<TfrmEditMessage*>(w);
+      ASSERT_NE(d, nullptr);
+      Utc::set(d, "Type", QStringLiteral("local file"));
+      Utc::set(d, "File", QStringLiteral("menu.wav"));
+      filled = Utc::command(d, "OK") == 0;
+    });
+    EXPECT_GT(handle, 0);
+    EXPECT_TRUE(filled);
+    EXPECT_EQ(Utc::command(&dlg, "AllowInput", "true"), 0);
+    TDialogAction out(1);
+    dlg.Apply(out);
+    for (const Case& other : cases) {
+      const TMsgList& l = out.*(other.list);
+      EXPECT_EQ(l.Count(), &other == &c ? 1 : 0) << other.sheet;
+      EXPECT_EQ(l.Interruptable, &other == &c) << other.sheet;
+    }
+    EXPECT_EQ((out.*(c.list)).Items[0].Path, QStringLiteral("menu.wav"));
+  }
+  // The hang-up action's prompts are read-only: no prompt dialog, no waiting left behind.
+  TDialogAction hang(0);
+  TfrmActionEd dlg(script, &project);
+  dlg.SetFormMode(eamHangupAction);
+  dlg.SetAction(hang);
+  dlg.show();
+  EXPECT_EQ(Utc::command(&dlg, "AddPrompt"), -1);
+  EXPECT_FALSE(ModalWaiterPending());
+}
+
 TEST_F(ScheduleWindow, ActionEditorFramesDecideWhenOKIsPossible) {
   TAAScript script;
   script.AddDialog(QStringLiteral("Root_dialog"));
