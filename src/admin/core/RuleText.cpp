@@ -100,10 +100,9 @@ QDateTime TRulesReader::ReadDate() {
   Skip(1);
   const qint32 year = ReadInteger();
   const QDate date(year, int(n), day);
-  // An impossible date is refused rather than read as some other day.
-  if (!date.isValid())
-    throw ERuleConvertError(QStringLiteral("'%1/%2/%3' is not a valid date").arg(n).arg(day).arg(year));
-  return QDateTime(date, QTime(0, 0));
+  // An impossible date reads as today: refusing it would end the reading of the whole rule, and a
+  // rule kept after that question loses every element after the date.
+  return QDateTime(date.isValid() ? date : QDate::currentDate(), QTime(0, 0));
 }
 
 quint16 TRulesReader::ReadTime() {

@@ -609,6 +609,93 @@ TEST(RuleDescription, FindMeRowsAndStatementCommands) {
   EXPECT_FALSE(remaining->GetMenuVisible());
 }
 
+// A press on a try's menu mark opens its statement menu: Move Statement Down swaps it with the
+// next try, Delete Statement removes it; the last try left offers no delete.
+TEST(RuleDescription, TheMenuMarkOpensTheStatementMenu) {
+  TCallRuleConditions l(DB_ID{0, 1});
+  l.FillList();
+  l.GetConditionByClassType<TAnyCallEvent>()->SetActive(true);
+  TCallHandlingAction* a = l.GetAction();
+  a->FActionType = chraFindMe;
+  a->FUndefined = false;
+  a->ActivateFindMe();
+  auto* first = l.GetConditionByClassType<TTryDestination>();
+  first->SetContacts(QStringLiteral("\"#100\""));
+  first->FUndefined = false;
+  bool others = false;
+  ASSERT_EQ(EditRuleElement(l.GetConditionByClassType<TTryAddMoreContacts>(), 1, others, nullptr), 1);
+  auto* second = l.GetLastActiveConditionByType<TTryDestination>();
+  ASSERT_NE(second, first);
+  second->SetContacts(QStringLiteral("\"#200\""));
+  second->FUndefined = false;
+  l.SetRestrictions(false);
+  TFrameRuleDescription d;
+  d.SetConditions(&l);
+  d.resize(520, 400);
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  int changes = 0;
+  d.OnChange = [&] { ++changes; };
+  auto tries = [&] {
+    QStringList out;
+    for (int i = 0; i < l.Count(); ++i)
+      if (auto* t = dynamic_cast<TTryDestination*>(l.GetRule(i)); t && t->FActive) out << t->FContacts;
+    return out;
+  };
+  // Presses the menu mark of the element's row and picks `text` from the menu; what it offered.
+  auto pressMark = [&](TBaseRuleElement* e, const QString& text) {
+    int row = -1;
+    for (size_t r = 0; r < d.Rows().size(); ++r)
+      if (d.Rows()[r].Element == e) row = int(r);
+    EXPECT_GE(row, 0);
+    QStringList offered;
+    QTimer wait;  // picks once the menu shows
+    wait.setInterval(10);
+    QObject::connect(&wait, &QTimer::timeout, [&wait, &offered, text] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      wait.stop();
+      for (QAction* act : menu->actions()) {
+        offered << (act->isSeparator() ? QStringLiteral("-") : act->text() + (act->isEnabled() ? "" : " (off)"));
+        if (act->text() == text) menu->setActiveAction(act);
+      }
+      QTest::keyClick(menu, Qt::Key_Return);
+    });
+    wait.start();
+    const QPoint mark(8, row * d.List()->RowHeight() + d.List()->RowHeight() / 2);
+    QTest::mouseMove(d.List(), mark);
+    QTest::mouseClick(d.List(), Qt::LeftButton, {}, mark);
+    return offered;
+  };
+  ASSERT_EQ(tries(), (QStringList{QStringLiteral("100"), QStringLiteral("200")}));
+
+  EXPECT_EQ(pressMark(first, QStringLiteral("Move Statement Down")),
+            (QStringList{QStringLiteral("Delete Statement"), QStringLiteral("-"), QStringLiteral("Move Statement Up (off)"),
+                         QStringLiteral("Move Statement Down")}));
+  EXPECT_EQ(tries(), (QStringList{QStringLiteral("200"), QStringLiteral("100")}));
+  EXPECT_EQ(changes, 1);
+
+  EXPECT_EQ(pressMark(second, QStringLiteral("Delete Statement")),
+            (QStringList{QStringLiteral("Delete Statement"), QStringLiteral("-"), QStringLiteral("Move Statement Up (off)"),
+                         QStringLiteral("Move Statement Down")}));
+  EXPECT_EQ(tries(), QStringList{QStringLiteral("100")});
+  EXPECT_EQ(changes, 2);
+
+  // The last try can be neither deleted nor moved: it has no menu mark, and a press there changes
+  // nothing.
+  EXPECT_FALSE(first->GetMenuVisible());
+  int row = -1;
+  for (size_t r = 0; r < d.Rows().size(); ++r)
+    if (d.Rows()[r].Element == first) row = int(r);
+  ASSERT_GE(row, 0);
+  const QPoint mark(8, row * d.List()->RowHeight() + d.List()->RowHeight() / 2);
+  QTest::mouseMove(d.List(), mark);
+  QTest::mouseClick(d.List(), Qt::LeftButton, {}, mark);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_EQ(tries(), QStringList{QStringLiteral("100")});
+  EXPECT_EQ(changes, 2);
+}
+
 // Entering the description with the keyboard selects the first row with a value (never a header);
 // Down then moves to the next such row.
 TEST(RuleDescription, EnteringSelectsTheFirstRowWithAValue) {

@@ -32,6 +32,10 @@
 #include "../../sim/SimTestSupport.h"
 #include "../central/CentralTestSupport.h"
 #include "CallRuleWindowsSupport.h"
+#include "../core/HelpProbe.h"
+#include "kdb/KDBUtils.h"
+#include "kdb/VelmGroups.h"
+#include "uilib/dbmgr/DMC_Exports.h"
 
 using namespace callrules_test;
 using namespace central_test;
@@ -403,6 +407,117 @@ TEST_F(CallRuleWindows, FindMeLinesTakeATypedNumberAndTheOwnersPhones) {
   QTest::mouseClick(none.Line(0)->stSelectPhoneID, Qt::LeftButton);
   EXPECT_TRUE(asked);
   EXPECT_TRUE(none.Line(0)->pnlEmpty->isVisible());
+
+  // The device dialog reads the system's phones when none have been read yet.
+  CentralLists().ResidentDevices->Clear();
+  TfrmCallRuleDevice device;
+  auto* combo = device.findChild<QComboBox*>(QStringLiteral("cbPhoneID"));
+  ASSERT_NE(combo, nullptr);
+  QStringList offered;
+  for (int i = 0; i < combo->count(); ++i) offered << combo->itemText(i);
+  EXPECT_EQ(offered, (QStringList{QStringLiteral("SEP-A"), QStringLiteral("SEP-B")}));
+}
+
+// On a system in a network group the rules window offers its location filter; moving a rule
+// across a rule the filter hides warns, and "All Locations" then shows the order that results.
+TEST_F(CallRuleWindows, TheLocationFilterWarnsOfMovesAcrossHiddenRules) {
+  KDB_VelmGroups::RegisterVelmGroupsClasses();  // as the program's start-up does
+  auto& groups = KDB_VelmGroups::TVelmGroupsModule::Instance();
+  std::unique_ptr<KDB_VelmGroups::TVelmGroupLocalData> local(groups.Clone_local());
+  ASSERT_NE(local, nullptr);
+  local->my_role = KDB_VelmGroups::TVelmGroupRole::VELMGRP_MASTER;
+  local->my_id = 1;
+  TransactionDescription t{};
+  DMC_AdminStartTransaction(&t);
+  ASSERT_EQ(t.ValType, trid_VALID);
+  groups.QueueForUpdate(t, {local.get()});
+  DMC_AdminCommitTransaction();
+  TKDBModulesList::Get().RefreshChanged();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return groups.local() && groups.local()->my_role == KDB_VelmGroups::TVelmGroupRole::VELMGRP_MASTER;
+  }, 10000));
+  RuleLocationsProvider() = [] {
+    return std::vector<TRuleLocation>{{QStringLiteral("Boston"), 7}, {QStringLiteral("Denver"), 8}, {QStringLiteral("Chicago"), 9}};
+  };
+
+  const DB_ID owner = id(user);
+  auto list = std::make_unique<TVelmAdminCallRuleList>(owner, false, DB_ID{0, 1});
+  list->FDoNotLoad = true;
+  const struct {
+    const char* name;
+    int location;  // 0: no location condition
+  } made[] = {{"Boston calls", 7}, {"Denver calls", 8}, {"Everywhere", 0}};
+  for (const auto& m : made) {
+    auto r = std::make_unique<TCallRule>(owner, true);
+    r->CallConditions().FillList();
+    r->FName = QLatin1String(m.name);
+    r->FEnabled = true;
+    r->SetNumber(list->Count());
+    if (m.location) {
+      auto* where = r->CallConditions().GetConditionByClassType<TLocationRule>();
+      where->FLocationID = m.location;
+      where->FUndefined = false;
+      where->SetActive(true);
+    }
+    list->Add(std::move(r));
+  }
+  TfrmCallRules w;
+  w.SetList(std::move(list));
+  w.OwnerID = owner;
+  w.OwnerUser = true;
+  w.PrepareData();
+  w.show();
+  QListWidget* rules = w.Rules();
+  auto rows = [&] {
+    QStringList n;
+    for (int row = 0; row < rules->count(); ++row) n << w.RuleOfRow(row)->FName;
+    return n;
+  };
+  auto* locations = w.findChild<QComboBox*>(QStringLiteral("cmLocations"));
+  ASSERT_NE(locations, nullptr);
+  ASSERT_TRUE(locations->isVisible());
+  QStringList offered;
+  for (int i = 0; i < locations->count(); ++i) offered << locations->itemText(i);
+  EXPECT_EQ(offered, (QStringList{QStringLiteral("All Locations"), QStringLiteral("Boston"), QStringLiteral("Denver"),
+                                  QStringLiteral("Chicago")}));
+
+  locations->setCurrentIndex(1);  // Boston: the Denver rule is hidden
+  EXPECT_EQ(rows(), (QStringList{QStringLiteral("Boston calls"), QStringLiteral("Everywhere")}));
+  rules->setCurrentRow(1);
+  const int before = SuppressedMessages().size();
+  QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("btUp")), Qt::LeftButton);
+  ASSERT_EQ(SuppressedMessages().size(), before + 1);
+  EXPECT_EQ(SuppressedMessages().back(),
+            QStringLiteral("You just changed order of rules that are currently hidden with location filter.\rPlease check "
+                           "changes in \"All Locations\" mode!"));
+  EXPECT_EQ(rows(), (QStringList{QStringLiteral("Everywhere"), QStringLiteral("Boston calls")}));
+  EXPECT_TRUE(w.IsChanged());
+
+  locations->setCurrentIndex(0);
+  EXPECT_EQ(rows(), (QStringList{QStringLiteral("Everywhere"), QStringLiteral("Denver calls"), QStringLiteral("Boston calls")}));
+  // Neighbours in the rule list move without a warning.
+  rules->setCurrentRow(1);
+  QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("btUp")), Qt::LeftButton);
+  EXPECT_EQ(SuppressedMessages().size(), before + 1);
+  EXPECT_EQ(rows(), (QStringList{QStringLiteral("Denver calls"), QStringLiteral("Everywhere"), QStringLiteral("Boston calls")}));
+
+  // With the unconditional rule on top, its separator shows only while a row follows it under the
+  // chosen location.
+  w.List()->Add(CreateUnconditionalRule(owner));
+  for (int i = w.List()->Count() - 1; i > 0; --i) w.List()->Exchange(i, i - 1);
+  rules->setCurrentRow(1);
+  QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("btDelete")), Qt::LeftButton);  // Everywhere
+  auto shown = [&] {
+    QStringList n;
+    for (int row = 0; row < rules->count(); ++row) n << (w.RuleOfRow(row) ? w.RuleOfRow(row)->FName : QStringLiteral("-"));
+    return n;
+  };
+  EXPECT_EQ(shown(), (QStringList{QStringLiteral("Call Forwarding"), QStringLiteral("-"), QStringLiteral("Denver calls"),
+                                  QStringLiteral("Boston calls")}));
+  locations->setCurrentIndex(3);  // Chicago: no rule of its own
+  EXPECT_EQ(shown(), QStringList{QStringLiteral("Call Forwarding")});
+  locations->setCurrentIndex(2);  // Denver
+  EXPECT_EQ(shown(), (QStringList{QStringLiteral("Call Forwarding"), QStringLiteral("-"), QStringLiteral("Denver calls")}));
 }
 
 // The rule list's keys (Insert, Enter, Delete) and pop-up menu, the description without a rule,
@@ -494,6 +609,68 @@ TEST(CallRuleList, KeysMenuAndTheNoAnswerRuleShownLast) {
   EXPECT_EQ(rules->contextMenuPolicy(), Qt::NoContextMenu);
   QTest::keyClick(rules, Qt::Key_Delete);
   EXPECT_EQ(names(), QStringList{QStringLiteral("Third")});
+}
+
+// A user's rules dialog: deleting the last rule below the unconditional rule takes the separator
+// with it (no separator stands alone at the bottom), a new rule brings it back; Help asks for the
+// dialog's topic.
+TEST(CallRuleList, TheSeparatorGoesWithTheLastRuleBelowItAndHelpIsOffered) {
+  HelpProbe main;  // made before the dialog, as the program's main window is
+  RuleLocationsProvider() = [] { return std::vector<TRuleLocation>{}; };
+  const DB_ID owner{0, 9};
+  auto list = std::make_unique<TVelmAdminCallRuleList>(owner, true, DB_ID{0, 1});
+  list->FDoNotLoad = true;
+  list->Add(CreateUnconditionalRule(owner));
+  auto only = std::make_unique<TCallRule>(owner, true);
+  only->CallConditions().FillList();
+  only->FName = QStringLiteral("Only");
+  only->SetNumber(1);
+  list->Add(std::move(only));
+  TCallRulesMotherForm host;
+  TfrmCallRules& w = *host.CallRulesForm();
+  w.SetList(std::move(list));
+  w.OwnerID = owner;
+  w.OwnerUser = true;
+  w.OwnerName = QStringLiteral("Carl");
+  host.show();
+  host.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+  QListWidget* rules = w.Rules();
+  auto rows = [&] {
+    QStringList n;
+    for (int row = 0; row < rules->count(); ++row) n << (w.RuleOfRow(row) ? w.RuleOfRow(row)->FName : QStringLiteral("-"));
+    return n;
+  };
+  ASSERT_EQ(rows(), (QStringList{QStringLiteral("Call Forwarding"), QStringLiteral("-"), QStringLiteral("Only")}));
+
+  rules->setCurrentRow(2);
+  rules->setFocus();
+  QTest::keyClick(rules, Qt::Key_Delete);
+  EXPECT_EQ(rows(), QStringList{QStringLiteral("Call Forwarding")});
+  EXPECT_EQ(rules->currentRow(), 0);
+  EXPECT_FALSE(w.aDelete->isEnabled());
+  EXPECT_FALSE(w.aDown->isEnabled());
+  EXPECT_TRUE(host.findChild<QPushButton*>(QStringLiteral("btnOk"))->isEnabled());
+
+  // A new rule stands below the separator again.
+  whenModal("TfrmCallRulesEditor", [](QWidget* ed) {
+    auto* editor = static_cast<TfrmCallRulesEditor*>(ed);
+    TCallRuleConditions* l = editor->ConditionList();
+    for (int i = 0; i < l->Count(); ++i) l->GetRule(i)->SetActive(false);
+    l->GetConditionByClassType<TBusyEvent>()->SetActive(true);
+    editor->NameEdit()->setText(QStringLiteral("Busy"));
+    editor->accept();
+  });
+  rules->setFocus();
+  QTest::keyClick(rules, Qt::Key_Insert);
+  EXPECT_EQ(rows(), (QStringList{QStringLiteral("Call Forwarding"), QStringLiteral("-"), QStringLiteral("Busy")}));
+
+  auto* help = host.findChild<QPushButton*>(QStringLiteral("btnHelp"));
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(help->text(), QStringLiteral("Help"));
+  QTest::mouseClick(help, Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return main.requested.size() == 1; }, 10000));
+  EXPECT_TRUE(host.isVisible());
 }
 
 // OK of the rules dialog hands the edited list to a profile that had none, without reading the

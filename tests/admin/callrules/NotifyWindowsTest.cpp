@@ -23,6 +23,7 @@
 #include "../../sim/SimTestSupport.h"
 #include "../central/CentralTestSupport.h"
 #include "CallRuleWindowsSupport.h"
+#include "../core/HelpProbe.h"
 
 using namespace callrules_test;
 using namespace central_test;
@@ -213,6 +214,19 @@ TEST_F(NotifyWindows, ARefusedStoreKeepsTheWindowAndItsEdits) {
   read.FUserID = id(user);
   read.Velm_GetRules();
   EXPECT_EQ(read.Count(), 1);
+}
+
+// The window's Help button asks for its topic and leaves the window open.
+TEST_F(NotifyWindows, HelpIsOfferedAndKeepsTheWindowOpen) {
+  HelpProbe main;  // made before the window, as the program's main window is
+  TfrmVMNotificationBase host(nullptr, id(user), vmnrot_User, true);
+  host.show();
+  auto* help = host.findChild<QPushButton*>(QStringLiteral("btnHelp"));
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(help->text(), QStringLiteral("Help"));
+  QTest::mouseClick(help, Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return main.requested.size() == 1; }, 10000));
+  EXPECT_TRUE(host.isVisible());
 }
 
 // The list's pop-up menu (opened with the menu key) offers the five commands and deletes through

@@ -79,10 +79,11 @@ TEST_F(CallRulesModel, ReaderDatesAndTimes) {
     TRulesReader r(QLatin1String(c.text));
     EXPECT_EQ(r.ReadDate().date(), c.date) << c.text;
   }
-  // An impossible date is refused, never read as another day.
-  for (const char* impossible : {"2/30/2024", "0/1/2024", "-3/1/2024", "2/29/2023", "12/32/2024"}) {
+  // An impossible date reads as today, and the reading goes on after it.
+  for (const char* impossible : {"2/30/2024 7", "0/1/2024 7", "-3/1/2024 7", "2/29/2023 7", "12/32/2024 7"}) {
     TRulesReader r{QLatin1String(impossible)};
-    EXPECT_THROW(r.ReadDate(), ERuleConvertError) << impossible;
+    EXPECT_EQ(r.ReadDate(), QDateTime(QDate::currentDate(), QTime(0, 0))) << impossible;
+    EXPECT_EQ(r.ReadInteger(), 7) << impossible;
   }
   TRulesReader unix(QStringLiteral("13"));
   EXPECT_EQ(unix.ReadDate(), QDateTime(QDate(1970, 1, 1), QTime(0, 0, 13), QTimeZone::utc()));
@@ -465,6 +466,17 @@ TEST_F(CallRulesModel, ReadingValues) {
   const TDateSpan s = element<TDateSpanRule>(*span)->FDateSpanList.Items.at(0);
   EXPECT_EQ(s.FDateFrom.date(), QDate::currentDate());
   EXPECT_EQ(s.FDateTo.date(), QDate(2024, 3, 1));
+
+  // A stored impossible date costs that date only: the rest of the rule is read.
+  auto impossible = ruleFromText(
+      QStringLiteral("(Version 2) (Triggers (AnyCall)) (Conditions (DateRange( -1 -1 2/30/2024 12/31/2030)) (WeekDays 62)) "
+                     "(Actions (ForwardToVM 3))"));
+  const TDateSpan kept = element<TDateSpanRule>(*impossible)->FDateSpanList.Items.at(0);
+  EXPECT_EQ(kept.FDateFrom.date(), QDate::currentDate());
+  EXPECT_EQ(kept.FDateTo.date(), QDate(2030, 12, 31));
+  EXPECT_TRUE(element<TWeekDaysRule>(*impossible)->FActive);
+  EXPECT_EQ(impossible->CallConditions().GetAction()->FActionType, chraVoiceMail);
+  EXPECT_EQ(impossible->CallConditions().GetAction()->FForwardGreeting, 3);
 
   auto presence = ruleFromText(QStringLiteral("(Version 2) (Triggers) (Conditions (Presence 3 12 -1)) (Actions (Reject))"));
   EXPECT_EQ(element<TPresenceRule>(*presence)->FPresences, 1u << 3);

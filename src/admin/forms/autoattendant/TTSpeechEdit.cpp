@@ -335,12 +335,16 @@ void TfrmTTSpeechEdit::btOKClick() {
   accept();
 }
 
-void TfrmTTSpeechEdit::btCancelClick() {
-  AA_SoundPlayer().Stop();
+void TfrmTTSpeechEdit::btCancelClick() { reject(); }
+
+void TfrmTTSpeechEdit::reject() {
+  btStopClick();
   if (FIsNew && FIsNewFileGenerated) QFile::remove(ACurProjDir + edWavFileName->text());
+  FIsNewFileGenerated = false;
   if (!FTempFileName.isEmpty()) {
     QFile::remove(ACurProjDir + FOldFileName);
     QFile::copy(FTempFileName, ACurProjDir + FOldFileName);
+    FTempFileName.clear();
   }
-  reject();
+  TVelmDialog::reject();
 }

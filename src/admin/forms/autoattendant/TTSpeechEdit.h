@@ -100,6 +100,8 @@ public:
   void btOKClick();
   void btCancelClick();
   void UpdateControls();
+  // Escape and the window's close button cancel as the Cancel button does.
+  void reject() override;
 
 protected:
   void showEvent(QShowEvent* e) override;

@@ -1,6 +1,7 @@
 // UI-test wrappers of the schedule window, the schedule record dialog and the holiday dialog.
 #include "core/ServerRecords.h"
 
+#include "AAFrameTableView.h"
 #include "AAWindows.h"
 #include "frmHolidaysListU.h"
 #include "frmScheduler.h"
@@ -65,6 +66,7 @@ public:
           f->ScheduleGrid->setFocus();
           f->ScheduleGrid->setCurrentItem(item);
           item->setSelected(true);
+          if (f->FrameTable->OnChangePos) f->FrameTable->OnChangePos();  // the list's click
           f->Modified();
           return true;
         }

@@ -221,8 +221,8 @@ public:
     if (c == QLatin1String("Exactly")) return SelectRadioButton(f->FrameDialByName->rbExactly);
     if (c == QLatin1String("SpeakTheNames")) return DoCheckBox(f->FrameDialByName->chSpeakNames, P2());
     TFramePromptEd* prompts = currentPromptFrame(*f);
-    if (c == QLatin1String("AddPrompt")) return prompts ? ModalButton(prompts->btAdd, QStringLiteral("TfrmEditMessage")) : -1;
-    if (c == QLatin1String("EditPrompt")) return prompts ? ModalButton(prompts->btEdit, QStringLiteral("TfrmEditMessage")) : -1;
+    if (c == QLatin1String("AddPrompt")) return prompts ? ModalAction(prompts->aAdd, QStringLiteral("TfrmEditMessage")) : -1;
+    if (c == QLatin1String("EditPrompt")) return prompts ? ModalAction(prompts->aEdit, QStringLiteral("TfrmEditMessage")) : -1;
     if (c == QLatin1String("AllowInput")) return prompts ? DoCheckBox(prompts->chInterPrompt, P2()) : -1;
     return -1;
   }

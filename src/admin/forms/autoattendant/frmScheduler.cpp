@@ -185,9 +185,13 @@ TfrmScheduleRecord::TfrmScheduleRecord(QWidget* parent) : TVelmDialog(parent) {
   g->addWidget(FrameDateRange1, 1, 2, 3, 2);
   g->addWidget(FrameHoliday1, 1, 2, 3, 2);
   g->addWidget(checkAllDay, 4, 0, 1, 2);
-  g->addWidget(new QLabel(QStringLiteral("From"), this), 5, 0);
+  lbTimeFrom = new QLabel(QStringLiteral("From"), this);
+  lbTimeFrom->setObjectName(QStringLiteral("lbTimeFrom"));
+  lbTimeTo = new QLabel(QStringLiteral("To"), this);
+  lbTimeTo->setObjectName(QStringLiteral("lbTimeTo"));
+  g->addWidget(lbTimeFrom, 5, 0);
   g->addWidget(TimeFrom, 5, 1);
-  g->addWidget(new QLabel(QStringLiteral("To"), this), 5, 2);
+  g->addWidget(lbTimeTo, 5, 2);
   g->addWidget(TimeTo, 5, 3);
   g->addWidget(new QLabel(QStringLiteral("Script"), this), 6, 0);
   g->addWidget(cbWorkflow, 6, 1, 1, 3);
@@ -230,10 +234,14 @@ void TfrmScheduleRecord::DateTypeGroupClick() {
   if (t == dtHolidays) FrameHoliday1->UpdateButtons();
 }
 
+void TfrmScheduleRecord::UpdateTimeControls() {
+  const bool on = !checkAllDay->isChecked() && EditAllowed();
+  for (QWidget* w : std::initializer_list<QWidget*>{TimeFrom, TimeTo, lbTimeFrom, lbTimeTo}) w->setEnabled(on);
+}
+
 void TfrmScheduleRecord::checkAllDayClick() {
   const bool all = checkAllDay->isChecked();
-  TimeFrom->setEnabled(!all && EditAllowed());
-  TimeTo->setEnabled(!all && EditAllowed());
+  UpdateTimeControls();
   if (!all) {
     const QTime now = QTime::currentTime();
     TimeFrom->setTime(QTime(now.hour(), now.minute()));
@@ -588,6 +596,8 @@ void TfrmAAScheduler::UpdateControls() {
 
 void TfrmAAScheduler::SetIsModified(bool v) {
   FIsModified = v;
+  // A drag under way when the changes go must not mark the window modified once it ends.
+  if (!v) FrameCalendar->ClearModified();
   btApply->setEnabled(v);
   btClose->setText(v ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
 }
@@ -654,8 +664,7 @@ void TfrmAAScheduler::aEditExecute() {
   dlg.TimeFrom->setTime(r->TimeFrom);
   dlg.TimeTo->setTime(r->TimeTo);
   dlg.checkAllDay->setChecked(r->IsAllDay());
-  dlg.TimeFrom->setEnabled(!r->IsAllDay() && TfrmScheduleRecord::EditAllowed());
-  dlg.TimeTo->setEnabled(!r->IsAllDay() && TfrmScheduleRecord::EditAllowed());
+  dlg.UpdateTimeControls();
   dlg.SetDateType(r->DateType);
   dlg.cbWorkflow->setCurrentIndex(dlg.cbWorkflow->findText(r->AAName));
   dlg.edName->setText(r->Name);
@@ -774,16 +783,12 @@ void TfrmAAScheduler::RollbackChanges() {
 }
 
 bool TfrmAAScheduler::SaveScheduleList() {
-  // A deletion the system refuses stays pending, so the schedule is not lost from sight.
-  std::vector<DB_ID> refused;
-  for (const DB_ID& id : FDeletedSchedules) {
-    if (DeleteScript(id) < 0) refused.push_back(id);
-  }
-  FDeletedSchedules = refused;
-  if (!refused.empty()) {
-    ShowErrorDlg(QStringLiteral("DB error occured while deleting the script."));
-    return false;
-  }
+  // A deletion the system refuses (the schedule is gone already, or is not to be deleted) is
+  // reported and the rest is stored: kept pending, it would refuse every later Apply as well.
+  const std::vector<DB_ID> deleted = std::move(FDeletedSchedules);
+  FDeletedSchedules.clear();
+  for (const DB_ID& id : deleted)
+    if (DeleteScript(id) < 0) ShowErrorDlg(QStringLiteral("DB error occured while deleting the script."));
   try {
     for (int i = 0; i < FAAList->Count(); ++i) {
       TUIScheduleList& list = FAAList->AASettings(i)->Schedule;

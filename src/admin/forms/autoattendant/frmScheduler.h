@@ -66,6 +66,8 @@ public:
   void SetWarning(bool b);
   void DateTypeGroupClick();
   void checkAllDayClick();
+  // The time pickers and their labels follow "Active all day long" (and the edit right).
+  void UpdateTimeControls();
   void btOkClick();
   TDateType DateType() const;
   void SetDateType(TDateType t);
@@ -79,6 +81,8 @@ public:
   QCheckBox* checkAllDay = nullptr;
   QTimeEdit* TimeFrom = nullptr;
   QTimeEdit* TimeTo = nullptr;
+  QLabel* lbTimeFrom = nullptr;
+  QLabel* lbTimeTo = nullptr;
   QComboBox* cbWorkflow = nullptr;
   QLabel* lbWarning = nullptr;
   QPushButton* btOk = nullptr;

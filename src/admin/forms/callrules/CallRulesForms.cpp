@@ -346,7 +346,7 @@ void TfrmCallRules::FillRulesListBox() {
                              : item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(r.FEnabled ? Qt::Checked : Qt::Unchecked);
     if (&r == selected) selectRow = FRules->count() - 1;
-    if (OwnerUser && r.IsPrivileged() && i < FCallRules->Count() - 1) {
+    if (OwnerUser && r.IsPrivileged() && HasLaterRule(i, filter)) {
       auto* sep = new QListWidgetItem(QStringLiteral("----"), FRules);
       sep->setData(Qt::UserRole, QVariant::fromValue<void*>(nullptr));
       sep->setFlags(Qt::NoItemFlags);
@@ -355,6 +355,16 @@ void TfrmCallRules::FillRulesListBox() {
   FFilling = false;
   FRules->setCurrentRow(selectRow >= 0 ? selectRow : (FRules->count() > 0 ? 0 : -1));
   UpdateButtons();
+}
+
+// A rule that gets a row after position i of the rule list: a separator below a privileged rule
+// with no row after it would stand alone at the bottom.
+bool TfrmCallRules::HasLaterRule(int i, int filter) const {
+  for (int j = i + 1; j < FCallRules->Count(); ++j) {
+    const TCallRule& r = FCallRules->Rules(j);
+    if (!r.FDeleted && r.FOwnerUser == OwnerUser && r.IsLocationRelevant(filter)) return true;
+  }
+  return false;
 }
 
 void TfrmCallRules::ShowSelected() {
@@ -512,6 +522,8 @@ TCallRulesMotherForm::TCallRulesMotherForm(QWidget* parent) : TUTCDialog(parent)
   FOk->setObjectName(QStringLiteral("btnOk"));
   FOk->setEnabled(false);
   box->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("btnCancel"));
+  // The help module binds every button named btnHelp to its window's topic.
+  box->addButton(QStringLiteral("Help"), QDialogButtonBox::HelpRole)->setObjectName(QStringLiteral("btnHelp"));
   connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(box);

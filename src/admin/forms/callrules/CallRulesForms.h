@@ -94,6 +94,7 @@ private:
   void Delete();
   void Move(int step);
   void ShowSelected();
+  bool HasLaterRule(int i, int filter) const;
   std::unique_ptr<TVelmAdminCallRuleList> FCallRules;
   bool FModified = false;
   bool FReadOnly = false;

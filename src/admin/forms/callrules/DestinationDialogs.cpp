@@ -54,8 +54,15 @@ TfrmCallRuleDevice::TfrmCallRuleDevice(QWidget* parent) : TUTCDialog(parent) {
   FCombo->setEditable(true);
   FCombo->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[!'()*\\-.0-9A-Za-z_~]*")), FCombo));
   QStringList ids;
-  if (const TResidentDeviceList* devices = CentralLists().ResidentDevices)
+  if (TResidentDeviceList* devices = CentralLists().ResidentDevices) {
+    // Nothing read yet: the system's phones are read first.
+    if (devices->Count() == 0) try {
+        devices->Velm_GetResidentDeviceList();
+      } catch (const EVelmDllException& e) {
+        ShowDLLException(e);
+      }
     for (int i = 0; i < devices->Count(); ++i) ids << devices->Devices(i)->UniqueId();
+  }
   ids.sort();
   FCombo->addItems(ids);
   FCombo->setCurrentIndex(-1);

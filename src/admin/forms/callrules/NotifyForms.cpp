@@ -712,6 +712,8 @@ TfrmVMNotificationBase::TfrmVMNotificationBase(QWidget* parent) : TUTCDialog(par
   FOk->setObjectName(QStringLiteral("btOK"));
   FOk->setDefault(true);
   box->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("btCancel"));
+  // The help module binds every button named btnHelp to its window's topic.
+  box->addButton(QStringLiteral("Help"), QDialogButtonBox::HelpRole)->setObjectName(QStringLiteral("btnHelp"));
   connect(box, &QDialogButtonBox::accepted, this, &TfrmVMNotificationBase::btOKClick);
   connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(box);

@@ -470,7 +470,34 @@ TEST_F(ScheduleWindow, TheDialogRefusesWhatCannotBeStored) {
   EXPECT_EQ(w.ScheduleList()->Count(), 1);
 }
 
-TEST_F(ScheduleWindow, ARefusedDeletionKeepsTheScheduleAndTheWindowModified) {
+// "Active all day long" locks both time pickers and their labels; clearing it frees them again.
+TEST_F(ScheduleWindow, AllDayLocksTheTimesAndTheirLabels) {
+  TfrmAAScheduler w;
+  w.show();
+  settle(20);
+  Utc::command(&w, "Add", "", [](QWidget* d) {
+    auto* dlg = static_cast<TfrmScheduleRecord*>(d);
+    auto timesEnabled = [dlg] {
+      QStringList on;
+      for (QWidget* t : std::initializer_list<QWidget*>{dlg->lbTimeFrom, dlg->TimeFrom, dlg->lbTimeTo, dlg->TimeTo})
+        if (t->isEnabled()) on << t->objectName();
+      return on;
+    };
+    ASSERT_TRUE(dlg->checkAllDay->isChecked());
+    EXPECT_EQ(timesEnabled(), QStringList());
+    QTest::mouseClick(dlg->checkAllDay, Qt::LeftButton);
+    EXPECT_EQ(timesEnabled(), (QStringList{QStringLiteral("lbTimeFrom"), QStringLiteral("TimeFrom"),
+                                           QStringLiteral("lbTimeTo"), QStringLiteral("TimeTo")}));
+    QTest::mouseClick(dlg->checkAllDay, Qt::LeftButton);
+    EXPECT_EQ(timesEnabled(), QStringList());
+    dlg->reject();
+  });
+  EXPECT_EQ(w.ScheduleList()->Count(), 0);
+}
+
+// A deletion the system refuses is reported and the rest of the changes is stored all the same;
+// the next Apply does not meet the refusal again.
+TEST_F(ScheduleWindow, ARefusedDeletionIsReportedAndTheRestIsStored) {
   {
     TfrmAAScheduler w;
     w.show();
@@ -486,10 +513,25 @@ TEST_F(ScheduleWindow, ARefusedDeletionKeepsTheScheduleAndTheWindowModified) {
   ASSERT_EQ(DeleteScript(id), 0);  // gone behind the window's back: its deletion now fails
   Utc::find(&w, "ScheduleName", QStringLiteral("Office"));
   EXPECT_EQ(Utc::command(&w, "Delete"), 0);
+  Utc::command(&w, "Add", "", [](QWidget* d) { fillSchedule(d, QStringLiteral("Night"), QStringLiteral("Main"), nullptr, nullptr); });
+  const int before = SuppressedMessages().size();
   EXPECT_EQ(Utc::command(&w, "Apply"), 0);
-  // The system refuses to delete a schedule it does not hold.
-  EXPECT_TRUE(w.IsModified());
+  // The system refuses to delete a schedule it does not hold; the new schedule is stored.
+  ASSERT_EQ(SuppressedMessages().size(), before + 1);
   EXPECT_EQ(lastMessage(), QStringLiteral("DB error occured while deleting the script."));
+  EXPECT_FALSE(w.IsModified());
+  {
+    TfrmAAScheduler again;
+    again.show();
+    settle(20);
+    ASSERT_EQ(again.ScheduleList()->Count(), 1);
+    EXPECT_EQ(again.ScheduleList()->Records(0)->Name, QStringLiteral("Night"));
+  }
+  // A later change is applied without meeting the refusal again.
+  Utc::command(&w, "Add", "", [](QWidget* d) { fillSchedule(d, QStringLiteral("Lunch"), QStringLiteral("Main"), nullptr, nullptr); });
+  EXPECT_EQ(Utc::command(&w, "Apply"), 0);
+  EXPECT_EQ(SuppressedMessages().size(), before + 1);
+  EXPECT_FALSE(w.IsModified());
 }
 
 TEST_F(ScheduleWindow, HolidaysAreEditedAppliedAndChosenBySchedules) {
@@ -819,6 +861,22 @@ TEST_F(ScheduleWindow, CalendarSelectsAndDragsSchedules) {
   EXPECT_EQ(w.ScheduleGrid->topLevelItem(0)->text(2), QStringLiteral("07:00 - 17:30"));
   // Lunch lies within the office hours: it carries the warning.
   EXPECT_TRUE(w.ScheduleList()->Records(1)->FHasWarnings);
+
+  // Another administrator's change arriving in the middle of a drag drops the changes; the drag
+  // that ends afterwards leaves the window unmodified.
+  ASSERT_EQ(Utc::command(&w, "Apply"), 0);
+  mouse(QEvent::MouseButtonPress, at(2.5, QTime(10, 0)));
+  mouse(QEvent::MouseButtonRelease, at(2.5, QTime(10, 0)));
+  ASSERT_NE(cal->FocusedSchedule(), nullptr);
+  const int start = cal->FocusedSchedule()->FRects.front().top();
+  mouse(QEvent::MouseButtonPress, origin + QPoint(int(2.5 * cal->CellWidth()), start));
+  mouse(QEvent::MouseMove, at(2.5, QTime(6, 5)));
+  EXPECT_TRUE(cal->IsModified());
+  qtvcl::MessageBus::Send(&w, VELM_SYSTEM_SERVICE_CHANGE);
+  EXPECT_FALSE(w.IsModified());
+  mouse(QEvent::MouseButtonRelease, at(2.5, QTime(6, 5)));
+  EXPECT_FALSE(w.IsModified());
+  EXPECT_FALSE(w.btApply->isEnabled());
 }
 
 TEST_F(ScheduleWindow, MessageFilesAreChosenRenamedAndDeleted) {
@@ -1349,6 +1407,63 @@ TEST_F(ScheduleWindow, TheActionEditorWrapperFindsAndSetsWebRequestRows) {
   EXPECT_EQ(out.ParamRec.WebRequests[1].Parameter, QStringLiteral("then"));
   EXPECT_EQ(out.ParamRec.WebRequests[1].Value, QStringLiteral("Sales"));
   EXPECT_EQ(out.ParamRec.WebRequests[0].Value, QStringLiteral("7"));
+}
+
+// "AddPrompt" and "AllowInput" work on the prompt sheet shown; read-only prompts open nothing.
+TEST_F(ScheduleWindow, TheActionEditorWrapperAddsPromptsOnTheShownSheet) {
+  TAAScript script;
+  script.AddDialog(QStringLiteral("Root_dialog"));
+  TMsgList files;
+  TMsgItem menu;
+  menu.MsgType = msgLocalFile;
+  menu.Path = QStringLiteral("menu.wav");
+  files.AddMsg(menu);
+  TAAProjectDef project{&script, &files, dir.path() + QLatin1Char('/'), 0, {}, {}};
+  struct Case {
+    const char* sheet;
+    TMsgList TDialogAction::*list;
+  };
+  const Case cases[] = {{"Greeting", &TDialogAction::Prompt},
+                        {"OnTransfer", &TDialogAction::PromptTr},
+                        {"OnWrongInput", &TDialogAction::PromptWrong},
+                        {"OnFailureTransfer", &TDialogAction::PromptTrFail}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sheet);
+    TDialogAction a(1);
+    a.Action = atDialByName;
+    TfrmActionEd dlg(script, &project);
+    dlg.SetFormMode(eamUserInput);
+    dlg.SetAction(a);
+    dlg.show();
+    ASSERT_EQ(Utc::command(&dlg, c.sheet), 0);
+    bool filled = false;
+    const int handle = Utc::command(&dlg, "AddPrompt", "", [&](QWidget* w) {
+      auto* d = qobject_cast<TfrmEditMessage*>(w);
+      ASSERT_NE(d, nullptr);
+      Utc::set(d, "Type", QStringLiteral("local file"));
+      Utc::set(d, "File", QStringLiteral("menu.wav"));
+      filled = Utc::command(d, "OK") == 0;
+    });
+    EXPECT_GT(handle, 0);
+    EXPECT_TRUE(filled);
+    EXPECT_EQ(Utc::command(&dlg, "AllowInput", "true"), 0);
+    TDialogAction out(1);
+    dlg.Apply(out);
+    for (const Case& other : cases) {
+      const TMsgList& l = out.*(other.list);
+      EXPECT_EQ(l.Count(), &other == &c ? 1 : 0) << other.sheet;
+      EXPECT_EQ(l.Interruptable, &other == &c) << other.sheet;
+    }
+    EXPECT_EQ((out.*(c.list)).Items[0].Path, QStringLiteral("menu.wav"));
+  }
+  // The hang-up action's prompts are read-only: no prompt dialog, no waiting left behind.
+  TDialogAction hang(0);
+  TfrmActionEd dlg(script, &project);
+  dlg.SetFormMode(eamHangupAction);
+  dlg.SetAction(hang);
+  dlg.show();
+  EXPECT_EQ(Utc::command(&dlg, "AddPrompt"), -1);
+  EXPECT_FALSE(ModalWaiterPending());
 }
 
 TEST_F(ScheduleWindow, ActionEditorFramesDecideWhenOKIsPossible) {

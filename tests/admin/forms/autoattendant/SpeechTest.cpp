@@ -14,12 +14,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <functional>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -471,48 +473,60 @@ TEST_F(Speech, TheDialogMakesAPromptAndItsDescription) {
   EXPECT_TRUE(readAll(folder + QStringLiteral("Sample.desc")).contains("Text=Hello%2C%0D%0Awelcome."));
 }
 
+// Cancelling by the button, by Escape or by the window's close button restores a prompt the
+// dialog overwrote and drops a file it made.
 TEST_F(Speech, CancelRestoresTheOverwrittenPromptAndDropsANewOne) {
   TTS_Manager().SetSettings(settingsFor(service));
   const QString folder = dir.path() + QLatin1Char('/');
-  {
-    QFile f(folder + QStringLiteral("greeting.wav"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("old prompt");
-  }
   TMsgList prompts;
   TMsgItem m;
   m.MsgType = msgText;
   m.Path = QStringLiteral("greeting.wav");
   prompts.AddMsg(m);
-  {
-    TfrmTTSpeechEdit dlg;
+  struct Way {
+    const char* name;
+    std::function<void(TfrmTTSpeechEdit&)> cancel;
+  };
+  const Way ways[] = {
+      {"Cancel button", [](TfrmTTSpeechEdit& d) { QTest::mouseClick(d.btCancel, Qt::LeftButton); }},
+      {"Escape", [](TfrmTTSpeechEdit& d) { QTest::keyClick(d.edText, Qt::Key_Escape); }},
+      {"window close", [](TfrmTTSpeechEdit& d) { d.close(); }},
+  };
+  auto generate = [&](TfrmTTSpeechEdit& dlg, const char* name, const char* text) {
     dlg.AMsgList = &prompts;
     dlg.ACurProjDir = folder;
     dlg.show();
-    settle(300);
-    dlg.edWavFileName->setText(QStringLiteral("greeting"));
-    dlg.SetText(QStringLiteral("New greeting"));
-    dlg.btTextToSpeech->click();  // asks before overwriting; the answer in test mode is Yes
-    EXPECT_EQ(lastMessage(), QStringLiteral("File greeting.wav already exists.\r\nDo you want to overwrite?"));
-    EXPECT_NE(readAll(folder + QStringLiteral("greeting.wav")), QByteArray("old prompt"));
-    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("greeting.temp")));
-    dlg.btCancel->click();
-    EXPECT_EQ(readAll(folder + QStringLiteral("greeting.wav")), QByteArray("old prompt"));
-  }
-  EXPECT_FALSE(QFile::exists(folder + QStringLiteral("greeting.temp")));
-  {
-    TfrmTTSpeechEdit dlg;
-    dlg.AMsgList = &prompts;
-    dlg.ACurProjDir = folder;
-    dlg.show();
-    settle(300);
-    dlg.edWavFileName->setText(QStringLiteral("fresh"));
-    dlg.SetText(QStringLiteral("Fresh"));
-    dlg.btTextToSpeech->click();
-    ASSERT_TRUE(QFile::exists(folder + QStringLiteral("fresh.wav")));
-    dlg.btCancel->click();
-    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("fresh.wav")));
-    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("fresh.desc")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.cbSpeaker->count() > 0; }, 10000));
+    dlg.edWavFileName->setText(QLatin1String(name));
+    dlg.SetText(QLatin1String(text));
+    QTest::mouseClick(dlg.btTextToSpeech, Qt::LeftButton);
+  };
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.name);
+    {
+      QFile f(folder + QStringLiteral("greeting.wav"));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("old prompt");
+    }
+    {
+      TfrmTTSpeechEdit dlg;
+      generate(dlg, "greeting", "New greeting");  // asks before overwriting; the answer in test mode is Yes
+      EXPECT_EQ(lastMessage(), QStringLiteral("File greeting.wav already exists.\r\nDo you want to overwrite?"));
+      EXPECT_NE(readAll(folder + QStringLiteral("greeting.wav")), QByteArray("old prompt"));
+      EXPECT_TRUE(QFile::exists(folder + QStringLiteral("greeting.temp")));
+      w.cancel(dlg);
+      EXPECT_EQ(dlg.result(), QDialog::Rejected);
+      EXPECT_EQ(readAll(folder + QStringLiteral("greeting.wav")), QByteArray("old prompt"));
+    }
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("greeting.temp")));
+    {
+      TfrmTTSpeechEdit dlg;
+      generate(dlg, "fresh", "Fresh");
+      ASSERT_TRUE(QFile::exists(folder + QStringLiteral("fresh.wav")));
+      w.cancel(dlg);
+      EXPECT_FALSE(QFile::exists(folder + QStringLiteral("fresh.wav")));
+      EXPECT_FALSE(QFile::exists(folder + QStringLiteral("fresh.desc")));
+    }
   }
 }
 
