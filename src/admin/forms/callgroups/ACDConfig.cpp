@@ -991,7 +991,20 @@ QWidget* TfrmACDConfig::CreateNumAssociationsPage() {
     switch (at.column()) {
       case 0: return NamedCellEditor<VelmGrid::TPhoneEdit>(parent, "edInboundDID");
       case 1: return NamedCellEditor<VelmGrid::TExtensionEdit>(parent, "edAssocExt");
-      case 2: return NamedCellEditor<QLineEdit>(parent, "edAssocDescription");
+      case 2: {
+        // Characters a description may not hold are dropped as they are typed or pasted.
+        auto* e = NamedCellEditor<QLineEdit>(parent, "edAssocDescription");
+        QObject::connect(e, &QLineEdit::textChanged, e, [e](const QString& text) {
+          const QString clean = DescriptionText(text);
+          if (clean == text) return;
+          const int cursor = e->cursorPosition() - int(text.left(e->cursorPosition()).size() -
+                                                       DescriptionText(text.left(e->cursorPosition())).size());
+          e->setText(clean);
+          e->setCursorPosition(std::max(0, cursor));
+          e->setModified(true);
+        });
+        return e;
+      }
       default: return nullptr;
     }
   }));
@@ -1327,11 +1340,12 @@ void TfrmACDConfig::ConnectChangeHandlers() {
   for (QWidget* page : pages) {
     for (QCheckBox* c : page->findChildren<QCheckBox*>())
       if (!qobject_cast<TframeQueueQuit*>(c->parentWidget())) connect(c, &QCheckBox::toggled, this, mark);
-    for (QRadioButton* r : page->findChildren<QRadioButton*>()) connect(r, &QRadioButton::toggled, this, mark);
+    for (QRadioButton* r : page->findChildren<QRadioButton*>())
+      if (r->parentWidget() != velmdvdOutPartyNum) connect(r, &QRadioButton::toggled, this, mark);
     for (QSpinBox* s : page->findChildren<QSpinBox*>()) connect(s, qOverload<int>(&QSpinBox::valueChanged), this, mark);
     for (QLineEdit* e : page->findChildren<QLineEdit*>())
       if (!e->parentWidget()->inherits("QComboBox") && !qobject_cast<TframeQueueAction*>(e->parentWidget()) &&
-          e != edCustomPhrase1 && e != edCustomPhrase2)
+          e != edCustomPhrase1 && e != edCustomPhrase2 && e != edOutPartyNum)
         connect(e, &QLineEdit::textEdited, this, mark);
     for (QComboBox* c : page->findChildren<QComboBox*>())
       if (!qobject_cast<TframeQueueAction*>(c->parentWidget()) && !qobject_cast<TframeQueueQuit*>(c->parentWidget()) &&
@@ -1343,6 +1357,16 @@ void TfrmACDConfig::ConnectChangeHandlers() {
   // The Fax DID marks the window modified even for an administrator who may not edit the group.
   connect(edFaxDID, &QLineEdit::textEdited, this, [this] {
     if (!FInternalChanges) SetIsModifiedEx(true, true);
+  });
+  // The outgoing calling party number is changed by whoever may change the group, also of another
+  // system: the choice and the typed number count without the supervisor's right.
+  for (QRadioButton* r : {rbOutPartyNumMainDID, rbOutPartyNumMainCompany, rbOutPartyNumCustom})
+    connect(r, &QRadioButton::clicked, this, [this] {
+      if (!FInternalChanges) SetIsModifiedEx(true, true);
+    });
+  connect(edOutPartyNum, &QLineEdit::textEdited, this, [this] { SetIsModifiedEx(true, true); });
+  connect(edOutPartyNum, &QLineEdit::editingFinished, this, [this] {
+    if (!FInternalChanges && edOutPartyNum->isModified()) SetIsModifiedEx(true, true);
   });
   // The memos hold at most their field's length, also while typing.
   LimitMemoLength(edDescription, 1024);
@@ -1627,8 +1651,8 @@ void TfrmACDConfig::DispatchReconnect() {
 }
 
 // Another administrator committed service changes: with unsaved edits they are merged into this
-// window's copies (the members are read again, after a warning when member edits would go);
-// without, everything is read again.
+// window's copies (the members are read again, so member edits go); without, everything is read
+// again.
 void TfrmACDConfig::HandleExtSystemServiceNotification(const TAdminUINotification& n) {
   SaveLastGridPos();
   if (FLastGroup && RowOfService(FLastGroup) >= 0) SaveTabs(FLastGroup);
@@ -1636,9 +1660,6 @@ void TfrmACDConfig::HandleExtSystemServiceNotification(const TAdminUINotificatio
   FInternalChanges = true;
   try {
     if (FIsModified) {
-      if (HasMemberEdits())
-        ShowWarningDlg(QStringLiteral("Changes in System Services by another administrator detected. Unsaved member changes in "
-                                      "ACD Groups window will be lost!"));
       TVelmSystemServiceList fresh;
       fresh.Velm_GetSystemServiceList();
       const int changed = FEditedServices->MergeWithExtUpdatedList(

@@ -84,6 +84,7 @@
 #include "ScreenPicture.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFont>
 
 using KDB_Acd::TACDGroup;
@@ -399,7 +400,7 @@ struct OtherAdminRename {
   ~OtherAdminRename() { TVelmSystemService::FreeStructure(record); }
 };
 
-TEST_F(ACDConfigWindow, AnotherAdministratorsServiceChangeIsMergedAfterAWarningForMemberEdits) {
+TEST_F(ACDConfigWindow, AnotherAdministratorsServiceChangeIsMergedAndMemberEditsGo) {
   TfrmACDConfig w;
   w.SelectRow(Find(w, QStringLiteral("Sales")));
   w.AssignMembers({0});
@@ -410,9 +411,8 @@ TEST_F(ACDConfigWindow, AnotherAdministratorsServiceChangeIsMergedAfterAWarningF
   OtherAdminRename other;
   w.DispatchExternalChanges(&other.notice);
   const QStringList shown = SuppressedMessages().mid(before);
-  ASSERT_EQ(shown.size(), 2) << shown.join(QLatin1Char('|')).toStdString();
-  EXPECT_TRUE(shown[0].contains(QStringLiteral("Unsaved member changes")));
-  EXPECT_EQ(shown[1], QStringLiteral("External changes of ACD services detected."));
+  // One information, after the new name is shown; the member edits go without a question.
+  EXPECT_EQ(shown, QStringList{QStringLiteral("External changes of ACD services detected.")});
   EXPECT_GE(Find(w, QStringLiteral("Lobby")), 0);
   EXPECT_EQ(Find(w, QStringLiteral("Reception")), -1);
   EXPECT_FALSE(w.HasMemberEdits());
@@ -1723,11 +1723,24 @@ TEST_F(ACDConfigWindow, AgentRecordingOptionsFollowTheSupervisorAndAccessRules) 
 
 TEST_F(ACDConfigWindow, InboundNumberDescriptionsKeepOnlyTheirCharacterSet) {
   TfrmACDConfig w;
-  w.SelectRow(Find(w, QStringLiteral("Support")));
+  ShowActive(w);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Support")), 2);
+  w.pcGroupDetails->setCurrentWidget(w.pgNumAssociations);
   w.AddAssociation();
   const int row = w.pvgInboundNumbers->rowCount() - 1;
-  ASSERT_TRUE(w.SetAssociationCell(row, 2, QStringLiteral("Night/line 2")));
-  EXPECT_EQ(w.GetCurACDGroup()->inbound_DIDs->GetItem(row)->description, QStringLiteral("Nightline2"));
+  // Typed: a slash and a blank never reach the editor; pasted: they are taken out, the rest stays.
+  auto* description = OpenCellEditor<QLineEdit>(w.pvgInboundNumbers, row, 2, "edAssocDescription");
+  ASSERT_NE(description, nullptr);
+  QTest::keyClicks(description, QStringLiteral("Night/line 2"));
+  EXPECT_EQ(description->text(), QStringLiteral("Nightline2"));
+  QApplication::clipboard()->setText(QStringLiteral("a/b c"));
+  QTest::keyClick(description, Qt::Key_End);
+  QTest::keyClick(description, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(description->text(), QStringLiteral("Nightline2abc"));
+  EXPECT_EQ(description->cursorPosition(), description->text().size());
+  QTest::keyClick(description, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.GetCurACDGroup()->inbound_DIDs->GetItem(row)->description, QStringLiteral("Nightline2abc"));
   ASSERT_TRUE(w.SetAssociationCell(row, 3, QStringLiteral("Do not change")));
   EXPECT_TRUE(w.GetCurACDGroup()->inbound_DIDs->GetItem(row)->moh_playlist.isEmpty());
   EXPECT_EQ(w.pvgInboundNumbers->item(row, 3)->text(), QStringLiteral("Do not change"));
@@ -1983,6 +1996,44 @@ TEST_F(ACDConfigWindow, WhatTheAdministratorMayChangeFollowsHisRightsAndTheGroup
   for (QWidget* c : std::initializer_list<QWidget*>{w.edFaxDID, w.cbFaxGroup, w.cbLanguage, w.rbOutPartyNumMainDID,
                                                     w.pvgInboundNumbers, w.rbGroupGlobal})
     EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
+}
+
+// A group of another system: who may change it (the full rights) changes its stored "Specify"
+// number, though he is no supervisor of it; the typed number is a change to apply and is stored.
+TEST_F(ACDConfigWindow, AnotherSystemsGroupTakesTheOutgoingNumberTypedByWhoMayChangeIt) {
+  ForgetWindowSettings forget;
+  const NetworkGroupOfTwo group;
+  {
+    TfrmACDConfig w;
+    ShowActive(w);
+    ClickCell(w.GroupGrid, Find(w, QStringLiteral("Support")), 2);
+    TVelmSystemService* sales = w.RowService(Find(w, QStringLiteral("Sales")));
+    sales->HomeSystem = 7;
+    KDB_Acd::TACDGroup* g = w.ACDConfig().GetACDGroupByServiceID(sales->PlanID);
+    ASSERT_NE(g, nullptr);
+    g->outgoing_party_number->type = KDB_Acd::TOutgoingPartySource::psSPECIFY_NUMBER;
+    g->outgoing_party_number->party_number = QStringLiteral("5550100");
+    ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+    ASSERT_TRUE(w.GetCurSysService()->IsAlien());
+    w.pcGroupDetails->setCurrentWidget(w.pgNumAssociations);
+    EXPECT_FALSE(w.rbOutPartyNumCustom->isEnabled());
+    ASSERT_TRUE(w.edOutPartyNum->isEnabled());
+    EXPECT_FALSE(w.btApply->isEnabled());
+    QTest::mouseClick(w.edOutPartyNum, Qt::LeftButton);
+    QTest::keyClick(w.edOutPartyNum, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w.edOutPartyNum, QStringLiteral("5550199"));
+    EXPECT_TRUE(w.IsModified());
+    ASSERT_TRUE(w.btApply->isEnabled()) << w.lblWarningInformation->text().toStdString();
+    QTest::mouseClick(w.btApply, Qt::LeftButton);
+    ASSERT_FALSE(w.IsModified()) << LastMessage().toStdString();
+  }
+  TfrmACDConfig second;
+  const TVelmSystemService* sales = second.RowService(Find(second, QStringLiteral("Sales")));
+  ASSERT_NE(sales, nullptr);
+  const KDB_Acd::TACDGroup* g = second.ACDConfig().GetACDGroupByServiceID(sales->PlanID);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->outgoing_party_number->type, KDB_Acd::TOutgoingPartySource::psSPECIFY_NUMBER);
+  EXPECT_EQ(g->outgoing_party_number->party_number, QStringLiteral("5550199"));
 }
 
 // What each kind shows: the tabs, the sections of its tabs and the member columns.
