@@ -991,7 +991,20 @@ QWidget* TfrmACDConfig::CreateNumAssociationsPage() {
     switch (at.column()) {
       case 0: return NamedCellEditor<VelmGrid::TPhoneEdit>(parent, "edInboundDID");
       case 1: return NamedCellEditor<VelmGrid::TExtensionEdit>(parent, "edAssocExt");
-      case 2: return NamedCellEditor<QLineEdit>(parent, "edAssocDescription");
+      case 2: {
+        // Characters a description may not hold are dropped as they are typed or pasted.
+        auto* e = NamedCellEditor<QLineEdit>(parent, "edAssocDescription");
+        QObject::connect(e, &QLineEdit::textChanged, e, [e](const QString& text) {
+          const QString clean = DescriptionText(text);
+          if (clean == text) return;
+          const int cursor = e->cursorPosition() - int(text.left(e->cursorPosition()).size() -
+                                                       DescriptionText(text.left(e->cursorPosition())).size());
+          e->setText(clean);
+          e->setCursorPosition(std::max(0, cursor));
+          e->setModified(true);
+        });
+        return e;
+      }
       default: return nullptr;
     }
   }));
@@ -1112,9 +1125,21 @@ QWidget* TfrmACDConfig::CreateRecordingPage() {
   CallRecordingGrid->setHorizontalHeaderLabels(
       {QStringLiteral("Agent"), QStringLiteral("Recording on demand"), QStringLiteral("Access to automatic recordings")});
   CallRecordingGrid->verticalHeader()->hide();
-  CallRecordingGrid->setColumnWidth(0, 215);
-  CallRecordingGrid->setColumnWidth(1, 130);
-  CallRecordingGrid->horizontalHeader()->setStretchLastSection(true);
+  // The agent's name takes the free width; the two options keep theirs (at least their captions'),
+  // centred.
+  {
+    QHeaderView* header = CallRecordingGrid->horizontalHeader();
+    header->setStretchLastSection(false);
+    CallRecordingGrid->setColumnWidth(0, 215);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    const int widths[] = {102, 144};
+    for (int c = 1; c <= 2; ++c) {
+      const QString caption = CallRecordingGrid->horizontalHeaderItem(c)->text();
+      header->setSectionResizeMode(c, QHeaderView::Fixed);
+      CallRecordingGrid->setColumnWidth(c, std::max(widths[c - 1], header->fontMetrics().horizontalAdvance(caption) + 16));
+    }
+  }
+  CallRecordingGrid->setItemDelegateForColumn(1, new TCentredCheckDelegate(CallRecordingGrid));
   (new QVBoxLayout(agents))->addWidget(CallRecordingGrid);
   CallRecordingGrid->setItemDelegateForColumn(
       2, new TCellEditorDelegate(CallRecordingGrid, [](QWidget* parent, const QModelIndex&) -> QWidget* {
@@ -1154,10 +1179,7 @@ QWidget* TfrmACDConfig::CreateVelmGroupPage() {
   cbFailoverVelmnode->setObjectName(QStringLiteral("cbFailoverVelmnode"));
   cbFailoverDelay = new QComboBox(red);
   cbFailoverDelay->setObjectName(QStringLiteral("cbFailoverDelay"));
-  const std::pair<const char*, int> delays[] = {{"Never", 0},          {"30 seconds", 30},   {"1 minute", 60},
-                                                {"2 minutes", 120},    {"5 minutes", 300},   {"10 minutes", 600},
-                                                {"15 minutes", 900},   {"30 minutes", 1800}, {"1 hour", 3600}};
-  for (const auto& [name, secs] : delays) cbFailoverDelay->addItem(QLatin1String(name), secs);
+  FillFailoverDelayCombo(cbFailoverDelay);
   cbMirror = Check(red, "cbMirror", QStringLiteral("Mirror voice mails and faxes to Failover system"));
   auto* rl = new QFormLayout(red);
   rl->addRow(QStringLiteral("Failover Velm"), cbFailoverVelmnode);
@@ -1327,11 +1349,12 @@ void TfrmACDConfig::ConnectChangeHandlers() {
   for (QWidget* page : pages) {
     for (QCheckBox* c : page->findChildren<QCheckBox*>())
       if (!qobject_cast<TframeQueueQuit*>(c->parentWidget())) connect(c, &QCheckBox::toggled, this, mark);
-    for (QRadioButton* r : page->findChildren<QRadioButton*>()) connect(r, &QRadioButton::toggled, this, mark);
+    for (QRadioButton* r : page->findChildren<QRadioButton*>())
+      if (r->parentWidget() != velmdvdOutPartyNum) connect(r, &QRadioButton::toggled, this, mark);
     for (QSpinBox* s : page->findChildren<QSpinBox*>()) connect(s, qOverload<int>(&QSpinBox::valueChanged), this, mark);
     for (QLineEdit* e : page->findChildren<QLineEdit*>())
       if (!e->parentWidget()->inherits("QComboBox") && !qobject_cast<TframeQueueAction*>(e->parentWidget()) &&
-          e != edCustomPhrase1 && e != edCustomPhrase2)
+          e != edCustomPhrase1 && e != edCustomPhrase2 && e != edOutPartyNum)
         connect(e, &QLineEdit::textEdited, this, mark);
     for (QComboBox* c : page->findChildren<QComboBox*>())
       if (!qobject_cast<TframeQueueAction*>(c->parentWidget()) && !qobject_cast<TframeQueueQuit*>(c->parentWidget()) &&
@@ -1343,6 +1366,16 @@ void TfrmACDConfig::ConnectChangeHandlers() {
   // The Fax DID marks the window modified even for an administrator who may not edit the group.
   connect(edFaxDID, &QLineEdit::textEdited, this, [this] {
     if (!FInternalChanges) SetIsModifiedEx(true, true);
+  });
+  // The outgoing calling party number is changed by whoever may change the group, also of another
+  // system: the choice and the typed number count without the supervisor's right.
+  for (QRadioButton* r : {rbOutPartyNumMainDID, rbOutPartyNumMainCompany, rbOutPartyNumCustom})
+    connect(r, &QRadioButton::clicked, this, [this] {
+      if (!FInternalChanges) SetIsModifiedEx(true, true);
+    });
+  connect(edOutPartyNum, &QLineEdit::textEdited, this, [this] { SetIsModifiedEx(true, true); });
+  connect(edOutPartyNum, &QLineEdit::editingFinished, this, [this] {
+    if (!FInternalChanges && edOutPartyNum->isModified()) SetIsModifiedEx(true, true);
   });
   // The memos hold at most their field's length, also while typing.
   LimitMemoLength(edDescription, 1024);
@@ -1627,8 +1660,8 @@ void TfrmACDConfig::DispatchReconnect() {
 }
 
 // Another administrator committed service changes: with unsaved edits they are merged into this
-// window's copies (the members are read again, after a warning when member edits would go);
-// without, everything is read again.
+// window's copies (the members are read again, so member edits go); without, everything is read
+// again.
 void TfrmACDConfig::HandleExtSystemServiceNotification(const TAdminUINotification& n) {
   SaveLastGridPos();
   if (FLastGroup && RowOfService(FLastGroup) >= 0) SaveTabs(FLastGroup);
@@ -1636,9 +1669,6 @@ void TfrmACDConfig::HandleExtSystemServiceNotification(const TAdminUINotificatio
   FInternalChanges = true;
   try {
     if (FIsModified) {
-      if (HasMemberEdits())
-        ShowWarningDlg(QStringLiteral("Changes in System Services by another administrator detected. Unsaved member changes in "
-                                      "ACD Groups window will be lost!"));
       TVelmSystemServiceList fresh;
       fresh.Velm_GetSystemServiceList();
       const int changed = FEditedServices->MergeWithExtUpdatedList(
@@ -2579,8 +2609,9 @@ void TfrmACDConfig::UpdateVelmGroupTab(TVelmSystemService* s, TACDGroup* g) {
   for (int i = 0; i < nodes.Texts.size(); ++i) cbFailoverVelmnode->addItem(nodes.Texts[i], nodes.Ids[i]);
   const int at = cbFailoverVelmnode->findData(s->FailoverNodeId);
   cbFailoverVelmnode->setCurrentIndex(at >= 0 ? at : (cbFailoverVelmnode->count() > 0 ? 0 : -1));
-  const int delay = cbFailoverDelay->findData(s->FailoverTimeout);
-  cbFailoverDelay->setCurrentIndex(delay >= 0 ? delay : 0);
+  // The network group's delays; a stored delay that is not one of them is inserted in order.
+  FillFailoverDelayCombo(cbFailoverDelay);
+  SetFailoverDelayCombo(cbFailoverDelay, s->FailoverTimeout);
   if (!s->isReadVMSett) {
     // The first time a group is shown its mirroring flag comes from its voice-mail settings.
     s->isReadVMSett = true;
@@ -3194,6 +3225,7 @@ void TfrmACDConfig::FillCallRecording() {
     onDemand->setCheckState(int(a->CallRecordMode) == 2 ? Qt::Checked : Qt::Unchecked);
     CallRecordingGrid->setItem(r, 1, onDemand);
     auto* access = new QTableWidgetItem(noAuto ? QStringLiteral("No access") : a->AccessStr());
+    access->setTextAlignment(Qt::AlignCenter);
     access->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled |
                      (IsRecordingCellReadOnly(r, 2) ? Qt::NoItemFlags : Qt::ItemIsEditable));
     CallRecordingGrid->setItem(r, 2, access);
@@ -3561,15 +3593,7 @@ void TfrmACDConfig::UpdateFailoverDelay(bool nodeChosen) {
   if (node == 1) s->FailoverTimeout = 0;  // "None": no failover
   const bool was = FInternalChanges;
   FInternalChanges = true;
-  int at = cbFailoverDelay->findData(s->FailoverTimeout);
-  if (at < 0) {
-    // A stored delay that is not in the list is inserted in order.
-    int pos = 0;
-    while (pos < cbFailoverDelay->count() && cbFailoverDelay->itemData(pos).toInt() < s->FailoverTimeout) ++pos;
-    cbFailoverDelay->insertItem(pos, QStringLiteral("%1 seconds").arg(s->FailoverTimeout), s->FailoverTimeout);
-    at = pos;
-  }
-  cbFailoverDelay->setCurrentIndex(at);
+  SetFailoverDelayCombo(cbFailoverDelay, s->FailoverTimeout);
   FInternalChanges = was;
   // The list and its label "Automatic failover delay" together.
   const bool delay = node >= 2 && !s->IsAlien() && IsUserSupervisor();

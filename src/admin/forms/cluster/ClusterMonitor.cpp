@@ -9,6 +9,7 @@
 
 #include "AdminKitExport.h"
 
+#include "common/AdminGlyphs.h"
 #include "core/ClusterClasses.h"
 #include "core/DllErrors.h"
 #include "core/Globals.h"
@@ -89,14 +90,24 @@ TfrmClusterMonitor::TfrmClusterMonitor(QWidget* parent, bool raven) : QWidget(pa
   bar->addStretch(1);
   v->addLayout(bar);
 
-  lblWarning = new QLabel(this);
+  // The warning: its picture and a link that runs the command the state asks for.
+  pnlWarning = new QWidget(this);
+  pnlWarning->setObjectName(QStringLiteral("pnlWarning"));
+  auto* wl = new QHBoxLayout(pnlWarning);
+  wl->setContentsMargins(0, 0, 0, 0);
+  auto* imgWarning = new QLabel(pnlWarning);
+  imgWarning->setObjectName(QStringLiteral("imgWarning"));
+  imgWarning->setPixmap(CommonGlyphIcon(cgkWarning).pixmap(16, 16));
+  wl->addWidget(imgWarning);
+  lblWarning = new QLabel(pnlWarning);
   lblWarning->setObjectName(QStringLiteral("hstClusterWarning"));
   lblWarning->setStyleSheet(QStringLiteral("color: #c00000;"));
   lblWarning->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
   connect(lblWarning, &QLabel::linkActivated, this, [this] {
     if (FWarningAction && FWarningAction->isEnabled()) FWarningAction->trigger();
   });
-  v->addWidget(lblWarning);
+  wl->addWidget(lblWarning, 1);
+  v->addWidget(pnlWarning);
 
   frameClusterMonitor = new TframeClusterMonitor(this, raven);
   frameClusterMonitor->SetMonitorMode(cmmMDIChild);
@@ -171,6 +182,7 @@ void TfrmClusterMonitor::ShowStatus() {
   }
   lblWarning->setText(warning.isEmpty() ? QString() : QStringLiteral("<a href=\"run\">%1</a>").arg(warning.toHtmlEscaped()));
   lblWarning->setVisible(!warning.isEmpty());
+  pnlWarning->setVisible(!warning.isEmpty());
   aSwitchBack->setEnabled(FCanModify && s.RedundancyState == kRedundSwitched);
   const TClusterNodeStatus* last = s.StatusNode(s.Nodes.Count() - 1);
   const bool standbyUp = last && last->RoleID == kRoleStandby &&

@@ -24,6 +24,7 @@ public:
   ~TfrmClusterMonitor() override;
 
   TframeClusterMonitor* frameClusterMonitor = nullptr;
+  QWidget* pnlWarning = nullptr;
   QLabel* lblWarning = nullptr;
   QToolButton* btnCluster = nullptr;
   QToolButton* btnStandby = nullptr;

@@ -12,7 +12,6 @@
 #include "qtvcl/MessageBus.h"
 #include "core/InternMessages.h"
 #include "forms/cluster/GroupForm.h"
-#include "forms/cluster/GroupRedundancy.h"
 #include "forms/cluster/VelmWrenDevAssign.h"
 #include "grid/SmallDialogs.h"
 #include "grid/VedavoGrid.h"
@@ -61,27 +60,6 @@ public:
       if (FGroupForm->pvgGroup->DataRowCount() > 0) FGroupForm->pvgGroup->SetDataRow(FGroupForm->pvgGroup->DataRowCount() - 1);
       return 0;
     }
-    // The redundancy tab: its lists and the switchback and failover commands of their menu
-    // (-1 when the selection does not allow the command).
-    if (c == QLatin1String("Redundancy")) return ChangeTab(FGroupForm->pcGroup, 1);
-    if (c == QLatin1String("Systems")) return ChangeTab(FGroupForm->pcGroup, 0);
-    struct Command {
-      const char* name;
-      int tag;
-    };
-    for (const Command& m : {Command{"SwitchBackNow", SBImmediately}, Command{"SwitchBackGracefully", SBGraceful},
-                             Command{"FailoverNow", FOImmediately}, Command{"FailoverGracefully", FOGraceful}}) {
-      if (c != QLatin1String(m.name)) continue;
-      TGroupRedundancyTab* t = FGroupForm->tsRedundancy;
-      t->pmSwitchbackFailoverPopup();
-      QAction* item = m.tag == SBImmediately ? t->miSBImmediately
-                      : m.tag == SBGraceful  ? t->miSBGraceful
-                      : m.tag == FOImmediately ? t->miFOImmediately
-                                               : t->miFOGraceful;
-      if (!item->isEnabled() || !item->isVisible()) return -1;
-      t->OnRedundancySendCommand(m.tag);
-      return 0;
-    }
     if (c == QLatin1String("Close")) {
       FGroupForm->close();
       return 0;
@@ -126,7 +104,6 @@ public:
       return SimpleAction(FMonitor->aSwitchOver);
     }
     if (c == QLatin1String("MasterSelection")) return ModalAction(FMonitor->aMasterSelection, QStringLiteral("TdlgDuplicateClusterMaster"));
-    if (c == QLatin1String("Configure")) return ModalAction(FMonitor->aConfigureCluster, QStringLiteral("TdlgConfigureCluster"));
     return -1;
   }
   QString UTCGet() override {

@@ -84,6 +84,7 @@
 #include "ScreenPicture.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFont>
 
 using KDB_Acd::TACDGroup;
@@ -262,7 +263,7 @@ TEST_F(ACDConfigWindow, EachKindIsCreatedWithMembersQueueAndFailoverAndReadBack)
       w.quitQueOpt[0]->UTC_SetKey(QStringLiteral("5"));
       w.quitQueOpt[0]->actionFrame->UTC_SetAction(TCommonActionType::chaForwardToVM);
       w.rbGroupGlobal->setChecked(true);
-      w.cbFailoverDelay->setCurrentIndex(w.cbFailoverDelay->findData(300));
+      w.cbFailoverDelay->setCurrentIndex(w.cbFailoverDelay->findData(360));
       w.edDescription->setPlainText(QStringLiteral("%1 group").arg(QLatin1String(c.name)));
     }
     ASSERT_TRUE(w.btApply->isEnabled()) << LastMessage().toStdString();
@@ -282,7 +283,7 @@ TEST_F(ACDConfigWindow, EachKindIsCreatedWithMembersQueueAndFailoverAndReadBack)
     EXPECT_EQ(s->ServiceType, c.kind) << c.name;
     EXPECT_EQ(s->Extension, QLatin1String(c.ext));
     EXPECT_EQ(s->Visibility, gvGlobal);
-    EXPECT_EQ(s->FailoverTimeout, 300);
+    EXPECT_EQ(s->FailoverTimeout, 360);
     const TACDGroup* g = second.ACDConfig().GetACDGroupByServiceID(s->PlanID);
     ASSERT_NE(g, nullptr) << c.name;
     EXPECT_EQ(g->general->description, QStringLiteral("%1 group").arg(QLatin1String(c.name)));
@@ -399,7 +400,7 @@ struct OtherAdminRename {
   ~OtherAdminRename() { TVelmSystemService::FreeStructure(record); }
 };
 
-TEST_F(ACDConfigWindow, AnotherAdministratorsServiceChangeIsMergedAfterAWarningForMemberEdits) {
+TEST_F(ACDConfigWindow, AnotherAdministratorsServiceChangeIsMergedAndMemberEditsGo) {
   TfrmACDConfig w;
   w.SelectRow(Find(w, QStringLiteral("Sales")));
   w.AssignMembers({0});
@@ -410,9 +411,8 @@ TEST_F(ACDConfigWindow, AnotherAdministratorsServiceChangeIsMergedAfterAWarningF
   OtherAdminRename other;
   w.DispatchExternalChanges(&other.notice);
   const QStringList shown = SuppressedMessages().mid(before);
-  ASSERT_EQ(shown.size(), 2) << shown.join(QLatin1Char('|')).toStdString();
-  EXPECT_TRUE(shown[0].contains(QStringLiteral("Unsaved member changes")));
-  EXPECT_EQ(shown[1], QStringLiteral("External changes of ACD services detected."));
+  // One information, after the new name is shown; the member edits go without a question.
+  EXPECT_EQ(shown, QStringList{QStringLiteral("External changes of ACD services detected.")});
   EXPECT_GE(Find(w, QStringLiteral("Lobby")), 0);
   EXPECT_EQ(Find(w, QStringLiteral("Reception")), -1);
   EXPECT_FALSE(w.HasMemberEdits());
@@ -682,6 +682,31 @@ TEST_F(ACDConfigWindow, VisibilityFailoverAndCallbackRules) {
   EXPECT_TRUE(w.cbCallbackKey->isEnabled());
   EXPECT_TRUE(w.edAANumber->isEnabled());
   w.hide();
+}
+
+// The failover delays are the network group's nine; a stored delay that is not one of them is
+// shown in its place among them, for its group only.
+TEST_F(ACDConfigWindow, TheFailoverDelaysAreTheNetworkGroupsDelays) {
+  TfrmACDConfig w;
+  ShowActive(w);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+  auto texts = [&w] {
+    QStringList out;
+    for (int i = 0; i < w.cbFailoverDelay->count(); ++i) out << w.cbFailoverDelay->itemText(i);
+    return out;
+  };
+  const QStringList nine = {QStringLiteral("Never"),      QStringLiteral("30 seconds"), QStringLiteral("1 minute"),
+                            QStringLiteral("3 minutes"),  QStringLiteral("6 minutes"),  QStringLiteral("10 minutes"),
+                            QStringLiteral("20 minutes"), QStringLiteral("30 minutes"), QStringLiteral("1 hour")};
+  EXPECT_EQ(texts(), nine);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Support")), 2);
+  w.RowService(Find(w, QStringLiteral("Sales")))->FailoverTimeout = 120;
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+  EXPECT_EQ(w.cbFailoverDelay->currentText(), QStringLiteral("2 minutes 0 seconds"));
+  EXPECT_EQ(w.cbFailoverDelay->currentIndex(), 3);  // before "3 minutes"
+  EXPECT_EQ(w.GetCurSysService()->FailoverTimeout, 120);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Support")), 2);
+  EXPECT_EQ(texts(), nine);
 }
 
 TEST_F(ACDConfigWindow, TheMirroringFlagComesFromAndGoesToTheGroupsVoiceMailSettings) {
@@ -1696,38 +1721,81 @@ TEST_F(ACDConfigWindowWithFaxLines, AnalogFaxGroupsAreChosenByNameCheckedAndRead
 
 TEST_F(ACDConfigWindow, AgentRecordingOptionsFollowTheSupervisorAndAccessRules) {
   TfrmACDConfig w;
-  w.SelectRow(Find(w, QStringLiteral("Sales")));
-  ASSERT_GE(w.RecordingRowCount(), 2);
-  ASSERT_FALSE(w.MemberRow(0)->IsSupervisor);
-  // An agent: recording on demand and access can be set; names compare exactly.
-  EXPECT_TRUE(w.SetRecordingCell(0, 1, QStringLiteral("True")));
-  EXPECT_EQ(int(w.MemberRow(0)->CallRecordMode), 2);
-  EXPECT_FALSE(w.SetRecordingCell(0, 2, QStringLiteral("view own")));
-  EXPECT_TRUE(w.SetRecordingCell(0, 2, QStringLiteral("View own")));
-  EXPECT_EQ(w.CallRecordingGrid->item(0, 2)->text(), QStringLiteral("View own"));
-  EXPECT_TRUE(w.MemberRow(0)->IsModified);
-  // "View all" can no longer be changed there.
-  EXPECT_TRUE(w.SetRecordingCell(0, 2, QStringLiteral("View all")));
-  EXPECT_TRUE(w.IsRecordingCellReadOnly(0, 2));
-  EXPECT_FALSE(w.SetRecordingCell(0, 2, QStringLiteral("No access")));
-  // A supervisor records on demand and cannot lose it here.
+  ShowActive(w);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+  // The second member supervises the group (set up through the model; the column is ICC's).
+  ASSERT_GE(w.MemberCount(), 2);
   ASSERT_TRUE(w.SetMemberCell(1, 4, QStringLiteral("True")));
-  int supervisor = -1;
+  w.pcGroupDetails->setCurrentWidget(w.pgVoiceRecord);
+  QCoreApplication::processEvents();
+  ASSERT_GE(w.RecordingRowCount(), 2);
+  int agent = -1, supervisor = -1;
   for (int r = 0; r < w.RecordingRowCount(); ++r)
-    if (w.MemberRow(r)->IsSupervisor) supervisor = r;
+    (w.RecordingRow(r)->IsSupervisor ? supervisor : agent) = r;
+  ASSERT_GE(agent, 0);
   ASSERT_GE(supervisor, 0);
-  EXPECT_TRUE(w.IsRecordingCellReadOnly(supervisor, 1));
-  EXPECT_FALSE(w.SetRecordingCell(supervisor, 1, QStringLiteral("False")));
-  EXPECT_EQ(int(w.MemberRow(supervisor)->CallRecordMode), 2);
+  TAgentAssignment* a = w.RecordingRow(agent);
+  TAgentAssignment* s = w.RecordingRow(supervisor);
+  ASSERT_EQ(int(a->CallRecordMode), 0);
+  ASSERT_EQ(int(s->CallRecordMode), 2);
+  // The two option columns keep their widths and the agent's name takes the rest; both centred.
+  const QHeaderView* header = w.CallRecordingGrid->horizontalHeader();
+  EXPECT_EQ(header->sectionResizeMode(0), QHeaderView::Stretch);
+  EXPECT_EQ(header->sectionResizeMode(1), QHeaderView::Fixed);
+  EXPECT_EQ(header->sectionResizeMode(2), QHeaderView::Fixed);
+  EXPECT_EQ(w.CallRecordingGrid->item(agent, 2)->textAlignment(), int(Qt::AlignCenter));
+
+  // An agent's recording on demand: a click on the box in the middle of its cell, and again.
+  ClickCell(w.CallRecordingGrid, agent, 1);
+  EXPECT_EQ(int(a->CallRecordMode), 2);
+  EXPECT_EQ(w.CallRecordingGrid->item(agent, 1)->checkState(), Qt::Checked);
+  EXPECT_TRUE(a->IsModified);
+  EXPECT_TRUE(w.btApply->isEnabled());
+  ClickCell(w.CallRecordingGrid, agent, 1);
+  EXPECT_EQ(int(a->CallRecordMode), 0);
+  // A click beside the box changes nothing.
+  const QRect cell = w.CallRecordingGrid->visualRect(CellIndex(w.CallRecordingGrid, agent, 1));
+  QTest::mouseClick(w.CallRecordingGrid->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 3, cell.center().y()));
+  EXPECT_EQ(int(a->CallRecordMode), 0);
+  // The supervisor records on demand and cannot lose it here.
+  ClickCell(w.CallRecordingGrid, supervisor, 1);
+  EXPECT_EQ(int(s->CallRecordMode), 2);
+
+  // Access: chosen in the cell's list; once "View all" it is no longer changed there.
+  auto* access = OpenCellEditor<QComboBox>(w.CallRecordingGrid, agent, 2, "cbRecordingAccess");
+  ASSERT_NE(access, nullptr);
+  ChooseCellEntry(access, 1);
+  EXPECT_EQ(a->AccessStr(), QStringLiteral("View own"));
+  // Names compare exactly (the model's rule).
+  EXPECT_FALSE(w.SetRecordingCell(agent, 2, QStringLiteral("view all")));
+  EXPECT_EQ(a->AccessStr(), QStringLiteral("View own"));
+  access = OpenCellEditor<QComboBox>(w.CallRecordingGrid, agent, 2, "cbRecordingAccess");
+  ASSERT_NE(access, nullptr);
+  ChooseCellEntry(access, 2);
+  EXPECT_EQ(a->AccessStr(), QStringLiteral("View all"));
+  EXPECT_EQ(OpenCellEditor<QComboBox>(w.CallRecordingGrid, agent, 2, "cbRecordingAccess"), nullptr);
 }
 
 TEST_F(ACDConfigWindow, InboundNumberDescriptionsKeepOnlyTheirCharacterSet) {
   TfrmACDConfig w;
-  w.SelectRow(Find(w, QStringLiteral("Support")));
+  ShowActive(w);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Support")), 2);
+  w.pcGroupDetails->setCurrentWidget(w.pgNumAssociations);
   w.AddAssociation();
   const int row = w.pvgInboundNumbers->rowCount() - 1;
-  ASSERT_TRUE(w.SetAssociationCell(row, 2, QStringLiteral("Night/line 2")));
-  EXPECT_EQ(w.GetCurACDGroup()->inbound_DIDs->GetItem(row)->description, QStringLiteral("Nightline2"));
+  // Typed: a slash and a blank never reach the editor; pasted: they are taken out, the rest stays.
+  auto* description = OpenCellEditor<QLineEdit>(w.pvgInboundNumbers, row, 2, "edAssocDescription");
+  ASSERT_NE(description, nullptr);
+  QTest::keyClicks(description, QStringLiteral("Night/line 2"));
+  EXPECT_EQ(description->text(), QStringLiteral("Nightline2"));
+  QApplication::clipboard()->setText(QStringLiteral("a/b c"));
+  QTest::keyClick(description, Qt::Key_End);
+  QTest::keyClick(description, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(description->text(), QStringLiteral("Nightline2abc"));
+  EXPECT_EQ(description->cursorPosition(), description->text().size());
+  QTest::keyClick(description, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.GetCurACDGroup()->inbound_DIDs->GetItem(row)->description, QStringLiteral("Nightline2abc"));
   ASSERT_TRUE(w.SetAssociationCell(row, 3, QStringLiteral("Do not change")));
   EXPECT_TRUE(w.GetCurACDGroup()->inbound_DIDs->GetItem(row)->moh_playlist.isEmpty());
   EXPECT_EQ(w.pvgInboundNumbers->item(row, 3)->text(), QStringLiteral("Do not change"));
@@ -1983,6 +2051,44 @@ TEST_F(ACDConfigWindow, WhatTheAdministratorMayChangeFollowsHisRightsAndTheGroup
   for (QWidget* c : std::initializer_list<QWidget*>{w.edFaxDID, w.cbFaxGroup, w.cbLanguage, w.rbOutPartyNumMainDID,
                                                     w.pvgInboundNumbers, w.rbGroupGlobal})
     EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
+}
+
+// A group of another system: who may change it (the full rights) changes its stored "Specify"
+// number, though he is no supervisor of it; the typed number is a change to apply and is stored.
+TEST_F(ACDConfigWindow, AnotherSystemsGroupTakesTheOutgoingNumberTypedByWhoMayChangeIt) {
+  ForgetWindowSettings forget;
+  const NetworkGroupOfTwo group;
+  {
+    TfrmACDConfig w;
+    ShowActive(w);
+    ClickCell(w.GroupGrid, Find(w, QStringLiteral("Support")), 2);
+    TVelmSystemService* sales = w.RowService(Find(w, QStringLiteral("Sales")));
+    sales->HomeSystem = 7;
+    KDB_Acd::TACDGroup* g = w.ACDConfig().GetACDGroupByServiceID(sales->PlanID);
+    ASSERT_NE(g, nullptr);
+    g->outgoing_party_number->type = KDB_Acd::TOutgoingPartySource::psSPECIFY_NUMBER;
+    g->outgoing_party_number->party_number = QStringLiteral("5550100");
+    ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+    ASSERT_TRUE(w.GetCurSysService()->IsAlien());
+    w.pcGroupDetails->setCurrentWidget(w.pgNumAssociations);
+    EXPECT_FALSE(w.rbOutPartyNumCustom->isEnabled());
+    ASSERT_TRUE(w.edOutPartyNum->isEnabled());
+    EXPECT_FALSE(w.btApply->isEnabled());
+    QTest::mouseClick(w.edOutPartyNum, Qt::LeftButton);
+    QTest::keyClick(w.edOutPartyNum, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w.edOutPartyNum, QStringLiteral("5550199"));
+    EXPECT_TRUE(w.IsModified());
+    ASSERT_TRUE(w.btApply->isEnabled()) << w.lblWarningInformation->text().toStdString();
+    QTest::mouseClick(w.btApply, Qt::LeftButton);
+    ASSERT_FALSE(w.IsModified()) << LastMessage().toStdString();
+  }
+  TfrmACDConfig second;
+  const TVelmSystemService* sales = second.RowService(Find(second, QStringLiteral("Sales")));
+  ASSERT_NE(sales, nullptr);
+  const KDB_Acd::TACDGroup* g = second.ACDConfig().GetACDGroupByServiceID(sales->PlanID);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->outgoing_party_number->type, KDB_Acd::TOutgoingPartySource::psSPECIFY_NUMBER);
+  EXPECT_EQ(g->outgoing_party_number->party_number, QStringLiteral("5550199"));
 }
 
 // What each kind shows: the tabs, the sections of its tabs and the member columns.

@@ -125,7 +125,7 @@ TEST_F(ClusterMonitor, NodesSwitchoverFailoverAndStandby) {
   TVedavoGrid* grid = w->frameClusterMonitor->pvgCluster;
   ASSERT_EQ(grid->DataRowCount(), 3);
   EXPECT_EQ(w->frameClusterMonitor->lblClusterRedundState->text(), QStringLiteral("Redundancy Operational"));
-  EXPECT_TRUE(w->lblWarning->isHidden());
+  EXPECT_TRUE(w->pnlWarning->isHidden());
 
   ClickRow(grid, 2);  // the standby
   EXPECT_FALSE(w->aSwitchOver->isEnabled());
@@ -141,7 +141,12 @@ TEST_F(ClusterMonitor, NodesSwitchoverFailoverAndStandby) {
   s.set_number("cluster_redundancy", 2);
   w->Refresh();
   EXPECT_EQ(w->frameClusterMonitor->lblClusterRedundState->text(), QStringLiteral("Switched Standby"));
+  ASSERT_FALSE(w->pnlWarning->isHidden());
   ASSERT_FALSE(w->lblWarning->isHidden());
+  const auto* picture = w->pnlWarning->findChild<QLabel*>(QStringLiteral("imgWarning"));
+  ASSERT_NE(picture, nullptr);
+  EXPECT_FALSE(picture->isHidden());
+  EXPECT_FALSE(picture->pixmap().isNull());
   EXPECT_TRUE(w->lblWarning->text().contains(QStringLiteral("A switchback operation must be performed")));
   EXPECT_FALSE(w->aSwitchOver->isEnabled());
   ASSERT_TRUE(w->aSwitchBack->isEnabled());

@@ -715,20 +715,17 @@ TEST_F(GroupWindow, TheRedundancyTabEditsFailoverAndSendsCommands) {
   EXPECT_TRUE(t->miFOGraceful->isEnabled());
   EXPECT_TRUE(t->miSBGraceful->isEnabled());
   EXPECT_EQ(t->miFOGraceful->text(), QStringLiteral("Enforce graceful failover to Branch"));
-  // Through the test wrapper: no immediate commands for systems; the graceful failover goes.
-  RegisterClusterWrappers();
-  std::unique_ptr<TUTCGenericWrapper> wr(WrapperManager()->GetWrapper(w));
-  ASSERT_NE(wr, nullptr);
-  TUTCRequest r;
-  r.command = utc_command;
-  r.name = "Redundancy";
-  wr->SetParams(&r);
-  EXPECT_EQ(wr->UTCCommand(), 0);
-  r.name = "FailoverNow";
-  EXPECT_EQ(wr->UTCCommand(), -1);
-  r.name = "FailoverGracefully";
+  // Through the systems list's menu: no immediate commands for systems; the graceful failover goes.
+  w->pcGroup->setCurrentWidget(t);
   w->SetTick(3);
-  EXPECT_EQ(wr->UTCCommand(), 0);
+  OpenListMenu(t->lvVelm);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_EQ(menu, t->pmSwitchbackFailover);
+  EXPECT_FALSE(t->miFOImmediately->isVisible());
+  EXPECT_FALSE(t->miSBImmediately->isVisible());
+  EXPECT_FALSE(t->miSelectAll->isVisible());
+  menu->setActiveAction(t->miFOGraceful);
+  QTest::keyClick(menu, Qt::Key_Return);
   ASSERT_TRUE(WaitUntil([&] { return control.count("urm_switch_node") == 1; }));
   // Sent: reported, and the lists come back at the next fifteenth tick.
   EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Command send to Velm successfully."));
