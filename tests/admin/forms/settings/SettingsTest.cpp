@@ -1454,6 +1454,13 @@ TEST_F(CodecProfilesWindow, ANewProfileIsEditedAppliedAndReadBack) {
   EXPECT_EQ(f->btCancel->text(), QStringLiteral("&Cancel"));
   // A profile used by a SIP server or ITSP stays: the provider uses "High quality"'s id, which is
   // built in, so point it at "Low bandwidth" and free that profile in the frame.
+  // A profile is found without regard to case (the answer says whether the box reads the text
+  // back); a name that is no profile changes nothing.
+  ASSERT_EQ(r.get("InterCodec"), QStringLiteral("Low bandwidth"));
+  EXPECT_FALSE(r.set("InterCodec", QStringLiteral("don't care")));
+  EXPECT_EQ(r.get("InterCodec"), QStringLiteral("Don't care"));
+  EXPECT_FALSE(r.set("InterCodec", QStringLiteral("No such profile")));
+  EXPECT_EQ(r.get("InterCodec"), QStringLiteral("Don't care"));
   ASSERT_TRUE(r.set("InterCodec", QStringLiteral("Don't care")));
   {
     std::unique_ptr<TITSPConfig> itsp(CallRoutingModule().Clone_itsp());
