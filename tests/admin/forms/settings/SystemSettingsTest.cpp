@@ -21,6 +21,7 @@
 #include "UserNamePassword.h"
 
 #include "common/IPDomainUtils.h"
+#include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
 #include "core/SystemController.h"
 #include "core/InitialWizardFrm.h"
@@ -102,6 +103,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <cstring>
+#include <map>
 #include <set>
 
 using namespace callrules_test;
@@ -2783,6 +2786,152 @@ TEST_F(LocationsWindow, AnOpenEmergencyNumberEditIsNotLostByClose) {
   KDB_CallRouting::CallRoutingModule().RefreshAll();
   EXPECT_EQ(KDB_CallRouting::GlobalLocations()->GetLocationByName(name)->emergency_phones()->GetItem(0)->dialed_phone,
             QStringLiteral("911"));
+}
+
+// A phone of the device list at a location.
+Sim_DataManager::Row PhoneAt(const std::string& uniqueId, std::int32_t profile, std::int32_t location) {
+  Managed_Device d;
+  std::memset(static_cast<void*>(&d), 0, sizeof d);
+  std::strncpy(d.Unique_ID, uniqueId.c_str(), sizeof d.Unique_ID - 1);
+  d.Device_Profile_ID = RecDB_ID{0, profile};
+  d.Normal_Location_ID = RecDB_ID{0, location};
+  d.Enabled = true;
+  Sim_DataManager::Row r;
+  r.key1 = uniqueId;
+  r.ref1 = profile;
+  r.ref2 = location;
+  r.value = sim_xdr_encode(&xdr_Managed_Device, &d);
+  return r;
+}
+
+// Del on a location's row deletes an unused location and selects the row at its place; the
+// default location cannot be deleted, and a location that phones or a codec exception use stays
+// with the reason.
+TEST_F(LocationsWindow, DelDeletesAnUnusedLocationAndRefusesOneInUse) {
+  std::map<QString, std::int32_t> ids;
+  {
+    std::unique_ptr<KDB_CallRouting::TLocations> l(KDB_CallRouting::CallRoutingModule().Clone_locations());
+    for (const char* n : {"OnePhone", "TwoPhones", "CodecSite", "Quiet", "Last"})
+      ids[QLatin1String(n)] = l->AddLocation2(QLatin1String(n), QStringLiteral("America/New_York"), QString())->location_id;
+    std::unique_ptr<KDB_CallRouting::TLocationCodecs> c(KDB_CallRouting::CallRoutingModule().Clone_loc_codecs());
+    auto* e = static_cast<KDB_CallRouting::TSpecialCodec*>(KDB_CallRouting::TSpecialCodec_Base::CreateInstance(c.get()));
+    e->first_location = ids[QStringLiteral("CodecSite")];
+    e->second_location = l->DefaultLocation()->location_id;
+    e->codec_profile_id = -1;
+    c->Exceptions()->Add(e);
+    TransactionDescription t = StartTransaction();
+    KDB_CallRouting::CallRoutingModule().QueueForUpdate(t, {l.get(), c.get()});
+    CommitTransaction();
+    KDB_CallRouting::CallRoutingModule().RefreshAll();
+  }
+  for (const auto& [name, id] : ids) ASSERT_EQ(KDB_CallRouting::GlobalLocations()->GetLocationByName(name)->location_id, id);
+  Sim_DataManager& dm = system.sim->datamanager();
+  const std::int32_t desk = other_admin(dm, Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, device_profile_row("Desk"));
+  ASSERT_GT(desk, 0);
+  ASSERT_GT(other_admin(dm, Sim_DataManager::kAdd, Sim_DataManager::kDevice, PhoneAt("SEP-1", desk, ids[QStringLiteral("OnePhone")])), 0);
+  for (const char* uid : {"SEP-2", "SEP-3"})
+    ASSERT_GT(other_admin(dm, Sim_DataManager::kAdd, Sim_DataManager::kDevice, PhoneAt(uid, desk, ids[QStringLiteral("TwoPhones")])), 0);
+  CentralLists().ResidentDeviceProfiles->Velm_GetDeviceProfileList();
+  CentralLists().ResidentDevices->Velm_GetResidentDeviceList();
+
+  auto f = open();
+  VelmGrid::TVedavoGrid* g = f->pvgLocations;
+  auto row = [&](const char* name) { return static_cast<VelmGrid::TRowData>(f->Edited().GetLocationByName(QLatin1String(name))); };
+  const struct {
+    const char* location;  // nullptr: the default location
+    QString refusal;       // empty: deleted
+  } cases[] = {
+      {nullptr, QString()},
+      {"OnePhone", QStringLiteral("Location can not be deleted because 1 phone has this location")},
+      {"TwoPhones", QStringLiteral("Location can not be deleted because 2 phones have this location")},
+      {"CodecSite", QStringLiteral("Location can not be deleted because it is used in Codecs Exceptions list.")},
+      {"Quiet", QString()},
+  };
+  for (const auto& c : cases) {
+    VelmGrid::TRowData data = c.location ? row(c.location) : static_cast<VelmGrid::TRowData>(f->Edited().DefaultLocation());
+    ASSERT_NE(data, nullptr);
+    const int count = g->DataRowCount();
+    const int at = g->FindDataRow(data);
+    grid_input::Click(g, 0, data);
+    ASSERT_EQ(g->CurrentRowData(), data);
+    const int shown = SuppressedMessages().size();
+    grid_input::Key(g, Qt::Key_Delete);
+    const QStringList messages = SuppressedMessages().mid(shown);
+    if (!c.location) {
+      EXPECT_EQ(g->DataRowCount(), count) << "the default location";
+      EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    } else if (!c.refusal.isEmpty()) {
+      EXPECT_EQ(messages, QStringList{c.refusal}) << c.location;
+      EXPECT_EQ(g->DataRowCount(), count) << c.location;
+      EXPECT_EQ(row(c.location), data) << c.location;
+    } else {
+      EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+      EXPECT_EQ(g->DataRowCount(), count - 1);
+      EXPECT_EQ(row(c.location), nullptr);
+      EXPECT_EQ(g->DataRow(), at);  // the row that took its place
+      EXPECT_EQ(g->CurrentRowData(), row("Last"));
+    }
+  }
+  EXPECT_TRUE(f->Modified());
+  EXPECT_EQ(f->btnCloseCancel->text(), QStringLiteral("&Cancel"));
+}
+
+// New (Ins on the locations grid) takes the park pattern of the last stored location with its
+// first digit one up; two new locations in a row both follow the stored list.
+TEST_F(LocationsWindow, InsGivesANewLocationTheNextParkPattern) {
+  const struct {
+    const char* stored;
+    const char* given;
+  } cases[] = {{"7XX", "8XX"}, {"9XX", "0XX"}, {"*1", "*1"}, {"", ""}};
+  for (const auto& c : cases) {
+    {
+      std::unique_ptr<KDB_CallRouting::TLocations> l(KDB_CallRouting::CallRoutingModule().Clone_locations());
+      l->Locations()->GetItem(l->Locations()->Count() - 1)->free_range_park_auto_mask = QLatin1String(c.stored);
+      TransactionDescription t = StartTransaction();
+      KDB_CallRouting::CallRoutingModule().QueueForUpdate(t, {l.get()});
+      CommitTransaction();
+      KDB_CallRouting::CallRoutingModule().RefreshAll();
+    }
+    auto f = open();
+    VelmGrid::TVedavoGrid* g = f->pvgLocations;
+    const int count = g->DataRowCount();
+    grid_input::Focus(g);
+    ASSERT_FALSE(g->EditorMode());
+    for (int i = 1; i <= 2; ++i) {
+      grid_input::Key(g, Qt::Key_Insert);
+      ASSERT_EQ(g->DataRowCount(), count + i) << c.stored;
+      KDB_CallRouting::TLocation* loc = f->CurrentLocation();
+      ASSERT_NE(loc, nullptr);
+      EXPECT_EQ(loc->name, QStringLiteral("NewLocation"));
+      EXPECT_EQ(loc->timezone, f->Edited().DefaultLocation()->timezone);
+      EXPECT_EQ(loc->free_range_park_auto_mask, QLatin1String(c.given)) << c.stored << " new location " << i;
+      ASSERT_NE(g->CurrentColumn(), nullptr);
+      EXPECT_EQ(g->CurrentColumn()->Tag(), 0);  // its name cell
+    }
+  }
+}
+
+// A module holding no location shows "<Default Location>" in "America/Los_Angeles" as the
+// default, and the window counts as changed at once.
+TEST_F(LocationsWindow, NoStoredLocationShowsADefaultOne) {
+  {
+    std::unique_ptr<KDB_CallRouting::TLocations> l(KDB_CallRouting::CallRoutingModule().Clone_locations());
+    while (l->Locations()->Count() > 0) l->Locations()->Delete(0);
+    TransactionDescription t = StartTransaction();
+    KDB_CallRouting::CallRoutingModule().QueueForUpdate(t, {l.get()});
+    CommitTransaction();
+    KDB_CallRouting::CallRoutingModule().RefreshAll();
+  }
+  ASSERT_EQ(KDB_CallRouting::GlobalLocations()->Locations()->Count(), 0);
+  auto f = open();
+  ASSERT_EQ(f->pvgLocations->DataRowCount(), 1);
+  const KDB_CallRouting::TLocation* d = f->Edited().DefaultLocation();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->name, QStringLiteral("<Default Location>"));
+  EXPECT_EQ(d->timezone, QStringLiteral("America/Los_Angeles"));
+  EXPECT_EQ(f->pvgLocations->GetRowData(0), static_cast<VelmGrid::TRowData>(const_cast<KDB_CallRouting::TLocation*>(d)));
+  EXPECT_TRUE(f->Modified());
+  EXPECT_EQ(f->btnCloseCancel->text(), QStringLiteral("&Cancel"));
 }
 
 // A change stored meanwhile reaches the open window: it shows the stored locations again.
