@@ -299,11 +299,23 @@ public:
   void SetCellEditType(TVedavoGrid*, int colTag, TRowData row, TEditType& editType) override {
     editType = TEditType::etNone;
     if (!F->CanEdit()) return;
-    if (colTag == colDialed && Phone(row)) editType = TEditType::etDefaultEdit;
-    if (colTag == colTransmitted) editType = TEditType::etDefaultEdit;
+    if (colTag == colDialed && Phone(row)) editType = TEditType::etCustomEdit;
+    if (colTag == colTransmitted) editType = TEditType::etCustomEdit;
     if (colTag == colRoute) editType = TEditType::etComboBox;
   }
-  void SetCellEditControl(TVedavoGrid*, int colTag, TRowData, TEditType, QWidget*& editControl) override {
+  void SetCellEditControl(TVedavoGrid* grid, int colTag, TRowData, TEditType, QWidget*& editControl) override {
+    // Both numbers are typed into phone edits of at most 64 characters.
+    if (colTag == colDialed || colTag == colTransmitted) {
+      VelmGrid::TPhoneEdit*& e = colTag == colDialed ? FDialed : FTransmitted;
+      if (!e) {
+        e = new VelmGrid::TPhoneEdit(grid->viewport());
+        e->setMaxLength(64);
+        e->setObjectName(colTag == colDialed ? QStringLiteral("edCellDialed") : QStringLiteral("edCellTransmitted"));
+        e->hide();
+      }
+      editControl = e;
+      return;
+    }
     if (colTag != colRoute || !RouteCombo) return;
     // The choices are read again each time the list opens.
     Routes.FillEmergencyRoutes();
@@ -314,6 +326,7 @@ public:
 
 private:
   TfrmLocations* F;
+  VelmGrid::TPhoneEdit *FDialed = nullptr, *FTransmitted = nullptr;
 };
 
 // ---- the window ------------------------------------------------------------------------------------

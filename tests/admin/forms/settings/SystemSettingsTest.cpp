@@ -2745,6 +2745,36 @@ TEST_F(LocationsWindow, LocationCellsTypeOnlyWhatTheyMayHold) {
     const QString stored = c.tag == 0 ? loc->name : c.tag == 2 ? loc->ANI : loc->free_range_park_auto_mask;
     EXPECT_EQ(stored, c.stored) << c.typed;
   }
+  // The emergency numbers are phone edits of at most 64 characters.
+  g = f->pvgEmergency;
+  grid_input::Focus(g);
+  grid_input::Key(g, Qt::Key_Insert);  // New Phone
+  ASSERT_EQ(loc->emergency_phones()->Count(), 1);
+  KDB_CallRouting::TEmergencyPhone* phone = loc->emergency_phones()->GetItem(0);
+  const struct {
+    int tag;
+    const char* editor;
+    QString typed;
+    QString stored;
+  } numbers[] = {
+      {1, "edCellDialed", QStringLiteral("9-1-1 call"), QStringLiteral("9-1-1 ")},
+      {3, "edCellTransmitted", QStringLiteral("+1 (555) 0100+x"), QStringLiteral("+1 (555) 0100")},
+      {3, "edCellTransmitted", QString(70, QLatin1Char('1')), QString(64, QLatin1Char('1'))},
+  };
+  for (const auto& c : numbers) {
+    grid_input::Click(g, c.tag, static_cast<TKDBObject*>(phone));
+    grid_input::Key(g, Qt::Key_F2);
+    ASSERT_TRUE(g->EditorMode()) << c.editor;
+    auto* e = f->findChild<QLineEdit*>(QLatin1String(c.editor));
+    ASSERT_NE(e, nullptr) << c.editor;
+    ASSERT_TRUE(e->isVisible()) << c.editor;
+    e->selectAll();
+    QTest::keyClicks(e, c.typed);
+    QTest::keyClick(e, Qt::Key_Return);
+    EXPECT_FALSE(g->EditorMode());
+    const QString stored = c.tag == 1 ? phone->dialed_phone : phone->routes()->GetItem(0)->real_phone;
+    EXPECT_EQ(stored, c.stored.trimmed()) << c.typed.toStdString();
+  }
 }
 
 // A number typed into the emergency grid and still open counts: closing asks "Discard Changes?".
@@ -2778,8 +2808,10 @@ TEST_F(LocationsWindow, AnOpenEmergencyNumberEditIsNotLostByClose) {
   grid_input::Click(g, 1, static_cast<TKDBObject*>(phone));  // "Number Dialed"
   grid_input::Key(g, Qt::Key_F2);
   ASSERT_TRUE(g->EditorMode());
-  g->InplaceEditor()->selectAll();
-  QTest::keyClicks(g->InplaceEditor(), QStringLiteral("112"));
+  auto* editor = f->findChild<QLineEdit*>(QStringLiteral("edCellDialed"));
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("112"));
   const int shown = SuppressedMessages().size();
   EXPECT_TRUE(f->close());  // "Discard Changes?" answered Yes
   EXPECT_EQ(SuppressedMessages().mid(shown), QStringList{QStringLiteral("Discard Changes?")});
