@@ -696,8 +696,9 @@ void TfrmLocations::DeleteIPRange() {
 void TfrmLocations::NewPhone() {
   TLocation* l = CurrentLocation();
   if (!l || !FCanEdit) return;
+  TEmergencyPhone* p = nullptr;
   try {
-    TEmergencyPhone* p = l->AddEmergencyPhone();
+    p = l->AddEmergencyPhone();
     if (!p) return;
     p->AddEmergencyRoute();
   } catch (const std::exception& e) {
@@ -706,7 +707,7 @@ void TfrmLocations::NewPhone() {
   }
   CheckAllErrors();
   RefreshRight();
-  pvgEmergency->SetDataRow(pvgEmergency->DataRowCount() - 1);
+  pvgEmergency->GoToDataCell(TEmergRoutingMediator::colDialed, static_cast<TKDBObject*>(p), false);  // its number
   UpdateActions();
 }
 
@@ -730,14 +731,17 @@ void TfrmLocations::NewRoute() {
     p = r ? dynamic_cast<TEmergencyPhone*>(r->KDBParent()) : nullptr;
   }
   if (!p) return;
+  TEmergencyRoute* r = nullptr;
   try {
-    p->AddEmergencyRoute();
+    r = p->AddEmergencyRoute();
   } catch (const std::exception& e) {
     ShowErrorDlg(QString::fromStdString(e.what()));
     return;
   }
   CheckAllErrors();
   RefreshRight();
+  if (r) pvgEmergency->GoToDataCell(TEmergRoutingMediator::colRoute, static_cast<TKDBObject*>(r), false);  // its route
+  UpdateActions();
 }
 
 void TfrmLocations::DeleteRoute() {

@@ -2966,6 +2966,49 @@ TEST_F(LocationsWindow, NoStoredLocationShowsADefaultOne) {
   EXPECT_EQ(f->btnCloseCancel->text(), QStringLiteral("&Cancel"));
 }
 
+// The emergency grid's keys: Ins adds a number with an internal route and selects its "Number
+// Dialed"; Ctrl+Ins adds a route to the current number, up to four, and selects its "Route";
+// Ctrl+Del removes a further route, Del the number with its routes.
+TEST_F(LocationsWindow, EmergencyKeysAddAndRemoveNumbersAndRoutes) {
+  auto f = open();
+  f->NewLocation();
+  KDB_CallRouting::TLocation* loc = f->CurrentLocation();
+  ASSERT_NE(loc, nullptr);
+  VelmGrid::TVedavoGrid* g = f->pvgEmergency;
+  grid_input::Focus(g);
+  grid_input::Key(g, Qt::Key_Insert);
+  ASSERT_EQ(loc->emergency_phones()->Count(), 1);
+  KDB_CallRouting::TEmergencyPhone* phone = loc->emergency_phones()->GetItem(0);
+  ASSERT_EQ(phone->routes()->Count(), 1);
+  EXPECT_EQ(phone->routes()->GetItem(0)->route()->Get_type(), KDB_CallRouting::TRouteType::rtInternal);
+  EXPECT_EQ(g->CurrentRowData(), static_cast<VelmGrid::TRowData>(static_cast<TKDBObject*>(phone)));
+  ASSERT_NE(g->CurrentColumn(), nullptr);
+  EXPECT_EQ(g->CurrentColumn()->HeaderCaption(), QStringLiteral("Number Dialed"));
+  for (int routes = 2; routes <= 4; ++routes) {
+    grid_input::Key(g, Qt::Key_Insert, Qt::ControlModifier);
+    ASSERT_EQ(phone->routes()->Count(), routes);
+    KDB_CallRouting::TEmergencyRoute* added = phone->routes()->GetItem(routes - 1);
+    EXPECT_EQ(added->route()->Get_type(), KDB_CallRouting::TRouteType::rtInternal);
+    EXPECT_EQ(g->CurrentRowData(), static_cast<VelmGrid::TRowData>(static_cast<TKDBObject*>(added))) << routes;
+    ASSERT_NE(g->CurrentColumn(), nullptr);
+    EXPECT_EQ(g->CurrentColumn()->HeaderCaption(), QStringLiteral("Route")) << routes;
+  }
+  EXPECT_EQ(g->DataRowCount(), 4);
+  const int shown = SuppressedMessages().size();
+  grid_input::Key(g, Qt::Key_Insert, Qt::ControlModifier);
+  EXPECT_EQ(phone->routes()->Count(), 4);
+  EXPECT_EQ(SuppressedMessages().mid(shown), QStringList{QStringLiteral("The emergency phone cannot have more than 4 routes.")});
+  // Ctrl+Del on the last route's row removes it; on the number's row it removes nothing.
+  grid_input::Key(g, Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(phone->routes()->Count(), 3);
+  grid_input::Click(g, 1, static_cast<TKDBObject*>(phone));
+  grid_input::Key(g, Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(phone->routes()->Count(), 3);
+  grid_input::Key(g, Qt::Key_Delete);
+  EXPECT_EQ(loc->emergency_phones()->Count(), 0);
+  EXPECT_EQ(g->DataRowCount(), 0);
+}
+
 // A change stored meanwhile reaches the open window: it shows the stored locations again.
 TEST_F(LocationsWindow, AStoredChangeReloadsTheWindow) {
   auto f = open();
