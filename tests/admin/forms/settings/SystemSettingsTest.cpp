@@ -3009,6 +3009,54 @@ TEST_F(LocationsWindow, EmergencyKeysAddAndRemoveNumbersAndRoutes) {
   EXPECT_EQ(g->DataRowCount(), 0);
 }
 
+// The IP ranges grid's keys: Ins runs the dialog as "New IP range" and appends the range, Enter
+// edits the current range in the dialog, Del removes it without asking.
+TEST_F(LocationsWindow, IPRangeKeysAddEditAndDelete) {
+  auto f = open();
+  f->NewLocation();
+  KDB_CallRouting::TLocation* loc = f->CurrentLocation();
+  ASSERT_NE(loc, nullptr);
+  VelmGrid::TVedavoGrid* g = f->sgIPRanges;
+  QString caption;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* e = qobject_cast<TdlgIPRangeEdit*>(d);
+    if (!e) return int(QDialog::Rejected);
+    caption = e->windowTitle();
+    e->SetRange({ip4("10.60.0.1"), ip4("10.60.0.9"), -1});
+    return e->Accept() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+  });
+  grid_input::Focus(g);
+  grid_input::Key(g, Qt::Key_Insert);
+  EXPECT_EQ(caption, QStringLiteral("New IP range"));
+  ASSERT_EQ(loc->ip_ranges()->Count(), 1);
+  EXPECT_EQ(g->DataRowCount(), 1);
+  EXPECT_EQ(g->DataRow(), 0);
+  TIPRangeValue shown{};
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* e = qobject_cast<TdlgIPRangeEdit*>(d);
+    if (!e) return int(QDialog::Rejected);
+    caption = e->windowTitle();
+    shown = e->Range();
+    e->rbSubnet->setChecked(true);
+    e->SetRange({ip4("10.60.1.0"), ip4("10.60.1.255"), 24});
+    return e->Accept() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+  });
+  grid_input::Key(g, Qt::Key_Return);
+  EXPECT_EQ(caption, QStringLiteral("Edit IP Range"));
+  EXPECT_EQ(shown.First, ip4("10.60.0.1"));
+  EXPECT_EQ(shown.Last, ip4("10.60.0.9"));
+  ASSERT_EQ(loc->ip_ranges()->Count(), 1);
+  EXPECT_EQ(loc->ip_ranges()->GetItem(0)->AsString(), QStringLiteral("10.60.1.0/24"));
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(g, 0, 0), QStringLiteral("10.60.1.0/24"));
+  const int messages = SuppressedMessages().size();
+  grid_input::Focus(g);  // the keyboard back on the grid after the dialog
+  grid_input::Key(g, Qt::Key_Delete);
+  EXPECT_EQ(loc->ip_ranges()->Count(), 0);
+  EXPECT_EQ(g->DataRowCount(), 0);
+  EXPECT_EQ(SuppressedMessages().size(), messages);
+  EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+}
+
 // A change stored meanwhile reaches the open window: it shows the stored locations again.
 TEST_F(LocationsWindow, AStoredChangeReloadsTheWindow) {
   auto f = open();
