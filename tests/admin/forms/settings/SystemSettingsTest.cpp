@@ -3133,6 +3133,28 @@ TEST_F(LocationsWindow, AChangedTimeZoneIsStoredAndTheSystemRestarts) {
   ASSERT_TRUE(restart.back());
 }
 
+// The restart question answered otherwise: "&Discard Changes" (No) drops the edits and the
+// restart mark, Cancel keeps both; neither stores nor restarts.
+TEST_F(LocationsWindow, ARefusedRestartStoresNothing) {
+  SimulatorMode mode(*system.sim, false);
+  ASSERT_FALSE(Is_Simulator());
+  const QString stored = KDB_CallRouting::GlobalLocations()->DefaultLocation()->timezone;
+  ASSERT_NE(stored, QStringLiteral("Europe/Berlin"));
+  const struct {
+    int answer;
+    bool keptEdits;
+  } cases[] = {{QMessageBox::No, false}, {QMessageBox::Cancel, true}};
+  for (const auto& c : cases) {
+    auto f = open();
+    const std::int64_t before = system.sim->control().number("count:restart", 0);
+    EXPECT_EQ(ChangeTimeZoneAndApply(*f, c.answer), std::make_pair(1, false)) << c.answer;
+    EXPECT_EQ(system.sim->control().number("count:restart", 0), before) << c.answer;
+    EXPECT_EQ(f->Edited().DefaultLocation()->timezone, c.keptEdits ? QStringLiteral("Europe/Berlin") : stored) << c.answer;
+    EXPECT_EQ(f->NeedToReboot(), c.keptEdits) << c.answer;
+    EXPECT_EQ(f->Modified(), c.keptEdits) << c.answer;
+  }
+}
+
 // On a simulator a changed time zone is stored without the restart question and no restart.
 TEST_F(LocationsWindow, AChangedTimeZoneIsStoredWithoutARestartOnASimulator) {
   SimulatorMode mode(*system.sim, true);
