@@ -22,6 +22,7 @@
 
 #include "common/IPDomainUtils.h"
 #include "core/CentralLists.h"
+#include "core/InternMessages.h"
 #include "core/DBMgrConnection.h"
 #include "core/SystemController.h"
 #include "core/InitialWizardFrm.h"
@@ -3055,6 +3056,33 @@ TEST_F(LocationsWindow, IPRangeKeysAddEditAndDelete) {
   EXPECT_EQ(g->DataRowCount(), 0);
   EXPECT_EQ(SuppressedMessages().size(), messages);
   EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+}
+
+// A new login without the locations right makes the open window read only: the caption says so,
+// the keys add nothing and no cell opens an editor; the right given back makes it editable again.
+TEST_F(LocationsWindow, ARelogInReappliesTheLocationsRight) {
+  auto f = open();
+  VelmGrid::TVedavoGrid* g = f->pvgLocations;
+  TLoggedAdminProfile& profile = Globals().CurrLogUsrAdminProfile;
+  const AdminAccessType before = profile.Access[38];
+  profile.Access[38] = aatView;
+  NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("Locations (Read Only)"));
+  for (QAction* a : {f->aNewLocation, f->aDeleteLocation, f->aNewIPRange, f->aNewPhone}) EXPECT_FALSE(a->isEnabled());
+  const int rows = g->DataRowCount();
+  grid_input::Focus(g);
+  grid_input::Key(g, Qt::Key_Insert);
+  EXPECT_EQ(g->DataRowCount(), rows);
+  grid_input::Click(g, 0, g->GetRowData(0));
+  grid_input::Key(g, Qt::Key_F2);
+  EXPECT_FALSE(g->EditorMode());
+  EXPECT_FALSE(f->btnApply->isEnabled());
+  profile.Access[38] = before;
+  NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("Locations"));
+  grid_input::Focus(g);
+  grid_input::Key(g, Qt::Key_Insert);
+  EXPECT_EQ(g->DataRowCount(), rows + 1);
 }
 
 // A change stored meanwhile reaches the open window: it shows the stored locations again.
