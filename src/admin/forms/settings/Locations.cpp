@@ -65,6 +65,7 @@ using VelmGrid::TVedavoGrid;
 namespace {
 
 constexpr int kRightLocations = 38;  // artLocations
+constexpr int kRightSideMinWidth = 300;
 
 // The locations in grid order: the default location first, the others in list order.
 std::vector<TLocation*> LocOrdered(const TLocations& l) {
@@ -75,6 +76,19 @@ std::vector<TLocation*> LocOrdered(const TLocations& l) {
     if (l.Locations()->GetItem(i) != d) rows.push_back(l.Locations()->GetItem(i));
   return rows;
 }
+
+// Keeps a widget two fifths of the height of the widget it watches, on every resize.
+class TTwoFifths : public QObject {
+public:
+  TTwoFifths(QWidget* share, QObject* parent) : QObject(parent), FShare(share) {}
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Resize) FShare->setFixedHeight(static_cast<QWidget*>(watched)->height() * 2 / 5);
+    return false;
+  }
+
+private:
+  QWidget* FShare;
+};
 
 QString LocFilter(const QString& text, const QString& allowed, int max) {
   QString out;
@@ -347,7 +361,12 @@ TfrmLocations::TfrmLocations(QWidget* parent)
                                      {TLocationsMediator::colTimeZone, "Time Zone", 150},
                                      {TLocationsMediator::colANI, "Caller ID", 100},
                                      {TLocationsMediator::colPark, "Park ID Pattern", 100}});
-  auto* right = new QSplitter(Qt::Vertical, split);
+  // The right side: the emergency routing above the IP ranges, which take two fifths of its height.
+  auto* right = new QWidget(split);
+  right->setObjectName(QStringLiteral("pnlRight"));
+  right->setMinimumWidth(kRightSideMinWidth);
+  auto* rightLayout = new QVBoxLayout(right);
+  rightLayout->setContentsMargins(0, 0, 0, 0);
   auto* emerg = new QWidget(right);
   auto* ev = new QVBoxLayout(emerg);
   ev->setContentsMargins(0, 0, 0, 0);
@@ -372,8 +391,11 @@ TfrmLocations::TfrmLocations(QWidget* parent)
   sgIPRanges->setObjectName(QStringLiteral("sgIPRanges"));
   LocConfigureColumns(sgIPRanges, {{0, " IP Range", 260}});
   rv->addWidget(sgIPRanges, 1);
-  right->setStretchFactor(0, 3);
-  right->setStretchFactor(1, 2);
+  rightLayout->addWidget(emerg, 1);
+  rightLayout->addWidget(ranges);
+  right->installEventFilter(new TTwoFifths(ranges, right));
+  split->setObjectName(QStringLiteral("splLocations"));
+  split->setChildrenCollapsible(false);  // the right side never narrower than its minimum
   split->setStretchFactor(0, 1);
   split->setStretchFactor(1, 1);
   // At the first size both sides show their columns whole, a scroll bar beside them.

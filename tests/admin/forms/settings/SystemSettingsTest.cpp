@@ -31,6 +31,7 @@
 #include "../devices/ShownMessageBoxes.h"
 #include "../../core/SystemRestartWatch.h"
 #include "FirstOpen.h"
+#include "WaitFor.h"
 #include "common/VelmIni.h"
 #include "grid/DisplayControls.h"
 #include <QPainter>
@@ -103,6 +104,7 @@
 #include <QTabWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSplitter>
 
 #include <cstring>
 #include <map>
@@ -3083,6 +3085,36 @@ TEST_F(LocationsWindow, ARelogInReappliesTheLocationsRight) {
   grid_input::Focus(g);
   grid_input::Key(g, Qt::Key_Insert);
   EXPECT_EQ(g->DataRowCount(), rows + 1);
+}
+
+// The IP ranges take two fifths of the right side's height at every size; the splitter dragged
+// to the right edge leaves the right side its minimum width.
+TEST_F(LocationsWindow, TheRightSideKeepsItsShareAndItsWidth) {
+  auto f = open();
+  auto* split = f->findChild<QSplitter*>(QStringLiteral("splLocations"));
+  auto* right = f->findChild<QWidget*>(QStringLiteral("pnlRight"));
+  ASSERT_NE(split, nullptr);
+  ASSERT_NE(right, nullptr);
+  QWidget* ranges = f->sgIPRanges->parentWidget();
+  for (const QSize size : {QSize(900, 520), QSize(1100, 800), QSize(800, 400)}) {
+    f->resize(size);
+    EXPECT_TRUE(wait_for([&] {
+      QCoreApplication::processEvents();
+      return f->size() == size && std::abs(ranges->height() - right->height() * 2 / 5) <= 1;
+    }, 5000)) << size.width() << "x" << size.height() << ": " << ranges->height() << " of " << right->height();
+  }
+  f->resize(900, 520);
+  QCoreApplication::processEvents();
+  QSplitterHandle* handle = split->handle(1);
+  ASSERT_NE(handle, nullptr);
+  const QPoint grip = handle->rect().center();
+  QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+  QTest::mouseMove(handle, grip + QPoint(f->width(), 0));
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(f->width(), 0));
+  QCoreApplication::processEvents();
+  EXPECT_GE(right->width(), right->minimumWidth());
+  EXPECT_GE(right->minimumWidth(), 300);
+  EXPECT_GT(f->pvgLocations->width(), 520) << "the splitter moved";
 }
 
 // A change stored meanwhile reaches the open window: it shows the stored locations again.
