@@ -3289,11 +3289,7 @@ VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0" "Min DP Interface\0" "7\0");
 // A stored main address change lets every device profile follow it: a profile whose failover
 // address was the old main address takes the new one; another keeps its own.
 TEST_F(SystemSettingsWindow, DeviceProfilesFollowAChangedMainAddress) {
-  static const bool loaded = [] {
-    framed_profiles::LoadFramedPlugin(DP_FRAMED_FILE);
-    return true;
-  }();
-  ASSERT_TRUE(loaded);
+  ASSERT_TRUE(framed_profiles::FramedPluginLoaded(DP_FRAMED_FILE));
   LoadCentralLists();
   ASSERT_NE(CentralLists().ResidentDeviceProfiles, nullptr);
   framed_profiles::AddProfile("Follows", "10.1.2.3");
