@@ -2823,6 +2823,14 @@ TEST_F(LocationsWindow, AnOpenEmergencyNumberEditIsNotLostByClose) {
             QStringLiteral("911"));
 }
 
+}  // namespace
+
+namespace KDB_CallRouting {
+void SetRouteLocationId(TRoute& route, std::int32_t box, std::int32_t id);  // with the route list
+}  // namespace KDB_CallRouting
+
+namespace {
+
 // A phone of the device list at a location.
 Sim_DataManager::Row PhoneAt(const std::string& uniqueId, std::int32_t profile, std::int32_t location) {
   Managed_Device d;
@@ -2840,13 +2848,13 @@ Sim_DataManager::Row PhoneAt(const std::string& uniqueId, std::int32_t profile, 
 }
 
 // Del on a location's row deletes an unused location and selects the row at its place; the
-// default location cannot be deleted, and a location that phones or a codec exception use stays
-// with the reason.
+// default location cannot be deleted, and a location that phones, a codec exception or the dial
+// plan's source use stays with the reason.
 TEST_F(LocationsWindow, DelDeletesAnUnusedLocationAndRefusesOneInUse) {
   std::map<QString, std::int32_t> ids;
   {
     std::unique_ptr<KDB_CallRouting::TLocations> l(KDB_CallRouting::CallRoutingModule().Clone_locations());
-    for (const char* n : {"OnePhone", "TwoPhones", "CodecSite", "Quiet", "Last"})
+    for (const char* n : {"OnePhone", "TwoPhones", "CodecSite", "PlanSource", "Quiet", "Last"})
       ids[QLatin1String(n)] = l->AddLocation2(QLatin1String(n), QStringLiteral("America/New_York"), QString())->location_id;
     std::unique_ptr<KDB_CallRouting::TLocationCodecs> c(KDB_CallRouting::CallRoutingModule().Clone_loc_codecs());
     auto* e = static_cast<KDB_CallRouting::TSpecialCodec*>(KDB_CallRouting::TSpecialCodec_Base::CreateInstance(c.get()));
@@ -2854,8 +2862,14 @@ TEST_F(LocationsWindow, DelDeletesAnUnusedLocationAndRefusesOneInUse) {
     e->second_location = l->DefaultLocation()->location_id;
     e->codec_profile_id = -1;
     c->Exceptions()->Add(e);
+    std::unique_ptr<KDB_CallRouting::TDialPlan> plan(KDB_CallRouting::CallRoutingModule().Clone_dial_plan());
+    KDB_CallRouting::TDialPlanEntry* entry = plan->AddEntry();
+    entry->enabled = true;
+    entry->SetPattern(QStringLiteral("6XX"));
+    KDB_CallRouting::SetRouteLocationId(*entry->Source(), 0, ids[QStringLiteral("PlanSource")]);
+    entry->AddRoute()->transform = QStringLiteral("~");
     TransactionDescription t = StartTransaction();
-    KDB_CallRouting::CallRoutingModule().QueueForUpdate(t, {l.get(), c.get()});
+    KDB_CallRouting::CallRoutingModule().QueueForUpdate(t, {l.get(), c.get(), plan.get()});
     CommitTransaction();
     KDB_CallRouting::CallRoutingModule().RefreshAll();
   }
@@ -2880,6 +2894,7 @@ TEST_F(LocationsWindow, DelDeletesAnUnusedLocationAndRefusesOneInUse) {
       {"OnePhone", QStringLiteral("Location can not be deleted because 1 phone has this location")},
       {"TwoPhones", QStringLiteral("Location can not be deleted because 2 phones have this location")},
       {"CodecSite", QStringLiteral("Location can not be deleted because it is used in Codecs Exceptions list.")},
+      {"PlanSource", QStringLiteral("Location cannot be deleted because it is used as a source for Dial Plan")},
       {"Quiet", QString()},
   };
   for (const auto& c : cases) {
