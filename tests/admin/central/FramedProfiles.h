@@ -24,6 +24,15 @@ inline void LoadFramedPlugin(const char* file) {
   LoadDevicePlugins(folder.path());
 }
 
+// Loads the plug-in once for the whole test program.
+inline bool FramedPluginLoaded(const char* file) {
+  static const bool loaded = [file] {
+    LoadFramedPlugin(file);
+    return true;
+  }();
+  return loaded;
+}
+
 // Stores a new profile of the framed type with the failover address.
 inline void AddProfile(const char* name, const char* failover) {
   TCentralLists& g = CentralLists();

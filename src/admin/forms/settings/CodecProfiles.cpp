@@ -864,12 +864,11 @@ public:
     if (!F) return false;
     const QString n = CmdName();
     if (n == QLatin1String("InterCodec") || n == QLatin1String("IntraCodec")) {
+      // The profile is found without regard to case; the choice handler runs once more after it.
       QComboBox* c = n == QLatin1String("InterCodec") ? F->frmCodecs->cbInterCodec : F->frmCodecs->cbIntraCodec;
-      const int i = c->findText(P2());
-      if (i < 0) return false;
-      c->setCurrentIndex(i);
-      Q_EMIT c->activated(i);
-      return c->currentText() == P2();
+      const bool readBack = SetText(c, P2());
+      if (c->currentIndex() >= 0) Q_EMIT c->activated(c->currentIndex());
+      return readBack;
     }
     if (n == QLatin1String("AvailableCodecProfiles")) {
       F->lbCodecProfiles->setFocus();

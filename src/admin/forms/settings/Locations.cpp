@@ -65,6 +65,7 @@ using VelmGrid::TVedavoGrid;
 namespace {
 
 constexpr int kRightLocations = 38;  // artLocations
+constexpr int kRightSideMinWidth = 300;
 
 // The locations in grid order: the default location first, the others in list order.
 std::vector<TLocation*> LocOrdered(const TLocations& l) {
@@ -75,6 +76,19 @@ std::vector<TLocation*> LocOrdered(const TLocations& l) {
     if (l.Locations()->GetItem(i) != d) rows.push_back(l.Locations()->GetItem(i));
   return rows;
 }
+
+// Keeps a widget two fifths of the height of the widget it watches, on every resize.
+class TTwoFifths : public QObject {
+public:
+  TTwoFifths(QWidget* share, QObject* parent) : QObject(parent), FShare(share) {}
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Resize) FShare->setFixedHeight(static_cast<QWidget*>(watched)->height() * 2 / 5);
+    return false;
+  }
+
+private:
+  QWidget* FShare;
+};
 
 QString LocFilter(const QString& text, const QString& allowed, int max) {
   QString out;
@@ -299,11 +313,23 @@ public:
   void SetCellEditType(TVedavoGrid*, int colTag, TRowData row, TEditType& editType) override {
     editType = TEditType::etNone;
     if (!F->CanEdit()) return;
-    if (colTag == colDialed && Phone(row)) editType = TEditType::etDefaultEdit;
-    if (colTag == colTransmitted) editType = TEditType::etDefaultEdit;
+    if (colTag == colDialed && Phone(row)) editType = TEditType::etCustomEdit;
+    if (colTag == colTransmitted) editType = TEditType::etCustomEdit;
     if (colTag == colRoute) editType = TEditType::etComboBox;
   }
-  void SetCellEditControl(TVedavoGrid*, int colTag, TRowData, TEditType, QWidget*& editControl) override {
+  void SetCellEditControl(TVedavoGrid* grid, int colTag, TRowData, TEditType, QWidget*& editControl) override {
+    // Both numbers are typed into phone edits of at most 64 characters.
+    if (colTag == colDialed || colTag == colTransmitted) {
+      VelmGrid::TPhoneEdit*& e = colTag == colDialed ? FDialed : FTransmitted;
+      if (!e) {
+        e = new VelmGrid::TPhoneEdit(grid->viewport());
+        e->setMaxLength(64);
+        e->setObjectName(colTag == colDialed ? QStringLiteral("edCellDialed") : QStringLiteral("edCellTransmitted"));
+        e->hide();
+      }
+      editControl = e;
+      return;
+    }
     if (colTag != colRoute || !RouteCombo) return;
     // The choices are read again each time the list opens.
     Routes.FillEmergencyRoutes();
@@ -314,6 +340,7 @@ public:
 
 private:
   TfrmLocations* F;
+  VelmGrid::TPhoneEdit *FDialed = nullptr, *FTransmitted = nullptr;
 };
 
 // ---- the window ------------------------------------------------------------------------------------
@@ -334,7 +361,12 @@ TfrmLocations::TfrmLocations(QWidget* parent)
                                      {TLocationsMediator::colTimeZone, "Time Zone", 150},
                                      {TLocationsMediator::colANI, "Caller ID", 100},
                                      {TLocationsMediator::colPark, "Park ID Pattern", 100}});
-  auto* right = new QSplitter(Qt::Vertical, split);
+  // The right side: the emergency routing above the IP ranges, which take two fifths of its height.
+  auto* right = new QWidget(split);
+  right->setObjectName(QStringLiteral("pnlRight"));
+  right->setMinimumWidth(kRightSideMinWidth);
+  auto* rightLayout = new QVBoxLayout(right);
+  rightLayout->setContentsMargins(0, 0, 0, 0);
   auto* emerg = new QWidget(right);
   auto* ev = new QVBoxLayout(emerg);
   ev->setContentsMargins(0, 0, 0, 0);
@@ -359,8 +391,11 @@ TfrmLocations::TfrmLocations(QWidget* parent)
   sgIPRanges->setObjectName(QStringLiteral("sgIPRanges"));
   LocConfigureColumns(sgIPRanges, {{0, " IP Range", 260}});
   rv->addWidget(sgIPRanges, 1);
-  right->setStretchFactor(0, 3);
-  right->setStretchFactor(1, 2);
+  rightLayout->addWidget(emerg, 1);
+  rightLayout->addWidget(ranges);
+  right->installEventFilter(new TTwoFifths(ranges, right));
+  split->setObjectName(QStringLiteral("splLocations"));
+  split->setChildrenCollapsible(false);  // the right side never narrower than its minimum
   split->setStretchFactor(0, 1);
   split->setStretchFactor(1, 1);
   // At the first size both sides show their columns whole, a scroll bar beside them.
@@ -683,8 +718,9 @@ void TfrmLocations::DeleteIPRange() {
 void TfrmLocations::NewPhone() {
   TLocation* l = CurrentLocation();
   if (!l || !FCanEdit) return;
+  TEmergencyPhone* p = nullptr;
   try {
-    TEmergencyPhone* p = l->AddEmergencyPhone();
+    p = l->AddEmergencyPhone();
     if (!p) return;
     p->AddEmergencyRoute();
   } catch (const std::exception& e) {
@@ -693,7 +729,7 @@ void TfrmLocations::NewPhone() {
   }
   CheckAllErrors();
   RefreshRight();
-  pvgEmergency->SetDataRow(pvgEmergency->DataRowCount() - 1);
+  pvgEmergency->GoToDataCell(TEmergRoutingMediator::colDialed, static_cast<TKDBObject*>(p), false);  // its number
   UpdateActions();
 }
 
@@ -717,14 +753,17 @@ void TfrmLocations::NewRoute() {
     p = r ? dynamic_cast<TEmergencyPhone*>(r->KDBParent()) : nullptr;
   }
   if (!p) return;
+  TEmergencyRoute* r = nullptr;
   try {
-    p->AddEmergencyRoute();
+    r = p->AddEmergencyRoute();
   } catch (const std::exception& e) {
     ShowErrorDlg(QString::fromStdString(e.what()));
     return;
   }
   CheckAllErrors();
   RefreshRight();
+  if (r) pvgEmergency->GoToDataCell(TEmergRoutingMediator::colRoute, static_cast<TKDBObject*>(r), false);  // its route
+  UpdateActions();
 }
 
 void TfrmLocations::DeleteRoute() {

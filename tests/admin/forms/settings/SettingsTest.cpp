@@ -64,6 +64,10 @@
 #include "OwnClose.h"
 #include "HelpProbe.h"
 #include "WaitFor.h"
+#include "GridInput.h"
+#include "PopUpMenu.h"
+#include "../../central/FramedProfiles.h"
+#include "core/CentralLists.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -446,6 +450,81 @@ TEST_F(SBCWindow, EditedThroughTheWrapperAppliedAndReadBack) {
   EXPECT_TRUE(HasRtpLink(s, s.networks->GetItem(0)->id, s.networks->GetItem(1)->id));
   EXPECT_EQ(KDB_Settings::SettingsModule().sip()->UntrustedNetworkPolicy, KDB_Settings::TUntrustedAuthPolicy::uapBlock);
 }
+
+#ifdef DP_FRAMED_FILE
+// Deleting a stored network whose public address device profiles use asks, after the delete
+// question, whether to delete it anyway, naming the profiles: No keeps it, Yes deletes it with
+// its RTP links. A network that no profile uses asks only the delete question.
+TEST_F(SBCWindow, DeletingANetworkThatProfilesUseAsksFirst) {
+  ASSERT_TRUE(framed_profiles::FramedPluginLoaded(DP_FRAMED_FILE));
+  LoadCentralLists();
+  framed_profiles::AddProfile("Edge", "203.0.113.5");
+  {
+    std::unique_ptr<RTP_SBC_Config> c(RTP_SBC_Config::CreateCopy(stored(), nullptr));
+    RTP_SBC_Network* used = net(*c, "10.0.0.0", 8);
+    used->pmap_is_enabled = true;
+    used->pmap_ip = StringToNumIpAddr(QStringLiteral("203.0.113.5"));
+    used->pmap_sip_port = 5060;
+    RTP_SBC_Network* other = net(*c, "172.16.0.0", 12);
+    other->pmap_is_enabled = true;
+    other->pmap_ip = StringToNumIpAddr(QStringLiteral("198.51.100.7"));
+    EnsureDefaultNetworkLast(*c);
+    SetRtpLink(*c, used->id, other->id, true);
+    TransactionDescription t = StartTransaction();
+    NetworkConfiguration().QueueForUpdate(t, {c.get()});
+    CommitTransaction();
+    NetworkConfiguration().RefreshAll();
+  }
+  auto f = open();
+  VelmGrid::TVedavoGrid* g = f->pvgAddresses;
+  auto rowOf = [&](const char* address) {
+    for (int i = 0; i < f->Config().networks->Count(); ++i)
+      if (NumIpAddrToString(f->Config().networks->GetItem(i)->networkIPAddress) == QLatin1String(address))
+        return static_cast<VelmGrid::TRowData>(f->Config().networks->GetItem(i));
+    return static_cast<VelmGrid::TRowData>(nullptr);
+  };
+  auto pickDelete = [&](const char* address) {
+    VelmGrid::TRowData row = rowOf(address);
+    EXPECT_NE(row, nullptr) << address;
+    grid_input::Click(g, 0, row);
+    if (g->EditorMode()) grid_input::Key(g, Qt::Key_Escape);
+    const QStringList offered = PopUpAndPick(g->viewport(), grid_input::CellCenter(g, 0, row), QStringLiteral("&Delete"));
+    EXPECT_TRUE(offered.contains(QStringLiteral("&Delete"))) << offered.join(QLatin1Char('|')).toStdString();
+    QCoreApplication::processEvents();
+  };
+  const QString question = QStringLiteral("Confirm: Are you sure you want to delete the network?");
+  const QString warning = QStringLiteral(
+      "Session Border Controller: Network with Public IP '203.0.113.5' is in use by the following device "
+      "profile(s):\r\n\"Edge\"\r\n\r\nDo you want to delete the network anyway?");
+  ShownMessageBoxes boxes;
+  qtvcl::DialogRunner::ClearScript();
+  auto asked = [](int from) { return qtvcl::DialogRunner::Asked().mid(from); };
+  // No to the profiles' question keeps the network.
+  int shown = qtvcl::DialogRunner::Asked().size();
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::No);
+  pickDelete("10.0.0.0");
+  EXPECT_EQ(asked(shown), (QStringList{question, warning}));
+  EXPECT_NE(rowOf("10.0.0.0"), nullptr);
+  EXPECT_FALSE(f->IsModified());
+  // Yes deletes it and its links.
+  shown = qtvcl::DialogRunner::Asked().size();
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  pickDelete("10.0.0.0");
+  EXPECT_EQ(asked(shown), (QStringList{question, warning}));
+  EXPECT_EQ(rowOf("10.0.0.0"), nullptr);
+  EXPECT_EQ(f->Config().networks_RtpMap->Count(), stored().networks_RtpMap->Count() - 1);
+  EXPECT_TRUE(f->IsModified());
+  // A mapped network no profile uses: only the delete question.
+  shown = qtvcl::DialogRunner::Asked().size();
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  pickDelete("172.16.0.0");
+  EXPECT_EQ(asked(shown), QStringList{question});
+  EXPECT_EQ(rowOf("172.16.0.0"), nullptr);
+  EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+}
+#endif
 
 TEST_F(SBCWindow, RefusedInputsShowTheirMessageAndSaveNothing) {
   struct Case {
@@ -1454,6 +1533,13 @@ TEST_F(CodecProfilesWindow, ANewProfileIsEditedAppliedAndReadBack) {
   EXPECT_EQ(f->btCancel->text(), QStringLiteral("&Cancel"));
   // A profile used by a SIP server or ITSP stays: the provider uses "High quality"'s id, which is
   // built in, so point it at "Low bandwidth" and free that profile in the frame.
+  // A profile is found without regard to case (the answer says whether the box reads the text
+  // back); a name that is no profile changes nothing.
+  ASSERT_EQ(r.get("InterCodec"), QStringLiteral("Low bandwidth"));
+  EXPECT_FALSE(r.set("InterCodec", QStringLiteral("don't care")));
+  EXPECT_EQ(r.get("InterCodec"), QStringLiteral("Don't care"));
+  EXPECT_FALSE(r.set("InterCodec", QStringLiteral("No such profile")));
+  EXPECT_EQ(r.get("InterCodec"), QStringLiteral("Don't care"));
   ASSERT_TRUE(r.set("InterCodec", QStringLiteral("Don't care")));
   {
     std::unique_ptr<TITSPConfig> itsp(CallRoutingModule().Clone_itsp());

@@ -21,6 +21,8 @@
 #include "UserNamePassword.h"
 
 #include "common/IPDomainUtils.h"
+#include "core/CentralLists.h"
+#include "core/InternMessages.h"
 #include "core/DBMgrConnection.h"
 #include "core/SystemController.h"
 #include "core/InitialWizardFrm.h"
@@ -29,6 +31,7 @@
 #include "../devices/ShownMessageBoxes.h"
 #include "../../core/SystemRestartWatch.h"
 #include "FirstOpen.h"
+#include "WaitFor.h"
 #include "common/VelmIni.h"
 #include "grid/DisplayControls.h"
 #include <QPainter>
@@ -101,7 +104,10 @@
 #include <QTabWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSplitter>
 
+#include <cstring>
+#include <map>
 #include <set>
 
 using namespace callrules_test;
@@ -2742,6 +2748,36 @@ TEST_F(LocationsWindow, LocationCellsTypeOnlyWhatTheyMayHold) {
     const QString stored = c.tag == 0 ? loc->name : c.tag == 2 ? loc->ANI : loc->free_range_park_auto_mask;
     EXPECT_EQ(stored, c.stored) << c.typed;
   }
+  // The emergency numbers are phone edits of at most 64 characters.
+  g = f->pvgEmergency;
+  grid_input::Focus(g);
+  grid_input::Key(g, Qt::Key_Insert);  // New Phone
+  ASSERT_EQ(loc->emergency_phones()->Count(), 1);
+  KDB_CallRouting::TEmergencyPhone* phone = loc->emergency_phones()->GetItem(0);
+  const struct {
+    int tag;
+    const char* editor;
+    QString typed;
+    QString stored;
+  } numbers[] = {
+      {1, "edCellDialed", QStringLiteral("9-1-1 call"), QStringLiteral("9-1-1 ")},
+      {3, "edCellTransmitted", QStringLiteral("+1 (555) 0100+x"), QStringLiteral("+1 (555) 0100")},
+      {3, "edCellTransmitted", QString(70, QLatin1Char('1')), QString(64, QLatin1Char('1'))},
+  };
+  for (const auto& c : numbers) {
+    grid_input::Click(g, c.tag, static_cast<TKDBObject*>(phone));
+    grid_input::Key(g, Qt::Key_F2);
+    ASSERT_TRUE(g->EditorMode()) << c.editor;
+    auto* e = f->findChild<QLineEdit*>(QLatin1String(c.editor));
+    ASSERT_NE(e, nullptr) << c.editor;
+    ASSERT_TRUE(e->isVisible()) << c.editor;
+    e->selectAll();
+    QTest::keyClicks(e, c.typed);
+    QTest::keyClick(e, Qt::Key_Return);
+    EXPECT_FALSE(g->EditorMode());
+    const QString stored = c.tag == 1 ? phone->dialed_phone : phone->routes()->GetItem(0)->real_phone;
+    EXPECT_EQ(stored, c.stored.trimmed()) << c.typed.toStdString();
+  }
 }
 
 // A number typed into the emergency grid and still open counts: closing asks "Discard Changes?".
@@ -2775,14 +2811,325 @@ TEST_F(LocationsWindow, AnOpenEmergencyNumberEditIsNotLostByClose) {
   grid_input::Click(g, 1, static_cast<TKDBObject*>(phone));  // "Number Dialed"
   grid_input::Key(g, Qt::Key_F2);
   ASSERT_TRUE(g->EditorMode());
-  g->InplaceEditor()->selectAll();
-  QTest::keyClicks(g->InplaceEditor(), QStringLiteral("112"));
+  auto* editor = f->findChild<QLineEdit*>(QStringLiteral("edCellDialed"));
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("112"));
   const int shown = SuppressedMessages().size();
   EXPECT_TRUE(f->close());  // "Discard Changes?" answered Yes
   EXPECT_EQ(SuppressedMessages().mid(shown), QStringList{QStringLiteral("Discard Changes?")});
   KDB_CallRouting::CallRoutingModule().RefreshAll();
   EXPECT_EQ(KDB_CallRouting::GlobalLocations()->GetLocationByName(name)->emergency_phones()->GetItem(0)->dialed_phone,
             QStringLiteral("911"));
+}
+
+}  // namespace
+
+namespace KDB_CallRouting {
+void SetRouteLocationId(TRoute& route, std::int32_t box, std::int32_t id);  // with the route list
+}  // namespace KDB_CallRouting
+
+namespace {
+
+// A phone of the device list at a location.
+Sim_DataManager::Row PhoneAt(const std::string& uniqueId, std::int32_t profile, std::int32_t location) {
+  Managed_Device d;
+  std::memset(static_cast<void*>(&d), 0, sizeof d);
+  std::strncpy(d.Unique_ID, uniqueId.c_str(), sizeof d.Unique_ID - 1);
+  d.Device_Profile_ID = RecDB_ID{0, profile};
+  d.Normal_Location_ID = RecDB_ID{0, location};
+  d.Enabled = true;
+  Sim_DataManager::Row r;
+  r.key1 = uniqueId;
+  r.ref1 = profile;
+  r.ref2 = location;
+  r.value = sim_xdr_encode(&xdr_Managed_Device, &d);
+  return r;
+}
+
+// Del on a location's row deletes an unused location and selects the row at its place; the
+// default location cannot be deleted, and a location that phones, a codec exception or the dial
+// plan's source use stays with the reason.
+TEST_F(LocationsWindow, DelDeletesAnUnusedLocationAndRefusesOneInUse) {
+  std::map<QString, std::int32_t> ids;
+  {
+    std::unique_ptr<KDB_CallRouting::TLocations> l(KDB_CallRouting::CallRoutingModule().Clone_locations());
+    for (const char* n : {"OnePhone", "TwoPhones", "CodecSite", "PlanSource", "Quiet", "Last"})
+      ids[QLatin1String(n)] = l->AddLocation2(QLatin1String(n), QStringLiteral("America/New_York"), QString())->location_id;
+    std::unique_ptr<KDB_CallRouting::TLocationCodecs> c(KDB_CallRouting::CallRoutingModule().Clone_loc_codecs());
+    auto* e = static_cast<KDB_CallRouting::TSpecialCodec*>(KDB_CallRouting::TSpecialCodec_Base::CreateInstance(c.get()));
+    e->first_location = ids[QStringLiteral("CodecSite")];
+    e->second_location = l->DefaultLocation()->location_id;
+    e->codec_profile_id = -1;
+    c->Exceptions()->Add(e);
+    std::unique_ptr<KDB_CallRouting::TDialPlan> plan(KDB_CallRouting::CallRoutingModule().Clone_dial_plan());
+    KDB_CallRouting::TDialPlanEntry* entry = plan->AddEntry();
+    entry->enabled = true;
+    entry->SetPattern(QStringLiteral("6XX"));
+    KDB_CallRouting::SetRouteLocationId(*entry->Source(), 0, ids[QStringLiteral("PlanSource")]);
+    entry->AddRoute()->transform = QStringLiteral("~");
+    TransactionDescription t = StartTransaction();
+    KDB_CallRouting::CallRoutingModule().QueueForUpdate(t, {l.get(), c.get(), plan.get()});
+    CommitTransaction();
+    KDB_CallRouting::CallRoutingModule().RefreshAll();
+  }
+  for (const auto& [name, id] : ids) ASSERT_EQ(KDB_CallRouting::GlobalLocations()->GetLocationByName(name)->location_id, id);
+  Sim_DataManager& dm = system.sim->datamanager();
+  const std::int32_t desk = other_admin(dm, Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, device_profile_row("Desk"));
+  ASSERT_GT(desk, 0);
+  ASSERT_GT(other_admin(dm, Sim_DataManager::kAdd, Sim_DataManager::kDevice, PhoneAt("SEP-1", desk, ids[QStringLiteral("OnePhone")])), 0);
+  for (const char* uid : {"SEP-2", "SEP-3"})
+    ASSERT_GT(other_admin(dm, Sim_DataManager::kAdd, Sim_DataManager::kDevice, PhoneAt(uid, desk, ids[QStringLiteral("TwoPhones")])), 0);
+  CentralLists().ResidentDeviceProfiles->Velm_GetDeviceProfileList();
+  CentralLists().ResidentDevices->Velm_GetResidentDeviceList();
+
+  auto f = open();
+  VelmGrid::TVedavoGrid* g = f->pvgLocations;
+  auto row = [&](const char* name) { return static_cast<VelmGrid::TRowData>(f->Edited().GetLocationByName(QLatin1String(name))); };
+  const struct {
+    const char* location;  // nullptr: the default location
+    QString refusal;       // empty: deleted
+  } cases[] = {
+      {nullptr, QString()},
+      {"OnePhone", QStringLiteral("Location can not be deleted because 1 phone has this location")},
+      {"TwoPhones", QStringLiteral("Location can not be deleted because 2 phones have this location")},
+      {"CodecSite", QStringLiteral("Location can not be deleted because it is used in Codecs Exceptions list.")},
+      {"PlanSource", QStringLiteral("Location cannot be deleted because it is used as a source for Dial Plan")},
+      {"Quiet", QString()},
+  };
+  for (const auto& c : cases) {
+    VelmGrid::TRowData data = c.location ? row(c.location) : static_cast<VelmGrid::TRowData>(f->Edited().DefaultLocation());
+    ASSERT_NE(data, nullptr);
+    const int count = g->DataRowCount();
+    const int at = g->FindDataRow(data);
+    grid_input::Click(g, 0, data);
+    ASSERT_EQ(g->CurrentRowData(), data);
+    const int shown = SuppressedMessages().size();
+    grid_input::Key(g, Qt::Key_Delete);
+    const QStringList messages = SuppressedMessages().mid(shown);
+    if (!c.location) {
+      EXPECT_EQ(g->DataRowCount(), count) << "the default location";
+      EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    } else if (!c.refusal.isEmpty()) {
+      EXPECT_EQ(messages, QStringList{c.refusal}) << c.location;
+      EXPECT_EQ(g->DataRowCount(), count) << c.location;
+      EXPECT_EQ(row(c.location), data) << c.location;
+    } else {
+      EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+      EXPECT_EQ(g->DataRowCount(), count - 1);
+      EXPECT_EQ(row(c.location), nullptr);
+      EXPECT_EQ(g->DataRow(), at);  // the row that took its place
+      EXPECT_EQ(g->CurrentRowData(), row("Last"));
+    }
+  }
+  EXPECT_TRUE(f->Modified());
+  EXPECT_EQ(f->btnCloseCancel->text(), QStringLiteral("&Cancel"));
+}
+
+// New (Ins on the locations grid) takes the park pattern of the last stored location with its
+// first digit one up; two new locations in a row both follow the stored list.
+TEST_F(LocationsWindow, InsGivesANewLocationTheNextParkPattern) {
+  const struct {
+    const char* stored;
+    const char* given;
+  } cases[] = {{"7XX", "8XX"}, {"9XX", "0XX"}, {"*1", "*1"}, {"", ""}};
+  for (const auto& c : cases) {
+    {
+      std::unique_ptr<KDB_CallRouting::TLocations> l(KDB_CallRouting::CallRoutingModule().Clone_locations());
+      l->Locations()->GetItem(l->Locations()->Count() - 1)->free_range_park_auto_mask = QLatin1String(c.stored);
+      TransactionDescription t = StartTransaction();
+      KDB_CallRouting::CallRoutingModule().QueueForUpdate(t, {l.get()});
+      CommitTransaction();
+      KDB_CallRouting::CallRoutingModule().RefreshAll();
+    }
+    auto f = open();
+    VelmGrid::TVedavoGrid* g = f->pvgLocations;
+    const int count = g->DataRowCount();
+    grid_input::Focus(g);
+    ASSERT_FALSE(g->EditorMode());
+    for (int i = 1; i <= 2; ++i) {
+      grid_input::Key(g, Qt::Key_Insert);
+      ASSERT_EQ(g->DataRowCount(), count + i) << c.stored;
+      KDB_CallRouting::TLocation* loc = f->CurrentLocation();
+      ASSERT_NE(loc, nullptr);
+      EXPECT_EQ(loc->name, QStringLiteral("NewLocation"));
+      EXPECT_EQ(loc->timezone, f->Edited().DefaultLocation()->timezone);
+      EXPECT_EQ(loc->free_range_park_auto_mask, QLatin1String(c.given)) << c.stored << " new location " << i;
+      ASSERT_NE(g->CurrentColumn(), nullptr);
+      EXPECT_EQ(g->CurrentColumn()->Tag(), 0);  // its name cell
+    }
+  }
+}
+
+// A module holding no location shows "<Default Location>" in "America/Los_Angeles" as the
+// default, and the window counts as changed at once.
+TEST_F(LocationsWindow, NoStoredLocationShowsADefaultOne) {
+  {
+    std::unique_ptr<KDB_CallRouting::TLocations> l(KDB_CallRouting::CallRoutingModule().Clone_locations());
+    while (l->Locations()->Count() > 0) l->Locations()->Delete(0);
+    TransactionDescription t = StartTransaction();
+    KDB_CallRouting::CallRoutingModule().QueueForUpdate(t, {l.get()});
+    CommitTransaction();
+    KDB_CallRouting::CallRoutingModule().RefreshAll();
+  }
+  ASSERT_EQ(KDB_CallRouting::GlobalLocations()->Locations()->Count(), 0);
+  auto f = open();
+  ASSERT_EQ(f->pvgLocations->DataRowCount(), 1);
+  const KDB_CallRouting::TLocation* d = f->Edited().DefaultLocation();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->name, QStringLiteral("<Default Location>"));
+  EXPECT_EQ(d->timezone, QStringLiteral("America/Los_Angeles"));
+  EXPECT_EQ(f->pvgLocations->GetRowData(0), static_cast<VelmGrid::TRowData>(const_cast<KDB_CallRouting::TLocation*>(d)));
+  EXPECT_TRUE(f->Modified());
+  EXPECT_EQ(f->btnCloseCancel->text(), QStringLiteral("&Cancel"));
+}
+
+// The emergency grid's keys: Ins adds a number with an internal route and selects its "Number
+// Dialed"; Ctrl+Ins adds a route to the current number, up to four, and selects its "Route";
+// Ctrl+Del removes a further route, Del the number with its routes.
+TEST_F(LocationsWindow, EmergencyKeysAddAndRemoveNumbersAndRoutes) {
+  auto f = open();
+  f->NewLocation();
+  KDB_CallRouting::TLocation* loc = f->CurrentLocation();
+  ASSERT_NE(loc, nullptr);
+  VelmGrid::TVedavoGrid* g = f->pvgEmergency;
+  grid_input::Focus(g);
+  grid_input::Key(g, Qt::Key_Insert);
+  ASSERT_EQ(loc->emergency_phones()->Count(), 1);
+  KDB_CallRouting::TEmergencyPhone* phone = loc->emergency_phones()->GetItem(0);
+  ASSERT_EQ(phone->routes()->Count(), 1);
+  EXPECT_EQ(phone->routes()->GetItem(0)->route()->Get_type(), KDB_CallRouting::TRouteType::rtInternal);
+  EXPECT_EQ(g->CurrentRowData(), static_cast<VelmGrid::TRowData>(static_cast<TKDBObject*>(phone)));
+  ASSERT_NE(g->CurrentColumn(), nullptr);
+  EXPECT_EQ(g->CurrentColumn()->HeaderCaption(), QStringLiteral("Number Dialed"));
+  for (int routes = 2; routes <= 4; ++routes) {
+    grid_input::Key(g, Qt::Key_Insert, Qt::ControlModifier);
+    ASSERT_EQ(phone->routes()->Count(), routes);
+    KDB_CallRouting::TEmergencyRoute* added = phone->routes()->GetItem(routes - 1);
+    EXPECT_EQ(added->route()->Get_type(), KDB_CallRouting::TRouteType::rtInternal);
+    EXPECT_EQ(g->CurrentRowData(), static_cast<VelmGrid::TRowData>(static_cast<TKDBObject*>(added))) << routes;
+    ASSERT_NE(g->CurrentColumn(), nullptr);
+    EXPECT_EQ(g->CurrentColumn()->HeaderCaption(), QStringLiteral("Route")) << routes;
+  }
+  EXPECT_EQ(g->DataRowCount(), 4);
+  const int shown = SuppressedMessages().size();
+  grid_input::Key(g, Qt::Key_Insert, Qt::ControlModifier);
+  EXPECT_EQ(phone->routes()->Count(), 4);
+  EXPECT_EQ(SuppressedMessages().mid(shown), QStringList{QStringLiteral("The emergency phone cannot have more than 4 routes.")});
+  // Ctrl+Del on the last route's row removes it; on the number's row it removes nothing.
+  grid_input::Key(g, Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(phone->routes()->Count(), 3);
+  grid_input::Click(g, 1, static_cast<TKDBObject*>(phone));
+  grid_input::Key(g, Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(phone->routes()->Count(), 3);
+  grid_input::Key(g, Qt::Key_Delete);
+  EXPECT_EQ(loc->emergency_phones()->Count(), 0);
+  EXPECT_EQ(g->DataRowCount(), 0);
+}
+
+// The IP ranges grid's keys: Ins runs the dialog as "New IP range" and appends the range, Enter
+// edits the current range in the dialog, Del removes it without asking.
+TEST_F(LocationsWindow, IPRangeKeysAddEditAndDelete) {
+  auto f = open();
+  f->NewLocation();
+  KDB_CallRouting::TLocation* loc = f->CurrentLocation();
+  ASSERT_NE(loc, nullptr);
+  VelmGrid::TVedavoGrid* g = f->sgIPRanges;
+  QString caption;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* e = qobject_cast<TdlgIPRangeEdit*>(d);
+    if (!e) return int(QDialog::Rejected);
+    caption = e->windowTitle();
+    e->SetRange({ip4("10.60.0.1"), ip4("10.60.0.9"), -1});
+    return e->Accept() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+  });
+  grid_input::Focus(g);
+  grid_input::Key(g, Qt::Key_Insert);
+  EXPECT_EQ(caption, QStringLiteral("New IP range"));
+  ASSERT_EQ(loc->ip_ranges()->Count(), 1);
+  EXPECT_EQ(g->DataRowCount(), 1);
+  EXPECT_EQ(g->DataRow(), 0);
+  TIPRangeValue shown{};
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* e = qobject_cast<TdlgIPRangeEdit*>(d);
+    if (!e) return int(QDialog::Rejected);
+    caption = e->windowTitle();
+    shown = e->Range();
+    e->rbSubnet->setChecked(true);
+    e->SetRange({ip4("10.60.1.0"), ip4("10.60.1.255"), 24});
+    return e->Accept() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+  });
+  grid_input::Key(g, Qt::Key_Return);
+  EXPECT_EQ(caption, QStringLiteral("Edit IP Range"));
+  EXPECT_EQ(shown.First, ip4("10.60.0.1"));
+  EXPECT_EQ(shown.Last, ip4("10.60.0.9"));
+  ASSERT_EQ(loc->ip_ranges()->Count(), 1);
+  EXPECT_EQ(loc->ip_ranges()->GetItem(0)->AsString(), QStringLiteral("10.60.1.0/24"));
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(g, 0, 0), QStringLiteral("10.60.1.0/24"));
+  const int messages = SuppressedMessages().size();
+  grid_input::Focus(g);  // the keyboard back on the grid after the dialog
+  grid_input::Key(g, Qt::Key_Delete);
+  EXPECT_EQ(loc->ip_ranges()->Count(), 0);
+  EXPECT_EQ(g->DataRowCount(), 0);
+  EXPECT_EQ(SuppressedMessages().size(), messages);
+  EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+}
+
+// A new login without the locations right makes the open window read only: the caption says so,
+// the keys add nothing and no cell opens an editor; the right given back makes it editable again.
+TEST_F(LocationsWindow, ARelogInReappliesTheLocationsRight) {
+  auto f = open();
+  VelmGrid::TVedavoGrid* g = f->pvgLocations;
+  TLoggedAdminProfile& profile = Globals().CurrLogUsrAdminProfile;
+  const AdminAccessType before = profile.Access[38];
+  profile.Access[38] = aatView;
+  NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("Locations (Read Only)"));
+  for (QAction* a : {f->aNewLocation, f->aDeleteLocation, f->aNewIPRange, f->aNewPhone}) EXPECT_FALSE(a->isEnabled());
+  const int rows = g->DataRowCount();
+  grid_input::Focus(g);
+  grid_input::Key(g, Qt::Key_Insert);
+  EXPECT_EQ(g->DataRowCount(), rows);
+  grid_input::Click(g, 0, g->GetRowData(0));
+  grid_input::Key(g, Qt::Key_F2);
+  EXPECT_FALSE(g->EditorMode());
+  EXPECT_FALSE(f->btnApply->isEnabled());
+  profile.Access[38] = before;
+  NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("Locations"));
+  grid_input::Focus(g);
+  grid_input::Key(g, Qt::Key_Insert);
+  EXPECT_EQ(g->DataRowCount(), rows + 1);
+}
+
+// The IP ranges take two fifths of the right side's height at every size; the splitter dragged
+// to the right edge leaves the right side its minimum width.
+TEST_F(LocationsWindow, TheRightSideKeepsItsShareAndItsWidth) {
+  auto f = open();
+  auto* split = f->findChild<QSplitter*>(QStringLiteral("splLocations"));
+  auto* right = f->findChild<QWidget*>(QStringLiteral("pnlRight"));
+  ASSERT_NE(split, nullptr);
+  ASSERT_NE(right, nullptr);
+  QWidget* ranges = f->sgIPRanges->parentWidget();
+  for (const QSize size : {QSize(900, 520), QSize(1100, 800), QSize(800, 400)}) {
+    f->resize(size);
+    EXPECT_TRUE(wait_for([&] {
+      QCoreApplication::processEvents();
+      return f->size() == size && std::abs(ranges->height() - right->height() * 2 / 5) <= 1;
+    }, 5000)) << size.width() << "x" << size.height() << ": " << ranges->height() << " of " << right->height();
+  }
+  f->resize(900, 520);
+  QCoreApplication::processEvents();
+  QSplitterHandle* handle = split->handle(1);
+  ASSERT_NE(handle, nullptr);
+  const QPoint grip = handle->rect().center();
+  QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+  QTest::mouseMove(handle, grip + QPoint(f->width(), 0));
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(f->width(), 0));
+  QCoreApplication::processEvents();
+  EXPECT_GE(right->width(), right->minimumWidth());
+  EXPECT_GE(right->minimumWidth(), 300);
+  EXPECT_GT(f->pvgLocations->width(), 520) << "the splitter moved";
 }
 
 // A change stored meanwhile reaches the open window: it shows the stored locations again.
@@ -2861,6 +3208,28 @@ TEST_F(LocationsWindow, AChangedTimeZoneIsStoredAndTheSystemRestarts) {
   ASSERT_TRUE(restart.back());
 }
 
+// The restart question answered otherwise: "&Discard Changes" (No) drops the edits and the
+// restart mark, Cancel keeps both; neither stores nor restarts.
+TEST_F(LocationsWindow, ARefusedRestartStoresNothing) {
+  SimulatorMode mode(*system.sim, false);
+  ASSERT_FALSE(Is_Simulator());
+  const QString stored = KDB_CallRouting::GlobalLocations()->DefaultLocation()->timezone;
+  ASSERT_NE(stored, QStringLiteral("Europe/Berlin"));
+  const struct {
+    int answer;
+    bool keptEdits;
+  } cases[] = {{QMessageBox::No, false}, {QMessageBox::Cancel, true}};
+  for (const auto& c : cases) {
+    auto f = open();
+    const std::int64_t before = system.sim->control().number("count:restart", 0);
+    EXPECT_EQ(ChangeTimeZoneAndApply(*f, c.answer), std::make_pair(1, false)) << c.answer;
+    EXPECT_EQ(system.sim->control().number("count:restart", 0), before) << c.answer;
+    EXPECT_EQ(f->Edited().DefaultLocation()->timezone, c.keptEdits ? QStringLiteral("Europe/Berlin") : stored) << c.answer;
+    EXPECT_EQ(f->NeedToReboot(), c.keptEdits) << c.answer;
+    EXPECT_EQ(f->Modified(), c.keptEdits) << c.answer;
+  }
+}
+
 // On a simulator a changed time zone is stored without the restart question and no restart.
 TEST_F(LocationsWindow, AChangedTimeZoneIsStoredWithoutARestartOnASimulator) {
   SimulatorMode mode(*system.sim, true);
@@ -2935,11 +3304,7 @@ VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0" "Min DP Interface\0" "7\0");
 // A stored main address change lets every device profile follow it: a profile whose failover
 // address was the old main address takes the new one; another keeps its own.
 TEST_F(SystemSettingsWindow, DeviceProfilesFollowAChangedMainAddress) {
-  static const bool loaded = [] {
-    framed_profiles::LoadFramedPlugin(DP_FRAMED_FILE);
-    return true;
-  }();
-  ASSERT_TRUE(loaded);
+  ASSERT_TRUE(framed_profiles::FramedPluginLoaded(DP_FRAMED_FILE));
   LoadCentralLists();
   ASSERT_NE(CentralLists().ResidentDeviceProfiles, nullptr);
   framed_profiles::AddProfile("Follows", "10.1.2.3");
