@@ -8,6 +8,8 @@
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
 #include "core/WindowRegistry.h"
+#include "core/Globals.h"
+#include "core/SystemController.h"
 #include "kdb/modules/ConfigurationModules.h"
 #include "kdb/modules/GlobalVelmSlaves.h"
 #include "qtvcl/DialogRunner.h"
@@ -311,6 +313,17 @@ TEST_F(PhoneServicesWindows, ShutdownBranchNodesAreListedButCannotBeStopped) {
   ASSERT_TRUE(sim_seed_expansion_units(*system.sim, 2));
   ASSERT_TRUE(WaitUntil([] { return KDB_VelmSlaves::GlobalVelmMaster()->slaves()->Count() == 2; }));
   ASSERT_TRUE(sim_set_expansion_unit_link(*system.sim, 1, 1));  // the first unit's link is down
+  // The program's start-up installs the reader of the units the system reaches.
+  InstallLibrarySystemControllerCalls();
+  const bool wasConnected = Globals().VelmConnected;
+  Globals().VelmConnected = true;
+  struct Restore {
+    bool connected;
+    ~Restore() {
+      Globals().VelmConnected = connected;
+      KDB_VelmSlaves::SetLiveUnitsReader(nullptr);
+    }
+  } restore{wasConnected};
   TdlgShutdown dlg;
   ASSERT_TRUE(dlg.lbVelms->isVisibleTo(&dlg));
   ASSERT_EQ(dlg.lbVelms->count(), 3);
@@ -319,6 +332,7 @@ TEST_F(PhoneServicesWindows, ShutdownBranchNodesAreListedButCannotBeStopped) {
   EXPECT_EQ(dlg.lbVelms->currentRow(), 0);
   EXPECT_TRUE(dlg.lbVelms->item(0)->icon().isNull());
   EXPECT_FALSE(dlg.lbVelms->item(1)->icon().isNull());  // not alive: the connection-lost glyph
+  EXPECT_TRUE(dlg.lbVelms->item(2)->icon().isNull());  // alive: the name alone
   EXPECT_TRUE(dlg.btnOK->isEnabled());
   EXPECT_TRUE(dlg.gbOptions->isEnabled());
 
