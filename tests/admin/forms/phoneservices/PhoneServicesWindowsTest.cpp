@@ -10,6 +10,7 @@
 #include "core/WindowRegistry.h"
 #include "core/Globals.h"
 #include "core/SystemController.h"
+#include "GridInput.h"
 #include "kdb/modules/ConfigurationModules.h"
 #include "kdb/modules/GlobalVelmSlaves.h"
 #include "qtvcl/DialogRunner.h"
@@ -645,6 +646,62 @@ TEST_F(PhoneServicesWindows, CellEditorsFilterWhatIsTyped) {
   QTest::keyClick(w.velmseGroupNum, Qt::Key_Return);
   EXPECT_EQ(p->Mediator()->GetCellValue(p, 1, p->GetRowData(0), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString(),
             QStringLiteral("42"));
+  w.hide();
+}
+
+// The grids' keys: Insert and Ctrl+N add a row to the grid of the page shown while that grid has
+// the keyboard, Insert in an edit box adds nothing, and "Delete" waits while a cell editor has the
+// keyboard (its Del key edits the text; on the grid it asks).
+TEST_F(PhoneServicesWindows, GridKeysAddRowsAndDeleteWaitsForTheEditor) {
+  TfrmPhoneServices w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.pcPhoneServices->setCurrentWidget(w.tsAutoAttendants);
+  VelmGrid::TVedavoGrid* aa = w.pvgAutoAttendants;
+  const std::size_t attendants = w.AutoAttendantRows().size();
+  grid_input::Focus(aa);
+  grid_input::Key(aa, Qt::Key_Insert);
+  ASSERT_EQ(w.AutoAttendantRows().size(), attendants + 1);
+  EXPECT_TRUE(w.Changed());
+  grid_input::Focus(aa);
+  grid_input::Key(aa, Qt::Key_N, Qt::ControlModifier);
+  ASSERT_EQ(w.AutoAttendantRows().size(), attendants + 2);
+
+  // A cell editor with the keyboard: "Delete" is off and Del removes a character.
+  grid_input::Focus(aa);
+  aa->SetSelectionAndCurrentCell(1, int(attendants) + 1);
+  EXPECT_TRUE(w.aDelete->isEnabled());
+  grid_input::Key(aa, Qt::Key_F2);
+  ASSERT_TRUE(WaitUntil([&] { return w.edAAName->hasFocus(); }));
+  EXPECT_FALSE(w.aDelete->isEnabled());
+  w.edAAName->setText(QStringLiteral("Menu"));
+  w.edAAName->setCursorPosition(0);
+  DialogRunner::ClearScript();
+  QTest::keyClick(w.edAAName, Qt::Key_Delete);
+  EXPECT_TRUE(DialogRunner::Asked().isEmpty()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(w.edAAName->text(), QStringLiteral("enu"));
+  QTest::keyClick(w.edAAName, Qt::Key_Escape);
+  grid_input::Focus(aa);
+  EXPECT_TRUE(w.aDelete->isEnabled());
+  DialogRunner::PushAnswer(QMessageBox::No);
+  grid_input::Key(aa, Qt::Key_Delete);
+  EXPECT_EQ(DialogRunner::Asked().size(), 1);
+  EXPECT_EQ(w.AutoAttendantRows().size(), attendants + 2);
+
+  // The paging grid answers Insert on its page.
+  w.pcPhoneServices->setCurrentWidget(w.tsPagingGroups);
+  const std::size_t groups = w.PagingGroupRows().size();
+  grid_input::Focus(w.pvgPagingGroups);
+  grid_input::Key(w.pvgPagingGroups, Qt::Key_Insert);
+  EXPECT_EQ(w.PagingGroupRows().size(), groups + 1);
+
+  // Insert typed into an edit box of the Servers page adds nothing.
+  w.pcPhoneServices->setCurrentWidget(w.tsServers);
+  w.edVMExtension->setFocus();
+  QApplication::processEvents();
+  QTest::keyClick(w.edVMExtension, Qt::Key_Insert);
+  EXPECT_EQ(w.AutoAttendantRows().size(), attendants + 2);
+  EXPECT_EQ(w.PagingGroupRows().size(), groups + 1);
+  DialogRunner::ClearScript();
   w.hide();
 }
 
