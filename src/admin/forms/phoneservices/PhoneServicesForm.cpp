@@ -556,6 +556,8 @@ TfrmPhoneServices::TfrmPhoneServices(QWidget* parent) : QWidget(parent) {
 }
 
 TfrmPhoneServices::~TfrmPhoneServices() {
+  // The focus moves while the widgets go: the actions are not evaluated any more.
+  disconnect(qApp, &QApplication::focusChanged, this, nullptr);
   pvgAutoAttendants->SetMediator(nullptr);
   pvgPagingGroups->SetMediator(nullptr);
   pvgConfServSlots->SetMediator(nullptr);
