@@ -6,6 +6,7 @@
 #include "core/MessageDlg.h"
 
 #include "IPC_CompactFlash.h"
+#include "IPC_LogServer.h"
 #include "IPC_SC_Applications.h"
 #include "IPC_SC_Boards.h"
 #include "IPC_SC_Security.h"
@@ -20,11 +21,17 @@
 #include "uilib/system/SystemExports.h"
 #include "uilib/updater/Update_Exports.h"
 
+#include <QList>
+
 #include <cstring>
+#include <exception>
+#include <functional>
 
 namespace KDB_VelmSlaves {
 bool IsSlaveNodeAlive(int nodeId);
-}
+using TLiveUnitsReader = std::function<bool(QList<int>& liveIds)>;
+void SetLiveUnitsReader(TLiveUnitsReader reader);
+}  // namespace KDB_VelmSlaves
 
 namespace {
 
@@ -65,9 +72,23 @@ int LarkSystemStatus() {
   return int(s.v.status);
 }
 
+// The expansion units the system reaches now: the log server reports the hardware of those only.
+bool ReadLiveUnits(QList<int>& ids) {
+  if (!Globals().VelmConnected) return false;
+  Filled<IPC_LogServer::HardwareMonitorsArrayRecord, IPC_LogServer::HardwareMonitorsArrayRecord_Free> hw;
+  try {
+    SL_GetHwMonitorsForClusterNodes(&hw.v);
+  } catch (const std::exception&) {
+    return false;
+  }
+  for (std::uint32_t i = 0; i < hw.v.slaveRecords.len; ++i) ids.append(int(hw.v.slaveRecords.val[i].nodeOrSlaveId));
+  return true;
+}
+
 }  // namespace
 
 void InstallLibrarySystemControllerCalls() {
+  KDB_VelmSlaves::SetLiveUnitsReader(ReadLiveUnits);
   TSystemControllerCalls& c = SystemControllerCalls();
   c.IsSimulator = [] { return SYS_IsSimulator(); };
   c.IsNodeAlive = [](int node) { return KDB_VelmSlaves::IsSlaveNodeAlive(node); };

@@ -8,6 +8,7 @@
 #include "kdb/modules/ConfigurationModules.h"
 #include "kdb/modules/GlobalVelmSlaves.h"
 #include "core/velmsSelect.h"
+#include "core/SystemController.h"
 #include "qtvcl/DialogRunner.h"
 
 #include <QComboBox>
@@ -135,11 +136,43 @@ TEST(Slaves, Names) {
   ASSERT_EQ(names.size(), 4);
   EXPECT_EQ(names[0], qMakePair(QStringLiteral("VelmHeron Master"), 0));
   EXPECT_EQ(names[2], qMakePair(QStringLiteral("West"), 3));
-  m->slaves()->GetItem(0)->Fconn_status = 0;
-  EXPECT_TRUE(m->slaves()->GetItem(0)->IsAlive());
-  // The system offers no live link states: every unit reads as not connected.
-  m->UpdateStatuses();
-  EXPECT_FALSE(m->slaves()->GetItem(0)->IsAlive());
+}
+
+// The statuses follow the units the system reaches; a unit it does not report, a failed read or
+// no reader at all leaves a unit not connected, whatever it was before.
+TEST(Slaves, StatusesFollowTheLiveUnits) {
+  auto m = Master({{1, "East", 0}, {3, "West", 5}, {4, "North", 5}});
+  struct Reset {
+    ~Reset() { SetLiveUnitsReader(nullptr); }
+  } reset;
+  const struct {
+    bool installed;
+    bool answers;
+    QList<int> live;
+    bool result;
+    QList<bool> alive;  // units 1, 3, 4
+  } cases[] = {
+      {false, false, {}, true, {false, false, false}},
+      {true, true, {3}, true, {false, true, false}},
+      {true, true, {1, 4, 9}, true, {true, false, true}},
+      {true, false, {1, 3, 4}, false, {false, false, false}},
+  };
+  for (const auto& c : cases) {
+    if (c.installed)
+      SetLiveUnitsReader([&c](QList<int>& ids) {
+        ids = c.live;
+        return c.answers;
+      });
+    else
+      SetLiveUnitsReader(nullptr);
+    for (int i = 0; i < 3; ++i) m->slaves()->GetItem(i)->Fconn_status = 0;
+    EXPECT_EQ(m->UpdateStatuses(), c.result) << c.live.size();
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(m->slaves()->GetItem(i)->IsAlive(), c.alive[i]) << i;
+      EXPECT_EQ(m->slaves()->GetItem(i)->ConnStatusStr(),
+                c.alive[i] ? QStringLiteral("Connection OK") : QStringLiteral("No connection"));
+    }
+  }
 }
 
 class SlavesOnSystem : public ::testing::Test {
@@ -257,6 +290,36 @@ TEST_F(SlavesOnSystem, PickerAndTreeOfNodes) {
   EXPECT_EQ(offered, 1);
   qtvcl::DialogRunner::PushAnswer(QDialog::Rejected);
   EXPECT_FALSE(SelectVelmSlaveNode(nullptr, node));
+
+  // A unit the system reaches is offered with its location; choosing it answers its id.
+  {
+    InstallLibrarySystemControllerCalls();
+    const bool wasConnected = Globals().VelmConnected;
+    Globals().VelmConnected = true;
+    struct Restore {
+      bool connected;
+      ~Restore() {
+        Globals().VelmConnected = connected;
+        SetLiveUnitsReader(nullptr);
+      }
+    } restore{wasConnected};
+    const TVelmSlave* unit = GlobalVelmMaster()->slaves()->GetItem(GlobalVelmMaster()->slaves()->Count() - 1);
+    const int unitId = unit->slave_id;
+    ASSERT_TRUE(sim_set_expansion_unit_link(*system->sim, unitId, 0));
+    QStringList texts;
+    qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+      QComboBox* box = static_cast<TvelmsSelectNode*>(d)->cbVelmSlaves;
+      for (int i = 0; i < box->count(); ++i) texts << box->itemText(i);
+      box->setCurrentIndex(box->count() - 1);
+      return int(QDialog::Accepted);
+    });
+    node = 5;
+    EXPECT_TRUE(SelectVelmSlaveNode(nullptr, node));
+    EXPECT_EQ(node, unitId);
+    ASSERT_EQ(texts.size(), 2) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(texts[1], GlobalVelmMaster()->SlaveNameWithLocation(unitId));
+    ASSERT_TRUE(sim_set_expansion_unit_link(*system->sim, unitId, 1));
+  }
 
   FakeAdapter adapter;
   adapter.nodes = 2;

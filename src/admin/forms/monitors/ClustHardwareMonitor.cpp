@@ -375,7 +375,12 @@ void TfrmClustHardwareMonitor::GetHardwareMonitorStatus() {
   IPC_LogServer::HardwareMonitorsArrayRecord fresh{};
   try {
     SL_GetHwMonitorsForClusterNodes(&fresh);
-    if (KDB_VelmSlaves::TVelmMaster* master = HWMaster()) master->UpdateStatuses();
+    // The units whose hardware the system reports are the ones it reaches.
+    if (KDB_VelmSlaves::TVelmMaster* master = HWMaster()) {
+      QList<int> live;
+      for (std::uint32_t i = 0; i < fresh.slaveRecords.len; ++i) live.append(int(fresh.slaveRecords.val[i].nodeOrSlaveId));
+      master->UpdateStatuses(live);
+    }
   } catch (const EVelmDllException& e) {
     IPC_LogServer::HardwareMonitorsArrayRecord_Free(&fresh);
     bInProgress = false;

@@ -48,8 +48,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace phs_form {
@@ -355,6 +357,17 @@ TfrmPhoneServices::TfrmPhoneServices(QWidget* parent) : QWidget(parent) {
   pvgPagingGroups->setContextMenuPolicy(Qt::ActionsContextMenu);
   pvgPagingGroups->addAction(aNew);
   pvgPagingGroups->addAction(aDelete);
+  // The grids' pop-up "New" answers Insert too, while the grid or its cell editor has the keyboard.
+  for (QWidget* grid : {static_cast<QWidget*>(pvgAutoAttendants), static_cast<QWidget*>(pvgPagingGroups)}) {
+    auto* insert = new QShortcut(QKeySequence(Qt::Key_Insert), grid, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(insert, &QShortcut::activated, this, [this] {
+      if (aNew->isEnabled()) aNew->trigger();
+    });
+  }
+  // "Delete" waits while an edit box has the keyboard.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* before, QWidget* now) {
+    if ((before && isAncestorOf(before)) || (now && isAncestorOf(now))) UpdateActions();
+  });
   pgl->addWidget(pvgPagingGroups, 1);
   pnlPGConflicts = new QWidget(tsPagingGroups);
   pnlPGConflicts->setObjectName(QStringLiteral("pnlPGConflicts"));
@@ -543,6 +556,8 @@ TfrmPhoneServices::TfrmPhoneServices(QWidget* parent) : QWidget(parent) {
 }
 
 TfrmPhoneServices::~TfrmPhoneServices() {
+  // The focus moves while the widgets go: the actions are not evaluated any more.
+  disconnect(qApp, &QApplication::focusChanged, this, nullptr);
   pvgAutoAttendants->SetMediator(nullptr);
   pvgPagingGroups->SetMediator(nullptr);
   pvgConfServSlots->SetMediator(nullptr);
@@ -563,8 +578,13 @@ void TfrmPhoneServices::FillAutoAttendantRows() {
 void TfrmPhoneServices::UpdateActions() {
   const QWidget* page = pcPhoneServices->currentWidget();
   aNew->setEnabled(FCanEdit);
-  aDelete->setEnabled(FCanEdit && ((page == tsAutoAttendants && pvgAutoAttendants->CurrentRowData() != nullptr) ||
-                                   (page == tsPagingGroups && pvgPagingGroups->CurrentRowData() != nullptr)));
+  const QWidget* focus = QApplication::focusWidget();
+  const bool editing = focus && isAncestorOf(focus) &&
+                       (qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QAbstractSpinBox*>(focus) ||
+                        qobject_cast<const QPlainTextEdit*>(focus) || qobject_cast<const QTextEdit*>(focus));
+  aDelete->setEnabled(FCanEdit && !editing &&
+                      ((page == tsAutoAttendants && pvgAutoAttendants->CurrentRowData() != nullptr) ||
+                       (page == tsPagingGroups && pvgPagingGroups->CurrentRowData() != nullptr)));
   UpdateResetTemplate();
 }
 

@@ -2,9 +2,6 @@
 
 #include "CallRouting.h"
 
-#include "IPC_VelmGate_Types.h"
-#include "uilib/system/SystemExports.h"
-
 #include <mutex>
 
 namespace KDB_VelmSlaves {
@@ -120,10 +117,28 @@ QList<QPair<QString, int>> TVelmMaster::GetVelmSlavesName() const {
   return out;
 }
 
-// The system offers no source of the units' live link states: every unit reads as not connected.
+namespace {
+TLiveUnitsReader& LiveUnitsReader() {
+  static TLiveUnitsReader reader;
+  return reader;
+}
+}  // namespace
+
+void SetLiveUnitsReader(TLiveUnitsReader reader) { LiveUnitsReader() = std::move(reader); }
+
 bool TVelmMaster::UpdateStatuses() {
-  for (int i = 0; i < slaves()->Count(); ++i) slaves()->GetItem(i)->Fconn_status = kSlaveNoConnection;
-  return true;
+  QList<int> live;
+  bool asked = true;
+  if (slaves()->Count() > 0 && LiveUnitsReader()) asked = LiveUnitsReader()(live);
+  UpdateStatuses(asked ? live : QList<int>{});
+  return asked;
+}
+
+void TVelmMaster::UpdateStatuses(const QList<int>& liveIds) {
+  for (int i = 0; i < slaves()->Count(); ++i) {
+    TVelmSlave* s = slaves()->GetItem(i);
+    s->Fconn_status = liveIds.contains(s->slave_id) ? kSlaveConnectionOK : kSlaveNoConnection;
+  }
 }
 
 bool IsSlaveNodeAlive(int nodeId) {

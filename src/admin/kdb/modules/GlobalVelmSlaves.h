@@ -10,6 +10,8 @@
 #include <QList>
 #include <QPair>
 
+#include <functional>
+
 namespace KDB_VelmSlaves {
 
 // Connection statuses of a slave (TVelmN_ConnectionStatus).
@@ -73,9 +75,12 @@ public:
   QString SlaveNameWithLocation(int nodeId) const;
   // "VelmHeron Master" with 0, then every slave's name with its id.
   QList<QPair<QString, int>> GetVelmSlavesName() const;
-  // Every slave's link state as the system reports it now; a slave it does not report is not
-  // connected. False (every slave not connected) when the system could not be asked.
+  // Every slave's link state brought up to date: a slave is connected while the system reaches
+  // it (the live-unit reader's answer); without a reader every slave reads as not connected. False
+  // (every slave not connected) when the system could not be asked.
   bool UpdateStatuses();
+  // The same from the ids of the units the caller already knows the system reaches.
+  void UpdateStatuses(const QList<int>& liveIds);
   // Names duplicated by the changed slave.
   void CheckErrors(TErrorProneObject* childChanged) override;
 };
@@ -101,6 +106,12 @@ TVelmSlavesModule& VelmSlavesModule();
 TVelmMaster* GlobalVelmMaster();
 // The system reported changes of data kinds: the master is reloaded when kind 11 is among them.
 void VelmSlavesExternalChange(const QList<int>& kinds);
+
+// Reads the node ids of the expansion units the system reaches now; false when it cannot be asked.
+using TLiveUnitsReader = std::function<bool(QList<int>& liveIds)>;
+// The program's start-up installs the reader (the system controller calls); an empty one leaves
+// every unit not connected.
+void SetLiveUnitsReader(TLiveUnitsReader reader);
 
 // Whether the expansion unit with that node id is connected now (asked of the system; false for
 // an unknown id or a failed call).

@@ -588,13 +588,20 @@ TEST(ExpansionUnitLinks, StatusesHardwareAndUnitTools) {
   const std::int32_t role = VelmG_GetRole();
   ASSERT_NE(role, -1);
 
-  // The model: unit 1's link is up on the system, yet every unit reads "No connection".
+  // The model: a unit is connected while the system reaches it (its hardware is reported); a
+  // unit whose link is down or whose login was refused is not.
   TVelmMaster* m = GlobalVelmMaster();
   ASSERT_TRUE(m->UpdateStatuses());
-  for (int id : {1, 2, 3}) {
-    EXPECT_FALSE(m->SlaveById(id)->IsAlive()) << id;
-    EXPECT_EQ(m->SlaveById(id)->ConnStatusStr(), QLatin1String("No connection")) << id;
+  const struct {
+    int id;
+    bool alive;
+    const char* text;
+  } want[] = {{1, true, "Connection OK"}, {2, false, "No connection"}, {3, false, "No connection"}};
+  for (const auto& u : want) {
+    EXPECT_EQ(m->SlaveById(u.id)->IsAlive(), u.alive) << u.id;
+    EXPECT_EQ(m->SlaveById(u.id)->ConnStatusStr(), QLatin1String(u.text)) << u.id;
   }
+  EXPECT_EQ(VelmG_GetRole(), role) << "the status refresh dropped the connection";
 
   // The hardware monitors: the system's node and the unit it reaches, under its name.
   IPC_LogServer::HardwareMonitorsArrayRecord hw;
@@ -620,19 +627,25 @@ TEST(ExpansionUnitLinks, StatusesHardwareAndUnitTools) {
     ~NoFactory() { UnitLogSettingsFactory() = nullptr; }
   } noFactory;
   TfrmGroupVelmWren w;
-  EXPECT_EQ(w.pvgGroup->Mediator()->GetCellValue(w.pvgGroup, 4, w.Master().slaves()->GetItem(0), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString(),
-            QStringLiteral("No connection"));
-  w.pcVelmWrenSlaves->setCurrentIndex(1);
-  EXPECT_FALSE(w.pnTool[0]->isVisibleTo(&w));
-  EXPECT_TRUE(w.lblNotConnected[0]->isVisibleTo(&w));
+  auto status = [&w](int row) {
+    return w.pvgGroup->Mediator()
+        ->GetCellValue(w.pvgGroup, 4, w.Master().slaves()->GetItem(row), VelmGrid::TGetCellValuePurpose::gvForDisplay)
+        .toString();
+  };
+  EXPECT_EQ(status(0), QStringLiteral("Connection OK"));
+  EXPECT_EQ(status(1), QStringLiteral("No connection"));
+  // The monitor tick follows the links: unit 2 comes up, unit 1 goes down, and back.
+  ASSERT_TRUE(sim_set_expansion_unit_link(*system->sim, 2, 0));
+  ASSERT_TRUE(sim_set_expansion_unit_link(*system->sim, 1, 1));
+  qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
+  EXPECT_EQ(status(0), QStringLiteral("No connection"));
+  EXPECT_EQ(status(1), QStringLiteral("Connection OK"));
+  ASSERT_TRUE(sim_set_expansion_unit_link(*system->sim, 2, 1));
+  ASSERT_TRUE(sim_set_expansion_unit_link(*system->sim, 1, 0));
+  qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
+  EXPECT_EQ(status(0), QStringLiteral("Connection OK"));
+  EXPECT_EQ(status(1), QStringLiteral("No connection"));
   EXPECT_EQ(VelmG_GetRole(), role) << "the window's status refresh dropped the connection";
-  w.pcVelmWrenSlaves->setCurrentIndex(0);
-
-  // The unit tools below serve a unit the window counts as connected: unit 1 is marked so in the
-  // window's copy, as a live status would.
-  w.Master().SlaveById(1)->Fconn_status = 0;
-  EXPECT_EQ(w.pvgGroup->Mediator()->GetCellValue(w.pvgGroup, 4, w.Master().slaves()->GetItem(0), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString(),
-            QStringLiteral("Connection OK"));
 
   // Local settings of the connected unit: the country's tones set both codes in the copy.
   w.pcVelmWrenSlaves->setCurrentIndex(1);
@@ -677,7 +690,6 @@ TEST(ExpansionUnitLinks, StatusesHardwareAndUnitTools) {
   ASSERT_TRUE(WaitUntil([&] { return w.Master().SlaveById(1)->local->UserCountryCode == 61; }));
   EXPECT_EQ(w.Master().SlaveById(1)->local->CountryCode, 61);
   EXPECT_EQ(w.Master().SlaveById(3)->name, QStringLiteral("Renamed"));
-  w.Master().SlaveById(1)->Fconn_status = 0;  // the reload read the statuses anew
   // The change notification carries the stored units' local settings over only when it names the
   // units' configuration.
   {
@@ -695,16 +707,72 @@ TEST(ExpansionUnitLinks, StatusesHardwareAndUnitTools) {
     stored = 61;
   }
 
-  // The clock tab keeps the unit chosen on the other tab and shows the unit's tool; the unit's
-  // clock is not asked for, since the system knows of no live unit.
+  // The clock tab keeps the unit chosen on the other tab; the connected unit's clock is read for
+  // its node, and "&Synch to Velm" waits for an edit.
   w.pcVelmWrenSlaves->setCurrentIndex(2);
   EXPECT_EQ(w.lbSelector[1]->currentRow(), 1);
   EXPECT_FALSE(w.pnTool[1]->isVisibleTo(&w));
   w.lbSelector[1]->setCurrentRow(0);
   EXPECT_TRUE(w.pnTool[1]->isVisibleTo(&w));
   EXPECT_EQ(w.frSystemTime->Velmnode_id(), 1);
-  EXPECT_EQ(system->sim->sysmgmt().clock_offset(1), 0);
-  EXPECT_EQ(VelmG_GetRole(), role) << "the clock tab dropped the connection";
+  // The unit's clock was read: the frame's tick shows it.
+  EXPECT_TRUE(WaitUntil([&] { return !w.frSystemTime->lblVelmLocal->text().isEmpty(); }, 5000));
+  EXPECT_TRUE(w.btnSynchVelm->isVisibleTo(&w));
+  EXPECT_FALSE(w.btnSynchVelm->isEnabled());
+  w.frSystemTime->EnterLocalEdit();
+  EXPECT_TRUE(w.SynchToVelm());
+  EXPECT_TRUE(w.btnSynchVelm->isEnabled());
+  // An hour later set on the unit: its clock moves, the system's stays.
+  {
+    const QDateTime later =
+        QDateTime(w.frSystemTime->dtLocalDate->date(), w.frSystemTime->dtLocalTime->time()).addSecs(3600);
+    w.frSystemTime->dtLocalDate->setDate(later.date());
+    w.frSystemTime->dtLocalTime->setTime(later.time());
+  }
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);  // the restart question, when it is asked
+  w.btnSynchVelm->click();
+  qtvcl::DialogRunner::ClearScript();
+  EXPECT_NEAR(double(system->sim->sysmgmt().clock_offset(1)), 3600.0, 5.0);
+  EXPECT_EQ(system->sim->sysmgmt().clock_offset(-1), 0);
+  EXPECT_FALSE(w.SynchToVelm());
+  EXPECT_FALSE(w.btnSynchVelm->isEnabled());
+  w.frSystemTime->EnterLocalEdit();
+  w.pcVelmWrenSlaves->setCurrentIndex(0);
+  EXPECT_FALSE(w.btnSynchVelm->isVisibleTo(&w));
+  EXPECT_FALSE(w.SynchToVelm());
+
+  // A new time zone for the unit: shown at once, sent by "&Synch to Velm" to that unit only and
+  // read back from it; a zone the unit does not know is reported and stays pending.
+  w.pcVelmWrenSlaves->setCurrentIndex(2);
+  w.lbSelector[1]->setCurrentRow(0);
+  ASSERT_EQ(w.frSystemTime->Velmnode_id(), 1);
+  EXPECT_EQ(w.frSystemTime->lblVelmTimeZone->text(), QStringLiteral("UTC"));
+  w.frSystemTime->SetTimeZone(QStringLiteral("UTC"));  // the zone it has: nothing to send
+  EXPECT_FALSE(w.frSystemTime->IsTimeZoneChanged());
+  EXPECT_FALSE(w.SynchToVelm());
+  w.frSystemTime->SetTimeZone(QStringLiteral("Europe/Berlin"));
+  EXPECT_TRUE(w.frSystemTime->IsTimeZoneChanged());
+  EXPECT_EQ(w.frSystemTime->lblVelmTimeZone->text(), QStringLiteral("Europe/Berlin"));
+  EXPECT_TRUE(w.btnSynchVelm->isEnabled());
+  const qsizetype boxes = SuppressedMessages().size();
+  w.btnSynchVelm->click();
+  EXPECT_EQ(system->sim->sysmgmt().time_zone(1), "Europe/Berlin");
+  EXPECT_EQ(system->sim->sysmgmt().time_zone(-1), "UTC");
+  EXPECT_NEAR(double(system->sim->sysmgmt().clock_offset(1)), 3600.0, 5.0);  // the clock is left alone
+  EXPECT_FALSE(w.frSystemTime->IsTimeZoneChanged());
+  EXPECT_EQ(SuppressedMessages().size(), boxes);
+  w.frSystemTime->InitSystemTimeFrame();  // read again from the unit
+  EXPECT_EQ(w.frSystemTime->lblVelmTimeZone->text(), QStringLiteral("Europe/Berlin"));
+  EXPECT_EQ(w.frSystemTime->TimeZone(), QStringLiteral("Europe/Berlin"));
+  w.frSystemTime->SetTimeZone(QStringLiteral("Mars/Olympus"));
+  w.btnSynchVelm->click();
+  ASSERT_GT(SuppressedMessages().size(), boxes);
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("The time zone Mars/Olympus was not accepted by Branch 1."));
+  EXPECT_TRUE(w.frSystemTime->IsTimeZoneChanged());
+  EXPECT_EQ(system->sim->sysmgmt().time_zone(1), "Europe/Berlin");
+  w.frSystemTime->InitSystemTimeFrame();  // a reload drops what was not taken
+  EXPECT_FALSE(w.frSystemTime->IsTimeZoneChanged());
+  EXPECT_EQ(w.frSystemTime->lblVelmTimeZone->text(), QStringLiteral("Europe/Berlin"));
   w.pcVelmWrenSlaves->setCurrentIndex(0);
 
   // The circuit states of the connected unit: the unit model's view over that node's states.

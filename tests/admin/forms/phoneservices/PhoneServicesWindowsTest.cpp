@@ -8,6 +8,9 @@
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
 #include "core/WindowRegistry.h"
+#include "core/Globals.h"
+#include "core/SystemController.h"
+#include "GridInput.h"
 #include "kdb/modules/ConfigurationModules.h"
 #include "kdb/modules/GlobalVelmSlaves.h"
 #include "qtvcl/DialogRunner.h"
@@ -311,6 +314,17 @@ TEST_F(PhoneServicesWindows, ShutdownBranchNodesAreListedButCannotBeStopped) {
   ASSERT_TRUE(sim_seed_expansion_units(*system.sim, 2));
   ASSERT_TRUE(WaitUntil([] { return KDB_VelmSlaves::GlobalVelmMaster()->slaves()->Count() == 2; }));
   ASSERT_TRUE(sim_set_expansion_unit_link(*system.sim, 1, 1));  // the first unit's link is down
+  // The program's start-up installs the reader of the units the system reaches.
+  InstallLibrarySystemControllerCalls();
+  const bool wasConnected = Globals().VelmConnected;
+  Globals().VelmConnected = true;
+  struct Restore {
+    bool connected;
+    ~Restore() {
+      Globals().VelmConnected = connected;
+      KDB_VelmSlaves::SetLiveUnitsReader(nullptr);
+    }
+  } restore{wasConnected};
   TdlgShutdown dlg;
   ASSERT_TRUE(dlg.lbVelms->isVisibleTo(&dlg));
   ASSERT_EQ(dlg.lbVelms->count(), 3);
@@ -319,6 +333,7 @@ TEST_F(PhoneServicesWindows, ShutdownBranchNodesAreListedButCannotBeStopped) {
   EXPECT_EQ(dlg.lbVelms->currentRow(), 0);
   EXPECT_TRUE(dlg.lbVelms->item(0)->icon().isNull());
   EXPECT_FALSE(dlg.lbVelms->item(1)->icon().isNull());  // not alive: the connection-lost glyph
+  EXPECT_TRUE(dlg.lbVelms->item(2)->icon().isNull());  // alive: the name alone
   EXPECT_TRUE(dlg.btnOK->isEnabled());
   EXPECT_TRUE(dlg.gbOptions->isEnabled());
 
@@ -631,6 +646,62 @@ TEST_F(PhoneServicesWindows, CellEditorsFilterWhatIsTyped) {
   QTest::keyClick(w.velmseGroupNum, Qt::Key_Return);
   EXPECT_EQ(p->Mediator()->GetCellValue(p, 1, p->GetRowData(0), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString(),
             QStringLiteral("42"));
+  w.hide();
+}
+
+// The grids' keys: Insert and Ctrl+N add a row to the grid of the page shown while that grid has
+// the keyboard, Insert in an edit box adds nothing, and "Delete" waits while a cell editor has the
+// keyboard (its Del key edits the text; on the grid it asks).
+TEST_F(PhoneServicesWindows, GridKeysAddRowsAndDeleteWaitsForTheEditor) {
+  TfrmPhoneServices w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.pcPhoneServices->setCurrentWidget(w.tsAutoAttendants);
+  VelmGrid::TVedavoGrid* aa = w.pvgAutoAttendants;
+  const std::size_t attendants = w.AutoAttendantRows().size();
+  grid_input::Focus(aa);
+  grid_input::Key(aa, Qt::Key_Insert);
+  ASSERT_EQ(w.AutoAttendantRows().size(), attendants + 1);
+  EXPECT_TRUE(w.Changed());
+  grid_input::Focus(aa);
+  grid_input::Key(aa, Qt::Key_N, Qt::ControlModifier);
+  ASSERT_EQ(w.AutoAttendantRows().size(), attendants + 2);
+
+  // A cell editor with the keyboard: "Delete" is off and Del removes a character.
+  grid_input::Focus(aa);
+  aa->SetSelectionAndCurrentCell(1, int(attendants) + 1);
+  EXPECT_TRUE(w.aDelete->isEnabled());
+  grid_input::Key(aa, Qt::Key_F2);
+  ASSERT_TRUE(WaitUntil([&] { return w.edAAName->hasFocus(); }));
+  EXPECT_FALSE(w.aDelete->isEnabled());
+  w.edAAName->setText(QStringLiteral("Menu"));
+  w.edAAName->setCursorPosition(0);
+  DialogRunner::ClearScript();
+  QTest::keyClick(w.edAAName, Qt::Key_Delete);
+  EXPECT_TRUE(DialogRunner::Asked().isEmpty()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(w.edAAName->text(), QStringLiteral("enu"));
+  QTest::keyClick(w.edAAName, Qt::Key_Escape);
+  grid_input::Focus(aa);
+  EXPECT_TRUE(w.aDelete->isEnabled());
+  DialogRunner::PushAnswer(QMessageBox::No);
+  grid_input::Key(aa, Qt::Key_Delete);
+  EXPECT_EQ(DialogRunner::Asked().size(), 1);
+  EXPECT_EQ(w.AutoAttendantRows().size(), attendants + 2);
+
+  // The paging grid answers Insert on its page.
+  w.pcPhoneServices->setCurrentWidget(w.tsPagingGroups);
+  const std::size_t groups = w.PagingGroupRows().size();
+  grid_input::Focus(w.pvgPagingGroups);
+  grid_input::Key(w.pvgPagingGroups, Qt::Key_Insert);
+  EXPECT_EQ(w.PagingGroupRows().size(), groups + 1);
+
+  // Insert typed into an edit box of the Servers page adds nothing.
+  w.pcPhoneServices->setCurrentWidget(w.tsServers);
+  w.edVMExtension->setFocus();
+  QApplication::processEvents();
+  QTest::keyClick(w.edVMExtension, Qt::Key_Insert);
+  EXPECT_EQ(w.AutoAttendantRows().size(), attendants + 2);
+  EXPECT_EQ(w.PagingGroupRows().size(), groups + 1);
+  DialogRunner::ClearScript();
   w.hide();
 }
 
