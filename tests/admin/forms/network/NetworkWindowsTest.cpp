@@ -2635,6 +2635,58 @@ TEST_F(NetworkWindows, VPNTunnelMaskNotContiguousIsRefusedAsTyped) {
 }
 
 
+TEST_F(NetworkWindows, VPNProposalDialogsShrinkAndGrowWithTheNumberOfProposals) {
+  TfrmVPN w;
+  w.show();
+  // The gateway dialog from the "&Gateways" page, the tunnel dialog from the "&Tunnels" page.
+  for (int page : {2, 3}) {
+    SCOPED_TRACE(page);
+    w.pgMain->setCurrentIndex(page);
+    VelmGrid::TVelmSpinEdit* windowCount = page == 2 ? w.edNumberOfProposals : w.edNumberOfProposals2;
+    bool shown = false;
+    w.RunEditDialog = [&](TdlgVPNEdit* d) -> int {
+      auto* refs = qobject_cast<TdlgVPNProposalRefsEdit*>(d);
+      EXPECT_NE(refs, nullptr);
+      if (!refs) return int(mrCancel);
+      auto* gw = qobject_cast<TdlgVPNGatewayEdit*>(d);
+      auto* tn = qobject_cast<TdlgVPNTunnelEdit*>(d);
+      EXPECT_EQ(gw != nullptr, page == 2);
+      QComboBox* const* lists = gw ? gw->cbPh1Proposal : tn->cbPh2ParProposal;
+      EXPECT_EQ(refs->NumberOfProposals_SpinEdit(), gw ? gw->edNumberOfProposals : tn->edNumberOfProposals2);
+      EXPECT_TRUE(refs->Proposals_Panel()->isAncestorOf(lists[3]));
+      refs->show();
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(refs));
+      QApplication::setActiveWindow(refs);
+      QLineEdit* count = refs->NumberOfProposals_SpinEdit()->Edit();
+      count->setFocus();
+      for (int i = 0; i < 3; ++i) QTest::keyClick(count, Qt::Key_Up);
+      EXPECT_EQ(refs->NumberOfProposals_SpinEdit()->GetValue(), 4);
+      // With all four rows laid out, one row is the distance between two lists' tops.
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !lists[3]->isHidden() && lists[1]->y() > lists[0]->y(); }));
+      const int row = lists[1]->y() - lists[0]->y();
+      EXPECT_EQ(refs->DlgRowHeightPerProposal(), row);
+      const int all = refs->height();
+      const int width = refs->width();
+      for (int n : {1, 3, 2, 4}) {
+        SCOPED_TRACE(n);
+        while (refs->NumberOfProposals_SpinEdit()->GetValue() > n) QTest::keyClick(count, Qt::Key_Down);
+        while (refs->NumberOfProposals_SpinEdit()->GetValue() < n) QTest::keyClick(count, Qt::Key_Up);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return refs->height() == all - row * (4 - n); }))
+            << refs->height() << " of " << all << " less rows of " << row;
+        EXPECT_EQ(refs->width(), width);
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(lists[k]->isHidden(), k >= n) << k;
+        // The window shows as many proposal columns, never fewer than its highest filled slot.
+        EXPECT_EQ(windowCount->GetValue(), std::max(n, windowCount->MinValue()));
+      }
+      shown = true;
+      return int(mrCancel);
+    };
+    QTest::keyClick(&w, Qt::Key_Insert);
+    EXPECT_TRUE(shown);
+  }
+  EXPECT_FALSE(w.IsModified());
+}
+
 TEST_F(NetworkWindows, VPNAndConfigurationWrappers) {
   // Interface information in edit mode takes its fields; outside it, none.
   TdlgInterfaceInfo info;
