@@ -17,6 +17,7 @@
 #include "uilib/router/SWR_Exports.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -1182,7 +1183,19 @@ void TfrmVPN::closeEvent(QCloseEvent* e) {
   QWidget::closeEvent(e);
 }
 
+bool TfrmVPN::GridEditing() const {
+  const QWidget* f = QApplication::focusWidget();
+  for (const QTableWidget* g : {sgPhase1, sgPhase2, sgPhase1Params, sgPhase2Params})
+    if (f && f != g->viewport() && g->viewport()->isAncestorOf(f)) return true;
+  return false;
+}
+
 void TfrmVPN::keyPressEvent(QKeyEvent* e) {
+  // Keys an open in-place list leaves are not the window's commands.
+  if (GridEditing()) {
+    QWidget::keyPressEvent(e);
+    return;
+  }
   if (e->modifiers() == Qt::NoModifier && e->key() == Qt::Key_Delete) {
     aDeleteExecute();
     return;

@@ -244,6 +244,8 @@ private:
   TdlgVPNEdit* MakeDialog(int page);
   int RunDialog(TdlgVPNEdit* d);
   int ActiveCount() const;
+  // A grid's in-place list is open (it has the focus).
+  bool GridEditing() const;
   void MoveCurrent(int delta);
   bool FModified = false;
   bool FColumnsSized[4] = {};  // sized to rows once: later refreshes keep the user's widths

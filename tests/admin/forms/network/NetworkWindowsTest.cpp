@@ -42,6 +42,8 @@
 #include "ScreenPicture.h"
 #include "core/ConnectionLost.h"
 #include "core/Globals.h"
+#include "core/InternMessages.h"
+#include "qtvcl/MessageBus.h"
 #include "core/Login.h"
 #include "core/MessageDlg.h"
 #include "core/PollManagement.h"
@@ -1493,6 +1495,26 @@ TEST_F(NetworkWindows, SwitchingToPPPoEInEditModeOffersThePPPEditors) {
   SWR::PPPInfo_Free(&p);
 }
 
+TEST_F(NetworkWindows, ALogoutClosesTheInterfaceWindowWithoutAskingEvenWithChanges) {
+  auto* d = new TdlgInterfaceInfo;
+  QPointer<TdlgInterfaceInfo> alive(d);
+  d->SetIfaceName(QStringLiteral("eth0"));
+  d->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+  QTest::mouseClick(d->btnConfigCancel, Qt::LeftButton);
+  ASSERT_TRUE(d->EditMode());
+  ASSERT_TRUE(d->edDescription);
+  d->edDescription->setFocus();
+  QTest::keyClicks(d->edDescription, QStringLiteral("-typed"));
+  ASSERT_TRUE(d->IsSomethingChanged(true));
+  NewMessages();
+  qtvcl::MessageBus::Send(d, VELM_ADMIN_LOGOUT);
+  EXPECT_EQ(NewMessages(), QString());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }));
+  delete alive.data();
+}
+
 TEST_F(NetworkWindows, InterfaceConfigurationSendsWhatChanged) {
   {
     TdlgInterfaceInfo d;
@@ -2783,6 +2805,40 @@ TEST_F(NetworkWindows, VPNInPlaceListsRenameDescribedProposals) {
   w.SetIsModified(false);  // nothing to send in this test
 }
 
+
+TEST_F(NetworkWindows, VPNInPlaceListTakesItsKeysAndLeavesDeleteToTheWindowOnlyWhenClosed) {
+  TfrmVPN w;
+  auto* described = w.Phase1Proposals.Add(new TVPNPhase1Proposal);
+  described->Proposal = {5, 3, 1, 2, 480 * 60, 1};
+  described->Proposal_Name = described->GetTextDesc();  // ps-g2-3des-sha1-480
+  w.UpdateControls();
+  w.pgMain->setCurrentIndex(0);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QApplication::setActiveWindow(&w);
+  w.sgPhase1->setFocus();
+  w.sgPhase1->setCurrentCell(0, 3);
+  // F2 opens the "DH Group" list in place; Delete there deletes nothing and asks nothing.
+  QTest::keyClick(w.sgPhase1, Qt::Key_F2);
+  QComboBox* list = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (list = qobject_cast<QComboBox*>(QApplication::focusWidget())) != nullptr; }));
+  NewMessages();
+  QTest::keyClick(list, Qt::Key_Delete);
+  EXPECT_EQ(NewMessages(), QString());
+  EXPECT_EQ(w.Phase1Proposals.Count(), 1);
+  // Down and Enter choose the next group: the proposal named by its description is renamed.
+  QTest::keyClick(list, Qt::Key_Down);
+  QTest::keyClick(list, Qt::Key_Enter);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.sgPhase1->item(0, 3)->text() == QStringLiteral("Group 5"); }));
+  EXPECT_EQ(described->Proposal_Name, QStringLiteral("ps-g5-3des-sha1-480"));
+  EXPECT_TRUE(w.IsModified());
+  // With the list closed, Delete is the window's and asks first.
+  w.sgPhase1->setFocus();
+  NewMessages();
+  QTest::keyClick(w.sgPhase1, Qt::Key_Delete);
+  EXPECT_TRUE(NewMessages().contains(QStringLiteral("Current record will be deleted!")));
+  w.SetIsModified(false);  // nothing to send in this test
+}
 
 TEST_F(NetworkWindows, ServiceProtectionRereadsTablesEveryFifthTickUnlessModified) {
   TfrmFirewallandnat w;
