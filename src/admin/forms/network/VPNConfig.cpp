@@ -1167,6 +1167,8 @@ bool TfrmVPN::Apply() {
 void TfrmVPN::Cancel() {
   if (!DiscardConfirmed()) return;
   if (!ReadVelmData()) {
+    // The changes are given up already: closing asks nothing more.
+    SetIsModified(false);
     close();
     return;
   }

@@ -2806,6 +2806,32 @@ TEST_F(NetworkWindows, VPNInPlaceListsRenameDescribedProposals) {
 }
 
 
+TEST_F(NetworkWindows, VPNCancelWhoseReadFailsClosesTheWindowAfterOneQuestion) {
+  auto* w = new TfrmVPN;
+  QPointer<TfrmVPN> alive(w);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  w->pgMain->setCurrentIndex(0);
+  w->RunEditDialog = [](TdlgVPNEdit*) { return int(mrOk); };
+  QTest::keyClick(w, Qt::Key_Insert);
+  ASSERT_TRUE(w->IsModified());
+  ASSERT_TRUE(w->btCancel->isEnabled());
+  // The read after "Discard Changes?" fails: the window closes without asking again.
+  SetIgnoreLostConnection(true);
+  system->sim->model().add_fault({SWR::Ctl::call_get_phase1_proposal, SF_ERROR_REPLY, 3});
+  NewMessages();
+  QTest::mouseClick(w->btCancel, Qt::LeftButton);
+  const QString said = NewMessages();
+  system->sim->model().clear_faults();
+  EXPECT_EQ(said.count(QStringLiteral("Discard Changes?")), 1) << said.toStdString();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }));
+  delete alive.data();
+  screenpicture::Settle(300);
+  SetIgnoreLostConnection(false);
+  Relogin("admin");
+}
+
 TEST_F(NetworkWindows, VPNInPlaceListTakesItsKeysAndLeavesDeleteToTheWindowOnlyWhenClosed) {
   TfrmVPN w;
   auto* described = w.Phase1Proposals.Add(new TVPNPhase1Proposal);
