@@ -282,6 +282,24 @@ int RouteRow(TfrmRoutesView& w, const char* prefix) {
   return 0;
 }
 
+TEST_F(NetworkWindows, RouteAndInterfaceGridCaptionsAreBoldAndWhole) {
+  TfrmRoutesView routes;
+  routes.show();
+  TfrmInterfacesView interfaces;
+  interfaces.show();
+  for (QTableWidget* g : {routes.StaticGrid, routes.ConnectedGrid, routes.ForwardingGrid, interfaces.IfGrid}) {
+    QHeaderView* h = g->horizontalHeader();
+    EXPECT_TRUE(h->font().bold());
+    EXPECT_EQ(h->defaultAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    // No caption is cut ("IP Network Prefix" lost its first letters, "Tx Load %" its last).
+    const QFontMetrics fm(h->font());
+    for (int c = 0; c < g->columnCount() - 1; ++c) {
+      const QString caption = g->horizontalHeaderItem(c)->text();
+      EXPECT_GT(g->columnWidth(c), fm.horizontalAdvance(caption)) << caption.toStdString();
+    }
+  }
+}
+
 TEST_F(NetworkWindows, RoutesAddedChangedDeletedAndReadBack) {
   auto w = std::make_unique<TfrmRoutesView>();
   w->show();
