@@ -43,6 +43,12 @@ QString Dotted(std::int32_t host) {
   a.SetIPAddress(TIPAddress::IPv4ToIPAddressRec(quint32(host)));
   return a.GetAsAnsiString();
 }
+// "Help": bound to the window's help topic by the help module when it is shown.
+QPushButton* HelpButton(QWidget* parent) {
+  auto* b = new QPushButton(QStringLiteral("Help"), parent);
+  b->setObjectName(QStringLiteral("btnHelp"));
+  return b;
+}
 bool IsTick(QEvent* e) {
   return e->type() == qtvcl::BusMessageEvent::EventType() &&
          static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == VELM_MONITOR_TIMER;
@@ -109,10 +115,12 @@ TdlgExchangeLogin::TdlgExchangeLogin(QWidget* parent) : TVelmDialog(parent) {
   btnOK = new QPushButton(QStringLiteral("OK"), this);
   btnOK->setDefault(true);
   btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  btnHelp = exchangeforms::HelpButton(this);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(btnOK);
   buttons->addWidget(btnCancel);
+  buttons->addWidget(btnHelp);
   auto* main = new QVBoxLayout(this);
   main->addWidget(lblNoConnector);
   main->addWidget(chbEnable);
@@ -236,10 +244,12 @@ TftmExchangeCommunicator::TftmExchangeCommunicator(QWidget* parent) : QWidget(pa
   btnConfigure = new QPushButton(QStringLiteral("Configure"), this);
   btnStartStop = new QPushButton(QStringLiteral("&Start"), this);
   btnUpgrade = new QPushButton(QStringLiteral("Upgrade"), this);
+  btnHelp = exchangeforms::HelpButton(this);
   btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
   auto* buttons = new QHBoxLayout;
   for (QPushButton* b : {btnConfigure, btnStartStop, btnUpgrade}) buttons->addWidget(b);
   buttons->addStretch();
+  buttons->addWidget(btnHelp);
   buttons->addWidget(btnCancel);
   auto* main = new QVBoxLayout(this);
   main->addLayout(grid);
@@ -414,6 +424,7 @@ TdlgExchangeParams::TdlgExchangeParams(QWidget* parent) : TVelmDialog(parent) {
   btnOK = new QPushButton(QStringLiteral("OK"), this);
   btnOK->setDefault(true);
   btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  btnHelp = exchangeforms::HelpButton(this);
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("Exchange Server:"), edServer);
   form->addRow(QStringLiteral("Communication Port:"), velmsePort);
@@ -423,6 +434,7 @@ TdlgExchangeParams::TdlgExchangeParams(QWidget* parent) : TVelmDialog(parent) {
   buttons->addStretch();
   buttons->addWidget(btnOK);
   buttons->addWidget(btnCancel);
+  buttons->addWidget(btnHelp);
   auto* main = new QVBoxLayout(this);
   main->addLayout(form);
   main->addLayout(buttons);

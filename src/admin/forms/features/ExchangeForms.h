@@ -39,7 +39,7 @@ public:
   VelmGrid::TCustomVelmIPAddress* velmipHost = nullptr;
   QLineEdit *edUser = nullptr, *edDomain = nullptr, *edPassword = nullptr;
   QCheckBox* chbSaveLoginInfo = nullptr;
-  QPushButton *btnOK = nullptr, *btnCancel = nullptr;
+  QPushButton *btnOK = nullptr, *btnCancel = nullptr, *btnHelp = nullptr;
 
   bool LoginInProgress() const { return bLogingProgress; }
   void OKClick();
@@ -63,7 +63,8 @@ public:
 
   QLabel *lblHost = nullptr, *lblVersion = nullptr, *lblServerName = nullptr, *lblStartupMode = nullptr;
   QPlainTextEdit* nStatus = nullptr;
-  QPushButton *btnConfigure = nullptr, *btnStartStop = nullptr, *btnUpgrade = nullptr, *btnCancel = nullptr;
+  QPushButton *btnConfigure = nullptr, *btnStartStop = nullptr, *btnUpgrade = nullptr, *btnCancel = nullptr,
+              *btnHelp = nullptr;
 
   bool ConnLost() const { return FConnLost; }
   void ShowAllData();
@@ -95,7 +96,7 @@ public:
   QLineEdit *edServer = nullptr, *edMailbox = nullptr;
   VelmGrid::TVelmSpinEdit* velmsePort = nullptr;
   QCheckBox* chbAutoStart = nullptr;
-  QPushButton *btnOK = nullptr, *btnCancel = nullptr;
+  QPushButton *btnOK = nullptr, *btnCancel = nullptr, *btnHelp = nullptr;
 
   void OKClick();
 

@@ -56,6 +56,11 @@ private:
   std::vector<std::unique_ptr<TIfTableOfRulesRecord>> FTables;
 };
 
+// The tables of one kind each.
+class TDNATList : public TCustomIfTableOfRulesList {};
+class TFilterList : public TCustomIfTableOfRulesList {};
+class TSNATList : public TCustomIfTableOfRulesList {};
+
 class TIfTableOfRulesList {
 public:
   TCustomIfTableOfRulesList& SNATTables() { return FSNATList; }
@@ -74,9 +79,9 @@ public:
   bool Velm_SetRules(TIfTableOfRulesRecord& table);
 
 private:
-  TCustomIfTableOfRulesList FSNATList;
-  TCustomIfTableOfRulesList FDNATList;
-  TCustomIfTableOfRulesList FFilterList;
+  TSNATList FSNATList;
+  TDNATList FDNATList;
+  TFilterList FFilterList;
 };
 
 class TTablesToIfRecord {

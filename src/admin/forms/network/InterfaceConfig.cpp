@@ -702,7 +702,7 @@ void TdlgInterfaceInfo::btnConfigCancelClick() {
 
 void TdlgInterfaceInfo::closeEvent(QCloseEvent* e) {
   const bool lost = !VelmConnection() || VelmConnection()->ConnectionBroken();
-  if (FEditMode && IsSomethingChanged(true) && !lost && !DiscardConfirmed()) {
+  if (FEditMode && IsSomethingChanged(true) && !lost && !bConnectionLost && !DiscardConfirmed()) {
     e->ignore();
     return;
   }

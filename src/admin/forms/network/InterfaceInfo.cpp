@@ -423,7 +423,10 @@ bool TdlgInterfaceInfo::event(QEvent* e) {
   if (e->type() == qtvcl::BusMessageEvent::EventType()) {
     const auto msg = static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg;
     if (msg == VELM_MONITOR_TIMER && !FEditMode) GetAndShowIfInfo();
-    else if (msg == VELM_ADMIN_LOGOUT) close();
+    else if (msg == VELM_ADMIN_LOGOUT) {
+      bConnectionLost = true;
+      close();
+    }
     else if (msg == VELM_ADMIN_RELOGIN) CheckButtonStates();
     else if (msg == VELM_POLL_CIRCUIT) {
       // Follows an interface whose router name changed.

@@ -203,6 +203,7 @@ private:
   QString FIfaceName;
   QString FDisplayName;
   bool bInProgress = false;
+  bool bConnectionLost = false;  // logged out: closing asks nothing
   std::unique_ptr<SWR::IfInfo> IfaceInfo;
   std::unique_ptr<SWR::PPPInfo> PPPInfo_;
   std::unique_ptr<SWR::IfIpInfo> IpInfo;

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <algorithm>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -68,7 +69,15 @@ TfrmInterfacesView::TfrmInterfacesView(QWidget* parent) : QWidget(parent) {
   IfGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   IfGrid->verticalHeader()->hide();
   IfGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-  for (int c = 0; c < 7; ++c) IfGrid->setColumnWidth(c, ifview::kWidths[c]);
+  // The header row's captions bold, from the left as the cells; a column is never narrower than
+  // its caption.
+  QFont bold = IfGrid->horizontalHeader()->font();
+  bold.setBold(true);
+  IfGrid->horizontalHeader()->setFont(bold);
+  IfGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  const QFontMetrics fm(bold);
+  for (int c = 0; c < 7; ++c)
+    IfGrid->setColumnWidth(c, std::max(ifview::kWidths[c], fm.horizontalAdvance(GetIfGridColText(c, 0)) + 16));
   v->addWidget(IfGrid);
   auto* bottom = new QHBoxLayout;
   bottom->addStretch();

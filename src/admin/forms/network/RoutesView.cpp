@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QIntValidator>
 #include <QLabel>
@@ -66,7 +67,14 @@ QTableWidget* MakeGrid(QWidget* parent, int columns) {
   QStringList header;
   for (int c = 7 - columns; c < 7; ++c) header << QLatin1String(kAll[c]);
   g->setHorizontalHeaderLabels(header);
-  for (int c = 0; c < columns; ++c) g->setColumnWidth(c, 100);
+  // Captions bold from the left, each column wide enough for its caption.
+  QHeaderView* h = g->horizontalHeader();
+  QFont bold = h->font();
+  bold.setBold(true);
+  h->setFont(bold);
+  h->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  const QFontMetrics fm(bold);
+  for (int c = 0; c < columns; ++c) g->setColumnWidth(c, std::max(100, fm.horizontalAdvance(header[c]) + 16));
   return g;
 }
 

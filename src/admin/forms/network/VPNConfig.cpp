@@ -17,6 +17,7 @@
 #include "uilib/router/SWR_Exports.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -82,16 +83,6 @@ bool WholeNumber(const QLineEdit* e, std::uint32_t& out, const QString& what) {
   return true;
 }
 
-// Shows or hides a field with its label (the field stays and keeps its value).
-void ShowRow(QWidget* field, bool on) {
-  for (QWidget* w = field->parentWidget(); w; w = nullptr)
-    for (QFormLayout* f : w->findChildren<QFormLayout*>())
-      if (f->indexOf(field) >= 0) {
-        f->setRowVisible(field, on);
-        return;
-      }
-  field->setVisible(on);
-}
 
 // A number of proposals, 1 to 4, starting at 1.
 VelmGrid::TVelmSpinEdit* ProposalCount(QWidget* parent, const char* name) {
@@ -100,6 +91,22 @@ VelmGrid::TVelmSpinEdit* ProposalCount(QWidget* parent, const char* name) {
   s->SetMaxValue(constMaxProposals);  // the maximum first: the minimum then shows in the text
   s->SetMinValue(1);
   return s;
+}
+
+// The panel of the number of proposals and the four proposal lists ("Proposal 1" to "Proposal 4").
+QWidget* ProposalsPanel(QWidget* dialog, const char* countCaption, VelmGrid::TVelmSpinEdit** count, const char* countName,
+                        QComboBox* (&lists)[4], const char* listName) {
+  auto* panel = new QWidget(dialog);
+  panel->setObjectName(QStringLiteral("pnlProposals"));
+  auto* f = new QFormLayout(panel);
+  f->setContentsMargins(0, 0, 0, 0);
+  *count = ProposalCount(panel, countName);
+  f->addRow(QLatin1String(countCaption), *count);
+  for (int k = 0; k < 4; ++k) {
+    lists[k] = Combo(panel, QByteArray(listName + QByteArray::number(k + 1)).constData());
+    f->addRow(QStringLiteral("Proposal %1").arg(k + 1), lists[k]);
+  }
+  return panel;
 }
 
 // The in-place lists of a grid: a list over the cell, its choice handed to the window.
@@ -256,7 +263,67 @@ bool TdlgVPNTunnelProposalEdit::WriteRec() {
   return true;
 }
 
-TdlgVPNGatewayEdit::TdlgVPNGatewayEdit(QWidget* parent) : TdlgVPNEdit(parent) {
+TdlgVPNProposalRefsEdit::TdlgVPNProposalRefsEdit(QWidget* parent) : TdlgVPNEdit(parent) {}
+
+void TdlgVPNProposalRefsEdit::SetProposals_Panel(QWidget* panel, QComboBox* const (&lists)[4]) {
+  VPNAssert(!FProposals_Panel && panel, "UI\\AdminUI\\Forms\\VPNConfig");
+  FProposals_Panel = panel;
+  std::copy(std::begin(lists), std::end(lists), FLists);
+  // The labels of the dialog's rows and of the panel's rows in one column.
+  QList<QWidget*> labels;
+  for (QFormLayout* f : findChildren<QFormLayout*>())
+    for (int r = 0; r < f->rowCount(); ++r)
+      if (QLayoutItem* it = f->itemAt(r, QFormLayout::LabelRole); it && it->widget()) labels << it->widget();
+  int width = 0;
+  for (QWidget* l : labels) width = std::max(width, l->sizeHint().width());
+  for (QWidget* l : labels) l->setMinimumWidth(width);
+  ensurePolished();
+  for (QWidget* w : findChildren<QWidget*>()) w->ensurePolished();
+  FHeightWithAllProposals = sizeHint().height();
+}
+
+void TdlgVPNProposalRefsEdit::SetNumberOfProposals_SpinEdit(VelmGrid::TVelmSpinEdit* spin) {
+  VPNAssert(!FNumberOfProposals_SpinEdit && spin, "UI\\AdminUI\\Forms\\VPNConfig");
+  FNumberOfProposals_SpinEdit = spin;
+  spin->OnChange = [this](QObject*) { NumberOfProposals_SpinEditChange(); };
+}
+
+int TdlgVPNProposalRefsEdit::GetDlgRowHeightPerProposal() const {
+  auto* form = FProposals_Panel ? qobject_cast<QFormLayout*>(FProposals_Panel->layout()) : nullptr;
+  if (!form) return 0;
+  // A row is as high as its list or its label, whichever is higher, and rows are spaced.
+  int row = FLists[1]->sizeHint().height();
+  if (QWidget* label = form->labelForField(FLists[1])) row = std::max(row, label->sizeHint().height());
+  return row + std::max(0, form->verticalSpacing());
+}
+
+void TdlgVPNProposalRefsEdit::InternalPrepare() {
+  FNumberOfProposals_SpinEdit->SetText(WindowSpinEdit()->Text());
+  NumberOfProposals_SpinEditChange();
+}
+
+void TdlgVPNProposalRefsEdit::NumberOfProposals_SpinEditChange() {
+  if (!FProposals_Panel || !FNumberOfProposals_SpinEdit) return;
+  const int n = FNumberOfProposals_SpinEdit->GetValue();
+  // Rows beyond the number are hidden, their lists kept with what they hold.
+  auto* form = qobject_cast<QFormLayout*>(FProposals_Panel->layout());
+  for (int k = 0; k < 4; ++k) {
+    if (form) form->setRowVisible(FLists[k], k < n);
+    else FLists[k]->setVisible(k < n);
+  }
+  // The panel's and the dialog's smallest sizes follow the rows now shown before the dialog is sized.
+  FProposals_Panel->updateGeometry();
+  if (layout()) {
+    layout()->invalidate();
+    layout()->activate();
+  }
+  const int d = GetDlgRowHeightPerProposal() * (4 - n);
+  resize(testAttribute(Qt::WA_Resized) ? width() : sizeHint().width(), FHeightWithAllProposals - d);
+  // The window shows as many proposal columns (never fewer than its highest filled slot).
+  if (FfrmVPN && WindowSpinEdit()->GetValue() != n) WindowSpinEdit()->SetValue(n);
+}
+
+TdlgVPNGatewayEdit::TdlgVPNGatewayEdit(QWidget* parent) : TdlgVPNProposalRefsEdit(parent) {
   using namespace vpncfg;
   setObjectName(QStringLiteral("dlgVPNGatewayEdit"));
   setWindowTitle(QStringLiteral("Gateway"));
@@ -282,23 +349,18 @@ TdlgVPNGatewayEdit::TdlgVPNGatewayEdit(QWidget* parent) : TdlgVPNEdit(parent) {
   f->addRow(QStringLiteral("Preshared Key"), edPh1Key = Edit(this, "edPh1Key", 0));
   edPh1Key->setEchoMode(QLineEdit::Password);
   f->addRow(QStringLiteral("DPD Delay"), edPh1DPDDelay = Edit(this, "edPh1DPDDelay", 0));
-  edNumberOfProposals = vpncfg::ProposalCount(this, "edNumberOfProposals");
-  f->addRow(QStringLiteral("Number of Gateway Proposals"), edNumberOfProposals);
-  for (int k = 0; k < 4; ++k) {
-    cbPh1Proposal[k] = Combo(this, QByteArray("cbPh1Proposal" + QByteArray::number(k + 1)).constData());
-    f->addRow(QStringLiteral("Proposal %1").arg(k + 1), cbPh1Proposal[k]);
-  }
+  pnlProposals = ProposalsPanel(this, "Number of Gateway Proposals", &edNumberOfProposals, "edNumberOfProposals",
+                                cbPh1Proposal, "cbPh1Proposal");
+  f->addRow(pnlProposals);
   v->addLayout(f);
   AddButtons(v);
   connect(cbPh1LocAddrType, &QComboBox::currentIndexChanged, this, [this] { AddrTypeChanged(true); });
   connect(cbPh1RemAddrType, &QComboBox::currentIndexChanged, this, [this] { AddrTypeChanged(false); });
-  edNumberOfProposals->OnChange = [this](QObject*) {
-    // Rows beyond the number are hidden, their slots kept; the window shows as many columns.
-    const int n = edNumberOfProposals->GetValue();
-    for (int k = 0; k < 4; ++k) vpncfg::ShowRow(cbPh1Proposal[k], k < n);
-    if (FfrmVPN) FfrmVPN->edNumberOfProposals->SetValue(n);
-  };
+  SetProposals_Panel(pnlProposals, cbPh1Proposal);
+  SetNumberOfProposals_SpinEdit(edNumberOfProposals);
 }
+
+VelmGrid::TVelmSpinEdit* TdlgVPNGatewayEdit::WindowSpinEdit() const { return FfrmVPN->edNumberOfProposals; }
 
 void TdlgVPNGatewayEdit::AddrTypeChanged(bool local) {
   QComboBox* type = local ? cbPh1LocAddrType : cbPh1RemAddrType;
@@ -321,8 +383,7 @@ void TdlgVPNGatewayEdit::InternalPrepare() {
   for (QComboBox* c : {cbPh1LocAddrType, cbPh1RemAddrType}) AddValues(c, {1, 2, 3}, &VPN_GetAddrTypeName);
   AddValues(cbPh1Mode, {1, 2}, &VPN_GetPhase1ModeName);
   for (QComboBox* c : cbPh1Proposal) FfrmVPN->FillProposalCombo(c);
-  edNumberOfProposals->SetText(FfrmVPN->edNumberOfProposals->Text());
-  for (int k = 0; k < 4; ++k) vpncfg::ShowRow(cbPh1Proposal[k], k < edNumberOfProposals->GetValue());
+  TdlgVPNProposalRefsEdit::InternalPrepare();
 }
 
 void TdlgVPNGatewayEdit::InternalReadRec() {
@@ -370,7 +431,7 @@ bool TdlgVPNGatewayEdit::WriteRec() {
   return true;
 }
 
-TdlgVPNTunnelEdit::TdlgVPNTunnelEdit(QWidget* parent) : TdlgVPNEdit(parent) {
+TdlgVPNTunnelEdit::TdlgVPNTunnelEdit(QWidget* parent) : TdlgVPNProposalRefsEdit(parent) {
   using namespace vpncfg;
   setObjectName(QStringLiteral("dlgVPNTunnelEdit"));
   setWindowTitle(QStringLiteral("Tunnel"));
@@ -398,19 +459,13 @@ TdlgVPNTunnelEdit::TdlgVPNTunnelEdit(QWidget* parent) : TdlgVPNEdit(parent) {
   f->addRow(QStringLiteral("Remote Network Mask"), edPh2ParRemNetMask = mask("edPh2ParRemNetMask"));
   f->addRow(QStringLiteral("Encapsulation"), cbPh2ParEncaps = Combo(this, "cbPh2ParEncaps"));
   f->addRow(QStringLiteral("Gateway"), cbVPNPhase1 = Combo(this, "cbVPNPhase1"));
-  edNumberOfProposals2 = vpncfg::ProposalCount(this, "edNumberOfProposals2");
-  f->addRow(QStringLiteral("Number of Tunnel Proposals"), edNumberOfProposals2);
-  for (int k = 0; k < 4; ++k) {
-    cbPh2ParProposal[k] = Combo(this, QByteArray("cbPh2ParProposal" + QByteArray::number(k + 1)).constData());
-    f->addRow(QStringLiteral("Proposal %1").arg(k + 1), cbPh2ParProposal[k]);
-  }
+  pnlProposals = ProposalsPanel(this, "Number of Tunnel Proposals", &edNumberOfProposals2, "edNumberOfProposals2",
+                                cbPh2ParProposal, "cbPh2ParProposal");
+  f->addRow(pnlProposals);
   v->addLayout(f);
   AddButtons(v);
-  edNumberOfProposals2->OnChange = [this](QObject*) {
-    const int n = edNumberOfProposals2->GetValue();
-    for (int k = 0; k < 4; ++k) vpncfg::ShowRow(cbPh2ParProposal[k], k < n);
-    if (FfrmVPN) FfrmVPN->edNumberOfProposals2->SetValue(n);
-  };
+  SetProposals_Panel(pnlProposals, cbPh2ParProposal);
+  SetNumberOfProposals_SpinEdit(edNumberOfProposals2);
   // A mask that is not contiguous is refused as it is typed, and the field keeps the focus.
   auto refuse = [this](VelmGrid::TCustomVelmIPMask* m, const char* which) {
     connect(m, &VelmGrid::TCustomVelmIPMask::InvalidMaskChange, this, [m, which](quint32 rejected, quint32) {
@@ -428,9 +483,10 @@ void TdlgVPNTunnelEdit::InternalPrepare() {
   cbPh2ParEncaps->addItem(QStringLiteral("AH"), 3);
   for (QComboBox* c : cbPh2ParProposal) FfrmVPN->FillProposal2Combo(c);
   FfrmVPN->FillPhase1ParamsCombo(cbVPNPhase1);
-  edNumberOfProposals2->SetText(FfrmVPN->edNumberOfProposals2->Text());
-  for (int k = 0; k < 4; ++k) vpncfg::ShowRow(cbPh2ParProposal[k], k < edNumberOfProposals2->GetValue());
+  TdlgVPNProposalRefsEdit::InternalPrepare();
 }
+
+VelmGrid::TVelmSpinEdit* TdlgVPNTunnelEdit::WindowSpinEdit() const { return FfrmVPN->edNumberOfProposals2; }
 
 void TdlgVPNTunnelEdit::InternalReadRec() {
   auto* t = static_cast<TVPNPhase2Param*>(FRec);
@@ -1111,6 +1167,8 @@ bool TfrmVPN::Apply() {
 void TfrmVPN::Cancel() {
   if (!DiscardConfirmed()) return;
   if (!ReadVelmData()) {
+    // The changes are given up already: closing asks nothing more.
+    SetIsModified(false);
     close();
     return;
   }
@@ -1127,7 +1185,19 @@ void TfrmVPN::closeEvent(QCloseEvent* e) {
   QWidget::closeEvent(e);
 }
 
+bool TfrmVPN::GridEditing() const {
+  const QWidget* f = QApplication::focusWidget();
+  for (const QTableWidget* g : {sgPhase1, sgPhase2, sgPhase1Params, sgPhase2Params})
+    if (f && f != g->viewport() && g->viewport()->isAncestorOf(f)) return true;
+  return false;
+}
+
 void TfrmVPN::keyPressEvent(QKeyEvent* e) {
+  // Keys an open in-place list leaves are not the window's commands.
+  if (GridEditing()) {
+    QWidget::keyPressEvent(e);
+    return;
+  }
   if (e->modifiers() == Qt::NoModifier && e->key() == Qt::Key_Delete) {
     aDeleteExecute();
     return;

@@ -82,7 +82,36 @@ protected:
   void InternalReadRec() override;
 };
 
-class TdlgVPNGatewayEdit : public TdlgVPNEdit {
+// The gateway and tunnel dialogs: up to four proposal references on a panel, as many rows shown
+// as the number of proposals; the dialog shrinks and grows with it. All four lists are read and
+// written whatever the number.
+class TdlgVPNProposalRefsEdit : public TdlgVPNEdit {
+  Q_OBJECT
+public:
+  explicit TdlgVPNProposalRefsEdit(QWidget* parent = nullptr);
+  QWidget* Proposals_Panel() const { return FProposals_Panel; }
+  VelmGrid::TVelmSpinEdit* NumberOfProposals_SpinEdit() const { return FNumberOfProposals_SpinEdit; }
+  // The vertical distance between two proposal rows; 0 without a panel.
+  int DlgRowHeightPerProposal() const { return GetDlgRowHeightPerProposal(); }
+
+protected:
+  virtual int GetDlgRowHeightPerProposal() const;
+  // The panel with its four proposal lists, once the dialog's layout is complete.
+  void SetProposals_Panel(QWidget* panel, QComboBox* const (&lists)[4]);
+  void SetNumberOfProposals_SpinEdit(VelmGrid::TVelmSpinEdit* spin);
+  // The window's spin edit that this dialog's number follows and sets.
+  virtual VelmGrid::TVelmSpinEdit* WindowSpinEdit() const = 0;
+  void InternalPrepare() override;
+  void NumberOfProposals_SpinEditChange();
+
+private:
+  QWidget* FProposals_Panel = nullptr;
+  VelmGrid::TVelmSpinEdit* FNumberOfProposals_SpinEdit = nullptr;
+  QComboBox* FLists[4] = {};
+  int FHeightWithAllProposals = 0;
+};
+
+class TdlgVPNGatewayEdit : public TdlgVPNProposalRefsEdit {
   Q_OBJECT
 public:
   explicit TdlgVPNGatewayEdit(QWidget* parent = nullptr);
@@ -91,6 +120,7 @@ public:
   QComboBox* cbPh1RemAddrType = nullptr;
   QComboBox* cbPh1Mode = nullptr;
   QLineEdit* edPh1Key = nullptr;
+  QWidget* pnlProposals = nullptr;
   VelmGrid::TVelmSpinEdit* edNumberOfProposals = nullptr;
   QComboBox* cbPh1Proposal[4] = {};
   QLineEdit* edPh1LocAddress = nullptr;
@@ -103,15 +133,17 @@ public:
   void AddrTypeChanged(bool local);
 
 protected:
+  VelmGrid::TVelmSpinEdit* WindowSpinEdit() const override;
   void InternalPrepare() override;
   void InternalReadRec() override;
 };
 
-class TdlgVPNTunnelEdit : public TdlgVPNEdit {
+class TdlgVPNTunnelEdit : public TdlgVPNProposalRefsEdit {
   Q_OBJECT
 public:
   explicit TdlgVPNTunnelEdit(QWidget* parent = nullptr);
   QLineEdit* edPh2ParName = nullptr;
+  QWidget* pnlProposals = nullptr;
   VelmGrid::TVelmSpinEdit* edNumberOfProposals2 = nullptr;
   QComboBox* cbPh2ParProposal[4] = {};
   QComboBox* cbPh2ParEncaps = nullptr;
@@ -124,6 +156,7 @@ public:
   bool WriteRec() override;
 
 protected:
+  VelmGrid::TVelmSpinEdit* WindowSpinEdit() const override;
   void InternalPrepare() override;
   void InternalReadRec() override;
 };
@@ -211,6 +244,8 @@ private:
   TdlgVPNEdit* MakeDialog(int page);
   int RunDialog(TdlgVPNEdit* d);
   int ActiveCount() const;
+  // A grid's in-place list is open (it has the focus).
+  bool GridEditing() const;
   void MoveCurrent(int delta);
   bool FModified = false;
   bool FColumnsSized[4] = {};  // sized to rows once: later refreshes keep the user's widths

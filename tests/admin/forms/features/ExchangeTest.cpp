@@ -339,6 +339,25 @@ TEST_F(Exchange, ConnectorErrorsAreShownWithTheirTextsAndTheWindowsStayOpen) {
 }
 
 // The login through the UI-test operations.
+TEST_F(Exchange, EachWindowHasItsHelpButton) {
+  TdlgExchangeLogin login;
+  TftmExchangeCommunicator communicator;
+  TdlgExchangeParams params;
+  for (QWidget* w : std::initializer_list<QWidget*>{&login, &communicator, &params}) {
+    SCOPED_TRACE(w->objectName().toStdString());
+    w->show();
+    auto* help = w->findChild<QPushButton*>(QStringLiteral("btnHelp"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->text(), QStringLiteral("Help"));
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(help->isEnabled());
+    // Help leaves the window as it is.
+    QTest::mouseClick(help, Qt::LeftButton);
+    EXPECT_TRUE(w->isVisible());
+    w->close();
+  }
+}
+
 TEST_F(Exchange, UITestOperationsLogIn) {
   TdlgExchangeLogin d;
   std::unique_ptr<TUTCGenericWrapper> wr(WrapperManager()->GetWrapper(&d));

@@ -8,6 +8,7 @@
 
 #include "AdminProgram.h"
 #include "sim/Sim_Fixture.h"
+#include "sim/Sim_Swr.h"
 #include "sim/Velmsim.h"
 #include "../../../sim/SimTestSupport.h"
 
@@ -48,6 +49,44 @@ TEST(NetworkProgram, InterfacesAndRoutesWindowsOpen) {
   EXPECT_EQ(utc.command(vpn, "Gateways"), 0);
   EXPECT_FALSE(utc.find(vpn, "gGateways", "Gateway Name", "none"));
   EXPECT_EQ(utc.command(vpn, "Close"), 0);
+
+  // A gateway proposal made through its dialog is stored; read back by a new window, it is edited
+  // and applied again under its unchanged name.
+  const int made = utc.command(0, "VPN");
+  ASSERT_GT(made, 0) << admin.output();
+  EXPECT_EQ(utc.command(made, "GateProposals"), 0);
+  const int add = utc.command(made, "Add");
+  ASSERT_GT(add, 0) << admin.output();
+  for (const auto& [field, value] : {std::pair{"Name", "ike-prog"}, {"Authentication", "Preshared key"},
+                                     {"DHGroup", "Group 2"}, {"Encription", "3DES"}, {"HashAlgorithm", "SHA1"},
+                                     {"Lifetime", "480"}})
+    EXPECT_EQ(utc.set(add, field, value), 1) << field;
+  EXPECT_EQ(utc.command(add, "OK"), 0);
+  EXPECT_TRUE(wait_for([&] { return utc.find(made, "gGateProposals", "Name", "ike-prog"); }, 10000));
+  EXPECT_EQ(utc.command(made, "Apply"), 0) << admin.output();
+  EXPECT_EQ(utc.command(made, "Close"), 0);
+
+  const int again = utc.command(0, "VPN");
+  ASSERT_GT(again, 0) << admin.output();
+  EXPECT_EQ(utc.command(again, "GateProposals"), 0);
+  ASSERT_TRUE(utc.find(again, "gGateProposals", "Name", "ike-prog"));
+  EXPECT_TRUE(utc.find(again, "gGateProposals", "Lifetime (minutes)", "480"));
+  ASSERT_TRUE(utc.find(again, "gGateProposals", "Name", "ike-prog"));
+  const int edit = utc.command(again, "Edit");
+  ASSERT_GT(edit, 0) << admin.output();
+  EXPECT_EQ(utc.set(edit, "Lifetime", "240"), 1);
+  EXPECT_EQ(utc.command(edit, "OK"), 0);
+  EXPECT_TRUE(wait_for([&] { return utc.find(again, "gGateProposals", "Lifetime (minutes)", "240"); }, 10000));
+  EXPECT_EQ(utc.command(again, "Apply"), 0) << admin.output();
+  EXPECT_EQ(utc.command(again, "Close"), 0);
+  EXPECT_NE(system.sim->swr().vpn_log().find("phase 1 proposal ike-prog updated"), std::string::npos)
+      << system.sim->swr().vpn_log();
+
+  const int third = utc.command(0, "VPN");
+  ASSERT_GT(third, 0) << admin.output();
+  EXPECT_EQ(utc.command(third, "GateProposals"), 0);
+  EXPECT_TRUE(utc.find(third, "gGateProposals", "Lifetime (minutes)", "240"));
+  EXPECT_EQ(utc.command(third, "Close"), 0);
   EXPECT_TRUE(program.exit());
 }
 

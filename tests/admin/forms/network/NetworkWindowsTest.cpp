@@ -42,6 +42,8 @@
 #include "ScreenPicture.h"
 #include "core/ConnectionLost.h"
 #include "core/Globals.h"
+#include "core/InternMessages.h"
+#include "qtvcl/MessageBus.h"
 #include "core/Login.h"
 #include "core/MessageDlg.h"
 #include "core/PollManagement.h"
@@ -278,6 +280,24 @@ int RouteRow(TfrmRoutesView& w, const char* prefix) {
   for (int r = 1; r <= int(w.RouteList().size()); ++r)
     if (w.GetRouteGridColText(0, r) == QLatin1String(prefix)) return r;
   return 0;
+}
+
+TEST_F(NetworkWindows, RouteAndInterfaceGridCaptionsAreBoldAndWhole) {
+  TfrmRoutesView routes;
+  routes.show();
+  TfrmInterfacesView interfaces;
+  interfaces.show();
+  for (QTableWidget* g : {routes.StaticGrid, routes.ConnectedGrid, routes.ForwardingGrid, interfaces.IfGrid}) {
+    QHeaderView* h = g->horizontalHeader();
+    EXPECT_TRUE(h->font().bold());
+    EXPECT_EQ(h->defaultAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    // No caption is cut ("IP Network Prefix" lost its first letters, "Tx Load %" its last).
+    const QFontMetrics fm(h->font());
+    for (int c = 0; c < g->columnCount() - 1; ++c) {
+      const QString caption = g->horizontalHeaderItem(c)->text();
+      EXPECT_GT(g->columnWidth(c), fm.horizontalAdvance(caption)) << caption.toStdString();
+    }
+  }
 }
 
 TEST_F(NetworkWindows, RoutesAddedChangedDeletedAndReadBack) {
@@ -1511,6 +1531,26 @@ TEST_F(NetworkWindows, SwitchingToPPPoEInEditModeOffersThePPPEditors) {
   SWR::PPPInfo_Free(&p);
 }
 
+TEST_F(NetworkWindows, ALogoutClosesTheInterfaceWindowWithoutAskingEvenWithChanges) {
+  auto* d = new TdlgInterfaceInfo;
+  QPointer<TdlgInterfaceInfo> alive(d);
+  d->SetIfaceName(QStringLiteral("eth0"));
+  d->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+  QTest::mouseClick(d->btnConfigCancel, Qt::LeftButton);
+  ASSERT_TRUE(d->EditMode());
+  ASSERT_TRUE(d->edDescription);
+  d->edDescription->setFocus();
+  QTest::keyClicks(d->edDescription, QStringLiteral("-typed"));
+  ASSERT_TRUE(d->IsSomethingChanged(true));
+  NewMessages();
+  qtvcl::MessageBus::Send(d, VELM_ADMIN_LOGOUT);
+  EXPECT_EQ(NewMessages(), QString());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }));
+  delete alive.data();
+}
+
 TEST_F(NetworkWindows, InterfaceConfigurationSendsWhatChanged) {
   {
     TdlgInterfaceInfo d;
@@ -2665,6 +2705,58 @@ TEST_F(NetworkWindows, VPNTunnelMaskNotContiguousIsRefusedAsTyped) {
 }
 
 
+TEST_F(NetworkWindows, VPNProposalDialogsShrinkAndGrowWithTheNumberOfProposals) {
+  TfrmVPN w;
+  w.show();
+  // The gateway dialog from the "&Gateways" page, the tunnel dialog from the "&Tunnels" page.
+  for (int page : {2, 3}) {
+    SCOPED_TRACE(page);
+    w.pgMain->setCurrentIndex(page);
+    VelmGrid::TVelmSpinEdit* windowCount = page == 2 ? w.edNumberOfProposals : w.edNumberOfProposals2;
+    bool shown = false;
+    w.RunEditDialog = [&](TdlgVPNEdit* d) -> int {
+      auto* refs = qobject_cast<TdlgVPNProposalRefsEdit*>(d);
+      EXPECT_NE(refs, nullptr);
+      if (!refs) return int(mrCancel);
+      auto* gw = qobject_cast<TdlgVPNGatewayEdit*>(d);
+      auto* tn = qobject_cast<TdlgVPNTunnelEdit*>(d);
+      EXPECT_EQ(gw != nullptr, page == 2);
+      QComboBox* const* lists = gw ? gw->cbPh1Proposal : tn->cbPh2ParProposal;
+      EXPECT_EQ(refs->NumberOfProposals_SpinEdit(), gw ? gw->edNumberOfProposals : tn->edNumberOfProposals2);
+      EXPECT_TRUE(refs->Proposals_Panel()->isAncestorOf(lists[3]));
+      refs->show();
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(refs));
+      QApplication::setActiveWindow(refs);
+      QLineEdit* count = refs->NumberOfProposals_SpinEdit()->Edit();
+      count->setFocus();
+      for (int i = 0; i < 3; ++i) QTest::keyClick(count, Qt::Key_Up);
+      EXPECT_EQ(refs->NumberOfProposals_SpinEdit()->GetValue(), 4);
+      // With all four rows laid out, one row is the distance between two lists' tops.
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !lists[3]->isHidden() && lists[1]->y() > lists[0]->y(); }));
+      const int row = lists[1]->y() - lists[0]->y();
+      EXPECT_EQ(refs->DlgRowHeightPerProposal(), row);
+      const int all = refs->height();
+      const int width = refs->width();
+      for (int n : {1, 3, 2, 4}) {
+        SCOPED_TRACE(n);
+        while (refs->NumberOfProposals_SpinEdit()->GetValue() > n) QTest::keyClick(count, Qt::Key_Down);
+        while (refs->NumberOfProposals_SpinEdit()->GetValue() < n) QTest::keyClick(count, Qt::Key_Up);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return refs->height() == all - row * (4 - n); }))
+            << refs->height() << " of " << all << " less rows of " << row;
+        EXPECT_EQ(refs->width(), width);
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(lists[k]->isHidden(), k >= n) << k;
+        // The window shows as many proposal columns, never fewer than its highest filled slot.
+        EXPECT_EQ(windowCount->GetValue(), std::max(n, windowCount->MinValue()));
+      }
+      shown = true;
+      return int(mrCancel);
+    };
+    QTest::keyClick(&w, Qt::Key_Insert);
+    EXPECT_TRUE(shown);
+  }
+  EXPECT_FALSE(w.IsModified());
+}
+
 TEST_F(NetworkWindows, VPNAndConfigurationWrappers) {
   // Interface information in edit mode takes its fields; outside it, none.
   TdlgInterfaceInfo info;
@@ -2761,6 +2853,66 @@ TEST_F(NetworkWindows, VPNInPlaceListsRenameDescribedProposals) {
   w.SetIsModified(false);  // nothing to send in this test
 }
 
+
+TEST_F(NetworkWindows, VPNCancelWhoseReadFailsClosesTheWindowAfterOneQuestion) {
+  auto* w = new TfrmVPN;
+  QPointer<TfrmVPN> alive(w);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  w->pgMain->setCurrentIndex(0);
+  w->RunEditDialog = [](TdlgVPNEdit*) { return int(mrOk); };
+  QTest::keyClick(w, Qt::Key_Insert);
+  ASSERT_TRUE(w->IsModified());
+  ASSERT_TRUE(w->btCancel->isEnabled());
+  // The read after "Discard Changes?" fails: the window closes without asking again.
+  SetIgnoreLostConnection(true);
+  system->sim->model().add_fault({SWR::Ctl::call_get_phase1_proposal, SF_ERROR_REPLY, 3});
+  NewMessages();
+  QTest::mouseClick(w->btCancel, Qt::LeftButton);
+  const QString said = NewMessages();
+  system->sim->model().clear_faults();
+  EXPECT_EQ(said.count(QStringLiteral("Discard Changes?")), 1) << said.toStdString();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }));
+  delete alive.data();
+  screenpicture::Settle(300);
+  SetIgnoreLostConnection(false);
+  Relogin("admin");
+}
+
+TEST_F(NetworkWindows, VPNInPlaceListTakesItsKeysAndLeavesDeleteToTheWindowOnlyWhenClosed) {
+  TfrmVPN w;
+  auto* described = w.Phase1Proposals.Add(new TVPNPhase1Proposal);
+  described->Proposal = {5, 3, 1, 2, 480 * 60, 1};
+  described->Proposal_Name = described->GetTextDesc();  // ps-g2-3des-sha1-480
+  w.UpdateControls();
+  w.pgMain->setCurrentIndex(0);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QApplication::setActiveWindow(&w);
+  w.sgPhase1->setFocus();
+  w.sgPhase1->setCurrentCell(0, 3);
+  // F2 opens the "DH Group" list in place; Delete there deletes nothing and asks nothing.
+  QTest::keyClick(w.sgPhase1, Qt::Key_F2);
+  QComboBox* list = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (list = qobject_cast<QComboBox*>(QApplication::focusWidget())) != nullptr; }));
+  NewMessages();
+  QTest::keyClick(list, Qt::Key_Delete);
+  EXPECT_EQ(NewMessages(), QString());
+  EXPECT_EQ(w.Phase1Proposals.Count(), 1);
+  // Down and Enter choose the next group: the proposal named by its description is renamed.
+  QTest::keyClick(list, Qt::Key_Down);
+  QTest::keyClick(list, Qt::Key_Enter);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.sgPhase1->item(0, 3)->text() == QStringLiteral("Group 5"); }));
+  EXPECT_EQ(described->Proposal_Name, QStringLiteral("ps-g5-3des-sha1-480"));
+  EXPECT_TRUE(w.IsModified());
+  // With the list closed, Delete is the window's and asks first.
+  w.sgPhase1->setFocus();
+  NewMessages();
+  QTest::keyClick(w.sgPhase1, Qt::Key_Delete);
+  EXPECT_TRUE(NewMessages().contains(QStringLiteral("Current record will be deleted!")));
+  w.SetIsModified(false);  // nothing to send in this test
+}
 
 TEST_F(NetworkWindows, ServiceProtectionRereadsTablesEveryFifthTickUnlessModified) {
   TfrmFirewallandnat w;
