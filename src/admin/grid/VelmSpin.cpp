@@ -1,6 +1,7 @@
 #include "VelmSpin.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QStyle>
 #include <QToolButton>
@@ -228,8 +229,20 @@ QSize TCustomVelmSpinEdit::sizeHint() const { return {80, std::max(20, FEdit->mi
 
 QSize TCustomVelmSpinEdit::minimumSizeHint() const { return {48, std::max(20, FEdit->minimumSizeHint().height())}; }
 
+int TCustomVelmSpinEdit::MinimumEditHeight() const {
+  constexpr int kBorderHeight = 1;
+  const int text = QFontMetrics(font()).height();
+  const int system = QFontMetrics(QApplication::font()).height();
+  return text + std::min(text, system) / 4 + 2 * kBorderHeight;
+}
+
 void TCustomVelmSpinEdit::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
+  // Too low to show the text: the control grows back to the least height.
+  if (const int least = MinimumEditHeight(); height() < least) {
+    resize(width(), least);
+    return;
+  }
   UpdateParts();
 }
 

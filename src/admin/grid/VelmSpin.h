@@ -100,6 +100,8 @@ class VELM_ADMINKIT_EXPORT TCustomVelmSpinEdit : public QWidget {
   void SetUDAlign(TUDAlignButton a);
   TUDOrientation UDOrientation() const { return FUpDown->UDOrientation(); }
   void SetUDOrientation(TUDOrientation o) { FUpDown->SetUDOrientation(o); }
+  // Least height that shows the font's text inside its border.
+  int MinimumEditHeight() const;
   QString Text() const;
   void SetText(const QString& t);
   TNumericEdit* Edit() const { return FEdit; }

@@ -211,6 +211,25 @@ TEST(VelmSpin, BorderStyleFramesTheEdit) {
   EXPECT_TRUE(s.Edit()->hasFrame());
 }
 
+// A height below what the font needs is raised to it; a bigger font raises the least height.
+TEST(VelmSpin, TooLowIsRaisedToTheFontsHeight) {
+  TVelmSpinEdit s;
+  s.show();
+  const int least = s.MinimumEditHeight();
+  s.resize(145, 5);
+  EXPECT_EQ(s.height(), least);
+  EXPECT_EQ(s.Edit()->height(), least);
+  EXPECT_EQ(s.UpDown()->height(), least);
+  s.resize(145, least + 10);
+  EXPECT_EQ(s.height(), least + 10);
+  QFont big = s.font();
+  big.setPointSize(big.pointSize() * 3);
+  s.setFont(big);
+  EXPECT_GT(s.MinimumEditHeight(), least);
+  s.resize(145, least);
+  EXPECT_EQ(s.height(), s.MinimumEditHeight());
+}
+
 // The shared read-only tool: spin arrows and keys, the mask's up-down and the grid's editors all stop.
 using ReadOnlyTool = gridtest::GridFixture;
 
