@@ -294,7 +294,8 @@ TEST(TarnMSettingsTree, NewProfileTakesEveryDefault) {
 }
 
 // Both outside forms of every model, for the defaults and for a profile and device that differ
-// from them everywhere, exactly as stored and as sent to the phone.
+// from them everywhere, exactly as stored and as sent to the phone. TARNM_WRITE_FORMS=<file>
+// records the texts of the code under test there.
 TEST(TarnMSettingsForms, EveryModelWritesTheRecordedTexts) {
   std::string all;
   for (int m = 0; m < kTarnMModelCount; ++m) {
@@ -337,4 +338,39 @@ TEST(TarnMSettingsForms, EveryModelWritesTheRecordedTexts) {
   const std::string expected = expected_file("tarnm-forms.txt");
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(all, expected);
+}
+
+// Each form looks up only its own column: a parameter reaches the settings tree exactly when it
+// has a tree key, and the phone file exactly when it has a file section.
+TEST(TarnMSettingsForms, EachFormUsesOnlyItsOwnColumn) {
+  for (int m : {int(tmAlder), int(tmCherry)}) {
+    const TTarnMModel model = static_cast<TTarnMModel>(m);
+    for (int i = 0; i < kTarnMParamCount; ++i) {
+      const TTarnMParam param = static_cast<TTarnMParam>(i);
+      const TTarnMParamInfo& info = TarnMParamInfo(param);
+      ASSERT_EQ(info.id, param);
+      TTarnMProfileSettings p(model, "127.0.145.1", kPasswords);
+      TTarnMProfileKdb kdb(p);
+      const std::unique_ptr<TKDBDataTree> t = tree("");
+      kdb.Load(t->Root());
+      kdb.SetValue(param, " v ", {1, 2});
+      const QString text = t->ToString();
+      EXPECT_EQ(!text.isEmpty(), *info.kdb != 0) << i << " " << text.toStdString();
+      if (*info.kdb) {
+        EXPECT_EQ(kdb.GetValue(param, {1, 2}, "none"), "v") << i;  // kept trimmed
+        if (std::string(info.kdb).find('%') != std::string::npos)
+          EXPECT_EQ(kdb.GetValue(param, {3, 4}, "none"), "none") << i;
+      }
+
+      TTarnMCfgFile file;
+      TarnMSetCfgValue(file, model, param, "v", {1, 2});
+      EXPECT_EQ(!file.GetBody(TarnMNewFormat(model)).empty(), info.section != tsNone) << i;
+    }
+  }
+}
+
+TEST(TarnMSettingsForms, AddressKeysNameTheKindAndTheLine) {
+  EXPECT_EQ(TarnMFillKey(TarnMParamInfo(tpAddressHost).kdb, {"BackupSIPProxy", 2}), "Address_BackupSIPProxy_Host_2");
+  EXPECT_EQ(TarnMFillKey(TarnMParamInfo(tpTransportNew).cfg, {3}), "account.3.sip_server.1.transport_type");
+  EXPECT_EQ(TarnMFillKey("a%d.%s.%d", {1}), "a1.%s.%d");  // fields without an argument stay
 }

@@ -19,13 +19,30 @@ TTarnMServantPtr servant(int parkFirst, std::string paging = "8000", std::string
   return s;
 }
 
+// The phone file's key items alone.
+class KeyFile : public TTarnMBaseConfigMgr {
+ public:
+  using TTarnMBaseConfigMgr::SetValue;
+  explicit KeyFile(TTarnMModel model) : TTarnMBaseConfigMgr(model) {}
+  void SetValue(TTarnMParam param, const std::string& value, TTarnMArgs args) override {
+    TarnMSetCfgValue(cfg_, Model(), param, value, args);
+  }
+  std::string GetValue(TTarnMParam, TTarnMArgs, const std::string& def) const override { return def; }
+  void ReadSettings() override {}
+  void WriteSettings() override {}
+  std::string Body() const { return cfg_.GetBody(NewFormat()); }
+
+ private:
+  TTarnMCfgFile cfg_;
+};
+
 // The phone-key items of one key list written for a model.
 std::string key_items(TTarnMModel model, const TTarnMKeyList& keys) {
-  TTarnMBaseConfigMgr w(model);
+  KeyFile w(model);
   TTarnMKeySettings settings(keys.ServantPtr(), false, 0);
   settings.PhoneKeys.Assign(keys);
-  TarnMWriteKeySettings(w, settings);
-  return w.File().GetBody(w.NewFormat());
+  w.WriteKeySettings(settings);
+  return w.Body();
 }
 
 }  // namespace
@@ -281,11 +298,11 @@ TEST_P(TarnMModuleFile, EnabledModuleMatchesTheExpectedItems) {
     m.Keys.Keys(1).Line = 0;
     m.SetModel(emSedge);  // key 1 takes the type and label of key 2
   }
-  TTarnMBaseConfigMgr w(c.model);
-  TarnMWriteKeySettings(w, keys);
+  KeyFile w(c.model);
+  w.WriteKeySettings(keys);
   const std::string expected = expected_file(c.expected);
   ASSERT_FALSE(expected.empty()) << c.expected;
-  EXPECT_EQ(w.File().GetBody(w.NewFormat()), expected);
+  EXPECT_EQ(w.Body(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, TarnMModuleFile,

@@ -30,59 +30,50 @@ TKDBDataValue* field(TKDBDataValue* node, const QString& name) {
   return node && node->HasField(name) ? node->Fields(name) : nullptr;
 }
 
-class Writer {
- public:
-  explicit Writer(TKDBDataValue* root) : root_(root) {}
-  // Values are kept as trimmed text.
-  void Put(const QString& key, const std::string& v) const { root_->Fields(key)->setAsString(from8(trimmed(v))); }
-  void Put(const QString& key, int v) const { Put(key, std::to_string(v)); }
-  void Put(const QString& key, bool v) const { Put(key, v ? 1 : 0); }
-  void Put(const QString& key, const char* v) const { Put(key, std::string(v)); }
+// The tree's text of a parameter (its key filled with the arguments), or `def` when the tree
+// has no such field or the parameter no tree key.
+std::string tree_get(TKDBDataValue* root, TTarnMParam param, TTarnMArgs args, const std::string& def) {
+  const char* kdb = TarnMParamInfo(param).kdb;
+  if (!root || !*kdb) return def;
+  const QString key = from8(TarnMFillKey(kdb, args));
+  if (!root->HasField(key)) return def;
+  return to8(root->Fields(key)->asString());
+}
 
- private:
-  TKDBDataValue* root_;
-};
+// Values are kept as trimmed text.
+void tree_set(TKDBDataValue* root, TTarnMParam param, const std::string& value, TTarnMArgs args) {
+  const char* kdb = TarnMParamInfo(param).kdb;
+  if (!root || !*kdb) return;
+  root->Fields(from8(TarnMFillKey(kdb, args)))->setAsString(from8(trimmed(value)));
+}
 
+// Typed reading of tree parameters: numbers that do not parse and missing fields take the default;
+// a flag is true only for "1".
 class Reader {
  public:
-  explicit Reader(TKDBDataValue* root) : root_(root) {}
-  bool Has(const QString& key) const { return root_ && root_->HasField(key); }
-  std::string Str(const QString& key, const std::string& def = {}) const {
-    if (!Has(key)) return def;
-    return qtvcl::CodePage1252::FromUnicode(root_->Fields(key)->asString()).toStdString();
+  Reader(const TTarnMBaseConfigMgr& m, TKDBDataValue* root) : m_(m), root_(root) {}
+  bool Has(TTarnMParam p, TTarnMArgs args = {}) const {
+    const char* kdb = TarnMParamInfo(p).kdb;
+    return root_ && *kdb && root_->HasField(from8(TarnMFillKey(kdb, args)));
   }
-  int Int(const QString& key, int def) const {
+  std::string Str(TTarnMParam p, const std::string& def = {}, TTarnMArgs args = {}) const { return m_.GetValue(p, args, def); }
+  int Int(TTarnMParam p, int def, TTarnMArgs args = {}) const {
     bool ok = false;
-    const int v = QString::fromStdString(Str(key)).trimmed().toInt(&ok);
+    const int v = QString::fromStdString(m_.GetValue(p, args, std::string())).trimmed().toInt(&ok);
     return ok ? v : def;
   }
-  // True only for "1".
-  bool Flag(const QString& key, bool def) const { return Has(key) ? Str(key) == "1" : def; }
+  bool Flag(TTarnMParam p, bool def, TTarnMArgs args = {}) const { return Has(p, args) ? Str(p, {}, args) == "1" : def; }
 
  private:
+  const TTarnMBaseConfigMgr& m_;
   TKDBDataValue* root_;
 };
 
-QString k(const char* t, int i) { return QString::fromLatin1(t).arg(i); }
-QString addr(const char* kind, const char* what, int i) {
-  return QStringLiteral("Address_%1_%2_%3").arg(QLatin1String(kind), QLatin1String(what)).arg(i);
-}
-
-void read_address(const Reader& r, const char* kind, int i, TAddress& a) {
-  a.Source = static_cast<TAddressSource>(r.Int(addr(kind, "Source", i), asNone));
-  a.Host = r.Str(addr(kind, "Host", i));
-  a.Port = r.Int(addr(kind, "Port", i), 5060);
-}
-
-void write_address(const Writer& w, const char* kind, int i, const TAddress& a) {
-  w.Put(addr(kind, "Source", i), static_cast<int>(a.Source));
-  w.Put(addr(kind, "Host", i), a.Host);
-  w.Put(addr(kind, "Port", i), a.Port);
-}
+TTarnMParam pick(TTarnMParam old, TTarnMParam nu, bool newFormat) { return newFormat ? nu : old; }
 
 void read_custom(const Reader& r, bool newFormat, std::string& custom, int& version) {
-  version = r.Int(QStringLiteral("CustomVersion"), 0);
-  custom = r.Str(QStringLiteral("Custom"));
+  version = r.Int(tpCustomVersion, 0);
+  custom = r.Str(tpCustom);
   if (newFormat && version != 1) custom = CommentedCustom(custom);
 }
 
@@ -185,215 +176,241 @@ TTarnMPasswordDefaults TarnMPasswordDefaults() {
           s.value(QStringLiteral("DP_TarnM/DefaultAdminPassword"), QStringLiteral("admin")).toString().toStdString()};
 }
 
-bool TarnMReadProfile(TKDBDataValue* root, TTarnMProfileSettings& s) {
-  const Reader r(root);
+// ---- profile ----
+
+std::string TTarnMProfileKdb::GetValue(TTarnMParam param, TTarnMArgs args, const std::string& def) const {
+  return tree_get(FKDB, param, args, def);
+}
+
+void TTarnMProfileKdb::SetValue(TTarnMParam param, const std::string& value, TTarnMArgs args) {
+  tree_set(FKDB, param, value, args);
+}
+
+bool TTarnMProfileKdb::Load(TKDBDataValue* root) {
+  FKDB = root;
+  TTarnMProfileSettings& s = FSettings;
   s.ResetToDefaults();
-  if (!r.Has(QStringLiteral("Model"))) return false;
-  const TTarnMModelInfo& info = s.ModelInfo();
+  if (!Reader(*this, root).Has(tpModel)) return false;
   s.Provisioning.LoadFromKdb(root);
   if (!s.Codecs.LoadFromKdb(root)) {
     if (TVoiceCodec* g722 = s.Codecs.ItemByType(vcG722)) g722->SetDisabled(true);
     s.Codecs.AdjustPriorities();
   }
+  ReadSettings();
+  return true;
+}
 
-  s.StaticIP = r.Flag(QStringLiteral("NetworkUseStaticIP"), false);
-  s.SubnetMask = r.Str(QStringLiteral("NetworkSubnetMask"), "255.255.255.0");
-  s.DefaultGateway = r.Str(QStringLiteral("NetworkGateway"), "10.0.0.1");
-  s.PrimaryDNS = r.Str(QStringLiteral("NetworkDNS1"));
-  s.SecondaryDNS = r.Str(QStringLiteral("NetworkDNS2"));
-  s.NTPServer = r.Str(QStringLiteral("NetworkNTP1"));
-  s.RTPDSCP = r.Int(QStringLiteral("RTPDSCP"), 46);
-  s.SIPDSCP = r.Int(QStringLiteral("SIPDSCP"), 26);
+void TTarnMProfileKdb::Save(TKDBDataValue* root) {
+  FKDB = root;
+  FSettings.Provisioning.SaveToKdb(root);
+  FSettings.Codecs.SaveToKdb(root);
+  WriteSettings();
+}
+
+void TTarnMProfileKdb::ReadSettings() {
+  TTarnMProfileSettings& s = FSettings;
+  const Reader r(*this, FKDB);
+  const TTarnMModelInfo& info = s.ModelInfo();
+  const bool nf = s.NewFormat();
+  auto p = [nf](TTarnMParam old, TTarnMParam nu) { return pick(old, nu, nf); };
+
+  s.StaticIP = r.Flag(p(tpStaticIPOld, tpStaticIPNew), false);
+  s.SubnetMask = r.Str(p(tpMaskOld, tpMaskNew), "255.255.255.0");
+  s.DefaultGateway = r.Str(p(tpGatewayOld, tpGatewayNew), "10.0.0.1");
+  s.PrimaryDNS = r.Str(p(tpDNS1Old, tpDNS1New));
+  s.SecondaryDNS = r.Str(p(tpDNS2Old, tpDNS2New));
+  s.NTPServer = r.Str(p(tpTimeServerOld, tpTimeServerNew));
+  s.RTPDSCP = r.Int(p(tpRTPDSCPOld, tpRTPDSCPNew), 46);
+  s.SIPDSCP = r.Int(p(tpSIPDSCPOld, tpSIPDSCPNew), 26);
   if (s.Model == trSpruce) {
-    s.VideoDSCP = r.Int(QStringLiteral("VideoDSCP"), 34);
-    s.VideoCalls = r.Int(QStringLiteral("EnableVIDEO"), 0);
+    s.VideoDSCP = r.Int(tpVideoDSCPNew, 34);
+    s.VideoCalls = r.Int(tpVideoCallsNew, 0);
   }
-  if (info.BacklightSupported) s.Backlight = r.Int(QStringLiteral("BacklightTime"), 30);
-  s.EnableVLAN_LAN = r.Flag(QStringLiteral("EnableVLAN_LAN"), false);
-  s.VLANId_LAN = r.Int(QStringLiteral("VLANID_LAN"), 1);
-  s.VLANCoS_LAN = r.Int(QStringLiteral("VLANCoS_LAN"), 5);
-  s.EnableVLAN_PC = r.Flag(QStringLiteral("EnableVLAN_PC"), false);
-  s.VLANId_PC = r.Int(QStringLiteral("VLANID_PC"), 1);
-  s.VLANCoS_PC = r.Int(QStringLiteral("VLANCoS_PC"), 0);
-  s.EnableLLDP = r.Flag(QStringLiteral("EnableLLDP"), false);
-  s.LLDPPacketInterval = r.Int(QStringLiteral("LLDP_PocketInterval"), 120);
-  s.AutoAnswerIntercom = r.Flag(QStringLiteral("AutoAnswerIntercom"), true);
-  s.MuteIntercom = r.Flag(QStringLiteral("MuteIntercom"), false);
-  s.AllowPagingInterruption = r.Flag(QStringLiteral("IntercomBarge"), false);
-  s.DisableDND = r.Flag(QStringLiteral("DisableDND"), false);
-  if (info.KeyAlertSupported) s.KeyAlert = r.Flag(QStringLiteral("KeyAlert"), false);
-  read_custom(r, s.NewFormat(), s.Custom, s.CustomVersion);
+  if (info.BacklightSupported) s.Backlight = r.Int(p(tpBacklightOld, tpBacklightNew), 30);
+  s.EnableVLAN_LAN = r.Flag(p(tpVlanLanOld, tpVlanLanNew), false);
+  s.VLANId_LAN = r.Int(p(tpVlanLanIdOld, tpVlanLanIdNew), 1);
+  s.VLANCoS_LAN = r.Int(p(tpVlanLanCoSOld, tpVlanLanCoSNew), 5);
+  s.EnableVLAN_PC = r.Flag(p(tpVlanPcOld, tpVlanPcNew), false);
+  s.VLANId_PC = r.Int(p(tpVlanPcIdOld, tpVlanPcIdNew), 1);
+  s.VLANCoS_PC = r.Int(p(tpVlanPcCoSOld, tpVlanPcCoSNew), 0);
+  s.EnableLLDP = r.Flag(p(tpLLDPOld, tpLLDPNew), false);
+  s.LLDPPacketInterval = r.Int(p(tpLLDPIntervalOld, tpLLDPIntervalNew), 120);
+  s.AutoAnswerIntercom = r.Flag(tpAutoAnswerIntercom, true);
+  s.MuteIntercom = r.Flag(p(tpMuteIntercomOld, tpMuteIntercomNew), false);
+  s.AllowPagingInterruption = r.Flag(p(tpIntercomBargeOld, tpIntercomBargeNew), false);
+  s.DisableDND = r.Flag(tpDisableDND, false);
+  if (info.KeyAlertSupported) s.KeyAlert = r.Flag(p(tpKeyAlertOld, tpKeyAlertNew), false);
+  read_custom(r, nf, s.Custom, s.CustomVersion);
 
-  const int count = r.Int(QStringLiteral("RegistrationLineCount"), 0);
-  if (count > 0) {
-    s.Lines.clear();
-    for (int i = 0; i < count && i < 64; ++i) {
-      TRegistrationLine& l = s.AddLine();
-      l.Source = static_cast<TAddressSource>(r.Int(k("LineSource_%1", i), asNone));
-      l.Number = r.Int(k("LineNumber_%1", i), 1);
-      if (!l.Enabled()) continue;
-      l.VoiceMail = r.Str(k("LineVoiceMail_%1", i));
-      l.SIPTransport = static_cast<TAddressSIPTransport>(r.Int(k("LineTransport_%1", i), astUDP));
-      l.Expires = r.Int(k("LineExpires_%1", i), 3600);
-      l.UDPKeepAlive = r.Flag(k("LineEnableUDPUpdate_%1", i), false);
-      l.UDPKeepAliveTime = r.Int(k("LineUDPUpdateTime_%1", i), 21);
-      read_address(r, "Registrar", i, l.Registrar);
-      read_address(r, "OutboundProxy", i, l.OutboundProxy);
-      read_address(r, "BackupRegistrar", i, l.BackupRegistrar);
-      read_address(r, "SIPProxy", i, l.SIPProxy);
-      read_address(r, "BackupSIPProxy", i, l.BackupSIPProxy);
-    }
-    while (static_cast<int>(s.Lines.size()) < info.Lines) s.AddLine();
-  }
+  ReadAccountList();
 
-  s.AdminPassword = r.Str(QStringLiteral("AdminPassword"), s.PasswordDefaults.Admin);
-  s.UserPassword = r.Str(QStringLiteral("UserPassword"), s.PasswordDefaults.User);
-  s.MissedCallIndicator = r.Flag(QStringLiteral("SaveCallHistory"), true);
-  if (r.Has(QStringLiteral("ROMDownloadProtocol"))) {
-    const int protocol = r.Int(QStringLiteral("ROMDownloadProtocol"), dpNone);
+  s.AdminPassword = r.Str(tpAdminPassword, s.PasswordDefaults.Admin);
+  s.UserPassword = r.Str(tpUserPassword, s.PasswordDefaults.User);
+  s.MissedCallIndicator = r.Flag(p(tpMissedCallLogOld, tpMissedCallLogNew), true);
+  if (r.Has(tpROMDownloadProtocol)) {
+    const int protocol = r.Int(tpROMDownloadProtocol, dpNone);
     s.ROMDownloadProtocol = protocol >= dpNone && protocol <= dpHTTPS ? static_cast<TROMDownloadProtocol>(protocol) : dpNone;
-    s.ROMVelmFileName = r.Str(QStringLiteral("ROMTFTPFileName"));
-    s.ROMVelmIP = r.Str(QStringLiteral("ROMVelmIP"));
+    s.ROMVelmFileName = r.Str(tpROMFileName);
+    s.ROMVelmIP = r.Str(tpROMVelmIP);
     if (s.ROMVelmIP.empty()) s.ROMVelmIP = s.VelmHost;
-    s.ROMCustomUrl = r.Str(QStringLiteral("ROMHttpServer"));
-    s.ROMUseVelm = r.Flag(QStringLiteral("ROMUseVelm"), true);
+    s.ROMCustomUrl = r.Str(tpROMCustomUrl);
+    s.ROMUseVelm = r.Flag(tpROMUseVelm, true);
   } else {
     s.ROMDownloadProtocol = dpNone;
     s.ROMVelmFileName.clear();
     s.ROMCustomUrl.clear();
     s.ROMUseVelm = true;
   }
-  s.DTMFInband = r.Str(QStringLiteral("DTMFInbandTransfer"), "1") == "0";
-  s.EarlyMedia = r.Flag(QStringLiteral("EnableEarlyMedia"), true);
-  s.BlfSubscriptionPeriod = r.Int(QStringLiteral("BlfSubscribedPeriod"), 3600);
-  TarnMLoadKeys(root, s.Keys, info.LabeledKeys);
-  s.Srtp = r.Flag(QStringLiteral("SrtpEncryption"), false);
+  s.DTMFInband = r.Str(p(tpDTMFOld, tpDTMFNew), "1") == "0";
+  s.EarlyMedia = r.Flag(p(tpEarlyMediaOld, tpEarlyMediaNew), true);
+  s.BlfSubscriptionPeriod = r.Int(p(tpBlfPeriodOld, tpBlfPeriodNew), 3600);
+  TarnMLoadKeys(FKDB, s.Keys, info.LabeledKeys);
+  s.Srtp = r.Flag(p(tpSrtpOld, tpSrtpNew), false);
   TTarnMRegionalSettings& g = s.Regional;
-  g.Language = r.Int(QStringLiteral("Language"), tlEnglish);
-  g.DialTone = r.Int(QStringLiteral("DialTone"), dtUnitedStates);
-  g.TimeFormat = r.Int(QStringLiteral("TimeFormat"), tf12Hours);
-  g.DateFormat = info.DateFormatSupported || s.NewFormat() ? r.Int(QStringLiteral("DateFormat"), 0) : 0;
-  g.VelmTimeZone = r.Str(QStringLiteral("TimeZone"));
-  g.InternalRing = r.Int(QStringLiteral("InternalRing"), rgRingRing);
-  g.ExternalRing = r.Int(QStringLiteral("ExternalRing"), rgRingPause);
-  s.CallWaitingTone = r.Flag(QStringLiteral("EnableCallWaitingTone"), true);
+  g.Language = r.Int(p(tpLanguageOld, tpLanguageNew), tlEnglish);
+  g.DialTone = r.Int(p(tpDialToneOld, tpDialToneNew), dtUnitedStates);
+  g.TimeFormat = r.Int(p(tpTimeFormatOld, tpTimeFormatNew), tf12Hours);
+  g.DateFormat = info.DateFormatSupported || nf ? r.Int(p(tpDateFormatOld, tpDateFormatNew), 0) : 0;
+  g.VelmTimeZone = r.Str(p(tpTimeZoneOld, tpTimeZoneNew));
+  g.InternalRing = r.Int(p(tpInternalRingOld, tpInternalRingNew), rgRingRing);
+  g.ExternalRing = r.Int(p(tpExternalRingOld, tpExternalRingNew), rgRingPause);
+  s.CallWaitingTone = r.Flag(p(tpCallWaitingOld, tpCallWaitingNew), true);
   s.Keys.PhoneKeys.SetCount(info.KeyCount);
   s.Keys.SetModules(info.ExpModuleCount, TarnMModuleType(s.Model));
-  return true;
 }
 
-void TarnMReadDevice(TKDBDataValue* root, TTarnMDeviceSettings& s) {
-  const Reader r(root);
+void TTarnMProfileKdb::ReadAccountList() {
+  TTarnMProfileSettings& s = FSettings;
+  const int count = Reader(*this, FKDB).Int(tpRegistrationLineCount, 0);
+  if (count <= 0) return;  // the model's default lines stand
+  s.Lines.clear();
+  for (int i = 0; i < count && i < 64; ++i) ReadAccount(s.AddLine(), i);
+  while (static_cast<int>(s.Lines.size()) < s.ModelInfo().Lines) s.AddLine();
+}
+
+void TTarnMProfileKdb::ReadAccount(TRegistrationLine& l, int i) {
+  const Reader r(*this, FKDB);
+  const bool nf = NewFormat();
+  l.Source = static_cast<TAddressSource>(r.Int(tpLineSource, asNone, {i}));
+  l.Number = r.Int(tpLineNumber, 1, {i});
+  if (!l.Enabled()) return;
+  l.VoiceMail = r.Str(pick(tpVoiceMailOld, tpVoiceMailNew, nf), {}, {i});
+  l.SIPTransport = static_cast<TAddressSIPTransport>(r.Int(pick(tpTransportOld, tpTransportNew, nf), astUDP, {i}));
+  l.Expires = r.Int(pick(tpExpiresOld, tpExpiresNew, nf), 3600, {i});
+  l.UDPKeepAlive = r.Flag(pick(tpKeepAliveOld, tpKeepAliveNew, nf), false, {i});
+  l.UDPKeepAliveTime = r.Int(pick(tpKeepAliveTimeOld, tpKeepAliveTimeNew, nf), 21, {i});
+  TAddress* const addresses[] = {&l.Registrar, &l.SIPProxy, &l.OutboundProxy, &l.BackupRegistrar, &l.BackupSIPProxy};
+  for (int kind = 0; kind < 5; ++kind) {
+    const char* name = GetRegistrationAddressTypeName(kind);
+    TAddress& a = *addresses[kind];
+    a.Source = static_cast<TAddressSource>(r.Int(tpAddressSource, asNone, {name, i}));
+    a.Host = r.Str(tpAddressHost, {}, {name, i});
+    a.Port = r.Int(tpAddressPort, 5060, {name, i});
+  }
+}
+
+void TTarnMProfileKdb::WriteSettings() {
+  TTarnMProfileBaseConfig::WriteSettings();
+  const TTarnMProfileSettings& s = FSettings;
+  const bool nf = NewFormat();
+  const TTarnMRegionalSettings& g = s.Regional;
+  SetValue(pick(tpLanguageOld, tpLanguageNew, nf), g.Language);
+  SetValue(pick(tpDialToneOld, tpDialToneNew, nf), g.DialTone);
+  SetValue(pick(tpTimeZoneOld, tpTimeZoneNew, nf), g.VelmTimeZone);
+  SetValue(pick(tpInternalRingOld, tpInternalRingNew, nf), g.InternalRing);
+  SetValue(pick(tpExternalRingOld, tpExternalRingNew, nf), g.ExternalRing);
+  SetValue(tpROMDownloadProtocol, static_cast<int>(s.ROMDownloadProtocol));
+  SetValue(tpROMUseVelm, s.ROMUseVelm ? 1 : 0);
+  SetValue(tpROMVelmIP, s.ROMVelmIP);
+  SetValue(tpROMFileName, s.ROMVelmFileName);
+  SetValue(tpROMCustomUrl, s.ROMCustomUrl);
+  SetValue(pick(tpBlfPeriodOld, tpBlfPeriodNew, nf), s.BlfSubscriptionPeriod);
+  SetValue(pick(tpMissedCallLogOld, tpMissedCallLogNew, nf), s.MissedCallIndicator ? 1 : 0);
+  SetValue(pick(tpDTMFOld, tpDTMFNew, nf), s.DTMFInband ? 0 : 1);
+  SetValue(pick(tpSrtpOld, tpSrtpNew, nf), s.Srtp ? 1 : 0);
+  SetValue(pick(tpEarlyMediaOld, tpEarlyMediaNew, nf), s.EarlyMedia ? 1 : 0);
+  TarnMSaveKeys(FKDB, s.Keys);
+}
+
+void TTarnMProfileKdb::WriteAccount(const TRegistrationLine& l, int i) {
+  const bool nf = NewFormat();
+  SetValue(tpLineSource, static_cast<int>(l.Source), {i});
+  SetValue(tpLineNumber, l.Number, {i});
+  SetValue(pick(tpTransportOld, tpTransportNew, nf), static_cast<int>(l.SIPTransport), {i});
+  SetValue(pick(tpExpiresOld, tpExpiresNew, nf), l.Expires, {i});
+  SetValue(pick(tpVoiceMailOld, tpVoiceMailNew, nf), l.VoiceMail, {i});
+  SetValue(pick(tpKeepAliveOld, tpKeepAliveNew, nf), l.UDPKeepAlive ? 1 : 0, {i});
+  SetValue(pick(tpKeepAliveTimeOld, tpKeepAliveTimeNew, nf), l.UDPKeepAliveTime, {i});
+  // Registrar, backup registrar and outbound proxy always; the SIP proxies only where a stored
+  // profile names them, so other profiles' texts stay as they are.
+  const std::pair<int, const TAddress*> addresses[] = {
+      {0, &l.Registrar}, {3, &l.BackupRegistrar}, {2, &l.OutboundProxy}, {1, &l.SIPProxy}, {4, &l.BackupSIPProxy}};
+  for (const auto& [kind, a] : addresses) {
+    if ((kind == 1 || kind == 4) && a->Source == asNone) continue;
+    const char* name = GetRegistrationAddressTypeName(kind);
+    SetValue(tpAddressSource, static_cast<int>(a->Source), {name, i});
+    SetValue(tpAddressHost, a->Host, {name, i});
+    SetValue(tpAddressPort, a->Port, {name, i});
+  }
+}
+
+// ---- device ----
+
+std::string TTarnMDeviceKdb::GetValue(TTarnMParam param, TTarnMArgs args, const std::string& def) const {
+  return tree_get(FKdb, param, args, def);
+}
+
+void TTarnMDeviceKdb::SetValue(TTarnMParam param, const std::string& value, TTarnMArgs args) {
+  tree_set(FKdb, param, value, args);
+}
+
+void TTarnMDeviceKdb::Load(TKDBDataValue* root) {
+  FKdb = root;
+  ReadSettings();
+}
+
+void TTarnMDeviceKdb::Save(TKDBDataValue* root) {
+  FKdb = root;
+  WriteSettings();
+}
+
+void TTarnMDeviceKdb::ReadSettings() {
+  TTarnMDeviceSettings& s = FSettings;
+  const Reader r(*this, FKdb);
   const TTarnMProfileSettings& p = *s.Profile;
   s.Lines.SetCount(static_cast<int>(p.Lines.size()));
   for (std::size_t i = 0; i < p.Lines.size(); ++i) {
     TLine& l = s.Lines[i];
     const int n = static_cast<int>(i);
     l.Enabled = p.Lines[i].Enabled();
-    if (!l.Enabled || !r.Has(k("LineDeviceId_%1", n))) continue;
-    l.LineLabel = r.Str(k("LineLabel_%1", n));
-    l.DeviceId = r.Str(k("LineDeviceId_%1", n));
-    l.UserAuth = r.Str(k("LineAuth_%1", n));
-    l.Password = r.Str(k("LinePassword_%1", n));
+    if (!l.Enabled || !r.Has(tpLineDeviceId, {n})) continue;
+    l.LineLabel = r.Str(tpLineLabel, {}, {n});
+    l.DeviceId = r.Str(tpLineDeviceId, {}, {n});
+    l.UserAuth = r.Str(tpLineAuth, {}, {n});
+    l.Password = r.Str(tpLinePassword, {}, {n});
   }
   const TTarnMModelInfo& info = p.ModelInfo();
-  TarnMLoadKeys(root, s.Keys, info.LabeledKeys);
+  TarnMLoadKeys(FKdb, s.Keys, info.LabeledKeys);
   s.Keys.PhoneKeys.SetCount(info.KeyCount);
   s.Keys.SetModules(info.ExpModuleCount, TarnMModuleType(p.Model));
   read_custom(r, p.NewFormat(), s.Custom, s.CustomVersion);
 }
 
+void TTarnMDeviceKdb::WriteSettings() {
+  TTarnMDeviceBaseConfig::WriteSettings();
+  SetValue(tpCustom, FSettings.Custom);
+  SetValue(tpCustomVersion, NewFormat() ? 1 : 0);
+  TarnMSaveKeys(FKdb, FSettings.Keys);
+}
+
+bool TarnMReadProfile(TKDBDataValue* root, TTarnMProfileSettings& s) { return TTarnMProfileKdb(s).Load(root); }
+
+void TarnMReadDevice(TKDBDataValue* root, TTarnMDeviceSettings& s) { TTarnMDeviceKdb(s).Load(root); }
+
 void TarnMWriteProfile(TKDBDataValue* root, const TTarnMProfileSettings& s) {
-  const Writer w(root);
-  const TTarnMModelInfo& info = s.ModelInfo();
-  const bool nf = s.NewFormat();
-  const TTarnMRegionalSettings& g = s.Regional;
-  s.Provisioning.SaveToKdb(root);
-  s.Codecs.SaveToKdb(root);
-  w.Put(QStringLiteral("Model"), info.Id);
-  w.Put(QStringLiteral("UserPassword"), s.UserPassword);
-  w.Put(QStringLiteral("AdminPassword"), s.AdminPassword);
-  w.Put(QStringLiteral("TimeFormat"), g.TimeFormat);
-  if (nf || info.DateFormatSupported) w.Put(QStringLiteral("DateFormat"), g.DateFormat);
-  w.Put(QStringLiteral("EnableCallWaitingTone"), s.CallWaitingTone);
-  w.Put(QStringLiteral("NetworkUseStaticIP"), s.StaticIP);
-  w.Put(QStringLiteral("NetworkNTP1"), s.NTPServer);
-  if (s.StaticIP) {
-    w.Put(QStringLiteral("NetworkSubnetMask"), s.SubnetMask);
-    w.Put(QStringLiteral("NetworkGateway"), s.DefaultGateway);
-    w.Put(QStringLiteral("NetworkDNS1"), s.PrimaryDNS);
-    w.Put(QStringLiteral("NetworkDNS2"), s.SecondaryDNS);
-  }
-  w.Put(QStringLiteral("RTPDSCP"), s.RTPDSCP);
-  w.Put(QStringLiteral("SIPDSCP"), s.SIPDSCP);
-  if (s.Model == trSpruce) {
-    w.Put(QStringLiteral("VideoDSCP"), s.VideoDSCP);
-    w.Put(QStringLiteral("EnableVIDEO"), s.VideoCalls);
-  }
-  if (info.BacklightSupported) w.Put(QStringLiteral("BacklightTime"), s.Backlight);
-  w.Put(QStringLiteral("EnableVLAN_LAN"), s.EnableVLAN_LAN);
-  w.Put(QStringLiteral("VLANID_LAN"), s.VLANId_LAN);
-  w.Put(QStringLiteral("VLANCoS_LAN"), s.VLANCoS_LAN);
-  w.Put(QStringLiteral("EnableVLAN_PC"), s.EnableVLAN_PC);
-  w.Put(QStringLiteral("VLANID_PC"), s.VLANId_PC);
-  w.Put(QStringLiteral("VLANCoS_PC"), s.VLANCoS_PC);
-  w.Put(QStringLiteral("EnableLLDP"), s.EnableLLDP);
-  w.Put(QStringLiteral("LLDP_PocketInterval"), s.LLDPPacketInterval);
-  w.Put(QStringLiteral("MuteIntercom"), s.MuteIntercom);
-  w.Put(QStringLiteral("IntercomBarge"), s.AllowPagingInterruption);
-  if (info.KeyAlertSupported) w.Put(QStringLiteral("KeyAlert"), s.KeyAlert);
-  w.Put(QStringLiteral("AutoAnswerIntercom"), s.AutoAnswerIntercom);
-  w.Put(QStringLiteral("DisableDND"), s.DisableDND);
-  w.Put(QStringLiteral("RegistrationLineCount"), static_cast<int>(s.Lines.size()));
-  for (std::size_t i = 0; i < s.Lines.size(); ++i) {
-    const TRegistrationLine& l = s.Lines[i];
-    const int n = static_cast<int>(i);
-    w.Put(k("LineSource_%1", n), static_cast<int>(l.Source));
-    w.Put(k("LineNumber_%1", n), l.Number);
-    w.Put(k("LineTransport_%1", n), static_cast<int>(l.SIPTransport));
-    w.Put(k("LineExpires_%1", n), l.Expires);
-    w.Put(k("LineVoiceMail_%1", n), l.VoiceMail);
-    w.Put(k("LineEnableUDPUpdate_%1", n), l.UDPKeepAlive);
-    w.Put(k("LineUDPUpdateTime_%1", n), l.UDPKeepAliveTime);
-    write_address(w, "Registrar", n, l.Registrar);
-    write_address(w, "BackupRegistrar", n, l.BackupRegistrar);
-    write_address(w, "OutboundProxy", n, l.OutboundProxy);
-    // The SIP proxies only where a stored profile names them: other profiles' texts stay as they are.
-    if (l.SIPProxy.Source != asNone) write_address(w, "SIPProxy", n, l.SIPProxy);
-    if (l.BackupSIPProxy.Source != asNone) write_address(w, "BackupSIPProxy", n, l.BackupSIPProxy);
-  }
-  w.Put(QStringLiteral("Custom"), s.Custom);
-  w.Put(QStringLiteral("CustomVersion"), nf ? 1 : 0);
-  w.Put(QStringLiteral("Language"), g.Language);
-  w.Put(QStringLiteral("DialTone"), g.DialTone);
-  w.Put(QStringLiteral("TimeZone"), g.VelmTimeZone);
-  w.Put(QStringLiteral("InternalRing"), g.InternalRing);
-  w.Put(QStringLiteral("ExternalRing"), g.ExternalRing);
-  w.Put(QStringLiteral("ROMDownloadProtocol"), static_cast<int>(s.ROMDownloadProtocol));
-  w.Put(QStringLiteral("ROMUseVelm"), s.ROMUseVelm);
-  w.Put(QStringLiteral("ROMVelmIP"), s.ROMVelmIP);
-  w.Put(QStringLiteral("ROMTFTPFileName"), s.ROMVelmFileName);
-  w.Put(QStringLiteral("ROMHttpServer"), s.ROMCustomUrl);
-  w.Put(QStringLiteral("BlfSubscribedPeriod"), s.BlfSubscriptionPeriod);
-  w.Put(QStringLiteral("SaveCallHistory"), s.MissedCallIndicator);
-  w.Put(QStringLiteral("DTMFInbandTransfer"), s.DTMFInband ? 0 : 1);
-  w.Put(QStringLiteral("SrtpEncryption"), s.Srtp);
-  w.Put(QStringLiteral("EnableEarlyMedia"), s.EarlyMedia);
-  TarnMSaveKeys(root, s.Keys);
+  TTarnMProfileKdb(const_cast<TTarnMProfileSettings&>(s)).Save(root);
 }
 
 void TarnMWriteDevice(TKDBDataValue* root, const TTarnMDeviceSettings& s) {
-  const Writer w(root);
-  for (std::size_t i = 0; i < s.Lines.size(); ++i) {
-    const TLine& l = s.Lines[i];
-    if (!l.Enabled) continue;
-    const int n = static_cast<int>(i);
-    w.Put(k("LineDeviceId_%1", n), l.DeviceId);
-    w.Put(k("LineLabel_%1", n), l.LineLabel);
-    w.Put(k("LineAuth_%1", n), l.UserAuth);
-    w.Put(k("LinePassword_%1", n), l.Password);
-  }
-  w.Put(QStringLiteral("Custom"), s.Custom);
-  w.Put(QStringLiteral("CustomVersion"), s.Profile->NewFormat() ? 1 : 0);
-  TarnMSaveKeys(root, s.Keys);
+  TTarnMDeviceKdb(const_cast<TTarnMDeviceSettings&>(s)).Save(root);
 }

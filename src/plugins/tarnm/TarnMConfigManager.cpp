@@ -4,180 +4,188 @@
 
 namespace {
 
-// Fills the "%d" fields of a template in order; fields without an argument stay as they are.
-std::string fill(const std::string& t, const std::vector<int>& args) {
-  std::string out;
-  std::size_t next = 0;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    if (t[i] == '%' && i + 1 < t.size() && t[i + 1] == 'd' && next < args.size()) {
-      out += std::to_string(args[next++]);
-      ++i;
-    } else {
-      out += t[i];
-    }
-  }
-  return out;
-}
-
 // clang-format off
 constexpr TTarnMParamInfo kParams[kTarnMParamCount] = {
-  {tpNone, tsNone, "", false},
-  {tpMuteIntercomOld, tsUser, "Features.IntercomMute", false},
-  {tpMuteIntercomNew, tsUser, "features.intercom.mute", false},
-  {tpIntercomBargeOld, tsUser, "Features.IntercomBarge", false},
-  {tpIntercomBargeNew, tsUser, "features.intercom.barge", false},
-  {tpDNDOld, tsUser, "Forbidden.DND", false},
-  {tpDNDNew, tsUser, "features.dnd.allow", false},
-  {tpTransportOld, tsSipAccount, "sipserver1.transport", true},
-  {tpTransportNew, tsSipAccount, "account.%d.sip_server.1.transport_type", true},
-  {tpExpiresOld, tsSipAccount, "sipserver1.expires", true},
-  {tpExpiresNew, tsSipAccount, "account.%d.sip_server.1.expires", true},
-  {tpBackupTransportOld, tsSipAccount, "sipserver2.transport", true},
-  {tpBackupTransportNew, tsSipAccount, "account.%d.sip_server.2.transport_type", true},
-  {tpBackupExpiresOld, tsSipAccount, "sipserver2.expires", true},
-  {tpBackupExpiresNew, tsSipAccount, "account.%d.sip_server.2.expires", true},
-  {tpVoiceMailOld, tsUser, "Message.VoiceNumber%d", true},
-  {tpVoiceMailNew, tsUser, "voice_mail.number.%d", true},
-  {tpAccountEnableOld, tsSipAccount, "account.Enable", true},
-  {tpAccountEnableNew, tsSipAccount, "account.%d.enable", true},
-  {tpDisplayNameOld, tsSipAccount, "account.DisplayName", true},
-  {tpDisplayNameNew, tsSipAccount, "account.%d.display_name", true},
-  {tpAuthNameOld, tsSipAccount, "account.AuthName", true},
-  {tpAuthNameNew, tsSipAccount, "account.%d.auth_name", true},
-  {tpUserNameOld, tsSipAccount, "account.UserName", true},
-  {tpUserNameNew, tsSipAccount, "account.%d.user_name", true},
-  {tpLinePasswordOld, tsSipAccount, "account.password", true},
-  {tpLinePasswordNew, tsSipAccount, "account.%d.password", true},
-  {tpLineLabelOld, tsSipAccount, "account.Label", true},
-  {tpLineLabelNew, tsSipAccount, "account.%d.label", true},
-  {tpRegHostOld, tsSipAccount, "sipserver1.server", true},
-  {tpRegHostNew, tsSipAccount, "account.%d.sip_server.1.address", true},
-  {tpRegPortOld, tsSipAccount, "sipserver1.port", true},
-  {tpRegPortNew, tsSipAccount, "account.%d.sip_server.1.port", true},
-  {tpOutboundUsedOld, tsSipAccount, "account.UseOutboundProxy", true},
-  {tpOutboundUsedNew, tsSipAccount, "account.%d.outbound_proxy_enable", true},
-  {tpOutboundHostOld, tsSipAccount, "account.OutboundHost", true},
-  {tpOutboundHostNew, tsSipAccount, "account.%d.outbound_host", true},
-  {tpOutboundPortOld, tsSipAccount, "account.OutboundPort", true},
-  {tpOutboundPortNew, tsSipAccount, "account.%d.outbound_port", true},
-  {tpBackupHostOld, tsSipAccount, "sipserver2.server", true},
-  {tpBackupHostNew, tsSipAccount, "account.%d.sip_server.2.address", true},
-  {tpBackupPortOld, tsSipAccount, "sipserver2.port", true},
-  {tpBackupPortNew, tsSipAccount, "account.%d.sip_server.2.port", true},
-  {tpKeepAliveOld, tsSipAccount, "NAT.EnableUDPUpdate", true},
-  {tpKeepAliveNew, tsSipAccount, "account.%d.nat.udp_update_enable", true},
-  {tpKeepAliveTimeOld, tsSipAccount, "NAT.UDPUpdateTime", true},
-  {tpKeepAliveTimeNew, tsSipAccount, "account.%d.nat.udp_update_time", true},
-  {tpStaticIPOld, tsSystem, "Network.eWANType", true},
-  {tpStaticIPNew, tsSystem, "network.internet_port.type", true},
-  {tpMaskOld, tsSystem, "Network.strWANMask", true},
-  {tpMaskNew, tsSystem, "network.internet_port.mask", true},
-  {tpGatewayOld, tsSystem, "Network.strWanGateway", true},
-  {tpGatewayNew, tsSystem, "network.internet_port.gateway", true},
-  {tpDeviceIPOld, tsSystem, "Network.strWANIP", true},
-  {tpDeviceIPNew, tsSystem, "network.internet_port.ip", true},
-  {tpDNS1Old, tsSystem, "Network.strWanPrimaryDNS", true},
-  {tpDNS1New, tsSystem, "network.primary_dns", true},
-  {tpDNS2Old, tsSystem, "Network.strWanSecondaryDNS", true},
-  {tpDNS2New, tsSystem, "network.secondary_dns", true},
-  {tpTimeServerOld, tsSystem, "LocalTime.TimeServer1", true},
-  {tpTimeServerNew, tsSystem, "local_time.ntp_server1", true},
-  {tpDTMFOld, tsSipAccount, "DTMF.DTMFInbandTransfer", true},
-  {tpDTMFNew, tsSipAccount, "account.%d.dtmf.type", true},
-  {tpSrtpOld, tsSipAccount, "account.srtp_encryption", true},
-  {tpSrtpNew, tsSipAccount, "account.%d.srtp_encryption", true},
-  {tpCodecEnableOld, tsSipAccount, "audio%d.enable", true},
-  {tpCodecEnableNew, tsSipAccount, "account.%d.codec.%d.enable", true},
-  {tpCodecPriorityOld, tsSipAccount, "audio%d.priority", true},
-  {tpCodecPriorityNew, tsSipAccount, "account.%d.codec.%d.priority", true},
-  {tpRTPDSCPOld, tsSystem, "QOS.RTPTOS", true},
-  {tpRTPDSCPNew, tsSystem, "network.qos.rtptos", true},
-  {tpAudioTos, tsSystem, "network.qos.audiotos", true},
-  {tpSIPDSCPOld, tsSystem, "QOS.SIGNALTOS", true},
-  {tpSIPDSCPNew, tsSystem, "network.qos.signaltos", true},
-  {tpVideoDSCPNew, tsSystem, "network.qos.videotos", true},
-  {tpVideoCallsNew, tsSystem, "video.enable", true},
-  {tpEarlyMediaOld, tsSipAccount, "account.earlymedia", true},
-  {tpEarlyMediaNew, tsSipAccount, "account.%d.earlymedia", true},
-  {tpLanguageOld, tsUser, "Lang.ActiveWebLanguage", true},
-  {tpLanguageNew, tsUser, "lang.gui", true},
-  {tpDialToneOld, tsUser, "vpm_tone_Country.Country", false},
-  {tpDialToneNew, tsUser, "voice.tone.country", false},
-  {tpTimeZoneOld, tsSystem, "LocalTime.TimeZone", true},
-  {tpTimeZoneNew, tsSystem, "local_time.time_zone", true},
-  {tpTimeZoneNameOld, tsSystem, "LocalTime.TimeZoneName", true},
-  {tpTimeZoneNameNew, tsSystem, "local_time.time_zone_name", true},
-  {tpInternalRingOld, tsUser, "AlertInfo1.Ringer", true},
-  {tpInternalRingNew, tsUser, "distinctive_ring_tones.alert_info.2.ringer", true},
-  {tpExternalRingOld, tsUser, "AlertInfo0.Ringer", true},
-  {tpExternalRingNew, tsUser, "distinctive_ring_tones.alert_info.1.ringer", true},
-  {tpCallWaitingOld, tsUser, "Features.Call_WaitingTone", false},
-  {tpCallWaitingNew, tsUser, "call_waiting.tone", false},
-  {tpVlanLanOld, tsSystem, "VLAN.ISVLAN", true},
-  {tpVlanLanNew, tsSystem, "network.vlan.internet_port_enable", true},
-  {tpVlanLanIdOld, tsSystem, "VLAN.VID", true},
-  {tpVlanLanIdNew, tsSystem, "network.vlan.internet_port_vid", true},
-  {tpVlanLanCoSOld, tsSystem, "VLAN.USRPRIORITY", true},
-  {tpVlanLanCoSNew, tsSystem, "network.vlan.internet_port_priority", true},
-  {tpVlanPcOld, tsSystem, "VLAN.PC_PORT_VLAN_ENABLE", true},
-  {tpVlanPcNew, tsSystem, "network.vlan.pc_port_enable", true},
-  {tpVlanPcIdOld, tsSystem, "VLAN.PC_PORT_VID", true},
-  {tpVlanPcIdNew, tsSystem, "network.vlan.pc_port_vid", true},
-  {tpVlanPcCoSOld, tsSystem, "VLAN.PC_PORT_PRIORITY", true},
-  {tpVlanPcCoSNew, tsSystem, "network.vlan.pc_port_priority", true},
-  {tpLLDPOld, tsSystem, "LLDP.EnableLLDP", true},
-  {tpLLDPNew, tsSystem, "network.lldp.enable", true},
-  {tpLLDPIntervalOld, tsSystem, "LLDP.PacketInterval", true},
-  {tpLLDPIntervalNew, tsSystem, "network.lldp.packet_interval", true},
-  {tpUserPasswordOld, tsPassword, "user", false},
-  {tpUserPasswordNew, tsUser, "security.user_password", false},
-  {tpAdminPasswordOld, tsPassword, "admin", false},
-  {tpAdminPasswordNew, tsPassword, "security.user_password", false},
-  {tpBlfPeriodOld, tsSipAccount, "blf.SubscribePeriod", true},
-  {tpBlfPeriodNew, tsSipAccount, "account.%d.blf.subscribe_period", true},
-  {tpMissedCallLogOld, tsSipAccount, "account.MissedCallLog", false},
-  {tpMissedCallLogNew, tsSipAccount, "account.%d.missed_calllog", false},
-  {tpBacklightOld, tsUser, "PhoneSetting.BacklightTime", true},
-  {tpBacklightNew, tsUser, "phone_setting.backlight_time", true},
-  {tpKeyAlertOld, tsUser, "PhoneSetting.SwitchPageKeyShowStatus", true},
-  {tpKeyAlertNew, tsUser, "phone_setting.page_tip", true},
-  {tpUrlPriorityOld, tsSystem, "AutoProvision.url_priority", true},
-  {tpDhcpOptionNew, tsSystem, "auto_provision.dhcp_option.enable", true},
-  {tpDhcpUserOptionsOld, tsSystem, "AutoProvision.listUserOptions", true},
-  {tpDhcpUserOptionsNew, tsSystem, "auto_provision.dhcp_option.list_user_options", true},
-  {tpDhcpUserOptionsTypeOld, tsSystem, "AutoProvision.nUserOptionsType", true},
-  {tpProvisioningUrlOld, tsSystem, "AutoProvision.strServerURL", true},
-  {tpProvisioningUrlNew, tsSystem, "auto_provision.server.url", true},
-  {tpCNValidationOld, tsDynamic, "https.CNValidation", true},
-  {tpCNValidationNew, tsDynamic, "security.cn_validation", true},
-  {tpFirmwareUrlOld, tsFirmware, "url", false},
-  {tpFirmwareUrlNew, tsFirmware, "firmware.url", false},
-  {tpCertificateUrlOld, tsCertificate, "url", false},
-  {tpCertificateUrlNew, tsCertificate, "trusted_certificates.url", false},
-  {tpKeyTypeOld, tsPhoneKeys, "memory%d.DKtype", true},
-  {tpKeyTypeNew, tsPhoneKeys, "linekey.%d.type", true},
-  {tpKeyLineOld, tsPhoneKeys, "memory%d.Line", true},
-  {tpKeyLineNew, tsPhoneKeys, "linekey.%d.line", true},
-  {tpKeyValueOld, tsPhoneKeys, "memory%d.Value", true},
-  {tpKeyValueNew, tsPhoneKeys, "linekey.%d.value", true},
-  {tpKeyLabelOld, tsPhoneKeys, "memory%d.Label", true},
-  {tpKeyLabelNew, tsPhoneKeys, "linekey.%d.label", true},
-  {tpKeyPickupOld, tsPhoneKeys, "memory%d.PickupValue", true},
-  {tpKeyPickupNew, tsPhoneKeys, "linekey.%d.pickup_value", true},
-  {tpExpKeyTypeOld, tsExpKeys, "Key%d.DKtype", true},
-  {tpExpKeyTypeNew, tsExpKeys, "expansion_module.%d.key.%d.type", true},
-  {tpExpKeyLineOld, tsExpKeys, "Key%d.Line", true},
-  {tpExpKeyLineNew, tsExpKeys, "expansion_module.%d.key.%d.line", true},
-  {tpExpKeyValueOld, tsExpKeys, "Key%d.Value", true},
-  {tpExpKeyValueNew, tsExpKeys, "expansion_module.%d.key.%d.value", true},
-  {tpExpKeyLabelOld, tsExpKeys, "Key%d.Label", true},
-  {tpExpKeyLabelNew, tsExpKeys, "expansion_module.%d.key.%d.label", true},
-  {tpExpKeyPickupOld, tsExpKeys, "Key%d.PickupValue", true},
-  {tpExpKeyPickupNew, tsExpKeys, "expansion_module.%d.key.%d.pickup_value", true},
-  {tpTimeFormatOld, tsSystem, "LocalTime.TimeFormat", true},
-  {tpTimeFormatNew, tsSystem, "local_time.time_format", true},
-  {tpDateFormatOld, tsSystem, "LocalTime.DateFormat", true},
-  {tpDateFormatNew, tsSystem, "local_time.date_format", true},
+  {tpNone, tsNone, "", "", false, false},
+  {tpMuteIntercomOld, tsUser, "Features.IntercomMute", "MuteIntercom", false, false},
+  {tpMuteIntercomNew, tsUser, "features.intercom.mute", "MuteIntercom", false, true},
+  {tpIntercomBargeOld, tsUser, "Features.IntercomBarge", "IntercomBarge", false, false},
+  {tpIntercomBargeNew, tsUser, "features.intercom.barge", "IntercomBarge", false, true},
+  {tpDNDOld, tsUser, "Forbidden.DND", "", false, false},
+  {tpDNDNew, tsUser, "features.dnd.allow", "", false, true},
+  {tpTransportOld, tsSipAccount, "sipserver1.transport", "LineTransport_%d", true, false},
+  {tpTransportNew, tsSipAccount, "account.%d.sip_server.1.transport_type", "LineTransport_%d", true, true},
+  {tpExpiresOld, tsSipAccount, "sipserver1.expires", "LineExpires_%d", true, false},
+  {tpExpiresNew, tsSipAccount, "account.%d.sip_server.1.expires", "LineExpires_%d", true, true},
+  {tpBackupTransportOld, tsSipAccount, "sipserver2.transport", "", true, false},
+  {tpBackupTransportNew, tsSipAccount, "account.%d.sip_server.2.transport_type", "", true, true},
+  {tpBackupExpiresOld, tsSipAccount, "sipserver2.expires", "", true, false},
+  {tpBackupExpiresNew, tsSipAccount, "account.%d.sip_server.2.expires", "", true, true},
+  {tpVoiceMailOld, tsUser, "Message.VoiceNumber%d", "LineVoiceMail_%d", true, false},
+  {tpVoiceMailNew, tsUser, "voice_mail.number.%d", "LineVoiceMail_%d", true, true},
+  {tpAccountEnableOld, tsSipAccount, "account.Enable", "", true, false},
+  {tpAccountEnableNew, tsSipAccount, "account.%d.enable", "", true, true},
+  {tpDisplayNameOld, tsSipAccount, "account.DisplayName", "", true, false},
+  {tpDisplayNameNew, tsSipAccount, "account.%d.display_name", "", true, true},
+  {tpAuthNameOld, tsSipAccount, "account.AuthName", "", true, false},
+  {tpAuthNameNew, tsSipAccount, "account.%d.auth_name", "", true, true},
+  {tpUserNameOld, tsSipAccount, "account.UserName", "", true, false},
+  {tpUserNameNew, tsSipAccount, "account.%d.user_name", "", true, true},
+  {tpLinePasswordOld, tsSipAccount, "account.password", "", true, false},
+  {tpLinePasswordNew, tsSipAccount, "account.%d.password", "", true, true},
+  {tpLineLabelOld, tsSipAccount, "account.Label", "", true, false},
+  {tpLineLabelNew, tsSipAccount, "account.%d.label", "", true, true},
+  {tpRegHostOld, tsSipAccount, "sipserver1.server", "", true, false},
+  {tpRegHostNew, tsSipAccount, "account.%d.sip_server.1.address", "", true, true},
+  {tpRegPortOld, tsSipAccount, "sipserver1.port", "", true, false},
+  {tpRegPortNew, tsSipAccount, "account.%d.sip_server.1.port", "", true, true},
+  {tpOutboundUsedOld, tsSipAccount, "account.UseOutboundProxy", "", true, false},
+  {tpOutboundUsedNew, tsSipAccount, "account.%d.outbound_proxy_enable", "", true, true},
+  {tpOutboundHostOld, tsSipAccount, "account.OutboundHost", "", true, false},
+  {tpOutboundHostNew, tsSipAccount, "account.%d.outbound_host", "", true, true},
+  {tpOutboundPortOld, tsSipAccount, "account.OutboundPort", "", true, false},
+  {tpOutboundPortNew, tsSipAccount, "account.%d.outbound_port", "", true, true},
+  {tpBackupHostOld, tsSipAccount, "sipserver2.server", "", true, false},
+  {tpBackupHostNew, tsSipAccount, "account.%d.sip_server.2.address", "", true, true},
+  {tpBackupPortOld, tsSipAccount, "sipserver2.port", "", true, false},
+  {tpBackupPortNew, tsSipAccount, "account.%d.sip_server.2.port", "", true, true},
+  {tpKeepAliveOld, tsSipAccount, "NAT.EnableUDPUpdate", "LineEnableUDPUpdate_%d", true, false},
+  {tpKeepAliveNew, tsSipAccount, "account.%d.nat.udp_update_enable", "LineEnableUDPUpdate_%d", true, true},
+  {tpKeepAliveTimeOld, tsSipAccount, "NAT.UDPUpdateTime", "LineUDPUpdateTime_%d", true, false},
+  {tpKeepAliveTimeNew, tsSipAccount, "account.%d.nat.udp_update_time", "LineUDPUpdateTime_%d", true, true},
+  {tpStaticIPOld, tsSystem, "Network.eWANType", "NetworkUseStaticIP", true, false},
+  {tpStaticIPNew, tsSystem, "network.internet_port.type", "NetworkUseStaticIP", true, true},
+  {tpMaskOld, tsSystem, "Network.strWANMask", "NetworkSubnetMask", true, false},
+  {tpMaskNew, tsSystem, "network.internet_port.mask", "NetworkSubnetMask", true, true},
+  {tpGatewayOld, tsSystem, "Network.strWanGateway", "NetworkGateway", true, false},
+  {tpGatewayNew, tsSystem, "network.internet_port.gateway", "NetworkGateway", true, true},
+  {tpDeviceIPOld, tsSystem, "Network.strWANIP", "", true, false},
+  {tpDeviceIPNew, tsSystem, "network.internet_port.ip", "", true, true},
+  {tpDNS1Old, tsSystem, "Network.strWanPrimaryDNS", "NetworkDNS1", true, false},
+  {tpDNS1New, tsSystem, "network.primary_dns", "NetworkDNS1", true, true},
+  {tpDNS2Old, tsSystem, "Network.strWanSecondaryDNS", "NetworkDNS2", true, false},
+  {tpDNS2New, tsSystem, "network.secondary_dns", "NetworkDNS2", true, true},
+  {tpTimeServerOld, tsSystem, "LocalTime.TimeServer1", "NetworkNTP1", true, false},
+  {tpTimeServerNew, tsSystem, "local_time.ntp_server1", "NetworkNTP1", true, true},
+  {tpDTMFOld, tsSipAccount, "DTMF.DTMFInbandTransfer", "DTMFInbandTransfer", true, false},
+  {tpDTMFNew, tsSipAccount, "account.%d.dtmf.type", "DTMFInbandTransfer", true, true},
+  {tpSrtpOld, tsSipAccount, "account.srtp_encryption", "SrtpEncryption", true, false},
+  {tpSrtpNew, tsSipAccount, "account.%d.srtp_encryption", "SrtpEncryption", true, true},
+  {tpCodecEnableOld, tsSipAccount, "audio%d.enable", "", true, false},
+  {tpCodecEnableNew, tsSipAccount, "account.%d.codec.%d.enable", "", true, true},
+  {tpCodecPriorityOld, tsSipAccount, "audio%d.priority", "", true, false},
+  {tpCodecPriorityNew, tsSipAccount, "account.%d.codec.%d.priority", "", true, true},
+  {tpRTPDSCPOld, tsSystem, "QOS.RTPTOS", "RTPDSCP", true, false},
+  {tpRTPDSCPNew, tsSystem, "network.qos.rtptos", "RTPDSCP", true, true},
+  {tpAudioTos, tsSystem, "network.qos.audiotos", "", true, true},
+  {tpSIPDSCPOld, tsSystem, "QOS.SIGNALTOS", "SIPDSCP", true, false},
+  {tpSIPDSCPNew, tsSystem, "network.qos.signaltos", "SIPDSCP", true, true},
+  {tpVideoDSCPNew, tsSystem, "network.qos.videotos", "VideoDSCP", true, true},
+  {tpVideoCallsNew, tsSystem, "video.enable", "EnableVIDEO", true, true},
+  {tpEarlyMediaOld, tsSipAccount, "account.earlymedia", "EnableEarlyMedia", true, false},
+  {tpEarlyMediaNew, tsSipAccount, "account.%d.earlymedia", "EnableEarlyMedia", true, true},
+  {tpLanguageOld, tsUser, "Lang.ActiveWebLanguage", "Language", true, false},
+  {tpLanguageNew, tsUser, "lang.gui", "Language", true, true},
+  {tpDialToneOld, tsUser, "vpm_tone_Country.Country", "DialTone", false, false},
+  {tpDialToneNew, tsUser, "voice.tone.country", "DialTone", false, true},
+  {tpTimeZoneOld, tsSystem, "LocalTime.TimeZone", "TimeZone", true, false},
+  {tpTimeZoneNew, tsSystem, "local_time.time_zone", "TimeZone", true, true},
+  {tpTimeZoneNameOld, tsSystem, "LocalTime.TimeZoneName", "", true, false},
+  {tpTimeZoneNameNew, tsSystem, "local_time.time_zone_name", "", true, true},
+  {tpInternalRingOld, tsUser, "AlertInfo1.Ringer", "InternalRing", true, false},
+  {tpInternalRingNew, tsUser, "distinctive_ring_tones.alert_info.2.ringer", "InternalRing", true, true},
+  {tpExternalRingOld, tsUser, "AlertInfo0.Ringer", "ExternalRing", true, false},
+  {tpExternalRingNew, tsUser, "distinctive_ring_tones.alert_info.1.ringer", "ExternalRing", true, true},
+  {tpCallWaitingOld, tsUser, "Features.Call_WaitingTone", "EnableCallWaitingTone", false, false},
+  {tpCallWaitingNew, tsUser, "call_waiting.tone", "EnableCallWaitingTone", false, true},
+  {tpVlanLanOld, tsSystem, "VLAN.ISVLAN", "EnableVLAN_LAN", true, false},
+  {tpVlanLanNew, tsSystem, "network.vlan.internet_port_enable", "EnableVLAN_LAN", true, true},
+  {tpVlanLanIdOld, tsSystem, "VLAN.VID", "VLANID_LAN", true, false},
+  {tpVlanLanIdNew, tsSystem, "network.vlan.internet_port_vid", "VLANID_LAN", true, true},
+  {tpVlanLanCoSOld, tsSystem, "VLAN.USRPRIORITY", "VLANCoS_LAN", true, false},
+  {tpVlanLanCoSNew, tsSystem, "network.vlan.internet_port_priority", "VLANCoS_LAN", true, true},
+  {tpVlanPcOld, tsSystem, "VLAN.PC_PORT_VLAN_ENABLE", "EnableVLAN_PC", true, false},
+  {tpVlanPcNew, tsSystem, "network.vlan.pc_port_enable", "EnableVLAN_PC", true, true},
+  {tpVlanPcIdOld, tsSystem, "VLAN.PC_PORT_VID", "VLANID_PC", true, false},
+  {tpVlanPcIdNew, tsSystem, "network.vlan.pc_port_vid", "VLANID_PC", true, true},
+  {tpVlanPcCoSOld, tsSystem, "VLAN.PC_PORT_PRIORITY", "VLANCoS_PC", true, false},
+  {tpVlanPcCoSNew, tsSystem, "network.vlan.pc_port_priority", "VLANCoS_PC", true, true},
+  {tpLLDPOld, tsSystem, "LLDP.EnableLLDP", "EnableLLDP", true, false},
+  {tpLLDPNew, tsSystem, "network.lldp.enable", "EnableLLDP", true, true},
+  {tpLLDPIntervalOld, tsSystem, "LLDP.PacketInterval", "LLDP_PocketInterval", true, false},
+  {tpLLDPIntervalNew, tsSystem, "network.lldp.packet_interval", "LLDP_PocketInterval", true, true},
+  {tpUserPasswordOld, tsPassword, "user", "", false, false},
+  {tpUserPasswordNew, tsUser, "security.user_password", "", false, true},
+  {tpAdminPasswordOld, tsPassword, "admin", "", false, false},
+  {tpAdminPasswordNew, tsPassword, "security.user_password", "", false, true},
+  {tpBlfPeriodOld, tsSipAccount, "blf.SubscribePeriod", "BlfSubscribedPeriod", true, false},
+  {tpBlfPeriodNew, tsSipAccount, "account.%d.blf.subscribe_period", "BlfSubscribedPeriod", true, true},
+  {tpMissedCallLogOld, tsSipAccount, "account.MissedCallLog", "SaveCallHistory", false, false},
+  {tpMissedCallLogNew, tsSipAccount, "account.%d.missed_calllog", "SaveCallHistory", false, true},
+  {tpBacklightOld, tsUser, "PhoneSetting.BacklightTime", "BacklightTime", true, false},
+  {tpBacklightNew, tsUser, "phone_setting.backlight_time", "BacklightTime", true, true},
+  {tpKeyAlertOld, tsUser, "PhoneSetting.SwitchPageKeyShowStatus", "KeyAlert", true, false},
+  {tpKeyAlertNew, tsUser, "phone_setting.page_tip", "KeyAlert", true, true},
+  {tpUrlPriorityOld, tsSystem, "AutoProvision.url_priority", "", true, false},
+  {tpDhcpOptionNew, tsSystem, "auto_provision.dhcp_option.enable", "", true, true},
+  {tpDhcpUserOptionsOld, tsSystem, "AutoProvision.listUserOptions", "", true, false},
+  {tpDhcpUserOptionsNew, tsSystem, "auto_provision.dhcp_option.list_user_options", "", true, true},
+  {tpDhcpUserOptionsTypeOld, tsSystem, "AutoProvision.nUserOptionsType", "", true, false},
+  {tpProvisioningUrlOld, tsSystem, "AutoProvision.strServerURL", "", true, false},
+  {tpProvisioningUrlNew, tsSystem, "auto_provision.server.url", "", true, true},
+  {tpCNValidationOld, tsDynamic, "https.CNValidation", "", true, false},
+  {tpCNValidationNew, tsDynamic, "security.cn_validation", "", true, true},
+  {tpFirmwareUrlOld, tsFirmware, "url", "", false, false},
+  {tpFirmwareUrlNew, tsFirmware, "firmware.url", "", false, true},
+  {tpCertificateUrlOld, tsCertificate, "url", "", false, false},
+  {tpCertificateUrlNew, tsCertificate, "trusted_certificates.url", "", false, true},
+  {tpKeyTypeOld, tsPhoneKeys, "memory%d.DKtype", "", true, false},
+  {tpKeyTypeNew, tsPhoneKeys, "linekey.%d.type", "", true, true},
+  {tpKeyLineOld, tsPhoneKeys, "memory%d.Line", "", true, false},
+  {tpKeyLineNew, tsPhoneKeys, "linekey.%d.line", "", true, true},
+  {tpKeyValueOld, tsPhoneKeys, "memory%d.Value", "", true, false},
+  {tpKeyValueNew, tsPhoneKeys, "linekey.%d.value", "", true, true},
+  {tpKeyLabelOld, tsPhoneKeys, "memory%d.Label", "", true, false},
+  {tpKeyLabelNew, tsPhoneKeys, "linekey.%d.label", "", true, true},
+  {tpKeyPickupOld, tsPhoneKeys, "memory%d.PickupValue", "", true, false},
+  {tpKeyPickupNew, tsPhoneKeys, "linekey.%d.pickup_value", "", true, true},
+  {tpExpKeyTypeOld, tsExpKeys, "Key%d.DKtype", "", true, false},
+  {tpExpKeyTypeNew, tsExpKeys, "expansion_module.%d.key.%d.type", "", true, true},
+  {tpExpKeyLineOld, tsExpKeys, "Key%d.Line", "", true, false},
+  {tpExpKeyLineNew, tsExpKeys, "expansion_module.%d.key.%d.line", "", true, true},
+  {tpExpKeyValueOld, tsExpKeys, "Key%d.Value", "", true, false},
+  {tpExpKeyValueNew, tsExpKeys, "expansion_module.%d.key.%d.value", "", true, true},
+  {tpExpKeyLabelOld, tsExpKeys, "Key%d.Label", "", true, false},
+  {tpExpKeyLabelNew, tsExpKeys, "expansion_module.%d.key.%d.label", "", true, true},
+  {tpExpKeyPickupOld, tsExpKeys, "Key%d.PickupValue", "", true, false},
+  {tpExpKeyPickupNew, tsExpKeys, "expansion_module.%d.key.%d.pickup_value", "", true, true},
+  {tpTimeFormatOld, tsSystem, "LocalTime.TimeFormat", "TimeFormat", true, false},
+  {tpTimeFormatNew, tsSystem, "local_time.time_format", "TimeFormat", true, true},
+  {tpDateFormatOld, tsSystem, "LocalTime.DateFormat", "DateFormat", true, false},
+  {tpDateFormatNew, tsSystem, "local_time.date_format", "DateFormat", true, true},
+  // Kept only in the settings tree.
+  {tpModel, tsNone, "", "Model", false, false},
+  {tpAutoAnswerIntercom, tsNone, "", "AutoAnswerIntercom", false, false},
+  {tpDisableDND, tsNone, "", "DisableDND", false, false},
+  {tpRegistrationLineCount, tsNone, "", "RegistrationLineCount", false, false},
+  {tpLineSource, tsNone, "", "LineSource_%d", false, false},
+  {tpLineNumber, tsNone, "", "LineNumber_%d", false, false},
+  {tpAddressSource, tsNone, "", "Address_%s_Source_%d", false, false},
+  {tpAddressHost, tsNone, "", "Address_%s_Host_%d", false, false},
+  {tpAddressPort, tsNone, "", "Address_%s_Port_%d", false, false},
+  {tpLineDeviceId, tsNone, "", "LineDeviceId_%d", false, false},
+  {tpLineLabel, tsNone, "", "LineLabel_%d", false, false},
+  {tpLineAuth, tsNone, "", "LineAuth_%d", false, false},
+  {tpLinePassword, tsNone, "", "LinePassword_%d", false, false},
+  {tpUserPassword, tsNone, "", "UserPassword", false, false},
+  {tpAdminPassword, tsNone, "", "AdminPassword", false, false},
+  {tpROMDownloadProtocol, tsNone, "", "ROMDownloadProtocol", false, false},
+  {tpROMUseVelm, tsNone, "", "ROMUseVelm", false, false},
+  {tpROMVelmIP, tsNone, "", "ROMVelmIP", false, false},
+  {tpROMFileName, tsNone, "", "ROMTFTPFileName", false, false},
+  {tpROMCustomUrl, tsNone, "", "ROMHttpServer", false, false},
+  {tpCustom, tsNone, "", "Custom", false, false},
+  {tpCustomVersion, tsNone, "", "CustomVersion", false, false},
 };
 // clang-format on
 
@@ -320,7 +328,7 @@ constexpr KeyParams kPhoneKeyParams{&kKeyType, &kKeyLine, &kKeyValue, &kKeyPicku
 constexpr KeyParams kExpKeyParams{&kExpKeyType, &kExpKeyLine, &kExpKeyValue, &kExpKeyPickup, &kExpKeyLabel};
 
 void write_key(TTarnMBaseConfigMgr& w, const KeyParams& ps, TTarnMKey key, const TTarnMServant* servant,
-               std::initializer_list<int> args) {
+               TTarnMArgs args) {
   const bool nf = w.NewFormat();
   const TTarnMModelInfo& info = TarnMModelInfo(w.Model());
   if (info.LabeledKeys && key.KeyType == ktLine && key.Value.empty()) key.Value = "0";
@@ -356,67 +364,186 @@ const char* TarnMSectionTemplate(TTarnMSection s) {
 
 const TTarnMParamInfo& TarnMParamInfo(TTarnMParam param) { return kParams[param]; }
 
-void TTarnMBaseConfigMgr::SetValue(TTarnMParam param, std::string value, std::initializer_list<int> a) {
+std::string TarnMFillKey(const std::string& t, TTarnMArgs args) {
+  std::string out;
+  auto next = args.begin();
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const bool field = t[i] == '%' && i + 1 < t.size() && (t[i + 1] == 'd' || t[i + 1] == 's');
+    if (field && next != args.end()) {
+      out += t[i + 1] == 's' ? std::string(next->s ? next->s : "") : std::to_string(next->i);
+      ++next;
+      ++i;
+    } else {
+      out += t[i];
+    }
+  }
+  return out;
+}
+
+void TarnMSetCfgValue(TTarnMCfgFile& cfg, TTarnMModel model, TTarnMParam param, std::string value, TTarnMArgs a) {
   const TTarnMParamInfo& p = TarnMParamInfo(param);
   if (p.section == tsNone) return;
-  const bool nf = NewFormat();
-  const std::vector<int> args(a);
+  const bool nf = TarnMNewFormat(model);
+  const std::vector<TTarnMArg> args(a);
   if (value.empty() && nf) value = "%NULL%";
   const int reboot = p.reboot ? 1 : 0;
   std::string section, key;
   switch (p.section) {
     case tsSipAccount: {
-      const int n = args.empty() ? 0 : args[0];
-      section = fill(TarnMSectionTemplate(tsSipAccount), {n, n, reboot});
+      const int n = args.empty() ? 0 : args[0].i;
+      section = TarnMFillKey(TarnMSectionTemplate(tsSipAccount), {n, n, reboot});
       if (nf)
-        key = fill(p.cfg, args);
+        key = TarnMFillKey(p.cfg, a);
       else
-        key = args.size() < 2 ? std::string(p.cfg) : fill(p.cfg, {args[1]});
+        key = args.size() < 2 ? std::string(p.cfg) : TarnMFillKey(p.cfg, {args[1]});
       break;
     }
     case tsExpKeys: {
-      const int m = args.empty() ? 0 : args[0];
-      section = fill(TarnMSectionTemplate(tsExpKeys), {m});
-      key = nf ? fill(p.cfg, args) : fill(p.cfg, std::vector<int>(args.begin() + (args.empty() ? 0 : 1), args.end()));
+      const int m = args.empty() ? 0 : args[0].i;
+      section = TarnMFillKey(TarnMSectionTemplate(tsExpKeys), {m});
+      if (nf)
+        key = TarnMFillKey(p.cfg, a);
+      else
+        key = args.size() < 2 ? std::string(p.cfg) : TarnMFillKey(p.cfg, {args[1]});
       break;
     }
     case tsDynamic: {
-      const TTarnMSection real = TarnMModelInfo(model_).CNValidationSection == cnUser ? tsUser : tsSystem;
-      section = fill(TarnMSectionTemplate(real), {reboot});
+      const TTarnMSection real = TarnMModelInfo(model).CNValidationSection == cnUser ? tsUser : tsSystem;
+      section = TarnMFillKey(TarnMSectionTemplate(real), {reboot});
       key = p.cfg;
       break;
     }
     case tsSystem:
     case tsUser:
     case tsPhoneKeys:
-      section = fill(TarnMSectionTemplate(p.section), {reboot});
-      key = fill(p.cfg, args);
+      section = TarnMFillKey(TarnMSectionTemplate(p.section), {reboot});
+      key = TarnMFillKey(p.cfg, a);
       break;
     default:
       section = TarnMSectionTemplate(p.section);
-      key = fill(p.cfg, args);
+      key = TarnMFillKey(p.cfg, a);
       break;
   }
   // A value is one line of the file: a line break inside it would start items of its own.
   for (char& c : value)
     if (c == '\r' || c == '\n') c = ' ';
-  cfg_.SetValue(section, key, TarnMTrim(value));
+  cfg.SetValue(section, key, TarnMTrim(value));
 }
 
-// ---- profile ----
+void TTarnMBaseConfigMgr::WriteKeySettings(const TTarnMKeySettings& keys) {
+  const TTarnMServant* servant = keys.PhoneKeys.Servant();
+  for (int k = 0; k < keys.PhoneKeys.Count(); ++k)
+    write_key(*this, kPhoneKeyParams, keys.PhoneKeys.Keys(k), servant, {k + 1});
+  // Module keys are numbered from 1 in the new format and from 0 in the old one.
+  const int first = NewFormat() ? 1 : 0;
+  for (int m = 0; m < keys.ExpansionModules.Count(); ++m) {
+    const TExpansionModule& module = keys.ExpansionModules.Modules(m);
+    if (!module.Enabled) continue;
+    for (int k = 0; k < module.Keys.Count(); ++k)
+      write_key(*this, kExpKeyParams, module.Keys.Keys(k), servant, {m + 1, k + first});
+  }
+}
+
+// ---- profile, both forms ----
+
+const char* TTarnMProfileBaseConfig::GetRegistrationAddressTypeName(int kind) const {
+  static const char* const kNames[] = {"Registrar", "SIPProxy", "OutboundProxy", "BackupRegistrar", "BackupSIPProxy"};
+  return kind >= 0 && kind < 5 ? kNames[kind] : "";
+}
+
+void TTarnMProfileBaseConfig::WriteSettings() {
+  const TTarnMProfileSettings& s = FSettings;
+  const bool nf = NewFormat();
+  const TTarnMModelInfo& info = s.ModelInfo();
+  const TTarnMRegionalSettings& g = s.Regional;
+  auto put = [&](const Param& p, const auto& v) { SetValue(pick(p, nf), v); };
+
+  SetValue(tpModel, info.Id);
+  SetValue(tpUserPassword, s.UserPassword);
+  SetValue(tpAdminPassword, s.AdminPassword);
+  if (nf) {
+    put(kUserPassword, "user:" + s.UserPassword);
+    put(kAdminPassword, "admin:" + s.AdminPassword);
+  } else {
+    put(kUserPassword, s.UserPassword);
+    put(kAdminPassword, s.AdminPassword);
+  }
+  put(kTimeFormat, g.TimeFormat);
+  if (nf || info.DateFormatSupported) put(kDateFormat, g.DateFormat);
+  put(kCallWaiting, s.CallWaitingTone ? 1 : 0);
+  put(kStaticIP, s.StaticIP ? 1 : 0);
+  put(kTimeServer, s.NTPServer);
+  if (s.StaticIP) {
+    put(kMask, s.SubnetMask);
+    put(kGateway, s.DefaultGateway);
+    put(kDNS1, s.PrimaryDNS);
+    put(kDNS2, s.SecondaryDNS);
+  }
+  put(kRTPDSCP, s.RTPDSCP);
+  put(kSIPDSCP, s.SIPDSCP);
+  if (s.Model == trSpruce) {
+    put(kVideoDSCP, s.VideoDSCP);
+    put(kVideoCalls, s.VideoCalls);
+  }
+  if (info.BacklightSupported) put(kBacklight, s.Backlight);
+  put(kVlanLan, s.EnableVLAN_LAN ? 1 : 0);
+  put(kVlanLanId, s.VLANId_LAN);
+  put(kVlanLanCoS, s.VLANCoS_LAN);
+  put(kVlanPc, s.EnableVLAN_PC ? 1 : 0);
+  put(kVlanPcId, s.VLANId_PC);
+  put(kVlanPcCoS, s.VLANCoS_PC);
+  put(kLLDP, s.EnableLLDP ? 1 : 0);
+  put(kLLDPInterval, s.LLDPPacketInterval);
+  put(kMuteIntercom, s.MuteIntercom ? 1 : 0);
+  put(kIntercomBarge, s.AllowPagingInterruption ? 1 : 0);
+  // The new format asks whether do-not-disturb is allowed, the old one whether it is forbidden.
+  put(kDND, (nf ? !s.DisableDND : s.DisableDND) ? 1 : 0);
+  if (info.KeyAlertSupported) put(kKeyAlert, s.KeyAlert ? 1 : 0);
+  SetValue(tpAutoAnswerIntercom, s.AutoAnswerIntercom ? 1 : 0);
+  SetValue(tpDisableDND, s.DisableDND ? 1 : 0);
+  WriteAccountList();
+  SetValue(tpCustom, s.Custom);
+  SetValue(tpCustomVersion, nf ? 1 : 0);
+}
+
+void TTarnMProfileBaseConfig::WriteAccountList() {
+  SetValue(tpRegistrationLineCount, static_cast<int>(FSettings.Lines.size()));
+  for (std::size_t i = 0; i < FSettings.Lines.size(); ++i) WriteAccount(FSettings.Lines[i], static_cast<int>(i));
+}
+
+// ---- profile, phone file ----
 
 std::string TTarnMProfileCfg::GenerateAutoConfig(bool includeKeys) {
   includeKeys_ = includeKeys;
   WriteSettings();
-  return w_.File().GetBody(w_.NewFormat());
+  return Cfg.GetBody(NewFormat());
+}
+
+void TTarnMProfileCfg::SetValue(TTarnMParam param, const std::string& value, TTarnMArgs args) {
+  switch (param) {
+    case tpStaticIPNew:  // the new format names a static address 2
+      TarnMSetCfgValue(Cfg, Model(), param, value == "1" ? std::string("2") : value, args);
+      return;
+    case tpRTPDSCPNew:
+      TarnMSetCfgValue(Cfg, Model(), tarnr(FSettings.Model) ? tpAudioTos : param, value, args);
+      return;
+    case tpDNS1Old:
+    case tpDNS1New:
+    case tpDNS2Old:
+    case tpDNS2New:
+      TarnMSetCfgValue(Cfg, Model(), param, dotted_or_empty(value), args);
+      return;
+    default:
+      TarnMSetCfgValue(Cfg, Model(), param, value, args);
+  }
 }
 
 void TTarnMProfileCfg::WriteSettings() {
-  const bool nf = w_.NewFormat();
-  const TTarnMModelInfo& info = s_.ModelInfo();
-  auto put = [&](const Param& p, const auto& v, std::initializer_list<int> args = {}) { w_.SetValue(pick(p, nf), v, args); };
+  const TTarnMProfileSettings& s = FSettings;
+  const bool nf = NewFormat();
+  auto put = [&](const Param& p, const auto& v) { SetValue(pick(p, nf), v); };
 
-  const TProvisioningSettings& prov = s_.Provisioning;
+  const TProvisioningSettings& prov = s.Provisioning;
   if (nf)
     put(kDhcpOption, prov.IsDHCPFamily() ? 1 : 0);
   else
@@ -425,13 +552,13 @@ void TTarnMProfileCfg::WriteSettings() {
     put(kDhcpUserOptions, "176");
     put(kDhcpUserOptionsType, "1");
   }
-  put(kProvisioningUrl, s_.GetProvisioningUrl());
+  put(kProvisioningUrl, s.GetProvisioningUrl());
   put(kCNValidation, prov.IsHTTPS() && prov.CNValidation ? 1 : 0);
-  put(kFirmwareUrl, s_.ROMFullPath());
-  const std::string root = s_.ROMRootPath();
+  put(kFirmwareUrl, s.ROMFullPath());
+  const std::string root = s.ROMRootPath();
   put(kCertificateUrl, root.empty() ? std::string() : root + "/velm.crt");
 
-  const TTarnMRegionalSettings& g = s_.Regional;
+  const TTarnMRegionalSettings& g = s.Regional;
   put(kLanguage, TarnMLanguageName(g.Language));
   put(kDialTone, TarnMCountryName(g.DialTone));
   put(kTimeZone, g.TarnMTimeZone());
@@ -439,57 +566,16 @@ void TTarnMProfileCfg::WriteSettings() {
   put(kInternalRing, g.InternalRing + 1);
   put(kExternalRing, g.ExternalRing + 1);
 
-  if (nf) {
-    put(kUserPassword, "user:" + s_.UserPassword);
-    put(kAdminPassword, "admin:" + s_.AdminPassword);
-  } else {
-    put(kUserPassword, s_.UserPassword);
-    put(kAdminPassword, s_.AdminPassword);
-  }
-  put(kTimeFormat, g.TimeFormat);
-  if (nf || info.DateFormatSupported) put(kDateFormat, g.DateFormat);
-  put(kCallWaiting, s_.CallWaitingTone ? 1 : 0);
-  // The new format names a static address 2.
-  put(kStaticIP, s_.StaticIP ? (nf ? 2 : 1) : 0);
-  put(kTimeServer, s_.NTPServer);
-  if (s_.StaticIP) {
-    put(kMask, s_.SubnetMask);
-    put(kGateway, s_.DefaultGateway);
-    put(kDNS1, dotted_or_empty(s_.PrimaryDNS));
-    put(kDNS2, dotted_or_empty(s_.SecondaryDNS));
-  }
-  if (nf && tarnr(s_.Model))
-    w_.SetValue(tpAudioTos, s_.RTPDSCP);
-  else
-    put(kRTPDSCP, s_.RTPDSCP);
-  put(kSIPDSCP, s_.SIPDSCP);
-  if (s_.Model == trSpruce) {
-    put(kVideoDSCP, s_.VideoDSCP);
-    put(kVideoCalls, s_.VideoCalls);
-  }
-  if (info.BacklightSupported) put(kBacklight, s_.Backlight);
-  put(kVlanLan, s_.EnableVLAN_LAN ? 1 : 0);
-  put(kVlanLanId, s_.VLANId_LAN);
-  put(kVlanLanCoS, s_.VLANCoS_LAN);
-  put(kVlanPc, s_.EnableVLAN_PC ? 1 : 0);
-  put(kVlanPcId, s_.VLANId_PC);
-  put(kVlanPcCoS, s_.VLANCoS_PC);
-  put(kLLDP, s_.EnableLLDP ? 1 : 0);
-  put(kLLDPInterval, s_.LLDPPacketInterval);
-  put(kMuteIntercom, s_.MuteIntercom ? 1 : 0);
-  put(kIntercomBarge, s_.AllowPagingInterruption ? 1 : 0);
-  // The new format asks whether do-not-disturb is allowed, the old one whether it is forbidden.
-  put(kDND, (nf ? !s_.DisableDND : s_.DisableDND) ? 1 : 0);
-  if (info.KeyAlertSupported) put(kKeyAlert, s_.KeyAlert ? 1 : 0);
-  for (std::size_t i = 0; i < s_.Lines.size(); ++i) WriteAccount(s_.Lines[i], static_cast<int>(i));
-  if (includeKeys_) TarnMWriteKeySettings(w_, s_.Keys);
+  TTarnMProfileBaseConfig::WriteSettings();
+  if (includeKeys_) WriteKeySettings(s.Keys);
 }
 
 void TTarnMProfileCfg::WriteAccount(const TRegistrationLine& line, int index) {
   if (!line.Enabled()) return;
-  const bool nf = w_.NewFormat();
+  const TTarnMProfileSettings& s = FSettings;
+  const bool nf = NewFormat();
   const int n = nf ? index + 1 : index;
-  auto put = [&](const Param& p, const auto& v, std::initializer_list<int> args) { w_.SetValue(pick(p, nf), v, args); };
+  auto put = [&](const Param& p, const auto& v, TTarnMArgs args) { SetValue(pick(p, nf), v, args); };
 
   put(kExpires, line.Expires, {n});
   put(kTransport, static_cast<int>(line.SIPTransport), {n});
@@ -507,13 +593,13 @@ void TTarnMProfileCfg::WriteAccount(const TRegistrationLine& line, int index) {
     put(kBackupExpires, line.Expires, {n});
     put(kBackupTransport, static_cast<int>(line.SIPTransport), {n});
   }
-  put(kDTMF, s_.DTMFInband ? 0 : 1, {n});
-  put(kSrtp, s_.Srtp ? 1 : 0, {n});
-  put(kEarlyMedia, s_.EarlyMedia ? 1 : 0, {n});
-  put(kBlfPeriod, s_.BlfSubscriptionPeriod, {n});
-  put(kMissedCallLog, s_.MissedCallIndicator ? 1 : 0, {n});
-  for (int i = 0; i < s_.Codecs.VisibleCount(); ++i) {
-    const TVoiceCodec& c = s_.Codecs.VisibleItems(i);
+  put(kDTMF, s.DTMFInband ? 0 : 1, {n});
+  put(kSrtp, s.Srtp ? 1 : 0, {n});
+  put(kEarlyMedia, s.EarlyMedia ? 1 : 0, {n});
+  put(kBlfPeriod, s.BlfSubscriptionPeriod, {n});
+  put(kMissedCallLog, s.MissedCallIndicator ? 1 : 0, {n});
+  for (int i = 0; i < s.Codecs.VisibleCount(); ++i) {
+    const TVoiceCodec& c = s.Codecs.VisibleItems(i);
     if (codec_number(c.CodecType) == 0) continue;
     const int number = nf ? codec_number(c.CodecType) : codec_number(c.CodecType) - 1;
     put(kCodecEnable, c.Disabled() ? 0 : 1, {n, number});
@@ -521,40 +607,50 @@ void TTarnMProfileCfg::WriteAccount(const TRegistrationLine& line, int index) {
   }
 }
 
-// ---- device ----
+// ---- device, both forms ----
 
-std::string TTarnMDeviceCfg::GenerateAutoConfig() {
-  const bool nf = w_.NewFormat();
-  auto put = [&](const Param& p, const auto& v, std::initializer_list<int> args) { w_.SetValue(pick(p, nf), v, args); };
-  for (std::size_t i = 0; i < s_.Lines.size(); ++i)
-    put(kAccountEnable, s_.Lines[i].Enabled ? 1 : 0, {nf ? static_cast<int>(i) + 1 : static_cast<int>(i)});
-  for (std::size_t i = 0; i < s_.Lines.size(); ++i) {
-    const TLine& l = s_.Lines[i];
+void TTarnMDeviceBaseConfig::WriteSettings() {
+  WriteLines();
+  WriteKeySettings(FSettings.Keys);
+}
+
+void TTarnMDeviceBaseConfig::WriteLines() {
+  const bool nf = NewFormat();
+  const TLineCollection& lines = FSettings.Lines;
+  auto put = [&](const Param& p, const auto& v, TTarnMArgs args) { SetValue(pick(p, nf), v, args); };
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    put(kAccountEnable, lines[i].Enabled ? 1 : 0, {nf ? static_cast<int>(i) + 1 : static_cast<int>(i)});
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const TLine& l = lines[i];
     if (!l.Enabled) continue;
-    const int n = nf ? static_cast<int>(i) + 1 : static_cast<int>(i);
+    const int index = static_cast<int>(i);
+    const int n = nf ? index + 1 : index;
     put(kDisplayName, l.DeviceId, {n});
     put(kAuthName, l.UserAuth, {n});
     put(kUserName, l.DeviceId, {n});
     put(kLinePassword, l.Password, {n});
     put(kLineLabel, l.LineLabel, {n});
+    SetValue(tpLineDeviceId, l.DeviceId, {index});
+    SetValue(tpLineLabel, l.LineLabel, {index});
+    SetValue(tpLineAuth, l.UserAuth, {index});
+    SetValue(tpLinePassword, l.Password, {index});
   }
-  TarnMWriteKeySettings(w_, s_.Keys);
-  if (s_.Profile->StaticIP) put(kDeviceIP, s_.LanIP, {});
-  return w_.File().GetBody(nf);
 }
 
-void TarnMWriteKeySettings(TTarnMBaseConfigMgr& w, const TTarnMKeySettings& keys) {
-  const TTarnMServant* servant = keys.PhoneKeys.Servant();
-  for (int k = 0; k < keys.PhoneKeys.Count(); ++k)
-    write_key(w, kPhoneKeyParams, keys.PhoneKeys.Keys(k), servant, {k + 1});
-  // Module keys are numbered from 1 in the new format and from 0 in the old one.
-  const int first = w.NewFormat() ? 1 : 0;
-  for (int m = 0; m < keys.ExpansionModules.Count(); ++m) {
-    const TExpansionModule& module = keys.ExpansionModules.Modules(m);
-    if (!module.Enabled) continue;
-    for (int k = 0; k < module.Keys.Count(); ++k)
-      write_key(w, kExpKeyParams, module.Keys.Keys(k), servant, {m + 1, k + first});
-  }
+// ---- device, phone file ----
+
+std::string TTarnMDeviceCfg::GenerateAutoConfig() {
+  WriteSettings();
+  return Cfg.GetBody(NewFormat());
+}
+
+void TTarnMDeviceCfg::SetValue(TTarnMParam param, const std::string& value, TTarnMArgs args) {
+  TarnMSetCfgValue(Cfg, Model(), param, value, args);
+}
+
+void TTarnMDeviceCfg::WriteSettings() {
+  TTarnMDeviceBaseConfig::WriteSettings();
+  if (FSettings.Profile->StaticIP) SetValue(pick(kDeviceIP, NewFormat()), FSettings.LanIP);
 }
 
 std::string TarnMPhoneFile(const TTarnMProfileSettings& profile, const TTarnMDeviceSettings& device) {

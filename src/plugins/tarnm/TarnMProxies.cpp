@@ -73,7 +73,7 @@ void TTarnMProfileProxy::Load() {
   settings_ = std::make_unique<TTarnMProfileSettings>(model_, host, TarnMPasswordDefaults(),
                                                       DPS_GetVelmLocation(Servant(), QString()).toStdString(),
                                                       TarnMServantOf(Servant()));
-  isNew_ = !TarnMReadProfile(CustomRoot(), *settings_);
+  isNew_ = !TTarnMProfileKdb(*settings_).Load(CustomRoot());
   SyncRedundancyConfig();
 }
 
@@ -135,7 +135,7 @@ bool TTarnMProfileProxy::VelmConfigUpdated(IDevicePluginServant*, const TVelmCon
 
 void TTarnMProfileProxy::Save() {
   if (settings_) {
-    TarnMWriteProfile(CustomRoot(), *settings_);
+    TTarnMProfileKdb(*settings_).Save(CustomRoot());
     Options.GetOrCreate(POT_AutoAnswerIntercomCalls, 0)->Value = settings_->AutoAnswerIntercom ? 1 : 0;
     SupportsEarlyMedia = settings_->EarlyMedia;
   }
@@ -149,7 +149,7 @@ bool TTarnMProfileProxy::UpdateDefaultProfile() {
   if (!settings_) return false;
   const auto tree_text = [this] {
     const std::unique_ptr<TKDBDataTree> tree = TKDBDataTree::CreateNew(QString());
-    TarnMWriteProfile(tree->Root(), *settings_);
+    TTarnMProfileKdb(*settings_).Save(tree->Root());
     return tree->ToString();
   };
   const QString stored = tree_text();
@@ -249,7 +249,7 @@ void TTarnMDeviceProxy::Load() {
   auto* profile = dynamic_cast<TTarnMProfileProxy*>(ProfileProxy());
   if (!profile || !profile->Settings()) return;
   settings_ = std::make_unique<TTarnMDeviceSettings>(*profile->Settings());
-  TarnMReadDevice(CustomRoot(), *settings_);
+  TTarnMDeviceKdb(*settings_).Load(CustomRoot());
   if (!settings_->Lines.empty()) {
     // The phone registers every line under its unique id, the MAC when none is given.
     if (DPNameText(UniqueID).isEmpty()) UniqueID = DPNameString(MacText().toLatin1().left(31));
@@ -290,7 +290,7 @@ void TTarnMDeviceProxy::Save() {
   TBaseDeviceProxy::Save();
   // Without the profile's settings nothing was read: the stored tree stays as it is.
   if (settings_)
-    TarnMWriteDevice(CustomRoot(), *settings_);
+    TTarnMDeviceKdb(*settings_).Save(CustomRoot());
   else
     SetKDBTreeUsed(false);
 }
