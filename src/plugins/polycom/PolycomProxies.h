@@ -87,10 +87,17 @@ class TPolycomProfileProxy : public TProfileProxy {
   std::uint32_t loadedCounter_ = 0;
 };
 
+// The device proxy's helper: the base device checks, none of its own.
+class TPolycomProxyHelper : public TProxyHelper {
+ public:
+  using TProxyHelper::TProxyHelper;
+};
+
 class TPolycomDeviceProxy : public TBaseDeviceProxy {
  public:
   TPolycomDeviceProxy(IDevice* device, IDevicePluginServant* servant, TBasicProfileProxy* profileProxy, bool owns);
   ~TPolycomDeviceProxy() override;
+  TProxyHelperClass GetProxyHelperClass() const override { return &MakeProxyHelper<TPolycomProxyHelper>; }
 
   void Load() override;
   void Save() override;

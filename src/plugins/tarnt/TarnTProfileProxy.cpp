@@ -657,13 +657,18 @@ void TTarnTBaseProfileProxy::SyncRedundancyConfig() {
   }
 }
 
-bool TTarnTBaseProfileProxy::ValidateRNSCount(bool insertMode) {
-  const TAastraModelInfo& m = GetCurrentModelInfo();
-  if (m.Lines >= GetRegNumberCount() + (insertMode ? 1 : 0)) return true;
+TTarnTBaseProfileProxy& TTarnTBaseProfileProxyHelper::Profile() const {
+  return *static_cast<TTarnTBaseProfileProxy*>(Proxy());
+}
+
+bool TTarnTBaseProfileProxyHelper::ValidateRNSCount(bool insertMode) {
+  const TTarnTBaseProfileProxy& p = Profile();
+  const TAastraModelInfo& m = p.GetCurrentModelInfo();
+  if (m.Lines >= p.GetRegNumberCount() + (insertMode ? 1 : 0)) return true;
   QString part;
   if (m.Slots > 0)
     part = QStringLiteral(" with %1 expension modules")
-               .arg(SIPSettings.ExpansionCount == 0 ? QStringLiteral("no") : QString::number(SIPSettings.ExpansionCount));
+               .arg(p.SIPSettings.ExpansionCount == 0 ? QStringLiteral("no") : QString::number(p.SIPSettings.ExpansionCount));
   const QString message = QLatin1Char('"') + QLatin1String(m.Name) + QStringLiteral("\" ") +
                           QStringLiteral("phone%1 can not have more than %2 registration numbers").arg(part).arg(m.Lines);
   if (insertMode) throw EAastra(message);
@@ -677,37 +682,40 @@ void TTarnTBaseProfileProxy::CheckErrors() {
   TProfileProxy::CheckErrors();
   if (!bodyValid_) SetError(QStringLiteral("Configuration is invalid."), dclError);
   if (OnBeforeCheck) OnBeforeCheck(this);
-  CheckGeneral();
-  CheckRegNumbers();
-  CheckIPAndProv();
-  CheckVLAN();
-  CheckFailover();
+  TTarnTBaseProfileProxyHelper* h = Helper();
+  h->CheckGeneral();
+  h->CheckRegNumbers();
+  h->CheckIPAndProv();
+  h->CheckAudioAndRTP();
+  h->CheckVLAN();
+  h->CheckFailover();
 }
 
-void TTarnTBaseProfileProxy::CheckGeneral() {
-  if (GeneralSettings.LocalAdminPassword.isEmpty())
+void TTarnTBaseProfileProxyHelper::CheckGeneral() {
+  if (Profile().GeneralSettings.LocalAdminPassword.isEmpty())
     SetError(QStringLiteral("Please specify a Local Administrator Password"), dclError);
 }
 
-void TTarnTBaseProfileProxy::CheckRegNumbers() {
+void TTarnTBaseProfileProxyHelper::CheckRegNumbers() {
   if (!ValidateRNSCount(false)) return;
-  const TRegistrationNumbers& l = SIPSettings.RegistrationNumbers;
+  const TTarnTBaseProfileProxy& p = Profile();
+  const TRegistrationNumbers& l = p.SIPSettings.RegistrationNumbers;
   if (l.Count() == 0) {
     SetError(QStringLiteral("Profile must have at least 1 line number"), dclError);
   } else if (!l.IsVelmAddrFirst()) {
     SetError(QStringLiteral("Registration details for Vedavo Velm must be configured under line number 1"), dclError);
   } else if (const int dup = l.GetFirstDuplicateNumber(); dup != -1) {
     SetError(QStringLiteral("Duplicate Line Number: %1").arg(dup), dclError);
-  } else if (const int n = l.GetOutOfBoundsNumber(GetCurrentModelInfo().Lines); n != 0) {
+  } else if (const int n = l.GetOutOfBoundsNumber(p.GetCurrentModelInfo().Lines); n != 0) {
     SetError(QStringLiteral("Line Number %1 cannot be greater than Total Number of Lines (%2)")
                  .arg(n)
-                 .arg(GetCurrentModelInfo().Lines),
+                 .arg(p.GetCurrentModelInfo().Lines),
              dclError);
   }
 }
 
-void TTarnTBaseProfileProxy::CheckIPAndProv() {
-  const TIPAndProvSettings& p = IPAndProvSettings;
+void TTarnTBaseProfileProxyHelper::CheckIPAndProv() {
+  const TIPAndProvSettings& p = Profile().IPAndProvSettings;
   if (!p.EnableDHCP && !p.DefaultGateway.isEmpty() && !IsValidIP(p.DefaultGateway))
     SetError(QStringLiteral("Invalid Default Gateway IP address"), dclError);
   if (!p.PrimaryDNS.isEmpty() && !IsValidIP(p.PrimaryDNS))
@@ -718,16 +726,16 @@ void TTarnTBaseProfileProxy::CheckIPAndProv() {
     SetError(QStringLiteral("Please specify a Provisioning Server Address"), dclError);
 }
 
-void TTarnTBaseProfileProxy::CheckVLAN() {
-  const TVLANSettings& v = VLANSettings;
-  const TAudioAndRTPSettings& a = AudioAndRTPSettings;
+void TTarnTBaseProfileProxyHelper::CheckVLAN() {
+  const TVLANSettings& v = Profile().VLANSettings;
+  const TAudioAndRTPSettings& a = Profile().AudioAndRTPSettings;
   if (v.Support && a.RTPDSCP == a.SIPDSCP && v.RTP != v.SIP)
     SetError(QStringLiteral("Value %1 is mapped to both priorities %2 and %3").arg(a.RTPDSCP).arg(v.RTP).arg(v.SIP),
              dclError);
 }
 
-void TTarnTBaseProfileProxy::CheckFailover() {
-  if (FailoverNodeId == -1) SetError(QStringLiteral("Please specify Failover Velmnode"), dclError);
+void TTarnTBaseProfileProxyHelper::CheckFailover() {
+  if (Profile().FailoverNodeId == -1) SetError(QStringLiteral("Please specify Failover Velmnode"), dclError);
 }
 
 // ---- system changes ----

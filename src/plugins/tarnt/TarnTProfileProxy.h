@@ -13,6 +13,24 @@
 class TTarnTBaseProfileProxy;
 using TTarnTProxyEvent = std::function<void(TTarnTBaseProfileProxy*)>;
 
+// The checks of a TarnT profile, in the order the proxy runs them; every finding is an error.
+class TTarnTBaseProfileProxyHelper : public TProxyHelper {
+ public:
+  using TProxyHelper::TProxyHelper;
+  // True when the model's lines take the profile's lines (plus one in insert mode); otherwise
+  // an error, raised as EAastra in insert mode.
+  bool ValidateRNSCount(bool insertMode);
+  void CheckGeneral();
+  void CheckRegNumbers();
+  void CheckIPAndProv();
+  void CheckAudioAndRTP() {}
+  void CheckVLAN();
+  void CheckFailover();
+
+ private:
+  TTarnTBaseProfileProxy& Profile() const;
+};
+
 class TTarnTBaseProfileProxy : public TProfileProxy {
  public:
   TTarnTBaseProfileProxy(IDeviceProfile* profile, IDevicePluginServant* servant);
@@ -29,6 +47,10 @@ class TTarnTBaseProfileProxy : public TProfileProxy {
   bool UpdateDefaultProfile() override;
   bool getGetsStaticIP() override { return !IPAndProvSettings.EnableDHCP; }
   bool getIsDHCPServer() override { return false; }
+  TProxyHelperClass GetProxyHelperClass() const override { return &MakeProxyHelper<TTarnTBaseProfileProxyHelper>; }
+  TTarnTBaseProfileProxyHelper* Helper() const {
+    return TypedProxyHelper<TTarnTBaseProfileProxyHelper>(TBasicProfileProxy::Helper());
+  }
 
   virtual void SaveSIPSettings();
   virtual void SaveIntercomSettings();
@@ -73,9 +95,8 @@ class TTarnTBaseProfileProxy : public TProfileProxy {
   bool IsKeysSupported() const;
   void SyncRedundancyConfig();
   QString GetProvisioingUrl() const;
-  // True when the model's lines take the lines (plus one in insert mode); otherwise an error
-  // (raised as EAastra in insert mode).
-  bool ValidateRNSCount(bool insertMode);
+  // The helper's line-count check.
+  bool ValidateRNSCount(bool insertMode) { return Helper()->ValidateRNSCount(insertMode); }
 
   const QString& Body() const { return body_; }
   void SetBody(const QString& b) { body_ = b; }
@@ -109,11 +130,6 @@ class TTarnTBaseProfileProxy : public TProfileProxy {
   void ReadAudioAndRTP();
   void ReadVLAN();
   void RefreshKeyList();
-  void CheckGeneral();
-  void CheckRegNumbers();
-  void CheckIPAndProv();
-  void CheckVLAN();
-  void CheckFailover();
 
   IPluginFrameContainer* container_ = nullptr;
   std::uint32_t id_;

@@ -3,7 +3,7 @@
 #include "TarnTTypes.h"
 
 namespace {
-struct TDefaultRegionalRow {
+struct TDefaultRegionalSettings {
   const char* Velm;  // time-zone name as the system reports it
   const char* Tz;    // the phone's time zone
   TAastraLanguages Lang;
@@ -70,7 +70,7 @@ const TAastraTimeZone kAastraTimeZones[kAastraTimeZoneCount] = {
 };
 
 namespace {
-const TDefaultRegionalRow kDefaultRegionalSettings[kDefaultRegionalRowCount] = {
+const TDefaultRegionalSettings kDefaultRegionalSettings[kDefaultRegionalRowCount] = {
     {"Europe/Andorra", "AD-Andorra", alEnglish, actEurope, atf12},
     {"Europe/Tirane", "AL-Tirane", alEnglish, actEurope, atf12},
     {"Europe/Vienna", "AT-Vienna", alEnglish, actEurope, atf12},
@@ -497,15 +497,15 @@ int CountryIndex(const QString& value, int def) {
 void GetDefaultRegionalSettings(const QString& systemZone, TRegionalSettings& s) {
   // An exact name wins; a few rows hold a zone name cut at its first "-", which then matches the
   // full name (as America/Port for America/Port-au-Prince).
-  const TDefaultRegionalRow* found = nullptr;
+  const TDefaultRegionalSettings* found = nullptr;
   if (!systemZone.isEmpty()) {
-    for (const TDefaultRegionalRow& r : kDefaultRegionalSettings)
+    for (const TDefaultRegionalSettings& r : kDefaultRegionalSettings)
       if (systemZone == QLatin1String(r.Velm)) {
         found = &r;
         break;
       }
     if (!found)
-      for (const TDefaultRegionalRow& r : kDefaultRegionalSettings) {
+      for (const TDefaultRegionalSettings& r : kDefaultRegionalSettings) {
         const QLatin1String key(r.Velm);
         if (systemZone.size() > key.size() && systemZone.startsWith(key) && systemZone[key.size()] == QLatin1Char('-')) {
           found = &r;

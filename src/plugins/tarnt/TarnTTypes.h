@@ -160,8 +160,14 @@ struct TAastraCodecRec {
 using TAastraCodecArray = std::array<TAastraCodecRec, 3>;
 TAastraCodecArray DefaultAastraCodecs();
 
+// Subranges of the settings records.
+using TDSCP = int;              // 0..63
+using TCoS = int;               // 0..7
+using TCadences = int;          // 2..5
+using TAastraDateFormat = int;  // 0..7
+
 struct TCadence {
-  int CadenceNum = 2;
+  TCadences CadenceNum = 2;
   std::array<int, 8> Rings{};
 };
 using TCadenceArray = std::array<TCadence, 4>;
@@ -171,18 +177,18 @@ TCadenceArray DefaultCadences();
 struct TAudioAndRTPSettings {
   bool RFC2833 = true;
   TAastraCodecArray Codecs = DefaultAastraCodecs();
-  int RTPDSCP = 46, SIPDSCP = 26;
+  TDSCP RTPDSCP = 46, SIPDSCP = 26;
   int RingTone = 0;
   bool AllowInteruption = false;
   TCadenceArray Cadences = DefaultCadences();
   bool DHSGOptionSpecified = false, DHSG = true, SRTP = false;
 };
 
-using TPriorityMap = std::array<int, 64>;
+using TPriorityMap = std::array<TCoS, 64>;
 struct TVLANSettings {
   bool Support = false;
   int VLANID = 1;
-  int RTP = 0, SIP = 0, Other = 5, PCCoS = 0;
+  TCoS RTP = 0, SIP = 0, Other = 5, PCCoS = 0;
   int PCVLANID = 1;
   TPriorityMap PriorityMap{};
 };
@@ -196,7 +202,7 @@ struct TRegionalSettings {
   TAastraCountries Country = actUS;
   int TimeZone = 156;
   TAastraTimeFormat TimeFormat = atf12;
-  int DateFormat = 0;
+  TAastraDateFormat DateFormat = 0;
   bool IsValidLanugageNum() const { return LanguageNum >= 1 && LanguageNum <= 4; }
 };
 

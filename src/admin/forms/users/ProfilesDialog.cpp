@@ -744,6 +744,7 @@ void TdlgAdminUserOperProfiles::FillPagingRows() {
     auto* label = new QLabel(QString(g->GroupName()).replace(QLatin1Char('&'), QStringLiteral("&&")), rows);
     label->setGeometry(6, 20 * n + 4, 137, 17);
     label->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+    label->setProperty("tag", n);
     for (TPagingBoolKind kind : {pbkIsMember, pbkCanPage}) {
       auto* b = new TPagingCheckBox(kind, g->GroupID, rows);
       b->setObjectName(QStringLiteral("%1%2").arg(kind == pbkIsMember ? QStringLiteral("chbReceive") : QStringLiteral("chbCanPage")).arg(n));

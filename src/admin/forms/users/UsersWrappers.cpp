@@ -375,13 +375,16 @@ private:
     return {QStringLiteral("DialPlan"), QStringLiteral("Destination"), QStringLiteral("Blocked"),
             QStringLiteral("Account")};
   }
-  // The receive box of the paging row whose label reads the name (first match).
+  // The membership box of the paging row whose label reads the name (first match): the box of
+  // kind pbkIsMember with the label's tag.
   static QCheckBox* PagingBox(TdlgAdminUserOperProfiles& f, const QString& name) {
     QWidget* rows = f.sbPGAssigns->widget();
     for (QLabel* l : rows->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
       if (QString(l->text()).replace(QStringLiteral("&&"), QStringLiteral("&")) != name) continue;
-      const int row = (l->y() - 4) / 20;
-      return rows->findChild<QCheckBox*>(QStringLiteral("chbReceive%1").arg(row));
+      const QVariant tag = l->property("tag");
+      for (TPagingCheckBox* b : rows->findChildren<TPagingCheckBox*>(QString(), Qt::FindDirectChildrenOnly))
+        if (b->Kind == pbkIsMember && b->property("tag") == tag) return b;
+      return nullptr;
     }
     return nullptr;
   }

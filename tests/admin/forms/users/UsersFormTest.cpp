@@ -2003,7 +2003,24 @@ TEST_F(UsersForm, ProfilesDialogPagingUsersAndCancel) {
     auto* receiveYard = d.sbPGAssigns->widget()->findChild<QCheckBox*>(QStringLiteral("chbReceive1"));
     ASSERT_TRUE(canPageHall && receiveYard);
     EXPECT_TRUE(canPageHall->isChecked());  // can-page boxes start checked for a new profile
-    receiveYard->setChecked(true);
+    // The wrapper finds a group's receive box by the group's name as shown.
+    std::unique_ptr<TUTCGenericWrapper> pw(WrapperManager()->GetWrapper(&d));
+    ASSERT_NE(pw, nullptr);
+    auto paging = [&pw](const char* name, const char* p2) {
+      auto r = std::make_unique<TUTCRequest>();
+      r->name = name;
+      r->p2 = p2;
+      r->p3 = "";
+      pw->SetParams(r.get());
+      return r;
+    };
+    { auto r = paging("Yard & Gate", ""); EXPECT_EQ(pw->UTCGet(), QStringLiteral("False")); }
+    { auto r = paging("Nowhere", ""); EXPECT_EQ(pw->UTCGet(), QStringLiteral("False")); }
+    { auto r = paging("PagingGroups", "Nowhere"); EXPECT_FALSE(pw->UTCSet()); }
+    { auto r = paging("PagingGroups", "Yard & Gate"); EXPECT_TRUE(pw->UTCSet()); }
+    EXPECT_TRUE(receiveYard->isChecked());
+    EXPECT_FALSE(d.sbPGAssigns->widget()->findChild<QCheckBox*>(QStringLiteral("chbReceive0"))->isChecked());  // Hall's
+    { auto r = paging("Yard & Gate", ""); EXPECT_EQ(pw->UTCGet(), QStringLiteral("True")); }
     d.seMaxAnnounceLen->setValue(45);
     // Users: a new profile is saved at once; "Default" can be neither renamed nor deleted.
     d.aUserNew->trigger();
