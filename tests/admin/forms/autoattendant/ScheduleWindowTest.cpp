@@ -5019,7 +5019,7 @@ TEST_F(ScheduleWindow, AnAssignedVariableChoosesAmongValuesOfItsTypeButNeverItse
     QStringList forNote{QStringLiteral("Root_dialog"), QStringLiteral("Sales"),        QStringLiteral("Count"),
                         QStringLiteral("Day"),         QStringLiteral("Hour"),         QStringLiteral("New_Variable"),
                         QStringLiteral("Price")};
-    for (const TPredefinedVar& v : constPredefinedVars) forNote << QLatin1String(v.Name);
+    for (const TPredefinedVars& v : constPredefinedVars) forNote << QLatin1String(v.Name);
     EXPECT_EQ(cells::offered(grid, 2, 0), forNote);
     // A value chosen stays while the variable keeps taking it.
     cells::pick(grid, 0, 0, QStringLiteral("Count"));
