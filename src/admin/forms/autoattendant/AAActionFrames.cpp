@@ -117,7 +117,7 @@ QStringList TransferDestinations(const TAAScript& script, std::initializer_list<
 // A web request parameter's values: the dialogs, then all predefined variables, then all variables.
 QStringList RequestValueChoices(const TAAScript& script) {
   QStringList out = script.Dialogs.DialogsToStringList();
-  for (const TPredefinedVar& v : constPredefinedVars) out << QLatin1String(v.Name);
+  for (const TPredefinedVars& v : constPredefinedVars) out << QLatin1String(v.Name);
   return out + VariablesOf(script, kAllVarTypes);
 }
 
@@ -140,7 +140,7 @@ QStringList AssignValueChoices(const TAAScript& script, const QString& parameter
   }
   QStringList out = dialogs ? script.Dialogs.DialogsToStringList() : QStringList();
   out += SortedVariablesOf(script, types);
-  for (const TPredefinedVar& v : constPredefinedVars)
+  for (const TPredefinedVars& v : constPredefinedVars)
     if (types & (1u << unsigned(v.VarType))) out << QLatin1String(v.Name);
   if (target) {
     const qsizetype self = out.indexOf(target->Name);

@@ -11,6 +11,7 @@
 #include "core/DBMgrConnection.h"
 #include "core/DllErrors.h"
 #include "core/FileIO.h"
+#include "core/MessageDlg.h"
 #include "core/Globals.h"
 #include "core/SystemServices.h"
 #include "core/VelmExceptions.h"
@@ -261,7 +262,7 @@ bool AA_CheckLocalFiles(const TFileList& files, QStringList& problems) {
 }
 
 bool AA_UploadProject(const QString& name, const TFileList& files, const TAATransferProgress& progress,
-                      QString& error) {
+                      QString& error, const TAASendFailure& onSendFailure) {
   if (!AA_IsProjectNameCorrect(name) || name.isEmpty()) {
     error = QStringLiteral(
         "This name contains illegal characters.\r\nOnly alphabetical and numeric characters are allowed.");
@@ -277,6 +278,7 @@ bool AA_UploadProject(const QString& name, const TFileList& files, const TAATran
     error = QStringLiteral("Could not create directory \"%1\".\r\nError: \"%2\"").arg(name, e);
     return false;
   }
+  TFileList sent;
   for (size_t i = 0; i < files.Items.size(); ++i) {
     const TFileItem& f = files.Items[i];
     const QString remote = staging + QLatin1Char('/') + AA_PlainPromptName(f.RemoteName);
@@ -285,17 +287,25 @@ bool AA_UploadProject(const QString& name, const TFileList& files, const TAATran
       error = QStringLiteral("Uploading was canceled by user!");
       return false;
     }
-    const bool ok = guarded(
-        [&] {
-          if (f.FileType == ftScriptFile)
-            AA_SendVxml(path8(f.LocalName).constData(), path8(remote).constData());
-          else
-            AA_SendWav(path8(f.LocalName).constData(), path8(remote).constData());
-        },
-        e);
-    if (!ok) {
+    for (;;) {
+      const bool ok = guarded(
+          [&] {
+            if (f.FileType == ftScriptFile)
+              AA_SendVxml(path8(f.LocalName).constData(), path8(remote).constData());
+            else
+              AA_SendWav(path8(f.LocalName).constData(), path8(remote).constData());
+          },
+          e);
+      if (ok) {
+        sent.Items.push_back(f);
+        break;
+      }
+      const QString message = QStringLiteral("Could not copy file \"%1\"\r\nError: \"%2\"").arg(f.LocalName, e);
+      const int answer = onSendFailure ? onSendFailure(f, message) : mrAbort;
+      if (answer == mrRetry) continue;
+      if (answer == mrIgnore) break;
       removeRemote(staging);
-      error = QStringLiteral("Could not copy file \"%1\"\r\nError: \"%2\"").arg(f.LocalName, e);
+      error = message;
       return false;
     }
   }
@@ -305,7 +315,7 @@ bool AA_UploadProject(const QString& name, const TFileList& files, const TAATran
     removeRemote(staging);
     return false;
   }
-  if (exists && !carryOver(name, staging, files, error)) {
+  if (exists && !carryOver(name, staging, sent, error)) {
     removeRemote(staging);
     return false;
   }

@@ -60,8 +60,12 @@ bool AA_CheckLocalFiles(const TFileList& files, QStringList& problems);
 // Sends the files into a staging folder of the user area, with the files of the project's folder
 // on the system they do not replace (its compiled document excepted), and only when all arrived
 // replaces the project's folder with it. A failure or cancel leaves the old project as it was.
+// A file the system does not take is put to `onSendFailure` with the message: mrRetry sends it
+// again, mrIgnore goes on without it (the project keeps its copy on the system, if any), any
+// other answer (and no handler) ends the upload with that message.
+using TAASendFailure = std::function<int(const TFileItem& item, const QString& message)>;
 bool AA_UploadProject(const QString& name, const TFileList& files, const TAATransferProgress& progress,
-                      QString& error);
+                      QString& error, const TAASendFailure& onSendFailure = {});
 
 // The message when a schedule uses the project, else empty.
 QString AA_CheckProjectReferences(const QString& name, const TAAScheduleList& schedules);

@@ -62,7 +62,7 @@ const TTSLanguageStruct constTTSLanguages[constTTSLanguagesCount] = {
     {"Ukranian (Ukraine)", "uk-ua"},
     {"Vietnamese (Vietnam)", "vi-vn"}};
 
-const TPredefinedVar constPredefinedVars[10] = {
+const TPredefinedVars constPredefinedVars[pvtTransferor + 1] = {
     {"__CALLED_PARTY__", VAR_INTEGER, "Number that caller dialed"},
     {"__CALLER_ID__", VAR_INTEGER, "Caller's phone number"},
     {"__CALLED_PARTY_ORIG__", VAR_STRING, "Number that caller originally dialed"},

@@ -52,12 +52,25 @@ struct TTSLanguageStruct {
 inline constexpr int constTTSLanguagesCount = 34;
 extern const TTSLanguageStruct constTTSLanguages[constTTSLanguagesCount];
 
-struct TPredefinedVar {
+struct TPredefinedVars {
   const char* Name;
   TAAVarType VarType;
   const char* Comment;
 };
-extern const TPredefinedVar constPredefinedVars[10];
+// Index of a predefined variable in constPredefinedVars.
+enum TPredefinedVarsType {
+  pvtCalledParty,
+  pvtCallerId,
+  pvtCalledPartyOrig,
+  pvtDate,
+  pvtErrCode,
+  pvtErrDetails,
+  pvtLanguage,
+  pvtVelmCallId,
+  pvtTime,
+  pvtTransferor
+};
+extern const TPredefinedVars constPredefinedVars[pvtTransferor + 1];
 
 TActionType StrToActType(const QString& xmlName);
 TWebScriptType AA_GetScriptTypeByName(const QString& name);

@@ -167,7 +167,7 @@ QIcon AA_NameImage(const QString& name, const TAAVariableList* vars, const TAAIm
   if (vars)
     for (const TAAVariable& v : vars->Items)
       if (v.Name.compare(name, Qt::CaseInsensitive) == 0) return AA_ListImage(images, AA_GetVarImgIndexByType(v.VarType));
-  for (const TPredefinedVar& v : constPredefinedVars)
+  for (const TPredefinedVars& v : constPredefinedVars)
     if (name == QLatin1String(v.Name)) return AA_ListImage(images, AA_GetVarImgIndexByType(v.VarType));
   return AA_ListImage(images, name.compare(QLatin1String("Root_dialog"), Qt::CaseInsensitive) == 0 ? 0 : 3);
 }
@@ -185,7 +185,7 @@ void AA_FillScripTypeCombo(QComboBox& combo) {
 
 void AA_AddPredefinedVarsToCombo(QComboBox& combo, TAAVarTypeSet types, unsigned indexes) {
   for (int i = 0; i < 10; ++i) {
-    const TPredefinedVar& v = constPredefinedVars[i];
+    const TPredefinedVars& v = constPredefinedVars[i];
     if (types && !(types & (1u << unsigned(v.VarType)))) continue;
     if (indexes && !(indexes & (1u << unsigned(i)))) continue;
     combo.addItem(QLatin1String(v.Name), int(v.VarType));
@@ -259,7 +259,7 @@ void TfrmAttachedFields::SetAttFields(const TAttFieldList& fields) {
 
 QStringList TfrmAttachedFields::ValueChoices() const {
   QStringList out;
-  for (const TPredefinedVar& v : constPredefinedVars) out << QLatin1String(v.Name);
+  for (const TPredefinedVars& v : constPredefinedVars) out << QLatin1String(v.Name);
   if (FDialogs) out << FDialogs->DialogsToStringList();
   if (FVars)
     for (const TAAVariable& v : FVars->Items) out << v.Name;

@@ -5,6 +5,7 @@
 
 #include "core/DllErrors.h"
 #include "core/FileIO.h"
+#include "core/MessageDlg.h"
 #include "core/VelmExceptions.h"
 
 #include <QApplication>
@@ -275,18 +276,29 @@ bool TfrmFileUploader::Upload(const TFileList& files, const QString& remoteDir, 
   for (const TFileItem& f : files.Items)
     if (QFileInfo::exists(f.LocalName)) ready.Items.push_back(f);
   QString error;
-  const bool ok = AA_UploadProject(remoteDir, ready,
-                                   [this](int, int, const QString& from, const QString& to) {
-                                     stFileName->setText(QStringLiteral("%1").arg(QFileInfo(from).fileName(), -45));
-                                     stDestination->setText(QStringLiteral("%1").arg(to, -45));
-                                     QApplication::processEvents();
-                                     ++FFileCount;
-                                     return !FIsTerminated;
-                                   },
-                                   error);
+  bool aborted = false;  // the administrator chose Abort in the question about a file
+  const bool ok = AA_UploadProject(
+      remoteDir, ready,
+      [this](int, int, const QString& from, const QString& to) {
+        stFileName->setText(QStringLiteral("%1").arg(QFileInfo(from).fileName(), -45));
+        stDestination->setText(QStringLiteral("%1").arg(to, -45));
+        QApplication::processEvents();
+        ++FFileCount;
+        return !FIsTerminated;
+      },
+      error,
+      [&](const TFileItem& f, const QString& message) {
+        const int answer = VelmMessageDlg(message, mtError, mbAbort | mbRetry | mbIgnore, 0);
+        if (answer == mrRetry || answer == mrIgnore) return answer;
+        aborted = true;
+        if (errors)
+          errors->Errors.push_back({911, 0, f.WhereUsed, 3, f.Row,
+                                    QStringLiteral("Could not copy file \"%1\"").arg(QFileInfo(f.LocalName).fileName())});
+        return int(mrAbort);
+      });
   if (!ok) {
-    if (errors && !FIsTerminated) errors->Errors.push_back({911, 0, QString(), 3, -1, error});
-    if (!FIsTerminated) ShowErrorDlg(error);
+    if (errors && !FIsTerminated && !aborted) errors->Errors.push_back({911, 0, QString(), 3, -1, error});
+    if (!FIsTerminated && !aborted) ShowErrorDlg(error);
     UploadError();
     return false;
   }

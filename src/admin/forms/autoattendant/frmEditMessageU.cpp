@@ -365,7 +365,7 @@ void TfrmEditMessage::FillVarsCombo() {
       cbVar->addItem(AA_TreeImage(AA_GetVarImgIndexByType(v.VarType)), v.Name);
       FVarTypes.push_back(v.VarType);
     }
-    for (const TPredefinedVar& p : constPredefinedVars) {
+    for (const TPredefinedVars& p : constPredefinedVars) {
       cbVar->addItem(AA_TreeImage(AA_GetVarImgIndexByType(p.VarType)), QLatin1String(p.Name));
       FVarTypes.push_back(p.VarType);
     }

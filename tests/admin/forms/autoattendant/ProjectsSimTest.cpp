@@ -17,6 +17,7 @@
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
 #include "core/FileIO.h"
+#include "core/MessageDlg.h"
 #include "core/SystemServices.h"
 #include "sim/Velmsim.h"
 
@@ -30,6 +31,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -209,6 +211,64 @@ TEST_F(ProjectsSim, FailedUploadKeepsTheOldProject) {
                                 [](int i, int, const QString&, const QString&) { return i < 2; }, error));
   EXPECT_EQ(VelmGetFileListUser(QStringLiteral("Office")), before);
   for (const QString& d : VelmGetDirListUser(QStringLiteral("/"))) EXPECT_FALSE(d.startsWith(QLatin1Char('.'))) << d.toStdString();
+}
+
+// A file the system does not take is sent again (Retry), left out (Ignore: the system keeps its
+// own copy) or ends the upload (Abort), as the administrator answers.
+TEST_F(ProjectsSim, AFileTheSystemRefusesIsRetriedLeftOutOrEndsTheUpload) {
+  TAAScript s;
+  const QString work = buildOffice(s);
+  QString error;
+  ASSERT_TRUE(AA_UploadProject(s.Name, AA_ProjectFiles(s, work, false), {}, error)) << error.toStdString();
+  QStringList before = VelmGetFileListUser(QStringLiteral("Office"));
+  before.sort();
+  ASSERT_TRUE(before.contains(QStringLiteral("menu.wav")));
+  const QString missing = work + QStringLiteral("gone/");
+  struct Case {
+    const char* name;
+    const char* remote;  // the refused file's name on the system
+    int answer;
+    bool uploaded;
+    bool onSystem;  // the refused file's name is on the system afterwards
+  };
+  const Case cases[] = {
+      {"a new file left out", "extra.wav", mrIgnore, true, false},
+      {"aborted", "extra.wav", mrAbort, false, false},
+      {"a file the system has left out", "menu.wav", mrIgnore, true, true},
+      {"retried after the file came back", "extra.wav", mrRetry, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(missing).removeRecursively();
+    const QString local = missing + QLatin1String(c.remote);
+    TFileList files = AA_ProjectFiles(s, work, false);
+    files.Items.erase(std::remove_if(files.Items.begin(), files.Items.end(),
+                                     [&](const TFileItem& i) { return i.RemoteName == QLatin1String(c.remote); }),
+                      files.Items.end());
+    files.AddFile(local, {}, ftWavFile, QStringLiteral("Root_dialog"), 2, 0);
+    int asked = 0;
+    QString message;
+    const bool ok = AA_UploadProject(s.Name, files, {}, error, [&](const TFileItem& item, const QString& m) {
+      ++asked;
+      message = m;
+      EXPECT_EQ(item.LocalName, local);
+      if (c.answer == mrRetry && asked == 1) {
+        QDir().mkpath(missing);
+        QFile::copy(work + QStringLiteral("menu.wav"), local);
+      }
+      return c.answer;
+    });
+    EXPECT_EQ(ok, c.uploaded) << error.toStdString();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Could not copy file \"%1\"\r\nError: \"").arg(local))) << message.toStdString();
+    if (!c.uploaded) EXPECT_EQ(error, message);
+    QStringList after = VelmGetFileListUser(QStringLiteral("Office"));
+    after.sort();
+    EXPECT_EQ(after.contains(QLatin1String(c.remote)), c.onSystem) << after.join(QLatin1Char(' ')).toStdString();
+    // Every other file is there as before.
+    for (const QString& f : before) EXPECT_TRUE(after.contains(f)) << f.toStdString();
+    for (const QString& d : VelmGetDirListUser(QStringLiteral("/"))) EXPECT_FALSE(d.startsWith(QLatin1Char('.'))) << d.toStdString();
+  }
 }
 
 TEST_F(ProjectsSim, SchedulesAreStoredAsTextAndReadBack) {

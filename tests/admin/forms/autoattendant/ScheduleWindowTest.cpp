@@ -971,6 +971,44 @@ TEST_F(ScheduleWindow, SaveScriptAsAndProgress) {
   EXPECT_EQ(Utc::command(&progress, "OK"), 0);
   EXPECT_FALSE(progress.isVisible());  // a finished upload's button hides the window
 
+  // A prompt file gone while the files travel: Abort, Retry or Ignore is asked (here: Abort); the
+  // file error names the file, its dialog and row; the project on the system stays as it was.
+  {
+    QDir().mkpath(dir.filePath(QStringLiteral("elsewhere")));
+    const QString vanishing = dir.filePath(QStringLiteral("elsewhere/vanish.wav"));
+    QFile wav(vanishing);
+    ASSERT_TRUE(wav.open(QIODevice::WriteOnly));
+    QByteArray w("RIFF\x2C\x03\0\0WAVEfmt \x10\0\0\0\x07\0\x01\0\x40\x1F\0\0\x40\x1F\0\0\x01\0\x08\0data\x08\x03\0\0", 44);
+    w.append(QByteArray(0x308, char(0x7F)));
+    wav.write(w);
+    wav.close();
+    const QStringList stored = VelmGetFileListUser(QStringLiteral("Sales"));
+    TFileList withPrompt = AA_ProjectFiles(sales, work, false);
+    withPrompt.AddFile(vanishing, {}, ftWavFile, QStringLiteral("Root_dialog"), 1, 0);
+    QTimer remover;
+    remover.setInterval(0);
+    QObject::connect(&remover, &QTimer::timeout, &progress, [&] {
+      if (progress.stFileName->text().trimmed() == QLatin1String("vanish.wav")) QFile::remove(vanishing);
+    });
+    remover.start();
+    progress.InitForm();
+    progress.show();
+    TVXMLErrorList lost;
+    const int before = int(SuppressedMessages().size());
+    EXPECT_FALSE(progress.Upload(withPrompt, QStringLiteral("Sales"), &lost));
+    remover.stop();
+    const QStringList asked = SuppressedMessages().mid(before);
+    ASSERT_EQ(asked.size(), 1) << asked.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Could not copy file \"%1\"\r\nError: \"").arg(vanishing))) << asked[0].toStdString();
+    ASSERT_EQ(lost.Count(), 1);
+    EXPECT_EQ(lost.Errors[0].Severity, 3);
+    EXPECT_EQ(lost.Errors[0].Error_Code, 911);
+    EXPECT_EQ(lost.Errors[0].DialogName, QStringLiteral("Root_dialog"));
+    EXPECT_EQ(lost.Errors[0].Row, 1);
+    EXPECT_EQ(lost.Errors[0].ErrorStr, QStringLiteral("Could not copy file \"vanish.wav\""));
+    EXPECT_EQ(VelmGetFileListUser(QStringLiteral("Sales")), stored);
+  }
+
   struct Case {
     const char* onVelm;
     const char* local;
@@ -4981,7 +5019,7 @@ TEST_F(ScheduleWindow, AnAssignedVariableChoosesAmongValuesOfItsTypeButNeverItse
     QStringList forNote{QStringLiteral("Root_dialog"), QStringLiteral("Sales"),        QStringLiteral("Count"),
                         QStringLiteral("Day"),         QStringLiteral("Hour"),         QStringLiteral("New_Variable"),
                         QStringLiteral("Price")};
-    for (const TPredefinedVar& v : constPredefinedVars) forNote << QLatin1String(v.Name);
+    for (const TPredefinedVars& v : constPredefinedVars) forNote << QLatin1String(v.Name);
     EXPECT_EQ(cells::offered(grid, 2, 0), forNote);
     // A value chosen stays while the variable keeps taking it.
     cells::pick(grid, 0, 0, QStringLiteral("Count"));

@@ -320,12 +320,6 @@ TEST(PromptFiles, TenMinutesIsTheLongestPrompt) {
 
 namespace {
 
-void settle(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 QString lastMessage() {
   const QStringList m = SuppressedMessages();
   return m.isEmpty() ? QString() : m.last();
@@ -443,7 +437,7 @@ TEST_F(Speech, TheDialogMakesAPromptAndItsDescription) {
   dlg.SystemLanguage = 1033;
   dlg.resize(420, 300);
   dlg.show();
-  settle(300);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.cbSpeaker->count() > 0 && dlg.stProgress->text().isEmpty(); }, 10000));
   ASSERT_EQ(dlg.cbSpeaker->count(), 2);
   EXPECT_EQ(dlg.cbSpeaker->currentText(), QStringLiteral("Anna | US English"));
   EXPECT_FALSE(dlg.btOK->isEnabled());
@@ -461,8 +455,7 @@ TEST_F(Speech, TheDialogMakesAPromptAndItsDescription) {
   EXPECT_FALSE(dlg.edWavFileName->isEnabled());
   EXPECT_EQ(AA_FullCheckWav(folder + QStringLiteral("Sample.wav")), QString());
   dlg.btPlay->click();
-  settle(20);
-  EXPECT_TRUE(dlg.btPlay->isVisible());  // the silent player ends at once
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.btPlay->isVisible(); }, 10000));  // the silent player ends at once
   compare(&dlg, QStringLiteral("aa-tts-dialog"));
   dlg.btOK->click();
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
