@@ -71,6 +71,7 @@
 #include "kdb/modules/GlobalSettings.h"
 #include "kdb/modules/GlobalCircuits.h"
 #include "forms/trunks/AdapterPSTN.h"
+#include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
 #include "qtvcl/TextRules.h"
 
@@ -640,7 +641,7 @@ QWidget* TfrmACDConfig::CreateGeneralPage() {
   });
   connect(btnEditTemplates, &QPushButton::clicked, this, [this] {
     TfrmAgentScripts dialog(this, FACDConfig.get(), FEditedServices.get());
-    if (dialog.exec() == QDialog::Accepted) SetIsModified(true);
+    if (qtvcl::DialogRunner::ExecModal(&dialog) == mrOk) SetIsModified(true);
     FillTemplateGrid();
   });
   auto* cad = Divider(QStringLiteral("CAD Templates"), page);
@@ -3647,7 +3648,7 @@ void TfrmACDConfig::ConnectRuleHandlers() {
     TACDGroup* g = GetCurACDGroup();
     if (!g) return;
     TfrmWebChatAgentTemplates dialog(this, g->webchat);
-    if (dialog.exec() == QDialog::Accepted) SetIsModified(true);
+    if (qtvcl::DialogRunner::ExecModal(&dialog) == mrOk) SetIsModified(true);
   });
 }
 

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QAbstractButton>
 #include <QLabel>
+#include <QListWidget>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -50,6 +51,7 @@
 #include "AAProjectManager.h"
 #include "frmEditMessageU.h"
 #include "frmMsgListU.h"
+#include "WebChatAgentTemplates.h"
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
 #include "core/FileIO.h"
@@ -1519,6 +1521,83 @@ TEST_F(ACDConfigWindow, TheQueueTimeoutOfAnICCGroupSurvivesApply) {
   second.SelectRow(row);
   EXPECT_EQ(second.edQueTimeout->value(), 450);
   EXPECT_EQ(second.queueTimeoutActionFrame->cbAction->currentText(), QStringLiteral("Disconnect"));
+}
+
+// The web chat tab's button opens the reply suggestions on the group's chat settings; a suggestion
+// made there reaches the system with Apply, and Cancel in the dialog changes nothing.
+TEST_F(ACDConfigWindow, ReplySuggestionsAreEditedFromTheWebChatTabAndStoredOnApply) {
+  const auto openSuggestions = [](TfrmACDConfig& w) {
+    w.pcGroupDetails->setCurrentWidget(w.pgWebChat);
+    w.pcWebChat->setCurrentWidget(w.pgWebChatGenaral);
+    QTest::mouseClick(w.btnReplySuggestions, Qt::LeftButton);
+  };
+  {
+    TfrmACDConfig w;
+    ShowActive(w);
+    const int row = AddGroupOfKind(w, 1);
+    TypeIntoCell(OpenCellEditor<QLineEdit>(w.GroupGrid, row, 2, "edGridEdit"), QStringLiteral("Chatters"));
+    TypeIntoCell(OpenCellEditor<QLineEdit>(w.GroupGrid, row, 3, "edExt"), QStringLiteral("707"));
+    ClickCell(w.GroupGrid, row, 2);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(w.GroupGrid, Qt::Key_Right);
+    ASSERT_EQ(w.GroupGrid->currentColumn(), 5);
+    QTest::keyClick(w.GroupGrid, Qt::Key_Space);
+    ASSERT_TRUE(w.RowService(row)->IsChat);
+    // All chats go to another service, so that no other chat handling needs a destination.
+    w.pcGroupDetails->setCurrentWidget(w.pgWebChat);
+    w.pcWebChat->setCurrentWidget(w.pgWebChatHandling);
+    Click(w.cbChatEnableForward);
+    ASSERT_TRUE(w.forwardAllChatsActionFrame->edExt->isEnabled());
+    w.forwardAllChatsActionFrame->edExt->setFocus();
+    QTest::keyClicks(w.forwardAllChatsActionFrame->edExt, QStringLiteral("600"));
+    QString listed;
+    qtvcl::DialogRunner::PushScript([&listed](QDialog* d) {
+      auto* list = qobject_cast<TfrmWebChatAgentTemplates*>(d);
+      if (!list) return int(mrCancel);
+      qtvcl::DialogRunner::PushScript([](QDialog* e) {
+        auto* editor = qobject_cast<TfrmWebChatAgentTemplateEdit*>(e);
+        if (!editor) return int(mrCancel);
+        editor->edName->setFocus();
+        QTest::keyClicks(editor->edName, QStringLiteral("Greeting"));
+        editor->edText->setFocus();
+        QTest::keyClicks(editor->edText, QStringLiteral("Hello, how can we help?"));
+        QTest::mouseClick(editor->btnOk, Qt::LeftButton);
+        return editor->result();
+      });
+      QTest::mouseClick(list->btNew, Qt::LeftButton);
+      if (list->lbTemplates->count() == 1) listed = list->lbTemplates->item(0)->text();
+      QTest::mouseClick(list->btnOk, Qt::LeftButton);
+      return list->result();
+    });
+    openSuggestions(w);
+    ASSERT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0) << "both dialogs were shown";
+    EXPECT_EQ(listed, QStringLiteral("Greeting [ Hello, how can we help? ]"));
+    ASSERT_TRUE(w.btApply->isEnabled()) << LastMessage().toStdString();
+    QTest::mouseClick(w.btApply, Qt::LeftButton);
+    ASSERT_FALSE(w.IsModified()) << LastMessage().toStdString();
+  }
+  TfrmACDConfig second;
+  ShowActive(second);
+  const int row = Find(second, QStringLiteral("Chatters"));
+  ASSERT_GE(row, 0);
+  const TACDGroup* g = second.ACDConfig().GetACDGroupByServiceID(second.RowService(row)->PlanID);
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(g->webchat->general->auto_reply->Count(), 1);
+  EXPECT_EQ(g->webchat->general->auto_reply->GetItem(0)->name, QStringLiteral("Greeting"));
+  EXPECT_EQ(g->webchat->general->auto_reply->GetItem(0)->text, QStringLiteral("Hello, how can we help?"));
+
+  // Deleting in the dialog and leaving it with Cancel keeps the group's suggestion and the window unchanged.
+  second.SelectRow(row);
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    auto* list = qobject_cast<TfrmWebChatAgentTemplates*>(d);
+    if (!list) return int(mrOk);
+    QTest::mouseClick(list->btDelete, Qt::LeftButton);
+    QTest::mouseClick(list->btnCancel, Qt::LeftButton);
+    return list->result();
+  });
+  openSuggestions(second);
+  ASSERT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+  EXPECT_FALSE(second.IsModified());
+  EXPECT_EQ(g->webchat->general->auto_reply->Count(), 1);
 }
 
 TEST_F(ACDConfigWindow, MusicOnHoldPlaylistsOfTheGroupAndItsInboundNumbers) {
