@@ -20,6 +20,7 @@
 #include "TimeZoneDialog.h"
 #include "UserNamePassword.h"
 
+#include "common/AdminGlyphs.h"
 #include "common/IPDomainUtils.h"
 #include "core/CentralLists.h"
 #include "core/InternMessages.h"
@@ -2992,6 +2993,12 @@ TEST_F(LocationsWindow, EmergencyKeysAddAndRemoveNumbersAndRoutes) {
   f->NewLocation();
   KDB_CallRouting::TLocation* loc = f->CurrentLocation();
   ASSERT_NE(loc, nullptr);
+  // Without a number the location's errors are listed under the grid, each with the error glyph.
+  ASSERT_TRUE(f->lbErrors->isVisible());
+  ASSERT_GT(f->lbErrors->count(), 0);
+  const QImage glyph = CommonGlyphIcon(cgkError).pixmap(16, 16).toImage();
+  for (int i = 0; i < f->lbErrors->count(); ++i)
+    EXPECT_EQ(f->lbErrors->item(i)->icon().pixmap(16, 16).toImage(), glyph) << f->lbErrors->item(i)->text().toStdString();
   VelmGrid::TVedavoGrid* g = f->pvgEmergency;
   grid_input::Focus(g);
   grid_input::Key(g, Qt::Key_Insert);
