@@ -979,6 +979,58 @@ TEST_F(SystemSettingsWindow, AReadOnlyAdministratorChangesNothing) {
   EXPECT_EQ(SettingsModule().company_addr()->CompanyName, QStringLiteral("Example Company"));
 }
 
+// The messages of other windows reach an open window: a stored location change shows the default
+// location again, a reconnect reloads, a re-login re-applies the right, an installed language
+// keeps the choice and the changed state.
+constexpr std::uint32_t kMsgLanguageInstalledId = 2335;  // VELM_LANGUAGE_INSTALLED
+
+TEST_F(SystemSettingsWindow, TheWindowFollowsTheMessagesItGets) {
+  auto f = open();
+  {
+    std::unique_ptr<KDB_CallRouting::TLocations> l(KDB_CallRouting::CallRoutingModule().Clone_locations());
+    ASSERT_NE(l->DefaultLocation(), nullptr);
+    l->DefaultLocation()->name = QStringLiteral("Head Office");
+    l->DefaultLocation()->timezone = QStringLiteral("Europe/Berlin");
+    TransactionDescription t = StartTransaction();
+    KDB_CallRouting::CallRoutingModule().QueueForUpdate(t, {l.get()});
+    CommitTransaction();
+  }
+  EXPECT_TRUE(wait_for([&] {
+    QCoreApplication::processEvents();
+    return f->edDefaultLocation->text() == QStringLiteral("Head Office");
+  }, 5000)) << f->edDefaultLocation->text().toStdString();
+  EXPECT_EQ(f->edDefaultTimeZone->text(), QStringLiteral("Europe/Berlin"));
+  EXPECT_EQ(f->bCloseCancel->text(), QStringLiteral("&Close")) << "a stored change is no edit";
+
+  ASSERT_GT(f->cbLanguage->count(), 0);
+  const QVariant language = f->cbLanguage->currentData();
+  f->edCompanyName->setFocus();
+  QTest::keyClicks(f->edCompanyName, QStringLiteral(" Ltd"));
+  ASSERT_TRUE(f->bApply->isEnabled());
+  NotifyAllFormsSend(kMsgLanguageInstalledId, 0, 0);
+  EXPECT_EQ(f->cbLanguage->currentData(), language);
+  EXPECT_TRUE(f->bApply->isEnabled()) << "the edit still counts";
+  EXPECT_EQ(f->edCompanyName->text(), QStringLiteral("Example Company Ltd"));
+
+  NotifyAllFormsSend(VELM_ADMIN_DISPATH_RECONNECT, 0, 0);
+  EXPECT_EQ(f->edCompanyName->text(), QStringLiteral("Example Company"));
+  EXPECT_FALSE(f->bApply->isEnabled());
+  NotifyAllFormsSend(kMsgLanguageInstalledId, 0, 0);
+  EXPECT_FALSE(f->bApply->isEnabled()) << "a refilled list is no edit";
+  EXPECT_EQ(f->cbLanguage->currentData(), language);
+
+  TLoggedAdminProfile& profile = Globals().CurrLogUsrAdminProfile;
+  const AdminAccessType before = profile.Access[23];
+  profile.Access[23] = aatView;
+  NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("System Settings (Read Only)"));
+  EXPECT_FALSE(f->tshCompany->isEnabled());
+  profile.Access[23] = before;
+  NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("System Settings"));
+  EXPECT_TRUE(f->tshCompany->isEnabled());
+}
+
 // ---- DHCP ----------------------------------------------------------------------------------------
 
 TEST(DHCPRules, DefaultScopeAndLease) {
