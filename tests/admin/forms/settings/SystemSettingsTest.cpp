@@ -1170,6 +1170,30 @@ TEST_F(SystemSettingsWindow, ThePortsGridFollowsStoredChanges) {
   EXPECT_FALSE(f->bApply->isEnabled()) << "a reloaded grid is no edit";
 }
 
+// The billing frame follows its own right (sessions), not the window's: without it the box and the
+// host panel stay disabled in an editable window, and a click changes nothing.
+TEST_F(SystemSettingsWindow, BillingIsEditedOnlyWithTheSessionsRight) {
+  TLoggedAdminProfile& profile = Globals().CurrLogUsrAdminProfile;
+  const AdminAccessType before = profile.Access[29];
+  profile.Access[29] = aatView;
+  {
+    auto f = open();
+    TfrmCDRSettings* cdr = f->frameCDRSettings;
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("System Settings"));
+    EXPECT_EQ(cdr->Caption(), QStringLiteral("CDR Settings (Read Only)"));
+    EXPECT_FALSE(cdr->chbEnabled->isEnabled());
+    EXPECT_FALSE(cdr->pnlHost->isEnabled());
+    f->PageSettings->setCurrentWidget(f->tshServers);
+    QTest::mouseClick(cdr->chbEnabled, Qt::LeftButton, {}, QPoint(6, cdr->chbEnabled->height() / 2));
+    EXPECT_FALSE(cdr->chbEnabled->isChecked());
+    EXPECT_FALSE(f->bApply->isEnabled());
+  }
+  profile.Access[29] = before;
+  auto f = open();
+  EXPECT_EQ(f->frameCDRSettings->Caption(), QStringLiteral("CDR Settings"));
+  EXPECT_TRUE(f->frameCDRSettings->chbEnabled->isEnabled());
+}
+
 // ---- DHCP ----------------------------------------------------------------------------------------
 
 TEST(DHCPRules, DefaultScopeAndLease) {
