@@ -1194,6 +1194,33 @@ TEST_F(SystemSettingsWindow, BillingIsEditedOnlyWithTheSessionsRight) {
   EXPECT_TRUE(f->frameCDRSettings->chbEnabled->isEnabled());
 }
 
+// Typed with the keyboard: each edit keeps only what its filter admits and its limit allows; the
+// typed default domain is DHCP option 15.
+TEST_F(SystemSettingsWindow, TypedCompanyAndProvisioningTextsAreFiltered) {
+  auto f = open();
+  struct Case {
+    QLineEdit* edit;
+    QString typed;
+    QString shown;
+  } cases[] = {
+      {f->edCountryCode, QStringLiteral("+4a9 1x23"), QStringLiteral("4912")},  // digits only, at most 4
+      {f->edConfigSubdir, QStringLiteral("ab-c_1 .x/Y"), QStringLiteral("AB-C_1XY")},
+      {f->edMainPhoneNumber, QString(40, QLatin1Char('5')), QString(32, QLatin1Char('5'))},
+      {f->edDefaultDomain, QStringLiteral("lan.example.net"), QStringLiteral("lan.example.net")},
+  };
+  for (const Case& c : cases) {
+    f->PageSettings->setCurrentWidget(c.edit == f->edConfigSubdir ? f->tshServers : f->tshCompany);
+    c.edit->setFocus();
+    QTest::keyClick(c.edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(c.edit, Qt::Key_Delete);
+    QTest::keyClicks(c.edit, c.typed);
+    EXPECT_EQ(c.edit->text(), c.shown) << c.edit->objectName().toStdString();
+  }
+  EXPECT_TRUE(f->bApply->isEnabled());
+  EXPECT_EQ(f->DHCPOptions().OptionValue(TDHCPOptions::rowDomain), QStringLiteral("lan.example.net"));
+  EXPECT_EQ(f->edDefaultDomain->maxLength(), 127);
+}
+
 // ---- DHCP ----------------------------------------------------------------------------------------
 
 TEST(DHCPRules, DefaultScopeAndLease) {
