@@ -534,7 +534,11 @@ void TfrmLocations::RefreshRight() {
   if (TLocation* l = CurrentLocation()) {
     qtvcl::StringList errors;
     l->GetErrorsIf(errors, [](const TUserInputError*) { return true; });
-    lbErrors->addItems(errors.Texts());
+    // Each error with the glyph of its level.
+    for (int i = 0; i < errors.Count(); ++i) {
+      const auto* e = errors.ObjectAs<TUserInputError>(i);
+      lbErrors->addItem(new QListWidgetItem(CommonGlyphIcon(ErrorLevelGlyph(e ? e->Level() : elError)), errors.Strings(i)));
+    }
   }
   lbErrors->setVisible(lbErrors->count() > 0);
   UpdateActions();

@@ -1694,6 +1694,10 @@ bool TfrmSystemSettings::event(QEvent* e) {
     ApplyPermissions();
     EnDisableEditControls();
   } else if (msg == VELM_LOCATIONS_CHANGED) {
+    // Outside the wizard the copy is only shown: take the stored locations again. A wizard page
+    // keeps the name typed into its copy.
+    if (!WizardMode() && KDB_CallRouting::GlobalLocations())
+      EditedLocations.reset(KDB_CallRouting::CallRoutingModule().Clone_locations());
     ShowDefaultLocation();
   } else if (msg == VELM_MONITOR_TIMER) {
     LDAPTimerEvent();

@@ -20,6 +20,7 @@
 #include "TimeZoneDialog.h"
 #include "UserNamePassword.h"
 
+#include "common/AdminGlyphs.h"
 #include "common/IPDomainUtils.h"
 #include "core/CentralLists.h"
 #include "core/InternMessages.h"
@@ -454,6 +455,30 @@ TEST(Credentials, PasswordsMustMatchExactly) {
   d.SetPassword(QString());
   EXPECT_TRUE(d.Accept());  // both may be empty
   EXPECT_EQ(d.GetUserName(), QString());
+}
+
+// OK clicked with passwords that differ keeps the dialog open on the password edit; matching ones
+// close it with OK.
+TEST(Credentials, OKClosesOnlyOnMatchingPasswords) {
+  TfrmUserNamePassword d;
+  d.SetUserName(QStringLiteral("proxy"));
+  d.SetPassword(QString());
+  d.show();
+  QTest::keyClicks(d.edPassword, QStringLiteral("Secret-1"));
+  QTest::keyClicks(d.edConfirm, QStringLiteral("Secret-2"));
+  const int shown = SuppressedMessages().size();
+  QTest::mouseClick(d.btOK, Qt::LeftButton);
+  EXPECT_TRUE(d.isVisible());
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Password is not equal to the Confirmed password"));
+  EXPECT_TRUE(wait_for([&] { QCoreApplication::processEvents(); return d.edPassword->hasFocus(); }, 3000));
+  QTest::keyClick(d.edConfirm, Qt::Key_Backspace);
+  QTest::keyClicks(d.edConfirm, QStringLiteral("1"));
+  QTest::mouseClick(d.btOK, Qt::LeftButton);
+  EXPECT_FALSE(d.isVisible());
+  EXPECT_EQ(d.result(), QDialog::Accepted);
+  EXPECT_EQ(d.GetUserName(), QStringLiteral("proxy"));
+  EXPECT_EQ(d.GetPassword(), QStringLiteral("Secret-1"));
 }
 
 TEST(StrEncoding, Utf8ToAnsiStr) {
@@ -978,6 +1003,224 @@ TEST_F(SystemSettingsWindow, AReadOnlyAdministratorChangesNothing) {
   EXPECT_EQ(SettingsModule().company_addr()->CompanyName, QStringLiteral("Example Company"));
 }
 
+// The messages of other windows reach an open window: a stored location change shows the default
+// location again, a reconnect reloads, a re-login re-applies the right, an installed language
+// keeps the choice and the changed state.
+constexpr std::uint32_t kMsgLanguageInstalledId = 2335;  // VELM_LANGUAGE_INSTALLED
+
+TEST_F(SystemSettingsWindow, TheWindowFollowsTheMessagesItGets) {
+  auto f = open();
+  {
+    std::unique_ptr<KDB_CallRouting::TLocations> l(KDB_CallRouting::CallRoutingModule().Clone_locations());
+    ASSERT_NE(l->DefaultLocation(), nullptr);
+    l->DefaultLocation()->name = QStringLiteral("Head Office");
+    l->DefaultLocation()->timezone = QStringLiteral("Europe/Berlin");
+    TransactionDescription t = StartTransaction();
+    KDB_CallRouting::CallRoutingModule().QueueForUpdate(t, {l.get()});
+    CommitTransaction();
+  }
+  EXPECT_TRUE(wait_for([&] {
+    QCoreApplication::processEvents();
+    return f->edDefaultLocation->text() == QStringLiteral("Head Office");
+  }, 5000)) << f->edDefaultLocation->text().toStdString();
+  EXPECT_EQ(f->edDefaultTimeZone->text(), QStringLiteral("Europe/Berlin"));
+  EXPECT_EQ(f->bCloseCancel->text(), QStringLiteral("&Close")) << "a stored change is no edit";
+
+  ASSERT_GT(f->cbLanguage->count(), 0);
+  const QVariant language = f->cbLanguage->currentData();
+  f->edCompanyName->setFocus();
+  QTest::keyClicks(f->edCompanyName, QStringLiteral(" Ltd"));
+  ASSERT_TRUE(f->bApply->isEnabled());
+  NotifyAllFormsSend(kMsgLanguageInstalledId, 0, 0);
+  EXPECT_EQ(f->cbLanguage->currentData(), language);
+  EXPECT_TRUE(f->bApply->isEnabled()) << "the edit still counts";
+  EXPECT_EQ(f->edCompanyName->text(), QStringLiteral("Example Company Ltd"));
+
+  NotifyAllFormsSend(VELM_ADMIN_DISPATH_RECONNECT, 0, 0);
+  EXPECT_EQ(f->edCompanyName->text(), QStringLiteral("Example Company"));
+  EXPECT_FALSE(f->bApply->isEnabled());
+  NotifyAllFormsSend(kMsgLanguageInstalledId, 0, 0);
+  EXPECT_FALSE(f->bApply->isEnabled()) << "a refilled list is no edit";
+  EXPECT_EQ(f->cbLanguage->currentData(), language);
+
+  TLoggedAdminProfile& profile = Globals().CurrLogUsrAdminProfile;
+  const AdminAccessType before = profile.Access[23];
+  profile.Access[23] = aatView;
+  NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("System Settings (Read Only)"));
+  EXPECT_FALSE(f->tshCompany->isEnabled());
+  profile.Access[23] = before;
+  NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("System Settings"));
+  EXPECT_TRUE(f->tshCompany->isEnabled());
+}
+
+// The contact and billing frames inside the window, typed into and clicked: each edit marks the
+// window changed, Apply stores both; a ticked receiver without an address is refused with the host
+// check's text and nothing of it is stored.
+TEST_F(SystemSettingsWindow, TheContactAndBillingFramesAreTypedIntoAndStored) {
+  auto f = open();
+  auto showPage = [&](const char* name) {
+    const QList<QListWidgetItem*> items = f->lbPages->findItems(QStringLiteral("  ") + QLatin1String(name), Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1) << name;
+    QTest::mouseClick(f->lbPages->viewport(), Qt::LeftButton, {}, f->lbPages->visualItemRect(items[0]).center());
+  };
+  auto type = [](QWidget* w, const QString& text) {
+    w->setFocus();
+    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(w, Qt::Key_Backspace);
+    QTest::keyClicks(w, text);
+  };
+  showPage("Contact Info");
+  ASSERT_TRUE(f->frameContactInfo->isVisible());
+  type(f->frameContactInfo->Edits[1], QStringLiteral("Ann"));
+  EXPECT_TRUE(f->bApply->isEnabled()) << "a contact edit marks the window changed";
+  type(f->frameContactInfo->Edits[2], QStringLiteral("Smith"));
+  type(f->frameContactInfo->Edits[5], QStringLiteral("555 0101"));
+
+  showPage("Servers");
+  TfrmCDRSettings* cdr = f->frameCDRSettings;
+  ASSERT_TRUE(cdr->chbEnabled->isVisible());
+  ASSERT_FALSE(cdr->chbEnabled->isChecked());
+  EXPECT_FALSE(cdr->edAddress->isEnabled());
+  QTest::mouseClick(cdr->chbEnabled, Qt::LeftButton, {}, QPoint(6, cdr->chbEnabled->height() / 2));
+  ASSERT_TRUE(cdr->chbEnabled->isChecked());
+  EXPECT_TRUE(cdr->edAddress->isEnabled());
+  EXPECT_TRUE(cdr->sePort->isEnabled());
+
+  // Ticked with no address: refused, nothing stored.
+  const int shown = SuppressedMessages().size();
+  QTest::mouseClick(f->bApply, Qt::LeftButton);
+  EXPECT_FALSE(f->LastSaveSucceeded());
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), cdr->Errors().value(0));
+  SettingsModule().RefreshAll();
+  EXPECT_FALSE(SettingsModule().cdr()->receiver->enabled);
+
+  type(cdr->edAddress, QStringLiteral("billing.example.org"));
+  type(cdr->sePort, QStringLiteral("7000"));
+  QTest::mouseClick(f->bApply, Qt::LeftButton);
+  ASSERT_TRUE(f->LastSaveSucceeded()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_FALSE(f->bApply->isEnabled());
+  SettingsModule().RefreshAll();
+  const TCDRSettings* s = SettingsModule().cdr();
+  EXPECT_TRUE(s->receiver->enabled);
+  EXPECT_EQ(s->receiver->endpoint->host, QStringLiteral("billing.example.org"));
+  EXPECT_EQ(s->receiver->endpoint->port, 7000);
+  IPC_SC::t_csinfo r = stored_contact();
+  auto text = [](const char* t) { return std::string(t ? t : ""); };
+  EXPECT_EQ(text(r.company), "Example Company");
+  EXPECT_EQ(text(r.firstname), "Ann");
+  EXPECT_EQ(text(r.lastname), "Smith");
+  EXPECT_EQ(text(r.mobile), "555 0101");
+  IPC_SC::t_csinfo_Free(&r);
+}
+
+// The ports grid lists again what another window stored: the SIP TCP port, the RTP range and the
+// internal provisioning server each reach an open window.
+TEST_F(SystemSettingsWindow, ThePortsGridFollowsStoredChanges) {
+  auto f = open();
+  VelmGrid::TStringGrid* g = f->dgExtPorts;
+  auto rows = [&] {
+    QStringList l;
+    for (int row = 1; row < g->RowCount(); ++row) l << g->Cells(0, row) + QLatin1Char('|') + g->Cells(1, row) + QLatin1Char('|') + g->Cells(3, row);
+    return l;
+  };
+  auto store = [](const std::function<void(TransactionDescription&)>& queue) {
+    TransactionDescription t = StartTransaction();
+    queue(t);
+    CommitTransaction();
+  };
+  struct Case {
+    const char* what;
+    std::function<void(TransactionDescription&)> queue;
+    QString row;
+    bool listed;
+  } cases[] = {
+      {"SIP TCP port",
+       [](TransactionDescription& t) {
+         std::unique_ptr<TSIPSettings> s(SettingsModule().Clone_sip());
+         s->TCP_Port = 5071;
+         SettingsModule().QueueForUpdate(t, {s.get()});
+       },
+       QStringLiteral("SIP|TCP|5071"), true},
+      {"RTP range",
+       [](TransactionDescription& t) {
+         std::unique_ptr<TRTPSettings> s(SettingsModule().Clone_rtp());
+         s->first_port = 14000;
+         SettingsModule().QueueForUpdate(t, {s.get()});
+       },
+       QStringLiteral("RTP|UDP|14000 - 14999"), true},
+      {"provisioning server",
+       [](TransactionDescription& t) {
+         std::unique_ptr<TTFTPSetup> s(SettingsModule().Clone_tftp());
+         s->internal_server = !s->internal_server;
+         SettingsModule().QueueForUpdate(t, {s.get()});
+       },
+       QStringLiteral("TFTP|UDP|69"), !SettingsModule().tftp()->internal_server},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NE(rows().contains(c.row), c.listed) << c.what << ": " << rows().join(QLatin1Char(' ')).toStdString();
+    store(c.queue);
+    EXPECT_TRUE(wait_for([&] {
+      QCoreApplication::processEvents();
+      return rows().contains(c.row) == c.listed;
+    }, 5000)) << c.what << ": " << rows().join(QLatin1Char(' ')).toStdString();
+  }
+  EXPECT_FALSE(f->bApply->isEnabled()) << "a reloaded grid is no edit";
+}
+
+// The billing frame follows its own right (sessions), not the window's: without it the box and the
+// host panel stay disabled in an editable window, and a click changes nothing.
+TEST_F(SystemSettingsWindow, BillingIsEditedOnlyWithTheSessionsRight) {
+  TLoggedAdminProfile& profile = Globals().CurrLogUsrAdminProfile;
+  const AdminAccessType before = profile.Access[29];
+  profile.Access[29] = aatView;
+  {
+    auto f = open();
+    TfrmCDRSettings* cdr = f->frameCDRSettings;
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("System Settings"));
+    EXPECT_EQ(cdr->Caption(), QStringLiteral("CDR Settings (Read Only)"));
+    EXPECT_FALSE(cdr->chbEnabled->isEnabled());
+    EXPECT_FALSE(cdr->pnlHost->isEnabled());
+    f->PageSettings->setCurrentWidget(f->tshServers);
+    QTest::mouseClick(cdr->chbEnabled, Qt::LeftButton, {}, QPoint(6, cdr->chbEnabled->height() / 2));
+    EXPECT_FALSE(cdr->chbEnabled->isChecked());
+    EXPECT_FALSE(f->bApply->isEnabled());
+  }
+  profile.Access[29] = before;
+  auto f = open();
+  EXPECT_EQ(f->frameCDRSettings->Caption(), QStringLiteral("CDR Settings"));
+  EXPECT_TRUE(f->frameCDRSettings->chbEnabled->isEnabled());
+}
+
+// Typed with the keyboard: each edit keeps only what its filter admits and its limit allows; the
+// typed default domain is DHCP option 15.
+TEST_F(SystemSettingsWindow, TypedCompanyAndProvisioningTextsAreFiltered) {
+  auto f = open();
+  struct Case {
+    QLineEdit* edit;
+    QString typed;
+    QString shown;
+  } cases[] = {
+      {f->edCountryCode, QStringLiteral("+4a9 1x23"), QStringLiteral("4912")},  // digits only, at most 4
+      {f->edConfigSubdir, QStringLiteral("ab-c_1 .x/Y"), QStringLiteral("AB-C_1XY")},
+      {f->edMainPhoneNumber, QString(40, QLatin1Char('5')), QString(32, QLatin1Char('5'))},
+      {f->edDefaultDomain, QStringLiteral("lan.example.net"), QStringLiteral("lan.example.net")},
+  };
+  for (const Case& c : cases) {
+    f->PageSettings->setCurrentWidget(c.edit == f->edConfigSubdir ? f->tshServers : f->tshCompany);
+    c.edit->setFocus();
+    QTest::keyClick(c.edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(c.edit, Qt::Key_Delete);
+    QTest::keyClicks(c.edit, c.typed);
+    EXPECT_EQ(c.edit->text(), c.shown) << c.edit->objectName().toStdString();
+  }
+  EXPECT_TRUE(f->bApply->isEnabled());
+  EXPECT_EQ(f->DHCPOptions().OptionValue(TDHCPOptions::rowDomain), QStringLiteral("lan.example.net"));
+  EXPECT_EQ(f->edDefaultDomain->maxLength(), 127);
+}
+
 // ---- DHCP ----------------------------------------------------------------------------------------
 
 TEST(DHCPRules, DefaultScopeAndLease) {
@@ -1151,6 +1394,82 @@ TEST_F(SystemSettingsWindow, DHCPOptionValuesAreTypedIntoAnAddressEditor) {
   type(TDHCPOptions::rowRouter, "10.1.2.77");
   QTest::mouseClick(f->btDHCPDefault, Qt::LeftButton);
   EXPECT_EQ(f->DHCPOptions().OptionValue(TDHCPOptions::rowRouter), QStringLiteral("10.1.2.3"));
+}
+
+// The "Linked" box of the DNS row, clicked: cleared it empties the three DNS rows, ticked it fills
+// them from the Servers page. A router typed outside the main network is answered Yes to on Apply:
+// the system gets the generic gateway, not the typed one.
+TEST_F(SystemSettingsWindow, TheLinkedBoxAndTheGatewayQuestion) {
+  auto f = open();
+  Remote r(f.get());
+  if (!f->gbDHCP->isEnabled()) GTEST_SKIP() << "the system has no switch application";
+  EXPECT_EQ(r.command("DHCPInternal"), 0);
+  ASSERT_TRUE(r.set("DNSPrimary", QStringLiteral("10.1.2.53")));
+  ASSERT_TRUE(r.set("DNSSecondary", QStringLiteral("10.1.2.54")));
+  EXPECT_EQ(r.command("DHCP"), 0);
+  QTest::mouseClick(f->btDHCPDefault, Qt::LeftButton);
+  VelmGrid::TVedavoGrid* g = f->pvgDHCPOptions;
+  const TDHCPOptions& o = f->DHCPOptions();
+  ASSERT_TRUE(o.OptionLinked(TDHCPOptions::rowDNS1));
+  EXPECT_EQ(o.DNS(), QStringLiteral("10.1.2.53,10.1.2.54"));
+  grid_input::Click(g, 3, g->GetRowData(TDHCPOptions::rowDNS1));  // "Linked"
+  EXPECT_TRUE(wait_for([&] { QCoreApplication::processEvents(); return !o.OptionLinked(TDHCPOptions::rowDNS1); }, 3000));
+  for (int row = TDHCPOptions::rowDNS1; row <= TDHCPOptions::rowDNS3; ++row) {
+    EXPECT_FALSE(o.OptionLinked(row)) << row;
+    EXPECT_EQ(o.OptionValue(row), QString()) << row;
+  }
+  EXPECT_TRUE(o.OptionLinked(TDHCPOptions::rowNTP1)) << "the NTP rows keep their link";
+  grid_input::Click(g, 1, g->GetRowData(TDHCPOptions::rowDNS1));
+  grid_input::Click(g, 3, g->GetRowData(TDHCPOptions::rowDNS1));
+  EXPECT_TRUE(wait_for([&] { QCoreApplication::processEvents(); return o.OptionLinked(TDHCPOptions::rowDNS1); }, 3000));
+  EXPECT_EQ(o.DNS(), QStringLiteral("10.1.2.53,10.1.2.54"));
+
+  auto typeRouter = [&](const char* address) {
+    grid_input::Click(g, 1, g->GetRowData(TDHCPOptions::rowDNS1 + 1));
+    grid_input::Click(g, 2, g->GetRowData(TDHCPOptions::rowRouter));
+    grid_input::Key(g, Qt::Key_F2);
+    ASSERT_TRUE(g->EditorMode());
+    auto* editor = f->findChild<VelmGrid::TCustomVelmIPAddress*>(QStringLiteral("ipaDHCPValue"));
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus();
+    for (char c : std::string(address)) QTest::keyClick(QApplication::focusWidget(), c);
+  };
+  auto storedRouter = [] {
+    t_dhcp_cfg c;
+    t_dhcp_cfg_Construct(&c);
+    IPS_get_dhcp_cfg(&c);
+    const quint32 r = c.vlan1cfg.opt.def_gateway;
+    t_dhcp_cfg_Free(&c);
+    return r;
+  };
+  // The generic gateway, still being typed when Apply is clicked: taken as typed, no question.
+  typeRouter("10.1.2.1");
+  int shown = SuppressedMessages().size();
+  QTest::mouseClick(f->bApply, Qt::LeftButton);
+  ASSERT_TRUE(f->LastSaveSucceeded()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(SuppressedMessages().size(), shown) << SuppressedMessages().mid(shown).join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(storedRouter(), ip4("10.1.2.1"));
+  // A router on another network: the question (message boxes answer Yes in the test run) puts the
+  // generic gateway in its place.
+  typeRouter("10.9.9.9");
+  grid_input::Click(g, 1, g->GetRowData(TDHCPOptions::rowDNS1 + 1));  // leaving the cell stores it
+  ASSERT_TRUE(f->bApply->isEnabled());
+  shown = SuppressedMessages().size();
+  QTest::mouseClick(f->bApply, Qt::LeftButton);
+  ASSERT_TRUE(f->LastSaveSucceeded()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  ASSERT_GT(SuppressedMessages().size(), shown);
+  EXPECT_TRUE(SuppressedMessages().mid(shown).join(QLatin1Char('|')).contains(
+      QStringLiteral("Default Gateway must be on the same network as the main IP\r\nDo you want to set the address of the "
+                     "default gateway to be the same as generic Default Gateway?")))
+      << SuppressedMessages().mid(shown).join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(o.OptionValue(TDHCPOptions::rowRouter), QStringLiteral("10.1.2.1"));
+  t_dhcp_cfg c;
+  t_dhcp_cfg_Construct(&c);
+  IPS_get_dhcp_cfg(&c);
+  EXPECT_EQ(+c.vlan1cfg.opt.def_gateway, ip4("10.1.2.1"));
+  EXPECT_TRUE(c.vlan1cfg.opt.dns_default);
+  EXPECT_EQ(std::string(c.vlan1cfg.opt.dns ? c.vlan1cfg.opt.dns : ""), "10.1.2.53,10.1.2.54");
+  t_dhcp_cfg_Free(&c);
 }
 
 // ---- LDAP ----------------------------------------------------------------------------------------
@@ -2992,6 +3311,12 @@ TEST_F(LocationsWindow, EmergencyKeysAddAndRemoveNumbersAndRoutes) {
   f->NewLocation();
   KDB_CallRouting::TLocation* loc = f->CurrentLocation();
   ASSERT_NE(loc, nullptr);
+  // Without a number the location's errors are listed under the grid, each with the error glyph.
+  ASSERT_TRUE(f->lbErrors->isVisible());
+  ASSERT_GT(f->lbErrors->count(), 0);
+  const QImage glyph = CommonGlyphIcon(cgkError).pixmap(16, 16).toImage();
+  for (int i = 0; i < f->lbErrors->count(); ++i)
+    EXPECT_EQ(f->lbErrors->item(i)->icon().pixmap(16, 16).toImage(), glyph) << f->lbErrors->item(i)->text().toStdString();
   VelmGrid::TVedavoGrid* g = f->pvgEmergency;
   grid_input::Focus(g);
   grid_input::Key(g, Qt::Key_Insert);
