@@ -646,6 +646,18 @@ TEST(ExpansionUnitLinks, StatusesHardwareAndUnitTools) {
   EXPECT_EQ(status(0), QStringLiteral("Connection OK"));
   EXPECT_EQ(status(1), QStringLiteral("No connection"));
   EXPECT_EQ(VelmG_GetRole(), role) << "the window's status refresh dropped the connection";
+  // On a unit tab the selector's connection-lost glyphs follow the links at the tick as well.
+  w.pcVelmWrenSlaves->setCurrentIndex(1);
+  ASSERT_EQ(w.lbSelector[0]->count(), 3);
+  EXPECT_TRUE(w.lbSelector[0]->item(0)->icon().isNull());
+  EXPECT_FALSE(w.lbSelector[0]->item(1)->icon().isNull());
+  ASSERT_TRUE(sim_set_expansion_unit_link(*system->sim, 2, 0));
+  qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
+  EXPECT_TRUE(w.lbSelector[0]->item(1)->icon().isNull());
+  ASSERT_TRUE(sim_set_expansion_unit_link(*system->sim, 2, 1));
+  qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
+  EXPECT_FALSE(w.lbSelector[0]->item(1)->icon().isNull());
+  w.pcVelmWrenSlaves->setCurrentIndex(0);
 
   // Local settings of the connected unit: the country's tones set both codes in the copy.
   w.pcVelmWrenSlaves->setCurrentIndex(1);
