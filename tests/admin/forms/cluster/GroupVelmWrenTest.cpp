@@ -51,6 +51,7 @@
 #include "core/DeviceTypeFeatures.h"
 #include "core/ResidentDevices.h"
 #include "sim/Sim_Slaves.h"
+#include "ServedAfterLogout.h"
 #include "grid/VedavoGrid.h"
 #include "grid/SmallDialogs.h"
 #include "../../../support/GridInput.h"
@@ -834,6 +835,15 @@ TEST(ExpansionUnitLinks, StatusesHardwareAndUnitTools) {
   EXPECT_FALSE(w.SynchToVelm());
   w.pcVelmWrenSlaves->setCurrentIndex(0);
   EXPECT_FALSE(w.btnDisableAll->isVisibleTo(&w));
+
+  // A tick posted while connected and served after the logout asks nothing of the system; every
+  // unit then reads as not connected.
+  const std::uint64_t asked = system->sim->model().calls(IPC_LogServer::LogServer::call_GetHwMonitorsForClusterNodes);
+  qtvcl::MessageBus::Post(&w, VELM_MONITOR_TIMER, 0, 0);
+  const QByteArray written = LogOutAndServePosted();
+  EXPECT_FALSE(written.contains("Assertion failed")) << written.toStdString();
+  EXPECT_EQ(system->sim->model().calls(IPC_LogServer::LogServer::call_GetHwMonitorsForClusterNodes), asked);
+  EXPECT_FALSE(w.Master().SlaveById(1)->IsAlive());
 }
 
 }  // namespace
