@@ -508,6 +508,17 @@ QString TfrmGroupVelmWren::SlaveTabText(int index) const {
   return s->IsAlive() ? QString() : QStringLiteral("Cannot communicate with the system %1.").arg(s->name);
 }
 
+// The selector of the unit tab shown marks the units that are not connected as their links change.
+void TfrmGroupVelmWren::RefreshSelectorGlyphs() {
+  const int tab = pcVelmWrenSlaves->currentIndex();
+  if (tab < 1 || tab > 4) return;
+  QListWidget* list = lbSelector[tab - 1];
+  QImage lost;
+  GetCommonGlyph(cgkConnectionLost, lost);
+  for (int i = 0; i < list->count() && i < FMaster->slaves()->Count(); ++i)
+    list->item(i)->setIcon(FMaster->slaves()->GetItem(i)->IsAlive() ? QIcon() : QIcon(QPixmap::fromImage(lost)));
+}
+
 void TfrmGroupVelmWren::TabChanged(int tab) {
   if (tab < 1 || tab > 4) {
     bSynchToVelm = false;
@@ -708,6 +719,7 @@ bool TfrmGroupVelmWren::event(QEvent* e) {
       case VELM_MONITOR_TIMER:
         FMaster->UpdateStatuses();
         pvgGroup->update();
+        RefreshSelectorGlyphs();
         UpdateCSStatuses();
         break;
       case VELM_VELMWRENSLAVES_CHANGE: DispatchLocalSlavesChange(); break;

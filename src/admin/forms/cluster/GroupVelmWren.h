@@ -134,6 +134,7 @@ protected:
 
 private:
   void ResidentDevicesLoad();
+  void RefreshSelectorGlyphs();
   void TabChanged(int tab);
   void SelectUnit(int tab, int index);
   void InitLocalSettings(int index);

@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QSplitter>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
@@ -174,12 +176,22 @@ TfrmCDRSessionMonitor::TfrmCDRSessionMonitor(QWidget* parent) : QWidget(parent) 
   count->addWidget(lblActiveCaption);
   count->addStretch(1);
   count->addWidget(btnClose);
-  auto* parties = new QHBoxLayout;
-  parties->addWidget(lbCalling, 1);
-  parties->addWidget(lbCalled, 1);
+  auto* partiesPanel = new QWidget(this);
+  partiesPanel->setObjectName(QStringLiteral("pnParties"));
+  auto* parties = new QHBoxLayout(partiesPanel);
+  parties->setContentsMargins(0, 0, 0, 0);
+  parties->addWidget(lbCalling, 1, Qt::AlignTop);
+  parties->addWidget(lbCalled, 1, Qt::AlignTop);
+  splSessions = new QSplitter(Qt::Vertical, this);
+  splSessions->setObjectName(QStringLiteral("splSessions"));
+  splSessions->setChildrenCollapsible(false);
+  splSessions->addWidget(pvgSessions);
+  splSessions->addWidget(partiesPanel);
+  splSessions->setStretchFactor(0, 1);
+  splSessions->setStretchFactor(1, 0);
+  splSessions->handle(1)->installEventFilter(this);
   auto* main = new QVBoxLayout(this);
-  main->addWidget(pvgSessions, 1);
-  main->addLayout(parties);
+  main->addWidget(splSessions, 1);
   main->addLayout(count);
   ReadFormPlacement(this, false);
 }
@@ -299,11 +311,21 @@ void TfrmCDRSessionMonitor::showEvent(QShowEvent* e) {
   RefreshSessionList();
 }
 
+bool TfrmCDRSessionMonitor::eventFilter(QObject* watched, QEvent* e) {
+  if (splSessions && watched == splSessions->handle(1)) {
+    if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
+      FSplitterHeld = true;
+    else if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
+      FSplitterHeld = false;
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
 bool TfrmCDRSessionMonitor::event(QEvent* e) {
   if (e->type() == qtvcl::BusMessageEvent::EventType()) {
     const auto msg = static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg;
     // A tick posted before a logout and served after it has no system to ask: the rows stay.
-    if (msg == VELM_MONITOR_TIMER && Globals().VelmConnected && !(QApplication::mouseButtons() & Qt::LeftButton)) {
+    if (msg == VELM_MONITOR_TIMER && Globals().VelmConnected && !FSplitterHeld) {
       RefreshSessionList();
       if (!FList.Sessions.empty()) {
         const QDateTime now = QDateTime::currentDateTime();

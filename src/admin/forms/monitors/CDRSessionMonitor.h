@@ -12,6 +12,7 @@
 class QLabel;
 class QMenu;
 class QPushButton;
+class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -55,6 +56,8 @@ public:
   explicit TfrmCDRSessionMonitor(QWidget* parent = nullptr);
   ~TfrmCDRSessionMonitor() override;
   QTreeWidget* pvgSessions = nullptr;
+  // Between the session list and the two parties.
+  QSplitter* splSessions = nullptr;
   QLabel* lblTotalSessions = nullptr;
   QLabel* lblActiveCaption = nullptr;
   QLabel* lbCalling = nullptr;
@@ -73,9 +76,12 @@ public:
 
 protected:
   bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
   void showEvent(QShowEvent* e) override;
 
 private:
+  // The left button is held down on the splitter: ticks wait.
+  bool FSplitterHeld = false;
   void FillRows();
   void ShowMembers();
   // The session a row shows (nil when it has left the list).

@@ -51,6 +51,7 @@
 #include "core/DeviceTypeFeatures.h"
 #include "core/ResidentDevices.h"
 #include "sim/Sim_Slaves.h"
+#include "ServedAfterLogout.h"
 #include "grid/VedavoGrid.h"
 #include "grid/SmallDialogs.h"
 #include "../../../support/GridInput.h"
@@ -646,6 +647,18 @@ TEST(ExpansionUnitLinks, StatusesHardwareAndUnitTools) {
   EXPECT_EQ(status(0), QStringLiteral("Connection OK"));
   EXPECT_EQ(status(1), QStringLiteral("No connection"));
   EXPECT_EQ(VelmG_GetRole(), role) << "the window's status refresh dropped the connection";
+  // On a unit tab the selector's connection-lost glyphs follow the links at the tick as well.
+  w.pcVelmWrenSlaves->setCurrentIndex(1);
+  ASSERT_EQ(w.lbSelector[0]->count(), 3);
+  EXPECT_TRUE(w.lbSelector[0]->item(0)->icon().isNull());
+  EXPECT_FALSE(w.lbSelector[0]->item(1)->icon().isNull());
+  ASSERT_TRUE(sim_set_expansion_unit_link(*system->sim, 2, 0));
+  qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
+  EXPECT_TRUE(w.lbSelector[0]->item(1)->icon().isNull());
+  ASSERT_TRUE(sim_set_expansion_unit_link(*system->sim, 2, 1));
+  qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
+  EXPECT_FALSE(w.lbSelector[0]->item(1)->icon().isNull());
+  w.pcVelmWrenSlaves->setCurrentIndex(0);
 
   // Local settings of the connected unit: the country's tones set both codes in the copy.
   w.pcVelmWrenSlaves->setCurrentIndex(1);
@@ -822,6 +835,15 @@ TEST(ExpansionUnitLinks, StatusesHardwareAndUnitTools) {
   EXPECT_FALSE(w.SynchToVelm());
   w.pcVelmWrenSlaves->setCurrentIndex(0);
   EXPECT_FALSE(w.btnDisableAll->isVisibleTo(&w));
+
+  // A tick posted while connected and served after the logout asks nothing of the system; every
+  // unit then reads as not connected.
+  const std::uint64_t asked = system->sim->model().calls(IPC_LogServer::LogServer::call_GetHwMonitorsForClusterNodes);
+  qtvcl::MessageBus::Post(&w, VELM_MONITOR_TIMER, 0, 0);
+  const QByteArray written = LogOutAndServePosted();
+  EXPECT_FALSE(written.contains("Assertion failed")) << written.toStdString();
+  EXPECT_EQ(system->sim->model().calls(IPC_LogServer::LogServer::call_GetHwMonitorsForClusterNodes), asked);
+  EXPECT_FALSE(w.Master().SlaveById(1)->IsAlive());
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "CoreLogin.h"
 #include "VelmDetailsReport.h"
 #include "CDRSessionMonitor.h"
+#include <QSplitter>
 #include "IPC_CdrSessionView.h"
 #include "IPC_LogServer_SIP.h"
 #include "common/VelmIni.h"
@@ -1179,6 +1180,30 @@ TEST_F(SyslogConfigSim, WrappersDriveSessionsAndTheSummary) {
   EXPECT_EQ(m("GetMonitor")->UTCGet(), monitor + QStringLiteral(": Active=4; "));
   EXPECT_EQ(m("", QStringLiteral("Nope"))->UTCTableGet(), QStringLiteral("No Data"));
   EXPECT_EQ(m("ExpandAll")->UTCCommand(), 0);
+}
+
+// The splitter between the sessions and the parties: while the left button holds it, a tick
+// reads nothing; after the release the next tick reads the new call.
+TEST_F(SyslogConfigSim, SessionTicksWaitWhileTheSplitterIsHeld) {
+  const std::int32_t now = std::int32_t(QDateTime::currentSecsSinceEpoch());
+  system->sim->queries().add_session({61, false, now - 40, "Anna", "100", "Bob", "200"});
+  TfrmCDRSessionMonitor w;
+  w.resize(640, 360);
+  w.show();
+  ASSERT_TRUE(WaitUntil([&] { return w.pvgSessions->topLevelItemCount() == 1; }));
+  QWidget* handle = w.splSessions->handle(1);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(w.splSessions->widget(0), w.pvgSessions);
+  system->sim->queries().add_session({62, false, now - 20, "Carl", "101", "Dora", "201"});
+  QTest::mousePress(handle, Qt::LeftButton, {}, handle->rect().center());
+  qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
+  EXPECT_EQ(w.pvgSessions->topLevelItemCount(), 1);
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->rect().center());
+  // A press elsewhere does not hold the ticks.
+  QTest::mousePress(w.pvgSessions->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+  qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
+  QTest::mouseRelease(w.pvgSessions->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(w.pvgSessions->topLevelItemCount(), 2);
 }
 
 // Rows selected with the mouse stay selected when a notification refills the list, so that
