@@ -23,6 +23,8 @@
 #include "common/DebugOutput.h"
 #include "grid/DisplayControls.h"
 #include "qtvcl/DialogRunner.h"
+
+#include <QCoreApplication>
 #include "qtvcl/IniFile.h"
 
 namespace faxcover {
@@ -202,6 +204,11 @@ bool LoadFaxCoverDll() {
   s.loaded = s.library;
   ++s.references;
   s.loaded.Init();
+  static const bool kFinalizerAdded = [] {
+    qAddPostRoutine(FinalizeFaxCoverInterface);
+    return true;
+  }();
+  (void)kFinalizerAdded;
   return true;
 }
 
@@ -213,6 +220,15 @@ void UnloadFaxCoverDll() {
     s.loaded.Fini();
     s.loaded = TFaxCoverLibrary();
   }
+}
+
+void FinalizeFaxCoverInterface() {
+  auto& s = faxcover::Lib();
+  std::lock_guard<std::recursive_mutex> g(s.lock);
+  if (s.references <= 0) return;
+  FCPTrace(0, QStringLiteral("There are %d unclosed references to %s!"), {s.references, QStringLiteral("VelmFaxCover.dll")});
+  s.references = 1;
+  UnloadFaxCoverDll();
 }
 
 int FaxCoverReferences() {

@@ -122,6 +122,9 @@ bool FaxCoverDllPresent();
 bool LoadFaxCoverDll();
 void UnloadFaxCoverDll();
 int FaxCoverReferences();
+// The module's end (also run when the application ends): references still held are traced and
+// the renderer is ended and released once.
+void FinalizeFaxCoverInterface();
 // A new rendering object (one reference taken), or null when no renderer can be loaded.
 std::unique_ptr<IFaxCoverPage> CreateFaxCoverIf();
 void FreeFaxCoverIf(std::unique_ptr<IFaxCoverPage>& page);

@@ -859,7 +859,8 @@ bool TMusicOnHoldForm::DownloadSelected(const QString& target) {
   if (rows.isEmpty() || target.isEmpty()) return false;
   if (rows.size() == 1) {
     if (QFileInfo::exists(target) &&
-        VelmMessageDlg(QStringLiteral("File %1 already exists.\nDo you want to overwrite?").arg(target), mtWarning, mbYes | mbNo, 0) != mrYes)
+        VelmMessageDlg(this, QStringLiteral("Download"), QStringLiteral("File %1 already exists.\nDo you want to overwrite?").arg(target),
+                       mtWarning, mbYes | mbNo, 0) != mrYes)
       return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = FMusicDir->DownloadFile(rows[0]->text(0), target);
@@ -872,7 +873,8 @@ bool TMusicOnHoldForm::DownloadSelected(const QString& target) {
   for (const QTreeWidgetItem* r : rows)
     if (QFileInfo::exists(dir.filePath(r->text(0)))) existing << r->text(0);
   if (!existing.isEmpty() &&
-      VelmMessageDlg(QStringLiteral("Directory %1 contains the following files: %2\nDo you want to overwrite them?")
+      VelmMessageDlg(this, QStringLiteral("Download"),
+                     QStringLiteral("Directory %1 contains the following files: %2\nDo you want to overwrite them?")
                          .arg(QDir::toNativeSeparators(target), existing.join(QStringLiteral(", "))),
                      mtWarning, mbYes | mbNo, 0) != mrYes)
     return false;

@@ -138,24 +138,31 @@ TfrmFirewallRuleEditor::TfrmFirewallRuleEditor(QWidget* parent) : TVelmDialog(pa
     QLineEdit* high = NumberEdit(box, dest ? "edDestPortHigh" : "edSrcPortHigh", QStringLiteral("65535"));
     auto* service = new QComboBox(box);
     service->setObjectName(QLatin1String(dest ? "cbDestService" : "cbSrcService"));
+    auto* ipLb = new QLabel(QLatin1String(ipLabel), box);
+    auto* nmlLb = new QLabel(QStringLiteral("Mask"), box);
+    auto* lowLb = new QLabel(QStringLiteral("Port Low"), box);
+    auto* highLb = new QLabel(QStringLiteral("High"), box);
+    auto* serviceLb = new QLabel(QStringLiteral("Service"), box);
     g->addWidget(ipmc, 0, 0);
-    g->addWidget(new QLabel(QLatin1String(ipLabel), box), 0, 1);
+    g->addWidget(ipLb, 0, 1);
     g->addWidget(ip, 0, 2);
-    g->addWidget(new QLabel(QStringLiteral("Mask"), box), 0, 3);
+    g->addWidget(nmlLb, 0, 3);
     g->addWidget(nml, 0, 4);
     g->addWidget(portmc, 1, 0);
-    g->addWidget(new QLabel(QStringLiteral("Port Low"), box), 1, 1);
+    g->addWidget(lowLb, 1, 1);
     g->addWidget(low, 1, 2);
-    g->addWidget(new QLabel(QStringLiteral("High"), box), 1, 3);
+    g->addWidget(highLb, 1, 3);
     g->addWidget(high, 1, 4);
-    g->addWidget(new QLabel(QStringLiteral("Service"), box), 2, 1);
+    g->addWidget(serviceLb, 2, 1);
     g->addWidget(service, 2, 2, 1, 3);
     if (dest) {
       cbDestIPMC = ipmc, edDestIP = ip, edDestNML = nml, cbDestPortMC = portmc;
       edDestPortLow = low, edDestPortHigh = high, cbDestService = service;
+      lbDestIP = ipLb, lbDestNML = nmlLb, lbDestPortLow = lowLb, lbDestPortHigh = highLb, lbDestService = serviceLb;
     } else {
       cbSrcIPMC = ipmc, edSrcIP = ip, edSrcNML = nml, cbSrcPortMC = portmc;
       edSrcPortLow = low, edSrcPortHigh = high, cbSrcService = service;
+      lbSrcIP = ipLb, lbSrcNML = nmlLb, lbSrcPortLow = lowLb, lbSrcPortHigh = highLb, lbSrcService = serviceLb;
     }
     return box;
   };
@@ -177,14 +184,17 @@ TfrmFirewallRuleEditor::TfrmFirewallRuleEditor(QWidget* parent) : TVelmDialog(pa
   edRateLimit = NumberEdit(more, "edRateLimit", QStringLiteral("0"));
   edRateBurst = NumberEdit(more, "edRateBurst", QStringLiteral("0"));
   mg->addWidget(cbICMPMC, 0, 0);
-  mg->addWidget(new QLabel(QStringLiteral("ICMP Pkt Type"), more), 0, 1);
+  lbICMPType = new QLabel(QStringLiteral("ICMP Pkt Type"), more);
+  lbICMPCode = new QLabel(QStringLiteral("Code"), more);
+  lbSYN = new QLabel(QStringLiteral("TCP Packet with SYN Flag"), more);
+  mg->addWidget(lbICMPType, 0, 1);
   mg->addWidget(cbICMPPacketType, 0, 2);
   mg->addWidget(edICMPTypeNum, 0, 3);
-  mg->addWidget(new QLabel(QStringLiteral("Code"), more), 0, 4);
+  mg->addWidget(lbICMPCode, 0, 4);
   mg->addWidget(cbICMPPacketCode, 0, 5);
   mg->addWidget(edICMPCodeNum, 0, 6);
   mg->addWidget(cbSYNMC, 1, 0);
-  mg->addWidget(new QLabel(QStringLiteral("TCP Packet with SYN Flag"), more), 1, 1, 1, 2);
+  mg->addWidget(lbSYN, 1, 1, 1, 2);
   mg->addWidget(cbFragmentedMC, 2, 0);
   mg->addWidget(new QLabel(QStringLiteral("Fragmented IP Packets"), more), 2, 1, 1, 2);
   mg->addWidget(new QLabel(QStringLiteral("Rate Limited to"), more), 3, 0);
@@ -432,7 +442,8 @@ void TfrmFirewallRuleEditor::UpdateControls() {
   if (!icmp) cbICMPMC->setCurrentIndex(0);
   const bool icmpSet = icmp && cbICMPMC->currentIndex() != 0;
   for (QWidget* w : {static_cast<QWidget*>(cbICMPPacketType), static_cast<QWidget*>(edICMPTypeNum),
-                     static_cast<QWidget*>(cbICMPPacketCode), static_cast<QWidget*>(edICMPCodeNum)})
+                     static_cast<QWidget*>(cbICMPPacketCode), static_cast<QWidget*>(edICMPCodeNum),
+                     static_cast<QWidget*>(lbICMPType), static_cast<QWidget*>(lbICMPCode)})
     w->setEnabled(icmpSet);
 
   const bool ports = (proto == 6 || proto == 17) && cbProtocolMC->currentIndex() == 1;
@@ -445,13 +456,16 @@ void TfrmFirewallRuleEditor::UpdateControls() {
   const bool srcPorts = ports && cbSrcPortMC->currentIndex() != 0;
   const bool dstPorts = ports && cbDestPortMC->currentIndex() != 0;
   for (QWidget* w : {static_cast<QWidget*>(edSrcPortLow), static_cast<QWidget*>(edSrcPortHigh),
-                     static_cast<QWidget*>(cbSrcService)})
+                     static_cast<QWidget*>(cbSrcService), static_cast<QWidget*>(lbSrcPortLow),
+                     static_cast<QWidget*>(lbSrcPortHigh), static_cast<QWidget*>(lbSrcService)})
     w->setEnabled(srcPorts);
   for (QWidget* w : {static_cast<QWidget*>(edDestPortLow), static_cast<QWidget*>(edDestPortHigh),
-                     static_cast<QWidget*>(cbDestService)})
+                     static_cast<QWidget*>(cbDestService), static_cast<QWidget*>(lbDestPortLow),
+                     static_cast<QWidget*>(lbDestPortHigh), static_cast<QWidget*>(lbDestService)})
     w->setEnabled(dstPorts);
   const bool syn = proto == 6 && cbProtocolMC->currentIndex() == 1;
   cbSYNMC->setEnabled(syn);
+  lbSYN->setEnabled(syn);
   if (!syn) cbSYNMC->setCurrentIndex(0);
   for (QWidget* w : {static_cast<QWidget*>(map->edLowPort), static_cast<QWidget*>(map->edHighPort),
                      static_cast<QWidget*>(map->lbLowPort), static_cast<QWidget*>(map->lbHighPort)})
@@ -469,6 +483,8 @@ void TfrmFirewallRuleEditor::UpdateControls() {
   edSrcNML->SetEnabled(src);
   edDestIP->SetEnabled(dst);
   edDestNML->SetEnabled(dst);
+  for (QLabel* l : {lbSrcIP, lbSrcNML}) l->setEnabled(src);
+  for (QLabel* l : {lbDestIP, lbDestNML}) l->setEnabled(dst);
 
   const bool states = proto == 1 || proto == 6 || proto == 17;
   for (QWidget* w : {static_cast<QWidget*>(chkSSM_New), static_cast<QWidget*>(chkSSM_Established),

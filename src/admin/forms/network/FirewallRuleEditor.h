@@ -78,6 +78,20 @@ public:
   QCheckBox* chkSSM_Related = nullptr;
   QCheckBox* chkSSM_Invalid = nullptr;
   QLabel* lbSessionStates = nullptr;
+  // Labels enabled with the controls they name.
+  QLabel* lbDestIP = nullptr;
+  QLabel* lbDestNML = nullptr;
+  QLabel* lbDestPortLow = nullptr;
+  QLabel* lbDestPortHigh = nullptr;
+  QLabel* lbDestService = nullptr;
+  QLabel* lbSrcIP = nullptr;
+  QLabel* lbSrcNML = nullptr;
+  QLabel* lbSrcPortLow = nullptr;
+  QLabel* lbSrcPortHigh = nullptr;
+  QLabel* lbSrcService = nullptr;
+  QLabel* lbICMPType = nullptr;
+  QLabel* lbICMPCode = nullptr;
+  QLabel* lbSYN = nullptr;
   QPushButton* btHelp = nullptr;
   QPushButton* btOK = nullptr;
   QPushButton* btCancel = nullptr;

@@ -193,6 +193,22 @@ TEST(FaxCover, TheRendererLibraryIsStartedOnceAndEndedAtItsLastRelease) {
   EXPECT_TRUE(p.Success()) << p.ErrorMess().toStdString();
   EXPECT_EQ(calls, (QStringList{"Init", "Delete", "Fini"}));
 
+  // At the module's end, references still held are traced and the library is ended once.
+  calls.clear();
+  QStringList trace;
+  SetDebugPrintSink([&](const QByteArray& group, int level, const QByteArray& text) {
+    if (group == "FaxCover" && level == 0) trace << QString::fromLatin1(text);
+  });
+  ASSERT_TRUE(LoadFaxCoverDll());
+  ASSERT_TRUE(LoadFaxCoverDll());
+  ASSERT_TRUE(LoadFaxCoverDll());
+  FinalizeFaxCoverInterface();
+  FinalizeFaxCoverInterface();  // nothing left: silent
+  SetDebugPrintSink(nullptr);
+  EXPECT_EQ(trace, QStringList{QStringLiteral("There are 3 unclosed references to VelmFaxCover.dll!")});
+  EXPECT_EQ(calls, (QStringList{"Init", "Fini"}));
+  EXPECT_EQ(FaxCoverReferences(), 0);
+
   // A library without its end entry point counts as absent: nothing is started.
   calls.clear();
   lib.Fini = nullptr;

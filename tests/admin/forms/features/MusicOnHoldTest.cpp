@@ -246,6 +246,7 @@ TEST_F(MusicStorage, TheWindowChecksFilesAndStoresPlaylists) {
   EXPECT_EQ(SuppressedMessages().last(),
             QStringLiteral("Directory %1 contains the following files: hold.wav\nDo you want to overwrite them?")
                 .arg(QDir::toNativeSeparators(to.path())));
+  EXPECT_EQ(SuppressedMessageCaptions().last(), QStringLiteral("Download"));
   EXPECT_EQ(QFileInfo(to.filePath(QStringLiteral("hold.wav"))).size(), QFileInfo(good).size());
   EXPECT_EQ(QFileInfo(to.filePath(QStringLiteral("intro.wav"))).size(), QFileInfo(other).size());
   // One file to a file name.
@@ -254,6 +255,10 @@ TEST_F(MusicStorage, TheWindowChecksFilesAndStoresPlaylists) {
   const QString single = to.filePath(QStringLiteral("copy.wav"));
   ASSERT_TRUE(w.DownloadSelected(single));
   EXPECT_GT(QFileInfo(single).size(), 0);
+  // Again onto the file now there: asked under the same caption (UI-test mode: Yes).
+  ASSERT_TRUE(w.DownloadSelected(single));
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("File %1 already exists.\nDo you want to overwrite?").arg(single));
+  EXPECT_EQ(SuppressedMessageCaptions().last(), QStringLiteral("Download"));
 }
 
 // What a drag of `source`'s selected rows delivers over and onto `node` of the playlist tree:

@@ -1079,6 +1079,48 @@ TEST_F(NetworkWindows, RuleEditorOffersWhatTheTableKindAndProtocolAllow) {
   }
 }
 
+// Each condition's labels are enabled with its controls as the selectors are moved with the arrow keys.
+TEST_F(NetworkWindows, RuleEditorLabelsFollowTheirConditions) {
+  TfrmFirewallRuleEditor d;
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  const auto arrowTo = [](QComboBox* c, int index) {
+    c->setFocus();
+    while (c->currentIndex() < index) QTest::keyClick(c, Qt::Key_Down);
+    while (c->currentIndex() > index) QTest::keyClick(c, Qt::Key_Up);
+  };
+  QLabel* const labels[] = {d.lbSrcIP,      d.lbSrcNML,      d.lbDestIP,       d.lbDestNML,     d.lbSrcPortLow,
+                            d.lbSrcPortHigh, d.lbSrcService, d.lbDestPortLow, d.lbDestPortHigh, d.lbDestService,
+                            d.lbSYN,         d.lbICMPType,   d.lbICMPCode};
+  const auto enabled = [&] {
+    QStringList out;
+    for (QLabel* l : labels)
+      if (l->isEnabled()) out << l->text() + (l->parentWidget() == d.lbSrcIP->parentWidget() ? QStringLiteral("/src") : QString());
+    return out;
+  };
+  const QString sIP = QStringLiteral("Source IP/src"), sMask = QStringLiteral("Mask/src");
+  EXPECT_EQ(enabled(), QStringList());
+  const struct {
+    QComboBox* selector;
+    int index;
+    QStringList enabled;
+  } steps[] = {
+      {d.cbSrcIPMC, 1, {sIP, sMask}},
+      {d.cbDestIPMC, 2, {sIP, sMask, "Dest IP", "Mask"}},
+      {d.cbSrcIPMC, 0, {"Dest IP", "Mask"}},
+      {d.cbProtocolMC, 1, {"Dest IP", "Mask"}},
+      {d.cbProtocol, 6, {"Dest IP", "Mask", "TCP Packet with SYN Flag"}},
+      {d.cbDestPortMC, 1, {"Dest IP", "Mask", "Port Low", "High", "Service", "TCP Packet with SYN Flag"}},
+      {d.cbProtocol, 1, {"Dest IP", "Mask"}},  // ICMP: no ports, no SYN
+      {d.cbICMPMC, 2, {"Dest IP", "Mask", "ICMP Pkt Type", "Code"}},
+      {d.cbProtocolMC, 0, {"Dest IP", "Mask"}},
+  };
+  for (const auto& st : steps) {
+    arrowTo(st.selector, st.index);
+    EXPECT_EQ(enabled(), st.enabled) << st.selector->objectName().toStdString() << " " << st.index;
+  }
+}
+
 TEST_F(NetworkWindows, RuleEditorChecksInOrderAndSavesNothingOnFailure) {
   struct Case {
     const char* what;
