@@ -464,6 +464,7 @@ TEST(Credentials, OKClosesOnlyOnMatchingPasswords) {
   d.SetUserName(QStringLiteral("proxy"));
   d.SetPassword(QString());
   d.show();
+  EXPECT_EQ(d.minimumSize(), d.maximumSize()) << "a single border: not resizable";
   QTest::keyClicks(d.edPassword, QStringLiteral("Secret-1"));
   QTest::keyClicks(d.edConfirm, QStringLiteral("Secret-2"));
   const int shown = SuppressedMessages().size();
@@ -1219,6 +1220,22 @@ TEST_F(SystemSettingsWindow, TypedCompanyAndProvisioningTextsAreFiltered) {
   EXPECT_TRUE(f->bApply->isEnabled());
   EXPECT_EQ(f->DHCPOptions().OptionValue(TDHCPOptions::rowDomain), QStringLiteral("lan.example.net"));
   EXPECT_EQ(f->edDefaultDomain->maxLength(), 127);
+  // A short sub-directory shows the warning label; clicking it explains.
+  f->PageSettings->setCurrentWidget(f->tshServers);
+  f->edConfigSubdir->setFocus();
+  QTest::keyClick(f->edConfigSubdir, Qt::Key_Backspace);
+  QTest::keyClick(f->edConfigSubdir, Qt::Key_Backspace);
+  QTest::keyClick(f->edConfigSubdir, Qt::Key_Backspace);
+  ASSERT_EQ(f->edConfigSubdir->text(), QStringLiteral("AB-C_"));
+  ASSERT_TRUE(f->lblShortDir->isVisible());
+  const int shown = SuppressedMessages().size();
+  QTest::mouseClick(f->lblShortDir, Qt::LeftButton, {}, QPoint(12, f->lblShortDir->height() / 2));
+  ASSERT_TRUE(wait_for([&] { QCoreApplication::processEvents(); return SuppressedMessages().size() > shown; }, 3000));
+  EXPECT_EQ(SuppressedMessages().back(),
+            QStringLiteral("You have entered a short / simple directory name. This may reduce the security of the system as it "
+                           "makes it easier to \nguess the location of the device configuration files.\n\nIt is recommended "
+                           "to use alphanumeric names with more than six characters."));
+  EXPECT_EQ(SuppressedMessageCaptions().back(), QStringLiteral("Warning"));
 }
 
 // ---- DHCP ----------------------------------------------------------------------------------------
