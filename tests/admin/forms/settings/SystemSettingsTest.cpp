@@ -1489,6 +1489,47 @@ TEST_F(SystemSettingsWindow, TheLinkedBoxAndTheGatewayQuestion) {
   t_dhcp_cfg_Free(&c);
 }
 
+// Every window hears of the new DHCP configuration at once, before the system has it.
+class DHCPListener : public QWidget {
+public:
+  std::vector<bool> usedWhenTold;  // the system's DHCP state at each message
+
+protected:
+  bool event(QEvent* e) override {
+    if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+      if (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == 2353) {  // the DHCP configuration changed
+        t_dhcp_cfg c;
+        t_dhcp_cfg_Construct(&c);
+        IPS_get_dhcp_cfg(&c);
+        usedWhenTold.push_back(c.is_used);
+        t_dhcp_cfg_Free(&c);
+      }
+      return true;
+    }
+    return QWidget::event(e);
+  }
+};
+
+TEST_F(SystemSettingsWindow, WindowsAreToldOfTheDHCPConfigurationBeforeItIsWritten) {
+  DHCPListener listener;
+  auto f = open();
+  Remote r(f.get());
+  if (!f->gbDHCP->isEnabled()) GTEST_SKIP() << "the system has no switch application";
+  EXPECT_EQ(r.command("DHCPInternal"), 0);
+  EXPECT_EQ(r.command("DHCP"), 0);
+  QTest::mouseClick(f->btDHCPDefault, Qt::LeftButton);
+  QTest::mouseClick(f->bApply, Qt::LeftButton);
+  ASSERT_TRUE(f->LastSaveSucceeded()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(listener.usedWhenTold, std::vector<bool>{false}) << "told once, before the write";
+  t_dhcp_cfg c;
+  t_dhcp_cfg_Construct(&c);
+  IPS_get_dhcp_cfg(&c);
+  EXPECT_TRUE(c.is_used);
+  t_dhcp_cfg_Free(&c);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(listener.usedWhenTold.size(), 1u);
+}
+
 // ---- LDAP ----------------------------------------------------------------------------------------
 
 TEST(LDAPRules, NamesAndTexts) {
