@@ -35,6 +35,8 @@ TfrmUserNamePassword::TfrmUserNamePassword(QWidget* parent) : TVelmDialog(parent
   b->addWidget(btCancel);
   b->addWidget(btHelp);
   v->addLayout(b);
+  // A single border: the dialog keeps the size its contents give it.
+  v->setSizeConstraint(QLayout::SetFixedSize);
   connect(btOK, &QPushButton::clicked, this, [this] {
     if (Accept()) accept();
   });

@@ -464,6 +464,7 @@ TEST(Credentials, OKClosesOnlyOnMatchingPasswords) {
   d.SetUserName(QStringLiteral("proxy"));
   d.SetPassword(QString());
   d.show();
+  EXPECT_EQ(d.minimumSize(), d.maximumSize()) << "a single border: not resizable";
   QTest::keyClicks(d.edPassword, QStringLiteral("Secret-1"));
   QTest::keyClicks(d.edConfirm, QStringLiteral("Secret-2"));
   const int shown = SuppressedMessages().size();
@@ -1219,6 +1220,22 @@ TEST_F(SystemSettingsWindow, TypedCompanyAndProvisioningTextsAreFiltered) {
   EXPECT_TRUE(f->bApply->isEnabled());
   EXPECT_EQ(f->DHCPOptions().OptionValue(TDHCPOptions::rowDomain), QStringLiteral("lan.example.net"));
   EXPECT_EQ(f->edDefaultDomain->maxLength(), 127);
+  // A short sub-directory shows the warning label; clicking it explains.
+  f->PageSettings->setCurrentWidget(f->tshServers);
+  f->edConfigSubdir->setFocus();
+  QTest::keyClick(f->edConfigSubdir, Qt::Key_Backspace);
+  QTest::keyClick(f->edConfigSubdir, Qt::Key_Backspace);
+  QTest::keyClick(f->edConfigSubdir, Qt::Key_Backspace);
+  ASSERT_EQ(f->edConfigSubdir->text(), QStringLiteral("AB-C_"));
+  ASSERT_TRUE(f->lblShortDir->isVisible());
+  const int shown = SuppressedMessages().size();
+  QTest::mouseClick(f->lblShortDir, Qt::LeftButton, {}, QPoint(12, f->lblShortDir->height() / 2));
+  ASSERT_TRUE(wait_for([&] { QCoreApplication::processEvents(); return SuppressedMessages().size() > shown; }, 3000));
+  EXPECT_EQ(SuppressedMessages().back(),
+            QStringLiteral("You have entered a short / simple directory name. This may reduce the security of the system as it "
+                           "makes it easier to \nguess the location of the device configuration files.\n\nIt is recommended "
+                           "to use alphanumeric names with more than six characters."));
+  EXPECT_EQ(SuppressedMessageCaptions().back(), QStringLiteral("Warning"));
 }
 
 // ---- DHCP ----------------------------------------------------------------------------------------
@@ -1470,6 +1487,47 @@ TEST_F(SystemSettingsWindow, TheLinkedBoxAndTheGatewayQuestion) {
   EXPECT_TRUE(c.vlan1cfg.opt.dns_default);
   EXPECT_EQ(std::string(c.vlan1cfg.opt.dns ? c.vlan1cfg.opt.dns : ""), "10.1.2.53,10.1.2.54");
   t_dhcp_cfg_Free(&c);
+}
+
+// Every window hears of the new DHCP configuration at once, before the system has it.
+class DHCPListener : public QWidget {
+public:
+  std::vector<bool> usedWhenTold;  // the system's DHCP state at each message
+
+protected:
+  bool event(QEvent* e) override {
+    if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+      if (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == 2353) {  // the DHCP configuration changed
+        t_dhcp_cfg c;
+        t_dhcp_cfg_Construct(&c);
+        IPS_get_dhcp_cfg(&c);
+        usedWhenTold.push_back(c.is_used);
+        t_dhcp_cfg_Free(&c);
+      }
+      return true;
+    }
+    return QWidget::event(e);
+  }
+};
+
+TEST_F(SystemSettingsWindow, WindowsAreToldOfTheDHCPConfigurationBeforeItIsWritten) {
+  DHCPListener listener;
+  auto f = open();
+  Remote r(f.get());
+  if (!f->gbDHCP->isEnabled()) GTEST_SKIP() << "the system has no switch application";
+  EXPECT_EQ(r.command("DHCPInternal"), 0);
+  EXPECT_EQ(r.command("DHCP"), 0);
+  QTest::mouseClick(f->btDHCPDefault, Qt::LeftButton);
+  QTest::mouseClick(f->bApply, Qt::LeftButton);
+  ASSERT_TRUE(f->LastSaveSucceeded()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(listener.usedWhenTold, std::vector<bool>{false}) << "told once, before the write";
+  t_dhcp_cfg c;
+  t_dhcp_cfg_Construct(&c);
+  IPS_get_dhcp_cfg(&c);
+  EXPECT_TRUE(c.is_used);
+  t_dhcp_cfg_Free(&c);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(listener.usedWhenTold.size(), 1u);
 }
 
 // ---- LDAP ----------------------------------------------------------------------------------------
