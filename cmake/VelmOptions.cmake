@@ -49,31 +49,61 @@ if(VELM_PCH AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   set(CMAKE_CXX_COMPILE_OPTIONS_CREATE_PCH ${CMAKE_CXX_COMPILE_OPTIONS_CREATE_PCH} -Xclang -fno-pch-timestamp)
 endif()
 
-# velm_pch(<target> STD|QT): the target's own units start with the precompiled set.
+# velm_pch(<target> STD|QT|FORMS): the target's own units start with the precompiled set. Targets
+# of one kind compiled with the same extra options share one precompiled header, built once by a
+# donor that carries only those options and its headers' libraries (so no target's own macros
+# leak into another's units). FORMS is the Qt set and the server records (VelmFormsPch.h).
 function(velm_pch target kind)
   if(NOT VELM_PCH)
     return()
   endif()
-  if(kind STREQUAL "QT")
-    target_precompile_headers(${target} PRIVATE ${VELM_PCH_DIR}/VelmQtPch.h)
-  else()
-    target_precompile_headers(${target} PRIVATE ${VELM_PCH_DIR}/VelmStdPch.h)
+  get_target_property(_opts ${target} COMPILE_OPTIONS)
+  if(NOT _opts)
+    set(_opts "")
   endif()
+  # The fuzz targets' coverage feedback is added to these libraries later; their header shares it.
+  if(VELM_BUILD_FUZZ AND target IN_LIST VELM_FUZZ_INSTRUMENTED)
+    list(APPEND _opts -fsanitize=fuzzer-no-link)
+  endif()
+  string(MD5 _key "${kind};${_opts}")
+  string(SUBSTRING ${_key} 0 8 _key)
+  string(TOLOWER ${kind} _kind)
+  set(_donor velm_pch_lib_${_kind}_${_key})
+  if(NOT TARGET ${_donor})
+    add_library(${_donor} OBJECT ${VELM_PCH_DIR}/PchAnchor.cpp)
+    set_target_properties(${_donor} PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF)
+    if(_opts)
+      target_compile_options(${_donor} PRIVATE ${_opts})
+    endif()
+    if(kind STREQUAL "FORMS")
+      # The server records' headers (and their generation) come with the kit and the library.
+      target_link_libraries(${_donor} PRIVATE VelmAdminKit VelmUILibA Qt6::Widgets Qt6::Network)
+      target_precompile_headers(${_donor} PRIVATE ${VELM_PCH_DIR}/VelmFormsPch.h)
+    elseif(kind STREQUAL "QT")
+      target_link_libraries(${_donor} PRIVATE Qt6::Widgets)
+      target_precompile_headers(${_donor} PRIVATE ${VELM_PCH_DIR}/VelmQtPch.h)
+    else()
+      target_precompile_headers(${_donor} PRIVATE ${VELM_PCH_DIR}/VelmStdPch.h)
+    endif()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${_donor})
 endfunction()
 
-# velm_unity(<target> [BATCH n]): hand-written units compiled in batches of n (default 8), so
+# velm_unity(<target> [BATCH n]): hand-written units compiled in batches of n (default
+# VELM_UNITY_BATCH), so
 # shared headers are read once per batch. A unit that cannot share a batch sets
 # SKIP_UNITY_BUILD_INCLUSION on itself.
 function(velm_unity target)
   cmake_parse_arguments(U "" "BATCH" "" ${ARGN})
   if(NOT U_BATCH)
-    set(U_BATCH 8)
+    set(U_BATCH ${VELM_UNITY_BATCH})
   endif()
   if(VELM_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${U_BATCH})
   endif()
 endfunction()
 option(VELM_UNITY "Unity builds of hand-written libraries" ON)
+set(VELM_UNITY_BATCH 8 CACHE STRING "Units per batch of a unity build")
 
 # Extra options of the test binaries' own units (the dev preset compiles them unoptimized and
 # without the undefined-behaviour checks: the code under test keeps the build's optimization and
@@ -93,6 +123,7 @@ function(_velm_test_pch_donor kind)
   endif()
   # An executable, so its units are compiled as the test binaries' are.
   add_executable(velm_pch_${kind} ${VELM_PCH_DIR}/PchAnchor.cpp)
+  set_target_properties(velm_pch_${kind} PROPERTIES AUTOMOC OFF)
   target_compile_options(velm_pch_${kind} PRIVATE -fPIC ${VELM_TEST_COMPILE_OPTIONS})
   target_link_libraries(velm_pch_${kind} PRIVATE GTest::gtest GTest::gmock)
   if(kind STREQUAL "qttest")
@@ -173,6 +204,24 @@ set(VELM_TEST_CASE_TIMEOUT 300 CACHE STRING "Seconds one test case may run")
 function(velm_add_test name)
   cmake_parse_arguments(T "THREADED;QT;SERIAL" "LOCK;SHARDS" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  # A folder may turn moc on for all its binaries; a binary none of whose units declares a Qt meta
+  # object runs without it (no moc step, no empty moc unit to compile).
+  get_target_property(_automoc ${name} AUTOMOC)
+  if(_automoc)
+    set(_needs_moc OFF)
+    foreach(_src IN LISTS T_SOURCES)
+      get_filename_component(_abs ${_src} ABSOLUTE)
+      if(EXISTS ${_abs} AND NOT IS_DIRECTORY ${_abs})
+        file(STRINGS ${_abs} _meta REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE")
+        if(_meta)
+          set(_needs_moc ON)
+        endif()
+      endif()
+    endforeach()
+    if(NOT _needs_moc)
+      set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+    endif()
+  endif()
   target_compile_options(${name} PRIVATE ${VELM_TEST_COMPILE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
