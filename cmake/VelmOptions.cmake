@@ -57,6 +57,20 @@ function(velm_pch target kind)
   if(NOT VELM_PCH)
     return()
   endif()
+  if(kind STREQUAL "FORMS")
+    set(_header ${VELM_PCH_DIR}/VelmFormsPch.h)
+  elseif(kind STREQUAL "QT")
+    set(_header ${VELM_PCH_DIR}/VelmQtPch.h)
+  else()
+    set(_header ${VELM_PCH_DIR}/VelmStdPch.h)
+  endif()
+  # A program's units are compiled as position-independent executable code, the donors' as
+  # shared-library code: a program keeps a set of its own.
+  get_target_property(_type ${target} TYPE)
+  if(_type STREQUAL "EXECUTABLE")
+    target_precompile_headers(${target} PRIVATE ${_header})
+    return()
+  endif()
   get_target_property(_opts ${target} COMPILE_OPTIONS)
   if(NOT _opts)
     set(_opts "")
@@ -78,20 +92,16 @@ function(velm_pch target kind)
     if(kind STREQUAL "FORMS")
       # The server records' headers (and their generation) come with the kit and the library.
       target_link_libraries(${_donor} PRIVATE VelmAdminKit VelmUILibA Qt6::Widgets Qt6::Network)
-      target_precompile_headers(${_donor} PRIVATE ${VELM_PCH_DIR}/VelmFormsPch.h)
     elseif(kind STREQUAL "QT")
       target_link_libraries(${_donor} PRIVATE Qt6::Widgets)
-      target_precompile_headers(${_donor} PRIVATE ${VELM_PCH_DIR}/VelmQtPch.h)
-    else()
-      target_precompile_headers(${_donor} PRIVATE ${VELM_PCH_DIR}/VelmStdPch.h)
     endif()
+    target_precompile_headers(${_donor} PRIVATE ${_header})
   endif()
   target_precompile_headers(${target} REUSE_FROM ${_donor})
 endfunction()
 
 # velm_unity(<target> [BATCH n]): hand-written units compiled in batches of n (default
-# VELM_UNITY_BATCH), so
-# shared headers are read once per batch. A unit that cannot share a batch sets
+# VELM_UNITY_BATCH), so shared headers are read once per batch. A unit that cannot share a batch sets
 # SKIP_UNITY_BUILD_INCLUSION on itself.
 function(velm_unity target)
   cmake_parse_arguments(U "" "BATCH" "" ${ARGN})

@@ -1,2 +1,2 @@
-// The donor of a precompiled header shared by test binaries (built like one of them).
+// The donor of a shared precompiled header (compiled as the targets that reuse it).
 int main() { return 0; }
