@@ -15,6 +15,7 @@
 #include "core/StartupHooks.h"
 #include "core/WindowRegistry.h"
 #include "core/VelmExceptions.h"
+#include "core/VelmConnection.h"
 #include "core/VelmGroupsAll.h"
 #include "forms/monitors/MaintenanceTools.h"
 #include "qtvcl/MessageBus.h"
@@ -2119,6 +2120,9 @@ void TRemoteDownloadPage::TimerTick() {
   Position = (Position + 1) % 16;
   // A tick inside the box of a failed read waits for it to be answered.
   if (FReading || (State != dsPack && State != dsRpm)) return;
+  // Lost until the program has logged in again: a read on a link the library has restored but
+  // the program not yet logged in to would break that login.
+  if (ConnectionBroken()) return;
   UpdateProgress();
   CheckState();
   Repaint();
