@@ -56,6 +56,7 @@ class PipeVelmN_Proxy : public VelmN_Socket_Event_Pool_Base, public ESL_Thread {
   int on_channel_input(Pipe_Instance* p);
   int on_channel_output(Pipe_Instance* p);
   bool client_done(Pipe_Instance* p);
+  bool finished(Pipe_Instance* p);
   int flush_to_client(Pipe_Instance* p);
   void fill_write_buffer(Pipe_Instance* p);
   void remove_pipe(std::size_t i);
