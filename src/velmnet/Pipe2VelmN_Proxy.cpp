@@ -223,7 +223,10 @@ VelmN_socket* PipeVelmN_Proxy::open_channel() {
 
 void PipeVelmN_Proxy::accept_client() {
   int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-  if (fd < 0) return;
+  if (fd < 0) {
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) PLOG(1, "Listener failed\n");
+    return;
+  }
   ucred cred{};
   socklen_t len = sizeof cred;
   if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::getuid()) {
@@ -245,6 +248,12 @@ void PipeVelmN_Proxy::accept_client() {
   if (pipes_.back()->channel->has_input()) pipes_.back()->pending |= 1;
   std::lock_guard<std::mutex> g(count_lock_);
   count_ = pipes_.size();
+}
+
+int PipeVelmN_Proxy::index_of(const Pipe_Instance* p) const {
+  for (std::size_t i = 0; i < pipes_.size(); ++i)
+    if (pipes_[i].get() == p) return int(i);
+  return -1;
 }
 
 void PipeVelmN_Proxy::remove_pipe(std::size_t i) {
@@ -272,13 +281,13 @@ int PipeVelmN_Proxy::flush_to_client(Pipe_Instance* p) {
     if (w < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
       if (errno == EINTR) continue;
-      PLOG(1, "Pipe, write failed, error %d, to be closed\n", errno);
+      PLOG(1, "Pipe %d, WriteFile, Error %d, to be closed\n", index_of(p), errno);
       // What the client wrote before it went is still passed on.
       p->client_gone = true;
       p->write_buf_len = 0;
       return finished(p) ? -1 : 0;
     }
-    PLOG(2, "Pipe, wrote %d bytes out of %d\n", int(w), int(p->write_buf_len));
+    PLOG(2, "Pipe %d, wrote %d bytes out of %d\n", index_of(p), int(w), int(p->write_buf_len));
     p->write_buf_len -= static_cast<std::uint32_t>(w);
     std::memmove(p->write_buf, p->write_buf + w, p->write_buf_len);
     fill_write_buffer(p);
@@ -332,10 +341,11 @@ int PipeVelmN_Proxy::on_client_readable(Pipe_Instance* p) {
   }
   if (n < 0) {
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
+    PLOG(1, "Pipe %d, ReadFile, Error %d, to be closed\n", index_of(p), errno);
     p->client_eof = true;
     return client_done(p) ? -1 : 0;
   }
-  PLOG(2, "Pipe, read %d bytes, pass to velmn socket\n", int(n));
+  PLOG(2, "Pipe %d, read %d bytes, pass to velmn socket\n", index_of(p), int(n));
   p->read_len = static_cast<std::uint32_t>(n);
   p->read_pos = 0;
   return on_channel_output(p);
