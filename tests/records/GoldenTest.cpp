@@ -14,7 +14,11 @@
 #include "IPC_DBMgrVelmIETypes.h"
 #include "IPC_DeviceProfileLookup.h"
 #include "IPC_DeviceTypes.h"
+#include "IPC_FilePath.h"
+#include "IPC_File_Info.h"
 #include "IPC_File_List_io.h"
+#include "IPC_File_io.h"
+#include "IPC_File_io_Result.h"
 #include "IPC_FindMe.h"
 #include "IPC_IpDefaults.h"
 #include "IPC_Monitor_Types.h"
@@ -1144,6 +1148,138 @@ TEST_F(Golden, CasStatesAndVariables) {
   std::string where;
   EXPECT_EQ(xdr_error([&] { encode(&event, xdr_X_Cas_TSigEvent); }, &where), "invalid_union");
   EXPECT_NE(where.find("X_Cas_TSigEvent"), std::string::npos) << where;
+}
+
+// File paths, listings and file-operation replies: every record in its wire order, the one bound
+// (a listed file's name of at most 256 characters), the constructed values and the names.
+TEST_F(Golden, FilePathsListingsAndReplies) {
+  // IO_WAV 8, IO_NEW_WAV 12, IO_RPM 9, IO_LOG 10; AT_FILE_MANAGER 17.
+  IPC_File_io::t_link_info link{};
+  link.oldpath.type = static_cast<t_io_type>(8);
+  link.oldpath.name = const_cast<char*>("a.wav");
+  link.newpath.type = static_cast<t_io_type>(12);
+  link.newpath.name = const_cast<char*>("b");
+  EXPECT_EQ(encode(&link, IPC_File_io::xdr_t_link_info), cat({words({8}), text("a.wav"), words({12}), text("b")}));
+  IPC_File_io::t_merge merge{};
+  merge.type = static_cast<t_io_type>(10);
+  merge.src1 = const_cast<char*>("x");
+  merge.src2 = const_cast<char*>("yyyy");
+  EXPECT_EQ(encode(&merge, IPC_File_io::xdr_t_merge), cat({words({10}), text("x"), text("yyyy"), words({0})}));
+  IPC_File_io::t_path_async pa{};
+  pa.id = -2;
+  pa.app = static_cast<t_app_type>(17);
+  pa.path.type = static_cast<t_io_type>(9);
+  pa.path.name = const_cast<char*>("pkg");
+  EXPECT_EQ(encode(&pa, IPC_File_io::xdr_t_path_async), cat({words({M1 - 1, 17, 9}), text("pkg")}));
+  t_rpm_stage_type st{};
+  st.stage = static_cast<t_pack_stage>(2);
+  st.type = static_cast<t_rpm_type>(5);
+  EXPECT_EQ(encode(&st, xdr_t_rpm_stage_type), words({2, 5}));
+  t_rpm_stage_files sf{};
+  sf.stage = static_cast<t_pack_stage>(1);
+  sf.fs = const_cast<char*>("fs");
+  EXPECT_EQ(encode(&sf, xdr_t_rpm_stage_files), cat({words({1, 0}), text("fs"), words({0})}));
+
+  IPC_File_io_Result::t_io_rsp io{};
+  io.id = 4;
+  io.ok = true;
+  EXPECT_EQ(encode(&io, IPC_File_io_Result::xdr_t_io_rsp), words({4, 1}));
+  IPC_File_io_Result::t_open_rsp open{};
+  open.ok = true;
+  open.cid = 5;
+  open.node = 6;
+  open.file.id = 7;
+  open.file.hash = -8;
+  EXPECT_EQ(encode(&open, IPC_File_io_Result::xdr_t_open_rsp), words({1, 5, 6, 7, M1 - 7}));
+  IPC_File_io_Result::t_close_rsp close{};
+  std::memcpy(static_cast<void*>(&close), &open, sizeof close);  // the same fields
+  EXPECT_EQ(encode(&close, IPC_File_io_Result::xdr_t_close_rsp), words({1, 5, 6, 7, M1 - 7}));
+  IPC_File_io_Result::t_copy_rsp copy{};
+  copy.cid = 3;
+  EXPECT_EQ(encode(&copy, IPC_File_io_Result::xdr_t_copy_rsp), words({0, 3}));
+
+  IPC_File_Info::t_file_name_res res{};
+  res.result = IPC_File_Info::FILE_NOT_FOUND;
+  res.name = const_cast<char*>("n");
+  EXPECT_EQ(encode(&res, IPC_File_Info::xdr_t_file_name_res), cat({words({1}), text("n")}));
+  IPC_File_Info::t_file_id fid{};
+  fid.id = 0x100000002LL;
+  EXPECT_EQ(encode(&fid, IPC_File_Info::xdr_t_file_id), words({1, 2}));
+
+  // A listed file's name: 256 characters are coded, 257 are refused.
+  std::string name(256, 'f');
+  IPC_File_List_io::TFileDescr file{};
+  file.Name = name.data();
+  file.Size = 0x300000004LL;
+  IPC_File_List_io::TFileListRsp list{};
+  list.Result = IPC_File_List_io::FLR_OK;
+  list.Files.len = 1;
+  list.Files.val = &file;
+  EXPECT_EQ(encode(&list, IPC_File_List_io::xdr_TFileListRsp), cat({words({0, 1}), text(name), words({3, 4})}));
+  std::string too_long(257, 'f');
+  file.Name = too_long.data();
+  EXPECT_EQ(xdr_error([&] { encode(&list, IPC_File_List_io::xdr_TFileListRsp); }), "invalid_size");
+
+  // A directory's name has no bound; its nested list keeps its own result.
+  const std::string dir(300, 'd');
+  const Bytes dirs = cat({words({1, 2}), text(dir), words({1, 0}), text("e"), words({0, 1}), text("g"), words({0, 9})});
+  IPC_File_List_io::TDirFileListRsp got;
+  IPC_File_List_io::TDirFileListRsp_Construct(&got);
+  decode(dirs, &got, IPC_File_List_io::xdr_TDirFileListRsp);
+  ASSERT_EQ(V(got.DirFiles.len), 2u);
+  EXPECT_EQ(std::string(got.DirFiles.val[0].DirName), dir);
+  EXPECT_EQ(V(got.DirFiles.val[0].Files.Result), IPC_File_List_io::FLR_BAD_PATH);
+  EXPECT_EQ(V(got.DirFiles.val[0].Files.Files.len), 0u);
+  EXPECT_EQ(V(got.DirFiles.val[1].Files.Files.len), 1u);
+  EXPECT_STREQ(got.DirFiles.val[1].Files.Files.val[0].Name, "g");
+  EXPECT_EQ(V(got.DirFiles.val[1].Files.Files.val[0].Size), 9);
+  EXPECT_EQ(encode(&got, IPC_File_List_io::xdr_TDirFileListRsp), dirs);
+  // Freeing releases the names, the nested lists and the array (the leak check sees a miss).
+  IPC_File_List_io::TDirFileListRsp_Free(&got);
+  EXPECT_TRUE(V(got.ok));
+  EXPECT_EQ(V(got.DirFiles.val), nullptr);
+
+  // Constructed: texts null, arrays empty, the listing's result FLR_UNDEFINED; nothing else set.
+  IPC_File_io::t_link_info cl;
+  dirty(cl);
+  IPC_File_io::t_link_info_Construct(&cl);
+  EXPECT_EQ(V(cl.oldpath.name), nullptr);
+  EXPECT_EQ(V(cl.newpath.name), nullptr);
+  EXPECT_EQ(V(cl.oldpath.type), static_cast<t_io_type>(0x5C5C5C5C));
+  IPC_File_io::t_merge cm;
+  dirty(cm);
+  IPC_File_io::t_merge_Construct(&cm);
+  EXPECT_EQ(V(cm.src1), nullptr);
+  EXPECT_EQ(V(cm.src2), nullptr);
+  EXPECT_EQ(V(cm.dst), nullptr);
+  IPC_File_io::t_path_async cp;
+  dirty(cp);
+  IPC_File_io::t_path_async_Construct(&cp);
+  EXPECT_EQ(V(cp.path.name), nullptr);
+  EXPECT_EQ(V(cp.id), 0x5C5C5C5C);
+  IPC_File_List_io::t_string_array ca;
+  dirty(ca);
+  IPC_File_List_io::t_string_array_Construct(&ca);
+  EXPECT_EQ(V(ca.array.len), 0u);
+  EXPECT_EQ(V(ca.array.val), nullptr);
+  IPC_File_List_io::TDirFileListRsp cd;
+  dirty(cd);
+  IPC_File_List_io::TDirFileListRsp_Construct(&cd);
+  EXPECT_EQ(V(cd.DirFiles.len), 0u);
+  t_rpm_stage_files cf;
+  dirty(cf);
+  t_rpm_stage_files_Construct(&cf);
+  EXPECT_EQ(V(cf.app), nullptr);
+  EXPECT_EQ(V(cf.fs), nullptr);
+  EXPECT_EQ(V(cf.kernel), nullptr);
+  IPC_File_Info::t_file_name_res cr;
+  dirty(cr);
+  IPC_File_Info::t_file_name_res_Construct(&cr);
+  EXPECT_EQ(V(cr.name), nullptr);
+
+  const char* names[] = {"FLR_OK", "FLR_BAD_PATH", "FLR_NO_RIGHTS", "FLR_INTERNAL_ERROR", "FLR_UNDEFINED"};
+  for (int v = 0; v < 5; ++v)
+    EXPECT_STREQ(IPC_File_List_io::__E2S_EFLResultCode(static_cast<IPC_File_List_io::EFLResultCode>(v)), names[v]);
 }
 
 }  // namespace
