@@ -30,6 +30,8 @@
 #include "IPC_SIP2UI_DbgLog.h"
 #include "IPC_VelmUser_Types.h"
 #include "IPC_MP4.h"
+#include "IPC_VelmGate_Types.h"
+#include "IPC_VelmN_Types.h"
 #include "IPC_CdrSessionView.h"
 #include "IPC_Presence_Types.h"
 #include "KDB_Cas.h"
@@ -1280,6 +1282,139 @@ TEST_F(Golden, FilePathsListingsAndReplies) {
   const char* names[] = {"FLR_OK", "FLR_BAD_PATH", "FLR_NO_RIGHTS", "FLR_INTERNAL_ERROR", "FLR_UNDEFINED"};
   for (int v = 0; v < 5; ++v)
     EXPECT_STREQ(IPC_File_List_io::__E2S_EFLResultCode(static_cast<IPC_File_List_io::EFLResultCode>(v)), names[v]);
+}
+
+// Group and node status: the enumerations' names (0 is the local member id, never the invalid
+// one), the constructed values, a member's wire order with its name bound and address check,
+// the notification records with their fixed name, and the group status freed whole.
+TEST_F(Golden, GroupAndNodeStatusRecords) {
+  struct Name {
+    std::int32_t value;
+    const char* text;
+  };
+  const Name muids[] = {{0, "VELMN_LOCAL_MUID"}, {-1, "VELMN_MASTER_MUID"}, {-2, "VELMN_BROADCAST_MUID"},
+                        {-10, "VELMN_INQUIRE_MUID"}, {-3, "<Unknown:TVelmN_MUID_SpecValue>"},
+                        {1, "<Unknown:TVelmN_MUID_SpecValue>"}};
+  for (const Name& n : muids)
+    EXPECT_STREQ(__E2S_TVelmN_MUID_SpecValue(static_cast<TVelmN_MUID_SpecValue>(n.value)), n.text) << n.value;
+  const char* conn[] = {"VELMN_CONNECTION_OK", "VELMN_NO_CONNECTION", "VELMN_AUTH_FAILURE", "VELMN_AUTH_FAILURE_NAME",
+                        "VELMN_AUTH_FAILURE_GROUP", "VELMN_AUTH_FAILURE_PASSWORD", "<Unknown:TVelmN_ConnectionStatus>"};
+  for (int v = 0; v < 7; ++v) EXPECT_STREQ(__E2S_TVelmN_ConnectionStatus(static_cast<TVelmN_ConnectionStatus>(v)), conn[v]);
+  const char* sync[] = {"VELMGRP_SYNCH_OK", "VELMGRP_SYNCH_PROGRESS", "VELMGRP_SYNCH_WARNINGS", "VELMGRP_SYNCH_FATALS",
+                        "VELMGRP_SYNCH_INCOMPATIBLE", "VELMGRP_SYNCH_OUTOFTIMESYNC", "VELMGRP_NO_SYNCH",
+                        "<Unknown:TVelmGroupSynchStatus>"};
+  for (int v = 0; v < 8; ++v) EXPECT_STREQ(__E2S_TVelmGroupSynchStatus(static_cast<TVelmGroupSynchStatus>(v)), sync[v]);
+  const char* result[] = {"eVelmNSR_OK", "eVelmNSR_Failure", "<Unknown:eVelmN_SyncResult>"};
+  for (int v = 0; v < 3; ++v) EXPECT_STREQ(__E2S_eVelmN_SyncResult(static_cast<eVelmN_SyncResult>(v)), result[v]);
+  const char* role[] = {"VELM_GRP_NOT_MEMBER", "VELM_GRP_MASTER", "VELM_GRP_SLAVE", "<Unknown:TVelm_GroupRole>"};
+  for (int v = 0; v < 4; ++v) EXPECT_STREQ(__E2S_TVelm_GroupRole(static_cast<TVelm_GroupRole>(v)), role[v]);
+  const char* upgrade[] = {"UT_UPLOAD_AND_UPGRADE", "UT_UPLOAD_DEFERRED", "UT_UPGRADE_DEFERRED", "<Unknown:UpgradeType>"};
+  for (int v = 0; v < 4; ++v) EXPECT_STREQ(__E2S_UpgradeType(static_cast<UpgradeType>(v)), upgrade[v]);
+  EXPECT_STREQ(__E2S_UpgradeType(static_cast<UpgradeType>(-1)), "<Unknown:UpgradeType>");
+
+  // Constructed: no connection and no synchronisation (1 and 6), member 0; texts null, arrays
+  // empty, the address without a version; the rest as the memory held.
+  TVelmN_NTF_NodeStatus ns;
+  dirty(ns);
+  TVelmN_NTF_NodeStatus_Construct(&ns);
+  EXPECT_EQ(encode(&ns, xdr_TVelmN_NTF_NodeStatus), words({1, 6}));
+  VelmN_Node node;
+  dirty(node);
+  VelmN_Node_Construct(&node);
+  EXPECT_EQ(encode(&node, xdr_VelmN_Node), words({0}));
+  TVelmGroupMemberStatus cm;
+  dirty(cm);
+  TVelmGroupMemberStatus_Construct(&cm);
+  EXPECT_EQ(V(cm.name), nullptr);
+  EXPECT_EQ(V(cm.addr.version), 0);
+  EXPECT_EQ(V(cm.rpm.len), 0u);
+  EXPECT_EQ(V(cm.member_id), 0x5C5C5C5Cu);
+  EXPECT_EQ(V(cm.clock), 0x5C5C5C5Cu);
+  TVelmGroupStatus cg;
+  dirty(cg);
+  TVelmGroupStatus_Construct(&cg);
+  EXPECT_EQ(V(cg.member_status.len), 0u);
+  EXPECT_EQ(V(cg.my_id), 0x5C5C5C5C);
+  t_rpm_descr cd;
+  dirty(cd);
+  t_rpm_descr_Construct(&cd);
+  EXPECT_EQ(V(cd.ver), nullptr);
+  EXPECT_EQ(V(cd.filename), nullptr);
+
+  // One member: identity, name, address, time-out, states, model (VELM_LARK 3), packages, clock,
+  // daylight-saving flag and offset, in that order.
+  t_rpm_package pkg{};
+  pkg.type = static_cast<t_rpm_type>(1);
+  pkg.version = const_cast<char*>("1.2");
+  std::string name = "m2";
+  TVelmGroupMemberStatus m{};
+  m.member_id = 7;
+  m.name = name.data();
+  m.addr.version = 4;
+  m.addr.ip4 = 0x0A000001u;
+  m.disconnect_timeout = -1;
+  m.conn_status = VELMN_AUTH_FAILURE;
+  m.synch_status = VELMGRP_SYNCH_FATALS;
+  m.sys_type = static_cast<t_system_type>(3);
+  m.rpm.len = 1;
+  m.rpm.val = &pkg;
+  m.clock = 0x12345678u;
+  m.isdst = true;
+  m.gmtoff = -3600;
+  const Bytes member = cat({words({7}), text("m2"), words({4, 0x0A000001u, M1, 2, 3, 3, 1, 1}), text("1.2"),
+                            words({0x12345678u, 1, static_cast<std::uint32_t>(-3600)})});
+  EXPECT_EQ(encode(&m, xdr_TVelmGroupMemberStatus), member);
+  name.assign(32, 'n');
+  m.name = name.data();
+  EXPECT_EQ(xdr_error([&] { encode(&m, xdr_TVelmGroupMemberStatus); }), "");
+  name.assign(33, 'n');
+  m.name = name.data();
+  EXPECT_EQ(xdr_error([&] { encode(&m, xdr_TVelmGroupMemberStatus); }), "invalid_size");
+  name = "m2";
+  m.name = name.data();
+  m.addr.version = 5;
+  std::string where;
+  EXPECT_EQ(xdr_error([&] { encode(&m, xdr_TVelmGroupMemberStatus); }, &where), "invalid_union");
+  EXPECT_NE(where.find("t_ip_address"), std::string::npos) << where;
+  m.addr.version = 4;
+
+  TVelmGroupStatus g{};
+  g.my_role = VELM_GRP_MASTER;
+  g.my_id = 3;
+  g.member_status.len = 1;
+  g.member_status.val = &m;
+  g.group_update_count = 9;
+  const Bytes group = cat({words({1, 3, 1}), member, words({9})});
+  EXPECT_EQ(encode(&g, xdr_TVelmGroupStatus), group);
+  // Decoded and freed: every member's name and packages, then the member array.
+  const Bytes two = cat({words({2, M1, 2}), member, member, words({0})});
+  TVelmGroupStatus back;
+  TVelmGroupStatus_Construct(&back);
+  decode(two, &back, xdr_TVelmGroupStatus);
+  ASSERT_EQ(V(back.member_status.len), 2u);
+  EXPECT_STREQ(back.member_status.val[1].rpm.val[0].version, "1.2");
+  EXPECT_EQ(V(back.member_status.val[1].gmtoff), -3600);
+  TVelmGroupStatus_Free(&back);
+  EXPECT_EQ(V(back.member_status.val), nullptr);
+
+  t_rpm_descr d{};
+  d.type = static_cast<t_rpm_type>(2);
+  d.ver = const_cast<char*>("v");
+  EXPECT_EQ(encode(&d, xdr_t_rpm_descr), cat({words({2}), text("v"), words({0})}));
+
+  // The notification records: the member's name is a fixed text of 32 bytes (31 characters
+  // travel at most).
+  TVelmN_NTF_MemberStatus ms{};
+  ms.member.node.member_ = 5;
+  std::memcpy(ms.member._name, "n1", 3);
+  ms.status.conn = VELMN_CONNECTION_OK;
+  ms.status.sync = VELMGRP_SYNCH_PROGRESS;
+  ms.net.master_node.member_ = VELMN_MASTER_MUID;
+  ms.net.my_node.member_ = 5;
+  EXPECT_EQ(encode(&ms, xdr_TVelmN_NTF_MemberStatus),
+            cat({words({5, 2}), Bytes{'n', '1', 0, 0}, words({0, 0, 1, M1, 5})}));
+  std::memset(ms.member._name, 'x', sizeof ms.member._name);
+  EXPECT_EQ(encode(&ms.member, xdr_TVelmN_NTF_MemberDescr), cat({words({5}), text(std::string(31, 'x')), words({0})}));
 }
 
 }  // namespace
