@@ -30,6 +30,8 @@
 #include "IPC_SIP2UI_DbgLog.h"
 #include "IPC_VelmUser_Types.h"
 #include "IPC_MP4.h"
+#include "IPC_UTC.h"
+#include "IPC_UTC2UI.h"
 #include "IPC_VelmGate_Types.h"
 #include "IPC_VelmN_Types.h"
 #include "IPC_CdrSessionView.h"
@@ -1415,6 +1417,93 @@ TEST_F(Golden, GroupAndNodeStatusRecords) {
             cat({words({5, 2}), Bytes{'n', '1', 0, 0}, words({0, 0, 1, M1, 5})}));
   std::memset(ms.member._name, 'x', sizeof ms.member._name);
   EXPECT_EQ(encode(&ms.member, xdr_TVelmN_NTF_MemberDescr), cat({words({5}), text(std::string(31, 'x')), words({0})}));
+}
+
+// The UI-test records: small numbers travel as whole words (8- and 16-bit unsigned ones
+// zero-extended, the 16-bit instance sign-extended), each text has its own bound, the
+// constructor sets only the texts, and freeing a decoded command leaves its window id.
+TEST_F(Golden, UiTestRecords) {
+  std::string user = "user";
+  IPC_UTC::t_lreg reg{};
+  reg.reg_app = 35;
+  reg.reg_address = 0x7F000001u;
+  reg.reg_port = 40000;
+  reg.reg_pid = 1234;
+  reg.reg_instance = -1;
+  reg.reg_active = true;
+  reg.reg_mode = 2;
+  reg.reg_description = user.data();
+  EXPECT_EQ(encode(&reg, IPC_UTC::xdr_t_lreg),
+            cat({words({35, 0x7F000001u, 40000, 1234, M1, 1, 2}), text("user"), words({0})}));
+  struct Bound {
+    const char* name;
+    std::function<void(char*)> set;
+    std::function<Bytes()> code;
+    std::size_t max;
+  };
+  IPC_UTC::t_lrec rec{};
+  IPC_UTC::t_lrec1 rec1{};
+  IPC_UTC::t_UTC_stat stat{};
+  IPC_UTC2UI::cparm parm{};
+  const Bound bounds[] = {
+      {"reg_description", [&](char* t) { reg.reg_description = t; }, [&] { return encode(&reg, IPC_UTC::xdr_t_lreg); }, 128},
+      {"reg_user_name", [&](char* t) { reg.reg_user_name = t; }, [&] { return encode(&reg, IPC_UTC::xdr_t_lreg); }, 48},
+      {"rec_text", [&](char* t) { rec.rec_text = t; }, [&] { return encode(&rec, IPC_UTC::xdr_t_lrec); }, 4096},
+      {"rec1 rec_text", [&](char* t) { rec1.rec_text = t; }, [&] { return encode(&rec1, IPC_UTC::xdr_t_lrec1); }, 4096},
+      {"stat_text", [&](char* t) { stat.stat_text = t; }, [&] { return encode(&stat, IPC_UTC::xdr_t_UTC_stat); }, 16},
+      {"cparm name", [&](char* t) { parm.name = t; }, [&] { return encode(&parm, IPC_UTC2UI::xdr_cparm); }, 128},
+  };
+  for (const Bound& b : bounds) {
+    std::string at(b.max, 'a'), over(b.max + 1, 'a');
+    b.set(at.data());
+    EXPECT_EQ(xdr_error([&] { b.code(); }), "") << b.name;
+    b.set(over.data());
+    EXPECT_EQ(xdr_error([&] { b.code(); }), "invalid_size") << b.name;
+    b.set(nullptr);
+  }
+  // No bound on the command's two parameters.
+  std::string long_text(5000, 'p');
+  parm.wid = -1;
+  parm.p2 = long_text.data();
+  EXPECT_EQ(encode(&parm, IPC_UTC2UI::xdr_cparm), cat({words({M1, 0}), text(long_text), words({0})}));
+  parm.p2 = nullptr;
+
+  rec.rec_type = 0xFF;
+  rec.rec_subtype = 1;
+  rec.rec_code = 0xFFFF;
+  rec.rec_value = 7;
+  rec.rec_text = const_cast<char*>("t");
+  EXPECT_EQ(encode(&rec, IPC_UTC::xdr_t_lrec), cat({words({255, 1, 65535, 7}), text("t")}));
+  rec1.rec_type = 2;
+  rec1.rec_code = 3;
+  rec1.rec_subcode = 0x8000;
+  rec1.rec_value = M1;
+  EXPECT_EQ(encode(&rec1, IPC_UTC::xdr_t_lrec1), words({2, 3, 0x8000, M1, 0}));
+
+  IPC_UTC::t_lreg cr;
+  dirty(cr);
+  IPC_UTC::t_lreg_Construct(&cr);
+  EXPECT_EQ(V(cr.reg_description), nullptr);
+  EXPECT_EQ(V(cr.reg_user_name), nullptr);
+  EXPECT_EQ(V(cr.reg_pid), 0x5C5C5C5Cu);
+  IPC_UTC::t_lrec cl;
+  dirty(cl);
+  IPC_UTC::t_lrec_Construct(&cl);
+  EXPECT_EQ(V(cl.rec_text), nullptr);
+  IPC_UTC2UI::cparm back;
+  dirty(back);
+  IPC_UTC2UI::cparm_Construct(&back);
+  EXPECT_EQ(V(back.name), nullptr);
+  EXPECT_EQ(V(back.p2), nullptr);
+  EXPECT_EQ(V(back.p3), nullptr);
+  EXPECT_EQ(V(back.wid), 0x5C5C5C5C);
+  decode(cat({words({9}), text("Button1"), text("x"), text("yz")}), &back, IPC_UTC2UI::xdr_cparm);
+  EXPECT_STREQ(back.p3, "yz");
+  IPC_UTC2UI::cparm_Free(&back);
+  EXPECT_EQ(V(back.wid), 9);
+  EXPECT_EQ(V(back.name), nullptr);
+  EXPECT_EQ(V(back.p2), nullptr);
+  EXPECT_EQ(V(back.p3), nullptr);
 }
 
 }  // namespace
