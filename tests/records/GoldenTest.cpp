@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "IPC_DBMgr.h"
+#include "IPC_DBMgrResponse.h"
 #include "IPC_DBMgrGlobal.h"
 #include "IPC_DBMgrGlobalTypes.h"
 #include "IPC_DBMgrVelmIETypes.h"
@@ -21,6 +22,7 @@
 #include "IPC_File_io_Result.h"
 #include "IPC_FindMe.h"
 #include "IPC_IpDefaults.h"
+#include "IPC_LED.h"
 #include "IPC_Monitor_Types.h"
 #include "IPC_PwdChange.h"
 #include "IPC_SC_Cluster.h"
@@ -1504,6 +1506,78 @@ TEST_F(Golden, UiTestRecords) {
   EXPECT_EQ(V(back.name), nullptr);
   EXPECT_EQ(V(back.p2), nullptr);
   EXPECT_EQ(V(back.p3), nullptr);
+}
+
+// Data-manager answers: a request id and a response in wire order, the ends of the error names,
+// the request source's names both ways, frees that own nothing.
+TEST_F(Golden, DataManagerResponses) {
+  DBResponse r{};
+  r.RequestID.tid.idx = 0xFFFF;
+  r.RequestID.tid.hash = 2;
+  r.RequestID.src = DTS_UI;
+  r.Type = static_cast<UpdateType>(2);  // utDelete
+  r.Reason = static_cast<DBError>(-14);  // DeviceNotFound
+  EXPECT_EQ(encode(&r, xdr_DBResponse), words({0xFFFF, 2, 3, 2, static_cast<std::uint32_t>(-14)}));
+  DBN_BS_Request b{};
+  b.RequestID = r.RequestID;
+  EXPECT_EQ(encode(&b, xdr_DBN_BS_Request), words({0xFFFF, 2, 3}));
+  const DBResponse kept = r;
+  DBResponse_Free(&r);
+  EXPECT_EQ(std::memcmp(&kept, &r, sizeof r), 0);
+  auto* clone = static_cast<DBResponse*>(XRPC_Alloc(sizeof(DBResponse)));
+  std::memcpy(static_cast<void*>(clone), &kept, sizeof kept);
+  DBResponse_Free_Clone(clone);  // the block goes back (the leak check sees a miss)
+
+  const std::pair<std::int32_t, const char*> errors[] = {
+      {0, "OK_DB"}, {-1, "UnknownDBError"}, {-26, "TrOwerflow"}, {-45, "InvalidRequest"},
+      {-46, "MAX_DBERROR_ID"}, {-47, "<Unknown:DBError>"}, {1, "<Unknown:DBError>"}};
+  for (const auto& [v, name] : errors) EXPECT_STREQ(__E2S_DBError(static_cast<DBError>(v)), name) << v;
+  const char* srcs[] = {"DTS_Invalid", "DTS_Sip", "DTS_Client", "DTS_UI", "<Unknown:DBN_TID_Src>"};
+  for (int v = 0; v < 5; ++v) EXPECT_STREQ(__E2S_DBN_TID_Src(static_cast<DBN_TID_Src>(v)), srcs[v]);
+  DBN_TID_Src src = DTS_Sip;
+  EXPECT_TRUE(S2E_DBN_TID_Src("DTS_UI", &src));
+  EXPECT_EQ(src, DTS_UI);
+  src = DTS_Sip;
+  EXPECT_FALSE(S2E_DBN_TID_Src("dts_ui", &src));
+  EXPECT_EQ(src, DTS_Sip);
+}
+
+// The LED records: constructed patterns are all LED_PAT_TOTAL (20) with null texts, a pattern
+// beyond the enumeration codes unchanged, a setting codes its LED then its pattern text.
+TEST_F(Golden, LedRecords) {
+  TLED_LEDs_Status st;
+  dirty(st);
+  TLED_LEDs_Status_Construct(&st);
+  EXPECT_EQ(encode(&st, xdr_TLED_LEDs_Status), words({20, 20, 20, 0, 0, 0}));
+  TLED_LEDs_Pattern pat;
+  dirty(pat);
+  TLED_LEDs_Pattern_Construct(&pat);
+  pat.Load = static_cast<TLED_Pattern>(21);
+  pat.Status = static_cast<TLED_Pattern>(12);  // LED_PAT_RRRR
+  EXPECT_EQ(encode(&pat, xdr_TLED_LEDs_Pattern), words({20, 21, 12}));
+  TLED_LEDs_Description desc;
+  dirty(desc);
+  TLED_LEDs_Description_Construct(&desc);
+  EXPECT_EQ(V(desc.szPower), nullptr);
+  EXPECT_EQ(V(desc.szLoad), nullptr);
+  EXPECT_EQ(V(desc.szStatus), nullptr);
+  TLED_Setting set;
+  dirty(set);
+  TLED_Setting_Construct(&set);
+  EXPECT_EQ(V(set.Pattern), nullptr);
+  EXPECT_EQ(V(set.LED), static_cast<TLED_LEDType>(0x5C5C5C5C));
+  set.LED = static_cast<TLED_LEDType>(2);  // LED_STATUS
+  std::string text_of(300, 'G');
+  set.Pattern = text_of.data();
+  EXPECT_EQ(encode(&set, xdr_TLED_Setting), cat({words({2}), text(text_of)}));
+  // Decoded descriptions are released by the record's free (the leak check sees a miss).
+  decode(cat({words({1, 9, 19}), text("power on"), text(""), text("red")}), &st, xdr_TLED_LEDs_Status);
+  EXPECT_EQ(V(st.pattern.Status), static_cast<TLED_Pattern>(19));
+  EXPECT_STREQ(st.description.szPower, "power on");
+  EXPECT_STREQ(st.description.szLoad, "");
+  TLED_LEDs_Status_Free(&st);
+  EXPECT_EQ(V(st.description.szPower), nullptr);
+  EXPECT_EQ(V(st.description.szStatus), nullptr);
 }
 
 }  // namespace
