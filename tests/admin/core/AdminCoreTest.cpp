@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -275,6 +277,29 @@ TEST_F(Core, LoginDialogHistoryDropDownAndPopup) {
     EXPECT_EQ(dlg.Stage(), stageUserInput);
   }
   SaveLoginHistory(QStringLiteral("name"), before);
+}
+
+// The address drop-down, opened from the keyboard, lists 16 addresses before it scrolls.
+TEST_F(Core, LoginDialogAddressDropDownShowsSixteenRows) {
+  const QStringList before = LoadLoginHistory(QStringLiteral("url"));
+  QStringList urls;
+  for (int i = 1; i <= 30; ++i) urls << QStringLiteral("10.0.0.%1").arg(i);
+  SaveLoginHistory(QStringLiteral("url"), urls);
+  {
+    TLoginDlg dlg;
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    dlg.cbURL->setFocus();
+    QTest::keyClick(dlg.cbURL, Qt::Key_Down, Qt::AltModifier);
+    QAbstractItemView* view = dlg.cbURL->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }));
+    const int row = view->sizeHintForRow(0);
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(view->viewport()->height() / row, 16);
+    EXPECT_NE(view->verticalScrollBar()->maximum(), 0);
+    dlg.cbURL->hidePopup();
+  }
+  SaveLoginHistory(QStringLiteral("url"), before);
 }
 
 // The dialog keeps every name it was given, also beyond what its combo keeps (500): a name used
