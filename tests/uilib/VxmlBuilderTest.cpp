@@ -778,6 +778,80 @@ TEST(BrokenProjects, EachGivesItsNumberedErrorAndNoOutputFile) {
   }
 }
 
+// What the build prints on standard output while it runs: the progress lines and, for each row it
+// reports, the row's console form.
+std::string console_of(const std::string& text, const fs::path& out) {
+  std::fflush(stdout);
+  TempDir dir;
+  const fs::path file = dir.path / "stdout.txt";
+  const int saved = ::dup(STDOUT_FILENO);
+  FILE* f = std::fopen(file.c_str(), "w");
+  ::dup2(::fileno(f), STDOUT_FILENO);
+  compile_text(text, out);
+  std::fflush(stdout);
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  std::fclose(f);
+  return read_file(file);
+}
+
+TEST(BuildConsole, ProgressAndErrorLinesReachStandardOutput) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a good project", project("Comment='x'>", "<Dialog ID='7' Name='Main Menu' Comment='first one' InputSource='UserInput'>"
+                                                 "<Actions><Action Input='1' Type='Disconnect' Row='0'/></Actions></Dialog>"),
+       {"XML loaded!\n", "New file: ", "  - is created\n", "Dialog Main_Menu, id = 7, comment 'first one'\n"}},
+      {"no dialogs", "<Project><Dialogs/></Project>",
+       {"XML loaded!\n", "ERROR !! Number of dialogs exceed an allowable limit. <Error Code: 100>\n",
+        " No VXML file was generated. <Error Code: 100>\n"}},
+      {"reserved dialog name",
+       project(">", "<Dialog ID='1' Name='_transfer_' InputSource='NoInput'><Actions><Action Type='Disconnect'/></Actions></Dialog>"),
+       {"ERROR !! Reserved name is used for dialog: _transfer_. <Error Code: 100>\n"}},
+      {"bad dialog name",
+       project(">", "<Dialog ID='1' Name='a-b' InputSource='NoInput'><Actions><Action Type='Disconnect'/></Actions></Dialog>"),
+       {"ERROR !!  Wrong dialog name. Allowed - letters, digits, underscore, blank. <Error Code: 128>\n"}},
+      {"missing dialog",
+       project(">", "<Dialog ID='4' Name='A' InputSource='NoInput'><Actions><Action Type='Goto' Row='7'>"
+                    "<Goto Dialog='Nowhere'/></Action></Actions></Dialog>"),
+       {"ERROR !! Reference to an unreachable dialog. <Error Code: 129>\n",
+        "ERROR !! Reference to nonexisting dialog. <Error Code: 125>\n"}},
+      {"operator without extension", project("TransferToOperatorChar='0' OperatorExt='12a'>", kMain),
+       {"ERROR !!  There is no attendant extension configured. <Error Code: 100>\n"}},
+      {"input from a dialog without user input",
+       project(">", "<Dialog ID='1' Name='A' InputSource='NoInput'><Actions><Action Type='Disconnect'/></Actions></Dialog>"
+                    "<Dialog ID='2' Name='B' InputSource='InputFromDialog' VarName='A'><Actions>"
+                    "<Action Input='1' Type='Disconnect'/></Actions></Dialog>"),
+       {"ERROR !! Wrong type of input dialog. <Error Code: 127>\n",
+        "ERROR !! Validation of var input failed for dialog: B. <Error Code: 100>\n"}},
+      {"bad variable name", project("><Variables><V Name='my-var' Type='VAR_STRING'/></Variables>", kMain),
+       {" Wrong variable name [my-var]. Allowed - letters, digits, underscore. <Error Code: 136> "}},
+      {"quoted initial value", project("><Variables><V Name='q' Type='VAR_STRING' Value='\"a\"'/></Variables>", kMain),
+       {"WARNING !! No need to use \" or '. Each will be considered as valid symbol. <Error Code: 135>\n"}},
+      {"assignment to no variable",
+       project(">", "<Dialog ID='2' Name='A' InputSource='NoInput'><Actions><Action Type='Assign' Row='5'><Assign Dialog='B'>"
+                    "<Assigns><P Parameter='x' Value='1'/></Assigns></Assign></Action></Actions></Dialog>"
+                    "<Dialog ID='3' Name='B' InputSource='NoInput'><Actions><Action Type='Disconnect'/></Actions></Dialog>"),
+       {"ERROR !!  add_AssignAction: Missing Variable. <Error Code: 142>\n"}},
+      {"web request without parameters or variable",
+       project(">", "<Dialog ID='2' Name='A' InputSource='NoInput'><Actions><Action Type='WebServerRequest' Row='1'>"
+                    "<WebServerRequest URL='a.php' Dialog='A2'><Responses><R Var='v' Value='nope'/></Responses>"
+                    "</WebServerRequest></Action></Actions></Dialog>"
+                    "<Dialog ID='3' Name='A2' InputSource='NoInput'><Actions><Action Type='Disconnect'/></Actions></Dialog>"),
+       {"WARNING !!  Web Server Request: No input parameters. <Error Code: 139>\n",
+        "ERROR !!  Web Server Request: Wrong variable name. <Error Code: 139>\n",
+        "ERROR !!  Web Server Request: On Failure Dialog is not specified. Using default behaviour. <Error Code: 140>\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string printed = console_of(c.text, dir.path / "out.vxml");
+    for (const std::string& l : c.lines) EXPECT_NE(printed.find(l), std::string::npos) << "not printed: " << l << "\n" << printed;
+  }
+}
+
 // A variable prompt in a sound-file format plays the value of the name it gives as a file, whether
 // or not the project declares it; in a spoken format the name must be a variable or a dialog.
 TEST(Prompts, SoundFileFormatsNeedNoDeclaredVariable) {
