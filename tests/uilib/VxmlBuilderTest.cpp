@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <algorithm>
 #include <set>
 #include <sstream>
 #include <string>
@@ -850,6 +852,50 @@ TEST(BuildConsole, ProgressAndErrorLinesReachStandardOutput) {
     const std::string printed = console_of(c.text, dir.path / "out.vxml");
     for (const std::string& l : c.lines) EXPECT_NE(printed.find(l), std::string::npos) << "not printed: " << l << "\n" << printed;
   }
+}
+
+// A project that cannot be read says why on standard error, once, and the build then fails on its
+// dialog count.
+TEST(BuildConsole, AnUnreadableProjectIsNamedOnStandardError) {
+  TempDir dir;
+  const fs::path err = dir.path / "stderr.txt";
+  const auto stderr_of = [&](const std::function<Outcome()>& build, Outcome& o) {
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    FILE* f = std::fopen(err.c_str(), "w");
+    ::dup2(::fileno(f), STDERR_FILENO);
+    o = build();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    std::fclose(f);
+    return read_file(err);
+  };
+  Outcome o;
+  const std::string missing = (dir.path / "no such project.xml").string();
+  std::string printed = stderr_of(
+      [&] {
+        Outcome r;
+        TVXML_BUILD_ERR_ROW* rows = nullptr;
+        int n = 0;
+        r.result = CreateVXML(missing.c_str(), nullptr, (dir.path / "out.vxml").c_str(), &rows, &n);
+        for (int i = 0; i < n; ++i) r.rows.push_back(rows[i].ErrorStr);
+        if (n > 0) VXML_FreeErrors(rows);
+        return r;
+      },
+      o);
+  EXPECT_EQ(printed, "Couldn't open stream on URL, last error " + std::to_string(ENOENT) + "\n");
+  EXPECT_EQ(o.result, 0);
+  EXPECT_TRUE(o.has("Number of dialogs exceed an allowable limit. <Error Code: 100>"));
+
+  printed = stderr_of([&] { return compile_text("<Project><Dialogs>", dir.path / "out.vxml"); }, o);
+  EXPECT_EQ(printed.rfind("Couldn't load XML doc from stream, last error ", 0), 0u) << printed;
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1);
+  EXPECT_TRUE(o.has("Number of dialogs exceed an allowable limit. <Error Code: 100>"));
+
+  printed = stderr_of([&] { return compile_text(project(">", kMain), dir.path / "out.vxml"); }, o);
+  EXPECT_EQ(printed, "");
+  EXPECT_EQ(o.result, 1);
 }
 
 // A variable prompt in a sound-file format plays the value of the name it gives as a file, whether
