@@ -782,19 +782,32 @@ TEST(BrokenProjects, EachGivesItsNumberedErrorAndNoOutputFile) {
 
 // What the build prints on standard output while it runs: the progress lines and, for each row it
 // reports, the row's console form.
-std::string console_of(const std::string& text, const fs::path& out) {
+std::string stdout_of(const std::function<void()>& run) {
   std::fflush(stdout);
   TempDir dir;
   const fs::path file = dir.path / "stdout.txt";
   const int saved = ::dup(STDOUT_FILENO);
   FILE* f = std::fopen(file.c_str(), "w");
   ::dup2(::fileno(f), STDOUT_FILENO);
-  compile_text(text, out);
+  run();
   std::fflush(stdout);
   ::dup2(saved, STDOUT_FILENO);
   ::close(saved);
   std::fclose(f);
   return read_file(file);
+}
+
+std::string console_of(const std::string& text, const fs::path& out) {
+  return stdout_of([&] { compile_text(text, out); });
+}
+
+TEST(BuildConsole, TextUtilitiesWarnOfWhatTheyCannotRead) {
+  std::string value = "x";
+  EXPECT_EQ(stdout_of([&] { EXPECT_FALSE(get_value_of("<form id \"a\">", "id", value)); }),
+            "WARNING !! <get_value_of>  <form id \"a\"> sign = is missing ...\n");
+  EXPECT_EQ(value, "");
+  EXPECT_EQ(stdout_of([&] { EXPECT_EQ(get_last_token("", '.'), ""); }), "WARNING !! <get_last_token> ZERO length ...\n");
+  EXPECT_EQ(stdout_of([&] { EXPECT_EQ(get_last_token("a.b.php", '.'), "php"); }), "");
 }
 
 TEST(BuildConsole, ProgressAndErrorLinesReachStandardOutput) {
