@@ -52,6 +52,8 @@
 #include "uilib/UTC_Mode.h"
 #include "uilib/VelmUILibA.h"
 #include "IPC_UTC2UI.h"
+
+#include <cstring>
 #include "utc/UTCWrapper.h"
 #include "../../sim/SimTestSupport.h"
 #include "CoreLogin.h"
@@ -957,6 +959,35 @@ TEST(Wrappers, AFormWrapperRefusesWhatIsNoForm) {
   frameWrapper.SetParams(&r);
   EXPECT_EQ(frameWrapper.UTCCommand(), -1);
   EXPECT_TRUE(frame->isVisible());
+}
+
+// A text answer longer than the library's record holds is cut to its first 255 bytes and a zero;
+// a request without a wrapper is released with nothing written.
+TEST(Wrappers, ALongTextAnswerKeepsItsFirst255Bytes) {
+  struct TLongAnswer : TUTCFormWrapper {
+    using TUTCFormWrapper::TUTCFormWrapper;
+    QString UTCGet() override { return QString(300, QLatin1Char('x')); }
+  };
+  const TUTCWrapperFactory longAnswer = [](QWidget* c) -> TUTCFormWrapper* { return new TLongAnswer(c); };
+  RegisterFormWrapper(&TProbeDlgEx::staticMetaObject, longAnswer);
+  TProbeDlgEx window;
+  std::string name = "Anything";
+  IPC_UTC2UI::cparm params{};
+  params.wid = UTCHandles::HandleOf(&window);
+  params.name = name.data();
+  unsigned char data[269];
+  std::memset(data, 'y', sizeof data);
+  const std::int32_t get = 2;  // utc_get
+  std::memcpy(data, &get, sizeof get);
+  std::memset(data + 4, 0, 4);  // no event
+  ParseUTCMessage(data, &params);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(data + 13)), std::string(255, 'x'));
+  EXPECT_EQ(data[13 + 255], 0);
+  EXPECT_TRUE(UnregisterFormWrapper(&TProbeDlgEx::staticMetaObject, longAnswer));
+
+  std::memset(data + 13, 'y', 256);
+  ParseUTCMessage(data, &params);
+  EXPECT_EQ(data[13], 'y');
 }
 
 }  // namespace
