@@ -169,9 +169,14 @@ TEST_P(Samples, CompileToTheExpectedWellFormedDocument) {
   ASSERT_EQ(o.result, 1);
   ASSERT_TRUE(fs::exists(out));
   std::string doc = read_file(out);
-  EXPECT_EQ(doc, read_file(kData / "expected" / (name + ".vxml"))) << "document of " << name;
   std::string rows;
   for (const std::string& r : o.rows) rows += r + "\n";
+  // VXML_SAVE_ACTUAL=<folder> keeps what was built, to review against the expected files.
+  if (const char* keep = std::getenv("VXML_SAVE_ACTUAL")) {
+    fs::copy_file(out, fs::path(keep) / (name + ".vxml"), fs::copy_options::overwrite_existing);
+    std::ofstream(fs::path(keep) / (name + ".errors"), std::ios::binary) << rows;
+  }
+  EXPECT_EQ(doc, read_file(kData / "expected" / (name + ".vxml"))) << "document of " << name;
   EXPECT_EQ(rows, read_file(kData / "expected" / (name + ".errors")));
 
   // CR LF line ends, no bare line feed.
@@ -213,7 +218,7 @@ TEST_P(Samples, CompileToTheExpectedWellFormedDocument) {
 
 INSTANTIATE_TEST_SUITE_P(VxmlBuilder, Samples,
                          ::testing::Values("menu", "operator", "dialbyname", "fax", "webrequest", "schedule",
-                                           "languages"));
+                                           "languages", "actions"));
 
 TEST_F(ClockFixture, SampleFromFileAndFromBlockAgree) {
   TempDir dir;
@@ -1506,5 +1511,79 @@ TEST(Generators, ActionAndPromptErrorsNameTheirDialogAndRow) {
     const Outcome o = compile_text(c.text, dir.path / "p.vxml");
     EXPECT_EQ(o.result, c.result) << testing::PrintToString(o.rows);
     if (!c.row.empty()) EXPECT_TRUE(o.has(c.row)) << c.row << "\n" << testing::PrintToString(o.rows);
+  }
+}
+
+// The rows of the action generator, whole and in order, each on a small project: severity,
+// dialog, row and text as the editor lists them.
+TEST(Generators, ActionStatementRowsInOrder) {
+  const std::string menu_head = "<Dialog ID='5' Name='M' InputSource='UserInput' RepeatPromptMax='2'><Actions>";
+  const std::string handlers = "<Action Input='noinput' Type='Disconnect' Row='8'/><Action Input='nomatch' Type='Disconnect' Row='9'/>";
+  auto dbn = [](const std::string& attrs) {
+    return one_action("<Action Type='DialByName' Row='3'><DialByName Attempts='2' Scenario='1' LookupType='LastName' " +
+                      attrs + "/></Action>");
+  };
+  const std::string none = "0|0|-1|No VXML file was generated. <Error Code: 100>";
+  const struct {
+    const char* what;
+    std::string props;
+    std::string dialogs;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"goto without a target", ">", one_action("<Action Type='Goto' Row='4'><Goto Dialog=''/></Action>"),
+       {"0|2|4|while processing Goto. <Error Code: 111>", "0|2|4|NULL supplyed. <Error Code: 125>",
+        "0|2|4|while processing Goto. <Error Code: 111>", none}},
+      {"wait for input in a dialog without input", ">", one_action("<Action Type='WaitForInput' Row='4'/>"),
+       {"0|2|4|Not valid input_type. <Error Code: 111>", none}},
+      {"repeat in a dialog without input", ">", one_action("<Action Type='Repeat' Row='4'/>"),
+       {"0|2|4|Not valid input_type. <Error Code: 111>", none}},
+      {"repeat in a menu without prompts", ">",
+       menu_head + "<Action Input='1' Type='Repeat' Row='1'/>" + handlers + "</Actions></Dialog>",
+       {"1|5|1|A repeat prompt action has been selected but no prompt has been specified. <Error Code: 111>"}},
+      {"unknown action type", ">", one_action("<Action Type='Juggle' Row='4'/>"),
+       {"0|2|4|No valid actionType is specified. <Error Code: 111>", none}},
+      {"operator without an operator extension", ">", one_action("<Action Type='TransferToOperator' Row='4'/>"),
+       {"0|2|4|There is no attendant extension configured. <Error Code: 111> ", none}},
+      {"transfer that repeats on failure", "OperatorExt='1'>",
+       one_action("<Action Type='Transfer' Row='4'><Transfer Phone='200' OnFailAction='Repeat'/></Action>"),
+       {"0|2|4|wrong reaction on failed. <Error Code: 111>", none}},
+      {"transfer failing to the operator without an extension", ">",
+       one_action("<Action Type='Transfer' Row='4'><Transfer Phone='200' OnFailAction='TransferToOperator'/></Action>"),
+       {"0|2|4|Unable to use 'Transfer to Attendant' because there is no attendant extension configured. <Error Code: 111> ",
+        none}},
+      {"voice mail greeting from an unknown name", "OperatorExt='1'>",
+       one_action("<Action Type='TransferToVM' Row='4'><TransferToVM Phone='200' GreetingVar='nope' "
+                  "OnFailAction='Disconnect'/></Action>"),
+       {"0|2|4|Unused dialog for transfer (vm greeting). <Error Code: 111>", none}},
+      {"voice mail greeting from a dialog without input", "OperatorExt='1'>",
+       one_action("<Action Type='TransferToVM' Row='4'><TransferToVM Phone='200' GreetingVar='End' "
+                  "OnFailAction='Disconnect'/></Action>"),
+       {"0|2|-1|Only User Input dialogs allowed in Transfer (vm greeting). <Error Code: 111>", none}},
+      {"dial by name failing to an unknown dialog", ">",
+       dbn("OnNotFoundAction='Disconnect' OnFailAction='Goto' OnFailDialog='nowhere'"),
+       {"0|2|3|Reference to an unreachable dialog. <Error Code: 129>",
+        "0|2|3|Reference to nonexisting dialog.. <Error Code: 125>",
+        "0|2|3|wrong Goto reference on OnFailed in DialByName. <Error Code: 111>", none}},
+      {"dial by name that repeats on failure", ">", dbn("OnNotFoundAction='Disconnect' OnFailAction='Repeat'"),
+       {"0|2|3|wrong reaction on failed transfer in DialByName. <Error Code: 111>", none}},
+      {"dial by name not found to an unknown dialog", ">",
+       dbn("OnNotFoundAction='Goto' OnNotFoundDialog='nowhere' OnFailAction='Disconnect'"),
+       {"0|2|3|Reference to an unreachable dialog. <Error Code: 129>",
+        "0|2|3|Reference to nonexisting dialog.. <Error Code: 125>",
+        "0|2|3|wrong Goto reference on NotFound in DialByName. <Error Code: 111>", none}},
+      {"dial by name that repeats when not found", ">", dbn("OnNotFoundAction='Repeat' OnFailAction='Disconnect'"),
+       {"0|2|3|wrong reaction OnNotFound action. <Error Code: 111>", none}},
+      {"dial by name on a no-input event", ">",
+       menu_head + "<Action Input='1' Type='Disconnect' Row='1'/><Action Input='noinput' Type='DialByName' Row='2'>"
+                   "<DialByName Attempts='2' Scenario='1' LookupType='LastName' OnNotFoundAction='Disconnect' "
+                   "OnFailAction='Disconnect'/></Action><Action Input='nomatch' Type='Disconnect' Row='9'/></Actions></Dialog>",
+       {"1|5|2|DialByName is useless as action for faulty input. <Error Code: 111>"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const Outcome o = compile_text(project(c.props, c.dialogs), dir.path / "p.vxml");
+    EXPECT_EQ(o.rows, c.rows);
+    EXPECT_EQ(o.result, c.rows.back() == none ? 0 : 1);
   }
 }
