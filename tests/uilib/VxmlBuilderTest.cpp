@@ -1587,3 +1587,66 @@ TEST(Generators, ActionStatementRowsInOrder) {
     EXPECT_EQ(o.result, c.rows.back() == none ? 0 : 1);
   }
 }
+
+// The rows of the menu, action-block, variable-check and attached-data generators, whole and in
+// order.
+TEST(Generators, DialogAndAttachedDataRowsInOrder) {
+  const std::string none = "0|0|-1|No VXML file was generated. <Error Code: 100>";
+  auto menu = [](const std::string& actions) {
+    return "<Dialog ID='5' Name='M' InputSource='UserInput'><Actions>" + actions + "</Actions></Dialog>" + std::string(kEnd);
+  };
+  auto check = [](const std::string& source, const std::string& actions) {
+    return "<Dialog ID='6' Name='C' InputSource='InputFromDialog' VarName='" + source + "'><Actions>" + actions +
+           "</Actions></Dialog>" + std::string(kEnd);
+  };
+  auto transfer = [](const std::string& attrs, const std::string& fields) {
+    return one_action("<Action Type='Transfer' Row='4'><Transfer Phone='200' OnFailAction='Disconnect' " + attrs +
+                      "><AttachedFields>" + fields + "</AttachedFields></Transfer></Action>");
+  };
+  const std::string handlers = "<Action Input='noinput' Type='Disconnect' Row='8'/><Action Input='nomatch' Type='Disconnect' Row='9'/>";
+  const std::string go_end = "Type='Goto'><Goto Dialog='End'/></Action>";
+  const struct {
+    const char* what;
+    std::string props;
+    std::string dialogs;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"menu input with a letter", ">", menu("<Action Input='1a' Row='1' " + go_end + handlers),
+       {"0|5|1|Wrong user input specified. <Error Code: 118> ", none}},
+      {"menu input yes", ">", menu("<Action Input='Y' Row='1' " + go_end + handlers),
+       {"0|5|1|Wrong user input specified. <Error Code: 118> ", none}},
+      {"menu of handlers only", ">", menu(handlers),
+       {"0|5|-1|No options specified for dialog. <Error Code: 119> ", none}},
+      {"menu no-match count of x", ">", menu("<Action Input='1' Row='1' " + go_end + handlers +
+                                              "<Action Input='nomatchx' Type='Disconnect' Row='3'/>"),
+       {"0|5|3|NoMatch count - should be number > 0 <Error Code: 119>", none}},
+      {"check of a variable that does not exist", ">", check("nope", "<Action Input='1' Row='1' " + go_end),
+       {"0|6|-1|Unknown variable source for dialog specified. <Error Code: 117>", none}},
+      {"check handlers with counts", vars(var("n", "VAR_INTEGER", "1")),
+       check("n", "<Action Input='1' Row='1' " + go_end + "<Action Input='noinput3' Type='Disconnect' Row='2'/>"
+                  "<Action Input='nomatch2' Type='Disconnect' Row='3'/>"),
+       {"1|6|2|NoInput with count - is useless. Skipping. <Error Code: 117>",
+        "1|6|3|NoMatch with count - useless. Skipping ... <Error Code: 117>",
+        "1|6|-1|Setting default NoInput responce. <Error Code: 117>",
+        "1|6|-1|Setting default NoMatch responce. <Error Code: 117>"}},
+      {"check of a text variable takes any pattern", vars(var("s", "VAR_STRING")),
+       check("s", "<Action Input='a?c' Row='1' " + go_end + handlers), {}},
+      {"attached data from a dialog without input", "OperatorExt='1'>",
+       transfer("", "<F FieldName='k' FieldValue='End' IsVar='Yes'/>"),
+       {"0|2|4|Dialog = [End]. Only User Input dialogs allowed in Attached Data. <Error Code: 139>", none}},
+      {"attached data from an unknown name", "OperatorExt='1'>", transfer("", "<F FieldName='k' FieldValue='nope' IsVar='Yes'/>"),
+       {"0|2|4|Attached Data: Wrong name [nope] as value. <Error Code: 139>", none}},
+      {"queue priority in a text variable", "OperatorExt='1'" + vars(var("s", "VAR_STRING")),
+       transfer("ACDQue='Yes' QueVar='s'", ""),
+       {"0|2|4|create_attachdata: Priority = [s] must have an Integer type. <Error Code: 139>", none}},
+      {"queue priority in no variable", "OperatorExt='1'>", transfer("ACDQue='Yes' QueVar='q'", ""),
+       {"0|2|4|create_attachdata: Missing Variable [q]. <Error Code: 139>", none}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const Outcome o = compile_text(project(c.props, c.dialogs), dir.path / "p.vxml");
+    EXPECT_EQ(o.rows, c.rows);
+    EXPECT_EQ(o.result, !c.rows.empty() && c.rows.back() == none ? 0 : 1);
+  }
+}
