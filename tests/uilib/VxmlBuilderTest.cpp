@@ -218,7 +218,7 @@ TEST_P(Samples, CompileToTheExpectedWellFormedDocument) {
 
 INSTANTIATE_TEST_SUITE_P(VxmlBuilder, Samples,
                          ::testing::Values("menu", "operator", "dialbyname", "fax", "webrequest", "schedule",
-                                           "languages", "actions"));
+                                           "languages", "actions", "prompts"));
 
 TEST_F(ClockFixture, SampleFromFileAndFromBlockAgree) {
   TempDir dir;
