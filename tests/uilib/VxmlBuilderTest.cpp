@@ -1650,3 +1650,25 @@ TEST(Generators, DialogAndAttachedDataRowsInOrder) {
     EXPECT_EQ(o.result, !c.rows.empty() && c.rows.back() == none ? 0 : 1);
   }
 }
+
+// Nothing of one build reaches the next in the same process: the running numbers of the generated
+// forms start again at 1 and the variables of the earlier project are gone.
+TEST_F(ClockFixture, ASecondBuildStartsAfresh) {
+  TempDir dir;
+  const std::string actions = read_file(kData / "projects" / "actions.xml");
+  ASSERT_EQ(compile_text(actions, dir.path / "a.vxml").result, 1);
+  ASSERT_EQ(compile_text(actions, dir.path / "b.vxml").result, 1);
+  const std::string second = read_file(dir.path / "b.vxml");
+  EXPECT_EQ(read_file(dir.path / "a.vxml"), second);
+  EXPECT_NE(second.find("<form id=\"DLG_FailedTransferPrompts1\">"), std::string::npos);
+  EXPECT_EQ(second.find("FailedTransferPrompts3"), std::string::npos);
+
+  // "total" was a variable of the prompts sample only.
+  ASSERT_EQ(compile_text(read_file(kData / "projects" / "prompts.xml"), dir.path / "c.vxml").result, 1);
+  const Outcome o = compile_text(
+      project(">", one_action("<Action Type='Goto'><Goto Dialog='End'/></Action>",
+                              "<Prompts><P Type='Variable' Format='AS_INTEGER' Value='total'/></Prompts>")),
+      dir.path / "d.vxml");
+  EXPECT_EQ(o.result, 0);
+  EXPECT_TRUE(o.has("0|2|-1|Unused dialog in Prompt. <Error Code: 112>")) << testing::PrintToString(o.rows);
+}
