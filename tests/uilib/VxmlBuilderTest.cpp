@@ -1377,6 +1377,21 @@ TEST(Generators, EdgeCasesGiveTheirRowsAndLines) {
        1, {}, {"<form id=\"DLG_sales1desk\">", "<form id=\"DLG_sales_desk\">", "<goto next=\"#DLG_sales1desk\" />"}},
       {"no transfer", project(">", kEnd), 1, {}, {}, {},
        {"<form id=\"DLG__transfer_\"", "<form id=\"DLG__transferFailure_\"", "<form id=\"DLG__pretransfer_\""}},
+      // The form declares no _VAR_prompt_condition here: assigning it would be an error of the
+      // running document, so the handlers only replay or wait.
+      {"repeat and wait only in the handlers",
+       project(">", "<Dialog ID='1' Name='M' InputSource='UserInput'><Actions><Action Input='1' Type='Disconnect' Row='1'/>"
+                    "<Action Input='noinput' Type='Repeat' Row='2'/><Action Input='nomatch' Type='WaitForInput' Row='3'/>"
+                    "</Actions></Dialog>"),
+       1, {}, {"<assign name=\"_VAR_repeat_prompt\" expr=\"_VAR_repeat_prompt + 1\" />", "<reprompt />",
+               "<assign name=\"_VAR_wait_input\" expr=\"_VAR_wait_input + 1\" />"},
+       {}, {"_VAR_prompt_condition"}},
+      {"repeat as a menu option and in a handler",
+       project(">", "<Dialog ID='1' Name='M' InputSource='UserInput'><Actions><Action Input='1' Type='Repeat' Row='1'/>"
+                    "<Action Input='noinput' Type='Repeat' Row='2'/><Action Input='nomatch' Type='Disconnect' Row='3'/>"
+                    "</Actions></Dialog>"),
+       1, {}, {"<var name=\"_VAR_prompt_condition\" expr=\"1\"/>",
+               "<assign name=\"_VAR_prompt_condition\" expr=\"1\" />\r\n\t\t\t<reprompt />"}},
       {"call data key of blanks only", project(vars("<V Name='k' Type='VAR_STRING' CADKey='   '/>"), kEnd), 1, {}, {},
        {}, {"<object name=\"OBJ_k\""}},
       {"call data key with a blank", project(vars("<V Name='k' Type='VAR_STRING' CADKey='a b'/>"), kEnd), 1, {},
