@@ -169,9 +169,14 @@ TEST_P(Samples, CompileToTheExpectedWellFormedDocument) {
   ASSERT_EQ(o.result, 1);
   ASSERT_TRUE(fs::exists(out));
   std::string doc = read_file(out);
-  EXPECT_EQ(doc, read_file(kData / "expected" / (name + ".vxml"))) << "document of " << name;
   std::string rows;
   for (const std::string& r : o.rows) rows += r + "\n";
+  // VXML_SAVE_ACTUAL=<folder> keeps what was built, to review against the expected files.
+  if (const char* keep = std::getenv("VXML_SAVE_ACTUAL")) {
+    fs::copy_file(out, fs::path(keep) / (name + ".vxml"), fs::copy_options::overwrite_existing);
+    std::ofstream(fs::path(keep) / (name + ".errors"), std::ios::binary) << rows;
+  }
+  EXPECT_EQ(doc, read_file(kData / "expected" / (name + ".vxml"))) << "document of " << name;
   EXPECT_EQ(rows, read_file(kData / "expected" / (name + ".errors")));
 
   // CR LF line ends, no bare line feed.
@@ -213,7 +218,7 @@ TEST_P(Samples, CompileToTheExpectedWellFormedDocument) {
 
 INSTANTIATE_TEST_SUITE_P(VxmlBuilder, Samples,
                          ::testing::Values("menu", "operator", "dialbyname", "fax", "webrequest", "schedule",
-                                           "languages"));
+                                           "languages", "actions", "prompts"));
 
 TEST_F(ClockFixture, SampleFromFileAndFromBlockAgree) {
   TempDir dir;
@@ -1372,6 +1377,31 @@ TEST(Generators, EdgeCasesGiveTheirRowsAndLines) {
        1, {}, {"<form id=\"DLG_sales1desk\">", "<form id=\"DLG_sales_desk\">", "<goto next=\"#DLG_sales1desk\" />"}},
       {"no transfer", project(">", kEnd), 1, {}, {}, {},
        {"<form id=\"DLG__transfer_\"", "<form id=\"DLG__transferFailure_\"", "<form id=\"DLG__pretransfer_\""}},
+      // The form declares no _VAR_prompt_condition here: assigning it would be an error of the
+      // running document, so the handlers only replay or wait.
+      {"repeat and wait only in the handlers",
+       project(">", "<Dialog ID='1' Name='M' InputSource='UserInput'><Actions><Action Input='1' Type='Disconnect' Row='1'/>"
+                    "<Action Input='noinput' Type='Repeat' Row='2'/><Action Input='nomatch' Type='WaitForInput' Row='3'/>"
+                    "</Actions></Dialog>"),
+       1, {}, {"<assign name=\"_VAR_repeat_prompt\" expr=\"_VAR_repeat_prompt + 1\" />", "<reprompt />",
+               "<assign name=\"_VAR_wait_input\" expr=\"_VAR_wait_input + 1\" />"},
+       {}, {"_VAR_prompt_condition"}},
+      {"repeat as a menu option and in a handler",
+       project(">", "<Dialog ID='1' Name='M' InputSource='UserInput'><Actions><Action Input='1' Type='Repeat' Row='1'/>"
+                    "<Action Input='noinput' Type='Repeat' Row='2'/><Action Input='nomatch' Type='Disconnect' Row='3'/>"
+                    "</Actions></Dialog>"),
+       1, {}, {"<var name=\"_VAR_prompt_condition\" expr=\"1\"/>",
+               "<assign name=\"_VAR_prompt_condition\" expr=\"1\" />\r\n\t\t\t<reprompt />"}},
+      {"call data key of blanks only", project(vars("<V Name='k' Type='VAR_STRING' CADKey='   '/>"), kEnd), 1, {}, {},
+       {}, {"<object name=\"OBJ_k\""}},
+      {"call data key with a blank", project(vars("<V Name='k' Type='VAR_STRING' CADKey='a b'/>"), kEnd), 1, {},
+       {"<object name=\"OBJ_k\" classid=\"vedavo.attachData\">", "<param name=\"key\" expr=\"'a b'\" />",
+        "<if cond=\"JSGisAAAType(OBJ_k.value, 5) != 'NaN'\">"}},
+      {"call data key of 976 characters",
+       project(vars("<V Name='k' Type='VAR_STRING' CADKey='" + std::string(976, 'k') + "'/>"), kEnd), 0,
+       {"0|0|-1|Wrong value from [vxml_substitute]. <Error Code: 144>"}, {}},
+      {"call data key of 975 characters",
+       project(vars("<V Name='k' Type='VAR_STRING' CADKey='" + std::string(975, 'k') + "'/>"), kEnd), 1, {}, {}},
       {"dial by name with endless attempts",
        project(">", one_action("<Action Type='DialByName' Row='1'><DialByName Attempts='-1' Scenario='1' LookupType='LastName' "
                                "OnNotFoundAction='Disconnect' OnFailAction='Disconnect'/></Action>")),
@@ -1507,4 +1537,163 @@ TEST(Generators, ActionAndPromptErrorsNameTheirDialogAndRow) {
     EXPECT_EQ(o.result, c.result) << testing::PrintToString(o.rows);
     if (!c.row.empty()) EXPECT_TRUE(o.has(c.row)) << c.row << "\n" << testing::PrintToString(o.rows);
   }
+}
+
+// The rows of the action generator, whole and in order, each on a small project: severity,
+// dialog, row and text as the editor lists them.
+TEST(Generators, ActionStatementRowsInOrder) {
+  const std::string menu_head = "<Dialog ID='5' Name='M' InputSource='UserInput' RepeatPromptMax='2'><Actions>";
+  const std::string handlers = "<Action Input='noinput' Type='Disconnect' Row='8'/><Action Input='nomatch' Type='Disconnect' Row='9'/>";
+  auto dbn = [](const std::string& attrs) {
+    return one_action("<Action Type='DialByName' Row='3'><DialByName Attempts='2' Scenario='1' LookupType='LastName' " +
+                      attrs + "/></Action>");
+  };
+  const std::string none = "0|0|-1|No VXML file was generated. <Error Code: 100>";
+  const struct {
+    const char* what;
+    std::string props;
+    std::string dialogs;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"goto without a target", ">", one_action("<Action Type='Goto' Row='4'><Goto Dialog=''/></Action>"),
+       {"0|2|4|while processing Goto. <Error Code: 111>", "0|2|4|NULL supplyed. <Error Code: 125>",
+        "0|2|4|while processing Goto. <Error Code: 111>", none}},
+      {"wait for input in a dialog without input", ">", one_action("<Action Type='WaitForInput' Row='4'/>"),
+       {"0|2|4|Not valid input_type. <Error Code: 111>", none}},
+      {"repeat in a dialog without input", ">", one_action("<Action Type='Repeat' Row='4'/>"),
+       {"0|2|4|Not valid input_type. <Error Code: 111>", none}},
+      {"repeat in a menu without prompts", ">",
+       menu_head + "<Action Input='1' Type='Repeat' Row='1'/>" + handlers + "</Actions></Dialog>",
+       {"1|5|1|A repeat prompt action has been selected but no prompt has been specified. <Error Code: 111>"}},
+      {"unknown action type", ">", one_action("<Action Type='Juggle' Row='4'/>"),
+       {"0|2|4|No valid actionType is specified. <Error Code: 111>", none}},
+      {"operator without an operator extension", ">", one_action("<Action Type='TransferToOperator' Row='4'/>"),
+       {"0|2|4|There is no attendant extension configured. <Error Code: 111> ", none}},
+      {"transfer that repeats on failure", "OperatorExt='1'>",
+       one_action("<Action Type='Transfer' Row='4'><Transfer Phone='200' OnFailAction='Repeat'/></Action>"),
+       {"0|2|4|wrong reaction on failed. <Error Code: 111>", none}},
+      {"transfer failing to the operator without an extension", ">",
+       one_action("<Action Type='Transfer' Row='4'><Transfer Phone='200' OnFailAction='TransferToOperator'/></Action>"),
+       {"0|2|4|Unable to use 'Transfer to Attendant' because there is no attendant extension configured. <Error Code: 111> ",
+        none}},
+      {"voice mail greeting from an unknown name", "OperatorExt='1'>",
+       one_action("<Action Type='TransferToVM' Row='4'><TransferToVM Phone='200' GreetingVar='nope' "
+                  "OnFailAction='Disconnect'/></Action>"),
+       {"0|2|4|Unused dialog for transfer (vm greeting). <Error Code: 111>", none}},
+      {"voice mail greeting from a dialog without input", "OperatorExt='1'>",
+       one_action("<Action Type='TransferToVM' Row='4'><TransferToVM Phone='200' GreetingVar='End' "
+                  "OnFailAction='Disconnect'/></Action>"),
+       {"0|2|-1|Only User Input dialogs allowed in Transfer (vm greeting). <Error Code: 111>", none}},
+      {"dial by name failing to an unknown dialog", ">",
+       dbn("OnNotFoundAction='Disconnect' OnFailAction='Goto' OnFailDialog='nowhere'"),
+       {"0|2|3|Reference to an unreachable dialog. <Error Code: 129>",
+        "0|2|3|Reference to nonexisting dialog.. <Error Code: 125>",
+        "0|2|3|wrong Goto reference on OnFailed in DialByName. <Error Code: 111>", none}},
+      {"dial by name that repeats on failure", ">", dbn("OnNotFoundAction='Disconnect' OnFailAction='Repeat'"),
+       {"0|2|3|wrong reaction on failed transfer in DialByName. <Error Code: 111>", none}},
+      {"dial by name not found to an unknown dialog", ">",
+       dbn("OnNotFoundAction='Goto' OnNotFoundDialog='nowhere' OnFailAction='Disconnect'"),
+       {"0|2|3|Reference to an unreachable dialog. <Error Code: 129>",
+        "0|2|3|Reference to nonexisting dialog.. <Error Code: 125>",
+        "0|2|3|wrong Goto reference on NotFound in DialByName. <Error Code: 111>", none}},
+      {"dial by name that repeats when not found", ">", dbn("OnNotFoundAction='Repeat' OnFailAction='Disconnect'"),
+       {"0|2|3|wrong reaction OnNotFound action. <Error Code: 111>", none}},
+      {"dial by name on a no-input event", ">",
+       menu_head + "<Action Input='1' Type='Disconnect' Row='1'/><Action Input='noinput' Type='DialByName' Row='2'>"
+                   "<DialByName Attempts='2' Scenario='1' LookupType='LastName' OnNotFoundAction='Disconnect' "
+                   "OnFailAction='Disconnect'/></Action><Action Input='nomatch' Type='Disconnect' Row='9'/></Actions></Dialog>",
+       {"1|5|2|DialByName is useless as action for faulty input. <Error Code: 111>"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const Outcome o = compile_text(project(c.props, c.dialogs), dir.path / "p.vxml");
+    EXPECT_EQ(o.rows, c.rows);
+    EXPECT_EQ(o.result, c.rows.back() == none ? 0 : 1);
+  }
+}
+
+// The rows of the menu, action-block, variable-check and attached-data generators, whole and in
+// order.
+TEST(Generators, DialogAndAttachedDataRowsInOrder) {
+  const std::string none = "0|0|-1|No VXML file was generated. <Error Code: 100>";
+  auto menu = [](const std::string& actions) {
+    return "<Dialog ID='5' Name='M' InputSource='UserInput'><Actions>" + actions + "</Actions></Dialog>" + std::string(kEnd);
+  };
+  auto check = [](const std::string& source, const std::string& actions) {
+    return "<Dialog ID='6' Name='C' InputSource='InputFromDialog' VarName='" + source + "'><Actions>" + actions +
+           "</Actions></Dialog>" + std::string(kEnd);
+  };
+  auto transfer = [](const std::string& attrs, const std::string& fields) {
+    return one_action("<Action Type='Transfer' Row='4'><Transfer Phone='200' OnFailAction='Disconnect' " + attrs +
+                      "><AttachedFields>" + fields + "</AttachedFields></Transfer></Action>");
+  };
+  const std::string handlers = "<Action Input='noinput' Type='Disconnect' Row='8'/><Action Input='nomatch' Type='Disconnect' Row='9'/>";
+  const std::string go_end = "Type='Goto'><Goto Dialog='End'/></Action>";
+  const struct {
+    const char* what;
+    std::string props;
+    std::string dialogs;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"menu input with a letter", ">", menu("<Action Input='1a' Row='1' " + go_end + handlers),
+       {"0|5|1|Wrong user input specified. <Error Code: 118> ", none}},
+      {"menu input yes", ">", menu("<Action Input='Y' Row='1' " + go_end + handlers),
+       {"0|5|1|Wrong user input specified. <Error Code: 118> ", none}},
+      {"menu of handlers only", ">", menu(handlers),
+       {"0|5|-1|No options specified for dialog. <Error Code: 119> ", none}},
+      {"menu no-match count of x", ">", menu("<Action Input='1' Row='1' " + go_end + handlers +
+                                              "<Action Input='nomatchx' Type='Disconnect' Row='3'/>"),
+       {"0|5|3|NoMatch count - should be number > 0 <Error Code: 119>", none}},
+      {"check of a variable that does not exist", ">", check("nope", "<Action Input='1' Row='1' " + go_end),
+       {"0|6|-1|Unknown variable source for dialog specified. <Error Code: 117>", none}},
+      {"check handlers with counts", vars(var("n", "VAR_INTEGER", "1")),
+       check("n", "<Action Input='1' Row='1' " + go_end + "<Action Input='noinput3' Type='Disconnect' Row='2'/>"
+                  "<Action Input='nomatch2' Type='Disconnect' Row='3'/>"),
+       {"1|6|2|NoInput with count - is useless. Skipping. <Error Code: 117>",
+        "1|6|3|NoMatch with count - useless. Skipping ... <Error Code: 117>",
+        "1|6|-1|Setting default NoInput responce. <Error Code: 117>",
+        "1|6|-1|Setting default NoMatch responce. <Error Code: 117>"}},
+      {"check of a text variable takes any pattern", vars(var("s", "VAR_STRING")),
+       check("s", "<Action Input='a?c' Row='1' " + go_end + handlers), {}},
+      {"attached data from a dialog without input", "OperatorExt='1'>",
+       transfer("", "<F FieldName='k' FieldValue='End' IsVar='Yes'/>"),
+       {"0|2|4|Dialog = [End]. Only User Input dialogs allowed in Attached Data. <Error Code: 139>", none}},
+      {"attached data from an unknown name", "OperatorExt='1'>", transfer("", "<F FieldName='k' FieldValue='nope' IsVar='Yes'/>"),
+       {"0|2|4|Attached Data: Wrong name [nope] as value. <Error Code: 139>", none}},
+      {"queue priority in a text variable", "OperatorExt='1'" + vars(var("s", "VAR_STRING")),
+       transfer("ACDQue='Yes' QueVar='s'", ""),
+       {"0|2|4|create_attachdata: Priority = [s] must have an Integer type. <Error Code: 139>", none}},
+      {"queue priority in no variable", "OperatorExt='1'>", transfer("ACDQue='Yes' QueVar='q'", ""),
+       {"0|2|4|create_attachdata: Missing Variable [q]. <Error Code: 139>", none}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const Outcome o = compile_text(project(c.props, c.dialogs), dir.path / "p.vxml");
+    EXPECT_EQ(o.rows, c.rows);
+    EXPECT_EQ(o.result, !c.rows.empty() && c.rows.back() == none ? 0 : 1);
+  }
+}
+
+// Nothing of one build reaches the next in the same process: the running numbers of the generated
+// forms start again at 1 and the variables of the earlier project are gone.
+TEST_F(ClockFixture, ASecondBuildStartsAfresh) {
+  TempDir dir;
+  const std::string actions = read_file(kData / "projects" / "actions.xml");
+  ASSERT_EQ(compile_text(actions, dir.path / "a.vxml").result, 1);
+  ASSERT_EQ(compile_text(actions, dir.path / "b.vxml").result, 1);
+  const std::string second = read_file(dir.path / "b.vxml");
+  EXPECT_EQ(read_file(dir.path / "a.vxml"), second);
+  EXPECT_NE(second.find("<form id=\"DLG_FailedTransferPrompts1\">"), std::string::npos);
+  EXPECT_EQ(second.find("FailedTransferPrompts3"), std::string::npos);
+
+  // "total" was a variable of the prompts sample only.
+  ASSERT_EQ(compile_text(read_file(kData / "projects" / "prompts.xml"), dir.path / "c.vxml").result, 1);
+  const Outcome o = compile_text(
+      project(">", one_action("<Action Type='Goto'><Goto Dialog='End'/></Action>",
+                              "<Prompts><P Type='Variable' Format='AS_INTEGER' Value='total'/></Prompts>")),
+      dir.path / "d.vxml");
+  EXPECT_EQ(o.result, 0);
+  EXPECT_TRUE(o.has("0|2|-1|Unused dialog in Prompt. <Error Code: 112>")) << testing::PrintToString(o.rows);
 }

@@ -109,6 +109,9 @@ class Build {
   bool operator_attdata = false;
   bool dialog_has_cdr = false;
   bool prompt_condition = false;
+  // The dialog being generated declares _VAR_prompt_condition (prompt_condition is cleared once
+  // the menu prompts are written).
+  bool form_prompt_condition = false;
   bool need_aaa_types_script = false;
   bool need_to_spell_script = false;
   bool date_used = false;

@@ -144,6 +144,7 @@ int Build::run(vx_properties props, vx_dialog_list dialogs, bool, const std::str
     dialog_prompt_count = 0;
     current_dialog_name = d.name;
     prompt_condition = needs_prompt_condition(d.actions);
+    form_prompt_condition = prompt_condition;
     add_form(d.name);
     console(strf("Dialog %s, id = %u, comment '%s'\n", d.name.c_str(), unsigned(d.id), d.comment.c_str()));
     current_input_type = d.input_type;
