@@ -8,6 +8,7 @@
 #include "qtvcl/DialogRunner.h"
 #include "SyslogConfig.h"
 #include "RAIDManager.h"
+#include "core/ConnectionLost.h"
 #include "core/Globals.h"
 #include "core/InternMessages.h"
 #include "qtvcl/MessageBus.h"
@@ -34,7 +35,9 @@
 #include "sim/Sim_Log_Server.h"
 #include "sim/Sim_Queries.h"
 
+#include "IPC_SC.h"
 #include "IPC_SC_Security.h"
+#include "sim/Sim_Model.h"
 #include "sim/Sim_Control.h"
 
 #include "GlobalSettings.h"
@@ -638,6 +641,49 @@ TEST_F(SyslogConfigSim, RaidManagerAsksBeforeChangingDisks) {
   w.tgSlots->setCurrentItem(w.tgSlots->topLevelItem(0));
   QTest::keyClick(w.tgSlots, Qt::Key_Delete);
   EXPECT_EQ(system->sim->control().count("raid_remove"), removes + 1);
+}
+
+// A state read that fails on a status tick shows the empty state: the state "UNDEFINED" with no
+// operation running (not a mirror at 0 %), the spare "ABSENT", the slot rows as they were.
+TEST_F(SyslogConfigSim, RaidManagerShowsTheEmptyStateWhenTheReadFails) {
+  IPC_SC::t_raid_slot_params disks[2] = {};
+  disks[0].slot_number = 1;
+  disks[0].status = IPC_SC::DS_ACTIVE;
+  disks[1].slot_number = 2;
+  disks[1].status = IPC_SC::DS_SPARE;
+  IPC_SC::t_raid_state st{};
+  st.state = IPC_SC::RS_OPERATIONAL;
+  st.syncing.master_slot = 1;
+  st.syncing.slave_slot = 2;
+  st.syncing.sync_operation = IPC_SC::SO_MIRRORING;
+  st.syncing.sync_progress = 40;
+  st.params.len = 2;
+  st.params.val = disks;
+  system->sim->control().set_record("raid_state", IPC_SC::xdr_t_raid_state, st);
+  TfrmRAIDManager w;
+  w.show();
+  ASSERT_EQ(w.lbStatus->text(), QStringLiteral("OPERATIONAL (Mirroring)"));
+  ASSERT_FALSE(w.pnOperation->isHidden());
+  ASSERT_EQ(w.lbSpare->text(), QStringLiteral("PRESENT"));
+  // The refused read takes the connection down (a communication error, shown by nobody).
+  SetIgnoreLostConnection(true);
+  struct Restore {
+    ~Restore() { SetIgnoreLostConnection(false); }
+  } restore;
+  qtvcl::DialogRunner::ClearScript();
+  system->sim->model().add_fault({IPC_SC::RAID_Management::call_GetState, SF_ERROR_REPLY, 3});
+  // The status timer reads the state again within a second.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.lbStatus->text() != QStringLiteral("OPERATIONAL (Mirroring)"); }, 10000));
+  QTest::qWait(1500);  // later ticks of the broken connection keep the display
+  w.tmUpdateStatus->stop();
+  system->sim->model().clear_faults();
+  EXPECT_TRUE(qtvcl::DialogRunner::Asked().isEmpty()) << qtvcl::DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(w.lbStatus->text(), QStringLiteral("UNDEFINED"));
+  EXPECT_TRUE(w.pnOperation->isHidden());
+  EXPECT_EQ(w.lbSpare->text(), QStringLiteral("ABSENT"));
+  ASSERT_EQ(w.tgSlots->topLevelItemCount(), 2);
+  EXPECT_EQ(w.tgSlots->topLevelItem(1)->text(1), QStringLiteral("SPARE"));
+  EXPECT_EQ(w.tgSlots->topLevelItem(0)->text(2), QStringLiteral("Master"));
 }
 
 // ---- archive --------------------------------------------------------------------------------
