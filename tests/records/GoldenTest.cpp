@@ -18,6 +18,7 @@
 #include "IPC_FilePath.h"
 #include "IPC_File_Info.h"
 #include "IPC_File_List_io.h"
+#include "IPC_File_Transfer_io.h"
 #include "IPC_File_io.h"
 #include "IPC_File_io_Result.h"
 #include "IPC_FindMe.h"
@@ -1578,6 +1579,164 @@ TEST_F(Golden, LedRecords) {
   TLED_LEDs_Status_Free(&st);
   EXPECT_EQ(V(st.description.szPower), nullptr);
   EXPECT_EQ(V(st.description.szStatus), nullptr);
+}
+
+// File transfer and package records: wire order, byte blocks with their count and fill, the two
+// package lists coded alike, the constructor's nulls, a copy freed of its two names only.
+TEST_F(Golden, FileTransferAndPackageRecords) {
+  namespace FT = IPC_File_Transfer_io;
+  // IO_AA_USER 5, IO_RPM 9; AT_STREAMER 18.
+  FT::t_open open{};
+  open.read = true;
+  open.binary = false;
+  open.path.type = static_cast<t_io_type>(5);
+  open.path.name = const_cast<char*>("menu.wav");
+  const Bytes open_bytes = cat({words({1, 0, 5}), text("menu.wav")});
+  EXPECT_EQ(encode(&open, FT::xdr_t_open), open_bytes);
+  FT::t_open_async oa{};
+  oa.open = open;
+  oa.app = static_cast<t_app_type>(18);
+  oa.node = -1;
+  oa.udp = true;
+  oa.cid = 77;
+  EXPECT_EQ(encode(&oa, FT::xdr_t_open_async), cat({open_bytes, words({18, M1, 1, 77})}));
+  FT::t_close_async ca{};
+  ca.file.id = 3;
+  ca.file.hash = 4;
+  ca.app = static_cast<t_app_type>(17);
+  ca.cid = 5;
+  EXPECT_EQ(encode(&ca, FT::xdr_t_close_async), words({3, 4, 17, 0, 0, 5}));
+  FT::t_file_id_descr fid{};
+  fid.app = static_cast<t_app_type>(17);
+  fid.id = -2;
+  EXPECT_EQ(encode(&fid, FT::xdr_t_file_id_descr), words({17, M1, M1 - 1}));
+  FT::t_file_size fs{};
+  fs.file.id = 1;
+  fs.file.hash = 2;
+  fs.size = 65536;
+  EXPECT_EQ(encode(&fs, FT::xdr_t_file_size), words({1, 2, 65536}));
+  FT::t_open_result orr{};
+  orr.ok = true;
+  orr.file.id = 9;
+  orr.file.hash = M1;
+  EXPECT_EQ(encode(&orr, FT::xdr_t_open_result), words({1, 9, M1}));
+  FT::t_length len{};
+  len.length = 12;
+  EXPECT_EQ(encode(&len, FT::xdr_t_length), words({0, 12}));
+
+  // Byte blocks: the count, the bytes, zero fill; an empty block is its count word alone.
+  unsigned char five[5] = {1, 2, 3, 4, 5};
+  FT::t_send_block sb{};
+  sb.file.id = 6;
+  sb.file.hash = 7;
+  EXPECT_EQ(encode(&sb, FT::xdr_t_send_block), words({6, 7, 0}));
+  sb.data.len = 5;
+  sb.data.val = five;
+  EXPECT_EQ(encode(&sb, FT::xdr_t_send_block), cat({words({6, 7, 5}), Bytes{1, 2, 3, 4, 5, 0, 0, 0}}));
+  FT::t_recv_block rb{};
+  rb.ok = true;
+  rb.data.len = 4;
+  rb.data.val = five;
+  EXPECT_EQ(encode(&rb, FT::xdr_t_recv_block), cat({words({1, 4}), Bytes{1, 2, 3, 4}}));
+  FT::t_write w{};
+  w.path.type = static_cast<t_io_type>(5);
+  w.data.len = 1;
+  w.data.val = five;
+  EXPECT_EQ(encode(&w, FT::xdr_t_write), cat({words({5, 0, 1}), Bytes{1, 0, 0, 0}}));
+  FT::t_write_rpm wr{};
+  EXPECT_EQ(encode(&wr, FT::xdr_t_write_rpm), words({0}));
+  FT::t_read_data rd{};
+  EXPECT_EQ(encode(&rd, FT::xdr_t_read_data), words({0, 0}));
+
+  FT::t_rollback_info rbi{};
+  rbi.ver = const_cast<char*>("7.1");
+  rbi.rollback_possible = true;
+  EXPECT_EQ(encode(&rbi, FT::xdr_t_rollback_info), cat({text("7.1"), words({1})}));
+  FT::t_rpm_ver ver{};
+  ver.ok = true;
+  ver.data.version = const_cast<char*>("12.0.3");
+  EXPECT_EQ(encode(&ver, FT::xdr_t_rpm_ver), cat({words({1}), text("12.0.3")}));
+  t_rpm_package pk[2] = {};
+  pk[0].type = static_cast<t_rpm_type>(1);
+  pk[0].version = const_cast<char*>("a");
+  pk[1].type = static_cast<t_rpm_type>(4);
+  const Bytes packages = cat({words({1, 2, 1}), text("a"), words({4, 0})});
+  FT::t_rpm_ver_array va{};
+  va.ok = true;
+  va.array.len = 2;
+  va.array.val = pk;
+  EXPECT_EQ(encode(&va, FT::xdr_t_rpm_ver_array), packages);
+  FT::t_rpm_dep_array da{};
+  da.ok = true;
+  da.array.len = 2;
+  da.array.val = pk;
+  EXPECT_EQ(encode(&da, FT::xdr_t_rpm_dep_array), packages);
+  FT::t_rpm_item item{};
+  item.type = static_cast<t_rpm_type>(2);
+  item.path.type = static_cast<t_io_type>(9);
+  item.path.name = const_cast<char*>("x.rpm");
+  FT::t_rpm_array ra{};
+  ra.items.len = 1;
+  ra.items.val = &item;
+  EXPECT_EQ(encode(&ra, FT::xdr_t_rpm_array), cat({words({1, 2, 9}), text("x.rpm")}));
+
+  FT::t_copy copy{};
+  copy.cid = 4;
+  copy.binary = true;
+  copy.to.type = static_cast<t_io_type>(8);
+  copy.to.name = const_cast<char*>("to");
+  copy.from.muid = -1;
+  copy.from.path.type = static_cast<t_io_type>(12);
+  copy.from.path.name = const_cast<char*>("from");
+  const Bytes copy_bytes = cat({words({4, 1, 8}), text("to"), words({M1, 12}), text("from")});
+  EXPECT_EQ(encode(&copy, FT::xdr_t_copy), copy_bytes);
+  FT::t_open_grp og{};
+  og.read = true;
+  og.muid = -2;
+  og.path.type = static_cast<t_io_type>(8);
+  EXPECT_EQ(encode(&og, FT::xdr_t_open_grp), words({1, 0, M1 - 1, 8, 0}));
+
+  // Construct: names, versions, blocks and arrays empty; flags, ids and kinds untouched.
+  FT::t_copy cc;
+  dirty(cc);
+  FT::t_copy_Construct(&cc);
+  EXPECT_EQ(V(cc.to.name), nullptr);
+  EXPECT_EQ(V(cc.from.path.name), nullptr);
+  EXPECT_EQ(V(cc.cid), 0x5C5C5C5C);
+  EXPECT_EQ(V(cc.from.muid), 0x5C5C5C5C);
+  FT::t_open_async coa;
+  dirty(coa);
+  FT::t_open_async_Construct(&coa);
+  EXPECT_EQ(V(coa.open.path.name), nullptr);
+  EXPECT_EQ(V(coa.cid), 0x5C5C5C5C);
+  FT::t_rpm_ver cv;
+  dirty(cv);
+  FT::t_rpm_ver_Construct(&cv);
+  EXPECT_EQ(V(cv.data.version), nullptr);
+  FT::t_send_block cs;
+  dirty(cs);
+  FT::t_send_block_Construct(&cs);
+  EXPECT_EQ(V(cs.data.len), 0u);
+  EXPECT_EQ(V(cs.data.val), nullptr);
+  EXPECT_EQ(V(cs.file.hash), 0x5C5C5C5C);
+  FT::t_rpm_array cr;
+  dirty(cr);
+  FT::t_rpm_array_Construct(&cr);
+  EXPECT_EQ(V(cr.items.len), 0u);
+  FT::t_rollback_info cb;
+  dirty(cb);
+  FT::t_rollback_info_Construct(&cb);
+  EXPECT_EQ(V(cb.ver), nullptr);
+
+  // A decoded copy freed: its two names go, the numbers stay.
+  decode(copy_bytes, &cc, FT::xdr_t_copy);
+  EXPECT_STREQ(cc.from.path.name, "from");
+  FT::t_copy_Free(&cc);
+  EXPECT_EQ(V(cc.to.name), nullptr);
+  EXPECT_EQ(V(cc.from.path.name), nullptr);
+  EXPECT_EQ(V(cc.cid), 4);
+  EXPECT_EQ(V(cc.from.muid), -1);
+  EXPECT_TRUE(V(cc.binary));
 }
 
 }  // namespace
