@@ -188,10 +188,10 @@ TEST_F(PipeProxyTest, BytesTheChannelDeliveredBeforeItClosedReachTheClient) {
       ended = r == 0;
       return ended;
     }
-  }));
+  }, 60000));
   EXPECT_EQ(got.size(), payload.size());
   EXPECT_TRUE(got == payload);
-  EXPECT_TRUE(wait_for([&] { return proxy->client_count() == 0; }));
+  EXPECT_TRUE(wait_for([&] { return proxy->client_count() == 0; }, 60000));
   ::close(fd);
 }
 

@@ -301,7 +301,7 @@ TEST_F(FlowControlTest, BytesTakenStayTheReadersWhenThePeerClosesDuringTheWindow
       return out;
     });
     // The reader took the bytes and waits for the tunnel to take its report.
-    const bool waits = wait_for([&] { return ch.tunnel->lock().contended(); });
+    const bool waits = wait_for([&] { return ch.tunnel->lock().contended(); }, 60000);
     if (waits) {
       ASSERT_GE(ch.peer_data(second), 0);  // delivered just before the close: left to read
       t_msg_channel_close close{ch.id};
