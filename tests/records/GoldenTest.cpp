@@ -33,6 +33,8 @@
 #include "IPC_SIP2UI_DbgLog.h"
 #include "IPC_VelmUser_Types.h"
 #include "IPC_MP4.h"
+#include "IPC_UI_Update.h"
+#include "IPC_UpdateWren.h"
 #include "IPC_UTC.h"
 #include "IPC_UTC2UI.h"
 #include "IPC_VelmGate_Types.h"
@@ -1737,6 +1739,89 @@ TEST_F(Golden, FileTransferAndPackageRecords) {
   EXPECT_EQ(V(cc.cid), 4);
   EXPECT_EQ(V(cc.from.muid), -1);
   EXPECT_TRUE(V(cc.binary));
+}
+
+// Program-update and appliance-update records: the system information decoded from an empty
+// text, the interface list nested two deep and freed whole, the appliance's open request, its
+// version zero-filled by the constructor, the install modes' names.
+TEST_F(Golden, ProgramAndApplianceUpdateRecords) {
+  IPC_UI_Update::t_velm_info info;
+  IPC_UI_Update::t_velm_info_Construct(&info);
+  EXPECT_EQ(V(info.info), nullptr);
+  decode(words({0, 0}), &info, IPC_UI_Update::xdr_t_velm_info);
+  ASSERT_NE(V(info.info), nullptr);
+  EXPECT_STREQ(info.info, "");
+  IPC_UI_Update::t_velm_info_Free(&info);
+  EXPECT_EQ(V(info.info), nullptr);
+
+  IPC_UI_Update::t_interface_ver iv{};
+  iv.ok = true;
+  iv.ver = const_cast<char*>("3.2");
+  iv.date = 0x80000001u;
+  iv.time = 7;
+  EXPECT_EQ(encode(&iv, IPC_UI_Update::xdr_t_interface_ver), cat({words({1}), text("3.2"), words({0x80000001u, 7})}));
+  IPC_UI_Update::t_interface_info ii{};
+  ii.name = const_cast<char*>("IFVersion");
+  ii.magic = 0xFFFFFFFEu;
+  ii.id = -3;
+  EXPECT_EQ(encode(&ii, IPC_UI_Update::xdr_t_interface_info), cat({words({0}), text("IFVersion"), words({M1 - 1, M1 - 2})}));
+  IPC_UI_Update::t_open uo{};
+  uo.binary = true;
+  uo.path = const_cast<char*>("setup.exe");
+  EXPECT_EQ(encode(&uo, IPC_UI_Update::xdr_t_open), cat({words({0, 1}), text("setup.exe")}));
+  IPC_UI_Update::t_file_size ufs{};
+  ufs.file.id = 1;
+  ufs.file.hash = 2;
+  ufs.size = 0xFFFFFFFFu;
+  EXPECT_EQ(encode(&ufs, IPC_UI_Update::xdr_t_file_size), words({1, 2, M1}));
+
+  // Two items of three functions each: eight texts, two function arrays and the item block.
+  const Bytes item_a = cat({text("A"), words({0x11, 3}), text("f1"), words({1}), text("f2"), words({0}), text("f3"), words({M1})});
+  const Bytes item_b = cat({text("B"), words({0x22, 3}), text("g1"), words({2}), text(""), words({0}), text("g3"), words({4})});
+  const Bytes list_bytes = cat({words({1, 2}), item_a, item_b});
+  IPC_UI_Update::t_interface_list list;
+  dirty(list);
+  IPC_UI_Update::t_interface_list_Construct(&list);
+  EXPECT_EQ(V(list.items.len), 0u);
+  decode(list_bytes, &list, IPC_UI_Update::xdr_t_interface_list);
+  ASSERT_EQ(V(list.items.len), 2u);
+  EXPECT_STREQ(list.items.val[1].name, "B");
+  EXPECT_EQ(V(list.items.val[1].hash), 0x22u);
+  ASSERT_EQ(V(list.items.val[0].funcs.len), 3u);
+  EXPECT_EQ(V(list.items.val[0].funcs.val[2].flags), M1);
+  EXPECT_EQ(encode(&list, IPC_UI_Update::xdr_t_interface_list), list_bytes);
+  IPC_UI_Update::t_interface_list_Free(&list);  // the leak check sees anything left
+  EXPECT_EQ(V(list.items.val), nullptr);
+
+  // The appliance: the file name, then the two mode words (reading a binary file: 0 and 1).
+  IPC_UpdateWren::t_open wo;
+  dirty(wo);
+  IPC_UpdateWren::t_open_Construct(&wo);
+  EXPECT_EQ(V(wo.path.filename), nullptr);
+  wo.path.filename = const_cast<char*>("image.bin");
+  wo.mode.rw = IPC_UpdateWren::OPEN_READ;
+  wo.mode.bin = IPC_UpdateWren::OPEN_BIN;
+  EXPECT_EQ(encode(&wo, IPC_UpdateWren::xdr_t_open), cat({text("image.bin"), words({0, 1})}));
+  IPC_UpdateWren::t_version wv;
+  dirty(wv, 0xA5);
+  IPC_UpdateWren::t_version_Construct(&wv);
+  const IPC_UpdateWren::t_version zero{};
+  EXPECT_EQ(std::memcmp(&wv, &zero, sizeof wv), 0);
+  EXPECT_EQ(encode(&wv, IPC_UpdateWren::xdr_t_version), words({0, 0, 0, 0, 0, 0}));
+  wv.build = const_cast<char*>("b");
+  wv.buildHost = const_cast<char*>("h");
+  EXPECT_EQ(encode(&wv, IPC_UpdateWren::xdr_t_version), cat({words({0, 0, 0}), text("b"), words({0}), text("h")}));
+  IPC_UpdateWren::t_buffer wb;
+  IPC_UpdateWren::t_buffer_Construct(&wb);
+  EXPECT_EQ(encode(&wb, IPC_UpdateWren::xdr_t_buffer), words({0}));
+
+  const std::pair<std::int32_t, const char*> modes[] = {
+      {0, "<Unknown:t_inst_mode>"}, {1, "UPGRADE"}, {2, "CLEAN_INSTALL"}, {3, "<Unknown:t_inst_mode>"}};
+  for (const auto& [v, name] : modes)
+    EXPECT_STREQ(IPC_UpdateWren::__E2S_t_inst_mode(static_cast<IPC_UpdateWren::t_inst_mode>(v)), name) << v;
+  EXPECT_STREQ(IPC_UpdateWren::__E2S_t_rw_mode(IPC_UpdateWren::OPEN_WRITE), "OPEN_WRITE");
+  EXPECT_STREQ(IPC_UpdateWren::__E2S_t_bin_mode(static_cast<IPC_UpdateWren::t_bin_mode>(2)), "<Unknown:t_bin_mode>");
+  EXPECT_STREQ(IPC_UpdateWren::__E2S_t_ver_id(IPC_UpdateWren::BACKUP_IMAGE), "BACKUP_IMAGE");
 }
 
 }  // namespace
