@@ -437,6 +437,9 @@ void VelmN_mem_local::set_event_pool(const VelmN_Pool_Id& id, VelmN_Socket_Event
   Lock l(lock_);
   pool_id_ = id;
   event_pool_ = pool;
+  // A channel that closed before the pool was attached reported its close to nobody: the pool
+  // hears of it now (its user looks for bytes already delivered itself).
+  if (pool && !channel_ctx_) pool->add_event(id, 4);
 }
 
 std::string VelmN_mem_local::name() {

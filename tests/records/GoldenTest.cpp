@@ -18,6 +18,7 @@
 #include "IPC_FilePath.h"
 #include "IPC_File_Info.h"
 #include "IPC_File_List_io.h"
+#include "IPC_File_Transfer_io.h"
 #include "IPC_File_io.h"
 #include "IPC_File_io_Result.h"
 #include "IPC_FindMe.h"
@@ -32,6 +33,8 @@
 #include "IPC_SIP2UI_DbgLog.h"
 #include "IPC_VelmUser_Types.h"
 #include "IPC_MP4.h"
+#include "IPC_UI_Update.h"
+#include "IPC_UpdateWren.h"
 #include "IPC_UTC.h"
 #include "IPC_UTC2UI.h"
 #include "IPC_VelmGate_Types.h"
@@ -1578,6 +1581,247 @@ TEST_F(Golden, LedRecords) {
   TLED_LEDs_Status_Free(&st);
   EXPECT_EQ(V(st.description.szPower), nullptr);
   EXPECT_EQ(V(st.description.szStatus), nullptr);
+}
+
+// File transfer and package records: wire order, byte blocks with their count and fill, the two
+// package lists coded alike, the constructor's nulls, a copy freed of its two names only.
+TEST_F(Golden, FileTransferAndPackageRecords) {
+  namespace FT = IPC_File_Transfer_io;
+  // IO_AA_USER 5, IO_RPM 9; AT_STREAMER 18.
+  FT::t_open open{};
+  open.read = true;
+  open.binary = false;
+  open.path.type = static_cast<t_io_type>(5);
+  open.path.name = const_cast<char*>("menu.wav");
+  const Bytes open_bytes = cat({words({1, 0, 5}), text("menu.wav")});
+  EXPECT_EQ(encode(&open, FT::xdr_t_open), open_bytes);
+  FT::t_open_async oa{};
+  oa.open = open;
+  oa.app = static_cast<t_app_type>(18);
+  oa.node = -1;
+  oa.udp = true;
+  oa.cid = 77;
+  EXPECT_EQ(encode(&oa, FT::xdr_t_open_async), cat({open_bytes, words({18, M1, 1, 77})}));
+  FT::t_close_async ca{};
+  ca.file.id = 3;
+  ca.file.hash = 4;
+  ca.app = static_cast<t_app_type>(17);
+  ca.cid = 5;
+  EXPECT_EQ(encode(&ca, FT::xdr_t_close_async), words({3, 4, 17, 0, 0, 5}));
+  FT::t_file_id_descr fid{};
+  fid.app = static_cast<t_app_type>(17);
+  fid.id = -2;
+  EXPECT_EQ(encode(&fid, FT::xdr_t_file_id_descr), words({17, M1, M1 - 1}));
+  FT::t_file_size fs{};
+  fs.file.id = 1;
+  fs.file.hash = 2;
+  fs.size = 65536;
+  EXPECT_EQ(encode(&fs, FT::xdr_t_file_size), words({1, 2, 65536}));
+  FT::t_open_result orr{};
+  orr.ok = true;
+  orr.file.id = 9;
+  orr.file.hash = M1;
+  EXPECT_EQ(encode(&orr, FT::xdr_t_open_result), words({1, 9, M1}));
+  FT::t_length len{};
+  len.length = 12;
+  EXPECT_EQ(encode(&len, FT::xdr_t_length), words({0, 12}));
+
+  // Byte blocks: the count, the bytes, zero fill; an empty block is its count word alone.
+  unsigned char five[5] = {1, 2, 3, 4, 5};
+  FT::t_send_block sb{};
+  sb.file.id = 6;
+  sb.file.hash = 7;
+  EXPECT_EQ(encode(&sb, FT::xdr_t_send_block), words({6, 7, 0}));
+  sb.data.len = 5;
+  sb.data.val = five;
+  EXPECT_EQ(encode(&sb, FT::xdr_t_send_block), cat({words({6, 7, 5}), Bytes{1, 2, 3, 4, 5, 0, 0, 0}}));
+  FT::t_recv_block rb{};
+  rb.ok = true;
+  rb.data.len = 4;
+  rb.data.val = five;
+  EXPECT_EQ(encode(&rb, FT::xdr_t_recv_block), cat({words({1, 4}), Bytes{1, 2, 3, 4}}));
+  FT::t_write w{};
+  w.path.type = static_cast<t_io_type>(5);
+  w.data.len = 1;
+  w.data.val = five;
+  EXPECT_EQ(encode(&w, FT::xdr_t_write), cat({words({5, 0, 1}), Bytes{1, 0, 0, 0}}));
+  FT::t_write_rpm wr{};
+  EXPECT_EQ(encode(&wr, FT::xdr_t_write_rpm), words({0}));
+  FT::t_read_data rd{};
+  EXPECT_EQ(encode(&rd, FT::xdr_t_read_data), words({0, 0}));
+
+  FT::t_rollback_info rbi{};
+  rbi.ver = const_cast<char*>("7.1");
+  rbi.rollback_possible = true;
+  EXPECT_EQ(encode(&rbi, FT::xdr_t_rollback_info), cat({text("7.1"), words({1})}));
+  FT::t_rpm_ver ver{};
+  ver.ok = true;
+  ver.data.version = const_cast<char*>("12.0.3");
+  EXPECT_EQ(encode(&ver, FT::xdr_t_rpm_ver), cat({words({1}), text("12.0.3")}));
+  t_rpm_package pk[2] = {};
+  pk[0].type = static_cast<t_rpm_type>(1);
+  pk[0].version = const_cast<char*>("a");
+  pk[1].type = static_cast<t_rpm_type>(4);
+  const Bytes packages = cat({words({1, 2, 1}), text("a"), words({4, 0})});
+  FT::t_rpm_ver_array va{};
+  va.ok = true;
+  va.array.len = 2;
+  va.array.val = pk;
+  EXPECT_EQ(encode(&va, FT::xdr_t_rpm_ver_array), packages);
+  FT::t_rpm_dep_array da{};
+  da.ok = true;
+  da.array.len = 2;
+  da.array.val = pk;
+  EXPECT_EQ(encode(&da, FT::xdr_t_rpm_dep_array), packages);
+  FT::t_rpm_item item{};
+  item.type = static_cast<t_rpm_type>(2);
+  item.path.type = static_cast<t_io_type>(9);
+  item.path.name = const_cast<char*>("x.rpm");
+  FT::t_rpm_array ra{};
+  ra.items.len = 1;
+  ra.items.val = &item;
+  EXPECT_EQ(encode(&ra, FT::xdr_t_rpm_array), cat({words({1, 2, 9}), text("x.rpm")}));
+
+  FT::t_copy copy{};
+  copy.cid = 4;
+  copy.binary = true;
+  copy.to.type = static_cast<t_io_type>(8);
+  copy.to.name = const_cast<char*>("to");
+  copy.from.muid = -1;
+  copy.from.path.type = static_cast<t_io_type>(12);
+  copy.from.path.name = const_cast<char*>("from");
+  const Bytes copy_bytes = cat({words({4, 1, 8}), text("to"), words({M1, 12}), text("from")});
+  EXPECT_EQ(encode(&copy, FT::xdr_t_copy), copy_bytes);
+  FT::t_open_grp og{};
+  og.read = true;
+  og.muid = -2;
+  og.path.type = static_cast<t_io_type>(8);
+  EXPECT_EQ(encode(&og, FT::xdr_t_open_grp), words({1, 0, M1 - 1, 8, 0}));
+
+  // Construct: names, versions, blocks and arrays empty; flags, ids and kinds untouched.
+  FT::t_copy cc;
+  dirty(cc);
+  FT::t_copy_Construct(&cc);
+  EXPECT_EQ(V(cc.to.name), nullptr);
+  EXPECT_EQ(V(cc.from.path.name), nullptr);
+  EXPECT_EQ(V(cc.cid), 0x5C5C5C5C);
+  EXPECT_EQ(V(cc.from.muid), 0x5C5C5C5C);
+  FT::t_open_async coa;
+  dirty(coa);
+  FT::t_open_async_Construct(&coa);
+  EXPECT_EQ(V(coa.open.path.name), nullptr);
+  EXPECT_EQ(V(coa.cid), 0x5C5C5C5C);
+  FT::t_rpm_ver cv;
+  dirty(cv);
+  FT::t_rpm_ver_Construct(&cv);
+  EXPECT_EQ(V(cv.data.version), nullptr);
+  FT::t_send_block cs;
+  dirty(cs);
+  FT::t_send_block_Construct(&cs);
+  EXPECT_EQ(V(cs.data.len), 0u);
+  EXPECT_EQ(V(cs.data.val), nullptr);
+  EXPECT_EQ(V(cs.file.hash), 0x5C5C5C5C);
+  FT::t_rpm_array cr;
+  dirty(cr);
+  FT::t_rpm_array_Construct(&cr);
+  EXPECT_EQ(V(cr.items.len), 0u);
+  FT::t_rollback_info cb;
+  dirty(cb);
+  FT::t_rollback_info_Construct(&cb);
+  EXPECT_EQ(V(cb.ver), nullptr);
+
+  // A decoded copy freed: its two names go, the numbers stay.
+  decode(copy_bytes, &cc, FT::xdr_t_copy);
+  EXPECT_STREQ(cc.from.path.name, "from");
+  FT::t_copy_Free(&cc);
+  EXPECT_EQ(V(cc.to.name), nullptr);
+  EXPECT_EQ(V(cc.from.path.name), nullptr);
+  EXPECT_EQ(V(cc.cid), 4);
+  EXPECT_EQ(V(cc.from.muid), -1);
+  EXPECT_TRUE(V(cc.binary));
+}
+
+// Program-update and appliance-update records: the system information decoded from an empty
+// text, the interface list nested two deep and freed whole, the appliance's open request, its
+// version zero-filled by the constructor, the install modes' names.
+TEST_F(Golden, ProgramAndApplianceUpdateRecords) {
+  IPC_UI_Update::t_velm_info info;
+  IPC_UI_Update::t_velm_info_Construct(&info);
+  EXPECT_EQ(V(info.info), nullptr);
+  decode(words({0, 0}), &info, IPC_UI_Update::xdr_t_velm_info);
+  ASSERT_NE(V(info.info), nullptr);
+  EXPECT_STREQ(info.info, "");
+  IPC_UI_Update::t_velm_info_Free(&info);
+  EXPECT_EQ(V(info.info), nullptr);
+
+  IPC_UI_Update::t_interface_ver iv{};
+  iv.ok = true;
+  iv.ver = const_cast<char*>("3.2");
+  iv.date = 0x80000001u;
+  iv.time = 7;
+  EXPECT_EQ(encode(&iv, IPC_UI_Update::xdr_t_interface_ver), cat({words({1}), text("3.2"), words({0x80000001u, 7})}));
+  IPC_UI_Update::t_interface_info ii{};
+  ii.name = const_cast<char*>("IFVersion");
+  ii.magic = 0xFFFFFFFEu;
+  ii.id = -3;
+  EXPECT_EQ(encode(&ii, IPC_UI_Update::xdr_t_interface_info), cat({words({0}), text("IFVersion"), words({M1 - 1, M1 - 2})}));
+  IPC_UI_Update::t_open uo{};
+  uo.binary = true;
+  uo.path = const_cast<char*>("setup.exe");
+  EXPECT_EQ(encode(&uo, IPC_UI_Update::xdr_t_open), cat({words({0, 1}), text("setup.exe")}));
+  IPC_UI_Update::t_file_size ufs{};
+  ufs.file.id = 1;
+  ufs.file.hash = 2;
+  ufs.size = 0xFFFFFFFFu;
+  EXPECT_EQ(encode(&ufs, IPC_UI_Update::xdr_t_file_size), words({1, 2, M1}));
+
+  // Two items of three functions each: eight texts, two function arrays and the item block.
+  const Bytes item_a = cat({text("A"), words({0x11, 3}), text("f1"), words({1}), text("f2"), words({0}), text("f3"), words({M1})});
+  const Bytes item_b = cat({text("B"), words({0x22, 3}), text("g1"), words({2}), text(""), words({0}), text("g3"), words({4})});
+  const Bytes list_bytes = cat({words({1, 2}), item_a, item_b});
+  IPC_UI_Update::t_interface_list list;
+  dirty(list);
+  IPC_UI_Update::t_interface_list_Construct(&list);
+  EXPECT_EQ(V(list.items.len), 0u);
+  decode(list_bytes, &list, IPC_UI_Update::xdr_t_interface_list);
+  ASSERT_EQ(V(list.items.len), 2u);
+  EXPECT_STREQ(list.items.val[1].name, "B");
+  EXPECT_EQ(V(list.items.val[1].hash), 0x22u);
+  ASSERT_EQ(V(list.items.val[0].funcs.len), 3u);
+  EXPECT_EQ(V(list.items.val[0].funcs.val[2].flags), M1);
+  EXPECT_EQ(encode(&list, IPC_UI_Update::xdr_t_interface_list), list_bytes);
+  IPC_UI_Update::t_interface_list_Free(&list);  // the leak check sees anything left
+  EXPECT_EQ(V(list.items.val), nullptr);
+
+  // The appliance: the file name, then the two mode words (reading a binary file: 0 and 1).
+  IPC_UpdateWren::t_open wo;
+  dirty(wo);
+  IPC_UpdateWren::t_open_Construct(&wo);
+  EXPECT_EQ(V(wo.path.filename), nullptr);
+  wo.path.filename = const_cast<char*>("image.bin");
+  wo.mode.rw = IPC_UpdateWren::OPEN_READ;
+  wo.mode.bin = IPC_UpdateWren::OPEN_BIN;
+  EXPECT_EQ(encode(&wo, IPC_UpdateWren::xdr_t_open), cat({text("image.bin"), words({0, 1})}));
+  IPC_UpdateWren::t_version wv;
+  dirty(wv, 0xA5);
+  IPC_UpdateWren::t_version_Construct(&wv);
+  const IPC_UpdateWren::t_version zero{};
+  EXPECT_EQ(std::memcmp(&wv, &zero, sizeof wv), 0);
+  EXPECT_EQ(encode(&wv, IPC_UpdateWren::xdr_t_version), words({0, 0, 0, 0, 0, 0}));
+  wv.build = const_cast<char*>("b");
+  wv.buildHost = const_cast<char*>("h");
+  EXPECT_EQ(encode(&wv, IPC_UpdateWren::xdr_t_version), cat({words({0, 0, 0}), text("b"), words({0}), text("h")}));
+  IPC_UpdateWren::t_buffer wb;
+  IPC_UpdateWren::t_buffer_Construct(&wb);
+  EXPECT_EQ(encode(&wb, IPC_UpdateWren::xdr_t_buffer), words({0}));
+
+  const std::pair<std::int32_t, const char*> modes[] = {
+      {0, "<Unknown:t_inst_mode>"}, {1, "UPGRADE"}, {2, "CLEAN_INSTALL"}, {3, "<Unknown:t_inst_mode>"}};
+  for (const auto& [v, name] : modes)
+    EXPECT_STREQ(IPC_UpdateWren::__E2S_t_inst_mode(static_cast<IPC_UpdateWren::t_inst_mode>(v)), name) << v;
+  EXPECT_STREQ(IPC_UpdateWren::__E2S_t_rw_mode(IPC_UpdateWren::OPEN_WRITE), "OPEN_WRITE");
+  EXPECT_STREQ(IPC_UpdateWren::__E2S_t_bin_mode(static_cast<IPC_UpdateWren::t_bin_mode>(2)), "<Unknown:t_bin_mode>");
+  EXPECT_STREQ(IPC_UpdateWren::__E2S_t_ver_id(IPC_UpdateWren::BACKUP_IMAGE), "BACKUP_IMAGE");
 }
 
 }  // namespace

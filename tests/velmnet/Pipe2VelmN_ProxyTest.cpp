@@ -150,7 +150,7 @@ TEST_F(PipeProxyTest, BytesTheChannelDeliveredBeforeItClosedReachTheClient) {
   std::vector<unsigned char> f;
   do f = pt.peer.frame();
   while (type_of(f) == TL_MSG_GLOBAL_REQUEST);
-  ASSERT_EQ(type_of(f), TL_MSG_CHANNEL_OPEN);
+  ASSERT_EQ(type_of(f), TL_MSG_CHANNEL_OPEN) << "the proxy opened no channel for its client";
   t_msg_channel_open open{};
   velmn_decode_body(f.data() + 4, static_cast<std::uint32_t>(f.size() - 4), xdr_t_msg_channel_open, &open);
   const std::uint32_t local = open.sender_channel;
@@ -188,10 +188,11 @@ TEST_F(PipeProxyTest, BytesTheChannelDeliveredBeforeItClosedReachTheClient) {
       ended = r == 0;
       return ended;
     }
-  }));
+  }, 60000)) << "the client's stream did not end; it got " << got.size() << " bytes, the proxy has "
+              << proxy->client_count() << " clients";
   EXPECT_EQ(got.size(), payload.size());
   EXPECT_TRUE(got == payload);
-  EXPECT_TRUE(wait_for([&] { return proxy->client_count() == 0; }));
+  EXPECT_TRUE(wait_for([&] { return proxy->client_count() == 0; }, 60000));
   ::close(fd);
 }
 

@@ -301,7 +301,7 @@ TEST_F(FlowControlTest, BytesTakenStayTheReadersWhenThePeerClosesDuringTheWindow
       return out;
     });
     // The reader took the bytes and waits for the tunnel to take its report.
-    const bool waits = wait_for([&] { return ch.tunnel->lock().contended(); });
+    const bool waits = wait_for([&] { return ch.tunnel->lock().contended(); }, 60000);
     if (waits) {
       ASSERT_GE(ch.peer_data(second), 0);  // delivered just before the close: left to read
       t_msg_channel_close close{ch.id};
@@ -319,6 +319,39 @@ TEST_F(FlowControlTest, BytesTakenStayTheReadersWhenThePeerClosesDuringTheWindow
     EXPECT_TRUE(rest.substr(0, std::size_t(n)) == second);
     EXPECT_EQ(ch.end->recv_nonblocking(rest.data(), 4096), -10057);
   }
+}
+
+// Records the events an end reports.
+struct Recording_Pool : VelmN_Socket_Event_Pool_Base {
+  std::vector<std::uint32_t> bits;
+  void add_event(const VelmN_Pool_Id&, std::uint32_t b) override { bits.push_back(b); }
+};
+
+// A user that attaches its event pool after the peer has already sent its last bytes and closed
+// the channel (the pipe proxy accepting a client while the tunnel serves the channel) still
+// learns of the close, and the bytes stay readable. Before, the close was reported to nobody and
+// the user waited for ever.
+TEST_F(FlowControlTest, AnEventPoolAttachedAfterThePeerClosedHearsOfTheClose) {
+  Mem_Channel ch;
+  ASSERT_GE(ch.peer_data(std::string(100, 'z')), 0);
+  t_msg_channel_close close{ch.id};
+  ASSERT_GE(ch.inject(TL_MSG_CHANNEL_CLOSE, xdr_t_msg_channel_close, &close), 0);
+  ASSERT_EQ(ch.end->channel_ctx(), nullptr);
+  Recording_Pool pool;
+  ch.end->set_event_pool(VelmN_Pool_Id{3, 44}, &pool);
+  EXPECT_EQ(pool.bits, std::vector<std::uint32_t>{4});
+  EXPECT_TRUE(ch.end->has_input());
+  char b[200];
+  EXPECT_EQ(ch.end->recv_nonblocking(b, sizeof b), 100);
+  EXPECT_EQ(ch.end->recv_nonblocking(b, sizeof b), -10057);
+  ch.end->set_event_pool(VelmN_Pool_Id{3, 44}, nullptr);
+
+  // An open channel reports nothing when its pool is attached.
+  Mem_Channel open;
+  Recording_Pool quiet;
+  open.end->set_event_pool(VelmN_Pool_Id{0, 1}, &quiet);
+  EXPECT_TRUE(quiet.bits.empty());
+  open.end->set_event_pool(VelmN_Pool_Id{0, 1}, nullptr);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
+#include <QKeyEvent>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -38,6 +38,21 @@ constexpr int kRightEmailNotification = 54;  // artEmailNotification
 struct TCursorWait {
   TCursorWait() { QApplication::setOverrideCursor(Qt::WaitCursor); }
   ~TCursorWait() { QApplication::restoreOverrideCursor(); }
+};
+
+// Typed characters other than digits are refused; a pasted text reaches the edit as it is (the
+// port's change handling makes a number of it).
+class TDigitKeys : public QObject {
+public:
+  explicit TDigitKeys(QLineEdit* edit) : QObject(edit) { edit->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return false;
+    const auto* k = static_cast<QKeyEvent*>(e);
+    if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+    const QString t = k->text();
+    if (t.size() != 1 || !t[0].isPrint()) return false;
+    return !(t[0] >= QLatin1Char('0') && t[0] <= QLatin1Char('9'));
+  }
 };
 
 }  // namespace phs_mail
@@ -59,7 +74,7 @@ TfrmVMNotification::TfrmVMNotification(QWidget* parent) : QWidget(parent) {
   edSMTPPort = new QLineEdit(QStringLiteral("25"), pnlEMailSettings);
   edSMTPPort->setObjectName(QStringLiteral("edSMTPPort"));
   edSMTPPort->setMaxLength(10);
-  edSMTPPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edSMTPPort));
+  new phs_mail::TDigitKeys(edSMTPPort);
   cbProtocol = new QComboBox(pnlEMailSettings);
   cbProtocol->setObjectName(QStringLiteral("cbProtocol"));
   chkAuth = new QCheckBox(QStringLiteral("SMTP Ser&ver requires authentication"), pnlEMailSettings);
