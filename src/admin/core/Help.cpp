@@ -1,6 +1,7 @@
 #include "core/Help.h"
 
 #include "core/InternMessages.h"
+#include "core/MainForm.h"
 #include "qtvcl/MdiFrame.h"
 #include "qtvcl/MessageBus.h"
 
@@ -8,6 +9,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -29,6 +33,9 @@ const THelpContextMap& contexts() {
       {QStringLiteral("TfrmClusterMonitor2"), 1132},
       {QStringLiteral("TCSSOfferForm"), 300},       {QStringLiteral("TCSSContactInfoForm"), 300},
       {QStringLiteral("TfrmRecoveryMode"), 1098},
+      {QStringLiteral("MainForm"), 2000},
+      {QStringLiteral("TdlgInstallWiz"), 2011},
+      {QStringLiteral("TdlgExchangeLogin"), 2043},
       {QStringLiteral("TCallRulesMotherForm"), 2001},
       {QStringLiteral("TClusterJoinWizard"), 2002},
       {QStringLiteral("TClusterJoinWizard2"), 2002},
@@ -213,6 +220,25 @@ bool TdmHelp::eventFilter(QObject* watched, QEvent* e) {
       if (isHelpButton(watched) && !watched->property(kBoundProperty).toBool())
         BindHelpButton(static_cast<QWidget*>(watched));
       break;
+    case QEvent::KeyPress: {
+      // F1 that the main window's shortcut did not take (inside a modal dialog, which shadows it)
+      // reaches the focused control: it asks for that control's topic all the same.
+      const auto* key = static_cast<QKeyEvent*>(e);
+      if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier && watched->isWidgetType()) {
+        auto* at = static_cast<QWidget*>(watched);
+        if (QApplication::activePopupWidget()) {
+          // An open menu closes first; the help is the active window's.
+          while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+          at = QApplication::activeWindow();
+        }
+        // On the main window outside its frame: the active child window's topic.
+        if (TMainForm* main = MainForm(); main && at && at->window() == main && !main->Frame()->isAncestorOf(at))
+          if (QMdiSubWindow* sub = main->Frame()->activeSubWindow()) at = sub->widget();
+        RequestHelp(ContextOf(at));
+        return true;
+      }
+      break;
+    }
     case QEvent::QueryWhatsThis:
     case QEvent::WhatsThis:
       if (watched->isWidgetType() && QWhatsThis::inWhatsThisMode()) {

@@ -15,6 +15,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QDialog>
 #include <QPointer>
 #include <QTest>
 #include <QToolButton>
@@ -147,10 +149,11 @@ QAbstractButton* ownButton(QWidget* form, const QStringList& texts) {
 }
 
 // The program as it starts: its services installed, logged in to the system, the central lists
-// loaded and the main window shown. One for the whole suite.
-class EveryWindow : public ::testing::TestWithParam<Entry> {
- protected:
-  static void SetUpTestSuite() {
+// loaded and the main window shown. Started by the first suite, ended with the test program.
+class Program : public ::testing::Test {
+ public:
+  static void Start() {
+    if (form_) return;
     system_ = new Sim_Fixture(options());
     RegisterHostUI();
     InstallCentralLists();
@@ -171,9 +174,10 @@ class EveryWindow : public ::testing::TestWithParam<Entry> {
     form_->activateWindow();
     QApplication::processEvents();
   }
-  static void TearDownTestSuite() {
+  static void End() {
     if (form_) form_->Frame()->closeAllSubWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!form_) return;
     delete form_;
     form_ = nullptr;
     FreeGlobalVariables();
@@ -181,6 +185,9 @@ class EveryWindow : public ::testing::TestWithParam<Entry> {
     delete system_;
     system_ = nullptr;
   }
+
+ protected:
+  static void SetUpTestSuite() { Start(); }
   void TearDown() override {
     if (form_) form_->Frame()->closeAllSubWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -217,8 +224,18 @@ class EveryWindow : public ::testing::TestWithParam<Entry> {
   static Sim_Fixture* system_;
   static TMainForm* form_;
 };
-Sim_Fixture* EveryWindow::system_ = nullptr;
-TMainForm* EveryWindow::form_ = nullptr;
+Sim_Fixture* Program::system_ = nullptr;
+TMainForm* Program::form_ = nullptr;
+
+// Ends the program before the process-wide set-up goes.
+class ProgramEnd : public ::testing::Environment {
+ public:
+  void TearDown() override { Program::End(); }
+};
+::testing::Environment* const program_end = ::testing::AddGlobalTestEnvironment(new ProgramEnd);
+
+class EveryWindow : public Program, public ::testing::WithParamInterface<Entry> {};
+class EveryDialog : public Program {};
 
 TEST_P(EveryWindow, ItsOwnButtonClosesItsFrameAndItOpensAgainWhereItWasLeft) {
   const Entry e = GetParam();
@@ -261,11 +278,16 @@ TEST_P(EveryWindow, F1AndItsHelpButtonAskForItsOwnTopic) {
   QWidget* form = sub->widget();
   QList<int> asked;
   const auto c = QObject::connect(TdmHelp::Instance(), &TdmHelp::HelpRequested, [&](int n) { asked << n; });
+  form_->activateWindow();
   form_->Frame()->setActiveSubWindow(sub);
   QWidget* focused = form->focusWidget() ? form->focusWidget() : form;
   focused->setFocus();
   QTest::keyClick(focused, Qt::Key_F1);
-  EXPECT_TRUE(wait_until([&] { return !asked.isEmpty(); })) << e.window << ": F1 asked for nothing";
+  EXPECT_TRUE(wait_until([&] { return !asked.isEmpty(); }))
+      << e.window << ": F1 asked for nothing; main window enabled " << form_->isEnabled() << ", active "
+      << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none")
+      << ", modal "
+      << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className() : "none");
   EXPECT_EQ(asked.value(0), context) << e.window << ": F1 from " << focused->metaObject()->className();
   if (QAbstractButton* help = ownButton(form, {QStringLiteral("Help")})) {
     asked.clear();
@@ -290,7 +312,7 @@ TEST_P(EveryWindow, AnAdministratorWhoMayOnlyLookCannotApplyAChange) {
     TLoggedAdminProfile full;
     ~Restore() {
       p = full;
-      EveryWindow::form_->EnableActions();
+      Program::form_->EnableActions();
     }
   } restore{profile, full};
   QMdiSubWindow* sub = open(e);
@@ -321,6 +343,60 @@ TEST_P(EveryWindow, AnAdministratorWhoMayOnlyLookCannotApplyAChange) {
     ADD_FAILURE() << e.window << ": " << firstopen::nameOf(apply).toStdString()
                   << " is enabled for an administrator who may only look, after touching "
                   << touched.join(QStringLiteral(", ")).toStdString();
+}
+
+// The entries that open a modal dialog: F1 and the dialog's Help button ask for its topic, and
+// its own Cancel or Close button ends it.
+TEST_F(EveryDialog, F1AndItsHelpButtonAskForItsTopicAndItsCancelEndsIt) {
+  const char* const entries[] = {"aChangeLogin",     "aBackupDB",          "aRestoreDB", "aBackupConfig",
+                                 "aCertManagement",  "aInstallLanguage",   "aInstallVelmMobile",
+                                 "aShutDown",        "aExchangeConfig",    "aHelpAbout"};
+  for (const char* name : entries) {
+    SCOPED_TRACE(name);
+    QAction* action = form_->Action(QLatin1String(name));
+    ASSERT_NE(action, nullptr);
+    if (!action->isEnabled()) {
+      ADD_FAILURE() << name << " is disabled";
+      continue;
+    }
+    QString dialogClass;
+    QList<int> asked;
+    int expected = -1;
+    bool ended = false;
+    const auto c = QObject::connect(TdmHelp::Instance(), &TdmHelp::HelpRequested, [&](int n) { asked << n; });
+    qtvcl::DialogRunner::ClearScript();
+    // Boxes asked before the dialog are answered as the user's Cancel would.
+    for (int i = 0; i < 3; ++i)
+      qtvcl::DialogRunner::PushScript([&](QDialog* d) -> int {
+        if (qobject_cast<QMessageBox*>(d) || !dialogClass.isEmpty()) return QDialog::Rejected;
+        dialogClass = QString::fromLatin1(d->metaObject()->className());
+        expected = TdmHelp::ContextOf(d);
+        QWidget* focused = d->focusWidget() ? d->focusWidget() : d;
+        QTest::keyClick(focused, Qt::Key_F1);
+        WaitUntil([&] { return !asked.isEmpty(); }, 5000);
+        EXPECT_EQ(asked.value(0, -1), expected) << dialogClass.toStdString() << ": F1";
+        if (QAbstractButton* help = ownButton(d, {QStringLiteral("Help")})) {
+          asked.clear();
+          QTest::mouseClick(help, Qt::LeftButton);
+          WaitUntil([&] { return !asked.isEmpty(); }, 5000);
+          EXPECT_EQ(asked.value(0, -1), expected) << dialogClass.toStdString() << ": its Help button";
+        }
+        if (QAbstractButton* own = ownButton(d, {QStringLiteral("Cancel"), QStringLiteral("Close"), QStringLiteral("OK")})) {
+          QTest::mouseClick(own, Qt::LeftButton);
+          ended = WaitUntil([&] { return !d->isVisible(); }, 5000);
+        }
+        return d->result();
+      });
+    action->trigger();
+    WaitUntil([&] { return !dialogClass.isEmpty(); }, 3000);
+    QObject::disconnect(c);
+    qtvcl::DialogRunner::ClearScript();
+    EXPECT_FALSE(dialogClass.isEmpty()) << name << " ran no dialog";
+    if (dialogClass.isEmpty()) continue;
+    EXPECT_GT(expected, 0) << dialogClass.toStdString() << " has no help topic";
+    EXPECT_FALSE(asked.isEmpty()) << dialogClass.toStdString() << ": F1 asked for nothing";
+    EXPECT_TRUE(ended) << dialogClass.toStdString() << ": its own Cancel or Close did not end it";
+  }
 }
 
 void PrintTo(const Entry& e, std::ostream* os) { *os << e.action << " -> " << e.window; }
