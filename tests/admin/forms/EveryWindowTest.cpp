@@ -399,6 +399,16 @@ TEST_F(EveryDialog, F1AndItsHelpButtonAskForItsTopicAndItsCancelEndsIt) {
   }
 }
 
+// Help > Help Topics opens the main window's own topic.
+TEST_F(EveryDialog, HelpTopicsAsksForTheMainWindowsTopic) {
+  QList<int> asked;
+  const auto c = QObject::connect(TdmHelp::Instance(), &TdmHelp::HelpRequested, [&](int n) { asked << n; });
+  form_->Action(QStringLiteral("aHelpTopics"))->trigger();
+  QObject::disconnect(c);
+  EXPECT_EQ(asked, QList<int>{TdmHelp::HelpContextMap().value(QStringLiteral("MainForm"))});
+  EXPECT_GT(asked.value(0), 0);
+}
+
 void PrintTo(const Entry& e, std::ostream* os) { *os << e.action << " -> " << e.window; }
 
 std::string nameOf(const ::testing::TestParamInfo<Entry>& info) { return info.param.window; }
