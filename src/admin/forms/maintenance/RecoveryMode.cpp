@@ -13,6 +13,7 @@
 
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -238,6 +239,16 @@ void TdlgRecoveryMode::btnPrevClick() {
     ShowPage(IsVelmLarkPrevStFailed ? pgPrevStartFailed : pgWhatToDo);
   else if (Page() == pgRestart)
     ShowPage(pgFactoryDefault);
+}
+
+// Escape is the Cancel button: while a reinstall runs Cancel is off, and the dialog stays open
+// (closing it then would leave the installation session unfinished).
+void TdlgRecoveryMode::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && !btnCancel->isEnabled()) {
+    e->accept();
+    return;
+  }
+  TVelmDialog::keyPressEvent(e);
 }
 
 void TdlgRecoveryMode::ReinstallCurrentFW() {
