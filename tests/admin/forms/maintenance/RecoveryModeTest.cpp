@@ -12,6 +12,8 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include "CoreLogin.h"
+#include "HelpProbe.h"
 #include "RecoveryMode.h"
 #include "ScreenPicture.h"
 #include "core/Globals.h"
@@ -162,6 +164,17 @@ TEST_F(RecoveryModeDialog, EscapeDuringTheReinstallLeavesItRunning) {
   QTest::keyClick(d.get(), Qt::Key_Escape);
   EXPECT_FALSE(d->isVisible());
   EXPECT_EQ(d->result(), int(QDialog::Rejected));
+}
+
+// Help asks the main window for the recovery topic, context 1098, and the dialog stays.
+TEST_F(RecoveryModeDialog, HelpAsksForTheRecoveryTopic) {
+  HelpProbe main;  // made before the dialog, as the program's main window is
+  Open();
+  QTest::mouseClick(d->btnHelp, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return main.requested.size() == 1; }));
+  EXPECT_EQ(main.requested.last(), 1098);
+  EXPECT_TRUE(d->isVisible());
+  d.reset();
 }
 
 TEST_F(RecoveryModeDialog, NetworkResetAndNewFirmware) {
