@@ -828,6 +828,45 @@ TEST_F(DialPlanWindow, FXSDuplicateDeviceIdsAndMaskedPasswords) {
   EXPECT_TRUE(f->CheckData(false));
 }
 
+// The password is typed into a masked editor and the ringdown number into a phone-number editor,
+// each opened by F2 on its clicked cell and stored by Enter.
+TEST_F(DialPlanWindow, FXSPasswordAndNumberAreTypedIntoTheirOwnEditors) {
+  auto f = openFXS();
+  f->resize(1400, 420);
+  f->Column(TfrmAnalogInterfacesFXS::colPassword)->SetVisible(true);  // shown on models with FXS SIP passwords
+  Remote r(f.get());
+  ASSERT_TRUE(r.tableFind("1", ""));
+  ASSERT_TRUE(r.tableSet("Enable ringdown", QStringLiteral("Yes")));
+  QCoreApplication::processEvents();
+  KDB_Circuits::t_fxs_circuit* port = f->Adapter().Circuit(0);
+  struct Case {
+    int tag;
+    const char* typed;
+    QLineEdit::EchoMode echo;
+    QString KDB_Circuits::t_fxs_circuit::*field;
+    const char* stored;
+  };
+  for (const Case& c : {Case{TfrmAnalogInterfacesFXS::colPassword, "pw12", QLineEdit::Password,
+                             &KDB_Circuits::t_fxs_circuit::password, "pw12"},
+                        Case{TfrmAnalogInterfacesFXS::colExtension, "2a0b1", QLineEdit::Normal,
+                             &KDB_Circuits::t_fxs_circuit::rd_extension, "201"}}) {
+    SCOPED_TRACE(c.typed);
+    ASSERT_GE(grid_input::CellCenter(f->pvgAnalog, c.tag, port).x(), 0);
+    grid_input::Click(f->pvgAnalog, c.tag, port);
+    grid_input::Key(f->pvgAnalog, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->echoMode(), c.echo);
+    editor->selectAll();
+    QTest::keyClicks(editor, QLatin1String(c.typed));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(port->*c.field, QLatin1String(c.stored));
+  }
+  EXPECT_EQ(fxsGet(r, "Password"), QStringLiteral("****"));
+  EXPECT_TRUE(f->bApply->isEnabled());
+}
+
 // Without the FXS right: read-only caption, no edits, header clicks do nothing. An outside change of
 // the analog configuration says the edits are lost and reloads.
 TEST_F(DialPlanWindow, FXSRightsAndOutsideChanges) {
