@@ -867,6 +867,39 @@ TEST_F(DialPlanWindow, FXSPasswordAndNumberAreTypedIntoTheirOwnEditors) {
   EXPECT_TRUE(f->bApply->isEnabled());
 }
 
+// Clicks on the "Enabled" and "Usage" headers act on the ports selected by mouse: a mixed
+// selection is made alike first, an alike one turns over.
+TEST_F(DialPlanWindow, FXSHeaderClicksTurnTheSelectedPorts) {
+  auto f = openFXS();
+  f->resize(1400, 420);
+  QCoreApplication::processEvents();
+  using KDB_Circuits::AnalogUsageEnum;
+  KDB_Circuits::t_fxs_circuit *a = f->Adapter().Circuit(3), *b = f->Adapter().Circuit(4);
+  a->enabled = true;
+  b->enabled = false;
+  VelmGrid::TVedavoGrid* g = f->pvgAnalog;
+  grid_input::Click(g, TfrmAnalogInterfacesFXS::colVelmName, a);
+  grid_input::Click(g, TfrmAnalogInterfacesFXS::colVelmName, b, Qt::ShiftModifier);
+  auto header = [&](int tag) {
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(f->Column(tag)->VisibleIndex(), 0).center());
+    QCoreApplication::processEvents();
+  };
+  header(TfrmAnalogInterfacesFXS::colEnabled);
+  EXPECT_TRUE(a->enabled && b->enabled);
+  EXPECT_TRUE(f->bApply->isEnabled());
+  header(TfrmAnalogInterfacesFXS::colEnabled);
+  EXPECT_FALSE(a->enabled || b->enabled);
+  header(TfrmAnalogInterfacesFXS::colEnabled);
+  a->usage = AnalogUsageEnum::au_voice_only;
+  b->usage = AnalogUsageEnum::au_fax_only;
+  header(TfrmAnalogInterfacesFXS::colUsage);
+  EXPECT_EQ(a->usage, AnalogUsageEnum::au_voice_only);
+  EXPECT_EQ(b->usage, AnalogUsageEnum::au_voice_only);
+  header(TfrmAnalogInterfacesFXS::colUsage);
+  EXPECT_EQ(a->usage, AnalogUsageEnum::au_fax_only);
+  EXPECT_EQ(b->usage, AnalogUsageEnum::au_fax_only);
+}
+
 // Without the FXS right: read-only caption, no edits, header clicks do nothing. An outside change of
 // the analog configuration says the edits are lost and reloads.
 TEST_F(DialPlanWindow, FXSRightsAndOutsideChanges) {
