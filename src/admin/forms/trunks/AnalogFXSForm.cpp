@@ -258,9 +258,10 @@ TfrmAnalogInterfacesFXS::TfrmAnalogInterfacesFXS(QWidget* owner)
     col->SetWidth(c.width);
     col->SetResizeable(c.resizeable);
   }
-  // The port numbers: a fixed, centred column.
+  // The port numbers: a fixed, centred column in the button face's colour.
   pvgAnalog->SetFixedCols(1);
   Column(colNo)->DataAttributes()->SetAlignment(VelmGrid::TAlignment::taCenter);
+  Column(colNo)->DataAttributes()->SetColor(VelmGrid::clBtnFace);
   pvgAnalog->SetOptionOn(VelmGrid::pvgColumnsFillClientArea, true);
   pvgAnalog->SetSelectionType(VelmGrid::TSelectionType::stMultRows);
   pvgAnalog->SetOptionOn(VelmGrid::pvgEditing, true);

@@ -42,6 +42,8 @@
 #include "../devices/ShownMessageBoxes.h"
 
 #include <QCheckBox>
+#include <QAbstractSpinBox>
+#include <functional>
 #include <QLineEdit>
 #include <QComboBox>
 #include <QGroupBox>
@@ -1217,6 +1219,60 @@ TEST_F(DialPlanWindow, FXOCalibrateIsOfferedOnlyForSavedPortsOfThisSystem) {
   EXPECT_FALSE(calibrateOffered());  // unsaved edits
   f->miCalibrate->trigger();  // a disabled entry starts nothing
   EXPECT_EQ(f->UTCfxo_c, nullptr);
+}
+
+// Typed cells take their own editors: a group's name keeps only the name characters (31 at most),
+// its destination only digits (8 at most), its DID digits and a port's gain are spin edits that
+// refuse what is out of range.
+TEST_F(DialPlanWindow, FXOCellsAreTypedIntoTheirOwnEditors) {
+  auto f = openFXO();
+  f->resize(1500, 1000);
+  QCoreApplication::processEvents();
+  KDB_Circuits::TFXOConfiguration& config = *f->FXOProvision().fxo_config(-1);
+  KDB_Circuits::t_fxo_voice_group* group = config.voice_group->GetItem(0);
+  group->direction = KDB_Circuits::PSTNDirectionEnum::BIDIRECTIONAL;
+  group->usage = KDB_Circuits::AnalogUsageEnum::au_voice_only;
+  KDB_Circuits::TFXOCircuit* port = config.Circuits()->GetItem(0);
+  ASSERT_TRUE(port->enabled);
+  const auto [low, high] = TfrmAnalogInterfacesFXO::GainRange(*port, true);
+  ASSERT_LE(low, high);
+  struct Case {
+    VelmGrid::TVedavoGrid* grid;
+    int tag;
+    void* row;
+    const char* editor;
+    QString typed;
+    std::function<QString()> stored;
+    QString expected;
+  };
+  const std::vector<Case> cases = {
+      {f->pvgGroupsGrid, TfrmAnalogInterfacesFXO::gcName, group, "edCellGroupName", QStringLiteral("Sales #1/x~") + QString(40, QLatin1Char('n')),
+       [&] { return group->name; }, QStringLiteral("Sales1x~") + QString(23, QLatin1Char('n'))},
+      {f->pvgGroupsGrid, TfrmAnalogInterfacesFXO::gcDID, group, "edCellDestination", QStringLiteral("12ab345678901"),
+       [&] { return group->alt_extension; }, QStringLiteral("12345678")},
+      {f->pvgGroupsGrid, TfrmAnalogInterfacesFXO::gcDIDDigits, group, "seCellDIDDigits", QStringLiteral("3"),
+       [&] { return QString::number(group->n_did_digits); }, QStringLiteral("3")},
+      {f->pvgPortsGrid, TfrmAnalogInterfacesFXO::pcTxGain, port, "seCellGain", QStringLiteral("99"),
+       [&] { return QString::number(port->tx_gain); }, QStringLiteral("9")},  // the second 9 is beyond the board
+      {f->pvgPortsGrid, TfrmAnalogInterfacesFXO::pcTxGain, port, "seCellGain", QString::number(high),
+       [&] { return QString::number(port->tx_gain); }, QString::number(high)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.editor + std::string(" ") + c.typed.toStdString());
+    const QString expected = c.expected;  // read before the edit
+    ASSERT_GE(grid_input::CellCenter(c.grid, c.tag, c.row).x(), 0);
+    grid_input::Click(c.grid, c.tag, c.row);
+    grid_input::Key(c.grid, Qt::Key_F2);
+    auto* editor = f->findChild<QWidget*>(QLatin1String(c.editor));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->isVisible());
+    if (auto* e = qobject_cast<QLineEdit*>(editor)) e->selectAll();
+    if (auto* e = qobject_cast<QAbstractSpinBox*>(editor)) e->selectAll();
+    QTest::keyClicks(editor, c.typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(c.stored(), expected);
+  }
 }
 
 // The groups grid by keys: rows in group-number order, Insert adds the lowest free number (its
