@@ -238,6 +238,10 @@ void MdiFrame::SetWindowClass(QWidget* form, const QString& windowClass) {
   if (form) form->setProperty(kWindowClassProperty, windowClass.toLatin1());
 }
 
+QString MdiFrame::WindowClass(const QWidget* form) {
+  return form ? QString::fromLatin1(form->property(kWindowClassProperty).toByteArray()) : QString();
+}
+
 QRect MdiFrame::NormalGeometry(const QMdiSubWindow* sub) {
   if (!(sub->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))) return sub->geometry();
   return sub->property(kNormalGeometryProperty).toRect();

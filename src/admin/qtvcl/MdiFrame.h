@@ -49,6 +49,7 @@ public:
   // The registered window class a form was opened as; look-ups by that name find it also when
   // its own class is named differently (a class inside a namespace).
   static void SetWindowClass(QWidget* form, const QString& windowClass);
+  static QString WindowClass(const QWidget* form);
   // A child's restored rectangle in the frame, also while it is minimized or maximized.
   static QRect NormalGeometry(const QMdiSubWindow* sub);
 

@@ -216,6 +216,7 @@ TfrmOutboundDialer::TfrmOutboundDialer(QWidget* parent) : QWidget(parent), FEdit
   imgError = new QLabel(this);
   imgError->setObjectName(QStringLiteral("imgError"));
   btnApply = new QPushButton(QStringLiteral("&Apply"), this);
+  btnApply->setEnabled(false);  // until there are changes to store
   btnClose = new QPushButton(QStringLiteral("&Close"), this);
   btnCommonProps = new QPushButton(QStringLiteral("Common &Properties"), this);
   auto* buttons = new QHBoxLayout;
