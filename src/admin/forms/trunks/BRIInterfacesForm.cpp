@@ -410,14 +410,19 @@ public:
   }
   void SetCellEditType(TVedavoGrid*, int tag, TRowData row, TEditType& t) override {
     const auto* c = static_cast<const t_bri_st_circuit*>(row);
-    t = !Editable(c, tag) ? TEditType::etNone : tag == BRIF::dPPP || tag == BRIF::dAuth ? TEditType::etComboBox : TEditType::etDefaultEdit;
+    // The password has its own editor: typed masked.
+    t = !Editable(c, tag)                             ? TEditType::etNone
+        : tag == BRIF::dPPP || tag == BRIF::dAuth     ? TEditType::etComboBox
+        : tag == BRIF::dPassword                      ? TEditType::etCustomEdit
+                                                      : TEditType::etDefaultEdit;
   }
-  void SetCellEditControl(TVedavoGrid*, int tag, TRowData, TEditType, QWidget*& editControl) override {
+  void SetCellEditControl(TVedavoGrid* grid, int tag, TRowData, TEditType, QWidget*& editControl) override {
     if (tag == BRIF::dPPP) editControl = Combo(PPPTexts());
     else if (tag == BRIF::dAuth) editControl = Combo(AuthTexts());
     else if (tag == BRIF::dPassword) {
       if (!FPassword) {
-        FPassword = new QLineEdit(FForm);
+        FPassword = new QLineEdit(grid->viewport());
+        FPassword->setObjectName(QStringLiteral("edCellPassword"));
         FPassword->setEchoMode(QLineEdit::Password);
         FPassword->setMaxLength(16);
         FPassword->hide();

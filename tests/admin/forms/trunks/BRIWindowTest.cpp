@@ -576,3 +576,31 @@ TEST_F(BRIWindow, AGroupTheDialPlanRoutesTo) {
   expectGroupOneKept(*f, QStringLiteral("Group \"ISDN lines\" is used in the dial plan and cannot be left without circuits."),
                      QStringLiteral("Voice group can not be deleted because it is used in Dial Plan"));
 }
+
+// A data circuit's PPP password is typed into its own masked editor, stored whole and shown masked.
+TEST_F(BRIWindow, ADataCircuitsPasswordIsTypedMasked) {
+  auto f = open();
+  f->resize(1200, 420);
+  KDB_Circuits::t_bri_st_circuit* c = f->Adapter().Circuit(0);
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(c->ppp, nullptr);
+  // As the system stores a data circuit (the window offers no way to choose one).
+  c->enabled = true;
+  c->usage->SetItem(0, ChannelUsageEnum::TS_DATA);
+  f->ShowHidePages();
+  ASSERT_TRUE(pageShown(*f, f->tshData));
+  f->pcBRIPages->setCurrentWidget(f->tshData);
+  QCoreApplication::processEvents();
+  ASSERT_GE(grid_input::CellCenter(f->pvgData, TfrmBRIInterfaces::dPassword, c).x(), 0);
+  grid_input::Click(f->pvgData, TfrmBRIInterfaces::dPassword, c);
+  grid_input::Key(f->pvgData, Qt::Key_F2);
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->echoMode(), QLineEdit::Password);
+  editor->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("secret7"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(c->ppp->password, QStringLiteral("secret7"));
+  EXPECT_EQ(get(f->pvgData, TfrmBRIInterfaces::dPassword, 0), QStringLiteral("*******"));
+}
