@@ -43,6 +43,7 @@
 #include "core/VelmExceptions.h"
 #include "core/VelmOptions.h"
 #include "core/SharedNames.h"
+#include "core/SystemController.h"
 #include "common/VelmIni.h"
 #include "qtvcl/IniFile.h"
 #include "core/WindowRegistry.h"
@@ -151,6 +152,8 @@ TEST_F(Core, ActionsFollowTheProfileAndTheModel) {
       {"admin", 1, "aDHCPstatus", false, true},
       {"admin", 1, "aVelmGroup", true, true},          // modify of the group configuration
       {"admin", 1, "aLeaveGroup", false, true},        // not a member of a group
+      {"admin", 1, "aCustomerService", true, true},
+      {"viewer", 1, "aCustomerService", false, true},  // modify only
       {"none", 1, "aUsers", false, true},
       {"none", 1, "aWizard", false, true},
       {"none", 1, "aExit", true, true},
@@ -186,6 +189,23 @@ TEST_F(Core, ActionsFollowTheProfileAndTheModel) {
     EXPECT_EQ(form->AllowedByRights(QLatin1String(c.action)), c.allowed);
     EXPECT_EQ(form->Action(QLatin1String(c.action))->isVisible(), c.visible);
   }
+}
+
+// Through the console port the support server is out of reach, whatever the rights.
+TEST_F(Core, TheSupportServerEntryIsOffThroughTheConsolePort) {
+  ASSERT_TRUE(login(QStringLiteral("admin"), QLatin1String(kPassword)));
+  TMainForm form;
+  EXPECT_TRUE(form.AllowedByRights(QStringLiteral("aCustomerService")));
+  // Only the address the program was given changes; the open connection stays on loopback.
+  const QString given = Globals().optVelmBoxIPAddress;
+  Globals().optVelmBoxIPAddress = QStringLiteral("192.168.1.100");
+  ASSERT_TRUE(SC_IsConsolePort());
+  form.EnableActions();
+  const bool allowed = form.AllowedByRights(QStringLiteral("aCustomerService"));
+  Globals().optVelmBoxIPAddress = given;
+  EXPECT_FALSE(allowed);
+  form.EnableActions();
+  EXPECT_TRUE(form.AllowedByRights(QStringLiteral("aCustomerService")));
 }
 
 TEST_F(Core, ModelGatesTheMenus) {
