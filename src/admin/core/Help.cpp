@@ -32,7 +32,7 @@ const THelpContextMap& contexts() {
       {QStringLiteral("TfrmClusterMonitor"), 1132}, {QStringLiteral("TdlgClusterMonitor"), 1132},
       {QStringLiteral("TfrmClusterMonitor2"), 1132},
       {QStringLiteral("TCSSOfferForm"), 300},       {QStringLiteral("TCSSContactInfoForm"), 300},
-      {QStringLiteral("TfrmRecoveryMode"), 1098},
+      {QStringLiteral("TdlgRecoveryMode"), 1098},
       {QStringLiteral("MainForm"), 2000},
       {QStringLiteral("TdlgInstallWiz"), 2011},
       {QStringLiteral("TdlgExchangeLogin"), 2043},

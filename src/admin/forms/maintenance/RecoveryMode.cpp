@@ -27,10 +27,6 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
-constexpr int kRecoveryHelpContext = 1098;
-}  // namespace
-
 // Of core/SystemController.h, whose SC_IsConsolePort clashes with the control exports'.
 bool IsRecoveryModeAvailableEx(bool& isConsole);
 
@@ -130,9 +126,8 @@ TdlgRecoveryMode::TdlgRecoveryMode(QWidget* parent) : TVelmDialog(parent) {
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   // The help module answers Help buttons once the main window exists; before it (recovery is
   // offered at login) the dialog opens its topic itself.
-  setProperty("HelpContext", kRecoveryHelpContext);
-  connect(btnHelp, &QPushButton::clicked, this, [] {
-    if (!TdmHelp::Instance()) TMainForm::ShowContextHelp(kRecoveryHelpContext);
+  connect(btnHelp, &QPushButton::clicked, this, [this] {
+    if (!TdmHelp::Instance()) TMainForm::ShowContextHelp(TdmHelp::ContextOf(this));
   });
   for (QRadioButton* r : findChildren<QRadioButton*>())
     connect(r, &QRadioButton::toggled, this, &TdlgRecoveryMode::DoEnableDisableButtons);
