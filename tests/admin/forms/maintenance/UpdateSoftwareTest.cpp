@@ -353,7 +353,10 @@ class UpdateWizard : public ::testing::Test {
   }
   // A confirmed update restarts the system: the restart is waited for and the test logs in again.
   void LoginAfterRestart() {
-    ASSERT_TRUE(WaitFor([&] { return system->sim->reboots() >= 1 && system->sim->running(); }));
+    ASSERT_TRUE(WaitFor([&] { return system->sim->reboots() >= 1 && system->sim->running(); }))
+        << "reboots " << system->sim->reboots() << ", running " << system->sim->running() << ", confirmations "
+        << system->sim->updater().ui_ready_count() << ", update state " << Store().number("fwu_state", 0) << "/"
+        << Store().number("fwu_running", 0) << "; " << NewMessages().join(QLatin1Char('|')).toStdString();
     disconnect_from_velm();
     ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.245"), QStringLiteral("admin"), QLatin1String(kUpdPassword)));
   }
