@@ -646,6 +646,20 @@ TEST_F(GroupWindow, TheRedundancyTabEditsFailoverAndSendsCommands) {
   EXPECT_EQ(t->lvVelm->topLevelItem(0)->text(1), QStringLiteral("3"));
   EXPECT_EQ(t->lvVelm->topLevelItem(0)->text(4), QStringLiteral("0"));
 
+  // The failover delay's hint: 250 by 80 below its picture while the mouse is over it.
+  w->pcGroup->setCurrentWidget(t);
+  ASSERT_TRUE(WaitUntil([&] { return t->imgFailoverDelayInfo->isVisible(); }));
+  EXPECT_EQ(t->HintWindow(), nullptr);
+  QTest::mouseMove(t->imgFailoverDelayInfo, t->imgFailoverDelayInfo->rect().center());
+  ASSERT_TRUE(WaitUntil([&] { return t->HintWindow() && t->HintWindow()->isVisible(); }));
+  EXPECT_TRUE(t->HintWindow()->text().startsWith(QStringLiteral("During the failover delay period calls begin to be handled")));
+  EXPECT_EQ(t->HintWindow()->size(), QSize(250, 80));
+  EXPECT_EQ(t->HintWindow()->pos(), t->imgFailoverDelayInfo->mapToGlobal(QPoint(0, t->imgFailoverDelayInfo->height())));
+  QEvent leave(QEvent::Leave);  // what the picture gets when the mouse goes elsewhere
+  QApplication::sendEvent(t->imgFailoverDelayInfo, &leave);
+  EXPECT_EQ(t->HintWindow(), nullptr);
+  w->pcGroup->setCurrentIndex(0);
+
   // The branch as failover: its address, then an override and back.
   t->cbFailover->setCurrentIndex(1);
   emit t->cbFailover->activated(1);
