@@ -29,6 +29,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include "common/DebugOutput.h"
+#include "common/VelmDateTimeUtils.h"
 #include "common/VelmVersionNote.h"
 #include "core/CentralLists.h"
 #include "core/CentralServices.h"
@@ -1425,6 +1427,79 @@ TEST_F(MDevices, LocateSelectsTheDeviceAndThePopupNeedsAStoredOne) {
   EXPECT_FALSE(w.aShowAssignment->isEnabled());
   EXPECT_FALSE(w.ShowInWindow(QStringLiteral("TfrmDeviceStatus")));
   EXPECT_FALSE(w.LocateDevice(987654));
+}
+
+// Opening, a delete through the action, a change of the users and closing each write their begin
+// and end lines to the device plug-in trace.
+TEST_F(MDevices, OperationsWriteBeginAndEndLinesToTheTrace) {
+  QStringList trace;
+  SetDebugPrintSink([&](const QByteArray& group, int level, const QByteArray& text) {
+    if (group == "DevicePlugins" && text.startsWith("TfrmMDevices."))
+      trace << QString::number(level) + QLatin1Char(' ') + QString::fromLatin1(text);
+  });
+  {
+    TfrmMDevices w;
+    openDeclined(w);
+    w.InsertDevice(birchProfile(w), QStringLiteral("trace1"), QString());
+    w.GoToRow(0);
+    w.aDelete->trigger();
+    EXPECT_TRUE(w.VisibleRows().empty());
+    qtvcl::MessageBus::Send(&w, VELM_USER_LIST_UPDATED);
+  }
+  SetDebugPrintSink(nullptr);
+  EXPECT_EQ(trace, (QStringList{
+                       "2 TfrmMDevices.FormCreate() BEGIN",
+                       "2 TfrmMDevices.FormCreate() END",
+                       "2 TfrmMDevices.aDeleteExecute() BEGIN",
+                       "2 TfrmMDevices.aDeleteExecute() END",
+                       "2 TfrmMDevices.RebuildIdxs_ErrCheck_Refresh() BEGIN",
+                       "2 TfrmMDevices.RebuildIdxs_ErrCheck_Refresh() END",
+                       "2 TfrmMDevices.FormDestroy() BEGIN",
+                       "2 TfrmMDevices.FormDestroy() END",
+                   }));
+}
+
+// A delayed update names the moment in the locale's date and time.
+TEST_F(MDevices, ADelayedUpdateNamesItsMomentInTheLocalesFormat) {
+  TfrmMDevices w;
+  w.Open();
+  w.InsertDevice(birchProfile(w), QStringLiteral("later1"), QString());
+  ASSERT_TRUE(w.ApplyChanges(false));
+  w.SelectRows({0});
+  const QDateTime before = QDateTime::currentDateTime();
+  w.UpdateSelected(90);
+  ASSERT_FALSE(SuppressedMessages().isEmpty());
+  const QString prefix = QStringLiteral("The command to update the devices will be sent on ");
+  const QString suffix = QStringLiteral(" (local PC time)");
+  const QString info = SuppressedMessages().back();
+  ASSERT_TRUE(info.startsWith(prefix) && info.endsWith(suffix)) << info.toStdString();
+  QDateTime when;
+  ASSERT_TRUE(StrToDateTime(info.mid(prefix.size(), info.size() - prefix.size() - suffix.size()), when)) << info.toStdString();
+  EXPECT_GE(before.secsTo(when), 89);
+  EXPECT_LE(before.secsTo(when), 90 + 60);
+  const auto asked = system.sim->datamanager().force_updates();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].seconds, 90u);
+}
+
+// Edit and Profiles need the right to view devices; Insert and Delete the right to modify them.
+TEST_F(MDevices, TheActionsFollowTheAdministratorsDeviceRights) {
+  TfrmMDevices w;
+  w.Open();
+  w.InsertDevice(birchProfile(w), QStringLiteral("rights1"), QString());
+  w.GoToRow(0);
+  const struct {
+    AdminAccessType access;
+    bool view, modify;
+  } cases[] = {{aatYes, true, true}, {aatView, true, false}, {aatNo, false, false}};
+  for (const auto& c : cases) {
+    Globals().CurrLogUsrAdminProfile.Access[7] = c.access;
+    qtvcl::MessageBus::Send(&w, VELM_ADMIN_RELOGIN);
+    EXPECT_EQ(w.aEdit->isEnabled(), c.view) << c.access;
+    EXPECT_EQ(w.aProfiles->isEnabled(), c.view) << c.access;
+    EXPECT_EQ(w.aInsert->isEnabled(), c.modify) << c.access;
+    EXPECT_EQ(w.aDelete->isEnabled(), c.modify) << c.access;
+  }
 }
 
 // A right click on the grid offers the window's device actions besides the two "Show" items.
