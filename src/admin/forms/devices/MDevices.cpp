@@ -125,18 +125,30 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
   layout->addLayout(filterRow);
   pvgDevices = new TVedavoGrid(this);
   pvgDevices->setObjectName(QStringLiteral("pvgDevices"));
+  // Width, its bounds (0: none) and whether the administrator may change it.
   const struct {
     int tag;
     const char* caption;
-    int width;
-  } cols[] = {{0, "", 20},          {1, "Device ID", 120},       {2, "Device Type", 100}, {3, "Profile Name", 100},
-              {4, "MAC Address", 100}, {5, "Address", 100},         {6, "Normal Location", 110},
-              {8, "DHCP Start", 100},  {9, "DHCP End", 100},        {7, "Greeting Message", 257}};
+    int width, min, max;
+    bool resizeable;
+  } cols[] = {{0, "", 20, 20, 20, false},
+              {1, "Device ID", 120, 100, 120, true},
+              {2, "Device Type", 100, 100, 120, true},
+              {3, "Profile Name", 100, 100, 120, true},
+              {4, "MAC Address", 100, 100, 120, true},
+              {5, "Address", 100, 100, 120, true},
+              {6, "Normal Location", 110, 110, 120, true},
+              {8, "DHCP Start", 100, 100, 120, true},
+              {9, "DHCP End", 100, 100, 120, true},
+              {7, "Greeting Message", 257, 130, 0, true}};
   for (const auto& c : cols) {
     TVedavoGridColumn* col = pvgDevices->AddColumn();
     col->SetTag(c.tag);
     col->SetHeaderCaption(QString::fromLatin1(c.caption));
+    col->WidthConstraints()->SetMin(c.min);
+    col->WidthConstraints()->SetMax(c.max);
     col->SetWidth(c.width);
+    col->SetResizeable(c.resizeable);
     col->SetSortable(true);
   }
   // Sorted by device ID unless the saved grid state says otherwise.

@@ -28,6 +28,7 @@
 #include <QThread>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QMouseEvent>
 
 #include "common/DebugOutput.h"
 #include "common/VelmDateTimeUtils.h"
@@ -1480,6 +1481,40 @@ TEST_F(MDevices, ADelayedUpdateNamesItsMomentInTheLocalesFormat) {
   const auto asked = system.sim->datamanager().force_updates();
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].seconds, 90u);
+}
+
+// A column edge dragged in the header keeps each column within its bounds; the conflict column
+// keeps its width.
+TEST_F(MDevices, DraggedColumnsStayWithinTheirBounds) {
+  TfrmMDevices w;
+  w.Open();
+  w.resize(1500, 400);
+  w.show();
+  VelmGrid::TVedavoGrid* g = w.pvgDevices;
+  const auto width = [g](int visible) { return g->Columns()->GetVisibleColumn(visible)->Width(); };
+  const auto mouse = [g](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+    QMouseEvent e(type, QPointF(at), g->viewport()->mapToGlobal(QPointF(at)),
+                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(g->viewport(), &e);
+  };
+  const auto drag = [&](int visible, int dx) {
+    const QRect h = g->CellRect(visible, 0);
+    const QPoint edge(h.right() + 1, h.center().y());
+    mouse(QEvent::MouseButtonPress, edge, Qt::LeftButton);
+    const bool sizing = g->GridState() == VelmGrid::TGridState::gsColSizing;
+    mouse(QEvent::MouseMove, edge + QPoint(dx, 0), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, edge + QPoint(dx, 0), Qt::NoButton);
+    return sizing;
+  };
+  EXPECT_FALSE(drag(0, 30));
+  EXPECT_EQ(width(0), 20);
+  const struct {
+    int visible, dx, width;
+  } cases[] = {{1, 60, 120}, {1, -60, 100}, {2, 60, 120}, {6, 60, 120}, {6, -60, 110}, {9, -200, 130}, {9, 40, 170}};
+  for (const auto& c : cases) {
+    EXPECT_TRUE(drag(c.visible, c.dx)) << c.visible;
+    EXPECT_EQ(width(c.visible), c.width) << c.visible << " " << c.dx;
+  }
 }
 
 // Edit and Profiles need the right to view devices; Insert and Delete the right to modify them.
