@@ -19,6 +19,8 @@
 #include <functional>
 
 #include "ProfilesFixture.h"
+#include "../../core/HelpProbe.h"
+#include "WaitFor.h"
 #include "../../grid/ScreenCompare.h"
 #include "common/VelmVersionNote.h"
 #include "core/CentralServices.h"
@@ -514,6 +516,25 @@ TEST_F(DeviceProfiles, TheWrapperSelectsListsAndPassesOnToTheFrame) {
   EXPECT_EQ(wrapper->UTCCommand(), 0);
   ask(utc_command, "NoSuchPage");
   EXPECT_EQ(wrapper->UTCCommand(), -1);
+}
+
+// "Help" beside OK and Cancel asks the main window for the dialog's topic.
+TEST_F(DeviceProfiles, HelpButtonAsksForTheTopic) {
+  HelpProbe main;  // made before the dialog, as the program's main window is
+  TProfilesFixture f;
+  f.AddProfile("Front desk", "TarnM Birch", false);
+  auto dlg = open(f);
+  dlg->InitDialog(QStringLiteral("TarnM Birch"));
+  auto* help = dlg->findChild<QPushButton*>(QStringLiteral("btnHelp"));
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(help->text(), QStringLiteral("Help"));
+  QTest::mouseClick(help, Qt::LeftButton);
+  ASSERT_TRUE(wait_for([&] {
+    QCoreApplication::processEvents();
+    return !main.requested.isEmpty();
+  }));
+  EXPECT_EQ(main.requested, QList<qintptr>{TdmHelp::ContextOf(dlg.get())});
+  EXPECT_TRUE(dlg->isVisible());
 }
 
 TEST_F(DeviceProfiles, Picture) {
