@@ -1573,6 +1573,93 @@ TEST_F(NetworkWindows, SwitchingToPPPoEInEditModeOffersThePPPEditors) {
   SWR::PPPInfo_Free(&p);
 }
 
+// The address grid's pop-up and its keys, offered on a port that can switch its addressing
+// only while static addressing is chosen and in force.
+TEST_F(NetworkWindows, AddressMenuAndKeysOnlyWhileStaticAddressingIsInForce) {
+  auto menuOffers = [](QTableWidget* g) {
+    QStringList offered;
+    QTimer pop;  // local: a pop-up that never opens leaves no late call behind
+    pop.setSingleShot(true);
+    QObject::connect(&pop, &QTimer::timeout, [&] {
+      if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        for (QAction* a : m->actions())
+          if (a->isEnabled() && !a->isSeparator()) offered << a->text();
+        QTest::keyClick(m, Qt::Key_Escape);
+      }
+    });
+    pop.start(0);
+    const QPoint at = g->visualRect(g->model()->index(0, 1)).center();
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, g->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(g->viewport(), &menu);
+    // The window takes the keys again once the pop-up is gone.
+    QWidget* window = g->window();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      if (QApplication::activeWindow() != window) window->activateWindow();
+      return QApplication::activeWindow() == window;
+    }));
+    g->setFocus();
+    return offered;
+  };
+  // A click on the radio's mark: the button is as wide as its group, its text is not.
+  auto ClickRadio = [](QRadioButton* r) { QTest::mouseClick(r, Qt::LeftButton, {}, QPoint(6, r->height() / 2)); };
+  auto openInEditMode = [](TdlgInterfaceInfo& d, int& dialogs) {
+    d.SetIfaceName(QStringLiteral("eth1"));
+    d.RunAddressDialog = [&dialogs](TdlgAddEditIPAddress*) {
+      ++dialogs;
+      return int(mrCancel);
+    };
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);
+    ASSERT_TRUE(d.EditMode());
+    ClickTab(d.pcPages, d.pcPages->indexOf(d.tshRouting));
+    ClickCell(d.sgRouting, 0, 1);
+    ASSERT_TRUE(d.sgRouting->hasFocus());
+  };
+  {
+    int dialogs = 0;
+    TdlgInterfaceInfo d;
+    openInEditMode(d, dialogs);
+    EXPECT_TRUE(menuOffers(d.sgRouting).contains(QStringLiteral("Add")));
+    QTest::keyClick(d.sgRouting, Qt::Key_Insert);
+    EXPECT_EQ(dialogs, 1);
+    // DHCP chosen: no pop-up, and Insert opens no address dialog.
+    ClickRadio(d.rbAddrMode[1]);
+    ASSERT_TRUE(d.rbAddrMode[1]->isChecked());
+    ClickCell(d.sgRouting, 0, 1);
+    EXPECT_EQ(menuOffers(d.sgRouting), QStringList());
+    QTest::keyClick(d.sgRouting, Qt::Key_Insert);
+    EXPECT_EQ(dialogs, 1);
+    // Back to static: both again.
+    ClickRadio(d.rbAddrMode[0]);
+    ClickCell(d.sgRouting, 0, 1);
+    EXPECT_TRUE(menuOffers(d.sgRouting).contains(QStringLiteral("Add")));
+    QTest::keyClick(d.sgRouting, Qt::Key_Insert);
+    EXPECT_EQ(dialogs, 2);
+    QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);
+    ASSERT_FALSE(d.EditMode());
+  }
+  // The port takes its address by DHCP: choosing static is not yet static addressing in force.
+  SWR::ConfigEthIntfAddrMode dhcp{const_cast<char*>("eth1"), SWR::IFADMODE_DHCP};
+  SWR_Config_If_Addr_Mode(&dhcp);
+  {
+    int dialogs = 0;
+    TdlgInterfaceInfo d;
+    openInEditMode(d, dialogs);
+    ASSERT_TRUE(d.rbAddrMode[1]->isChecked());
+    ClickRadio(d.rbAddrMode[0]);
+    ASSERT_TRUE(d.rbAddrMode[0]->isChecked());
+    ClickCell(d.sgRouting, 0, 1);
+    EXPECT_EQ(menuOffers(d.sgRouting), QStringList());
+    QTest::keyClick(d.sgRouting, Qt::Key_Insert);
+    EXPECT_EQ(dialogs, 0);
+    d.RunAddressDialog = nullptr;
+  }
+  SWR::ConfigEthIntfAddrMode back{const_cast<char*>("eth1"), SWR::IFADMODE_STATIC};
+  SWR_Config_If_Addr_Mode(&back);
+}
+
 TEST_F(NetworkWindows, ALogoutClosesTheInterfaceWindowWithoutAskingEvenWithChanges) {
   auto* d = new TdlgInterfaceInfo;
   QPointer<TdlgInterfaceInfo> alive(d);
@@ -2422,15 +2509,18 @@ TEST_F(NetworkWindows, VPNConfigurationSentReadBackAndShownActive) {
   ASSERT_TRUE(r1.Velm_SetPhase1Props()) << NewMessages().toStdString();
   EXPECT_EQ(r1[0]->OriginalTag, QStringLiteral("ike-renamed"));
 
-  // Deleting two tunnels of which the second fails: the first is not asked for again.
+  // Deleting two tunnels of which the second fails: the first is not asked for again. Each is
+  // deleted under the name the system knows; the failure names the tunnel as renamed in the window.
   TVPNPhase2ParamList gone;
   auto* a = gone.Add(new TVPNPhase2Param);
-  a->OriginalTag = QStringLiteral("to-branch");
+  a->Tag = a->OriginalTag = QStringLiteral("to-branch");
   auto* b = gone.Add(new TVPNPhase2Param);
   b->OriginalTag = QStringLiteral("no-such-tunnel");
+  b->Tag = QStringLiteral("renamed-tunnel");
   NewMessages();
   EXPECT_FALSE(gone.Velm_DeleteParams());
-  EXPECT_TRUE(NewMessages().contains(QStringLiteral("Could not delete Tunnel Parameter:\"no-such-tunnel\"")));
+  const QString deleteError = NewMessages();
+  EXPECT_TRUE(deleteError.contains(QStringLiteral("Could not delete Tunnel Parameter:\"renamed-tunnel\""))) << deleteError.toStdString();
   ASSERT_EQ(gone.Count(), 1);
   EXPECT_EQ(gone[0]->OriginalTag, QStringLiteral("no-such-tunnel"));
   TVPNPhase2ParamList after;
