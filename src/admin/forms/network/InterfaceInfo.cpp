@@ -191,6 +191,15 @@ TdlgInterfaceInfo::TdlgInterfaceInfo(QWidget* parent)
   connect(btnReset, &QPushButton::clicked, this, [this] { btnResetClick(); });
   connect(btnClear, &QPushButton::clicked, this, [this] { btnClearClick(); });
   connect(pcPages, &QTabWidget::currentChanged, this, [this] { CheckButtonStates(); });
+  // Escape is the cancel button: "Close" in view mode, "Cancel" in edit mode.
+  auto* cancelKey = new QAction(this);
+  cancelKey->setShortcut(QKeySequence(Qt::Key_Escape));
+  cancelKey->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  addAction(cancelKey);
+  connect(cancelKey, &QAction::triggered, this, [this] {
+    QPushButton* cancel = FEditMode ? btnConfigCancel : btnCloseApply;
+    if (cancel->isEnabled()) cancel->click();
+  });
   FCircuitStateMnngr = new TCircuitsStateManager(this);
   CheckButtonStates();
 }

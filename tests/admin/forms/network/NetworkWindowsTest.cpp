@@ -1660,6 +1660,32 @@ TEST_F(NetworkWindows, AddressMenuAndKeysOnlyWhileStaticAddressingIsInForce) {
   SWR_Config_If_Addr_Mode(&back);
 }
 
+// Escape presses the cancel button of the mode: "&Cancel" in edit mode (asking when something
+// changed), "&Close" in view mode.
+TEST_F(NetworkWindows, EscapeCancelsTheEditThenClosesTheInterfaceWindow) {
+  auto* d = new TdlgInterfaceInfo;
+  QPointer<TdlgInterfaceInfo> alive(d);
+  d->SetIfaceName(QStringLiteral("eth0"));
+  d->show();
+  d->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+  QTest::mouseClick(d->btnConfigCancel, Qt::LeftButton);
+  ASSERT_TRUE(d->EditMode());
+  ASSERT_TRUE(d->edDescription);
+  d->edDescription->setFocus();
+  QTest::keyClicks(d->edDescription, QStringLiteral("-typed"));
+  NewMessages();
+  QTest::keyClick(d->edDescription, Qt::Key_Escape);
+  EXPECT_TRUE(NewMessages().contains(QStringLiteral("Discard Changes?")));
+  ASSERT_FALSE(alive.isNull());
+  EXPECT_FALSE(d->EditMode());
+  EXPECT_EQ(d->btnCloseApply->text(), QStringLiteral("&Close"));
+  QTest::keyClick(d->sgMain, Qt::Key_Escape);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }));
+  delete alive.data();
+}
+
 TEST_F(NetworkWindows, ALogoutClosesTheInterfaceWindowWithoutAskingEvenWithChanges) {
   auto* d = new TdlgInterfaceInfo;
   QPointer<TdlgInterfaceInfo> alive(d);
