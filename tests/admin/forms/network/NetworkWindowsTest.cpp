@@ -204,6 +204,65 @@ TEST_F(NetworkWindows, InterfacesListFollowsThePoller) {
   EXPECT_EQ(q("Close")->UTCCommand(), 0);
 }
 
+// Enter or Space, a double click and the pop-up open an interface's information, one window per
+// interface; Space with Shift does not.
+TEST_F(NetworkWindows, InterfacesOpenTheirInformationByKeysDoubleClickAndPopUp) {
+  TfrmInterfacesView w;
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  auto rowOf = [&](const char* name) {
+    for (int r = 0; r < w.IfGrid->rowCount(); ++r)
+      if (w.IfGrid->item(r, 0) && w.IfGrid->item(r, 0)->text() == QLatin1String(name)) return r;
+    return -1;
+  };
+  auto windowsOf = [](const QString& ifname) {
+    int n = 0;
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<TdlgInterfaceInfo*>(t); d && d->IfaceName() == ifname) ++n;
+    return n;
+  };
+  ClickCell(w.IfGrid, rowOf("eth0"), 0);
+  QTest::keyClick(w.IfGrid, Qt::Key_Return);
+  EXPECT_EQ(windowsOf(QStringLiteral("eth0")), 1);
+  ClickCell(w.IfGrid, rowOf("eth1"), 0);
+  QTest::keyClick(w.IfGrid, Qt::Key_Space, Qt::ShiftModifier);
+  EXPECT_EQ(windowsOf(QStringLiteral("eth1")), 0);
+  QTest::keyClick(w.IfGrid, Qt::Key_Space);
+  EXPECT_EQ(windowsOf(QStringLiteral("eth1")), 1);
+  ClickCell(w.IfGrid, rowOf("lo"), 0);
+  QTest::mouseDClick(w.IfGrid->viewport(), Qt::LeftButton, {},
+                     w.IfGrid->visualRect(w.IfGrid->model()->index(rowOf("lo"), 0)).center());
+  EXPECT_EQ(windowsOf(QStringLiteral("lo")), 1);
+  // A right click selects the row and offers its information.
+  QStringList offered;
+  bool popped = false;
+  QTimer pop;
+  pop.setSingleShot(true);
+  QObject::connect(&pop, &QTimer::timeout, [&] {
+    auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!m) {
+      pop.start(10);
+      return;
+    }
+    popped = true;
+    for (QAction* a : m->actions()) {
+      offered << a->text();
+      m->setActiveAction(a);
+    }
+    QTest::keyClick(m, Qt::Key_Return);
+  });
+  pop.start(0);
+  const QPoint at = w.IfGrid->visualRect(w.IfGrid->model()->index(rowOf("ppp0"), 1)).center();
+  QContextMenuEvent right(QContextMenuEvent::Mouse, at, w.IfGrid->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(w.IfGrid->viewport(), &right);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popped; }));
+  EXPECT_EQ(offered, QStringList{QStringLiteral("Interface Information")});
+  EXPECT_EQ(w.IfGrid->currentRow(), rowOf("ppp0"));
+  EXPECT_EQ(windowsOf(QStringLiteral("ppp0")), 1);
+  for (const char* n : {"eth0", "eth1", "lo", "ppp0"}) delete OpenInfo(QLatin1String(n));
+}
+
 TEST_F(NetworkWindows, InterfaceInformationPagesAndCommands) {
   {
     TfrmInterfacesView list;
