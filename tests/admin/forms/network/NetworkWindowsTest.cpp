@@ -359,6 +359,41 @@ TEST_F(NetworkWindows, RouteAndInterfaceGridCaptionsAreBoldAndWhole) {
   }
 }
 
+// Insert, Enter and Delete on the static routes; a route another window deleted meanwhile is
+// reported and the list read again.
+TEST_F(NetworkWindows, RouteKeysAndARouteDeletedMeanwhile) {
+  TfrmRoutesView w;
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  ClickCell(w.StaticGrid, 0, 0);
+  w.RunEditor = FillRoute("10.60.0.0", "255.255.0.0", "5", "192.168.1.254");
+  QTest::keyClick(w.StaticGrid, Qt::Key_Insert);
+  int row = RouteRow(w, "10.60.0.0");
+  ASSERT_GT(row, 0);
+  ClickCell(w.StaticGrid, row - 1, 0);
+  w.RunEditor = FillRoute("10.60.0.0", "255.255.0.0", "6", "192.168.1.254");
+  QTest::keyClick(w.StaticGrid, Qt::Key_Return);
+  row = RouteRow(w, "10.60.0.0");
+  ASSERT_GT(row, 0);
+  EXPECT_EQ(w.GetRouteGridColText(3, row), QStringLiteral("6"));
+  {
+    TfrmRoutesView other;
+    const int r = RouteRow(other, "10.60.0.0");
+    ASSERT_GT(r, 0);
+    other.StaticGrid->setCurrentCell(r - 1, 0);
+    other.aDeleteExecute();
+    ASSERT_EQ(RouteRow(other, "10.60.0.0"), 0);
+  }
+  ASSERT_EQ(RouteRow(w, "10.60.0.0"), row);  // still shown here
+  ClickCell(w.StaticGrid, row - 1, 0);
+  NewMessages();
+  QTest::keyClick(w.StaticGrid, Qt::Key_Delete);
+  const QString said = NewMessages();
+  EXPECT_TRUE(said.contains(QStringLiteral("Could not delete IP routing record!\r\n"))) << said.toStdString();
+  EXPECT_EQ(RouteRow(w, "10.60.0.0"), 0);
+}
+
 TEST_F(NetworkWindows, RoutesAddedChangedDeletedAndReadBack) {
   auto w = std::make_unique<TfrmRoutesView>();
   w->show();
