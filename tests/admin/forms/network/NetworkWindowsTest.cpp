@@ -57,6 +57,7 @@
 #include "forms/network/NetworkWrappers.h"
 #include "forms/network/PingUtility.h"
 #include "common/VelmIni.h"
+#include "common/VelmDateTimeUtils.h"
 #include "qtvcl/DialogRunner.h"
 #include <QFileInfo>
 #include <QFileDialog>
@@ -2491,6 +2492,10 @@ TEST(VPNModelTexts, DescriptionsNamesAndAddresses) {
     QLocale::setDefault(was);
   }
   EXPECT_EQ(VPNTimeText(0), QStringLiteral("Unused"));
+  // The platform's date and time text, seconds included, of the time as the system gives it.
+  const QDateTime given(QDate(2026, 3, 4), QTime(5, 6, 7));
+  EXPECT_EQ(VPNTimeText(std::uint32_t(QDateTime(given.date(), given.time(), Qt::UTC).toSecsSinceEpoch())), DateTimeToStr(given));
+  EXPECT_TRUE(DateTimeToStr(given).contains(QStringLiteral("07")));
 }
 
 TEST_F(NetworkWindows, VPNViewsShowNoTunnelAsAnEmptyListAndKeepTheLogWhenItCannotBeRead) {
