@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DPTestHost.h"
+#include "KDBDataTree.h"
 #include "common/VelmVersionNote.h"
 #include "common/FileVersionInfo.h"
 #include "dphost/PluginManager.h"
@@ -618,6 +619,44 @@ TEST_F(TarnMLoaded, PortMappingAndPageServerChanges) {
     page.Add(velmcpPageServer, QStringLiteral("8000"), QStringLiteral("8001"), 0);
     EXPECT_EQ(m->UpdateVelmConfigInProfile(&profile, &servant, &page), c.changed) << c.keys;
   }
+}
+
+// The system's new address and its port mapping reach every address of a line that stands on the
+// system, the SIP proxies too; an address of its own stays.
+TEST_F(TarnMLoaded, SystemChangesReachTheSIPProxiesOnTheSystem) {
+  QTemporaryDir settingsDir;
+  UseFactoryPasswords(settingsDir, "usrpw", "admpw");
+  IDevicePluginModule* m = manager->Find(QStringLiteral("TarnM Cherry"));
+  ASSERT_NE(m, nullptr);
+  THostServant servant;
+  const TDPStringList addresses{{QStringLiteral("127.0.25.1")}, {5060}};
+  ExampleServant(servant, addresses);
+  THostProfile profile;
+  profile.NumberOfLines = 6;
+  profile.Custom = QByteArray("Model = TarnMCherry, ") + kProfileTree +
+                   "Address_SIPProxy_Source_0 = 0, Address_SIPProxy_Host_0 = \"127.0.25.1\", "
+                   "Address_BackupSIPProxy_Source_0 = 0, Address_BackupSIPProxy_Host_0 = \"127.0.25.1\", "
+                   "Address_SIPProxy_Source_1 = 1, Address_SIPProxy_Host_1 = \"127.0.25.1\", "
+                   "CustomVersion = 1";
+  const auto stored = [&](const char* name) {
+    const std::unique_ptr<TKDBDataTree> tree = TKDBDataTree::CreateNew(QString::fromLatin1(profile.Custom));
+    if (!tree || !tree->Root()->HasField(QLatin1String(name))) return std::string("<none>");
+    return tree->Root()->Fields(QLatin1String(name))->asString().toStdString();
+  };
+
+  TVelmConfigChangeList moved;
+  moved.Add(velmcpIP, QStringLiteral("127.0.25.1"), QStringLiteral("127.0.25.5"), 0);
+  ASSERT_TRUE(m->UpdateVelmConfigInProfile(&profile, &servant, &moved));
+  EXPECT_EQ(stored("Address_SIPProxy_Host_0"), "127.0.25.5");
+  EXPECT_EQ(stored("Address_BackupSIPProxy_Host_0"), "127.0.25.5");
+  EXPECT_EQ(stored("Address_SIPProxy_Host_1"), "127.0.25.1");  // specified, not the system
+
+  TVelmConfigChangeList mapped;
+  mapped.Add(velmcpPMapSIPPort, QStringLiteral("5060"), QStringLiteral("5090"), (127u << 24) | (25u << 8) | 5u);
+  ASSERT_TRUE(m->UpdateVelmConfigInProfile(&profile, &servant, &mapped));
+  EXPECT_EQ(stored("Address_SIPProxy_Port_0"), "5090");
+  EXPECT_EQ(stored("Address_BackupSIPProxy_Port_0"), "5090");
+  EXPECT_EQ(stored("Address_SIPProxy_Port_1"), "5060");
 }
 
 // A TarnM device's id is checked as every plug-in's device id is: allowed characters, no meta
