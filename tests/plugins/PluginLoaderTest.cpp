@@ -717,6 +717,31 @@ TEST_F(TarnMLoaded, ProfileWithoutModelTakesEveryDefault) {
   }
 }
 
+// A profile without "Model" in a network of systems: line 1's backup registrar is the failover
+// address the host keeps for the profile (port 5060 when it names none), and no outbound proxy.
+TEST_F(TarnMLoaded, ProfileWithoutModelInANetworkBacksUpToTheFailoverNode) {
+  QTemporaryDir settingsDir;
+  UseFactoryPasswords(settingsDir, "usrpw", "admpw");
+  IDevicePluginModule* m = manager->Find(QStringLiteral("TarnM Cherry"));
+  ASSERT_NE(m, nullptr);
+  THostServant servant;
+  const TDPStringList addresses{{QStringLiteral("127.0.25.1")}, {5060}};
+  ExampleServant(servant, addresses);
+  servant.numbers[24] = 1;  // a network of systems exists
+  THostProfile profile;
+  profile.Custom = "RTPDSCP = 10";
+  profile.FailoverSIPIP = QStringLiteral("127.0.25.40");
+  THostDevice device;
+  TConfigFileArray files;
+  m->UpdateDeviceConfigFiles(&device, &profile, &servant, &files);
+  ASSERT_EQ(files.size(), 1);
+  const std::string text = files[0].Content.toStdString();
+  EXPECT_NE(text.find("account.1.sip_server.2.address = 127.0.25.40\naccount.1.sip_server.2.port = 5060\n"),
+            std::string::npos) << text;
+  EXPECT_NE(text.find("account.1.outbound_proxy_enable = 0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("network.qos.rtptos = 46\n"), std::string::npos) << text;
+}
+
 TEST_F(TarnMLoaded, NewProfileTakesTheRegionalDefaultsOfTheVelmLocation) {
   QTemporaryDir settingsDir;
   UseFactoryPasswords(settingsDir, "usrpw", "admpw");
