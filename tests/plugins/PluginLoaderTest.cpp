@@ -478,8 +478,11 @@ TEST_F(TarnMLoaded, ValuesSetThroughTheProxiesReachTheStoredText) {
   std::copy(std::begin(mac), std::end(mac), device.Mac.mac);
   device.Custom = kDeviceTree;
 
-  // The device's screen name becomes the label of its first line.
+  // The device's screen name becomes the label of its first line; written back, the device is a
+  // SIP device whatever the host's record held.
+  ASSERT_EQ(device.Protocol, ptNotSet);
   EXPECT_TRUE(m->SetScreenName(&device, &profile, &servant, u"Lobby"));
+  EXPECT_EQ(device.Protocol, ptSIP);
   EXPECT_TRUE(device.Custom.contains("LineLabel_0 = Lobby,")) << device.Custom.constData();
   EXPECT_TRUE(device.Custom.contains("LineDeviceId_1 = 024F1D0ABCDE,")) << device.Custom.constData();
   const QByteArray named = device.Custom;
