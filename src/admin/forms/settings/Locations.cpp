@@ -650,11 +650,10 @@ void TfrmLocations::DeleteLocation() {
   try {
     const int count = CountDevicesAtLocation(id);
     if (count > 0 &&
-        ShowQuestionDlg(QStringLiteral("There are %1 phones which have location %2 selected.\r\nIf you delete location %2 the "
+        ShowQuestionDlg(QStringLiteral("There are %1 phones which have location %2 selected.\r\nIf you delete location %3 the "
                                        "Velm will treat emergency calls from these phones as calls from the default location."
                                        "\r\n\r\nDo you still wish to delete this location?")
-                            .arg(count)
-                            .arg(l->name)) != mrYes)
+                            .arg(QString::number(count), l->name, QString::number(l->location_id))) != mrYes)
       return;
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);

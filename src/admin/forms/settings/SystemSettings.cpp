@@ -63,6 +63,7 @@
 #include <QCheckBox>
 #include <QToolBar>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -449,6 +450,9 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner, bool keepPlacement)
   cbCountry->setEditable(true);
   cbCountry->setInsertPolicy(QComboBox::NoInsert);
   cbCountry->lineEdit()->setMaxLength(124);
+  // Typing drops down the countries that start with the text.
+  cbCountry->completer()->setCompletionMode(QCompleter::PopupCompletion);
+  cbCountry->completer()->setCaseSensitivity(Qt::CaseInsensitive);
   cf->addRow(QStringLiteral("Country or region"), cbCountry);
   auto* state = new QHBoxLayout;
   edState = SysEdit(company, "edState", 124);
@@ -1072,7 +1076,9 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner, bool keepPlacement)
 
   ApplyPermissions();
   const int type = GetSystemType();
-  SetExtIPEnabled(SC_IsConsolePort() || Is_Simulator() || (type != kSystemTypeOwl && HasEditRight(kRightSysSettings)));
+  // Outside console mode only the built-in "Administrator" account changes the system's addresses.
+  SetExtIPEnabled(SC_IsConsolePort() || Is_Simulator() ||
+                  (type != kSystemTypeOwl && Globals().CurrAdminLogin == QLatin1String("Administrator")));
   resize(760, 560);
   FKeepPlacement = keepPlacement;
   if (FKeepPlacement) ReadFormPlacement(this, false);
