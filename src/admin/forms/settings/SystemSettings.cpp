@@ -369,10 +369,10 @@ public:
 };
 
 // The real-time text-to-speech servers: language (by its formatted name), voice and URL.
-class TSettingsTTSMediator : public VelmGrid::TVedavoGridMediator {
+class TTTSMediator : public VelmGrid::TVedavoGridMediator {
 public:
   enum : int { colLanguage = 0, colVoice = 1, colURL = 2 };
-  explicit TSettingsTTSMediator(std::vector<TTTSRow>& servers) : Servers(servers) {}
+  explicit TTTSMediator(std::vector<TTTSRow>& servers) : Servers(servers) {}
   std::vector<TTTSRow>& Servers;
   std::function<void()> OnChanged;
   QComboBox* LanguageCombo = nullptr;
@@ -427,7 +427,7 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner, bool keepPlacement)
       FDHCPOptMediator(std::make_unique<TDHCPOptMediator>(this)),
       FLDAPMediator(std::make_unique<TLDAPServerMediator>()),
       FTTSServers(std::make_unique<std::vector<TTTSRow>>()),
-      FTTSMediator(std::make_unique<TSettingsTTSMediator>(*FTTSServers)) {
+      FTTSMediator(std::make_unique<TTTSMediator>(*FTTSServers)) {
   setObjectName(QStringLiteral("frmSystemSettings"));
   setWindowFlag(Qt::Window);
   auto* content = new QSplitter(this);
@@ -858,7 +858,7 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner, bool keepPlacement)
     c->SetWidth(ttsWidths[i]);
   }
   auto* ttsLanguage = SysNamed(new QComboBox(pvgTTS), "cbTTSLanguage");
-  for (const TTSLanguageStruct& l : constTTSLanguages) ttsLanguage->addItem(TSettingsTTSMediator::FormattedLanguage(QLatin1String(l.Code)));
+  for (const TTSLanguageStruct& l : constTTSLanguages) ttsLanguage->addItem(TTTSMediator::FormattedLanguage(QLatin1String(l.Code)));
   ttsLanguage->hide();
   FTTSMediator->LanguageCombo = ttsLanguage;
   FTTSMediator->OnChanged = [this] { SettingChange(); };

@@ -30,7 +30,7 @@ class TDHCPOptMediator;
 class QSpinBox;
 class QAction;
 class TLDAPServerMediator;
-class TSettingsTTSMediator;
+class TTTSMediator;
 struct TTTSRow;
 namespace KDB_Settings {
 class TLDAPClientSettings;
@@ -258,7 +258,7 @@ private:
   int FLDAPUpdateStatusTick = 0;
   QString FLDAPStatusError;  // why the last state refresh failed; empty after one that worked
   std::unique_ptr<std::vector<TTTSRow>> FTTSServers;
-  std::unique_ptr<TSettingsTTSMediator> FTTSMediator;
+  std::unique_ptr<TTTSMediator> FTTSMediator;
   std::unique_ptr<KDB_Settings::TWebSettings> WebSettings;
   QString FVelmProxyUser, FVelmProxyPassword, FUIProxyUser, FUIProxyPassword;
 };
