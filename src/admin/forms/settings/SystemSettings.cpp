@@ -1076,9 +1076,7 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner, bool keepPlacement)
 
   ApplyPermissions();
   const int type = GetSystemType();
-  // Outside console mode only the built-in "Administrator" account changes the system's addresses.
-  SetExtIPEnabled(SC_IsConsolePort() || Is_Simulator() ||
-                  (type != kSystemTypeOwl && Globals().CurrAdminLogin == QLatin1String("Administrator")));
+  SetExtIPEnabled(ExtIPAllowed());
   resize(760, 560);
   FKeepPlacement = keepPlacement;
   if (FKeepPlacement) ReadFormPlacement(this, false);
@@ -1133,6 +1131,12 @@ void TfrmSystemSettings::SetExtIPEnabled(bool v) {
   gbEthernet->setTitle(QStringLiteral("Ethernet LAN") + suffix);
   gbInternal->setTitle(QStringLiteral("Internal") + suffix);
   ipedExternalIP_RTP->setEnabled(v && UseRTPIP());
+}
+
+// Outside console mode only the built-in "Administrator" account changes the system's addresses.
+bool TfrmSystemSettings::ExtIPAllowed() const {
+  return SC_IsConsolePort() || Is_Simulator() ||
+         (GetSystemType() != kSystemTypeOwl && Globals().CurrAdminLogin == QLatin1String("Administrator"));
 }
 
 bool TfrmSystemSettings::UseRTPIP() const { return GetSystemType() == kSystemTypeHeron; }
@@ -1698,6 +1702,8 @@ bool TfrmSystemSettings::event(QEvent* e) {
     EnDisableEditControls();
   } else if (msg == VELM_ADMIN_RELOGIN) {
     ApplyPermissions();
+    // Another account may be logged in now: the address groups follow it.
+    SetExtIPEnabled(ExtIPAllowed());
     EnDisableEditControls();
   } else if (msg == VELM_LOCATIONS_CHANGED) {
     // Outside the wizard the copy is only shown: take the stored locations again. A wizard page

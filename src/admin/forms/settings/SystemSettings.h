@@ -145,6 +145,8 @@ public:
   // Whether the last Apply stored everything.
   bool LastSaveSucceeded() const { return FSaved; }
   bool UseRTPIP() const;
+  // The "Ethernet LAN" and "Internal" groups may be edited: console mode, a simulator or the "Administrator" account.
+  bool ExtIPAllowed() const;
   quint32 SubnetMask() const;
   int ExternalNML() const;
   QStringList PageNames() const;

@@ -1140,6 +1140,18 @@ TEST_F(SystemSettingsWindow, TheWindowFollowsTheMessagesItGets) {
   NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
   EXPECT_EQ(f->windowTitle(), QStringLiteral("System Settings"));
   EXPECT_TRUE(f->tshCompany->isEnabled());
+  // A new login of another account takes the address groups away; "Administrator" gives them back.
+  ASSERT_TRUE(f->gbEthernet->isEnabled());
+  const QString login = Globals().CurrAdminLogin;
+  Globals().CurrAdminLogin = QStringLiteral("installer");
+  NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
+  EXPECT_FALSE(f->gbEthernet->isEnabled());
+  EXPECT_FALSE(f->gbInternal->isEnabled());
+  EXPECT_EQ(f->gbEthernet->title(), QStringLiteral("Ethernet LAN (change to console mode to enable)"));
+  Globals().CurrAdminLogin = login;
+  NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
+  EXPECT_TRUE(f->gbEthernet->isEnabled());
+  EXPECT_EQ(f->gbEthernet->title(), QStringLiteral("Ethernet LAN"));
 }
 
 // The contact and billing frames inside the window, typed into and clicked: each edit marks the
