@@ -680,7 +680,7 @@ void TfrmLocations::NewIPRange() {
   if (!l || !FCanEdit) return;
   TdlgIPRangeEdit d(this);
   d.SetNew(true);
-  for (int i = 0; i < l->ip_ranges()->Count(); ++i) d.Others.push_back(LocRangeValue(*l->ip_ranges()->GetItem(i)));
+  d.RangeHasDuplicates = [this](const TIPRangeValue& range, bool isNew) { return RangeHasDuplicates(range, isNew); };
   if (qtvcl::DialogRunner::ExecModal(&d) != QDialog::Accepted) return;
   const TIPRangeValue v = d.Range();
   try {
@@ -699,6 +699,16 @@ void TfrmLocations::NewIPRange() {
   UpdateActions();
 }
 
+bool TfrmLocations::RangeHasDuplicates(const TIPRangeValue& range, bool isNew) const {
+  TLocation* l = CurrentLocation();
+  if (!l) return false;
+  // An edited range is the current row of the ranges grid and leaves itself out.
+  const int self = isNew ? -1 : sgIPRanges->DataRow();
+  for (int i = 0; i < l->ip_ranges()->Count(); ++i)
+    if (i != self && IPRangesOverlap(range, LocRangeValue(*l->ip_ranges()->GetItem(i)))) return true;
+  return false;
+}
+
 void TfrmLocations::EditIPRange() {
   TLocation* l = CurrentLocation();
   const int row = sgIPRanges->DataRow();
@@ -706,8 +716,7 @@ void TfrmLocations::EditIPRange() {
   TIPRange* r = l->ip_ranges()->GetItem(row);
   TdlgIPRangeEdit d(this);
   d.SetRange(LocRangeValue(*r));
-  for (int i = 0; i < l->ip_ranges()->Count(); ++i)
-    if (i != row) d.Others.push_back(LocRangeValue(*l->ip_ranges()->GetItem(i)));
+  d.RangeHasDuplicates = [this](const TIPRangeValue& range, bool isNew) { return RangeHasDuplicates(range, isNew); };
   if (qtvcl::DialogRunner::ExecModal(&d) != QDialog::Accepted) return;
   const TIPRangeValue v = d.Range();
   r->first = std::int32_t(v.First);

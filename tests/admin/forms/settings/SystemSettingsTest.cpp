@@ -3558,6 +3558,45 @@ TEST_F(LocationsWindow, EmergencyKeysAddAndRemoveNumbersAndRoutes) {
 
 // The IP ranges grid's keys: Ins runs the dialog as "New IP range" and appends the range, Enter
 // edits the current range in the dialog, Del removes it without asking.
+// The IP range dialog asks the window whether a range meets another range of the location: a
+// new range over a stored one is refused with "Duplicate or overlapped IP Range"; an edited range
+// may overlap its own old value.
+TEST_F(LocationsWindow, TheRangeDialogRefusesARangeOverAnotherOfItsLocation) {
+  auto f = open();
+  f->NewLocation();
+  KDB_CallRouting::TLocation* loc = f->CurrentLocation();
+  ASSERT_NE(loc, nullptr);
+  VelmGrid::TVedavoGrid* g = f->sgIPRanges;
+  auto answer = [](quint32 first, quint32 last, bool* accepted) {
+    qtvcl::DialogRunner::PushScript([=](QDialog* d) {
+      auto* e = qobject_cast<TdlgIPRangeEdit*>(d);
+      if (!e) return int(QDialog::Rejected);
+      e->SetRange({first, last, -1});
+      *accepted = e->Accept();
+      return *accepted ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    });
+  };
+  bool accepted = false;
+  answer(ip4("10.0.0.20"), ip4("10.0.0.30"), &accepted);
+  grid_input::Focus(g);
+  grid_input::Key(g, Qt::Key_Insert);
+  EXPECT_TRUE(accepted);
+  ASSERT_EQ(loc->ip_ranges()->Count(), 1);
+  const int messages = SuppressedMessages().size();
+  answer(ip4("10.0.0.1"), ip4("10.0.0.50"), &accepted);
+  grid_input::Focus(g);
+  grid_input::Key(g, Qt::Key_Insert);
+  EXPECT_FALSE(accepted);
+  EXPECT_EQ(SuppressedMessages().mid(messages), QStringList{QStringLiteral("Duplicate or overlapped IP Range")});
+  EXPECT_EQ(loc->ip_ranges()->Count(), 1);
+  answer(ip4("10.0.0.25"), ip4("10.0.0.40"), &accepted);
+  grid_input::Focus(g);
+  grid_input::Key(g, Qt::Key_Return);
+  EXPECT_TRUE(accepted);
+  ASSERT_EQ(loc->ip_ranges()->Count(), 1);
+  EXPECT_EQ(loc->ip_ranges()->GetItem(0)->AsString(), QStringLiteral("10.0.0.25 - 10.0.0.40"));
+}
+
 TEST_F(LocationsWindow, IPRangeKeysAddEditAndDelete) {
   auto f = open();
   f->NewLocation();
