@@ -63,6 +63,7 @@
 #include <QCheckBox>
 #include <QToolBar>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -368,10 +369,10 @@ public:
 };
 
 // The real-time text-to-speech servers: language (by its formatted name), voice and URL.
-class TSettingsTTSMediator : public VelmGrid::TVedavoGridMediator {
+class TTTSMediator : public VelmGrid::TVedavoGridMediator {
 public:
   enum : int { colLanguage = 0, colVoice = 1, colURL = 2 };
-  explicit TSettingsTTSMediator(std::vector<TTTSRow>& servers) : Servers(servers) {}
+  explicit TTTSMediator(std::vector<TTTSRow>& servers) : Servers(servers) {}
   std::vector<TTTSRow>& Servers;
   std::function<void()> OnChanged;
   QComboBox* LanguageCombo = nullptr;
@@ -426,7 +427,7 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner, bool keepPlacement)
       FDHCPOptMediator(std::make_unique<TDHCPOptMediator>(this)),
       FLDAPMediator(std::make_unique<TLDAPServerMediator>()),
       FTTSServers(std::make_unique<std::vector<TTTSRow>>()),
-      FTTSMediator(std::make_unique<TSettingsTTSMediator>(*FTTSServers)) {
+      FTTSMediator(std::make_unique<TTTSMediator>(*FTTSServers)) {
   setObjectName(QStringLiteral("frmSystemSettings"));
   setWindowFlag(Qt::Window);
   auto* content = new QSplitter(this);
@@ -449,6 +450,9 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner, bool keepPlacement)
   cbCountry->setEditable(true);
   cbCountry->setInsertPolicy(QComboBox::NoInsert);
   cbCountry->lineEdit()->setMaxLength(124);
+  // Typing drops down the countries that start with the text.
+  cbCountry->completer()->setCompletionMode(QCompleter::PopupCompletion);
+  cbCountry->completer()->setCaseSensitivity(Qt::CaseInsensitive);
   cf->addRow(QStringLiteral("Country or region"), cbCountry);
   auto* state = new QHBoxLayout;
   edState = SysEdit(company, "edState", 124);
@@ -854,7 +858,7 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner, bool keepPlacement)
     c->SetWidth(ttsWidths[i]);
   }
   auto* ttsLanguage = SysNamed(new QComboBox(pvgTTS), "cbTTSLanguage");
-  for (const TTSLanguageStruct& l : constTTSLanguages) ttsLanguage->addItem(TSettingsTTSMediator::FormattedLanguage(QLatin1String(l.Code)));
+  for (const TTSLanguageStruct& l : constTTSLanguages) ttsLanguage->addItem(TTTSMediator::FormattedLanguage(QLatin1String(l.Code)));
   ttsLanguage->hide();
   FTTSMediator->LanguageCombo = ttsLanguage;
   FTTSMediator->OnChanged = [this] { SettingChange(); };
@@ -1072,7 +1076,7 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner, bool keepPlacement)
 
   ApplyPermissions();
   const int type = GetSystemType();
-  SetExtIPEnabled(SC_IsConsolePort() || Is_Simulator() || (type != kSystemTypeOwl && HasEditRight(kRightSysSettings)));
+  SetExtIPEnabled(ExtIPAllowed());
   resize(760, 560);
   FKeepPlacement = keepPlacement;
   if (FKeepPlacement) ReadFormPlacement(this, false);
@@ -1127,6 +1131,12 @@ void TfrmSystemSettings::SetExtIPEnabled(bool v) {
   gbEthernet->setTitle(QStringLiteral("Ethernet LAN") + suffix);
   gbInternal->setTitle(QStringLiteral("Internal") + suffix);
   ipedExternalIP_RTP->setEnabled(v && UseRTPIP());
+}
+
+// Outside console mode only the built-in "Administrator" account changes the system's addresses.
+bool TfrmSystemSettings::ExtIPAllowed() const {
+  return SC_IsConsolePort() || Is_Simulator() ||
+         (GetSystemType() != kSystemTypeOwl && Globals().CurrAdminLogin == QLatin1String("Administrator"));
 }
 
 bool TfrmSystemSettings::UseRTPIP() const { return GetSystemType() == kSystemTypeHeron; }
@@ -1692,6 +1702,8 @@ bool TfrmSystemSettings::event(QEvent* e) {
     EnDisableEditControls();
   } else if (msg == VELM_ADMIN_RELOGIN) {
     ApplyPermissions();
+    // Another account may be logged in now: the address groups follow it.
+    SetExtIPEnabled(ExtIPAllowed());
     EnDisableEditControls();
   } else if (msg == VELM_LOCATIONS_CHANGED) {
     // Outside the wizard the copy is only shown: take the stored locations again. A wizard page
