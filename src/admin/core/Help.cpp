@@ -33,6 +33,7 @@ const THelpContextMap& contexts() {
       {QStringLiteral("TfrmClusterMonitor2"), 1132},
       {QStringLiteral("TCSSOfferForm"), 300},       {QStringLiteral("TCSSContactInfoForm"), 300},
       {QStringLiteral("TdlgRecoveryMode"), 1098},
+      {QStringLiteral("TfrmFirmwareLoader"), 1099},
       {QStringLiteral("MainForm"), 2000},
       {QStringLiteral("TdlgInstallWiz"), 2011},
       {QStringLiteral("TdlgExchangeLogin"), 2043},

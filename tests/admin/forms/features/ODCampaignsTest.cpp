@@ -702,6 +702,10 @@ TEST_F(Campaigns, CommonPropertiesStoreOnlyNamedCallResults) {
   TfrmOutboundDialerCommonProps d;
   d.resize(380, 320);
   d.show();
+  // The eight edits by their names, in call-result order.
+  const char* const names[] = {"edAnswered",   "edBusy",          "edNoAnswer",        "edWrongNumber",
+                               "edNoResource", "edConfiguration", "edSysInterruption", "edInternal"};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(d.findChild<QLineEdit*>(QLatin1String(names[i])), d.edResults[i]) << names[i];
   EXPECT_FALSE(d.btnApply->isEnabled());
   d.edResults[0]->setText(QStringLiteral("  Reached "));
   d.edResults[2]->setText(QStringLiteral("No pickup"));

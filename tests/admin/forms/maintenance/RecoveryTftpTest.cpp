@@ -17,17 +17,22 @@
 #include <QUdpSocket>
 
 #include "FirmwareLoader.h"
+#include "HelpProbe.h"
 #include "RecoveryTftp.h"
 #include "ScreenPicture.h"
 #include "core/MessageDlg.h"
 #include "core/StartupHooks.h"
+#include "qtvcl/DialogRunner.h"
+#include "uilib/UTC_Mode.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -522,6 +527,49 @@ TEST_F(FirmwareLoaderWindow, EscapeAndTheCloseBoxAskBeforeEndingRecovery) {
     EXPECT_EQ(w->result(), int(QDialog::Rejected));
     EXPECT_FALSE(w->Server().Active());
   }
+}
+
+// Answered No, neither Escape nor the close box ends recovery: the window stays on its page and
+// the file is still served.
+TEST_F(FirmwareLoaderWindow, RecoveryRefusedToEndKeepsServing) {
+  w->edFileName->setText(folder + QStringLiteral("/BootRecovery.rpm"));
+  w->btNext->click();
+  ASSERT_TRUE(w->Server().Active());
+  utc_mode_reset();  // the boxes shown and answered as queued
+  for (const bool escape : {true, false}) {
+    SCOPED_TRACE(escape ? "Escape" : "close box");
+    qtvcl::DialogRunner::PushAnswer(QMessageBox::No);
+    if (escape)
+      QTest::keyClick(w.get(), Qt::Key_Escape);
+    else
+      w->close();
+    EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->CurrentPage(), 1);
+    EXPECT_TRUE(w->Server().Active());
+  }
+  CMN_Enforce_UTC_Mode(1);
+  const QString out = dir.filePath(QStringLiteral("kept.rpm"));
+  EXPECT_EQ(Run(QStringLiteral("tftp"), {QStringLiteral("-m"), QStringLiteral("octet"), kTftpAddress.toString(),
+                                         QString::number(w->Server().TftpPort()), QStringLiteral("-c"),
+                                         QStringLiteral("get"), QStringLiteral("BootRecovery.rpm"), out}),
+            0);
+  EXPECT_TRUE(Read(out) == content);
+}
+
+// Help asks for the loader's own topic and leaves the window open.
+TEST_F(FirmwareLoaderWindow, HelpAsksForItsTopic) {
+  w.reset();
+  HelpProbe main;  // the help module, as the program's main window has it
+  w = std::make_unique<TfrmFirmwareLoader>();
+  w->show();
+  QTest::mouseClick(w->btHelp, Qt::LeftButton);
+  QDeadlineTimer deadline(10000);
+  while (!deadline.hasExpired() && main.requested.isEmpty()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_EQ(main.requested.size(), 1);
+  EXPECT_EQ(main.requested.last(), 1099);
+  EXPECT_TRUE(w->isVisible());
+  w.reset();
 }
 
 TEST_F(FirmwareLoaderWindow, AnAddressInUseIsReportedAndBackStillWorks) {

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "UpdateInstallClasses.h"
+#include "uilib/control/ControlExports.h"
 #include "core/Login.h"
 #include "core/SystemController.h"
 #include "sim/Sim_Fixture.h"
@@ -529,6 +530,37 @@ TEST_F(UpdateOrderAgainstSystem, LanguageQuestionByCountOrByVersionAndItsAnswer)
   EXPECT_EQ(questions.size(), 1);
   EXPECT_FALSE(ask("\nLangDistribVersion=3", false));
   EXPECT_EQ(questions, QStringList{versionBased.arg(QStringLiteral("French"))});
+}
+
+
+// The dependencies of a component file are the installer's to tell: a file it cannot read and a
+// session it does not have are both refused with the file named.
+TEST_F(UpdateOrderAgainstSystem, DependencyChecksThatFailNameTheFile) {
+  const QString text = dir.filePath(QStringLiteral("notes.rpm"));
+  {
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a package");
+  }
+  TCleanInstallDependencyHolder h;
+  // No installer session yet: the library's refusal comes with its own text.
+  try {
+    h.CheckForFileDependencies(text);
+    ADD_FAILURE() << "checked without a session";
+  } catch (const EVelmInstallError& e) {
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Unable to check dependency for file %1\r\nError: ").arg(text)))
+        << e.Message().toStdString();
+  }
+  RPM_Start("127.0.0.245");
+  RPM_Send(text.toLocal8Bit().constData(), nullptr, nullptr);
+  try {
+    h.CheckForFileDependencies(text);
+    ADD_FAILURE() << "a file that is no package passed";
+  } catch (const EVelmInstallError& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Unable to check dependency for file %1").arg(text));
+  }
+  EXPECT_TRUE(h.IsEmpty());
+  RPM_Finish();
 }
 
 }  // namespace
