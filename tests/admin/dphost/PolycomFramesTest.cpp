@@ -444,6 +444,83 @@ TEST_F(PolycomProfileFrame, TooManyRegistrationsAreRefused) {
   EXPECT_FALSE(profile.Custom.contains("RegistrarSource13"));
 }
 
+// The General, Audio and IP tabs typed into and clicked: each control writes its setting, and
+// the controls that follow another (payload, hold period, VLAN id) are enabled with it.
+TEST_F(PolycomProfileFrame, TabsTypedAndClickedWriteTheProfile) {
+  StoreProfile(1);
+  ASSERT_TRUE(ShowProfile());
+  place();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  auto* tabs = find<QTabWidget>("pcTabs");
+  auto click = [](QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2)); };
+  auto pick = [](QComboBox* c, const QString& item) {
+    c->setFocus();
+    const int to = c->findText(item);
+    while (c->currentIndex() != to) {
+      const int was = c->currentIndex();
+      QTest::keyClick(c, was < to ? Qt::Key_Down : Qt::Key_Up);
+      if (c->currentIndex() == was) return false;
+    }
+    return true;
+  };
+  // General: the local password takes letters and digits only; the Yes/No lists and the options.
+  auto* user = find<QLineEdit>("edLocalUserPass");
+  user->setFocus();
+  QTest::keyClicks(user, "ab1!c d2");
+  EXPECT_EQ(user->text(), QStringLiteral("ab1cd2"));
+  EXPECT_TRUE(pick(find<QComboBox>("cbWelcomeSound"), QStringLiteral("No")));
+  EXPECT_TRUE(pick(find<QComboBox>("cbDisplayTo"), QStringLiteral("Yes")));
+  EXPECT_TRUE(pick(find<QComboBox>("cbAutoAnswer"), QStringLiteral("Yes")));
+  // Audio: the payload only for RFC 2833, the hold period only with the reminder on.
+  tabs->setCurrentIndex(3);
+  auto* payload = find<QSpinBox>("sePayload");
+  auto* period = find<QSpinBox>("seHoldPeriod");
+  click(find<QRadioButton>("rbInband"));
+  EXPECT_FALSE(payload->isEnabled());
+  click(find<QRadioButton>("rbRFC2833"));
+  EXPECT_TRUE(payload->isEnabled());
+  payload->setFocus();
+  payload->selectAll();
+  QTest::keyClicks(payload, "110");
+  EXPECT_EQ(payload->value(), 110);
+  click(find<QRadioButton>("rbHoldOff"));
+  EXPECT_FALSE(period->isEnabled());
+  click(find<QRadioButton>("rbHoldOn"));
+  EXPECT_TRUE(period->isEnabled());
+  EXPECT_TRUE(pick(find<QComboBox>("cbRTPDSCP"), QStringLiteral("46 (EF)")));
+  // IP: the VLAN id starts at 1 once VLAN is on.
+  tabs->setCurrentIndex(4);
+  auto* vlan = find<QCheckBox>("chbVLAN");
+  auto* id = find<QSpinBox>("seVLAN");
+  if (vlan->isChecked()) click(vlan);
+  EXPECT_FALSE(id->isEnabled());
+  click(vlan);
+  ASSERT_TRUE(vlan->isChecked());
+  EXPECT_TRUE(id->isEnabled());
+  EXPECT_EQ(id->minimum(), 1);
+  id->setFocus();
+  id->selectAll();
+  QTest::keyClicks(id, "42");
+
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
+  const std::string tree = profile.Custom.toStdString();
+  for (const char* item : {"UserPassword = \"ab1cd2\"", "WelcomeSoundEnabled = 0", "DtmfRfc2833Payload = 110",
+                           "CallOnHoldReminderEnabled = 1", "RTPDSCP = 46", "EnableVlanId = 1", "VlanId = 42",
+                           "AutoAnswerIntercom = 1"}) {
+    QByteArray bare(item);
+    bare.replace("\"", "");
+    EXPECT_TRUE(profile.Custom.contains(item) || profile.Custom.contains(bare)) << item << "\n" << tree;
+  }
+  auto option = [&](std::int32_t tag) {
+    for (int i = 0; i < profile.Options.Count(); ++i)
+      if (profile.Options.Items(i)->Tag == tag) return profile.Options.Items(i)->Value;
+    return -1;
+  };
+  EXPECT_EQ(option(POT_displayToFrom), 1);
+  EXPECT_EQ(option(POT_AutoAnswerIntercomCalls), 1);
+}
+
 TEST_F(PolycomProfileFrame, SystemProvisioningServerTakesTFTP) {
   StoreProfile(1);
   SetCustom("ProvisioningServerSource = 1, ProvisioningServerName = \"prov.example\", ProvisioningServerType = 0");
