@@ -175,6 +175,37 @@ TEST_F(PolycomFrames, NewDeviceFollowsItsMac) {
   EXPECT_EQ(device.Mac.mac[5], 0x0B);
 }
 
+// While the device id follows the MAC, a chain with a short line to each joins the MAC row and the
+// device id row (the registration number list lies between them); unticking the box hides them.
+TEST_F(PolycomFrames, ChainJoinsTheMacAndDeviceIdRows) {
+  ASSERT_TRUE(Show(PluginFrameFlag(pffCreating)));
+  place();
+  QApplication::processEvents();
+  auto* useMac = find<QCheckBox>("chbUseMAC");
+  auto* mac = find<QLineEdit>("edMAC");
+  auto* id = find<QLineEdit>("edDeviceId");
+  auto* chain = find<QLabel>("imgChain");
+  auto* top = find<QFrame>("shpTop");
+  auto* bottom = find<QFrame>("shpBottom");
+  ASSERT_TRUE(chain && top && bottom);
+  ASSERT_TRUE(useMac->isChecked());
+  for (QWidget* w : {static_cast<QWidget*>(chain), static_cast<QWidget*>(top), static_cast<QWidget*>(bottom)})
+    EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
+  auto middle = [](QWidget* w) { return w->geometry().center().y(); };
+  auto within = [](QWidget* w, int y) { return y >= w->geometry().top() && y <= w->geometry().bottom(); };
+  EXPECT_TRUE(within(mac, middle(top))) << middle(top);
+  EXPECT_TRUE(within(id, middle(bottom))) << middle(bottom);
+  EXPECT_GT(top->x(), mac->geometry().right());
+  EXPECT_GT(chain->x(), top->geometry().right());
+  EXPECT_TRUE(within(chain, (middle(mac) + middle(id)) / 2));
+  QTest::mouseClick(useMac, Qt::LeftButton, {}, QPoint(6, useMac->height() / 2));
+  ASSERT_FALSE(useMac->isChecked());
+  for (QWidget* w : {static_cast<QWidget*>(chain), static_cast<QWidget*>(top), static_cast<QWidget*>(bottom)})
+    EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+  QTest::mouseClick(useMac, Qt::LeftButton, {}, QPoint(6, useMac->height() / 2));
+  EXPECT_TRUE(bottom->isVisible());
+}
+
 TEST_F(PolycomFrames, RegistrationNumbersAndMacRenaming) {
   StoreProfile(3);
   device.Custom = "DevceRegAddress1 = \"0004F2A1B2C3\", DevceRegAddress2 = \"0004F2A1B2C3\", "
