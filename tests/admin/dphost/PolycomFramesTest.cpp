@@ -552,6 +552,39 @@ TEST_F(PolycomProfileFrame, TabsTypedAndClickedWriteTheProfile) {
   EXPECT_EQ(option(POT_AutoAnswerIntercomCalls), 1);
 }
 
+// The regional controls show the chosen language's formats: a time format picked for one language
+// is that language's, and coming back to the first language shows the first one's again.
+TEST_F(PolycomProfileFrame, RegionalFormatsFollowTheLanguage) {
+  StoreProfile(1);
+  ASSERT_TRUE(ShowProfile());
+  place();
+  find<QTabWidget>("pcTabs")->setCurrentIndex(1);
+  auto* language = find<QComboBox>("cbLanguage");
+  auto* time = find<QComboBox>("cbTimeFormat");
+  ASSERT_GT(language->count(), 1);
+  const int first = language->currentIndex();
+  ASSERT_GE(first, 0);
+  const QString firstTime = time->currentText();
+  language->setFocus();
+  QTest::keyClick(language, first + 1 < language->count() ? Qt::Key_Down : Qt::Key_Up);
+  const int second = language->currentIndex();
+  ASSERT_NE(second, first);
+  const int number = language->currentData().toInt();
+  const QString other = firstTime == QStringLiteral("12 hour") ? QStringLiteral("24 hour") : QStringLiteral("12 hour");
+  time->setFocus();
+  QTest::keyClick(time, time->findText(other) > time->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
+  ASSERT_EQ(time->currentText(), other);
+  language->setFocus();
+  QTest::keyClick(language, second > first ? Qt::Key_Up : Qt::Key_Down);
+  ASSERT_EQ(language->currentIndex(), first);
+  EXPECT_EQ(time->currentText(), firstTime);
+  QTest::keyClick(language, second > first ? Qt::Key_Down : Qt::Key_Up);
+  EXPECT_EQ(time->currentText(), other);
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
+  const QByteArray item = "TimeFormat" + QByteArray::number(number) + " = " + (other == QStringLiteral("24 hour") ? "1" : "0");
+  EXPECT_TRUE(profile.Custom.contains(item)) << item.constData() << "\n" << profile.Custom.toStdString();
+}
+
 TEST_F(PolycomProfileFrame, SystemProvisioningServerTakesTFTP) {
   StoreProfile(1);
   SetCustom("ProvisioningServerSource = 1, ProvisioningServerName = \"prov.example\", ProvisioningServerType = 0");
