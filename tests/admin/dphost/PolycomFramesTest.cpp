@@ -585,6 +585,31 @@ TEST_F(PolycomProfileFrame, RegionalFormatsFollowTheLanguage) {
   EXPECT_TRUE(profile.Custom.contains(item)) << item.constData() << "\n" << profile.Custom.toStdString();
 }
 
+// Insert and Delete add and remove registrations while the registration grid has the focus;
+// Delete pressed in another control of the tab (a list) removes nothing.
+TEST_F(PolycomProfileFrame, RegistrationKeysActOnlyInTheirGrid) {
+  StoreProfile(2);
+  ASSERT_TRUE(ShowProfile());
+  place();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  find<QTabWidget>("pcTabs")->setCurrentIndex(2);
+  auto* regs = find<VelmGrid::TVedavoGrid>("pvgRegNumbers");
+  ASSERT_EQ(regs->DataRowCount(), 2);
+  for (const char* name : {"cbModel", "cbVersion"}) {
+    auto* combo = find<QComboBox>(name);
+    combo->setFocus();
+    ASSERT_TRUE(combo->hasFocus()) << name;
+    QTest::keyClick(combo, Qt::Key_Delete);
+    EXPECT_EQ(regs->DataRowCount(), 2) << name;
+  }
+  regs->setFocus();
+  QTest::keyClick(regs, Qt::Key_Insert);
+  EXPECT_EQ(regs->DataRowCount(), 3);
+  QTest::keyClick(regs, Qt::Key_Delete);
+  EXPECT_EQ(regs->DataRowCount(), 2);
+}
+
 TEST_F(PolycomProfileFrame, SystemProvisioningServerTakesTFTP) {
   StoreProfile(1);
   SetCustom("ProvisioningServerSource = 1, ProvisioningServerName = \"prov.example\", ProvisioningServerType = 0");
