@@ -533,7 +533,7 @@ TEST_F(DeviceProfiles, HelpButtonAsksForTheTopic) {
     QCoreApplication::processEvents();
     return !main.requested.isEmpty();
   }));
-  EXPECT_EQ(main.requested, QList<qintptr>{TdmHelp::ContextOf(dlg.get())});
+  EXPECT_EQ(main.requested, QList<qintptr>{2095});
   EXPECT_TRUE(dlg->isVisible());
 }
 
