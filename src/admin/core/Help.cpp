@@ -143,6 +143,8 @@ const THelpContextMap& contexts() {
       {QStringLiteral("TdlgAddEditDevice"), 2097},
       {QStringLiteral("TdlgEditDevice"), 2098},
       {QStringLiteral("TdlgDeviceUpdateConfirm"), 2099},
+      {QStringLiteral("TdlgDeviceStatusFilter"), 2100},
+      {QStringLiteral("TdlgDevStatusCols"), 2101},
   };
   return map;
 }
