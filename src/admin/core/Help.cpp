@@ -139,6 +139,13 @@ const THelpContextMap& contexts() {
       {QStringLiteral("TfrmVPNTunnels"), 2092},
       {QStringLiteral("TfrmVelmWrenDevAssign"), 2093},
       {QStringLiteral("TfrmWebChat"), 2094},
+      {QStringLiteral("TdlgDeviceProfiles"), 2095},
+      {QStringLiteral("TdlgAddDeviceProfile"), 2096},
+      {QStringLiteral("TdlgAddEditDevice"), 2097},
+      {QStringLiteral("TdlgEditDevice"), 2098},
+      {QStringLiteral("TdlgDeviceUpdateConfirm"), 2099},
+      {QStringLiteral("TdlgDeviceStatusFilter"), 2100},
+      {QStringLiteral("TdlgDevStatusCols"), 2101},
   };
   return map;
 }

@@ -533,8 +533,26 @@ TEST_F(DeviceProfiles, HelpButtonAsksForTheTopic) {
     QCoreApplication::processEvents();
     return !main.requested.isEmpty();
   }));
-  EXPECT_EQ(main.requested, QList<qintptr>{TdmHelp::ContextOf(dlg.get())});
+  EXPECT_EQ(main.requested, QList<qintptr>{2095});
   EXPECT_TRUE(dlg->isVisible());
+}
+
+// The add dialog's "Help" asks for the add dialog's own topic.
+TEST_F(DeviceProfiles, AddDialogHelpAsksForItsOwnTopic) {
+  HelpProbe main;
+  TProfilesFixture f;
+  TdlgAddDeviceProfile add(LoadedPedModules(), f.Model().Profiles(), QStringLiteral("TarnM Birch"), nullptr);
+  add.show();
+  QPushButton* help = nullptr;
+  for (auto* b : add.findChildren<QPushButton*>())
+    if (b->text() == QLatin1String("Help")) help = b;
+  ASSERT_NE(help, nullptr);
+  QTest::mouseClick(help, Qt::LeftButton);
+  ASSERT_TRUE(wait_for([&] {
+    QCoreApplication::processEvents();
+    return !main.requested.isEmpty();
+  }));
+  EXPECT_EQ(main.requested, QList<qintptr>{2096});
 }
 
 TEST_F(DeviceProfiles, Picture) {

@@ -58,6 +58,8 @@
 void RegisterConfigurationModules();
 #include "core/WindowRegistry.h"
 #include "forms/devices/DeviceSelectionDlg.h"
+#include "../../core/HelpProbe.h"
+#include "WaitFor.h"
 #include "forms/devices/DeviceUpdateConfirm.h"
 #include "forms/devices/DeviceConflictLine.h"
 #include "forms/devices/MDevices.h"
@@ -731,6 +733,52 @@ TEST_F(MDevices, TheWizardOffersTheTypeTree) {
   });
   utcCall(*window, utc_command, "Insert");
   EXPECT_TRUE(w.VisibleRows().empty());
+}
+
+// The wizard's and the edit dialog's "Help" ask for their own topics, not the devices window's.
+TEST_F(MDevices, TheWizardAndTheEditDialogHaveTheirOwnHelpTopics) {
+  HelpProbe main;  // made before the windows, as the program's main window is
+  TfrmMDevices w;
+  w.Open();
+  w.InsertDevice(birchProfile(w), QStringLiteral("help1"), QString());
+  std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
+  ASSERT_NE(window, nullptr);
+  auto clickHelp = [&](QDialog* d) {
+    d->show();
+    QPushButton* help = nullptr;
+    for (auto* b : d->findChildren<QPushButton*>())
+      if (b->text() == QLatin1String("Help") && b->window() == d) help = b;
+    EXPECT_NE(help, nullptr);
+    if (!help) return;
+    main.requested.clear();
+    const QPointF at(help->rect().center());
+    QMouseEvent press(QEvent::MouseButtonPress, at, help->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, help->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(help, &press);
+    QApplication::sendEvent(help, &release);
+    EXPECT_TRUE(wait_for([&] {
+      QCoreApplication::processEvents();
+      return !main.requested.isEmpty();
+    }));
+  };
+  QList<qintptr> wizard, edit;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    clickHelp(d);
+    wizard = main.requested;
+    d->reject();
+    return int(QDialog::Rejected);
+  });
+  utcCall(*window, utc_command, "Insert");
+  EXPECT_EQ(wizard, QList<qintptr>{2097});
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    clickHelp(d);
+    edit = main.requested;
+    d->reject();
+    return int(QDialog::Rejected);
+  });
+  utcCall(*window, utc_command, "Edit");
+  EXPECT_EQ(edit, QList<qintptr>{2098});
+  EXPECT_NE(TdmHelp::ContextOf(&w), 2097);
 }
 
 // Analog types are refused beyond the system's free FXS ports; equality is allowed.
