@@ -395,6 +395,50 @@ TEST_F(SIPServersWindow, AnAddressTypedInTheGridSurvivesAClickElsewhereAndApply)
   EXPECT_EQ(back->servers->GetItem(0)->address, QStringLiteral("sip2.provider.example"));
 }
 
+// A name typed into the entry grid's editor is kept when a detail control is clicked while the
+// editor is open, and when Apply is clicked with the editor open; both reach the system.
+TEST_F(SIPServersWindow, ANameTypedInTheGridSurvivesDetailEditsAndApply) {
+  {
+    auto f = open();
+    f->tcMain->setCurrentIndex(TfrmSIPServers::tabITSP);
+    TITSP* e = f->CurrentEntry();
+    ASSERT_NE(e, nullptr);
+    ASSERT_FALSE(e->registration->enable);
+    VelmGrid::TVedavoGrid* g = f->pvgITSP;
+    auto typeName = [&](const char* text) {
+      grid_input::Click(g, 0, e);
+      grid_input::Key(g, Qt::Key_F2);
+      ASSERT_TRUE(g->EditorMode());
+      g->InplaceEditor()->selectAll();
+      QTest::keyClicks(g->InplaceEditor(), QLatin1String(text));
+    };
+    typeName("Typed-Carrier");
+    ASSERT_TRUE(f->cbRegister->isEnabled());
+    QTest::mouseClick(f->cbRegister, Qt::LeftButton, {}, QPoint(6, f->cbRegister->height() / 2));  // its box
+    EXPECT_FALSE(g->EditorMode());
+    EXPECT_TRUE(e->registration->enable);
+    EXPECT_EQ(e->name, QStringLiteral("Typed-Carrier"));
+    EXPECT_EQ(f->pnlTitle->text(), QStringLiteral("Typed-Carrier"));
+    QTest::mouseClick(f->edUsername, Qt::LeftButton);
+    QTest::keyClicks(f->edUsername, QStringLiteral("trunk7"));
+    EXPECT_EQ(e->registration->user_name, QStringLiteral("trunk7"));
+    EXPECT_EQ(e->name, QStringLiteral("Typed-Carrier"));
+
+    typeName("Typed-Carrier2");
+    ASSERT_TRUE(f->dpMain->btApply()->isEnabled());
+    QTest::mouseClick(f->dpMain->btApply(), Qt::LeftButton);  // reloads: `e` is gone
+    EXPECT_FALSE(g->EditorMode());
+    EXPECT_FALSE(f->dpMain->DataChanged());
+    ASSERT_NE(f->CurrentEntry(), nullptr);
+    EXPECT_EQ(f->CurrentEntry()->name, QStringLiteral("Typed-Carrier2"));
+  }
+  relogin();
+  const TITSP* back = byName(GlobalITSP(), QStringLiteral("Typed-Carrier2"));
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(back->registration->enable);
+  EXPECT_EQ(back->registration->user_name, QStringLiteral("trunk7"));
+}
+
 // The realm dialog: a mismatch is reported before a blank; OK writes back; the 65th realm goes.
 TEST_F(SIPServersWindow, RealmDialogChecksAndTheRealmLimit) {
   TSIPRealm realm(nullptr);
