@@ -9,6 +9,7 @@
 #include "BRIInterfacesForm.h"
 #include "DialPlanRouteSupport.h"
 #include "GridInput.h"
+#include "WaitFor.h"
 #include "core/ModelFeatures.h"
 #include "ProfileSettingsSupport.h"
 #include "AdapterPSTN.h"
@@ -268,6 +269,38 @@ TEST_F(BRIWindow, TextTypedIntoACellSurvivesApply) {
   settle(400);                                           // the button's click comes after its press
   EXPECT_EQ(CircuitsModule().bri()->circuit->GetItem(0)->spid1, QStringLiteral("4445556666"));
   EXPECT_FALSE(f->IsSomethingChanged());
+}
+
+// The same for a group's name typed on the Voice page: the groups grid's editor is taken too.
+TEST_F(BRIWindow, AGroupNameTypedIntoItsCellSurvivesApply) {
+  auto f = open();
+  f->pcBRIPages->setCurrentWidget(f->tshVoice);
+  QCoreApplication::processEvents();
+  void* group = f->pvgGroups->GetRowData(0);
+  ASSERT_NE(group, nullptr);
+  auto type = [&](const QString& text) -> QLineEdit* {
+    grid_input::Click(f->pvgGroups, TfrmBRIInterfaces::gName, group);
+    grid_input::Key(f->pvgGroups, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (!editor) return nullptr;
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    return editor;
+  };
+  QLineEdit* editor = type(QStringLiteral("Lines"));
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClick(editor, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(f->bApply->isEnabled());
+  editor = type(QStringLiteral("Outside lines"));
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(editor->isVisible());
+  QTest::keyClick(editor, Qt::Key_A, Qt::AltModifier);  // "&Apply"
+  ASSERT_TRUE(wait_for([&] {
+    QCoreApplication::processEvents();
+    return !f->IsSomethingChanged();
+  }, 5000));
+  EXPECT_EQ(CircuitsModule().bri()->Groups()->GetItem(0)->name, QStringLiteral("Outside lines"));
 }
 
 // The group checks over every node, each failure with its message; refusals of add and delete.
