@@ -399,8 +399,8 @@ class BRIWindowWithoutBoards : public BRIWindow {
   Sim_Fixture plain{briOptions(214, false)};
 };
 
-// A profile that a circuit uses is kept by "BRI Settings" whatever its display name: a duplicate
-// ("Copy of ...") differs from its internal name.
+// A profile that a circuit uses is kept by "BRI Settings" whatever its display name (a duplicate,
+// "Copy of ...", differs from its internal name) and whichever node the tree shows.
 TEST_F(BRIWindow, AProfileInUseCannotBeDeletedWhateverItsDisplayName) {
   auto f = open();
   const profilesettings::Profile copy = profilesettings::DuplicateFirst(f->btnBRISettings);
@@ -413,6 +413,19 @@ TEST_F(BRIWindow, AProfileInUseCannotBeDeletedWhateverItsDisplayName) {
   ASSERT_GT(before, 0);
   EXPECT_EQ(after, before);
   ASSERT_GT(SuppressedMessages().size(), shown);
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Profile can not be deleted because it is used in BRI configuration"));
+  // Nor while the tree shows the branch node, whose circuits do not use it.
+  QTreeWidget* tree = f->frameTVVelmSlaves->tvVelmSlaves;
+  const QList<QTreeWidgetItem*> branch = tree->findItems(QStringLiteral("Branch"), Qt::MatchContains | Qt::MatchRecursive);
+  ASSERT_FALSE(branch.isEmpty());
+  tree->scrollToItem(branch.front());
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(branch.front()).center());
+  ASSERT_TRUE(f->Adapter().Filtered());
+  ASSERT_NE(f->Adapter().FilterId(), -1);
+  const int shownThere = SuppressedMessages().size();
+  const auto [beforeThere, afterThere] = profilesettings::TryDelete(f->btnBRISettings, copy.display);
+  EXPECT_EQ(afterThere, beforeThere);
+  ASSERT_GT(SuppressedMessages().size(), shownThere);
   EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Profile can not be deleted because it is used in BRI configuration"));
 }
 
