@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTest>
 #include "GridInput.h"
+#include "ProfileSettingsSupport.h"
 
 #include "SIPServersForm.h"
 #include "PSTN_Protocols.h"
@@ -437,6 +438,27 @@ TEST_F(SIPServersWindow, ANameTypedInTheGridSurvivesDetailEditsAndApply) {
   ASSERT_NE(back, nullptr);
   EXPECT_TRUE(back->registration->enable);
   EXPECT_EQ(back->registration->user_name, QStringLiteral("trunk7"));
+}
+
+// A SIP profile that an entry uses in the window stays, also when the stored entries do not use it
+// yet: Apply would store an entry naming a profile that is gone.
+TEST_F(SIPServersWindow, ASIPProfileAnEntryUsesCannotBeDeleted) {
+  auto f = open();
+  f->tcMain->setCurrentIndex(TfrmSIPServers::tabITSP);
+  Remote r(f.get());
+  ASSERT_TRUE(r.ok());
+  const profilesettings::Profile copy = profilesettings::DuplicateFirst(f->btnSIPProfiles);
+  ASSERT_FALSE(copy.name.isEmpty());
+  ASSERT_TRUE(tableSet(r, "ITSPGrid", "SIP Profile", copy.display));
+  ASSERT_NE(f->CurrentEntry(), nullptr);
+  ASSERT_EQ(f->CurrentEntry()->profile_name, copy.name);
+  ASSERT_FALSE(GlobalITSP()->IsProfileUsed(copy.name));
+  const int shown = SuppressedMessages().size();
+  const auto [before, after] = profilesettings::TryDelete(f->btnSIPProfiles, copy.display);
+  ASSERT_GT(before, 0);
+  EXPECT_EQ(after, before);
+  ASSERT_GT(SuppressedMessages().size(), shown);
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Profile can not be deleted because it is used in SIP configuration"));
 }
 
 // The realm dialog: a mismatch is reported before a blank; OK writes back; the 65th realm goes.
