@@ -538,6 +538,31 @@ TEST_F(PCMWindow, AGroupNameTypedIntoItsCellIsStoredByApplysKey) {
   EXPECT_EQ(CircuitsModule().PCM()->voiceGroups->GetItem(0)->name, QStringLiteral("Trunk2"));
 }
 
+// A group name being typed when another administrator stores the PCM configuration: the reload
+// takes the editor away with the groups it edited; Enter afterwards writes nothing anywhere.
+TEST_F(PCMWindow, AnOutsideChangeWhileAGroupNameIsTypedEndsTheEditing) {
+  auto f = open();
+  f->pcPCMPages->setCurrentWidget(f->tshVoice);
+  QCoreApplication::processEvents();
+  VelmGrid::TVedavoGrid* grid = f->pvgVoiceGroup;
+  auto* group = static_cast<PCMVoiceGroupRec*>(grid->GetRowData(0));
+  const QString stored = group->name;
+  grid_input::Click(grid, TfrmPCMInterfaces::vgName, group);
+  grid_input::Key(grid, Qt::Key_F2);
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("Typed"));
+  dialplanroute::StorePSTNElsewhere<TPCMAdapter>([](TPCMAdapter& other) { other.pcms(0)->frameFormat = PCMFrameFormatEnum::D4_SF; });
+  QCoreApplication::processEvents();  // the posted reload message
+  EXPECT_FALSE(grid->EditorMode());
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : grid, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(f->ConfigurationChanged());
+  ASSERT_GE(grid->DataRowCount(), 1);
+  EXPECT_EQ(static_cast<PCMVoiceGroupRec*>(grid->GetRowData(0))->name, stored);
+}
+
 // Group refusals: one with circuits cannot go; a node holds no more groups than the system has
 // PCM interfaces; names must be set and unique.
 TEST_F(PCMWindow, VoiceGroupRefusalsAndNameChecks) {
