@@ -1494,7 +1494,8 @@ TEST_F(DialPlanWindow, AnFXOGroupWithoutFaxChannelsIsAskedAbout) {
 }
 
 // Text still in a cell's editor when Apply is taken by its key ("&Apply") is part of what is
-// checked and stored, in the FXO groups grid and in the FXS ports grid.
+// checked and stored, in the FXO groups grid and in the FXS ports grid; an FXS header click keeps
+// it too.
 TEST_F(DialPlanWindow, TextInAnOpenCellEditorIsStoredByApplysKey) {
   auto typeAndApply = [](QWidget* window, VelmGrid::TVedavoGrid* grid, int tag, void* row, const QString& first,
                          const QString& second) {
@@ -1540,6 +1541,22 @@ TEST_F(DialPlanWindow, TextInAnOpenCellEditorIsStoredByApplysKey) {
                  QStringLiteral("305"));
     EXPECT_EQ(KDB_Circuits::CircuitsModule().fxs()->circuit->GetItem(0)->rd_extension, QStringLiteral("305"));
     EXPECT_FALSE(f->IsSomethingChanged());
+    // A header click ends the editing first, keeping the text, then turns the port's usage.
+    KDB_Circuits::t_fxs_circuit* port = f->Adapter().Circuit(0);
+    const KDB_Circuits::AnalogUsageEnum usage = port->usage;
+    VelmGrid::TVedavoGrid* g = f->pvgAnalog;
+    grid_input::Click(g, TfrmAnalogInterfacesFXS::colExtension, port);
+    grid_input::Key(g, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("411"));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                      g->CellRect(f->Column(TfrmAnalogInterfacesFXS::colUsage)->VisibleIndex(), 0).center());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(g->EditorMode());
+    EXPECT_EQ(port->rd_extension, QStringLiteral("411"));
+    EXPECT_NE(port->usage, usage);
   }
 }
 
