@@ -865,8 +865,9 @@ void TfrmAnalogInterfacesFXO::ResetCalibrationClick() {
 }
 
 bool TfrmAnalogInterfacesFXO::CheckData(bool quiet) {
-  pvgPortsGrid->CancelEdit();
-  pvgGroupsGrid->CancelEdit();
+  // What is still being typed in a cell is part of what is checked and stored.
+  pvgPortsGrid->SetEditorMode(false);
+  pvgGroupsGrid->SetEditorMode(false);
   if (!quiet && ThisModelSupportsFax()) {
     bool noFax = false;
     for (int i = 0; i < FAdapter->voice_group_count(); ++i) {

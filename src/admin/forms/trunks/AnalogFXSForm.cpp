@@ -383,7 +383,8 @@ QString TfrmAnalogInterfacesFXS::DuplicateDeviceId() const {
 }
 
 bool TfrmAnalogInterfacesFXS::CheckData(bool) {
-  pvgAnalog->CancelEdit();
+  // What is still being typed in a cell is part of what is checked and stored.
+  pvgAnalog->SetEditorMode(false);
   if (FAdapter->SystemType() != 2) return true;  // device identifiers are a VelmWren matter
   const QString duplicate = DuplicateDeviceId();
   if (duplicate.isEmpty()) return true;

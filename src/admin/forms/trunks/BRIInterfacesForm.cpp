@@ -753,9 +753,8 @@ void TfrmBRIInterfaces::CheckGroups() {
 
 bool TfrmBRIInterfaces::CheckData(bool quiet) {
   using namespace KDB_CallRouting;
-  // What is being typed in these grids is part of what is checked and stored.
-  pvgUsage->SetEditorMode(false);
-  pvgVoice->SetEditorMode(false);
+  // What is being typed in any grid is part of what is checked and stored.
+  for (TVedavoGrid* g : {pvgUsage, pvgVoice, pvgGroups, pvgData, pvgManagement}) g->SetEditorMode(false);
   // Every node's groups are checked: the node filter is off meanwhile.
   const bool filtered = FAdapter->Filtered();
   FAdapter->SetFiltered(false);

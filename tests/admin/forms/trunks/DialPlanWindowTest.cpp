@@ -31,6 +31,7 @@
 #include "forms/callrules/DialPlanFrame.h"
 #include "grid/VedavoGrid.h"
 #include "GridInput.h"
+#include "WaitFor.h"
 #include "DialPlanRouteSupport.h"
 #include "PSTN.h"
 #include "kdb/KDBUtils.h"
@@ -1490,6 +1491,73 @@ TEST_F(DialPlanWindow, AnFXOGroupWithoutFaxChannelsIsAskedAbout) {
     EXPECT_EQ(f->IsSomethingChanged(), answer == QMessageBox::No);
   }
   EXPECT_EQ(KDB_Circuits::CircuitsModule().fxo()->voice_group->GetItem(0)->direction, KDB_Circuits::PSTNDirectionEnum::OUTBOUND);
+}
+
+// Text still in a cell's editor when Apply is taken by its key ("&Apply") is part of what is
+// checked and stored, in the FXO groups grid and in the FXS ports grid; an FXS header click keeps
+// it too.
+TEST_F(DialPlanWindow, TextInAnOpenCellEditorIsStoredByApplysKey) {
+  auto typeAndApply = [](QWidget* window, VelmGrid::TVedavoGrid* grid, int tag, void* row, const QString& first,
+                         const QString& second) {
+    grid_input::Click(grid, tag, row);
+    grid_input::Key(grid, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, first);
+    QTest::keyClick(editor, Qt::Key_Return);  // a first edit, taken: Apply is offered
+    QCoreApplication::processEvents();
+    grid_input::Key(grid, Qt::Key_F2);
+    editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, second);
+    ASSERT_TRUE(editor->isVisible());
+    QTest::keyClick(editor, Qt::Key_A, Qt::AltModifier);
+    ASSERT_TRUE(wait_for([&] {
+      QCoreApplication::processEvents();
+      return !window->findChild<QPushButton*>(QStringLiteral("bApply"))->isEnabled(); }, 5000));
+  };
+  {
+    SCOPED_TRACE("FXO group name");
+    auto f = openFXO();
+    f->resize(1500, 700);
+    QCoreApplication::processEvents();
+    KDB_Circuits::t_fxo_voice_group* group = f->FXOProvision().fxo_config(-1)->voice_group->GetItem(0);
+    typeAndApply(f.get(), f->pvgGroupsGrid, TfrmAnalogInterfacesFXO::gcName, group, QStringLiteral("Sales"),
+                 QStringLiteral("Support"));
+    EXPECT_EQ(KDB_Circuits::CircuitsModule().fxo()->voice_group->GetItem(0)->name, QStringLiteral("Support"));
+    EXPECT_FALSE(f->IsSomethingChanged());
+  }
+  {
+    SCOPED_TRACE("FXS ringdown number");
+    auto f = openFXS();
+    f->resize(1400, 420);
+    Remote r(f.get());
+    ASSERT_TRUE(r.tableFind("1", ""));
+    ASSERT_TRUE(r.tableSet("Enable ringdown", QStringLiteral("Yes")));
+    QCoreApplication::processEvents();
+    typeAndApply(f.get(), f->pvgAnalog, TfrmAnalogInterfacesFXS::colExtension, f->Adapter().Circuit(0), QStringLiteral("201"),
+                 QStringLiteral("305"));
+    EXPECT_EQ(KDB_Circuits::CircuitsModule().fxs()->circuit->GetItem(0)->rd_extension, QStringLiteral("305"));
+    EXPECT_FALSE(f->IsSomethingChanged());
+    // A header click ends the editing first, keeping the text, then turns the port's usage.
+    KDB_Circuits::t_fxs_circuit* port = f->Adapter().Circuit(0);
+    const KDB_Circuits::AnalogUsageEnum usage = port->usage;
+    VelmGrid::TVedavoGrid* g = f->pvgAnalog;
+    grid_input::Click(g, TfrmAnalogInterfacesFXS::colExtension, port);
+    grid_input::Key(g, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("411"));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                      g->CellRect(f->Column(TfrmAnalogInterfacesFXS::colUsage)->VisibleIndex(), 0).center());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(g->EditorMode());
+    EXPECT_EQ(port->rd_extension, QStringLiteral("411"));
+    EXPECT_NE(port->usage, usage);
+  }
 }
 
 // "Change On Click": a double click on a Group value moves the selection through the node's groups.
