@@ -3067,6 +3067,32 @@ TEST_F(SecurityPolicy, TheIntrusionsAndStatisticsPictures) {
   screenpicture::Settle(20);
 }
 
+// The intrusions and iptables windows open where and as large as they were closed.
+TEST_F(SecurityPolicy, TheIntrusionsAndIPTablesWindowsKeepTheirPlacement) {
+  {
+    auto* w = new TfrmSPMIntrusions;
+    w->show();
+    w->resize(700, 510);
+    w->close();
+  }
+  {
+    auto* w = new TfrmSPMIPTables;
+    w->show();
+    w->resize(660, 530);
+    w->close();
+  }
+  ASSERT_TRUE(WaitUntil([] { return frmSPMIntrusions() == nullptr && frmSPMIPTables() == nullptr; }));
+  auto* ids = new TfrmSPMIntrusions;
+  ids->show();
+  EXPECT_EQ(ids->size(), QSize(700, 510));
+  auto* ipt = new TfrmSPMIPTables;
+  ipt->show();
+  EXPECT_EQ(ipt->size(), QSize(660, 530));
+  ids->close();
+  ipt->close();
+  EXPECT_TRUE(WaitUntil([] { return frmSPMIntrusions() == nullptr && frmSPMIPTables() == nullptr; }));
+}
+
 // ---- the iptables view ----------------------------------------------------------------------------
 
 TEST_F(SecurityPolicy, TheIPTablesViewReloadsWhenActivatedFollowsTheRightsAndClosesAtLogout) {
