@@ -171,7 +171,7 @@ void TdlgSPMHost::InternalWriteNodeRec() {
   auto* n = static_cast<THostSPMNode*>(SPMNode());
   n->SetName(edName->text());
   n->SetIP(edIP->IP());
-  n->SetHighIP(cbRange->isChecked() ? edHighIP->IP() : edIP->IP());
+  n->SetHighIP(edHighIP->IP());  // a plain host keeps the high address it had
   n->SetIsRange(cbRange->isChecked());
 }
 

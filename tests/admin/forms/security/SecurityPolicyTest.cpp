@@ -1756,6 +1756,7 @@ TEST(SecurityPolicyDialogs, BadEntriesKeepTheDialogOpenAndChangeNothing) {
   auto* host = static_cast<THostSPMNode*>(net->AddChildNode(TSPMNodeId::spmniHost));
   host->SetName(QStringLiteral("Printer"));
   host->SetIP(ip("192.168.1.9"));
+  host->SetHighIP(ip("192.168.1.250"));
   (void)lan;
 
   const QString badChars = QStringLiteral("A node name cannot contain any of the following characters:\r\n\\ / : * ? \" < > |");
@@ -1805,6 +1806,7 @@ TEST(SecurityPolicyDialogs, BadEntriesKeepTheDialogOpenAndChangeNothing) {
   EXPECT_EQ(web->Name(), QStringLiteral("Web2"));
   EXPECT_EQ(range->IP(), ip("192.168.1.120"));
   EXPECT_EQ(host->IP(), ip("192.168.1.200"));
+  EXPECT_EQ(host->HighIP(), ip("192.168.1.250"));  // a plain host sends its high address unchanged
   EXPECT_TRUE(range->IsRange());
   EXPECT_FALSE(host->IsRange());
 
