@@ -84,6 +84,11 @@ void TdlgSPMNamed::InternalReadNodeRec() {
 
 void TdlgSPMNamed::InternalWriteNodeRec() { SPMNode()->SetName(edName->text()); }
 
+TdlgSPMService::TdlgSPMService(QWidget* parent) : TdlgSPMNamed(QStringLiteral("Service"), TSPMNodeId::spmniService, parent) {}
+
+TdlgSPMHostGroup::TdlgSPMHostGroup(QWidget* parent)
+    : TdlgSPMNamed(QStringLiteral("Host Group"), TSPMNodeId::spmniHostGroup, parent) {}
+
 TdlgSPMNetwork::TdlgSPMNetwork(QWidget* parent) : TSPMDialog(parent) {
   setObjectName(QStringLiteral("dlgSPMNetwork"));
   auto* rows = new QFormLayout;
@@ -396,8 +401,8 @@ std::uint32_t TdlgSPMSelectIPAddress::IP() const {
 TSPMDialog* CreateSPMDialog(TSPMNode* node, QWidget* owner) {
   if (!node) return nullptr;
   switch (node->SPMNodeId()) {
-    case TSPMNodeId::spmniService: return new TdlgSPMNamed(QStringLiteral("Service"), TSPMNodeId::spmniService, owner);
-    case TSPMNodeId::spmniHostGroup: return new TdlgSPMNamed(QStringLiteral("Host Group"), TSPMNodeId::spmniHostGroup, owner);
+    case TSPMNodeId::spmniService: return new TdlgSPMService(owner);
+    case TSPMNodeId::spmniHostGroup: return new TdlgSPMHostGroup(owner);
     case TSPMNodeId::spmniNetwork: return new TdlgSPMNetwork(owner);
     case TSPMNodeId::spmniHost:
     case TSPMNodeId::spmniIPRange: return new TdlgSPMHost(owner);

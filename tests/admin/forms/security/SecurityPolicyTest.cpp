@@ -3149,6 +3149,7 @@ TEST_F(SecurityPolicy, TheIPTablesViewNumbersTheUpdatesAndClearsThem) {
     }
   }));
   auto* w = new TfrmSPMIPTables;
+  w->resize(640, 480);  // the picture's size, whatever placement was kept
   w->show();
   EXPECT_EQ(frmSPMIPTables(), w);
   ASSERT_EQ(w->grUpdates->rowCount(), 4);
