@@ -2288,6 +2288,13 @@ TEST_F(SecurityPolicy, TheProtocolDialogChecksItsEntriesAndStoresNothingUntilOK)
   EXPECT_TRUE(d.ServicePortsVisible());
   EXPECT_FALSE(d.pnICMP->isVisible());
   EXPECT_EQ(d.gPorts->rowCount(), 1);
+  // The protocol and its service ports sit in captioned sections.
+  for (auto [name, caption] : {std::pair{"RuleDivider", "Protocol"}, std::pair{"DestIPDivider", "Service Ports"}}) {
+    const auto* section = d.findChild<VelmGrid::TVelmDivider*>(QLatin1String(name));
+    ASSERT_NE(section, nullptr) << name;
+    EXPECT_EQ(section->Caption(), QLatin1String(caption));
+    EXPECT_TRUE(section->isAncestorOf(QLatin1String(name) == QLatin1String("RuleDivider") ? static_cast<QWidget*>(d.cbProtocol) : d.gPorts));
+  }
   d.edProtocolNum->setText(QStringLiteral("300"));
   emit d.edProtocolNum->textEdited(d.edProtocolNum->text());
   EXPECT_EQ(d.cbProtocol->currentIndex(), -1);
