@@ -2099,6 +2099,9 @@ TEST_F(SecurityPolicy, TheConnectionDialogChecksItsEntriesAndStoresNothingUntilO
   Child<QAction>(w, "cmdAddLANOutbound")->trigger();
   EXPECT_TRUE(cancelled);
   EXPECT_EQ(g.FindNode(host)->ChildCount(), children);
+  // Every tree is back on the node it had selected before the add.
+  EXPECT_EQ(g.Trees(TSPMTreeId::spmtiWAN)->Selected(), g.FindNode(QStringLiteral("WAN\\Public\\Internet")));
+  EXPECT_EQ(g.Trees(TSPMTreeId::spmtiLAN)->Selected(), g.FindNode(host));
   EXPECT_EQ(w->EasyGarden().FindNode(QStringLiteral("WAN\\Public\\Internet\\New Outbound 1")), nullptr);
 
   // "..." of an end takes the node chosen in the select dialog; ">" opens the node.
