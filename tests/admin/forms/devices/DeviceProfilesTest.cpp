@@ -484,11 +484,12 @@ TEST_F(DeviceProfiles, TheWrapperSelectsListsAndPassesOnToTheFrame) {
   std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(dlg.get()));
   ASSERT_NE(wrapper, nullptr);
   TUTCRequest request;
-  auto ask = [&](int kind, const char* name, const QString& p2 = QString()) {
+  auto ask = [&](int kind, const char* name, const QString& p2 = QString(), const QString& p3 = QString()) {
     request = TUTCRequest();
     request.command = kind;
     request.name = name;
     request.p2 = p2.toUtf8();
+    request.p3 = p3.toUtf8();
     wrapper->SetParams(&request);
   };
   // Segments with blanks in double quotes.
@@ -516,6 +517,15 @@ TEST_F(DeviceProfiles, TheWrapperSelectsListsAndPassesOnToTheFrame) {
   EXPECT_EQ(wrapper->UTCCommand(), 0);
   ask(utc_command, "NoSuchPage");
   EXPECT_EQ(wrapper->UTCCommand(), -1);
+  // Table requests are the frame's too: its codec grid is found and set by column header.
+  ask(utc_table_find, "Codecs", QStringLiteral("Codec Name"), QStringLiteral("G711 U-law"));
+  EXPECT_TRUE(wrapper->UTCTableFind());
+  ask(utc_table_find, "Codecs", QStringLiteral("Codec Name"), QStringLiteral("No such codec"));
+  EXPECT_FALSE(wrapper->UTCTableFind());
+  ask(utc_table_set, "Codecs", QStringLiteral("Disable"), QStringLiteral("True"));
+  EXPECT_TRUE(wrapper->UTCTableSet());
+  ask(utc_table_set, "NoSuchTable", QStringLiteral("Disable"), QStringLiteral("True"));
+  EXPECT_FALSE(wrapper->UTCTableSet());
 }
 
 // "Help" beside OK and Cancel asks the main window for the dialog's topic.
