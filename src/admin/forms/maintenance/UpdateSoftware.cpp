@@ -389,7 +389,8 @@ TUpdateSoft::TUpdateSoft(QWidget* owner, TUpdateWizardMode mode)
           "before the firmware update.\r\nThis means that all new voice mail, call recordings, and fax messages "
           "received since the upgrade will be lost.\r\n\r\nDo you wish to proceed?")
                             .arg(FRollbackVersion);
-      if (ShowQuestionDlg(q) != mrYes) FCanProcess = false;
+      // Data is lost on Yes: Enter answers No.
+      if (VelmMessageDlg(nullptr, QString(), q, mtConfirmation, mbYes | mbNo, 0, mbNo) != mrYes) FCanProcess = false;
     }
     if (FCanProcess && IsGroupMaster()) first = wpGroupUpdate;
     else SetInvalidGroupMemberId();

@@ -32,6 +32,7 @@
 #include "grid/VelmSpin.h"
 #include "UpdateSoftware.h"
 #include "qtvcl/DialogRunner.h"
+#include "uilib/UTC_Mode.h"
 #include "forms/monitors/MaintenanceTools.h"
 #include "common/VelmIni.h"
 #include "core/DllMessageReceiver.h"
@@ -584,6 +585,24 @@ TEST_F(UpdateWizard, RollbackReturnsToThePreviousFirmware) {
   TAdminDLLMessageReciever::Instance().SetIgnorantMode(false);
   ASSERT_EQ(RunToIdle(), int(IPC_SC::ESC_FWU_SUCCESS));
   ASSERT_EQ(Version(0), QStringLiteral("99.1-1"));
+  w.reset();
+
+  // Shown to an administrator, the question loses data on Yes: Enter answers No and nothing starts.
+  utc_mode_reset();
+  bool enterIsNo = false;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* box = qobject_cast<QMessageBox*>(d);
+    if (!box) return int(QDialog::Rejected);
+    EXPECT_TRUE(box->text().startsWith(QStringLiteral("You are about to initiate a firmware rollback")));
+    enterIsNo = box->defaultButton() == box->button(QMessageBox::No);
+    QTest::keyClick(box, Qt::Key_Return);
+    return int(QMessageBox::Yes);  // not reached when Enter closed the box
+  });
+  Open(uwmRollback);
+  CMN_Enforce_UTC_Mode(1);
+  EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+  EXPECT_TRUE(enterIsNo);
+  EXPECT_FALSE(w->CanProcess());
   w.reset();
 
   messages = int(SuppressedMessages().size());
