@@ -94,8 +94,30 @@ bool cluster_config(Sim_System_Store& s, IPC_SC::t_full_cluster_config& c) {
 class Cluster_Servant : public IPC_SC::ClusterManagement_servant {
  public:
   bool ConfigureCluster(IPC_SC::t_full_cluster_config* c) override {
-    Sim_System_Store& s = sim_system_store();
-    if (refused(s)) return false;
+    Sim_System_Store& self = sim_system_store();
+    if (refused(self)) return false;
+    // A node's configuration is its cluster's, which the master keeps (when it runs in this
+    // process): the node passes it on and stays what it is.
+    IPC_SC::t_full_cluster_config mine;
+    if (cluster_config(self, mine)) {
+      XDR_Free(&mine, IPC_SC::xdr_t_full_cluster_config);
+    } else {
+      const IPC_SC::t_cluster_local_config m = membership(self);
+      if (m.type != IPC_SC::CLUSTER_TYPE_NO_CLUSTER && m.port != 1)
+        if (Sim_System_Store* master = cluster_master(self, m.cluster_id)) {
+          if (refused(*master)) return false;
+          configure_master(*master, c);
+          return true;
+        }
+    }
+    configure_master(self, c);
+    return true;
+  }
+
+ private:
+  // `s` is the master of the configuration `c` from now on (a standalone system when `c` has no
+  // cluster).
+  static void configure_master(Sim_System_Store& s, IPC_SC::t_full_cluster_config* c) {
     // Disbanding makes every node of the cluster a standalone system again.
     IPC_SC::t_full_cluster_config old;
     if (cluster_config(s, old)) {
@@ -120,8 +142,9 @@ class Cluster_Servant : public IPC_SC::ClusterManagement_servant {
       s.set_number("cluster_node_state_1", IPC_SC::NS_OPERATIONAL);
     }
     s.set_record("cluster_member", IPC_SC::xdr_t_cluster_local_config, &m);
-    return true;
   }
+
+ public:
   bool ConfigureMember(IPC_SC::t_cluster_local_config* c) override {
     Sim_System_Store& s = sim_system_store();
     if (refused(s)) return false;

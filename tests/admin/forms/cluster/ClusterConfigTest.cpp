@@ -701,14 +701,38 @@ TEST_F(ClusterConfigure, ANodeWatchesItsClusterUntilItLeavesOrTheMasterDisbands)
   EXPECT_EQ(cell(ccState, 1), QStringLiteral("Operational"));
   EXPECT_EQ(m->aDelete->text(), QStringLiteral("Leave Cluster"));
 
-  // Leaving (the question answered Yes): the master waits for that node again.
+  // The node edits its cluster's configuration (the standby taken out): the master keeps it and
+  // the node stays a component.
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    auto* dlg = static_cast<TdlgConfigureCluster*>(d);
+    EXPECT_EQ(dlg->stClusterID->text(), QStringLiteral("12"));
+    dlg->aRedundant->trigger();
+    dlg->bOK->click();
+    return dlg->result();
+  });
   int restarts = 0;
   m->Restart = [&] { ++restarts; };
+  ASSERT_TRUE(m->aConfigureCluster->isEnabled());
+  m->aConfigureCluster->trigger();
+  EXPECT_EQ(restarts, 1);
+  EXPECT_TRUE(AmIClusterMember());
+  EXPECT_FALSE(AmIClusterMaster());
+  EXPECT_EQ(m->frameClusterMonitor->pvgCluster->DataRowCount(), 2);
+  {
+    IPC_SC::t_full_cluster_config kept;
+    std::memset(static_cast<void*>(&kept), 0, sizeof kept);
+    ASSERT_TRUE(master.record("cluster_config", IPC_SC::xdr_t_full_cluster_config, &kept));
+    EXPECT_EQ(kept.ClusterID, 12);
+    EXPECT_EQ(kept.ClusterNode.len, 2u);
+    XDR_Free(&kept, IPC_SC::xdr_t_full_cluster_config);
+  }
+
+  // Leaving (the question answered Yes): the master waits for that node again.
   ASSERT_TRUE(m->aDelete->isEnabled());
   m->aDelete->trigger();
   EXPECT_TRUE(SuppressedMessages().last().startsWith(QStringLiteral("After leaving the Velmcluster")));
   ASSERT_TRUE(WaitUntil([&] { return m.isNull(); }));
-  EXPECT_EQ(restarts, 1);
+  EXPECT_EQ(restarts, 2);
   EXPECT_FALSE(AmIClusterMember());
   EXPECT_EQ(master.number("cluster_node_state_2", -1), IPC_SC::NS_UNKNOWN);
 
