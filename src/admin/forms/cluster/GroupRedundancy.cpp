@@ -428,8 +428,9 @@ void TGroupRedundancyTab::UpdateVelmStatistics() {
   IPC_LoginUser_server::TByVelmNodesCnt counts;
   std::memset(static_cast<void*>(&counts), 0, sizeof counts);
   Guarded([&] {
-    KeepSelection keep(lvVelm);
     URM_GetByVelmCnt(&counts);
+    // A refused call leaves the list as it was.
+    KeepSelection keep(lvVelm);
     for (std::uint32_t i = 0; i < counts.Nodes.len; ++i) {
       const TVelmNodeCntRec& n = counts.Nodes.val[i];
       auto* it = new QTreeWidgetItem(lvVelm);
@@ -450,8 +451,8 @@ void TGroupRedundancyTab::UpdateProfileStatistics() {
   Guarded([&] {
     TVelmUserProfileList* profiles = CentralLists().VelmUserProfiles;
     if (profiles && profiles->Count() == 0) profiles->Velm_GetUserProfileList();
-    KeepSelection keep(lvUserProfiles);
     URM_GetProfileLogCnt(&counts);
+    KeepSelection keep(lvUserProfiles);
     for (std::uint32_t i = 0; i < counts.ProfileCnt.len; ++i) {
       const TProfileUserCntRec& r = counts.ProfileCnt.val[i];
       const DB_ID id = Id(r.ID);
@@ -493,7 +494,8 @@ void TGroupRedundancyTab::UpdateCallGroupsStatistics() {
 void TGroupRedundancyTab::UpdateRedundancyStatusBar() {
   IPC_LoginUser_server::TEntitiesCnt counts;
   std::memset(static_cast<void*>(&counts), 0, sizeof counts);
-  Guarded([&] { URM_GetForeignersCnt(&counts); });
+  // A refused call leaves the status as it was.
+  if (!Guarded([&] { URM_GetForeignersCnt(&counts); })) return;
   const int users = counts.Entities[FE_USER], groups = counts.Entities[FE_SERVICE];
   QFont f = stStatus->font();
   f.setBold(users != 0 || groups != 0);
