@@ -602,7 +602,7 @@ TEST_P(ModalEntry, EscapeEndsItAsCancel) {
 INSTANTIATE_TEST_SUITE_P(MainMenu, ModalEntry,
                          ::testing::Values("aChangeLogin", "aBackupDB", "aRestoreDB", "aBackupConfig", "aCertManagement",
                                            "aInstallLanguage", "aInstallVelmMobile", "aShutDown", "aExchangeConfig",
-                                           "aHelpAbout"),
+                                           "aHelpAbout", "aUpdateSystem"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // Help > Help Topics opens the main window's own topic.
