@@ -19,9 +19,15 @@
 #include <QDialog>
 #include <QPointer>
 #include <QTest>
+#include <QHeaderView>
+#include <QTableView>
 #include <QToolButton>
+#include <QTreeView>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "core/AdminMain.h"
 #include "core/CentralLists.h"
@@ -34,6 +40,8 @@
 #include "core/VelmConnection.h"
 #include "core/VelmOptions.h"
 #include "core/WindowRegistry.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridColumns.h"
 #include "common/VelmIni.h"
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/IniFile.h"
@@ -54,53 +62,58 @@ constexpr const char* kPassword = "Every-Window-Pw-227";
 ::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment);
 
 // A menu entry and the window class it opens in the main window's frame; some windows keep only
-// their position (a fixed size, or a design height they go back to).
+// their position (a fixed size, or a design height they go back to); in some Escape presses the
+// window's cancel button (its own, the dialog panel's or the settings-window base's close button),
+// in the others it does nothing.
+enum : int { kPositionOnly = 1, kEscapePressesCancel = 2 };
 struct Entry {
   const char* action;
   const char* window;
-  bool positionOnly = false;
+  int flags = 0;
+  bool positionOnly() const { return flags & kPositionOnly; }
+  bool escapeCancels() const { return flags & kEscapePressesCancel; }
 };
 
 const Entry kEntries[] = {
     {"aVelmSlaves", "TfrmGroupVelmWren"},
     {"aLocations", "TfrmLocations"},
     {"aSIPandRTP", "TfrmSIPandRTP"},
-    {"aSystemClock", "TfrmSystemClock"},
-    {"aSystemSettings", "TfrmSystemSettings"},
-    {"aSIPServers", "TfrmSIPServers"},
-    {"aCodecProfiles", "TfrmCodecProfiles"},
+    {"aSystemClock", "TfrmSystemClock", kEscapePressesCancel},
+    {"aSystemSettings", "TfrmSystemSettings", kEscapePressesCancel},
+    {"aSIPServers", "TfrmSIPServers", kEscapePressesCancel},
+    {"aCodecProfiles", "TfrmCodecProfiles", kEscapePressesCancel},
     {"aBandwidthManagement", "TfrmBandwidthManagement"},
-    {"aAnalogInterfacesFXS", "TfrmAnalogInterfacesFXS"},
-    {"aAnalogInterfacesFXO", "TfrmAnalogInterfacesFXO"},
-    {"aPCMInterfaces", "TfrmPCMInterfaces"},
+    {"aAnalogInterfacesFXS", "TfrmAnalogInterfacesFXS", kEscapePressesCancel},
+    {"aAnalogInterfacesFXO", "TfrmAnalogInterfacesFXO", kEscapePressesCancel},
+    {"aPCMInterfaces", "TfrmPCMInterfaces", kEscapePressesCancel},
     {"aSecurityPolicyManager", "TfrmSecurityPolicyManager"},
-    {"aFirewallNNAT", "TfrmFirewallandnat"},
+    {"aFirewallNNAT", "TfrmFirewallandnat", kEscapePressesCancel},
     {"aVPNEditor", "TfrmVPN"},
-    {"aBRIInterfaces", "TfrmBRIInterfaces"},
-    {"aALGEdit", "TfrmALGEdit"},
+    {"aBRIInterfaces", "TfrmBRIInterfaces", kEscapePressesCancel},
+    {"aALGEdit", "TfrmALGEdit", kEscapePressesCancel},
     {"aClockSource", "TfrmClockSource"},
     {"aDialPlan", "TfrmDialPlan"},
-    {"aPhoneServices", "TfrmPhoneServices"},
-    {"aSystemServices", "TfrmSystemServices"},
-    {"aUsers", "TfrmUsers"},
-    {"aVMLimits", "TfrmVMLimits"},
+    {"aPhoneServices", "TfrmPhoneServices", kEscapePressesCancel},
+    {"aSystemServices", "TfrmSystemServices", kEscapePressesCancel},
+    {"aUsers", "TfrmUsers", kEscapePressesCancel},
+    {"aVMLimits", "TfrmVMLimits", kEscapePressesCancel},
     {"aDevices", "TfrmMDevices"},
     {"aAssignment", "TfrmUserDevAssign"},
     {"aVelmWrenAssignment", "TfrmVelmWrenDevAssign"},
-    {"aTimeouts", "TfrmTimeouts", true},
+    {"aTimeouts", "TfrmTimeouts", kPositionOnly | kEscapePressesCancel},
     {"aMusicOnHold", "TMusicOnHoldForm"},
     {"aHolidays", "TfrmHolidays"},
-    {"aSpeedDial", "TfrmSpeedDial"},
-    {"aACDConfig", "TfrmACDConfig"},
-    {"aVMNotification", "TfrmVMNotification", true},
-    {"aEMPSSettings", "TfrmEMPSSettings", true},
-    {"aFaxCoverPages", "TfrmFaxCoverPage", true},
-    {"aCAD", "TfrmCADConfig"},
+    {"aSpeedDial", "TfrmSpeedDial", kEscapePressesCancel},
+    {"aACDConfig", "TfrmACDConfig", kEscapePressesCancel},
+    {"aVMNotification", "TfrmVMNotification", kPositionOnly | kEscapePressesCancel},
+    {"aEMPSSettings", "TfrmEMPSSettings", kPositionOnly | kEscapePressesCancel},
+    {"aFaxCoverPages", "TfrmFaxCoverPage", kPositionOnly},
+    {"aCAD", "TfrmCADConfig", kEscapePressesCancel},
     {"aOutboundDialer", "TfrmOutboundDialer"},
-    {"aWebChat", "TfrmWebChat", true},
+    {"aWebChat", "TfrmWebChat", kPositionOnly | kEscapePressesCancel},
     {"aVXMLScripts", "TfrmProjectMgr"},
     {"aVXMLSelection", "TfrmAAScheduler"},
-    {"aArchive", "TfrmArchiveConfig"},
+    {"aArchive", "TfrmArchiveConfig", kEscapePressesCancel},
     {"aSyslogConfigure", "TfrmSyslogConfig"},
     {"aSystemSounds", "TfrmSystemSounds"},
     {"aPatches", "TfrmPatches"},
@@ -111,12 +124,12 @@ const Entry kEntries[] = {
     {"aViewSystemServices", "TdlgSystemServiceStatus"},
     {"aVMUsage", "TfrmVMandFaxUsage"},
     {"aOutbCampaignViewer", "TfrmOutbCampaignViewer"},
-    {"aCircuitStatus", "TfrmCircuitStatusVelmHeron", true},
-    {"aIfView", "TfrmInterfacesView"},
-    {"aRoutesView", "TfrmRoutesView"},
+    {"aCircuitStatus", "TfrmCircuitStatusVelmHeron", kPositionOnly | kEscapePressesCancel},
+    {"aIfView", "TfrmInterfacesView", kEscapePressesCancel},
+    {"aRoutesView", "TfrmRoutesView", kEscapePressesCancel},
     {"aVPNTunnels", "TfrmVPNTunnels"},
     {"aVPNLog", "TfrmVPNLog"},
-    {"aSIPMonitor", "TfrmSIPMonitor", true},
+    {"aSIPMonitor", "TfrmSIPMonitor", kPositionOnly},
     {"aSIPandITSPStatus", "TfrmITSPandSIPStatus"},
     {"aSIPCallMonitoring", "TfrmSIPCallMonitoring"},
     {"aIVRMonitoring", "TfrmIVS2Monitoring"},
@@ -243,7 +256,7 @@ TEST_P(EveryWindow, ItsOwnButtonClosesItsFrameAndItOpensAgainWhereItWasLeft) {
   QMdiSubWindow* sub = open(e);
   ASSERT_NE(sub, nullptr);
   QWidget* form = sub->widget();
-  if (e.positionOnly)
+  if (e.positionOnly())
     sub->move(41, 29);
   else
     sub->setGeometry(QRect(41, 29, sub->width() - 24, sub->height() - 16));
@@ -298,6 +311,170 @@ TEST_P(EveryWindow, F1AndItsHelpButtonAskForItsOwnTopic) {
   QObject::disconnect(c);
 }
 
+// Escape pressed where the window has the keyboard: where the window's Part gives its close
+// button the cancel role, Escape presses it (closing the unchanged window and its frame); in any
+// other window it does nothing.
+TEST_P(EveryWindow, EscapePressesItsCancelButtonOrDoesNothing) {
+  const Entry e = GetParam();
+  QMdiSubWindow* sub = open(e);
+  ASSERT_NE(sub, nullptr);
+  QPointer<QMdiSubWindow> frame(sub);
+  QWidget* form = sub->widget();
+  form_->activateWindow();
+  form_->Frame()->setActiveSubWindow(sub);
+  QWidget* focused = form->focusWidget() ? form->focusWidget() : form;
+  focused->setFocus();
+  QTest::keyClick(focused, Qt::Key_Escape);
+  if (e.escapeCancels()) {
+    EXPECT_TRUE(wait_until([&] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      return frame.isNull() || !frame->isVisible();
+    })) << e.window << ": Escape in " << focused->metaObject()->className() << " left it open";
+    EXPECT_TRUE(wait_until([&] { return qtvcl::MdiFrame::Find(e.window) == nullptr; })) << e.window << " is still open";
+  } else {
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(frame.isNull()) << e.window << ": Escape closed a window whose Part gives it no cancel button";
+    EXPECT_TRUE(frame->isVisible()) << e.window << ": Escape closed a window whose Part gives it no cancel button";
+  }
+}
+
+// Escape belongs to the window that has the keyboard: with the circuit status window open behind,
+// Escape in the timeouts window closes that one only, and then Escape in the circuit status
+// window closes it.
+TEST_F(EveryDialog, EscapeActsInTheWindowThatHasTheKeyboardOnly) {
+  auto open_ = [](const char* action, const char* window) { return Program::open(Entry{action, window}); };
+  QPointer<QMdiSubWindow> status(open_("aCircuitStatus", "TfrmCircuitStatusVelmHeron"));
+  QPointer<QMdiSubWindow> timeouts(open_("aTimeouts", "TfrmTimeouts"));
+  ASSERT_TRUE(status && timeouts);
+  form_->activateWindow();
+  form_->Frame()->setActiveSubWindow(timeouts);
+  QWidget* focused = timeouts->widget()->focusWidget() ? timeouts->widget()->focusWidget() : timeouts->widget();
+  focused->setFocus();
+  QTest::keyClick(focused, Qt::Key_Escape);
+  EXPECT_TRUE(wait_until([&] { return qtvcl::MdiFrame::Find("TfrmTimeouts") == nullptr; }));
+  EXPECT_NE(qtvcl::MdiFrame::Find("TfrmCircuitStatusVelmHeron"), nullptr);
+  ASSERT_FALSE(status.isNull());
+  form_->Frame()->setActiveSubWindow(status);
+  focused = status->widget()->focusWidget() ? status->widget()->focusWidget() : status->widget();
+  focused->setFocus();
+  QTest::keyClick(focused, Qt::Key_Escape);
+  EXPECT_TRUE(wait_until([&] { return qtvcl::MdiFrame::Find("TfrmCircuitStatusVelmHeron") == nullptr; }));
+}
+
+// A column of one of the window's grids, found by its header caption, as the user sees it: a click
+// on its header, whether the grid is now sorted by it, and its texts from the top row down.
+struct SortableColumn {
+  std::function<void()> click;
+  std::function<bool()> sortsByIt;
+  std::function<QStringList()> texts;
+};
+
+std::optional<SortableColumn> findColumn(QWidget* form, const QString& caption) {
+  for (auto* g : form->findChildren<VelmGrid::TVedavoGrid*>()) {
+    if (!g->isVisibleTo(form)) continue;
+    for (int i = 0; i < g->ColumnsCount(); ++i) {
+      VelmGrid::TVedavoGridColumn* c = g->Columns()->AllItems(i);
+      if (!c->Visible() || c->HeaderCaption() != caption) continue;
+      return SortableColumn{[g, c] {
+                              g->window()->activateWindow();
+                              const QPoint at = g->CellRect(c->VisibleIndex(), 0).center();
+                              QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+                            },
+                            [g, c] { return g->IsSorted() && c->SortOrder == 0; },
+                            [g, i] {
+                              QStringList out;
+                              for (int r = 0; r < g->DataRowCount(); ++r) out << g->Cells(i, r).toString();
+                              return out;
+                            }};
+    }
+  }
+  auto byHeader = [](QHeaderView* h, int i) {
+    return [h, i] {
+      const QPoint at(h->sectionViewportPosition(i) + h->sectionSize(i) / 2, h->height() / 2);
+      QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
+    };
+  };
+  // Item views: a tree's or a table's header over the view's model.
+  for (auto* v : form->findChildren<QAbstractItemView*>()) {
+    QHeaderView* h = nullptr;
+    if (auto* tree = qobject_cast<QTreeView*>(v)) h = tree->header();
+    else if (auto* table = qobject_cast<QTableView*>(v)) h = table->horizontalHeader();
+    if (!h || !v->model() || !v->isVisibleTo(form) || h->isHidden()) continue;
+    QAbstractItemModel* m = v->model();
+    for (int i = 0; i < m->columnCount(); ++i) {
+      if (h->isSectionHidden(i) || m->headerData(i, Qt::Horizontal).toString() != caption) continue;
+      return SortableColumn{byHeader(h, i),
+                            [h, i] { return h->sortIndicatorSection() == i && h->isSortIndicatorShown(); },
+                            [m, i] {
+                              QStringList out;
+                              for (int r = 0; r < m->rowCount(); ++r) out << m->data(m->index(r, i)).toString();
+                              return out;
+                            }};
+    }
+  }
+  return std::nullopt;
+}
+
+// A window and the columns its Part says a header click sorts.
+struct SortEntry {
+  const char* action;
+  const char* window;
+  std::vector<const char*> columns;
+};
+
+const SortEntry kSortEntries[] = {
+    {"aDevices", "TfrmMDevices", {"Device ID"}},
+    {"aDeviceStatus", "TfrmDeviceStatus", {"Device ID"}},
+    {"aSIPServers", "TfrmSIPServers", {"Name"}},
+    {"aOutboundDialer", "TfrmOutboundDialer", {"Name", "Type", "Caller ID"}},
+    {"aPatches", "TfrmPatches", {"Patch Number", "Installed"}},
+    {"aVMUsage", "TfrmVMandFaxUsage", {"Name", "Type", "Message Count", "Message Limit", "Time Used (sec.)"}},
+    {"aVMLimits", "TfrmVMLimits", {"Users", "Total Messages"}},
+    {"aClientMonitor", "TdlgClientMonitor", {"Application", "Version"}},
+    {"aSessionView", "TfrmCDRSessionMonitor", {" Session #", " Start Time", " Elapsed Time", " Members"}},
+    {"aCAD", "TfrmCADConfig", {"Template Name"}},
+    {"aACDConfig", "TfrmACDConfig", {"Type", "Name", "Ext.", "DID"}},
+    {"aVelmSlaves", "TfrmGroupVelmWren", {"Name"}},
+    {"aSIPCallMonitoring", "TfrmSIPCallMonitoring", {"#", "Packet Type"}},
+};
+
+class HeaderSort : public Program, public ::testing::WithParamInterface<SortEntry> {};
+
+// A click on the header of each column the Part names sorts the grid by it; a second click turns
+// the order round.
+TEST_P(HeaderSort, AClickOnTheHeaderSortsByTheColumnAndASecondTurnsItRound) {
+  const SortEntry& e = GetParam();
+  QMdiSubWindow* sub = open(Entry{e.action, e.window});
+  ASSERT_NE(sub, nullptr);
+  QWidget* form = sub->widget();
+  form_->Frame()->setActiveSubWindow(sub);
+  for (const char* name : e.columns) {
+    const QString caption = QLatin1String(name);
+    SCOPED_TRACE(name);
+    const std::optional<SortableColumn> column = findColumn(form, caption);
+    if (!column) {
+      ADD_FAILURE() << e.window << ": no shown grid column \"" << name << "\"";
+      continue;
+    }
+    column->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(column->sortsByIt()) << e.window << ": a click on \"" << name << "\" does not sort by it";
+    const QStringList first = column->texts();
+    column->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(column->sortsByIt()) << e.window << ": a second click on \"" << name << "\" leaves its sort";
+    QStringList reversed = first;
+    std::reverse(reversed.begin(), reversed.end());
+    EXPECT_EQ(column->texts(), reversed) << e.window << ": a second click on \"" << name << "\" does not turn the order round";
+  }
+}
+
+void PrintTo(const SortEntry& e, std::ostream* os) { *os << e.action << " -> " << e.window; }
+
+INSTANTIATE_TEST_SUITE_P(MainMenu, HeaderSort, ::testing::ValuesIn(kSortEntries),
+                         [](const ::testing::TestParamInfo<SortEntry>& info) { return std::string(info.param.window); });
+
 // An administrator who may only look: whatever the keyboard does to the window's edits, spin
 // boxes, check boxes and lists, there is nothing to apply.
 TEST_P(EveryWindow, AnAdministratorWhoMayOnlyLookCannotApplyAChange) {
@@ -345,59 +522,88 @@ TEST_P(EveryWindow, AnAdministratorWhoMayOnlyLookCannotApplyAChange) {
                   << touched.join(QStringLiteral(", ")).toStdString();
 }
 
-// The entries that open a modal dialog: F1 and the dialog's Help button ask for its topic, and
-// its own Cancel or Close button ends it.
-TEST_F(EveryDialog, F1AndItsHelpButtonAskForItsTopicAndItsCancelEndsIt) {
-  const char* const entries[] = {"aChangeLogin",     "aBackupDB",          "aRestoreDB", "aBackupConfig",
-                                 "aCertManagement",  "aInstallLanguage",   "aInstallVelmMobile",
-                                 "aShutDown",        "aExchangeConfig",    "aHelpAbout"};
-  for (const char* name : entries) {
-    SCOPED_TRACE(name);
-    QAction* action = form_->Action(QLatin1String(name));
-    ASSERT_NE(action, nullptr);
-    if (!action->isEnabled()) {
-      ADD_FAILURE() << name << " is disabled";
-      continue;
-    }
-    QString dialogClass;
-    QList<int> asked;
-    int expected = -1;
-    bool ended = false;
-    const auto c = QObject::connect(TdmHelp::Instance(), &TdmHelp::HelpRequested, [&](int n) { asked << n; });
-    qtvcl::DialogRunner::ClearScript();
-    // Boxes asked before the dialog are answered as the user's Cancel would.
-    for (int i = 0; i < 3; ++i)
-      qtvcl::DialogRunner::PushScript([&](QDialog* d) -> int {
-        if (qobject_cast<QMessageBox*>(d) || !dialogClass.isEmpty()) return QDialog::Rejected;
-        dialogClass = QString::fromLatin1(d->metaObject()->className());
-        expected = TdmHelp::ContextOf(d);
-        QWidget* focused = d->focusWidget() ? d->focusWidget() : d;
-        QTest::keyClick(focused, Qt::Key_F1);
-        WaitUntil([&] { return !asked.isEmpty(); }, 5000);
-        EXPECT_EQ(asked.value(0, -1), expected) << dialogClass.toStdString() << ": F1";
-        if (QAbstractButton* help = ownButton(d, {QStringLiteral("Help")})) {
-          asked.clear();
-          QTest::mouseClick(help, Qt::LeftButton);
-          WaitUntil([&] { return !asked.isEmpty(); }, 5000);
-          EXPECT_EQ(asked.value(0, -1), expected) << dialogClass.toStdString() << ": its Help button";
-        }
-        if (QAbstractButton* own = ownButton(d, {QStringLiteral("Cancel"), QStringLiteral("Close"), QStringLiteral("OK")})) {
-          QTest::mouseClick(own, Qt::LeftButton);
-          ended = WaitUntil([&] { return !d->isVisible(); }, 5000);
-        }
-        return d->result();
-      });
-    action->trigger();
-    WaitUntil([&] { return !dialogClass.isEmpty(); }, 3000);
-    QObject::disconnect(c);
-    qtvcl::DialogRunner::ClearScript();
-    EXPECT_FALSE(dialogClass.isEmpty()) << name << " ran no dialog";
-    if (dialogClass.isEmpty()) continue;
-    EXPECT_GT(expected, 0) << dialogClass.toStdString() << " has no help topic";
-    EXPECT_FALSE(asked.isEmpty()) << dialogClass.toStdString() << ": F1 asked for nothing";
-    EXPECT_TRUE(ended) << dialogClass.toStdString() << ": its own Cancel or Close did not end it";
+// The entries that open a modal dialog: F1 and the dialog's Help button ask for its topic; its own
+// Cancel or Close button ends it, and so does Escape, as Cancel.
+enum class Ending { OwnButton, Escape };
+
+struct DialogRun {
+  QString dialogClass;
+  QList<int> asked;
+  int expected = -1;
+  bool ended = false;
+  int result = -1;
+};
+
+DialogRun runDialog(TMainForm* form, const char* name, Ending ending) {
+  DialogRun run;
+  QAction* action = form->Action(QLatin1String(name));
+  if (!action) {
+    ADD_FAILURE() << name << ": no such action";
+    return run;
   }
+  if (!action->isEnabled() || !action->isVisible()) {
+    ADD_FAILURE() << name << " is disabled or hidden";
+    return run;
+  }
+  const auto c = QObject::connect(TdmHelp::Instance(), &TdmHelp::HelpRequested, [&](int n) { run.asked << n; });
+  qtvcl::DialogRunner::ClearScript();
+  // Boxes asked before the dialog are answered as the user's Cancel would.
+  for (int i = 0; i < 3; ++i)
+    qtvcl::DialogRunner::PushScript([&](QDialog* d) -> int {
+      if (qobject_cast<QMessageBox*>(d) || !run.dialogClass.isEmpty()) return QDialog::Rejected;
+      run.dialogClass = QString::fromLatin1(d->metaObject()->className());
+      run.expected = TdmHelp::ContextOf(d);
+      QWidget* focused = d->focusWidget() ? d->focusWidget() : d;
+      QTest::keyClick(focused, Qt::Key_F1);
+      WaitUntil([&] { return !run.asked.isEmpty(); }, 5000);
+      EXPECT_EQ(run.asked.value(0, -1), run.expected) << run.dialogClass.toStdString() << ": F1";
+      if (QAbstractButton* help = ownButton(d, {QStringLiteral("Help")})) {
+        run.asked.clear();
+        QTest::mouseClick(help, Qt::LeftButton);
+        WaitUntil([&] { return !run.asked.isEmpty(); }, 5000);
+        EXPECT_EQ(run.asked.value(0, -1), run.expected) << run.dialogClass.toStdString() << ": its Help button";
+      }
+      if (ending == Ending::Escape) {
+        focused = d->focusWidget() ? d->focusWidget() : d;
+        QTest::keyClick(focused, Qt::Key_Escape);
+        run.ended = WaitUntil([&] { return !d->isVisible(); }, 5000);
+      } else if (QAbstractButton* own = ownButton(
+                     d, {QStringLiteral("Cancel"), QStringLiteral("Close"), QStringLiteral("OK")})) {
+        QTest::mouseClick(own, Qt::LeftButton);
+        run.ended = WaitUntil([&] { return !d->isVisible(); }, 5000);
+      }
+      run.result = d->result();
+      return d->result();
+    });
+  action->trigger();
+  WaitUntil([&] { return !run.dialogClass.isEmpty(); }, 3000);
+  QObject::disconnect(c);
+  qtvcl::DialogRunner::ClearScript();
+  return run;
 }
+
+class ModalEntry : public Program, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ModalEntry, F1AndItsHelpButtonAskForItsTopicAndItsOwnCancelEndsIt) {
+  const DialogRun run = runDialog(form_, GetParam(), Ending::OwnButton);
+  ASSERT_FALSE(run.dialogClass.isEmpty()) << GetParam() << " ran no dialog";
+  EXPECT_GT(run.expected, 0) << run.dialogClass.toStdString() << " has no help topic";
+  EXPECT_FALSE(run.asked.isEmpty()) << run.dialogClass.toStdString() << ": F1 asked for nothing";
+  EXPECT_TRUE(run.ended) << run.dialogClass.toStdString() << ": its own Cancel or Close did not end it";
+}
+
+TEST_P(ModalEntry, EscapeEndsItAsCancel) {
+  const DialogRun run = runDialog(form_, GetParam(), Ending::Escape);
+  ASSERT_FALSE(run.dialogClass.isEmpty()) << GetParam() << " ran no dialog";
+  EXPECT_TRUE(run.ended) << run.dialogClass.toStdString() << ": Escape did not end it";
+  EXPECT_EQ(run.result, int(QDialog::Rejected)) << run.dialogClass.toStdString() << ": Escape ended it otherwise than as Cancel";
+}
+
+INSTANTIATE_TEST_SUITE_P(MainMenu, ModalEntry,
+                         ::testing::Values("aChangeLogin", "aBackupDB", "aRestoreDB", "aBackupConfig", "aCertManagement",
+                                           "aInstallLanguage", "aInstallVelmMobile", "aShutDown", "aExchangeConfig",
+                                           "aHelpAbout", "aUpdateSystem"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // Help > Help Topics opens the main window's own topic.
 TEST_F(EveryDialog, HelpTopicsAsksForTheMainWindowsTopic) {

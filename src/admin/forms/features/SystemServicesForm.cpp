@@ -91,6 +91,7 @@ TfrmSystemServices::TfrmSystemServices(QWidget* parent) : QWidget(parent) {
 
   btnApply = new QPushButton(QStringLiteral("&Apply"), this);
   btnCancel = new QPushButton(QStringLiteral("&Close"), this);
+  btnCancel->setProperty("cancel", true);  // Escape presses it
   btnApply->setObjectName(QStringLiteral("btnApply"));
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
   auto* buttons = new QHBoxLayout;

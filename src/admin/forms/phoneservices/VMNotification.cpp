@@ -120,6 +120,7 @@ TfrmVMNotification::TfrmVMNotification(QWidget* parent) : QWidget(parent) {
   btOK->setDefault(true);
   btOK->setEnabled(false);
   btCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  btCancel->setProperty("cancel", true);  // Escape presses it
   btCancel->setObjectName(QStringLiteral("btCancel"));
   bottom->addWidget(btnHelp);
   bottom->addStretch(1);
