@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <stdexcept>
 
 #include "DPTestHost.h"
 #include "GridInput.h"
@@ -1094,6 +1095,13 @@ TEST_F(TarnRFrames, WrappersDriveTheFrames) {
   EXPECT_EQ(request(utc_set, "ProtocolHTTP", "true"), 1);  // the newer models' provisioning rows
   EXPECT_EQ(request(utc_set, "SyslogPort", "1514"), 1);
   EXPECT_EQ(request(utc_set, "greeting", "x"), 0);
+  // Spin edits: the value read back answers; a text that is no number fails the request.
+  auto* lcd = find<VelmGrid::TVelmSpinEdit>("velmseLCDContrast");
+  EXPECT_EQ(request(utc_set, "LCD", "12"), 1);
+  EXPECT_EQ(lcd->GetValue(), 12);
+  EXPECT_EQ(request(utc_set, "LCD", "25"), 0);  // kept within its range
+  EXPECT_THROW(request(utc_set, "LCD", "bright"), std::invalid_argument);
+  EXPECT_EQ(request(utc_set, "LCD", "12"), 1);
   const QByteArray custom = flush();
   EXPECT_TRUE(custom.contains("Lobby"));
 
