@@ -663,6 +663,56 @@ TEST_F(FramesFixture, LineGridKeysAddAndDeleteLines) {
   EXPECT_EQ(items, (QStringList{"Add New", "Delete"}));
 }
 
+// Opening a cell's editor in the line or the address grid tells the host at once that the profile
+// changes; a cell that may not be edited opens nothing and tells nothing.
+TEST_F(FramesFixture, StartingACellEditReportsTheProfileModified) {
+  profile.Custom = "sip line1 registrar vedavo source : 0\r\nsip line2 registrar vedavo source : 1\r\n";
+  auto* f = ShowProfile<TTarnTEbonyProfileProxy>();
+  place();
+  activate();
+  f->pcMain->setCurrentWidget(f->tsSIP);
+  QApplication::processEvents();
+  TRegistrationNumbers& lines = f->GetProfileProxy()->SIPSettings.RegistrationNumbers;
+  const auto address = [](int r) { return reinterpret_cast<VelmGrid::TRowData>(static_cast<std::intptr_t>(r + 1)); };
+  const struct {
+    const char* what;
+    TVedavoGrid* grid;
+    int tag;
+    VelmGrid::TRowData row;
+    bool opens;
+  } cases[] = {
+      {"number of line 2", f->pvgRegNumbers, 0, lines.GetNumber(1), true},
+      {"system voice mail of line 1", f->pvgRegNumbers, 3, lines.GetNumber(0), false},
+      {"registrar address of line 1", f->pvgAddresses, 2, address(adrRegistrar), true},
+      {"registrar source of line 1", f->pvgAddresses, 1, address(adrRegistrar), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    grid_input::Click(c.grid, c.tag, c.row);
+    container.modified.clear();
+    grid_input::Key(c.grid, Qt::Key_F2);
+    EXPECT_EQ(c.grid->EditorMode(), c.opens);
+    EXPECT_EQ(!container.modified.empty() && container.modified.back(), c.opens);
+    if (c.grid->EditorMode()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QApplication::processEvents();
+    if (c.grid->EditorMode()) c.grid->HideEditor();
+  }
+}
+
+// The date formats offered show today's date in each pattern.
+TEST_F(FramesFixture, DateFormatsShowToday) {
+  profile.Custom = "tone set : US\r\n";
+  const QDate before = QDate::currentDate();
+  auto* f = ShowProfile<TTarnTEbonyProfileProxy>();
+  const QDate after = QDate::currentDate();
+  ASSERT_EQ(f->cbDateFormat->count(), 8);
+  for (const auto& [index, pattern] : {std::pair{2, "yyyy-MM-dd"}, std::pair{3, "dd/MM/yyyy"}, std::pair{6, "MM/dd/yy"}}) {
+    const QString shown = f->cbDateFormat->itemText(index);
+    EXPECT_TRUE(shown == before.toString(QLatin1String(pattern)) || shown == after.toString(QLatin1String(pattern)))
+        << pattern << ": " << shown.toStdString();
+  }
+}
+
 // ---- key grid: looks, keys and widths ----
 
 TEST_F(FramesFixture, LoginValuesKeepOnlyTheAllowedCharacters) {

@@ -1133,7 +1133,8 @@ TTarnTBaseProfileFrame::TTarnTBaseProfileFrame(QWidget* owner, IPluginFrameConta
   static const char* const dateFormats[8] = {"ddd MMM dd", "dd-MMM-yy", "yyyy-MM-dd", "dd/MM/yyyy",
                                              "dd/MM/yy",   "dd-MM-yy",  "MM/dd/yy",   "MMM dd"};
   QStringList dates;
-  for (const char* f : dateFormats) dates << QDate(2026, 1, 15).toString(QLatin1String(f));
+  const QDate today = QDate::currentDate();  // each format shown as today's date
+  for (const char* f : dateFormats) dates << today.toString(QLatin1String(f));
   cbDateFormat = tarntCombo(tsRegional, "cbDateFormat", dates);
   reg->addRow(QStringLiteral("Language"), cbLanguage);
   reg->addRow(QStringLiteral("Dial Tone"), cbDialTone);
@@ -1425,6 +1426,19 @@ void TTarnTBaseProfileFrame::CloseGridEditors() {
 void TTarnTBaseProfileFrame::StartupControls() {
   pvgRegNumbers->SetMediator(linesMediator_.get());
   pvgAddresses->SetMediator(addressMediator_.get());
+  // An edit that may start tells the host the profile is being changed.
+  pvgRegNumbers->OnStartEdit = [this](TVedavoGrid*, int tag, VelmGrid::TRowData d, bool& allow) {
+    TTarnTBaseProfileProxy* p = GetProfileProxy();
+    int row = -1;
+    for (int i = 0; p && i < p->GetRegNumberCount(); ++i)
+      if (p->SIPSettings.RegistrationNumbers.GetNumber(i) == d) row = i;
+    allow = LineCellEditable(row, tag);
+    if (allow && !SilentMode()) UpdateModifiedState(true);
+  };
+  pvgAddresses->OnStartEdit = [this](TVedavoGrid*, int tag, VelmGrid::TRowData d, bool& allow) {
+    allow = tag != 0 && AddressCellEditable(static_cast<int>(reinterpret_cast<std::intptr_t>(d)) - 1, tag);
+    if (allow && !SilentMode()) UpdateModifiedState(true);
+  };
   pvgRegNumbers->OnCurrentCellChanged = [this](TVedavoGrid*) {
     const TRegNumber* l = CurrentRegNumber();
     lblRegDetails->setText(l ? QStringLiteral("Registration details for line number:  %1").arg(l->Number) : QString());
