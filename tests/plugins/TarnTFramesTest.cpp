@@ -1010,7 +1010,8 @@ TEST_F(FramesFixture, CadenceRingsTypedIntoTheGrid) {
 
 // The Audio tab's "Ad&vanced..." opens the dialog on the profile's cadences: a ring still in its
 // editor when OK is clicked is stored into the profile's text; Cancel drops what was typed;
-// "Restore to Default" and OK put the default rings back.
+// Esc cancels, also from a ring's editor; "Restore to Default" and OK put the default rings back.
+// The ring current when the dialog opens, or when the rings are restored, takes typing.
 TEST_F(FramesFixture, CadencesDialogFromTheAudioTab) {
   profile.Custom = "tone set : US\r\nbellcore cadence dr4 : 300,200\r\n";
   auto* f = ShowProfile<TTarnTEbonyProfileProxy>();
@@ -1054,11 +1055,35 @@ TEST_F(FramesFixture, CadencesDialogFromTheAudioTab) {
   ASSERT_TRUE(f->FlushChanges(false));
   EXPECT_EQ(stored(3), QStringLiteral("400,200,400,200,800,4000"));
   EXPECT_EQ(stored(2), QStringLiteral("800,650,800,4000"));
-  // "Restore to Default", OK.
+  // Esc while a ring is being typed cancels the dialog; so does Esc on the grid.
+  for (bool editing : {true, false}) {
+    SCOPED_TRACE(editing ? "Esc in the ring's editor" : "Esc on the grid");
+    bool closedByEsc = false;
+    qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+      auto* form = dynamic_cast<TTarnTCadencesForm*>(d);
+      if (!form) return static_cast<int>(QDialog::Rejected);
+      typeRing(form, 0, 1, "900");  // the cell current when the dialog opens
+      if (!editing) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      QWidget* at = QApplication::focusWidget();
+      EXPECT_EQ(at == form->velmseRing || form->velmseRing->isAncestorOf(at), editing);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+      closedByEsc = !d->isVisible();
+      return d->result();
+    });
+    QTest::mouseClick(f->btnCadences, Qt::LeftButton);
+    EXPECT_TRUE(closedByEsc);
+    ASSERT_TRUE(f->FlushChanges(false));
+    EXPECT_EQ(stored(2), QStringLiteral("800,650,800,4000"));
+  }
+  // A cadence cleared, "Restore to Default", its first ring typed again, OK.
   qtvcl::DialogRunner::PushScript([&](QDialog* d) {
     auto* form = dynamic_cast<TTarnTCadencesForm*>(d);
     if (!form) return static_cast<int>(QDialog::Rejected);
+    typeRing(form, 3, 1, "0");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(form->RingEditable(3, 1));
     QTest::mouseClick(form->btnRestore, Qt::LeftButton);
+    typeRing(form, 3, 1, "700");
     QTest::mouseClick(form->btnOK, Qt::LeftButton);
     return d->result();
   });
@@ -1066,6 +1091,7 @@ TEST_F(FramesFixture, CadencesDialogFromTheAudioTab) {
   ASSERT_TRUE(f->FlushChanges(false));
   EXPECT_EQ(stored(2), QStringLiteral("800,400,800,4000"));
   EXPECT_EQ(stored(4), QStringLiteral("300,200,1000,200,300,4000"));
+  EXPECT_EQ(stored(5), QStringLiteral("700,-1"));
 }
 
 // ---- device frame ----
