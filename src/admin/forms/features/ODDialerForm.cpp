@@ -139,6 +139,18 @@ class TDropDownWatch : public QObject {
   std::function<void()> FBefore;
 };
 
+// The status glyph of a row: its worst problem; success for entries that are neither errors nor
+// warnings; nothing without entries.
+TCommonGlyphKind StatusGlyph(const std::vector<TODCampaignsEditor::TProblem>& problems) {
+  if (problems.empty()) return cgkNoGlyph;
+  TCommonGlyphKind glyph = cgkSuccess;
+  for (const auto& p : problems) {
+    if (p.Type == octError) return cgkError;
+    if (p.Type == octWarning) glyph = cgkWarning;
+  }
+  return glyph;
+}
+
 std::vector<int> SelectedListRows(QTableWidget* g) {
   std::vector<int> out;
   for (int r = g->rowCount() - 1; r >= 0; --r)
@@ -282,7 +294,10 @@ TfrmOutboundDialer::TfrmOutboundDialer(QWidget* parent) : QWidget(parent), FEdit
   }
 }
 
-TfrmOutboundDialer::~TfrmOutboundDialer() = default;
+TfrmOutboundDialer::~TfrmOutboundDialer() {
+  // A cell editor still open commits as the grid goes: nothing reaches the half-destroyed window.
+  QObject::disconnect(pvgCampaigns, nullptr, this, nullptr);
+}
 
 bool TfrmOutboundDialer::Modified() const { return FEditor->Modified(); }
 
@@ -360,10 +375,9 @@ void TfrmOutboundDialer::FillCampaigns() {
   };
   for (int i = 0; i < int(services.size()); ++i) {
     TVelmSystemService* s = services[size_t(i)];
-    const QStringList problems = FEditor->ProblemsOf(s);
     QTableWidgetItem* status = cell(i, oddialer::kColStatus, QString(), false);
-    SetItemGlyph(status, problems.isEmpty() ? cgkNoGlyph : cgkError);
-    status->setToolTip(problems.join(QLatin1Char('\n')));
+    SetItemGlyph(status, oddialer::StatusGlyph(FEditor->ProblemEntriesOf(s)));
+    status->setToolTip(FEditor->ProblemsOf(s).join(QLatin1Char('\n')));
     QTableWidgetItem* enabled = cell(i, oddialer::kColEnabled, QString(), editable);
     const Qt::CheckState state = s->Enabled ? Qt::Checked : Qt::Unchecked;
     if (enabled->data(Qt::CheckStateRole).isNull() || enabled->checkState() != state) enabled->setCheckState(state);

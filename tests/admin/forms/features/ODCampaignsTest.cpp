@@ -34,6 +34,7 @@
 #include <QTableWidget>
 #include <QPushButton>
 #include "core/CentralLists.h"
+#include "common/AdminGlyphs.h"
 #include "core/Globals.h"
 #include "core/InternMessages.h"
 #include "qtvcl/MessageBus.h"
@@ -646,6 +647,39 @@ TEST_F(Campaigns, TheDialerShowsWhyApplyIsDisabled) {
   Globals().CurrLogUsrAdminProfile.Access[77] = aatYes;
   qtvcl::MessageBus::Send(&w, VELM_ADMIN_RELOGIN);
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Outbound Dialer"));
+}
+
+// A row's status glyph is that of its worst problem: a name the system keeps for itself is only a
+// warning, which leaves "&Apply" on; a nameless campaign is an error.
+TEST_F(Campaigns, TheRowGlyphFollowsTheWorstProblem) {
+  TfrmOutboundDialer w;
+  w.resize(960, 640);
+  w.show();
+  const int row = AddCampaignKeepingItsType(w);
+  ASSERT_GE(row, 0);
+  const auto glyphOf = [&w](int r) { return w.pvgCampaigns->item(r, 0)->icon().pixmap(16, 16).toImage(); };
+  const QImage error = CommonGlyphIcon(cgkError).pixmap(16, 16).toImage();
+  const QImage warning = CommonGlyphIcon(cgkWarning).pixmap(16, 16).toImage();
+  ASSERT_NE(error, warning);
+  EXPECT_EQ(glyphOf(row), error) << "nameless";
+  w.Pages->SetScripts({QStringLiteral("welcome")}, {});
+  w.Pages->cbAnsweredScript->setCurrentIndex(0);
+  emit w.Pages->cbAnsweredScript->activated(0);
+  // The name typed into its cell.
+  w.activateWindow();
+  w.pvgCampaigns->setFocus();
+  w.pvgCampaigns->setCurrentCell(row, 2);
+  QTest::keyClick(w.pvgCampaigns, Qt::Key_F2);
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+  editor->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("park"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  // The delegate commits queued.
+  ASSERT_TRUE(QTest::qWaitFor([&w] { return w.GetCurSystemService()->PlanName == QStringLiteral("park"); }, 10000));
+  EXPECT_EQ(glyphOf(row), warning) << w.pnlError->text().toStdString();
+  EXPECT_FALSE(w.pnlError->text().isEmpty());
+  EXPECT_TRUE(w.btnApply->isEnabled());
 }
 
 // A script added on the system after the window read the list is offered once the scripts-changed
