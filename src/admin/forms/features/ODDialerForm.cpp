@@ -26,6 +26,7 @@
 #include "ODCampaignPages.h"
 #include "ODCampaigns.h"
 #include "ODCommonProps.h"
+#include "common/DrawTools.h"
 #include "common/VelmAdminStr.h"
 #include "common/VelmIni.h"
 #include "core/DBMgrConnection.h"
@@ -371,6 +372,11 @@ void TfrmOutboundDialer::FillCampaigns() {
     if (item->text() != text) item->setText(text);
     const Qt::ItemFlags flags = canEdit ? (item->flags() | Qt::ItemIsEditable) : (item->flags() & ~Qt::ItemIsEditable);
     if (flags != item->flags()) item->setFlags(flags);
+    // A read-only cell in the grid's colour shaded by 25.
+    const QBrush back = canEdit || column == oddialer::kColStatus
+                            ? QBrush()
+                            : QBrush(ShadeColor(pvgCampaigns->palette().color(QPalette::Base), 25));
+    if (item->background() != back) item->setBackground(back);
     return item;
   };
   for (int i = 0; i < int(services.size()); ++i) {

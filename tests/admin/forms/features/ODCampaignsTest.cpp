@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include "core/CentralLists.h"
 #include "common/AdminGlyphs.h"
+#include "common/DrawTools.h"
 #include "core/Globals.h"
 #include "core/InternMessages.h"
 #include "qtvcl/MessageBus.h"
@@ -679,7 +680,23 @@ TEST_F(Campaigns, TheRowGlyphFollowsTheWorstProblem) {
   ASSERT_TRUE(QTest::qWaitFor([&w] { return w.GetCurSystemService()->PlanName == QStringLiteral("park"); }, 10000));
   EXPECT_EQ(glyphOf(row), warning) << w.pnlError->text().toStdString();
   EXPECT_FALSE(w.pnlError->text().isEmpty());
-  EXPECT_TRUE(w.btnApply->isEnabled());
+  ASSERT_TRUE(w.btnApply->isEnabled());
+  // Stored, its type can no longer change: that cell is shaded and F2 opens no editor there.
+  EXPECT_EQ(w.pvgCampaigns->item(row, 3)->background().style(), Qt::NoBrush);
+  QTest::mouseClick(w.btnApply, Qt::LeftButton);
+  ASSERT_FALSE(w.Modified());
+  int stored = -1;
+  for (int r = 0; r < w.pvgCampaigns->rowCount(); ++r)
+    if (w.pvgCampaigns->item(r, 2)->text() == QStringLiteral("park")) stored = r;
+  ASSERT_GE(stored, 0);
+  EXPECT_EQ(w.pvgCampaigns->item(stored, 3)->background().color(),
+            ShadeColor(w.pvgCampaigns->palette().color(QPalette::Base), 25));
+  EXPECT_EQ(w.pvgCampaigns->item(stored, 2)->background().style(), Qt::NoBrush);
+  w.pvgCampaigns->setFocus();
+  w.pvgCampaigns->setCurrentCell(stored, 3);
+  QTest::keyClick(w.pvgCampaigns, Qt::Key_F2);
+  EXPECT_EQ(qobject_cast<QComboBox*>(QApplication::focusWidget()), nullptr);
+  EXPECT_EQ(w.pvgCampaigns->findChild<QComboBox*>(QStringLiteral("cbTypeSelector")), nullptr);
 }
 
 // A script added on the system after the window read the list is offered once the scripts-changed
