@@ -26,6 +26,7 @@
 #include "ODCampaignPages.h"
 #include "ODCampaigns.h"
 #include "ODCommonProps.h"
+#include "grid/VedavoGrid.h"
 #include "common/DrawTools.h"
 #include "common/VelmAdminStr.h"
 #include "common/VelmIni.h"
@@ -462,7 +463,20 @@ void TfrmOutboundDialer::ValidateSetModified() {
   EnDisableControls();
 }
 
+void TfrmOutboundDialer::CloseEditors() {
+  for (QTableWidget* g : {pvgCampaigns, Pages->pvgCustomFields}) {
+    QWidget* editor = g->indexWidget(g->currentIndex());
+    if (!editor) continue;
+    QAbstractItemDelegate* d = g->itemDelegateForIndex(g->currentIndex());
+    emit d->commitData(editor);
+    emit d->closeEditor(editor, QAbstractItemDelegate::NoHint);
+  }
+  Pages->pvgImportSchemas->HideEditor();
+  Pages->pvgExportSchemas->HideEditor();
+}
+
 bool TfrmOutboundDialer::Validate() {
+  CloseEditors();
   const bool ok = FEditor->Validate(ScriptNames());
   FillCampaigns();
   UpdateErrorPanel();
@@ -555,6 +569,7 @@ void TfrmOutboundDialer::RemoveManagers() {
 
 bool TfrmOutboundDialer::Apply() {
   if (GetReadonly()) return false;
+  CloseEditors();
   if (!Validate()) return false;  // the problem panel and the grid's glyphs show why
   const bool ok = FEditor->Apply();
   try {

@@ -31,6 +31,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTableWidget>
 #include <QPushButton>
 #include "core/CentralLists.h"
@@ -697,6 +698,38 @@ TEST_F(Campaigns, TheRowGlyphFollowsTheWorstProblem) {
   QTest::keyClick(w.pvgCampaigns, Qt::Key_F2);
   EXPECT_EQ(qobject_cast<QComboBox*>(QApplication::focusWidget()), nullptr);
   EXPECT_EQ(w.pvgCampaigns->findChild<QComboBox*>(QStringLiteral("cbTypeSelector")), nullptr);
+}
+
+// A new name still in its cell editor when Alt+A applies (the focus stays in the editor) is the
+// name stored.
+TEST_F(Campaigns, ANameStillBeingTypedIsStoredByApplysKey) {
+  TVelmSystemService* s = ed.AddCampaign();
+  ASSERT_NE(s, nullptr);
+  Valid(ed, s, QStringLiteral("Autumn"));
+  ASSERT_TRUE(ed.Apply());
+  TfrmOutboundDialer w;
+  w.resize(960, 640);
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  ASSERT_EQ(w.pvgCampaigns->rowCount(), 1);
+  w.Pages->SetScripts({QStringLiteral("welcome")}, {});  // the system itself has none
+  w.Pages->cbAnsweredScript->setCurrentIndex(0);
+  emit w.Pages->cbAnsweredScript->activated(0);
+  ASSERT_TRUE(w.btnApply->isEnabled()) << w.pnlError->text().toStdString();
+  w.pvgCampaigns->setFocus();
+  w.pvgCampaigns->setCurrentCell(0, 2);
+  QTest::keyClick(w.pvgCampaigns, Qt::Key_F2);
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("Spring"));
+  QTest::keyClick(editor, Qt::Key_A, Qt::AltModifier);  // "&Apply"
+  ASSERT_TRUE(QTest::qWaitFor([&w] { return !w.Modified(); }, 10000));
+  TVelmSystemServiceList services;
+  services.Velm_GetSystemServiceList();
+  EXPECT_GE(services.GetServiceByPlanName(QStringLiteral("Spring")), 0);
+  EXPECT_LT(services.GetServiceByPlanName(QStringLiteral("Autumn")), 0);
 }
 
 // A script added on the system after the window read the list is offered once the scripts-changed
