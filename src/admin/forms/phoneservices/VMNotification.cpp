@@ -1,4 +1,5 @@
 #include "VMNotification.h"
+#include "qtvcl/KeyFilter.h"
 
 #include "common/IPDomainUtils.h"
 #include "common/VelmAdminStr.h"
@@ -40,21 +41,6 @@ struct TCursorWait {
   ~TCursorWait() { QApplication::restoreOverrideCursor(); }
 };
 
-// Typed characters other than digits are refused; a pasted text reaches the edit as it is (the
-// port's change handling makes a number of it).
-class TDigitKeys : public QObject {
-public:
-  explicit TDigitKeys(QLineEdit* edit) : QObject(edit) { edit->installEventFilter(this); }
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() != QEvent::KeyPress) return false;
-    const auto* k = static_cast<QKeyEvent*>(e);
-    if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
-    const QString t = k->text();
-    if (t.size() != 1 || !t[0].isPrint()) return false;
-    return !(t[0] >= QLatin1Char('0') && t[0] <= QLatin1Char('9'));
-  }
-};
-
 }  // namespace phs_mail
 
 TfrmVMNotification::TfrmVMNotification(QWidget* parent) : QWidget(parent) {
@@ -74,7 +60,9 @@ TfrmVMNotification::TfrmVMNotification(QWidget* parent) : QWidget(parent) {
   edSMTPPort = new QLineEdit(QStringLiteral("25"), pnlEMailSettings);
   edSMTPPort->setObjectName(QStringLiteral("edSMTPPort"));
   edSMTPPort->setMaxLength(10);
-  new phs_mail::TDigitKeys(edSMTPPort);
+  // Typed characters other than digits are refused; a pasted text reaches the edit as it is (the
+  // port's change handling makes a number of it).
+  new qtvcl::KeyFilter(edSMTPPort, [](QChar c, const QLineEdit&) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
   cbProtocol = new QComboBox(pnlEMailSettings);
   cbProtocol->setObjectName(QStringLiteral("cbProtocol"));
   chkAuth = new QCheckBox(QStringLiteral("SMTP Ser&ver requires authentication"), pnlEMailSettings);

@@ -1,4 +1,5 @@
 #include "SystemSettings.h"
+#include "qtvcl/KeyFilter.h"
 #include "grid/DisplayControls.h"
 #include "core/DllMessageReceiver.h"
 #include "common/AdminGlyphs.h"
@@ -125,17 +126,6 @@ void SysEnable(QWidget* w, bool on) {
   if (auto* f = w->parentWidget() ? qobject_cast<QFormLayout*>(w->parentWidget()->layout()) : nullptr)
     if (QWidget* label = f->labelForField(w)) label->setEnabled(on);
 }
-
-// The fax number takes "+" only as the first character typed into an empty edit.
-class TFaxNumberKeyFilter : public QObject {
-public:
-  using QObject::QObject;
-  bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() != QEvent::KeyPress) return false;
-    auto* edit = qobject_cast<QLineEdit*>(watched);
-    return edit && static_cast<QKeyEvent*>(e)->text() == QLatin1String("+") && !edit->text().isEmpty();
-  }
-};
 
 VelmGrid::TCustomVelmIPAddress* SysIP(QWidget* parent, const char* name) {
   auto* e = SysNamed(new VelmGrid::TCustomVelmIPAddress(parent), name);
@@ -936,7 +926,8 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner, bool keepPlacement)
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[ !'-*\\-.0-9A-Z_a-z~]*")), edFaxCompanyName));
   edFaxNumber = SysEdit(fax, "edFaxNumber", 23);
   edFaxNumber->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\+?[0-9]*")), edFaxNumber));
-  edFaxNumber->installEventFilter(new TFaxNumberKeyFilter(edFaxNumber));
+  // The fax number takes "+" only as the first character typed into an empty edit.
+  new qtvcl::KeyFilter(edFaxNumber, [](QChar c, const QLineEdit& e) { return c != QLatin1Char('+') || e.text().isEmpty(); });
   cbFaxFormat = SysNamed(new QComboBox(fax), "cbFaxFormat");
   cbFaxFormat->addItems({QStringLiteral("TIFF"), QStringLiteral("PDF")});
   ff->addRow(QStringLiteral("Number of retries"), velmseNumberOfRetries);
