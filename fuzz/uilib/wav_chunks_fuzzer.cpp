@@ -9,8 +9,17 @@
 #include <cstdio>
 #include <string>
 
+#include "esl/ESL_Debug.h"
+#include "esl/ESL_Object_Manager.h"
 #include "esl/ESL_String.h"
 #include "uilib/wav/WavFile.h"
+
+// The base library is up, as in the program: refusals are exceptions whose texts it allocates.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  ESL_Debug_Manager::set_autoload(false);
+  ESL_Object_Manager::startup();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const int fd = ::memfd_create("wav", MFD_CLOEXEC);

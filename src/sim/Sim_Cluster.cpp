@@ -65,11 +65,70 @@ Sim_System_Store* cluster_master(Sim_System_Store& self, std::int32_t id) {
   });
 }
 
+// This system's membership (all zero when it belongs to no cluster).
+IPC_SC::t_cluster_local_config membership(Sim_System_Store& s) {
+  IPC_SC::t_cluster_local_config m;
+  zero(m);
+  s.record("cluster_member", IPC_SC::xdr_t_cluster_local_config, &m);
+  return m;
+}
+
+// Another system of this process that is a node (not the master) of cluster `id`, or null.
+Sim_System_Store* cluster_node(Sim_System_Store& self, std::int32_t id) {
+  return sim_other_system_store(&self, [id](Sim_System_Store& other) {
+    const IPC_SC::t_cluster_local_config m = membership(other);
+    return m.type != IPC_SC::CLUSTER_TYPE_NO_CLUSTER && m.cluster_id == id && m.port != 1;
+  });
+}
+
+// The configured cluster of `s` (master), or false.
+bool cluster_config(Sim_System_Store& s, IPC_SC::t_full_cluster_config& c) {
+  zero(c);
+  if (!s.record("cluster_config", IPC_SC::xdr_t_full_cluster_config, &c)) return false;
+  if (c.ClusterType != IPC_SC::CLUSTER_TYPE_NO_CLUSTER) return true;
+  XDR_Free(&c, IPC_SC::xdr_t_full_cluster_config);
+  zero(c);
+  return false;
+}
+
 class Cluster_Servant : public IPC_SC::ClusterManagement_servant {
  public:
   bool ConfigureCluster(IPC_SC::t_full_cluster_config* c) override {
-    Sim_System_Store& s = sim_system_store();
-    if (refused(s)) return false;
+    Sim_System_Store& self = sim_system_store();
+    if (refused(self)) return false;
+    // A node's configuration is its cluster's, which the master keeps (when it runs in this
+    // process): the node passes it on and stays what it is.
+    IPC_SC::t_full_cluster_config mine;
+    if (cluster_config(self, mine)) {
+      XDR_Free(&mine, IPC_SC::xdr_t_full_cluster_config);
+    } else {
+      const IPC_SC::t_cluster_local_config m = membership(self);
+      if (m.type != IPC_SC::CLUSTER_TYPE_NO_CLUSTER && m.port != 1)
+        if (Sim_System_Store* master = cluster_master(self, m.cluster_id)) {
+          if (refused(*master)) return false;
+          configure_master(*master, c);
+          return true;
+        }
+    }
+    configure_master(self, c);
+    return true;
+  }
+
+ private:
+  // `s` is the master of the configuration `c` from now on (a standalone system when `c` has no
+  // cluster).
+  static void configure_master(Sim_System_Store& s, IPC_SC::t_full_cluster_config* c) {
+    // Disbanding makes every node of the cluster a standalone system again.
+    IPC_SC::t_full_cluster_config old;
+    if (cluster_config(s, old)) {
+      if (c->ClusterType == IPC_SC::CLUSTER_TYPE_NO_CLUSTER) {
+        IPC_SC::t_cluster_local_config none;
+        zero(none);
+        while (Sim_System_Store* node = cluster_node(s, old.ClusterID))
+          node->set_record("cluster_member", IPC_SC::xdr_t_cluster_local_config, &none);
+      }
+      XDR_Free(&old, IPC_SC::xdr_t_full_cluster_config);
+    }
     s.set_record("cluster_config", IPC_SC::xdr_t_full_cluster_config, c);
     // The system that configures a cluster is its master; an empty configuration ends that.
     IPC_SC::t_cluster_local_config m;
@@ -83,11 +142,18 @@ class Cluster_Servant : public IPC_SC::ClusterManagement_servant {
       s.set_number("cluster_node_state_1", IPC_SC::NS_OPERATIONAL);
     }
     s.set_record("cluster_member", IPC_SC::xdr_t_cluster_local_config, &m);
-    return true;
   }
+
+ public:
   bool ConfigureMember(IPC_SC::t_cluster_local_config* c) override {
     Sim_System_Store& s = sim_system_store();
     if (refused(s)) return false;
+    // A node leaving a cluster whose master runs in this process is waited for there again.
+    const IPC_SC::t_cluster_local_config was = membership(s);
+    if (was.type != IPC_SC::CLUSTER_TYPE_NO_CLUSTER && was.port != 1 &&
+        (c->type == IPC_SC::CLUSTER_TYPE_NO_CLUSTER || c->cluster_id != was.cluster_id || c->port != was.port))
+      if (Sim_System_Store* master = cluster_master(s, was.cluster_id))
+        master->set_number("cluster_node_state_" + std::to_string(was.port), IPC_SC::NS_UNKNOWN);
     s.set_record("cluster_member", IPC_SC::xdr_t_cluster_local_config, c);
     // A node joining a cluster whose master runs in this process comes up there.
     if (c->type != IPC_SC::CLUSTER_TYPE_NO_CLUSTER && c->port != 1)
@@ -115,7 +181,27 @@ class Cluster_Servant : public IPC_SC::ClusterManagement_servant {
     }
   }
   void GetClusterStatus(IPC_SC::t_full_cluster_config_status* r) override {
-    Sim_System_Store& s = sim_system_store();
+    Sim_System_Store& self = sim_system_store();
+    // A node answers with the status of its cluster, which the master of that cluster keeps
+    // (when it runs in this process); a node whose master is elsewhere knows its cluster's type
+    // and number only.
+    Sim_System_Store* from = &self;
+    IPC_SC::t_full_cluster_config mine;
+    if (cluster_config(self, mine)) {
+      XDR_Free(&mine, IPC_SC::xdr_t_full_cluster_config);
+    } else {
+      const IPC_SC::t_cluster_local_config m = membership(self);
+      if (m.type != IPC_SC::CLUSTER_TYPE_NO_CLUSTER && m.port != 1) {
+        from = cluster_master(self, m.cluster_id);
+        if (!from) {
+          r->ClusterType = m.type;
+          r->ClusterID = m.cluster_id;
+          r->ClusterState = static_cast<IPC_SC::VelmClusterNodeState>(self.number("cluster_state", 0));
+          return;
+        }
+      }
+    }
+    Sim_System_Store& s = *from;
     IPC_SC::t_full_cluster_config c;
     zero(c);
     if (s.record("cluster_config", IPC_SC::xdr_t_full_cluster_config, &c)) {

@@ -157,7 +157,7 @@ Sim_Monitor::~Sim_Monitor() { registry().remove(model_, this); }
 
 void Sim_Monitor::set_monitor(const std::string& short_name, const std::string& description,
                               const std::string& unit, const std::vector<std::string>& sensors, bool available,
-                              bool debug) {
+                              bool debug, bool bars) {
   std::lock_guard<std::mutex> g(objects_->lock());
   objects_->transaction([&] {
     IPC_SysMon_Stat::t_monitor_info_list_item item{};
@@ -167,7 +167,7 @@ void Sim_Monitor::set_monitor(const std::string& short_name, const std::string& 
     item.info.unit_name = const_cast<char*>(unit.c_str());
     item.info.column_name = const_cast<char*>("Sensor");
     item.info.function = ST_AVERAGE;
-    item.info.graphic_type = GT_GRAPH;
+    item.info.graphic_type = bars ? GT_BAR : GT_GRAPH;
     item.info.is_available = available;
     item.info.is_debug = debug;
     // A definition given again counts as changed: its version rises.

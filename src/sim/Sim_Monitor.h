@@ -23,9 +23,11 @@ class Sim_Monitor {
   Sim_Monitor& operator=(const Sim_Monitor&) = delete;
 
   // Adds or replaces a monitor with its sensors (their values are kept for sensors it keeps). The
-  // system also lists monitors it cannot serve now (not available) and debug monitors.
+  // system also lists monitors it cannot serve now (not available) and debug monitors. A monitor
+  // charted as stacked bars has `bars` set; the others are line charts.
   void set_monitor(const std::string& short_name, const std::string& description, const std::string& unit,
-                   const std::vector<std::string>& sensors, bool available = true, bool debug = false);
+                   const std::vector<std::string>& sensors, bool available = true, bool debug = false,
+                   bool bars = false);
   // One value every 10 seconds from `start` (UTC seconds); replaces what the sensor held.
   void set_values(const std::string& monitor, const std::string& sensor, std::uint32_t start,
                   const std::vector<double>& values);

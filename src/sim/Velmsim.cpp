@@ -794,7 +794,11 @@ void Velmsim::go_down_later(bool back) {
     // The answer to the call that asked for it leaves first.
     const bool down = pause(100);
     if (down) {
+      const auto t0 = std::chrono::steady_clock::now();
       stop();
+      // A slow stop keeps a rebooting system away: say so, it is what a hung test will show.
+      const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+      if (took > 3000) std::fprintf(stderr, "velmsim: going down took %lld ms\n", static_cast<long long>(took));
       if (back && pause(reboot_down_ms)) {
         try {
           start();

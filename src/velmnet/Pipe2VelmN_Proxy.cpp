@@ -98,6 +98,7 @@ struct PipeVelmN_Proxy::Pipe_Instance {
   std::uint32_t read_pos = 0;
   bool client_eof = false;    // the client sent all it will send
   bool client_gone = false;   // writing to the client failed: its data is dropped
+  bool channel_closed = false;  // the channel ended: what it delivered still goes to the client
   unsigned char write_buf[BUFFER_SIZE];  // channel to client
   std::uint32_t write_buf_len = 0;
   VelmN_Pool_Id pool_id{-1, -1};
@@ -222,7 +223,10 @@ VelmN_socket* PipeVelmN_Proxy::open_channel() {
 
 void PipeVelmN_Proxy::accept_client() {
   int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-  if (fd < 0) return;
+  if (fd < 0) {
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) PLOG(1, "Listener failed\n");
+    return;
+  }
   ucred cred{};
   socklen_t len = sizeof cred;
   if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::getuid()) {
@@ -244,6 +248,12 @@ void PipeVelmN_Proxy::accept_client() {
   if (pipes_.back()->channel->has_input()) pipes_.back()->pending |= 1;
   std::lock_guard<std::mutex> g(count_lock_);
   count_ = pipes_.size();
+}
+
+int PipeVelmN_Proxy::index_of(const Pipe_Instance* p) const {
+  for (std::size_t i = 0; i < pipes_.size(); ++i)
+    if (pipes_[i].get() == p) return int(i);
+  return -1;
 }
 
 void PipeVelmN_Proxy::remove_pipe(std::size_t i) {
@@ -271,13 +281,13 @@ int PipeVelmN_Proxy::flush_to_client(Pipe_Instance* p) {
     if (w < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
       if (errno == EINTR) continue;
-      PLOG(1, "Pipe, write failed, error %d, to be closed\n", errno);
+      PLOG(1, "Pipe %d, WriteFile, Error %d, to be closed\n", index_of(p), errno);
       // What the client wrote before it went is still passed on.
       p->client_gone = true;
       p->write_buf_len = 0;
-      return client_done(p) ? -1 : 0;
+      return finished(p) ? -1 : 0;
     }
-    PLOG(2, "Pipe, wrote %d bytes out of %d\n", int(w), int(p->write_buf_len));
+    PLOG(2, "Pipe %d, wrote %d bytes out of %d\n", index_of(p), int(w), int(p->write_buf_len));
     p->write_buf_len -= static_cast<std::uint32_t>(w);
     std::memmove(p->write_buf, p->write_buf + w, p->write_buf_len);
     fill_write_buffer(p);
@@ -287,10 +297,14 @@ int PipeVelmN_Proxy::flush_to_client(Pipe_Instance* p) {
 
 int PipeVelmN_Proxy::on_channel_input(Pipe_Instance* p) {
   fill_write_buffer(p);
-  return flush_to_client(p);
+  int r = flush_to_client(p);
+  return r == 0 && finished(p) ? -1 : r;
 }
 
-int PipeVelmN_Proxy::on_client_writable(Pipe_Instance* p) { return flush_to_client(p); }
+int PipeVelmN_Proxy::on_client_writable(Pipe_Instance* p) {
+  int r = flush_to_client(p);
+  return r == 0 && finished(p) ? -1 : r;
+}
 
 int PipeVelmN_Proxy::on_channel_output(Pipe_Instance* p) {
   while (p->read_pos < p->read_len) {
@@ -309,8 +323,17 @@ bool PipeVelmN_Proxy::client_done(Pipe_Instance* p) {
   return p->client_eof && p->read_pos >= p->read_len && !p->channel->output_pending();
 }
 
+// Either side ended and what it sent has reached the other: a closed channel is let go once the
+// client has every byte the channel delivered before it closed (or the client is gone).
+bool PipeVelmN_Proxy::finished(Pipe_Instance* p) {
+  if (client_done(p)) return true;
+  return p->channel_closed &&
+         (p->client_gone || (p->write_buf_len == 0 && !p->channel->has_input()));
+}
+
 int PipeVelmN_Proxy::on_client_readable(Pipe_Instance* p) {
-  if (p->client_eof || p->read_pos < p->read_len) return 0;  // the last read is not out yet
+  // The last read is not out yet, or the channel that would take more has ended.
+  if (p->client_eof || p->channel_closed || p->read_pos < p->read_len) return 0;
   ssize_t n = ::recv(p->fd, p->read_buf, BUFFER_SIZE, 0);
   if (n == 0) {
     p->client_eof = true;
@@ -318,10 +341,11 @@ int PipeVelmN_Proxy::on_client_readable(Pipe_Instance* p) {
   }
   if (n < 0) {
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
+    PLOG(1, "Pipe %d, ReadFile, Error %d, to be closed\n", index_of(p), errno);
     p->client_eof = true;
     return client_done(p) ? -1 : 0;
   }
-  PLOG(2, "Pipe, read %d bytes, pass to velmn socket\n", int(n));
+  PLOG(2, "Pipe %d, read %d bytes, pass to velmn socket\n", index_of(p), int(n));
   p->read_len = static_cast<std::uint32_t>(n);
   p->read_pos = 0;
   return on_channel_output(p);
@@ -338,7 +362,8 @@ void PipeVelmN_Proxy::execute() {
       fds.push_back({pipes_.size() < MAX_CLIENTS ? listener_ : -1, POLLIN, 0});
       for (auto& p : pipes_) {
         short ev = 0;
-        if (!p->client_eof && p->read_pos >= p->read_len) ev |= POLLIN;  // more once the last is out
+        // More once the last is out, while the channel can take it.
+        if (!p->client_eof && !p->channel_closed && p->read_pos >= p->read_len) ev |= POLLIN;
         if (p->write_buf_len && !p->client_gone) ev |= POLLOUT;
         // Nothing wanted of the client now: its hang-up waits until the channel took its bytes.
         fds.push_back({ev ? p->fd : -1, ev, 0});
@@ -379,8 +404,11 @@ void PipeVelmN_Proxy::execute() {
         int res = 0;
         if (p->pending & 4) {
           PLOG(2, "Pipe %d, VelmN channel canceled\n", int(i));
-          res = -1;
-        } else {
+          p->pending = 0;
+          p->channel_closed = true;
+          // What it delivered before it closed (its bytes stay readable) goes to the client first.
+          res = on_channel_input(p);
+        } else if (!p->channel_closed) {
           if (p->pending & 2) {
             p->pending &= ~2u;
             res = on_channel_output(p);

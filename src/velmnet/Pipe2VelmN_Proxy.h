@@ -56,9 +56,12 @@ class PipeVelmN_Proxy : public VelmN_Socket_Event_Pool_Base, public ESL_Thread {
   int on_channel_input(Pipe_Instance* p);
   int on_channel_output(Pipe_Instance* p);
   bool client_done(Pipe_Instance* p);
+  bool finished(Pipe_Instance* p);
   int flush_to_client(Pipe_Instance* p);
   void fill_write_buffer(Pipe_Instance* p);
   void remove_pipe(std::size_t i);
+  // The instance's place in the list (log lines), -1 when it is not there.
+  int index_of(const Pipe_Instance* p) const;
 
   std::string channel_address_;
   std::string pipe_name_;

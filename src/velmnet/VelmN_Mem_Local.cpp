@@ -177,10 +177,10 @@ bool VelmN_mem_local::get_info(channel_info& out) {
   return true;
 }
 
-int VelmN_mem_local::move_local_window(Lock& l, std::uint32_t bytes) {
+void VelmN_mem_local::move_local_window(Lock& l, std::uint32_t bytes) {
   MLOG(3, "M.%d, move_local_window %u\n", VelmN_handle::id(), bytes);
   consumed_ += bytes;
-  if (consumed_ <= 2048) return 0;
+  if (consumed_ <= 2048) return;
   VelmN_ctx* ctx = channel_ctx_;
   std::uint32_t amount = consumed_;
   consumed_ = 0;
@@ -191,11 +191,7 @@ int VelmN_mem_local::move_local_window(Lock& l, std::uint32_t bytes) {
     ref.t_->window(cid, amount);
   }  // as in deliver_to_tunnel: the reference goes before our lock is taken again
   l.lock();
-  if (!channel_ctx_) {
-    MLOG(2, "M.%d, move_local_window, ctx == 0\n", VelmN_handle::id());
-    return -10057;
-  }
-  return 0;
+  if (!channel_ctx_) MLOG(2, "M.%d, move_local_window, ctx == 0\n", VelmN_handle::id());
 }
 
 std::uint32_t VelmN_mem_local::take_leftover(void* buffer, std::uint32_t size) {
@@ -220,8 +216,9 @@ int VelmN_mem_local::recv_nonblocking(void* buffer, std::uint32_t size) {
   if (channel_ctx_->down.empty()) return -11;
   std::uint32_t n = take_down(buffer, size);
   channel_ctx_->down_total += n;
-  int r = move_local_window(l, n);
-  if (r < 0) return r;
+  // The bytes are the caller's once taken: a channel closed during the window report gives
+  // them all the same, and the next call reports the close.
+  move_local_window(l, n);
   return static_cast<int>(n);
 }
 
@@ -257,7 +254,7 @@ std::uint32_t VelmN_mem_local::recv(void* buffer, std::uint32_t size) {
   }
   std::uint32_t n = take_down(buffer, size);
   channel_ctx_->down_total += n;
-  if (move_local_window(l, n) < 0) throw_gone();
+  move_local_window(l, n);  // as in recv_nonblocking: taken bytes are given even if it closed
   return n;
 }
 
@@ -440,6 +437,9 @@ void VelmN_mem_local::set_event_pool(const VelmN_Pool_Id& id, VelmN_Socket_Event
   Lock l(lock_);
   pool_id_ = id;
   event_pool_ = pool;
+  // A channel that closed before the pool was attached reported its close to nobody: the pool
+  // hears of it now (its user looks for bytes already delivered itself).
+  if (pool && !channel_ctx_) pool->add_event(id, 4);
 }
 
 std::string VelmN_mem_local::name() {

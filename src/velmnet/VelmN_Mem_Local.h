@@ -64,8 +64,9 @@ class VelmN_mem_local : public VelmN_local, public VelmN_handle, public VelmN_so
   void unlock_and_wake(Lock& lock, bool wake);
   // Lock held: the end may send again; true when waiting threads are to be woken.
   bool unhold_locked();
-  // Lock held; reports consumed bytes to the tunnel (lock released around the call).
-  int move_local_window(Lock& lock, std::uint32_t bytes);
+  // Lock held; reports consumed bytes to the tunnel (lock released around the call). The
+  // channel may have closed meanwhile.
+  void move_local_window(Lock& lock, std::uint32_t bytes);
   // Lock held; hands bytes to the tunnel (lock released around the call). Sets gone when the
   // context disappeared meanwhile.
   int deliver_to_tunnel(Lock& lock, const void* bytes, std::uint32_t length, bool& gone);

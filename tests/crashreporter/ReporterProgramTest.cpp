@@ -25,6 +25,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QThread>
@@ -273,6 +276,49 @@ TEST(HotKey, AgentsWithoutFilesGetNoReportQueued) {
   EXPECT_EQ(b.registry.recordCount(), 2);
   EXPECT_EQ(b.queue.recordCount(), 0);
   EXPECT_FALSE(b.hang.take());
+}
+
+namespace {
+// The parent process id of a process, from its status.
+int parentOf(qint64 pid) {
+  const QByteArray stat = crtest::readAll(QStringLiteral("/proc/%1/stat").arg(pid));
+  const qsizetype end = stat.lastIndexOf(')');
+  const QList<QByteArray> fields = stat.mid(end + 2).split(' ');
+  return fields.size() > 1 ? fields[1].toInt() : -1;
+}
+}  // namespace
+
+// An agent that is no child of the reporter and has never answered a heartbeat ping is dumped by
+// the hot key all the same: from its registration on it lets the published reporter read it. Where
+// the kernel lets only ancestors trace a process (ptrace_scope 1), no dump is written without that.
+TEST(HotKey, AnAgentThatNeverAnsweredAPingIsDumpedByAReporterThatIsNotItsParent) {
+  EmptyBlocks b;
+  ASSERT_TRUE(publishReporterPid());
+  const QString folder = crtest::makeFolder("hotkey-stranger");
+  qint64 pid = 0;
+  ASSERT_TRUE(QProcess::startDetached(QStringLiteral(VELM_TEST_AGENT), {QStringLiteral("idle"), folder, folder}, QString(), &pid));
+  struct Stop {
+    qint64 pid;
+    ~Stop() {
+      if (pid > 0) ::kill(pid_t(pid), SIGKILL);
+      if (readReporterPid() == int(::getpid())) ::unlink(reporterPidPath().c_str());
+    }
+  } stop{pid};
+  QDeadlineTimer d(30000);
+  while (!d.hasExpired() && !QFile::exists(folder + QStringLiteral("/registered"))) QThread::msleep(20);
+  ASSERT_TRUE(QFile::exists(folder + QStringLiteral("/registered")));
+  EXPECT_NE(parentOf(pid), int(::getpid()));
+  {
+    QtKeyChecker keys(&b.registry, &b.queue);
+    keys.requestUserReport();
+  }
+  const QStringList dumps = QDir(folder).entryList({QStringLiteral("*_hgur.dmp")}, QDir::Files);
+  ASSERT_EQ(dumps.size(), 1);
+  EXPECT_GT(QFileInfo(folder + QLatin1Char('/') + dumps.first()).size(), 0);
+  EXPECT_TRUE(crtest::gdbBacktrace(QStringLiteral(VELM_TEST_AGENT), folder + QLatin1Char('/') + dumps.first()).contains("main"));
+  ASSERT_EQ(b.queue.recordCount(), 1);
+  EXPECT_EQ(parsePidPayload(b.queue.recordAt(0)), int(pid));
+  EXPECT_TRUE(b.hang.take());
 }
 
 // A quit request of the toolkit leaves the reporter waiting: only the life-cycle event ends it.

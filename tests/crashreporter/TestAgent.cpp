@@ -119,6 +119,12 @@ int main(int argc, char** argv) {
     hang_here();
     return 4;
   }
+  if (mode == "idle") {
+    // Registered, and never answers a heartbeat ping; "registered" in the folder says so.
+    if (!CrashAgent::start(record(argv[2], argv[3], ""), "")) return 3;
+    std::ofstream(std::string(argv[2]) + "/registered") << ::getpid() << "\n";
+    for (;;) ::pause();
+  }
   if (mode == "restart") {
     if (!CrashAgent::start(record(argv[2], argv[3], selfPath()), "")) return 3;
     std::printf("registered\n");

@@ -524,6 +524,11 @@ TEST(PluginObject, OneInstanceCountedByCreateAndDestroy) {
   EXPECT_FALSE(plugin->Initialize(&manager));
   std::uintptr_t out = 0;
   EXPECT_FALSE(plugin->PerformMessage(DP_MSG_WT_MENU_ITEM, 0, &out));
+  // Finalize runs the hook and the plug-in stays initialised until it is destroyed.
+  plugin->Finalize();
+  EXPECT_EQ(TCountedPlugin::finalized, 1);
+  EXPECT_TRUE(plugin->getInitialized());
+  TCountedPlugin::finalized = 0;
 
   EXPECT_TRUE(PluginExport::Destroy(a));
   EXPECT_EQ(TCountedPlugin::freed, 0);

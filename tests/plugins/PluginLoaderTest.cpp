@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DPTestHost.h"
+#include "KDBDataTree.h"
 #include "common/VelmVersionNote.h"
 #include "common/FileVersionInfo.h"
 #include "dphost/PluginManager.h"
@@ -477,8 +478,11 @@ TEST_F(TarnMLoaded, ValuesSetThroughTheProxiesReachTheStoredText) {
   std::copy(std::begin(mac), std::end(mac), device.Mac.mac);
   device.Custom = kDeviceTree;
 
-  // The device's screen name becomes the label of its first line.
+  // The device's screen name becomes the label of its first line; written back, the device is a
+  // SIP device whatever the host's record held.
+  ASSERT_EQ(device.Protocol, ptNotSet);
   EXPECT_TRUE(m->SetScreenName(&device, &profile, &servant, u"Lobby"));
+  EXPECT_EQ(device.Protocol, ptSIP);
   EXPECT_TRUE(device.Custom.contains("LineLabel_0 = Lobby,")) << device.Custom.constData();
   EXPECT_TRUE(device.Custom.contains("LineDeviceId_1 = 024F1D0ABCDE,")) << device.Custom.constData();
   const QByteArray named = device.Custom;
@@ -620,6 +624,44 @@ TEST_F(TarnMLoaded, PortMappingAndPageServerChanges) {
   }
 }
 
+// The system's new address and its port mapping reach every address of a line that stands on the
+// system, the SIP proxies too; an address of its own stays.
+TEST_F(TarnMLoaded, SystemChangesReachTheSIPProxiesOnTheSystem) {
+  QTemporaryDir settingsDir;
+  UseFactoryPasswords(settingsDir, "usrpw", "admpw");
+  IDevicePluginModule* m = manager->Find(QStringLiteral("TarnM Cherry"));
+  ASSERT_NE(m, nullptr);
+  THostServant servant;
+  const TDPStringList addresses{{QStringLiteral("127.0.25.1")}, {5060}};
+  ExampleServant(servant, addresses);
+  THostProfile profile;
+  profile.NumberOfLines = 6;
+  profile.Custom = QByteArray("Model = TarnMCherry, ") + kProfileTree +
+                   "Address_SIPProxy_Source_0 = 0, Address_SIPProxy_Host_0 = \"127.0.25.1\", "
+                   "Address_BackupSIPProxy_Source_0 = 0, Address_BackupSIPProxy_Host_0 = \"127.0.25.1\", "
+                   "Address_SIPProxy_Source_1 = 1, Address_SIPProxy_Host_1 = \"127.0.25.1\", "
+                   "CustomVersion = 1";
+  const auto stored = [&](const char* name) {
+    const std::unique_ptr<TKDBDataTree> tree = TKDBDataTree::CreateNew(QString::fromLatin1(profile.Custom));
+    if (!tree || !tree->Root()->HasField(QLatin1String(name))) return std::string("<none>");
+    return tree->Root()->Fields(QLatin1String(name))->asString().toStdString();
+  };
+
+  TVelmConfigChangeList moved;
+  moved.Add(velmcpIP, QStringLiteral("127.0.25.1"), QStringLiteral("127.0.25.5"), 0);
+  ASSERT_TRUE(m->UpdateVelmConfigInProfile(&profile, &servant, &moved));
+  EXPECT_EQ(stored("Address_SIPProxy_Host_0"), "127.0.25.5");
+  EXPECT_EQ(stored("Address_BackupSIPProxy_Host_0"), "127.0.25.5");
+  EXPECT_EQ(stored("Address_SIPProxy_Host_1"), "127.0.25.1");  // specified, not the system
+
+  TVelmConfigChangeList mapped;
+  mapped.Add(velmcpPMapSIPPort, QStringLiteral("5060"), QStringLiteral("5090"), (127u << 24) | (25u << 8) | 5u);
+  ASSERT_TRUE(m->UpdateVelmConfigInProfile(&profile, &servant, &mapped));
+  EXPECT_EQ(stored("Address_SIPProxy_Port_0"), "5090");
+  EXPECT_EQ(stored("Address_BackupSIPProxy_Port_0"), "5090");
+  EXPECT_EQ(stored("Address_SIPProxy_Port_1"), "5060");
+}
+
 // A TarnM device's id is checked as every plug-in's device id is: allowed characters, no meta
 // device name.
 TEST_F(TarnMLoaded, DeviceIdsAreChecked) {
@@ -676,6 +718,31 @@ TEST_F(TarnMLoaded, ProfileWithoutModelTakesEveryDefault) {
     // The Velm host is unknown to this servant: the first line registers with 0.0.0.0.
     EXPECT_NE(text.find("account.1.sip_server.1.address = 0.0.0.0\n"), std::string::npos);
   }
+}
+
+// A profile without "Model" in a network of systems: line 1's backup registrar is the failover
+// address the host keeps for the profile (port 5060 when it names none), and no outbound proxy.
+TEST_F(TarnMLoaded, ProfileWithoutModelInANetworkBacksUpToTheFailoverNode) {
+  QTemporaryDir settingsDir;
+  UseFactoryPasswords(settingsDir, "usrpw", "admpw");
+  IDevicePluginModule* m = manager->Find(QStringLiteral("TarnM Cherry"));
+  ASSERT_NE(m, nullptr);
+  THostServant servant;
+  const TDPStringList addresses{{QStringLiteral("127.0.25.1")}, {5060}};
+  ExampleServant(servant, addresses);
+  servant.numbers[24] = 1;  // a network of systems exists
+  THostProfile profile;
+  profile.Custom = "RTPDSCP = 10";
+  profile.FailoverSIPIP = QStringLiteral("127.0.25.40");
+  THostDevice device;
+  TConfigFileArray files;
+  m->UpdateDeviceConfigFiles(&device, &profile, &servant, &files);
+  ASSERT_EQ(files.size(), 1);
+  const std::string text = files[0].Content.toStdString();
+  EXPECT_NE(text.find("account.1.sip_server.2.address = 127.0.25.40\naccount.1.sip_server.2.port = 5060\n"),
+            std::string::npos) << text;
+  EXPECT_NE(text.find("account.1.outbound_proxy_enable = 0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("network.qos.rtptos = 46\n"), std::string::npos) << text;
 }
 
 TEST_F(TarnMLoaded, NewProfileTakesTheRegionalDefaultsOfTheVelmLocation) {

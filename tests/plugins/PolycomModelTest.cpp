@@ -386,6 +386,31 @@ TEST_F(PolycomStores, LegacyProfileTextIsTakenApart) {
   EXPECT_EQ(Stored()->Settings().LocalUserPassword, QStringLiteral("777"));
 }
 
+// Legacy texts that do not parse are kept as they were typed, reported for the administrator to
+// mend, and stored again by the next save; a device's text likewise.
+TEST_F(PolycomStores, LegacyTextsThatDoNotParseAreKept) {
+  const QString brokenSip = QStringLiteral("<sip><device device.set=\"1\"><oops></sip>");
+  hp.Custom = (brokenSip + QStringLiteral("__END_OF_SECTION__<phone1><reg reg.1.label=\"x\"/></phone1>")).toUtf8();
+  auto p = Stored();
+  EXPECT_EQ(p->Settings().CustomSetting(QStringLiteral("sip")), brokenSip);
+  EXPECT_EQ(Check(*p).message, QStringLiteral("sip.cfg: XML is invalid."));
+  p->FlushChanges();
+  auto again = Stored();
+  EXPECT_EQ(again->Settings().CustomSetting(QStringLiteral("sip")), brokenSip) << hp.Custom.toStdString();
+
+  hp.Custom = "<phone1><reg reg.1.label=\"x\"/></phone1>";
+  auto profile = Stored();
+  profile->FlushChanges();
+  THostDevice hd;
+  const QString brokenDevice = QStringLiteral("<phone1><reg reg.1.address=\"201\"><open></phone1>");
+  hd.Custom = brokenDevice.toUtf8();
+  auto d = DeviceProxy<TPolycomDeviceProxy>(hd, servant, Stored());
+  EXPECT_EQ(d->Settings().Custom, brokenDevice);
+  d->FlushChanges();
+  auto d2 = DeviceProxy<TPolycomDeviceProxy>(hd, servant, Stored());
+  EXPECT_EQ(d2->Settings().Custom, brokenDevice) << hd.Custom.toStdString();
+}
+
 // ---- checks ----
 
 TEST_F(PolycomStores, ProfileChecks) {

@@ -34,6 +34,19 @@ TEST(TarnFeatures, DerivedFlags) {
   EXPECT_EQ(DeriveTarnFeatures(TarnFlag(isTarnKGroveHeavy)), TarnFlag(isTarnKGroveHeavy) | TarnFlag(isTarnKGrove));
 }
 
+// Flag sets no model may have: light and heavy at once, a two-line model that is also a TarnR,
+// and neither kind.
+TEST(TarnFeatures, BrokenFlagSetsAreRefused) {
+  const TTarnFeatureFlags broken[] = {
+      TarnFlag(isTarnKGroveLight) | TarnFlag(isTarnKGroveHeavy),
+      TarnFlag(isTarnKGroveHeavy) | TarnFlag(isTarnRx),
+      TarnFlag(isWispWillow) | TarnFlag(isTarnRx),
+      TarnFlag(isTarnKYewAny),
+      TTarnFeatureFlags(0),
+  };
+  for (TTarnFeatureFlags f : broken) EXPECT_THROW(DeriveTarnFeatures(f), std::logic_error) << int(f);
+}
+
 struct ModelConstants {
   const char* type;
   std::function<std::unique_ptr<TTarnBaseProfileProxy>(THostProfile&, THostServant&)> make;

@@ -663,6 +663,56 @@ TEST_F(FramesFixture, LineGridKeysAddAndDeleteLines) {
   EXPECT_EQ(items, (QStringList{"Add New", "Delete"}));
 }
 
+// Opening a cell's editor in the line or the address grid tells the host at once that the profile
+// changes; a cell that may not be edited opens nothing and tells nothing.
+TEST_F(FramesFixture, StartingACellEditReportsTheProfileModified) {
+  profile.Custom = "sip line1 registrar vedavo source : 0\r\nsip line2 registrar vedavo source : 1\r\n";
+  auto* f = ShowProfile<TTarnTEbonyProfileProxy>();
+  place();
+  activate();
+  f->pcMain->setCurrentWidget(f->tsSIP);
+  QApplication::processEvents();
+  TRegistrationNumbers& lines = f->GetProfileProxy()->SIPSettings.RegistrationNumbers;
+  const auto address = [](int r) { return reinterpret_cast<VelmGrid::TRowData>(static_cast<std::intptr_t>(r + 1)); };
+  const struct {
+    const char* what;
+    TVedavoGrid* grid;
+    int tag;
+    VelmGrid::TRowData row;
+    bool opens;
+  } cases[] = {
+      {"number of line 2", f->pvgRegNumbers, 0, lines.GetNumber(1), true},
+      {"system voice mail of line 1", f->pvgRegNumbers, 3, lines.GetNumber(0), false},
+      {"registrar address of line 1", f->pvgAddresses, 2, address(adrRegistrar), true},
+      {"registrar source of line 1", f->pvgAddresses, 1, address(adrRegistrar), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    grid_input::Click(c.grid, c.tag, c.row);
+    container.modified.clear();
+    grid_input::Key(c.grid, Qt::Key_F2);
+    EXPECT_EQ(c.grid->EditorMode(), c.opens);
+    EXPECT_EQ(!container.modified.empty() && container.modified.back(), c.opens);
+    if (c.grid->EditorMode()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QApplication::processEvents();
+    if (c.grid->EditorMode()) c.grid->HideEditor();
+  }
+}
+
+// The date formats offered show today's date in each pattern.
+TEST_F(FramesFixture, DateFormatsShowToday) {
+  profile.Custom = "tone set : US\r\n";
+  const QDate before = QDate::currentDate();
+  auto* f = ShowProfile<TTarnTEbonyProfileProxy>();
+  const QDate after = QDate::currentDate();
+  ASSERT_EQ(f->cbDateFormat->count(), 8);
+  for (const auto& [index, pattern] : {std::pair{2, "yyyy-MM-dd"}, std::pair{3, "dd/MM/yyyy"}, std::pair{6, "MM/dd/yy"}}) {
+    const QString shown = f->cbDateFormat->itemText(index);
+    EXPECT_TRUE(shown == before.toString(QLatin1String(pattern)) || shown == after.toString(QLatin1String(pattern)))
+        << pattern << ": " << shown.toStdString();
+  }
+}
+
 // ---- key grid: looks, keys and widths ----
 
 TEST_F(FramesFixture, LoginValuesKeepOnlyTheAllowedCharacters) {
@@ -1006,6 +1056,92 @@ TEST_F(FramesFixture, CadenceRingsTypedIntoTheGrid) {
   TCadenceArray out = DefaultCadences();
   form.GetCadences(out);
   EXPECT_EQ(out[0].Rings[1], 500);
+}
+
+// The Audio tab's "Ad&vanced..." opens the dialog on the profile's cadences: a ring still in its
+// editor when OK is clicked is stored into the profile's text; Cancel drops what was typed;
+// Esc cancels, also from a ring's editor; "Restore to Default" and OK put the default rings back.
+// The ring current when the dialog opens, or when the rings are restored, takes typing.
+TEST_F(FramesFixture, CadencesDialogFromTheAudioTab) {
+  profile.Custom = "tone set : US\r\nbellcore cadence dr4 : 300,200\r\n";
+  auto* f = ShowProfile<TTarnTEbonyProfileProxy>();
+  place();
+  activate();
+  f->pcMain->setCurrentWidget(f->tsAudio);
+  auto typeRing = [](TTarnTCadencesForm* form, int cadence, int ring, const char* text) {
+    grid_input::Click(form->pvgCadence, ring, &form->Cadences[static_cast<std::size_t>(cadence)]);
+    for (const char* c = text; *c; ++c) QTest::keyClick(QApplication::focusWidget(), *c);
+  };
+  auto stored = [&](int cadence) {
+    return ValueOf(Pairs(QString::fromUtf8(profile.Custom)), QStringLiteral("bellcore cadence dr%1").arg(cadence));
+  };
+  // A ring typed and left in its editor; OK.
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* form = dynamic_cast<TTarnTCadencesForm*>(d);
+    EXPECT_NE(form, nullptr);
+    if (!form) return static_cast<int>(QDialog::Rejected);
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Cadence Configuration"));
+    EXPECT_EQ(form->Cadences[2].Rings, (std::array<int, 8>{300, 200, 0, 0, 0, 0, 0, 0}));
+    typeRing(form, 0, 2, "650");
+    QTest::mouseClick(form->btnOK, Qt::LeftButton);
+    return d->result();
+  });
+  QTest::mouseClick(f->btnCadences, Qt::LeftButton);
+  ASSERT_TRUE(f->FlushChanges(false));
+  EXPECT_EQ(stored(2), QStringLiteral("800,650,800,4000"));
+  EXPECT_EQ(stored(4), QStringLiteral("300,200"));
+  // Typed and confirmed in the grid, then Cancel: the profile keeps its rings.
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* form = dynamic_cast<TTarnTCadencesForm*>(d);
+    if (!form) return static_cast<int>(QDialog::Rejected);
+    EXPECT_EQ(form->Cadences[0].Rings[1], 650);
+    typeRing(form, 1, 3, "0");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(form->Cadences[1].Rings[2], 0);
+    QTest::mouseClick(form->btnCancel, Qt::LeftButton);
+    return d->result();
+  });
+  QTest::mouseClick(f->btnCadences, Qt::LeftButton);
+  ASSERT_TRUE(f->FlushChanges(false));
+  EXPECT_EQ(stored(3), QStringLiteral("400,200,400,200,800,4000"));
+  EXPECT_EQ(stored(2), QStringLiteral("800,650,800,4000"));
+  // Esc while a ring is being typed cancels the dialog; so does Esc on the grid.
+  for (bool editing : {true, false}) {
+    SCOPED_TRACE(editing ? "Esc in the ring's editor" : "Esc on the grid");
+    bool closedByEsc = false;
+    qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+      auto* form = dynamic_cast<TTarnTCadencesForm*>(d);
+      if (!form) return static_cast<int>(QDialog::Rejected);
+      typeRing(form, 0, 1, "900");  // the cell current when the dialog opens
+      if (!editing) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      QWidget* at = QApplication::focusWidget();
+      EXPECT_EQ(at == form->velmseRing || form->velmseRing->isAncestorOf(at), editing);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+      closedByEsc = !d->isVisible();
+      return d->result();
+    });
+    QTest::mouseClick(f->btnCadences, Qt::LeftButton);
+    EXPECT_TRUE(closedByEsc);
+    ASSERT_TRUE(f->FlushChanges(false));
+    EXPECT_EQ(stored(2), QStringLiteral("800,650,800,4000"));
+  }
+  // A cadence cleared, "Restore to Default", its first ring typed again, OK.
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* form = dynamic_cast<TTarnTCadencesForm*>(d);
+    if (!form) return static_cast<int>(QDialog::Rejected);
+    typeRing(form, 3, 1, "0");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(form->RingEditable(3, 1));
+    QTest::mouseClick(form->btnRestore, Qt::LeftButton);
+    typeRing(form, 3, 1, "700");
+    QTest::mouseClick(form->btnOK, Qt::LeftButton);
+    return d->result();
+  });
+  QTest::mouseClick(f->btnCadences, Qt::LeftButton);
+  ASSERT_TRUE(f->FlushChanges(false));
+  EXPECT_EQ(stored(2), QStringLiteral("800,400,800,4000"));
+  EXPECT_EQ(stored(4), QStringLiteral("300,200,1000,200,300,4000"));
+  EXPECT_EQ(stored(5), QStringLiteral("700,-1"));
 }
 
 // ---- device frame ----

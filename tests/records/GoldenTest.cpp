@@ -9,14 +9,21 @@
 #include <vector>
 
 #include "IPC_DBMgr.h"
+#include "IPC_DBMgrResponse.h"
 #include "IPC_DBMgrGlobal.h"
 #include "IPC_DBMgrGlobalTypes.h"
 #include "IPC_DBMgrVelmIETypes.h"
 #include "IPC_DeviceProfileLookup.h"
 #include "IPC_DeviceTypes.h"
+#include "IPC_FilePath.h"
+#include "IPC_File_Info.h"
 #include "IPC_File_List_io.h"
+#include "IPC_File_Transfer_io.h"
+#include "IPC_File_io.h"
+#include "IPC_File_io_Result.h"
 #include "IPC_FindMe.h"
 #include "IPC_IpDefaults.h"
+#include "IPC_LED.h"
 #include "IPC_Monitor_Types.h"
 #include "IPC_PwdChange.h"
 #include "IPC_SC_Cluster.h"
@@ -26,6 +33,12 @@
 #include "IPC_SIP2UI_DbgLog.h"
 #include "IPC_VelmUser_Types.h"
 #include "IPC_MP4.h"
+#include "IPC_UI_Update.h"
+#include "IPC_UpdateWren.h"
+#include "IPC_UTC.h"
+#include "IPC_UTC2UI.h"
+#include "IPC_VelmGate_Types.h"
+#include "IPC_VelmN_Types.h"
 #include "IPC_CdrSessionView.h"
 #include "IPC_Presence_Types.h"
 #include "KDB_Cas.h"
@@ -1144,6 +1157,671 @@ TEST_F(Golden, CasStatesAndVariables) {
   std::string where;
   EXPECT_EQ(xdr_error([&] { encode(&event, xdr_X_Cas_TSigEvent); }, &where), "invalid_union");
   EXPECT_NE(where.find("X_Cas_TSigEvent"), std::string::npos) << where;
+}
+
+// File paths, listings and file-operation replies: every record in its wire order, the one bound
+// (a listed file's name of at most 256 characters), the constructed values and the names.
+TEST_F(Golden, FilePathsListingsAndReplies) {
+  // IO_WAV 8, IO_NEW_WAV 12, IO_RPM 9, IO_LOG 10; AT_FILE_MANAGER 17.
+  IPC_File_io::t_link_info link{};
+  link.oldpath.type = static_cast<t_io_type>(8);
+  link.oldpath.name = const_cast<char*>("a.wav");
+  link.newpath.type = static_cast<t_io_type>(12);
+  link.newpath.name = const_cast<char*>("b");
+  EXPECT_EQ(encode(&link, IPC_File_io::xdr_t_link_info), cat({words({8}), text("a.wav"), words({12}), text("b")}));
+  IPC_File_io::t_merge merge{};
+  merge.type = static_cast<t_io_type>(10);
+  merge.src1 = const_cast<char*>("x");
+  merge.src2 = const_cast<char*>("yyyy");
+  EXPECT_EQ(encode(&merge, IPC_File_io::xdr_t_merge), cat({words({10}), text("x"), text("yyyy"), words({0})}));
+  IPC_File_io::t_path_async pa{};
+  pa.id = -2;
+  pa.app = static_cast<t_app_type>(17);
+  pa.path.type = static_cast<t_io_type>(9);
+  pa.path.name = const_cast<char*>("pkg");
+  EXPECT_EQ(encode(&pa, IPC_File_io::xdr_t_path_async), cat({words({M1 - 1, 17, 9}), text("pkg")}));
+  t_rpm_stage_type st{};
+  st.stage = static_cast<t_pack_stage>(2);
+  st.type = static_cast<t_rpm_type>(5);
+  EXPECT_EQ(encode(&st, xdr_t_rpm_stage_type), words({2, 5}));
+  t_rpm_stage_files sf{};
+  sf.stage = static_cast<t_pack_stage>(1);
+  sf.fs = const_cast<char*>("fs");
+  EXPECT_EQ(encode(&sf, xdr_t_rpm_stage_files), cat({words({1, 0}), text("fs"), words({0})}));
+
+  IPC_File_io_Result::t_io_rsp io{};
+  io.id = 4;
+  io.ok = true;
+  EXPECT_EQ(encode(&io, IPC_File_io_Result::xdr_t_io_rsp), words({4, 1}));
+  IPC_File_io_Result::t_open_rsp open{};
+  open.ok = true;
+  open.cid = 5;
+  open.node = 6;
+  open.file.id = 7;
+  open.file.hash = -8;
+  EXPECT_EQ(encode(&open, IPC_File_io_Result::xdr_t_open_rsp), words({1, 5, 6, 7, M1 - 7}));
+  IPC_File_io_Result::t_close_rsp close{};
+  std::memcpy(static_cast<void*>(&close), &open, sizeof close);  // the same fields
+  EXPECT_EQ(encode(&close, IPC_File_io_Result::xdr_t_close_rsp), words({1, 5, 6, 7, M1 - 7}));
+  IPC_File_io_Result::t_copy_rsp copy{};
+  copy.cid = 3;
+  EXPECT_EQ(encode(&copy, IPC_File_io_Result::xdr_t_copy_rsp), words({0, 3}));
+
+  IPC_File_Info::t_file_name_res res{};
+  res.result = IPC_File_Info::FILE_NOT_FOUND;
+  res.name = const_cast<char*>("n");
+  EXPECT_EQ(encode(&res, IPC_File_Info::xdr_t_file_name_res), cat({words({1}), text("n")}));
+  IPC_File_Info::t_file_id fid{};
+  fid.id = 0x100000002LL;
+  EXPECT_EQ(encode(&fid, IPC_File_Info::xdr_t_file_id), words({1, 2}));
+
+  // A listed file's name: 256 characters are coded, 257 are refused.
+  std::string name(256, 'f');
+  IPC_File_List_io::TFileDescr file{};
+  file.Name = name.data();
+  file.Size = 0x300000004LL;
+  IPC_File_List_io::TFileListRsp list{};
+  list.Result = IPC_File_List_io::FLR_OK;
+  list.Files.len = 1;
+  list.Files.val = &file;
+  EXPECT_EQ(encode(&list, IPC_File_List_io::xdr_TFileListRsp), cat({words({0, 1}), text(name), words({3, 4})}));
+  std::string too_long(257, 'f');
+  file.Name = too_long.data();
+  EXPECT_EQ(xdr_error([&] { encode(&list, IPC_File_List_io::xdr_TFileListRsp); }), "invalid_size");
+
+  // A directory's name has no bound; its nested list keeps its own result.
+  const std::string dir(300, 'd');
+  const Bytes dirs = cat({words({1, 2}), text(dir), words({1, 0}), text("e"), words({0, 1}), text("g"), words({0, 9})});
+  IPC_File_List_io::TDirFileListRsp got;
+  IPC_File_List_io::TDirFileListRsp_Construct(&got);
+  decode(dirs, &got, IPC_File_List_io::xdr_TDirFileListRsp);
+  ASSERT_EQ(V(got.DirFiles.len), 2u);
+  EXPECT_EQ(std::string(got.DirFiles.val[0].DirName), dir);
+  EXPECT_EQ(V(got.DirFiles.val[0].Files.Result), IPC_File_List_io::FLR_BAD_PATH);
+  EXPECT_EQ(V(got.DirFiles.val[0].Files.Files.len), 0u);
+  EXPECT_EQ(V(got.DirFiles.val[1].Files.Files.len), 1u);
+  EXPECT_STREQ(got.DirFiles.val[1].Files.Files.val[0].Name, "g");
+  EXPECT_EQ(V(got.DirFiles.val[1].Files.Files.val[0].Size), 9);
+  EXPECT_EQ(encode(&got, IPC_File_List_io::xdr_TDirFileListRsp), dirs);
+  // Freeing releases the names, the nested lists and the array (the leak check sees a miss).
+  IPC_File_List_io::TDirFileListRsp_Free(&got);
+  EXPECT_TRUE(V(got.ok));
+  EXPECT_EQ(V(got.DirFiles.val), nullptr);
+
+  // Constructed: texts null, arrays empty, the listing's result FLR_UNDEFINED; nothing else set.
+  IPC_File_io::t_link_info cl;
+  dirty(cl);
+  IPC_File_io::t_link_info_Construct(&cl);
+  EXPECT_EQ(V(cl.oldpath.name), nullptr);
+  EXPECT_EQ(V(cl.newpath.name), nullptr);
+  EXPECT_EQ(V(cl.oldpath.type), static_cast<t_io_type>(0x5C5C5C5C));
+  IPC_File_io::t_merge cm;
+  dirty(cm);
+  IPC_File_io::t_merge_Construct(&cm);
+  EXPECT_EQ(V(cm.src1), nullptr);
+  EXPECT_EQ(V(cm.src2), nullptr);
+  EXPECT_EQ(V(cm.dst), nullptr);
+  IPC_File_io::t_path_async cp;
+  dirty(cp);
+  IPC_File_io::t_path_async_Construct(&cp);
+  EXPECT_EQ(V(cp.path.name), nullptr);
+  EXPECT_EQ(V(cp.id), 0x5C5C5C5C);
+  IPC_File_List_io::t_string_array ca;
+  dirty(ca);
+  IPC_File_List_io::t_string_array_Construct(&ca);
+  EXPECT_EQ(V(ca.array.len), 0u);
+  EXPECT_EQ(V(ca.array.val), nullptr);
+  IPC_File_List_io::TDirFileListRsp cd;
+  dirty(cd);
+  IPC_File_List_io::TDirFileListRsp_Construct(&cd);
+  EXPECT_EQ(V(cd.DirFiles.len), 0u);
+  t_rpm_stage_files cf;
+  dirty(cf);
+  t_rpm_stage_files_Construct(&cf);
+  EXPECT_EQ(V(cf.app), nullptr);
+  EXPECT_EQ(V(cf.fs), nullptr);
+  EXPECT_EQ(V(cf.kernel), nullptr);
+  IPC_File_Info::t_file_name_res cr;
+  dirty(cr);
+  IPC_File_Info::t_file_name_res_Construct(&cr);
+  EXPECT_EQ(V(cr.name), nullptr);
+
+  const char* names[] = {"FLR_OK", "FLR_BAD_PATH", "FLR_NO_RIGHTS", "FLR_INTERNAL_ERROR", "FLR_UNDEFINED"};
+  for (int v = 0; v < 5; ++v)
+    EXPECT_STREQ(IPC_File_List_io::__E2S_EFLResultCode(static_cast<IPC_File_List_io::EFLResultCode>(v)), names[v]);
+}
+
+// Group and node status: the enumerations' names (0 is the local member id, never the invalid
+// one), the constructed values, a member's wire order with its name bound and address check,
+// the notification records with their fixed name, and the group status freed whole.
+TEST_F(Golden, GroupAndNodeStatusRecords) {
+  struct Name {
+    std::int32_t value;
+    const char* text;
+  };
+  const Name muids[] = {{0, "VELMN_LOCAL_MUID"}, {-1, "VELMN_MASTER_MUID"}, {-2, "VELMN_BROADCAST_MUID"},
+                        {-10, "VELMN_INQUIRE_MUID"}, {-3, "<Unknown:TVelmN_MUID_SpecValue>"},
+                        {1, "<Unknown:TVelmN_MUID_SpecValue>"}};
+  for (const Name& n : muids)
+    EXPECT_STREQ(__E2S_TVelmN_MUID_SpecValue(static_cast<TVelmN_MUID_SpecValue>(n.value)), n.text) << n.value;
+  const char* conn[] = {"VELMN_CONNECTION_OK", "VELMN_NO_CONNECTION", "VELMN_AUTH_FAILURE", "VELMN_AUTH_FAILURE_NAME",
+                        "VELMN_AUTH_FAILURE_GROUP", "VELMN_AUTH_FAILURE_PASSWORD", "<Unknown:TVelmN_ConnectionStatus>"};
+  for (int v = 0; v < 7; ++v) EXPECT_STREQ(__E2S_TVelmN_ConnectionStatus(static_cast<TVelmN_ConnectionStatus>(v)), conn[v]);
+  const char* sync[] = {"VELMGRP_SYNCH_OK", "VELMGRP_SYNCH_PROGRESS", "VELMGRP_SYNCH_WARNINGS", "VELMGRP_SYNCH_FATALS",
+                        "VELMGRP_SYNCH_INCOMPATIBLE", "VELMGRP_SYNCH_OUTOFTIMESYNC", "VELMGRP_NO_SYNCH",
+                        "<Unknown:TVelmGroupSynchStatus>"};
+  for (int v = 0; v < 8; ++v) EXPECT_STREQ(__E2S_TVelmGroupSynchStatus(static_cast<TVelmGroupSynchStatus>(v)), sync[v]);
+  const char* result[] = {"eVelmNSR_OK", "eVelmNSR_Failure", "<Unknown:eVelmN_SyncResult>"};
+  for (int v = 0; v < 3; ++v) EXPECT_STREQ(__E2S_eVelmN_SyncResult(static_cast<eVelmN_SyncResult>(v)), result[v]);
+  const char* role[] = {"VELM_GRP_NOT_MEMBER", "VELM_GRP_MASTER", "VELM_GRP_SLAVE", "<Unknown:TVelm_GroupRole>"};
+  for (int v = 0; v < 4; ++v) EXPECT_STREQ(__E2S_TVelm_GroupRole(static_cast<TVelm_GroupRole>(v)), role[v]);
+  const char* upgrade[] = {"UT_UPLOAD_AND_UPGRADE", "UT_UPLOAD_DEFERRED", "UT_UPGRADE_DEFERRED", "<Unknown:UpgradeType>"};
+  for (int v = 0; v < 4; ++v) EXPECT_STREQ(__E2S_UpgradeType(static_cast<UpgradeType>(v)), upgrade[v]);
+  EXPECT_STREQ(__E2S_UpgradeType(static_cast<UpgradeType>(-1)), "<Unknown:UpgradeType>");
+
+  // Constructed: no connection and no synchronisation (1 and 6), member 0; texts null, arrays
+  // empty, the address without a version; the rest as the memory held.
+  TVelmN_NTF_NodeStatus ns;
+  dirty(ns);
+  TVelmN_NTF_NodeStatus_Construct(&ns);
+  EXPECT_EQ(encode(&ns, xdr_TVelmN_NTF_NodeStatus), words({1, 6}));
+  VelmN_Node node;
+  dirty(node);
+  VelmN_Node_Construct(&node);
+  EXPECT_EQ(encode(&node, xdr_VelmN_Node), words({0}));
+  TVelmGroupMemberStatus cm;
+  dirty(cm);
+  TVelmGroupMemberStatus_Construct(&cm);
+  EXPECT_EQ(V(cm.name), nullptr);
+  EXPECT_EQ(V(cm.addr.version), 0);
+  EXPECT_EQ(V(cm.rpm.len), 0u);
+  EXPECT_EQ(V(cm.member_id), 0x5C5C5C5Cu);
+  EXPECT_EQ(V(cm.clock), 0x5C5C5C5Cu);
+  TVelmGroupStatus cg;
+  dirty(cg);
+  TVelmGroupStatus_Construct(&cg);
+  EXPECT_EQ(V(cg.member_status.len), 0u);
+  EXPECT_EQ(V(cg.my_id), 0x5C5C5C5C);
+  t_rpm_descr cd;
+  dirty(cd);
+  t_rpm_descr_Construct(&cd);
+  EXPECT_EQ(V(cd.ver), nullptr);
+  EXPECT_EQ(V(cd.filename), nullptr);
+
+  // One member: identity, name, address, time-out, states, model (VELM_LARK 3), packages, clock,
+  // daylight-saving flag and offset, in that order.
+  t_rpm_package pkg{};
+  pkg.type = static_cast<t_rpm_type>(1);
+  pkg.version = const_cast<char*>("1.2");
+  std::string name = "m2";
+  TVelmGroupMemberStatus m{};
+  m.member_id = 7;
+  m.name = name.data();
+  m.addr.version = 4;
+  m.addr.ip4 = 0x0A000001u;
+  m.disconnect_timeout = -1;
+  m.conn_status = VELMN_AUTH_FAILURE;
+  m.synch_status = VELMGRP_SYNCH_FATALS;
+  m.sys_type = static_cast<t_system_type>(3);
+  m.rpm.len = 1;
+  m.rpm.val = &pkg;
+  m.clock = 0x12345678u;
+  m.isdst = true;
+  m.gmtoff = -3600;
+  const Bytes member = cat({words({7}), text("m2"), words({4, 0x0A000001u, M1, 2, 3, 3, 1, 1}), text("1.2"),
+                            words({0x12345678u, 1, static_cast<std::uint32_t>(-3600)})});
+  EXPECT_EQ(encode(&m, xdr_TVelmGroupMemberStatus), member);
+  name.assign(32, 'n');
+  m.name = name.data();
+  EXPECT_EQ(xdr_error([&] { encode(&m, xdr_TVelmGroupMemberStatus); }), "");
+  name.assign(33, 'n');
+  m.name = name.data();
+  EXPECT_EQ(xdr_error([&] { encode(&m, xdr_TVelmGroupMemberStatus); }), "invalid_size");
+  name = "m2";
+  m.name = name.data();
+  m.addr.version = 5;
+  std::string where;
+  EXPECT_EQ(xdr_error([&] { encode(&m, xdr_TVelmGroupMemberStatus); }, &where), "invalid_union");
+  EXPECT_NE(where.find("t_ip_address"), std::string::npos) << where;
+  m.addr.version = 4;
+
+  TVelmGroupStatus g{};
+  g.my_role = VELM_GRP_MASTER;
+  g.my_id = 3;
+  g.member_status.len = 1;
+  g.member_status.val = &m;
+  g.group_update_count = 9;
+  const Bytes group = cat({words({1, 3, 1}), member, words({9})});
+  EXPECT_EQ(encode(&g, xdr_TVelmGroupStatus), group);
+  // Decoded and freed: every member's name and packages, then the member array.
+  const Bytes two = cat({words({2, M1, 2}), member, member, words({0})});
+  TVelmGroupStatus back;
+  TVelmGroupStatus_Construct(&back);
+  decode(two, &back, xdr_TVelmGroupStatus);
+  ASSERT_EQ(V(back.member_status.len), 2u);
+  EXPECT_STREQ(back.member_status.val[1].rpm.val[0].version, "1.2");
+  EXPECT_EQ(V(back.member_status.val[1].gmtoff), -3600);
+  TVelmGroupStatus_Free(&back);
+  EXPECT_EQ(V(back.member_status.val), nullptr);
+
+  t_rpm_descr d{};
+  d.type = static_cast<t_rpm_type>(2);
+  d.ver = const_cast<char*>("v");
+  EXPECT_EQ(encode(&d, xdr_t_rpm_descr), cat({words({2}), text("v"), words({0})}));
+
+  // The notification records: the member's name is a fixed text of 32 bytes (31 characters
+  // travel at most).
+  TVelmN_NTF_MemberStatus ms{};
+  ms.member.node.member_ = 5;
+  std::memcpy(ms.member._name, "n1", 3);
+  ms.status.conn = VELMN_CONNECTION_OK;
+  ms.status.sync = VELMGRP_SYNCH_PROGRESS;
+  ms.net.master_node.member_ = VELMN_MASTER_MUID;
+  ms.net.my_node.member_ = 5;
+  EXPECT_EQ(encode(&ms, xdr_TVelmN_NTF_MemberStatus),
+            cat({words({5, 2}), Bytes{'n', '1', 0, 0}, words({0, 0, 1, M1, 5})}));
+  std::memset(ms.member._name, 'x', sizeof ms.member._name);
+  EXPECT_EQ(encode(&ms.member, xdr_TVelmN_NTF_MemberDescr), cat({words({5}), text(std::string(31, 'x')), words({0})}));
+}
+
+// The UI-test records: small numbers travel as whole words (8- and 16-bit unsigned ones
+// zero-extended, the 16-bit instance sign-extended), each text has its own bound, the
+// constructor sets only the texts, and freeing a decoded command leaves its window id.
+TEST_F(Golden, UiTestRecords) {
+  std::string user = "user";
+  IPC_UTC::t_lreg reg{};
+  reg.reg_app = 35;
+  reg.reg_address = 0x7F000001u;
+  reg.reg_port = 40000;
+  reg.reg_pid = 1234;
+  reg.reg_instance = -1;
+  reg.reg_active = true;
+  reg.reg_mode = 2;
+  reg.reg_description = user.data();
+  EXPECT_EQ(encode(&reg, IPC_UTC::xdr_t_lreg),
+            cat({words({35, 0x7F000001u, 40000, 1234, M1, 1, 2}), text("user"), words({0})}));
+  struct Bound {
+    const char* name;
+    std::function<void(char*)> set;
+    std::function<Bytes()> code;
+    std::size_t max;
+  };
+  IPC_UTC::t_lrec rec{};
+  IPC_UTC::t_lrec1 rec1{};
+  IPC_UTC::t_UTC_stat stat{};
+  IPC_UTC2UI::cparm parm{};
+  const Bound bounds[] = {
+      {"reg_description", [&](char* t) { reg.reg_description = t; }, [&] { return encode(&reg, IPC_UTC::xdr_t_lreg); }, 128},
+      {"reg_user_name", [&](char* t) { reg.reg_user_name = t; }, [&] { return encode(&reg, IPC_UTC::xdr_t_lreg); }, 48},
+      {"rec_text", [&](char* t) { rec.rec_text = t; }, [&] { return encode(&rec, IPC_UTC::xdr_t_lrec); }, 4096},
+      {"rec1 rec_text", [&](char* t) { rec1.rec_text = t; }, [&] { return encode(&rec1, IPC_UTC::xdr_t_lrec1); }, 4096},
+      {"stat_text", [&](char* t) { stat.stat_text = t; }, [&] { return encode(&stat, IPC_UTC::xdr_t_UTC_stat); }, 16},
+      {"cparm name", [&](char* t) { parm.name = t; }, [&] { return encode(&parm, IPC_UTC2UI::xdr_cparm); }, 128},
+  };
+  for (const Bound& b : bounds) {
+    std::string at(b.max, 'a'), over(b.max + 1, 'a');
+    b.set(at.data());
+    EXPECT_EQ(xdr_error([&] { b.code(); }), "") << b.name;
+    b.set(over.data());
+    EXPECT_EQ(xdr_error([&] { b.code(); }), "invalid_size") << b.name;
+    b.set(nullptr);
+  }
+  // No bound on the command's two parameters.
+  std::string long_text(5000, 'p');
+  parm.wid = -1;
+  parm.p2 = long_text.data();
+  EXPECT_EQ(encode(&parm, IPC_UTC2UI::xdr_cparm), cat({words({M1, 0}), text(long_text), words({0})}));
+  parm.p2 = nullptr;
+
+  rec.rec_type = 0xFF;
+  rec.rec_subtype = 1;
+  rec.rec_code = 0xFFFF;
+  rec.rec_value = 7;
+  rec.rec_text = const_cast<char*>("t");
+  EXPECT_EQ(encode(&rec, IPC_UTC::xdr_t_lrec), cat({words({255, 1, 65535, 7}), text("t")}));
+  rec1.rec_type = 2;
+  rec1.rec_code = 3;
+  rec1.rec_subcode = 0x8000;
+  rec1.rec_value = M1;
+  EXPECT_EQ(encode(&rec1, IPC_UTC::xdr_t_lrec1), words({2, 3, 0x8000, M1, 0}));
+
+  IPC_UTC::t_lreg cr;
+  dirty(cr);
+  IPC_UTC::t_lreg_Construct(&cr);
+  EXPECT_EQ(V(cr.reg_description), nullptr);
+  EXPECT_EQ(V(cr.reg_user_name), nullptr);
+  EXPECT_EQ(V(cr.reg_pid), 0x5C5C5C5Cu);
+  IPC_UTC::t_lrec cl;
+  dirty(cl);
+  IPC_UTC::t_lrec_Construct(&cl);
+  EXPECT_EQ(V(cl.rec_text), nullptr);
+  IPC_UTC2UI::cparm back;
+  dirty(back);
+  IPC_UTC2UI::cparm_Construct(&back);
+  EXPECT_EQ(V(back.name), nullptr);
+  EXPECT_EQ(V(back.p2), nullptr);
+  EXPECT_EQ(V(back.p3), nullptr);
+  EXPECT_EQ(V(back.wid), 0x5C5C5C5C);
+  decode(cat({words({9}), text("Button1"), text("x"), text("yz")}), &back, IPC_UTC2UI::xdr_cparm);
+  EXPECT_STREQ(back.p3, "yz");
+  IPC_UTC2UI::cparm_Free(&back);
+  EXPECT_EQ(V(back.wid), 9);
+  EXPECT_EQ(V(back.name), nullptr);
+  EXPECT_EQ(V(back.p2), nullptr);
+  EXPECT_EQ(V(back.p3), nullptr);
+}
+
+// Data-manager answers: a request id and a response in wire order, the ends of the error names,
+// the request source's names both ways, frees that own nothing.
+TEST_F(Golden, DataManagerResponses) {
+  DBResponse r{};
+  r.RequestID.tid.idx = 0xFFFF;
+  r.RequestID.tid.hash = 2;
+  r.RequestID.src = DTS_UI;
+  r.Type = static_cast<UpdateType>(2);  // utDelete
+  r.Reason = static_cast<DBError>(-14);  // DeviceNotFound
+  EXPECT_EQ(encode(&r, xdr_DBResponse), words({0xFFFF, 2, 3, 2, static_cast<std::uint32_t>(-14)}));
+  DBN_BS_Request b{};
+  b.RequestID = r.RequestID;
+  EXPECT_EQ(encode(&b, xdr_DBN_BS_Request), words({0xFFFF, 2, 3}));
+  const DBResponse kept = r;
+  DBResponse_Free(&r);
+  EXPECT_EQ(std::memcmp(&kept, &r, sizeof r), 0);
+  auto* clone = static_cast<DBResponse*>(XRPC_Alloc(sizeof(DBResponse)));
+  std::memcpy(static_cast<void*>(clone), &kept, sizeof kept);
+  DBResponse_Free_Clone(clone);  // the block goes back (the leak check sees a miss)
+
+  const std::pair<std::int32_t, const char*> errors[] = {
+      {0, "OK_DB"}, {-1, "UnknownDBError"}, {-26, "TrOwerflow"}, {-45, "InvalidRequest"},
+      {-46, "MAX_DBERROR_ID"}, {-47, "<Unknown:DBError>"}, {1, "<Unknown:DBError>"}};
+  for (const auto& [v, name] : errors) EXPECT_STREQ(__E2S_DBError(static_cast<DBError>(v)), name) << v;
+  const char* srcs[] = {"DTS_Invalid", "DTS_Sip", "DTS_Client", "DTS_UI", "<Unknown:DBN_TID_Src>"};
+  for (int v = 0; v < 5; ++v) EXPECT_STREQ(__E2S_DBN_TID_Src(static_cast<DBN_TID_Src>(v)), srcs[v]);
+  DBN_TID_Src src = DTS_Sip;
+  EXPECT_TRUE(S2E_DBN_TID_Src("DTS_UI", &src));
+  EXPECT_EQ(src, DTS_UI);
+  src = DTS_Sip;
+  EXPECT_FALSE(S2E_DBN_TID_Src("dts_ui", &src));
+  EXPECT_EQ(src, DTS_Sip);
+}
+
+// The LED records: constructed patterns are all LED_PAT_TOTAL (20) with null texts, a pattern
+// beyond the enumeration codes unchanged, a setting codes its LED then its pattern text.
+TEST_F(Golden, LedRecords) {
+  TLED_LEDs_Status st;
+  dirty(st);
+  TLED_LEDs_Status_Construct(&st);
+  EXPECT_EQ(encode(&st, xdr_TLED_LEDs_Status), words({20, 20, 20, 0, 0, 0}));
+  TLED_LEDs_Pattern pat;
+  dirty(pat);
+  TLED_LEDs_Pattern_Construct(&pat);
+  pat.Load = static_cast<TLED_Pattern>(21);
+  pat.Status = static_cast<TLED_Pattern>(12);  // LED_PAT_RRRR
+  EXPECT_EQ(encode(&pat, xdr_TLED_LEDs_Pattern), words({20, 21, 12}));
+  TLED_LEDs_Description desc;
+  dirty(desc);
+  TLED_LEDs_Description_Construct(&desc);
+  EXPECT_EQ(V(desc.szPower), nullptr);
+  EXPECT_EQ(V(desc.szLoad), nullptr);
+  EXPECT_EQ(V(desc.szStatus), nullptr);
+  TLED_Setting set;
+  dirty(set);
+  TLED_Setting_Construct(&set);
+  EXPECT_EQ(V(set.Pattern), nullptr);
+  EXPECT_EQ(V(set.LED), static_cast<TLED_LEDType>(0x5C5C5C5C));
+  set.LED = static_cast<TLED_LEDType>(2);  // LED_STATUS
+  std::string text_of(300, 'G');
+  set.Pattern = text_of.data();
+  EXPECT_EQ(encode(&set, xdr_TLED_Setting), cat({words({2}), text(text_of)}));
+  // Decoded descriptions are released by the record's free (the leak check sees a miss).
+  decode(cat({words({1, 9, 19}), text("power on"), text(""), text("red")}), &st, xdr_TLED_LEDs_Status);
+  EXPECT_EQ(V(st.pattern.Status), static_cast<TLED_Pattern>(19));
+  EXPECT_STREQ(st.description.szPower, "power on");
+  EXPECT_STREQ(st.description.szLoad, "");
+  TLED_LEDs_Status_Free(&st);
+  EXPECT_EQ(V(st.description.szPower), nullptr);
+  EXPECT_EQ(V(st.description.szStatus), nullptr);
+}
+
+// File transfer and package records: wire order, byte blocks with their count and fill, the two
+// package lists coded alike, the constructor's nulls, a copy freed of its two names only.
+TEST_F(Golden, FileTransferAndPackageRecords) {
+  namespace FT = IPC_File_Transfer_io;
+  // IO_AA_USER 5, IO_RPM 9; AT_STREAMER 18.
+  FT::t_open open{};
+  open.read = true;
+  open.binary = false;
+  open.path.type = static_cast<t_io_type>(5);
+  open.path.name = const_cast<char*>("menu.wav");
+  const Bytes open_bytes = cat({words({1, 0, 5}), text("menu.wav")});
+  EXPECT_EQ(encode(&open, FT::xdr_t_open), open_bytes);
+  FT::t_open_async oa{};
+  oa.open = open;
+  oa.app = static_cast<t_app_type>(18);
+  oa.node = -1;
+  oa.udp = true;
+  oa.cid = 77;
+  EXPECT_EQ(encode(&oa, FT::xdr_t_open_async), cat({open_bytes, words({18, M1, 1, 77})}));
+  FT::t_close_async ca{};
+  ca.file.id = 3;
+  ca.file.hash = 4;
+  ca.app = static_cast<t_app_type>(17);
+  ca.cid = 5;
+  EXPECT_EQ(encode(&ca, FT::xdr_t_close_async), words({3, 4, 17, 0, 0, 5}));
+  FT::t_file_id_descr fid{};
+  fid.app = static_cast<t_app_type>(17);
+  fid.id = -2;
+  EXPECT_EQ(encode(&fid, FT::xdr_t_file_id_descr), words({17, M1, M1 - 1}));
+  FT::t_file_size fs{};
+  fs.file.id = 1;
+  fs.file.hash = 2;
+  fs.size = 65536;
+  EXPECT_EQ(encode(&fs, FT::xdr_t_file_size), words({1, 2, 65536}));
+  FT::t_open_result orr{};
+  orr.ok = true;
+  orr.file.id = 9;
+  orr.file.hash = M1;
+  EXPECT_EQ(encode(&orr, FT::xdr_t_open_result), words({1, 9, M1}));
+  FT::t_length len{};
+  len.length = 12;
+  EXPECT_EQ(encode(&len, FT::xdr_t_length), words({0, 12}));
+
+  // Byte blocks: the count, the bytes, zero fill; an empty block is its count word alone.
+  unsigned char five[5] = {1, 2, 3, 4, 5};
+  FT::t_send_block sb{};
+  sb.file.id = 6;
+  sb.file.hash = 7;
+  EXPECT_EQ(encode(&sb, FT::xdr_t_send_block), words({6, 7, 0}));
+  sb.data.len = 5;
+  sb.data.val = five;
+  EXPECT_EQ(encode(&sb, FT::xdr_t_send_block), cat({words({6, 7, 5}), Bytes{1, 2, 3, 4, 5, 0, 0, 0}}));
+  FT::t_recv_block rb{};
+  rb.ok = true;
+  rb.data.len = 4;
+  rb.data.val = five;
+  EXPECT_EQ(encode(&rb, FT::xdr_t_recv_block), cat({words({1, 4}), Bytes{1, 2, 3, 4}}));
+  FT::t_write w{};
+  w.path.type = static_cast<t_io_type>(5);
+  w.data.len = 1;
+  w.data.val = five;
+  EXPECT_EQ(encode(&w, FT::xdr_t_write), cat({words({5, 0, 1}), Bytes{1, 0, 0, 0}}));
+  FT::t_write_rpm wr{};
+  EXPECT_EQ(encode(&wr, FT::xdr_t_write_rpm), words({0}));
+  FT::t_read_data rd{};
+  EXPECT_EQ(encode(&rd, FT::xdr_t_read_data), words({0, 0}));
+
+  FT::t_rollback_info rbi{};
+  rbi.ver = const_cast<char*>("7.1");
+  rbi.rollback_possible = true;
+  EXPECT_EQ(encode(&rbi, FT::xdr_t_rollback_info), cat({text("7.1"), words({1})}));
+  FT::t_rpm_ver ver{};
+  ver.ok = true;
+  ver.data.version = const_cast<char*>("12.0.3");
+  EXPECT_EQ(encode(&ver, FT::xdr_t_rpm_ver), cat({words({1}), text("12.0.3")}));
+  t_rpm_package pk[2] = {};
+  pk[0].type = static_cast<t_rpm_type>(1);
+  pk[0].version = const_cast<char*>("a");
+  pk[1].type = static_cast<t_rpm_type>(4);
+  const Bytes packages = cat({words({1, 2, 1}), text("a"), words({4, 0})});
+  FT::t_rpm_ver_array va{};
+  va.ok = true;
+  va.array.len = 2;
+  va.array.val = pk;
+  EXPECT_EQ(encode(&va, FT::xdr_t_rpm_ver_array), packages);
+  FT::t_rpm_dep_array da{};
+  da.ok = true;
+  da.array.len = 2;
+  da.array.val = pk;
+  EXPECT_EQ(encode(&da, FT::xdr_t_rpm_dep_array), packages);
+  FT::t_rpm_item item{};
+  item.type = static_cast<t_rpm_type>(2);
+  item.path.type = static_cast<t_io_type>(9);
+  item.path.name = const_cast<char*>("x.rpm");
+  FT::t_rpm_array ra{};
+  ra.items.len = 1;
+  ra.items.val = &item;
+  EXPECT_EQ(encode(&ra, FT::xdr_t_rpm_array), cat({words({1, 2, 9}), text("x.rpm")}));
+
+  FT::t_copy copy{};
+  copy.cid = 4;
+  copy.binary = true;
+  copy.to.type = static_cast<t_io_type>(8);
+  copy.to.name = const_cast<char*>("to");
+  copy.from.muid = -1;
+  copy.from.path.type = static_cast<t_io_type>(12);
+  copy.from.path.name = const_cast<char*>("from");
+  const Bytes copy_bytes = cat({words({4, 1, 8}), text("to"), words({M1, 12}), text("from")});
+  EXPECT_EQ(encode(&copy, FT::xdr_t_copy), copy_bytes);
+  FT::t_open_grp og{};
+  og.read = true;
+  og.muid = -2;
+  og.path.type = static_cast<t_io_type>(8);
+  EXPECT_EQ(encode(&og, FT::xdr_t_open_grp), words({1, 0, M1 - 1, 8, 0}));
+
+  // Construct: names, versions, blocks and arrays empty; flags, ids and kinds untouched.
+  FT::t_copy cc;
+  dirty(cc);
+  FT::t_copy_Construct(&cc);
+  EXPECT_EQ(V(cc.to.name), nullptr);
+  EXPECT_EQ(V(cc.from.path.name), nullptr);
+  EXPECT_EQ(V(cc.cid), 0x5C5C5C5C);
+  EXPECT_EQ(V(cc.from.muid), 0x5C5C5C5C);
+  FT::t_open_async coa;
+  dirty(coa);
+  FT::t_open_async_Construct(&coa);
+  EXPECT_EQ(V(coa.open.path.name), nullptr);
+  EXPECT_EQ(V(coa.cid), 0x5C5C5C5C);
+  FT::t_rpm_ver cv;
+  dirty(cv);
+  FT::t_rpm_ver_Construct(&cv);
+  EXPECT_EQ(V(cv.data.version), nullptr);
+  FT::t_send_block cs;
+  dirty(cs);
+  FT::t_send_block_Construct(&cs);
+  EXPECT_EQ(V(cs.data.len), 0u);
+  EXPECT_EQ(V(cs.data.val), nullptr);
+  EXPECT_EQ(V(cs.file.hash), 0x5C5C5C5C);
+  FT::t_rpm_array cr;
+  dirty(cr);
+  FT::t_rpm_array_Construct(&cr);
+  EXPECT_EQ(V(cr.items.len), 0u);
+  FT::t_rollback_info cb;
+  dirty(cb);
+  FT::t_rollback_info_Construct(&cb);
+  EXPECT_EQ(V(cb.ver), nullptr);
+
+  // A decoded copy freed: its two names go, the numbers stay.
+  decode(copy_bytes, &cc, FT::xdr_t_copy);
+  EXPECT_STREQ(cc.from.path.name, "from");
+  FT::t_copy_Free(&cc);
+  EXPECT_EQ(V(cc.to.name), nullptr);
+  EXPECT_EQ(V(cc.from.path.name), nullptr);
+  EXPECT_EQ(V(cc.cid), 4);
+  EXPECT_EQ(V(cc.from.muid), -1);
+  EXPECT_TRUE(V(cc.binary));
+}
+
+// Program-update and appliance-update records: the system information decoded from an empty
+// text, the interface list nested two deep and freed whole, the appliance's open request, its
+// version zero-filled by the constructor, the install modes' names.
+TEST_F(Golden, ProgramAndApplianceUpdateRecords) {
+  IPC_UI_Update::t_velm_info info;
+  IPC_UI_Update::t_velm_info_Construct(&info);
+  EXPECT_EQ(V(info.info), nullptr);
+  decode(words({0, 0}), &info, IPC_UI_Update::xdr_t_velm_info);
+  ASSERT_NE(V(info.info), nullptr);
+  EXPECT_STREQ(info.info, "");
+  IPC_UI_Update::t_velm_info_Free(&info);
+  EXPECT_EQ(V(info.info), nullptr);
+
+  IPC_UI_Update::t_interface_ver iv{};
+  iv.ok = true;
+  iv.ver = const_cast<char*>("3.2");
+  iv.date = 0x80000001u;
+  iv.time = 7;
+  EXPECT_EQ(encode(&iv, IPC_UI_Update::xdr_t_interface_ver), cat({words({1}), text("3.2"), words({0x80000001u, 7})}));
+  IPC_UI_Update::t_interface_info ii{};
+  ii.name = const_cast<char*>("IFVersion");
+  ii.magic = 0xFFFFFFFEu;
+  ii.id = -3;
+  EXPECT_EQ(encode(&ii, IPC_UI_Update::xdr_t_interface_info), cat({words({0}), text("IFVersion"), words({M1 - 1, M1 - 2})}));
+  IPC_UI_Update::t_open uo{};
+  uo.binary = true;
+  uo.path = const_cast<char*>("setup.exe");
+  EXPECT_EQ(encode(&uo, IPC_UI_Update::xdr_t_open), cat({words({0, 1}), text("setup.exe")}));
+  IPC_UI_Update::t_file_size ufs{};
+  ufs.file.id = 1;
+  ufs.file.hash = 2;
+  ufs.size = 0xFFFFFFFFu;
+  EXPECT_EQ(encode(&ufs, IPC_UI_Update::xdr_t_file_size), words({1, 2, M1}));
+
+  // Two items of three functions each: eight texts, two function arrays and the item block.
+  const Bytes item_a = cat({text("A"), words({0x11, 3}), text("f1"), words({1}), text("f2"), words({0}), text("f3"), words({M1})});
+  const Bytes item_b = cat({text("B"), words({0x22, 3}), text("g1"), words({2}), text(""), words({0}), text("g3"), words({4})});
+  const Bytes list_bytes = cat({words({1, 2}), item_a, item_b});
+  IPC_UI_Update::t_interface_list list;
+  dirty(list);
+  IPC_UI_Update::t_interface_list_Construct(&list);
+  EXPECT_EQ(V(list.items.len), 0u);
+  decode(list_bytes, &list, IPC_UI_Update::xdr_t_interface_list);
+  ASSERT_EQ(V(list.items.len), 2u);
+  EXPECT_STREQ(list.items.val[1].name, "B");
+  EXPECT_EQ(V(list.items.val[1].hash), 0x22u);
+  ASSERT_EQ(V(list.items.val[0].funcs.len), 3u);
+  EXPECT_EQ(V(list.items.val[0].funcs.val[2].flags), M1);
+  EXPECT_EQ(encode(&list, IPC_UI_Update::xdr_t_interface_list), list_bytes);
+  IPC_UI_Update::t_interface_list_Free(&list);  // the leak check sees anything left
+  EXPECT_EQ(V(list.items.val), nullptr);
+
+  // The appliance: the file name, then the two mode words (reading a binary file: 0 and 1).
+  IPC_UpdateWren::t_open wo;
+  dirty(wo);
+  IPC_UpdateWren::t_open_Construct(&wo);
+  EXPECT_EQ(V(wo.path.filename), nullptr);
+  wo.path.filename = const_cast<char*>("image.bin");
+  wo.mode.rw = IPC_UpdateWren::OPEN_READ;
+  wo.mode.bin = IPC_UpdateWren::OPEN_BIN;
+  EXPECT_EQ(encode(&wo, IPC_UpdateWren::xdr_t_open), cat({text("image.bin"), words({0, 1})}));
+  IPC_UpdateWren::t_version wv;
+  dirty(wv, 0xA5);
+  IPC_UpdateWren::t_version_Construct(&wv);
+  const IPC_UpdateWren::t_version zero{};
+  EXPECT_EQ(std::memcmp(&wv, &zero, sizeof wv), 0);
+  EXPECT_EQ(encode(&wv, IPC_UpdateWren::xdr_t_version), words({0, 0, 0, 0, 0, 0}));
+  wv.build = const_cast<char*>("b");
+  wv.buildHost = const_cast<char*>("h");
+  EXPECT_EQ(encode(&wv, IPC_UpdateWren::xdr_t_version), cat({words({0, 0, 0}), text("b"), words({0}), text("h")}));
+  IPC_UpdateWren::t_buffer wb;
+  IPC_UpdateWren::t_buffer_Construct(&wb);
+  EXPECT_EQ(encode(&wb, IPC_UpdateWren::xdr_t_buffer), words({0}));
+
+  const std::pair<std::int32_t, const char*> modes[] = {
+      {0, "<Unknown:t_inst_mode>"}, {1, "UPGRADE"}, {2, "CLEAN_INSTALL"}, {3, "<Unknown:t_inst_mode>"}};
+  for (const auto& [v, name] : modes)
+    EXPECT_STREQ(IPC_UpdateWren::__E2S_t_inst_mode(static_cast<IPC_UpdateWren::t_inst_mode>(v)), name) << v;
+  EXPECT_STREQ(IPC_UpdateWren::__E2S_t_rw_mode(IPC_UpdateWren::OPEN_WRITE), "OPEN_WRITE");
+  EXPECT_STREQ(IPC_UpdateWren::__E2S_t_bin_mode(static_cast<IPC_UpdateWren::t_bin_mode>(2)), "<Unknown:t_bin_mode>");
+  EXPECT_STREQ(IPC_UpdateWren::__E2S_t_ver_id(IPC_UpdateWren::BACKUP_IMAGE), "BACKUP_IMAGE");
 }
 
 }  // namespace

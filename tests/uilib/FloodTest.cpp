@@ -277,6 +277,11 @@ TEST(Flood, MalformedTunnelFramesEndTheTunnel) {
   System sys(o);
   using Bytes = std::vector<unsigned char>;
   const Bytes hello = {0x00, 0x10, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0, 3, 'a', 'b', 'c', 0};
+  const auto after_hello = [&](const Bytes& frame) {
+    Bytes b = hello;
+    b.insert(b.end(), frame.begin(), frame.end());
+    return b;
+  };
   struct Case {
     const char* name;
     Bytes bytes;
@@ -294,6 +299,18 @@ TEST(Flood, MalformedTunnelFramesEndTheTunnel) {
          b.insert(b.end(), {0x00, 0x08, 0x00, 0x09, 0, 0, 0, 1});
          return b;
        }(), true},
+      {"request type 2", {0x00, 0x08, 0x00, 0x00, 0, 0, 0, 2}, true},
+      // Types that are never accepted, after a HELLO.
+      {"request success after HELLO", after_hello({0x00, 0x04, 0x00, 0x01}), true},
+      {"extended data after HELLO", after_hello({0x00, 0x08, 0x00, 0x08, 0, 0, 0, 1}), true},
+      {"channel request after HELLO", after_hello({0x00, 0x04, 0x00, 0x0B}), true},
+      {"channel failure after HELLO", after_hello({0x00, 0x04, 0x00, 0x0D}), true},
+      // The largest frame: a HELLO of 4,128 bytes whose name fills the body.
+      {"HELLO of 4128 bytes", [] {
+         Bytes b = {0x10, 0x20, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0x10, 0x14};
+         b.resize(4128, 'h');
+         return b;
+       }(), false},
       {"HELLO alone", hello, false},
       {"HELLO and a heartbeat", [&] {
          Bytes b = hello;

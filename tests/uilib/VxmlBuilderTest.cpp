@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <algorithm>
 #include <set>
 #include <sstream>
 #include <string>
@@ -167,9 +169,14 @@ TEST_P(Samples, CompileToTheExpectedWellFormedDocument) {
   ASSERT_EQ(o.result, 1);
   ASSERT_TRUE(fs::exists(out));
   std::string doc = read_file(out);
-  EXPECT_EQ(doc, read_file(kData / "expected" / (name + ".vxml"))) << "document of " << name;
   std::string rows;
   for (const std::string& r : o.rows) rows += r + "\n";
+  // VXML_SAVE_ACTUAL=<folder> keeps what was built, to review against the expected files.
+  if (const char* keep = std::getenv("VXML_SAVE_ACTUAL")) {
+    fs::copy_file(out, fs::path(keep) / (name + ".vxml"), fs::copy_options::overwrite_existing);
+    std::ofstream(fs::path(keep) / (name + ".errors"), std::ios::binary) << rows;
+  }
+  EXPECT_EQ(doc, read_file(kData / "expected" / (name + ".vxml"))) << "document of " << name;
   EXPECT_EQ(rows, read_file(kData / "expected" / (name + ".errors")));
 
   // CR LF line ends, no bare line feed.
@@ -211,7 +218,7 @@ TEST_P(Samples, CompileToTheExpectedWellFormedDocument) {
 
 INSTANTIATE_TEST_SUITE_P(VxmlBuilder, Samples,
                          ::testing::Values("menu", "operator", "dialbyname", "fax", "webrequest", "schedule",
-                                           "languages"));
+                                           "languages", "actions", "prompts"));
 
 TEST_F(ClockFixture, SampleFromFileAndFromBlockAgree) {
   TempDir dir;
@@ -778,6 +785,137 @@ TEST(BrokenProjects, EachGivesItsNumberedErrorAndNoOutputFile) {
   }
 }
 
+// What the build prints on standard output while it runs: the progress lines and, for each row it
+// reports, the row's console form.
+std::string stdout_of(const std::function<void()>& run) {
+  std::fflush(stdout);
+  TempDir dir;
+  const fs::path file = dir.path / "stdout.txt";
+  const int saved = ::dup(STDOUT_FILENO);
+  FILE* f = std::fopen(file.c_str(), "w");
+  ::dup2(::fileno(f), STDOUT_FILENO);
+  run();
+  std::fflush(stdout);
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  std::fclose(f);
+  return read_file(file);
+}
+
+std::string console_of(const std::string& text, const fs::path& out) {
+  return stdout_of([&] { compile_text(text, out); });
+}
+
+TEST(BuildConsole, TextUtilitiesWarnOfWhatTheyCannotRead) {
+  std::string value = "x";
+  EXPECT_EQ(stdout_of([&] { EXPECT_FALSE(get_value_of("<form id \"a\">", "id", value)); }),
+            "WARNING !! <get_value_of>  <form id \"a\"> sign = is missing ...\n");
+  EXPECT_EQ(value, "");
+  EXPECT_EQ(stdout_of([&] { EXPECT_EQ(get_last_token("", '.'), ""); }), "WARNING !! <get_last_token> ZERO length ...\n");
+  EXPECT_EQ(stdout_of([&] { EXPECT_EQ(get_last_token("a.b.php", '.'), "php"); }), "");
+}
+
+TEST(BuildConsole, ProgressAndErrorLinesReachStandardOutput) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a good project", project("Comment='x'>", "<Dialog ID='7' Name='Main Menu' Comment='first one' InputSource='UserInput'>"
+                                                 "<Actions><Action Input='1' Type='Disconnect' Row='0'/></Actions></Dialog>"),
+       {"XML loaded!\n", "New file: ", "  - is created\n", "Dialog Main_Menu, id = 7, comment 'first one'\n"}},
+      {"no dialogs", "<Project><Dialogs/></Project>",
+       {"XML loaded!\n", "ERROR !! Number of dialogs exceed an allowable limit. <Error Code: 100>\n",
+        " No VXML file was generated. <Error Code: 100>\n"}},
+      {"reserved dialog name",
+       project(">", "<Dialog ID='1' Name='_transfer_' InputSource='NoInput'><Actions><Action Type='Disconnect'/></Actions></Dialog>"),
+       {"ERROR !! Reserved name is used for dialog: _transfer_. <Error Code: 100>\n"}},
+      {"bad dialog name",
+       project(">", "<Dialog ID='1' Name='a-b' InputSource='NoInput'><Actions><Action Type='Disconnect'/></Actions></Dialog>"),
+       {"ERROR !!  Wrong dialog name. Allowed - letters, digits, underscore, blank. <Error Code: 128>\n"}},
+      {"missing dialog",
+       project(">", "<Dialog ID='4' Name='A' InputSource='NoInput'><Actions><Action Type='Goto' Row='7'>"
+                    "<Goto Dialog='Nowhere'/></Action></Actions></Dialog>"),
+       {"ERROR !! Reference to an unreachable dialog. <Error Code: 129>\n",
+        "ERROR !! Reference to nonexisting dialog. <Error Code: 125>\n"}},
+      {"operator without extension", project("TransferToOperatorChar='0' OperatorExt='12a'>", kMain),
+       {"ERROR !!  There is no attendant extension configured. <Error Code: 100>\n"}},
+      {"input from a dialog without user input",
+       project(">", "<Dialog ID='1' Name='A' InputSource='NoInput'><Actions><Action Type='Disconnect'/></Actions></Dialog>"
+                    "<Dialog ID='2' Name='B' InputSource='InputFromDialog' VarName='A'><Actions>"
+                    "<Action Input='1' Type='Disconnect'/></Actions></Dialog>"),
+       {"ERROR !! Wrong type of input dialog. <Error Code: 127>\n",
+        "ERROR !! Validation of var input failed for dialog: B. <Error Code: 100>\n"}},
+      {"bad variable name", project("><Variables><V Name='my-var' Type='VAR_STRING'/></Variables>", kMain),
+       {" Wrong variable name [my-var]. Allowed - letters, digits, underscore. <Error Code: 136> "}},
+      {"quoted initial value", project("><Variables><V Name='q' Type='VAR_STRING' Value='\"a\"'/></Variables>", kMain),
+       {"WARNING !! No need to use \" or '. Each will be considered as valid symbol. <Error Code: 135>\n"}},
+      {"assignment to no variable",
+       project(">", "<Dialog ID='2' Name='A' InputSource='NoInput'><Actions><Action Type='Assign' Row='5'><Assign Dialog='B'>"
+                    "<Assigns><P Parameter='x' Value='1'/></Assigns></Assign></Action></Actions></Dialog>"
+                    "<Dialog ID='3' Name='B' InputSource='NoInput'><Actions><Action Type='Disconnect'/></Actions></Dialog>"),
+       {"ERROR !!  add_AssignAction: Missing Variable. <Error Code: 142>\n"}},
+      {"web request without parameters or variable",
+       project(">", "<Dialog ID='2' Name='A' InputSource='NoInput'><Actions><Action Type='WebServerRequest' Row='1'>"
+                    "<WebServerRequest URL='a.php' Dialog='A2'><Responses><R Var='v' Value='nope'/></Responses>"
+                    "</WebServerRequest></Action></Actions></Dialog>"
+                    "<Dialog ID='3' Name='A2' InputSource='NoInput'><Actions><Action Type='Disconnect'/></Actions></Dialog>"),
+       {"WARNING !!  Web Server Request: No input parameters. <Error Code: 139>\n",
+        "ERROR !!  Web Server Request: Wrong variable name. <Error Code: 139>\n",
+        "ERROR !!  Web Server Request: On Failure Dialog is not specified. Using default behaviour. <Error Code: 140>\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string printed = console_of(c.text, dir.path / "out.vxml");
+    for (const std::string& l : c.lines) EXPECT_NE(printed.find(l), std::string::npos) << "not printed: " << l << "\n" << printed;
+  }
+}
+
+// A project that cannot be read says why on standard error, once, and the build then fails on its
+// dialog count.
+TEST(BuildConsole, AnUnreadableProjectIsNamedOnStandardError) {
+  TempDir dir;
+  const fs::path err = dir.path / "stderr.txt";
+  const auto stderr_of = [&](const std::function<Outcome()>& build, Outcome& o) {
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    FILE* f = std::fopen(err.c_str(), "w");
+    ::dup2(::fileno(f), STDERR_FILENO);
+    o = build();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    std::fclose(f);
+    return read_file(err);
+  };
+  Outcome o;
+  const std::string missing = (dir.path / "no such project.xml").string();
+  std::string printed = stderr_of(
+      [&] {
+        Outcome r;
+        TVXML_BUILD_ERR_ROW* rows = nullptr;
+        int n = 0;
+        r.result = CreateVXML(missing.c_str(), nullptr, (dir.path / "out.vxml").c_str(), &rows, &n);
+        for (int i = 0; i < n; ++i) r.rows.push_back(rows[i].ErrorStr);
+        if (n > 0) VXML_FreeErrors(rows);
+        return r;
+      },
+      o);
+  EXPECT_EQ(printed, "Couldn't open stream on URL, last error " + std::to_string(ENOENT) + "\n");
+  EXPECT_EQ(o.result, 0);
+  EXPECT_TRUE(o.has("Number of dialogs exceed an allowable limit. <Error Code: 100>"));
+
+  printed = stderr_of([&] { return compile_text("<Project><Dialogs>", dir.path / "out.vxml"); }, o);
+  EXPECT_EQ(printed.rfind("Couldn't load XML doc from stream, last error ", 0), 0u) << printed;
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1);
+  EXPECT_TRUE(o.has("Number of dialogs exceed an allowable limit. <Error Code: 100>"));
+
+  printed = stderr_of([&] { return compile_text(project(">", kMain), dir.path / "out.vxml"); }, o);
+  EXPECT_EQ(printed, "");
+  EXPECT_EQ(o.result, 1);
+}
+
 // A variable prompt in a sound-file format plays the value of the name it gives as a file, whether
 // or not the project declares it; in a spoken format the name must be a variable or a dialog.
 TEST(Prompts, SoundFileFormatsNeedNoDeclaredVariable) {
@@ -1239,6 +1377,31 @@ TEST(Generators, EdgeCasesGiveTheirRowsAndLines) {
        1, {}, {"<form id=\"DLG_sales1desk\">", "<form id=\"DLG_sales_desk\">", "<goto next=\"#DLG_sales1desk\" />"}},
       {"no transfer", project(">", kEnd), 1, {}, {}, {},
        {"<form id=\"DLG__transfer_\"", "<form id=\"DLG__transferFailure_\"", "<form id=\"DLG__pretransfer_\""}},
+      // The form declares no _VAR_prompt_condition here: assigning it would be an error of the
+      // running document, so the handlers only replay or wait.
+      {"repeat and wait only in the handlers",
+       project(">", "<Dialog ID='1' Name='M' InputSource='UserInput'><Actions><Action Input='1' Type='Disconnect' Row='1'/>"
+                    "<Action Input='noinput' Type='Repeat' Row='2'/><Action Input='nomatch' Type='WaitForInput' Row='3'/>"
+                    "</Actions></Dialog>"),
+       1, {}, {"<assign name=\"_VAR_repeat_prompt\" expr=\"_VAR_repeat_prompt + 1\" />", "<reprompt />",
+               "<assign name=\"_VAR_wait_input\" expr=\"_VAR_wait_input + 1\" />"},
+       {}, {"_VAR_prompt_condition"}},
+      {"repeat as a menu option and in a handler",
+       project(">", "<Dialog ID='1' Name='M' InputSource='UserInput'><Actions><Action Input='1' Type='Repeat' Row='1'/>"
+                    "<Action Input='noinput' Type='Repeat' Row='2'/><Action Input='nomatch' Type='Disconnect' Row='3'/>"
+                    "</Actions></Dialog>"),
+       1, {}, {"<var name=\"_VAR_prompt_condition\" expr=\"1\"/>",
+               "<assign name=\"_VAR_prompt_condition\" expr=\"1\" />\r\n\t\t\t<reprompt />"}},
+      {"call data key of blanks only", project(vars("<V Name='k' Type='VAR_STRING' CADKey='   '/>"), kEnd), 1, {}, {},
+       {}, {"<object name=\"OBJ_k\""}},
+      {"call data key with a blank", project(vars("<V Name='k' Type='VAR_STRING' CADKey='a b'/>"), kEnd), 1, {},
+       {"<object name=\"OBJ_k\" classid=\"vedavo.attachData\">", "<param name=\"key\" expr=\"'a b'\" />",
+        "<if cond=\"JSGisAAAType(OBJ_k.value, 5) != 'NaN'\">"}},
+      {"call data key of 976 characters",
+       project(vars("<V Name='k' Type='VAR_STRING' CADKey='" + std::string(976, 'k') + "'/>"), kEnd), 0,
+       {"0|0|-1|Wrong value from [vxml_substitute]. <Error Code: 144>"}, {}},
+      {"call data key of 975 characters",
+       project(vars("<V Name='k' Type='VAR_STRING' CADKey='" + std::string(975, 'k') + "'/>"), kEnd), 1, {}, {}},
       {"dial by name with endless attempts",
        project(">", one_action("<Action Type='DialByName' Row='1'><DialByName Attempts='-1' Scenario='1' LookupType='LastName' "
                                "OnNotFoundAction='Disconnect' OnFailAction='Disconnect'/></Action>")),
@@ -1260,4 +1423,277 @@ TEST(Generators, EdgeCasesGiveTheirRowsAndLines) {
       EXPECT_EQ(n, c.counted.second) << c.what << "\n" << testing::PrintToString(o.rows);
     }
   }
+}
+
+// The errors and warnings of the action and prompt generators, each on the smallest project that
+// raises it: severity, dialog and row of the row as the editor lists them.
+TEST(Generators, ActionAndPromptErrorsNameTheirDialogAndRow) {
+  const std::string kB = "<Dialog ID='3' Name='B' InputSource='UserInput'><Actions><Action Input='1' Type='Goto'>"
+                         "<Goto Dialog='End'/></Action></Actions></Dialog>";
+  const std::string fax_ok = "AfterDialog='End' FailDialog='End' LocationType='URL' URL='http://h/f.tif'";
+  auto fax = [](const std::string& attrs, const std::string& list) {
+    return one_action("<Action Type='FaxOnDemand' Row='2'><FaxOnDemand " + attrs + "><SendToList>" + list +
+                      "</SendToList></FaxOnDemand></Action>");
+  };
+  auto web = [](const std::string& attrs, const std::string& requests) {
+    return one_action("<Action Type='WebServerRequest' Row='6'><WebServerRequest URL='http://h/s.php' " + attrs +
+                      "><Requests>" + requests + "</Requests></WebServerRequest></Action>");
+  };
+  auto assign = [](const std::string& p) {
+    return one_action("<Action Type='Assign' Row='4'><Assign Dialog='End'><Assigns>" + p + "</Assigns></Assign></Action>");
+  };
+  auto prompt = [](const std::string& p) {
+    return one_action("<Action Type='Goto'><Goto Dialog='End'/></Action>", "<Prompts>" + p + "</Prompts>");
+  };
+  const std::string two_vars = vars(var("n", "VAR_INTEGER", "1") + var("s", "VAR_STRING"));
+  const struct {
+    const char* what;
+    std::string text;
+    int result;
+    std::string row;
+  } cases[] = {
+      {"language change without a next dialog",
+       project(">", one_action("<Action Type='ChangeLanguage' Row='3'><ChangeLanguage Language='1' LanguageStr='en'/></Action>")),
+       0, "0|2|3|Change Language Request: Select Dialog is not specified. <Error Code: 141>"},
+      {"fax without a next dialog", project(">", fax("FailDialog='End' LocationType='URL' URL='u' FetchTimeout='5'", "<R Value='1'/>")),
+       0, "0|2|2|Send Fax Request: Select Dialog is not specified. <Error Code: 143>"},
+      {"fax without a failure dialog", project(">", fax("AfterDialog='End' LocationType='URL' URL='u' FetchTimeout='5'", "<R Value='1'/>")),
+       0, "0|2|2|Send Fax Request: On Failure Dialog is not specified. <Error Code: 143>"},
+      {"fax without a time-out", project(">", fax(fax_ok, "<R Value='1'/>")),
+       1, "1|2|2|Send Fax Request: Using default fetch timeout. <Error Code: 143>"},
+      {"fax to nobody", project(">", fax(fax_ok + " FetchTimeout='5'", "")),
+       0, "0|2|2|Send Fax Request: Fax list is not specified. <Error Code: 143>"},
+      {"fax to a dialog without input", project(">", fax(fax_ok + " FetchTimeout='5'", "<R IsVar='Yes' Value='End'/>")),
+       0, "0|2|2|Only User Input dialogs allowed in Fax data. <Error Code: 143>"},
+      {"fax to an unknown name", project(">", fax(fax_ok + " FetchTimeout='5'", "<R IsVar='Yes' Value='nope'/>")),
+       0, "0|2|2|Fax Data: Wrong name as value. <Error Code: 143>"},
+      {"assignment to a system variable", project(two_vars, assign("<P Parameter='__LANGUAGE__' Value='1'/>")),
+       0, "0|2|4|add_AssignAction: Dialog or SystemVariable as an assignee. <Error Code: 142>"},
+      {"assignment from an unknown name", project(two_vars, assign("<P Parameter='n' IsVar='Yes' Value='nope'/>")),
+       0, "0|2|4|add_AssignAction: Unused dialog as an argument. <Error Code: 142>"},
+      {"assignment of a dialog's input to a date",
+       project(vars(var("d", "VAR_DATE", "1/2/2020")), assign("<P Parameter='d' IsVar='Yes' Value='B'/>") + kB),
+       0, "0|2|4|add_AssignAction: Variable Types do not match. <Error Code: 142>"},
+      {"assignment of a text variable to a date",
+       project(vars(var("d", "VAR_DATE", "1/2/2020") + var("s", "VAR_STRING")), assign("<P Parameter='d' IsVar='Yes' Value='s'/>")),
+       1, ""},
+      {"web request without a next dialog", project(">", web("", "<P Parameter='p' Value='1'/>")),
+       0, "0|2|6|Web Server Request: Select Dialog is not specified. <Error Code: 139>"},
+      {"web request sending a dialog without input", project(">", web("Dialog='End'", "<P Parameter='p' IsVar='Yes' Value='End'/>")),
+       0, "0|2|6|Web Server Request: Only User Input dialogs allowed. <Error Code: 139>"},
+      {"web request sending an unknown name", project(">", web("Dialog='End'", "<P Parameter='p' IsVar='Yes' Value='nope'/>")),
+       0, "0|2|6|Web Server Request: Wrong name as value. <Error Code: 139>"},
+      {"web request with a parameter twice",
+       project(">", web("Dialog='End'", "<P Parameter='p' Value='1'/><P Parameter='p' Value='2'/>")),
+       0, "Duplicate parameter name. <Error Code: 137>"},
+      {"web request parameter starting with VAR_", project(">", web("Dialog='End'", "<P Parameter='VAR_p' Value='1'/>")),
+       0, " Wrong parameter name [VAR_p]. Can't start with VAR_ . <Error Code: 136> "},
+      {"web request parameter starting with a digit", project(">", web("Dialog='End'", "<P Parameter='1p' Value='1'/>")),
+       0, " Wrong parameter name [1p]. Can't start with digits. <Error Code: 136> "},
+      {"web request saved in another language",
+       project(">", web("Dialog='End' OnFailure='End' SaveAs='s.pl' ScriptType='PERL'", "<P Parameter='p' Value='1'/>")),
+       1, "1|2|6|Request sript type doesn't match generated script. <Error Code: 139>"},
+      {"transfer to nowhere",
+       project("OperatorExt='1'>", one_action("<Action Type='Transfer' Row='4'><Transfer OnFailAction='Disconnect'/></Action>")),
+       0, "0|2|4|No valid transfer destination specified. <Error Code: 111> "},
+      {"transfer to a dialog without input",
+       project("OperatorExt='1'>", one_action("<Action Type='Transfer' Row='4'><Transfer VarName='End' OnFailAction='Disconnect'/></Action>")),
+       0, "Only User Input dialogs allowed in Transfer. <Error Code: 111>"},
+      {"transfer failing to an unknown dialog",
+       project("OperatorExt='1'>", one_action("<Action Type='Transfer' Row='4'><Transfer Phone='200' OnFailAction='Goto' "
+                                              "OnFailDialog='nowhere'/></Action>")),
+       0, "0|2|4|wrong Goto reference on OnFailed in Transfer. <Error Code: 111>"},
+      {"dial by name without a not-found action",
+       project(">", one_action("<Action Type='DialByName' Row='1'><DialByName Attempts='2' Scenario='1' LookupType='LastName' "
+                               "OnFailAction='Disconnect'/></Action>")),
+       0, "0|2|1|DialByName do not specified Not Found action. <Error Code: 111> "},
+      {"dial by name without a scenario",
+       project(">", one_action("<Action Type='DialByName' Row='1'><DialByName Attempts='2' LookupType='LastName' "
+                               "OnNotFoundAction='Disconnect' OnFailAction='Disconnect'/></Action>")),
+       1, "1|2|1|Scenario is not specified. Using default. <Error Code: 111>"},
+      {"dial by name without attempts",
+       project(">", one_action("<Action Type='DialByName' Row='1'><DialByName Scenario='1' LookupType='LastName' "
+                               "OnNotFoundAction='Disconnect' OnFailAction='Disconnect'/></Action>")),
+       1, "1|2|1|Number of attempts is not specified. Using default. <Error Code: 111> "},
+      {"spoken prompt of an unknown variable", project(">", prompt("<P Type='Variable' Format='REAL_TIME_TTS' Value='nope'/>")),
+       0, "0|2|-1|Not among valid variables. <Error Code: 112>"},
+      {"spoken prompt of the time", project(">", prompt("<P Type='Variable' Format='REAL_TIME_TTS' Value='__TIME__'/>")),
+       0, "__TIME__ is not for Real Time TTS. <Error Code: 112>"},
+      {"spoken prompt of the date", project(">", prompt("<P Type='Variable' Format='REAL_TIME_TTS' Value='__DATE__'/>")),
+       0, "__DATE__ is not for Real Time TTS. <Error Code: 112>"},
+      {"variable prompt without a name", project(">", prompt("<P Type='Variable' Format='AS_INTEGER' Value=''/>")),
+       0, "Name of Variable or Dialog for prompts Undefined. <Error Code: 112>"},
+      {"prompt of a dialog without input", project(">", prompt("<P Type='Variable' Format='AS_INTEGER' Value='End'/>")),
+       0, "Only User Input dialogs allowed in Prompt. <Error Code: 112>"},
+      {"prompt file name of 501 characters", project(">", prompt("<P Type='LocalFile' Location='" + std::string(501, 'f') + "'/>")),
+       0, "name too long. <Error Code: 112>"},
+      {"prompt file name of 500 characters", project(">", prompt("<P Type='LocalFile' Location='" + std::string(500, 'f') + "'/>")),
+       1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const Outcome o = compile_text(c.text, dir.path / "p.vxml");
+    EXPECT_EQ(o.result, c.result) << testing::PrintToString(o.rows);
+    if (!c.row.empty()) EXPECT_TRUE(o.has(c.row)) << c.row << "\n" << testing::PrintToString(o.rows);
+  }
+}
+
+// The rows of the action generator, whole and in order, each on a small project: severity,
+// dialog, row and text as the editor lists them.
+TEST(Generators, ActionStatementRowsInOrder) {
+  const std::string menu_head = "<Dialog ID='5' Name='M' InputSource='UserInput' RepeatPromptMax='2'><Actions>";
+  const std::string handlers = "<Action Input='noinput' Type='Disconnect' Row='8'/><Action Input='nomatch' Type='Disconnect' Row='9'/>";
+  auto dbn = [](const std::string& attrs) {
+    return one_action("<Action Type='DialByName' Row='3'><DialByName Attempts='2' Scenario='1' LookupType='LastName' " +
+                      attrs + "/></Action>");
+  };
+  const std::string none = "0|0|-1|No VXML file was generated. <Error Code: 100>";
+  const struct {
+    const char* what;
+    std::string props;
+    std::string dialogs;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"goto without a target", ">", one_action("<Action Type='Goto' Row='4'><Goto Dialog=''/></Action>"),
+       {"0|2|4|while processing Goto. <Error Code: 111>", "0|2|4|NULL supplyed. <Error Code: 125>",
+        "0|2|4|while processing Goto. <Error Code: 111>", none}},
+      {"wait for input in a dialog without input", ">", one_action("<Action Type='WaitForInput' Row='4'/>"),
+       {"0|2|4|Not valid input_type. <Error Code: 111>", none}},
+      {"repeat in a dialog without input", ">", one_action("<Action Type='Repeat' Row='4'/>"),
+       {"0|2|4|Not valid input_type. <Error Code: 111>", none}},
+      {"repeat in a menu without prompts", ">",
+       menu_head + "<Action Input='1' Type='Repeat' Row='1'/>" + handlers + "</Actions></Dialog>",
+       {"1|5|1|A repeat prompt action has been selected but no prompt has been specified. <Error Code: 111>"}},
+      {"unknown action type", ">", one_action("<Action Type='Juggle' Row='4'/>"),
+       {"0|2|4|No valid actionType is specified. <Error Code: 111>", none}},
+      {"operator without an operator extension", ">", one_action("<Action Type='TransferToOperator' Row='4'/>"),
+       {"0|2|4|There is no attendant extension configured. <Error Code: 111> ", none}},
+      {"transfer that repeats on failure", "OperatorExt='1'>",
+       one_action("<Action Type='Transfer' Row='4'><Transfer Phone='200' OnFailAction='Repeat'/></Action>"),
+       {"0|2|4|wrong reaction on failed. <Error Code: 111>", none}},
+      {"transfer failing to the operator without an extension", ">",
+       one_action("<Action Type='Transfer' Row='4'><Transfer Phone='200' OnFailAction='TransferToOperator'/></Action>"),
+       {"0|2|4|Unable to use 'Transfer to Attendant' because there is no attendant extension configured. <Error Code: 111> ",
+        none}},
+      {"voice mail greeting from an unknown name", "OperatorExt='1'>",
+       one_action("<Action Type='TransferToVM' Row='4'><TransferToVM Phone='200' GreetingVar='nope' "
+                  "OnFailAction='Disconnect'/></Action>"),
+       {"0|2|4|Unused dialog for transfer (vm greeting). <Error Code: 111>", none}},
+      {"voice mail greeting from a dialog without input", "OperatorExt='1'>",
+       one_action("<Action Type='TransferToVM' Row='4'><TransferToVM Phone='200' GreetingVar='End' "
+                  "OnFailAction='Disconnect'/></Action>"),
+       {"0|2|-1|Only User Input dialogs allowed in Transfer (vm greeting). <Error Code: 111>", none}},
+      {"dial by name failing to an unknown dialog", ">",
+       dbn("OnNotFoundAction='Disconnect' OnFailAction='Goto' OnFailDialog='nowhere'"),
+       {"0|2|3|Reference to an unreachable dialog. <Error Code: 129>",
+        "0|2|3|Reference to nonexisting dialog.. <Error Code: 125>",
+        "0|2|3|wrong Goto reference on OnFailed in DialByName. <Error Code: 111>", none}},
+      {"dial by name that repeats on failure", ">", dbn("OnNotFoundAction='Disconnect' OnFailAction='Repeat'"),
+       {"0|2|3|wrong reaction on failed transfer in DialByName. <Error Code: 111>", none}},
+      {"dial by name not found to an unknown dialog", ">",
+       dbn("OnNotFoundAction='Goto' OnNotFoundDialog='nowhere' OnFailAction='Disconnect'"),
+       {"0|2|3|Reference to an unreachable dialog. <Error Code: 129>",
+        "0|2|3|Reference to nonexisting dialog.. <Error Code: 125>",
+        "0|2|3|wrong Goto reference on NotFound in DialByName. <Error Code: 111>", none}},
+      {"dial by name that repeats when not found", ">", dbn("OnNotFoundAction='Repeat' OnFailAction='Disconnect'"),
+       {"0|2|3|wrong reaction OnNotFound action. <Error Code: 111>", none}},
+      {"dial by name on a no-input event", ">",
+       menu_head + "<Action Input='1' Type='Disconnect' Row='1'/><Action Input='noinput' Type='DialByName' Row='2'>"
+                   "<DialByName Attempts='2' Scenario='1' LookupType='LastName' OnNotFoundAction='Disconnect' "
+                   "OnFailAction='Disconnect'/></Action><Action Input='nomatch' Type='Disconnect' Row='9'/></Actions></Dialog>",
+       {"1|5|2|DialByName is useless as action for faulty input. <Error Code: 111>"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const Outcome o = compile_text(project(c.props, c.dialogs), dir.path / "p.vxml");
+    EXPECT_EQ(o.rows, c.rows);
+    EXPECT_EQ(o.result, c.rows.back() == none ? 0 : 1);
+  }
+}
+
+// The rows of the menu, action-block, variable-check and attached-data generators, whole and in
+// order.
+TEST(Generators, DialogAndAttachedDataRowsInOrder) {
+  const std::string none = "0|0|-1|No VXML file was generated. <Error Code: 100>";
+  auto menu = [](const std::string& actions) {
+    return "<Dialog ID='5' Name='M' InputSource='UserInput'><Actions>" + actions + "</Actions></Dialog>" + std::string(kEnd);
+  };
+  auto check = [](const std::string& source, const std::string& actions) {
+    return "<Dialog ID='6' Name='C' InputSource='InputFromDialog' VarName='" + source + "'><Actions>" + actions +
+           "</Actions></Dialog>" + std::string(kEnd);
+  };
+  auto transfer = [](const std::string& attrs, const std::string& fields) {
+    return one_action("<Action Type='Transfer' Row='4'><Transfer Phone='200' OnFailAction='Disconnect' " + attrs +
+                      "><AttachedFields>" + fields + "</AttachedFields></Transfer></Action>");
+  };
+  const std::string handlers = "<Action Input='noinput' Type='Disconnect' Row='8'/><Action Input='nomatch' Type='Disconnect' Row='9'/>";
+  const std::string go_end = "Type='Goto'><Goto Dialog='End'/></Action>";
+  const struct {
+    const char* what;
+    std::string props;
+    std::string dialogs;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"menu input with a letter", ">", menu("<Action Input='1a' Row='1' " + go_end + handlers),
+       {"0|5|1|Wrong user input specified. <Error Code: 118> ", none}},
+      {"menu input yes", ">", menu("<Action Input='Y' Row='1' " + go_end + handlers),
+       {"0|5|1|Wrong user input specified. <Error Code: 118> ", none}},
+      {"menu of handlers only", ">", menu(handlers),
+       {"0|5|-1|No options specified for dialog. <Error Code: 119> ", none}},
+      {"menu no-match count of x", ">", menu("<Action Input='1' Row='1' " + go_end + handlers +
+                                              "<Action Input='nomatchx' Type='Disconnect' Row='3'/>"),
+       {"0|5|3|NoMatch count - should be number > 0 <Error Code: 119>", none}},
+      {"check of a variable that does not exist", ">", check("nope", "<Action Input='1' Row='1' " + go_end),
+       {"0|6|-1|Unknown variable source for dialog specified. <Error Code: 117>", none}},
+      {"check handlers with counts", vars(var("n", "VAR_INTEGER", "1")),
+       check("n", "<Action Input='1' Row='1' " + go_end + "<Action Input='noinput3' Type='Disconnect' Row='2'/>"
+                  "<Action Input='nomatch2' Type='Disconnect' Row='3'/>"),
+       {"1|6|2|NoInput with count - is useless. Skipping. <Error Code: 117>",
+        "1|6|3|NoMatch with count - useless. Skipping ... <Error Code: 117>",
+        "1|6|-1|Setting default NoInput responce. <Error Code: 117>",
+        "1|6|-1|Setting default NoMatch responce. <Error Code: 117>"}},
+      {"check of a text variable takes any pattern", vars(var("s", "VAR_STRING")),
+       check("s", "<Action Input='a?c' Row='1' " + go_end + handlers), {}},
+      {"attached data from a dialog without input", "OperatorExt='1'>",
+       transfer("", "<F FieldName='k' FieldValue='End' IsVar='Yes'/>"),
+       {"0|2|4|Dialog = [End]. Only User Input dialogs allowed in Attached Data. <Error Code: 139>", none}},
+      {"attached data from an unknown name", "OperatorExt='1'>", transfer("", "<F FieldName='k' FieldValue='nope' IsVar='Yes'/>"),
+       {"0|2|4|Attached Data: Wrong name [nope] as value. <Error Code: 139>", none}},
+      {"queue priority in a text variable", "OperatorExt='1'" + vars(var("s", "VAR_STRING")),
+       transfer("ACDQue='Yes' QueVar='s'", ""),
+       {"0|2|4|create_attachdata: Priority = [s] must have an Integer type. <Error Code: 139>", none}},
+      {"queue priority in no variable", "OperatorExt='1'>", transfer("ACDQue='Yes' QueVar='q'", ""),
+       {"0|2|4|create_attachdata: Missing Variable [q]. <Error Code: 139>", none}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const Outcome o = compile_text(project(c.props, c.dialogs), dir.path / "p.vxml");
+    EXPECT_EQ(o.rows, c.rows);
+    EXPECT_EQ(o.result, !c.rows.empty() && c.rows.back() == none ? 0 : 1);
+  }
+}
+
+// Nothing of one build reaches the next in the same process: the running numbers of the generated
+// forms start again at 1 and the variables of the earlier project are gone.
+TEST_F(ClockFixture, ASecondBuildStartsAfresh) {
+  TempDir dir;
+  const std::string actions = read_file(kData / "projects" / "actions.xml");
+  ASSERT_EQ(compile_text(actions, dir.path / "a.vxml").result, 1);
+  ASSERT_EQ(compile_text(actions, dir.path / "b.vxml").result, 1);
+  const std::string second = read_file(dir.path / "b.vxml");
+  EXPECT_EQ(read_file(dir.path / "a.vxml"), second);
+  EXPECT_NE(second.find("<form id=\"DLG_FailedTransferPrompts1\">"), std::string::npos);
+  EXPECT_EQ(second.find("FailedTransferPrompts3"), std::string::npos);
+
+  // "total" was a variable of the prompts sample only.
+  ASSERT_EQ(compile_text(read_file(kData / "projects" / "prompts.xml"), dir.path / "c.vxml").result, 1);
+  const Outcome o = compile_text(
+      project(">", one_action("<Action Type='Goto'><Goto Dialog='End'/></Action>",
+                              "<Prompts><P Type='Variable' Format='AS_INTEGER' Value='total'/></Prompts>")),
+      dir.path / "d.vxml");
+  EXPECT_EQ(o.result, 0);
+  EXPECT_TRUE(o.has("0|2|-1|Unused dialog in Prompt. <Error Code: 112>")) << testing::PrintToString(o.rows);
 }

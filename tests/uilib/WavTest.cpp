@@ -229,7 +229,7 @@ TEST_F(Wav, TableOfFiles) {
       {"ulaw zero channels", wav(fmt_body(7, 0, 8000, 8), Bytes(4, 0xFF)),
        "unable to use stereo wav-files", false, "unable to use stereo wav-files"},
       {"ulaw huge rate", wav(fmt_body(7, 1, 0xFFFFFFFF, 8), Bytes(4, 0xFF)),
-       "unable to use samples rate -1 Hz", false, "unable to use samples rate -1 Hz"},
+       "unable to use samples rate 4294967295 Hz", false, "unable to use samples rate 4294967295 Hz"},
       {"pcm huge rate", wav(fmt_body(1, 1, 0xFFFFFFFF, 16), pcm16({5, 6, 7})),
        "unable to use wav-files other than in \xC2\xB5-law format", false, "unable to convert samples rate 4294967295 Hz"},
   };

@@ -1,5 +1,5 @@
-// The local socket proxy without a system: where its socket lives, who may use it, and clients
-// that get no channel.
+// The local socket proxy without a system: where its socket lives, who may use it, clients that
+// get no channel, and (against a bare peer that a test drives frame by frame) a channel's end.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -12,7 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "TunnelTestPeer.h"
 #include "VelmnetTestEnv.h"
 #include "velmnet/Pipe2VelmN_Proxy.h"
 #include "velmnet/VelmN_Server.h"
@@ -131,6 +134,66 @@ TEST_F(PipeProxyTest, ClientsWithoutATunnelAreDisconnectedAtOnce) {
     ::close(fd);
   }
   EXPECT_EQ(p->client_count(), 0u);
+}
+
+// The peer sends the channel's last bytes and its close in one record: the tunnel takes both in
+// one pass, so the proxy learns of the close before it has passed on any of the bytes. The client
+// still gets every one of them, and then the end of its stream.
+TEST_F(PipeProxyTest, BytesTheChannelDeliveredBeforeItClosedReachTheClient) {
+  using namespace tunnel_test;
+  ssl_socket_init();
+  Peer_Tunnel pt{0x7FA80001u};  // 127.0.168.1, this test's own
+  pt.start();
+  std::unique_ptr<PipeVelmN_Proxy> proxy(pipe2velmn_proxy_create("velm:0;port:3306", "admproxy127.0.168.1"));
+  const int fd = connect_to(proxy->path());
+  ASSERT_GE(fd, 0);
+  std::vector<unsigned char> f;
+  do f = pt.peer.frame();
+  while (type_of(f) == TL_MSG_GLOBAL_REQUEST);
+  ASSERT_EQ(type_of(f), TL_MSG_CHANNEL_OPEN) << "the proxy opened no channel for its client";
+  t_msg_channel_open open{};
+  velmn_decode_body(f.data() + 4, static_cast<std::uint32_t>(f.size() - 4), xdr_t_msg_channel_open, &open);
+  const std::uint32_t local = open.sender_channel;
+  EXPECT_STREQ(open.channel_addressee, "port:3306");
+  t_msg_channel_open_Free(&open);
+  t_msg_channel_open_confirm conf{local, 77, VELMN_WINDOW, 4128};
+  pt.peer.send(TL_MSG_CHANNEL_OPEN_CONFIRMATION, xdr_t_msg_channel_open_confirm, &conf);
+
+  std::string payload(12000, '\0');
+  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = char(i * 7 + i / 251);
+  std::vector<unsigned char> record;
+  for (std::size_t off = 0; off < payload.size(); off += 4000) {
+    unsigned char head[8];
+    velmn_encode_data_header(head, local, 4000);
+    record.insert(record.end(), head, head + 8);
+    record.insert(record.end(), payload.begin() + off, payload.begin() + off + 4000);
+  }
+  unsigned char close_frame[VELMN_FRAME_MAX];
+  t_msg_channel_close close{local};
+  const std::uint32_t n = velmn_encode_frame(close_frame, TL_MSG_CHANNEL_CLOSE, xdr_t_msg_channel_close, &close);
+  record.insert(record.end(), close_frame, close_frame + n);
+  ASSERT_LT(record.size(), std::size_t(VELMN_TLS_RECORD_MAX));
+  pt.peer.write(record.data(), record.size());
+
+  std::string got;
+  bool ended = false;
+  ASSERT_TRUE(wait_for([&] {
+    char b[4096];
+    for (;;) {
+      const ssize_t r = ::recv(fd, b, sizeof b, MSG_DONTWAIT);
+      if (r > 0) {
+        got.append(b, std::size_t(r));
+        continue;
+      }
+      ended = r == 0;
+      return ended;
+    }
+  }, 60000)) << "the client's stream did not end; it got " << got.size() << " bytes, the proxy has "
+              << proxy->client_count() << " clients";
+  EXPECT_EQ(got.size(), payload.size());
+  EXPECT_TRUE(got == payload);
+  EXPECT_TRUE(wait_for([&] { return proxy->client_count() == 0; }, 60000));
+  ::close(fd);
 }
 
 }  // namespace

@@ -11,11 +11,14 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "VelmN_Messages.h"
 #include "VelmnetTestEnv.h"
+#include "WaitFor.h"
 #include "velmnet/Handle_Set.h"
 #include "velmnet/SSL_Socket.h"
 #include "velmnet/VelmN_Frame.h"
@@ -225,6 +228,130 @@ TEST_F(FlowControlTest, OverflowClosesTheChannel) {
   EXPECT_EQ(ch.tunnel->find_channel(id), nullptr);
   EXPECT_EQ(ch.tunnel->out_queued(), queued + 8);  // the answer to our close is not answered
   BufferSize.store(saved);
+}
+
+// One tunnel channel, confirmed by the peer, ending at an in-memory end (as the pipe proxy and
+// velmsim's database link use it).
+struct Mem_Channel {
+  mem_chunk_policy* policy = mem_chunk_policy::acquire();
+  int sv[2] = {-1, -1};
+  VelmN_tunnel* tunnel = nullptr;
+  VelmN_mem_local* end = nullptr;
+  VelmN_ctx* ctx = nullptr;
+  std::uint32_t id = 0;
+
+  Mem_Channel() {
+    ::socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
+    tunnel = new VelmN_tunnel(sv[0], "velm:0", -1, nullptr);
+    ctx = tunnel->new_channel(BR_NO_BUFFER, "port:3306");
+    id = ctx->id;
+    end = new VelmN_mem_local(ctx);
+    ctx->local_ = end;
+    t_msg_channel_open_confirm conf{ctx->id, 40, VELMN_WINDOW, 4128};
+    inject(TL_MSG_CHANNEL_OPEN_CONFIRMATION, xdr_t_msg_channel_open_confirm, &conf);
+  }
+  ~Mem_Channel() {
+    end->destroy();
+    tunnel->close();
+    tunnel->release();
+    ::close(sv[1]);
+    policy->release();
+  }
+  int inject(std::int32_t type, xdrproc_t proc, void* record) {
+    unsigned char buf[VELMN_FRAME_MAX];
+    std::uint32_t n = velmn_encode_frame(buf, type, proc, record);
+    return tunnel->inject_input(buf, n);
+  }
+  int peer_data(const std::string& d) {
+    std::vector<unsigned char> f(8 + d.size());
+    velmn_encode_data_header(f.data(), id, static_cast<std::uint32_t>(d.size()));
+    std::memcpy(f.data() + 8, d.data(), d.size());
+    return tunnel->inject_input(f.data(), static_cast<std::uint32_t>(f.size()));
+  }
+};
+
+// A read that takes more than 2048 bytes reports them to the tunnel without the end's lock. The
+// peer closing the channel during that report must not cost the reader the bytes it took: they
+// are returned, and the close shows on the next call. The test holds the tunnel's lock until the
+// reader waits for it, lets the peer's close in under it, then lets the reader go on.
+TEST_F(FlowControlTest, BytesTakenStayTheReadersWhenThePeerClosesDuringTheWindowReport) {
+  struct Case {
+    const char* name;
+    bool blocking;
+  };
+  const Case cases[] = {{"recv_nonblocking", false}, {"recv", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Mem_Channel ch;
+    std::string first(3000, '\0'), second(1000, '\0');
+    for (std::size_t i = 0; i < first.size(); ++i) first[i] = char('a' + i % 26);
+    for (std::size_t i = 0; i < second.size(); ++i) second[i] = char('A' + i % 26);
+    ASSERT_GE(ch.peer_data(first), 0);
+    ch.tunnel->lock().lock();
+    std::future<std::string> reader = std::async(std::launch::async, [&] {
+      std::string out(4096, '\0');
+      int n;
+      try {
+        n = c.blocking ? int(ch.end->recv(out.data(), 4096)) : ch.end->recv_nonblocking(out.data(), 4096);
+      } catch (...) {
+        return std::string("<gone>");
+      }
+      if (n < 0) return "<error " + std::to_string(n) + ">";
+      out.resize(std::size_t(n));
+      return out;
+    });
+    // The reader took the bytes and waits for the tunnel to take its report.
+    const bool waits = wait_for([&] { return ch.tunnel->lock().contended(); }, 60000);
+    if (waits) {
+      ASSERT_GE(ch.peer_data(second), 0);  // delivered just before the close: left to read
+      t_msg_channel_close close{ch.id};
+      EXPECT_GE(ch.inject(TL_MSG_CHANNEL_CLOSE, xdr_t_msg_channel_close, &close), 0);
+      EXPECT_EQ(ch.end->channel_ctx(), nullptr);
+    }
+    ch.tunnel->lock().unlock();
+    ASSERT_TRUE(waits);
+    const std::string got = reader.get();
+    EXPECT_TRUE(got == first) << "the reader got " << (got[0] == '<' ? got : std::to_string(got.size()) + " bytes");
+    // What the channel still held when it closed, then the close itself.
+    std::string rest(4096, '\0');
+    const int n = ch.end->recv_nonblocking(rest.data(), 4096);
+    ASSERT_EQ(n, int(second.size()));
+    EXPECT_TRUE(rest.substr(0, std::size_t(n)) == second);
+    EXPECT_EQ(ch.end->recv_nonblocking(rest.data(), 4096), -10057);
+  }
+}
+
+// Records the events an end reports.
+struct Recording_Pool : VelmN_Socket_Event_Pool_Base {
+  std::vector<std::uint32_t> bits;
+  void add_event(const VelmN_Pool_Id&, std::uint32_t b) override { bits.push_back(b); }
+};
+
+// A user that attaches its event pool after the peer has already sent its last bytes and closed
+// the channel (the pipe proxy accepting a client while the tunnel serves the channel) still
+// learns of the close, and the bytes stay readable. Before, the close was reported to nobody and
+// the user waited for ever.
+TEST_F(FlowControlTest, AnEventPoolAttachedAfterThePeerClosedHearsOfTheClose) {
+  Mem_Channel ch;
+  ASSERT_GE(ch.peer_data(std::string(100, 'z')), 0);
+  t_msg_channel_close close{ch.id};
+  ASSERT_GE(ch.inject(TL_MSG_CHANNEL_CLOSE, xdr_t_msg_channel_close, &close), 0);
+  ASSERT_EQ(ch.end->channel_ctx(), nullptr);
+  Recording_Pool pool;
+  ch.end->set_event_pool(VelmN_Pool_Id{3, 44}, &pool);
+  EXPECT_EQ(pool.bits, std::vector<std::uint32_t>{4});
+  EXPECT_TRUE(ch.end->has_input());
+  char b[200];
+  EXPECT_EQ(ch.end->recv_nonblocking(b, sizeof b), 100);
+  EXPECT_EQ(ch.end->recv_nonblocking(b, sizeof b), -10057);
+  ch.end->set_event_pool(VelmN_Pool_Id{3, 44}, nullptr);
+
+  // An open channel reports nothing when its pool is attached.
+  Mem_Channel open;
+  Recording_Pool quiet;
+  open.end->set_event_pool(VelmN_Pool_Id{0, 1}, &quiet);
+  EXPECT_TRUE(quiet.bits.empty());
+  open.end->set_event_pool(VelmN_Pool_Id{0, 1}, nullptr);
 }
 
 }  // namespace

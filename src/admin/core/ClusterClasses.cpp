@@ -5,6 +5,7 @@
 #include "core/SystemController.h"
 #include "core/VelmConnection.h"
 #include "core/WindowRegistry.h"
+#include "qtvcl/DialogRunner.h"
 
 #include "uilib/router/SWR_Exports.h"
 #include "uilib/system/SystemExports.h"
@@ -526,7 +527,7 @@ void ShowClusterOrWizard(QWidget* parent) {
     }
     QWidget* w = TWindowRegistry::Create(raven ? QStringLiteral("TClusterJoinWizard2") : QStringLiteral("TClusterJoinWizard"), parent);
     if (auto* dlg = qobject_cast<QDialog*>(w)) {
-      dlg->exec();
+      qtvcl::DialogRunner::ExecModal(dlg);
       delete dlg;
     } else {
       delete w;

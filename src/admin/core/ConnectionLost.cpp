@@ -173,6 +173,7 @@ void TConnectionLostDlg::OnRestoreTimer() {
 void TConnectionLostDlg::TryToRestoreConnection() {
   Log(2, QStringLiteral("TryToRestoreConnection"));
   if (m_attempt.joinable()) m_attempt.join();
+  Log(2, QStringLiteral("RestorationThread.Create"));
   // The worker's only call is the library's restoration; it reports back by a posted notice.
   // The window joins the worker before it goes, so the post always finds it.
   m_attempt = std::thread([this] {

@@ -344,6 +344,7 @@ TLoginDlg::TLoginDlg(QWidget* parent) : TVelmDialog(parent) {
   pf->addRow(QString(), cbRememberPassword);
   cbURL = new VelmGrid::THistoryCombo;
   cbURL->setObjectName(QStringLiteral("cbURL"));
+  cbURL->setMaxVisibleItems(16);
   row(URLPanel, QStringLiteral("&URL:"), cbURL);
   ButtonsPanel = new QWidget(InfoPanel);
   auto* b = new QHBoxLayout(ButtonsPanel);

@@ -857,7 +857,7 @@ void TMainForm::EnableActions() {
     set("aInstallLanguage", modify(artUpdateFirmware));
     set("aInstallVelmMobile", modify(artUpdateVelmmobile));
     set("aCleanInstall", modify(artCleanInstall));
-    set("aCustomerService", modify(artSupportCenter));
+    set("aCustomerService", modify(artSupportCenter) && !SC_IsConsolePort());
     set("aSessionView", view(artViewSessions));
     set("aUsers", view(artCMUserAccounts));
     set("aDialPlan", view(artCMDialPlan));

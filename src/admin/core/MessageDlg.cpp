@@ -68,7 +68,7 @@ int VelmMessageDlg(const QString& message, TMsgDlgType type, unsigned buttons, i
 }
 
 int VelmMessageDlg(QWidget* owner, const QString& caption, const QString& message, TMsgDlgType type, unsigned buttons,
-                   int helpCtx) {
+                   int helpCtx, unsigned defaultBtn) {
   const QString title = caption.isEmpty() ? KindTitle(type) : caption;
   if (CMN_Is_UTC_Mode(nullptr)) {
     Suppressed().append(message);
@@ -79,8 +79,11 @@ int VelmMessageDlg(QWidget* owner, const QString& caption, const QString& messag
     return UTCAnswer(buttons);
   }
   QMessageBox::StandardButtons std;
-  for (const ButtonMap& b : kButtons)
+  QMessageBox::StandardButton byEnter = QMessageBox::NoButton;
+  for (const ButtonMap& b : kButtons) {
     if (buttons & b.Btn) std |= b.Std;
+    if (buttons & defaultBtn & b.Btn) byEnter = b.Std;
+  }
   QMessageBox::Icon icon = type == mtWarning     ? QMessageBox::Warning
                            : type == mtError     ? QMessageBox::Critical
                            : type == mtInformation ? QMessageBox::Information
@@ -89,7 +92,8 @@ int VelmMessageDlg(QWidget* owner, const QString& caption, const QString& messag
   if (helpCtx > 0) std |= QMessageBox::Help;
   for (;;) {
     const QMessageBox::StandardButton r =
-        qtvcl::DialogRunner::MessageBox(owner && owner->isVisible() ? owner : QApplication::activeWindow(), icon, title, message, std);
+        qtvcl::DialogRunner::MessageBox(owner && owner->isVisible() ? owner : QApplication::activeWindow(), icon, title, message, std,
+                                        byEnter);
     if (r == QMessageBox::Help && helpCtx > 0) {
       TdmHelp::RequestHelp(helpCtx);
       // Unattended runs answer once more only when a script asks for it.

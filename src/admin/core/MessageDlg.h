@@ -29,9 +29,10 @@ enum TMsgDlgBtn : unsigned {
 int VelmMessageDlg(const QString& message, TMsgDlgType type, unsigned buttons, int helpCtx,
                    const QString& title = QString());
 // A box titled `caption` (the kind's title when empty), owned by `owner` (the active window when
-// nil), for the boxes that carry their window's caption.
+// nil), for the boxes that carry their window's caption. `defaultBtn` (one of `buttons`) is the
+// button Enter presses; 0 leaves it to the platform (the first affirmative one).
 int VelmMessageDlg(QWidget* owner, const QString& caption, const QString& message, TMsgDlgType type, unsigned buttons,
-                   int helpCtx);
+                   int helpCtx, unsigned defaultBtn = 0);
 int ShowInfoDlg(const QString& message, bool cancelBtn = false, int helpCtx = 0);
 int ShowErrorDlg(const QString& message, int helpCtx = 0);
 int ShowWarningDlg(const QString& message, int helpCtx = 0);

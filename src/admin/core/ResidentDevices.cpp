@@ -270,6 +270,23 @@ namespace {
 
 void profileTrace(int level, const QString& text) { __DP(QStringLiteral("DevicePlugins"), level, text); }
 
+// What the users' indexes hold under a number, for the device's trace.
+QString indexObjectType(const void* object) {
+  const TCentralLists& g = CentralLists();
+  if (!object) return QStringLiteral("<none>");
+  const TUserIndexObject* what = g.VelmUsers ? g.VelmUsers->IndexObject(object) : nullptr;
+  if (!what) return QStringLiteral("TVelmUser");
+  switch (what->Kind) {
+    case uiokSystemService: return QStringLiteral("TVelmSystemService");
+    case uiokPageServer: return QStringLiteral("TVelmPageServer");
+    case uiokEmergencyNumber: return QStringLiteral("TVelmEmergencyNumber");
+    case uiokLocation: return QStringLiteral("TVelmLocation");
+    case uiokVoiceMixer: return QStringLiteral("TVelmVoiceMixer");
+    case uiokConfServer: return QStringLiteral("TVelmConfServer");
+  }
+  return QStringLiteral("<unknown>");
+}
+
 }  // namespace
 
 QString TDeviceProfileList::reference() const {
@@ -751,6 +768,11 @@ bool TResidentDevice::CheckIdInUserIndex(const TIndexBase& index, const QString&
   const TStrIndexItem* item = index.FindItem(UniqueId());
   if (!item || item->Count() == 0) return false;
   const void* first = item->GetObject(0);
+  profileTrace(3, QStringLiteral("TDevice.CheckIdInUserIndex() for %1 - index user object is %2")
+                      .arg(UniqueId(), first ? QStringLiteral("0x") + QString::number(quintptr(first), 16)
+                                             : QStringLiteral("nil")));
+  profileTrace(3, QStringLiteral("TDevice.CheckIdInUserIndex() for %1 - index user object type is %2")
+                      .arg(UniqueId(), indexObjectType(first)));
   const TCentralLists& g = CentralLists();
   // The users' indexes also file system services and emergency numbers under their numbers.
   if (!first || !g.VelmUsers || g.VelmUsers->IndexObject(first)) return false;
@@ -767,7 +789,14 @@ QString TResidentDevice::GetConflictSubTypeName(int s) const {
   return TVelmStatedObject::GetConflictSubTypeName(s);
 }
 
-bool TResidentDevice::HasSelfConflict(TConflictDetails& d, const QVariant&) {
+bool TResidentDevice::HasSelfConflict(TConflictDetails& d, const QVariant& param) {
+  profileTrace(4, QStringLiteral("TDevice.HasSelfConflict() for %1 BEGIN").arg(UniqueId()));
+  const bool result = selfConflict(d, param);
+  profileTrace(4, QStringLiteral("TDevice.HasSelfConflict() for %1 END").arg(UniqueId()));
+  return result;
+}
+
+bool TResidentDevice::selfConflict(TConflictDetails& d, const QVariant&) {
   const QString id = UniqueId();
   if (InternalConflict.ConfType() == octError) {
     d = InternalConflict;
@@ -863,6 +892,10 @@ void TDeviceIntervals::Load() {
   if (FDeviceList->Count() == 0) FDeviceList->Velm_GetResidentDeviceList();
 }
 
+QString TResidentDeviceList::reference() const {
+  return this == CentralLists().ResidentDevices ? QStringLiteral("ResidentDevices") : QStringLiteral("local");
+}
+
 void TResidentDeviceList::fileId(TResidentDevice* dev) {
   dev->FIdIndexList = this;
   dev->FIdIndexKey = idKey(dev->DeviceId());
@@ -906,6 +939,7 @@ void TResidentDeviceList::ClearIndexes() {
 }
 
 void TResidentDeviceList::CollectIndexes() {
+  profileTrace(3, QStringLiteral("TResidentDeviceList.CollectIndexes() (%1 reference)").arg(reference()));
   for (int i = 0; i < Count(); ++i)
     if (Devices(i)->InternalObjectState() != iosDeleted) Devices(i)->InsertIndexes();
 }
@@ -926,6 +960,7 @@ bool TResidentDeviceList::HasIntervalIntersection(const TIP4Interval& interval, 
 }
 
 void TResidentDeviceList::FillFrom(const Managed_DeviceList& l) {
+  profileTrace(2, QStringLiteral("TResidentDeviceList.__Velm_GetResidentDeviceList() BEGIN (%1 reference)").arg(reference()));
   Clear();
   for (xrpc_uint32_t i = 0; i < l.List.len; ++i) {
     auto d = std::make_unique<TResidentDevice>(l.List.val[i]);
@@ -935,9 +970,11 @@ void TResidentDeviceList::FillFrom(const Managed_DeviceList& l) {
     Add(d.release());
   }
   ReBuildIndexes();
+  profileTrace(2, QStringLiteral("TResidentDeviceList.__Velm_GetResidentDeviceList() END - %1 devices loaded").arg(Count()));
 }
 
 void TResidentDeviceList::Velm_GetResidentDeviceList() {
+  profileTrace(2, QStringLiteral("TResidentDeviceList.Velm_GetResidentDeviceList() BEGIN (%1 reference)").arg(reference()));
   Managed_DeviceList l;
   std::memset(static_cast<void*>(&l), 0, sizeof l);
   struct Release {
@@ -946,6 +983,7 @@ void TResidentDeviceList::Velm_GetResidentDeviceList() {
   } release{&l};
   GetManagedDeviceList(l);
   FillFrom(l);
+  profileTrace(2, QStringLiteral("TResidentDeviceList.Velm_GetResidentDeviceList() END - %1 devices loaded").arg(Count()));
 }
 
 int TResidentDeviceList::GetDeviceIndexByUniqueId(const QString& id) const {
@@ -979,6 +1017,7 @@ void TResidentDeviceList::SetModifiedByProfile(const DB_ID& profileId) {
 }
 
 TResidentDeviceList& TResidentDeviceList::Clone(TResidentDeviceList& target) const {
+  profileTrace(3, QStringLiteral("TResidentDeviceList.Clone() (%1 reference)").arg(reference()));
   target.Clear();
   target.FLastFakeId = FLastFakeId;
   // A target linked to profiles of its own (a working copy) keeps them: its devices look their
@@ -995,6 +1034,7 @@ TResidentDeviceList& TResidentDeviceList::Clone(TResidentDeviceList& target) con
 }
 
 bool TResidentDeviceList::MergeWithClone(TResidentDeviceList& clone, TVelmUserDevAssList* links) {
+  profileTrace(3, QStringLiteral("TResidentDeviceList.MergeWithClone() (%1 reference)").arg(reference()));
   bool refresh = false;
   // The provisioning-file work of each stored device, done once all of them are stored.
   // Each stored device steps the progress once its files are done (the plug-in may convert its
@@ -1089,6 +1129,8 @@ void TResidentDeviceList::ProcessExternalChanges(const TExternalChangeDescr* d, 
   r.Modified = true;
   const TAdminUINotification* n = d ? d->Notification : nullptr;
   if (!n) return;
+  profileTrace(2, QStringLiteral("TResidentDeviceList.ProcessExternalChanges() BEGIN (%1 reference)").arg(reference()));
+  int added = 0;
   // The devices deleted elsewhere leave in one pass; those modified here are counted.
   std::vector<TVelmStatedObject*> gone;
   gone.reserve(n->del_ResidentDevices.List.len);
@@ -1155,9 +1197,17 @@ void TResidentDeviceList::ProcessExternalChanges(const TExternalChangeDescr* d, 
     const Managed_Device& rec = n->add_ResidentDevices.List.val[i];
     const DB_ID id = Id(rec.Device_ID);
     if (DevicesById(id)) ++r.Changed;
+    else ++added;
     SetupDevice(id, rec);
   }
   ReBuildIndexes();
+  profileTrace(2, QStringLiteral("TResidentDeviceList.ProcessExternalChanges() END - %1 added, %2 changed (mod), %3 changed "
+                                 "(del), %4 deleted, %5 cascade deleted")
+                      .arg(added)
+                      .arg(r.Changed)
+                      .arg(r.DelChanged)
+                      .arg(r.Deleted)
+                      .arg(r.CascadeDeleted));
 }
 
 // ---- look-ups and counts -----------------------------------------------------------------------
@@ -1195,6 +1245,7 @@ QString TResidentDevice::GetDisplayPropertyValueById(const DB_ID& id) const {
 }
 
 void TResidentDeviceList::NotifyChanges(TDeviceChangeKind kind, const DB_ID& deviceId) const {
+  profileTrace(3, QStringLiteral("TResidentDeviceList.NotifyChanges() (%1 reference)").arg(reference()));
   DB_ID id = deviceId;
   NotifyAllFormsWithID(VELM_RESIDENT_DEVICE_CHANGE, int(kind), &id);
 }

@@ -253,6 +253,7 @@ private:
     a.ip4 = ip;
   }
   bool isOwnDevice(const void* object) const;
+  bool selfConflict(TConflictDetails& details, const QVariant& param);
   void fix();
   friend class TResidentDeviceList;
   // The list whose id index files this device, and the key it is filed under.
@@ -284,6 +285,8 @@ public:
   TDeviceProfileList* Profiles = nullptr;
 
   void Velm_GetResidentDeviceList();
+  // "ResidentDevices" for the global list, "local" for a copy (the trace names it).
+  QString reference() const;
   // Fills the list from a server record, leaving out the devices of disabled profiles and of
   // disabled device types.
   void FillFrom(const Managed_DeviceList& record);

@@ -15,6 +15,7 @@ TDialogPanel::TDialogPanel(QWidget* parent) : QWidget(parent) {
   FApply->setDefault(true);
   FClose = new QPushButton(this);
   FClose->setObjectName(QStringLiteral("btClose"));
+  FClose->setProperty("cancel", true);  // the Cancel kind: Escape in the window presses it
   FHelpPanel = new QWidget(this);
   FHelpPanel->setObjectName(QStringLiteral("pnlHelp"));
   FHelp = new QPushButton(tr("&Help"), FHelpPanel);

@@ -1090,6 +1090,12 @@ void TCustomGrid_ModifiedByVedavo::keyPressEvent(QKeyEvent* e) {
   } else if (!t.isEmpty() && key != Qt::Key_Tab && key != Qt::Key_Escape && !(mods & Qt::ControlModifier)) {
     HandleCharacter(t.at(0));
   }
+  // Escape the grid has no use for (no edit to cancel) goes on to its window: a dialog or a
+  // form with a cancel button takes it.
+  if (key == Qt::Key_Escape && k == Qt::Key_Escape && !FEditorMode) {
+    e->ignore();
+    return;
+  }
   e->accept();
 }
 

@@ -6,10 +6,12 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMetaProperty>
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 
 #include <functional>
@@ -33,9 +35,19 @@ PlacementHooks& placementHooks() {
   return h;
 }
 
+// The form's cancel button: a shown, enabled push button of the form itself (not of a window it
+// holds) marked with the "cancel" property.
+QPushButton* cancelButton(QWidget* form) {
+  for (QPushButton* b : form->findChildren<QPushButton*>())
+    if (b->property("cancel").toBool() && b->window() == form->window() && b->isVisibleTo(form) && b->isEnabled())
+      return b;
+  return nullptr;
+}
+
 // The sub-window of a child form: it closes when its form closes or hides itself (a Close or
 // Cancel button, Escape in a dialog form) and when the form is deleted, so no empty frame stays;
-// it keeps its restored rectangle while it is minimized or maximized.
+// it keeps its restored rectangle while it is minimized or maximized. Escape that no control of
+// the form took presses the form's cancel button, as in a dialog; without one it does nothing.
 class TMdiChildWindow : public QMdiSubWindow {
 public:
   explicit TMdiChildWindow(QWidget* form) : m_form(form) {
@@ -59,6 +71,14 @@ public:
 
 protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == m_form && e->type() == QEvent::KeyPress) {
+      auto* key = static_cast<QKeyEvent*>(e);
+      if (key->key() == Qt::Key_Escape && !(key->modifiers() & ~Qt::KeypadModifier))
+        if (QPushButton* cancel = cancelButton(m_form)) {
+          cancel->click();
+          return true;
+        }
+    }
     if (watched == m_form && e->type() == QEvent::Hide && !m_closing && m_form->isHidden() && !isMinimized() &&
         isVisible())
       close();
@@ -236,6 +256,10 @@ bool MdiFrame::DeferPlacement(QWidget* form, std::function<void()> apply) {
 
 void MdiFrame::SetWindowClass(QWidget* form, const QString& windowClass) {
   if (form) form->setProperty(kWindowClassProperty, windowClass.toLatin1());
+}
+
+QString MdiFrame::WindowClass(const QWidget* form) {
+  return form ? QString::fromLatin1(form->property(kWindowClassProperty).toByteArray()) : QString();
 }
 
 QRect MdiFrame::NormalGeometry(const QMdiSubWindow* sub) {

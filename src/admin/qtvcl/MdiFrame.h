@@ -33,7 +33,9 @@ public:
   static QWidget* FindByStrProp(const char* className, const char* propertyName, const QString& value);
 
   // Puts a new form into the frame and shows it. The sub-window closes with its form (the form
-  // closing or hiding itself, or being deleted) and frees the form when it closes.
+  // closing or hiding itself, or being deleted) and frees the form when it closes. Escape that
+  // reaches the form presses its push button marked with the property "cancel" (when shown and
+  // enabled), as a dialog's Escape does.
   static QMdiSubWindow* AddChild(QWidget* form, bool show = true);
   // Restores a minimized child, shows it and brings it to the front.
   static void Show(QWidget* form);
@@ -49,6 +51,7 @@ public:
   // The registered window class a form was opened as; look-ups by that name find it also when
   // its own class is named differently (a class inside a namespace).
   static void SetWindowClass(QWidget* form, const QString& windowClass);
+  static QString WindowClass(const QWidget* form);
   // A child's restored rectangle in the frame, also while it is minimized or maximized.
   static QRect NormalGeometry(const QMdiSubWindow* sub);
 

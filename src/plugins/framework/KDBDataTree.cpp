@@ -79,5 +79,5 @@ TKDBDataValue* TKDBDataTree::NodeOf(void* handle) {
                                return std::less<void*>()(n->Handle(), h);
                              });
   if (it != nodes_.end() && (*it)->Handle() == handle) return it->get();
-  return nodes_.insert(it, std::make_unique<TKDBDataValue>(handle, this))->get();
+  return nodes_.insert(it, std::unique_ptr<TKDBDataValue>(new TKDBDataValue(handle, this)))->get();
 }

@@ -24,8 +24,6 @@ class TKDBDataTree;
 // One node of a tree; owned by its tree (one object per node), never freed by callers.
 class TKDBDataValue {
  public:
-  TKDBDataValue(void* handle, TKDBDataTree* tree);
-
   QString asString() const;
   void setAsString(const QString& v);
   std::int32_t asInt() const;
@@ -48,6 +46,9 @@ class TKDBDataValue {
   void* Handle() const { return handle_; }
 
  private:
+  friend class TKDBDataTree;  // only the tree makes node objects
+  TKDBDataValue(void* handle, TKDBDataTree* tree);
+
   void* handle_;
   TKDBDataTree* tree_;
 };

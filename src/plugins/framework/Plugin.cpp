@@ -49,7 +49,7 @@ void TPlugin::Finalize() {
   } catch (...) {
     __DP_DP(0, "Plug-in finalisation raised an exception");
   }
-  initialized_ = false;
+  // The plug-in counts as initialised until the object is destroyed.
 }
 
 bool TPlugin::PerformMessage(std::uint32_t, std::uintptr_t, std::uintptr_t*) { return false; }

@@ -182,6 +182,12 @@ TPolycomDeviceFrame::TPolycomDeviceFrame(QWidget* owner, IPluginFrameContainer* 
   btnAdvanced = make(new QPushButton(QStringLiteral("Advanced Options..."), this), "btnAdvanced");
   imgChain = make(new QLabel(this), "imgChain");
   imgChain->setPixmap(polycom_frames::ChainPicture());
+  shpTop = make(new QFrame(this), "shpTop");
+  shpBottom = make(new QFrame(this), "shpBottom");
+  for (QFrame* s : {shpTop, shpBottom}) {
+    s->setFrameShape(QFrame::HLine);
+    s->setFixedWidth(8);
+  }
   auto* linesLabel = new QLabel(QStringLiteral("Number of L&ines"), this);
   linesLabel->setBuddy(seLineKeys);
   int row = 0;
@@ -193,9 +199,13 @@ TPolycomDeviceFrame::TPolycomDeviceFrame(QWidget* owner, IPluginFrameContainer* 
   add(new QLabel(QStringLiteral("Profile"), this), cbProfile);
   add(new QLabel(QStringLiteral("Default Location"), this), cbLocation);
   add(new QLabel(QStringLiteral("MAC Address"), this), edMAC);
-  grid->addWidget(imgChain, row - 1, 2, 2, 1);
+  // The chain joins the MAC and device id rows while the one follows the other.
+  const int macRow = row - 1;
   add(new QLabel(QStringLiteral("Registration number"), this), cbRegNumber);
   add(stDeviceId, edDeviceId);
+  grid->addWidget(shpTop, macRow, 2, Qt::AlignVCenter);
+  grid->addWidget(shpBottom, row - 1, 2, Qt::AlignVCenter);
+  grid->addWidget(imgChain, macRow, 3, row - macRow, 1, Qt::AlignCenter);
   add(stStartNumber, seStartNumber);
   add(stLineLabel, edLineLabel);
   add(stAuthUser, edAuthUser);
@@ -367,7 +377,8 @@ void TPolycomDeviceFrame::ShowLinkage() {
   QPalette pal = edDeviceId->palette();
   pal.setColor(QPalette::Base, on ? palette().color(QPalette::Window) : palette().color(QPalette::Base));
   edDeviceId->setPalette(pal);
-  imgChain->setVisible(on);
+  for (QWidget* w : {static_cast<QWidget*>(imgChain), static_cast<QWidget*>(shpTop), static_cast<QWidget*>(shpBottom)})
+    w->setVisible(on);
 }
 
 void TPolycomDeviceFrame::EnDisableControls() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QFrame>
 
 #include <optional>
 
@@ -71,6 +72,8 @@ class TPolycomDeviceFrame : public TPluginDeviceFrame {
   QCheckBox* chbUseMAC;
   QPushButton* btnAdvanced;
   QLabel* imgChain;
+  QFrame* shpTop;     // from the MAC edit to the chain
+  QFrame* shpBottom;  // from the device id edit to the chain
 
  protected:
   void StartupControls() override;

@@ -57,6 +57,6 @@ void TarnMWriteDevice(TKDBDataValue* root, const TTarnMDeviceSettings& s);
 // "ProgrammableKeys": the phone keys and the expansion modules.
 void TarnMLoadKeys(TKDBDataValue* root, TTarnMKeySettings& keys, bool labelled);
 void TarnMSaveKeys(TKDBDataValue* root, const TTarnMKeySettings& keys);
-// The phone's factory passwords, read from the plug-in's settings ("DP_TarnM/DefaultUserPassword",
-// "DP_TarnM/DefaultAdminPassword"); empty when not configured.
+// The passwords a new profile starts with: the plug-in's settings ("DP_TarnM/DefaultUserPassword",
+// "DP_TarnM/DefaultAdminPassword"), the phone's factory words when they name none.
 TTarnMPasswordDefaults TarnMPasswordDefaults();

@@ -1,6 +1,7 @@
 #include "TarnMSettings.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -216,6 +217,14 @@ void TTarnMProfileSettings::GetParkSlotRange(int& first, int& last) const {
   std::tie(first, last) = servant_->ParkRange();
 }
 
+namespace {
+// Every address a line keeps, the SIP proxies too (stored, and following the registrar when the
+// line moves to the system).
+std::array<TAddress*, 5> LineAddresses(TRegistrationLine& l) {
+  return {&l.Registrar, &l.SIPProxy, &l.OutboundProxy, &l.BackupRegistrar, &l.BackupSIPProxy};
+}
+}  // namespace
+
 bool TTarnMProfileSettings::UpdateVelmAddress(const std::string& oldAddress, const std::string& newAddress) {
   bool changed = false;
   const auto move = [&](std::string& host) {
@@ -224,7 +233,7 @@ bool TTarnMProfileSettings::UpdateVelmAddress(const std::string& oldAddress, con
     changed = true;
   };
   for (TRegistrationLine& l : Lines)
-    for (TAddress* a : {&l.Registrar, &l.BackupRegistrar, &l.OutboundProxy})
+    for (TAddress* a : LineAddresses(l))
       if (a->Source == asVelm) move(a->Host);
   move(NTPServer);
   if (ROMUseVelm) move(ROMVelmIP);
@@ -236,7 +245,7 @@ bool TTarnMProfileSettings::UpdateVelmAddress(const std::string& oldAddress, con
 bool TTarnMProfileSettings::UpdateRegistrarPort(const std::string& address, int oldPort, int newPort) {
   bool changed = false;
   for (TRegistrationLine& l : Lines)
-    for (TAddress* a : {&l.Registrar, &l.BackupRegistrar, &l.OutboundProxy})
+    for (TAddress* a : LineAddresses(l))
       if (a->Source == asVelm && a->Host == address && a->Port == oldPort && oldPort != newPort) {
         a->Port = newPort;
         changed = true;

@@ -3,6 +3,8 @@
 #include <QRandomGenerator>
 #include <QSettings>
 
+#include <stdexcept>
+
 #include "DPUtils.h"
 #include "common/IPDomainUtils.h"
 #include "plugins/sdk/DLLStr.h"
@@ -29,6 +31,10 @@ TTarnFeatureFlags DeriveTarnFeatures(TTarnFeatureFlags model) {
   if (HasTarnFlag(f, isWispWillow) || HasTarnFlag(f, isTarnKGroveLight) || HasTarnFlag(f, isTarnKGroveHeavy))
     f |= TarnFlag(isTarnKGrove);
   if (HasTarnFlag(f, isWispWillow) || HasTarnFlag(f, isTarnRx)) f |= TarnFlag(isTarnRxOrWispWillow);
+  // A model is light or heavy, never both, and either a two-line model or a TarnR, exactly one.
+  if ((HasTarnFlag(f, isTarnKGroveLight) && HasTarnFlag(f, isTarnKGroveHeavy)) ||
+      HasTarnFlag(f, isTarnKGrove) == HasTarnFlag(f, isTarnRx))
+    throw std::logic_error("Assertion failure");
   return f;
 }
 

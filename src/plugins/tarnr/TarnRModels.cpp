@@ -14,15 +14,9 @@ void TTarnKGroveProfileProxy::CheckErrors() {
   CheckVLANSetup(VLANSetup);
 }
 
-void TTarnKLightProfileProxy::FillDefaults() {
-  TTarnKGroveProfileProxy::FillDefaults();
+void TTarnKGroveProfileProxy::FillLightFormats() {
   TimeFormat = S("%l:%M%f");
   DateFormat = S("%m-%d-%y");
-}
-
-void TTarnKHeavyProfileProxy::FillHardcode() {
-  TTarnKGroveProfileProxy::FillHardcode();
-  DisplayType = devdtAlphanum;
 }
 
 void TTarnRBeechProfileProxy::FillHardcode() {

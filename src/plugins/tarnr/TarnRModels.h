@@ -22,57 +22,67 @@ class TTarnKGroveProfileProxy : public TTarnBaseProfileProxy {
   using TTarnBaseProfileProxy::TTarnBaseProfileProxy;
   void FillDefaults() override;
   void CheckErrors() override;
+
+ protected:
+  // The time and date formats of the light models (Ash, Elm, Pine).
+  void FillLightFormats();
 };
 
-// Ash, Elm and Pine: light models with their own time and date formats.
-class TTarnKLightProfileProxy : public TTarnKGroveProfileProxy {
+class TTarnKAshProfileProxy : public TTarnKGroveProfileProxy {
  public:
   using TTarnKGroveProfileProxy::TTarnKGroveProfileProxy;
-  void FillDefaults() override;
-};
-
-class TTarnKAshProfileProxy : public TTarnKLightProfileProxy {
- public:
-  using TTarnKLightProfileProxy::TTarnKLightProfileProxy;
+  void FillDefaults() override {
+    TTarnKGroveProfileProxy::FillDefaults();
+    FillLightFormats();
+  }
   static TdpNameString DeviceTypeName() { return DPNameString("TarnK Ash"); }
   TdpNameString GetDeviceType() const override { return DeviceTypeName(); }
   TTarnFeatureFlags ModelFeatures() const override { return TarnFlag(isTarnKGroveLight); }
 };
 
-class TTarnKElmProfileProxy : public TTarnKLightProfileProxy {
+class TTarnKElmProfileProxy : public TTarnKGroveProfileProxy {
  public:
-  using TTarnKLightProfileProxy::TTarnKLightProfileProxy;
+  using TTarnKGroveProfileProxy::TTarnKGroveProfileProxy;
+  void FillDefaults() override {
+    TTarnKGroveProfileProxy::FillDefaults();
+    FillLightFormats();
+  }
   static TdpNameString DeviceTypeName() { return DPNameString("TarnK Elm"); }
   TdpNameString GetDeviceType() const override { return DeviceTypeName(); }
   TTarnFeatureFlags ModelFeatures() const override { return TarnFlag(isTarnKGroveLight); }
 };
 
-class TTarnKPineProfileProxy : public TTarnKLightProfileProxy {
+class TTarnKPineProfileProxy : public TTarnKGroveProfileProxy {
  public:
-  using TTarnKLightProfileProxy::TTarnKLightProfileProxy;
+  using TTarnKGroveProfileProxy::TTarnKGroveProfileProxy;
+  void FillDefaults() override {
+    TTarnKGroveProfileProxy::FillDefaults();
+    FillLightFormats();
+  }
   static TdpNameString DeviceTypeName() { return DPNameString("TarnK Pine"); }
   TdpNameString GetDeviceType() const override { return DeviceTypeName(); }
   TTarnFeatureFlags ModelFeatures() const override { return TarnFlag(isTarnKGroveLight) | TarnFlag(isTarnKYewAny); }
 };
 
-// Fir and Yew: alphanumeric display.
-class TTarnKHeavyProfileProxy : public TTarnKGroveProfileProxy {
+class TTarnKFirProfileProxy : public TTarnKGroveProfileProxy {
  public:
   using TTarnKGroveProfileProxy::TTarnKGroveProfileProxy;
-  void FillHardcode() override;
-};
-
-class TTarnKFirProfileProxy : public TTarnKHeavyProfileProxy {
- public:
-  using TTarnKHeavyProfileProxy::TTarnKHeavyProfileProxy;
+  void FillHardcode() override {
+    TTarnKGroveProfileProxy::FillHardcode();
+    DisplayType = devdtAlphanum;
+  }
   static TdpNameString DeviceTypeName() { return DPNameString("TarnK Fir"); }
   TdpNameString GetDeviceType() const override { return DeviceTypeName(); }
   TTarnFeatureFlags ModelFeatures() const override { return TarnFlag(isTarnKGroveHeavy); }
 };
 
-class TTarnKYewProfileProxy : public TTarnKHeavyProfileProxy {
+class TTarnKYewProfileProxy : public TTarnKGroveProfileProxy {
  public:
-  using TTarnKHeavyProfileProxy::TTarnKHeavyProfileProxy;
+  using TTarnKGroveProfileProxy::TTarnKGroveProfileProxy;
+  void FillHardcode() override {
+    TTarnKGroveProfileProxy::FillHardcode();
+    DisplayType = devdtAlphanum;
+  }
   static TdpNameString DeviceTypeName() { return DPNameString("TarnK Yew"); }
   TdpNameString GetDeviceType() const override { return DeviceTypeName(); }
   TTarnFeatureFlags ModelFeatures() const override { return TarnFlag(isTarnKGroveHeavy) | TarnFlag(isTarnKYewAny); }

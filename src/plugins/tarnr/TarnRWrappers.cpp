@@ -32,20 +32,13 @@ bool Operate(const Control& c, const QString& value) {
   switch (c.kind) {
     case kEdit:
     case kList:
+    case kSpin:  // a text that is no integer raises the conversion error
       return TUTCGenericWrapper::SetText(c.widget, value);
     case kAddress: {
       auto* ip = static_cast<VelmGrid::TCustomVelmIPAddress*>(c.widget);
       ip->SetText(value);
       emit ip->Change();
       return ip->Text() == value;
-    }
-    case kSpin: {
-      auto* spin = static_cast<VelmGrid::TVelmSpinEdit*>(c.widget);
-      bool ok = false;
-      const int v = value.toInt(&ok);
-      if (!ok) return false;
-      spin->SetValue(v);
-      return spin->GetValue() == v;
     }
     case kCheck:
       return TUTCGenericWrapper::DoCheckBox(static_cast<QCheckBox*>(c.widget), value) == 0;

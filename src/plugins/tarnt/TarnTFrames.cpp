@@ -170,6 +170,26 @@ class TCadenceMediator : public TVedavoGridMediator {
   }
 };
 
+namespace {
+// Esc anywhere in the dialog cancels it, also while a ring's editor has the key.
+class TTarnTEscCancels : public QObject {
+ public:
+  explicit TTarnTEscCancels(QDialog* d) : QObject(d), dialog_(d) { qApp->installEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress || !o->isWidgetType() || !dialog_->isVisible()) return false;
+    const auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() != Qt::Key_Escape || k->modifiers() != Qt::NoModifier) return false;
+    auto* w = static_cast<QWidget*>(o);
+    if (w != dialog_ && !dialog_->isAncestorOf(w)) return false;
+    dialog_->reject();
+    return true;
+  }
+
+ private:
+  QDialog* dialog_;
+};
+}  // namespace
+
 TTarnTCadencesForm::TTarnTCadencesForm(QWidget* owner) : QDialog(owner), mediator_(std::make_unique<TCadenceMediator>(this)) {
   setObjectName(QStringLiteral("TTarnTCadencesForm"));
   setWindowTitle(QStringLiteral("Cadence Configuration"));
@@ -218,6 +238,7 @@ TTarnTCadencesForm::TTarnTCadencesForm(QWidget* owner) : QDialog(owner), mediato
     accept();
   });
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  new TTarnTEscCancels(this);
   setFixedSize(620, 200);
 }
 
@@ -226,6 +247,7 @@ TTarnTCadencesForm::~TTarnTCadencesForm() { pvgCadence->SetMediator(nullptr); }
 void TTarnTCadencesForm::SetCadences(const TCadenceArray& c) {
   for (int i = 0; i < 4; ++i) Cadences[static_cast<std::size_t>(i)].Rings = c[static_cast<std::size_t>(i)].Rings;
   pvgCadence->UpdateRowCount();
+  pvgCadence->RefreshCurrentCellInfo();  // the current ring's editor follows the rings now shown
   pvgCadence->viewport()->update();
 }
 
@@ -251,6 +273,7 @@ void TTarnTCadencesForm::RestoreDefaults() {
   pvgCadence->HideEditor();
   for (int i = 0; i < 4; ++i)
     TextToCadenceRings(Cadences[static_cast<std::size_t>(i)].Rings, QString::fromLatin1(kDefaultCadenceRings[i]));
+  pvgCadence->RefreshCurrentCellInfo();
   pvgCadence->viewport()->update();
 }
 
@@ -1133,7 +1156,8 @@ TTarnTBaseProfileFrame::TTarnTBaseProfileFrame(QWidget* owner, IPluginFrameConta
   static const char* const dateFormats[8] = {"ddd MMM dd", "dd-MMM-yy", "yyyy-MM-dd", "dd/MM/yyyy",
                                              "dd/MM/yy",   "dd-MM-yy",  "MM/dd/yy",   "MMM dd"};
   QStringList dates;
-  for (const char* f : dateFormats) dates << QDate(2026, 1, 15).toString(QLatin1String(f));
+  const QDate today = QDate::currentDate();  // each format shown as today's date
+  for (const char* f : dateFormats) dates << today.toString(QLatin1String(f));
   cbDateFormat = tarntCombo(tsRegional, "cbDateFormat", dates);
   reg->addRow(QStringLiteral("Language"), cbLanguage);
   reg->addRow(QStringLiteral("Dial Tone"), cbDialTone);
@@ -1425,6 +1449,19 @@ void TTarnTBaseProfileFrame::CloseGridEditors() {
 void TTarnTBaseProfileFrame::StartupControls() {
   pvgRegNumbers->SetMediator(linesMediator_.get());
   pvgAddresses->SetMediator(addressMediator_.get());
+  // An edit that may start tells the host the profile is being changed.
+  pvgRegNumbers->OnStartEdit = [this](TVedavoGrid*, int tag, VelmGrid::TRowData d, bool& allow) {
+    TTarnTBaseProfileProxy* p = GetProfileProxy();
+    int row = -1;
+    for (int i = 0; p && i < p->GetRegNumberCount(); ++i)
+      if (p->SIPSettings.RegistrationNumbers.GetNumber(i) == d) row = i;
+    allow = LineCellEditable(row, tag);
+    if (allow && !SilentMode()) UpdateModifiedState(true);
+  };
+  pvgAddresses->OnStartEdit = [this](TVedavoGrid*, int tag, VelmGrid::TRowData d, bool& allow) {
+    allow = tag != 0 && AddressCellEditable(static_cast<int>(reinterpret_cast<std::intptr_t>(d)) - 1, tag);
+    if (allow && !SilentMode()) UpdateModifiedState(true);
+  };
   pvgRegNumbers->OnCurrentCellChanged = [this](TVedavoGrid*) {
     const TRegNumber* l = CurrentRegNumber();
     lblRegDetails->setText(l ? QStringLiteral("Registration details for line number:  %1").arg(l->Number) : QString());

@@ -838,9 +838,10 @@ void layer3(int variant, const std::uint8_t* p, int n) {
   const int pd = p[0];
   if (!accepts(variant, pd)) return g_main.fmt("Unknown ISDN protocol %x! \n", pd);
   if (n < 2) return malformed(g_l3, "no call reference");
-  // The call reference is one octet (basic interface) or two (primary rate); none is the dummy.
+  // The call reference value is at most two octets on a basic interface and three on a primary
+  // rate one; none is the dummy. A longer one has an invalid format.
   const int cr_len = p[1] & 0x0F;
-  if (cr_len > 2) {
+  if (cr_len > 3) {
     g_l3.fmt("  Malformed frame: call reference length %d\n", cr_len);
     g_malformed = true;
     return;
@@ -852,11 +853,16 @@ void layer3(int variant, const std::uint8_t* p, int n) {
     if (value & 0x80) value = (value & 0x7F) | 0x8000;
   } else if (cr_len == 2) {
     value = p[2] << 8 | p[3];
+  } else if (cr_len == 3) {
+    value = p[2] << 16 | p[3] << 8 | p[4];
   }
+  // The flag is bit 8 of the value's first octet.
+  const bool term = cr_len == 3 ? (value & 0x800000) != 0 : (value & 0x8000) != 0;
+  const unsigned shown = unsigned(value) & (cr_len == 3 ? 0x7FFFFFu : 0x7FFFu);
   if (cr_len == 0)
     g_callid.add("callref dummy\n");
   else
-    g_callid.fmt("callref 0x%.4x  %s\n", unsigned(value & 0x7FFF), value & 0x8000 ? "TERM" : "ORIG");
+    g_callid.fmt("callref 0x%.4x  %s\n", shown, term ? "TERM" : "ORIG");
   g_result.callref = value;
 
   int at = 2 + cr_len;

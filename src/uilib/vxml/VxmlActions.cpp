@@ -132,14 +132,16 @@ void Build::add_AAA_variables(const std::vector<vx_variable>& vars) {
       }
   for (const vx_variable& v : vars) {
     if (v.name.empty()) {
-      write_err("NULL supplyed. <Error Code: 136>");
+      write_err("NULL supplyed. <Error Code: 136>", 0, -1, "ERROR !!  NULL supplyed. <Error Code: 136>\n");
       current_dialog_id = saved;
       return;
     }
     for (char c : v.name) {
       bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
       if (!ok) {
-        write_err(strf(" Wrong variable name [%s]. Allowed - letters, digits, underscore. <Error Code: 136> ", v.name.c_str()));
+        const std::string text =
+            strf(" Wrong variable name [%s]. Allowed - letters, digits, underscore. <Error Code: 136> ", v.name.c_str());
+        write_err(text, 0, -1, text);
         current_dialog_id = saved;
         return;
       }
@@ -159,7 +161,8 @@ void Build::add_AAA_variables(const std::vector<vx_variable>& vars) {
       return s.compare(pos, 6, "&quot;") == 0 || s.compare(pos, 6, "&apos;") == 0;
     };
     if (!val.empty() && quote(val, 0) && val.size() >= 6 && quote(val, val.size() - 6))
-      write_err("VARIABLES: No need to use \" or '. Each will be considered as a valid symbol. <Error Code: 135>", 1);
+      write_err("VARIABLES: No need to use \" or '. Each will be considered as a valid symbol. <Error Code: 135>", 1, -1,
+                "WARNING !! No need to use \" or '. Each will be considered as valid symbol. <Error Code: 135>\n");
     std::string esc;
     if (!vxml_substitute(val, esc)) {
       write_err("Wrong value from [vxml_substitute]. <Error Code: 135>");
@@ -200,11 +203,13 @@ int Build::add_AssignAction(int index, const std::vector<vx_web_param>& assigns,
   for (const vx_web_param& p : assigns) {
     int t = find_variable(p.parameter);
     if (t < 0) {
-      write_err("add_AssignAction: Missing Variable. <Error Code: 142>", 0, row);
+      write_err("add_AssignAction: Missing Variable. <Error Code: 142>", 0, row,
+                "ERROR !!  add_AssignAction: Missing Variable. <Error Code: 142>\n");
       return index;
     }
     if (t < special_variable_count)
-      write_err("add_AssignAction: Dialog or SystemVariable as an assignee. <Error Code: 142>", 0, row);
+      write_err("add_AssignAction: Dialog or SystemVariable as an assignee. <Error Code: 142>", 0, row,
+                "ERROR !!  add_AssignAction: Dialog or SystemVariable as an assignee. <Error Code: 142>\n");
     const int ttype = var_table[t].type;
     const char* target = p.parameter.c_str();
     if (p.is_var) {
@@ -214,7 +219,8 @@ int Build::add_AssignAction(int index, const std::vector<vx_web_param>& assigns,
       if (di < 0) {
         int s = find_variable(p.value);
         if (s < 0) {
-          write_err("add_AssignAction: Unused dialog as an argument. <Error Code: 142>", 0, row);
+          write_err("add_AssignAction: Unused dialog as an argument. <Error Code: 142>", 0, row,
+                "ERROR !!  add_AssignAction: Unused dialog as an argument. <Error Code: 142>\n");
           return index;
         }
         stype = var_table[s].type;
@@ -222,7 +228,8 @@ int Build::add_AssignAction(int index, const std::vector<vx_web_param>& assigns,
         stype = VAR_STRING;
       }
       if (!check_type_compatibility(ttype, stype, is_var)) {
-        write_err("add_AssignAction: Variable Types do not match. <Error Code: 142>", 0, row);
+        write_err("add_AssignAction: Variable Types do not match. <Error Code: 142>", 0, row,
+                "ERROR !!  add_AssignAction: Variable Types do not match. <Error Code: 142>\n");
         return index;
       }
       bool plain = ttype == stype || (ttype != VAR_NUMBER && ttype != VAR_INTEGER);
@@ -265,7 +272,8 @@ int Build::add_AssignAction(int index, const std::vector<vx_web_param>& assigns,
           }
       }
       if (!ok) {
-        write_err("add_AssignAction: Wrong type or banned symbol in explicit assignment. <Error Code: 142>", 0, row);
+        write_err("add_AssignAction: Wrong type or banned symbol in explicit assignment. <Error Code: 142>", 0, row,
+                "ERROR !!  add_AssignAction: Wrong type or banned symbol in explicit assignment. <Error Code: 142>\n");
         return index;
       }
       put(index, strf("\t%s<assign name=\"%s%s\" expr=\"'%s'\" />\n", i, "VAR_", target, v.c_str()));
@@ -290,7 +298,8 @@ bool Build::add_change_language_dialog(const std::string& name, const vx_languag
   put(at, strf("%s\t</object>\n", i));
   put(at, strf("\n%s\t<block>\n", i));
   if (p.dialog.empty()) {
-    write_err("Change Language Request: Select Dialog is not specified. <Error Code: 141>", 0, current_row);
+    write_err("Change Language Request: Select Dialog is not specified. <Error Code: 141>", 0, current_row,
+              "ERROR !!  Change Language Request: Select Dialog is not specified. <Error Code: 141>\n");
     return false;
   }
   put(at, strf("%s\t\t<goto next=\"#%s%s\" />\n", i, "DLG_", p.dialog.c_str()));
@@ -307,11 +316,13 @@ bool Build::add_send_fax_dialog(const std::string& name, const vx_fax_params& p)
   std::string ind = get_indent(at);
   const char* i = ind.c_str();
   if (find_dialog_index(p.after_dialog) < 0) {
-    write_err("Send Fax Request: Select Dialog is not specified. <Error Code: 143>", 0, current_row);
+    write_err("Send Fax Request: Select Dialog is not specified. <Error Code: 143>", 0, current_row,
+              "ERROR !!  Send Fax Request: Select Dialog is not specified. <Error Code: 143>\n");
     return false;
   }
   if (find_dialog_index(p.fail_dialog) < 0) {
-    write_err("Send Fax Request: On Failure Dialog is not specified. <Error Code: 143>", 0, current_row);
+    write_err("Send Fax Request: On Failure Dialog is not specified. <Error Code: 143>", 0, current_row,
+              "ERROR !!  Send Fax Request: On Failure Dialog is not specified. <Error Code: 143>\n");
     return false;
   }
   put(at, strf("%s\t<object name=\"%s%s\" classid=\"%s.%s\">\n", i, "OBJ_", "sendFax", "vedavo", "sendFax"));
@@ -320,14 +331,16 @@ bool Build::add_send_fax_dialog(const std::string& name, const vx_fax_params& p)
   } else if (p.location_type == FAX_VAR_OR_DIALOG) {
     put(at, strf("%s\t\t<param name=\"source_fax\" expr=\"%s%s\" />\n", i, "VAR_", p.location.c_str()));
   } else {
-    write_err("Send Fax Request: Unknown source type. <Error Code: 143>", 0, current_row);
+    write_err("Send Fax Request: Unknown source type. <Error Code: 143>", 0, current_row,
+              "ERROR !!  Send Fax Request: Unknown source type. <Error Code: 143>\n");
     return false;
   }
   put(at, strf("%s\t\t<param name=\"fax_numbers\" expr=\"%s\" />\n", i, "_VAR_OBJ_tmp"));
   if (p.fetch_timeout > 0)
     put(at, strf("%s\t\t<param name=\"fetchtimeout\" expr=\"'%d'\" />\n", i, p.fetch_timeout));
   else
-    write_err("Send Fax Request: Using default fetch timeout. <Error Code: 143>", 1, current_row);
+    write_err("Send Fax Request: Using default fetch timeout. <Error Code: 143>", 1, current_row,
+              "Warning !!  Send Fax Request: Using default fetch timeout. <Error Code: 143>\n");
   put(at, strf("%s\t\t<filled>\n", i));
   put(at, strf("\t\t\t%s<assign name=\"%s\" expr=\"''\" />\n", i, "_VAR_OBJ_tmp"));
   put(at, strf("%s\t\t\t<if cond =\"%s%s.result == '1'\">\n", i, "OBJ_", "sendFax"));
@@ -348,24 +361,27 @@ bool Build::add_send_fax_dialog(const std::string& name, const vx_fax_params& p)
 
 bool Build::check_parameter_name_syntax(const std::string& name) {
   if (name.empty()) {
-    write_err("NULL supplyed. <Error Code: 136>", 0, current_row);
+    write_err("NULL supplyed. <Error Code: 136>", 0, current_row, "ERROR !!  NULL supplyed. <Error Code: 137>\n");
     return false;
   }
   if (name[0] >= '0' && name[0] <= '9') {
     current_dialog_id = 0;
-    write_err(strf(" Wrong parameter name [%s]. Can't start with digits. <Error Code: 136> ", name.c_str()), 0, current_row);
+    const std::string text = strf(" Wrong parameter name [%s]. Can't start with digits. <Error Code: 136> ", name.c_str());
+    write_err(text, 0, current_row, text);
     return false;
   }
   for (char c : name) {
     bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
     if (!ok) {
       current_dialog_id = 0;
-      write_err(strf(" Wrong parameter name [%s]. Allowed - letters, digits, underscore. <Error Code: 136> ", name.c_str()), 0, current_row);
+      const std::string text = strf(" Wrong parameter name [%s]. Allowed - letters, digits, underscore. <Error Code: 136> ", name.c_str());
+    write_err(text, 0, current_row, text);
       return false;
     }
   }
   if (name.rfind("VAR_", 0) == 0) {
-    write_err(strf(" Wrong parameter name [%s]. Can't start with VAR_ . <Error Code: 136> ", name.c_str()), 0, current_row);
+    const std::string text = strf(" Wrong parameter name [%s]. Can't start with VAR_ . <Error Code: 136> ", name.c_str());
+    write_err(text, 0, current_row, text);
     return false;
   }
   return true;
@@ -421,19 +437,22 @@ int Build::add_web_request_inputs(const std::string& name, const vx_web_request_
       int di = r.is_var ? find_dialog_index(r.value) : -1;
       if (di >= 0) {
         if (dialog_input_type(di) != INPUT_USER) {
-          write_err("Web Server Request: Only User Input dialogs allowed. <Error Code: 139>", 0, row);
+          write_err("Web Server Request: Only User Input dialogs allowed. <Error Code: 139>", 0, row,
+                    "ERROR !! Web Server Request: Only User Input dialogs allowed:. <Error Code: 139>\n");
           return 0;
         }
         put(at, strf("%s\t\t<assign name=\"%s\" expr=\"%s%s_ui\"/>\n", i, pn, "DLG_", r.value.c_str()));
       } else if (r.is_var && find_variable(r.value) >= 0) {
         put(at, strf("%s\t\t<assign name=\"%s\" expr=\"%s%s\"/>\n", i, pn, "VAR_", r.value.c_str()));
       } else if (r.is_var) {
-        write_err("Web Server Request: Wrong name as value. <Error Code: 139>", 0, row);
+        write_err("Web Server Request: Wrong name as value. <Error Code: 139>", 0, row,
+                  "ERROR !!  Web Server Request: Wrong name as value. <Error Code: 139>\n");
         return 0;
       } else {
         std::string v;
         if (!vxml_substitute(r.value, v)) {
-          write_err("Wrong value from [vxml_substitute]. <Error Code: 142>", 0, row);
+          write_err("Wrong value from [vxml_substitute]. <Error Code: 142>", 0, row,
+                    "ERROR !! Wrong value from [vxml_substitute]. <Error Code: 135>\n");
           v.clear();
         }
         put(at, strf("%s\t\t<assign name=\"%s\" expr=\"'%s'\"/>\n", i, pn, v.c_str()));
@@ -476,7 +495,8 @@ bool Build::add_web_request_dialog(const std::string& name, const vx_web_request
   for (const vx_web_response& r : p.responses) {
     int k = find_variable(r.value);
     if (k < 0) {
-      write_err("Web Server Request: Wrong variable name. <Error Code: 139>", 0, a.row);
+      write_err("Web Server Request: Wrong variable name. <Error Code: 139>", 0, a.row,
+              "ERROR !!  Web Server Request: Wrong variable name. <Error Code: 139>\n");
       return false;
     }
     const char* v = r.value.c_str();
@@ -496,7 +516,8 @@ bool Build::add_web_request_dialog(const std::string& name, const vx_web_request
   put(at, strf("%s\t\t\t<goto next=\"#%s%s%s\" />\n", i, "DLG_", name.c_str(), "Failed"));
   put(at, strf("%s\t\t<else />\n", i));
   if (p.dialog.empty()) {
-    write_err("Web Server Request: Select Dialog is not specified. <Error Code: 139>", 0, a.row);
+    write_err("Web Server Request: Select Dialog is not specified. <Error Code: 139>", 0, a.row,
+              "ERROR !!  Web Server Request: Select Dialog is not specified. <Error Code: 139>\n");
     return false;
   }
   put(at, strf("%s\t\t\t<goto next=\"#%s%s\" />\n", i, "DLG_", p.dialog.c_str()));
@@ -521,7 +542,8 @@ void Build::add_web_request_failed_dialog(const std::string& name, const vx_web_
   }
   put(at, strf("\n%s\t<block>\n", i));
   if (p.on_failure.empty()) {
-    write_err("Web Server Request: On Failure Dialog is not specified. Using default behaviour. <Error Code: 140>", 1, current_row);
+    write_err("Web Server Request: On Failure Dialog is not specified. Using default behaviour. <Error Code: 140>", 1, current_row,
+              "ERROR !!  Web Server Request: On Failure Dialog is not specified. Using default behaviour. <Error Code: 140>\n");
     put(at, strf("%s\t\t<disconnect />\n", i));
   } else {
     put(at, strf("%s\t\t<goto next=\"#%s%s\" />\n", i, "DLG_", p.on_failure.c_str()));
@@ -534,7 +556,7 @@ void Build::add_web_request_failed_dialog(const std::string& name, const vx_web_
 void Build::add_init_call_block(const std::string& name) {
   int at = form_end(name);
   if (!at) {
-    write_err("tag is not found. <Error Code: 116>");
+    write_err("tag is not found. <Error Code: 116>", 0, -1, "ERROR !! tag is not found. <Error Code: 138>\n");
     return;
   }
   std::string ind = get_indent(at);
@@ -618,7 +640,10 @@ void Build::add_attachdata_dialog() {
 
 void Build::add_dialbyname_variables() {
   int at = find_tag(T_VXML_END, nullptr, "", 0);
-  if (!at) return;
+  if (!at) {
+    console("ERROR !! <add_dialbyname_variables> - tag is not found. \n");
+    return;
+  }
   auto v = [&](const char* n) { put(at, strf("<var name=\"%s\" />\n", n)); };
   put(at, "<!-- dial by name attempts -->\n");
   v("_VAR_dbn_attempts"); v("_VAR_dbn_count"); v("_VAR_dbnNotFoundPrompt");
@@ -673,7 +698,7 @@ bool Build::add_after_dialbyname_dialog(const std::string& name, const vx_prompt
   put(at, strf("%s\t<block>\n", s.c_str()));
   put(at, strf("%s\t</block>\n", s.c_str()));
   if (!prompts.items.empty() && !add_prompts(prompts, at - 1, false)) {
-    write_err("Unable to add prompts. <Error Code: 132>");
+    write_err("Unable to add prompts. <Error Code: 132>", 0, -1, "ERROR !! Unable to add prompts ... <Error Code: 132>\n");
     return false;
   }
   int b = find_tag(T_BLOCK_END, nullptr, "", at - 1);

@@ -34,6 +34,8 @@ enum TagType : int {
 };
 
 std::string strf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Writes a line of the build's console output (errors, progress) to standard output.
+void console(const std::string& text);
 // Numbers as the project files and documents hold them, whatever the process's locale: a "."
 // for the decimal point. `c_number` reads like strtof; `c_general` writes like "%g".
 float c_number(const char* text);
@@ -85,7 +87,10 @@ class Build {
   std::string document_text() const;
   int add_form(const std::string& name);
   int add_dialog_ui_variable(const std::string& name);
+  // Adds an error row and prints it to standard output: "ERROR !! " (a warning "WARNING !! "), the
+  // text and a newline, or the longer console form when one is given.
   void write_err(const std::string& text, int severity = 0, int row = -1);
+  void write_err(const std::string& text, int severity, int row, const std::string& printed);
   bool check_dtmf_text(const std::string& text, int input_type);
 
   // State read by the generators.
@@ -104,6 +109,9 @@ class Build {
   bool operator_attdata = false;
   bool dialog_has_cdr = false;
   bool prompt_condition = false;
+  // The dialog being generated declares _VAR_prompt_condition (prompt_condition is cleared once
+  // the menu prompts are written).
+  bool form_prompt_condition = false;
   bool need_aaa_types_script = false;
   bool need_to_spell_script = false;
   bool date_used = false;

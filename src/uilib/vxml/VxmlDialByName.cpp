@@ -12,7 +12,10 @@ static void put_lines(Build& b, int& at, const char* const* lines) {
 void Build::add_dialbyname_dialog() {
   add_form("_dialbyname_");
   int at = form_end("_dialbyname_");
-  if (!at) return;
+  if (!at) {
+    console("ERROR !! <add_dialbyname_dialog> - tag is not found. \n");
+    return;
+  }
   static const char* const kLines[] = {
       "<noinput count=\"3\">\n",
       "\t<prompt bargein = \"false\">\n",
@@ -91,7 +94,10 @@ namespace vxml {
 
 void Build::add_dialbyname_children() {
   int at = find_tag(T_VXML_END, nullptr, "", 0);
-  if (!at) return;
+  if (!at) {
+    console("ERROR !! <add_dialbyname_children> - tag is not found. \n");
+    return;
+  }
   put_lines(*this, at, kDialByNameForms);
 }
 

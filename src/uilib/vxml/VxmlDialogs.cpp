@@ -504,7 +504,9 @@ bool Build::add_action(const vx_action& action, int index, int context, int no_r
         write_err("A repeat prompt action has been selected but no prompt has been specified. <Error Code: 111>", 1, row);
       put(index, strf("\t%s<assign name=\"%s\" expr=\"%s + 1\" />\n", i, "_VAR_repeat_prompt", "_VAR_repeat_prompt"));
       put(index, strf("\t%s<if cond=\"%s &gt; %d\" > <disconnect /> </if>\n", i, "_VAR_repeat_prompt", cur_repeat_prompt_max));
-      put(index, strf("\t%s<assign name=\"%s\" expr=\"1\" />\n", i, "_VAR_prompt_condition"));
+      // Only a form that declares the variable may assign it.
+      if (form_prompt_condition)
+        put(index, strf("\t%s<assign name=\"%s\" expr=\"1\" />\n", i, "_VAR_prompt_condition"));
       if (faulty)
         put(index, strf("\t%s<reprompt />\n", i));
       else
@@ -517,7 +519,8 @@ bool Build::add_action(const vx_action& action, int index, int context, int no_r
       }
       put(index, strf("\t%s<assign name=\"%s\" expr=\"%s + 1\" />\n", i, "_VAR_wait_input", "_VAR_wait_input"));
       put(index, strf("\t%s<if cond=\"%s &gt; %d\"><disconnect /></if>\n", i, "_VAR_wait_input", cur_wait_for_input_max));
-      put(index, strf("\t%s<assign name=\"%s\" expr=\"0\" />\n", i, "_VAR_prompt_condition"));
+      if (form_prompt_condition)
+        put(index, strf("\t%s<assign name=\"%s\" expr=\"0\" />\n", i, "_VAR_prompt_condition"));
       if (!faulty)
         put(index, strf("\t%s<clear namelist=\"%s%s_menu\" />\n", i, "DLG_", current_dialog_name.c_str()));
       break;

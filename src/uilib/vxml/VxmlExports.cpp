@@ -26,10 +26,11 @@ VELM_EXTERN_C_API int CreateVXML(const char* projectPath, const VXML_ProjectText
     }
     bool loaded = vxml::load_project(projectText ? std::string() : std::string(projectPath ? projectPath : ""),
                                      projectText ? &text : nullptr, props, dialogs);
+    vxml::console("XML loaded!\n");
     result = build.run(std::move(props), std::move(dialogs), loaded, vxmlPath ? vxmlPath : "");
   } catch (const std::exception&) {
     build.current_dialog_id = 0;
-    build.write_err("No VXML file was generated. <Error Code: 100>");
+    build.write_err("No VXML file was generated. <Error Code: 100>", 0, -1, " No VXML file was generated. <Error Code: 100>\n");
     result = 0;
   }
   if (!build.errors.empty() && errors && errorCount) {

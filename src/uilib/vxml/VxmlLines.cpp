@@ -9,7 +9,17 @@ namespace vxml {
 
 Build::Build() = default;
 
+void console(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
 void Build::write_err(const std::string& text, int severity, int row) {
+  write_err(text, severity, row, (severity == 0 ? "ERROR !! " : "WARNING !! ") + text + "\n");
+}
+
+void Build::write_err(const std::string& text, int severity, int row, const std::string& printed) {
+  console(printed);
   TVXML_BUILD_ERR e{};
   e.Error_Code = 1;
   e.DialogID = current_dialog_id;
@@ -35,7 +45,7 @@ int Build::line_count() {
 bool Build::insert_line(int index, const std::string& text) {
   int n = static_cast<int>(lines.size());
   if (index < 0 || index > n) {
-    write_err("Wrong input <Error Code: 106>");
+    write_err("Wrong input <Error Code: 106>", 0, -1, "ERROR !! Wrong input <Error Code: 106>");
     return false;
   }
   if (n >= MAX_VXML_LINES - 1) {
@@ -97,14 +107,14 @@ std::string Build::document_text() const {
 bool Build::save_file(const std::string& path) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   if (!f) {
-    write_err(" Unable to open file. EXIT <Error Code: 103>");
+    write_err(" Unable to open file. EXIT <Error Code: 103>", 0, -1, "ERROR !! Unable to open file. EXIT ... <Error Code: 103>\n");
     return false;
   }
   std::string text = document_text();
   f.write(text.data(), static_cast<std::streamsize>(text.size()));
   f.close();
   if (!f) {
-    write_err(" Unable to open file. EXIT <Error Code: 103>");
+    write_err(" Unable to open file. EXIT <Error Code: 103>", 0, -1, "ERROR !! Unable to open file. EXIT ... <Error Code: 103>\n");
     return false;
   }
   return true;
@@ -175,7 +185,7 @@ void Build::build_dialog_id_list() {
 
 const std::string* Build::dialog_id_of(const std::string& name, int) {
   if (name.empty()) {
-    write_err("NULL supplyed. <Error Code: 130>");
+    write_err("NULL supplyed. <Error Code: 130>", 0, -1, "ERROR !!  NULL supplyed. <Error Code: 130>\n");
     return nullptr;
   }
   for (const DialogEntry& e : dialog_names)
@@ -185,14 +195,14 @@ const std::string* Build::dialog_id_of(const std::string& name, int) {
 
 const std::string* Build::dialog_name_of(const std::string& id) {
   if (id.empty()) {
-    write_err("NULL supplyed. <Error Code: 131>");
+    write_err("NULL supplyed. <Error Code: 131>", 0, -1, "ERROR !!  NULL supplyed. <Error Code: 131>\n");
     return nullptr;
   }
   for (const DialogEntry& e : dialog_names) {
     if (!e.has_id) break;
     if (e.id == id) return &e.name;
   }
-  write_err("Not in the Dialog Names list.. <Error Code: 131>");
+  write_err("Not in the Dialog Names list.. <Error Code: 131>", 0, -1, "ERROR !!  NULL supplyed. <Error Code: 131>\n");
   return nullptr;
 }
 
@@ -296,20 +306,21 @@ bool Build::check_reserved_dialog_name(const std::string& name) {
 
 void Build::check_dialog_name_syntax(const std::string& name) {
   if (name.empty()) {
-    write_err("NULL supplyed. <Error Code: 128>");
+    write_err("NULL supplyed. <Error Code: 128>", 0, -1, "ERROR !!  NULL supplyed. <Error Code: 128>\n");
     return;
   }
   for (char c : name) {
     bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
               c == '_' || c == ' ';
     if (!ok)
-      write_err("Wrong dialog name. Allowed - letters, digits, underscore, blank. <Error Code: 128> ");
+      write_err("Wrong dialog name. Allowed - letters, digits, underscore, blank. <Error Code: 128> ", 0, -1,
+                "ERROR !!  Wrong dialog name. Allowed - letters, digits, underscore, blank. <Error Code: 128>\n");
   }
 }
 
 bool Build::check_dialog_reference(const std::string& target) {
   if (target.empty()) {
-    write_err("NULL supplyed. <Error Code: 125>", 0, current_row);
+    write_err("NULL supplyed. <Error Code: 125>", 0, current_row, "ERROR !!  NULL supplyed. <Error Code: 125>\n");
     return false;
   }
   if (target == current_dialog_name) {
@@ -318,25 +329,27 @@ bool Build::check_dialog_reference(const std::string& target) {
   }
   for (const DialogEntry& e : dialog_names)
     if (e.has_id && e.id == target) return true;
-  write_err("Reference to nonexisting dialog.. <Error Code: 125>", 0, current_row);
+  write_err("Reference to nonexisting dialog.. <Error Code: 125>", 0, current_row,
+            "ERROR !! Reference to nonexisting dialog. <Error Code: 125>\n");
   return false;
 }
 
 bool Build::check_variable_input(const std::string& id, const vx_dialog_list& dialogs) {
   if (id.empty()) {
-    write_err("NULL supplyed. <Error Code: 127>");
+    write_err("NULL supplyed. <Error Code: 127>", 0, -1, "ERROR !!  NULL supplyed. \n");
     return false;
   }
   const vx_dialog* self = nullptr;
   for (const vx_dialog& d : dialogs)
     if (d.name == id) self = &d;
   if (!self || self->var_name.empty()) {
-    write_err("wrong VarInput supplyed. <Error Code: 127>");
+    write_err("wrong VarInput supplyed. <Error Code: 127>", 0, -1, "ERROR !!  wrong VarInput supplyed. <Error Code: 127>\n");
     return false;
   }
   const std::string& source = self->var_name;
   if (find_dialog_index(source) < 0) {
-    write_err("Reference to nonexisting dialog. <Error Code: 127>");
+    write_err("Reference to nonexisting dialog. <Error Code: 127>", 0, -1,
+              "ERROR !!  Reference to nonexisting dialog. <Error Code: 127>\n");
     return false;
   }
   for (const vx_dialog& d : dialogs)

@@ -9,6 +9,8 @@
 #include <strings.h>
 
 #include <cstdlib>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -433,6 +435,12 @@ bool load_project(const std::string& path, const ProjectText* text, vx_propertie
       doc.reset(xmlReadMemory(data, static_cast<int>(n), "project.xml", nullptr, options));
     }
   };
+  // A project that cannot be read leaves the model empty and says why on standard error.
+  auto fail = [&](const char* message, int last_error) {
+    if (error) *error = message;
+    std::fprintf(stderr, "%s, last error %d\n", message, last_error);
+    return false;
+  };
   if (text && text->data) {
     size_t n = 0;
     while (n < text->size && text->data[n] != '\0') ++n;
@@ -443,24 +451,19 @@ bool load_project(const std::string& path, const ProjectText* text, vx_propertie
     std::ifstream in(path, std::ios::binary);
     if (in) {
       const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (in.bad()) {
-        if (error) *error = "Couldn't load XML doc from stream";
-        return false;
-      }
+      if (in.bad()) return fail("Couldn't load XML doc from stream", errno);
       parse(bytes.data(), bytes.size());
     } else {
+      const int open_error = errno;
       doc.reset(xmlReadFile(path.c_str(), nullptr, options));
+      if (!doc) return fail("Couldn't open stream on URL", open_error);
     }
+  } else {
+    return fail("Couldn't open stream on URL", ENOENT);
   }
-  if (!doc) {
-    if (error) *error = "Couldn't load XML doc from stream";
-    return false;
-  }
+  if (!doc) return fail("Couldn't load XML doc from stream", errno);
   Node root = xmlDocGetRootElement(doc.get());
-  if (!root) {
-    if (error) *error = "Couldn't load XML doc from stream";
-    return false;
-  }
+  if (!root) return fail("Couldn't load XML doc from stream", errno);
   if (Node p = child_named(root, "Properties")) read_properties(p, props);
   read_dialogs(child_named(root, "Dialogs"), dialogs);
   return true;

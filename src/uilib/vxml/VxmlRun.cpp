@@ -56,16 +56,18 @@ int Build::run(vx_properties props, vx_dialog_list dialogs, bool, const std::str
   if (dialogs.empty() || dialogs.size() >= static_cast<size_t>(MAX_DIALOGS)) {
     current_dialog_id = 0;
     write_err("Number of dialogs exceed an allowable limit. <Error Code: 100>");
-    write_err("No VXML file was generated. <Error Code: 100>");
+    write_err("No VXML file was generated. <Error Code: 100>", 0, -1, " No VXML file was generated. <Error Code: 100>\n");
     return 0;
   }
   // Step 4: the skeleton; the output file itself is written only at the end.
   if (vxml_path.empty() || !can_create_beside(vxml_path)) {
-    if (!vxml_path.empty()) write_err(" Unable to open file. Exiting.  <Error Code: 102>");
+    if (!vxml_path.empty()) write_err(" Unable to open file. Exiting.  <Error Code: 102>", 0, -1,
+                                   "ERROR !! Unable to open file. Exiting ...  <Error Code: 102>\n");
     write_err("Unable to create .vxml file  <Error Code: 100>");
     return 0;
   }
   load_skeleton();
+  console(strf("New file: %s  - is created\n", vxml_path.c_str()));
   {
     size_t slash = vxml_path.rfind('/');
     script_folder = slash == std::string::npos ? std::string(".") : vxml_path.substr(0, slash);
@@ -84,7 +86,8 @@ int Build::run(vx_properties props, vx_dialog_list dialogs, bool, const std::str
   bool transfer = false, dial_by_name = false, cdr = false, var_input = false, number_script = false;
   for (const vx_dialog& d : dialogs) {
     current_dialog_id = d.id;
-    if (check_reserved_dialog_name(d.name)) write_err("Reserved name is used. <Error Code: 100>");
+    if (check_reserved_dialog_name(d.name)) write_err("Reserved name is used. <Error Code: 100>", 0, -1,
+                strf("ERROR !! Reserved name is used for dialog: %s. <Error Code: 100>\n", d.name.c_str()));
     check_dialog_name_syntax(d.name);
     for (const vx_action& a : d.actions) {
       if (a.type == ACTION_DIAL_BY_NAME) dial_by_name = transfer = true;
@@ -113,7 +116,8 @@ int Build::run(vx_properties props, vx_dialog_list dialogs, bool, const std::str
     if (operator_ext_digits)
       add_operator_link(std::string(1, props.operator_char));
     else
-      write_err("There is no attendant extension configured. <Error Code: 100>");
+      write_err("There is no attendant extension configured. <Error Code: 100>", 0, -1,
+                "ERROR !!  There is no attendant extension configured. <Error Code: 100>\n");
   }
   // Steps 9 to 12.
   add_disconnect_catches();
@@ -140,7 +144,9 @@ int Build::run(vx_properties props, vx_dialog_list dialogs, bool, const std::str
     dialog_prompt_count = 0;
     current_dialog_name = d.name;
     prompt_condition = needs_prompt_condition(d.actions);
+    form_prompt_condition = prompt_condition;
     add_form(d.name);
+    console(strf("Dialog %s, id = %u, comment '%s'\n", d.name.c_str(), unsigned(d.id), d.comment.c_str()));
     current_input_type = d.input_type;
     cur_wait_for_input_max = d.wait_for_input_max;
     cur_repeat_prompt_max = d.repeat_prompt_max;
@@ -162,7 +168,8 @@ int Build::run(vx_properties props, vx_dialog_list dialogs, bool, const std::str
       case INPUT_VARIABLE_SOURCE:
         prompt_condition = false;
         if (d.input_type == INPUT_VARIABLE && !check_variable_input(d.name, dialogs))
-          write_err("Validation of var input failed. <Error Code: 100>");
+          write_err("Validation of var input failed. <Error Code: 100>", 0, -1,
+                    strf("ERROR !! Validation of var input failed for dialog: %s. <Error Code: 100>\n", d.name.c_str()));
         add_play_prompts_block(d.prompts, d.name);
         add_variable_check(d.var_name, d.actions, d.name, d.input_type);
         if (dialog_has_cdr) add_insert_cdr_object(d.name, d.actions, d.input_type, d.var_name);
@@ -182,7 +189,8 @@ int Build::run(vx_properties props, vx_dialog_list dialogs, bool, const std::str
         }
         break;
       default:
-        write_err("No valid Input type for dialog. <Error Code: 100>");
+        write_err("No valid Input type for dialog. <Error Code: 100>", 0, -1,
+                  strf("\nERROR !! No valid Input type for dialog = %s is specified ...<Error Code: 100>\n", d.name.c_str()));
     }
   }
   // Step 14: system dialogs.
@@ -221,13 +229,13 @@ int Build::run(vx_properties props, vx_dialog_list dialogs, bool, const std::str
   // Step 16: output.
   if (output_allowed) {
     if (!write_atomically(vxml_path, document_text())) {
-      write_err(" Unable to open file. EXIT <Error Code: 103>");
+      write_err(" Unable to open file. EXIT <Error Code: 103>", 0, -1, "ERROR !! Unable to open file. EXIT ... <Error Code: 103>\n");
       current_dialog_id = 0;
-      write_err("No VXML file was generated. <Error Code: 100>");
+      write_err("No VXML file was generated. <Error Code: 100>", 0, -1, " No VXML file was generated. <Error Code: 100>\n");
     }
   } else {
     current_dialog_id = 0;
-    write_err("No VXML file was generated. <Error Code: 100>");
+    write_err("No VXML file was generated. <Error Code: 100>", 0, -1, " No VXML file was generated. <Error Code: 100>\n");
   }
   // Web-service scripts are kept only with a written document.
   for (const Script_Rename& r : script_renames) {
@@ -237,7 +245,8 @@ int Build::run(vx_properties props, vx_dialog_list dialogs, bool, const std::str
     // The script's own name is taken (by a folder, say): a warning, as when it cannot be made.
     std::fprintf(stderr, "Cannot create '%s'\n", r.final_path.c_str());
     current_dialog_id = r.dialog_id;
-    write_err("Unable to create script/html files. <Error Code: 139>", 1, r.row);
+    write_err("Unable to create script/html files. <Error Code: 139>", 1, r.row,
+              "WARNING !! Unable to create script/html files. <Error Code: 147>\n");
   }
   script_renames.clear();
   return output_allowed ? 1 : 0;

@@ -47,7 +47,8 @@ bool Build::create_web_request_scripts(const vx_web_request_params& p, int row) 
     }
   }
   if (!ok) {
-    write_err("Unable to create script/html files. <Error Code: 139>", 1, row);
+    write_err("Unable to create script/html files. <Error Code: 139>", 1, row,
+              "WARNING !! Unable to create script/html files. <Error Code: 147>\n");
     return false;
   }
   return true;

@@ -10,7 +10,10 @@ namespace vxml {
 
 void Build::add_common_variables(bool transfer, bool cdr) {
   int at = find_tag(T_VXML_END, nullptr, "", 0);
-  if (!at) return;
+  if (!at) {
+    console("ERROR !! <add_common_variables> - tag is not found. \n");
+    return;
+  }
   auto plain = [&](const char* name) { put(at, strf("<var name=\"%s\" />\n", name)); };
   put(at, strf("\n<var name=\"%s\" expr=\"''\"/>\n", "_VAR_tmp"));
   put(at, strf("<var name=\"%s\" expr=\"''\"/>\n", "_VAR_OBJ_tmp"));
@@ -80,7 +83,10 @@ void Build::add_transfer_dialogs() {
 void Build::add_listing_dialog() {
   add_form("_pretransfer_");
   int at = form_end("_pretransfer_");
-  if (!at) return;
+  if (!at) {
+    console("ERROR !! <add_listing_dialog> - tag is not found. \n");
+    return;
+  }
   std::string s = get_indent(at);
   const char* i = s.c_str();
   const char* obj = "OBJ__pretransfer_getMailboxSettings";
@@ -143,7 +149,8 @@ bool Build::add_transfer_failure_prompts(const std::string& name, const vx_promp
   put(at, strf("%s\t</block>\n", s.c_str()));
   int b = at - 1;
   if (!add_prompts(prompts, b, false)) {
-    write_err(strf("Unable to add prompts. <Error Code: %d>", code));
+    write_err(strf("Unable to add prompts. <Error Code: %d>", code), 0, -1,
+              strf("ERROR !! Unable to add prompts ... <Error Code: %d>\n", code));
     return false;
   }
   b = find_tag(T_BLOCK_END, nullptr, "", at - 1);
@@ -218,7 +225,8 @@ std::string Build::subdialog_tag(const std::string& indent, const vx_web_request
     for (size_t k = 0; k < p.requests.size(); ++k) tail += (k ? " " : "") + p.requests[k].parameter;
     tail += "\"";
   } else {
-    write_err(no_params_warning, severity, severity == 1 && !cond ? current_row : -1);
+    write_err(no_params_warning, severity, severity == 1 && !cond ? current_row : -1,
+              std::string(severity == 1 ? "WARNING !!  " : "ERROR !!  ") + no_params_warning + "\n");
   }
   return head + "\x01" + tail + ">\n";
 }

@@ -99,7 +99,10 @@ bool get_value_of(const std::string& clean, const std::string& attribute, std::s
   size_t pos = clean.find(attribute);
   if (pos == std::string::npos) return false;
   size_t eq = clean.find('=', pos);
-  if (eq == std::string::npos) return false;
+  if (eq == std::string::npos) {
+    console(strf("WARNING !! <get_value_of>  %s sign = is missing ...\n", clean.c_str()));
+    return false;
+  }
   size_t q = clean.find('"', eq);
   if (q == std::string::npos) return true;
   for (size_t i = q + 1; i < clean.size(); ++i) {
@@ -117,6 +120,10 @@ std::string remove_white_spaces(const std::string& text) {
 }
 
 std::string get_last_token(const std::string& text, char ch) {
+  if (text.empty()) {
+    console("WARNING !! <get_last_token> ZERO length ...\n");
+    return text;
+  }
   size_t pos = text.rfind(ch);
   return pos == std::string::npos ? text : text.substr(pos + 1);
 }

@@ -80,7 +80,7 @@ void WavFile::SeekData() {
   if (format_.format_tag != 7)
     throw ESL_Exception("unable to use wav-files other than in \xC2\xB5-law format");
   if (format_.sample_rate != 8000)
-    throw ESL_Exception("unable to use samples rate %d Hz", int(format_.sample_rate));
+    throw ESL_Exception("unable to use samples rate %u Hz", unsigned(format_.sample_rate));
   if (format_.channels != 1) throw ESL_Exception("unable to use stereo wav-files");
   if (format_.bits_per_sample != 8)
     throw ESL_Exception("unable to use %d bits per sample", int(format_.bits_per_sample));
@@ -147,7 +147,7 @@ std::string WavConversionRefusal(const WavFormatInfo& f) {
   std::string why;
   if (f.format_tag == 7) {
     if (f.sample_rate != 8000)
-      why = wav_text("unable to use samples rate %d Hz", int(f.sample_rate));
+      why = wav_text("unable to use samples rate %u Hz", unsigned(f.sample_rate));
     else if (f.channels != 1)
       why = "unable to use stereo wav-files";
     else if (f.bits_per_sample != 8)

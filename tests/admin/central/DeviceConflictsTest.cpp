@@ -20,6 +20,7 @@
 #include "core/CentralLists.h"
 #include "core/DeviceTypeFeatures.h"
 #include "core/ModelFeatures.h"
+#include "common/DebugOutput.h"
 #include "core/ResidentDevices.h"
 #include "core/SystemServices.h"
 #include "core/SystemController.h"
@@ -485,8 +486,22 @@ TEST_F(ResidentDeviceChecks, ADeviceIdThatIsAServicesExtensionIsNoUsers) {
   g().VelmUsers->Clear();  // the check reloads the users and files the service with them
   g().VelmUserProfiles->ById(id(Sim_DataManager::kDefaultUserProfile))->RegistersDevices = true;
   TResidentDevice* v = add(QStringLiteral("4812"), &kPlain);
-  expectConflict(check(v), *v, {octNone, -1});
+  QStringList trace;
+  SetDebugPrintSink([&](const QByteArray& group, int level, const QByteArray& text) {
+    if (group == "DevicePlugins" && text.startsWith("TDevice."))
+      trace << QString::number(level) + QLatin1Char(' ') + QString::fromLatin1(text);
+  });
+  const Expected none{octNone, -1};
+  expectConflict(check(v), *v, none);
+  SetDebugPrintSink(nullptr);
   EXPECT_GT(g().VelmUsers->LocalIndex.Extension.GetCount(QStringLiteral("4812")), 0);
+  // The check's trace opens and closes it and names what the index holds under the number.
+  ASSERT_GE(trace.size(), 4) << trace.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(trace.first(), QStringLiteral("4 TDevice.HasSelfConflict() for 4812 BEGIN"));
+  EXPECT_EQ(trace.last(), QStringLiteral("4 TDevice.HasSelfConflict() for 4812 END"));
+  EXPECT_TRUE(trace.contains(
+      QStringLiteral("3 TDevice.CheckIdInUserIndex() for 4812 - index user object type is TVelmSystemService")))
+      << trace.join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace

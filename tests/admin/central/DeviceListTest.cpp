@@ -17,6 +17,7 @@
 #include <map>
 #include <string>
 
+#include "common/DebugOutput.h"
 #include "common/Tools.h"
 #include "common/VelmVersionNote.h"
 #include "core/CentralLists.h"
@@ -181,10 +182,24 @@ TEST_F(DeviceList, DisabledProfilesAndDeviceTypesStayOutOfTheLoadedLists) {
   Managed_DeviceList l;
   std::memset(static_cast<void*>(&l), 0, sizeof l);
   GetManagedDeviceList(l);
+  QStringList trace;
+  SetDebugPrintSink([&](const QByteArray& group, int level, const QByteArray& text) {
+    if (group == "DevicePlugins" && text.startsWith("TResidentDeviceList.__Velm"))
+      trace << QString::number(level) + QLatin1Char(' ') + QString::fromLatin1(text);
+  });
   fromRecord.FillFrom(l);
+  // The global list reloaded names itself in the trace.
+  g().ResidentDevices->Velm_GetResidentDeviceList();
+  SetDebugPrintSink(nullptr);
   Managed_DeviceList_Free(&l);
   EXPECT_EQ(fromRecord.Count(), g().ResidentDevices->Count());
   EXPECT_FALSE(fromRecord.HasUniqueId(QStringLiteral("debug-1")));
+  EXPECT_EQ(trace, (QStringList{
+                       "2 TResidentDeviceList.__Velm_GetResidentDeviceList() BEGIN (local reference)",
+                       "2 TResidentDeviceList.__Velm_GetResidentDeviceList() END - 3 devices loaded",
+                       "2 TResidentDeviceList.__Velm_GetResidentDeviceList() BEGIN (ResidentDevices reference)",
+                       "2 TResidentDeviceList.__Velm_GetResidentDeviceList() END - 3 devices loaded",
+                   }));
 }
 
 TEST_F(DeviceList, ACommitWritesAndDeletesTheProvisioningFiles) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -41,6 +43,7 @@
 #include "core/VelmExceptions.h"
 #include "core/VelmOptions.h"
 #include "core/SharedNames.h"
+#include "core/SystemController.h"
 #include "common/VelmIni.h"
 #include "qtvcl/IniFile.h"
 #include "core/WindowRegistry.h"
@@ -50,6 +53,8 @@
 #include "uilib/UTC_Mode.h"
 #include "uilib/VelmUILibA.h"
 #include "IPC_UTC2UI.h"
+
+#include <cstring>
 #include "utc/UTCWrapper.h"
 #include "../../sim/SimTestSupport.h"
 #include "CoreLogin.h"
@@ -147,6 +152,8 @@ TEST_F(Core, ActionsFollowTheProfileAndTheModel) {
       {"admin", 1, "aDHCPstatus", false, true},
       {"admin", 1, "aVelmGroup", true, true},          // modify of the group configuration
       {"admin", 1, "aLeaveGroup", false, true},        // not a member of a group
+      {"admin", 1, "aCustomerService", true, true},
+      {"viewer", 1, "aCustomerService", false, true},  // modify only
       {"none", 1, "aUsers", false, true},
       {"none", 1, "aWizard", false, true},
       {"none", 1, "aExit", true, true},
@@ -182,6 +189,23 @@ TEST_F(Core, ActionsFollowTheProfileAndTheModel) {
     EXPECT_EQ(form->AllowedByRights(QLatin1String(c.action)), c.allowed);
     EXPECT_EQ(form->Action(QLatin1String(c.action))->isVisible(), c.visible);
   }
+}
+
+// Through the console port the support server is out of reach, whatever the rights.
+TEST_F(Core, TheSupportServerEntryIsOffThroughTheConsolePort) {
+  ASSERT_TRUE(login(QStringLiteral("admin"), QLatin1String(kPassword)));
+  TMainForm form;
+  EXPECT_TRUE(form.AllowedByRights(QStringLiteral("aCustomerService")));
+  // Only the address the program was given changes; the open connection stays on loopback.
+  const QString given = Globals().optVelmBoxIPAddress;
+  Globals().optVelmBoxIPAddress = QStringLiteral("192.168.1.100");
+  ASSERT_TRUE(SC_IsConsolePort());
+  form.EnableActions();
+  const bool allowed = form.AllowedByRights(QStringLiteral("aCustomerService"));
+  Globals().optVelmBoxIPAddress = given;
+  EXPECT_FALSE(allowed);
+  form.EnableActions();
+  EXPECT_TRUE(form.AllowedByRights(QStringLiteral("aCustomerService")));
 }
 
 TEST_F(Core, ModelGatesTheMenus) {
@@ -275,6 +299,29 @@ TEST_F(Core, LoginDialogHistoryDropDownAndPopup) {
     EXPECT_EQ(dlg.Stage(), stageUserInput);
   }
   SaveLoginHistory(QStringLiteral("name"), before);
+}
+
+// The address drop-down, opened from the keyboard, lists 16 addresses before it scrolls.
+TEST_F(Core, LoginDialogAddressDropDownShowsSixteenRows) {
+  const QStringList before = LoadLoginHistory(QStringLiteral("url"));
+  QStringList urls;
+  for (int i = 1; i <= 30; ++i) urls << QStringLiteral("10.0.0.%1").arg(i);
+  SaveLoginHistory(QStringLiteral("url"), urls);
+  {
+    TLoginDlg dlg;
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    dlg.cbURL->setFocus();
+    QTest::keyClick(dlg.cbURL, Qt::Key_Down, Qt::AltModifier);
+    QAbstractItemView* view = dlg.cbURL->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }));
+    const int row = view->sizeHintForRow(0);
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(view->viewport()->height() / row, 16);
+    EXPECT_NE(view->verticalScrollBar()->maximum(), 0);
+    dlg.cbURL->hidePopup();
+  }
+  SaveLoginHistory(QStringLiteral("url"), before);
 }
 
 // The dialog keeps every name it was given, also beyond what its combo keeps (500): a name used
@@ -932,6 +979,35 @@ TEST(Wrappers, AFormWrapperRefusesWhatIsNoForm) {
   frameWrapper.SetParams(&r);
   EXPECT_EQ(frameWrapper.UTCCommand(), -1);
   EXPECT_TRUE(frame->isVisible());
+}
+
+// A text answer longer than the library's record holds is cut to its first 255 bytes and a zero;
+// a request without a wrapper is released with nothing written.
+TEST(Wrappers, ALongTextAnswerKeepsItsFirst255Bytes) {
+  struct TLongAnswer : TUTCFormWrapper {
+    using TUTCFormWrapper::TUTCFormWrapper;
+    QString UTCGet() override { return QString(300, QLatin1Char('x')); }
+  };
+  const TUTCWrapperFactory longAnswer = [](QWidget* c) -> TUTCFormWrapper* { return new TLongAnswer(c); };
+  RegisterFormWrapper(&TProbeDlgEx::staticMetaObject, longAnswer);
+  TProbeDlgEx window;
+  std::string name = "Anything";
+  IPC_UTC2UI::cparm params{};
+  params.wid = UTCHandles::HandleOf(&window);
+  params.name = name.data();
+  unsigned char data[269];
+  std::memset(data, 'y', sizeof data);
+  const std::int32_t get = 2;  // utc_get
+  std::memcpy(data, &get, sizeof get);
+  std::memset(data + 4, 0, 4);  // no event
+  ParseUTCMessage(data, &params);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(data + 13)), std::string(255, 'x'));
+  EXPECT_EQ(data[13 + 255], 0);
+  EXPECT_TRUE(UnregisterFormWrapper(&TProbeDlgEx::staticMetaObject, longAnswer));
+
+  std::memset(data + 13, 'y', 256);
+  ParseUTCMessage(data, &params);
+  EXPECT_EQ(data[13], 'y');
 }
 
 }  // namespace

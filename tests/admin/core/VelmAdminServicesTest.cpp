@@ -1,7 +1,8 @@
 // What the real VelmAdmin installs for itself at start, seen through its UI-test interface against
 // velmsim (127.0.59.x): the interface counts behind the PCM action, the cluster action on a system
-// in no cluster, the debug log switched on at the last run, and syslog events in the open Syslog
-// window, also after the connection was lost and the program logged in again.
+// in no cluster, the debug log switched on at the last run, syslog events in the open Syslog
+// window, also after the connection was lost and the program logged in again, and the hardware
+// limits check of the stored configuration.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -213,6 +214,32 @@ TEST(VelmAdminServices, LeaveGroupAnswersWithThePasswordDialogWhoseOKLeaves) {
   EXPECT_TRUE(wait_for([&] { return s.number("group_role", 1) == 0; }, 10000)) << program.output();
   EXPECT_EQ(utc.command(-1, "GetWndByClass", "TConfirmPasswordDlg"), -1);
   EXPECT_TRUE(program.exit());
+}
+
+// The stored configuration is checked against the model's hardware limits when the main window
+// shows: a system holding more ITSPs than its model allows opens the limits window; within the
+// limit no window opens.
+TEST(VelmAdminServices, AStoredConfigurationBeyondTheHardwareLimitsOpensTheLimitsWindow) {
+  struct Case {
+    const char* what;
+    std::uint32_t low;
+    std::int32_t limit;
+    bool opens;
+  } cases[] = {{"beyond", 10, 0, true}, {"within", 11, 8, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sim_Fixture system(system_at(c.low));
+    system.sim->system_store().set_hardware_limit(1, "KDB_MAX_SIP_SERVERS", c.limit);
+    AdminProgram program;
+    ASSERT_TRUE(program.start(system, kPassword));
+    // The program registers with the controller after its main window has shown.
+    const int limits = program.utc->command(-1, "GetWndByClass", "TfrmLimits");
+    if (c.opens)
+      EXPECT_GT(limits, 0) << program.output();
+    else
+      EXPECT_EQ(limits, -1) << program.output();
+    EXPECT_TRUE(program.exit());
+  }
 }
 
 // "Restart" asks the system for an immediate restart; the simulator's program stays.

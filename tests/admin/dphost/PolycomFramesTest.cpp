@@ -175,6 +175,37 @@ TEST_F(PolycomFrames, NewDeviceFollowsItsMac) {
   EXPECT_EQ(device.Mac.mac[5], 0x0B);
 }
 
+// While the device id follows the MAC, a chain with a short line to each joins the MAC row and the
+// device id row (the registration number list lies between them); unticking the box hides them.
+TEST_F(PolycomFrames, ChainJoinsTheMacAndDeviceIdRows) {
+  ASSERT_TRUE(Show(PluginFrameFlag(pffCreating)));
+  place();
+  QApplication::processEvents();
+  auto* useMac = find<QCheckBox>("chbUseMAC");
+  auto* mac = find<QLineEdit>("edMAC");
+  auto* id = find<QLineEdit>("edDeviceId");
+  auto* chain = find<QLabel>("imgChain");
+  auto* top = find<QFrame>("shpTop");
+  auto* bottom = find<QFrame>("shpBottom");
+  ASSERT_TRUE(chain && top && bottom);
+  ASSERT_TRUE(useMac->isChecked());
+  for (QWidget* w : {static_cast<QWidget*>(chain), static_cast<QWidget*>(top), static_cast<QWidget*>(bottom)})
+    EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
+  auto middle = [](QWidget* w) { return w->geometry().center().y(); };
+  auto within = [](QWidget* w, int y) { return y >= w->geometry().top() && y <= w->geometry().bottom(); };
+  EXPECT_TRUE(within(mac, middle(top))) << middle(top);
+  EXPECT_TRUE(within(id, middle(bottom))) << middle(bottom);
+  EXPECT_GT(top->x(), mac->geometry().right());
+  EXPECT_GT(chain->x(), top->geometry().right());
+  EXPECT_TRUE(within(chain, (middle(mac) + middle(id)) / 2));
+  QTest::mouseClick(useMac, Qt::LeftButton, {}, QPoint(6, useMac->height() / 2));
+  ASSERT_FALSE(useMac->isChecked());
+  for (QWidget* w : {static_cast<QWidget*>(chain), static_cast<QWidget*>(top), static_cast<QWidget*>(bottom)})
+    EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+  QTest::mouseClick(useMac, Qt::LeftButton, {}, QPoint(6, useMac->height() / 2));
+  EXPECT_TRUE(bottom->isVisible());
+}
+
 TEST_F(PolycomFrames, RegistrationNumbersAndMacRenaming) {
   StoreProfile(3);
   device.Custom = "DevceRegAddress1 = \"0004F2A1B2C3\", DevceRegAddress2 = \"0004F2A1B2C3\", "
@@ -442,6 +473,141 @@ TEST_F(PolycomProfileFrame, TooManyRegistrationsAreRefused) {
   EXPECT_EQ(error, QStringLiteral("\"VVX 500\" phone with no expension modules can not have more than 12 registration numbers"));
   ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
   EXPECT_FALSE(profile.Custom.contains("RegistrarSource13"));
+}
+
+// The General, Audio and IP tabs typed into and clicked: each control writes its setting, and
+// the controls that follow another (payload, hold period, VLAN id) are enabled with it.
+TEST_F(PolycomProfileFrame, TabsTypedAndClickedWriteTheProfile) {
+  StoreProfile(1);
+  ASSERT_TRUE(ShowProfile());
+  place();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  auto* tabs = find<QTabWidget>("pcTabs");
+  auto click = [](QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2)); };
+  auto pick = [](QComboBox* c, const QString& item) {
+    c->setFocus();
+    const int to = c->findText(item);
+    while (c->currentIndex() != to) {
+      const int was = c->currentIndex();
+      QTest::keyClick(c, was < to ? Qt::Key_Down : Qt::Key_Up);
+      if (c->currentIndex() == was) return false;
+    }
+    return true;
+  };
+  // General: the local password takes letters and digits only; the Yes/No lists and the options.
+  auto* user = find<QLineEdit>("edLocalUserPass");
+  user->setFocus();
+  QTest::keyClicks(user, "ab1!c d2");
+  EXPECT_EQ(user->text(), QStringLiteral("ab1cd2"));
+  EXPECT_TRUE(pick(find<QComboBox>("cbWelcomeSound"), QStringLiteral("No")));
+  EXPECT_TRUE(pick(find<QComboBox>("cbDisplayTo"), QStringLiteral("Yes")));
+  EXPECT_TRUE(pick(find<QComboBox>("cbAutoAnswer"), QStringLiteral("Yes")));
+  // Audio: the payload only for RFC 2833, the hold period only with the reminder on.
+  tabs->setCurrentIndex(3);
+  auto* payload = find<QSpinBox>("sePayload");
+  auto* period = find<QSpinBox>("seHoldPeriod");
+  click(find<QRadioButton>("rbInband"));
+  EXPECT_FALSE(payload->isEnabled());
+  click(find<QRadioButton>("rbRFC2833"));
+  EXPECT_TRUE(payload->isEnabled());
+  payload->setFocus();
+  payload->selectAll();
+  QTest::keyClicks(payload, "110");
+  EXPECT_EQ(payload->value(), 110);
+  click(find<QRadioButton>("rbHoldOff"));
+  EXPECT_FALSE(period->isEnabled());
+  click(find<QRadioButton>("rbHoldOn"));
+  EXPECT_TRUE(period->isEnabled());
+  EXPECT_TRUE(pick(find<QComboBox>("cbRTPDSCP"), QStringLiteral("46 (EF)")));
+  // IP: the VLAN id starts at 1 once VLAN is on.
+  tabs->setCurrentIndex(4);
+  auto* vlan = find<QCheckBox>("chbVLAN");
+  auto* id = find<QSpinBox>("seVLAN");
+  if (vlan->isChecked()) click(vlan);
+  EXPECT_FALSE(id->isEnabled());
+  click(vlan);
+  ASSERT_TRUE(vlan->isChecked());
+  EXPECT_TRUE(id->isEnabled());
+  EXPECT_EQ(id->minimum(), 1);
+  id->setFocus();
+  id->selectAll();
+  QTest::keyClicks(id, "42");
+
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
+  const std::string tree = profile.Custom.toStdString();
+  for (const char* item : {"UserPassword = \"ab1cd2\"", "WelcomeSoundEnabled = 0", "DtmfRfc2833Payload = 110",
+                           "CallOnHoldReminderEnabled = 1", "RTPDSCP = 46", "EnableVlanId = 1", "VlanId = 42",
+                           "AutoAnswerIntercom = 1"}) {
+    QByteArray bare(item);
+    bare.replace("\"", "");
+    EXPECT_TRUE(profile.Custom.contains(item) || profile.Custom.contains(bare)) << item << "\n" << tree;
+  }
+  auto option = [&](std::int32_t tag) {
+    for (int i = 0; i < profile.Options.Count(); ++i)
+      if (profile.Options.Items(i)->Tag == tag) return profile.Options.Items(i)->Value;
+    return -1;
+  };
+  EXPECT_EQ(option(POT_displayToFrom), 1);
+  EXPECT_EQ(option(POT_AutoAnswerIntercomCalls), 1);
+}
+
+// The regional controls show the chosen language's formats: a time format picked for one language
+// is that language's, and coming back to the first language shows the first one's again.
+TEST_F(PolycomProfileFrame, RegionalFormatsFollowTheLanguage) {
+  StoreProfile(1);
+  ASSERT_TRUE(ShowProfile());
+  place();
+  find<QTabWidget>("pcTabs")->setCurrentIndex(1);
+  auto* language = find<QComboBox>("cbLanguage");
+  auto* time = find<QComboBox>("cbTimeFormat");
+  ASSERT_GT(language->count(), 1);
+  const int first = language->currentIndex();
+  ASSERT_GE(first, 0);
+  const QString firstTime = time->currentText();
+  language->setFocus();
+  QTest::keyClick(language, first + 1 < language->count() ? Qt::Key_Down : Qt::Key_Up);
+  const int second = language->currentIndex();
+  ASSERT_NE(second, first);
+  const int number = language->currentData().toInt();
+  const QString other = firstTime == QStringLiteral("12 hour") ? QStringLiteral("24 hour") : QStringLiteral("12 hour");
+  time->setFocus();
+  QTest::keyClick(time, time->findText(other) > time->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
+  ASSERT_EQ(time->currentText(), other);
+  language->setFocus();
+  QTest::keyClick(language, second > first ? Qt::Key_Up : Qt::Key_Down);
+  ASSERT_EQ(language->currentIndex(), first);
+  EXPECT_EQ(time->currentText(), firstTime);
+  QTest::keyClick(language, second > first ? Qt::Key_Down : Qt::Key_Up);
+  EXPECT_EQ(time->currentText(), other);
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
+  const QByteArray item = "TimeFormat" + QByteArray::number(number) + " = " + (other == QStringLiteral("24 hour") ? "1" : "0");
+  EXPECT_TRUE(profile.Custom.contains(item)) << item.constData() << "\n" << profile.Custom.toStdString();
+}
+
+// Insert and Delete add and remove registrations while the registration grid has the focus;
+// Delete pressed in another control of the tab (a list) removes nothing.
+TEST_F(PolycomProfileFrame, RegistrationKeysActOnlyInTheirGrid) {
+  StoreProfile(2);
+  ASSERT_TRUE(ShowProfile());
+  place();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  find<QTabWidget>("pcTabs")->setCurrentIndex(2);
+  auto* regs = find<VelmGrid::TVedavoGrid>("pvgRegNumbers");
+  ASSERT_EQ(regs->DataRowCount(), 2);
+  for (const char* name : {"cbModel", "cbVersion"}) {
+    auto* combo = find<QComboBox>(name);
+    combo->setFocus();
+    ASSERT_TRUE(combo->hasFocus()) << name;
+    QTest::keyClick(combo, Qt::Key_Delete);
+    EXPECT_EQ(regs->DataRowCount(), 2) << name;
+  }
+  regs->setFocus();
+  QTest::keyClick(regs, Qt::Key_Insert);
+  EXPECT_EQ(regs->DataRowCount(), 3);
+  QTest::keyClick(regs, Qt::Key_Delete);
+  EXPECT_EQ(regs->DataRowCount(), 2);
 }
 
 TEST_F(PolycomProfileFrame, SystemProvisioningServerTakesTFTP) {

@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <stdexcept>
 
 #include "DPTestHost.h"
 #include "GridInput.h"
@@ -1029,6 +1030,57 @@ TEST_F(TarnRFrames, TarnKDeviceFrameAndWrappers) {
   }
 }
 
+// Typed and clicked on the TarnK profile frame: the interdigit timeout rounded when the edit is
+// left, the backup proxy controls following their box, "Fixed:" handing the focus to the address.
+TEST_F(TarnRFrames, TarnKTypedAndClicked) {
+  ASSERT_TRUE(showProfile("TarnK", GetPFF(true, pffCreating)));
+  place();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  auto* interdigit = find<VelmGrid::TVelmSpinEdit>("velmseInterdigitTimeout");
+  QLineEdit* edit = interdigit->Edit();
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, "2215");
+  QTest::keyClick(edit, Qt::Key_Tab);
+  EXPECT_EQ(edit->text(), QStringLiteral("2220"));
+  const QRegularExpression re(QStringLiteral("InterdigitTO\\s*=\\s*(\\d+)"));
+  EXPECT_EQ(re.match(QString::fromLatin1(flush())).captured(1).toInt(), 2220);
+
+  tabs_of("pcSettings")->setCurrentWidget(find<QWidget>("tshSIP"));
+  auto* backup = find<QCheckBox>("chbTarnKRegWithBcpProxy");
+  auto* backupAddress = find<QLineEdit>("edTarnKBcpProxy");
+  EXPECT_FALSE(backupAddress->isEnabled());
+  QTest::mouseClick(backup, Qt::LeftButton, {}, QPoint(6, backup->height() / 2));
+  ASSERT_TRUE(backup->isChecked());
+  EXPECT_TRUE(backupAddress->isEnabled());
+  EXPECT_TRUE(find<QWidget>("velmseTarnKBcpProxyPort")->isEnabled());
+  QTest::keyClicks(backupAddress, "backup.example.net");
+  QTest::mouseClick(backup, Qt::LeftButton, {}, QPoint(6, backup->height() / 2));
+  EXPECT_FALSE(backupAddress->isEnabled());
+  QTest::mouseClick(backup, Qt::LeftButton, {}, QPoint(6, backup->height() / 2));
+  QByteArray custom = flush();
+  EXPECT_TRUE(custom.contains("backup.example.net")) << custom.constData();
+
+  tabs_of("pcSettings")->setCurrentWidget(find<QWidget>("tshIP"));
+  auto* fixed = find<QRadioButton>("rbTarnKFixedTFTPServer");
+  auto* tftp = find<VelmGrid::TVelmIPAddress>("velmipTarnKTFTPServer");
+  ASSERT_TRUE(find<QRadioButton>("rbTarnKFromDHCP_TFTPServer")->isChecked());
+  EXPECT_FALSE(tftp->isEnabled());
+  fixed->setFocus();
+  QTest::mouseClick(fixed, Qt::LeftButton, {}, QPoint(6, fixed->height() / 2));
+  ASSERT_TRUE(fixed->isChecked());
+  EXPECT_TRUE(tftp->isEnabled());
+  QWidget* focused = dialog.focusWidget();
+  EXPECT_TRUE(focused == tftp || tftp->isAncestorOf(focused)) << (focused ? focused->objectName().toStdString() : "");
+  // The source is stored: shown afresh, "Fixed:" is still the choice.
+  tftp->SetText(QStringLiteral("10.0.0.9"));
+  flush();
+  ASSERT_TRUE(showProfile("TarnK"));
+  EXPECT_TRUE(find<QRadioButton>("rbTarnKFixedTFTPServer")->isChecked());
+  EXPECT_EQ(find<QLineEdit>("edTarnKBcpProxy")->text(), QStringLiteral("backup.example.net"));
+}
+
 // ---- UI-test wrappers ----
 
 TEST_F(TarnRFrames, WrappersDriveTheFrames) {
@@ -1043,6 +1095,13 @@ TEST_F(TarnRFrames, WrappersDriveTheFrames) {
   EXPECT_EQ(request(utc_set, "ProtocolHTTP", "true"), 1);  // the newer models' provisioning rows
   EXPECT_EQ(request(utc_set, "SyslogPort", "1514"), 1);
   EXPECT_EQ(request(utc_set, "greeting", "x"), 0);
+  // Spin edits: the value read back answers; a text that is no number fails the request.
+  auto* lcd = find<VelmGrid::TVelmSpinEdit>("velmseLCDContrast");
+  EXPECT_EQ(request(utc_set, "LCD", "12"), 1);
+  EXPECT_EQ(lcd->GetValue(), 12);
+  EXPECT_EQ(request(utc_set, "LCD", "25"), 0);  // kept within its range
+  EXPECT_THROW(request(utc_set, "LCD", "bright"), std::invalid_argument);
+  EXPECT_EQ(request(utc_set, "LCD", "12"), 1);
   const QByteArray custom = flush();
   EXPECT_TRUE(custom.contains("Lobby"));
 

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -18,12 +19,14 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <map>
 #include <memory>
 
 #include "DPTestHost.h"
 #include "common/VelmVersionNote.h"
 #include "dphost/DevicePluginUtils.h"
+#include "grid/VelmSpin.h"
 #include "dphost/PluginManager.h"
 #include "qtvcl/CodePage1252.h"
 #include "utc/UTCWrapper.h"
@@ -40,7 +43,13 @@ class TContainer : public THostObject<IPluginFrameContainer> {
   std::map<std::uint32_t, std::uintptr_t> numbers{{17, 1}, {4, 0x0A000005}, {5, 5060}};
   TdpLocationStructArray locations{{11, gNorth}, {12, gSouth}};
   QByteArray lastConflict;
-  bool PerformMessage(std::uint32_t m, std::uintptr_t, std::uintptr_t* out) override {
+  // The host's first free number for a device prefix; unset: the host gives no answer.
+  std::function<std::int32_t(const QByteArray&)> firstFree;
+  bool PerformMessage(std::uint32_t m, std::uintptr_t params, std::uintptr_t* out) override {
+    if (m == 1 && firstFree) {
+      *out = std::uintptr_t(std::uint32_t(firstFree(QByteArray(reinterpret_cast<const char*>(params)))));
+      return true;
+    }
     if (m == 2) {  // the host's locations
       *out = reinterpret_cast<std::uintptr_t>(&locations);
       return true;
@@ -360,6 +369,76 @@ TEST_F(ThinFrames, DeviceIdKeepsTheSystemCodePage) {
   typeChars(id, QStringLiteral("\u20ac"));
   EXPECT_FALSE(Flush());
   EXPECT_EQ(DPNameText(device.UniqueID), QByteArray("\x80x"));  // a refused id is not stored
+}
+
+// The device id edit every device frame shares, typed into: its checks outside range mode, and
+// in range mode the prefix with the start number the host offers for it.
+TEST_F(ThinFrames, DeviceIdAndRangePrefix) {
+  UseType("Generic", "Any SIP");
+  profile.SendsSIPRegister = true;
+  ASSERT_TRUE(ShowDevice(PluginFrameFlag(pffCreating)));
+  place();
+  auto* id = find<QLineEdit>("edUniqueID");
+  auto retype = [&](QLineEdit* edit, const QString& text) {
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    typeChars(edit, text);
+  };
+  EXPECT_EQ(find<QLabel>("stUniqueID")->text(), QStringLiteral("&Device ID"));
+  EXPECT_FALSE(find<QWidget>("velmseStartNumber")->isVisible());
+  const struct {
+    const char* typed;
+    const char* conflict;  // empty: accepted
+  } ids[] = {{"", "Device ID is empty"},
+             {"bound", "Device ID equals to one of meta devices"},
+             {"virtual", "Device ID equals to one of meta devices"},
+             {"a b", "Invalid character \" \" in Device ID"},
+             {"a@b", "Invalid character \"@\" in Device ID"},
+             {"Bound", ""},
+             {"Az09!'()*-._~", ""}};
+  for (const auto& c : ids) {
+    retype(id, QString::fromLatin1(c.typed));
+    EXPECT_EQ(Flush(), !*c.conflict) << c.typed;
+    if (*c.conflict) EXPECT_EQ(container.lastConflict, QByteArray(c.conflict)) << c.typed;
+    else EXPECT_EQ(DPNameText(device.UniqueID), QByteArray(c.typed));
+  }
+  // The edit holds 31 characters; a longer id pasted in keeps its first 31.
+  QApplication::clipboard()->setText(QString(32, QLatin1Char('7')));
+  id->selectAll();
+  QTest::keyClick(id, Qt::Key_V, Qt::ControlModifier);
+  ASSERT_TRUE(Flush()) << container.lastConflict.constData();
+  EXPECT_EQ(DPNameText(device.UniqueID), QByteArray(31, '7'));
+  // Outside range mode the host's message 1 answers the hidden start number.
+  std::uintptr_t start = 0;
+  EXPECT_TRUE(PluginFrameIntf(frame)->PerformMessage(1, 0, &start));
+  EXPECT_EQ(start, 1u);
+
+  // Range mode: the prefix may be empty or a meta-device name; the start number follows the host.
+  container.firstFree = [](const QByteArray& prefix) { return prefix == "10" ? 1003 : prefix == "9" ? 0 : -4; };
+  device.UniqueID = DPNameString("");
+  ASSERT_TRUE(ShowDevice(PluginFrameFlag(pffCreating) | PluginFrameFlag(pffRange)));
+  place();
+  id = find<QLineEdit>("edUniqueID");
+  auto* number = frame->findChild<VelmGrid::TVelmSpinEdit*>(QStringLiteral("velmseStartNumber"));
+  EXPECT_EQ(find<QLabel>("stUniqueID")->text(), QStringLiteral("&Device Prefix"));
+  EXPECT_TRUE(number->isVisible());
+  EXPECT_EQ(number->GetValue(), 1);  // no answer for the empty prefix
+  EXPECT_TRUE(Flush()) << container.lastConflict.constData();
+  retype(id, QStringLiteral("9"));
+  EXPECT_EQ(number->GetValue(), 1);
+  retype(id, QStringLiteral("10"));
+  EXPECT_EQ(number->GetValue(), 1003);
+  EXPECT_EQ(number->MinValue(), 1003);
+  EXPECT_TRUE(PluginFrameIntf(frame)->PerformMessage(1, 0, &start));
+  EXPECT_EQ(start, 1003u);
+  retype(id, QStringLiteral("9"));  // no number from the host: the offered one stays
+  EXPECT_EQ(number->GetValue(), 1003);
+  retype(id, QStringLiteral("home"));
+  EXPECT_TRUE(Flush()) << container.lastConflict.constData();
+  retype(id, QStringLiteral("a@"));
+  EXPECT_FALSE(Flush());
+  EXPECT_EQ(container.lastConflict, QByteArray("Invalid character \"@\" in Device Prefix"));
 }
 
 TEST_F(ThinFrames, GenericPasswordTakesOnlyItsCharacters) {

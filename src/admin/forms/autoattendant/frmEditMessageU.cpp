@@ -520,6 +520,8 @@ void TfrmEditMessage::btOpenFileClick() {
     files.ReferenceCount = FAAProject->ReferenceCount;
     files.RenameReferences = FAAProject->RenameReferences;
   }
+  // Every open action editor shows its prompts anew after a file changed.
+  files.OnNotifyChanges = [] { NotifyAllForms(VELM_AA_PROMPTS_CHANGE, 0, 0); };
   if (const TMsgItem* m = GetMessage()) files.SetSelectedFileName(m->Path);
   const bool ok = files.MDISafeShowModal(this) == QDialog::Accepted;
   FillMessageCombo();

@@ -12,6 +12,7 @@
 #include "core/DllErrors.h"
 #include "qtvcl/MessageBus.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -29,6 +30,10 @@
 #include <QAction>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+
+namespace {
+const QString kOpenFilter = QStringLiteral("Wav files (*.wav);;PCM files(*.pcm);;All files (*)");
+}  // namespace
 
 TfrmReferencedMsg::TfrmReferencedMsg(const QString& file, int references, QWidget* parent) : TVelmDialog(parent) {
   setObjectName(QStringLiteral("frmReferencedMsg"));
@@ -214,13 +219,17 @@ void TfrmMsgList::UpdateButtons() {
 }
 
 void TfrmMsgList::changed() {
+  if (!ProjectMode) {
+    // The call-group window binds the description files before the list is read again.
+    NotifyAllForms(2344, 0, 0);  // VELM_TTS_ACD_FILES_REFRESH
+    QCoreApplication::sendPostedEvents();
+  }
   if (OnNotifyChanges) OnNotifyChanges();
 }
 
 void TfrmMsgList::aNewExecute() {
   if (!LocalMsgs) return;
-  const QStringList files = QFileDialog::getOpenFileNames(this, QStringLiteral("New Wav"), QString(),
-                                                          QStringLiteral("Wav files (*.wav);;PCM files(*.pcm);;All files (*)"));
+  const QStringList files = QFileDialog::getOpenFileNames(this, QStringLiteral("New Wav"), QString(), kOpenFilter);
   QString last;
   for (const QString& f : files) {
     QString error;
@@ -238,12 +247,14 @@ void TfrmMsgList::aNewExecute() {
   if (last.isEmpty()) return;
   changed();
   FillList(last);
+  lbLocalMsgList->setFocus();
 }
 
 void TfrmMsgList::aAddTTSExecute() {
   TfrmTTSpeechEdit dlg(nullptr);
   dlg.AMsgList = LocalMsgs;
   dlg.ACurProjDir = RelativePath;
+  dlg.ACDMode = !ProjectMode;  // a call-group speech prompt goes up to the call-group area
   dlg.FIsNew = true;
   if (dlg.MDISafeShowModal(this) != QDialog::Accepted || !LocalMsgs) return;
   if (LocalMsgs->GetItemIndexByPath(dlg.GetFileName()) < 0) {
@@ -263,6 +274,7 @@ void TfrmMsgList::aModifyExecute() {
     TfrmTTSpeechEdit dlg(nullptr);
     dlg.AMsgList = LocalMsgs;
     dlg.ACurProjDir = RelativePath;
+    dlg.ACDMode = !ProjectMode;
     dlg.FIsNew = false;
     if (m->TTSRecord) {
       dlg.SetText(m->TTSRecord->Text);
@@ -273,7 +285,7 @@ void TfrmMsgList::aModifyExecute() {
     FillList(m->Path);
     return;
   }
-  const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Replace"), QString(), QStringLiteral("Wav files (*.wav)"));
+  const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Replace"), QString(), kOpenFilter);
   if (file.isEmpty()) return;
   const QString name = QFileInfo(file).fileName();
   if (name.compare(m->Path, Qt::CaseInsensitive) != 0 && LocalMsgs->GetItemIndexByPath(name) >= 0) {
@@ -383,7 +395,6 @@ bool TfrmMsgList::AskCallGroupWindow(std::uint32_t msg, int index) const {
 }
 
 namespace {
-constexpr std::uint32_t kAcdFilesRefresh = 2344;   // VELM_TTS_ACD_FILES_REFRESH
 constexpr std::uint32_t kAcdDeleteRequest = 2345;  // VELM_ACD_WAV_DELETE_REQUEST
 constexpr std::uint32_t kAcdRenameRequest = 2373;  // VELM_ACD_WAV_RENAME_REQUEST
 
@@ -418,7 +429,6 @@ void TfrmMsgList::DeleteACDFile(TMsgItem& m, int row) {
   QFile::remove(RelativePath + name);
   if (tts) QFile::remove(RelativePath + MsgListDescName(name));
   LocalMsgs->Items.erase(LocalMsgs->Items.begin() + index);
-  NotifyAllForms(kAcdFilesRefresh, 0, 0);
   changed();
   FillList({});
   if (lbLocalMsgList->count() > 0) lbLocalMsgList->setCurrentRow(std::min(row, lbLocalMsgList->count() - 1));
@@ -445,7 +455,6 @@ bool TfrmMsgList::RenameACDFile(TMsgItem& m, const QString& name) {
   m.Path = name;
   // The system holds the new name now; the local copy follows, a failure is shown.
   RenameMsgAndDescFiles(m, old, name);
-  NotifyAllForms(kAcdFilesRefresh, 0, 0);
   changed();
   FillList(name);
   return true;
@@ -479,7 +488,7 @@ void TfrmMsgList::aPlayExecute() {
   const TMsgItem* m = selected();
   if (!m) return;
   QString error;
-  const QString file = QFileInfo(RelativePath + m->Path).absoluteFilePath();
+  const QString file = QFileInfo(QDir(RelativePath).filePath(m->Path)).absoluteFilePath();  // a relative path lies in the folder
   // A call-group file is fetched afresh: the system's copy may have changed.
   if (!ProjectMode && !DownloadACDMsg(m->Path, file, error)) {
     ShowErrorDlg(QStringLiteral("Media player error occured\r\n%1").arg(error));

@@ -783,17 +783,30 @@ QWidget* TfrmACDConfig::CreateMembersPage() {
   MembersGrid->addAction(aMoveDown);
   lblTotalAgents = new QLabel(page);
   lblTotalAgents->setObjectName(QStringLiteral("lblTotalAgents"));
-  pnlForeignWarn = new QLabel(QStringLiteral("Foreign users must log directly into this Velm"), page);
+  pnlForeignWarn = new QWidget(page);
   pnlForeignWarn->setObjectName(QStringLiteral("pnlForeignWarn"));
-  pnlForeignWarn->setCursor(Qt::PointingHandCursor);
+  imgForeignWarn = new QLabel(pnlForeignWarn);
+  imgForeignWarn->setObjectName(QStringLiteral("imgForeignWarn"));
+  SetLabelGlyph(imgForeignWarn, cgkWarning);
+  lblForeignWarn = new QLabel(QStringLiteral("Foreign users must log directly into this Velm"), pnlForeignWarn);
+  lblForeignWarn->setObjectName(QStringLiteral("lblForeignWarn"));
+  {
+    auto* strip = new QHBoxLayout(pnlForeignWarn);
+    strip->setContentsMargins(0, 0, 0, 0);
+    strip->addWidget(imgForeignWarn);
+    strip->addWidget(lblForeignWarn, 1);
+  }
   pnlForeignWarn->hide();
-  OnClick(pnlForeignWarn, [] {
-    ShowWarningDlg(QStringLiteral(
-        "You are adding users from other Velms to a Call Group configured on this Velm. If you require users to be active "
-        "members of this Call Group when logged into another Velm system you must enable the \"Visible to other Velm "
-        "nodes\" option located on the Velmnetwork tab. When visibility is set to \u201CLocal\u201D then a user must log "
-        "directly into this Velm to become an active member of this call group."));
-  });
+  for (QLabel* part : {imgForeignWarn, lblForeignWarn}) {
+    part->setCursor(Qt::PointingHandCursor);
+    OnClick(part, [] {
+      ShowWarningDlg(QStringLiteral(
+          "You are adding users from other Velms to a Call Group configured on this Velm. If you require users to be "
+          "active members of this Call Group when logged into another Velm system you must enable the \"Visible to "
+          "other Velm nodes\" option located on the Velmnetwork tab. When visibility is set to \u201CLocal\u201D then a "
+          "user must log directly into this Velm to become an active member of this call group."));
+    });
+  }
   auto* memberBox = Divider(QStringLiteral("Member list"), page);
   auto* ml = new QVBoxLayout(memberBox);
   ml->addWidget(MembersGrid, 1);

@@ -267,7 +267,10 @@ public:
   QTableWidget *MembersGrid = nullptr, *NonMembersGrid = nullptr;
   QPushButton *btAddAgent = nullptr, *btRemoveAgent = nullptr;
   QAction *aMoveUp = nullptr, *aMoveDown = nullptr;
-  QLabel *lblTotalAgents = nullptr, *pnlForeignWarn = nullptr;
+  QLabel* lblTotalAgents = nullptr;
+  // The foreign-users strip: the warning image and its text; a click on either explains.
+  QWidget* pnlForeignWarn = nullptr;
+  QLabel *imgForeignWarn = nullptr, *lblForeignWarn = nullptr;
 
   // Call handling
   QCheckBox* cbEnableForward = nullptr;

@@ -218,12 +218,14 @@ void TGroupJoinWizard::bBackClick() {
   if (FWizardHelper.BackPossible()) FWizardHelper.GoBack();
 }
 
-void TGroupJoinWizard::bCancelClick() {
+void TGroupJoinWizard::bCancelClick() { reject(); }
+
+void TGroupJoinWizard::reject() {
   if (FWizardHelper.CurrentPage() == pgTryAndJoin) {
     GiveUp();
     return;
   }
-  reject();
+  TVelmDialog::reject();
 }
 
 void TGroupJoinWizard::CreateMaster() {

@@ -59,6 +59,9 @@ public:
 
 protected:
   void done(int result) override;
+  // Escape and the window's close box act as "Cancel": while waiting for the master they give
+  // up and keep the wizard open.
+  void reject() override;
 
 private:
   void LoadPreviousAttempt();

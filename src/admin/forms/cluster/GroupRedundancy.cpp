@@ -122,9 +122,7 @@ TGroupRedundancyTab::TGroupRedundancyTab(TVelmGroupForm* form, QWidget* parent) 
   imgFailoverDelayInfo = new QLabel(gbFailover);
   imgFailoverDelayInfo->setObjectName(QStringLiteral("imgFailoverDelayInfo"));
   imgFailoverDelayInfo->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(16, 16));
-  imgFailoverDelayInfo->setToolTip(QStringLiteral("During the failover delay period calls begin to be handled by the failover "
-                                                  "system. If the home Velm does not come back prior to this period expiring, "
-                                                  "users and call groups will have to be switched back manually."));
+  imgFailoverDelayInfo->installEventFilter(this);
   fg->addWidget(cbFailover, 0, 0);
   fg->addWidget(chbOverride, 0, 1);
   fg->addWidget(new QLabel(QStringLiteral("IP Address"), gbFailover), 1, 0);
@@ -235,6 +233,31 @@ TGroupRedundancyTab::TGroupRedundancyTab(TVelmGroupForm* form, QWidget* parent) 
   connect(cbSwitchBackDelay, &QComboBox::activated, this, [this] { AutoSwitchbackChanged(cbSwitchBackDelay); });
   for (QTimeEdit* t : {dtpSuppressSwitchback1, dtpSuppressSwitchback2})
     connect(t, &QTimeEdit::timeChanged, this, [this, t] { AutoSwitchbackChanged(t); });
+}
+
+bool TGroupRedundancyTab::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == imgFailoverDelayInfo && e->type() == QEvent::Enter && !FHintWindow) {
+    FHintWindow = new QLabel(QStringLiteral("During the failover delay period calls begin to be handled by the failover system. "
+                                            "If the home Velm does not come back prior to this period expiring, users and call "
+                                            "groups will have to be switched back manually."),
+                             this, Qt::ToolTip | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
+    FHintWindow->setAttribute(Qt::WA_ShowWithoutActivating);
+    FHintWindow->setObjectName(QStringLiteral("FHintWindow"));
+    FHintWindow->setWordWrap(true);
+    FHintWindow->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    FHintWindow->setFrameShape(QFrame::Box);
+    FHintWindow->setAutoFillBackground(true);
+    FHintWindow->setBackgroundRole(QPalette::ToolTipBase);
+    FHintWindow->setForegroundRole(QPalette::ToolTipText);
+    FHintWindow->setFixedSize(250, 80);
+    FHintWindow->move(imgFailoverDelayInfo->mapToGlobal(QPoint(0, imgFailoverDelayInfo->height())));
+    FHintWindow->show();
+  } else if (watched == imgFailoverDelayInfo && (e->type() == QEvent::Leave || e->type() == QEvent::Hide) && FHintWindow) {
+    FHintWindow->hide();
+    FHintWindow->deleteLater();
+    FHintWindow = nullptr;
+  }
+  return QWidget::eventFilter(watched, e);
 }
 
 bool TGroupRedundancyTab::CanModify() const { return HasEditRight(kRightRedundancyConfigure); }
@@ -405,8 +428,9 @@ void TGroupRedundancyTab::UpdateVelmStatistics() {
   IPC_LoginUser_server::TByVelmNodesCnt counts;
   std::memset(static_cast<void*>(&counts), 0, sizeof counts);
   Guarded([&] {
-    KeepSelection keep(lvVelm);
     URM_GetByVelmCnt(&counts);
+    // A refused call leaves the list as it was.
+    KeepSelection keep(lvVelm);
     for (std::uint32_t i = 0; i < counts.Nodes.len; ++i) {
       const TVelmNodeCntRec& n = counts.Nodes.val[i];
       auto* it = new QTreeWidgetItem(lvVelm);
@@ -427,8 +451,8 @@ void TGroupRedundancyTab::UpdateProfileStatistics() {
   Guarded([&] {
     TVelmUserProfileList* profiles = CentralLists().VelmUserProfiles;
     if (profiles && profiles->Count() == 0) profiles->Velm_GetUserProfileList();
-    KeepSelection keep(lvUserProfiles);
     URM_GetProfileLogCnt(&counts);
+    KeepSelection keep(lvUserProfiles);
     for (std::uint32_t i = 0; i < counts.ProfileCnt.len; ++i) {
       const TProfileUserCntRec& r = counts.ProfileCnt.val[i];
       const DB_ID id = Id(r.ID);
@@ -470,7 +494,8 @@ void TGroupRedundancyTab::UpdateCallGroupsStatistics() {
 void TGroupRedundancyTab::UpdateRedundancyStatusBar() {
   IPC_LoginUser_server::TEntitiesCnt counts;
   std::memset(static_cast<void*>(&counts), 0, sizeof counts);
-  Guarded([&] { URM_GetForeignersCnt(&counts); });
+  // A refused call leaves the status as it was.
+  if (!Guarded([&] { URM_GetForeignersCnt(&counts); })) return;
   const int users = counts.Entities[FE_USER], groups = counts.Entities[FE_SERVICE];
   QFont f = stStatus->font();
   f.setBold(users != 0 || groups != 0);

@@ -68,6 +68,11 @@ public:
   QAction* miSelectAll = nullptr;
   QAction* miRefresh = nullptr;
   QLabel* stStatus = nullptr;
+  // The failover delay's hint below its picture while the mouse is over it (null otherwise).
+  QLabel* HintWindow() const { return FHintWindow; }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
   bool SilentMode() const { return FSilentMode > 0; }
@@ -84,5 +89,6 @@ private:
   QTreeWidget* ActiveList() const;
 
   TVelmGroupForm* FForm;
+  QLabel* FHintWindow = nullptr;
   int FSilentMode = 0;
 };

@@ -345,7 +345,11 @@ bool TdlgAddEditDevice::ShowDeviceFrame() {
     case admMultiple:
       MultipleFrame->SetProfiles(profiles);
       MultipleFrame->SetExistingMacs(FModel.ExistingMacs());
-      MultipleFrame->HideAutoFill(!FDeviceType.startsWith(QLatin1String("TarnM ")));
+      // Password auto-fill is offered for the types whose plug-in fills passwords.
+      MultipleFrame->HideAutoFill(!QStringList{QStringLiteral("TarnM Alder"), QStringLiteral("TarnM Birch"),
+                                               QStringLiteral("TarnM Aspen"), QStringLiteral("TarnM Cherry"),
+                                               QStringLiteral("TarnM Dogwood")}
+                                       .contains(FDeviceType));
       MultipleFrame->Validate();
       pages->setCurrentWidget(MultipleFrame);
       setWindowTitle(QStringLiteral("New %1 Device").arg(FDeviceType));

@@ -66,11 +66,6 @@ const TPedModule* moduleOfType(const QList<TPedModule>& modules, const QString& 
   return nullptr;
 }
 
-QString pathFor(const TPedModule& m) {
-  if (m.Pedigree.isEmpty() && m.DeviceType.isEmpty()) throw std::logic_error("Assertion failure");
-  return m.Pedigree.isEmpty() ? m.DeviceType : m.Pedigree;
-}
-
 // Classifies the nodes a path search created: groups above, the type at the leaf.
 void classify(const TTreeFindPathResult& r, const TPedModule& m) {
   if (!r.FirstNodeCreated || !r.Node) return;
@@ -85,6 +80,11 @@ void classify(const TTreeFindPathResult& r, const TPedModule& m) {
 }
 
 }  // namespace
+
+QString GetTreePathForModule(const TPedModule& m) {
+  if (m.Pedigree.isEmpty() && m.DeviceType.isEmpty()) throw std::logic_error("Assertion failure");
+  return m.Pedigree.isEmpty() ? m.DeviceType : m.Pedigree;
+}
 
 QList<TPedModule> LoadedPedModules() {
   QList<TPedModule> out;
@@ -281,7 +281,7 @@ void TreeLoadDPPedigree(QTreeWidget* tree, const QList<TPedModule>& modules, boo
   for (const TPedModule& m : modules) {
     if (m.DeviceType.isEmpty()) continue;
     if (!includeNonProfiled && !m.HasProfiles) continue;
-    classify(TreeFindPath(tree, pathFor(m), QLatin1Char('/'), true), m);
+    classify(TreeFindPath(tree, GetTreePathForModule(m), QLatin1Char('/'), true), m);
   }
   TreeUpdateSortOrder(tree);
 }
@@ -292,7 +292,7 @@ QTreeWidgetItem* TreeAddDPProfile(QTreeWidget* tree, const QList<TPedModule>& mo
   const TPedModule* m = moduleOfType(modules, profile.DeviceType);
   QTreeWidgetItem* node = nullptr;
   if (m && m->HasProfiles) {
-    const TTreeFindPathResult r = TreeFindPath(tree, pathFor(*m), QLatin1Char('/'), true);
+    const TTreeFindPathResult r = TreeFindPath(tree, GetTreePathForModule(*m), QLatin1Char('/'), true);
     classify(r, *m);
     node = newNode(tree, r.Node, profile.Name);
     SetDPNodeState(node, profile.IsDefault || (canModify && !canModify()) ? pnsProfileLocked : pnsProfile);

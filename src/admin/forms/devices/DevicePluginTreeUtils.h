@@ -56,6 +56,10 @@ QList<TPedModule> LoadedPedModules();
 // Whether the administrator may modify devices (a locked profile otherwise).
 using TCanModify = std::function<bool()>;
 
+// A module's place in the tree: its pedigree, or its device type when it has none (both empty
+// is an internal error).
+QString GetTreePathForModule(const TPedModule& module);
+
 struct TTreeFindPathResult {
   QTreeWidgetItem* Node = nullptr;
   QTreeWidgetItem* FirstNodeCreated = nullptr;

@@ -112,8 +112,11 @@ TdlgDeviceProfiles::TdlgDeviceProfiles(TDeviceProfilesModel& model, const QList<
   btnOK->setObjectName(QStringLiteral("btnOK"));
   btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  auto* btnHelp = new QPushButton(QStringLiteral("Help"), this);
+  btnHelp->setObjectName(QStringLiteral("btnHelp"));
   bl->addWidget(btnOK);
   bl->addWidget(btnCancel);
+  bl->addWidget(btnHelp);
   layout->addLayout(bl);
 
   connect(tvProfiles, &QTreeWidget::currentItemChanged, this, &TdlgDeviceProfiles::NodeChanged);

@@ -35,7 +35,7 @@
 namespace {
 
 // Managed devices: commands press the actions and buttons; a table find selects the device row.
-class TUTCMDevicesWrapper : public TUTCFormWrapper {
+class TUTCDevicesWrapper : public TUTCFormWrapper {
 public:
   using TUTCFormWrapper::TUTCFormWrapper;
   TfrmMDevices* Form() const { return qobject_cast<TfrmMDevices*>(FForm.data()); }
@@ -98,7 +98,7 @@ public:
 };
 
 // Device profiles: the tree walks a "/"-separated path; commands press the actions and buttons.
-class TUTCDeviceProfilesWrapper : public TUTCFormWrapper {
+class TUTCDevProfileWrapper : public TUTCFormWrapper {
 public:
   using TUTCFormWrapper::TUTCFormWrapper;
   TdlgDeviceProfiles* Form() const { return qobject_cast<TdlgDeviceProfiles*>(FForm.data()); }
@@ -130,6 +130,15 @@ public:
       return true;
     }
     return ProcessFrame(f).as_bool;
+  }
+  // Tables are the shown plug-in frame's.
+  bool UTCTableFind() override {
+    TdlgDeviceProfiles* f = Form();
+    return f && ProcessFrame(f).as_bool;
+  }
+  bool UTCTableSet() override {
+    TdlgDeviceProfiles* f = Form();
+    return f && ProcessFrame(f).as_bool;
   }
   // The names of the type's profiles, each followed by ",", in the list's order.
   QString UTCGet() override {
@@ -191,7 +200,7 @@ public:
 };
 
 // "Add Device Profile": "PhoneType" picks the device type, "ProfileName" types the name.
-class TUTCAddDeviceProfileWrapper : public TUTCFormWrapper {
+class TUTCAddDevProfWrapper : public TUTCFormWrapper {
 public:
   using TUTCFormWrapper::TUTCFormWrapper;
   TdlgAddDeviceProfile* Form() const { return qobject_cast<TdlgAddDeviceProfile*>(FForm.data()); }
@@ -434,7 +443,7 @@ public:
 
 const bool kRegistered = [] {
   RegisterFormWrapper(&TdlgAddDeviceProfile::staticMetaObject,
-                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCAddDeviceProfileWrapper(c); });
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCAddDevProfWrapper(c); });
   RegisterFormWrapper(&TdlgInternalTFTP::staticMetaObject,
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCInternalTFTPWrapper(c); });
   RegisterFormWrapper(&TdlgAddEditDevice::staticMetaObject,
@@ -451,9 +460,9 @@ const bool kRegistered = [] {
   TWindowRegistry::Register(QStringLiteral("TdlgInternalTFTP"), [](QWidget* owner) -> QWidget* { return new TdlgInternalTFTP(owner); });
   TWindowRegistry::Register(QStringLiteral("TdlgExternalTFTP"), [](QWidget* owner) -> QWidget* { return new TdlgExternalTFTP(owner); });
   RegisterFormWrapper(&TfrmMDevices::staticMetaObject,
-                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCMDevicesWrapper(c); });
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCDevicesWrapper(c); });
   RegisterFormWrapper(&TdlgDeviceProfiles::staticMetaObject,
-                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCDeviceProfilesWrapper(c); });
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCDevProfileWrapper(c); });
   RegisterFormWrapper(&TfrmDeviceStatus::staticMetaObject,
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCDeviceStatusWrapper(c); });
   return true;

@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include "common/AdminGlyphs.h"
+#include "common/VelmDateTimeUtils.h"
 #include "common/DebugOutput.h"
 #include "common/VelmIni.h"
 #include "core/DPServants.h"
@@ -63,6 +64,20 @@ constexpr quint32 kMDevStopProgress = 2235;
 constexpr quint32 kMDevRelogin = 2321;
 // The profiles dialog on a device type (wParam: the type, a QString; lParam: open its add step).
 constexpr quint32 kMDevProfilesShow = 2360;
+
+// Begin and end lines of a window operation in the device plug-in trace.
+class TMDevTrace {
+ public:
+  explicit TMDevTrace(QString operation) : FOperation(std::move(operation)) {
+    __DP(QStringLiteral("DevicePlugins"), 2, QStringLiteral("TfrmMDevices.%1 BEGIN").arg(FOperation));
+  }
+  ~TMDevTrace() { __DP(QStringLiteral("DevicePlugins"), 2, QStringLiteral("TfrmMDevices.%1 END").arg(FOperation)); }
+  TMDevTrace(const TMDevTrace&) = delete;
+  TMDevTrace& operator=(const TMDevTrace&) = delete;
+
+ private:
+  QString FOperation;
+};
 
 std::int64_t mdevKey(const DB_ID& id) { return std::int64_t((std::uint64_t(id.boxID) << 32) | std::uint32_t(id.dbID)); }
 DB_ID mdevUnkey(std::int64_t k) { return DB_ID{quint32(std::uint64_t(k) >> 32), qint32(std::uint32_t(k))}; }
@@ -110,18 +125,30 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
   layout->addLayout(filterRow);
   pvgDevices = new TVedavoGrid(this);
   pvgDevices->setObjectName(QStringLiteral("pvgDevices"));
+  // Width, its bounds (0: none) and whether the administrator may change it.
   const struct {
     int tag;
     const char* caption;
-    int width;
-  } cols[] = {{0, "", 20},          {1, "Device ID", 120},       {2, "Device Type", 100}, {3, "Profile Name", 100},
-              {4, "MAC Address", 100}, {5, "Address", 100},         {6, "Normal Location", 110},
-              {8, "DHCP Start", 100},  {9, "DHCP End", 100},        {7, "Greeting Message", 257}};
+    int width, min, max;
+    bool resizeable;
+  } cols[] = {{0, "", 20, 20, 20, false},
+              {1, "Device ID", 120, 100, 120, true},
+              {2, "Device Type", 100, 100, 120, true},
+              {3, "Profile Name", 100, 100, 120, true},
+              {4, "MAC Address", 100, 100, 120, true},
+              {5, "Address", 100, 100, 120, true},
+              {6, "Normal Location", 110, 110, 120, true},
+              {8, "DHCP Start", 100, 100, 120, true},
+              {9, "DHCP End", 100, 100, 120, true},
+              {7, "Greeting Message", 257, 130, 0, true}};
   for (const auto& c : cols) {
     TVedavoGridColumn* col = pvgDevices->AddColumn();
     col->SetTag(c.tag);
     col->SetHeaderCaption(QString::fromLatin1(c.caption));
+    col->WidthConstraints()->SetMin(c.min);
+    col->WidthConstraints()->SetMax(c.max);
     col->SetWidth(c.width);
+    col->SetResizeable(c.resizeable);
     col->SetSortable(true);
   }
   // Sorted by device ID unless the saved grid state says otherwise.
@@ -203,6 +230,7 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
 }
 
 TfrmMDevices::~TfrmMDevices() {
+  TMDevTrace trace(QStringLiteral("FormDestroy()"));
   // Widths and sort state for the next session; a settings file that refuses them changes nothing.
   try {
     SaveGridState(pvgDevices);
@@ -214,6 +242,7 @@ TfrmMDevices::~TfrmMDevices() {
 bool TfrmMDevices::CanModifyDevices() const { return HasEditRight(7); }
 
 void TfrmMDevices::Open() {
+  TMDevTrace trace(QStringLiteral("FormCreate()"));
   bInitLoad = true;
   try {
     FModel.Load(false);
@@ -268,10 +297,11 @@ void TfrmMDevices::EnDisableEditControls() {
   const bool modify = CanModifyDevices();
   const bool current = !SelectedRows().empty();
   aDelete->setEnabled(modify && current);
-  aEdit->setEnabled(current);
+  const bool view = HasViewRight(7);
+  aEdit->setEnabled(view && current);
   aInsert->setEnabled(modify && !FMassOperation);
   aProvisioning->setEnabled(modify && !FMassOperation);
-  aProfiles->setEnabled(!FMassOperation);
+  aProfiles->setEnabled(view && !FMassOperation);
   aSetScreenName->setEnabled(modify);
   aRegenerate->setEnabled(modify && current && !FModel.HasErrors());
   bool updatable = modify && current;
@@ -337,6 +367,7 @@ bool TfrmMDevices::ShowInWindow(const QString& windowClass) {
 
 void TfrmMDevices::ProcessExternalChanges(const TAdminUINotification* notice, const TExternalChangeDescr* changes) {
   if (!notice) return;
+  TMDevTrace trace(QStringLiteral("ProcessExternalChanges()"));
   TMDevicesExternalChange change = FModel.ProcessExternalChanges(notice, changes);
   // An open profiles dialog takes the change into its own list, which then speaks for the profiles.
   if (FProfilesDialog && change.Profiles) {
@@ -419,9 +450,14 @@ bool TfrmMDevices::event(QEvent* e) {
         Refresh();
         return true;
       case kMDevDHCPConfigChanged:
-      case kMDevUserListUpdated:
         Refresh();
         return true;
+      case kMDevUserListUpdated: {
+        TMDevTrace trace(QStringLiteral("RebuildIdxs_ErrCheck_Refresh()"));
+        FModel.RebuildIndexes();
+        Refresh();
+        return true;
+      }
       case kMDevRelogin:
         EnDisableEditControls();
         return true;
@@ -535,6 +571,7 @@ int TfrmMDevices::SetScreenName(int rule) {
 }
 
 void TfrmMDevices::DeleteSelected() {
+  TMDevTrace trace(QStringLiteral("aDeleteExecute()"));
   const std::vector<int> rows = SelectedRows();
   if (rows.empty()) return;
   const QString question = rows.size() == 1
@@ -549,6 +586,7 @@ void TfrmMDevices::DeleteSelected() {
 }
 
 void TfrmMDevices::UpdateSelected(std::uint32_t delaySeconds, bool askWhen) {
+  TMDevTrace trace(QStringLiteral("aUpdateExecute()"));
   const std::vector<int> rows = SelectedRows();
   if (rows.empty()) return;
   if (FModel.Changed()) {
@@ -580,7 +618,7 @@ void TfrmMDevices::UpdateSelected(std::uint32_t delaySeconds, bool askWhen) {
     FModel.UpdateDevices(ids, delaySeconds);
     const QString info = delaySeconds > 0
                              ? QStringLiteral("The command to update the devices will be sent on %1 (local PC time)")
-                                   .arg(QDateTime::currentDateTime().addSecs(delaySeconds).toString())
+                                   .arg(DateTimeToStr(QDateTime::currentDateTime().addSecs(delaySeconds)))
                              : QStringLiteral("The command to update the devices has been sent");
     ShowInfoDlg(info);
   } catch (const std::exception&) {
@@ -637,6 +675,7 @@ bool TfrmMDevices::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TfrmMDevices::InsertDevices() {
+  TMDevTrace trace(QStringLiteral("aInsertExecute()"));
   if (LoadedPedModules().isEmpty()) {
     ShowErrorDlg(QStringLiteral("No device plugin modules are loaded"));
     return false;
@@ -724,6 +763,7 @@ bool TfrmMDevices::InsertDevices() {
 }
 
 bool TfrmMDevices::EditSelected() {
+  TMDevTrace trace(QStringLiteral("aEditExecute()"));
   const std::vector<int> rows = SelectedRows();
   if (rows.empty()) return false;
   const std::int64_t id = FRows[std::size_t(rows[0])].Id;
@@ -748,12 +788,17 @@ bool TfrmMDevices::EditSelected() {
   const bool accepted = qtvcl::DialogRunner::ExecModal(&dlg) == QDialog::Accepted;
   FEditDeviceDialog = nullptr;
   if (!accepted) return false;
-  FModel.DeviceEdited(id);
+  try {
+    FModel.DeviceEdited(id);
+  } catch (const EVelmError& e) {
+    ShowErrorDlg(QStringLiteral("%1. Device ID : %2").arg(QString::fromLocal8Bit(e.what()), FRows[std::size_t(rows[0])].UniqueID));
+  }
   Refresh();
   return true;
 }
 
 void TfrmMDevices::ShowProfiles(const QString& deviceType, bool addAtOnce) {
+  TMDevTrace trace(QStringLiteral("ShowProfiles()"));
   const QList<TPedModule> modules = LoadedPedModules();
   if (FModel.PedProfiles().isEmpty() &&
       std::none_of(modules.begin(), modules.end(), [](const TPedModule& m) { return m.HasProfiles; })) {

@@ -644,6 +644,8 @@ void TMDevicesModel::CheckConflicts() {
   d->deviceConflicts.CheckListConflicts(d->devices);
 }
 
+void TMDevicesModel::RebuildIndexes() { d->devices.ReBuildIndexes(); }
+
 bool TMDevicesModel::HasErrors() const { return d->deviceConflicts.HasErrors() || d->profileConflicts.HasErrors(); }
 
 QString TMDevicesModel::ConflictStatus(int* level) const {

@@ -126,6 +126,8 @@ public:
   void MarkForRegeneration(const std::vector<std::int64_t>& ids);
   // Recomputes the conflicts of both lists; "" / level of the status line.
   void CheckConflicts();
+  // The device list's indexes again (unique ids, MACs, addresses), e.g. after the users changed.
+  void RebuildIndexes();
   bool HasErrors() const;
   QString ConflictStatus(int* level) const;
 

@@ -1,4 +1,5 @@
 #include "FileListFrame.h"
+#include "qtvcl/KeyFilter.h"
 
 #include <QAction>
 #include <QDir>
@@ -29,20 +30,6 @@ using VelmGrid::TVedavoGrid;
 
 // ---- File-name dialog
 
-namespace filelistframe {
-// Suppresses the forbidden characters as they are typed.
-class TFileNameKeyFilter : public QObject {
-public:
-  using QObject::QObject;
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::KeyPress) {
-      const QString t = static_cast<QKeyEvent*>(e)->text();
-      if (t.size() == 1 && TdlgInputFileName::IsForbiddenChar(t[0])) return true;
-    }
-    return QObject::eventFilter(o, e);
-  }
-};
-}  // namespace filelistframe
 
 bool TdlgInputFileName::IsForbiddenChar(QChar c) {
   static const QString kForbidden = QStringLiteral("\"*/:<>?\\|");
@@ -55,7 +42,8 @@ TdlgInputFileName::TdlgInputFileName(QWidget* parent) : TVelmDialog(parent) {
   lblPrompt = new QLabel(QStringLiteral("Input File Name"), this);
   edFilename = new QLineEdit(this);
   edFilename->setObjectName(QStringLiteral("edFilename"));
-  edFilename->installEventFilter(new filelistframe::TFileNameKeyFilter(edFilename));
+  // The forbidden characters are refused as they are typed.
+  new qtvcl::KeyFilter(edFilename, [](QChar c, const QLineEdit&) { return !IsForbiddenChar(c); });
   btnOK = new QPushButton(QStringLiteral("&OK"), this);
   btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
   btnOK->setDefault(true);

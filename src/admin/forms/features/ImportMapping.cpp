@@ -1,6 +1,7 @@
 #include "ImportMapping.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -9,6 +10,9 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
@@ -17,9 +21,39 @@
 #include "forms/users/ImportSources.h"
 #include "forms/users/VelmMapping.h"
 
+#include <algorithm>
+
 namespace importmapping {
 const char* const kMime = "application/x-velm-mapping-source";
-}
+
+// The formula cells: while a source column is dragged over a row, a 2-pixel caret stands before
+// the character where the drop would insert it.
+class TDropCaretDelegate : public QStyledItemDelegate {
+ public:
+  explicit TDropCaretDelegate(TMappingSetup* frame) : QStyledItemDelegate(frame), F(frame) {}
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyledItemDelegate::paint(p, option, index);
+    if (index.column() != 1 || index.row() != F->DragRow()) return;
+    QStyleOptionViewItem o = option;
+    initStyleOption(&o, index);
+    const QWidget* view = option.widget;
+    const QStyle* style = view ? view->style() : QApplication::style();
+    const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &o, view);
+    const QString f = index.data().toString();
+    const int chars = std::clamp(F->DragPos() - 1, 0, int(f.size()));
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const int x = text.left() + margin + QFontMetrics(o.font).horizontalAdvance(f.left(chars));
+    p->save();
+    p->setClipRect(option.rect);  // the caret stays inside its cell
+    p->fillRect(QRect(x, option.rect.top() + 1, 2, option.rect.height() - 3), CaretColour());
+    p->restore();
+  }
+  static QColor CaretColour() { return QApplication::palette().color(QPalette::Inactive, QPalette::Mid); }
+
+ private:
+  TMappingSetup* F;
+};
+}  // namespace importmapping
 
 TMappingSetup::TMappingSetup(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("MappingFrame"));
@@ -31,6 +65,10 @@ TMappingSetup::TMappingSetup(QWidget* parent) : QWidget(parent) {
   sgMap->setAcceptDrops(true);
   sgMap->viewport()->setAcceptDrops(true);
   sgMap->viewport()->installEventFilter(this);
+  sgMap->setItemDelegate(new importmapping::TDropCaretDelegate(this));
+  // A drag over the header scrolls the fields up a row at a time.
+  sgMap->horizontalHeader()->setAcceptDrops(true);
+  sgMap->horizontalHeader()->installEventFilter(this);
   sgSource = new QTableWidget(0, 1, this);
   sgSource->setObjectName(QStringLiteral("sgSource"));
   sgSource->verticalHeader()->hide();
@@ -61,6 +99,8 @@ TMappingSetup::TMappingSetup(QWidget* parent) : QWidget(parent) {
   });
   connect(btnAppend, &QPushButton::clicked, this, [this] { AppendCurrentSource(); });
 }
+
+QString TMappingSetup::MimeType() { return QLatin1String(importmapping::kMime); }
 
 void TMappingSetup::Init(TMappingEnv* env) {
   Q_ASSERT(env && !env->Destination().isEmpty());
@@ -158,6 +198,24 @@ bool TMappingSetup::eventFilter(QObject* o, QEvent* e) {
       sgMap->viewport()->update();
       return true;
     }
+  }
+  if (o == sgMap->horizontalHeader() && (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove)) {
+    auto* d = static_cast<QDragMoveEvent*>(e);
+    if (InDemo() || !d->mimeData() || !d->mimeData()->hasFormat(QLatin1String(importmapping::kMime))) {
+      d->ignore();
+      return true;
+    }
+    if (e->type() == QEvent::DragEnter) {
+      d->acceptProposedAction();  // so that the moves over the header come
+      return true;
+    }
+    if (sgMap->verticalScrollBar()->value() > 0) sgMap->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    if (FDragRow != -1) {
+      FDragRow = -1;
+      sgMap->viewport()->update();
+    }
+    d->ignore();  // no drop on the header
+    return true;
   }
   if (o == sgMap->viewport()) {
     const auto accepts = [this](const QMimeData* d) { return !InDemo() && d && d->hasFormat(QLatin1String(importmapping::kMime)); };

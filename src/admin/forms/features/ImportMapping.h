@@ -38,6 +38,13 @@ public:
   // The 1-based drop position in the formula of `mapRow` for a mouse at `x` pixels within the cell.
   int DropPosition(int mapRow, int x) const;
 
+  // The field row a source column is dragged over (-1: none) and the 1-based character before
+  // which the drop caret stands.
+  int DragRow() const { return FDragRow; }
+  // The format of a dragged source column (its 0-based row as text).
+  static QString MimeType();
+  int DragPos() const { return FDragPos; }
+
   bool InDemo() const { return FDemoSrc != nullptr; }
   // Demo mode over a source (not owned): checks the mapping (raises its error) and shows the
   // first row's values read-only.

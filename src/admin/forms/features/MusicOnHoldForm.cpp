@@ -50,6 +50,7 @@ constexpr std::uint32_t kMsgMusicOnHoldUpdated = 2379;
 constexpr int kTypeRole = Qt::UserRole + 1;
 constexpr int kNewRole = Qt::UserRole + 2;
 constexpr int kEntryRole = Qt::UserRole + 3;
+constexpr int kRadioRole = Qt::UserRole + 4;
 const char* const kHint = "[drag files here from Velm Music Storage]";
 QString Quoted(QString s) { return QLatin1Char('\'') + s.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\''); }
 // What a drag carries: the dragged rows' file names, marked with the list they come from.
@@ -269,10 +270,15 @@ TMusicOnHoldForm::TMusicOnHoldForm(QWidget* parent, std::unique_ptr<IMusicFileAr
     EnDisableControls();
   });
   connect(lvMusicStorage, &QTreeWidget::itemSelectionChanged, this, [this] { EnDisableControls(); });
+  // A click on a radio's state image; kRadioRole holds the state the window drew.
   connect(tvPlayLists, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* node, int) {
-    if (signalsBlocked()) return;
-    const TNodeType t = NodeType(node);
-    if ((t == ntAudioJack || (t == ntSystemPlaylistFiles && FAudioJackNode)) && node->checkState(0) == Qt::Checked) ClickRadio(node);
+    if (signalsBlocked() || !FAudioJackNode || (node != FAudioJackNode && node != FSystemFilesNode)) return;
+    const bool drawn = node->data(0, kRadioRole).toBool();
+    if (drawn == (node->checkState(0) == Qt::Checked)) return;
+    if (HasEditRights())
+      ClickRadio(node);  // a radio: a click on the checked one keeps it checked
+    else
+      SetRadio(node, drawn);
   });
 
   ReadFormPlacement(this, false);
@@ -338,6 +344,7 @@ void TMusicOnHoldForm::SetRadio(QTreeWidgetItem* node, bool checked) {
   const QSignalBlocker block(tvPlayLists);
   node->setFlags(node->flags() | Qt::ItemIsUserCheckable);
   node->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+  node->setData(0, kRadioRole, checked);
 }
 
 bool TMusicOnHoldForm::RadioChecked(const QTreeWidgetItem* node) const { return node && node->checkState(0) == Qt::Checked; }

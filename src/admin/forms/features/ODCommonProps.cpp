@@ -29,8 +29,11 @@ TfrmOutboundDialerCommonProps::TfrmOutboundDialerCommonProps(QWidget* parent) : 
   auto* form = new QFormLayout(page);
   const char* const labels[] = {"Answered",      "Busy",          "No Answer",           "Wrong Number",
                                 "No resource",   "Configuration problem", "System interruption", "Unexpected internal failure"};
+  const char* const names[] = {"edAnswered",   "edBusy",          "edNoAnswer",        "edWrongNumber",
+                               "edNoResource", "edConfiguration", "edSysInterruption", "edInternal"};
   for (int i = 0; i < 8; ++i) {
     edResults[i] = new QLineEdit(page);
+    edResults[i]->setObjectName(QLatin1String(names[i]));
     edResults[i]->setMaxLength(32);
     form->addRow(QLatin1String(labels[i]), edResults[i]);
     connect(edResults[i], &QLineEdit::textChanged, this, [this] {

@@ -26,6 +26,8 @@
 #include "ODCampaignPages.h"
 #include "ODCampaigns.h"
 #include "ODCommonProps.h"
+#include "grid/VedavoGrid.h"
+#include "common/DrawTools.h"
 #include "common/VelmAdminStr.h"
 #include "common/VelmIni.h"
 #include "core/DBMgrConnection.h"
@@ -139,6 +141,18 @@ class TDropDownWatch : public QObject {
   std::function<void()> FBefore;
 };
 
+// The status glyph of a row: its worst problem; success for entries that are neither errors nor
+// warnings; nothing without entries.
+TCommonGlyphKind StatusGlyph(const std::vector<TODCampaignsEditor::TProblem>& problems) {
+  if (problems.empty()) return cgkNoGlyph;
+  TCommonGlyphKind glyph = cgkSuccess;
+  for (const auto& p : problems) {
+    if (p.Type == octError) return cgkError;
+    if (p.Type == octWarning) glyph = cgkWarning;
+  }
+  return glyph;
+}
+
 std::vector<int> SelectedListRows(QTableWidget* g) {
   std::vector<int> out;
   for (int r = g->rowCount() - 1; r >= 0; --r)
@@ -216,6 +230,7 @@ TfrmOutboundDialer::TfrmOutboundDialer(QWidget* parent) : QWidget(parent), FEdit
   imgError = new QLabel(this);
   imgError->setObjectName(QStringLiteral("imgError"));
   btnApply = new QPushButton(QStringLiteral("&Apply"), this);
+  btnApply->setEnabled(false);  // until there are changes to store
   btnClose = new QPushButton(QStringLiteral("&Close"), this);
   btnCommonProps = new QPushButton(QStringLiteral("Common &Properties"), this);
   auto* buttons = new QHBoxLayout;
@@ -281,7 +296,10 @@ TfrmOutboundDialer::TfrmOutboundDialer(QWidget* parent) : QWidget(parent), FEdit
   }
 }
 
-TfrmOutboundDialer::~TfrmOutboundDialer() = default;
+TfrmOutboundDialer::~TfrmOutboundDialer() {
+  // A cell editor still open commits as the grid goes: nothing reaches the half-destroyed window.
+  QObject::disconnect(pvgCampaigns, nullptr, this, nullptr);
+}
 
 bool TfrmOutboundDialer::Modified() const { return FEditor->Modified(); }
 
@@ -355,14 +373,18 @@ void TfrmOutboundDialer::FillCampaigns() {
     if (item->text() != text) item->setText(text);
     const Qt::ItemFlags flags = canEdit ? (item->flags() | Qt::ItemIsEditable) : (item->flags() & ~Qt::ItemIsEditable);
     if (flags != item->flags()) item->setFlags(flags);
+    // A read-only cell in the grid's colour shaded by 25.
+    const QBrush back = canEdit || column == oddialer::kColStatus
+                            ? QBrush()
+                            : QBrush(ShadeColor(pvgCampaigns->palette().color(QPalette::Base), 25));
+    if (item->background() != back) item->setBackground(back);
     return item;
   };
   for (int i = 0; i < int(services.size()); ++i) {
     TVelmSystemService* s = services[size_t(i)];
-    const QStringList problems = FEditor->ProblemsOf(s);
     QTableWidgetItem* status = cell(i, oddialer::kColStatus, QString(), false);
-    SetItemGlyph(status, problems.isEmpty() ? cgkNoGlyph : cgkError);
-    status->setToolTip(problems.join(QLatin1Char('\n')));
+    SetItemGlyph(status, oddialer::StatusGlyph(FEditor->ProblemEntriesOf(s)));
+    status->setToolTip(FEditor->ProblemsOf(s).join(QLatin1Char('\n')));
     QTableWidgetItem* enabled = cell(i, oddialer::kColEnabled, QString(), editable);
     const Qt::CheckState state = s->Enabled ? Qt::Checked : Qt::Unchecked;
     if (enabled->data(Qt::CheckStateRole).isNull() || enabled->checkState() != state) enabled->setCheckState(state);
@@ -441,7 +463,20 @@ void TfrmOutboundDialer::ValidateSetModified() {
   EnDisableControls();
 }
 
+void TfrmOutboundDialer::CloseEditors() {
+  for (QTableWidget* g : {pvgCampaigns, Pages->pvgCustomFields}) {
+    QWidget* editor = g->indexWidget(g->currentIndex());
+    if (!editor) continue;
+    QAbstractItemDelegate* d = g->itemDelegateForIndex(g->currentIndex());
+    emit d->commitData(editor);
+    emit d->closeEditor(editor, QAbstractItemDelegate::NoHint);
+  }
+  Pages->pvgImportSchemas->HideEditor();
+  Pages->pvgExportSchemas->HideEditor();
+}
+
 bool TfrmOutboundDialer::Validate() {
+  CloseEditors();
   const bool ok = FEditor->Validate(ScriptNames());
   FillCampaigns();
   UpdateErrorPanel();
@@ -534,6 +569,7 @@ void TfrmOutboundDialer::RemoveManagers() {
 
 bool TfrmOutboundDialer::Apply() {
   if (GetReadonly()) return false;
+  CloseEditors();
   if (!Validate()) return false;  // the problem panel and the grid's glyphs show why
   const bool ok = FEditor->Apply();
   try {

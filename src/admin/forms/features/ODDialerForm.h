@@ -34,6 +34,8 @@ public:
   bool GetReadonly() const;
   void LoadData(bool reloadServices);
   bool Validate();
+  // Ends cell editing in the campaigns, custom-field and both schema grids, taking what was typed.
+  void CloseEditors();
   bool Apply();
   void Cancel();
   TVelmSystemService* GetCurSystemService() const;

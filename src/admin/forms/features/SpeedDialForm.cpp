@@ -2,6 +2,7 @@
 
 #include "grid/DialogPanel.h"
 
+#include <QAbstractItemDelegate>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -189,7 +190,16 @@ void TfrmSpeedDial::CellChanged(QTableWidgetItem* item) {
   SetModified(true);
 }
 
+void TfrmSpeedDial::EndCellEditing() {
+  QWidget* editor = sgSpeedDial->indexWidget(sgSpeedDial->currentIndex());
+  if (!editor) return;
+  QAbstractItemDelegate* d = sgSpeedDial->itemDelegateForIndex(sgSpeedDial->currentIndex());
+  emit d->commitData(editor);
+  emit d->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 void TfrmSpeedDial::AddExecute() {
+  EndCellEditing();
   if (!EditAllowed()) return;
   if (FSpeedDialList.Count() >= kMaxSpeedDials) {
     ShowErrorDlg(QStringLiteral("You exceeded maximum number of Speed Dial records (%1)!").arg(kMaxSpeedDials));
@@ -203,6 +213,7 @@ void TfrmSpeedDial::AddExecute() {
 }
 
 void TfrmSpeedDial::DeleteExecute() {
+  EndCellEditing();
   std::vector<int> rows = SelectedRows();
   if (rows.empty() || !EditAllowed()) return;
   if (ShowQuestionDlg(QStringLiteral("Record(s) will be deleted!\r\nAre you sure?")) != mrYes) return;

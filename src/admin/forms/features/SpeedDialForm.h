@@ -58,6 +58,8 @@ private:
   void CellChanged(QTableWidgetItem* item);
   void AddExecute();
   void DeleteExecute();
+  // Takes the text of an open cell editor into its record and closes the editor.
+  void EndCellEditing();
   void MoveSelectedRows(int step);
 
   TSpeedDialList FSpeedDialList;

@@ -49,10 +49,13 @@ TfrmSystemServices::TfrmSystemServices(QWidget* parent) : QWidget(parent) {
   pvgLogins->setContextMenuPolicy(Qt::ActionsContextMenu);
 
   aAdd = new QAction(QStringLiteral("&Add new account"), this);
+  aAdd->setObjectName(QStringLiteral("aAdd"));
   aAdd->setShortcut(QKeySequence(Qt::Key_Insert));
   aRename = new QAction(QStringLiteral("&Rename"), this);
+  aRename->setObjectName(QStringLiteral("aRename"));
   aRename->setShortcut(QKeySequence(Qt::Key_F2));
   aRemove = new QAction(QStringLiteral("&Delete"), this);
+  aRemove->setObjectName(QStringLiteral("aRemove"));
   aRemove->setShortcut(QKeySequence(Qt::Key_Delete));
   for (QAction* a : {aAdd, aRename, aRemove}) {
     a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -60,6 +63,7 @@ TfrmSystemServices::TfrmSystemServices(QWidget* parent) : QWidget(parent) {
   }
 
   pnlLoginInfo = new QGroupBox(page);
+  pnlLoginInfo->setObjectName(QStringLiteral("pnlLoginInfo"));
   edPassword = new QLineEdit(pnlLoginInfo);
   edPassword->setEchoMode(QLineEdit::Password);
   edPassword->setMaxLength(256);
@@ -69,6 +73,12 @@ TfrmSystemServices::TfrmSystemServices(QWidget* parent) : QWidget(parent) {
   cbAutoRecording = new QCheckBox(QStringLiteral("Automatic call recording"), pnlLoginInfo);
   cbOnDemand = new QCheckBox(QStringLiteral("Call recording on demand"), pnlLoginInfo);
   cbOnDemand3rd = new QCheckBox(QStringLiteral("3rd party call recording on demand"), pnlLoginInfo);
+  edPassword->setObjectName(QStringLiteral("edPassword"));
+  edProfileName->setObjectName(QStringLiteral("edProfileName"));
+  cbUnrestricted->setObjectName(QStringLiteral("cbUnrestricted"));
+  cbAutoRecording->setObjectName(QStringLiteral("cbAutoRecording"));
+  cbOnDemand->setObjectName(QStringLiteral("cbOnDemand"));
+  cbOnDemand3rd->setObjectName(QStringLiteral("cbOnDemand3rd"));
   auto* form = new QFormLayout(pnlLoginInfo);
   form->addRow(QStringLiteral("Password:"), edPassword);
   lblProfileName = new QLabel(QStringLiteral("Call Restriction Profile Name"), pnlLoginInfo);
@@ -81,6 +91,9 @@ TfrmSystemServices::TfrmSystemServices(QWidget* parent) : QWidget(parent) {
 
   btnApply = new QPushButton(QStringLiteral("&Apply"), this);
   btnCancel = new QPushButton(QStringLiteral("&Close"), this);
+  btnCancel->setProperty("cancel", true);  // Escape presses it
+  btnApply->setObjectName(QStringLiteral("btnApply"));
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(btnApply);

@@ -1,6 +1,8 @@
 #include "FirmwareLoader.h"
 
 #include "RecoveryTftp.h"
+#include "core/Help.h"
+#include "core/MainForm.h"
 #include "common/VelmIni.h"
 #include "core/Globals.h"
 #include "core/StartupHooks.h"
@@ -100,6 +102,12 @@ TfrmFirmwareLoader::TfrmFirmwareLoader(QWidget* parent) : TVelmDialog(parent) {
   connect(btBack, &QPushButton::clicked, this, &TfrmFirmwareLoader::btBackClick);
   connect(btCancel, &QPushButton::clicked, this, &TfrmFirmwareLoader::btCancelClick);
   connect(btBrowse, &QPushButton::clicked, this, &TfrmFirmwareLoader::btBrowseClick);
+  // The help module answers Help once the main window exists; recovery runs before it, so the
+  // window opens its topic itself.
+  btHelp->setObjectName(QStringLiteral("btHelp"));
+  connect(btHelp, &QPushButton::clicked, this, [this] {
+    if (!TdmHelp::Instance()) TMainForm::ShowContextHelp(TdmHelp::ContextOf(this));
+  });
   connect(FServer, &TRecoveryTftpServer::Logged, this, &TfrmFirmwareLoader::AddLog);
   connect(FServer, &TRecoveryTftpServer::Progress, this, [this](qint64 done, qint64 total) {
     ProgressBar->setValue(total > 0 ? int(done * 100 / total) : 100);
@@ -120,8 +128,9 @@ void TfrmFirmwareLoader::showEvent(QShowEvent* e) {
 }
 
 void TfrmFirmwareLoader::closeEvent(QCloseEvent* e) {
-  FServer->Stop();
+  // The close box asks as Cancel does (reject); the servers stop only when recovery ends.
   TVelmDialog::closeEvent(e);
+  if (e->isAccepted()) FServer->Stop();
 }
 
 void TfrmFirmwareLoader::AddLog(const QString& line) { Memo1->appendPlainText(line); }

@@ -3,6 +3,8 @@
 #include "core/DllErrors.h"
 #include "core/FileIO.h"
 #include "core/Globals.h"
+#include "core/Help.h"
+#include "core/MainForm.h"
 #include "core/VelmExceptions.h"
 #include "uilib/control/ControlExports.h"
 #include "uilib/updater/Update_Exports.h"
@@ -13,6 +15,7 @@
 
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -121,6 +124,11 @@ TdlgRecoveryMode::TdlgRecoveryMode(QWidget* parent) : TVelmDialog(parent) {
   connect(btnNext, &QPushButton::clicked, this, &TdlgRecoveryMode::btnNextClick);
   connect(btnPrev, &QPushButton::clicked, this, &TdlgRecoveryMode::btnPrevClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  // The help module answers Help buttons once the main window exists; before it (recovery is
+  // offered at login) the dialog opens its topic itself.
+  connect(btnHelp, &QPushButton::clicked, this, [this] {
+    if (!TdmHelp::Instance()) TMainForm::ShowContextHelp(TdmHelp::ContextOf(this));
+  });
   for (QRadioButton* r : findChildren<QRadioButton*>())
     connect(r, &QRadioButton::toggled, this, &TdlgRecoveryMode::DoEnableDisableButtons);
   tmReinstall.setSingleShot(false);
@@ -238,6 +246,16 @@ void TdlgRecoveryMode::btnPrevClick() {
     ShowPage(IsVelmLarkPrevStFailed ? pgPrevStartFailed : pgWhatToDo);
   else if (Page() == pgRestart)
     ShowPage(pgFactoryDefault);
+}
+
+// Escape is the Cancel button: while a reinstall runs Cancel is off, and the dialog stays open
+// (closing it then would leave the installation session unfinished).
+void TdlgRecoveryMode::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && !btnCancel->isEnabled()) {
+    e->accept();
+    return;
+  }
+  TVelmDialog::keyPressEvent(e);
 }
 
 void TdlgRecoveryMode::ReinstallCurrentFW() {

@@ -12,6 +12,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QKeyEvent;
 class QRadioButton;
 class QStackedWidget;
 
@@ -62,6 +63,9 @@ class TdlgRecoveryMode : public TVelmDialog {
   void VelmLarkSendStartupCommand();
   void tmReinstallTimer();
   void ReinstallDone(bool ok, const QString& text);
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void SetStepFont(QLabel* label, bool bold);

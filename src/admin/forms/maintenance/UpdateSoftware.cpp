@@ -15,6 +15,7 @@
 #include "core/StartupHooks.h"
 #include "core/WindowRegistry.h"
 #include "core/VelmExceptions.h"
+#include "core/VelmConnection.h"
 #include "core/VelmGroupsAll.h"
 #include "forms/monitors/MaintenanceTools.h"
 #include "qtvcl/MessageBus.h"
@@ -29,6 +30,7 @@
 #include "IPC_SC_Applications.h"
 #include "IPC_VelmGroups_Types.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -42,11 +44,14 @@
 #include <QLineEdit>
 #include <QLockFile>
 #include <QPainter>
+#include <QPersistentModelIndex>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -251,6 +256,56 @@ TDownloadBar DownloadBar(const TDownloadItem& item, int width, int position) {
 
 namespace {
 
+// Column 1 of the local package locations: the file-name edit `fePath`, the path typed in place or
+// chosen in the package open dialog from the edit's button.
+class TusPackFileNameDelegate : public QStyledItemDelegate {
+ public:
+  TusPackFileNameDelegate(TUpdateSoft* form, QObject* parent) : QStyledItemDelegate(parent), FForm(form) {}
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (index.column() != 1 || FForm->LocationMode() != UpdateInstall::lmLocal) return QStyledItemDelegate::createEditor(parent, option, index);
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QStringLiteral("fePath"));
+    edit->setFrame(false);
+    QAction* browse = edit->addAction(QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+    browse->setObjectName(QStringLiteral("fePathBrowse"));
+    browse->setToolTip(QStringLiteral("Browse"));
+    QPointer<QLineEdit> alive(edit);
+    QPointer<QAbstractItemModel> model(const_cast<QAbstractItemModel*>(index.model()));
+    const QPersistentModelIndex cell(index);
+    QObject::connect(browse, &QAction::triggered, edit, [alive, model, cell] {
+      const QString current = alive ? alive->text() : cell.data().toString();
+      QFileDialog d(alive, QStringLiteral("Open Velm Update Package"), QFileInfo(current).path(),
+                    QStringLiteral("Velm Distribution Package (*.pack)"));
+      d.setObjectName(QStringLiteral("odPack"));
+      d.setFileMode(QFileDialog::ExistingFile);
+      d.setDefaultSuffix(QStringLiteral("pack"));
+      if (!QFileInfo(current).fileName().isEmpty()) d.selectFile(QFileInfo(current).fileName());
+      if (qtvcl::DialogRunner::ExecModal(&d) != QDialog::Accepted || d.selectedFiles().isEmpty()) return;
+      const QString chosen = QDir::toNativeSeparators(d.selectedFiles().first());
+      // The dialog may have taken the focus and so ended the cell editing: the cell takes the
+      // file as well.
+      if (alive) alive->setText(chosen);
+      if (model && cell.isValid()) model->setData(cell, chosen);
+    });
+    return edit;
+  }
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    if (auto* edit = qobject_cast<QLineEdit*>(editor); edit && editor->objectName() == QLatin1String("fePath"))
+      edit->setText(index.data(Qt::EditRole).toString());
+    else
+      QStyledItemDelegate::setEditorData(editor, index);
+  }
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    if (auto* edit = qobject_cast<QLineEdit*>(editor); edit && editor->objectName() == QLatin1String("fePath"))
+      model->setData(index, edit->text());
+    else
+      QStyledItemDelegate::setModelData(editor, model, index);
+  }
+
+ private:
+  TUpdateSoft* FForm;
+};
+
 // Column 2 of the download grid: each system's bar drawn from the page's last progress.
 class TusDownloadBarDelegate : public QStyledItemDelegate {
  public:
@@ -334,7 +389,8 @@ TUpdateSoft::TUpdateSoft(QWidget* owner, TUpdateWizardMode mode)
           "before the firmware update.\r\nThis means that all new voice mail, call recordings, and fax messages "
           "received since the upgrade will be lost.\r\n\r\nDo you wish to proceed?")
                             .arg(FRollbackVersion);
-      if (ShowQuestionDlg(q) != mrYes) FCanProcess = false;
+      // Data is lost on Yes: Enter answers No.
+      if (VelmMessageDlg(nullptr, QString(), q, mtConfirmation, mbYes | mbNo, 0, mbNo) != mrYes) FCanProcess = false;
     }
     if (FCanProcess && IsGroupMaster()) first = wpGroupUpdate;
     else SetInvalidGroupMemberId();
@@ -729,6 +785,7 @@ void TUpdateSoft::BuildPages() {
     pvgPackLocations->setHorizontalHeaderLabels({QStringLiteral("System"), QStringLiteral("Location")});
     pvgPackLocations->verticalHeader()->hide();
     pvgPackLocations->horizontalHeader()->setStretchLastSection(true);
+    pvgPackLocations->setItemDelegate(new TusPackFileNameDelegate(this, pvgPackLocations));
     v->addWidget(pvgPackLocations, 1);
     connect(pvgPackLocations, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
       if (item->column() != 1 || item->row() >= FPacks->Count()) return;
@@ -2119,6 +2176,9 @@ void TRemoteDownloadPage::TimerTick() {
   Position = (Position + 1) % 16;
   // A tick inside the box of a failed read waits for it to be answered.
   if (FReading || (State != dsPack && State != dsRpm)) return;
+  // Lost until the program has logged in again: a read on a link the library has restored but
+  // the program not yet logged in to would break that login.
+  if (ConnectionBroken()) return;
   UpdateProgress();
   CheckState();
   Repaint();

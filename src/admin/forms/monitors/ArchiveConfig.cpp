@@ -215,6 +215,7 @@ TfrmArchiveConfig::TfrmArchiveConfig(QWidget* parent, bool hideCallRecording, in
   btnSave = new QPushButton(QStringLiteral("&Apply"), this);
   btnSave->setObjectName(QStringLiteral("btnSave"));
   btnCloseCancel = new QPushButton(QStringLiteral("&Close"), this);
+  btnCloseCancel->setProperty("cancel", true);  // Escape presses it
   btnCloseCancel->setObjectName(QStringLiteral("btnCloseCancel"));
   auto* help = new QPushButton(QStringLiteral("Help"), this);
   auto* pw = new QHBoxLayout;

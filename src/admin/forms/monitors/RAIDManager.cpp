@@ -248,8 +248,7 @@ void TfrmRAIDManager::RefreshControls(bool first) {
     }
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
-    values = TRaidStateValues{};
-    values.SyncProgress = 0;
+    values = TRaidStateValues{};  // the empty state: "UNDEFINED", no operation, no spare, rows kept
   }
   FView = RaidViewOf(values);
   pnOperation->setVisible(FView.OperationShown);

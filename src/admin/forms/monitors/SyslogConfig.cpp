@@ -13,6 +13,7 @@
 #include "core/InternMessages.h"
 #include "core/VelmExceptions.h"
 #include "qtvcl/IniFile.h"
+#include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
 #include "MonitorsControlCalls.h"
 
@@ -181,10 +182,15 @@ TdlgSyslogDefaults::TdlgSyslogDefaults(QWidget* parent) : TVelmDialog(parent) {
   l->addWidget(new QLabel(QStringLiteral("Select the items you want to be restored to the factory defaults"), this));
   cbSeverities = new QCheckBox(QStringLiteral("Event severities"), this);
   cbColors = new QCheckBox(QStringLiteral("Syslog Colors"), this);
+  cbSeverities->setObjectName(QStringLiteral("cbSeverities"));
+  cbColors->setObjectName(QStringLiteral("cbColors"));
   l->addWidget(cbSeverities);
   l->addWidget(cbColors);
   auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  ok->setObjectName(QStringLiteral("btOK"));
+  ok->setDefault(true);
   auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  cancel->setObjectName(QStringLiteral("btCancel"));
   auto* b = new QHBoxLayout;
   b->addStretch(1);
   b->addWidget(ok);
@@ -254,9 +260,15 @@ TfrmSyslogConfig::TfrmSyslogConfig(QWidget* parent) : QWidget(parent) {
   connect(edSoundFile, &QLineEdit::textChanged, this, [this] { SetSettingsChanged(true); });
   btBrowse = new QPushButton(QStringLiteral("&Browse..."), internal);
   connect(btBrowse, &QPushButton::clicked, this, [this] {
-    const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("Syslog Sound"), edSoundFile->text(),
-                                                   QStringLiteral("Wave files (*.wav)"));
-    if (!f.isEmpty() && f.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive)) edSoundFile->setText(f);
+    QFileDialog dlg(this, QStringLiteral("Syslog Sound"));
+    dlg.setObjectName(QStringLiteral("dlgSyslogSound"));
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    dlg.setNameFilter(QStringLiteral("Wave files (*.wav)"));
+    if (!edSoundFile->text().trimmed().isEmpty()) dlg.selectFile(edSoundFile->text().trimmed());
+    if (qtvcl::DialogRunner::ExecModal(&dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
+    const QString f = dlg.selectedFiles().first();
+    if (f.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive)) edSoundFile->setText(f);
   });
   btPlay = new QPushButton(QStringLiteral("Play"), internal);
   btPlay->setObjectName(QStringLiteral("btPlay"));
@@ -392,7 +404,8 @@ TfrmSyslogConfig::TfrmSyslogConfig(QWidget* parent) : QWidget(parent) {
   connect(btDefault, &QPushButton::clicked, this, [this] {
     TdlgSyslogDefaults dlg(this);
     dlg.SetCheckboxWithTag(pcSyslog->currentIndex());
-    if (dlg.exec() == QDialog::Accepted) RestoreDefaults(dlg.cbSeverities->isChecked(), dlg.cbColors->isChecked());
+    if (qtvcl::DialogRunner::ExecModal(&dlg) == QDialog::Accepted)
+      RestoreDefaults(dlg.cbSeverities->isChecked(), dlg.cbColors->isChecked());
   });
   connect(chbPlaySound, &QCheckBox::toggled, this, [this] { UpdateButtons(); });
   connect(cbSkipLMS, &QCheckBox::toggled, this, [this] { UpdateButtons(); });

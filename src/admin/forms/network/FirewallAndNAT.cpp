@@ -215,6 +215,7 @@ TfrmFirewallandnat::TfrmFirewallandnat(QWidget* parent)
   btOK = new QPushButton(QStringLiteral("OK"), this);
   btOK->setEnabled(false);
   btCancel = new QPushButton(QStringLiteral("&Close"), this);
+  btCancel->setProperty("cancel", true);  // Escape presses it
   btHelp = new QPushButton(QStringLiteral("Help"), this);
   bottom->addWidget(btOK);
   bottom->addWidget(btCancel);

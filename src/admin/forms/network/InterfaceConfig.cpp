@@ -368,6 +368,7 @@ void TdlgInterfaceInfo::SetEditMode(bool on) {
   if (i.ip_routing) RoutingList.FillList(*IpInfo);
   ShowAddressRows();
   sgRouting->setEnabled(RoutingEditMode() || !on);
+  UpdateAddressMenu();
   EnDisableEditRoutingActions(sgRouting->currentRow());
   btnCloseApply->setText(on ? QStringLiteral("&Apply") : QStringLiteral("&Close"));
   btnConfigCancel->setText(on ? QStringLiteral("&Cancel") : QStringLiteral("Co&nfigure"));

@@ -153,6 +153,8 @@ TdlgInterfaceInfo::TdlgInterfaceInfo(QWidget* parent)
     connect(rbAddrMode[k], &QRadioButton::clicked, this, [this] {
       if (!FEditMode) return;
       pcPages->setTabVisible(3, NeedShowPPPInfo());
+      UpdateAddressMenu();
+      EnDisableEditRoutingActions(sgRouting->currentRow());
       CheckButtonStates();
     });
   aAddAddress = new QAction(QStringLiteral("Add"), this);
@@ -172,13 +174,12 @@ TdlgInterfaceInfo::TdlgInterfaceInfo(QWidget* parent)
   for (QAction* a : {aAddAddress, aEditAddress, aDeleteAddress, aAddressUp, aAddressDown}) {
     a->setShortcutContext(Qt::WidgetShortcut);
     a->setEnabled(false);
-    sgRouting->addAction(a);
   }
   sgRouting->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(sgRouting, &QWidget::customContextMenuRequested, this, [this, addressMenu](const QPoint& p) {
-    if (!RoutingEditMode()) return;
+    if (!AddressMenuAvailable()) return;
     EnDisableEditRoutingActions(sgRouting->currentRow());
-    addressMenu->popup(sgRouting->viewport()->mapToGlobal(p));
+    addressMenu->exec(sgRouting->viewport()->mapToGlobal(p));
   });
   connect(sgRouting, &QTableWidget::currentCellChanged, this, [this](int row) { EnDisableEditRoutingActions(row); });
   connect(sgRouting, &QTableWidget::cellDoubleClicked, this, [this] { aEditAddressExecute(); });
@@ -190,6 +191,15 @@ TdlgInterfaceInfo::TdlgInterfaceInfo(QWidget* parent)
   connect(btnReset, &QPushButton::clicked, this, [this] { btnResetClick(); });
   connect(btnClear, &QPushButton::clicked, this, [this] { btnClearClick(); });
   connect(pcPages, &QTabWidget::currentChanged, this, [this] { CheckButtonStates(); });
+  // Escape is the cancel button: "Close" in view mode, "Cancel" in edit mode.
+  auto* cancelKey = new QAction(this);
+  cancelKey->setShortcut(QKeySequence(Qt::Key_Escape));
+  cancelKey->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  addAction(cancelKey);
+  connect(cancelKey, &QAction::triggered, this, [this] {
+    QPushButton* cancel = FEditMode ? btnConfigCancel : btnCloseApply;
+    if (cancel->isEnabled()) cancel->click();
+  });
   FCircuitStateMnngr = new TCircuitsStateManager(this);
   CheckButtonStates();
 }
@@ -354,6 +364,7 @@ void TdlgInterfaceInfo::ShowIfInfo() {
   }
   rgEthIfAddrMode->setVisible(i.can_switch_modes);
   if (i.can_switch_modes) rbAddrMode[std::max(0, int(i.addr_mode) - 1)]->setChecked(true);
+  UpdateAddressMenu();
   // PPP page.
   pcPages->setTabVisible(3, NeedShowPPPInfo());
   const SWR::PPPInfo& p = *PPPInfo_;
@@ -380,6 +391,20 @@ void TdlgInterfaceInfo::ShowIfInfo() {
   if (!TypeEightOrNine()) cbAutoNegotiation->setVisible(!cbAutoNegotiation->text().isEmpty());
   cbAutoNegotiation->setChecked((sc || dc) && (!sc || i.speed_auto) && (!dc || i.duplex_auto));
   CheckButtonStates();
+}
+
+bool TdlgInterfaceInfo::AddressMenuAvailable() const {
+  const SWR::IfInfo& i = *IfaceInfo;
+  return !i.can_switch_modes || (rbAddrMode[0]->isChecked() && i.addr_mode == SWR::IFADMODE_STATIC);
+}
+
+void TdlgInterfaceInfo::UpdateAddressMenu() {
+  // The address keys belong to the menu: they act only while the menu is offered.
+  const bool on = AddressMenuAvailable();
+  for (QAction* a : {aAddAddress, aEditAddress, aDeleteAddress, aAddressUp, aAddressDown}) {
+    if (on && !sgRouting->actions().contains(a)) sgRouting->addAction(a);
+    else if (!on) sgRouting->removeAction(a);
+  }
 }
 
 void TdlgInterfaceInfo::CheckButtonStates() {

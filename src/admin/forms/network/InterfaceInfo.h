@@ -197,6 +197,10 @@ private:
   int RunAddress(TdlgAddEditIPAddress* dlg);
   bool AutoNegotiationNow() const;
   bool PPPEditable(int row) const;
+  // The address grid's menu (and its keys): always, or on a switching interface only while
+  // static addressing is both chosen and in force.
+  bool AddressMenuAvailable() const;
+  void UpdateAddressMenu();
 
   bool FEditMode = false;
   TRoutingList RoutingList;

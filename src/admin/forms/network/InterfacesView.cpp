@@ -83,6 +83,7 @@ TfrmInterfacesView::TfrmInterfacesView(QWidget* parent) : QWidget(parent) {
   bottom->addStretch();
   EHSHelpButton1 = new QPushButton(QStringLiteral("Help"), this);
   btClose = new QPushButton(QStringLiteral("Cancel"), this);
+  btClose->setProperty("cancel", true);  // Escape presses it
   btClose->setObjectName(QStringLiteral("btClose"));
   bottom->addWidget(btClose);
   bottom->addWidget(EHSHelpButton1);

@@ -195,6 +195,7 @@ TfrmRoutesView::TfrmRoutesView(QWidget* parent) : QWidget(parent) {
   bottom->addWidget(btPing);
   bottom->addStretch();
   btCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  btCancel->setProperty("cancel", true);  // Escape presses it
   btHelp = new QPushButton(QStringLiteral("Help"), this);
   bottom->addWidget(btCancel);
   bottom->addWidget(btHelp);

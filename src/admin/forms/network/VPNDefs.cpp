@@ -134,12 +134,13 @@ bool Single(const List& l) {
 // one fails, so that they are not asked for again.
 template <class List>
 bool DeleteAll(List& l, const std::function<void(const QByteArray&)>& call, const QString& what,
-               const std::function<QString(int)>& nameOf) {
+               const std::function<QString(int)>& nameOf, const std::function<QString(int)>& shownName) {
+  // Deleted under the name the system knows; a failure names the object as the window shows it.
   while (l.Count() > 0) {
     try {
       call(Bytes(nameOf(0)));
     } catch (const EVelmError& e) {
-      return Fail(what.arg(nameOf(0)), e);
+      return Fail(what.arg(shownName(0)), e);
     }
     l.Delete(0);
   }
@@ -263,13 +264,15 @@ bool TVPNPhase2ProposalList::Velm_SetPhase2Props() {
 bool TVPNPhase1ProposalList::Velm_DeletePhase1Props() {
   return vpndefs::DeleteAll(
       *this, [](const QByteArray& t) { SWR_delete_phase1_proposal(t.constData()); },
-      QStringLiteral("Could not delete Gateway Proposal:\"%1\""), [this](int i) { return (*this)[i]->OriginalTag; });
+      QStringLiteral("Could not delete Gateway Proposal:\"%1\""), [this](int i) { return (*this)[i]->OriginalTag; },
+      [this](int i) { return (*this)[i]->Proposal_Name; });
 }
 
 bool TVPNPhase2ProposalList::Velm_DeletePhase2Props() {
   return vpndefs::DeleteAll(
       *this, [](const QByteArray& t) { SWR_delete_phase2_proposal(t.constData()); },
-      QStringLiteral("Could not delete Tunnel Proposal:\"%1\""), [this](int i) { return (*this)[i]->OriginalTag; });
+      QStringLiteral("Could not delete Tunnel Proposal:\"%1\""), [this](int i) { return (*this)[i]->OriginalTag; },
+      [this](int i) { return (*this)[i]->Proposal_Name; });
 }
 
 // ---- gateways ----
@@ -355,7 +358,8 @@ bool TVPNPhase1ParamList::Velm_SetIKEPeer() {
 bool TVPNPhase1ParamList::Velm_DeleteParams() {
   return vpndefs::DeleteAll(
       *this, [](const QByteArray& t) { SWR_delete_ike_peer(t.constData()); },
-      QStringLiteral("Could not delete Gateway Parameter:\"%1\""), [this](int i) { return (*this)[i]->OriginalTag; });
+      QStringLiteral("Could not delete Gateway Parameter:\"%1\""), [this](int i) { return (*this)[i]->OriginalTag; },
+      [this](int i) { return (*this)[i]->Tag; });
 }
 
 // ---- tunnels ----
@@ -467,7 +471,8 @@ bool TVPNPhase2ParamList::Velm_SetIPSecTunnel() {
 bool TVPNPhase2ParamList::Velm_DeleteParams() {
   return vpndefs::DeleteAll(
       *this, [](const QByteArray& t) { SWR_delete_ipsec_tunnel(t.constData()); },
-      QStringLiteral("Could not delete Tunnel Parameter:\"%1\""), [this](int i) { return (*this)[i]->OriginalTag; });
+      QStringLiteral("Could not delete Tunnel Parameter:\"%1\""), [this](int i) { return (*this)[i]->OriginalTag; },
+      [this](int i) { return (*this)[i]->Tag; });
 }
 
 // ---- active tunnels ----

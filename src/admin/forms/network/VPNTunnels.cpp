@@ -1,6 +1,7 @@
 #include "forms/network/VPNTunnels.h"
 
 #include "common/Tools.h"
+#include "common/VelmDateTimeUtils.h"
 #include "common/VelmIni.h"
 #include "core/MessageDlg.h"
 #include "core/VelmExceptions.h"
@@ -28,7 +29,7 @@ QString VPNTimeText(std::uint32_t unixTime) {
   if (unixTime == 0) return QStringLiteral("Unused");
   // Shown as the system gives it, without a time-zone conversion.
   const QDateTime t = QDateTime::fromSecsSinceEpoch(qint64(unixTime), Qt::UTC);
-  return QLocale().toString(QDateTime(t.date(), t.time()), QLocale::ShortFormat);
+  return DateTimeToStr(QDateTime(t.date(), t.time()));
 }
 
 namespace vpnviews {

@@ -514,6 +514,7 @@ TfrmPhoneServices::TfrmPhoneServices(QWidget* parent) : QWidget(parent) {
   btnApply->setObjectName(QStringLiteral("btnApply"));
   btnApply->setEnabled(false);
   btnCloseCancel = new QPushButton(QStringLiteral("&Close"), this);
+  btnCloseCancel->setProperty("cancel", true);  // Escape presses it
   btnCloseCancel->setObjectName(QStringLiteral("btnCloseCancel"));
   btnHelp = new QPushButton(QStringLiteral("Help"), this);
   btnHelp->setObjectName(QStringLiteral("btnHelp"));

@@ -125,6 +125,7 @@ TfrmTimeouts::TfrmTimeouts(QWidget* parent, std::optional<int> systemType) : QWi
   btnApply->setObjectName(QStringLiteral("btnApply"));
   btnApply->setEnabled(false);
   btnCloseCancel = new QPushButton(QStringLiteral("&Close"), this);
+  btnCloseCancel->setProperty("cancel", true);  // Escape presses it
   btnCloseCancel->setObjectName(QStringLiteral("btnCloseCancel"));
   bottom->addWidget(btnHelp);
   bottom->addWidget(btnApply);

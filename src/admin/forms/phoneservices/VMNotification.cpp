@@ -1,4 +1,5 @@
 #include "VMNotification.h"
+#include "qtvcl/KeyFilter.h"
 
 #include "common/IPDomainUtils.h"
 #include "common/VelmAdminStr.h"
@@ -24,7 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
+#include <QKeyEvent>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -59,7 +60,9 @@ TfrmVMNotification::TfrmVMNotification(QWidget* parent) : QWidget(parent) {
   edSMTPPort = new QLineEdit(QStringLiteral("25"), pnlEMailSettings);
   edSMTPPort->setObjectName(QStringLiteral("edSMTPPort"));
   edSMTPPort->setMaxLength(10);
-  edSMTPPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edSMTPPort));
+  // Typed characters other than digits are refused; a pasted text reaches the edit as it is (the
+  // port's change handling makes a number of it).
+  new qtvcl::KeyFilter(edSMTPPort, [](QChar c, const QLineEdit&) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
   cbProtocol = new QComboBox(pnlEMailSettings);
   cbProtocol->setObjectName(QStringLiteral("cbProtocol"));
   chkAuth = new QCheckBox(QStringLiteral("SMTP Ser&ver requires authentication"), pnlEMailSettings);
@@ -105,6 +108,7 @@ TfrmVMNotification::TfrmVMNotification(QWidget* parent) : QWidget(parent) {
   btOK->setDefault(true);
   btOK->setEnabled(false);
   btCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  btCancel->setProperty("cancel", true);  // Escape presses it
   btCancel->setObjectName(QStringLiteral("btCancel"));
   bottom->addWidget(btnHelp);
   bottom->addStretch(1);

@@ -84,6 +84,11 @@ void TdlgSPMNamed::InternalReadNodeRec() {
 
 void TdlgSPMNamed::InternalWriteNodeRec() { SPMNode()->SetName(edName->text()); }
 
+TdlgSPMService::TdlgSPMService(QWidget* parent) : TdlgSPMNamed(QStringLiteral("Service"), TSPMNodeId::spmniService, parent) {}
+
+TdlgSPMHostGroup::TdlgSPMHostGroup(QWidget* parent)
+    : TdlgSPMNamed(QStringLiteral("Host Group"), TSPMNodeId::spmniHostGroup, parent) {}
+
 TdlgSPMNetwork::TdlgSPMNetwork(QWidget* parent) : TSPMDialog(parent) {
   setObjectName(QStringLiteral("dlgSPMNetwork"));
   auto* rows = new QFormLayout;
@@ -171,7 +176,7 @@ void TdlgSPMHost::InternalWriteNodeRec() {
   auto* n = static_cast<THostSPMNode*>(SPMNode());
   n->SetName(edName->text());
   n->SetIP(edIP->IP());
-  n->SetHighIP(cbRange->isChecked() ? edHighIP->IP() : edIP->IP());
+  n->SetHighIP(edHighIP->IP());  // a plain host keeps the high address it had
   n->SetIsRange(cbRange->isChecked());
 }
 
@@ -396,8 +401,8 @@ std::uint32_t TdlgSPMSelectIPAddress::IP() const {
 TSPMDialog* CreateSPMDialog(TSPMNode* node, QWidget* owner) {
   if (!node) return nullptr;
   switch (node->SPMNodeId()) {
-    case TSPMNodeId::spmniService: return new TdlgSPMNamed(QStringLiteral("Service"), TSPMNodeId::spmniService, owner);
-    case TSPMNodeId::spmniHostGroup: return new TdlgSPMNamed(QStringLiteral("Host Group"), TSPMNodeId::spmniHostGroup, owner);
+    case TSPMNodeId::spmniService: return new TdlgSPMService(owner);
+    case TSPMNodeId::spmniHostGroup: return new TdlgSPMHostGroup(owner);
     case TSPMNodeId::spmniNetwork: return new TdlgSPMNetwork(owner);
     case TSPMNodeId::spmniHost:
     case TSPMNodeId::spmniIPRange: return new TdlgSPMHost(owner);

@@ -81,6 +81,18 @@ private:
   TSPMNodeId FKind;
 };
 
+class TdlgSPMService : public TdlgSPMNamed {
+  Q_OBJECT
+public:
+  explicit TdlgSPMService(QWidget* parent = nullptr);
+};
+
+class TdlgSPMHostGroup : public TdlgSPMNamed {
+  Q_OBJECT
+public:
+  explicit TdlgSPMHostGroup(QWidget* parent = nullptr);
+};
+
 class TdlgSPMNetwork : public TSPMDialog {
   Q_OBJECT
 public:

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "core/Globals.h"
+#include "common/VelmIni.h"
 #include "core/InternMessages.h"
 #include "forms/security/SPMDb.h"
 #include "forms/security/SPMFile.h"
@@ -116,6 +117,7 @@ TfrmSPMIPTables::TfrmSPMIPTables(QWidget* parent) : QWidget(parent) {
   connect(btClear, &QPushButton::clicked, this, [this] { ClearUpdates(); });
   connect(grUpdates, &QTableWidget::itemSelectionChanged, this, [this] { UpdateITUpdateFields(); });
   btClear->setEnabled(EditAllowed());
+  ReadFormPlacement(this, false);
   Load();
 }
 
@@ -137,6 +139,7 @@ bool TfrmSPMIPTables::event(QEvent* e) {
 }
 
 TfrmSPMIPTables::~TfrmSPMIPTables() {
+  SaveFormPlacement(this);
   if (g_spmipt_window == this) g_spmipt_window = nullptr;
 }
 

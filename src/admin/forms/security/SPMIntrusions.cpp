@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "common/VelmAdminStr.h"
+#include "common/VelmIni.h"
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
 #include "forms/security/SPMFile.h"
@@ -238,10 +239,12 @@ TfrmSPMIntrusions::TfrmSPMIntrusions(QWidget* parent) : QWidget(parent) {
   connect(pcPages, &QTabWidget::currentChanged, this, [this] { UpdatePageButtons(); });
   qtvcl::MessageBus::RegisterWindow(this);
   UpdatePageButtons();
+  ReadFormPlacement(this, false);
   Load();
 }
 
 TfrmSPMIntrusions::~TfrmSPMIntrusions() {
+  SaveFormPlacement(this);
   grIntrusions->setRowCount(0);
   SPMDb().Tables(TSPMTableId::spmtiIntrusion).ReleaseEditor();
   if (g_spmids_window == this) g_spmids_window = nullptr;

@@ -17,6 +17,7 @@
 
 #include "common/VelmAdminStr.h"
 #include "forms/network/FWCommon.h"
+#include "grid/DisplayControls.h"
 #include "forms/network/FirewallRulesDef.h"
 #include "forms/security/SecurityPolicyManager.h"
 
@@ -114,13 +115,19 @@ TdlgSPMProtocol::TdlgSPMProtocol(QWidget* parent)
   btServices = new QPushButton(QStringLiteral("&Services"), this);
   btServices->setObjectName(QStringLiteral("btServices"));
   proto->addWidget(btServices);
-  FClient->addLayout(proto);
+  auto* rule = new VelmGrid::TVelmDivider(this);
+  rule->setObjectName(QStringLiteral("RuleDivider"));
+  rule->SetCaption(QStringLiteral("Protocol"));
+  proto->setContentsMargins(12, 22, 6, 2);
+  rule->setLayout(proto);
+  FClient->addWidget(rule);
 
-  DestIPDivider = new QWidget(this);
-  DestIPDivider->setObjectName(QStringLiteral("DestIPDivider"));
+  auto* portsDivider = new VelmGrid::TVelmDivider(this);
+  portsDivider->setObjectName(QStringLiteral("DestIPDivider"));
+  portsDivider->SetCaption(QStringLiteral("Service Ports"));
+  DestIPDivider = portsDivider;
   auto* ports = new QVBoxLayout(DestIPDivider);
-  ports->setContentsMargins(0, 4, 0, 0);
-  ports->addWidget(new QLabel(QStringLiteral("Service Ports"), DestIPDivider));
+  ports->setContentsMargins(12, 22, 6, 2);
   auto* portsRow = new QHBoxLayout;
   gPorts = spmproto_grid(DestIPDivider, "gPorts");
   gPorts->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -29,12 +29,12 @@ struct TSpmWrapAdd {
   const char* dialog;
 };
 const TSpmWrapAdd kSpmWrapAdds[] = {
-    {"AddService", "cmdAddService", "SPM::TdlgSPMNamed"},
+    {"AddService", "cmdAddService", "SPM::TdlgSPMService"},
     {"AddProtocol", "cmdAddProtocol", "SPM::TdlgSPMProtocol"},
     {"AddLANNetwork", "cmdAddLANNetwork", "SPM::TdlgSPMNetwork"},
     {"AddWANNetwork", "cmdAddWANNetwork", "SPM::TdlgSPMNetwork"},
-    {"AddLANHostGroup", "cmdAddLANHostGroup", "SPM::TdlgSPMNamed"},
-    {"AddWANHostGroup", "cmdAddWANHostGroup", "SPM::TdlgSPMNamed"},
+    {"AddLANHostGroup", "cmdAddLANHostGroup", "SPM::TdlgSPMHostGroup"},
+    {"AddWANHostGroup", "cmdAddWANHostGroup", "SPM::TdlgSPMHostGroup"},
     {"AddLANHost", "cmdAddLANHost", "SPM::TdlgSPMHost"},
     {"AddWANHost", "cmdAddWANHost", "SPM::TdlgSPMHost"},
     {"AddLANInbound", "cmdAddLANInbound", "SPM::TdlgSPMBound"},
@@ -43,8 +43,8 @@ const TSpmWrapAdd kSpmWrapAdds[] = {
 
 const char* spmwrap_dialog_class(const TSPMNode* n) {
   switch (n ? n->SPMNodeId() : TSPMNodeId::spmniNil) {
-    case TSPMNodeId::spmniService:
-    case TSPMNodeId::spmniHostGroup: return "SPM::TdlgSPMNamed";
+    case TSPMNodeId::spmniService: return "SPM::TdlgSPMService";
+    case TSPMNodeId::spmniHostGroup: return "SPM::TdlgSPMHostGroup";
     case TSPMNodeId::spmniProtocol: return "SPM::TdlgSPMProtocol";
     case TSPMNodeId::spmniNetwork: return "SPM::TdlgSPMNetwork";
     case TSPMNodeId::spmniHost:
@@ -174,7 +174,7 @@ private:
 
 void RegisterSPMWrappers() {
   RegisterFormWrapper(&TfrmSecurityPolicyManager::staticMetaObject, &TUTCSPMWrapper::Create);
-  for (const QMetaObject* m : {&TdlgSPMNamed::staticMetaObject, &TdlgSPMNetwork::staticMetaObject,
+  for (const QMetaObject* m : {&TdlgSPMService::staticMetaObject, &TdlgSPMHostGroup::staticMetaObject, &TdlgSPMNetwork::staticMetaObject,
                                &TdlgSPMHost::staticMetaObject, &TdlgSPMBound::staticMetaObject,
                                &TdlgSPMProtocol::staticMetaObject})
     RegisterFormWrapper(m, &TUTCSPMDialogWrapper::Create);

@@ -451,6 +451,7 @@ bool TfrmSecurityPolicyManager::Modified() const {
 void TfrmSecurityPolicyManager::ModifiedChanged() {
   const bool m = Modified();
   btClose->setText(m ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
+  btClose->setProperty("cancel", m);  // the cancel kind: Escape presses it
   btOK->setEnabled(m);
   btFirewall->setVisible(!chkSPMEnabled->isChecked() && SPMFirewallAndNATAvailable());
   btFirewall->setEnabled(Globals().CurrLogUsrAdminProfile.CanView(kSpmWinArtFirewallAndNAT));

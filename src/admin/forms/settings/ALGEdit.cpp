@@ -296,6 +296,7 @@ TfrmALGEdit::TfrmALGEdit(QWidget* parent)
   btSIPSettings = AlgButton(this, "btSIPSettings", QStringLiteral("SIP Settings"));
   btApply = AlgButton(this, "btApply", QStringLiteral("Apply"));
   btCancel = AlgButton(this, "btCancel", QStringLiteral("Close"));
+  btCancel->setProperty("cancel", true);  // Escape presses it
   btHelp = AlgButton(this, "btHelp", QStringLiteral("Help"));
   bottom->addWidget(btSIPSettings);
   bottom->addStretch(1);

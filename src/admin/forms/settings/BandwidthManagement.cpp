@@ -56,8 +56,20 @@ void TBandwidthValues::SetReserved(int reserved) { video_bandwidth = bandwidth -
 
 // ---- rows -------------------------------------------------------------------------------------------
 
+// The row protocol of the bandwidth tree: every row answers for its own cells and children.
+class TSimplifiedMediator {
+public:
+  virtual ~TSimplifiedMediator() = default;
+  virtual QString GetValue(int colTag) const = 0;
+  virtual TEditType GetEditType(int colTag) const = 0;
+  // True when the text was stored.
+  virtual bool SetCellValue(int colTag, const QString& text) = 0;
+  virtual int GetChildrenCount() const = 0;
+  virtual void GetChildrenInfo(int childIndex, TVedavoGridRowInfo& info) = 0;
+};
+
 // One location or SIP server/ITSP row over the fields of its object in the root's copy.
-class TBaseAdapter {
+class TBaseAdapter : public TSimplifiedMediator {
 public:
   TBaseAdapter(QString name, TConnectionType* type, std::int32_t* b, std::int32_t* a, std::int32_t* v, bool editable,
                bool isDefault)
@@ -74,6 +86,57 @@ public:
   bool Editable;
   bool IsDefault;
 
+  QString GetValue(int colTag) const override {
+    switch (colTag) {
+      case bwTree: return Name;
+      case bwConnection: return IsDefault ? QString() : ConnectionTexts().at(IsWAN() ? 1 : 0);
+      case bwTotal: return IsWAN() && !IsDefault ? QString::number(Values().Total()) : QString();
+      case bwReserved: return IsWAN() && !IsDefault ? QString::number(Values().Reserved()) : QString();
+      default: return QString();
+    }
+  }
+  // The connection by a drop-down list; the two bandwidths by spin editors, only for WAN.
+  TEditType GetEditType(int colTag) const override {
+    if (!Editable) return TEditType::etNone;
+    if (colTag == bwConnection) return TEditType::etComboBox;
+    if ((colTag == bwTotal || colTag == bwReserved) && IsWAN()) return TEditType::etSpinEdit;
+    return TEditType::etNone;
+  }
+  bool SetCellValue(int colTag, const QString& text) override {
+    if (!Editable) return false;
+    bool ok = false;
+    TBandwidthValues v = Values();
+    switch (colTag) {
+      case bwConnection: {
+        int i = ConnectionTexts().indexOf(text);
+        if (i < 0) {
+          i = text.toInt(&ok);
+          if (!ok || i < 0 || i > 1) return false;
+        }
+        SetWAN(i == 1);
+        return true;
+      }
+      case bwReserved: {
+        if (!IsWAN()) return false;
+        const int r = BwNumber(text, ok);
+        v.SetReserved(ok ? r : 0);
+        Store(v);
+        return true;
+      }
+      case bwTotal: {
+        if (!IsWAN()) return false;
+        // A text that is no number keeps the old total (and resets the audio part to it).
+        const int t = BwNumber(text, ok);
+        v.SetTotal(ok ? t : v.bandwidth);
+        Store(v);
+        return true;
+      }
+      default: return false;
+    }
+  }
+  int GetChildrenCount() const override { return 0; }
+  void GetChildrenInfo(int, TVedavoGridRowInfo&) override {}
+
 private:
   TConnectionType* FType;
   std::int32_t *FB, *FA, *FV;
@@ -86,13 +149,21 @@ class TITSPAdapter : public TBaseAdapter {
 };
 
 // A root of the tree: its copy of a call-routing variable and one adapter per child.
-class TBandwidthList {
+class TBandwidthList : public TSimplifiedMediator {
 public:
-  virtual ~TBandwidthList() = default;
   virtual QString Caption() const = 0;
   virtual void Load() = 0;
-  virtual void Queue(const TransactionDescription& t) = 0;
+  virtual void Save(const TransactionDescription& t) = 0;
   std::vector<std::unique_ptr<TBaseAdapter>> Rows;
+
+  QString GetValue(int colTag) const override { return colTag == bwTree ? Caption() : QString(); }
+  TEditType GetEditType(int) const override { return TEditType::etNone; }
+  bool SetCellValue(int, const QString&) override { return false; }
+  int GetChildrenCount() const override { return int(Rows.size()); }
+  void GetChildrenInfo(int childIndex, TVedavoGridRowInfo& info) override {
+    info.Data = static_cast<TSimplifiedMediator*>(Rows[std::size_t(childIndex)].get());
+    info.Indent = 1;
+  }
 };
 
 class TLocationsList : public TBandwidthList {
@@ -109,7 +180,7 @@ public:
                                                         &x->video_bandwidth, edit && !x->is_default, x->is_default));
     }
   }
-  void Queue(const TransactionDescription& t) override {
+  void Save(const TransactionDescription& t) override {
     if (FCopy) CallRoutingModule().QueueForUpdate(t, {FCopy.get()});
   }
 
@@ -117,7 +188,9 @@ private:
   std::unique_ptr<TLocations> FCopy;
 };
 
-class TSIPServersList : public TBandwidthList {
+// The SIP servers and ITSPs root (the call-routing module's own list class of the same name is
+// reached with its namespace).
+class TITSPList : public TBandwidthList {
 public:
   QString Caption() const override { return QStringLiteral("SIP Servers and ITSPs"); }
   void Load() override {
@@ -131,7 +204,7 @@ public:
                                                     &x->video_bandwidth, edit, false));
     }
   }
-  void Queue(const TransactionDescription& t) override {
+  void Save(const TransactionDescription& t) override {
     if (FCopy) CallRoutingModule().QueueForUpdate(t, {FCopy.get()});
   }
 
@@ -141,79 +214,30 @@ private:
 
 // ---- the grid mediator ------------------------------------------------------------------------------
 
+// Forwards every cell request to the row's object.
 class TBandwidthMediator : public TVedavoGridMediator {
 public:
   explicit TBandwidthMediator(TFrameBandwidth* frame) : F(frame) {}
   int GetRootChildrenCount(TVedavoGrid*) override { return int(F->Roots().size()); }
   void GetRootChild(TVedavoGrid*, int childIndex, TVedavoGridRowInfo& info) override {
-    info.Data = F->Roots()[std::size_t(childIndex)].get();
+    info.Data = static_cast<TSimplifiedMediator*>(F->Roots()[std::size_t(childIndex)].get());
     info.HasChildren = THasChildren::chYes;
     info.Expanded = true;
   }
-  int GetNodeChildrenCount(TVedavoGrid*, TRowData node) override {
-    TBandwidthList* root = RootOf(node);
-    return root ? int(root->Rows.size()) : 0;
-  }
+  int GetNodeChildrenCount(TVedavoGrid*, TRowData node) override { return node ? Row(node)->GetChildrenCount() : 0; }
   void GetNodeChild(TVedavoGrid*, TRowData node, int childIndex, TVedavoGridRowInfo& info) override {
-    TBandwidthList* root = RootOf(node);
-    if (root) info.Data = root->Rows[std::size_t(childIndex)].get();
-    info.Indent = 1;
+    if (node) Row(node)->GetChildrenInfo(childIndex, info);
   }
   QVariant GetCellValue(TVedavoGrid*, int colTag, TRowData row, TGetCellValuePurpose) override {
-    if (TBandwidthList* root = RootOf(row)) return colTag == bwTree ? root->Caption() : QString();
-    auto* a = static_cast<TBaseAdapter*>(row);
-    switch (colTag) {
-      case bwTree: return a->Name;
-      case bwConnection: return a->IsDefault ? QString() : ConnectionTexts().at(a->IsWAN() ? 1 : 0);
-      case bwTotal: return a->IsWAN() && !a->IsDefault ? QString::number(a->Values().Total()) : QString();
-      case bwReserved: return a->IsWAN() && !a->IsDefault ? QString::number(a->Values().Reserved()) : QString();
-      default: return QString();
-    }
+    return row ? Row(row)->GetValue(colTag) : QString();
   }
   void SetCellValue(TVedavoGrid* grid, int colTag, TRowData row, const QVariant& value) override {
-    if (RootOf(row)) return;
-    auto* a = static_cast<TBaseAdapter*>(row);
-    if (!a->Editable) return;
-    const QString text = value.toString();
-    bool ok = false;
-    TBandwidthValues v = a->Values();
-    switch (colTag) {
-      case bwConnection: {
-        int i = ConnectionTexts().indexOf(text);
-        if (i < 0) {
-          i = text.toInt(&ok);
-          if (!ok || i < 0 || i > 1) return;
-        }
-        a->SetWAN(i == 1);
-        break;
-      }
-      case bwReserved: {
-        if (!a->IsWAN()) return;
-        const int r = BwNumber(text, ok);
-        v.SetReserved(ok ? r : 0);
-        a->Store(v);
-        break;
-      }
-      case bwTotal: {
-        if (!a->IsWAN()) return;
-        // A text that is no number keeps the old total (and resets the audio part to it).
-        const int t = BwNumber(text, ok);
-        v.SetTotal(ok ? t : v.bandwidth);
-        a->Store(v);
-        break;
-      }
-      default: return;
-    }
+    if (!row || !Row(row)->SetCellValue(colTag, value.toString())) return;
     grid->viewport()->update();
     F->SetChanged(true);
   }
   void SetCellEditType(TVedavoGrid*, int colTag, TRowData row, TEditType& editType) override {
-    editType = TEditType::etNone;
-    if (RootOf(row)) return;
-    auto* a = static_cast<TBaseAdapter*>(row);
-    if (!a->Editable) return;
-    if (colTag == bwConnection) editType = TEditType::etComboBox;
-    else if ((colTag == bwTotal || colTag == bwReserved) && a->IsWAN()) editType = TEditType::etSpinEdit;
+    editType = row ? Row(row)->GetEditType(colTag) : TEditType::etNone;
   }
   void SetCellEditControl(TVedavoGrid*, int colTag, TRowData, TEditType, QWidget*& editControl) override {
     if (colTag == bwConnection) editControl = F->cbConnection;
@@ -229,11 +253,7 @@ public:
   }
 
 private:
-  TBandwidthList* RootOf(TRowData row) const {
-    for (const auto& r : F->Roots())
-      if (r.get() == row) return r.get();
-    return nullptr;
-  }
+  static TSimplifiedMediator* Row(TRowData row) { return static_cast<TSimplifiedMediator*>(row); }
   TFrameBandwidth* F;
   QSpinBox* FSpin = nullptr;
 };
@@ -306,7 +326,7 @@ void TFrameBandwidth::Load() {
   pvgBandwidth->CancelEdit();
   FRoots.clear();
   if (ThisModelSupportsLocations() && HasViewRight(kRightLocations)) FRoots.push_back(std::make_unique<TLocationsList>());
-  if (viewSIP) FRoots.push_back(std::make_unique<TSIPServersList>());
+  if (viewSIP) FRoots.push_back(std::make_unique<::TITSPList>());
   for (const auto& r : FRoots) r->Load();
   pvgBandwidth->UpdateRowCount();
   pvgBandwidth->viewport()->update();
@@ -328,7 +348,7 @@ void TFrameBandwidth::Save(const TransactionDescription& transaction) {
   FPipes->SetBandwidth(seTotalBandwidth->value(), seReservedBandwidth->value());
   CallRoutingModule().QueueForUpdate(transaction, {FPipes.get()});
   pvgBandwidth->HideEditor();
-  for (const auto& r : FRoots) r->Queue(transaction);
+  for (const auto& r : FRoots) r->Save(transaction);
   FChanged = false;
 }
 

@@ -635,6 +635,7 @@ TfrmCodecProfiles::TfrmCodecProfiles(QWidget* parent) : QWidget(parent) {
   btOK->setObjectName(QStringLiteral("btOK"));
   btCancel = new QPushButton(QStringLiteral("Cancel"), this);
   btCancel->setObjectName(QStringLiteral("btCancel"));
+  btCancel->setProperty("cancel", true);  // Escape presses it
   btHelp = new QPushButton(QStringLiteral("Help"), this);
   btHelp->setObjectName(QStringLiteral("btHelp"));
   bottom->addStretch(1);

@@ -8,6 +8,8 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <algorithm>
 #include <QVBoxLayout>
 
 bool TIPRangeValue::IsValid() const {
@@ -24,12 +26,16 @@ QString TIPRangeValue::AsString() const {
 
 bool IPRangesOverlap(const TIPRangeValue& a, const TIPRangeValue& b) { return a.First <= b.Last && b.First <= a.Last; }
 
-QString CheckIPRangeEdit(const TIPRangeValue& range, const std::vector<TIPRangeValue>& others) {
+QString CheckIPRangeEdit(const TIPRangeValue& range, bool hasDuplicates) {
   const QString kind = range.NML == -1 ? QStringLiteral("IP Range") : QStringLiteral("Subnet");
   if (!range.IsValid()) return QStringLiteral("Invalid %1").arg(kind);
-  for (const TIPRangeValue& o : others)
-    if (IPRangesOverlap(range, o)) return QStringLiteral("Duplicate or overlapped %1").arg(kind);
+  if (hasDuplicates) return QStringLiteral("Duplicate or overlapped %1").arg(kind);
   return QString();
+}
+
+QString CheckIPRangeEdit(const TIPRangeValue& range, const std::vector<TIPRangeValue>& others) {
+  return CheckIPRangeEdit(range, std::any_of(others.begin(), others.end(),
+                                             [&](const TIPRangeValue& o) { return IPRangesOverlap(range, o); }));
 }
 
 TdlgIPRangeEdit::TdlgIPRangeEdit(QWidget* parent) : TVelmDialog(parent) {
@@ -77,6 +83,7 @@ TdlgIPRangeEdit::TdlgIPRangeEdit(QWidget* parent) : TVelmDialog(parent) {
 }
 
 void TdlgIPRangeEdit::SetNew(bool isNew) {
+  FNew = isNew;
   setWindowTitle(isNew ? QStringLiteral("New IP range") : QStringLiteral("Edit IP Range"));
 }
 
@@ -122,7 +129,8 @@ TIPRangeValue TdlgIPRangeEdit::Range() const {
 }
 
 bool TdlgIPRangeEdit::Accept() {
-  const QString m = CheckIPRangeEdit(Range(), Others);
+  const TIPRangeValue r = Range();
+  const QString m = CheckIPRangeEdit(r, r.IsValid() && RangeHasDuplicates && RangeHasDuplicates(r, FNew));
   if (m.isEmpty()) return true;
   ShowErrorDlg(m);
   return false;

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class QRadioButton;
@@ -25,6 +26,7 @@ struct TIPRangeValue {
 };
 bool IPRangesOverlap(const TIPRangeValue& a, const TIPRangeValue& b);
 // "Invalid %s" or "Duplicate or overlapped %s" ("IP Range" or "Subnet"); empty when accepted.
+QString CheckIPRangeEdit(const TIPRangeValue& range, bool hasDuplicates);
 QString CheckIPRangeEdit(const TIPRangeValue& range, const std::vector<TIPRangeValue>& others);
 
 class TdlgIPRangeEdit : public TVelmDialog {
@@ -36,8 +38,9 @@ public:
   VelmGrid::TCustomVelmIPMask* ipmaSubnet;
   QPushButton *btnOk, *btnCancel;
 
-  // The other ranges of the location (an edited range leaves itself out).
-  std::vector<TIPRangeValue> Others;
+  // Whether a range shares an address with another range of the location (a new range: with any
+  // of them; an edited one: with all but itself); the window's RangeHasDuplicates.
+  std::function<bool(const TIPRangeValue& range, bool isNew)> RangeHasDuplicates;
   void SetNew(bool isNew);
   void SetRange(const TIPRangeValue& range);
   TIPRangeValue Range() const;
@@ -50,4 +53,5 @@ protected:
 
 private:
   void UpdateControls();
+  bool FNew = false;
 };

@@ -105,6 +105,36 @@ struct TdlgLDAPTestConnection::TRun {
   std::atomic<bool> Stop{false};
 };
 
+// The worker of one test: asks the system to try the server of its own copy of the request and
+// keeps the answer; the dialog that started it hears of it on the main thread unless it stopped
+// listening. It frees itself when done.
+class TLDAPTestConnectionThread : public QThread {
+public:
+  TLDAPTestConnectionThread(const TTestConnectionReq& request, std::shared_ptr<TdlgLDAPTestConnection::TRun> run)
+      : FReq(request), FRun(std::move(run)) {
+    connect(this, &QThread::finished, this, &QObject::deleteLater);
+  }
+  const TConnectionResponse& Response() const { return FResponse; }
+
+protected:
+  void run() override {
+    try {
+      FResponse = TestLDAPConnection(FReq);
+    } catch (...) {
+      FResponse = {false, QStringLiteral("The system could not run the test"), -1};
+    }
+    if (FRun->Stop) FResponse = {false, QStringLiteral("Operation aborted"), -1};
+    QMetaObject::invokeMethod(qApp, [run = FRun, r = FResponse] {
+      if (run->Dialog && !run->Stop) run->Dialog->ThreadDone(r);
+    }, Qt::QueuedConnection);
+  }
+
+private:
+  TConnectionResponse FResponse;
+  const TTestConnectionReq FReq;
+  const std::shared_ptr<TdlgLDAPTestConnection::TRun> FRun;
+};
+
 TdlgLDAPTestConnection::TdlgLDAPTestConnection(const TTestConnectionReq& request, QWidget* parent)
     : TVelmDialog(parent), FReq(request) {
   setObjectName(QStringLiteral("dlgLDAPTestConnection"));
@@ -176,20 +206,7 @@ void TdlgLDAPTestConnection::StartTest() {
   auto run = std::make_shared<TRun>();
   run->Dialog = this;
   FRun = run;
-  const TTestConnectionReq req = FReq;
-  QThread* worker = QThread::create([run, req] {
-    TConnectionResponse r;
-    try {
-      r = TestLDAPConnection(req);
-    } catch (...) {
-      r = {false, QStringLiteral("The system could not run the test"), -1};
-    }
-    if (run->Stop) r = {false, QStringLiteral("Operation aborted"), -1};
-    QMetaObject::invokeMethod(qApp, [run, r] {
-      if (run->Dialog && !run->Stop) run->Dialog->ThreadDone(r);
-    }, Qt::QueuedConnection);
-  });
-  connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+  auto* worker = new TLDAPTestConnectionThread(FReq, run);
   FElapsed = 0;
   SetConnecting(true);
   worker->start(QThread::LowestPriority);

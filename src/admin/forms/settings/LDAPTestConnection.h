@@ -56,6 +56,8 @@ TConnectStatusArray GetConnectStatus();
 // Asks the system to bind to one server with the account; blocks until it has tried.
 TConnectionResponse TestLDAPConnection(const TTestConnectionReq& request);
 
+class TLDAPTestConnectionThread;
+
 // "Test Connection": runs one test on a worker thread and shows its progress and outcome.
 class TdlgLDAPTestConnection : public TVelmDialog {
   Q_OBJECT
@@ -80,6 +82,7 @@ protected:
   void keyPressEvent(QKeyEvent* e) override;
 
 private:
+  friend class TLDAPTestConnectionThread;
   struct TRun;
   void SetConnecting(bool value);
   void ThreadDone(const TConnectionResponse& response);

@@ -117,13 +117,23 @@ void LocConfigureColumns(TVedavoGrid* g, std::initializer_list<std::tuple<int, c
 
 // ---- the mediators ---------------------------------------------------------------------------------
 
-class TLocationsMediator : public VelmGrid::TVedavoGridMediator {
+// What the locations grid and the emergency grid share: the window and its edited locations.
+class TLocationsBaseMediator : public VelmGrid::TVedavoGridMediator {
+public:
+  explicit TLocationsBaseMediator(TfrmLocations* form) : LocForm(form) {}
+  TLocations* Locations() const { return LocForm->HasEdited() ? &LocForm->Edited() : nullptr; }
+
+protected:
+  TfrmLocations* const LocForm;
+};
+
+class TLocationsMediator : public TLocationsBaseMediator {
 public:
   enum : int { colName = 0, colTimeZone = 1, colANI = 2, colPark = 3 };
-  explicit TLocationsMediator(TfrmLocations* form) : F(form) {}
-  int GetRootChildrenCount(TVedavoGrid*) override { return F->HasEdited() ? int(LocOrdered(F->Edited()).size()) : 0; }
+  explicit TLocationsMediator(TfrmLocations* form) : TLocationsBaseMediator(form) {}
+  int GetRootChildrenCount(TVedavoGrid*) override { return LocForm->HasEdited() ? int(LocOrdered(LocForm->Edited()).size()) : 0; }
   void GetRootChild(TVedavoGrid*, int childIndex, VelmGrid::TVedavoGridRowInfo& info) override {
-    info.Data = LocOrdered(F->Edited()).at(std::size_t(childIndex));
+    info.Data = LocOrdered(LocForm->Edited()).at(std::size_t(childIndex));
   }
   QVariant GetCellValue(TVedavoGrid*, int colTag, TRowData row, VelmGrid::TGetCellValuePurpose) override {
     auto* l = static_cast<TLocation*>(row);
@@ -152,8 +162,8 @@ public:
       }
       default: return;
     }
-    F->CheckAllErrors();
-    F->RefreshRight();
+    LocForm->CheckAllErrors();
+    LocForm->RefreshRight();
   }
   void SetDataCellDrawAttributes(TVedavoGrid*, int, TRowData row, VelmGrid::TVedavoGridCellDrawState, VelmGrid::TFont& font,
                                  VelmGrid::TBrush&, VelmGrid::TCellDrawAttributes&) override {
@@ -165,7 +175,7 @@ public:
     }
   }
   void SetCellEditType(TVedavoGrid*, int colTag, TRowData, TEditType& editType) override {
-    editType = !F->CanEdit() ? TEditType::etNone : colTag == colTimeZone ? TEditType::etDialog : TEditType::etCustomEdit;
+    editType = !LocForm->CanEdit() ? TEditType::etNone : colTag == colTimeZone ? TEditType::etDialog : TEditType::etCustomEdit;
   }
   // Each text column types only what it may hold.
   void SetCellEditControl(TVedavoGrid* grid, int colTag, TRowData, TEditType, QWidget*& editControl) override {
@@ -195,11 +205,10 @@ public:
     editControl = e;
   }
   void DoEditing(TVedavoGrid*, int colTag, TRowData) override {
-    if (colTag == colTimeZone) F->EditTimeZone();
+    if (colTag == colTimeZone) LocForm->EditTimeZone();
   }
 
 private:
-  TfrmLocations* F;
   VelmGrid::TStrictEdit *FName = nullptr, *FANI = nullptr, *FPark = nullptr;
 };
 
@@ -232,10 +241,10 @@ private:
   TfrmLocations* F;
 };
 
-class TEmergRoutingMediator : public VelmGrid::TVedavoGridMediator {
+class TEmergRoutingMediator : public TLocationsBaseMediator {
 public:
   enum : int { colGlyph = 0, colDialed = 1, colRoute = 2, colTransmitted = 3 };
-  explicit TEmergRoutingMediator(TfrmLocations* form) : F(form) {}
+  explicit TEmergRoutingMediator(TfrmLocations* form) : TLocationsBaseMediator(form) {}
   TRouteList Routes;
   QComboBox* RouteCombo = nullptr;
 
@@ -245,11 +254,11 @@ public:
     return dynamic_cast<TEmergencyRoute*>(static_cast<TKDBObject*>(row));
   }
   int GetRootChildrenCount(TVedavoGrid*) override {
-    TLocation* l = F->CurrentLocation();
+    TLocation* l = LocForm->CurrentLocation();
     return l ? l->emergency_phones()->Count() : 0;
   }
   void GetRootChild(TVedavoGrid*, int childIndex, VelmGrid::TVedavoGridRowInfo& info) override {
-    TEmergencyPhone* p = F->CurrentLocation()->emergency_phones()->GetItem(childIndex);
+    TEmergencyPhone* p = LocForm->CurrentLocation()->emergency_phones()->GetItem(childIndex);
     info.Data = static_cast<TKDBObject*>(p);
     info.HasChildren = p->routes()->Count() > 1 ? VelmGrid::THasChildren::chYes : VelmGrid::THasChildren::chNo;
     info.Expanded = true;
@@ -298,8 +307,8 @@ public:
     } else {
       return;
     }
-    F->CheckAllErrors();
-    F->UpdateActions();
+    LocForm->CheckAllErrors();
+    LocForm->UpdateActions();
   }
   void SetDataCellDrawAttributes(TVedavoGrid*, int colTag, TRowData row, VelmGrid::TVedavoGridCellDrawState, VelmGrid::TFont& font,
                                  VelmGrid::TBrush& brush, VelmGrid::TCellDrawAttributes&) override {
@@ -312,7 +321,7 @@ public:
   }
   void SetCellEditType(TVedavoGrid*, int colTag, TRowData row, TEditType& editType) override {
     editType = TEditType::etNone;
-    if (!F->CanEdit()) return;
+    if (!LocForm->CanEdit()) return;
     if (colTag == colDialed && Phone(row)) editType = TEditType::etCustomEdit;
     if (colTag == colTransmitted) editType = TEditType::etCustomEdit;
     if (colTag == colRoute) editType = TEditType::etComboBox;
@@ -339,7 +348,6 @@ public:
   }
 
 private:
-  TfrmLocations* F;
   VelmGrid::TPhoneEdit *FDialed = nullptr, *FTransmitted = nullptr;
 };
 
@@ -650,11 +658,10 @@ void TfrmLocations::DeleteLocation() {
   try {
     const int count = CountDevicesAtLocation(id);
     if (count > 0 &&
-        ShowQuestionDlg(QStringLiteral("There are %1 phones which have location %2 selected.\r\nIf you delete location %2 the "
+        ShowQuestionDlg(QStringLiteral("There are %1 phones which have location %2 selected.\r\nIf you delete location %3 the "
                                        "Velm will treat emergency calls from these phones as calls from the default location."
                                        "\r\n\r\nDo you still wish to delete this location?")
-                            .arg(count)
-                            .arg(l->name)) != mrYes)
+                            .arg(QString::number(count), l->name, QString::number(l->location_id))) != mrYes)
       return;
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
@@ -673,7 +680,7 @@ void TfrmLocations::NewIPRange() {
   if (!l || !FCanEdit) return;
   TdlgIPRangeEdit d(this);
   d.SetNew(true);
-  for (int i = 0; i < l->ip_ranges()->Count(); ++i) d.Others.push_back(LocRangeValue(*l->ip_ranges()->GetItem(i)));
+  d.RangeHasDuplicates = [this](const TIPRangeValue& range, bool isNew) { return RangeHasDuplicates(range, isNew); };
   if (qtvcl::DialogRunner::ExecModal(&d) != QDialog::Accepted) return;
   const TIPRangeValue v = d.Range();
   try {
@@ -692,6 +699,16 @@ void TfrmLocations::NewIPRange() {
   UpdateActions();
 }
 
+bool TfrmLocations::RangeHasDuplicates(const TIPRangeValue& range, bool isNew) const {
+  TLocation* l = CurrentLocation();
+  if (!l) return false;
+  // An edited range is the current row of the ranges grid and leaves itself out.
+  const int self = isNew ? -1 : sgIPRanges->DataRow();
+  for (int i = 0; i < l->ip_ranges()->Count(); ++i)
+    if (i != self && IPRangesOverlap(range, LocRangeValue(*l->ip_ranges()->GetItem(i)))) return true;
+  return false;
+}
+
 void TfrmLocations::EditIPRange() {
   TLocation* l = CurrentLocation();
   const int row = sgIPRanges->DataRow();
@@ -699,8 +716,7 @@ void TfrmLocations::EditIPRange() {
   TIPRange* r = l->ip_ranges()->GetItem(row);
   TdlgIPRangeEdit d(this);
   d.SetRange(LocRangeValue(*r));
-  for (int i = 0; i < l->ip_ranges()->Count(); ++i)
-    if (i != row) d.Others.push_back(LocRangeValue(*l->ip_ranges()->GetItem(i)));
+  d.RangeHasDuplicates = [this](const TIPRangeValue& range, bool isNew) { return RangeHasDuplicates(range, isNew); };
   if (qtvcl::DialogRunner::ExecModal(&d) != QDialog::Accepted) return;
   const TIPRangeValue v = d.Range();
   r->first = std::int32_t(v.First);

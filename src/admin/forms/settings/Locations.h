@@ -16,6 +16,7 @@ class TVelmTimeZoneList;
 class TLocationsMediator;
 class TLocIPRangesMediator;
 class TEmergRoutingMediator;
+struct TIPRangeValue;
 namespace VelmGrid {
 class TVedavoGrid;
 }
@@ -62,6 +63,9 @@ public:
   void DeleteLocation();
   void NewIPRange();
   void EditIPRange();
+  // The IP range dialog's duplicate check: the range shares an address with another range of the
+  // current location (a new range: any of them; an edited one, the current row: all but itself).
+  bool RangeHasDuplicates(const TIPRangeValue& range, bool isNew) const;
   void DeleteIPRange();
   void NewPhone();
   void DeletePhone();

@@ -254,7 +254,9 @@ TfrmSIPandRTP::TfrmSIPandRTP(QWidget* parent) : QWidget(parent) {
   sePayload->setRange(96, 127);
   dl->addWidget(rbInband);
   dl->addWidget(rbRFC2833);
-  dl->addWidget(new QLabel(QStringLiteral("Payload"), dtmf));
+  lblPayload = SipNamed(new QLabel(QStringLiteral("Payload"), dtmf), "lblPayload");
+  lblPayload->setBuddy(sePayload);
+  dl->addWidget(lblPayload);
   dl->addWidget(sePayload);
   dl->addStretch(1);
   rv->addWidget(dtmf);
@@ -403,6 +405,7 @@ void TfrmSIPandRTP::UpdateButtons() {
   seDSCP->setEnabled(chbQoS->isChecked());
   seDSCPVideo->setEnabled(chbQoSVideo->isChecked());
   sePayload->setEnabled(rbRFC2833->isChecked());
+  lblPayload->setEnabled(rbRFC2833->isChecked());
 }
 
 void TfrmSIPandRTP::UDPPortExit() { edUDPPort->setText(CheckPort(edUDPPort->text(), QStringLiteral("5060"))); }

@@ -30,6 +30,7 @@ public:
   QLineEdit *edUDPPort, *edUDPPort2, *edTCPPort, *edTLSPort, *edPwdCharSet, *edStartUDPPort4RTP, *edEndUDPPort4RTP,
       *edIdleTCPConTimeout;
   QSpinBox *seBlockPeriod, *sePwdLength, *seDSCP, *seDSCPVideo, *sePayload;
+  QLabel* lblPayload;
   QRadioButton *rbBlockIP, *rbBlockIPPort, *rbAutoSend, *rbNotSend, *rbInband, *rbRFC2833;
   QLabel *lblSesState, *lblMinSesState, *lblRegByExtWarning;
   QPushButton *btnApply, *btnCloseCancel, *btnHelp;

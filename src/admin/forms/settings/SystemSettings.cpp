@@ -1,4 +1,5 @@
 #include "SystemSettings.h"
+#include "qtvcl/KeyFilter.h"
 #include "grid/DisplayControls.h"
 #include "core/DllMessageReceiver.h"
 #include "common/AdminGlyphs.h"
@@ -63,6 +64,7 @@
 #include <QCheckBox>
 #include <QToolBar>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -124,17 +126,6 @@ void SysEnable(QWidget* w, bool on) {
   if (auto* f = w->parentWidget() ? qobject_cast<QFormLayout*>(w->parentWidget()->layout()) : nullptr)
     if (QWidget* label = f->labelForField(w)) label->setEnabled(on);
 }
-
-// The fax number takes "+" only as the first character typed into an empty edit.
-class TFaxNumberKeyFilter : public QObject {
-public:
-  using QObject::QObject;
-  bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() != QEvent::KeyPress) return false;
-    auto* edit = qobject_cast<QLineEdit*>(watched);
-    return edit && static_cast<QKeyEvent*>(e)->text() == QLatin1String("+") && !edit->text().isEmpty();
-  }
-};
 
 VelmGrid::TCustomVelmIPAddress* SysIP(QWidget* parent, const char* name) {
   auto* e = SysNamed(new VelmGrid::TCustomVelmIPAddress(parent), name);
@@ -368,10 +359,10 @@ public:
 };
 
 // The real-time text-to-speech servers: language (by its formatted name), voice and URL.
-class TSettingsTTSMediator : public VelmGrid::TVedavoGridMediator {
+class TTTSMediator : public VelmGrid::TVedavoGridMediator {
 public:
   enum : int { colLanguage = 0, colVoice = 1, colURL = 2 };
-  explicit TSettingsTTSMediator(std::vector<TTTSRow>& servers) : Servers(servers) {}
+  explicit TTTSMediator(std::vector<TTTSRow>& servers) : Servers(servers) {}
   std::vector<TTTSRow>& Servers;
   std::function<void()> OnChanged;
   QComboBox* LanguageCombo = nullptr;
@@ -426,7 +417,7 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner, bool keepPlacement)
       FDHCPOptMediator(std::make_unique<TDHCPOptMediator>(this)),
       FLDAPMediator(std::make_unique<TLDAPServerMediator>()),
       FTTSServers(std::make_unique<std::vector<TTTSRow>>()),
-      FTTSMediator(std::make_unique<TSettingsTTSMediator>(*FTTSServers)) {
+      FTTSMediator(std::make_unique<TTTSMediator>(*FTTSServers)) {
   setObjectName(QStringLiteral("frmSystemSettings"));
   setWindowFlag(Qt::Window);
   auto* content = new QSplitter(this);
@@ -449,6 +440,9 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner, bool keepPlacement)
   cbCountry->setEditable(true);
   cbCountry->setInsertPolicy(QComboBox::NoInsert);
   cbCountry->lineEdit()->setMaxLength(124);
+  // Typing drops down the countries that start with the text.
+  cbCountry->completer()->setCompletionMode(QCompleter::PopupCompletion);
+  cbCountry->completer()->setCaseSensitivity(Qt::CaseInsensitive);
   cf->addRow(QStringLiteral("Country or region"), cbCountry);
   auto* state = new QHBoxLayout;
   edState = SysEdit(company, "edState", 124);
@@ -854,7 +848,7 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner, bool keepPlacement)
     c->SetWidth(ttsWidths[i]);
   }
   auto* ttsLanguage = SysNamed(new QComboBox(pvgTTS), "cbTTSLanguage");
-  for (const TTSLanguageStruct& l : constTTSLanguages) ttsLanguage->addItem(TSettingsTTSMediator::FormattedLanguage(QLatin1String(l.Code)));
+  for (const TTSLanguageStruct& l : constTTSLanguages) ttsLanguage->addItem(TTTSMediator::FormattedLanguage(QLatin1String(l.Code)));
   ttsLanguage->hide();
   FTTSMediator->LanguageCombo = ttsLanguage;
   FTTSMediator->OnChanged = [this] { SettingChange(); };
@@ -932,7 +926,8 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner, bool keepPlacement)
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[ !'-*\\-.0-9A-Z_a-z~]*")), edFaxCompanyName));
   edFaxNumber = SysEdit(fax, "edFaxNumber", 23);
   edFaxNumber->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\+?[0-9]*")), edFaxNumber));
-  edFaxNumber->installEventFilter(new TFaxNumberKeyFilter(edFaxNumber));
+  // The fax number takes "+" only as the first character typed into an empty edit.
+  new qtvcl::KeyFilter(edFaxNumber, [](QChar c, const QLineEdit& e) { return c != QLatin1Char('+') || e.text().isEmpty(); });
   cbFaxFormat = SysNamed(new QComboBox(fax), "cbFaxFormat");
   cbFaxFormat->addItems({QStringLiteral("TIFF"), QStringLiteral("PDF")});
   ff->addRow(QStringLiteral("Number of retries"), velmseNumberOfRetries);
@@ -1072,7 +1067,7 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner, bool keepPlacement)
 
   ApplyPermissions();
   const int type = GetSystemType();
-  SetExtIPEnabled(SC_IsConsolePort() || Is_Simulator() || (type != kSystemTypeOwl && HasEditRight(kRightSysSettings)));
+  SetExtIPEnabled(ExtIPAllowed());
   resize(760, 560);
   FKeepPlacement = keepPlacement;
   if (FKeepPlacement) ReadFormPlacement(this, false);
@@ -1127,6 +1122,12 @@ void TfrmSystemSettings::SetExtIPEnabled(bool v) {
   gbEthernet->setTitle(QStringLiteral("Ethernet LAN") + suffix);
   gbInternal->setTitle(QStringLiteral("Internal") + suffix);
   ipedExternalIP_RTP->setEnabled(v && UseRTPIP());
+}
+
+// Outside console mode only the built-in "Administrator" account changes the system's addresses.
+bool TfrmSystemSettings::ExtIPAllowed() const {
+  return SC_IsConsolePort() || Is_Simulator() ||
+         (GetSystemType() != kSystemTypeOwl && Globals().CurrAdminLogin == QLatin1String("Administrator"));
 }
 
 bool TfrmSystemSettings::UseRTPIP() const { return GetSystemType() == kSystemTypeHeron; }
@@ -1692,6 +1693,8 @@ bool TfrmSystemSettings::event(QEvent* e) {
     EnDisableEditControls();
   } else if (msg == VELM_ADMIN_RELOGIN) {
     ApplyPermissions();
+    // Another account may be logged in now: the address groups follow it.
+    SetExtIPEnabled(ExtIPAllowed());
     EnDisableEditControls();
   } else if (msg == VELM_LOCATIONS_CHANGED) {
     // Outside the wizard the copy is only shown: take the stored locations again. A wizard page

@@ -30,7 +30,7 @@ class TDHCPOptMediator;
 class QSpinBox;
 class QAction;
 class TLDAPServerMediator;
-class TSettingsTTSMediator;
+class TTTSMediator;
 struct TTTSRow;
 namespace KDB_Settings {
 class TLDAPClientSettings;
@@ -145,6 +145,8 @@ public:
   // Whether the last Apply stored everything.
   bool LastSaveSucceeded() const { return FSaved; }
   bool UseRTPIP() const;
+  // The "Ethernet LAN" and "Internal" groups may be edited: console mode, a simulator or the "Administrator" account.
+  bool ExtIPAllowed() const;
   quint32 SubnetMask() const;
   int ExternalNML() const;
   QStringList PageNames() const;
@@ -258,7 +260,7 @@ private:
   int FLDAPUpdateStatusTick = 0;
   QString FLDAPStatusError;  // why the last state refresh failed; empty after one that worked
   std::unique_ptr<std::vector<TTTSRow>> FTTSServers;
-  std::unique_ptr<TSettingsTTSMediator> FTTSMediator;
+  std::unique_ptr<TTTSMediator> FTTSMediator;
   std::unique_ptr<KDB_Settings::TWebSettings> WebSettings;
   QString FVelmProxyUser, FVelmProxyPassword, FUIProxyUser, FUIProxyPassword;
 };

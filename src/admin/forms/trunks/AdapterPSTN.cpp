@@ -269,6 +269,18 @@ void TCommonPSTNAdapter::QueueForUpdate(const TransactionDescription& transactio
 
 bool TCommonPSTNAdapter::IsProfileUsed(const QString&) const { return false; }
 
+bool TCommonPSTNAdapter::AnyCircuit(const std::function<bool(TKDBObject&)>& test) const {
+  std::vector<TKDBObject*> configs{LocalCopy()};
+  TSlavePSTNList* nodes = FSlavePSTN->nodes();
+  for (int n = 0; nodes && n < nodes->Count(); ++n)
+    if (TKDBObject* config = OfNode(*nodes->GetItem(n))) configs.push_back(config);
+  for (TKDBObject* config : configs)
+    if (TKDBObjectList* list = config ? CircuitsOf(config) : nullptr)
+      for (int i = 0; i < list->Count(); ++i)
+        if (list->Items(i) && test(*list->Items(i))) return true;
+  return false;
+}
+
 int TCommonPSTNAdapter::NodeCircuitCount(int nodeId) const {
   const int hardware = PSTNInterfaceCountByType(FKind);
   if (hardware <= 0) return 0;
@@ -344,10 +356,12 @@ TKDBObjectList* TFXSAdapter::CircuitsOf(TKDBObject* config) const { return stati
 bool* TFXSAdapter::RebootFlagOf(TKDBObject* config) const { return &static_cast<t_fxs_config*>(config)->NeedReboot; }
 t_fxs_config* TFXSAdapter::fxs_config(int id) const { return static_cast<t_fxs_config*>(KDBObjectByNodeId(id)); }
 
+// Profiles belong to the whole system: every node's circuits count, whichever node is shown.
 bool TFXSAdapter::IsProfileUsed(const QString& name) const {
-  for (int i = 0; i < circuit_count(); ++i)
-    if (Circuit(i)->enabled && Circuit(i)->ProfileName == name) return true;
-  return false;
+  return AnyCircuit([&](TKDBObject& o) {
+    const auto& c = static_cast<const t_fxs_circuit&>(o);
+    return c.enabled && c.ProfileName == name;
+  });
 }
 
 // ---- FXO -----------------------------------------------------------------------------------
@@ -418,9 +432,7 @@ int TPCMAdapter::GetEnabledDataCircuitCount() const {
 }
 
 bool TPCMAdapter::IsProfileUsed(const QString& name) const {
-  for (int i = 0; i < circuit_count(); ++i)
-    if (pcms(i)->ProfileName == name) return true;
-  return false;
+  return AnyCircuit([&](TKDBObject& o) { return static_cast<const TPCMCircuit&>(o).ProfileName == name; });
 }
 
 // ---- BRI -----------------------------------------------------------------------------------
@@ -468,7 +480,5 @@ void TBRIAdapter::RecalcInChannels() {
 }
 
 bool TBRIAdapter::IsProfileUsed(const QString& name) const {
-  for (int i = 0; i < circuit_count(); ++i)
-    if (Circuit(i)->ProfileName == name) return true;
-  return false;
+  return AnyCircuit([&](TKDBObject& o) { return static_cast<const t_bri_st_circuit&>(o).ProfileName == name; });
 }

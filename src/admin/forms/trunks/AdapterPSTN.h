@@ -122,6 +122,8 @@ protected:
   virtual TKDBObjectList* GroupsOf(TKDBObject* config) const = 0;
   virtual bool* RebootFlagOf(TKDBObject* config) const = 0;
   void AssignLocal(TKDBObject& copy);
+  // Whether some circuit of some node, whatever the filter shows, passes `test`.
+  bool AnyCircuit(const std::function<bool(TKDBObject&)>& test) const;
 
 private:
   KDB_Circuits::TSlavePSTN* SlaveNode(int id) const;

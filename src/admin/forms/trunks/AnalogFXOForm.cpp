@@ -22,6 +22,7 @@
 #include "core/VelmExceptions.h"
 #include "core/WindowRegistry.h"
 #include "grid/SmallDialogs.h"
+#include "grid/StrictVelmControls.h"
 #include "grid/VedavoGrid.h"
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
@@ -173,19 +174,24 @@ public:
     if (!c || !Editable(tag, *c)) return;
     if (tag == F::pcEnabled) t = TEditType::etCheckBox;
     if (tag == F::pcProtocol || tag == F::pcGroup) t = TEditType::etComboBox;
-    if (tag == F::pcTxGain || tag == F::pcRxGain) t = TEditType::etDefaultEdit;
+    // A spin edit over the board's range; no editor on a board without a known range.
+    if (tag == F::pcTxGain || tag == F::pcRxGain) {
+      const auto [low, high] = F::GainRange(*c, tag == F::pcTxGain);
+      if (low <= high) t = TEditType::etSpinEdit;
+    }
   }
-  void SetCellEditControl(TVedavoGrid*, int tag, TRowData row, TEditType, QWidget*& editControl) override {
+  void SetCellEditControl(TVedavoGrid* grid, int tag, TRowData row, TEditType, QWidget*& editControl) override {
     using F = TfrmAnalogInterfacesFXO;
     const auto* c = static_cast<const TFXOCircuit*>(row);
     if (!c) return;
     if (tag == F::pcTxGain || tag == F::pcRxGain) {
       if (!FSpin) {
-        FSpin = new QSpinBox(FForm);
+        FSpin = new QSpinBox(grid->viewport());
+        FSpin->setObjectName(QStringLiteral("seCellGain"));
         FSpin->hide();
       }
       const auto [low, high] = F::GainRange(*c, tag == F::pcTxGain);
-      FSpin->setRange(std::min(low, high), high);
+      FSpin->setRange(low, high);
       editControl = FSpin;
       return;
     }
@@ -301,11 +307,46 @@ public:
     switch (tag) {
       case F::gcDirection: case F::gcType: t = TEditType::etComboBox; break;
       case F::gcRecord: t = TEditType::etCheckBox; break;
+      case F::gcName: case F::gcDID: t = TEditType::etCustomEdit; break;
+      case F::gcDIDDigits: t = TEditType::etSpinEdit; break;
       default: t = TEditType::etDefaultEdit; break;
     }
   }
-  void SetCellEditControl(TVedavoGrid*, int tag, TRowData, TEditType, QWidget*& editControl) override {
+  void SetCellEditControl(TVedavoGrid* grid, int tag, TRowData, TEditType, QWidget*& editControl) override {
     using F = TfrmAnalogInterfacesFXO;
+    // Names take the group-name characters, the destination digits only; the DID digits 1..4.
+    auto strict = [grid](VelmGrid::TStrictEdit*& edit, const char* name, const VelmGrid::TEditorFilter& filter, int length) {
+      if (!edit) {
+        edit = new VelmGrid::TStrictEdit(grid->viewport());
+        edit->setObjectName(QLatin1String(name));
+        edit->SetEditorFilter(filter);
+        edit->setMaxLength(length);
+        edit->hide();
+      }
+      return edit;
+    };
+    const VelmGrid::TEditorFilter digits = VelmGrid::TCharSet::Range('0', '9');
+    if (tag == F::gcName) {
+      editControl = strict(FName, "edCellGroupName",
+                           VelmGrid::TEditorFilter("!'()*-._~") + digits + VelmGrid::TCharSet::Range('A', 'Z') +
+                               VelmGrid::TCharSet::Range('a', 'z'),
+                           31);
+      return;
+    }
+    if (tag == F::gcDID) {
+      editControl = strict(FDID, "edCellDestination", digits, 8);
+      return;
+    }
+    if (tag == F::gcDIDDigits) {
+      if (!FDigits) {
+        FDigits = new QSpinBox(grid->viewport());
+        FDigits->setObjectName(QStringLiteral("seCellDIDDigits"));
+        FDigits->setRange(1, 4);
+        FDigits->hide();
+      }
+      editControl = FDigits;
+      return;
+    }
     if (tag != F::gcDirection && tag != F::gcType) return;
     if (!FCombo) {
       FCombo = new QComboBox(FForm);
@@ -340,6 +381,8 @@ private:
   }
   TfrmAnalogInterfacesFXO* FForm;
   QComboBox* FCombo = nullptr;
+  VelmGrid::TStrictEdit *FName = nullptr, *FDID = nullptr;
+  QSpinBox* FDigits = nullptr;
 };
 
 // ---- the window --------------------------------------------------------------------------------
@@ -447,6 +490,30 @@ TfrmAnalogInterfacesFXO::TfrmAnalogInterfacesFXO(QWidget* owner)
   pvgGroupsGrid->OnCurrentCellChanged = [this](TVedavoGrid* grid) {
     ShowGroupConflicts(grid->DataRowCount() > 0 ? static_cast<t_fxo_voice_group*>(grid->GetRowData(grid->DataRow())) : nullptr);
   };
+
+  // Least and greatest widths (0: no bound) and the columns that keep their width; the numbers
+  // of both grids centred.
+  struct Bounds {
+    int tag, min, max;
+    bool resizeable;
+  };
+  for (const Bounds& b : {Bounds{pcVelmName, 120, 170, true}, Bounds{pcEnabled, 0, 0, false}, Bounds{pcProtocol, 100, 170, true},
+                          Bounds{pcGroup, 100, 250, true}, Bounds{pcTxGain, 0, 0, false}, Bounds{pcRxGain, 0, 0, false},
+                          Bounds{pcLastCalibrated, 100, 300, true}, Bounds{pcSummary, 100, 0, false}}) {
+    PortsColumn(b.tag)->WidthConstraints()->SetMin(b.min);
+    PortsColumn(b.tag)->WidthConstraints()->SetMax(b.max);
+    PortsColumn(b.tag)->SetResizeable(b.resizeable);
+  }
+  for (const Bounds& b : {Bounds{gcGroup, 0, 0, false}, Bounds{gcVelmName, 120, 170, true}, Bounds{gcName, 100, 300, true},
+                          Bounds{gcDirection, 100, 250, true}, Bounds{gcDID, 80, 120, true}, Bounds{gcTotal, 0, 0, false},
+                          Bounds{gcInbound, 0, 0, false}, Bounds{gcOutFax, 110, 120, true}, Bounds{gcType, 100, 0, false},
+                          Bounds{gcDIDDigits, 50, 0, true}}) {
+    GroupsColumn(b.tag)->WidthConstraints()->SetMin(b.min);
+    GroupsColumn(b.tag)->WidthConstraints()->SetMax(b.max);
+    GroupsColumn(b.tag)->SetResizeable(b.resizeable);
+  }
+  for (TVedavoGrid* g : {pvgPortsGrid, pvgGroupsGrid})
+    g->Columns()->FindByTag(0)->DataAttributes()->SetAlignment(VelmGrid::TAlignment::taCenter);
 
   FPortsMediator = std::make_unique<TFXOPortsMediator>(this);
   FGroupMediator = std::make_unique<TFXOGroupMediator>(this);
@@ -798,8 +865,9 @@ void TfrmAnalogInterfacesFXO::ResetCalibrationClick() {
 }
 
 bool TfrmAnalogInterfacesFXO::CheckData(bool quiet) {
-  pvgPortsGrid->CancelEdit();
-  pvgGroupsGrid->CancelEdit();
+  // What is still being typed in a cell is part of what is checked and stored.
+  pvgPortsGrid->SetEditorMode(false);
+  pvgGroupsGrid->SetEditorMode(false);
   if (!quiet && ThisModelSupportsFax()) {
     bool noFax = false;
     for (int i = 0; i < FAdapter->voice_group_count(); ++i) {

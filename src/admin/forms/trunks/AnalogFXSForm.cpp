@@ -19,6 +19,7 @@
 #include "core/WindowRegistry.h"
 #include "core/velmsSelect.h"
 #include "grid/SmallDialogs.h"
+#include "grid/StrictVelmControls.h"
 #include "grid/VedavoGrid.h"
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
@@ -135,22 +136,34 @@ public:
     switch (tag) {
       case F::colEnabled: t = TEditType::etCheckBox; break;
       case F::colProtocol: case F::colUsage: case F::colRingdown: case F::colProfile: t = TEditType::etComboBox; break;
-      case F::colDeviceId: case F::colExtension: case F::colPassword: t = TEditType::etDefaultEdit; break;
+      case F::colDeviceId: t = TEditType::etDefaultEdit; break;
+      // Own editors: the number takes phone characters only, the password is typed masked.
+      case F::colExtension: case F::colPassword: t = TEditType::etCustomEdit; break;
       default: break;
     }
   }
 
-  void SetCellEditControl(TVedavoGrid*, int tag, TRowData, TEditType, QWidget*& editControl) override {
+  void SetCellEditControl(TVedavoGrid* grid, int tag, TRowData, TEditType, QWidget*& editControl) override {
     using F = TfrmAnalogInterfacesFXS;
     QStringList items;
     switch (tag) {
+      case F::colExtension:
+        if (!FExtension) {
+          FExtension = new VelmGrid::TPhoneEdit(grid->viewport());
+          FExtension->setObjectName(QStringLiteral("edCellExtension"));
+          FExtension->setMaxLength(32);
+          FExtension->hide();
+        }
+        editControl = FExtension;
+        return;
       case F::colProtocol: items = PSTNProtocols().FXS.Displays(); break;
       case F::colUsage: items = AnalogFXSUi::UsageNames(); break;
       case F::colRingdown: items = AnalogFXSUi::RingdownNames(); break;
       case F::colProfile: items = FForm->Profiles().List().Displays(); break;
       case F::colPassword:
         if (!FPassword) {
-          FPassword = new QLineEdit(FForm);
+          FPassword = new QLineEdit(grid->viewport());
+          FPassword->setObjectName(QStringLiteral("edCellPassword"));
           FPassword->setEchoMode(QLineEdit::Password);
           FPassword->setMaxLength(32);
           FPassword->hide();
@@ -185,6 +198,7 @@ private:
   TfrmAnalogInterfacesFXS* FForm;
   QComboBox* FCombo = nullptr;
   QLineEdit* FPassword = nullptr;
+  VelmGrid::TPhoneEdit* FExtension = nullptr;
 };
 
 TfrmAnalogInterfacesFXS::TfrmAnalogInterfacesFXS(QWidget* owner)
@@ -218,21 +232,37 @@ TfrmAnalogInterfacesFXS::TfrmAnalogInterfacesFXS(QWidget* owner)
   btnFXSSettings->move(200, 5);
   connect(btnFXSSettings, &QPushButton::clicked, this, &TfrmAnalogInterfacesFXS::FXSSettingsClick);
 
+  // Width, least and greatest width (0: no bound); the number and the box keep their width.
   const struct {
     int tag;
     const char* caption;
-    int width;
-  } columns[] = {{colNo, "#", 40},          {colVelmName, "Velm name.", 120}, {colEnabled, "Enabled", 51},
-                 {colProtocol, "Protocol", 120}, {colUsage, "Usage", 100},      {colDeviceId, "Device ID", 100},
-                 {colProfile, "Profiles", 100},  {colRingdown, "Enable ringdown", 100},
-                 {colExtension, "Phone number/extension", 120}, {colPassword, "Password", 44}};
+    int width, min, max;
+    bool resizeable;
+  } columns[] = {{colNo, "#", 40, 0, 0, false},
+                 {colVelmName, "Velm name.", 120, 120, 170, true},
+                 {colEnabled, "Enabled", 51, 0, 0, false},
+                 {colProtocol, "Protocol", 120, 120, 170, true},
+                 {colUsage, "Usage", 100, 100, 0, true},
+                 {colDeviceId, "Device ID", 100, 100, 150, true},
+                 {colProfile, "Profiles", 100, 100, 0, true},
+                 {colRingdown, "Enable ringdown", 100, 100, 150, true},
+                 {colExtension, "Phone number/extension", 120, 120, 0, true},
+                 {colPassword, "Password", 44, 0, 0, true}};
   for (const auto& c : columns) {
     auto* col = new TVedavoGridColumn(this);
     col->SetGrid(pvgAnalog);
     col->SetTag(c.tag);
     col->SetHeaderCaption(QLatin1String(c.caption));
+    col->WidthConstraints()->SetMin(c.min);
+    col->WidthConstraints()->SetMax(c.max);
     col->SetWidth(c.width);
+    col->SetResizeable(c.resizeable);
   }
+  // The port numbers: a fixed, centred column in the button face's colour.
+  pvgAnalog->SetFixedCols(1);
+  Column(colNo)->DataAttributes()->SetAlignment(VelmGrid::TAlignment::taCenter);
+  Column(colNo)->DataAttributes()->SetColor(VelmGrid::clBtnFace);
+  pvgAnalog->SetOptionOn(VelmGrid::pvgColumnsFillClientArea, true);
   pvgAnalog->SetSelectionType(VelmGrid::TSelectionType::stMultRows);
   pvgAnalog->SetOptionOn(VelmGrid::pvgEditing, true);
   pvgAnalog->OnClickHeader = [this](TVedavoGrid*, int tag, QPoint) { HeaderClick(tag); };
@@ -353,7 +383,8 @@ QString TfrmAnalogInterfacesFXS::DuplicateDeviceId() const {
 }
 
 bool TfrmAnalogInterfacesFXS::CheckData(bool) {
-  pvgAnalog->CancelEdit();
+  // What is still being typed in a cell is part of what is checked and stored.
+  pvgAnalog->SetEditorMode(false);
   if (FAdapter->SystemType() != 2) return true;  // device identifiers are a VelmWren matter
   const QString duplicate = DuplicateDeviceId();
   if (duplicate.isEmpty()) return true;

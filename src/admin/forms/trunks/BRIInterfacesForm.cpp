@@ -410,14 +410,19 @@ public:
   }
   void SetCellEditType(TVedavoGrid*, int tag, TRowData row, TEditType& t) override {
     const auto* c = static_cast<const t_bri_st_circuit*>(row);
-    t = !Editable(c, tag) ? TEditType::etNone : tag == BRIF::dPPP || tag == BRIF::dAuth ? TEditType::etComboBox : TEditType::etDefaultEdit;
+    // The password has its own editor: typed masked.
+    t = !Editable(c, tag)                             ? TEditType::etNone
+        : tag == BRIF::dPPP || tag == BRIF::dAuth     ? TEditType::etComboBox
+        : tag == BRIF::dPassword                      ? TEditType::etCustomEdit
+                                                      : TEditType::etDefaultEdit;
   }
-  void SetCellEditControl(TVedavoGrid*, int tag, TRowData, TEditType, QWidget*& editControl) override {
+  void SetCellEditControl(TVedavoGrid* grid, int tag, TRowData, TEditType, QWidget*& editControl) override {
     if (tag == BRIF::dPPP) editControl = Combo(PPPTexts());
     else if (tag == BRIF::dAuth) editControl = Combo(AuthTexts());
     else if (tag == BRIF::dPassword) {
       if (!FPassword) {
-        FPassword = new QLineEdit(FForm);
+        FPassword = new QLineEdit(grid->viewport());
+        FPassword->setObjectName(QStringLiteral("edCellPassword"));
         FPassword->setEchoMode(QLineEdit::Password);
         FPassword->setMaxLength(16);
         FPassword->hide();
@@ -748,9 +753,8 @@ void TfrmBRIInterfaces::CheckGroups() {
 
 bool TfrmBRIInterfaces::CheckData(bool quiet) {
   using namespace KDB_CallRouting;
-  // What is being typed in these grids is part of what is checked and stored.
-  pvgUsage->SetEditorMode(false);
-  pvgVoice->SetEditorMode(false);
+  // What is being typed in any grid is part of what is checked and stored.
+  for (TVedavoGrid* g : {pvgUsage, pvgVoice, pvgGroups, pvgData, pvgManagement}) g->SetEditorMode(false);
   // Every node's groups are checked: the node filter is off meanwhile.
   const bool filtered = FAdapter->Filtered();
   FAdapter->SetFiltered(false);

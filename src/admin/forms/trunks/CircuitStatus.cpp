@@ -624,7 +624,7 @@ TfrmCircuitStatusVelmHeron::TfrmCircuitStatusVelmHeron(QWidget* parent)
   btnClose = new QPushButton(QStringLiteral("&Close"), this);
   btnLegend = new QPushButton(QStringLiteral("&Legend"), this);
   btnHelp = new QPushButton(QStringLiteral("Help"), this);
-  btnClose->setShortcut(Qt::Key_Escape);
+  btnClose->setProperty("cancel", true);  // Escape in this window only
   buttons->addStretch(1);
   for (QPushButton* b : {btnClose, btnLegend, btnHelp}) buttons->addWidget(b);
   v->addLayout(buttons);

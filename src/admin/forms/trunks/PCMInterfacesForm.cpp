@@ -210,7 +210,7 @@ public:
     auto* g = static_cast<PCMVoiceGroupRec*>(row);
     if (!g || !F->EditAllowed()) return;
     switch (tag) {
-      case TfrmPCMInterfaces::vgName: t = TEditType::etDefaultEdit; break;
+      case TfrmPCMInterfaces::vgName: t = TEditType::etCustomEdit; break;  // its own editor: edGroupName
       case TfrmPCMInterfaces::vgFacility:
       case TfrmPCMInterfaces::vgAttenuation:
       case TfrmPCMInterfaces::vgDirection: t = TEditType::etComboBox; break;
@@ -1173,7 +1173,8 @@ bool TfrmPCMInterfaces::CheckTieLineGroupsFromDialTone() {
 }
 
 bool TfrmPCMInterfaces::CheckData(bool quiet) {
-  pvgVoiceGroup->CancelEdit();
+  // A name or number still being typed is part of what is checked and stored.
+  pvgVoiceGroup->SetEditorMode(false);
   DetachCombo();
   try {
     if (!CheckGroupInUse() || !OutFaxOk(quiet) || !CheckDialPlan(quiet) || !CheckGroupNames() || !CheckTieLineGroupsFromDialTone())
@@ -1201,7 +1202,7 @@ bool TfrmPCMInterfaces::CheckData(bool quiet) {
 }
 
 void TfrmPCMInterfaces::SaveData(const TransactionDescription& transaction) {
-  pvgVoiceGroup->CancelEdit();
+  pvgVoiceGroup->SetEditorMode(false);
   DetachCombo();
   GetCircuitsFromForm();
   if (!CheckData(true)) return;

@@ -1242,8 +1242,8 @@ void TfrmSIPServers::SIPProfilesClick() {
   holder.can_del = [this](const TKDBObject& profile) {
     const auto* p = dynamic_cast<const KDB_SipProfiles::TSIPProfile*>(&profile);
     if (!p) return true;
-    const TITSPConfig* stored = CR::GlobalITSP();
-    return !(FConfig->IsProfileUsed(p->Name) && stored && stored->IsProfileUsed(p->Name));
+    // An entry of this window names it: Apply would store that entry on a profile that is gone.
+    return !FConfig->IsProfileUsed(p->Name);
   };
   std::unique_ptr<TdlgIDSNProfiles> d(CreateProfilesDialog(this, pm_SIP, holder, FCanModify));
   if (qtvcl::DialogRunner::ExecModal(d.get()) != QDialog::Accepted || !d->AreISDNProfilesChanged()) return;

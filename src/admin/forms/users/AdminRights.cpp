@@ -40,6 +40,8 @@ TAdminRightsMediator::~TAdminRightsMediator() {
 
 void TAdminRightsMediator::SetupGrid(VelmGrid::TVedavoGrid* grid) {
   grid->SetColumnsCount(0);
+  grid->SetDefaultRowHeight(20);
+  grid->SetSelectionType(VelmGrid::TSelectionType::stOneCell);
   struct Column {
     const char* caption;
     int tag, width;

@@ -1,5 +1,6 @@
 #include "core/ServerRecords.h"
 #include "forms/users/EditUser.h"
+#include "qtvcl/KeyFilter.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -57,27 +58,6 @@ bool ShowsDetails(int subType) {
       return false;
   }
 }
-
-// A key filter over an edit: `accept` says whether a typed printable character may go in.
-class KeyFilter : public QObject {
-public:
-  KeyFilter(QLineEdit* edit, std::function<bool(QChar, const QLineEdit&)> accept)
-      : QObject(edit), FEdit(edit), FAccept(std::move(accept)) {
-    edit->installEventFilter(this);
-  }
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() != QEvent::KeyPress) return false;
-    const auto* k = static_cast<QKeyEvent*>(e);
-    if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
-    const QString t = k->text();
-    if (t.size() != 1 || !t[0].isPrint()) return false;
-    return !FAccept(t[0], *FEdit);
-  }
-
-private:
-  QLineEdit* FEdit;
-  std::function<bool(QChar, const QLineEdit&)> FAccept;
-};
 
 bool ProfileHasVoiceMail(const TVelmUserProfile* p) { return p && p->VMEnable; }
 bool ProfileHasExternalMessaging(const TVelmUserProfile* p) { return p && p->ExternalMessaging; }
@@ -345,7 +325,7 @@ TdlgEditUser::TdlgEditUser(QWidget* parent) : TVelmDialog(parent) {
 
   // Field rules while typing.
   for (QLineEdit* e : {static_cast<QLineEdit*>(edFirstName), static_cast<QLineEdit*>(edLastName)}) {
-    new edit_user_detail::KeyFilter(e, [](QChar c, const QLineEdit&) { return !edit_user_detail::kNameRefused.contains(c); });
+    new qtvcl::KeyFilter(e, [](QChar c, const QLineEdit&) { return !edit_user_detail::kNameRefused.contains(c); });
     connect(e, &QLineEdit::textChanged, this, [e](const QString& t) {
       QString clean = t;
       for (QChar c : edit_user_detail::kNameRefused) clean.replace(c, QLatin1Char('_'));
@@ -356,12 +336,12 @@ TdlgEditUser::TdlgEditUser(QWidget* parent) : TVelmDialog(parent) {
       }
     });
   }
-  new edit_user_detail::KeyFilter(edCallerID, [](QChar c, const QLineEdit&) { return c == QLatin1Char('+') || c.isDigit(); });
-  new edit_user_detail::KeyFilter(edFaxNumber, [](QChar c, const QLineEdit& e) {
+  new qtvcl::KeyFilter(edCallerID, [](QChar c, const QLineEdit&) { return c == QLatin1Char('+') || c.isDigit(); });
+  new qtvcl::KeyFilter(edFaxNumber, [](QChar c, const QLineEdit& e) {
     return c.isDigit() || (c == QLatin1Char('+') && e.text().isEmpty());
   });
-  new edit_user_detail::KeyFilter(edPIN, [](QChar c, const QLineEdit&) { return c.isDigit() || c == QLatin1Char(' '); });
-  new edit_user_detail::KeyFilter(edConfirmPIN, [](QChar c, const QLineEdit&) { return c.isDigit() || c == QLatin1Char(' '); });
+  new qtvcl::KeyFilter(edPIN, [](QChar c, const QLineEdit&) { return c.isDigit() || c == QLatin1Char(' '); });
+  new qtvcl::KeyFilter(edConfirmPIN, [](QChar c, const QLineEdit&) { return c.isDigit() || c == QLatin1Char(' '); });
   for (QLineEdit* e : {edPIN, edConfirmPIN})
     connect(e, &QLineEdit::textChanged, this, [this, e](const QString& t) {
       QString clean = t;

@@ -1447,6 +1447,45 @@ TEST_F(ScheduleWindow, TheActionEditorWrapperFindsAndSetsWebRequestRows) {
   EXPECT_EQ(out.ParamRec.WebRequests[0].Value, QStringLiteral("7"));
 }
 
+namespace {
+
+// Acts on the windows that come up, one step per window in order: a step runs when a visible
+// window of its class is up and the step agrees (false: not yet); clicks go through the event
+// loop so that a step never waits inside a dialog it opened.
+class WindowSteps {
+public:
+  struct Step {
+    const char* className;
+    std::function<bool(QWidget*)> act;
+  };
+  explicit WindowSteps(std::vector<Step> steps) : FSteps(std::move(steps)) {
+    FTimer.setInterval(20);
+    QObject::connect(&FTimer, &QTimer::timeout, [this] {
+      if (done()) return;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && qstrcmp(w->metaObject()->className(), FSteps[FNext].className) == 0 &&
+            FSteps[FNext].act(w)) {
+          ++FNext;
+          return;
+        }
+    });
+    FTimer.start();
+  }
+  bool done() const { return FNext >= FSteps.size(); }
+  size_t reached() const { return FNext; }
+
+private:
+  std::vector<Step> FSteps;
+  size_t FNext = 0;
+  QTimer FTimer;
+};
+
+void clickLater(QAbstractButton* b) {
+  QTimer::singleShot(0, b, [b] { QTest::mouseClick(b, Qt::LeftButton); });
+}
+
+}  // namespace
+
 // "AddPrompt" and "AllowInput" work on the prompt sheet shown; read-only prompts open nothing.
 TEST_F(ScheduleWindow, TheActionEditorWrapperAddsPromptsOnTheShownSheet) {
   TAAScript script;
@@ -1502,6 +1541,50 @@ TEST_F(ScheduleWindow, TheActionEditorWrapperAddsPromptsOnTheShownSheet) {
   dlg.show();
   EXPECT_EQ(Utc::command(&dlg, "AddPrompt"), -1);
   EXPECT_FALSE(ModalWaiterPending());
+}
+
+// A file deleted in "Message Files" of the prompt dialog counts as a change of the action's
+// prompts: an unchanged Disconnect action may then be stored.
+TEST_F(ScheduleWindow, AFileDeletedFromThePromptDialogMarksTheOpenActionEditor) {
+  TAAScript script;
+  script.AddDialog(QStringLiteral("Root_dialog"));
+  TMsgList files;
+  TMsgItem menu;
+  menu.MsgType = msgLocalFile;
+  menu.Path = QStringLiteral("menu.wav");
+  files.AddMsg(menu);
+  TAAProjectDef project{&script, &files, dir.path() + QLatin1Char('/'), 0, {}, {}};
+  {
+    QFile f(dir.filePath(QStringLiteral("menu.wav")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("RIFF");
+  }
+  TDialogAction a(1);
+  a.Action = atDisconnect;
+  TfrmActionEd dlg(script, &project);
+  dlg.SetAction(a);
+  dlg.show();
+  settle(20);
+  ASSERT_FALSE(dlg.btOk->isEnabled());
+  bool deleted = false;
+  Utc::command(&dlg, "AddPrompt", "", [&](QWidget* w) {
+    auto* d = qobject_cast<TfrmEditMessage*>(w);
+    ASSERT_NE(d, nullptr);
+    WindowSteps steps({{"TfrmMsgList", [&](QWidget* f) {
+                          auto* files = static_cast<TfrmMsgList*>(f);
+                          if (!files->lbLocalMsgList->currentItem()) return false;
+                          QTest::mouseClick(files->btDelete, Qt::LeftButton);  // the question is answered Yes
+                          deleted = files->lbLocalMsgList->count() == 0;
+                          clickLater(files->btClose);
+                          return true;
+                        }}});
+    QTest::mouseClick(d->btOpenFile, Qt::LeftButton);
+    EXPECT_TRUE(steps.done());
+    Utc::command(d, "Cancel");
+  });
+  EXPECT_TRUE(deleted);
+  EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("menu.wav"))));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.btOk->isEnabled(); }, 5000));
 }
 
 TEST_F(ScheduleWindow, ActionEditorFramesDecideWhenOKIsPossible) {
@@ -3711,45 +3794,6 @@ TEST_F(ScheduleWindow, ProjectsTakeTheSystemLanguage) {
 
 // ---- speech prompts through the program's own set-up ---------------------------------------------
 
-namespace {
-
-// Acts on the windows that come up, one step per window in order: a step runs when a visible
-// window of its class is up and the step agrees (false: not yet); clicks go through the event
-// loop so that a step never waits inside a dialog it opened.
-class WindowSteps {
-public:
-  struct Step {
-    const char* className;
-    std::function<bool(QWidget*)> act;
-  };
-  explicit WindowSteps(std::vector<Step> steps) : FSteps(std::move(steps)) {
-    FTimer.setInterval(20);
-    QObject::connect(&FTimer, &QTimer::timeout, [this] {
-      if (done()) return;
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && qstrcmp(w->metaObject()->className(), FSteps[FNext].className) == 0 &&
-            FSteps[FNext].act(w)) {
-          ++FNext;
-          return;
-        }
-    });
-    FTimer.start();
-  }
-  bool done() const { return FNext >= FSteps.size(); }
-  size_t reached() const { return FNext; }
-
-private:
-  std::vector<Step> FSteps;
-  size_t FNext = 0;
-  QTimer FTimer;
-};
-
-void clickLater(QAbstractButton* b) {
-  QTimer::singleShot(0, b, [b] { QTest::mouseClick(b, Qt::LeftButton); });
-}
-
-}  // namespace
-
 TEST_F(ScheduleWindow, ASpeechPromptIsMadeAndTheProjectSavedWithEveryPromptFile) {
   if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty()) GTEST_SKIP() << "espeak-ng is not installed";
   aatest::SpeechService service(QStringLiteral("127.0.0.183"));
@@ -3872,6 +3916,41 @@ TEST_F(ScheduleWindow, ASpeechPromptIsMadeAndTheProjectSavedWithEveryPromptFile)
   EXPECT_TRUE(acd.btStop->isVisible());
   settle(20);
   EXPECT_TRUE(acd.btPlay->isVisible());
+
+  // "New &TTS" of the call-group "Message Files" window sends its speech prompt up there too.
+  WindowSteps filesSteps({
+      {"TfrmMsgList",
+       [](QWidget* w) {
+         clickLater(static_cast<TfrmMsgList*>(w)->btAddTTS);
+         return true;
+       }},
+      {"TfrmTTSpeechEdit",
+       [](QWidget* w) {
+         auto* t = static_cast<TfrmTTSpeechEdit*>(w);
+         if (t->cbSpeaker->count() == 0) return false;
+         EXPECT_TRUE(t->IsACDProject());
+         QTest::keyClicks(t->edText, QStringLiteral("Your call is important"));
+         t->edWavFileName->selectAll();
+         QTest::keyClicks(t->edWavFileName, QStringLiteral("queue"));
+         QTest::mouseClick(t->btTextToSpeech, Qt::LeftButton);
+         clickLater(t->btOK);
+         return true;
+       }},
+      {"TfrmMsgList",
+       [](QWidget* w) {
+         auto* f = static_cast<TfrmMsgList*>(w);
+         if (!f->lbLocalMsgList->currentItem() || !f->lbLocalMsgList->currentItem()->text().startsWith(QLatin1String("queue.wav")))
+           return false;
+         EXPECT_EQ(f->btModify->text(), QStringLiteral("&Edit"));
+         clickLater(f->btClose);
+         return true;
+       }},
+  });
+  QTest::mouseClick(acd.btOpenFile, Qt::LeftButton);
+  EXPECT_TRUE(filesSteps.done()) << "stopped at step " << filesSteps.reached() << ": " << lastMessage().toStdString();
+  const QStringList withQueue = WAV_VelmGetFileList(QString(), FIO_AREA_ACD_USER);
+  EXPECT_TRUE(withQueue.contains(QStringLiteral("queue.wav"))) << withQueue.join(QLatin1Char(' ')).toStdString();
+  EXPECT_TRUE(withQueue.contains(QStringLiteral("queue.desc"))) << withQueue.join(QLatin1Char(' ')).toStdString();
   acd.reject();
 }
 

@@ -2553,10 +2553,19 @@ TEST_F(ACDConfigWindow, MembersPriorityTakesDigitsAndTheForeignStripExplainsItse
   ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
   ASSERT_FALSE(w.pnlForeignWarn->isHidden());
   EXPECT_FALSE(w.pcGroupDetails->tabIcon(w.pcGroupDetails->indexOf(w.pgACDMembers)).isNull());
-  QTest::mouseClick(w.pnlForeignWarn, Qt::LeftButton);
-  EXPECT_TRUE(LastMessage().startsWith(QStringLiteral("You are adding users from other Velms to a Call Group configured on "
-                                                      "this Velm.")))
-      << LastMessage().toStdString();
+  // The strip is the warning image and its text; a click on either explains.
+  EXPECT_FALSE(w.imgForeignWarn->pixmap().isNull());
+  EXPECT_EQ(w.lblForeignWarn->text(), QStringLiteral("Foreign users must log directly into this Velm"));
+  for (QLabel* part : {w.imgForeignWarn, w.lblForeignWarn}) {
+    const auto shown = SuppressedMessages().size();
+    QTest::mouseClick(part, Qt::LeftButton);
+    EXPECT_EQ(SuppressedMessages().size(), shown + 1);
+    EXPECT_TRUE(LastMessage().startsWith(QStringLiteral("You are adding users from other Velms to a Call Group configured "
+                                                        "on this Velm.")))
+        << part->objectName().toStdString() << ": " << LastMessage().toStdString();
+    EXPECT_TRUE(LastMessage().endsWith(QStringLiteral("When visibility is set to \u201CLocal\u201D then a user must log "
+                                                      "directly into this Velm to become an active member of this call group.")));
+  }
   w.MemberRow(0)->User->HomeSystem = 0;
   w.SetIsModified(false);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -647,6 +648,118 @@ TEST_F(ClusterConfigure, TheWizardCreatesAClusterAndASecondSystemJoins) {
   };
   EXPECT_EQ(text(ccType, 2), QStringLiteral("Redundant"));
   EXPECT_EQ(text(ccState, 2), QStringLiteral("Operational"));
+}
+
+QList<TfrmClusterMonitor*> ClusterMonitors() {
+  QList<TfrmClusterMonitor*> out;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* m = qobject_cast<TfrmClusterMonitor*>(w)) out << m;
+  return out;
+}
+
+// The cluster monitor the cluster action opened (none of `before`), shown.
+TfrmClusterMonitor* OpenedClusterMonitor(const QList<TfrmClusterMonitor*>& before) {
+  for (TfrmClusterMonitor* m : ClusterMonitors())
+    if (!before.contains(m)) {
+      if (!m->isVisible()) m->show();  // no frame in this test to show it in
+      return m;
+    }
+  return nullptr;
+}
+
+// A component sees its cluster through the cluster action: the monitor shows the master's nodes
+// and offers to leave; leaving frees its port at the master, and once the master disbands the
+// cluster the action on a former node runs the join wizard.
+TEST_F(ClusterConfigure, ANodeWatchesItsClusterUntilItLeavesOrTheMasterDisbands) {
+  CreateCluster();
+  Sim_System_Store& master = system->sim->system_store();
+  Velmsim_Options o;
+  o.address = loopback((172u << 8) | 24u);
+  o.admin_password = kPassword;
+  o.system_type = 1;
+  Sim_Fixture component(o);
+  disconnect_from_velm();
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.172.24"), QStringLiteral("admin"), QLatin1String(kPassword)));
+  ASSERT_TRUE(JoinCluster(12, 2));
+  EXPECT_EQ(master.number("cluster_node_state_2", 0), IPC_SC::NS_OPERATIONAL);
+
+  const QList<TfrmClusterMonitor*> before = ClusterMonitors();
+  ShowClusterOrWizard(nullptr);
+  QPointer<TfrmClusterMonitor> m = OpenedClusterMonitor(before);
+  ASSERT_FALSE(m.isNull());
+  TframeClusterMonitor* f = m->frameClusterMonitor;
+  EXPECT_EQ(f->lblClusterID->text(), QStringLiteral("12"));
+  EXPECT_EQ(f->lblClusterMainIP->text(), QStringLiteral("10.1.2.10"));
+  EXPECT_EQ(f->lblClusterState->text(), QStringLiteral("Operational"));
+  EXPECT_EQ(f->lblClusterRedundState->text(), QStringLiteral("Redundancy Operational"));
+  auto* grid = f->pvgCluster;
+  auto cell = [grid](int tag, int row) {
+    return grid->MediatorGetCellValue(tag, grid->GetRowData(row), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString();
+  };
+  ASSERT_EQ(grid->DataRowCount(), 3);
+  EXPECT_EQ(cell(ccType, 1), QStringLiteral("Component 2"));
+  EXPECT_EQ(cell(ccState, 1), QStringLiteral("Operational"));
+  EXPECT_EQ(m->aDelete->text(), QStringLiteral("Leave Cluster"));
+
+  // The node edits its cluster's configuration (the standby taken out): the master keeps it and
+  // the node stays a component.
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    auto* dlg = static_cast<TdlgConfigureCluster*>(d);
+    EXPECT_EQ(dlg->stClusterID->text(), QStringLiteral("12"));
+    dlg->aRedundant->trigger();
+    dlg->bOK->click();
+    return dlg->result();
+  });
+  int restarts = 0;
+  m->Restart = [&] { ++restarts; };
+  ASSERT_TRUE(m->aConfigureCluster->isEnabled());
+  m->aConfigureCluster->trigger();
+  EXPECT_EQ(restarts, 1);
+  EXPECT_TRUE(AmIClusterMember());
+  EXPECT_FALSE(AmIClusterMaster());
+  EXPECT_EQ(m->frameClusterMonitor->pvgCluster->DataRowCount(), 2);
+  {
+    IPC_SC::t_full_cluster_config kept;
+    std::memset(static_cast<void*>(&kept), 0, sizeof kept);
+    ASSERT_TRUE(master.record("cluster_config", IPC_SC::xdr_t_full_cluster_config, &kept));
+    EXPECT_EQ(kept.ClusterID, 12);
+    EXPECT_EQ(kept.ClusterNode.len, 2u);
+    XDR_Free(&kept, IPC_SC::xdr_t_full_cluster_config);
+  }
+
+  // Leaving (the question answered Yes): the master waits for that node again.
+  ASSERT_TRUE(m->aDelete->isEnabled());
+  m->aDelete->trigger();
+  EXPECT_TRUE(SuppressedMessages().last().startsWith(QStringLiteral("After leaving the Velmcluster")));
+  ASSERT_TRUE(WaitUntil([&] { return m.isNull(); }));
+  EXPECT_EQ(restarts, 2);
+  EXPECT_FALSE(AmIClusterMember());
+  EXPECT_EQ(master.number("cluster_node_state_2", -1), IPC_SC::NS_UNKNOWN);
+
+  // Back in, then the master disbands the cluster.
+  ASSERT_TRUE(JoinCluster(12, 2));
+  disconnect_from_velm();
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.172.21"), QStringLiteral("admin"), QLatin1String(kPassword)));
+  {
+    QPointer<TfrmClusterMonitor> own = new TfrmClusterMonitor;
+    own->Restart = [] {};
+    own->show();
+    EXPECT_EQ(own->aDelete->text(), QStringLiteral("Disband Cluster"));
+    own->aDelete->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return own.isNull(); }));
+  }
+  disconnect_from_velm();
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.172.24"), QStringLiteral("admin"), QLatin1String(kPassword)));
+  EXPECT_FALSE(Am_I_In_Cluster());
+  QString opened;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    opened = d->objectName();
+    return int(QDialog::Rejected);
+  });
+  const QList<TfrmClusterMonitor*> open = ClusterMonitors();
+  ShowClusterOrWizard(nullptr);
+  EXPECT_EQ(opened, QStringLiteral("TClusterJoinWizard"));
+  EXPECT_EQ(OpenedClusterMonitor(open), nullptr);
 }
 
 TEST_F(ClusterConfigure, AJoinTheSystemRefusesIsRetriedOrIgnoredKnowingly) {

@@ -22,6 +22,7 @@
 #include <QImage>
 
 #include "core/CentralLists.h"
+#include "core/ConnectionLost.h"
 #include "common/VelmVersionNote.h"
 #include "../../central/FramedProfiles.h"
 #include "core/AdminMain.h"
@@ -646,6 +647,20 @@ TEST_F(GroupWindow, TheRedundancyTabEditsFailoverAndSendsCommands) {
   EXPECT_EQ(t->lvVelm->topLevelItem(0)->text(1), QStringLiteral("3"));
   EXPECT_EQ(t->lvVelm->topLevelItem(0)->text(4), QStringLiteral("0"));
 
+  // The failover delay's hint: 250 by 80 below its picture while the mouse is over it.
+  w->pcGroup->setCurrentWidget(t);
+  ASSERT_TRUE(WaitUntil([&] { return t->imgFailoverDelayInfo->isVisible(); }));
+  EXPECT_EQ(t->HintWindow(), nullptr);
+  QTest::mouseMove(t->imgFailoverDelayInfo, t->imgFailoverDelayInfo->rect().center());
+  ASSERT_TRUE(WaitUntil([&] { return t->HintWindow() && t->HintWindow()->isVisible(); }));
+  EXPECT_TRUE(t->HintWindow()->text().startsWith(QStringLiteral("During the failover delay period calls begin to be handled")));
+  EXPECT_EQ(t->HintWindow()->size(), QSize(250, 80));
+  EXPECT_EQ(t->HintWindow()->pos(), t->imgFailoverDelayInfo->mapToGlobal(QPoint(0, t->imgFailoverDelayInfo->height())));
+  QEvent leave(QEvent::Leave);  // what the picture gets when the mouse goes elsewhere
+  QApplication::sendEvent(t->imgFailoverDelayInfo, &leave);
+  EXPECT_EQ(t->HintWindow(), nullptr);
+  w->pcGroup->setCurrentIndex(0);
+
   // The branch as failover: its address, then an override and back.
   t->cbFailover->setCurrentIndex(1);
   emit t->cbFailover->activated(1);
@@ -824,4 +839,64 @@ TEST_F(GroupWindow, TheRedundancyTabEditsFailoverAndSendsCommands) {
 // The profile and call-group lists: a failover needs every selected profile able to fail over,
 // only groups the other systems see are listed, and a suppression window across midnight is
 // stored as minutes of the day and reads back as no suppression.
+
+// A refresh the system refuses (the count calls fail) keeps the lists, the selection and the
+// status line as they were.
+TEST_F(GroupWindow, ARefusedRefreshKeepsTheRedundancyLists) {
+  if (!CentralLists().SystemServices) InitGlobalClasses();  // what the program's start-up makes
+  Sim_Control& control = system->sim->control();
+  TVelmNodeCntRec node{};
+  node.ID = 2;
+  node.Entities[FE_USER] = {3, 1};
+  IPC_LoginUser_server::TByVelmNodesCnt nodes{};
+  nodes.Nodes.len = 1;
+  nodes.Nodes.val = &node;
+  control.set_record("urm_by_velm_cnt", IPC_LoginUser_server::xdr_TByVelmNodesCnt, nodes);
+  IPC_LoginUser_server::TEntitiesCnt foreign{};
+  foreign.Entities[FE_USER] = 4;
+  foreign.Entities[FE_SERVICE] = 1;
+  control.set_record("urm_foreigners_cnt", IPC_LoginUser_server::xdr_TEntitiesCnt, foreign);
+  TProfileUserCntRec row{};
+  row.ID.boxID = 1;
+  row.ID.dbID = 701;
+  row.Cnt[PUC_AT_HOME] = 2;
+  IPC_LoginUser_server::TProfileUserCnt profiles{};
+  profiles.ProfileCnt.len = 1;
+  profiles.ProfileCnt.val = &row;
+  control.set_record("urm_profile_cnt", IPC_LoginUser_server::xdr_TProfileUserCnt, profiles);
+
+  TVelmGroupForm* w = OpenAsMaster(QStringLiteral("Refused Co"));
+  ASSERT_NE(w, nullptr);
+  TGroupRedundancyTab* t = w->tsRedundancy;
+  w->pcGroup->setCurrentWidget(t);
+  ASSERT_EQ(t->lvVelm->topLevelItemCount(), 1);
+  ASSERT_EQ(t->lvUserProfiles->topLevelItemCount(), 1);
+  t->lvVelm->topLevelItem(0)->setSelected(true);
+  const QString status = t->stStatus->text();
+  EXPECT_EQ(status, QStringLiteral("There are 4 foreign users and 1 foreign call groups on this system"));
+
+  // GetProfileLogCnt, GetByVelmCnt, GetForeignersCnt refused; "Re&fresh" from the list's menu.
+  SetIgnoreLostConnection(true);
+  ASSERT_TRUE(system->sim->configure("faults", "error:0x73010014=3 error:0x73010015=3 error:0x73010016=3"));
+  t->pcSwitch->setCurrentIndex(0);
+  OpenListMenu(t->lvVelm);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_EQ(menu, t->pmSwitchbackFailover);
+  menu->setActiveAction(t->miRefresh);
+  w->SetTick(3);
+  QTest::keyClick(menu, Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([&] { return w->Tick() == 16; }));  // the refresh ran
+  ASSERT_TRUE(system->sim->configure("faults", ""));
+  SetIgnoreLostConnection(false);
+  ASSERT_EQ(t->lvVelm->topLevelItemCount(), 1);
+  EXPECT_EQ(t->lvVelm->topLevelItem(0)->text(0), QStringLiteral("Branch"));
+  EXPECT_EQ(t->lvVelm->topLevelItem(0)->text(1), QStringLiteral("3"));
+  EXPECT_TRUE(t->lvVelm->topLevelItem(0)->isSelected());
+  EXPECT_EQ(t->lvUserProfiles->topLevelItemCount(), 1);
+  EXPECT_EQ(t->stStatus->text(), status);
+  w->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  FreeGlobalClasses();  // as the program does at its end
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include "core/DBMgrConnection.h"
 #include "core/Login.h"
@@ -196,6 +197,48 @@ TEST_F(GroupJoin, AMemberEnteredUnderAnotherNameIsRefused) {
   TGroupJoinWizard former;
   EXPECT_TRUE(former.rbMaster->isChecked());
   EXPECT_FALSE(former.rbSlave->isChecked());
+}
+
+// Escape and the close box while the wizard waits for the master act as "Cancel": the stored
+// membership is given up and the wizard stays; on the other pages Escape closes it with Cancel.
+TEST_F(GroupJoin, EscapeOrTheCloseBoxWhileWaitingGiveUp) {
+  ASSERT_TRUE(Login(2));
+  {
+    auto g = TVelmGroupsAll::Create();
+    g->MakeNewMaster(QStringLiteral("Example Company"), QStringLiteral("Group-Pw-7"), QStringLiteral("Head office"));
+    g->Save();
+  }
+  ASSERT_TRUE(Login(3));
+  TGroupJoinWizard w;
+  Join(w, 2, QStringLiteral("wrong"));
+  ResetGroupRoleCache();
+  ASSERT_EQ(GetGroupRole(), 2);  // stored as a slave while waiting
+  QTest::keyClick(&w, Qt::Key_Escape);
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_FALSE(w.JoinTimer.isActive());
+  EXPECT_EQ(w.CurrentPage(), 3);
+  ResetGroupRoleCache();
+  EXPECT_EQ(GetGroupRole(), 0);
+
+  w.bBack->click();
+  ASSERT_EQ(w.CurrentPage(), 2);
+  w.bNext->click();
+  ASSERT_EQ(w.CurrentPage(), 3);
+  ResetGroupRoleCache();
+  ASSERT_EQ(GetGroupRole(), 2);
+  w.close();
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_FALSE(w.JoinTimer.isActive());
+  ResetGroupRoleCache();
+  EXPECT_EQ(GetGroupRole(), 0);
+
+  w.bBack->click();
+  ASSERT_EQ(w.CurrentPage(), 2);
+  QTest::keyClick(&w, Qt::Key_Escape);
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(w.result(), QDialog::Rejected);
+  ResetGroupRoleCache();
+  EXPECT_EQ(GetGroupRole(), 0);
 }
 
 // The same through the UI-test wrapper, as a remote controller drives it.

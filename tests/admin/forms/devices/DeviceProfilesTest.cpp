@@ -19,6 +19,8 @@
 #include <functional>
 
 #include "ProfilesFixture.h"
+#include "../../core/HelpProbe.h"
+#include "WaitFor.h"
 #include "../../grid/ScreenCompare.h"
 #include "common/VelmVersionNote.h"
 #include "core/CentralServices.h"
@@ -482,11 +484,12 @@ TEST_F(DeviceProfiles, TheWrapperSelectsListsAndPassesOnToTheFrame) {
   std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(dlg.get()));
   ASSERT_NE(wrapper, nullptr);
   TUTCRequest request;
-  auto ask = [&](int kind, const char* name, const QString& p2 = QString()) {
+  auto ask = [&](int kind, const char* name, const QString& p2 = QString(), const QString& p3 = QString()) {
     request = TUTCRequest();
     request.command = kind;
     request.name = name;
     request.p2 = p2.toUtf8();
+    request.p3 = p3.toUtf8();
     wrapper->SetParams(&request);
   };
   // Segments with blanks in double quotes.
@@ -514,6 +517,52 @@ TEST_F(DeviceProfiles, TheWrapperSelectsListsAndPassesOnToTheFrame) {
   EXPECT_EQ(wrapper->UTCCommand(), 0);
   ask(utc_command, "NoSuchPage");
   EXPECT_EQ(wrapper->UTCCommand(), -1);
+  // Table requests are the frame's too: its codec grid is found and set by column header.
+  ask(utc_table_find, "Codecs", QStringLiteral("Codec Name"), QStringLiteral("G711 U-law"));
+  EXPECT_TRUE(wrapper->UTCTableFind());
+  ask(utc_table_find, "Codecs", QStringLiteral("Codec Name"), QStringLiteral("No such codec"));
+  EXPECT_FALSE(wrapper->UTCTableFind());
+  ask(utc_table_set, "Codecs", QStringLiteral("Disable"), QStringLiteral("True"));
+  EXPECT_TRUE(wrapper->UTCTableSet());
+  ask(utc_table_set, "NoSuchTable", QStringLiteral("Disable"), QStringLiteral("True"));
+  EXPECT_FALSE(wrapper->UTCTableSet());
+}
+
+// "Help" beside OK and Cancel asks the main window for the dialog's topic.
+TEST_F(DeviceProfiles, HelpButtonAsksForTheTopic) {
+  HelpProbe main;  // made before the dialog, as the program's main window is
+  TProfilesFixture f;
+  f.AddProfile("Front desk", "TarnM Birch", false);
+  auto dlg = open(f);
+  dlg->InitDialog(QStringLiteral("TarnM Birch"));
+  auto* help = dlg->findChild<QPushButton*>(QStringLiteral("btnHelp"));
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(help->text(), QStringLiteral("Help"));
+  QTest::mouseClick(help, Qt::LeftButton);
+  ASSERT_TRUE(wait_for([&] {
+    QCoreApplication::processEvents();
+    return !main.requested.isEmpty();
+  }));
+  EXPECT_EQ(main.requested, QList<qintptr>{2095});
+  EXPECT_TRUE(dlg->isVisible());
+}
+
+// The add dialog's "Help" asks for the add dialog's own topic.
+TEST_F(DeviceProfiles, AddDialogHelpAsksForItsOwnTopic) {
+  HelpProbe main;
+  TProfilesFixture f;
+  TdlgAddDeviceProfile add(LoadedPedModules(), f.Model().Profiles(), QStringLiteral("TarnM Birch"), nullptr);
+  add.show();
+  QPushButton* help = nullptr;
+  for (auto* b : add.findChildren<QPushButton*>())
+    if (b->text() == QLatin1String("Help")) help = b;
+  ASSERT_NE(help, nullptr);
+  QTest::mouseClick(help, Qt::LeftButton);
+  ASSERT_TRUE(wait_for([&] {
+    QCoreApplication::processEvents();
+    return !main.requested.isEmpty();
+  }));
+  EXPECT_EQ(main.requested, QList<qintptr>{2096});
 }
 
 TEST_F(DeviceProfiles, Picture) {

@@ -605,6 +605,36 @@ TEST_F(DeviceStatus, HelpButtonAsksForTheWindowsTopic) {
   EXPECT_TRUE(w.isVisible());
 }
 
+// The filter and columns dialogs, opened by their buttons, ask for their own topics.
+TEST_F(DeviceStatus, FilterAndColumnsDialogsHaveTheirOwnHelpTopics) {
+  HelpProbe main;
+  TfrmDeviceStatus w;
+  w.show();
+  QList<qintptr> asked;
+  auto clickHelp = [&](QDialog* d) {
+    d->show();
+    QPushButton* help = nullptr;
+    for (auto* b : d->findChildren<QPushButton*>())
+      if (b->text() == QLatin1String("Help")) help = b;
+    EXPECT_NE(help, nullptr);
+    if (help) {
+      main.requested.clear();
+      QTest::mouseClick(help, Qt::LeftButton);
+      EXPECT_TRUE(wait_for([&] {
+        QCoreApplication::processEvents();
+        return !main.requested.isEmpty();
+      }));
+      asked << main.requested;
+    }
+    return int(QDialog::Rejected);
+  };
+  qtvcl::DialogRunner::PushScript(clickHelp);
+  QTest::mouseClick(w.btnSetFilter, Qt::LeftButton);
+  qtvcl::DialogRunner::PushScript(clickHelp);
+  QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("btnColumns")), Qt::LeftButton);
+  EXPECT_EQ(asked, (QList<qintptr>{2100, 2101}));
+}
+
 // "&Close" clicked takes the window's frame along; opened again, the window stands where it was left.
 TEST_F(DeviceStatus, ItsCloseButtonTakesTheFrameAndThePlacementStays) {
   QTemporaryDir config;

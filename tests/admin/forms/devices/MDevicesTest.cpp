@@ -28,7 +28,10 @@
 #include <QThread>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QMouseEvent>
 
+#include "common/DebugOutput.h"
+#include "common/VelmDateTimeUtils.h"
 #include "common/VelmVersionNote.h"
 #include "core/CentralLists.h"
 #include "core/CentralServices.h"
@@ -55,6 +58,8 @@
 void RegisterConfigurationModules();
 #include "core/WindowRegistry.h"
 #include "forms/devices/DeviceSelectionDlg.h"
+#include "../../core/HelpProbe.h"
+#include "WaitFor.h"
 #include "forms/devices/DeviceUpdateConfirm.h"
 #include "forms/devices/DeviceConflictLine.h"
 #include "forms/devices/MDevices.h"
@@ -728,6 +733,52 @@ TEST_F(MDevices, TheWizardOffersTheTypeTree) {
   });
   utcCall(*window, utc_command, "Insert");
   EXPECT_TRUE(w.VisibleRows().empty());
+}
+
+// The wizard's and the edit dialog's "Help" ask for their own topics, not the devices window's.
+TEST_F(MDevices, TheWizardAndTheEditDialogHaveTheirOwnHelpTopics) {
+  HelpProbe main;  // made before the windows, as the program's main window is
+  TfrmMDevices w;
+  w.Open();
+  w.InsertDevice(birchProfile(w), QStringLiteral("help1"), QString());
+  std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
+  ASSERT_NE(window, nullptr);
+  auto clickHelp = [&](QDialog* d) {
+    d->show();
+    QPushButton* help = nullptr;
+    for (auto* b : d->findChildren<QPushButton*>())
+      if (b->text() == QLatin1String("Help") && b->window() == d) help = b;
+    EXPECT_NE(help, nullptr);
+    if (!help) return;
+    main.requested.clear();
+    const QPointF at(help->rect().center());
+    QMouseEvent press(QEvent::MouseButtonPress, at, help->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, help->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(help, &press);
+    QApplication::sendEvent(help, &release);
+    EXPECT_TRUE(wait_for([&] {
+      QCoreApplication::processEvents();
+      return !main.requested.isEmpty();
+    }));
+  };
+  QList<qintptr> wizard, edit;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    clickHelp(d);
+    wizard = main.requested;
+    d->reject();
+    return int(QDialog::Rejected);
+  });
+  utcCall(*window, utc_command, "Insert");
+  EXPECT_EQ(wizard, QList<qintptr>{2097});
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    clickHelp(d);
+    edit = main.requested;
+    d->reject();
+    return int(QDialog::Rejected);
+  });
+  utcCall(*window, utc_command, "Edit");
+  EXPECT_EQ(edit, QList<qintptr>{2098});
+  EXPECT_NE(TdmHelp::ContextOf(&w), 2097);
 }
 
 // Analog types are refused beyond the system's free FXS ports; equality is allowed.
@@ -1425,6 +1476,113 @@ TEST_F(MDevices, LocateSelectsTheDeviceAndThePopupNeedsAStoredOne) {
   EXPECT_FALSE(w.aShowAssignment->isEnabled());
   EXPECT_FALSE(w.ShowInWindow(QStringLiteral("TfrmDeviceStatus")));
   EXPECT_FALSE(w.LocateDevice(987654));
+}
+
+// Opening, a delete through the action, a change of the users and closing each write their begin
+// and end lines to the device plug-in trace.
+TEST_F(MDevices, OperationsWriteBeginAndEndLinesToTheTrace) {
+  QStringList trace;
+  SetDebugPrintSink([&](const QByteArray& group, int level, const QByteArray& text) {
+    if (group == "DevicePlugins" && text.startsWith("TfrmMDevices."))
+      trace << QString::number(level) + QLatin1Char(' ') + QString::fromLatin1(text);
+  });
+  {
+    TfrmMDevices w;
+    openDeclined(w);
+    w.InsertDevice(birchProfile(w), QStringLiteral("trace1"), QString());
+    w.GoToRow(0);
+    w.aDelete->trigger();
+    EXPECT_TRUE(w.VisibleRows().empty());
+    qtvcl::MessageBus::Send(&w, VELM_USER_LIST_UPDATED);
+  }
+  SetDebugPrintSink(nullptr);
+  EXPECT_EQ(trace, (QStringList{
+                       "2 TfrmMDevices.FormCreate() BEGIN",
+                       "2 TfrmMDevices.FormCreate() END",
+                       "2 TfrmMDevices.aDeleteExecute() BEGIN",
+                       "2 TfrmMDevices.aDeleteExecute() END",
+                       "2 TfrmMDevices.RebuildIdxs_ErrCheck_Refresh() BEGIN",
+                       "2 TfrmMDevices.RebuildIdxs_ErrCheck_Refresh() END",
+                       "2 TfrmMDevices.FormDestroy() BEGIN",
+                       "2 TfrmMDevices.FormDestroy() END",
+                   }));
+}
+
+// A delayed update names the moment in the locale's date and time.
+TEST_F(MDevices, ADelayedUpdateNamesItsMomentInTheLocalesFormat) {
+  TfrmMDevices w;
+  w.Open();
+  w.InsertDevice(birchProfile(w), QStringLiteral("later1"), QString());
+  ASSERT_TRUE(w.ApplyChanges(false));
+  w.SelectRows({0});
+  const QDateTime before = QDateTime::currentDateTime();
+  w.UpdateSelected(90);
+  ASSERT_FALSE(SuppressedMessages().isEmpty());
+  const QString prefix = QStringLiteral("The command to update the devices will be sent on ");
+  const QString suffix = QStringLiteral(" (local PC time)");
+  const QString info = SuppressedMessages().back();
+  ASSERT_TRUE(info.startsWith(prefix) && info.endsWith(suffix)) << info.toStdString();
+  QDateTime when;
+  ASSERT_TRUE(StrToDateTime(info.mid(prefix.size(), info.size() - prefix.size() - suffix.size()), when)) << info.toStdString();
+  EXPECT_GE(before.secsTo(when), 89);
+  EXPECT_LE(before.secsTo(when), 90 + 60);
+  const auto asked = system.sim->datamanager().force_updates();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].seconds, 90u);
+}
+
+// A column edge dragged in the header keeps each column within its bounds; the conflict column
+// keeps its width.
+TEST_F(MDevices, DraggedColumnsStayWithinTheirBounds) {
+  TfrmMDevices w;
+  w.Open();
+  w.resize(1500, 400);
+  w.show();
+  VelmGrid::TVedavoGrid* g = w.pvgDevices;
+  const auto width = [g](int visible) { return g->Columns()->GetVisibleColumn(visible)->Width(); };
+  const auto mouse = [g](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+    QMouseEvent e(type, QPointF(at), g->viewport()->mapToGlobal(QPointF(at)),
+                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(g->viewport(), &e);
+  };
+  const auto drag = [&](int visible, int dx) {
+    const QRect h = g->CellRect(visible, 0);
+    const QPoint edge(h.right() + 1, h.center().y());
+    mouse(QEvent::MouseButtonPress, edge, Qt::LeftButton);
+    const bool sizing = g->GridState() == VelmGrid::TGridState::gsColSizing;
+    mouse(QEvent::MouseMove, edge + QPoint(dx, 0), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, edge + QPoint(dx, 0), Qt::NoButton);
+    return sizing;
+  };
+  EXPECT_FALSE(drag(0, 30));
+  EXPECT_EQ(width(0), 20);
+  const struct {
+    int visible, dx, width;
+  } cases[] = {{1, 60, 120}, {1, -60, 100}, {2, 60, 120}, {6, 60, 120}, {6, -60, 110}, {9, -200, 130}, {9, 40, 170}};
+  for (const auto& c : cases) {
+    EXPECT_TRUE(drag(c.visible, c.dx)) << c.visible;
+    EXPECT_EQ(width(c.visible), c.width) << c.visible << " " << c.dx;
+  }
+}
+
+// Edit and Profiles need the right to view devices; Insert and Delete the right to modify them.
+TEST_F(MDevices, TheActionsFollowTheAdministratorsDeviceRights) {
+  TfrmMDevices w;
+  w.Open();
+  w.InsertDevice(birchProfile(w), QStringLiteral("rights1"), QString());
+  w.GoToRow(0);
+  const struct {
+    AdminAccessType access;
+    bool view, modify;
+  } cases[] = {{aatYes, true, true}, {aatView, true, false}, {aatNo, false, false}};
+  for (const auto& c : cases) {
+    Globals().CurrLogUsrAdminProfile.Access[7] = c.access;
+    qtvcl::MessageBus::Send(&w, VELM_ADMIN_RELOGIN);
+    EXPECT_EQ(w.aEdit->isEnabled(), c.view) << c.access;
+    EXPECT_EQ(w.aProfiles->isEnabled(), c.view) << c.access;
+    EXPECT_EQ(w.aInsert->isEnabled(), c.modify) << c.access;
+    EXPECT_EQ(w.aDelete->isEnabled(), c.modify) << c.access;
+  }
 }
 
 // A right click on the grid offers the window's device actions besides the two "Show" items.

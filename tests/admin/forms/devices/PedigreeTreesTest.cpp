@@ -144,3 +144,20 @@ TEST(PedigreeTrees, CleanupKeepsALoneNodeAndComparingProfilesWithTypesIsAnError)
 }
 
 }  // namespace
+
+// A module's path is its pedigree, its type when the pedigree is empty; a module with neither is
+// an internal error.
+TEST(PedigreeTrees, AModulesPathIsItsPedigreeElseItsType) {
+  const struct {
+    const char* type;
+    const char* pedigree;
+    const char* path;
+  } cases[] = {{"TarnM Birch", "Vedavo Phones/TarnM", "Vedavo Phones/TarnM"}, {"Lone", "", "Lone"}, {"", "Group/Leaf", "Group/Leaf"}};
+  for (const auto& c : cases) {
+    TPedModule m;
+    m.DeviceType = QLatin1String(c.type);
+    m.Pedigree = QLatin1String(c.pedigree);
+    EXPECT_EQ(GetTreePathForModule(m), QLatin1String(c.path)) << c.type;
+  }
+  EXPECT_THROW(GetTreePathForModule(TPedModule{}), std::logic_error);
+}

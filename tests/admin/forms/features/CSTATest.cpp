@@ -14,6 +14,7 @@
 #include "utc/UTCWrapper.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QTest>
@@ -22,6 +23,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include "core/CentralLists.h"
+#include "core/DBMgrConnection.h"
+#include "kdb/KDBUtils.h"
 #include "core/MessageDlg.h"
 #include "kdb/modules/GlobalSettings.h"
 #include "sim/Sim_Fixture.h"
@@ -193,6 +196,88 @@ TEST_F(CSTAAccounts, WithoutTheRightEverythingIsDisabled) {
   NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
   EXPECT_TRUE(w.aAdd->isEnabled());
   EXPECT_TRUE(w.aRemove->isEnabled());
+}
+
+// The grid's keys as a user presses them: Insert adds (up to 32, then the limit box under the
+// window's caption), F2 renames, typed password and clicked boxes reach the account, Delete removes.
+TEST_F(CSTAAccounts, TheGridKeysAddRenameAndDeleteAccounts) {
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  // As the program does at start-up: the module is registered and a committed transaction
+  // reloads the modules it changed.
+  KDB_Settings::RegisterSettingsModule();
+  SetCommitRefresh([] { TKDBModulesList::Get().RefreshChanged(); });
+  struct Unhook {
+    ~Unhook() { SetCommitRefresh(nullptr); }
+  } unhook;
+  TfrmSystemServices w;
+  w.show();
+  const auto focusGrid = [&w] {
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    w.pvgLogins->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+  };
+  const auto press = [&](Qt::Key key) {
+    focusGrid();
+    QTest::keyClick(w.pvgLogins, key);
+    QApplication::processEvents();
+  };
+  ASSERT_EQ(w.pvgLogins->rowCount(), 1);
+  AnswerName(QStringLiteral("dialer"));
+  press(Qt::Key_Insert);
+  ASSERT_EQ(w.pvgLogins->rowCount(), 2);
+  EXPECT_EQ(w.pvgLogins->item(1, 0)->text(), QStringLiteral("dialer"));
+  EXPECT_EQ(w.CurrentIndex(), 1);
+  EXPECT_TRUE(w.pnlLoginInfo->isEnabled());
+
+  // Typed into the password box and a clicked recording box: the account takes both.
+  QTest::keyClicks(w.edPassword, QStringLiteral("Typed-1"));
+  QTest::mouseClick(w.cbOnDemand3rd, Qt::LeftButton, {}, QPoint(8, w.cbOnDemand3rd->height() / 2));
+  EXPECT_TRUE(w.cbOnDemand3rd->isChecked());
+  EXPECT_EQ(w.btnCancel->text(), QStringLiteral("&Cancel"));
+  EXPECT_TRUE(w.btnApply->isEnabled());
+
+  AnswerName(QStringLiteral("dialer-2"));
+  press(Qt::Key_F2);
+  EXPECT_EQ(w.pvgLogins->item(1, 0)->text(), QStringLiteral("dialer-2"));
+
+  // Up to 32 accounts; the 33rd is refused with the limit and no name is asked.
+  for (int n = w.pvgLogins->rowCount(); n < kMaxCSTAAccounts; ++n) {
+    AnswerName(QStringLiteral("acct%1").arg(n));
+    press(Qt::Key_Insert);
+  }
+  ASSERT_EQ(w.pvgLogins->rowCount(), 32);
+  press(Qt::Key_Insert);
+  EXPECT_EQ(w.pvgLogins->rowCount(), 32);
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("You have exceeded the maximum number of accounts. (32)"));
+  EXPECT_EQ(SuppressedMessageCaptions().last(), w.windowTitle());
+
+  // Delete removes the current account without a question; the selection moves on.
+  for (int n = 31; n >= 2; --n) {
+    w.pvgLogins->setCurrentCell(n, 0);
+    press(Qt::Key_Delete);
+  }
+  ASSERT_EQ(w.pvgLogins->rowCount(), 2);
+  EXPECT_EQ(w.edPassword->text(), QStringLiteral("Typed-1"));
+  QTest::mouseClick(w.btnApply, Qt::LeftButton);
+  EXPECT_EQ(w.btnCancel->text(), QStringLiteral("&Close"));
+  EXPECT_FALSE(w.btnApply->isEnabled());
+  KDB_Settings::SettingsModule().RefreshAll();
+  const KDB_Settings::TCSTServerAccounts* stored = KDB_Settings::SettingsModule().csta_accounts();
+  ASSERT_EQ(stored->account->Count(), 2);
+  EXPECT_EQ(stored->account->GetItem(1)->name, QStringLiteral("dialer-2"));
+  EXPECT_EQ(stored->account->GetItem(1)->password, QStringLiteral("Typed-1"));
+  EXPECT_TRUE(stored->account->GetItem(1)->on_demand_3rd_party);
+
+  // With no account left the details are disabled and the keys that need one do nothing.
+  w.pvgLogins->setCurrentCell(1, 0);
+  press(Qt::Key_Delete);
+  w.pvgLogins->setCurrentCell(0, 0);
+  press(Qt::Key_Delete);
+  EXPECT_EQ(w.pvgLogins->rowCount(), 0);
+  EXPECT_FALSE(w.pnlLoginInfo->isEnabled());
+  EXPECT_FALSE(w.aRename->isEnabled());
+  EXPECT_FALSE(w.aRemove->isEnabled());
 }
 
 }  // namespace

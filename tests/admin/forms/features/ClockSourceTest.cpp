@@ -1,18 +1,23 @@
 // The clock-source window against velmsim (127.0.0.243): the BRI and PCM circuits in one tree,
 // edits through the UI-test operations stored in one transaction and read back, range errors
 // listed and blocking Apply, Cancel without a question, rights that hide or lock a kind, and a
-// reload of one kind keeping the other's edits.
+// reload of one kind keeping the other's edits; the grid edited with the mouse and keys.
 #include <gtest/gtest.h>
 
 #include "core/ServerRecords.h"
 
+#include <QApplication>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QListWidget>
 
 #include "ClockSourceForm.h"
+#include "GridInput.h"
 #include "ScreenPicture.h"
+#include "core/DBMgrConnection.h"
 #include "core/Globals.h"
+#include "kdb/KDBUtils.h"
 #include "core/MessageDlg.h"
 #include "core/WindowRegistry.h"
 #include "grid/VedavoGrid.h"
@@ -157,6 +162,45 @@ TEST_F(ClockSource, AReloadOfOneKindKeepsTheOthersEdits) {
   EXPECT_EQ(q.Get(QStringLiteral("PCM 1|Priority")), QStringLiteral("1"));
   EXPECT_FALSE(w.Changed());
   EXPECT_FALSE(w.btnApply->isEnabled());
+}
+
+// Through the grid as a user edits it: a click on the Enabled box turns it on, the priority is
+// typed into the spin edit and taken with Enter, and "&Apply" clicked stores both.
+TEST_F(ClockSource, TheGridIsEditedByMouseAndKeys) {
+  // As the program does: a committed transaction reloads the modules it changed.
+  SetCommitRefresh([] { TKDBModulesList::Get().RefreshChanged(); });
+  struct Unhook {
+    ~Unhook() { SetCommitRefresh(nullptr); }
+  } unhook;
+  TfrmClockSource w;
+  w.resize(480, 360);
+  w.show();
+  VelmGrid::TVedavoGrid* g = w.pvgClock;
+  const VelmGrid::TRowData bri3 = VelmGrid::TVedavoGridMediator::IntToRowData((int(ckBRI) << 16) | 2, -1);
+  ASSERT_FALSE(KDB_Circuits::CircuitsModule().bri()->circuit->GetItem(2)->clock->enabled);
+  grid_input::Click(g, 2, bri3);
+  EXPECT_TRUE(w.BRI()->circuit->GetItem(2)->clock->enabled);
+  EXPECT_TRUE(w.btnApply->isEnabled());
+  EXPECT_EQ(w.btnCancel->isEnabled(), true);
+
+  grid_input::Click(g, 3, bri3);
+  grid_input::Key(g, Qt::Key_F2);
+  ASSERT_TRUE(w.velmsePriority->isVisible());
+  EXPECT_EQ(w.velmsePriority->maximum(), 1000);
+  w.velmsePriority->selectAll();
+  QTest::keyClicks(w.velmsePriority, QStringLiteral("12"));
+  QTest::keyClick(w.velmsePriority, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(w.BRI()->circuit->GetItem(2)->clock->priority, 12);
+
+  QTest::mouseClick(w.btnApply, Qt::LeftButton);
+  EXPECT_FALSE(w.Changed());
+  EXPECT_FALSE(w.btnApply->isEnabled());
+  KDB_Circuits::CircuitsModule().RefreshAll();
+  const KDB_Circuits::TBRIConfiguration* bri = KDB_Circuits::CircuitsModule().bri();
+  ASSERT_TRUE(bri);
+  EXPECT_TRUE(bri->circuit->GetItem(2)->clock->enabled);
+  EXPECT_EQ(bri->circuit->GetItem(2)->clock->priority, 12);
 }
 
 }  // namespace

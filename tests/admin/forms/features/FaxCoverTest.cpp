@@ -340,7 +340,8 @@ TEST(FaxCover, ThePreviewTracesItsRenderingAndPlacesThePageScrolledToItsTopLeft)
     EXPECT_TRUE(trace.contains(QStringLiteral("ImageVisble: Yes, skipped: No")));
     // The warnings sit under a splitter that the administrator can drag.
     EXPECT_TRUE(w.WarningsPanel->isVisible());
-    EXPECT_TRUE(w.WarningsSplitter->handle(1)->isVisible());
+    // The splitter sets its handles at its next layout pass.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.WarningsSplitter->handle(1)->isVisible(); }, 10000));
 
     // Scrolled into the page at "Actual Pixels (100%)", then "200%" from the zoom list: the page
     // is shown from its top left again.
@@ -377,7 +378,7 @@ TEST(FaxCover, ThePreviewTracesItsRenderingAndPlacesThePageScrolledToItsTopLeft)
     ASSERT_TRUE(w.WaitForPreview());
     EXPECT_TRUE(trace.filter(QStringLiteral("[ShowFaxPreview] OK: Yes;")).first().endsWith(QLatin1String("; 0 warnings")));
     EXPECT_FALSE(w.WarningsPanel->isVisible());
-    EXPECT_FALSE(w.WarningsSplitter->handle(1)->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.WarningsSplitter->handle(1)->isVisible(); }, 10000));
   }
   {
     // A failed rendering says "No" and shows no size.

@@ -40,6 +40,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTreeWidget>
 #include "core/VelmExceptions.h"
 #include "sim/Sim_Fixture.h"
@@ -589,6 +591,62 @@ TEST_F(MusicStorage, AudioOperationsUploadAtOnceSelectAndChooseTheSource) {
   EXPECT_EQ(closer->UTCCommand(), 0);
   closer.reset();
   EXPECT_TRUE(QTest::qWaitFor([&] { return shown.isNull(); }, 5000));
+}
+
+// A click on the state image of a music-source node, as the tree's delegate takes it.
+void ClickRadio(QTreeWidget* tree, QTreeWidgetItem* node) {
+  tree->scrollToItem(node);
+  QStyleOptionViewItem opt;
+  opt.initFrom(tree->viewport());
+  opt.rect = tree->visualItemRect(node);
+  opt.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+  opt.text = node->text(0);
+  const QRect box = tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, tree);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+}
+
+// The music source is a pair of radios: a click on the unchecked one moves the check, a click on
+// the checked one keeps it, both mark the playlists changed; without the right nothing moves.
+TEST_F(MusicStorage, TheMusicSourceRadiosKeepOneChoice) {
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  KDB_Settings::SettingsModule().RefreshAll();
+  {
+    TMusicOnHoldForm w;
+    w.resize(720, 440);
+    w.show();
+    QTreeWidgetItem* jack = w.AudioJackNode();
+    QTreeWidgetItem* files = w.SystemFilesNode();
+    ASSERT_TRUE(jack && files);
+    const bool jackFirst = jack->checkState(0) == Qt::Checked;
+    QTreeWidgetItem* chosen = jackFirst ? files : jack;
+    QTreeWidgetItem* other = jackFirst ? jack : files;
+    ClickRadio(w.tvPlayLists, chosen);
+    EXPECT_EQ(chosen->checkState(0), Qt::Checked);
+    EXPECT_EQ(other->checkState(0), Qt::Unchecked);
+    EXPECT_TRUE(w.btnApply->isEnabled());
+    // Again on the checked one: it stays the choice.
+    ClickRadio(w.tvPlayLists, chosen);
+    EXPECT_EQ(chosen->checkState(0), Qt::Checked);
+    EXPECT_EQ(other->checkState(0), Qt::Unchecked);
+    QTest::mouseClick(w.btnApply, Qt::LeftButton);
+    EXPECT_FALSE(w.btnApply->isEnabled());
+    KDB_Settings::SettingsModule().RefreshAll();
+    EXPECT_EQ(KDB_Settings::GlobalAudioSettings()->music_src, jackFirst ? KDB_Settings::TMusicOnHoldSource::moh_uploaded_wav
+                                                                        : KDB_Settings::TMusicOnHoldSource::moh_3_5mm);
+  }
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatView);
+  TMusicOnHoldForm w;
+  w.resize(720, 440);
+  w.show();
+  QTreeWidgetItem* jack = w.AudioJackNode();
+  QTreeWidgetItem* files = w.SystemFilesNode();
+  ASSERT_TRUE(jack && files);
+  const Qt::CheckState jackWas = jack->checkState(0), filesWas = files->checkState(0);
+  ClickRadio(w.tvPlayLists, jack);
+  ClickRadio(w.tvPlayLists, files);
+  EXPECT_EQ(jack->checkState(0), jackWas);
+  EXPECT_EQ(files->checkState(0), filesWas);
+  EXPECT_FALSE(w.btnApply->isEnabled());
 }
 
 // ---- playing --------------------------------------------------------------------------------

@@ -31,9 +31,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTableWidget>
 #include <QPushButton>
 #include "core/CentralLists.h"
+#include "common/AdminGlyphs.h"
+#include "common/DrawTools.h"
 #include "core/Globals.h"
 #include "core/InternMessages.h"
 #include "qtvcl/MessageBus.h"
@@ -648,6 +651,87 @@ TEST_F(Campaigns, TheDialerShowsWhyApplyIsDisabled) {
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Outbound Dialer"));
 }
 
+// A row's status glyph is that of its worst problem: a name the system keeps for itself is only a
+// warning, which leaves "&Apply" on; a nameless campaign is an error.
+TEST_F(Campaigns, TheRowGlyphFollowsTheWorstProblem) {
+  TfrmOutboundDialer w;
+  w.resize(960, 640);
+  w.show();
+  const int row = AddCampaignKeepingItsType(w);
+  ASSERT_GE(row, 0);
+  const auto glyphOf = [&w](int r) { return w.pvgCampaigns->item(r, 0)->icon().pixmap(16, 16).toImage(); };
+  const QImage error = CommonGlyphIcon(cgkError).pixmap(16, 16).toImage();
+  const QImage warning = CommonGlyphIcon(cgkWarning).pixmap(16, 16).toImage();
+  ASSERT_NE(error, warning);
+  EXPECT_EQ(glyphOf(row), error) << "nameless";
+  w.Pages->SetScripts({QStringLiteral("welcome")}, {});
+  w.Pages->cbAnsweredScript->setCurrentIndex(0);
+  emit w.Pages->cbAnsweredScript->activated(0);
+  // The name typed into its cell.
+  w.activateWindow();
+  w.pvgCampaigns->setFocus();
+  w.pvgCampaigns->setCurrentCell(row, 2);
+  QTest::keyClick(w.pvgCampaigns, Qt::Key_F2);
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+  editor->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("park"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  // The delegate commits queued.
+  ASSERT_TRUE(QTest::qWaitFor([&w] { return w.GetCurSystemService()->PlanName == QStringLiteral("park"); }, 10000));
+  EXPECT_EQ(glyphOf(row), warning) << w.pnlError->text().toStdString();
+  EXPECT_FALSE(w.pnlError->text().isEmpty());
+  ASSERT_TRUE(w.btnApply->isEnabled());
+  // Stored, its type can no longer change: that cell is shaded and F2 opens no editor there.
+  EXPECT_EQ(w.pvgCampaigns->item(row, 3)->background().style(), Qt::NoBrush);
+  QTest::mouseClick(w.btnApply, Qt::LeftButton);
+  ASSERT_FALSE(w.Modified());
+  int stored = -1;
+  for (int r = 0; r < w.pvgCampaigns->rowCount(); ++r)
+    if (w.pvgCampaigns->item(r, 2)->text() == QStringLiteral("park")) stored = r;
+  ASSERT_GE(stored, 0);
+  EXPECT_EQ(w.pvgCampaigns->item(stored, 3)->background().color(),
+            ShadeColor(w.pvgCampaigns->palette().color(QPalette::Base), 25));
+  EXPECT_EQ(w.pvgCampaigns->item(stored, 2)->background().style(), Qt::NoBrush);
+  w.pvgCampaigns->setFocus();
+  w.pvgCampaigns->setCurrentCell(stored, 3);
+  QTest::keyClick(w.pvgCampaigns, Qt::Key_F2);
+  EXPECT_EQ(qobject_cast<QComboBox*>(QApplication::focusWidget()), nullptr);
+  EXPECT_EQ(w.pvgCampaigns->findChild<QComboBox*>(QStringLiteral("cbTypeSelector")), nullptr);
+}
+
+// A new name still in its cell editor when Alt+A applies (the focus stays in the editor) is the
+// name stored.
+TEST_F(Campaigns, ANameStillBeingTypedIsStoredByApplysKey) {
+  TVelmSystemService* s = ed.AddCampaign();
+  ASSERT_NE(s, nullptr);
+  Valid(ed, s, QStringLiteral("Autumn"));
+  ASSERT_TRUE(ed.Apply());
+  TfrmOutboundDialer w;
+  w.resize(960, 640);
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  ASSERT_EQ(w.pvgCampaigns->rowCount(), 1);
+  w.Pages->SetScripts({QStringLiteral("welcome")}, {});  // the system itself has none
+  w.Pages->cbAnsweredScript->setCurrentIndex(0);
+  emit w.Pages->cbAnsweredScript->activated(0);
+  ASSERT_TRUE(w.btnApply->isEnabled()) << w.pnlError->text().toStdString();
+  w.pvgCampaigns->setFocus();
+  w.pvgCampaigns->setCurrentCell(0, 2);
+  QTest::keyClick(w.pvgCampaigns, Qt::Key_F2);
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("Spring"));
+  QTest::keyClick(editor, Qt::Key_A, Qt::AltModifier);  // "&Apply"
+  ASSERT_TRUE(QTest::qWaitFor([&w] { return !w.Modified(); }, 10000));
+  TVelmSystemServiceList services;
+  services.Velm_GetSystemServiceList();
+  EXPECT_GE(services.GetServiceByPlanName(QStringLiteral("Spring")), 0);
+  EXPECT_LT(services.GetServiceByPlanName(QStringLiteral("Autumn")), 0);
+}
+
 // A script added on the system after the window read the list is offered once the scripts-changed
 // notice has come and the choice is opened; before the notice the list stays as read.
 TEST_F(Campaigns, NewScriptsAreOfferedWhenTheChoiceOpensAfterTheNotice) {
@@ -702,6 +786,10 @@ TEST_F(Campaigns, CommonPropertiesStoreOnlyNamedCallResults) {
   TfrmOutboundDialerCommonProps d;
   d.resize(380, 320);
   d.show();
+  // The eight edits by their names, in call-result order.
+  const char* const names[] = {"edAnswered",   "edBusy",          "edNoAnswer",        "edWrongNumber",
+                               "edNoResource", "edConfiguration", "edSysInterruption", "edInternal"};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(d.findChild<QLineEdit*>(QLatin1String(names[i])), d.edResults[i]) << names[i];
   EXPECT_FALSE(d.btnApply->isEnabled());
   d.edResults[0]->setText(QStringLiteral("  Reached "));
   d.edResults[2]->setText(QStringLiteral("No pickup"));

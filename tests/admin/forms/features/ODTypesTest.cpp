@@ -13,6 +13,7 @@
 #include "core/CentralLists.h"
 #include "core/SystemServices.h"
 #include "core/VelmUsers.h"
+#include "core/VelmExceptions.h"
 #include "sim/Sim_Fixture.h"
 #include "../../central/CentralTestSupport.h"
 
@@ -155,6 +156,51 @@ TEST_F(ManagerChain, PendingChangesUndoAndSubmit) {
     EXPECT_EQ(c.GetFilteredManagers(campaign).size(), 0u);
     EXPECT_EQ(int(c.GetFilteredUsers(campaign).size()), users->Count());
   }
+}
+
+
+// A refused call stops the store where it happened: what went out before it stays done, what comes
+// after stays pending; a failed read leaves the chain as it was.
+TEST_F(ManagerChain, ARefusedCallStopsTheStoreAndAFailedReadKeepsTheChain) {
+  const TVelmUserList* users = CentralLists().VelmUsers;
+  ASSERT_TRUE(users && users->Count() >= 3);
+  const DB_ID campaign{0, 78}, u1 = users->VelmUsers(0)->UserId, u2 = users->VelmUsers(1)->UserId,
+              u3 = users->VelmUsers(2)->UserId;
+  {
+    TManagerActionChain stored;
+    stored.Add(campaign, u1);
+    stored.Add(campaign, u2);
+    stored.SubmitToVelm();
+  }
+  TManagerActionChain chain;
+  chain.LoadFromVelm();
+  ASSERT_EQ(chain.Count(), 2);
+  ASSERT_TRUE(DB_IDEquals(chain.Items(0).UserId, u1));  // in the order they were stored
+  // A second administrator removes u2's assignment meanwhile.
+  {
+    TManagerActionChain other;
+    other.LoadFromVelm();
+    other.Delete(campaign, u2);
+    other.SubmitToVelm();
+  }
+  chain.Delete(campaign, u1);
+  chain.Delete(campaign, u2);
+  chain.Add(campaign, u3);
+  ASSERT_EQ(chain.Count(), 3);
+  // u1 goes, u2's removal is refused, u3 is never added and stays pending.
+  EXPECT_THROW(chain.SubmitToVelm(), EVelmDllException);
+  EXPECT_EQ(chain.Items(2).ActionType, matAdd);
+  EXPECT_TRUE(DB_IDEquals(chain.Items(2).Id, FAKE_ID));
+  TManagerActionChain after;
+  after.LoadFromVelm();
+  EXPECT_EQ(after.Count(), 0);
+
+  // Without the link the read fails and the pending changes stay.
+  disconnect_from_velm();
+  EXPECT_THROW(chain.LoadFromVelm(), EVelmDllException);
+  ASSERT_EQ(chain.Count(), 3);
+  EXPECT_EQ(chain.Items(0).ActionType, matRemove);
+  EXPECT_EQ(chain.Items(2).ActionType, matAdd);
 }
 
 }  // namespace

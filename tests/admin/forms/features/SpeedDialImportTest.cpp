@@ -9,7 +9,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <climits>
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -262,6 +269,85 @@ TEST(MappingFrame, DropsAndTheAppendButton) {
   EXPECT_EQ(env.Mapping(), (QStringList{QStringLiteral("<First><Number>x"), QStringLiteral("<Number>"), QString()}));
   // The drop position is after the token under the mouse; past the end, after the formula.
   EXPECT_EQ(f.DropPosition(1, 1000), 9);
+}
+
+// A source column dragged over a formula shows a caret before the character the drop takes,
+// gone when the drag leaves; the drop inserts there. Over the header the fields scroll up a row.
+TEST(MappingFrame, DraggingShowsTheDropCaretAndTheHeaderScrollsUp) {
+  TMappingEnv env;
+  env.Destination() << QStringLiteral("Name") << QStringLiteral("Phone") << QStringLiteral("SIP Address");
+  env.Mapping() << QStringLiteral("<First>x") << QString() << QString();
+  env.Source() << QStringLiteral("First") << QStringLiteral("Number");
+  TMappingSetup f;
+  f.resize(420, 200);
+  f.Init(&env);
+  f.show();
+  screenpicture::Settle(50);
+  f.resize(440, 200);  // the columns fitted to the shown grid
+  screenpicture::Settle(50);
+  ASSERT_GT(f.sgMap->columnWidth(1), 120);
+  QWidget* view = f.sgMap->viewport();
+  const QImage before = view->grab().toImage();
+  QMimeData data;
+  data.setData(TMappingSetup::MimeType(), "1");
+  const QRect cell = f.sgMap->visualRect(f.sgMap->model()->index(0, 1));
+  // The mouse over "<First>": the drop goes after that token.
+  const QFontMetrics fm(f.sgMap->font());
+  const QPoint at(cell.left() + fm.horizontalAdvance(QStringLiteral("<Fi")) + 2, cell.center().y());
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view, &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view, &move);
+  ASSERT_TRUE(move.isAccepted());
+  EXPECT_EQ(f.DragRow(), 0);
+  EXPECT_EQ(f.DragPos(), 8);  // after "<First>"
+  const QImage during = view->grab().toImage();
+  // The pixels that changed: one strip 2 wide inside the formula cell, near the token's end.
+  int left = INT_MAX, right = -1, top = INT_MAX, bottom = -1;
+  for (int y = 0; y < during.height(); ++y)
+    for (int x = 0; x < during.width(); ++x)
+      if (during.pixel(x, y) != before.pixel(x, y)) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  ASSERT_GE(right, 0) << "no caret drawn";
+  EXPECT_EQ(right - left + 1, 2) << left << "," << top << " " << right << "," << bottom << " cell " << cell.left() << ","
+                                 << cell.top() << " " << cell.width() << "x" << cell.height() << " dpr "
+                                 << during.devicePixelRatio() << " " << during.width();
+  EXPECT_GE(top, cell.top());
+  EXPECT_LE(bottom, cell.bottom());
+  EXPECT_GE(bottom - top, cell.height() - 5);
+  EXPECT_NEAR(left, cell.left() + fm.horizontalAdvance(QStringLiteral("<First>")), 8);
+  QDragLeaveEvent leave;
+  QApplication::sendEvent(view, &leave);
+  EXPECT_EQ(f.DragRow(), -1);
+  EXPECT_TRUE(view->grab().toImage() == before);
+  QApplication::sendEvent(view, &enter);
+  QApplication::sendEvent(view, &move);
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view, &drop);
+  EXPECT_EQ(f.sgMap->item(0, 1)->text(), QStringLiteral("<First><Number>x"));
+  EXPECT_EQ(f.DragRow(), -1);
+
+  // Scrolled to its last field, a drag over the header scrolls up one row per move and drops nothing.
+  f.resize(420, f.sgMap->horizontalHeader()->height() + f.sgMap->rowHeight(0) + 8);
+  screenpicture::Settle(50);
+  QScrollBar* bar = f.sgMap->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  const int last = bar->value();
+  ASSERT_GT(last, 0);
+  QHeaderView* header = f.sgMap->horizontalHeader();
+  const QPoint over = header->rect().center();
+  QDragEnterEvent enterHeader(over, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(header, &enterHeader);
+  EXPECT_TRUE(enterHeader.isAccepted());
+  QDragMoveEvent moveHeader(over, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(header, &moveHeader);
+  EXPECT_FALSE(moveHeader.isAccepted());
+  EXPECT_EQ(bar->value(), last - 1);
+  const QString formulas = f.sgMap->item(0, 1)->text() + f.sgMap->item(1, 1)->text() + f.sgMap->item(2, 1)->text();
+  EXPECT_EQ(formulas, QStringLiteral("<First><Number>x"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "SpeedDialDef.h"
 #include "SpeedDialForm.h"
+#include "PopUpMenu.h"
 #include "ScreenPicture.h"
 #include "core/Globals.h"
 #include "core/WindowRegistry.h"
@@ -16,6 +17,7 @@
 #include "grid/DialogPanel.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QTest>
 #include <QPushButton>
 #include <QTableWidget>
@@ -230,6 +232,48 @@ TEST_F(SpeedDials, TheWindowEditsMovesAndStoresTheList) {
   EXPECT_EQ(w.sgSpeedDial->item(0, 1)->text(), QStringLiteral("Bob"));
   EXPECT_EQ(second->text(), QStringLiteral("&Close"));
   EXPECT_FALSE(w.btnApply->isEnabled());
+}
+
+// Add and Delete end the cell editing first: a name typed and not yet taken stays with its own
+// record when Ctrl+N adds a row, and goes with it when the pop-up deletes that row.
+TEST_F(SpeedDials, AddAndDeleteTakeTheNameBeingTyped) {
+  seed({QStringLiteral("Alice"), QStringLiteral("Bob"), QStringLiteral("Carol")});
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  TfrmSpeedDial w;
+  w.resize(560, 360);
+  w.show();
+  QApplication::setActiveWindow(&w);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  const auto typeInto = [&](int row, const QString& text) -> QLineEdit* {
+    const QRect r = w.sgSpeedDial->visualRect(w.sgSpeedDial->model()->index(row, 1));
+    QTest::mouseClick(w.sgSpeedDial->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::keyClick(w.sgSpeedDial, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(w.sgSpeedDial->indexWidget(w.sgSpeedDial->currentIndex()));
+    if (!editor) return nullptr;
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    return editor;
+  };
+  QLineEdit* editor = typeInto(2, QStringLiteral("Zed"));
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClick(editor, Qt::Key_N, Qt::ControlModifier);
+  ASSERT_EQ(w.sgSpeedDial->rowCount(), 4);
+  EXPECT_EQ(w.sgSpeedDial->indexWidget(w.sgSpeedDial->currentIndex()), nullptr);
+  EXPECT_EQ(w.sgSpeedDial->item(2, 1)->text(), QStringLiteral("Zed"));
+  EXPECT_EQ(w.sgSpeedDial->item(3, 1)->text(), QString());
+
+  // The row being edited deleted from the pop-up (the question answers Yes): the new row that
+  // takes its place keeps its empty name.
+  editor = typeInto(2, QStringLiteral("Zoe"));
+  ASSERT_NE(editor, nullptr);
+  const QRect cell = w.sgSpeedDial->visualRect(w.sgSpeedDial->model()->index(2, 1));
+  ASSERT_TRUE(w.aDelete->isEnabled());
+  PopUpAndPick(w.sgSpeedDial->viewport(), cell.center(), QStringLiteral("&Delete"));
+  ASSERT_EQ(w.sgSpeedDial->rowCount(), 3);
+  w.sgSpeedDial->setCurrentCell(0, 1);  // any editor still open ends here
+  EXPECT_EQ(w.sgSpeedDial->item(0, 1)->text(), QStringLiteral("Alice"));
+  EXPECT_EQ(w.sgSpeedDial->item(1, 1)->text(), QStringLiteral("Bob"));
+  EXPECT_EQ(w.sgSpeedDial->item(2, 1)->text(), QString());
 }
 
 TEST_F(SpeedDials, TheWindowRefusesTheEntryAfterTheLimitAndIsReadOnlyWithoutTheRight) {

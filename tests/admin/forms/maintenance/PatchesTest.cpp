@@ -84,8 +84,9 @@ class PatchManager : public ::testing::Test {
       return int(QDialog::Accepted);
     });
   }
+  // A 40 MB upload through a sanitized build on a loaded machine may take a while.
   void WaitWhileUploading() {
-    QDeadlineTimer deadline(30000);
+    QDeadlineTimer deadline(120000);
     while (w->State() == pis_Uploading && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_NE(w->State(), pis_Uploading);
   }

@@ -10,7 +10,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTest>
 
+#include "CoreLogin.h"
+#include "HelpProbe.h"
 #include "RecoveryMode.h"
 #include "ScreenPicture.h"
 #include "core/Globals.h"
@@ -125,6 +128,53 @@ TEST_F(RecoveryModeDialog, ProgressStepsAndAFailedReinstall) {
   EXPECT_EQ(d->lblDone->text(), QStringLiteral("Error occured while reinstalling firmware: disk full\r\nPress \"Finish\" to exit Recovery Mode."));
   EXPECT_EQ(d->lblDone->palette().color(QPalette::WindowText), QColor(255, 0, 0));
   EXPECT_TRUE(d->btnNext->isEnabled());
+}
+
+// Escape answers as Cancel does: it closes the dialog on a page where Cancel is on, and leaves a
+// running reinstall alone (Cancel is off), so the reinstall still ends and finishes its session.
+TEST_F(RecoveryModeDialog, EscapeDuringTheReinstallLeavesItRunning) {
+  Open();
+  QTest::mouseClick(d->rbEnterEmergencyMode, Qt::LeftButton, {}, QPoint(8, d->rbEnterEmergencyMode->height() / 2));  // on its circle
+  QTest::mouseClick(d->btnNext, Qt::LeftButton);
+  QTest::mouseClick(d->btnNext, Qt::LeftButton);
+  QTest::mouseClick(d->rbYes, Qt::LeftButton, {}, QPoint(8, d->rbYes->height() / 2));  // on its circle
+  Sim_Installer::Async a;
+  a.state = IPC_RPM_Extract_Manager::RPM_STATE_EXTRACT;
+  a.item = "/var/rpm/fs.rpm";
+  installer().set_async(a);
+  QTest::mouseClick(d->btnNext, Qt::LeftButton);
+  ASSERT_EQ(d->Page(), TdlgRecoveryMode::pgProgress);
+  ASSERT_TRUE(d->tmReinstall.isActive());
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d.get(), Qt::Key_Escape);
+  QTest::keyClick(d.get(), Qt::Key_Escape);
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_TRUE(d->tmReinstall.isActive());
+  a.state = IPC_RPM_Extract_Manager::RPM_STATE_DONE;
+  installer().set_async(a);
+  WaitForTheEnd();
+  EXPECT_TRUE(d->lblDone->text().startsWith(QStringLiteral("Firmware Reinstall successfully finished.")));
+  QTest::keyClick(d.get(), Qt::Key_Escape);
+  EXPECT_TRUE(d->isVisible());
+  QTest::mouseClick(d->btnNext, Qt::LeftButton);
+  EXPECT_EQ(d->result(), int(QDialog::Accepted));
+
+  // On the first page Cancel is on: Escape closes with the cancel result.
+  d.reset();
+  Open();
+  QTest::keyClick(d.get(), Qt::Key_Escape);
+  EXPECT_FALSE(d->isVisible());
+  EXPECT_EQ(d->result(), int(QDialog::Rejected));
+}
+
+// Help asks the main window for the recovery topic, context 1098, and the dialog stays.
+TEST_F(RecoveryModeDialog, HelpAsksForTheRecoveryTopic) {
+  HelpProbe main;  // made before the dialog, as the program's main window is
+  Open();
+  QTest::mouseClick(d->btnHelp, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return main.requested.size() == 1; }));
+  EXPECT_EQ(main.requested.last(), 1098);
+  EXPECT_TRUE(d->isVisible());
+  d.reset();
 }
 
 TEST_F(RecoveryModeDialog, NetworkResetAndNewFirmware) {

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkDatagram>
@@ -16,19 +17,25 @@
 #include <QUdpSocket>
 
 #include "FirmwareLoader.h"
+#include "HelpProbe.h"
 #include "RecoveryTftp.h"
 #include "ScreenPicture.h"
 #include "core/MessageDlg.h"
 #include "core/StartupHooks.h"
+#include "qtvcl/DialogRunner.h"
+#include "uilib/UTC_Mode.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -139,6 +146,49 @@ TEST_F(RecoveryTftp, AFileOfWholeBlocksEndsWithAnEmptyBlock) {
   const QString out = dir.filePath(QStringLiteral("whole.out"));
   EXPECT_EQ(TftpGet(QStringLiteral("whole.rcv"), out), 0) << clientOutput.toStdString();
   EXPECT_TRUE(Read(out) == content);
+}
+
+// A file past 65,535 blocks of 512 bytes: the block number wraps to 0 and the client still gets
+// every byte. The client runs beside an event loop that serves each acknowledgement as it comes.
+TEST_F(RecoveryTftp, ALargeFileWrapsTheBlockNumber) {
+  content.resize(512 * 65536 + 301);
+  QRandomGenerator(11).fillRange(reinterpret_cast<quint32*>(content.data()), content.size() / 4);
+  Write(folder + QStringLiteral("/large.rpm"), content);
+  ASSERT_TRUE(Start(folder + QStringLiteral("/large.rpm")));
+  qint64 lastProgress = 0;
+  QObject::connect(&server, &TRecoveryTftpServer::Progress, [&](qint64 done, qint64) { lastProgress = done; });
+  const auto fetch = [&](const QString& program, const QStringList& args) {
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    QEventLoop loop;
+    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&p, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(240000, &loop, &QEventLoop::quit);
+    p.start(program, args);
+    loop.exec();
+    if (p.state() != QProcess::NotRunning) {
+      p.kill();
+      p.waitForFinished();
+      return -1;
+    }
+    clientOutput = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  };
+  const QString viaTftp = dir.filePath(QStringLiteral("large.tftp"));
+  EXPECT_EQ(fetch(QStringLiteral("tftp"), {QStringLiteral("-m"), QStringLiteral("octet"), kTftpAddress.toString(),
+                                           QString::number(server.TftpPort()), QStringLiteral("-c"),
+                                           QStringLiteral("get"), QStringLiteral("large.rpm"), viaTftp}),
+            0)
+      << clientOutput.toStdString();
+  EXPECT_TRUE(Read(viaTftp) == content);
+  QDeadlineTimer deadline(5000);  // the client may end before its last acknowledgement arrives
+  while (!deadline.hasExpired() && server.TransferCount() > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(lastProgress, content.size());
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [&](const QString& l) {
+              return l.endsWith(QStringLiteral(" - Transfer completed - %1 bytes transferred").arg(content.size()));
+            }),
+            1)
+      << log.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(RecoveryTftp, EveryOtherNameIsDenied) {
@@ -477,6 +527,49 @@ TEST_F(FirmwareLoaderWindow, EscapeAndTheCloseBoxAskBeforeEndingRecovery) {
     EXPECT_EQ(w->result(), int(QDialog::Rejected));
     EXPECT_FALSE(w->Server().Active());
   }
+}
+
+// Answered No, neither Escape nor the close box ends recovery: the window stays on its page and
+// the file is still served.
+TEST_F(FirmwareLoaderWindow, RecoveryRefusedToEndKeepsServing) {
+  w->edFileName->setText(folder + QStringLiteral("/BootRecovery.rpm"));
+  w->btNext->click();
+  ASSERT_TRUE(w->Server().Active());
+  utc_mode_reset();  // the boxes shown and answered as queued
+  for (const bool escape : {true, false}) {
+    SCOPED_TRACE(escape ? "Escape" : "close box");
+    qtvcl::DialogRunner::PushAnswer(QMessageBox::No);
+    if (escape)
+      QTest::keyClick(w.get(), Qt::Key_Escape);
+    else
+      w->close();
+    EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->CurrentPage(), 1);
+    EXPECT_TRUE(w->Server().Active());
+  }
+  CMN_Enforce_UTC_Mode(1);
+  const QString out = dir.filePath(QStringLiteral("kept.rpm"));
+  EXPECT_EQ(Run(QStringLiteral("tftp"), {QStringLiteral("-m"), QStringLiteral("octet"), kTftpAddress.toString(),
+                                         QString::number(w->Server().TftpPort()), QStringLiteral("-c"),
+                                         QStringLiteral("get"), QStringLiteral("BootRecovery.rpm"), out}),
+            0);
+  EXPECT_TRUE(Read(out) == content);
+}
+
+// Help asks for the loader's own topic and leaves the window open.
+TEST_F(FirmwareLoaderWindow, HelpAsksForItsTopic) {
+  w.reset();
+  HelpProbe main;  // the help module, as the program's main window has it
+  w = std::make_unique<TfrmFirmwareLoader>();
+  w->show();
+  QTest::mouseClick(w->btHelp, Qt::LeftButton);
+  QDeadlineTimer deadline(10000);
+  while (!deadline.hasExpired() && main.requested.isEmpty()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_EQ(main.requested.size(), 1);
+  EXPECT_EQ(main.requested.last(), 1099);
+  EXPECT_TRUE(w->isVisible());
+  w.reset();
 }
 
 TEST_F(FirmwareLoaderWindow, AnAddressInUseIsReportedAndBackStillWorks) {

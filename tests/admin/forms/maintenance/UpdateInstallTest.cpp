@@ -10,9 +10,11 @@
 #include <QTemporaryDir>
 
 #include "UpdateInstallClasses.h"
+#include "uilib/control/ControlExports.h"
 #include "core/Login.h"
 #include "core/SystemController.h"
 #include "sim/Sim_Fixture.h"
+#include "sim/Sim_Queries.h"
 #include "sim/Sim_System_Store.h"
 #include "sim/Velmsim.h"
 #include "../../../sim/SimTestSupport.h"
@@ -478,6 +480,87 @@ TEST_F(UpdateOrderAgainstSystem, TheSystemAsksOnlyForComponentsThatDiffer) {
   system->sim->system_store().set_number("group_download_refuse", 1);
   EXPECT_FALSE(packs.StartDownloadPacks());
   EXPECT_EQ(errors.value(errors.size() - 1), QStringLiteral("Cannot start download"));
+}
+
+// The language-pack question the wizard asks before an update, from the languages the system has installed:
+// without a language version in the package any installed language asks; with one, only the packs of another
+// version ask, named as comma text (the entry with id 666 is never counted).
+TEST_F(UpdateOrderAgainstSystem, LanguageQuestionByCountOrByVersionAndItsAnswer) {
+  env.ConnectedSystemType = 1;
+  const QString common = QStringLiteral(
+      "\r\n\r\nPlease make sure that you obtain the correct versions of all language packs you need and be prepared to "
+      "install them after the software update.\r\n\r\nDo you want to proceed with software update?");
+  const QString countBased =
+      QStringLiteral("Installing new system software might lead to an incompatibility between the software and the "
+                     "language packs installed on the system. If such an incompatibility arises, the system "
+                     "automatically switches to US English and you will need to install newer language packs in order "
+                     "to restore the language settings of your system.") +
+      common;
+  const QString versionBased =
+      QStringLiteral("Installing new system software will lead to an incompatibility between the software and the "
+                     "language packs installed on the system. The system will automatically switch to \"US English\" "
+                     "and you will need to install newer language packs in order to restore the language settings of "
+                     "your system.\r\n\r\nThe incompatible languages are listed below:\r\n%1") +
+      common;
+  auto ask = [&](const QByteArray& general, bool yes) {
+    Pack("PackageVersion=2.6\nFormatVersion=1" + general);
+    TPacks packs(uwmUpdate, env);
+    packs.UpdateIds();
+    TPackHolder* h = packs.Items(0);
+    h->PackFileName = dir.filePath(QStringLiteral("p.pack"));
+    unsigned flags = 0;
+    EXPECT_TRUE(h->IsPackageKosher(true, &flags)) << errors.join(QLatin1Char('|')).toStdString();
+    questions.clear();
+    answer = yes;
+    return packs.ShowQuestions(flags);
+  };
+  // The system's two languages are of version 3.
+  EXPECT_FALSE(ask(QByteArray(), false));
+  EXPECT_EQ(questions, QStringList{countBased});
+  EXPECT_TRUE(ask(QByteArray(), true));
+  EXPECT_TRUE(ask("\nLangDistribVersion=3", false));
+  EXPECT_TRUE(questions.isEmpty());
+
+  system->sim->queries().add_tts_language(3, "es-MX", "Spanish, Latin", 3);
+  system->sim->queries().add_tts_language(666, "xx", "Internal", 1);
+  system->sim->queries().add_tts_language(4, "fr-FR", "French", 4);
+  EXPECT_FALSE(ask("\nLangDistribVersion=4", false));
+  EXPECT_EQ(questions, QStringList{versionBased.arg(QStringLiteral("\"English (US)\",German,\"Spanish, Latin\""))});
+  EXPECT_TRUE(ask("\nLangDistribVersion=4", true));
+  EXPECT_EQ(questions.size(), 1);
+  EXPECT_FALSE(ask("\nLangDistribVersion=3", false));
+  EXPECT_EQ(questions, QStringList{versionBased.arg(QStringLiteral("French"))});
+}
+
+
+// The dependencies of a component file are the installer's to tell: a file it cannot read and a
+// session it does not have are both refused with the file named.
+TEST_F(UpdateOrderAgainstSystem, DependencyChecksThatFailNameTheFile) {
+  const QString text = dir.filePath(QStringLiteral("notes.rpm"));
+  {
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a package");
+  }
+  TCleanInstallDependencyHolder h;
+  // No installer session yet: the library's refusal comes with its own text.
+  try {
+    h.CheckForFileDependencies(text);
+    ADD_FAILURE() << "checked without a session";
+  } catch (const EVelmInstallError& e) {
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Unable to check dependency for file %1\r\nError: ").arg(text)))
+        << e.Message().toStdString();
+  }
+  RPM_Start("127.0.0.245");
+  RPM_Send(text.toLocal8Bit().constData(), nullptr, nullptr);
+  try {
+    h.CheckForFileDependencies(text);
+    ADD_FAILURE() << "a file that is no package passed";
+  } catch (const EVelmInstallError& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Unable to check dependency for file %1").arg(text));
+  }
+  EXPECT_TRUE(h.IsEmpty());
+  RPM_Finish();
 }
 
 }  // namespace

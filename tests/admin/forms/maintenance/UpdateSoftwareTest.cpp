@@ -32,6 +32,7 @@
 #include "grid/VelmSpin.h"
 #include "UpdateSoftware.h"
 #include "qtvcl/DialogRunner.h"
+#include "uilib/UTC_Mode.h"
 #include "forms/monitors/MaintenanceTools.h"
 #include "common/VelmIni.h"
 #include "core/DllMessageReceiver.h"
@@ -353,7 +354,10 @@ class UpdateWizard : public ::testing::Test {
   }
   // A confirmed update restarts the system: the restart is waited for and the test logs in again.
   void LoginAfterRestart() {
-    ASSERT_TRUE(WaitFor([&] { return system->sim->reboots() >= 1 && system->sim->running(); }));
+    ASSERT_TRUE(WaitFor([&] { return system->sim->reboots() >= 1 && system->sim->running(); }))
+        << "reboots " << system->sim->reboots() << ", running " << system->sim->running() << ", confirmations "
+        << system->sim->updater().ui_ready_count() << ", update state " << Store().number("fwu_state", 0) << "/"
+        << Store().number("fwu_running", 0) << "; " << NewMessages().join(QLatin1Char('|')).toStdString();
     disconnect_from_velm();
     ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.245"), QStringLiteral("admin"), QLatin1String(kUpdPassword)));
   }
@@ -581,6 +585,24 @@ TEST_F(UpdateWizard, RollbackReturnsToThePreviousFirmware) {
   TAdminDLLMessageReciever::Instance().SetIgnorantMode(false);
   ASSERT_EQ(RunToIdle(), int(IPC_SC::ESC_FWU_SUCCESS));
   ASSERT_EQ(Version(0), QStringLiteral("99.1-1"));
+  w.reset();
+
+  // Shown to an administrator, the question loses data on Yes: Enter answers No and nothing starts.
+  utc_mode_reset();
+  bool enterIsNo = false;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* box = qobject_cast<QMessageBox*>(d);
+    if (!box) return int(QDialog::Rejected);
+    EXPECT_TRUE(box->text().startsWith(QStringLiteral("You are about to initiate a firmware rollback")));
+    enterIsNo = box->defaultButton() == box->button(QMessageBox::No);
+    QTest::keyClick(box, Qt::Key_Return);
+    return int(QMessageBox::Yes);  // not reached when Enter closed the box
+  });
+  Open(uwmRollback);
+  CMN_Enforce_UTC_Mode(1);
+  EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+  EXPECT_TRUE(enterIsNo);
+  EXPECT_FALSE(w->CanProcess());
   w.reset();
 
   messages = int(SuppressedMessages().size());

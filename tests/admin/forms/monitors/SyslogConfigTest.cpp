@@ -8,6 +8,7 @@
 #include "qtvcl/DialogRunner.h"
 #include "SyslogConfig.h"
 #include "RAIDManager.h"
+#include "core/ConnectionLost.h"
 #include "core/Globals.h"
 #include "core/InternMessages.h"
 #include "qtvcl/MessageBus.h"
@@ -34,7 +35,9 @@
 #include "sim/Sim_Log_Server.h"
 #include "sim/Sim_Queries.h"
 
+#include "IPC_SC.h"
 #include "IPC_SC_Security.h"
+#include "sim/Sim_Model.h"
 #include "sim/Sim_Control.h"
 
 #include "GlobalSettings.h"
@@ -62,6 +65,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -377,6 +381,148 @@ TEST_F(SyslogConfigSim, ColourDialogsAndTheSoundButtons) {
   w.Apply();
 }
 
+// Through the window's own controls: an event's severity is chosen with the keys of its row's
+// drop-down and stored by the "&Apply" button; "&Default" opens its dialog with the box of the
+// page shown ticked and restores what is ticked on OK; "&Browse..." takes only a wave file.
+TEST_F(SyslogConfigSim, DropDownsDefaultsAndTheSoundFileThroughTheControls) {
+  TfrmSyslogConfig w;
+  w.resize(860, 520);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  w.ipedSyslogIP->SetText(QStringLiteral("10.0.0.9"));  // the system's own address is no host address
+  QTabBar* pages = w.pcSyslog->tabBar();
+  QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(1).center());
+  ASSERT_EQ(w.pcSyslog->currentIndex(), 1);
+  int group = 0;
+  while (group < 6 && w.EventGrids[std::size_t(group)]->topLevelItemCount() == 0) ++group;
+  ASSERT_LT(group, 6);
+  QTreeWidget* grid = w.EventGrids[std::size_t(group)];
+  auto* groups = qobject_cast<QTabWidget*>(w.pcSyslog->widget(1));
+  ASSERT_TRUE(groups);
+  QTest::mouseClick(groups->tabBar(), Qt::LeftButton, {}, groups->tabBar()->tabRect(group).center());
+  ASSERT_EQ(groups->currentWidget(), grid);
+  const std::int32_t id = grid->topLevelItem(0)->data(0, Qt::UserRole).toInt();
+  const int before = w.Events().EventsByID(id)->Severity;
+  const int factory = w.Events().EventsByID(id)->DefaultSeverity;
+  // Down goes towards "Emergency" (severity 0), Up towards "Debug" (7).
+  const bool down = before > 0 && before - 1 != factory;
+  const int chosen = down ? before - 1 : before + 1;
+  ASSERT_NE(chosen, factory);
+  auto* box = qobject_cast<QComboBox*>(grid->itemWidget(grid->topLevelItem(0), 1));
+  ASSERT_TRUE(box);
+  box->setFocus();
+  QTest::keyClick(box, down ? Qt::Key_Down : Qt::Key_Up);
+  EXPECT_EQ(w.Events().EventsByID(id)->Severity, chosen);
+  EXPECT_EQ(grid->topLevelItem(0)->text(1), SyslogSeverityName(chosen));
+  ASSERT_TRUE(w.btnApply->isEnabled());
+  EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Cancel"));
+  QTest::mouseClick(w.btnApply, Qt::LeftButton);
+  EXPECT_FALSE(w.SettingsChanged());
+  {
+    TSyslogEventList server;
+    server.LoadFromLogServer();
+    EXPECT_EQ(server.EventsByID(id)->Severity, chosen);
+  }
+
+  // "&Default" on the "Events" page: only "Event severities" is ticked.
+  auto defaults = [](bool severities, bool colours, bool* seen) {
+    qtvcl::DialogRunner::PushScript([=](QDialog* d) {
+      auto* dlg = dynamic_cast<TdlgSyslogDefaults*>(d);
+      if (!dlg) return int(QDialog::Rejected);
+      *seen = true;
+      EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Restore Syslog Defaults"));
+      EXPECT_EQ(dlg->cbSeverities->isChecked(), severities);
+      EXPECT_EQ(dlg->cbColors->isChecked(), colours);
+      QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("btOK")), Qt::LeftButton);
+      return int(QDialog::Accepted);
+    });
+  };
+  bool seen = false;
+  defaults(true, false, &seen);
+  QTest::mouseClick(w.btDefault, Qt::LeftButton);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(w.Events().EventsByID(id)->Severity, factory);
+  EXPECT_EQ(grid->topLevelItem(0)->text(1), SyslogSeverityName(factory));
+  EXPECT_TRUE(w.btnApply->isEnabled());
+  QTest::mouseClick(w.btnApply, Qt::LeftButton);
+  {
+    TSyslogEventList server;
+    server.LoadFromLogServer();
+    EXPECT_EQ(server.EventsByID(id)->Severity, factory);
+  }
+
+  // "&Default" on the "Display" page: only "Syslog Colors"; a changed background goes back.
+  QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(2).center());
+  ASSERT_EQ(w.pcSyslog->currentIndex(), 2);
+  QTest::mouseClick(w.lbColors->viewport(), Qt::LeftButton, {}, w.lbColors->visualItemRect(w.lbColors->item(4)).center());
+  ASSERT_EQ(w.lbColors->currentRow(), 4);  // "Error"
+  QTest::mouseClick(w.btBackColor, Qt::LeftButton);
+  QColorDialog* colour = nullptr;
+  for (QColorDialog* open : w.findChildren<QColorDialog*>())
+    if (open->isVisible()) colour = open;
+  ASSERT_NE(colour, nullptr);
+  colour->setCurrentColor(QColor(0x12, 0x34, 0x56));
+  colour->accept();
+  ASSERT_EQ(w.Background(3), 0x123456u);
+  seen = false;
+  defaults(false, true, &seen);
+  QTest::mouseClick(w.btDefault, Qt::LeftButton);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(w.Background(3), SyslogDefaultBackground(3));
+  EXPECT_EQ(w.gridSample->item(4, 3)->background().color(), QColor(QRgb(SyslogDefaultBackground(3))));
+  // Cancel in the dialog restores nothing.
+  colour = nullptr;
+  QTest::mouseClick(w.btBackColor, Qt::LeftButton);
+  for (QColorDialog* open : w.findChildren<QColorDialog*>())
+    if (open->isVisible()) colour = open;
+  ASSERT_NE(colour, nullptr);
+  colour->setCurrentColor(QColor(0x65, 0x43, 0x21));
+  colour->accept();
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    if (auto* b = d->findChild<QPushButton*>(QStringLiteral("btCancel"))) QTest::mouseClick(b, Qt::LeftButton);
+    return int(QDialog::Rejected);
+  });
+  QTest::mouseClick(w.btDefault, Qt::LeftButton);
+  EXPECT_EQ(w.Background(3), 0x654321u);
+
+  // "&Browse..." (enabled by "Play sound") offers wave files and takes only one.
+  QTemporaryDir dir;
+  const QString wav = dir.filePath(QStringLiteral("ring.WAV"));
+  const QString txt = dir.filePath(QStringLiteral("notes.txt"));
+  for (const QString& name : {wav, txt}) {
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(0).center());
+  if (w.chbPlaySound->isChecked()) QTest::mouseClick(w.chbPlaySound, Qt::LeftButton, {}, QPoint(6, w.chbPlaySound->height() / 2));
+  EXPECT_FALSE(w.btBrowse->isEnabled());
+  QTest::mouseClick(w.chbPlaySound, Qt::LeftButton, {}, QPoint(6, w.chbPlaySound->height() / 2));
+  ASSERT_TRUE(w.chbPlaySound->isChecked());
+  ASSERT_TRUE(w.btBrowse->isEnabled());
+  auto browse = [](const QString& pick, QString* title, QStringList* filters) {
+    qtvcl::DialogRunner::PushScript([=](QDialog* d) {
+      auto* f = qobject_cast<QFileDialog*>(d);
+      if (!f) return int(QDialog::Rejected);
+      *title = f->windowTitle();
+      *filters = f->nameFilters();
+      f->selectFile(pick);
+      return int(QDialog::Accepted);
+    });
+  };
+  QString title;
+  QStringList filters;
+  browse(wav, &title, &filters);
+  QTest::mouseClick(w.btBrowse, Qt::LeftButton);
+  EXPECT_EQ(title, QStringLiteral("Syslog Sound"));
+  EXPECT_EQ(filters, QStringList{QStringLiteral("Wave files (*.wav)")});
+  EXPECT_EQ(w.edSoundFile->text(), wav);
+  browse(txt, &title, &filters);
+  QTest::mouseClick(w.btBrowse, Qt::LeftButton);
+  EXPECT_EQ(w.edSoundFile->text(), wav);
+  EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+  qtvcl::DialogRunner::ClearScript();
+}
+
 TEST_F(SyslogConfigSim, Picture) {
   TfrmSyslogConfig w;
   // The settings module outlives a test's system: the picture sets what it shows.
@@ -495,6 +641,49 @@ TEST_F(SyslogConfigSim, RaidManagerAsksBeforeChangingDisks) {
   w.tgSlots->setCurrentItem(w.tgSlots->topLevelItem(0));
   QTest::keyClick(w.tgSlots, Qt::Key_Delete);
   EXPECT_EQ(system->sim->control().count("raid_remove"), removes + 1);
+}
+
+// A state read that fails on a status tick shows the empty state: the state "UNDEFINED" with no
+// operation running (not a mirror at 0 %), the spare "ABSENT", the slot rows as they were.
+TEST_F(SyslogConfigSim, RaidManagerShowsTheEmptyStateWhenTheReadFails) {
+  IPC_SC::t_raid_slot_params disks[2] = {};
+  disks[0].slot_number = 1;
+  disks[0].status = IPC_SC::DS_ACTIVE;
+  disks[1].slot_number = 2;
+  disks[1].status = IPC_SC::DS_SPARE;
+  IPC_SC::t_raid_state st{};
+  st.state = IPC_SC::RS_OPERATIONAL;
+  st.syncing.master_slot = 1;
+  st.syncing.slave_slot = 2;
+  st.syncing.sync_operation = IPC_SC::SO_MIRRORING;
+  st.syncing.sync_progress = 40;
+  st.params.len = 2;
+  st.params.val = disks;
+  system->sim->control().set_record("raid_state", IPC_SC::xdr_t_raid_state, st);
+  TfrmRAIDManager w;
+  w.show();
+  ASSERT_EQ(w.lbStatus->text(), QStringLiteral("OPERATIONAL (Mirroring)"));
+  ASSERT_FALSE(w.pnOperation->isHidden());
+  ASSERT_EQ(w.lbSpare->text(), QStringLiteral("PRESENT"));
+  // The refused read takes the connection down (a communication error, shown by nobody).
+  SetIgnoreLostConnection(true);
+  struct Restore {
+    ~Restore() { SetIgnoreLostConnection(false); }
+  } restore;
+  qtvcl::DialogRunner::ClearScript();
+  system->sim->model().add_fault({IPC_SC::RAID_Management::call_GetState, SF_ERROR_REPLY, 3});
+  // The status timer reads the state again within a second.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.lbStatus->text() != QStringLiteral("OPERATIONAL (Mirroring)"); }, 10000));
+  QTest::qWait(1500);  // later ticks of the broken connection keep the display
+  w.tmUpdateStatus->stop();
+  system->sim->model().clear_faults();
+  EXPECT_TRUE(qtvcl::DialogRunner::Asked().isEmpty()) << qtvcl::DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(w.lbStatus->text(), QStringLiteral("UNDEFINED"));
+  EXPECT_TRUE(w.pnOperation->isHidden());
+  EXPECT_EQ(w.lbSpare->text(), QStringLiteral("ABSENT"));
+  ASSERT_EQ(w.tgSlots->topLevelItemCount(), 2);
+  EXPECT_EQ(w.tgSlots->topLevelItem(1)->text(1), QStringLiteral("SPARE"));
+  EXPECT_EQ(w.tgSlots->topLevelItem(0)->text(2), QStringLiteral("Master"));
 }
 
 // ---- archive --------------------------------------------------------------------------------

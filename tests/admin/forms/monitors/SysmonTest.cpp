@@ -400,6 +400,33 @@ TEST_F(SysmonSim, WindowChartsTheHourFollowsTicksAndClearsASensor) {
   EXPECT_GT(system->sim->monitor().value_count(kMonitor.toStdString(), "Active"), 0);
 }
 
+// A monitor the system charts as bars is drawn with bar series standing on each other: the value
+// axis reaches the highest stack, not the highest single value.
+TEST_F(SysmonSim, ABarMonitorStacksItsSensorsUpToTheHighestStack) {
+  const QString trunks = QStringLiteral("Telephony|Trunk use");
+  system->sim->monitor().set_monitor(trunks.toStdString(), "Trunk use", "Lines", {"Busy", "Idle"}, true, false, true);
+  auto w = std::make_unique<TfrmSysmonView>(trunks);
+  w->resize(700, 520);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  const std::uint32_t start = std::uint32_t(w->CurrentEndTime().toSecsSinceEpoch() - 3600);
+  std::vector<double> busy(361, 3.0), idle(361, 4.0);
+  idle[200] = 11.0;  // a stack of 3 + 11
+  busy[300] = 12.0;  // the highest single value; the highest stack: 12 + 4
+  system->sim->monitor().set_values(trunks.toStdString(), "Busy", start, busy);
+  system->sim->monitor().set_values(trunks.toStdString(), "Idle", start, idle);
+  // The period list reloads the chart.
+  w->cbPeriod->setFocus();
+  QTest::keyClick(w->cbPeriod, Qt::Key_Down);
+  QTest::keyClick(w->cbPeriod, Qt::Key_Up);
+  ASSERT_TRUE(w->ChartLoaded());
+  ASSERT_EQ(w->SensorCount(), 2);
+  ASSERT_EQ(w->ChartMonitor->Lines.size(), 2u);
+  for (const auto& line : w->ChartMonitor->Lines) EXPECT_TRUE(line.Bar) << line.Title.toStdString();
+  EXPECT_DOUBLE_EQ(w->ChartMonitor->YMax, 16.0);
+  EXPECT_DOUBLE_EQ(w->ChartMonitor->YMin, 0.0);
+}
+
 TEST_F(SysmonSim, AppearanceKeepsOnlyColoursThatDifferFromThePalette) {
   {
     TfrmSysmonView w(kMonitor);

@@ -57,6 +57,7 @@
 #include "forms/network/NetworkWrappers.h"
 #include "forms/network/PingUtility.h"
 #include "common/VelmIni.h"
+#include "common/VelmDateTimeUtils.h"
 #include "qtvcl/DialogRunner.h"
 #include <QFileInfo>
 #include <QFileDialog>
@@ -204,6 +205,65 @@ TEST_F(NetworkWindows, InterfacesListFollowsThePoller) {
   EXPECT_EQ(q("Close")->UTCCommand(), 0);
 }
 
+// Enter or Space, a double click and the pop-up open an interface's information, one window per
+// interface; Space with Shift does not.
+TEST_F(NetworkWindows, InterfacesOpenTheirInformationByKeysDoubleClickAndPopUp) {
+  TfrmInterfacesView w;
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  auto rowOf = [&](const char* name) {
+    for (int r = 0; r < w.IfGrid->rowCount(); ++r)
+      if (w.IfGrid->item(r, 0) && w.IfGrid->item(r, 0)->text() == QLatin1String(name)) return r;
+    return -1;
+  };
+  auto windowsOf = [](const QString& ifname) {
+    int n = 0;
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<TdlgInterfaceInfo*>(t); d && d->IfaceName() == ifname) ++n;
+    return n;
+  };
+  ClickCell(w.IfGrid, rowOf("eth0"), 0);
+  QTest::keyClick(w.IfGrid, Qt::Key_Return);
+  EXPECT_EQ(windowsOf(QStringLiteral("eth0")), 1);
+  ClickCell(w.IfGrid, rowOf("eth1"), 0);
+  QTest::keyClick(w.IfGrid, Qt::Key_Space, Qt::ShiftModifier);
+  EXPECT_EQ(windowsOf(QStringLiteral("eth1")), 0);
+  QTest::keyClick(w.IfGrid, Qt::Key_Space);
+  EXPECT_EQ(windowsOf(QStringLiteral("eth1")), 1);
+  ClickCell(w.IfGrid, rowOf("lo"), 0);
+  QTest::mouseDClick(w.IfGrid->viewport(), Qt::LeftButton, {},
+                     w.IfGrid->visualRect(w.IfGrid->model()->index(rowOf("lo"), 0)).center());
+  EXPECT_EQ(windowsOf(QStringLiteral("lo")), 1);
+  // A right click selects the row and offers its information.
+  QStringList offered;
+  bool popped = false;
+  QTimer pop;
+  pop.setSingleShot(true);
+  QObject::connect(&pop, &QTimer::timeout, [&] {
+    auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!m) {
+      pop.start(10);
+      return;
+    }
+    popped = true;
+    for (QAction* a : m->actions()) {
+      offered << a->text();
+      m->setActiveAction(a);
+    }
+    QTest::keyClick(m, Qt::Key_Return);
+  });
+  pop.start(0);
+  const QPoint at = w.IfGrid->visualRect(w.IfGrid->model()->index(rowOf("ppp0"), 1)).center();
+  QContextMenuEvent right(QContextMenuEvent::Mouse, at, w.IfGrid->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(w.IfGrid->viewport(), &right);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popped; }));
+  EXPECT_EQ(offered, QStringList{QStringLiteral("Interface Information")});
+  EXPECT_EQ(w.IfGrid->currentRow(), rowOf("ppp0"));
+  EXPECT_EQ(windowsOf(QStringLiteral("ppp0")), 1);
+  for (const char* n : {"eth0", "eth1", "lo", "ppp0"}) delete OpenInfo(QLatin1String(n));
+}
+
 TEST_F(NetworkWindows, InterfaceInformationPagesAndCommands) {
   {
     TfrmInterfacesView list;
@@ -298,6 +358,41 @@ TEST_F(NetworkWindows, RouteAndInterfaceGridCaptionsAreBoldAndWhole) {
       EXPECT_GT(g->columnWidth(c), fm.horizontalAdvance(caption)) << caption.toStdString();
     }
   }
+}
+
+// Insert, Enter and Delete on the static routes; a route another window deleted meanwhile is
+// reported and the list read again.
+TEST_F(NetworkWindows, RouteKeysAndARouteDeletedMeanwhile) {
+  TfrmRoutesView w;
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  ClickCell(w.StaticGrid, 0, 0);
+  w.RunEditor = FillRoute("10.60.0.0", "255.255.0.0", "5", "192.168.1.254");
+  QTest::keyClick(w.StaticGrid, Qt::Key_Insert);
+  int row = RouteRow(w, "10.60.0.0");
+  ASSERT_GT(row, 0);
+  ClickCell(w.StaticGrid, row - 1, 0);
+  w.RunEditor = FillRoute("10.60.0.0", "255.255.0.0", "6", "192.168.1.254");
+  QTest::keyClick(w.StaticGrid, Qt::Key_Return);
+  row = RouteRow(w, "10.60.0.0");
+  ASSERT_GT(row, 0);
+  EXPECT_EQ(w.GetRouteGridColText(3, row), QStringLiteral("6"));
+  {
+    TfrmRoutesView other;
+    const int r = RouteRow(other, "10.60.0.0");
+    ASSERT_GT(r, 0);
+    other.StaticGrid->setCurrentCell(r - 1, 0);
+    other.aDeleteExecute();
+    ASSERT_EQ(RouteRow(other, "10.60.0.0"), 0);
+  }
+  ASSERT_EQ(RouteRow(w, "10.60.0.0"), row);  // still shown here
+  ClickCell(w.StaticGrid, row - 1, 0);
+  NewMessages();
+  QTest::keyClick(w.StaticGrid, Qt::Key_Delete);
+  const QString said = NewMessages();
+  EXPECT_TRUE(said.contains(QStringLiteral("Could not delete IP routing record!\r\n"))) << said.toStdString();
+  EXPECT_EQ(RouteRow(w, "10.60.0.0"), 0);
 }
 
 TEST_F(NetworkWindows, RoutesAddedChangedDeletedAndReadBack) {
@@ -1573,6 +1668,119 @@ TEST_F(NetworkWindows, SwitchingToPPPoEInEditModeOffersThePPPEditors) {
   SWR::PPPInfo_Free(&p);
 }
 
+// The address grid's pop-up and its keys, offered on a port that can switch its addressing
+// only while static addressing is chosen and in force.
+TEST_F(NetworkWindows, AddressMenuAndKeysOnlyWhileStaticAddressingIsInForce) {
+  auto menuOffers = [](QTableWidget* g) {
+    QStringList offered;
+    QTimer pop;  // local: a pop-up that never opens leaves no late call behind
+    pop.setSingleShot(true);
+    QObject::connect(&pop, &QTimer::timeout, [&] {
+      if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        for (QAction* a : m->actions())
+          if (a->isEnabled() && !a->isSeparator()) offered << a->text();
+        QTest::keyClick(m, Qt::Key_Escape);
+      }
+    });
+    pop.start(0);
+    const QPoint at = g->visualRect(g->model()->index(0, 1)).center();
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, g->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(g->viewport(), &menu);
+    // The window takes the keys again once the pop-up is gone.
+    QWidget* window = g->window();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      if (QApplication::activeWindow() != window) window->activateWindow();
+      return QApplication::activeWindow() == window;
+    }));
+    g->setFocus();
+    return offered;
+  };
+  // A click on the radio's mark: the button is as wide as its group, its text is not.
+  auto ClickRadio = [](QRadioButton* r) { QTest::mouseClick(r, Qt::LeftButton, {}, QPoint(6, r->height() / 2)); };
+  auto openInEditMode = [](TdlgInterfaceInfo& d, int& dialogs) {
+    d.SetIfaceName(QStringLiteral("eth1"));
+    d.RunAddressDialog = [&dialogs](TdlgAddEditIPAddress*) {
+      ++dialogs;
+      return int(mrCancel);
+    };
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);
+    ASSERT_TRUE(d.EditMode());
+    ClickTab(d.pcPages, d.pcPages->indexOf(d.tshRouting));
+    ClickCell(d.sgRouting, 0, 1);
+    ASSERT_TRUE(d.sgRouting->hasFocus());
+  };
+  {
+    int dialogs = 0;
+    TdlgInterfaceInfo d;
+    openInEditMode(d, dialogs);
+    EXPECT_TRUE(menuOffers(d.sgRouting).contains(QStringLiteral("Add")));
+    QTest::keyClick(d.sgRouting, Qt::Key_Insert);
+    EXPECT_EQ(dialogs, 1);
+    // DHCP chosen: no pop-up, and Insert opens no address dialog.
+    ClickRadio(d.rbAddrMode[1]);
+    ASSERT_TRUE(d.rbAddrMode[1]->isChecked());
+    ClickCell(d.sgRouting, 0, 1);
+    EXPECT_EQ(menuOffers(d.sgRouting), QStringList());
+    QTest::keyClick(d.sgRouting, Qt::Key_Insert);
+    EXPECT_EQ(dialogs, 1);
+    // Back to static: both again.
+    ClickRadio(d.rbAddrMode[0]);
+    ClickCell(d.sgRouting, 0, 1);
+    EXPECT_TRUE(menuOffers(d.sgRouting).contains(QStringLiteral("Add")));
+    QTest::keyClick(d.sgRouting, Qt::Key_Insert);
+    EXPECT_EQ(dialogs, 2);
+    QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);
+    ASSERT_FALSE(d.EditMode());
+  }
+  // The port takes its address by DHCP: choosing static is not yet static addressing in force.
+  SWR::ConfigEthIntfAddrMode dhcp{const_cast<char*>("eth1"), SWR::IFADMODE_DHCP};
+  SWR_Config_If_Addr_Mode(&dhcp);
+  {
+    int dialogs = 0;
+    TdlgInterfaceInfo d;
+    openInEditMode(d, dialogs);
+    ASSERT_TRUE(d.rbAddrMode[1]->isChecked());
+    ClickRadio(d.rbAddrMode[0]);
+    ASSERT_TRUE(d.rbAddrMode[0]->isChecked());
+    ClickCell(d.sgRouting, 0, 1);
+    EXPECT_EQ(menuOffers(d.sgRouting), QStringList());
+    QTest::keyClick(d.sgRouting, Qt::Key_Insert);
+    EXPECT_EQ(dialogs, 0);
+    d.RunAddressDialog = nullptr;
+  }
+  SWR::ConfigEthIntfAddrMode back{const_cast<char*>("eth1"), SWR::IFADMODE_STATIC};
+  SWR_Config_If_Addr_Mode(&back);
+}
+
+// Escape presses the cancel button of the mode: "&Cancel" in edit mode (asking when something
+// changed), "&Close" in view mode.
+TEST_F(NetworkWindows, EscapeCancelsTheEditThenClosesTheInterfaceWindow) {
+  auto* d = new TdlgInterfaceInfo;
+  QPointer<TdlgInterfaceInfo> alive(d);
+  d->SetIfaceName(QStringLiteral("eth0"));
+  d->show();
+  d->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+  QTest::mouseClick(d->btnConfigCancel, Qt::LeftButton);
+  ASSERT_TRUE(d->EditMode());
+  ASSERT_TRUE(d->edDescription);
+  d->edDescription->setFocus();
+  QTest::keyClicks(d->edDescription, QStringLiteral("-typed"));
+  NewMessages();
+  QTest::keyClick(d->edDescription, Qt::Key_Escape);
+  EXPECT_TRUE(NewMessages().contains(QStringLiteral("Discard Changes?")));
+  ASSERT_FALSE(alive.isNull());
+  EXPECT_FALSE(d->EditMode());
+  EXPECT_EQ(d->btnCloseApply->text(), QStringLiteral("&Close"));
+  QTest::keyClick(d->sgMain, Qt::Key_Escape);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }));
+  delete alive.data();
+}
+
 TEST_F(NetworkWindows, ALogoutClosesTheInterfaceWindowWithoutAskingEvenWithChanges) {
   auto* d = new TdlgInterfaceInfo;
   QPointer<TdlgInterfaceInfo> alive(d);
@@ -2284,6 +2492,10 @@ TEST(VPNModelTexts, DescriptionsNamesAndAddresses) {
     QLocale::setDefault(was);
   }
   EXPECT_EQ(VPNTimeText(0), QStringLiteral("Unused"));
+  // The platform's date and time text, seconds included, of the time as the system gives it.
+  const QDateTime given(QDate(2026, 3, 4), QTime(5, 6, 7));
+  EXPECT_EQ(VPNTimeText(std::uint32_t(QDateTime(given.date(), given.time(), Qt::UTC).toSecsSinceEpoch())), DateTimeToStr(given));
+  EXPECT_TRUE(DateTimeToStr(given).contains(QStringLiteral("07")));
 }
 
 TEST_F(NetworkWindows, VPNViewsShowNoTunnelAsAnEmptyListAndKeepTheLogWhenItCannotBeRead) {
@@ -2422,15 +2634,18 @@ TEST_F(NetworkWindows, VPNConfigurationSentReadBackAndShownActive) {
   ASSERT_TRUE(r1.Velm_SetPhase1Props()) << NewMessages().toStdString();
   EXPECT_EQ(r1[0]->OriginalTag, QStringLiteral("ike-renamed"));
 
-  // Deleting two tunnels of which the second fails: the first is not asked for again.
+  // Deleting two tunnels of which the second fails: the first is not asked for again. Each is
+  // deleted under the name the system knows; the failure names the tunnel as renamed in the window.
   TVPNPhase2ParamList gone;
   auto* a = gone.Add(new TVPNPhase2Param);
-  a->OriginalTag = QStringLiteral("to-branch");
+  a->Tag = a->OriginalTag = QStringLiteral("to-branch");
   auto* b = gone.Add(new TVPNPhase2Param);
   b->OriginalTag = QStringLiteral("no-such-tunnel");
+  b->Tag = QStringLiteral("renamed-tunnel");
   NewMessages();
   EXPECT_FALSE(gone.Velm_DeleteParams());
-  EXPECT_TRUE(NewMessages().contains(QStringLiteral("Could not delete Tunnel Parameter:\"no-such-tunnel\"")));
+  const QString deleteError = NewMessages();
+  EXPECT_TRUE(deleteError.contains(QStringLiteral("Could not delete Tunnel Parameter:\"renamed-tunnel\""))) << deleteError.toStdString();
   ASSERT_EQ(gone.Count(), 1);
   EXPECT_EQ(gone[0]->OriginalTag, QStringLiteral("no-such-tunnel"));
   TVPNPhase2ParamList after;

@@ -59,6 +59,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 
 #include <cstdio>
@@ -451,9 +453,19 @@ TEST_F(MessagingWindows, EMailSettingsAreAppliedAndReadBack) {
   EXPECT_EQ(w->Copy().email->smtp_port, 25);
   emit w->edSMTPPort->editingFinished();
   EXPECT_EQ(w->edSMTPPort->text(), QStringLiteral("25"));
-  w->edSMTPPort->setValidator(nullptr);  // as a paste past the key filter
-  w->edSMTPPort->setText(QStringLiteral("-587"));
+  // A typed minus sign or letter is refused; a pasted negative number is taken.
+  w->edSMTPPort->setFocus();
+  w->edSMTPPort->selectAll();
+  QTest::keyClicks(w->edSMTPPort, QStringLiteral("-x5"));
+  EXPECT_EQ(w->edSMTPPort->text(), QStringLiteral("5"));
+  EXPECT_EQ(w->Copy().email->smtp_port, 5);
+  w->edSMTPPort->selectAll();
+  QGuiApplication::clipboard()->setText(QStringLiteral("-587"));
+  QTest::keyClick(w->edSMTPPort, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(w->edSMTPPort->text(), QStringLiteral("-587"));
   EXPECT_EQ(w->Copy().email->smtp_port, 587);
+  emit w->edSMTPPort->editingFinished();
+  EXPECT_EQ(w->edSMTPPort->text(), QStringLiteral("587"));
   w->edAttSize->setValue(2048);
   ASSERT_TRUE(w->Apply());
   EXPECT_FALSE(w->btOK->isEnabled());

@@ -41,6 +41,8 @@
 #include "core/MainForm.h"
 #include "core/VelmExceptions.h"
 #include "core/VelmConnection.h"
+#include "core/DeviceTypeFeatures.h"
+#include "common/VelmVersionNote.h"
 #include "forms/autoattendant/frmHolidaysListU.h"
 #include "sim/Velmsim.h"
 
@@ -113,6 +115,9 @@
 #include <tuple>
 #include <string>
 #include <vector>
+
+// The plug-in interface this program offers, which the plug-ins' version gate reads.
+VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0" "Min DP Interface\0" "7\0");
 
 namespace {
 
@@ -1974,6 +1979,44 @@ TEST(SyslogFilterDialog, RulesOfTheTimeFrame) {
   EXPECT_EQ(out.FIntervalType, tstLastDays);
   EXPECT_EQ(out.FLastDays, 5);
 }
+
+#ifdef VELMADMIN
+// The device plug-ins beside the program, loaded as the program loads them: "More Details" lists
+// each with its version, build date and build host (the host column shown by Ctrl+I).
+TEST_F(ToolWindows, AboutListsTheLoadedPluginsWithTheirBuildDateAndHost) {
+  LoadDevicePlugins(QFileInfo(QStringLiteral(VELMADMIN)).absolutePath() + QStringLiteral("/DevicePlugins"));
+  struct Unload {
+    ~Unload() { UnloadDevicePlugins(); }
+  } unload;
+  QStringList names;
+  for (const QString& f : LoadedDevicePluginFiles()) names << QFileInfo(f).fileName();
+  ASSERT_FALSE(names.isEmpty());
+  {
+    TfrmAboutBox w;
+    w.show();
+    QTest::mouseClick(w.btnDetails, Qt::LeftButton);
+    ASSERT_TRUE(w.DetailsShown());
+    const QRegularExpression date(QStringLiteral("^\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2}$"));
+    QStringList listed;
+    for (int r = 0; r < w.sgSoftware->rowCount(); ++r) {
+      const QString name = w.sgSoftware->item(r, 0)->text();
+      if (!names.contains(name)) continue;
+      listed << name;
+      SCOPED_TRACE(name.toStdString());
+      EXPECT_FALSE(w.sgSoftware->item(r, 1)->text().isEmpty());
+      EXPECT_TRUE(date.match(w.sgSoftware->item(r, 3)->text()).hasMatch()) << w.sgSoftware->item(r, 3)->text().toStdString();
+      EXPECT_FALSE(w.sgSoftware->item(r, 4)->text().isEmpty());
+    }
+    EXPECT_EQ(listed, names);
+    // The host column shows on Ctrl+I.
+    EXPECT_TRUE(w.sgSoftware->isColumnHidden(4));
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(&w, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_FALSE(w.sgSoftware->isColumnHidden(4));
+  }
+}
+#endif
 
 TEST_F(ToolWindows, AboutLanguagePacksAndTheVirtualModel) {
   system.sim->queries().add_tts_language(666, "xx-XX", "Internal voice");

@@ -1756,6 +1756,7 @@ TEST(SecurityPolicyDialogs, BadEntriesKeepTheDialogOpenAndChangeNothing) {
   auto* host = static_cast<THostSPMNode*>(net->AddChildNode(TSPMNodeId::spmniHost));
   host->SetName(QStringLiteral("Printer"));
   host->SetIP(ip("192.168.1.9"));
+  host->SetHighIP(ip("192.168.1.250"));
   (void)lan;
 
   const QString badChars = QStringLiteral("A node name cannot contain any of the following characters:\r\n\\ / : * ? \" < > |");
@@ -1805,6 +1806,7 @@ TEST(SecurityPolicyDialogs, BadEntriesKeepTheDialogOpenAndChangeNothing) {
   EXPECT_EQ(web->Name(), QStringLiteral("Web2"));
   EXPECT_EQ(range->IP(), ip("192.168.1.120"));
   EXPECT_EQ(host->IP(), ip("192.168.1.200"));
+  EXPECT_EQ(host->HighIP(), ip("192.168.1.250"));  // a plain host sends its high address unchanged
   EXPECT_TRUE(range->IsRange());
   EXPECT_FALSE(host->IsRange());
 
@@ -2097,6 +2099,9 @@ TEST_F(SecurityPolicy, TheConnectionDialogChecksItsEntriesAndStoresNothingUntilO
   Child<QAction>(w, "cmdAddLANOutbound")->trigger();
   EXPECT_TRUE(cancelled);
   EXPECT_EQ(g.FindNode(host)->ChildCount(), children);
+  // Every tree is back on the node it had selected before the add.
+  EXPECT_EQ(g.Trees(TSPMTreeId::spmtiWAN)->Selected(), g.FindNode(QStringLiteral("WAN\\Public\\Internet")));
+  EXPECT_EQ(g.Trees(TSPMTreeId::spmtiLAN)->Selected(), g.FindNode(host));
   EXPECT_EQ(w->EasyGarden().FindNode(QStringLiteral("WAN\\Public\\Internet\\New Outbound 1")), nullptr);
 
   // "..." of an end takes the node chosen in the select dialog; ">" opens the node.
@@ -2286,6 +2291,13 @@ TEST_F(SecurityPolicy, TheProtocolDialogChecksItsEntriesAndStoresNothingUntilOK)
   EXPECT_TRUE(d.ServicePortsVisible());
   EXPECT_FALSE(d.pnICMP->isVisible());
   EXPECT_EQ(d.gPorts->rowCount(), 1);
+  // The protocol and its service ports sit in captioned sections.
+  for (auto [name, caption] : {std::pair{"RuleDivider", "Protocol"}, std::pair{"DestIPDivider", "Service Ports"}}) {
+    const auto* section = d.findChild<VelmGrid::TVelmDivider*>(QLatin1String(name));
+    ASSERT_NE(section, nullptr) << name;
+    EXPECT_EQ(section->Caption(), QLatin1String(caption));
+    EXPECT_TRUE(section->isAncestorOf(QLatin1String(name) == QLatin1String("RuleDivider") ? static_cast<QWidget*>(d.cbProtocol) : d.gPorts));
+  }
   d.edProtocolNum->setText(QStringLiteral("300"));
   emit d.edProtocolNum->textEdited(d.edProtocolNum->text());
   EXPECT_EQ(d.cbProtocol->currentIndex(), -1);
@@ -3067,6 +3079,32 @@ TEST_F(SecurityPolicy, TheIntrusionsAndStatisticsPictures) {
   screenpicture::Settle(20);
 }
 
+// The intrusions and iptables windows open where and as large as they were closed.
+TEST_F(SecurityPolicy, TheIntrusionsAndIPTablesWindowsKeepTheirPlacement) {
+  {
+    auto* w = new TfrmSPMIntrusions;
+    w->show();
+    w->resize(700, 510);
+    w->close();
+  }
+  {
+    auto* w = new TfrmSPMIPTables;
+    w->show();
+    w->resize(660, 530);
+    w->close();
+  }
+  ASSERT_TRUE(WaitUntil([] { return frmSPMIntrusions() == nullptr && frmSPMIPTables() == nullptr; }));
+  auto* ids = new TfrmSPMIntrusions;
+  ids->show();
+  EXPECT_EQ(ids->size(), QSize(700, 510));
+  auto* ipt = new TfrmSPMIPTables;
+  ipt->show();
+  EXPECT_EQ(ipt->size(), QSize(660, 530));
+  ids->close();
+  ipt->close();
+  EXPECT_TRUE(WaitUntil([] { return frmSPMIntrusions() == nullptr && frmSPMIPTables() == nullptr; }));
+}
+
 // ---- the iptables view ----------------------------------------------------------------------------
 
 TEST_F(SecurityPolicy, TheIPTablesViewReloadsWhenActivatedFollowsTheRightsAndClosesAtLogout) {
@@ -3121,6 +3159,7 @@ TEST_F(SecurityPolicy, TheIPTablesViewNumbersTheUpdatesAndClearsThem) {
     }
   }));
   auto* w = new TfrmSPMIPTables;
+  w->resize(640, 480);  // the picture's size, whatever placement was kept
   w->show();
   EXPECT_EQ(frmSPMIPTables(), w);
   ASSERT_EQ(w->grUpdates->rowCount(), 4);

@@ -1095,6 +1095,34 @@ TEST_F(SIPandRTPWindow, TabHintAndWarningPanel) {
   EXPECT_TRUE(f->lblRegByExtWarning->isVisible());
 }
 
+// A stored in-band DTMF shows the disabled in-band button chosen with "Payload" and its spin
+// disabled; a click on "&RFC 2833" enables both and marks the restart.
+TEST_F(SIPandRTPWindow, ThePayloadFollowsRFC2833) {
+  {
+    std::unique_ptr<TRTPSettings> r(SettingsModule().Clone_rtp());
+    r->DTMF_4_RTP = DTMF_Types::dtmf_Inbound;
+    TransactionDescription t = StartTransaction();
+    SettingsModule().QueueForUpdate(t, {r.get()});
+    CommitTransaction();
+    SettingsModule().RefreshAll();
+  }
+  auto f = open<TfrmSIPandRTP>("TfrmSIPandRTP");
+  auto* label = f->findChild<QLabel*>(QStringLiteral("lblPayload"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), QStringLiteral("Payload"));
+  EXPECT_TRUE(f->rbInband->isChecked());
+  EXPECT_FALSE(f->rbInband->isEnabled());
+  EXPECT_FALSE(f->sePayload->isEnabled());
+  EXPECT_FALSE(label->isEnabled());
+  f->PageSettings->setCurrentWidget(f->tshIP);
+  QTest::mouseClick(f->rbRFC2833, Qt::LeftButton, {}, QPoint(6, f->rbRFC2833->height() / 2));
+  EXPECT_TRUE(f->rbRFC2833->isChecked());
+  EXPECT_TRUE(f->sePayload->isEnabled());
+  EXPECT_TRUE(label->isEnabled());
+  EXPECT_TRUE(f->RebootRequired());
+  EXPECT_TRUE(f->btnApply->isEnabled());
+}
+
 TEST_F(SIPandRTPWindow, RefusedInputsShowTheirMessageAndSaveNothing) {
   struct Case {
     std::function<void(TfrmSIPandRTP&)> edit;

@@ -79,6 +79,9 @@
 #include <QFileDialog>
 #include <QTreeWidget>
 #include <QTest>
+#include <QCompleter>
+#include <QAbstractItemView>
+#include <QLineEdit>
 #include <QFormLayout>
 #include <QToolButton>
 #include "GridInput.h"
@@ -567,7 +570,12 @@ class SystemSettingsWindow : public SettingsSystem {
     InstallLibrarySystemControllerCalls();
     ASSERT_TRUE(system.sim->configure("simulator", "0"));
     system.sim->system_store().set_number("inner_base_ip", 0xAC100001);  // 172.16.0.1
-    SettingsSystem::SetUp();
+    // Outside console mode only the built-in "Administrator" account edits the system's addresses.
+    ASSERT_TRUE(system.sim->login().add_admin("Administrator", kSysPassword, 1));
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.220"), QStringLiteral("Administrator"), QLatin1String(kSysPassword)));
+    InitGlobalClasses();
+    LoadCentralLists();
+    TKDBModulesList::Get().RefreshAll(true);
     ResetSimulatorCache();
     IpDefaults d{};
     d.ip = ip4("10.1.2.3");
@@ -920,6 +928,30 @@ TEST_F(SystemSettingsWindow, CompanyPageEdgeCases) {
   EXPECT_FALSE(f->NeedRemJapanSettings());
 }
 
+// Typing into "Country or region" drops down the countries that start with the text (in any
+// case); the one taken with the keyboard selects its call progress tones and country code.
+TEST_F(SystemSettingsWindow, TypingACountryDropsDownItsMatches) {
+  auto f = open();
+  f->activateWindow();
+  f->cbCountry->setFocus();
+  f->cbCountry->lineEdit()->selectAll();
+  QTest::keyClicks(f->cbCountry->lineEdit(), QStringLiteral("ger"));
+  QAbstractItemView* popup = f->cbCountry->completer()->popup();
+  ASSERT_TRUE(wait_for([&] {
+    QCoreApplication::processEvents();
+    return popup->isVisible();
+  }, 5000));
+  ASSERT_EQ(popup->model()->rowCount(), 1);
+  EXPECT_EQ(popup->model()->index(0, 0).data().toString(), QStringLiteral("Germany"));
+  QTest::keyClick(popup, Qt::Key_Down);
+  QTest::keyClick(popup, Qt::Key_Return);
+  EXPECT_FALSE(popup->isVisible());
+  EXPECT_EQ(f->cbCountry->currentText(), QStringLiteral("Germany"));
+  EXPECT_EQ(f->cbCallTones->currentText(), QStringLiteral("49 | Germany"));
+  EXPECT_EQ(f->edCountryCode->text(), QStringLiteral("49"));
+  EXPECT_TRUE(f->bApply->isEnabled());
+}
+
 // A top-level window that keeps the country numbers announced to it.
 class CountryListener : public QWidget {
 public:
@@ -981,6 +1013,60 @@ TEST_F(SystemSettingsWindow, LeavingTheLoadedJapanCallsItsHook) {
   f->edCountryCode->setText(QStringLiteral("81"));
   EXPECT_EQ(r.command("Apply"), 0);
   EXPECT_TRUE(f->LastSaveSucceeded());
+}
+
+// The system answers as a simulator or as a real system, asked as the program's start-up asks;
+// the answer is forgotten afterwards.
+struct SimulatorMode {
+  SimulatorMode(Velmsim& sim, bool simulator) {
+    sim.configure("simulator", simulator ? "1" : "0");
+    InstallLibrarySystemControllerCalls();
+    ResetSimulatorCache();
+  }
+  ~SimulatorMode() { ResetSimulatorCache(); }
+};
+
+// Outside console mode the addresses are edited only by the "Administrator" account or on a
+// simulator: another administrator with every right sees both groups disabled with the reason in
+// their titles, and Apply leaves the system's addresses as they are.
+TEST_F(SystemSettingsWindow, OnlyTheAdministratorAccountEditsTheAddresses) {
+  ASSERT_TRUE(system.sim->login().add_admin("installer", kSysPassword, 1));
+  disconnect_from_velm();
+  FreeGlobalClasses();
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.220"), QStringLiteral("installer"), QLatin1String(kSysPassword)));
+  InitGlobalClasses();
+  LoadCentralLists();
+  TKDBModulesList::Get().RefreshAll(true);
+  const struct {
+    bool simulator;
+    const char* suffix;
+  } cases[] = {{false, " (change to console mode to enable)"}, {true, ""}};
+  for (const auto& c : cases) {
+    SimulatorMode mode(*system.sim, c.simulator);
+    auto f = open();
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("System Settings")) << c.simulator;
+    EXPECT_EQ(f->ExtIPEnabled(), c.simulator);
+    EXPECT_EQ(f->gbEthernet->isEnabled(), c.simulator);
+    EXPECT_EQ(f->gbInternal->isEnabled(), c.simulator);
+    EXPECT_EQ(f->gbEthernet->title(), QStringLiteral("Ethernet LAN") + QLatin1String(c.suffix));
+    EXPECT_EQ(f->gbInternal->title(), QStringLiteral("Internal") + QLatin1String(c.suffix));
+    if (c.simulator) continue;
+    // The company name is still edited and stored; the addresses are not touched.
+    Remote r(f.get());
+    ASSERT_TRUE(r.command("IPAddress") == 0);
+    QTest::keyClicks(f->ipedExternalIP, QStringLiteral("7"));
+    EXPECT_EQ(r.get("MainIP"), QStringLiteral("10.1.2.3"));
+    ASSERT_TRUE(r.set("CompanyName", QStringLiteral("Installer Works")));
+    const std::int64_t before = restarts();
+    EXPECT_EQ(r.command("Apply"), 0);
+    EXPECT_TRUE(f->LastSaveSucceeded());
+    EXPECT_EQ(restarts(), before);
+    IpDefaults d{};
+    GetSystemExternalIP(d);
+    EXPECT_EQ(d.ip, ip4("10.1.2.3"));
+    SettingsModule().RefreshAll();
+    EXPECT_EQ(SettingsModule().company_addr()->CompanyName, QStringLiteral("Installer Works"));
+  }
 }
 
 TEST_F(SystemSettingsWindow, AReadOnlyAdministratorChangesNothing) {
@@ -1054,6 +1140,18 @@ TEST_F(SystemSettingsWindow, TheWindowFollowsTheMessagesItGets) {
   NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
   EXPECT_EQ(f->windowTitle(), QStringLiteral("System Settings"));
   EXPECT_TRUE(f->tshCompany->isEnabled());
+  // A new login of another account takes the address groups away; "Administrator" gives them back.
+  ASSERT_TRUE(f->gbEthernet->isEnabled());
+  const QString login = Globals().CurrAdminLogin;
+  Globals().CurrAdminLogin = QStringLiteral("installer");
+  NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
+  EXPECT_FALSE(f->gbEthernet->isEnabled());
+  EXPECT_FALSE(f->gbInternal->isEnabled());
+  EXPECT_EQ(f->gbEthernet->title(), QStringLiteral("Ethernet LAN (change to console mode to enable)"));
+  Globals().CurrAdminLogin = login;
+  NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
+  EXPECT_TRUE(f->gbEthernet->isEnabled());
+  EXPECT_EQ(f->gbEthernet->title(), QStringLiteral("Ethernet LAN"));
 }
 
 // The contact and billing frames inside the window, typed into and clicked: each edit marks the
@@ -3303,6 +3401,54 @@ TEST_F(LocationsWindow, DelDeletesAnUnusedLocationAndRefusesOneInUse) {
   EXPECT_EQ(f->btnCloseCancel->text(), QStringLiteral("&Cancel"));
 }
 
+// A location that no phone of the device list names but where the system counts phones (a phone
+// whose own location is the default one, found at this one) is deleted only after the question,
+// which names the count, the location and its id: No keeps it, Yes deletes it.
+TEST_F(LocationsWindow, DeletingALocationWithPhonesPresentAsksFirst) {
+  std::int32_t roaming = 0, home = 0;
+  {
+    std::unique_ptr<KDB_CallRouting::TLocations> l(KDB_CallRouting::CallRoutingModule().Clone_locations());
+    roaming = l->AddLocation2(QStringLiteral("Roaming"), QStringLiteral("America/New_York"), QString())->location_id;
+    home = l->DefaultLocation()->location_id;
+    TransactionDescription t = StartTransaction();
+    KDB_CallRouting::CallRoutingModule().QueueForUpdate(t, {l.get()});
+    CommitTransaction();
+    KDB_CallRouting::CallRoutingModule().RefreshAll();
+  }
+  Sim_DataManager& dm = system.sim->datamanager();
+  const std::int32_t desk = other_admin(dm, Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, device_profile_row("Desk"));
+  ASSERT_GT(desk, 0);
+  Sim_DataManager::Row phone = PhoneAt("SEP-R1", desk, home);
+  phone.ref2 = roaming;  // where the system finds it now
+  ASSERT_GT(other_admin(dm, Sim_DataManager::kAdd, Sim_DataManager::kDevice, phone), 0);
+  CentralLists().ResidentDeviceProfiles->Velm_GetDeviceProfileList();
+  CentralLists().ResidentDevices->Velm_GetResidentDeviceList();
+
+  auto f = open();
+  VelmGrid::TVedavoGrid* g = f->pvgLocations;
+  const QString question = QStringLiteral(
+                               "There are 1 phones which have location Roaming selected.\r\nIf you delete location %1 the Velm "
+                               "will treat emergency calls from these phones as calls from the default location.\r\n\r\n"
+                               "Do you still wish to delete this location?")
+                               .arg(roaming);
+  ShownMessageBoxes boxes;
+  for (const int answer : {int(QMessageBox::No), int(QMessageBox::Yes)}) {
+    auto data = static_cast<VelmGrid::TRowData>(f->Edited().GetLocationByName(QStringLiteral("Roaming")));
+    ASSERT_NE(data, nullptr);
+    // A click on the current cell would edit it: the row is taken from another one.
+    grid_input::Click(g, 0, static_cast<VelmGrid::TRowData>(f->Edited().DefaultLocation()));
+    grid_input::Click(g, 0, data);
+    ASSERT_EQ(g->CurrentRowData(), data);
+    qtvcl::DialogRunner::ClearScript();
+    qtvcl::DialogRunner::PushAnswer(answer);
+    grid_input::Key(g, Qt::Key_Delete);
+    ASSERT_EQ(qtvcl::DialogRunner::Asked().size(), 1) << answer;
+    EXPECT_TRUE(qtvcl::DialogRunner::Asked()[0].endsWith(question)) << qtvcl::DialogRunner::Asked()[0].toStdString();
+    EXPECT_EQ(f->Edited().GetLocationByName(QStringLiteral("Roaming")) != nullptr, answer == QMessageBox::No) << answer;
+    EXPECT_EQ(f->Modified(), answer == QMessageBox::Yes) << answer;
+  }
+}
+
 // New (Ins on the locations grid) takes the park pattern of the last stored location with its
 // first digit one up; two new locations in a row both follow the stored list.
 TEST_F(LocationsWindow, InsGivesANewLocationTheNextParkPattern) {
@@ -3412,6 +3558,45 @@ TEST_F(LocationsWindow, EmergencyKeysAddAndRemoveNumbersAndRoutes) {
 
 // The IP ranges grid's keys: Ins runs the dialog as "New IP range" and appends the range, Enter
 // edits the current range in the dialog, Del removes it without asking.
+// The IP range dialog asks the window whether a range meets another range of the location: a
+// new range over a stored one is refused with "Duplicate or overlapped IP Range"; an edited range
+// may overlap its own old value.
+TEST_F(LocationsWindow, TheRangeDialogRefusesARangeOverAnotherOfItsLocation) {
+  auto f = open();
+  f->NewLocation();
+  KDB_CallRouting::TLocation* loc = f->CurrentLocation();
+  ASSERT_NE(loc, nullptr);
+  VelmGrid::TVedavoGrid* g = f->sgIPRanges;
+  auto answer = [](quint32 first, quint32 last, bool* accepted) {
+    qtvcl::DialogRunner::PushScript([=](QDialog* d) {
+      auto* e = qobject_cast<TdlgIPRangeEdit*>(d);
+      if (!e) return int(QDialog::Rejected);
+      e->SetRange({first, last, -1});
+      *accepted = e->Accept();
+      return *accepted ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    });
+  };
+  bool accepted = false;
+  answer(ip4("10.0.0.20"), ip4("10.0.0.30"), &accepted);
+  grid_input::Focus(g);
+  grid_input::Key(g, Qt::Key_Insert);
+  EXPECT_TRUE(accepted);
+  ASSERT_EQ(loc->ip_ranges()->Count(), 1);
+  const int messages = SuppressedMessages().size();
+  answer(ip4("10.0.0.1"), ip4("10.0.0.50"), &accepted);
+  grid_input::Focus(g);
+  grid_input::Key(g, Qt::Key_Insert);
+  EXPECT_FALSE(accepted);
+  EXPECT_EQ(SuppressedMessages().mid(messages), QStringList{QStringLiteral("Duplicate or overlapped IP Range")});
+  EXPECT_EQ(loc->ip_ranges()->Count(), 1);
+  answer(ip4("10.0.0.25"), ip4("10.0.0.40"), &accepted);
+  grid_input::Focus(g);
+  grid_input::Key(g, Qt::Key_Return);
+  EXPECT_TRUE(accepted);
+  ASSERT_EQ(loc->ip_ranges()->Count(), 1);
+  EXPECT_EQ(loc->ip_ranges()->GetItem(0)->AsString(), QStringLiteral("10.0.0.25 - 10.0.0.40"));
+}
+
 TEST_F(LocationsWindow, IPRangeKeysAddEditAndDelete) {
   auto f = open();
   f->NewLocation();
@@ -3568,17 +3753,6 @@ std::pair<int, bool> ChangeTimeZoneAndApply(TfrmLocations& f, int answer) {
   EXPECT_EQ(applied, stored);
   return {int(qtvcl::DialogRunner::Asked().size()), stored};
 }
-
-// The system answers as a simulator or as a real system, asked as the program's start-up asks;
-// the answer is forgotten afterwards.
-struct SimulatorMode {
-  SimulatorMode(Velmsim& sim, bool simulator) {
-    sim.configure("simulator", simulator ? "1" : "0");
-    InstallLibrarySystemControllerCalls();
-    ResetSimulatorCache();
-  }
-  ~SimulatorMode() { ResetSimulatorCache(); }
-};
 
 TEST_F(LocationsWindow, AChangedTimeZoneIsStoredAndTheSystemRestarts) {
   SimulatorMode mode(*system.sim, false);

@@ -9,6 +9,7 @@
 #include "BRIInterfacesForm.h"
 #include "DialPlanRouteSupport.h"
 #include "GridInput.h"
+#include "WaitFor.h"
 #include "core/ModelFeatures.h"
 #include "ProfileSettingsSupport.h"
 #include "AdapterPSTN.h"
@@ -270,6 +271,38 @@ TEST_F(BRIWindow, TextTypedIntoACellSurvivesApply) {
   EXPECT_FALSE(f->IsSomethingChanged());
 }
 
+// The same for a group's name typed on the Voice page: the groups grid's editor is taken too.
+TEST_F(BRIWindow, AGroupNameTypedIntoItsCellSurvivesApply) {
+  auto f = open();
+  f->pcBRIPages->setCurrentWidget(f->tshVoice);
+  QCoreApplication::processEvents();
+  void* group = f->pvgGroups->GetRowData(0);
+  ASSERT_NE(group, nullptr);
+  auto type = [&](const QString& text) -> QLineEdit* {
+    grid_input::Click(f->pvgGroups, TfrmBRIInterfaces::gName, group);
+    grid_input::Key(f->pvgGroups, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (!editor) return nullptr;
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    return editor;
+  };
+  QLineEdit* editor = type(QStringLiteral("Lines"));
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClick(editor, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(f->bApply->isEnabled());
+  editor = type(QStringLiteral("Outside lines"));
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(editor->isVisible());
+  QTest::keyClick(editor, Qt::Key_A, Qt::AltModifier);  // "&Apply"
+  ASSERT_TRUE(wait_for([&] {
+    QCoreApplication::processEvents();
+    return !f->IsSomethingChanged();
+  }, 5000));
+  EXPECT_EQ(CircuitsModule().bri()->Groups()->GetItem(0)->name, QStringLiteral("Outside lines"));
+}
+
 // The group checks over every node, each failure with its message; refusals of add and delete.
 // A restart refused at Apply sends nothing and leaves no transaction open: the session's next
 // change is stored at once, and the window keeps its edits.
@@ -366,8 +399,8 @@ class BRIWindowWithoutBoards : public BRIWindow {
   Sim_Fixture plain{briOptions(214, false)};
 };
 
-// A profile that a circuit uses is kept by "BRI Settings" whatever its display name: a duplicate
-// ("Copy of ...") differs from its internal name.
+// A profile that a circuit uses is kept by "BRI Settings" whatever its display name (a duplicate,
+// "Copy of ...", differs from its internal name) and whichever node the tree shows.
 TEST_F(BRIWindow, AProfileInUseCannotBeDeletedWhateverItsDisplayName) {
   auto f = open();
   const profilesettings::Profile copy = profilesettings::DuplicateFirst(f->btnBRISettings);
@@ -380,6 +413,19 @@ TEST_F(BRIWindow, AProfileInUseCannotBeDeletedWhateverItsDisplayName) {
   ASSERT_GT(before, 0);
   EXPECT_EQ(after, before);
   ASSERT_GT(SuppressedMessages().size(), shown);
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Profile can not be deleted because it is used in BRI configuration"));
+  // Nor while the tree shows the branch node, whose circuits do not use it.
+  QTreeWidget* tree = f->frameTVVelmSlaves->tvVelmSlaves;
+  const QList<QTreeWidgetItem*> branch = tree->findItems(QStringLiteral("Branch"), Qt::MatchContains | Qt::MatchRecursive);
+  ASSERT_FALSE(branch.isEmpty());
+  tree->scrollToItem(branch.front());
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(branch.front()).center());
+  ASSERT_TRUE(f->Adapter().Filtered());
+  ASSERT_NE(f->Adapter().FilterId(), -1);
+  const int shownThere = SuppressedMessages().size();
+  const auto [beforeThere, afterThere] = profilesettings::TryDelete(f->btnBRISettings, copy.display);
+  EXPECT_EQ(afterThere, beforeThere);
+  ASSERT_GT(SuppressedMessages().size(), shownThere);
   EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Profile can not be deleted because it is used in BRI configuration"));
 }
 
@@ -575,4 +621,32 @@ TEST_F(BRIWindow, AGroupTheDialPlanRoutesTo) {
   // Both circuits moved to a new group: the one the plan routes to is left without circuits.
   expectGroupOneKept(*f, QStringLiteral("Group \"ISDN lines\" is used in the dial plan and cannot be left without circuits."),
                      QStringLiteral("Voice group can not be deleted because it is used in Dial Plan"));
+}
+
+// A data circuit's PPP password is typed into its own masked editor, stored whole and shown masked.
+TEST_F(BRIWindow, ADataCircuitsPasswordIsTypedMasked) {
+  auto f = open();
+  f->resize(1200, 420);
+  KDB_Circuits::t_bri_st_circuit* c = f->Adapter().Circuit(0);
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(c->ppp, nullptr);
+  // As the system stores a data circuit (the window offers no way to choose one).
+  c->enabled = true;
+  c->usage->SetItem(0, ChannelUsageEnum::TS_DATA);
+  f->ShowHidePages();
+  ASSERT_TRUE(pageShown(*f, f->tshData));
+  f->pcBRIPages->setCurrentWidget(f->tshData);
+  QCoreApplication::processEvents();
+  ASSERT_GE(grid_input::CellCenter(f->pvgData, TfrmBRIInterfaces::dPassword, c).x(), 0);
+  grid_input::Click(f->pvgData, TfrmBRIInterfaces::dPassword, c);
+  grid_input::Key(f->pvgData, Qt::Key_F2);
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->echoMode(), QLineEdit::Password);
+  editor->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("secret7"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(c->ppp->password, QStringLiteral("secret7"));
+  EXPECT_EQ(get(f->pvgData, TfrmBRIInterfaces::dPassword, 0), QStringLiteral("*******"));
 }

@@ -31,6 +31,7 @@
 #include "forms/callrules/DialPlanFrame.h"
 #include "grid/VedavoGrid.h"
 #include "GridInput.h"
+#include "WaitFor.h"
 #include "DialPlanRouteSupport.h"
 #include "PSTN.h"
 #include "kdb/KDBUtils.h"
@@ -42,6 +43,8 @@
 #include "../devices/ShownMessageBoxes.h"
 
 #include <QCheckBox>
+#include <QAbstractSpinBox>
+#include <functional>
 #include <QLineEdit>
 #include <QComboBox>
 #include <QGroupBox>
@@ -828,6 +831,78 @@ TEST_F(DialPlanWindow, FXSDuplicateDeviceIdsAndMaskedPasswords) {
   EXPECT_TRUE(f->CheckData(false));
 }
 
+// The password is typed into a masked editor and the ringdown number into a phone-number editor,
+// each opened by F2 on its clicked cell and stored by Enter.
+TEST_F(DialPlanWindow, FXSPasswordAndNumberAreTypedIntoTheirOwnEditors) {
+  auto f = openFXS();
+  f->resize(1400, 420);
+  f->Column(TfrmAnalogInterfacesFXS::colPassword)->SetVisible(true);  // shown on models with FXS SIP passwords
+  Remote r(f.get());
+  ASSERT_TRUE(r.tableFind("1", ""));
+  ASSERT_TRUE(r.tableSet("Enable ringdown", QStringLiteral("Yes")));
+  QCoreApplication::processEvents();
+  KDB_Circuits::t_fxs_circuit* port = f->Adapter().Circuit(0);
+  struct Case {
+    int tag;
+    const char* typed;
+    QLineEdit::EchoMode echo;
+    QString KDB_Circuits::t_fxs_circuit::*field;
+    const char* stored;
+  };
+  for (const Case& c : {Case{TfrmAnalogInterfacesFXS::colPassword, "pw12", QLineEdit::Password,
+                             &KDB_Circuits::t_fxs_circuit::password, "pw12"},
+                        Case{TfrmAnalogInterfacesFXS::colExtension, "2a0b1", QLineEdit::Normal,
+                             &KDB_Circuits::t_fxs_circuit::rd_extension, "201"}}) {
+    SCOPED_TRACE(c.typed);
+    ASSERT_GE(grid_input::CellCenter(f->pvgAnalog, c.tag, port).x(), 0);
+    grid_input::Click(f->pvgAnalog, c.tag, port);
+    grid_input::Key(f->pvgAnalog, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->echoMode(), c.echo);
+    editor->selectAll();
+    QTest::keyClicks(editor, QLatin1String(c.typed));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(port->*c.field, QLatin1String(c.stored));
+  }
+  EXPECT_EQ(fxsGet(r, "Password"), QStringLiteral("****"));
+  EXPECT_TRUE(f->bApply->isEnabled());
+}
+
+// Clicks on the "Enabled" and "Usage" headers act on the ports selected by mouse: a mixed
+// selection is made alike first, an alike one turns over.
+TEST_F(DialPlanWindow, FXSHeaderClicksTurnTheSelectedPorts) {
+  auto f = openFXS();
+  f->resize(1400, 420);
+  QCoreApplication::processEvents();
+  using KDB_Circuits::AnalogUsageEnum;
+  KDB_Circuits::t_fxs_circuit *a = f->Adapter().Circuit(3), *b = f->Adapter().Circuit(4);
+  a->enabled = true;
+  b->enabled = false;
+  VelmGrid::TVedavoGrid* g = f->pvgAnalog;
+  grid_input::Click(g, TfrmAnalogInterfacesFXS::colVelmName, a);
+  grid_input::Click(g, TfrmAnalogInterfacesFXS::colVelmName, b, Qt::ShiftModifier);
+  auto header = [&](int tag) {
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(f->Column(tag)->VisibleIndex(), 0).center());
+    QCoreApplication::processEvents();
+  };
+  header(TfrmAnalogInterfacesFXS::colEnabled);
+  EXPECT_TRUE(a->enabled && b->enabled);
+  EXPECT_TRUE(f->bApply->isEnabled());
+  header(TfrmAnalogInterfacesFXS::colEnabled);
+  EXPECT_FALSE(a->enabled || b->enabled);
+  header(TfrmAnalogInterfacesFXS::colEnabled);
+  a->usage = AnalogUsageEnum::au_voice_only;
+  b->usage = AnalogUsageEnum::au_fax_only;
+  header(TfrmAnalogInterfacesFXS::colUsage);
+  EXPECT_EQ(a->usage, AnalogUsageEnum::au_voice_only);
+  EXPECT_EQ(b->usage, AnalogUsageEnum::au_voice_only);
+  header(TfrmAnalogInterfacesFXS::colUsage);
+  EXPECT_EQ(a->usage, AnalogUsageEnum::au_fax_only);
+  EXPECT_EQ(b->usage, AnalogUsageEnum::au_fax_only);
+}
+
 // Without the FXS right: read-only caption, no edits, header clicks do nothing. An outside change of
 // the analog configuration says the edits are lost and reloads.
 TEST_F(DialPlanWindow, FXSRightsAndOutsideChanges) {
@@ -1147,6 +1222,60 @@ TEST_F(DialPlanWindow, FXOCalibrateIsOfferedOnlyForSavedPortsOfThisSystem) {
   EXPECT_EQ(f->UTCfxo_c, nullptr);
 }
 
+// Typed cells take their own editors: a group's name keeps only the name characters (31 at most),
+// its destination only digits (8 at most), its DID digits and a port's gain are spin edits that
+// refuse what is out of range.
+TEST_F(DialPlanWindow, FXOCellsAreTypedIntoTheirOwnEditors) {
+  auto f = openFXO();
+  f->resize(1500, 1000);
+  QCoreApplication::processEvents();
+  KDB_Circuits::TFXOConfiguration& config = *f->FXOProvision().fxo_config(-1);
+  KDB_Circuits::t_fxo_voice_group* group = config.voice_group->GetItem(0);
+  group->direction = KDB_Circuits::PSTNDirectionEnum::BIDIRECTIONAL;
+  group->usage = KDB_Circuits::AnalogUsageEnum::au_voice_only;
+  KDB_Circuits::TFXOCircuit* port = config.Circuits()->GetItem(0);
+  ASSERT_TRUE(port->enabled);
+  const auto [low, high] = TfrmAnalogInterfacesFXO::GainRange(*port, true);
+  ASSERT_LE(low, high);
+  struct Case {
+    VelmGrid::TVedavoGrid* grid;
+    int tag;
+    void* row;
+    const char* editor;
+    QString typed;
+    std::function<QString()> stored;
+    QString expected;
+  };
+  const std::vector<Case> cases = {
+      {f->pvgGroupsGrid, TfrmAnalogInterfacesFXO::gcName, group, "edCellGroupName", QStringLiteral("Sales #1/x~") + QString(40, QLatin1Char('n')),
+       [&] { return group->name; }, QStringLiteral("Sales1x~") + QString(23, QLatin1Char('n'))},
+      {f->pvgGroupsGrid, TfrmAnalogInterfacesFXO::gcDID, group, "edCellDestination", QStringLiteral("12ab345678901"),
+       [&] { return group->alt_extension; }, QStringLiteral("12345678")},
+      {f->pvgGroupsGrid, TfrmAnalogInterfacesFXO::gcDIDDigits, group, "seCellDIDDigits", QStringLiteral("3"),
+       [&] { return QString::number(group->n_did_digits); }, QStringLiteral("3")},
+      {f->pvgPortsGrid, TfrmAnalogInterfacesFXO::pcTxGain, port, "seCellGain", QStringLiteral("99"),
+       [&] { return QString::number(port->tx_gain); }, QStringLiteral("9")},  // the second 9 is beyond the board
+      {f->pvgPortsGrid, TfrmAnalogInterfacesFXO::pcTxGain, port, "seCellGain", QString::number(high),
+       [&] { return QString::number(port->tx_gain); }, QString::number(high)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.editor + std::string(" ") + c.typed.toStdString());
+    const QString expected = c.expected;  // read before the edit
+    ASSERT_GE(grid_input::CellCenter(c.grid, c.tag, c.row).x(), 0);
+    grid_input::Click(c.grid, c.tag, c.row);
+    grid_input::Key(c.grid, Qt::Key_F2);
+    auto* editor = f->findChild<QWidget*>(QLatin1String(c.editor));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->isVisible());
+    if (auto* e = qobject_cast<QLineEdit*>(editor)) e->selectAll();
+    if (auto* e = qobject_cast<QAbstractSpinBox*>(editor)) e->selectAll();
+    QTest::keyClicks(editor, c.typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(c.stored(), expected);
+  }
+}
+
 // The groups grid by keys: rows in group-number order, Insert adds the lowest free number (its
 // blank name flagged by the glyph in the number column) up to one group per FXO interface, Delete
 // removes it; a group the dial plan routes to is flagged once its ports are off and is not deleted.
@@ -1362,6 +1491,73 @@ TEST_F(DialPlanWindow, AnFXOGroupWithoutFaxChannelsIsAskedAbout) {
     EXPECT_EQ(f->IsSomethingChanged(), answer == QMessageBox::No);
   }
   EXPECT_EQ(KDB_Circuits::CircuitsModule().fxo()->voice_group->GetItem(0)->direction, KDB_Circuits::PSTNDirectionEnum::OUTBOUND);
+}
+
+// Text still in a cell's editor when Apply is taken by its key ("&Apply") is part of what is
+// checked and stored, in the FXO groups grid and in the FXS ports grid; an FXS header click keeps
+// it too.
+TEST_F(DialPlanWindow, TextInAnOpenCellEditorIsStoredByApplysKey) {
+  auto typeAndApply = [](QWidget* window, VelmGrid::TVedavoGrid* grid, int tag, void* row, const QString& first,
+                         const QString& second) {
+    grid_input::Click(grid, tag, row);
+    grid_input::Key(grid, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, first);
+    QTest::keyClick(editor, Qt::Key_Return);  // a first edit, taken: Apply is offered
+    QCoreApplication::processEvents();
+    grid_input::Key(grid, Qt::Key_F2);
+    editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, second);
+    ASSERT_TRUE(editor->isVisible());
+    QTest::keyClick(editor, Qt::Key_A, Qt::AltModifier);
+    ASSERT_TRUE(wait_for([&] {
+      QCoreApplication::processEvents();
+      return !window->findChild<QPushButton*>(QStringLiteral("bApply"))->isEnabled(); }, 5000));
+  };
+  {
+    SCOPED_TRACE("FXO group name");
+    auto f = openFXO();
+    f->resize(1500, 700);
+    QCoreApplication::processEvents();
+    KDB_Circuits::t_fxo_voice_group* group = f->FXOProvision().fxo_config(-1)->voice_group->GetItem(0);
+    typeAndApply(f.get(), f->pvgGroupsGrid, TfrmAnalogInterfacesFXO::gcName, group, QStringLiteral("Sales"),
+                 QStringLiteral("Support"));
+    EXPECT_EQ(KDB_Circuits::CircuitsModule().fxo()->voice_group->GetItem(0)->name, QStringLiteral("Support"));
+    EXPECT_FALSE(f->IsSomethingChanged());
+  }
+  {
+    SCOPED_TRACE("FXS ringdown number");
+    auto f = openFXS();
+    f->resize(1400, 420);
+    Remote r(f.get());
+    ASSERT_TRUE(r.tableFind("1", ""));
+    ASSERT_TRUE(r.tableSet("Enable ringdown", QStringLiteral("Yes")));
+    QCoreApplication::processEvents();
+    typeAndApply(f.get(), f->pvgAnalog, TfrmAnalogInterfacesFXS::colExtension, f->Adapter().Circuit(0), QStringLiteral("201"),
+                 QStringLiteral("305"));
+    EXPECT_EQ(KDB_Circuits::CircuitsModule().fxs()->circuit->GetItem(0)->rd_extension, QStringLiteral("305"));
+    EXPECT_FALSE(f->IsSomethingChanged());
+    // A header click ends the editing first, keeping the text, then turns the port's usage.
+    KDB_Circuits::t_fxs_circuit* port = f->Adapter().Circuit(0);
+    const KDB_Circuits::AnalogUsageEnum usage = port->usage;
+    VelmGrid::TVedavoGrid* g = f->pvgAnalog;
+    grid_input::Click(g, TfrmAnalogInterfacesFXS::colExtension, port);
+    grid_input::Key(g, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("411"));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                      g->CellRect(f->Column(TfrmAnalogInterfacesFXS::colUsage)->VisibleIndex(), 0).center());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(g->EditorMode());
+    EXPECT_EQ(port->rd_extension, QStringLiteral("411"));
+    EXPECT_NE(port->usage, usage);
+  }
 }
 
 // "Change On Click": a double click on a Group value moves the selection through the node's groups.

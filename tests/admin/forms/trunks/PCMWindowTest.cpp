@@ -15,6 +15,8 @@
 #include "KDBMirror_Cas.h"
 #include "DialPlanRouteSupport.h"
 
+#include "GridInput.h"
+#include "WaitFor.h"
 #include "PCMInterfacesForm.h"
 #include "ProfileSettingsSupport.h"
 #include "AdapterPSTN.h"
@@ -498,6 +500,67 @@ TEST_F(PCMWindow, VoiceGroupCountsFollowTheirDirection) {
   m->SetCellValue(f->pvgVoiceGroup, TfrmPCMInterfaces::vgName, g, QStringLiteral("Main trunk/1"));
   EXPECT_EQ(g->name, QStringLiteral("Maintrunk1"));
   EXPECT_TRUE(f->ConfigurationChanged());
+}
+
+// The group name typed into its cell: a blank is dropped as it is typed; a name still in the
+// editor when Apply is taken by its key ("&Apply") is checked and stored.
+TEST_F(PCMWindow, AGroupNameTypedIntoItsCellIsStoredByApplysKey) {
+  auto f = open();
+  f->pcPCMPages->setCurrentWidget(f->tshVoice);
+  QCoreApplication::processEvents();
+  VelmGrid::TVedavoGrid* grid = f->pvgVoiceGroup;
+  auto* group = static_cast<PCMVoiceGroupRec*>(grid->GetRowData(0));
+  ASSERT_NE(group, nullptr);
+  auto typeName = [&](const char* text) -> QLineEdit* {
+    grid_input::Click(grid, TfrmPCMInterfaces::vgName, group);
+    grid_input::Key(grid, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (!editor) return nullptr;
+    editor->selectAll();
+    QTest::keyClicks(editor, QLatin1String(text));
+    return editor;
+  };
+  QLineEdit* editor = typeName("Main trunk");
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->text(), QStringLiteral("Maintrunk"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(group->name, QStringLiteral("Maintrunk"));
+  ASSERT_TRUE(f->bApply->isEnabled());
+  editor = typeName("Trunk2");
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(editor->isVisible());
+  QTest::keyClick(editor, Qt::Key_A, Qt::AltModifier);
+  ASSERT_TRUE(wait_for([&] {
+    QCoreApplication::processEvents();
+    return !f->ConfigurationChanged();
+  }, 5000));
+  EXPECT_EQ(CircuitsModule().PCM()->voiceGroups->GetItem(0)->name, QStringLiteral("Trunk2"));
+}
+
+// A group name being typed when another administrator stores the PCM configuration: the reload
+// takes the editor away with the groups it edited; Enter afterwards writes nothing anywhere.
+TEST_F(PCMWindow, AnOutsideChangeWhileAGroupNameIsTypedEndsTheEditing) {
+  auto f = open();
+  f->pcPCMPages->setCurrentWidget(f->tshVoice);
+  QCoreApplication::processEvents();
+  VelmGrid::TVedavoGrid* grid = f->pvgVoiceGroup;
+  auto* group = static_cast<PCMVoiceGroupRec*>(grid->GetRowData(0));
+  const QString stored = group->name;
+  grid_input::Click(grid, TfrmPCMInterfaces::vgName, group);
+  grid_input::Key(grid, Qt::Key_F2);
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("Typed"));
+  dialplanroute::StorePSTNElsewhere<TPCMAdapter>([](TPCMAdapter& other) { other.pcms(0)->frameFormat = PCMFrameFormatEnum::D4_SF; });
+  QCoreApplication::processEvents();  // the posted reload message
+  EXPECT_FALSE(grid->EditorMode());
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : grid, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(f->ConfigurationChanged());
+  ASSERT_GE(grid->DataRowCount(), 1);
+  EXPECT_EQ(static_cast<PCMVoiceGroupRec*>(grid->GetRowData(0))->name, stored);
 }
 
 // Group refusals: one with circuits cannot go; a node holds no more groups than the system has

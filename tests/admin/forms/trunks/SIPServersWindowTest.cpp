@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTest>
 #include "GridInput.h"
+#include "ProfileSettingsSupport.h"
 
 #include "SIPServersForm.h"
 #include "PSTN_Protocols.h"
@@ -393,6 +394,71 @@ TEST_F(SIPServersWindow, AnAddressTypedInTheGridSurvivesAClickElsewhereAndApply)
   const TITSP* back = byName(GlobalITSP(), entry);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->servers->GetItem(0)->address, QStringLiteral("sip2.provider.example"));
+}
+
+// A name typed into the entry grid's editor is kept when a detail control is clicked while the
+// editor is open, and when Apply is clicked with the editor open; both reach the system.
+TEST_F(SIPServersWindow, ANameTypedInTheGridSurvivesDetailEditsAndApply) {
+  {
+    auto f = open();
+    f->tcMain->setCurrentIndex(TfrmSIPServers::tabITSP);
+    TITSP* e = f->CurrentEntry();
+    ASSERT_NE(e, nullptr);
+    ASSERT_FALSE(e->registration->enable);
+    VelmGrid::TVedavoGrid* g = f->pvgITSP;
+    auto typeName = [&](const char* text) {
+      grid_input::Click(g, 0, e);
+      grid_input::Key(g, Qt::Key_F2);
+      ASSERT_TRUE(g->EditorMode());
+      g->InplaceEditor()->selectAll();
+      QTest::keyClicks(g->InplaceEditor(), QLatin1String(text));
+    };
+    typeName("Typed-Carrier");
+    ASSERT_TRUE(f->cbRegister->isEnabled());
+    QTest::mouseClick(f->cbRegister, Qt::LeftButton, {}, QPoint(6, f->cbRegister->height() / 2));  // its box
+    EXPECT_FALSE(g->EditorMode());
+    EXPECT_TRUE(e->registration->enable);
+    EXPECT_EQ(e->name, QStringLiteral("Typed-Carrier"));
+    EXPECT_EQ(f->pnlTitle->text(), QStringLiteral("Typed-Carrier"));
+    QTest::mouseClick(f->edUsername, Qt::LeftButton);
+    QTest::keyClicks(f->edUsername, QStringLiteral("trunk7"));
+    EXPECT_EQ(e->registration->user_name, QStringLiteral("trunk7"));
+    EXPECT_EQ(e->name, QStringLiteral("Typed-Carrier"));
+
+    typeName("Typed-Carrier2");
+    ASSERT_TRUE(f->dpMain->btApply()->isEnabled());
+    QTest::mouseClick(f->dpMain->btApply(), Qt::LeftButton);  // reloads: `e` is gone
+    EXPECT_FALSE(g->EditorMode());
+    EXPECT_FALSE(f->dpMain->DataChanged());
+    ASSERT_NE(f->CurrentEntry(), nullptr);
+    EXPECT_EQ(f->CurrentEntry()->name, QStringLiteral("Typed-Carrier2"));
+  }
+  relogin();
+  const TITSP* back = byName(GlobalITSP(), QStringLiteral("Typed-Carrier2"));
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(back->registration->enable);
+  EXPECT_EQ(back->registration->user_name, QStringLiteral("trunk7"));
+}
+
+// A SIP profile that an entry uses in the window stays, also when the stored entries do not use it
+// yet: Apply would store an entry naming a profile that is gone.
+TEST_F(SIPServersWindow, ASIPProfileAnEntryUsesCannotBeDeleted) {
+  auto f = open();
+  f->tcMain->setCurrentIndex(TfrmSIPServers::tabITSP);
+  Remote r(f.get());
+  ASSERT_TRUE(r.ok());
+  const profilesettings::Profile copy = profilesettings::DuplicateFirst(f->btnSIPProfiles);
+  ASSERT_FALSE(copy.name.isEmpty());
+  ASSERT_TRUE(tableSet(r, "ITSPGrid", "SIP Profile", copy.display));
+  ASSERT_NE(f->CurrentEntry(), nullptr);
+  ASSERT_EQ(f->CurrentEntry()->profile_name, copy.name);
+  ASSERT_FALSE(GlobalITSP()->IsProfileUsed(copy.name));
+  const int shown = SuppressedMessages().size();
+  const auto [before, after] = profilesettings::TryDelete(f->btnSIPProfiles, copy.display);
+  ASSERT_GT(before, 0);
+  EXPECT_EQ(after, before);
+  ASSERT_GT(SuppressedMessages().size(), shown);
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Profile can not be deleted because it is used in SIP configuration"));
 }
 
 // The realm dialog: a mismatch is reported before a blank; OK writes back; the 65th realm goes.

@@ -1955,6 +1955,9 @@ TEST_F(UsersForm, ProfilesDialogRightsToggleByClickAndKeys) {
     d.resize(800, 700);
     d.show();
     d.pcProfiles->setCurrentWidget(d.tshAdmin);
+    // Rows 20 pixels high, one cell selected at a time.
+    EXPECT_EQ(d.pvgAdminRights->DefaultRowHeight(), 20);
+    EXPECT_EQ(d.pvgAdminRights->SelectionType(), VelmGrid::TSelectionType::stOneCell);
     grid_input::Click(d.pvgAdminRights, TAdminRightsMediator::colView, row);
     EXPECT_EQ(p->GetRight(IPC_DBMgr::artLocations), aatView);
     grid_input::Key(d.pvgAdminRights, Qt::Key_Right);
