@@ -684,6 +684,44 @@ TEST_F(TunnelTest, TcpChannelHeaderSplitAndUnknownTunnel) {
   f.pair.stop();
 }
 
+// A program that sends more than the channel can take at once and then ends its side at once:
+// every byte it sent reaches the far program, followed by the end of the stream. The far program
+// reads nothing until the library has seen the end, so the bytes wait in the end's up buffer when
+// its socket closes.
+TEST_F(TunnelTest, TcpChannelEndPassesOnAnUploadWhoseProgramEndedAtOnce) {
+  const std::uint32_t saved = BufferSize.load();
+  BufferSize.store(8u << 20);
+  Tcp_Fixture f;
+  f.start();
+  int small = 4096;
+  ::setsockopt(f.sink_listen, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  int app = connect_loopback(f.local_port);
+  ASSERT_GE(app, 0);
+  constexpr std::size_t SIZE = 2 << 20;
+  std::mt19937 rng(7);
+  std::string up(SIZE, '\0');
+  for (auto& ch : up) ch = static_cast<char>(rng());
+  const std::string head = f.header("buffer", "velm:0");
+  send_all(app, head.data(), head.size());
+  send_all(app, up.data(), up.size());
+  ::shutdown(app, SHUT_WR);
+  // The library saw the end of the program's stream and shut the connection in turn.
+  EXPECT_TRUE(wait_for([&] {
+    char b;
+    return ::recv(app, &b, 1, MSG_DONTWAIT) == 0;
+  }, 60000));
+  int sink = accept_bounded(f.sink_listen);
+  ASSERT_GE(sink, 0);
+  const std::string got = recv_n(sink, SIZE);
+  EXPECT_EQ(got.size(), SIZE);
+  EXPECT_TRUE(got == up);
+  EXPECT_EQ(recv_end(sink), 0);
+  ::close(sink);
+  ::close(app);
+  f.pair.stop();
+  BufferSize.store(saved);
+}
+
 }  // namespace
 
 namespace {
