@@ -91,6 +91,11 @@ int VelmN_tcp_local::handle_input(std::uint32_t*, int) {
   }
   if (state_ == waiting_header) {
     int h = take_channel_header();
+    if (h == 0 && in_fill_ == VELMN_TCP_LOCAL_BUFFER) {
+      // No header can end beyond the buffer: the connection would wait (and be polled) for ever.
+      LLOG(1, "L.%d, no channel header in the first %u bytes\n", id(), in_fill_);
+      return -10057;
+    }
     if (h == 0) return 1;
     if (h < 0) return -10057;
     state_ = bound;

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <random>
@@ -673,6 +674,36 @@ TEST_F(TunnelTest, TcpChannelHeaderSplitAndUnknownTunnel) {
   ::close(app);
   EXPECT_EQ(recv_end(sink), 0);
   ::close(sink);
+
+  // The header must end within the first 4120 bytes: a terminator that is exactly the last
+  // four of them is taken, one byte further the connection is closed (it was polled for ever).
+  {
+    const std::string h2 = f.header("no-buffer", "velm:0");
+    const std::size_t at = h2.find("port:") + 5;  // leading zeros pad the port number
+    const std::string full = h2.substr(0, at) + std::string(4120 - h2.size(), '0') + h2.substr(at);
+    ASSERT_EQ(full.size(), 4120u);
+    int at_limit = connect_loopback(f.local_port);
+    ASSERT_GE(at_limit, 0);
+    send_all(at_limit, full.data(), full.size());
+    send_all(at_limit, "ok", 2);
+    int far = accept_bounded(f.sink_listen);
+    ASSERT_GE(far, 0);
+    EXPECT_EQ(recv_n(far, 2), "ok");
+    ::close(at_limit);
+    EXPECT_EQ(recv_end(far), 0);
+    ::close(far);
+  }
+  {
+    std::string none(5000, 'x');
+    int endless = connect_loopback(f.local_port);
+    ASSERT_GE(endless, 0);
+    send_all(endless, none.data(), none.size());
+    // Closed with bytes it never read: an end of stream or a reset, not the wait's time-out.
+    const ssize_t r = recv_end(endless);
+    const int e = errno;
+    EXPECT_TRUE(r == 0 || (r < 0 && e == ECONNRESET)) << r << " errno " << e;
+    ::close(endless);
+  }
 
   // A request naming no known tunnel closes the accepted connection.
   int lost = connect_loopback(f.local_port);
