@@ -753,6 +753,31 @@ TEST_F(TunnelTest, TcpChannelEndPassesOnAnUploadWhoseProgramEndedAtOnce) {
   BufferSize.store(saved);
 }
 
+// Servers that stop while an end still holds a program's bytes for its channel let the end go
+// with its tunnel (the handle ids are all given back, checked by TearDown).
+TEST_F(TunnelTest, TcpChannelEndHoldingBytesGoesWithTheServers) {
+  const std::uint32_t saved = BufferSize.load();
+  BufferSize.store(8u << 20);
+  Tcp_Fixture f;
+  f.start();
+  int small = 4096;
+  ::setsockopt(f.sink_listen, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  int app = connect_loopback(f.local_port);
+  ASSERT_GE(app, 0);
+  const std::string head = f.header("buffer", "velm:0");
+  const std::string up(1 << 20, 'u');
+  send_all(app, head.data(), head.size());
+  send_all(app, up.data(), up.size());
+  ::shutdown(app, SHUT_WR);
+  EXPECT_TRUE(wait_for([&] {
+    char b;
+    return ::recv(app, &b, 1, MSG_DONTWAIT) == 0;
+  }, 60000));
+  f.pair.stop();
+  ::close(app);
+  BufferSize.store(saved);
+}
+
 }  // namespace
 
 namespace {
