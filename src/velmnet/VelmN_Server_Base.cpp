@@ -151,6 +151,9 @@ void VelmN_Server_Base::shutdown() {
   shut_down_ = true;
   stop_and_wait();
   SLOG(3, "Srv.0x%lx, stopping\n", (unsigned long)(std::uintptr_t)this);
+  SLOG(0, "dump t_io_handler_map, size:%d\n", int(io_map_.size()));
+  for (auto it = io_map_.begin(); it != io_map_.end(); ++it)
+    SLOG(2, "%d:0x%lx - \tt:%d\n", it.key(), (unsigned long)(std::uintptr_t)it.value(), int(it.value()->type()));
   {
     std::lock_guard<std::mutex> g(req_lock_);
     closed_for_requests_ = true;
@@ -161,9 +164,6 @@ void VelmN_Server_Base::shutdown() {
     requests_.clear();
   }
   req_cond_.notify_all();
-  SLOG(0, "dump t_io_handler_map, size:%d\n", int(io_map_.size()));
-  for (auto it = io_map_.begin(); it != io_map_.end(); ++it)
-    SLOG(2, "%d:0x%lx - \tt:%d\n", it.key(), (unsigned long)(std::uintptr_t)it.value(), int(it.value()->type()));
   while (!io_map_.empty()) close_handle(io_map_.begin().value());
   while (!id_map_.empty()) {
     VelmN_handle* h = id_map_.begin().value();
