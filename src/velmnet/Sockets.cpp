@@ -332,6 +332,13 @@ void WS_TCP::open(const t_ip_endpoint& endpoint, std::uint32_t timeout, ESL_Even
   wsock()->print(2, "TCP.0x%x, open(%s:%d, %u, 0x%x)\n", unsigned(s),
                  ip_v4_text(endpoint.addr.ip4, ip), int(endpoint.port), timeout,
                  unsigned(reinterpret_cast<std::uintptr_t>(cancel)));
+  // The empty address names no peer. Linux would take it for this machine, so an address
+  // that did not resolve would reach whatever listens here; refuse it as the peer address.
+  if (endpoint.addr.ip4 == 0) {
+    wsock()->print(0, "TCP.0x%x, open failed, error %d (%s)\n", unsigned(s), int(WSAEADDRNOTAVAIL),
+                   ws_error_name(WSAEADDRNOTAVAIL));
+    throw Socket_Error(WSAEADDRNOTAVAIL, "TCP, open failed");
+  }
   const sockaddr_in sa = to_sockaddr(endpoint.addr.ip4, endpoint.port);
   int err = 0;
   if (::connect(s, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {

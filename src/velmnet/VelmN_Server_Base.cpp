@@ -151,6 +151,9 @@ void VelmN_Server_Base::shutdown() {
   shut_down_ = true;
   stop_and_wait();
   SLOG(3, "Srv.0x%lx, stopping\n", (unsigned long)(std::uintptr_t)this);
+  SLOG(0, "dump t_io_handler_map, size:%d\n", int(io_map_.size()));
+  for (auto it = io_map_.begin(); it != io_map_.end(); ++it)
+    SLOG(2, "%d:0x%lx - \tt:%d\n", it.key(), (unsigned long)(std::uintptr_t)it.value(), int(it.value()->type()));
   {
     std::lock_guard<std::mutex> g(req_lock_);
     closed_for_requests_ = true;
@@ -431,6 +434,9 @@ void VelmN_Server_Base::keepalive() {
     std::string ids;
     for (VelmN_tunnel* t : in_que_) ids += "T." + std::to_string(t->id()) + " ";
     SLOG(2, "Srv.0x%lx, in_que %s %s\n", (unsigned long)(std::uintptr_t)this, "keepalive", ids.c_str());
+    ids.clear();
+    for (VelmN_tunnel* t : out_que_) ids += "T." + std::to_string(t->id()) + " ";
+    SLOG(2, "Srv.0x%lx, out_que %s %s\n", (unsigned long)(std::uintptr_t)this, "keepalive", ids.c_str());
   }
   bool more = true;
   for (auto it = in_que_.begin(); more && it != in_que_.end();) {

@@ -91,6 +91,11 @@ int VelmN_tcp_local::handle_input(std::uint32_t*, int) {
   }
   if (state_ == waiting_header) {
     int h = take_channel_header();
+    if (h == 0 && in_fill_ == VELMN_TCP_LOCAL_BUFFER) {
+      // No header can end beyond the buffer: the connection would wait (and be polled) for ever.
+      LLOG(1, "L.%d, no channel header in the first %u bytes\n", id(), in_fill_);
+      return -10057;
+    }
     if (h == 0) return 1;
     if (h < 0) return -10057;
     state_ = bound;
@@ -109,6 +114,7 @@ int VelmN_tcp_local::handle_input(std::uint32_t*, int) {
       } else if (ctx->rule == BR_BUFFER_OR_DISCONNECT) {
         LLOG(1, "L.%d, handle_input, reached buffer limit (%d). Channel will be closed\n", id(),
              int(ctx->up->size()));
+        overflowed_ = true;
         return -10057;
       }
     } else {
@@ -158,6 +164,11 @@ int VelmN_tcp_local::deliver(std::uint32_t channel, const void* data, std::uint3
   }
   VelmN_ctx* ctx = channel_ctx_;
   if (!ctx) return -10057;
+  if (lingering_) {
+    // Nobody reads any more.
+    LLOG(2, "L.%d, deliver(0x%x, %u) after the program's side ended, dropped\n", id(), channel, length);
+    return static_cast<int>(length);
+  }
   if (!ctx->down.empty()) {
     if (ctx->down.append(data, length) < static_cast<int>(length)) return -12;
     return static_cast<int>(length);
@@ -220,6 +231,10 @@ void VelmN_tcp_local::move_local_window(std::uint32_t n) {
 void VelmN_tcp_local::unhold_input() {
   VelmN_ctx* ctx = channel_ctx_;
   if (!ctx) return;
+  if (lingering_) {
+    pass_on_rest();
+    return;
+  }
   if (ctx->up && !ctx->up->empty()) {
     int r;
     std::uint32_t n;
@@ -252,6 +267,15 @@ void VelmN_tcp_local::hold_input() {
 
 void VelmN_tcp_local::unlink(std::uint32_t channel) {
   LLOG(2, "L.%d, unlink, channel %d\n", id(), int(channel));
+  if (lingering_) {
+    // The channel ended before it took the rest of the program's bytes.
+    LLOG(1, "L.%d, channel %d ended with %u bytes of the program not sent\n", id(), int(channel),
+         unsent());
+    channel_ctx_ = nullptr;
+    lingering_ = false;
+    release();
+    return;
+  }
   // What the channel delivered before it closed still goes to the program.
   if (VelmN_ctx* ctx = channel_ctx_) ctx->down.read_all(tail_);
   channel_ctx_ = nullptr;
@@ -280,7 +304,59 @@ int VelmN_tcp_local::write_tail() {
   return 0;
 }
 
+std::uint32_t VelmN_tcp_local::unsent() const {
+  if (state_ != bound || !channel_ctx_) return 0;
+  return in_fill_ + (channel_ctx_->up ? channel_ctx_->up->size() : 0);
+}
+
+// Hands the channel what the program sent before it went, as far as the window lets it; the
+// channel closes behind the last byte.
+void VelmN_tcp_local::pass_on_rest() {
+  VelmN_ctx* ctx = channel_ctx_;
+  int r = 0;
+  while (r >= 0 && ctx->up && !ctx->up->empty()) {
+    const unsigned char* block;
+    std::uint32_t n;
+    ctx->up->front(block, n);
+    r = ctx->tunnel_->deliver(ctx->id, block, n);
+    if (r <= 0) break;
+    ctx->up->consume(static_cast<std::uint32_t>(r));
+    ctx->up_total += static_cast<std::uint32_t>(r);
+    if (static_cast<std::uint32_t>(r) < n) return;
+  }
+  if (r >= 0 && in_fill_ > 0 && (!ctx->up || ctx->up->empty())) {
+    r = ctx->tunnel_->deliver(ctx->id, in_buf_, in_fill_);
+    if (r > 0) {
+      ctx->up_total += static_cast<std::uint32_t>(r);
+      in_fill_ -= static_cast<std::uint32_t>(r);
+      std::memmove(in_buf_, in_buf_ + r, in_fill_);
+    }
+  }
+  if (r < 0) {
+    LLOG(2, "L.%d, pass_on_rest, deliver failed with '%s' (%d)\n", id(),
+         ws_error_name(static_cast<std::uint32_t>(-r)), -r);
+  } else if (unsent() > 0) {
+    return;
+  }
+  const std::uint32_t cid = ctx->id;
+  LLOG(3, "L.%d, rest passed on, channel %d closes\n", id(), int(cid));
+  lingering_ = false;
+  channel_ctx_ = nullptr;
+  ctx->tunnel_->unlink(cid);
+  release();
+}
+
 void VelmN_tcp_local::close() {
+  if (VelmN_ctx* ctx = channel_ctx_; ctx && ctx->status != VelmN_ctx::closed && !overflowed_ && unsent() > 0) {
+    // The program's side ended (or failed) while bytes it sent still wait for the channel's
+    // window: the end outlives its handle until the channel has taken them.
+    LLOG(2, "L.%d, closed with %u bytes for channel %d, passed on before it closes\n", id(), unsent(),
+         int(ctx->id));
+    lingering_ = true;
+    add_ref();
+    conn_->shutdown();
+    return;
+  }
   if (VelmN_ctx* ctx = channel_ctx_) {
     std::uint32_t cid = ctx->id;
     ctx->tunnel_->unlink(cid);

@@ -59,12 +59,20 @@ class VelmN_tcp_local : public VelmN_local, public VelmN_socket_handle {
 
   // Writes what the closed channel left queued; shuts the socket once all of it is written.
   int write_tail();
+  // Bytes the program sent that the channel has not taken yet.
+  std::uint32_t unsent() const;
+  void pass_on_rest();
 
   State state_;
   std::unique_ptr<WS_TCP> conn_;
   // Bytes the channel had queued for the socket when it closed: written before the socket shuts.
   std::string tail_;
   bool draining_ = false;
+  // Closed by the server while unsent() > 0: the end holds a reference of its own until the
+  // channel has taken the rest or ends.
+  bool lingering_ = false;
+  // The rule "buffer_or_disconnect" gave up on the channel: what waits is dropped with it.
+  bool overflowed_ = false;
   unsigned char in_buf_[VELMN_TCP_LOCAL_BUFFER];
   std::uint32_t in_fill_ = 0;
   std::uint32_t consumed_ = 0;

@@ -784,8 +784,12 @@ int VelmN_tunnel::check_in(bool& more) {
   // Reads only the time of the last input (an atomic): the lock stays with the threads moving
   // data.
   more = false;
-  if (timeout_ == -1 ||
-      velmn_tick_diff(last_input_.load(std::memory_order_relaxed) + static_cast<std::uint32_t>(timeout_),
+  TLOG(4, "T.%d, check_in()\n", id());
+  if (timeout_ == -1) {
+    TLOG(4, "check_in() skipped\n");
+    return 0;
+  }
+  if (velmn_tick_diff(last_input_.load(std::memory_order_relaxed) + static_cast<std::uint32_t>(timeout_),
                       velmn_now()) >= 0)
     return 0;
   TLOG(1, "T.%d, check_in(), connection timeout\n", id());

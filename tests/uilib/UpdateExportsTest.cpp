@@ -13,6 +13,7 @@
 #include "sim/Sim_Updater.h"
 #include "uilib/updater/UpdateManagerLark.h"
 #include "uilib/updater/Update_Exports.h"
+#include "velmnet/Sockets.h"
 
 using namespace sysctl_test;
 namespace fs = std::filesystem;
@@ -192,4 +193,26 @@ TEST_F(Update, DirectQuestionsToAnAddressWhereNothingListens) {
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(V(r[0].cls), dxConnection);
   EXPECT_TRUE(is_connected());  // the tunnel stays
+}
+
+// A name that does not resolve leaves the empty address: the updater reaches no system, not a
+// listener of this machine on the update application's port.
+TEST_F(Update, AnAddressThatDoesNotResolveReachesNoSystem) {
+  t_ip_address lo(0x7F000001u);
+  std::unique_ptr<WS_TCP> local;
+  try {
+    local = std::make_unique<WS_TCP>(std::uint16_t(7134), &lo);
+  } catch (const Socket_Error&) {
+    GTEST_SKIP() << "127.0.0.1:7134 is taken";
+  }
+  local->listen();
+  ASSERT_EQ(VelmLark_InitUpdater("no-such-host.invalid"), nullptr);
+  EXPECT_EQ(UpdateManagerLark::instance(), nullptr);
+  auto r = take_reports();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(V(r[0].cls), dxConnection);
+  EXPECT_NE(r[0].text.find("WSAEADDRNOTAVAIL"), std::string::npos) << r[0].text;
+  EXPECT_EQ(UPD_GetSystemType("no-such-host.invalid"), -1);
+  EXPECT_TRUE(take_reports().empty());
+  EXPECT_TRUE(is_connected());
 }

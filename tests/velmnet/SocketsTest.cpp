@@ -140,6 +140,23 @@ TEST(WsTcp, OpenRefusedKeepsSocketOpen) {
   EXPECT_NE(s.handle(), INVALID_SOCKET);
 }
 
+// An address that did not resolve is the empty one: it must reach nobody, not a listener of this
+// machine (which is where Linux sends a connect to 0.0.0.0).
+TEST(WsTcp, OpenToTheEmptyAddressReachesNobody) {
+  WS_TCP listener;  // on every local address, as a system's listener is
+  listener.listen();
+  WS_TCP s;
+  Socket_Error e = expect_socket_error([&] { s.open(0u, listener.local_endpoint().port, 2000); });
+  EXPECT_EQ(e.error(), 10049u);
+  EXPECT_STREQ(e.what(), "TCP, open failed, error 10049 (WSAEADDRNOTAVAIL)");
+  EXPECT_NE(s.handle(), INVALID_SOCKET);
+  // The listener still serves a real address.
+  WS_TCP c;
+  c.open(LOOPBACK, listener.local_endpoint().port, 2000);
+  std::unique_ptr<WS_TCP> accepted(listener.accept(2000));
+  EXPECT_EQ(accepted->peer_endpoint(), c.local_endpoint());
+}
+
 TEST(WsTcp, AcceptTimeoutClosesListener) {
   WS_TCP listener;
   listener.listen();

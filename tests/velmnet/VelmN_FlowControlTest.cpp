@@ -230,6 +230,69 @@ TEST_F(FlowControlTest, OverflowClosesTheChannel) {
   BufferSize.store(saved);
 }
 
+// The program ends its side while bytes it sent still wait for the tunnel's window (in the input
+// buffer, or in the up buffer of the rule "buffer"). The server closes the end as it does for
+// every ended socket; the channel stays open until the window has let every byte through, and
+// closes behind the last one. The peer's close while bytes wait ends the channel without them,
+// and data the peer still sends is dropped rather than ending the channel.
+TEST_F(FlowControlTest, BytesOfAProgramThatEndedGoOutBeforeTheChannelCloses) {
+  enum Then { window_opens, peer_closes, peer_sends };
+  struct Case {
+    const char* name;
+    t_buffering_rule rule;
+    Then then;
+  };
+  const Case cases[] = {
+      {"no-buffer, window opens", BR_NO_BUFFER, window_opens},
+      {"buffer, window opens", BR_BUFFER, window_opens},
+      {"buffer_or_disconnect, window opens", BR_BUFFER_OR_DISCONNECT, window_opens},
+      {"peer closes first", BR_NO_BUFFER, peer_closes},
+      {"peer sends meanwhile", BR_BUFFER, peer_sends},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Channel ch(c.rule, 0);
+    const std::uint32_t id = ch.ctx->id;
+    ASSERT_GE(ch.program_writes(3000), 0);
+    ASSERT_EQ(ch.ctx->up_total, 0u);
+    ::shutdown(ch.tcp.far, SHUT_WR);
+    std::uint32_t mask = INPUT_MASK;
+    ASSERT_TRUE(wait_for([&] { return ch.end->handle_input(&mask, -1) < 0; }));
+    const std::uint32_t queued = ch.tunnel->out_queued();
+    ch.end->close();  // what the server does with the negative result
+    VelmN_ctx* ctx = ch.tunnel->find_channel(id);
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_EQ(ctx->status, VelmN_ctx::open);
+    EXPECT_EQ(ch.tunnel->out_queued(), queued);  // no CHANNEL_CLOSE yet
+    char b;
+    EXPECT_EQ(::recv(ch.tcp.far, &b, 1, 0), 0);  // the program sees the end at once
+    if (c.then == peer_closes) {
+      t_msg_channel_close close{id};
+      ASSERT_GE(ch.inject(TL_MSG_CHANNEL_CLOSE, xdr_t_msg_channel_close, &close), 0);
+      EXPECT_EQ(ch.end->channel_ctx(), nullptr);
+      EXPECT_EQ(ch.tunnel->find_channel(id), nullptr);
+      continue;
+    }
+    if (c.then == peer_sends) {
+      ASSERT_GE(ch.peer_data(500), 0);
+      ASSERT_NE(ch.tunnel->find_channel(id), nullptr);
+      EXPECT_EQ(ch.tunnel->find_channel(id)->status, VelmN_ctx::open);
+    }
+    const std::uint32_t before = ch.tunnel->out_queued();
+    t_msg_channel_windows_adjust adj{id, 1000};
+    ASSERT_GE(ch.inject(TL_MSG_CHANNEL_WINDOW_ADJUST, xdr_t_msg_channel_windows_adjust, &adj), 0);
+    EXPECT_EQ(ctx->up_total, 1000u);
+    EXPECT_EQ(ctx->status, VelmN_ctx::open);
+    EXPECT_EQ(ch.tunnel->out_queued(), before + 8 + 1000);
+    adj.bytes_to_add = 5000;
+    ASSERT_GE(ch.inject(TL_MSG_CHANNEL_WINDOW_ADJUST, xdr_t_msg_channel_windows_adjust, &adj), 0);
+    EXPECT_EQ(ctx->up_total, 3000u);
+    EXPECT_EQ(ctx->status, VelmN_ctx::closed);
+    EXPECT_EQ(ch.end->channel_ctx(), nullptr);
+    EXPECT_EQ(ch.tunnel->out_queued(), before + 8 + 1000 + 8 + 2000 + 8);  // the rest, then CHANNEL_CLOSE
+  }
+}
+
 // One tunnel channel, confirmed by the peer, ending at an in-memory end (as the pipe proxy and
 // velmsim's database link use it).
 struct Mem_Channel {

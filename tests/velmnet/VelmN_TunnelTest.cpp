@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <random>
@@ -674,6 +675,36 @@ TEST_F(TunnelTest, TcpChannelHeaderSplitAndUnknownTunnel) {
   EXPECT_EQ(recv_end(sink), 0);
   ::close(sink);
 
+  // The header must end within the first 4120 bytes: a terminator that is exactly the last
+  // four of them is taken, one byte further the connection is closed (it was polled for ever).
+  {
+    const std::string h2 = f.header("no-buffer", "velm:0");
+    const std::size_t at = h2.find("port:") + 5;  // leading zeros pad the port number
+    const std::string full = h2.substr(0, at) + std::string(4120 - h2.size(), '0') + h2.substr(at);
+    ASSERT_EQ(full.size(), 4120u);
+    int at_limit = connect_loopback(f.local_port);
+    ASSERT_GE(at_limit, 0);
+    send_all(at_limit, full.data(), full.size());
+    send_all(at_limit, "ok", 2);
+    int far = accept_bounded(f.sink_listen);
+    ASSERT_GE(far, 0);
+    EXPECT_EQ(recv_n(far, 2), "ok");
+    ::close(at_limit);
+    EXPECT_EQ(recv_end(far), 0);
+    ::close(far);
+  }
+  {
+    std::string none(5000, 'x');
+    int endless = connect_loopback(f.local_port);
+    ASSERT_GE(endless, 0);
+    send_all(endless, none.data(), none.size());
+    // Closed with bytes it never read: an end of stream or a reset, not the wait's time-out.
+    const ssize_t r = recv_end(endless);
+    const int e = errno;
+    EXPECT_TRUE(r == 0 || (r < 0 && e == ECONNRESET)) << r << " errno " << e;
+    ::close(endless);
+  }
+
   // A request naming no known tunnel closes the accepted connection.
   int lost = connect_loopback(f.local_port);
   ASSERT_GE(lost, 0);
@@ -682,6 +713,69 @@ TEST_F(TunnelTest, TcpChannelHeaderSplitAndUnknownTunnel) {
   EXPECT_EQ(recv_end(lost), 0);
   ::close(lost);
   f.pair.stop();
+}
+
+// A program that sends more than the channel can take at once and then ends its side at once:
+// every byte it sent reaches the far program, followed by the end of the stream. The far program
+// reads nothing until the library has seen the end, so the bytes wait in the end's up buffer when
+// its socket closes.
+TEST_F(TunnelTest, TcpChannelEndPassesOnAnUploadWhoseProgramEndedAtOnce) {
+  const std::uint32_t saved = BufferSize.load();
+  BufferSize.store(8u << 20);
+  Tcp_Fixture f;
+  f.start();
+  int small = 4096;
+  ::setsockopt(f.sink_listen, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  int app = connect_loopback(f.local_port);
+  ASSERT_GE(app, 0);
+  constexpr std::size_t SIZE = 2 << 20;
+  std::mt19937 rng(7);
+  std::string up(SIZE, '\0');
+  for (auto& ch : up) ch = static_cast<char>(rng());
+  const std::string head = f.header("buffer", "velm:0");
+  send_all(app, head.data(), head.size());
+  send_all(app, up.data(), up.size());
+  ::shutdown(app, SHUT_WR);
+  // The library saw the end of the program's stream and shut the connection in turn.
+  EXPECT_TRUE(wait_for([&] {
+    char b;
+    return ::recv(app, &b, 1, MSG_DONTWAIT) == 0;
+  }, 60000));
+  int sink = accept_bounded(f.sink_listen);
+  ASSERT_GE(sink, 0);
+  const std::string got = recv_n(sink, SIZE);
+  EXPECT_EQ(got.size(), SIZE);
+  EXPECT_TRUE(got == up);
+  EXPECT_EQ(recv_end(sink), 0);
+  ::close(sink);
+  ::close(app);
+  f.pair.stop();
+  BufferSize.store(saved);
+}
+
+// Servers that stop while an end still holds a program's bytes for its channel let the end go
+// with its tunnel (the handle ids are all given back, checked by TearDown).
+TEST_F(TunnelTest, TcpChannelEndHoldingBytesGoesWithTheServers) {
+  const std::uint32_t saved = BufferSize.load();
+  BufferSize.store(8u << 20);
+  Tcp_Fixture f;
+  f.start();
+  int small = 4096;
+  ::setsockopt(f.sink_listen, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  int app = connect_loopback(f.local_port);
+  ASSERT_GE(app, 0);
+  const std::string head = f.header("buffer", "velm:0");
+  const std::string up(1 << 20, 'u');
+  send_all(app, head.data(), head.size());
+  send_all(app, up.data(), up.size());
+  ::shutdown(app, SHUT_WR);
+  EXPECT_TRUE(wait_for([&] {
+    char b;
+    return ::recv(app, &b, 1, MSG_DONTWAIT) == 0;
+  }, 60000));
+  f.pair.stop();
+  ::close(app);
+  BufferSize.store(saved);
 }
 
 }  // namespace
