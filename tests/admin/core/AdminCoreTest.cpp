@@ -44,6 +44,7 @@
 #include "core/VelmOptions.h"
 #include "core/SharedNames.h"
 #include "core/SystemController.h"
+#include "common/DebugOutput.h"
 #include "common/VelmIni.h"
 #include "qtvcl/IniFile.h"
 #include "core/WindowRegistry.h"
@@ -389,6 +390,29 @@ TEST_F(Core, LoginDialogLogsInAndReportsAnUnreachableSystem) {
   empty.show();
   empty.bOK->click();
   EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Please specify the login name"));
+}
+
+// The dialog's error boxes come with the ordinary pointer: the hourglass of the connection or
+// login attempt is gone before the box shows, and none is left behind.
+TEST_F(Core, LoginDialogErrorBoxesShowTheOrdinaryPointer) {
+  QStringList hourglass;
+  SetDebugPrintSink([&](const QByteArray& group, int, const QByteArray& text) {
+    if (group == "UTC" && text.contains("Message box answered"))
+      hourglass << (QApplication::overrideCursor() ? QStringLiteral("hourglass") : QStringLiteral("pointer"));
+  });
+  TLoginDlg dlg;
+  dlg.show();
+  dlg.cbLogin->setEditText(QStringLiteral("admin"));
+  dlg.cbURL->setEditText(QStringLiteral("127.0.20.250"));  // nothing listens there
+  dlg.ePassword->setText(QLatin1String(kPassword));
+  dlg.bOK->click();
+  dlg.cbURL->setEditText(address());
+  dlg.ePassword->setText(QStringLiteral("wrong"));
+  dlg.bOK->click();
+  SetDebugPrintSink(nullptr);
+  EXPECT_EQ(hourglass, (QStringList{QStringLiteral("pointer"), QStringLiteral("pointer")}));
+  EXPECT_TRUE(SuppressedMessages().last().startsWith(QStringLiteral("The user name or password")));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(Core, RefusedLoginTellsTheCauses) {
