@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include "core/ClusterClasses.h"
@@ -31,6 +32,7 @@
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
 #include "grid/SmallDialogs.h"
+#include "grid/StrictVelmControls.h"
 #include "grid/VelmIPAddress.h"
 #include "qtvcl/DialogRunner.h"
 #include "utc/UTCWrapper.h"
@@ -232,6 +234,18 @@ TEST(ClusterSwitches, PanelsShowWithTheNodes) {
   f.QRB2->edMAC->setText(QStringLiteral("aa-bb-cc-dd-ee-01"));
   EXPECT_EQ(f.QRB2->edMAC->text(), QStringLiteral("AA-BB-CC-DD-EE-01"));
   EXPECT_EQ(c->QRBCollection[1].MACAddress.toHex(), QByteArray("aabbccddee01"));
+  // The address box is the program's masked edit: an address typed only in part can be left,
+  // and the box tells it is incomplete.
+  auto* mac = qobject_cast<VelmGrid::TVelmMaskEdit*>(f.QRB2->edMAC);
+  ASSERT_NE(mac, nullptr);
+  EXPECT_TRUE(mac->IsValid());
+  mac->setFocus();
+  mac->selectAll();
+  QTest::keyClick(mac, Qt::Key_Delete);
+  QTest::keyClicks(mac, QStringLiteral("12ab"));
+  EXPECT_EQ(mac->text(), QStringLiteral("12-AB----"));
+  EXPECT_FALSE(mac->IsValid());
+  EXPECT_EQ(c->QRBCollection[1].MACAddress.toHex(), QByteArray("12ab00000000"));
 
   // Unchecking switch 1 hides switch 2 but keeps its addresses; only visible checked panels count.
   f.QRB1->chbEnabled->click();
