@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include "ScopedZone.h"
+#include "core/ConnectionParams.h"
 #include "core/CredentialHandOver.h"
 #include "core/GlobalConversions.h"
 #include "core/Globals.h"
@@ -190,6 +191,24 @@ TEST_F(Core, ActionsFollowTheProfileAndTheModel) {
     EXPECT_EQ(form->AllowedByRights(QLatin1String(c.action)), c.allowed);
     EXPECT_EQ(form->Action(QLatin1String(c.action))->isVisible(), c.visible);
   }
+}
+
+// A system is asked for its version, model and controller state without a connection; the model
+// read without a connection comes from there.
+TEST_F(Core, ParamsAndModelOfASystemWithoutAConnection) {
+  ASSERT_TRUE(system.sim->configure("system_type", "5"));
+  TConnectionParams params;
+  ASSERT_TRUE(ConnectAndGetParams(address(), params));
+  EXPECT_EQ(params.Version, QString::fromLatin1(ADLL_Get_Version()));
+  EXPECT_EQ(params.system_type, 5);
+  EXPECT_TRUE(params.sc_alive);
+  ASSERT_EQ(VelmConnection(), nullptr);
+  Globals().optVelmBoxIPAddress = address();
+  EXPECT_EQ(GetSystemType(), 5);
+  EXPECT_EQ(GetSystemName(GetSystemType()), QStringLiteral("VelmWrenPlus"));
+  TConnectionParams none;
+  EXPECT_FALSE(ConnectAndGetParams(QStringLiteral("127.0.20.250"), none));  // nothing listens there
+  EXPECT_FALSE(none.sc_alive);
 }
 
 // Through the console port the support server is out of reach, whatever the rights.
