@@ -3,6 +3,7 @@
 #include "core/ClusterClasses.h"
 #include "core/ClusterStatus.h"
 #include "grid/SmallDialogs.h"
+#include "grid/StrictVelmControls.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
 #include "grid/VelmIPAddress.h"
@@ -402,7 +403,7 @@ TframeQRBConfiguration::TframeQRBConfiguration(QWidget* parent) : QWidget(parent
   auto* f = new QFormLayout(pnlQRBProperties);
   edIP = new TCustomVelmIPAddress(pnlQRBProperties);
   edIP->setObjectName(QStringLiteral("edIP"));
-  edMAC = new QLineEdit(pnlQRBProperties);
+  edMAC = new VelmGrid::TVelmMaskEdit(pnlQRBProperties);
   edMAC->setObjectName(QStringLiteral("edMAC"));
   // Six pairs of hexadecimal digits; typed letters become capitals.
   edMAC->setInputMask(QStringLiteral(">HH-HH-HH-HH-HH-HH;_"));

@@ -303,6 +303,22 @@ bool StartNewInstance(const QString& address, const QString& userName, const QSt
 
 namespace {
 constexpr int kLoginHelpContext = 1064;
+
+// The hourglass of a connection or login attempt, set and taken back once per dialog.
+void SetWaitCursor(QWidget* dialog, bool on) {
+  if (dialog->property("waitCursor").toBool() == on) return;
+  dialog->setProperty("waitCursor", on);
+  if (on)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QApplication::restoreOverrideCursor();
+}
+
+// The dialog's error boxes come with the ordinary pointer.
+void ErrorBox(QWidget* dialog, const QString& text) {
+  SetWaitCursor(dialog, false);
+  ShowErrorDlg(text);
+}
 }  // namespace
 
 TLoginDlg::TLoginDlg(QWidget* parent) : TVelmDialog(parent) {
@@ -375,6 +391,7 @@ TLoginDlg::TLoginDlg(QWidget* parent) : TVelmDialog(parent) {
 }
 
 TLoginDlg::~TLoginDlg() {
+  SetWaitCursor(this, false);
   TConnection* c = VelmConnection();
   if (c && c->IsEmergConnection() && !c->IsEmergAndCluster()) Disconnect();
 }
@@ -429,12 +446,12 @@ void TLoginDlg::bOKClick() {
   }
   const QString login = cbLogin->currentText(), url = cbURL->currentText();
   if (login.isEmpty()) {
-    ShowErrorDlg(QStringLiteral("Please specify the login name"));
+    ErrorBox(this, QStringLiteral("Please specify the login name"));
     cbLogin->setFocus();
     return;
   }
   if (url.isEmpty()) {
-    ShowErrorDlg(QStringLiteral("Please specify the URL"));
+    ErrorBox(this, QStringLiteral("Please specify the URL"));
     cbURL->setFocus();
     return;
   }
@@ -444,9 +461,9 @@ void TLoginDlg::bOKClick() {
   FURLs.Use(url);
   FStage = stageConnecting;
   CheckInterface();
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  SetWaitCursor(this, true);
   const bool connected = DoConnectAttempt();
-  QApplication::restoreOverrideCursor();
+  SetWaitCursor(this, false);
   if (connected) {
     FStage = stageLoggingIn;
     CheckInterface();
@@ -467,7 +484,7 @@ bool TLoginDlg::DoConnectAttempt() {
   } else if (compatible && RecoveryConfirmed() && IsRecoveryModeAvailable()) {
     done(-1);
   } else if (compatible && RecoveryConfirmed()) {
-    ShowErrorDlg(kNoCommunication);
+    ErrorBox(this, kNoCommunication);
   } else if (!compatible) {
     WriteSUPToRegistry(GetKryptoRegistryKeyName(), cbURL->currentText(), cbLogin->currentText(), ePassword->text());
     done(mrCancel);
@@ -479,9 +496,9 @@ void TLoginDlg::DoLoginAttempt() {
   QString err;
   bool again = false;
   TProblemCause cause = pc_LogonId;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  SetWaitCursor(this, true);
   const bool ok = login_user(cbLogin->currentText(), ePassword->text(), err, again, cause);
-  QApplication::restoreOverrideCursor();
+  SetWaitCursor(this, false);
   if (ok) {
     done(mrOk);
     return;
@@ -492,12 +509,12 @@ void TLoginDlg::DoLoginAttempt() {
     FAttempts = 0;
   }
   if (++FAttempts >= 3) {
-    ShowErrorDlg(QStringLiteral("Sorry, you exceeded number of attempts to login"));
+    ErrorBox(this, QStringLiteral("Sorry, you exceeded number of attempts to login"));
     done(mrCancel);
     return;
   }
   Log(1, QStringLiteral("Login refused: ") + err);
-  if (!err.isEmpty()) ShowErrorDlg(err);
+  if (!err.isEmpty()) ErrorBox(this, err);
   FStage = stageUserInput;
   CheckInterface();
   if (cause == pc_LogonId) cbLogin->setFocus();

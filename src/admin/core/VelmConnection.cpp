@@ -1,4 +1,5 @@
 #include "core/VelmConnection.h"
+#include "core/ConnectionParams.h"
 
 #include <iterator>
 
@@ -169,17 +170,26 @@ void Disconnect() {
   g_velmIP = 0;
 }
 
+bool ConnectAndGetParams(const QString& host, TConnectionParams& params) {
+  char version[33] = {};  // the library writes at most 32 characters
+  std::int32_t type = -1;
+  unsigned char alive = 0;
+  const bool ok = ADM_ConnectAndGetParams(host.toLocal8Bit().constData(), version, &type, &alive);
+  params.Version = QString::fromLatin1(version, int(qstrnlen(version, 32)));
+  params.system_type = type;
+  params.sc_alive = alive != 0;
+  return ok;
+}
+
 std::int32_t GetSystemType() {
   if (g_connection) return g_connection->SystemType();
   const QString& a = Globals().optVelmBoxIPAddress;
   if (a.isEmpty()) return VELM_UNKNOWN;
-  char version[33] = {};
   std::int32_t type = -1;
-  unsigned char alive = 0;
   // Without the administration service the system's update service still knows its kind.
   try {
-    if (!ADM_ConnectAndGetParams(a.toLocal8Bit().constData(), version, &type, &alive))
-      type = UPD_GetSystemType(a.toLocal8Bit().constData());
+    TConnectionParams params;
+    type = ConnectAndGetParams(a, params) ? params.system_type : UPD_GetSystemType(a.toLocal8Bit().constData());
   } catch (...) {
     return VELM_UNKNOWN;
   }

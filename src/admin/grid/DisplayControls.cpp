@@ -1,9 +1,11 @@
 #include "DisplayControls.h"
 
 #include <QAbstractItemView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QStyleOption>
 #include <QStylePainter>
 
 #include <stdexcept>
@@ -307,7 +309,41 @@ void THyperStaticText::paintEvent(QPaintEvent*) {
   int flags = int(alignment());
   if (FWordWrap) flags |= Qt::TextWordWrap;
   p.drawText(r, flags, ShownText());
+  if (hasFocus()) {
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = p.boundingRect(r, flags, ShownText()).adjusted(-1, 0, 1, 0) & rect();
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+  }
   UpdateSmartHint();
+}
+
+void THyperStaticText::mousePressEvent(QMouseEvent* event) {
+  FPressed = event->button() == Qt::LeftButton;
+  if (FPressed) event->accept();
+  else QLabel::mousePressEvent(event);
+}
+
+void THyperStaticText::mouseReleaseEvent(QMouseEvent* event) {
+  const bool click = FPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+  FPressed = false;
+  if (!click) {
+    QLabel::mouseReleaseEvent(event);
+    return;
+  }
+  event->accept();
+  if (isEnabled()) emit Click();
+}
+
+void THyperStaticText::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (event->modifiers() == Qt::NoModifier &&
+      (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+    event->accept();
+    if (isEnabled()) emit Click();
+    return;
+  }
+  QLabel::keyPressEvent(event);
 }
 
 void THyperStaticText::mouseMoveEvent(QMouseEvent*) {

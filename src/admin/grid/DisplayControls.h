@@ -128,10 +128,16 @@ class VELM_ADMINKIT_EXPORT THyperStaticText : public QLabel {
  signals:
   void MouseEnter();
   void MouseLeave();
+  // A left click released over the label, or Enter or Space while it has the focus (a window that
+  // wants the link reachable by Tab gives it a tab focus policy). Not raised while disabled.
+  void Click();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
@@ -144,6 +150,7 @@ class VELM_ADMINKIT_EXPORT THyperStaticText : public QLabel {
   bool FWordWrap = false;
   bool FTransparent = false;
   bool FSmartHint = false;
+  bool FPressed = false;
 };
 
 }  // namespace VelmGrid

@@ -106,7 +106,7 @@ TdlgProgress::TdlgProgress(QWidget* parent) : TVelmDialog(parent) {
   FBar->setTextVisible(false);
   FCancel = Button(QStringLiteral("Cancel"), this, "BitBtn1");
   FCancel->setGeometry(122, 62, 76, 26);
-  FCancel->setCursor(Qt::ArrowCursor);
+  FCancel->installEventFilter(this);
   connect(FCancel, &QPushButton::clicked, this, [this] {
     qtvcl::MessageBus::DeliverToAll(VELM_STOP_PROGRESS, 0, 0, true);
     StopProgress();
@@ -157,6 +157,15 @@ void TdlgProgress::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QDialog::keyPressEvent(event);
+}
+
+// The hourglass covers the box but for its Cancel button, which shows the ordinary pointer.
+bool TdlgProgress::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FCancel && FCursorSet) {
+    if (event->type() == QEvent::Enter) QApplication::changeOverrideCursor(Qt::ArrowCursor);
+    if (event->type() == QEvent::Leave) QApplication::changeOverrideCursor(Qt::WaitCursor);
+  }
+  return TVelmDialog::eventFilter(watched, event);
 }
 
 bool TdlgProgress::event(QEvent* event) {

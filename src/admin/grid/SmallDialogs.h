@@ -86,6 +86,7 @@ class VELM_ADMINKIT_EXPORT TdlgProgress : public TVelmDialog {
   void closeEvent(QCloseEvent* event) override;
   bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QLabel* FCaption;

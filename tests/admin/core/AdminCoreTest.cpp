@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include "ScopedZone.h"
+#include "core/ConnectionParams.h"
 #include "core/CredentialHandOver.h"
 #include "core/GlobalConversions.h"
 #include "core/Globals.h"
@@ -44,6 +45,7 @@
 #include "core/VelmOptions.h"
 #include "core/SharedNames.h"
 #include "core/SystemController.h"
+#include "common/DebugOutput.h"
 #include "common/VelmIni.h"
 #include "qtvcl/IniFile.h"
 #include "core/WindowRegistry.h"
@@ -189,6 +191,24 @@ TEST_F(Core, ActionsFollowTheProfileAndTheModel) {
     EXPECT_EQ(form->AllowedByRights(QLatin1String(c.action)), c.allowed);
     EXPECT_EQ(form->Action(QLatin1String(c.action))->isVisible(), c.visible);
   }
+}
+
+// A system is asked for its version, model and controller state without a connection; the model
+// read without a connection comes from there.
+TEST_F(Core, ParamsAndModelOfASystemWithoutAConnection) {
+  ASSERT_TRUE(system.sim->configure("system_type", "5"));
+  TConnectionParams params;
+  ASSERT_TRUE(ConnectAndGetParams(address(), params));
+  EXPECT_EQ(params.Version, QString::fromLatin1(ADLL_Get_Version()));
+  EXPECT_EQ(params.system_type, 5);
+  EXPECT_TRUE(params.sc_alive);
+  ASSERT_EQ(VelmConnection(), nullptr);
+  Globals().optVelmBoxIPAddress = address();
+  EXPECT_EQ(GetSystemType(), 5);
+  EXPECT_EQ(GetSystemName(GetSystemType()), QStringLiteral("VelmWrenPlus"));
+  TConnectionParams none;
+  EXPECT_FALSE(ConnectAndGetParams(QStringLiteral("127.0.20.250"), none));  // nothing listens there
+  EXPECT_FALSE(none.sc_alive);
 }
 
 // Through the console port the support server is out of reach, whatever the rights.
@@ -389,6 +409,29 @@ TEST_F(Core, LoginDialogLogsInAndReportsAnUnreachableSystem) {
   empty.show();
   empty.bOK->click();
   EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Please specify the login name"));
+}
+
+// The dialog's error boxes come with the ordinary pointer: the hourglass of the connection or
+// login attempt is gone before the box shows, and none is left behind.
+TEST_F(Core, LoginDialogErrorBoxesShowTheOrdinaryPointer) {
+  QStringList hourglass;
+  SetDebugPrintSink([&](const QByteArray& group, int, const QByteArray& text) {
+    if (group == "UTC" && text.contains("Message box answered"))
+      hourglass << (QApplication::overrideCursor() ? QStringLiteral("hourglass") : QStringLiteral("pointer"));
+  });
+  TLoginDlg dlg;
+  dlg.show();
+  dlg.cbLogin->setEditText(QStringLiteral("admin"));
+  dlg.cbURL->setEditText(QStringLiteral("127.0.20.250"));  // nothing listens there
+  dlg.ePassword->setText(QLatin1String(kPassword));
+  dlg.bOK->click();
+  dlg.cbURL->setEditText(address());
+  dlg.ePassword->setText(QStringLiteral("wrong"));
+  dlg.bOK->click();
+  SetDebugPrintSink(nullptr);
+  EXPECT_EQ(hourglass, (QStringList{QStringLiteral("pointer"), QStringLiteral("pointer")}));
+  EXPECT_TRUE(SuppressedMessages().last().startsWith(QStringLiteral("The user name or password")));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(Core, RefusedLoginTellsTheCauses) {

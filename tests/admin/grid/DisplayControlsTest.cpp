@@ -120,3 +120,33 @@ TEST(HyperStaticText, HoverAndSmartHint) {
   QTest::mouseMove(link, QPoint(14, 10));
   EXPECT_FALSE(link->InHover());
 }
+
+// The click notice: a left press and release over the label, or Enter/Space with the focus; a
+// press dragged off the label, another button or a disabled label raise nothing.
+TEST(HyperStaticText, ClickByMouseAndKeys) {
+  QWidget form;
+  form.resize(200, 60);
+  auto* link = new THyperStaticText(&form);
+  link->setGeometry(5, 5, 100, 20);
+  link->setText("change");
+  link->setFocusPolicy(Qt::TabFocus);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  int clicks = 0;
+  QObject::connect(link, &THyperStaticText::Click, [&] { ++clicks; });
+  QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_EQ(clicks, 1);
+  QTest::mouseClick(link, Qt::RightButton, {}, QPoint(10, 10));
+  EXPECT_EQ(clicks, 1);
+  QTest::mousePress(link, Qt::LeftButton, {}, QPoint(10, 10));
+  QTest::mouseRelease(link, Qt::LeftButton, {}, QPoint(150, 10));
+  EXPECT_EQ(clicks, 1);
+  QTest::keyClick(link, Qt::Key_Return);
+  QTest::keyClick(link, Qt::Key_Space);
+  EXPECT_EQ(clicks, 3);
+  QTest::keyClick(link, Qt::Key_A);
+  EXPECT_EQ(clicks, 3);
+  link->setEnabled(false);
+  QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_EQ(clicks, 3);
+}

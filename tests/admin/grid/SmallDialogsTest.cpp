@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -107,6 +108,23 @@ TEST_F(Dialogs, ProgressBoxStepsRefusesClosingStopsAndCancelStopsTheLoop) {
   QTest::mouseClick(withCancel.CancelButton(), Qt::LeftButton);
   EXPECT_EQ(loop.stops, 1);
   EXPECT_FALSE(withCancel.isVisible());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The hourglass covers the box while it runs, but the mouse over Cancel shows the pointer.
+TEST_F(Dialogs, ProgressBoxShowsThePointerOverCancelOnly) {
+  TdlgProgress box;
+  box.StartProgress(5, "Exporting ...", true);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+  auto shape = [] { return QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::BitmapCursor; };
+  EXPECT_EQ(shape(), Qt::WaitCursor);
+  QTest::mouseMove(box.CancelButton(), box.CancelButton()->rect().center());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shape() == Qt::ArrowCursor; }));
+  QTest::mouseMove(&box, QPoint(4, 4));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shape() == Qt::WaitCursor; }));
+  QTest::mouseMove(box.CancelButton(), box.CancelButton()->rect().center());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shape() == Qt::ArrowCursor; }));
+  box.StopProgress();
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 

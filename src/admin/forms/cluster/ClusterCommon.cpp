@@ -2,11 +2,13 @@
 
 #include "common/AdminGlyphs.h"
 #include "common/ErrorProneObject.h"
+#include "grid/DisplayControls.h"
 #include "qtvcl/StringList.h"
 
 #include <QIcon>
 #include <QImage>
 #include <QListWidget>
+#include <QPalette>
 #include <QPixmap>
 #include <QSpinBox>
 
@@ -33,6 +35,20 @@ QSpinBox* NewTimeoutSpin(QWidget* parent) {
   spin->setRange(10, 120);
   spin->hide();
   return spin;
+}
+
+VelmGrid::THyperStaticText* NewLink(const QString& text, const char* name, QWidget* parent) {
+  auto* link = new VelmGrid::THyperStaticText(parent);
+  link->setObjectName(QLatin1String(name));
+  link->setText(text);
+  link->setCursor(Qt::PointingHandCursor);
+  link->setFocusPolicy(Qt::TabFocus);
+  QPalette colours = link->palette();
+  colours.setColor(QPalette::WindowText, colours.color(QPalette::Link));
+  link->setPalette(colours);
+  link->SetHoverColor(colours.color(QPalette::Link));
+  link->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+  return link;
 }
 
 }  // namespace VelmCluster

@@ -13,6 +13,9 @@ class QWidget;
 namespace qtvcl {
 class StringList;
 }
+namespace VelmGrid {
+class THyperStaticText;
+}
 
 namespace VelmCluster {
 
@@ -36,5 +39,9 @@ void AddErrorLines(QListWidget* list, const qtvcl::StringList& lines);
 
 // The hidden in-cell editor of a disconnect time-out: 10 to 120 seconds.
 QSpinBox* NewTimeoutSpin(QWidget* parent);
+
+// A link of the cluster windows: drawn in the link colour with the pointing hand, underlined under
+// the mouse, a tab stop that Enter or Space follows; its Click notice runs it.
+VelmGrid::THyperStaticText* NewLink(const QString& text, const char* name, QWidget* parent);
 
 }  // namespace VelmCluster

@@ -3,6 +3,7 @@
 #include "core/ClusterClasses.h"
 #include "forms/cluster/ClusterCommon.h"
 #include "core/ClusterConfigFrames.h"
+#include "grid/DisplayControls.h"
 #include "qtvcl/DialogRunner.h"
 
 #include <QAction>
@@ -18,22 +19,6 @@
 QString ClusterIPv4Text(std::uint32_t a) {
   return QStringLiteral("%1.%2.%3.%4").arg(a >> 24).arg((a >> 16) & 0xFF).arg((a >> 8) & 0xFF).arg(a & 0xFF);
 }
-
-namespace {
-
-QLabel* Link(const QString& text, const char* name, QWidget* parent) {
-  auto* l = new QLabel(parent);
-  l->setObjectName(QLatin1String(name));
-  l->setText(QStringLiteral("<a href=\"run\">%1</a>").arg(text.toHtmlEscaped()));
-  l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-  return l;
-}
-
-void SetLinkText(QLabel* l, const QString& text) {
-  l->setText(QStringLiteral("<a href=\"run\">%1</a>").arg(text.toHtmlEscaped()));
-}
-
-}  // namespace
 
 // ---- number of component nodes -----------------------------------------------------------------
 
@@ -131,13 +116,13 @@ TdlgConfigureCluster::TdlgConfigureCluster(QWidget* parent, bool raven) : TVelmD
   stClusterMainIP = new QLabel(this);
   stClusterMainIP->setObjectName(QStringLiteral("stClusterMainIP"));
   g->addWidget(stClusterMainIP, 1, 1);
-  hstChangeClusterMainIp = Link(QStringLiteral("change"), "hstChangeClusterMainIp", this);
+  hstChangeClusterMainIp = VelmCluster::NewLink(QStringLiteral("change"), "hstChangeClusterMainIp", this);
   g->addWidget(hstChangeClusterMainIp, 1, 2);
   g->setColumnStretch(3, 1);
   v->addLayout(g);
   auto* links = new QHBoxLayout;
-  hstComponent = Link(QStringLiteral("Add/remove component node(s)"), "hstComponent", this);
-  hstRedundant = Link(QStringLiteral("Add redundant node"), "hstRedundant", this);
+  hstComponent = VelmCluster::NewLink(QStringLiteral("Add/remove component node(s)"), "hstComponent", this);
+  hstRedundant = VelmCluster::NewLink(QStringLiteral("Add redundant node"), "hstRedundant", this);
   links->addWidget(hstComponent);
   links->addWidget(hstRedundant);
   links->addStretch(1);
@@ -164,11 +149,11 @@ TdlgConfigureCluster::TdlgConfigureCluster(QWidget* parent, bool raven) : TVelmD
   connect(bOK, &QPushButton::clicked, this, &TdlgConfigureCluster::bOKClick);
   connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(bCheck, &QPushButton::clicked, this, [this] { Validate(); });
-  auto linkAction = [this](QLabel* link, const char* name, void (TdlgConfigureCluster::*slot)()) {
+  auto linkAction = [this](VelmGrid::THyperStaticText* link, const char* name, void (TdlgConfigureCluster::*slot)()) {
     auto* a = new QAction(this);
     a->setObjectName(QLatin1String(name));
     connect(a, &QAction::triggered, this, slot);
-    connect(link, &QLabel::linkActivated, a, &QAction::trigger);
+    connect(link, &VelmGrid::THyperStaticText::Click, a, &QAction::trigger);
     return a;
   };
   aRedundant = linkAction(hstRedundant, "aRedundant", &TdlgConfigureCluster::hstRedundantClick);
@@ -176,7 +161,7 @@ TdlgConfigureCluster::TdlgConfigureCluster(QWidget* parent, bool raven) : TVelmD
   aChangeMainIP = linkAction(hstChangeClusterMainIp, "aChangeMainIP", &TdlgConfigureCluster::hstChangeClusterMainIpClick);
   frameClusterConfiguration->OnChange = [this] { OnSomethingChanged(); };
   if (raven) {
-    for (QLabel* l : {hstComponent, hstRedundant}) {
+    for (QWidget* l : {hstComponent, hstRedundant}) {
       l->hide();
       l->setEnabled(false);
     }
@@ -212,7 +197,7 @@ void TdlgConfigureCluster::OnSomethingChanged() {
 
 void TdlgConfigureCluster::EnDisableControls() {
   const bool standby = FClusterConfig && FClusterConfig->HasStandby();
-  SetLinkText(hstRedundant, standby ? QStringLiteral("Remove redundant node") : QStringLiteral("Add redundant node"));
+  hstRedundant->setText(standby ? QStringLiteral("Remove redundant node") : QStringLiteral("Add redundant node"));
   bOK->setEnabled(FSomethingChanged);
 }
 

@@ -7,6 +7,9 @@
 class QAction;
 class QComboBox;
 class QLabel;
+namespace VelmGrid {
+class THyperStaticText;
+}
 class QPushButton;
 class TClusterEditConfig;
 class TframeClusterQRBConfiguration;
@@ -53,9 +56,9 @@ public:
 
   QLabel* stClusterID = nullptr;
   QLabel* stClusterMainIP = nullptr;
-  QLabel* hstChangeClusterMainIp = nullptr;
-  QLabel* hstComponent = nullptr;
-  QLabel* hstRedundant = nullptr;
+  VelmGrid::THyperStaticText* hstChangeClusterMainIp = nullptr;
+  VelmGrid::THyperStaticText* hstComponent = nullptr;
+  VelmGrid::THyperStaticText* hstRedundant = nullptr;
   TframeClusterQRBConfiguration* frameClusterConfiguration = nullptr;
   QPushButton* bOK = nullptr;
   QPushButton* bCancel = nullptr;

@@ -7,6 +7,8 @@
 #include "core/VelmExceptions.h"
 #include "forms/cluster/ClusterConfigDlg.h"
 #include "core/ClusterConfigFrames.h"
+#include "forms/cluster/ClusterCommon.h"
+#include "grid/DisplayControls.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -113,8 +115,7 @@ TClusterJoinWizard::TClusterJoinWizard(QWidget* owner, bool raven)
   stMainClusterIP = new QLabel(config);
   stMainClusterIP->setObjectName(QStringLiteral("stMainClusterIP"));
   idRow->addWidget(stMainClusterIP);
-  hstChangeClusterMainIP = new QLabel(QStringLiteral("<a href=\"run\">change</a>"), config);
-  hstChangeClusterMainIP->setObjectName(QStringLiteral("hstChangeClusterMainIP"));
+  hstChangeClusterMainIP = VelmCluster::NewLink(QStringLiteral("change"), "hstChangeClusterMainIP", config);
   idRow->addWidget(hstChangeClusterMainIP);
   idRow->addStretch(1);
   cv->addLayout(idRow);
@@ -151,7 +152,7 @@ TClusterJoinWizard::TClusterJoinWizard(QWidget* owner, bool raven)
     connect(s, &QSpinBox::valueChanged, this, [this] { FConfig->ClusterID = seCreateClusterId->value(); });
   aChangeMainIP = new QAction(this);
   aChangeMainIP->setObjectName(QStringLiteral("aChangeMainIP"));
-  connect(hstChangeClusterMainIP, &QLabel::linkActivated, aChangeMainIP, &QAction::trigger);
+  connect(hstChangeClusterMainIP, &VelmGrid::THyperStaticText::Click, aChangeMainIP, &QAction::trigger);
   connect(aChangeMainIP, &QAction::triggered, this, [this] {
     if (frameClusterConfig->EditClusterMainIP()) ShowMainIP();
   });

@@ -12,6 +12,9 @@
 class QAction;
 class QComboBox;
 class QLabel;
+namespace VelmGrid {
+class THyperStaticText;
+}
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -50,7 +53,7 @@ public:
   QLabel* stClusterConfigurationError = nullptr;
   QSpinBox* seCreateClusterId = nullptr;
   QLabel* stMainClusterIP = nullptr;
-  QLabel* hstChangeClusterMainIP = nullptr;
+  VelmGrid::THyperStaticText* hstChangeClusterMainIP = nullptr;
   QAction* aChangeMainIP = nullptr;
   TframeClusterQRBConfiguration* frameClusterConfig = nullptr;
   QPushButton* bBack = nullptr;

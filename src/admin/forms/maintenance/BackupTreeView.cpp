@@ -1,6 +1,8 @@
 #include "BackupTreeView.h"
 
 #include "BackupDefs.h"
+#include "common/AdminGlyphs.h"
+#include "grid/PatchedControls.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -91,8 +93,9 @@ TBackupTreeViewFrame::TBackupTreeViewFrame(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("BackupTree"));
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
-  tvBackup = new QTreeWidget(this);
+  tvBackup = new VelmGrid::TPatchedTreeView(this);
   tvBackup->setObjectName(QStringLiteral("tvBackup"));
+  tvBackup->SetRightClickSelect(true);
   tvBackup->setHeaderHidden(true);
   tvBackup->setColumnCount(1);
   tvBackup->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -106,10 +109,11 @@ TBackupTreeViewFrame::TBackupTreeViewFrame(QWidget* parent) : QWidget(parent) {
   pm->addAction(QStringLiteral("Check all"), this, &TBackupTreeViewFrame::CheckAllClick);
   pm->addAction(QStringLiteral("Uncheck all"), this, &TBackupTreeViewFrame::UncheckAllClick);
   connect(tvBackup, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
-    if (QTreeWidgetItem* n = tvBackup->itemAt(p)) tvBackup->setCurrentItem(n);  // right click selects
     pm->popup(tvBackup->viewport()->mapToGlobal(p));
   });
 }
+
+QTreeWidget* TBackupTreeViewFrame::Tree() const { return tvBackup; }
 
 int TBackupTreeViewFrame::StateOf(const QTreeWidgetItem* n) { return n ? n->data(0, kBtvStateRole).toInt() : btsNone; }
 

@@ -8,6 +8,9 @@
 class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
+namespace VelmGrid {
+class TPatchedTreeView;
+}
 
 namespace BackupDefs {
 class TBackupItemNode;
@@ -33,7 +36,7 @@ class TBackupTreeViewFrame : public QWidget {
   // The user's toggle of the selected node (click on its state image or the space key).
   void ToggleSelectedItem();
 
-  QTreeWidget* Tree() const { return tvBackup; }
+  QTreeWidget* Tree() const;
   static int StateOf(const QTreeWidgetItem* n);
   static const BackupDefs::TBackupItemNode* ItemOf(const QTreeWidgetItem* n);
   // The first node in tree order whose item id is `id`; nullptr when none.
@@ -55,6 +58,6 @@ class TBackupTreeViewFrame : public QWidget {
   QList<QTreeWidgetItem*> AllNodes() const;
   QList<QTreeWidgetItem*> Siblings(QTreeWidgetItem* n) const;
 
-  QTreeWidget* tvBackup;
+  VelmGrid::TPatchedTreeView* tvBackup;
   QMenu* pm;
 };

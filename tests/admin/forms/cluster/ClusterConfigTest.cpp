@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include "core/ClusterClasses.h"
@@ -30,7 +31,9 @@
 #include "forms/cluster/ClusterWrappers.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
+#include "grid/DisplayControls.h"
 #include "grid/SmallDialogs.h"
+#include "grid/StrictVelmControls.h"
 #include "grid/VelmIPAddress.h"
 #include "qtvcl/DialogRunner.h"
 #include "utc/UTCWrapper.h"
@@ -232,6 +235,18 @@ TEST(ClusterSwitches, PanelsShowWithTheNodes) {
   f.QRB2->edMAC->setText(QStringLiteral("aa-bb-cc-dd-ee-01"));
   EXPECT_EQ(f.QRB2->edMAC->text(), QStringLiteral("AA-BB-CC-DD-EE-01"));
   EXPECT_EQ(c->QRBCollection[1].MACAddress.toHex(), QByteArray("aabbccddee01"));
+  // The address box is the program's masked edit: an address typed only in part can be left,
+  // and the box tells it is incomplete.
+  auto* mac = qobject_cast<VelmGrid::TVelmMaskEdit*>(f.QRB2->edMAC);
+  ASSERT_NE(mac, nullptr);
+  EXPECT_TRUE(mac->IsValid());
+  mac->setFocus();
+  mac->selectAll();
+  QTest::keyClick(mac, Qt::Key_Delete);
+  QTest::keyClicks(mac, QStringLiteral("12ab"));
+  EXPECT_EQ(mac->text(), QStringLiteral("12-AB----"));
+  EXPECT_FALSE(mac->IsValid());
+  EXPECT_EQ(c->QRBCollection[1].MACAddress.toHex(), QByteArray("12ab00000000"));
 
   // Unchecking switch 1 hides switch 2 but keeps its addresses; only visible checked panels count.
   f.QRB1->chbEnabled->click();
@@ -269,36 +284,63 @@ TEST(ClusterNumberOfNodes, TheChoiceAgainstTheCurrentNumber) {
   }
 }
 
+// The links are hyperlink labels: a left click or, once Tab has reached one, Enter or Space
+// follows it; any other button does nothing, and Enter on a link does not press "OK".
 TEST(ClusterConfigureDialog, LinksChangeTheNodesAndEnableOK) {
   auto c = Model(true, 3);
   c->Nodes.ClusterNodes(0)->MainIPAddr = kNet | 6u;
   c->Nodes.ClusterNodes(0)->MainIPSet = true;
   TdlgConfigureCluster d;
   d.SetClusterConfig(c.get());
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
   EXPECT_FALSE(d.bOK->isEnabled());
-  EXPECT_TRUE(d.hstRedundant->text().contains(QStringLiteral("Remove redundant node")));
+  EXPECT_EQ(d.hstRedundant->text(), QStringLiteral("Remove redundant node"));
+  EXPECT_EQ(d.hstComponent->text(), QStringLiteral("Add/remove component node(s)"));
+  EXPECT_EQ(d.hstChangeClusterMainIp->text(), QStringLiteral("change"));
+  EXPECT_EQ(d.hstRedundant->cursor().shape(), Qt::PointingHandCursor);
   EXPECT_TRUE(d.frameClusterConfiguration->frameClusterNodes->tbTools->isHidden());
   EXPECT_TRUE(d.frameClusterConfiguration->frameClusterNodes->acAddMember->shortcut().isEmpty());
 
+  // A right click is no click.
+  QTest::mouseClick(d.hstRedundant, Qt::RightButton, {}, QPoint(4, 4));
+  EXPECT_TRUE(c->HasStandby());
+  EXPECT_FALSE(d.bOK->isEnabled());
+
   // From three components to one: the two last go.
-  qtvcl::DialogRunner::PushScript([](QDialog* dlg) {
+  int numberDialogs = 0;
+  qtvcl::DialogRunner::PushScript([&](QDialog* dlg) {
+    ++numberDialogs;
     auto* n = static_cast<TdlgNumberOfNodes*>(dlg);
     EXPECT_EQ(n->NumberOfComponentNodes(), 3);
     n->cbComponents->setCurrentIndex(n->cbComponents->findData(1));
     n->bOK->click();
     return n->result();
   });
-  d.aComponent->trigger();
+  QTest::mouseClick(d.hstComponent, Qt::LeftButton, {}, QPoint(4, 4));
+  EXPECT_EQ(numberDialogs, 1);
   EXPECT_EQ(c->NumberOfComponents(), 1);
   EXPECT_TRUE(c->HasStandby());
   EXPECT_EQ(c->Nodes.Count(), 3);
   EXPECT_TRUE(d.bOK->isEnabled());
   EXPECT_TRUE(d.RebootRequired());
 
-  d.aRedundant->trigger();
+  QTest::mouseClick(d.hstRedundant, Qt::LeftButton, {}, QPoint(4, 4));
   EXPECT_FALSE(c->HasStandby());
-  EXPECT_TRUE(d.hstRedundant->text().contains(QStringLiteral("Add redundant node")));
-  d.aRedundant->trigger();
+  EXPECT_EQ(d.hstRedundant->text(), QStringLiteral("Add redundant node"));
+
+  // Tab from the component link reaches the redundant one; Enter and Space follow it.
+  d.activateWindow();
+  d.hstComponent->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d.hstComponent->hasFocus(); }));
+  QTest::keyClick(d.focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(d.focusWidget(), static_cast<QWidget*>(d.hstRedundant));
+  QTest::keyClick(d.hstRedundant, Qt::Key_Return);
+  EXPECT_TRUE(c->HasStandby());
+  EXPECT_TRUE(d.isVisible()) << "Enter on a link pressed the default button";
+  QTest::keyClick(d.hstRedundant, Qt::Key_Space);
+  EXPECT_FALSE(c->HasStandby());
+  QTest::mouseClick(d.hstRedundant, Qt::LeftButton, {}, QPoint(4, 4));
   EXPECT_TRUE(c->HasStandby());
 
   // A standby added by the link has no addresses yet: "Check" names what is missing.
@@ -312,7 +354,7 @@ TEST(ClusterConfigureDialog, LinksChangeTheNodesAndEnableOK) {
     ip->SetIPAddress(kNet | 8u);
     return int(QDialog::Accepted);
   });
-  d.aChangeMainIP->trigger();
+  QTest::mouseClick(d.hstChangeClusterMainIp, Qt::LeftButton, {}, QPoint(4, 4));
   EXPECT_EQ(c->ClusterMainIP(), kNet | 8u);
   EXPECT_EQ(d.stClusterMainIP->text(), QStringLiteral("10.1.2.8"));
   qtvcl::DialogRunner::ClearScript();
@@ -582,6 +624,18 @@ TEST_F(ClusterConfigure, TheWizardCreatesAClusterAndASecondSystemJoins) {
     EXPECT_EQ(w.stMainClusterIP->text(), QStringLiteral("10.1.2.10"));
     TClusterEditConfig& c = w.ClusterConfig();
     ASSERT_EQ(c.Nodes.Count(), 2);
+    // "change" is a link: a click asks for the address (cancelled here: nothing changes).
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_EQ(w.hstChangeClusterMainIP->text(), QStringLiteral("change"));
+    QString asked;
+    qtvcl::DialogRunner::PushScript([&](QDialog* ip) {
+      asked = ip->windowTitle();
+      return int(QDialog::Rejected);
+    });
+    QTest::mouseClick(w.hstChangeClusterMainIP, Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_EQ(asked, QStringLiteral("Cluster Main IP configuration"));
+    EXPECT_EQ(w.stMainClusterIP->text(), QStringLiteral("10.1.2.10"));
     // The primary's address is still to be given: Finish names it and creates nothing.
     w.bNext->click();
     EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Please specify Main IP for Primary"));

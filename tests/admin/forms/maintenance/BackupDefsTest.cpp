@@ -43,6 +43,8 @@
 #include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QTest>
+#include <QAction>
+#include <QTimer>
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QCheckBox>
@@ -804,6 +806,39 @@ TEST_F(BackupTreeFrame, OnlyTheStateImageAndTheSpaceKeyToggle) {
   QApplication::sendEvent(frame.Tree(), &space);
   EXPECT_EQ(TBackupTreeViewFrame::StateOf(loose), btsUnchecked);
   EXPECT_EQ(changes, 2);
+}
+
+// A right click on a node makes it the current node and opens the tree's pop-up once; its
+// "Check all" entry checks every item that may be checked.
+TEST_F(BackupTreeFrame, ARightClickSelectsTheNodeAndOpensThePopUp) {
+  frame.Fill(items.Root(), QStringLiteral("7.specified;7.4"));
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  QTreeWidget* tree = frame.Tree();
+  tree->setCurrentItem(Node("1"));
+  QTreeWidgetItem* loose = Node("9.2");
+  QStringList offered;
+  int opened = 0;
+  QTimer pop;
+  QObject::connect(&pop, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    pop.stop();
+    ++opened;
+    for (QAction* a : menu->actions()) {
+      offered << a->text();
+      if (a->text() == QLatin1String("Check all")) menu->setActiveAction(a);
+    }
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  pop.start(0);
+  QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, tree->visualItemRect(loose).center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return opened == 1 && !QApplication::activePopupWidget(); }));
+  EXPECT_EQ(tree->currentItem(), loose);
+  EXPECT_EQ(offered, (QStringList{QStringLiteral("Check all"), QStringLiteral("Uncheck all")}));
+  EXPECT_EQ(frame.GetSelectedItems(false), QStringLiteral("1;9.2;8.#;7.#"));
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);  // no second menu for the same click
 }
 
 // ---- FTP account dialog ----
