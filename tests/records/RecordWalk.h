@@ -25,6 +25,17 @@ struct UnitEntry {
 // Every unit of the generated library with its records and unions.
 extern const UnitEntry kUnits[];
 
+// The text routines of an enumeration, through the enumeration's value as an int; null where the
+// enumeration has no such routine.
+struct EnumEntry {
+  const char* name;  // qualified
+  const char* (*e2s)(int);
+  bool (*s2e)(const char*, int*);
+};
+
+// Every enumeration of the generated library that has a text routine; ended by a null name.
+extern const EnumEntry kEnums[];
+
 class Rng {
  public:
   explicit Rng(std::uint64_t seed) : s_(seed * 0x9E3779B97F4A7C15ull + 1) {}
