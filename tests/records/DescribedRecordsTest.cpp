@@ -1,7 +1,7 @@
-// The generated code against the enumerations and bounded texts as the system describes them
-// (described_layouts.txt): every enumerator's text and the text of a value without a name, text
-// to value, and every bounded and fixed-size text one under, at and one over its bound, coded
-// both ways.
+// The generated code against the enumerations, bounded texts and constructors as the system
+// describes them (described_layouts.txt): every enumerator's text and the text of a value without
+// a name, text to value, every bounded and fixed-size text one under, at and one over its bound,
+// coded both ways, and what each constructor sets.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -317,6 +317,114 @@ TEST(DescribedTexts, FixedTextsCarryOneLessThanTheirSize) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(back.at(b.field))), std::string(b.bound - 1, 'q'));
     EXPECT_EQ(decode_error(*b.type, lengthened(c, b.bound - 1)), "invalid_size");
   }
+}
+
+// ---- constructors ---------------------------------------------------------------------------
+
+// The member a dotted path names inside a record, and where it starts.
+const XRPC_Member_Desc* member_at(const XRPC_Type_Desc* t, const std::string& path, std::size_t* offset) {
+  const XRPC_Member_Desc* m = nullptr;
+  *offset = 0;
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t dot = path.find('.', from);
+    m = member(t, path.substr(from, dot == std::string::npos ? std::string::npos : dot - from));
+    if (!m) return nullptr;
+    *offset += m->offset_;
+    if (dot == std::string::npos) return m;
+    if (m->flags_ & XRPC_MEMBER_ARRAY) return nullptr;
+    t = m->type_;
+    from = dot + 1;
+  }
+}
+
+// What a constructed member holds, as the table writes it; "?" for a member the table cannot
+// describe.
+std::string held(const XRPC_Member_Desc* m, const unsigned char* at, const std::string& want) {
+  auto integer = [&](std::size_t size, bool is_signed) -> std::string {
+    std::int64_t v = 0;
+    if (size == 1) v = is_signed ? std::int64_t(std::int8_t(at[0])) : at[0];
+    if (size == 2) {
+      std::uint16_t u;
+      std::memcpy(&u, at, 2);
+      v = is_signed ? std::int64_t(std::int16_t(u)) : u;
+    }
+    if (size == 4) {
+      std::uint32_t u;
+      std::memcpy(&u, at, 4);
+      v = is_signed ? std::int64_t(std::int32_t(u)) : u;
+    }
+    if (size == 8) std::memcpy(&v, at, 8);
+    return std::to_string(v);
+  };
+  if (m->flags_ & XRPC_MEMBER_VARIABLE) {
+    void* p;
+    if (m->type_->kind_ == XRPC_KIND_STRING) {
+      std::memcpy(&p, at, sizeof p);
+      return p ? "text" : "null";
+    }
+    std::uint32_t n;
+    std::memcpy(&n, at, 4);
+    std::memcpy(&p, at + 4, sizeof p);
+    return n == 0 && !p ? "empty" : "count " + std::to_string(n);
+  }
+  if (m->flags_ & XRPC_MEMBER_ARRAY) return "?";
+  switch (m->type_->kind_) {
+    case XRPC_KIND_BOOL:
+      return at[0] == 0 ? "false" : at[0] == 1 ? "true" : "byte " + std::to_string(at[0]);
+    case XRPC_KIND_CHAR:
+    case XRPC_KIND_SHORT:
+    case XRPC_KIND_INT:
+    case XRPC_KIND_HYPER:
+    case XRPC_KIND_ENUM:
+      return integer(m->type_->size_, true);
+    case XRPC_KIND_U_CHAR:
+    case XRPC_KIND_U_SHORT:
+    case XRPC_KIND_U_INT:
+    case XRPC_KIND_U_HYPER: {
+      const std::string u = integer(m->type_->size_, false);
+      // an unsigned member described as -1 holds all ones
+      if (want == "-1" && u == std::to_string((std::uint64_t(1) << (8 * m->type_->size_)) - 1)) return "-1";
+      return u;
+    }
+    case XRPC_KIND_STRUCT:  // a set (empty) or an identity (0) with every byte zero
+      if (!std::all_of(at, at + m->type_->size_, [](unsigned char b) { return b == 0; })) return "not zero";
+      return want == "0" ? "0" : "empty";
+    default:
+      return "?";
+  }
+}
+
+// Construct on memory full of one byte value, then on memory full of another: each member the
+// table names holds its value both times, whatever was there before.
+TEST(DescribedConstructors, EachSetsWhatItIsDescribedToSet) {
+  int described = 0;
+  for (const Row& r : rows()) {
+    if (r.kind != "construct") continue;
+    SCOPED_TRACE("line " + std::to_string(r.line) + ": " + r.words[0]);
+    const std::vector<const TypeEntry*> found = types_named(r.words[0]);
+    ASSERT_FALSE(found.empty()) << "no such record";
+    // A plain name that two namespaces declare alike stands for those of them with a constructor.
+    ASSERT_TRUE(std::any_of(found.begin(), found.end(), [](const TypeEntry* t) { return t->construct; }))
+        << "no constructor";
+    for (const TypeEntry* t : found) {
+      if (!t->construct) continue;
+      ++described;
+      for (unsigned char fill_byte : {0x5C, 0xA3}) {
+        std::vector<unsigned char> mem(t->desc->size_, fill_byte);
+        t->construct(mem.data());
+        for (std::size_t i = 1; i < r.words.size(); ++i) {
+          const std::string& w = r.words[i];
+          const std::string path = w.substr(0, w.find('=')), want = w.substr(w.find('=') + 1);
+          std::size_t offset = 0;
+          const XRPC_Member_Desc* m = member_at(t->desc, path, &offset);
+          ASSERT_NE(m, nullptr) << t->name << " has no " << path;
+          EXPECT_EQ(held(m, mem.data() + offset, want), want) << t->name << "." << path;
+        }
+      }
+    }
+  }
+  EXPECT_GT(described, 0);
 }
 
 }  // namespace

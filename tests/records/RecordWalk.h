@@ -15,6 +15,7 @@ struct TypeEntry {
   const char* name;
   const XRPC_Type_Desc* desc;
   xdrproc_t proc;
+  void (*construct)(void*);  // the exported constructor; null where there is none
 };
 
 struct UnitEntry {

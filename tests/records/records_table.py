@@ -13,7 +13,7 @@ def main(out_path, *manifests):
             m = json.load(fh)
         if not m.get("typedesc", True):
             continue
-        types = [t["name"] for t in m["types"] if t["kind"] in ("struct", "union")]
+        types = [(t["name"], "Construct" in t["exports"]) for t in m["types"] if t["kind"] in ("struct", "union")]
         if types:
             units.append((m["unit"], types))
         texts = [e for e in m["enums"] if e["e2s"] or e["s2e"]]
@@ -37,11 +37,13 @@ def main(out_path, *manifests):
     lines.append("  {nullptr, nullptr, nullptr}};")
     for u, types in units:
         lines.append(f"static const TypeEntry k_{u}[] = {{")
-        for q in types:
+        for q, construct in types:
             ns, _, n = q.rpartition("::")
             pre = f"{ns}::" if ns else "::"
-            lines.append(f'  {{"{q}", &{pre}xtd_{n}, {pre}xdr_{n}}},')
-        lines.append("  {nullptr, nullptr, nullptr}};")
+            ctor = (f"[](void* p) {{ {pre}{n}_Construct(static_cast<{pre}{n}*>(p)); }}"
+                    if construct else "nullptr")
+            lines.append(f'  {{"{q}", &{pre}xtd_{n}, {pre}xdr_{n}, {ctor}}},')
+        lines.append("  {nullptr, nullptr, nullptr, nullptr}};")
     lines.append("const UnitEntry kUnits[] = {")
     lines += [f'  {{"{u}", k_{u}}},' for u, _ in units]
     lines += ["  {nullptr, nullptr}};", "}  // namespace records_test", ""]
