@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <utility>
 #include <map>
 #include <set>
 #include <sstream>
@@ -425,6 +427,66 @@ TEST(DescribedConstructors, EachSetsWhatItIsDescribedToSet) {
     }
   }
   EXPECT_GT(described, 0);
+}
+
+// ---- union errors ------------------------------------------------------------------------------
+
+// The union error of a coding, and the type it names.
+std::pair<std::string, std::string> union_error(const std::function<void()>& f) {
+  std::string where;
+  std::string e = wire_kit::xdr_error(f, &where);
+  return {e, where};
+}
+
+// A change flag other than 0 or 1 stops the coding of a wrapper, both ways, with the union error
+// naming exactly that wrapper.
+TEST(DescribedUnions, ABadChangeFlagNamesItsWrapper) {
+  ESL_Object_Manager_Scope om;
+  for (const Row& r : rows()) {
+    if (r.kind != "flag-union") continue;
+    SCOPED_TRACE("line " + std::to_string(r.line) + ": " + r.words[0]);
+    const std::vector<const TypeEntry*> found = types_named(r.words[0]);
+    ASSERT_EQ(found.size(), 1u) << "no such wrapper";
+    const TypeEntry& t = *found[0];
+    for (std::uint32_t flag : {2u, 5u, 0xFFFFFFFFu}) {
+      std::vector<unsigned char> mem(t.desc->size_, 0);
+      std::memcpy(mem.data(), &flag, 4);
+      const auto sent = union_error([&] { wire_kit::encode(mem.data(), t.proc); });
+      EXPECT_EQ(sent.first, "invalid_union") << flag;
+      EXPECT_EQ(sent.second, t.name) << flag;
+      std::vector<unsigned char> back(t.desc->size_, 0);
+      const auto read = union_error([&] { wire_kit::decode(wire_kit::words({flag, 0, 0, 0}), back.data(), t.proc); });
+      EXPECT_EQ(read.first, "invalid_union") << flag;
+      EXPECT_EQ(read.second, t.name) << flag;
+    }
+  }
+}
+
+// A variable number past the module's last, or -1, stops the update argument both ways.
+TEST(DescribedUnions, AVariableNumberOutsideTheModuleNamesTheUpdateArgument) {
+  ESL_Object_Manager_Scope om;
+  for (const Row& r : rows()) {
+    if (r.kind != "var-union") continue;
+    SCOPED_TRACE("line " + std::to_string(r.line) + ": " + r.words[0]);
+    const std::vector<const TypeEntry*> found = types_named(r.words[0]);
+    ASSERT_EQ(found.size(), 1u);
+    const TypeEntry& t = *found[0];
+    const std::uint32_t count = std::uint32_t(std::stoul(r.words[1]));
+    for (std::uint32_t var : {count, count + 1, 0xFFFFFFFFu}) {
+      std::vector<unsigned char> mem(t.desc->size_, 0);
+      std::memcpy(mem.data(), &var, 4);
+      const auto sent = union_error([&] { wire_kit::encode(mem.data(), t.proc); });
+      EXPECT_EQ(sent, std::make_pair(std::string("invalid_union"), std::string(t.name))) << var;
+      std::vector<unsigned char> back(t.desc->size_, 0);
+      const auto read = union_error([&] { wire_kit::decode(wire_kit::words({var, 0, 0, 0}), back.data(), t.proc); });
+      EXPECT_EQ(read, std::make_pair(std::string("invalid_union"), std::string(t.name))) << var;
+    }
+    // The last variable is an arm: an unchanged value codes as its number and one 0 word.
+    std::vector<unsigned char> last(t.desc->size_, 0);
+    const std::uint32_t top = count - 1;
+    std::memcpy(last.data(), &top, 4);
+    EXPECT_EQ(wire_kit::encode(last.data(), t.proc), wire_kit::words({top, 0}));
+  }
 }
 
 }  // namespace
