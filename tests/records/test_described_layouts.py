@@ -140,6 +140,31 @@ class DescribedLayouts(unittest.TestCase):
 
         self.each("type", check)
 
+    def test_array_bounds(self):
+        def inner(t):
+            """The array a field holds, itself or inside its change-flag wrapper."""
+            t = t.target()
+            if t.kind in ("array", "vector"):
+                return t
+            if t.kind == "named" and t.decl.kind in ("struct", "union"):
+                members = t.decl.fields if t.decl.kind == "struct" else t.decl.arms()
+                for m in members:
+                    found = inner(m.type)
+                    if found is not None:
+                        return found
+            return None
+
+        for kind in ("array", "vector"):
+            def check(rest, d, kind=kind):
+                _, field, n = rest.split()
+                fields = {f.name: f for f in d.fields} if d.kind == "struct" else {}
+                a = inner(fields[field].type) if field in fields else None
+                if a is None:
+                    return f"{d.qname}: no array {field}"
+                return None if (a.kind, a.bound) == (kind, int(n)) else f"{d.qname}: {a.describe()}"
+
+            self.each(kind, check)
+
     def test_enumerators(self):
         def check(rest, d):
             want = [(p.split("=")[0], int(p.split("=")[1])) for p in rest.split()[1:]]
