@@ -228,12 +228,14 @@ Bytes lengthened(const Coded& c, std::uint32_t length) {
   return b;
 }
 
+// The error of decoding `wire` into a fresh record, with the place it names after a '@'.
 std::string decode_error(const TypeEntry& t, const Bytes& wire) {
   void* p = std::calloc(1, t.desc->size_);
-  const std::string e = coded_error([&] { wire_kit::decode(wire, p, t.proc); });
+  std::string where;
+  std::string e = wire_kit::xdr_error([&] { wire_kit::decode(wire, p, t.proc); }, &where);
   XDR_Free_Safe(p, t.proc);
   std::free(p);
-  return e;
+  return e.empty() ? e : e + "@" + where;
 }
 
 struct Bounded {
@@ -282,10 +284,12 @@ TEST(DescribedTexts, BoundedTextsTakeTheirBoundAndNoMore) {
         const Coded c = find_text(wire, length);
         if (length == b.bound && c.text_at != std::string::npos) {
           EXPECT_EQ(decode_error(*b.type, c.wire), "");
-          EXPECT_EQ(decode_error(*b.type, lengthened(c, length)), "invalid_size");
+          EXPECT_EQ(decode_error(*b.type, lengthened(c, length)), "invalid_size@XDR_StreamInput::XDR_string");
         }
       } else {
-        EXPECT_EQ(e, "invalid_size") << length;
+        std::string where;
+        EXPECT_EQ(wire_kit::xdr_error([&] { wire_kit::encode(rec.get(), b.type->proc); }, &where), "invalid_size");
+        EXPECT_EQ(where, "XDR_StreamOutput::XDR_string");
       }
       std::memcpy(rec.at(b.field), &kept, sizeof kept);
     }
@@ -317,7 +321,7 @@ TEST(DescribedTexts, FixedTextsCarryOneLessThanTheirSize) {
     std::memset(back.get(), 0, b.type->desc->size_);
     ASSERT_EQ(coded_error([&] { wire_kit::decode(c.wire, back.get(), b.type->proc); }), "");
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(back.at(b.field))), std::string(b.bound - 1, 'q'));
-    EXPECT_EQ(decode_error(*b.type, lengthened(c, b.bound - 1)), "invalid_size");
+    EXPECT_EQ(decode_error(*b.type, lengthened(c, b.bound - 1)), "invalid_size@XDR_StreamInput::XDR_fixedstring");
   }
 }
 
