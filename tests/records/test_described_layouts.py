@@ -7,6 +7,7 @@ import os
 import re
 import unittest
 
+from velmidl.mirror_emit import MirrorEmitter
 from velmidl.model import Model, UNLIMITED, field_offsets, size_of, Type
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -164,6 +165,20 @@ class DescribedLayouts(unittest.TestCase):
                 return None if (a.kind, a.bound) == (kind, int(n)) else f"{d.qname}: {a.describe()}"
 
             self.each(kind, check)
+
+    def test_mirror_text_maxima(self):
+        maxima = {}
+        for path in sorted(glob.glob(os.path.join(IDL, "KDB_*.idl"))):
+            model = Model()
+            mirror = MirrorEmitter(model, model.load(path, [IDL]))
+            for (record, field), n in mirror.maxima.items():
+                maxima[(mirror.M, record, field)] = n
+        rows = [(n, rest) for n, k, rest in self.rows if k == "mirror-text"]
+        self.assertTrue(rows)
+        for n, rest in rows:
+            with self.subTest(line=n, row=rest):
+                module, record, field, bytes_ = rest.split()
+                self.assertEqual(maxima.get((module, record, field)), int(bytes_))
 
     def test_enumerators(self):
         def check(rest, d):
