@@ -1,6 +1,7 @@
-// The signalling state machines and the CAS, FXS and FXO protocols and profiles in the mirror:
-// what new objects hold, what a read takes and keeps, when two objects are equal, that copies
-// share nothing, and what is written for the system.
+// The signalling records of the mirror on their own: the CAS state machines, the CAS, FXS and
+// FXO protocols and profiles, and the MFC-R2 profiles and dialers: what new objects hold, what a
+// read takes and keeps, when two objects are equal, that copies share nothing, and what is
+// written for the system.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "KDBMirror_Cas.h"
+#include "KDBMirror_MfR2.h"
 
 using namespace KDB_Cas;
 
@@ -285,5 +287,146 @@ TEST(CasMirror, AnFxoProtocolListIsWrittenWithEveryFlagSet) {
   TFxoProtocolList::FreeToXMem(len, val);
   EXPECT_EQ(val, nullptr);
 }
+
+// ---- MFC-R2 ---------------------------------------------------------------------------------
+
+namespace r2 {
+
+using namespace KDB_MfR2;
+
+void expect_all_flagged(const MfR2_TR2_Kdb_Event_Action& a) {
+  for (const XStringUnion* t : {&a.tone2Send, &a.action1, &a.action2, &a.nextState, &a.timer2Start, &a.timer2Stop,
+                                &a.notification, &a.cause}) {
+    EXPECT_EQ(t->NewState, sau_Changed);
+    ASSERT_NE(t->val_, nullptr);
+    EXPECT_STREQ(t->val_, "");
+  }
+}
+
+TEST(R2Mirror, NewProfilesAndEventsAreWrittenWithEveryFlagSet) {
+  TR2Profile p(nullptr);
+  EXPECT_TRUE(p.Name.isEmpty());
+  EXPECT_TRUE(p.Display.isEmpty());
+  EXPECT_FALSE(p.txSendClgNum || p.rxGetCat || p.rxGetClgNum || p.rxBlockCollect);
+  EXPECT_EQ(p.txClgCategory | p.rxNumDidDigits | p.rxNumClgDigits | p.rxT3timeout, 0);
+  MfR2_TR2Profile pw;
+  std::memset(static_cast<void*>(&pw), 0, sizeof pw);
+  p.CopyToX(pw);
+  for (StateAfterUpdate f : {pw.Name.NewState, pw.Display.NewState, pw.txSendClgNum.NewState, pw.txClgCategory.NewState,
+                             pw.rxGetCat.NewState, pw.rxGetClgNum.NewState, pw.rxNumDidDigits.NewState,
+                             pw.rxNumClgDigits.NewState, pw.rxBlockCollect.NewState, pw.rxT3timeout.NewState})
+    EXPECT_EQ(f, sau_Changed);
+  TR2Profile::FreeToXMem(pw);
+
+  TR2_Kdb_Event_Data e(nullptr);
+  ASSERT_NE(e.trueAction, nullptr);
+  ASSERT_NE(e.falseAction, nullptr);
+  MfR2_TR2_Kdb_Event_Data ew;
+  std::memset(static_cast<void*>(&ew), 0, sizeof ew);
+  e.CopyToX(ew);
+  ASSERT_EQ(ew.trueAction.NewState, sau_Changed);
+  ASSERT_EQ(ew.falseAction.NewState, sau_Changed);
+  expect_all_flagged(ew.trueAction.val_);
+  expect_all_flagged(ew.falseAction.val_);
+  TR2_Kdb_Event_Data::FreeToXMem(ew);
+}
+
+// Events read into a state are new objects: an unflagged false action is an empty one, the
+// flagged true action is taken; unflagged events are left out, the others kept in order.
+TEST(R2Mirror, AStateReadTakesItsFlaggedEventsAfresh) {
+  X_MfR2_TR2_Kdb_Event_Data events[3];
+  std::memset(static_cast<void*>(events), 0, sizeof events);
+  const char* names[] = {"A1", "A2", "A3"};
+  for (int i = 0; i < 3; ++i) {
+    events[i].NewState = i == 1 ? sau_Same : sau_Changed;
+    events[i].val_.event = text(names[i]);
+    events[i].val_.trueAction.NewState = sau_Changed;
+    events[i].val_.trueAction.val_.nextState = text("WAIT");
+    events[i].val_.falseAction.NewState = sau_Same;
+    events[i].val_.falseAction.val_.nextState = text("not read");
+  }
+  MfR2_TR2_Kdb_State wire;
+  std::memset(static_cast<void*>(&wire), 0, sizeof wire);
+  wire.state = text("SEND");
+  wire.evData = {sau_Changed, {3, events}};
+  TR2_Kdb_State s(nullptr);
+  auto* old = new TR2_Kdb_Event_Data(&s);
+  old->falseAction->nextState = QStringLiteral("kept?");
+  s.evData->Add(old);
+  s.CopyFromX(wire);
+  ASSERT_EQ(s.evData->Count(), 2);
+  EXPECT_EQ(s.evData->GetItem(0)->event, QStringLiteral("A1"));
+  EXPECT_EQ(s.evData->GetItem(1)->event, QStringLiteral("A3"));
+  EXPECT_EQ(s.evData->GetItem(0)->trueAction->nextState, QStringLiteral("WAIT"));
+  EXPECT_TRUE(s.evData->GetItem(0)->falseAction->nextState.isEmpty());
+  // Unflagged: the list stays as it is.
+  wire.evData.NewState = sau_Same;
+  wire.evData.dynamic_array = {1, nullptr};
+  s.CopyFromX(wire);
+  EXPECT_EQ(s.evData->Count(), 2);
+}
+
+TR2Dialer* dialer(const char* cause) {
+  auto* d = new TR2Dialer(nullptr);
+  d->Name = QStringLiteral("r2_dialer");
+  for (int i = 0; i < 2; ++i) {
+    auto* st = new TR2_Kdb_State(d);
+    st->state = QStringLiteral("S%1").arg(i);
+    for (int k = 0; k < 2; ++k) {
+      auto* e = new TR2_Kdb_Event_Data(st);
+      e->event = QStringLiteral("E%1").arg(k);
+      e->falseAction->cause = (i == 1 && k == 1) ? QString::fromLatin1(cause) : QStringLiteral("16");
+      st->evData->Add(e);
+    }
+    d->ptlStates->Add(st);
+  }
+  return d;
+}
+
+TEST(R2Mirror, DialersDifferingInOneFalseActionsCauseAreNotEqual) {
+  std::unique_ptr<TR2Dialer> a(dialer("17")), b(dialer("17")), c(dialer("18"));
+  EXPECT_TRUE(a->Equals(*b));
+  EXPECT_FALSE(a->Equals(*c));
+}
+
+TEST(R2Mirror, CopiesAndAssignmentsShareNothingWithTheirSource) {
+  std::unique_ptr<TR2Dialer> src(dialer("17"));
+  std::unique_ptr<TR2Dialer> copy(TR2Dialer::CreateCopy(*src, nullptr));
+  TR2Dialer assigned(nullptr);
+  assigned.Assign(*src);
+  EXPECT_TRUE(copy->Equals(*src));
+  EXPECT_TRUE(assigned.Equals(*src));
+  EXPECT_NE(copy->ptlStates->GetItem(1)->evData->GetItem(1)->falseAction,
+            src->ptlStates->GetItem(1)->evData->GetItem(1)->falseAction);
+  src.reset();
+  for (TR2Dialer* d : {copy.get(), &assigned}) {
+    ASSERT_EQ(d->ptlStates->Count(), 2);
+    ASSERT_EQ(d->ptlStates->GetItem(1)->evData->Count(), 2);
+    EXPECT_EQ(d->ptlStates->GetItem(1)->evData->GetItem(1)->falseAction->cause, QStringLiteral("17"));
+  }
+}
+
+// 33 states read into a dialer: the overflow with maximum 32, after the first 32 are taken.
+TEST(R2Mirror, ADialerOfThirtyThreeStatesOverflowsAfterThirtyTwo) {
+  std::vector<X_MfR2_TR2_Kdb_State> states(33);
+  std::memset(static_cast<void*>(states.data()), 0, sizeof(X_MfR2_TR2_Kdb_State) * states.size());
+  for (auto& st : states) {
+    st.NewState = sau_Changed;
+    st.val_.state = text("S");
+  }
+  MfR2_TR2Dialer wire;
+  std::memset(static_cast<void*>(&wire), 0, sizeof wire);
+  wire.ptlStates = {sau_Changed, {33, states.data()}};
+  TR2Dialer d(nullptr);
+  try {
+    d.CopyFromX(wire);
+    ADD_FAILURE() << "33 states read";
+  } catch (const EKDBArrayOverflow& e) {
+    EXPECT_EQ(e.ListLimit, 32);
+  }
+  EXPECT_EQ(d.ptlStates->Count(), 32);
+}
+
+}  // namespace r2
 
 }  // namespace
