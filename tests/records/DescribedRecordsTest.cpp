@@ -1,7 +1,7 @@
 // The generated code against the enumerations, bounded texts and constructors as the system
 // describes them (described_layouts.txt): every enumerator's text and the text of a value without
 // a name, text to value, every bounded and fixed-size text one under, at and one over its bound,
-// coded both ways, and what each constructor sets.
+// coded both ways, what each constructor sets, and what freeing leaves.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -491,6 +491,82 @@ TEST(DescribedUnions, AVariableNumberOutsideTheModuleNamesTheUpdateArgument) {
     std::memcpy(last.data(), &top, 4);
     EXPECT_EQ(wire_kit::encode(last.data(), t.proc), wire_kit::words({top, 0}));
   }
+}
+
+// ---- freeing ---------------------------------------------------------------------------------
+
+// The owned members a record holds in itself (through nested records and the chosen arm of a
+// union, not inside array elements): where each starts, whether it is a text, and its count.
+struct Owned {
+  std::string path;
+  std::size_t offset;
+  bool text;
+  std::uint32_t count;
+};
+
+void owned_members(const unsigned char* base, std::size_t at, const XRPC_Type_Desc* t, const std::string& path,
+                   std::vector<Owned>& out);
+
+void owned_member(const unsigned char* base, std::size_t at, const XRPC_Member_Desc* m, const std::string& path,
+                  std::vector<Owned>& out) {
+  const std::string p = path + "." + (m->name_ ? m->name_ : "?");
+  at += m->offset_;
+  if (m->flags_ & XRPC_MEMBER_VARIABLE) {
+    const bool text = m->type_->kind_ == XRPC_KIND_STRING;
+    std::uint32_t n = 0;
+    if (!text) std::memcpy(&n, base + at, 4);
+    out.push_back({p, at, text, n});
+    return;
+  }
+  if (m->flags_ & XRPC_MEMBER_ARRAY) {
+    if (m->type_->kind_ == XRPC_KIND_CHAR || m->type_->kind_ == XRPC_KIND_U_CHAR) return;
+    for (std::uint32_t i = 0; i < m->a_size_; ++i)
+      owned_members(base, at + std::size_t(i) * m->type_->size_, m->type_, p + "[" + std::to_string(i) + "]", out);
+    return;
+  }
+  owned_members(base, at, m->type_, p, out);
+}
+
+void owned_members(const unsigned char* base, std::size_t at, const XRPC_Type_Desc* t, const std::string& path,
+                   std::vector<Owned>& out) {
+  if (t->kind_ == XRPC_KIND_STRUCT) {
+    for (auto* m = static_cast<const XRPC_Member_Desc*>(t->desc_); m->type_; ++m) owned_member(base, at, m, path, out);
+  } else if (t->kind_ == XRPC_KIND_UNION) {
+    const auto* u = static_cast<const XRPC_Union_Desc*>(t->desc_);
+    std::int32_t d;
+    std::memcpy(&d, base + at, 4);
+    for (const XRPC_Union_Arm* a = u->arms_; a && a->member_.type_; ++a)
+      if (a->value_ == d) return owned_member(base, at, &a->member_, path, out);
+    if (u->default_.type_) owned_member(base, at, &u->default_, path, out);
+  }
+}
+
+// Freeing a record releases every text, block and array it owns and sets each pointer to null;
+// array and block counts keep their values.
+TEST(RecordsFreed, PointersNullCountsKept) {
+  ESL_Object_Manager_Scope om;
+  int records = 0;
+  for (const UnitEntry* u = kUnits; u->unit; ++u)
+    for (const TypeEntry* t = u->types; t->name; ++t)
+      for (std::uint64_t seed : {3u, 11u}) {
+        Filled rec(*t, seed);
+        std::vector<Owned> before;
+        owned_members(static_cast<const unsigned char*>(rec.get()), 0, t->desc, t->name, before);
+        if (before.empty()) continue;
+        ++records;
+        ASSERT_EQ(coded_error([&] { XDR_Free(rec.get(), t->proc); }), "") << t->name;
+        const auto* p = static_cast<const unsigned char*>(rec.get());
+        for (const Owned& o : before) {
+          void* ptr;
+          std::memcpy(&ptr, p + o.offset + (o.text ? 0 : 4), sizeof ptr);
+          EXPECT_EQ(ptr, nullptr) << o.path << " seed " << seed;
+          if (o.text) continue;
+          std::uint32_t n;
+          std::memcpy(&n, p + o.offset, 4);
+          EXPECT_EQ(n, o.count) << o.path << " seed " << seed;
+        }
+      }
+  EXPECT_GT(records, 0);
 }
 
 }  // namespace
