@@ -1007,6 +1007,48 @@ TEST_F(Golden, OccCallListFreeFollowsTheFlags) {
   EXPECT_EQ(V(list.val_.cf.dynamic_array.val), kept);
 }
 
+// Freeing a changed campaign releases the changed texts of its auto-import and of each changed
+// schema, and leaves the unchanged ones where they point.
+TEST_F(Golden, OccCampaignFreeReleasesWhatIsFlaggedChanged) {
+  auto owned = [](const char* t) {
+    char* p = static_cast<char*>(XRPC_Alloc(std::strlen(t) + 1));
+    std::strcpy(p, t);
+    return p;
+  };
+  char outside[] = "not owned";
+  X_Occ_TCampaign c;
+  std::memset(static_cast<void*>(&c), 0, sizeof c);
+  c.NewState = sau_Changed;
+  Occ_TAutoImport& a = c.val_.autoImport.val_;
+  c.val_.autoImport.NewState = sau_Changed;
+  a.schema = {sau_Changed, {owned("schema")}};
+  a.url = {sau_Same, {outside}};
+  a.filePattern = {sau_Changed, {owned("*.csv")}};
+  a.skipExt = {sau_Same, {outside}};
+  a.renameAfterUploadExt = {sau_Changed, {owned(".done")}};
+  a.receiptFile = {sau_Same, {outside}};
+  X_Occ_TImportConversion imports[2];
+  std::memset(static_cast<void*>(imports), 0, sizeof imports);
+  imports[0].NewState = sau_Changed;
+  imports[0].val_.name = {sau_Changed, {owned("first")}};
+  imports[1].NewState = sau_Same;
+  imports[1].val_.name = {sau_Changed, {outside}};
+  auto* block = static_cast<X_Occ_TImportConversion*>(XRPC_Alloc(sizeof imports));
+  std::memcpy(static_cast<void*>(block), imports, sizeof imports);
+  c.val_.imports = {sau_Changed, {2, block}};
+  c.val_.description = {sau_Same, {outside}};
+  X_Occ_TCampaign_Free(&c);
+  EXPECT_EQ(V(a.schema.val_), nullptr);
+  EXPECT_EQ(V(a.filePattern.val_), nullptr);
+  EXPECT_EQ(V(a.renameAfterUploadExt.val_), nullptr);
+  EXPECT_EQ(V(a.url.val_), outside);
+  EXPECT_EQ(V(a.skipExt.val_), outside);
+  EXPECT_EQ(V(a.receiptFile.val_), outside);
+  EXPECT_EQ(V(c.val_.description.val_), outside);
+  EXPECT_EQ(V(c.val_.imports.dynamic_array.val), nullptr);
+  EXPECT_EQ(V(c.val_.imports.dynamic_array.len), 2u);
+}
+
 TEST_F(Golden, OccSilentTimeAndAnUnchangedCampaign) {
   Occ_TSilentTime quiet;
   dirty(quiet);
