@@ -717,6 +717,64 @@ TEST_F(Golden, ClusterRecords) {
   EXPECT_EQ(encode(&status, IPC_SC::xdr_t_cluster_local_status), Bytes(22 * 4, 0));
 }
 
+// The declared bounds of the cluster lists are not enforced: 9 nodes, 3 switches, 9 node states
+// and 73 applications code and decode like shorter lists; the node count is not compared with the
+// list.
+TEST_F(Golden, ClusterListsPastTheirDeclaredBounds) {
+  std::vector<IPC_SC::t_cluster_node_config> nodes(9);
+  std::memset(static_cast<void*>(nodes.data()), 0, sizeof(IPC_SC::t_cluster_node_config) * nodes.size());
+  std::vector<t_ip_address> switch_ips(3);
+  std::memset(static_cast<void*>(switch_ips.data()), 0, sizeof(t_ip_address) * switch_ips.size());
+  std::vector<t_ethernet_address> switch_macs(3);
+  std::memset(static_cast<void*>(switch_macs.data()), 0, sizeof(t_ethernet_address) * switch_macs.size());
+  IPC_SC::t_full_cluster_config config;
+  dirty(config);
+  IPC_SC::t_full_cluster_config_Construct(&config);
+  config.NumberOfNodes = 2;
+  config.ClusterNode = {9, nodes.data()};
+  config.MetallicSwitchIPAddr = {3, switch_ips.data()};
+  config.MetallicSwitchMacAddress = {3, switch_macs.data()};
+  // Type, id, node count; 9 nodes of five words (port, role, two version-0 addresses, empty
+  // serial); the main address; 3 switch addresses of one word; 3 switch MACs of 6 bytes and fill.
+  const Bytes coded = cat({words({0, 0, 2, 9}), Bytes(9 * 5 * 4, 0), words({0, 3, 0, 0, 0, 3}), Bytes(3 * 8, 0)});
+  EXPECT_EQ(encode(&config, IPC_SC::xdr_t_full_cluster_config), coded);
+  IPC_SC::t_full_cluster_config back;
+  std::memset(static_cast<void*>(&back), 0, sizeof back);
+  EXPECT_EQ(xdr_error([&] { decode(coded, &back, IPC_SC::xdr_t_full_cluster_config); }), "");
+  EXPECT_EQ(V(back.NumberOfNodes), 2);
+  EXPECT_EQ(V(back.ClusterNode.len), 9u);
+  EXPECT_EQ(V(back.MetallicSwitchIPAddr.len), 3u);
+  EXPECT_EQ(V(back.MetallicSwitchMacAddress.len), 3u);
+  IPC_SC::t_full_cluster_config_Free(&back);
+
+  std::vector<IPC_SC::t_cluster_node_info> infos(9);
+  std::memset(static_cast<void*>(infos.data()), 0, sizeof(IPC_SC::t_cluster_node_info) * infos.size());
+  IPC_SC::t_full_cluster_config_status status;
+  dirty(status);
+  IPC_SC::t_full_cluster_config_status_Construct(&status);
+  status.NodeInfo = {9, infos.data()};
+  const Bytes status_coded = encode(&status, IPC_SC::xdr_t_full_cluster_config_status);
+  IPC_SC::t_full_cluster_config_status status_back;
+  std::memset(static_cast<void*>(&status_back), 0, sizeof status_back);
+  EXPECT_EQ(xdr_error([&] { decode(status_coded, &status_back, IPC_SC::xdr_t_full_cluster_config_status); }), "");
+  EXPECT_EQ(V(status_back.NodeInfo.len), 9u);
+  IPC_SC::t_full_cluster_config_status_Free(&status_back);
+
+  std::vector<t_app_type> apps(73, static_cast<t_app_type>(1));
+  IPC_SC::t_register_node_rsp rsp;
+  dirty(rsp);
+  IPC_SC::t_register_node_rsp_Construct(&rsp);
+  rsp.errcode = IPC_SC::CL_REGISTRATION_OK;
+  rsp.app2run = {73, apps.data()};
+  const Bytes rsp_coded = encode(&rsp, IPC_SC::xdr_t_register_node_rsp);
+  EXPECT_EQ(rsp_coded.size(), (2u + 73u) * 4);
+  IPC_SC::t_register_node_rsp rsp_back;
+  std::memset(static_cast<void*>(&rsp_back), 0, sizeof rsp_back);
+  EXPECT_EQ(xdr_error([&] { decode(rsp_coded, &rsp_back, IPC_SC::xdr_t_register_node_rsp); }), "");
+  EXPECT_EQ(V(rsp_back.app2run.len), 73u);
+  IPC_SC::t_register_node_rsp_Free(&rsp_back);
+}
+
 TEST_F(Golden, CertificateAndRaidRecords) {
   // The key flag is a whole word between the error and the two certificates' four texts.
   IPC_SC::t_certificate_pack pack;
@@ -927,6 +985,68 @@ TEST_F(Golden, OccCallResultsCustomFieldsAndMatchRules) {
   X_Occ_ECallResult_Construct(&e);
   EXPECT_EQ(e.NewState, sau_Same);
   EXPECT_EQ(int(e.val_), 5);
+}
+
+// Freeing a call list follows the flags: a changed list whose custom fields are unchanged keeps
+// them, and an unchanged list releases nothing at all, whatever its pointers hold.
+TEST_F(Golden, OccCallListFreeFollowsTheFlags) {
+  X_Occ_TCustomField kept[1];
+  dirty(kept[0]);
+  X_Occ_TCallList list;
+  dirty(list);
+  list.NewState = sau_Changed;
+  list.val_.id.NewState = sau_Same;
+  list.val_.cf.NewState = sau_Same;
+  list.val_.cf.dynamic_array = {1, kept};
+  X_Occ_TCallList_Free(&list);
+  EXPECT_EQ(V(list.val_.cf.dynamic_array.val), kept);
+  EXPECT_EQ(V(list.val_.cf.dynamic_array.len), 1u);
+  list.NewState = sau_Same;
+  list.val_.cf.NewState = sau_Changed;
+  X_Occ_TCallList_Free(&list);
+  EXPECT_EQ(V(list.val_.cf.dynamic_array.val), kept);
+}
+
+// Freeing a changed campaign releases the changed texts of its auto-import and of each changed
+// schema, and leaves the unchanged ones where they point.
+TEST_F(Golden, OccCampaignFreeReleasesWhatIsFlaggedChanged) {
+  auto owned = [](const char* t) {
+    char* p = static_cast<char*>(XRPC_Alloc(std::strlen(t) + 1));
+    std::strcpy(p, t);
+    return p;
+  };
+  char outside[] = "not owned";
+  X_Occ_TCampaign c;
+  std::memset(static_cast<void*>(&c), 0, sizeof c);
+  c.NewState = sau_Changed;
+  Occ_TAutoImport& a = c.val_.autoImport.val_;
+  c.val_.autoImport.NewState = sau_Changed;
+  a.schema = {sau_Changed, {owned("schema")}};
+  a.url = {sau_Same, {outside}};
+  a.filePattern = {sau_Changed, {owned("*.csv")}};
+  a.skipExt = {sau_Same, {outside}};
+  a.renameAfterUploadExt = {sau_Changed, {owned(".done")}};
+  a.receiptFile = {sau_Same, {outside}};
+  X_Occ_TImportConversion imports[2];
+  std::memset(static_cast<void*>(imports), 0, sizeof imports);
+  imports[0].NewState = sau_Changed;
+  imports[0].val_.name = {sau_Changed, {owned("first")}};
+  imports[1].NewState = sau_Same;
+  imports[1].val_.name = {sau_Changed, {outside}};
+  auto* block = static_cast<X_Occ_TImportConversion*>(XRPC_Alloc(sizeof imports));
+  std::memcpy(static_cast<void*>(block), imports, sizeof imports);
+  c.val_.imports = {sau_Changed, {2, block}};
+  c.val_.description = {sau_Same, {outside}};
+  X_Occ_TCampaign_Free(&c);
+  EXPECT_EQ(V(a.schema.val_), nullptr);
+  EXPECT_EQ(V(a.filePattern.val_), nullptr);
+  EXPECT_EQ(V(a.renameAfterUploadExt.val_), nullptr);
+  EXPECT_EQ(V(a.url.val_), outside);
+  EXPECT_EQ(V(a.skipExt.val_), outside);
+  EXPECT_EQ(V(a.receiptFile.val_), outside);
+  EXPECT_EQ(V(c.val_.description.val_), outside);
+  EXPECT_EQ(V(c.val_.imports.dynamic_array.val), nullptr);
+  EXPECT_EQ(V(c.val_.imports.dynamic_array.len), 2u);
 }
 
 TEST_F(Golden, OccSilentTimeAndAnUnchangedCampaign) {

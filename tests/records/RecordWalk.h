@@ -15,6 +15,7 @@ struct TypeEntry {
   const char* name;
   const XRPC_Type_Desc* desc;
   xdrproc_t proc;
+  void (*construct)(void*);  // the exported constructor; null where there is none
 };
 
 struct UnitEntry {
@@ -24,6 +25,17 @@ struct UnitEntry {
 
 // Every unit of the generated library with its records and unions.
 extern const UnitEntry kUnits[];
+
+// The text routines of an enumeration, through the enumeration's value as an int; null where the
+// enumeration has no such routine.
+struct EnumEntry {
+  const char* name;  // qualified
+  const char* (*e2s)(int);
+  bool (*s2e)(const char*, int*);
+};
+
+// Every enumeration of the generated library that has a text routine; ended by a null name.
+extern const EnumEntry kEnums[];
 
 class Rng {
  public:

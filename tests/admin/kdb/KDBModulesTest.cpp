@@ -75,6 +75,285 @@ std::vector<Module_Ops> all_modules() {
           ops_of<KDB_Webchat::TGeneratedModule>("Webchat", &KDB_Webchat::DisposeArglist)};
 }
 
+// What velmsim's seeds hold, written out again here member by member (not read back through the
+// classes under test): a field that the mirror reads into the wrong member and writes back from
+// it, or that the records carry in the wrong place both ways, fails here though every round trip
+// and every comparison through the same class passes.
+std::string txt(const QString& s) { return s.toStdString(); }
+
+void expect_seeded_values() {
+  {
+    SCOPED_TRACE("Webchat");
+    auto* s = TSingleton::Instance<KDB_Webchat::TGeneratedModule>().Sys();
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->enabled);
+    EXPECT_EQ(s->maxAgentLegs, 3);
+    EXPECT_EQ(s->maxMsgLen, 1000);
+    EXPECT_EQ(s->maxChatLen, 20000);
+  }
+  {
+    SCOPED_TRACE("ConfServerSettings");
+    auto* c = TSingleton::Instance<KDB_ConfServerSettings::TGeneratedModule>().def_conf_server_param();
+    EXPECT_EQ(txt(c->InviteSubject), "Conference invitation");
+    EXPECT_EQ(txt(c->InviteBody), "You are invited to a conference.");
+    EXPECT_EQ(txt(c->InviteZidazerizoz), "Dial %Extension% or %DID% and enter %ID%.");
+    EXPECT_EQ(c->ConfID_Length, 6);
+  }
+  {
+    SCOPED_TRACE("SipProfiles");
+    auto* l = TSingleton::Instance<KDB_SipProfiles::TGeneratedModule>().def_profiles()->list;
+    ASSERT_EQ(l->Count(), 2);
+    EXPECT_EQ(txt((*l)[0]->Name), "Generic");
+    EXPECT_EQ(txt((*l)[1]->Display), "Diversion provider");
+    EXPECT_EQ((*l)[0]->destination_source, KDB_SipProfiles::TDestinationSource::dsREQUEST_URI);
+    EXPECT_EQ((*l)[1]->destination_source, KDB_SipProfiles::TDestinationSource::dsDIVERSION);
+  }
+  {
+    SCOPED_TRACE("Acd");
+    auto* c = TSingleton::Instance<KDB_Acd::TGeneratedModule>().acd_groups();
+    ASSERT_EQ(c->templates->Count(), 1);
+    EXPECT_EQ(txt((*c->templates)[0]->name), "Customer call");
+    EXPECT_EQ(txt((*c->templates)[0]->title), "Caller details");
+    ASSERT_EQ(c->groups->Count(), 2);
+    const char* names[] = {"Sales", "Support"};
+    const char* dids[] = {"+15550100", "+15550200"};
+    for (int i = 0; i < 2; ++i) {
+      auto* g = (*c->groups)[i];
+      EXPECT_EQ(txt(g->general->description), names[i]);
+      EXPECT_TRUE(g->general->accept_personal_calls);
+      EXPECT_EQ(g->general->acd_wrapup_tmo, 10);
+      EXPECT_EQ(g->call_handling->ring_timeout, 20);
+      EXPECT_TRUE(g->que->enable_music_on_hold);
+      EXPECT_EQ(g->que->average_time, 120);
+      EXPECT_FALSE(g->qcb->enable);
+      EXPECT_EQ(g->qcb->timeout, 60);
+      ASSERT_EQ(g->inbound_DIDs->Count(), 1);
+      EXPECT_EQ(txt((*g->inbound_DIDs)[0]->number), dids[i]);
+      EXPECT_EQ(txt((*g->inbound_DIDs)[0]->description), names[i]);
+    }
+  }
+  {
+    SCOPED_TRACE("Settings");
+    auto& m = TSingleton::Instance<KDB_Settings::TGeneratedModule>();
+    auto* sip = m.sip();
+    const std::pair<std::int32_t, std::int32_t> ints[] = {
+        {sip->TCP_Port, 5060},        {sip->UDP_Port, 5060},           {sip->RegExpTime, 3600},
+        {sip->MinRegInterval, 60},    {sip->IdleTCPConTimeout, 600},   {sip->Timer_T1, 500},
+        {sip->Timer_T2, 4000},        {sip->SessionExpTimer, 1800},    {sip->MinSessionExpTimer, 90},
+        {sip->SubsExpTime, 3600},     {sip->MinSubsInterval, 60},      {sip->MaxRetryTimeout, 32},
+        {sip->BlockPeriod, 300},      {sip->UDP_Port2, 0},             {sip->TLS_Port, 5061},
+        {sip->GenPswLen, 12},         {sip->velmwren->DeviceRegTime, 3600},
+        {sip->velmwren->heartbeat->interval, 30}};
+    for (std::size_t i = 0; i < std::size(ints); ++i) EXPECT_EQ(ints[i].first, ints[i].second) << "SIP value " << i;
+    EXPECT_TRUE(sip->velmwren->heartbeat->enabled);
+    EXPECT_EQ(txt(sip->GenPswCharset), "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789");
+    // The directory synchronisation down to its contract's servers.
+    auto* y = m.ldap_client()->sync;
+    EXPECT_EQ(txt(y->ldap_record_id_fld), "objectGUID");
+    ASSERT_EQ(y->id_fld_candidate->Count(), 2);
+    EXPECT_EQ(txt((*y->id_fld_candidate)[1]->name), "entryUUID");
+    EXPECT_EQ(txt(y->default_search_filter), "(objectClass=person)");
+    EXPECT_EQ(y->last_used_sync_cfg_id, 1);
+    ASSERT_EQ(y->contracts->Count(), 1);
+    auto* k = (*y->contracts)[0];
+    EXPECT_FALSE(k->enabled);
+    EXPECT_EQ(k->cfg_id, 1);
+    EXPECT_EQ(txt(k->cfg_name), "Head office");
+    EXPECT_EQ(txt(k->search_base), "ou=people,dc=example,dc=org");
+    EXPECT_EQ(txt(k->cred->name), "cn=reader,dc=example,dc=org");
+    EXPECT_TRUE(k->enabled_schedule);
+    EXPECT_EQ(k->next_sync_tstamp, 1767225600u);
+    EXPECT_EQ(k->period_unit_cnt, 1);
+    EXPECT_EQ(k->period_unit, KDB_Settings::TLDAPClientSyncScheduleUnit::SSU_Day);
+    EXPECT_EQ(k->last_sync_tstamp, 1767139200u);
+    ASSERT_EQ(k->srv->Count(), 2);
+    const char* hosts[] = {"dir1.example.org", "dir2.example.org"};
+    for (int i = 0; i < 2; ++i) {
+      auto* d = (*k->srv)[i];
+      EXPECT_EQ(txt(d->host), hosts[i]);
+      EXPECT_EQ(d->port, i == 0 ? 636 : 389);
+      EXPECT_EQ(d->ssl, i == 0);
+      EXPECT_EQ(d->StartTLS, i == 1);
+      EXPECT_EQ(d->timeout, 10);
+    }
+    auto* w = m.web();
+    const int ports[] = {8080, 443, 80};
+    KDB_Settings::TWebServerConfig* servers[] = {w->api, w->admin, w->phone};
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(servers[i]->enabled, i != 0) << i;
+      EXPECT_EQ(servers[i]->port, ports[i]) << i;
+      EXPECT_EQ(servers[i]->ssl, i == 1) << i;
+      EXPECT_TRUE(servers[i]->default_crt) << i;
+      EXPECT_FALSE(servers[i]->verify_client) << i;
+    }
+  }
+  {
+    SCOPED_TRACE("Cas");
+    auto& m = TSingleton::Instance<KDB_Cas::TGeneratedModule>();
+    auto* p = m.CasDefProtList()->List;
+    ASSERT_GT(p->Count(), 0);
+    EXPECT_EQ(txt((*p)[0]->UsrFsm), "cas_usr");
+    // Each machine down to its states' events and timer.
+    struct State {
+      const char *name, *pattern, *sig, *cc, *next;
+      int timeout_ms;
+    };
+    struct Machine {
+      KDB_Cas::TCasFsmList* list;
+      int index;
+      const char* name;
+      std::vector<State> states;
+    };
+    const Machine machines[] = {
+        {m.CasDefFsmList()->List, 0, "cas_usr",
+         {{"IDLE", "1001", "seize", "setup", "SEIZED", 0}, {"SEIZED", "0001", "wink", "release", "IDLE", 4000}}},
+        {m.CasDefFsmList()->List, 1, "cas_net",
+         {{"IDLE", "1001", "seize", "setup", "WINK", 0}, {"WINK", "0001", "answer", "release", "IDLE", 200}}},
+        {m.FxsDefFsmList()->List, 0, "fxs_ls", {{"ONHOOK", "01", "offhook", "ring", "OFFHOOK", 0}}},
+        {m.FxoDefFsmList()->List, 0, "fxo_ls", {{"IDLE", "01", "ring", "seize", "RINGING", 6000}}}};
+    for (const Machine& x : machines) {
+      SCOPED_TRACE(x.name);
+      ASSERT_GT(x.list->Count(), x.index);
+      auto* f = (*x.list)[x.index];
+      EXPECT_EQ(txt(f->Name), x.name);
+      EXPECT_EQ(txt(f->version), "1.0");
+      ASSERT_EQ(f->states->Count(), int(x.states.size()));
+      for (int i = 0; i < f->states->Count(); ++i) {
+        const State& e = x.states[std::size_t(i)];
+        auto* s = (*f->states)[i];
+        EXPECT_EQ(txt(s->state_name), e.name);
+        EXPECT_EQ(txt(s->line_pattern), e.pattern);
+        ASSERT_EQ(s->sigEvents->Count(), 1);
+        auto* sig = (*s->sigEvents)[0];
+        EXPECT_EQ(txt(sig->event), e.sig);
+        EXPECT_EQ(sig->qual_timer, 40);
+        EXPECT_EQ(txt(sig->next_state), e.next);
+        EXPECT_EQ(txt(sig->cause), "");
+        EXPECT_EQ(txt(sig->notf_to_cc_layer), "line_change");
+        ASSERT_EQ(s->ccEvents->Count(), 1);
+        EXPECT_EQ(txt((*s->ccEvents)[0]->event), e.cc);
+        EXPECT_EQ(txt((*s->ccEvents)[0]->next_state), e.next);
+        ASSERT_EQ(s->stateTmr->Count(), 1);
+        auto* t = (*s->stateTmr)[0];
+        EXPECT_EQ(t->timeout_ms, e.timeout_ms);
+        EXPECT_EQ(txt(t->next_state), "IDLE");
+        EXPECT_EQ(txt(t->cause), "timeout");
+        EXPECT_EQ(txt(t->notf_to_cc_layer), "release");
+      }
+    }
+  }
+  {
+    SCOPED_TRACE("MfR2");
+    auto& m = TSingleton::Instance<KDB_MfR2::TGeneratedModule>();
+    auto* p = m.MFR2DefProtList()->List;
+    ASSERT_EQ(p->Count(), 2);
+    EXPECT_EQ(txt((*p)[1]->Name), "r2_brazil");
+    EXPECT_EQ(txt((*p)[1]->DialerProtocol), "r2_dialer");
+    // The dialer chain: states, their digit events and both actions.
+    auto* l = m.R2DefDialerList()->List;
+    ASSERT_EQ(l->Count(), 1);
+    auto* d = (*l)[0];
+    EXPECT_EQ(txt(d->Name), "r2_dialer");
+    EXPECT_EQ(txt(d->Display), "R2 Dialer");
+    ASSERT_EQ(d->ptlStates->Count(), 2);
+    struct Action {
+      const char *tone, *next, *start, *stop, *notification;
+    };
+    struct State {
+      const char *name, *recv, *event, *condition;
+      Action yes, no;
+    };
+    const State states[] = {
+        {"SEND_DIGITS", "A", "A1", "more_digits",
+         {"next_digit", "SEND_DIGITS", "T1", "", ""}, {"end_of_digits", "WAIT_ANSWER", "", "T1", ""}},
+        {"WAIT_ANSWER", "B", "B6", "", {"", "ANSWERED", "T1", "", "answer"}, {"", "", "", "", ""}}};
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(states[i].name);
+      auto* s = (*d->ptlStates)[i];
+      EXPECT_EQ(txt(s->state), states[i].name);
+      EXPECT_EQ(txt(s->sendCat), "I");
+      EXPECT_EQ(txt(s->recvCat), states[i].recv);
+      ASSERT_EQ(s->evData->Count(), 1);
+      auto* e = (*s->evData)[0];
+      EXPECT_EQ(txt(e->event), states[i].event);
+      EXPECT_EQ(txt(e->condition), states[i].condition);
+      const std::pair<KDB_MfR2::TR2_Kdb_Event_Action*, const Action*> acts[] = {{e->trueAction, &states[i].yes},
+                                                                               {e->falseAction, &states[i].no}};
+      for (const auto& [a, want] : acts) {
+        EXPECT_EQ(txt(a->tone2Send), want->tone);
+        EXPECT_EQ(txt(a->nextState), want->next);
+        EXPECT_EQ(txt(a->timer2Start), want->start);
+        EXPECT_EQ(txt(a->timer2Stop), want->stop);
+        EXPECT_EQ(txt(a->notification), want->notification);
+        EXPECT_EQ(txt(a->action1), "");
+        EXPECT_EQ(txt(a->cause), "");
+      }
+    }
+  }
+  {
+    SCOPED_TRACE("Isdn");
+    auto& m = TSingleton::Instance<KDB_Isdn::TGeneratedModule>();
+    auto* p = m.PriDefProtList()->List;
+    ASSERT_EQ(p->Count(), 4);
+    const char* names[] = {"isdn_ni2", "isdn_dms100", "isdn_etsi", "isdn_qsig"};
+    const char* shown[] = {"NI2", "DMS100", "ETSI", "QSIG"};
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(txt((*p)[i]->Name), names[i]);
+      EXPECT_EQ(txt((*p)[i]->Display), shown[i]);
+      EXPECT_EQ(txt((*p)[i]->DefaultProfile), "pri_default");
+      EXPECT_EQ((*p)[i]->Media, i < 2 ? KDB_Isdn::TIsdnMedia::IMEDIA_T1 : KDB_Isdn::TIsdnMedia::IMEDIA_E1);
+    }
+    EXPECT_EQ((*m.BriDefProtList()->List)[0]->Media, KDB_Isdn::TIsdnMedia::IMEDIA_BRI);
+  }
+  {
+    SCOPED_TRACE("VelmSlaves");
+    auto* l = TSingleton::Instance<KDB_VelmSlaves::TGeneratedModule>().__master()->Base_slaves;
+    ASSERT_EQ(l->Count(), 1);
+    auto* s = (*l)[0];
+    EXPECT_EQ(txt(s->name), "Branch");
+    EXPECT_EQ(s->location_id, 0);
+    EXPECT_EQ(s->disconnect_timeout, 10);
+    EXPECT_EQ(s->local->CountryCode, 1);
+    EXPECT_EQ(s->local->UserCountryCode, 1);
+  }
+  {
+    SCOPED_TRACE("SPMDb");
+    auto& m = TSingleton::Instance<KDB_SPMDb::TGeneratedModule>();
+    EXPECT_EQ(m.SPMDbInfoEx()->DbVersion, 3);
+    EXPECT_EQ(m.SPMDbInfoEx()->IPTablesContentsVersion, 1);
+    EXPECT_FALSE(m.SPMDbInfoEx()->DbDamaged);
+    EXPECT_FALSE(m.SPMConfig()->SPMEnabled);
+    EXPECT_FALSE(m.SPMConfig()->BridgingMode);
+    EXPECT_TRUE(m.SPMConfig()->FirewallEnabled);
+  }
+  {
+    SCOPED_TRACE("CallRouting");
+    auto& m = TSingleton::Instance<KDB_CallRouting::TGeneratedModule>();
+    EXPECT_EQ(m.accounting()->acc_codes->code_len, 4);
+    EXPECT_EQ(txt(m.dial_misc()->vm_on_zero_ext), "0");
+  }
+  {
+    SCOPED_TRACE("Occ");
+    auto& m = TSingleton::Instance<KDB_Occ::TGeneratedModule>();
+    auto* r = m.CallResults()->results;
+    ASSERT_EQ(r->Count(), 3);
+    const char* names[] = {"Answered", "Busy", "No answer"};
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(int((*r)[i]->id), i);
+      EXPECT_EQ(txt((*r)[i]->name), names[i]);
+    }
+    auto* k = m.Campaigns()->campaigns;
+    ASSERT_EQ(k->Count(), 1);
+    auto* c = (*k)[0];
+    EXPECT_EQ(txt(c->description), "Customer survey");
+    EXPECT_EQ(c->maxSimultCalls, 4);
+    EXPECT_EQ(txt(c->dialPrefix), "9");
+    EXPECT_TRUE(c->silentTime->enabled);
+    EXPECT_EQ(c->silentTime->beginMinsFromMidnight, 21 * 60);
+    EXPECT_EQ(c->silentTime->endMinsFromMidnight, 8 * 60);
+  }
+}
+
 TEST(KDBModules, EveryModuleLoadsWhatTheSystemHolds) {
   const auto tables = config_test::all_tables();
   for (const Module_Ops& m : all_modules()) {
@@ -92,6 +371,7 @@ TEST(KDBModules, EveryModuleLoadsWhatTheSystemHolds) {
     }
     EXPECT_GT(vars, 0);
   }
+  expect_seeded_values();
 }
 
 // A login to another system starts every loaded module anew: the live objects that windows
@@ -115,6 +395,7 @@ TEST(KDBModules, AReloadAnewKeepsTheLiveObjectsAndReadsWhatTheSystemHolds) {
       EXPECT_FALSE(m.updated(v));
     }
   }
+  expect_seeded_values();
   static std::vector<std::string> ran;  // the listeners stay registered
   TKDBModulesList::OnReloadedAnew([] { ran.push_back("first"); });
   TKDBModulesList::OnReloadedAnew([] {
