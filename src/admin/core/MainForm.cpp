@@ -564,9 +564,7 @@ void TMainForm::CreateActions() {
   m_handlers.insert(QStringLiteral("aWindowTileVertical"), [this] { TileChildren(m_mdi, true); });
   m_handlers.insert(QStringLiteral("aWindowArrangeAll"), [this] { ArrangeMinimizedChildren(m_mdi); });
   m_handlers.insert(QStringLiteral("aWindowMinimizeAll"), [this] { MinimizeAllChildren(m_mdi); });
-  m_handlers.insert(QStringLiteral("aWindowRestoreAll"), [this] {
-    for (auto* w : m_mdi->subWindowList()) w->showNormal();
-  });
+  m_handlers.insert(QStringLiteral("aWindowRestoreAll"), [this] { RestoreAllChildren(m_mdi, this); });
   m_handlers.insert(QStringLiteral("aWindowClose"), [this] { CloseAllChildren(); });
   m_handlers.insert(QStringLiteral("aWindowSaveLayout"), [this] { SaveWindowLayout(); });
   m_handlers.insert(QStringLiteral("aWindowRestoreLayout"), [this] { RestoreWindowLayout(); });
@@ -716,7 +714,10 @@ void TMainForm::CreateMenus() {
   for (const char* hidden : {"aCustomizeToolbar", "aRegistrationAttempts", "aVelmSlaves"})
     m_actions.value(QLatin1String(hidden))->setVisible(false);
   if (QMenu* windows = m_menus.value(QStringLiteral("&Window")))
-    connect(windows, &QMenu::aboutToShow, this, [this, windows] { FillWindowList(windows, m_mdi); });
+    connect(windows, &QMenu::aboutToShow, this, [this, windows] {
+      RefreshRestoreAll();
+      FillWindowList(windows, m_mdi);
+    });
 
   // "&Switch to" with its separator, between the password entries and "C&ustomize Toolbar";
   // shown while the group-member switch is active.
@@ -929,12 +930,13 @@ void TMainForm::EnableActions() {
                        (modify(artProvFXS) && allowed("aAnalogInterfacesFXS")));
     // Always available: exit, change login, the window and help entries, the debug entries.
     for (const char* n : {"aExit", "aChangeLogin", "aWindowCascade", "aWindowTileHorizontal",
-                          "aWindowTileVertical", "aWindowMinimizeAll", "aWindowRestoreAll",
+                          "aWindowTileVertical", "aWindowMinimizeAll",
                           "aWindowArrangeAll", "aWindowClose", "aWindowSaveLayout", "aWindowRestoreLayout",
                           "aHelpTopics", "aUsersManual", "aWebSite", "aHelpAbout", "aDebugLog", "aXRPCMon",
                           "aAdminConsole", "aShowScriptEditor", "aUTCShowSysMonSum"})
       set(n, true);
     set("aDHCPstatus", false);
+    RefreshRestoreAll();
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
   }
@@ -1431,10 +1433,22 @@ void TMainForm::closeEvent(QCloseEvent* e) {
 bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
   if (watched == m_toolBarSwitch && e->type() == QEvent::Resize) ToolBarSwitchResize();
   if (m_mdi && watched == m_mdi->viewport() && e->type() == QEvent::Resize) RepositionLogo();
+  // A child window came or went: "R&estore All" follows, once the window is shown or gone.
+  if (m_mdi && watched == m_mdi->viewport() &&
+      (e->type() == QEvent::ChildAdded || e->type() == QEvent::ChildRemoved))
+    QMetaObject::invokeMethod(this, &TMainForm::RefreshRestoreAll, Qt::QueuedConnection);
   return QMainWindow::eventFilter(watched, e);
 }
 
 // ---- window layouts ----------------------------------------------------------------------------
+
+void TMainForm::RefreshRestoreAll() {
+  if (m_destroying || !m_mdi) return;
+  bool open = false;
+  for (QMdiSubWindow* sub : m_mdi->subWindowList())
+    open = open || (sub->widget() && !sub->isHidden());
+  SetAllowed(QStringLiteral("aWindowRestoreAll"), open);
+}
 
 bool TMainForm::CloseAllChildren() {
   QList<QPointer<QMdiSubWindow>> children;

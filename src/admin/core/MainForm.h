@@ -129,6 +129,8 @@ public:
   // Window layouts.
   // Closes every child window, first to last; false as soon as one refuses (the rest stay open).
   bool CloseAllChildren();
+  // "R&estore All" is offered while a child window is open.
+  void RefreshRestoreAll();
   // Opens the windows named in the layout, from the last name to the first, through their actions.
   void RestoreLayout(const QStringList& layout);
   void FillActionPairList(TActionFormPairList& list) const;

@@ -4,6 +4,7 @@
 #include "qtvcl/IniFile.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMdiSubWindow>
@@ -96,6 +97,28 @@ void MinimizeAllChildren(QMdiArea* frame) {
   for (QMdiSubWindow* sub : frame->subWindowList(QMdiArea::CreationOrder))
     if (sub->isVisible()) sub->showMinimized();
   ArrangeMinimizedChildren(frame);
+}
+
+void RestoreAllChildren(QMdiArea* frame, const QWidget* mainWindow) {
+  if (frame) {
+    // The frame would maximize a window restored while another is maximized, and restore that
+    // one: the maximized windows stay as they are and the active window stays in front.
+    const QPointer<QMdiSubWindow> active = frame->activeSubWindow();
+    const bool maximizeOnActivation = !frame->testOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+    frame->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
+    QList<QPointer<QMdiSubWindow>> maximized;
+    for (QMdiSubWindow* sub : frame->subWindowList(QMdiArea::CreationOrder)) {
+      if (!sub->isVisible()) continue;
+      if (sub->isMaximized()) maximized << sub;
+      else sub->showNormal();
+    }
+    for (const QPointer<QMdiSubWindow>& sub : maximized)
+      if (sub && !sub->isMaximized()) sub->showMaximized();
+    if (active && frame->activeSubWindow() != active) frame->setActiveSubWindow(active);
+    frame->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, !maximizeOnActivation);
+  }
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != mainWindow && w->isVisible() && w->isMinimized()) w->showNormal();
 }
 
 void FillWindowList(QMenu* menu, QMdiArea* frame) {

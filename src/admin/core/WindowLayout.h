@@ -10,6 +10,7 @@
 class QAction;
 class QMdiArea;
 class QMenu;
+class QWidget;
 
 struct TActionFormPair {
   QAction* Action = nullptr;
@@ -34,6 +35,9 @@ QStringList ReadLayout();
 void TileChildren(QMdiArea* frame, bool vertical);
 void ArrangeMinimizedChildren(QMdiArea* frame);
 void MinimizeAllChildren(QMdiArea* frame);
+// "R&estore All": every open window of the program but the main one that is not maximized
+// returns to its normal state (children of the frame and minimized top-level windows).
+void RestoreAllChildren(QMdiArea* frame, const QWidget* mainWindow);
 // The list of open windows at the end of the Window menu: one checkable entry per child ("&1 "
 // and its caption, the active one checked) below a separator; choosing one brings it forward.
 void FillWindowList(QMenu* menu, QMdiArea* frame);

@@ -1139,6 +1139,45 @@ TEST_F(MainFormTest, TheWindowMenuTilesInsideTheFrameMinimizesOnScreenAndListsTh
   EXPECT_EQ(entries, 3);
 }
 
+// "R&estore All" is offered while a window is open; it brings minimized windows back and leaves a
+// maximized one as it is.
+TEST_F(MainFormTest, RestoreAllIsOfferedWithOpenWindowsAndKeepsAMaximizedOne) {
+  registerWindow<TfrmUsers>("TfrmUsers");
+  registerWindow<TfrmMDevices>("TfrmMDevices");
+  registerWindow<TfrmDialPlan>("TfrmDialPlan");
+  TMainForm form;
+  form.resize(1000, 700);
+  form.show();
+  form.EnableActions();
+  QAction* restoreAll = form.Action(QStringLiteral("aWindowRestoreAll"));
+  QMenu* windows = form.Menu(QStringLiteral("&Window"));
+  ASSERT_NE(windows, nullptr);
+  emit windows->aboutToShow();
+  EXPECT_FALSE(restoreAll->isEnabled());  // nothing to restore
+
+  for (const char* cls : {"TfrmUsers", "TfrmMDevices", "TfrmDialPlan"}) TWindowRegistry::Invoke(QLatin1String(cls), &form);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return restoreAll->isEnabled(); }));
+  const QList<QMdiSubWindow*> subs = form.Frame()->subWindowList(QMdiArea::CreationOrder);
+  ASSERT_EQ(subs.size(), 3);
+  subs[0]->showMinimized();
+  subs[1]->showMinimized();
+  subs[2]->showMaximized();
+  ASSERT_TRUE(subs[2]->isMaximized());
+  restoreAll->trigger();
+  EXPECT_FALSE(subs[0]->isMinimized());
+  EXPECT_FALSE(subs[1]->isMinimized());
+  EXPECT_FALSE(subs[0]->isMaximized());
+  EXPECT_TRUE(subs[2]->isMaximized());  // left as it was, still in front
+  EXPECT_EQ(form.Frame()->activeSubWindow(), subs[2]);
+
+  form.Action(QStringLiteral("aWindowClose"))->trigger();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.Frame()->subWindowList().isEmpty(); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !restoreAll->isEnabled(); }));
+  // A new pass over the rights keeps it off while no window is open.
+  form.EnableActions();
+  EXPECT_FALSE(restoreAll->isEnabled());
+}
+
 TEST_F(MainFormTest, F1AndTheHelpButtonRequestTheContextOfTheirWindow) {
   MainFormServices().HelpFolder = [] { return QString(); };
   registerWindow<TfrmWithHelp>("TfrmUsers");

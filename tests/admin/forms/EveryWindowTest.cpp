@@ -121,7 +121,6 @@ const Entry kEntries[] = {
     {"aClientMonitor", "TdlgClientMonitor"},
     {"aSessionView", "TfrmCDRSessionMonitor"},
     {"aPhoneNumbers", "TfrmPhoneLookup"},
-    {"aViewSystemServices", "TdlgSystemServiceStatus"},
     {"aVMUsage", "TfrmVMandFaxUsage"},
     {"aOutbCampaignViewer", "TfrmOutbCampaignViewer"},
     {"aCircuitStatus", "TfrmCircuitStatusVelmHeron", kPositionOnly | kEscapePressesCancel},
@@ -602,7 +601,7 @@ TEST_P(ModalEntry, EscapeEndsItAsCancel) {
 INSTANTIATE_TEST_SUITE_P(MainMenu, ModalEntry,
                          ::testing::Values("aChangeLogin", "aBackupDB", "aRestoreDB", "aBackupConfig", "aCertManagement",
                                            "aInstallLanguage", "aInstallVelmMobile", "aShutDown", "aExchangeConfig",
-                                           "aHelpAbout", "aUpdateSystem"),
+                                           "aHelpAbout", "aUpdateSystem", "aViewSystemServices"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // Help > Help Topics opens the main window's own topic.

@@ -638,6 +638,11 @@ TEST_F(CallRoutingSitesTest, ITSPChecks) {
        {{"Case", K::ist_ITSP, T::TSIP_EXTERNAL, true, {"SIP.example.net", "sip.EXAMPLE.net"},
          {"Duplicate server address: SIP.example.net", "Duplicate server address: sip.EXAMPLE.net"}},
         {"Apart", K::ist_ITSP, T::TSIP_EXTERNAL, true, {"sip.example.net", "10.1.1.1"}, {}}}},
+      // Three forms of one address: each server is named once, not once per twin.
+      {"three of one address",
+       {{"Triple", K::ist_SIP, T::TSIP_INTERNAL, true, {"pbx.example.net", "PBX.example.net", "pbx.EXAMPLE.NET"},
+         {"Duplicate server address: pbx.example.net", "Duplicate server address: PBX.example.net",
+          "Duplicate server address: pbx.EXAMPLE.NET"}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);

@@ -88,10 +88,11 @@ const bool kMonitorsRegistered = [] {
     w->setAttribute(Qt::WA_DeleteOnClose);
     return w;
   });
-  TWindowRegistry::Register(QStringLiteral("TdlgSystemServiceStatus"), [](QWidget* owner) {
-    auto* w = new TdlgSystemServiceStatus(owner);
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    return w;
+  // Runs modally over the main window and is freed when it ends.
+  TWindowRegistry::Register(QStringLiteral("TdlgSystemServiceStatus"), [](QWidget* owner) -> QWidget* {
+    TdlgSystemServiceStatus dlg(owner);
+    dlg.MDISafeShowModal(owner);
+    return nullptr;
   });
   // The details report is a command: it asks for a file and writes it; no window stays open.
   TWindowRegistry::Register(QStringLiteral("TVelmDetailsReport"), [](QWidget* owner) -> QWidget* {

@@ -425,7 +425,7 @@ std::vector<TLDAPConnectStatus> GetLDAPConnectStatus() {
   return r;
 }
 
-TdlgSystemServiceStatus::TdlgSystemServiceStatus(QWidget* parent) : QWidget(parent) {
+TdlgSystemServiceStatus::TdlgSystemServiceStatus(QWidget* parent) : TVelmDialog(parent) {
   setObjectName(QStringLiteral("dlgSystemServiceStatus"));
   setWindowTitle(QStringLiteral("System Service Statuses"));
   pcStatus = new QTabWidget(this);
@@ -446,7 +446,7 @@ TdlgSystemServiceStatus::TdlgSystemServiceStatus(QWidget* parent) : QWidget(pare
   pvgLDAP->header()->setStretchLastSection(true);
   pcStatus->addTab(pvgLDAP, QStringLiteral("LDAP"));
   auto* close = new QPushButton(QStringLiteral("&Close"), this);
-  connect(close, &QPushButton::clicked, this, &QWidget::close);
+  connect(close, &QPushButton::clicked, this, &QDialog::reject);
   auto* b = new QHBoxLayout;
   b->addStretch(1);
   b->addWidget(close);
@@ -466,17 +466,16 @@ void TdlgSystemServiceStatus::RefreshStatuses() {
 }
 
 void TdlgSystemServiceStatus::showEvent(QShowEvent* e) {
-  QWidget::showEvent(e);
+  TVelmDialog::showEvent(e);
   RefreshStatuses();
 }
 
 bool TdlgSystemServiceStatus::event(QEvent* e) {
-  if (e->type() == qtvcl::BusMessageEvent::EventType()) {
-    if (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == VELM_MONITOR_TIMER) {
-      if (FRefreshTimer % 5 == 0) RefreshStatuses();
-      ++FRefreshTimer;
-    }
+  if (e->type() == qtvcl::BusMessageEvent::EventType() &&
+      static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == VELM_MONITOR_TIMER) {
+    if (FRefreshTimer % 5 == 0) RefreshStatuses();
+    ++FRefreshTimer;
     return true;
   }
-  return QWidget::event(e);
+  return TVelmDialog::event(e);  // a reconnection ends it as Cancel
 }

@@ -3,6 +3,8 @@
 // connected); both refresh on the program's monitor tick.
 #pragma once
 
+#include "utc/VelmDialog.h"
+
 #include <QDateTime>
 #include <QDialog>
 #include <functional>
@@ -109,8 +111,10 @@ struct TLDAPConnectStatus {
 };
 std::vector<TLDAPConnectStatus> GetLDAPConnectStatus();
 
-// "System Service Statuses": the data-archive service's connection and the LDAP servers'.
-class TdlgSystemServiceStatus : public QWidget {
+// "System Service Statuses": the data-archive service's connection and the LDAP servers'. A
+// modal dialog; it refreshes itself on the main window's tick while it is open.
+class TdlgSystemServiceStatus : public TVelmDialog {
+  Q_OBJECT
 public:
   explicit TdlgSystemServiceStatus(QWidget* parent = nullptr);
   QTabWidget* pcStatus = nullptr;

@@ -259,9 +259,12 @@ void TITSPConfig::CheckErrors(TErrorProneObject* childChanged) {
         const QString address = e->servers->GetItem(s)->address;
         if (!IsValidHostName(address, err, ipMandatory))
           file(QStringLiteral("%1 server address: %2").arg(kindText, err));
+        // One line per server that has a twin, however many twins it has.
         for (int t = 0; t < count; ++t)
-          if (t != s && SameServerAddress(address, e->servers->GetItem(t)->address))
+          if (t != s && SameServerAddress(address, e->servers->GetItem(t)->address)) {
             file(QStringLiteral("Duplicate server address: %1").arg(address));
+            break;
+          }
       }
       if (count == 0) file(QStringLiteral("You should add at least one %1 Server").arg(kindText));
     } else if (!IsValidHostName(e->service_addr, err, ipMandatory)) {
