@@ -399,6 +399,82 @@ TEST_F(Login, NotReadySystemOfTheSameVersionGivesASystemControllerOnlyConnection
   EXPECT_FALSE(ConnectionManager::instance()->sc_only());
 }
 
+// A late notice about a tunnel that is already gone never drops the connection that replaced it;
+// the notice about the current tunnel drops it.
+TEST_F(Login, OnlyTheCurrentTunnelsLossDropsTheConnection) {
+  System sys(0x7F00030Eu);
+  ASSERT_NE(create(sys.address()), nullptr);
+  const std::int32_t first = current_tunnel_id.load();
+  ASSERT_GE(first, 0);
+  ADM_ConnectionDie();
+  EXPECT_EQ(current_tunnel_id.load(), -1);
+  unsigned char compatible = 0;
+  ASSERT_TRUE(ADM_RestoreConnection(&compatible, false));
+  const std::int32_t second = current_tunnel_id.load();
+  ASSERT_GE(second, 0);
+  ASSERT_NE(second, first);
+  EXPECT_EQ(host_.count(ADM_DLL_XRPC_CONNECTION_LOST), 1u);
+
+  connectionMgrDisconnectCallback(first);
+  EXPECT_TRUE(DMC_Admin_ConnectionTest());
+  EXPECT_EQ(host_.count(ADM_DLL_XRPC_CONNECTION_LOST), 1u);
+  EXPECT_EQ(current_tunnel_id.load(), second);
+
+  connectionMgrDisconnectCallback(second);
+  EXPECT_FALSE(DMC_Admin_ConnectionTest());
+  EXPECT_EQ(host_.count(ADM_DLL_XRPC_CONNECTION_LOST), 2u);
+  EXPECT_EQ(current_tunnel_id.load(), -1);
+  EXPECT_TRUE(reports().empty());
+}
+
+// The host's any-version mode: a system whose update service refuses this version is connected
+// all the same, on creation and on every restore.
+TEST_F(Login, AnyVersionConnectsWithoutTheUpdateCheck) {
+  System sys(0x7F00030Fu);
+  ASSERT_TRUE(sys.sim->configure("needs_update", "1"));
+  ASSERT_NE(create(sys.address(), 1), nullptr);
+  EXPECT_EQ(compatible_, 1);
+  EXPECT_TRUE(DMC_Admin_ConnectionTest());
+  ADM_ConnectionDie();
+  unsigned char compatible = 0;
+  EXPECT_TRUE(ADM_RestoreConnection(&compatible, false));
+  EXPECT_EQ(compatible, 1);
+  EXPECT_TRUE(DMC_Admin_ConnectionTest());
+  EXPECT_EQ(host_.count(ADM_DLL_XRPC_CONNECTION_RESTORED), 1u);
+
+  // Without it, the same system is refused as incompatible.
+  ADM_ConnectionDestroy(handle_);
+  handle_ = nullptr;
+  EXPECT_EQ(create(sys.address(), 0), nullptr);
+  EXPECT_EQ(compatible_, 0);
+  EXPECT_TRUE(reports().empty());
+}
+
+// The small model's version query: only while the connection is down, over a holder of its own
+// that leaves no connection behind.
+TEST_F(Login, WrenVersionQueryOnlyWithoutAConnection) {
+  System sys(0x7F000310u);
+  ASSERT_NE(create(sys.address()), nullptr);
+  char version[32] = {};
+  EXPECT_FALSE(ADM_RestoreUpdConnWren(version));
+  EXPECT_STREQ(version, "");
+  EXPECT_EQ(host_.count(ADM_DLL_XRPC_CONNECTION_LOST), 0u);  // no holder was made
+
+  ADM_ConnectionDie();
+  ASSERT_EQ(host_.count(ADM_DLL_XRPC_CONNECTION_LOST), 1u);
+  EXPECT_TRUE(ADM_RestoreUpdConnWren(version));
+  EXPECT_STREQ(version, "14.0.6");
+  EXPECT_EQ(host_.count(ADM_DLL_XRPC_CONNECTION_LOST), 2u);
+  EXPECT_FALSE(DMC_Admin_ConnectionTest());
+
+  ASSERT_TRUE(sys.sim->configure("app_status", "0"));
+  std::memset(version, 0, sizeof version);
+  EXPECT_FALSE(ADM_RestoreUpdConnWren(version));
+  EXPECT_STREQ(version, "14.0.6");  // the version is read whatever the status
+  EXPECT_FALSE(DMC_Admin_ConnectionTest());
+  EXPECT_TRUE(reports().empty());
+}
+
 // The library's "%pe" conversion: an endpoint record as address:port.
 TEST(EndpointText, EndpointRecordsFormatAsAddressAndPort) {
   t_ip_endpoint ep;

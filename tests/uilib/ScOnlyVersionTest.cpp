@@ -17,12 +17,13 @@ namespace {
 
 struct Box {
   std::string text;
+  std::string caption;
   std::uint32_t style;
 };
 std::vector<Box> g_boxes;
 
-std::int32_t message_box(void*, const char* text, const char*, std::uint32_t style) {
-  g_boxes.push_back({text ? text : "", style});
+std::int32_t message_box(void*, const char* text, const char* caption, std::uint32_t style) {
+  g_boxes.push_back({text ? text : "", caption ? caption : "", style});
   return ADM_IDOK;
 }
 
@@ -71,6 +72,7 @@ TEST_F(ScOnly, AnotherVersionIsRefusedWithAMessageToTheUser) {
   EXPECT_NE(g_boxes[0].text.find("is not ready and it's software version is not compatible"), std::string::npos);
   EXPECT_NE(g_boxes[0].text.find("get version 13.9.1 of Admin UI"), std::string::npos);
   EXPECT_EQ(g_boxes[0].style, ADM_MB_OK | ADM_MB_ICONHAND);
+  EXPECT_EQ(g_boxes[0].caption, "Error");
 }
 
 TEST_F(ScOnly, TheSameVersionGivesASystemControllerConnectionWithoutAMessage) {

@@ -23,6 +23,7 @@
 #include "sim/Sim_UTC.h"
 #include "sim/Velmsim.h"
 #include "../../sim/SimTestSupport.h"
+#include "WaitFor.h"
 
 namespace {
 
@@ -152,6 +153,38 @@ TEST_F(VelmAdminProgram, AnUpdatersShutdownRequestClosesTheProgramOnce) {
   EXPECT_EQ(admin.wait_exit(30000), 0) << admin.output();
   EXPECT_NE(admin.output().find("ADM_SHUTDOWN_REQUEST_BY_UPDATE_MASTER message received"), std::string::npos);
   EXPECT_EQ(admin.output().find("Unhandled library message"), std::string::npos) << admin.output();
+}
+
+// A system whose update service refuses this version: the program downloads the setup the system
+// offers into a folder of its own and starts it (in UI-test mode without asking), keeps the login
+// for the version the setup installs, and ends without logging in.
+TEST_F(VelmAdminProgram, AnIncompatibleSystemHasItsSetupDownloadedAndStarted) {
+  AdminProgram program;
+  const std::string served = program.home().root + "/served";
+  const std::string marker = program.home().root + "/setup-ran";
+  std::filesystem::create_directories(served);
+  {
+    std::ofstream setup(served + "/admin_setup.exe");
+    setup << "#!/bin/sh\necho \"$0\" > '" << marker << "'\n";
+  }
+  ASSERT_TRUE(system->sim->configure("update_dir", served));
+  ASSERT_TRUE(system->sim->configure("needs_update", "1"));
+  ASSERT_TRUE(program.launch(system->address(), kPassword));
+  AdminProcess& admin = *program.process;
+  EXPECT_EQ(admin.wait_exit(60000), 0) << admin.output();
+  std::string ran;
+  EXPECT_TRUE(wait_for([&] {
+    std::ifstream f(marker);
+    return std::getline(f, ran) && !ran.empty();
+  }, 30000)) << admin.output();
+  // The setup ran from the program's own temporary folder under its local name.
+  EXPECT_EQ(ran.rfind(program.home().root + "/tmp/velm-update-", 0), 0u) << ran << admin.output();
+  EXPECT_EQ(std::filesystem::path(ran).filename(), "VelmAdmin_setup.exe") << ran;
+  EXPECT_TRUE(sim_utc_registrations(&system->sim->model()).empty());
+  bool kept = false;
+  for (const auto& f : std::filesystem::directory_iterator(program.home().root + "/cfg/Vedavo/VelmAdmin"))
+    kept = kept || f.path().extension() == ".sup";
+  EXPECT_TRUE(kept) << "the login is kept for the updated program";
 }
 
 TEST_F(VelmAdminProgram, SecondCopyHandsOverToTheFirst) {
