@@ -23,6 +23,7 @@
 
 #include "CDRConnection.h"
 #include "common/VelmIni.h"
+#include "grid/ErrorList.h"
 #include "core/DllErrors.h"
 #include "core/MessageDlg.h"
 #include "core/VelmConnection.h"
@@ -100,9 +101,15 @@ TfrmCDRLoginData::TfrmCDRLoginData(QWidget* parent) : QWidget(parent) {
   truncLayout->addLayout(timeRow);
   truncLayout->addStretch();
 
-  elErrors = new QListWidget(this);
+  // Every check of the settings is an error; the list hides itself while there is none.
+  elErrors = new VelmGrid::TErrorList(this);
   elErrors->setObjectName(QStringLiteral("elErrors"));
-  elErrors->setMaximumHeight(72);
+  elErrors->setFixedHeight(72);
+  if (TGlyphsDM* glyphs = GlyphsDM()) elErrors->SetImages(glyphs->ImageList);
+  elErrors->OnGetErrors = [this](QObject*, qtvcl::StringList& lines) {
+    for (const TCDRError& e : FErrors) lines.Add(QString(e.message).replace(QLatin1String("\r\n"), QLatin1String(" ")));
+  };
+  elErrors->OnGetGlyphIndex = [](QObject*, qintptr) { return int(cgkError); };
   btnApply = new QPushButton(QStringLiteral("&Apply"), this);
   btnCloseCancel = new QPushButton(QStringLiteral("&Close"), this);
   auto* buttons = new QHBoxLayout;
@@ -196,10 +203,8 @@ void TfrmCDRLoginData::SomethingChanged() {
   if (FSilent > 0) return;
   FErrors = CheckCDRValues(FormValues());
   bool accessMark = false, connectionMark = false;
-  elErrors->clear();
+  elErrors->UpdateList();
   for (const TCDRError& e : FErrors) {
-    auto* item = new QListWidgetItem(CommonGlyphIcon(cgkError), QString(e.message).replace(QLatin1String("\r\n"), QLatin1String(" ")));
-    elErrors->addItem(item);
     accessMark = accessMark || e.tab == TCDRTab::Access;
     connectionMark = connectionMark || e.tab == TCDRTab::Connection;
   }

@@ -20,6 +20,10 @@ class QRadioButton;
 class QTabWidget;
 class QTimeEdit;
 
+namespace VelmGrid {
+class TErrorList;
+}
+
 namespace KDB_Settings {
 class TCDRSettings;
 }
@@ -42,7 +46,7 @@ public:
   QRadioButton *rbRegular = nullptr, *rbNight = nullptr;
   QLabel* lblTime = nullptr;
   QTimeEdit* dtpTime = nullptr;
-  QListWidget* elErrors = nullptr;
+  VelmGrid::TErrorList* elErrors = nullptr;
   QPushButton *btnApply = nullptr, *btnCloseCancel = nullptr;
 
   bool EnableAccess() const { return FEnableAccess; }

@@ -1,11 +1,7 @@
 #include "ClockSourceForm.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
-#include <QListWidget>
-#include <QPushButton>
 #include <QSpinBox>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include "common/ErrorProneObject.h"
@@ -18,6 +14,8 @@
 #include "qtvcl/MessageBus.h"
 #include "qtvcl/StringList.h"
 #include "core/VelmExceptions.h"
+#include "grid/DialogPanel.h"
+#include "grid/ErrorList.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
 #include "grid/VedavoGridMediator.h"
@@ -172,23 +170,25 @@ TfrmClockSource::TfrmClockSource(QWidget* parent) : QWidget(parent) {
   velmsePriority->setObjectName(QStringLiteral("velmsePriority"));
   velmsePriority->setRange(0, kMaxClockPriority);
   velmsePriority->hide();
-  elConflicts = new QListWidget(this);
+  // The errors of the BRI copy, then those of the PCM copy, each with its level's glyph.
+  elConflicts = new VelmGrid::TErrorList(this);
   elConflicts->setObjectName(QStringLiteral("elConflicts"));
-  elConflicts->setMaximumHeight(60);
-  elConflicts->hide();
-  btnApply = new QPushButton(QStringLiteral("&Apply"), this);
-  btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-  btnClose = new QPushButton(QStringLiteral("&Close"), this);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  for (QPushButton* b : {btnApply, btnCancel, btnClose}) buttons->addWidget(b);
+  elConflicts->setFixedHeight(60);
+  elConflicts->UseErrorLevelGlyphs();
+  elConflicts->OnGetErrors = [this](QObject*, qtvcl::StringList& lines) {
+    bri->GetErrors(lines);
+    pcm->GetErrors(lines);
+  };
+  dpBottom = new VelmGrid::TDialogPanel(this);
+  dpBottom->setObjectName(QStringLiteral("dpBottom"));
+  dpBottom->setFixedHeight(41);
   auto* main = new QVBoxLayout(this);
   main->addWidget(pvgClock, 1);
   main->addWidget(elConflicts);
-  main->addLayout(buttons);
-  connect(btnApply, &QPushButton::clicked, this, [this] { Apply(); });
-  connect(btnCancel, &QPushButton::clicked, this, [this] { Cancel(); });
-  connect(btnClose, &QPushButton::clicked, this, [this] { close(); });
+  main->addWidget(dpBottom);
+  dpBottom->SetOnApply([this](QObject*) { Apply(); });
+  dpBottom->OnCancel = [this](QObject*) { Cancel(); };
+  dpBottom->OnClose = [this](QObject*) { close(); };
 
   ReadFormPlacement(this, false);
   pcm = std::make_unique<TPCMConfiguration>(nullptr);
@@ -244,19 +244,9 @@ void TfrmClockSource::UpdateState() {
   }
   // Every error that blocks Apply is listed: the BRI copy's, then the PCM copy's.
   FConflicts = bri->HasErrors() || pcm->HasErrors();
-  qtvcl::StringList errors;
-  bri->GetErrors(errors);
-  pcm->GetErrors(errors);
-  elConflicts->clear();
-  for (int i = 0; i < errors.Count(); ++i) {
-    const auto* e = reinterpret_cast<const TUserInputError*>(errors.Objects(i));
-    const QStyle::StandardPixmap glyph =
-        e && e->Level() == elWarning ? QStyle::SP_MessageBoxWarning : QStyle::SP_MessageBoxCritical;
-    elConflicts->addItem(new QListWidgetItem(style()->standardIcon(glyph), errors.Strings(i)));
-  }
-  elConflicts->setVisible(elConflicts->count() > 0);
-  btnApply->setEnabled(FChanged && !FConflicts);
-  btnCancel->setEnabled(FChanged);
+  elConflicts->UpdateList();
+  dpBottom->SetDataChanged(FChanged);
+  dpBottom->SetHasConflicts(FConflicts);
   pvgClock->viewport()->update();
 }
 

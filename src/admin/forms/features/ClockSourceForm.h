@@ -6,8 +6,6 @@
 
 #include <memory>
 
-class QListWidget;
-class QPushButton;
 class QSpinBox;
 
 namespace KDB_Circuits {
@@ -17,8 +15,10 @@ class TClockCircuit;
 }  // namespace KDB_Circuits
 
 namespace VelmGrid {
+class TDialogPanel;
+class TErrorList;
 class TVedavoGrid;
-}
+}  // namespace VelmGrid
 
 enum TClockKind { ckBRI = 0, ckPCM = 1 };
 using TClockKinds = unsigned;  // bits 1 << TClockKind
@@ -35,8 +35,8 @@ public:
 
   VelmGrid::TVedavoGrid* pvgClock = nullptr;
   QSpinBox* velmsePriority = nullptr;
-  QListWidget* elConflicts = nullptr;
-  QPushButton *btnApply = nullptr, *btnCancel = nullptr, *btnClose = nullptr;
+  VelmGrid::TErrorList* elConflicts = nullptr;
+  VelmGrid::TDialogPanel* dpBottom = nullptr;  // Apply, Close or Cancel, Help
 
   KDB_Circuits::TBRIConfiguration* BRI() const { return bri.get(); }
   KDB_Circuits::TPCMConfiguration* PCM() const { return pcm.get(); }

@@ -158,9 +158,10 @@ public:
   int UTCCommand() override {
     if (!FForm) return -1;
     const QString c = CmdName();
-    if (c == QLatin1String("Apply")) return SimpleButton(FForm->btnApply);
-    if (c == QLatin1String("Cancel")) return SimpleButton(FForm->btnCancel);
-    if (c == QLatin1String("Close")) return SimpleButton(FForm->btnClose);
+    // The panel's second button reads "&Cancel" while the copies differ, "&Close" otherwise.
+    if (c == QLatin1String("Apply")) return ApplyDialogPanel(FForm->dpBottom);
+    if (c == QLatin1String("Cancel")) return FForm->dpBottom->DataChanged() ? SimpleButton(FForm->dpBottom->btClose()) : -1;
+    if (c == QLatin1String("Close")) return CloseDialogPanel(FForm->dpBottom);
     return -1;
   }
   // p2: "<kind> <id>|<column>", p3: the value.

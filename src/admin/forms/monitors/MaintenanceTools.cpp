@@ -9,6 +9,7 @@
 #include "core/FileIO.h"
 #include "core/Globals.h"
 #include "core/SystemController.h"
+#include "grid/ErrorList.h"
 #include "grid/VelmSpin.h"
 #include "core/VelmConnection.h"
 #include "core/InternMessages.h"
@@ -102,8 +103,15 @@ TdlgFTPUpdate::TdlgFTPUpdate(QWidget* parent) : TVelmDialog(parent) {
   velmsePort->SetValue(21);
   edHost = new QLineEdit(this);
   edPath = new QLineEdit(this);
-  elConflicts = new QListWidget(this);
+  // Every error of a location is of level error.
+  elConflicts = new VelmGrid::TErrorList(this);
   elConflicts->setObjectName(QStringLiteral("elConflicts"));
+  elConflicts->setFixedHeight(48);
+  if (TGlyphsDM* glyphs = GlyphsDM()) elConflicts->SetImages(glyphs->ImageList);
+  elConflicts->OnGetErrors = [this](QObject*, qtvcl::StringList& lines) {
+    for (const QString& e : FErrors) lines.Add(e);
+  };
+  elConflicts->OnGetGlyphIndex = [](QObject*, qintptr) { return int(cgkError); };
   btOK = new QPushButton(QStringLiteral("OK"), this);
   auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
   auto* help = new QPushButton(QStringLiteral("Help"), this);
@@ -153,9 +161,9 @@ TFTPUpdateInfo TdlgFTPUpdate::ControlsInfo() const {
 }
 
 void TdlgFTPUpdate::CheckErrors() {
-  const QStringList errors = CheckFTPUpdateInfo(ControlsInfo());
-  FillGlyphLines(elConflicts, errors, cgkError);  // every error of a location is of level error
-  btOK->setEnabled(errors.isEmpty());
+  FErrors = CheckFTPUpdateInfo(ControlsInfo());
+  elConflicts->UpdateList();
+  btOK->setEnabled(FErrors.isEmpty());
 }
 
 void TdlgFTPUpdate::Confirm() {

@@ -16,6 +16,7 @@ class QListWidget;
 class QPushButton;
 class QListWidget;
 namespace VelmGrid {
+class TErrorList;
 class TVelmSpinEdit;
 }
 
@@ -49,7 +50,7 @@ public:
   void SetUpdateInfo(TFTPUpdateInfo* info);
   QLineEdit *edLogin, *edPassword, *edHost, *edPath;
   VelmGrid::TVelmSpinEdit* velmsePort;
-  QListWidget* elConflicts;
+  VelmGrid::TErrorList* elConflicts;
   QPushButton* btOK;
   // Copies the fields into the caller's location.
   void Confirm();
@@ -58,6 +59,7 @@ private:
   TFTPUpdateInfo ControlsInfo() const;
   void CheckErrors();
   TFTPUpdateInfo* FUpdateInfo = nullptr;
+  QStringList FErrors;
 };
 
 // Three numbers of a version text ("3.51.12"); see the tests for the rules.

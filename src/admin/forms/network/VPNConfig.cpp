@@ -10,6 +10,7 @@
 #include "core/Globals.h"
 #include "core/InternMessages.h"
 #include "core/VelmExceptions.h"
+#include "grid/DialogPanel.h"
 #include "grid/SmallDialogs.h"
 #include "grid/VelmIPAddress.h"
 #include "grid/VelmSpin.h"
@@ -579,13 +580,11 @@ TfrmVPN::TfrmVPN(QWidget* parent) : QWidget(parent) {
   edNumberOfProposals->setObjectName(QStringLiteral("edNumberOfProposals"));
   edNumberOfProposals2->setObjectName(QStringLiteral("edNumberOfProposals2"));
   v->addWidget(pgMain, 1);
-  auto* bottom = new QHBoxLayout;
-  bottom->addStretch();
-  btApply = new QPushButton(QStringLiteral("&Apply"), this);
-  btCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-  btClose = new QPushButton(QStringLiteral("&Close"), this);
-  for (QPushButton* b : {btApply, btCancel, btClose}) bottom->addWidget(b);
-  v->addLayout(bottom);
+  DialogPanel = new VelmGrid::TDialogPanel(this);
+  DialogPanel->setObjectName(QStringLiteral("DialogPanel"));
+  DialogPanel->setFixedHeight(DialogPanel->height());  // the panel lays out its buttons itself
+  btApply = DialogPanel->btApply();
+  v->addWidget(DialogPanel);
 
   aAdd = new QAction(QStringLiteral("&New"), this);
   aEdit = new QAction(QStringLiteral("&Edit"), this);
@@ -625,9 +624,9 @@ TfrmVPN::TfrmVPN(QWidget* parent) : QWidget(parent) {
   connect(aDown, &QAction::triggered, this, [this] { aDownExecute(); });
   edNumberOfProposals->OnChange = edNumberOfProposals2->OnChange = [this](QObject*) { UpdateControls(); };
   connect(pgMain, &QTabWidget::currentChanged, this, [this] { UpdateActionsCtrl(); });
-  connect(btApply, &QPushButton::clicked, this, [this] { Apply(); });
-  connect(btCancel, &QPushButton::clicked, this, [this] { Cancel(); });
-  connect(btClose, &QPushButton::clicked, this, &QWidget::close);
+  DialogPanel->SetOnApply([this](QObject*) { Apply(); });
+  DialogPanel->OnCancel = [this](QObject*) { Cancel(); };
+  DialogPanel->OnClose = [this](QObject*) { close(); };
 
   // The users offered as tunnel identities.
   try {
@@ -673,8 +672,8 @@ void TfrmVPN::SetPermissions() {
 
 void TfrmVPN::SetIsModified(bool v) {
   FModified = v;
-  btApply->setEnabled(v && HasEditRights());
-  btCancel->setEnabled(v);
+  DialogPanel->SetHasEditRights(HasEditRights());
+  DialogPanel->SetDataChanged(v);
 }
 
 int TfrmVPN::GetActiveVPNTabIndex() const {

@@ -23,6 +23,7 @@ class QTableWidget;
 class TfrmVPN;
 namespace VelmGrid {
 class TCustomVelmIPAddress;
+class TDialogPanel;
 class TCustomVelmIPMask;
 class TVelmSpinEdit;
 }  // namespace VelmGrid
@@ -174,9 +175,9 @@ public:
   QTableWidget* sgPhase2Params = nullptr;
   VelmGrid::TVelmSpinEdit* edNumberOfProposals = nullptr;
   VelmGrid::TVelmSpinEdit* edNumberOfProposals2 = nullptr;
-  QPushButton* btApply = nullptr;
-  QPushButton* btCancel = nullptr;
-  QPushButton* btClose = nullptr;
+  // Apply, Close or Cancel (by IsModified), Help.
+  VelmGrid::TDialogPanel* DialogPanel = nullptr;
+  QPushButton* btApply = nullptr;  // the panel's Apply
   QAction* aAdd = nullptr;
   QAction* aEdit = nullptr;
   QAction* aDelete = nullptr;

@@ -14,7 +14,9 @@
 #include "core/VelmExceptions.h"
 #include "core/VelmUsers.h"
 #include "core/WindowRegistry.h"
+#include "common/AdminGlyphs.h"
 #include "grid/DialogPanel.h"
+#include "grid/ErrorList.h"
 #include "kdb/modules/ConfigurationModules.h"
 #include "kdb/modules/GlobalSettings.h"
 #include "qtvcl/MessageBus.h"
@@ -104,9 +106,16 @@ TfrmEMPSSettings::TfrmEMPSSettings(QWidget* parent) : QWidget(parent) {
   lf->addRow(QStringLiteral("Timeout:"), velmseTimeout);
   root->addWidget(velmdLimits);
 
-  elConflicts = new QListWidget(this);
+  // Every test error is of level error; with none, "No errors found" and the success glyph.
+  elConflicts = new VelmGrid::TErrorList(this);
   elConflicts->setObjectName(QStringLiteral("elConflicts"));
   elConflicts->setFixedHeight(48);
+  if (TGlyphsDM* glyphs = GlyphsDM()) elConflicts->SetImages(glyphs->ImageList);
+  elConflicts->SetNoErrorGlyphIndex(cgkSuccess);
+  elConflicts->OnGetErrors = [this](QObject*, qtvcl::StringList& lines) {
+    for (const QString& e : FErrors) lines.Add(e);
+  };
+  elConflicts->OnGetGlyphIndex = [](QObject*, qintptr) { return int(cgkError); };
   root->addWidget(elConflicts);
   root->addStretch(1);
   DialogPanel = new VelmGrid::TDialogPanel(this);
@@ -187,8 +196,7 @@ void TfrmEMPSSettings::Test() {
 }
 
 void TfrmEMPSSettings::UpdateStates() {
-  elConflicts->clear();
-  elConflicts->addItems(FErrors);
+  elConflicts->UpdateList();
   const KDB_Settings::TEMPSSettings* stored = KDB_Settings::SettingsModule().emps();
   DialogPanel->SetHasConflicts(!FErrors.isEmpty());
   DialogPanel->SetDataChanged(FEMPSSettings && stored && !FEMPSSettings->Equals(*stored));

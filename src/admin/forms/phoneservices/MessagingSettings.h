@@ -22,6 +22,7 @@ class TSys;
 }
 namespace VelmGrid {
 class TDialogPanel;
+class TErrorList;
 class TVelmSpinEdit;
 }
 
@@ -36,7 +37,7 @@ public:
   QGroupBox *velmdConnection, *velmdLimits;
   QLineEdit *edServer, *edResource, *edAddress;
   VelmGrid::TVelmSpinEdit *velmsePort, *velmseConnectInterval, *velmseSpeed, *velmseTimeout;
-  QListWidget* elConflicts;
+  VelmGrid::TErrorList* elConflicts;
   VelmGrid::TDialogPanel* DialogPanel;
 
   void Load();

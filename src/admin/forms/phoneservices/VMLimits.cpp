@@ -15,6 +15,7 @@
 #include "core/VoiceMailLimits.h"
 #include "core/WindowRegistry.h"
 #include "grid/DialogPanel.h"
+#include "grid/ErrorList.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
 #include "grid/VedavoGridMediator.h"
@@ -290,9 +291,12 @@ TfrmVMLimits::TfrmVMLimits(QWidget* parent) : QWidget(parent) {
   PageControl->addTab(tsFaxes, QStringLiteral("&Faxes"));
   root->addWidget(PageControl, 1);
 
-  elConflicts = new QListWidget(this);
+  // The errors of all rows, each with its level's glyph; hidden while there is none.
+  elConflicts = new VelmGrid::TErrorList(this);
   elConflicts->setObjectName(QStringLiteral("elConflicts"));
   elConflicts->setFixedHeight(48);
+  elConflicts->UseErrorLevelGlyphs();
+  elConflicts->OnGetErrors = [this](QObject*, qtvcl::StringList& lines) { FList->GetErrors(&lines); };
   root->addWidget(elConflicts);
 
   // The in-cell editors: the two "Delete saved after" lists (first item selected), the spin edits
@@ -421,10 +425,7 @@ void TfrmVMLimits::Repaint() {
 
 void TfrmVMLimits::SetChanged(bool value) {
   FList->CheckErrors();
-  elConflicts->clear();
-  qtvcl::StringList lines;
-  FList->GetErrors(&lines);
-  for (int i = 0; i < lines.Count(); ++i) elConflicts->addItem(lines.Strings(i));
+  elConflicts->UpdateList();
   FChanged = value;
   DialogPanel->SetHasConflicts(FList->HasErrors());
   DialogPanel->SetDataChanged(value);

@@ -22,6 +22,7 @@ class TVMLimitsMediator;
 
 namespace VelmGrid {
 class TDialogPanel;
+class TErrorList;
 class TVedavoGrid;
 }  // namespace VelmGrid
 
@@ -61,7 +62,7 @@ public:
   QTabWidget* PageControl;
   QWidget *tsVoiceMail, *tsFaxes;
   VelmGrid::TVedavoGrid *pvgMailLimits, *pvgStats, *pvgMailLimits2, *pvgStats2;
-  QListWidget* elConflicts;
+  VelmGrid::TErrorList* elConflicts;
   VelmGrid::TDialogPanel* DialogPanel;
   QPushButton* btnUsage;
   // In-cell editors: the "Delete saved after" lists of the two grids, the voice-mail grid's spin

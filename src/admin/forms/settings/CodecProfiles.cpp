@@ -10,6 +10,7 @@
 #include "core/ModelFeatures.h"
 #include "core/VelmExceptions.h"
 #include "core/WindowRegistry.h"
+#include "grid/ErrorList.h"
 #include "grid/VedavoGrid.h"
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
@@ -193,9 +194,18 @@ TframeCodecs::TframeCodecs(QWidget* parent)
   pvgExceptions->SetMediator(FMediator.get());
   pvgExceptions->OnCurrentCellChanged = [this](TVedavoGrid*) { ShowErrors(); };
   v->addWidget(pvgExceptions, 1);
-  lbErrors = new QListWidget(this);
+  // The errors of the exception in the current row when it has any, else the list-wide ones; every
+  // one of them is of level error.
+  lbErrors = new VelmGrid::TErrorList(this);
   lbErrors->setObjectName(QStringLiteral("lbErrors"));
-  lbErrors->setMaximumHeight(60);
+  lbErrors->setFixedHeight(60);
+  if (TGlyphsDM* glyphs = GlyphsDM()) lbErrors->SetImages(glyphs->ImageList);
+  lbErrors->OnGetErrors = [this](QObject*, qtvcl::StringList& lines) {
+    const int row = pvgExceptions->DataRow();
+    const TSpecialCodec* e = row >= 0 && row < FLocCodecs->Exceptions()->Count() ? FLocCodecs->Exceptions()->GetItem(row) : nullptr;
+    FLocCodecs->GetErrors(lines, e);
+  };
+  lbErrors->OnGetGlyphIndex = [](QObject*, qintptr) { return int(cgkError); };
   v->addWidget(lbErrors);
   aAdd = new QAction(QStringLiteral("Add Exception"), this);
   aAdd->setObjectName(QStringLiteral("aAdd"));
@@ -318,12 +328,7 @@ void TframeCodecs::DeleteException() {
 }
 
 void TframeCodecs::ShowErrors() {
-  lbErrors->clear();
-  const int row = pvgExceptions->DataRow();
-  const TSpecialCodec* e = row >= 0 && row < FLocCodecs->Exceptions()->Count() ? FLocCodecs->Exceptions()->GetItem(row) : nullptr;
-  qtvcl::StringList errors;
-  FLocCodecs->GetErrors(errors, e);
-  for (int i = 0; i < errors.Count(); ++i) lbErrors->addItem(errors.Strings(i));
+  lbErrors->UpdateList();
 }
 
 void TframeCodecs::UpdateErrors() {

@@ -21,6 +21,7 @@ class QTabWidget;
 struct TransactionDescription;
 class TCodecsMediator;
 namespace VelmGrid {
+class TErrorList;
 class TVedavoGrid;
 }
 
@@ -32,7 +33,7 @@ public:
 
   QComboBox *cbIntraCodec, *cbInterCodec, *cbIntraVideo, *cbInterVideo;
   VelmGrid::TVedavoGrid* pvgExceptions;
-  QListWidget* lbErrors;
+  VelmGrid::TErrorList* lbErrors;
   QAction *aAdd, *aDelete;
   QComboBox* cbCellEditor;  // the grid's editor of every combo column
 

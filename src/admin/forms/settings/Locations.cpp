@@ -21,6 +21,7 @@
 #include "core/SystemServices.h"
 #include "core/VelmExceptions.h"
 #include "core/WindowRegistry.h"
+#include "grid/ErrorList.h"
 #include "grid/SmallDialogs.h"
 #include "grid/StrictVelmControls.h"
 #include "grid/VedavoGrid.h"
@@ -386,10 +387,14 @@ TfrmLocations::TfrmLocations(QWidget* parent)
                                      {TEmergRoutingMediator::colRoute, "Route", 160},
                                      {TEmergRoutingMediator::colTransmitted, "Number Transmitted", 130}});
   ev->addWidget(pvgEmergency, 1);
-  lbErrors = new QListWidget(emerg);
+  // The current location's errors, each with the glyph of its level; hidden while there is none.
+  lbErrors = new VelmGrid::TErrorList(emerg);
   lbErrors->setObjectName(QStringLiteral("lbErrors"));
-  lbErrors->setMaximumHeight(70);
-  lbErrors->hide();
+  lbErrors->setFixedHeight(70);
+  lbErrors->UseErrorLevelGlyphs();
+  lbErrors->OnGetErrors = [this](QObject*, qtvcl::StringList& lines) {
+    if (TLocation* l = CurrentLocation()) l->GetErrorsIf(lines, [](const TUserInputError*) { return true; });
+  };
   ev->addWidget(lbErrors);
   auto* ranges = new QWidget(right);
   auto* rv = new QVBoxLayout(ranges);
@@ -538,17 +543,7 @@ void TfrmLocations::RefreshRight() {
   pvgEmergency->UpdateRowCount();
   sgIPRanges->viewport()->update();
   pvgEmergency->viewport()->update();
-  lbErrors->clear();
-  if (TLocation* l = CurrentLocation()) {
-    qtvcl::StringList errors;
-    l->GetErrorsIf(errors, [](const TUserInputError*) { return true; });
-    // Each error with the glyph of its level.
-    for (int i = 0; i < errors.Count(); ++i) {
-      const auto* e = errors.ObjectAs<TUserInputError>(i);
-      lbErrors->addItem(new QListWidgetItem(CommonGlyphIcon(ErrorLevelGlyph(e ? e->Level() : elError)), errors.Strings(i)));
-    }
-  }
-  lbErrors->setVisible(lbErrors->count() > 0);
+  lbErrors->UpdateList();
   UpdateActions();
 }
 

@@ -18,6 +18,7 @@ class TLocIPRangesMediator;
 class TEmergRoutingMediator;
 struct TIPRangeValue;
 namespace VelmGrid {
+class TErrorList;
 class TVedavoGrid;
 }
 namespace KDB_CallRouting {
@@ -32,7 +33,7 @@ public:
   ~TfrmLocations() override;
 
   VelmGrid::TVedavoGrid *pvgLocations, *sgIPRanges, *pvgEmergency;
-  QListWidget* lbErrors;
+  VelmGrid::TErrorList* lbErrors;
   QPushButton *btnApply, *btnCloseCancel, *btnHelp;
   QAction *aNewLocation, *aDeleteLocation, *aNewIPRange, *aEditIPRange, *aDeleteIPRange, *aNewPhone, *aDeletePhone,
       *aNewRoute, *aDeleteRoute;

@@ -24,7 +24,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "common/AdminGlyphs.h"
 #include "core/CADTemplates.h"
+#include "grid/ErrorList.h"
 #include "core/CentralLists.h"
 #include "core/CentralServices.h"
 #include "core/DBMgrConnection.h"
@@ -405,9 +407,17 @@ void TUserProfilePages::Build() {
     clbAllowedGateways->setObjectName(QStringLiteral("clbAllowedGateways"));
     connect(clbAllowedGateways, &QListWidget::itemChanged, this, [this] { Edited(); });
     gl->addWidget(clbAllowedGateways);
-    elExternalMessaging = new QLabel(tsExternalMessaging);
+    // One warning while the system's messaging gateway setting is off.
+    elExternalMessaging = new VelmGrid::TErrorList(tsExternalMessaging);
     elExternalMessaging->setObjectName(QStringLiteral("elExternalMessaging"));
-    elExternalMessaging->setWordWrap(true);
+    elExternalMessaging->setFixedHeight(56);
+    if (TGlyphsDM* glyphs = GlyphsDM()) elExternalMessaging->SetImages(glyphs->ImageList);
+    elExternalMessaging->OnGetErrors = [this](QObject*, qtvcl::StringList& lines) {
+      if (!(MessagingGatewayOn && MessagingGatewayOn()))
+        lines.Add(QStringLiteral("External messaging is not enabled on the Velm until you go to Configure | External "
+                                 "Messaging Settings and select to enable this service"));
+    };
+    elExternalMessaging->OnGetGlyphIndex = [](QObject*, qintptr) { return int(cgkWarning); };
     l->addWidget(cbEMPSEnabled);
     l->addWidget(gbAllowedGateways, 1);
     l->addWidget(elExternalMessaging);
@@ -656,12 +666,7 @@ void TUserProfilePages::FillLists() {
   }
   FillFailoverDelayCombo(cbFailoverTimeout);
   FillTemplateLists();
-  elExternalMessaging->setText(
-      MessagingGatewayOn && MessagingGatewayOn()
-          ? QString()
-          : QStringLiteral("External messaging is not enabled on the Velm until you go to Configure | External Messaging "
-                           "Settings and select to enable this service"));
-  elExternalMessaging->setVisible(!elExternalMessaging->text().isEmpty());
+  elExternalMessaging->UpdateList();
   FFilling = guard;
 }
 

@@ -19,6 +19,9 @@ class QListWidget;
 class QPushButton;
 class QSpinBox;
 class TVelmUserProfile;
+namespace VelmGrid {
+class TErrorList;
+}
 class TVelmUserProfileList;
 class TframeUsrProfileRestrictions;
 
@@ -121,7 +124,7 @@ public:
   QCheckBox* cbEMPSEnabled;
   QGroupBox* gbAllowedGateways;
   QListWidget* clbAllowedGateways;
-  QLabel* elExternalMessaging;
+  VelmGrid::TErrorList* elExternalMessaging;
   // "Velm&network".
   QWidget* tsVelmnetwork;
   QComboBox *cbFailoverNode, *cbFailoverTimeout;

@@ -7,19 +7,23 @@
 #include "core/ServerRecords.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
-#include <QListWidget>
 
 #include "ClockSourceForm.h"
 #include "GridInput.h"
 #include "ScreenPicture.h"
+#include "WaitFor.h"
 #include "core/DBMgrConnection.h"
 #include "core/Globals.h"
 #include "kdb/KDBUtils.h"
 #include "core/MessageDlg.h"
 #include "core/WindowRegistry.h"
+#include "common/AdminGlyphs.h"
+#include "grid/DialogPanel.h"
+#include "grid/ErrorList.h"
 #include "grid/VedavoGrid.h"
 #include "kdb/modules/GlobalCircuits.h"
 #include "qtvcl/MessageBus.h"
@@ -87,7 +91,7 @@ TEST_F(ClockSource, EditsAreCheckedStoredAndReadBack) {
   EXPECT_EQ(q.Get(QStringLiteral("BRI 2|Facility")), QStringLiteral("PSTN"));
   EXPECT_EQ(q.Get(QStringLiteral("PCM 1|Enabled")), QStringLiteral("true"));
   EXPECT_EQ(q.Get(QStringLiteral("PCM 2|Priority")), QStringLiteral("2"));
-  EXPECT_FALSE(w.btnApply->isEnabled());
+  EXPECT_FALSE(w.dpBottom->btApply()->isEnabled());
   // Root rows are never edited.
   EXPECT_FALSE(q.Set(QStringLiteral("PCM 9|Enabled"), QStringLiteral("true")));
 
@@ -97,16 +101,19 @@ TEST_F(ClockSource, EditsAreCheckedStoredAndReadBack) {
   ASSERT_TRUE(q.Set(QStringLiteral("BRI 4|Priority"), QStringLiteral("1001")));
   EXPECT_TRUE(w.Changed());
   EXPECT_TRUE(w.HasConflicts());
-  EXPECT_FALSE(w.btnApply->isEnabled());
+  EXPECT_FALSE(w.dpBottom->btApply()->isEnabled());
   // Whatever blocks Apply is listed: the BRI copy's errors first, then the PCM copy's.
   EXPECT_TRUE(w.BRI()->HasErrors());
   EXPECT_TRUE(w.PCM()->HasErrors());
-  ASSERT_EQ(w.elConflicts->count(), 2);
-  EXPECT_EQ(w.elConflicts->item(0)->text(), QStringLiteral("BRI 4: priority must be within 0-1000"));
-  EXPECT_EQ(w.elConflicts->item(1)->text(), QStringLiteral("PCM 2: priority must be within 0-1000"));
+  ASSERT_EQ(w.elConflicts->Items().Count(), 2);
+  EXPECT_TRUE(w.elConflicts->isVisible());
+  EXPECT_EQ(w.elConflicts->Items().Strings(0), QStringLiteral("BRI 4: priority must be within 0-1000"));
+  EXPECT_EQ(w.elConflicts->Items().Strings(1), QStringLiteral("PCM 2: priority must be within 0-1000"));
+  EXPECT_EQ(w.elConflicts->GetGlyphIndex(0), int(cgkError));
+  EXPECT_EQ(w.elConflicts->GetGlyphIndex(1), int(cgkError));
   ASSERT_TRUE(q.Set(QStringLiteral("BRI 4|Priority"), QStringLiteral("0")));
   EXPECT_FALSE(w.BRI()->HasErrors());
-  ASSERT_EQ(w.elConflicts->count(), 1);
+  ASSERT_EQ(w.elConflicts->Items().Count(), 1);
   ASSERT_TRUE(q.Set(QStringLiteral("PCM 2|Priority"), QStringLiteral("1000")));
   EXPECT_FALSE(w.HasConflicts());
   EXPECT_FALSE(w.elConflicts->isVisible());
@@ -157,11 +164,37 @@ TEST_F(ClockSource, AReloadOfOneKindKeepsTheOthersEdits) {
   EXPECT_TRUE(w.Changed());
   // Cancel reloads both kinds at once, without a question.
   const auto asked = SuppressedMessages().size();
-  QTest::mouseClick(w.btnCancel, Qt::LeftButton);
+  EXPECT_EQ(w.dpBottom->btClose()->text(), QStringLiteral("&Cancel"));
+  QTest::mouseClick(w.dpBottom->btClose(), Qt::LeftButton);
   EXPECT_EQ(SuppressedMessages().size(), asked);
   EXPECT_EQ(q.Get(QStringLiteral("PCM 1|Priority")), QStringLiteral("1"));
   EXPECT_FALSE(w.Changed());
-  EXPECT_FALSE(w.btnApply->isEnabled());
+  EXPECT_FALSE(w.dpBottom->btApply()->isEnabled());
+  EXPECT_EQ(w.dpBottom->btClose()->text(), QStringLiteral("&Close"));
+}
+
+// The bottom panel: "&Close" while nothing changed, which closes the window; "&Cancel" after an
+// edit; Help beside them.
+TEST_F(ClockSource, TheSecondButtonClosesOrCancels) {
+  auto* w = new TfrmClockSource;
+  QPointer<TfrmClockSource> alive(w);
+  w->show();
+  ClockRequest q(w);
+  EXPECT_EQ(w->dpBottom->btClose()->text(), QStringLiteral("&Close"));
+  EXPECT_TRUE(w->dpBottom->btHelp()->isVisibleTo(w));
+  EXPECT_EQ(q("Cancel")->UTCCommand(), -1);  // nothing to cancel
+  ASSERT_TRUE(q.Set(QStringLiteral("PCM 1|Priority"), QStringLiteral("9")));
+  EXPECT_EQ(w->dpBottom->btClose()->text(), QStringLiteral("&Cancel"));
+  EXPECT_EQ(q("Close")->UTCCommand(), -1);  // changed: Close would lose the edit
+  QTest::mouseClick(w->dpBottom->btClose(), Qt::LeftButton);
+  EXPECT_FALSE(w->Changed());
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(q.Get(QStringLiteral("PCM 1|Priority")), QStringLiteral("1"));
+  QTest::mouseClick(w->dpBottom->btClose(), Qt::LeftButton);
+  EXPECT_FALSE(w->isVisible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(wait_for([&] { return alive.isNull(); }));
+  delete alive.data();
 }
 
 // Through the grid as a user edits it: a click on the Enabled box turns it on, the priority is
@@ -180,8 +213,8 @@ TEST_F(ClockSource, TheGridIsEditedByMouseAndKeys) {
   ASSERT_FALSE(KDB_Circuits::CircuitsModule().bri()->circuit->GetItem(2)->clock->enabled);
   grid_input::Click(g, 2, bri3);
   EXPECT_TRUE(w.BRI()->circuit->GetItem(2)->clock->enabled);
-  EXPECT_TRUE(w.btnApply->isEnabled());
-  EXPECT_EQ(w.btnCancel->isEnabled(), true);
+  EXPECT_TRUE(w.dpBottom->btApply()->isEnabled());
+  EXPECT_EQ(w.dpBottom->btClose()->text(), QStringLiteral("&Cancel"));
 
   grid_input::Click(g, 3, bri3);
   grid_input::Key(g, Qt::Key_F2);
@@ -193,9 +226,9 @@ TEST_F(ClockSource, TheGridIsEditedByMouseAndKeys) {
   QApplication::processEvents();
   EXPECT_EQ(w.BRI()->circuit->GetItem(2)->clock->priority, 12);
 
-  QTest::mouseClick(w.btnApply, Qt::LeftButton);
+  QTest::mouseClick(w.dpBottom->btApply(), Qt::LeftButton);
   EXPECT_FALSE(w.Changed());
-  EXPECT_FALSE(w.btnApply->isEnabled());
+  EXPECT_FALSE(w.dpBottom->btApply()->isEnabled());
   KDB_Circuits::CircuitsModule().RefreshAll();
   const KDB_Circuits::TBRIConfiguration* bri = KDB_Circuits::CircuitsModule().bri();
   ASSERT_TRUE(bri);

@@ -3,6 +3,8 @@
 // lock, an update of one system and of a group of two to the end, a rollback, and pictures.
 #include <gtest/gtest.h>
 
+#include "grid/ErrorList.h"
+
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QTcpSocket>
@@ -731,7 +733,7 @@ TEST_F(UpdateWizard, PackagesFetchedFromAnFtpServer) {
     d->velmsePort->SetValue(2121);
     d->edHost->setText(QStringLiteral("192.0.2.10"));
     d->edPath->setText(QStringLiteral("/rel/velm.pack"));
-    EXPECT_EQ(d->elConflicts->count(), 0);
+    EXPECT_EQ(d->elConflicts->Items().Count(), 0);
     d->btOK->click();
     return d->result();
   });

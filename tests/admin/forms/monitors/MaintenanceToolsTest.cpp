@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "MaintenanceTools.h"
+#include "grid/ErrorList.h"
 
 #include "common/AdminGlyphs.h"
 #include "common/VelmIni.h"
@@ -81,10 +82,10 @@ TEST(MaintenanceTools, FtpLocationPathUrlAndSettings) {
   dlg.edHost->setText(QStringLiteral("ftp.example.com"));
   dlg.edPath->clear();
   QTest::keyClicks(dlg.edPath, QStringLiteral("v2.PACK"));
-  ASSERT_EQ(dlg.elConflicts->count(), 1);
-  EXPECT_EQ(dlg.elConflicts->item(0)->text(), QStringLiteral("Wrong path extension. Should be \".pack\"."));
-  ASSERT_FALSE(dlg.elConflicts->item(0)->icon().isNull());
-  EXPECT_EQ(dlg.elConflicts->item(0)->icon().pixmap(16).toImage(), CommonGlyphIcon(cgkError).pixmap(16).toImage());
+  ASSERT_EQ(dlg.elConflicts->Items().Count(), 1);
+  EXPECT_EQ(dlg.elConflicts->Items().Strings(0), QStringLiteral("Wrong path extension. Should be \".pack\"."));
+  EXPECT_EQ(dlg.elConflicts->GetGlyphIndex(0), int(cgkError));
+  EXPECT_TRUE(dlg.elConflicts->isVisibleTo(&dlg));
   EXPECT_FALSE(dlg.btOK->isEnabled());
   dlg.edPath->setText(QStringLiteral("pkg\\v2.pack"));
   // Port 21 at first; typed, then one step up by the Up key, and kept within 1..65535.

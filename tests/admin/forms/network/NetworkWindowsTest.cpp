@@ -4,6 +4,8 @@
 // report, the UI-test wrappers, and pictures of the windows.
 #include <gtest/gtest.h>
 
+#include "grid/DialogPanel.h"
+
 #include "core/ServerRecords.h"
 
 #include <cstring>
@@ -3118,14 +3120,19 @@ TEST_F(NetworkWindows, VPNCancelWhoseReadFailsClosesTheWindowAfterOneQuestion) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
   w->pgMain->setCurrentIndex(0);
   w->RunEditDialog = [](TdlgVPNEdit*) { return int(mrOk); };
+  EXPECT_EQ(w->DialogPanel->btClose()->text(), QStringLiteral("&Close"));
+  EXPECT_FALSE(w->btApply->isEnabled());
+  EXPECT_TRUE(w->DialogPanel->btHelp()->isVisibleTo(w));
   QTest::keyClick(w, Qt::Key_Insert);
   ASSERT_TRUE(w->IsModified());
-  ASSERT_TRUE(w->btCancel->isEnabled());
+  EXPECT_TRUE(w->btApply->isEnabled());
+  // The panel's second button reads "&Cancel" while something changed.
+  ASSERT_EQ(w->DialogPanel->btClose()->text(), QStringLiteral("&Cancel"));
   // The read after "Discard Changes?" fails: the window closes without asking again.
   SetIgnoreLostConnection(true);
   system->sim->model().add_fault({SWR::Ctl::call_get_phase1_proposal, SF_ERROR_REPLY, 3});
   NewMessages();
-  QTest::mouseClick(w->btCancel, Qt::LeftButton);
+  QTest::mouseClick(w->DialogPanel->btClose(), Qt::LeftButton);
   const QString said = NewMessages();
   system->sim->model().clear_faults();
   EXPECT_EQ(said.count(QStringLiteral("Discard Changes?")), 1) << said.toStdString();

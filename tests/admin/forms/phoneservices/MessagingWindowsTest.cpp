@@ -33,7 +33,9 @@
 #include "VMLimits.h"
 #include "MessagingSettings.h"
 #include "core/VoiceMailLimits.h"
+#include "common/AdminGlyphs.h"
 #include "grid/DialogPanel.h"
+#include "grid/ErrorList.h"
 #include "grid/VelmSpin.h"
 #include <QListWidget>
 #include <QTabWidget>
@@ -895,13 +897,15 @@ TEST_F(MessagingWindows, LimitsShowMaximaCheckTheCombinedLimitAndApply) {
   // The combined messages and faxes limit.
   EXPECT_TRUE(w->SetCell(w->pvgMailLimits, TfrmVMLimits::vcTotalMessages, limitsRow(*w, "Sales"), QStringLiteral("1000")));
   EXPECT_TRUE(w->SetCell(w->pvgMailLimits2, TfrmVMLimits::fcTotalFaxes, limitsRow(*w, "Sales"), QStringLiteral("600")));
-  ASSERT_EQ(w->elConflicts->count(), 1);
-  EXPECT_EQ(w->elConflicts->item(0)->text(),
+  ASSERT_EQ(w->elConflicts->Items().Count(), 1);
+  EXPECT_EQ(w->elConflicts->Items().Strings(0),
             QStringLiteral("Values in \"Total Messages\" and \"Total Faxes\" fields combined should not exceed the 1500"));
+  EXPECT_EQ(w->elConflicts->GetGlyphIndex(0), int(cgkError));
   EXPECT_FALSE(w->DialogPanel->CanApply());
   EXPECT_FALSE(w->Apply());
   EXPECT_TRUE(w->SetCell(w->pvgMailLimits2, TfrmVMLimits::fcTotalFaxes, limitsRow(*w, "Sales"), QStringLiteral("500")));
-  EXPECT_EQ(w->elConflicts->count(), 0);
+  EXPECT_EQ(w->elConflicts->Items().Count(), 0);
+  EXPECT_FALSE(w->elConflicts->isVisibleTo(w));  // nothing to show
   EXPECT_TRUE(w->DialogPanel->CanApply());
   // Out of range: clamped to the column's bounds.
   EXPECT_TRUE(w->SetCell(w->pvgMailLimits2, TfrmVMLimits::fcPagesPerFax, limitsRow(*w, "Support"), QStringLiteral("500")));
@@ -1154,7 +1158,17 @@ TEST_F(MessagingWindows, EmpsChecksItsInput) {
     w.edAddress->setText(QLatin1String(c.address));
     ASSERT_EQ(w.Errors().size(), c.errors) << w.Errors().join(QLatin1Char('|')).toStdString();
     if (c.errors) EXPECT_TRUE(w.Errors()[0].startsWith(QLatin1String(c.first)));
-    EXPECT_EQ(w.elConflicts->count(), c.errors);
+    // Each error with the error glyph; none: the one line "No errors found" with the success glyph.
+    EXPECT_TRUE(w.elConflicts->isVisibleTo(&w));
+    if (c.errors) {
+      ASSERT_EQ(w.elConflicts->Items().Count(), c.errors);
+      EXPECT_EQ(w.elConflicts->Items().Strings(0), w.Errors()[0]);
+      EXPECT_EQ(w.elConflicts->GetGlyphIndex(0), int(cgkError));
+    } else {
+      ASSERT_EQ(w.elConflicts->Items().Count(), 1);
+      EXPECT_EQ(w.elConflicts->Items().Strings(0), QStringLiteral("No errors found"));
+      EXPECT_EQ(w.elConflicts->GetGlyphIndex(0), int(cgkSuccess));
+    }
     EXPECT_EQ(w.DialogPanel->HasConflicts(), c.errors > 0);
     EXPECT_EQ(w.edAddress->isEnabled(), c.enabled && c.useAddress);
   }

@@ -4,6 +4,9 @@
 // the system unchanged, and the window's picture; the System Clock window as a page of the setup
 // wizard (127.0.0.222).
 #include <gtest/gtest.h>
+
+#include "common/AdminGlyphs.h"
+#include "grid/ErrorList.h"
 #include "grid/VelmIPAddress.h"
 
 #include "core/ServerRecords.h"
@@ -1605,7 +1608,10 @@ TEST_F(CodecProfilesWindow, AnIncompleteExceptionBlocksApply) {
   EXPECT_TRUE(f->frmCodecs->HasErrors());
   EXPECT_FALSE(f->btOK->isEnabled());
   QStringList errors;
-  for (int i = 0; i < f->frmCodecs->lbErrors->count(); ++i) errors << f->frmCodecs->lbErrors->item(i)->text();
+  for (int i = 0; i < f->frmCodecs->lbErrors->Items().Count(); ++i) {
+    errors << f->frmCodecs->lbErrors->Items().Strings(i);
+    EXPECT_EQ(f->frmCodecs->lbErrors->GetGlyphIndex(i), int(cgkError));  // every codec error is of level error
+  }
   EXPECT_TRUE(errors.contains(QStringLiteral("Incomplete Codec Profile"))) << errors.join(QLatin1Char('|')).toStdString();
   EXPECT_TRUE(r.tableSet("Location1", QStringLiteral("Head office")));
   EXPECT_TRUE(r.tableSet("Location2", QStringLiteral("Head office")));

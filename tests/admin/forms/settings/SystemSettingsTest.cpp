@@ -5,6 +5,8 @@
 // checked with openssl), against velmsim systems on 127.0.0.220; slapd listens on 127.0.0.221.
 #include <gtest/gtest.h>
 
+#include "grid/ErrorList.h"
+
 #include "CDRSettings.h"
 #include "CountriesUtils.h"
 #include "DHCPOptions.h"
@@ -2505,7 +2507,7 @@ TEST_F(LocationsWindow, LocationsRangesAndEmergencyNumbersAreEditedAndStored) {
   EXPECT_EQ(loc->ip_ranges()->Count(), 1);
   f->CheckAllErrors();
   f->UpdateActions();
-  EXPECT_TRUE(f->btnApply->isEnabled()) << f->lbErrors->count();
+  EXPECT_TRUE(f->btnApply->isEnabled()) << f->lbErrors->Items().Count();
   compareScreen(f.get(), QStringLiteral("Locations"));
   // Only an internal route: the warning names the location and Apply goes on.
   const int warned = SuppressedMessages().size();
@@ -3517,10 +3519,9 @@ TEST_F(LocationsWindow, EmergencyKeysAddAndRemoveNumbersAndRoutes) {
   ASSERT_NE(loc, nullptr);
   // Without a number the location's errors are listed under the grid, each with the error glyph.
   ASSERT_TRUE(f->lbErrors->isVisible());
-  ASSERT_GT(f->lbErrors->count(), 0);
-  const QImage glyph = CommonGlyphIcon(cgkError).pixmap(16, 16).toImage();
-  for (int i = 0; i < f->lbErrors->count(); ++i)
-    EXPECT_EQ(f->lbErrors->item(i)->icon().pixmap(16, 16).toImage(), glyph) << f->lbErrors->item(i)->text().toStdString();
+  ASSERT_GT(f->lbErrors->Items().Count(), 0);
+  for (int i = 0; i < f->lbErrors->Items().Count(); ++i)
+    EXPECT_EQ(f->lbErrors->GetGlyphIndex(i), int(cgkError)) << f->lbErrors->Items().Strings(i).toStdString();
   VelmGrid::TVedavoGrid* g = f->pvgEmergency;
   grid_input::Focus(g);
   grid_input::Key(g, Qt::Key_Insert);

@@ -4,6 +4,9 @@
 // dialogs (VELM_UPDATE_SCREENS=1 writes them anew).
 #include <gtest/gtest.h>
 
+#include "common/AdminGlyphs.h"
+#include "grid/ErrorList.h"
+
 #include "ScopedEnv.h"
 #include "core/ServerRecords.h"
 
@@ -2415,14 +2418,22 @@ TEST_F(UsersForm, AllowedGatewaysListedAtTheFirstOpen) {
   system.sim->queries().add_emps_service("jabber", "Company Chat", "gateway");
   TfrmUsers w;
   w.Open();
-  QStringList shown;
-  OnProfiles([&shown](TdlgAdminUserOperProfiles& d) {
+  QStringList shown, warning;
+  int glyph = -1;
+  OnProfiles([&](TdlgAdminUserOperProfiles& d) {
     const QListWidget* l = d.pcUserSettings->clbAllowedGateways;
     for (int i = 0; i < l->count(); ++i) shown << l->item(i)->text();
+    // The system's messaging gateway setting is off: one warning under the list.
+    const VelmGrid::TErrorList* el = d.pcUserSettings->elExternalMessaging;
+    if (!el->isHidden()) warning = el->Items().Texts();  // its page may not be the current one
+    if (el->Items().Count() > 0) glyph = el->GetGlyphIndex(0);
     d.BitBtn2->click();
   });
   w.btnProfiles->click();
   EXPECT_EQ(shown, (QStringList{QStringLiteral("Jabber"), QStringLiteral("Company Chat")})) << shown.join(QLatin1Char(',')).toStdString();
+  EXPECT_EQ(warning, QStringList{QStringLiteral("External messaging is not enabled on the Velm until you go to Configure | "
+                                                "External Messaging Settings and select to enable this service")});
+  EXPECT_EQ(glyph, int(cgkWarning));
 }
 
 // A new profile's values, OK refused until its password is long enough, the layout file deleted
