@@ -286,12 +286,13 @@ void THyperStaticText::SetWordWrapText(bool on) {
 
 QString THyperStaticText::ShownText() const {
   if (FWordWrap) return text();
-  return QFontMetrics(FInHover ? FHoverFont : font()).elidedText(text(), Qt::ElideRight, contentsRect().width());
+  return QFontMetrics(FInHover ? FHoverFont : font())
+      .elidedText(text(), Qt::ElideRight, contentsRect().width(), FShowAccelChar ? Qt::TextShowMnemonic : 0);
 }
 
 void THyperStaticText::UpdateSmartHint() {
   if (!FSmartHint || FWordWrap) return;
-  const bool cut = QFontMetrics(font()).horizontalAdvance(text()) > contentsRect().width();
+  const bool cut = QFontMetrics(font()).size(FShowAccelChar ? Qt::TextShowMnemonic : 0, text()).width() > contentsRect().width();
   setToolTip(cut ? text() : QString());
 }
 
@@ -308,6 +309,7 @@ void THyperStaticText::paintEvent(QPaintEvent*) {
   p.setPen(color);
   int flags = int(alignment());
   if (FWordWrap) flags |= Qt::TextWordWrap;
+  if (FShowAccelChar) flags |= Qt::TextShowMnemonic;
   p.drawText(r, flags, ShownText());
   if (hasFocus()) {
     QStyleOptionFocusRect focus;

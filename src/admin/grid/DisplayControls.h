@@ -120,6 +120,12 @@ class VELM_ADMINKIT_EXPORT THyperStaticText : public QLabel {
   void SetTransparent(bool on);
   bool SmartHint() const { return FSmartHint; }
   void SetSmartHint(bool on);
+  // Prefix characters: "&&" draws one ampersand, "&x" underlines x (on by default).
+  bool ShowAccelChar() const { return FShowAccelChar; }
+  void SetShowAccelChar(bool on) {
+    FShowAccelChar = on;
+    update();
+  }
   bool WordWrapText() const { return FWordWrap; }
   void SetWordWrapText(bool on);
   // The caption as painted (elided when it does not fit on one line).
@@ -151,6 +157,7 @@ class VELM_ADMINKIT_EXPORT THyperStaticText : public QLabel {
   bool FTransparent = false;
   bool FSmartHint = false;
   bool FPressed = false;
+  bool FShowAccelChar = true;
 };
 
 }  // namespace VelmGrid

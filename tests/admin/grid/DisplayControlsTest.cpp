@@ -150,3 +150,16 @@ TEST(HyperStaticText, ClickByMouseAndKeys) {
   QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(10, 10));
   EXPECT_EQ(clicks, 3);
 }
+
+// Prefix characters: by default "&&" draws one ampersand, exactly as the plain text would.
+TEST(HyperStaticText, DoubledAmpersandDrawsOne) {
+  auto picture = [](const QString& text, bool accel) {
+    THyperStaticText link;
+    link.resize(160, 20);
+    link.SetShowAccelChar(accel);
+    link.setText(text);
+    return link.grab().toImage();
+  };
+  EXPECT_EQ(picture("Yard && Gate", true), picture("Yard & Gate", false));
+  EXPECT_NE(picture("Yard && Gate", false), picture("Yard & Gate", false));
+}

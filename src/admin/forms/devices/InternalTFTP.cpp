@@ -30,6 +30,7 @@
 #include "core/DBMgrConnection.h"
 #include "core/DllErrors.h"
 #include "core/VelmExceptions.h"
+#include "grid/DropHandler.h"
 #include "core/DirectoryWrappers.h"
 #include "forms/devices/MDevicesSettings.h"
 #include "qtvcl/WaitCursor.h"
@@ -106,8 +107,6 @@ TdlgInternalTFTP::TdlgInternalTFTP(QWidget* owner) : TVelmDialog(owner) {
   lvTFTPDir->setObjectName(QStringLiteral("lvTFTPDir"));
   lvTFTPDir->setSelectionMode(QAbstractItemView::ExtendedSelection);
   lvTFTPDir->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-  lvTFTPDir->setAcceptDrops(true);
-  lvTFTPDir->viewport()->setAcceptDrops(true);
   sl->addWidget(lvTFTPDir, 1);
   auto* sb = new QHBoxLayout;
   btnCopyFrom = new QPushButton(QStringLiteral("Copy &from server"), server);
@@ -209,6 +208,13 @@ TdlgInternalTFTP::TdlgInternalTFTP(QWidget* owner) : TVelmDialog(owner) {
   connect(btnClose, &QPushButton::clicked, this, [this] { reject(); });
   lvTFTPDir->viewport()->installEventFilter(this);
   shlvLocalFiles->viewport()->installEventFilter(this);
+  DropHandler = new VelmGrid::TOLEDropHandler(lvTFTPDir->viewport());
+  DropHandler->AddAcceptedFormat(QLatin1String(VelmGrid::CF_HDROP_MIME));
+  DropHandler->OnDragEnter = [this](VelmGrid::TOLEDropHandler*, const QMimeData* data, int, const QPoint&, int&,
+                                    bool& accept) { accept = CanDropOnServerList(data); };
+  DropHandler->OnDragDrop = [this](VelmGrid::TOLEDropHandler*, const QMimeData*, int, const QPoint&, int&, bool&) {
+    btnAddClick();
+  };
 
   ShowArea(0);
   const QString start = Options().optStartDirForTFTPManager;
@@ -216,6 +222,7 @@ TdlgInternalTFTP::TdlgInternalTFTP(QWidget* owner) : TVelmDialog(owner) {
 }
 
 TdlgInternalTFTP::~TdlgInternalTFTP() {
+  VelmGrid::TOLEDropHandler::RevokeAllDropHandlersAndNil(DropHandler);
   SetOption(&TVelmOptions::optStartDirForTFTPManager, FLocalFolder);
 }
 
@@ -637,18 +644,17 @@ bool TdlgInternalTFTP::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::DragEnter:
     case QEvent::DragMove: {
+      if (server) break;  // the drop handler's
       auto* e = static_cast<QDropEvent*>(event);
-      const bool ok = server ? CanDropOnServerList(e->mimeData())
-                             : e->mimeData()->hasFormat(QLatin1String(kServerItemsMime)) && CanDropOnLocalList();
-      if (ok) e->acceptProposedAction();
+      if (e->mimeData()->hasFormat(QLatin1String(kServerItemsMime)) && CanDropOnLocalList()) e->acceptProposedAction();
       else e->ignore();
       return true;
     }
     case QEvent::Drop: {
+      if (server) break;
       auto* e = static_cast<QDropEvent*>(event);
       e->acceptProposedAction();
-      if (server) btnAddClick();
-      else btnCopyFromClick();
+      btnCopyFromClick();
       return true;
     }
     default:

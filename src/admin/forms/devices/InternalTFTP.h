@@ -23,6 +23,9 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TTFTPWrapper;
+namespace VelmGrid {
+class TOLEDropHandler;
+}
 
 // Kind of a server list item.
 enum TObjType : int { otFile = 0, otDir = 1, otUpDir = 2 };
@@ -114,6 +117,8 @@ private:
   QString FLocalFolder;
   int FLastAnswerOnReplaceFTPFile = 0;
   int FLastAnswerOnReplaceLocalFile = 0;
+  // Drop target on the server list: files dragged in from the desktop or the local list.
+  VelmGrid::TOLEDropHandler* DropHandler = nullptr;
   QPoint FDragPoint{-1, -1}, FDragTFTPPoint{-1, -1};
   bool FFilling = false;
 };

@@ -30,6 +30,7 @@
 #include "core/VelmUsers.h"
 #include "forms/users/AdminRights.h"
 #include "forms/users/UserFrames.h"
+#include "grid/DisplayControls.h"
 #include "forms/users/UserProfilePages.h"
 #include "grid/SmallDialogs.h"
 #include "grid/VedavoGrid.h"
@@ -741,7 +742,8 @@ void TdlgAdminUserOperProfiles::FillPagingRows() {
   for (int i = 0; i < names.Count(); ++i) {
     const auto* g = reinterpret_cast<const TVelmPagingGroup*>(names.Objects(i));
     if (!g || DB_IDCmp(g->GroupID, TVelmPagingGroupList::AllPagingGroupId()) == 0) continue;
-    auto* label = new QLabel(QString(g->GroupName()).replace(QLatin1Char('&'), QStringLiteral("&&")), rows);
+    auto* label = new VelmGrid::THyperStaticText(rows);
+    label->setText(QString(g->GroupName()).replace(QLatin1Char('&'), QStringLiteral("&&")));
     label->setGeometry(6, 20 * n + 4, 137, 17);
     label->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
     label->setProperty("tag", n);

@@ -10,7 +10,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
@@ -407,6 +409,47 @@ TEST_F(Tftp, DropsAreAcceptedOnlyFromWhatExists) {
   EXPECT_TRUE(w.CanDropOnServerList(&data));
   selectServer(w, {"s.cfg"});
   EXPECT_FALSE(w.CanDropOnLocalList());  // the server list does not have the focus
+}
+
+// Files dragged onto the server list: the list's drop target takes a file list of which a path
+// exists, and the drop copies the local selection to the server; anything else is refused.
+TEST_F(Tftp, AFileListDroppedOnTheServerListIsCopiedThere) {
+  writeFile(local.filePath(QStringLiteral("d.cfg")), "D");
+  TdlgInternalTFTP w;
+  w.SetLocalFolder(local.path());
+  selectLocal(w, {"d.cfg"});
+  QWidget* target = w.lvTFTPDir->viewport();
+  const QPoint at = target->rect().center();
+  // Returns whether a move over the list after entering it with `data` may drop.
+  auto enterAndMove = [&](const QMimeData& data) {
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    return move.isAccepted() && move.dropAction() == Qt::CopyAction;
+  };
+  auto drop = [&](const QMimeData& data) {
+    QDropEvent e(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &e);
+    return e.isAccepted();
+  };
+
+  QMimeData text;
+  text.setText(QStringLiteral("d.cfg"));
+  EXPECT_FALSE(enterAndMove(text));
+  EXPECT_FALSE(drop(text));
+  QMimeData missing;
+  missing.setUrls({QUrl::fromLocalFile(local.filePath(QStringLiteral("missing.cfg")))});
+  EXPECT_FALSE(enterAndMove(missing));
+  EXPECT_FALSE(drop(missing));
+  EXPECT_FALSE(QFileInfo::exists(area() + QStringLiteral("/d.cfg")));
+
+  QMimeData files;
+  files.setUrls({QUrl::fromLocalFile(local.filePath(QStringLiteral("d.cfg")))});
+  EXPECT_TRUE(enterAndMove(files));
+  EXPECT_TRUE(drop(files));
+  EXPECT_EQ(readFile(area() + QStringLiteral("/d.cfg")), QByteArray("D"));
+  EXPECT_EQ(captions(w.lvTFTPDir), (QStringList{"d.cfg"}));
 }
 
 TEST_F(Tftp, ExternalAccountChecksPasswordsAndAddressBeforeSaving) {
