@@ -208,8 +208,8 @@ struct Tables {
 
     IPC_UI_Update::UI_Update_Module_factories up;
     up.UI_Update = sim_update_make_ui_update;
-    up.IIFVersion = sim_update_make_ifversion;
-    up.IFileRW = sim_update_make_filerw;
+    up.IFVersion = sim_update_make_ifversion;
+    up.IFileBlocks = sim_update_make_filerw;
     IPC_UI_Update::UI_Update_Module_module_def(&d, up);
     mods[SIM_MOD_UPDATE] = std::make_unique<Wrapped_Module>(d);
 

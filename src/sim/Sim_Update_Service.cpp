@@ -161,7 +161,7 @@ class UI_Update_Impl : public IPC_UI_Update::UI_Update {
   void release() override { delete this; }
 };
 
-class IFVersion_Impl : public IPC_UI_Update::IIFVersion {
+class IFVersion_Impl : public IPC_UI_Update::IFVersion {
  public:
   void GetVersion(IPC_UI_Update::t_interface_ver* r) override {
     r->ok = true;
@@ -179,7 +179,7 @@ class IFVersion_Impl : public IPC_UI_Update::IIFVersion {
 };
 
 // Files opened by one connection.
-class FileRW_Impl : public IPC_UI_Update::IFileRW {
+class FileRW_Impl : public IPC_UI_Update::IFileBlocks {
  public:
   void Open(IPC_UI_Update::t_open* arg, IPC_UI_Update::t_open_result* r) override {
     std::string data;
@@ -231,7 +231,7 @@ class FileRW_Impl : public IPC_UI_Update::IFileRW {
   int next_id_ = 1;
 };
 
-class UpdateInfo_Impl : public IPC_UpdateInfo::UpdateInfo {
+class UpdateInfo_Impl : public IPC_UpdateInfo::IUpdateInfo {
  public:
   void QueryUpdateInfo(IPC_UpdateInfo::t_update_info*, IPC_UpdateInfo::t_update_info* r) override {
     Sim_Model* m = model();
@@ -322,7 +322,7 @@ const XRPC_Module_Def* sim_update_info_module() {
   static XRPC_Module_Def def = [] {
     XRPC_Module_Def d{};
     IPC_UpdateInfo::UpdateInfo_Module_factories f;
-    f.UpdateInfo = make<UpdateInfo_Impl>;
+    f.IUpdateInfo = make<UpdateInfo_Impl>;
     IPC_UpdateInfo::UpdateInfo_Module_module_def(&d, f);
     return d;
   }();

@@ -194,7 +194,7 @@ std::int32_t ClientUpdateConnection::DownloadFile(const char* server_name,
   static const char* const iid = "{59123B91-5758-476d-9F9B-53A16AD74062}";
   bool supported = false;
   try {
-    IPC_UI_Update::IIFVersion_client_stub version(client_.get());
+    IPC_UI_Update::IFVersion_client_stub version(client_.get());
     XRPC_Holder<IPC_UI_Update::t_interface_ver, IPC_UI_Update::xdr_t_interface_ver> ver;
     version.GetVersion(ver.get());
     ESL_debug_print("Interface: version %s %s\n", ver->ver ? ver->ver : "",
@@ -232,7 +232,7 @@ std::int32_t ClientUpdateConnection::ReadFileByBlocks(const char* server_name,
                                                       const ADM_ProgressWindow* window) {
   using namespace IPC_UI_Update;
   try {
-    IFileRW_client_stub blocks(client_.get());
+    IFileBlocks_client_stub blocks(client_.get());
     Local_File local;
     local.f = std::fopen(local_path.c_str(), "wb");
     if (!local.f) throw FM_Exception("unable to open file %s", local_path);

@@ -157,7 +157,7 @@ int RequestUpdateInfo(XRPC_Client_Connection* connection, const std::string& app
   request.version = version;
   std::string text;
   request.ToText(text);
-  IPC_UpdateInfo::UpdateInfo_client_stub stub(connection);
+  IPC_UpdateInfo::IUpdateInfo_client_stub stub(connection);
   IPC_UpdateInfo::t_update_info arg{};
   arg.text = const_cast<char*>(text.c_str());
   XRPC_Holder<IPC_UpdateInfo::t_update_info, IPC_UpdateInfo::xdr_t_update_info> result;

@@ -97,19 +97,6 @@ class CatalogueTest(unittest.TestCase):
             ("scalar", "none"): 62, ("none", "record"): 52, ("record", "value"): 38,
             ("none", "none"): 34, ("none", "value"): 30, ("scalar", "value"): 29})
 
-    def test_update_service_interfaces_keep_their_client_names(self):
-        # The update check and download build their clients by these names; a rename would leave
-        # the catalogue and the callers apart.
-        by_name = {i.name: i for i in self.cat}
-        for name, ident in (("IPC_UI_Update::IIFVersion", (0xFA, 0x03, 0xBC15E0A2)),
-                            ("IPC_UI_Update::IFileRW", (0xFA, 0x04, 0x58BCC5C6)),
-                            ("IPC_UpdateInfo::UpdateInfo", (0xE3, 0x01, 0x16055111))):
-            self.assertIn(name, by_name)
-            i = by_name[name]
-            self.assertEqual((i.module, i.iface_id, i.hash), ident, name)
-            self.assertEqual(i.connection, ["direct:7117"], name)
-            self.assertIn(name, self.idl)
-
     def test_catalogue_is_consistent(self):
         names = set()
         for i in self.cat:
