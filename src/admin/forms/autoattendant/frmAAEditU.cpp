@@ -2210,7 +2210,7 @@ bool TfrmAAEdit::OpenLastProject() {
   if (name.isEmpty()) return false;
   try {
     for (const TAAProjectRecord& r : AA_GetRemoteList())
-      if (r.Name.compare(name, Qt::CaseInsensitive) == 0 && r.HasSource) {
+      if (r.Name == name && r.HasSource) {
         QString error;
         if (TfrmAAEdit* other = FindOpenedProject(r.Name, this)) {
           // Its working folder belongs to the other window.

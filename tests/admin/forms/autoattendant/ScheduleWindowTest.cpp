@@ -3408,9 +3408,10 @@ TEST_F(ScheduleWindow, TheScriptEditorOfTheMainWindowReopensTheRememberedProject
     ed.close();
   }
   // "Script Editor" opens the editor the program installed only for a project the system still
-  // has; a project removed, or none remembered, opens nothing (no empty "Noname" editor).
+  // has, found by its exact name; a project removed, a name differing in case, or none
+  // remembered opens nothing (no empty "Noname" editor).
   AA_InstallScriptEditor();
-  for (const char* remembered : {"Gone", ""}) {
+  for (const char* remembered : {"Gone", "kept", "KEPT", ""}) {
     SCOPED_TRACE(remembered);
     SafeWriteStringSetting(QStringLiteral("TfrmAAEdit"), QStringLiteral("AAProjectName"), QLatin1String(remembered));
     EXPECT_EQ(TWindowRegistry::Invoke(QStringLiteral("TfrmAAEdit"), nullptr), nullptr);
