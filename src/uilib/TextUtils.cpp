@@ -61,6 +61,9 @@ bool IsPlusSign(char c) { return c == '+'; }
 bool IsPhoneSeparator(char c) {
   return c == ' ' || c == '(' || c == ')' || c == '-' || c == '.' || c == '/';
 }
+bool IsTransformationChar(char c) {
+  return IsPhoneDigit(c) || c == '+' || c == '@' || c == '~' || c == 'D' || c == 'X';
+}
 
 bool MapToDigitsInPlace(ESL_String& text) {
   ESL_String out;

@@ -22,6 +22,8 @@ ESL_String StrPart(const ESL_String& text, int start, int end);
 bool IsPhoneDigit(char c);
 bool IsPlusSign(char c);
 bool IsPhoneSeparator(char c);
+// A symbol of a route transformation: a phone digit, "+", "@", "~", "D" or "X".
+bool IsTransformationChar(char c);
 
 // Replaces every character that has a keypad digit by it; false when one had none.
 bool MapToDigitsInPlace(ESL_String& text);

@@ -24,6 +24,7 @@
 #include "uilib/Connection.h"
 #include "uilib/control/ControlExports.h"
 #include "uilib/control/RpmInstall.h"
+#include "velmnet/Sockets.h"
 #include "xrpc/XRPC_Free.h"
 
 namespace fs = std::filesystem;
@@ -399,6 +400,29 @@ TEST_F(Installer, StartAgainstNothingLeavesNoObject) {
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].first, dxGeneric);
   EXPECT_EQ(RpmInstall::instance(), nullptr);
+}
+
+// A name that does not resolve is the empty address: the installer and the configuration reset
+// reach no system, not an update listener of this machine.
+TEST_F(Installer, ANameThatDoesNotResolveReachesNoSystem) {
+  t_ip_address lo(0x7F000001u);
+  std::unique_ptr<WS_TCP> local;
+  try {
+    local = std::make_unique<WS_TCP>(std::uint16_t(7134), &lo);
+  } catch (const Socket_Error&) {
+    GTEST_SKIP() << "127.0.0.1:7134 is taken";
+  }
+  local->listen();
+  RPM_Start("no-such-host.invalid");
+  ASSERT_EQ(RpmInstall::instance(), nullptr);
+  RPM_Finish();
+  CFG_Reboot("no-such-host.invalid");
+  auto r = take_reports();
+  ASSERT_EQ(r.size(), 2u);
+  for (const auto& one : r) {
+    EXPECT_EQ(one.first, dxGeneric);
+    EXPECT_NE(one.second.find("WSAEADDRNOTAVAIL"), std::string::npos) << one.second;
+  }
 }
 
 // ---- velmsim's package header check --------------------------------------------------------------

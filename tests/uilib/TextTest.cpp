@@ -1,6 +1,8 @@
 // Keypad digits, repeated digits, call id texts, host debug groups, device-type callbacks.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "IPC_TGCallID.h"
 #include "esl/ESL_Object_Manager.h"
 #include "uilib/ClientsideDebug.h"
@@ -60,6 +62,11 @@ TEST(Text, MapToDigitsAndCharacterClasses) {
   EXPECT_TRUE(IsPlusSign('+'));
   EXPECT_FALSE(IsPhoneSeparator('+'));
   EXPECT_TRUE(IsPhoneSeparator('/'));
+  // The symbols of a route transformation: capital X and D only, no byte above 127.
+  for (int c = 0; c < 256; ++c) {
+    const bool symbol = (c >= '0' && c <= '9') || std::strchr("#*+@~DX", c) != nullptr;
+    EXPECT_EQ(IsTransformationChar(char(c)), symbol && c != 0) << c;
+  }
   ESL_String s("abc|||def");
   EXPECT_EQ(StrFind(s, "|||", 0), 3);
   EXPECT_EQ(StrFind(s, "|||", 4), -1);

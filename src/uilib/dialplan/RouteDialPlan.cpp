@@ -11,10 +11,6 @@ namespace {
 
 const char kInconsistent[] = "Pattern and transformation are inconsistent";
 
-bool isTransformationChar(char c) {
-  return IsPhoneDigit(c) || c == '+' || c == '@' || c == '~' || c == 'D' || c == 'X';
-}
-
 }  // namespace
 
 TransformationException::TransformationException(const char* format, ...) {
@@ -37,7 +33,7 @@ TransformationPattern& TransformationPattern::SetTransformation(const char* sour
   bool afterAt = false;
   for (std::size_t i = 0; i < n; ++i) {
     const char c = text[i];
-    if (!isTransformationChar(c) || (c == '~' && n > 1))
+    if (!IsTransformationChar(c) || (c == '~' && n > 1))
       throw TransformationException("Unrecognized transformation symbol (%c)", c);
     if (afterAt && !IsPhoneDigit(c))
       throw TransformationException("The transformation must not contain %c after \"%c\"", c, '@');
