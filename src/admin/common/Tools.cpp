@@ -248,7 +248,8 @@ void GetArraySecondsValues(const QList<quint64>& seconds, qtvcl::StringList& lis
 
 void GetArrayMSecValues(const QList<quint64>& msecs, qtvcl::StringList& list, bool inMilliseconds) {
   list.Clear();
-  const QLocale locale;
+  QLocale locale;  // its decimal separator, no thousands separator
+  locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
   for (quint64 ms : msecs) {
     if (inMilliseconds) list.Add(QString::number(ms) + QStringLiteral(" ms"));
     else list.Add(locale.toString(double(ms) / 1000.0, 'g', 15) + QStringLiteral(" seconds"));

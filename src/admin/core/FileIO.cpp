@@ -354,7 +354,10 @@ QString SizeToStr(std::int64_t size, int precision) {
     ++unit;
     divisor *= 1024.0;
   }
-  return QLocale().toString(double(size) / divisor, 'f', std::max(precision, 0)) + QLatin1Char(' ') +
+  // The locale's decimal separator, never a thousands separator ("1024 KB").
+  QLocale locale;
+  locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+  return locale.toString(double(size) / divisor, 'f', std::max(precision, 0)) + QLatin1Char(' ') +
          QLatin1String(units[unit]);
 }
 

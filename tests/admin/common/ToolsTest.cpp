@@ -103,6 +103,10 @@ TEST(Tools, UnixTextAndLists) {
   EXPECT_EQ(l.Texts(), (QStringList{"1.5 seconds", "2 seconds"}));
   GetArrayMSecValues({1500}, l, true);
   EXPECT_EQ(l.Texts(), QStringList{"1500 ms"});
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  GetArrayMSecValues({1500000}, l, false);
+  EXPECT_EQ(l.Texts(), QStringList{"1500 seconds"});
+  QLocale::setDefault(QLocale::c());
 }
 
 TEST(Tools, MaskMatchingTable) {

@@ -302,6 +302,12 @@ TEST(FileIOText, SizesAsText) {
   for (const Case& c : cases) EXPECT_EQ(SizeToStr(c.size, c.precision), QLatin1String(c.text)) << c.size;
   QLocale::setDefault(QLocale(QLocale::German));
   EXPECT_EQ(SizeToStr(1536, 1), QStringLiteral("1,5 KB"));
+  // No thousands separator in a locale that groups digits.
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  EXPECT_EQ(SizeToStr(1024, 0), QStringLiteral("1024 bytes"));
+  EXPECT_EQ(SizeToStr(std::int64_t(5) << 40, 1), QStringLiteral("5120.0 GB"));
+  QLocale::setDefault(QLocale(QLocale::German));
+  EXPECT_EQ(SizeToStr(1048576, 2), QStringLiteral("1024,00 KB"));
   QLocale::setDefault(QLocale::c());
 }
 
