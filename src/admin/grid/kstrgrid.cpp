@@ -1800,7 +1800,16 @@ void TKStringGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift
   }
   Qt::KeyboardModifiers platformShift = shift;
   if (FMultiRowSelect) platformShift &= ~(Qt::ShiftModifier | Qt::ControlModifier);
+  // Shift and Ctrl presses decide the selection below from the rows selected before the press:
+  // the current cell's move must not first make the pressed row the only one.
+  const bool keepsOthers = FMultiRowSelect && button == Qt::LeftButton && (shift & (Qt::ShiftModifier | Qt::ControlModifier));
+  const std::vector<int> before = keepsOthers ? FSelectedRows : std::vector<int>();
   TStringGrid::MouseDown(button, platformShift, x, y);
+  if (keepsOthers && FSelectedRows != before) {
+    for (int r : FSelectedRows) InvalidateRow(r);
+    FSelectedRows = before;
+    for (int r : FSelectedRows) InvalidateRow(r);
+  }
   if (FMultiRowSelect && !FEmptyRows) {
     if (button == Qt::LeftButton && c.Y >= 1) {
       const auto mods = shift & (Qt::ShiftModifier | Qt::ControlModifier);

@@ -509,6 +509,14 @@ TEST(KStringGridSelection, MouseScriptSelectsRanges) {
       if (f.grid->IsRowSelected(r)) rows.push_back(r);
     return rows;
   };
+  // Ctrl adds a row to a single selected row and takes it away again.
+  f.Click(0, 6);
+  f.Click(0, 1, Qt::ControlModifier);
+  EXPECT_EQ(selected(), std::vector<int>({1, 6}));
+  f.Click(0, 6, Qt::ControlModifier);
+  EXPECT_EQ(selected(), std::vector<int>({1}));
+  f.Click(0, 4, Qt::ShiftModifier);
+  EXPECT_EQ(selected(), std::vector<int>({1, 2, 3, 4}));
   f.Click(0, 2);
   EXPECT_EQ(selected(), std::vector<int>({2}));
   f.Click(0, 5, Qt::ShiftModifier);

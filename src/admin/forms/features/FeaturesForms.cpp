@@ -25,6 +25,8 @@
 
 #include "grid/DialogPanel.h"
 #include "grid/VedavoGrid.h"
+#include "grid/VelmSortedGrid.h"
+#include "grid/kstrgrid.h"
 #include "grid/VelmIPAddress.h"
 #include "grid/VelmSpin.h"
 
@@ -58,15 +60,16 @@ public:
   // Finds the row whose cell in the named column ("No", "Name", "Phone", "SIP Address") holds the text.
   bool UTCTableFind() override {
     if (!FForm) return false;
-    QTableWidget* g = FForm->sgSpeedDial;
+    VelmGrid::TVelmStringGrid* g = FForm->sgSpeedDial;
+    const VelmGrid::TKGridColumnList& cols = g->VisibleColumns();
     int col = -1;
-    for (int c = 0; c < g->columnCount(); ++c)
-      if (g->horizontalHeaderItem(c)->text() == P2()) col = c;
-    if (col < 0) return false;
-    for (int r = 0; r < g->rowCount(); ++r)
-      if (g->item(r, col) && g->item(r, col)->text() == P3()) {
+    for (int c = 0; c < cols.Count(); ++c)
+      if (cols[c]->Caption() == P2()) col = c;
+    if (col < 0 || g->Empty()) return false;
+    for (int r = 0; r < g->RowCount(); ++r)
+      if (g->Cells(col, r) == P3()) {
         FForm->SelectRows({r});
-        g->setCurrentCell(r, col);
+        g->SetCol(col);
         return true;
       }
     return false;

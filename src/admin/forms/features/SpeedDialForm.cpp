@@ -1,17 +1,16 @@
 #include "SpeedDialForm.h"
 
 #include "grid/DialogPanel.h"
+#include "grid/VelmSortedGrid.h"
+#include "grid/kstrgrid.h"
 
-#include <QAbstractItemDelegate>
-#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QMenu>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -31,19 +30,25 @@ TfrmSpeedDial::TfrmSpeedDial(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("TfrmSpeedDial"));
   setAttribute(Qt::WA_DeleteOnClose);
   resize(560, 400);
-  sgSpeedDial = new QTableWidget(0, 4, this);
+  sgSpeedDial = new VelmGrid::TVelmStringGrid(this);
   sgSpeedDial->setObjectName(QStringLiteral("sgSpeedDial"));
-  sgSpeedDial->setHorizontalHeaderLabels({QStringLiteral("No"), QStringLiteral("Name"), QStringLiteral("Phone"),
-                                          QStringLiteral("SIP Address")});
-  sgSpeedDial->verticalHeader()->hide();
-  sgSpeedDial->setSelectionBehavior(QAbstractItemView::SelectRows);
-  sgSpeedDial->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  sgSpeedDial->horizontalHeader()->setStretchLastSection(true);
-  sgSpeedDial->setColumnWidth(0, 50);
-  sgSpeedDial->setColumnWidth(1, 150);
-  sgSpeedDial->setColumnWidth(2, 120);
-  sgSpeedDial->setContextMenuPolicy(Qt::ActionsContextMenu);
+  const struct {
+    const char *name, *caption;
+    int width;
+  } columns[] = {{"No", "No", 40}, {"Name", "Name", 150}, {"Phone", "Phone", 110}, {"SIPAddress", "SIP Address", 150}};
+  for (const auto& d : columns) {
+    VelmGrid::TKGridColumn* c = sgSpeedDial->Columns()->Add();
+    c->SetName(QLatin1String(d.name));
+    c->SetCaption(QLatin1String(d.caption));
+    c->SetWidth(d.width);
+  }
+  sgSpeedDial->SetMultiRowSelect(true);
+  // Rows stand in the list's order (their numbers): the header does not sort them.
+  sgSpeedDial->SetAutoSort(false);
+  sgSpeedDial->SetGridOptions(sgSpeedDial->GridOptions() | VelmGrid::goColSizing | VelmGrid::goEditing);
+  sgSpeedDial->OnSetEditTextK = [this](QObject*, int col, int row, QString& value) { SetEditText(col, row, value); };
   sgSpeedDial->installEventFilter(this);
+  sgSpeedDial->viewport()->installEventFilter(this);
 
   aAdd = new QAction(QStringLiteral("&Add"), this);
   aAdd->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
@@ -51,8 +56,13 @@ TfrmSpeedDial::TfrmSpeedDial(QWidget* parent) : QWidget(parent) {
   aDelete = new QAction(QStringLiteral("&Delete"), this);
   aUp = new QAction(QStringLiteral("&Up"), this);
   aDown = new QAction(QStringLiteral("&Down"), this);
-  sgSpeedDial->addAction(aAdd);
-  sgSpeedDial->addAction(aDelete);
+  pmSpeedDial = new QMenu(this);
+  pmSpeedDial->addAction(aAdd);
+  pmSpeedDial->addAction(aDelete);
+  sgSpeedDial->OnContextPopup = [this](QObject*, int x, int y) {
+    UpdateControls();
+    pmSpeedDial->exec(QPoint(x, y));
+  };
   addAction(aAdd);
 
   btImport = new QPushButton(QStringLiteral("&Import"), this);
@@ -88,8 +98,6 @@ TfrmSpeedDial::TfrmSpeedDial(QWidget* parent) : QWidget(parent) {
   DialogPanel->SetOnApply([this](QObject*) { Apply(); });
   DialogPanel->OnCancel = [this](QObject*) { Cancel(); };
   DialogPanel->OnClose = [this](QObject*) { close(); };
-  connect(sgSpeedDial, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* i) { CellChanged(i); });
-  connect(sgSpeedDial, &QTableWidget::itemSelectionChanged, this, [this] { UpdateControls(); });
 
   ReadFormPlacement(this, false);
   ReadVelmData();
@@ -117,28 +125,24 @@ void TfrmSpeedDial::UpdateGrid() {
 
 void TfrmSpeedDial::UpdateGridData() {
   FFilling = true;
-  const bool editable = EditAllowed();
-  sgSpeedDial->setRowCount(FSpeedDialList.Count());
+  sgSpeedDial->BeginUpdate();
+  sgSpeedDial->SetRowCount(FSpeedDialList.Count());
   for (int r = 0; r < FSpeedDialList.Count(); ++r) {
     const TSpeedDialRec* rec = FSpeedDialList.Records(r);
     const QString texts[4] = {QString::number(r), rec->Name, rec->Phone, rec->SIP_Address};
-    for (int c = 0; c < 4; ++c) {
-      auto* item = new QTableWidgetItem(texts[c]);
-      Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-      if (c > 0 && editable) f |= Qt::ItemIsEditable;
-      item->setFlags(f);
-      sgSpeedDial->setItem(r, c, item);
-    }
+    for (int c = 0; c < 4; ++c) sgSpeedDial->SetCell(c, r, texts[c]);
+    sgSpeedDial->SetCellOptions(0, r, VelmGrid::voReadOnly);
   }
+  sgSpeedDial->EndUpdate();
   FFilling = false;
 }
 
 void TfrmSpeedDial::EnDisableEditGrid() {
   const bool allowed = EditAllowed();
   setWindowTitle(GetFormCaption(QStringLiteral("Speed Dial"), allowed));
-  sgSpeedDial->setEditTriggers(allowed ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                             QAbstractItemView::AnyKeyPressed
-                                       : QAbstractItemView::NoEditTriggers);
+  if (!allowed) sgSpeedDial->SetEditorMode(false);
+  sgSpeedDial->SetGridOptions(allowed ? sgSpeedDial->GridOptions() | VelmGrid::goEditing
+                                      : sgSpeedDial->GridOptions() & ~VelmGrid::TGridOptions(VelmGrid::goEditing));
   btImport->setEnabled(allowed);
 }
 
@@ -166,36 +170,35 @@ void TfrmSpeedDial::SetModified(bool on) {
 
 std::vector<int> TfrmSpeedDial::SelectedRows() const {
   std::vector<int> rows;
-  for (const QModelIndex& i : sgSpeedDial->selectionModel()->selectedRows()) rows.push_back(i.row());
+  if (FSpeedDialList.Count() == 0) return rows;
+  for (int i = 0; i < sgSpeedDial->SelectedRowCount(); ++i) rows.push_back(sgSpeedDial->SelectedRows(i));
   std::sort(rows.begin(), rows.end());
   return rows;
 }
 
 void TfrmSpeedDial::SelectRows(const std::vector<int>& rows) {
-  sgSpeedDial->clearSelection();
-  const auto mode = sgSpeedDial->selectionMode();
-  sgSpeedDial->setSelectionMode(QAbstractItemView::MultiSelection);
-  for (int r : rows) sgSpeedDial->selectRow(r);
-  sgSpeedDial->setSelectionMode(mode);
+  sgSpeedDial->DeSelectAll();
+  if (!rows.empty()) sgSpeedDial->SetRow(rows.front());  // the current row, selected alone
+  for (int r : rows) sgSpeedDial->SelectRow(r, true);
   UpdateControls();
 }
 
-void TfrmSpeedDial::CellChanged(QTableWidgetItem* item) {
-  if (FFilling || item->row() >= FSpeedDialList.Count()) return;
-  TSpeedDialRec* r = FSpeedDialList.Records(item->row());
+void TfrmSpeedDial::SetEditText(int col, int row, const QString& text) {
+  if (FFilling || row < 0 || row >= FSpeedDialList.Count()) return;
+  TSpeedDialRec* r = FSpeedDialList.Records(row);
   r->SetIsModified(true);
-  if (item->column() == 1) r->Name = item->text();
-  if (item->column() == 2) r->Phone = item->text();
-  if (item->column() == 3) r->SIP_Address = item->text();
+  if (col == 1) r->Name = text;
+  if (col == 2) r->Phone = text;
+  if (col == 3) r->SIP_Address = text;
   SetModified(true);
 }
 
+bool TfrmSpeedDial::CellEditing() const {
+  return sgSpeedDial->EditorMode() && sgSpeedDial->InplaceEditor() && sgSpeedDial->InplaceEditor()->isVisible();
+}
+
 void TfrmSpeedDial::EndCellEditing() {
-  QWidget* editor = sgSpeedDial->indexWidget(sgSpeedDial->currentIndex());
-  if (!editor) return;
-  QAbstractItemDelegate* d = sgSpeedDial->itemDelegateForIndex(sgSpeedDial->currentIndex());
-  emit d->commitData(editor);
-  emit d->closeEditor(editor, QAbstractItemDelegate::NoHint);
+  if (sgSpeedDial->EditorMode()) sgSpeedDial->SetEditorMode(false);
 }
 
 void TfrmSpeedDial::AddExecute() {
@@ -291,9 +294,7 @@ void TfrmSpeedDial::closeEvent(QCloseEvent* e) {
 }
 
 bool TfrmSpeedDial::eventFilter(QObject* o, QEvent* e) {
-  QWidget* focus = QApplication::focusWidget();
-  const bool editing = focus && focus != sgSpeedDial && sgSpeedDial->isAncestorOf(focus);
-  if (o == sgSpeedDial && e->type() == QEvent::KeyPress && !editing) {
+  if (o == sgSpeedDial && e->type() == QEvent::KeyPress && !CellEditing()) {
     auto* k = static_cast<QKeyEvent*>(e);
     if (k->modifiers() == Qt::NoModifier && k->key() == Qt::Key_Delete) {
       aDelete->trigger();
@@ -304,5 +305,9 @@ bool TfrmSpeedDial::eventFilter(QObject* o, QEvent* e) {
       return true;
     }
   }
+  // A click or a key changes the rows selected.
+  if ((o == sgSpeedDial && e->type() == QEvent::KeyRelease) ||
+      (o == sgSpeedDial->viewport() && e->type() == QEvent::MouseButtonRelease))
+    QMetaObject::invokeMethod(this, [this] { UpdateControls(); }, Qt::QueuedConnection);
   return QWidget::eventFilter(o, e);
 }

@@ -9,11 +9,11 @@
 #include "SpeedDialDef.h"
 
 class QAction;
+class QMenu;
 class QPushButton;
-class QTableWidget;
-class QTableWidgetItem;
 namespace VelmGrid {
 class TDialogPanel;
+class TVelmStringGrid;
 }
 
 class TfrmSpeedDial : public QWidget {
@@ -22,7 +22,8 @@ public:
   explicit TfrmSpeedDial(QWidget* parent = nullptr);
   ~TfrmSpeedDial() override;
 
-  QTableWidget* sgSpeedDial = nullptr;
+  VelmGrid::TVelmStringGrid* sgSpeedDial = nullptr;
+  QMenu* pmSpeedDial = nullptr;
   QPushButton *btImport = nullptr, *btUp = nullptr, *btDown = nullptr;
   // Apply and Cancel-or-Close; btnApply is the panel's Apply button.
   VelmGrid::TDialogPanel* DialogPanel = nullptr;
@@ -55,7 +56,9 @@ private:
   void UpdateControls();
   void EnDisableEditGrid();
   void SetModified(bool on);
-  void CellChanged(QTableWidgetItem* item);
+  // The typed text of a cell goes to its record.
+  void SetEditText(int col, int row, const QString& text);
+  bool CellEditing() const;
   void AddExecute();
   void DeleteExecute();
   // Takes the text of an open cell editor into its record and closes the editor.

@@ -1,5 +1,8 @@
 #include "RAIDManager.h"
 
+#include "grid/VelmSortedGrid.h"
+#include "grid/kstrgrid.h"
+
 #include "IPC_SC_Security.h"
 #include "MonitorsControlCalls.h"
 #include "common/VelmIni.h"
@@ -129,13 +132,29 @@ TfrmRAIDManager::TfrmRAIDManager(QWidget* parent) : QWidget(parent) {
   ol->addWidget(pbOperation, 1);
   ol->addWidget(lbProgress);
   pnOperation->setVisible(false);
-  tgSlots = new QTreeWidget(this);
+  tgSlots = new VelmGrid::TVelmStringGrid(this);
   tgSlots->setObjectName(QStringLiteral("tgSlots"));
-  tgSlots->setRootIsDecorated(false);
-  tgSlots->setHeaderLabels({QStringLiteral("Slot"), QStringLiteral("Status"), QStringLiteral("Information")});
-  tgSlots->setColumnWidth(0, 42);
-  tgSlots->setColumnWidth(1, 90);
-  tgSlots->setContextMenuPolicy(Qt::CustomContextMenu);
+  const struct {
+    const char* caption;
+    int width;
+  } slotColumns[] = {{"Slot", 42}, {"Status", 90}, {"Information", 307}};
+  for (const auto& d : slotColumns) {
+    VelmGrid::TKGridColumn* col = tgSlots->Columns()->Add();
+    col->SetName(QLatin1String(d.caption));
+    col->SetCaption(QLatin1String(d.caption));
+    col->SetWidth(d.width);
+    col->SetReadOnly(true);
+  }
+  tgSlots->SetAutoSort(false);  // row i is slot i + 1
+  tgSlots->SetGridOptions((tgSlots->GridOptions() | VelmGrid::goRowSelect | VelmGrid::goColSizing) &
+                          ~VelmGrid::TGridOptions(VelmGrid::goEditing));
+  // An empty slot is drawn in the button face and cannot be selected.
+  tgSlots->OnGetCellProps = [this](QObject*, int, int row, VelmGrid::TKCellProperties& props) {
+    if (SlotRowLocked(row)) props.Color = VelmGrid::clBtnFace;
+  };
+  tgSlots->OnSelectCell = [this](QObject*, int, int row, bool& canSelect) {
+    if (SlotRowLocked(row)) canSelect = false;
+  };
   pmSlots = new QMenu(this);
   aAdd = pmSlots->addAction(QStringLiteral("&Add disk to the RAID as active/spare"));  // set when the menu opens
   aAdd->setShortcut(QKeySequence(Qt::Key_Insert));
@@ -151,7 +170,6 @@ TfrmRAIDManager::TfrmRAIDManager(QWidget* parent) : QWidget(parent) {
   }
   // A command disabled when the key came is checked again by the key itself.
   tgSlots->installEventFilter(this);
-  connect(tgSlots, &QTreeWidget::currentItemChanged, this, [this] { UpdateMenu(); });
   // A key may come after the slots changed: the commands are re-checked first.
   connect(aAdd, &QAction::triggered, this, [this] {
     UpdateMenu();
@@ -163,10 +181,10 @@ TfrmRAIDManager::TfrmRAIDManager(QWidget* parent) : QWidget(parent) {
   });
   connect(aFormat, &QAction::triggered, this, [this] { FormatDisk(); });
   connect(aCheck, &QAction::triggered, this, [this] { CheckDisk(); });
-  connect(tgSlots, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+  tgSlots->OnContextPopup = [this](QObject*, int x, int y) {
     UpdateMenu();
-    pmSlots->popup(tgSlots->viewport()->mapToGlobal(p));
-  });
+    pmSlots->exec(QPoint(x, y));
+  };
   lvLog = new QTreeWidget(this);
   lvLog->setObjectName(QStringLiteral("lvLog"));
   lvLog->setRootIsDecorated(false);
@@ -212,6 +230,7 @@ bool TfrmRAIDManager::eventFilter(QObject* watched, QEvent* e) {
                  : k->modifiers() == Qt::NoModifier && k->key() == Qt::Key_Delete ? aRemove
                                                                                   : nullptr;
     if (a) {
+      UpdateMenu();  // for the slot current now: a disabled command ignores its trigger
       a->trigger();  // re-checks the command before it runs
       return true;
     }
@@ -257,23 +276,26 @@ void TfrmRAIDManager::RefreshControls(bool first) {
   lbProgress->setText(QStringLiteral("%1%").arg(FView.Progress));
   lbStatus->setText(FView.StatusText);
   lbSpare->setText(FView.SpareText);
+  tgSlots->BeginUpdate();
   for (int i = 0; i < int(FView.Rows.size()); ++i) {
-    if (first || tgSlots->topLevelItemCount() == i) new QTreeWidgetItem(tgSlots);
-    QTreeWidgetItem* item = tgSlots->topLevelItem(i);
-    if (!item) continue;
+    if (first || tgSlots->RowCount() == i) tgSlots->AddRow();
+    if (i >= tgSlots->RowCount()) continue;
     const TRaidSlotRow& r = FView.Rows[std::size_t(i)];
-    item->setText(0, QString::number(r.Slot));
-    item->setText(1, r.StatusText);
-    item->setText(2, r.Information);
-    const bool empty = r.Status == 0;
-    item->setFlags(empty ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    for (int c = 0; c < 3; ++c) item->setBackground(c, empty ? palette().button() : QBrush());
+    tgSlots->SetCell(0, i, QString::number(r.Slot));
+    tgSlots->SetCell(1, i, r.StatusText);
+    tgSlots->SetCell(2, i, r.Information);
   }
+  tgSlots->EndUpdate();
+  // The current row may have become an empty slot: it is drawn and treated as none.
+  if (!first) tgSlots->viewport()->update();
+}
+
+bool TfrmRAIDManager::SlotRowLocked(int row) const {
+  return FView.Rows.empty() || (row >= 0 && row < int(FView.Rows.size()) && FView.Rows[std::size_t(row)].Status == 0);
 }
 
 int TfrmRAIDManager::CurrentSlotRow() const {
-  QTreeWidgetItem* item = tgSlots->currentItem();
-  const int row = item ? tgSlots->indexOfTopLevelItem(item) : -1;
+  const int row = tgSlots->Empty() ? -1 : tgSlots->Row();
   return row >= 0 && row < int(FView.Rows.size()) ? row : -1;
 }
 

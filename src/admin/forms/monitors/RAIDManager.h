@@ -18,6 +18,9 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class QTreeWidget;
+namespace VelmGrid {
+class TVelmStringGrid;
+}
 class QWidget;
 
 enum RAID_Disk_Operation { DO_NONE = 0, DO_FORMAT = 1, DO_MIRROR = 2, DO_CHECK = 3 };
@@ -74,7 +77,7 @@ public:
   QLabel* lbOperation = nullptr;
   QProgressBar* pbOperation = nullptr;
   QLabel* lbProgress = nullptr;
-  QTreeWidget* tgSlots = nullptr;
+  VelmGrid::TVelmStringGrid* tgSlots = nullptr;
   QMenu* pmSlots = nullptr;
   QAction *aAdd, *aRemove, *aFormat, *aCheck;
   QTreeWidget* lvLog = nullptr;
@@ -105,6 +108,8 @@ protected:
 
 private:
   int CurrentSlotRow() const;
+  // An empty slot's row (every row while no slot is known) is shaded and cannot be selected.
+  bool SlotRowLocked(int row) const;
   void AddLogItem(const TLogServMessage& m);
   TRaidView FView;
 };

@@ -5,17 +5,17 @@
 #include "common/VelmIni.h"
 #include "core/MessageDlg.h"
 #include "core/VelmExceptions.h"
+#include "grid/VelmSortedGrid.h"
+#include "grid/kstrgrid.h"
 #include "uilib/router/SWR_Exports.h"
 
 #include <QAction>
 #include <QDateTime>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 QString VPNSecondsToTime(std::uint32_t seconds) {
@@ -49,15 +49,21 @@ TfrmVPNTunnels::TfrmVPNTunnels(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_DeleteOnClose);
   resize(760, 300);
   auto* v = new QVBoxLayout(this);
-  sgTunnels = new QTableWidget(0, 13, this);
+  sgTunnels = new VelmGrid::TVelmStringGrid(this);
   sgTunnels->setObjectName(QStringLiteral("sgTunnels"));
-  sgTunnels->setHorizontalHeaderLabels({QStringLiteral("Source Gateway"), QStringLiteral("Destination Gateway"),
-                                        QStringLiteral("Encapsulation"), QStringLiteral("Mode"), QStringLiteral("State"),
-                                        QStringLiteral("Creation time"), QStringLiteral("Age"), QStringLiteral("Total Lifetime"),
-                                        QStringLiteral("Re-key Lifetime"), QStringLiteral("Key In Changed"),
-                                        QStringLiteral("Key Out Changed"), QStringLiteral("In Bytes"), QStringLiteral("Out Bytes")});
-  sgTunnels->verticalHeader()->hide();
-  sgTunnels->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  const char* const captions[13] = {"Source Gateway", "Destination Gateway", "Encapsulation", "Mode", "State",
+                                    "Creation time", "Age", "Total Lifetime", "Re-key Lifetime", "Key In Changed",
+                                    "Key Out Changed", "In Bytes", "Out Bytes"};
+  for (int i = 0; i < 13; ++i) {
+    VelmGrid::TKGridColumn* col = sgTunnels->Columns()->Add();
+    col->SetName(QStringLiteral("col%1").arg(i));
+    col->SetCaption(QLatin1String(captions[i]));
+    col->SetReadOnly(true);
+    col->SetWidth(i < 2 ? 110 : 90);
+  }
+  sgTunnels->SetAutoSort(false);  // rows stand in the tunnel list's order
+  sgTunnels->SetGridOptions((sgTunnels->GridOptions() | VelmGrid::goRangeSelect | VelmGrid::goColSizing) &
+                            ~VelmGrid::TGridOptions(VelmGrid::goEditing));
   v->addWidget(sgTunnels);
   auto* b = new QHBoxLayout;
   btRefresh = new QPushButton(QStringLiteral("&Refresh"), this);
@@ -73,9 +79,7 @@ TfrmVPNTunnels::TfrmVPNTunnels(QWidget* parent) : QWidget(parent) {
   auto* menu = new QMenu(this);
   menu->addAction(QStringLiteral("Refresh"), this, [this] { RefreshData(); });
   menu->addAction(QStringLiteral("Reset Counters"), this, [this] { ResetCounters(); });
-  sgTunnels->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(sgTunnels, &QWidget::customContextMenuRequested, this,
-          [this, menu](const QPoint& p) { menu->popup(sgTunnels->viewport()->mapToGlobal(p)); });
+  sgTunnels->OnContextPopup = [menu](QObject*, int x, int y) { menu->exec(QPoint(x, y)); };
   connect(btRefresh, &QPushButton::clicked, this, [this] { RefreshData(); });
   connect(btResetCounters, &QPushButton::clicked, this, [this] { ResetCounters(); });
   connect(btCancel, &QPushButton::clicked, this, &QWidget::close);
@@ -108,9 +112,11 @@ QString TfrmVPNTunnels::CellText(int col, int row) const {
 
 void TfrmVPNTunnels::RefreshData() {
   FTunnels.Velm_GetActiveIPSecTunnels();
-  sgTunnels->setRowCount(FTunnels.Count());
+  sgTunnels->BeginUpdate();
+  sgTunnels->SetRowCount(FTunnels.Count());
   for (int r = 0; r < FTunnels.Count(); ++r)
-    for (int c = 0; c < 13; ++c) sgTunnels->setItem(r, c, new QTableWidgetItem(CellText(c, r)));
+    for (int c = 0; c < 13; ++c) sgTunnels->SetCell(c, r, CellText(c, r));
+  sgTunnels->EndUpdate();
 }
 
 void TfrmVPNTunnels::ResetCounters() {

@@ -12,7 +12,9 @@
 class QAction;
 class QPlainTextEdit;
 class QPushButton;
-class QTableWidget;
+namespace VelmGrid {
+class TVelmStringGrid;
+}
 
 // "h:mm:ss" with the hours unpadded (3725 gives 1:02:05).
 QString VPNSecondsToTime(std::uint32_t seconds);
@@ -24,7 +26,7 @@ class TfrmVPNTunnels : public QWidget {
 public:
   explicit TfrmVPNTunnels(QWidget* parent = nullptr);
   ~TfrmVPNTunnels() override;
-  QTableWidget* sgTunnels = nullptr;
+  VelmGrid::TVelmStringGrid* sgTunnels = nullptr;
   QPushButton* btRefresh = nullptr;
   QPushButton* btResetCounters = nullptr;
   QPushButton* btCancel = nullptr;

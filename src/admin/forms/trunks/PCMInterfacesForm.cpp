@@ -1,4 +1,6 @@
 #include "PCMInterfacesForm.h"
+
+#include "grid/AttachableControls.h"
 #include "common/AdminGlyphs.h"
 
 #include "AdapterPSTN.h"
@@ -377,9 +379,16 @@ TfrmPCMInterfaces::TfrmPCMInterfaces(QWidget* owner)
   pcPCMPages->addTab(tshData, QStringLiteral("&Data"));
   pcPCMPages->addTab(tshMap, QStringLiteral("&Map"));
 
-  WizardCombo = new QComboBox(this);
+  WizardCombo = new VelmGrid::TAttachableComboBox(this);
   WizardCombo->setObjectName(QStringLiteral("WizardCombo"));
   WizardCombo->hide();
+  // It shows the cell's text; a chosen item goes to every selected row (ComboChosen), not to the
+  // one cell.
+  WizardCombo->SetOnGetEditText([this](QObject*, int col, int row, QString& value) {
+    const int ic = FComboGrid ? ImageColumn(FComboGrid, col) : -1;
+    value = ic >= 0 && FImage ? FImage->GetRow(row).at(ic) : QString();
+  });
+  WizardCombo->SetOnSetEditText([](QObject*, int, int, const QString&) {});
   btnPRISettings = new QPushButton(QStringLiteral("&PRI Settings"), pnlWizardButtons);
   btnPRISettings->setObjectName(QStringLiteral("btnPRISettings"));
   btnPRISettings->move(200, 5);
@@ -645,17 +654,14 @@ void TfrmPCMInterfaces::PrepareAndAttachCombo(TSelectionDrawGrid* grid, int col,
   if (!CellChoices(grid, col, row, choices)) return;
   WizardCombo->clear();
   WizardCombo->addItems(choices);
-  WizardCombo->setCurrentIndex(int(choices.indexOf(FImage->GetRow(row).at(ic))));
   FComboGrid = grid;
   FComboCol = col;
   FComboRow = row;
-  const QRect r = grid->CellRect(col, row);
-  WizardCombo->setParent(grid->viewport());
-  WizardCombo->setGeometry(r);
-  WizardCombo->show();
+  WizardCombo->AttachTo(grid, col, row);
 }
 
 void TfrmPCMInterfaces::DetachCombo() {
+  WizardCombo->Detach(false);
   WizardCombo->hide();
   FComboGrid = nullptr;
   FComboCol = FComboRow = -1;

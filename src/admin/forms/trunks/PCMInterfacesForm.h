@@ -26,6 +26,7 @@ class TframeTVVelmSlaves;
 class TPCMVoiceGroupMediator;
 class TPSTNNodeBridge;
 namespace VelmGrid {
+class TAttachableComboBox;
 class TErrorList;
 class TSelectionDrawGrid;
 class TVedavoGrid;
@@ -114,7 +115,7 @@ public:
   VelmGrid::TSelectionDrawGrid* sgChanNRates;
   VelmGrid::TVedavoGrid* pvgVoiceGroup;
   VelmGrid::TErrorList* elMapConflicts;
-  QComboBox* WizardCombo;
+  VelmGrid::TAttachableComboBox* WizardCombo;
   QPushButton* btnPRISettings;
   QAction *aAddVG, *aDelVG, *ChangeOnClick, *SelectFromList;
   std::vector<int> ChannelCounts;

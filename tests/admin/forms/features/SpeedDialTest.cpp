@@ -20,7 +20,8 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QPushButton>
-#include <QTableWidget>
+#include "grid/VelmSortedGrid.h"
+#include "grid/kstrgrid.h"
 #include "core/CentralLists.h"
 #include "core/MessageDlg.h"
 #include "sim/Sim_Fixture.h"
@@ -172,24 +173,53 @@ void seed(const QStringList& names) {
   ASSERT_TRUE(Velm_SetSpeedDialLists(deleted, list));
 }
 
+// Types a text into a cell of the window's grid as the administrator does: a click on the cell,
+// F2, the text over the old one, Enter.
+void typeInto(TfrmSpeedDial& w, int col, int row, const QString& text) {
+  VelmGrid::TVelmStringGrid* g = w.sgSpeedDial;
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(col, row).center());
+  QTest::keyClick(g, Qt::Key_F2);
+  QWidget* editor = g->InplaceEditor();
+  ASSERT_TRUE(editor && editor->isVisible()) << "no editor in column " << col << " row " << row;
+  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(editor, text);
+  QTest::keyClick(editor, Qt::Key_Return);
+}
+
+void showActive(QWidget& w) {
+  w.show();
+  QApplication::setActiveWindow(&w);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+}
+
 TEST_F(SpeedDials, TheWindowEditsMovesAndStoresTheList) {
   seed({QStringLiteral("Alice"), QStringLiteral("Bob"), QStringLiteral("Carol")});
   Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
   EXPECT_TRUE(TWindowRegistry::IsRegistered(QStringLiteral("TfrmSpeedDial")));
   TfrmSpeedDial w;
   w.resize(560, 360);
-  w.show();
+  showActive(w);
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Speed Dial"));
-  ASSERT_EQ(w.sgSpeedDial->rowCount(), 3);
+  ASSERT_EQ(w.sgSpeedDial->RowCount(), 3);
   EXPECT_FALSE(w.btnApply->isEnabled());
   // A cell edit through the grid marks the window modified.
-  w.sgSpeedDial->item(1, 2)->setText(QStringLiteral("(555) 12-34"));
+  typeInto(w, 2, 1, QStringLiteral("(555) 12-34"));
+  EXPECT_EQ(w.SpeedDialList().Records(1)->Phone, QStringLiteral("(555) 12-34"));
   EXPECT_TRUE(w.IsModified());
   EXPECT_TRUE(w.btnApply->isEnabled());
-  // Row 0 selected: Up disabled; rows 1 and 2 up by one.
-  w.SelectRows({0});
+  // Row 0 clicked: Up disabled; rows 1 and 2 (a click and a Ctrl+click) up by one.
+  VelmGrid::TVelmStringGrid* g = w.sgSpeedDial;
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(0, 0).center());
+  QApplication::processEvents();  // the posted refresh of the actions
+  EXPECT_EQ(w.SelectedRows(), std::vector<int>({0}));
   EXPECT_FALSE(w.aUp->isEnabled());
-  w.SelectRows({1, 2});
+  // The number column opens no editor.
+  QTest::keyClick(g, Qt::Key_F2);
+  EXPECT_FALSE(g->InplaceEditor() && g->InplaceEditor()->isVisible());
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, 1).center());
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::ControlModifier, g->CellRect(1, 2).center());
+  QApplication::processEvents();
+  EXPECT_EQ(w.SelectedRows(), std::vector<int>({1, 2}));
   EXPECT_TRUE(w.aUp->isEnabled());
   EXPECT_FALSE(w.aDown->isEnabled());
   w.btUp->click();
@@ -197,11 +227,11 @@ TEST_F(SpeedDials, TheWindowEditsMovesAndStoresTheList) {
   screenpicture::Settle(100);
   screenpicture::Compare(w.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SpeedDial"));
   // A bad phone number stops Apply with its message and selects the row.
-  w.sgSpeedDial->item(2, 2)->setText(QStringLiteral("12x"));
+  typeInto(w, 2, 2, QStringLiteral("12x"));
   EXPECT_FALSE(w.Apply());
   EXPECT_EQ(lastMessage(), QStringLiteral("Invalid symbol \"x\" in the phone number!"));
   EXPECT_EQ(w.SelectedRows(), std::vector<int>({2}));
-  w.sgSpeedDial->item(2, 2)->setText(QStringLiteral("12"));
+  typeInto(w, 2, 2, QStringLiteral("12"));
   // Through the UI-test wrapper: find Carol and delete her (the question answers Yes), then Apply.
   Request q(&w);
   ASSERT_TRUE(q.wr);
@@ -224,12 +254,12 @@ TEST_F(SpeedDials, TheWindowEditsMovesAndStoresTheList) {
   QPushButton* second = w.DialogPanel->btClose();
   EXPECT_EQ(second->text(), QStringLiteral("&Close"));
   EXPECT_EQ(q("Cancel")->UTCCommand(), -1);
-  w.sgSpeedDial->item(0, 1)->setText(QStringLiteral("Robert"));
+  typeInto(w, 1, 0, QStringLiteral("Robert"));
   EXPECT_EQ(second->text(), QStringLiteral("&Cancel"));
   EXPECT_EQ(q("Close")->UTCCommand(), -1);
   QTest::mouseClick(second, Qt::LeftButton);
   EXPECT_FALSE(w.IsModified());
-  EXPECT_EQ(w.sgSpeedDial->item(0, 1)->text(), QStringLiteral("Bob"));
+  EXPECT_EQ(w.sgSpeedDial->Cells(1, 0), QStringLiteral("Bob"));
   EXPECT_EQ(second->text(), QStringLiteral("&Close"));
   EXPECT_FALSE(w.btnApply->isEnabled());
 }
@@ -241,39 +271,37 @@ TEST_F(SpeedDials, AddAndDeleteTakeTheNameBeingTyped) {
   Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
   TfrmSpeedDial w;
   w.resize(560, 360);
-  w.show();
-  QApplication::setActiveWindow(&w);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-  const auto typeInto = [&](int row, const QString& text) -> QLineEdit* {
-    const QRect r = w.sgSpeedDial->visualRect(w.sgSpeedDial->model()->index(row, 1));
-    QTest::mouseClick(w.sgSpeedDial->viewport(), Qt::LeftButton, {}, r.center());
-    QTest::keyClick(w.sgSpeedDial, Qt::Key_F2);
-    auto* editor = qobject_cast<QLineEdit*>(w.sgSpeedDial->indexWidget(w.sgSpeedDial->currentIndex()));
-    if (!editor) return nullptr;
-    editor->selectAll();
+  showActive(w);
+  VelmGrid::TVelmStringGrid* g = w.sgSpeedDial;
+  const auto typeOpen = [&](int row, const QString& text) -> QWidget* {
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, row).center());
+    QTest::keyClick(g, Qt::Key_F2);
+    QWidget* editor = g->InplaceEditor();
+    if (!editor || !editor->isVisible()) return nullptr;
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, text);
     return editor;
   };
-  QLineEdit* editor = typeInto(2, QStringLiteral("Zed"));
+  QWidget* editor = typeOpen(2, QStringLiteral("Zed"));
   ASSERT_NE(editor, nullptr);
   QTest::keyClick(editor, Qt::Key_N, Qt::ControlModifier);
-  ASSERT_EQ(w.sgSpeedDial->rowCount(), 4);
-  EXPECT_EQ(w.sgSpeedDial->indexWidget(w.sgSpeedDial->currentIndex()), nullptr);
-  EXPECT_EQ(w.sgSpeedDial->item(2, 1)->text(), QStringLiteral("Zed"));
-  EXPECT_EQ(w.sgSpeedDial->item(3, 1)->text(), QString());
+  ASSERT_EQ(g->RowCount(), 4);
+  EXPECT_FALSE(g->EditorMode());
+  EXPECT_EQ(g->Cells(1, 2), QStringLiteral("Zed"));
+  EXPECT_EQ(g->Cells(1, 3), QString());
 
   // The row being edited deleted from the pop-up (the question answers Yes): the new row that
   // takes its place keeps its empty name.
-  editor = typeInto(2, QStringLiteral("Zoe"));
+  editor = typeOpen(2, QStringLiteral("Zoe"));
   ASSERT_NE(editor, nullptr);
-  const QRect cell = w.sgSpeedDial->visualRect(w.sgSpeedDial->model()->index(2, 1));
-  ASSERT_TRUE(w.aDelete->isEnabled());
-  PopUpAndPick(w.sgSpeedDial->viewport(), cell.center(), QStringLiteral("&Delete"));
-  ASSERT_EQ(w.sgSpeedDial->rowCount(), 3);
-  w.sgSpeedDial->setCurrentCell(0, 1);  // any editor still open ends here
-  EXPECT_EQ(w.sgSpeedDial->item(0, 1)->text(), QStringLiteral("Alice"));
-  EXPECT_EQ(w.sgSpeedDial->item(1, 1)->text(), QStringLiteral("Bob"));
-  EXPECT_EQ(w.sgSpeedDial->item(2, 1)->text(), QString());
+  const QRect cell = g->CellRect(1, 2);
+  EXPECT_EQ(PopUpAndPick(g->viewport(), cell.center(), QStringLiteral("&Delete")),
+            QStringList({QStringLiteral("&Add"), QStringLiteral("&Delete")}));
+  ASSERT_EQ(g->RowCount(), 3);
+  g->SetEditorMode(false);  // any editor still open ends here
+  EXPECT_EQ(g->Cells(1, 0), QStringLiteral("Alice"));
+  EXPECT_EQ(g->Cells(1, 1), QStringLiteral("Bob"));
+  EXPECT_EQ(g->Cells(1, 2), QString());
 }
 
 TEST_F(SpeedDials, TheWindowRefusesTheEntryAfterTheLimitAndIsReadOnlyWithoutTheRight) {
@@ -284,13 +312,13 @@ TEST_F(SpeedDials, TheWindowRefusesTheEntryAfterTheLimitAndIsReadOnlyWithoutTheR
     for (int i = 0; i < kMaxSpeedDials + 5; ++i) many.Add(entry(QStringLiteral("N%1").arg(i), QStringLiteral("1")));
     w.ImportRecords(many, false);
     EXPECT_EQ(lastMessage(), QStringLiteral("Number of records in Speed Dial table exceeded 1024. Some records will be lost"));
-    EXPECT_EQ(w.sgSpeedDial->rowCount(), kMaxSpeedDials);
+    EXPECT_EQ(w.sgSpeedDial->RowCount(), kMaxSpeedDials);
     w.aAdd->trigger();
     EXPECT_EQ(lastMessage(), QStringLiteral("You exceeded maximum number of Speed Dial records (1024)!"));
     EXPECT_EQ(w.SpeedDialList().Count(), kMaxSpeedDials);
     // Cancel asks before dropping the edits (UI-test mode answers yes) and reloads.
     w.Cancel();
-    EXPECT_EQ(w.sgSpeedDial->rowCount(), 0);
+    EXPECT_EQ(w.sgSpeedDial->RowCount(), 0);
   }
   seed({QStringLiteral("Alice")});
   Globals().CurrLogUsrAdminProfile.Access.fill(aatView);
@@ -299,7 +327,12 @@ TEST_F(SpeedDials, TheWindowRefusesTheEntryAfterTheLimitAndIsReadOnlyWithoutTheR
   w.SelectRows({0});
   for (QAction* a : {w.aAdd, w.aDelete, w.aUp, w.aDown}) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
   EXPECT_FALSE(w.btImport->isEnabled());
-  EXPECT_FALSE(w.sgSpeedDial->item(0, 1)->flags() & Qt::ItemIsEditable);
+  // Without the right F2 opens no editor on a cell.
+  w.resize(560, 360);
+  showActive(w);
+  QTest::mouseClick(w.sgSpeedDial->viewport(), Qt::LeftButton, {}, w.sgSpeedDial->CellRect(1, 0).center());
+  QTest::keyClick(w.sgSpeedDial, Qt::Key_F2);
+  EXPECT_FALSE(w.sgSpeedDial->InplaceEditor() && w.sgSpeedDial->InplaceEditor()->isVisible());
 }
 
 TEST(SpeedDialChecks, SipAddresses) {

@@ -47,7 +47,10 @@
 #include "sim/Velmsim.h"
 #include "../../../sim/SimTestSupport.h"
 #include "CoreLogin.h"
+#include "PopUpMenu.h"
 #include "ScreenPicture.h"
+#include "grid/VelmSortedGrid.h"
+#include "grid/kstrgrid.h"
 #include "GridInput.h"
 #include "common/FindDialog.h"
 #include <QHeaderView>
@@ -612,13 +615,22 @@ TEST_F(SyslogConfigSim, RaidManagerAsksBeforeChangingDisks) {
   LogServerConnection().AppendPushedMessages({msg("raid: mirror degraded", 3)});
   ASSERT_EQ(w.lvLog->topLevelItemCount(), 2);
   EXPECT_EQ(w.lvLog->currentItem(), w.lvLog->topLevelItem(1));
-  ASSERT_EQ(w.tgSlots->topLevelItemCount(), 2);
+  VelmGrid::TVelmStringGrid* g = w.tgSlots;
+  ASSERT_EQ(g->RowCount(), 2);
   EXPECT_EQ(w.lbStatus->text(), QStringLiteral("DEGRADED"));
-  EXPECT_EQ(w.tgSlots->topLevelItem(1)->text(2), QStringLiteral("WDC-500 SN-7"));
-  w.tgSlots->setCurrentItem(w.tgSlots->topLevelItem(1));
-  w.UpdateMenu();
-  EXPECT_TRUE(w.aAdd->isEnabled());
-  EXPECT_FALSE(w.aRemove->isEnabled());
+  EXPECT_EQ(g->Cells(2, 1), QStringLiteral("WDC-500 SN-7"));
+  w.resize(520, 420);
+  w.show();
+  w.tmUpdateStatus->stop();
+  QApplication::setActiveWindow(&w);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  // The foreign disk clicked: its pop-up offers Add, not Remove.
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, 1).center());
+  ASSERT_EQ(g->Row(), 1);
+  const QStringList offered = PopUpAndPick(g->viewport(), g->CellRect(1, 1).center(), QString());
+  ASSERT_GE(offered.size(), 2);
+  EXPECT_EQ(offered[0], QStringLiteral("&Add disk to the RAID as ACTIVE"));
+  EXPECT_EQ(offered[1], QStringLiteral("&Remove (off)"));
   const auto adds = system->sim->control().count("raid_add");
   EXPECT_TRUE(w.AddDisk());  // UI-test mode answers Yes
   EXPECT_TRUE(SuppressedMessages().last().contains(QStringLiteral("slot 2 to the RAID")));
@@ -626,21 +638,55 @@ TEST_F(SyslogConfigSim, RaidManagerAsksBeforeChangingDisks) {
   EXPECT_TRUE(w.FormatDisk());
   EXPECT_TRUE(SuppressedMessages().last().startsWith(QStringLiteral("Are you sure you want to format disk in the slot 2")));
   EXPECT_EQ(system->sim->control().count("raid_format"), 1);
-  w.resize(520, 420);
-  w.show();
-  w.tmUpdateStatus->stop();
   screenpicture::Settle(200);
   const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
   screenpicture::Compare(shot, QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("RAIDManager"));
   // The keys of the slot list: Insert adds the selected disk, Delete removes the active one.
-  w.tgSlots->setCurrentItem(w.tgSlots->topLevelItem(1));
-  w.tgSlots->setFocus();
-  QTest::keyClick(w.tgSlots, Qt::Key_Insert);
+  QTest::keyClick(g, Qt::Key_Insert);
   EXPECT_EQ(system->sim->control().count("raid_add"), adds + 2);
   const auto removes = system->sim->control().count("raid_remove");
-  w.tgSlots->setCurrentItem(w.tgSlots->topLevelItem(0));
-  QTest::keyClick(w.tgSlots, Qt::Key_Delete);
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, 0).center());
+  ASSERT_EQ(g->Row(), 0);
+  QTest::keyClick(g, Qt::Key_Delete);
   EXPECT_EQ(system->sim->control().count("raid_remove"), removes + 1);
+}
+
+// An empty slot is shaded and cannot be selected: a click on it leaves the current slot, whose
+// commands stay those of the slot picked before.
+TEST_F(SyslogConfigSim, RaidManagerEmptySlotCannotBeSelected) {
+  IPC_SC::t_raid_slot_params disks[2] = {};
+  disks[0].slot_number = 1;
+  disks[0].status = IPC_SC::DS_FAILED;
+  disks[1].slot_number = 2;
+  disks[1].status = IPC_SC::DS_EMPTY;
+  IPC_SC::t_raid_state st{};
+  st.state = IPC_SC::RS_DEGRADED;
+  st.syncing.sync_progress = 100;
+  st.params.len = 2;
+  st.params.val = disks;
+  system->sim->control().set_record("raid_state", IPC_SC::xdr_t_raid_state, st);
+  TfrmRAIDManager w;
+  w.resize(520, 420);
+  w.show();
+  w.tmUpdateStatus->stop();
+  QApplication::setActiveWindow(&w);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  VelmGrid::TVelmStringGrid* g = w.tgSlots;
+  ASSERT_EQ(g->RowCount(), 2);
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, 0).center());
+  ASSERT_EQ(g->Row(), 0);
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, 1).center());
+  EXPECT_EQ(g->Row(), 0);
+  QTest::keyClick(g, Qt::Key_Down);
+  EXPECT_EQ(g->Row(), 0);
+  // The failed disk's pop-up: Remove is offered.
+  const QStringList offered = PopUpAndPick(g->viewport(), g->CellRect(1, 0).center(), QString());
+  ASSERT_GE(offered.size(), 2);
+  EXPECT_EQ(offered[1], QStringLiteral("&Remove"));
+  // The empty slot's row is drawn in the button face.
+  const QImage shot = g->viewport()->grab().toImage();
+  const QRect empty = g->CellRect(2, 1);
+  EXPECT_EQ(shot.pixel(empty.center().x() + 60, empty.center().y()), QColor(VelmGrid::clBtnFace).rgb());
 }
 
 // A state read that fails on a status tick shows the empty state: the state "UNDEFINED" with no
@@ -681,9 +727,9 @@ TEST_F(SyslogConfigSim, RaidManagerShowsTheEmptyStateWhenTheReadFails) {
   EXPECT_EQ(w.lbStatus->text(), QStringLiteral("UNDEFINED"));
   EXPECT_TRUE(w.pnOperation->isHidden());
   EXPECT_EQ(w.lbSpare->text(), QStringLiteral("ABSENT"));
-  ASSERT_EQ(w.tgSlots->topLevelItemCount(), 2);
-  EXPECT_EQ(w.tgSlots->topLevelItem(1)->text(1), QStringLiteral("SPARE"));
-  EXPECT_EQ(w.tgSlots->topLevelItem(0)->text(2), QStringLiteral("Master"));
+  ASSERT_EQ(w.tgSlots->RowCount(), 2);
+  EXPECT_EQ(w.tgSlots->Cells(1, 1), QStringLiteral("SPARE"));
+  EXPECT_EQ(w.tgSlots->Cells(2, 0), QStringLiteral("Master"));
 }
 
 // ---- archive --------------------------------------------------------------------------------

@@ -41,7 +41,10 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include "PopUpMenu.h"
 #include "ScreenPicture.h"
+#include "grid/VelmSortedGrid.h"
+#include "grid/kstrgrid.h"
 #include "core/ConnectionLost.h"
 #include "core/Globals.h"
 #include "core/InternMessages.h"
@@ -2503,7 +2506,7 @@ TEST(VPNModelTexts, DescriptionsNamesAndAddresses) {
 TEST_F(NetworkWindows, VPNViewsShowNoTunnelAsAnEmptyListAndKeepTheLogWhenItCannotBeRead) {
   NewMessages();
   TfrmVPNTunnels tunnels;
-  EXPECT_EQ(tunnels.sgTunnels->rowCount(), 0);
+  EXPECT_EQ(tunnels.sgTunnels->RowCount(), 0);
   EXPECT_EQ(NewMessages(), QString());  // no tunnel is no error
   TfrmVPNLog log;
   log.show();
@@ -2602,26 +2605,41 @@ TEST_F(NetworkWindows, VPNConfigurationSentReadBackAndShownActive) {
   // The enabled tunnel is active; its counters reset.
   {
     TfrmVPNTunnels w;
-    ASSERT_EQ(w.sgTunnels->rowCount(), 1);
-    EXPECT_EQ(w.CellText(0, 0), QStringLiteral("192.168.1.10"));
-    EXPECT_EQ(w.CellText(1, 0), QStringLiteral("203.0.113.7"));
-    EXPECT_EQ(w.CellText(2, 0), QStringLiteral("ESP"));
-    EXPECT_EQ(w.CellText(3, 0), QStringLiteral("Tunnel"));
-    EXPECT_EQ(w.CellText(4, 0), QStringLiteral("Mature"));
-    EXPECT_EQ(w.CellText(9, 0), QStringLiteral("Unused"));
-    EXPECT_EQ(w.CellText(11, 0), QStringLiteral("4096"));
+    VelmGrid::TVelmStringGrid* g = w.sgTunnels;
+    ASSERT_EQ(g->RowCount(), 1);
+    const struct {
+      int col;
+      const char *caption, *text;
+    } shown[] = {{0, "Source Gateway", "192.168.1.10"}, {1, "Destination Gateway", "203.0.113.7"},
+                 {2, "Encapsulation", "ESP"},           {3, "Mode", "Tunnel"},
+                 {4, "State", "Mature"},                {9, "Key In Changed", "Unused"},
+                 {11, "In Bytes", "4096"}};
+    for (const auto& s : shown) {
+      EXPECT_EQ(g->VisibleColumns()[s.col]->Caption(), QLatin1String(s.caption));
+      EXPECT_EQ(g->Cells(s.col, 0), QLatin1String(s.text)) << s.caption;
+    }
     // Counters of 2^31 and above are unsigned.
     system->sim->swr().set_vpn_traffic(2147483648u, 4294967295u);
     QTest::mouseClick(w.btRefresh, Qt::LeftButton);
-    EXPECT_EQ(w.CellText(11, 0), QStringLiteral("2147483648"));
-    EXPECT_EQ(w.CellText(12, 0), QStringLiteral("4294967295"));
+    EXPECT_EQ(g->Cells(11, 0), QStringLiteral("2147483648"));
+    EXPECT_EQ(g->Cells(12, 0), QStringLiteral("4294967295"));
     system->sim->swr().set_vpn_traffic(4096, 2048);
+    // The list is read-only: F2 on a cell opens no editor.
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(0, 0).center());
+    QTest::keyClick(g, Qt::Key_F2);
+    EXPECT_FALSE(g->InplaceEditor() && g->InplaceEditor()->isVisible());
   }
   Relogin("admin");
   {
     TfrmVPNTunnels w;
-    w.ResetCounters();
-    EXPECT_EQ(w.CellText(11, 0), QStringLiteral("0"));
+    w.show();
+    // "Reset Counters" from the grid's pop-up menu.
+    EXPECT_EQ(PopUpAndPick(w.sgTunnels->viewport(), w.sgTunnels->CellRect(0, 0).center(), QStringLiteral("Reset Counters")),
+              QStringList({QStringLiteral("Refresh"), QStringLiteral("Reset Counters")}));
+    EXPECT_EQ(w.sgTunnels->Cells(11, 0), QStringLiteral("0"));
     TfrmVPNLog log;
     EXPECT_TRUE(log.mLog->toPlainText().contains(QStringLiteral("IKE peer branch")));
     EXPECT_FALSE(log.aCopy->isEnabled());
@@ -2777,7 +2795,7 @@ TEST_F(NetworkWindows, VPNWindowCreatesThroughItsDialogsAndApplies) {
   EXPECT_EQ(ro.Phase1Params[0]->Tag, QStringLiteral("depot"));
   EXPECT_EQ(ro.Phase1Params[1]->Tag, QStringLiteral("branch"));
   TfrmVPNTunnels active;
-  EXPECT_EQ(active.sgTunnels->rowCount(), 1);
+  EXPECT_EQ(active.sgTunnels->RowCount(), 1);
 }
 
 

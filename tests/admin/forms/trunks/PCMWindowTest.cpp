@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "core/ServerRecords.h"
@@ -31,6 +32,7 @@
 #include "core/MessageDlg.h"
 #include "core/InternMessages.h"
 #include "core/WindowRegistry.h"
+#include "grid/AttachableControls.h"
 #include "grid/ErrorList.h"
 #include "grid/SelectionDrawGrid.h"
 #include "grid/VedavoGrid.h"
@@ -259,6 +261,38 @@ TEST_F(PCMWindow, EnablingACircuitAndTheHeaderButtons) {
   EXPECT_NE(f->Image().GetRow(1).at(tci_PCM_FRAME), before);
   EXPECT_EQ(f->Image().GetRow(2).at(tci_PCM_FRAME), f->Image().GetRow(1).at(tci_PCM_FRAME));
   EXPECT_EQ(f->ChannelCounts[1], 23);
+}
+
+// A click on a cell with choices lays the list over that cell showing the cell's text; an item
+// picked with the keys goes to the selected rows and the list leaves.
+TEST_F(PCMWindow, AClickedCellGetsItsChoiceListOverIt) {
+  auto f = open();
+  f->pcPCMPages->setCurrentWidget(f->tshVoice);
+  QApplication::setActiveWindow(f.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+  VelmGrid::TSelectionDrawGrid* g = f->sdgVoice;
+  QStringList choices;
+  ASSERT_TRUE(f->CellChoices(g, 1, 1, choices));
+  ASSERT_GE(choices.size(), 2);
+  const QString before = f->Image().GetRow(1).at(tci_VOICE_TYPE);
+  const QRect cell = g->CellRect(1, 1);
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+  ASSERT_TRUE(f->WizardCombo->isVisible());
+  EXPECT_TRUE(f->WizardCombo->Attached());
+  EXPECT_EQ(f->WizardCombo->currentText(), before);
+  EXPECT_EQ(f->WizardCombo->count(), choices.size());
+  // It covers the cell (to a pixel or two at each edge).
+  const QRect over(f->WizardCombo->mapTo(f.get(), QPoint(0, 0)), f->WizardCombo->size());
+  const QRect under(g->viewport()->mapTo(f.get(), cell.topLeft()), cell.size());
+  for (int d : {over.left() - under.left(), over.top() - under.top(), over.right() - under.right(),
+                over.bottom() - under.bottom()})
+    EXPECT_LE(std::abs(d), 2) << d;
+  const int at = f->WizardCombo->currentIndex();
+  QTest::keyClick(f->WizardCombo, at + 1 < choices.size() ? Qt::Key_Down : Qt::Key_Up);
+  const QString picked = choices[at + 1 < choices.size() ? at + 1 : at - 1];
+  EXPECT_EQ(f->Image().GetRow(1).at(tci_VOICE_TYPE), picked);
+  EXPECT_FALSE(f->WizardCombo->isVisible());
+  EXPECT_TRUE(f->ConfigurationChanged());
 }
 
 // The branch node's circuit keeps ISDN signalling, through the combo or a header button.
