@@ -301,7 +301,7 @@ TfrmVMLimits::TfrmVMLimits(QWidget* parent) : QWidget(parent) {
 
   // The in-cell editors: the two "Delete saved after" lists (first item selected), the spin edits
   // and the time editor the time cells open. The grids lay them over the cell being edited.
-  auto deleteList = [this](QWidget* page, const char* name) {
+  auto deleteList = [](QWidget* page, const char* name) {
     auto* cb = new QComboBox(page);
     cb->setObjectName(QLatin1String(name));
     for (const vm_limits::TDeleteChoice& c : vm_limits::kDeleteChoices) cb->addItem(QLatin1String(c.text), c.days);
