@@ -204,3 +204,13 @@ void Sim_Model::set_software_version(const std::string& version) {
   std::lock_guard<std::mutex> g(version_lock_);
   software_version_ = version;
 }
+
+std::string Sim_Model::info_answer() {
+  std::lock_guard<std::mutex> g(version_lock_);
+  return info_answer_;
+}
+
+void Sim_Model::set_info_answer(const std::string& text) {
+  std::lock_guard<std::mutex> g(version_lock_);
+  info_answer_ = text;
+}

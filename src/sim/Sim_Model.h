@@ -63,6 +63,10 @@ class Sim_Model {
   // The software version the system controller reports (default the library's own).
   std::string software_version();
   void set_software_version(const std::string& version);
+  // A test's chosen text for the system controller's information answer in place of the one built
+  // from the version, type and readiness; empty when none is chosen.
+  std::string info_answer();
+  void set_info_answer(const std::string& text);
 
   void set_faults(std::vector<Sim_Fault> faults);
   void add_fault(const Sim_Fault& f);
@@ -83,6 +87,7 @@ class Sim_Model {
  private:
   std::mutex version_lock_;
   std::string software_version_ = "14.0.6";
+  std::string info_answer_;
   const Sim_Fault* match(std::uint32_t call_id, Sim_Fault_Kind kind, Sim_Fault& out);
   void note_tunnel_silence();  // under lock_
   std::uint32_t address_;

@@ -71,8 +71,11 @@ class Velm_Info_Servant : public IPC_UI_Update::Velm_Info {
  public:
   void GetInfo(IPC_UI_Update::t_velm_info* r) override {
     Sim_Model* m = model();
-    // Top-level "key=value" lines: software version, system type and readiness.
-    std::string info = "Ver=" + m->software_version() + "\nSystem=" +
+    // Top-level "key=value" lines: software version, system type and readiness (or the text a
+    // test chose).
+    std::string info = m->info_answer();
+    if (info.empty())
+      info = "Ver=" + m->software_version() + "\nSystem=" +
                        E2S_t_system_type(static_cast<t_system_type>(m->system_type.load())) +
                        "\nStatus=" + (m->app_status.load() == 9 ? "ready" : "starting") + "\n";
     r->value = m->system_type.load();

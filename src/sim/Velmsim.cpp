@@ -687,6 +687,10 @@ bool Velmsim::apply(const std::string& key, const std::string& value) {
     for (char c : value)
       if (c < '!' || c > '~') return false;
     model_.set_software_version(value);
+  } else if (key == "info_answer") {
+    // Test-only: the controller's information answer as given ("" returns to the built one).
+    if (value.size() > 4096) return false;
+    model_.set_info_answer(value);
   } else if (key == "simulator") {
     if (value != "0" && value != "1") return false;
     model_.simulator.store(value == "1");

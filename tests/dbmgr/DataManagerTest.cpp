@@ -552,6 +552,27 @@ TEST_F(DataManager, TheSimulatorQuestionGoesToTheIpSwitchOnce) {
   EXPECT_TRUE(Reports::take().empty());
 }
 
+TEST_F(DataManager, TheSimulatorQuestionIsTheIpSwitchsAnswer) {
+  for (bool simulator : {false, true}) {
+    sim->model().simulator = simulator;
+    EXPECT_EQ(Switch_IsSimulator(), simulator);
+  }
+  EXPECT_TRUE(Reports::take().empty());
+}
+
+// A failed call is no answer: it is reported as the exports report a failed call, and the answer
+// is the cautious yes.
+TEST_F(DataManager, AFailedSimulatorQuestionIsReportedNotTakenForAnAnswer) {
+  sim->model().simulator = false;
+  sim->model().add_fault(Sim_Fault{0x00010016u, SF_ERROR_REPLY, 3});
+  EXPECT_TRUE(Switch_IsSimulator());
+  sim->model().clear_faults();
+  const std::vector<Report> r = Reports::take();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(+r[0].first, dxConnection);
+  EXPECT_FALSE(r[0].second.empty());
+}
+
 TEST(DataManagerOffline, WithoutASystemTheSimulatorQuestionIsAnsweredYesQuietly) {
   ADLL_SetExceptionCallback(&Reports::callback);
   Reports::take();

@@ -80,7 +80,7 @@ TEST(VMNotifyRuleText, ARecordComesBackFromItsTextFieldByField) {
   other.sendToEMail = nullptr;
   DMC_CompileVMNotifyRule(&text, &other);
   EXPECT_EQ(kept, text);
-  DMC_CompilerFree();
+  _DMC_CompilerFree();
 }
 
 TEST(VMNotifyRuleText, NoTriesGiveATextWithoutTriesAndAnEmptyArray) {

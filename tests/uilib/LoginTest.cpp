@@ -339,6 +339,38 @@ TEST_F(Login, ParamsOfASystemWithoutLogin) {
   EXPECT_EQ(host_.count(ADM_DLL_XRPC_CONNECTION_LOST), 3u);
 }
 
+// The system controller's information text as velmsim sends it: top-level key=value lines only,
+// keys in any case, the first entry of a key, and only "ready" exactly as written.
+TEST_F(Login, ParamsAreReadFromTheTopLevelLinesOfTheAnswer) {
+  System sys(0x7F000311u);  // 127.0.3.17
+  struct Case {
+    const char* answer;
+    bool result;
+    const char* version;  // "untouched": the buffer keeps what it held
+    std::int32_t type;    // -5: untouched
+  } cases[] = {
+      {"Ver=14.0.6\nSystem=VELM_HERON\nStatus=ready\n", true, "14.0.6", 1},
+      {"Ver=14.0.6\nSystem=VELM_HERON\nStatus=Ready\n", false, "14.0.6", 1},
+      {"[system]\nVer=14.0.6\nSystem=VELM_HERON\nStatus=ready\n", false, "untouched", -5},
+      {"Ver=14.0.6\nSystem=VELM_EAGLE\nStatus=ready\n", true, "14.0.6", -1},
+      {"ver=15.2\nSYSTEM=VELM_WREN\nstatus=ready\n", true, "15.2", 2},
+      {"Ver=14.1\nStatus=ready\nStatus=starting\nSystem=VELM_HERON\n", true, "14.1", 1},
+      {"Ver=14.2\nSystem=VELM_HERON\nStatus=ready\n[more]\nStatus=starting\n", true, "14.2", 1},
+      {"Ver=14.3\nSystem=VELM_HERON\n", false, "14.3", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    ASSERT_TRUE(sys.sim->configure("info_answer", c.answer));
+    char version[32] = "untouched";
+    std::int32_t type = -5;
+    unsigned char reached = 0;
+    EXPECT_EQ(ADM_ConnectAndGetParams(sys.address().c_str(), version, &type, &reached), c.result);
+    EXPECT_EQ(reached, 1);
+    EXPECT_STREQ(version, c.version);
+    EXPECT_EQ(type, c.type);
+  }
+}
+
 TEST_F(Login, LogEventsReachTheHostOncePerRisingId) {
   System sys(0x7F00030Bu);
   ASSERT_NE(create(sys.address()), nullptr);

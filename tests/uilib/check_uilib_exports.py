@@ -11,7 +11,7 @@ import sys
 
 
 # Exports whose names begin with an underscore as the system's interface spells them.
-UNDERSCORED = {"_NotifyLogout"}
+UNDERSCORED = {"_NotifyLogout", "_DMC_CompilerFree"}
 
 
 def exported(lib):

@@ -182,5 +182,5 @@ VELM_EXTERN_C_API void DMC_CompileVMNotifyRule(const char** text, const t_vm_not
 // statement array (allocated with malloc, null when there are none) becomes the caller's, who
 // releases it with free.
 VELM_EXTERN_C_API void DMC_ParseVMNotifyRule(t_vm_notify_record* rule, const char* text);
-// Does nothing.
-VELM_EXTERN_C_API void DMC_CompilerFree();
+// Does nothing (exported with the leading underscore the interface spells).
+VELM_EXTERN_C_API void _DMC_CompilerFree();

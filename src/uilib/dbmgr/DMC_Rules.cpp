@@ -146,4 +146,4 @@ VELM_EXTERN_C_API void DMC_ParseVMNotifyRule(t_vm_notify_record* rec, const char
   }
 }
 
-VELM_EXTERN_C_API void DMC_CompilerFree() {}
+VELM_EXTERN_C_API void _DMC_CompilerFree() {}

@@ -96,15 +96,28 @@ VELM_EXTERN_C_API bool DMC_IsCDREnabled() {
 }
 
 // Asks the IP switch on a stub of its own. A system whose IP switch cannot be reached counts as a
-// simulator; nothing is reported and no failure crosses the export.
+// simulator, quietly. A call that fails is reported as every export's frame reports it (a failed
+// call is no answer); the answer is then the same cautious true, and no failure crosses the export.
 VELM_EXTERN_C_API bool Switch_IsSimulator() {
+  std::shared_ptr<ConnectionStubHolder> holder;
+  XRPC_Client_Connection* connection = nullptr;
   try {
-    std::shared_ptr<ConnectionStubHolder> holder = GetStubHolder("DBMgr_Connection.cpp", __LINE__);
-    XRPC_Client_Connection* connection = holder->get_connection(kProxyAppIPSwitch);
-    if (!connection) return true;
-    IPC_IPSwitch::Management_client_stub stub(connection);
-    return stub.IsSimulator();
+    holder = GetStubHolder(VELM_DM_FILE, __LINE__);
+    connection = holder->get_connection(kProxyAppIPSwitch);
   } catch (...) {
     return true;
   }
+  if (!connection) return true;
+  try {
+    IPC_IPSwitch::Management_client_stub stub(connection);
+    return stub.IsSimulator();
+  } catch (const XRPC_Error& e) {
+    drop_connection();
+    ReportExceptionToHost(VELM_DM_FILE, __LINE__, e.what(), dxConnection, nullptr);
+  } catch (const ESL_Exception& e) {
+    ReportExceptionToHost(VELM_DM_FILE, __LINE__, e.what(), dxGeneric, nullptr);
+  } catch (...) {
+    PassExceptionToHost("Unknown exception", dxGeneric, nullptr);
+  }
+  return true;
 }
