@@ -77,7 +77,14 @@ void TAttachableInfoHolder::TextToCell() {
 }
 
 void TAttachableInfoHolder::Detach(bool doTextToCell) {
-  if (!Attached()) return;
+  // Hiding a focused control moves the focus away, and leaving the control detaches it: that
+  // inner detach must not write back (or skip the write-back) in place of this one.
+  if (!Attached() || FDetaching) return;
+  FDetaching = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{FDetaching};
   FOwner->hide();
   if (doTextToCell) TextToCell();
   FCol = -1;

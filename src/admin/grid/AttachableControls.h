@@ -68,6 +68,7 @@ class VELM_ADMINKIT_EXPORT TAttachableInfoHolder : public QObject, public IAttac
   int FRow = 0;
   TCustomDrawGrid* FGrid = nullptr;
   bool FBlockTextToCell = false;
+  bool FDetaching = false;
 };
 
 class VELM_ADMINKIT_EXPORT TAttachableComboBox : public QComboBox, public IAttachableControlSetText {

@@ -290,6 +290,31 @@ TEST(AttachableCombo, LeavingTheComboDetachesByTheFlag) {
   }
 }
 
+TEST(AttachableCombo, TheWindowsOwnDetachDecidesTheWriteBackWhileTheComboHasTheFocus) {
+  // Hiding the focused combo moves the focus away; that must not detach it a second time by
+  // the leave flag in place of the window's own choice.
+  for (bool onLeave : {true, false})
+    for (bool doTextToCell : {true, false}) {
+      ComboForm f;
+      f.Show();
+      f.combo->SetTextToCellOnDetach(onLeave);
+      f.texts[{1, 2}] = "absent";
+      f.combo->AttachTo(f.grid, 1, 2);
+      QApplication::processEvents();
+      ASSERT_TRUE(f.combo->hasFocus()) << onLeave << doTextToCell;
+      ASSERT_EQ(f.combo->currentIndex(), -1);
+      f.combo->Detach(doTextToCell);
+      QApplication::processEvents();
+      EXPECT_FALSE(f.combo->Attached());
+      EXPECT_FALSE(f.combo->isVisible());
+      if (doTextToCell)
+        EXPECT_EQ(f.writes, std::vector<QString>({"1,2="})) << onLeave;
+      else
+        EXPECT_TRUE(f.writes.empty()) << onLeave;
+      EXPECT_EQ(f.texts[std::make_pair(1, 2)], QString(doTextToCell ? "" : "absent")) << onLeave;
+    }
+}
+
 TEST(AttachableCombo, WithoutEventsAStringGridKeepsItsOwnCellText) {
   std::unique_ptr<QWidget> form = std::make_unique<QWidget>();
   auto* grid = new TStringGrid(form.get());
