@@ -21,6 +21,7 @@
 #include "ConfigTables.h"
 #include "ConfigTestSupport.h"
 #include "ConfigTransactions.h"
+#include "sim/Sim_Config_Store.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
 #include "uilib/VelmUILibA.h"
@@ -407,6 +408,60 @@ TEST(KDBModules, AReloadAnewKeepsTheLiveObjectsAndReadsWhatTheSystemHolds) {
   EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "third"}));
   EXPECT_EQ(failed, QStringList{QStringLiteral("lists not rebuilt")});
   ran.clear();
+}
+
+// The system's stored bytes of seeded tables, word for word as written here from the seeds'
+// values and the records' described field order: a record whose fields the generated code
+// carries in another order or width, the same way both ways, fails here.
+struct Words {
+  std::string bytes;
+  Words& w(std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(char((v >> shift) & 0xFF));
+    return *this;
+  }
+  Words& changed(std::uint32_t v) { return w(1).w(v); }  // a value flagged as changed
+  Words& text(const char* t) {                            // a changed text: length, bytes, padding
+    w(1);
+    const std::size_t n = std::strlen(t);
+    w(std::uint32_t(n));
+    bytes.append(t, n);
+    bytes.append((4 - n % 4) % 4, '\0');
+    return *this;
+  }
+};
+
+TEST(KDBModules, TheSystemStoresTheSeedsWordForWord) {
+  // The FXO machine: one state with one line-signal event, one call-control event and a timer.
+  Words fxo;
+  fxo.w(1).w(1).w(1)  // the list carried, its array changed with one machine
+      .w(1).text("fxo_ls").text("1.0")
+      .w(1).w(1)  // one state
+      .w(1).text("IDLE").text("01")
+      .w(1).w(1).w(1).text("ring").changed(40).text("RINGING").text("").text("line_change")
+      .w(1).w(1).w(1).text("seize").text("RINGING").text("").text("")
+      .w(1).w(1).w(1).changed(6000).text("IDLE").text("timeout").text("release");
+  const struct {
+    const char* what;
+    std::int32_t module, table;
+    std::string bytes;
+  } rows[] = {
+      {"chat", Webchat_config_module, inst_Webchat_Sys,
+       Words().w(1).changed(1).changed(3).changed(1000).changed(20000).bytes},
+      {"policy database", SPMDb_config_module, inst_SPMDb_SPMDbInfoEx,
+       Words().w(1).changed(3).changed(1).changed(0).changed(0).bytes},
+      {"policy modes", SPMDb_config_module, inst_SPMDb_SPMConfig,
+       Words().w(1).changed(0).changed(0).changed(1).changed(0).bytes},
+      {"UPS", Settings_config_module, inst_Settings_apcupsd,
+       Words().w(1).changed(60).changed(20).changed(5).changed(600).w(0).bytes},
+      {"FXO machines", Cas_config_module, inst_Cas_FxoDefFsmList, fxo.bytes},
+  };
+  for (const auto& r : rows) {
+    std::string stored;
+    ASSERT_TRUE(KDB_SimEnvironment::sys->sim->config().load(r.module, r.table, stored)) << r.what;
+    EXPECT_EQ(QByteArray::fromStdString(stored).toHex(' ').toStdString(),
+              QByteArray::fromStdString(r.bytes).toHex(' ').toStdString())
+        << r.what;
+  }
 }
 
 // Edited copies of every variable, sent and read back through the classes the program uses:
