@@ -632,3 +632,56 @@ TEST(KDBModules, TheR2DialerReachesTheMirrorWhole) {
   ASSERT_NE(r2.MFR2DefProtList(), nullptr);
   EXPECT_EQ(r2.MFR2DefProtList()->List->GetItem(0)->DialerProtocol, QStringLiteral("r2_dialer"));
 }
+
+// The R2 user profiles are the module's one written variable: a changed copy is stored as
+// variable 5 and nowhere else, an unchanged copy sends nothing, and no refresh of the module
+// announces anything.
+TEST(KDBModules, R2UserProfilesAloneAreSentAndRefreshingAnnouncesNothing) {
+  auto& r2 = TSingleton::Instance<KDB_MfR2::TGeneratedModule>();
+  Sim_Config_Store& store = KDB_SimEnvironment::sys->sim->config();
+  auto stored = [&store] {
+    std::vector<std::string> tables(6);
+    for (int t = 0; t < 6; ++t) store.load(MfR2_config_module, t, tables[std::size_t(t)]);
+    return tables;
+  };
+  auto commit = [](const std::function<void(const TransactionDescription&)>& queue) {
+    TransactionDescription tx{};
+    ASSERT_TRUE(config_test::start_transaction(&tx));
+    queue(tx);
+    ASSERT_EQ(config_test::commit_transaction(), OK_DB);
+  };
+  r2.RefreshAll();
+  const std::vector<std::string> before = stored();
+
+  // Unchanged: nothing is sent, nothing stored, no flag.
+  std::unique_ptr<KDB_MfR2::TR2UsrPrfList> same(r2.Clone_R2UsrPrfList());
+  commit([&](const TransactionDescription& tx) { r2.QueueForUpdate(tx, {same.get()}); });
+  EXPECT_FALSE(r2.Updated(KDB_MfR2::var_R2UsrPrfList));
+  EXPECT_EQ(stored(), before);
+
+  // Changed: stored as variable 5 only.
+  std::unique_ptr<KDB_MfR2::TR2UsrPrfList> edited(r2.Clone_R2UsrPrfList());
+  auto* p = KDB_MfR2::TR2Profile::CreateInstance(edited->List->Parent());
+  p->Name = QStringLiteral("r2_mexico");
+  p->Display = QStringLiteral("Mexico");
+  p->txClgCategory = 2;
+  p->rxNumDidDigits = 4;
+  p->rxT3timeout = 15000;
+  edited->List->Add(p);
+  commit([&](const TransactionDescription& tx) { r2.QueueForUpdate(tx, {edited.get()}); });
+  EXPECT_TRUE(r2.Updated(KDB_MfR2::var_R2UsrPrfList));
+  const std::vector<std::string> after = stored();
+  for (int t = 0; t < 5; ++t) EXPECT_EQ(after[std::size_t(t)], before[std::size_t(t)]) << "variable " << t;
+  EXPECT_NE(after[5], before[5]);
+
+  // Every refresh of the module, the reload of the sent variable included, posts nothing.
+  g_notified.clear();
+  r2.RefreshChanged();
+  EXPECT_FALSE(r2.Updated(KDB_MfR2::var_R2UsrPrfList));
+  ASSERT_EQ(r2.R2UsrPrfList()->List->Count(), 1);
+  EXPECT_EQ(r2.R2UsrPrfList()->List->GetItem(0)->Name, QStringLiteral("r2_mexico"));
+  EXPECT_EQ(r2.R2UsrPrfList()->List->GetItem(0)->rxT3timeout, 15000);
+  r2.RefreshAll();
+  for (int v = 0; v < KDB_MfR2::TGeneratedModule::VarCount; ++v) r2.RefreshVariable(v);
+  EXPECT_TRUE(g_notified.empty());
+}
