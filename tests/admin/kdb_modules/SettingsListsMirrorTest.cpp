@@ -1,12 +1,17 @@
-// Records of the Settings and SIP-profile mirrors on their own: the web servers and the cluster
-// white list, the CSTA accounts and the SIP profiles: what new objects hold and write, what a read
-// takes, where texts are cut, the list maxima, and when two objects are equal.
+// Records of the Settings, SIP-profile, Network and conference-server mirrors on their own: the web
+// servers and the cluster white list, the CSTA accounts, the SIP profiles, the border controller's
+// networks and the conference servers: what new objects hold and write, what a read takes, where
+// texts are cut, the list maxima, and when two objects are equal.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+// A conference server's `slots` is a field here, not the Qt keyword.
+#undef slots
+#include "KDBMirror_ConfServerSettings.h"
+#include "KDBMirror_Network.h"
 #include "KDBMirror_Settings.h"
 #include "KDBMirror_SipProfiles.h"
 
@@ -211,6 +216,136 @@ TEST(SipProfilesMirror, NamesDifferingInLetterCaseAreNotEqualAndDisplayIsCutTo32
   a.CopyToX(w);
   EXPECT_EQ(std::strlen(w.Display.val_), 32u);
   KDB_SipProfiles::TSIPProfile::FreeToXMem(w);
+}
+
+// ---- the border controller's networks ----
+
+KDB_Network::RTP_SBC_Network* network(KDB_Network::RTP_SBC_Config& owner, std::uint32_t id) {
+  auto* n = new KDB_Network::RTP_SBC_Network(&owner);
+  n->id = id;
+  n->networkIPAddress = 0x0A000000u + id;
+  n->nml = 24;
+  return n;
+}
+
+KDB_Network::RTP_SBC_RtpMappingLink* link(KDB_Network::RTP_SBC_Config& owner, std::uint32_t l, std::uint32_t r) {
+  auto* k = new KDB_Network::RTP_SBC_RtpMappingLink(&owner);
+  k->lNetworkID = l;
+  k->rNetworkID = r;
+  return k;
+}
+
+TEST(SbcMirror, ANewConfigurationHasNoPortsNoForcedNatAndEmptyLists) {
+  KDB_Network::RTP_SBC_Config c(nullptr);
+  EXPECT_EQ(c.rtp_start_port, 0);
+  EXPECT_EQ(c.rtp_stop_port, 0);
+  EXPECT_FALSE(c.forceNAT);
+  ASSERT_NE(c.networks, nullptr);
+  ASSERT_NE(c.networks_RtpMap, nullptr);
+  EXPECT_EQ(c.networks->Count(), 0);
+  EXPECT_EQ(c.networks_RtpMap->Count(), 0);
+}
+
+TEST(SbcMirror, NetworksInAnotherOrderAndReversedMappingsAreNotEqual) {
+  KDB_Network::RTP_SBC_Config a(nullptr), b(nullptr);
+  a.networks->Add(network(a, 1));
+  a.networks->Add(network(a, 2));
+  b.networks->Add(network(b, 2));
+  b.networks->Add(network(b, 1));
+  EXPECT_FALSE(a.Equals(b));
+  KDB_Network::RTP_SBC_Config c(nullptr), d(nullptr);
+  c.networks_RtpMap->Add(link(c, 1, 2));
+  d.networks_RtpMap->Add(link(d, 2, 1));
+  EXPECT_FALSE(c.Equals(d));
+  d.networks_RtpMap->GetItem(0)->lNetworkID = 1;
+  d.networks_RtpMap->GetItem(0)->rNetworkID = 2;
+  EXPECT_TRUE(c.Equals(d));
+}
+
+TEST(SbcMirror, AReplyOfFiveHundredNetworksIsTakenWhole) {
+  std::vector<X_Network_RTP_SBC_Network> rows(500);
+  std::memset(static_cast<void*>(rows.data()), 0, sizeof(X_Network_RTP_SBC_Network) * rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    rows[i].NewState = sau_Changed;
+    rows[i].val_.id = {sau_Changed, {xrpc_uint32_t(i + 1)}};
+  }
+  Network_RTP_SBC_Config w;
+  std::memset(static_cast<void*>(&w), 0, sizeof w);
+  w.networks.NewState = sau_Changed;
+  w.networks.dynamic_array = {500, rows.data()};
+  KDB_Network::RTP_SBC_Config c(nullptr);
+  c.CopyFromX(w);
+  ASSERT_EQ(c.networks->Count(), 500);
+  EXPECT_EQ(c.networks->GetItem(0)->id, 1u);
+  EXPECT_EQ(c.networks->GetItem(499)->id, 500u);
+}
+
+// ---- conference servers ----
+
+TEST(ConfServersMirror, ATwentyFirstSlotOrANinthServerReadOverflows) {
+  std::vector<X_ConfServerSettings_TSlotRecord> slots(21);
+  std::memset(static_cast<void*>(slots.data()), 0, sizeof(X_ConfServerSettings_TSlotRecord) * slots.size());
+  for (auto& r : slots) r.NewState = sau_Changed;
+  ConfServerSettings_TConfServerConfig w;
+  std::memset(static_cast<void*>(&w), 0, sizeof w);
+  w.slots.NewState = sau_Changed;
+  w.slots.dynamic_array = {20, slots.data()};
+  KDB_ConfServerSettings::TConfServerConfig twenty(nullptr);
+  twenty.CopyFromX(w);
+  EXPECT_EQ(twenty.slots->Count(), 20);
+  w.slots.dynamic_array = {21, slots.data()};
+  KDB_ConfServerSettings::TConfServerConfig over(nullptr);
+  try {
+    over.CopyFromX(w);
+    ADD_FAILURE() << "21 slots read";
+  } catch (const EKDBArrayOverflow& e) {
+    EXPECT_EQ(e.ListLimit, 20);
+  }
+
+  std::vector<X_ConfServerSettings_TConfServerConfig> servers(9);
+  std::memset(static_cast<void*>(servers.data()), 0, sizeof(X_ConfServerSettings_TConfServerConfig) * servers.size());
+  for (auto& r : servers) r.NewState = sau_Changed;
+  ConfServerSettings_ConfServers l;
+  std::memset(static_cast<void*>(&l), 0, sizeof l);
+  l.servers.NewState = sau_Changed;
+  l.servers.dynamic_array = {9, servers.data()};
+  KDB_ConfServerSettings::ConfServers nine(nullptr);
+  try {
+    nine.CopyFromX(l);
+    ADD_FAILURE() << "9 servers read";
+  } catch (const EKDBArrayOverflow& e) {
+    EXPECT_EQ(e.ListLimit, 8);
+  }
+  EXPECT_EQ(nine.servers->Count(), 8);
+}
+
+TEST(ConfServersMirror, InvitationBodyAndExtensionAreCutToTheirOwnMaxima) {
+  KDB_ConfServerSettings::TConfServerConfig c(nullptr);
+  c.InviteBody = QString(1100, QLatin1Char('b'));
+  c.InviteZidazerizoz = QString(1000, QLatin1Char('z'));
+  c.main_num->extension = QString(40, QLatin1Char('7'));
+  ConfServerSettings_TConfServerConfig w;
+  std::memset(static_cast<void*>(&w), 0, sizeof w);
+  c.CopyToX(w);
+  EXPECT_EQ(std::strlen(w.InviteBody.val_), 1024u);
+  EXPECT_EQ(std::strlen(w.InviteZidazerizoz.val_), 1000u);
+  EXPECT_EQ(std::strlen(w.main_num.val_.extension.val_), 32u);
+  KDB_ConfServerSettings::TConfServerConfig::FreeToXMem(w);
+}
+
+TEST(ConfServersMirror, SlotsDifferingInTheLetterCaseOfAnExtensionAreNotEqual) {
+  KDB_ConfServerSettings::ConfServers a(nullptr), b(nullptr);
+  for (auto* l : {&a, &b}) {
+    auto* server = new KDB_ConfServerSettings::TConfServerConfig(l);
+    auto* slot = new KDB_ConfServerSettings::TSlotRecord(server);
+    slot->port_id = 1;
+    slot->pair->extension = l == &a ? QStringLiteral("Conf") : QStringLiteral("conf");
+    server->slots->Add(slot);
+    l->servers->Add(server);
+  }
+  EXPECT_FALSE(a.Equals(b));
+  b.servers->GetItem(0)->slots->GetItem(0)->pair->extension = QStringLiteral("Conf");
+  EXPECT_TRUE(a.Equals(b));
 }
 
 }  // namespace
