@@ -685,3 +685,32 @@ TEST(KDBModules, R2UserProfilesAloneAreSentAndRefreshingAnnouncesNothing) {
   for (int v = 0; v < KDB_MfR2::TGeneratedModule::VarCount; ++v) r2.RefreshVariable(v);
   EXPECT_TRUE(g_notified.empty());
 }
+
+// Two chat settings in one call: the error names the module and nothing of either is sent; the
+// first stays flagged, so that the next reload reads it again.
+TEST(KDBModules, TwoChatSettingsInOneCallAreRefusedBeforeAnythingIsSent) {
+  auto& chat = TSingleton::Instance<KDB_Webchat::TGeneratedModule>();
+  chat.RefreshAll();
+  std::string before;
+  Sim_Config_Store& store = KDB_SimEnvironment::sys->sim->config();
+  ASSERT_TRUE(store.load(Webchat_config_module, inst_Webchat_Sys, before));
+  std::unique_ptr<KDB_Webchat::TSys> a(chat.Clone_Sys()), b(chat.Clone_Sys());
+  a->maxAgentLegs += 1;
+  b->maxMsgLen += 1;
+  TransactionDescription tx{};
+  ASSERT_TRUE(config_test::start_transaction(&tx));
+  try {
+    chat.QueueForUpdate(tx, {a.get(), b.get()});
+    ADD_FAILURE() << "two chat settings queued";
+  } catch (const EKDBDuplicatedVariable& e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("Webchat"))) << e.Message().toStdString();
+  }
+  EXPECT_TRUE(chat.Updated(KDB_Webchat::var_Sys));
+  ASSERT_EQ(config_test::commit_transaction(), OK_DB);
+  std::string after;
+  ASSERT_TRUE(store.load(Webchat_config_module, inst_Webchat_Sys, after));
+  EXPECT_EQ(after, before);
+  chat.RefreshChanged();
+  EXPECT_FALSE(chat.Updated(KDB_Webchat::var_Sys));
+  EXPECT_EQ(chat.Sys()->maxAgentLegs, 3);
+}
