@@ -714,3 +714,58 @@ TEST(KDBModules, TwoChatSettingsInOneCallAreRefusedBeforeAnythingIsSent) {
   EXPECT_FALSE(chat.Updated(KDB_Webchat::var_Sys));
   EXPECT_EQ(chat.Sys()->maxAgentLegs, 3);
 }
+
+// The PRI and BRI user profiles sent in one call are stored as variables 3 and 7 and nowhere
+// else, an unchanged copy among them is left out; a second PRI list in one call is refused with
+// nothing sent; no refresh of the module announces anything.
+TEST(KDBModules, IsdnUserProfilesAreStoredAsTheirOwnVariables) {
+  auto& isdn = TSingleton::Instance<KDB_Isdn::TGeneratedModule>();
+  Sim_Config_Store& store = KDB_SimEnvironment::sys->sim->config();
+  auto stored = [&store] {
+    std::vector<std::string> tables(8);
+    for (int t = 0; t < 8; ++t) store.load(Isdn_config_module, t, tables[std::size_t(t)]);
+    return tables;
+  };
+  auto profile = [](TKDBObjectList* list, const char* name) {
+    auto* p = KDB_Isdn::TIsdnProfile::CreateInstance(list->Parent());
+    p->Name = QString::fromLatin1(name);
+    p->Display = QString::fromLatin1(name).toUpper();
+    list->Add(p);
+  };
+  isdn.RefreshAll();
+  const std::vector<std::string> before = stored();
+  std::unique_ptr<KDB_Isdn::TPriUsrPrfList> pri(isdn.Clone_PriUsrPrfList());
+  std::unique_ptr<KDB_Isdn::TBriUsrPrfList> bri(isdn.Clone_BriUsrPrfList());
+  std::unique_ptr<KDB_Isdn::TPriUsrProtList> same(isdn.Clone_PriUsrProtList());
+  profile(pri->List, "pri_network");
+  profile(bri->List, "bri_network");
+  TransactionDescription tx{};
+  ASSERT_TRUE(config_test::start_transaction(&tx));
+  isdn.QueueForUpdate(tx, {pri.get(), same.get(), bri.get()});
+  ASSERT_EQ(config_test::commit_transaction(), OK_DB);
+  EXPECT_TRUE(isdn.Updated(KDB_Isdn::var_PriUsrPrfList));
+  EXPECT_TRUE(isdn.Updated(KDB_Isdn::var_BriUsrPrfList));
+  EXPECT_FALSE(isdn.Updated(KDB_Isdn::var_PriUsrProtList));
+  const std::vector<std::string> after = stored();
+  for (int t = 0; t < 8; ++t) {
+    if (t == 3 || t == 7) EXPECT_NE(after[std::size_t(t)], before[std::size_t(t)]) << "variable " << t;
+    else EXPECT_EQ(after[std::size_t(t)], before[std::size_t(t)]) << "variable " << t;
+  }
+  g_notified.clear();
+  isdn.RefreshChanged();
+  ASSERT_EQ(isdn.PriUsrPrfList()->List->Count(), 1);
+  EXPECT_EQ(isdn.PriUsrPrfList()->List->GetItem(0)->Name, QStringLiteral("pri_network"));
+  ASSERT_EQ(isdn.BriUsrPrfList()->List->Count(), 1);
+  EXPECT_EQ(isdn.BriUsrPrfList()->List->GetItem(0)->Display, QStringLiteral("BRI_NETWORK"));
+
+  std::unique_ptr<KDB_Isdn::TPriUsrPrfList> a(isdn.Clone_PriUsrPrfList()), b(isdn.Clone_PriUsrPrfList());
+  profile(a->List, "a");
+  profile(b->List, "b");
+  ASSERT_TRUE(config_test::start_transaction(&tx));
+  EXPECT_THROW(isdn.QueueForUpdate(tx, {a.get(), b.get()}), EKDBDuplicatedVariable);
+  ASSERT_EQ(config_test::commit_transaction(), OK_DB);
+  EXPECT_EQ(stored(), after);
+  isdn.RefreshAll();
+  for (int v = 0; v < KDB_Isdn::TGeneratedModule::VarCount; ++v) isdn.RefreshVariable(v);
+  EXPECT_TRUE(g_notified.empty());
+}
