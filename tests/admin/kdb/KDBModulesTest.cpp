@@ -769,3 +769,43 @@ TEST(KDBModules, IsdnUserProfilesAreStoredAsTheirOwnVariables) {
   for (int v = 0; v < KDB_Isdn::TGeneratedModule::VarCount; ++v) isdn.RefreshVariable(v);
   EXPECT_TRUE(g_notified.empty());
 }
+
+// The user SIP profiles with one profile added: the update carries the variable's number and the
+// whole list, every profile and field flagged; the system then holds it.
+TEST(KDBModules, UserSipProfilesGoWholeWithEveryFieldFlagged) {
+  auto& sip = TSingleton::Instance<KDB_SipProfiles::TGeneratedModule>();
+  sip.RefreshAll();
+  std::unique_ptr<KDB_SipProfiles::TUserSIPProfiles> edited(sip.Clone_user_profiles());
+  for (const char* name : {"Carrier A", "Carrier B"}) {
+    auto* p = KDB_SipProfiles::TSIPProfile::CreateInstance(edited->list->Parent());
+    p->Name = QString::fromLatin1(name);
+    edited->list->Add(p);
+  }
+  SipProfiles_Update_Arg arg;
+  std::memset(static_cast<void*>(&arg), 0, sizeof arg);
+  sip.Holder(KDB_SipProfiles::var_user_profiles)->CopyToUpdate(arg, edited.get());
+  EXPECT_EQ(arg.varID, inst_SipProfiles_user_profiles);
+  EXPECT_EQ(arg.user_profiles_val.NewState, sau_Changed);
+  const auto& l = arg.user_profiles_val.val_.list;
+  EXPECT_EQ(l.NewState, sau_Changed);
+  ASSERT_EQ(l.dynamic_array.len, std::uint32_t(edited->list->Count()));
+  for (std::uint32_t i = 0; i < l.dynamic_array.len; ++i) {
+    const X_SipProfiles_TSIPProfile& p = l.dynamic_array.val[i];
+    EXPECT_EQ(p.NewState, sau_Changed) << i;
+    for (StateAfterUpdate f : {p.val_.Name.NewState, p.val_.Display.NewState, p.val_.hide_alg_reinvite.NewState,
+                               p.val_.destination_source.NewState})
+      EXPECT_EQ(f, sau_Changed) << i;
+  }
+  SipProfiles_Update_ArgList list;
+  std::memset(static_cast<void*>(&list), 0, sizeof list);
+  list.list = {1, &arg};
+  KDB_SipProfiles::DisposeArglist(list);
+
+  TransactionDescription tx{};
+  ASSERT_TRUE(config_test::start_transaction(&tx));
+  sip.QueueForUpdate(tx, {edited.get()});
+  ASSERT_EQ(config_test::commit_transaction(), OK_DB);
+  sip.RefreshChanged();
+  ASSERT_EQ(sip.user_profiles()->list->Count(), edited->list->Count());
+  EXPECT_EQ(sip.user_profiles()->list->GetItem(edited->list->Count() - 1)->Name, QStringLiteral("Carrier B"));
+}
