@@ -1,7 +1,7 @@
 // The signalling records of the mirror on their own: the CAS state machines, the CAS, FXS and
-// FXO protocols and profiles, and the MFC-R2 profiles and dialers: what new objects hold, what a
-// read takes and keeps, when two objects are equal, that copies share nothing, and what is
-// written for the system.
+// FXO protocols and profiles, the MFC-R2 profiles and dialers, and the ISDN profiles: what new
+// objects hold, what a read takes and keeps, when two objects are equal, that copies share
+// nothing, and what is written for the system.
 #include <gtest/gtest.h>
 
 #include <cstring>
