@@ -809,3 +809,53 @@ TEST(KDBModules, UserSipProfilesGoWholeWithEveryFieldFlagged) {
   ASSERT_EQ(sip.user_profiles()->list->Count(), edited->list->Count());
   EXPECT_EQ(sip.user_profiles()->list->GetItem(edited->list->Count() - 1)->Name, QStringLiteral("Carrier B"));
 }
+
+// Conference servers: an unchanged copy sends nothing; after a commit that sent them, the reload
+// of changed modules reads the servers again and leaves the invitation defaults and the limits
+// as they were, though the system changed them meanwhile.
+TEST(KDBModules, SentConferenceServersAloneAreReloaded) {
+  auto& conf = TSingleton::Instance<KDB_ConfServerSettings::TGeneratedModule>();
+  conf.RefreshAll();
+  Sim_Config_Store& store = KDB_SimEnvironment::sys->sim->config();
+  std::string before;
+  store.load(ConfServerSettings_config_module, inst_ConfServerSettings_conf_servers, before);
+  TransactionDescription tx{};
+  std::unique_ptr<KDB_ConfServerSettings::ConfServers> same(conf.Clone_conf_servers());
+  ASSERT_TRUE(config_test::start_transaction(&tx));
+  conf.QueueForUpdate(tx, {same.get()});
+  ASSERT_EQ(config_test::commit_transaction(), OK_DB);
+  EXPECT_FALSE(conf.Updated(KDB_ConfServerSettings::var_conf_servers));
+  std::string now;
+  store.load(ConfServerSettings_config_module, inst_ConfServerSettings_conf_servers, now);
+  EXPECT_EQ(now, before);
+
+  std::unique_ptr<KDB_ConfServerSettings::ConfServers> edited(conf.Clone_conf_servers());
+  auto* server = new KDB_ConfServerSettings::TConfServerConfig(edited->servers->Parent());
+  server->name = QStringLiteral("Conference 1");
+  server->address = QStringLiteral("10.0.0.7");
+  server->ConfID_Length = 5;
+  edited->servers->Add(server);
+  ASSERT_TRUE(config_test::start_transaction(&tx));
+  conf.QueueForUpdate(tx, {edited.get()});
+  ASSERT_EQ(config_test::commit_transaction(), OK_DB);
+  // The system changes the other two variables directly.
+  const auto tables = config_test::all_tables();
+  std::unique_ptr<TKDBObject> defaults(conf.Clone_def_conf_server_param());
+  std::unique_ptr<TKDBObject> limits(conf.Clone_conf_constants());
+  for (int var : {int(inst_ConfServerSettings_def_conf_server_param), int(inst_ConfServerSettings_conf_constants)}) {
+    const auto* t = table_of(tables, "ConfServerSettings", var);
+    ASSERT_NE(t, nullptr);
+    config_test::Value w(*t);
+    t->read(w.get());
+    ASSERT_TRUE(config_test::mutate(w.get(), t->type));
+    ASSERT_EQ(t->update(w.get()), 0);
+  }
+  conf.RefreshChanged();
+  EXPECT_FALSE(conf.Updated(KDB_ConfServerSettings::var_conf_servers));
+  ASSERT_EQ(conf.conf_servers()->servers->Count(), edited->servers->Count());
+  EXPECT_TRUE(conf.conf_servers()->Equals(*edited));
+  EXPECT_TRUE(conf.def_conf_server_param()->Equals(*defaults));
+  EXPECT_TRUE(conf.conf_constants()->Equals(*limits));
+  conf.RefreshAll();
+  EXPECT_FALSE(conf.def_conf_server_param()->Equals(*defaults));  // the system's change was real
+}
