@@ -3,6 +3,7 @@
 // variables it names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -858,4 +859,79 @@ TEST(KDBModules, SentConferenceServersAloneAreReloaded) {
   EXPECT_TRUE(conf.conf_constants()->Equals(*limits));
   conf.RefreshAll();
   EXPECT_FALSE(conf.def_conf_server_param()->Equals(*defaults));  // the system's change was real
+}
+
+// Cas profiles: each list is stored as its own variable (FXS user profiles 11, CAS user profiles 5,
+// CAS default profiles 4), an unchanged copy sends nothing, a list item is no variable, and no
+// refresh of the module announces anything.
+TEST(KDBModules, CasProfileListsAreStoredAsTheirOwnVariables) {
+  auto& cas = TSingleton::Instance<KDB_Cas::TGeneratedModule>();
+  Sim_Config_Store& store = KDB_SimEnvironment::sys->sim->config();
+  auto stored = [&store] {
+    std::vector<std::string> tables(18);
+    for (int t = 0; t < 18; ++t) store.load(Cas_config_module, t, tables[std::size_t(t)]);
+    return tables;
+  };
+  auto changed_only = [](const std::vector<std::string>& a, const std::vector<std::string>& b, std::vector<int> which) {
+    for (int t = 0; t < int(a.size()); ++t) {
+      const bool expected = std::find(which.begin(), which.end(), t) != which.end();
+      EXPECT_EQ(a[std::size_t(t)] != b[std::size_t(t)], expected) << "variable " << t;
+    }
+  };
+  auto commit = [](const std::function<void(const TransactionDescription&)>& queue) {
+    TransactionDescription tx{};
+    ASSERT_TRUE(config_test::start_transaction(&tx));
+    queue(tx);
+    ASSERT_EQ(config_test::commit_transaction(), OK_DB);
+  };
+  cas.RefreshAll();
+  const std::vector<std::string> start = stored();
+
+  std::unique_ptr<KDB_Cas::TCasUsrPrfList> same(cas.Clone_CasUsrPrfList());
+  commit([&](const TransactionDescription& tx) { cas.QueueForUpdate(tx, {same.get()}); });
+  EXPECT_FALSE(cas.Updated(KDB_Cas::var_CasUsrPrfList));
+  EXPECT_EQ(stored(), start);
+
+  std::unique_ptr<KDB_Cas::TFxsUsrPrfList> fxs(cas.Clone_FxsUsrPrfList());
+  auto* f = KDB_Cas::TFxsProfile::CreateInstance(fxs->List->Parent());
+  f->Name = QStringLiteral("fxs_long_loop");
+  fxs->List->Add(f);
+  std::unique_ptr<KDB_Cas::TCasUsrPrfList> usr(cas.Clone_CasUsrPrfList());
+  auto* c = KDB_Cas::TCasProfile::CreateInstance(usr->List->Parent());
+  c->Name = QStringLiteral("em_wink");
+  usr->List->Add(c);
+  commit([&](const TransactionDescription& tx) { cas.QueueForUpdate(tx, {fxs.get(), usr.get()}); });
+  EXPECT_TRUE(cas.Updated(KDB_Cas::var_FxsUsrPrfList));
+  EXPECT_TRUE(cas.Updated(KDB_Cas::var_CasUsrPrfList));
+  const std::vector<std::string> sent = stored();
+  changed_only(start, sent, {5, 11});
+  cas.RefreshChanged();
+
+  // The default list has the user list's content type, yet goes as variable 4.
+  std::unique_ptr<KDB_Cas::TCasDefPrfList> def(cas.Clone_CasDefPrfList());
+  auto* d = KDB_Cas::TCasProfile::CreateInstance(def->List->Parent());
+  d->Name = QStringLiteral("em_immediate");
+  def->List->Add(d);
+  commit([&](const TransactionDescription& tx) { cas.QueueForUpdate(tx, {def.get()}); });
+  EXPECT_TRUE(cas.Updated(KDB_Cas::var_CasDefPrfList));
+  EXPECT_FALSE(cas.Updated(KDB_Cas::var_CasUsrPrfList));
+  changed_only(sent, stored(), {4});
+
+  // A protocol is an item of a list, not a variable.
+  std::unique_ptr<KDB_Cas::TCasProtocol> protocol(KDB_Cas::TCasProtocol::CreateInstance(nullptr));
+  TransactionDescription tx{};
+  try {
+    cas.QueueForUpdate(tx, {protocol.get()});
+    ADD_FAILURE() << "a protocol queued";
+  } catch (const EKDBNotAVariable& e) {
+    EXPECT_EQ(e.Message(), "The object is not a variable in the module Cas.");
+  }
+
+  g_notified.clear();
+  cas.RefreshChanged();
+  cas.RefreshAll();
+  EXPECT_TRUE(g_notified.empty());
+  ASSERT_GT(cas.CasDefPrfList()->List->Count(), 0);
+  EXPECT_EQ(cas.CasDefPrfList()->List->GetItem(cas.CasDefPrfList()->List->Count() - 1)->Name,
+            QStringLiteral("em_immediate"));
 }
