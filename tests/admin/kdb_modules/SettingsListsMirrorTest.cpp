@@ -1,6 +1,6 @@
-// Records of the Settings, SIP-profile, Network and conference-server mirrors on their own: the web
-// servers and the cluster white list, the CSTA accounts, the SIP profiles, the border controller's
-// networks and the conference servers: what new objects hold and write, what a read takes, where
+// Records of the Settings, SIP-profile, Network, conference-server and ACD mirrors on their own:
+// the web servers and the cluster white list, the CSTA accounts, the SIP profiles, the border
+// controller's networks, the conference servers, the chat auto-replies and the script templates: what new objects hold and write, what a read takes, where
 // texts are cut, the list maxima, and when two objects are equal.
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 // A conference server's `slots` is a field here, not the Qt keyword.
 #undef slots
 #include "KDBMirror_ConfServerSettings.h"
+#include "KDBMirror_Acd.h"
 #include "KDBMirror_Network.h"
 #include "KDBMirror_Settings.h"
 #include "KDBMirror_SipProfiles.h"
@@ -346,6 +347,86 @@ TEST(ConfServersMirror, SlotsDifferingInTheLetterCaseOfAnExtensionAreNotEqual) {
   EXPECT_FALSE(a.Equals(b));
   b.servers->GetItem(0)->slots->GetItem(0)->pair->extension = QStringLiteral("Conf");
   EXPECT_TRUE(a.Equals(b));
+}
+
+// ---- chat auto-replies and agent script templates ----
+
+TEST(AcdTemplatesMirror, AnEleventhAutoReplyOverflowsReadOrAdded) {
+  std::vector<X_Acd_TWebchatAutoReplyTemplate> rows(11);
+  std::memset(static_cast<void*>(rows.data()), 0, sizeof(X_Acd_TWebchatAutoReplyTemplate) * rows.size());
+  for (auto& r : rows) {
+    r.NewState = sau_Changed;
+    r.val_.name = text("Welcome");
+  }
+  Acd_TWebchatGeneral w;
+  std::memset(static_cast<void*>(&w), 0, sizeof w);
+  w.auto_reply.NewState = sau_Changed;
+  w.auto_reply.dynamic_array = {11, rows.data()};
+  KDB_Acd::TWebchatGeneral read(nullptr);
+  try {
+    read.CopyFromX(w);
+    ADD_FAILURE() << "11 auto-replies read";
+  } catch (const EKDBArrayOverflow& e) {
+    EXPECT_EQ(e.ListLimit, 10);
+  }
+  EXPECT_EQ(read.auto_reply->Count(), 10);
+  auto* extra = new KDB_Acd::TWebchatAutoReplyTemplate(&read);
+  try {
+    read.auto_reply->Add(extra);
+    ADD_FAILURE() << "an 11th auto-reply added";
+  } catch (const EKDBArrayOverflow& e) {
+    EXPECT_EQ(e.ListLimit, 10);
+  }
+  if (read.auto_reply->IndexOf(extra) < 0) delete extra;
+  EXPECT_EQ(read.auto_reply->Count(), 10);
+}
+
+TEST(AcdTemplatesMirror, AnAutoReplyTextAndNameAreCutToTheirOwnMaxima) {
+  KDB_Acd::TWebchatAutoReplyTemplate t(nullptr);
+  t.text = QString(1500, QLatin1Char('t'));
+  t.name = QString(200, QLatin1Char('n'));
+  Acd_TWebchatAutoReplyTemplate w;
+  std::memset(static_cast<void*>(&w), 0, sizeof w);
+  t.CopyToX(w);
+  EXPECT_EQ(std::strlen(w.text.val_), 1024u);
+  EXPECT_EQ(std::strlen(w.name.val_), 128u);
+  KDB_Acd::TWebchatAutoReplyTemplate::FreeToXMem(w);
+}
+
+TEST(AcdTemplatesMirror, TwoHundredFiftySeventhTestValueOrResultCodeOverflows) {
+  std::vector<X_Acd_TScriptTestValue> values(257);
+  std::memset(static_cast<void*>(values.data()), 0, sizeof(X_Acd_TScriptTestValue) * values.size());
+  for (auto& v : values) v.NewState = sau_Changed;
+  std::vector<X_Acd_TScriptResultCode> codes(257);
+  std::memset(static_cast<void*>(codes.data()), 0, sizeof(X_Acd_TScriptResultCode) * codes.size());
+  for (auto& c : codes) c.NewState = sau_Changed;
+  for (int which = 0; which < 2; ++which) {
+    SCOPED_TRACE(which == 0 ? "test values" : "result codes");
+    Acd_TScriptTemplate w;
+    std::memset(static_cast<void*>(&w), 0, sizeof w);
+    if (which == 0) w.test_values = {sau_Changed, {{257, values.data()}}};
+    else w.result_codes = {sau_Changed, {{257, codes.data()}}};
+    KDB_Acd::TScriptTemplate t(nullptr);
+    try {
+      t.CopyFromX(w);
+      ADD_FAILURE() << "257 read";
+    } catch (const EKDBArrayOverflow& e) {
+      EXPECT_EQ(e.ListLimit, 256);
+    }
+    EXPECT_EQ(which == 0 ? t.test_values->Count() : t.result_codes->Count(), 256);
+  }
+}
+
+TEST(AcdTemplatesMirror, ResultCodesInAnotherOrderAreNotEqual) {
+  KDB_Acd::TScriptTemplate a(nullptr), b(nullptr);
+  for (auto* t : {&a, &b})
+    for (int id : {1, 2}) {
+      auto* c = new KDB_Acd::TScriptResultCode(t);
+      c->id = t == &a ? id : 3 - id;
+      c->short_name = QString::number(c->id);
+      t->result_codes->Add(c);
+    }
+  EXPECT_FALSE(a.Equals(b));
 }
 
 }  // namespace
