@@ -771,11 +771,25 @@ TEST(KDBModules, IsdnUserProfilesAreStoredAsTheirOwnVariables) {
   EXPECT_TRUE(g_notified.empty());
 }
 
-// The user SIP profiles with one profile added: the update carries the variable's number and the
+// The user SIP profiles: an unchanged copy sends nothing; with profiles added, the update carries the variable's number and the
 // whole list, every profile and field flagged; the system then holds it.
 TEST(KDBModules, UserSipProfilesGoWholeWithEveryFieldFlagged) {
   auto& sip = TSingleton::Instance<KDB_SipProfiles::TGeneratedModule>();
   sip.RefreshAll();
+  // Unchanged: nothing sent, nothing flagged.
+  std::string before, now;
+  Sim_Config_Store& store = KDB_SimEnvironment::sys->sim->config();
+  store.load(SipProfiles_config_module, inst_SipProfiles_user_profiles, before);
+  {
+    std::unique_ptr<KDB_SipProfiles::TUserSIPProfiles> same(sip.Clone_user_profiles());
+    TransactionDescription tx{};
+    ASSERT_TRUE(config_test::start_transaction(&tx));
+    sip.QueueForUpdate(tx, {same.get()});
+    ASSERT_EQ(config_test::commit_transaction(), OK_DB);
+    EXPECT_FALSE(sip.Updated(KDB_SipProfiles::var_user_profiles));
+    store.load(SipProfiles_config_module, inst_SipProfiles_user_profiles, now);
+    EXPECT_EQ(now, before);
+  }
   std::unique_ptr<KDB_SipProfiles::TUserSIPProfiles> edited(sip.Clone_user_profiles());
   for (const char* name : {"Carrier A", "Carrier B"}) {
     auto* p = KDB_SipProfiles::TSIPProfile::CreateInstance(edited->list->Parent());
