@@ -291,6 +291,29 @@ TEST(CasMirror, AnFxoProtocolListIsWrittenWithEveryFlagSet) {
 
 // ---- MFC-R2 ---------------------------------------------------------------------------------
 
+// 33 protocols read into the CAS user protocols: the overflow with maximum 32, after 32.
+TEST(CasMirror, ThirtyThreeUserProtocolsReadOverflowAtThirtyTwo) {
+  std::vector<X_Cas_TCasProtocol> rows(33);
+  std::memset(static_cast<void*>(rows.data()), 0, sizeof(X_Cas_TCasProtocol) * rows.size());
+  for (auto& r : rows) {
+    r.NewState = sau_Changed;
+    r.val_.Name = text("cas");
+  }
+  Cas_TCasUsrProtList wire;
+  std::memset(static_cast<void*>(&wire), 0, sizeof wire);
+  wire.List.NewState = sau_Changed;
+  wire.List.dynamic_array = {33, rows.data()};
+  TCasUsrProtList l(nullptr);
+  try {
+    l.CopyFromX(wire);
+    ADD_FAILURE() << "33 protocols read";
+  } catch (const EKDBArrayOverflow& e) {
+    EXPECT_EQ(e.ListLimit, 32);
+  }
+  EXPECT_EQ(l.List->Count(), 32);
+}
+
+
 namespace r2 {
 
 using namespace KDB_MfR2;
