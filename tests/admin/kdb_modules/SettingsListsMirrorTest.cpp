@@ -1,10 +1,12 @@
 // Records of the Settings, SIP-profile, Network, conference-server and ACD mirrors on their own:
 // the web servers and the cluster white list, the CSTA accounts, the SIP profiles, the border
-// controller's networks, the conference servers, the chat auto-replies and the script templates: what new objects hold and write, what a read takes, where
+// controller's networks, the conference servers, the chat auto-replies and the script templates,
+// and the outbound dialer's campaigns, call lists and call results: what new objects hold and write, what a read takes, where
 // texts are cut, the list maxima, and when two objects are equal.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "KDBMirror_ConfServerSettings.h"
 #include "KDBMirror_Acd.h"
 #include "KDBMirror_Network.h"
+#include "KDBMirror_Occ.h"
 #include "KDBMirror_Settings.h"
 #include "KDBMirror_SipProfiles.h"
 
@@ -427,6 +430,102 @@ TEST(AcdTemplatesMirror, ResultCodesInAnotherOrderAreNotEqual) {
       t->result_codes->Add(c);
     }
   EXPECT_FALSE(a.Equals(b));
+}
+
+// ---- outbound dialer campaigns, call lists and call results ----
+
+// limit + 1 flagged rows read into a new Obj: the overflow with the maximum, after taking it.
+template <class Obj, class Wire, class Row>
+void expect_read_overflow(const char* what, int limit, const std::function<void(Wire&, std::uint32_t, Row*)>& place,
+                          const std::function<int(const Obj&)>& count) {
+  SCOPED_TRACE(what);
+  std::vector<Row> rows(std::size_t(limit + 1));
+  std::memset(static_cast<void*>(rows.data()), 0, sizeof(Row) * rows.size());
+  for (auto& r : rows) r.NewState = sau_Changed;
+  Wire w;
+  std::memset(static_cast<void*>(&w), 0, sizeof w);
+  place(w, std::uint32_t(limit), rows.data());
+  Obj taken(nullptr);
+  taken.CopyFromX(w);
+  EXPECT_EQ(count(taken), limit);
+  place(w, std::uint32_t(limit + 1), rows.data());
+  Obj o(nullptr);
+  try {
+    o.CopyFromX(w);
+    ADD_FAILURE() << limit + 1 << " read";
+  } catch (const EKDBArrayOverflow& e) {
+    EXPECT_EQ(e.ListLimit, limit);
+  }
+  EXPECT_EQ(count(o), limit);
+}
+
+TEST(OccMirror, ListsReadPastTheirMaximaOverflow) {
+  using namespace KDB_Occ;
+  expect_read_overflow<TCampaignVector, Occ_TCampaignVector, X_Occ_TCampaign>(
+      "campaigns", 32, [](Occ_TCampaignVector& w, std::uint32_t n, X_Occ_TCampaign* r) {
+        w.campaigns.NewState = sau_Changed;
+        w.campaigns.dynamic_array = {n, r};
+      }, [](const TCampaignVector& o) { return o.campaigns->Count(); });
+  expect_read_overflow<TOnNotAnswered, Occ_TOnNotAnswered, X_Occ_TOnCallResult>(
+      "call-result rules", 8, [](Occ_TOnNotAnswered& w, std::uint32_t n, X_Occ_TOnCallResult* r) {
+        w.onCallResult.NewState = sau_Changed;
+        w.onCallResult.dynamic_array = {n, r};
+      }, [](const TOnNotAnswered& o) { return o.onCallResult->Count(); });
+  expect_read_overflow<TCampaign, Occ_TCampaign, X_Occ_TImportConversion>(
+      "import schemas", 32, [](Occ_TCampaign& w, std::uint32_t n, X_Occ_TImportConversion* r) {
+        w.imports.NewState = sau_Changed;
+        w.imports.dynamic_array = {n, r};
+      }, [](const TCampaign& o) { return o.imports->Count(); });
+  expect_read_overflow<TCampaign, Occ_TCampaign, X_Occ_TExportConversion>(
+      "export schemas", 32, [](Occ_TCampaign& w, std::uint32_t n, X_Occ_TExportConversion* r) {
+        w.exports.NewState = sau_Changed;
+        w.exports.dynamic_array = {n, r};
+      }, [](const TCampaign& o) { return o.exports->Count(); });
+  expect_read_overflow<TCallResultVector, Occ_TCallResultVector, X_Occ_TCallResult>(
+      "call results", 8, [](Occ_TCallResultVector& w, std::uint32_t n, X_Occ_TCallResult* r) {
+        w.results.NewState = sau_Changed;
+        w.results.dynamic_array = {n, r};
+      }, [](const TCallResultVector& o) { return o.results->Count(); });
+  expect_read_overflow<TCallList, Occ_TCallList, X_Occ_TCustomField>(
+      "custom fields", 12, [](Occ_TCallList& w, std::uint32_t n, X_Occ_TCustomField* r) {
+        w.cf.NewState = sau_Changed;
+        w.cf.dynamic_array = {n, r};
+      }, [](const TCallList& o) { return o.cf->Count(); });
+  expect_read_overflow<TCallListVector, Occ_TCallListVector, X_Occ_TCallList>(
+      "call lists", 32, [](Occ_TCallListVector& w, std::uint32_t n, X_Occ_TCallList* r) {
+        w.lists.NewState = sau_Changed;
+        w.lists.dynamic_array = {n, r};
+      }, [](const TCallListVector& o) { return o.lists->Count(); });
+}
+
+TEST(OccMirror, ANewCampaignIsZeroedAndItsTextsAreCutToTheirMaxima) {
+  KDB_Occ::TCampaign c(nullptr);
+  EXPECT_EQ(c.maxSimultCalls, 0);
+  EXPECT_EQ(c.autoDestroyAfterMins, 0);
+  EXPECT_EQ(c.enqueuedThresholdMins, 0);
+  EXPECT_EQ(c.calllist_id.boxID, 0u);
+  EXPECT_EQ(c.calllist_id.dbID, 0);
+  EXPECT_FALSE(c.silentTime->enabled);
+  EXPECT_EQ(c.silentTime->beginMinsFromMidnight, 0);
+  EXPECT_EQ(c.silentTime->endMinsFromMidnight, 0);
+  EXPECT_TRUE(c.description.isEmpty() && c.dialPrefix.isEmpty() && c.numericID.isEmpty());
+  c.dialPrefix = QStringLiteral("0123456789");
+  c.numericID = QStringLiteral("1234567890123");
+  Occ_TCampaign w;
+  std::memset(static_cast<void*>(&w), 0, sizeof w);
+  c.CopyToX(w);
+  EXPECT_STREQ(w.dialPrefix.val_, "01234567");
+  EXPECT_STREQ(w.numericID.val_, "123456789012");
+  KDB_Occ::TCampaign::FreeToXMem(w);
+}
+
+TEST(OccMirror, CampaignsDifferingInTheCaseOfTheirDescriptionAreNotEqual) {
+  KDB_Occ::TCampaign a(nullptr), b(nullptr);
+  a.description = QStringLiteral("Customer survey");
+  b.description = QStringLiteral("Customer Survey");
+  EXPECT_FALSE(a.Equals(b));
+  b.description = a.description;
+  EXPECT_TRUE(a.Equals(b));
 }
 
 }  // namespace
