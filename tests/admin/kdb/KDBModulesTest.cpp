@@ -949,3 +949,37 @@ TEST(KDBModules, CasProfileListsAreStoredAsTheirOwnVariables) {
   EXPECT_EQ(cas.CasDefPrfList()->List->GetItem(cas.CasDefPrfList()->List->Count() - 1)->Name,
             QStringLiteral("em_immediate"));
 }
+
+// Occ: two call-result vectors in one call are refused naming the module when the first differs
+// from the current value; a first equal to it is skipped before it is counted and the second is
+// judged alone; anything else is no variable of the module.
+TEST(KDBModules, OccCallResultsAreJudgedOnlyWhenTheyDiffer) {
+  auto& occ = TSingleton::Instance<KDB_Occ::TGeneratedModule>();
+  occ.RefreshAll();
+  std::unique_ptr<KDB_Occ::TCallResultVector> same(occ.Clone_CallResults());
+  std::unique_ptr<KDB_Occ::TCallResultVector> a(occ.Clone_CallResults()), b(occ.Clone_CallResults());
+  ASSERT_GT(a->results->Count(), 1);
+  a->results->GetItem(1)->name = QStringLiteral("Line busy");
+  b->results->GetItem(2)->name = QStringLiteral("Nobody answered");
+  TransactionDescription tx{};
+  ASSERT_TRUE(config_test::start_transaction(&tx));
+  try {
+    occ.QueueForUpdate(tx, {a.get(), b.get()});
+    ADD_FAILURE() << "two changed call-result vectors queued";
+  } catch (const EKDBDuplicatedVariable& e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("Occ"))) << e.Message().toStdString();
+  }
+  occ.QueueForUpdate(tx, {same.get(), b.get()});
+  ASSERT_EQ(config_test::commit_transaction(), OK_DB);
+  occ.RefreshChanged();
+  EXPECT_EQ(occ.CallResults()->results->GetItem(2)->name, QStringLiteral("Nobody answered"));
+  EXPECT_EQ(occ.CallResults()->results->GetItem(1)->name, QStringLiteral("Busy"));
+
+  std::unique_ptr<KDB_Webchat::TSys> other(TSingleton::Instance<KDB_Webchat::TGeneratedModule>().Clone_Sys());
+  try {
+    occ.QueueForUpdate(tx, {other.get()});
+    ADD_FAILURE() << "chat settings queued to Occ";
+  } catch (const EKDBNotAVariable& e) {
+    EXPECT_EQ(e.Message(), "The object is not a variable in the module Occ.");
+  }
+}
