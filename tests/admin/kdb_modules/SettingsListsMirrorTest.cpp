@@ -1,7 +1,8 @@
 // Records of the Settings, SIP-profile, Network, conference-server and ACD mirrors on their own:
 // the web servers and the cluster white list, the CSTA accounts, the SIP profiles, the border
 // controller's networks, the conference servers, the chat auto-replies and the script templates,
-// and the outbound dialer's campaigns, call lists and call results: what new objects hold and write, what a read takes, where
+// the outbound dialer's campaigns, call lists and call results, and the CDR output, fax cover and
+// group pickup settings: what new objects hold and write, what a read takes, where
 // texts are cut, the list maxima, and when two objects are equal.
 #include <gtest/gtest.h>
 
@@ -526,6 +527,101 @@ TEST(OccMirror, CampaignsDifferingInTheCaseOfTheirDescriptionAreNotEqual) {
   EXPECT_FALSE(a.Equals(b));
   b.description = a.description;
   EXPECT_TRUE(a.Equals(b));
+}
+
+// ---- CDR output, fax cover and group pickup ----
+
+TEST(CdrSettingsMirror, ANewObjectIsEmptyAndWrittenWithEveryFlagSet) {
+  KDB_Settings::TCDRSettings c(nullptr);
+  const KDB_Settings::TSessionReciever& r = *c.receiver;
+  EXPECT_FALSE(r.enabled);
+  EXPECT_TRUE(r.endpoint->host.isEmpty());
+  EXPECT_EQ(r.endpoint->port, 0);
+  EXPECT_TRUE(r.format->beginOfRecord.isEmpty() && r.format->endOfRecord.isEmpty());
+  EXPECT_EQ(r.maxQueueSize + r.maxResendQueueSize + r.resendInterval + r.connectRetryInterval + r.connectTimeout +
+                r.sendTimeout + r.syslogMsgInterval,
+            0);
+  EXPECT_EQ(int(c.truncationSettings->behaviour), 0);  // by size
+  EXPECT_EQ(c.truncationSettings->value, 0);
+  Settings_TCDRSettings w;
+  std::memset(static_cast<void*>(&w), 0, sizeof w);
+  c.CopyToX(w);
+  ASSERT_EQ(w.receiver.NewState, sau_Changed);
+  const Settings_TSessionReciever& x = w.receiver.val_;
+  for (StateAfterUpdate f : {x.enabled.NewState, x.endpoint.NewState, x.endpoint.val_.host.NewState,
+                             x.endpoint.val_.port.NewState, x.format.NewState, x.format.val_.beginOfRecord.NewState,
+                             x.format.val_.endOfRecord.NewState, x.maxQueueSize.NewState,
+                             x.maxResendQueueSize.NewState, x.resendInterval.NewState,
+                             x.connectRetryInterval.NewState, x.connectTimeout.NewState, x.sendTimeout.NewState,
+                             x.syslogMsgInterval.NewState, w.truncationSettings.NewState,
+                             w.truncationSettings.val_.behaviour.NewState, w.truncationSettings.val_.value.NewState})
+    EXPECT_EQ(f, sau_Changed);
+  KDB_Settings::TCDRSettings::FreeToXMem(w);
+}
+
+TEST(CdrSettingsMirror, RecordFramingAndCompanyAddressAreCutToTheirMaxima) {
+  KDB_Settings::TCDRSettings c(nullptr);
+  c.receiver->format->beginOfRecord = QString(200, QLatin1Char('b'));
+  Settings_TCDRSettings w;
+  std::memset(static_cast<void*>(&w), 0, sizeof w);
+  c.CopyToX(w);
+  EXPECT_EQ(std::strlen(w.receiver.val_.format.val_.beginOfRecord.val_), 128u);
+  KDB_Settings::TCDRSettings::FreeToXMem(w);
+  KDB_Settings::TFaxCoverSettings f(nullptr);
+  f.company_addr = QString(300, QLatin1Char('a'));
+  Settings_TFaxCoverSettings fw;
+  std::memset(static_cast<void*>(&fw), 0, sizeof fw);
+  f.CopyToX(fw);
+  EXPECT_EQ(std::strlen(fw.company_addr.val_), 256u);
+  KDB_Settings::TFaxCoverSettings::FreeToXMem(fw);
+}
+
+TEST(CdrSettingsMirror, EndOfRecordOrTheCaseOfTheHostMakesTwoDiffer) {
+  KDB_Settings::TCDRSettings a(nullptr), b(nullptr);
+  a.receiver->endpoint->host = b.receiver->endpoint->host = QStringLiteral("cdr.example.org");
+  EXPECT_TRUE(a.Equals(b));
+  b.receiver->format->endOfRecord = QStringLiteral("\n");
+  EXPECT_FALSE(a.Equals(b));
+  b.receiver->format->endOfRecord.clear();
+  b.receiver->endpoint->host = QStringLiteral("CDR.example.org");
+  EXPECT_FALSE(a.Equals(b));
+}
+
+TEST(CdrSettingsMirror, AReplyFlaggingOnlyTruncationLeavesTheReceiver) {
+  KDB_Settings::TCDRSettings c(nullptr);
+  c.receiver->enabled = true;
+  c.receiver->endpoint->host = QStringLiteral("cdr.example.org");
+  c.receiver->endpoint->port = 5100;
+  c.receiver->format->beginOfRecord = QStringLiteral("<");
+  c.receiver->maxQueueSize = 1000;
+  Settings_TCDRSettings w;
+  std::memset(static_cast<void*>(&w), 0, sizeof w);
+  w.truncationSettings.NewState = sau_Changed;
+  w.truncationSettings.val_.behaviour.NewState = sau_Changed;
+  w.truncationSettings.val_.behaviour.val_ = xcdrtbByTime;
+  w.truncationSettings.val_.value = {sau_Changed, {60}};
+  c.CopyFromX(w);
+  EXPECT_EQ(int(c.truncationSettings->behaviour), 1);
+  EXPECT_EQ(c.truncationSettings->value, 60);
+  EXPECT_TRUE(c.receiver->enabled);
+  EXPECT_EQ(c.receiver->endpoint->host, QStringLiteral("cdr.example.org"));
+  EXPECT_EQ(c.receiver->endpoint->port, 5100);
+  EXPECT_EQ(c.receiver->format->beginOfRecord, QStringLiteral("<"));
+  EXPECT_EQ(c.receiver->maxQueueSize, 1000);
+}
+
+TEST(GroupPickupMirror, AssignKeepsItsOwnRangeAndTakesTheBounds) {
+  KDB_Settings::TGroupPickupSettings a(nullptr), b(nullptr);
+  a.range->low = 70;
+  a.range->hi = 79;
+  a.reserved_for_pickup = 3;
+  auto* own = b.range;
+  b.Assign(a);
+  EXPECT_EQ(b.range, own);
+  EXPECT_NE(b.range, a.range);
+  EXPECT_EQ(b.range->low, 70);
+  EXPECT_EQ(b.range->hi, 79);
+  EXPECT_EQ(b.reserved_for_pickup, 3);
 }
 
 }  // namespace
