@@ -1,8 +1,8 @@
 // Records of the Settings, SIP-profile, Network, conference-server and ACD mirrors on their own:
 // the web servers and the cluster white list, the CSTA accounts, the SIP profiles, the border
 // controller's networks, the conference servers, the chat auto-replies and the script templates,
-// the outbound dialer's campaigns, call lists and call results, and the CDR output, fax cover and
-// group pickup settings: what new objects hold and write, what a read takes, where
+// the outbound dialer's campaigns, call lists and call results, the CDR output, fax cover and
+// group pickup settings, and the ACD groups: what new objects hold and write, what a read takes, where
 // texts are cut, the list maxima, and when two objects are equal.
 #include <gtest/gtest.h>
 
@@ -622,6 +622,61 @@ TEST(GroupPickupMirror, AssignKeepsItsOwnRangeAndTakesTheBounds) {
   EXPECT_EQ(b.range->low, 70);
   EXPECT_EQ(b.range->hi, 79);
   EXPECT_EQ(b.reserved_for_pickup, 3);
+}
+
+// ---- ACD groups ----
+
+TEST(AcdGroupsMirror, ListsReadPastTwoHundredFiftySixOverflow) {
+  using namespace KDB_Acd;
+  expect_read_overflow<TACDConfig, Acd_TACDConfig, X_Acd_TACDGroup>(
+      "groups", 256, [](Acd_TACDConfig& w, std::uint32_t n, X_Acd_TACDGroup* r) {
+        w.groups.NewState = sau_Changed;
+        w.groups.dynamic_array = {n, r};
+      }, [](const TACDConfig& o) { return o.groups->Count(); });
+  expect_read_overflow<TACDConfig, Acd_TACDConfig, X_Acd_TScriptTemplate>(
+      "templates", 256, [](Acd_TACDConfig& w, std::uint32_t n, X_Acd_TScriptTemplate* r) {
+        w.templates.NewState = sau_Changed;
+        w.templates.dynamic_array = {n, r};
+      }, [](const TACDConfig& o) { return o.templates->Count(); });
+  expect_read_overflow<TACDGroup, Acd_TACDGroup, X_Acd_TInboundDID>(
+      "inbound numbers", 256, [](Acd_TACDGroup& w, std::uint32_t n, X_Acd_TInboundDID* r) {
+        w.inbound_DIDs.NewState = sau_Changed;
+        w.inbound_DIDs.dynamic_array = {n, r};
+      }, [](const TACDGroup& o) { return o.inbound_DIDs->Count(); });
+  expect_read_overflow<TACDGroup, Acd_TACDGroup, X_Acd_TScriptTemplateLink>(
+      "template links", 256, [](Acd_TACDGroup& w, std::uint32_t n, X_Acd_TScriptTemplateLink* r) {
+        w.template_ids.NewState = sau_Changed;
+        w.template_ids.dynamic_array = {n, r};
+      }, [](const TACDGroup& o) { return o.template_ids->Count(); });
+}
+
+TEST(AcdGroupsMirror, ExtensionAndCallerDataAreCutToTheirMaxima) {
+  KDB_Acd::TInboundDID d(nullptr);
+  d.extension = QStringLiteral("123456789");
+  Acd_TInboundDID w;
+  std::memset(static_cast<void*>(&w), 0, sizeof w);
+  d.CopyToX(w);
+  EXPECT_STREQ(w.extension.val_, "12345678");
+  KDB_Acd::TInboundDID::FreeToXMem(w);
+  KDB_Acd::TAgentCallMemory m(nullptr);
+  m.CAD = QString(600, QLatin1Char('c'));
+  Acd_TAgentCallMemory mw;
+  std::memset(static_cast<void*>(&mw), 0, sizeof mw);
+  m.CopyToX(mw);
+  EXPECT_EQ(std::strlen(mw.CAD.val_), 512u);
+  KDB_Acd::TAgentCallMemory::FreeToXMem(mw);
+}
+
+TEST(AcdGroupsMirror, AServiceIdDifferingInItsBoxAloneMakesTheConfigurationsDiffer) {
+  KDB_Acd::TACDConfig a(nullptr), b(nullptr);
+  for (auto* c : {&a, &b}) {
+    auto* g = new KDB_Acd::TACDGroup(c);
+    g->sys_service_id = DB_ID{c == &a ? 1u : 2u, 100};
+    c->groups->Add(g);
+  }
+  EXPECT_FALSE(a.Equals(b));
+  b.groups->GetItem(0)->sys_service_id.boxID = 1;
+  EXPECT_TRUE(a.Equals(b));
 }
 
 }  // namespace
