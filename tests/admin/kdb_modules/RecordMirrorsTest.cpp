@@ -1,9 +1,9 @@
-// Records of the Settings, SIP-profile, Network, conference-server and ACD mirrors on their own:
-// the web servers and the cluster white list, the CSTA accounts, the SIP profiles, the border
-// controller's networks, the conference servers, the chat auto-replies and the script templates,
-// the outbound dialer's campaigns, call lists and call results, the CDR output, fax cover and
-// group pickup settings, and the ACD groups: what new objects hold and write, what a read takes, where
-// texts are cut, the list maxima, and when two objects are equal.
+// Records of the Settings, SIP-profile, Network, conference-server, ACD and outbound-dialer
+// mirrors on their own: web servers and cluster white list, CSTA accounts, SIP profiles, the
+// border controller's networks, conference servers, chat auto-replies and script templates,
+// campaigns, call lists and call results, CDR output, fax cover, group pickup and ACD groups:
+// what new objects hold and write, what a read takes, where texts are cut, the list maxima, and
+// when two objects are equal.
 #include <gtest/gtest.h>
 
 #include <cstring>
