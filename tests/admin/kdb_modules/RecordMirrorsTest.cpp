@@ -1,9 +1,9 @@
 // Records of the Settings, SIP-profile, Network, conference-server, ACD and outbound-dialer
 // mirrors on their own: web servers and cluster white list, CSTA accounts, SIP profiles, the
 // border controller's networks, conference servers, chat auto-replies and script templates,
-// campaigns, call lists and call results, CDR output, fax cover, group pickup and ACD groups:
-// what new objects hold and write, what a read takes, where texts are cut, the list maxima, and
-// when two objects are equal.
+// campaigns, call lists and call results, CDR output, fax cover, group pickup, ACD groups, SIP and
+// syslog settings: what new objects hold and write, what a read takes, where texts are cut, the
+// list maxima, and when two objects are equal.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -677,6 +677,77 @@ TEST(AcdGroupsMirror, AServiceIdDifferingInItsBoxAloneMakesTheConfigurationsDiff
   EXPECT_FALSE(a.Equals(b));
   b.groups->GetItem(0)->sys_service_id.boxID = 1;
   EXPECT_TRUE(a.Equals(b));
+}
+
+// ---- SIP and syslog settings ----
+
+TEST(SipSettingsMirror, ANewObjectIsEmptyAndWrittenWithEveryChildFlagged) {
+  KDB_Settings::TSIPSettings s(nullptr);
+  EXPECT_EQ(s.TCP_Port + s.UDP_Port + s.RegExpTime + s.Timer_T1 + s.TLS_Port + s.GenPswLen, 0);
+  EXPECT_FALSE(s.AuthManagedDev || s.AuthUnmanagedDev || s.ExtensionInDisplay || s.AllowRegByExtension);
+  EXPECT_TRUE(s.VMscript.isEmpty() && s.ConfigSubdir.isEmpty() && s.GenPswCharset.isEmpty());
+  ASSERT_NE(s.velmwren, nullptr);
+  EXPECT_TRUE(s.velmwren->regidtrar_addr.isEmpty());
+  EXPECT_EQ(s.velmwren->heartbeat->code_blue, KDB_Settings::TProxyCodeBlue::cbIgnore);
+  EXPECT_EQ(s.velmwren->proxy_gates->Count(), 0);
+  Settings_TSIPSettings w;
+  std::memset(static_cast<void*>(&w), 0, sizeof w);
+  s.CopyToX(w);
+  for (StateAfterUpdate f : {w.TCP_Port.NewState, w.UDP_Port.NewState, w.AuthManagedDev.NewState, w.VMscript.NewState,
+                             w.GenPswCharset.NewState, w.GenPswLen.NewState, w.velmwren.NewState,
+                             w.velmwren.val_.regidtrar_addr.NewState, w.velmwren.val_.heartbeat.NewState,
+                             w.velmwren.val_.heartbeat.val_.code_blue.NewState, w.velmwren.val_.proxy_gates.NewState})
+    EXPECT_EQ(f, sau_Changed);
+  EXPECT_EQ(w.velmwren.val_.proxy_gates.dynamic_array.len, 0u);
+  KDB_Settings::TSIPSettings::FreeToXMem(w);
+}
+
+TEST(SipSettingsMirror, CharsetAndSubfolderAreCutToTheirMaxima) {
+  KDB_Settings::TSIPSettings s(nullptr);
+  s.GenPswCharset = QString(200, QLatin1Char('c'));
+  s.ConfigSubdir = QString(40, QChar(0x00FC));
+  Settings_TSIPSettings w;
+  std::memset(static_cast<void*>(&w), 0, sizeof w);
+  s.CopyToX(w);
+  EXPECT_EQ(std::strlen(w.GenPswCharset.val_), 128u);
+  EXPECT_EQ(std::string(w.ConfigSubdir.val_), QString(32, QChar(0x00FC)).toStdString());
+  KDB_Settings::TSIPSettings::FreeToXMem(w);
+}
+
+TEST(SipSettingsMirror, AReplyFlaggingOnlyTheUdpPortChangesItAlone) {
+  KDB_Settings::TSIPSettings s(nullptr);
+  s.TCP_Port = 5060;
+  s.UDP_Port = 5060;
+  s.TLS_Port = 5061;
+  s.GenPswCharset = QStringLiteral("abc");
+  Settings_TSIPSettings w;
+  std::memset(static_cast<void*>(&w), 0, sizeof w);
+  w.UDP_Port = {sau_Changed, {5070}};
+  w.TCP_Port = {sau_Same, {1}};
+  s.CopyFromX(w);
+  EXPECT_EQ(s.UDP_Port, 5070);
+  EXPECT_EQ(s.TCP_Port, 5060);
+  EXPECT_EQ(s.TLS_Port, 5061);
+  EXPECT_EQ(s.GenPswCharset, QStringLiteral("abc"));
+}
+
+TEST(SipSettingsMirror, NineProxyGatesReadOverflowAtEight) {
+  expect_read_overflow<KDB_Settings::TVelmWrenSIPSettings, Settings_TVelmWrenSIPSettings, X_Settings_TSIPproxyGate>(
+      "proxy gates", 8, [](Settings_TVelmWrenSIPSettings& w, std::uint32_t n, X_Settings_TSIPproxyGate* r) {
+        w.proxy_gates.NewState = sau_Changed;
+        w.proxy_gates.dynamic_array = {n, r};
+      }, [](const KDB_Settings::TVelmWrenSIPSettings& o) { return o.proxy_gates->Count(); });
+}
+
+TEST(SyslogMirror, OneColourOrTheAutomaticDeletionMakesTwoDiffer) {
+  KDB_Settings::TSyslogGUISettings a(nullptr), b(nullptr);
+  b.BackgroundColors->SetItem(1, 0x00FF00);
+  EXPECT_FALSE(b.Equals(a));
+  b.Assign(a);
+  EXPECT_TRUE(b.Equals(a));
+  KDB_Settings::TSyslogSettings c(nullptr), d(nullptr);
+  d.export_schedule->AutoDeleteOldLog = 1;
+  EXPECT_FALSE(c.Equals(d));
 }
 
 }  // namespace
