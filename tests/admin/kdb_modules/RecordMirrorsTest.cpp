@@ -2,8 +2,8 @@
 // mirrors on their own: web servers and cluster white list, CSTA accounts, SIP profiles, the
 // border controller's networks, conference servers, chat auto-replies and script templates,
 // campaigns, call lists and call results, CDR output, fax cover, group pickup, ACD groups, SIP and
-// syslog settings: what new objects hold and write, what a read takes, where texts are cut, the
-// list maxima, and when two objects are equal.
+// syslog settings, company address, file server account and timeouts: what new objects hold and
+// write, what a read takes, where texts are cut, the list maxima, and when two objects are equal.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -748,6 +748,62 @@ TEST(SyslogMirror, OneColourOrTheAutomaticDeletionMakesTwoDiffer) {
   KDB_Settings::TSyslogSettings c(nullptr), d(nullptr);
   d.export_schedule->AutoDeleteOldLog = 1;
   EXPECT_FALSE(c.Equals(d));
+}
+
+// ---- company address, file server account and timeouts ----
+
+TEST(CompanyMirror, ANewAddressIsSixEmptyTextsWrittenFlaggedAndCut) {
+  KDB_Settings::TCompanyAddress a(nullptr);
+  Settings_TCompanyAddress w;
+  std::memset(static_cast<void*>(&w), 0, sizeof w);
+  a.CopyToX(w);
+  for (const XStringUnion* t : {&w.CompanyName, &w.DomainName, &w.Country, &w.State_Province, &w.City, &w.MainPhoneNum}) {
+    EXPECT_EQ(t->NewState, sau_Changed);
+    ASSERT_NE(t->val_, nullptr);
+    EXPECT_STREQ(t->val_, "");
+  }
+  KDB_Settings::TCompanyAddress::FreeToXMem(w);
+  a.CompanyName = QString(300, QLatin1Char('c'));
+  a.MainPhoneNum = QString(40, QLatin1Char('5'));
+  std::memset(static_cast<void*>(&w), 0, sizeof w);
+  a.CopyToX(w);
+  EXPECT_EQ(std::strlen(w.CompanyName.val_), 256u);
+  EXPECT_EQ(std::strlen(w.MainPhoneNum.val_), 32u);
+  KDB_Settings::TCompanyAddress::FreeToXMem(w);
+}
+
+TEST(CompanyMirror, FileServerLoginsDifferingInCaseAreNotEqual) {
+  KDB_Settings::TFTPAccount a(nullptr), b(nullptr);
+  a.login = QStringLiteral("Backup");
+  b.login = QStringLiteral("backup");
+  EXPECT_FALSE(a.Equals(b));
+}
+
+TEST(TimeoutsMirror, HoldCountInEqualityAssignKeepsTheChildAndAHoldOnlyReplyChangesItAlone) {
+  KDB_Settings::TTimeouts mine(nullptr), copy(nullptr);
+  mine.parking = 45;
+  mine.hold->count = 3;
+  copy.Assign(mine);
+  auto* hold = copy.hold;
+  copy.hold->count = 4;
+  EXPECT_FALSE(copy.Equals(mine));
+  copy.Assign(mine);
+  EXPECT_TRUE(copy.Equals(mine));
+  EXPECT_EQ(copy.hold, hold);
+
+  Settings_TTimeouts w;
+  std::memset(static_cast<void*>(&w), 0, sizeof w);
+  w.hold.NewState = sau_Changed;
+  w.hold.val_.enabled = {sau_Changed, {true}};
+  w.hold.val_.alert_period = {sau_Changed, {30}};
+  w.hold.val_.count = {sau_Changed, {5}};
+  w.hold.val_.timeout = {sau_Changed, {300}};
+  mine.CopyFromX(w);
+  EXPECT_EQ(mine.parking, 45);
+  EXPECT_TRUE(mine.hold->enabled);
+  EXPECT_EQ(mine.hold->alert_period, 30);
+  EXPECT_EQ(mine.hold->count, 5);
+  EXPECT_EQ(mine.hold->timeout, 300);
 }
 
 }  // namespace
