@@ -2,8 +2,9 @@
 // mirrors on their own: web servers and cluster white list, CSTA accounts, SIP profiles, the
 // border controller's networks, conference servers, chat auto-replies and script templates,
 // campaigns, call lists and call results, CDR output, fax cover, group pickup, ACD groups, SIP and
-// syslog settings, company address, file server account and timeouts: what new objects hold and
-// write, what a read takes, where texts are cut, the list maxima, and when two objects are equal.
+// syslog settings, company address, file server account, timeouts, archive, e-mail and fax: what
+// new objects hold and write, what a read takes, where texts are cut, the list maxima, and when
+// two objects are equal.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -804,6 +805,77 @@ TEST(TimeoutsMirror, HoldCountInEqualityAssignKeepsTheChildAndAHoldOnlyReplyChan
   EXPECT_EQ(mine.hold->alert_period, 30);
   EXPECT_EQ(mine.hold->count, 5);
   EXPECT_EQ(mine.hold->timeout, 300);
+}
+
+// ---- archive, e-mail and fax ----
+
+TEST(ArchiveMirror, ANewObjectHoldsSevenOwnedElementsAtTheirFirstValues) {
+  KDB_Settings::TArchiveSettings a(nullptr);
+  EXPECT_TRUE(a.Password.isEmpty());
+  ASSERT_EQ(a.objects->Count(), 7);
+  for (int i = 0; i < 7; ++i) {
+    const KDB_Settings::TArchiveObject* o = a.objects->GetItem(i);
+    EXPECT_FALSE(o->enabled);
+    EXPECT_EQ(o->limit, 0);
+    EXPECT_EQ(int(o->err_action), 0);  // stop archiving
+    EXPECT_EQ(o->KDBParent(), &a) << i;
+  }
+}
+
+TEST(ArchiveMirror, AReplyFlaggingElementTwoAloneChangesIt) {
+  KDB_Settings::TArchiveSettings a(nullptr);
+  for (int i = 0; i < 7; ++i) a.objects->GetItem(i)->limit = 10 + i;
+  Settings_TArchiveSettings w;
+  std::memset(static_cast<void*>(&w), 0, sizeof w);
+  w.objects.NewState = sau_Changed;
+  for (auto& e : w.objects.static_array_wrapper.static_array) e.NewState = sau_Same;
+  auto& two = w.objects.static_array_wrapper.static_array[2];
+  two.NewState = sau_Changed;
+  two.val_.enabled = {sau_Changed, {true}};
+  two.val_.limit = {sau_Changed, {500}};
+  a.CopyFromX(w);
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(a.objects->GetItem(i)->limit, i == 2 ? 500 : 10 + i) << i;
+    EXPECT_EQ(a.objects->GetItem(i)->enabled, i == 2) << i;
+  }
+}
+
+TEST(ArchiveMirror, IndexOfFindsTheFirstEqualValueAndSetItemCopiesIntoThePlace) {
+  KDB_Settings::TArchiveSettings a(nullptr);
+  a.objects->GetItem(1)->limit = 7;
+  a.objects->GetItem(4)->limit = 7;
+  a.objects->GetItem(4)->enabled = true;
+  KDB_Settings::TArchiveObject x(nullptr);
+  x.limit = 7;
+  x.enabled = true;
+  EXPECT_EQ(a.objects->IndexOf(x), 4);
+  x.enabled = false;
+  EXPECT_EQ(a.objects->IndexOf(x), 1);
+  KDB_Settings::TArchiveObject* place = a.objects->GetItem(3);
+  x.limit = 99;
+  a.objects->SetItem(3, x);
+  EXPECT_EQ(a.objects->GetItem(3), place);
+  EXPECT_EQ(place->limit, 99);
+}
+
+TEST(MailAndFaxMirror, StartTlsIsSentAsTwoAndFaxTextsAreCut) {
+  KDB_Settings::TEMailSettings m(nullptr);
+  m.protocol = KDB_Settings::T_SMTP_Protocol::prot_SMTP_STARTTLS;
+  Settings_TEMailSettings mw;
+  std::memset(static_cast<void*>(&mw), 0, sizeof mw);
+  m.CopyToX(mw);
+  EXPECT_EQ(mw.protocol.NewState, sau_Changed);
+  EXPECT_EQ(int(mw.protocol.val_), 2);
+  KDB_Settings::TEMailSettings::FreeToXMem(mw);
+  KDB_Settings::TFaxSettings f(nullptr);
+  f.company_name = QString(50, QLatin1Char('n'));
+  f.company_fax = QString(30, QLatin1Char('9'));
+  Settings_TFaxSettings fw;
+  std::memset(static_cast<void*>(&fw), 0, sizeof fw);
+  f.CopyToX(fw);
+  EXPECT_EQ(std::strlen(fw.company_name.val_), 41u);
+  EXPECT_EQ(std::strlen(fw.company_fax.val_), 24u);
+  KDB_Settings::TFaxSettings::FreeToXMem(fw);
 }
 
 }  // namespace
