@@ -2,9 +2,9 @@
 // mirrors on their own: web servers and cluster white list, CSTA accounts, SIP profiles, the
 // border controller's networks, conference servers, chat auto-replies and script templates,
 // campaigns, call lists and call results, CDR output, fax cover, group pickup, ACD groups, SIP and
-// syslog settings, company address, file server account, timeouts, archive, e-mail and fax: what
-// new objects hold and write, what a read takes, where texts are cut, the list maxima, and when
-// two objects are equal.
+// syslog settings, company address, file server account, timeouts, archive, e-mail and fax, music
+// on hold, text-to-speech and proxies: what new objects hold and write, what a read takes, where
+// texts are cut, the list maxima, and when two objects are equal.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -876,6 +876,80 @@ TEST(MailAndFaxMirror, StartTlsIsSentAsTwoAndFaxTextsAreCut) {
   EXPECT_EQ(std::strlen(fw.company_name.val_), 41u);
   EXPECT_EQ(std::strlen(fw.company_fax.val_), 24u);
   KDB_Settings::TFaxSettings::FreeToXMem(fw);
+}
+
+// ---- miscellany: music on hold, text-to-speech and proxies ----
+
+TEST(MiscellanyMirror, ANewObjectHasEmptyListsQuietOutputAndTheJackAsSource) {
+  KDB_Settings::TMiscellany m(nullptr);
+  EXPECT_EQ(m.phone_update_staggering, 0);
+  EXPECT_EQ(m.audio_set->play_lists->Count(), 0);
+  EXPECT_EQ(m.tts_realtime->servers->Count(), 0);
+  EXPECT_EQ(m.audio_set->audio_output->audio_scr, KDB_Settings::TAudioOutputSource::aos_quiet);
+  EXPECT_EQ(m.audio_set->music_src, KDB_Settings::TMusicOnHoldSource::moh_3_5mm);
+}
+
+TEST(MiscellanyMirror, PlaylistsAndTheirFilesHoldSixtyFour) {
+  expect_read_overflow<KDB_Settings::TMusicOnHoldPlaylist, Settings_TMusicOnHoldPlaylist, X_Settings_TMusicOnHoldFile>(
+      "files", 64, [](Settings_TMusicOnHoldPlaylist& w, std::uint32_t n, X_Settings_TMusicOnHoldFile* r) {
+        w.files.NewState = sau_Changed;
+        w.files.dynamic_array = {n, r};
+      }, [](const KDB_Settings::TMusicOnHoldPlaylist& o) { return o.files->Count(); });
+  expect_read_overflow<KDB_Settings::TAudioSettings, Settings_TAudioSettings, X_Settings_TMusicOnHoldPlaylist>(
+      "playlists", 64, [](Settings_TAudioSettings& w, std::uint32_t n, X_Settings_TMusicOnHoldPlaylist* r) {
+        w.play_lists.NewState = sau_Changed;
+        w.play_lists.dynamic_array = {n, r};
+      }, [](const KDB_Settings::TAudioSettings& o) { return o.play_lists->Count(); });
+}
+
+TEST(MiscellanyMirror, FileOrderCountsAndAnUnflaggedPlaylistIsLeftOut) {
+  KDB_Settings::TMusicOnHoldPlaylist a(nullptr), b(nullptr);
+  for (auto* p : {&a, &b})
+    for (const char* n : {"one.wav", "two.wav"}) {
+      auto* f = new KDB_Settings::TMusicOnHoldFile(p);
+      f->name = QString::fromLatin1(p == &a ? n : (std::strcmp(n, "one.wav") ? "one.wav" : "two.wav"));
+      p->files->Add(f);
+    }
+  EXPECT_FALSE(a.Equals(b));
+
+  X_Settings_TMusicOnHoldPlaylist rows[3];
+  std::memset(static_cast<void*>(rows), 0, sizeof rows);
+  const char* names[] = {"Jazz", "Classic", "Pop"};
+  for (int i = 0; i < 3; ++i) {
+    rows[i].NewState = i == 1 ? sau_Same : sau_Changed;
+    rows[i].val_.name = text(names[i]);
+  }
+  Settings_TAudioSettings w;
+  std::memset(static_cast<void*>(&w), 0, sizeof w);
+  w.play_lists.NewState = sau_Changed;
+  w.play_lists.dynamic_array = {3, rows};
+  KDB_Settings::TAudioSettings s(nullptr);
+  s.CopyFromX(w);
+  ASSERT_EQ(s.play_lists->Count(), 2);
+  EXPECT_EQ(s.play_lists->GetItem(0)->name, QStringLiteral("Jazz"));
+  EXPECT_EQ(s.play_lists->GetItem(1)->name, QStringLiteral("Pop"));
+}
+
+TEST(MiscellanyMirror, ProxiesAreAssignedIntoTheirOwnChildrenAndSpeechUrlsCut) {
+  KDB_Settings::TProxyConfig a(nullptr), b(nullptr);
+  a.velm_proxy->address = QStringLiteral("proxy.example.org");
+  a.velm_proxy->port = 3128;
+  a.ui_proxy->enabled = true;
+  auto* velm = b.velm_proxy;
+  auto* ui = b.ui_proxy;
+  b.Assign(a);
+  EXPECT_EQ(b.velm_proxy, velm);
+  EXPECT_EQ(b.ui_proxy, ui);
+  EXPECT_EQ(b.velm_proxy->address, QStringLiteral("proxy.example.org"));
+  EXPECT_EQ(b.velm_proxy->port, 3128);
+  EXPECT_TRUE(b.ui_proxy->enabled);
+  KDB_Settings::TTSServer t(nullptr);
+  t.url = QString(300, QLatin1Char('u'));
+  Settings_TTSServer w;
+  std::memset(static_cast<void*>(&w), 0, sizeof w);
+  t.CopyToX(w);
+  EXPECT_EQ(std::strlen(w.url.val_), 256u);
+  KDB_Settings::TTSServer::FreeToXMem(w);
 }
 
 }  // namespace
