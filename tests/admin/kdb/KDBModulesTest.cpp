@@ -3,6 +3,7 @@
 // variables it names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "ConfigTables.h"
 #include "ConfigTestSupport.h"
 #include "ConfigTransactions.h"
+#include "sim/Sim_Config_Store.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
 #include "uilib/VelmUILibA.h"
@@ -409,6 +411,60 @@ TEST(KDBModules, AReloadAnewKeepsTheLiveObjectsAndReadsWhatTheSystemHolds) {
   ran.clear();
 }
 
+// The system's stored bytes of seeded tables, word for word as written here from the seeds'
+// values and the records' described field order: a record whose fields the generated code
+// carries in another order or width, the same way both ways, fails here.
+struct Words {
+  std::string bytes;
+  Words& w(std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(char((v >> shift) & 0xFF));
+    return *this;
+  }
+  Words& changed(std::uint32_t v) { return w(1).w(v); }  // a value flagged as changed
+  Words& text(const char* t) {                            // a changed text: length, bytes, padding
+    w(1);
+    const std::size_t n = std::strlen(t);
+    w(std::uint32_t(n));
+    bytes.append(t, n);
+    bytes.append((4 - n % 4) % 4, '\0');
+    return *this;
+  }
+};
+
+TEST(KDBModules, TheSystemStoresTheSeedsWordForWord) {
+  // The FXO machine: one state with one line-signal event, one call-control event and a timer.
+  Words fxo;
+  fxo.w(1).w(1).w(1)  // the list carried, its array changed with one machine
+      .w(1).text("fxo_ls").text("1.0")
+      .w(1).w(1)  // one state
+      .w(1).text("IDLE").text("01")
+      .w(1).w(1).w(1).text("ring").changed(40).text("RINGING").text("").text("line_change")
+      .w(1).w(1).w(1).text("seize").text("RINGING").text("").text("")
+      .w(1).w(1).w(1).changed(6000).text("IDLE").text("timeout").text("release");
+  const struct {
+    const char* what;
+    std::int32_t module, table;
+    std::string bytes;
+  } rows[] = {
+      {"chat", Webchat_config_module, inst_Webchat_Sys,
+       Words().w(1).changed(1).changed(3).changed(1000).changed(20000).bytes},
+      {"policy database", SPMDb_config_module, inst_SPMDb_SPMDbInfoEx,
+       Words().w(1).changed(3).changed(1).changed(0).changed(0).bytes},
+      {"policy modes", SPMDb_config_module, inst_SPMDb_SPMConfig,
+       Words().w(1).changed(0).changed(0).changed(1).changed(0).bytes},
+      {"UPS", Settings_config_module, inst_Settings_apcupsd,
+       Words().w(1).changed(60).changed(20).changed(5).changed(600).w(0).bytes},
+      {"FXO machines", Cas_config_module, inst_Cas_FxoDefFsmList, fxo.bytes},
+  };
+  for (const auto& r : rows) {
+    std::string stored;
+    ASSERT_TRUE(KDB_SimEnvironment::sys->sim->config().load(r.module, r.table, stored)) << r.what;
+    EXPECT_EQ(QByteArray::fromStdString(stored).toHex(' ').toStdString(),
+              QByteArray::fromStdString(r.bytes).toHex(' ').toStdString())
+        << r.what;
+  }
+}
+
 // Edited copies of every variable, sent and read back through the classes the program uses:
 // KDBHandWrittenTest.
 
@@ -576,4 +632,354 @@ TEST(KDBModules, TheR2DialerReachesTheMirrorWhole) {
   EXPECT_EQ(wait->evData->GetItem(0)->trueAction->notification, QStringLiteral("answer"));
   ASSERT_NE(r2.MFR2DefProtList(), nullptr);
   EXPECT_EQ(r2.MFR2DefProtList()->List->GetItem(0)->DialerProtocol, QStringLiteral("r2_dialer"));
+}
+
+// The R2 user profiles are the module's one written variable: a changed copy is stored as
+// variable 5 and nowhere else, an unchanged copy sends nothing, and no refresh of the module
+// announces anything.
+TEST(KDBModules, R2UserProfilesAloneAreSentAndRefreshingAnnouncesNothing) {
+  auto& r2 = TSingleton::Instance<KDB_MfR2::TGeneratedModule>();
+  Sim_Config_Store& store = KDB_SimEnvironment::sys->sim->config();
+  auto stored = [&store] {
+    std::vector<std::string> tables(6);
+    for (int t = 0; t < 6; ++t) store.load(MfR2_config_module, t, tables[std::size_t(t)]);
+    return tables;
+  };
+  auto commit = [](const std::function<void(const TransactionDescription&)>& queue) {
+    TransactionDescription tx{};
+    ASSERT_TRUE(config_test::start_transaction(&tx));
+    queue(tx);
+    ASSERT_EQ(config_test::commit_transaction(), OK_DB);
+  };
+  r2.RefreshAll();
+  const std::vector<std::string> before = stored();
+
+  // Unchanged: nothing is sent, nothing stored, no flag.
+  std::unique_ptr<KDB_MfR2::TR2UsrPrfList> same(r2.Clone_R2UsrPrfList());
+  commit([&](const TransactionDescription& tx) { r2.QueueForUpdate(tx, {same.get()}); });
+  EXPECT_FALSE(r2.Updated(KDB_MfR2::var_R2UsrPrfList));
+  EXPECT_EQ(stored(), before);
+
+  // Changed: stored as variable 5 only.
+  std::unique_ptr<KDB_MfR2::TR2UsrPrfList> edited(r2.Clone_R2UsrPrfList());
+  auto* p = KDB_MfR2::TR2Profile::CreateInstance(edited->List->Parent());
+  p->Name = QStringLiteral("r2_mexico");
+  p->Display = QStringLiteral("Mexico");
+  p->txClgCategory = 2;
+  p->rxNumDidDigits = 4;
+  p->rxT3timeout = 15000;
+  edited->List->Add(p);
+  commit([&](const TransactionDescription& tx) { r2.QueueForUpdate(tx, {edited.get()}); });
+  EXPECT_TRUE(r2.Updated(KDB_MfR2::var_R2UsrPrfList));
+  const std::vector<std::string> after = stored();
+  for (int t = 0; t < 5; ++t) EXPECT_EQ(after[std::size_t(t)], before[std::size_t(t)]) << "variable " << t;
+  EXPECT_NE(after[5], before[5]);
+
+  // Every refresh of the module, the reload of the sent variable included, posts nothing.
+  g_notified.clear();
+  r2.RefreshChanged();
+  EXPECT_FALSE(r2.Updated(KDB_MfR2::var_R2UsrPrfList));
+  ASSERT_EQ(r2.R2UsrPrfList()->List->Count(), 1);
+  EXPECT_EQ(r2.R2UsrPrfList()->List->GetItem(0)->Name, QStringLiteral("r2_mexico"));
+  EXPECT_EQ(r2.R2UsrPrfList()->List->GetItem(0)->rxT3timeout, 15000);
+  r2.RefreshAll();
+  for (int v = 0; v < KDB_MfR2::TGeneratedModule::VarCount; ++v) r2.RefreshVariable(v);
+  EXPECT_TRUE(g_notified.empty());
+}
+
+// Two chat settings in one call: the error names the module and nothing of either is sent; the
+// first stays flagged, so that the next reload reads it again.
+TEST(KDBModules, TwoChatSettingsInOneCallAreRefusedBeforeAnythingIsSent) {
+  auto& chat = TSingleton::Instance<KDB_Webchat::TGeneratedModule>();
+  chat.RefreshAll();
+  std::string before;
+  Sim_Config_Store& store = KDB_SimEnvironment::sys->sim->config();
+  ASSERT_TRUE(store.load(Webchat_config_module, inst_Webchat_Sys, before));
+  std::unique_ptr<KDB_Webchat::TSys> a(chat.Clone_Sys()), b(chat.Clone_Sys());
+  a->maxAgentLegs += 1;
+  b->maxMsgLen += 1;
+  TransactionDescription tx{};
+  ASSERT_TRUE(config_test::start_transaction(&tx));
+  try {
+    chat.QueueForUpdate(tx, {a.get(), b.get()});
+    ADD_FAILURE() << "two chat settings queued";
+  } catch (const EKDBDuplicatedVariable& e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("Webchat"))) << e.Message().toStdString();
+  }
+  EXPECT_TRUE(chat.Updated(KDB_Webchat::var_Sys));
+  ASSERT_EQ(config_test::commit_transaction(), OK_DB);
+  std::string after;
+  ASSERT_TRUE(store.load(Webchat_config_module, inst_Webchat_Sys, after));
+  EXPECT_EQ(after, before);
+  chat.RefreshChanged();
+  EXPECT_FALSE(chat.Updated(KDB_Webchat::var_Sys));
+  EXPECT_EQ(chat.Sys()->maxAgentLegs, 3);
+}
+
+// The PRI and BRI user profiles sent in one call are stored as variables 3 and 7 and nowhere
+// else, an unchanged copy among them is left out; a second PRI list in one call is refused with
+// nothing sent; no refresh of the module announces anything.
+TEST(KDBModules, IsdnUserProfilesAreStoredAsTheirOwnVariables) {
+  auto& isdn = TSingleton::Instance<KDB_Isdn::TGeneratedModule>();
+  Sim_Config_Store& store = KDB_SimEnvironment::sys->sim->config();
+  auto stored = [&store] {
+    std::vector<std::string> tables(8);
+    for (int t = 0; t < 8; ++t) store.load(Isdn_config_module, t, tables[std::size_t(t)]);
+    return tables;
+  };
+  auto profile = [](TKDBObjectList* list, const char* name) {
+    auto* p = KDB_Isdn::TIsdnProfile::CreateInstance(list->Parent());
+    p->Name = QString::fromLatin1(name);
+    p->Display = QString::fromLatin1(name).toUpper();
+    list->Add(p);
+  };
+  isdn.RefreshAll();
+  const std::vector<std::string> before = stored();
+  std::unique_ptr<KDB_Isdn::TPriUsrPrfList> pri(isdn.Clone_PriUsrPrfList());
+  std::unique_ptr<KDB_Isdn::TBriUsrPrfList> bri(isdn.Clone_BriUsrPrfList());
+  std::unique_ptr<KDB_Isdn::TPriUsrProtList> same(isdn.Clone_PriUsrProtList());
+  profile(pri->List, "pri_network");
+  profile(bri->List, "bri_network");
+  TransactionDescription tx{};
+  ASSERT_TRUE(config_test::start_transaction(&tx));
+  isdn.QueueForUpdate(tx, {pri.get(), same.get(), bri.get()});
+  ASSERT_EQ(config_test::commit_transaction(), OK_DB);
+  EXPECT_TRUE(isdn.Updated(KDB_Isdn::var_PriUsrPrfList));
+  EXPECT_TRUE(isdn.Updated(KDB_Isdn::var_BriUsrPrfList));
+  EXPECT_FALSE(isdn.Updated(KDB_Isdn::var_PriUsrProtList));
+  const std::vector<std::string> after = stored();
+  for (int t = 0; t < 8; ++t) {
+    if (t == 3 || t == 7) EXPECT_NE(after[std::size_t(t)], before[std::size_t(t)]) << "variable " << t;
+    else EXPECT_EQ(after[std::size_t(t)], before[std::size_t(t)]) << "variable " << t;
+  }
+  g_notified.clear();
+  isdn.RefreshChanged();
+  ASSERT_EQ(isdn.PriUsrPrfList()->List->Count(), 1);
+  EXPECT_EQ(isdn.PriUsrPrfList()->List->GetItem(0)->Name, QStringLiteral("pri_network"));
+  ASSERT_EQ(isdn.BriUsrPrfList()->List->Count(), 1);
+  EXPECT_EQ(isdn.BriUsrPrfList()->List->GetItem(0)->Display, QStringLiteral("BRI_NETWORK"));
+
+  std::unique_ptr<KDB_Isdn::TPriUsrPrfList> a(isdn.Clone_PriUsrPrfList()), b(isdn.Clone_PriUsrPrfList());
+  profile(a->List, "a");
+  profile(b->List, "b");
+  ASSERT_TRUE(config_test::start_transaction(&tx));
+  EXPECT_THROW(isdn.QueueForUpdate(tx, {a.get(), b.get()}), EKDBDuplicatedVariable);
+  ASSERT_EQ(config_test::commit_transaction(), OK_DB);
+  EXPECT_EQ(stored(), after);
+  isdn.RefreshAll();
+  for (int v = 0; v < KDB_Isdn::TGeneratedModule::VarCount; ++v) isdn.RefreshVariable(v);
+  EXPECT_TRUE(g_notified.empty());
+}
+
+// The user SIP profiles: an unchanged copy sends nothing; with profiles added, the update carries the variable's number and the
+// whole list, every profile and field flagged; the system then holds it.
+TEST(KDBModules, UserSipProfilesGoWholeWithEveryFieldFlagged) {
+  auto& sip = TSingleton::Instance<KDB_SipProfiles::TGeneratedModule>();
+  sip.RefreshAll();
+  // Unchanged: nothing sent, nothing flagged.
+  std::string before, now;
+  Sim_Config_Store& store = KDB_SimEnvironment::sys->sim->config();
+  store.load(SipProfiles_config_module, inst_SipProfiles_user_profiles, before);
+  {
+    std::unique_ptr<KDB_SipProfiles::TUserSIPProfiles> same(sip.Clone_user_profiles());
+    TransactionDescription tx{};
+    ASSERT_TRUE(config_test::start_transaction(&tx));
+    sip.QueueForUpdate(tx, {same.get()});
+    ASSERT_EQ(config_test::commit_transaction(), OK_DB);
+    EXPECT_FALSE(sip.Updated(KDB_SipProfiles::var_user_profiles));
+    store.load(SipProfiles_config_module, inst_SipProfiles_user_profiles, now);
+    EXPECT_EQ(now, before);
+  }
+  std::unique_ptr<KDB_SipProfiles::TUserSIPProfiles> edited(sip.Clone_user_profiles());
+  for (const char* name : {"Carrier A", "Carrier B"}) {
+    auto* p = KDB_SipProfiles::TSIPProfile::CreateInstance(edited->list->Parent());
+    p->Name = QString::fromLatin1(name);
+    edited->list->Add(p);
+  }
+  SipProfiles_Update_Arg arg;
+  std::memset(static_cast<void*>(&arg), 0, sizeof arg);
+  sip.Holder(KDB_SipProfiles::var_user_profiles)->CopyToUpdate(arg, edited.get());
+  EXPECT_EQ(arg.varID, inst_SipProfiles_user_profiles);
+  EXPECT_EQ(arg.user_profiles_val.NewState, sau_Changed);
+  const auto& l = arg.user_profiles_val.val_.list;
+  EXPECT_EQ(l.NewState, sau_Changed);
+  ASSERT_EQ(l.dynamic_array.len, std::uint32_t(edited->list->Count()));
+  for (std::uint32_t i = 0; i < l.dynamic_array.len; ++i) {
+    const X_SipProfiles_TSIPProfile& p = l.dynamic_array.val[i];
+    EXPECT_EQ(p.NewState, sau_Changed) << i;
+    for (StateAfterUpdate f : {p.val_.Name.NewState, p.val_.Display.NewState, p.val_.hide_alg_reinvite.NewState,
+                               p.val_.destination_source.NewState})
+      EXPECT_EQ(f, sau_Changed) << i;
+  }
+  SipProfiles_Update_ArgList list;
+  std::memset(static_cast<void*>(&list), 0, sizeof list);
+  list.list = {1, &arg};
+  KDB_SipProfiles::DisposeArglist(list);
+
+  TransactionDescription tx{};
+  ASSERT_TRUE(config_test::start_transaction(&tx));
+  sip.QueueForUpdate(tx, {edited.get()});
+  ASSERT_EQ(config_test::commit_transaction(), OK_DB);
+  sip.RefreshChanged();
+  ASSERT_EQ(sip.user_profiles()->list->Count(), edited->list->Count());
+  EXPECT_EQ(sip.user_profiles()->list->GetItem(edited->list->Count() - 1)->Name, QStringLiteral("Carrier B"));
+}
+
+// Conference servers: an unchanged copy sends nothing; after a commit that sent them, the reload
+// of changed modules reads the servers again and leaves the invitation defaults and the limits
+// as they were, though the system changed them meanwhile.
+TEST(KDBModules, SentConferenceServersAloneAreReloaded) {
+  auto& conf = TSingleton::Instance<KDB_ConfServerSettings::TGeneratedModule>();
+  conf.RefreshAll();
+  Sim_Config_Store& store = KDB_SimEnvironment::sys->sim->config();
+  std::string before;
+  store.load(ConfServerSettings_config_module, inst_ConfServerSettings_conf_servers, before);
+  TransactionDescription tx{};
+  std::unique_ptr<KDB_ConfServerSettings::ConfServers> same(conf.Clone_conf_servers());
+  ASSERT_TRUE(config_test::start_transaction(&tx));
+  conf.QueueForUpdate(tx, {same.get()});
+  ASSERT_EQ(config_test::commit_transaction(), OK_DB);
+  EXPECT_FALSE(conf.Updated(KDB_ConfServerSettings::var_conf_servers));
+  std::string now;
+  store.load(ConfServerSettings_config_module, inst_ConfServerSettings_conf_servers, now);
+  EXPECT_EQ(now, before);
+
+  std::unique_ptr<KDB_ConfServerSettings::ConfServers> edited(conf.Clone_conf_servers());
+  auto* server = new KDB_ConfServerSettings::TConfServerConfig(edited->servers->Parent());
+  server->name = QStringLiteral("Conference 1");
+  server->address = QStringLiteral("10.0.0.7");
+  server->ConfID_Length = 5;
+  edited->servers->Add(server);
+  ASSERT_TRUE(config_test::start_transaction(&tx));
+  conf.QueueForUpdate(tx, {edited.get()});
+  ASSERT_EQ(config_test::commit_transaction(), OK_DB);
+  // The system changes the other two variables directly.
+  const auto tables = config_test::all_tables();
+  std::unique_ptr<TKDBObject> defaults(conf.Clone_def_conf_server_param());
+  std::unique_ptr<TKDBObject> limits(conf.Clone_conf_constants());
+  for (int var : {int(inst_ConfServerSettings_def_conf_server_param), int(inst_ConfServerSettings_conf_constants)}) {
+    const auto* t = table_of(tables, "ConfServerSettings", var);
+    ASSERT_NE(t, nullptr);
+    config_test::Value w(*t);
+    t->read(w.get());
+    ASSERT_TRUE(config_test::mutate(w.get(), t->type));
+    ASSERT_EQ(t->update(w.get()), 0);
+  }
+  conf.RefreshChanged();
+  EXPECT_FALSE(conf.Updated(KDB_ConfServerSettings::var_conf_servers));
+  ASSERT_EQ(conf.conf_servers()->servers->Count(), edited->servers->Count());
+  EXPECT_TRUE(conf.conf_servers()->Equals(*edited));
+  EXPECT_TRUE(conf.def_conf_server_param()->Equals(*defaults));
+  EXPECT_TRUE(conf.conf_constants()->Equals(*limits));
+  conf.RefreshAll();
+  EXPECT_FALSE(conf.def_conf_server_param()->Equals(*defaults));  // the system's change was real
+}
+
+// Cas profiles: each list is stored as its own variable (FXS user profiles 11, CAS user profiles 5,
+// CAS default profiles 4), an unchanged copy sends nothing, a list item is no variable, and no
+// refresh of the module announces anything.
+TEST(KDBModules, CasProfileListsAreStoredAsTheirOwnVariables) {
+  auto& cas = TSingleton::Instance<KDB_Cas::TGeneratedModule>();
+  Sim_Config_Store& store = KDB_SimEnvironment::sys->sim->config();
+  auto stored = [&store] {
+    std::vector<std::string> tables(18);
+    for (int t = 0; t < 18; ++t) store.load(Cas_config_module, t, tables[std::size_t(t)]);
+    return tables;
+  };
+  auto changed_only = [](const std::vector<std::string>& a, const std::vector<std::string>& b, std::vector<int> which) {
+    for (int t = 0; t < int(a.size()); ++t) {
+      const bool expected = std::find(which.begin(), which.end(), t) != which.end();
+      EXPECT_EQ(a[std::size_t(t)] != b[std::size_t(t)], expected) << "variable " << t;
+    }
+  };
+  auto commit = [](const std::function<void(const TransactionDescription&)>& queue) {
+    TransactionDescription tx{};
+    ASSERT_TRUE(config_test::start_transaction(&tx));
+    queue(tx);
+    ASSERT_EQ(config_test::commit_transaction(), OK_DB);
+  };
+  cas.RefreshAll();
+  const std::vector<std::string> start = stored();
+
+  std::unique_ptr<KDB_Cas::TCasUsrPrfList> same(cas.Clone_CasUsrPrfList());
+  commit([&](const TransactionDescription& tx) { cas.QueueForUpdate(tx, {same.get()}); });
+  EXPECT_FALSE(cas.Updated(KDB_Cas::var_CasUsrPrfList));
+  EXPECT_EQ(stored(), start);
+
+  std::unique_ptr<KDB_Cas::TFxsUsrPrfList> fxs(cas.Clone_FxsUsrPrfList());
+  auto* f = KDB_Cas::TFxsProfile::CreateInstance(fxs->List->Parent());
+  f->Name = QStringLiteral("fxs_long_loop");
+  fxs->List->Add(f);
+  std::unique_ptr<KDB_Cas::TCasUsrPrfList> usr(cas.Clone_CasUsrPrfList());
+  auto* c = KDB_Cas::TCasProfile::CreateInstance(usr->List->Parent());
+  c->Name = QStringLiteral("em_wink");
+  usr->List->Add(c);
+  commit([&](const TransactionDescription& tx) { cas.QueueForUpdate(tx, {fxs.get(), usr.get()}); });
+  EXPECT_TRUE(cas.Updated(KDB_Cas::var_FxsUsrPrfList));
+  EXPECT_TRUE(cas.Updated(KDB_Cas::var_CasUsrPrfList));
+  const std::vector<std::string> sent = stored();
+  changed_only(start, sent, {5, 11});
+  cas.RefreshChanged();
+
+  // The default list has the user list's content type, yet goes as variable 4.
+  std::unique_ptr<KDB_Cas::TCasDefPrfList> def(cas.Clone_CasDefPrfList());
+  auto* d = KDB_Cas::TCasProfile::CreateInstance(def->List->Parent());
+  d->Name = QStringLiteral("em_immediate");
+  def->List->Add(d);
+  commit([&](const TransactionDescription& tx) { cas.QueueForUpdate(tx, {def.get()}); });
+  EXPECT_TRUE(cas.Updated(KDB_Cas::var_CasDefPrfList));
+  EXPECT_FALSE(cas.Updated(KDB_Cas::var_CasUsrPrfList));
+  changed_only(sent, stored(), {4});
+
+  // A protocol is an item of a list, not a variable.
+  std::unique_ptr<KDB_Cas::TCasProtocol> protocol(KDB_Cas::TCasProtocol::CreateInstance(nullptr));
+  TransactionDescription tx{};
+  try {
+    cas.QueueForUpdate(tx, {protocol.get()});
+    ADD_FAILURE() << "a protocol queued";
+  } catch (const EKDBNotAVariable& e) {
+    EXPECT_EQ(e.Message(), "The object is not a variable in the module Cas.");
+  }
+
+  g_notified.clear();
+  cas.RefreshChanged();
+  cas.RefreshAll();
+  EXPECT_TRUE(g_notified.empty());
+  ASSERT_GT(cas.CasDefPrfList()->List->Count(), 0);
+  EXPECT_EQ(cas.CasDefPrfList()->List->GetItem(cas.CasDefPrfList()->List->Count() - 1)->Name,
+            QStringLiteral("em_immediate"));
+}
+
+// Occ: two call-result vectors in one call are refused naming the module when the first differs
+// from the current value; a first equal to it is skipped before it is counted and the second is
+// judged alone; anything else is no variable of the module.
+TEST(KDBModules, OccCallResultsAreJudgedOnlyWhenTheyDiffer) {
+  auto& occ = TSingleton::Instance<KDB_Occ::TGeneratedModule>();
+  occ.RefreshAll();
+  std::unique_ptr<KDB_Occ::TCallResultVector> same(occ.Clone_CallResults());
+  std::unique_ptr<KDB_Occ::TCallResultVector> a(occ.Clone_CallResults()), b(occ.Clone_CallResults());
+  ASSERT_GT(a->results->Count(), 1);
+  a->results->GetItem(1)->name = QStringLiteral("Line busy");
+  b->results->GetItem(2)->name = QStringLiteral("Nobody answered");
+  TransactionDescription tx{};
+  ASSERT_TRUE(config_test::start_transaction(&tx));
+  try {
+    occ.QueueForUpdate(tx, {a.get(), b.get()});
+    ADD_FAILURE() << "two changed call-result vectors queued";
+  } catch (const EKDBDuplicatedVariable& e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("Occ"))) << e.Message().toStdString();
+  }
+  occ.QueueForUpdate(tx, {same.get(), b.get()});
+  ASSERT_EQ(config_test::commit_transaction(), OK_DB);
+  occ.RefreshChanged();
+  EXPECT_EQ(occ.CallResults()->results->GetItem(2)->name, QStringLiteral("Nobody answered"));
+  EXPECT_EQ(occ.CallResults()->results->GetItem(1)->name, QStringLiteral("Busy"));
+
+  std::unique_ptr<KDB_Webchat::TSys> other(TSingleton::Instance<KDB_Webchat::TGeneratedModule>().Clone_Sys());
+  try {
+    occ.QueueForUpdate(tx, {other.get()});
+    ADD_FAILURE() << "chat settings queued to Occ";
+  } catch (const EKDBNotAVariable& e) {
+    EXPECT_EQ(e.Message(), "The object is not a variable in the module Occ.");
+  }
 }

@@ -1,7 +1,7 @@
 // The signalling records of the mirror on their own: the CAS state machines, the CAS, FXS and
-// FXO protocols and profiles, and the MFC-R2 profiles and dialers: what new objects hold, what a
-// read takes and keeps, when two objects are equal, that copies share nothing, and what is
-// written for the system.
+// FXO protocols and profiles, the MFC-R2 profiles and dialers, and the ISDN profiles: what new
+// objects hold, what a read takes and keeps, when two objects are equal, that copies share
+// nothing, and what is written for the system.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "KDBMirror_Cas.h"
+#include "KDBMirror_Isdn.h"
 #include "KDBMirror_MfR2.h"
 
 using namespace KDB_Cas;
@@ -290,6 +291,29 @@ TEST(CasMirror, AnFxoProtocolListIsWrittenWithEveryFlagSet) {
 
 // ---- MFC-R2 ---------------------------------------------------------------------------------
 
+// 33 protocols read into the CAS user protocols: the overflow with maximum 32, after 32.
+TEST(CasMirror, ThirtyThreeUserProtocolsReadOverflowAtThirtyTwo) {
+  std::vector<X_Cas_TCasProtocol> rows(33);
+  std::memset(static_cast<void*>(rows.data()), 0, sizeof(X_Cas_TCasProtocol) * rows.size());
+  for (auto& r : rows) {
+    r.NewState = sau_Changed;
+    r.val_.Name = text("cas");
+  }
+  Cas_TCasUsrProtList wire;
+  std::memset(static_cast<void*>(&wire), 0, sizeof wire);
+  wire.List.NewState = sau_Changed;
+  wire.List.dynamic_array = {33, rows.data()};
+  TCasUsrProtList l(nullptr);
+  try {
+    l.CopyFromX(wire);
+    ADD_FAILURE() << "33 protocols read";
+  } catch (const EKDBArrayOverflow& e) {
+    EXPECT_EQ(e.ListLimit, 32);
+  }
+  EXPECT_EQ(l.List->Count(), 32);
+}
+
+
 namespace r2 {
 
 using namespace KDB_MfR2;
@@ -428,5 +452,84 @@ TEST(R2Mirror, ADialerOfThirtyThreeStatesOverflowsAfterThirtyTwo) {
 }
 
 }  // namespace r2
+
+namespace isdn {
+
+using namespace KDB_Isdn;
+
+// A new profile: empty texts, every enumeration at 0, no parameter; written with all fifteen
+// fields flagged.
+TEST(IsdnMirror, ANewProfileIsEmptyAndWrittenWithAllFifteenFieldsFlagged) {
+  TIsdnProfile p(nullptr);
+  EXPECT_TRUE(p.Name.isEmpty() && p.Display.isEmpty());
+  EXPECT_EQ(int(p.clgPresInd) + int(p.clgScrnInd) + int(p.clgTypeOfNum) + int(p.clgNumPlan) + int(p.cldTypeOfNum) +
+                int(p.cldNumPlan) + int(p.OverlapRx) + int(p.sabmeOrigin) + int(p.restartOnEst) +
+                int(p.alertProgSeq) + int(p.setupChPrefExcl) + int(p.respChPrefExcl),
+            0);
+  ASSERT_NE(p.Param, nullptr);
+  EXPECT_EQ(p.Param->Count(), 0);
+  Isdn_TIsdnProfile w;
+  std::memset(static_cast<void*>(&w), 0, sizeof w);
+  p.CopyToX(w);
+  const StateAfterUpdate flags[] = {w.Name.NewState,          w.Display.NewState,      w.clgPresInd.NewState,
+                                    w.clgScrnInd.NewState,    w.clgTypeOfNum.NewState, w.clgNumPlan.NewState,
+                                    w.cldTypeOfNum.NewState,  w.cldNumPlan.NewState,   w.OverlapRx.NewState,
+                                    w.sabmeOrigin.NewState,   w.restartOnEst.NewState, w.alertProgSeq.NewState,
+                                    w.setupChPrefExcl.NewState, w.respChPrefExcl.NewState, w.Param.NewState};
+  for (std::size_t i = 0; i < std::size(flags); ++i) EXPECT_EQ(flags[i], sau_Changed) << i;
+  EXPECT_EQ(w.Param.dynamic_array.len, 0u);
+  TIsdnProfile::FreeToXMem(w);
+}
+
+TEST(IsdnMirror, OneParameterOrTheCaseOfOneLetterMakesProfilesDiffer) {
+  TIsdnProfile a(nullptr), b(nullptr);
+  a.Name = b.Name = QStringLiteral("pri_default");
+  for (std::int32_t v : {1, 2, 3}) {
+    a.Param->Add(v);
+    b.Param->Add(v);
+  }
+  EXPECT_TRUE(a.Equals(b));
+  b.Param->SetItem(1, 7);
+  EXPECT_FALSE(a.Equals(b));
+  b.Param->SetItem(1, 2);
+  b.Name = QStringLiteral("PRI_default");
+  EXPECT_FALSE(a.Equals(b));
+}
+
+// A user list takes 32 profiles and refuses a 33rd; 33 protocols read overflow after 32.
+TEST(IsdnMirror, ListsHoldThirtyTwoItems) {
+  TPriUsrPrfList l(nullptr);
+  for (int i = 0; i < 32; ++i) ASSERT_GE(l.List->Add(new TIsdnProfile(l.List->Parent())), 0);
+  auto* extra = new TIsdnProfile(l.List->Parent());
+  try {
+    l.List->Add(extra);
+    ADD_FAILURE() << "a 33rd profile taken";
+  } catch (const EKDBArrayOverflow& e) {
+    EXPECT_EQ(e.ListLimit, 32);
+  }
+  if (l.List->IndexOf(extra) < 0) delete extra;
+  EXPECT_EQ(l.List->Count(), 32);
+
+  std::vector<X_Isdn_TIsdnProtocol> rows(33);
+  std::memset(static_cast<void*>(rows.data()), 0, sizeof(X_Isdn_TIsdnProtocol) * rows.size());
+  for (auto& r : rows) {
+    r.NewState = sau_Changed;
+    r.val_.Name = text("isdn");
+  }
+  Isdn_TPriDefProtList w;
+  std::memset(static_cast<void*>(&w), 0, sizeof w);
+  w.List.NewState = sau_Changed;
+  w.List.dynamic_array = {33, rows.data()};
+  TPriDefProtList d(nullptr);
+  try {
+    d.CopyFromX(w);
+    ADD_FAILURE() << "33 protocols read";
+  } catch (const EKDBArrayOverflow& e) {
+    EXPECT_EQ(e.ListLimit, 32);
+  }
+  EXPECT_EQ(d.List->Count(), 32);
+}
+
+}  // namespace isdn
 
 }  // namespace
