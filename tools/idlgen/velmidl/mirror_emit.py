@@ -674,7 +674,9 @@ class MirrorEmitter:
              '#pragma push_macro("slots")', '#pragma push_macro("signals")', '#pragma push_macro("emit")',
              "#undef slots", "#undef signals", "#undef emit", "",
              '#include "uilib/KDB_Clients.h"', "",
-             f"namespace KDB_{M} {{", ""]
+             f"namespace KDB_{M} {{", "",
+             "// A broken invariant of this unit's holders and fixed arrays names the unit.",
+             f"constexpr const char kUnitAssertion[] = \"Assertion failure (KDB_{M})\";", ""]
         for r in self.records:
             o += self.record_src(r)
         for u in self.selectors:
@@ -1006,15 +1008,15 @@ class MirrorEmitter:
                 "    for (auto* p : FArray) delete p;",
                 "    throw;", "  }", "}", "",
                 f"{cls}::~{cls}() {{", "  for (auto* p : FArray) delete p;", "}", "",
-                f"{item}* {cls}::GetItem(int index) const {{", "  CheckIndex(index);",
+                f"{item}* {cls}::GetItem(int index) const {{", "  KDBAssert(index >= 0 && index < Count(), kUnitAssertion);",
                 "  return FArray[std::size_t(index)];", "}", "",
-                f"void {cls}::SetItem(int index, const {item}& value) {{", "  CheckIndex(index);",
+                f"void {cls}::SetItem(int index, const {item}& value) {{", "  KDBAssert(index >= 0 && index < Count(), kUnitAssertion);",
                 "  FArray[std::size_t(index)]->Assign(value);", "}", "",
                 f"void {cls}::CopyFromX(const {env}* items, int high) {{",
-                "  KDBAssert(Count() == high + 1);",
+                "  KDBAssert(Count() == high + 1, kUnitAssertion);",
                 "  for (int i = 0; i <= high; ++i) FArray[std::size_t(i)]->GetFromEnvelope(items[i]);", "}", "",
                 f"void {cls}::CopyToX({env}* items, int high) {{",
-                "  KDBAssert(Count() == high + 1);",
+                "  KDBAssert(Count() == high + 1, kUnitAssertion);",
                 "  for (int i = 0; i <= high; ++i) FArray[std::size_t(i)]->PutToEnvelope(items[i]);", "}", "",
                 f"void {cls}::FreeToXMem({env}* items, int high) {{",
                 f"  for (int i = 0; i <= high; ++i) {item}::FreeEnvelope(items[i]);", "}", "",
@@ -1053,7 +1055,7 @@ class MirrorEmitter:
                   f"T{M}_{t.name}::~T{M}_{t.name}() {{ delete F{t.name}; }}", "",
                   f"bool T{M}_{t.name}::Kosher(const TKDBObject* obj) const {{ return dynamic_cast<const {cls}*>(obj) != nullptr; }}", "",
                   f"bool T{M}_{t.name}::Equals(const TKDBObject* obj) const {{",
-                  "  KDBAssert(Kosher(obj));",
+                  "  KDBAssert(Kosher(obj), kUnitAssertion);",
                   f"  return F{t.name}->Equals(*obj);", "}", "",
                   f"void T{M}_{t.name}::Load() {{ Load_{t.name}(F{t.name}); }}", "",
                   f"void T{M}_{t.name}::Reset() {{",
@@ -1063,7 +1065,7 @@ class MirrorEmitter:
                   f"  if (auto* v = dynamic_cast<{vb}*>(F{t.name})) v->FSource = nullptr;", "}", "",
                   f"TKDBObject* T{M}_{t.name}::Clone() const {{ return {cls}::CreateCopy(*F{t.name}, nullptr); }}", "",
                   f"void T{M}_{t.name}::GetFromEnvelope(TKDBObject* obj, const void* envelope) const {{",
-                  "  KDBAssert(Kosher(obj));",
+                  "  KDBAssert(Kosher(obj), kUnitAssertion);",
                   f"  static_cast<{cls}*>(obj)->GetFromEnvelope(*static_cast<const {wire}*>(envelope));", "}", "",
                   f"void T{M}_{t.name}::CopyToUpdate(::{M}_Update_Arg& arg, TKDBObject* obj) const {{",
                   f"  arg.varID = ::{t.enumerator(M)};",
