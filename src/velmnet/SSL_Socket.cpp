@@ -22,6 +22,7 @@
 #include "esl/ESL_String.h"
 #include "velmnet/VelmN_Clock.h"
 #include "velmnet/VelmN_Debug.h"
+#include "velmnet/Sockets.h"
 #include "velmnet/VelmN_Errors.h"
 
 namespace {
@@ -399,7 +400,10 @@ namespace {
 bool unexpected_eof(unsigned long e) {
   return ERR_GET_LIB(e) == ERR_LIB_SSL && ERR_GET_REASON(e) == SSL_R_UNEXPECTED_EOF_WHILE_READING;
 }
-int negated_errno_result(int e) { return retryable(e) ? -11 : -(e ? e : 10057); }
+// Would block: -11; else minus the Winsock-style number of the error (ECONNRESET -> 10054).
+int negated_errno_result(int e) {
+  return retryable(e) ? -11 : -int(ws_error_from_errno(e ? e : ENOTCONN));
+}
 // A failed call with an error in the queue answers minus that error: a system error's number, or
 // the library's code kept positive, so that the result stays negative.
 int queued_error_result(unsigned long e) {
@@ -448,8 +452,8 @@ int SSL_Socket::read(void* buffer, std::uint32_t size) {
         }
         int r = negated_errno_result(saved_errno);
         if (r != -11)
-          VELMN_LOG(velmn_dbg_ssl(), 1, "SSL.%d, read() error: %d '%s'\n", fd_, saved_errno,
-                    velmn_error_name(saved_errno));
+          VELMN_LOG(velmn_dbg_ssl(), 1, "SSL.%d, read() error: %d '%s'\n", fd_, -r,
+                    velmn_error_name(r));
         return r;
       }
       return queued_error_result(e);
@@ -538,8 +542,8 @@ int SSL_Socket::write(const void* buffer, std::uint32_t size) {
         }
         int rr = negated_errno_result(saved_errno);
         if (rr != -11)
-          VELMN_LOG(velmn_dbg_ssl(), 2, "SSL.%d, write() error: %d '%s'\n", fd_, saved_errno,
-                    velmn_error_name(saved_errno));
+          VELMN_LOG(velmn_dbg_ssl(), 2, "SSL.%d, write() error: %d '%s'\n", fd_, -rr,
+                    velmn_error_name(rr));
         // A reset or broken pipe means the connection is gone.
         if (saved_errno == EPIPE || saved_errno == ECONNRESET) return -10057;
         return rr;
