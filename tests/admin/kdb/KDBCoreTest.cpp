@@ -250,6 +250,11 @@ TEST(KDBScalarArrays, VarArrayDropsUnchangedAndRoundTrips) {
   back.Delete(2);
   EXPECT_TRUE(back.Equals(v));
   EXPECT_THROW(back.GetItem(5), EKDBAssertion);
+  // Assigning a list to itself keeps its items.
+  const TKDBObject& self = back;
+  back.Assign(self);
+  ASSERT_EQ(back.Count(), 2);
+  EXPECT_EQ(back[1], 3);
 }
 
 }  // namespace
