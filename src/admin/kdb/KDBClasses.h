@@ -123,6 +123,7 @@ public:
     return o && o->FList == FList;
   }
   void Assign(const TKDBObject& other) override {
+    if (&other == this) return;
     auto& o = dynamic_cast<const TScalarVarArray&>(other);
     FList.clear();
     FList.reserve(o.FList.size());

@@ -1,11 +1,13 @@
 // Object model of the configuration mirror: the class factory, owning lists with a maximum, and
 // the scalar arrays.
+#include "KDBMirror_CallRouting.h"
 #include "kdb/KDBClasses.h"
 #include "kdb/KDBUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -248,6 +250,44 @@ TEST(KDBScalarArrays, VarArrayDropsUnchangedAndRoundTrips) {
   back.Delete(2);
   EXPECT_TRUE(back.Equals(v));
   EXPECT_THROW(back.GetItem(5), EKDBAssertion);
+  // Assigning a list to itself keeps its items.
+  const TKDBObject& self = back;
+  back.Assign(self);
+  ASSERT_EQ(back.Count(), 2);
+  EXPECT_EQ(back[1], 3);
 }
 
 }  // namespace
+
+// A route's object members: a null object is refused whatever the route selects, and the route
+// stays as it was (a route selecting a member it does not hold would be written from null).
+TEST(KDBUnion, NullObjectMemberIsRefusedAndTheRouteKept) {
+  using namespace KDB_CallRouting;
+  struct Case {
+    const char* name;
+    std::function<void(TRoute_Base&)> set;
+  };
+  const Case cases[] = {
+      {"grp", [](TRoute_Base& r) { r.Setgrp(nullptr); }},
+      {"by_name", [](TRoute_Base& r) { r.Setby_name(nullptr); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A new route (no member) and one selecting an integer member.
+    TRoute_Base fresh(nullptr);
+    EXPECT_THROW(c.set(fresh), EKDBAssertion);
+    EXPECT_EQ(fresh.Get_type(), TRouteType::rtBloked);
+    TRoute_Base node(nullptr);
+    node.Setvelm_id(7);
+    EXPECT_THROW(c.set(node), EKDBAssertion);
+    EXPECT_EQ(node.Get_type(), TRouteType::rtVelmNode);
+    EXPECT_EQ(node.Getvelm_id(), 7);
+  }
+  // The object a route holds may be set again: it stays the member.
+  TRoute_Base r(nullptr);
+  auto* g = TSlaveGroup::CreateInstance(&r);
+  r.Setgrp(g);
+  r.Setgrp(g);
+  EXPECT_EQ(r.Get_type(), TRouteType::rtSlaveGroup);
+  EXPECT_EQ(r.Getgrp(), g);
+}

@@ -909,9 +909,10 @@ class MirrorEmitter:
                   f"  return F{f.name};", "}", "",
                   f"void {cls}::Set{f.name}({t} value) {{"]
             if f.kind == "record":
-                o += [f"  if (value == F{f.name}) {{", f"    {dn} = static_cast<{disc}>({f.case});", "    return;", "  }"]
-            if f.kind == "record":
+                # Checked first: a null member would otherwise pass as "the same object" when the
+                # route holds none and leave the selector naming a member that is not there.
                 o.append(f"  KDBAssert(value != nullptr, \"{cls}: a member object is required\");")
+                o += [f"  if (value == F{f.name}) {{", f"    {dn} = static_cast<{disc}>({f.case});", "    return;", "  }"]
             o += ["  FreeCurrentField();", f"  {dn} = static_cast<{disc}>({f.case});", f"  F{f.name} = value;", "}", ""]
         o += [f"void {cls}::CopyFromX(const Wire& rec) {{",
               f"  switch (int(rec.{u.disc.name})) {{"]
