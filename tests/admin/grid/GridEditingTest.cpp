@@ -72,6 +72,18 @@ TEST_F(Editing, DefaultEditorTypedCharacterReplacesTextAndEnterCommits) {
   EXPECT_EQ(trace, (Trace{"StartEdit one", "EndEdit one save", "Set 0 one=xyz", "ValueChanged"}));
 }
 
+TEST_F(Editing, DefaultEditorBackspaceErasesTheTextAndDeleteOpensNothing) {
+  QTest::keyClick(grid, Qt::Key_Delete);
+  EXPECT_FALSE(grid->EditorMode());
+  EXPECT_TRUE(trace.empty());
+  QTest::keyClick(grid, Qt::Key_Backspace);
+  ASSERT_TRUE(grid->EditorMode());
+  EXPECT_EQ(grid->InplaceEditor()->text(), "");
+  QTest::keyClicks(grid->InplaceEditor(), "uno");
+  QTest::keyClick(grid->InplaceEditor(), Qt::Key_Return);
+  EXPECT_EQ(trace, (Trace{"StartEdit one", "EndEdit one save", "Set 0 one=uno", "ValueChanged"}));
+}
+
 TEST_F(Editing, DefaultEditorEnterOpensAndEscapeCancels) {
   QTest::keyClick(grid, Qt::Key_Return);
   ASSERT_TRUE(grid->EditorMode());
