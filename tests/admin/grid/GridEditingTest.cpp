@@ -145,6 +145,12 @@ TEST_F(Editing, CustomEditTypedCharacterIsFirstInput) {
   QTest::keyClick(grid, Qt::Key_K);
   ASSERT_TRUE(edit->isVisible());
   EXPECT_TRUE(edit->text().endsWith("k"));
+  // Backspace on the closed cell is the edit's first key too: it erases.
+  QTest::keyClick(edit, Qt::Key_Escape);
+  ASSERT_FALSE(edit->isVisible());
+  QTest::keyClick(grid, Qt::Key_Backspace);
+  ASSERT_TRUE(edit->isVisible());
+  EXPECT_EQ(edit->text(), "on");
 }
 
 TEST_F(Editing, TabInControlMovesOnOnlyWithTabsOption) {
