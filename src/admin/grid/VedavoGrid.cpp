@@ -1413,10 +1413,7 @@ void TVedavoGrid::ShowEditorChar(QChar ch) {
   if (FCurCellEditType == TEditType::etDefaultEdit) {
     if (EditorMode()) return;
     ShowEditor();
-    if (FInplaceEdit && FInplaceEdit->isVisible()) {
-      QKeyEvent k(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-      QApplication::sendEvent(FInplaceEdit, &k);
-    }
+    SendCharToEditor(ch);
     return;
   }
   if (!FCurCellEditor || FCurCellEditor->CharStartsEditing(ch)) {

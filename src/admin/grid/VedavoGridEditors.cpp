@@ -157,7 +157,8 @@ void TVedavoGridInCellControlEditor::ProcessChar(QChar ch) {
   if (!FCurrentControl) return;
   QWidget* target = FControlToSetFocus ? FControlToSetFocus.data() : FCurrentControl.data();
   if (auto* fp = target->focusProxy()) target = fp;
-  QKeyEvent k(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+  // Backspace travels as its key: controls act on the key, not on its character.
+  QKeyEvent k(QEvent::KeyPress, ch.unicode() == 8 ? Qt::Key_Backspace : 0, Qt::NoModifier, QString(ch));
   QApplication::sendEvent(target, &k);
 }
 

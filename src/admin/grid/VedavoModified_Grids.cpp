@@ -938,10 +938,17 @@ void TCustomGrid_ModifiedByVedavo::HideEditor() {
 
 void TCustomGrid_ModifiedByVedavo::ShowEditorChar(QChar ch) {
   ShowEditor();
-  if (FInplaceEdit && FInplaceEdit->isVisible()) {
-    QKeyEvent k(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-    QApplication::sendEvent(FInplaceEdit, &k);
-  }
+  SendCharToEditor(ch);
+}
+
+// A character the editor leaves unused (one it cannot print) comes back up to the grid as an
+// ignored key; the grid drops it instead of opening the editor with it again, without end.
+void TCustomGrid_ModifiedByVedavo::SendCharToEditor(QChar ch) {
+  if (!FInplaceEdit || !FInplaceEdit->isVisible() || FSendingEditorChar) return;
+  QKeyEvent k(QEvent::KeyPress, ch.unicode() == 8 ? Qt::Key_Backspace : 0, Qt::NoModifier, QString(ch));
+  FSendingEditorChar = true;
+  QApplication::sendEvent(FInplaceEdit, &k);
+  FSendingEditorChar = false;
 }
 
 void TCustomGrid_ModifiedByVedavo::UpdateEdit() {
@@ -1071,6 +1078,10 @@ void TCustomGrid_ModifiedByVedavo::HandleCharacter(QChar ch) {
 }
 
 void TCustomGrid_ModifiedByVedavo::keyPressEvent(QKeyEvent* e) {
+  if (FSendingEditorChar) {
+    e->accept();
+    return;
+  }
   int key = e->key();
   if (key == Qt::Key_Backtab) key = Qt::Key_Tab;
   Qt::KeyboardModifiers mods = e->modifiers();
@@ -1087,7 +1098,9 @@ void TCustomGrid_ModifiedByVedavo::keyPressEvent(QKeyEvent* e) {
       QChar c('\r');
       KeyPress(c);
     }
-  } else if (!t.isEmpty() && key != Qt::Key_Tab && key != Qt::Key_Escape && !(mods & Qt::ControlModifier)) {
+  } else if (!t.isEmpty() && key != Qt::Key_Tab && key != Qt::Key_Escape && key != Qt::Key_Delete &&
+             !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
+    // Delete carries the DEL character and an Alt chord its letter, yet neither is typing.
     HandleCharacter(t.at(0));
   }
   // Escape the grid has no use for (no edit to cancel) goes on to its window: a dialog or a

@@ -179,6 +179,8 @@ class VELM_ADMINKIT_EXPORT TCustomGrid_ModifiedByVedavo : public QAbstractScroll
   virtual void HideEditor();
   virtual void ShowEditor();
   virtual void ShowEditorChar(QChar ch);
+  // Hands a typed character to the shown in-place editor as its first input.
+  void SendCharToEditor(QChar ch);
   virtual void DrawCell(int col, int row, const QRect& rect, TGridDrawState state) = 0;
   virtual bool SelectCell(int col, int row) { return true; }
   virtual void DeleteColumn(int col);
@@ -284,6 +286,7 @@ class VELM_ADMINKIT_EXPORT TCustomGrid_ModifiedByVedavo : public QAbstractScroll
   QPainter* FCanvas = nullptr;
   QBasicTimer FTimer;
   qint64 FLastLeftPressMs = 0;
+  bool FSendingEditorChar = false;  // a character handed to the editor that it leaves unused
   bool FDoubleClickPending = false;
   bool FScrollRangeBusy = false;
 

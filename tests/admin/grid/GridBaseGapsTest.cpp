@@ -345,6 +345,44 @@ TEST_F(BaseEditor, DeleteInTheEditorEditsTheTextAndTriggersNoActionOfTheWindow) 
   EXPECT_EQ(deletes, 1);
 }
 
+// Only typed characters open the editor on a closed cell: Delete (whose key carries the DEL
+// character), an Alt chord and a character beyond Latin-1 leave the cell closed. Backspace and
+// DEL, which the editor cannot print, once came back to the grid and reopened it without end.
+TEST_F(BaseEditor, OnlyATypedCharacterOpensTheEditorOnAClosedCell) {
+  grid->SetCol(2);
+  grid->SetRow(2);
+  struct Case {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers mods;
+    QString text;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"Delete", Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7f)), false},
+      {"Alt+X", Qt::Key_X, Qt::AltModifier, "x", false},
+      {"U+0101", Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x101)), false},
+      {"Backspace", Qt::Key_Backspace, Qt::NoModifier, QString(QChar(8)), true},
+      {"x", Qt::Key_X, Qt::NoModifier, "x", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    grid->SetEditorMode(false);
+    grid->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(grid->hasFocus());
+    QKeyEvent press(QEvent::KeyPress, c.key, c.mods, c.text);
+    QApplication::sendEvent(grid, &press);
+    QKeyEvent release(QEvent::KeyRelease, c.key, c.mods, c.text);
+    QApplication::sendEvent(grid, &release);
+    auto* ed = grid->InplaceEditor();
+    EXPECT_EQ(ed != nullptr && ed->isVisible(), c.opens);
+    EXPECT_EQ(grid->EditorMode(), c.opens);
+    if (c.key == Qt::Key_Backspace) EXPECT_EQ(ed->text(), "");  // it erased the selected text
+  }
+  // The letter is the editor's first input, replacing the loaded text.
+  EXPECT_EQ(grid->InplaceEditor()->text(), "x");
+}
+
 TEST(GridBaseExtent, GridWidthAndHeightAreTheDrawnCellsAtMostTheClient) {
   QWidget form;
   form.resize(500, 400);

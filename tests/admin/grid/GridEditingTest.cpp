@@ -72,6 +72,18 @@ TEST_F(Editing, DefaultEditorTypedCharacterReplacesTextAndEnterCommits) {
   EXPECT_EQ(trace, (Trace{"StartEdit one", "EndEdit one save", "Set 0 one=xyz", "ValueChanged"}));
 }
 
+TEST_F(Editing, DefaultEditorBackspaceErasesTheTextAndDeleteOpensNothing) {
+  QTest::keyClick(grid, Qt::Key_Delete);
+  EXPECT_FALSE(grid->EditorMode());
+  EXPECT_TRUE(trace.empty());
+  QTest::keyClick(grid, Qt::Key_Backspace);
+  ASSERT_TRUE(grid->EditorMode());
+  EXPECT_EQ(grid->InplaceEditor()->text(), "");
+  QTest::keyClicks(grid->InplaceEditor(), "uno");
+  QTest::keyClick(grid->InplaceEditor(), Qt::Key_Return);
+  EXPECT_EQ(trace, (Trace{"StartEdit one", "EndEdit one save", "Set 0 one=uno", "ValueChanged"}));
+}
+
 TEST_F(Editing, DefaultEditorEnterOpensAndEscapeCancels) {
   QTest::keyClick(grid, Qt::Key_Return);
   ASSERT_TRUE(grid->EditorMode());
@@ -133,6 +145,12 @@ TEST_F(Editing, CustomEditTypedCharacterIsFirstInput) {
   QTest::keyClick(grid, Qt::Key_K);
   ASSERT_TRUE(edit->isVisible());
   EXPECT_TRUE(edit->text().endsWith("k"));
+  // Backspace on the closed cell is the edit's first key too: it erases.
+  QTest::keyClick(edit, Qt::Key_Escape);
+  ASSERT_FALSE(edit->isVisible());
+  QTest::keyClick(grid, Qt::Key_Backspace);
+  ASSERT_TRUE(edit->isVisible());
+  EXPECT_EQ(edit->text(), "on");
 }
 
 TEST_F(Editing, TabInControlMovesOnOnlyWithTabsOption) {
