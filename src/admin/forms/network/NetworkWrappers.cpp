@@ -7,7 +7,9 @@
 #include "forms/network/RoutesView.h"
 #include "forms/network/VPNConfig.h"
 #include "grid/VelmIPAddress.h"
+#include "grid/VelmSortedGrid.h"
 #include "grid/VelmSpin.h"
+#include "grid/kstrgrid.h"
 #include "common/IPDomainUtils.h"
 #include "utc/UTCWrapper.h"
 
@@ -301,18 +303,19 @@ public:
   bool UTCTableFind() override {
     if (!FForm) return false;
     const char* const tables[] = {"gGateProposals", "gTunnelProposals", "gGateways", "gTunnels"};
-    QTableWidget* const grids[] = {FForm->sgPhase1, FForm->sgPhase2, FForm->sgPhase1Params, FForm->sgPhase2Params};
+    VelmGrid::TVelmStringGrid* const grids[] = {FForm->sgPhase1, FForm->sgPhase2, FForm->sgPhase1Params, FForm->sgPhase2Params};
     for (int t = 0; t < 4; ++t) {
       if (CmdName() != QLatin1String(tables[t])) continue;
-      QTableWidget* g = grids[t];
+      VelmGrid::TVelmStringGrid* g = grids[t];
       int col = -1;
-      for (int c = 0; c < g->columnCount() && col < 0; ++c)
-        if (g->horizontalHeaderItem(c) && g->horizontalHeaderItem(c)->text() == P2()) col = c;
+      for (int c = 0; c < g->VisibleColumns().Count() && col < 0; ++c)
+        if (g->VisibleColumns()[c]->Caption() == P2()) col = c;
       if (col < 0) return false;
-      for (int r = 0; r < g->rowCount(); ++r)
-        if (g->item(r, col) && g->item(r, col)->text() == P3()) {
+      for (int r = 0; r < g->RowCount(); ++r)
+        if (g->GetCell(col, r) == P3()) {
           g->setFocus();
-          g->setCurrentCell(r, col);
+          g->SetRow(r);
+          g->SetCol(col);
           return true;
         }
       return false;

@@ -13,7 +13,9 @@
 #include "grid/DialogPanel.h"
 #include "grid/SmallDialogs.h"
 #include "grid/VelmIPAddress.h"
+#include "grid/VelmSortedGrid.h"
 #include "grid/VelmSpin.h"
+#include "grid/kstrgrid.h"
 #include "qtvcl/MessageBus.h"
 #include "uilib/router/SWR_Exports.h"
 
@@ -24,15 +26,14 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QStyledItemDelegate>
+#include <QStyleOption>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -62,14 +63,20 @@ void AddValues(QComboBox* c, std::initializer_list<int> values, QString (*text)(
 
 void Select(QComboBox* c, const QString& text) { c->setCurrentIndex(text.isEmpty() ? -1 : c->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive)); }
 
-QTableWidget* Grid(QWidget* parent, const QStringList& header, const char* name) {
-  auto* g = new QTableWidget(0, int(header.size()), parent);
+VelmGrid::TVelmStringGrid* Grid(QWidget* parent, const QStringList& header, const char* name) {
+  auto* g = new VelmGrid::TVelmStringGrid(parent);
   g->setObjectName(QLatin1String(name));
-  g->setHorizontalHeaderLabels(header);
-  g->verticalHeader()->hide();
-  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  g->setSelectionBehavior(QAbstractItemView::SelectRows);
-  g->setSelectionMode(QAbstractItemView::SingleSelection);
+  const QFontMetrics fm(g->font());
+  for (int i = 0; i < header.size(); ++i) {
+    VelmGrid::TKGridColumn* col = g->Columns()->Add();
+    col->SetName(QStringLiteral("col%1").arg(i));
+    col->SetCaption(header[i]);
+    col->SetReadOnly(true);  // cells change through their in-place lists only
+    col->SetWidth(std::max(48, fm.horizontalAdvance(header[i]) + 16));
+  }
+  g->SetAutoSort(false);          // rows stand in rank order
+  g->SetHeaderClickable(false);
+  g->SetGridOptions((g->GridOptions() | VelmGrid::goColSizing) & ~VelmGrid::TGridOptions(VelmGrid::goEditing));
   return g;
 }
 
@@ -109,34 +116,6 @@ QWidget* ProposalsPanel(QWidget* dialog, const char* countCaption, VelmGrid::TVe
   }
   return panel;
 }
-
-// The in-place lists of a grid: a list over the cell, its choice handed to the window.
-class InPlaceListDelegate : public QStyledItemDelegate {
-public:
-  InPlaceListDelegate(TfrmVPN* w, int page) : QStyledItemDelegate(w), FWindow(w), FPage(page) {}
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
-    const QStringList items = FWindow->InPlaceItems(FPage, index.column(), index.row());
-    if (items.isEmpty()) return nullptr;
-    auto* c = new QComboBox(parent);
-    c->addItems(items);
-    c->setCurrentIndex(c->findText(index.data().toString(), Qt::MatchExactly | Qt::MatchCaseSensitive));
-    return c;
-  }
-  void setEditorData(QWidget*, const QModelIndex&) const override {}
-  void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
-    auto* c = static_cast<QComboBox*>(editor);
-    if (c->currentIndex() < 0 || c->currentText() == index.data().toString()) return;
-    const QString text = c->currentText();
-    const int col = index.column(), row = index.row();
-    // The grid is rebuilt by the choice: after the editor has gone.
-    QMetaObject::invokeMethod(FWindow, [w = FWindow, p = FPage, col, row, text] { w->InPlaceChoice(p, col, row, text); },
-                              Qt::QueuedConnection);
-  }
-
-private:
-  TfrmVPN* FWindow;
-  int FPage;
-};
 
 }  // namespace vpncfg
 
@@ -547,7 +526,7 @@ TfrmVPN::TfrmVPN(QWidget* parent) : QWidget(parent) {
                          "Remote Network Address", "Remote Network Mask", "Encapsulation", "Gateway", "Proposal 1",
                          "Proposal 2", "Proposal 3", "Proposal 4"},
                         "sgPhase2Params");
-  auto page = [&](QTableWidget* g, const char* caption, VelmGrid::TVelmSpinEdit** spin, const char* spinCaption) {
+  auto page = [&](VelmGrid::TVelmStringGrid* g, const char* caption, VelmGrid::TVelmSpinEdit** spin, const char* spinCaption) {
     auto* w = new QWidget(pgMain);
     auto* l = new QVBoxLayout(w);
     l->addWidget(g);
@@ -595,28 +574,37 @@ TfrmVPN::TfrmVPN(QWidget* parent) : QWidget(parent) {
   menu->addActions({aAdd, aEdit});
   menu->addSeparator();
   menu->addAction(aDelete);
-  for (QTableWidget* g : {sgPhase1, sgPhase2, sgPhase1Params, sgPhase2Params}) {
-    g->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(g, &QWidget::customContextMenuRequested, this, [this, g, menu](const QPoint& p) {
-      UpdateActionsCtrl();
-      menu->popup(g->viewport()->mapToGlobal(p));
-    });
-    connect(g, &QTableWidget::cellDoubleClicked, this, [this] {
-      UpdateActionsCtrl();
-      if (aEdit->isEnabled()) aEditExecute();
-    });
-    connect(g, &QTableWidget::currentCellChanged, this, [this] { UpdateActionsCtrl(); });
-  }
   {
     int page = 1;
-    for (QTableWidget* g : {sgPhase1, sgPhase2, sgPhase1Params, sgPhase2Params}) {
-      g->setItemDelegate(new vpncfg::InPlaceListDelegate(this, page++));
-      g->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    for (VelmGrid::TVelmStringGrid* g : {sgPhase1, sgPhase2, sgPhase1Params, sgPhase2Params}) {
+      g->OnContextPopup = [this, menu](QObject*, int x, int y) {
+        UpdateActionsCtrl();
+        menu->exec(QPoint(x, y));
+      };
+      // The commands follow the new current row once the grid has moved to it.
+      g->OnSelectCell = [this](QObject*, int, int, bool&) {
+        QMetaObject::invokeMethod(this, [this] { UpdateActionsCtrl(); }, Qt::QueuedConnection);
+      };
+      g->OnAssignComboItems = [this, page](int col, int row, QStringList& items) { items = InPlaceItems(page, col, row); };
+      // The view is rebuilt by the choice: after the grid has stored the chosen text.
+      g->OnComboBoxCloseUp = [this, page](QObject*, int col, int row, const QString& text) {
+        QMetaObject::invokeMethod(this, [this, page, col, row, text] { InPlaceChoice(page, col, row, text); },
+                                  Qt::QueuedConnection);
+      };
+      g->installEventFilter(this);  // Insert and Delete reach the window before the grid
+      g->viewport()->installEventFilter(this);
+      ++page;
     }
   }
-  connect(sgPhase2Params, &QTableWidget::cellClicked, this, [this](int row, int col) {
-    if (col == 1) ToggleEnabled(row);
-  });
+  // Each tunnel's "Enable" cell shows a flat check box, ticked while the tunnel is enabled.
+  sgPhase2Params->OnDrawCell = [this](QObject*, int col, int row, const QRect& rect, VelmGrid::TGridDrawState state) {
+    if ((state & VelmGrid::gdFixed) || col != 1 || row < 0 || row >= Phase2Params.Count() || !sgPhase2Params->Canvas()) return;
+    QStyleOptionButton box;
+    box.rect = QRect(rect.left() + (rect.width() - 16) / 2, rect.top() + 2, 16, 14);
+    box.state = QStyle::State_Enabled | (Phase2Params[row]->Enabled ? QStyle::State_On : QStyle::State_Off);
+    box.features = QStyleOptionButton::Flat;
+    sgPhase2Params->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, sgPhase2Params->Canvas(), sgPhase2Params);
+  };
   connect(aAdd, &QAction::triggered, this, [this] { aAddExecute(); });
   connect(aEdit, &QAction::triggered, this, [this] { aEditExecute(); });
   connect(aDelete, &QAction::triggered, this, [this] { aDeleteExecute(); });
@@ -682,8 +670,8 @@ int TfrmVPN::GetActiveVPNTabIndex() const {
   return i + 1;
 }
 
-QTableWidget* TfrmVPN::ActiveVPNGrid() const {
-  QTableWidget* grids[] = {sgPhase1, sgPhase2, sgPhase1Params, sgPhase2Params};
+VelmGrid::TVelmStringGrid* TfrmVPN::ActiveVPNGrid() const {
+  VelmGrid::TVelmStringGrid* grids[] = {sgPhase1, sgPhase2, sgPhase1Params, sgPhase2Params};
   return grids[GetActiveVPNTabIndex() - 1];
 }
 
@@ -858,7 +846,7 @@ void TfrmVPN::InPlaceChoice(int page, int col, int row, const QString& text) {
 }
 
 void TfrmVPN::UpdateControls() {
-  QTableWidget* grids[] = {sgPhase1, sgPhase2, sgPhase1Params, sgPhase2Params};
+  VelmGrid::TVelmStringGrid* grids[] = {sgPhase1, sgPhase2, sgPhase1Params, sgPhase2Params};
   const int counts[] = {Phase1Proposals.Count(), Phase2Proposals.Count(), Phase1Params.Count(), Phase2Params.Count()};
   // Never fewer proposal columns than the highest filled slot.
   int filled1 = 0, filled2 = 0;
@@ -875,30 +863,32 @@ void TfrmVPN::UpdateControls() {
     edNumberOfProposals2->SetMinValue(std::max(1, filled2));
   }
   for (int k = 0; k < 4; ++k) {
-    sgPhase1Params->setColumnHidden(7 + k, k >= edNumberOfProposals->GetValue());
-    sgPhase2Params->setColumnHidden(9 + k, k >= edNumberOfProposals2->GetValue());
+    sgPhase1Params->Columns()->Items(7 + k)->SetVisible(k < edNumberOfProposals->GetValue());
+    sgPhase2Params->Columns()->Items(9 + k)->SetVisible(k < edNumberOfProposals2->GetValue());
   }
+  const bool rights = HasEditRights();
   for (int p = 0; p < 4; ++p) {
-    QTableWidget* g = grids[p];
-    g->setRowCount(counts[p]);
+    VelmGrid::TVelmStringGrid* g = grids[p];
+    g->BeginUpdate();
+    g->SetRowCount(counts[p]);
+    // The hidden proposal columns are the last ones: visible indexes are the column numbers.
+    const int shown = g->VisibleColumns().Count();
     for (int r = 0; r < counts[p]; ++r)
-      for (int c = 0; c < g->columnCount(); ++c) {
-        auto* it = new QTableWidgetItem(CellText(p + 1, c, r));
-        if (p == 3 && c == 1) it->setCheckState(Phase2Params[r]->Enabled ? Qt::Checked : Qt::Unchecked);
-        g->setItem(r, c, it);
+      for (int c = 0; c < shown; ++c) {
+        g->SetCell(c, r, p == 3 && c == 1 ? QString() : CellText(p + 1, c, r));
+        g->SetCellType(c, r, c == 0 || (p == 0 && c == 6) || (p == 1 && c == 5) ? VelmGrid::TValueType::vtInteger : VelmGrid::TValueType::vtString);
+        const bool list = rights && ((p == 0 && c >= 2 && c <= 5) || (p == 1 && c >= 2 && c <= 4) ||
+                                     (p == 3 && ((c == 3 && Phase2Params[r]->LocAddrType == kUserFQDNAddrType) || c >= 7)));
+        g->SetCellOptions(c, r, list ? VelmGrid::TValueOptions(VelmGrid::voComboBox) : VelmGrid::TValueOptions());
       }
-    // Wide enough for the captions and the texts, until a fill with rows has set the widths.
-    if (!FColumnsSized[p]) {
-      g->resizeColumnsToContents();
-      FColumnsSized[p] = counts[p] > 0;
-    }
+    g->EndUpdate();
   }
   UpdateActionsCtrl();
 }
 
 void TfrmVPN::UpdateActionsCtrl() {
   const int n = ActiveCount();
-  const int row = ActiveVPNGrid()->currentRow();
+  const int row = ActiveVPNGrid()->Row();
   const bool rights = HasEditRights();
   aAdd->setEnabled(rights);
   aEdit->setEnabled(n > 0);
@@ -906,10 +896,10 @@ void TfrmVPN::UpdateActionsCtrl() {
   aUp->setEnabled(rights && row > 0 && row < n);
   aDown->setEnabled(rights && row >= 0 && row < n - 1);
   // Each page's own buttons follow the current row of that page's grid.
-  QTableWidget* grids[] = {sgPhase1, sgPhase2, sgPhase1Params, sgPhase2Params};
+  VelmGrid::TVelmStringGrid* grids[] = {sgPhase1, sgPhase2, sgPhase1Params, sgPhase2Params};
   const int counts[] = {Phase1Proposals.Count(), Phase2Proposals.Count(), Phase1Params.Count(), Phase2Params.Count()};
   for (int p = 0; p < 4; ++p) {
-    const int r = grids[p]->currentRow();
+    const int r = grids[p]->Row();
     if (btnPageUp[p]) btnPageUp[p]->setEnabled(rights && r > 0 && r < counts[p]);
     if (btnPageDown[p]) btnPageDown[p]->setEnabled(rights && r >= 0 && r < counts[p] - 1);
   }
@@ -1018,7 +1008,7 @@ void TfrmVPN::aAddExecute() {
 
 void TfrmVPN::aEditExecute() {
   const int page = GetActiveVPNTabIndex();
-  const int row = ActiveVPNGrid()->currentRow();
+  const int row = ActiveVPNGrid()->Row();
   if (!HasEditRights() || row < 0 || row >= ActiveCount()) return;
   std::unique_ptr<TdlgVPNEdit> d(MakeDialog(page));
   d->SetfrmVPN(this);
@@ -1035,7 +1025,7 @@ void TfrmVPN::aEditExecute() {
 
 void TfrmVPN::aDeleteExecute() {
   const int page = GetActiveVPNTabIndex();
-  const int row = ActiveVPNGrid()->currentRow();
+  const int row = ActiveVPNGrid()->Row();
   if (!HasEditRights() || row < 0 || row >= ActiveCount()) return;
   if (ShowQuestionDlg(QStringLiteral("Current record will be deleted!\r\nAre you sure?")) != mrYes) return;
   switch (page) {
@@ -1088,7 +1078,7 @@ void TfrmVPN::aDeleteExecute() {
 
 void TfrmVPN::MoveCurrent(int delta) {
   const int page = GetActiveVPNTabIndex();
-  const int row = ActiveVPNGrid()->currentRow();
+  const int row = ActiveVPNGrid()->Row();
   if (!HasEditRights() || row < 0 || row + delta < 0 || row + delta >= ActiveCount()) return;
   auto move = [&](auto& list) { delta < 0 ? list.Up(row) : list.Down(row); };
   if (page == 1) move(Phase1Proposals);
@@ -1096,7 +1086,7 @@ void TfrmVPN::MoveCurrent(int delta) {
   else if (page == 3) move(Phase1Params);
   else move(Phase2Params);
   UpdateControls();
-  ActiveVPNGrid()->setCurrentCell(row + delta, 0);
+  ActiveVPNGrid()->SetRow(row + delta);
   SetIsModified(true);
 }
 
@@ -1110,7 +1100,8 @@ void TfrmVPN::ToggleEnabled(int row) {
   t->IsModified = true;
   SetIsModified(true);
   UpdateControls();
-  sgPhase2Params->setCurrentCell(row, 2);
+  sgPhase2Params->SetRow(row);
+  sgPhase2Params->SetCol(2);
 }
 
 bool TfrmVPN::ValidateData() {
@@ -1118,7 +1109,9 @@ bool TfrmVPN::ValidateData() {
   if (ValidateVPNConfig(Phase1Proposals, Phase2Proposals, Phase1Params, Phase2Params, e)) return true;
   if (e.Page >= 1 && e.Page <= 4) {
     pgMain->setCurrentIndex(e.Page - 1);
-    ActiveVPNGrid()->setCurrentCell(e.Row, e.Col);
+    VelmGrid::TVelmStringGrid* g = ActiveVPNGrid();
+    if (e.Row >= 0 && e.Row < g->RowCount()) g->SetRow(e.Row);
+    if (e.Col >= 0 && e.Col < g->VisibleColumns().Count()) g->SetCol(e.Col);
   }
   ShowErrorDlg(QStringLiteral("Please correct following error:\r\n\"%1\"").arg(e.Message));
   return false;
@@ -1186,8 +1179,10 @@ void TfrmVPN::closeEvent(QCloseEvent* e) {
 
 bool TfrmVPN::GridEditing() const {
   const QWidget* f = QApplication::focusWidget();
-  for (const QTableWidget* g : {sgPhase1, sgPhase2, sgPhase1Params, sgPhase2Params})
-    if (f && f != g->viewport() && g->viewport()->isAncestorOf(f)) return true;
+  for (const VelmGrid::TVelmStringGrid* g : {sgPhase1, sgPhase2, sgPhase1Params, sgPhase2Params})
+    // The in-place list is laid over the grid from the grid's parent.
+    if (f && ((f != g && f != g->viewport() && g->isAncestorOf(f)) || f == static_cast<const QWidget*>(g->CellCombo())))
+      return true;
   return false;
 }
 
@@ -1206,6 +1201,37 @@ void TfrmVPN::keyPressEvent(QKeyEvent* e) {
     return;
   }
   QWidget::keyPressEvent(e);
+}
+
+bool TfrmVPN::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() == QEvent::KeyPress) {
+    const auto* k = static_cast<QKeyEvent*>(e);
+    const bool grid = o == sgPhase1 || o == sgPhase2 || o == sgPhase1Params || o == sgPhase2Params;
+    if (grid && k->modifiers() == Qt::NoModifier && (k->key() == Qt::Key_Delete || k->key() == Qt::Key_Insert)) {
+      if (k->key() == Qt::Key_Delete) aDeleteExecute();
+      else aAddExecute();
+      return true;
+    }
+  }
+  if (e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::MouseButtonDblClick) {
+    for (VelmGrid::TVelmStringGrid* g : {sgPhase1, sgPhase2, sgPhase1Params, sgPhase2Params}) {
+      if (o != g->viewport()) continue;
+      const QPoint pos = static_cast<QMouseEvent*>(e)->position().toPoint();
+      const VelmGrid::TGridCoord cell = g->MouseCoord(pos.x(), pos.y());
+      if (cell.Y < 0 || cell.Y >= g->RowCount() || g->EmptyRows()) break;
+      // After the grid's own handling of the mouse, which may move the current cell.
+      if (e->type() == QEvent::MouseButtonDblClick) {
+        QMetaObject::invokeMethod(this, [this] {
+          UpdateActionsCtrl();
+          if (aEdit->isEnabled()) aEditExecute();
+        }, Qt::QueuedConnection);
+      } else if (g == sgPhase2Params && cell.X == 1) {
+        QMetaObject::invokeMethod(this, [this, row = cell.Y] { ToggleEnabled(row); }, Qt::QueuedConnection);
+      }
+      break;
+    }
+  }
+  return QWidget::eventFilter(o, e);
 }
 
 bool TfrmVPN::event(QEvent* e) {

@@ -19,13 +19,13 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
-class QTableWidget;
 class TfrmVPN;
 namespace VelmGrid {
 class TCustomVelmIPAddress;
 class TDialogPanel;
 class TCustomVelmIPMask;
 class TVelmSpinEdit;
+class TVelmStringGrid;
 }  // namespace VelmGrid
 
 // The base of the four edit dialogs: bound to the window and one object, written back on OK.
@@ -169,10 +169,10 @@ public:
   ~TfrmVPN() override;
 
   QTabWidget* pgMain = nullptr;
-  QTableWidget* sgPhase1 = nullptr;
-  QTableWidget* sgPhase2 = nullptr;
-  QTableWidget* sgPhase1Params = nullptr;
-  QTableWidget* sgPhase2Params = nullptr;
+  VelmGrid::TVelmStringGrid* sgPhase1 = nullptr;
+  VelmGrid::TVelmStringGrid* sgPhase2 = nullptr;
+  VelmGrid::TVelmStringGrid* sgPhase1Params = nullptr;
+  VelmGrid::TVelmStringGrid* sgPhase2Params = nullptr;
   VelmGrid::TVelmSpinEdit* edNumberOfProposals = nullptr;
   VelmGrid::TVelmSpinEdit* edNumberOfProposals2 = nullptr;
   // Apply, Close or Cancel (by IsModified), Help.
@@ -197,7 +197,7 @@ public:
 
   // 1 gateway proposals, 2 tunnel proposals, 3 gateways, 4 tunnels.
   int GetActiveVPNTabIndex() const;
-  QTableWidget* ActiveVPNGrid() const;
+  VelmGrid::TVelmStringGrid* ActiveVPNGrid() const;
   bool HasEditRights() const;
   bool IsModified() const { return FModified; }
   void SetIsModified(bool v);
@@ -237,6 +237,7 @@ public:
 
 protected:
   bool event(QEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
 
@@ -249,7 +250,6 @@ private:
   bool GridEditing() const;
   void MoveCurrent(int delta);
   bool FModified = false;
-  bool FColumnsSized[4] = {};  // sized to rows once: later refreshes keep the user's widths
   QString FOriginalCaption;
   QString FDefaultDomain;
 };

@@ -75,7 +75,10 @@
 #include "forms/network/VPNTunnels.h"
 #include "common/IPDomainUtils.h"
 #include "grid/VelmIPAddress.h"
+#include "PopUpMenu.h"
+#include "grid/VelmSortedGrid.h"
 #include "grid/VelmSpin.h"
+#include "grid/kstrgrid.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Login.h"
 #include "sim/Sim_Model.h"
@@ -2674,11 +2677,17 @@ TEST_F(NetworkWindows, VPNConfigurationSentReadBackAndShownActive) {
 }
 
 
+// Makes a cell of a VPN grid current as the administrator does: a click on it.
+void ClickVPNCell(VelmGrid::TVelmStringGrid* g, int col, int row) {
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(col, row).center());
+  QApplication::processEvents();  // the posted refresh of the commands
+}
+
 TEST_F(NetworkWindows, VPNWindowCreatesThroughItsDialogsAndApplies) {
   {
     TfrmVPN w;
     w.show();
-    EXPECT_EQ(w.sgPhase1->rowCount(), 0);
+    EXPECT_EQ(w.sgPhase1->RowCount(), 0);
     EXPECT_FALSE(w.aEdit->isEnabled());
     // One object per page through its dialog, as a user fills it.
     w.RunEditDialog = [&](TdlgVPNEdit* d) {
@@ -2719,13 +2728,13 @@ TEST_F(NetworkWindows, VPNWindowCreatesThroughItsDialogsAndApplies) {
       w.pgMain->setCurrentIndex(page);
       w.aAddExecute();
     }
-    ASSERT_EQ(w.sgPhase2Params->rowCount(), 1);
+    ASSERT_EQ(w.sgPhase2Params->RowCount(), 1);
     EXPECT_EQ(w.CellText(3, 5, 0), QStringLiteral("********"));  // the key is never shown
     EXPECT_EQ(w.CellText(1, 1, 0), QStringLiteral("New Gateway Proposal"));
     EXPECT_TRUE(w.IsModified());
     // A referenced proposal stays.
     w.pgMain->setCurrentIndex(0);
-    w.sgPhase1->setCurrentCell(0, 1);
+    ClickVPNCell(w.sgPhase1, 1, 0);
     NewMessages();
     w.aDeleteExecute();
     EXPECT_TRUE(NewMessages().contains(QStringLiteral("Proposal is used in VPN parameter \"branch\"")));
@@ -2744,17 +2753,17 @@ TEST_F(NetworkWindows, VPNWindowCreatesThroughItsDialogsAndApplies) {
     // Objects read from the system, edited under their own names: sent as updates and stored.
     TfrmVPN again;
     again.show();
-    ASSERT_EQ(again.sgPhase1->rowCount(), 1);
+    ASSERT_EQ(again.sgPhase1->RowCount(), 1);
     again.RunEditDialog = [](TdlgVPNEdit* d) {
       if (auto* g = qobject_cast<TdlgVPNGatewayProposalEdit*>(d)) g->edLifetime->setText(QStringLiteral("600"));
       if (auto* tn = qobject_cast<TdlgVPNTunnelEdit*>(d)) tn->edPh2ParRemNetMask->SetNML(25);
       return int(mrOk);
     };
     again.pgMain->setCurrentIndex(0);
-    again.sgPhase1->setCurrentCell(0, 1);
+    ClickVPNCell(again.sgPhase1, 1, 0);
     again.aEditExecute();
     again.pgMain->setCurrentIndex(3);
-    again.sgPhase2Params->setCurrentCell(0, 1);
+    ClickVPNCell(again.sgPhase2Params, 2, 0);
     again.aEditExecute();
     ASSERT_TRUE(again.IsModified());
     NewMessages();
@@ -2776,9 +2785,9 @@ TEST_F(NetworkWindows, VPNWindowCreatesThroughItsDialogsAndApplies) {
     };
     again.pgMain->setCurrentIndex(2);
     again.aAddExecute();
-    ASSERT_EQ(again.sgPhase1Params->rowCount(), 2);
+    ASSERT_EQ(again.sgPhase1Params->RowCount(), 2);
     ASSERT_TRUE(again.Apply()) << NewMessages().toStdString();
-    again.sgPhase1Params->setCurrentCell(1, 1);
+    ClickVPNCell(again.sgPhase1Params, 1, 1);
     again.aUpExecute();
     ASSERT_TRUE(again.Apply()) << NewMessages().toStdString();
   }
@@ -2855,9 +2864,9 @@ TEST_F(NetworkWindows, VPNTunnelIdentityPickedInPlaceFromUsersAllowedVPN) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     QApplication::setActiveWindow(w);
     w->pgMain->setCurrentIndex(3);
-    ASSERT_EQ(w->sgPhase2Params->rowCount(), 1);
+    ASSERT_EQ(w->sgPhase2Params->RowCount(), 1);
     // One tunnel: neither of its page's Up and Down buttons can move it.
-    w->sgPhase2Params->setCurrentCell(0, 2);
+    ClickVPNCell(w->sgPhase2Params, 2, 0);
     EXPECT_FALSE(w->btnPageUp[3]->isEnabled());
     EXPECT_FALSE(w->btnPageDown[3]->isEnabled());
     // The number of proposals is changed by its arrows, not by typing.
@@ -2867,50 +2876,67 @@ TEST_F(NetworkWindows, VPNTunnelIdentityPickedInPlaceFromUsersAllowedVPN) {
     QTest::keyClick(spinText, Qt::Key_Backspace);
     QTest::keyClicks(spinText, QStringLiteral("3"));
     EXPECT_EQ(w->edNumberOfProposals2->GetValue(), 1);
-    EXPECT_TRUE(w->sgPhase2Params->isColumnHidden(10));
+    EXPECT_TRUE(w->sgPhase2Params->Columns()->Items(10)->Visible() == false);
     QTest::keyClick(spinText, Qt::Key_Up);
     EXPECT_EQ(w->edNumberOfProposals2->GetValue(), 2);
-    EXPECT_FALSE(w->sgPhase2Params->isColumnHidden(10));
-    EXPECT_TRUE(w->sgPhase2Params->isColumnHidden(11));
+    EXPECT_FALSE(w->sgPhase2Params->Columns()->Items(10)->Visible() == false);
+    EXPECT_TRUE(w->sgPhase2Params->Columns()->Items(11)->Visible() == false);
     // Never below the highest filled slot (the tunnel's first), never above four.
     QTest::keyClick(spinText, Qt::Key_Down);
     QTest::keyClick(spinText, Qt::Key_Down);
     EXPECT_EQ(w->edNumberOfProposals2->GetValue(), 1);
     for (int i = 0; i < 5; ++i) QTest::keyClick(spinText, Qt::Key_Up);
     EXPECT_EQ(w->edNumberOfProposals2->Text(), QStringLiteral("4"));
-    EXPECT_FALSE(w->sgPhase2Params->isColumnHidden(12));
+    EXPECT_FALSE(w->sgPhase2Params->Columns()->Items(12)->Visible() == false);
     QTest::keyClick(spinText, Qt::Key_Down);
     QTest::keyClick(spinText, Qt::Key_Down);
 
     // A column widened by dragging its header border keeps its width through the refreshes.
-    QHeaderView* header = w->sgPhase2Params->horizontalHeader();
-    const int widened = header->sectionSize(2) + 40;
-    const QPoint border(header->sectionViewportPosition(2) + header->sectionSize(2) - 1, header->height() / 2);
-    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, border);
-    QTest::mouseMove(header->viewport(), border + QPoint(20, 0));
-    QTest::mouseMove(header->viewport(), border + QPoint(40, 0));
-    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, border + QPoint(40, 0));
-    ASSERT_EQ(header->sectionSize(2), widened);
+    VelmGrid::TVelmStringGrid* g = w->sgPhase2Params;
+    VelmGrid::TKGridColumn* nameColumn = g->Columns()->Items(2);
+    const int widened = nameColumn->Width() + 40;
+    const QRect headerCell = g->CellRect(2, -1);
+    const QPoint border(headerCell.right(), headerCell.center().y());
+    QTest::mousePress(g->viewport(), Qt::LeftButton, {}, border);
+    QTest::mouseMove(g->viewport(), border + QPoint(20, 0));
+    QTest::mouseMove(g->viewport(), border + QPoint(40, 0));
+    QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, border + QPoint(40, 0));
+    ASSERT_EQ(nameColumn->Width(), widened);
 
     // The local identity's list: the users whose profile allows VPN, sorted without regard to case.
-    w->sgPhase2Params->setFocus();
-    w->sgPhase2Params->setCurrentCell(0, 3);
-    QTest::keyClick(w->sgPhase2Params, Qt::Key_F2);
-    auto* list = w->sgPhase2Params->viewport()->findChild<QComboBox*>();
-    if (!list) list = w->sgPhase2Params->findChild<QComboBox*>();
-    ASSERT_NE(list, nullptr);
+    // A click on the cell shows its list over it.
+    ClickVPNCell(g, 3, 0);
+    QComboBox* list = g->CellCombo();
+    ASSERT_TRUE(list && list->isVisible());
+    EXPECT_TRUE(list->geometry().contains(g->viewport()->mapTo(list->parentWidget(), g->CellRect(3, 0).center())));
     QStringList items;
     for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
     EXPECT_EQ(items, QStringList({QStringLiteral("Adam@example.com"), QStringLiteral("zoe@example.com")}));
     list->setFocus();
     QTest::keyClick(list, Qt::Key_End);
     QTest::keyClick(list, Qt::Key_Enter);
-    QTRY_COMPARE(w->sgPhase2Params->item(0, 3)->text(), QStringLiteral("zoe@example.com"));
+    QTRY_COMPARE(w->Phase2Params[0]->LocalAddr, QStringLiteral("zoe@example.com"));
+    EXPECT_EQ(g->Cells(3, 0), QStringLiteral("zoe@example.com"));
+    // A click on the "Enable" box switches the tunnel over and moves on to its name.
+    const bool enabled = w->Phase2Params[0]->Enabled;
+    ClickVPNCell(g, 1, 0);
+    QTRY_COMPARE(w->Phase2Params[0]->Enabled, !enabled);
+    EXPECT_EQ(g->Col(), 2);
+    // A double click edits the tunnel in its dialog; the grid's pop-up offers New, Edit and Delete.
+    QString edited;
+    w->RunEditDialog = [&](TdlgVPNEdit* d) {
+      edited = QLatin1String(d->metaObject()->className());
+      return int(mrCancel);
+    };
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(2, 0).center());
+    QTRY_COMPARE(edited, QStringLiteral("TdlgVPNTunnelEdit"));
+    EXPECT_EQ(PopUpAndPick(g->viewport(), g->CellRect(2, 0).center(), QString()),
+              QStringList({QStringLiteral("&New"), QStringLiteral("&Edit"), QString(), QStringLiteral("&Delete")}));
     EXPECT_TRUE(w->btApply->isEnabled());
     NewMessages();
     QTest::mouseClick(w->btApply, Qt::LeftButton);
     EXPECT_FALSE(w->IsModified()) << NewMessages().toStdString();
-    EXPECT_EQ(w->sgPhase2Params->horizontalHeader()->sectionSize(2), widened);
+    EXPECT_EQ(nameColumn->Width(), widened);
     w->close();
     QTRY_VERIFY(alive.isNull());
   }
@@ -3116,7 +3142,7 @@ TEST_F(NetworkWindows, VPNInPlaceListsRenameDescribedProposals) {
   EXPECT_EQ(own->Proposal_Name, QStringLiteral("office"));
   EXPECT_TRUE(described->IsModified);
   EXPECT_TRUE(w.IsModified());
-  EXPECT_EQ(w.sgPhase1->item(0, 3)->text(), QStringLiteral("Group 5"));
+  EXPECT_EQ(w.sgPhase1->Cells(3, 0), QStringLiteral("Group 5"));
   // A tunnel's proposal slot and gateway are chosen in place too.
   auto* t = w.Phase2Params.Add(new TVPNPhase2Param);
   auto* p2 = w.Phase2Proposals.Add(new TVPNPhase2Proposal);
@@ -3172,24 +3198,22 @@ TEST_F(NetworkWindows, VPNInPlaceListTakesItsKeysAndLeavesDeleteToTheWindowOnlyW
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   QApplication::setActiveWindow(&w);
-  w.sgPhase1->setFocus();
-  w.sgPhase1->setCurrentCell(0, 3);
-  // F2 opens the "DH Group" list in place; Delete there deletes nothing and asks nothing.
-  QTest::keyClick(w.sgPhase1, Qt::Key_F2);
+  // A click on the "DH Group" cell opens its list in place; Delete there deletes nothing and asks nothing.
+  ClickVPNCell(w.sgPhase1, 3, 0);
   QComboBox* list = nullptr;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (list = qobject_cast<QComboBox*>(QApplication::focusWidget())) != nullptr; }));
   NewMessages();
   QTest::keyClick(list, Qt::Key_Delete);
   EXPECT_EQ(NewMessages(), QString());
   EXPECT_EQ(w.Phase1Proposals.Count(), 1);
-  // Down and Enter choose the next group: the proposal named by its description is renamed.
-  QTest::keyClick(list, Qt::Key_Down);
-  QTest::keyClick(list, Qt::Key_Enter);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return w.sgPhase1->item(0, 3)->text() == QStringLiteral("Group 5"); }));
-  EXPECT_EQ(described->Proposal_Name, QStringLiteral("ps-g5-3des-sha1-480"));
+  // The last group chosen from the list: the proposal named by its description is renamed.
+  QTest::keyClick(list, Qt::Key_End);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return described->Proposal_Name == QStringLiteral("ps-g5-3des-sha1-480"); }));
+  EXPECT_EQ(w.sgPhase1->Cells(3, 0), QStringLiteral("Group 5"));
   EXPECT_TRUE(w.IsModified());
-  // With the list closed, Delete is the window's and asks first.
-  w.sgPhase1->setFocus();
+  // On a cell without a list, Delete is the window's and asks first.
+  ClickVPNCell(w.sgPhase1, 1, 0);
+  EXPECT_FALSE(w.sgPhase1->CellCombo()->isVisible());
   NewMessages();
   QTest::keyClick(w.sgPhase1, Qt::Key_Delete);
   EXPECT_TRUE(NewMessages().contains(QStringLiteral("Current record will be deleted!")));
