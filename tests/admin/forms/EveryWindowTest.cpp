@@ -493,6 +493,13 @@ void seedDemo(Sim_Fixture* system) {
   ASSERT_TRUE(r.error.empty()) << r.error;
 }
 
+// The demonstration system, with neither side of the assignment window following the other (a
+// followed object's rows stay on top whatever the direction).
+void seedDemoUntracked(Sim_Fixture* system) {
+  seedDemo(system);
+  Options().optUserDeviceFormTrackKind = 0;
+}
+
 // Three hold-music files of different names, sizes and lengths in the system's music storage.
 void storeHoldMusic(Sim_Fixture*) {
   THoldMusicArea area;
@@ -543,7 +550,7 @@ const SortEntry kSortEntries[] = {
     {"aVelmSlaves", "TfrmGroupVelmWren", {"Name"}},
     {"aSIPCallMonitoring", "TfrmSIPCallMonitoring", {"#", "Packet Type"}},
     {"aSyslogMonitor", "TfrmSyslog", {"Date", "Time", "Severity", "Description"}, &logEvents},
-    {"aAssignment", "TfrmUserDevAssign", {"First Name", "Last Name", "ID", "Profile"}, &seedDemo},
+    {"aAssignment", "TfrmUserDevAssign", {"First Name", "Last Name", "ID", "Profile"}, &seedDemoUntracked},
     {"aMusicOnHold", "TMusicOnHoldForm", {"File name", "Size", "Length"}, &storeHoldMusic},
 };
 
