@@ -64,6 +64,8 @@
 #include "sim/Sim_Demo.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Log_Server.h"
+#include "sim/Sim_Queries.h"
+#include "sim/Sim_System_Store.h"
 #include "sim/Sim_Login_Upcalls.h"
 #include "uilib/system/SystemExports.h"
 #include "sim/Velmsim.h"
@@ -535,16 +537,43 @@ void storeHoldMusic(Sim_Fixture*) {
   }
 }
 
+// Three calls in progress, of different numbers, starts and members.
+void activeSessions(Sim_Fixture* system) {
+  Sim_Queries& q = system->sim->queries();
+  const std::int32_t now = std::int32_t(std::time(nullptr));
+  const Sim_Queries::Session sessions[] = {{52, false, now - 30, "Carl", "102", "Dora", "201"},
+                                           {51, false, now - 600, "Anna", "100", "Bob", "200"},
+                                           {53, false, now - 120, "Erik", "103", "Bert", "202"}};
+  for (const auto& s : sessions)
+    if (!q.has_session(s.id)) q.add_session(s);
+}
+
+// Three installed patches, stored out of order.
+void installedPatches(Sim_Fixture* system) {
+  Sim_System_Store& store = system->sim->system_store();
+  for (const char* name : {"fix-20.patch", "fix-3.patch", "fix-11.patch"})
+    if (!store.patch_named(name)) store.add_patch(name, std::string("velm-") + name);
+}
+
+// Two client programs of different names and versions besides the program itself.
+void connectedClients(Sim_Fixture* system) {
+  static bool added = false;
+  if (added) return;
+  added = true;
+  system->sim->queries().add_client({"csta-app", "CSTA Gateway", "2.0", "Windows", 0x0A000031, 1040, 2});
+  system->sim->queries().add_client({"anna", "Direre", "7.1", "Linux", 0x0A000030, 5222, 1});
+}
+
 const SortEntry kSortEntries[] = {
     {"aDevices", "TfrmMDevices", {"Device ID"}, &seedDemo},
     {"aDeviceStatus", "TfrmDeviceStatus", {"Device ID"}, &seedDemo},
     {"aSIPServers", "TfrmSIPServers", {"Name"}},
     {"aOutboundDialer", "TfrmOutboundDialer", {"Name", "Type", "Caller ID"}},
-    {"aPatches", "TfrmPatches", {"Patch Number", "Installed"}},
+    {"aPatches", "TfrmPatches", {"Patch Number", "Installed"}, &installedPatches},
     {"aVMUsage", "TfrmVMandFaxUsage", {"Name", "Type", "Message Count", "Message Limit", "Time Used (sec.)"}},
     {"aVMLimits", "TfrmVMLimits", {"Users", "Total Messages"}},
-    {"aClientMonitor", "TdlgClientMonitor", {"Application", "Version"}},
-    {"aSessionView", "TfrmCDRSessionMonitor", {" Session #", " Start Time", " Elapsed Time", " Members"}},
+    {"aClientMonitor", "TdlgClientMonitor", {"Application", "Version"}, &connectedClients},
+    {"aSessionView", "TfrmCDRSessionMonitor", {" Session #", " Start Time", " Elapsed Time", " Members"}, &activeSessions},
     {"aCAD", "TfrmCADConfig", {"Template Name"}},
     {"aACDConfig", "TfrmACDConfig", {"Type", "Name", "Ext.", "DID"}},
     {"aVelmSlaves", "TfrmGroupVelmWren", {"Name"}},
