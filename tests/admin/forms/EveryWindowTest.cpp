@@ -52,7 +52,9 @@
 #include "core/VelmGroupsAll.h"
 #include "core/VelmOptions.h"
 #include "core/WindowRegistry.h"
+#include "core/DBMgrConnection.h"
 #include "forms/cluster/GroupJoinWiz.h"
+#include "kdb/modules/CallRouting.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
 #include "grid/kstrgrid.h"
@@ -564,10 +566,37 @@ void connectedClients(Sim_Fixture* system) {
   system->sim->queries().add_client({"anna", "Direre", "7.1", "Linux", 0x0A000030, 5222, 1});
 }
 
+// Three SIP servers of names out of order, stored as the window's Apply stores them.
+void sipServers(Sim_Fixture*) {
+  namespace CR = KDB_CallRouting;
+  const char* names[] = {"Branch PBX", "annex", "Carrier"};
+  auto stored = [&] {
+    int found = 0;
+    const CR::TITSPConfig* c = CR::GlobalITSP();
+    for (int i = 0; c && i < c->ITSP()->Count(); ++i)
+      for (const char* n : names) found += c->ITSP()->GetItem(i)->name == QLatin1String(n);
+    return found;
+  };
+  if (stored() == 3) return;
+  CR::TITSPConfig config(nullptr);
+  config.Assign(*CR::GlobalITSP());
+  int host = 40;
+  for (const char* n : names) {
+    CR::TITSP* e = config.CreateITSP(CR::T_ITSP_SIP_Type::ist_SIP);
+    e->IsNew = true;
+    e->name = QLatin1String(n);
+    e->CreateServer()->address = QStringLiteral("10.0.7.%1").arg(host++);
+  }
+  TransactionDescription t = StartTransaction();
+  CR::CallRoutingModule().QueueForUpdate(t, {&config});
+  CommitTransaction();
+  ASSERT_TRUE(WaitUntil([&] { return stored() == 3; }, 10000));
+}
+
 const SortEntry kSortEntries[] = {
     {"aDevices", "TfrmMDevices", {"Device ID"}, &seedDemo},
     {"aDeviceStatus", "TfrmDeviceStatus", {"Device ID"}, &seedDemo},
-    {"aSIPServers", "TfrmSIPServers", {"Name"}},
+    {"aSIPServers", "TfrmSIPServers", {"Name"}, &sipServers},
     {"aOutboundDialer", "TfrmOutboundDialer", {"Name", "Type", "Caller ID"}},
     {"aPatches", "TfrmPatches", {"Patch Number", "Installed"}, &installedPatches},
     {"aVMUsage", "TfrmVMandFaxUsage", {"Name", "Type", "Message Count", "Message Limit", "Time Used (sec.)"}},
