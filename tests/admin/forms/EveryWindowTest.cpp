@@ -54,6 +54,9 @@
 #include "core/WindowRegistry.h"
 #include "core/DBMgrConnection.h"
 #include "forms/cluster/GroupJoinWiz.h"
+#include "forms/features/ODCampaigns.h"
+#include "KDBMirror_Occ.h"
+#include "core/SystemServices.h"
 #include "kdb/modules/CallRouting.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
@@ -593,11 +596,28 @@ void sipServers(Sim_Fixture*) {
   ASSERT_TRUE(WaitUntil([&] { return stored() == 3; }, 10000));
 }
 
+// Three outbound campaigns of names out of order, stored as the dialer window stores them.
+void outboundCampaigns(Sim_Fixture* system) {
+  seedDemo(system);  // a system always has services; the campaigns come on top of them
+  TODCampaignsEditor ed;
+  ed.LoadData(true);
+  for (const char* n : {"Renewals", "autumn", "Billing"}) {
+    const QString name = QLatin1String(n);
+    const std::vector<TVelmSystemService*> stored = ed.CampaignServices();
+    if (std::any_of(stored.begin(), stored.end(), [&](TVelmSystemService* s) { return s->PlanName == name; })) continue;
+    TVelmSystemService* s = ed.AddCampaign();
+    ASSERT_NE(s, nullptr);
+    s->PlanName = name;
+    ed.CampaignOf(s)->callProcessing->onAnswered->scriptName = QStringLiteral("welcome");
+  }
+  if (ed.Modified()) ASSERT_TRUE(ed.Apply());
+}
+
 const SortEntry kSortEntries[] = {
     {"aDevices", "TfrmMDevices", {"Device ID"}, &seedDemo},
     {"aDeviceStatus", "TfrmDeviceStatus", {"Device ID"}, &seedDemo},
     {"aSIPServers", "TfrmSIPServers", {"Name"}, &sipServers},
-    {"aOutboundDialer", "TfrmOutboundDialer", {"Name", "Type", "Caller ID"}},
+    {"aOutboundDialer", "TfrmOutboundDialer", {"Name", "Type", "Caller ID"}, &outboundCampaigns},
     {"aPatches", "TfrmPatches", {"Patch Number", "Installed"}, &installedPatches},
     {"aVMUsage", "TfrmVMandFaxUsage", {"Name", "Type", "Message Count", "Message Limit", "Time Used (sec.)"}},
     {"aVMLimits", "TfrmVMLimits", {"Users", "Total Messages"}},
