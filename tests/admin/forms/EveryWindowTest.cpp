@@ -30,6 +30,7 @@
 #include <QRadioButton>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -57,6 +58,7 @@
 #include "forms/features/ODCampaigns.h"
 #include "KDBMirror_Occ.h"
 #include "core/SystemServices.h"
+#include "core/VelmUsers.h"
 #include "kdb/modules/CallRouting.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
@@ -613,13 +615,32 @@ void outboundCampaigns(Sim_Fixture* system) {
   if (ed.Modified()) ASSERT_TRUE(ed.Apply());
 }
 
+// Voice mailboxes of three users of the demonstration system, of different use and limits.
+void usedMailboxes(Sim_Fixture* system) {
+  seedDemo(system);
+  CentralLists().VelmUsers->Velm_GetUserList();
+  ASSERT_GE(CentralLists().VelmUsers->Count(), 3);
+  const std::int32_t use[][3] = {{12, 100, 300}, {40, 50, 20}, {3, 200, 95}};  // messages, limit, seconds
+  for (int i = 0; i < 3; ++i) {
+    Sim_Queries::Mailbox m;
+    m.messages = use[i][0];
+    m.messages_max = use[i][1];
+    m.seconds = use[i][2];
+    TOwnerID o;
+    std::memset(static_cast<void*>(&o), 0, sizeof o);
+    o._Type = OT_USER;
+    o.User._ID = CentralLists().VelmUsers->VelmUsers(i)->UserId;
+    system->sim->queries().set_mailbox(Sim_Queries::owner_key(o), m);
+  }
+}
+
 const SortEntry kSortEntries[] = {
     {"aDevices", "TfrmMDevices", {"Device ID"}, &seedDemo},
     {"aDeviceStatus", "TfrmDeviceStatus", {"Device ID"}, &seedDemo},
     {"aSIPServers", "TfrmSIPServers", {"Name"}, &sipServers},
     {"aOutboundDialer", "TfrmOutboundDialer", {"Name", "Type", "Caller ID"}, &outboundCampaigns},
     {"aPatches", "TfrmPatches", {"Patch Number", "Installed"}, &installedPatches},
-    {"aVMUsage", "TfrmVMandFaxUsage", {"Name", "Type", "Message Count", "Message Limit", "Time Used (sec.)"}},
+    {"aVMUsage", "TfrmVMandFaxUsage", {"Name", "Type", "Message Count", "Message Limit", "Time Used (sec.)"}, &usedMailboxes},
     {"aVMLimits", "TfrmVMLimits", {"Users", "Total Messages"}},
     {"aClientMonitor", "TdlgClientMonitor", {"Application", "Version"}, &connectedClients},
     {"aSessionView", "TfrmCDRSessionMonitor", {" Session #", " Start Time", " Elapsed Time", " Members"}, &activeSessions},
