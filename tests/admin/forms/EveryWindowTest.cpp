@@ -59,6 +59,8 @@
 #include "KDBMirror_Occ.h"
 #include "core/SystemServices.h"
 #include "core/VelmUsers.h"
+#include "kdb/modules/GlobalVelmSlaves.h"
+#include "sim/Sim_Slaves.h"
 #include "kdb/modules/CallRouting.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
@@ -634,6 +636,13 @@ void usedMailboxes(Sim_Fixture* system) {
   }
 }
 
+// Three expansion units of the system.
+void expansionUnits(Sim_Fixture* system) {
+  if (KDB_VelmSlaves::GlobalVelmMaster()->slaves()->Count() >= 3) return;
+  ASSERT_TRUE(sim_seed_expansion_units(*system->sim, 3));
+  ASSERT_TRUE(WaitUntil([] { return KDB_VelmSlaves::GlobalVelmMaster()->slaves()->Count() == 3; }, 10000));
+}
+
 const SortEntry kSortEntries[] = {
     {"aDevices", "TfrmMDevices", {"Device ID"}, &seedDemo},
     {"aDeviceStatus", "TfrmDeviceStatus", {"Device ID"}, &seedDemo},
@@ -646,7 +655,7 @@ const SortEntry kSortEntries[] = {
     {"aSessionView", "TfrmCDRSessionMonitor", {" Session #", " Start Time", " Elapsed Time", " Members"}, &activeSessions},
     {"aCAD", "TfrmCADConfig", {"Template Name"}},
     {"aACDConfig", "TfrmACDConfig", {"Type", "Name", "Ext.", "DID"}, &seedDemo},
-    {"aVelmSlaves", "TfrmGroupVelmWren", {"Name"}},
+    {"aVelmSlaves", "TfrmGroupVelmWren", {"Name"}, &expansionUnits},
     {"aSIPCallMonitoring", "TfrmSIPCallMonitoring", {"#", "Packet Type"}},
     {"aSyslogMonitor", "TfrmSyslog", {"Date", "Time", "Severity", "Description"}, &logEvents},
     {"aAssignment", "TfrmUserDevAssign", {"First Name", "Last Name", "ID", "Profile"}, &seedDemoUntracked},
