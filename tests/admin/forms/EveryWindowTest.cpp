@@ -59,6 +59,7 @@
 #include "KDBMirror_Occ.h"
 #include "core/SystemServices.h"
 #include "core/VelmUsers.h"
+#include "core/CADTemplates.h"
 #include "kdb/modules/GlobalVelmSlaves.h"
 #include "sim/Sim_Slaves.h"
 #include "kdb/modules/CallRouting.h"
@@ -643,6 +644,32 @@ void expansionUnits(Sim_Fixture* system) {
   ASSERT_TRUE(WaitUntil([] { return KDB_VelmSlaves::GlobalVelmMaster()->slaves()->Count() == 3; }, 10000));
 }
 
+// Three call-data templates of names out of order, stored as the window's Apply stores them.
+void cadTemplates(Sim_Fixture*) {
+  TCADTemplates*& global = CentralLists().VelmCADTemplates;
+  if (!global) global = new TCADTemplates;
+  if (global->Count() == 0) global->Velm_GetTemplateFieldList();
+  if (global->Count() >= 3) return;
+  TCADCodeLists codes;
+  codes.Velm_GetCustomCodeLists();
+  TCADTemplates copy;
+  global->Clone(copy);
+  for (const char* n : {"Sales", "billing", "Returns"}) {
+    auto* t = new TCADTemplate;
+    t->SetName(QLatin1String(n));
+    t->SetListID(copy.GetUniqFakeId());
+    t->SetInternalObjectState(iosNew);
+    t->SetTitle(QLatin1String(n));
+    t->SetDisplayRule(CAD_DR_ON_ANSWER);
+    t->SetCADCodeLists(&codes);
+    copy.AddVisibleItem(t);
+  }
+  StartTransaction();
+  global->MergeWithClone(copy);
+  CommitTransaction();
+  ASSERT_GE(global->Count(), 3);
+}
+
 const SortEntry kSortEntries[] = {
     {"aDevices", "TfrmMDevices", {"Device ID"}, &seedDemo},
     {"aDeviceStatus", "TfrmDeviceStatus", {"Device ID"}, &seedDemo},
@@ -653,7 +680,7 @@ const SortEntry kSortEntries[] = {
     {"aVMLimits", "TfrmVMLimits", {"Users", "Total Messages"}, &seedDemo},
     {"aClientMonitor", "TdlgClientMonitor", {"Application", "Version"}, &connectedClients},
     {"aSessionView", "TfrmCDRSessionMonitor", {" Session #", " Start Time", " Elapsed Time", " Members"}, &activeSessions},
-    {"aCAD", "TfrmCADConfig", {"Template Name"}},
+    {"aCAD", "TfrmCADConfig", {"Template Name"}, &cadTemplates},
     {"aACDConfig", "TfrmACDConfig", {"Type", "Name", "Ext.", "DID"}, &seedDemo},
     {"aVelmSlaves", "TfrmGroupVelmWren", {"Name"}, &expansionUnits},
     {"aSIPCallMonitoring", "TfrmSIPCallMonitoring", {"#", "Packet Type"}},
